@@ -1,0 +1,36 @@
+# Helpers shared by every folder of the build.
+
+# Warnings and the precompiled Qt headers every Quelmar target uses.
+function(quelmar_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  if(NOT QUELMAR_NO_PCH)
+    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/pch.h)
+  endif()
+endfunction()
+
+# Adds the subfolders of DIR that have a CMakeLists.txt, in the given order first.
+function(quelmar_add_subdirs)
+  foreach(d ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/CMakeLists.txt)
+      add_subdirectory(${d})
+    endif()
+  endforeach()
+endfunction()
+
+# quelmar_add_gtest(NAME name LABEL unit|db|gui|device SOURCES ... LIBS ...)
+# One test binary; each GoogleTest case becomes its own CTest test with the label.
+function(quelmar_add_gtest)
+  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE quelmar_testmain ${T_LIBS})
+  target_compile_options(${T_NAME} PRIVATE -Wall -Wno-unused-parameter)
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(${T_NAME}
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUELMAR_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUELMAR_BINARY_DIR=${CMAKE_BINARY_DIR}"
+    DISCOVERY_TIMEOUT 60
+    DISCOVERY_MODE PRE_TEST)
+endfunction()

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what Quelmar needs to build, run and test on Debian 12, then configures
+# and builds it. Used by the README's two commands and by CI.
+#   scripts/setup.sh [build-dir]
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-"$here/build"}
+
+pkgs=(
+  build-essential cmake ninja-build pkg-config ccache
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase libqt6sql6-sqlite
+  qt6-serialport-dev qt6-charts-dev libqt6svg6-dev libgl-dev
+  firebird3.0-server-core firebird3.0-utils firebird-dev
+  libgcab-dev gcab libhidapi-dev libmodbus-dev mdbtools-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth socat fonts-liberation poppler-utils
+)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
+cmake --build "$build" -j"$(nproc)"
