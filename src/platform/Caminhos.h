@@ -1,0 +1,19 @@
+#pragma once
+// Where the program keeps its files. The program folder is read-only; everything the
+// program writes goes to the per-user XDG folders. Each function creates its folder.
+// XDG_DATA_HOME, XDG_CONFIG_HOME and XDG_CACHE_HOME are honoured (tests point them at
+// temporary folders).
+#include <QString>
+
+namespace Caminhos {
+// $XDG_DATA_HOME/Quelmar (~/.local/share/Quelmar): database, error log, archives.
+QString dados();
+// dados()/logs: communication logs.
+QString logs();
+// $XDG_CACHE_HOME/Quelmar/trabalho: private working files, mode 0700.
+QString trabalho();
+// $XDG_CONFIG_HOME/Quelmar (~/.config/Quelmar): the settings file.
+QString config();
+// The folder of the running program (read-only: shipped files only).
+QString programa();
+}  // namespace Caminhos

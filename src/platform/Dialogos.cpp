@@ -1,0 +1,131 @@
+#include "Dialogos.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+Dialogos* g_instalado = nullptr;
+
+QString tituloOuAplicativo(const QString& t)
+{
+    if (!t.isEmpty()) return t;
+    QString nome = QCoreApplication::applicationName();
+    return nome.isEmpty() ? QStringLiteral("Quelmar") : nome;
+}
+}  // namespace
+
+Dialogos::~Dialogos()
+{
+    if (g_instalado == this) g_instalado = nullptr;
+}
+
+Dialogos& Dialogos::atual()
+{
+    static DialogosTela tela;
+    return g_instalado ? *g_instalado : tela;
+}
+
+void Dialogos::instala(Dialogos* d) { g_instalado = d; }
+
+QList<Dialogos::Resposta> Dialogos::botoesDe(Botoes b)
+{
+    switch (b) {
+    case SoOk: return {Ok};
+    case OkCancelar: return {Ok, Cancelar};
+    case AbortarRepetirIgnorar: return {Abortar, Repetir, Ignorar};
+    case SimNaoCancelar: return {Sim, Nao, Cancelar};
+    case SimNao: return {Sim, Nao};
+    case RepetirCancelar: return {Repetir, Cancelar};
+    }
+    return {Ok};
+}
+
+void Dialogos::informa(const QString& texto, const QString& titulo)
+{
+    mostra({texto, tituloOuAplicativo(titulo), SoOk, Informacao, Ok});
+}
+
+void Dialogos::avisa(const QString& texto, const QString& titulo)
+{
+    mostra({texto, tituloOuAplicativo(titulo), SoOk, Exclamacao, Ok});
+}
+
+void Dialogos::erro(const QString& texto, const QString& titulo)
+{
+    mostra({texto, tituloOuAplicativo(titulo), SoOk, Critico, Ok});
+}
+
+Dialogos::Resposta Dialogos::perguntaSimNao(const QString& texto, const QString& titulo, Resposta padrao)
+{
+    return mostra({texto, tituloOuAplicativo(titulo), SimNao, Pergunta, padrao});
+}
+
+Dialogos::Resposta Dialogos::perguntaSimNaoCancelar(const QString& texto, const QString& titulo, Resposta padrao)
+{
+    return mostra({texto, tituloOuAplicativo(titulo), SimNaoCancelar, Pergunta, padrao});
+}
+
+Dialogos::Resposta Dialogos::perguntaOkCancelar(const QString& texto, const QString& titulo, Resposta padrao)
+{
+    return mostra({texto, tituloOuAplicativo(titulo), OkCancelar, Pergunta, padrao});
+}
+
+Dialogos::Resposta Dialogos::abortarRepetirIgnorar(const QString& texto, const QString& titulo, Icone icone)
+{
+    return mostra({texto, tituloOuAplicativo(titulo), AbortarRepetirIgnorar, icone, Abortar});
+}
+
+Dialogos::Resposta Dialogos::pergunta(const QString& texto, Botoes botoes, Icone icone, const QString& titulo,
+                                      Resposta padrao)
+{
+    return mostra({texto, tituloOuAplicativo(titulo), botoes, icone, padrao});
+}
+
+Dialogos::Resposta DialogosTela::mostra(const Mensagem& m)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return Nenhuma;
+
+    static const QList<std::pair<Resposta, QMessageBox::StandardButton>> mapa = {
+        {Ok, QMessageBox::Ok},         {Cancelar, QMessageBox::Cancel}, {Abortar, QMessageBox::Abort},
+        {Repetir, QMessageBox::Retry}, {Ignorar, QMessageBox::Ignore},  {Sim, QMessageBox::Yes},
+        {Nao, QMessageBox::No},
+    };
+    QMessageBox::Icon icone = QMessageBox::NoIcon;
+    switch (m.icone) {
+    case Critico: icone = QMessageBox::Critical; break;
+    case Pergunta: icone = QMessageBox::Question; break;
+    case Exclamacao: icone = QMessageBox::Warning; break;
+    case Informacao: icone = QMessageBox::Information; break;
+    default: break;
+    }
+    QMessageBox caixa(icone, m.titulo, m.texto, QMessageBox::NoButton, QApplication::activeWindow());
+    const auto botoes = botoesDe(m.botoes);
+    const Resposta padrao = botoes.contains(m.padrao) ? m.padrao : botoes.first();
+    for (auto r : botoes) {
+        for (const auto& [resp, qb] : mapa) {
+            if (resp != r) continue;
+            caixa.addButton(qb);
+            if (r == padrao) caixa.setDefaultButton(qb);
+        }
+    }
+    const int escolhido = caixa.exec();
+    for (const auto& [resp, qb] : mapa)
+        if (qb == escolhido) return resp;
+    return Nenhuma;
+}
+
+DialogosRoteiro::DialogosRoteiro(bool instalar)
+{
+    if (instalar) Dialogos::instala(this);
+}
+
+DialogosRoteiro::~DialogosRoteiro() = default;
+
+Dialogos::Resposta DialogosRoteiro::mostra(const Mensagem& m)
+{
+    mostradas_.append(m);
+    if (!fila_.isEmpty()) return fila_.takeFirst();
+    if (semRoteiro_ != Nenhuma) return semRoteiro_;
+    const auto botoes = botoesDe(m.botoes);
+    return botoes.contains(m.padrao) ? m.padrao : botoes.first();
+}

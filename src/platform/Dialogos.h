@@ -1,0 +1,101 @@
+#pragma once
+// The one message-box service of the program. Windows and routines ask through
+// Dialogos::atual(); tests and unattended modes install a DialogosRoteiro.
+#include <QList>
+#include <QString>
+
+class Dialogos {
+public:
+    // Values of the Windows message-box answers: callers and the error log rely on them.
+    enum Resposta : int {
+        Nenhuma = 0,  // the box could not be shown
+        Ok = 1,
+        Cancelar = 2,
+        Abortar = 3,
+        Repetir = 4,
+        Ignorar = 5,
+        Sim = 6,
+        Nao = 7,
+    };
+    // Button sets, numbered as the Windows message-box styles.
+    enum Botoes : int {
+        SoOk = 0,
+        OkCancelar = 1,
+        AbortarRepetirIgnorar = 2,
+        SimNaoCancelar = 3,
+        SimNao = 4,
+        RepetirCancelar = 5,
+    };
+    enum Icone : int {
+        SemIcone = 0,
+        Critico = 16,
+        Pergunta = 32,
+        Exclamacao = 48,
+        Informacao = 64,
+    };
+    struct Mensagem {
+        QString texto;
+        QString titulo;
+        Botoes botoes = SoOk;
+        Icone icone = SemIcone;
+        Resposta padrao = Nenhuma;  // Nenhuma: the first button of the set
+    };
+
+    virtual ~Dialogos();
+
+    // Shows one message and returns the button chosen (Nenhuma when nothing could be shown).
+    virtual Resposta mostra(const Mensagem& m) = 0;
+
+    // An empty title gives the application's name.
+    void informa(const QString& texto, const QString& titulo = {});
+    void avisa(const QString& texto, const QString& titulo = {});
+    void erro(const QString& texto, const QString& titulo = {});
+    Resposta perguntaSimNao(const QString& texto, const QString& titulo = {}, Resposta padrao = Sim);
+    Resposta perguntaSimNaoCancelar(const QString& texto, const QString& titulo = {}, Resposta padrao = Sim);
+    Resposta perguntaOkCancelar(const QString& texto, const QString& titulo = {}, Resposta padrao = Ok);
+    Resposta abortarRepetirIgnorar(const QString& texto, const QString& titulo = {}, Icone icone = SemIcone);
+    // The general form, as the Windows message box takes it.
+    Resposta pergunta(const QString& texto, Botoes botoes, Icone icone = SemIcone, const QString& titulo = {},
+                      Resposta padrao = Nenhuma);
+
+    // The installed service; without one, message boxes on screen (or Nenhuma when no
+    // widget application runs).
+    static Dialogos& atual();
+    // Replaces the service (not owned); nullptr restores the on-screen one. A service that
+    // is destroyed while installed uninstalls itself.
+    static void instala(Dialogos* d);
+
+    // The buttons of a set, in screen order.
+    static QList<Resposta> botoesDe(Botoes b);
+};
+
+// Message boxes on screen (QMessageBox), modal to the active window.
+class DialogosTela : public Dialogos {
+public:
+    Resposta mostra(const Mensagem& m) override;
+};
+
+// Scripted answers for tests and unattended modes: answers come from a queue; every
+// message shown is recorded.
+class DialogosRoteiro : public Dialogos {
+public:
+    // Installs itself when instalar is true; uninstalls on destruction either way.
+    explicit DialogosRoteiro(bool instalar = false);
+    ~DialogosRoteiro() override;
+
+    Resposta mostra(const Mensagem& m) override;
+
+    void responde(Resposta r) { fila_.append(r); }
+    void responde(std::initializer_list<Resposta> rs) { for (auto r : rs) fila_.append(r); }
+    // Answer when the queue is empty; Nenhuma means the box's default button.
+    void defineSemRoteiro(Resposta r) { semRoteiro_ = r; }
+
+    const QList<Mensagem>& mostradas() const { return mostradas_; }
+    int pendentes() const { return int(fila_.size()); }
+    void limpa() { mostradas_.clear(); fila_.clear(); }
+
+private:
+    QList<Resposta> fila_;
+    QList<Mensagem> mostradas_;
+    Resposta semRoteiro_ = Nenhuma;
+};
