@@ -1,0 +1,130 @@
+#include "Bandeja.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QWindowStateChangeEvent>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+Bandeja& Bandeja::instancia()
+{
+    static Bandeja b;
+    return b;
+}
+
+Bandeja::Bandeja() = default;
+
+bool Bandeja::disponivel() const
+{
+    return !semBandeja_ && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+QSystemTrayIcon* Bandeja::icone()
+{
+    if (!tray_) {
+        tray_ = new QSystemTrayIcon(this);
+        connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+            if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::Context
+                || r == QSystemTrayIcon::DoubleClick)
+                emit ativado();
+        });
+    }
+    return tray_;
+}
+
+void Bandeja::defineIcone(const QIcon& icone)
+{
+    iconeDefinido_ = icone;
+    if (tray_)
+        tray_->setIcon(icone);
+}
+
+void Bandeja::defineDica(const QString& dica)
+{
+    dica_ = dica;
+    if (tray_)
+        tray_->setToolTip(dica);
+    if (substituindo_)
+        substituindo_->setWindowTitle(dica);
+}
+
+void Bandeja::AdicionaIconeBandeja(QWidget* janela)
+{
+    adicionado_ = true;
+    if (disponivel()) {
+        QSystemTrayIcon* t = icone();
+        t->setIcon(iconeDefinido_.isNull() ? QApplication::windowIcon() : iconeDefinido_);
+        t->setToolTip(dica_);
+        t->show();
+        return;
+    }
+    // No tray: the window itself stands in, minimised; bringing it back counts as a click.
+    if (substituindo_ && substituindo_ != janela)
+        substituindo_->removeEventFilter(this);
+    substituindo_ = janela;
+    if (janela)
+        janela->installEventFilter(this);
+}
+
+void Bandeja::RemoveIconeBandeja(QWidget* janela)
+{
+    adicionado_ = false;
+    if (tray_)
+        tray_->hide();
+    if (substituindo_) {
+        substituindo_->removeEventFilter(this);
+        substituindo_ = nullptr;
+    }
+}
+
+void Bandeja::MostraBalao(const QString& texto)
+{
+    ultimoBalao_ = texto.left(TamanhoBalao);
+    if (tray_ && tray_->isVisible() && !ultimoBalao_.isEmpty())
+        tray_->showMessage(dica_.left(64), ultimoBalao_, QSystemTrayIcon::Information);
+}
+
+bool Bandeja::iconeVisivel() const
+{
+    return adicionado_ && ((tray_ && tray_->isVisible()) || substituindo_);
+}
+
+bool Bandeja::eventFilter(QObject* obj, QEvent* ev)
+{
+    if (obj == substituindo_ && ev->type() == QEvent::WindowStateChange) {
+        auto* antes = static_cast<QWindowStateChangeEvent*>(ev);
+        if ((antes->oldState() & Qt::WindowMinimized) && !substituindo_->isMinimized())
+            emit ativado();
+    }
+    return QObject::eventFilter(obj, ev);
+}
+
+void OcultaJanela(QWidget* janela)
+{
+    if (!janela)
+        return;
+    if (Bandeja::instancia().disponivel())
+        janela->hide();
+    else
+        janela->showMinimized();
+}
+
+void MostraJanela(QWidget* janela)
+{
+    if (!janela)
+        return;
+    janela->show();
+}
+
+void RestauraDaBandeja(QWidget* principal)
+{
+    if (!principal)
+        return;
+    principal->show();
+    principal->setWindowState((principal->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    principal->showNormal();
+    principal->raise();
+    principal->activateWindow();
+    QApplication::processEvents();
+    principal->activateWindow();
+}

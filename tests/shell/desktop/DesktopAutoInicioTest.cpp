@@ -1,0 +1,74 @@
+// The per-user autostart entry.
+#include "AutoInicio.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class DesktopAutoInicio : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        antigo_ = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", dir_.path().toUtf8());
+    }
+    void TearDown() override { qputenv("XDG_CONFIG_HOME", antigo_); }
+    QString le(const QString& arquivo)
+    {
+        QFile f(arquivo);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    QTemporaryDir dir_;
+    QByteArray antigo_;
+};
+
+} // namespace
+
+TEST_F(DesktopAutoInicio, GravaTrocaERemove)
+{
+    const QString arquivo = ArquivoAutoInicio(QStringLiteral("Quelmar"));
+    EXPECT_EQ(arquivo, dir_.path() + QStringLiteral("/autostart/quelmar.desktop"));
+
+    QString erro;
+    ASSERT_TRUE(DefineAutoInicio(true, QStringLiteral("Quelmar"), QStringLiteral("/opt/q/Quelmar"), &erro)) << qPrintable(erro);
+    ASSERT_TRUE(DefineAutoInicio(true, QStringLiteral("Quelmar"), QStringLiteral("/opt/novo/Quelmar")));
+    const QString texto = le(arquivo);
+    EXPECT_TRUE(texto.startsWith(QStringLiteral("[Desktop Entry]\n")));
+    EXPECT_EQ(texto.count(QStringLiteral("Exec=")), 1);
+    EXPECT_TRUE(texto.contains(QStringLiteral("\nExec=/opt/novo/Quelmar\n")));
+    EXPECT_EQ(QDir(dir_.path() + QStringLiteral("/autostart")).entryList(QDir::Files).size(), 1);
+
+    EXPECT_TRUE(DefineAutoInicio(false, QStringLiteral("Quelmar"), {}));
+    EXPECT_FALSE(QFile::exists(arquivo));
+    // Removing what is not there changes nothing and is no failure.
+    EXPECT_TRUE(DefineAutoInicio(false, QStringLiteral("Quelmar"), {}));
+}
+
+TEST_F(DesktopAutoInicio, FalhaAoGravarEhInformada)
+{
+    // A plain file where the autostart folder should be: no one can write there, root included.
+    QFile bloqueio(dir_.path() + QStringLiteral("/autostart"));
+    ASSERT_TRUE(bloqueio.open(QIODevice::WriteOnly));
+    bloqueio.close();
+    QString erro;
+    EXPECT_FALSE(DefineAutoInicio(true, QStringLiteral("Quelmar"), QStringLiteral("/opt/q/Quelmar"), &erro));
+    EXPECT_FALSE(erro.isEmpty());
+}
+
+TEST(DesktopLinhaExec, AspasEEscapesDasEntradas)
+{
+    struct Caso { QStringList comando; QString esperado; };
+    const Caso casos[] = {
+        {{QStringLiteral("/usr/bin/quelmar")}, QStringLiteral("/usr/bin/quelmar")},
+        {{QStringLiteral("/opt/My Apps/Quelmar")}, QStringLiteral("\"/opt/My Apps/Quelmar\"")},
+        {{QStringLiteral("/opt/a$b/q")}, QStringLiteral("\"/opt/a\\\\$b/q\"")},
+        {{QStringLiteral("/opt/q"), QStringLiteral("100%")}, QStringLiteral("/opt/q 100%%")},
+        {{QStringLiteral("/opt/q"), QString()}, QStringLiteral("/opt/q \"\"")},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(LinhaExec(c.comando), c.esperado) << qPrintable(c.comando.join(u'|'));
+}

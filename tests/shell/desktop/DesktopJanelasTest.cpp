@@ -1,0 +1,199 @@
+// The background painter on a real MDI area, the tray (or its minimised stand-in),
+// capture and printing a fitted picture to PDF.
+#include "Bandeja.h"
+#include "CMdiBackground.h"
+#include "Captura.h"
+
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QPrinter>
+#include <QProcess>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+TEST(DesktopFundo, LigarPintaMesmoSemAutoRefresh)
+{
+    QMdiArea area;
+    area.resize(320, 200);
+    area.show();
+    const QBrush original = area.background();
+    CMdiBackground fundo;
+    fundo.setColor(0, 0);
+    fundo.setColor(1, 0x00ABABAB);
+    fundo.setBackStyle(1);
+    EXPECT_TRUE(fundo.imagem().isNull());  // nothing attached, nothing painted
+    fundo.setClient(&area);
+    ASSERT_FALSE(fundo.imagem().isNull());
+    EXPECT_EQ(fundo.imagem().size(), area.viewport()->size());
+    EXPECT_EQ(fundo.imagem().pixelColor(0, 0), QColor(0, 0, 0));
+
+    // Property writes paint only with AutoRefresh on.
+    fundo.setBackStyle(0);
+    EXPECT_EQ(fundo.imagem().pixelColor(0, fundo.imagem().height() - 1), QColor(126, 126, 126));
+    fundo.setAutoRefresh(true);
+    EXPECT_EQ(fundo.imagem().pixelColor(0, fundo.imagem().height() - 1), QColor(0, 0, 0));
+
+    EXPECT_EQ(fundo.Color(2), 0u);
+    fundo.setColor(2, 0x00FFFFFF);  // ignored, repaints all the same
+    EXPECT_EQ(fundo.Color(2), 0u);
+    EXPECT_EQ(fundo.Color(1), 0x00ABABABu);
+
+    area.resize(400, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(fundo.imagem().size(), area.viewport()->size());
+
+    fundo.setClient(nullptr);
+    EXPECT_TRUE(fundo.imagem().isNull());
+    EXPECT_EQ(area.background(), original);
+}
+
+TEST(DesktopFundo, JanelaMinimizadaNaoRepinta)
+{
+    QMainWindow janela;
+    auto* area = new QMdiArea;
+    janela.setCentralWidget(area);
+    janela.resize(300, 200);
+    janela.show();
+    CMdiBackground fundo;
+    fundo.setClient(area);
+    const QSize antes = fundo.imagem().size();
+    janela.showMinimized();
+    area->viewport()->resize(50, 50);
+    QApplication::processEvents();
+    if (!janela.isMinimized())
+        GTEST_SKIP() << "the platform does not minimise windows";
+    EXPECT_EQ(fundo.imagem().size(), antes);
+}
+
+TEST(DesktopBandeja, IconeEBalaoComBandeja)
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        GTEST_SKIP() << "no system tray on this desktop";
+    Bandeja& b = Bandeja::instancia();
+    b.forcaSemBandeja(false);
+    QWidget janela;
+    janela.show();
+    b.defineDica(QStringLiteral("Coleta"));
+    b.AdicionaIconeBandeja(&janela);
+    OcultaJanela(&janela);
+    EXPECT_TRUE(b.iconeVisivel());
+    EXPECT_FALSE(janela.isVisible());
+    b.MostraBalao(QString(300, u'x'));
+    EXPECT_EQ(b.ultimoBalao().size(), Bandeja::TamanhoBalao);
+    MostraJanela(&janela);
+    b.RemoveIconeBandeja(&janela);
+    EXPECT_FALSE(b.iconeVisivel());
+    EXPECT_TRUE(janela.isVisible());
+}
+
+TEST(DesktopBandeja, SemBandejaAJanelaFicaMinimizadaEAcessivel)
+{
+    Bandeja& b = Bandeja::instancia();
+    b.forcaSemBandeja(true);
+    QWidget janela;
+    janela.show();
+    int ativacoes = 0;
+    auto c = QObject::connect(&b, &Bandeja::ativado, [&] { ++ativacoes; });
+
+    b.RemoveIconeBandeja(&janela);  // never added: harmless
+    b.AdicionaIconeBandeja(&janela);
+    OcultaJanela(&janela);
+    EXPECT_TRUE(b.emSubstituicao());
+    EXPECT_TRUE(b.iconeVisivel());
+    EXPECT_TRUE(janela.isVisible());  // reachable from the task bar, not hidden
+    EXPECT_TRUE(janela.windowState() & Qt::WindowMinimized);
+    b.MostraBalao(QString(300, u'y'));
+    EXPECT_EQ(b.ultimoBalao().size(), Bandeja::TamanhoBalao);
+
+    // The user brings it back: the same as a click on the icon.
+    janela.setWindowState(Qt::WindowNoState);
+    EXPECT_EQ(ativacoes, 1);
+    b.RemoveIconeBandeja(&janela);
+    EXPECT_FALSE(b.iconeVisivel());
+    janela.showMinimized();
+    janela.setWindowState(Qt::WindowNoState);
+    EXPECT_EQ(ativacoes, 1);  // no longer standing in
+
+    QObject::disconnect(c);
+    b.forcaSemBandeja(false);
+}
+
+TEST(DesktopBandeja, RestauraDaBandejaTrazAJanelaNormal)
+{
+    QMainWindow principal;
+    principal.showMinimized();
+    RestauraDaBandeja(&principal);
+    EXPECT_TRUE(principal.isVisible());
+    EXPECT_FALSE(principal.windowState() & Qt::WindowMinimized);
+    RestauraDaBandeja(nullptr);
+}
+
+TEST(DesktopCaptura, AreaClienteERetangulo)
+{
+    QWidget w;
+    w.resize(120, 80);
+    w.setStyleSheet(QStringLiteral("background: rgb(0, 128, 0)"));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QPixmap cliente = CapturaAreaCliente(&w);
+    EXPECT_EQ(cliente.deviceIndependentSize().toSize(), QSize(120, 80));
+    const QPixmap parte = CapturaJanela(&w, true, QRect(10, 10, 30, 20));
+    EXPECT_EQ(parte.deviceIndependentSize().toSize(), QSize(30, 20));
+    EXPECT_EQ(parte.toImage().pixelColor(5, 5), QColor(0, 128, 0));
+    EXPECT_FALSE(CapturaFormulario(&w).isNull());
+    EXPECT_TRUE(CapturaFormulario(nullptr).isNull());
+    EXPECT_GE(NumeroCores(&w), 256.0);
+}
+
+TEST(DesktopImpressao, FiguraLargaSaiDeitadaNoPdf)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("ajustado.pdf"));
+    QPrinter impressora(QPrinter::HighResolution);
+    impressora.setOutputFormat(QPrinter::PdfFormat);
+    impressora.setOutputFileName(pdf);
+    impressora.setPageSize(QPageSize(QPageSize::A4));
+    QImage figura(400, 200, QImage::Format_RGB32);
+    figura.fill(Qt::blue);
+    ASSERT_TRUE(ImprimeAjustado(impressora, figura));
+    EXPECT_EQ(impressora.pageLayout().orientation(), QPageLayout::Landscape);
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    ASSERT_TRUE(info.waitForFinished(10000));
+    const QString saida = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(saida.contains(QStringLiteral("841.89 x 595.276")) || saida.contains(QStringLiteral("842 x 595")))
+        << qPrintable(saida);
+    EXPECT_FALSE(ImprimeAjustado(impressora, QImage()));
+}
+
+TEST(DesktopImpressao, EscolhaInstaladaEPdfSemImpressora)
+{
+    QPrinter impressora;
+    impressora.setDocName(QStringLiteral("Listagem: clientes"));
+    if (!ImpressoraDisponivel()) {
+        PreparaSaidaPdf(impressora, impressora.docName());
+        EXPECT_EQ(impressora.outputFormat(), QPrinter::PdfFormat);
+        EXPECT_TRUE(impressora.outputFileName().endsWith(QStringLiteral("Listagem__clientes.pdf")));
+        EXPECT_TRUE(PegaImpressoraPadrao().isEmpty());
+    }
+    int chamadas = 0;
+    InstalaEscolhaImpressora([&](QPrinter&, QWidget*) { ++chamadas; return false; });
+    EXPECT_FALSE(EscolheImpressora(impressora, nullptr));
+    EXPECT_EQ(chamadas, 1);
+    InstalaEscolhaImpressora({});
+}
+
+TEST(DesktopImpressao, CancelarAConfiguracaoNaoTocaNosRelatorios)
+{
+    QWidget relatorio;
+    relatorio.setProperty("vgCaracteristica", 7);
+    QPrinter impressora;
+    QTimer::singleShot(200, [] {
+        if (QWidget* d = QApplication::activeModalWidget())
+            d->close();
+    });
+    EXPECT_FALSE(ConfiguraImpressora(nullptr, impressora));
+}
