@@ -1,0 +1,290 @@
+#include "data/edicao/Layouts.h"
+
+#include "data/edicao/ContratoFormFilho.h"
+#include "data/edicao/JanelaPrincipal.h"
+
+#include <QAbstractItemView>
+#include <QHeaderView>
+#include <QLocale>
+#include <QTableView>
+#include <QWidget>
+#include <cmath>
+
+namespace {
+
+QString Token(QString& texto, const QString& sep)
+{
+    const int p = texto.indexOf(sep);
+    if (p < 0) {
+        QString t = texto;
+        texto.clear();
+        return t;
+    }
+    QString t = texto.left(p);
+    texto = texto.mid(p + sep.size());
+    return t;
+}
+
+double LeNumeroLayout(const QString& t)
+{
+    QString s = t.trimmed();
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = s.toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+bool Normal(QWidget* w)
+{
+    return !w->isMinimized() && !w->isMaximized() && !w->isFullScreen();
+}
+
+QTableView* Tabela(ContratoFormFilho& janela)
+{
+    return qobject_cast<QTableView*>(janela.grid());
+}
+
+bool UsaGrade(const ContratoFormFilho& janela)
+{
+    return janela.vgCaracteristica != 0 && janela.vgCaracteristica != 5;
+}
+
+} // namespace
+
+QString SecaoLayout(const QString& nomeForm)
+{
+    return nomeForm + QStringLiteral("W_");
+}
+
+QString TextoNumeroLayout(double n)
+{
+    QString t = QString::number(n, 'g', 15);
+    return n < 0 ? t : QLatin1Char(' ') + t;
+}
+
+QString TextoJanela(const QRect& r)
+{
+    return QStringList{TextoNumeroLayout(r.x()), TextoNumeroLayout(r.y()),
+                       TextoNumeroLayout(r.width()), TextoNumeroLayout(r.height())}
+        .join(QLatin1Char('|'));
+}
+
+QRect LeTextoJanela(const QString& texto)
+{
+    QString resto = texto;
+    int v[4];
+    for (int& x : v)
+        x = static_cast<int>(std::lround(LeNumeroLayout(Token(resto, QStringLiteral("|")))));
+    return QRect(v[0], v[1], v[2], v[3]);
+}
+
+QString TextoColunas(const QList<bool>& visiveis)
+{
+    QString t;
+    for (bool v : visiveis)
+        t += v ? QLatin1Char('1') : QLatin1Char('0');
+    return t;
+}
+
+QList<bool> LeColunas(const QString& texto, int colunas)
+{
+    QList<bool> r;
+    for (int i = 0; i < colunas; ++i)
+        r.append(i >= texto.size() || texto.at(i) != QLatin1Char('0'));
+    return r;
+}
+
+QString TextoLarguras(const QList<int>& larguras)
+{
+    QStringList partes;
+    for (int l : larguras)
+        partes.append(QString::number(l));
+    return partes.join(QLatin1Char('|'));
+}
+
+QList<int> LeLarguras(const QString& texto)
+{
+    QList<int> r;
+    if (texto.isEmpty())
+        return r;
+    for (const QString& p : texto.split(QLatin1Char('|')))
+        r.append(static_cast<int>(std::lround(LeNumeroLayout(p))));
+    return r;
+}
+
+std::optional<QSize> TamanhoAoAlternar(const QString& tagAnterior, bool emBrowse, int alturaPainelTwips)
+{
+    if (tagAnterior.isEmpty())
+        return std::nullopt;
+    QString resto = tagAnterior;
+    const int largura = static_cast<int>(LeNumeroLayout(Token(resto, QStringLiteral("|"))));
+    int altura = static_cast<int>(LeNumeroLayout(Token(resto, QStringLiteral("|"))));
+    // The grid needs room below the panel.
+    if (emBrowse && altura < alturaPainelTwips + 850)
+        altura += 850;
+    return QSize(largura, altura);
+}
+
+std::optional<int> IndiceTab(const QWidget* w)
+{
+    const QVariant v = w->property("tabIndex");
+    if (!v.isValid())
+        return std::nullopt;
+    return v.toInt();
+}
+
+void GravaJanela(ContratoFormFilho& janela)
+{
+    JanelaPrincipal* p = JanelaPrincipal::atual();
+    QWidget* f = janela.formulario();
+    if (!p || !f)
+        return;
+    const QString secao = SecaoLayout(janela.nomeForm());
+    if (Normal(f)) {
+        const QRect g = f->geometry();
+        p->gravaRegistro(secao, QStringLiteral("Window"),
+                         TextoJanela(QRect(PixelsParaTwips(g.x()), PixelsParaTwips(g.y()),
+                                           PixelsParaTwips(g.width()), PixelsParaTwips(g.height()))));
+    }
+    if (!UsaGrade(janela))
+        return;
+    p->gravaRegistro(secao, QStringLiteral("Browse"), TextoNumeroLayout(janela.vgEmBrowse ? -1 : 0));
+    QTableView* grade = Tabela(janela);
+    if (!grade || !grade->model())
+        return;
+    QList<bool> visiveis;
+    QList<int> larguras;
+    for (int c = 0; c < grade->model()->columnCount(); ++c) {
+        visiveis.append(!grade->isColumnHidden(c));
+        larguras.append(PixelsParaTwips(grade->columnWidth(c)));
+    }
+    p->gravaRegistro(secao, QStringLiteral("Cols"), TextoColunas(visiveis));
+    p->gravaRegistro(secao, QStringLiteral("WdCols"), TextoLarguras(larguras));
+    if (!janela.vgNomeTxt.trimmed().isEmpty())
+        p->gravaRegistro(secao, QStringLiteral("TXTFile"), janela.vgNomeTxt);
+}
+
+void RestauraJanela(ContratoFormFilho& janela, bool forcaBrowse)
+{
+    JanelaPrincipal* p = JanelaPrincipal::atual();
+    QWidget* f = janela.formulario();
+    if (!p || !f)
+        return;
+    const QString secao = SecaoLayout(janela.nomeForm());
+    const QRect g = f->geometry();
+    const QString atual = TextoJanela(QRect(PixelsParaTwips(g.x()), PixelsParaTwips(g.y()),
+                                            PixelsParaTwips(g.width()), PixelsParaTwips(g.height())));
+    if (Normal(f)) {
+        const QRect r = LeTextoJanela(p->leRegistro(secao, QStringLiteral("Window"), atual));
+        QWidget* alvo = f->parentWidget() && f->parentWidget()->inherits("QMdiSubWindow") ? f->parentWidget() : f;
+        alvo->move(TwipsParaPixels(r.x()), TwipsParaPixels(r.y()));
+        alvo->resize(TwipsParaPixels(r.width()), TwipsParaPixels(r.height()));
+    }
+    if (!UsaGrade(janela))
+        return;
+    janela.vgEmBrowse = forcaBrowse
+        || LeNumeroLayout(p->leRegistro(secao, QStringLiteral("Browse"), QStringLiteral("-1"))) != 0;
+    QTableView* grade = Tabela(janela);
+    if (!grade || !grade->model())
+        return;
+    const int n = grade->model()->columnCount();
+    const QList<bool> visiveis = LeColunas(p->leRegistro(secao, QStringLiteral("Cols"), QString(n, QLatin1Char('1'))), n);
+    for (int c = 0; c < n; ++c)
+        grade->setColumnHidden(c, !visiveis.at(c));
+    QList<int> atuais;
+    for (int c = 0; c < n; ++c)
+        atuais.append(PixelsParaTwips(grade->columnWidth(c)));
+    const QList<int> larguras = LeLarguras(p->leRegistro(secao, QStringLiteral("WdCols"), TextoLarguras(atuais)));
+    for (int c = 0; c < std::min<int>(n, larguras.size()); ++c)
+        grade->setColumnWidth(c, TwipsParaPixels(larguras.at(c)));
+    janela.vgNomeTxt = p->leRegistro(secao, QStringLiteral("TXTFile"), QString());
+}
+
+void AlternaBrowse(ContratoFormFilho& janela)
+{
+    QWidget* f = janela.formulario();
+    QWidget* painel = janela.Painel();
+    QAbstractItemView* grade = janela.grid();
+    if (!f)
+        return;
+    if (Normal(f)) {
+        const QString anterior = janela.Tag;
+        const QString memoria = QString::number(PixelsParaTwips(f->width())) + QLatin1Char('|')
+            + QString::number(PixelsParaTwips(f->height()));
+        const auto tamanho = TamanhoAoAlternar(anterior, janela.vgEmBrowse,
+                                               painel ? PixelsParaTwips(painel->height()) : 0);
+        if (tamanho) {
+            if (painel)
+                painel->hide();
+            if (grade)
+                grade->hide();
+            const int alturaAntes = f->height();
+            f->resize(TwipsParaPixels(tamanho->width()), TwipsParaPixels(tamanho->height()));
+            if (f->height() == alturaAntes)
+                AjustaGrade(janela);
+        }
+        janela.Tag = memoria;
+    }
+    if (janela.vgEmBrowse) {
+        if (painel) {
+            painel->show();
+            painel->move(painel->x(), 0);
+        }
+        if (grade)
+            grade->show();
+    } else {
+        if (grade)
+            grade->hide();
+        if (painel)
+            painel->show();
+    }
+    AjustaGrade(janela);
+    if (JanelaPrincipal* p = JanelaPrincipal::atual()) {
+        EstadoBotoes b = p->botoes();
+        b.consuMarcado = janela.vgEmBrowse;
+        p->aplicaBotoes(b);
+    }
+}
+
+void AjustaGrade(ContratoFormFilho& janela)
+{
+    QWidget* f = janela.formulario();
+    QWidget* painel = janela.Painel();
+    if (!f || f->isMinimized() || !painel)
+        return;
+    const int alturaInterna = f->contentsRect().height();
+    const int larguraInterna = f->contentsRect().width();
+    const int topo = janela.vgEmBrowse ? 0 : (alturaInterna - painel->height()) / 2;
+    const int margem = TwipsParaPixels(10);
+    painel->setGeometry(margem, std::max(0, topo), larguraInterna - margem, painel->height());
+    if (janela.vgTipo == TipoJanela::Cadastro && janela.vgCaracteristica >= 1 && janela.vgCaracteristica <= 4) {
+        if (QAbstractItemView* grade = janela.grid()) {
+            const int alto = alturaInterna - painel->height() - TwipsParaPixels(50);
+            grade->setGeometry(0, painel->height() + TwipsParaPixels(50), larguraInterna, std::max(0, alto));
+        }
+    }
+}
+
+void FocoPrimeiroCampo(ContratoFormFilho& janela)
+{
+    if (janela.vgCaracteristica == 4) {
+        janela.FocoNoAfilhado();
+        return;
+    }
+    QWidget* f = janela.formulario();
+    if (!f)
+        return;
+    QWidget* melhor = nullptr;
+    int menor = 999;
+    for (QWidget* w : f->findChildren<QWidget*>()) {
+        const auto indice = IndiceTab(w);
+        if (!indice || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (*indice < menor) {
+            menor = *indice;
+            melhor = w;
+        }
+    }
+    if (melhor)
+        melhor->setFocus(Qt::OtherFocusReason);
+}

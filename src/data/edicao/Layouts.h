@@ -1,0 +1,41 @@
+#pragma once
+// Per-window layouts (place, size, grid view, grid columns, last export file),
+// kept in the settings section named after the window with "W_" appended, and the
+// switch between the edit panel and the grid view.
+#include <QList>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <optional>
+
+class ContratoFormFilho;
+class QWidget;
+
+// Sizes are stored in twips, as the layouts always were.
+constexpr int kTwipsPorPixel = 15;
+inline int TwipsParaPixels(int twips) { return twips / kTwipsPorPixel; }
+inline int PixelsParaTwips(int px) { return px * kTwipsPorPixel; }
+
+QString SecaoLayout(const QString& nomeForm);
+
+// The text forms of the keys.
+QString TextoNumeroLayout(double n);                 // "." decimal point, leading blank unless negative
+QString TextoJanela(const QRect& twips);             // left|top|width|height
+QRect LeTextoJanela(const QString& texto);           // missing pieces read as 0
+QString TextoColunas(const QList<bool>& visiveis);   // "1" visible, "0" hidden
+QList<bool> LeColunas(const QString& texto, int colunas);
+QString TextoLarguras(const QList<int>& larguras);
+QList<int> LeLarguras(const QString& texto);
+
+// Size the window takes when the view switches, from the memory in Tag. Empty when
+// the window keeps its size (no memory yet).
+std::optional<QSize> TamanhoAoAlternar(const QString& tagAnterior, bool emBrowse, int alturaPainelTwips);
+
+// The tab index the framework orders fields by: dynamic property "tabIndex".
+std::optional<int> IndiceTab(const QWidget* w);
+
+void GravaJanela(ContratoFormFilho& janela);
+void RestauraJanela(ContratoFormFilho& janela, bool forcaBrowse);
+void AlternaBrowse(ContratoFormFilho& janela);
+void AjustaGrade(ContratoFormFilho& janela);
+void FocoPrimeiroCampo(ContratoFormFilho& janela);

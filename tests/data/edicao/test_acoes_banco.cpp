@@ -1,0 +1,256 @@
+// Record actions on a real embedded database: saves, failures, deletes, locks and moves.
+#include "BancoTeste.h"
+#include "Falsos.h"
+#include "data/edicao/AcoesRegistro.h"
+#include "data/edicao/TabelaSql.h"
+#include "data/edicao/AtualizaBotoes.h"
+
+#include <QSqlQuery>
+#include <thread>
+#include <future>
+
+namespace {
+
+class AcoesBanco : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(banco.criado());
+        tabela = std::make_unique<TabelaSql>(banco.db(), QStringLiteral("CLI"), QStringList{QStringLiteral("CODIGO")});
+        janela = std::make_unique<JanelaTeste>(tabela.get());
+        principal.ativa = janela.get();
+        AtualizaBotoes(*janela, Situacao::Navegando);
+    }
+
+    QString atual(const char* campo) { return tabela->valor(QString::fromLatin1(campo)).toString(); }
+    void digita(const QString& codigo, const QString& nome)
+    {
+        janela->campo(0)->setText(codigo);
+        janela->campo(1)->setText(nome);
+    }
+    QStringList mensagensVistas() const
+    {
+        QStringList l;
+        for (const auto& m : principal.mensagens)
+            l.append(m.titulo + QLatin1Char('|') + m.texto);
+        return l;
+    }
+
+    BancoTeste banco;
+    PrincipalFalsa principal;
+    std::unique_ptr<TabelaSql> tabela;
+    std::unique_ptr<JanelaTeste> janela;
+};
+
+TEST_F(AcoesBanco, IncluirEGravarEscreveLinhaEDependentesJuntos)
+{
+    janela->passos[2] = [this] {
+        QSqlQuery q(banco.db());
+        q.prepare(QStringLiteral("INSERT INTO DEP (CODIGO, OBS) VALUES (?, ?)"));
+        q.addBindValue(janela->campo(0)->text());
+        q.addBindValue(QStringLiteral("dep"));
+        return q.exec() ? QString() : QStringLiteral("1 - ") + q.lastError().text();
+    };
+    principal.barra = false;  // no automatic next record
+    Incluir();
+    EXPECT_EQ(janela->vgSituacao, Situacao::Incluindo);
+    EXPECT_TRUE(principal.estado.gravar);
+    EXPECT_EQ(janela->windowTitle(), QStringLiteral("Clientesres9515"));
+    digita(QStringLiteral("004"), QStringLiteral("Delta"));
+    EXPECT_TRUE(Gravar(true));
+    EXPECT_EQ(janela->vgSituacao, Situacao::Navegando);
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI WHERE CODIGO = '004'"), 1);
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM DEP WHERE CODIGO = '004'"), 1);
+    EXPECT_EQ(janela->chamadas, (QList<int>{4, 16, 0, 2}));
+    EXPECT_TRUE(principal.mensagens.isEmpty());
+}
+
+TEST_F(AcoesBanco, PassoDependenteQueFalhaNaoDeixaLinha)
+{
+    janela->passos[2] = [this] {
+        QSqlQuery q(banco.db());
+        q.exec(QStringLiteral("INSERT INTO DEP (CODIGO, OBS) VALUES ('004', 'meio')"));
+        return QStringLiteral("999 - falha do passo");
+    };
+    principal.barra = false;
+    Incluir();
+    digita(QStringLiteral("004"), QStringLiteral("Delta"));
+    EXPECT_FALSE(Gravar(true));
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI WHERE CODIGO = '004'"), 0);
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM DEP"), 0);
+    ASSERT_EQ(principal.mensagens.size(), 1);
+    EXPECT_TRUE(principal.mensagens[0].texto.startsWith(QStringLiteral("res166\r\n\r\nERRO 999 - ")));
+    EXPECT_EQ(janela->vgSituacao, Situacao::Navegando);
+    EXPECT_EQ(tabela->RecordCount(), 3);
+    EXPECT_FALSE(tabela->emTransacao());
+}
+
+TEST_F(AcoesBanco, ChaveDuplicadaMantemValoresDigitados)
+{
+    principal.barra = false;
+    Incluir();
+    digita(QStringLiteral("001"), QStringLiteral("Repetido"));
+    EXPECT_FALSE(Gravar(true));
+    EXPECT_EQ(mensagensVistas(), QStringList{QStringLiteral("res164|res162")});
+    EXPECT_EQ(janela->vgSituacao, Situacao::Incluindo);
+    EXPECT_EQ(janela->campo(0)->text(), QStringLiteral("001"));
+    EXPECT_EQ(janela->campo(1)->text(), QStringLiteral("Repetido"));
+    EXPECT_FALSE(tabela->emTransacao());
+    // Corrected, the same new record saves.
+    janela->campo(0)->setText(QStringLiteral("009"));
+    EXPECT_TRUE(Gravar(true));
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI WHERE CODIGO = '009' AND NOME = 'Repetido'"), 1);
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI"), 4);
+}
+
+TEST_F(AcoesBanco, ModificarGravarECancelar)
+{
+    Navega(1);  // stays on the first row
+    EXPECT_EQ(atual("CODIGO"), QStringLiteral("001"));
+    Modificar();
+    EXPECT_EQ(janela->vgSituacao, Situacao::Modificando);
+    EXPECT_TRUE(janela->campo(1)->isEnabled());
+    janela->campo(1)->setText(QStringLiteral("Alfa Nova"));
+    EXPECT_TRUE(Gravar(true));
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI WHERE NOME = 'Alfa Nova'"), 1);
+    EXPECT_FALSE(janela->campo(1)->isEnabled());
+
+    Modificar();
+    janela->campo(1)->setText(QStringLiteral("Descartado"));
+    Cancelar(true);
+    EXPECT_EQ(janela->vgSituacao, Situacao::Navegando);
+    EXPECT_EQ(janela->campo(1)->text(), QStringLiteral("Alfa Nova"));
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI WHERE NOME = 'Descartado'"), 0);
+}
+
+TEST_F(AcoesBanco, ModificacaoQueFalhaVoltaANavegarNaMesmaLinha)
+{
+    Navega(2);
+    janela->passos[2] = [] { return QStringLiteral("77 - recusado"); };
+    Modificar();
+    janela->campo(1)->setText(QStringLiteral("Nunca"));
+    EXPECT_FALSE(Gravar(true));
+    EXPECT_EQ(janela->vgSituacao, Situacao::Navegando);
+    EXPECT_EQ(atual("CODIGO"), QStringLiteral("002"));
+    EXPECT_EQ(janela->campo(1)->text(), QStringLiteral("Beta"));
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI WHERE NOME = 'Nunca'"), 0);
+}
+
+TEST_F(AcoesBanco, CampoVazioGravaNulo)
+{
+    principal.barra = false;
+    Incluir();
+    digita(QStringLiteral("005"), QString());
+    EXPECT_TRUE(Gravar(true));
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI WHERE CODIGO = '005' AND NOME IS NULL"), 1);
+}
+
+TEST_F(AcoesBanco, ValidacaoRecusadaNaoEscreveNada)
+{
+    janela->passos[0] = [this] {
+        janela->Ctrl_Error = 1;
+        return QStringLiteral("Nome inválido");
+    };
+    Incluir();
+    digita(QStringLiteral("006"), QString());
+    EXPECT_FALSE(Gravar(true));
+    EXPECT_EQ(mensagensVistas(), QStringList{QStringLiteral("res44|Nome inválido")});
+    EXPECT_EQ(janela->vgSituacao, Situacao::Incluindo);
+    EXPECT_TRUE(principal.estado.gravar);
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI"), 3);
+}
+
+TEST_F(AcoesBanco, GravarNovoComecaOProximoNovo)
+{
+    Incluir();
+    digita(QStringLiteral("007"), QStringLiteral("Eta"));
+    EXPECT_TRUE(Gravar(true));
+    // Toolbar shown and New allowed: the next new record starts by itself.
+    EXPECT_EQ(janela->vgSituacao, Situacao::Incluindo);
+    EXPECT_TRUE(janela->campo(0)->text().isEmpty());
+}
+
+TEST_F(AcoesBanco, Excluir)
+{
+    // No deletes nothing but still refreshes the toolbar.
+    principal.respostas = {false};
+    Excluir();
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI"), 3);
+    EXPECT_EQ(principal.mensagens.at(0).texto, QStringLiteral("res171?"));
+    EXPECT_TRUE(principal.estado.excluir);
+
+    // The window may refuse.
+    janela->passos[1] = [] { return QStringLiteral("Tem coletas"); };
+    Excluir();
+    EXPECT_EQ(principal.mensagens.last().titulo, QStringLiteral("res6885"));
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI"), 3);
+    janela->passos.erase(1);
+
+    // A row another table refers to.
+    {
+        QSqlQuery q(banco.db());
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO DEP (CODIGO, OBS) VALUES ('001', 'x')")));
+    }
+    Excluir();
+    EXPECT_EQ(principal.mensagens.last().texto, QStringLiteral("res6890"));
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI WHERE CODIGO = '001'"), 1);
+
+    Navega(3);
+    Excluir();
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI WHERE CODIGO = '003'"), 0);
+    EXPECT_EQ(atual("CODIGO"), QStringLiteral("002"));
+    EXPECT_EQ(tabela->RecordCount(), 2);
+}
+
+TEST_F(AcoesBanco, BloqueioDeOutraConexaoTentaDeNovoEDepoisAvisa)
+{
+    // A second attachment changes row 001 and keeps its transaction open a while.
+    const QString outra = banco.abre(QStringLiteral("outra"));
+    QSqlDatabase d2 = QSqlDatabase::database(outra, false);
+    ASSERT_TRUE(d2.transaction());
+    {
+        QSqlQuery q(d2);
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE CLI SET NOME = 'Bloqueado' WHERE CODIGO = '001'")));
+    }
+    auto fim = std::async(std::launch::async, [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        d2.commit();
+    });
+    Navega(0);
+    Excluir();
+    fim.wait();
+    EXPECT_EQ(principal.esperas, 10);
+    ASSERT_FALSE(principal.mensagens.isEmpty());
+    EXPECT_EQ(principal.mensagens.last().texto, QStringLiteral("res6865"));
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI WHERE CODIGO = '001'"), 1);
+    EXPECT_FALSE(tabela->emTransacao());
+}
+
+TEST_F(AcoesBanco, NavegaEPosicao)
+{
+    const struct {
+        int codigo;
+        const char* codigoEsperado;
+    } passos[] = {{3, "003"}, {2, "003"}, {1, "002"}, {0, "001"}, {1, "001"}, {2, "002"}};
+    for (const auto& p : passos) {
+        Navega(p.codigo);
+        EXPECT_EQ(atual("CODIGO"), QString::fromLatin1(p.codigoEsperado)) << p.codigo;
+        EXPECT_EQ(janela->campo(0)->text(), QString::fromLatin1(p.codigoEsperado));
+    }
+    EXPECT_EQ(principal.posTotal, 3);
+    EXPECT_EQ(principal.posAtual, 1);
+    EXPECT_TRUE(principal.estado.navegar);
+}
+
+TEST_F(AcoesBanco, CancelarNovoDeixaAUltimaLinha)
+{
+    Navega(0);
+    Incluir();
+    digita(QStringLiteral("008"), QStringLiteral("Teta"));
+    Cancelar(true);
+    EXPECT_EQ(janela->vgSituacao, Situacao::Navegando);
+    EXPECT_EQ(atual("CODIGO"), QStringLiteral("003"));
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI"), 3);
+}
+
+} // namespace
