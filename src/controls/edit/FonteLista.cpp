@@ -1,0 +1,307 @@
+#include "FonteLista.h"
+
+#include "ModFennick.h"
+
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+FonteLista::~FonteLista() = default;
+
+QString FonteLista::campoReal(const QString& nome) const
+{
+    const QString n = nome.trimmed();
+    for (const QString& c : campos())
+        if (c.compare(n, Qt::CaseInsensitive) == 0)
+            return c;
+    return {};
+}
+
+static bool tipoTexto(int t) { return t == QMetaType::QString || t == QMetaType::QByteArray || t == QMetaType::QChar; }
+static bool tipoData(int t) { return t == QMetaType::QDate || t == QMetaType::QDateTime || t == QMetaType::QTime; }
+
+QList<QPair<QString, QVariant>> FonteLista::compilaFiltro(const QString& filtro, bool* ok) const
+{
+    QList<QPair<QString, QVariant>> r;
+    if (ok)
+        *ok = true;
+    if (filtro.trimmed().isEmpty())
+        return r;
+    static const QRegularExpression e(QStringLiteral("\\s+AND\\s+"), QRegularExpression::CaseInsensitiveOption);
+    const QStringList partes = filtro.split(e);
+    for (const QString& p : partes) {
+        const int igual = p.indexOf(QLatin1Char('='));
+        QString nome = p.left(igual).remove(QLatin1Char('[')).remove(QLatin1Char(']')).trimmed();
+        const QString campo = igual < 0 ? QString() : campoReal(nome);
+        if (campo.isEmpty() || r.size() >= 10) {
+            if (ok)
+                *ok = false;
+            return {};
+        }
+        QString texto = p.mid(igual + 1).trimmed().remove(QLatin1Char('\''));
+        const int tipo = tipoCampo(campo);
+        QVariant v;
+        if (tipoTexto(tipo))
+            v = texto;
+        else if (tipoData(tipo)) {
+            const QDateTime d = modFennick::TextoParaData(texto);
+            v = d.isValid() ? QVariant(d) : QVariant();
+        } else {
+            static const QRegularExpression n(QStringLiteral("^\\s*[-+]?[0-9]*\\.?[0-9]*"));
+            v = n.match(texto).captured(0).trimmed().toDouble();
+        }
+        r.append({campo, v});
+    }
+    return r;
+}
+
+// ---------------------------------------------------------------- SQL source
+
+FonteListaSql::FonteListaSql(QSqlDatabase db, const QString& sql, const QVariantList& parametros, const QString& ordem)
+    : m_db(db), m_sql(sql.trimmed()), m_ordem(ordem), m_parametros(parametros)
+{
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sqlBusca({}, 0))) {
+        m_erro = q.lastError().text();
+        return;
+    }
+    for (const QVariant& v : m_parametros)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        m_erro = q.lastError().text();
+        return;
+    }
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i) {
+        m_campos << rec.fieldName(i);
+        m_tipos << rec.field(i).metaType().id();
+    }
+}
+
+bool FonteListaSql::firebird() const { return m_db.driverName() == QLatin1String("QIBASE"); }
+
+int FonteListaSql::tipoCampo(const QString& campo) const
+{
+    const int i = m_campos.indexOf(campoReal(campo));
+    return i < 0 ? QMetaType::UnknownType : m_tipos.at(i);
+}
+
+QString FonteListaSql::identificador(const QString& campo) const
+{
+    // only names the query itself returns reach the SQL text
+    static const QRegularExpression simples(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+    const QString real = campoReal(campo);
+    if (real.isEmpty())
+        return {};
+    if (simples.match(real).hasMatch())
+        return QStringLiteral("T.") + real;
+    QString q = real;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QStringLiteral("T.\"") + q + QLatin1Char('"');
+}
+
+QString FonteListaSql::sqlBusca(const QString& condicao, int quantas, int pular) const
+{
+    QStringList conds;
+    if (!m_selectFilter.trimmed().isEmpty())
+        conds << QLatin1Char('(') + m_selectFilter + QLatin1Char(')');
+    for (const auto& par : m_igualdades)
+        conds << (par.second.isNull() ? identificador(par.first) + QStringLiteral(" IS NULL")
+                                      : identificador(par.first) + QStringLiteral(" = ?"));
+    if (!condicao.isEmpty())
+        conds << condicao;
+    QString s = QStringLiteral("SELECT ");
+    if (firebird() && quantas >= 0) {
+        s += QStringLiteral("FIRST %1 ").arg(quantas);
+        if (pular > 0)
+            s += QStringLiteral("SKIP %1 ").arg(pular);
+    }
+    s += QStringLiteral("* FROM (") + m_sql + QStringLiteral(") T");
+    if (!conds.isEmpty())
+        s += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+    if (!m_ordem.trimmed().isEmpty() && quantas > 0)
+        s += QStringLiteral(" ORDER BY ") + m_ordem;
+    if (!firebird() && quantas >= 0) {
+        s += QStringLiteral(" LIMIT %1").arg(quantas);
+        if (pular > 0)
+            s += QStringLiteral(" OFFSET %1").arg(pular);
+    }
+    return s;
+}
+
+void FonteListaSql::defineFiltro(const QString& selectFilter, const QList<QPair<QString, QVariant>>& igualdades)
+{
+    m_selectFilter = selectFilter;
+    m_igualdades.clear();
+    for (const auto& par : igualdades)
+        if (!campoReal(par.first).isEmpty())
+            m_igualdades.append({campoReal(par.first), par.second});
+    m_contagem = -1;
+}
+
+QList<LinhaLista> FonteListaSql::executa(const QString& sql, const QVariantList& valores)
+{
+    QList<LinhaLista> r;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) {
+        m_erro = q.lastError().text();
+        return r;
+    }
+    for (const QVariant& v : m_parametros)
+        q.addBindValue(v);
+    for (const auto& par : m_igualdades)
+        if (!par.second.isNull())
+            q.addBindValue(par.second);
+    for (const QVariant& v : valores)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        m_erro = q.lastError().text();
+        return r;
+    }
+    while (q.next()) {
+        LinhaLista l;
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < rec.count(); ++i)
+            l.insert(rec.fieldName(i), rec.value(i));
+        r.append(l);
+    }
+    return r;
+}
+
+int FonteListaSql::contagem()
+{
+    if (m_contagem >= 0)
+        return m_contagem;
+    QString s = sqlBusca({}, -1);
+    s.replace(0, QStringLiteral("SELECT * ").size(), QStringLiteral("SELECT COUNT(*) AS N "));
+    const auto r = executa(s, {});
+    m_contagem = r.isEmpty() ? 0 : r.first().value(r.first().firstKey()).toInt();
+    return m_contagem;
+}
+
+QList<LinhaLista> FonteListaSql::linhas(int inicio, int quantas)
+{
+    if (quantas <= 0)
+        return {};
+    return executa(sqlBusca({}, quantas, inicio), {});
+}
+
+std::optional<LinhaLista> FonteListaSql::umaLinha(const QString& condicao, const QVariantList& valores)
+{
+    const auto r = executa(sqlBusca(condicao, 1), valores);
+    if (r.isEmpty())
+        return std::nullopt;
+    return r.first();
+}
+
+std::optional<LinhaLista> FonteListaSql::linhaComValor(const QString& campo, const QVariant& valor)
+{
+    const QString id = identificador(campo);
+    if (id.isEmpty() || !valor.isValid() || valor.isNull())
+        return std::nullopt;
+    return umaLinha(id + QStringLiteral(" = ?"), {valor});
+}
+
+std::optional<LinhaLista> FonteListaSql::primeiraComPrefixo(const QString& campo, const QString& prefixo)
+{
+    const QString id = identificador(campo);
+    if (id.isEmpty() || prefixo.isEmpty())
+        return std::nullopt;
+    const bool texto = tipoTexto(tipoCampo(campo));
+    if (firebird()) {
+        // STARTING WITH takes the value as it is (no wildcards) and uses the column's index
+        const QString col = texto ? id : QStringLiteral("CAST(%1 AS VARCHAR(64))").arg(id);
+        return umaLinha(col + QStringLiteral(" STARTING WITH ?"), {prefixo});
+    }
+    QString p = prefixo;
+    p.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('%'), QStringLiteral("\\%")).replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    const QString col = texto ? id : QStringLiteral("CAST(%1 AS TEXT)").arg(id);
+    return umaLinha(col + QStringLiteral(" LIKE ? ESCAPE '\\'"), {p + QLatin1Char('%')});
+}
+
+// ---------------------------------------------------------------- rows in memory
+
+FonteListaMemoria::FonteListaMemoria(const QStringList& campos, const QList<QVariantList>& linhas)
+    : m_campos(campos), m_linhas(linhas)
+{
+}
+
+int FonteListaMemoria::tipoCampo(const QString& campo) const
+{
+    const int i = m_campos.indexOf(campoReal(campo));
+    if (i < 0)
+        return QMetaType::UnknownType;
+    for (const auto& l : m_linhas)
+        if (i < l.size() && l.at(i).isValid() && !l.at(i).isNull())
+            return l.at(i).metaType().id();
+    return QMetaType::QString;
+}
+
+void FonteListaMemoria::defineFiltro(const QString&, const QList<QPair<QString, QVariant>>& igualdades)
+{
+    m_igualdades.clear();
+    for (const auto& par : igualdades)
+        if (!campoReal(par.first).isEmpty())
+            m_igualdades.append({campoReal(par.first), par.second});
+}
+
+LinhaLista FonteListaMemoria::linha(int i) const
+{
+    LinhaLista l;
+    const auto& v = m_linhas.at(i);
+    for (int c = 0; c < m_campos.size(); ++c)
+        l.insert(m_campos.at(c), c < v.size() ? v.at(c) : QVariant());
+    return l;
+}
+
+QList<int> FonteListaMemoria::visiveis() const
+{
+    QList<int> r;
+    for (int i = 0; i < m_linhas.size(); ++i) {
+        bool passa = true;
+        for (const auto& par : m_igualdades) {
+            const QVariant v = m_linhas.at(i).value(m_campos.indexOf(par.first));
+            if (v.toString() != par.second.toString())
+                passa = false;
+        }
+        if (passa)
+            r.append(i);
+    }
+    return r;
+}
+
+QList<LinhaLista> FonteListaMemoria::linhas(int inicio, int quantas)
+{
+    QList<LinhaLista> r;
+    const QList<int> vis = visiveis();
+    for (int i = std::max(0, inicio); i < vis.size() && r.size() < quantas; ++i)
+        r.append(linha(vis.at(i)));
+    return r;
+}
+
+std::optional<LinhaLista> FonteListaMemoria::linhaComValor(const QString& campo, const QVariant& valor)
+{
+    const int c = m_campos.indexOf(campoReal(campo));
+    if (c < 0)
+        return std::nullopt;
+    for (int i : visiveis())
+        if (m_linhas.at(i).value(c) == valor || m_linhas.at(i).value(c).toString() == valor.toString())
+            return linha(i);
+    return std::nullopt;
+}
+
+std::optional<LinhaLista> FonteListaMemoria::primeiraComPrefixo(const QString& campo, const QString& prefixo)
+{
+    const int c = m_campos.indexOf(campoReal(campo));
+    if (c < 0 || prefixo.isEmpty())
+        return std::nullopt;
+    for (int i : visiveis())
+        if (m_linhas.at(i).value(c).toString().startsWith(prefixo, Qt::CaseInsensitive))
+            return linha(i);
+    return std::nullopt;
+}
