@@ -1,0 +1,44 @@
+#pragma once
+// The settings store: per-user INI file read and written through QSettings
+// (Caminhos::config()/Quelmar.ini, mode 0600), one group per section, every value a text.
+// Numbers are written with "." and read back accepting "," or ".".
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+QString ArquivoConfiguracao();
+
+// One value (missing: the default) and one write.
+QString LeConfig(const QString& secao, const QString& chave, const QString& padrao = {});
+void GravaConfig(const QString& secao, const QString& chave, const QString& valor);
+void ApagaConfig(const QString& secao, const QString& chave = {});
+// A number stored as text, read whatever decimal separator it was written with; 0 when
+// it is not a number.
+double LeNumeroConfig(const QString& texto);
+
+// Loads every setting into modGeral (not the database values: LeConfiguracaoBanco).
+void LeConfiguracao();
+// The database settings ("Geral": AC_USER, AC_PASS unscrambled, AC_SERVIDOR, AC_BANCO).
+void LeConfiguracaoBanco();
+void GravaConfiguracao();
+void GravaSelecao();
+void GravaDtEnd();
+// The company row is read by the database layer; it installs its loader here and
+// LeConfiguracao calls it at the company row's place in the loading order.
+void DefineCarregaEmpresa(std::function<void()> carrega);
+
+// The reversible scrambler of stored passwords: obfuscation, not protection.
+QString CifraTexto(const QString& texto, const QString& chave);
+QString CifraSenha(const QString& texto);   // 25 characters
+QString CifraLonga(const QString& texto);   // 96 characters
+QString ChaveCifra();
+
+// Raw values below the application key. The root key of the original has no meaning here
+// (one per-user store); the key path names the group ("\" separates levels).
+bool GravaRegistro(int raiz, const QString& caminho, const QString& nome, const QString& texto);
+bool LeRegistro(int raiz, const QString& caminho, const QString& nome, QString& texto);
+// How the original turned a registry value into text: REG_SZ (1) the text, REG_BINARY (3)
+// and REG_DWORD (4) "&h" and the bytes from the last to the first (a last zero byte
+// dropped), other types "".
+enum TipoRegistro { RegSz = 1, RegBinario = 3, RegDword = 4 };
+QString TextoDeValorRegistro(int tipo, const QByteArray& dados);

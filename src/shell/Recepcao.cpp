@@ -1,0 +1,51 @@
+#include "Recepcao.h"
+
+#include <QIODevice>
+
+#include "Globais.h"
+#include "TrataErro.h"
+
+using namespace modGeral;
+
+bool QuadroCompleto(const QByteArray& buffer, int funcaoExcecao1, int funcaoExcecao2)
+{
+    const qsizetype n = buffer.size();
+    if (n <= 4) return false;
+    const int f = quint8(buffer[1]);
+    if (f == funcaoExcecao1 || f == funcaoExcecao2) return true;
+    switch (f) {
+    case 1:
+    case 3:
+    case 4:
+    case 17: return n == qsizetype(quint8(buffer[2])) + 5;
+    case 5:
+    case 6:
+    case 16: return n > 7;
+    default: return n > 5000;
+    }
+}
+
+void TrataRecepcaoSerial(QIODevice& porta, int evento)
+{
+    if (evento != kEventoRecebido || vgQuadroCompleto) return;
+    QByteArray chegou;
+    ExecutaPassos(QStringLiteral("Principal, Serial_OnComm"),
+                  {
+                      [&] {
+                          chegou = porta.readAll();
+                          if (porta.isOpen() == false)
+                              throw ErroQuelmar(8018, QStringLiteral("Operation valid only when the port is open"));
+                      },
+                      [&] { vgBufferSerial += chegou; },
+                      [&] {
+                          if (QuadroCompleto(vgBufferSerial, vgFuncaoExcecao1, vgFuncaoExcecao2))
+                              vgQuadroCompleto = true;
+                      },
+                  });
+}
+
+void TrataRecepcaoTcp(QIODevice& socket, qint64 bytes)
+{
+    if (bytes <= 0 || !socket.isOpen()) return;
+    vgBufferTcp += socket.readAll();
+}

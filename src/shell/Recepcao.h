@@ -1,0 +1,25 @@
+#pragma once
+// Receive side of the device link: the serial and socket input is appended to the link's
+// buffers (modGeral::vgBufferSerial / vgBufferTcp); the serial side also decides when the
+// buffer holds a complete ModBus RTU answer (vgQuadroCompleto). No CRC, address or content
+// check here: the link does that once the answer is declared complete.
+#include <QByteArray>
+
+class QIODevice;
+
+// The serial event code for "data received"; other codes are ignored.
+constexpr int kEventoRecebido = 2;
+
+// Whether a serial buffer holds a complete answer to the pending request, whose two
+// accepted exception function bytes are given: exception answers from their fifth byte;
+// functions 1, 3, 4 and 17 at exactly byte count + 5; 5, 6 and 16 from the eighth byte;
+// anything else only past 5000 bytes.
+bool QuadroCompleto(const QByteArray& buffer, int funcaoExcecao1, int funcaoExcecao2);
+
+// Serial receive event: with the answer already complete the input stays in the port;
+// otherwise all waiting input is appended and the decision made. Failures go to the error
+// report ("Principal, Serial_OnComm").
+void TrataRecepcaoSerial(QIODevice& porta, int evento = kEventoRecebido);
+// Socket data arrival: all waiting data is appended (the link empties the buffer before
+// each request, so nothing is dropped here); failures are ignored.
+void TrataRecepcaoTcp(QIODevice& socket, qint64 bytes);

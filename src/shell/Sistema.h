@@ -1,0 +1,82 @@
+#pragma once
+// Pauses, keys, processes, windows, files and disks.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QComboBox;
+class QSqlDatabase;
+class QWidget;
+
+// Pauses (milliseconds).
+// The steps Aguarda sleeps for a duration (at most three; unused steps are 0).
+QList<int> PassosAguarda(double duracao);
+// Sleeps the steps; between steps, when the pause is above 500 ms, window events run and
+// the rest is skipped once vgAbortar is set.
+void Aguarda(double duracao);
+// Waits on the monotonic clock; EsperaEventos lets window events run meanwhile.
+void Espera(double duracao);
+void EsperaEventos(double duracao);
+
+// Keyboard. Windows virtual-key codes: 9 Tab, 13 Enter, 27 Escape, 16 Shift, ...
+void PressionaTecla(int codigoVirtual);
+// Shift+Tab: the focus moves to the previous control.
+void PressionaTabReverso();
+void EnterParaTab(int& tecla);
+// Enter/Escape of the data-entry windows; the record-editing framework installs the
+// handler (without one keys pass unchanged).
+using TratadorTeclaFormulario = std::function<void(int& tecla, QWidget* controle)>;
+void DefineTeclaFormulario(TratadorTeclaFormulario tratador);
+void TeclaFormulario(int& tecla, QWidget* controle);
+
+// Programs: started from a program path and an argument list (never through a shell).
+// The result is the process id, 0 when it cannot be started. The program keeps track of
+// what it started; only those processes are ever ended.
+qint64 ExecutaPrograma(const QString& programa, const QStringList& argumentos = {}, bool oculto = false);
+// Starts and waits; a time-out below 1 waits without limit. True when the process ended
+// within the time-out (it is left running otherwise).
+bool ExecutaEspera(const QString& programa, const QStringList& argumentos = {}, qint32 tempoLimite = 0,
+                   bool oculto = false);
+// Ends a process this program started; false for any other id. The exit code cannot be
+// imposed on Linux: the process is killed.
+bool TerminaProcesso(qint64 pid, qint32 codigoSaida = 0);
+// Ends every process this program started whose executable name (no folder, any case)
+// is the given one; true when at least one matched.
+bool EncerraProcesso(const QString& executavel);
+// True when any running process of the system has that executable name (no folder, any
+// case; a trailing ".exe" on either side is ignored).
+bool ProcessoAtivo(const QString& executavel);
+// Brings up the calculator: the one installed with DefineCalculadora, else a desktop
+// calculator program; a message when none can be started.
+void DefineCalculadora(std::function<bool()> abre);
+void AbreCalculadora();
+
+// Windows.
+bool FormCarregado(const QString& nome);
+int ContaJanelasFilhas(const QString& texto, QWidget* janela);
+QWidget* ProcuraJanela(const QString& titulo);
+// Makes dona the owner of janela (kept above it); returns the previous owner.
+QWidget* DefineJanelaDona(QWidget* janela, QWidget* dona);
+int AdicionaItemLista(QComboBox* combo, const QString& texto, const QVariant& numero = {});
+
+// Files and disks.
+enum OperacaoDeArquivo { OpMover = 1, OpCopiar = 2, OpApagar = 3, OpRenomear = 4 };
+// Copy, move, delete or rename; lists pair up source and target. With a window, a progress
+// dialog that can be cancelled. 0 success, 117 cancelled, another number a failure.
+int OperacaoArquivo(QWidget* dona, int operacao, const QStringList& origem, const QStringList& destino,
+                    const QString& titulo = {});
+bool CopiaArquivo(QWidget* janela, const QString& origem, const QString& destino);
+// No Linux equivalent of the Windows format dialog: nothing happens, the result is false.
+bool FormataDisco(QWidget* janela, const QString& caminho);
+// Free bytes for the user on the disk of the path; 0 when it cannot be read.
+qint64 EspacoLivreDisco(const QString& caminho);
+// The private working folder, ending in "/".
+QString PastaTemporaria();
+// Long INI values in pieces of 122 characters under base1..base10.
+QString LeIniLongo(const QString& secao, const QString& base, const QString& arquivo);
+// Writes the pieces and removes the keys an earlier, longer value left behind (an empty
+// value removes them all). False when the file cannot be written.
+bool GravaIniLongo(const QString& secao, const QString& base, const QString& valor, const QString& arquivo);
+// True when the Firebird database holds a user table of exactly that name.
+bool ExisteTabela(QSqlDatabase& banco, const QString& tabela);

@@ -1,0 +1,82 @@
+#pragma once
+// The command table of the main window: every menu, menu item and toolbar button
+// with its caption, text number, shortcut, start state and what it does.
+#include <QList>
+#include <QString>
+#include <array>
+
+enum class Acao {
+    Nenhuma,
+    Separador,
+    Configuracoes,
+    Sair,
+    Imprimir,
+    ConfiguraImpressora,
+    Incluir,
+    Modificar,
+    Excluir,
+    Gravar,
+    Cancelar,
+    Consultar,    // grid or panel view
+    Pesquisar,
+    Navega,       // argumento: 0 first .. 3 last
+    BarraFerramentas,
+    TrazJanela,   // bring up a data window (one instance)
+    Modal,
+    ModalDescarrega,  // modal, released as soon as it closes
+    NovaJanela,   // a new chart window each time
+    Relatorio,
+    ColetaAutomatica,
+    Cascata,
+    LadoALadoHorizontal,
+    LadoALadoVertical,
+    OrganizaIcones,
+    Manual,
+    Modificacoes,
+    Sobre,
+    OtimizaBanco,
+    OrdenaColuna,
+    OcultaColunas,
+    RemontaGrade,
+    TotalizaColuna,
+    ExportaTxt,
+    Calculadora,
+};
+
+// What a report item hands the report dialog.
+struct ArgumentosRelatorio {
+    int tituloRes = 0;          // text number of the title, or
+    const char* tituloFixo = nullptr;  // a fixed title
+    const char* codigo = nullptr;
+    // Ask for: date range, times, equipment, period, client, chart.
+    std::array<bool, 6> pede{};
+};
+
+enum class Visibilidade { Sempre, Nunca, ModoTeste, ModoCalibra, ModoInter };
+
+struct ItemComando {
+    const char* nome;        // mnuXxx / botXxx
+    const char* menu;        // the menu it belongs to; nullptr for a top menu or a button
+    const char* legenda;     // design caption (Portuguese)
+    int idRes = 0;           // text the caption is set from; 0 keeps the design caption
+    const char* atalho = nullptr;
+    Acao acao = Acao::Nenhuma;
+    const char* janela = nullptr;  // window opened
+    int argumento = 0;
+    ArgumentosRelatorio relatorio{};
+    Visibilidade visivel = Visibilidade::Sempre;  // after start-up
+    bool habilitadoAoCarregar = true;
+    bool marcado = false;
+};
+
+// Menus and their items in menu order (top menus have menu == nullptr).
+const QList<ItemComando>& ItensMenu();
+// Toolbar buttons left to right; legenda is the tooltip.
+const QList<ItemComando>& BotoesBarra();
+// Looks an item or button up by name; nullptr when unknown.
+const ItemComando* Comando(const QString& nome);
+
+// The menus that DesabilitaMenus/HabilitaMenus switch as one group.
+const QStringList& MenusDeDados();
+// What AtivaComunica switches.
+const QStringList& ComandosComunicacao();

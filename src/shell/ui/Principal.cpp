@@ -1,0 +1,744 @@
+#include "Principal.h"
+
+#include "Fechamento.h"
+#include "RegistroJanelas.h"
+#include "frmAbout.h"
+
+#include "CMdiBackground.h"
+#include "RegistroLocal.h"
+#include "data/edicao/AcoesRegistro.h"
+#include "data/edicao/AtualizaBotoes.h"
+#include "data/edicao/CicloVida.h"
+#include "data/edicao/Layouts.h"
+#include "platform/Dialogos.h"
+#include "shell/Globais.h"
+#include "shell/Sistema.h"
+#include "shell/Textos.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPointer>
+#include <QSlider>
+#include <QTableView>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+
+// The smallest normal size of the window (10415 x 7580 twips).
+constexpr int kLarguraMinima = 10415 / kTwipsPorPixel;
+constexpr int kAlturaMinima = 7580 / kTwipsPorPixel;
+
+QString TituloRelatorio(const ArgumentosRelatorio& r)
+{
+    return r.tituloRes ? TextoRes(r.tituloRes) : QString::fromUtf8(r.tituloFixo);
+}
+
+// Items whose command is carried out by another subsystem's service.
+bool AcaoDeServico(Acao a)
+{
+    switch (a) {
+    case Acao::OrdenaColuna:
+    case Acao::OcultaColunas:
+    case Acao::TotalizaColuna:
+    case Acao::ExportaTxt:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const char* NomeServico(Acao a)
+{
+    switch (a) {
+    case Acao::OrdenaColuna: return "OrdenaColuna";
+    case Acao::OcultaColunas: return "OcultaColunas";
+    case Acao::TotalizaColuna: return "TotalizaColuna";
+    case Acao::ExportaTxt: return "ExportaTxt";
+    default: return "";
+    }
+}
+
+} // namespace
+
+Principal::Principal(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("Principal"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    mdi_ = new QMdiArea(this);
+    mdi_->setObjectName(QStringLiteral("MDIClient"));
+    setCentralWidget(mdi_);
+    tmSQLite_ = new QTimer(this);
+    tmSQLite_->setInterval(5000);
+    connect(tmSQLite_, &QTimer::timeout, this, &Principal::apagaArquivosTemporarios);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
+        if (w)
+            if (auto* c = dynamic_cast<ContratoFormFilho*>(w->widget()))
+                AtivaForm(*c);
+    });
+
+    montaMenus();
+    montaBarra();
+    JanelaPrincipal::instala(this);
+    DefineTeclaFormulario([](int& tecla, QWidget* controle) { TeclaEnterEsc(tecla, controle); });
+
+    // Load.
+    vgTipo = TipoJanela::Principal;
+    vgCaracteristica = 0;
+    vgSituacao = Situacao::Navegando;
+    vgTray = false;
+    carregaLayout();
+    AtualizaBotoes(*this, Situacao::Navegando);
+    bPriVez = true;
+    for (const auto& [nome, id] : {std::pair{"botOnLine", 4135}, {"botPainel", 6808}, {"botPnDigital", 6809},
+                                   {"botCalc", 6818}})
+        if (QAction* b = botao(QString::fromLatin1(nome)))
+            b->setToolTip(TextoRes(id));
+    StartCaption();
+}
+
+Principal::~Principal()
+{
+    DefineTeclaFormulario({});
+    if (JanelaPrincipal::atual() == this)
+        JanelaPrincipal::instala(nullptr);
+}
+
+void Principal::montaMenus()
+{
+    for (const ItemComando& i : ItensMenu()) {
+        const QString nome = QString::fromLatin1(i.nome);
+        if (!i.menu) {
+            auto* m = new QMenu(QString::fromUtf8(i.legenda), this);
+            m->setObjectName(nome);
+            menus_.insert(nome, m);
+            if (i.visivel != Visibilidade::Nunca)
+                menuBar()->addMenu(m);
+            acoes_.insert(nome, m->menuAction());
+            if (nome == QLatin1String("mnuWindow"))
+                connect(m, &QMenu::aboutToShow, this, &Principal::preencheMenuJanela);
+            continue;
+        }
+        QMenu* m = menus_.value(QString::fromLatin1(i.menu));
+        if (i.acao == Acao::Separador) {
+            QAction* s = m->addSeparator();
+            if (*i.nome) {
+                s->setObjectName(nome);
+                acoes_.insert(nome, s);
+            }
+            continue;
+        }
+        QAction* a = m->addAction(QString::fromUtf8(i.legenda));
+        a->setObjectName(nome);
+        if (i.atalho)
+            a->setShortcut(QKeySequence(QString::fromLatin1(i.atalho)));
+        if (i.acao == Acao::BarraFerramentas || i.acao == Acao::Consultar) {
+            a->setCheckable(true);
+            a->setChecked(i.marcado);
+        }
+        const ItemComando* item = &i;
+        connect(a, &QAction::triggered, this, [this, item] { executa(*item); });
+        acoes_.insert(nome, a);
+        defineHabilitado(nome, i.habilitadoAoCarregar);
+        if (i.visivel == Visibilidade::Nunca || i.visivel == Visibilidade::ModoTeste
+            || i.visivel == Visibilidade::ModoCalibra || i.visivel == Visibilidade::ModoInter
+            || nome == QLatin1String("mnuImpMDB"))
+            a->setVisible(nome == QLatin1String("mnuGrafCH2"));
+    }
+}
+
+void Principal::montaBarra()
+{
+    painel_ = new QToolBar(this);
+    painel_->setObjectName(QStringLiteral("Painel"));
+    painel_->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    painel_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    addToolBar(Qt::TopToolBarArea, painel_);
+    for (const ItemComando& i : BotoesBarra()) {
+        const QString nome = QString::fromLatin1(i.nome);
+        QAction* a = painel_->addAction(QString::fromUtf8(i.legenda).left(3));
+        a->setObjectName(nome);
+        a->setToolTip(QString::fromUtf8(i.legenda));
+        const ItemComando* item = &i;
+        connect(a, &QAction::triggered, this, [this, item] { executa(*item); });
+        botoes_.insert(nome, a);
+        defineHabilitado(nome, i.habilitadoAoCarregar);
+        if (i.visivel == Visibilidade::ModoCalibra)
+            a->setVisible(false);
+        if (nome == QLatin1String("botUltimo")) {
+            slider_ = new QSlider(Qt::Horizontal, painel_);
+            slider_->setObjectName(QStringLiteral("Slider1"));
+            slider_->setFixedWidth(120);
+            slider_->setEnabled(false);
+            painel_->addWidget(slider_)->setVisible(false);
+            lTReg_ = new QLabel(painel_);
+            lTReg_->setObjectName(QStringLiteral("lTReg"));
+            painel_->addWidget(lTReg_)->setVisible(false);
+        }
+    }
+    // Cancel pressed on its button: a window in a negative situation (busy with its
+    // own work) is told to stop.
+    if (auto* b = qobject_cast<QToolButton*>(painel_->widgetForAction(botao(QStringLiteral("botCancelar"))))) {
+        connect(b, &QToolButton::pressed, this, [this] {
+            if (ContratoFormFilho* j = janelaAtiva())
+                if (j->vgSituacao < 0)
+                    j->vgSituacao = -99;
+        });
+    }
+}
+
+QAction* Principal::acao(const QString& nome) const { return acoes_.value(nome); }
+QAction* Principal::botao(const QString& nome) const { return botoes_.value(nome); }
+QMenu* Principal::menu(const QString& nome) const { return menus_.value(nome); }
+
+bool Principal::disponivel(const ItemComando& item) const
+{
+    switch (item.acao) {
+    case Acao::TrazJanela:
+    case Acao::Modal:
+    case Acao::ModalDescarrega:
+    case Acao::NovaJanela:
+    case Acao::ColetaAutomatica:
+    case Acao::Pesquisar:
+        return RegistroJanelas::existe(QString::fromLatin1(item.janela));
+    case Acao::Relatorio:
+        return static_cast<bool>(RegistroJanelas::abreRelatorio());
+    case Acao::Configuracoes:
+        return static_cast<bool>(servicos.configuracoes);
+    case Acao::OtimizaBanco:
+        return static_cast<bool>(servicos.otimizaBanco);
+    case Acao::Imprimir:
+        return static_cast<bool>(servicos.imprimeFormAtivo);
+    case Acao::ConfiguraImpressora:
+        return static_cast<bool>(servicos.configuraImpressora);
+    default:
+        if (AcaoDeServico(item.acao))
+            return RegistroJanelas::existe(QString::fromLatin1(NomeServico(item.acao)));
+        return true;
+    }
+}
+
+void Principal::defineHabilitado(const QString& nome, bool sim)
+{
+    logico_.insert(nome, sim);
+    const ItemComando* item = Comando(nome);
+    const bool pode = !item || disponivel(*item);
+    if (QAction* a = acoes_.value(nome))
+        a->setEnabled(sim && pode);
+    if (QAction* b = botoes_.value(nome))
+        b->setEnabled(sim && pode);
+}
+
+void Principal::StartCaption()
+{
+    for (const ItemComando& i : ItensMenu())
+        if (i.idRes)
+            if (QAction* a = acoes_.value(QString::fromLatin1(i.nome)))
+                a->setText(TextoRes(i.idRes));
+    for (auto it = menus_.cbegin(); it != menus_.cend(); ++it) {
+        const ItemComando* i = Comando(it.key());
+        if (i && i->idRes)
+            it.value()->setTitle(TextoRes(i->idRes));
+    }
+    // Availability may have changed since the window was built (windows registered).
+    for (auto it = logico_.cbegin(); it != logico_.cend(); ++it)
+        defineHabilitado(it.key(), it.value());
+}
+
+void Principal::AtivaComunica(bool ativa)
+{
+    for (const QString& n : ComandosComunicacao())
+        defineHabilitado(n, ativa);
+}
+
+void Principal::AplicaEstadoInicial(bool modoTeste, bool modoCalibra, bool modoInter)
+{
+    for (const char* n : {"mnuGrafCH", "mnuRelCusto", "mnuQlGate", "mnuCnfGateway", "mnuRelInstCon", "menuRelCusto_P"})
+        defineHabilitado(QString::fromLatin1(n), true);
+    for (const char* n : {"mnuImpMDB", "mnuGrafSPMed", "mnuGrafSim", "mnuArqTransp", "mnuFileBar5"})
+        if (QAction* a = acao(QString::fromLatin1(n)))
+            a->setVisible(true);
+    acao(QStringLiteral("mnuGrafCH2"))->setVisible(false);
+    acao(QStringLiteral("mnuTestIU"))->setVisible(modoTeste);
+    acao(QStringLiteral("mnuCalibra"))->setVisible(modoCalibra);
+    botao(QStringLiteral("botCalibra"))->setVisible(modoCalibra);
+    acao(QStringLiteral("mnuIntMlog"))->setVisible(modoInter);
+}
+
+void Principal::DesabilitaMenus()
+{
+    for (const QString& n : MenusDeDados())
+        defineHabilitado(n, false);
+}
+
+void Principal::HabilitaMenus()
+{
+    for (const QString& n : MenusDeDados())
+        defineHabilitado(n, true);
+    if (servicos.podeAdaptar)
+        defineHabilitado(QStringLiteral("mnuForcaAdap"), servicos.podeAdaptar());
+}
+
+ContratoFormFilho* Principal::janelaAtiva()
+{
+    QMdiSubWindow* s = mdi_->activeSubWindow();
+    if (!s) {
+        const auto lista = mdi_->subWindowList(QMdiArea::ActivationHistoryOrder);
+        s = lista.isEmpty() ? nullptr : lista.last();
+    }
+    return s ? dynamic_cast<ContratoFormFilho*>(s->widget()) : nullptr;
+}
+
+int Principal::janelasCarregadas() const
+{
+    // The main window, its MDI children and the program's own top-level windows
+    // (named frmXxx), hidden ones included.
+    int n = 1 + int(mdi_->subWindowList().size());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->objectName().startsWith(QLatin1String("frm")))
+            ++n;
+    return n;
+}
+
+void Principal::fechaJanelaAtiva()
+{
+    if (QMdiSubWindow* s = mdi_->activeSubWindow())
+        s->close();
+}
+
+void Principal::aplicaBotoes(const EstadoBotoes& e)
+{
+    estado_ = e;
+    const std::pair<const char*, bool> pares[] = {
+        {"Gravar", e.gravar}, {"Cancelar", e.cancelar}, {"Incluir", e.incluir}, {"Modificar", e.modificar},
+        {"Excluir", e.excluir}, {"Primeiro", e.navegar}, {"Anterior", e.navegar}, {"Proximo", e.navegar},
+        {"Ultimo", e.navegar}, {"Pesquisa", e.pesquisa}, {"Imprimir", e.imprimir}};
+    for (const auto& [n, v] : pares) {
+        defineHabilitado(QStringLiteral("mnu") + QLatin1String(n), v);
+        defineHabilitado(QStringLiteral("bot") + QLatin1String(n), v);
+    }
+    defineHabilitado(QStringLiteral("mnuConsu"), e.consuHabilitado);
+    acao(QStringLiteral("mnuConsu"))->setChecked(e.consuMarcado);
+    if (QWidget* b = painel_->widgetForAction(botao(QStringLiteral("botPesquisa"))))
+        b->setStyleSheet(e.pesquisaVerde ? QStringLiteral("background-color: #C0FFC0;") : QString());
+    for (QAction* a : painel_->actions())
+        if (painel_->widgetForAction(a) == slider_ || painel_->widgetForAction(a) == lTReg_)
+            a->setVisible(e.posicaoVisivel);
+}
+
+void Principal::habilitaGravar(bool sim)
+{
+    estado_.gravar = sim;
+    defineHabilitado(QStringLiteral("mnuGravar"), sim);
+    defineHabilitado(QStringLiteral("botGravar"), sim);
+}
+
+void Principal::mostraPosicao(int total, int posicao)
+{
+    estado_.posicaoVisivel = true;
+    for (QAction* a : painel_->actions())
+        if (painel_->widgetForAction(a) == slider_ || painel_->widgetForAction(a) == lTReg_)
+            a->setVisible(true);
+    lTReg_->setText(QStringLiteral("# ") + QString::number(total));
+    slider_->setPageStep(std::max(1, (total < 1 ? 1 : total) / 10));
+    slider_->setMaximum(total < 1 ? 1 : total - 1);
+    slider_->setValue(posicao);
+}
+
+bool Principal::barraVisivel() const { return painel_->isVisible(); }
+
+void Principal::focoGravar()
+{
+    if (QWidget* b = painel_->widgetForAction(botao(QStringLiteral("botGravar"))))
+        b->setFocus();
+}
+
+void Principal::focoIncluir()
+{
+    if (QWidget* b = painel_->widgetForAction(botao(QStringLiteral("botIncluir"))))
+        b->setFocus();
+}
+
+bool Principal::impressoraOk() const { return modGeral::vgImpressoraOk; }
+
+void Principal::mensagem(const QString& texto, const QString& titulo, int icone)
+{
+    Dialogos::atual().pergunta(texto, Dialogos::SoOk, static_cast<Dialogos::Icone>(icone), titulo);
+}
+
+bool Principal::perguntaSimNao(const QString& texto, const QString& titulo, bool padraoNao)
+{
+    return Dialogos::atual().pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, titulo,
+                                      padraoNao ? Dialogos::Nao : Dialogos::Sim)
+        == Dialogos::Sim;
+}
+
+QString Principal::texto(int numero) const { return TextoRes(numero); }
+
+QString Principal::nomeArquivoSalvar(const QString& titulo, const QString& filtro)
+{
+    return QFileDialog::getSaveFileName(this, titulo, QDir::homePath(), filtro);
+}
+
+void Principal::espera(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
+
+QString Principal::leRegistro(const QString& secao, const QString& chave, const QString& padrao) const
+{
+    return RegistroLocal::atual().le(secao, chave, padrao);
+}
+
+void Principal::gravaRegistro(const QString& secao, const QString& chave, const QString& valor)
+{
+    RegistroLocal::atual().grava(secao, chave, valor);
+}
+
+void Principal::executa(const ItemComando& item)
+{
+    if (!disponivel(item))
+        return;
+    const QString janela = QString::fromLatin1(item.janela ? item.janela : "");
+    switch (item.acao) {
+    case Acao::Configuracoes:
+        servicos.configuracoes();
+        // The clients window is opened and closed once so that settings it keeps
+        // take effect.
+        if (RegistroJanelas::existe(QStringLiteral("frmCliente"))) {
+            trazJanela(QStringLiteral("frmCliente"));
+            Aguarda(0.5);
+            for (QMdiSubWindow* s : mdi_->subWindowList())
+                if (s->widget() && s->widget()->objectName() == QLatin1String("frmCliente"))
+                    s->close();
+        }
+        break;
+    case Acao::Sair: fechaPorCodigo(); break;
+    case Acao::Imprimir: servicos.imprimeFormAtivo(); break;
+    case Acao::ConfiguraImpressora: servicos.configuraImpressora(); break;
+    case Acao::Incluir: Incluir(); break;
+    case Acao::Modificar: Modificar(); break;
+    case Acao::Excluir: Excluir(); break;
+    case Acao::Gravar: Gravar(true); break;
+    case Acao::Cancelar: Cancelar(true); break;
+    case Acao::Navega: Navega(item.argumento); break;
+    case Acao::Consultar:
+        if (ContratoFormFilho* j = janelaAtiva()) {
+            j->vgEmBrowse = !j->vgEmBrowse;
+            AlternaBrowse(*j);
+            AtualizaBotoes(*j, Situacao::Navegando);
+        }
+        break;
+    case Acao::Pesquisar: {
+        abreModal(janela);
+        if (ContratoFormFilho* j = janelaAtiva())
+            if (j->formulario())
+                j->formulario()->setFocus();
+        break;
+    }
+    case Acao::BarraFerramentas: {
+        QAction* a = acao(QStringLiteral("mnuBarFer"));
+        painel_->setVisible(a->isChecked());
+        break;
+    }
+    case Acao::TrazJanela: trazJanela(janela); break;
+    case Acao::Modal:
+    case Acao::ModalDescarrega: abreModal(janela); break;
+    case Acao::NovaJanela:
+        if (QWidget* w = RegistroJanelas::cria(janela, this)) {
+            QMdiSubWindow* s = mdi_->addSubWindow(w);
+            s->setAttribute(Qt::WA_DeleteOnClose);
+            w->show();
+        }
+        break;
+    case Acao::Relatorio: {
+        const ArgumentosRelatorio& r = item.relatorio;
+        RegistroJanelas::abreRelatorio()(TituloRelatorio(r), QString::fromLatin1(r.codigo), r.pede[0], r.pede[1],
+                                         r.pede[2], r.pede[3], r.pede[4], r.pede[5]);
+        break;
+    }
+    case Acao::ColetaAutomatica:
+        if (QWidget* w = RegistroJanelas::cria(janela, this, {{QStringLiteral("bAuto"), true}})) {
+            w->setParent(this, w->windowFlags() | Qt::Window);
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            w->show();
+        }
+        break;
+    case Acao::Cascata: mdi_->cascadeSubWindows(); break;
+    case Acao::LadoALadoHorizontal:
+    case Acao::LadoALadoVertical: mdi_->tileSubWindows(); break;
+    case Acao::OrganizaIcones: break;  // minimised children are kept in a row by the MDI area itself
+    case Acao::Manual: abreArquivoDoPrograma(QStringLiteral("quelmar.chm")); break;
+    case Acao::Modificacoes: abreArquivoDoPrograma(QStringLiteral("MKMP.TXT")); break;
+    case Acao::Sobre: {
+        frmAbout sobre(this);
+        sobre.lblTitle->setText(modGeral::vgAplicativo);
+        sobre.lblVersion->setText(QStringLiteral("v. ") + QCoreApplication::applicationVersion());
+        sobre.lblDescription->clear();
+        sobre.cmdSysInfo->setEnabled(true);
+        sobre.exec();
+        break;
+    }
+    case Acao::OtimizaBanco: servicos.otimizaBanco(); break;
+    case Acao::RemontaGrade: remontaGrade(); break;
+    case Acao::Calculadora: AbreCalculadora(); break;
+    default:
+        if (AcaoDeServico(item.acao))
+            if (QWidget* w = RegistroJanelas::cria(QString::fromLatin1(NomeServico(item.acao)), this))
+                delete w;
+        break;
+    }
+}
+
+void Principal::trazJanela(const QString& nome)
+{
+    for (QMdiSubWindow* s : mdi_->subWindowList()) {
+        if (s->widget() && s->widget()->objectName() == nome) {
+            if (s->isMinimized())
+                s->showNormal();
+            else {
+                s->show();
+                mdi_->setActiveSubWindow(s);
+                s->widget()->setFocus();
+            }
+            return;
+        }
+    }
+    QWidget* w = RegistroJanelas::cria(nome, this);
+    if (!w)
+        return;
+    if (w->objectName().isEmpty())
+        w->setObjectName(nome);
+    QMdiSubWindow* s = mdi_->addSubWindow(w);
+    s->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    mdi_->setActiveSubWindow(s);
+    w->setFocus();
+}
+
+void Principal::abreModal(const QString& nome, const QVariantMap& membros)
+{
+    QPointer<QWidget> w = RegistroJanelas::cria(nome, this, membros);
+    if (!w)
+        return;
+    if (auto* d = qobject_cast<QDialog*>(w.data())) {
+        d->exec();
+    } else {
+        // A window that is not a dialog is made modal and waited for.
+        w->setParent(this, Qt::Window);
+        w->setWindowModality(Qt::ApplicationModal);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        QEventLoop laco;
+        connect(w, &QObject::destroyed, &laco, &QEventLoop::quit);
+        w->show();
+        laco.exec();
+    }
+    delete w.data();
+}
+
+void Principal::abreArquivoDoPrograma(const QString& nome)
+{
+    const QString caminho = QCoreApplication::applicationDirPath() + QLatin1Char('/') + nome;
+    if (!QFile::exists(caminho)) {
+        mensagem(TextoRes(710) + QLatin1Char('"') + caminho + QLatin1Char('"') + TextoRes(6785), TextoRes(44),
+                 Icone::Critico);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(caminho));
+}
+
+void Principal::remontaGrade()
+{
+    ContratoFormFilho* j = janelaAtiva();
+    auto* grade = j ? qobject_cast<QTableView*>(j->grid()) : nullptr;
+    if (!grade || !grade->model())
+        return;
+    QAbstractItemModel* m = grade->model();
+    for (int c = 0; c < m->columnCount(); ++c) {
+        // Columns marked with "~" in their caption stay hidden.
+        const QString legenda = m->headerData(c, Qt::Horizontal).toString();
+        grade->setColumnHidden(c, legenda.contains(QLatin1Char('~')));
+    }
+    grade->scrollTo(m->index(0, 0), QAbstractItemView::PositionAtTop);
+    grade->clearSelection();
+}
+
+void Principal::preencheMenuJanela()
+{
+    QMenu* m = menu(QStringLiteral("mnuWindow"));
+    for (QAction* a : m->actions())
+        if (a->property("listaJanela").toBool())
+            delete a;
+    const auto janelas = mdi_->subWindowList();
+    if (!janelas.isEmpty()) {
+        m->addSeparator()->setProperty("listaJanela", true);
+        int n = 1;
+        for (QMdiSubWindow* s : janelas) {
+            QAction* a = m->addAction(QStringLiteral("&%1 %2").arg(n++).arg(s->windowTitle()));
+            a->setProperty("listaJanela", true);
+            a->setCheckable(true);
+            a->setChecked(s == mdi_->activeSubWindow());
+            connect(a, &QAction::triggered, this, [this, s] { mdi_->setActiveSubWindow(s); });
+        }
+    }
+}
+
+void Principal::apagaArquivosTemporarios()
+{
+    QDir pasta(PastaTemporaria());
+    const QStringList sobras = pasta.entryList({QStringLiteral("W?_*.db")}, QDir::Files);
+    if (sobras.isEmpty()) {
+        tmSQLite_->stop();
+        return;
+    }
+    // A file still in use stays; the next tick tries again.
+    for (const QString& f : sobras)
+        pasta.remove(f);
+}
+
+void Principal::carregaLayout()
+{
+    const QString s = QStringLiteral("Window");
+    const QRect g = geometry();
+    const int x = leRegistro(s, QStringLiteral("MainLeft"), QString::number(PixelsParaTwips(g.x()))).toInt();
+    const int y = leRegistro(s, QStringLiteral("MainTop"), QString::number(PixelsParaTwips(g.y()))).toInt();
+    const int w = leRegistro(s, QStringLiteral("MainWidth"), QString::number(PixelsParaTwips(std::max(g.width(), kLarguraMinima)))).toInt();
+    const int h = leRegistro(s, QStringLiteral("MainHeight"), QString::number(PixelsParaTwips(std::max(g.height(), kAlturaMinima)))).toInt();
+    setGeometry(TwipsParaPixels(x), TwipsParaPixels(y), std::max(TwipsParaPixels(w), kLarguraMinima),
+                std::max(TwipsParaPixels(h), kAlturaMinima));
+    const int estado = leRegistro(s, QStringLiteral("1State"), QStringLiteral("0")).toInt();
+    if (estado == 2)
+        setWindowState(Qt::WindowMaximized);
+    else if (estado == 1)
+        setWindowState(Qt::WindowMinimized);
+    const bool barra = leRegistro(s, QStringLiteral("BarraFer"), QStringLiteral("1")) == QLatin1String("1");
+    acao(QStringLiteral("mnuBarFer"))->setChecked(barra);
+    const int pos = leRegistro(s, QStringLiteral("BarraPos"), QStringLiteral("1")).toInt();
+    addToolBar(pos == 2 ? Qt::BottomToolBarArea : Qt::TopToolBarArea, painel_);
+    painel_->setVisible(barra);
+}
+
+void Principal::gravaLayout()
+{
+    const QString s = QStringLiteral("Window");
+    if (isMinimized())
+        return;
+    gravaRegistro(s, QStringLiteral("1State"), QString::number(isMaximized() ? 2 : 0));
+    if (isMaximized() || isFullScreen())
+        return;
+    const QRect g = geometry();
+    gravaRegistro(s, QStringLiteral("MainLeft"), QString::number(PixelsParaTwips(g.x())));
+    gravaRegistro(s, QStringLiteral("MainTop"), QString::number(PixelsParaTwips(g.y())));
+    gravaRegistro(s, QStringLiteral("MainWidth"), QString::number(PixelsParaTwips(g.width())));
+    gravaRegistro(s, QStringLiteral("MainHeight"), QString::number(PixelsParaTwips(g.height())));
+    gravaRegistro(s, QStringLiteral("BarraFer"), acao(QStringLiteral("mnuBarFer"))->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    gravaRegistro(s, QStringLiteral("BarraPos"), toolBarArea(painel_) == Qt::BottomToolBarArea ? QStringLiteral("2") : QStringLiteral("1"));
+}
+
+void Principal::fechaPorCodigo()
+{
+    causaFechamento_ = static_cast<int>(CausaFechamento::Codigo);
+    close();
+    causaFechamento_ = static_cast<int>(CausaFechamento::Usuario);
+}
+
+void Principal::fechaPorSistema()
+{
+    causaFechamento_ = static_cast<int>(CausaFechamento::Outra);
+    close();
+    causaFechamento_ = static_cast<int>(CausaFechamento::Usuario);
+}
+
+void Principal::closeEvent(QCloseEvent* e)
+{
+    if (descarregada_) {
+        e->accept();
+        return;
+    }
+    auto causa = static_cast<CausaFechamento>(causaFechamento_);
+    if (causa == CausaFechamento::Usuario && !e->spontaneous())
+        causa = CausaFechamento::Outra;
+    const DecisaoFechamento d = DecideFechamento(!isEnabled(), causa, janelasCarregadas(), [this] {
+        QCoreApplication::processEvents();
+        QString t = TextoRes(6660);
+        if (vgTray)
+            t += QStringLiteral("\r\n\r\n") + TextoRes(279);
+        return Dialogos::atual().pergunta(t, Dialogos::SimNao, Dialogos::Pergunta, modGeral::vgAplicativo)
+            == Dialogos::Sim;
+    });
+    if (!d.permite) {
+        e->ignore();
+        return;
+    }
+    if (d.defineCancelar)
+        modGeral::vgCancelar = true;
+    descarrega();
+    e->accept();
+}
+
+void Principal::descarrega()
+{
+    descarregada_ = true;
+    // Every other window closes first with its own unload (pending edits, open
+    // transactions, automatic collection), then the database, then the program.
+    for (QMdiSubWindow* s : mdi_->subWindowList(QMdiArea::StackingOrder))
+        s->close();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && w->objectName().startsWith(QLatin1String("frm")))
+            w->close();
+    if (servicos.gravaDtEnd)
+        servicos.gravaDtEnd();
+    if (servicos.fechaBanco)
+        servicos.fechaBanco();
+    modGeral::vgBancoAberto = false;
+    QCoreApplication::processEvents();
+    gravaLayout();
+    emit descarregada();
+}
+
+void Principal::changeEvent(QEvent* e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange)
+        vgState = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+}
+
+void Principal::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    if (!isMinimized() && !isMaximized() && !isFullScreen()
+        && (width() < kLarguraMinima || height() < kAlturaMinima))
+        resize(std::max(width(), kLarguraMinima), std::max(height(), kAlturaMinima));
+}
+
+bool Principal::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate) {
+        vgState = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+        if (bPriVez) {
+            bPriVez = false;
+            fundo_ = new CMdiBackground(this);
+            fundo_->setClient(mdi_);
+            fundo_->setColor(0, 0);
+            fundo_->setColor(1, 0x8000000C);
+            fundo_->setBackStyle(1);
+            fundo_->setGraphicPosition(1);
+            fundo_->setAutoRefresh(true);
+        }
+    }
+    return QMainWindow::event(e);
+}

@@ -1,0 +1,32 @@
+#include "RegistroJanelas.h"
+
+#include <QHash>
+
+namespace {
+
+QHash<QString, RegistroJanelas::Fabrica>& Fabricas()
+{
+    static QHash<QString, RegistroJanelas::Fabrica> f;
+    return f;
+}
+
+RegistroJanelas::AbreRelatorio& Relatorio()
+{
+    static RegistroJanelas::AbreRelatorio r;
+    return r;
+}
+
+} // namespace
+
+void RegistroJanelas::registra(const QString& nome, Fabrica fabrica) { Fabricas().insert(nome, std::move(fabrica)); }
+void RegistroJanelas::remove(const QString& nome) { Fabricas().remove(nome); }
+bool RegistroJanelas::existe(const QString& nome) { return Fabricas().contains(nome); }
+
+QWidget* RegistroJanelas::cria(const QString& nome, QWidget* principal, const QVariantMap& membros)
+{
+    auto it = Fabricas().constFind(nome);
+    return it == Fabricas().constEnd() ? nullptr : (*it)(principal, membros);
+}
+
+void RegistroJanelas::defineAbreRelatorio(AbreRelatorio f) { Relatorio() = std::move(f); }
+const RegistroJanelas::AbreRelatorio& RegistroJanelas::abreRelatorio() { return Relatorio(); }

@@ -1,0 +1,41 @@
+#pragma once
+// Windows of other subsystems, as the main window opens them. Each subsystem
+// registers its windows when it is part of the program; a menu item whose window
+// is not registered is shown disabled.
+//
+// A subsystem registers through one function of its own, named in its CMakeLists:
+//   set_property(GLOBAL APPEND PROPERTY QUELMAR_REGISTRA_JANELAS RegistraJanelasCadastro)
+// and defined as
+//   void RegistraJanelasCadastro() {
+//       RegistroJanelas::registra("frmCliente", [](QWidget* principal, const QVariantMap&) {
+//           return new frmCliente(principal); });
+//   }
+// The program calls every such function once before start-up.
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+
+class QWidget;
+
+class RegistroJanelas {
+public:
+    // Builds the window. principal: the main window (parent of MDI children, owner
+    // of dialogs). membros: the public members the caller sets before showing it
+    // (e.g. {"bAuto": true} for the automatic collection).
+    using Fabrica = std::function<QWidget*(QWidget* principal, const QVariantMap& membros)>;
+    // The report dialog entry: title, report code and the six "ask for" flags
+    // (date range, times, equipment, period, client, chart).
+    using AbreRelatorio = std::function<void(const QString& titulo, const QString& codigo, bool data, bool hora,
+                                             bool equip, bool periodo, bool cliente, bool grafico)>;
+
+    static void registra(const QString& nome, Fabrica fabrica);
+    static void remove(const QString& nome);
+    static bool existe(const QString& nome);
+    static QWidget* cria(const QString& nome, QWidget* principal, const QVariantMap& membros = {});
+
+    static void defineAbreRelatorio(AbreRelatorio f);
+    static const AbreRelatorio& abreRelatorio();
+};
+
+// Calls every subsystem's registration function (generated into the program).
+void RegistraJanelasDosSubsistemas();
