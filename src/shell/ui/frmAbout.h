@@ -2,6 +2,7 @@
 // The About box: title, version, notice, the system-information button and the
 // interactive update check.
 #include <QDialog>
+#include <functional>
 
 class QLabel;
 class QPushButton;

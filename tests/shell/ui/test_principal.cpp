@@ -1,0 +1,314 @@
+// The main window's command table as built: captions from the text table in both
+// languages, shortcuts, visibility per switch, report arguments, windows of other
+// subsystems, the record toolbar state and the layout keys.
+#include "Comandos.h"
+#include "Principal.h"
+#include "RegistroJanelas.h"
+
+#include "RegistroLocal.h"
+#include "data/edicao/AtualizaBotoes.h"
+#include "platform/Dialogos.h"
+#include "shell/Globais.h"
+#include "shell/Textos.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QSlider>
+#include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PrincipalTeste : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CarregaTextos(ArquivosDeTexto());
+        RegistroLocal::instala(&registro);
+        modGeral::vgLingua = 0;
+    }
+    void TearDown() override
+    {
+        modGeral::vgLingua = 0;
+        RegistroLocal::instala(nullptr);
+        RegistroJanelas::defineAbreRelatorio({});
+    }
+    RegistroMemoria registro;
+    DialogosRoteiro dialogos{true};
+};
+
+TEST_F(PrincipalTeste, LegendasDaTabelaDeTextosNasDuasLinguas)
+{
+    Principal p;
+    for (const int lingua : {0, 30000}) {
+        modGeral::vgLingua = lingua;
+        p.StartCaption();
+        for (const ItemComando& i : ItensMenu()) {
+            if (i.acao == Acao::Separador)
+                continue;
+            const QString nome = QString::fromLatin1(i.nome);
+            const QString esperado = i.idRes ? TextoRes(i.idRes) : QString::fromUtf8(i.legenda);
+            ASSERT_FALSE(esperado.isEmpty()) << i.nome << " " << i.idRes;
+            if (!i.menu)
+                EXPECT_EQ(p.menu(nome)->title(), esperado) << i.nome;
+            else
+                EXPECT_EQ(p.acao(nome)->text(), esperado) << i.nome << " " << lingua;
+        }
+    }
+    // Portuguese texts are the design captions, except where the table says otherwise.
+    modGeral::vgLingua = 0;
+    p.StartCaption();
+    for (const ItemComando& i : ItensMenu())
+        if (i.idRes && i.menu && i.acao != Acao::Separador && QLatin1String(i.nome) != QLatin1String("mnuConConsumo")
+            && QLatin1String(i.nome) != QLatin1String("mnuCnfGateway") && QLatin1String(i.nome) != QLatin1String("mnuQlGate"))
+            EXPECT_EQ(TextoRes(i.idRes), QString::fromUtf8(i.legenda)) << i.nome;
+    EXPECT_EQ(TextoRes(9883), QStringLiteral("Configuração KM5600T ModBus-TCP/IP"));
+    EXPECT_EQ(p.acao(QStringLiteral("mnuConConsumo"))->text(), QStringLiteral("Consumos Coletados"));
+    modGeral::vgLingua = 30000;
+    p.StartCaption();
+    EXPECT_EQ(p.acao(QStringLiteral("mnuSair"))->text(), QStringLiteral("Sali&r"));
+    // Items without a text number keep their caption in every language.
+    EXPECT_EQ(p.acao(QStringLiteral("mnuTestIU"))->text(), QStringLiteral("Simulador IU"));
+}
+
+TEST_F(PrincipalTeste, Atalhos)
+{
+    Principal p;
+    const std::pair<const char*, const char*> atalhos[] = {
+        {"mnuImprimir", "Ctrl+P"}, {"mnuIncluir", "Ctrl+I"}, {"mnuModificar", "Ctrl+O"}, {"mnuExcluir", "Ctrl+E"},
+        {"mnuGravar", "Ctrl+G"},   {"mnuCancelar", "Ctrl+A"}, {"mnuConsu", "Ctrl+B"},   {"mnuPesquisa", "Ctrl+F"},
+        {"mnuPrimeiro", "F5"},     {"mnuAnterior", "F6"},     {"mnuProximo", "F7"},     {"mnuUltimo", "F8"},
+        {"mnuSupOnLine", "Ctrl+R"}, {"mnuColeta", "Ctrl+T"},  {"mnuColeAuto", "F3"},    {"mnuProgram", "F12"},
+    };
+    int comAtalho = 0;
+    for (const ItemComando& i : ItensMenu())
+        if (i.atalho)
+            ++comAtalho;
+    EXPECT_EQ(comAtalho, int(std::size(atalhos)));
+    for (const auto& [nome, tecla] : atalhos)
+        EXPECT_EQ(p.acao(QString::fromLatin1(nome))->shortcut(), QKeySequence(QString::fromLatin1(tecla))) << nome;
+}
+
+TEST_F(PrincipalTeste, VisibilidadePorChave)
+{
+    const struct {
+        bool teste, calibra, inter;
+    } casos[] = {{false, false, false}, {true, false, false}, {false, true, false}, {false, false, true}, {true, true, true}};
+    for (const auto& c : casos) {
+        Principal p;
+        p.AplicaEstadoInicial(c.teste, c.calibra, c.inter);
+        EXPECT_EQ(p.acao(QStringLiteral("mnuTestIU"))->isVisible(), c.teste);
+        EXPECT_EQ(p.acao(QStringLiteral("mnuCalibra"))->isVisible(), c.calibra);
+        EXPECT_EQ(p.botao(QStringLiteral("botCalibra"))->isVisible(), c.calibra);
+        EXPECT_EQ(p.acao(QStringLiteral("mnuIntMlog"))->isVisible(), c.inter);
+        EXPECT_FALSE(p.acao(QStringLiteral("mnuGrafCH2"))->isVisible());
+        for (const char* n : {"mnuImpMDB", "mnuGrafSPMed", "mnuGrafSim", "mnuArqTransp", "mnuFileBar5"})
+            EXPECT_TRUE(p.acao(QString::fromLatin1(n))->isVisible()) << n;
+    }
+}
+
+TEST_F(PrincipalTeste, RelatoriosPassamTituloCodigoEPerguntas)
+{
+    QStringList chamadas;
+    RegistroJanelas::defineAbreRelatorio([&](const QString& t, const QString& c, bool d, bool h, bool e, bool p,
+                                             bool cl, bool g) {
+        QString f;
+        for (bool b : {d, h, e, p, cl, g})
+            f += b ? QLatin1Char('T') : QLatin1Char('F');
+        chamadas << t + QLatin1Char('|') + c + QLatin1Char('|') + f;
+    });
+    Principal p;
+    p.AplicaEstadoInicial(false, false, false);
+    const char* itens[] = {"mnuRelCH", "mnuRelConsumos", "mnuRelDemanda", "mnuRelED", "mnuRelMed", "mnuRelFalta",
+                           "mnuRelOcorre", "mnuRelCusto", "menuRelCusto3", "menuRelCusto_P", "mnuRelCustoRat",
+                           "mnuCustoDigital", "mnuCustoInstDigital", "mnuRelEstat", "mnuRelInstCon", "mnuRelQuali"};
+    for (const char* n : itens) {
+        QAction* a = p.acao(QString::fromLatin1(n));
+        ASSERT_TRUE(a->isEnabled()) << n;
+        a->trigger();
+    }
+    const QStringList esperado{
+        "Conteúdos Harmônicos|CH|TTTTTF",
+        "Consumos Coletados|RELCONSCOL|TTTTTF",
+        "Demanda|DEMANDA|TTTTTF",
+        "Entradas Digitais|ENTPULSO|TTTFFF",
+        "Medições|MED|TTTTTF",
+        "Falta de Energia|FALTA|TFTFFF",
+        "Ocorrências|OCORRE|TTTFTF",
+        "Custos de Energia|RELCUSTO|TTTFTF",
+        "Custos de Energia/Instalação|RELCUSTO3|TTFFFF",
+        "Custos de Energia da Instalação Estendida|RELCUSTO_P|TTFFFF",
+        "Rateio/Custos de Energia|RELCUSTO2|TTTFFF",
+        "Custos de Entradas Digitais|CUSTODIGITAL|TFTTFF",
+        "Custo da Instalação de Entradas Digitais|CUSTODIGITAL_INST|TTFFFF",
+        "Estatística|ESTAT|TTTFTF",
+        "Instalação Consolidada|CONS_INST|TFFTFF",
+        "Qualidade da Energia|RELQUALI|TTTFTT",
+    };
+    EXPECT_EQ(chamadas, esperado);
+}
+
+TEST_F(PrincipalTeste, JanelasDeOutrosSubsistemasSoQuandoRegistradas)
+{
+    {
+        Principal p;
+        p.AplicaEstadoInicial(false, false, false);
+        EXPECT_FALSE(p.acao(QStringLiteral("mnuCadCli"))->isEnabled());
+        EXPECT_FALSE(p.acao(QStringLiteral("mnuGrafMed"))->isEnabled());
+        EXPECT_FALSE(p.acao(QStringLiteral("mnuRelCH"))->isEnabled());
+        EXPECT_FALSE(p.botao(QStringLiteral("botOnLine"))->isEnabled());
+        EXPECT_TRUE(p.acao(QStringLiteral("mnuSair"))->isEnabled());
+        EXPECT_TRUE(p.acao(QStringLiteral("mnuHelpAbout"))->isEnabled());
+    }
+    int criadas = 0;
+    RegistroJanelas::registra(QStringLiteral("frmGrafMed"), [&](QWidget*, const QVariantMap&) {
+        ++criadas;
+        return new QWidget;
+    });
+    RegistroJanelas::registra(QStringLiteral("frmCliente"), [&](QWidget*, const QVariantMap&) {
+        ++criadas;
+        return new QWidget;
+    });
+    QVariantMap membrosColeta;
+    RegistroJanelas::registra(QStringLiteral("frmColeta"), [&](QWidget*, const QVariantMap& m) {
+        membrosColeta = m;
+        auto* w = new QWidget;
+        w->setObjectName(QStringLiteral("frmColeta"));
+        return w;
+    });
+    {
+        Principal p;
+        // Charts: a new window each time; registry windows: the one already open.
+        p.acao(QStringLiteral("mnuGrafMed"))->trigger();
+        p.acao(QStringLiteral("mnuGrafMed"))->trigger();
+        EXPECT_EQ(p.areaMdi()->subWindowList().size(), 2);
+        p.acao(QStringLiteral("mnuCadCli"))->trigger();
+        p.acao(QStringLiteral("mnuCadCli"))->trigger();
+        EXPECT_EQ(p.areaMdi()->subWindowList().size(), 3);
+        EXPECT_EQ(criadas, 3);
+        p.acao(QStringLiteral("mnuColeAuto"))->trigger();
+        EXPECT_EQ(membrosColeta.value(QStringLiteral("bAuto")), QVariant(true));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmColeta"))
+                delete w;
+    }
+    for (const char* n : {"frmGrafMed", "frmCliente", "frmColeta"})
+        RegistroJanelas::remove(QString::fromLatin1(n));
+}
+
+TEST_F(PrincipalTeste, MenusDeDadosEComunicacao)
+{
+    for (const char* n : {"frmProgram", "frmImpMDB", "frmArqWiz", "frmResWiz", "frmQlGateway", "frmGateway",
+                          "frmTestIU", "frmCalibra", "frmIntMlog", "frmOnLine", "frmPainelConsumo", "frmPainelDigital"})
+        RegistroJanelas::registra(QString::fromLatin1(n), [](QWidget*, const QVariantMap&) { return new QDialog; });
+    Principal p;
+    p.servicos.configuracoes = [] {};
+    p.servicos.otimizaBanco = [] {};
+    bool podeAdaptar = false;
+    p.servicos.podeAdaptar = [&] { return podeAdaptar; };
+    p.AplicaEstadoInicial(true, true, true);  // hidden items are never enabled
+    p.HabilitaMenus();
+    EXPECT_FALSE(p.acao(QStringLiteral("mnuForcaAdap"))->isEnabled());
+    podeAdaptar = true;
+    p.HabilitaMenus();
+    for (const QString& n : MenusDeDados())
+        EXPECT_TRUE(p.acao(n)->isEnabled()) << n.toStdString();
+    p.DesabilitaMenus();
+    for (const QString& n : MenusDeDados())
+        EXPECT_FALSE(p.acao(n)->isEnabled()) << n.toStdString();
+    p.AtivaComunica(false);
+    EXPECT_FALSE(p.acao(QStringLiteral("mnuServico"))->isEnabled());
+    for (const char* b : {"botOnLine", "botPainel", "botPnDigital", "botCalibra"})
+        EXPECT_FALSE(p.botao(QString::fromLatin1(b))->isEnabled()) << b;
+    p.AtivaComunica(true);
+    EXPECT_TRUE(p.acao(QStringLiteral("mnuServico"))->isEnabled());
+    EXPECT_TRUE(p.botao(QStringLiteral("botOnLine"))->isEnabled());
+    for (const char* n : {"frmProgram", "frmImpMDB", "frmArqWiz", "frmResWiz", "frmQlGateway", "frmGateway",
+                          "frmTestIU", "frmCalibra", "frmIntMlog", "frmOnLine", "frmPainelConsumo", "frmPainelDigital"})
+        RegistroJanelas::remove(QString::fromLatin1(n));
+}
+
+TEST_F(PrincipalTeste, BotaoEMenuDividemOEstado)
+{
+    RegistroJanelas::registra(QStringLiteral("frmPesquisa"), [](QWidget*, const QVariantMap&) { return new QDialog; });
+    Principal p;
+    // Loaded: every record command off.
+    for (const char* n : {"Incluir", "Gravar", "Cancelar", "Modificar", "Excluir", "Primeiro", "Ultimo", "Pesquisa"}) {
+        EXPECT_FALSE(p.acao(QStringLiteral("mnu") + QLatin1String(n))->isEnabled()) << n;
+        EXPECT_FALSE(p.botao(QStringLiteral("bot") + QLatin1String(n))->isEnabled()) << n;
+    }
+    EstadoBotoes e;
+    e.incluir = e.navegar = e.pesquisa = true;
+    p.aplicaBotoes(e);
+    for (const char* n : {"Incluir", "Primeiro", "Anterior", "Proximo", "Ultimo", "Pesquisa"}) {
+        EXPECT_TRUE(p.acao(QStringLiteral("mnu") + QLatin1String(n))->isEnabled()) << n;
+        EXPECT_TRUE(p.botao(QStringLiteral("bot") + QLatin1String(n))->isEnabled()) << n;
+    }
+    EXPECT_FALSE(p.botao(QStringLiteral("botGravar"))->isEnabled());
+    // The main window as subject (kind 0) switches everything off and keeps its caption.
+    p.setWindowTitle(QStringLiteral("Quelmar - X"));
+    AtualizaBotoes(p, 1);
+    EXPECT_FALSE(p.botao(QStringLiteral("botIncluir"))->isEnabled());
+    EXPECT_EQ(p.windowTitle(), QStringLiteral("Quelmar - X"));
+    p.mostraPosicao(25, 3);
+    EXPECT_EQ(p.lTReg()->text(), QStringLiteral("# 25"));
+    p.mostraPosicao(0, 0);
+    EXPECT_EQ(p.Slider1()->maximum(), 1);
+    EXPECT_EQ(p.Slider1()->value(), 0);
+    RegistroJanelas::remove(QStringLiteral("frmPesquisa"));
+}
+
+TEST_F(PrincipalTeste, LayoutGuardadoAoFechar)
+{
+    {
+        Principal p;
+        p.setGeometry(30, 40, 900, 700);
+        p.show();
+        p.fechaPorCodigo();
+    }
+    EXPECT_EQ(registro.le("Window", "1State", "?"), QStringLiteral("0"));
+    EXPECT_EQ(registro.le("Window", "MainWidth", "?"), QString::number(900 * 15));
+    EXPECT_EQ(registro.le("Window", "BarraFer", "?"), QStringLiteral("1"));
+    EXPECT_EQ(registro.le("Window", "BarraPos", "?"), QStringLiteral("1"));
+    registro.grava("Window", "BarraFer", "0");
+    registro.grava("Window", "BarraPos", "2");
+    {
+        Principal p;
+        EXPECT_EQ(p.width(), 900);
+        EXPECT_FALSE(p.acao(QStringLiteral("mnuBarFer"))->isChecked());
+        EXPECT_EQ(p.toolBarArea(p.Painel_()), Qt::BottomToolBarArea);
+        // A maximised window keeps the stored normal bounds.
+        p.showMaximized();
+        p.fechaPorCodigo();
+    }
+    EXPECT_EQ(registro.le("Window", "1State", "?"), QStringLiteral("2"));
+    EXPECT_EQ(registro.le("Window", "MainWidth", "?"), QString::number(900 * 15));
+}
+
+TEST_F(PrincipalTeste, FechamentoDesabilitadoRecusaESaidaGravaEDesliga)
+{
+    Principal p;
+    bool fechouBanco = false, gravouFim = false;
+    p.servicos.fechaBanco = [&] { fechouBanco = true; };
+    p.servicos.gravaDtEnd = [&] { gravouFim = true; };
+    p.show();
+    p.setEnabled(false);
+    p.fechaPorSistema();
+    EXPECT_TRUE(p.isVisible());
+    EXPECT_FALSE(fechouBanco);
+    p.setEnabled(true);
+    modGeral::vgCancelar = false;
+    p.fechaPorSistema();
+    EXPECT_TRUE(modGeral::vgCancelar);
+    EXPECT_TRUE(fechouBanco);
+    EXPECT_TRUE(gravouFim);
+    EXPECT_TRUE(dialogos.mostradas().isEmpty());
+    modGeral::vgCancelar = false;
+}
+
+} // namespace
