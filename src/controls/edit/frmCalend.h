@@ -1,0 +1,94 @@
+#pragma once
+// The pop-up under a gMask: a month calendar (mode 0), or the lookup list as a list box
+// (mode 1, host-kept entries) or as a grid over the control's list source (mode 2).
+#include "Calendario.h"
+#include "FennickExport.h"
+#include "FonteLista.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QWidget>
+
+class gMask;
+class QListWidget;
+class QTableView;
+class QLabel;
+
+// Rows of the list source read in batches as the grid needs them.
+class FENNICK_EXPORT ModeloLista : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    ModeloLista(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+    void define(std::shared_ptr<FonteLista> fonte, const QStringList& colunas);
+    void recarrega();
+    int rowCount(const QModelIndex& = {}) const override { return int(m_linhas.size()); }
+    int columnCount(const QModelIndex& = {}) const override { return int(m_colunas.size()); }
+    QVariant data(const QModelIndex& i, int role) const override;
+    QVariant headerData(int s, Qt::Orientation o, int role) const override;
+    bool canFetchMore(const QModelIndex& = {}) const override;
+    void fetchMore(const QModelIndex& = {}) override;
+    int total() const { return m_total; }
+    const LinhaLista& linha(int i) const { return m_linhas.at(i); }
+    // Row whose column holds the value; reads further batches until found or the end.
+    int linhaComValor(const QString& campo, const QVariant& valor);
+    int linhaComPrefixo(const QString& campo, const QString& prefixo);
+    const QStringList& colunas() const { return m_colunas; }
+
+private:
+    std::shared_ptr<FonteLista> m_fonte;
+    QStringList m_colunas;
+    QList<LinhaLista> m_linhas;
+    int m_total = 0;
+};
+
+class FENNICK_EXPORT frmCalend : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmCalend(gMask* dono);
+
+    void IniciaCale(int OqMostrar);
+    void PintaCalendario(int qMes, int qAno);
+    void Descarrega(gMask* Ct);
+    bool EncheLstRs(gMask* Ct);
+    void AcertaTmCol();
+    void PegaSelecao(bool DescarregaCt);
+    void Remonta();
+    void PoeItem(int QI);
+
+    int modo() const { return m_modo; }
+    int grdCount = 0;
+    const MesCalendario& mesMostrado() const { return m_mes; }
+    // Cell of the month page (row 0..7, column 0..6) in window pixels.
+    QRect celula(int linha, int coluna) const;
+    QTableView* grade() const { return m_grade; }
+    QListWidget* lista() const { return m_lista; }
+    ModeloLista* modelo() const { return m_modelo; }
+    QLabel* realce() const { return m_txtSele; }
+    void MostraBusca(const QString& busca);
+    void EscondeBusca();
+    void alturaPorLinhas(int n, int largura);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void escolheDia(int dia);
+    void medeCelulas();
+
+    QPointer<gMask> m_dono;
+    int m_modo = -1;
+    MesCalendario m_mes{1, 2000};
+    int m_H = 16, m_W = 20;
+    int m_botaoPressionado = -1;
+    QTableView* m_grade = nullptr;
+    QListWidget* m_lista = nullptr;
+    ModeloLista* m_modelo = nullptr;
+    QLabel* m_txtSele = nullptr;
+    bool m_aplicando = false;
+};

@@ -1,0 +1,544 @@
+// gMask on a real window: typing, values, focus moves, the button and the pop-ups.
+#include "Layout.h"
+#include "ModFennick.h"
+#include "RegionalFixo.h"
+#include "frmCalc.h"
+#include "frmCalend.h"
+#include "gMask.h"
+
+#include <QLabel>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A host window: the control under test between two plain boxes.
+struct Janela {
+    QWidget w;
+    QLineEdit* antes;
+    gMask* m;
+    QLineEdit* depois;
+    explicit Janela(int tipo = 0, const QString& mask = {})
+    {
+        auto* l = new QVBoxLayout(&w);
+        antes = new QLineEdit(&w);
+        m = new gMask(&w);
+        depois = new QLineEdit(&w);
+        l->addWidget(antes);
+        l->addWidget(m);
+        l->addWidget(depois);
+        m->setDataType(tipo);
+        m->setMask(mask);
+        w.resize(300, 200);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        (void)QTest::qWaitForWindowExposed(&w);
+        m->setFocus();
+    }
+    QWidget* caixa() { return m->caixa(m->caixaAtiva()); }
+    void digita(const QString& s) { QTest::keyClicks(caixa(), s); }
+};
+
+struct Contador {
+    int click = 0, change = 0, abre = 0, fecha = 0, botao = 0;
+    void liga(gMask* m)
+    {
+        QObject::connect(m, &gMask::Click, [this] { ++click; });
+        QObject::connect(m, &gMask::Change, [this] { ++change; });
+        QObject::connect(m, &gMask::DropDown, [this](bool& s) { s ? ++abre : ++fecha; });
+        QObject::connect(m, &gMask::ButtonClick, [this](bool&) { ++botao; });
+    }
+};
+
+class GMaskGui : public ::testing::Test {
+protected:
+    RegionalFixo regional{true, QStringLiteral(",")};
+};
+
+TEST_F(GMaskGui, LiteraisEBackspaceNaCaixa)
+{
+    Janela j(0, QStringLiteral("99/99"));
+    j.digita(QStringLiteral("123"));
+    EXPECT_EQ(j.m->Text(), QStringLiteral("12/3"));
+    EXPECT_EQ(j.m->SelStart(), 4);
+    QTest::keyClick(j.caixa(), Qt::Key_Backspace);
+    EXPECT_EQ(j.m->Text(), QStringLiteral("12/"));
+    EXPECT_EQ(j.m->SelStart(), 3);
+    QTest::keyClick(j.caixa(), Qt::Key_Backspace);
+    EXPECT_EQ(j.m->Text(), QStringLiteral("12"));
+    j.digita(QStringLiteral("34"));
+    EXPECT_EQ(j.m->Text(), QStringLiteral("12/34"));
+    j.m->setSelStart(2);
+    QTest::keyClick(j.caixa(), Qt::Key_Delete);
+    EXPECT_EQ(j.m->Text(), QStringLiteral("12/4"));
+}
+
+TEST_F(GMaskGui, NumerosComAgrupamentoDecimaisESinal)
+{
+    struct Caso { const char* mask; const char* teclas; const char* texto; int caret; };
+    const Caso casos[] = {
+        {"9.999", "1234", "1.234", 5},
+        {"9.999.999,99", "1234567.89", "1.234.567,89", 12},
+        {"999,99", "1.5,", "1,5", 3},
+        {"999,99", "-12", "-12", 3},
+        {"999,99", "1-2", "12", 2},
+        {"999,99", "12,345", "12,34", 5},
+    };
+    for (const Caso& c : casos) {
+        Janela j(1, QString::fromUtf8(c.mask));
+        EXPECT_EQ(j.m->caixaAtiva(), 1);
+        j.digita(QString::fromUtf8(c.teclas));
+        EXPECT_EQ(j.m->Text(), QString::fromUtf8(c.texto)) << c.mask << " " << c.teclas;
+        EXPECT_EQ(j.m->SelStart(), c.caret) << c.mask << " " << c.teclas;
+    }
+}
+
+TEST_F(GMaskGui, MaiusculasEColarComSeparadores)
+{
+    Janela j(0, QStringLiteral("@!"));
+    j.digita(QStringLiteral("abc"));
+    EXPECT_EQ(j.m->Text(), QStringLiteral("ABC"));
+
+    Janela n(1, QStringLiteral("9.999,99"));
+    QApplication::clipboard()->setText(QStringLiteral("1.234,56"));
+    QTest::keyClick(n.caixa(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(n.m->Text(), QStringLiteral("1.234,50").left(0) + QStringLiteral("1.234,56"));
+    n.m->setSelStart(0);
+    n.m->setSelLength(int(n.m->Text().size()));
+    QTest::keyClick(n.caixa(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("1.234,56"));
+}
+
+TEST_F(GMaskGui, TravadoENavegacaoSoRecebemTeclasDeMover)
+{
+    for (int modo = 0; modo < 2; ++modo) {
+        Janela j(0, QString());
+        j.m->setText(QStringLiteral("abc"));
+        if (modo == 0)
+            j.m->setLocked(true);
+        else
+            j.m->setWhatsThisHelpID(-1);
+        QList<int> teclas;
+        int pressionadas = 0;
+        QObject::connect(j.m, &gMask::KeyDown, [&](int& k, int&) { teclas << k; });
+        QObject::connect(j.m, &gMask::KeyPress, [&](int&) { ++pressionadas; });
+        j.m->setSelStart(3);
+        j.digita(QStringLiteral("xy"));
+        QTest::keyClick(j.caixa(), Qt::Key_Backspace);
+        QTest::keyClick(j.caixa(), Qt::Key_PageDown);
+        QTest::keyClick(j.caixa(), Qt::Key_F4);
+        EXPECT_EQ(j.m->Text(), QStringLiteral("abc"));
+        EXPECT_EQ(pressionadas, 0);
+        EXPECT_EQ(teclas, (QList<int>{34, 115}));
+    }
+}
+
+TEST_F(GMaskGui, EnterMoveOFocoEMemoQuebraLinha)
+{
+    Janela j(0, QString());
+    j.digita(QStringLiteral("x"));
+    QTest::keyClick(j.caixa(), Qt::Key_Return);
+    EXPECT_TRUE(j.depois->hasFocus());
+    j.m->setFocus();
+    QTest::keyClick(j.caixa(), Qt::Key_Up);
+    EXPECT_TRUE(j.antes->hasFocus());
+
+    Janela memo(4, QString());
+    EXPECT_EQ(memo.m->caixaAtiva(), 2);
+    EXPECT_TRUE(memo.m->MultiLine());
+    memo.digita(QStringLiteral("a"));
+    QTest::keyClick(memo.caixa(), Qt::Key_Return);
+    memo.digita(QStringLiteral("b"));
+    EXPECT_EQ(memo.m->Text(), QStringLiteral("a\nb"));
+    EXPECT_TRUE(memo.caixa()->hasFocus());
+    memo.m->setDataType(0);
+    EXPECT_FALSE(memo.m->MultiLine());
+    EXPECT_EQ(memo.m->caixaAtiva(), 0);
+}
+
+TEST_F(GMaskGui, FormataAoSairEValorNumerico)
+{
+    Janela j(1, QStringLiteral("9.999,99"));
+    j.digita(QStringLiteral("1234.5"));
+    j.depois->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(j.m->Text(), QStringLiteral("1.234,50"));
+    EXPECT_DOUBLE_EQ(j.m->Value().toDouble(), 1234.5);
+    j.m->setValue(12345.0);
+    EXPECT_EQ(j.m->Text(), QStringLiteral("####,##")); // never cut to fit
+    j.m->setValue(0.5);
+    EXPECT_EQ(j.m->Text(), QStringLiteral("0,50"));
+}
+
+TEST_F(GMaskGui, DataPorOrdemRegional)
+{
+    for (bool diaPrimeiro : {true, false}) {
+        RegionalFixo r(diaPrimeiro, QStringLiteral(","));
+        Janela j(2, QStringLiteral("99/99/9999"));
+        EXPECT_FALSE(j.m->Value().isValid()); // empty date is Null
+        j.digita(QStringLiteral("05032024"));
+        EXPECT_EQ(j.m->Text(), QStringLiteral("05/03/2024"));
+        EXPECT_EQ(j.m->Value().toDate(), diaPrimeiro ? QDate(2024, 3, 5) : QDate(2024, 5, 3));
+        j.m->setValue(QDate(2024, 12, 25));
+        EXPECT_EQ(j.m->Text(), diaPrimeiro ? QStringLiteral("25/12/2024") : QStringLiteral("12/25/2024"));
+        j.m->setText(QStringLiteral("31/31/2024"));
+        EXPECT_FALSE(j.m->Value().isValid());
+    }
+}
+
+TEST_F(GMaskGui, TextoVazioENaoEClick)
+{
+    Janela j(0, QString());
+    Contador c;
+    c.liga(j.m);
+    QStringList avisos;
+    QObject::connect(j.m, &gMask::propriedadeAlterada, [&](const QString& n) { avisos << n; });
+    j.m->gValueAtual = 5;
+    j.m->setText(QString());
+    EXPECT_FALSE(j.m->gValueAtual.isValid());
+    j.m->NaoEClick = 1;
+    avisos.clear();
+    const int antes = c.change;
+    j.m->setText(QStringLiteral("x"));
+    EXPECT_EQ(c.change, antes);
+    EXPECT_FALSE(avisos.contains(QStringLiteral("Text")));
+    j.m->NaoEClick = -2;
+    j.m->setText(QStringLiteral("y"));
+    EXPECT_EQ(c.change, antes);
+    EXPECT_TRUE(avisos.contains(QStringLiteral("Text")));
+    EXPECT_TRUE(avisos.contains(QStringLiteral("Value")));
+}
+
+TEST_F(GMaskGui, BooleanoAlternaComEspacoEClique)
+{
+    Janela j(5, QString());
+    j.m->setCaption(QStringLiteral("Ativo"));
+    Contador c;
+    c.liga(j.m);
+    EXPECT_EQ(j.m->Value().toBool(), false);
+    j.m->setFocus();
+    QTest::keyClick(j.m, Qt::Key_Space);
+    EXPECT_TRUE(j.m->Value().toBool());
+    EXPECT_EQ(j.m->ValueChk(), -1);
+    QTest::mouseClick(j.m->rotulo(), Qt::LeftButton);
+    EXPECT_FALSE(j.m->Value().toBool());
+    EXPECT_EQ(c.click, 2);
+    EXPECT_EQ(c.change, 2);
+    j.m->setBrowseVisible(1);
+    EXPECT_EQ(j.m->BrowseVisible(), 0);
+    j.m->setLocked(true);
+    QTest::keyClick(j.m, Qt::Key_Space);
+    EXPECT_FALSE(j.m->Value().toBool());
+}
+
+TEST_F(GMaskGui, GrupoDeOpcoes)
+{
+    QWidget w;
+    auto* l = new QVBoxLayout(&w);
+    gMask* op[3];
+    Contador c[3];
+    for (int i = 0; i < 3; ++i) {
+        op[i] = new gMask(&w);
+        op[i]->setObjectName(QStringLiteral("opTipo"));
+        op[i]->setIndex(i);
+        op[i]->setDataType(6);
+        l->addWidget(op[i]);
+        c[i].liga(op[i]);
+    }
+    auto* outro = new gMask(&w);
+    outro->setObjectName(QStringLiteral("opOutro"));
+    outro->setDataType(6);
+    w.show();
+    op[1]->setValue(2);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(op[i]->Value().toInt(), 2);
+    EXPECT_EQ(outro->Value().toInt(), 0);
+    EXPECT_EQ(c[1].click, 1);
+    EXPECT_EQ(c[0].click + c[2].click, 0);
+    QTest::mouseClick(op[0]->campo().isEmpty() ? op[0] : op[0], Qt::LeftButton);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(op[i]->Value().toInt(), 0);
+}
+
+TEST_F(GMaskGui, SpinnerLimitesEValor)
+{
+    Janela j(3, QString());
+    j.m->setMin(1);
+    j.m->setMax(10);
+    Contador c;
+    c.liga(j.m);
+    j.m->setValue(4);
+    EXPECT_EQ(j.m->Text(), QStringLiteral("4"));
+    EXPECT_EQ(c.change, 0);
+    EXPECT_EQ(j.m->barra(false)->value(), 4);
+    j.m->setValue(40); // refused by the bars: nothing changes
+    EXPECT_EQ(j.m->Text(), QStringLiteral("4"));
+    j.m->setText(QString());
+    j.m->setFocus();
+    j.digita(QStringLiteral("25"));
+    EXPECT_EQ(j.m->Text(), QStringLiteral("2")); // back to the spinner value
+    j.m->setText(QString());
+    j.digita(QStringLiteral("0"));
+    EXPECT_EQ(j.m->Text(), QStringLiteral("0"));
+    EXPECT_EQ(j.m->barra(false)->value(), 2);
+    j.m->barra(false)->setValue(7);
+    EXPECT_EQ(j.m->Text(), QStringLiteral("7"));
+    EXPECT_EQ(j.m->barra(true)->value(), 7);
+}
+
+TEST_F(GMaskGui, PropriedadesGuardadasSemPadroes)
+{
+    gMask a;
+    EXPECT_TRUE(a.SalvaPropriedades().isEmpty());
+    a.setMin(5);
+    a.setMax(20);
+    a.setCaption(QStringLiteral("Nome"));
+    a.setMask(QStringLiteral("999,99"));
+    a.setDataType(1);
+    a.setCaptionOffset(80);
+    const QVariantMap p = a.SalvaPropriedades();
+    EXPECT_EQ(p.value(QStringLiteral("Min")).toInt(), 5);
+    EXPECT_EQ(p.value(QStringLiteral("Max")).toInt(), 20);
+    EXPECT_EQ(p.value(QStringLiteral("CaptionOffSet")).toInt(), 80);
+    EXPECT_FALSE(p.contains(QStringLiteral("Appearance")));
+    gMask b;
+    b.CarregaPropriedades(p);
+    EXPECT_EQ(b.Min(), 5);
+    EXPECT_EQ(b.Max(), 20);
+    EXPECT_EQ(b.Caption(), QStringLiteral("Nome"));
+    EXPECT_EQ(b.mascaraCompilada().digDecimais, 2);
+    EXPECT_EQ(b.SalvaPropriedades(), p);
+    // a stored text shows as stored at run time
+    QVariantMap comTexto = p;
+    comTexto.insert(QStringLiteral("Text"), QStringLiteral("123"));
+    gMask c;
+    c.CarregaPropriedades(comTexto);
+    EXPECT_EQ(c.Text(), QStringLiteral("123"));
+    EXPECT_EQ(qobject_cast<gMask*>(CriaControle(QStringLiteral("Fennick.gMask"))) != nullptr, true);
+    EXPECT_EQ(CriaControle(QStringLiteral("Outro.Controle")), nullptr);
+}
+
+TEST_F(GMaskGui, BotaoSemPopupCanceladoETravado)
+{
+    Janela j(0, QString());
+    j.m->setBrowseVisible(2);
+    Contador c;
+    c.liga(j.m);
+    QTest::mouseClick(j.m->botao(), Qt::LeftButton);
+    EXPECT_EQ(c.botao, 1);
+    EXPECT_EQ(c.abre, 0);
+
+    Janela d(2, QStringLiteral("99/99/9999"));
+    d.m->setBrowseVisible(1);
+    Contador cd;
+    cd.liga(d.m);
+    QObject::connect(d.m, &gMask::ButtonClick, [](bool& cancel) { cancel = true; });
+    d.m->PressionaBotao();
+    EXPECT_EQ(cd.abre, 0);
+    EXPECT_TRUE(d.caixa()->hasFocus());
+    d.m->setLocked(true);
+    d.m->PressionaBotao();
+    EXPECT_EQ(cd.botao, 1);
+}
+
+TEST_F(GMaskGui, CalendarioEscolheDiaEEscFecha)
+{
+    Janela j(2, QStringLiteral("99/99/9999"));
+    j.m->setBrowseVisible(1);
+    j.m->setText(QStringLiteral("10/03/2024"));
+    Contador c;
+    c.liga(j.m);
+    QTest::keyClick(j.caixa(), Qt::Key_F4);
+    frmCalend* cal = j.m->janelaLista();
+    ASSERT_NE(cal, nullptr);
+    ASSERT_TRUE(cal->isVisible());
+    EXPECT_EQ(cal->mesMostrado().mes(), 3);
+    EXPECT_EQ(c.abre, 1);
+    // March 2024 starts on a Friday: day 5, a Tuesday, is in row 3, column 2
+    QTest::mouseClick(cal, Qt::LeftButton, {}, cal->celula(3, 2).center());
+    EXPECT_FALSE(cal->isVisible());
+    EXPECT_EQ(j.m->Text(), QStringLiteral("05/03/2024"));
+    EXPECT_EQ(c.fecha, 1);
+
+    QTest::keyClick(j.caixa(), Qt::Key_F4);
+    ASSERT_TRUE(cal->isVisible());
+    QTest::mouseClick(cal, Qt::LeftButton, {}, cal->celula(0, 0).center()); // previous month
+    EXPECT_EQ(cal->mesMostrado().mes(), 2);
+    QTest::mouseClick(cal, Qt::LeftButton, {}, cal->celula(1, 3).center()); // weekday row: nothing
+    EXPECT_TRUE(cal->isVisible());
+    QTest::keyClick(cal, Qt::Key_Escape);
+    EXPECT_FALSE(cal->isVisible());
+    EXPECT_EQ(j.m->Text(), QStringLiteral("05/03/2024"));
+    EXPECT_EQ(c.abre, 2);
+    EXPECT_EQ(c.fecha, 2);
+}
+
+TEST_F(GMaskGui, CalculadoraEscreveResultadoMasNaoErro)
+{
+    Janela j(1, QStringLiteral("9999,99"));
+    j.m->setBrowseVisible(1);
+    j.m->setText(QStringLiteral("200"));
+    Contador c;
+    c.liga(j.m);
+    j.m->PressionaBotao();
+    frmCalc* calc = frmCalc::existente();
+    ASSERT_NE(calc, nullptr);
+    ASSERT_TRUE(calc->isVisible());
+    EXPECT_EQ(calc->display(), QStringLiteral("200,00"));
+    QTest::keyClick(calc, Qt::Key_Plus, Qt::KeypadModifier);
+    QTest::keyClick(calc, Qt::Key_1, Qt::KeypadModifier);
+    QTest::keyClick(calc, Qt::Key_0, Qt::KeypadModifier);
+    calc->Pressiona(Calculadora::Porcento);
+    EXPECT_EQ(calc->display(), QStringLiteral("220,00"));
+    QTest::keyClick(calc, Qt::Key_Return);
+    EXPECT_FALSE(calc->isVisible());
+    EXPECT_EQ(j.m->Text(), QStringLiteral("220,00"));
+    EXPECT_EQ(c.abre, 1);
+    EXPECT_EQ(c.fecha, 1);
+
+    j.m->PressionaBotao();
+    ASSERT_TRUE(calc->isVisible());
+    calc->Pressiona(Calculadora::Divide);
+    calc->Pressiona(Calculadora::Digito0);
+    calc->Pressiona(Calculadora::Igual);
+    EXPECT_TRUE(calc->calculadora().emErro());
+    calc->Pressiona(Calculadora::Confirma);
+    EXPECT_TRUE(calc->isVisible());
+    EXPECT_EQ(j.m->Text(), QStringLiteral("220,00"));
+    QTest::keyClick(calc, Qt::Key_Escape);
+    EXPECT_FALSE(calc->isVisible());
+    EXPECT_EQ(c.fecha, 2);
+}
+
+TEST_F(GMaskGui, CliqueForaFechaPopupTambemEmDialogoModal)
+{
+    QDialog dlg;
+    auto* l = new QVBoxLayout(&dlg);
+    auto* m = new gMask(&dlg);
+    auto* outro = new QLineEdit(&dlg);
+    l->addWidget(m);
+    l->addWidget(outro);
+    m->setDataType(2);
+    m->setMask(QStringLiteral("99/99/9999"));
+    m->setBrowseVisible(1);
+    Contador c;
+    c.liga(m);
+    dlg.setModal(true);
+    dlg.show();
+    (void)QTest::qWaitForWindowExposed(&dlg);
+    m->PressionaBotao();
+    frmCalend* cal = m->janelaLista();
+    ASSERT_TRUE(cal && cal->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), cal);
+    // a click inside keeps it open
+    QTest::mouseClick(cal, Qt::LeftButton, {}, cal->celula(0, 3).center());
+    EXPECT_TRUE(cal->isVisible());
+    // a click on the dialog, outside the pop-up, closes it
+    QTest::mouseClick(cal, Qt::LeftButton, {}, cal->mapFromGlobal(outro->mapToGlobal(QPoint(3, 3))));
+    EXPECT_FALSE(cal->isVisible());
+    EXPECT_EQ(c.abre, 1);
+    EXPECT_EQ(c.fecha, 1);
+    EXPECT_TRUE(dlg.isVisible());
+}
+
+TEST_F(GMaskGui, ListaDoHospedeiro)
+{
+    Janela j(0, QString());
+    j.m->AddItem(QStringLiteral("Alfa"));
+    j.m->AddItem(QStringLiteral("Beta"));
+    j.m->AddItem(QStringLiteral("Bravo"));
+    EXPECT_EQ(j.m->ListFields(), QStringLiteral("Alfa|Beta|Bravo"));
+    EXPECT_EQ(j.m->ListCount(), 3);
+    Contador c;
+    c.liga(j.m);
+    // incremental search: one letter starts at the top, more letters from the chosen entry
+    j.digita(QStringLiteral("b"));
+    EXPECT_EQ(j.m->Text(), QStringLiteral("Beta"));
+    EXPECT_EQ(j.m->ListBoxSearch, QStringLiteral("b"));
+    j.digita(QStringLiteral("r"));
+    EXPECT_EQ(j.m->Text(), QStringLiteral("Bravo"));
+    j.digita(QStringLiteral("x")); // no entry: a list box drops the whole search text
+    EXPECT_TRUE(j.m->ListBoxSearch.isEmpty());
+    EXPECT_EQ(j.m->Text(), QStringLiteral("Bravo"));
+    QTest::keyClick(j.caixa(), Qt::Key_Up);
+    EXPECT_EQ(j.m->Text(), QStringLiteral("Beta"));
+    EXPECT_EQ(j.m->ListIndex(), 1);
+    j.m->RemoveItem(1);
+    EXPECT_EQ(j.m->ListFields(), QStringLiteral("Alfa|Bravo"));
+    EXPECT_EQ(j.m->Text(), QString());
+    // the list opens under the field and a click writes the entry
+    j.m->setBrowseVisible(1);
+    j.m->PressionaBotao();
+    frmCalend* lst = j.m->janelaLista();
+    ASSERT_TRUE(lst->isVisible());
+    EXPECT_EQ(c.abre, 1);
+    QListWidget* lb = lst->lista();
+    QTest::mouseClick(lb->viewport(), Qt::LeftButton, {}, lb->visualItemRect(lb->item(1)).center());
+    EXPECT_FALSE(lst->isVisible());
+    EXPECT_EQ(j.m->Text(), QStringLiteral("Bravo"));
+    EXPECT_EQ(c.fecha, 1); // one close event, not two
+}
+
+TEST_F(GMaskGui, ApostrofoNaoBuscaNemEscreve)
+{
+    Janela j(0, QString());
+    j.m->setListFields(QStringLiteral("A'b|Cd"));
+    j.digita(QStringLiteral("'"));
+    EXPECT_EQ(j.m->Text(), QString());
+    EXPECT_TRUE(j.m->ListBoxSearch.isEmpty());
+}
+
+TEST(Layout, CaptionLampadaEBotao)
+{
+    EntradaLayout e;
+    e.SW = 1350; e.SH = 270;
+    SaidaLayout s = CalculaLayout(e);
+    EXPECT_EQ(s.pic, QRect(0, 0, 1350, 270));
+    EXPECT_EQ(s.caixa.topLeft(), QPoint(30, 30)); // 2 pixels inside
+
+    e.temCaption = true; e.Lw = 600; e.Lh = 195; e.SW = 3000; e.SH = 1000;
+    s = CalculaLayout(e);
+    EXPECT_EQ(s.pic.top(), 195 + 50);
+    EXPECT_EQ(s.lab.top(), 0);
+    EXPECT_EQ(s.larguraMinima, 600 + s.w0);
+    e.botao = true;
+    EXPECT_EQ(CalculaLayout(e).larguraMinima, 600 + s.w0 + 255);
+    e.botao = false;
+
+    e.alinhamento = 2;
+    s = CalculaLayout(e);
+    EXPECT_EQ(s.pic.topLeft(), QPoint(650, 0));
+    e.alinhamento = 3;
+    s = CalculaLayout(e);
+    EXPECT_EQ(s.pic.left(), 0);
+    EXPECT_EQ(s.lab.left(), s.pic.width() + 50);
+
+    e.alinhamento = 0; e.fillOn = 0;
+    s = CalculaLayout(e);
+    EXPECT_EQ(s.m, 200);
+    EXPECT_EQ(s.pic.left(), 200 + 15);
+    EXPECT_EQ(s.lampada.width(), 600 + 400 + 200 + 15);
+    e.SW = 1000;
+    EXPECT_EQ(CalculaLayout(e).m, 83);
+
+    e = EntradaLayout();
+    e.tipo = TipoDeCampo::Spinner; e.orientacao = 1; e.SW = 1500; e.SH = 600;
+    s = CalculaLayout(e);
+    EXPECT_FALSE(s.scrH.isNull());
+    EXPECT_EQ(s.scrH.bottom() + 1 + 30, s.pic.height());
+    EXPECT_EQ(s.larguraMinima % 15, 0);
+    EXPECT_GE(s.larguraMinima, s.w0 + e.larguraScrV);
+}
+
+} // namespace
