@@ -1,0 +1,104 @@
+#include "ConfigLogica.h"
+
+#include "shell/Configuracao.h"
+#include "shell/Conversoes.h"
+#include "shell/Globais.h"
+
+using namespace modGeral;
+
+namespace ConfigLogica {
+
+DadosConfig DosGlobais()
+{
+    DadosConfig d;
+    d.empresa = vgEmpresa;
+    d.endereco = vgEndereco;
+    d.cnpj = vgCnpj;
+    d.inscEst = vgInscEst;
+    d.cidade = vgCidade;
+    d.uf = vgUF;
+    d.cep = vgCep;
+    d.fone = vgFone;
+    d.linhaLingua = vgLingua == 0 ? 0 : 1;
+    d.servidor = vgServidorBanco;
+    d.caminho = vgCaminhoBanco;
+    d.usuario = vgUsuarioBanco;
+    d.linhaSerial = vgPortaSerial < 0 ? 0 : std::min(vgPortaSerial, 20);
+    d.fluxo = vgFluxo;
+    d.atrasoRs485 = std::clamp(vgDelayRs485, 1, 6000);
+    d.tcpDireto = vgTcpDireto;
+    return d;
+}
+
+std::optional<int> Valida(const DadosConfig& d, bool soBanco)
+{
+    if (d.servidor.contains(QLatin1Char('\\')))
+        return 52;
+    if (!soBanco) {
+        if (Vazio(d.empresa) || d.empresa.startsWith(QLatin1Char(' ')))
+            return 53;
+        if (d.empresa.contains(QLatin1Char('"')) || d.empresa.contains(QLatin1Char('\'')))
+            return 54;
+    }
+    return std::nullopt;
+}
+
+int LimitaAtraso(const QString& texto)
+{
+    return std::clamp<int>(NumInt(texto), 1, 6000);
+}
+
+void Aplica(const DadosConfig& d, bool soBanco)
+{
+    if (!soBanco) {
+        vgEmpresa = d.empresa;
+        vgPortaSerial = d.linhaSerial == 0 ? -1 : d.linhaSerial;
+        vgFluxo = d.fluxo;
+        vgDelayRs485 = d.atrasoRs485;
+        vgTcpDireto = d.tcpDireto;
+        vgEndereco = d.endereco;
+        vgCnpj = d.cnpj;
+        vgCidade = d.cidade;
+        vgUF = d.uf;
+        vgInscEst = d.inscEst;
+        vgCep = d.cep;
+        vgFone = d.fone;
+    }
+    vgServidorBanco = d.servidor.trimmed();
+    vgCaminhoBanco = d.caminho.trimmed();
+    vgUsuarioBanco = d.usuario;
+    if (d.senhaDigitada)
+        vgSenhaBanco = *d.senhaDigitada;
+    vgLingua = d.linhaLingua == 0 ? 0 : 30000;
+}
+
+void Grava(bool soBanco, bool senhaPadrao)
+{
+    if (!soBanco) {
+        GravaConfiguracao();
+        GravaConfig(QStringLiteral("Comunicação"), QStringLiteral("Serial"), QString::number(vgPortaSerial));
+    } else {
+    const QString geral = QStringLiteral("Geral");
+        GravaConfig(geral, QStringLiteral("AC_USER"), vgUsuarioBanco);
+    GravaConfig(geral, QStringLiteral("AC_PASS"), CifraSenha(vgSenhaBanco));
+    GravaConfig(geral, QStringLiteral("AC_SERVIDOR"), vgServidorBanco);
+    GravaConfig(geral, QStringLiteral("AC_BANCO"), vgCaminhoBanco);
+    GravaConfig(QStringLiteral("Seleção"), QStringLiteral("Linggem"), QString::number(vgLingua));
+    }
+    if (senhaPadrao) {
+        // Without a stored password the store's default applies again.
+        ApagaConfig(QStringLiteral("Geral"), QStringLiteral("AC_PASS"));
+        LeConfiguracaoBanco();
+    }
+}
+
+void Padrao(DadosConfig& d)
+{
+    d.servidor.clear();
+    d.caminho.clear();
+    d.usuario = QStringLiteral("SYSDBA");
+    d.senhaDigitada.reset();
+    d.senhaPadrao = true;
+}
+
+}  // namespace ConfigLogica

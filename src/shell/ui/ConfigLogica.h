@@ -1,0 +1,36 @@
+#pragma once
+// What the settings dialog checks, keeps and stores, apart from its widgets.
+#include <QString>
+#include <optional>
+
+struct DadosConfig {
+    QString empresa, endereco, cnpj, inscEst, cidade, uf, cep, fone;
+    int linhaLingua = 0;        // 0 Portuguese, 1 Spanish
+    QString servidor, caminho, usuario;
+    // The password field is never filled with the stored password; a text typed
+    // there replaces it, an untouched field keeps it.
+    std::optional<QString> senhaDigitada;
+    bool senhaPadrao = false;   // "Restaurar Configuração Padrão": the stored default password
+    int linhaSerial = 0;        // 0 automatic, 1..19 COMn, 20 the USB bridge
+    bool fluxo = false;
+    int atrasoRs485 = 1;
+    bool tcpDireto = false;
+};
+
+namespace ConfigLogica {
+
+// Current globals as the dialog shows them.
+DadosConfig DosGlobais();
+// Text number of the first refusal of OK, or nothing when the values are accepted.
+std::optional<int> Valida(const DadosConfig& d, bool soBanco);
+// The delay box's value as the spin control keeps it.
+int LimitaAtraso(const QString& texto);
+// The values into the globals (the company and communication ones only in normal mode).
+void Aplica(const DadosConfig& d, bool soBanco);
+// Stores what the mode allows: everything in normal mode, only the database keys and
+// the language in database-only mode.
+void Grava(bool soBanco, bool senhaPadrao = false);
+// The default database settings: the embedded database in its default place.
+void Padrao(DadosConfig& d);
+
+}  // namespace ConfigLogica

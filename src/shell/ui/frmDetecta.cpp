@@ -1,0 +1,126 @@
+#include "frmDetecta.h"
+
+#include "shell/Sistema.h"
+#include "shell/Textos.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QSerialPortInfo>
+#include <QTimer>
+#include <QCoreApplication>
+#include <QVBoxLayout>
+
+int DetectaPortas::executa(int escolhaAtual)
+{
+    int escolhida = escolhaAtual;
+    for (int n = 1; n <= 19; ++n) {
+        p_.linha(n, QStringLiteral("COM %1").arg(n) + p_.texto(107));
+        p_.fecha();
+        p_.aguarda(0);
+        if (cancelado_)
+            break;
+        if (!p_.abre(n)) {
+            p_.linha(n, QStringLiteral("COM %1").arg(n) + p_.texto(3070));
+            p_.aguarda(800);
+            continue;
+        }
+        p_.linha(n, QStringLiteral("COM %1 VÁLIDA!").arg(n));
+        p_.aguarda(2100);
+        escolhida = n;
+    }
+    return escolhida;
+}
+
+QString NomePortaSerial(int numero)
+{
+    QStringList fixas, usb;
+    for (const QSerialPortInfo& i : QSerialPortInfo::availablePorts()) {
+        const QString n = i.portName();
+        (n.startsWith(QLatin1String("ttyS")) ? fixas : usb).append(i.systemLocation());
+    }
+    fixas.sort();
+    usb.sort();
+    const QStringList todas = fixas + usb;
+    return numero >= 1 && numero <= todas.size() ? todas.at(numero - 1) : QString();
+}
+
+frmDetecta::frmDetecta(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("frmDetecta"));
+    setWindowTitle(TextoRes(3040));
+    auto* l = new QVBoxLayout(this);
+    lbStatus = new QLabel(TextoRes(3055), this);
+    lsPort = new QListWidget(this);
+    lsPort->setFont(QFont(QStringLiteral("Courier New"), 10));
+    for (int n = 1; n <= 19; ++n)
+        lsPort->addItem(QStringLiteral("COM %1 ?").arg(n));
+    botCancelar = new QPushButton(TextoRes(3050), this);
+    botOk = new QPushButton(QStringLiteral("OK"), this);
+    botOk->setDefault(true);
+    botOk->hide();
+    l->addWidget(lbStatus);
+    l->addWidget(lsPort);
+    l->addWidget(botCancelar);
+    l->addWidget(botOk);
+    connect(botCancelar, &QPushButton::clicked, this, [this] {
+        if (busca_)
+            busca_->cancela();
+    });
+    connect(botOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(lsPort, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) {
+        const int n = lsPort->row(it) + 1;
+        // The row under test during the search is not a choice.
+        if (n != testando_)
+            dPorta = n;
+    });
+}
+
+void frmDetecta::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!iniciado_) {
+        iniciado_ = true;
+        QTimer::singleShot(0, this, &frmDetecta::procura);
+    }
+}
+
+void frmDetecta::procura()
+{
+    QSerialPort porta;
+    DetectaPortas::Portas p;
+    p.abre = [&](int n) {
+        const QString nome = NomePortaSerial(n);
+        if (nome.isEmpty())
+            return false;
+        porta.setPortName(nome);
+        porta.setBaudRate(2400);
+        porta.setFlowControl(QSerialPort::NoFlowControl);
+        if (!porta.open(QIODevice::ReadWrite))
+            return false;
+        porta.readAll();
+        return true;
+    };
+    p.fecha = [&] {
+        if (porta.isOpen())
+            porta.close();
+    };
+    p.aguarda = [](int ms) { ms > 0 ? EsperaEventos(ms / 1000.0) : QCoreApplication::processEvents(); };
+    p.linha = [this](int n, const QString& t) {
+        testando_ = n;
+        lsPort->item(n - 1)->setText(t);
+        lsPort->setCurrentRow(n - 1);
+    };
+    p.texto = [](int n) { return TextoRes(n); };
+    DetectaPortas busca(p);
+    busca_ = &busca;
+    dPorta = busca.executa(dPorta);
+    testando_ = 0;
+    busca_ = nullptr;
+    porta.close();
+    botCancelar->hide();
+    botOk->show();
+    if (busca.cancelado())
+        accept();
+}

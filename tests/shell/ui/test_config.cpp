@@ -1,0 +1,172 @@
+// The settings dialog's checks and what it stores, and the port detection.
+#include "ConfigLogica.h"
+#include "frmDetecta.h"
+
+#include "shell/Configuracao.h"
+#include "shell/Globais.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ConfigTeste : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        antigo_ = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", dir_.path().toUtf8());
+        modGeral::vgLingua = 0;
+        modGeral::vgEmpresa = QStringLiteral("Antiga");
+        modGeral::vgSenhaBanco = QStringLiteral("guardada");
+    }
+    void TearDown() override
+    {
+        qputenv("XDG_CONFIG_HOME", antigo_);
+        modGeral::vgLingua = 0;
+    }
+    DadosConfig valido()
+    {
+        DadosConfig d;
+        d.empresa = QStringLiteral("ACME Energia");
+        d.usuario = QStringLiteral("SYSDBA");
+        return d;
+    }
+    QTemporaryDir dir_;
+    QByteArray antigo_;
+};
+
+TEST_F(ConfigTeste, RecusasDoOk)
+{
+    const struct {
+        const char* servidor;
+        const char* empresa;
+        bool soBanco;
+        std::optional<int> erro;
+    } casos[] = {
+        {"srv\\instancia", "ACME", false, 52},
+        {"srv\\instancia", "", true, 52},     // checked first, in both modes
+        {"", "", false, 53},
+        {"", "  ACME", false, 53},
+        {"", "ACME'S", false, 54},
+        {"", "A \"B\"", false, 54},
+        {"", "", true, std::nullopt},         // company not checked in database-only mode
+        {"localhost", "ACME", false, std::nullopt},
+    };
+    for (const auto& c : casos) {
+        DadosConfig d = valido();
+        d.servidor = QString::fromUtf8(c.servidor);
+        d.empresa = QString::fromUtf8(c.empresa);
+        EXPECT_EQ(ConfigLogica::Valida(d, c.soBanco), c.erro) << c.servidor << "|" << c.empresa;
+    }
+}
+
+TEST_F(ConfigTeste, AtrasoLimitado)
+{
+    const std::pair<const char*, int> casos[] = {{"9000", 6000}, {"0", 1}, {"250", 250}, {"abc", 1}, {"6000", 6000}};
+    for (const auto& [t, v] : casos)
+        EXPECT_EQ(ConfigLogica::LimitaAtraso(QString::fromLatin1(t)), v) << t;
+}
+
+TEST_F(ConfigTeste, PortaGuardadaComoNumero)
+{
+    const std::pair<int, const char*> casos[] = {{0, "-1"}, {3, "3"}, {20, "20"}};
+    for (const auto& [linha, guardado] : casos) {
+        DadosConfig d = valido();
+        d.linhaSerial = linha;
+        ConfigLogica::Aplica(d, false);
+        ConfigLogica::Grava(false);
+        EXPECT_EQ(LeConfig(QStringLiteral("Comunicação"), QStringLiteral("Serial")), QString::fromLatin1(guardado));
+    }
+}
+
+TEST_F(ConfigTeste, SenhaSoTrocadaQuandoDigitada)
+{
+    DadosConfig d = valido();
+    ConfigLogica::Aplica(d, true);
+    EXPECT_EQ(modGeral::vgSenhaBanco, QStringLiteral("guardada"));
+    d.senhaDigitada = QStringLiteral("nova");
+    ConfigLogica::Aplica(d, true);
+    ConfigLogica::Grava(true);
+    EXPECT_EQ(modGeral::vgSenhaBanco, QStringLiteral("nova"));
+    // Stored scrambled, never in clear.
+    const QString guardada = LeConfig(QStringLiteral("Geral"), QStringLiteral("AC_PASS"));
+    EXPECT_FALSE(guardada.contains(QStringLiteral("nova")));
+    LeConfiguracaoBanco();
+    EXPECT_EQ(modGeral::vgSenhaBanco, QStringLiteral("nova"));
+}
+
+TEST_F(ConfigTeste, SoBancoGuardaSoBancoELingua)
+{
+    DadosConfig d = valido();
+    d.empresa = QStringLiteral("Nova Empresa");
+    d.servidor = QStringLiteral("servidor");
+    d.caminho = QStringLiteral("/dados/q.fdb");
+    d.linhaLingua = 1;
+    ConfigLogica::Aplica(d, true);
+    ConfigLogica::Grava(true);
+    EXPECT_EQ(modGeral::vgEmpresa, QStringLiteral("Antiga"));
+    EXPECT_EQ(LeConfig(QStringLiteral("Geral"), QStringLiteral("Empresa"), QStringLiteral("-")), QStringLiteral("-"));
+    EXPECT_EQ(LeConfig(QStringLiteral("Geral"), QStringLiteral("AC_SERVIDOR")), QStringLiteral("servidor"));
+    EXPECT_EQ(LeConfig(QStringLiteral("Geral"), QStringLiteral("AC_BANCO")), QStringLiteral("/dados/q.fdb"));
+    EXPECT_EQ(LeConfig(QStringLiteral("Seleção"), QStringLiteral("Linggem")), QStringLiteral("30000"));
+}
+
+TEST_F(ConfigTeste, PadraoEOBancoEmbutido)
+{
+    DadosConfig d = valido();
+    d.servidor = QStringLiteral("srv");
+    d.senhaDigitada = QStringLiteral("x");
+    ConfigLogica::Padrao(d);
+    EXPECT_TRUE(d.servidor.isEmpty());
+    EXPECT_TRUE(d.caminho.isEmpty());
+    EXPECT_EQ(d.usuario, QStringLiteral("SYSDBA"));
+    EXPECT_FALSE(d.senhaDigitada.has_value());
+    EXPECT_TRUE(d.senhaPadrao);
+}
+
+TEST(DetectaPortas, EscolheAUltimaQueAbreOuCancela)
+{
+    const struct {
+        const char* nome;
+        QSet<int> abrem;
+        int cancelaApos;
+        int atual;
+        int esperado;
+        int ultimaTentada;
+    } casos[] = {
+        {"com3_e_com5", {3, 5}, 0, 0, 5, 19},
+        {"nenhuma_mantem_escolha", {}, 0, 7, 7, 19},
+        {"cancela_depois_da_com2", {1, 2, 3}, 2, 0, 2, 2},
+        {"cancela_depois_da_com2_sem_validas", {}, 2, 4, 4, 2},
+    };
+    for (const auto& c : casos) {
+        QStringList linhas(20);
+        int tentada = 0;
+        DetectaPortas* busca = nullptr;
+        DetectaPortas::Portas p;
+        p.abre = [&](int n) {
+            tentada = n;
+            return c.abrem.contains(n);
+        };
+        p.fecha = [] {};
+        p.aguarda = [&](int ms) {
+            if (ms > 0 && tentada == c.cancelaApos)
+                busca->cancela();
+        };
+        p.linha = [&](int n, const QString& t) { linhas[n] = t; };
+        p.texto = [](int n) { return n == 107 ? QStringLiteral("Procurando...") : QStringLiteral(" inválida."); };
+        DetectaPortas d(p);
+        busca = &d;
+        EXPECT_EQ(d.executa(c.atual), c.esperado) << c.nome;
+        EXPECT_EQ(tentada, c.ultimaTentada) << c.nome;
+        if (c.cancelaApos == 0) {
+            for (int n = 1; n <= 19; ++n)
+                EXPECT_EQ(linhas[n], QStringLiteral("COM %1").arg(n)
+                                         + (c.abrem.contains(n) ? QStringLiteral(" VÁLIDA!") : QStringLiteral(" inválida.")))
+                    << c.nome;
+        }
+    }
+}
+
+} // namespace
