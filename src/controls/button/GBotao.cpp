@@ -636,10 +636,11 @@ void GBotao::tiraQuente()
 {
     auto& c = compartilhado();
     GBotao* outro = c.quente;
-    if (outro && outro != this)
-        outro->PoeBorda(outro->m_valor ? BordaAfundada : BordaPlana);
-    if (outro && outro != this)
-        outro->m_sobreposta = false;
+    if (!outro || outro == this)
+        return;
+    outro->m_sobreposta = false;
+    outro->PoeBorda(outro->m_valor ? BordaAfundada : BordaPlana);
+    outro->update();
 }
 
 void GBotao::passoHover(short botoes)

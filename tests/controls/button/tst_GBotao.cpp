@@ -424,6 +424,19 @@ TEST_F(GBotaoTeste, FiguraDePressaoEnquantoAfundado)
     EXPECT_EQ(b->FiguraVisivel(), GBotao::ImgPicture);
 }
 
+TEST_F(GBotaoTeste, BitmapEncheACaixaIconeMantemTamanho)
+{
+    GBotao* bitmap = cria({}, QRect(10, 10, 80, 60));
+    GBotao* icone = cria({}, QRect(100, 10, 80, 60));
+    mostra();
+    bitmap->setPicture(pixmap({16, 16}, Qt::red));
+    icone->setPicture(QIcon(pixmap({16, 16}, Qt::red)));
+    EXPECT_EQ(bitmap->RetanguloFigura(), QRect(24, 14, 32, 32)); // 480 twips
+    EXPECT_EQ(icone->RetanguloFigura(), QRect(32, 22, 16, 16));
+    EXPECT_EQ(pixel(bitmap, {25, 15}), QColor(Qt::red));
+    EXPECT_EQ(icone->GravaPropriedades().value("Picture").typeId(), QMetaType::QIcon);
+}
+
 TEST_F(GBotaoTeste, BordasPintadasComAsCoresDoEstado)
 {
     const struct {
