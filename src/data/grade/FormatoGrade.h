@@ -1,0 +1,30 @@
+#pragma once
+// Field values as the grid tools write them, progress of the long tools, and walking the
+// rows the grid shows.
+#include "GradeDados.h"
+
+#include <QString>
+#include <QVariant>
+
+// Export text: "." as decimal point, dates day first, Booleans "Sim"/"Não", Null empty,
+// texts whole.
+QString TextoExportacao(const QVariant& valor, TipoCampo tipo);
+// A field of a comma-separated line: always in double quotes, quotes inside doubled.
+QString CampoCsv(const QString& texto);
+// Listing text: regional decimal separator; a long text cut to 30 characters on one line.
+QString TextoListagem(const QVariant& valor, TipoCampo tipo);
+// "#,###,##0" and "#,###,##0.00" with the regional separators.
+QString FormataMilhares(double valor, int casas);
+
+// Progress of a long tool: the percentage shown and the user's cancel.
+class Progresso
+{
+public:
+    virtual ~Progresso() = default;
+    virtual void defineProgresso(int percentual) = 0;
+    virtual bool cancelado() const = 0;
+};
+
+// Visits every row the grid shows (the window's filter and order), from the first, until
+// porLinha returns false; the current row is put back afterwards. Returns the rows visited.
+qint64 PercorreLinhas(Recordset& rs, const std::function<bool(qint64 linha)>& porLinha);

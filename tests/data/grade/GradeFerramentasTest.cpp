@@ -1,0 +1,295 @@
+// Export, totals, hiding columns and the pop-up menu on a grid over a real recordset.
+#include "BaseGrade.h"
+#include "Cp1252.h"
+#include "FerramentasGrade.h"
+#include "Globais.h"
+#include "frmGauge.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QFile>
+#include <QProgressBar>
+#include <QTemporaryDir>
+
+namespace {
+
+class GradeFerramentas : public BaseGrade
+{
+protected:
+    void SetUp() override
+    {
+        BaseGrade::SetUp();
+        modGeral::vgSepDecimal = QStringLiteral(",");
+    }
+    void TearDown() override
+    {
+        InstalaEscolhaArquivoTxt({});
+        InstalaObservadorGauge({});
+        BaseGrade::TearDown();
+    }
+    QByteArray le(const QString& arquivo)
+    {
+        QFile f(arquivo);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+// Cancels once it has been asked after a given number of rows.
+class CancelaApos : public Progresso
+{
+public:
+    explicit CancelaApos(int linhas) : linhas_(linhas) {}
+    void defineProgresso(int p) override { percentuais << p; }
+    bool cancelado() const override { return ++perguntas_ > linhas_; }
+    QList<int> percentuais;
+
+private:
+    int linhas_;
+    mutable int perguntas_ = 0;
+};
+
+} // namespace
+
+TEST_F(GradeFerramentas, ExportacaoArquivoDeReferencia)
+{
+    const QString obs = QStringLiteral("linha um\r\nlinha dois com mais de trinta caracteres no total");
+    insere({1, QStringLiteral("Ana \"Bia\""), 12.5, QStringLiteral("2024-03-05T14:07:09"), 1, obs, 7, QVariant()});
+    insere({2, QVariant(), QVariant(), QVariant(), 0, QVariant(), QVariant(), QVariant()});
+    insere({3, QStringLiteral("Çé, ok"), -0.25, QStringLiteral("2024-12-31T23:59:59"), 1, QStringLiteral("x"), 1,
+            QVariant()});
+    abre();
+    grade.DefineVisivel(6, false);        // PEQUENO hidden
+    grade.DefineSelecaoColunas(1, 1);     // from NOME on
+    QBuffer saida;
+    saida.open(QIODevice::WriteOnly);
+    const ResultadoExportacao r = GravaTxt(grade, saida, nullptr);
+    EXPECT_EQ(r.gravados, 3);
+    EXPECT_FALSE(r.cancelado);
+    const QString esperado =
+        QStringLiteral("\"Nome\",\"Valor\",\"DataHora\",\"Ativo\",\"Observação\",\"Foto\"\r\n")
+        + QStringLiteral("\"Ana \"\"Bia\"\"\",\"12.5\",\"05/03/2024 14:07:09\",\"Sim\",\"") + obs
+        + QStringLiteral("\",\"\"\r\n")
+        + QStringLiteral("\"\",\"\",\"\",\"Não\",\"\",\"\"\r\n")
+        + QStringLiteral("\"Çé, ok\",\"-0.25\",\"31/12/2024 23:59:59\",\"Sim\",\"x\",\"\"\r\n");
+    EXPECT_EQ(saida.data(), ParaCp1252(esperado));
+}
+
+TEST_F(GradeFerramentas, ExportacaoSemSelecaoComecaNaPrimeiraColuna)
+{
+    insereVarias(2);
+    abre();
+    const QList<int> todas = ColunasExportadas(grade);
+    EXPECT_EQ(todas, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    grade.DefineSelecaoColunas(2, 3);
+    grade.DefineVisivel(5, false);
+    EXPECT_EQ(ColunasExportadas(grade), (QList<int>{2, 3, 4, 6, 7}));
+}
+
+TEST_F(GradeFerramentas, CancelarDepoisDeOitentaLinhasDeixaArquivoParcial)
+{
+    insereVarias(150);
+    abre();
+    QBuffer saida;
+    saida.open(QIODevice::WriteOnly);
+    CancelaApos progresso(80);
+    const ResultadoExportacao r = GravaTxt(grade, saida, &progresso);
+    EXPECT_TRUE(r.cancelado);
+    EXPECT_EQ(r.gravados, 80);
+    EXPECT_EQ(saida.data().count("\r\n"), 81);
+    EXPECT_EQ(progresso.percentuais, QList<int>{50});
+}
+
+TEST_F(GradeFerramentas, ExportaTxtCompletoCanceladoERecusado)
+{
+    insereVarias(150);
+    abre();
+    rs.MoveFirst();
+    rs.Move(9);
+    const Recordset::Bookmark antes = rs.bookmark();
+    QTemporaryDir dir;
+    const QString arquivo = dir.filePath(QStringLiteral("clientes.txt"));
+    InstalaEscolhaArquivoTxt([&](QWidget*, const QString&) { return arquivo; });
+    QList<int> progresso;
+    InstalaObservadorGauge([&](frmGauge& g) {
+        QObject::connect(g.panGauge, &QProgressBar::valueChanged, [&](int v) { progresso << v; });
+    });
+    QString vgNomeTxt;
+
+    ResultadoExportacao r = ExportaTxt(grade, vgNomeTxt, &grade, QStringLiteral("Clientes"));
+    EXPECT_EQ(r.gravados, 150);
+    EXPECT_EQ(progresso, (QList<int>{50, 100}));
+    ASSERT_EQ(dialogos.mostradas().size(), 1);
+    EXPECT_EQ(dialogos.mostradas()[0].texto, QStringLiteral("Operação concluída\n\nRegistros Gravados: 150"));
+    EXPECT_EQ(dialogos.mostradas()[0].titulo, QStringLiteral("Exportar Arquivo TXT"));
+    EXPECT_EQ(vgNomeTxt, arquivo);
+    EXPECT_EQ(le(arquivo).count("\r\n"), 151);
+    EXPECT_EQ(rs.bookmark(), antes);  // the window's current row stays
+    EXPECT_TRUE(grade.isEnabled());
+
+    // Overwriting asked and refused: the file stays as it was.
+    dialogos.limpa();
+    QFile::resize(arquivo, 10);
+    dialogos.responde(Dialogos::Nao);
+    ExportaTxt(grade, vgNomeTxt, &grade);
+    EXPECT_EQ(dialogos.mostradas().size(), 1);
+    EXPECT_EQ(dialogos.mostradas()[0].texto, QStringLiteral("Arquivo já existente. Sobrescrever?"));
+    EXPECT_EQ(le(arquivo).size(), 10);
+
+    // Cancelled from the gauge at its first step: a partial file and the cancel message.
+    dialogos.limpa();
+    dialogos.responde(Dialogos::Sim);
+    InstalaObservadorGauge([](frmGauge& g) {
+        QObject::connect(g.panGauge, &QProgressBar::valueChanged, [&g](int) { g.BotCancela->click(); });
+    });
+    r = ExportaTxt(grade, vgNomeTxt, &grade);
+    EXPECT_TRUE(r.cancelado);
+    EXPECT_EQ(le(arquivo).count("\r\n"), 1 + r.gravados);
+    ASSERT_EQ(dialogos.mostradas().size(), 2);
+    EXPECT_TRUE(dialogos.mostradas()[1].texto.startsWith(QStringLiteral("Operação cancelada")));
+    EXPECT_TRUE(dialogos.mostradas()[1].texto.endsWith(QStringLiteral("Registros Gravados: 75")));
+}
+
+TEST_F(GradeFerramentas, ExportaTxtArquivoQueNaoPodeSerCriado)
+{
+    insereVarias(3);
+    abre();
+    const QString arquivo = QStringLiteral("/nao/existe/pasta/x.txt");
+    InstalaEscolhaArquivoTxt([&](QWidget*, const QString&) { return arquivo; });
+    QString vgNomeTxt = QStringLiteral("antigo.txt");
+    const ResultadoExportacao r = ExportaTxt(grade, vgNomeTxt, &grade);
+    EXPECT_TRUE(r.falhou);
+    ASSERT_EQ(dialogos.mostradas().size(), 1);
+    EXPECT_EQ(dialogos.mostradas()[0].texto, QStringLiteral("Ocorreu um erro ao criar arquivo \"") + arquivo + u'"');
+    EXPECT_EQ(dialogos.mostradas()[0].icone, Dialogos::Critico);
+    EXPECT_EQ(vgNomeTxt, QStringLiteral("antigo.txt"));
+}
+
+TEST_F(GradeFerramentas, ExportaTxtSemRegistrosNaoPerguntaNada)
+{
+    abre();
+    int perguntas = 0;
+    InstalaEscolhaArquivoTxt([&](QWidget*, const QString&) { ++perguntas; return QString(); });
+    QString vgNomeTxt;
+    ExportaTxt(grade, vgNomeTxt, &grade);
+    EXPECT_EQ(perguntas, 0);
+    EXPECT_TRUE(dialogos.mostradas().isEmpty());
+}
+
+TEST_F(GradeFerramentas, TotalizaSoColunasNumericas)
+{
+    insere({1, QStringLiteral("a"), 1000.25, QVariant(), 1, QVariant(), 3, QByteArray("\x01\x02", 2)});
+    insere({2, QStringLiteral("b"), QVariant(), QVariant(), 0, QVariant(), 4, QVariant()});
+    insere({3, QStringLiteral("c"), 234.25, QVariant(), 1, QVariant(), QVariant(), QVariant()});
+    abre();
+    struct Caso { int inicio, fim; QString texto; };
+    const Caso casos[] = {
+        {-1, -1, QStringLiteral("Não existe coluna selecionada")},
+        {2, 3, QStringLiteral("Não existe coluna selecionada")},
+        {1, 1, QStringLiteral("Este campo não pode ser totalizado.")},
+        {7, 7, QStringLiteral("Este campo não pode ser totalizado.")},  // binary
+        {2, 2, QStringLiteral("Total de VALOR:\n\n1.234,50")},
+        {6, 6, QStringLiteral("Total de PEQUENO:\n\n7,00")},  // small integers count too
+        {0, 0, QStringLiteral("Total de CODIGO:\n\n6,00")},
+    };
+    for (const Caso& c : casos) {
+        dialogos.limpa();
+        grade.DefineSelecaoColunas(c.inicio, c.fim);
+        TotalizaColuna(grade, &grade);
+        ASSERT_EQ(dialogos.mostradas().size(), 1) << c.inicio;
+        EXPECT_EQ(dialogos.mostradas()[0].texto, c.texto) << c.inicio;
+    }
+}
+
+TEST_F(GradeFerramentas, TotalDeNulosEDeJanelaFiltrada)
+{
+    insere({1, QStringLiteral("a"), QVariant(), QVariant(), 1, QVariant(), 10, QVariant()});
+    insere({2, QStringLiteral("b"), QVariant(), QVariant(), 0, QVariant(), 20, QVariant()});
+    insere({3, QStringLiteral("c"), QVariant(), QVariant(), 1, QVariant(), 30, QVariant()});
+    abre();
+    grade.DefineSelecaoColunas(2, 2);
+    TotalizaColuna(grade, &grade);
+    ASSERT_EQ(dialogos.mostradas().size(), 1);
+    EXPECT_EQ(dialogos.mostradas()[0].texto, QStringLiteral("Total de VALOR:\n\n0,00"));
+
+    rs.Filter(Recordset::Criterio(QStringLiteral("ATIVO"), Recordset::Operador::Igual, 1));
+    grade.Religa();
+    EXPECT_TRUE(TemFiltro(grade));
+    grade.DefineSelecaoColunas(6, 6);
+    const ResultadoTotal r = TotalizaColuna(grade, &grade);
+    EXPECT_DOUBLE_EQ(r.total, 40.0);
+    rs.Filter({});
+    EXPECT_FALSE(TemFiltro(grade));
+}
+
+TEST_F(GradeFerramentas, TotalCanceladoNaoMostraNada)
+{
+    insereVarias(200);
+    abre();
+    grade.DefineSelecaoColunas(2, 2);
+    InstalaObservadorGauge([](frmGauge& g) {
+        QObject::connect(g.panGauge, &QProgressBar::valueChanged, [&g](int) { g.vgQuerCancelar = true; });
+    });
+    const ResultadoTotal r = TotalizaColuna(grade, &grade);
+    EXPECT_FALSE(r.feito);
+    EXPECT_TRUE(dialogos.mostradas().isEmpty());
+}
+
+TEST_F(GradeFerramentas, OcultaColunasSelecionadas)
+{
+    insereVarias(3);
+    abre();
+    OcultaColunas(grade);
+    ASSERT_EQ(dialogos.mostradas().size(), 1);
+    EXPECT_EQ(dialogos.mostradas()[0].texto, QStringLiteral("Não existem colunas selecionadas"));
+    EXPECT_EQ(dialogos.mostradas()[0].icone, Dialogos::Exclamacao);
+    EXPECT_EQ(ColunasVisiveis(grade), 8);
+
+    grade.DefineSelecaoColunas(2, 4);
+    OcultaColunas(grade);
+    EXPECT_EQ(ColunasVisiveis(grade), 5);
+    EXPECT_FALSE(grade.Coluna(3).visivel);
+    EXPECT_EQ(grade.SelStartCol(), -1);
+    EXPECT_EQ(grade.SelEndCol(), -1);
+}
+
+TEST_F(GradeFerramentas, MenuDaGradeNaJanela)
+{
+    insereVarias(3);
+    abre();
+    MenuPropGrade menu;
+    EXPECT_FALSE(MenuGrid(grade, menu, 1, true, QPoint(10, 10)));  // left click, no selection
+    EXPECT_TRUE(MenuGrid(grade, menu, 2, true, QPoint(10, 10)));
+    menu.hide();
+    EXPECT_FALSE(menu.M_Grd_OrdCol->isEnabled());
+    EXPECT_FALSE(menu.M_Grd_ApgCol->isEnabled());
+    EXPECT_FALSE(menu.M_Grd_Tot->isEnabled());
+    EXPECT_TRUE(menu.M_Exp_Txt->isEnabled());
+    grade.DefineSelecaoColunas(1, 1);
+    grade.DefineVisivel(0, false);
+    EXPECT_TRUE(MenuGrid(grade, menu, 1, true, QPoint(10, 10)));
+    menu.hide();
+    EXPECT_TRUE(menu.M_Grd_OrdCol->isEnabled());
+    EXPECT_TRUE(menu.M_Grd_Constroi->isEnabled());
+    EXPECT_TRUE(menu.M_Grd_Tot->isEnabled());
+}
+
+TEST_F(GradeFerramentas, RodaDoMouseRolaAGrade)
+{
+    insereVarias(300);
+    abre();
+    grade.resize(300, 200);
+    grade.show();
+    InstalaRodaMouse(grade.viewport(), &grade);
+    QWheelEvent baixo(QPointF(10, 10), QPointF(10, 10), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grade.viewport(), &baixo);
+    EXPECT_EQ(grade.verticalScrollBar()->value(), 3);
+    QWheelEvent rapido(QPointF(10, 10), QPointF(10, 10), {}, QPoint(0, -240), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grade.viewport(), &rapido);
+    EXPECT_EQ(grade.verticalScrollBar()->value(), 9);
+    RemoveRodaMouse(grade.viewport());
+}

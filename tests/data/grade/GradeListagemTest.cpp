@@ -1,0 +1,272 @@
+// The grid listing: its columns and header, and the printed document (PDF read back with
+// pdftotext / pdfinfo).
+#include "BaseGrade.h"
+#include "Captura.h"
+#include "Globais.h"
+#include "ImprimeFormAtivo.h"
+#include "ListagemGrade.h"
+#include "OrdemGrade.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+QString Executa(const QString& programa, const QStringList& args)
+{
+    QProcess p;
+    p.start(programa, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class GradeListagem : public BaseGrade
+{
+protected:
+    void SetUp() override
+    {
+        BaseGrade::SetUp();
+        modGeral::vgSepDecimal = QStringLiteral(",");
+        InstalaEscolhaImpressora([this](QPrinter& p, QWidget*) {
+            ++escolhas;
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(pdf);
+            return !recusaImpressora;
+        });
+    }
+    void TearDown() override
+    {
+        InstalaEscolhaImpressora({});
+        BaseGrade::TearDown();
+    }
+    QString texto() { return Executa(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}); }
+    int paginasPdf()
+    {
+        const QRegularExpression re(QStringLiteral("Pages:\\s+(\\d+)"));
+        return re.match(Executa(QStringLiteral("pdfinfo"), {pdf})).captured(1).toInt();
+    }
+    bool deitado()
+    {
+        const QRegularExpression re(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)"));
+        const auto m = re.match(Executa(QStringLiteral("pdfinfo"), {pdf}));
+        return m.captured(1).toDouble() > m.captured(2).toDouble();
+    }
+    ResultadoListagem imprime(const QString& titulo = QStringLiteral("Clientes"), Progresso* progresso = nullptr)
+    {
+        QPrinter impressora(QPrinter::HighResolution);
+        impressora.setOutputFormat(QPrinter::PdfFormat);
+        impressora.setOutputFileName(pdf);
+        impressora.setPageOrientation(ListagemGrade(grade).orientacao());
+        return ImprimeListagemEm(grade, impressora, titulo, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)),
+                                 progresso);
+    }
+
+    QTemporaryDir dir;
+    QString pdf = dir.filePath(QStringLiteral("listagem.pdf"));
+    int escolhas = 0;
+    bool recusaImpressora = false;
+};
+
+QList<ColunaGrade> SoNome(int tamanho)
+{
+    return {{QStringLiteral("NOME"), QStringLiteral("Nome"), true, 0, TipoCampo::Texto, tamanho, 0}};
+}
+
+} // namespace
+
+TEST_F(GradeListagem, OrientacaoPeloTamanhoDoCabecalho)
+{
+    insereVarias(1);
+    struct Caso { int tamanho; int cabecalho; QPageLayout::Orientation orientacao; };
+    const Caso casos[] = {
+        {109, 110, QPageLayout::Portrait},
+        {110, 111, QPageLayout::Landscape},
+        {0, 11, QPageLayout::Portrait},  // no defined size: 10 characters
+    };
+    for (const Caso& c : casos) {
+        abre(QStringLiteral("SELECT * FROM CLIENTES"), SoNome(c.tamanho));
+        const ListagemGrade l(grade);
+        EXPECT_EQ(l.linhaCabecalho().size(), c.cabecalho) << c.tamanho;
+        EXPECT_EQ(l.orientacao(), c.orientacao) << c.tamanho;
+    }
+}
+
+TEST_F(GradeListagem, LargurasPorTipoENumerosNuncaCortados)
+{
+    insere({1, QStringLiteral("a"), 1.5, QStringLiteral("2024-03-05T14:07:09"), 1,
+            QStringLiteral("memo\r\ncom mais de trinta caracteres aqui dentro"), 1, QVariant()});
+    insere({2, QStringLiteral("b"), 123456789012.5, QVariant(), 0, QVariant(), 2, QVariant()});
+    abre();
+    grade.DefineVisivel(7, false);
+    const ListagemGrade l(grade);
+    ASSERT_EQ(l.colunas().size(), 7);
+    const int esperadas[] = {10, 40, 14, 19, 10, 30, 10};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(l.colunas()[i].largura, esperadas[i]) << i;
+    rs.MoveFirst();
+    rs.MoveNext();
+    const QString linha = l.linhaRegistro(rs);
+    EXPECT_TRUE(linha.contains(QStringLiteral(" 123456789012,5 "))) << qPrintable(linha);
+    rs.MoveFirst();
+    const QString primeira = l.linhaRegistro(rs);
+    EXPECT_TRUE(primeira.contains(QStringLiteral("memo  com mais de trinta carac "))) << qPrintable(primeira);
+    EXPECT_TRUE(primeira.startsWith(QStringLiteral("          1 a")));
+}
+
+TEST_F(GradeListagem, SinaisDeOrdemNoCabecalhoEColunasSelecionadas)
+{
+    insereVarias(3);
+    abre();
+    grade.DefineTitulo(1, QStringLiteral("Nome") + SetaDescendente);
+    grade.DefineTitulo(2, QStringLiteral("Valor") + SetaAscendente);
+    grade.DefineSelecaoColunas(1, 2);
+    const ListagemGrade l(grade);
+    ASSERT_EQ(l.colunas().size(), 2);
+    EXPECT_TRUE(l.linhaCabecalho().startsWith(QStringLiteral("Nome-")));
+    // Valor is right-aligned in its column of 10.
+    EXPECT_TRUE(l.linhaCabecalho().endsWith(QStringLiteral("    Valor+ "))) << qPrintable(l.linhaCabecalho());
+}
+
+TEST_F(GradeListagem, PdfComPaginasCabecalhosELinhaFinal)
+{
+    insereVarias(250);
+    abre(QStringLiteral("SELECT CODIGO, NOME, VALOR FROM CLIENTES ORDER BY CODIGO"), colunas().mid(0, 3));
+    const ResultadoListagem r = imprime();
+    ASSERT_TRUE(r.impresso);
+    EXPECT_EQ(r.registros, 250);
+    EXPECT_FALSE(deitado());
+    const QString t = texto();
+    EXPECT_GT(r.paginas, 1);
+    EXPECT_EQ(paginasPdf(), r.paginas);
+    for (int p = 1; p <= r.paginas; ++p)
+        EXPECT_TRUE(t.contains(QStringLiteral("Página %1\n").arg(p))) << p;
+    EXPECT_EQ(t.count(QStringLiteral("Quelmar (CLIENTES)")), r.paginas);
+    EXPECT_EQ(t.count(QStringLiteral("05/03/24 14:07:09")), r.paginas);
+    // The text extractor does not keep runs of blanks exactly.
+    QString plano = t;
+    plano.replace(QRegularExpression(QStringLiteral(" +")), QStringLiteral(" "));
+    EXPECT_TRUE(plano.contains(QStringLiteral(" 249 Cliente 249 373,5\n")));
+    EXPECT_TRUE(plano.contains(QStringLiteral(" Código Nome Valor\n")));
+    EXPECT_TRUE(plano.trimmed().endsWith(QStringLiteral("* * * Listados 250 registros"))) << qPrintable(t.right(300));
+    // Rows per page are the same on every full page.
+    const int porPagina = int((r.registros + 2 + r.paginas - 1) / r.paginas);
+    EXPECT_GT(porPagina, 40);
+}
+
+TEST_F(GradeListagem, CabecalhoLargoSaiDeitado)
+{
+    insereVarias(5);
+    abre(QStringLiteral("SELECT * FROM CLIENTES"), SoNome(120));
+    const ResultadoListagem r = imprime();
+    ASSERT_TRUE(r.impresso);
+    EXPECT_TRUE(deitado());
+    EXPECT_EQ(r.paginas, 1);
+}
+
+TEST_F(GradeListagem, LinhasSelecionadasNaOrdemDaSelecao)
+{
+    insereVarias(12);
+    abre(QStringLiteral("SELECT * FROM CLIENTES ORDER BY CODIGO"));
+    grade.selecionaLinhas({8, 1, 4});
+    const ResultadoListagem r = imprime();
+    EXPECT_EQ(r.registros, 3);
+    const QString t = texto();
+    const qsizetype a = t.indexOf(QStringLiteral("Cliente 9 ")), b = t.indexOf(QStringLiteral("Cliente 2 ")),
+                    c = t.indexOf(QStringLiteral("Cliente 5 "));
+    EXPECT_TRUE(a >= 0 && b > a && c > b) << qPrintable(t);
+    EXPECT_FALSE(t.contains(QStringLiteral("Cliente 3 ")));
+    EXPECT_TRUE(t.contains(QStringLiteral("Listados 3 registros")));
+}
+
+TEST_F(GradeListagem, CanceladaNaoDeixaDocumento)
+{
+    insereVarias(300);
+    abre();
+    struct Cancela : Progresso {
+        void defineProgresso(int p) override { if (p >= 10) pedido = true; }
+        bool cancelado() const override { return pedido; }
+        bool pedido = false;
+    } progresso;
+    const ResultadoListagem r = imprime(QStringLiteral("Clientes"), &progresso);
+    EXPECT_TRUE(r.cancelado);
+    EXPECT_FALSE(r.impresso);
+    EXPECT_LT(r.registros, 300);
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST_F(GradeListagem, ImprimeFormAtivoDaJanelaDeCadastro)
+{
+    insereVarias(20);
+    abre();
+    rs.MoveFirst();
+    rs.Move(5);
+    QList<int> situacoes;
+    JanelaImpressao j;
+    j.vgTipo = 1;
+    j.vgTitulo = QStringLiteral("Clientes");
+    j.janela = &grade;
+    j.grade = &grade;
+    j.aoMudarSituacao = [&](int s) { situacoes << s; };
+    EXPECT_EQ(ImprimeFormAtivo(j), ResultadoImpressao::Impresso);
+    EXPECT_EQ(escolhas, 1);
+    EXPECT_TRUE(texto().contains(QStringLiteral("Listados 20 registros")));
+    EXPECT_EQ(situacoes.first(), 5);
+    EXPECT_EQ(situacoes.last(), 1);
+    EXPECT_EQ(rs.AbsolutePosition(), 1);  // back on the first record
+
+    // The printer dialog cancelled: nothing printed.
+    QFile::remove(pdf);
+    recusaImpressora = true;
+    EXPECT_EQ(ImprimeFormAtivo(j), ResultadoImpressao::NadaImpresso);
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST_F(GradeListagem, ImprimeFormAtivoSemRegistrosAvisa)
+{
+    abre();
+    JanelaImpressao j;
+    j.vgTipo = 5;
+    j.grade = &grade;
+    EXPECT_EQ(ImprimeFormAtivo(j), ResultadoImpressao::NadaImpresso);
+    ASSERT_EQ(dialogos.mostradas().size(), 1);
+    EXPECT_EQ(dialogos.mostradas()[0].texto, QStringLiteral("Não existem registros listados para impressão."));
+    EXPECT_EQ(escolhas, 0);
+}
+
+TEST_F(GradeListagem, ImprimeGraficoPerguntaAntes)
+{
+    QImage figura(400, 200, QImage::Format_RGB32);
+    figura.fill(Qt::green);
+    int copias = 0, impressoes = 0;
+    JanelaImpressao j;
+    j.vgTitulo = QStringLiteral("Harmônicas");
+    j.copiaGrafico = [&] { ++copias; return figura; };
+    j.imprimeGrafico = [&] { ++impressoes; };
+
+    j.vgTipo = 12;
+    dialogos.responde(Dialogos::Nao);
+    EXPECT_EQ(ImprimeFormAtivo(j), ResultadoImpressao::Recusado);
+    EXPECT_EQ(dialogos.mostradas()[0].texto, QStringLiteral("Imprimir o gráfico HARMÔNICAS?"));
+    EXPECT_EQ(copias, 0);
+    EXPECT_EQ(escolhas, 0);
+
+    dialogos.responde(Dialogos::Sim);
+    EXPECT_EQ(ImprimeFormAtivo(j), ResultadoImpressao::Impresso);
+    EXPECT_EQ(copias, 1);
+    EXPECT_TRUE(deitado());
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), figura.size());
+
+    j.vgTipo = 3;
+    dialogos.responde({Dialogos::Nao, Dialogos::Sim});
+    EXPECT_EQ(ImprimeFormAtivo(j), ResultadoImpressao::Recusado);
+    EXPECT_EQ(ImprimeFormAtivo(j), ResultadoImpressao::Impresso);
+    EXPECT_EQ(impressoes, 1);
+
+    j.vgTipo = 7;
+    EXPECT_EQ(ImprimeFormAtivo(j), ResultadoImpressao::NadaImpresso);
+}
