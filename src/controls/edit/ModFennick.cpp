@@ -1,5 +1,10 @@
 #include "ModFennick.h"
 
+#include "ArquivoIni.h"
+#include "Cadeias.h"
+#include "Conversoes.h"
+#include "Globais.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
@@ -24,11 +29,16 @@ void LeRegional()
     r.sepGrupo = r.sepDecimal == QLatin1String(",") ? QStringLiteral(".") : QStringLiteral(",");
     // The order is taken from how the locale writes 25 December 1998.
     r.diaPrimeiro = loc.toString(QDate(1998, 12, 25), QLocale::ShortFormat).startsWith(QLatin1String("25"));
-    g_regional = r;
+    DefineRegional(r);
 }
 
 const Regional& regional() { return g_regional; }
-void DefineRegional(const Regional& r) { g_regional = r; }
+void DefineRegional(const Regional& r)
+{
+    g_regional = r;
+    // the shared number reader works with the shell's separator: keep both the same
+    modGeral::vgSepDecimal = r.sepDecimal;
+}
 
 QString SepLista()
 {
@@ -55,71 +65,15 @@ QString NomeCampoSQL(const QString& nome)
     return NomeCampoSQL(nome.left(ponto)) + QLatin1Char('.') + NomeCampoSQL(nome.mid(ponto + 1));
 }
 
-QString PegaToken(QString& resto, const QString& delimitador)
-{
-    const int p = delimitador.isEmpty() ? -1 : resto.indexOf(delimitador);
-    if (p < 0) {
-        QString tudo = resto;
-        resto.clear();
-        return tudo;
-    }
-    QString antes = resto.left(p);
-    resto = resto.mid(p + delimitador.size());
-    return antes;
-}
+QString PegaToken(QString& resto, const QString& delimitador) { return ::PegaToken(resto, delimitador); }
 
-// The leading number of a text as Val reads it: blanks skipped, a sign, digits, a point
-// and more digits, an optional exponent; reading stops at the first other character.
-static double LeituraVal(const QString& t)
-{
-    QString n;
-    int i = 0;
-    auto pula = [&] { while (i < t.size() && (t[i] == QLatin1Char(' ') || t[i] == QLatin1Char('\t'))) ++i; };
-    pula();
-    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
-        n += t[i++];
-    bool ponto = false, digito = false;
-    for (; i < t.size(); ++i) {
-        const QChar c = t[i];
-        if (c.isDigit() && c.unicode() < 128) { n += c; digito = true; }
-        else if (c == QLatin1Char('.') && !ponto) { n += c; ponto = true; }
-        else if (c == QLatin1Char(' ')) continue;
-        else break;
-    }
-    if (digito && i < t.size() && (t[i] == QLatin1Char('E') || t[i] == QLatin1Char('e') || t[i] == QLatin1Char('D') || t[i] == QLatin1Char('d'))) {
-        QString e = QStringLiteral("e");
-        int j = i + 1;
-        if (j < t.size() && (t[j] == QLatin1Char('-') || t[j] == QLatin1Char('+')))
-            e += t[j++];
-        bool temExp = false;
-        while (j < t.size() && t[j].isDigit()) { e += t[j++]; temExp = true; }
-        if (temExp)
-            n += e;
-    }
-    if (!digito)
-        return 0.0;
-    bool ok = false;
-    const double v = n.toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
-}
-
-double LeNumero(const QString& texto)
-{
-    QString t = texto;
-    if (g_regional.sepDecimal != QLatin1String(",")) {
-        t.remove(QLatin1Char(','));
-    } else {
-        t.remove(QLatin1Char('.'));
-        t.replace(QLatin1Char(','), QLatin1Char('.'));
-    }
-    return LeituraVal(t);
-}
+double LeNumero(const QString& texto) { return ::LeNumero(texto); }
 
 QVariant ValorNumerico(const QString& texto)
 {
     if (texto.isEmpty())
         return QVariant::fromValue<qint16>(0);
-    return LeNumero(texto);
+    return modFennick::LeNumero(texto);
 }
 
 // Month names of the locale and of Portuguese, so "05/mar/2024" reads under any settings.
@@ -139,56 +93,41 @@ static int MesPorNome(const QString& nome)
     return 0;
 }
 
+// Adapter over the shell's date reader, which reads day first: a text in the month-first
+// order, or with a month name ("05/mar/2024"), is rewritten day first before it is read.
 QDateTime TextoParaData(const QString& texto)
 {
-    const QString t = texto.trimmed();
+    QString t = texto.trimmed();
     if (t.isEmpty())
         return {};
-    // date part: three fields separated by / - . or blank; time part: h:m[:s]
-    static const QRegularExpression re(QStringLiteral(
-        "^(?:(\\w+)[/\\-. ](\\w+)(?:[/\\-. ](\\d{1,4}))?)?\\s*(?:(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?$"),
-        QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression re(QStringLiteral("^(\\w+)([/\\-. ])(\\w+)(?:([/\\-. ])(\\d{1,4}))?(\\s+\\d.*)?$"),
+                                       QRegularExpression::UseUnicodePropertiesOption);
     const auto m = re.match(t);
-    if (!m.hasMatch())
-        return {};
-    QDate d(1899, 12, 30);
-    if (!m.captured(1).isEmpty()) {
-        const QString a = m.captured(1), b = m.captured(2);
-        QString c = m.captured(3);
-        int dia = 0, mes = 0, ano = 0;
+    if (m.hasMatch() && m.captured(1).size() < 4) { // "yyyy-mm-dd" goes to the reader as it is
+        QString a = m.captured(1), b = m.captured(3);
         bool okA = false, okB = false;
-        const int na = a.toInt(&okA), nb = b.toInt(&okB);
-        if (!okB) { // month written as a name in the middle
-            mes = MesPorNome(b);
-            dia = okA ? na : 0;
-        } else if (!okA) {
-            mes = MesPorNome(a);
-            dia = nb;
-        } else if (g_regional.diaPrimeiro) {
-            dia = na; mes = nb;
-        } else {
-            mes = na; dia = nb;
-        }
-        if (c.isEmpty())
-            ano = QDate::currentDate().year();
-        else {
-            ano = c.toInt();
-            if (c.size() <= 2)
-                ano += ano < 30 ? 2000 : 1900;
-        }
-        d = QDate(ano, mes, dia);
-        if (!d.isValid())
+        a.toInt(&okA);
+        b.toInt(&okB);
+        QString dia = a, mes = b;
+        if (!okB && okA)
+            mes = QString::number(MesPorNome(b));
+        else if (!okA && okB) {
+            mes = QString::number(MesPorNome(a));
+            dia = b;
+        } else if (okA && okB && !g_regional.diaPrimeiro) {
+            dia = b;
+            mes = a;
+        } else if (!okA && !okB)
             return {};
-    } else if (m.captured(4).isEmpty()) {
-        return {};
-    }
-    QTime h(0, 0, 0);
-    if (!m.captured(4).isEmpty()) {
-        h = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).isEmpty() ? 0 : m.captured(6).toInt());
-        if (!h.isValid())
+        if (mes == QLatin1String("0"))
             return {};
+        t = dia + QLatin1Char('/') + mes;
+        if (!m.captured(5).isEmpty())
+            t += QLatin1Char('/') + m.captured(5);
+        t += m.captured(6);
     }
-    return QDateTime(d, h);
+    const QVariant v = ::TextoParaData(t);
+    return EhData(v) ? v.toDateTime() : QDateTime();
 }
 
 // Letter date mask to a Qt date format: "m" after an "h" means minutes.
@@ -229,7 +168,7 @@ QString FormataData(const QDateTime& data, const QString& formato)
 
 QString FormataData(const QString& texto, const QString& formato)
 {
-    const QDateTime d = TextoParaData(texto);
+    const QDateTime d = modFennick::TextoParaData(texto);
     if (!d.isValid())
         return texto;
     return FormataData(d, formato);
