@@ -26,14 +26,7 @@ std::function<void()>& carregaEmpresa()
 // permissions of the file it replaces, and they are set again after every write.
 class Store {
 public:
-    Store() : s_(ArquivoConfiguracao(), QSettings::IniFormat)
-    {
-        const QString arq = ArquivoConfiguracao();
-        if (!QFile::exists(arq)) {
-            QFile f(arq);
-            f.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        }
-    }
+    Store() : s_(ArquivoConfiguracao(), QSettings::IniFormat) {}
     ~Store()
     {
         if (escreveu_) {
@@ -51,11 +44,20 @@ public:
     }
     void grava(const QString& secao, const QString& chave, const QString& valor)
     {
+        marca();
         s_.setValue(secao + QLatin1Char('/') + chave, valor);
-        escreveu_ = true;
     }
-    // Changed through qs() directly.
-    void marca() { escreveu_ = true; }
+    // Call before changing the store through qs() directly.
+    void marca()
+    {
+        if (escreveu_) return;
+        escreveu_ = true;
+        const QString arq = ArquivoConfiguracao();
+        if (!QFile::exists(arq)) {
+            QFile f(arq);
+            f.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+    }
     bool flag(const QString& secao, const QString& chave, const char* padrao)
     {
         return le(secao, chave, QString::fromLatin1(padrao)) == QStringLiteral("1");
@@ -102,8 +104,8 @@ void GravaConfig(const QString& secao, const QString& chave, const QString& valo
 void ApagaConfig(const QString& secao, const QString& chave)
 {
     Store s;
-    s.qs().remove(chave.isEmpty() ? secao : secao + QLatin1Char('/') + chave);
     s.marca();
+    s.qs().remove(chave.isEmpty() ? secao : secao + QLatin1Char('/') + chave);
 }
 
 double LeNumeroConfig(const QString& texto)
@@ -295,8 +297,8 @@ QString grupoDe(const QString& caminho, const QString& nome)
 bool GravaRegistro(int, const QString& caminho, const QString& nome, const QString& texto)
 {
     Store s;
-    s.qs().setValue(grupoDe(caminho, nome), texto);
     s.marca();
+    s.qs().setValue(grupoDe(caminho, nome), texto);
     s.qs().sync();
     return s.qs().status() == QSettings::NoError;
 }

@@ -226,7 +226,7 @@ bool Principal::disponivel(const ItemComando& item) const
     case Acao::OtimizaBanco:
         return static_cast<bool>(servicos.otimizaBanco);
     case Acao::Imprimir:
-        return static_cast<bool>(servicos.imprimeFormAtivo);
+        return static_cast<bool>(servicos.imprimeFormAtivo) || RegistroJanelas::existe(QStringLiteral("ImprimeFormAtivo"));
     case Acao::ConfiguraImpressora:
         return static_cast<bool>(servicos.configuraImpressora);
     default:
@@ -429,7 +429,12 @@ void Principal::executa(const ItemComando& item)
         }
         break;
     case Acao::Sair: fechaPorCodigo(); break;
-    case Acao::Imprimir: servicos.imprimeFormAtivo(); break;
+    case Acao::Imprimir:
+        if (servicos.imprimeFormAtivo)
+            servicos.imprimeFormAtivo();
+        else
+            delete RegistroJanelas::cria(QStringLiteral("ImprimeFormAtivo"), this);
+        break;
     case Acao::ConfiguraImpressora: servicos.configuraImpressora(); break;
     case Acao::Incluir: Incluir(); break;
     case Acao::Modificar: Modificar(); break;

@@ -1,0 +1,379 @@
+#include "Aplicacao.h"
+
+#include "Comandos.h"
+#include "Principal.h"
+#include "frmConfig.h"
+#include "frmDetecta.h"
+#include "frmSplash.h"
+
+#include "Captura.h"
+#include "platform/Caminhos.h"
+#include "platform/Dialogos.h"
+#include "shell/Configuracao.h"
+#include "shell/Conversoes.h"
+#include "shell/Globais.h"
+#include "shell/Sistema.h"
+#include "shell/Textos.h"
+
+#ifdef QUELMAR_COM_BANCO
+#include "Banco.h"
+#include "Dialeto.h"
+#include "Empresa.h"
+#include "Periodos.h"
+#include "TabelasFixas.h"
+#include "frmAdapta.h"
+#endif
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QPrinter>
+#include <QScreen>
+#include <QSessionManager>
+#include <QTimer>
+#include <cmath>
+
+using namespace modGeral;
+
+Aplicacao::Aplicacao()
+{
+    // The session ending closes the windows in order, then the database.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
+        if (principal_)
+            principal_->fechaPorSistema();
+    });
+}
+
+Aplicacao::~Aplicacao()
+{
+    if (splash_)
+        delete splash_;
+}
+
+bool Aplicacao::inicia()
+{
+    const Arranque::Fim fim = Arranque(*this).executa();
+    return fim == Arranque::Fim::Mostrado && !encerrado_;
+}
+
+bool Aplicacao::outraInstancia()
+{
+    if (trava_)
+        return false;
+    trava_ = std::make_unique<QLockFile>(QDir(Caminhos::trabalho()).filePath(QStringLiteral("Quelmar.lock")));
+    trava_->setStaleLockTime(0);
+    if (!trava_->tryLock(0)) {
+        trava_.reset();
+        return true;
+    }
+    return false;
+}
+
+void Aplicacao::ponteiroOcupado(bool ocupado)
+{
+    if (ocupado == ocupado_)
+        return;
+    ocupado_ = ocupado;
+    if (ocupado)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+QString Aplicacao::linhaComando() { return QCoreApplication::arguments().mid(1).join(QLatin1Char(' ')); }
+int Aplicacao::leLingua() { return NumLng(LeConfig(QStringLiteral("Seleção"), QStringLiteral("Linggem"), QStringLiteral("0"))); }
+QString Aplicacao::leEmpresa() { return LeConfig(QStringLiteral("Geral"), QStringLiteral("Empresa"), QStringLiteral("Kestrom")); }
+QString Aplicacao::separadorDecimal() { return QLocale().decimalPoint(); }
+
+bool Aplicacao::formatoNumericoOk()
+{
+    const QLocale l;
+    bool ok = false;
+    const double v = l.toDouble(l.toString(2.45, 'f', 2), &ok);
+    return ok && std::round(v * 100) / 100 == 2.45;
+}
+
+void Aplicacao::abreConfiguracaoRegional()
+{
+    // No regional-settings panel to open here; the program ends as the user chose.
+}
+
+bool Aplicacao::pergunta(const QString& texto, const QString& titulo)
+{
+    return Dialogos::atual().pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, titulo) == Dialogos::Sim;
+}
+
+void Aplicacao::mensagem(const QString& texto, const QString& titulo, int icone)
+{
+    Dialogos::atual().pergunta(texto, Dialogos::SoOk, static_cast<Dialogos::Icone>(icone), titulo);
+}
+
+void Aplicacao::carregaSplash()
+{
+    if (!splash_)
+        splash_ = new frmSplash;
+}
+
+bool Aplicacao::splashColorido()
+{
+    QScreen* s = splash_ ? splash_->screen() : QGuiApplication::primaryScreen();
+    return s && s->depth() > 8;
+}
+
+void Aplicacao::mostraSplash()
+{
+    if (splash_) {
+        splash_->show();
+        splash_->raise();
+        splash_->repaint();
+    }
+}
+
+void Aplicacao::statusSplash(const QString& texto)
+{
+    if (splash_)
+        splash_->defineStatus(texto);
+}
+
+void Aplicacao::empresaSplash(const QString& texto, bool visivel)
+{
+    if (!splash_)
+        return;
+    splash_->lbEmpresa->setText(texto);
+    splash_->lbEmpresa->setVisible(visivel);
+    splash_->lbEmpresa->repaint();
+}
+
+void Aplicacao::desabilitaSplash()
+{
+    if (splash_)
+        splash_->setEnabled(false);
+}
+
+void Aplicacao::focoSplash()
+{
+    if (splash_)
+        splash_->activateWindow();
+}
+
+void Aplicacao::descarregaSplash()
+{
+    delete splash_;
+    splash_ = nullptr;
+}
+
+void Aplicacao::verificaAtualizacao()
+{
+    if (splash_)
+        splash_->CheckUpdate();
+}
+
+void Aplicacao::leConfiguracoesBanco() { LeConfiguracaoBanco(); }
+
+void Aplicacao::configuracaoSoBanco()
+{
+    if (splash_)
+        splash_->hide();
+    frmConfig dlg(principal_.get());
+    dlg.pSoBanco = true;
+    dlg.exec();
+    if (splash_)
+        splash_->show();
+}
+
+bool Aplicacao::abreBanco()
+{
+#ifdef QUELMAR_COM_BANCO
+    modData::avisos().status = [this](const QString& t) { statusSplash(t); };
+    modData::avisos().encerra = [this] { encerra(); };
+    return AbreBanco(false, false, true, true, 11, false, true, true) && !encerrado_;
+#else
+    return false;
+#endif
+}
+
+void Aplicacao::fechaBanco()
+{
+#ifdef QUELMAR_COM_BANCO
+    FechaBanco();
+#endif
+}
+
+void Aplicacao::leConfiguracao()
+{
+#ifdef QUELMAR_COM_BANCO
+    DefineCarregaEmpresa([] { CarregaEmpresa(); });
+#endif
+    LeConfiguracao();
+}
+
+bool Aplicacao::impressoraAceitaFonte()
+{
+    // Printing can always go to a PDF file, so the print commands are never without a printer.
+    return true;
+}
+
+void Aplicacao::descarregaAdapta()
+{
+#ifdef QUELMAR_COM_BANCO
+    if (frmAdapta* a = frmAdapta::atual()) {
+        a->close();
+        if (splash_)
+            splash_->raise();
+    }
+#endif
+}
+
+void Aplicacao::atualizaTabelas()
+{
+#ifdef QUELMAR_COM_BANCO
+    AtualizaTabelas();
+#endif
+}
+
+void Aplicacao::recalcPeriodos()
+{
+#ifdef QUELMAR_COM_BANCO
+    RecalcPeriodos();
+#endif
+}
+
+void Aplicacao::apagaTemporarios()
+{
+    QDir pasta(PastaTemporaria());
+    for (const QString& f : pasta.entryList({QStringLiteral("W?_*.db")}, QDir::Files))
+        pasta.remove(f);
+}
+
+void Aplicacao::carregaPrincipal()
+{
+    if (principal_)
+        return;
+    principal_ = std::make_unique<Principal>();
+    Principal::Servicos& s = principal_->servicos;
+    s.configuracoes = [this] { configuracoes(); };
+    s.gravaDtEnd = [] { GravaDtEnd(); };
+    s.configuraImpressora = [this] {
+        static QPrinter impressora;
+        ConfiguraImpressora(principal_.get(), impressora);
+    };
+#ifdef QUELMAR_COM_BANCO
+    s.fechaBanco = [] { FechaBanco(); };
+    s.otimizaBanco = [this] { otimizaBanco(); };
+    s.podeAdaptar = [] { return modData::vgVersaoBanco <= modData::vgVersaoPrograma; };
+#endif
+    connect(principal_.get(), &Principal::descarregada, qApp, [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); });
+    principal_->StartCaption();
+}
+
+void Aplicacao::legendaPrincipal(const QString& texto)
+{
+    if (principal_)
+        principal_->setWindowTitle(texto);
+}
+
+void Aplicacao::estadoInicialMenus(bool teste, bool calibra, bool inter)
+{
+    if (principal_)
+        principal_->AplicaEstadoInicial(teste, calibra, inter);
+}
+
+void Aplicacao::habilitaMenus()
+{
+    if (principal_)
+        principal_->HabilitaMenus();
+}
+
+bool Aplicacao::autoColeta() { return vgAutoColeta; }
+
+void Aplicacao::abreColetaAutomatica()
+{
+    if (principal_)
+        if (const ItemComando* c = Comando(QStringLiteral("mnuColeAuto")))
+            principal_->executa(*c);
+}
+
+void Aplicacao::mostraPrincipal()
+{
+    if (!principal_)
+        return;
+    principal_->setEnabled(true);
+    principal_->show();
+}
+
+void Aplicacao::processaEventos() { QCoreApplication::processEvents(); }
+void Aplicacao::aguarda(int ms) { Aguarda(ms / 1000.0); }
+void Aplicacao::espera(int ms) { Espera(ms / 1000.0); }
+
+void Aplicacao::encerra()
+{
+    encerrado_ = true;
+    QCoreApplication::exit(0);
+}
+
+void Aplicacao::configuracoes()
+{
+    frmConfig dlg(principal_.get());
+    dlg.pSoBanco = false;
+#ifdef QUELMAR_COM_BANCO
+    dlg.gravaEmpresa = [] {
+        if (!vgBancoAberto) {
+            // A failure to reopen is left to the company row's own report.
+            vgBancoAberto = AbreBanco(false, true, true, true, 11, false, false, false);
+        }
+        GravaEmpresa();
+    };
+#endif
+    dlg.detectaPorta = [this](int atual) {
+        frmDetecta d(principal_.get());
+        d.dPorta = atual;
+        d.exec();
+        return d.dPorta;
+    };
+    dlg.exec();
+    if (!dlg.aceito())
+        return;
+    principal_->bPriVez = true;
+    principal_->StartCaption();
+    // The whole start-up runs again once the menu command has returned.
+    vgIniciado = false;
+    principal_->setEnabled(false);
+    fechaBanco();
+    QTimer::singleShot(0, this, &Aplicacao::reinicia);
+}
+
+void Aplicacao::reinicia()
+{
+    if (Arranque(*this).executa() == Arranque::Fim::Encerrado || encerrado_)
+        QCoreApplication::exit(0);
+}
+
+void Aplicacao::otimizaBanco()
+{
+#ifdef QUELMAR_COM_BANCO
+    if (Dialogos::atual().pergunta(TextoRes(273), Dialogos::SimNao, Dialogos::Pergunta, TextoRes(274)) != Dialogos::Sim)
+        return;
+    ExecutaSQL(modData::vgConexao(), QStringLiteral("UPDATE O_T2_VERSAO SET VER_CON='000.000.000'"));
+    ponteiroOcupado(true);
+    FechaBanco();
+    vgBancoAberto = false;
+    if (!AbreBanco(false, false, true, true, 11, false, false, false)) {
+        FechaBanco();
+        ponteiroOcupado(false);
+        principal_->fechaPorCodigo();
+        return;
+    }
+    vgBancoAberto = true;
+    leConfiguracao();
+    AtualizaTabelas();
+    descarregaAdapta();
+    ponteiroOcupado(false);
+    QCoreApplication::processEvents();
+    Dialogos::atual().pergunta(TextoRes(277), Dialogos::SoOk, Dialogos::Informacao, TextoRes(278));
+    principal_->activateWindow();
+    principal_->raise();
+#endif
+}

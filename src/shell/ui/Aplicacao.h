@@ -1,0 +1,76 @@
+#pragma once
+// The running program: one instance, start-up with the real settings, database and
+// windows, the restart after the settings dialog, and the end of the program.
+#include "Arranque.h"
+
+#include <QLockFile>
+#include <QObject>
+#include <memory>
+
+class Principal;
+class frmSplash;
+
+class Aplicacao : public QObject, public PortasArranque {
+    Q_OBJECT
+public:
+    Aplicacao();
+    ~Aplicacao() override;
+
+    // Runs start-up; false when the program ends without showing its window.
+    bool inicia();
+    Principal* principal() const { return principal_.get(); }
+
+    // PortasArranque
+    bool outraInstancia() override;
+    void ponteiroOcupado(bool ocupado) override;
+    QString linhaComando() override;
+    int leLingua() override;
+    QString leEmpresa() override;
+    QString separadorDecimal() override;
+    bool formatoNumericoOk() override;
+    void abreConfiguracaoRegional() override;
+    bool pergunta(const QString& texto, const QString& titulo) override;
+    void mensagem(const QString& texto, const QString& titulo, int icone) override;
+    void carregaSplash() override;
+    bool splashColorido() override;
+    bool splashCarregado() override { return splash_ != nullptr; }
+    void mostraSplash() override;
+    void statusSplash(const QString& texto) override;
+    void empresaSplash(const QString& texto, bool visivel) override;
+    void desabilitaSplash() override;
+    void focoSplash() override;
+    void descarregaSplash() override;
+    void verificaAtualizacao() override;
+    void leConfiguracoesBanco() override;
+    void configuracaoSoBanco() override;
+    bool abreBanco() override;
+    void fechaBanco() override;
+    void leConfiguracao() override;
+    bool impressoraAceitaFonte() override;
+    void descarregaAdapta() override;
+    void atualizaTabelas() override;
+    void recalcPeriodos() override;
+    void apagaTemporarios() override;
+    void carregaPrincipal() override;
+    void legendaPrincipal(const QString& texto) override;
+    void estadoInicialMenus(bool teste, bool calibra, bool inter) override;
+    void habilitaMenus() override;
+    bool autoColeta() override;
+    void abreColetaAutomatica() override;
+    void mostraPrincipal() override;
+    void processaEventos() override;
+    void aguarda(int ms) override;
+    void espera(int ms) override;
+    void encerra() override;
+
+private:
+    void configuracoes();
+    void otimizaBanco();
+    void reinicia();
+
+    std::unique_ptr<QLockFile> trava_;
+    std::unique_ptr<Principal> principal_;
+    frmSplash* splash_ = nullptr;
+    bool ocupado_ = false;
+    bool encerrado_ = false;
+};

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "Bytes.h"
+#include "TrataErro.h"
+
+namespace {
+QByteArray b(std::initializer_list<int> v)
+{
+    QByteArray r;
+    for (int x : v) r.append(char(x));
+    return r;
+}
+}  // namespace
+
+TEST(Bytes, BigEndianValues)
+{
+    struct Caso {
+        QByteArray bytes;
+        qint32 longo;
+        double dbl;
+    };
+    const Caso casos[] = {
+        {b({}), 0, 0},
+        {b({0x01, 0x02}), 258, 258},
+        {b({0xFF}), 255, 255},
+        {b({0x7F, 0xFF, 0xFF, 0xFF}), 2147483647, 2147483647.0},
+        {b({0x80, 0x00, 0x00, 0x00}), std::numeric_limits<qint32>::min(), 2147483648.0},  // two's complement
+        {b({0xFF, 0xFF, 0xFF, 0xFE}), -2, 4294967294.0},
+        {b({0x00, 0x00, 0x00, 0x01, 0x02}), 1, 1},  // only the first four count
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.bytes.toHex().toStdString());
+        EXPECT_EQ(GeraValorLong(c.bytes), c.longo);
+        EXPECT_EQ(GeraValorDbl(c.bytes), c.dbl);
+    }
+}
+
+TEST(Bytes, SingleBytesOfIntegers)
+{
+    EXPECT_EQ(ByteDoInteiro(258, 1), b({0x01}));
+    EXPECT_EQ(ByteDoInteiro(258, 2), b({0x02}));
+    EXPECT_EQ(ByteDoInteiro(-1, 1), b({0xFF}));
+    const qint32 v = 0x01020304;
+    EXPECT_EQ(ByteDoLong(v, 1), b({1}));
+    EXPECT_EQ(ByteDoLong(v, 2), b({2}));
+    EXPECT_EQ(ByteDoLong(v, 3), b({3}));
+    EXPECT_EQ(ByteDoLong(v, 4), b({4}));
+    EXPECT_EQ(ByteDoLong(v, 0), b({4}));
+}
+
+TEST(Bytes, HexTextAndFloats)
+{
+    EXPECT_EQ(HexParaTexto(QStringLiteral("01 0A ff")), b({0x01, 0x0A, 0xFF}));
+    EXPECT_EQ(HexParaTexto(QStringLiteral("0G1")), b({0x00, 0x01}));  // bad pair 0, odd last digit alone
+    EXPECT_EQ(HexParaTexto2(QStringLiteral("7f")), b({0x7F}));
+    EXPECT_FLOAT_EQ(BytesParaSingle(b({0x00, 0x00, 0x80, 0x3F})), 1.0f);
+    EXPECT_FLOAT_EQ(BytesParaSingle(b({})), 0.0f);
+    EXPECT_DOUBLE_EQ(SingleInvertido(b({0x00, 0x00, 0x3F, 0x80})), 1.0);
+    EXPECT_DOUBLE_EQ(SingleInvertido(b({0x00, 0x00, 0xC1, 0x20, 0x99})), -10.0);
+    EXPECT_THROW(BytesParaSingle(b({1, 2, 3, 4, 5})), ErroQuelmar);
+    EXPECT_THROW(SingleInvertido(b({1, 2, 3})), ErroQuelmar);
+}
+
+TEST(Bytes, BitsBasesAndBcd)
+{
+    EXPECT_EQ(BitsByte(1), QStringLiteral("10000000"));
+    EXPECT_EQ(BitsByte(6), QStringLiteral("01100000"));
+    EXPECT_EQ(BitsByte(0x1FF), QStringLiteral("11111111"));
+    EXPECT_EQ(ConvertDecToBaseN(255, 16), QStringLiteral("FF"));
+    EXPECT_EQ(ConvertDecToBaseN(-5, 2), QStringLiteral("101"));
+    EXPECT_EQ(ConvertDecToBaseN(0, 2), QStringLiteral("0"));
+    EXPECT_EQ(ConvertDecToBaseN(35, 36), QStringLiteral("Z"));
+    EXPECT_EQ(ConvertDecToBaseN(1, 1), QString());
+    EXPECT_EQ(ConvertDecToBaseN(1, 37), QString());
+    EXPECT_EQ(ConvertBaseNToDec(QStringLiteral("FF"), 16), QStringLiteral("255"));
+    EXPECT_EQ(ConvertBaseNToDec(QStringLiteral("ff"), 16), QStringLiteral("255"));  // lower case reads as capitals
+    EXPECT_EQ(ConvertBaseNToDec(QStringLiteral("1010"), 2), QStringLiteral("10"));
+    EXPECT_EQ(ConvertBaseNToDec(QStringLiteral("1"), 40), QString());
+    for (const char* invalido : {"", "12", "1-1"}) {
+        try {
+            ConvertBaseNToDec(QString::fromLatin1(invalido), 2);
+            ADD_FAILURE() << invalido;
+        } catch (const ErroQuelmar& e) {
+            EXPECT_EQ(e.origem, QStringLiteral("ConvertBaseNToDec"));
+        }
+    }
+    EXPECT_EQ(CodificaBCD(0), 0);
+    EXPECT_EQ(CodificaBCD(45), 69);
+    EXPECT_EQ(CodificaBCD(99), 153);
+    EXPECT_EQ(CodificaBCD(-5), 0);
+}

@@ -1,0 +1,122 @@
+#include <QBuffer>
+#include <gtest/gtest.h>
+
+#include "Globais.h"
+#include "Recepcao.h"
+
+using namespace modGeral;
+
+namespace {
+// An answer of function f with the given bytes after the function byte.
+QByteArray resposta(int f, std::initializer_list<int> resto)
+{
+    QByteArray r;
+    r.append(char(1)).append(char(f));
+    for (int b : resto) r.append(char(b));
+    return r;
+}
+
+QByteArray comprimento(int n, int f = 3, int contagem = -1)
+{
+    QByteArray r(n, '\0');
+    if (n > 1) r[1] = char(f);
+    if (n > 2) r[2] = char(contagem < 0 ? n - 5 : contagem);
+    return r;
+}
+}  // namespace
+
+TEST(Recepcao, CompletenessOfASerialBuffer)
+{
+    struct Caso {
+        const char* nome;
+        QByteArray buffer;
+        bool completo;
+    };
+    const Caso casos[] = {
+        {"exception 0x83, five bytes", resposta(0x83, {2, 0xC0, 0xF1}), true},
+        {"exception 0x43, five bytes", resposta(0x43, {2, 0xC0, 0xF1}), true},
+        {"exception, four bytes", resposta(0x83, {2, 0xC0}), false},
+        {"function 3, N=4, nine bytes", resposta(3, {4, 0, 1, 0, 2, 0xAA, 0xBB}), true},
+        {"function 3, N=4, eight bytes", resposta(3, {4, 0, 1, 0, 2, 0xAA}), false},
+        {"function 3, N=4, ten bytes", resposta(3, {4, 0, 1, 0, 2, 0xAA, 0xBB, 0xCC}), false},
+        {"function 1, N=1", resposta(1, {1, 0x05, 0xAA, 0xBB}), true},
+        {"function 4, N=0", resposta(4, {0, 0xAA, 0xBB}), true},
+        {"function 17, N=255", comprimento(260, 17), true},
+        {"function 6, eight bytes", resposta(6, {0, 1, 0, 3, 0xAA, 0xBB}), true},
+        {"function 6, seven bytes", resposta(6, {0, 1, 0, 3, 0xAA}), false},
+        {"function 16, nine bytes", resposta(16, {0, 1, 0, 3, 0xAA, 0xBB, 0xCC}), true},
+        {"function 5, eight bytes", resposta(5, {0, 1, 0xFF, 0, 0xAA, 0xBB}), true},
+        {"four bytes of anything", resposta(0x83, {0x83, 0x83}), false},
+        {"unknown function, 5000 bytes", comprimento(5000, 0x2B), false},
+        {"unknown function, 5001 bytes", comprimento(5001, 0x2B), true},
+    };
+    for (const auto& c : casos) EXPECT_EQ(QuadroCompleto(c.buffer, 0x83, 0x43), c.completo) << c.nome;
+}
+
+class RecepcaoSerial : public ::testing::Test {
+protected:
+    QByteArray dados;
+    QBuffer porta{&dados};
+    void SetUp() override
+    {
+        vgBufferSerial.clear();
+        vgQuadroCompleto = false;
+        vgFuncaoExcecao1 = 0x83;
+        vgFuncaoExcecao2 = 0x43;
+        porta.open(QIODevice::ReadWrite);
+    }
+    void TearDown() override
+    {
+        vgBufferSerial.clear();
+        vgQuadroCompleto = false;
+    }
+    // Puts a chunk in the port and raises the receive event.
+    void chega(const QByteArray& pedaco, int evento = kEventoRecebido)
+    {
+        const qint64 lido = porta.pos();
+        dados.append(pedaco);
+        porta.seek(lido);
+        TrataRecepcaoSerial(porta, evento);
+    }
+};
+
+TEST_F(RecepcaoSerial, ChunkedAnswerIsCompleteAtItsAnnouncedLength)
+{
+    const QByteArray r = resposta(3, {4, 0, 1, 0, 2, 0xAA, 0xBB});
+    chega(r.left(2));
+    chega(r.mid(2, 3));
+    EXPECT_FALSE(vgQuadroCompleto);
+    chega(r.mid(5, 3));
+    EXPECT_FALSE(vgQuadroCompleto);
+    chega(r.mid(8));
+    EXPECT_TRUE(vgQuadroCompleto);
+    EXPECT_EQ(vgBufferSerial, r);
+    // With the answer complete, more input stays in the port.
+    chega(QByteArray("\x01\x02", 2));
+    EXPECT_EQ(vgBufferSerial, r);
+    EXPECT_EQ(porta.bytesAvailable(), 2);
+}
+
+TEST_F(RecepcaoSerial, OtherEventsAreIgnoredAndOneOversizedChunkNeverCompletes)
+{
+    chega(resposta(6, {0, 1, 0, 3, 0xAA, 0xBB}), 1);
+    EXPECT_TRUE(vgBufferSerial.isEmpty());
+    EXPECT_FALSE(vgQuadroCompleto);
+    dados.clear();
+    porta.seek(0);
+    chega(resposta(3, {4, 0, 1, 0, 2, 0xAA, 0xBB, 0xCC}));
+    EXPECT_FALSE(vgQuadroCompleto);
+}
+
+TEST(RecepcaoTcp, DataIsAppendedAndNothingIsDropped)
+{
+    QByteArray dados(100, 'n');
+    QBuffer socket(&dados);
+    socket.open(QIODevice::ReadOnly);
+    vgBufferTcp = QByteArray(901, 'v');
+    TrataRecepcaoTcp(socket, 0);
+    EXPECT_EQ(vgBufferTcp.size(), 901);
+    TrataRecepcaoTcp(socket, 100);
+    EXPECT_EQ(vgBufferTcp, QByteArray(901, 'v') + QByteArray(100, 'n'));
+    vgBufferTcp.clear();
+}

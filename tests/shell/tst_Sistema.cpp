@@ -1,0 +1,210 @@
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "Ambiente.h"
+#include "Dialogos.h"
+#include "IniFile.h"
+#include "Sistema.h"
+#include "Textos.h"
+
+TEST(Aguarda, StepsOfAPause)
+{
+    struct Caso {
+        double duracao;
+        QList<int> passos;
+    };
+    const Caso casos[] = {
+        {1800, {1000, 300, 500}}, {3000, {1000, 1500, 500}}, {1500, {500, 500, 500}}, {1200, {500, 200, 500}},
+        {1000, {250, 500, 250}},  {600, {250, 100, 250}},    {500, {500, 0, 0}},      {400.4, {400, 0, 0}},
+        {0, {0, 0, 0}},           {-5, {0, 0, 0}},
+    };
+    for (const auto& c : casos) EXPECT_EQ(PassosAguarda(c.duracao), c.passos) << c.duracao;
+}
+
+TEST(Aguarda, EventsRunOnlyInLongPausesAndAStopCutsItShort)
+{
+    int disparos = 0;
+    QTimer::singleShot(0, [&] { ++disparos; });
+    Aguarda(400);
+    EXPECT_EQ(disparos, 0);  // short pause: no events
+    QCoreApplication::processEvents();
+    EXPECT_EQ(disparos, 1);
+
+    QTimer::singleShot(0, [&] { ++disparos; });
+    Aguarda(600);
+    EXPECT_EQ(disparos, 2);
+
+    modGeral::vgAbortar = true;
+    QElapsedTimer t;
+    t.start();
+    Aguarda(3000);
+    modGeral::vgAbortar = false;
+    EXPECT_GE(t.elapsed(), 990);
+    EXPECT_LT(t.elapsed(), 1500);
+
+    // A stop requested by an event during the pause skips the remaining step.
+    QTimer::singleShot(0, [] { modGeral::vgAbortar = true; });
+    t.restart();
+    Aguarda(1800);  // 1000, then events (the stop arrives), 300, then the last 500 skipped
+    modGeral::vgAbortar = false;
+    EXPECT_LT(t.elapsed(), 1700);
+}
+
+TEST(Aguarda, BusyWaits)
+{
+    int disparos = 0;
+    QTimer::singleShot(0, [&] { ++disparos; });
+    QElapsedTimer t;
+    t.start();
+    Espera(30);
+    EXPECT_GE(t.elapsed(), 30);
+    EXPECT_EQ(disparos, 0);
+    EsperaEventos(30);
+    EXPECT_EQ(disparos, 1);
+}
+
+class Processos : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    // A copy of sleep under a name no other process has.
+    QString sono()
+    {
+        const QString nome = dir.filePath(QStringLiteral("quelmar_sono_%1").arg(QCoreApplication::applicationPid()));
+        if (!QFile::exists(nome)) QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), nome);
+        QFile::setPermissions(nome, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        return nome;
+    }
+};
+
+TEST_F(Processos, StartWaitAndTimeOut)
+{
+    EXPECT_TRUE(ExecutaEspera(QStandardPaths::findExecutable(QStringLiteral("true")), {}, 0));
+    EXPECT_FALSE(ExecutaEspera(dir.filePath(QStringLiteral("nao_existe"))));
+    EXPECT_EQ(ExecutaPrograma(dir.filePath(QStringLiteral("nao_existe"))), 0);
+    // Arguments travel as a list: nothing is interpreted by a shell.
+    const QString marca = dir.filePath(QStringLiteral("a b; touch x"));
+    EXPECT_TRUE(ExecutaEspera(QStandardPaths::findExecutable(QStringLiteral("touch")), {marca}, 5000));
+    EXPECT_TRUE(QFile::exists(marca));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("x"))));
+
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(ExecutaEspera(sono(), {QStringLiteral("5")}, 200));
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_TRUE(ProcessoAtivo(QFileInfo(sono()).fileName().toUpper()));
+    EXPECT_TRUE(EncerraProcesso(QFileInfo(sono()).fileName().toUpper() + QStringLiteral(".EXE")));
+    EXPECT_FALSE(ProcessoAtivo(QFileInfo(sono()).fileName()));
+    EXPECT_FALSE(EncerraProcesso(QFileInfo(sono()).fileName()));
+}
+
+TEST_F(Processos, OnlyProcessesThisProgramStartedAreEnded)
+{
+    EXPECT_FALSE(TerminaProcesso(QCoreApplication::applicationPid()));
+    EXPECT_FALSE(TerminaProcesso(1));
+    EXPECT_FALSE(EncerraProcesso(QStringLiteral("init")));
+    const qint64 pid = ExecutaPrograma(sono(), {QStringLiteral("5")});
+    ASSERT_NE(pid, 0);
+    EXPECT_TRUE(TerminaProcesso(pid));
+    EXPECT_FALSE(TerminaProcesso(pid));  // already ended
+}
+
+TEST(Arquivos, LongIniValuesLeaveNoStaleKeys)
+{
+    QTemporaryDir dir;
+    const QString arq = dir.filePath(QStringLiteral("prog.prs"));
+    const QString longo = QString(300, QLatin1Char('x')).replace(0, 3, QStringLiteral("abc"));
+    ASSERT_TRUE(GravaIniLongo(QStringLiteral("FO"), QStringLiteral("OGRAF-1"), longo, arq));
+    const IniFile ini(arq);
+    EXPECT_EQ(ini.le(QStringLiteral("FO"), QStringLiteral("OGRAF-11")).size(), 122);
+    EXPECT_EQ(ini.le(QStringLiteral("FO"), QStringLiteral("OGRAF-12")).size(), 122);
+    EXPECT_EQ(ini.le(QStringLiteral("FO"), QStringLiteral("OGRAF-13")).size(), 56);
+    EXPECT_EQ(LeIniLongo(QStringLiteral("FO"), QStringLiteral("OGRAF-1"), arq), longo);
+
+    const QString curto(130, QLatin1Char('y'));
+    ASSERT_TRUE(GravaIniLongo(QStringLiteral("FO"), QStringLiteral("OGRAF-1"), curto, arq));
+    EXPECT_EQ(LeIniLongo(QStringLiteral("FO"), QStringLiteral("OGRAF-1"), arq), curto);
+    EXPECT_FALSE(IniFile(arq).contem(QStringLiteral("FO"), QStringLiteral("OGRAF-13")));
+
+    ASSERT_TRUE(GravaIniLongo(QStringLiteral("FO"), QStringLiteral("OGRAF-1"), {}, arq));
+    EXPECT_EQ(LeIniLongo(QStringLiteral("FO"), QStringLiteral("OGRAF-1"), arq), QString());
+
+    const QString enorme(1300, QLatin1Char('z'));
+    ASSERT_TRUE(GravaIniLongo(QStringLiteral("FO"), QStringLiteral("G"), enorme, arq));
+    EXPECT_EQ(LeIniLongo(QStringLiteral("FO"), QStringLiteral("G"), arq), enorme.left(1220));
+    EXPECT_EQ(LeIniLongo(QStringLiteral("FO"), QStringLiteral("G"), dir.filePath(QStringLiteral("falta.prs"))), QString());
+}
+
+TEST(Arquivos, CopyMoveDeleteAndTheirMessages)
+{
+    QTemporaryDir dir;
+    DialogosRoteiro dialogos(true);
+    const QString a = dir.filePath(QStringLiteral("a.ddd"));
+    {
+        QFile f(a);
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray(3 << 20, 'q'));  // several pieces
+    }
+    const QString b = dir.filePath(QStringLiteral("b.ddd"));
+    EXPECT_TRUE(CopiaArquivo(nullptr, a, b));
+    EXPECT_EQ(QFileInfo(b).size(), QFileInfo(a).size());
+    EXPECT_TRUE(dialogos.mostradas().isEmpty());
+
+    EXPECT_FALSE(CopiaArquivo(nullptr, dir.filePath(QStringLiteral("falta")), b));
+    ASSERT_EQ(dialogos.mostradas().size(), 2);
+    EXPECT_EQ(dialogos.mostradas()[0].texto, TextoRes(6080));
+    EXPECT_EQ(dialogos.mostradas()[0].icone, Dialogos::Critico);
+    EXPECT_EQ(dialogos.mostradas()[1].texto, TextoRes(9490));
+    EXPECT_EQ(dialogos.mostradas()[1].titulo, TextoRes(9495));
+
+    QDir(dir.path()).mkdir(QStringLiteral("sub"));
+    EXPECT_EQ(OperacaoArquivo(nullptr, OpMover, {b}, {dir.filePath(QStringLiteral("sub"))}), 0);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("sub/b.ddd"))));
+    EXPECT_FALSE(QFile::exists(b));
+    EXPECT_EQ(OperacaoArquivo(nullptr, OpRenomear, {a}, {b}), 0);
+    EXPECT_TRUE(QFile::exists(b));
+    EXPECT_EQ(OperacaoArquivo(nullptr, OpApagar, {b, dir.filePath(QStringLiteral("sub"))}, {}), 0);
+    EXPECT_FALSE(QFile::exists(b));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("sub"))));
+    EXPECT_EQ(OperacaoArquivo(nullptr, OpApagar, {b}, {}), 2);
+}
+
+TEST(Arquivos, DisksAndWorkingFolder)
+{
+    PastasTemporarias pastas;
+    EXPECT_EQ(EspacoLivreDisco(pastas.caminho(QStringLiteral("nao/existe"))), 0);
+    const qint64 livre = QStorageInfo(pastas.caminho()).bytesAvailable();
+    const qint64 nosso = EspacoLivreDisco(pastas.caminho());
+    EXPECT_GT(nosso, 0);
+    // No 2 GB cap: large disks report their real free space.
+    if (livre > (qint64(1) << 32)) EXPECT_GT(nosso, qint64(1) << 31);
+    const QString tmp = PastaTemporaria();
+    EXPECT_TRUE(tmp.endsWith(QLatin1Char('/')));
+    EXPECT_TRUE(tmp.startsWith(pastas.caminho()));
+    EXPECT_EQ(QFileInfo(tmp).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+    EXPECT_FALSE(FormataDisco(nullptr, QStringLiteral("A:\\")));
+}
+
+TEST(Arquivos, TableExistsAsksTheCatalogueWithABoundName)
+{
+    auto banco = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("catalogo"));
+    banco.setDatabaseName(QStringLiteral(":memory:"));
+    ASSERT_TRUE(banco.open());
+    QSqlQuery q(banco);
+    ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE RDB$RELATIONS (RDB$RELATION_NAME TEXT, RDB$FLAGS INTEGER)")));
+    ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO RDB$RELATIONS VALUES ('EQUIP', 1), ('RDB$X', 0)")));
+    EXPECT_TRUE(ExisteTabela(banco, QStringLiteral("EQUIP")));
+    EXPECT_FALSE(ExisteTabela(banco, QStringLiteral("equip")));
+    EXPECT_FALSE(ExisteTabela(banco, QStringLiteral("RDB$X")));
+    EXPECT_FALSE(ExisteTabela(banco, QStringLiteral("X' OR '1'='1")));
+    banco.close();
+    banco = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("catalogo"));
+}
