@@ -1,0 +1,250 @@
+// Lookup lists over real Firebird and SQLite databases: the list source and the control.
+#include "BancoLista.h"
+#include "FonteLista.h"
+#include "ModFennick.h"
+#include "RegionalFixo.h"
+#include "frmCalend.h"
+#include "gMask.h"
+
+#include <QApplication>
+#include <QTableView>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+QList<QVariantList> Clientes()
+{
+    const QDateTime d(QDate(2024, 3, 5), QTime(0, 0));
+    return {
+        {1, QStringLiteral("Ana"), 1, d},
+        {2, QStringLiteral("André"), 1, d.addDays(1)},
+        {3, QStringLiteral("Beatriz"), 1, d.addDays(2)},
+        {4, QStringLiteral("Bruna"), 1, d.addDays(3)},
+        {5, QStringLiteral("Bruno"), 1, d.addDays(4)},
+        {6, QStringLiteral("Carlos"), 1, d.addDays(5)},
+        {7, QStringLiteral("João"), 1, d.addDays(6)},
+        {8, QStringLiteral("Brenda"), 0, d.addDays(7)},   // inactive: outside the list's condition
+        {9, QStringLiteral("50% Desconto"), 1, d.addDays(8)},
+        {10, QStringLiteral("5_0 Lote"), 1, d.addDays(9)},
+        {11, QStringLiteral("D'Ávila"), 1, d.addDays(10)},
+    };
+}
+
+class ListaBanco : public ::testing::TestWithParam<BancoLista::Tipo> {
+protected:
+    void SetUp() override
+    {
+        banco = std::make_unique<BancoLista>(GetParam());
+        ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
+        ASSERT_TRUE(banco->criaClientes(Clientes())) << banco->erro().toStdString();
+        fonte = std::make_shared<FonteListaSql>(banco->db(),
+            QStringLiteral("SELECT CODIGO, NOME, DATA FROM CLIENTES WHERE ATIVO = ?"), QVariantList{1}, QStringLiteral("NOME"));
+        ASSERT_TRUE(fonte->valida()) << fonte->ultimoErro().toStdString();
+    }
+    RegionalFixo regional{true, QStringLiteral(",")};
+    std::unique_ptr<BancoLista> banco;
+    std::shared_ptr<FonteListaSql> fonte;
+};
+
+TEST_P(ListaBanco, BuscaGuardaACondicaoDaListaEUsaOLimiteDoDialeto)
+{
+    EXPECT_EQ(fonte->contagem(), 10);
+    const QString sql = fonte->sqlBusca(QStringLiteral("T.NOME = ?"), 1);
+    EXPECT_FALSE(sql.contains(QLatin1String("TOP ")));
+    EXPECT_TRUE(sql.contains(QLatin1String("WHERE ATIVO = ?")));
+    EXPECT_TRUE(GetParam() == BancoLista::Firebird ? sql.startsWith(QLatin1String("SELECT FIRST 1 "))
+                                                   : sql.endsWith(QLatin1String("LIMIT 1")));
+    // the first row in the list's order; the inactive "Brenda" is never found
+    auto l = fonte->primeiraComPrefixo(QStringLiteral("NOME"), QStringLiteral("Br"));
+    ASSERT_TRUE(l.has_value());
+    EXPECT_EQ(l->value(QStringLiteral("NOME")).toString(), QStringLiteral("Bruna"));
+    EXPECT_FALSE(fonte->primeiraComPrefixo(QStringLiteral("NOME"), QStringLiteral("Bre")).has_value());
+    // typed text is a value: wildcards and quotes match only themselves
+    l = fonte->primeiraComPrefixo(QStringLiteral("NOME"), QStringLiteral("5%"));
+    EXPECT_FALSE(l.has_value());
+    l = fonte->primeiraComPrefixo(QStringLiteral("NOME"), QStringLiteral("50%"));
+    ASSERT_TRUE(l.has_value());
+    EXPECT_EQ(l->value(QStringLiteral("CODIGO")).toInt(), 9);
+    l = fonte->primeiraComPrefixo(QStringLiteral("NOME"), QStringLiteral("5_"));
+    ASSERT_TRUE(l.has_value());
+    EXPECT_EQ(l->value(QStringLiteral("CODIGO")).toInt(), 10);
+    l = fonte->primeiraComPrefixo(QStringLiteral("NOME"), QStringLiteral("D'"));
+    ASSERT_TRUE(l.has_value());
+    EXPECT_EQ(l->value(QStringLiteral("NOME")).toString(), QStringLiteral("D'Ávila"));
+    // accented text survives the WIN1252 connection
+    l = fonte->primeiraComPrefixo(QStringLiteral("NOME"), QStringLiteral("Jo"));
+    ASSERT_TRUE(l.has_value());
+    EXPECT_EQ(l->value(QStringLiteral("NOME")).toString(), QStringLiteral("João"));
+    // a column the query does not return never reaches the SQL
+    EXPECT_FALSE(fonte->primeiraComPrefixo(QStringLiteral("NOME; DROP TABLE CLIENTES"), QStringLiteral("A")).has_value());
+    EXPECT_EQ(fonte->contagem(), 10);
+}
+
+TEST_P(ListaBanco, PosicionaPorValorInteiroEData)
+{
+    auto l = fonte->linhaComValor(QStringLiteral("codigo"), 7);
+    ASSERT_TRUE(l.has_value());
+    EXPECT_EQ(l->value(QStringLiteral("NOME")).toString(), QStringLiteral("João"));
+    EXPECT_FALSE(fonte->linhaComValor(QStringLiteral("CODIGO"), 8).has_value()); // outside the condition
+    l = fonte->linhaComValor(QStringLiteral("DATA"), QDateTime(QDate(2024, 3, 7), QTime(0, 0)));
+    ASSERT_TRUE(l.has_value());
+    EXPECT_EQ(l->value(QStringLiteral("CODIGO")).toInt(), 3);
+}
+
+TEST_P(ListaBanco, FiltrosDoHospedeiroComValoresLigados)
+{
+    bool ok = false;
+    auto filtro = fonte->compilaFiltro(QStringLiteral("[CODIGO] = '4' and NOME = 'Bruna'"), &ok);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(filtro.size(), 2);
+    fonte->defineFiltro(QString(), filtro);
+    EXPECT_EQ(fonte->contagem(), 1);
+    fonte->compilaFiltro(QStringLiteral("SEMCAMPO = 1"), &ok);
+    EXPECT_FALSE(ok);
+    fonte->defineFiltro(QStringLiteral("CODIGO > 5"), {});
+    EXPECT_EQ(fonte->contagem(), 5);
+    EXPECT_FALSE(fonte->primeiraComPrefixo(QStringLiteral("NOME"), QStringLiteral("A")).has_value());
+    fonte->defineFiltro(QString(), {});
+    const auto linhas = fonte->linhas(2, 3);
+    ASSERT_EQ(linhas.size(), 3);
+    EXPECT_EQ(linhas.at(0).value(QStringLiteral("NOME")).toString(), QStringLiteral("Ana"));
+}
+
+// A window with the lookup control and a box after it.
+struct JanelaLista {
+    QWidget w;
+    gMask* m;
+    explicit JanelaLista(std::shared_ptr<FonteLista> fonte)
+    {
+        auto* l = new QVBoxLayout(&w);
+        m = new gMask(&w);
+        l->addWidget(m);
+        l->addWidget(new QWidget(&w));
+        m->setBoundColumn(QStringLiteral("CODIGO"));
+        m->setRecordSource(fonte);
+        m->setListFields(QStringLiteral("NOME|CODIGO"));
+        w.resize(300, 120);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        (void)QTest::qWaitForWindowExposed(&w);
+        m->setFocus();
+    }
+    QWidget* caixa() { return m->caixa(m->caixaAtiva()); }
+    QString nome() const { return m->Text().section(modFennick::SepLista(), 0, 0); }
+};
+
+TEST_P(ListaBanco, BuscaIncrementalNoControle)
+{
+    JanelaLista j(fonte);
+    ASSERT_TRUE(j.m->ComLstExt());
+    EXPECT_EQ(j.m->BrowseVisible(), 1);
+    int mudancas = 0;
+    QObject::connect(j.m, &gMask::Change, [&] { ++mudancas; });
+    QTest::keyClicks(j.caixa(), QStringLiteral("Br"));
+    EXPECT_EQ(j.nome(), QStringLiteral("Bruna"));
+    EXPECT_EQ(j.m->ListBoxSearch, QStringLiteral("Br"));
+    EXPECT_EQ(j.m->Value().toInt(), 4);
+    EXPECT_EQ(j.m->SelLength(), 2);
+    // a rejected letter is dropped; the choice and the search text stay
+    const int antes = mudancas;
+    QTest::keyClicks(j.caixa(), QStringLiteral("e"));
+    EXPECT_EQ(j.m->ListBoxSearch, QStringLiteral("Br"));
+    EXPECT_EQ(j.nome(), QStringLiteral("Bruna"));
+    EXPECT_EQ(j.m->Value().toInt(), 4);
+    EXPECT_EQ(mudancas, antes);
+    QTest::keyClicks(j.caixa(), QStringLiteral("uno"));
+    EXPECT_EQ(j.nome(), QStringLiteral("Bruno"));
+    EXPECT_EQ(j.m->Value().toInt(), 5);
+    // Up and Down move through the list in its order
+    QTest::keyClick(j.caixa(), Qt::Key_Down);
+    EXPECT_EQ(j.nome(), QStringLiteral("Carlos"));
+    EXPECT_TRUE(j.m->ListBoxSearch.isEmpty());
+    QTest::keyClick(j.caixa(), Qt::Key_Up);
+    QTest::keyClick(j.caixa(), Qt::Key_Up);
+    EXPECT_EQ(j.nome(), QStringLiteral("Bruna"));
+    // first letter with no row: empty search text
+    QTest::keyClicks(j.caixa(), QStringLiteral("Q"));
+    EXPECT_TRUE(j.m->ListBoxSearch.isEmpty());
+    EXPECT_EQ(j.nome(), QStringLiteral("Bruna"));
+    // Delete clears the choice
+    QTest::keyClick(j.caixa(), Qt::Key_Delete);
+    EXPECT_TRUE(j.m->Text().isEmpty());
+    EXPECT_FALSE(j.m->gValueAtual.isValid());
+}
+
+TEST_P(ListaBanco, ValorPosicionaEPopupEscolhe)
+{
+    JanelaLista j(fonte);
+    j.m->setValue(7);
+    EXPECT_EQ(j.nome(), QStringLiteral("João"));
+    EXPECT_EQ(j.m->Value().toInt(), 7);
+    int abre = 0, fecha = 0, filtro = 0;
+    QObject::connect(j.m, &gMask::DropDown, [&](bool& s) { s ? ++abre : ++fecha; });
+    QObject::connect(j.m, &gMask::SetFilter, [&] { ++filtro; });
+    j.m->PressionaBotao();
+    frmCalend* pop = j.m->janelaLista();
+    ASSERT_TRUE(pop && pop->isVisible());
+    EXPECT_EQ(abre, 1);
+    EXPECT_EQ(filtro, 1);
+    EXPECT_EQ(pop->grdCount, 10);
+    const int linha = QFontMetrics(pop->font()).height() + 1;
+    EXPECT_EQ(pop->height(), linha * 8 + 2); // ten rows open eight high
+    QTableView* g = pop->grade();
+    const QModelIndexList sel = g->selectionModel()->selectedRows();
+    ASSERT_EQ(sel.size(), 1);
+    EXPECT_EQ(g->model()->index(sel.first().row(), 0).data().toString(), QStringLiteral("João")); // on the value
+    // a click on a row picks it and closes the list with one close event
+    const QRect r = g->visualRect(g->model()->index(0, 0));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_FALSE(pop->isVisible());
+    EXPECT_EQ(j.nome(), QStringLiteral("50% Desconto"));
+    EXPECT_EQ(j.m->Value().toInt(), 9);
+    EXPECT_EQ(fecha, 1);
+
+    // few rows open as many rows high; none open nothing
+    fonte->defineFiltro(QStringLiteral("CODIGO <= 3"), {});
+    j.m->PressionaBotao();
+    ASSERT_TRUE(pop->isVisible());
+    EXPECT_EQ(pop->height(), linha * 3 + 2);
+    QTest::keyClick(g, Qt::Key_Escape);
+    EXPECT_FALSE(pop->isVisible());
+    fonte->defineFiltro(QStringLiteral("CODIGO > 100"), {});
+    j.m->PressionaBotao();
+    EXPECT_FALSE(pop->isVisible());
+    EXPECT_EQ(abre, 2);
+    EXPECT_EQ(fecha, 2);
+}
+
+TEST_P(ListaBanco, LetrasNaGradeDoPopup)
+{
+    JanelaLista j(fonte);
+    j.m->PressionaBotao();
+    frmCalend* pop = j.m->janelaLista();
+    ASSERT_TRUE(pop && pop->isVisible());
+    QTableView* g = pop->grade();
+    QTest::keyClicks(g, QStringLiteral("Ca"));
+    EXPECT_EQ(j.m->ListBoxSearch, QStringLiteral("Ca"));
+    EXPECT_EQ(g->model()->index(g->selectionModel()->selectedRows().first().row(), 0).data().toString(), QStringLiteral("Carlos"));
+    QTest::keyClick(g, Qt::Key_Return);
+    EXPECT_FALSE(pop->isVisible());
+    EXPECT_EQ(j.nome(), QStringLiteral("Carlos"));
+    EXPECT_EQ(j.m->Value().toInt(), 6);
+}
+
+TEST_P(ListaBanco, ColunaDesconhecidaDeixaOModoDeLista)
+{
+    QWidget w;
+    auto* m = new gMask(&w);
+    m->setBoundColumn(QStringLiteral("CODIGO"));
+    m->setRecordSource(fonte);
+    m->setListFields(QStringLiteral("NOME|SENHA"));
+    EXPECT_FALSE(m->ComLstExt());
+    EXPECT_TRUE(m->Text().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Bancos, ListaBanco, ::testing::Values(BancoLista::Firebird, BancoLista::Sqlite),
+                         [](const auto& i) { return i.param == BancoLista::Firebird ? std::string("Firebird") : std::string("Sqlite"); });
+
+} // namespace
