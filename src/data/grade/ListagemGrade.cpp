@@ -153,6 +153,9 @@ public:
         largura_ = area.width();
         altura_ = area.height();
         margemDireita_ = impressora.resolution() / 12;  // 120 twips
+        const QFontMetrics fm(ListagemGrade::fonte(), &impressora);
+        alturaLinha_ = fm.height();
+        ascendenteLinha_ = fm.ascent();
     }
 
     void cabecalho()
@@ -175,12 +178,13 @@ public:
         p_.setFont(ListagemGrade::fonte());
     }
 
+    // A row in the listing's font; a new page (with its header) when it does not fit.
     void linha(const QString& texto)
     {
-        const int h = QFontMetrics(p_.font(), &impressora_).height();
-        if (y_ + h > altura_)
+        if (y_ + alturaLinha_ > altura_)
             cabecalho();
-        esquerda(texto);
+        p_.drawText(0, y_ + ascendenteLinha_, texto);
+        y_ += alturaLinha_;
     }
 
     int paginas() const { return paginas_; }
@@ -205,19 +209,18 @@ private:
     QDateTime agora_;
     QString aplicativo_;
     int largura_ = 0, altura_ = 0, margemDireita_ = 0, y_ = 0, paginas_ = 0;
+    int alturaLinha_ = 0, ascendenteLinha_ = 0;
 };
 
 } // namespace
 
-ResultadoListagem ImprimeListagemEm(GradeDados& g, QPrinter& impressora, const QString& titulo,
-                                    const QDateTime& agora, Progresso* progresso, const QString& aplicativo)
+namespace {
+
+ResultadoListagem Imprime(const ListagemGrade& listagem, Recordset* rs, QPrinter& impressora, const QString& titulo,
+                          const QDateTime& agora, Progresso* progresso, const QString& aplicativo)
 {
     ResultadoListagem r;
-    Recordset* rs = g.Dados();
-    if (!rs || !rs->IsOpen())
-        return r;
-    const ListagemGrade listagem(g);
-    if (listagem.vazia() || listagem.colunas().isEmpty())
+    if (!rs || !rs->IsOpen() || listagem.vazia() || listagem.colunas().isEmpty())
         return r;
     QPainter p;
     if (!p.begin(&impressora))
@@ -270,6 +273,14 @@ ResultadoListagem ImprimeListagemEm(GradeDados& g, QPrinter& impressora, const Q
     return r;
 }
 
+} // namespace
+
+ResultadoListagem ImprimeListagemEm(GradeDados& g, QPrinter& impressora, const QString& titulo,
+                                    const QDateTime& agora, Progresso* progresso, const QString& aplicativo)
+{
+    return Imprime(ListagemGrade(g), g.Dados(), impressora, titulo, agora, progresso, aplicativo);
+}
+
 ResultadoListagem ImprimeListagem(GradeDados& g, const QString& titulo, frmGauge* gauge)
 {
     ResultadoListagem r;
@@ -306,7 +317,8 @@ ResultadoListagem ImprimeListagem(GradeDados& g, const QString& titulo, frmGauge
         gauge->vgFrmOrigem = &g;
         gauge->MostraGauge(0);
     }
-    r = ImprimeListagemEm(g, impressora, titulo, Relogio::atual().agora(), gauge, modGeral::vgAplicativo.isEmpty() ? QStringLiteral("Quelmar") : modGeral::vgAplicativo);
+    const QString aplicativo = modGeral::vgAplicativo.isEmpty() ? QStringLiteral("Quelmar") : modGeral::vgAplicativo;
+    r = Imprime(listagem, rs, impressora, titulo, Relogio::atual().agora(), gauge, aplicativo);
     fecha();
     return r;
 }
