@@ -89,7 +89,7 @@ QString dataComoTexto(const QString& guardada, const QDate& padrao)
 QString servidorAtivoPadrao() { return QStringLiteral("relay.kestrom.com.br"); }
 }  // namespace
 
-QString ArquivoConfiguracao() { return Caminhos::config() + QStringLiteral("/Quelmar.ini"); }
+QString ArquivoConfiguracao() { return Caminhos::config() + QStringLiteral("/Quelmar.conf"); }
 
 QString LeConfig(const QString& secao, const QString& chave, const QString& padrao)
 {

@@ -1,6 +1,6 @@
 #pragma once
 // The settings store: per-user INI file read and written through QSettings
-// (Caminhos::config()/Quelmar.ini, mode 0600), one group per section, every value a text.
+// (Caminhos::config()/Quelmar.conf, mode 0600), one group per section, every value a text.
 // Numbers are written with "." and read back accepting "," or ".".
 #include <QByteArray>
 #include <QString>
