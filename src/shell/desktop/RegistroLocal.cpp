@@ -1,34 +1,26 @@
 #include "RegistroLocal.h"
 
-#include <QSettings>
+#include "Configuracao.h"
 
 namespace {
 
-class RegistroArquivo : public RegistroLocal
+class RegistroConfig : public RegistroLocal
 {
 public:
     QString le(const QString& secao, const QString& chave, const QString& padrao) override
     {
-        return ajustes().value(secao + u'/' + chave, padrao).toString();
+        return LeConfig(secao, chave, padrao);
     }
     void grava(const QString& secao, const QString& chave, const QString& valor) override
     {
-        ajustes().setValue(secao + u'/' + chave, valor);
-    }
-
-private:
-    static QSettings& ajustes()
-    {
-        static QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quelmar"),
-                           QStringLiteral("Quelmar"));
-        return s;
+        GravaConfig(secao, chave, valor);
     }
 };
 
-RegistroArquivo g_arquivo;
+RegistroConfig g_config;
 RegistroLocal* g_instalado = nullptr;
 
 } // namespace
 
-RegistroLocal& RegistroLocal::atual() { return g_instalado ? *g_instalado : g_arquivo; }
+RegistroLocal& RegistroLocal::atual() { return g_instalado ? *g_instalado : g_config; }
 void RegistroLocal::instala(RegistroLocal* r) { g_instalado = r; }

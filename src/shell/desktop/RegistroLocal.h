@@ -1,6 +1,6 @@
 #pragma once
 // Per-user settings as the desktop and grid tools read and write them: one section per
-// group, values as texts. Stands in until the shell's LeRegistro/GravaRegistro exist;
+// group, values as texts. By default the shell's settings store (LeConfig/GravaConfig);
 // tests install a map so that nothing touches the user's real settings.
 #include <QHash>
 #include <QString>
@@ -13,7 +13,7 @@ public:
     virtual void grava(const QString& secao, const QString& chave, const QString& valor) = 0;
 
     static RegistroLocal& atual();
-    static void instala(RegistroLocal* r); // nullptr restores the settings file
+    static void instala(RegistroLocal* r); // nullptr restores the settings store
 };
 
 // In memory, for tests.
