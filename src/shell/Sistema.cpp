@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QAbstractItemView>
 #include <cmath>
@@ -447,6 +448,33 @@ qint64 EspacoLivreDisco(const QString& caminho)
 }
 
 QString PastaTemporaria() { return Caminhos::trabalho() + QLatin1Char('/'); }
+
+namespace {
+QStringList& arquivosTrabalho()
+{
+    static QStringList l;
+    return l;
+}
+}  // namespace
+
+QString NovoArquivoTrabalho(const QString& modelo)
+{
+    QString m = modelo.isEmpty() ? QStringLiteral("quelmar-XXXXXX") : QFileInfo(modelo).fileName();
+    if (!m.contains(QStringLiteral("XXXXXX"))) m += QStringLiteral("-XXXXXX");
+    QTemporaryFile f(PastaTemporaria() + m);
+    f.setAutoRemove(false);
+    if (!f.open()) return {};
+    arquivosTrabalho().append(f.fileName());
+    return f.fileName();
+}
+
+void ApagaArquivosTrabalho()
+{
+    QStringList restantes;
+    for (const QString& a : std::as_const(arquivosTrabalho()))
+        if (QFile::exists(a) && !QFile::remove(a)) restantes << a;  // in use: try again next time
+    arquivosTrabalho() = restantes;
+}
 
 QString LeIniLongo(const QString& secao, const QString& base, const QString& arquivo)
 {

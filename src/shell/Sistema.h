@@ -73,6 +73,11 @@ bool FormataDisco(QWidget* janela, const QString& caminho);
 qint64 EspacoLivreDisco(const QString& caminho);
 // The private working folder, ending in "/".
 QString PastaTemporaria();
+// A new, empty file in the working folder, named after modelo with its "XXXXXX" replaced
+// (e.g. "arq-XXXXXX.ddd"); "" when it cannot be made. The program remembers the files it
+// made: ApagaArquivosTrabalho removes those and nothing else.
+QString NovoArquivoTrabalho(const QString& modelo);
+void ApagaArquivosTrabalho();
 // Long INI values in pieces of 122 characters under base1..base10.
 QString LeIniLongo(const QString& secao, const QString& base, const QString& arquivo);
 // Writes the pieces and removes the keys an earlier, longer value left behind (an empty

@@ -190,6 +190,45 @@ TEST(Arquivos, DisksAndWorkingFolder)
     EXPECT_TRUE(tmp.startsWith(pastas.caminho()));
     EXPECT_EQ(QFileInfo(tmp).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
     EXPECT_FALSE(FormataDisco(nullptr, QStringLiteral("A:\\")));
+
+    // Only the files this program made are removed.
+    const QString nosso1 = NovoArquivoTrabalho(QStringLiteral("arq-XXXXXX.ddd"));
+    const QString nosso2 = NovoArquivoTrabalho(QStringLiteral("../fora"));
+    ASSERT_FALSE(nosso1.isEmpty());
+    EXPECT_TRUE(nosso1.startsWith(tmp));
+    EXPECT_TRUE(nosso1.endsWith(QStringLiteral(".ddd")));
+    EXPECT_TRUE(nosso2.startsWith(tmp));
+    EXPECT_NE(nosso1, NovoArquivoTrabalho(QStringLiteral("arq-XXXXXX.ddd")));
+    QFile alheio(tmp + QStringLiteral("arq-alheio.ddd"));
+    ASSERT_TRUE(alheio.open(QIODevice::WriteOnly));
+    alheio.close();
+    ApagaArquivosTrabalho();
+    EXPECT_FALSE(QFile::exists(nosso1));
+    EXPECT_FALSE(QFile::exists(nosso2));
+    EXPECT_TRUE(alheio.exists());
+}
+
+TEST(Calculadora, InstalledOneFirstThenAMessageWhenNoneCanStart)
+{
+    DialogosRoteiro dialogos(true);
+    int chamadas = 0;
+    DefineCalculadora([&] {
+        ++chamadas;
+        return true;
+    });
+    AbreCalculadora();
+    EXPECT_EQ(chamadas, 1);
+    EXPECT_TRUE(dialogos.mostradas().isEmpty());
+
+    DefineCalculadora({});
+    QTemporaryDir vazio;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", vazio.path().toLocal8Bit());
+    AbreCalculadora();
+    qputenv("PATH", path);
+    ASSERT_EQ(dialogos.mostradas().size(), 1);
+    EXPECT_EQ(dialogos.mostradas()[0].texto, TextoRes(9445));
+    EXPECT_EQ(dialogos.mostradas()[0].icone, Dialogos::Exclamacao);
 }
 
 TEST(Arquivos, TableExistsAsksTheCatalogueWithABoundName)
