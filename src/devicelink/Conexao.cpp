@@ -1,0 +1,261 @@
+#include "modComm.h"
+
+namespace {
+
+constexpr int kTxtAtencao = 44;
+constexpr int kTxtComunicacao = 109;
+constexpr int kTxtConectandoLendo = 202;
+constexpr int kTxtProcurandoComm = 204;
+constexpr int kTxtProcurandoUsb = 206;
+constexpr int kTxtFalhaLeitura = 208;
+constexpr int kTxtConectando = 1480;
+constexpr int kTxtSemComunicacao = 1490;
+constexpr int kTxtNaoCorresponde = 1500;
+constexpr int kTxtIdentificacaoConcluida = 1510;
+constexpr int kTxtPortaNaoAbre = 1825;
+constexpr int kPortaSoUsb = 20;
+
+ContextoLink& L() { return Link(); }
+QString T(int n) { return Link().texto(n); }
+
+void painel(JanelaLink* form, const QString& chave, const QString& texto)
+{
+    if (form)
+        form->DefinePainel(chave, texto);
+}
+
+void mensagem(const QString& texto, const QString& titulo, int icone)
+{
+    if (L().servicos.mensagem)
+        L().servicos.mensagem(texto, titulo, icone);
+}
+
+// The bridges one by one; true when the device answered on one (left selected).
+bool procuraPontes(JanelaLink* form)
+{
+    ContextoLink& l = L();
+    l.vgUsaHid = false;
+    PausaLink(500);
+    painel(form, QStringLiteral("stat"), T(kTxtProcurandoUsb));
+    QStringList pontes;
+    ListaHid(pontes);
+    PausaLink(500);
+    for (int i = 0; i < pontes.size(); ++i) {
+        PausaLink(200);
+        l.vgHidHandle = 0;
+        if (AbreHid(pontes[i], l.vgHidHandle)) {
+            l.vgHidSerial = pontes[i];
+            l.vgUsaHid = true;
+            const RespostaModBus r = PedidoIdentificacao(true);
+            FechaHid(l.vgHidHandle);
+            Bombeia();
+            if (l.abortado()) {
+                l.vgUsaHid = false;
+                return false;
+            }
+            if (!r.falhou()) {
+                l.vgPortaSerial = kPortaSoUsb;  // the caller sets the index
+                return true;
+            }
+            l.vgUsaHid = false;
+        }
+        if (l.abortado())
+            return false;
+    }
+    return false;
+}
+
+int indicePonte()
+{
+    QStringList pontes;
+    ListaHid(pontes);
+    return int(pontes.indexOf(L().vgHidSerial));
+}
+
+} // namespace
+
+void ProcuraPorta(JanelaLink* form)
+{
+    ContextoLink& l = L();
+    int achado = -1;
+    if (procuraPontes(form)) {
+        achado = std::max(indicePonte(), 0);
+    } else if (!l.abortado()) {
+        // Only ports that are configured or USB-serial adapters: an identification frame
+        // written to any other port could reach a device that is not ours.
+        const QList<int> portas = l.servicos.portas ? l.servicos.portas->portasProcura() : QList<int>{};
+        for (int n : portas) {
+            l.Serial().fecha();
+            painel(form, QStringLiteral("stat"), T(kTxtProcurandoComm) + QString::number(n));
+            if (!l.Serial().abre(l.servicos.portas->nomePorta(n)))
+                continue;
+            const RespostaModBus r = PedidoIdentificacao(true);
+            Bombeia();
+            if (l.abortado())
+                break;
+            if (!r.falhou()) {
+                achado = n;
+                break;
+            }
+        }
+    }
+    l.vgPortaSerial = achado;
+}
+
+void ProcuraUsb(JanelaLink* form)
+{
+    procuraPontes(form);
+    L().vgPortaSerial = kPortaSoUsb;
+}
+
+bool AbrePorta()
+{
+    ContextoLink& l = L();
+    if (l.vgUsaHid)
+        return AbreHid(l.vgHidSerial, l.vgHidHandle);
+    l.Serial().fecha();
+    const QString nome = l.servicos.portas ? l.servicos.portas->nomePorta(l.vgPortaSerial) : QString();
+    if (nome.isEmpty())
+        return false;
+    return l.Serial().abre(nome);
+}
+
+void FechaPorta()
+{
+    ContextoLink& l = L();
+    if (l.vgUsaHid) {
+        if (l.vgHidHandle > 0)
+            FechaHid(l.vgHidHandle);
+    } else {
+        l.Serial().fecha();
+    }
+    if (l.vgMeio == QLatin1String("A"))
+        l.Wsk().fecha();
+}
+
+bool Conectar(JanelaLink* form, bool mostraMensagens)
+{
+    ContextoLink& l = L();
+    FechaPorta();
+    const QString meio = l.vgMeio == QLatin1String("T") ? QStringLiteral("TCP/IP")
+        : l.vgMeio == QLatin1String("A")                 ? QStringLiteral("CENTRAL")
+                                                         : QStringLiteral("SERIAL");
+    painel(form, QStringLiteral("prot"), T(kTxtComunicacao) + meio);
+    if (!l.Wsk().fechado())
+        l.Wsk().fecha();
+    l.defineAbortar(false);
+    l.vgGprsId.clear();
+
+    if (l.vgMeio == QLatin1String("S")) {
+        if (l.vgPortaSerial < 0) {
+            ProcuraPorta(form);
+            if (!AbrePorta())
+                ProcuraPorta(form);
+        } else if (l.vgPortaSerial == kPortaSoUsb) {
+            ProcuraUsb(form);
+            if (!AbrePorta())
+                ProcuraUsb(form);
+        } else {
+            l.vgUsaHid = false;  // a numbered port is never reached through a bridge
+        }
+        if (l.abortado())
+            return false;
+        if (!AbrePorta()) {
+            if (mostraMensagens)
+                mensagem(T(kTxtPortaNaoAbre), T(kTxtAtencao), kIconeCritico);
+            return false;
+        }
+    }
+
+    painel(form, QStringLiteral("stat"), T(kTxtConectando) + l.vgSerieSel);
+    painel(form, QStringLiteral("stat"), T(kTxtConectandoLendo));
+    RespostaModBus r;
+    for (int i = 0; i < 2; ++i) {
+        r = PedidoIdentificacao(false);
+        Bombeia();
+        if (l.abortado())
+            return false;
+        if (!r.falhou())
+            break;
+        if (!l.Wsk().fechado())
+            l.Wsk().fecha();
+    }
+    if (r.falhou()) {
+        MostraFalha(form);
+        if (mostraMensagens)
+            mensagem(T(kTxtSemComunicacao), T(kTxtAtencao), kIconeExclamacao);
+        return false;
+    }
+    if (!ConfereIdentidade(r)) {
+        if (mostraMensagens) {
+            const QString ref = l.vgTipoEquip == 3 ? l.vgRefSel : QString::fromLatin1(r.dados.mid(0, 7));
+            mensagem(T(kTxtNaoCorresponde) + QStringLiteral("\n\nREF: ") + ref + QStringLiteral("\nSÉRIE: ")
+                         + SerieDaResposta(r.dados),
+                     QStringLiteral("ERRO:"), kIconeExclamacao);
+        }
+        return false;
+    }
+    if (l.vgRefSel.isEmpty()) {
+        if (l.vgTipoEquip == 0) {
+            l.vgRefSel = QString::fromLatin1(r.dados.mid(0, 7));
+            l.vgSerieSel = QString::fromLatin1(r.dados.mid(14, 6));
+        } else if (l.vgTipoEquip == 3) {
+            l.vgSerieSel = SerieDaResposta(r.dados);
+        }
+    }
+    l.vgVersao = VersaoDaResposta(r.dados);
+    painel(form, QStringLiteral("stat"), T(kTxtIdentificacaoConcluida));
+    return true;
+}
+
+void CarregaEquipAtual()
+{
+    ContextoLink& l = L();
+    const auto linha = l.servicos.equip ? l.servicos.equip->carrega(l.vgRefSel, l.vgSerieSel) : std::nullopt;
+    if (!linha) {
+        l.vgSerieSel.clear();
+        l.vgEnder = 0;
+        return;
+    }
+    l.vgCodEquip = qint32(linha->codigo);
+    l.vgIP = linha->ip;
+    bool ok = false;
+    const int porta = linha->porta.toString().trimmed().toInt(&ok);
+    l.vgPorta = ok && porta >= 1 && porta <= 65535 ? porta : 0;
+    if (linha->secoDt1.isValid()) {
+        l.vgSeco[0] = linha->secoDt1.toString(QStringLiteral("MM/dd"));
+        l.vgSeco[1] = linha->secoDt2.isValid() ? linha->secoDt2.toString(QStringLiteral("MM/dd")) : QString();
+    } else {
+        l.vgSeco[0] = QStringLiteral("09/15");
+        l.vgSeco[1] = QStringLiteral("03/25");
+    }
+    if (linha->pontaH1.isValid()) {
+        l.vgHorarioPonta[0] = linha->pontaH1.toString(QStringLiteral("hh:mm"));
+        l.vgHorarioPonta[1] = linha->pontaH2.isValid() ? linha->pontaH2.toString(QStringLiteral("hh:mm")) : QString();
+    } else {
+        l.vgHorarioPonta[0] = QStringLiteral("18:00");
+        l.vgHorarioPonta[1] = QStringLiteral("21:00");
+    }
+}
+
+void MostraFalha(JanelaLink* form)
+{
+    ContextoLink& l = L();
+    QString s = T(kTxtFalhaLeitura);
+    if (l.vgCodErro != 0)
+        s += QString::number(l.vgCodErro) + QStringLiteral("-") + l.vgTextoErro;
+    painel(form, QStringLiteral("stat"), s);
+    Bombeia();
+    PausaLink(1000);
+}
+
+void MostraDataHora(JanelaLink* form, QString& dataHora)
+{
+    const QDateTime t = DataHoraDoEquipamento(dataHora);
+    if (t.isValid() && t > QDateTime(QDate(1990, 1, 1), QTime(0, 0)))
+        painel(form, QStringLiteral("dhc"), t.toString(QStringLiteral("dd/MM/yyyy hh:mm")));
+    else {
+        dataHora = QStringLiteral("--/--/---- --:--");
+        painel(form, QStringLiteral("dhc"), dataHora);
+    }
+}

@@ -1,0 +1,150 @@
+#include "ContextoLink.h"
+
+#include "Caminhos.h"
+#include "Dialogos.h"
+#include "Globais.h"
+#include "Relogio.h"
+#include "Textos.h"
+
+#include <QLocale>
+#include <QSerialPortInfo>
+
+JanelaLink::~JanelaLink() = default;
+ConsultaEquip::~ConsultaEquip() = default;
+CatalogoPortas::~CatalogoPortas() = default;
+
+void JanelaLinkMemoria::DefinePainel(const QString& chave, const QString& texto)
+{
+    paineis_[chave] = texto;
+    historico_[chave].append(texto);
+}
+
+QString JanelaLinkMemoria::Painel(const QString& chave) const { return paineis_.value(chave); }
+
+namespace {
+
+// Built-in serial ports first (COM1 = ttyS0 ...), then the USB adapters.
+QList<QSerialPortInfo> portasOrdenadas()
+{
+    QList<QSerialPortInfo> l = QSerialPortInfo::availablePorts();
+    auto usb = [](const QSerialPortInfo& p) { return p.hasVendorIdentifier(); };
+    std::stable_sort(l.begin(), l.end(), [&](const QSerialPortInfo& a, const QSerialPortInfo& b) {
+        if (usb(a) != usb(b))
+            return !usb(a);
+        return a.portName() < b.portName();
+    });
+    return l;
+}
+
+} // namespace
+
+QString CatalogoPortasSistema::nomePorta(int numero) const
+{
+    const auto l = portasOrdenadas();
+    if (numero < 1 || numero > l.size())
+        return {};
+    return l[numero - 1].systemLocation();
+}
+
+QList<int> CatalogoPortasSistema::portasProcura() const
+{
+    const auto l = portasOrdenadas();
+    QList<int> r;
+    for (int i = 0; i < l.size() && i < 32; ++i)
+        if (l[i].hasVendorIdentifier() || i + 1 == configurada_)
+            r.append(i + 1);
+    return r;
+}
+
+ContextoLink::ContextoLink()
+    : vgRefSel(modGeral::vgRefSel),
+      vgSerieSel(modGeral::vgSerieSel),
+      vgCodEquip(modGeral::vgCodEquip),
+      vgVelocidade(modGeral::vgVelocidade),
+      vgPortaSerial(modGeral::vgPortaSerial),
+      vgTcpDireto(modGeral::vgTcpDireto),
+      vgServAtivo(modGeral::vgServAtivo),
+      vgPortaAtivo(modGeral::vgPortaAtivo),
+      vgBufferSerial(modGeral::vgBufferSerial),
+      vgQuadroCompleto(modGeral::vgQuadroCompleto),
+      vgFuncaoExcecao1(modGeral::vgFuncaoExcecao1),
+      vgFuncaoExcecao2(modGeral::vgFuncaoExcecao2),
+      vgBufferTcp(modGeral::vgBufferTcp),
+      vgAbortar(modGeral::vgAbortar)
+{
+    servicos.texto = [](int n) { return TextoRes(n); };
+    servicos.mensagem = [](const QString& t, const QString& titulo, int icone) {
+        Dialogos::atual().pergunta(t, Dialogos::SoOk, Dialogos::Icone(icone), titulo);
+    };
+    servicos.bip = [] {};
+    servicos.agora = [] { return Relogio::atual().agora(); };
+    servicos.monotonicoMs = [] { return Relogio::atual().monotonicoMs(); };
+    servicos.pastaLogs = [] { return Caminhos::logs(); };
+    servicos.separadorDecimal = [] {
+        return modGeral::vgSepDecimal.isEmpty() ? QLocale().decimalPoint().at(0) : modGeral::vgSepDecimal.at(0);
+    };
+    servicos.portas = std::make_shared<CatalogoPortasSistema>();
+}
+
+ContextoLink::~ContextoLink() = default;
+
+TransporteSerial& ContextoLink::Serial()
+{
+    if (!serial_)
+        serial_ = std::make_unique<TransporteSerial>();
+    return *serial_;
+}
+
+TransporteHid& ContextoLink::Hid()
+{
+    if (!hid_)
+        hid_ = std::make_unique<TransporteHid>(&servicos.hid, &vgHidHandle);
+    return *hid_;
+}
+
+TransporteTcp& ContextoLink::Wsk()
+{
+    if (!wsk_)
+        wsk_ = std::make_unique<TransporteTcp>();
+    return *wsk_;
+}
+
+void ContextoLink::reinicia()
+{
+    if (serial_)
+        serial_->fecha();
+    if (wsk_)
+        wsk_->fecha();
+    if (servicos.hid && vgHidHandle > 0)
+        servicos.hid->fecha(vgHidHandle);
+    static_cast<VariaveisLink&>(*this) = VariaveisLink{};
+    vgRefSel.clear();
+    vgSerieSel.clear();
+    vgCodEquip = 0;
+    vgVelocidade = 4;
+    vgPortaSerial = 2;
+    vgTcpDireto = false;
+    vgServAtivo.clear();
+    vgPortaAtivo = 31000;
+    vgBufferSerial.clear();
+    vgQuadroCompleto = false;
+    vgFuncaoExcecao1 = vgFuncaoExcecao2 = 0;
+    vgBufferTcp.clear();
+    vgAbortar = false;
+}
+
+QString ContextoLink::texto(int numero) const
+{
+    return servicos.texto ? servicos.texto(numero) : QString();
+}
+
+qint64 ContextoLink::agoraMs() const
+{
+    return servicos.monotonicoMs ? servicos.monotonicoMs() : 0;
+}
+
+ContextoLink& Link()
+{
+    static ContextoLink* l = new ContextoLink;  // lives as long as the program
+    return *l;
+}

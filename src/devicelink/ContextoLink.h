@@ -1,0 +1,168 @@
+#pragma once
+// The state of the one device link of the program, and the services it is given
+// (texts, messages, clock, log folder, the equipment look-up, the serial ports and the
+// bridge backend). State only: the routines live in modComm.h.
+#include "SLABCP2110b.h"
+#include "Transporte.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The status bar of a window that drives the link: panels "stat", "prot" and "dhc".
+class JanelaLink {
+public:
+    virtual ~JanelaLink();
+    virtual void DefinePainel(const QString& chave, const QString& texto) = 0;
+    virtual QString Painel(const QString& chave) const = 0;
+};
+
+// A status bar kept in memory: for unattended runs and tests.
+class JanelaLinkMemoria : public JanelaLink {
+public:
+    void DefinePainel(const QString& chave, const QString& texto) override;
+    QString Painel(const QString& chave) const override;
+    QStringList historico(const QString& chave) const { return historico_.value(chave); }
+
+private:
+    QHash<QString, QString> paineis_;
+    QHash<QString, QStringList> historico_;
+};
+
+// The columns of an EQUIP row the link uses.
+struct LinhaEquip {
+    long codigo = 0;
+    QString ip;
+    QVariant porta;
+    QDate secoDt1, secoDt2;
+    QTime pontaH1, pontaH2;
+};
+
+// Look-ups and writes of the equipment table, kept apart from the database layer.
+class ConsultaEquip {
+public:
+    virtual ~ConsultaEquip();
+    virtual std::optional<LinhaEquip> carrega(const QString& ref, const QString& serie) = 0;
+    virtual bool gravaGprsId(long codigo, const QString& gprsId) = 0;
+};
+
+// Serial ports by number, and the ports a search may try.
+class CatalogoPortas {
+public:
+    virtual ~CatalogoPortas();
+    virtual QString nomePorta(int numero) const = 0;
+    // Ports a search writes to: the configured ones and USB-serial adapters only.
+    virtual QList<int> portasProcura() const = 0;
+};
+
+// Ports 1-32 as the system lists them (ttyS*, then ttyUSB*/ttyACM*), searching only the
+// USB-serial adapters and the configured port.
+class CatalogoPortasSistema : public CatalogoPortas {
+public:
+    explicit CatalogoPortasSistema(int portaConfigurada = 0) : configurada_(portaConfigurada) {}
+    QString nomePorta(int numero) const override;
+    QList<int> portasProcura() const override;
+
+private:
+    int configurada_;
+};
+
+// Message-box icons, as the message boxes number them.
+enum IconeAviso { kIconeCritico = 16, kIconeExclamacao = 48 };
+
+struct ServicosLink {
+    std::function<QString(int)> texto;
+    std::function<void(const QString& texto, const QString& titulo, int icone)> mensagem;
+    std::function<void()> bip;
+    std::function<QDateTime()> agora;
+    std::function<qint64()> monotonicoMs;
+    std::function<QString()> pastaLogs;
+    std::function<QChar()> separadorDecimal;
+    std::shared_ptr<ConsultaEquip> equip;
+    std::shared_ptr<CatalogoPortas> portas;
+    std::shared_ptr<BackendHid> hid;
+    QList<IdUsb> idsPonte{kIdCp2110};
+};
+
+struct EstadoLinkT {
+    long IdTransacao = 0;
+    QString RefSessao, SerieSessao;
+    int LinhasLog = 0;
+    // The last "TI Diferente" frame logged, so a late answer is logged once.
+    QByteArray UltimoTiLogado;
+};
+
+// The variables of the link, apart so that a reset is one assignment.
+struct VariaveisLink {
+    QString vgMeio = QStringLiteral("S");
+    int vgEnder = 1;
+    QString vgIP;
+    int vgPorta = 502;
+    QString vgVersao;
+    long vgTipoEquip = 0;
+    bool vgUsaHid = false;
+    long vgHidHandle = 0;
+    QString vgHidSerial;
+    int vgCodErro = 0;
+    QString vgTextoErro;
+    QByteArray vgLogHid;
+    long vgContTx = 0, vgContRx = 0;
+    // Monotonic milliseconds of the last TCP traffic; -1 before any.
+    qint64 vgHoraUltimoTcp = -1;
+    QString vgGprsId, vgDadosServAtivo;
+    int vgResultServAtivo = 0;
+    QString vgDataHoraEquip;
+    QString vgSeco[2], vgHorarioPonta[2];
+    EstadoLinkT EstadoLink;
+};
+
+class ContextoLink : public VariaveisLink {
+public:
+    ContextoLink();
+    ~ContextoLink();
+
+    // Shared with the shell: the selection, the communication settings, the receive
+    // buffers and the stop request are the program's globals.
+    QString& vgRefSel;
+    QString& vgSerieSel;
+    qint32& vgCodEquip;
+    int& vgVelocidade;
+    int& vgPortaSerial;
+    bool& vgTcpDireto;
+    QString& vgServAtivo;
+    qint32& vgPortaAtivo;
+    QByteArray& vgBufferSerial;
+    bool& vgQuadroCompleto;
+    int& vgFuncaoExcecao1;
+    int& vgFuncaoExcecao2;
+    QByteArray& vgBufferTcp;
+    bool& vgAbortar;
+
+    bool abortado() const { return vgAbortar; }
+    void defineAbortar(bool v) { vgAbortar = v; }
+
+    // The carriers: the serial port, the bridge and the socket.
+    TransporteSerial& Serial();
+    TransporteHid& Hid();
+    TransporteTcp& Wsk();
+
+    ServicosLink servicos;
+
+    // Back to a closed link with the default state; keeps the services.
+    void reinicia();
+
+    QString texto(int numero) const;
+    qint64 agoraMs() const;
+
+private:
+    std::unique_ptr<TransporteSerial> serial_;
+    std::unique_ptr<TransporteHid> hid_;
+    std::unique_ptr<TransporteTcp> wsk_;
+};
+
+// The link of the program.
+ContextoLink& Link();

@@ -1,0 +1,55 @@
+#include "modComm.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "Cp1252.h"
+
+namespace {
+constexpr qint64 kTamanhoMaximo = 9994000;
+constexpr int kLinhasEntreVerificacoes = 49;
+}
+
+QString LinhaMLog(const QTime& hora, QChar separador, const QString& texto)
+{
+    return hora.toString(QStringLiteral("hh:mm:ss")) + separador
+        + QStringLiteral("%1").arg(hora.msec(), 3, 10, QLatin1Char('0')) + QLatin1Char(' ') + texto
+        + QStringLiteral("\r\n");
+}
+
+QString ArquivoMLog(const QDate& dia, bool calibracao)
+{
+    const QString pasta = Link().servicos.pastaLogs ? Link().servicos.pastaLogs() : QString();
+    return pasta + (calibracao ? QStringLiteral("/CALIBRA-MLOG_") : QStringLiteral("/MLOG_"))
+        + dia.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".TXT");
+}
+
+void GravaMLog(const QString& texto, bool calibracao)
+{
+    ContextoLink& L = Link();
+    const QDateTime agora = L.servicos.agora ? L.servicos.agora() : QDateTime::currentDateTime();
+    const QString nome = ArquivoMLog(agora.date(), calibracao);
+    const QString pasta = QFileInfo(nome).absolutePath();
+    if (calibracao)
+        QDir().mkpath(pasta);
+    else if (!QDir(pasta).exists())
+        return;  // no log folder: the link works unlogged
+    QFile f(nome);
+    const bool novo = !f.exists();
+    if (!f.open(QIODevice::Append))
+        return;
+    if (novo)  // frames may carry settings of the user: the file is the user's alone
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QChar sep = L.servicos.separadorDecimal ? L.servicos.separadorDecimal() : QLatin1Char(',');
+    f.write(ParaCp1252(LinhaMLog(agora.time(), sep, texto)));
+    f.close();
+    if (++L.EstadoLink.LinhasLog > kLinhasEntreVerificacoes) {
+        L.EstadoLink.LinhasLog = 0;
+        if (QFileInfo(nome).size() > kTamanhoMaximo) {
+            const QString antigo = nome + QStringLiteral(".1");
+            QFile::remove(antigo);
+            QFile::rename(nome, antigo);
+        }
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The CP2110 USB-HID serial bridge: a small layer of our own over hidapi, behind an
+// interface so that tests run against a fake bridge. Bridges are known by their serial
+// string, because the attached devices are numbered afresh on every enumeration.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+struct IdUsb {
+    quint16 vendor = 0;
+    quint16 produto = 0;
+};
+
+// The bridge's own ids; other ids come only from the settings, never a wildcard, so
+// that nothing is ever written to a keyboard or any other HID device.
+constexpr IdUsb kIdCp2110{0x10C4, 0xEA80};
+
+class BackendHid {
+public:
+    virtual ~BackendHid();
+    virtual int conta(const QList<IdUsb>& ids) = 0;
+    virtual bool serial(int indice, const QList<IdUsb>& ids, QString* serial) = 0;
+    // 0 when it cannot be opened.
+    virtual long abre(int indice, const QList<IdUsb>& ids) = 0;
+    virtual bool fecha(long handle) = 0;
+    // 8 data bits, no parity, 1 stop bit, no flow control.
+    virtual bool configuraUart(long handle, int baud) = 0;
+    virtual bool defineTempos(long handle, int leituraMs, int escritaMs) = 0;
+    // What arrives within esperaMs (a negative wait uses the handle's read time-out).
+    virtual QByteArray le(long handle, int maximo, int esperaMs, bool* ok) = 0;
+    virtual bool escreve(long handle, const QByteArray& bytes) = 0;
+    virtual bool limpaRecepcao(long handle) = 0;
+};
+
+// The real bridge through hidapi: UART enable, configuration and purge as feature
+// reports, data as interrupt reports whose id is the number of data bytes (1-63).
+std::shared_ptr<BackendHid> CriaBackendHidapi();
+
+int BaudDaVelocidade(int codigoVelocidade);
+
+// The routines of the link, on the backend and the ids of the link context.
+long ContaHid();
+long ListaHid(QStringList& lista);
+bool AbreHid(const QString& serial, long& handle);
+QByteArray LeDadosHid(long handle, int n);
+bool EscreveHid(long handle, const QByteArray& texto);
+bool LimpaHid(long handle);
+bool FechaHid(long handle);

@@ -1,0 +1,221 @@
+#include "modComm.h"
+
+#include "Cp1252.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+constexpr int kTxtConectandoServidor = 184;
+constexpr int kConexaoServidorMs = 3000;
+constexpr int kRespostaServidorMs = 2000;
+// The replies carry no end mark: a reply is taken once the server has been quiet this long.
+constexpr int kSilencioFimRespostaMs = 40;
+constexpr int kTamanhoIdRede = 32;
+
+QString campo(const QString& v, int largura)
+{
+    return v.trimmed().leftJustified(largura, QLatin1Char(' '), true);
+}
+
+bool conectadoAoServidor(TransporteTcp& w, const ContextoLink& l)
+{
+    return w.conectado() && w.hostRemoto() == l.vgServAtivo && w.portaRemota() == quint16(l.vgPortaAtivo);
+}
+
+// A network id comes from the server and ends up in the equipment table: only short,
+// printable text is taken.
+bool idRedeValido(const QString& id)
+{
+    if (id.isEmpty() || id.size() > kTamanhoIdRede)
+        return false;
+    for (QChar c : id)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            return false;
+    return true;
+}
+
+int numero3(const QString& s)
+{
+    bool ok = false;
+    const int v = s.trimmed().toInt(&ok);
+    return ok ? v : 0;
+}
+
+QString aposBarra(const QString& resposta)
+{
+    const int i = resposta.indexOf(QLatin1Char('|'));
+    return i < 0 ? resposta : resposta.mid(i + 1);
+}
+
+// Shortest reply of a code for the command: replies that repeat the network id are not
+// read before the whole id is in.
+int tamanhoMinimo(const QByteArray& buf, const QString& cmd, const QString& idRede)
+{
+    const QByteArray codigo = buf.mid(1, 2);
+    static const QList<QByteArray> comId{"BK", "BN", "RK", "KK", "RN"};
+    if (comId.contains(codigo) && cmd != QLatin1String("C"))
+        return std::max(6, 3 + int(ParaCp1252(idRede).size()));
+    if (codigo == "AK" || codigo == "WT")
+        return 6;
+    return 6;
+}
+
+} // namespace
+
+QByteArray QuadroServAtivo(const QString& id, const QString& id2, const QString& comando, const QString& extra)
+{
+    const QString cmd = comando.isEmpty() ? QStringLiteral("C") : comando.left(1);
+    QString q = QStringLiteral("@") + cmd;
+    static const QString comDispositivo = QStringLiteral("CSTWXY");
+    if (comDispositivo.contains(cmd)) {
+        q += campo(id, 9) + campo(id2, 9);
+        if (cmd != QLatin1String("C"))
+            q += extra;
+    } else {
+        q += campo(id, kTamanhoIdRede);
+        if (cmd == QLatin1String("A"))
+            q += id2;
+    }
+    return ParaCp1252(q + QStringLiteral("#"));
+}
+
+int ComandoServAtivo(JanelaLink* form, const QString& id, QString& id2, const QString& comando, QString& extra)
+{
+    ContextoLink& l = Link();
+    TransporteTcp& w = l.Wsk();
+    const QString cmd = comando.isEmpty() ? QStringLiteral("C") : comando.left(1);
+    const QString idRede = id.trimmed();
+    l.vgDadosServAtivo.clear();
+    l.vgCodErro = 0;
+    auto fim = [&](int r) {
+        l.vgResultServAtivo = r;
+        return r;
+    };
+
+    if (w.conectado()) {
+        Bombeia();
+        PausaLink(50);
+    }
+    if (!conectadoAoServidor(w, l)) {
+        const QString antigo = form ? form->Painel(QStringLiteral("stat")) : QString();
+        if (form)
+            form->DefinePainel(QStringLiteral("stat"), l.texto(kTxtConectandoServidor));
+        w.fecha();
+        Bombeia();
+        if (l.vgPortaAtivo >= 1 && l.vgPortaAtivo <= 65535)
+            w.conecta(l.vgServAtivo, quint16(l.vgPortaAtivo));
+        PausaLink(50);
+        Bombeia();
+        const FimEspera f =
+            EsperaLink(kConexaoServidorMs, [&] { return w.conectado() || w.fechado(); }, &w);
+        if (form)
+            form->DefinePainel(QStringLiteral("stat"), antigo);
+        if (f == FimEspera::Abortado)
+            return 0;
+    }
+    if (!w.conectado())
+        return fim(3);
+
+    l.vgGprsId.clear();
+    l.vgBufferTcp.clear();
+    w.descartaEntrada();
+    l.vgHoraUltimoTcp = l.agoraMs();
+    if (cmd != QLatin1String("C"))
+        l.vgGprsId = id;
+    w.envia(QuadroServAtivo(id, id2, comando, extra));
+
+    qint64 ultimaChegada = 0;
+    QElapsedTimer relogio;
+    relogio.start();
+    const FimEspera f = EsperaLink(
+        kRespostaServidorMs,
+        [&] {
+            const QByteArray novo = w.leDisponivel(0);
+            if (!novo.isEmpty()) {
+                l.vgBufferTcp += novo;
+                ultimaChegada = relogio.elapsed();
+            }
+            // Anything before the reply mark is not part of the reply.
+            const int arroba = l.vgBufferTcp.indexOf('@');
+            if (arroba < 0)
+                l.vgBufferTcp.clear();
+            else if (arroba > 0)
+                l.vgBufferTcp.remove(0, arroba);
+            if (l.vgBufferTcp.size() < tamanhoMinimo(l.vgBufferTcp, cmd, idRede))
+                return false;
+            return relogio.elapsed() - ultimaChegada >= kSilencioFimRespostaMs;
+        },
+        &w, 10);
+    if (f == FimEspera::Abortado)
+        return 0;
+    if (f != FimEspera::Pronto)
+        return fim(3);
+
+    // Latin-1 keeps every byte of a download block as it came.
+    const QString resposta = QString::fromLatin1(l.vgBufferTcp);
+    const QString codigo = resposta.mid(1, 2);
+    const QString resto = resposta.mid(3);
+    l.vgHoraUltimoTcp = l.agoraMs();
+    int r = 3;
+    if (codigo == QLatin1String("AK")) {
+        r = 1;
+        l.vgEnder = numero3(resposta.mid(3, 3));
+        QString gprs = resposta.mid(6);
+        while (!gprs.isEmpty() && gprs.back().isSpace())
+            gprs.chop(1);
+        if (!idRedeValido(gprs))
+            gprs.clear();
+        l.vgGprsId = gprs;
+        if (!gprs.isEmpty() && l.servicos.equip)
+            l.servicos.equip->gravaGprsId(l.vgCodEquip, gprs);
+    } else if (codigo == QLatin1String("AX")) {
+        r = 4;
+    } else if (codigo == QLatin1String("BK")) {
+        r = (cmd == QLatin1String("B") || cmd == QLatin1String("A")) ? (resto == idRede ? 1 : 2) : 3;
+    } else if (codigo == QLatin1String("BN")) {
+        r = cmd == QLatin1String("B") ? (resto == idRede ? 0 : 2) : 3;
+    } else if (codigo == QLatin1String("RK")) {
+        if (cmd == QLatin1String("K")) {
+            r = resto == idRede ? 1 : 2;
+        } else if (cmd == QLatin1String("R")) {
+            if (resto.left(idRede.size()) == idRede) {
+                l.vgDadosServAtivo = resto.mid(idRede.size());
+                r = 1;
+            } else {
+                r = 2;
+            }
+        }
+    } else if (codigo == QLatin1String("KK")) {
+        r = cmd == QLatin1String("K") ? (resto == idRede ? 1 : 2) : 3;
+    } else if (codigo == QLatin1String("KN")) {
+        r = cmd == QLatin1String("K") ? 2 : 3;
+    } else if (codigo == QLatin1String("RN")) {
+        r = cmd == QLatin1String("R") ? (resto == idRede ? 1 : 2) : 3;
+    } else if (codigo == QLatin1String("WT")) {
+        r = 0;
+        l.vgEnder = numero3(resposta.mid(3, 3));
+    } else if (codigo == QLatin1String("NX")) {
+        r = 2;
+    } else if (codigo == QLatin1String("SK")) {
+        r = 6;
+        l.vgDadosServAtivo = aposBarra(resposta);
+    } else if (codigo == QLatin1String("SB")) {
+        r = 5;
+        l.vgDadosServAtivo = aposBarra(resposta);
+    } else if (codigo == QLatin1String("SO")) {
+        r = 1;
+    } else if (codigo == QLatin1String("TK")) {
+        r = 1;
+    } else if (codigo == QLatin1String("DS")) {
+        r = 1;
+        l.vgDadosServAtivo = aposBarra(resposta);
+    } else if (codigo == QLatin1String("DK")) {
+        r = 7;
+        l.vgDadosServAtivo = aposBarra(resposta);
+    } else if (codigo == QLatin1String("DE")) {
+        r = 8;
+        l.vgDadosServAtivo = aposBarra(resposta);
+    }
+    return fim(r);
+}

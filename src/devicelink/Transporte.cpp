@@ -1,0 +1,157 @@
+#include "Transporte.h"
+
+#include "SLABCP2110b.h"
+
+#include <QSerialPort>
+#include <QTcpSocket>
+
+Transporte::~Transporte() = default;
+
+TransporteSerial::TransporteSerial(QObject* pai)
+    : Transporte(pai), porta_(new QSerialPort(this))
+{
+    connect(porta_, &QSerialPort::readyRead, this, &Transporte::chegou);
+}
+
+TransporteSerial::~TransporteSerial() { fecha(); }
+
+bool TransporteSerial::abre(const QString& nomePorta)
+{
+    fecha();
+    porta_->setPortName(nomePorta);
+    porta_->setBaudRate(19200);
+    porta_->setDataBits(QSerialPort::Data8);
+    porta_->setParity(QSerialPort::NoParity);
+    porta_->setStopBits(QSerialPort::OneStop);
+    porta_->setFlowControl(QSerialPort::NoFlowControl);
+    porta_->setReadBufferSize(0);
+    if (!porta_->open(QIODevice::ReadWrite))
+        return false;
+    // The RS-485 converters take DTR as a transmit switch: on while opening, then off.
+    porta_->setDataTerminalReady(true);
+    porta_->setDataTerminalReady(false);
+    return true;
+}
+
+void TransporteSerial::configura(int baud, int bitsParada)
+{
+    if (!porta_->isOpen())
+        return;
+    porta_->setBaudRate(baud);
+    porta_->setStopBits(bitsParada == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
+}
+
+QString TransporteSerial::nome() const { return porta_->portName(); }
+bool TransporteSerial::aberto() const { return porta_->isOpen(); }
+
+void TransporteSerial::descartaEntrada()
+{
+    if (!porta_->isOpen())
+        return;
+    porta_->readAll();
+    porta_->clear(QSerialPort::AllDirections);
+}
+
+bool TransporteSerial::envia(const QByteArray& bytes)
+{
+    if (!porta_->isOpen())
+        return false;
+    if (porta_->write(bytes) != bytes.size())
+        return false;
+    porta_->flush();
+    return true;
+}
+
+QByteArray TransporteSerial::leDisponivel(int)
+{
+    return porta_->isOpen() ? porta_->readAll() : QByteArray();
+}
+
+void TransporteSerial::fecha()
+{
+    if (porta_->isOpen())
+        porta_->close();
+}
+
+TransporteTcp::TransporteTcp(QObject* pai) : Transporte(pai), socket_(new QTcpSocket(this))
+{
+    connect(socket_, &QTcpSocket::readyRead, this, &Transporte::chegou);
+    connect(socket_, &QTcpSocket::connected, this, &Transporte::chegou);
+    connect(socket_, &QTcpSocket::disconnected, this, &Transporte::chegou);
+    connect(socket_, &QTcpSocket::errorOccurred, this, [this] { emit chegou(); });
+}
+
+TransporteTcp::~TransporteTcp() { fecha(); }
+
+void TransporteTcp::conecta(const QString& host, quint16 porta)
+{
+    fecha();
+    host_ = host;
+    porta_ = porta;
+    socket_->connectToHost(host, porta);
+}
+
+bool TransporteTcp::conectado() const
+{
+    return socket_->state() == QAbstractSocket::ConnectedState;
+}
+
+bool TransporteTcp::fechado() const
+{
+    return socket_->state() == QAbstractSocket::UnconnectedState;
+}
+
+QString TransporteTcp::hostRemoto() const { return host_; }
+quint16 TransporteTcp::portaRemota() const { return porta_; }
+bool TransporteTcp::aberto() const { return conectado(); }
+
+void TransporteTcp::descartaEntrada()
+{
+    if (socket_->bytesAvailable() > 0)
+        socket_->readAll();
+}
+
+bool TransporteTcp::envia(const QByteArray& bytes)
+{
+    if (!conectado())
+        return false;
+    return socket_->write(bytes) == bytes.size();
+}
+
+QByteArray TransporteTcp::leDisponivel(int) { return socket_->readAll(); }
+
+void TransporteTcp::fecha()
+{
+    if (socket_->state() != QAbstractSocket::UnconnectedState) {
+        socket_->abort();
+    }
+}
+
+TransporteHid::TransporteHid(const std::shared_ptr<BackendHid>* backend, const long* handle, QObject* pai)
+    : Transporte(pai), backend_(backend), handle_(handle)
+{
+}
+
+bool TransporteHid::aberto() const { return backend() && *handle_ > 0; }
+
+void TransporteHid::descartaEntrada()
+{
+    if (aberto())
+        backend()->limpaRecepcao(*handle_);
+}
+
+bool TransporteHid::envia(const QByteArray& bytes)
+{
+    return aberto() && backend()->escreve(*handle_, bytes);
+}
+
+QByteArray TransporteHid::leDisponivel(int esperaMs)
+{
+    if (!aberto())
+        return {};
+    bool ok = false;
+    QByteArray b = backend()->le(*handle_, 64, esperaMs, &ok);
+    return ok ? b : QByteArray();
+}
+
+void TransporteHid::fecha() {}

@@ -1,0 +1,91 @@
+#pragma once
+// The carriers of the device link behind one small interface: the serial port, the
+// CP2110 bridge and the TCP socket (ModBus TCP, RTU over TCP and the active server).
+// The ModBus engine only sends bytes, drops stale input and takes what has arrived.
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QSerialPort;
+class QTcpSocket;
+class BackendHid;
+
+class Transporte : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~Transporte() override;
+    virtual bool aberto() const = 0;
+    // Input left over from an earlier exchange is dropped before every request.
+    virtual void descartaEntrada() = 0;
+    virtual bool envia(const QByteArray& bytes) = 0;
+    // What has arrived so far; a carrier without a signal (the bridge) may block for up
+    // to esperaMs for its next report.
+    virtual QByteArray leDisponivel(int esperaMs) = 0;
+    virtual void fecha() = 0;
+    // True when input wakes waits through chegou(); otherwise the waits poll.
+    virtual bool sinalizaChegada() const { return true; }
+signals:
+    void chegou();
+};
+
+class TransporteSerial : public Transporte {
+    Q_OBJECT
+public:
+    explicit TransporteSerial(QObject* pai = nullptr);
+    ~TransporteSerial() override;
+    // 19200,n,8,1 with DTR on and no handshake, then DTR off, as the devices expect.
+    bool abre(const QString& nomePorta);
+    // Speed and stop bits are set before each transaction.
+    void configura(int baud, int bitsParada);
+    QString nome() const;
+    bool aberto() const override;
+    void descartaEntrada() override;
+    bool envia(const QByteArray& bytes) override;
+    QByteArray leDisponivel(int esperaMs) override;
+    void fecha() override;
+
+private:
+    QSerialPort* porta_;
+};
+
+class TransporteTcp : public Transporte {
+    Q_OBJECT
+public:
+    explicit TransporteTcp(QObject* pai = nullptr);
+    ~TransporteTcp() override;
+    void conecta(const QString& host, quint16 porta);  // returns at once
+    bool conectado() const;
+    bool fechado() const;
+    QString hostRemoto() const;
+    quint16 portaRemota() const;
+    bool aberto() const override;
+    void descartaEntrada() override;
+    bool envia(const QByteArray& bytes) override;
+    QByteArray leDisponivel(int esperaMs) override;
+    void fecha() override;
+
+private:
+    QTcpSocket* socket_;
+    QString host_;
+    quint16 porta_ = 0;
+};
+
+// The bridge as a carrier: the handle of an open bridge on a backend.
+class TransporteHid : public Transporte {
+    Q_OBJECT
+public:
+    TransporteHid(const std::shared_ptr<BackendHid>* backend, const long* handle, QObject* pai = nullptr);
+    bool aberto() const override;
+    void descartaEntrada() override;
+    bool envia(const QByteArray& bytes) override;
+    QByteArray leDisponivel(int esperaMs) override;
+    void fecha() override;
+    bool sinalizaChegada() const override { return false; }
+
+private:
+    BackendHid* backend() const { return backend_->get(); }
+    const std::shared_ptr<BackendHid>* backend_;
+    const long* handle_;
+};

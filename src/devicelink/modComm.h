@@ -1,0 +1,85 @@
+#pragma once
+// The routines of the device link: connection and search, the ModBus transaction, the
+// active-server commands, identification and clock by family, and the day log.
+// Device exchanges never throw: they return their outcome and leave the error code and
+// text in the link context.
+#include "ContextoLink.h"
+#include "Quadros.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// The outcome of one ModBus transaction.
+struct RespostaModBus {
+    enum Estado { Dados, Ok, Falha, Excecao };
+    Estado estado = Falha;
+    QByteArray dados;       // functions 1, 3, 4, 17: the data bytes
+    int codigoExcecao = 0;  // the device's exception code, for either exception form
+
+    bool falhou() const { return estado == Falha || estado == Excecao; }
+    // The classic result text: the data, "OK", "-1" or "-2".
+    QByteArray texto() const;
+};
+
+// Error codes left in vgCodErro besides a device's exception code.
+enum CodigoErroLink {
+    kErroRespostaInvalida = 100,
+    kErroDadosInvalidos = 101,
+    kErroCrc = 102,
+    kErroSemResposta = 103,
+    kErroServAtivo = 503,
+};
+
+// modo: 0 framing over TCP by vgTcpDireto, 1 RTU over TCP, other ModBus TCP.
+// sensivel masks the value and data bytes in the communication log.
+RespostaModBus ComandoModBus(JanelaLink* form, int endereco, int funcao, long inicio,
+                             long quantidade, const QList<long>& valores = {},
+                             bool silencioso = false, bool reserva = false, int modo = 0,
+                             bool sensivel = false);
+
+int ComandoServAtivo(JanelaLink* form, const QString& id, QString& id2, const QString& comando,
+                     QString& extra);
+// The command frame: "@", the letter, the padded fields and "#".
+QByteArray QuadroServAtivo(const QString& id, const QString& id2, const QString& comando,
+                           const QString& extra);
+
+bool Conectar(JanelaLink* form, bool mostraMensagens);
+void ProcuraPorta(JanelaLink* form);
+void ProcuraUsb(JanelaLink* form);
+bool AbrePorta();
+void FechaPorta();
+void CarregaEquipAtual();
+void MostraFalha(JanelaLink* form);
+void MostraDataHora(JanelaLink* form, QString& dataHora);
+
+// Identification and clock by protocol family (vgTipoEquip).
+RespostaModBus PedidoIdentificacao(bool silencioso);
+bool ConfereIdentidade(const RespostaModBus& r);
+QString VersaoDaResposta(const QByteArray& dados);
+bool LeIdentificacao(JanelaLink* form, QString& versao);
+bool LeRelogio(JanelaLink* form);
+bool AcertaRelogio(JanelaLink* form);
+// The clock text of a family from the clock registers read.
+QString TextoRelogio(long familia, const QByteArray& dados);
+// The register values that set a family's clock to t.
+QList<long> ValoresRelogio(long familia, const QDateTime& t);
+
+// One line of the communication log (or of the calibration log).
+void GravaMLog(const QString& texto, bool calibracao = false);
+QString LinhaMLog(const QTime& hora, QChar separador, const QString& texto);
+QString ArquivoMLog(const QDate& dia, bool calibracao);
+
+// Pauses and waits of the link: they pump the event loop and end at once on the stop
+// request; the wait also ends when pronto() holds.
+void PausaLink(int ms);
+enum class FimEspera { Pronto, Tempo, Abortado };
+FimEspera EsperaLink(int limiteMs, const std::function<bool()>& pronto, Transporte* fonte = nullptr,
+                     int intervaloMs = 10);
+void Bombeia();
+
+// The serial number in an identification answer of the current family.
+QString SerieDaResposta(const QByteArray& dados);
+// A device clock text as a date and time (invalid when it is none); two-digit years are
+// read as 20yy.
+QDateTime DataHoraDoEquipamento(const QString& texto);

@@ -1,0 +1,229 @@
+// Identification, clock and connection of each family, through the fake CP2110 bridge
+// (no serial pauses) and over RTU-over-TCP; the bridge search and its ids.
+#include "LinkFixture.h"
+#include "Textos.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+class LinkPonte : public LinkTeste {
+protected:
+    void SetUp() override
+    {
+        LinkTeste::SetUp();
+        Link().servicos.texto = [](int n) { return TextoRes(n); };
+        Link().servicos.portas = std::make_shared<SemPortas>();
+        Link().vgMeio = "S";
+    }
+    struct SemPortas : CatalogoPortas {
+        QString nomePorta(int) const override { return {}; }
+        QList<int> portasProcura() const override { return {}; }
+    };
+    void umaPonte(DispositivoSimulado* d, const QString& serial = "CP-A")
+    {
+        hid->pontes.append({serial, d, true});
+    }
+};
+
+TEST_F(LinkPonte, ProcuraAchaODispositivoNaSegundaPonteEReabrePeloSerial)
+{
+    DispositivoSimulado dev(0, 1);
+    hid->pontes.append({"CP-A", nullptr, true});
+    hid->pontes.append({"CP-B", &dev, true});
+    Link().vgPortaSerial = -1;
+    ASSERT_TRUE(Conectar(&janela, true));
+    EXPECT_TRUE(Link().vgUsaHid);
+    EXPECT_EQ(Link().vgHidSerial, "CP-B");
+    EXPECT_EQ(Link().vgPortaSerial, 1);
+    EXPECT_EQ(Link().vgRefSel, "KM4300T");  // nothing selected: the device selects itself
+    EXPECT_EQ(Link().vgSerieSel, "123456");
+    EXPECT_EQ(Link().vgVersao, "1.23");
+    EXPECT_EQ(janela.Painel("prot"), "Comunicação: SERIAL");
+    EXPECT_EQ(janela.Painel("stat"), "Leitura da Identificação concluída.");
+    dev.holding[5] = 9;
+    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 5, 1).dados, hex("00 09"));
+    // Only the bridge's own ids were ever enumerated.
+    ASSERT_EQ(hid->idsPedidos.size(), 1);
+    EXPECT_EQ(hid->idsPedidos[0].vendor, 0x10C4);
+    EXPECT_EQ(hid->idsPedidos[0].produto, 0xEA80);
+    FechaPorta();
+    EXPECT_EQ(hid->abertos, 0);
+}
+
+TEST_F(LinkPonte, PonteQueNaoAbreNaoEntraNaLista)
+{
+    hid->pontes.append({"OCUPADA", nullptr, false});
+    hid->pontes.append({"LIVRE", nullptr, true});
+    QStringList l;
+    EXPECT_EQ(ListaHid(l), 1);
+    EXPECT_EQ(l, QStringList{"LIVRE"});
+}
+
+TEST_F(LinkPonte, LeituraDevolveOQueChegouOuVazioNoPrazo)
+{
+    DispositivoSimulado dev(0, 1);
+    umaPonte(&dev);
+    long h = 0;
+    ASSERT_TRUE(AbreHid("CP-A", h));
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(LeDadosHid(h, 6).isEmpty());
+    EXPECT_GE(t.elapsed(), 140);
+    ASSERT_TRUE(EscreveHid(h, MontaRtu(hex("01 06 00 01 00 05"))));
+    QThread::msleep(20);
+    EXPECT_EQ(LeDadosHid(h, 3), hex("01 06 00"));
+    EXPECT_EQ(LeDadosHid(h, 6), MontaRtu(hex("01 06 00 01 00 05")).mid(3));
+    EXPECT_TRUE(FechaHid(h));
+}
+
+TEST_F(LinkPonte, VelocidadeDaUart)
+{
+    umaPonte(nullptr);
+    for (auto [codigo, baud] : {std::pair{8, 1200}, {0, 19200}, {7, 115200}, {3, 9600}}) {
+        Link().vgVelocidade = codigo;
+        long h = 0;
+        ASSERT_TRUE(AbreHid("CP-A", h));
+        EXPECT_EQ(hid->baudConfigurado, baud) << codigo;
+        FechaHid(h);
+    }
+}
+
+TEST_F(LinkPonte, SoUsbSemPonteFalhaAoAbrirComMensagem1825)
+{
+    Link().vgPortaSerial = 20;
+    EXPECT_FALSE(Conectar(&janela, true));
+    ASSERT_EQ(mensagens.size(), 1);
+    EXPECT_EQ(mensagens[0].texto, "Não foi possível abrir porta serial");
+    EXPECT_EQ(mensagens[0].icone, 16);
+}
+
+TEST_F(LinkPonte, PortaNumeradaDepoisDeUmaPonteNaoUsaAPonte)
+{
+    DispositivoSimulado dev(0, 1);
+    umaPonte(&dev);
+    Link().vgPortaSerial = 20;
+    ASSERT_TRUE(Conectar(&janela, false));
+    EXPECT_TRUE(Link().vgUsaHid);
+    Link().vgPortaSerial = 3;  // the settings name a numbered port now
+    EXPECT_FALSE(Conectar(&janela, false));
+    EXPECT_FALSE(Link().vgUsaHid);
+}
+
+struct CasoFamilia {
+    int familia;
+    const char* ref;
+    const char* serieCerta;
+    const char* serieErrada;
+    const char* versao;
+};
+
+class LinkFamilia : public LinkPonte, public ::testing::WithParamInterface<CasoFamilia> {
+protected:
+    void SetUp() override
+    {
+        LinkPonte::SetUp();
+        dev = std::make_unique<DispositivoSimulado>(GetParam().familia, 1);
+        umaPonte(dev.get());
+        Link().vgTipoEquip = GetParam().familia;
+        Link().vgPortaSerial = 20;
+        Link().vgRefSel = GetParam().ref;
+    }
+    std::unique_ptr<DispositivoSimulado> dev;
+};
+
+TEST_P(LinkFamilia, IdentificaERecusaOutraSerie)
+{
+    const CasoFamilia& c = GetParam();
+    Link().vgSerieSel = c.serieCerta;
+    ASSERT_TRUE(Conectar(&janela, true)) << janela.Painel("stat").toStdString();
+    EXPECT_EQ(Link().vgVersao, c.versao);
+    QString versao;
+    EXPECT_TRUE(LeIdentificacao(&janela, versao));
+    if (c.familia == 0 || c.familia == 3)
+        EXPECT_EQ(versao, c.versao);
+    if (!*c.serieErrada)
+        return;  // family 1 carries no serial
+    Link().vgSerieSel = c.serieErrada;
+    EXPECT_FALSE(Conectar(&janela, true));
+    ASSERT_EQ(mensagens.size(), 1);
+    EXPECT_TRUE(mensagens[0].texto.startsWith("Equipamento conectado não corresponde ao selecionado:\n\nREF: "));
+    EXPECT_EQ(mensagens[0].titulo, "ERRO:");
+    EXPECT_FALSE(LeIdentificacao(&janela, versao));
+}
+
+TEST_P(LinkFamilia, ExcecaoNaoPassaPorIdentificacao)
+{
+    Link().vgSerieSel = GetParam().serieCerta;
+    dev->falhas.excecaoPadrao = 1;
+    EXPECT_FALSE(Conectar(&janela, false));
+}
+
+TEST_P(LinkFamilia, LeEAcertaORelogio)
+{
+    Link().vgSerieSel = GetParam().serieCerta;
+    ASSERT_TRUE(Conectar(&janela, false));
+    dev->defineRelogio(QDateTime(QDate(2024, 3, 5), QTime(9, 5, 7)));
+    ASSERT_TRUE(LeRelogio(&janela));
+    const QDateTime lido = DataHoraDoEquipamento(Link().vgDataHoraEquip);
+    EXPECT_LE(std::abs(lido.secsTo(QDateTime(QDate(2024, 3, 5), QTime(9, 5, 7)))), 1) << Link().vgDataHoraEquip.toStdString();
+    // From 30 January to 29 February: a register-by-register write must never pass
+    // through 29 February of a common year or 31 of a short month.
+    dev->defineRelogio(QDateTime(QDate(2023, 1, 31), QTime(8, 0, 0)));
+    const QDateTime alvo(QDate(2024, 2, 29), QTime(13, 30, 0));
+    Link().servicos.agora = [alvo] { return alvo; };
+    ASSERT_TRUE(AcertaRelogio(&janela)) << Link().vgCodErro;
+    EXPECT_LE(std::abs(dev->relogio().secsTo(alvo.addSecs(1))), 2);
+    EXPECT_EQ(janela.Painel("stat"), "Acerto do Relógio concluído.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Familias, LinkFamilia,
+                         ::testing::Values(CasoFamilia{0, "KM4300T", "123456", "654321", "1.23"},
+                                           CasoFamilia{1, "ABB", "1", "", ""},
+                                           CasoFamilia{2, "KRON", "305419896", "305419897", ""},
+                                           CasoFamilia{3, "KM8700R", "00070001", "00070002", "001203"}),
+                         [](const auto& i) { return "familia" + std::to_string(i.param.familia); });
+
+TEST_F(LinkPonte, Familia2SemSerieSelecionadaNaoLevanta)
+{
+    DispositivoSimulado dev(2, 1);
+    umaPonte(&dev);
+    Link().vgTipoEquip = 2;
+    Link().vgPortaSerial = 20;
+    Link().vgSerieSel = "";
+    EXPECT_FALSE(Conectar(&janela, false));
+}
+
+TEST_F(LinkPonte, Familia2EscreveOsQuatroRegistrosDoExemplo)
+{
+    DispositivoSimulado dev(2, 1);
+    umaPonte(&dev);
+    Link().vgTipoEquip = 2;
+    Link().vgPortaSerial = 20;
+    Link().vgSerieSel = dev.serie;
+    ASSERT_TRUE(Conectar(&janela, false));
+    Link().servicos.agora = [] { return QDateTime(QDate(2025, 3, 5), QTime(14, 7, 9)); };
+    ASSERT_TRUE(AcertaRelogio(&janela));
+    ASSERT_FALSE(dev.escritas.isEmpty());
+    EXPECT_EQ(dev.escritas.last().inicio, 128);
+    EXPECT_EQ(dev.escritas.last().valores, (QList<quint16>{0x0010, 0x0714, 0x0405, 0x0325}));
+    EXPECT_EQ(dev.recebidos.last(), hex("01 10 00 80 00 04 08 00 10 07 14 04 05 03 25"));
+}
+
+TEST_F(LinkPonte, AbortarDuranteIdentificacaoVoltaFalsoSemMensagem)
+{
+    DispositivoSimulado dev(0, 1);
+    dev.falhas.silencio = true;
+    umaPonte(&dev);
+    Link().vgPortaSerial = 20;
+    Link().vgUsaHid = true;
+    Link().vgHidSerial = "CP-A";
+    QTimer::singleShot(1500, [] { Link().defineAbortar(true); });
+    // Conectar clears the stop request first, so it is set while the tries run.
+    EXPECT_FALSE(Conectar(&janela, true));
+    EXPECT_TRUE(mensagens.isEmpty());
+}
+
+} // namespace

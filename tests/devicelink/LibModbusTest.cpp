@@ -1,0 +1,130 @@
+// Our master against libmodbus as an independent server, over a pty pair (RTU) and over
+// 127.0.0.1 (ModBus TCP): functions 3, 4, 5, 6, 16 and a standard exception answer.
+#include "LinkFixture.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <modbus.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// A libmodbus server on its own thread, answering until stopped.
+class ServidorLibModbus {
+public:
+    // Registers 0-99 and coils 0-99; anything above is an illegal data address.
+    explicit ServidorLibModbus(modbus_t* ctx) : ctx_(ctx)
+    {
+        mapa_ = modbus_mapping_new(100, 0, 100, 100);
+        for (int i = 0; i < 100; ++i) {
+            mapa_->tab_registers[i] = quint16(0x1000 + i);
+            mapa_->tab_input_registers[i] = quint16(0x2000 + i);
+        }
+        modbus_set_indication_timeout(ctx_, 0, 100000);
+    }
+    ~ServidorLibModbus()
+    {
+        parar_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        modbus_mapping_free(mapa_);
+        if (escuta_ >= 0)
+            close(escuta_);
+        modbus_close(ctx_);
+        modbus_free(ctx_);
+    }
+    void inicia(bool tcp)
+    {
+        thread_ = std::thread([this, tcp] {
+            if (tcp) {
+                int s = escuta_;
+                modbus_tcp_accept(ctx_, &s);
+            }
+            uint8_t q[MODBUS_TCP_MAX_ADU_LENGTH];
+            while (!parar_) {
+                const int n = modbus_receive(ctx_, q);
+                if (n > 0)
+                    modbus_reply(ctx_, q, n, mapa_);
+                else if (n < 0 && errno != ETIMEDOUT && tcp)
+                    break;
+            }
+        });
+    }
+    modbus_mapping_t* mapa_;
+    modbus_t* ctx_;
+    int escuta_ = -1;
+
+private:
+    std::thread thread_;
+    std::atomic<bool> parar_{false};
+};
+
+void exercita(JanelaLink* janela, modbus_mapping_t* mapa)
+{
+    auto r = ComandoModBus(janela, 1, 3, 10, 3);
+    EXPECT_EQ(r.dados, hex("10 0A 10 0B 10 0C"));
+    EXPECT_EQ(ComandoModBus(janela, 1, 4, 0, 2).dados, hex("20 00 20 01"));
+    EXPECT_EQ(ComandoModBus(janela, 1, 5, 7, 0, {0xFF00}).texto(), "OK");
+    EXPECT_EQ(ComandoModBus(janela, 1, 6, 20, 0, {0xBEEF}).texto(), "OK");
+    EXPECT_EQ(ComandoModBus(janela, 1, 16, 30, 3, {1, 2, 3}).texto(), "OK");
+    // The server is written from its own thread; give it its reply first.
+    EXPECT_EQ(ComandoModBus(janela, 1, 3, 20, 1).dados, hex("BE EF"));
+    EXPECT_EQ(ComandoModBus(janela, 1, 3, 30, 3).dados, hex("00 01 00 02 00 03"));
+    EXPECT_EQ(mapa->tab_bits[7], 1);
+    const auto e = ComandoModBus(janela, 1, 3, 500, 1);
+    EXPECT_EQ(e.texto(), "-2");
+    EXPECT_TRUE(e.falhou());
+    EXPECT_EQ(e.codigoExcecao, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
+    EXPECT_EQ(Link().vgCodErro, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
+}
+
+class LinkLibModbus : public LinkTeste {};
+
+TEST_F(LinkLibModbus, RtuSobrePty)
+{
+    ParPty par;
+    ASSERT_TRUE(par.pronto());
+    modbus_t* ctx = modbus_new_rtu(par.lado(1).toLocal8Bit().constData(), 19200, 'N', 8, 1);
+    ASSERT_NE(ctx, nullptr);
+    modbus_set_slave(ctx, 1);
+    ASSERT_EQ(modbus_connect(ctx), 0);
+    ServidorLibModbus srv(ctx);
+    srv.inicia(false);
+
+    struct Porta : CatalogoPortas {
+        QString c;
+        QString nomePorta(int) const override { return c; }
+        QList<int> portasProcura() const override { return {1}; }
+    };
+    auto p = std::make_shared<Porta>();
+    p->c = par.lado(0);
+    Link().servicos.portas = p;
+    Link().vgMeio = "S";
+    Link().vgTipoEquip = 3;  // the standard function-16 layout
+    Link().vgPortaSerial = 1;
+    ASSERT_TRUE(AbrePorta());
+    exercita(&janela, srv.mapa_);
+}
+
+TEST_F(LinkLibModbus, ModbusTcp)
+{
+    modbus_t* ctx = modbus_new_tcp("127.0.0.1", 0);
+    ASSERT_NE(ctx, nullptr);
+    ServidorLibModbus srv(ctx);
+    srv.escuta_ = modbus_tcp_listen(ctx, 1);
+    ASSERT_GE(srv.escuta_, 0);
+    sockaddr_in a{};
+    socklen_t n = sizeof a;
+    ASSERT_EQ(getsockname(srv.escuta_, reinterpret_cast<sockaddr*>(&a), &n), 0);
+    srv.inicia(true);
+    Link().vgMeio = "T";
+    Link().vgIP = "127.0.0.1";
+    Link().vgPorta = ntohs(a.sin_port);
+    Link().vgTcpDireto = false;
+    exercita(&janela, srv.mapa_);
+}
+
+} // namespace

@@ -1,0 +1,76 @@
+#pragma once
+// A fresh link for each test: default state, scripted messages, a private log folder,
+// and the simulator's bridge backend.
+#include "Simuladores.h"
+#include "Relogio.h"
+#include "modComm.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+struct MensagemVista {
+    QString texto, titulo;
+    int icone;
+};
+
+class LinkTeste : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ContextoLink& l = Link();
+        static const ServicosLink padrao = l.servicos;  // the program's own services
+        l.reinicia();
+        l.servicos = padrao;
+        ASSERT_TRUE(logs.isValid());
+        l.servicos.pastaLogs = [this] { return logs.path(); };
+        l.servicos.separadorDecimal = [] { return QLatin1Char(','); };
+        l.servicos.mensagem = [this](const QString& t, const QString& ti, int i) { mensagens.append({t, ti, i}); };
+        l.servicos.bip = [this] { ++bips; };
+        hid = std::make_shared<BackendHidFalso>();
+        l.servicos.hid = hid;
+        l.servicos.idsPonte = {kIdCp2110};
+    }
+    void TearDown() override
+    {
+        FechaPorta();
+        Link().Wsk().fecha();
+        Link().reinicia();
+        Link().servicos.agora = [] { return QDateTime::currentDateTime(); };
+        Link().servicos.monotonicoMs = [] { return Relogio::atual().monotonicoMs(); };
+        Link().servicos.mensagem = nullptr;
+    }
+
+    // The lines of today's communication log, time stamps cut off.
+    QStringList linhasLog() const
+    {
+        QFile f(ArquivoMLog(QDate::currentDate(), false));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList r;
+        for (const QByteArray& b : f.readAll().split('\n'))
+            if (b.size() > 13)
+                r.append(QString::fromLatin1(b.mid(13)).trimmed());
+        return r;
+    }
+    void limpaLog() { QFile::remove(ArquivoMLog(QDate::currentDate(), false)); }
+
+    QTemporaryDir logs;
+    QList<MensagemVista> mensagens;
+    int bips = 0;
+    std::shared_ptr<BackendHidFalso> hid;
+    JanelaLinkMemoria janela;
+};
+
+// Selects the TCP simulator as the device of the link.
+inline void usaTcp(const SimuladorTcp& s, bool rtu)
+{
+    ContextoLink& l = Link();
+    l.vgMeio = QStringLiteral("T");
+    l.vgIP = QStringLiteral("127.0.0.1");
+    l.vgPorta = s.porta();
+    l.vgTcpDireto = rtu;
+}
+
+inline QByteArray hex(const char* s) { return QByteArray::fromHex(QByteArray(s).replace(' ', "")); }

@@ -1,0 +1,165 @@
+// The ModBus master over a pseudo-terminal pair against the simulator: exact frames of
+// each family, answer faults, stale input, a closed port and the stop request.
+#include "LinkFixture.h"
+#include "Textos.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+namespace {
+
+// The port number 1 of the link is the master's end of the pair.
+struct PortasPty : CatalogoPortas {
+    QString caminho;
+    QString nomePorta(int n) const override { return n == 1 ? caminho : QString(); }
+    QList<int> portasProcura() const override { return {1}; }
+};
+
+class LinkSerial : public LinkTeste {
+protected:
+    void SetUp() override
+    {
+        LinkTeste::SetUp();
+        ASSERT_TRUE(par.pronto());
+        auto portas = std::make_shared<PortasPty>();
+        portas->caminho = par.lado(0);
+        Link().servicos.portas = portas;
+        Link().servicos.texto = [](int n) { return TextoRes(n); };
+        ASSERT_TRUE(sim.abre(par.lado(1)));
+        Link().vgMeio = "S";
+        Link().vgPortaSerial = 1;
+        ASSERT_TRUE(AbrePorta());
+    }
+    ParPty par;
+    DispositivoSimulado dev{0, 1};
+    SimuladorSerial sim{&dev};
+};
+
+TEST_F(LinkSerial, FuncoesEFormaDoFabricanteDaFuncao16)
+{
+    dev.holding[0] = 0x0102;
+    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 0, 1).dados, hex("01 02"));
+    EXPECT_TRUE(linhasLog().contains("Snd: 01 03 00 00 00 01 84 0A"));
+    EXPECT_TRUE(linhasLog().contains("Rcv: 01 03 02 01 02 38 15"));
+    EXPECT_EQ(ComandoModBus(&janela, 1, 16, 128, 2, {0x0010, 0x0714}).texto(), "OK");
+    EXPECT_EQ(dev.recebidos.last(), hex("01 10 00 80 00 02 00 10 07 14 02"));  // family 0: count after values
+    Link().vgTipoEquip = 2;
+    dev.familia = 2;
+    EXPECT_EQ(ComandoModBus(&janela, 1, 16, 128, 2, {0x0010, 0x0714}).texto(), "OK");
+    EXPECT_EQ(dev.recebidos.last(), hex("01 10 00 80 00 02 04 00 10 07 14"));
+    EXPECT_EQ(ComandoModBus(&janela, 1, 5, 4, 0, {0xFF00}).texto(), "OK");
+    EXPECT_EQ(ComandoModBus(&janela, 1, 6, 9, 0, {3}).texto(), "OK");
+    EXPECT_EQ(ComandoModBus(&janela, 1, 1, 4, 1).dados, hex("01"));
+    EXPECT_EQ(Link().vgContTx, 6);
+    EXPECT_EQ(Link().vgContRx, 6);
+}
+
+struct CasoSerial {
+    const char* nome;
+    FalhasSimulador falha;
+    QByteArray texto;
+    int codigo;
+    int pedidos;           // requests the device saw
+    const char* linhaLog;  // a line the log must hold ("" none)
+};
+
+FalhasSimulador f(std::function<void(FalhasSimulador&)> ajusta)
+{
+    FalhasSimulador x;
+    ajusta(x);
+    return x;
+}
+
+class LinkFalhasSerial : public LinkSerial, public ::testing::WithParamInterface<CasoSerial> {};
+
+TEST_P(LinkFalhasSerial, ResultadoCodigoELog)
+{
+    const CasoSerial& c = GetParam();
+    dev.holding[0] = 0x0A0B;
+    dev.falhas = c.falha;
+    const auto r = ComandoModBus(&janela, 1, 3, 0, 1);
+    EXPECT_EQ(r.texto(), c.texto);
+    EXPECT_EQ(Link().vgCodErro, c.codigo);
+    EXPECT_EQ(dev.pedidos, c.pedidos);
+    if (*c.linhaLog)
+        EXPECT_TRUE(linhasLog().contains(QString::fromUtf8(c.linhaLog))) << linhasLog().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Respostas, LinkFalhasSerial,
+    ::testing::Values(
+        CasoSerial{"excecao_padrao", f([](auto& x) { x.excecaoPadrao = 2; }), "-2", 2, 1, "Rcv: 01 83 02 C0 F1"},
+        CasoSerial{"excecao_fabricante", f([](auto& x) { x.excecaoFabricante = 2; }), "-1", 2, 1, ""},
+        CasoSerial{"crc_errado", f([](auto& x) { x.crcErrado = true; }), "-1", 102, 3, ""},
+        CasoSerial{"crc_errado_uma_vez", f([](auto& x) { x.crcErrado = true; x.vezes = 1; }), hex("0A 0B"), 0, 2, ""},
+        CasoSerial{"endereco_errado", f([](auto& x) { x.enderecoErrado = true; }), "-1", 100, 3,
+                   "Resposta c/ Equip.diferente (01<-02)"},
+        CasoSerial{"funcao_errada", f([](auto& x) { x.funcaoErrada = true; }), "-1", 100, 3,
+                   "Resposta c/ Função.diferente (03<-10)"},
+        CasoSerial{"silencio", f([](auto& x) { x.silencio = true; }), "-1", 103, 3, "Sem resposta"},
+        CasoSerial{"partida", f([](auto& x) { x.partidaMs = 40; }), hex("0A 0B"), 0, 1, ""},
+        CasoSerial{"gotejada", f([](auto& x) { x.gotejamentoMs = 3; }), hex("0A 0B"), 0, 1, ""},
+        CasoSerial{"bytes_a_mais", f([](auto& x) { x.sobra = "\xAA\xBB"; }), hex("0A 0B"), 0, 1, ""},
+        CasoSerial{"atraso_alem_do_prazo", f([](auto& x) { x.atrasoMs = 2500; x.vezes = 1; }), hex("0A 0B"), 0, 2, ""}),
+    [](const auto& i) { return std::string(i.param.nome); });
+
+TEST_F(LinkSerial, CrcErradoRegistraCalculadoERecebido)
+{
+    dev.holding[0] = 0x0A0B;
+    dev.falhas.crcErrado = true;
+    dev.falhas.vezes = 1;
+    ComandoModBus(&janela, 1, 3, 0, 1);
+    const QByteArray bom = MontaRtu(hex("01 03 02 0A 0B"));
+    const QString linha = QStringLiteral("Resposta c/ CRC.diferente (%1<-%2%3)")
+                              .arg(ConvHLinha(bom.right(2)).remove(' '), HexZeros(quint8(bom[5]), 2),
+                                   HexZeros(quint8(bom[6]) ^ 0x5A, 2));
+    EXPECT_TRUE(linhasLog().contains(linha)) << linhasLog().join('\n').toStdString();
+}
+
+TEST_F(LinkSerial, EntradaVelhaNaPortaEDescartadaAntesDoPedido)
+{
+    dev.falhas.atrasoMs = 2300;
+    dev.falhas.vezes = 1;
+    dev.holding[0] = 0x0001;
+    ComandoModBus(&janela, 1, 3, 0, 1);  // the first attempt times out; the second answers
+    dev.holding[0] = 0x0002;
+    // The delayed answer of the first attempt arrived late: it must not be taken now.
+    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 0, 1).dados, hex("00 02"));
+}
+
+TEST_F(LinkSerial, PortaFechadaNaoEnviaECadaTentativaDa103)
+{
+    FechaPorta();
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 0, 1).texto(), "-1");
+    EXPECT_EQ(Link().vgCodErro, 103);
+    EXPECT_EQ(dev.pedidos, 0);
+    EXPECT_GE(t.elapsed(), 3 * 2000);
+}
+
+TEST_F(LinkSerial, AbortarDuranteEsperaEFecharAJanelaNaoDeixaPortaAberta)
+{
+    dev.falhas.silencio = true;
+    // The window's close runs inside the exchange's event loop.
+    QTimer::singleShot(300, [] {
+        Link().defineAbortar(true);
+        FechaPorta();
+    });
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 0, 1).texto(), "-1");
+    EXPECT_LT(t.elapsed(), 500);
+    EXPECT_FALSE(Link().Serial().aberto());
+}
+
+TEST_F(LinkSerial, ContadoresRecomecamJuntosDepoisDe9990)
+{
+    Link().vgContTx = 9990;
+    Link().vgContRx = 9000;
+    ComandoModBus(&janela, 1, 3, 0, 1);
+    EXPECT_EQ(Link().vgContTx, 0);
+    EXPECT_EQ(Link().vgContRx, 1);
+}
+
+} // namespace

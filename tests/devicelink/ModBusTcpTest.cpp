@@ -1,0 +1,246 @@
+// The ModBus master against the simulator over 127.0.0.1: ModBus TCP and RTU over TCP,
+// every function, the answer faults and the connection faults.
+#include "LinkFixture.h"
+#include "Textos.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+namespace {
+
+class LinkModBusTcp : public LinkTeste, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        LinkTeste::SetUp();
+        sim = std::make_unique<SimuladorTcp>(&dev, GetParam() ? SimuladorTcp::RtuTcp : SimuladorTcp::ModbusTcp);
+        ASSERT_TRUE(sim->escuta());
+        usaTcp(*sim, GetParam());
+        Link().vgTipoEquip = 0;
+    }
+    DispositivoSimulado dev{0, 1};
+    std::unique_ptr<SimuladorTcp> sim;
+};
+
+TEST_P(LinkModBusTcp, FuncoesDeLeituraEEscrita)
+{
+    dev.holding[100] = 0x1234;
+    dev.holding[101] = 0xABCD;
+    dev.input[7] = 0x0042;
+    dev.coils[3] = true;
+    auto r = ComandoModBus(&janela, 1, 3, 100, 2);
+    EXPECT_EQ(r.estado, RespostaModBus::Dados);
+    EXPECT_EQ(r.dados, hex("12 34 AB CD"));
+    EXPECT_EQ(ComandoModBus(&janela, 1, 4, 7, 1).dados, hex("00 42"));
+    EXPECT_EQ(ComandoModBus(&janela, 1, 1, 0, 8).dados, hex("08"));
+    EXPECT_EQ(ComandoModBus(&janela, 1, 5, 9, 0, {0xFF00}).texto(), "OK");
+    EXPECT_TRUE(dev.coils.value(9));
+    EXPECT_EQ(ComandoModBus(&janela, 1, 6, 200, 0, {77}).texto(), "OK");
+    EXPECT_EQ(ComandoModBus(&janela, 1, 16, 300, 3, {1, 2, 3}).texto(), "OK");
+    EXPECT_EQ(dev.holding.value(302), 3);
+    // Over TCP function 16 always carries the byte count, even for family 0.
+    EXPECT_EQ(dev.recebidos.last(), hex("01 10 01 2C 00 03 06 00 01 00 02 00 03"));
+    r = ComandoModBus(&janela, 1, 17, 0, 0);
+    EXPECT_TRUE(r.dados.startsWith("KM4300T  1.23 123456"));
+    EXPECT_EQ(Link().vgCodErro, 0);
+    EXPECT_EQ(sim->conexoes(), 1);  // the socket is reused
+}
+
+struct CasoFalha {
+    const char* nome;
+    FalhasSimulador falha;
+    QByteArray texto;
+    int codigo;
+    const char* linhaLog;  // a line the log must hold ("" none)
+};
+
+class LinkFalhasTcp : public LinkTeste, public ::testing::WithParamInterface<std::tuple<bool, CasoFalha>> {};
+
+TEST_P(LinkFalhasTcp, ResultadoCodigoELog)
+{
+    const auto& [rtu, c] = GetParam();
+    DispositivoSimulado dev(0, 1);
+    SimuladorTcp sim(&dev, rtu ? SimuladorTcp::RtuTcp : SimuladorTcp::ModbusTcp);
+    ASSERT_TRUE(sim.escuta());
+    usaTcp(sim, rtu);
+    Link().servicos.texto = [](int n) { return TextoRes(n); };
+    dev.falhas = c.falha;
+    const auto r = ComandoModBus(&janela, 1, 3, 0, 2);
+    EXPECT_EQ(r.texto(), c.texto);
+    EXPECT_EQ(Link().vgCodErro, c.codigo);
+    if (*c.linhaLog)
+        EXPECT_TRUE(linhasLog().contains(QString::fromUtf8(c.linhaLog))) << linhasLog().join('\n').toStdString();
+}
+
+FalhasSimulador f(std::function<void(FalhasSimulador&)> ajusta)
+{
+    FalhasSimulador x;
+    ajusta(x);
+    return x;
+}
+
+const CasoFalha kFalhasComuns[] = {
+    {"excecao_padrao", f([](auto& x) { x.excecaoPadrao = 2; }), "-2", 2, ""},
+    {"excecao_fabricante", f([](auto& x) { x.excecaoFabricante = 4; }), "-1", 4, ""},
+    {"endereco_errado", f([](auto& x) { x.enderecoErrado = true; }), "-1", 100, "Resposta c/ Equip.diferente (01<-02)"},
+    {"funcao_errada", f([](auto& x) { x.funcaoErrada = true; }), "-1", 100, "Resposta c/ Função.diferente (03<-10)"},
+    {"partida", f([](auto& x) { x.partidaMs = 30; }), hex("00 00 00 00"), 0, ""},
+    {"gotejada", f([](auto& x) { x.gotejamentoMs = 5; }), hex("00 00 00 00"), 0, ""},
+    {"bytes_a_mais", f([](auto& x) { x.sobra = "\x01\x02\x03"; }), hex("00 00 00 00"), 0, ""},
+    {"atraso_dentro_do_prazo", f([](auto& x) { x.atrasoMs = 300; }), hex("00 00 00 00"), 0, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Comuns, LinkFalhasTcp, ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kFalhasComuns)),
+                         [](const auto& i) {
+                             return std::string(std::get<0>(i.param) ? "rtu_" : "mbap_") + std::get<1>(i.param).nome;
+                         });
+
+const CasoFalha kFalhasRtu[] = {
+    {"crc_errado", f([](auto& x) { x.crcErrado = true; }), "-1", 102, ""},
+};
+INSTANTIATE_TEST_SUITE_P(SoRtu, LinkFalhasTcp, ::testing::Combine(::testing::Values(true), ::testing::ValuesIn(kFalhasRtu)),
+                         [](const auto& i) { return std::string("rtu_") + std::get<1>(i.param).nome; });
+
+TEST_P(LinkModBusTcp, ExcecaoDeEscritaCompletaPeloComprimentoDaExcecao)
+{
+    // A 5-byte exception answer must complete at once, not wait out the time limit.
+    dev.falhas.excecaoPadrao = 3;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(ComandoModBus(&janela, 1, 16, 10, 2, {1, 2}).texto(), "-2");
+    EXPECT_EQ(Link().vgCodErro, 3);
+    EXPECT_LT(t.elapsed(), 1000);
+}
+
+TEST_P(LinkModBusTcp, SilencioEsgotaTresTentativasComCodigo103)
+{
+    Link().servicos.texto = [](int n) { return TextoRes(n); };
+    dev.falhas.silencio = true;
+    QElapsedTimer t;
+    t.start();
+    const auto r = ComandoModBus(&janela, 1, 3, 0, 1);
+    EXPECT_EQ(r.texto(), "-1");
+    EXPECT_EQ(Link().vgCodErro, 103);
+    EXPECT_EQ(Link().vgTextoErro, "Sem resposta");
+    EXPECT_EQ(dev.pedidos, 3);
+    const qint64 limite = GetParam() ? 4000 : 3000;
+    EXPECT_GE(t.elapsed(), 3 * limite - 100);
+    EXPECT_LT(t.elapsed(), 3 * limite + 2000);
+}
+
+TEST_P(LinkModBusTcp, AbortarTerminaDentroDeUmaSondagemSemLinhaRcv)
+{
+    dev.falhas.silencio = true;
+    QTimer::singleShot(200, [] { Link().defineAbortar(true); });
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 0, 1).texto(), "-1");
+    EXPECT_LT(t.elapsed(), 400);
+    EXPECT_EQ(Link().vgCodErro, 0);
+    for (const QString& l : linhasLog())
+        EXPECT_FALSE(l.startsWith("Rcv:")) << l.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Framing, LinkModBusTcp, ::testing::Values(false, true),
+                         [](const auto& i) { return i.param ? "rtu_sobre_tcp" : "modbus_tcp"; });
+
+class LinkModBusTcpSo : public LinkTeste {};
+
+TEST_F(LinkModBusTcpSo, RespostaAtrasadaDeOutraTransacaoEPuladaERegistradaUmaVez)
+{
+    DispositivoSimulado dev(0, 1);
+    SimuladorTcp sim(&dev, SimuladorTcp::ModbusTcp);
+    ASSERT_TRUE(sim.escuta());
+    usaTcp(sim, false);
+    dev.holding[0] = 0x0102;
+    dev.falhas.duplicataAtrasada = true;
+    dev.falhas.gotejamentoMs = 1;  // the late copy sits in the buffer for many passes
+    const auto r = ComandoModBus(&janela, 1, 3, 0, 1);
+    EXPECT_EQ(r.dados, hex("01 02"));
+    const long id = Link().EstadoLink.IdTransacao;
+    const QString ti = QStringLiteral("TI Diferente (%1<-%2)").arg(HexZeros(id, 4), HexZeros(id - 1, 4));
+    EXPECT_EQ(linhasLog().count(ti), 1);
+}
+
+TEST_F(LinkModBusTcpSo, IdDeTransacaoVoltaA1Depois60001)
+{
+    DispositivoSimulado dev(0, 1);
+    SimuladorTcp sim(&dev, SimuladorTcp::ModbusTcp);
+    ASSERT_TRUE(sim.escuta());
+    usaTcp(sim, false);
+    Link().EstadoLink.IdTransacao = 60000;
+    ComandoModBus(&janela, 1, 3, 0, 1);
+    EXPECT_EQ(Link().EstadoLink.IdTransacao, 60001);
+    ComandoModBus(&janela, 1, 3, 0, 1);
+    EXPECT_EQ(Link().EstadoLink.IdTransacao, 1);
+    EXPECT_TRUE(linhasLog().contains("Snd: 00 01 00 00 00 06 01 03 00 00 00 01"));
+    EXPECT_TRUE(linhasLog().contains("Snd: EA 61 00 00 00 06 01 03 00 00 00 01"));
+}
+
+TEST_F(LinkModBusTcpSo, ConexaoRecusadaFalhaLogoComAvisoNoPainel)
+{
+    Link().servicos.texto = [](int n) { return TextoRes(n); };
+    DispositivoSimulado dev(0, 1);
+    SimuladorTcp sim(&dev, SimuladorTcp::ModbusTcp);
+    ASSERT_TRUE(sim.escuta());
+    usaTcp(sim, false);
+    sim.para();
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 0, 1).texto(), "-1");
+    EXPECT_LT(t.elapsed(), 4000);  // refused at once, then the 2 s pause
+    EXPECT_EQ(janela.Painel("stat"), " Não foi possível alcançar IP 127.0.0.1");
+    EXPECT_EQ(bips, 1);
+    EXPECT_EQ(Link().vgCodErro, 0);
+    // Quiet: no beep.
+    ComandoModBus(&janela, 1, 3, 0, 1, {}, true);
+    EXPECT_EQ(bips, 1);
+}
+
+TEST_F(LinkModBusTcpSo, ConexaoDerrubadaNoPedidoReconectaNaTentativaSeguinte)
+{
+    DispositivoSimulado dev(0, 1);
+    SimuladorTcp sim(&dev, SimuladorTcp::ModbusTcp);
+    ASSERT_TRUE(sim.escuta());
+    usaTcp(sim, false);
+    dev.holding[0] = 7;
+    dev.falhas.resetConexao = true;
+    dev.falhas.vezes = 1;
+    const auto r = ComandoModBus(&janela, 1, 3, 0, 1);
+    EXPECT_EQ(r.dados, hex("00 07"));
+    EXPECT_EQ(sim.conexoes(), 2);
+}
+
+TEST_F(LinkModBusTcpSo, PortaAltaConectaESocketOciosoEReaberto)
+{
+    DispositivoSimulado dev(0, 1);
+    SimuladorTcp sim(&dev, SimuladorTcp::ModbusTcp);
+    // An ephemeral port is above 32767 on Linux: it must stay a valid port.
+    ASSERT_TRUE(sim.escuta());
+    ASSERT_GT(sim.porta(), 32767);
+    usaTcp(sim, false);
+    qint64 agora = 5000000;
+    Link().servicos.monotonicoMs = [&agora] { return agora; };
+    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 0, 1).estado, RespostaModBus::Dados);
+    agora += 10001;  // more than 10 s without traffic
+    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 0, 1).estado, RespostaModBus::Dados);
+    EXPECT_EQ(sim.conexoes(), 2);
+}
+
+TEST_F(LinkModBusTcpSo, TransacaoSensivelMascaraValoresNoLog)
+{
+    DispositivoSimulado dev(0, 1);
+    SimuladorTcp sim(&dev, SimuladorTcp::RtuTcp);
+    ASSERT_TRUE(sim.escuta());
+    usaTcp(sim, true);
+    dev.holding[50] = 0x5345;
+    EXPECT_EQ(ComandoModBus(&janela, 1, 16, 40, 2, {0x4142, 0x4344}, false, false, 0, true).texto(), "OK");
+    EXPECT_EQ(dev.holding.value(40), 0x4142);
+    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 50, 1, {}, false, false, 0, true).dados, hex("53 45"));
+    const QString todo = linhasLog().join('\n');
+    EXPECT_FALSE(todo.contains("41 42")) << todo.toStdString();
+    EXPECT_FALSE(todo.contains("53 45")) << todo.toStdString();
+    EXPECT_TRUE(todo.contains("Snd: 01 10 00 28 00 02 04 ** ** ** ** ")) << todo.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,323 @@
+#include "Simuladores.h"
+
+#include "Quadros.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSerialPort>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+void EntregaEm(QIODevice* destino, const EntregaSimulada& e)
+{
+    QPointer<QIODevice> alvo(destino);
+    if (e.reset) {
+        if (auto* s = qobject_cast<QTcpSocket*>(destino))
+            s->abort();
+        return;
+    }
+    int acumulado = 0;
+    for (const auto& [atraso, bytes] : e.partes) {
+        acumulado += atraso;
+        if (acumulado == 0) {
+            destino->write(bytes);
+            continue;
+        }
+        QTimer::singleShot(acumulado, Qt::PreciseTimer, destino, [alvo, bytes] {
+            if (alvo && alvo->isOpen())
+                alvo->write(bytes);
+        });
+    }
+}
+
+ParPty::ParPty()
+{
+    if (!pasta_.isValid())
+        return;
+    a_ = pasta_.filePath(QStringLiteral("a"));
+    b_ = pasta_.filePath(QStringLiteral("b"));
+    socat_.setProgram(QStringLiteral("socat"));
+    socat_.setArguments({QStringLiteral("pty,raw,echo=0,link=") + a_, QStringLiteral("pty,raw,echo=0,link=") + b_});
+    socat_.start();
+    if (!socat_.waitForStarted(5000))
+        return;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 5000) {
+        if (QFileInfo::exists(a_) && QFileInfo::exists(b_)) {
+            pronto_ = true;
+            return;
+        }
+        QThread::msleep(5);
+    }
+}
+
+ParPty::~ParPty()
+{
+    if (socat_.state() != QProcess::NotRunning) {
+        socat_.terminate();
+        if (!socat_.waitForFinished(2000)) {
+            socat_.kill();
+            socat_.waitForFinished(2000);
+        }
+    }
+}
+
+SimuladorSerial::SimuladorSerial(DispositivoSimulado* d, QObject* pai) : QObject(pai), porta_(new QSerialPort(this))
+{
+    dispositivos_.append(d);
+    connect(porta_, &QSerialPort::readyRead, this, &SimuladorSerial::chegou);
+}
+
+SimuladorSerial::~SimuladorSerial() { fecha(); }
+
+bool SimuladorSerial::abre(const QString& caminho)
+{
+    porta_->setPortName(caminho);
+    return porta_->open(QIODevice::ReadWrite);
+}
+
+void SimuladorSerial::fecha()
+{
+    if (porta_->isOpen())
+        porta_->close();
+}
+
+void SimuladorSerial::chegou()
+{
+    buffer_ += porta_->readAll();
+    for (;;) {
+        const int n = DispositivoSimulado::tamanhoPedidoRtu(buffer_);
+        if (n == 0 || buffer_.size() < n)
+            return;
+        const QByteArray quadro = buffer_.left(n);
+        buffer_.remove(0, n);
+        for (DispositivoSimulado* d : dispositivos_) {
+            if (quint8(quadro[0]) != d->endereco)
+                continue;
+            EntregaEm(porta_, d->respondeRtu(quadro, d->familia == 0));
+        }
+    }
+}
+
+SimuladorTcp::SimuladorTcp(DispositivoSimulado* d, Modo modo, QObject* pai)
+    : QObject(pai), d_(d), modo_(modo), servidor_(new QTcpServer(this))
+{
+    connect(servidor_, &QTcpServer::newConnection, this, &SimuladorTcp::novaConexao);
+}
+
+SimuladorTcp::~SimuladorTcp() = default;
+
+bool SimuladorTcp::escuta(quint16 porta) { return servidor_->listen(QHostAddress::LocalHost, porta); }
+quint16 SimuladorTcp::porta() const { return servidor_->serverPort(); }
+void SimuladorTcp::para() { servidor_->close(); }
+
+void SimuladorTcp::novaConexao()
+{
+    while (QTcpSocket* s = servidor_->nextPendingConnection()) {
+        ++conexoes_;
+        connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        connect(s, &QObject::destroyed, this, [this, s] { buffers_.remove(s); });
+        connect(s, &QTcpSocket::readyRead, this, [this, s] {
+            QByteArray& b = buffers_[s];
+            b += s->readAll();
+            for (;;) {
+                const int n = modo_ == ModbusTcp ? TamanhoQuadroMbap(b) : DispositivoSimulado::tamanhoPedidoRtu(b);
+                if (n == 0 || b.size() < n)
+                    return;
+                const QByteArray q = b.left(n);
+                b.remove(0, n);
+                EntregaEm(s, modo_ == ModbusTcp ? d_->respondeMbap(q) : d_->respondeRtu(q, false));
+                if (s->state() != QAbstractSocket::ConnectedState)
+                    return;
+            }
+        });
+    }
+}
+
+ServidorAtivoFalso::ServidorAtivoFalso(QObject* pai) : QObject(pai), servidor_(new QTcpServer(this))
+{
+    connect(servidor_, &QTcpServer::newConnection, this, &ServidorAtivoFalso::novaConexao);
+}
+
+ServidorAtivoFalso::~ServidorAtivoFalso() = default;
+bool ServidorAtivoFalso::escuta(quint16 porta) { return servidor_->listen(QHostAddress::LocalHost, porta); }
+quint16 ServidorAtivoFalso::porta() const { return servidor_->serverPort(); }
+
+void ServidorAtivoFalso::novaConexao()
+{
+    while (QTcpSocket* s = servidor_->nextPendingConnection()) {
+        connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        connect(s, &QObject::destroyed, this, [this, s] {
+            buffers_.remove(s);
+            relay_.remove(s);
+        });
+        connect(s, &QTcpSocket::readyRead, this, [this, s] {
+            QByteArray& b = buffers_[s];
+            b += s->readAll();
+            for (;;) {
+                if (b.startsWith('@')) {
+                    const int fim = b.indexOf('#');
+                    if (fim < 0)
+                        return;
+                    const QByteArray cmd = b.left(fim + 1);
+                    b.remove(0, fim + 1);
+                    comandos.append(cmd);
+                    const QString letra = QString::fromLatin1(cmd.mid(1, 1));
+                    QByteArray r = resposta ? resposta(letra, cmd) : QByteArray();
+                    if (r.isEmpty() && letra == QLatin1String("C")) {
+                        const int ender = dispositivo ? dispositivo->endereco : 1;
+                        r = "@AK" + QByteArray::number(ender).rightJustified(3, '0') + idRede.toLatin1();
+                    }
+                    if (r.isEmpty())
+                        r = "@NX" + QByteArray(3, ' ');
+                    relay_[s] = r.startsWith("@AK");
+                    EntregaSimulada e;
+                    if (partidaMs >= 0) {
+                        e.partes.append({0, r.left(4)});
+                        e.partes.append({partidaMs, r.mid(4)});
+                    } else {
+                        e.partes.append({0, r});
+                    }
+                    EntregaEm(s, e);
+                    continue;
+                }
+                if (!relay_.value(s) || !dispositivo) {
+                    b.clear();
+                    return;
+                }
+                const int n = DispositivoSimulado::tamanhoPedidoRtu(b);
+                if (n == 0 || b.size() < n)
+                    return;
+                const QByteArray q = b.left(n);
+                b.remove(0, n);
+                EntregaEm(s, dispositivo->respondeRtu(q, false));
+            }
+        });
+    }
+}
+
+namespace {
+bool idsDoCp2110(const QList<IdUsb>& ids)
+{
+    for (const IdUsb& i : ids)
+        if (i.vendor == kIdCp2110.vendor && i.produto == kIdCp2110.produto)
+            return true;
+    return false;
+}
+} // namespace
+
+int BackendHidFalso::conta(const QList<IdUsb>& ids)
+{
+    idsPedidos = ids;
+    return idsDoCp2110(ids) ? int(pontes.size()) : 0;
+}
+
+bool BackendHidFalso::serial(int i, const QList<IdUsb>& ids, QString* s)
+{
+    if (!idsDoCp2110(ids) || i < 0 || i >= pontes.size())
+        return false;
+    *s = pontes[i].serial + QChar(0) + QStringLiteral("lixo");  // the buffer holds more after the NUL
+    return true;
+}
+
+long BackendHidFalso::abre(int i, const QList<IdUsb>& ids)
+{
+    if (!idsDoCp2110(ids) || i < 0 || i >= pontes.size() || !pontes[i].podeAbrir)
+        return 0;
+    if (!relogio_.isValid())
+        relogio_.start();
+    const long h = ++ultimo_;
+    abertos_.insert(h, Aberto{i});
+    ++abertos;
+    return h;
+}
+
+bool BackendHidFalso::fecha(long h)
+{
+    if (!abertos_.remove(h))
+        return false;
+    --abertos;
+    return true;
+}
+
+bool BackendHidFalso::configuraUart(long h, int baud)
+{
+    if (!abertos_.contains(h))
+        return false;
+    baudConfigurado = baud;
+    return true;
+}
+
+bool BackendHidFalso::defineTempos(long h, int leituraMs, int)
+{
+    if (!abertos_.contains(h))
+        return false;
+    abertos_[h].leituraMs = leituraMs;
+    return true;
+}
+
+QByteArray BackendHidFalso::le(long h, int maximo, int esperaMs, bool* ok)
+{
+    *ok = false;
+    if (!abertos_.contains(h))
+        return {};
+    Aberto& a = abertos_[h];
+    if (esperaMs < 0)
+        esperaMs = a.leituraMs;
+    const qint64 limite = relogio_.elapsed() + esperaMs;
+    // Blocks like the bridge's read: until bytes are ready or the time-out.
+    while (true) {
+        QByteArray r;
+        while (!a.chegando.isEmpty() && a.chegando.first().first <= relogio_.elapsed() && r.size() < maximo) {
+            auto& p = a.chegando.first();
+            const QByteArray parte = p.second.left(maximo - r.size());
+            r += parte;
+            p.second.remove(0, parte.size());
+            if (p.second.isEmpty())
+                a.chegando.removeFirst();
+        }
+        if (!r.isEmpty() || relogio_.elapsed() >= limite) {
+            *ok = true;
+            return r;
+        }
+        const qint64 proximo = a.chegando.isEmpty() ? limite : std::min(limite, a.chegando.first().first);
+        QThread::msleep(ulong(std::max<qint64>(1, proximo - relogio_.elapsed())));
+    }
+}
+
+bool BackendHidFalso::escreve(long h, const QByteArray& bytes)
+{
+    if (!abertos_.contains(h))
+        return false;
+    Aberto& a = abertos_[h];
+    DispositivoSimulado* d = pontes[a.indice].dispositivo;
+    a.pedido += bytes;
+    const int n = DispositivoSimulado::tamanhoPedidoRtu(a.pedido);
+    if (n == 0 || a.pedido.size() < n)
+        return true;
+    const QByteArray q = a.pedido.left(n);
+    a.pedido.remove(0, n);
+    if (!d || quint8(q[0]) != d->endereco)
+        return true;
+    const EntregaSimulada e = d->respondeRtu(q, d->familia == 0);
+    qint64 t = relogio_.elapsed() + 2;  // the wire time of a short frame
+    for (const auto& [atraso, bytes2] : e.partes) {
+        t += atraso;
+        a.chegando.append({t, bytes2});
+    }
+    return true;
+}
+
+bool BackendHidFalso::limpaRecepcao(long h)
+{
+    if (!abertos_.contains(h))
+        return false;
+    abertos_[h].chegando.clear();
+    return true;
+}

@@ -1,0 +1,137 @@
+#pragma once
+// The carriers of the simulated devices: a pseudo-terminal pair (serial), a 127.0.0.1
+// TCP server (ModBus TCP or RTU over TCP), a fake active server that relays RTU frames
+// after "C", and a fake CP2110 backend.
+#include "DispositivoSimulado.h"
+#include "SLABCP2110b.h"
+
+#include <QHash>
+#include <QObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+class QIODevice;
+class QSerialPort;
+class QTcpServer;
+class QTcpSocket;
+
+// Sends a delivery over a device with its timing; a reset aborts the socket.
+void EntregaEm(QIODevice* destino, const EntregaSimulada& e);
+
+// A pty pair made by socat, with links in a private temporary folder (unique per test).
+class ParPty {
+public:
+    ParPty();
+    ~ParPty();
+    bool pronto() const { return pronto_; }
+    QString lado(int i) const { return i == 0 ? a_ : b_; }
+
+private:
+    QTemporaryDir pasta_;
+    QProcess socat_;
+    QString a_, b_;
+    bool pronto_ = false;
+};
+
+// The device on the serial side of a pty pair.
+class SimuladorSerial : public QObject {
+    Q_OBJECT
+public:
+    explicit SimuladorSerial(DispositivoSimulado* d, QObject* pai = nullptr);
+    ~SimuladorSerial() override;
+    bool abre(const QString& caminho);
+    void fecha();
+    // Devices of more than one address can share the line.
+    void adiciona(DispositivoSimulado* d) { dispositivos_.append(d); }
+
+private:
+    void chegou();
+    QList<DispositivoSimulado*> dispositivos_;
+    QSerialPort* porta_;
+    QByteArray buffer_;
+};
+
+class SimuladorTcp : public QObject {
+    Q_OBJECT
+public:
+    enum Modo { ModbusTcp, RtuTcp };
+    SimuladorTcp(DispositivoSimulado* d, Modo modo, QObject* pai = nullptr);
+    ~SimuladorTcp() override;
+    // Listens on 127.0.0.1 (port 0: an ephemeral port).
+    bool escuta(quint16 porta = 0);
+    quint16 porta() const;
+    // Stops listening: later connections are refused.
+    void para();
+    int conexoes() const { return conexoes_; }
+
+private:
+    void novaConexao();
+    DispositivoSimulado* d_;
+    Modo modo_;
+    QTcpServer* servidor_;
+    QHash<QTcpSocket*, QByteArray> buffers_;
+    int conexoes_ = 0;
+};
+
+// The active server: "@<cmd>...#" commands; after "C" the RTU frames go to the device
+// named by REF and SERIE.
+class ServidorAtivoFalso : public QObject {
+    Q_OBJECT
+public:
+    explicit ServidorAtivoFalso(QObject* pai = nullptr);
+    ~ServidorAtivoFalso() override;
+    bool escuta(quint16 porta = 0);
+    quint16 porta() const;
+
+    // The device behind the relay, its network id and the address the server reports.
+    DispositivoSimulado* dispositivo = nullptr;
+    QString idRede = QStringLiteral("NET01");
+    // Reply to a command (letter, the whole command text); empty: the default.
+    std::function<QByteArray(const QString& letra, const QByteArray& comando)> resposta;
+    // Replies in pieces this far apart (-1: whole).
+    int partidaMs = -1;
+    QList<QByteArray> comandos;
+
+private:
+    void novaConexao();
+    QTcpServer* servidor_;
+    QHash<QTcpSocket*, QByteArray> buffers_;
+    QHash<QTcpSocket*, bool> relay_;
+};
+
+// Bridges with their serial strings; each may carry a device on its UART.
+class BackendHidFalso : public BackendHid {
+public:
+    struct Ponte {
+        QString serial;
+        DispositivoSimulado* dispositivo = nullptr;
+        bool podeAbrir = true;
+    };
+    QList<Ponte> pontes;
+    QList<IdUsb> idsPedidos;  // the ids every enumeration asked for
+    int baudConfigurado = 0;
+    int abertos = 0;
+
+    int conta(const QList<IdUsb>& ids) override;
+    bool serial(int indice, const QList<IdUsb>& ids, QString* s) override;
+    long abre(int indice, const QList<IdUsb>& ids) override;
+    bool fecha(long handle) override;
+    bool configuraUart(long handle, int baud) override;
+    bool defineTempos(long handle, int leituraMs, int escritaMs) override;
+    QByteArray le(long handle, int maximo, int esperaMs, bool* ok) override;
+    bool escreve(long handle, const QByteArray& bytes) override;
+    bool limpaRecepcao(long handle) override;
+
+private:
+    struct Aberto {
+        int indice;
+        int leituraMs = 150;
+        QByteArray pedido;
+        QList<QPair<qint64, QByteArray>> chegando;  // monotonic ms when ready, bytes
+    };
+    QHash<long, Aberto> abertos_;
+    long ultimo_ = 0;
+    QElapsedTimer relogio_;
+};

@@ -1,0 +1,51 @@
+// The device simulator as a program: one device on a serial port (a pty end) and/or on
+// a 127.0.0.1 TCP port, until stopped.
+//   quelmar-simulador [--serial PATH] [--tcp PORT] [--rtu-tcp] [--familia N]
+//                     [--endereco N] [--modelo REF] [--serie N]
+#include "Simuladores.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser p;
+    p.addHelpOption();
+    p.addOptions({{"serial", "Serial port (pty end) to answer on.", "caminho"},
+                  {"tcp", "TCP port on 127.0.0.1 (0: any).", "porta"},
+                  {"rtu-tcp", "RTU frames over TCP instead of ModBus TCP."},
+                  {"familia", "Protocol family 0-3.", "n", "0"},
+                  {"endereco", "ModBus address.", "n", "1"},
+                  {"modelo", "Model code.", "ref"},
+                  {"serie", "Serial number.", "n"}});
+    p.process(app);
+    DispositivoSimulado d(p.value("familia").toInt(), p.value("endereco").toInt());
+    if (p.isSet("modelo"))
+        d.modelo = p.value("modelo");
+    if (p.isSet("serie"))
+        d.serie = p.value("serie");
+    std::unique_ptr<SimuladorSerial> serial;
+    std::unique_ptr<SimuladorTcp> tcp;
+    if (p.isSet("serial")) {
+        serial = std::make_unique<SimuladorSerial>(&d);
+        if (!serial->abre(p.value("serial"))) {
+            std::fprintf(stderr, "cannot open %s\n", qPrintable(p.value("serial")));
+            return 1;
+        }
+    }
+    if (p.isSet("tcp")) {
+        tcp = std::make_unique<SimuladorTcp>(&d, p.isSet("rtu-tcp") ? SimuladorTcp::RtuTcp : SimuladorTcp::ModbusTcp);
+        if (!tcp->escuta(quint16(p.value("tcp").toUInt()))) {
+            std::fprintf(stderr, "cannot listen\n");
+            return 1;
+        }
+        std::printf("listening on 127.0.0.1:%u\n", tcp->porta());
+        std::fflush(stdout);
+    }
+    if (!serial && !tcp) {
+        p.showHelp(1);
+    }
+    return app.exec();
+}
