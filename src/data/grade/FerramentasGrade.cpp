@@ -7,7 +7,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -293,8 +294,12 @@ ResultadoExportacao ExportaTxt(GradeDados& g, QString& vgNomeTxt, QWidget* janel
     if (!rs || !rs->IsOpen() || rs->Vazio())
         return r;
     QString sugestao = vgNomeTxt;
-    if (sugestao.isEmpty())
-        sugestao = QCoreApplication::applicationDirPath();
+    // The program folder is read-only here: the first export goes to the documents folder.
+    if (sugestao.isEmpty()) {
+        sugestao = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (sugestao.isEmpty())
+            sugestao = QDir::homePath();
+    }
     QString arquivo;
     if (g_escolhaTxt) {
         arquivo = g_escolhaTxt(janela, sugestao);

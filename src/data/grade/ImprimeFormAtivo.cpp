@@ -84,11 +84,9 @@ ResultadoImpressao ImprimeFormAtivo(const JanelaImpressao& j)
             gauge.vgTituloOrigem = j.vgTitulo;
             gauge.aoMudarSituacao = j.aoMudarSituacao;
             gauge.setWindowTitle(j.vgTitulo);
-            const ResultadoListagem l = ImprimeListagem(*j.grade, j.vgTitulo, &gauge);
-            gauge.aoMudarSituacao = {};
-            if (j.aoMudarSituacao)
-                j.aoMudarSituacao(1);
-            r = l.impresso ? ResultadoImpressao::Impresso : ResultadoImpressao::NadaImpresso;
+            gauge.MostraGauge(1);
+            const ResultadoListagem* l = gauge.ultimaListagem();
+            r = l && l->impresso ? ResultadoImpressao::Impresso : ResultadoImpressao::NadaImpresso;
         }
         break;
     default:

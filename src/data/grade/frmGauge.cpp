@@ -47,8 +47,9 @@ void frmGauge::MostraGauge(int vgParaQue)
     situacao(5);
     if (vgParaQue != 0) {
         lstTot->clear();
+        ultima_ = std::make_shared<ResultadoListagem>();
         if (vgFrmOrigem)
-            ImprimeListagem(*vgFrmOrigem, vgTituloOrigem, this);
+            *ultima_ = ImprimeListagem(*vgFrmOrigem, vgTituloOrigem, this);
         situacao(1);
         return;
     }

@@ -7,12 +7,14 @@
 #include <QDialog>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class QListWidget;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QPrinter;
+struct ResultadoListagem;
 
 class frmGauge : public QDialog, public Progresso
 {
@@ -30,6 +32,8 @@ public:
 
     // 0: progress with cancel, shown over the main window. 1: prints the grid listing.
     void MostraGauge(int vgParaQue);
+    // What the last print mode did (nothing printed while the listing never ran).
+    const ResultadoListagem* ultimaListagem() { return ultima_.get(); }
 
     void defineProgresso(int percentual) override;
     bool cancelado() const override { return vgQuerCancelar; }
@@ -46,4 +50,5 @@ protected:
 
 private:
     void situacao(int s);
+    std::shared_ptr<ResultadoListagem> ultima_;
 };

@@ -293,3 +293,24 @@ TEST_F(GradeFerramentas, RodaDoMouseRolaAGrade)
     EXPECT_EQ(grade.verticalScrollBar()->value(), 9);
     RemoveRodaMouse(grade.viewport());
 }
+
+TEST_F(GradeFerramentas, AdaptadorDaTabelaSegueASelecaoDoUsuario)
+{
+    insereVarias(10);
+    abre();
+    QItemSelectionModel* sm = grade.selectionModel();
+    sm->select(QItemSelection(grade.model()->index(0, 2), grade.model()->index(9, 3)), QItemSelectionModel::Select);
+    EXPECT_EQ(grade.SelStartCol(), 2);
+    EXPECT_EQ(grade.SelEndCol(), 3);
+    EXPECT_EQ(ColunasSelecionadas(grade), 2);
+    grade.clearSelection();
+    EXPECT_EQ(grade.SelStartCol(), -1);
+
+    // Choosing a row moves the window's recordset; reading other rows does not.
+    grade.setCurrentIndex(grade.model()->index(6, 1));
+    EXPECT_EQ(rs.Valor(QStringLiteral("CODIGO")).toInt(), 7);
+    EXPECT_EQ(grade.model()->index(2, 0).data().toInt(), 3);
+    EXPECT_EQ(rs.Valor(QStringLiteral("CODIGO")).toInt(), 7);
+    grade.DefineTitulo(1, QStringLiteral("Cliente"));
+    EXPECT_EQ(grade.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Cliente"));
+}

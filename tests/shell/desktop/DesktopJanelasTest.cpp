@@ -4,6 +4,7 @@
 #include "CMdiBackground.h"
 #include "Captura.h"
 
+#include <QDialog>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPrinter>
@@ -186,14 +187,46 @@ TEST(DesktopImpressao, EscolhaInstaladaEPdfSemImpressora)
     InstalaEscolhaImpressora({});
 }
 
-TEST(DesktopImpressao, CancelarAConfiguracaoNaoTocaNosRelatorios)
+namespace {
+
+// A report window as the printer set-up sees it: characteristic 7 and a CnfPrint slot.
+class JanelaRelatorio : public QWidget
 {
-    QWidget relatorio;
-    relatorio.setProperty("vgCaracteristica", 7);
-    QPrinter impressora;
-    QTimer::singleShot(200, [] {
-        if (QWidget* d = QApplication::activeModalWidget())
-            d->close();
+    Q_OBJECT
+public:
+    JanelaRelatorio() { setProperty("vgCaracteristica", 7); }
+    int configuracoes = 0;
+public slots:
+    void CnfPrint() { ++configuracoes; }
+};
+
+void RespondeDialogo(bool aceita)
+{
+    QTimer::singleShot(200, [aceita] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            aceita ? d->accept() : d->reject();
     });
-    EXPECT_FALSE(ConfiguraImpressora(nullptr, impressora));
 }
+
+} // namespace
+
+TEST(DesktopImpressao, ConfiguracaoAvisaOsRelatoriosSoQuandoConfirmada)
+{
+    JanelaRelatorio relatorio;
+    QWidget outra;
+    outra.setProperty("vgCaracteristica", 1);
+    QTemporaryDir dir;
+    QPrinter impressora;
+    impressora.setOutputFormat(QPrinter::PdfFormat);
+    impressora.setOutputFileName(dir.filePath(QStringLiteral("x.pdf")));
+
+    RespondeDialogo(false);
+    EXPECT_FALSE(ConfiguraImpressora(nullptr, impressora));
+    EXPECT_EQ(relatorio.configuracoes, 0);
+
+    RespondeDialogo(true);
+    EXPECT_TRUE(ConfiguraImpressora(nullptr, impressora));
+    EXPECT_EQ(relatorio.configuracoes, 1);
+}
+
+#include "DesktopJanelasTest.moc"
