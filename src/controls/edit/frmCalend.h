@@ -67,6 +67,7 @@ public:
     void MostraBusca(const QString& busca);
     void EscondeBusca();
     void alturaPorLinhas(int n, int largura);
+    void desligaDono() { m_dono = nullptr; } // the owner is going away
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -160,7 +160,7 @@ gMask::~gMask()
     if (controleDono() == this)
         defineControleDono(nullptr);
     if (m_calend) {
-        m_calend->blockSignals(true);
+        m_calend->desligaDono();
         delete m_calend;
     }
     if (m_calcAberto && frmCalc::existente())
@@ -725,6 +725,13 @@ void gMask::setValue(const QVariant& v)
         m_atualizando = true;
         aplicaTextoCaixas(SelecionaItem(v));
         m_atualizando = antes;
+        notifica("Value");
+        return;
+    }
+    const bool nulo = !v.isValid() || v.isNull();
+    if (nulo && (m_tipo == TipoDeCampo::Character || m_tipo == TipoDeCampo::Memo || m_tipo == TipoDeCampo::Numeric ||
+                 m_tipo == TipoDeCampo::Date)) {
+        aplicaTextoCaixas(QString()); // Null shows as an empty box
         notifica("Value");
         return;
     }

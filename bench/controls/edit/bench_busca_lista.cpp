@@ -1,0 +1,107 @@
+// Keystroke-to-display latency of the incremental search of a gMask lookup list over a
+// 100,000-row Firebird table with an index on the searched column. Goal: under 20 ms.
+#include "FonteLista.h"
+#include "gMask.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+QString Nome(QRandomGenerator& g)
+{
+    static const char* silabas[] = {"ba", "be", "bi", "bo", "ca", "ce", "da", "de", "fa", "fe", "ga", "jo", "la", "le",
+                                    "li", "lu", "ma", "me", "mi", "na", "no", "pa", "pe", "ra", "re", "ri", "sa", "se",
+                                    "ta", "te", "va", "vi", "za"};
+    QString n;
+    const int k = 2 + int(g.bounded(3));
+    for (int i = 0; i < k; ++i)
+        n += QString::fromLatin1(silabas[g.bounded(int(std::size(silabas)))]);
+    n[0] = n[0].toUpper();
+    return n + QLatin1Char(' ') + QString::number(g.bounded(100000));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int linhas = argc > 1 ? std::atoi(argv[1]) : 100000;
+
+    QTemporaryDir dir;
+    const QString arquivo = dir.filePath(QStringLiteral("busca.fdb"));
+    QProcess isql;
+    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-q")});
+    isql.waitForStarted();
+    isql.write(QStringLiteral("create database '%1' default character set WIN1252;\n").arg(arquivo).toUtf8());
+    isql.closeWriteChannel();
+    isql.waitForFinished(60000);
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("bench"));
+    db.setDatabaseName(arquivo);
+    db.setUserName(QStringLiteral("SYSDBA"));
+    db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=WIN1252"));
+    if (!db.open()) {
+        std::fprintf(stderr, "cannot open: %s\n", qPrintable(db.lastError().text()));
+        return 1;
+    }
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("CREATE TABLE CLIENTES (CODIGO INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60), ATIVO SMALLINT)"));
+    QElapsedTimer t;
+    t.start();
+    db.transaction();
+    q.prepare(QStringLiteral("INSERT INTO CLIENTES (CODIGO, NOME, ATIVO) VALUES (?, ?, ?)"));
+    QRandomGenerator g(42);
+    for (int i = 1; i <= linhas; ++i) {
+        q.addBindValue(i);
+        q.addBindValue(Nome(g));
+        q.addBindValue(i % 10 == 0 ? 0 : 1);
+        q.exec();
+    }
+    db.commit();
+    q.exec(QStringLiteral("CREATE INDEX IX_CLIENTES_NOME ON CLIENTES (NOME)"));
+    std::printf("fill: %d rows in %lld ms\n", linhas, static_cast<long long>(t.elapsed()));
+
+    auto fonte = std::make_shared<FonteListaSql>(db, QStringLiteral("SELECT CODIGO, NOME FROM CLIENTES WHERE ATIVO = ?"),
+                                                 QVariantList{1}, QStringLiteral("NOME"));
+    QWidget w;
+    auto* m = new gMask(&w);
+    m->setBoundColumn(QStringLiteral("CODIGO"));
+    m->setRecordSource(fonte);
+    m->setListFields(QStringLiteral("NOME|CODIGO"));
+    w.resize(300, 60);
+    w.show();
+    m->setFocus();
+    QWidget* caixa = m->caixa(m->caixaAtiva());
+
+    std::vector<double> ms;
+    const QString letras = QStringLiteral("bcdfjlmnprstvaeiouz");
+    for (int palavra = 0; palavra < 200; ++palavra) {
+        QTest::keyClick(caixa, Qt::Key_Home); // ends the search word
+        const int n = 1 + int(g.bounded(4));
+        for (int i = 0; i < n; ++i) {
+            const QChar c = letras.at(g.bounded(int(letras.size())));
+            QElapsedTimer k;
+            k.start();
+            QTest::keyClick(caixa, c.toLatin1());
+            QApplication::processEvents();
+            ms.push_back(k.nsecsElapsed() / 1e6);
+        }
+    }
+    std::sort(ms.begin(), ms.end());
+    auto pct = [&](double p) { return ms[std::min(ms.size() - 1, size_t(p * ms.size()))]; };
+    std::printf("incremental search, %zu keystrokes: median %.2f ms, p95 %.2f ms, max %.2f ms (goal < 20 ms)\n",
+                ms.size(), pct(0.5), pct(0.95), ms.back());
+    return 0;
+}
