@@ -26,8 +26,12 @@ static const QString& literaisNumericos()
 
 QString MascaraData(const QString& modelo)
 {
-    if (!modelo.contains(QLatin1Char('9')))
-        return modelo.isEmpty() ? QStringLiteral("dd/mm/yy") : modelo;
+    if (!modelo.contains(QLatin1Char('9'))) {
+        // with no mask a date is written in the regional order, so it reads back as written
+        if (modelo.isEmpty())
+            return regional().diaPrimeiro ? QStringLiteral("dd/mm/yy") : QStringLiteral("mm/dd/yy");
+        return modelo;
+    }
     QString ordem;
     if (modelo.contains(QLatin1Char(':')))
         ordem = QStringLiteral("hms");

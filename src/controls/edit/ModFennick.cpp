@@ -156,14 +156,15 @@ static QString FormatoQt(const QString& f)
 
 QString FormataData(const QDateTime& data, const QString& formato)
 {
-    QString r = QLocale().toString(data, FormatoQt(formato));
-    // "mmm" shows the month abbreviation with only its first letter upper case
-    if (formato.contains(QLatin1String("mmm"), Qt::CaseInsensitive)) {
-        const QString nome = QLocale().monthName(data.date().month(), QLocale::ShortFormat);
-        QString bonito = nome.left(1).toUpper() + nome.mid(1).toLower();
-        r.replace(nome, bonito);
+    QString f = FormatoQt(formato);
+    // "mmm": the month's three-letter abbreviation, first letter upper case
+    const int p = f.indexOf(QLatin1String("MMM"));
+    if (p >= 0 && !f.mid(p).startsWith(QLatin1String("MMMM"))) {
+        QString nome = QLocale().monthName(data.date().month(), QLocale::ShortFormat).remove(QLatin1Char('.')).left(3);
+        nome = nome.left(1).toUpper() + nome.mid(1).toLower();
+        f.replace(p, 3, QLatin1Char('\'') + nome + QLatin1Char('\''));
     }
-    return r;
+    return QLocale().toString(data, f);
 }
 
 QString FormataData(const QString& texto, const QString& formato)

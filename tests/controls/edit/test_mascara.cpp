@@ -61,7 +61,7 @@ TEST(MascaraData, OrdemDoDiaMesEHoras)
         {true, "99/99/9999", "dd/mm/yyyy"}, {false, "99/99/9999", "mm/dd/yyyy"},
         {true, "99/99/99", "dd/mm/yy"}, {false, "99/99/99", "mm/dd/yy"},
         {true, "99:99", "hh:mm"}, {false, "99:99:99", "hh:mm:ss"},
-        {true, "", "dd/mm/yy"}, {true, "dd/mm/yyyy", "dd/mm/yyyy"},
+        {true, "", "dd/mm/yy"}, {false, "", "mm/dd/yy"}, {true, "dd/mm/yyyy", "dd/mm/yyyy"},
         {true, "99/99/9999 99", "dd/mm/yyyy 99"},
     };
     for (const Caso& c : casos) {

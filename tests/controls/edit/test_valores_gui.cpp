@@ -1,0 +1,87 @@
+// Value and Text of each data type on a control, under day-first and month-first settings.
+#include "RegionalFixo.h"
+#include "gMask.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CasoValor {
+    bool diaPrimeiro;
+    const char* sep;
+    int tipo;
+    const char* mask;
+    QVariant valor;      // written through Value
+    const char* texto;   // shown afterwards
+    QVariant lido;       // Value read back (invalid: Null)
+};
+
+class ValorTabela : public ::testing::TestWithParam<CasoValor> {};
+
+TEST_P(ValorTabela, EscreveMostraELe)
+{
+    const CasoValor& c = GetParam();
+    RegionalFixo r(c.diaPrimeiro, QString::fromUtf8(c.sep));
+    gMask m;
+    m.setDataType(c.tipo);
+    m.setMask(QString::fromUtf8(c.mask));
+    m.setValue(c.valor);
+    EXPECT_EQ(m.Text(), QString::fromUtf8(c.texto)) << c.tipo << " " << c.mask;
+    const QVariant lido = m.Value();
+    if (!c.lido.isValid())
+        EXPECT_FALSE(lido.isValid()) << c.tipo << " " << c.mask;
+    else if (c.lido.metaType().id() == QMetaType::Double)
+        EXPECT_DOUBLE_EQ(lido.toDouble(), c.lido.toDouble()) << c.tipo << " " << c.mask;
+    else if (c.lido.metaType().id() == QMetaType::QDate)
+        EXPECT_EQ(lido.toDate(), c.lido.toDate()) << c.tipo << " " << c.mask;
+    else
+        EXPECT_EQ(lido.toString(), c.lido.toString()) << c.tipo << " " << c.mask;
+}
+
+const QDate marco5(2024, 3, 5);
+
+INSTANTIATE_TEST_SUITE_P(Tipos, ValorTabela, ::testing::Values(
+    // Character and Memo
+    CasoValor{true, ",", 0, "", QStringLiteral("abc"), "abc", QStringLiteral("abc")},
+    CasoValor{true, ",", 0, "99/99", QStringLiteral("1234"), "12/34", QStringLiteral("12/34")},
+    CasoValor{true, ",", 0, "", QVariant(), "", QString()},
+    CasoValor{true, ",", 4, "", QStringLiteral("a\nb"), "a\nb", QStringLiteral("a\nb")},
+    // Numeric under both separators, with rounding and the overflow marker
+    CasoValor{true, ",", 1, "9.999,99", 1234.5, "1.234,50", 1234.5},
+    CasoValor{false, ".", 1, "9.999,99", 1234.5, "1,234.50", 1234.5},
+    CasoValor{true, ",", 1, "999,99", 12.345, "12,35", 12.35},
+    CasoValor{true, ",", 1, "999,99", 1234, "###,##", 0.0},
+    CasoValor{true, ",", 1, "999,99", QVariant(), "", 0.0},
+    CasoValor{false, ".", 1, "99,9999", 0.00015, "0.0002", 0.0002},
+    // Date in both orders
+    CasoValor{true, ",", 2, "99/99/9999", marco5, "05/03/2024", marco5},
+    CasoValor{false, ".", 2, "99/99/9999", marco5, "03/05/2024", marco5},
+    CasoValor{true, ",", 2, "", marco5, "05/03/24", marco5},
+    CasoValor{false, ".", 2, "", marco5, "03/05/24", marco5},
+    CasoValor{true, ",", 2, "dd/mmm/yyyy", marco5, "05/Mar/2024", marco5},
+    CasoValor{true, ",", 2, "99/99/9999", QStringLiteral("05/03/2024"), "05/03/2024", marco5},
+    CasoValor{true, ",", 2, "99/99/9999", QVariant(), "", QVariant()},
+    // Spinner: the position of the bars
+    CasoValor{true, ",", 3, "", 12, "12", 12.0},
+    // Boolean and Option
+    CasoValor{true, ",", 5, "", true, "", true},
+    CasoValor{true, ",", 5, "", 0, "", false},
+    CasoValor{true, ",", 6, "", 2, "", 2}));
+
+TEST(ValorLista, ListaDoHospedeiroNumerica)
+{
+    RegionalFixo r(true, QStringLiteral(","));
+    gMask m;
+    m.setDataType(1);
+    m.setListFields(QStringLiteral("Zero|Um|Dois"));
+    m.setValue(2);
+    EXPECT_EQ(m.Text(), QStringLiteral("Dois"));
+    EXPECT_EQ(m.Value().toInt(), 2);
+    m.setValue(5); // beyond the list: nothing changes
+    EXPECT_EQ(m.Text(), QStringLiteral("Dois"));
+    m.setListIndex(-1);
+    EXPECT_EQ(m.Value().toInt(), -1);
+}
+
+} // namespace
