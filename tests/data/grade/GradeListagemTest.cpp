@@ -153,19 +153,45 @@ TEST_F(GradeListagem, PdfComPaginasCabecalhosELinhaFinal)
     EXPECT_TRUE(plano.contains(QStringLiteral(" 249 Cliente 249 373,5\n")));
     EXPECT_TRUE(plano.contains(QStringLiteral(" Código Nome Valor\n")));
     EXPECT_TRUE(plano.trimmed().endsWith(QStringLiteral("* * * Listados 250 registros"))) << qPrintable(t.right(300));
-    // Rows per page are the same on every full page.
-    const int porPagina = int((r.registros + 2 + r.paginas - 1) / r.paginas);
-    EXPECT_GT(porPagina, 40);
+    // Every row once, in order; every page but the last equally full; the page count is
+    // what that capacity gives for the rows and the two closing lines.
+    const QStringList paginas = t.split(u'\f', Qt::SkipEmptyParts);
+    const QRegularExpression linha(QStringLiteral("Cliente (\\d+)"));
+    QList<int> porPagina;
+    int esperado = 1;
+    for (const QString& pg : paginas) {
+        if (!pg.contains(QStringLiteral("Página")))
+            continue;
+        int n = 0;
+        for (auto it = linha.globalMatch(pg); it.hasNext();) {
+            EXPECT_EQ(it.next().captured(1).toInt(), esperado++);
+            ++n;
+        }
+        porPagina << n;
+    }
+    EXPECT_EQ(esperado, 251);
+    ASSERT_EQ(porPagina.size(), r.paginas);
+    const int capacidade = porPagina.first();
+    EXPECT_GT(capacidade, 40);
+    for (int i = 0; i + 1 < porPagina.size(); ++i)
+        EXPECT_EQ(porPagina[i], capacidade) << i;
+    EXPECT_EQ(r.paginas, (250 + 2 + capacidade - 1) / capacidade);
 }
 
 TEST_F(GradeListagem, CabecalhoLargoSaiDeitado)
 {
     insereVarias(5);
-    abre(QStringLiteral("SELECT * FROM CLIENTES"), SoNome(120));
-    const ResultadoListagem r = imprime();
-    ASSERT_TRUE(r.impresso);
-    EXPECT_TRUE(deitado());
-    EXPECT_EQ(r.paginas, 1);
+    // Through the whole print command: the orientation is set before the printer is chosen.
+    struct Caso { int tamanho; bool deitado; };
+    const Caso casos[] = {{109, false}, {110, true}, {120, true}};
+    for (const Caso& c : casos) {
+        abre(QStringLiteral("SELECT * FROM CLIENTES"), SoNome(c.tamanho));
+        const ResultadoListagem r = ImprimeListagem(grade, QStringLiteral("Clientes"), nullptr);
+        ASSERT_TRUE(r.impresso) << c.tamanho;
+        EXPECT_EQ(deitado(), c.deitado) << c.tamanho;
+        EXPECT_EQ(r.paginas, 1);
+        EXPECT_EQ(r.registros, 5);
+    }
 }
 
 TEST_F(GradeListagem, LinhasSelecionadasNaOrdemDaSelecao)
