@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <chrono>
+#include <thread>
 
 void Bombeia()
 {
@@ -20,7 +22,7 @@ FimEspera EsperaLink(int limiteMs, const std::function<bool()>& pronto, Transpor
             return FimEspera::Abortado;
         if (pronto && pronto())
             return FimEspera::Pronto;
-        if (relogio.elapsed() >= limiteMs)
+        if (relogio.nsecsElapsed() >= qint64(limiteMs) * 1000000)
             return FimEspera::Tempo;
         return std::nullopt;
     };
@@ -42,7 +44,15 @@ FimEspera EsperaLink(int limiteMs, const std::function<bool()>& pronto, Transpor
     QTimer prazo;
     prazo.setSingleShot(true);
     prazo.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&prazo, &QTimer::timeout, &laco, verifica);
+    QObject::connect(&prazo, &QTimer::timeout, &laco, [&] {
+        verifica();
+        // A timer may fire a little early: wait out the rest, not a whole poll.
+        if (laco.isRunning()) {
+            const qint64 resta = qint64(limiteMs) * 1000000 - relogio.nsecsElapsed();
+            if (resta > 0)
+                prazo.start(int((resta + 999999) / 1000000));
+        }
+    });
     QMetaObject::Connection c;
     if (fonte && fonte->sinalizaChegada())
         c = QObject::connect(fonte, &Transporte::chegou, &laco, verifica, Qt::QueuedConnection);
@@ -57,5 +67,13 @@ void PausaLink(int ms)
 {
     if (ms <= 0)
         return;
-    EsperaLink(ms, {}, nullptr, 10);
+    QElapsedTimer relogio;
+    relogio.start();
+    // The event loop runs for all but the last millisecond, which is slept exactly: the
+    // loop's timers wake late by a fraction of a millisecond, on every pause.
+    if (ms >= 2 && EsperaLink(ms - 1, {}, nullptr, 10) == FimEspera::Abortado)
+        return;
+    const qint64 resta = qint64(ms) * 1000000 - relogio.nsecsElapsed();
+    if (resta > 0)
+        std::this_thread::sleep_for(std::chrono::nanoseconds(resta));
 }

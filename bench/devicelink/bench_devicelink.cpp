@@ -1,0 +1,113 @@
+// Timed runs of the device link against the simulator; prints its figures.
+//  - transactions per second over loopback TCP (both framings) and over a pty;
+//  - the link's own time per transaction beyond the prescribed pauses and the wire;
+//  - CPU used while waiting for an answer that never comes.
+#include "Simuladores.h"
+#include "modComm.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+double cpuSegundos()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct PortaUnica : CatalogoPortas {
+    QString c;
+    QString nomePorta(int) const override { return c; }
+    QList<int> portasProcura() const override { return {1}; }
+};
+
+// Runs n reads of 10 registers; returns ms per transaction.
+double mede(int n, int* falhas)
+{
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < n; ++i)
+        if (ComandoModBus(nullptr, 1, 3, 0, 10).falhou())
+            ++*falhas;
+    return double(t.nsecsElapsed()) / 1e6 / n;
+}
+
+void relata(const char* meio, int n, double ms, double pausasMs, int falhas)
+{
+    std::printf("%-22s %6d transactions  %8.1f /s  %7.3f ms each  own time beyond pauses %6.3f ms  failures %d\n", meio,
+                n, 1000.0 / ms, ms, ms - pausasMs, falhas);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int n = argc > 1 ? std::atoi(argv[1]) : 2000;
+    ContextoLink& l = Link();
+    l.servicos.pastaLogs = [] { return QStringLiteral("/nonexistent-quelmar-bench"); };  // unlogged, as without a log folder
+    DispositivoSimulado dev(0, 1);
+
+    for (bool rtu : {false, true}) {
+        SimuladorTcp sim(&dev, rtu ? SimuladorTcp::RtuTcp : SimuladorTcp::ModbusTcp);
+        sim.escuta();
+        l.vgMeio = QStringLiteral("T");
+        l.vgIP = QStringLiteral("127.0.0.1");
+        l.vgPorta = sim.porta();
+        l.vgTcpDireto = rtu;
+        int falhas = 0;
+        mede(10, &falhas);  // connect first
+        falhas = 0;
+        const double ms = mede(n, &falhas);
+        // Prescribed: 1 ms after each send, 10 ms more with RTU framing.
+        relata(rtu ? "RTU over TCP" : "ModBus TCP", n, ms, rtu ? 11.0 : 1.0, falhas);
+        l.Wsk().fecha();
+    }
+
+    {
+        ParPty par;
+        if (par.pronto()) {
+            SimuladorSerial sim(&dev);
+            sim.abre(par.lado(1));
+            auto p = std::make_shared<PortaUnica>();
+            p->c = par.lado(0);
+            l.servicos.portas = p;
+            l.vgMeio = QStringLiteral("S");
+            l.vgPortaSerial = 1;
+            AbrePorta();
+            int falhas = 0;
+            const int ns = std::max(20, n / 50);
+            const double ms = mede(ns, &falhas);
+            // Prescribed: 10 ms before and 50 ms after each send (RS-485 turn-around).
+            relata("serial (pty)", ns, ms, 60.0, falhas);
+            FechaPorta();
+        } else {
+            std::printf("serial (pty): socat not available\n");
+        }
+    }
+
+    {
+        SimuladorTcp sim(&dev, SimuladorTcp::ModbusTcp);
+        sim.escuta();
+        l.vgMeio = QStringLiteral("T");
+        l.vgPorta = sim.porta();
+        l.vgTcpDireto = false;
+        ComandoModBus(nullptr, 1, 3, 0, 1);
+        dev.falhas.silencio = true;
+        QTimer::singleShot(2000, [] { Link().defineAbortar(true); });
+        const double c0 = cpuSegundos();
+        QElapsedTimer t;
+        t.start();
+        ComandoModBus(nullptr, 1, 3, 0, 1);
+        const double cpu = cpuSegundos() - c0;
+        std::printf("waiting for an answer  %.2f s wall, %.3f s CPU: %.2f %% of one core\n", t.elapsed() / 1000.0, cpu,
+                    100.0 * cpu / (t.elapsed() / 1000.0));
+        l.defineAbortar(false);
+    }
+    return 0;
+}
