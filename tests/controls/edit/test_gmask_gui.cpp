@@ -542,3 +542,65 @@ TEST(Layout, CaptionLampadaEBotao)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GMaskGui, FecharPorForaOuPeloBrowseVisibleDaUmEventoSo)
+{
+    Janela j(0, QString());
+    j.m->setListFields(QStringLiteral("Um|Dois|Tres"));
+    Contador c;
+    c.liga(j.m);
+    j.m->PressionaBotao();
+    frmCalend* lst = j.m->janelaLista();
+    ASSERT_TRUE(lst && lst->isVisible());
+    QTest::mouseClick(lst, Qt::LeftButton, {}, lst->mapFromGlobal(j.antes->mapToGlobal(QPoint(3, 3))));
+    EXPECT_FALSE(lst->isVisible());
+    EXPECT_EQ(c.abre, 1);
+    EXPECT_EQ(c.fecha, 1);
+    EXPECT_TRUE(j.m->Text().isEmpty());
+
+    j.m->PressionaBotao();
+    ASSERT_TRUE(lst->isVisible());
+    j.m->setBrowseVisible(2);
+    EXPECT_FALSE(lst->isVisible());
+    EXPECT_EQ(c.fecha, 2);
+
+    Janela n(1, QStringLiteral("999,99"));
+    n.m->setBrowseVisible(1);
+    Contador cn;
+    cn.liga(n.m);
+    QTest::keyClick(n.caixa(), Qt::Key_F4);
+    frmCalc* calc = frmCalc::existente();
+    ASSERT_TRUE(calc && calc->isVisible());
+    n.m->setBrowseVisible(0);
+    EXPECT_FALSE(calc->isVisible());
+    EXPECT_EQ(cn.abre, 1);
+    EXPECT_EQ(cn.fecha, 1);
+}
+
+TEST_F(GMaskGui, NavegacaoSoNaoAbreNemAvisa)
+{
+    Janela j(2, QStringLiteral("99/99/9999"));
+    j.m->setBrowseVisible(1);
+    j.m->setWhatsThisHelpID(-1);
+    Contador c;
+    c.liga(j.m);
+    QTest::mouseClick(j.m->botao(), Qt::LeftButton);
+    QTest::keyClick(j.caixa(), Qt::Key_F4);
+    EXPECT_EQ(c.botao, 0);
+    EXPECT_EQ(c.abre, 0);
+    EXPECT_FALSE(j.m->janelaLista() && j.m->janelaLista()->isVisible());
+}
+
+TEST_F(GMaskGui, DesabilitadoPassaOFoco)
+{
+    Janela j(0, QString());
+    j.m->setEnabledControle(false);
+    j.antes->setFocus();
+    QTest::keyClick(j.antes, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_FALSE(j.m->caixa(0)->hasFocus());
+}
+
+} // namespace
