@@ -2,6 +2,7 @@
 
 #include "Caminhos.h"
 #include "Dialogos.h"
+#include "EquipBanco.h"
 #include "Globais.h"
 #include "Relogio.h"
 #include "Textos.h"
@@ -84,6 +85,7 @@ ContextoLink::ContextoLink()
         return modGeral::vgSepDecimal.isEmpty() ? QLocale().decimalPoint().at(0) : modGeral::vgSepDecimal.at(0);
     };
     servicos.portas = std::make_shared<CatalogoPortasSistema>();
+    servicos.equip = std::make_shared<ConsultaEquipBanco>();
 }
 
 ContextoLink::~ContextoLink() = default;
