@@ -139,6 +139,11 @@ frmCalend::frmCalend(gMask* dono) : QWidget(nullptr, Qt::Popup | Qt::FramelessWi
     p.setColor(QPalette::WindowText, palette().color(QPalette::HighlightedText));
     m_txtSele->setPalette(p);
     m_txtSele->hide();
+    m_labMouse = new QLabel(this);
+    m_labMouse->setCursor(Qt::SizeHorCursor);
+    m_labMouse->setFixedWidth(4);
+    m_labMouse->installEventFilter(this);
+    m_labMouse->hide();
     connect(m_grade, &QTableView::clicked, this, [this](const QModelIndex& i) {
         if (i.isValid()) {
             m_grade->selectRow(i.row());
@@ -377,10 +382,23 @@ void frmCalend::alturaPorLinhas(int n, int largura)
 
 void frmCalend::resizeEvent(QResizeEvent*)
 {
+    m_labMouse->setVisible(m_modo != 0);
     if (m_modo == 0)
         return;
+    if (width() < 30) {
+        resize(30, height());
+        return;
+    }
     m_grade->setGeometry(0, 0, width(), height());
     m_lista->setGeometry(0, 0, width(), height());
+    m_labMouse->setGeometry(width() - m_labMouse->width() - 2, 0, m_labMouse->width(), height());
+    m_labMouse->raise();
+}
+
+void frmCalend::showEvent(QShowEvent* e)
+{
+    m_larguraMinima = width(); // the list can be widened, never made narrower than it opened
+    QWidget::showEvent(e);
 }
 
 void frmCalend::PegaSelecao(bool DescarregaCt)
@@ -443,6 +461,26 @@ void frmCalend::MostraBusca(const QString& busca)
 
 bool frmCalend::eventFilter(QObject* o, QEvent* e)
 {
+    if (o == m_labMouse && m_modo != 0) {
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (e->type() == QEvent::MouseButtonPress) {
+            m_arrastando = true;
+            m_xInicio = int(m->globalPosition().x());
+            m_larguraInicio = width();
+            return true;
+        }
+        if (e->type() == QEvent::MouseMove && m_arrastando) {
+            const int nova = m_larguraInicio + int(m->globalPosition().x()) - m_xInicio;
+            if (nova > m_larguraMinima)
+                resize(nova, height());
+            return true;
+        }
+        if (e->type() == QEvent::MouseButtonRelease && m_arrastando) {
+            m_arrastando = false;
+            AcertaTmCol();
+            return true;
+        }
+    }
     if (e->type() != QEvent::KeyPress || !m_dono)
         return QWidget::eventFilter(o, e);
     auto* k = static_cast<QKeyEvent*>(e);

@@ -64,6 +64,7 @@ public:
     QListWidget* lista() const { return m_lista; }
     ModeloLista* modelo() const { return m_modelo; }
     QLabel* realce() const { return m_txtSele; }
+    QLabel* alca() const { return m_labMouse; }
     void MostraBusca(const QString& busca);
     void EscondeBusca();
     void alturaPorLinhas(int n, int largura);
@@ -75,6 +76,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void hideEvent(QHideEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
@@ -91,5 +93,8 @@ private:
     QListWidget* m_lista = nullptr;
     ModeloLista* m_modelo = nullptr;
     QLabel* m_txtSele = nullptr;
+    QLabel* m_labMouse = nullptr; // resize grip of the list
+    bool m_arrastando = false;
+    int m_xInicio = 0, m_larguraInicio = 0, m_larguraMinima = 0;
     bool m_aplicando = false;
 };

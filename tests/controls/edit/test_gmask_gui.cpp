@@ -604,3 +604,34 @@ TEST_F(GMaskGui, DesabilitadoPassaOFoco)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GMaskGui, AlcaAlargaAListaMasNaoEstreita)
+{
+    Janela j(0, QString());
+    j.m->setListFields(QStringLiteral("Um|Dois|Tres"));
+    j.m->PressionaBotao();
+    frmCalend* lst = j.m->janelaLista();
+    ASSERT_TRUE(lst && lst->isVisible());
+    QLabel* alca = lst->alca();
+    ASSERT_TRUE(alca->isVisible());
+    const int largura = lst->width();
+    const QPoint p = alca->rect().center();
+    QTest::mousePress(alca, Qt::LeftButton, {}, p);
+    QMouseEvent mover(QEvent::MouseMove, QPointF(p + QPoint(40, 0)), alca->mapToGlobal(QPointF(p + QPoint(40, 0))),
+                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(alca, &mover);
+    QTest::mouseRelease(alca, Qt::LeftButton, {}, p + QPoint(40, 0));
+    EXPECT_EQ(lst->width(), largura + 40);
+    QTest::mousePress(alca, Qt::LeftButton, {}, p);
+    QMouseEvent encolher(QEvent::MouseMove, QPointF(p - QPoint(80, 0)), alca->mapToGlobal(QPointF(p - QPoint(80, 0))),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(alca, &encolher);
+    QTest::mouseRelease(alca, Qt::LeftButton, {}, p);
+    EXPECT_EQ(lst->width(), largura + 40);
+    QTest::keyClick(lst->lista(), Qt::Key_Escape);
+    EXPECT_FALSE(lst->isVisible());
+}
+
+} // namespace
