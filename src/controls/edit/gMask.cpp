@@ -1050,11 +1050,8 @@ void gMask::aplicaMotor(int codigo, int tecla, int& retorno)
 
 void gMask::moveFoco(bool proximo)
 {
-    QWidget* alvo = QApplication::focusWidget();
-    if (!alvo || !(alvo == this || isAncestorOf(alvo)))
-        alvo = (m_tipo == TipoDeCampo::Boolean || m_tipo == TipoDeCampo::Option) ? static_cast<QWidget*>(this) : caixa(m_ativa);
-    QKeyEvent tab(QEvent::KeyPress, proximo ? Qt::Key_Tab : Qt::Key_Backtab, proximo ? Qt::NoModifier : Qt::ShiftModifier);
-    QCoreApplication::sendEvent(alvo, &tab);
+    // the focus moves along the host window's tab order, as Tab and Shift+Tab move it
+    focusNextPrevChild(proximo);
 }
 
 void gMask::ProcuraLetra(int Index, int& KeyAscii)
