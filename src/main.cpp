@@ -1,16 +1,23 @@
 // Quelmar: energy metering and supervision.
+#include "Aplicacao.h"
+#include "RegistroJanelas.h"
+
+#include "shell/Textos.h"
+
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quelmar"));
     QApplication::setOrganizationName(QStringLiteral("Quelmar"));
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Quelmar"));
-    w.resize(800, 600);
-    w.show();
+    QApplication::setApplicationVersion(QStringLiteral(QUELMAR_VERSAO));
+    QApplication::setQuitOnLastWindowClosed(false);
+    CarregaTextos(ArquivosDeTexto());
+    RegistraJanelasDosSubsistemas();
+
+    Aplicacao aplicacao;
+    if (!aplicacao.inicia())
+        return 0;
     return app.exec();
 }
