@@ -119,6 +119,7 @@ struct CasoFamilia {
     const char* serieErrada;
     const char* versao;
 };
+void PrintTo(const CasoFamilia& c, std::ostream* os) { *os << "familia " << c.familia; }
 
 class LinkFamilia : public LinkPonte, public ::testing::WithParamInterface<CasoFamilia> {
 protected:

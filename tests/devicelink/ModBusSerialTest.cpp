@@ -4,6 +4,7 @@
 #include "Textos.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTimer>
 
 namespace {
@@ -62,6 +63,7 @@ struct CasoSerial {
     int pedidos;           // requests the device saw
     const char* linhaLog;  // a line the log must hold ("" none)
 };
+void PrintTo(const CasoSerial& c, std::ostream* os) { *os << c.nome; }
 
 FalhasSimulador f(std::function<void(FalhasSimulador&)> ajusta)
 {
@@ -81,8 +83,9 @@ TEST_P(LinkFalhasSerial, ResultadoCodigoELog)
     EXPECT_EQ(r.texto(), c.texto);
     EXPECT_EQ(Link().vgCodErro, c.codigo);
     EXPECT_EQ(dev.pedidos, c.pedidos);
-    if (*c.linhaLog)
+    if (*c.linhaLog) {
         EXPECT_TRUE(linhasLog().contains(QString::fromUtf8(c.linhaLog))) << linhasLog().join('\n').toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -151,6 +154,44 @@ TEST_F(LinkSerial, AbortarDuranteEsperaEFecharAJanelaNaoDeixaPortaAberta)
     EXPECT_EQ(ComandoModBus(&janela, 1, 3, 0, 1).texto(), "-1");
     EXPECT_LT(t.elapsed(), 500);
     EXPECT_FALSE(Link().Serial().aberto());
+}
+
+TEST_F(LinkSerial, ProcuraSemPontesAchaAPortaEConecta)
+{
+    FechaPorta();
+    Link().vgPortaSerial = -1;
+    Link().vgRefSel = "KM4300T";
+    Link().vgSerieSel = "123456";
+    ASSERT_TRUE(Conectar(&janela, true));
+    EXPECT_EQ(Link().vgPortaSerial, 1);
+    EXPECT_FALSE(Link().vgUsaHid);
+    EXPECT_TRUE(janela.historico("stat").contains("Procurando Comm... 1"));
+    EXPECT_EQ(Link().vgVersao, "1.23");
+    EXPECT_TRUE(mensagens.isEmpty());
+}
+
+TEST_F(LinkSerial, FamiliasUmEDoisUsamDoisBitsDeParadaEAsOutrasUm)
+{
+    // A pty carries no timing, so this checks the frames still pass with the settings.
+    for (int familia : {0, 1, 2, 3}) {
+        Link().vgTipoEquip = familia;
+        dev.familia = familia;
+        EXPECT_FALSE(ComandoModBus(&janela, 1, 3, 0, 1).falhou()) << familia;
+    }
+}
+
+TEST_F(LinkSerial, ProgramaSimuladorRespondeComoABiblioteca)
+{
+    sim.fecha();
+    QProcess programa;
+    programa.start(QStringLiteral(QUELMAR_SIMULADOR), {"--serial", par.lado(1), "--familia", "0", "--serie", "654321"});
+    ASSERT_TRUE(programa.waitForStarted(5000));
+    RespostaModBus r;
+    for (int i = 0; i < 20 && (r = ComandoModBus(&janela, 1, 17, 0, 0)).falhou(); ++i)
+        ;  // the program may still be opening its port
+    EXPECT_TRUE(r.dados.startsWith("KM4300T  1.23 654321")) << r.dados.toStdString();
+    programa.terminate();
+    programa.waitForFinished(3000);
 }
 
 TEST_F(LinkSerial, ContadoresRecomecamJuntosDepoisDe9990)

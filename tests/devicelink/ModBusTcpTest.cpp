@@ -53,6 +53,7 @@ struct CasoFalha {
     int codigo;
     const char* linhaLog;  // a line the log must hold ("" none)
 };
+void PrintTo(const CasoFalha& c, std::ostream* os) { *os << c.nome; }
 
 class LinkFalhasTcp : public LinkTeste, public ::testing::WithParamInterface<std::tuple<bool, CasoFalha>> {};
 
@@ -68,8 +69,9 @@ TEST_P(LinkFalhasTcp, ResultadoCodigoELog)
     const auto r = ComandoModBus(&janela, 1, 3, 0, 2);
     EXPECT_EQ(r.texto(), c.texto);
     EXPECT_EQ(Link().vgCodErro, c.codigo);
-    if (*c.linhaLog)
+    if (*c.linhaLog) {
         EXPECT_TRUE(linhasLog().contains(QString::fromUtf8(c.linhaLog))) << linhasLog().join('\n').toStdString();
+    }
 }
 
 FalhasSimulador f(std::function<void(FalhasSimulador&)> ajusta)

@@ -10,6 +10,7 @@ struct CasoPedido {
     bool fabricante16;
     const char* rtu;  // whole RTU frame, hex
 };
+void PrintTo(const CasoPedido& c, std::ostream* os) { *os << c.nome; }
 
 class LinkQuadroPedido : public ::testing::TestWithParam<CasoPedido> {};
 
@@ -151,8 +152,9 @@ TEST_F(LinkServicos, MostraDataHoraRecusaDatasAntigasOuInvalidas)
         QString t = QString::fromLatin1(c.entrada);
         MostraDataHora(&janela, t);
         EXPECT_EQ(janela.Painel("dhc"), c.painel) << c.entrada;
-        if (QByteArray(c.painel).startsWith("--"))
+        if (QByteArray(c.painel).startsWith("--")) {
             EXPECT_EQ(t, "--/--/---- --:--");
+        }
     }
 }
 

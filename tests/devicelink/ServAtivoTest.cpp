@@ -48,6 +48,7 @@ struct CasoResposta {
     int resultado;
     const char* dados;
 };
+void PrintTo(const CasoResposta& c, std::ostream* os) { *os << c.nome; }
 
 class LinkRespostasServAtivo : public LinkServAtivoFalso, public ::testing::WithParamInterface<CasoResposta> {};
 
@@ -111,14 +112,15 @@ TEST_F(LinkServAtivoFalso, AkDaEnderecoEIdGravadoComoParametro)
 
 TEST_F(LinkServAtivoFalso, IdHostilNaoChegaAoBanco)
 {
-    for (const QByteArray id : {QByteArray("X' OR '1'='1"), QByteArray("A\x01" "B"), QByteArray(40, 'N')}) {
+    for (const QByteArray& id : {QByteArray("X' OR '1'='1"), QByteArray("A\x01" "B"), QByteArray(40, 'N')}) {
         equip->gravados.clear();
         servidor.resposta = [id](const QString&, const QByteArray&) { return "@AK001" + id; };
         EXPECT_EQ(comando("KM4300T", ""), 1);
-        if (id.contains('\''))  // printable: taken, and it goes to the database as a bound value
+        if (id.contains('\'')) {  // printable: taken, and it goes to the database as a bound value
             EXPECT_EQ(equip->gravados.value(0).second, QString::fromLatin1(id));
-        else
+        } else {
             EXPECT_TRUE(equip->gravados.isEmpty()) << id.toStdString();
+        }
     }
 }
 
@@ -183,6 +185,7 @@ struct CasoSessao {
     int mensagem;  // 0: none
     const char* painel;
 };
+void PrintTo(const CasoSessao& c, std::ostream* os) { *os << c.nome; }
 
 class LinkSessaoServAtivo : public LinkServAtivoFalso, public ::testing::WithParamInterface<CasoSessao> {};
 
@@ -202,8 +205,9 @@ TEST_P(LinkSessaoServAtivo, FalhaDaSessaoDa503OuNada)
     } else {
         EXPECT_TRUE(mensagens.isEmpty());
     }
-    if (*c.painel)
+    if (*c.painel) {
         EXPECT_EQ(janela.Painel("stat"), QString::fromUtf8(c.painel));
+    }
     // Quiet: the same outcome without a message box.
     mensagens.clear();
     ComandoModBus(&janela, 1, 3, 0, 1, {}, true);

@@ -233,7 +233,9 @@ long BackendHidFalso::abre(int i, const QList<IdUsb>& ids)
     if (!relogio_.isValid())
         relogio_.start();
     const long h = ++ultimo_;
-    abertos_.insert(h, Aberto{i});
+    Aberto a;
+    a.indice = i;
+    abertos_.insert(h, a);
     ++abertos;
     return h;
 }

@@ -126,7 +126,7 @@ public:
 
 private:
     struct Aberto {
-        int indice;
+        int indice = 0;
         int leituraMs = 150;
         QByteArray pedido;
         QList<QPair<qint64, QByteArray>> chegando;  // monotonic ms when ready, bytes
