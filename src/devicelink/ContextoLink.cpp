@@ -7,6 +7,7 @@
 #include "Relogio.h"
 #include "Textos.h"
 
+#include <QApplication>
 #include <QLocale>
 #include <QSerialPortInfo>
 
@@ -77,7 +78,10 @@ ContextoLink::ContextoLink()
     servicos.mensagem = [](const QString& t, const QString& titulo, int icone) {
         Dialogos::atual().pergunta(t, Dialogos::SoOk, Dialogos::Icone(icone), titulo);
     };
-    servicos.bip = [] {};
+    servicos.bip = [] {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            QApplication::beep();
+    };
     servicos.agora = [] { return Relogio::atual().agora(); };
     servicos.monotonicoMs = [] { return Relogio::atual().monotonicoMs(); };
     servicos.pastaLogs = [] { return Caminhos::logs(); };

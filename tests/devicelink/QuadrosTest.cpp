@@ -295,3 +295,22 @@ TEST(LinkTextos, DoEnlaceNaTabela)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LinkHidapi, SoEnumeraIdsDaPonteNuncaCoringa)
+{
+    // No bridge is attached here: the real backend must answer without touching
+    // any other HID device, and a 0/0 id (every device) is never enumerated.
+    auto b = CriaBackendHidapi();
+    EXPECT_EQ(b->conta({IdUsb{0, 0}}), 0);
+    QString s;
+    EXPECT_FALSE(b->serial(0, {IdUsb{0, 0}}, &s));
+    EXPECT_EQ(b->abre(0, {IdUsb{0, 0}}), 0);
+    bool ok = true;
+    EXPECT_TRUE(b->le(12345, 6, 0, &ok).isEmpty());
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(b->escreve(12345, "x"));
+}
+
+} // namespace
