@@ -224,6 +224,27 @@ std::optional<LinhaLista> FonteListaSql::primeiraComPrefixo(const QString& campo
     return umaLinha(col + QStringLiteral(" LIKE ? ESCAPE '\\'"), {p + QLatin1Char('%')});
 }
 
+int FonteListaSql::posicaoDe(const LinhaLista& linha)
+{
+    // one ascending sort column: count the rows before it (nulls sort first)
+    static const QRegularExpression simples(QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_$]*)(\\s+ASC)?\\s*$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const auto m = simples.match(m_ordem);
+    if (!m.hasMatch())
+        return -1;
+    const QString campo = campoReal(m.captured(1));
+    if (campo.isEmpty())
+        return -1;
+    const QVariant chave = linha.value(campo);
+    if (!chave.isValid() || chave.isNull())
+        return 0;
+    const QString id = identificador(campo);
+    QString s = sqlBusca(QStringLiteral("(%1 < ? OR %1 IS NULL)").arg(id), -1);
+    s.replace(0, QStringLiteral("SELECT * ").size(), QStringLiteral("SELECT COUNT(*) AS N "));
+    const auto r = executa(s, {chave});
+    return r.isEmpty() ? -1 : r.first().value(r.first().firstKey()).toInt();
+}
+
 // ---------------------------------------------------------------- rows in memory
 
 FonteListaMemoria::FonteListaMemoria(const QStringList& campos, const QList<QVariantList>& linhas)
@@ -293,6 +314,15 @@ std::optional<LinhaLista> FonteListaMemoria::linhaComValor(const QString& campo,
         if (m_linhas.at(i).value(c) == valor || m_linhas.at(i).value(c).toString() == valor.toString())
             return linha(i);
     return std::nullopt;
+}
+
+int FonteListaMemoria::posicaoDe(const LinhaLista& l)
+{
+    const QList<int> vis = visiveis();
+    for (int i = 0; i < vis.size(); ++i)
+        if (linha(vis.at(i)) == l)
+            return i;
+    return -1;
 }
 
 std::optional<LinhaLista> FonteListaMemoria::primeiraComPrefixo(const QString& campo, const QString& prefixo)

@@ -21,7 +21,7 @@ void ModeloLista::define(std::shared_ptr<FonteLista> fonte, const QStringList& c
     beginResetModel();
     m_fonte = std::move(fonte);
     m_colunas = colunas;
-    m_linhas.clear();
+    m_paginas.clear();
     m_total = m_fonte ? m_fonte->contagem() : 0;
     endResetModel();
 }
@@ -33,12 +33,23 @@ void ModeloLista::recarrega()
     define(m_fonte, m_colunas);
 }
 
+LinhaLista ModeloLista::linha(int i) const
+{
+    if (!m_fonte || i < 0 || i >= m_total)
+        return {};
+    const int p = i / Pagina;
+    auto it = m_paginas.find(p);
+    if (it == m_paginas.end())
+        it = m_paginas.insert(p, m_fonte->linhas(p * Pagina, Pagina));
+    return it->value(i % Pagina);
+}
+
 QVariant ModeloLista::data(const QModelIndex& i, int role) const
 {
-    if (!i.isValid() || i.row() >= m_linhas.size() || role != Qt::DisplayRole)
+    if (!i.isValid() || role != Qt::DisplayRole)
         return {};
     const QString campo = m_fonte->campoReal(m_colunas.value(i.column()));
-    return TextoDoValor(m_linhas.at(i.row()).value(campo));
+    return TextoDoValor(linha(i.row()).value(campo));
 }
 
 QVariant ModeloLista::headerData(int s, Qt::Orientation o, int role) const
@@ -48,62 +59,34 @@ QVariant ModeloLista::headerData(int s, Qt::Orientation o, int role) const
     return {};
 }
 
-bool ModeloLista::canFetchMore(const QModelIndex&) const { return m_fonte && m_linhas.size() < m_total; }
-
-void ModeloLista::fetchMore(const QModelIndex&)
+int ModeloLista::posicaoDaLinha(const LinhaLista& alvo)
 {
-    if (!canFetchMore())
-        return;
-    const int lote = std::clamp(int(m_linhas.size()), 50, 2000); // larger batches as the list is walked
-    const QList<LinhaLista> novas = m_fonte->linhas(int(m_linhas.size()), lote);
-    if (novas.isEmpty()) {
-        m_total = int(m_linhas.size());
-        return;
-    }
-    beginInsertRows({}, int(m_linhas.size()), int(m_linhas.size() + novas.size()) - 1);
-    m_linhas.append(novas);
-    endInsertRows();
+    // the source tells where rows with this sort key begin; equal keys follow in a few rows
+    const int inicio = m_fonte->posicaoDe(alvo);
+    if (inicio >= 0)
+        for (int i = inicio; i < m_total && i < inicio + 5 * Pagina; ++i)
+            if (linha(i) == alvo)
+                return i;
+    for (int i = 0; i < m_total; ++i)
+        if (linha(i) == alvo)
+            return i;
+    return -1;
 }
 
 int ModeloLista::linhaComValor(const QString& campo, const QVariant& valor)
 {
-    if (!m_fonte || !valor.isValid())
+    if (!m_fonte || !valor.isValid() || valor.isNull())
         return -1;
-    const QString c = m_fonte->campoReal(campo);
-    for (int i = 0;; ++i) {
-        if (i >= m_linhas.size()) {
-            if (!canFetchMore())
-                return -1;
-            fetchMore();
-            if (i >= m_linhas.size())
-                return -1;
-        }
-        const QVariant v = m_linhas.at(i).value(c);
-        if (v == valor || (v.toString() == valor.toString() && !v.toString().isEmpty()))
-            return i;
-    }
+    const auto alvo = m_fonte->linhaComValor(campo, valor);
+    return alvo ? posicaoDaLinha(*alvo) : -1;
 }
 
 int ModeloLista::linhaComPrefixo(const QString& campo, const QString& prefixo)
 {
     if (!m_fonte || prefixo.isEmpty())
         return -1;
-    // the source finds the row; the grid then reads as far as that row
     const auto alvo = m_fonte->primeiraComPrefixo(campo, prefixo);
-    if (!alvo)
-        return -1;
-    const QString c = m_fonte->campoReal(campo);
-    for (int i = 0;; ++i) {
-        if (i >= m_linhas.size()) {
-            if (!canFetchMore())
-                return -1;
-            fetchMore();
-            if (i >= m_linhas.size())
-                return -1;
-        }
-        if (m_linhas.at(i) == *alvo)
-            return i;
-    }
+    return alvo ? posicaoDaLinha(*alvo) : -1;
 }
 
 // ---------------------------------------------------------------- the window
@@ -408,7 +391,7 @@ void frmCalend::PegaSelecao(bool DescarregaCt)
     const QModelIndexList sel = m_grade->selectionModel() ? m_grade->selectionModel()->selectedRows() : QModelIndexList();
     if (sel.isEmpty())
         return;
-    const LinhaLista& l = m_modelo->linha(sel.first().row());
+    const LinhaLista l = m_modelo->linha(sel.first().row());
     m_dono->NaoEClick = -2;
     m_dono->gValueAtual = l.value(m_dono->gRsLista->campoReal(m_dono->BoundColumn()));
     m_dono->m_linhaAtual = l;

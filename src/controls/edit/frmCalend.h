@@ -14,30 +14,31 @@ class QListWidget;
 class QTableView;
 class QLabel;
 
-// Rows of the list source read in batches as the grid needs them.
+// Rows of the list source read a page at a time as the grid shows them.
 class FENNICK_EXPORT ModeloLista : public QAbstractTableModel {
     Q_OBJECT
 public:
+    static constexpr int Pagina = 100;
     ModeloLista(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
     void define(std::shared_ptr<FonteLista> fonte, const QStringList& colunas);
     void recarrega();
-    int rowCount(const QModelIndex& = {}) const override { return int(m_linhas.size()); }
+    int rowCount(const QModelIndex& = {}) const override { return m_total; }
     int columnCount(const QModelIndex& = {}) const override { return int(m_colunas.size()); }
     QVariant data(const QModelIndex& i, int role) const override;
     QVariant headerData(int s, Qt::Orientation o, int role) const override;
-    bool canFetchMore(const QModelIndex& = {}) const override;
-    void fetchMore(const QModelIndex& = {}) override;
     int total() const { return m_total; }
-    const LinhaLista& linha(int i) const { return m_linhas.at(i); }
-    // Row whose column holds the value; reads further batches until found or the end.
+    LinhaLista linha(int i) const;
+    // Row whose column holds the value, or that the source finds for the prefix; -1 when none.
     int linhaComValor(const QString& campo, const QVariant& valor);
     int linhaComPrefixo(const QString& campo, const QString& prefixo);
     const QStringList& colunas() const { return m_colunas; }
+    int paginasLidas() const { return int(m_paginas.size()); }
 
 private:
+    int posicaoDaLinha(const LinhaLista& alvo);
     std::shared_ptr<FonteLista> m_fonte;
     QStringList m_colunas;
-    QList<LinhaLista> m_linhas;
+    mutable QHash<int, QList<LinhaLista>> m_paginas;
     int m_total = 0;
 };
 

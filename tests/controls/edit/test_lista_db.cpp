@@ -248,3 +248,30 @@ INSTANTIATE_TEST_SUITE_P(Bancos, ListaBanco, ::testing::Values(BancoLista::Fireb
                          [](const auto& i) { return i.param == BancoLista::Firebird ? std::string("Firebird") : std::string("Sqlite"); });
 
 } // namespace
+
+namespace {
+
+TEST_P(ListaBanco, GradeLeSoAsPaginasPrecisas)
+{
+    // 1,000 more rows, with runs of equal names, so a value deep in the list must be found
+    QList<QVariantList> mais;
+    for (int i = 0; i < 1000; ++i)
+        mais.append({100 + i, QStringLiteral("Lote %1").arg(i / 4, 3, 10, QLatin1Char('0')), 1, QVariant()});
+    for (const QVariantList& l : mais)
+        ASSERT_TRUE(banco->executa(QStringLiteral("INSERT INTO CLIENTES (CODIGO, NOME, ATIVO, DATA) VALUES (?, ?, ?, ?)"), l));
+    fonte->recarrega();
+    ModeloLista modelo;
+    modelo.define(fonte, {QStringLiteral("NOME"), QStringLiteral("CODIGO")});
+    EXPECT_EQ(modelo.rowCount(), 1010);
+    const int p = modelo.linhaComValor(QStringLiteral("CODIGO"), 1098); // "Lote 249", among four equal names
+    ASSERT_GE(p, 0);
+    EXPECT_EQ(modelo.linha(p).value(QStringLiteral("CODIGO")).toInt(), 1098);
+    EXPECT_EQ(modelo.index(p, 0).data().toString(), QStringLiteral("Lote 249"));
+    EXPECT_LE(modelo.paginasLidas(), 2);
+    const int q = modelo.linhaComPrefixo(QStringLiteral("NOME"), QStringLiteral("Lote 12"));
+    ASSERT_GE(q, 0);
+    EXPECT_EQ(modelo.index(q, 0).data().toString(), QStringLiteral("Lote 120"));
+    EXPECT_EQ(modelo.index(q - 1, 0).data().toString(), QStringLiteral("Lote 119"));
+}
+
+} // namespace
