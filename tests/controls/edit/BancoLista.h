@@ -68,6 +68,12 @@ public:
             return false;
         if (!executa(QStringLiteral("CREATE INDEX IX_CLIENTES_NOME ON CLIENTES (NOME)")))
             return false;
+        return insereClientes(linhas);
+    }
+
+    // More rows in one transaction.
+    bool insereClientes(const QList<QVariantList>& linhas)
+    {
         m_db.transaction();
         QSqlQuery q(m_db);
         q.prepare(QStringLiteral("INSERT INTO CLIENTES (CODIGO, NOME, ATIVO, DATA) VALUES (?, ?, ?, ?)"));

@@ -257,8 +257,7 @@ TEST_P(ListaBanco, GradeLeSoAsPaginasPrecisas)
     QList<QVariantList> mais;
     for (int i = 0; i < 1000; ++i)
         mais.append({100 + i, QStringLiteral("Lote %1").arg(i / 4, 3, 10, QLatin1Char('0')), 1, QVariant()});
-    for (const QVariantList& l : mais)
-        ASSERT_TRUE(banco->executa(QStringLiteral("INSERT INTO CLIENTES (CODIGO, NOME, ATIVO, DATA) VALUES (?, ?, ?, ?)"), l));
+    ASSERT_TRUE(banco->insereClientes(mais)) << banco->erro().toStdString();
     fonte->recarrega();
     ModeloLista modelo;
     modelo.define(fonte, {QStringLiteral("NOME"), QStringLiteral("CODIGO")});
