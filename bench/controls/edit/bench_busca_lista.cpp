@@ -1,7 +1,10 @@
 // Keystroke-to-display latency of the incremental search of a gMask lookup list over a
 // 100,000-row Firebird table with an index on the searched column. Goal: under 20 ms.
 #include "FonteLista.h"
+#include "frmCalend.h"
 #include "gMask.h"
+
+#include <QTableView>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -99,9 +102,30 @@ int main(int argc, char** argv)
             ms.push_back(k.nsecsElapsed() / 1e6);
         }
     }
-    std::sort(ms.begin(), ms.end());
-    auto pct = [&](double p) { return ms[std::min(ms.size() - 1, size_t(p * ms.size()))]; };
-    std::printf("incremental search, %zu keystrokes: median %.2f ms, p95 %.2f ms, max %.2f ms (goal < 20 ms)\n",
-                ms.size(), pct(0.5), pct(0.95), ms.back());
+    auto relata = [](const char* onde, std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        auto pct = [&](double p) { return v[std::min(v.size() - 1, size_t(p * v.size()))]; };
+        std::printf("incremental search %s, %zu keystrokes: median %.2f ms, p95 %.2f ms, max %.2f ms (goal < 20 ms)\n",
+                    onde, v.size(), pct(0.5), pct(0.95), v.back());
+    };
+    relata("in the control", ms);
+
+    // the same letters typed in the open list's grid
+    std::vector<double> grade;
+    m->PressionaBotao();
+    QTableView* tab = m->janelaLista()->grade();
+    for (int palavra = 0; palavra < 50; ++palavra) {
+        QTest::keyClick(tab, Qt::Key_Home); // ends the search word
+        const int n = 1 + int(g.bounded(4));
+        for (int i = 0; i < n; ++i) {
+            const QChar c = letras.at(g.bounded(int(letras.size())));
+            QElapsedTimer k;
+            k.start();
+            QTest::keyClick(tab, c.toLatin1());
+            QApplication::processEvents();
+            grade.push_back(k.nsecsElapsed() / 1e6);
+        }
+    }
+    relata("in the open grid", grade);
     return 0;
 }
