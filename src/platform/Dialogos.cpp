@@ -1,6 +1,8 @@
 #include "Dialogos.h"
 
 #include <QApplication>
+#include <QDebug>
+#include <QGuiApplication>
 #include <QMessageBox>
 
 namespace {
@@ -84,6 +86,12 @@ Dialogos::Resposta Dialogos::pergunta(const QString& texto, Botoes botoes, Icone
 Dialogos::Resposta DialogosTela::mostra(const Mensagem& m)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return Nenhuma;
+    // Nobody can answer a modal box on a screen nobody sees: it would wait for ever.
+    const QString plataforma = QGuiApplication::platformName();
+    if (plataforma == QLatin1String("offscreen") || plataforma == QLatin1String("minimal")) {
+        qWarning().noquote() << "message box not shown:" << m.titulo << "-" << m.texto;
+        return Nenhuma;
+    }
 
     static const QList<std::pair<Resposta, QMessageBox::StandardButton>> mapa = {
         {Ok, QMessageBox::Ok},         {Cancelar, QMessageBox::Cancel}, {Abortar, QMessageBox::Abort},

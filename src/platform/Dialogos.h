@@ -69,7 +69,8 @@ public:
     static QList<Resposta> botoesDe(Botoes b);
 };
 
-// Message boxes on screen (QMessageBox), modal to the active window.
+// Message boxes on screen (QMessageBox), modal to the active window. On a platform
+// without a visible screen (offscreen, minimal) nothing is shown and the answer is Nenhuma.
 class DialogosTela : public Dialogos {
 public:
     Resposta mostra(const Mensagem& m) override;

@@ -1,12 +1,15 @@
 #include "Globais.h"
 
+#include <QLocale>
+
 namespace modGeral {
 
 QString vgAplicativo = QStringLiteral("Quelmar");
 int vgLingua = 0;
 bool vgIniciado = false;
 bool vgBancoAberto = false;
-QString vgSepDecimal = QStringLiteral(",");
+// Start-up reads it again; the system setting until then (the edit library never runs start-up).
+QString vgSepDecimal = QLocale().decimalPoint();
 bool vgImpressoraOk = false;
 bool vgWin9x = false;
 bool vgModoTeste = false, vgModoSetup = false, vgModoCalibra = false, vgModoInter = false;

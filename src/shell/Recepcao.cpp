@@ -32,9 +32,9 @@ void TrataRecepcaoSerial(QIODevice& porta, int evento)
     ExecutaPassos(QStringLiteral("Principal, Serial_OnComm"),
                   {
                       [&] {
-                          chegou = porta.readAll();
-                          if (porta.isOpen() == false)
+                          if (!porta.isOpen())
                               throw ErroQuelmar(8018, QStringLiteral("Operation valid only when the port is open"));
+                          chegou = porta.readAll();
                       },
                       [&] { vgBufferSerial += chegou; },
                       [&] {

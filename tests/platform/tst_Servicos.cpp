@@ -68,6 +68,13 @@ TEST(Dialogos, AServiceDestroyedWhileInstalledUninstallsItself)
               (QList<Dialogos::Resposta>{Dialogos::Sim, Dialogos::Nao, Dialogos::Cancelar}));
 }
 
+TEST(Dialogos, NoBoxWaitsOnAScreenNobodySees)
+{
+    // The test binaries run offscreen: the on-screen service must answer at once.
+    DialogosTela tela;
+    EXPECT_EQ(tela.perguntaSimNao(QStringLiteral("?")), Dialogos::Nenhuma);
+}
+
 TEST(Relogio, FixedClockMovesOnlyWhenTold)
 {
     const QDateTime inicio(QDate(2024, 12, 31), QTime(23, 59, 59));

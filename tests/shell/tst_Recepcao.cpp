@@ -1,6 +1,8 @@
 #include <QBuffer>
 #include <gtest/gtest.h>
 
+#include "Ambiente.h"
+#include "Dialogos.h"
 #include "Globais.h"
 #include "Recepcao.h"
 
@@ -106,6 +108,18 @@ TEST_F(RecepcaoSerial, OtherEventsAreIgnoredAndOneOversizedChunkNeverCompletes)
     porta.seek(0);
     chega(resposta(3, {4, 0, 1, 0, 2, 0xAA, 0xBB, 0xCC}));
     EXPECT_FALSE(vgQuadroCompleto);
+}
+
+TEST_F(RecepcaoSerial, AFailureGoesToTheErrorReport)
+{
+    PastasTemporarias pastas;
+    DialogosRoteiro dialogos(true);
+    dialogos.responde(Dialogos::Abortar);
+    porta.close();
+    TrataRecepcaoSerial(porta);
+    ASSERT_EQ(dialogos.mostradas().size(), 1);
+    EXPECT_TRUE(dialogos.mostradas()[0].texto.startsWith(QStringLiteral("LOCAL: Principal, Serial_OnComm\r\n")));
+    EXPECT_TRUE(vgBufferSerial.isEmpty());
 }
 
 TEST(RecepcaoTcp, DataIsAppendedAndNothingIsDropped)

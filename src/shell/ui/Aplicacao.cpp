@@ -177,6 +177,10 @@ void Aplicacao::configuracaoSoBanco()
 {
     if (splash_)
         splash_->hide();
+#ifdef QUELMAR_COM_BANCO
+    if (vgServidorBanco.trimmed().isEmpty() && vgCaminhoBanco.trimmed().isEmpty())
+        vgCaminhoBanco = modData::CaminhoPadraoBanco();
+#endif
     frmConfig dlg(principal_.get());
     dlg.pSoBanco = true;
     dlg.exec();

@@ -3,7 +3,7 @@
 #include "Atualizacao.h"
 #include "ucDownload.h"
 
-#include "RegistroLocal.h"
+#include "shell/Configuracao.h"
 #include "platform/Caminhos.h"
 #include "platform/Dialogos.h"
 #include "platform/Relogio.h"
@@ -22,7 +22,7 @@ ResultadoAtualizacao VerificaAtualizacaoPadrao::executa(ucDownload& baixador, bo
 {
     VerificaAtualizacao::Ambiente amb;
     // The update server is a setting; without one no check runs.
-    amb.servidor = RegistroLocal::atual().le(QStringLiteral("Geral"), QStringLiteral("ServidorAtualizacao"), QString());
+    amb.servidor = LeConfig(QStringLiteral("Geral"), QStringLiteral("ServidorAtualizacao"));
     amb.versaoAtual = QCoreApplication::applicationVersion();
     const QString pasta = QDir(Caminhos::dados()).filePath(QStringLiteral("atualizacao"));
     QDir().mkpath(pasta);
