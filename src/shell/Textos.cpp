@@ -61,6 +61,8 @@ QStringList ArquivosDeTexto()
     const QDir d(QStringLiteral(":/strings"));
     for (const QString& nome : d.entryList({QStringLiteral("*.tsv")}, QDir::Files, QDir::Name))
         r << d.filePath(nome);
+    // The program and a library that carries the shell may both register the same files.
+    r.removeDuplicates();
     return r;
 }
 
