@@ -183,6 +183,18 @@ TEST_P(ConfiguracaoTeste, BadValuesReadAsZeroAndOldRegionalNumbersStillRead)
     EXPECT_EQ(vgFaixa[0], QStringLiteral("14/01/2024"));  // unreadable date: the default
 }
 
+TEST_P(ConfiguracaoTeste, AHandEditedValueWithACommaReadsAsOneText)
+{
+    {
+        QFile f(ArquivoConfiguracao());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Faixa]\nFatura=1,50\nCliente=007\n");
+    }
+    LeConfiguracao();
+    EXPECT_EQ(vgFaixa[12], QStringLiteral("1,50"));
+    EXPECT_EQ(vgFaixa[7], QStringLiteral("007"));
+}
+
 TEST_P(ConfiguracaoTeste, CompanyLoaderRunsInsideTheLoadingAndEndTimeIsStored)
 {
     bool chamado = false;
