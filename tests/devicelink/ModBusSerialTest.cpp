@@ -121,13 +121,17 @@ TEST_F(LinkSerial, CrcErradoRegistraCalculadoERecebido)
 
 TEST_F(LinkSerial, EntradaVelhaNaPortaEDescartadaAntesDoPedido)
 {
-    dev.falhas.atrasoMs = 2300;
-    dev.falhas.vezes = 1;
     dev.holding[0] = 0x0001;
-    ComandoModBus(&janela, 1, 3, 0, 1);  // the first attempt times out; the second answers
-    dev.holding[0] = 0x0002;
-    // The delayed answer of the first attempt arrived late: it must not be taken now.
-    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 0, 1).dados, hex("00 02"));
+    dev.holding[1] = 0x0002;
+    // The answer to a request given up early arrives while nobody waits for it...
+    dev.falhas.atrasoMs = 300;
+    dev.falhas.vezes = 1;
+    QTimer::singleShot(150, [] { Link().defineAbortar(true); });
+    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 0, 1).texto(), "-1");
+    Link().defineAbortar(false);
+    PausaLink(400);
+    // ...and must not be taken for the answer of the next request.
+    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 1, 1).dados, hex("00 02"));
 }
 
 TEST_F(LinkSerial, PortaFechadaNaoEnviaECadaTentativaDa103)
