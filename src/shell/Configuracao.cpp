@@ -86,7 +86,8 @@ QString dataComoTexto(const QString& guardada, const QDate& padrao)
     return (EhNulo(d) ? padrao : d.toDateTime().date()).toString(kFormatoData);
 }
 
-QString servidorAtivoPadrao() { return QStringLiteral("relay.kestrom.com.br"); }
+// No relay is assumed: commands to remote networks go only where the user points them.
+QString servidorAtivoPadrao() { return QStringLiteral("localhost"); }
 }  // namespace
 
 QString ArquivoConfiguracao() { return Caminhos::config() + QStringLiteral("/Quelmar.conf"); }
