@@ -1416,6 +1416,8 @@ void gMask::setSelectFilter(const QString& v)
     if (gRsLista) {
         gRsLista->defineFiltro(m_selectFilter, m_filtroCompilado);
         FazerRefresh = -1;
+        if (m_calendAberto && m_calend && ComLstExt())
+            m_calend->Remonta(); // an open list shows the new rows at once
     }
 }
 

@@ -247,6 +247,7 @@ public:
     const MascaraCompilada& mascaraCompilada() const { return m_comp; }
     bool somenteNavegacao() const;
     QRect lampada() const { return m_rectLampada; }
+    bool lampadaComFoco() const { return m_lampadaComFoco; }
     QRect campo() const; // the field box in this widget's coordinates
     QStringList itens() const { return m_itens; }
 

@@ -61,12 +61,12 @@ struct Contador {
     }
 };
 
-class GMaskGui : public ::testing::Test {
+class FennickGMaskGui : public ::testing::Test {
 protected:
     RegionalFixo regional{true, QStringLiteral(",")};
 };
 
-TEST_F(GMaskGui, LiteraisEBackspaceNaCaixa)
+TEST_F(FennickGMaskGui, LiteraisEBackspaceNaCaixa)
 {
     Janela j(0, QStringLiteral("99/99"));
     j.digita(QStringLiteral("123"));
@@ -84,7 +84,7 @@ TEST_F(GMaskGui, LiteraisEBackspaceNaCaixa)
     EXPECT_EQ(j.m->Text(), QStringLiteral("12/4"));
 }
 
-TEST_F(GMaskGui, NumerosComAgrupamentoDecimaisESinal)
+TEST_F(FennickGMaskGui, NumerosComAgrupamentoDecimaisESinal)
 {
     struct Caso { const char* mask; const char* teclas; const char* texto; int caret; };
     const Caso casos[] = {
@@ -104,7 +104,7 @@ TEST_F(GMaskGui, NumerosComAgrupamentoDecimaisESinal)
     }
 }
 
-TEST_F(GMaskGui, MaiusculasEColarComSeparadores)
+TEST_F(FennickGMaskGui, MaiusculasEColarComSeparadores)
 {
     Janela j(0, QStringLiteral("@!"));
     j.digita(QStringLiteral("abc"));
@@ -120,7 +120,7 @@ TEST_F(GMaskGui, MaiusculasEColarComSeparadores)
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("1.234,56"));
 }
 
-TEST_F(GMaskGui, TravadoENavegacaoSoRecebemTeclasDeMover)
+TEST_F(FennickGMaskGui, TravadoENavegacaoSoRecebemTeclasDeMover)
 {
     for (int modo = 0; modo < 2; ++modo) {
         Janela j(0, QString());
@@ -144,7 +144,7 @@ TEST_F(GMaskGui, TravadoENavegacaoSoRecebemTeclasDeMover)
     }
 }
 
-TEST_F(GMaskGui, EnterMoveOFocoEMemoQuebraLinha)
+TEST_F(FennickGMaskGui, EnterMoveOFocoEMemoQuebraLinha)
 {
     Janela j(0, QString());
     j.digita(QStringLiteral("x"));
@@ -167,7 +167,7 @@ TEST_F(GMaskGui, EnterMoveOFocoEMemoQuebraLinha)
     EXPECT_EQ(memo.m->caixaAtiva(), 0);
 }
 
-TEST_F(GMaskGui, FormataAoSairEValorNumerico)
+TEST_F(FennickGMaskGui, FormataAoSairEValorNumerico)
 {
     Janela j(1, QStringLiteral("9.999,99"));
     j.digita(QStringLiteral("1234.5"));
@@ -181,7 +181,7 @@ TEST_F(GMaskGui, FormataAoSairEValorNumerico)
     EXPECT_EQ(j.m->Text(), QStringLiteral("0,50"));
 }
 
-TEST_F(GMaskGui, DataPorOrdemRegional)
+TEST_F(FennickGMaskGui, DataPorOrdemRegional)
 {
     for (bool diaPrimeiro : {true, false}) {
         RegionalFixo r(diaPrimeiro, QStringLiteral(","));
@@ -197,7 +197,7 @@ TEST_F(GMaskGui, DataPorOrdemRegional)
     }
 }
 
-TEST_F(GMaskGui, TextoVazioENaoEClick)
+TEST_F(FennickGMaskGui, TextoVazioENaoEClick)
 {
     Janela j(0, QString());
     Contador c;
@@ -220,7 +220,7 @@ TEST_F(GMaskGui, TextoVazioENaoEClick)
     EXPECT_TRUE(avisos.contains(QStringLiteral("Value")));
 }
 
-TEST_F(GMaskGui, BooleanoAlternaComEspacoEClique)
+TEST_F(FennickGMaskGui, BooleanoAlternaComEspacoEClique)
 {
     Janela j(5, QString());
     j.m->setCaption(QStringLiteral("Ativo"));
@@ -242,7 +242,7 @@ TEST_F(GMaskGui, BooleanoAlternaComEspacoEClique)
     EXPECT_FALSE(j.m->Value().toBool());
 }
 
-TEST_F(GMaskGui, GrupoDeOpcoes)
+TEST_F(FennickGMaskGui, GrupoDeOpcoes)
 {
     QWidget w;
     auto* l = new QVBoxLayout(&w);
@@ -271,7 +271,7 @@ TEST_F(GMaskGui, GrupoDeOpcoes)
         EXPECT_EQ(op[i]->Value().toInt(), 0);
 }
 
-TEST_F(GMaskGui, SpinnerLimitesEValor)
+TEST_F(FennickGMaskGui, SpinnerLimitesEValor)
 {
     Janela j(3, QString());
     j.m->setMin(1);
@@ -297,7 +297,7 @@ TEST_F(GMaskGui, SpinnerLimitesEValor)
     EXPECT_EQ(j.m->barra(true)->value(), 7);
 }
 
-TEST_F(GMaskGui, PropriedadesGuardadasSemPadroes)
+TEST_F(FennickGMaskGui, PropriedadesGuardadasSemPadroes)
 {
     gMask a;
     EXPECT_TRUE(a.SalvaPropriedades().isEmpty());
@@ -329,7 +329,7 @@ TEST_F(GMaskGui, PropriedadesGuardadasSemPadroes)
     EXPECT_EQ(CriaControle(QStringLiteral("Outro.Controle")), nullptr);
 }
 
-TEST_F(GMaskGui, BotaoSemPopupCanceladoETravado)
+TEST_F(FennickGMaskGui, BotaoSemPopupCanceladoETravado)
 {
     Janela j(0, QString());
     j.m->setBrowseVisible(2);
@@ -352,7 +352,7 @@ TEST_F(GMaskGui, BotaoSemPopupCanceladoETravado)
     EXPECT_EQ(cd.botao, 1);
 }
 
-TEST_F(GMaskGui, CalendarioEscolheDiaEEscFecha)
+TEST_F(FennickGMaskGui, CalendarioEscolheDiaEEscFecha)
 {
     Janela j(2, QStringLiteral("99/99/9999"));
     j.m->setBrowseVisible(1);
@@ -384,7 +384,7 @@ TEST_F(GMaskGui, CalendarioEscolheDiaEEscFecha)
     EXPECT_EQ(c.fecha, 2);
 }
 
-TEST_F(GMaskGui, CalculadoraEscreveResultadoMasNaoErro)
+TEST_F(FennickGMaskGui, CalculadoraEscreveResultadoMasNaoErro)
 {
     Janela j(1, QStringLiteral("9999,99"));
     j.m->setBrowseVisible(1);
@@ -421,7 +421,7 @@ TEST_F(GMaskGui, CalculadoraEscreveResultadoMasNaoErro)
     EXPECT_EQ(c.fecha, 2);
 }
 
-TEST_F(GMaskGui, CliqueForaFechaPopupTambemEmDialogoModal)
+TEST_F(FennickGMaskGui, CliqueForaFechaPopupTambemEmDialogoModal)
 {
     QDialog dlg;
     auto* l = new QVBoxLayout(&dlg);
@@ -452,7 +452,7 @@ TEST_F(GMaskGui, CliqueForaFechaPopupTambemEmDialogoModal)
     EXPECT_TRUE(dlg.isVisible());
 }
 
-TEST_F(GMaskGui, ListaDoHospedeiro)
+TEST_F(FennickGMaskGui, ListaDoHospedeiro)
 {
     Janela j(0, QString());
     j.m->AddItem(QStringLiteral("Alfa"));
@@ -490,7 +490,7 @@ TEST_F(GMaskGui, ListaDoHospedeiro)
     EXPECT_EQ(c.fecha, 1); // one close event, not two
 }
 
-TEST_F(GMaskGui, ApostrofoNaoBuscaNemEscreve)
+TEST_F(FennickGMaskGui, ApostrofoNaoBuscaNemEscreve)
 {
     Janela j(0, QString());
     j.m->setListFields(QStringLiteral("A'b|Cd"));
@@ -499,7 +499,7 @@ TEST_F(GMaskGui, ApostrofoNaoBuscaNemEscreve)
     EXPECT_TRUE(j.m->ListBoxSearch.isEmpty());
 }
 
-TEST(Layout, CaptionLampadaEBotao)
+TEST(FennickLayout, CaptionLampadaEBotao)
 {
     EntradaLayout e;
     e.SW = 1350; e.SH = 270;
@@ -545,7 +545,7 @@ TEST(Layout, CaptionLampadaEBotao)
 
 namespace {
 
-TEST_F(GMaskGui, FecharPorForaOuPeloBrowseVisibleDaUmEventoSo)
+TEST_F(FennickGMaskGui, FecharPorForaOuPeloBrowseVisibleDaUmEventoSo)
 {
     Janela j(0, QString());
     j.m->setListFields(QStringLiteral("Um|Dois|Tres"));
@@ -579,7 +579,7 @@ TEST_F(GMaskGui, FecharPorForaOuPeloBrowseVisibleDaUmEventoSo)
     EXPECT_EQ(cn.fecha, 1);
 }
 
-TEST_F(GMaskGui, NavegacaoSoNaoAbreNemAvisa)
+TEST_F(FennickGMaskGui, NavegacaoSoNaoAbreNemAvisa)
 {
     Janela j(2, QStringLiteral("99/99/9999"));
     j.m->setBrowseVisible(1);
@@ -593,7 +593,7 @@ TEST_F(GMaskGui, NavegacaoSoNaoAbreNemAvisa)
     EXPECT_FALSE(j.m->janelaLista() && j.m->janelaLista()->isVisible());
 }
 
-TEST_F(GMaskGui, DesabilitadoPassaOFoco)
+TEST_F(FennickGMaskGui, DesabilitadoPassaOFoco)
 {
     Janela j(0, QString());
     j.m->setEnabledControle(false);
@@ -607,7 +607,7 @@ TEST_F(GMaskGui, DesabilitadoPassaOFoco)
 
 namespace {
 
-TEST_F(GMaskGui, AlcaAlargaAListaMasNaoEstreita)
+TEST_F(FennickGMaskGui, AlcaAlargaAListaMasNaoEstreita)
 {
     Janela j(0, QString());
     j.m->setListFields(QStringLiteral("Um|Dois|Tres"));
@@ -632,6 +632,30 @@ TEST_F(GMaskGui, AlcaAlargaAListaMasNaoEstreita)
     EXPECT_EQ(lst->width(), largura + 40);
     QTest::keyClick(lst->lista(), Qt::Key_Escape);
     EXPECT_FALSE(lst->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FennickGMaskGui, LampadaSoComEstiloDePreenchimentoESegueOFoco)
+{
+    Janela j(0, QString());
+    j.m->setCaption(QStringLiteral("Nome"));
+    EXPECT_TRUE(j.m->lampada().isNull()); // both fill styles transparent: no lamp
+    j.m->setFillStyleOnFocus(0);
+    EXPECT_FALSE(j.m->lampada().isNull());
+    const QRect campo = j.m->campo();
+    j.m->setShape(0);
+    j.m->setShapeBorderColor(Qt::blue);
+    j.m->setCaptionColor(Qt::darkGreen);
+    EXPECT_EQ(j.m->campo(), campo); // drawing settings move nothing
+    j.m->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(j.m->lampadaComFoco());
+    j.depois->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(j.m->lampadaComFoco());
 }
 
 } // namespace

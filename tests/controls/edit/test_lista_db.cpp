@@ -32,7 +32,7 @@ QList<QVariantList> Clientes()
     };
 }
 
-class ListaBanco : public ::testing::TestWithParam<BancoLista::Tipo> {
+class FennickListaBanco : public ::testing::TestWithParam<BancoLista::Tipo> {
 protected:
     void SetUp() override
     {
@@ -48,7 +48,7 @@ protected:
     std::shared_ptr<FonteListaSql> fonte;
 };
 
-TEST_P(ListaBanco, BuscaGuardaACondicaoDaListaEUsaOLimiteDoDialeto)
+TEST_P(FennickListaBanco, BuscaGuardaACondicaoDaListaEUsaOLimiteDoDialeto)
 {
     EXPECT_EQ(fonte->contagem(), 10);
     const QString sql = fonte->sqlBusca(QStringLiteral("T.NOME = ?"), 1);
@@ -82,7 +82,7 @@ TEST_P(ListaBanco, BuscaGuardaACondicaoDaListaEUsaOLimiteDoDialeto)
     EXPECT_EQ(fonte->contagem(), 10);
 }
 
-TEST_P(ListaBanco, PosicionaPorValorInteiroEData)
+TEST_P(FennickListaBanco, PosicionaPorValorInteiroEData)
 {
     auto l = fonte->linhaComValor(QStringLiteral("codigo"), 7);
     ASSERT_TRUE(l.has_value());
@@ -93,7 +93,7 @@ TEST_P(ListaBanco, PosicionaPorValorInteiroEData)
     EXPECT_EQ(l->value(QStringLiteral("CODIGO")).toInt(), 3);
 }
 
-TEST_P(ListaBanco, FiltrosDoHospedeiroComValoresLigados)
+TEST_P(FennickListaBanco, FiltrosDoHospedeiroComValoresLigados)
 {
     bool ok = false;
     auto filtro = fonte->compilaFiltro(QStringLiteral("[CODIGO] = '4' and NOME = 'Bruna'"), &ok);
@@ -135,7 +135,7 @@ struct JanelaLista {
     QString nome() const { return m->Text().section(modFennick::SepLista(), 0, 0); }
 };
 
-TEST_P(ListaBanco, BuscaIncrementalNoControle)
+TEST_P(FennickListaBanco, BuscaIncrementalNoControle)
 {
     JanelaLista j(fonte);
     ASSERT_TRUE(j.m->ComLstExt());
@@ -174,7 +174,7 @@ TEST_P(ListaBanco, BuscaIncrementalNoControle)
     EXPECT_FALSE(j.m->gValueAtual.isValid());
 }
 
-TEST_P(ListaBanco, ValorPosicionaEPopupEscolhe)
+TEST_P(FennickListaBanco, ValorPosicionaEPopupEscolhe)
 {
     JanelaLista j(fonte);
     j.m->setValue(7);
@@ -203,8 +203,13 @@ TEST_P(ListaBanco, ValorPosicionaEPopupEscolhe)
     EXPECT_EQ(j.m->Value().toInt(), 9);
     EXPECT_EQ(fecha, 1);
 
+    // a condition set while the list is open applies at once
+    j.m->PressionaBotao();
+    ASSERT_TRUE(pop->isVisible());
+    j.m->setSelectFilter(QStringLiteral("CODIGO <= 3"));
+    EXPECT_EQ(g->model()->rowCount(), 3);
+    QTest::keyClick(g, Qt::Key_Escape);
     // few rows open as many rows high; none open nothing
-    fonte->defineFiltro(QStringLiteral("CODIGO <= 3"), {});
     j.m->PressionaBotao();
     ASSERT_TRUE(pop->isVisible());
     EXPECT_EQ(pop->height(), linha * 3 + 2);
@@ -213,11 +218,11 @@ TEST_P(ListaBanco, ValorPosicionaEPopupEscolhe)
     fonte->defineFiltro(QStringLiteral("CODIGO > 100"), {});
     j.m->PressionaBotao();
     EXPECT_FALSE(pop->isVisible());
-    EXPECT_EQ(abre, 2);
-    EXPECT_EQ(fecha, 2);
+    EXPECT_EQ(abre, 3);
+    EXPECT_EQ(fecha, 3);
 }
 
-TEST_P(ListaBanco, LetrasNaGradeDoPopup)
+TEST_P(FennickListaBanco, LetrasNaGradeDoPopup)
 {
     JanelaLista j(fonte);
     j.m->PressionaBotao();
@@ -233,7 +238,7 @@ TEST_P(ListaBanco, LetrasNaGradeDoPopup)
     EXPECT_EQ(j.m->Value().toInt(), 6);
 }
 
-TEST_P(ListaBanco, ColunaDesconhecidaDeixaOModoDeLista)
+TEST_P(FennickListaBanco, ColunaDesconhecidaDeixaOModoDeLista)
 {
     QWidget w;
     auto* m = new gMask(&w);
@@ -244,14 +249,14 @@ TEST_P(ListaBanco, ColunaDesconhecidaDeixaOModoDeLista)
     EXPECT_TRUE(m->Text().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Bancos, ListaBanco, ::testing::Values(BancoLista::Firebird, BancoLista::Sqlite),
+INSTANTIATE_TEST_SUITE_P(Bancos, FennickListaBanco, ::testing::Values(BancoLista::Firebird, BancoLista::Sqlite),
                          [](const auto& i) { return i.param == BancoLista::Firebird ? std::string("Firebird") : std::string("Sqlite"); });
 
 } // namespace
 
 namespace {
 
-TEST_P(ListaBanco, GradeLeSoAsPaginasPrecisas)
+TEST_P(FennickListaBanco, GradeLeSoAsPaginasPrecisas)
 {
     // 1,000 more rows, with runs of equal names, so a value deep in the list must be found
     QList<QVariantList> mais;

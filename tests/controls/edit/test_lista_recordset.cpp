@@ -12,7 +12,7 @@
 
 namespace {
 
-TEST(ListaRecordset, BuscaPosicionaEFiltraSemMoverOCursorDoHospedeiro)
+TEST(FennickListaRecordset, BuscaPosicionaEFiltraSemMoverOCursorDoHospedeiro)
 {
     RegionalFixo regional(true, QStringLiteral(","));
     BancoLista banco(BancoLista::Sqlite);

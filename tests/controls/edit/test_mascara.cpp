@@ -18,9 +18,9 @@ struct CasoCompila {
     bool maiusc, minusc, letras;
 };
 
-class CompilaTabela : public ::testing::TestWithParam<CasoCompila> {};
+class FennickCompilaTabela : public ::testing::TestWithParam<CasoCompila> {};
 
-TEST_P(CompilaTabela, ModeloContagensEFlags)
+TEST_P(FennickCompilaTabela, ModeloContagensEFlags)
 {
     RegionalFixo r(true, QStringLiteral(","));
     const CasoCompila& c = GetParam();
@@ -35,7 +35,7 @@ TEST_P(CompilaTabela, ModeloContagensEFlags)
     EXPECT_EQ(m.soLetras, c.letras);
 }
 
-INSTANTIATE_TEST_SUITE_P(Mascaras, CompilaTabela, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Mascaras, FennickCompilaTabela, ::testing::Values(
     CasoCompila{"999,99", T::Numeric, "", "999999", 3, 2, false, 6, false, false, false},
     CasoCompila{"9.999.999,99", T::Numeric, "", "999999999999", 7, 2, true, 12, false, false, false},
     CasoCompila{"9.999,99", T::Spinner, "", "99999999", 4, 2, true, 8, false, false, false},
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Mascaras, CompilaTabela, ::testing::Values(
     CasoCompila{"999,99", T::Numeric, "A|B", "", 0, 0, false, 0, false, false, false},
     CasoCompila{"99/99", T::Character, "X", "", 0, 0, false, 0, false, false, false}));
 
-TEST(MascaraData, OrdemDoDiaMesEHoras)
+TEST(FennickMascaraData, OrdemDoDiaMesEHoras)
 {
     struct Caso { bool diaPrimeiro; const char* modelo; const char* esperado; };
     const Caso casos[] = {
@@ -70,7 +70,7 @@ TEST(MascaraData, OrdemDoDiaMesEHoras)
     }
 }
 
-TEST(StripInsert, LiteraisSaemEVoltam)
+TEST(FennickStripInsert, LiteraisSaemEVoltam)
 {
     RegionalFixo r(true, QStringLiteral(","));
     EXPECT_EQ(Mascara::Strip(QStringLiteral("12/34"), 1, QStringLiteral("99/99"), T::Character), QStringLiteral("1234"));
@@ -101,9 +101,9 @@ struct CasoFormato {
     const char* esperado;
 };
 
-class FormatTextTabela : public ::testing::TestWithParam<CasoFormato> {};
+class FennickFormatTextTabela : public ::testing::TestWithParam<CasoFormato> {};
 
-TEST_P(FormatTextTabela, FormataPelaMascara)
+TEST_P(FennickFormatTextTabela, FormataPelaMascara)
 {
     const CasoFormato& c = GetParam();
     RegionalFixo r(c.diaPrimeiro, QString::fromUtf8(c.sep));
@@ -112,7 +112,7 @@ TEST_P(FormatTextTabela, FormataPelaMascara)
         << c.mask << " " << c.entrada;
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, FormatTextTabela, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Casos, FennickFormatTextTabela, ::testing::Values(
     CasoFormato{true, ",", "999,99", T::Numeric, "", "12,5", "12,50"},
     CasoFormato{true, ",", "999,99", T::Numeric, "", "", ",00"},
     // a value the mask cannot hold is never cut: the overflow marker shows instead
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, FormatTextTabela, ::testing::Values(
     CasoFormato{true, ",", "", T::Numeric, "", "1234,567", "1234,567"},
     CasoFormato{true, ",", "99/99/9999", T::Date, "", "05032024", "05/03/2024"}));
 
-TEST(FieldValue, TextoParaValorPorTipo)
+TEST(FennickFieldValue, TextoParaValorPorTipo)
 {
     RegionalFixo r(true, QStringLiteral(","));
     EXPECT_EQ(FieldValue(QStringLiteral("B"), T::Numeric, {}, QStringLiteral("A|B|C")).toInt(), 1);
@@ -157,14 +157,14 @@ TEST(FieldValue, TextoParaValorPorTipo)
     EXPECT_EQ(FieldValue(QStringLiteral("05/03/2024"), T::Date, QStringLiteral("99/99/9999"), {}).toDate(), QDate(2024, 3, 5));
 }
 
-TEST(FieldValue, DataNaOrdemDoMesPrimeiro)
+TEST(FennickFieldValue, DataNaOrdemDoMesPrimeiro)
 {
     RegionalFixo r(false, QStringLiteral("."));
     EXPECT_EQ(FieldValue(QStringLiteral("03/05/2024"), T::Date, QStringLiteral("99/99/9999"), {}).toDate(), QDate(2024, 3, 5));
     EXPECT_DOUBLE_EQ(FieldValue(QStringLiteral("1,234.5"), T::Numeric, {}, {}).toDouble(), 1234.5);
 }
 
-TEST(FormatField, ValorParaTextoPorTipo)
+TEST(FennickFormatField, ValorParaTextoPorTipo)
 {
     for (bool diaPrimeiro : {true, false}) {
         RegionalFixo r(diaPrimeiro, diaPrimeiro ? QStringLiteral(",") : QStringLiteral("."));
@@ -186,7 +186,7 @@ TEST(FormatField, ValorParaTextoPorTipo)
     }
 }
 
-TEST(Modulo, NomeCampoSQLEPegaToken)
+TEST(FennickModulo, NomeCampoSQLEPegaToken)
 {
     using modFennick::NomeCampoSQL;
     EXPECT_EQ(NomeCampoSQL(QStringLiteral("Nome")), QStringLiteral("Nome"));
@@ -203,7 +203,7 @@ TEST(Modulo, NomeCampoSQLEPegaToken)
     EXPECT_TRUE(resto.isEmpty());
 }
 
-TEST(Modulo, LeNumeroComOsDoisSeparadores)
+TEST(FennickModulo, LeNumeroComOsDoisSeparadores)
 {
     {
         RegionalFixo r(true, QStringLiteral(","));

@@ -21,9 +21,9 @@ struct CasoTeclas {
     const char* colar = "";
 };
 
-class MotorTabela : public ::testing::TestWithParam<CasoTeclas> {};
+class FennickMotorTabela : public ::testing::TestWithParam<CasoTeclas> {};
 
-TEST_P(MotorTabela, Sequencia)
+TEST_P(FennickMotorTabela, Sequencia)
 {
     RegionalFixo r(true, QStringLiteral(","));
     const CasoTeclas& c = GetParam();
@@ -45,7 +45,7 @@ TEST_P(MotorTabela, Sequencia)
     EXPECT_EQ(bip, c.bip) << c.mask << " keys " << c.teclas;
 }
 
-INSTANTIATE_TEST_SUITE_P(Teclas, MotorTabela, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Teclas, FennickMotorTabela, ::testing::Values(
     // literals come in as digits are typed, and go with Backspace
     CasoTeclas{"99/99", T::Character, "", 0, 0, "123", "12/3", 4, false},
     CasoTeclas{"99/99", T::Character, "", 0, 0, "123<", "12/", 3, false},
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Teclas, MotorTabela, ::testing::Values(
     CasoTeclas{"@!", T::Character, "xy", 1, 0, "^", "xABy", 3, false, "ab"},
     CasoTeclas{"99999", T::Character, "", 0, 0, "^", "12", 2, false, "12\n34"}));
 
-TEST(Motor, EnterCimaBaixoMovemOFocoForaDoMemo)
+TEST(FennickMotor, EnterCimaBaixoMovemOFocoForaDoMemo)
 {
     RegionalFixo r(true, QStringLiteral(","));
     MascaraCompilada m;
@@ -100,7 +100,7 @@ TEST(Motor, EnterCimaBaixoMovemOFocoForaDoMemo)
     EXPECT_EQ(cx.texto, QStringLiteral("abc"));
 }
 
-TEST(Motor, CopiaRecortaENavegacaoSemEdicao)
+TEST(FennickMotor, CopiaRecortaENavegacaoSemEdicao)
 {
     RegionalFixo r(true, QStringLiteral(","));
     MascaraCompilada m;

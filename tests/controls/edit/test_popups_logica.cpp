@@ -41,9 +41,9 @@ struct CasoCalc {
     const char* display;
 };
 
-class CalculadoraTabela : public ::testing::TestWithParam<CasoCalc> {};
+class FennickCalculadoraTabela : public ::testing::TestWithParam<CasoCalc> {};
 
-TEST_P(CalculadoraTabela, Sequencia)
+TEST_P(FennickCalculadoraTabela, Sequencia)
 {
     RegionalFixo r(true, QStringLiteral(","));
     const CasoCalc& c = GetParam();
@@ -53,7 +53,7 @@ TEST_P(CalculadoraTabela, Sequencia)
     EXPECT_EQ(calc.display(), QString::fromUtf8(c.display)) << c.teclas;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sequencias, CalculadoraTabela, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Sequencias, FennickCalculadoraTabela, ::testing::Values(
     CasoCalc{"0", "####0.00", "12.5", "12,50"},
     CasoCalc{"0", "####0.00", "123456", "12345,00"},
     CasoCalc{"0", "####0.00", "200+10%", "220,00"},
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Sequencias, CalculadoraTabela, ::testing::Values(
     CasoCalc{"0", "#####", "42", "42"},
     CasoCalc{"0", "####0.00", "1.239", "1,29"}));
 
-TEST(Calculadora, MemoriaNegativaContinuaIndicada)
+TEST(FennickCalculadora, MemoriaNegativaContinuaIndicada)
 {
     RegionalFixo r(true, QStringLiteral(","));
     Calculadora c;
@@ -91,7 +91,7 @@ TEST(Calculadora, MemoriaNegativaContinuaIndicada)
     EXPECT_FALSE(c.memoriaHabilitada());
 }
 
-TEST(Calculadora, TeclasDoTecladoNumerico)
+TEST(FennickCalculadora, TeclasDoTecladoNumerico)
 {
     EXPECT_EQ(Calculadora::BotaoDaTecla(96), B::Digito0);
     EXPECT_EQ(Calculadora::BotaoDaTecla(105), B::Digito0 + 9);
@@ -101,7 +101,7 @@ TEST(Calculadora, TeclasDoTecladoNumerico)
     EXPECT_EQ(Calculadora::BotaoDaTecla(49), -1); // main-keyboard digits are not used
 }
 
-TEST(Calendario, PaginasDoMes)
+TEST(FennickCalendario, PaginasDoMes)
 {
     // March 2025 starts on a Saturday and has 31 days: rows 2 to 7
     const MesCalendario sab(3, 2025);
@@ -125,7 +125,7 @@ TEST(Calendario, PaginasDoMes)
     EXPECT_EQ(MesCalendario(2, 2024).ultimoDia(), 29);
 }
 
-TEST(Calendario, TrocaDeAno)
+TEST(FennickCalendario, TrocaDeAno)
 {
     const MesCalendario jan(1, 2024);
     EXPECT_EQ(jan.anterior().mes(), 12);
@@ -135,7 +135,7 @@ TEST(Calendario, TrocaDeAno)
     EXPECT_EQ(dez.seguinte().ano(), 2025);
 }
 
-TEST(Geometria, PopupsPertoDasBordas)
+TEST(FennickGeometria, PopupsPertoDasBordas)
 {
     const QRect tela(0, 0, 1024, 768);
     const QSize cal(115, 103);

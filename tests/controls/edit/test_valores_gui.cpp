@@ -17,9 +17,9 @@ struct CasoValor {
     QVariant lido;       // Value read back (invalid: Null)
 };
 
-class ValorTabela : public ::testing::TestWithParam<CasoValor> {};
+class FennickValorTabela : public ::testing::TestWithParam<CasoValor> {};
 
-TEST_P(ValorTabela, EscreveMostraELe)
+TEST_P(FennickValorTabela, EscreveMostraELe)
 {
     const CasoValor& c = GetParam();
     RegionalFixo r(c.diaPrimeiro, QString::fromUtf8(c.sep));
@@ -41,7 +41,7 @@ TEST_P(ValorTabela, EscreveMostraELe)
 
 const QDate marco5(2024, 3, 5);
 
-INSTANTIATE_TEST_SUITE_P(Tipos, ValorTabela, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Tipos, FennickValorTabela, ::testing::Values(
     // Character and Memo
     CasoValor{true, ",", 0, "", QStringLiteral("abc"), "abc", QStringLiteral("abc")},
     CasoValor{true, ",", 0, "99/99", QStringLiteral("1234"), "12/34", QStringLiteral("12/34")},
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Tipos, ValorTabela, ::testing::Values(
     CasoValor{true, ",", 5, "", 0, "", false},
     CasoValor{true, ",", 6, "", 2, "", 2}));
 
-TEST(ValorLista, ListaDoHospedeiroNumerica)
+TEST(FennickValorLista, ListaDoHospedeiroNumerica)
 {
     RegionalFixo r(true, QStringLiteral(","));
     gMask m;
