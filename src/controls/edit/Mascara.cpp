@@ -376,6 +376,9 @@ QVariant FieldValue(const QString& St, TipoDeCampo Tp, const QString& MA, const 
     case TipoDeCampo::Boolean:
         return !St.trimmed().isEmpty();
     default:
+        // the overflow marker holds no number: Null, never a wrong 0
+        if (LstCp.isEmpty() && Mascara::Estourou(St))
+            return {};
         if (LstCp.isEmpty())
             return modFennick::ValorNumerico(St);
         const QString lista = QLatin1Char('|') + LstCp + QLatin1Char('|');

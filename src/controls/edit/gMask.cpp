@@ -632,9 +632,11 @@ void gMask::setText(const QString& t)
     const bool antes = m_atualizando;
     if (nao != 0)
         m_atualizando = true;
-    if (!t.isEmpty())
-        aplicaTextoCaixas(FormatText(t));
-    else {
+    if (!t.isEmpty()) {
+        const QString formatado = FormatText(t);
+        m_valorEstouro = Mascara::numerico(m_tipo) && Mascara::Estourou(formatado) ? QVariant(LeNumero(t)) : QVariant();
+        aplicaTextoCaixas(formatado);
+    } else {
         aplicaTextoCaixas(QString());
         gValueAtual = QVariant();
     }
@@ -680,6 +682,8 @@ QVariant gMask::Value() const
     case TipoDeCampo::Numeric:
         if (!m_listFields.isEmpty() && m_modoUsuario)
             return QVariant::fromValue<qint16>(qint16(m_listIndex));
+        if (Mascara::Estourou(t))
+            return m_valorEstouro; // the number behind the marker, unchanged
         return ValorNumerico(t);
     case TipoDeCampo::Spinner:
         return ValorNumerico(t);
@@ -792,7 +796,10 @@ void gMask::setValue(const QVariant& v)
     }
     default:
         if (!(m_modoUsuario && !m_listFields.isEmpty()) || (!EhNumero(v) && m_tipo != TipoDeCampo::Numeric)) {
-            aplicaTextoCaixas(FormatText(TextoDoValor(v)));
+            const QString formatado = FormatText(TextoDoValor(v));
+            m_valorEstouro = Mascara::numerico(m_tipo) && Mascara::Estourou(formatado)
+                                 ? QVariant(EhNumero(v) ? v.toDouble() : LeNumero(TextoDoValor(v))) : QVariant();
+            aplicaTextoCaixas(formatado);
         } else {
             const int i = int(std::llround(v.toDouble()));
             if (i >= 0 && i < m_itens.size()) {

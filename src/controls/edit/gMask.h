@@ -346,6 +346,7 @@ private:
     QStringList m_itens;          // host-kept list entries
     int m_listIndex = -1;
     std::optional<LinhaLista> m_linhaAtual;
+    QVariant m_valorEstouro; // a number too large for the mask, kept while its marker shows
     int m_posicaoAtual = -1;
 
     // parts

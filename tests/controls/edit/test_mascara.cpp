@@ -149,6 +149,7 @@ TEST(FennickFieldValue, TextoParaValorPorTipo)
     EXPECT_EQ(FieldValue(QStringLiteral("A"), T::Option, {}, QStringLiteral("A|B|C")).toInt(), 0);
     EXPECT_DOUBLE_EQ(FieldValue(QStringLiteral("1.234,5"), T::Numeric, QStringLiteral("9.999,99"), {}).toDouble(), 1234.5);
     EXPECT_EQ(FieldValue(QString(), T::Numeric, {}, {}).toInt(), 0);
+    EXPECT_FALSE(FieldValue(QStringLiteral("###,##"), T::Numeric, QStringLiteral("999,99"), {}).isValid());
     EXPECT_EQ(FieldValue(QStringLiteral(" x "), T::Character, {}, {}).toString(), QStringLiteral(" x "));
     EXPECT_TRUE(FieldValue(QStringLiteral("X"), T::Boolean, {}, {}).toBool());
     EXPECT_FALSE(FieldValue(QStringLiteral("  "), T::Boolean, {}, {}).toBool());

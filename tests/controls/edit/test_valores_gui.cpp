@@ -51,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(Tipos, FennickValorTabela, ::testing::Values(
     CasoValor{true, ",", 1, "9.999,99", 1234.5, "1.234,50", 1234.5},
     CasoValor{false, ".", 1, "9.999,99", 1234.5, "1,234.50", 1234.5},
     CasoValor{true, ",", 1, "999,99", 12.345, "12,35", 12.35},
-    CasoValor{true, ",", 1, "999,99", 1234, "###,##", 0.0},
+    CasoValor{true, ",", 1, "999,99", 1234, "###,##", 1234.0},
+    CasoValor{true, ",", 1, "9.999,99", QStringLiteral("12345,678"), "####,##", 12345.678},
     CasoValor{true, ",", 1, "999,99", QVariant(), "", 0.0},
     CasoValor{false, ".", 1, "99,9999", 0.00015, "0.0002", 0.0002},
     // Date in both orders
