@@ -1197,7 +1197,8 @@ void gMask::mudouTexto(int indice)
 {
     if (m_atualizando)
         return;
-    if (m_tipo == TipoDeCampo::Spinner && m_modoUsuario && indice == m_ativa) {
+    // an emptied box is no number: the spinner keeps its value
+    if (m_tipo == TipoDeCampo::Spinner && m_modoUsuario && indice == m_ativa && !textoCaixa(indice).trimmed().isEmpty()) {
         const double d = LeNumero(textoCaixa(indice));
         const int lo = std::min(m_min, m_max), hi = std::max(m_min, m_max);
         if (d >= lo && d <= hi && d >= -32768 && d <= 32767) {
@@ -1222,21 +1223,16 @@ void gMask::mudouTexto(int indice)
 
 void gMask::barraMudou(int valor)
 {
-    if (m_travado || somenteNavegacao())
+    if (m_travado || somenteNavegacao() || m_sincronizandoBarras)
         return;
     const bool antes = m_atualizando;
-    m_atualizando = true;
+    m_sincronizandoBarras = true; // the other bar follows without handling its change again
     m_scrV->setValue(valor);
     m_scrH->setValue(valor);
-    m_atualizando = antes;
-    if (m_modoUsuario) {
-        const bool a2 = m_atualizando;
-        m_atualizando = true;
+    m_sincronizandoBarras = false;
+    // the new position shows in the text; a user's spin raises Change through it
+    if (m_modoUsuario)
         aplicaTextoCaixas(FormatText(QString::number(valor)));
-        m_atualizando = a2;
-        if (!antes)
-            notifica("Value");
-    }
     if (!antes && isVisible())
         caixa(m_ativa)->setFocus();
 }

@@ -339,6 +339,7 @@ private:
     // state
     bool m_modoUsuario = true;
     bool m_atualizando = false;   // internal update: change handlers stand aside
+    bool m_sincronizandoBarras = false;
     bool m_dispostoOk = false;    // laid out once shown
     bool m_comFoco = false;
     int m_ativa = 0;

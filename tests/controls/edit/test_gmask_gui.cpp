@@ -292,9 +292,11 @@ TEST_F(FennickGMaskGui, SpinnerLimitesEValor)
     j.digita(QStringLiteral("0"));
     EXPECT_EQ(j.m->Text(), QStringLiteral("0"));
     EXPECT_EQ(j.m->barra(false)->value(), 2);
-    j.m->barra(false)->setValue(7);
-    EXPECT_EQ(j.m->Text(), QStringLiteral("7"));
-    EXPECT_EQ(j.m->barra(true)->value(), 7);
+    const int antes = c.change;
+    j.m->barra(false)->triggerAction(QAbstractSlider::SliderSingleStepAdd); // the user spins
+    EXPECT_EQ(j.m->Text(), QStringLiteral("3"));
+    EXPECT_EQ(j.m->barra(true)->value(), 3);
+    EXPECT_EQ(c.change, antes + 1);
 }
 
 TEST_F(FennickGMaskGui, PropriedadesGuardadasSemPadroes)
