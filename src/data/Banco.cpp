@@ -1,0 +1,357 @@
+#include "Banco.h"
+
+#include "Caminhos.h"
+#include "Dialeto.h"
+#include "Dialogos.h"
+#include "Estrutura.h"
+#include "Globais.h"
+#include "TabelasFixas.h"
+#include "Textos.h"
+#include "TrataErro.h"
+#include "frmAdapta.h"
+
+#include <QApplication>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <memory>
+
+namespace modData {
+
+QString vgVersaoPrograma;
+QString vgVersaoBanco;
+QList<IndiceBanco> vgRsIndices;
+
+QString NomeConexao() { return QStringLiteral("Quelmar"); }
+
+QSqlDatabase vgConexao()
+{
+    if (!QSqlDatabase::contains(NomeConexao()))
+        return {};
+    return QSqlDatabase::database(NomeConexao(), false);
+}
+
+QString VersaoPrograma()
+{
+    return QStringLiteral("%1.%2.%3")
+        .arg(QUELMAR_VERSAO_MAIOR, 3, 10, QLatin1Char('0'))
+        .arg(QUELMAR_VERSAO_MENOR, 3, 10, QLatin1Char('0'))
+        .arg(QUELMAR_VERSAO_REVISAO, 3, 10, QLatin1Char('0'));
+}
+
+QString VersaoCurta()
+{
+    return QStringLiteral("%1.%2.%3").arg(QUELMAR_VERSAO_MAIOR).arg(QUELMAR_VERSAO_MENOR).arg(QUELMAR_VERSAO_REVISAO);
+}
+
+QString CaminhoPadraoBanco() { return QDir(Caminhos::dados()).filePath(QStringLiteral("Quelmar.fdb")); }
+
+bool BancoEmbutido() { return modGeral::vgServidorBanco.trimmed().isEmpty(); }
+
+QString CaminhoBanco()
+{
+    const QString caminho = modGeral::vgCaminhoBanco.trimmed();
+    // a path of the old Windows program ("C:\...") means the one default place here
+    static const QRegularExpression windows(QStringLiteral("^[A-Za-z]:[\\\\/]"));
+    if (caminho.isEmpty() || (BancoEmbutido() && windows.match(caminho).hasMatch()))
+        return CaminhoPadraoBanco();
+    return caminho;
+}
+
+void ConfiguraConexao(QSqlDatabase& db)
+{
+    db.setDatabaseName(CaminhoBanco());
+    const QString usuario = modGeral::vgUsuarioBanco.trimmed();
+    db.setUserName(usuario.isEmpty() || usuario == QLatin1String("VAZIO") ? QStringLiteral("SYSDBA") : usuario);
+    if (!BancoEmbutido()) {
+        // "host" or "host/port"
+        const QStringList partes = modGeral::vgServidorBanco.trimmed().split(u'/');
+        db.setHostName(partes.value(0));
+        if (partes.size() > 1)
+            db.setPort(partes.value(1).toInt());
+        db.setPassword(modGeral::vgSenhaBanco);
+    }
+    db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=WIN1252"));
+}
+
+Avisos& avisos()
+{
+    static Avisos a;
+    return a;
+}
+
+void Pausa(int ms)
+{
+    if (avisos().pausa) {
+        avisos().pausa(ms);
+        return;
+    }
+    if (ms <= 0)
+        return;
+    if (QCoreApplication::instance()) {
+        QEventLoop laco;
+        QTimer::singleShot(ms, &laco, &QEventLoop::quit);
+        laco.exec(QEventLoop::ExcludeUserInputEvents);
+    } else {
+        QThread::msleep(ms);
+    }
+}
+
+void MostraStatus(int texto)
+{
+    if (avisos().status)
+        avisos().status(TextoRes(texto));
+}
+
+}  // namespace modData
+
+using namespace modData;
+
+namespace {
+
+const QString kVersaoZero = QStringLiteral("000.000.000");
+
+enum class FalhaAbertura { Ausente, Inacessivel, EntradaSaida, Outra };
+
+bool ServidorAcessivel()
+{
+    const QStringList partes = modGeral::vgServidorBanco.trimmed().split(u'/');
+    QTcpSocket s;
+    s.connectToHost(partes.value(0), partes.size() > 1 ? quint16(partes.value(1).toUInt()) : quint16(3050));
+    const bool ok = s.waitForConnected(3000);
+    s.abort();
+    return ok;
+}
+
+// Classified by the engine's code and by what can be checked directly (the file, the
+// server's port); the texts of the messages are not relied on.
+FalhaAbertura ClassificaFalhaAbertura(const QSqlError& erro)
+{
+    if (ClassificaErro(erro) != TipoErroBanco::Conexao)
+        return FalhaAbertura::Outra;
+    if (BancoEmbutido())
+        return QFileInfo::exists(CaminhoBanco()) ? FalhaAbertura::EntradaSaida : FalhaAbertura::Ausente;
+    return ServidorAcessivel() ? FalhaAbertura::Ausente : FalhaAbertura::Inacessivel;
+}
+
+QString Titulo() { return modGeral::vgAplicativo + QStringLiteral(" v.") + VersaoCurta(); }
+
+QString Local()
+{
+    return BancoEmbutido() ? CaminhoBanco() : modGeral::vgServidorBanco + QLatin1Char(':') + CaminhoBanco();
+}
+
+void Encerra()
+{
+    FechaBanco();
+    if (avisos().encerra)
+        avisos().encerra();
+    else
+        std::exit(0);
+}
+
+QString TextoPerguntaAdaptacao()
+{
+    return TextoRes(9005) + TextoRes(9010) + QStringLiteral("\r") + TextoRes(9076) + TextoRes(9020) + TextoRes(9025)
+           + QStringLiteral("\r\r") + TextoRes(9030) + TextoRes(9077) + TextoRes(9040) + QStringLiteral("\r\n\r\n")
+           + TextoRes(9045);
+}
+
+std::unique_ptr<frmAdapta> AbreProgresso()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !avisos().janelaProgresso)
+        return {};
+    auto janela = std::make_unique<frmAdapta>(avisos().dono ? avisos().dono() : nullptr);
+    janela->defineAltura(810);
+    janela->setWindowFlag(Qt::Tool);
+    janela->SGauge->hide();
+    janela->Command1->setEnabled(false);
+    janela->defineMensagem(TextoRes(9084));
+    janela->show();
+    janela->repaint();
+    return janela;
+}
+
+bool AbreBancoFB(bool exclusivo, bool silencioso, bool adapta, bool recusaMaisNovo, int limiteTentativas,
+                 bool reservado, bool ofereceCriar, bool usaIsql)
+{
+    Q_UNUSED(exclusivo);  // the engine gives no exclusive attachment; embedded use is single-process anyway
+    Dialogos& dlg = Dialogos::atual();
+    const QString P = VersaoPrograma();
+    vgVersaoPrograma = P;
+    auto status = [silencioso](int texto) {
+        if (!silencioso)
+            MostraStatus(texto);
+    };
+    QSqlDatabase db = vgConexao();
+    QSqlError erro;
+    FalhaAbertura falha = FalhaAbertura::Outra;
+    auto falhar = [&] {
+        if (!silencioso) {
+            if (falha == FalhaAbertura::Inacessivel)
+                dlg.pergunta(TextoRes(9088) + modGeral::vgServidorBanco + QStringLiteral("'."), Dialogos::SoOk,
+                             Dialogos::Critico, Titulo());
+            else
+                dlg.pergunta(TextoRes(9089) + QStringLiteral("\r\n\r\n") + TextoRes(5620) + erro.nativeErrorCode()
+                                 + QStringLiteral(" - ") + erro.text(),
+                             Dialogos::SoOk, Dialogos::Critico, Titulo());
+        }
+        db.close();
+        return false;
+    };
+
+    status(9057);
+    int tentativa = 1;
+    bool adaptou = false;
+    for (;;) {
+        db.close();
+        if (tentativa > 1)
+            status(9058);
+        if (!db.open()) {
+            erro = db.lastError();
+            falha = ClassificaFalhaAbertura(erro);
+            if (falha == FalhaAbertura::Ausente && !ofereceCriar) {
+                dlg.pergunta(TextoRes(9061) + QStringLiteral("\r\n\r\n") + Local(), Dialogos::SoOk,
+                             Dialogos::Exclamacao, Titulo());
+                return falhar();
+            }
+            if (falha == FalhaAbertura::Ausente) {
+                const auto resposta = dlg.pergunta(TextoRes(9061) + QStringLiteral("\r\n\r\n") + Local()
+                                                       + QStringLiteral(".\r\n\r\nDeseja criar um novo?"),
+                                                   Dialogos::SimNao, Dialogos::Pergunta, Titulo());
+                if (resposta != Dialogos::Sim || !usaIsql)
+                    return falhar();
+                status(9063);
+                QString motivo;
+                if (!CriaBancoFDB(&motivo)) {
+                    // the tool's own report, so the user learns why no database came
+                    dlg.pergunta(TextoRes(9092) + QStringLiteral("\r\n\r\n") + motivo, Dialogos::SoOk,
+                                 Dialogos::Critico, Titulo());
+                    return falhar();
+                }
+                status(9066);
+                continue;  // a creation costs no try
+            }
+            status(9069);
+            if (falha == FalhaAbertura::EntradaSaida)
+                return falhar();
+            if (++tentativa < limiteTentativas) {
+                Pausa(1000);
+                Pausa(1000);
+                continue;
+            }
+            return falhar();
+        }
+
+        // open
+        if (silencioso && !adapta && !recusaMaisNovo)
+            return true;
+        status(9072);
+        if (!adapta && !recusaMaisNovo)
+            break;
+        const QString D = CriaTabelaVersao(db) ? LeVersaoBD(db) : kVersaoZero;
+        if (P < D) {
+            if (recusaMaisNovo) {
+                dlg.pergunta(TextoRes(8980), Dialogos::SoOk, Dialogos::Exclamacao,
+                             QStringLiteral("Atenção: ") + Titulo());
+                db.close();
+                return false;
+            }
+            if (adapta) {
+                const auto r = dlg.pergunta(TextoRes(9073) + QStringLiteral("\r\n\r\n") + TextoRes(745),
+                                            Dialogos::SimNao, Dialogos::Pergunta, QStringLiteral("Atenção: ") + Titulo());
+                if (r == Dialogos::Nao) {
+                    Encerra();
+                    return false;
+                }
+            }
+            break;
+        }
+        if (!(P > D && adapta) || adaptou)
+            break;
+        if (D != kVersaoZero && !silencioso) {
+            Pausa(1400);
+            if (dlg.pergunta(TextoPerguntaAdaptacao(), Dialogos::SimNao, Dialogos::Pergunta, TextoRes(9050))
+                == Dialogos::Nao) {
+                Encerra();
+                return false;
+            }
+        }
+        // the adaptation changes the structure under every attachment: it runs alone
+        if (OutrasConexoes(db) > 0) {
+            dlg.pergunta(TextoRes(9093), Dialogos::SoOk, Dialogos::Exclamacao, Titulo());
+            db.close();
+            return false;
+        }
+        std::unique_ptr<frmAdapta> janela;
+        if (!silencioso) {
+            janela = AbreProgresso();
+            Pausa(800);
+        }
+        status(9086);
+        const ResultadoAdaptacao r = ExecutaAdaptacao(db, CaminhoScriptEstrutura(), D, silencioso, janela.get());
+        if (!r.ok) {
+            db.close();
+            // the version stays where every block up to it ran: the next start goes on from there
+            GravaVersaoBD(r.versaoAlcancada);
+            janela.reset();
+            Encerra();
+            return false;
+        }
+        try {
+            CorrigeBanco(db, D, reservado);
+        } catch (const ErroQuelmar& e) {
+            DefineErro(e.numero, e.descricao, e.origem);
+            TrataErro(QStringLiteral("modData2a, AbreBanco"), {}, silencioso);
+        }
+        db.close();
+        GravaVersaoBD(r.completo ? P : r.versaoAlcancada);
+        adaptou = true;
+        Pausa(500);
+    }
+
+    // final open
+    db.close();
+    if (!db.open()) {
+        erro = db.lastError();
+        falha = ClassificaFalhaAbertura(erro);
+        return falhar();
+    }
+    vgVersaoBanco = LeVersaoBD(db);
+    vgVersaoPrograma = P;
+    return true;
+}
+
+}  // namespace
+
+bool AbreBanco(bool exclusivo, bool silencioso, bool adapta, bool recusaMaisNovo, int limiteTentativas,
+               bool reservado, bool ofereceCriar, bool usaIsql)
+{
+    FechaBanco();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), NomeConexao());
+        ConfiguraConexao(db);
+    }
+    const bool ok = AbreBancoFB(exclusivo, silencioso, adapta, recusaMaisNovo, limiteTentativas, reservado,
+                                ofereceCriar, usaIsql);
+    if (ok)
+        aFdbTbIndexes(vgConexao(), vgRsIndices);
+    return ok;
+}
+
+void FechaBanco()
+{
+    vgRsIndices.clear();
+    if (QSqlDatabase::contains(NomeConexao())) {
+        QSqlDatabase::database(NomeConexao(), false).close();
+        QSqlDatabase::removeDatabase(NomeConexao());
+    }
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The main database connection: opening (embedded Firebird by default, a Firebird
+// server when the settings name a host), creation of a missing database, the version
+// check and the structure adaptation that follows it.
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace modData {
+
+// The main connection, shared by every module and window; invalid while closed.
+QSqlDatabase vgConexao();
+// Name of the main connection for QSqlDatabase::database(); nothing else identifies it.
+QString NomeConexao();
+
+extern QString vgVersaoPrograma;  // "001.000.000"
+extern QString vgVersaoBanco;     // structure version read at the last successful open
+
+// One segment of a database index (RDB$INDICES / RDB$INDEX_SEGMENTS).
+struct IndiceBanco {
+    QString tabela;
+    QString indice;
+    bool primario = false;
+    bool unico = false;
+    QString campo;
+};
+extern QList<IndiceBanco> vgRsIndices;
+
+// The program version as three three-digit groups.
+QString VersaoPrograma();
+// The same as the plain numbers joined by "." ("1.0.0"), as message titles show it.
+QString VersaoCurta();
+// The one default place of the embedded database file.
+QString CaminhoPadraoBanco();
+// The database file the settings name (the default when they name none).
+QString CaminhoBanco();
+bool BancoEmbutido();  // no server named in the settings
+
+// Gives a connection the driver, place, character set and credentials of the settings.
+// Credentials go only through the connection's API.
+void ConfiguraConexao(QSqlDatabase& db);
+
+// What the opening sequence shows outside its own messages; the shell fills these in
+// (splash status line, main-window caption, owner of the progress window).
+struct Avisos {
+    std::function<void(const QString&)> status;
+    std::function<void(int percentual)> percentual;  // -1: give the caption back
+    std::function<QWidget*()> dono;
+    // Ends the program at once (a refusal of the user or a failed adaptation).
+    std::function<void()> encerra;
+    // Pause that lets events run; tests make it return at once.
+    std::function<void(int ms)> pausa;
+    // Shows the progress window during an adaptation (false in unattended runs).
+    bool janelaProgresso = true;
+};
+Avisos& avisos();
+void Pausa(int ms);
+void MostraStatus(int texto);
+
+}  // namespace modData
+
+bool AbreBanco(bool exclusivo, bool silencioso, bool adapta, bool recusaMaisNovo, int limiteTentativas,
+               bool reservado, bool ofereceCriar, bool usaIsql);
+void FechaBanco();

@@ -1,0 +1,102 @@
+#include "Dialeto.h"
+
+#include <QSqlQuery>
+
+int CodigoErroBanco(const QSqlError& erro)
+{
+    bool ok = false;
+    const int codigo = erro.nativeErrorCode().toInt(&ok);
+    return ok ? codigo : 0;
+}
+
+TipoErroBanco ClassificaErro(const QSqlError& erro)
+{
+    if (erro.type() == QSqlError::NoError)
+        return TipoErroBanco::Nenhum;
+    switch (CodigoErroBanco(erro)) {
+    case -803: return TipoErroBanco::Duplicado;
+    case -913:
+    case -901: return TipoErroBanco::Bloqueio;
+    case -530: return TipoErroBanco::ChaveEstrangeira;
+    case -607: return TipoErroBanco::Metadados;
+    case -206: return TipoErroBanco::ColunaDesconhecida;
+    case -204: return TipoErroBanco::TabelaDesconhecida;
+    case -802: return TipoErroBanco::Truncamento;
+    case -902:
+    case -904:
+    case -924: return TipoErroBanco::Conexao;
+    default: break;
+    }
+    if (erro.type() == QSqlError::ConnectionError)
+        return TipoErroBanco::Conexao;
+    return TipoErroBanco::Outro;
+}
+
+QString DataHoraSQL(const QDateTime& dataHora)
+{
+    return QLatin1Char('\'') + dataHora.toString(QStringLiteral("MM/dd/yyyy HH:mm:ss"))
+           + QLatin1Char('\'');
+}
+
+QString DataHoraSQL(const QDate& data)
+{
+    return DataHoraSQL(QDateTime(data, QTime(0, 0)));
+}
+
+QString DataSQL(const QDate& data)
+{
+    return QLatin1Char('\'') + data.toString(QStringLiteral("MM/dd/yyyy")) + QLatin1Char('\'');
+}
+
+QString DataSQL(const QDateTime& dataHora)
+{
+    return DataSQL(dataHora.date());
+}
+
+QString LimiteLinhas(qint32 linhas)
+{
+    return QStringLiteral("FIRST ") + QString::number(linhas);
+}
+
+QString SoDataSQL(const QString& expressao)
+{
+    return QStringLiteral("CAST(") + expressao + QStringLiteral(" AS DATE)");
+}
+
+QString FaixaHorariaSQL(const QString& expressao, const QString& inicio, const QString& fim)
+{
+    const QString hora = QStringLiteral("CAST(") + expressao + QStringLiteral(" AS TIME)");
+    if (inicio <= fim)
+        return QStringLiteral("(%1 BETWEEN '%2' AND '%3')").arg(hora, inicio, fim);
+    return QStringLiteral("(%1 BETWEEN '%2' AND '23:59:59' OR %1 BETWEEN '00:00:00' AND '%3')")
+        .arg(hora, inicio, fim);
+}
+
+bool ExecutaSQLTexto(QSqlDatabase db, const QString& sql, bool toleraDuplicado)
+{
+    return ExecutaSQL(db, sql, {}, toleraDuplicado);
+}
+
+bool ExecutaSQL(QSqlDatabase db, const QString& sql, const QVariantList& parametros,
+                bool toleraDuplicado, QSqlError* erro)
+{
+    if (!db.isOpen()) {
+        if (erro)
+            *erro = QSqlError(QStringLiteral("connection not open"), {}, QSqlError::ConnectionError);
+        return false;
+    }
+    QSqlQuery q(db);
+    bool ok = false;
+    if (parametros.isEmpty()) {
+        ok = q.exec(sql);
+    } else if (q.prepare(sql)) {
+        for (int i = 0; i < parametros.size(); ++i)
+            q.bindValue(i, parametros.at(i));
+        ok = q.exec();
+    }
+    if (erro)
+        *erro = q.lastError();
+    if (ok)
+        return true;
+    return toleraDuplicado && ClassificaErro(q.lastError()) == TipoErroBanco::Duplicado;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// SQL dialect helpers and statement execution on a connection.
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QVariantList>
+#include <type_traits>
+
+// What a failed statement means to the caller, from the engine's error code
+// (Firebird SQLCODE as the driver reports it; the message texts are not stable).
+enum class TipoErroBanco {
+    Nenhum,
+    Duplicado,         // primary or unique key violation
+    Bloqueio,          // update or lock conflict with another transaction
+    ChaveEstrangeira,  // foreign key violation
+    Metadados,         // metadata update failed (object exists, missing or in use)
+    ColunaDesconhecida,
+    TabelaDesconhecida,
+    Truncamento,       // value too long or out of range
+    Conexao,           // I/O or connection failure
+    Outro
+};
+
+TipoErroBanco ClassificaErro(const QSqlError& erro);
+int CodigoErroBanco(const QSqlError& erro);  // the engine's code, 0 when none
+
+// '03/05/2024 14:07:09'
+QString DataHoraSQL(const QDateTime& dataHora);
+QString DataHoraSQL(const QDate& data);
+// '03/05/2024'
+QString DataSQL(const QDate& data);
+QString DataSQL(const QDateTime& dataHora);
+// "FIRST n"
+QString LimiteLinhas(qint32 linhas);
+QString SoDataSQL(const QString& expressao);
+QString FaixaHorariaSQL(const QString& expressao, const QString& inicio, const QString& fim);
+
+// Runs a statement that returns no rows. Never throws and shows nothing; with
+// toleraDuplicado a unique-key violation counts as success.
+bool ExecutaSQLTexto(QSqlDatabase db, const QString& sql, bool toleraDuplicado);
+inline bool ExecutaSQL(QSqlDatabase db, const QString& sql) { return ExecutaSQLTexto(db, sql, false); }
+// Only a real bool selects this form: a braced list of values goes to the one below.
+template <typename B, std::enable_if_t<std::is_same_v<B, bool>, int> = 0>
+bool ExecutaSQL(QSqlDatabase db, const QString& sql, B toleraDuplicado)
+{
+    return ExecutaSQLTexto(db, sql, toleraDuplicado);
+}
+// The same with bound parameters (positional "?"); the form every value from
+// outside goes through.
+bool ExecutaSQL(QSqlDatabase db, const QString& sql, const QVariantList& parametros,
+                bool toleraDuplicado = false, QSqlError* erro = nullptr);

@@ -1,0 +1,64 @@
+#include "Empresa.h"
+
+#include "Banco.h"
+#include "Dialeto.h"
+#include "Globais.h"
+#include "TrataErro.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+const char* const kColunas = "EMPRESA,CNPJ,INSC_EST,ENDERECO,CEP,CIDADE,UF,FONE";
+
+QList<QString*> Globais()
+{
+    using namespace modGeral;
+    return {&vgEmpresa, &vgCnpj, &vgInscEst, &vgEndereco, &vgCep, &vgCidade, &vgUF, &vgFone};
+}
+
+[[noreturn]] void Falha(const QSqlQuery& q)
+{
+    throw ErroQuelmar(CodigoErroBanco(q.lastError()), q.lastError().text(), QStringLiteral("Firebird"));
+}
+
+}  // namespace
+
+void CarregaEmpresa()
+{
+    QSqlDatabase db = modData::vgConexao();
+    QSqlQuery q(db);
+    const QString select = QStringLiteral("SELECT FIRST 1 %1 FROM CNF_EMP").arg(QLatin1String(kColunas));
+    if (!q.exec(select))
+        Falha(q);
+    if (!q.next()) {
+        QSqlQuery ins(db);
+        ins.prepare(QStringLiteral("INSERT INTO CNF_EMP (EMPRESA) VALUES (?)"));
+        ins.addBindValue(QStringLiteral("Kestrom Sistemas Eletrônicos"));
+        if (!ins.exec())
+            Falha(ins);
+        if (!q.exec(select))
+            Falha(q);
+        if (!q.next())
+            Falha(q);
+    }
+    const auto globais = Globais();
+    for (int i = 0; i < globais.size(); ++i)
+        *globais[i] = q.value(i).isNull() ? QString() : q.value(i).toString();
+}
+
+void GravaEmpresa()
+{
+    QSqlDatabase db = modData::vgConexao();
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM CNF_EMP")) || !q.next())
+        Falha(q);
+    const bool existe = q.value(0).toInt() > 0;
+    // the table has one row; only the first one counts
+    q.prepare(existe ? QStringLiteral("UPDATE CNF_EMP SET EMPRESA=?,CNPJ=?,INSC_EST=?,ENDERECO=?,CEP=?,CIDADE=?,UF=?,FONE=? ROWS 1")
+                     : QStringLiteral("INSERT INTO CNF_EMP (%1) VALUES (?,?,?,?,?,?,?,?)").arg(QLatin1String(kColunas)));
+    for (QString* g : Globais())
+        q.addBindValue(*g);
+    if (!q.exec())
+        Falha(q);
+}

@@ -1,0 +1,169 @@
+#include "Equipamento.h"
+
+#include "Banco.h"
+#include "Conversoes.h"
+#include "Dialeto.h"
+#include "Dialogos.h"
+#include "Globais.h"
+#include "Textos.h"
+#include "TrataErro.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <cmath>
+
+namespace modEquipamento {
+
+QString vgVSel = QString(32, u'0');
+QString vgVSelDem = QStringLiteral("1111");
+QString vgVFases = QStringLiteral("1111");
+QString vgVEstat = QString(17, u'0');
+qint16 vgInitCH = 3;
+qint16 vgIntegra = 0;
+qint16 vgFatorX3 = 1;
+QString vgEveFalta, vgEveRetorno;
+std::array<QString, 24> vgDescGrandeza;
+std::array<QString, 14> vgDescGrandezaInt;
+std::array<QString, 19> vgDescEstat;
+std::array<QString, 5> vgDescDem;
+
+void MontaDescricoes()
+{
+    auto t = [](int n, const char* sufixo = "") { return TextoRes(n) + QString::fromUtf8(sufixo); };
+    vgDescGrandeza = {QString(), t(3335, " (Vac)"), t(3330, " (A)"), t(7585), t(7590, " (kVA)"), t(7595, " (kW)"),
+                      t(7600, " (kVAr)"), t(3705), t(3710), t(7605), t(3720), t(7610), t(7615, " (Hz)"), t(3816),
+                      t(7208), QStringLiteral("Tensão Fase RS (Vac)"), QStringLiteral("Tensão Fase ST (Vac)"),
+                      QStringLiteral("Tensão Fase RT (Vac)"), QStringLiteral("FP(h)"), t(7590, " (GER)  (kVA)"),
+                      t(7595, " (GER)  (kW)"), t(7600, " (GER)  (kVAr)"), t(3710, " (GER)"), t(7605, " (GER)")};
+    vgDescGrandezaInt = {QString(), t(3335, " (Vac)"), t(3330, " (A)"), t(7585), t(3660, " (kW)"), t(3665, " (kW)"),
+                         t(3670, " (kVAr)"), t(3675, " (kVAr)"), t(7205), t(7206), t(7207), t(7615, " (Hz)"),
+                         t(7208), QStringLiteral("FP(h)")};
+    vgDescEstat = {QString(), t(3685), t(7620), t(3335, " (Vac)"), t(3330, " (A)"), t(3695, " (kW)"),
+                   t(3700, " (kVAr)"), t(3690, " (VA)"), t(7625), t(7630), t(7205), t(7206),
+                   QStringLiteral("Tensão Fase RS (Vac)"), QStringLiteral("Tensão Fase ST (Vac)"),
+                   QStringLiteral("Tensão Fase RT (Vac)"), t(4380), t(4380, " Ponta"),
+                   QStringLiteral("Fator de Carga"), QStringLiteral("Fator de Demanda")};
+    vgDescDem = {QString(), t(3660, " (kW)"), t(3665, " (kW)"), t(3670, " (kVAr)"), t(3675, " (kVAr)")};
+}
+
+}  // namespace modEquipamento
+
+using namespace modEquipamento;
+
+namespace {
+
+QString Ajusta(const QString& texto, int tamanho, QChar enche)
+{
+    return texto.leftJustified(tamanho, enche, true);
+}
+
+bool EmBranco(const QString& s) { return s.trimmed().isEmpty(); }
+
+void Executa(QSqlQuery& q)
+{
+    if (!q.exec())
+        throw ErroQuelmar(CodigoErroBanco(q.lastError()), q.lastError().text(), QStringLiteral("Firebird"));
+}
+
+}  // namespace
+
+bool CarregaEquipamento()
+{
+    QSqlDatabase db = modData::vgConexao();
+    QSqlQuery modelo(db);
+    modelo.prepare(QStringLiteral("SELECT * FROM DET_EQUIP WHERE REF=?"));
+    modelo.addBindValue(modGeral::vgRefSel);
+    if (!modelo.exec() || !modelo.next()) {
+        Dialogos::atual().pergunta(TextoRes(9965), Dialogos::SoOk, Dialogos::Critico, TextoRes(44));
+        return false;
+    }
+    const QSqlRecord m = modelo.record();
+    const bool tresFases = NumInt(m.value(QStringLiteral("FASE"))) == 3;
+
+    QSqlQuery equip(db);
+    equip.prepare(QStringLiteral("SELECT * FROM EQUIP WHERE REF=? AND SERIE=?"));
+    equip.addBindValue(modGeral::vgRefSel);
+    equip.addBindValue(modGeral::vgSerieSel);
+    const bool temEquip = equip.exec() && equip.next();
+    // without its row the equipment gets the defaults, never the previous one's choices
+    const QSqlRecord e = temEquip ? equip.record() : QSqlRecord();
+    auto campo = [&](const char* nome) { return e.value(QString::fromLatin1(nome)); };
+
+    vgVSel = Ajusta(campo("VSEL").toString().trimmed(), 32, u'0');
+    vgVSelDem = Ajusta(campo("VSELDEM").toString(), 4, u' ');
+    vgVFases = tresFases ? Ajusta(campo("VFASES").toString(), 4, u' ') : QStringLiteral("1000");
+    vgInitCH = std::max<qint16>(NumInt(campo("INITCH")), 3);
+    vgVEstat = (campo("VESTAT").toString() + QString(17, u'0')).left(17);
+    vgEveFalta = m.value(QStringLiteral("EVEFALTA")).toString();
+    vgEveRetorno = m.value(QStringLiteral("EVERETORNO")).toString();
+    vgIntegra = NumInt(campo("INTEGRA"));
+    if (EmBranco(vgVFases))
+        vgVFases = QStringLiteral("1111");
+    if (EmBranco(vgVSelDem))
+        vgVSelDem = QStringLiteral("1111");
+    if (tresFases || modGeral::vgRefSel == QLatin1String("KM7600C"))
+        vgFatorX3 = 1;
+    else
+        vgFatorX3 = NumInt(campo("X3")) != 0 ? 3 : 1;
+    MontaDescricoes();
+    return tresFases;
+}
+
+void GravaVSel()
+{
+    QSqlQuery q(modData::vgConexao());
+    q.prepare(QStringLiteral("UPDATE EQUIP SET VSEL=?,X3=? WHERE REF=? AND SERIE=?"));
+    q.addBindValue(vgVSel);
+    q.addBindValue(vgFatorX3 == 3 ? -1 : 0);
+    q.addBindValue(modGeral::vgRefSel);
+    q.addBindValue(modGeral::vgSerieSel);
+    Executa(q);
+}
+
+void GravaIntegra()
+{
+    ExecutaSQL(modData::vgConexao(), QStringLiteral("UPDATE EQUIP SET INTEGRA=?,VSELDEM=? WHERE REF=? AND SERIE=?"),
+               {vgIntegra, vgVSelDem.left(4), modGeral::vgRefSel, modGeral::vgSerieSel});
+}
+
+void GravaVEstat()
+{
+    QSqlQuery q(modData::vgConexao());
+    q.prepare(QStringLiteral("UPDATE EQUIP SET VESTAT=? WHERE REF=? AND SERIE=?"));
+    q.addBindValue(vgVEstat);
+    q.addBindValue(modGeral::vgRefSel);
+    q.addBindValue(modGeral::vgSerieSel);
+    Executa(q);
+}
+
+void GravaIntervalo(const IntervaloEquip& i)
+{
+    ExecutaSQL(modData::vgConexao(),
+               QStringLiteral("UPDATE EQUIP SET INTERVALO=?,INTEGRA=?,DEM_PT=?,DEM_FPT=? WHERE REF=? AND SERIE=?"),
+               {i.Intervalo, i.Integra, i.dem_pt, i.dem_fpt, modGeral::vgRefSel, modGeral::vgSerieSel});
+}
+
+qint16 BitsStatus(int valor, std::array<bool, 4>& flags)
+{
+    const int b = valor & 0xFF;
+    flags[1] = (b & 0x80) != 0;
+    flags[2] = (b & 0x40) != 0;
+    flags[3] = (b & 0x20) != 0;
+    return qint16(b & 31);
+}
+
+float SinalFator(double fp1, double fp2, double fp3, double ativa, double aparente)
+{
+    if (aparente == 0)
+        throw ErroQuelmar(11, QStringLiteral("Division by zero"), modGeral::vgAplicativo);
+    auto sinal = [](double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); };
+    const double v = sinal(fp1) * sinal(fp2) * sinal(fp3) * std::fabs(ativa / aparente);
+    // five decimals, then the last two dropped
+    const QString texto = QString::number(v, 'f', 5);
+    return texto.left(texto.size() - 2).toFloat();
+}
+
+qint16 ElementoVetor(qint16 n, const QList<qint16>& vetor)
+{
+    return (!vetor.isEmpty() && n >= 0 && n < vetor.size()) ? vetor.at(n) : n;
+}

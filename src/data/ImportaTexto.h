@@ -1,0 +1,8 @@
+#pragma once
+#include <QString>
+
+// Loads a measurement text file (header line, then "date;code;freq;VR;CR;FPR;VS;CS;FPS;
+// VT;CT;FPT") into MEDIDAS for one equipment, in one transaction on the main connection.
+// Numbers are read with either "." or "," as decimal point, whatever the regional
+// settings say; the code field is stored as written.
+void ImportaTxtKestrom(const QString& caminho, qint32 codEquip);

@@ -1,0 +1,106 @@
+#include "Periodos.h"
+
+#include "Banco.h"
+#include "Dialeto.h"
+#include "Relogio.h"
+#include "TrataErro.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+void Executa(QSqlQuery& q)
+{
+    if (!q.exec())
+        throw ErroQuelmar(CodigoErroBanco(q.lastError()), q.lastError().text(), QStringLiteral("Firebird"));
+}
+
+}  // namespace
+
+void RecalcPeriodos() { RecalcPeriodos(modData::vgConexao()); }
+
+void RecalcPeriodos(QSqlDatabase db)
+{
+    const QString local = QStringLiteral("modData, RecalcPeriodos");
+    QList<qint32> marcados;
+    const bool continua = ExecutaPassos(local, {
+        [&] {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (!q.exec(QStringLiteral("SELECT E.CODIGO FROM EQUIP E LEFT JOIN REG_POS RP ON E.CODIGO=RP.COD_EQUIP"
+                                       " WHERE RP.COD_EQUIP IS NULL")))
+                throw ErroQuelmar(CodigoErroBanco(q.lastError()), q.lastError().text(), QStringLiteral("Firebird"));
+            QList<qint32> sem;
+            while (q.next())
+                sem << q.value(0).toInt();
+            QSqlQuery ins(db);
+            ins.prepare(QStringLiteral("INSERT INTO REG_POS (COD_EQUIP,COLETA_RESULT,RECALC) VALUES (?,'',1)"));
+            for (qint32 c : sem) {
+                ins.bindValue(0, c);
+                Executa(ins);
+            }
+        },
+        [&] {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (!q.exec(QStringLiteral("SELECT COD_EQUIP FROM REG_POS WHERE RECALC=1")))
+                throw ErroQuelmar(CodigoErroBanco(q.lastError()), q.lastError().text(), QStringLiteral("Firebird"));
+            while (q.next())
+                marcados << q.value(0).toInt();
+        }});
+    if (!continua)
+        return;
+
+    const QDateTime agora = Relogio::atual().agora();
+    const QDateTime inicio(QDate(2014, 12, 1), QTime(0, 0));
+    const QDateTime fim = agora.addDays(30);
+    static const char* tabelas[] = {"MED_CONSUMO", "MEDIDAS", "MOV_ED", "CH"};
+    // the first and the last instant through the (COD_EQUIP, DATA) indexes, ascending
+    // and descending: two short index walks instead of an aggregate over every row
+    struct Consulta {
+        std::unique_ptr<QSqlQuery> primeiro, ultimo;
+    };
+    std::vector<Consulta> consultas;
+    for (const char* t : tabelas) {
+        Consulta c{std::make_unique<QSqlQuery>(db), std::make_unique<QSqlQuery>(db)};
+        const QString base = QStringLiteral("SELECT FIRST 1 DATA FROM %1 WHERE COD_EQUIP=? AND DATA BETWEEN ? AND ? ")
+                                 .arg(QLatin1String(t));
+        c.primeiro->prepare(base + QStringLiteral("ORDER BY COD_EQUIP,DATA"));
+        c.ultimo->prepare(base + QStringLiteral("ORDER BY COD_EQUIP DESC,DATA DESC"));
+        consultas.push_back(std::move(c));
+    }
+    std::vector<Passo> passos;
+    for (qint32 codigo : marcados) {
+        passos.push_back([&, codigo] {
+            QDateTime menor(QDate(2099, 1, 1), QTime(0, 0));
+            QDateTime maior(QDate(2013, 1, 1), QTime(0, 0));
+            bool achou = false;
+            for (auto& c : consultas) {
+                for (QSqlQuery* q : {c.primeiro.get(), c.ultimo.get()}) {
+                    q->bindValue(0, codigo);
+                    q->bindValue(1, inicio);
+                    q->bindValue(2, fim);
+                    Executa(*q);
+                    if (q->next() && !q->value(0).isNull()) {
+                        const QDateTime d = q->value(0).toDateTime();
+                        menor = std::min(menor, d);
+                        maior = std::max(maior, d);
+                        achou = true;
+                    }
+                    q->finish();
+                }
+            }
+            if (!achou) {
+                menor = QDateTime(agora.date(), QTime(0, 0));
+                maior = QDateTime(agora.date().addDays(1), QTime(0, 0));
+            }
+            QSqlQuery up(db);
+            up.prepare(QStringLiteral("UPDATE REG_POS SET DATA_MIN=?,DATA_MAX=?,RECALC=0 WHERE COD_EQUIP=?"));
+            up.addBindValue(menor);
+            up.addBindValue(maior);
+            up.addBindValue(codigo);
+            Executa(up);
+        });
+    }
+    ExecutaPassos(local, passos);
+}

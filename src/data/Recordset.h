@@ -1,0 +1,129 @@
+#pragma once
+// Client-side rows over a query: rows are fetched from the cursor as they are first
+// needed; RecordCount, MoveLast, Sort and Filter fetch the rest. Edits are written
+// as parameterised statements keyed on the table's primary key.
+#include "Dialeto.h"
+
+#include <QHash>
+#include <QMetaType>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Recordset
+{
+public:
+    using Bookmark = qint64;  // stable identity of a row for the life of the rows
+
+    // Read access to one row, handed to filter and search predicates.
+    class Registro
+    {
+    public:
+        QVariant valor(const QString& campo) const;
+        QVariant valor(int indice) const;
+    private:
+        friend class Recordset;
+        Registro(const QVector<QVariant>* valores, const QHash<QString, int>* indices)
+            : valores_(valores), indices_(indices) {}
+        const QVector<QVariant>* valores_;
+        const QHash<QString, int>* indices_;
+    };
+    using Predicado = std::function<bool(const Registro&)>;
+
+    enum class Operador { Igual, Diferente, Menor, MenorIgual, Maior, MaiorIgual, ComecaCom, Contem, Nulo };
+    // A typed comparison of one field with a value: numbers as numbers, dates as
+    // dates, texts without regard to letter case.
+    static Predicado Criterio(const QString& campo, Operador op, const QVariant& valor = {});
+
+    struct Ordem {
+        QString campo;
+        bool descendente = false;
+    };
+
+    enum class Estado { Fechado, Navegando, Editando, Incluindo };
+
+    Recordset();
+    ~Recordset();
+    Recordset(Recordset&&) noexcept;
+    Recordset& operator=(Recordset&&) noexcept;
+    Recordset(const Recordset&) = delete;
+    Recordset& operator=(const Recordset&) = delete;
+
+    // Opens on the main connection or on the given one; values as bound parameters.
+    bool Open(const QString& sql, const QVariantList& parametros = {});
+    bool Open(QSqlDatabase db, const QString& sql, const QVariantList& parametros = {});
+    void Close();
+    bool IsOpen() const;
+    QString Source() const;
+    // The table that edits write to; by default the single table of the FROM clause.
+    // Only a table the database has is accepted.
+    bool DefineTabela(const QString& tabela);
+
+    bool Bof() const;
+    bool Eof() const;
+    bool Vazio() const;  // no row at all
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrevious();
+    void Move(qint64 linhas);
+    qint64 RecordCount();
+    qint64 AbsolutePosition() const;  // 1 for the first row; -1 at BOF or EOF
+    Bookmark bookmark() const;        // -1 at BOF or EOF
+    bool IrPara(Bookmark marca);
+
+    int FieldCount() const;
+    QString FieldName(int indice) const;
+    int IndiceCampo(const QString& campo) const;  // -1 when unknown
+    QMetaType FieldType(int indice) const;
+    int FieldSize(int indice) const;
+    QVariant Valor(const QString& campo) const;
+    QVariant Valor(int indice) const;
+    QVariant operator[](const QString& campo) const { return Valor(campo); }
+    bool IsNull(const QString& campo) const { return Valor(campo).isNull(); }
+    // Changes a field of the current row (starting an edit) or of the row being added.
+    bool SetValor(const QString& campo, const QVariant& valor);
+
+    void Filter(Predicado filtro);  // an empty predicate removes the filter
+    bool Filtrado() const;
+    bool Sort(const QList<Ordem>& ordem);
+    // "COL1 DESC, COL2": names must be fields of the recordset; false otherwise.
+    bool Sort(const QString& ordem);
+    QList<Ordem> SortAtual() const;
+    // Moves to the next (or previous) row that satisfies the predicate, starting at
+    // the current row or after it; at EOF (BOF) when none does.
+    bool Find(const Predicado& predicado, bool paraFrente = true, bool pulaAtual = false);
+
+    // Another cursor over the same rows (edits are seen by both); own filter and order.
+    Recordset Clone() const;
+
+    void AddNew();
+    bool Update();
+    bool Delete();
+    void CancelUpdate();
+    void CancelBatch() { CancelUpdate(); }
+    Estado EstadoEdicao() const;
+
+    QSqlError UltimoErro() const;
+    TipoErroBanco TipoUltimoErro() const;
+
+private:
+    struct Dados;
+    struct Visao;
+    std::shared_ptr<Dados> dados_;
+    std::unique_ptr<Visao> visao_;
+
+    const QVector<QVariant>* LinhaAtual() const;
+    int IndiceArmazenado() const;
+    bool Busca(qint64 quantas) const;
+    void BuscaTudo() const;
+    qint64 TamanhoSequencia() const;
+    int ArmazenadoEm(qint64 posicao) const;
+    void Ajusta(int direcao);
+    void RefazVisao();
+    bool PreparaEscrita();
+    bool Falha(const QSqlError& erro);
+};

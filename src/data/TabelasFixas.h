@@ -1,0 +1,34 @@
+#pragma once
+// Reference rows the program guarantees (probes, occurrence codes, default tariff),
+// new record codes, the recalculation mark and the repairs after an adaptation.
+#include <QSqlDatabase>
+#include <QString>
+
+struct LinhaPonteira {
+    const char* ref;
+    const char* versao;
+    const char* ponteira;
+    int corrente;
+    int multi;
+};
+struct LinhaOcorrencia {
+    const char* codigo;
+    const char* descricao;
+};
+const QList<LinhaPonteira>& TabelaPonteiras();
+const QList<LinhaOcorrencia>& TabelaOcorrencias();
+
+void AtualizaTabelas();
+void AtualizaPonteiras();  // throws ErroQuelmar when a multiplier cannot be set back
+void CriaTabOcorre();
+void CriaTarifaPadrao();
+// The next equipment code, reserved through a database sequence so that two
+// workstations never get the same one. Throws ErroQuelmar on a database failure.
+qint32 ProximoCodigoEquip();
+// A free three-digit client code: the proposed one when free, else the one after the
+// highest numeric code, else the lowest free one; throws ErroQuelmar when none is left.
+QString NovoCodigoCliente(const QString& proposto);
+void MarcaRecalculo(qint32 codEquip);  // throws ErroQuelmar
+qint16 CarregaPrograma();
+// Repairs after an adaptation or a restore; throws ErroQuelmar when a step fails.
+void CorrigeBanco(QSqlDatabase db, const QString& versao = {}, bool reservado = false);

@@ -1,0 +1,64 @@
+#pragma once
+// The small progress window of long jobs (structure adaptation, chart and report
+// preparation) and the message list of the automatic collection.
+#include <QDialog>
+
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+
+// What the progress window does apart from drawing: the cancel request of the job and
+// whether the window has been painted since it was loaded.
+class EstadoAdapta
+{
+public:
+    void carrega();     // a new job: any old cancel request is cleared
+    void cancela();     // the job notices modGeral::vgCancelar at its next test
+    void pintou() { carregado_ = true; }
+    void descarrega() { carregado_ = false; }
+    bool carregado() const { return carregado_; }
+
+private:
+    bool carregado_ = false;
+};
+
+class frmAdapta : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit frmAdapta(QWidget* pForm = nullptr);
+    ~frmAdapta() override;
+
+    QLabel* Label1;
+    QLabel* Label2;
+    QProgressBar* SGauge;
+    QProgressBar* gTabela;
+    QPushButton* Command1;
+    QToolButton* botCancelar;
+    QWidget* pForm;  // the window it stays above; may be null
+
+    bool vgCarregado() const { return estado_.carregado(); }
+    // 810 or 880 twips show the message line only; 1800 also the bars and Cancel.
+    void defineAltura(int twips);
+    void defineMensagem(const QString& texto);
+    // The loaded instance of the program, if any (the main window gives it the focus).
+    static frmAdapta* atual();
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    EstadoAdapta estado_;
+};
+
+class frmMsgCol : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit frmMsgCol(QWidget* dono = nullptr);
+    QListWidget* List1;
+    QPushButton* botOk;
+};

@@ -1,0 +1,189 @@
+#include "ApoioBanco.h"
+
+#include <QFile>
+
+TEST_F(AberturaTeste, BancoAusenteECriadoAdaptadoEReaberto)
+{
+    dialogos.responde(Dialogos::Sim);
+    ASSERT_TRUE(AbreComoInicio());
+    ASSERT_EQ(dialogos.mostradas().size(), 1);
+    EXPECT_TRUE(dialogos.mostradas()[0].texto.contains(QStringLiteral("Deseja criar um novo?")));
+    EXPECT_TRUE(dialogos.mostradas()[0].texto.contains(TextoRes(9061)));
+    EXPECT_EQ(Versao(), modData::VersaoPrograma());
+    EXPECT_EQ(modData::vgVersaoBanco, modData::VersaoPrograma());
+    EXPECT_EQ(Conta(QStringLiteral("SELECT MAX(N) FROM TA")), 11);
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM TB")), 1);
+    EXPECT_TRUE(ExisteTabela(QStringLiteral("TC")));
+    EXPECT_TRUE(status.contains(TextoRes(9057)));
+    EXPECT_TRUE(status.contains(TextoRes(9063)));
+    bool temIndice = false;
+    for (const auto& i : modData::vgRsIndices)
+        temIndice |= i.indice == QLatin1String("IX_TB") && i.tabela == QLatin1String("TB") && i.campo == QLatin1String("N");
+    EXPECT_TRUE(temIndice);
+
+    // equal versions: nothing asked, nothing run again
+    FechaBanco();
+    FechaBanco();
+    dialogos.limpa();
+    ASSERT_TRUE(AbreComoInicio());
+    EXPECT_TRUE(dialogos.mostradas().isEmpty());
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM TA")), 1);
+    EXPECT_FALSE(encerrou);
+}
+
+TEST_F(AberturaTeste, BancoAusenteSemCriacao)
+{
+    struct Caso {
+        bool ofereceCriar;
+        Dialogos::Resposta resposta;
+        int mensagem;
+    } casos[] = {
+        {false, Dialogos::Ok, 9061},   // the optimisation command: where it was looked for
+        {true, Dialogos::Nao, 9061},   // start-up, the user declines
+    };
+    for (const auto& c : casos) {
+        dialogos.limpa();
+        dialogos.responde({c.resposta, Dialogos::Ok});
+        EXPECT_FALSE(AbreBanco(false, false, true, true, 11, false, c.ofereceCriar, c.ofereceCriar));
+        ASSERT_EQ(dialogos.mostradas().size(), 2);
+        EXPECT_TRUE(dialogos.mostradas()[0].texto.contains(modGeral::vgCaminhoBanco));
+        EXPECT_EQ(Mostrou(9089), 1);  // then the failure report
+        EXPECT_FALSE(QFile::exists(modGeral::vgCaminhoBanco));
+    }
+}
+
+TEST_F(AberturaTeste, ArquivoIlegivelFalhaNaPrimeiraTentativa)
+{
+    QFile f(modGeral::vgCaminhoBanco);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    EXPECT_FALSE(AbreComoInicio());
+    EXPECT_FALSE(status.contains(TextoRes(9058)));
+    EXPECT_EQ(Mostrou(9089), 1);
+    EXPECT_EQ(dialogos.mostradas().size(), 1);  // never offered for creation
+}
+
+TEST_F(AberturaTeste, ServidorInacessivelTentaOLimite)
+{
+    modGeral::vgServidorBanco = QStringLiteral("127.0.0.1/1");
+    EXPECT_FALSE(AbreBanco(false, false, true, true, 3, false, true, true));
+    EXPECT_EQ(status.count(TextoRes(9058)), 1);  // limit 3: two tries
+    EXPECT_EQ(Mostrou(9088), 1);
+    EXPECT_EQ(dialogos.mostradas().size(), 1);
+}
+
+class AberturaComBanco : public AberturaTeste
+{
+protected:
+    void SetUp() override
+    {
+        AberturaTeste::SetUp();
+        banco = std::make_unique<BancoTeste>(Fixture("pequeno.def"));
+        ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
+    }
+    void TearDown() override
+    {
+        banco.reset();
+        AberturaTeste::TearDown();
+    }
+    void DefineVersao(const QString& v)
+    {
+        ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("UPDATE O_T2_VERSAO SET VER_CON=?"), {v}));
+        FechaBanco();
+    }
+    std::unique_ptr<BancoTeste> banco;
+};
+
+TEST_F(AberturaComBanco, VersaoAntigaRodaSoOsBlocosDaVersaoEmDiante)
+{
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("DROP TABLE TC")));
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("DROP INDEX IX_TB")));
+    DefineVersao(QStringLiteral("000.000.005"));
+    dialogos.responde(Dialogos::Sim);
+    ASSERT_TRUE(AbreComoInicio());
+    ASSERT_EQ(dialogos.mostradas().size(), 1);
+    EXPECT_EQ(dialogos.mostradas()[0].titulo, TextoRes(9050));
+    EXPECT_TRUE(dialogos.mostradas()[0].texto.startsWith(TextoRes(9005)));
+    EXPECT_TRUE(ExisteTabela(QStringLiteral("TC")));
+    // the data change of the stored version already ran once: not again
+    EXPECT_EQ(Conta(QStringLiteral("SELECT MAX(N) FROM TA")), 11);
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM TA")), 1);
+    EXPECT_EQ(Versao(), modData::VersaoPrograma());
+}
+
+TEST_F(AberturaComBanco, RespostaNaoAPerguntaDeAdaptacaoEncerra)
+{
+    DefineVersao(QStringLiteral("000.000.005"));
+    dialogos.responde(Dialogos::Nao);
+    EXPECT_FALSE(AbreComoInicio());
+    EXPECT_TRUE(encerrou);
+}
+
+TEST_F(AberturaComBanco, SegundaPassagemSobreEstruturaExistenteNaoRepeteDados)
+{
+    // the optimisation command: stored version back to zero, reopen
+    DefineVersao(QStringLiteral("000.000.000"));
+    ASSERT_TRUE(AbreBanco(false, false, true, true, 11, false, false, false));
+    EXPECT_TRUE(dialogos.mostradas().isEmpty());
+    EXPECT_EQ(Conta(QStringLiteral("SELECT MAX(N) FROM TA")), 11);
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM TB")), 1);
+    EXPECT_EQ(Versao(), modData::VersaoPrograma());
+}
+
+TEST_F(AberturaComBanco, VersaoMaisNovaQueOPrograma)
+{
+    struct Caso {
+        bool recusa;
+        Dialogos::Resposta resposta;
+        bool abre;
+        int mensagem;
+        bool encerra;
+    } casos[] = {
+        {true, Dialogos::Ok, false, 8980, false},   // start-up refuses it
+        {false, Dialogos::Nao, false, 9073, true},  // the restore wizard's reopen asks
+        {false, Dialogos::Sim, true, 9073, false},
+    };
+    for (const auto& c : casos) {
+        ASSERT_TRUE(banco->abre());
+        DefineVersao(QStringLiteral("999.000.000"));
+        dialogos.limpa();
+        encerrou = false;
+        dialogos.responde(c.resposta);
+        EXPECT_EQ(AbreBanco(false, false, true, c.recusa, 3, false, false, false), c.abre);
+        EXPECT_EQ(Mostrou(c.mensagem), 1);
+        EXPECT_EQ(encerrou, c.encerra);
+        if (c.abre) {
+            EXPECT_EQ(modData::vgVersaoBanco, QStringLiteral("999.000.000"));
+        }
+    }
+}
+
+TEST_F(AberturaComBanco, ChamadaSilenciosaSemVersaoVoltaLogo)
+{
+    modData::vgVersaoBanco = QStringLiteral("antes");
+    FechaBanco();
+    ASSERT_TRUE(AbreBanco(true, true, false, false, 3, false, false, false));
+    EXPECT_EQ(modData::vgVersaoBanco, QStringLiteral("antes"));
+    EXPECT_FALSE(modData::vgRsIndices.isEmpty());
+    EXPECT_TRUE(status.isEmpty());
+    EXPECT_TRUE(dialogos.mostradas().isEmpty());
+}
+
+TEST_F(AberturaComBanco, OutrasConexoesImpedemAdaptacao)
+{
+    DefineVersao(QStringLiteral("000.000.005"));
+    QSqlDatabase outra = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("outra"));
+    modData::ConfiguraConexao(outra);
+    ASSERT_TRUE(outra.open());
+    dialogos.responde({Dialogos::Sim, Dialogos::Ok});
+    EXPECT_FALSE(AbreComoInicio());
+    EXPECT_EQ(Mostrou(9093), 1);
+    QSqlQuery q(outra);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT VER_CON FROM O_T2_VERSAO")) && q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("000.000.005"));
+    q.finish();
+    outra.close();
+    outra = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("outra"));
+}

@@ -1,0 +1,112 @@
+#include "ApoioBanco.h"
+
+#include "Caminhos.h"
+
+#include <QFile>
+#include <QSqlRecord>
+
+// A new database from the program's own structure script, run whole.
+TEST_F(AberturaTeste, EstruturaCompletaEmBancoNovo)
+{
+    DefineScriptEstrutura({});
+    QList<int> percentuais;
+    modData::avisos().percentual = [&](int p) { percentuais << p; };
+    dialogos.responde(Dialogos::Sim);
+    const bool aberto = AbreComoInicio();
+    modData::avisos().percentual = {};
+    ASSERT_TRUE(aberto) << (dialogos.mostradas().isEmpty() ? std::string()
+                                                           : dialogos.mostradas().last().texto.toStdString());
+    EXPECT_EQ(dialogos.mostradas().size(), 1);  // only the creation question
+    EXPECT_EQ(Versao(), modData::VersaoPrograma());
+    const char* tabelas[] = {"O_T2_VERSAO", "CNF_EMP", "PONTEIRAS", "TABOCORRE", "EQUIP", "DET_EQUIP", "CLIENTES",
+                             "INSTALACAO", "TFXTENSAO", "MEDIDAS", "CH", "MOV_ED", "MED_CONSUMO", "COLETAS",
+                             "REG_POS", "CMD_EQUIP", "TBGATEWAY", "COMUNICACAO", "TAB_TARIFA", "TMP_REL_MED",
+                             "TMP_REL_CONSUMO", "TMP_REL_VOLUME", "TMP_REL_INSTALA", "TMP_CONSUMO_EQUIPS", "REL_RES",
+                             "REL_RES2", "TMP_REL_ESTAT"};
+    for (const char* t : tabelas)
+        EXPECT_TRUE(ExisteTabela(QLatin1String(t))) << t;
+    // every register table has its (COD_EQUIP, DATA) index both ways
+    for (const char* t : {"MEDIDAS", "CH", "MOV_ED", "MED_CONSUMO", "COLETAS"}) {
+        const QString sql = QStringLiteral(
+            "SELECT COUNT(DISTINCT I.RDB$INDEX_NAME) FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S "
+            "ON S.RDB$INDEX_NAME=I.RDB$INDEX_NAME WHERE I.RDB$RELATION_NAME='%1' AND S.RDB$FIELD_POSITION=0 "
+            "AND S.RDB$FIELD_NAME='COD_EQUIP' AND COALESCE(I.RDB$INDEX_TYPE,0)=%2");
+        EXPECT_GE(Conta(sql.arg(QLatin1String(t)).arg(0)), 1) << t;
+        EXPECT_GE(Conta(sql.arg(QLatin1String(t)).arg(1)), 1) << t;
+    }
+    EXPECT_GT(Conta(QStringLiteral("SELECT COUNT(*) FROM DET_EQUIP")), 0);
+    ASSERT_FALSE(percentuais.isEmpty());
+    EXPECT_TRUE(std::is_sorted(percentuais.begin(), percentuais.end() - 1));
+    EXPECT_EQ(percentuais.last(), -1);  // the caption given back
+
+    FechaBanco();
+    dialogos.limpa();
+    ASSERT_TRUE(AbreComoInicio());
+    EXPECT_TRUE(dialogos.mostradas().isEmpty());
+}
+
+TEST_F(AberturaTeste, BlocoComFalha)
+{
+    struct Caso {
+        Dialogos::Resposta resposta;
+        bool abre;
+        bool tabelaDepois;
+    } casos[] = {{Dialogos::Nao, false, false}, {Dialogos::Sim, true, true}};
+    DefineScriptEstrutura(Fixture("falha.def"));
+    for (const auto& c : casos) {
+        FechaBanco();
+        QFile::remove(modGeral::vgCaminhoBanco);
+        dialogos.limpa();
+        encerrou = false;
+        dialogos.responde({Dialogos::Sim, c.resposta, Dialogos::Ok});
+        EXPECT_EQ(AbreComoInicio(), c.abre);
+        EXPECT_EQ(encerrou, !c.abre);
+        ASSERT_GE(dialogos.mostradas().size(), 2);
+        EXPECT_TRUE(dialogos.mostradas()[1].texto.startsWith(TextoRes(9028)));
+        EXPECT_TRUE(dialogos.mostradas()[1].texto.contains(QStringLiteral("SEM_FIM")));
+        EXPECT_EQ(Mostrou(9033), c.abre ? 0 : 1);
+        // the version never passes the block that did not run
+        BancoTeste::PreparaAmbiente();
+        FechaBanco();
+        ASSERT_TRUE(AbreBanco(false, true, false, false, 3, false, false, false));
+        EXPECT_EQ(Versao(), QStringLiteral("000.000.003"));
+        EXPECT_EQ(ExisteTabela(QStringLiteral("TC")), c.tabelaDepois);
+    }
+}
+
+TEST_F(AberturaTeste, TabelaDeVersao)
+{
+    ASSERT_TRUE(CriaBancoFDB());
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), modData::NomeConexao());
+    modData::ConfiguraConexao(db);
+    ASSERT_TRUE(db.open());
+    QList<modData::IndiceBanco> indices{{}};
+    aFdbTbIndexes(db, indices);
+    EXPECT_TRUE(indices.isEmpty());  // only system indexes
+    EXPECT_EQ(LeVersaoBD(db), QStringLiteral("000.000.000"));
+
+    ASSERT_TRUE(CriaTabelaVersao(db));  // missing: created with the zero version
+    EXPECT_EQ(Versao(), QStringLiteral("000.000.000"));
+    ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("DELETE FROM O_T2_VERSAO")));
+    ASSERT_TRUE(CriaTabelaVersao(db));  // empty: the row comes back
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM O_T2_VERSAO")), 1);
+    ASSERT_TRUE(GravaVersaoBD(QStringLiteral("001.002.003")));  // through a second connection
+    EXPECT_EQ(LeVersaoBD(db), QStringLiteral("001.002.003"));
+    ASSERT_TRUE(CriaTabelaVersao(db));  // present: left alone
+    EXPECT_EQ(LeVersaoBD(db), QStringLiteral("001.002.003"));
+}
+
+TEST_F(AberturaTeste, CriacaoNaoSobrescreveArquivoExistente)
+{
+    QFile f(modGeral::vgCaminhoBanco);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("dados");
+    f.close();
+    QString motivo;
+    EXPECT_FALSE(CriaBancoFDB(&motivo));
+    EXPECT_FALSE(motivo.isEmpty());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("dados"));
+    // the creation script never stays behind
+    EXPECT_FALSE(QFile::exists(QDir(Caminhos::trabalho()).filePath(QStringLiteral("CriarFDB.SQL"))));
+}

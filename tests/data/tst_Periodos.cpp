@@ -1,0 +1,91 @@
+#include "BancoTeste.h"
+#include "Dialeto.h"
+#include "Periodos.h"
+#include "Relogio.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+class PeriodosTeste : public TesteComBanco
+{
+protected:
+    void SetUp() override
+    {
+        TesteComBanco::SetUp();
+        relogio.define(QDateTime(QDate(2024, 6, 15), QTime(10, 30)));
+        Relogio::instala(&relogio);
+        for (int c : {1, 2, 3, 4})
+            Insere(QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE) VALUES (?,'KM4100T',?)"), {c, QString::number(c)});
+    }
+    void TearDown() override
+    {
+        Relogio::instala(nullptr);
+        TesteComBanco::TearDown();
+    }
+    void Insere(const QString& sql, const QVariantList& p) { ASSERT_TRUE(ExecutaSQL(banco->db(), sql, p)) << sql.toStdString(); }
+    void Registro(const char* tabela, int equip, const QDateTime& d)
+    {
+        const QString t = QLatin1String(tabela);
+        if (t == QLatin1String("MEDIDAS"))
+            Insere(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO) VALUES (?,'',?,'01')"), {equip, d});
+        else if (t == QLatin1String("MED_CONSUMO"))
+            Insere(QStringLiteral("INSERT INTO MED_CONSUMO (COD_EQUIP,CLIENTE,DATA,PORTA) VALUES (?,'',?,1)"), {equip, d});
+        else
+            Insere(QStringLiteral("INSERT INTO %1 (COD_EQUIP,CLIENTE,DATA) VALUES (?,'',?)").arg(t), {equip, d});
+    }
+    std::tuple<QDateTime, QDateTime, int> Periodo(int equip)
+    {
+        QSqlQuery q(banco->db());
+        q.prepare(QStringLiteral("SELECT DATA_MIN, DATA_MAX, RECALC FROM REG_POS WHERE COD_EQUIP=?"));
+        q.addBindValue(equip);
+        if (!q.exec() || !q.next())
+            return {};
+        return {q.value(0).toDateTime(), q.value(1).toDateTime(), q.value(2).toInt()};
+    }
+    RelogioFixo relogio;
+};
+
+QDateTime Em(int a, int m, int d, int h = 0) { return QDateTime(QDate(a, m, d), QTime(h, 0)); }
+
+}  // namespace
+
+TEST_F(PeriodosTeste, PeriodoDosRegistrosDentroDosLimites)
+{
+    // 1: never collected; 2: consumption only; 3: registers in every table;
+    // 4: only registers outside the bounds
+    Registro("MED_CONSUMO", 2, Em(2024, 3, 1, 12));
+    Registro("MED_CONSUMO", 2, Em(2024, 3, 9, 12));
+    Registro("MEDIDAS", 3, Em(2023, 5, 5));
+    Registro("MED_CONSUMO", 3, Em(2024, 1, 1));
+    Registro("MOV_ED", 3, Em(2022, 2, 2));
+    Registro("CH", 3, Em(2024, 7, 10));          // within now + 30 days
+    Registro("MEDIDAS", 4, Em(2014, 11, 30, 23));  // before 1 Dec 2014
+    Registro("CH", 4, Em(2024, 8, 1));            // more than 30 days ahead
+
+    RecalcPeriodos();
+
+    const QDateTime hoje = Em(2024, 6, 15), amanha = Em(2024, 6, 16);
+    EXPECT_EQ(Periodo(1), std::make_tuple(hoje, amanha, 0));
+    EXPECT_EQ(Periodo(2), std::make_tuple(Em(2024, 3, 1, 12), Em(2024, 3, 9, 12), 0));
+    EXPECT_EQ(Periodo(3), std::make_tuple(Em(2022, 2, 2), Em(2024, 7, 10), 0));
+    EXPECT_EQ(Periodo(4), std::make_tuple(hoje, amanha, 0));
+}
+
+TEST_F(PeriodosTeste, SoOsMarcadosERodarDuasVezesNadaMuda)
+{
+    RecalcPeriodos();
+    Registro("MEDIDAS", 2, Em(2024, 5, 5));
+    Registro("MEDIDAS", 3, Em(2024, 5, 5));
+    ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("UPDATE REG_POS SET RECALC=1 WHERE COD_EQUIP=2")));
+    RecalcPeriodos();
+    EXPECT_EQ(std::get<0>(Periodo(2)), Em(2024, 5, 5));
+    EXPECT_EQ(std::get<0>(Periodo(3)), Em(2024, 6, 15));  // not marked: untouched
+    const auto antes = Periodo(2);
+    RecalcPeriodos();
+    EXPECT_EQ(Periodo(2), antes);
+    QSqlQuery q(banco->db());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*), SUM(RECALC) FROM REG_POS")) && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 4);
+    EXPECT_EQ(q.value(1).toInt(), 0);
+}
