@@ -382,6 +382,11 @@ void frmCalend::showEvent(QShowEvent* e)
 {
     m_larguraMinima = width(); // the list can be widened, never made narrower than it opened
     QWidget::showEvent(e);
+    // typing goes on in the open list: its letters search it
+    if (m_modo == 2)
+        m_grade->setFocus(Qt::PopupFocusReason);
+    else if (m_modo == 1)
+        m_lista->setFocus(Qt::PopupFocusReason);
 }
 
 void frmCalend::PegaSelecao(bool DescarregaCt)
@@ -486,9 +491,7 @@ bool frmCalend::eventFilter(QObject* o, QEvent* e)
             m_dono->ProcuraLetra(-11, ascii);
             return true;
         }
-        m_dono->NaoEClick = -1;
-        const bool r = QWidget::eventFilter(o, e);
-        return r;
+        return QWidget::eventFilter(o, e); // the arrows move the selection without writing
     }
     if (o == m_grade) {
         const int codigo = CodigoTecla(k);

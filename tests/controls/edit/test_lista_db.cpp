@@ -229,6 +229,7 @@ TEST_P(FennickListaBanco, LetrasNaGradeDoPopup)
     frmCalend* pop = j.m->janelaLista();
     ASSERT_TRUE(pop && pop->isVisible());
     QTableView* g = pop->grade();
+    EXPECT_TRUE(g->hasFocus());
     QTest::keyClicks(g, QStringLiteral("Ca"));
     EXPECT_EQ(j.m->ListBoxSearch, QStringLiteral("Ca"));
     EXPECT_EQ(g->model()->index(g->selectionModel()->selectedRows().first().row(), 0).data().toString(), QStringLiteral("Carlos"));
