@@ -1,0 +1,68 @@
+// The program's start-up on a real embedded database: the main window shown, a
+// second start refused, and the restart after the settings dialog is accepted.
+#include "Aplicacao.h"
+#include "Principal.h"
+#include "frmConfig.h"
+
+#include "BancoTeste.h"
+#include "platform/Dialogos.h"
+#include "shell/Configuracao.h"
+#include "shell/Globais.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+TEST(Aplicacao, ArrancaRecusaSegundaEReiniciaAposConfiguracao)
+{
+    BancoTeste banco;
+    ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
+    banco.fecha();
+    GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_USER"), QStringLiteral("SYSDBA"));
+    GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_SERVIDOR"), QString());
+    GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_BANCO"), banco.caminho());
+    DialogosRoteiro dialogos(true);
+    dialogos.defineSemRoteiro(Dialogos::Sim);
+    modGeral::vgIniciado = false;
+
+    Aplicacao a;
+    ASSERT_TRUE(a.inicia());
+    Principal* p = a.principal();
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->isVisible());
+    EXPECT_TRUE(p->isEnabled());
+    EXPECT_EQ(p->windowTitle(), QStringLiteral("Quelmar - ") + modGeral::vgEmpresa + QChar(0x00A0));
+    EXPECT_TRUE(modGeral::vgBancoAberto);
+    EXPECT_TRUE(modGeral::vgIniciado);
+
+    // A second start returns at once.
+    {
+        Aplicacao b;
+        EXPECT_TRUE(b.outraInstancia());
+    }
+
+    // Settings accepted from the menu: database closed, start-up runs again.
+    QTimer::singleShot(0, [] {
+        if (auto* c = qobject_cast<frmConfig*>(QApplication::activeModalWidget())) {
+            c->EdBox[3]->setText(QStringLiteral("ACME Energia"));
+            c->botOk->click();
+        }
+    });
+    p->acao(QStringLiteral("mnuOpcoes"))->trigger();
+    EXPECT_FALSE(modGeral::vgIniciado);
+    EXPECT_FALSE(p->isEnabled());
+    QElapsedTimer t;
+    t.start();
+    while (!modGeral::vgIniciado && t.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(modGeral::vgIniciado);
+    EXPECT_TRUE(p->isEnabled());
+    EXPECT_TRUE(modGeral::vgBancoAberto);
+    EXPECT_EQ(modGeral::vgEmpresa, QStringLiteral("ACME Energia"));
+    EXPECT_EQ(p->windowTitle(), QStringLiteral("Quelmar - ACME Energia") + QChar(0x00A0));
+    p->fechaPorCodigo();
+}
