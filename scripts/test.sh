@@ -5,5 +5,10 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build"
 "$here/scripts/setup.sh" "$build"
 export QT_QPA_PLATFORM=offscreen
+# The one database test through a Firebird server on loopback needs it running; the
+# test skips itself when nothing listens on 127.0.0.1:3050.
+if [ "$(id -u)" -eq 0 ] && [ -x /etc/init.d/firebird3.0 ]; then
+  /etc/init.d/firebird3.0 start >/dev/null 2>&1 || true
+fi
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" --timeout 600

@@ -168,6 +168,10 @@ void Importacao(const QTemporaryDir& pasta)
 
 int main(int argc, char** argv)
 {
+    // Without TZ, glibc reads /etc/localtime again on every local-time conversion,
+    // which costs the text import more than its database work.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QApplication app(argc, argv);
     QTemporaryDir pasta;
     for (const char* var : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
