@@ -184,7 +184,7 @@ TEST_F(FennickGMaskGui, FormataAoSairEValorNumerico)
 TEST_F(FennickGMaskGui, DataPorOrdemRegional)
 {
     for (bool diaPrimeiro : {true, false}) {
-        RegionalFixo r(diaPrimeiro, QStringLiteral(","));
+        RegionalFixo r(diaPrimeiro, diaPrimeiro ? QStringLiteral(",") : QStringLiteral("."));
         Janela j(2, QStringLiteral("99/99/9999"));
         EXPECT_FALSE(j.m->Value().isValid()); // empty date is Null
         j.digita(QStringLiteral("05032024"));

@@ -65,7 +65,7 @@ TEST(FennickMascaraData, OrdemDoDiaMesEHoras)
         {true, "99/99/9999 99", "dd/mm/yyyy 99"},
     };
     for (const Caso& c : casos) {
-        RegionalFixo r(c.diaPrimeiro, QStringLiteral(","));
+        RegionalFixo r(c.diaPrimeiro, c.diaPrimeiro ? QStringLiteral(",") : QStringLiteral("."));
         EXPECT_EQ(Mascara::MascaraData(QString::fromUtf8(c.modelo)), QString::fromUtf8(c.esperado)) << c.modelo;
     }
 }

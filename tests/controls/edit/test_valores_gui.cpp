@@ -50,6 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Tipos, FennickValorTabela, ::testing::Values(
     // Numeric under both separators, with rounding and the overflow marker
     CasoValor{true, ",", 1, "9.999,99", 1234.5, "1.234,50", 1234.5},
     CasoValor{false, ".", 1, "9.999,99", 1234.5, "1,234.50", 1234.5},
+    CasoValor{true, ".", 1, "9.999,99", 1234.5, "1,234.50", 1234.5},
     CasoValor{true, ",", 1, "999,99", 12.345, "12,35", 12.35},
     CasoValor{true, ",", 1, "999,99", 1234, "###,##", 1234.0},
     CasoValor{true, ",", 1, "9.999,99", QStringLiteral("12345,678"), "####,##", 12345.678},
@@ -58,6 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Tipos, FennickValorTabela, ::testing::Values(
     // Date in both orders
     CasoValor{true, ",", 2, "99/99/9999", marco5, "05/03/2024", marco5},
     CasoValor{false, ".", 2, "99/99/9999", marco5, "03/05/2024", marco5},
+    CasoValor{true, ".", 2, "99/99/9999", marco5, "05/03/2024", marco5},
     CasoValor{true, ",", 2, "", marco5, "05/03/24", marco5},
     CasoValor{false, ".", 2, "", marco5, "03/05/24", marco5},
     CasoValor{true, ",", 2, "dd/mmm/yyyy", marco5, "05/Mar/2024", marco5},
