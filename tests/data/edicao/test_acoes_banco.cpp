@@ -3,6 +3,8 @@
 #include "Falsos.h"
 #include "data/edicao/AcoesRegistro.h"
 #include "data/edicao/TabelaSql.h"
+#include "data/edicao/RegistrosRecordset.h"
+#include "Recordset.h"
 #include "data/edicao/AtualizaBotoes.h"
 
 #include <QSqlQuery>
@@ -11,12 +13,18 @@
 
 namespace {
 
-class AcoesBanco : public ::testing::Test {
+// Every case runs on both record sets a data window may hand the framework.
+class AcoesBanco : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(banco.criado());
-        tabela = std::make_unique<TabelaSql>(banco.db(), QStringLiteral("CLI"), QStringList{QStringLiteral("CODIGO")});
+        if (GetParam() == "TabelaSql") {
+            tabela = std::make_unique<TabelaSql>(banco.db(), QStringLiteral("CLI"), QStringList{QStringLiteral("CODIGO")});
+        } else {
+            ASSERT_TRUE(rs.Open(banco.db(), QStringLiteral("SELECT CODIGO, NOME FROM CLI ORDER BY CODIGO")));
+            tabela = std::make_unique<RegistrosRecordset>(rs, banco.db());
+        }
         janela = std::make_unique<JanelaTeste>(tabela.get());
         principal.ativa = janela.get();
         AtualizaBotoes(*janela, Situacao::Navegando);
@@ -38,11 +46,12 @@ protected:
 
     BancoTeste banco;
     PrincipalFalsa principal;
-    std::unique_ptr<TabelaSql> tabela;
+    Recordset rs;
+    std::unique_ptr<FonteRegistros> tabela;
     std::unique_ptr<JanelaTeste> janela;
 };
 
-TEST_F(AcoesBanco, IncluirEGravarEscreveLinhaEDependentesJuntos)
+TEST_P(AcoesBanco, IncluirEGravarEscreveLinhaEDependentesJuntos)
 {
     janela->passos[2] = [this] {
         QSqlQuery q(banco.db());
@@ -65,7 +74,7 @@ TEST_F(AcoesBanco, IncluirEGravarEscreveLinhaEDependentesJuntos)
     EXPECT_TRUE(principal.mensagens.isEmpty());
 }
 
-TEST_F(AcoesBanco, PassoDependenteQueFalhaNaoDeixaLinha)
+TEST_P(AcoesBanco, PassoDependenteQueFalhaNaoDeixaLinha)
 {
     janela->passos[2] = [this] {
         QSqlQuery q(banco.db());
@@ -85,7 +94,7 @@ TEST_F(AcoesBanco, PassoDependenteQueFalhaNaoDeixaLinha)
     EXPECT_FALSE(tabela->emTransacao());
 }
 
-TEST_F(AcoesBanco, ChaveDuplicadaMantemValoresDigitados)
+TEST_P(AcoesBanco, ChaveDuplicadaMantemValoresDigitados)
 {
     principal.barra = false;
     Incluir();
@@ -103,7 +112,7 @@ TEST_F(AcoesBanco, ChaveDuplicadaMantemValoresDigitados)
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI"), 4);
 }
 
-TEST_F(AcoesBanco, ModificarGravarECancelar)
+TEST_P(AcoesBanco, ModificarGravarECancelar)
 {
     Navega(1);  // stays on the first row
     EXPECT_EQ(atual("CODIGO"), QStringLiteral("001"));
@@ -123,7 +132,7 @@ TEST_F(AcoesBanco, ModificarGravarECancelar)
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI WHERE NOME = 'Descartado'"), 0);
 }
 
-TEST_F(AcoesBanco, ModificacaoQueFalhaVoltaANavegarNaMesmaLinha)
+TEST_P(AcoesBanco, ModificacaoQueFalhaVoltaANavegarNaMesmaLinha)
 {
     Navega(2);
     janela->passos[2] = [] { return QStringLiteral("77 - recusado"); };
@@ -136,7 +145,7 @@ TEST_F(AcoesBanco, ModificacaoQueFalhaVoltaANavegarNaMesmaLinha)
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI WHERE NOME = 'Nunca'"), 0);
 }
 
-TEST_F(AcoesBanco, CampoVazioGravaNulo)
+TEST_P(AcoesBanco, CampoVazioGravaNulo)
 {
     principal.barra = false;
     Incluir();
@@ -145,7 +154,7 @@ TEST_F(AcoesBanco, CampoVazioGravaNulo)
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI WHERE CODIGO = '005' AND NOME IS NULL"), 1);
 }
 
-TEST_F(AcoesBanco, ValidacaoRecusadaNaoEscreveNada)
+TEST_P(AcoesBanco, ValidacaoRecusadaNaoEscreveNada)
 {
     janela->passos[0] = [this] {
         janela->Ctrl_Error = 1;
@@ -160,7 +169,7 @@ TEST_F(AcoesBanco, ValidacaoRecusadaNaoEscreveNada)
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI"), 3);
 }
 
-TEST_F(AcoesBanco, GravarNovoComecaOProximoNovo)
+TEST_P(AcoesBanco, GravarNovoComecaOProximoNovo)
 {
     Incluir();
     digita(QStringLiteral("007"), QStringLiteral("Eta"));
@@ -170,7 +179,7 @@ TEST_F(AcoesBanco, GravarNovoComecaOProximoNovo)
     EXPECT_TRUE(janela->campo(0)->text().isEmpty());
 }
 
-TEST_F(AcoesBanco, Excluir)
+TEST_P(AcoesBanco, Excluir)
 {
     // No deletes nothing but still refreshes the toolbar.
     principal.respostas = {false};
@@ -202,7 +211,7 @@ TEST_F(AcoesBanco, Excluir)
     EXPECT_EQ(tabela->RecordCount(), 2);
 }
 
-TEST_F(AcoesBanco, BloqueioDeOutraConexaoTentaDeNovoEDepoisAvisa)
+TEST_P(AcoesBanco, BloqueioDeOutraConexaoTentaDeNovoEDepoisAvisa)
 {
     // A second attachment changes row 001 and keeps its transaction open a while.
     const QString outra = banco.abre(QStringLiteral("outra"));
@@ -226,7 +235,7 @@ TEST_F(AcoesBanco, BloqueioDeOutraConexaoTentaDeNovoEDepoisAvisa)
     EXPECT_FALSE(tabela->emTransacao());
 }
 
-TEST_F(AcoesBanco, NavegaEPosicao)
+TEST_P(AcoesBanco, NavegaEPosicao)
 {
     const struct {
         int codigo;
@@ -242,7 +251,7 @@ TEST_F(AcoesBanco, NavegaEPosicao)
     EXPECT_TRUE(principal.estado.navegar);
 }
 
-TEST_F(AcoesBanco, CancelarNovoDeixaAUltimaLinha)
+TEST_P(AcoesBanco, CancelarNovoDeixaAUltimaLinha)
 {
     Navega(0);
     Incluir();
@@ -252,5 +261,8 @@ TEST_F(AcoesBanco, CancelarNovoDeixaAUltimaLinha)
     EXPECT_EQ(atual("CODIGO"), QStringLiteral("003"));
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI"), 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(RegistrosDaJanela, AcoesBanco, ::testing::Values("TabelaSql", "Recordset"),
+                         [](const auto& i) { return i.param; });
 
 } // namespace
