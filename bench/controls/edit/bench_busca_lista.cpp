@@ -75,6 +75,7 @@ int main(int argc, char** argv)
     db.commit();
     q.exec(QStringLiteral("CREATE INDEX IX_CLIENTES_NOME ON CLIENTES (NOME)"));
     std::printf("fill: %d rows in %lld ms\n", linhas, static_cast<long long>(t.elapsed()));
+    int achadas = 0;
 
     auto fonte = std::make_shared<FonteListaSql>(db, QStringLiteral("SELECT CODIGO, NOME FROM CLIENTES WHERE ATIVO = ?"),
                                                  QVariantList{1}, QStringLiteral("NOME"));
@@ -94,12 +95,15 @@ int main(int argc, char** argv)
         QTest::keyClick(caixa, Qt::Key_Home); // ends the search word
         const int n = 1 + int(g.bounded(4));
         for (int i = 0; i < n; ++i) {
-            const QChar c = letras.at(g.bounded(int(letras.size())));
+            QChar c = letras.at(g.bounded(int(letras.size())));
+            if (i == 0)
+                c = c.toUpper(); // names begin with a capital; the search keeps letter case
             QElapsedTimer k;
             k.start();
             QTest::keyClick(caixa, c.toLatin1());
             QApplication::processEvents();
             ms.push_back(k.nsecsElapsed() / 1e6);
+            achadas += m->ListBoxSearch.size() == i + 1 ? 1 : 0;
         }
     }
     auto relata = [](const char* onde, std::vector<double> v) {
@@ -109,6 +113,7 @@ int main(int argc, char** argv)
                     onde, v.size(), pct(0.5), pct(0.95), v.back());
     };
     relata("in the control", ms);
+    std::printf("letters kept by the search: %d of %zu\n", achadas, ms.size());
 
     // the same letters typed in the open list's grid
     std::vector<double> grade;
@@ -118,7 +123,9 @@ int main(int argc, char** argv)
         QTest::keyClick(tab, Qt::Key_Home); // ends the search word
         const int n = 1 + int(g.bounded(4));
         for (int i = 0; i < n; ++i) {
-            const QChar c = letras.at(g.bounded(int(letras.size())));
+            QChar c = letras.at(g.bounded(int(letras.size())));
+            if (i == 0)
+                c = c.toUpper();
             QElapsedTimer k;
             k.start();
             QTest::keyClick(tab, c.toLatin1());
