@@ -20,6 +20,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -116,6 +120,50 @@ TEST_F(JanelasTeste, TemporizadorApagaArquivosDeArquivamento)
     EXPECT_TRUE(pasta.exists(QStringLiteral("outro.db")));
     // With none left it stops at its next tick.
     EXPECT_FALSE(p.tmSQLite()->isActive());
+}
+
+} // namespace
+
+namespace {
+
+class GradeTeste : public QWidget, public ContratoFormFilho {
+public:
+    GradeTeste()
+    {
+        setObjectName(QStringLiteral("frmConTeste"));
+        grade = new QTableView(this);
+        auto* m = new QStandardItemModel(2, 3, this);
+        m->setHorizontalHeaderLabels({QStringLiteral("DATA"), QStringLiteral("~INTERNO"), QStringLiteral("VALOR")});
+        grade->setModel(m);
+    }
+    QWidget* formulario() override { return this; }
+    QString nomeForm() const override { return objectName(); }
+    QAbstractItemView* grid() override { return grade; }
+    QTableView* grade;
+};
+
+TEST_F(JanelasTeste, RemontarAGradeMantemOcultasAsMarcadas)
+{
+    Principal p;
+    auto* g = new GradeTeste;
+    p.areaMdi()->addSubWindow(g)->show();
+    p.areaMdi()->setActiveSubWindow(p.areaMdi()->subWindowList().first());
+    for (int c = 0; c < 3; ++c)
+        g->grade->setColumnHidden(c, true);
+    p.acao(QStringLiteral("M_Grd_Constroi"))->trigger();
+    EXPECT_FALSE(g->grade->isColumnHidden(0));
+    EXPECT_TRUE(g->grade->isColumnHidden(1));
+    EXPECT_FALSE(g->grade->isColumnHidden(2));
+}
+
+TEST_F(JanelasTeste, TamanhoMinimoNoEstadoNormal)
+{
+    Principal p;
+    p.show();
+    p.resize(200, 100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p.width(), 10415 / 15);
+    EXPECT_EQ(p.height(), 7580 / 15);
 }
 
 } // namespace
