@@ -38,8 +38,20 @@
 
 using namespace modGeral;
 
+namespace {
+Aplicacao* g_aplicacao = nullptr;
+}
+
+void Aplicacao::ExecutaArranqueNovamente()
+{
+    if (g_aplicacao)
+        QTimer::singleShot(0, g_aplicacao, &Aplicacao::reinicia);
+}
+
 Aplicacao::Aplicacao()
 {
+    if (!g_aplicacao)
+        g_aplicacao = this;
     // The session ending closes the windows in order, then the database.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
         if (principal_)
@@ -49,6 +61,8 @@ Aplicacao::Aplicacao()
 
 Aplicacao::~Aplicacao()
 {
+    if (g_aplicacao == this)
+        g_aplicacao = nullptr;
     if (splash_)
         delete splash_;
 }
@@ -346,7 +360,7 @@ void Aplicacao::configuracoes()
     vgIniciado = false;
     principal_->setEnabled(false);
     fechaBanco();
-    QTimer::singleShot(0, this, &Aplicacao::reinicia);
+    ExecutaArranqueNovamente();
 }
 
 void Aplicacao::reinicia()

@@ -18,6 +18,10 @@ public:
 
     // Runs start-up; false when the program ends without showing its window.
     bool inicia();
+    // Start-up again once the current event has been handled: after the settings
+    // dialog (vgIniciado cleared) or after a restore (vgIniciado still set, so the
+    // splash, the update check and the automatic collection are skipped).
+    static void ExecutaArranqueNovamente();
     Principal* principal() const { return principal_.get(); }
 
     // PortasArranque
