@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QSlider>
+#include <QStyle>
 #include <QTableView>
 #include <QThread>
 #include <QTimer>
@@ -75,6 +76,30 @@ const char* NomeServico(Acao a)
     case Acao::ExportaTxt: return "ExportaTxt";
     default: return "";
     }
+}
+
+// Pictures of the toolbar buttons from the style's standard set.
+QIcon IconeBotao(const QString& nome)
+{
+    static const QHash<QString, QStyle::StandardPixmap> figuras{
+        {QStringLiteral("botIncluir"), QStyle::SP_FileIcon},
+        {QStringLiteral("botGravar"), QStyle::SP_DialogSaveButton},
+        {QStringLiteral("botCancelar"), QStyle::SP_DialogCancelButton},
+        {QStringLiteral("botModificar"), QStyle::SP_FileDialogDetailedView},
+        {QStringLiteral("botExcluir"), QStyle::SP_TrashIcon},
+        {QStringLiteral("botImprimir"), QStyle::SP_FileDialogContentsView},
+        {QStringLiteral("botPesquisa"), QStyle::SP_FileDialogInfoView},
+        {QStringLiteral("botPrimeiro"), QStyle::SP_MediaSkipBackward},
+        {QStringLiteral("botAnterior"), QStyle::SP_MediaSeekBackward},
+        {QStringLiteral("botProximo"), QStyle::SP_MediaSeekForward},
+        {QStringLiteral("botUltimo"), QStyle::SP_MediaSkipForward},
+        {QStringLiteral("botOnLine"), QStyle::SP_ComputerIcon},
+        {QStringLiteral("botPainel"), QStyle::SP_DesktopIcon},
+        {QStringLiteral("botCalc"), QStyle::SP_DialogApplyButton},
+        {QStringLiteral("botPnDigital"), QStyle::SP_DriveNetIcon},
+        {QStringLiteral("botCalibra"), QStyle::SP_DialogHelpButton},
+    };
+    return QApplication::style()->standardIcon(figuras.value(nome, QStyle::SP_CustomBase));
 }
 
 } // namespace
@@ -170,11 +195,11 @@ void Principal::montaBarra()
     painel_ = new QToolBar(this);
     painel_->setObjectName(QStringLiteral("Painel"));
     painel_->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
-    painel_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    painel_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     addToolBar(Qt::TopToolBarArea, painel_);
     for (const ItemComando& i : BotoesBarra()) {
         const QString nome = QString::fromLatin1(i.nome);
-        QAction* a = painel_->addAction(QString::fromUtf8(i.legenda).left(3));
+        QAction* a = painel_->addAction(IconeBotao(nome), QString::fromUtf8(i.legenda));
         a->setObjectName(nome);
         a->setToolTip(QString::fromUtf8(i.legenda));
         const ItemComando* item = &i;

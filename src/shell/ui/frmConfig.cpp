@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -68,8 +69,9 @@ frmConfig::frmConfig(QWidget* parent) : QDialog(parent)
     f1->addRow(TextoRes(21), Caixa(Frame1, 13, 2, EdBox));
     f1->addRow(TextoRes(15), Caixa(Frame1, 10, 8, EdBox));
     f1->addRow(TextoRes(20), Caixa(Frame1, 12, 18, EdBox));
-    EdBox[6]->setInputMask(QStringLiteral("99.999.999/9999-99;_"));
-    EdBox[10]->setInputMask(QStringLiteral("99999999;_"));
+    // Digits and the tax number's own punctuation only; an empty field stays empty.
+    EdBox[6]->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9./-]{0,18}")), EdBox[6]));
+    EdBox[10]->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,8}")), EdBox[10]));
     for (int i : {7, 13})
         connect(EdBox[i], &QLineEdit::textEdited, EdBox[i], [e = EdBox[i]](const QString& t) {
             const int c = e->cursorPosition();
