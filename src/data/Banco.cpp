@@ -50,7 +50,7 @@ QString VersaoCurta()
     return QStringLiteral("%1.%2.%3").arg(QUELMAR_VERSAO_MAIOR).arg(QUELMAR_VERSAO_MENOR).arg(QUELMAR_VERSAO_REVISAO);
 }
 
-QString CaminhoPadraoBanco() { return QDir(Caminhos::dados()).filePath(QStringLiteral("Quelmar.fdb")); }
+QString CaminhoPadraoBanco() { return QDir(Caminhos::dados()).filePath(QStringLiteral("Quelmar.FDB")); }
 
 bool BancoEmbutido() { return modGeral::vgServidorBanco.trimmed().isEmpty(); }
 

@@ -43,6 +43,16 @@ TEST_F(AberturaTeste, EstruturaCompletaEmBancoNovo)
     dialogos.limpa();
     ASSERT_TRUE(AbreComoInicio());
     EXPECT_TRUE(dialogos.mostradas().isEmpty());
+
+    // the optimisation command runs the whole script again over the same structure
+    const int modelos = Conta(QStringLiteral("SELECT COUNT(*) FROM DET_EQUIP"));
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("UPDATE O_T2_VERSAO SET VER_CON='000.000.000'")));
+    FechaBanco();
+    ASSERT_TRUE(AbreBanco(false, false, true, true, 11, false, false, false))
+        << (dialogos.mostradas().isEmpty() ? std::string() : dialogos.mostradas().last().texto.toStdString());
+    EXPECT_TRUE(dialogos.mostradas().isEmpty());
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM DET_EQUIP")), modelos);
+    EXPECT_EQ(Versao(), modData::VersaoPrograma());
 }
 
 TEST_F(AberturaTeste, BlocoComFalha)
