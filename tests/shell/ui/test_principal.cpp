@@ -12,6 +12,7 @@
 #include "shell/Textos.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QApplication>
 #include <QLabel>
 #include <QSlider>
@@ -302,9 +303,23 @@ TEST_F(PrincipalTeste, FechamentoDesabilitadoRecusaESaidaGravaEDesliga)
     EXPECT_TRUE(p.isVisible());
     EXPECT_FALSE(fechouBanco);
     p.setEnabled(true);
+    // An open data window closes with its own unload while the database is still open.
+    struct Filha : QWidget {
+        std::function<void()> aoFechar;
+        void closeEvent(QCloseEvent* e) override
+        {
+            aoFechar();
+            QWidget::closeEvent(e);
+        }
+    };
+    auto* filha = new Filha;
+    bool bancoAbertoAoFecharFilha = false;
+    filha->aoFechar = [&] { bancoAbertoAoFecharFilha = !fechouBanco; };
+    p.areaMdi()->addSubWindow(filha)->show();
     modGeral::vgCancelar = false;
     p.fechaPorSistema();
     EXPECT_TRUE(modGeral::vgCancelar);
+    EXPECT_TRUE(bancoAbertoAoFecharFilha);
     EXPECT_TRUE(fechouBanco);
     EXPECT_TRUE(gravouFim);
     EXPECT_TRUE(dialogos.mostradas().isEmpty());
