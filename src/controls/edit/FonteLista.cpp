@@ -224,7 +224,7 @@ std::optional<LinhaLista> FonteListaSql::primeiraComPrefixo(const QString& campo
     return umaLinha(col + QStringLiteral(" LIKE ? ESCAPE '\\'"), {p + QLatin1Char('%')});
 }
 
-int FonteListaSql::posicaoDe(const LinhaLista& linha)
+int FonteListaSql::posicaoDe(const LinhaLista& linha, const LinhaLista* dica, int posDica)
 {
     // one ascending sort column: count the rows before it (nulls sort first)
     static const QRegularExpression simples(QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_$]*)(\\s+ASC)?\\s*$"),
@@ -239,10 +239,24 @@ int FonteListaSql::posicaoDe(const LinhaLista& linha)
     if (!chave.isValid() || chave.isNull())
         return 0;
     const QString id = identificador(campo);
-    QString s = sqlBusca(QStringLiteral("(%1 < ? OR %1 IS NULL)").arg(id), -1);
-    s.replace(0, QStringLiteral("SELECT * ").size(), QStringLiteral("SELECT COUNT(*) AS N "));
-    const auto r = executa(s, {chave});
-    return r.isEmpty() ? -1 : r.first().value(r.first().firstKey()).toInt();
+    auto conta = [&](const QString& condicao, const QVariantList& valores) {
+        QString s = sqlBusca(condicao, -1);
+        s.replace(0, QStringLiteral("SELECT * ").size(), QStringLiteral("SELECT COUNT(*) AS N "));
+        const auto r = executa(s, valores);
+        return r.isEmpty() ? -1 : r.first().value(r.first().firstKey()).toInt();
+    };
+    const QVariant chaveDica = dica && posDica >= 0 ? dica->value(campo) : QVariant();
+    if (chaveDica.isValid() && !chaveDica.isNull()) {
+        // only the rows between the known row's key and this one are counted
+        const QString entre = QStringLiteral("(%1 >= ? AND %1 < ?)").arg(id);
+        const int adiante = conta(entre, {chaveDica, chave});
+        if (adiante > 0)
+            return posDica + adiante;
+        const int atras = conta(entre, {chave, chaveDica});
+        if (adiante == 0 && atras >= 0)
+            return posDica - atras;
+    }
+    return conta(QStringLiteral("(%1 < ? OR %1 IS NULL)").arg(id), {chave});
 }
 
 // ---------------------------------------------------------------- rows in memory
@@ -316,7 +330,7 @@ std::optional<LinhaLista> FonteListaMemoria::linhaComValor(const QString& campo,
     return std::nullopt;
 }
 
-int FonteListaMemoria::posicaoDe(const LinhaLista& l)
+int FonteListaMemoria::posicaoDe(const LinhaLista& l, const LinhaLista*, int)
 {
     const QList<int> vis = visiveis();
     for (int i = 0; i < vis.size(); ++i)

@@ -36,8 +36,13 @@ public:
     // Reads the rows again (the data may have changed).
     virtual void recarrega() {}
     // Position (0-based, in the source's order) of the first row that sorts with this one;
-    // -1 when the source cannot tell without reading its rows.
-    virtual int posicaoDe(const LinhaLista& linha) { Q_UNUSED(linha); return -1; }
+    // -1 when the source cannot tell without reading its rows. A row whose position is
+    // known (dica at posDica) lets the source count only the rows between the two.
+    virtual int posicaoDe(const LinhaLista& linha, const LinhaLista* dica = nullptr, int posDica = -1)
+    {
+        Q_UNUSED(linha); Q_UNUSED(dica); Q_UNUSED(posDica);
+        return -1;
+    }
     // Compiles a "field = value AND field = value" text into pairs; fields the source does
     // not have make the whole filter unusable (empty result with ok false).
     QList<QPair<QString, QVariant>> compilaFiltro(const QString& filtro, bool* ok = nullptr) const;
@@ -57,7 +62,7 @@ public:
     std::optional<LinhaLista> linhaComValor(const QString& campo, const QVariant& valor) override;
     std::optional<LinhaLista> primeiraComPrefixo(const QString& campo, const QString& prefixo) override;
     void recarrega() override { m_contagem = -1; }
-    int posicaoDe(const LinhaLista& linha) override;
+    int posicaoDe(const LinhaLista& linha, const LinhaLista* dica = nullptr, int posDica = -1) override;
     bool valida() const { return !m_campos.isEmpty(); }
     QString ultimoErro() const { return m_erro; }
     // The statement a search runs, for checking (parameters are placeholders).
@@ -90,7 +95,7 @@ public:
     QList<LinhaLista> linhas(int inicio, int quantas) override;
     std::optional<LinhaLista> linhaComValor(const QString& campo, const QVariant& valor) override;
     std::optional<LinhaLista> primeiraComPrefixo(const QString& campo, const QString& prefixo) override;
-    int posicaoDe(const LinhaLista& linha) override;
+    int posicaoDe(const LinhaLista& linha, const LinhaLista* dica = nullptr, int posDica = -1) override;
     void adiciona(const QVariantList& linha) { m_linhas.append(linha); }
 
 private:

@@ -54,7 +54,7 @@ public:
             return std::nullopt;
         return procura(Recordset::Criterio(campoReal(campo), Recordset::Operador::ComecaCom, prefixo), campo);
     }
-    int posicaoDe(const LinhaLista& linha) override
+    int posicaoDe(const LinhaLista& linha, const LinhaLista* = nullptr, int = -1) override
     {
         m_rs.MoveFirst();
         const bool achou = m_rs.Find([&linha](const Recordset::Registro& r) {

@@ -22,6 +22,8 @@ void ModeloLista::define(std::shared_ptr<FonteLista> fonte, const QStringList& c
     m_fonte = std::move(fonte);
     m_colunas = colunas;
     m_paginas.clear();
+    m_dica.clear();
+    m_posDica = -1;
     m_total = m_fonte ? m_fonte->contagem() : 0;
     endResetModel();
 }
@@ -62,15 +64,20 @@ QVariant ModeloLista::headerData(int s, Qt::Orientation o, int role) const
 int ModeloLista::posicaoDaLinha(const LinhaLista& alvo)
 {
     // the source tells where rows with this sort key begin; equal keys follow in a few rows
-    const int inicio = m_fonte->posicaoDe(alvo);
+    const int inicio = m_fonte->posicaoDe(alvo, m_posDica >= 0 ? &m_dica : nullptr, m_posDica);
+    int achada = -1;
     if (inicio >= 0)
-        for (int i = inicio; i < m_total && i < inicio + 5 * Pagina; ++i)
+        for (int i = std::max(0, inicio - Pagina); i < m_total && i < inicio + 5 * Pagina && achada < 0; ++i)
             if (linha(i) == alvo)
-                return i;
-    for (int i = 0; i < m_total; ++i)
+                achada = i;
+    for (int i = 0; i < m_total && achada < 0; ++i)
         if (linha(i) == alvo)
-            return i;
-    return -1;
+            achada = i;
+    if (achada >= 0) {
+        m_dica = alvo;
+        m_posDica = achada;
+    }
+    return achada;
 }
 
 int ModeloLista::linhaComValor(const QString& campo, const QVariant& valor)

@@ -40,6 +40,8 @@ private:
     QStringList m_colunas;
     mutable QHash<int, QList<LinhaLista>> m_paginas;
     int m_total = 0;
+    LinhaLista m_dica; // the last row found, at m_posDica: later searches count from it
+    int m_posDica = -1;
 };
 
 class FENNICK_EXPORT frmCalend : public QWidget {

@@ -277,6 +277,16 @@ TEST_P(FennickListaBanco, GradeLeSoAsPaginasPrecisas)
     ASSERT_GE(q, 0);
     EXPECT_EQ(modelo.index(q, 0).data().toString(), QStringLiteral("Lote 120"));
     EXPECT_EQ(modelo.index(q - 1, 0).data().toString(), QStringLiteral("Lote 119"));
+    // later searches count from the last row found, forwards and backwards
+    struct Caso { const char* prefixo; const char* nome; };
+    for (const Caso& c : {Caso{"Lote 2", "Lote 200"}, Caso{"Lote 05", "Lote 050"}, Caso{"Lote 0", "Lote 000"},
+                          Caso{"Lote 249", "Lote 249"}, Caso{"Bru", "Bruna"}}) {
+        const int r = modelo.linhaComPrefixo(QStringLiteral("NOME"), QString::fromUtf8(c.prefixo));
+        ASSERT_GE(r, 0) << c.prefixo;
+        EXPECT_EQ(modelo.index(r, 0).data().toString(), QString::fromUtf8(c.nome)) << c.prefixo;
+        if (r > 0)
+            EXPECT_LT(modelo.index(r - 1, 0).data().toString(), QString::fromUtf8(c.prefixo)) << c.prefixo;
+    }
 }
 
 } // namespace
