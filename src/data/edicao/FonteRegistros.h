@@ -42,7 +42,7 @@ public:
     virtual void MovePrevious() = 0;
     virtual void MoveNext() = 0;
     virtual void MoveLast() = 0;
-    // Re-reads the current row (ADO's Move 0).
+    // Re-reads the current row (Move 0).
     virtual void Move0() = 0;
 
     virtual QStringList campos() const = 0;
