@@ -89,6 +89,8 @@ void AtualizaPonteiras()
         if (ExecutaSQL(db, QStringLiteral("INSERT INTO PONTEIRAS (REF,VERSAO,PONTEIRA,CORRENTE,MULTI) VALUES (?,?,?,?,?)"),
                        chave + QVariantList{p.multi}, false, &erro))
             continue;
+        if (ClassificaErro(erro) != TipoErroBanco::Duplicado)
+            throw ErroQuelmar(CodigoErroBanco(erro), erro.text(), QStringLiteral("Firebird"));
         // the row exists: its multiplier is brought back to the table's
         QSqlQuery q(db);
         q.prepare(QStringLiteral("UPDATE PONTEIRAS SET MULTI=? WHERE REF=? AND VERSAO=? AND PONTEIRA=? AND CORRENTE=?"));
@@ -103,21 +105,26 @@ void CriaTabOcorre()
 {
     QSqlDatabase db = modData::vgConexao();
     for (const LinhaOcorrencia& o : TabelaOcorrencias()) {
-        // an existing code keeps its text, which the user may have edited
-        ExecutaSQL(db, QStringLiteral("INSERT INTO TABOCORRE (CODIGO,DESCRICAO) VALUES (?,?)"),
-                   {QString::fromUtf8(o.codigo), QString::fromUtf8(o.descricao)});
+        // an existing code keeps its text, which the user may have edited; any other
+        // failure is not taken for an existing row
+        QSqlError erro;
+        if (!ExecutaSQL(db, QStringLiteral("INSERT INTO TABOCORRE (CODIGO,DESCRICAO) VALUES (?,?)"),
+                        {QString::fromUtf8(o.codigo), QString::fromUtf8(o.descricao)}, false, &erro)
+            && ClassificaErro(erro) != TipoErroBanco::Duplicado)
+            throw ErroQuelmar(CodigoErroBanco(erro), erro.text(), QStringLiteral("Firebird"));
     }
 }
 
-void CriaTarifaPadrao()
+bool CriaTarifaPadrao()
 {
-    ExecutaSQL(modData::vgConexao(),
+    // an existing row counts as done; the insert passes the duplicate as success
+    return ExecutaSQL(modData::vgConexao(),
                QStringLiteral("INSERT INTO TAB_TARIFA (COD_EQUIP,CLASSIF,TARIFA_C,DEMANDA_CONTRATO,TARIFA_D,TARIFA_E,"
                               "DEMANDA_CONT_PT,DEMANDA_CONT_FP,TARIFA_C_PT,TARIFA_C_FP,TARIFA_D_PT,TARIFA_D_FP,"
                               "TARIFA_E_PT,TARIFA_E_FP,TARIFA_C_PT_UMIDO,TARIFA_C_FP_UMIDO,TARIFA_CRE_PT,"
                               "TARIFA_CRE_FP,TARIFA_DRE_PT,TARIFA_DRE_FP)"
                               " VALUES (?,3,0,50,0,0,30,20,0,0,0,0,0,0,0,0,0,0,0,0)"),
-               {modGeral::vgCodEquip});
+               {modGeral::vgCodEquip}, true);
 }
 
 qint32 ProximoCodigoEquip()

@@ -18,10 +18,12 @@ struct LinhaOcorrencia {
 const QList<LinhaPonteira>& TabelaPonteiras();
 const QList<LinhaOcorrencia>& TabelaOcorrencias();
 
+// These throw ErroQuelmar on a failure other than an existing row.
 void AtualizaTabelas();
-void AtualizaPonteiras();  // throws ErroQuelmar when a multiplier cannot be set back
+void AtualizaPonteiras();
 void CriaTabOcorre();
-void CriaTarifaPadrao();
+// The default tariff row of vgCodEquip; true when it is there afterwards.
+bool CriaTarifaPadrao();
 // The next equipment code, reserved through a database sequence so that two
 // workstations never get the same one. Throws ErroQuelmar on a database failure.
 qint32 ProximoCodigoEquip();

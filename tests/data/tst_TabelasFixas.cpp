@@ -46,13 +46,18 @@ TEST_F(TabelasFixasTeste, AtualizaTabelasGaranteLinhasSemApagarEdicoes)
     EXPECT_EQ(Um(QStringLiteral("SELECT MULTI FROM PONTEIRAS WHERE PONTEIRA='KM8102G' AND CORRENTE=50")).toInt(), 100);
     EXPECT_EQ(Um(QStringLiteral("SELECT COUNT(*) FROM TABOCORRE")).toInt(), 74);
     EXPECT_EQ(Um(QStringLiteral("SELECT COUNT(*) FROM PONTEIRAS")).toInt(), 14);
+
+    // a failure that is not an existing row is not taken for one
+    Executa(QStringLiteral("DELETE FROM TABOCORRE WHERE CODIGO='99'"));
+    Executa(QStringLiteral("ALTER TABLE TABOCORRE ADD CONSTRAINT CK_SO_NUMEROS CHECK (CODIGO < '90')"));
+    EXPECT_THROW(CriaTabOcorre(), ErroQuelmar);
 }
 
 TEST_F(TabelasFixasTeste, TarifaPadrao)
 {
     modGeral::vgCodEquip = 12;
-    CriaTarifaPadrao();
-    CriaTarifaPadrao();  // the row exists: nothing changes, nothing is reported
+    EXPECT_TRUE(CriaTarifaPadrao());
+    EXPECT_TRUE(CriaTarifaPadrao());  // the row exists: nothing changes, nothing is reported
     EXPECT_EQ(Um(QStringLiteral("SELECT COUNT(*) FROM TAB_TARIFA")).toInt(), 1);
     EXPECT_EQ(Um(QStringLiteral("SELECT DEMANDA_CONTRATO FROM TAB_TARIFA WHERE COD_EQUIP=12")).toInt(), 50);
     EXPECT_EQ(Um(QStringLiteral("SELECT DEMANDA_CONT_FP FROM TAB_TARIFA WHERE COD_EQUIP=12")).toInt(), 20);
