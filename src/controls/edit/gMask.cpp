@@ -113,6 +113,7 @@ gMask::gMask(QWidget* parent) : QWidget(parent)
         t->setAcceptDrops(false);
     }
     m_txt2->setFrameShape(QFrame::NoFrame);
+    m_txt2->setTabChangesFocus(true); // Tab leaves the memo as it leaves every other box
     m_txt2->setContextMenuPolicy(Qt::NoContextMenu);
     m_txt2->setAcceptDrops(false);
     for (int i = 0; i < 3; ++i) {

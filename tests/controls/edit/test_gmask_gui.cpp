@@ -162,6 +162,10 @@ TEST_F(FennickGMaskGui, EnterMoveOFocoEMemoQuebraLinha)
     memo.digita(QStringLiteral("b"));
     EXPECT_EQ(memo.m->Text(), QStringLiteral("a\nb"));
     EXPECT_TRUE(memo.caixa()->hasFocus());
+    QTest::keyClick(memo.caixa(), Qt::Key_Tab);
+    EXPECT_TRUE(memo.depois->hasFocus());
+    EXPECT_EQ(memo.m->Text(), QStringLiteral("a\nb"));
+    memo.m->setFocus();
     memo.m->setDataType(0);
     EXPECT_FALSE(memo.m->MultiLine());
     EXPECT_EQ(memo.m->caixaAtiva(), 0);
