@@ -91,6 +91,18 @@ int Compara(const QVariant& a, const QVariant& b)
     return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
 }
 
+// The driver has no query for it: a second begin fails while one is open (and an
+// empty transaction begun here is undone at once).
+bool EmTransacao(QSqlDatabase db)
+{
+    if (db.driverName() != QLatin1String("QIBASE"))
+        return false;
+    if (!db.transaction())
+        return true;
+    db.rollback();
+    return false;
+}
+
 bool NomeValido(const QString& nome)
 {
     static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
@@ -187,6 +199,10 @@ bool Recordset::Open(QSqlDatabase db, const QString& sql, const QVariantList& pa
     if (!d->cursor->isSelect())
         d->cursor.reset();
     dados_ = std::move(d);
+    // A cursor opened inside the connection's transaction ends with it: its rows are
+    // read now, so a commit by a record action never cuts the list short.
+    if (dados_->cursor && EmTransacao(db))
+        BuscaTudo();
     visao_ = std::make_unique<Visao>();
     visao_->pos = 0;
     Ajusta(+1);

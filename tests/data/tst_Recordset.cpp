@@ -249,6 +249,13 @@ TEST_F(RecordsetTeste, LinhasBuscadasSobDemanda)
         ASSERT_TRUE(q.exec());
     }
     ASSERT_TRUE(db.commit());
+    // opened inside a transaction that is committed before the rows are read
+    ASSERT_TRUE(db.transaction());
+    Recordset naTransacao;
+    ASSERT_TRUE(naTransacao.Open(QStringLiteral("SELECT ID FROM RS_PAI ORDER BY ID")));
+    ASSERT_TRUE(db.commit());
+    EXPECT_EQ(naTransacao.RecordCount(), 3005);
+
     Recordset rs;
     ASSERT_TRUE(rs.Open(QStringLiteral("SELECT ID FROM RS_PAI ORDER BY ID")));
     for (int i = 0; i < 10; ++i)
