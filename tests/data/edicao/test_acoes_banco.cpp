@@ -1,5 +1,5 @@
 // Record actions on a real embedded database: saves, failures, deletes, locks and moves.
-#include "BancoTeste.h"
+#include "TabelasTeste.h"
 #include "Falsos.h"
 #include "data/edicao/AcoesRegistro.h"
 #include "data/edicao/TabelaSql.h"
@@ -18,7 +18,7 @@ class AcoesBanco : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(banco.criado());
+        ASSERT_TRUE(banco.criado()) << banco.erro().toStdString();
         if (GetParam() == "TabelaSql") {
             tabela = std::make_unique<TabelaSql>(banco.db(), QStringLiteral("CLI"), QStringList{QStringLiteral("CODIGO")});
         } else {
@@ -44,7 +44,7 @@ protected:
         return l;
     }
 
-    BancoTeste banco;
+    TabelasTeste banco;
     PrincipalFalsa principal;
     Recordset rs;
     std::unique_ptr<FonteRegistros> tabela;

@@ -1,7 +1,7 @@
 // The record framework on a real data window over a real table, hosted by the main
 // window: toolbar, menus and caption through the actions, Enter and Esc, the data
 // menus while the window is open, and its layout saved at close and restored.
-#include "BancoTeste.h"
+#include "TabelasTeste.h"
 #include "Falsos.h"
 #include "Principal.h"
 
@@ -73,7 +73,7 @@ class JanelaDadosTeste : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(banco.criado());
+        ASSERT_TRUE(banco.criado()) << banco.erro().toStdString();
         RegistroLocal::instala(&registro);
         modGeral::vgLingua = 0;
         modGeral::vgImpressoraOk = true;
@@ -106,7 +106,7 @@ protected:
     }
     bool ligado(const char* nome) { return principal->acao(QString::fromLatin1(nome))->isEnabled(); }
 
-    BancoTeste banco;
+    TabelasTeste banco;
     RegistroMemoria registro;
     DialogosRoteiro dialogos{true};
     std::unique_ptr<TabelaSql> tabela;
