@@ -187,3 +187,13 @@ TEST_F(AberturaComBanco, OutrasConexoesImpedemAdaptacao)
     outra = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("outra"));
 }
+
+TEST_F(AberturaTeste, FalhaDaFerramentaDeCriacaoEReportada)
+{
+    modGeral::vgCaminhoBanco = QStringLiteral("/dev/null/sem-pasta/novo.fdb");
+    dialogos.responde({Dialogos::Sim, Dialogos::Ok, Dialogos::Ok});
+    EXPECT_FALSE(AbreComoInicio());
+    ASSERT_GE(dialogos.mostradas().size(), 2);
+    EXPECT_TRUE(dialogos.mostradas()[1].texto.startsWith(TextoRes(9092)));
+    EXPECT_TRUE(dialogos.mostradas()[1].texto.contains(QStringLiteral("exit code")));
+}
