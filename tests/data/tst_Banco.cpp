@@ -1,6 +1,9 @@
 #include "ApoioBanco.h"
 
+#include "frmAdapta.h"
+
 #include <QFile>
+#include <QLabel>
 
 TEST_F(AberturaTeste, BancoAusenteECriadoAdaptadoEReaberto)
 {
@@ -196,4 +199,23 @@ TEST_F(AberturaTeste, FalhaDaFerramentaDeCriacaoEReportada)
     ASSERT_GE(dialogos.mostradas().size(), 2);
     EXPECT_TRUE(dialogos.mostradas()[1].texto.startsWith(TextoRes(9092)));
     EXPECT_TRUE(dialogos.mostradas()[1].texto.contains(QStringLiteral("exit code")));
+}
+
+TEST_F(AberturaTeste, JanelaDeProgressoDuranteAAdaptacao)
+{
+    QStringList textos;
+    modData::avisos().janelaProgresso = true;
+    modData::avisos().percentual = [&](int) {
+        if (frmAdapta* j = frmAdapta::atual())
+            textos << j->Label1->text();
+    };
+    dialogos.responde(Dialogos::Sim);
+    const bool aberto = AbreComoInicio();
+    modData::avisos().janelaProgresso = false;
+    modData::avisos().percentual = {};
+    ASSERT_TRUE(aberto);
+    ASSERT_FALSE(textos.isEmpty());
+    EXPECT_TRUE(textos.first().startsWith(TextoRes(8992).leftJustified(30, u'.'))) << textos.first().toStdString();
+    EXPECT_TRUE(textos.first().endsWith(QStringLiteral("%)")));
+    EXPECT_EQ(frmAdapta::atual(), nullptr);  // gone once the database is open
 }
