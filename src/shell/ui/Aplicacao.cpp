@@ -15,16 +15,16 @@
 #include "shell/Sistema.h"
 #include "shell/Textos.h"
 
-#ifdef QUELMAR_COM_BANCO
 #include "Banco.h"
 #include "Dialeto.h"
 #include "Empresa.h"
 #include "Periodos.h"
 #include "TabelasFixas.h"
 #include "frmAdapta.h"
-#endif
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
@@ -98,7 +98,22 @@ void Aplicacao::ponteiroOcupado(bool ocupado)
 }
 
 QString Aplicacao::linhaComando() { return QCoreApplication::arguments().mid(1).join(QLatin1Char(' ')); }
-int Aplicacao::leLingua() { return NumLng(LeConfig(QStringLiteral("Seleção"), QStringLiteral("Linggem"), QStringLiteral("0"))); }
+int Aplicacao::leLingua()
+{
+    const int lingua = NumLng(LeConfig(QStringLiteral("Seleção"), QStringLiteral("Linggem"), QStringLiteral("0")));
+    InstalaTraducaoQt(lingua);
+    return lingua;
+}
+
+// Qt's own buttons and dialogs (Yes/No, file and print dialogs) speak the program's language.
+void Aplicacao::InstalaTraducaoQt(int lingua)
+{
+    static QTranslator traducao;
+    QCoreApplication::removeTranslator(&traducao);
+    const QString nome = lingua == 30000 ? QStringLiteral("qtbase_es") : QStringLiteral("qtbase_pt_BR");
+    if (traducao.load(nome, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&traducao);
+}
 QString Aplicacao::leEmpresa() { return LeConfig(QStringLiteral("Geral"), QStringLiteral("Empresa"), QStringLiteral("Kestrom")); }
 QString Aplicacao::separadorDecimal() { return QLocale().decimalPoint(); }
 
@@ -191,10 +206,8 @@ void Aplicacao::configuracaoSoBanco()
 {
     if (splash_)
         splash_->hide();
-#ifdef QUELMAR_COM_BANCO
     if (vgServidorBanco.trimmed().isEmpty() && vgCaminhoBanco.trimmed().isEmpty())
         vgCaminhoBanco = modData::CaminhoPadraoBanco();
-#endif
     frmConfig dlg(principal_.get());
     dlg.pSoBanco = true;
     dlg.exec();
@@ -204,27 +217,19 @@ void Aplicacao::configuracaoSoBanco()
 
 bool Aplicacao::abreBanco()
 {
-#ifdef QUELMAR_COM_BANCO
     modData::avisos().status = [this](const QString& t) { statusSplash(t); };
     modData::avisos().encerra = [this] { encerra(); };
     return AbreBanco(false, false, true, true, 11, false, true, true) && !encerrado_;
-#else
-    return false;
-#endif
 }
 
 void Aplicacao::fechaBanco()
 {
-#ifdef QUELMAR_COM_BANCO
     FechaBanco();
-#endif
 }
 
 void Aplicacao::leConfiguracao()
 {
-#ifdef QUELMAR_COM_BANCO
     DefineCarregaEmpresa([] { CarregaEmpresa(); });
-#endif
     LeConfiguracao();
 }
 
@@ -236,27 +241,21 @@ bool Aplicacao::impressoraAceitaFonte()
 
 void Aplicacao::descarregaAdapta()
 {
-#ifdef QUELMAR_COM_BANCO
     if (frmAdapta* a = frmAdapta::atual()) {
         a->close();
         if (splash_)
             splash_->raise();
     }
-#endif
 }
 
 void Aplicacao::atualizaTabelas()
 {
-#ifdef QUELMAR_COM_BANCO
     AtualizaTabelas();
-#endif
 }
 
 void Aplicacao::recalcPeriodos()
 {
-#ifdef QUELMAR_COM_BANCO
     RecalcPeriodos();
-#endif
 }
 
 void Aplicacao::apagaTemporarios()
@@ -278,11 +277,9 @@ void Aplicacao::carregaPrincipal()
         static QPrinter impressora;
         ConfiguraImpressora(principal_.get(), impressora);
     };
-#ifdef QUELMAR_COM_BANCO
     s.fechaBanco = [] { FechaBanco(); };
     s.otimizaBanco = [this] { otimizaBanco(); };
     s.podeAdaptar = [] { return modData::vgVersaoBanco <= modData::vgVersaoPrograma; };
-#endif
     connect(principal_.get(), &Principal::descarregada, qApp, [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); });
     principal_->StartCaption();
 }
@@ -336,7 +333,6 @@ void Aplicacao::configuracoes()
 {
     frmConfig dlg(principal_.get());
     dlg.pSoBanco = false;
-#ifdef QUELMAR_COM_BANCO
     dlg.gravaEmpresa = [] {
         if (!vgBancoAberto) {
             // A failure to reopen is left to the company row's own report.
@@ -344,7 +340,6 @@ void Aplicacao::configuracoes()
         }
         GravaEmpresa();
     };
-#endif
     dlg.detectaPorta = [this](int atual) {
         frmDetecta d(principal_.get());
         d.dPorta = atual;
@@ -371,7 +366,6 @@ void Aplicacao::reinicia()
 
 void Aplicacao::otimizaBanco()
 {
-#ifdef QUELMAR_COM_BANCO
     if (Dialogos::atual().pergunta(TextoRes(273), Dialogos::SimNao, Dialogos::Pergunta, TextoRes(274)) != Dialogos::Sim)
         return;
     ExecutaSQL(modData::vgConexao(), QStringLiteral("UPDATE O_T2_VERSAO SET VER_CON='000.000.000'"));
@@ -393,5 +387,4 @@ void Aplicacao::otimizaBanco()
     Dialogos::atual().pergunta(TextoRes(277), Dialogos::SoOk, Dialogos::Informacao, TextoRes(278));
     principal_->activateWindow();
     principal_->raise();
-#endif
 }

@@ -29,6 +29,7 @@ public:
     void ponteiroOcupado(bool ocupado) override;
     QString linhaComando() override;
     int leLingua() override;
+    static void InstalaTraducaoQt(int lingua);
     QString leEmpresa() override;
     QString separadorDecimal() override;
     bool formatoNumericoOk() override;
