@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -19,6 +20,7 @@
 #include <QThread>
 #include <QAbstractItemView>
 #include <cmath>
+#include <ctime>
 #include <memory>
 
 #include "ArquivoIni.h"
@@ -28,6 +30,16 @@
 #include "Globais.h"
 #include "IniFile.h"
 #include "Textos.h"
+
+// ---------------------------------------------------------------- start-up
+
+bool DefineFusoHorario(const QString& arquivoZona)
+{
+    if (qEnvironmentVariableIsSet("TZ") || !QFileInfo(arquivoZona).isFile()) return false;
+    qputenv("TZ", QByteArray(":") + QFile::encodeName(arquivoZona));
+    tzset();
+    return true;
+}
 
 // ---------------------------------------------------------------- pauses
 

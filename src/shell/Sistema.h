@@ -9,6 +9,12 @@ class QComboBox;
 class QSqlDatabase;
 class QWidget;
 
+// Start-up: with TZ unset the C library reads the zone file again for every local-time
+// conversion; TZ=":<file>" makes it read the file once, and Qt still finds the system zone
+// from it. Sets TZ that way when TZ is not set at all (an empty TZ means UTC and is kept)
+// and the file exists; true when it did. Call first in main(), before any thread starts.
+bool DefineFusoHorario(const QString& arquivoZona = QStringLiteral("/etc/localtime"));
+
 // Pauses (milliseconds).
 // The steps Aguarda sleeps for a duration (at most three; unused steps are 0).
 QList<int> PassosAguarda(double duracao);

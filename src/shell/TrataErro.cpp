@@ -11,12 +11,6 @@
 #include "Relogio.h"
 #include "Textos.h"
 
-#ifndef QUELMAR_VERSAO_MAIOR
-#define QUELMAR_VERSAO_MAIOR 1
-#define QUELMAR_VERSAO_MENOR 0
-#define QUELMAR_VERSAO_REVISAO 0
-#endif
-
 namespace {
 ErroInfo g_erro;
 

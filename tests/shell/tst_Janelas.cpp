@@ -29,7 +29,7 @@ struct Janela {
         }
         w.show();
         w.activateWindow();
-        QTest::qWaitForWindowExposed(&w);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
     }
 };
 }  // namespace

@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -6,7 +7,9 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <ctime>
 #include <gtest/gtest.h>
 
 #include "Ambiente.h"
@@ -14,6 +17,82 @@
 #include "IniFile.h"
 #include "Sistema.h"
 #include "Textos.h"
+
+// TZ as it was before the test, restored after it.
+class FusoHorario : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tinha_ = qEnvironmentVariableIsSet("TZ");
+        anterior_ = qgetenv("TZ");
+    }
+    void TearDown() override
+    {
+        if (tinha_)
+            qputenv("TZ", anterior_);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    static void defineTz(const char* valor)
+    {
+        if (valor)
+            qputenv("TZ", valor);
+        else
+            qunsetenv("TZ");
+    }
+
+private:
+    bool tinha_ = false;
+    QByteArray anterior_;
+};
+
+TEST_F(FusoHorario, SetOnlyWhenUnsetAndTheZoneFileExists)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString zona = dir.filePath(QStringLiteral("localtime"));
+    QFile f(zona);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QByteArray esperado = ":" + QFile::encodeName(zona);
+    const struct {
+        const char* tz;  // nullptr: not set
+        QString arquivo;
+        bool define;
+        const char* depois;
+    } casos[] = {
+        {nullptr, zona, true, esperado.constData()},
+        {nullptr, dir.filePath(QStringLiteral("falta")), false, nullptr},
+        {nullptr, dir.path(), false, nullptr},  // a folder is no zone file
+        {"", zona, false, ""},                  // empty TZ is UTC on purpose
+        {"America/Manaus", zona, false, "America/Manaus"},
+    };
+    for (const auto& c : casos) {
+        defineTz(c.tz);
+        EXPECT_EQ(DefineFusoHorario(c.arquivo), c.define) << (c.tz ? c.tz : "(unset)") << " " << qPrintable(c.arquivo);
+        EXPECT_EQ(qEnvironmentVariableIsSet("TZ"), c.depois != nullptr);
+        if (c.depois) {
+            EXPECT_EQ(qgetenv("TZ"), QByteArray(c.depois));
+        }
+    }
+}
+
+TEST_F(FusoHorario, LocalTimesFollowTheZoneFile)
+{
+    // A zone other than UTC, with daylight saving in the past and none now.
+    const QString origem = QStringLiteral("/usr/share/zoneinfo/America/Sao_Paulo");
+    if (!QFile::exists(origem)) GTEST_SKIP() << "no zone database";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString zona = dir.filePath(QStringLiteral("localtime"));
+    ASSERT_TRUE(QFile::copy(origem, zona));
+    defineTz(nullptr);
+    ASSERT_TRUE(DefineFusoHorario(zona));
+    EXPECT_EQ(QDateTime(QDate(2026, 1, 15), QTime(12, 0)).offsetFromUtc(), -3 * 3600);
+    EXPECT_EQ(QDateTime(QDate(2015, 1, 15), QTime(12, 0)).offsetFromUtc(), -2 * 3600);
+    EXPECT_EQ(QDateTime::fromSecsSinceEpoch(1768478400).toLocalTime().time(), QTime(9, 0));
+}
 
 TEST(Aguarda, StepsOfAPause)
 {
@@ -184,7 +263,9 @@ TEST(Arquivos, DisksAndWorkingFolder)
     const qint64 nosso = EspacoLivreDisco(pastas.caminho());
     EXPECT_GT(nosso, 0);
     // No 2 GB cap: large disks report their real free space.
-    if (livre > (qint64(1) << 32)) EXPECT_GT(nosso, qint64(1) << 31);
+    if (livre > (qint64(1) << 32)) {
+        EXPECT_GT(nosso, qint64(1) << 31);
+    }
     const QString tmp = PastaTemporaria();
     EXPECT_TRUE(tmp.endsWith(QLatin1Char('/')));
     EXPECT_TRUE(tmp.startsWith(pastas.caminho()));

@@ -65,8 +65,9 @@ TEST_F(TrataErroTeste, WritesTheRecordShowsTheQuestionAndReturnsTheAnswer)
     EXPECT_TRUE(ArquivoErro().startsWith(pastas.caminho()));
     EXPECT_TRUE(ArquivoErro().endsWith(QStringLiteral("/Quelmar-Erro.txt")));
 
-    if (QGuiApplication::clipboard()->text().size() > 0)
+    if (QGuiApplication::clipboard()->text().size() > 0) {
         EXPECT_EQ(QGuiApplication::clipboard()->text(), h + kCrLf + kCrLf + r);
+    }
 }
 
 TEST_F(TrataErroTeste, SilentFormLogsIgnoreAndAsksNothing)
