@@ -200,6 +200,9 @@ TEST(Conversoes, RegionalReadingAndWriting)
         EXPECT_DOUBLE_EQ(LeNumero(QStringLiteral("2,5")), 2.5);
         EXPECT_EQ(TextoDe(2.5), QStringLiteral("2,5"));
         EXPECT_EQ(TextoDeNumero(1e20), QStringLiteral("1E+20"));
+        // A number against a numeric text compares by the text's regional value.
+        EXPECT_EQ(ComparaValores(2.0, QStringLiteral("1,5")), 1);
+        EXPECT_EQ(Maior(2.0, QStringLiteral("1,5")), QVariant(2.0));
     }
     {
         LocalidadeFixa c(QStringLiteral("C"));
@@ -207,5 +210,7 @@ TEST(Conversoes, RegionalReadingAndWriting)
         EXPECT_DOUBLE_EQ(NumVal(2.5), 2.5);
         EXPECT_DOUBLE_EQ(LeNumero(QStringLiteral("1,234.5")), 1234.5);
         EXPECT_EQ(TextoDe(2.5), QStringLiteral("2.5"));
+        EXPECT_EQ(ComparaValores(2.0, QStringLiteral("1,5")), -1);  // the comma groups: 15
+        EXPECT_EQ(ComparaValores(2.0, QStringLiteral("1.5")), 1);
     }
 }
