@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFileInfo>
+#include <QList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -7,14 +8,42 @@
 #include "Dialogos.h"
 #include "Relogio.h"
 
+namespace {
+// Environment variables set for one test and put back (or removed) afterwards.
+class Ambiente {
+public:
+    void define(const char* nome, const QByteArray& valor)
+    {
+        antigos_.append({nome, qEnvironmentVariableIsSet(nome), qgetenv(nome)});
+        qputenv(nome, valor);
+    }
+    ~Ambiente()
+    {
+        for (auto it = antigos_.crbegin(); it != antigos_.crend(); ++it) {
+            if (it->tinha)
+                qputenv(it->nome, it->valor);
+            else
+                qunsetenv(it->nome);
+        }
+    }
+
+private:
+    struct Antigo {
+        const char* nome;
+        bool tinha;
+        QByteArray valor;
+    };
+    QList<Antigo> antigos_;
+};
+}  // namespace
+
 TEST(Caminhos, FoldersFollowTheXdgVariablesAndTheWorkFolderIsPrivate)
 {
     QTemporaryDir dir;
-    const QByteArray dados = qgetenv("XDG_DATA_HOME"), config = qgetenv("XDG_CONFIG_HOME"),
-                     cache = qgetenv("XDG_CACHE_HOME");
-    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("d")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("c")).toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", dir.filePath(QStringLiteral("k")).toLocal8Bit());
+    Ambiente ambiente;
+    ambiente.define("XDG_DATA_HOME", dir.filePath(QStringLiteral("d")).toLocal8Bit());
+    ambiente.define("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("c")).toLocal8Bit());
+    ambiente.define("XDG_CACHE_HOME", dir.filePath(QStringLiteral("k")).toLocal8Bit());
 
     EXPECT_EQ(Caminhos::dados(), dir.filePath(QStringLiteral("d/Quelmar")));
     EXPECT_EQ(Caminhos::logs(), dir.filePath(QStringLiteral("d/Quelmar/logs")));
@@ -28,13 +57,11 @@ TEST(Caminhos, FoldersFollowTheXdgVariablesAndTheWorkFolderIsPrivate)
                                                    QFileDevice::ExeGroup | QFileDevice::ExeOther),
               QFileDevice::Permissions());
 
-    // A relative value is not an XDG location: the home default applies.
-    qputenv("XDG_DATA_HOME", "relativo");
-    EXPECT_EQ(Caminhos::dados(), QDir::homePath() + QStringLiteral("/.local/share/Quelmar"));
-
-    qputenv("XDG_DATA_HOME", dados);
-    qputenv("XDG_CONFIG_HOME", config);
-    qputenv("XDG_CACHE_HOME", cache);
+    // A relative value is not an XDG location: the home default applies (a home of the
+    // test's own, so that nothing is made in the real one).
+    ambiente.define("HOME", dir.filePath(QStringLiteral("h")).toLocal8Bit());
+    ambiente.define("XDG_DATA_HOME", "relativo");
+    EXPECT_EQ(Caminhos::dados(), dir.filePath(QStringLiteral("h/.local/share/Quelmar")));
 }
 
 TEST(Dialogos, ScriptAnswersInOrderThenTheDefaultButton)
