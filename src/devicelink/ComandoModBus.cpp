@@ -205,6 +205,11 @@ RespostaModBus ramoSerial(const PedidoModBus& p, bool sensivel)
     const QByteArray quadro = MontaRtu(pdu);
     const auto mascara = sensivel ? faixaValores(p, pdu, fabricante16, 0) : QPair<int, int>{0, 0};
 
+    // The data bytes of a sensitive read are masked, whatever carried them.
+    const bool dadosSensiveis = sensivel && (p.funcao == 3 || p.funcao == 4);
+    auto hexRecebido = [&](const QByteArray& q) {
+        return dadosSensiveis ? hexLog(q, 3, int(q.size()) - 2) : hexLog(q);
+    };
     RespostaModBus r;
     QByteArray recebidoHid;
     for (int tentativa = 1; tentativa <= 3; ++tentativa) {
@@ -249,11 +254,8 @@ RespostaModBus ramoSerial(const PedidoModBus& p, bool sensivel)
             GravaMLog(T(kTxtSemResposta));
             continue;
         }
-        const bool dadosSensiveis = sensivel && (p.funcao == 3 || p.funcao == 4);
         if (!hid)
-            GravaMLog(QStringLiteral("Rcv: ")
-                      + hexLog(l.vgBufferSerial, dadosSensiveis ? 3 : 0,
-                               dadosSensiveis ? int(l.vgBufferSerial.size()) - 2 : 0));
+            GravaMLog(QStringLiteral("Rcv: ") + hexRecebido(l.vgBufferSerial));
         if (!l.vgQuadroCompleto && !hid)
             continue;
         const QByteArray q = l.vgQuadroCompleto ? l.vgBufferSerial.left(tamanho) : l.vgBufferSerial;
@@ -265,7 +267,7 @@ RespostaModBus ramoSerial(const PedidoModBus& p, bool sensivel)
             break;
     }
     if (hid && !recebidoHid.isEmpty())
-        GravaMLog(QStringLiteral("Rcv: ") + hexLog(recebidoHid));
+        GravaMLog(QStringLiteral("Rcv: ") + hexRecebido(recebidoHid));
     return r;
 }
 

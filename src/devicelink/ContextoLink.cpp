@@ -1,6 +1,7 @@
 #include "ContextoLink.h"
 
 #include "Caminhos.h"
+#include "Configuracao.h"
 #include "Dialogos.h"
 #include "EquipBanco.h"
 #include "Globais.h"
@@ -89,6 +90,8 @@ ContextoLink::ContextoLink()
         return modGeral::vgSepDecimal.isEmpty() ? QLocale().decimalPoint().at(0) : modGeral::vgSepDecimal.at(0);
     };
     servicos.portas = std::make_shared<CatalogoPortasSistema>();
+    servicos.hid = CriaBackendHidapi();
+    servicos.idsConfigurados = [] { return LeConfig(QStringLiteral("Comunicação"), QStringLiteral("PontesUsb")); };
     servicos.equip = std::make_shared<ConsultaEquipBanco>();
 }
 

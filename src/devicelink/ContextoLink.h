@@ -86,6 +86,8 @@ struct ServicosLink {
     std::shared_ptr<CatalogoPortas> portas;
     std::shared_ptr<BackendHid> hid;
     QList<IdUsb> idsPonte{kIdCp2110};
+    // Further bridge ids as the settings give them (see IdsUsbDoTexto).
+    std::function<QString()> idsConfigurados;
 };
 
 struct EstadoLinkT {

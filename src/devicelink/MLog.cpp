@@ -36,11 +36,9 @@ void GravaMLog(const QString& texto, bool calibracao)
     else if (!QDir(pasta).exists())
         return;  // no log folder: the link works unlogged
     QFile f(nome);
-    const bool novo = !f.exists();
-    if (!f.open(QIODevice::Append))
+    // Frames may carry settings of the user: a new file is created the user's alone.
+    if (!f.open(QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return;
-    if (novo)  // frames may carry settings of the user: the file is the user's alone
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QChar sep = L.servicos.separadorDecimal ? L.servicos.separadorDecimal() : QLatin1Char(',');
     f.write(ParaCp1252(LinhaMLog(agora.time(), sep, texto)));
     f.close();

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QRegularExpression>
 #include <hidapi.h>
 
 BackendHid::~BackendHid() = default;
@@ -188,6 +189,16 @@ private:
 
 BackendHid* backend() { return Link().servicos.hid.get(); }
 
+// The bridge's own ids and those of the settings; never a wildcard.
+QList<IdUsb> idsPontes()
+{
+    const ServicosLink& s = Link().servicos;
+    QList<IdUsb> ids = s.idsPonte;
+    if (s.idsConfigurados)
+        ids += IdsUsbDoTexto(s.idsConfigurados());
+    return ids;
+}
+
 QString ateNul(const QString& s)
 {
     const int i = s.indexOf(QChar(0));
@@ -198,10 +209,26 @@ QString ateNul(const QString& s)
 
 std::shared_ptr<BackendHid> CriaBackendHidapi() { return std::make_shared<BackendHidapi>(); }
 
+QList<IdUsb> IdsUsbDoTexto(const QString& texto)
+{
+    QList<IdUsb> r;
+    static const QRegularExpression separadores(QStringLiteral("[;,\\s]+"));
+    for (const QString& par : texto.split(separadores, Qt::SkipEmptyParts)) {
+        const QStringList v = par.split(QLatin1Char(':'));
+        if (v.size() != 2)
+            continue;
+        bool okV = false, okP = false;
+        const uint vendor = v[0].toUInt(&okV, 16), produto = v[1].toUInt(&okP, 16);
+        if (okV && okP && vendor > 0 && vendor <= 0xFFFF && produto > 0 && produto <= 0xFFFF)
+            r.append(IdUsb{quint16(vendor), quint16(produto)});
+    }
+    return r;
+}
+
 long ContaHid()
 {
     BackendHid* b = backend();
-    return b ? b->conta(Link().servicos.idsPonte) : 0;
+    return b ? b->conta(idsPontes()) : 0;
 }
 
 long ListaHid(QStringList& lista)
@@ -209,7 +236,7 @@ long ListaHid(QStringList& lista)
     BackendHid* b = backend();
     if (!b)
         return 0;
-    const auto& ids = Link().servicos.idsPonte;
+    const QList<IdUsb> ids = idsPontes();
     const long n = ContaHid();
     long c = 0;
     for (int i = 0; i < n; ++i) {
@@ -231,7 +258,7 @@ bool AbreHid(const QString& serial, long& handle)
     BackendHid* b = backend();
     if (!b)
         return false;
-    const auto& ids = Link().servicos.idsPonte;
+    const QList<IdUsb> ids = idsPontes();
     const long n = ContaHid();
     if (handle > 0) {
         b->fecha(handle);

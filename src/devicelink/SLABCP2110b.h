@@ -17,6 +17,10 @@ struct IdUsb {
 // that nothing is ever written to a keyboard or any other HID device.
 constexpr IdUsb kIdCp2110{0x10C4, 0xEA80};
 
+// Further bridge ids from a setting text: "VVVV:PPPP" pairs in hexadecimal, separated by
+// ";", "," or blanks. Malformed pairs and a zero vendor or product are dropped.
+QList<IdUsb> IdsUsbDoTexto(const QString& texto);
+
 class BackendHid {
 public:
     virtual ~BackendHid();

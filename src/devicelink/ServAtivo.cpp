@@ -1,5 +1,6 @@
 #include "modComm.h"
 
+#include "Conversoes.h"
 #include "Cp1252.h"
 
 #include <QElapsedTimer>
@@ -12,11 +13,6 @@ constexpr int kRespostaServidorMs = 2000;
 // The replies carry no end mark: a reply is taken once the server has been quiet this long.
 constexpr int kSilencioFimRespostaMs = 40;
 constexpr int kTamanhoIdRede = 32;
-
-QString campo(const QString& v, int largura)
-{
-    return v.trimmed().leftJustified(largura, QLatin1Char(' '), true);
-}
 
 bool conectadoAoServidor(TransporteTcp& w, const ContextoLink& l)
 {
@@ -56,8 +52,6 @@ int tamanhoMinimo(const QByteArray& buf, const QString& cmd, const QString& idRe
     static const QList<QByteArray> comId{"BK", "BN", "RK", "KK", "RN"};
     if (comId.contains(codigo) && cmd != QLatin1String("C"))
         return std::max(6, 3 + int(ParaCp1252(idRede).size()));
-    if (codigo == "AK" || codigo == "WT")
-        return 6;
     return 6;
 }
 
@@ -69,11 +63,11 @@ QByteArray QuadroServAtivo(const QString& id, const QString& id2, const QString&
     QString q = QStringLiteral("@") + cmd;
     static const QString comDispositivo = QStringLiteral("CSTWXY");
     if (comDispositivo.contains(cmd)) {
-        q += campo(id, 9) + campo(id2, 9);
+        q += AlinhaEsquerda(id, 9) + AlinhaEsquerda(id2, 9);
         if (cmd != QLatin1String("C"))
             q += extra;
     } else {
-        q += campo(id, kTamanhoIdRede);
+        q += AlinhaEsquerda(id, kTamanhoIdRede);
         if (cmd == QLatin1String("A"))
             q += id2;
     }

@@ -1,5 +1,5 @@
-// Identification, clock and connection of each family, through the fake CP2110 bridge
-// (no serial pauses) and over RTU-over-TCP; the bridge search and its ids.
+// The bridge search and its ids, the bridge's reads and UART settings, and the family
+// cases that need the bridge only (no serial pauses).
 #include "LinkFixture.h"
 #include "Textos.h"
 
@@ -51,6 +51,43 @@ TEST_F(LinkPonte, ProcuraAchaODispositivoNaSegundaPonteEReabrePeloSerial)
     EXPECT_EQ(hid->idsPedidos[0].produto, 0xEA80);
     FechaPorta();
     EXPECT_EQ(hid->abertos, 0);
+}
+
+TEST_F(LinkPonte, IdsConfiguradosSomamAosDaPonteSemCoringa)
+{
+    struct Caso {
+        const char* texto;
+        QList<QPair<int, int>> ids;
+    };
+    const Caso casos[] = {
+        {"", {}},
+        {"1234:ABCD", {{0x1234, 0xABCD}}},
+        {" 10c4:ea60 ; 0403:6001,", {{0x10C4, 0xEA60}, {0x0403, 0x6001}}},
+        {"0:0;0000:1234;1234:0", {}},         // a wildcard never gets in
+        {"XYZ:1;12345:1;1:2:3;77", {}},       // malformed or out of range
+        {"FFFF:FFFF 1:1", {{0xFFFF, 0xFFFF}, {1, 1}}},
+    };
+    for (const Caso& c : casos) {
+        QList<QPair<int, int>> lidos;
+        for (const IdUsb& i : IdsUsbDoTexto(c.texto))
+            lidos.append({i.vendor, i.produto});
+        EXPECT_EQ(lidos, c.ids) << c.texto;
+    }
+    // The search enumerates the bridge's ids and the configured ones, nothing else.
+    Link().servicos.idsConfigurados = [] { return QStringLiteral("1234:ABCD;0:0"); };
+    QStringList l;
+    ListaHid(l);
+    ASSERT_EQ(hid->idsPedidos.size(), 2);
+    EXPECT_EQ(hid->idsPedidos[1].vendor, 0x1234);
+    EXPECT_EQ(hid->idsPedidos[1].produto, 0xABCD);
+}
+
+TEST(LinkPonteDoPrograma, OLinkTemABibliotecaDaPonte)
+{
+    // Without a backend the program could never reach a bridge.
+    ContextoLink programa;
+    EXPECT_TRUE(programa.servicos.hid);
+    ASSERT_TRUE(programa.servicos.idsConfigurados);
 }
 
 TEST_F(LinkPonte, PonteQueNaoAbreNaoEntraNaLista)
@@ -111,81 +148,6 @@ TEST_F(LinkPonte, PortaNumeradaDepoisDeUmaPonteNaoUsaAPonte)
     EXPECT_FALSE(Conectar(&janela, false));
     EXPECT_FALSE(Link().vgUsaHid);
 }
-
-struct CasoFamilia {
-    int familia;
-    const char* ref;
-    const char* serieCerta;
-    const char* serieErrada;
-    const char* versao;
-};
-void PrintTo(const CasoFamilia& c, std::ostream* os) { *os << "familia " << c.familia; }
-
-class LinkFamilia : public LinkPonte, public ::testing::WithParamInterface<CasoFamilia> {
-protected:
-    void SetUp() override
-    {
-        LinkPonte::SetUp();
-        dev = std::make_unique<DispositivoSimulado>(GetParam().familia, 1);
-        umaPonte(dev.get());
-        Link().vgTipoEquip = GetParam().familia;
-        Link().vgPortaSerial = 20;
-        Link().vgRefSel = GetParam().ref;
-    }
-    std::unique_ptr<DispositivoSimulado> dev;
-};
-
-TEST_P(LinkFamilia, IdentificaERecusaOutraSerie)
-{
-    const CasoFamilia& c = GetParam();
-    Link().vgSerieSel = c.serieCerta;
-    ASSERT_TRUE(Conectar(&janela, true)) << janela.Painel("stat").toStdString();
-    EXPECT_EQ(Link().vgVersao, c.versao);
-    QString versao;
-    EXPECT_TRUE(LeIdentificacao(&janela, versao));
-    if (c.familia == 0 || c.familia == 3)
-        EXPECT_EQ(versao, c.versao);
-    if (!*c.serieErrada)
-        return;  // family 1 carries no serial
-    Link().vgSerieSel = c.serieErrada;
-    EXPECT_FALSE(Conectar(&janela, true));
-    ASSERT_EQ(mensagens.size(), 1);
-    EXPECT_TRUE(mensagens[0].texto.startsWith("Equipamento conectado não corresponde ao selecionado:\n\nREF: "));
-    EXPECT_EQ(mensagens[0].titulo, "ERRO:");
-    EXPECT_FALSE(LeIdentificacao(&janela, versao));
-}
-
-TEST_P(LinkFamilia, ExcecaoNaoPassaPorIdentificacao)
-{
-    Link().vgSerieSel = GetParam().serieCerta;
-    dev->falhas.excecaoPadrao = 1;
-    EXPECT_FALSE(Conectar(&janela, false));
-}
-
-TEST_P(LinkFamilia, LeEAcertaORelogio)
-{
-    Link().vgSerieSel = GetParam().serieCerta;
-    ASSERT_TRUE(Conectar(&janela, false));
-    dev->defineRelogio(QDateTime(QDate(2024, 3, 5), QTime(9, 5, 7)));
-    ASSERT_TRUE(LeRelogio(&janela));
-    const QDateTime lido = DataHoraDoEquipamento(Link().vgDataHoraEquip);
-    EXPECT_LE(std::abs(lido.secsTo(QDateTime(QDate(2024, 3, 5), QTime(9, 5, 7)))), 1) << Link().vgDataHoraEquip.toStdString();
-    // From 30 January to 29 February: a register-by-register write must never pass
-    // through 29 February of a common year or 31 of a short month.
-    dev->defineRelogio(QDateTime(QDate(2023, 1, 31), QTime(8, 0, 0)));
-    const QDateTime alvo(QDate(2024, 2, 29), QTime(13, 30, 0));
-    Link().servicos.agora = [alvo] { return alvo; };
-    ASSERT_TRUE(AcertaRelogio(&janela)) << Link().vgCodErro;
-    EXPECT_LE(std::abs(dev->relogio().secsTo(alvo.addSecs(1))), 2);
-    EXPECT_EQ(janela.Painel("stat"), "Acerto do Relógio concluído.");
-}
-
-INSTANTIATE_TEST_SUITE_P(Familias, LinkFamilia,
-                         ::testing::Values(CasoFamilia{0, "KM4300T", "123456", "654321", "1.23"},
-                                           CasoFamilia{1, "ABB", "1", "", ""},
-                                           CasoFamilia{2, "KRON", "305419896", "305419897", ""},
-                                           CasoFamilia{3, "KM8700R", "00070001", "00070002", "001203"}),
-                         [](const auto& i) { return "familia" + std::to_string(i.param.familia); });
 
 TEST_F(LinkPonte, Familia2SemSerieSelecionadaNaoLevanta)
 {

@@ -31,6 +31,7 @@ protected:
         hid = std::make_shared<BackendHidFalso>();
         l.servicos.hid = hid;
         l.servicos.idsPonte = {kIdCp2110};
+        l.servicos.idsConfigurados = nullptr;  // not the settings of whoever runs the tests
     }
     void TearDown() override
     {
