@@ -5,6 +5,7 @@
 #include "frmAbout.h"
 
 #include "CMdiBackground.h"
+#include "JanelaGrade.h"
 #include "RegistroLocal.h"
 #include "data/edicao/AcoesRegistro.h"
 #include "data/edicao/AtualizaBotoes.h"
@@ -53,31 +54,6 @@ QString TituloRelatorio(const ArgumentosRelatorio& r)
     return r.tituloRes ? TextoRes(r.tituloRes) : QString::fromUtf8(r.tituloFixo);
 }
 
-// Items whose command is carried out by another subsystem's service.
-bool AcaoDeServico(Acao a)
-{
-    switch (a) {
-    case Acao::OrdenaColuna:
-    case Acao::OcultaColunas:
-    case Acao::TotalizaColuna:
-    case Acao::ExportaTxt:
-        return true;
-    default:
-        return false;
-    }
-}
-
-const char* NomeServico(Acao a)
-{
-    switch (a) {
-    case Acao::OrdenaColuna: return "OrdenaColuna";
-    case Acao::OcultaColunas: return "OcultaColunas";
-    case Acao::TotalizaColuna: return "TotalizaColuna";
-    case Acao::ExportaTxt: return "ExportaTxt";
-    default: return "";
-    }
-}
-
 // Pictures of the toolbar buttons from the style's standard set.
 QIcon IconeBotao(const QString& nome)
 {
@@ -123,6 +99,7 @@ Principal::Principal(QWidget* parent) : QMainWindow(parent)
     montaMenus();
     montaBarra();
     JanelaPrincipal::instala(this);
+    DefineMenuPropGrade(static_cast<MenuPropGrade*>(menu(QStringLiteral("M_PropGrade"))));
     DefineTeclaFormulario([](int& tecla, QWidget* controle) { TeclaEnterEsc(tecla, controle); });
 
     // Load.
@@ -143,6 +120,8 @@ Principal::Principal(QWidget* parent) : QMainWindow(parent)
 Principal::~Principal()
 {
     DefineTeclaFormulario({});
+    if (MenuPropGradePrincipal() == menu(QStringLiteral("M_PropGrade")))
+        DefineMenuPropGrade(nullptr);
     if (JanelaPrincipal::atual() == this)
         JanelaPrincipal::instala(nullptr);
 }
@@ -152,7 +131,9 @@ void Principal::montaMenus()
     for (const ItemComando& i : ItensMenu()) {
         const QString nome = QString::fromLatin1(i.nome);
         if (!i.menu) {
-            auto* m = new QMenu(QString::fromUtf8(i.legenda), this);
+            // The grid pop-up is the grid tools' own menu, popped up over the data windows.
+            QMenu* m = nome == QLatin1String("M_PropGrade") ? new MenuPropGrade(this)
+                                                            : new QMenu(QString::fromUtf8(i.legenda), this);
             m->setObjectName(nome);
             menus_.insert(nome, m);
             if (i.visivel != Visibilidade::Nunca)
@@ -171,7 +152,9 @@ void Principal::montaMenus()
             }
             continue;
         }
-        QAction* a = m->addAction(QString::fromUtf8(i.legenda));
+        QAction* a = m->findChild<QAction*>(nome, Qt::FindDirectChildrenOnly);
+        if (!a)
+            a = m->addAction(QString::fromUtf8(i.legenda));
         a->setObjectName(nome);
         if (i.atalho)
             a->setShortcut(QKeySequence(QString::fromLatin1(i.atalho)));
@@ -242,7 +225,6 @@ bool Principal::disponivel(const ItemComando& item) const
     case Acao::ModalDescarrega:
     case Acao::NovaJanela:
     case Acao::ColetaAutomatica:
-    case Acao::Pesquisar:
         return RegistroJanelas::existe(QString::fromLatin1(item.janela));
     case Acao::Relatorio:
         return static_cast<bool>(RegistroJanelas::abreRelatorio());
@@ -250,13 +232,9 @@ bool Principal::disponivel(const ItemComando& item) const
         return static_cast<bool>(servicos.configuracoes);
     case Acao::OtimizaBanco:
         return static_cast<bool>(servicos.otimizaBanco);
-    case Acao::Imprimir:
-        return static_cast<bool>(servicos.imprimeFormAtivo) || RegistroJanelas::existe(QStringLiteral("ImprimeFormAtivo"));
     case Acao::ConfiguraImpressora:
         return static_cast<bool>(servicos.configuraImpressora);
     default:
-        if (AcaoDeServico(item.acao))
-            return RegistroJanelas::existe(QString::fromLatin1(NomeServico(item.acao)));
         return true;
     }
 }
@@ -455,10 +433,8 @@ void Principal::executa(const ItemComando& item)
         break;
     case Acao::Sair: fechaPorCodigo(); break;
     case Acao::Imprimir:
-        if (servicos.imprimeFormAtivo)
-            servicos.imprimeFormAtivo();
-        else
-            delete RegistroJanelas::cria(QStringLiteral("ImprimeFormAtivo"), this);
+        if (ContratoFormFilho* j = janelaAtiva())
+            ImprimeFormAtivo(*j);
         break;
     case Acao::ConfiguraImpressora: servicos.configuraImpressora(); break;
     case Acao::Incluir: Incluir(); break;
@@ -474,13 +450,26 @@ void Principal::executa(const ItemComando& item)
             AtualizaBotoes(*j, Situacao::Navegando);
         }
         break;
-    case Acao::Pesquisar: {
-        abreModal(janela);
+    case Acao::Pesquisar:
         if (ContratoFormFilho* j = janelaAtiva())
-            if (j->formulario())
-                j->formulario()->setFocus();
+            Pesquisa(*j, this);
         break;
-    }
+    case Acao::OrdenaColuna:
+        if (ContratoFormFilho* j = janelaAtiva())
+            OrdenaColuna(*j);
+        break;
+    case Acao::OcultaColunas:
+        if (ContratoFormFilho* j = janelaAtiva())
+            OcultaColunas(*j);
+        break;
+    case Acao::TotalizaColuna:
+        if (ContratoFormFilho* j = janelaAtiva())
+            TotalizaColuna(*j);
+        break;
+    case Acao::ExportaTxt:
+        if (ContratoFormFilho* j = janelaAtiva())
+            ExportaTxt(*j);
+        break;
     case Acao::BarraFerramentas: {
         QAction* a = acao(QStringLiteral("mnuBarFer"));
         painel_->setVisible(a->isChecked());
@@ -528,9 +517,6 @@ void Principal::executa(const ItemComando& item)
     case Acao::RemontaGrade: remontaGrade(); break;
     case Acao::Calculadora: AbreCalculadora(); break;
     default:
-        if (AcaoDeServico(item.acao))
-            if (QWidget* w = RegistroJanelas::cria(QString::fromLatin1(NomeServico(item.acao)), this))
-                delete w;
         break;
     }
 }

@@ -33,7 +33,6 @@ public:
         std::function<bool()> podeAdaptar;
         std::function<void()> fechaBanco;
         std::function<void()> gravaDtEnd;
-        std::function<void()> imprimeFormAtivo;
         std::function<void()> configuraImpressora;
     };
     Servicos servicos;

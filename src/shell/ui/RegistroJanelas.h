@@ -11,11 +11,6 @@
 //           return new frmCliente(principal); });
 //   }
 // The program calls every such function once before start-up.
-//
-// Commands that act on the active window rather than open one are registered the
-// same way under their routine's name ("ImprimeFormAtivo", "OrdenaColuna",
-// "OcultaColunas", "TotalizaColuna", "ExportaTxt"): the factory does the work and
-// returns nullptr.
 #include <QString>
 #include <QVariantMap>
 #include <functional>

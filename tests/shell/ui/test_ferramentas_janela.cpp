@@ -1,0 +1,300 @@
+// The grid tools, the record search and printing reached from the main window's menus
+// and toolbar on a data window whose grid shows a real recordset: what each command
+// does to the window, its busy flag and the toolbar while it works.
+#include "TabelasTeste.h"
+#include "Principal.h"
+
+#include "GradeTabela.h"
+#include "JanelaGrade.h"
+#include "OrdemGrade.h"
+#include "Captura.h"
+#include "FerramentasGrade.h"
+#include "RegistroLocal.h"
+#include "frmGauge.h"
+#include "frmPesquisa.h"
+#include "data/edicao/CicloVida.h"
+#include "data/edicao/RegistrosRecordset.h"
+#include "platform/Dialogos.h"
+#include "shell/Globais.h"
+#include "shell/Textos.h"
+#include "Recordset.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+// A registry window as the subsystems build them: edit fields bound to columns and a
+// data grid over the window's recordset.
+class JanelaClientes : public QWidget, public ContratoFormFilho {
+public:
+    explicit JanelaClientes(QSqlDatabase db) : fonte_(rs, db)
+    {
+        setObjectName(QStringLiteral("frmGradeTeste"));
+        setAttribute(Qt::WA_DeleteOnClose);
+        vgTipo = TipoJanela::Cadastro;
+        vgCaracteristica = 1;
+        vgTitulo = QStringLiteral("Clientes");
+        auto* l = new QVBoxLayout(this);
+        painel_ = new QWidget(this);
+        auto* pl = new QVBoxLayout(painel_);
+        for (const char* campo : {"CODIGO", "NOME"}) {
+            auto* e = new QLineEdit(painel_);
+            e->setProperty("campo", QString::fromLatin1(campo));
+            pl->addWidget(e);
+            campos_.append(e);
+        }
+        grade = new GradeTabela(this);
+        l->addWidget(painel_);
+        l->addWidget(grade);
+        if (!rs.Open(db, QStringLiteral("SELECT CODIGO, NOME, CAST(CODIGO AS INTEGER) AS NUM FROM CLI ORDER BY CODIGO")))
+            ADD_FAILURE() << rs.UltimoErro().text().toStdString();
+        grade->defineDados(&rs);
+    }
+    void carrega()
+    {
+        InicializaForm(*this, true);
+        LigaCampos(*this);
+        vgPriVez = false;
+        AtivaForm(*this);
+    }
+
+    QWidget* formulario() override { return this; }
+    QString nomeForm() const override { return objectName(); }
+    FonteRegistros* rData() override { return &fonte_; }
+    QAbstractItemView* grid() override { return grade; }
+    QWidget* Painel() override { return painel_; }
+    QList<QWidget*> EdBox() override { return {campos_[0], campos_[1]}; }
+
+    QString campo(int i) const { return campos_[i]->text(); }
+
+    Recordset rs;
+    GradeTabela* grade = nullptr;
+
+private:
+    RegistrosRecordset fonte_;
+    QWidget* painel_ = nullptr;
+    QList<QLineEdit*> campos_;
+};
+
+// What the window and the main window looked like while a tool was at work.
+struct Durante {
+    bool visto = false;
+    bool ocupada = false;
+    int situacao = 0;
+    bool principalLigada = true;
+    bool incluirLigado = true;
+};
+
+class FerramentasJanelaTeste : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(banco.criado()) << banco.erro().toStdString();
+        RegistroLocal::instala(&registro);
+        modGeral::vgLingua = 0;
+        modGeral::vgSepDecimal = QStringLiteral(",");
+        modGeral::vgImpressoraOk = true;
+        EsqueceDicaMostrada();
+        principal = std::make_unique<Principal>();
+        principal->servicos.configuracoes = [] {};
+        principal->HabilitaMenus();
+        principal->show();
+        j = new JanelaClientes(banco.db());
+        QMdiSubWindow* s = principal->areaMdi()->addSubWindow(j);
+        s->resize(600, 400);
+        j->show();
+        principal->areaMdi()->setActiveSubWindow(s);
+        j->carrega();
+        InstalaObservadorGauge([this](frmGauge&) { nota(); });
+    }
+    void TearDown() override
+    {
+        InstalaObservadorGauge({});
+        InstalaEscolhaArquivoTxt({});
+        InstalaEscolhaImpressora({});
+        principal.reset();
+        RegistroLocal::instala(nullptr);
+    }
+
+    void nota()
+    {
+        durante.visto = true;
+        durante.ocupada = j->vgPriVez;
+        durante.situacao = j->vgSituacao;
+        durante.principalLigada = principal->isEnabled();
+        durante.incluirLigado = principal->botao(QStringLiteral("botIncluir"))->isEnabled();
+    }
+    void aciona(const char* nome) { principal->acao(QString::fromLatin1(nome))->trigger(); }
+    void apertaBotao(const char* nome) { principal->botao(QString::fromLatin1(nome))->trigger(); }
+    // After a tool: browsing again, quiet, main window usable, New offered.
+    void esperaNavegando()
+    {
+        EXPECT_FALSE(j->vgPriVez);
+        EXPECT_EQ(j->vgSituacao, Situacao::Navegando);
+        EXPECT_TRUE(principal->isEnabled());
+        EXPECT_TRUE(principal->botao(QStringLiteral("botIncluir"))->isEnabled());
+    }
+
+    TabelasTeste banco;
+    RegistroMemoria registro;
+    DialogosRoteiro dialogos{true};
+    std::unique_ptr<Principal> principal;
+    JanelaClientes* j = nullptr;
+    Durante durante;
+};
+
+TEST_F(FerramentasJanelaTeste, OrdenarPeloMenuReordenaGuardaEMostraOPrimeiro)
+{
+    j->grade->DefineSelecaoColunas(1, 1);
+    aciona("M_Grd_OrdCol");
+    EXPECT_EQ(registro.le(QStringLiteral("SelReg"), QStringLiteral("W_frmGradeTeste"), {}), QStringLiteral("ANOME"));
+    EXPECT_EQ(j->campo(1), QStringLiteral("Alfa"));
+    j->grade->DefineSelecaoColunas(1, 1);
+    aciona("M_Grd_OrdCol");
+    EXPECT_EQ(registro.le(QStringLiteral("SelReg"), QStringLiteral("W_frmGradeTeste"), {}), QStringLiteral("DNOME"));
+    EXPECT_EQ(j->rs.Valor(QStringLiteral("NOME")).toString(), QStringLiteral("Gama"));
+    // The window's fields and the position display follow the reordered rows.
+    EXPECT_EQ(j->campo(1), QStringLiteral("Gama"));
+    EXPECT_EQ(j->grade->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("NOME") + SetaDescendente);
+    EXPECT_EQ(principal->lTReg()->text(), QStringLiteral("# 3"));
+    esperaNavegando();
+}
+
+TEST_F(FerramentasJanelaTeste, OcultarColunasPeloMenu)
+{
+    j->grade->DefineSelecaoColunas(0, 1);
+    aciona("M_Grd_ApgCol");
+    EXPECT_FALSE(j->grade->Coluna(0).visivel);
+    EXPECT_FALSE(j->grade->Coluna(1).visivel);
+    EXPECT_TRUE(j->grade->Coluna(2).visivel);
+    // Without a selection the user is told and nothing changes.
+    aciona("M_Grd_ApgCol");
+    ASSERT_EQ(dialogos.mostradas().size(), 1);
+    EXPECT_EQ(dialogos.mostradas().last().texto, TextoRes(9575));
+    EXPECT_TRUE(j->grade->Coluna(2).visivel);
+}
+
+TEST_F(FerramentasJanelaTeste, TotalizarComOGaugeDeixaAJanelaQuietaEAsAcoesDesligadas)
+{
+    j->rs.MoveLast();
+    LigaCampos(*j);
+    j->grade->DefineSelecaoColunas(2, 2);
+    aciona("M_Grd_Tot");
+    ASSERT_TRUE(durante.visto);
+    EXPECT_TRUE(durante.ocupada);
+    EXPECT_EQ(durante.situacao, 5);
+    EXPECT_FALSE(durante.principalLigada);
+    ASSERT_EQ(dialogos.mostradas().size(), 1);
+    EXPECT_TRUE(dialogos.mostradas().last().texto.endsWith(QStringLiteral("6,00"))) << dialogos.mostradas().last().texto.toStdString();
+    // The total reads a copy: the window stays on the row it was on.
+    EXPECT_EQ(j->campo(1), QStringLiteral("Gama"));
+    esperaNavegando();
+}
+
+TEST_F(FerramentasJanelaTeste, ExportarPeloMenuGravaAsLinhasDaJanela)
+{
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("clientes.txt"));
+    InstalaEscolhaArquivoTxt([&](QWidget*, const QString&) { return arquivo; });
+    j->rs.MoveNext();
+    LigaCampos(*j);
+    aciona("M_Exp_Txt");
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> linhas = f.readAll().trimmed().split('\n');
+    ASSERT_EQ(linhas.size(), 4);  // the header and the three rows
+    EXPECT_TRUE(linhas[1].contains("Alfa"));
+    EXPECT_TRUE(linhas[3].contains("Gama"));
+    EXPECT_EQ(j->vgNomeTxt, arquivo);
+    ASSERT_TRUE(durante.visto);
+    EXPECT_TRUE(durante.ocupada);
+    EXPECT_EQ(durante.situacao, 5);
+    // Walking the rows for the file does not move the window.
+    EXPECT_EQ(j->campo(1), QStringLiteral("Beta"));
+    esperaNavegando();
+}
+
+TEST_F(FerramentasJanelaTeste, ImprimirPeloBotaoListaAGradeComAsAcoesDesligadas)
+{
+    QTemporaryDir pasta;
+    const QString pdf = pasta.filePath(QStringLiteral("clientes.pdf"));
+    InstalaEscolhaImpressora([&](QPrinter& p, QWidget*) {
+        nota();
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+        return true;
+    });
+    ASSERT_TRUE(principal->botao(QStringLiteral("botImprimir"))->isEnabled());
+    apertaBotao("botImprimir");
+    EXPECT_TRUE(QFile::exists(pdf));
+    ASSERT_TRUE(durante.visto);
+    EXPECT_TRUE(durante.ocupada);
+    EXPECT_EQ(durante.situacao, 5);
+    EXPECT_FALSE(durante.incluirLigado);
+    esperaNavegando();
+}
+
+TEST_F(FerramentasJanelaTeste, PesquisarComCtrlFLevaAJanelaAoRegistroAchado)
+{
+    QAction* pesquisar = principal->acao(QStringLiteral("mnuPesquisa"));
+    EXPECT_EQ(pesquisar->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
+    ASSERT_TRUE(pesquisar->isEnabled());
+    bool achou = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<frmPesquisa*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->cbCampo->setCurrentIndex(1);
+        d->cbOpera->setCurrentIndex(0);
+        d->EdBox0->setText(QStringLiteral("Gama"));
+        achou = d->pesquisa(0);
+        d->close();
+    });
+    pesquisar->trigger();
+    EXPECT_TRUE(achou);
+    EXPECT_EQ(j->rs.Valor(QStringLiteral("NOME")).toString(), QStringLiteral("Gama"));
+    EXPECT_EQ(j->campo(0), QStringLiteral("003"));
+    EXPECT_EQ(principal->Slider1()->value(), 2);
+}
+
+TEST_F(FerramentasJanelaTeste, MenuDaGradeEODaJanelaPrincipal)
+{
+    MenuPropGrade* menu = MenuPropGradePrincipal();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu, principal->menu(QStringLiteral("M_PropGrade")));
+    EXPECT_EQ(menu->M_Grd_Tot, principal->acao(QStringLiteral("M_Grd_Tot")));
+    EXPECT_EQ(menu->M_Grd_Tot->text(), TextoRes(6595));
+    // A left click with nothing selected shows nothing; a right click offers export only.
+    EXPECT_FALSE(MenuGrid(*j, 1, true, QPoint(10, 10)));
+    ASSERT_TRUE(MenuGrid(*j, 2, true, QPoint(10, 10)));
+    menu->hide();
+    EXPECT_FALSE(menu->M_Grd_OrdCol->isEnabled());
+    EXPECT_FALSE(menu->M_Grd_Tot->isEnabled());
+    EXPECT_TRUE(menu->M_Exp_Txt->isEnabled());
+    j->grade->DefineSelecaoColunas(2, 2);
+    ASSERT_TRUE(MenuGrid(*j, 1, true, QPoint(10, 10)));
+    menu->hide();
+    EXPECT_TRUE(menu->M_Grd_OrdCol->isEnabled());
+    EXPECT_TRUE(menu->M_Grd_Tot->isEnabled());
+    // Only the active data window gets the menu.
+    auto* outra = new JanelaClientes(banco.db());
+    QMdiSubWindow* s = principal->areaMdi()->addSubWindow(outra);
+    outra->show();
+    principal->areaMdi()->setActiveSubWindow(s);
+    EXPECT_FALSE(MenuGrid(*j, 2, true, QPoint(10, 10)));
+    principal.reset();
+    EXPECT_EQ(MenuPropGradePrincipal(), nullptr);
+}
+
+} // namespace
