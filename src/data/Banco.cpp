@@ -17,9 +17,9 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <ibase.h>
 #include <memory>
 
 namespace modData {
@@ -119,25 +119,55 @@ const QString kVersaoZero = QStringLiteral("000.000.000");
 
 enum class FalhaAbertura { Ausente, Inacessivel, EntradaSaida, Outra };
 
-bool ServidorAcessivel()
+// The driver gives only the SQL code, which is the same for a missing file, refused
+// credentials and an unreachable server; the client library's own attachment tells
+// them apart by the engine's status code.
+ISC_STATUS CodigoFalhaAnexo()
 {
-    const QStringList partes = modGeral::vgServidorBanco.trimmed().split(u'/');
-    QTcpSocket s;
-    s.connectToHost(partes.value(0), partes.size() > 1 ? quint16(partes.value(1).toUInt()) : quint16(3050));
-    const bool ok = s.waitForConnected(3000);
-    s.abort();
-    return ok;
+    const QSqlDatabase db = vgConexao();
+    QByteArray alvo = db.hostName().toLocal8Bit();
+    if (db.port() > 0)
+        alvo += '/' + QByteArray::number(db.port());
+    alvo += ':' + db.databaseName().toLocal8Bit();
+    QByteArray dpb(1, char(isc_dpb_version1));
+    auto item = [&dpb](char chave, const QByteArray& valor) {
+        dpb += chave;
+        dpb += char(std::min<qsizetype>(valor.size(), 255));
+        dpb += valor.left(255);
+    };
+    item(isc_dpb_user_name, db.userName().toLocal8Bit());
+    item(isc_dpb_password, modGeral::vgSenhaBanco.toLocal8Bit());
+    ISC_STATUS_ARRAY situacao{};
+    isc_db_handle anexo = 0;
+    if (isc_attach_database(situacao, short(alvo.size()), alvo.constData(), &anexo, short(dpb.size()),
+                            dpb.constData())
+        == 0) {
+        isc_detach_database(situacao, &anexo);
+        return 0;
+    }
+    return situacao[1];
 }
 
-// Classified by the engine's code and by what can be checked directly (the file, the
-// server's port); the texts of the messages are not relied on.
+// Classified by the engine's codes and by what can be checked directly (the file);
+// the texts of the messages are not relied on.
 FalhaAbertura ClassificaFalhaAbertura(const QSqlError& erro)
 {
     if (ClassificaErro(erro) != TipoErroBanco::Conexao)
         return FalhaAbertura::Outra;
     if (BancoEmbutido())
         return QFileInfo::exists(CaminhoBanco()) ? FalhaAbertura::EntradaSaida : FalhaAbertura::Ausente;
-    return ServidorAcessivel() ? FalhaAbertura::Ausente : FalhaAbertura::Inacessivel;
+    switch (CodigoFalhaAnexo()) {
+    case isc_io_error:
+        return FalhaAbertura::Ausente;
+    case isc_network_error:
+    case isc_unavailable:
+    case isc_net_connect_err:
+    case isc_net_read_err:
+    case isc_net_write_err:
+        return FalhaAbertura::Inacessivel;
+    default:
+        return FalhaAbertura::Outra;  // refused credentials among them: nothing to create
+    }
 }
 
 QString Titulo() { return modGeral::vgAplicativo + QStringLiteral(" v.") + VersaoCurta(); }

@@ -25,33 +25,55 @@ bool Credenciais(QString& usuario, QString& senha)
 
 }  // namespace
 
-// The one test through a Firebird server on loopback (host:path); skipped where none runs.
-TEST_F(AberturaTeste, CriaEAbrePeloServidor)
+// Tests through a Firebird server on loopback (host:path); skipped where none runs.
+class ServidorTeste : public AberturaTeste
 {
-    QTcpSocket s;
-    s.connectToHost(QStringLiteral("127.0.0.1"), 3050);
-    if (!s.waitForConnected(2000))
-        GTEST_SKIP() << "no Firebird server listening on 127.0.0.1:3050";
-    s.abort();
-    QString usuario, senha;
-    if (!Credenciais(usuario, senha))
-        GTEST_SKIP() << "no credentials for the Firebird server";
+protected:
+    void SetUp() override
+    {
+        AberturaTeste::SetUp();
+        QTcpSocket s;
+        s.connectToHost(QStringLiteral("127.0.0.1"), 3050);
+        if (!s.waitForConnected(2000))
+            GTEST_SKIP() << "no Firebird server listening on 127.0.0.1:3050";
+        s.abort();
+        QString usuario;
+        if (!Credenciais(usuario, senha))
+            GTEST_SKIP() << "no credentials for the Firebird server";
+        arquivo = QStringLiteral("/var/lib/firebird/3.0/data/quelmar-teste-%1.fdb").arg(QCoreApplication::applicationPid());
+        modGeral::vgServidorBanco = QStringLiteral("localhost");
+        modGeral::vgCaminhoBanco = arquivo;
+        modGeral::vgUsuarioBanco = usuario;
+        modGeral::vgSenhaBanco = senha;
+    }
+    void TearDown() override
+    {
+        FechaBanco();
+        if (!arquivo.isEmpty())
+            QFile::remove(arquivo);
+        modGeral::vgUsuarioBanco.clear();
+        modGeral::vgSenhaBanco.clear();
+        AberturaTeste::TearDown();
+    }
+    QString arquivo, senha;
+};
 
-    const QString arquivo = QStringLiteral("/var/lib/firebird/3.0/data/quelmar-teste-%1.fdb")
-                                .arg(QCoreApplication::applicationPid());
-    modGeral::vgServidorBanco = QStringLiteral("localhost");
-    modGeral::vgCaminhoBanco = arquivo;
-    modGeral::vgUsuarioBanco = usuario;
-    modGeral::vgSenhaBanco = senha;
+TEST_F(ServidorTeste, CriaEAbrePeloServidor)
+{
     dialogos.responde(Dialogos::Sim);
     const bool aberto = AbreComoInicio();
-    const QString versao = aberto ? Versao() : QString();
-    const QString host = modData::vgConexao().hostName();
-    FechaBanco();
-    QFile::remove(arquivo);
-    modGeral::vgUsuarioBanco.clear();
-    modGeral::vgSenhaBanco.clear();
     ASSERT_TRUE(aberto) << (dialogos.mostradas().isEmpty() ? std::string() : dialogos.mostradas().last().texto.toStdString());
-    EXPECT_EQ(versao, modData::VersaoPrograma());
-    EXPECT_EQ(host, QStringLiteral("localhost"));
+    EXPECT_EQ(Versao(), modData::VersaoPrograma());
+    EXPECT_EQ(modData::vgConexao().hostName(), QStringLiteral("localhost"));
+}
+
+// A wrong password is no missing database: nothing is offered for creation.
+TEST_F(ServidorTeste, SenhaRecusadaNaoOfereceCriacao)
+{
+    modGeral::vgSenhaBanco = senha + QStringLiteral("-errada");
+    EXPECT_FALSE(AbreBanco(false, false, true, true, 3, false, true, true));
+    for (const auto& m : dialogos.mostradas())
+        EXPECT_FALSE(m.texto.contains(QStringLiteral("Deseja criar um novo?"))) << m.texto.toStdString();
+    EXPECT_EQ(Mostrou(9089), 1);
+    EXPECT_FALSE(QFile::exists(arquivo));
 }
