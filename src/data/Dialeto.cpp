@@ -1,6 +1,25 @@
 #include "Dialeto.h"
 
+#include "TrataErro.h"
+
 #include <QSqlQuery>
+
+ErroQuelmar ErroBanco(const QSqlError& erro)
+{
+    return ErroQuelmar(CodigoErroBanco(erro), erro.text(), QStringLiteral("Firebird"));
+}
+
+void ExecutaOuLanca(QSqlQuery& q)
+{
+    if (!q.exec())
+        throw ErroBanco(q.lastError());
+}
+
+void ExecutaOuLanca(QSqlQuery& q, const QString& sql)
+{
+    if (!q.exec(sql))
+        throw ErroBanco(q.lastError());
+}
 
 int CodigoErroBanco(const QSqlError& erro)
 {

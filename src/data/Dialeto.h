@@ -25,6 +25,14 @@ enum class TipoErroBanco {
 TipoErroBanco ClassificaErro(const QSqlError& erro);
 int CodigoErroBanco(const QSqlError& erro);  // the engine's code, 0 when none
 
+class ErroQuelmar;
+class QSqlQuery;
+// A failed statement as the error that the error report and the step runner take.
+ErroQuelmar ErroBanco(const QSqlError& erro);
+// Runs a prepared (or the given) statement; a failure is thrown as ErroBanco.
+void ExecutaOuLanca(QSqlQuery& q);
+void ExecutaOuLanca(QSqlQuery& q, const QString& sql);
+
 // '03/05/2024 14:07:09'
 QString DataHoraSQL(const QDateTime& dataHora);
 QString DataHoraSQL(const QDate& data);

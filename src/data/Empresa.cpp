@@ -17,11 +17,6 @@ QList<QString*> Globais()
     return {&vgEmpresa, &vgCnpj, &vgInscEst, &vgEndereco, &vgCep, &vgCidade, &vgUF, &vgFone};
 }
 
-[[noreturn]] void Falha(const QSqlQuery& q)
-{
-    throw ErroQuelmar(CodigoErroBanco(q.lastError()), q.lastError().text(), QStringLiteral("Firebird"));
-}
-
 }  // namespace
 
 void CarregaEmpresa()
@@ -30,17 +25,17 @@ void CarregaEmpresa()
     QSqlQuery q(db);
     const QString select = QStringLiteral("SELECT FIRST 1 %1 FROM CNF_EMP").arg(QLatin1String(kColunas));
     if (!q.exec(select))
-        Falha(q);
+        throw ErroBanco(q.lastError());
     if (!q.next()) {
         QSqlQuery ins(db);
         ins.prepare(QStringLiteral("INSERT INTO CNF_EMP (EMPRESA) VALUES (?)"));
         ins.addBindValue(QStringLiteral("Kestrom Sistemas Eletrônicos"));
         if (!ins.exec())
-            Falha(ins);
+            throw ErroBanco(ins.lastError());
         if (!q.exec(select))
-            Falha(q);
+            throw ErroBanco(q.lastError());
         if (!q.next())
-            Falha(q);
+            throw ErroBanco(q.lastError());
     }
     const auto globais = Globais();
     for (int i = 0; i < globais.size(); ++i)
@@ -52,7 +47,7 @@ void GravaEmpresa()
     QSqlDatabase db = modData::vgConexao();
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM CNF_EMP")) || !q.next())
-        Falha(q);
+        throw ErroBanco(q.lastError());
     const bool existe = q.value(0).toInt() > 0;
     // the table has one row; only the first one counts
     q.prepare(existe ? QStringLiteral("UPDATE CNF_EMP SET EMPRESA=?,CNPJ=?,INSC_EST=?,ENDERECO=?,CEP=?,CIDADE=?,UF=?,FONE=? ROWS 1")
@@ -60,5 +55,5 @@ void GravaEmpresa()
     for (QString* g : Globais())
         q.addBindValue(*g);
     if (!q.exec())
-        Falha(q);
+        throw ErroBanco(q.lastError());
 }

@@ -59,12 +59,6 @@ QString Ajusta(const QString& texto, int tamanho, QChar enche)
 
 bool EmBranco(const QString& s) { return s.trimmed().isEmpty(); }
 
-void Executa(QSqlQuery& q)
-{
-    if (!q.exec())
-        throw ErroQuelmar(CodigoErroBanco(q.lastError()), q.lastError().text(), QStringLiteral("Firebird"));
-}
-
 }  // namespace
 
 bool CarregaEquipamento()
@@ -117,7 +111,7 @@ void GravaVSel()
     q.addBindValue(vgFatorX3 == 3 ? -1 : 0);
     q.addBindValue(modGeral::vgRefSel);
     q.addBindValue(modGeral::vgSerieSel);
-    Executa(q);
+    ExecutaOuLanca(q);
 }
 
 void GravaIntegra()
@@ -133,7 +127,7 @@ void GravaVEstat()
     q.addBindValue(vgVEstat);
     q.addBindValue(modGeral::vgRefSel);
     q.addBindValue(modGeral::vgSerieSel);
-    Executa(q);
+    ExecutaOuLanca(q);
 }
 
 void GravaIntervalo(const IntervaloEquip& i)

@@ -1,6 +1,7 @@
 #include "Estrutura.h"
 
 #include "Caminhos.h"
+#include "Conversoes.h"
 #include "Cp1252.h"
 #include "Dialeto.h"
 #include "Dialogos.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -24,7 +26,7 @@ const QString kVersaoZero = QStringLiteral("000.000.000");
 
 QString TextoProgresso(int texto, const QString& sufixo)
 {
-    return TextoRes(texto).leftJustified(30, u'.', true) + sufixo;
+    return AlinhaEsquerda(TextoRes(texto), 30, QStringLiteral(".")) + sufixo;
 }
 
 QString TituloVersao()
@@ -36,6 +38,31 @@ bool ExisteTabela(QSqlDatabase db, const QString& tabela)
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME=?"));
+    q.addBindValue(tabela);
+    return q.exec() && q.next() && q.value(0).toInt() > 0;
+}
+
+// The table an INSERT block writes to, upper case; empty when it cannot be told.
+QString TabelaDaInsercao(const QString& sql)
+{
+    static const QRegularExpression insercao(QStringLiteral("^\\s*INSERT\\s+INTO\\s+(\"[^\"]+\"|[A-Za-z0-9_$]+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = insercao.match(sql);
+    if (!m.hasMatch())
+        return {};
+    const QString nome = m.captured(1);
+    return nome.startsWith(u'"') ? nome.mid(1, nome.size() - 2) : nome.toUpper();
+}
+
+// A primary or unique key makes an insert run a second time fail as a duplicate,
+// which the run tolerates; without one the row would be stored twice.
+bool TemChave(QSqlDatabase db, const QString& tabela)
+{
+    if (tabela.isEmpty())
+        return false;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$RELATION_NAME=?"
+                             " AND RDB$CONSTRAINT_TYPE IN ('PRIMARY KEY','UNIQUE')"));
     q.addBindValue(tabela);
     return q.exec() && q.next() && q.value(0).toInt() > 0;
 }
@@ -238,8 +265,13 @@ ResultadoAdaptacao ExecutaAdaptacao(QSqlDatabase db, const QString& caminhoScrip
             grupoAnterior = grupoAtual;
             grupoAtual = bloco.versao;
         }
-        if (TipoDe(bloco.sql) == TipoComando::AlteracaoDados
-            && (reexecucao || (bemFormado && bloco.versao <= versaoBanco))) {
+        // a block that ran before (the stored version's own, or every block on a second
+        // run) changes no data again; an insert runs again only where the key refuses a copy
+        const bool jaRodou = reexecucao || (bemFormado && bloco.versao <= versaoBanco);
+        const TipoComando tipo = TipoDe(bloco.sql);
+        if (jaRodou
+            && (tipo == TipoComando::AlteracaoDados
+                || (tipo == TipoComando::Insercao && !TemChave(db, TabelaDaInsercao(bloco.sql))))) {
             ++r.pulados;
             continue;
         }
@@ -444,7 +476,7 @@ void aFdbTbIndexes(QSqlDatabase db, QList<modData::IndiceBanco>& lista)
                 "FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME=I.RDB$INDEX_NAME "
                 "WHERE I.RDB$RELATION_NAME NOT STARTING WITH 'RDB$' AND COALESCE(I.RDB$SYSTEM_FLAG,0)=0 "
                 "ORDER BY I.RDB$RELATION_NAME, I.RDB$INDEX_ID, S.RDB$FIELD_POSITION")))
-            throw ErroQuelmar(CodigoErroBanco(q.lastError()), q.lastError().text(), QStringLiteral("Firebird"));
+            throw ErroBanco(q.lastError());
         while (q.next()) {
             modData::IndiceBanco ind;
             ind.tabela = q.value(0).toString().trimmed();

@@ -47,8 +47,10 @@ struct ResultadoAdaptacao {
 };
 
 // Runs the blocks the database has not seen (version D and later, D compared as text)
-// on the connection. Data-changing blocks run only for versions after D and never on a
-// second run over an existing structure. Shows its progress on the window when given.
+// on the connection. Blocks that ran before (version D's own, or all of them on a second
+// run over an existing structure) change no data again: updates and deletes are left
+// out, inserts run only into tables whose key refuses a copy. Shows its progress on the
+// window when given.
 ResultadoAdaptacao ExecutaAdaptacao(QSqlDatabase db, const QString& caminhoScript, const QString& versaoBanco,
                                     bool silencioso, frmAdapta* progresso = nullptr);
 

@@ -20,11 +20,6 @@ double LeCampo(QString texto)
     return ok ? v : 0.0;
 }
 
-[[noreturn]] void Falha(const QSqlError& e)
-{
-    throw ErroQuelmar(CodigoErroBanco(e), e.text(), QStringLiteral("Firebird"));
-}
-
 }  // namespace
 
 void ImportaTxtKestrom(const QString& caminho, qint32 codEquip)
@@ -51,13 +46,13 @@ void ImportaTxtKestrom(const QString& caminho, qint32 codEquip)
         },
         [&] {
             if (!db.transaction())
-                Falha(db.lastError());
+                throw ErroBanco(db.lastError());
             emTransacao = true;
             insere = std::make_unique<QSqlQuery>(db);
             if (!insere->prepare(QStringLiteral(
                     "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,TP,FREQ,VR,CR,FPR,VS,CS,FPS,VT,CT,FPT,TN,LIGACAO,MODO)"
                     " VALUES (?,'',?,?,1,?,?,?,?,?,?,?,?,?,?,127,'Y',1)")))
-                Falha(insere->lastError());
+                throw ErroBanco(insere->lastError());
         }};
     // the lines are known only once the file is read: one step each, added by the first
     if (!ExecutaPassos(local, {passos[0]}))
@@ -78,13 +73,13 @@ void ImportaTxtKestrom(const QString& caminho, qint32 codEquip)
             for (int c = 2; c < 12; ++c)
                 insere->bindValue(c + 1, Trunca2Ponto(LeCampo(campos.at(c))).toDouble());
             if (!insere->exec())
-                Falha(insere->lastError());
+                throw ErroBanco(insere->lastError());
         });
     }
     passos.push_back([&] {
         insere.reset();
         if (!db.commit())
-            Falha(db.lastError());
+            throw ErroBanco(db.lastError());
         emTransacao = false;
     });
     passos.erase(passos.begin());

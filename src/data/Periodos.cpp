@@ -7,16 +7,6 @@
 
 #include <QSqlQuery>
 
-namespace {
-
-void Executa(QSqlQuery& q)
-{
-    if (!q.exec())
-        throw ErroQuelmar(CodigoErroBanco(q.lastError()), q.lastError().text(), QStringLiteral("Firebird"));
-}
-
-}  // namespace
-
 void RecalcPeriodos() { RecalcPeriodos(modData::vgConexao()); }
 
 void RecalcPeriodos(QSqlDatabase db)
@@ -29,7 +19,7 @@ void RecalcPeriodos(QSqlDatabase db)
             q.setForwardOnly(true);
             if (!q.exec(QStringLiteral("SELECT E.CODIGO FROM EQUIP E LEFT JOIN REG_POS RP ON E.CODIGO=RP.COD_EQUIP"
                                        " WHERE RP.COD_EQUIP IS NULL")))
-                throw ErroQuelmar(CodigoErroBanco(q.lastError()), q.lastError().text(), QStringLiteral("Firebird"));
+                throw ErroBanco(q.lastError());
             QList<qint32> sem;
             while (q.next())
                 sem << q.value(0).toInt();
@@ -37,14 +27,14 @@ void RecalcPeriodos(QSqlDatabase db)
             ins.prepare(QStringLiteral("INSERT INTO REG_POS (COD_EQUIP,COLETA_RESULT,RECALC) VALUES (?,'',1)"));
             for (qint32 c : sem) {
                 ins.bindValue(0, c);
-                Executa(ins);
+                ExecutaOuLanca(ins);
             }
         },
         [&] {
             QSqlQuery q(db);
             q.setForwardOnly(true);
             if (!q.exec(QStringLiteral("SELECT COD_EQUIP FROM REG_POS WHERE RECALC=1")))
-                throw ErroQuelmar(CodigoErroBanco(q.lastError()), q.lastError().text(), QStringLiteral("Firebird"));
+                throw ErroBanco(q.lastError());
             while (q.next())
                 marcados << q.value(0).toInt();
         }});
@@ -80,7 +70,7 @@ void RecalcPeriodos(QSqlDatabase db)
                     q->bindValue(0, codigo);
                     q->bindValue(1, inicio);
                     q->bindValue(2, fim);
-                    Executa(*q);
+                    ExecutaOuLanca(*q);
                     if (q->next() && !q->value(0).isNull()) {
                         const QDateTime d = q->value(0).toDateTime();
                         menor = std::min(menor, d);
@@ -99,7 +89,7 @@ void RecalcPeriodos(QSqlDatabase db)
             up.addBindValue(menor);
             up.addBindValue(maior);
             up.addBindValue(codigo);
-            Executa(up);
+            ExecutaOuLanca(up);
         });
     }
     ExecutaPassos(local, passos);

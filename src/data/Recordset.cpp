@@ -590,6 +590,31 @@ bool Recordset::PreparaEscrita()
     return true;
 }
 
+// The stored row as a condition on its primary key; without a key, the first row
+// whose columns all hold the row's original values.
+bool Recordset::CondicaoDaLinha(int linha, QString& condicao, QVariantList& valores)
+{
+    const Dados& d = *dados_;
+    QStringList onde;
+    for (int i = 0; i < d.nomes.size(); ++i) {
+        const QString nome = d.nomes[i].toUpper();
+        const bool usa = d.chave.isEmpty() ? (d.colunasTabela.contains(nome) && d.tipos[i].id() != QMetaType::QByteArray)
+                                           : d.chave.contains(nome);
+        if (!usa || !NomeValido(nome)) continue;
+        const QVariant& original = d.linhas[size_t(linha)][i];
+        if (Nulo(original)) {
+            onde << nome + QStringLiteral(" IS NULL");
+        } else {
+            onde << nome + QStringLiteral("=?");
+            valores << original;
+        }
+    }
+    if (onde.isEmpty() || (!d.chave.isEmpty() && onde.size() != d.chave.size()))
+        return Falha(QSqlError(QStringLiteral("primary key not in the recordset"), {}, QSqlError::StatementError));
+    condicao = onde.join(QStringLiteral(" AND ")) + (d.chave.isEmpty() ? QStringLiteral(" ROWS 1") : QString());
+    return true;
+}
+
 bool Recordset::Update()
 {
     if (!dados_ || visao_->estado == Estado::Navegando || visao_->estado == Estado::Fechado)
@@ -630,30 +655,12 @@ bool Recordset::Update()
         return true;
     }
     const int linha = IndiceArmazenado();
-    QStringList onde;
+    QString onde;
     QVariantList valoresChave;
-    const QStringList chave = d.chave;
-    for (int i = 0; i < d.nomes.size(); ++i) {
-        const QString nome = d.nomes[i].toUpper();
-        const bool usa = chave.isEmpty() ? (d.colunasTabela.contains(nome) && d.tipos[i].id() != QMetaType::QByteArray)
-                                         : chave.contains(nome);
-        if (!usa || !NomeValido(nome)) continue;
-        const QVariant& original = d.linhas[size_t(linha)][i];
-        if (Nulo(original)) {
-            onde << nome + QStringLiteral(" IS NULL");
-        } else {
-            onde << nome + QStringLiteral("=?");
-            valoresChave << original;
-        }
-    }
-    if (!chave.isEmpty() && onde.size() != chave.size())
-        return Falha(QSqlError(QStringLiteral("primary key not in the recordset"), {}, QSqlError::StatementError));
+    if (!CondicaoDaLinha(linha, onde, valoresChave)) return false;
     QStringList sets;
     for (const QString& c : colunas) sets << c + QStringLiteral("=?");
-    // without a key the first row matching every original value is the row
-    q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3%4")
-                  .arg(d.tabela, sets.join(u','), onde.join(QStringLiteral(" AND ")),
-                       chave.isEmpty() ? QStringLiteral(" ROWS 1") : QString()));
+    q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(d.tabela, sets.join(u','), onde));
     int n = 0;
     for (const QVariant& v : valores) q.bindValue(n++, v);
     for (const QVariant& v : valoresChave) q.bindValue(n++, v);
@@ -674,27 +681,11 @@ bool Recordset::Delete()
     if (linha < 0) return false;
     if (!PreparaEscrita()) return false;
     Dados& d = *dados_;
-    QStringList onde;
+    QString onde;
     QVariantList valores;
-    for (int i = 0; i < d.nomes.size(); ++i) {
-        const QString nome = d.nomes[i].toUpper();
-        const bool usa = d.chave.isEmpty() ? (d.colunasTabela.contains(nome) && d.tipos[i].id() != QMetaType::QByteArray)
-                                           : d.chave.contains(nome);
-        if (!usa || !NomeValido(nome)) continue;
-        const QVariant& original = d.linhas[size_t(linha)][i];
-        if (Nulo(original)) {
-            onde << nome + QStringLiteral(" IS NULL");
-        } else {
-            onde << nome + QStringLiteral("=?");
-            valores << original;
-        }
-    }
-    if (onde.isEmpty() || (!d.chave.isEmpty() && onde.size() != d.chave.size()))
-        return Falha(QSqlError(QStringLiteral("primary key not in the recordset"), {}, QSqlError::StatementError));
+    if (!CondicaoDaLinha(linha, onde, valores)) return false;
     QSqlQuery q(d.db);
-    q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2%3")
-                  .arg(d.tabela, onde.join(QStringLiteral(" AND ")),
-                       d.chave.isEmpty() ? QStringLiteral(" ROWS 1") : QString()));
+    q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(d.tabela, onde));
     for (int i = 0; i < valores.size(); ++i) q.bindValue(i, valores[i]);
     if (!q.exec()) return Falha(q.lastError());
     if (q.numRowsAffected() == 0)

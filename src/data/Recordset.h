@@ -126,4 +126,5 @@ private:
     void RefazVisao();
     bool PreparaEscrita();
     bool Falha(const QSqlError& erro);
+    bool CondicaoDaLinha(int linha, QString& condicao, QVariantList& valores);
 };

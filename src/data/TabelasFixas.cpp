@@ -10,21 +10,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-namespace {
-
-ErroQuelmar ErroDe(const QSqlQuery& q)
-{
-    return ErroQuelmar(CodigoErroBanco(q.lastError()), q.lastError().text(), QStringLiteral("Firebird"));
-}
-
-void Executa(QSqlQuery& q)
-{
-    if (!q.exec())
-        throw ErroDe(q);
-}
-
-}  // namespace
-
 const QList<LinhaPonteira>& TabelaPonteiras()
 {
     static const QList<LinhaPonteira> t = {
@@ -90,14 +75,14 @@ void AtualizaPonteiras()
                        chave + QVariantList{p.multi}, false, &erro))
             continue;
         if (ClassificaErro(erro) != TipoErroBanco::Duplicado)
-            throw ErroQuelmar(CodigoErroBanco(erro), erro.text(), QStringLiteral("Firebird"));
+            throw ErroBanco(erro);
         // the row exists: its multiplier is brought back to the table's
         QSqlQuery q(db);
         q.prepare(QStringLiteral("UPDATE PONTEIRAS SET MULTI=? WHERE REF=? AND VERSAO=? AND PONTEIRA=? AND CORRENTE=?"));
         q.addBindValue(p.multi);
         for (const QVariant& v : chave)
             q.addBindValue(v);
-        Executa(q);
+        ExecutaOuLanca(q);
     }
 }
 
@@ -111,7 +96,7 @@ void CriaTabOcorre()
         if (!ExecutaSQL(db, QStringLiteral("INSERT INTO TABOCORRE (CODIGO,DESCRICAO) VALUES (?,?)"),
                         {QString::fromUtf8(o.codigo), QString::fromUtf8(o.descricao)}, false, &erro)
             && ClassificaErro(erro) != TipoErroBanco::Duplicado)
-            throw ErroQuelmar(CodigoErroBanco(erro), erro.text(), QStringLiteral("Firebird"));
+            throw ErroBanco(erro);
     }
 }
 
@@ -132,33 +117,33 @@ qint32 ProximoCodigoEquip()
     QSqlDatabase db = modData::vgConexao();
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME='GEN_EQUIP'"));
-    Executa(q);
+    ExecutaOuLanca(q);
     if (!q.next())
-        throw ErroDe(q);
+        throw ErroBanco(q.lastError());
     if (q.value(0).toInt() == 0) {
         QSqlQuery cria(db);
         // another workstation may create it at the same moment: a metadata conflict is fine
         if (!cria.exec(QStringLiteral("CREATE SEQUENCE GEN_EQUIP"))
             && ClassificaErro(cria.lastError()) != TipoErroBanco::Metadados)
-            throw ErroDe(cria);
+            throw ErroBanco(cria.lastError());
     }
     q.prepare(QStringLiteral("SELECT COALESCE(MAX(CODIGO),0) FROM EQUIP"));
-    Executa(q);
+    ExecutaOuLanca(q);
     if (!q.next())
-        throw ErroDe(q);
+        throw ErroBanco(q.lastError());
     const qint64 maior = q.value(0).toLongLong();
     // the sequence hands out each number once, outside any transaction
     q.prepare(QStringLiteral("SELECT GEN_ID(GEN_EQUIP,1) FROM RDB$DATABASE"));
-    Executa(q);
+    ExecutaOuLanca(q);
     if (!q.next())
-        throw ErroDe(q);
+        throw ErroBanco(q.lastError());
     qint64 codigo = q.value(0).toLongLong();
     if (codigo <= maior) {
         // the step is a number of ours; the engine takes no parameter for it
         q.prepare(QStringLiteral("SELECT GEN_ID(GEN_EQUIP,%1) FROM RDB$DATABASE").arg(maior + 1 - codigo));
-        Executa(q);
+        ExecutaOuLanca(q);
         if (!q.next())
-            throw ErroDe(q);
+            throw ErroBanco(q.lastError());
         codigo = q.value(0).toLongLong();
     }
     return qint32(codigo);
@@ -170,13 +155,13 @@ QString NovoCodigoCliente(const QString& proposto)
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT COUNT(*) FROM CLIENTES WHERE CODIGO=?"));
     q.addBindValue(proposto);
-    Executa(q);
+    ExecutaOuLanca(q);
     if (!q.next())
-        throw ErroDe(q);
+        throw ErroBanco(q.lastError());
     if (q.value(0).toInt() == 0)
         return proposto;
     q.prepare(QStringLiteral("SELECT CODIGO FROM CLIENTES"));
-    Executa(q);
+    ExecutaOuLanca(q);
     QSet<int> usados;
     int maior = 0;
     while (q.next()) {
@@ -201,17 +186,17 @@ void MarcaRecalculo(qint32 codEquip)
     QSqlQuery q(modData::vgConexao());
     if (codEquip < 1) {
         q.prepare(QStringLiteral("UPDATE REG_POS SET RECALC=1"));
-        Executa(q);
+        ExecutaOuLanca(q);
         return;
     }
     q.prepare(QStringLiteral("UPDATE REG_POS SET RECALC=1 WHERE COD_EQUIP=?"));
     q.addBindValue(codEquip);
-    Executa(q);
+    ExecutaOuLanca(q);
     if (q.numRowsAffected() > 0)
         return;
     q.prepare(QStringLiteral("INSERT INTO REG_POS (COD_EQUIP,RECALC,GRAND_L,OCORRE_L,CH_L,BGRAND_L) VALUES (?,1,-1,-1,-1,-1)"));
     q.addBindValue(codEquip);
-    Executa(q);
+    ExecutaOuLanca(q);
 }
 
 qint16 CarregaPrograma()
@@ -223,7 +208,7 @@ qint16 CarregaPrograma()
                                    " LEFT JOIN REG_POS R ON E.CODIGO=R.COD_EQUIP"
                                    " WHERE D.COLETAREG=1 AND D.PORTATIL=0 AND E.COLETA_AUTO=1"))
             || !q.next())
-            throw ErroDe(q);
+            throw ErroBanco(q.lastError());
         n = qint16(q.value(0).toInt());
     }});
     return n;
@@ -256,18 +241,18 @@ void CorrigeBanco(QSqlDatabase db, const QString& versao, bool reservado)
         QSqlQuery q(db);
         q.prepare(QStringLiteral("UPDATE DET_EQUIP SET %1=? WHERE %1 IS NULL").arg(coluna));
         q.addBindValue(padrao.metaType().id() == QMetaType::QString ? QVariant(QStringLiteral("")) : padrao);
-        Executa(q);
+        ExecutaOuLanca(q);
     }
     QSqlQuery q(db);
     for (const char* c : {"GERAC_R", "GERAC_S", "GERAC_T"}) {
         if (!tem("MEDIDAS"))
             break;
         q.prepare(QStringLiteral("UPDATE MEDIDAS SET %1=0 WHERE %1 IS NULL").arg(QLatin1String(c)));
-        Executa(q);
+        ExecutaOuLanca(q);
     }
     if (!tem("MED_CONSUMO"))
         return;
     q.prepare(QStringLiteral("UPDATE MED_CONSUMO SET CONS_ATIVO_FORNECIDO=ABS(CONS_ATIVO_FORNECIDO)"
                              " WHERE CONS_ATIVO_FORNECIDO IS NOT NULL"));
-    Executa(q);
+    ExecutaOuLanca(q);
 }

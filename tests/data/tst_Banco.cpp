@@ -125,13 +125,33 @@ TEST_F(AberturaComBanco, RespostaNaoAPerguntaDeAdaptacaoEncerra)
 
 TEST_F(AberturaComBanco, SegundaPassagemSobreEstruturaExistenteNaoRepeteDados)
 {
-    // the optimisation command: stored version back to zero, reopen
+    // blocks that ran before: every block after the optimisation command (stored
+    // version back to zero), the stored version's own block otherwise; TA has no key,
+    // so its insert run again would store a second row
+    struct Caso {
+        const char* versao;
+        int maior;  // the update of version 5 runs for a database older than it
+    } casos[] = {{"000.000.000", 11}, {"000.000.001", 21}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.versao);
+        ASSERT_TRUE(banco->abre());
+        DefineVersao(QLatin1String(c.versao));
+        dialogos.limpa();
+        dialogos.responde(Dialogos::Sim);
+        ASSERT_TRUE(AbreBanco(false, false, true, true, 11, false, false, false));
+        EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM TA")), 1);
+        EXPECT_EQ(Conta(QStringLiteral("SELECT MAX(N) FROM TA")), c.maior);
+        EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM TB")), 1);
+        EXPECT_EQ(Versao(), modData::VersaoPrograma());
+        FechaBanco();
+    }
+    // the key of TB refuses the copy: its deleted row comes back, once
+    ASSERT_TRUE(banco->abre());
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM TB")));
     DefineVersao(QStringLiteral("000.000.000"));
     ASSERT_TRUE(AbreBanco(false, false, true, true, 11, false, false, false));
-    EXPECT_TRUE(dialogos.mostradas().isEmpty());
-    EXPECT_EQ(Conta(QStringLiteral("SELECT MAX(N) FROM TA")), 11);
     EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM TB")), 1);
-    EXPECT_EQ(Versao(), modData::VersaoPrograma());
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM TA")), 1);
 }
 
 TEST_F(AberturaComBanco, VersaoMaisNovaQueOPrograma)
