@@ -117,7 +117,11 @@ int main(int argc, char** argv)
 
     // the same letters typed in the open list's grid
     std::vector<double> grade;
+    QElapsedTimer abre;
+    abre.start();
     m->PressionaBotao();
+    QApplication::processEvents();
+    std::printf("opening the list (row count and sort-key positions): %.1f ms\n", abre.nsecsElapsed() / 1e6);
     QTableView* tab = m->janelaLista()->grade();
     for (int palavra = 0; palavra < 50; ++palavra) {
         QTest::keyClick(tab, Qt::Key_Home); // ends the search word

@@ -3,6 +3,7 @@
 #include "ModFennick.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -141,6 +142,8 @@ void FonteListaSql::defineFiltro(const QString& selectFilter, const QList<QPair<
         if (!campoReal(par.first).isEmpty())
             m_igualdades.append({campoReal(par.first), par.second});
     m_contagem = -1;
+    m_ancoras.clear();
+    m_ancorasProntas = false;
 }
 
 QList<LinhaLista> FonteListaSql::executa(const QString& sql, const QVariantList& valores)
@@ -188,6 +191,15 @@ QList<LinhaLista> FonteListaSql::linhas(int inicio, int quantas)
 {
     if (quantas <= 0)
         return {};
+    // skipping rows costs as many reads as rows skipped: start from the last key noted
+    // before the page, found through the sort column's index
+    auto depois = std::upper_bound(m_ancoras.cbegin(), m_ancoras.cend(), inicio,
+                                   [](int p, const Ancora& a) { return p < a.posicao; });
+    if (depois != m_ancoras.cbegin() && (depois - 1)->posicao > 0) {
+        const Ancora& a = *(depois - 1);
+        const QString id = identificador(colunaDeOrdem());
+        return executa(sqlBusca(id + QStringLiteral(" >= ?"), quantas, inicio - a.posicao), {a.chave});
+    }
     return executa(sqlBusca({}, quantas, inicio), {});
 }
 
@@ -224,15 +236,72 @@ std::optional<LinhaLista> FonteListaSql::primeiraComPrefixo(const QString& campo
     return umaLinha(col + QStringLiteral(" LIKE ? ESCAPE '\\'"), {p + QLatin1Char('%')});
 }
 
-int FonteListaSql::posicaoDe(const LinhaLista& linha, const LinhaLista* dica, int posDica)
+QString FonteListaSql::colunaDeOrdem() const
 {
-    // one ascending sort column: count the rows before it (nulls sort first)
+    // one ascending sort column of the result (nulls sort first)
     static const QRegularExpression simples(QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_$]*)(\\s+ASC)?\\s*$"),
                                            QRegularExpression::CaseInsensitiveOption);
     const auto m = simples.match(m_ordem);
-    if (!m.hasMatch())
-        return -1;
-    const QString campo = campoReal(m.captured(1));
+    return m.hasMatch() ? campoReal(m.captured(1)) : QString();
+}
+
+void FonteListaSql::preparaPosicoes()
+{
+    if (m_ancorasProntas)
+        return;
+    const QString campo = colunaDeOrdem();
+    if (campo.isEmpty())
+        return;
+    // one pass over the sort column's values (the index gives them in order) counts the
+    // rows and notes where a new key begins every few hundred rows
+    m_ancorasProntas = true;
+    m_ancoras.clear();
+    QString s = sqlBusca({}, -1);
+    s.replace(0, QStringLiteral("SELECT * ").size(), QStringLiteral("SELECT %1 AS K ").arg(identificador(campo)));
+    s += QStringLiteral(" ORDER BY ") + m_ordem;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    bool ok = q.prepare(s);
+    if (ok) {
+        for (const QVariant& v : m_parametros)
+            q.addBindValue(v);
+        for (const auto& par : m_igualdades)
+            if (!par.second.isNull())
+                q.addBindValue(par.second);
+        ok = q.exec();
+    }
+    if (!ok) {
+        m_erro = q.lastError().text();
+        return;
+    }
+    // A key is noted only where the database surely begins a new run of equal keys: texts
+    // are compared without letter case, accents and trailing blanks, as a column's collation
+    // may compare them.
+    auto dobra = [](const QVariant& v) -> QVariant {
+        if (v.metaType().id() != QMetaType::QString)
+            return v;
+        QString t = v.toString().normalized(QString::NormalizationForm_D);
+        t.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
+        while (t.endsWith(QLatin1Char(' ')))
+            t.chop(1);
+        return t.toCaseFolded();
+    };
+    int n = 0;
+    QVariant anterior;
+    while (q.next()) {
+        const QVariant k = q.value(0);
+        const QVariant d = k.isNull() ? QVariant() : dobra(k);
+        if (!k.isNull() && (m_ancoras.isEmpty() || n - m_ancoras.last().posicao >= PassoAncora) && d != anterior)
+            m_ancoras.append({k, n});
+        anterior = d;
+        ++n;
+    }
+    m_contagem = n;
+}
+
+int FonteListaSql::posicaoDe(const LinhaLista& linha, const LinhaLista* dica, int posDica)
+{
+    const QString campo = colunaDeOrdem();
     if (campo.isEmpty())
         return -1;
     const QVariant chave = linha.value(campo);
@@ -245,7 +314,23 @@ int FonteListaSql::posicaoDe(const LinhaLista& linha, const LinhaLista* dica, in
         const auto r = executa(s, valores);
         return r.isEmpty() ? -1 : r.first().value(r.first().firstKey()).toInt();
     };
-    const QVariant chaveDica = dica && posDica >= 0 ? dica->value(campo) : QVariant();
+    QVariant chaveDica = dica && posDica >= 0 ? dica->value(campo) : QVariant();
+    preparaPosicoes();
+    if (!m_ancoras.isEmpty()) {
+        // the last key noted at or before this one; the last row found instead when it lies
+        // between the two
+        auto depois = std::upper_bound(m_ancoras.cbegin(), m_ancoras.cend(), chave, [](const QVariant& k, const Ancora& a) {
+            return QVariant::compare(k, a.chave) == QPartialOrdering::Less;
+        });
+        const Ancora& a = *(depois == m_ancoras.cbegin() ? depois : depois - 1);
+        const bool dicaEntre = chaveDica.isValid() && !chaveDica.isNull() &&
+                               QVariant::compare(a.chave, chaveDica) != QPartialOrdering::Greater &&
+                               QVariant::compare(chaveDica, chave) != QPartialOrdering::Greater;
+        if (!dicaEntre) {
+            chaveDica = a.chave;
+            posDica = a.posicao;
+        }
+    }
     if (chaveDica.isValid() && !chaveDica.isNull()) {
         // only the rows between the known row's key and this one are counted
         const QString entre = QStringLiteral("(%1 >= ? AND %1 < ?)").arg(id);

@@ -35,6 +35,8 @@ public:
     virtual std::optional<LinhaLista> primeiraComPrefixo(const QString& campo, const QString& prefixo) = 0;
     // Reads the rows again (the data may have changed).
     virtual void recarrega() {}
+    // Gets ready to tell row positions quickly (a grid over the rows is about to show them).
+    virtual void preparaPosicoes() {}
     // Position (0-based, in the source's order) of the first row that sorts with this one;
     // -1 when the source cannot tell without reading its rows. A row whose position is
     // known (dica at posDica) lets the source count only the rows between the two.
@@ -61,7 +63,13 @@ public:
     QList<LinhaLista> linhas(int inicio, int quantas) override;
     std::optional<LinhaLista> linhaComValor(const QString& campo, const QVariant& valor) override;
     std::optional<LinhaLista> primeiraComPrefixo(const QString& campo, const QString& prefixo) override;
-    void recarrega() override { m_contagem = -1; }
+    void recarrega() override
+    {
+        m_contagem = -1;
+        m_ancoras.clear();
+        m_ancorasProntas = false;
+    }
+    void preparaPosicoes() override;
     int posicaoDe(const LinhaLista& linha, const LinhaLista* dica = nullptr, int posDica = -1) override;
     bool valida() const { return !m_campos.isEmpty(); }
     QString ultimoErro() const { return m_erro; }
@@ -73,6 +81,17 @@ private:
     QString identificador(const QString& campo) const;
     std::optional<LinhaLista> umaLinha(const QString& condicao, const QVariantList& valores);
     QList<LinhaLista> executa(const QString& sql, const QVariantList& valores);
+    QString colunaDeOrdem() const;
+
+    // Every few hundred rows of a list sorted on one column: the key and the number of rows
+    // before it. A position is then counted from the nearest one, not from the top.
+    struct Ancora {
+        QVariant chave;
+        int posicao;
+    };
+    static constexpr int PassoAncora = 512;
+    QList<Ancora> m_ancoras;
+    bool m_ancorasProntas = false;
 
     QSqlDatabase m_db;
     QString m_sql, m_ordem, m_selectFilter;

@@ -25,6 +25,8 @@ void ModeloLista::define(std::shared_ptr<FonteLista> fonte, const QStringList& c
     m_dica.clear();
     m_posDica = -1;
     m_total = m_fonte ? m_fonte->contagem() : 0;
+    if (m_fonte && m_total > 0)
+        m_fonte->preparaPosicoes();
     endResetModel();
 }
 

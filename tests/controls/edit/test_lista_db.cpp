@@ -7,6 +7,7 @@
 #include "gMask.h"
 
 #include <QApplication>
+#include <QSet>
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
@@ -259,15 +260,32 @@ namespace {
 
 TEST_P(FennickListaBanco, GradeLeSoAsPaginasPrecisas)
 {
-    // 1,000 more rows, with runs of equal names, so a value deep in the list must be found
+    // 1,000 more rows, with runs of equal names and a few without a name, so a value deep
+    // in the list must be found
     QList<QVariantList> mais;
     for (int i = 0; i < 1000; ++i)
-        mais.append({100 + i, QStringLiteral("Lote %1").arg(i / 4, 3, 10, QLatin1Char('0')), 1, QVariant()});
+        mais.append({100 + i, i % 400 == 1 ? QVariant() : QVariant(QStringLiteral("Lote %1").arg(i / 4, 3, 10, QLatin1Char('0'))),
+                     1, QVariant()});
     ASSERT_TRUE(banco->insereClientes(mais)) << banco->erro().toStdString();
     fonte->recarrega();
     ModeloLista modelo;
     modelo.define(fonte, {QStringLiteral("NOME"), QStringLiteral("CODIGO")});
     EXPECT_EQ(modelo.rowCount(), 1010);
+    {
+        // page by page every row comes once, the rows without a name first
+        ModeloLista todas;
+        todas.define(fonte, {QStringLiteral("NOME"), QStringLiteral("CODIGO")});
+        QSet<int> codigos;
+        for (int i = 0; i < todas.rowCount(); ++i) {
+            const QVariant codigo = todas.linha(i).value(QStringLiteral("CODIGO"));
+            if (codigo.isValid())
+                codigos.insert(codigo.toInt());
+        }
+        EXPECT_EQ(codigos.size(), 1010);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(todas.linha(i).value(QStringLiteral("NOME")).isNull()) << i;
+        EXPECT_FALSE(todas.linha(3).value(QStringLiteral("NOME")).isNull());
+    }
     const int p = modelo.linhaComValor(QStringLiteral("CODIGO"), 1098); // "Lote 249", among four equal names
     ASSERT_GE(p, 0);
     EXPECT_EQ(modelo.linha(p).value(QStringLiteral("CODIGO")).toInt(), 1098);
@@ -284,8 +302,13 @@ TEST_P(FennickListaBanco, GradeLeSoAsPaginasPrecisas)
         const int r = modelo.linhaComPrefixo(QStringLiteral("NOME"), QString::fromUtf8(c.prefixo));
         ASSERT_GE(r, 0) << c.prefixo;
         EXPECT_EQ(modelo.index(r, 0).data().toString(), QString::fromUtf8(c.nome)) << c.prefixo;
-        if (r > 0)
+        if (r > 0) {
             EXPECT_LT(modelo.index(r - 1, 0).data().toString(), QString::fromUtf8(c.prefixo)) << c.prefixo;
+        }
+        // a list just opened, with no row found before, puts it at the same place
+        ModeloLista novo;
+        novo.define(fonte, {QStringLiteral("NOME"), QStringLiteral("CODIGO")});
+        EXPECT_EQ(novo.linhaComPrefixo(QStringLiteral("NOME"), QString::fromUtf8(c.prefixo)), r) << c.prefixo;
     }
 }
 
