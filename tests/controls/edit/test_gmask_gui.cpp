@@ -15,10 +15,13 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -665,3 +668,116 @@ TEST_F(FennickGMaskGui, LampadaSoComEstiloDePreenchimentoESegueOFoco)
 }
 
 } // namespace
+
+// What a person does with the mouse alone, inside a modal dialog: spin, open each pop-up
+// from its button, pick a value in it, and close it by clicking elsewhere in the dialog.
+TEST_F(FennickGMaskGui, PessoaUsaOsPopupsComOMouseNumDialogoModal)
+{
+    QDialog dlg;
+    auto* l = new QVBoxLayout(&dlg);
+    auto novo = [&](int tipo, const QString& mask, int botao) {
+        auto* m = new gMask(&dlg);
+        m->setDataType(tipo);
+        m->setMask(mask);
+        m->setBrowseVisible(botao);
+        l->addWidget(m);
+        return m;
+    };
+    gMask* spin = novo(3, QString(), 0);
+    gMask* data = novo(2, QStringLiteral("99/99/9999"), 1);
+    gMask* num = novo(1, QStringLiteral("9999,99"), 1);
+    gMask* lista = novo(0, QString(), 1);
+    spin->setMin(0);
+    spin->setMax(10);
+    spin->setValue(5);
+    lista->AddItem(QStringLiteral("Alfa"));
+    lista->AddItem(QStringLiteral("Beta"));
+    dlg.resize(320, 320);
+    dlg.setModal(true);
+    dlg.show();
+    (void)QTest::qWaitForWindowExposed(&dlg);
+    // the pop-ups open under their controls, never over the first one
+    auto cliqueFora = [&](QWidget* popup) {
+        QTest::mouseClick(popup, Qt::LeftButton, {}, popup->mapFromGlobal(spin->mapToGlobal(QPoint(3, 3))));
+    };
+
+    // spinning: the bar's arrows step the value and show it in the box
+    QScrollBar* barra = spin->barra(false);
+    ASSERT_TRUE(barra->isVisible());
+    QStyleOptionSlider opt;
+    opt.initFrom(barra);
+    opt.orientation = barra->orientation();
+    opt.minimum = barra->minimum();
+    opt.maximum = barra->maximum();
+    opt.sliderPosition = opt.sliderValue = barra->value();
+    opt.singleStep = barra->singleStep();
+    opt.pageStep = barra->pageStep();
+    auto seta = [&](QStyle::SubControl sc) {
+        return barra->style()->subControlRect(QStyle::CC_ScrollBar, &opt, sc, barra).center();
+    };
+    const QPoint mais = seta(QStyle::SC_ScrollBarAddLine), menos = seta(QStyle::SC_ScrollBarSubLine);
+    QTest::mouseClick(barra, Qt::LeftButton, {}, mais);
+    const QString depoisMais = spin->Text();
+    QTest::mouseClick(barra, Qt::LeftButton, {}, menos);
+    QTest::mouseClick(barra, Qt::LeftButton, {}, menos);
+    EXPECT_NE(depoisMais, QStringLiteral("5"));
+    EXPECT_EQ(spin->Text().toInt() + 2, depoisMais.toInt()) << "each arrow moves one step";
+
+    struct Caso {
+        gMask* m;
+        std::function<QWidget*()> janela;
+        std::function<void(QWidget*)> escolhe;
+        QString texto;
+    };
+    const Caso casos[] = {
+        {data, [&]() -> QWidget* { return data->janelaLista(); },
+         [&](QWidget* w) {
+             auto* cal = static_cast<frmCalend*>(w);
+             QTest::mouseClick(cal, Qt::LeftButton, {}, cal->celula(0, 0).center()); // previous month
+             QTest::mouseClick(cal, Qt::LeftButton, {}, cal->celula(0, 6).center()); // and back
+             QTest::mouseClick(cal, Qt::LeftButton, {}, cal->celula(4, 3).center()); // a day of week three
+         },
+         {}},
+        {num, [&]() -> QWidget* { return frmCalc::existente(); },
+         [&](QWidget* w) {
+             auto* calc = static_cast<frmCalc*>(w);
+             for (int b : {Calculadora::Digito0 + 5, int(Calculadora::Soma), Calculadora::Digito0 + 7,
+                           int(Calculadora::Igual), int(Calculadora::Confirma)})
+                 QTest::mouseClick(calc->bot(b), Qt::LeftButton);
+         },
+         QStringLiteral("12,00")},
+        {lista, [&]() -> QWidget* { return lista->janelaLista(); },
+         [&](QWidget* w) {
+             QListWidget* lb = static_cast<frmCalend*>(w)->lista();
+             QTest::mouseClick(lb->viewport(), Qt::LeftButton, {}, lb->visualItemRect(lb->item(1)).center());
+         },
+         QStringLiteral("Beta")},
+    };
+    for (const Caso& c : casos) {
+        Contador n;
+        n.liga(c.m);
+        // opened and closed by a click elsewhere in the dialog, the text untouched
+        const QString antes = c.m->Text();
+        QTest::mouseClick(c.m->botao(), Qt::LeftButton);
+        QWidget* popup = c.janela();
+        ASSERT_TRUE(popup && popup->isVisible()) << c.m->DataType();
+        EXPECT_EQ(QApplication::activePopupWidget(), popup);
+        cliqueFora(popup);
+        EXPECT_FALSE(popup->isVisible()) << c.m->DataType();
+        EXPECT_EQ(c.m->Text(), antes);
+        EXPECT_EQ(n.abre, 1);
+        EXPECT_EQ(n.fecha, 1);
+        // opened again, a value picked with the mouse is written and the pop-up goes
+        QTest::mouseClick(c.m->botao(), Qt::LeftButton);
+        ASSERT_TRUE(popup->isVisible());
+        c.escolhe(popup);
+        EXPECT_FALSE(popup->isVisible()) << c.m->DataType();
+        if (!c.texto.isEmpty())
+            EXPECT_EQ(c.m->Text(), c.texto);
+        else
+            EXPECT_TRUE(data->Value().toDateTime().isValid()) << c.m->Text().toStdString();
+        EXPECT_EQ(n.abre, 2);
+        EXPECT_EQ(n.fecha, 2);
+        EXPECT_TRUE(dlg.isVisible());
+    }
+}
