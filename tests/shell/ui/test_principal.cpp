@@ -21,6 +21,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QToolBar>
+#include <QtTest/qtestspontaneevent.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -323,6 +324,52 @@ TEST_F(PrincipalTeste, FechamentoDesabilitadoRecusaESaidaGravaEDesliga)
     EXPECT_TRUE(fechouBanco);
     EXPECT_TRUE(gravouFim);
     EXPECT_TRUE(dialogos.mostradas().isEmpty());
+    modGeral::vgCancelar = false;
+}
+
+// The user's own close box (a spontaneous close): asks only while other windows are open,
+// with the tray warning while the automatic collection runs there; No keeps everything.
+TEST_F(PrincipalTeste, FecharPeloUsuarioPerguntaComJanelasAbertas)
+{
+    struct Caso {
+        bool outraJanela;
+        bool tray;
+        Dialogos::Resposta resposta;
+        bool pergunta;
+        bool fecha;
+    };
+    const Caso casos[] = {
+        {false, false, Dialogos::Nao, false, true},
+        {true, false, Dialogos::Nao, true, false},
+        {true, true, Dialogos::Nao, true, false},
+        {true, true, Dialogos::Sim, true, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.outraJanela << c.tray << c.resposta);
+        dialogos.limpa();
+        dialogos.responde(c.resposta);
+        modGeral::vgCancelar = false;
+        Principal p;
+        bool fechouBanco = false;
+        p.servicos.fechaBanco = [&] { fechouBanco = true; };
+        p.show();
+        if (c.outraJanela)
+            p.areaMdi()->addSubWindow(new QWidget)->show();
+        p.vgTray = c.tray;
+        QCloseEvent e;
+        QSpontaneKeyEvent::setSpontaneous(&e);
+        QApplication::instance()->notify(&p, &e);
+        EXPECT_EQ(e.isAccepted(), c.fecha);
+        EXPECT_EQ(fechouBanco, c.fecha);
+        ASSERT_EQ(dialogos.mostradas().size(), c.pergunta ? 1 : 0);
+        if (c.pergunta) {
+            QString t = TextoRes(6660);
+            if (c.tray)
+                t += QStringLiteral("\r\n\r\n") + TextoRes(279);
+            EXPECT_EQ(dialogos.mostradas().first().texto, t);
+        }
+        EXPECT_EQ(modGeral::vgCancelar, c.pergunta && c.fecha);
+    }
     modGeral::vgCancelar = false;
 }
 
