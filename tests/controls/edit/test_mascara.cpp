@@ -219,3 +219,36 @@ TEST(FennickModulo, LeNumeroComOsDoisSeparadores)
         EXPECT_DOUBLE_EQ(modFennick::LeNumero(QStringLiteral("1,234.5")), 1234.5);
     }
 }
+
+TEST(FennickModulo, TextoParaDataNasDuasOrdens)
+{
+    struct Caso { bool diaPrimeiro; const char* texto; QDateTime esperado; };
+    const QDate d(2024, 3, 5);
+    const Caso casos[] = {
+        {true, "05/03/2024", QDateTime(d, QTime(0, 0))},
+        {false, "03/05/2024", QDateTime(d, QTime(0, 0))},
+        {false, "3-5-24", QDateTime(d, QTime(0, 0))},
+        {false, "03/05/2024 10:30", QDateTime(d, QTime(10, 30))},
+        {true, "05.03.2024 10:30:15", QDateTime(d, QTime(10, 30, 15))},
+        // month names read in either order
+        {true, "05/mar/2024", QDateTime(d, QTime(0, 0))},
+        {false, "05/mar/2024", QDateTime(d, QTime(0, 0))},
+        {false, "Mar/05/2024", QDateTime(d, QTime(0, 0))},
+        // the year first is not reordered
+        {false, "2024-03-05", QDateTime(d, QTime(0, 0))},
+        // not dates
+        {false, "25/12/2024", {}},
+        {true, "12/25/2024", {}},
+        {true, "05/xyz/2024", {}},
+        {true, "abc", {}},
+        {true, "  ", {}},
+    };
+    for (const Caso& c : casos) {
+        RegionalFixo r(c.diaPrimeiro, c.diaPrimeiro ? QStringLiteral(",") : QStringLiteral("."));
+        const QDateTime lida = modFennick::TextoParaData(QString::fromUtf8(c.texto));
+        if (!c.esperado.isValid())
+            EXPECT_FALSE(lida.isValid()) << c.texto << " " << c.diaPrimeiro;
+        else
+            EXPECT_EQ(lida, c.esperado) << c.texto << " " << c.diaPrimeiro;
+    }
+}
