@@ -373,4 +373,23 @@ TEST_F(PrincipalTeste, FecharPeloUsuarioPerguntaComJanelasAbertas)
     modGeral::vgCancelar = false;
 }
 
+// The first activation builds the background: a gradient from black at the top to the
+// work-area colour at the bottom; later activations keep it.
+TEST_F(PrincipalTeste, PrimeiraAtivacaoPintaOFundoEmDegrade)
+{
+    Principal p;
+    p.resize(800, 600);
+    p.show();
+    EXPECT_TRUE(p.bPriVez);
+    QEvent ativa(QEvent::WindowActivate);
+    QApplication::sendEvent(&p, &ativa);
+    EXPECT_FALSE(p.bPriVez);
+    const QImage fundo = p.areaMdi()->background().textureImage();
+    ASSERT_FALSE(fundo.isNull());
+    const QColor topo = fundo.pixelColor(fundo.width() / 2, 0);
+    const QColor base = fundo.pixelColor(fundo.width() / 2, fundo.height() - 1);
+    EXPECT_LT(topo.value(), 10);
+    EXPECT_GT(base.value(), topo.value() + 60);
+}
+
 } // namespace
