@@ -12,6 +12,7 @@
 #include "RegistroLocal.h"
 #include "frmGauge.h"
 #include "frmPesquisa.h"
+#include "data/edicao/AtualizaBotoes.h"
 #include "data/edicao/CicloVida.h"
 #include "data/edicao/RegistrosRecordset.h"
 #include "platform/Dialogos.h"
@@ -21,6 +22,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QImage>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -86,6 +89,27 @@ private:
     RegistrosRecordset fonte_;
     QWidget* painel_ = nullptr;
     QList<QLineEdit*> campos_;
+};
+
+// A chart screen: it writes its picture to a file, or prints itself.
+class JanelaGrafico : public QWidget, public ContratoFormFilho {
+public:
+    explicit JanelaGrafico(int tipo)
+    {
+        setObjectName(QStringLiteral("frmGraficoTeste"));
+        vgTipo = tipo;
+        vgTitulo = QStringLiteral("Consumo");
+    }
+    QWidget* formulario() override { return this; }
+    QString nomeForm() const override { return objectName(); }
+    bool SalvaFigura(const QString& arquivo) override
+    {
+        QImage figura(200, 100, QImage::Format_RGB32);
+        figura.fill(Qt::blue);
+        return figura.save(arquivo, "PNG");
+    }
+    void ImprimeGrafico() override { ++impressoes; }
+    int impressoes = 0;
 };
 
 // What the window and the main window looked like while a tool was at work.
@@ -295,6 +319,42 @@ TEST_F(FerramentasJanelaTeste, MenuDaGradeEODaJanelaPrincipal)
     EXPECT_FALSE(MenuGrid(*j, 2, true, QPoint(10, 10)));
     principal.reset();
     EXPECT_EQ(MenuPropGradePrincipal(), nullptr);
+}
+
+TEST_F(FerramentasJanelaTeste, ImprimirGraficoPeloMenuPerguntaEUsaAFiguraDaJanela)
+{
+    QTemporaryDir pasta;
+    const QString pdf = pasta.filePath(QStringLiteral("grafico.pdf"));
+    InstalaEscolhaImpressora([&](QPrinter& p, QWidget*) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+        return true;
+    });
+    for (const int tipo : {TipoJanela::GraficoControle, TipoJanela::Grafico}) {
+        SCOPED_TRACE(tipo);
+        QFile::remove(pdf);
+        auto* g = new JanelaGrafico(tipo);
+        QMdiSubWindow* s = principal->areaMdi()->addSubWindow(g);
+        g->show();
+        principal->areaMdi()->setActiveSubWindow(s);
+        AtualizaBotoes(*g, Situacao::Navegando);
+        ASSERT_TRUE(principal->acao(QStringLiteral("mnuImprimir"))->isEnabled());
+        dialogos.limpa();
+        dialogos.responde(Dialogos::Nao);
+        aciona("mnuImprimir");
+        EXPECT_EQ(dialogos.mostradas().size(), 1);
+        EXPECT_FALSE(QFile::exists(pdf));
+        EXPECT_EQ(g->impressoes, 0);
+        dialogos.responde(Dialogos::Sim);
+        aciona("mnuImprimir");
+        if (tipo == TipoJanela::GraficoControle) {
+            EXPECT_TRUE(QFile::exists(pdf));
+            EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(200, 100));
+        } else {
+            EXPECT_EQ(g->impressoes, 1);
+        }
+        s->close();
+    }
 }
 
 } // namespace
