@@ -169,17 +169,10 @@ bool Conectar(JanelaLink* form, bool mostraMensagens)
 
     painel(form, QStringLiteral("stat"), T(kTxtConectando) + l.vgSerieSel);
     painel(form, QStringLiteral("stat"), T(kTxtConectandoLendo));
-    RespostaModBus r;
-    for (int i = 0; i < 2; ++i) {
-        r = PedidoIdentificacao(false);
-        Bombeia();
-        if (l.abortado())
-            return false;
-        if (!r.falhou())
-            break;
-        if (!l.Wsk().fechado())
-            l.Wsk().fecha();
-    }
+    const std::optional<RespostaModBus> resposta = TentaIdentificacao(2);
+    if (!resposta)
+        return false;
+    const RespostaModBus& r = *resposta;
     if (r.falhou()) {
         MostraFalha(form);
         if (mostraMensagens)

@@ -98,6 +98,26 @@ RespostaModBus PedidoIdentificacao(bool silencioso)
     }
 }
 
+std::optional<RespostaModBus> TentaIdentificacao(int tentativas,
+                                                 const std::function<void(const RespostaModBus&)>& aCada)
+{
+    ContextoLink& l = L();
+    RespostaModBus r;
+    for (int i = 0; i < tentativas; ++i) {
+        r = PedidoIdentificacao(false);
+        if (aCada)
+            aCada(r);
+        Bombeia();
+        if (l.abortado())
+            return std::nullopt;
+        if (!r.falhou())
+            break;
+        if (!l.Wsk().fechado())
+            l.Wsk().fecha();
+    }
+    return r;
+}
+
 bool ConfereIdentidade(const RespostaModBus& r)
 {
     ContextoLink& l = L();
@@ -154,19 +174,13 @@ bool LeIdentificacao(JanelaLink* form, QString& versao)
 {
     ContextoLink& l = L();
     l.vgVersao.clear();
-    RespostaModBus r;
-    for (int i = 0; i < 3; ++i) {
-        r = PedidoIdentificacao(false);
+    const std::optional<RespostaModBus> resposta = TentaIdentificacao(3, [&](const RespostaModBus& r) {
         if (l.vgTipoEquip == 0)
             versao = QString::fromLatin1(r.dados.mid(9, 4));
-        Bombeia();
-        if (l.abortado())
-            return false;
-        if (!r.falhou())
-            break;
-        if (!l.Wsk().fechado())
-            l.Wsk().fecha();
-    }
+    });
+    if (!resposta)
+        return false;
+    const RespostaModBus& r = *resposta;
     if (r.falhou()) {
         MostraFalha(form);
         return false;

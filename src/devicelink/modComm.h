@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
+#include <optional>
 
 // The outcome of one ModBus transaction.
 struct RespostaModBus {
@@ -55,6 +57,10 @@ void MostraDataHora(JanelaLink* form, QString& dataHora);
 
 // Identification and clock by protocol family (vgTipoEquip).
 RespostaModBus PedidoIdentificacao(bool silencioso);
+// Up to `tentativas` identification requests: an answer ends them, and after a failed
+// one an open socket is closed. aCada sees every answer. nullopt on the stop request.
+std::optional<RespostaModBus> TentaIdentificacao(int tentativas,
+                                                 const std::function<void(const RespostaModBus&)>& aCada = {});
 bool ConfereIdentidade(const RespostaModBus& r);
 QString VersaoDaResposta(const QByteArray& dados);
 bool LeIdentificacao(JanelaLink* form, QString& versao);

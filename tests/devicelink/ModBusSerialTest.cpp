@@ -103,6 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoSerial{"partida", f([](auto& x) { x.partidaMs = 40; }), hex("0A 0B"), 0, 1, ""},
         CasoSerial{"gotejada", f([](auto& x) { x.gotejamentoMs = 3; }), hex("0A 0B"), 0, 1, ""},
         CasoSerial{"bytes_a_mais", f([](auto& x) { x.sobra = "\xAA\xBB"; }), hex("0A 0B"), 0, 1, ""},
+        // Some bytes every time, never a whole answer: no code, and no "Sem resposta".
+        CasoSerial{"sempre_incompleta", f([](auto& x) { x.cortaFinal = 2; }), "-1", 0, 3, "Rcv: 01 03 02 0A 0B"},
         CasoSerial{"atraso_alem_do_prazo", f([](auto& x) { x.atrasoMs = 2500; x.vezes = 1; }), hex("0A 0B"), 0, 2, ""}),
     [](const auto& i) { return std::string(i.param.nome); });
 

@@ -215,6 +215,8 @@ EntregaSimulada DispositivoSimulado::entrega(QByteArray q) const
 {
     EntregaSimulada e;
     const int atraso = falhaAgora_ ? falhas.atrasoMs : 0;
+    if (falhaAgora_ && falhas.cortaFinal > 0)
+        q.chop(falhas.cortaFinal);
     if (falhaAgora_ && !falhas.sobra.isEmpty())
         q += falhas.sobra;
     if (falhaAgora_ && falhas.gotejamentoMs >= 0) {

@@ -25,6 +25,7 @@ struct FalhasSimulador {
     int partidaMs = -1;         // answer in two pieces this far apart
     int gotejamentoMs = -1;     // answer one byte at a time
     QByteArray sobra;           // trailing bytes after the answer
+    int cortaFinal = 0;         // the answer loses this many bytes at its end
     bool duplicataAtrasada = false;  // TCP: an answer of an older transaction first
     bool resetConexao = false;       // TCP: the connection is dropped on the request
     int vezes = -1;
