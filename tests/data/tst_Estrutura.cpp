@@ -34,7 +34,17 @@ TEST_F(AberturaTeste, EstruturaCompletaEmBancoNovo)
         EXPECT_GE(Conta(sql.arg(QLatin1String(t)).arg(0)), 1) << t;
         EXPECT_GE(Conta(sql.arg(QLatin1String(t)).arg(1)), 1) << t;
     }
-    EXPECT_GT(Conta(QStringLiteral("SELECT COUNT(*) FROM DET_EQUIP")), 0);
+    // the catalogue holds every model the program names by code, each row complete
+    for (const char* ref : {"KM4300T", "KM4800T", "KM7200C", "KM7300C", "KM7400C", "KM7600C", "KM7700C", "KM7800C",
+                            "KM8200R", "KM8300R", "KM8350R", "KM8400R", "KM8700R"})
+        EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM DET_EQUIP WHERE REF='%1'").arg(QLatin1String(ref))), 1)
+            << ref;
+    const QSqlRecord colunas = modData::vgConexao().record(QStringLiteral("DET_EQUIP"));
+    QStringList nulos;
+    for (int i = 0; i < colunas.count(); ++i)
+        nulos << colunas.fieldName(i) + QStringLiteral(" IS NULL");
+    ASSERT_FALSE(nulos.isEmpty());
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM DET_EQUIP WHERE ") + nulos.join(QStringLiteral(" OR "))), 0);
     ASSERT_FALSE(percentuais.isEmpty());
     EXPECT_TRUE(std::is_sorted(percentuais.begin(), percentuais.end() - 1));
     EXPECT_EQ(percentuais.last(), -1);  // the caption given back
