@@ -143,7 +143,8 @@ frmCalend::frmCalend(gMask* dono) : QWidget(nullptr, Qt::Popup | Qt::FramelessWi
         }
     });
     connect(m_lista, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) {
-        if (!m_dono || !it)
+        // once keys move the selection, Enter (not a click) writes it
+        if (!m_dono || !it || m_teclouNaLista)
             return;
         m_dono->NaoEClick = 0;
         m_dono->PoeItem(m_lista->row(it));
@@ -390,6 +391,7 @@ void frmCalend::resizeEvent(QResizeEvent*)
 void frmCalend::showEvent(QShowEvent* e)
 {
     m_larguraMinima = width(); // the list can be widened, never made narrower than it opened
+    m_teclouNaLista = false;
     QWidget::showEvent(e);
     // typing goes on in the open list: its letters search it
     if (m_modo == 2)
@@ -486,7 +488,9 @@ bool frmCalend::eventFilter(QObject* o, QEvent* e)
         return true;
     }
     if (o == m_lista) {
+        m_teclouNaLista = true;
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            m_teclouNaLista = false;
             m_dono->NaoEClick = 0;
             if (QListWidgetItem* it = m_lista->currentItem()) {
                 m_dono->PoeItem(m_lista->row(it));

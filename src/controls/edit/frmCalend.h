@@ -100,4 +100,5 @@ private:
     bool m_arrastando = false;
     int m_xInicio = 0, m_larguraInicio = 0, m_larguraMinima = 0;
     bool m_aplicando = false;
+    bool m_teclouNaLista = false; // a key went down in the list box since it opened or since Enter
 };

@@ -497,6 +497,25 @@ TEST_F(FennickGMaskGui, ListaDoHospedeiro)
     EXPECT_FALSE(lst->isVisible());
     EXPECT_EQ(j.m->Text(), QStringLiteral("Bravo"));
     EXPECT_EQ(c.fecha, 1); // one close event, not two
+    // keys move the selection without writing; a click then waits for Enter
+    j.m->PressionaBotao();
+    ASSERT_TRUE(lst->isVisible());
+    QTest::keyClick(lb, Qt::Key_Up);
+    EXPECT_EQ(lb->currentRow(), 0);
+    EXPECT_EQ(j.m->Text(), QStringLiteral("Bravo"));
+    QTest::mouseClick(lb->viewport(), Qt::LeftButton, {}, lb->visualItemRect(lb->item(0)).center());
+    EXPECT_TRUE(lst->isVisible());
+    EXPECT_EQ(j.m->Text(), QStringLiteral("Bravo"));
+    QTest::keyClick(lb, Qt::Key_Return);
+    EXPECT_FALSE(lst->isVisible());
+    EXPECT_EQ(j.m->Text(), QStringLiteral("Alfa"));
+    EXPECT_EQ(j.m->NaoEClick, 0);
+    // the next opening takes clicks again
+    j.m->PressionaBotao();
+    ASSERT_TRUE(lst->isVisible());
+    QTest::mouseClick(lb->viewport(), Qt::LeftButton, {}, lb->visualItemRect(lb->item(1)).center());
+    EXPECT_FALSE(lst->isVisible());
+    EXPECT_EQ(j.m->Text(), QStringLiteral("Bravo"));
 }
 
 TEST_F(FennickGMaskGui, ApostrofoNaoBuscaNemEscreve)
@@ -767,6 +786,13 @@ TEST_F(FennickGMaskGui, PessoaUsaOsPopupsComOMouseNumDialogoModal)
         EXPECT_EQ(c.m->Text(), antes);
         EXPECT_EQ(n.abre, 1);
         EXPECT_EQ(n.fecha, 1);
+        // the control's own button, pressed while its pop-up is open, only closes it
+        QTest::mouseClick(c.m->botao(), Qt::LeftButton);
+        ASSERT_TRUE(popup->isVisible());
+        QTest::mouseClick(popup, Qt::LeftButton, {}, popup->mapFromGlobal(c.m->botao()->mapToGlobal(QPoint(2, 2))));
+        EXPECT_FALSE(popup->isVisible()) << c.m->DataType();
+        EXPECT_EQ(n.abre, 2);
+        EXPECT_EQ(n.fecha, 2);
         // opened again, a value picked with the mouse is written and the pop-up goes
         QTest::mouseClick(c.m->botao(), Qt::LeftButton);
         ASSERT_TRUE(popup->isVisible());
@@ -776,8 +802,8 @@ TEST_F(FennickGMaskGui, PessoaUsaOsPopupsComOMouseNumDialogoModal)
             EXPECT_EQ(c.m->Text(), c.texto);
         else
             EXPECT_TRUE(data->Value().toDateTime().isValid()) << c.m->Text().toStdString();
-        EXPECT_EQ(n.abre, 2);
-        EXPECT_EQ(n.fecha, 2);
+        EXPECT_EQ(n.abre, 3);
+        EXPECT_EQ(n.fecha, 3);
         EXPECT_TRUE(dlg.isVisible());
     }
 }
