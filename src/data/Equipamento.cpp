@@ -52,11 +52,6 @@ using namespace modEquipamento;
 
 namespace {
 
-QString Ajusta(const QString& texto, int tamanho, QChar enche)
-{
-    return texto.leftJustified(tamanho, enche, true);
-}
-
 bool EmBranco(const QString& s) { return s.trimmed().isEmpty(); }
 
 }  // namespace
@@ -83,9 +78,9 @@ bool CarregaEquipamento()
     const QSqlRecord e = temEquip ? equip.record() : QSqlRecord();
     auto campo = [&](const char* nome) { return e.value(QString::fromLatin1(nome)); };
 
-    vgVSel = Ajusta(campo("VSEL").toString().trimmed(), 32, u'0');
-    vgVSelDem = Ajusta(campo("VSELDEM").toString(), 4, u' ');
-    vgVFases = tresFases ? Ajusta(campo("VFASES").toString(), 4, u' ') : QStringLiteral("1000");
+    vgVSel = AlinhaEsquerda(campo("VSEL").toString(), 32, QStringLiteral("0"));
+    vgVSelDem = AlinhaEsquerda(campo("VSELDEM").toString(), 4, QStringLiteral(" "), false);
+    vgVFases = tresFases ? AlinhaEsquerda(campo("VFASES").toString(), 4, QStringLiteral(" "), false) : QStringLiteral("1000");
     vgInitCH = std::max<qint16>(NumInt(campo("INITCH")), 3);
     vgVEstat = (campo("VESTAT").toString() + QString(17, u'0')).left(17);
     vgEveFalta = m.value(QStringLiteral("EVEFALTA")).toString();
