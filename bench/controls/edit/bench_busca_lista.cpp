@@ -115,6 +115,20 @@ int main(int argc, char** argv)
     relata("in the control", ms);
     std::printf("letters kept by the search: %d of %zu\n", achadas, ms.size());
 
+    // Up and Down in the control step through the list from the row chosen
+    std::vector<double> setas;
+    for (int i = 0; i < 100; ++i) {
+        QElapsedTimer k;
+        k.start();
+        QTest::keyClick(caixa, i % 3 == 2 ? Qt::Key_Up : Qt::Key_Down);
+        QApplication::processEvents();
+        setas.push_back(k.nsecsElapsed() / 1e6);
+    }
+    auto ordenadas = setas;
+    std::sort(ordenadas.begin(), ordenadas.end());
+    std::printf("Up/Down in the control, %zu keys: median %.2f ms, max %.2f ms\n", ordenadas.size(),
+                ordenadas[ordenadas.size() / 2], ordenadas.back());
+
     // the same letters typed in the open list's grid
     std::vector<double> grade;
     QElapsedTimer abre;

@@ -179,9 +179,8 @@ QString NumeroTexto(double v)
 {
     if (!std::isfinite(v))
         return QStringLiteral("0");
-    QString s = QString::number(v, 'f', 15);
     // drop the noise digits a double carries beyond its precision
-    s = QString::number(QString::number(v, 'g', 15).toDouble(), 'f', 15);
+    QString s = QString::number(QString::number(v, 'g', 15).toDouble(), 'f', 15);
     if (s.contains(QLatin1Char('.'))) {
         while (s.endsWith(QLatin1Char('0')))
             s.chop(1);
