@@ -64,7 +64,9 @@ DecisaoBotoes DecideBotoes(const EntradaBotoes& e)
         d.filtrado = false;
     }
 
-    b.gravar = EhGrafico(T) || (T == TipoJanela::Cadastro && S != Situacao::Navegando);
+    // While a grid tool walks the rows nothing may write, undo or move them.
+    const bool ocupada = S == Situacao::Ocupada;
+    b.gravar = EhGrafico(T) || (T == TipoJanela::Cadastro && S != Situacao::Navegando && !ocupada);
     if (!e.emBrowse)
         d.gradeHabilitada = !b.gravar;
     b.cancelar = b.gravar && !EhGrafico(T);
@@ -76,7 +78,7 @@ DecisaoBotoes DecideBotoes(const EntradaBotoes& e)
     }
 
     b.consuMarcado = e.emBrowse;
-    b.pesquisa = pesquisaOferecida;
+    b.pesquisa = pesquisaOferecida && !ocupada;
     if (d.linhaAtual) {
         b.navegar = e.recordCount > 1;
         b.posicaoVisivel = true;

@@ -23,6 +23,8 @@ namespace Situacao {
 constexpr int Navegando = 1;
 constexpr int Incluindo = 2;
 constexpr int Modificando = 3;
+// The progress window of a grid tool (total, export, listing) walks the rows.
+constexpr int Ocupada = 5;
 }
 
 class ContratoFormFilho {

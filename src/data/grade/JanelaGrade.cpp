@@ -38,12 +38,11 @@ bool ComGradeOcupada(ContratoFormFilho& j, const std::function<void(GradeDados&)
     return true;
 }
 
-// Record actions are off while the progress window works (situation 5); back to
-// browsing when it closes.
+// Record actions are off while the progress window works; back to browsing when it closes.
 class SituacaoOcupada
 {
 public:
-    explicit SituacaoOcupada(ContratoFormFilho& j) : j_(j) { AtualizaBotoes(j_, 5); }
+    explicit SituacaoOcupada(ContratoFormFilho& j) : j_(j) { AtualizaBotoes(j_, Situacao::Ocupada); }
     ~SituacaoOcupada() { AtualizaBotoes(j_, Situacao::Navegando); }
 
 private:

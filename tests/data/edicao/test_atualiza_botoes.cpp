@@ -77,6 +77,8 @@ const Caso kCasos[] = {
      {.gravar = true, .cancelar = true, .pesquisa = true}, 9520, false},
     {"cadastro_em_processo", Cadastro(-99, 5),
      {.gravar = true, .cancelar = true, .pesquisa = true}, 9525, false},
+    {"cadastro_ferramenta_da_grade", Cadastro(5, 5), {}, 9525, false},
+    {"consulta_ferramenta_da_grade", Com(Tipo(5, 6, 7), [](auto& e) { e.situacao = 5; }), {}},
     {"cadastro_filtrado", Com(Cadastro(1, 5), [](auto& e) { e.filtro = "NOME='A'"; }),
      {.incluir = true, .modificar = true, .excluir = true, .navegar = true, .pesquisa = true, .pesquisaVerde = true,
       .imprimir = true, .consuHabilitado = true, .posicaoVisivel = true},

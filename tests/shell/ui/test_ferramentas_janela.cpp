@@ -118,7 +118,7 @@ struct Durante {
     bool ocupada = false;
     int situacao = 0;
     bool principalLigada = true;
-    bool incluirLigado = true;
+    bool acaoDeRegistroLigada = true;  // any record command on the toolbar
 };
 
 class FerramentasJanelaTeste : public ::testing::Test {
@@ -158,7 +158,10 @@ protected:
         durante.ocupada = j->vgPriVez;
         durante.situacao = j->vgSituacao;
         durante.principalLigada = principal->isEnabled();
-        durante.incluirLigado = principal->botao(QStringLiteral("botIncluir"))->isEnabled();
+        durante.acaoDeRegistroLigada = false;
+        for (const char* b : {"botIncluir", "botModificar", "botExcluir", "botGravar", "botCancelar", "botPesquisa",
+                              "botPrimeiro", "botUltimo"})
+            durante.acaoDeRegistroLigada |= principal->botao(QString::fromLatin1(b))->isEnabled();
     }
     void aciona(const char* nome) { principal->acao(QString::fromLatin1(nome))->trigger(); }
     void apertaBotao(const char* nome) { principal->botao(QString::fromLatin1(nome))->trigger(); }
@@ -266,7 +269,7 @@ TEST_F(FerramentasJanelaTeste, ImprimirPeloBotaoListaAGradeComAsAcoesDesligadas)
     ASSERT_TRUE(durante.visto);
     EXPECT_TRUE(durante.ocupada);
     EXPECT_EQ(durante.situacao, 5);
-    EXPECT_FALSE(durante.incluirLigado);
+    EXPECT_FALSE(durante.acaoDeRegistroLigada);
     esperaNavegando();
 }
 
