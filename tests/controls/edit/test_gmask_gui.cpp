@@ -393,6 +393,33 @@ TEST_F(FennickGMaskGui, CalendarioEscolheDiaEEscFecha)
     EXPECT_EQ(c.fecha, 2);
 }
 
+TEST(FennickCalendarioRegional, AbreNoMesDoTextoEEscreveNaOrdemRegional)
+{
+    struct Caso { bool diaPrimeiro; const char* mask; const char* texto; const char* escolhido; };
+    const Caso casos[] = {
+        {true, "99/99/9999", "10/03/2024", "05/03/2024"},
+        {false, "99/99/9999", "03/10/2024", "03/05/2024"},
+        {true, "", "10/03/24", "05/03/24"},
+        {false, "", "03/10/24", "03/05/24"},
+    };
+    for (const Caso& c : casos) {
+        RegionalFixo r(c.diaPrimeiro, c.diaPrimeiro ? QStringLiteral(",") : QStringLiteral("."));
+        Janela j(2, QString::fromUtf8(c.mask));
+        j.m->setBrowseVisible(1);
+        j.m->setText(QString::fromUtf8(c.texto));
+        QTest::mouseClick(j.m->botao(), Qt::LeftButton);
+        frmCalend* cal = j.m->janelaLista();
+        ASSERT_TRUE(cal && cal->isVisible()) << c.texto;
+        EXPECT_EQ(cal->mesMostrado().mes(), 3) << c.texto;
+        EXPECT_EQ(cal->mesMostrado().ano(), 2024) << c.texto;
+        // March 2024 starts on a Friday: day 5, a Tuesday, is in row 3, column 2
+        QTest::mouseClick(cal, Qt::LeftButton, {}, cal->celula(3, 2).center());
+        EXPECT_FALSE(cal->isVisible());
+        EXPECT_EQ(j.m->Text(), QString::fromUtf8(c.escolhido)) << c.texto;
+        EXPECT_EQ(j.m->Value().toDate(), QDate(2024, 3, 5)) << c.texto;
+    }
+}
+
 TEST_F(FennickGMaskGui, CalculadoraEscreveResultadoMasNaoErro)
 {
     Janela j(1, QStringLiteral("9999,99"));
