@@ -144,6 +144,15 @@ TEST_P(LinkFamilia, IdentificaERecusaOutraSerie)
     EXPECT_TRUE(mensagens[0].texto.startsWith("Equipamento conectado não corresponde ao selecionado:\n\nREF: "));
     EXPECT_EQ(mensagens[0].titulo, "ERRO:");
     EXPECT_FALSE(LeIdentificacao(&janela, versao));
+    if (c.familia != 0)
+        return;  // only family 0 names its model
+    mensagens.clear();
+    Link().vgSerieSel = c.serieCerta;
+    Link().vgRefSel = "KM9999X";
+    procuraSeSerial();
+    EXPECT_FALSE(Conectar(&janela, true));
+    ASSERT_EQ(mensagens.size(), 1);
+    EXPECT_TRUE(mensagens[0].texto.contains("REF: KM4300T")) << mensagens[0].texto.toStdString();
 }
 
 TEST_P(LinkFamilia, ExcecaoNaoPassaPorIdentificacao)

@@ -149,6 +149,36 @@ TEST_F(LinkPonte, PortaNumeradaDepoisDeUmaPonteNaoUsaAPonte)
     EXPECT_FALSE(Link().vgUsaHid);
 }
 
+TEST_F(LinkPonte, CamposDaIdentificacaoSoServemImprimiveisECompletos)
+{
+    // Nothing selected: an accepted answer would select its model and serial.
+    struct Caso {
+        QByteArray id;
+        bool aceita;
+    };
+    const Caso casos[] = {
+        {"KM4300T  1.23 123456 OK ", true},
+        {"KM'4300  1.23 123456", true},  // printable: it goes on as a bound value
+        {QByteArray("KM\x01" "4300  1.23 123456 OK ", 24), false},
+        {QByteArray("KM4300T  1.23 12\x00" "456", 20), false},
+        {"KM4300T  1.23 1234", false},   // shorter than the fields
+    };
+    DispositivoSimulado dev(0, 1);
+    umaPonte(&dev);
+    Link().vgPortaSerial = 20;
+    for (const Caso& c : casos) {
+        dev.extensao = [&c](const QByteArray& pdu) -> std::optional<QByteArray> {
+            if (quint8(pdu[1]) != 17)
+                return std::nullopt;
+            return pdu.left(2) + char(c.id.size()) + c.id;
+        };
+        Link().vgRefSel.clear();
+        Link().vgSerieSel.clear();
+        EXPECT_EQ(Conectar(&janela, false), c.aceita) << c.id.toHex(' ').toStdString();
+        EXPECT_EQ(Link().vgRefSel, c.aceita ? QString::fromLatin1(c.id.left(7)) : QString()) << c.id.toStdString();
+    }
+}
+
 TEST_F(LinkPonte, Familia2SemSerieSelecionadaNaoLevanta)
 {
     DispositivoSimulado dev(2, 1);
