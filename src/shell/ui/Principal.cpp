@@ -99,7 +99,7 @@ Principal::Principal(QWidget* parent) : QMainWindow(parent)
     montaMenus();
     montaBarra();
     JanelaPrincipal::instala(this);
-    DefineMenuPropGrade(static_cast<MenuPropGrade*>(menu(QStringLiteral("M_PropGrade"))));
+    DefineMenuPropGrade(qobject_cast<MenuPropGrade*>(menu(QStringLiteral("M_PropGrade"))));
     DefineTeclaFormulario([](int& tecla, QWidget* controle) { TeclaEnterEsc(tecla, controle); });
 
     // Load.
