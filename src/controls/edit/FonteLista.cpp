@@ -42,7 +42,11 @@ QList<QPair<QString, QVariant>> FonteLista::compilaFiltro(const QString& filtro,
                 *ok = false;
             return {};
         }
-        QString texto = p.mid(igual + 1).trimmed().remove(QLatin1Char('\''));
+        QString texto = p.mid(igual + 1).trimmed();
+        if (texto.size() >= 2 && texto.startsWith(QLatin1Char('\'')) && texto.endsWith(QLatin1Char('\'')))
+            texto = texto.mid(1, texto.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+        else
+            texto.remove(QLatin1Char('\''));
         const int tipo = tipoCampo(campo);
         QVariant v;
         if (tipoTexto(tipo))

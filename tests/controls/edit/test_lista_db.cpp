@@ -102,6 +102,10 @@ TEST_P(FennickListaBanco, FiltrosDoHospedeiroComValoresLigados)
     ASSERT_EQ(filtro.size(), 2);
     fonte->defineFiltro(QString(), filtro);
     EXPECT_EQ(fonte->contagem(), 1);
+    // a quoted text keeps its doubled apostrophe as one
+    fonte->defineFiltro(QString(), fonte->compilaFiltro(QStringLiteral("NOME = 'D''Ávila'"), &ok));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(fonte->contagem(), 1);
     fonte->compilaFiltro(QStringLiteral("SEMCAMPO = 1"), &ok);
     EXPECT_FALSE(ok);
     fonte->defineFiltro(QStringLiteral("CODIGO > 5"), {});
