@@ -90,6 +90,8 @@ const CasoFalha kFalhasComuns[] = {
     {"gotejada", f([](auto& x) { x.gotejamentoMs = 5; }), hex("00 00 00 00"), 0, ""},
     {"bytes_a_mais", f([](auto& x) { x.sobra = "\x01\x02\x03"; }), hex("00 00 00 00"), 0, ""},
     {"atraso_dentro_do_prazo", f([](auto& x) { x.atrasoMs = 300; }), hex("00 00 00 00"), 0, ""},
+    // Bytes arrive every time, never a whole answer: no answer after three attempts.
+    {"sempre_incompleta", f([](auto& x) { x.cortaFinal = 1; }), "-1", 103, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Comuns, LinkFalhasTcp, ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kFalhasComuns)),
