@@ -69,17 +69,8 @@ FonteListaSql::FonteListaSql(QSqlDatabase db, const QString& sql, const QVariant
     : m_db(db), m_sql(sql.trimmed()), m_ordem(ordem), m_parametros(parametros)
 {
     QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sqlBusca({}, 0))) {
-        m_erro = q.lastError().text();
+    if (!abre(q, sqlBusca({}, 0), {}))
         return;
-    }
-    for (const QVariant& v : m_parametros)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        m_erro = q.lastError().text();
-        return;
-    }
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i) {
         m_campos << rec.fieldName(i);
@@ -150,15 +141,14 @@ void FonteListaSql::defineFiltro(const QString& selectFilter, const QList<QPair<
     m_ancorasProntas = false;
 }
 
-QList<LinhaLista> FonteListaSql::executa(const QString& sql, const QVariantList& valores)
+bool FonteListaSql::abre(QSqlQuery& q, const QString& sql, const QVariantList& valores)
 {
-    QList<LinhaLista> r;
-    QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.prepare(sql)) {
         m_erro = q.lastError().text();
-        return r;
+        return false;
     }
+    // the host's parameters, then the filter's values, then the search's, as sqlBusca places them
     for (const QVariant& v : m_parametros)
         q.addBindValue(v);
     for (const auto& par : m_igualdades)
@@ -168,8 +158,17 @@ QList<LinhaLista> FonteListaSql::executa(const QString& sql, const QVariantList&
         q.addBindValue(v);
     if (!q.exec()) {
         m_erro = q.lastError().text();
-        return r;
+        return false;
     }
+    return true;
+}
+
+QList<LinhaLista> FonteListaSql::executa(const QString& sql, const QVariantList& valores)
+{
+    QList<LinhaLista> r;
+    QSqlQuery q(m_db);
+    if (!abre(q, sql, valores))
+        return r;
     while (q.next()) {
         LinhaLista l;
         const QSqlRecord rec = q.record();
@@ -264,20 +263,8 @@ void FonteListaSql::preparaPosicoes()
     s.replace(0, QStringLiteral("SELECT * ").size(), QStringLiteral("SELECT %1 AS K ").arg(identificador(campo)));
     s += QStringLiteral(" ORDER BY ") + m_ordem;
     QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    bool ok = q.prepare(s);
-    if (ok) {
-        for (const QVariant& v : m_parametros)
-            q.addBindValue(v);
-        for (const auto& par : m_igualdades)
-            if (!par.second.isNull())
-                q.addBindValue(par.second);
-        ok = q.exec();
-    }
-    if (!ok) {
-        m_erro = q.lastError().text();
+    if (!abre(q, s, {}))
         return;
-    }
     // A key is noted only where the database surely begins a new run of equal keys: texts
     // are compared without letter case, accents and trailing blanks, as a column's collation
     // may compare them.

@@ -10,6 +10,8 @@
 #include <QVariant>
 #include <optional>
 
+class QSqlQuery;
+
 using LinhaLista = QVariantMap; // field name (as the source spells it) -> value
 
 class FENNICK_EXPORT FonteLista {
@@ -80,6 +82,7 @@ private:
     bool firebird() const;
     QString identificador(const QString& campo) const;
     std::optional<LinhaLista> umaLinha(const QString& condicao, const QVariantList& valores);
+    bool abre(QSqlQuery& q, const QString& sql, const QVariantList& valores);
     QList<LinhaLista> executa(const QString& sql, const QVariantList& valores);
     QString colunaDeOrdem() const;
 
