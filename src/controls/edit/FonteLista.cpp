@@ -3,12 +3,12 @@
 #include "ModFennick.h"
 
 #include <QRegularExpression>
-#include <algorithm>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 
 FonteLista::~FonteLista() = default;
 
