@@ -2,12 +2,15 @@
 #include "Aplicacao.h"
 #include "RegistroJanelas.h"
 
+#include "shell/Sistema.h"
 #include "shell/Textos.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts: local dates then convert without re-reading the zone file.
+    DefineFusoHorario();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quelmar"));
     QApplication::setOrganizationName(QStringLiteral("Quelmar"));
