@@ -99,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Resposta c/ Equip.diferente (01<-02)"},
         CasoSerial{"funcao_errada", f([](auto& x) { x.funcaoErrada = true; }), "-1", 100, 3,
                    "Resposta c/ Função.diferente (03<-10)"},
+        CasoSerial{"registro_a_menos", f([](auto& x) { x.registroAMenos = true; }), "-1", 101, 3, ""},
         CasoSerial{"silencio", f([](auto& x) { x.silencio = true; }), "-1", 103, 3, "Sem resposta"},
         CasoSerial{"partida", f([](auto& x) { x.partidaMs = 40; }), hex("0A 0B"), 0, 1, ""},
         CasoSerial{"gotejada", f([](auto& x) { x.gotejamentoMs = 3; }), hex("0A 0B"), 0, 1, ""},

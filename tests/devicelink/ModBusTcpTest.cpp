@@ -86,6 +86,7 @@ const CasoFalha kFalhasComuns[] = {
     {"excecao_fabricante", f([](auto& x) { x.excecaoFabricante = 4; }), "-1", 4, ""},
     {"endereco_errado", f([](auto& x) { x.enderecoErrado = true; }), "-1", 100, "Resposta c/ Equip.diferente (01<-02)"},
     {"funcao_errada", f([](auto& x) { x.funcaoErrada = true; }), "-1", 100, "Resposta c/ Função.diferente (03<-10)"},
+    {"registro_a_menos", f([](auto& x) { x.registroAMenos = true; }), "-1", 101, ""},
     {"partida", f([](auto& x) { x.partidaMs = 30; }), hex("00 00 00 00"), 0, ""},
     {"gotejada", f([](auto& x) { x.gotejamentoMs = 5; }), hex("00 00 00 00"), 0, ""},
     {"bytes_a_mais", f([](auto& x) { x.sobra = "\x01\x02\x03"; }), hex("00 00 00 00"), 0, ""},

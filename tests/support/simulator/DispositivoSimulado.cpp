@@ -232,6 +232,21 @@ EntregaSimulada DispositivoSimulado::entrega(QByteArray q) const
     return e;
 }
 
+void DispositivoSimulado::estragaPdu(QByteArray& resp) const
+{
+    if (!falhaAgora_)
+        return;
+    if (falhas.enderecoErrado)
+        resp[0] = char(quint8(resp[0]) + 1);
+    if (falhas.funcaoErrada)
+        resp[1] = char(quint8(resp[1]) == 0x10 ? 0x0F : 0x10);
+    const int fn = quint8(resp[1]);
+    if (falhas.registroAMenos && (fn == 3 || fn == 4) && resp.size() >= 5) {
+        resp[2] = char(quint8(resp[2]) - 2);
+        resp.chop(2);
+    }
+}
+
 EntregaSimulada DispositivoSimulado::respondeRtu(const QByteArray& quadro, bool fabricante16)
 {
     const QByteArray pdu = quadro.left(quadro.size() - 2);
@@ -248,10 +263,7 @@ EntregaSimulada DispositivoSimulado::respondeRtu(const QByteArray& quadro, bool 
         return e;
     }
     QByteArray resp = *r;
-    if (falhaAgora_ && falhas.enderecoErrado)
-        resp[0] = char(quint8(resp[0]) + 1);
-    if (falhaAgora_ && falhas.funcaoErrada)
-        resp[1] = char(quint8(resp[1]) == 0x10 ? 0x0F : 0x10);
+    estragaPdu(resp);
     QByteArray q = MontaRtu(resp);
     if (falhaAgora_ && falhas.crcErrado)
         q[q.size() - 1] = char(quint8(q[q.size() - 1]) ^ 0x5A);
@@ -270,10 +282,7 @@ EntregaSimulada DispositivoSimulado::respondeMbap(const QByteArray& quadro)
         return e;
     }
     QByteArray resp = *r;
-    if (falhaAgora_ && falhas.enderecoErrado)
-        resp[0] = char(quint8(resp[0]) + 1);
-    if (falhaAgora_ && falhas.funcaoErrada)
-        resp[1] = char(quint8(resp[1]) == 0x10 ? 0x0F : 0x10);
+    estragaPdu(resp);
     QByteArray q = MontaMbap(quint16(id), resp);
     if (falhaAgora_ && falhas.duplicataAtrasada)
         q = MontaMbap(quint16(id - 1), resp) + q;

@@ -20,6 +20,7 @@ struct FalhasSimulador {
     bool crcErrado = false;
     bool enderecoErrado = false;
     bool funcaoErrada = false;
+    bool registroAMenos = false;  // a read answers one register fewer than asked
     int excecaoPadrao = 0;      // answer fn | 0x80 with this code
     int excecaoFabricante = 0;  // answer (fn & 0x7F) * 2 + 1 with this code
     int partidaMs = -1;         // answer in two pieces this far apart
@@ -89,6 +90,8 @@ private:
     bool escreveRelogio(int inicio, const QList<quint16>& v);
     QByteArray excecao(const QByteArray& pdu, int codigo, bool fabricante) const;
     EntregaSimulada entrega(QByteArray resposta) const;
+    // The head and count faults of an answer PDU.
+    void estragaPdu(QByteArray& resposta) const;
 
     QDateTime base_;
     QElapsedTimer desde_;
