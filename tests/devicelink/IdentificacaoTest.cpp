@@ -179,6 +179,19 @@ TEST_F(LinkPonte, CamposDaIdentificacaoSoServemImprimiveisECompletos)
     }
 }
 
+TEST_F(LinkPonte, PonteDesligadaDaSemResposta)
+{
+    DispositivoSimulado dev(0, 1);
+    umaPonte(&dev);
+    Link().vgPortaSerial = 20;
+    ASSERT_TRUE(Conectar(&janela, false));
+    hid->pontes.clear();  // unplugged: every transaction reopens it by its serial and fails
+    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 0, 1).texto(), "-1");
+    EXPECT_EQ(Link().vgCodErro, 103);
+    EXPECT_EQ(Link().vgTextoErro, "Sem resposta");
+    EXPECT_EQ(hid->abertos, 0);
+}
+
 TEST_F(LinkPonte, Familia2SemSerieSelecionadaNaoLevanta)
 {
     DispositivoSimulado dev(2, 1);
