@@ -72,33 +72,27 @@ void Aplica(const DadosConfig& d, bool soBanco)
     vgLingua = d.linhaLingua == 0 ? 0 : 30000;
 }
 
-void Grava(bool soBanco, bool senhaPadrao)
+void Grava(bool soBanco)
 {
     if (!soBanco) {
         GravaConfiguracao();
         GravaConfig(QStringLiteral("Comunicação"), QStringLiteral("Serial"), QString::number(vgPortaSerial));
     } else {
-    const QString geral = QStringLiteral("Geral");
+        const QString geral = QStringLiteral("Geral");
         GravaConfig(geral, QStringLiteral("AC_USER"), vgUsuarioBanco);
-    GravaConfig(geral, QStringLiteral("AC_PASS"), CifraSenha(vgSenhaBanco));
-    GravaConfig(geral, QStringLiteral("AC_SERVIDOR"), vgServidorBanco);
-    GravaConfig(geral, QStringLiteral("AC_BANCO"), vgCaminhoBanco);
-    GravaConfig(QStringLiteral("Seleção"), QStringLiteral("Linggem"), QString::number(vgLingua));
-    }
-    if (senhaPadrao) {
-        // Without a stored password the store's default applies again.
-        ApagaConfig(QStringLiteral("Geral"), QStringLiteral("AC_PASS"));
-        LeConfiguracaoBanco();
+        GravaConfig(geral, QStringLiteral("AC_PASS"), CifraSenha(vgSenhaBanco));
+        GravaConfig(geral, QStringLiteral("AC_SERVIDOR"), vgServidorBanco);
+        GravaConfig(geral, QStringLiteral("AC_BANCO"), vgCaminhoBanco);
+        GravaConfig(QStringLiteral("Seleção"), QStringLiteral("Linggem"), QString::number(vgLingua));
     }
 }
 
+// Back to the embedded database in its default place. The user name and password stay as
+// they are: restoring must not put a built-in password back into use.
 void Padrao(DadosConfig& d)
 {
     d.servidor.clear();
     d.caminho.clear();
-    d.usuario = QStringLiteral("SYSDBA");
-    d.senhaDigitada.reset();
-    d.senhaPadrao = true;
 }
 
 }  // namespace ConfigLogica

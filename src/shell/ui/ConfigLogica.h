@@ -10,7 +10,6 @@ struct DadosConfig {
     // The password field is never filled with the stored password; a text typed
     // there replaces it, an untouched field keeps it.
     std::optional<QString> senhaDigitada;
-    bool senhaPadrao = false;   // "Restaurar Configuração Padrão": the stored default password
     int linhaSerial = 0;        // 0 automatic, 1..19 COMn, 20 the USB bridge
     bool fluxo = false;
     int atrasoRs485 = 1;
@@ -29,7 +28,7 @@ int LimitaAtraso(const QString& texto);
 void Aplica(const DadosConfig& d, bool soBanco);
 // Stores what the mode allows: everything in normal mode, only the database keys and
 // the language in database-only mode.
-void Grava(bool soBanco, bool senhaPadrao = false);
+void Grava(bool soBanco);
 // The default database settings: the embedded database in its default place.
 void Padrao(DadosConfig& d);
 

@@ -217,7 +217,6 @@ DadosConfig frmConfig::dados() const
     d.usuario = EdBox[0]->text();
     if (senhaDigitada_)
         d.senhaDigitada = EdBox[1]->text();
-    d.senhaPadrao = senhaPadrao_ && !senhaDigitada_;
     d.linhaSerial = std::max(0, cbSerial->currentIndex());
     d.fluxo = ckFluxo->isChecked();
     d.atrasoRs485 = ConfigLogica::LimitaAtraso(QString::number(Upd1->value()));
@@ -233,10 +232,6 @@ void frmConfig::padrao()
     ConfigLogica::Padrao(d);
     EdBox[4]->setText(d.servidor);
     EdBox[2]->setText(d.caminho);
-    EdBox[0]->setText(d.usuario);
-    EdBox[1]->clear();
-    senhaDigitada_ = false;
-    senhaPadrao_ = true;
 }
 
 void frmConfig::ok()
@@ -253,7 +248,7 @@ void frmConfig::ok()
             if (!pSoBanco && gravaEmpresa)
                 gravaEmpresa();
         },
-        [&] { ConfigLogica::Grava(pSoBanco, d.senhaPadrao); },
+        [&] { ConfigLogica::Grava(pSoBanco); },
     });
     if (!feito)
         return;

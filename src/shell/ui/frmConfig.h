@@ -58,6 +58,5 @@ private:
 
     bool primeira_ = true;
     bool aceito_ = false;
-    bool senhaPadrao_ = false;
     bool senhaDigitada_ = false;
 };

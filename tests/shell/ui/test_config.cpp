@@ -112,17 +112,18 @@ TEST_F(ConfigTeste, SoBancoGuardaSoBancoELingua)
     EXPECT_EQ(LeConfig(QStringLiteral("Seleção"), QStringLiteral("Linggem")), QStringLiteral("30000"));
 }
 
-TEST_F(ConfigTeste, PadraoEOBancoEmbutido)
+TEST_F(ConfigTeste, PadraoVoltaSoServidorECaminho)
 {
     DadosConfig d = valido();
     d.servidor = QStringLiteral("srv");
+    d.usuario = QStringLiteral("OPERADOR");
     d.senhaDigitada = QStringLiteral("x");
     ConfigLogica::Padrao(d);
     EXPECT_TRUE(d.servidor.isEmpty());
     EXPECT_TRUE(d.caminho.isEmpty());
-    EXPECT_EQ(d.usuario, QStringLiteral("SYSDBA"));
-    EXPECT_FALSE(d.senhaDigitada.has_value());
-    EXPECT_TRUE(d.senhaPadrao);
+    EXPECT_EQ(d.usuario, QStringLiteral("OPERADOR"));
+    ASSERT_TRUE(d.senhaDigitada.has_value());
+    EXPECT_EQ(*d.senhaDigitada, QStringLiteral("x"));
 }
 
 TEST(DetectaPortas, EscolheAUltimaQueAbreOuCancela)
