@@ -17,7 +17,9 @@ bool QuadroCompleto(const QByteArray& buffer, int funcaoExcecao1, int funcaoExce
     case 1:
     case 3:
     case 4:
-    case 17: return n == qsizetype(quint8(buffer[2])) + 5;
+    // At least the announced length: a trailing byte in the same chunk must not hide a
+    // complete answer until the wait runs out.
+    case 17: return n >= qsizetype(quint8(buffer[2])) + 5;
     case 5:
     case 6:
     case 16: return n > 7;

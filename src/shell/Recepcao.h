@@ -12,7 +12,7 @@ constexpr int kEventoRecebido = 2;
 
 // Whether a serial buffer holds a complete answer to the pending request, whose two
 // accepted exception function bytes are given: exception answers from their fifth byte;
-// functions 1, 3, 4 and 17 at exactly byte count + 5; 5, 6 and 16 from the eighth byte;
+// functions 1, 3, 4 and 17 from byte count + 5; 5, 6 and 16 from the eighth byte;
 // anything else only past 5000 bytes.
 bool QuadroCompleto(const QByteArray& buffer, int funcaoExcecao1, int funcaoExcecao2);
 

@@ -40,7 +40,7 @@ TEST(Recepcao, CompletenessOfASerialBuffer)
         {"exception, four bytes", resposta(0x83, {2, 0xC0}), false},
         {"function 3, N=4, nine bytes", resposta(3, {4, 0, 1, 0, 2, 0xAA, 0xBB}), true},
         {"function 3, N=4, eight bytes", resposta(3, {4, 0, 1, 0, 2, 0xAA}), false},
-        {"function 3, N=4, ten bytes", resposta(3, {4, 0, 1, 0, 2, 0xAA, 0xBB, 0xCC}), false},
+        {"function 3, N=4, ten bytes (a trailing byte)", resposta(3, {4, 0, 1, 0, 2, 0xAA, 0xBB, 0xCC}), true},
         {"function 1, N=1", resposta(1, {1, 0x05, 0xAA, 0xBB}), true},
         {"function 4, N=0", resposta(4, {0, 0xAA, 0xBB}), true},
         {"function 17, N=255", comprimento(260, 17), true},
@@ -99,7 +99,7 @@ TEST_F(RecepcaoSerial, ChunkedAnswerIsCompleteAtItsAnnouncedLength)
     EXPECT_EQ(porta.bytesAvailable(), 2);
 }
 
-TEST_F(RecepcaoSerial, OtherEventsAreIgnoredAndOneOversizedChunkNeverCompletes)
+TEST_F(RecepcaoSerial, OtherEventsAreIgnoredAndAChunkWithATrailingByteCompletes)
 {
     chega(resposta(6, {0, 1, 0, 3, 0xAA, 0xBB}), 1);
     EXPECT_TRUE(vgBufferSerial.isEmpty());
@@ -107,7 +107,7 @@ TEST_F(RecepcaoSerial, OtherEventsAreIgnoredAndOneOversizedChunkNeverCompletes)
     dados.clear();
     porta.seek(0);
     chega(resposta(3, {4, 0, 1, 0, 2, 0xAA, 0xBB, 0xCC}));
-    EXPECT_FALSE(vgQuadroCompleto);
+    EXPECT_TRUE(vgQuadroCompleto);
 }
 
 TEST_F(RecepcaoSerial, AFailureGoesToTheErrorReport)
