@@ -1,6 +1,7 @@
 #include "Banco.h"
 
 #include "Caminhos.h"
+#include "Configuracao.h"
 #include "Dialeto.h"
 #include "Dialogos.h"
 #include "Estrutura.h"
@@ -50,7 +51,7 @@ QString VersaoCurta()
     return QStringLiteral("%1.%2.%3").arg(QUELMAR_VERSAO_MAIOR).arg(QUELMAR_VERSAO_MENOR).arg(QUELMAR_VERSAO_REVISAO);
 }
 
-QString CaminhoPadraoBanco() { return QDir(Caminhos::dados()).filePath(QStringLiteral("Quelmar.FDB")); }
+QString CaminhoPadraoBanco() { return ArquivoBancoPadrao(); }
 
 bool BancoEmbutido() { return modGeral::vgServidorBanco.trimmed().isEmpty(); }
 

@@ -1,5 +1,6 @@
 #include "Configuracao.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QSettings>
@@ -89,6 +90,8 @@ QString dataComoTexto(const QString& guardada, const QDate& padrao)
 // No relay is assumed: commands to remote networks go only where the user points them.
 QString servidorAtivoPadrao() { return QStringLiteral("localhost"); }
 }  // namespace
+
+QString ArquivoBancoPadrao() { return QDir(Caminhos::dados()).filePath(QStringLiteral("Quelmar.FDB")); }
 
 QString ArquivoConfiguracao() { return Caminhos::config() + QStringLiteral("/Quelmar.conf"); }
 
@@ -201,7 +204,7 @@ void LeConfiguracaoBanco()
     vgUsuarioBanco = s.le(geral, QStringLiteral("AC_USER"), QStringLiteral("VAZIO"));
     vgSenhaBanco = CifraSenha(s.le(geral, QStringLiteral("AC_PASS"), CifraSenha(QStringLiteral("plumtree9"))));
     vgServidorBanco = s.le(geral, QStringLiteral("AC_SERVIDOR"), QStringLiteral("localhost"));
-    vgCaminhoBanco = s.le(geral, QStringLiteral("AC_BANCO"), Caminhos::dados() + QStringLiteral("/Quelmar.FDB"));
+    vgCaminhoBanco = s.le(geral, QStringLiteral("AC_BANCO"), ArquivoBancoPadrao());
 }
 
 void GravaConfiguracao()

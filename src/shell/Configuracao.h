@@ -20,6 +20,8 @@ double LeNumeroConfig(const QString& texto);
 void LeConfiguracao();
 // The database settings ("Geral": AC_USER, AC_PASS unscrambled, AC_SERVIDOR, AC_BANCO).
 void LeConfiguracaoBanco();
+// The embedded database file in the per-user data folder: the one default database path.
+QString ArquivoBancoPadrao();
 void GravaConfiguracao();
 void GravaSelecao();
 void GravaDtEnd();
