@@ -14,7 +14,7 @@ pkgs=(
   firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird-dev
   libgcab-dev gcab libhidapi-dev libmodbus-dev mdbtools-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth socat fonts-liberation poppler-utils
+  xvfb xauth trayer socat fonts-liberation poppler-utils
 )
 missing=()
 for p in "${pkgs[@]}"; do
