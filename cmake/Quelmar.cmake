@@ -17,14 +17,19 @@ function(quelmar_add_subdirs)
   endforeach()
 endfunction()
 
-# quelmar_add_gtest(NAME name LABEL unit|db|gui|device SOURCES ... LIBS ...)
+# quelmar_add_gtest(NAME name LABEL unit|db|gui|device SOURCES ... LIBS ... [LAUNCHER script])
 # One test binary; each GoogleTest case becomes its own CTest test with the label.
+# LAUNCHER runs the binary (listing and each test) through a script, e.g. one that
+# starts the desktop the tests need.
 function(quelmar_add_gtest)
-  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT;LAUNCHER" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE quelmar_testmain ${T_LIBS})
   target_compile_options(${T_NAME} PRIVATE -Wall -Wno-unused-parameter)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(T_LAUNCHER)
+    set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR ${T_LAUNCHER})
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QWindowStateChangeEvent>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
@@ -32,11 +33,22 @@ QSystemTrayIcon* Bandeja::icone()
     return tray_;
 }
 
+// The icon set, else the program's, else a stock one: an empty tray slot would leave
+// a hidden window with nothing to click.
+QIcon Bandeja::iconeMostrado() const
+{
+    if (!iconeDefinido_.isNull())
+        return iconeDefinido_;
+    if (!QApplication::windowIcon().isNull())
+        return QApplication::windowIcon();
+    return QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
+}
+
 void Bandeja::defineIcone(const QIcon& icone)
 {
     iconeDefinido_ = icone;
     if (tray_)
-        tray_->setIcon(icone);
+        tray_->setIcon(iconeMostrado());
 }
 
 void Bandeja::defineDica(const QString& dica)
@@ -53,7 +65,7 @@ void Bandeja::AdicionaIconeBandeja(QWidget* janela)
     adicionado_ = true;
     if (disponivel()) {
         QSystemTrayIcon* t = icone();
-        t->setIcon(iconeDefinido_.isNull() ? QApplication::windowIcon() : iconeDefinido_);
+        t->setIcon(iconeMostrado());
         t->setToolTip(dica_);
         t->show();
         return;

@@ -45,6 +45,7 @@ protected:
 private:
     Bandeja();
     QSystemTrayIcon* icone();
+    QIcon iconeMostrado() const;
 
     QSystemTrayIcon* tray_ = nullptr;
     QIcon iconeDefinido_;

@@ -1,5 +1,5 @@
-// The background painter on a real MDI area, the tray (or its minimised stand-in),
-// capture and printing a fitted picture to PDF.
+// The background painter on a real MDI area, the tray's minimised stand-in, capture and
+// printing a fitted picture to PDF. The real tray is tested in DesktopBandejaTest.cpp.
 #include "Bandeja.h"
 #include "CMdiBackground.h"
 #include "Captura.h"
@@ -9,7 +9,6 @@
 #include <QMdiArea>
 #include <QPrinter>
 #include <QProcess>
-#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -67,27 +66,6 @@ TEST(DesktopFundo, JanelaMinimizadaNaoRepinta)
     if (!janela.isMinimized())
         GTEST_SKIP() << "the platform does not minimise windows";
     EXPECT_EQ(fundo.imagem().size(), antes);
-}
-
-TEST(DesktopBandeja, IconeEBalaoComBandeja)
-{
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        GTEST_SKIP() << "no system tray on this desktop";
-    Bandeja& b = Bandeja::instancia();
-    b.forcaSemBandeja(false);
-    QWidget janela;
-    janela.show();
-    b.defineDica(QStringLiteral("Coleta"));
-    b.AdicionaIconeBandeja(&janela);
-    OcultaJanela(&janela);
-    EXPECT_TRUE(b.iconeVisivel());
-    EXPECT_FALSE(janela.isVisible());
-    b.MostraBalao(QString(300, u'x'));
-    EXPECT_EQ(b.ultimoBalao().size(), Bandeja::TamanhoBalao);
-    MostraJanela(&janela);
-    b.RemoveIconeBandeja(&janela);
-    EXPECT_FALSE(b.iconeVisivel());
-    EXPECT_TRUE(janela.isVisible());
 }
 
 TEST(DesktopBandeja, SemBandejaAJanelaFicaMinimizadaEAcessivel)
