@@ -1,9 +1,13 @@
-// The tray icon on a real tray: CTest runs this binary through run-with-tray.sh, which
-// starts an X server with a tray on it. Run by hand without it, the tests skip.
+// What needs a real desktop: the tray icon on a real tray, and a minimised window. CTest
+// runs this binary through run-with-tray.sh, which starts an X server with a tray on it.
+// Run by hand without it, the tests skip.
 #include "Bandeja.h"
+#include "CMdiBackground.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -23,7 +27,7 @@ class DesktopBandeja : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("QUELMAR_TESTE_BANDEJA")) {
+        if (qEnvironmentVariableIsEmpty("QUELMAR_DESKTOP_COM_BANDEJA")) {
             if (!QSystemTrayIcon::isSystemTrayAvailable())
                 GTEST_SKIP() << "no system tray here; CTest runs these through run-with-tray.sh";
         } else {
@@ -135,4 +139,25 @@ TEST_F(DesktopBandeja, CliqueNoIconeAtiva)
     }
     QObject::disconnect(c);
     b.RemoveIconeBandeja(&janela);
+}
+
+TEST(DesktopFundo, JanelaMinimizadaNaoRepinta)
+{
+    QMainWindow janela;
+    auto* area = new QMdiArea;
+    janela.setCentralWidget(area);
+    janela.resize(300, 200);
+    janela.show();
+    CMdiBackground fundo;
+    fundo.setClient(area);
+    const QSize antes = fundo.imagem().size();
+    janela.showMinimized();
+    area->viewport()->resize(50, 50);
+    QApplication::processEvents();
+    if (!janela.isMinimized()) {
+        if (!qEnvironmentVariableIsEmpty("QUELMAR_DESKTOP_COM_BANDEJA"))
+            FAIL() << "the window was not minimised on the X server started for this test";
+        GTEST_SKIP() << "the platform does not minimise windows";
+    }
+    EXPECT_EQ(fundo.imagem().size(), antes);
 }

@@ -1,5 +1,6 @@
 // The background painter on a real MDI area, the tray's minimised stand-in, capture and
-// printing a fitted picture to PDF. The real tray is tested in DesktopBandejaTest.cpp.
+// printing a fitted picture to PDF. What needs a real desktop (the tray, minimising) is
+// in DesktopBandejaTest.cpp.
 #include "Bandeja.h"
 #include "CMdiBackground.h"
 #include "Captura.h"
@@ -48,24 +49,6 @@ TEST(DesktopFundo, LigarPintaMesmoSemAutoRefresh)
     fundo.setClient(nullptr);
     EXPECT_TRUE(fundo.imagem().isNull());
     EXPECT_EQ(area.background(), original);
-}
-
-TEST(DesktopFundo, JanelaMinimizadaNaoRepinta)
-{
-    QMainWindow janela;
-    auto* area = new QMdiArea;
-    janela.setCentralWidget(area);
-    janela.resize(300, 200);
-    janela.show();
-    CMdiBackground fundo;
-    fundo.setClient(area);
-    const QSize antes = fundo.imagem().size();
-    janela.showMinimized();
-    area->viewport()->resize(50, 50);
-    QApplication::processEvents();
-    if (!janela.isMinimized())
-        GTEST_SKIP() << "the platform does not minimise windows";
-    EXPECT_EQ(fundo.imagem().size(), antes);
 }
 
 TEST(DesktopBandeja, SemBandejaAJanelaFicaMinimizadaEAcessivel)

@@ -40,7 +40,7 @@ tray=$!
 unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
 # The tests wait (paced) for the tray to come up and fail if it never does.
-export QUELMAR_TESTE_BANDEJA=1
+export QUELMAR_DESKTOP_COM_BANDEJA=1
 "$@"
 rc=$?
 if [ "$rc" -ne 0 ] && ! kill -0 "$tray" 2>/dev/null; then
