@@ -118,8 +118,9 @@ run)
   fi
   kill "$pid"; wait "$pid" 2>/dev/null
   echo "Quelmar was up (offscreen) for 20 s and was stopped"
-  # The same start on a real X server, with the xcb platform a desktop uses.
-  QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1280x1024x24' \
+  # The same start on a real X server, with the xcb platform a desktop uses (in a
+  # network namespace of its own, so the display never meets one of the host's).
+  QT_QPA_PLATFORM=xcb unshare --net xvfb-run -a -s '-screen 0 1280x1024x24' \
     timeout 20 build/src/Quelmar >/check/run-xcb.log 2>&1 </dev/null
   rc=$?
   [ "$rc" -eq 124 ] || { echo "Quelmar on Xvfb ended with status $rc"; exit 1; }
