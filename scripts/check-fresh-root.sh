@@ -87,6 +87,14 @@ note "bootstrap (minbase) into $root"
 mmdebstrap --variant=minbase --mode=root --logfile="$logs/bootstrap.log" \
   "$suite" "$root" "${mirrors[@]}"
 note "bootstrap done: $(chroot "$root" dpkg-query -W -f='.\n' | wc -l) packages"
+# What the Debian installer writes on every machine and a bootstrap leaves out: without
+# it "localhost" does not resolve (the Firebird server and its test use that name).
+[ -e "$root/etc/hosts" ] || cat >"$root/etc/hosts" <<'EOF'
+127.0.0.1	localhost
+::1		localhost ip6-localhost ip6-loopback
+ff02::1		ip6-allnodes
+ff02::2		ip6-allrouters
+EOF
 
 # The working tree as git sees it (tracked and new files, nothing ignored: no build).
 mkdir -p "$root/src/quelmar" "$root/check"

@@ -9,7 +9,7 @@ build=${1:-"$here/build"}
 pkgs=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase libqt6sql6-sqlite
-  qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libxkbcommon-dev libqt6svg6-dev libgl-dev
+  qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libxkbcommon-dev qt6-svg-dev libgl-dev
   qt6-translations-l10n
   firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird-dev
   libgcab-dev gcab libhidapi-dev libmodbus-dev mdbtools-dev
