@@ -58,6 +58,8 @@ struct CasoSinal {
     int esperaMs;     // after the database is attached; 0: during start-up
 };
 
+void PrintTo(const CasoSinal& c, std::ostream* os) { *os << c.nome; }
+
 class SinalNoPrograma : public ::testing::TestWithParam<CasoSinal> {};
 
 }  // namespace
