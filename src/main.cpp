@@ -20,6 +20,7 @@ int main(int argc, char** argv)
     RegistraJanelasDosSubsistemas();
 
     Aplicacao aplicacao;
+    aplicacao.atendeSinais();
     if (!aplicacao.inicia())
         return 0;
     return app.exec();

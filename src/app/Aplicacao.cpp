@@ -1,6 +1,8 @@
 #include "Aplicacao.h"
 
 #include "Comandos.h"
+#include "Fechamento.h"
+#include "PonteSinais.h"
 #include "Principal.h"
 #include "frmConfig.h"
 #include "frmDetecta.h"
@@ -26,9 +28,11 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <QCursor>
+#include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPrinter>
 #include <QScreen>
@@ -40,6 +44,12 @@ using namespace modGeral;
 
 namespace {
 Aplicacao* g_aplicacao = nullptr;
+
+// How often a pending stop looks again, how long it lets an operation that disabled the
+// main window finish, and how long a dismissed dialog gets to go before it is hidden.
+constexpr int kIntervaloEncerramentoMs = 100;
+constexpr int kPrazoOperacaoMs = 4000;
+constexpr int kPrazoModalMs = 500;
 }
 
 void Aplicacao::ExecutaArranqueNovamente()
@@ -65,6 +75,68 @@ Aplicacao::~Aplicacao()
         g_aplicacao = nullptr;
     if (splash_)
         delete splash_;
+}
+
+void Aplicacao::atendeSinais()
+{
+    connect(&PonteSinais::instala(), &PonteSinais::recebido, this, &Aplicacao::pedeEncerramento);
+}
+
+void Aplicacao::pedeEncerramento()
+{
+    if (encerramentoPedido_)
+        return;
+    encerramentoPedido_ = true;
+    // Waits and loops that watch these end early, so closing is not held up by them.
+    vgCancelar = true;
+    vgAbortar = true;
+    desdePedido_.start();
+    tmEncerramento_ = new QTimer(this);
+    tmEncerramento_->setInterval(kIntervaloEncerramentoMs);
+    connect(tmEncerramento_, &QTimer::timeout, this, &Aplicacao::verificaEncerramento);
+    tmEncerramento_->start();
+    verificaEncerramento();
+}
+
+void Aplicacao::verificaEncerramento()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    EstadoEncerramento e;
+    e.modalAberto = modal != nullptr;
+    // While the window closes (or once it has), only dialogs that its unload raises are
+    // still answered.
+    e.janelaPronta = principal_ && vgIniciado && !fechando_ && !descarregada_;
+    e.janelaHabilitada = principal_ && principal_->isEnabled();
+    e.prazoEsgotado = desdePedido_.hasExpired(kPrazoOperacaoMs);
+    switch (DecidePassoEncerramento(e)) {
+    case PassoEncerramento::DispensaModal:
+        if (modal == modalDispensado_) {
+            // A box without an Escape answer ignores the key; hiding ends its loop.
+            if (desdeDispensa_.hasExpired(kPrazoModalMs))
+                modal->hide();
+            return;
+        }
+        modalDispensado_ = modal;
+        desdeDispensa_.start();
+        if (qobject_cast<QDialog*>(modal)) {
+            // Escape gives a message box its own cancel answer (No, Cancel, Abort).
+            QKeyEvent tecla(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(modal, &tecla);
+        } else {
+            modal->close();
+        }
+        return;
+    case PassoEncerramento::Aguarda:
+        return;
+    case PassoEncerramento::Fecha:
+        // An operation that left the window disabled past the delay does not hold the
+        // end of the program.
+        fechando_ = true;
+        principal_->setEnabled(true);
+        principal_->fechaPorSistema();
+        fechando_ = false;
+        return;
+    }
 }
 
 bool Aplicacao::inicia()
@@ -219,7 +291,9 @@ bool Aplicacao::abreBanco()
 {
     modData::avisos().status = [this](const QString& t) { statusSplash(t); };
     modData::avisos().encerra = [this] { encerra(); };
-    return AbreBanco(false, false, true, true, 11, false, true, true) && !encerrado_;
+    const bool aberto = AbreBanco(false, false, true, true, 11, false, true, true);
+    PonteSinais::reafirma();
+    return aberto && !encerrado_;
 }
 
 void Aplicacao::fechaBanco()
@@ -280,6 +354,7 @@ void Aplicacao::carregaPrincipal()
     s.fechaBanco = [] { FechaBanco(); };
     s.otimizaBanco = [this] { otimizaBanco(); };
     s.podeAdaptar = [] { return modData::vgVersaoBanco <= modData::vgVersaoPrograma; };
+    connect(principal_.get(), &Principal::descarregada, this, [this] { descarregada_ = true; });
     connect(principal_.get(), &Principal::descarregada, qApp, [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); });
     principal_->StartCaption();
 }

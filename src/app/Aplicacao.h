@@ -3,12 +3,16 @@
 // windows, the restart after the settings dialog, and the end of the program.
 #include "Arranque.h"
 
+#include <QElapsedTimer>
 #include <QLockFile>
 #include <QObject>
+#include <QPointer>
 #include <memory>
 
 class Principal;
 class frmSplash;
+class QTimer;
+class QWidget;
 
 class Aplicacao : public QObject, public PortasArranque {
     Q_OBJECT
@@ -23,6 +27,12 @@ public:
     // splash, the update check and the automatic collection are skipped).
     static void ExecutaArranqueNovamente();
     Principal* principal() const { return principal_.get(); }
+
+    // A logout, kill or Ctrl+C (SIGTERM, SIGHUP, SIGINT) ends the program through the
+    // main window's closing, as the session ending does. Call before inicia().
+    void atendeSinais();
+    // Closing asked from outside; repeated requests while it runs are ignored.
+    void pedeEncerramento();
 
     // PortasArranque
     bool outraInstancia() override;
@@ -72,10 +82,18 @@ private:
     void configuracoes();
     void otimizaBanco();
     void reinicia();
+    void verificaEncerramento();
 
     std::unique_ptr<QLockFile> trava_;
     std::unique_ptr<Principal> principal_;
     frmSplash* splash_ = nullptr;
     bool ocupado_ = false;
     bool encerrado_ = false;
+    bool encerramentoPedido_ = false;
+    bool fechando_ = false;
+    bool descarregada_ = false;
+    QTimer* tmEncerramento_ = nullptr;
+    QElapsedTimer desdePedido_;
+    QPointer<QWidget> modalDispensado_;
+    QElapsedTimer desdeDispensa_;
 };

@@ -19,3 +19,17 @@ DecisaoFechamento DecideFechamento(bool desabilitada, CausaFechamento causa, int
     }
     return {};
 }
+
+PassoEncerramento DecidePassoEncerramento(const EstadoEncerramento& e)
+{
+    // Closing under a modal dialog would pull the database from under the code that
+    // opened the dialog; it goes first, and its caller sees a cancel.
+    if (e.modalAberto)
+        return PassoEncerramento::DispensaModal;
+    // Start-up ends either with the window shown or with the program's end.
+    if (!e.janelaPronta)
+        return PassoEncerramento::Aguarda;
+    if (e.janelaHabilitada || e.prazoEsgotado)
+        return PassoEncerramento::Fecha;
+    return PassoEncerramento::Aguarda;
+}

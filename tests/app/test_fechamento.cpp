@@ -32,3 +32,31 @@ TEST(Fechamento, RegrasPorCausa)
         EXPECT_EQ(d.defineCancelar, c.cancelar) << c.nome;
     }
 }
+
+// A stop asked from outside (logout, kill, Ctrl+C): what each check does.
+TEST(Fechamento, PassoDoEncerramentoPedido)
+{
+    using P = PassoEncerramento;
+    const struct {
+        const char* nome;
+        bool modal, pronta, habilitada, prazo;
+        PassoEncerramento passo;
+    } casos[] = {
+        {"modal_primeiro_mesmo_pronta", true, true, true, false, P::DispensaModal},
+        {"modal_durante_arranque", true, false, false, false, P::DispensaModal},
+        {"modal_apos_prazo", true, true, false, true, P::DispensaModal},
+        {"arranque_em_curso", false, false, false, false, P::Aguarda},
+        {"arranque_em_curso_apos_prazo", false, false, true, true, P::Aguarda},
+        {"janela_pronta_fecha", false, true, true, false, P::Fecha},
+        {"desabilitada_aguarda_operacao", false, true, false, false, P::Aguarda},
+        {"desabilitada_apos_prazo_fecha", false, true, false, true, P::Fecha},
+    };
+    for (const auto& c : casos) {
+        EstadoEncerramento e;
+        e.modalAberto = c.modal;
+        e.janelaPronta = c.pronta;
+        e.janelaHabilitada = c.habilitada;
+        e.prazoEsgotado = c.prazo;
+        EXPECT_EQ(DecidePassoEncerramento(e), c.passo) << c.nome;
+    }
+}
