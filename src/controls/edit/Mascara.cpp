@@ -315,6 +315,7 @@ QString FormataNumero(const QString& entrada, const MascaraCompilada& m)
 } // namespace Mascara
 
 using namespace Mascara;
+using Fennick::TextoDoValor;
 
 QString FormatText(const QString& St, const QString& mask, TipoDeCampo tipo, const QString& stuffChar,
                    const QString& listFields)
@@ -338,7 +339,7 @@ QString FormatText(const QString& St, const QString& mask, TipoDeCampo tipo, con
     return s;
 }
 
-QString TextoDoValor(const QVariant& v)
+QString Fennick::TextoDoValor(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
         return {};

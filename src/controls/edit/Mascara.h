@@ -52,5 +52,8 @@ FENNICK_EXPORT QString FormatText(const QString& St, const QString& mask, TipoDe
 FENNICK_EXPORT QVariant FieldValue(const QString& St, TipoDeCampo Tp, const QString& MA, const QString& LstCp);
 // FormatField: typed value to shown text.
 FENNICK_EXPORT QString FormatField(const QVariant& New_Value, const QString& MA, TipoDeCampo Tp, const QString& LstCp);
+namespace Fennick {
 // A value written as text the way the control writes it (numbers without exponent).
-FENNICK_EXPORT QString TextoDoValor(const QVariant& v);
+// Internal to the library.
+QString TextoDoValor(const QVariant& v);
+} // namespace Fennick

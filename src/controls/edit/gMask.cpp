@@ -25,6 +25,7 @@
 #include <QToolButton>
 
 using namespace modFennick;
+using Fennick::TextoDoValor;
 
 namespace {
 
@@ -473,7 +474,7 @@ void gMask::relayout()
 {
     if (!m_dispostoOk)
         return;
-    EntradaLayout e;
+    Fennick::EntradaLayout e;
     e.SW = width() * Tpp;
     e.SH = height() * Tpp;
     e.temCaption = !m_caption.isEmpty();
@@ -496,7 +497,7 @@ void gMask::relayout()
     e.h0Texto = fm.height() * Tpp;
     e.w0Texto = fm.horizontalAdvance(QLatin1Char('0')) * Tpp;
     e.tpp = Tpp;
-    const SaidaLayout s = CalculaLayout(e);
+    const Fennick::SaidaLayout s = Fennick::CalculaLayout(e);
 
     setMinimumSize(px(s.larguraMinima), px(s.alturaMinima));
     if (width() < px(s.larguraMinima) || height() < px(s.alturaMinima)) {
