@@ -56,4 +56,10 @@ namespace Fennick {
 // A value written as text the way the control writes it (numbers without exponent).
 // Internal to the library.
 QString TextoDoValor(const QVariant& v);
+// A number handed over as text in the "." form ("12.5", "-0.25", "1.5E-3": the way a
+// database or a double's own text writes it) while the regional decimal separator is
+// another: the same number written with the regional separator, so that formatting never
+// reads the point as grouping and changes the magnitude. A text already in the regional
+// form, grouping included ("1.234", "1.234,5"), and any other text come back unchanged.
+QString NumeroNaFormaRegional(const QString& texto);
 } // namespace Fennick
