@@ -40,3 +40,16 @@ function(quelmar_add_gtest)
     DISCOVERY_TIMEOUT 60
     DISCOVERY_MODE PRE_TEST)
 endfunction()
+
+# quelmar_deliverable_library(target)
+# A deliverable shared library shares the process with the others and with any host:
+# only what its *_EXPORT macro marks leaves the library. Everything else is hidden,
+# the static code it links privately (quelmar_shell, …) is not re-exported, and its
+# own calls bind inside the library, so a like-named function elsewhere never serves them.
+function(quelmar_deliverable_library target)
+  set_target_properties(${target} PROPERTIES
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL -Wl,-Bsymbolic-functions)
+endfunction()

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace crUFLDorvin;
+
 namespace {
 
 const char* textoDoErro(ErroFuncao::Numero numero)
@@ -107,6 +109,8 @@ ErroFuncao::ErroFuncao(Numero numero)
 {
 }
 
+namespace crUFLDorvin {
+
 QString TextoDataCurta(const QDateTime& momento)
 {
     const QTime hora = momento.time();
@@ -158,6 +162,8 @@ QString TextoDoValor(const QVariant& valor)
         throw ErroFuncao(ErroFuncao::TipoIncompativel);
     }
 }
+
+} // namespace crUFLDorvin
 
 QString Class1::CQuadro(bool& Logica) const
 {

@@ -53,14 +53,20 @@ private:
     bool m_prefixo = false;
 };
 
+// The library's own helpers: hidden, and in its namespace, so a like-named routine of
+// another library in the same process never serves these calls.
+namespace crUFLDorvin {
+
 // Text of a date and time in the program's day-first short form: the date alone at
 // midnight, "dd/MM/yyyy hh:mm:ss" otherwise.
-CRUFLDORVIN_EXPORT QString TextoDataCurta(const QDateTime& momento);
+QString TextoDataCurta(const QDateTime& momento);
 
 // Reads a day-first date and/or time ("31/12/2024", "31/12/2024 08:30:15", "08:30").
 // A time alone falls on 30/12/1899, the zero of the report engine's dates.
-CRUFLDORVIN_EXPORT std::optional<QDateTime> LeDataHora(const QString& texto);
+std::optional<QDateTime> LeDataHora(const QString& texto);
 
 // The text of a formula value as the report engine converts it for a text argument.
 // Throws UsoInvalidoDeNulo for a null value.
-CRUFLDORVIN_EXPORT QString TextoDoValor(const QVariant& valor);
+QString TextoDoValor(const QVariant& valor);
+
+} // namespace crUFLDorvin

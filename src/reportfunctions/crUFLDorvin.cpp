@@ -6,6 +6,8 @@
 #include <limits>
 #include <new>
 
+using namespace crUFLDorvin;
+
 namespace {
 
 // Conversions of the formula values to the argument kinds, as the report engine coerces them.

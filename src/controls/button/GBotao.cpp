@@ -453,7 +453,7 @@ void GBotao::dispoe()
 {
     if (!m_mostrado)
         return;
-    EntradaLayout e;
+    Polvin::EntradaLayout e;
     e.controle = size();
     e.faixaEsquerda = m_separadorEsquerdo;
     e.faixaTopo = m_separadorTopo;
@@ -464,7 +464,7 @@ void GBotao::dispoe()
         e.figuras[i] = {m_figuras[i].imagem.size(), m_figuras[i].bitmap};
     if (!m_legenda.isEmpty())
         e.legenda = QFontMetrics(font()).size(Qt::TextShowMnemonic, m_legenda);
-    m_layout = CalculaLayout(e);
+    m_layout = Polvin::CalculaLayout(e);
 
     if (m_tipo == TwoState && m_valor)
         PoeBorda(BordaAfundada);

@@ -246,7 +246,7 @@ private:
     bool m_aposDuploClique = false;
     bool m_pressaoNaFaixa = false;
     ArgumentosMouse m_ultimaDescida;
-    SaidaLayout m_layout;
+    Polvin::SaidaLayout m_layout;
     int m_atalho = 0;
     QTimer m_timer;
 };

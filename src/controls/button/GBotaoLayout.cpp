@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace Polvin {
+
 namespace {
 
 // Halves round down, also below zero, as the original integer division did.
@@ -97,3 +99,5 @@ SaidaLayout CalculaLayout(const EntradaLayout& e)
     s.legenda = QRect(legenda, e.legenda);
     return s;
 }
+
+} // namespace Polvin

@@ -1,5 +1,7 @@
 #pragma once
 // Where the pictures and the caption of a GBotao go: a pure computation on sizes, in pixels.
+// Internal to the library: hidden, and in its namespace, so the like-named layout of
+// another control library in the same process is never mistaken for this one.
 #include "PolvinGlobal.h"
 
 #include <QtCore/QRect>
@@ -20,13 +22,15 @@ inline constexpr int MargemFoco = 5;       // focus rectangle inside each edge
 inline int Pixels(int twips) { return (twips * 2 + (twips >= 0 ? TwipsPorPixel : -TwipsPorPixel)) / (2 * TwipsPorPixel); }
 } // namespace PolvinMedidas
 
-struct POLVIN_EXPORT FiguraLayout
+namespace Polvin {
+
+struct FiguraLayout
 {
     QSize natural;       // empty: no picture in this box
     bool bitmap = true;  // a bitmap is scaled to the box, an icon keeps its size
 };
 
-struct POLVIN_EXPORT EntradaLayout
+struct EntradaLayout
 {
     QSize controle;
     bool faixaEsquerda = false;
@@ -38,10 +42,12 @@ struct POLVIN_EXPORT EntradaLayout
     QSize legenda;               // empty: no caption
 };
 
-struct POLVIN_EXPORT SaidaLayout
+struct SaidaLayout
 {
     std::array<QRect, 4> figuras; // null for a box without picture
     QRect legenda;                // null without caption
 };
 
-POLVIN_EXPORT SaidaLayout CalculaLayout(const EntradaLayout& e);
+SaidaLayout CalculaLayout(const EntradaLayout& e);
+
+} // namespace Polvin

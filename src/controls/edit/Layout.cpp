@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace Fennick {
+
 SaidaLayout CalculaLayout(const EntradaLayout& e)
 {
     SaidaLayout s;
@@ -105,3 +107,5 @@ SaidaLayout CalculaLayout(const EntradaLayout& e)
     }
     return s;
 }
+
+} // namespace Fennick

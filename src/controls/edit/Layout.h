@@ -1,11 +1,14 @@
 #pragma once
 // Where the parts of a gMask go inside its rectangle. All measures in twips.
-#include "FennickExport.h"
+// Internal to the library: hidden, and in its namespace, so the like-named layout of
+// another control library in the same process is never mistaken for this one.
 #include "Mascara.h"
 
 #include <QRect>
 
-struct FENNICK_EXPORT EntradaLayout {
+namespace Fennick {
+
+struct EntradaLayout {
     int SW = 0, SH = 0;        // inner size of the control
     int Lw = 0, Lh = 0;        // caption label size
     bool temCaption = false;
@@ -22,11 +25,13 @@ struct FENNICK_EXPORT EntradaLayout {
     int tpp = 15;              // twips per pixel
 };
 
-struct FENNICK_EXPORT SaidaLayout {
+struct SaidaLayout {
     bool framed = false;
     int larguraMinima = 0, alturaMinima = 0; // whole pixels, in twips
     int dx = 0, dy = 0, m = 0, b = 0, w0 = 0, h0 = 0;
     QRect pic, lab, lampada, caixa, bot, scrV, scrH; // caixa, bot, scr* inside pic
 };
 
-FENNICK_EXPORT SaidaLayout CalculaLayout(const EntradaLayout& e);
+SaidaLayout CalculaLayout(const EntradaLayout& e);
+
+} // namespace Fennick

@@ -315,6 +315,7 @@ QString FormataNumero(const QString& entrada, const MascaraCompilada& m)
 } // namespace Mascara
 
 using namespace Mascara;
+using Fennick::TextoDoValor;
 
 QString FormatText(const QString& St, const QString& mask, TipoDeCampo tipo, const QString& stuffChar,
                    const QString& listFields)
@@ -338,7 +339,7 @@ QString FormatText(const QString& St, const QString& mask, TipoDeCampo tipo, con
     return s;
 }
 
-QString TextoDoValor(const QVariant& v)
+QString Fennick::TextoDoValor(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
         return {};
@@ -359,6 +360,23 @@ QString TextoDoValor(const QVariant& v)
     default:
         return v.toString();
     }
+}
+
+QString Fennick::NumeroNaFormaRegional(const QString& texto)
+{
+    const QString dec = regional().sepDecimal;
+    if (dec == QLatin1String("."))
+        return texto;
+    // a point between digits, or an exponent; no regional separator anywhere
+    static const QRegularExpression formaPonto(
+        QStringLiteral("^\\s*[-+]?([0-9]*\\.[0-9]+|[0-9]+\\.?[0-9]*)([eE][-+]?[0-9]+)?\\s*$"));
+    // whole thousands grouped by points ("1.234", "-12.345.678") are the regional form
+    static const QRegularExpression agrupado(QStringLiteral("^\\s*[-+]?[1-9][0-9]{0,2}(\\.[0-9]{3})+\\s*$"));
+    if (texto.contains(dec) || !formaPonto.match(texto).hasMatch() || agrupado.match(texto).hasMatch())
+        return texto;
+    QString r = texto;
+    r.replace(QLatin1Char('.'), dec);
+    return r;
 }
 
 QVariant FieldValue(const QString& St, TipoDeCampo Tp, const QString& MA, const QString& LstCp)
@@ -413,8 +431,11 @@ QString FormatField(const QVariant& New_Value, const QString& MA, TipoDeCampo Tp
             return {};
         return entradas.at(int(i));
     }
-    const QString t = TextoDoValor(New_Value);
+    QString t = TextoDoValor(New_Value);
     if (MA.isEmpty())
         return t;
+    // a number given as text is read as the control's Value reads it
+    if (numerico(Tp) && LstCp.isEmpty() && New_Value.metaType().id() == QMetaType::QString)
+        t = Fennick::NumeroNaFormaRegional(t);
     return FormatText(t, MA, Tp, {}, LstCp);
 }

@@ -52,5 +52,14 @@ FENNICK_EXPORT QString FormatText(const QString& St, const QString& mask, TipoDe
 FENNICK_EXPORT QVariant FieldValue(const QString& St, TipoDeCampo Tp, const QString& MA, const QString& LstCp);
 // FormatField: typed value to shown text.
 FENNICK_EXPORT QString FormatField(const QVariant& New_Value, const QString& MA, TipoDeCampo Tp, const QString& LstCp);
+namespace Fennick {
 // A value written as text the way the control writes it (numbers without exponent).
-FENNICK_EXPORT QString TextoDoValor(const QVariant& v);
+// Internal to the library.
+QString TextoDoValor(const QVariant& v);
+// A number handed over as text in the "." form ("12.5", "-0.25", "1.5E-3": the way a
+// database or a double's own text writes it) while the regional decimal separator is
+// another: the same number written with the regional separator, so that formatting never
+// reads the point as grouping and changes the magnitude. A text already in the regional
+// form, grouping included ("1.234", "1.234,5"), and any other text come back unchanged.
+QString NumeroNaFormaRegional(const QString& texto);
+} // namespace Fennick

@@ -53,7 +53,7 @@ QVariant ModeloLista::data(const QModelIndex& i, int role) const
     if (!i.isValid() || role != Qt::DisplayRole)
         return {};
     const QString campo = m_fonte->campoReal(m_colunas.value(i.column()));
-    return TextoDoValor(linha(i.row()).value(campo));
+    return Fennick::TextoDoValor(linha(i.row()).value(campo));
 }
 
 QVariant ModeloLista::headerData(int s, Qt::Orientation o, int role) const

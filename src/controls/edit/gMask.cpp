@@ -25,6 +25,7 @@
 #include <QToolButton>
 
 using namespace modFennick;
+using Fennick::TextoDoValor;
 
 namespace {
 
@@ -473,7 +474,7 @@ void gMask::relayout()
 {
     if (!m_dispostoOk)
         return;
-    EntradaLayout e;
+    Fennick::EntradaLayout e;
     e.SW = width() * Tpp;
     e.SH = height() * Tpp;
     e.temCaption = !m_caption.isEmpty();
@@ -496,7 +497,7 @@ void gMask::relayout()
     e.h0Texto = fm.height() * Tpp;
     e.w0Texto = fm.horizontalAdvance(QLatin1Char('0')) * Tpp;
     e.tpp = Tpp;
-    const SaidaLayout s = CalculaLayout(e);
+    const Fennick::SaidaLayout s = Fennick::CalculaLayout(e);
 
     setMinimumSize(px(s.larguraMinima), px(s.alturaMinima));
     if (width() < px(s.larguraMinima) || height() < px(s.alturaMinima)) {
@@ -743,7 +744,8 @@ void gMask::setValue(const QVariant& v)
     switch (m_tipo) {
     case TipoDeCampo::Spinner: {
         bool ok = false;
-        const double d = v.metaType().id() == QMetaType::QString ? LeNumero(v.toString()) : v.toDouble(&ok);
+        const double d = v.metaType().id() == QMetaType::QString ? LeNumero(Fennick::NumeroNaFormaRegional(v.toString()))
+                                                                 : v.toDouble(&ok);
         const long long n = std::llround(d);
         if (n >= std::min(m_min, m_max) && n <= std::max(m_min, m_max)) {
             const bool antes = m_atualizando;
@@ -797,9 +799,12 @@ void gMask::setValue(const QVariant& v)
     }
     default:
         if (!(m_modoUsuario && !m_listFields.isEmpty()) || (!EhNumero(v) && m_tipo != TipoDeCampo::Numeric)) {
-            const QString formatado = FormatText(TextoDoValor(v));
+            // a number given as text in the "." form keeps its magnitude under a decimal comma
+            const QString texto = Mascara::numerico(m_tipo) && v.metaType().id() == QMetaType::QString
+                                      ? Fennick::NumeroNaFormaRegional(TextoDoValor(v)) : TextoDoValor(v);
+            const QString formatado = FormatText(texto);
             m_valorEstouro = Mascara::numerico(m_tipo) && Mascara::Estourou(formatado)
-                                 ? QVariant(EhNumero(v) ? v.toDouble() : LeNumero(TextoDoValor(v))) : QVariant();
+                                 ? QVariant(EhNumero(v) ? v.toDouble() : LeNumero(texto)) : QVariant();
             aplicaTextoCaixas(formatado);
         } else {
             const int i = int(std::llround(v.toDouble()));

@@ -5,6 +5,8 @@
 
 namespace {
 
+using namespace Polvin;
+
 struct CasoLayout
 {
     const char* nome;

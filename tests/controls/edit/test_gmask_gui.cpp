@@ -556,6 +556,7 @@ TEST_F(FennickGMaskGui, ApostrofoNaoBuscaNemEscreve)
 
 TEST(FennickLayout, CaptionLampadaEBotao)
 {
+    using namespace Fennick;
     EntradaLayout e;
     e.SW = 1350; e.SH = 270;
     SaidaLayout s = CalculaLayout(e);

@@ -187,6 +187,54 @@ TEST(FennickFormatField, ValorParaTextoPorTipo)
     }
 }
 
+// A number handed over as text keeps its magnitude under either decimal separator: a text
+// in the "." form is read as the number it writes, not with its point taken as grouping.
+struct CasoNumeroTexto {
+    const char* sep;
+    T tipo;
+    const char* mask;
+    QVariant valor;
+    const char* esperado;
+};
+
+void PrintTo(const CasoNumeroTexto& c, std::ostream* os)
+{
+    *os << c.sep << " " << c.mask << " " << c.valor.toString().toStdString();
+}
+
+class FennickFormatFieldNumero : public ::testing::TestWithParam<CasoNumeroTexto> {};
+
+TEST_P(FennickFormatFieldNumero, NuncaMudaAGrandeza)
+{
+    const CasoNumeroTexto& c = GetParam();
+    RegionalFixo r(true, QString::fromUtf8(c.sep));
+    EXPECT_EQ(FormatField(c.valor, QString::fromUtf8(c.mask), c.tipo, {}), QString::fromUtf8(c.esperado));
+}
+
+INSTANTIATE_TEST_SUITE_P(Separadores, FennickFormatFieldNumero, ::testing::Values(
+    // decimal comma
+    CasoNumeroTexto{",", T::Numeric, "999,99", QStringLiteral("12.5"), "12,50"},
+    CasoNumeroTexto{",", T::Numeric, "999,99", QStringLiteral("12,5"), "12,50"},
+    CasoNumeroTexto{",", T::Numeric, "999,99", 12.5, "12,50"},
+    CasoNumeroTexto{",", T::Numeric, "999,99", QStringLiteral("-0.25"), "-0,25"},
+    CasoNumeroTexto{",", T::Numeric, "999,99", QStringLiteral("0.125"), "0,13"},
+    CasoNumeroTexto{",", T::Numeric, "9.999,99", QStringLiteral("1234.5"), "1.234,50"},
+    CasoNumeroTexto{",", T::Numeric, "999,99", QStringLiteral("1234.5"), "###,##"},
+    CasoNumeroTexto{",", T::Numeric, "99,9999", QStringLiteral("1.5E-3"), "0,0015"},
+    CasoNumeroTexto{",", T::Spinner, "999", QStringLiteral("12.4"), "12"},
+    // grouping in the regional form stays grouping
+    CasoNumeroTexto{",", T::Numeric, "9.999,99", QStringLiteral("1.234"), "1.234,00"},
+    CasoNumeroTexto{",", T::Numeric, "9.999,99", QStringLiteral("1.234,5"), "1.234,50"},
+    // decimal point
+    CasoNumeroTexto{".", T::Numeric, "999,99", QStringLiteral("12.5"), "12.50"},
+    CasoNumeroTexto{".", T::Numeric, "999,99", 12.5, "12.50"},
+    CasoNumeroTexto{".", T::Numeric, "999,99", QStringLiteral("-0.25"), "-0.25"},
+    CasoNumeroTexto{".", T::Numeric, "999,99", QStringLiteral("0.125"), "0.13"},
+    CasoNumeroTexto{".", T::Numeric, "9.999,99", QStringLiteral("1234.5"), "1,234.50"},
+    CasoNumeroTexto{".", T::Numeric, "99,9999", QStringLiteral("1.5E-3"), "0.0015"},
+    // text masks are left alone
+    CasoNumeroTexto{",", T::Character, "99.9", QStringLiteral("12.5"), "12.5"}));
+
 TEST(FennickModulo, NomeCampoSQLEPegaToken)
 {
     using modFennick::NomeCampoSQL;

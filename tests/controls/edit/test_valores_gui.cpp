@@ -56,6 +56,11 @@ INSTANTIATE_TEST_SUITE_P(Tipos, FennickValorTabela, ::testing::Values(
     CasoValor{true, ",", 1, "9.999,99", QStringLiteral("12345,678"), "####,##", 12345.678},
     CasoValor{true, ",", 1, "999,99", QVariant(), "", 0.0},
     CasoValor{false, ".", 1, "99,9999", 0.00015, "0.0002", 0.0002},
+    // a number given as text in the "." form keeps its magnitude
+    CasoValor{true, ",", 1, "999,99", QStringLiteral("12.5"), "12,50", 12.5},
+    CasoValor{true, ",", 1, "9.999,99", QStringLiteral("1.234"), "1.234,00", 1234.0},
+    CasoValor{true, ".", 1, "999,99", QStringLiteral("12.5"), "12.50", 12.5},
+    CasoValor{true, ",", 3, "", QStringLiteral("12.4"), "12", 12.0},
     // Date in both orders
     CasoValor{true, ",", 2, "99/99/9999", marco5, "05/03/2024", marco5},
     CasoValor{false, ".", 2, "99/99/9999", marco5, "03/05/2024", marco5},
