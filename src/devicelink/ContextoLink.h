@@ -117,6 +117,9 @@ struct VariaveisLink {
     qint64 vgHoraUltimoTcp = -1;
     QString vgGprsId, vgDadosServAtivo;
     int vgResultServAtivo = 0;
+    // Bytes of one record in the active server's download blocks: 32 in the measurement
+    // and occurrence areas; the harmonic area sets its own before its requests.
+    int vgBytesRegistroDescarga = 32;
     QString vgDataHoraEquip;
     QString vgSeco[2], vgHorarioPonta[2];
     EstadoLinkT EstadoLink;

@@ -179,8 +179,14 @@ void ServidorAtivoFalso::novaConexao()
                     relay_[s] = r.startsWith("@AK");
                     EntregaSimulada e;
                     if (partidaMs >= 0) {
-                        e.partes.append({0, r.left(4)});
-                        e.partes.append({partidaMs, r.mid(4)});
+                        int de = 0;
+                        for (int corte : cortes) {
+                            if (corte <= de || corte >= r.size())
+                                continue;
+                            e.partes.append({de == 0 ? 0 : partidaMs, r.mid(de, corte - de)});
+                            de = corte;
+                        }
+                        e.partes.append({de == 0 ? 0 : partidaMs, r.mid(de)});
                     } else {
                         e.partes.append({0, r});
                     }
@@ -270,6 +276,8 @@ QByteArray BackendHidFalso::le(long h, int maximo, int esperaMs, bool* ok)
     if (!abertos_.contains(h))
         return {};
     Aberto& a = abertos_[h];
+    if (pontes.value(a.indice).leituraFalha)
+        return {};
     if (esperaMs < 0)
         esperaMs = a.leituraMs;
     const qint64 limite = relogio_.elapsed() + esperaMs;
