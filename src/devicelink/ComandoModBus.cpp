@@ -246,7 +246,7 @@ RespostaModBus ramoSerial(const PedidoModBus& p, bool sensivel)
                 l.vgQuadroCompleto = tamanho > 0 && l.vgBufferSerial.size() >= tamanho;
                 return l.vgQuadroCompleto;
             },
-            t, hid ? 0 : 10);
+            t, 10);
         if (fim == FimEspera::Abortado)
             return RespostaModBus{};
         if (l.vgBufferSerial.isEmpty()) {
