@@ -59,8 +59,8 @@ public:
     virtual QList<int> portasProcura() const = 0;
 };
 
-// Ports 1-32 as the system lists them (ttyS*, then ttyUSB*/ttyACM*), searching only the
-// USB-serial adapters and the configured port.
+// Ports 1-32 in COM order (NumeraPortasSeriais, the settings dialog's numbering too),
+// searching only the USB-serial adapters and the configured port.
 class CatalogoPortasSistema : public CatalogoPortas {
 public:
     explicit CatalogoPortasSistema(int portaConfigurada = 0) : configurada_(portaConfigurada) {}

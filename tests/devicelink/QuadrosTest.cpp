@@ -1,5 +1,6 @@
 // Frames, CRC, clock encodings and the texts of the log and the active server.
 #include "LinkFixture.h"
+#include "PortasSeriais.h"
 #include "Textos.h"
 
 namespace {
@@ -311,6 +312,59 @@ TEST(LinkHidapi, SoEnumeraIdsDaPonteNuncaCoringa)
     EXPECT_TRUE(b->le(12345, 6, 0, &ok).isEmpty());
     EXPECT_FALSE(ok);
     EXPECT_FALSE(b->escreve(12345, "x"));
+}
+
+} // namespace
+
+namespace {
+
+// COM numbers: built-in ports by number, then the machine's other ports, then USB. A
+// serial card or a platform UART must not shift the numbers the settings dialog shows.
+struct CasoPortas {
+    const char* nome;
+    QStringList sistema;  // as the system lists them
+    QStringList com;      // COM1, COM2 ...
+};
+void PrintTo(const CasoPortas& c, std::ostream* os) { *os << c.nome; }
+
+class LinkNumeroPortas : public ::testing::TestWithParam<CasoPortas> {};
+
+TEST_P(LinkNumeroPortas, OrdemDosNumerosCom)
+{
+    QList<PortaSistema> portas;
+    for (const QString& n : GetParam().sistema)
+        portas.append({n, "/dev/" + n});
+    QStringList com;
+    for (const PortaSistema& p : NumeraPortasSeriais(portas)) {
+        EXPECT_EQ(p.caminho, "/dev/" + p.nome);
+        com.append(p.nome);
+    }
+    EXPECT_EQ(com, GetParam().com);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sistemas, LinkNumeroPortas,
+    ::testing::Values(
+        CasoPortas{"placa_pci_entre_as_da_placa_mae", {"ttyUSB0", "ttyS4", "ttyS0", "ttyS1"},
+                   {"ttyS0", "ttyS1", "ttyS4", "ttyUSB0"}},
+        CasoPortas{"uart_da_plataforma", {"ttyAMA0", "ttyUSB0", "ttyS0"}, {"ttyS0", "ttyAMA0", "ttyUSB0"}},
+        CasoPortas{"placa_com_driver_proprio", {"ttyACM0", "ttyXR1", "ttyXR0", "ttyS0"},
+                   {"ttyS0", "ttyXR0", "ttyXR1", "ttyACM0"}},
+        CasoPortas{"dez_depois_de_nove", {"ttyS10", "ttyS2", "ttyS9", "ttyS1"}, {"ttyS1", "ttyS2", "ttyS9", "ttyS10"}},
+        CasoPortas{"usb_por_numero", {"ttyUSB10", "ttyACM0", "ttyUSB2"}, {"ttyACM0", "ttyUSB2", "ttyUSB10"}},
+        CasoPortas{"nenhuma", {}, {}}),
+    [](const auto& i) { return std::string(i.param.nome); });
+
+TEST(LinkPortasDoSistema, OLinkAbreAPortaQueOUsuarioEscolheu)
+{
+    // The link's catalogue and the COM numbers the settings dialog shows are one list.
+    const CatalogoPortasSistema catalogo;
+    const QList<PortaSistema> l = PortasSeriaisDoSistema();
+    for (int n = 0; n <= l.size() + 1; ++n)
+        EXPECT_EQ(catalogo.nomePorta(n), CaminhoPortaCom(n)) << n;
+    for (int n : catalogo.portasProcura())
+        EXPECT_TRUE(PortaSerialUsb(l.at(n - 1).nome)) << l.at(n - 1).nome.toStdString();
+    EXPECT_EQ(CatalogoPortasSistema(l.size()).portasProcura().contains(l.size()), !l.isEmpty());
 }
 
 } // namespace
