@@ -35,6 +35,11 @@ void EntregaEm(QIODevice* destino, const EntregaSimulada& e)
     }
 }
 
+namespace {
+// Longer than any gap inside one request written at once, even on a busy machine.
+constexpr int kSilencioLinhaMs = 50;
+} // namespace
+
 ParPty::ParPty()
 {
     if (!pasta_.isValid())
@@ -90,13 +95,13 @@ void SimuladorSerial::fecha()
 
 void SimuladorSerial::chegou()
 {
+    // A pause on the line ends whatever was half received, as on a device.
+    if (ultimaChegada_.isValid() && ultimaChegada_.elapsed() > kSilencioLinhaMs)
+        buffer_.clear();
+    ultimaChegada_.start();
     buffer_ += porta_->readAll();
-    for (;;) {
-        const int n = DispositivoSimulado::tamanhoPedidoRtu(buffer_);
-        if (n == 0 || buffer_.size() < n)
-            return;
-        const QByteArray quadro = buffer_.left(n);
-        buffer_.remove(0, n);
+    while (const auto pedido = DispositivoSimulado::proximoPedidoRtu(buffer_)) {
+        const QByteArray& quadro = *pedido;
         for (DispositivoSimulado* d : dispositivos_) {
             if (quint8(quadro[0]) != d->endereco)
                 continue;
@@ -308,11 +313,10 @@ bool BackendHidFalso::escreve(long h, const QByteArray& bytes)
     Aberto& a = abertos_[h];
     DispositivoSimulado* d = pontes[a.indice].dispositivo;
     a.pedido += bytes;
-    const int n = DispositivoSimulado::tamanhoPedidoRtu(a.pedido);
-    if (n == 0 || a.pedido.size() < n)
+    const auto pedido = DispositivoSimulado::proximoPedidoRtu(a.pedido);
+    if (!pedido)
         return true;
-    const QByteArray q = a.pedido.left(n);
-    a.pedido.remove(0, n);
+    const QByteArray q = *pedido;
     if (!d || quint8(q[0]) != d->endereco)
         return true;
     const EntregaSimulada e = d->respondeRtu(q, d->familia == 0);

@@ -5,6 +5,7 @@
 #include "DispositivoSimulado.h"
 #include "SLABCP2110b.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QProcess>
@@ -51,6 +52,7 @@ private:
     QList<DispositivoSimulado*> dispositivos_;
     QSerialPort* porta_;
     QByteArray buffer_;
+    QElapsedTimer ultimaChegada_;
 };
 
 class SimuladorTcp : public QObject {
