@@ -301,13 +301,48 @@ namespace {
 
 TEST(LinkHidapi, SoEnumeraIdsDaPonteNuncaCoringa)
 {
-    // No bridge is attached here: the real backend must answer without touching
-    // any other HID device, and a 0/0 id (every device) is never enumerated.
-    auto b = CriaBackendHidapi();
+    // The machine's HID devices as hidapi lists them (0 is hidapi's wildcard): a keyboard,
+    // two bridges and a bridge of another id. Only ids asked for are ever enumerated, and
+    // a wildcard never is, so nothing is opened or written but a bridge.
+    struct Hid {
+        quint16 vendor, produto;
+        QByteArray caminho;
+        QString serial;
+    };
+    const QList<Hid> maquina{{0x046D, 0xC31C, "/nao-existe/hidraw0", "TECLADO"},
+                             {0x10C4, 0xEA80, "/nao-existe/hidraw3", "CP-B"},
+                             {0x10C4, 0xEA80, "/nao-existe/hidraw1", "CP-A"},
+                             {0x1234, 0xABCD, "/nao-existe/hidraw2", "OUTRA"}};
+    QList<QPair<int, int>> pedidos;
+    auto b = CriaBackendHidapi([&](quint16 v, quint16 p) {
+        pedidos.append({v, p});
+        QList<QPair<QByteArray, QString>> l;
+        for (const Hid& h : maquina)
+            if ((v == 0 || v == h.vendor) && (p == 0 || p == h.produto))
+                l.append({h.caminho, h.serial});
+        return l;
+    });
     EXPECT_EQ(b->conta({IdUsb{0, 0}}), 0);
+    EXPECT_EQ(b->conta({kIdCp2110, IdUsb{0x1234, 0}, IdUsb{0, 0xABCD}}), 2);
     QString s;
     EXPECT_FALSE(b->serial(0, {IdUsb{0, 0}}, &s));
     EXPECT_EQ(b->abre(0, {IdUsb{0, 0}}), 0);
+    EXPECT_EQ(pedidos, (QList<QPair<int, int>>{{0x10C4, 0xEA80}}));
+
+    // Bridges in a stable order (by path), whatever order the system gives.
+    const QList<IdUsb> ids{kIdCp2110, IdUsb{0x1234, 0xABCD}};
+    EXPECT_EQ(b->conta(ids), 3);
+    QStringList seriais;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(b->serial(i, ids, &s));
+        seriais.append(s);
+    }
+    EXPECT_EQ(seriais, (QStringList{"CP-A", "OUTRA", "CP-B"}));
+    EXPECT_FALSE(b->serial(3, ids, &s));
+    EXPECT_EQ(b->abre(0, ids), 0);  // no such device node: not opened
+    for (const auto& [v, p] : pedidos)
+        EXPECT_TRUE(v != 0 && p != 0 && v != 0x046D) << v << ":" << p;
+
     bool ok = true;
     EXPECT_TRUE(b->le(12345, 6, 0, &ok).isEmpty());
     EXPECT_FALSE(ok);
