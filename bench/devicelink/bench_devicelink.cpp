@@ -1,7 +1,8 @@
 // Timed runs of the device link against the simulator; prints its figures.
 //  - transactions per second over loopback TCP (both framings) and over a pty;
 //  - the link's own time per transaction beyond the prescribed pauses and the wire;
-//  - CPU used while waiting for an answer that never comes.
+//  - CPU used while waiting for an answer that never comes, over TCP and over the bridge
+//    (silent device, failing read, unplugged).
 #include "Simuladores.h"
 #include "modComm.h"
 
@@ -41,6 +42,20 @@ void relata(const char* meio, int n, double ms, double pausasMs, int falhas)
 {
     std::printf("%-22s %6d transactions  %8.1f /s  %7.3f ms each  own time beyond pauses %6.3f ms  failures %d\n", meio,
                 n, 1000.0 / ms, ms, ms - pausasMs, falhas);
+}
+
+// One transaction whose answer never comes, stopped after 2 s: CPU against wall time.
+void cpuDaEspera(const char* caso)
+{
+    QTimer::singleShot(2000, [] { Link().defineAbortar(true); });
+    const double c0 = cpuSegundos();
+    QElapsedTimer t;
+    t.start();
+    ComandoModBus(nullptr, 1, 3, 0, 1);
+    const double cpu = cpuSegundos() - c0;
+    std::printf("waiting (%s)  %.2f s wall, %.3f s CPU: %.2f %% of one core\n", caso, t.elapsed() / 1000.0, cpu,
+                100.0 * cpu / (t.elapsed() / 1000.0));
+    Link().defineAbortar(false);
 }
 
 } // namespace
@@ -99,15 +114,31 @@ int main(int argc, char** argv)
         l.vgTcpDireto = false;
         ComandoModBus(nullptr, 1, 3, 0, 1);
         dev.falhas.silencio = true;
-        QTimer::singleShot(2000, [] { Link().defineAbortar(true); });
-        const double c0 = cpuSegundos();
-        QElapsedTimer t;
-        t.start();
-        ComandoModBus(nullptr, 1, 3, 0, 1);
-        const double cpu = cpuSegundos() - c0;
-        std::printf("waiting for an answer  %.2f s wall, %.3f s CPU: %.2f %% of one core\n", t.elapsed() / 1000.0, cpu,
-                    100.0 * cpu / (t.elapsed() / 1000.0));
-        l.defineAbortar(false);
+        cpuDaEspera("TCP, silent device");
+        dev.falhas.silencio = false;
+        l.Wsk().fecha();
+    }
+
+    {
+        // The bridge has no input signal: its waits poll. A silent device, a read that
+        // fails and an unplugged bridge must all leave the core idle.
+        auto hid = std::make_shared<BackendHidFalso>();
+        l.servicos.hid = hid;
+        l.vgMeio = QStringLiteral("S");
+        l.vgUsaHid = true;
+        l.vgHidSerial = QStringLiteral("CP-A");
+        hid->pontes.append({QStringLiteral("CP-A"), &dev, true});
+        dev.falhas.silencio = true;
+        cpuDaEspera("bridge, silent device");
+        dev.falhas.silencio = false;
+        hid->pontes[0].leituraFalha = true;
+        cpuDaEspera("bridge, read fails");
+        hid->pontes.clear();
+        cpuDaEspera("bridge, unplugged");
+        if (l.vgHidHandle > 0)
+            FechaHid(l.vgHidHandle);
+        l.vgHidHandle = 0;
+        l.vgUsaHid = false;
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "frmDetecta.h"
 
+#include "devicelink/PortasSeriais.h"
 #include "shell/Sistema.h"
 #include "shell/Textos.h"
 
@@ -7,7 +8,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSerialPort>
-#include <QSerialPortInfo>
 #include <QTimer>
 #include <QCoreApplication>
 #include <QVBoxLayout>
@@ -33,18 +33,7 @@ int DetectaPortas::executa(int escolhaAtual)
     return escolhida;
 }
 
-QString NomePortaSerial(int numero)
-{
-    QStringList fixas, usb;
-    for (const QSerialPortInfo& i : QSerialPortInfo::availablePorts()) {
-        const QString n = i.portName();
-        (n.startsWith(QLatin1String("ttyS")) ? fixas : usb).append(i.systemLocation());
-    }
-    fixas.sort();
-    usb.sort();
-    const QStringList todas = fixas + usb;
-    return numero >= 1 && numero <= todas.size() ? todas.at(numero - 1) : QString();
-}
+QString NomePortaSerial(int numero) { return CaminhoPortaCom(numero); }
 
 frmDetecta::frmDetecta(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {

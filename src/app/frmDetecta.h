@@ -31,7 +31,7 @@ private:
     bool cancelado_ = false;
 };
 
-// System serial ports as COM numbers: ttyS* first, then USB adapters, in name order.
+// System serial ports as COM numbers, by the link's own numbering (CaminhoPortaCom).
 QString NomePortaSerial(int numero);
 
 class frmDetecta : public QDialog {

@@ -205,10 +205,11 @@ RespostaModBus ramoSerial(const PedidoModBus& p, bool sensivel)
     const QByteArray quadro = MontaRtu(pdu);
     const auto mascara = sensivel ? faixaValores(p, pdu, fabricante16, 0) : QPair<int, int>{0, 0};
 
-    // The data bytes of a sensitive read are masked, whatever carried them.
+    // The data bytes of a sensitive read are masked, whatever carried them; an answer
+    // that did not complete has no CRC to leave in clear, so all after its head is masked.
     const bool dadosSensiveis = sensivel && (p.funcao == 3 || p.funcao == 4);
-    auto hexRecebido = [&](const QByteArray& q) {
-        return dadosSensiveis ? hexLog(q, 3, int(q.size()) - 2) : hexLog(q);
+    auto hexRecebido = [&](const QByteArray& q, bool completa) {
+        return dadosSensiveis ? hexLog(q, 3, int(q.size()) - (completa ? 2 : 0)) : hexLog(q);
     };
     RespostaModBus r;
     QByteArray recebidoHid;
@@ -246,7 +247,7 @@ RespostaModBus ramoSerial(const PedidoModBus& p, bool sensivel)
                 l.vgQuadroCompleto = tamanho > 0 && l.vgBufferSerial.size() >= tamanho;
                 return l.vgQuadroCompleto;
             },
-            t, hid ? 0 : 10);
+            t, 10);
         if (fim == FimEspera::Abortado)
             return RespostaModBus{};
         if (l.vgBufferSerial.isEmpty()) {
@@ -255,7 +256,8 @@ RespostaModBus ramoSerial(const PedidoModBus& p, bool sensivel)
             continue;
         }
         if (!hid)
-            GravaMLog(QStringLiteral("Rcv: ") + hexRecebido(l.vgBufferSerial));
+            GravaMLog(QStringLiteral("Rcv: ")
+                      + hexRecebido(l.vgBufferSerial, l.vgQuadroCompleto && l.vgBufferSerial.size() == tamanho));
         if (!l.vgQuadroCompleto && !hid)
             continue;
         const QByteArray q = l.vgQuadroCompleto ? l.vgBufferSerial.left(tamanho) : l.vgBufferSerial;
@@ -267,7 +269,9 @@ RespostaModBus ramoSerial(const PedidoModBus& p, bool sensivel)
             break;
     }
     if (hid && !recebidoHid.isEmpty())
-        GravaMLog(QStringLiteral("Rcv: ") + hexRecebido(recebidoHid));
+        GravaMLog(QStringLiteral("Rcv: ")
+                  + hexRecebido(recebidoHid, l.vgQuadroCompleto && recebidoHid == l.vgBufferSerial
+                                                 && recebidoHid.size() == TamanhoRespostaRtu(recebidoHid, p.funcao)));
     return r;
 }
 
@@ -445,11 +449,14 @@ RespostaModBus ramoTcp(JanelaLink* form, PedidoModBus p, bool silencioso, int mo
             return RespostaModBus{};
         completa = fim == FimEspera::Pronto;
     }
-    const bool dadosSensiveis = sensivel && (p.funcao == 3 || p.funcao == 4) && completa;
+    // The values of a sensitive read never reach the log: a complete answer keeps its head
+    // and CRC in clear, an answer cut short only its head.
+    const bool dadosSensiveis = sensivel && (p.funcao == 3 || p.funcao == 4);
     const int cab = rtu ? 3 : 9;
-    GravaMLog(QStringLiteral("Rcv: ")
-              + hexLog(l.vgBufferTcp, dadosSensiveis ? cab : 0,
-                       dadosSensiveis ? int(resposta.size()) - (rtu ? 2 : 0) : 0));
+    const int fimMascara = !dadosSensiveis ? 0
+                           : completa      ? int(resposta.size()) - (rtu ? 2 : 0)
+                                           : int(l.vgBufferTcp.size());
+    GravaMLog(QStringLiteral("Rcv: ") + hexLog(l.vgBufferTcp, dadosSensiveis ? cab : 0, fimMascara));
     if (!completa) {
         if (l.vgBufferTcp.isEmpty())
             Bombeia();

@@ -5,12 +5,12 @@
 #include "Dialogos.h"
 #include "EquipBanco.h"
 #include "Globais.h"
+#include "PortasSeriais.h"
 #include "Relogio.h"
 #include "Textos.h"
 
 #include <QApplication>
 #include <QLocale>
-#include <QSerialPortInfo>
 
 JanelaLink::~JanelaLink() = default;
 ConsultaEquip::~ConsultaEquip() = default;
@@ -24,37 +24,14 @@ void JanelaLinkMemoria::DefinePainel(const QString& chave, const QString& texto)
 
 QString JanelaLinkMemoria::Painel(const QString& chave) const { return paineis_.value(chave); }
 
-namespace {
-
-// Built-in serial ports first (COM1 = ttyS0 ...), then the USB adapters.
-QList<QSerialPortInfo> portasOrdenadas()
-{
-    QList<QSerialPortInfo> l = QSerialPortInfo::availablePorts();
-    auto usb = [](const QSerialPortInfo& p) { return p.hasVendorIdentifier(); };
-    std::stable_sort(l.begin(), l.end(), [&](const QSerialPortInfo& a, const QSerialPortInfo& b) {
-        if (usb(a) != usb(b))
-            return !usb(a);
-        return a.portName() < b.portName();
-    });
-    return l;
-}
-
-} // namespace
-
-QString CatalogoPortasSistema::nomePorta(int numero) const
-{
-    const auto l = portasOrdenadas();
-    if (numero < 1 || numero > l.size())
-        return {};
-    return l[numero - 1].systemLocation();
-}
+QString CatalogoPortasSistema::nomePorta(int numero) const { return CaminhoPortaCom(numero); }
 
 QList<int> CatalogoPortasSistema::portasProcura() const
 {
-    const auto l = portasOrdenadas();
+    const auto l = PortasSeriaisDoSistema();
     QList<int> r;
     for (int i = 0; i < l.size() && i < 32; ++i)
-        if (l[i].hasVendorIdentifier() || i + 1 == configurada_)
+        if (PortaSerialUsb(l[i].nome) || i + 1 == configurada_)
             r.append(i + 1);
     return r;
 }

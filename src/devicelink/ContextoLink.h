@@ -59,8 +59,8 @@ public:
     virtual QList<int> portasProcura() const = 0;
 };
 
-// Ports 1-32 as the system lists them (ttyS*, then ttyUSB*/ttyACM*), searching only the
-// USB-serial adapters and the configured port.
+// Ports 1-32 in COM order (NumeraPortasSeriais, the settings dialog's numbering too),
+// searching only the USB-serial adapters and the configured port.
 class CatalogoPortasSistema : public CatalogoPortas {
 public:
     explicit CatalogoPortasSistema(int portaConfigurada = 0) : configurada_(portaConfigurada) {}
@@ -117,6 +117,9 @@ struct VariaveisLink {
     qint64 vgHoraUltimoTcp = -1;
     QString vgGprsId, vgDadosServAtivo;
     int vgResultServAtivo = 0;
+    // Bytes of one record in the active server's download blocks: 32 in the measurement
+    // and occurrence areas; the harmonic area sets its own before its requests.
+    int vgBytesRegistroDescarga = 32;
     QString vgDataHoraEquip;
     QString vgSeco[2], vgHorarioPonta[2];
     EstadoLinkT EstadoLink;

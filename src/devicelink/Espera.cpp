@@ -7,6 +7,10 @@
 #include <chrono>
 #include <thread>
 
+namespace {
+constexpr int kSondagemPadraoMs = 10;
+} // namespace
+
 void Bombeia()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -38,8 +42,10 @@ FimEspera EsperaLink(int limiteMs, const std::function<bool()>& pronto, Transpor
         }
     };
     // A poll also catches the stop request set by a click; input wakes the wait at once.
+    // A poll never runs back to back: a carrier that fails at once (a bridge unplugged or
+    // closed) would otherwise keep a core busy for the whole wait.
     QTimer sondagem;
-    sondagem.setInterval(std::max(intervaloMs, 0));
+    sondagem.setInterval(intervaloMs > 0 ? intervaloMs : kSondagemPadraoMs);
     QObject::connect(&sondagem, &QTimer::timeout, &laco, verifica);
     QTimer prazo;
     prazo.setSingleShot(true);

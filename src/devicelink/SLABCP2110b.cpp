@@ -36,7 +36,12 @@ constexpr int kMaxDadosRelatorio = 63;
 
 class BackendHidapi : public BackendHid {
 public:
-    BackendHidapi() { hid_init(); }
+    explicit BackendHidapi(EnumeracaoHid enumera) : enumera_(std::move(enumera))
+    {
+        hid_init();
+        if (!enumera_)
+            enumera_ = enumeraHidapi;
+    }
     ~BackendHidapi() override
     {
         for (auto* d : abertos_)
@@ -172,16 +177,25 @@ private:
         for (const IdUsb& id : ids) {
             if (id.vendor == 0 || id.produto == 0)
                 continue;  // never enumerate every HID device
-            hid_device_info* info = hid_enumerate(id.vendor, id.produto);
-            for (hid_device_info* i = info; i; i = i->next) {
-                const QString s = i->serial_number ? QString::fromWCharArray(i->serial_number) : QString();
-                l.append({QByteArray(i->path), s});
-            }
-            hid_free_enumeration(info);
+            l += enumera_(id.vendor, id.produto);
         }
         std::sort(l.begin(), l.end());
         return l;
     }
+
+    static QList<QPair<QByteArray, QString>> enumeraHidapi(quint16 vendor, quint16 produto)
+    {
+        QList<QPair<QByteArray, QString>> l;
+        hid_device_info* info = hid_enumerate(vendor, produto);
+        for (hid_device_info* i = info; i; i = i->next) {
+            const QString s = i->serial_number ? QString::fromWCharArray(i->serial_number) : QString();
+            l.append({QByteArray(i->path), s});
+        }
+        hid_free_enumeration(info);
+        return l;
+    }
+
+    EnumeracaoHid enumera_;
 
     QHash<long, Aberto*> abertos_;
     long ultimo_ = 0;
@@ -207,7 +221,10 @@ QString ateNul(const QString& s)
 
 } // namespace
 
-std::shared_ptr<BackendHid> CriaBackendHidapi() { return std::make_shared<BackendHidapi>(); }
+std::shared_ptr<BackendHid> CriaBackendHidapi(EnumeracaoHid enumera)
+{
+    return std::make_shared<BackendHidapi>(std::move(enumera));
+}
 
 QList<IdUsb> IdsUsbDoTexto(const QString& texto)
 {

@@ -4,8 +4,10 @@
 // string, because the attached devices are numbered afresh on every enumeration.
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 struct IdUsb {
@@ -38,9 +40,14 @@ public:
     virtual bool limpaRecepcao(long handle) = 0;
 };
 
+// The HID devices of one vendor and product id, as hidapi enumerates them: path and
+// serial string of each.
+using EnumeracaoHid = std::function<QList<QPair<QByteArray, QString>>(quint16 vendor, quint16 produto)>;
+
 // The real bridge through hidapi: UART enable, configuration and purge as feature
 // reports, data as interrupt reports whose id is the number of data bytes (1-63).
-std::shared_ptr<BackendHid> CriaBackendHidapi();
+// enumera stands in for hidapi's enumeration (empty: hidapi's own).
+std::shared_ptr<BackendHid> CriaBackendHidapi(EnumeracaoHid enumera = {});
 
 int BaudDaVelocidade(int codigoVelocidade);
 

@@ -10,8 +10,12 @@ namespace {
 constexpr int kTxtConectandoServidor = 184;
 constexpr int kConexaoServidorMs = 3000;
 constexpr int kRespostaServidorMs = 2000;
-// The replies carry no end mark: a reply is taken once the server has been quiet this long.
+// The replies carry no end mark. A reply whose code and fields announce its length is
+// read to that length; the others (an id or a list of the server's own length) are taken
+// once their shortest form is in and the server has been quiet this long.
 constexpr int kSilencioFimRespostaMs = 40;
+// The record counts of a "W" answer: three of 6 digits, each after a separator.
+constexpr int kTamanhoContagensW = 20;
 constexpr int kTamanhoIdRede = 32;
 
 bool conectadoAoServidor(TransporteTcp& w, const ContextoLink& l)
@@ -56,6 +60,33 @@ int tamanhoMinimo(const QByteArray& buf, const QString& cmd, const QString& idRe
 }
 
 } // namespace
+
+int TamanhoRespostaServAtivo(const QByteArray& buf, const QString& comando, int bytesRegistro)
+{
+    if (buf.size() < 3)
+        return 0;
+    const QByteArray codigo = buf.mid(1, 2);
+    // Replies whose data nothing reads, or fixed: "@", the code and three characters.
+    static const QList<QByteArray> fixas{"AX", "NX", "SO", "TK", "KN", "WT"};
+    if (fixas.contains(codigo))
+        return 6;
+    const bool barra = buf.size() > 3 && buf[3] == '|';
+    if (buf.size() > 3 && !barra)
+        return -1;
+    if (codigo == "DS" && comando == QLatin1String("W"))
+        return barra ? 4 + kTamanhoContagensW : 0;
+    if (codigo == "DK") {
+        // "|", one character and the record count in two digits, then the records.
+        if (buf.size() < 7)
+            return 0;
+        bool ok = false;
+        const int registros = buf.mid(5, 2).toInt(&ok);
+        if (!ok || registros < 0 || bytesRegistro <= 0)
+            return -1;
+        return 7 + registros * bytesRegistro;
+    }
+    return -1;
+}
 
 QByteArray QuadroServAtivo(const QString& id, const QString& id2, const QString& comando, const QString& extra)
 {
@@ -120,6 +151,7 @@ int ComandoServAtivo(JanelaLink* form, const QString& id, QString& id2, const QS
     w.envia(QuadroServAtivo(id, id2, comando, extra));
 
     qint64 ultimaChegada = 0;
+    int tamanho = -1;
     QElapsedTimer relogio;
     relogio.start();
     const FimEspera f = EsperaLink(
@@ -136,6 +168,9 @@ int ComandoServAtivo(JanelaLink* form, const QString& id, QString& id2, const QS
                 l.vgBufferTcp.clear();
             else if (arroba > 0)
                 l.vgBufferTcp.remove(0, arroba);
+            tamanho = TamanhoRespostaServAtivo(l.vgBufferTcp, cmd, l.vgBytesRegistroDescarga);
+            if (tamanho >= 0)
+                return tamanho > 0 && l.vgBufferTcp.size() >= tamanho;
             if (l.vgBufferTcp.size() < tamanhoMinimo(l.vgBufferTcp, cmd, idRede))
                 return false;
             return relogio.elapsed() - ultimaChegada >= kSilencioFimRespostaMs;
@@ -147,7 +182,7 @@ int ComandoServAtivo(JanelaLink* form, const QString& id, QString& id2, const QS
         return fim(3);
 
     // Latin-1 keeps every byte of a download block as it came.
-    const QString resposta = QString::fromLatin1(l.vgBufferTcp);
+    const QString resposta = QString::fromLatin1(tamanho > 0 ? l.vgBufferTcp.left(tamanho) : l.vgBufferTcp);
     const QString codigo = resposta.mid(1, 2);
     const QString resto = resposta.mid(3);
     l.vgHoraUltimoTcp = l.agoraMs();

@@ -42,6 +42,11 @@ RespostaModBus ComandoModBus(JanelaLink* form, int endereco, int funcao, long in
 
 int ComandoServAtivo(JanelaLink* form, const QString& id, QString& id2, const QString& comando,
                      QString& extra);
+// Length of the reply at the front of the buffer (it starts with "@") as its code and
+// fields announce it: a fixed reply, the counts of a "W" answer, a download block of
+// record count x bytesRegistro. 0 while too few bytes are in to tell; -1 for a reply
+// whose length nothing announces (an id or a list).
+int TamanhoRespostaServAtivo(const QByteArray& buf, const QString& comando, int bytesRegistro);
 // The command frame: "@", the letter, the padded fields and "#".
 QByteArray QuadroServAtivo(const QString& id, const QString& id2, const QString& comando,
                            const QString& extra);
@@ -77,7 +82,8 @@ QString LinhaMLog(const QTime& hora, QChar separador, const QString& texto);
 QString ArquivoMLog(const QDate& dia, bool calibracao);
 
 // Pauses and waits of the link: they pump the event loop and end at once on the stop
-// request; the wait also ends when pronto() holds.
+// request; the wait also ends when pronto() holds. pronto() is polled every intervaloMs
+// (0 or less: the normal 10 ms), and at once when the carrier signals input.
 void PausaLink(int ms);
 enum class FimEspera { Pronto, Tempo, Abortado };
 FimEspera EsperaLink(int limiteMs, const std::function<bool()>& pronto, Transporte* fonte = nullptr,

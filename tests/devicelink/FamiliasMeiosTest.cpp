@@ -187,6 +187,8 @@ INSTANTIATE_TEST_SUITE_P(Familias, LinkFamilia, ::testing::Combine(::testing::Va
                          });
 
 class LinkCadaMeio : public LinkMeios, public ::testing::WithParamInterface<Meio> {};
+// The carriers that reach the device without the active server's session.
+class LinkMeioDireto : public LinkMeios, public ::testing::WithParamInterface<Meio> {};
 
 TEST_P(LinkCadaMeio, FecharAJanelaDuranteATrocaNaoDeixaPortaAbertaETerminaNumaSondagem)
 {
@@ -239,6 +241,33 @@ TEST_P(LinkCadaMeio, TransacaoSensivelNaoDeixaValoresNoLog)
 }
 
 INSTANTIATE_TEST_SUITE_P(Meios, LinkCadaMeio, ::testing::ValuesIn(kMeios),
+                         [](const auto& i) { return nomeMeio(i.param); });
+
+// An answer that never completes is masked too: it has no CRC to keep in clear.
+TEST_P(LinkMeioDireto, LeituraSensivelIncompletaNaoDeixaValoresNoLog)
+{
+    DispositivoSimulado dev(0, 1);
+    preparaMeio(GetParam(), &dev);
+    if (GetParam() == Meio::Ponte) {
+        Link().vgUsaHid = true;
+        Link().vgHidSerial = "CP-A";
+    } else if (GetParam() == Meio::Pty) {
+        ASSERT_TRUE(AbrePorta());
+    }
+    dev.holding[50] = 0x5AA5;
+    dev.holding[51] = 0xC33C;
+    dev.falhas.cortaFinal = 3;  // the CRC (or the last byte of a TCP frame) and more
+    limpaLog();
+    EXPECT_TRUE(ComandoModBus(&janela, 1, 3, 50, 2, {}, true, false, 0, true).falhou());
+    QStringList recebidos = linhasLog().filter("Rcv: ");
+    ASSERT_FALSE(recebidos.isEmpty());
+    for (const QString& linha : recebidos)
+        for (const char* segredo : {"5A", "A5", "C3"})
+            EXPECT_FALSE(linha.split(' ').contains(segredo)) << segredo << " in " << linha.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Meios, LinkMeioDireto,
+                         ::testing::Values(Meio::Ponte, Meio::Pty, Meio::ModbusTcp, Meio::RtuTcp),
                          [](const auto& i) { return nomeMeio(i.param); });
 
 } // namespace

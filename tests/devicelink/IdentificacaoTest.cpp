@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
+#include <sys/resource.h>
 
 namespace {
 
@@ -191,6 +192,58 @@ TEST_F(LinkPonte, PonteDesligadaDaSemResposta)
     EXPECT_EQ(Link().vgTextoErro, "Sem resposta");
     EXPECT_EQ(hid->abertos, 0);
 }
+
+// A wait on a bridge that cannot answer paces itself: CPU time stays a small part of
+// the time waited, whether the bridge is unplugged, will not open or fails every read.
+enum class FalhaPonte { Desligada, NaoAbre, LeituraFalha, Silencio };
+std::string nomeFalha(FalhaPonte f)
+{
+    switch (f) {
+    case FalhaPonte::Desligada: return "desligada";
+    case FalhaPonte::NaoAbre: return "nao_abre";
+    case FalhaPonte::LeituraFalha: return "leitura_falha";
+    case FalhaPonte::Silencio: return "silencio";
+    }
+    return {};
+}
+void PrintTo(FalhaPonte f, std::ostream* os) { *os << nomeFalha(f); }
+
+class LinkPonteFalhando : public LinkPonte, public ::testing::WithParamInterface<FalhaPonte> {};
+
+double cpuDoProcessoS()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+TEST_P(LinkPonteFalhando, EsperaNaoOcupaUmNucleo)
+{
+    DispositivoSimulado dev(0, 1);
+    umaPonte(&dev);
+    Link().vgPortaSerial = 20;
+    ASSERT_TRUE(Conectar(&janela, false));
+    switch (GetParam()) {
+    case FalhaPonte::Desligada: hid->pontes.clear(); break;
+    case FalhaPonte::NaoAbre: hid->pontes[0].podeAbrir = false; break;
+    case FalhaPonte::LeituraFalha: hid->pontes[0].leituraFalha = true; break;
+    case FalhaPonte::Silencio: dev.falhas.silencio = true; break;
+    }
+    QTimer::singleShot(1500, [] { Link().defineAbortar(true); });
+    QElapsedTimer t;
+    t.start();
+    const double c0 = cpuDoProcessoS();
+    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 0, 1).texto(), "-1");
+    const double cpu = cpuDoProcessoS() - c0;
+    const double parede = t.elapsed() / 1000.0;
+    EXPECT_GE(parede, 1.4);
+    EXPECT_LT(cpu, 0.2 * parede) << cpu << " s of CPU in " << parede << " s";
+}
+
+INSTANTIATE_TEST_SUITE_P(Falhas, LinkPonteFalhando,
+                         ::testing::Values(FalhaPonte::Desligada, FalhaPonte::NaoAbre, FalhaPonte::LeituraFalha,
+                                           FalhaPonte::Silencio),
+                         [](const auto& i) { return nomeFalha(i.param); });
 
 TEST_F(LinkPonte, Familia2SemSerieSelecionadaNaoLevanta)
 {

@@ -5,7 +5,9 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSerialPort>
 #include <QTimer>
+#include <termios.h>
 
 namespace {
 
@@ -179,13 +181,48 @@ TEST_F(LinkSerial, ProcuraSemPontesAchaAPortaEConecta)
 
 TEST_F(LinkSerial, FamiliasUmEDoisUsamDoisBitsDeParadaEAsOutrasUm)
 {
-    // A pty carries no timing, so this checks the frames still pass with the settings.
-    for (int familia : {0, 1, 2, 3}) {
+    // A pty carries no timing: the stop bits are read back from the line settings the
+    // port was given, after each transaction, in the order 1, 2, 1 that a change needs.
+    auto* porta = Link().Serial().findChild<QSerialPort*>();
+    ASSERT_TRUE(porta);
+    for (int familia : {0, 1, 3, 2, 0}) {
         Link().vgTipoEquip = familia;
         dev.familia = familia;
         EXPECT_FALSE(ComandoModBus(&janela, 1, 3, 0, 1).falhou()) << familia;
+        termios t{};
+        ASSERT_EQ(tcgetattr(int(porta->handle()), &t), 0);
+        EXPECT_EQ((t.c_cflag & CSTOPB) != 0, familia == 1 || familia == 2) << familia;
     }
 }
+
+// Noise on the line before a request: the device drops it, as a real one does, and
+// answers this request and the next.
+struct CasoRuido {
+    const char* nome;
+    const char* bytes;  // hex
+    int pausaMs;        // quiet on the line before the request
+};
+void PrintTo(const CasoRuido& c, std::ostream* os) { *os << c.nome; }
+
+class LinkRuidoSerial : public LinkSerial, public ::testing::WithParamInterface<CasoRuido> {};
+
+TEST_P(LinkRuidoSerial, SimuladorSeRessincroniza)
+{
+    dev.holding[3] = 0x0102;
+    ASSERT_TRUE(Link().Serial().envia(hex(GetParam().bytes)));
+    PausaLink(GetParam().pausaMs);
+    for (int i = 0; i < 2; ++i) {
+        const RespostaModBus r = ComandoModBus(&janela, 1, 3, 3, 1);
+        EXPECT_EQ(r.dados, hex("01 02")) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ruidos, LinkRuidoSerial,
+    ::testing::Values(CasoRuido{"um_byte", "AA", 0}, CasoRuido{"cabecalho_de_escrita", "01 10", 0},
+                      CasoRuido{"meio_pedido_e_silencio", "01 03 00", 200},
+                      CasoRuido{"rajada", "FF 00 FF 10 01 10 00 00 7F FF", 0}),
+    [](const auto& i) { return std::string(i.param.nome); });
 
 TEST_F(LinkSerial, ProgramaSimuladorRespondeComoABiblioteca)
 {

@@ -1,5 +1,6 @@
 // Frames, CRC, clock encodings and the texts of the log and the active server.
 #include "LinkFixture.h"
+#include "PortasSeriais.h"
 #include "Textos.h"
 
 namespace {
@@ -300,17 +301,105 @@ namespace {
 
 TEST(LinkHidapi, SoEnumeraIdsDaPonteNuncaCoringa)
 {
-    // No bridge is attached here: the real backend must answer without touching
-    // any other HID device, and a 0/0 id (every device) is never enumerated.
-    auto b = CriaBackendHidapi();
+    // The machine's HID devices as hidapi lists them (0 is hidapi's wildcard): a keyboard,
+    // two bridges and a bridge of another id. Only ids asked for are ever enumerated, and
+    // a wildcard never is, so nothing is opened or written but a bridge.
+    struct Hid {
+        quint16 vendor, produto;
+        QByteArray caminho;
+        QString serial;
+    };
+    const QList<Hid> maquina{{0x046D, 0xC31C, "/nao-existe/hidraw0", "TECLADO"},
+                             {0x10C4, 0xEA80, "/nao-existe/hidraw3", "CP-B"},
+                             {0x10C4, 0xEA80, "/nao-existe/hidraw1", "CP-A"},
+                             {0x1234, 0xABCD, "/nao-existe/hidraw2", "OUTRA"}};
+    QList<QPair<int, int>> pedidos;
+    auto b = CriaBackendHidapi([&](quint16 v, quint16 p) {
+        pedidos.append({v, p});
+        QList<QPair<QByteArray, QString>> l;
+        for (const Hid& h : maquina)
+            if ((v == 0 || v == h.vendor) && (p == 0 || p == h.produto))
+                l.append({h.caminho, h.serial});
+        return l;
+    });
     EXPECT_EQ(b->conta({IdUsb{0, 0}}), 0);
+    EXPECT_EQ(b->conta({kIdCp2110, IdUsb{0x1234, 0}, IdUsb{0, 0xABCD}}), 2);
     QString s;
     EXPECT_FALSE(b->serial(0, {IdUsb{0, 0}}, &s));
     EXPECT_EQ(b->abre(0, {IdUsb{0, 0}}), 0);
+    EXPECT_EQ(pedidos, (QList<QPair<int, int>>{{0x10C4, 0xEA80}}));
+
+    // Bridges in a stable order (by path), whatever order the system gives.
+    const QList<IdUsb> ids{kIdCp2110, IdUsb{0x1234, 0xABCD}};
+    EXPECT_EQ(b->conta(ids), 3);
+    QStringList seriais;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(b->serial(i, ids, &s));
+        seriais.append(s);
+    }
+    EXPECT_EQ(seriais, (QStringList{"CP-A", "OUTRA", "CP-B"}));
+    EXPECT_FALSE(b->serial(3, ids, &s));
+    EXPECT_EQ(b->abre(0, ids), 0);  // no such device node: not opened
+    for (const auto& [v, p] : pedidos)
+        EXPECT_TRUE(v != 0 && p != 0 && v != 0x046D) << v << ":" << p;
+
     bool ok = true;
     EXPECT_TRUE(b->le(12345, 6, 0, &ok).isEmpty());
     EXPECT_FALSE(ok);
     EXPECT_FALSE(b->escreve(12345, "x"));
+}
+
+} // namespace
+
+namespace {
+
+// COM numbers: built-in ports by number, then the machine's other ports, then USB. A
+// serial card or a platform UART must not shift the numbers the settings dialog shows.
+struct CasoPortas {
+    const char* nome;
+    QStringList sistema;  // as the system lists them
+    QStringList com;      // COM1, COM2 ...
+};
+void PrintTo(const CasoPortas& c, std::ostream* os) { *os << c.nome; }
+
+class LinkNumeroPortas : public ::testing::TestWithParam<CasoPortas> {};
+
+TEST_P(LinkNumeroPortas, OrdemDosNumerosCom)
+{
+    QList<PortaSistema> portas;
+    for (const QString& n : GetParam().sistema)
+        portas.append({n, "/dev/" + n});
+    QStringList com;
+    for (const PortaSistema& p : NumeraPortasSeriais(portas)) {
+        EXPECT_EQ(p.caminho, "/dev/" + p.nome);
+        com.append(p.nome);
+    }
+    EXPECT_EQ(com, GetParam().com);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sistemas, LinkNumeroPortas,
+    ::testing::Values(
+        CasoPortas{"placa_pci_entre_as_da_placa_mae", {"ttyUSB0", "ttyS4", "ttyS0", "ttyS1"},
+                   {"ttyS0", "ttyS1", "ttyS4", "ttyUSB0"}},
+        CasoPortas{"uart_da_plataforma", {"ttyAMA0", "ttyUSB0", "ttyS0"}, {"ttyS0", "ttyAMA0", "ttyUSB0"}},
+        CasoPortas{"placa_com_driver_proprio", {"ttyACM0", "ttyXR1", "ttyXR0", "ttyS0"},
+                   {"ttyS0", "ttyXR0", "ttyXR1", "ttyACM0"}},
+        CasoPortas{"dez_depois_de_nove", {"ttyS10", "ttyS2", "ttyS9", "ttyS1"}, {"ttyS1", "ttyS2", "ttyS9", "ttyS10"}},
+        CasoPortas{"usb_por_numero", {"ttyUSB10", "ttyACM0", "ttyUSB2"}, {"ttyACM0", "ttyUSB2", "ttyUSB10"}},
+        CasoPortas{"nenhuma", {}, {}}),
+    [](const auto& i) { return std::string(i.param.nome); });
+
+TEST(LinkPortasDoSistema, OLinkAbreAPortaQueOUsuarioEscolheu)
+{
+    // The link's catalogue and the COM numbers the settings dialog shows are one list.
+    const CatalogoPortasSistema catalogo;
+    const QList<PortaSistema> l = PortasSeriaisDoSistema();
+    for (int n = 0; n <= l.size() + 1; ++n)
+        EXPECT_EQ(catalogo.nomePorta(n), CaminhoPortaCom(n)) << n;
+    for (int n : catalogo.portasProcura())
+        EXPECT_TRUE(PortaSerialUsb(l.at(n - 1).nome)) << l.at(n - 1).nome.toStdString();
+    EXPECT_EQ(CatalogoPortasSistema(l.size()).portasProcura().contains(l.size()), !l.isEmpty());
 }
 
 } // namespace

@@ -90,8 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
         CasoResposta{"SB", "S", "KM4300T", "@SB|--", 5, "--"},
         CasoResposta{"SO", "S", "KM4300T", "@SO|xx", 1, ""},
         CasoResposta{"TK", "T", "KM4300T", "@TK   ", 1, ""},
-        CasoResposta{"DS", "W", "KM4300T", "@DS|0100", 1, "0100"},
-        CasoResposta{"DK", "X", "KM4300T", "@DK|A03\x01\x02\xFF", 7, "A03\x01\x02\xFF"},
+        CasoResposta{"DS", "W", "KM4300T", "@DS|000100 000020 000003", 1, "000100 000020 000003"},
+        CasoResposta{"DK", "X", "KM4300T", "@DK|A01\x01\x02\xFF" "ABCDEFGHIJKLMNOPQRSTUVWXYZ@|#",
+                     7, "A01\x01\x02\xFF" "ABCDEFGHIJKLMNOPQRSTUVWXYZ@|#"},
         CasoResposta{"DE", "Y", "KM4300T", "@DE|fim", 8, "fim"},
         CasoResposta{"desconhecida", "C", "KM4300T", "@ZZ123", 3, ""},
         CasoResposta{"lixo_antes", "K", "REDE1", "\x01\x02@KKREDE1", 1, ""}),
@@ -133,6 +134,50 @@ TEST_F(LinkServAtivoFalso, RespostaPartidaSoEUsadaCompleta)
     EXPECT_EQ(comando("KM4300T", "S"), 6);
     EXPECT_EQ(Link().vgDadosServAtivo, "45");
 }
+
+// Replies cut after their shortest form, the pieces further apart than the quiet that
+// once ended a reply: each is read to the length its code and fields announce.
+struct CasoPartida {
+    const char* nome;
+    const char* comando;
+    int bytesRegistro;
+    const char* cabecalho;  // the reply up to its records
+    int registros;          // records after it, bytesRegistro each
+    QList<int> cortes;
+    int resultado;
+};
+void PrintTo(const CasoPartida& c, std::ostream* os) { *os << c.nome; }
+
+class LinkRespostaPartida : public LinkServAtivoFalso, public ::testing::WithParamInterface<CasoPartida> {};
+
+TEST_P(LinkRespostaPartida, LidaPeloComprimentoAnunciado)
+{
+    const CasoPartida& c = GetParam();
+    QByteArray r = c.cabecalho;
+    for (int i = 0; i < c.registros * c.bytesRegistro; ++i)
+        r.append(char((i * 37) & 0xFF));  // every byte value, "@", "|" and NUL included
+    servidor.resposta = [r](const QString&, const QByteArray&) { return r; };
+    servidor.partidaMs = 120;
+    servidor.cortes = c.cortes;
+    Link().vgBytesRegistroDescarga = c.bytesRegistro;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(comando("KM4300T", c.comando, c.comando == QLatin1String("W") ? QString() : QStringLiteral("0")),
+              c.resultado);
+    EXPECT_EQ(Link().vgDadosServAtivo.toLatin1(), r.mid(4));
+    EXPECT_LT(t.elapsed(), 120 * (c.cortes.size() + 1) + 500);  // at the last piece, not at the time-out
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cortes, LinkRespostaPartida,
+    ::testing::Values(
+        CasoPartida{"bloco_cortado_no_registro", "X", 32, "@DK|A02", 2, {10}, 7},
+        CasoPartida{"bloco_cortado_na_contagem", "Y", 32, "@DK|A02", 2, {6, 40}, 7},
+        CasoPartida{"bloco_vazio", "X", 32, "@DK|A00", 0, {6}, 7},
+        CasoPartida{"bloco_de_harmonicas", "X", 40, "@DK|A01", 1, {8, 30, 46}, 7},
+        CasoPartida{"contagens_de_W", "W", 32, "@DS|000123 000045 000006", 0, {8, 17}, 1},
+        CasoPartida{"contagens_de_W_na_barra", "W", 32, "@DS|000123 000045 000006", 0, {4, 11}, 1}),
+    [](const auto& i) { return std::string(i.param.nome); });
 
 TEST_F(LinkServAtivoFalso, SemRespostaDa3EAbortarDa0SemMudarResultado)
 {

@@ -304,3 +304,20 @@ int DispositivoSimulado::tamanhoPedidoRtu(const QByteArray& buf)
         return 8;
     }
 }
+
+std::optional<QByteArray> DispositivoSimulado::proximoPedidoRtu(QByteArray& buf)
+{
+    constexpr int kMaiorQuadroRtu = 256;
+    for (int de = 0; de + 4 <= buf.size(); ++de) {
+        const QByteArray resto = buf.mid(de);
+        const int n = tamanhoPedidoRtu(resto);
+        if (n < 4 || n > kMaiorQuadroRtu || n > resto.size())
+            continue;
+        const long crc = CalculaCRC16(resto.left(n - 2));
+        if (crc != ((quint8(resto[n - 2]) << 8) | quint8(resto[n - 1])))
+            continue;
+        buf.remove(0, de + n);
+        return resto.left(n);
+    }
+    return std::nullopt;
+}

@@ -81,6 +81,9 @@ public:
 
     // Length of the RTU request at the front of the buffer; 0 while unknown.
     static int tamanhoPedidoRtu(const QByteArray& buf);
+    // Takes the first complete request with a valid CRC off the buffer, with the bytes
+    // before it, as a device drops noise on its line; nullopt (buffer kept) while none is in.
+    static std::optional<QByteArray> proximoPedidoRtu(QByteArray& buf);
 
 private:
     bool falhaAtiva();

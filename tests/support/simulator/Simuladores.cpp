@@ -35,6 +35,11 @@ void EntregaEm(QIODevice* destino, const EntregaSimulada& e)
     }
 }
 
+namespace {
+// Longer than any gap inside one request written at once, even on a busy machine.
+constexpr int kSilencioLinhaMs = 50;
+} // namespace
+
 ParPty::ParPty()
 {
     if (!pasta_.isValid())
@@ -90,13 +95,13 @@ void SimuladorSerial::fecha()
 
 void SimuladorSerial::chegou()
 {
+    // A pause on the line ends whatever was half received, as on a device.
+    if (ultimaChegada_.isValid() && ultimaChegada_.elapsed() > kSilencioLinhaMs)
+        buffer_.clear();
+    ultimaChegada_.start();
     buffer_ += porta_->readAll();
-    for (;;) {
-        const int n = DispositivoSimulado::tamanhoPedidoRtu(buffer_);
-        if (n == 0 || buffer_.size() < n)
-            return;
-        const QByteArray quadro = buffer_.left(n);
-        buffer_.remove(0, n);
+    while (const auto pedido = DispositivoSimulado::proximoPedidoRtu(buffer_)) {
+        const QByteArray& quadro = *pedido;
         for (DispositivoSimulado* d : dispositivos_) {
             if (quint8(quadro[0]) != d->endereco)
                 continue;
@@ -179,8 +184,14 @@ void ServidorAtivoFalso::novaConexao()
                     relay_[s] = r.startsWith("@AK");
                     EntregaSimulada e;
                     if (partidaMs >= 0) {
-                        e.partes.append({0, r.left(4)});
-                        e.partes.append({partidaMs, r.mid(4)});
+                        int de = 0;
+                        for (int corte : cortes) {
+                            if (corte <= de || corte >= r.size())
+                                continue;
+                            e.partes.append({de == 0 ? 0 : partidaMs, r.mid(de, corte - de)});
+                            de = corte;
+                        }
+                        e.partes.append({de == 0 ? 0 : partidaMs, r.mid(de)});
                     } else {
                         e.partes.append({0, r});
                     }
@@ -270,6 +281,8 @@ QByteArray BackendHidFalso::le(long h, int maximo, int esperaMs, bool* ok)
     if (!abertos_.contains(h))
         return {};
     Aberto& a = abertos_[h];
+    if (pontes.value(a.indice).leituraFalha)
+        return {};
     if (esperaMs < 0)
         esperaMs = a.leituraMs;
     const qint64 limite = relogio_.elapsed() + esperaMs;
@@ -300,11 +313,10 @@ bool BackendHidFalso::escreve(long h, const QByteArray& bytes)
     Aberto& a = abertos_[h];
     DispositivoSimulado* d = pontes[a.indice].dispositivo;
     a.pedido += bytes;
-    const int n = DispositivoSimulado::tamanhoPedidoRtu(a.pedido);
-    if (n == 0 || a.pedido.size() < n)
+    const auto pedido = DispositivoSimulado::proximoPedidoRtu(a.pedido);
+    if (!pedido)
         return true;
-    const QByteArray q = a.pedido.left(n);
-    a.pedido.remove(0, n);
+    const QByteArray q = *pedido;
     if (!d || quint8(q[0]) != d->endereco)
         return true;
     const EntregaSimulada e = d->respondeRtu(q, d->familia == 0);

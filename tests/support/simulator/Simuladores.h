@@ -5,6 +5,7 @@
 #include "DispositivoSimulado.h"
 #include "SLABCP2110b.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QProcess>
@@ -51,6 +52,7 @@ private:
     QList<DispositivoSimulado*> dispositivos_;
     QSerialPort* porta_;
     QByteArray buffer_;
+    QElapsedTimer ultimaChegada_;
 };
 
 class SimuladorTcp : public QObject {
@@ -90,8 +92,9 @@ public:
     QString idRede = QStringLiteral("NET01");
     // Reply to a command (letter, the whole command text); empty: the default.
     std::function<QByteArray(const QString& letra, const QByteArray& comando)> resposta;
-    // Replies in pieces this far apart (-1: whole).
+    // Replies in pieces this far apart (-1: whole), cut at these offsets.
     int partidaMs = -1;
+    QList<int> cortes{4};
     QList<QByteArray> comandos;
 
 private:
@@ -108,6 +111,7 @@ public:
         QString serial;
         DispositivoSimulado* dispositivo = nullptr;
         bool podeAbrir = true;
+        bool leituraFalha = false;  // every read fails at once, as on a failing bridge
     };
     QList<Ponte> pontes;
     QList<IdUsb> idsPedidos;  // the ids every enumeration asked for
