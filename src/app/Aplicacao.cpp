@@ -334,9 +334,9 @@ void Aplicacao::recalcPeriodos()
 
 void Aplicacao::apagaTemporarios()
 {
-    QDir pasta(PastaTemporaria());
-    for (const QString& f : pasta.entryList({QStringLiteral("W?_*.db")}, QDir::Files))
-        pasta.remove(f);
+    // Another running instance may be using its archive working files: only leftovers of
+    // instances that have ended go.
+    ApagaSobrasTrabalho(QStringLiteral("W?_*.db"));
 }
 
 void Aplicacao::carregaPrincipal()

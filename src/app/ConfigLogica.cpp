@@ -34,6 +34,9 @@ std::optional<int> Valida(const DadosConfig& d, bool soBanco)
 {
     if (d.servidor.contains(QLatin1Char('\\')))
         return 52;
+    // A password cut or trimmed when stored would fail at the next login.
+    if (d.senhaDigitada && !SenhaGuardavel(*d.senhaDigitada))
+        return kSenhaInvalida;
     if (!soBanco) {
         if (Vazio(d.empresa) || d.empresa.startsWith(QLatin1Char(' ')))
             return 53;
@@ -72,19 +75,20 @@ void Aplica(const DadosConfig& d, bool soBanco)
     vgLingua = d.linhaLingua == 0 ? 0 : 30000;
 }
 
-void Grava(bool soBanco)
+bool Grava(bool soBanco)
 {
-    if (!soBanco) {
-        GravaConfiguracao();
-        GravaConfig(QStringLiteral("Comunicação"), QStringLiteral("Serial"), QString::number(vgPortaSerial));
-    } else {
-        const QString geral = QStringLiteral("Geral");
-        GravaConfig(geral, QStringLiteral("AC_USER"), vgUsuarioBanco);
-        GravaConfig(geral, QStringLiteral("AC_PASS"), CifraSenha(vgSenhaBanco));
-        GravaConfig(geral, QStringLiteral("AC_SERVIDOR"), vgServidorBanco);
-        GravaConfig(geral, QStringLiteral("AC_BANCO"), vgCaminhoBanco);
-        GravaConfig(QStringLiteral("Seleção"), QStringLiteral("Linggem"), QString::number(vgLingua));
-    }
+    if (!soBanco)
+        return GravaConfiguracao()
+               && GravaConfig(QStringLiteral("Comunicação"), QStringLiteral("Serial"), QString::number(vgPortaSerial));
+    // As GravaConfiguracao: a password the stored form cannot keep is not stored cut.
+    const bool senhaGuardavel = SenhaGuardavel(vgSenhaBanco);
+    const QString geral = QStringLiteral("Geral");
+    return GravaConfig(geral, QStringLiteral("AC_USER"), vgUsuarioBanco)
+           && (!senhaGuardavel || GravaConfig(geral, QStringLiteral("AC_PASS"), CifraSenha(vgSenhaBanco)))
+           && GravaConfig(geral, QStringLiteral("AC_SERVIDOR"), vgServidorBanco)
+           && GravaConfig(geral, QStringLiteral("AC_BANCO"), vgCaminhoBanco)
+           && GravaConfig(QStringLiteral("Seleção"), QStringLiteral("Linggem"), QString::number(vgLingua))
+           && senhaGuardavel;
 }
 
 // Back to the embedded database in its default place. The user name and password stay as

@@ -18,6 +18,11 @@ struct DadosConfig {
 
 namespace ConfigLogica {
 
+// Refusal of a typed password the stored form cannot keep; message when the settings
+// file could not be written (followed by the file's path).
+constexpr int kSenhaInvalida = 9387;
+constexpr int kGravacaoFalhou = 9386;
+
 // Current globals as the dialog shows them.
 DadosConfig DosGlobais();
 // Text number of the first refusal of OK, or nothing when the values are accepted.
@@ -27,8 +32,9 @@ int LimitaAtraso(const QString& texto);
 // The values into the globals (the company and communication ones only in normal mode).
 void Aplica(const DadosConfig& d, bool soBanco);
 // Stores what the mode allows: everything in normal mode, only the database keys and
-// the language in database-only mode.
-void Grava(bool soBanco);
+// the language in database-only mode. False when the settings file could not be written
+// (or the password cannot be kept): the dialog then stays open.
+bool Grava(bool soBanco);
 // The default database settings: the embedded database in its default place.
 void Padrao(DadosConfig& d);
 

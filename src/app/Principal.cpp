@@ -616,15 +616,10 @@ void Principal::preencheMenuJanela()
 
 void Principal::apagaArquivosTemporarios()
 {
-    QDir pasta(PastaTemporaria());
-    const QStringList sobras = pasta.entryList({QStringLiteral("W?_*.db")}, QDir::Files);
-    if (sobras.isEmpty()) {
-        tmSQLite_->stop();
-        return;
-    }
+    // Only the archive working files this instance made: another running instance's stay.
     // A file still in use stays; the next tick tries again.
-    for (const QString& f : sobras)
-        pasta.remove(f);
+    if (ApagaArquivosTrabalho(QStringLiteral("W?_*.db")) == 0)
+        tmSQLite_->stop();
 }
 
 void Principal::carregaLayout()

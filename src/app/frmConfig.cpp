@@ -1,6 +1,7 @@
 #include "frmConfig.h"
 
 #include "platform/Dialogos.h"
+#include "shell/Configuracao.h"
 #include "shell/Globais.h"
 #include "shell/Textos.h"
 #include "shell/TrataErro.h"
@@ -239,19 +240,27 @@ void frmConfig::ok()
     const DadosConfig d = dados();
     if (const auto erro = ConfigLogica::Valida(d, pSoBanco)) {
         Dialogos::atual().pergunta(TextoRes(*erro), Dialogos::SoOk, Dialogos::Critico, TextoRes(44));
-        (*erro == 52 ? EdBox[4] : EdBox[3])->setFocus();
+        (*erro == 52 ? EdBox[4] : *erro == ConfigLogica::kSenhaInvalida ? EdBox[1] : EdBox[3])->setFocus();
         return;
     }
+    bool gravou = false;
     const bool feito = ExecutaPassos(TextoRes(55), {
         [&] { ConfigLogica::Aplica(d, pSoBanco); },
         [&] {
             if (!pSoBanco && gravaEmpresa)
                 gravaEmpresa();
         },
-        [&] { ConfigLogica::Grava(pSoBanco); },
+        [&] { gravou = ConfigLogica::Grava(pSoBanco); },
     });
     if (!feito)
         return;
+    // The change would be lost: say so and stay open, so that the user can fix the folder
+    // and press OK again, or cancel.
+    if (!gravou) {
+        Dialogos::atual().pergunta(TextoRes(ConfigLogica::kGravacaoFalhou) + ArquivoConfiguracao(), Dialogos::SoOk,
+                                   Dialogos::Critico, TextoRes(44));
+        return;
+    }
     aceito_ = true;
     accept();
 }

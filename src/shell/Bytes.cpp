@@ -89,7 +89,13 @@ QString ConvertDecToBaseN(double valor, int base)
     QString r;
     do {
         const double q = std::floor(v / base);
-        r.prepend(kDigitos.at(int(v - base * q)));
+        // The remainder is worked out with one rounding (fma): when it lies in 0..base-1 it is
+        // exact and v = base * q + digit holds. Past 2^53 the rounded quotient can miss, and the
+        // digits of that value cannot be given: an error, never a crash or wrong digits.
+        const double digito = std::fma(-double(base), q, v);
+        if (!(digito >= 0 && digito < base))
+            throw ErroQuelmar(5, QStringLiteral("Invalid procedure call or argument"), QStringLiteral("ConvertDecToBaseN"));
+        r.prepend(kDigitos.at(int(digito)));
         v = q;
     } while (v > 0);
     return r;

@@ -25,7 +25,8 @@ double SingleInvertido(const QByteArray& bytes);
 // The low 8 bits as "0"/"1", least significant first.
 QString BitsByte(int valor);
 // Digits of the absolute (whole) value in base 2..36; "" for another base. Throws
-// ErroQuelmar (source "ConvertDecToBaseN") for a value that is not finite.
+// ErroQuelmar (source "ConvertDecToBaseN") for a value that is not finite or too large for
+// its digits to be worked out in that base.
 QString ConvertDecToBaseN(double valor, int base);
 // The decimal value (as regional text) of digits in base 2..36, lower-case letters read as
 // capitals; "" for another base. Throws ErroQuelmar (source "ConvertBaseNToDec") for an

@@ -24,16 +24,22 @@ std::function<void()>& carregaEmpresa()
 }
 
 // The file is created owner-only before QSettings first writes it; QSettings keeps the
-// permissions of the file it replaces, and they are set again after every write.
+// permissions of the file it replaces, and they are set again after every write. QSettings
+// writes a new file beside the old one and renames it over (atomic sync is its default and
+// is required here), so a failed write leaves the previous file whole.
 class Store {
 public:
-    Store() : s_(ArquivoConfiguracao(), QSettings::IniFormat) {}
-    ~Store()
+    Store() : s_(ArquivoConfiguracao(), QSettings::IniFormat) { s_.setAtomicSyncRequired(true); }
+    ~Store() { confirma(); }
+    // Writes what was changed; false when the file could not be written (folder not
+    // writable, disk full...): the changes are then not on disk.
+    bool confirma()
     {
-        if (escreveu_) {
-            s_.sync();
-            QFile::setPermissions(ArquivoConfiguracao(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        }
+        if (!escreveu_) return true;
+        escreveu_ = false;
+        s_.sync();
+        QFile::setPermissions(ArquivoConfiguracao(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return s_.status() != QSettings::AccessError;
     }
     QString le(const QString& secao, const QString& chave, const QString& padrao)
     {
@@ -100,16 +106,19 @@ QString LeConfig(const QString& secao, const QString& chave, const QString& padr
     return Store().le(secao, chave, padrao);
 }
 
-void GravaConfig(const QString& secao, const QString& chave, const QString& valor)
+bool GravaConfig(const QString& secao, const QString& chave, const QString& valor)
 {
-    Store().grava(secao, chave, valor);
+    Store s;
+    s.grava(secao, chave, valor);
+    return s.confirma();
 }
 
-void ApagaConfig(const QString& secao, const QString& chave)
+bool ApagaConfig(const QString& secao, const QString& chave)
 {
     Store s;
     s.marca();
     s.qs().remove(chave.isEmpty() ? secao : secao + QLatin1Char('/') + chave);
+    return s.confirma();
 }
 
 double LeNumeroConfig(const QString& texto)
@@ -207,8 +216,11 @@ void LeConfiguracaoBanco()
     vgCaminhoBanco = s.le(geral, QStringLiteral("AC_BANCO"), ArquivoBancoPadrao());
 }
 
-void GravaConfiguracao()
+bool GravaConfiguracao()
 {
+    // A password the stored form cannot keep is never stored cut: the stored one stays and
+    // the write counts as failed.
+    const bool senhaGuardavel = SenhaGuardavel(vgSenhaBanco);
     Store s;
     const QString selecao = QStringLiteral("Seleção"), com = QStringLiteral("Comunicação"), geral = QStringLiteral("Geral");
     s.grava(selecao, QStringLiteral("PSW"), vgSenhaOperador);
@@ -219,15 +231,16 @@ void GravaConfiguracao()
     s.grava(com, QStringLiteral("ServAtivo"), vgServAtivo);
     s.grava(com, QStringLiteral("PortaAtivo"), QString::number(vgPortaAtivo));
     s.grava(geral, QStringLiteral("AC_USER"), vgUsuarioBanco);
-    s.grava(geral, QStringLiteral("AC_PASS"), CifraSenha(vgSenhaBanco));
+    if (senhaGuardavel) s.grava(geral, QStringLiteral("AC_PASS"), CifraSenha(vgSenhaBanco));
     s.grava(geral, QStringLiteral("AC_SERVIDOR"), vgServidorBanco);
     s.grava(geral, QStringLiteral("AC_BANCO"), vgCaminhoBanco);
     s.grava(geral, QStringLiteral("AutoColStartP"), textoFlag(vgAutoColeta));
     s.grava(geral, QStringLiteral("SomenteConsumo"), textoFlag(vgSomenteConsumo));
     s.grava(geral, QStringLiteral("SomenteConsED"), textoFlag(vgSomenteConsED));
+    return s.confirma() && senhaGuardavel;
 }
 
-void GravaSelecao()
+bool GravaSelecao()
 {
     Store s;
     const QString faixa = QStringLiteral("Faixa"), rel = QStringLiteral("CNF_REL"), sel = QStringLiteral("Select");
@@ -246,12 +259,13 @@ void GravaSelecao()
     s.grava(sel, QStringLiteral("SerieSel1"), vgSerieSel);
     s.grava(sel, QStringLiteral("ProtSel"), QString::number(vgProtocolo));
     s.grava(sel, QStringLiteral("VelocSel"), QString::number(vgVelocidade));
+    return s.confirma();
 }
 
-void GravaDtEnd()
+bool GravaDtEnd()
 {
-    Store().grava(QStringLiteral("Controle"), QStringLiteral("DtEnd"),
-                  Relogio::atual().agora().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
+    return GravaConfig(QStringLiteral("Controle"), QStringLiteral("DtEnd"),
+                       Relogio::atual().agora().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
 }
 
 QString ChaveCifra() { return QStringLiteral("Qm7#xK"); }
@@ -286,6 +300,7 @@ QString cifraLargura(const QString& texto, int largura)
 }  // namespace
 
 QString CifraSenha(const QString& texto) { return cifraLargura(texto, 25); }
+bool SenhaGuardavel(const QString& senha) { return CifraSenha(CifraSenha(senha)) == senha; }
 QString CifraLonga(const QString& texto) { return cifraLargura(texto, 96); }
 
 namespace {
@@ -303,8 +318,7 @@ bool GravaRegistro(int, const QString& caminho, const QString& nome, const QStri
     Store s;
     s.marca();
     s.qs().setValue(grupoDe(caminho, nome), texto);
-    s.qs().sync();
-    return s.qs().status() == QSettings::NoError;
+    return s.confirma();
 }
 
 bool LeRegistro(int, const QString& caminho, const QString& nome, QString& texto)

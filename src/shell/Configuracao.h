@@ -8,10 +8,11 @@
 
 QString ArquivoConfiguracao();
 
-// One value (missing: the default) and one write.
+// One value (missing: the default) and one write. The writers return false when the file
+// could not be written (the change is then not kept); the file is replaced atomically.
 QString LeConfig(const QString& secao, const QString& chave, const QString& padrao = {});
-void GravaConfig(const QString& secao, const QString& chave, const QString& valor);
-void ApagaConfig(const QString& secao, const QString& chave = {});
+bool GravaConfig(const QString& secao, const QString& chave, const QString& valor);
+bool ApagaConfig(const QString& secao, const QString& chave = {});
 // A number stored as text, read whatever decimal separator it was written with; 0 when
 // it is not a number.
 double LeNumeroConfig(const QString& texto);
@@ -22,9 +23,12 @@ void LeConfiguracao();
 void LeConfiguracaoBanco();
 // The embedded database file in the per-user data folder: the one default database path.
 QString ArquivoBancoPadrao();
-void GravaConfiguracao();
-void GravaSelecao();
-void GravaDtEnd();
+// False when the file could not be written, or (GravaConfiguracao) when the database
+// password is one the stored form cannot keep (SenhaGuardavel): the stored password then
+// stays as it was, the other values are written.
+bool GravaConfiguracao();
+bool GravaSelecao();
+bool GravaDtEnd();
 // The company row is read by the database layer; it installs its loader here and
 // LeConfiguracao calls it at the company row's place in the loading order.
 void DefineCarregaEmpresa(std::function<void()> carrega);
@@ -32,6 +36,10 @@ void DefineCarregaEmpresa(std::function<void()> carrega);
 // The reversible scrambler of stored passwords: obfuscation, not protection.
 QString CifraTexto(const QString& texto, const QString& chave);
 QString CifraSenha(const QString& texto);   // 25 characters
+// Whether a password comes back whole from its stored form (CifraSenha of its CifraSenha):
+// at most 25 characters, no blanks at either end, and only characters the scrambler gives
+// back at their place (cp1252, and not every sign of it wherever it stands).
+bool SenhaGuardavel(const QString& senha);
 QString CifraLonga(const QString& texto);   // 96 characters
 QString ChaveCifra();
 

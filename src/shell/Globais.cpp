@@ -69,5 +69,6 @@ bool vgQuadroCompleto = false;
 int vgFuncaoExcecao1 = 0;
 int vgFuncaoExcecao2 = 0;
 QByteArray vgBufferTcp;
+bool vgAguardaTcp = false;
 
 }  // namespace modGeral

@@ -82,5 +82,7 @@ extern bool vgQuadroCompleto;
 extern int vgFuncaoExcecao1;
 extern int vgFuncaoExcecao2;
 extern QByteArray vgBufferTcp;
+// A TCP request is waiting for its answer (IniciaRequisicaoTcp .. EncerraRequisicaoTcp).
+extern bool vgAguardaTcp;
 
 }  // namespace modGeral

@@ -46,8 +46,17 @@ void TrataRecepcaoSerial(QIODevice& porta, int evento)
                   });
 }
 
+void IniciaRequisicaoTcp()
+{
+    vgBufferTcp.clear();
+    vgAguardaTcp = true;
+}
+
+void EncerraRequisicaoTcp() { vgAguardaTcp = false; }
+
 void TrataRecepcaoTcp(QIODevice& socket, qint64 bytes)
 {
     if (bytes <= 0 || !socket.isOpen()) return;
-    vgBufferTcp += socket.readAll();
+    const QByteArray chegou = socket.readAll();
+    if (vgAguardaTcp) vgBufferTcp += chegou;
 }

@@ -20,6 +20,12 @@ bool QuadroCompleto(const QByteArray& buffer, int funcaoExcecao1, int funcaoExce
 // otherwise all waiting input is appended and the decision made. Failures go to the error
 // report ("Principal, Serial_OnComm").
 void TrataRecepcaoSerial(QIODevice& porta, int evento = kEventoRecebido);
-// Socket data arrival: all waiting data is appended (the link empties the buffer before
-// each request, so nothing is dropped here); failures are ignored.
+// The socket buffer lives for one request, as the link's own reads do: a request empties it
+// and opens it for its answer; once the answer is taken, input until the next request
+// belongs to no request. So the buffer never outgrows one answer however long the link
+// stays idle.
+void IniciaRequisicaoTcp();
+void EncerraRequisicaoTcp();
+// Socket data arrival: while a request waits, all waiting data is appended (nothing of an
+// answer is dropped); between requests it is read and dropped. Failures are ignored.
 void TrataRecepcaoTcp(QIODevice& socket, qint64 bytes);

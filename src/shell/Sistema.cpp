@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QProgressDialog>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -19,13 +20,17 @@
 #include <QTemporaryFile>
 #include <QThread>
 #include <QAbstractItemView>
+#include <cerrno>
 #include <cmath>
+#include <signal.h>
+#include <limits>
 #include <ctime>
 #include <memory>
 
 #include "ArquivoIni.h"
 #include "Caminhos.h"
 #include "Conversoes.h"
+#include "Cp1252.h"
 #include "Dialogos.h"
 #include "Globais.h"
 #include "IniFile.h"
@@ -467,12 +472,37 @@ QStringList& arquivosTrabalho()
     static QStringList l;
     return l;
 }
+
+// The working folder is shared by every running instance of the user: each file name
+// carries the id of the process that made it ("q<pid>-" before the random part), so that
+// an instance never deletes another one's files, and leftovers of ended ones can go.
+const QRegularExpression& marcaInstancia()
+{
+    static const QRegularExpression re(QStringLiteral("q(\\d+)-[A-Za-z0-9]{6}"));
+    return re;
+}
+
+// pid > 0. A number past what a process id can hold names no process.
+bool processoVivo(qint64 pid)
+{
+    if (pid > std::numeric_limits<pid_t>::max()) return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+bool casaFiltro(const QString& caminho, const QString& filtro)
+{
+    if (filtro.isEmpty()) return true;
+    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(filtro));
+    return re.match(QFileInfo(caminho).fileName()).hasMatch();
+}
 }  // namespace
 
 QString NovoArquivoTrabalho(const QString& modelo)
 {
     QString m = modelo.isEmpty() ? QStringLiteral("quelmar-XXXXXX") : QFileInfo(modelo).fileName();
     if (!m.contains(QStringLiteral("XXXXXX"))) m += QStringLiteral("-XXXXXX");
+    m.replace(m.lastIndexOf(QStringLiteral("XXXXXX")), 6,
+              QStringLiteral("q%1-XXXXXX").arg(QCoreApplication::applicationPid()));
     QTemporaryFile f(PastaTemporaria() + m);
     f.setAutoRemove(false);
     if (!f.open()) return {};
@@ -480,12 +510,34 @@ QString NovoArquivoTrabalho(const QString& modelo)
     return f.fileName();
 }
 
-void ApagaArquivosTrabalho()
+int ApagaArquivosTrabalho(const QString& filtro)
 {
     QStringList restantes;
-    for (const QString& a : std::as_const(arquivosTrabalho()))
-        if (QFile::exists(a) && !QFile::remove(a)) restantes << a;  // in use: try again next time
+    int ficaram = 0;
+    for (const QString& a : std::as_const(arquivosTrabalho())) {
+        if (!casaFiltro(a, filtro)) {
+            restantes << a;
+        } else if (QFile::exists(a) && !QFile::remove(a)) {
+            restantes << a;  // in use: try again next time
+            ++ficaram;
+        }
+    }
     arquivosTrabalho() = restantes;
+    return ficaram;
+}
+
+void ApagaSobrasTrabalho(const QString& filtro)
+{
+    QDir pasta(PastaTemporaria());
+    for (const QString& f : pasta.entryList({filtro}, QDir::Files)) {
+        // The last mark: the part the caller chose may itself look like one.
+        QRegularExpressionMatch ultima;
+        for (auto it = marcaInstancia().globalMatch(f); it.hasNext();) ultima = it.next();
+        if (!ultima.hasMatch()) continue;  // not made by this program: not ours to judge
+        bool ok = false;
+        const qint64 pid = ultima.captured(1).toLongLong(&ok);
+        if (ok && pid > 0 && pid != QCoreApplication::applicationPid() && !processoVivo(pid)) pasta.remove(f);
+    }
 }
 
 QString LeIniLongo(const QString& secao, const QString& base, const QString& arquivo)
@@ -500,11 +552,24 @@ QString LeIniLongo(const QString& secao, const QString& base, const QString& arq
     return r;
 }
 
+namespace {
+// A piece is read back trimmed, one line per key, through cp1252.
+bool pedacoVoltaInteiro(const QString& p)
+{
+    return p.trimmed() == p && !p.contains(QLatin1Char('\n')) && !p.contains(QLatin1Char('\r'))
+           && DeCp1252(ParaCp1252(p)) == p;
+}
+}  // namespace
+
 bool GravaIniLongo(const QString& secao, const QString& base, const QString& valor, const QString& arquivo)
 {
     constexpr int kPedaco = 122;
-    IniFile ini(arquivo);
+    constexpr int kMaxPedacos = 10;  // LeIniLongo reads base1..base10
+    if (valor.size() > qsizetype(kPedaco) * kMaxPedacos) return false;
     const int pedacos = int((valor.size() + kPedaco - 1) / kPedaco);
+    for (int i = 0; i < pedacos; ++i)
+        if (!pedacoVoltaInteiro(valor.mid(qsizetype(i) * kPedaco, kPedaco))) return false;
+    IniFile ini(arquivo);
     for (int i = 0; i < pedacos; ++i)
         ini.escreve(secao, base + QString::number(i + 1), valor.mid(qsizetype(i) * kPedaco, kPedaco));
     // Pieces of an earlier, longer value would be read back after the new ones.

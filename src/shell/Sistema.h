@@ -80,14 +80,24 @@ qint64 EspacoLivreDisco(const QString& caminho);
 // The private working folder, ending in "/".
 QString PastaTemporaria();
 // A new, empty file in the working folder, named after modelo with its "XXXXXX" replaced
-// (e.g. "arq-XXXXXX.ddd"); "" when it cannot be made. The program remembers the files it
-// made: ApagaArquivosTrabalho removes those and nothing else.
+// by this process's mark and a random part (e.g. "WD_XXXXXX.db" gives "WD_q4711-a8Zk2P.db");
+// "" when it cannot be made. The working folder is shared by every running instance of the
+// user: the program remembers the files it made, and ApagaArquivosTrabalho removes those
+// (only those whose name matches the wildcard filter, when one is given) and nothing else.
+// It returns how many of them are still there (in use).
 QString NovoArquivoTrabalho(const QString& modelo);
-void ApagaArquivosTrabalho();
+int ApagaArquivosTrabalho(const QString& filtro = {});
+// Start-up: removes the working files matching the filter that an instance no longer
+// running made (left over by a crash). Files of running instances and files without a
+// process mark stay.
+void ApagaSobrasTrabalho(const QString& filtro);
 // Long INI values in pieces of 122 characters under base1..base10.
 QString LeIniLongo(const QString& secao, const QString& base, const QString& arquivo);
 // Writes the pieces and removes the keys an earlier, longer value left behind (an empty
-// value removes them all). False when the file cannot be written.
+// value removes them all). False when the file cannot be written, and false with nothing
+// written when the value would not be read back whole: longer than 1220 characters, a line
+// break, a character outside cp1252, or a blank at either end of a piece (values are read
+// trimmed).
 bool GravaIniLongo(const QString& secao, const QString& base, const QString& valor, const QString& arquivo);
 // True when the Firebird database holds a user table of exactly that name.
 bool ExisteTabela(QSqlDatabase& banco, const QString& tabela);

@@ -8,14 +8,17 @@
 #include "platform/Dialogos.h"
 #include "shell/Configuracao.h"
 #include "shell/Globais.h"
+#include "shell/Sistema.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 TEST(Aplicacao, ArrancaRecusaSegundaEReiniciaAposConfiguracao)
 {
@@ -29,8 +32,20 @@ TEST(Aplicacao, ArrancaRecusaSegundaEReiniciaAposConfiguracao)
     dialogos.defineSemRoteiro(Dialogos::Sim);
     modGeral::vgIniciado = false;
 
+    // Archive working files: a running instance's stay through the start, the leftover of
+    // an ended one goes.
+    const QString pasta = PastaTemporaria();
+    const QString vivo = pasta + QStringLiteral("WT_q%1-aB3dE9.db").arg(qint64(getppid()));
+    const QString morto = pasta + QStringLiteral("WD_q%1-aB3dE9.db").arg(qint64(1) << 40);
+    for (const QString& n : {vivo, morto}) {
+        QFile f(n);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+
     Aplicacao a;
     ASSERT_TRUE(a.inicia());
+    EXPECT_TRUE(QFile::exists(vivo));
+    EXPECT_FALSE(QFile::exists(morto));
     Principal* p = a.principal();
     ASSERT_NE(p, nullptr);
     EXPECT_TRUE(p->isVisible());

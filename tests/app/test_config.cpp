@@ -5,6 +5,8 @@
 #include "shell/Configuracao.h"
 #include "shell/Globais.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -94,6 +96,74 @@ TEST_F(ConfigTeste, SenhaSoTrocadaQuandoDigitada)
     EXPECT_FALSE(guardada.contains(QStringLiteral("nova")));
     LeConfiguracaoBanco();
     EXPECT_EQ(modGeral::vgSenhaBanco, QStringLiteral("nova"));
+}
+
+// A typed password is stored only when it comes back whole; otherwise OK refuses it
+// (cut to 25 characters or trimmed, the next login would fail).
+TEST_F(ConfigTeste, SenhaQueNaoVoltaInteiraERecusada)
+{
+    const struct {
+        const char* nome;
+        QString senha;
+        bool aceita;
+    } casos[] = {
+        {"vinte_e_cinco", QString(25, QLatin1Char('s')), true},
+        {"vazia", QString(), true},
+        {"espaco_no_meio", QStringLiteral("duas palavras"), true},
+        {"acentos", QStringLiteral("Sênha-Ção#9"), true},
+        {"vinte_e_seis", QString(26, QLatin1Char('s')), false},
+        {"trinta", QString(30, QLatin1Char('a')), false},
+        {"espaco_antes", QStringLiteral(" senha"), false},
+        {"espaco_depois", QStringLiteral("senha "), false},
+        {"fora_do_cp1252", QStringLiteral("senha\u2713"), false},
+        // Scrambled with the first key character it becomes a blank at the start.
+        {"cifra_em_branco", QStringLiteral("\u00F1abc"), false},
+    };
+    for (const auto& c : casos) {
+        DadosConfig d = valido();
+        d.senhaDigitada = c.senha;
+        for (bool soBanco : {true, false})
+            EXPECT_EQ(ConfigLogica::Valida(d, soBanco), c.aceita ? std::nullopt : std::optional<int>(ConfigLogica::kSenhaInvalida))
+                << c.nome;
+        // Even past the dialog, the store never keeps a cut password.
+        modGeral::vgSenhaBanco = QStringLiteral("guardada");
+        ASSERT_TRUE(ConfigLogica::Grava(true)) << c.nome;
+        ConfigLogica::Aplica(d, true);
+        EXPECT_EQ(ConfigLogica::Grava(true), c.aceita) << c.nome;
+        EXPECT_EQ(ConfigLogica::Grava(false), c.aceita) << c.nome;
+        LeConfiguracaoBanco();
+        EXPECT_EQ(modGeral::vgSenhaBanco, c.aceita ? c.senha : QStringLiteral("guardada")) << c.nome;
+    }
+}
+
+// A settings file that cannot be written is reported, in both modes, and the old file
+// stays as it was.
+TEST_F(ConfigTeste, GravacaoQueFalhaEInformada)
+{
+    const struct {
+        const char* nome;
+        bool pastaEArquivo;  // the settings folder is a plain file; else the file is a folder
+    } casos[] = {{"pasta_e_um_arquivo", true}, {"arquivo_e_uma_pasta", false}};
+    for (const auto& c : casos) {
+        QTemporaryDir raiz;
+        qputenv("XDG_CONFIG_HOME", raiz.path().toUtf8());
+        if (c.pastaEArquivo) {
+            QFile f(raiz.filePath(QStringLiteral("Quelmar")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << c.nome;
+        } else {
+            ASSERT_TRUE(QDir(raiz.path()).mkpath(QStringLiteral("Quelmar/Quelmar.conf"))) << c.nome;
+        }
+        ConfigLogica::Aplica(valido(), false);
+        for (bool soBanco : {true, false})
+            EXPECT_FALSE(ConfigLogica::Grava(soBanco)) << c.nome << " soBanco " << soBanco;
+        EXPECT_FALSE(GravaConfig(QStringLiteral("Geral"), QStringLiteral("X"), QStringLiteral("1"))) << c.nome;
+        EXPECT_FALSE(GravaSelecao()) << c.nome;
+        EXPECT_FALSE(GravaDtEnd()) << c.nome;
+    }
+    // The same calls succeed where the file can be written.
+    qputenv("XDG_CONFIG_HOME", dir_.path().toUtf8());
+    EXPECT_TRUE(ConfigLogica::Grava(false));
+    EXPECT_TRUE(GravaConfig(QStringLiteral("Geral"), QStringLiteral("X"), QStringLiteral("1")));
 }
 
 TEST_F(ConfigTeste, SoBancoGuardaSoBancoELingua)

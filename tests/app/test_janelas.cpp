@@ -5,6 +5,7 @@
 
 #include "RegistroLocal.h"
 #include "platform/Dialogos.h"
+#include "shell/Configuracao.h"
 #include "shell/Globais.h"
 #include "shell/Sistema.h"
 #include "shell/Textos.h"
@@ -77,6 +78,40 @@ TEST_F(JanelasTeste, ConfiguracaoSoBanco)
     EXPECT_TRUE(dlg.isVisible());
 }
 
+// OK refuses a password the settings cannot keep whole, and says so when the settings file
+// cannot be written: in both cases the dialog stays open and nothing counts as accepted.
+TEST_F(JanelasTeste, ConfiguracaoFicaAbertaQuandoNaoPodeGuardar)
+{
+    const struct {
+        const char* nome;
+        QString senha;
+        bool arquivoEPasta;  // the settings file is a folder: it cannot be written
+        int texto;
+    } casos[] = {
+        {"senha_longa", QString(30, QLatin1Char('a')), false, 9387},
+        {"senha_com_espaco_no_fim", QStringLiteral("senha "), false, 9387},
+        {"arquivo_nao_gravavel", QStringLiteral("nova"), true, 9386},
+    };
+    for (const auto& c : casos) {
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        if (c.arquivoEPasta)
+            ASSERT_TRUE(QDir(config.path()).mkpath(QStringLiteral("Quelmar/Quelmar.conf"))) << c.nome;
+        dialogos.limpa();
+        frmConfig dlg;
+        dlg.pSoBanco = true;
+        dlg.show();
+        QTest::keyClicks(dlg.EdBox[1], c.senha);
+        dlg.botOk->click();
+        ASSERT_EQ(dialogos.mostradas().size(), 1) << c.nome;
+        const QString esperado = c.texto == 9386 ? TextoRes(9386) + ArquivoConfiguracao() : TextoRes(c.texto);
+        EXPECT_EQ(dialogos.mostradas().at(0).texto, esperado) << c.nome;
+        EXPECT_FALSE(dlg.aceito()) << c.nome;
+        EXPECT_TRUE(dlg.isVisible()) << c.nome;
+    }
+    qputenv("XDG_CONFIG_HOME", dir_.path().toUtf8());
+}
+
 TEST_F(JanelasTeste, ConfiguracaoNormalAvisaNaAbaDoBanco)
 {
     modGeral::vgEmpresa = QStringLiteral("ACME");
@@ -108,15 +143,23 @@ TEST_F(JanelasTeste, TemporizadorApagaArquivosDeArquivamento)
 {
     Principal p;
     QDir pasta(PastaTemporaria());
-    for (const char* n : {"W1_a.db", "WX_b.db", "outro.db"}) {
-        QFile f(pasta.filePath(QString::fromLatin1(n)));
+    // Files this instance made go; another instance's (in use there) and others stay.
+    const QString nosso1 = NovoArquivoTrabalho(QStringLiteral("W1_XXXXXX.db"));
+    const QString nosso2 = NovoArquivoTrabalho(QStringLiteral("WX_XXXXXX.db"));
+    ASSERT_FALSE(nosso1.isEmpty());
+    ASSERT_FALSE(nosso2.isEmpty());
+    const QString alheio = QStringLiteral("WD_q%1-aB3dE9.db").arg(qint64(QCoreApplication::applicationPid()) + 1);
+    for (const QString& n : {QStringLiteral("WX_b.db"), QStringLiteral("outro.db"), alheio}) {
+        QFile f(pasta.filePath(n));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     p.tmSQLite()->setInterval(10);
     p.tmSQLite()->start();
     QTest::qWait(60);
-    EXPECT_FALSE(pasta.exists(QStringLiteral("W1_a.db")));
-    EXPECT_FALSE(pasta.exists(QStringLiteral("WX_b.db")));
+    EXPECT_FALSE(QFile::exists(nosso1));
+    EXPECT_FALSE(QFile::exists(nosso2));
+    EXPECT_TRUE(pasta.exists(QStringLiteral("WX_b.db")));
+    EXPECT_TRUE(pasta.exists(alheio));
     EXPECT_TRUE(pasta.exists(QStringLiteral("outro.db")));
     // With none left it stops at its next tick.
     EXPECT_FALSE(p.tmSQLite()->isActive());

@@ -61,6 +61,38 @@ TEST(Bytes, HexTextAndFloats)
     EXPECT_THROW(SingleInvertido(b({1, 2, 3})), ErroQuelmar);
 }
 
+// Digits are exact or the routine's error: never a crash (past 2^53 the quotient rounds)
+// and never wrong digits.
+TEST(Bytes, LargeValuesGiveExactDigitsOrTheRoutinesError)
+{
+    const struct {
+        double valor;
+        int base;
+        const char* digitos;  // nullptr: error 5 from ConvertDecToBaseN
+    } casos[] = {
+        {1e25, 36, nullptr},
+        {-1e25, 36, nullptr},
+        {1e300, 7, nullptr},
+        {1e25, 16, "845951614014880000000"},
+        {18446744073709551616.0, 2, "10000000000000000000000000000000000000000000000000000000000000000"},
+        {9007199254740991.0, 36, "2GOSA7PA2GV"},
+        {1e20, 10, "100000000000000000000"},
+    };
+    for (const auto& c : casos) {
+        try {
+            const QString r = ConvertDecToBaseN(c.valor, c.base);
+            if (c.digitos)
+                EXPECT_EQ(r, QString::fromLatin1(c.digitos)) << c.valor << " base " << c.base;
+            else
+                ADD_FAILURE() << c.valor << " base " << c.base << " gave " << r.toStdString();
+        } catch (const ErroQuelmar& e) {
+            EXPECT_EQ(c.digitos, nullptr) << c.valor << " base " << c.base;
+            EXPECT_EQ(e.numero, 5);
+            EXPECT_EQ(e.origem, QStringLiteral("ConvertDecToBaseN"));
+        }
+    }
+}
+
 TEST(Bytes, BitsBasesAndBcd)
 {
     EXPECT_EQ(BitsByte(1), QStringLiteral("10000000"));

@@ -221,13 +221,39 @@ TEST(Cifra, ScramblerIsItsOwnInverseForPrintableCharacters)
     for (QChar c : cifrado) EXPECT_GE(CodigoCp1252(c), 128);  // no blanks, no control characters
 }
 
-TEST(Cifra, PasswordsAreTrimmedAndCutToTheirWidth)
+// The stored form holds 25 characters without outer blanks: such passwords come back
+// whole; any other is not storable, and the settings store refuses it instead of keeping
+// a cut or trimmed one that would fail at the next login.
+TEST(Cifra, PasswordsComeBackWholeOrAreRefused)
 {
-    const QString trinta(30, QLatin1Char('a'));
-    EXPECT_EQ(CifraSenha(CifraSenha(trinta)), trinta.left(25));
-    EXPECT_EQ(CifraSenha(CifraSenha(QStringLiteral("   senha "))), QStringLiteral("senha"));
-    EXPECT_EQ(CifraLonga(CifraLonga(QString(100, QLatin1Char('b')))), QString(96, QLatin1Char('b')));
-    EXPECT_EQ(CifraSenha(CifraSenha(QString())), QString());
+    PastasTemporarias pastas;
+    const struct {
+        QString senha;
+        bool guardavel;
+    } casos[] = {
+        {QString(), true},
+        {QStringLiteral("plumtree9"), true},
+        {QString(25, QLatin1Char('a')), true},
+        {QStringLiteral("duas palavras"), true},
+        {QString(30, QLatin1Char('a')), false},
+        {QStringLiteral("   senha "), false},
+        {QStringLiteral("senha "), false},
+        {QStringLiteral("\u20ACuro"), false},  // the scrambler does not give this sign back here
+    };
+    vgSenhaBanco = QStringLiteral("anterior");
+    ASSERT_TRUE(GravaConfiguracao());
+    for (const auto& c : casos) {
+        EXPECT_EQ(SenhaGuardavel(c.senha), c.guardavel) << c.senha.toStdString();
+        EXPECT_EQ(CifraSenha(CifraSenha(c.senha)) == c.senha, c.guardavel) << c.senha.toStdString();
+        vgSenhaBanco = c.senha;
+        EXPECT_EQ(GravaConfiguracao(), c.guardavel) << c.senha.toStdString();
+        const QString esperada = c.guardavel ? c.senha : QStringLiteral("anterior");
+        LeConfiguracaoBanco();
+        EXPECT_EQ(vgSenhaBanco, esperada) << c.senha.toStdString();
+        vgSenhaBanco = QStringLiteral("anterior");
+        ASSERT_TRUE(GravaConfiguracao());
+    }
+    EXPECT_EQ(CifraLonga(CifraLonga(QString(96, QLatin1Char('b')))), QString(96, QLatin1Char('b')));
     EXPECT_NE(CifraSenha(QStringLiteral("plumtree9")), QStringLiteral("plumtree9"));
 }
 

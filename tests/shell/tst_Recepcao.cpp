@@ -1,5 +1,6 @@
 #include <QBuffer>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "Ambiente.h"
 #include "Dialogos.h"
@@ -127,10 +128,47 @@ TEST(RecepcaoTcp, DataIsAppendedAndNothingIsDropped)
     QByteArray dados(100, 'n');
     QBuffer socket(&dados);
     socket.open(QIODevice::ReadOnly);
+    IniciaRequisicaoTcp();
     vgBufferTcp = QByteArray(901, 'v');
     TrataRecepcaoTcp(socket, 0);
     EXPECT_EQ(vgBufferTcp.size(), 901);
     TrataRecepcaoTcp(socket, 100);
     EXPECT_EQ(vgBufferTcp, QByteArray(901, 'v') + QByteArray(100, 'n'));
+    EncerraRequisicaoTcp();
+    vgBufferTcp.clear();
+}
+
+// The buffer holds one request's answer at most: input between requests is drained from the
+// socket and dropped, however long the link stays idle; a new request starts empty.
+TEST(RecepcaoTcp, InputBetweenRequestsIsDropped)
+{
+    enum Passo { Inicia, Encerra, Chega };
+    const struct {
+        const char* nome;
+        std::vector<std::pair<Passo, int>> passos;  // Chega: that many bytes arrive
+        int tamanho;                                // of the buffer at the end
+    } casos[] = {
+        {"ocioso_sem_requisicao", {{Chega, 1000}, {Chega, 1000}, {Chega, 1000}}, 0},
+        {"depois_da_resposta", {{Inicia, 0}, {Chega, 40}, {Encerra, 0}, {Chega, 5000}, {Chega, 5000}}, 40},
+        {"nova_requisicao_comeca_vazia", {{Inicia, 0}, {Chega, 40}, {Encerra, 0}, {Inicia, 0}, {Chega, 7}}, 7},
+        {"resposta_em_pedacos", {{Inicia, 0}, {Chega, 600}, {Chega, 600}, {Chega, 600}}, 1800},
+    };
+    for (const auto& c : casos) {
+        vgAguardaTcp = false;
+        vgBufferTcp.clear();
+        for (const auto& [passo, n] : c.passos) {
+            if (passo == Inicia) IniciaRequisicaoTcp();
+            if (passo == Encerra) EncerraRequisicaoTcp();
+            if (passo == Chega) {
+                QByteArray dados(n, 'x');
+                QBuffer socket(&dados);
+                socket.open(QIODevice::ReadOnly);
+                TrataRecepcaoTcp(socket, n);
+                EXPECT_TRUE(socket.atEnd()) << c.nome;  // read either way: nothing piles up in the socket
+            }
+        }
+        EXPECT_EQ(vgBufferTcp.size(), c.tamanho) << c.nome;
+    }
+    vgAguardaTcp = false;
     vgBufferTcp.clear();
 }

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <ctime>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include "Ambiente.h"
@@ -215,10 +216,37 @@ TEST(Arquivos, LongIniValuesLeaveNoStaleKeys)
     ASSERT_TRUE(GravaIniLongo(QStringLiteral("FO"), QStringLiteral("OGRAF-1"), {}, arq));
     EXPECT_EQ(LeIniLongo(QStringLiteral("FO"), QStringLiteral("OGRAF-1"), arq), QString());
 
-    const QString enorme(1300, QLatin1Char('z'));
-    ASSERT_TRUE(GravaIniLongo(QStringLiteral("FO"), QStringLiteral("G"), enorme, arq));
-    EXPECT_EQ(LeIniLongo(QStringLiteral("FO"), QStringLiteral("G"), arq), enorme.left(1220));
     EXPECT_EQ(LeIniLongo(QStringLiteral("FO"), QStringLiteral("G"), dir.filePath(QStringLiteral("falta.prs"))), QString());
+}
+
+// A value is stored whole or not at all: what would come back cut is an error and leaves
+// the value stored before untouched.
+TEST(Arquivos, LongIniValuesThatWouldNotComeBackWholeAreRefused)
+{
+    QTemporaryDir dir;
+    const QString arq = dir.filePath(QStringLiteral("prog.prs"));
+    const QString anterior = QStringLiteral("anterior");
+    const struct {
+        const char* nome;
+        QString valor;
+        bool guarda;
+    } casos[] = {
+        {"1220_caracteres", QString(1220, QLatin1Char('z')), true},
+        {"espaco_dentro_de_um_pedaco", QStringLiteral("a b"), true},
+        {"acentos", QStringLiteral("Medição çá"), true},
+        {"1221_caracteres", QString(1221, QLatin1Char('z')), false},
+        {"1300_caracteres", QString(1300, QLatin1Char('z')), false},
+        {"espaco_no_fim", QStringLiteral("abc "), false},
+        {"espaco_no_inicio", QStringLiteral(" abc"), false},
+        {"espaco_na_divisa", QString(121, QLatin1Char('a')) + QStringLiteral(" b"), false},
+        {"quebra_de_linha", QStringLiteral("a\nb=c"), false},
+        {"fora_do_cp1252", QStringLiteral("a\u2713b"), false},
+    };
+    for (const auto& c : casos) {
+        ASSERT_TRUE(GravaIniLongo(QStringLiteral("FO"), QStringLiteral("G"), anterior, arq)) << c.nome;
+        EXPECT_EQ(GravaIniLongo(QStringLiteral("FO"), QStringLiteral("G"), c.valor, arq), c.guarda) << c.nome;
+        EXPECT_EQ(LeIniLongo(QStringLiteral("FO"), QStringLiteral("G"), arq), c.guarda ? c.valor : anterior) << c.nome;
+    }
 }
 
 TEST(Arquivos, CopyMoveDeleteAndTheirMessages)
@@ -287,6 +315,57 @@ TEST(Arquivos, DisksAndWorkingFolder)
     EXPECT_FALSE(QFile::exists(nosso1));
     EXPECT_FALSE(QFile::exists(nosso2));
     EXPECT_TRUE(alheio.exists());
+}
+
+// The working folder is shared by the user's instances: the close sweep removes only this
+// instance's files, the start sweep only leftovers of instances that have ended.
+TEST(Arquivos, SweepsLeaveOtherInstancesFilesAlone)
+{
+    PastasTemporarias pastas;
+    const QString tmp = PastaTemporaria();
+    qint64 pidMax = 4194304;
+    {
+        QFile f(QStringLiteral("/proc/sys/kernel/pid_max"));
+        if (f.open(QIODevice::ReadOnly)) pidMax = f.readAll().trimmed().toLongLong();
+    }
+    const qint64 morto = pidMax + 1;      // no process can have it
+    const qint64 vivo = qint64(getppid());  // running, and not this process
+    enum Dono { Nosso, Vivo, Morto, Nenhum };
+    const struct {
+        const char* nome;  // for Nosso the model given to NovoArquivoTrabalho
+        Dono dono;
+        bool ficaAposInicio;
+        bool ficaAposFechamento;
+    } casos[] = {
+        {"WD_XXXXXX.db", Nosso, true, false},
+        {"arq-XXXXXX.ddd", Nosso, true, true},  // not an archive working file
+        {"WT_%1.db", Vivo, true, true},
+        {"WD_%1.db", Morto, false, false},
+        {"outro_%1.db", Morto, true, true},   // not an archive working file
+        {"WX_b.db", Nenhum, true, true},      // no process mark: not this program's to judge
+    };
+    QStringList caminhos;
+    for (const auto& c : casos) {
+        QString caminho;
+        if (c.dono == Nosso) {
+            caminho = NovoArquivoTrabalho(QString::fromLatin1(c.nome));
+        } else {
+            QString nome = QString::fromLatin1(c.nome);
+            if (c.dono != Nenhum) nome = nome.arg(QStringLiteral("q%1-aB3dE9").arg(c.dono == Vivo ? vivo : morto));
+            caminho = tmp + nome;
+            QFile f(caminho);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << c.nome;
+        }
+        ASSERT_FALSE(caminho.isEmpty()) << c.nome;
+        caminhos << caminho;
+    }
+    ApagaSobrasTrabalho(QStringLiteral("W?_*.db"));
+    for (int i = 0; i < caminhos.size(); ++i)
+        EXPECT_EQ(QFile::exists(caminhos[i]), casos[i].ficaAposInicio) << "start " << casos[i].nome;
+    EXPECT_EQ(ApagaArquivosTrabalho(QStringLiteral("W?_*.db")), 0);
+    for (int i = 0; i < caminhos.size(); ++i)
+        EXPECT_EQ(QFile::exists(caminhos[i]), casos[i].ficaAposFechamento) << "close " << casos[i].nome;
+    ApagaArquivosTrabalho();
 }
 
 TEST(Calculadora, InstalledOneFirstThenAMessageWhenNoneCanStart)
