@@ -19,6 +19,10 @@ enum class TipoErroBanco {
     TabelaDesconhecida,
     Truncamento,       // value too long or out of range
     Conexao,           // I/O or connection failure
+    // Found by a write itself, not by the engine: the row no longer holds the values
+    // it was read with, or it is gone.
+    AlteradoPorOutro,
+    ExcluidoPorOutro,
     Outro
 };
 
