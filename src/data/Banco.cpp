@@ -7,6 +7,7 @@
 #include "Estrutura.h"
 #include "Globais.h"
 #include "TabelasFixas.h"
+#include "Transacoes.h"
 #include "Textos.h"
 #include "TrataErro.h"
 #include "frmAdapta.h"
@@ -79,6 +80,7 @@ void ConfiguraConexao(QSqlDatabase& db)
         db.setPassword(modGeral::vgSenhaBanco);
     }
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=WIN1252"));
+    DefineEsperaBloqueio(modGeral::vgEsperaBloqueio);
 }
 
 Avisos& avisos()

@@ -2,6 +2,7 @@
 
 #include "TrataErro.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 ErroQuelmar ErroBanco(const QSqlError& erro)
@@ -82,13 +83,25 @@ QString SoDataSQL(const QString& expressao)
     return QStringLiteral("CAST(") + expressao + QStringLiteral(" AS DATE)");
 }
 
-QString FaixaHorariaSQL(const QString& expressao, const QString& inicio, const QString& fim)
+CondicaoSQL FaixaHorariaSQL(const QString& expressao, const QString& inicio, const QString& fim)
 {
-    const QString hora = QStringLiteral("CAST(") + expressao + QStringLiteral(" AS TIME)");
-    if (inicio <= fim)
-        return QStringLiteral("(%1 BETWEEN '%2' AND '%3')").arg(hora, inicio, fim);
-    return QStringLiteral("(%1 BETWEEN '%2' AND '23:59:59' OR %1 BETWEEN '00:00:00' AND '%3')")
-        .arg(hora, inicio, fim);
+    // only a plain (qualified) column name is ever written into the statement
+    static const QRegularExpression coluna(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*(\\.[A-Za-z_][A-Za-z0-9_$]*)?$"));
+    if (!coluna.match(expressao).hasMatch())
+        return {QStringLiteral("(1=0)"), {}};
+    auto hora = [](const QString& texto) {
+        const QString t = texto.trimmed();
+        QTime h = QTime::fromString(t, QStringLiteral("H:mm:ss"));
+        if (!h.isValid())
+            h = QTime::fromString(t, QStringLiteral("H:mm"));
+        return h.isValid() ? QVariant(h) : QVariant(QMetaType::fromType<QTime>());
+    };
+    const QVariant de = hora(inicio), ate = hora(fim);
+    const QString h = QStringLiteral("CAST(") + expressao + QStringLiteral(" AS TIME)");
+    if (!de.isNull() && !ate.isNull() && de.toTime() > ate.toTime())
+        return {QStringLiteral("(%1 BETWEEN ? AND ? OR %1 BETWEEN ? AND ?)").arg(h),
+                {de, QVariant(QTime(23, 59, 59)), QVariant(QTime(0, 0)), ate}};
+    return {QStringLiteral("(%1 BETWEEN ? AND ?)").arg(h), {de, ate}};
 }
 
 bool ExecutaSQLTexto(QSqlDatabase db, const QString& sql, bool toleraDuplicado)

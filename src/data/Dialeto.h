@@ -19,6 +19,10 @@ enum class TipoErroBanco {
     TabelaDesconhecida,
     Truncamento,       // value too long or out of range
     Conexao,           // I/O or connection failure
+    // Found by a write itself, not by the engine: the row no longer holds the values
+    // it was read with, or it is gone.
+    AlteradoPorOutro,
+    ExcluidoPorOutro,
     Outro
 };
 
@@ -42,7 +46,15 @@ QString DataSQL(const QDateTime& dataHora);
 // "FIRST n"
 QString LimiteLinhas(qint32 linhas);
 QString SoDataSQL(const QString& expressao);
-QString FaixaHorariaSQL(const QString& expressao, const QString& inicio, const QString& fim);
+// A condition with positional "?" markers and the values that go in them, in order.
+struct CondicaoSQL {
+    QString sql;
+    QVariantList valores;
+};
+// The time of day of expressao (a column of the program's own, "M.DATA") between
+// inicio and fim ("HH:mm:ss" or "HH:mm"), across midnight when fim comes first. The
+// times go in as bound values; a text that is no time binds Null and matches nothing.
+CondicaoSQL FaixaHorariaSQL(const QString& expressao, const QString& inicio, const QString& fim);
 
 // Runs a statement that returns no rows. Never throws and shows nothing; with
 // toleraDuplicado a unique-key violation counts as success.

@@ -23,7 +23,9 @@ void CarregaEmpresa()
 {
     QSqlDatabase db = modData::vgConexao();
     QSqlQuery q(db);
-    const QString select = QStringLiteral("SELECT FIRST 1 %1 FROM CNF_EMP").arg(QLatin1String(kColunas));
+    // the table has no key of its own: the row's engine key picks the same first row
+    // that GravaEmpresa writes
+    const QString select = QStringLiteral("SELECT FIRST 1 %1 FROM CNF_EMP ORDER BY RDB$DB_KEY").arg(QLatin1String(kColunas));
     if (!q.exec(select))
         throw ErroBanco(q.lastError());
     if (!q.next()) {
@@ -49,8 +51,9 @@ void GravaEmpresa()
     if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM CNF_EMP")) || !q.next())
         throw ErroBanco(q.lastError());
     const bool existe = q.value(0).toInt() > 0;
-    // the table has one row; only the first one counts
-    q.prepare(existe ? QStringLiteral("UPDATE CNF_EMP SET EMPRESA=?,CNPJ=?,INSC_EST=?,ENDERECO=?,CEP=?,CIDADE=?,UF=?,FONE=? ROWS 1")
+    // the table has one row; only the first one counts, the one CarregaEmpresa reads
+    q.prepare(existe ? QStringLiteral("UPDATE CNF_EMP SET EMPRESA=?,CNPJ=?,INSC_EST=?,ENDERECO=?,CEP=?,CIDADE=?,UF=?,FONE=? "
+                                      "ORDER BY RDB$DB_KEY ROWS 1")
                      : QStringLiteral("INSERT INTO CNF_EMP (%1) VALUES (?,?,?,?,?,?,?,?)").arg(QLatin1String(kColunas)));
     for (QString* g : Globais())
         q.addBindValue(*g);

@@ -160,7 +160,36 @@ TipoComando TipoDe(const QString& sql)
 // The engine's code decides the kind of failure; the description only tells apart,
 // inside a metadata failure, the repeatable cases (object already there, object
 // already gone) from real faults of the statement.
-bool ErroTolerado(const QSqlError& erro, const QString& sql)
+namespace {
+
+// "ALTER TABLE T ADD C ..." whose column the catalogue already holds. The engine
+// reports that case as a key violation of its own catalogue inside a metadata
+// failure; the catalogue itself is asked instead.
+bool ColunaJaExiste(QSqlDatabase db, const QString& sql)
+{
+    static const QRegularExpression adiciona(
+        QStringLiteral("^\\s*ALTER\\s+TABLE\\s+(\"[^\"]+\"|[A-Za-z_][A-Za-z0-9_$]*)\\s+ADD\\s+"
+                       "(\"[^\"]+\"|[A-Za-z_][A-Za-z0-9_$]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = adiciona.match(sql);
+    if (!db.isValid() || !db.isOpen() || !m.hasMatch())
+        return false;
+    auto nome = [](const QString& n) {
+        return n.startsWith(u'"') ? n.mid(1, n.size() - 2) : n.toUpper();
+    };
+    if (nome(m.captured(2)) == QLatin1String("CONSTRAINT"))
+        return false;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE TRIM(RDB$RELATION_NAME) = ? "
+                             "AND TRIM(RDB$FIELD_NAME) = ?"));
+    q.addBindValue(nome(m.captured(1)));
+    q.addBindValue(nome(m.captured(2)));
+    return q.exec() && q.next() && q.value(0).toInt() > 0;
+}
+
+}  // namespace
+
+bool ErroTolerado(const QSqlError& erro, const QString& sql, QSqlDatabase db)
 {
     const QString d = erro.databaseText().isEmpty() ? erro.text() : erro.databaseText();
     const QString du = d.toUpper();
@@ -175,9 +204,12 @@ bool ErroTolerado(const QSqlError& erro, const QString& sql)
         return d.contains(QLatin1String("Column unknown"));
     if (classe != TipoErroBanco::Metadados)
         return false;
+    if (ColunaJaExiste(db, sql))
+        return true;
+    // a duplicate key is the engine's own code (above), not a text inside a metadata
+    // failure: a unique index or key that cannot be built over duplicate rows is a fault
     const bool drop = sql.contains(QLatin1String("DROP"));
-    return d.contains(QLatin1String("violation of PRIMARY or UNIQUE KEY constraint"))
-           || d.contains(QLatin1String("duplicate value")) || du.contains(QLatin1String("ALREADY EXISTS"))
+    return du.contains(QLatin1String("ALREADY EXISTS"))
            || (d.contains(QLatin1String("column ")) && d.contains(QLatin1String("does not exist in table")) && drop)
            || (d.contains(QLatin1String("Column not found")) && drop)
            || d.contains(QLatin1String("Local column not found"))
@@ -284,7 +316,7 @@ ResultadoAdaptacao ExecutaAdaptacao(QSqlDatabase db, const QString& caminhoScrip
         QSqlQuery q(db);
         if (!q.exec(bloco.sql)) {
             const QSqlError erro = q.lastError();
-            if (ErroTolerado(erro, bloco.sql)) {
+            if (ErroTolerado(erro, bloco.sql, db)) {
                 ++r.tolerados;
                 continue;
             }

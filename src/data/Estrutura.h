@@ -33,8 +33,9 @@ void DefineScriptEstrutura(const QString& caminho);
 enum class TipoComando { Estrutura, Insercao, AlteracaoDados, Outro };
 TipoComando TipoDe(const QString& sql);
 
-// Errors a statement run a second time may give; anything else stops the run.
-bool ErroTolerado(const QSqlError& erro, const QString& sql);
+// Errors a statement run a second time may give; anything else stops the run. With the
+// database, a column added again is recognised by the catalogue holding it.
+bool ErroTolerado(const QSqlError& erro, const QString& sql, QSqlDatabase db = {});
 bool ErroToleradoSQLite(const QSqlError& erro, const QString& sql);
 
 struct ResultadoAdaptacao {

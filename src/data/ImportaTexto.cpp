@@ -51,11 +51,20 @@ void ImportaTxtKestrom(const QString& caminho, qint32 codEquip)
             insere = std::make_unique<QSqlQuery>(db);
             if (!insere->prepare(QStringLiteral(
                     "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,TP,FREQ,VR,CR,FPR,VS,CS,FPS,VT,CT,FPT,TN,LIGACAO,MODO)"
-                    " VALUES (?,'',?,?,1,?,?,?,?,?,?,?,?,?,?,127,'Y',1)")))
-                throw ErroBanco(insere->lastError());
+                    " VALUES (?,'',?,?,1,?,?,?,?,?,?,?,?,?,?,127,'Y',1)"))) {
+                const QSqlError erro = insere->lastError();
+                insere.reset();
+                db.rollback();
+                emTransacao = false;
+                throw ErroBanco(erro);
+            }
         }};
     // the lines are known only once the file is read: one step each, added by the first
     if (!ExecutaPassos(local, {passos[0]}))
+        return;
+    // Without its own transaction (no database, or one already open on it) nothing is
+    // written, whatever the answer to the report: Ignore ends the import as well.
+    if (!ExecutaPassos(local, {passos[1]}) || !insere)
         return;
     for (int i = 0; i < linhas.size(); ++i) {
         passos.push_back([&, i] {
@@ -82,7 +91,7 @@ void ImportaTxtKestrom(const QString& caminho, qint32 codEquip)
             throw ErroBanco(db.lastError());
         emTransacao = false;
     });
-    passos.erase(passos.begin());
+    passos.erase(passos.begin(), passos.begin() + 2);
     if (!ExecutaPassos(local, passos) && emTransacao) {
         insere.reset();
         db.rollback();

@@ -25,6 +25,7 @@ struct Recordset::Dados {
     QStringList chave;
     QSet<QString> colunasTabela;
     QSqlError erro;
+    TipoErroBanco tipoErro = TipoErroBanco::Nenhum;  // when the write itself found the fault
 };
 
 struct Recordset::Visao {
@@ -246,8 +247,10 @@ bool Recordset::Busca(qint64 quantas) const
     Dados& d = *dados_;
     while (qint64(d.linhas.size()) < quantas && d.cursor) {
         if (!d.cursor->next()) {
-            if (d.cursor->lastError().isValid())
+            if (d.cursor->lastError().isValid()) {
                 d.erro = d.cursor->lastError();
+                d.tipoErro = TipoErroBanco::Nenhum;
+            }
             d.cursor.reset();  // ends the statement and its transaction
             break;
         }
@@ -571,10 +574,38 @@ Recordset::Estado Recordset::EstadoEdicao() const
     return dados_ ? visao_->estado : Estado::Fechado;
 }
 
-bool Recordset::Falha(const QSqlError& erro)
+bool Recordset::Falha(const QSqlError& erro, TipoErroBanco tipo)
 {
     dados_->erro = erro;
+    dados_->tipoErro = tipo;
     return false;
+}
+
+// A write that touched no row: the row is gone, or no longer holds the values it was
+// read with. Without a primary key the two cannot be told apart.
+bool Recordset::FalhaSemLinha(int linha, bool alteracao)
+{
+    Dados& d = *dados_;
+    bool existe = alteracao;
+    if (!d.chave.isEmpty()) {
+        QStringList onde;
+        QSqlQuery q(d.db);
+        QVariantList valores;
+        for (const QString& k : d.chave) {
+            onde << k + QStringLiteral("=?");
+            valores << d.linhas[size_t(linha)][d.indices.value(k)];
+        }
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(d.tabela, onde.join(QStringLiteral(" AND "))));
+        for (int i = 0; i < valores.size(); ++i) q.bindValue(i, valores[i]);
+        if (!q.exec() || !q.next())
+            return Falha(q.lastError());
+        existe = q.value(0).toLongLong() > 0;
+    }
+    if (existe)
+        return Falha(QSqlError(QStringLiteral("row changed by another user"), {}, QSqlError::TransactionError),
+                     TipoErroBanco::AlteradoPorOutro);
+    return Falha(QSqlError(QStringLiteral("row deleted by another user"), {}, QSqlError::TransactionError),
+                 TipoErroBanco::ExcluidoPorOutro);
 }
 
 bool Recordset::PreparaEscrita()
@@ -592,24 +623,36 @@ bool Recordset::PreparaEscrita()
 
 // The stored row as a condition on its primary key; without a key, the first row
 // whose columns all hold the row's original values.
-bool Recordset::CondicaoDaLinha(int linha, QString& condicao, QVariantList& valores)
+// comparar: further columns that must still hold the values the row was read with.
+bool Recordset::CondicaoDaLinha(int linha, QString& condicao, QVariantList& valores, const QStringList& comparar)
 {
     const Dados& d = *dados_;
     QStringList onde;
+    int chaves = 0;
     for (int i = 0; i < d.nomes.size(); ++i) {
         const QString nome = d.nomes[i].toUpper();
-        const bool usa = d.chave.isEmpty() ? (d.colunasTabela.contains(nome) && d.tipos[i].id() != QMetaType::QByteArray)
-                                           : d.chave.contains(nome);
+        const bool comparavel = d.colunasTabela.contains(nome) && d.tipos[i].id() != QMetaType::QByteArray;
+        const bool chave = d.chave.contains(nome);
+        const bool usa = d.chave.isEmpty() ? comparavel : (chave || (comparavel && comparar.contains(nome)));
         if (!usa || !NomeValido(nome)) continue;
+        chaves += chave ? 1 : 0;
         const QVariant& original = d.linhas[size_t(linha)][i];
+        const int tipo = original.metaType().id();
         if (Nulo(original)) {
             onde << nome + QStringLiteral(" IS NULL");
+        } else if (!chave && (tipo == QMetaType::QDateTime || tipo == QMetaType::QTime)) {
+            // the driver reads whole milliseconds of a value the engine keeps in tenths of them
+            onde << QStringLiteral("(%1>=? AND %1<?)").arg(nome);
+            if (tipo == QMetaType::QDateTime)
+                valores << original << QVariant(original.toDateTime().addMSecs(1));
+            else
+                valores << original << QVariant(original.toTime().addMSecs(1));
         } else {
             onde << nome + QStringLiteral("=?");
             valores << original;
         }
     }
-    if (onde.isEmpty() || (!d.chave.isEmpty() && onde.size() != d.chave.size()))
+    if (onde.isEmpty() || chaves != d.chave.size())
         return Falha(QSqlError(QStringLiteral("primary key not in the recordset"), {}, QSqlError::StatementError));
     condicao = onde.join(QStringLiteral(" AND ")) + (d.chave.isEmpty() ? QStringLiteral(" ROWS 1") : QString());
     return true;
@@ -657,7 +700,9 @@ bool Recordset::Update()
     const int linha = IndiceArmazenado();
     QString onde;
     QVariantList valoresChave;
-    if (!CondicaoDaLinha(linha, onde, valoresChave)) return false;
+    // what is written must still be what was read: a change made meanwhile by another
+    // workstation is reported, never overwritten
+    if (!CondicaoDaLinha(linha, onde, valoresChave, colunas)) return false;
     QStringList sets;
     for (const QString& c : colunas) sets << c + QStringLiteral("=?");
     q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(d.tabela, sets.join(u','), onde));
@@ -665,9 +710,7 @@ bool Recordset::Update()
     for (const QVariant& v : valores) q.bindValue(n++, v);
     for (const QVariant& v : valoresChave) q.bindValue(n++, v);
     if (!q.exec()) return Falha(q.lastError());
-    if (q.numRowsAffected() == 0)
-        return Falha(QSqlError(QStringLiteral("row changed or deleted by another user"), {},
-                               QSqlError::TransactionError, QStringLiteral("-913")));
+    if (q.numRowsAffected() == 0) return FalhaSemLinha(linha, true);
     d.linhas[size_t(linha)] = visao_->buffer;
     CancelUpdate();
     return true;
@@ -688,9 +731,7 @@ bool Recordset::Delete()
     q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(d.tabela, onde));
     for (int i = 0; i < valores.size(); ++i) q.bindValue(i, valores[i]);
     if (!q.exec()) return Falha(q.lastError());
-    if (q.numRowsAffected() == 0)
-        return Falha(QSqlError(QStringLiteral("row changed or deleted by another user"), {},
-                               QSqlError::TransactionError, QStringLiteral("-913")));
+    if (q.numRowsAffected() == 0) return FalhaSemLinha(linha, false);
     d.excluida[size_t(linha)] = 1;
     ++d.excluidas;
     Ajusta(+1);
@@ -699,4 +740,9 @@ bool Recordset::Delete()
 
 QSqlError Recordset::UltimoErro() const { return dados_ ? dados_->erro : QSqlError(); }
 
-TipoErroBanco Recordset::TipoUltimoErro() const { return ClassificaErro(UltimoErro()); }
+TipoErroBanco Recordset::TipoUltimoErro() const
+{
+    if (dados_ && dados_->tipoErro != TipoErroBanco::Nenhum)
+        return dados_->tipoErro;
+    return ClassificaErro(UltimoErro());
+}

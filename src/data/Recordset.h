@@ -108,6 +108,8 @@ public:
     Estado EstadoEdicao() const;
 
     QSqlError UltimoErro() const;
+    // A row changed or deleted meanwhile by another attachment is reported as
+    // AlteradoPorOutro or ExcluidoPorOutro; the edit stays pending.
     TipoErroBanco TipoUltimoErro() const;
 
 private:
@@ -125,6 +127,7 @@ private:
     void Ajusta(int direcao);
     void RefazVisao();
     bool PreparaEscrita();
-    bool Falha(const QSqlError& erro);
-    bool CondicaoDaLinha(int linha, QString& condicao, QVariantList& valores);
+    bool Falha(const QSqlError& erro, TipoErroBanco tipo = TipoErroBanco::Nenhum);
+    bool CondicaoDaLinha(int linha, QString& condicao, QVariantList& valores, const QStringList& comparar = {});
+    bool FalhaSemLinha(int linha, bool alteracao);
 };

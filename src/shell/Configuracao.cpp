@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QSettings>
+#include <algorithm>
 #include <memory>
 
 #include "Caminhos.h"
@@ -13,6 +14,8 @@
 #include "Relogio.h"
 
 using namespace modGeral;
+
+int modGeral::vgEsperaBloqueio = modGeral::kEsperaBloqueioPadrao;
 
 namespace {
 const QString kFormatoData = QStringLiteral("dd/MM/yyyy");
@@ -214,6 +217,9 @@ void LeConfiguracaoBanco()
     vgSenhaBanco = CifraSenha(s.le(geral, QStringLiteral("AC_PASS"), CifraSenha(QStringLiteral("plumtree9"))));
     vgServidorBanco = s.le(geral, QStringLiteral("AC_SERVIDOR"), QStringLiteral("localhost"));
     vgCaminhoBanco = s.le(geral, QStringLiteral("AC_BANCO"), ArquivoBancoPadrao());
+    const double espera = LeNumeroConfig(
+        s.le(geral, QStringLiteral("AC_ESPERA"), QString::number(kEsperaBloqueioPadrao)));
+    vgEsperaBloqueio = espera >= 1 ? int(std::min(espera, 60.0)) : kEsperaBloqueioPadrao;
 }
 
 bool GravaConfiguracao()

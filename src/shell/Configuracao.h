@@ -19,8 +19,15 @@ double LeNumeroConfig(const QString& texto);
 
 // Loads every setting into modGeral (not the database values: LeConfiguracaoBanco).
 void LeConfiguracao();
-// The database settings ("Geral": AC_USER, AC_PASS unscrambled, AC_SERVIDOR, AC_BANCO).
+// The database settings ("Geral": AC_USER, AC_PASS unscrambled, AC_SERVIDOR, AC_BANCO,
+// AC_ESPERA).
 void LeConfiguracaoBanco();
+namespace modGeral {
+// Seconds a statement waits for a row another workstation holds before it gives up
+// ("Geral"/"AC_ESPERA", 1 to 60).
+extern int vgEsperaBloqueio;
+constexpr int kEsperaBloqueioPadrao = 5;
+}
 // The embedded database file in the per-user data folder: the one default database path.
 QString ArquivoBancoPadrao();
 // False when the file could not be written, or (GravaConfiguracao) when the database

@@ -25,11 +25,41 @@ TEST(Dialeto, LimiteEFaixas)
     EXPECT_EQ(LimiteLinhas(1), QStringLiteral("FIRST 1"));
     EXPECT_EQ(LimiteLinhas(1).size(), 7);
     EXPECT_EQ(SoDataSQL(QStringLiteral("DATA")), QStringLiteral("CAST(DATA AS DATE)"));
-    EXPECT_EQ(FaixaHorariaSQL(QStringLiteral("M.DATA"), QStringLiteral("22:00:00"), QStringLiteral("06:00:00")),
-              QStringLiteral("(CAST(M.DATA AS TIME) BETWEEN '22:00:00' AND '23:59:59' OR "
-                             "CAST(M.DATA AS TIME) BETWEEN '00:00:00' AND '06:00:00')"));
-    EXPECT_EQ(FaixaHorariaSQL(QStringLiteral("DATA"), QStringLiteral("18:00:00"), QStringLiteral("18:00:00")),
-              QStringLiteral("(CAST(DATA AS TIME) BETWEEN '18:00:00' AND '18:00:00')"));
+}
+
+// The times of a range are bound values: the statement text never carries them, so a
+// value with an apostrophe or SQL in it is only a time that is not one (Null).
+TEST(Dialeto, FaixaHorariaComValoresLigados)
+{
+    const QVariant nulo(QMetaType::fromType<QTime>());
+    struct Caso {
+        const char* expressao;
+        const char* inicio;
+        const char* fim;
+        const char* sql;
+        QVariantList valores;
+    } casos[] = {
+        {"M.DATA", "22:00:00", "06:00:00",
+         "(CAST(M.DATA AS TIME) BETWEEN ? AND ? OR CAST(M.DATA AS TIME) BETWEEN ? AND ?)",
+         {QTime(22, 0), QTime(23, 59, 59), QTime(0, 0), QTime(6, 0)}},
+        {"DATA", "18:00:00", "18:00:00", "(CAST(DATA AS TIME) BETWEEN ? AND ?)", {QTime(18, 0), QTime(18, 0)}},
+        {"DATA", "9:30", "18:00:00", "(CAST(DATA AS TIME) BETWEEN ? AND ?)", {QTime(9, 30), QTime(18, 0)}},
+        {"DATA", "18:00:00' OR '1'='1", "19:00:00", "(CAST(DATA AS TIME) BETWEEN ? AND ?)", {nulo, QTime(19, 0)}},
+        {"DATA", "00:00:00", "'); DELETE FROM MEDIDAS; --", "(CAST(DATA AS TIME) BETWEEN ? AND ?)",
+         {QTime(0, 0), nulo}},
+        // only a column name is written into the statement
+        {"DATA) OR (1=1", "00:00:00", "23:59:59", "(1=0)", {}},
+    };
+    for (const auto& c : casos) {
+        const CondicaoSQL r = FaixaHorariaSQL(QString::fromLatin1(c.expressao), QString::fromLatin1(c.inicio),
+                                              QString::fromLatin1(c.fim));
+        EXPECT_EQ(r.sql, QString::fromLatin1(c.sql)) << c.inicio << " " << c.fim;
+        ASSERT_EQ(r.valores.size(), c.valores.size()) << c.inicio << " " << c.fim;
+        for (int i = 0; i < r.valores.size(); ++i) {
+            EXPECT_EQ(r.valores[i].isNull(), c.valores[i].isNull()) << c.inicio << " " << i;
+            EXPECT_EQ(r.valores[i].toTime(), c.valores[i].toTime()) << c.inicio << " " << i;
+        }
+    }
 }
 
 // The kind of a failure comes from the engine's code; the English text plays no part.

@@ -41,3 +41,29 @@ TEST_F(TesteEmpresa, GravaELeOsOitoCampos)
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM CNF_EMP")) && q.next());
     EXPECT_EQ(q.value(0).toInt(), 1);
 }
+
+// A database holding two company rows (left by an old import): the row written is the
+// row read back, and the other row is left as it was.
+TEST_F(TesteEmpresa, DuasLinhasGravaELeAMesma)
+{
+    using namespace modGeral;
+    QSqlDatabase db = banco->db();
+    ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("INSERT INTO CNF_EMP (EMPRESA, CNPJ) VALUES ('Primeira', '1')")));
+    ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("INSERT INTO CNF_EMP (EMPRESA, CNPJ) VALUES ('Segunda', '2')")));
+    // a long value moves the first row's data elsewhere in the file; its key stays
+    ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("UPDATE CNF_EMP SET ENDERECO = '%1' WHERE CNPJ = '1'")
+                                   .arg(QString(50, u'x'))));
+    CarregaEmpresa();
+    EXPECT_EQ(vgEmpresa, QStringLiteral("Primeira"));
+    for (int i = 0; i < 3; ++i) {
+        vgEmpresa = QStringLiteral("Gravada %1").arg(i);
+        GravaEmpresa();
+        vgEmpresa.clear();
+        CarregaEmpresa();
+        EXPECT_EQ(vgEmpresa, QStringLiteral("Gravada %1").arg(i));
+    }
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM CNF_EMP WHERE EMPRESA = 'Segunda' AND CNPJ = '2'"))
+                && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+}

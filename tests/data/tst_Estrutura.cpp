@@ -130,3 +130,40 @@ TEST_F(AberturaTeste, CriacaoNaoSobrescreveArquivoExistente)
     // the creation script never stays behind
     EXPECT_FALSE(QFile::exists(QDir(Caminhos::trabalho()).filePath(QStringLiteral("CriarFDB.SQL"))));
 }
+
+// A repeated structure statement is told apart by the engine's code and the catalogue,
+// never by the words of the message.
+using ErroToleradoBanco = TesteComBanco;
+
+TEST_F(ErroToleradoBanco, ColunaRepetidaPeloCatalogoDuplicataPeloCodigo)
+{
+    QSqlDatabase db = banco->db();
+    ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("CREATE TABLE T_TOL (A INTEGER, B INTEGER)")));
+    ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("INSERT INTO T_TOL VALUES (1, 1)")));
+    ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("INSERT INTO T_TOL VALUES (1, 2)")));
+    struct Caso {
+        const char* sql;
+        bool comBanco;
+        bool tolerado;
+    } casos[] = {
+        {"ALTER TABLE T_TOL ADD B INTEGER", true, true},     // the column is there already
+        {"ALTER TABLE t_tol ADD b INTEGER", true, true},
+        {"ALTER TABLE T_TOL ADD B INTEGER", false, false},   // without the catalogue, nothing is assumed
+        {"ALTER TABLE T_TOL ADD CONSTRAINT UQ_TOL UNIQUE (A)", true, false},  // duplicate rows
+        {"CREATE UNIQUE INDEX UX_TOL ON T_TOL (A)", true, false},
+        {"ALTER TABLE T_NAO_HA ADD B INTEGER", true, false},
+    };
+    for (const auto& c : casos) {
+        QSqlQuery q(db);
+        const QString sql = QString::fromLatin1(c.sql);
+        // DDL may fail at its commit: either way the failure is the one to judge
+        QSqlError erro;
+        if (!q.exec(sql))
+            erro = q.lastError();
+        else if (q.lastError().isValid())
+            erro = q.lastError();
+        ASSERT_TRUE(erro.isValid()) << c.sql;
+        EXPECT_EQ(ErroTolerado(erro, sql, c.comBanco ? db : QSqlDatabase()), c.tolerado)
+            << c.sql << " / " << erro.nativeErrorCode().toStdString() << " " << erro.text().toStdString();
+    }
+}

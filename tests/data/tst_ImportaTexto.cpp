@@ -106,3 +106,33 @@ TEST_F(ImportaTextoTeste, LinhaRuimReportadaAbortaDesfaz)
     EXPECT_EQ(dialogos->mostradas().size(), 1);
     EXPECT_EQ(Linhas(), 1);
 }
+
+// The import's own transaction cannot begin (one is already open on the connection, or
+// there is no database): reported once, and whatever the answer nothing is written and
+// nothing runs on without the statement.
+TEST_F(ImportaTextoTeste, InicioDaTransacaoQueFalhaEncerraAImportacao)
+{
+    const QString arquivo = Arquivo(QStringLiteral("h\r\n"
+                                                   "15/03/2024 10:00:00;01;1;1;1;1;1;1;1;1;1;1\r\n"
+                                                   "15/03/2024 11:00:00;01;1;1;1;1;1;1;1;1;1;1\r\n"));
+    struct Caso {
+        bool semBanco;  // else a transaction already open
+        Dialogos::Resposta resposta;
+    } casos[] = {{false, Dialogos::Ignorar}, {false, Dialogos::Abortar}, {true, Dialogos::Ignorar}};
+    for (const auto& c : casos) {
+        dialogos->limpa();
+        dialogos->defineSemRoteiro(c.resposta);
+        QSqlDatabase db = banco->db();
+        if (c.semBanco)
+            banco->fecha();
+        else
+            ASSERT_TRUE(db.transaction());
+        ImportaTxtKestrom(arquivo, 4);
+        EXPECT_EQ(dialogos->mostradas().size(), 1) << c.semBanco;
+        if (c.semBanco)
+            ASSERT_TRUE(banco->abre());
+        else
+            ASSERT_TRUE(banco->db().rollback());
+        EXPECT_EQ(Linhas(), 0) << c.semBanco;
+    }
+}

@@ -207,12 +207,15 @@ TEST_F(RecordsetTeste, ErrosDeGravacaoPorTipo)
     EXPECT_FALSE(filho.Update());
     EXPECT_EQ(filho.TipoUltimoErro(), TipoErroBanco::ChaveEstrangeira);
 
-    // the row was deleted behind the recordset's back
+    // the row was deleted behind the recordset's back: reported as such, not as a lock
     ASSERT_TRUE(rs.Open(QStringLiteral("SELECT * FROM RS_PAI ORDER BY ID")));
     ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("DELETE FROM RS_PAI WHERE ID=1")));
     rs.SetValor(QStringLiteral("NOME"), QStringLiteral("x"));
     EXPECT_FALSE(rs.Update());
-    EXPECT_EQ(rs.TipoUltimoErro(), TipoErroBanco::Bloqueio);
+    EXPECT_EQ(rs.TipoUltimoErro(), TipoErroBanco::ExcluidoPorOutro);
+    rs.CancelUpdate();
+    EXPECT_FALSE(rs.Delete());
+    EXPECT_EQ(rs.TipoUltimoErro(), TipoErroBanco::ExcluidoPorOutro);
 
     // edits need one table
     Recordset junta;

@@ -83,8 +83,12 @@ TEST(Script, ErrosTolerados)
          true},
         {"-607", "ALTER TABLE T1 failed - Attempt to define a second PRIMARY KEY for the same table",
          "ALTER TABLE T1 ADD CONSTRAINT PK2 PRIMARY KEY (A)", true},
+        // key texts inside a metadata failure decide nothing (a column added again is
+        // recognised by the catalogue, see the structure tests)
         {"-607", "ALTER TABLE T1 failed - violation of PRIMARY or UNIQUE KEY constraint \"RDB$INDEX_15\"",
-         "ALTER TABLE T1 ADD B INTEGER", true},
+         "ALTER TABLE T1 ADD B INTEGER", false},
+        {"-607", "CREATE UNIQUE INDEX UX failed - attempt to store duplicate value", "CREATE UNIQUE INDEX UX ON T1(A)",
+         false},
         {"-607", "ALTER TABLE T1 failed - New size specified for column B must be at least 10 characters.",
          "ALTER TABLE T1 ALTER B TYPE VARCHAR(5)", true},
         {"-607", "DROP VIEW NOPE failed - View NOPE does not exist", "DROP VIEW NOPE", true},

@@ -6,11 +6,13 @@
 #include "data/edicao/FonteRegistros.h"
 #include "data/edicao/JanelaPrincipal.h"
 #include "data/edicao/Layouts.h"
+#include "Transacoes.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -53,6 +55,36 @@ QString TextoCampo(QWidget* w)
     if (auto* p = qobject_cast<QPlainTextEdit*>(w))
         return p->toPlainText();
     return w->property("text").toString();
+}
+
+// Tries of a write that met a row locked elsewhere. Each retry runs in a transaction
+// of its own: inside the failed one it would meet the same conflict again, while a
+// fresh one sees what the other side committed meanwhile. The engine already waits
+// up to the lock wait within each try, so the tries stop after ten or once that wait
+// is spent.
+class TentativasBloqueio {
+public:
+    TentativasBloqueio() { relogio_.start(); }
+    bool outra(int numero)
+    {
+        if (!ErrosRegistro::EhBloqueio(numero) || ++tentativas_ > 10)
+            return false;
+        return relogio_.elapsed() < qint64(modData::EsperaBloqueio()) * 1000;
+    }
+
+private:
+    int tentativas_ = 0;
+    QElapsedTimer relogio_;
+};
+
+// Rolls back what a failed try began, so the next one starts afresh.
+void DesfazTentativa(FonteRegistros& r)
+{
+    try {
+        if (r.emTransacao())
+            r.desfazTransacao();
+    } catch (const ErroRegistro&) {
+    }
 }
 
 bool Visivel(QAbstractItemView* g)
@@ -167,61 +199,74 @@ bool Gravar(bool atualiza)
     p->habilitaGravar(true);
     bool escrito = false;
     bool salvo = false;
-    try {
-        // Everything the save writes, the row and the window's own rows, is one
-        // transaction: it begins before anything is written.
-        r.iniciaTransacao();
-        if (j->vgSituacao == Situacao::Modificando) {
-            const QString msg = j->Executar(3);
+    TentativasBloqueio tentativas;
+    for (;;) {
+        escrito = false;
+        try {
+            // Everything the save writes, the row and the window's own rows, is one
+            // transaction: it begins before anything is written.
+            r.iniciaTransacao();
+            if (j->vgSituacao == Situacao::Modificando) {
+                const QString msg = j->Executar(3);
+                if (!msg.isEmpty())
+                    throw ErroRegistro(NumeroInicial(msg), msg);
+            }
+            j->AjustaMascaraAtual();
+            CamposParaRegistro(*j, r);
+            r.Update();
+            escrito = true;
+            r.Move0();
+            const QString msg = j->Executar(2);
             if (!msg.isEmpty())
                 throw ErroRegistro(NumeroInicial(msg), msg);
-        }
-        j->AjustaMascaraAtual();
-        CamposParaRegistro(*j, r);
-        r.Update();
-        escrito = true;
-        r.Move0();
-        const QString msg = j->Executar(2);
-        if (!msg.isEmpty())
-            throw ErroRegistro(NumeroInicial(msg), msg);
-        r.confirmaTransacao();
-        salvo = true;
-    } catch (const ErroRegistro& e) {
-        const QString desc = e.descricao.toUpper();
-        if (desc.contains(QLatin1String("PRIMARY")) || desc.contains(QLatin1String("UNIQUE "))
-            || desc.contains(QLatin1String("DUPLICADA")))
-            p->mensagem(p->texto(162), p->texto(164), Icone::Critico);
-        else
-            p->mensagem(p->texto(166) + QStringLiteral("\r\n\r\nERRO ") + QString::number(e.numero)
-                            + QStringLiteral(" - ") + e.descricao,
-                        p->texto(44), Icone::Critico);
-        try {
-            if (r.emTransacao())
-                r.desfazTransacao();
-        } catch (const ErroRegistro&) {
-        }
-        if (inserindo && !escrito) {
-            // The new row was never written: the window keeps inserting with
-            // everything typed so the user can correct it.
+            r.confirmaTransacao();
+            salvo = true;
+        } catch (const ErroRegistro& e) {
+            if (!escrito && tentativas.outra(e.numero)) {
+                DesfazTentativa(r);
+                p->espera(3);
+                continue;
+            }
+            const bool bloqueio = ErrosRegistro::EhBloqueio(e.numero);
+            // the kind of failure comes from the engine's code, never from its text
+            if (e.numero == ErrosRegistro::ChaveDuplicada)
+                p->mensagem(p->texto(162), p->texto(164), Icone::Critico);
+            else if (bloqueio)
+                p->mensagem(p->texto(6865), p->texto(44), Icone::Critico);
+            else if (e.numero == ErrosRegistro::AlteradoPorOutro)
+                p->mensagem(p->texto(6855), p->texto(44), Icone::Critico);
+            else if (e.numero == ErrosRegistro::ExcluidoPorOutro)
+                p->mensagem(p->texto(6860), p->texto(44), Icone::Critico);
+            else
+                p->mensagem(p->texto(166) + QStringLiteral("\r\n\r\nERRO ") + QString::number(e.numero)
+                                + QStringLiteral(" - ") + e.descricao,
+                            p->texto(44), Icone::Critico);
+            DesfazTentativa(r);
+            if ((inserindo || bloqueio) && !escrito) {
+                // Nothing was written (a new row, or a row still held by another
+                // workstation): the window keeps its situation with everything typed
+                // so the user can correct it or save again.
+                j->vgPriVez = false;
+                FocoPrimeiroCampo(*j);
+                AtualizaGrade(*j);
+                return false;
+            }
+            try {
+                r.CancelBatch();
+                if (inserindo || e.numero == ErrosRegistro::ExcluidoPorOutro)
+                    RecuaRegistro(r);
+                if (!r.Bof() && !r.Eof())
+                    r.Move0();
+            } catch (const ErroRegistro&) {
+            }
             j->vgPriVez = false;
-            FocoPrimeiroCampo(*j);
-            AtualizaGrade(*j);
-            return false;
+            if (atualiza) {
+                AtualizaBotoes(*j, Situacao::Navegando);
+                if (Visivel(j->grid()))
+                    j->grid()->setFocus();
+            }
         }
-        try {
-            r.CancelBatch();
-            if (inserindo)
-                RecuaRegistro(r);
-            if (!r.Bof() && !r.Eof())
-                r.Move0();
-        } catch (const ErroRegistro&) {
-        }
-        j->vgPriVez = false;
-        if (atualiza) {
-            AtualizaBotoes(*j, Situacao::Navegando);
-            if (Visivel(j->grid()))
-                j->grid()->setFocus();
-        }
+        break;
     }
 
     if (salvo && atualiza) {
@@ -262,55 +307,54 @@ void Excluir()
     FonteRegistros& r = *j->rData();
     QApplication::beep();
     if (p->perguntaSimNao(p->texto(171) + QLatin1Char('?'), p->texto(44), true)) {
-        int tentativas = 0;
         j->vgPriVez = true;
         Ampulheta ampulheta;
-        try {
-            r.iniciaTransacao();
-            const QString msg = j->Executar(1);
-            if (!msg.isEmpty()) {
-                p->mensagem(msg, p->texto(6885), Icone::Critico);
-                r.desfazTransacao();
-            } else {
-                for (;;) {
+        TentativasBloqueio tentativas;
+        for (;;) {
+            try {
+                r.iniciaTransacao();
+                const QString msg = j->Executar(1);
+                if (!msg.isEmpty()) {
+                    p->mensagem(msg, p->texto(6885), Icone::Critico);
+                    r.desfazTransacao();
+                } else {
                     try {
                         r.Delete();
-                        break;
                     } catch (const ErroRegistro& e) {
-                        if (e.numero == ErrosRegistro::SemRegistroAtual)
-                            break;
-                        if (ErrosRegistro::EhBloqueio(e.numero) && ++tentativas <= 10) {
-                            p->espera(3);
-                            continue;
-                        }
-                        throw;
+                        if (e.numero != ErrosRegistro::SemRegistroAtual)
+                            throw;
                     }
-                }
-                r.confirmaTransacao();
-                RecuaRegistro(r);
-                j->vgPriVez = false;
-                AtualizaGrade(*j);
-            }
-        } catch (const ErroRegistro& e) {
-            QString msg;
-            if (ErrosRegistro::EhBloqueio(e.numero))
-                msg = p->texto(6865);
-            else if (e.numero == ErrosRegistro::Referenciado)
-                msg = p->texto(6890);
-            else if (e.numero == ErrosRegistro::AlteradoPorOutro)
-                msg = p->texto(6855);
-            else if (e.numero == ErrosRegistro::ExcluidoPorOutro)
-                msg = p->texto(6860);
-            else
-                msg = p->texto(6895) + QString::number(e.numero) + QStringLiteral(" - ") + e.descricao;
-            p->mensagem(msg, p->texto(44), Icone::Critico);
-            try {
-                if (r.emTransacao())
-                    r.desfazTransacao();
-                if (e.numero == ErrosRegistro::ExcluidoPorOutro)
+                    r.confirmaTransacao();
                     RecuaRegistro(r);
-            } catch (const ErroRegistro&) {
+                    j->vgPriVez = false;
+                    AtualizaGrade(*j);
+                }
+            } catch (const ErroRegistro& e) {
+                if (tentativas.outra(e.numero)) {
+                    DesfazTentativa(r);
+                    p->espera(3);
+                    continue;
+                }
+                QString msg;
+                if (ErrosRegistro::EhBloqueio(e.numero))
+                    msg = p->texto(6865);
+                else if (e.numero == ErrosRegistro::Referenciado)
+                    msg = p->texto(6890);
+                else if (e.numero == ErrosRegistro::AlteradoPorOutro)
+                    msg = p->texto(6855);
+                else if (e.numero == ErrosRegistro::ExcluidoPorOutro)
+                    msg = p->texto(6860);
+                else
+                    msg = p->texto(6895) + QString::number(e.numero) + QStringLiteral(" - ") + e.descricao;
+                p->mensagem(msg, p->texto(44), Icone::Critico);
+                DesfazTentativa(r);
+                try {
+                    if (e.numero == ErrosRegistro::ExcluidoPorOutro)
+                        RecuaRegistro(r);
+                } catch (const ErroRegistro&) {
+                }
             }
+            break;
         }
     }
     j->vgPriVez = false;

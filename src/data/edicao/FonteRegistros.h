@@ -8,8 +8,9 @@
 #include <stdexcept>
 
 // A failure of a record-set operation. Numbers follow the ones the framework
-// reacts to: 3021 no current row, 3167 row deleted by another user, 3197 row
-// changed by another user, 3200 row referenced by another table, 3260 locked.
+// reacts to: 3021 no current row, 3022 duplicate key, 3167 row deleted by another
+// user, 3197 row changed by another user, 3200 row referenced by another table,
+// 3260 locked.
 class ErroRegistro : public std::runtime_error {
 public:
     ErroRegistro(int numero, const QString& descricao)
@@ -20,6 +21,7 @@ public:
 
 namespace ErrosRegistro {
 constexpr int SemRegistroAtual = 3021;
+constexpr int ChaveDuplicada = 3022;
 constexpr int MarcadorInvalido = 3159;
 constexpr int ExcluidoPorOutro = 3167;
 constexpr int AlteradoPorOutro = 3197;

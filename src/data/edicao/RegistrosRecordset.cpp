@@ -71,8 +71,21 @@ void RegistrosRecordset::AddNew() { r_.AddNew(); }
 void RegistrosRecordset::Update()
 {
     if (!r_.Update())
-        throw TabelaSql::Traduz(r_.UltimoErro());
+        throw falha();
     escreveu_ = emTransacao_;
+}
+
+ErroRegistro RegistrosRecordset::falha() const
+{
+    const QSqlError e = r_.UltimoErro();
+    switch (r_.TipoUltimoErro()) {
+    case TipoErroBanco::AlteradoPorOutro:
+        return ErroRegistro(ErrosRegistro::AlteradoPorOutro, e.text());
+    case TipoErroBanco::ExcluidoPorOutro:
+        return ErroRegistro(ErrosRegistro::ExcluidoPorOutro, e.text());
+    default:
+        return TabelaSql::Traduz(e);
+    }
 }
 
 void RegistrosRecordset::CancelBatch() { r_.CancelUpdate(); }
@@ -81,7 +94,7 @@ void RegistrosRecordset::Delete()
 {
     exigeLinha();
     if (!r_.Delete())
-        throw TabelaSql::Traduz(r_.UltimoErro());
+        throw falha();
     escreveu_ = emTransacao_;
 }
 

@@ -39,6 +39,7 @@ public:
 
 private:
     void exigeLinha() const;
+    ErroRegistro falha() const;
 
     Recordset& r_;
     QSqlDatabase db_;

@@ -1,5 +1,7 @@
 #include "data/edicao/TabelaSql.h"
 
+#include "Dialeto.h"
+
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -16,14 +18,19 @@ QString Citado(const QSqlDatabase& db, const QString& nome)
 
 ErroRegistro TabelaSql::Traduz(const QSqlError& e)
 {
-    const int sqlcode = e.nativeErrorCode().toInt();
+    const int sqlcode = CodigoErroBanco(e);
     const QString texto = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-    switch (sqlcode) {
-    case -901:
-    case -913:
+    switch (ClassificaErro(e)) {
+    case TipoErroBanco::Bloqueio:
         return ErroRegistro(ErrosRegistro::Bloqueado, texto);
-    case -530:
+    case TipoErroBanco::ChaveEstrangeira:
         return ErroRegistro(ErrosRegistro::Referenciado, texto);
+    case TipoErroBanco::Duplicado:
+        return ErroRegistro(ErrosRegistro::ChaveDuplicada, texto);
+    case TipoErroBanco::AlteradoPorOutro:
+        return ErroRegistro(ErrosRegistro::AlteradoPorOutro, texto);
+    case TipoErroBanco::ExcluidoPorOutro:
+        return ErroRegistro(ErrosRegistro::ExcluidoPorOutro, texto);
     default:
         return ErroRegistro(sqlcode != 0 ? -sqlcode : 3000, texto);
     }
@@ -187,20 +194,24 @@ void TabelaSql::Update()
         QStringList sets;
         for (const QString& c : cols)
             sets.append(c + QStringLiteral(" = ?"));
-        QStringList onde;
-        for (const QString& k : chave_)
-            onde.append(Citado(db_, k) + QStringLiteral(" = ?"));
+        // Every column is written, so every column must still hold what was read: a
+        // change made meanwhile by another workstation is reported, never overwritten.
+        QVariantList valores;
+        const QString onde = condicaoOriginal(valores);
         q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                      .arg(Citado(db_, tabela_), sets.join(QStringLiteral(", ")), onde.join(QStringLiteral(" AND "))));
+                      .arg(Citado(db_, tabela_), sets.join(QStringLiteral(", ")), onde));
         for (const QVariant& v : pendente_)
             q.addBindValue(v);
-        for (const QString& k : chave_)
-            q.addBindValue(linhas_.at(pos_).at(indiceCampo(k)));
+        for (const QVariant& v : valores)
+            q.addBindValue(v);
     }
     if (!q.exec())
         throw Traduz(q.lastError());
-    if (!novo_ && q.numRowsAffected() == 0)
+    if (!novo_ && q.numRowsAffected() == 0) {
+        if (linhaExiste())
+            throw ErroRegistro(ErrosRegistro::AlteradoPorOutro, QStringLiteral("Registro alterado por outro usuário."));
         throw ErroRegistro(ErrosRegistro::ExcluidoPorOutro, QStringLiteral("Registro excluído por outro usuário."));
+    }
     if (novo_) {
         linhas_.append(pendente_);
         pos_ = linhas_.size() - 1;
@@ -210,6 +221,49 @@ void TabelaSql::Update()
     novo_ = false;
     alterado_ = false;
     pendente_.clear();
+}
+
+// The current row as it was read: its key, and every other column but the binary
+// ones, Null-aware; date and time values to the millisecond the driver reads.
+QString TabelaSql::condicaoOriginal(QVariantList& valores) const
+{
+    QStringList onde;
+    const QVariantList& linha = linhas_.at(pos_);
+    for (int i = 0; i < colunas_.size(); ++i) {
+        const QString c = Citado(db_, colunas_.at(i));
+        const QVariant& v = linha.at(i);
+        const int tipo = v.metaType().id();
+        const bool chave = chave_.contains(colunas_.at(i));
+        if (tipo == QMetaType::QByteArray && !chave)
+            continue;
+        if (!v.isValid() || v.isNull()) {
+            onde.append(c + QStringLiteral(" IS NULL"));
+        } else if (!chave && (tipo == QMetaType::QDateTime || tipo == QMetaType::QTime)) {
+            onde.append(QStringLiteral("(%1 >= ? AND %1 < ?)").arg(c));
+            valores << v
+                    << (tipo == QMetaType::QDateTime ? QVariant(v.toDateTime().addMSecs(1))
+                                                     : QVariant(v.toTime().addMSecs(1)));
+        } else {
+            onde.append(c + QStringLiteral(" = ?"));
+            valores << v;
+        }
+    }
+    return onde.join(QStringLiteral(" AND "));
+}
+
+bool TabelaSql::linhaExiste() const
+{
+    QStringList onde;
+    for (const QString& k : chave_)
+        onde.append(Citado(db_, k) + QStringLiteral(" = ?"));
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
+                  .arg(Citado(db_, tabela_), onde.join(QStringLiteral(" AND "))));
+    for (const QString& k : chave_)
+        q.addBindValue(linhas_.at(pos_).at(indiceCampo(k)));
+    if (!q.exec() || !q.next())
+        throw Traduz(q.lastError());
+    return q.value(0).toLongLong() > 0;
 }
 
 void TabelaSql::Delete()

@@ -46,6 +46,8 @@ public:
 private:
     int indiceCampo(const QString& campo) const;
     void exigeLinha() const;
+    QString condicaoOriginal(QVariantList& valores) const;
+    bool linhaExiste() const;
 
     QSqlDatabase db_;
     QString tabela_;

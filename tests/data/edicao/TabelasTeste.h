@@ -28,6 +28,7 @@ public:
     bool criado() const { return banco_.ok(); }
     QString erro() const { return banco_.erro(); }
     QSqlDatabase db() const { return banco_.db(); }
+    QString caminho() const { return banco_.caminho(); }
 
     // A further attachment to the same file.
     QString abre(const QString& prefixo)

@@ -211,7 +211,7 @@ TEST_P(AcoesBanco, Excluir)
     EXPECT_EQ(tabela->RecordCount(), 2);
 }
 
-TEST_P(AcoesBanco, BloqueioDeOutraConexaoTentaDeNovoEDepoisAvisa)
+TEST_P(AcoesBanco, BloqueioDeOutraConexaoTentaDeNovoNumaTransacaoNova)
 {
     // A second attachment changes row 001 and keeps its transaction open a while.
     const QString outra = banco.abre(QStringLiteral("outra"));
@@ -228,11 +228,38 @@ TEST_P(AcoesBanco, BloqueioDeOutraConexaoTentaDeNovoEDepoisAvisa)
     Navega(0);
     Excluir();
     fim.wait();
-    EXPECT_EQ(principal.esperas, 10);
-    ASSERT_FALSE(principal.mensagens.isEmpty());
-    EXPECT_EQ(principal.mensagens.last().texto, QStringLiteral("res6865"));
-    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI WHERE CODIGO = '001'"), 1);
+    // the first try meets the other side's commit; the retry, in a transaction of its
+    // own, sees it and deletes
+    EXPECT_EQ(principal.esperas, 1);
+    EXPECT_EQ(principal.mensagens.size(), 1);  // the question only
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI WHERE CODIGO = '001'"), 0);
     EXPECT_FALSE(tabela->emTransacao());
+}
+
+// A duplicate key is known by the engine's code, whatever its text says; a text that
+// merely mentions a key is not a duplicate.
+TEST_P(AcoesBanco, ChaveDuplicadaPeloCodigoNaoPeloTexto)
+{
+    struct Caso {
+        const char* passo;  // what the window's step after the write reports ("" none)
+        const char* codigo;
+        QString esperado;
+    } casos[] = {
+        {"", "003", QStringLiteral("res164|res162")},
+        {"999 - PRIMARY UNIQUE DUPLICADA", "010", QStringLiteral("res44|res166\r\n\r\nERRO 999 - 999 - PRIMARY UNIQUE DUPLICADA")},
+    };
+    principal.barra = false;
+    for (const auto& c : casos) {
+        principal.mensagens.clear();
+        const QString passo = QString::fromLatin1(c.passo);
+        janela->passos[2] = [passo] { return passo; };
+        Incluir();
+        digita(QString::fromLatin1(c.codigo), QStringLiteral("Novo"));
+        EXPECT_FALSE(Gravar(true));
+        EXPECT_EQ(mensagensVistas(), QStringList{c.esperado}) << c.codigo;
+        Cancelar(true);
+    }
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI"), 3);
 }
 
 TEST_P(AcoesBanco, NavegaEPosicao)

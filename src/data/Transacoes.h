@@ -1,0 +1,22 @@
+#pragma once
+// The bounded wait for rows locked by another attachment.
+//
+// The Qt Firebird driver begins every transaction (its own for a single statement and
+// QSqlDatabase::transaction()) with the engine's default parameters, which wait for a
+// locked row without end. The program supplies the client library's
+// isc_start_transaction itself: a transaction begun with default parameters gets the
+// same ones (concurrency, write, wait) plus a lock time-out, so a row held elsewhere
+// costs at most that wait and the statement then fails as a lock conflict.
+#include <QtGlobal>
+
+namespace modData {
+
+// Seconds a statement waits for a locked row (at least 1). The engine counts whole
+// seconds of its clock: a wait of n seconds ends between n-1 and n seconds.
+void DefineEsperaBloqueio(int segundos);
+int EsperaBloqueio();
+// Transactions begun with the bounded wait so far: shows that the driver's begins
+// reach this program's isc_start_transaction.
+quint64 TransacoesComEspera();
+
+}  // namespace modData
