@@ -1,5 +1,7 @@
 #include "ApoioBanco.h"
 
+#include "Configuracao.h"
+#include "Transacoes.h"
 #include "frmAdapta.h"
 
 #include <QFile>
@@ -238,4 +240,40 @@ TEST_F(AberturaTeste, JanelaDeProgressoDuranteAAdaptacao)
     EXPECT_TRUE(textos.first().startsWith(TextoRes(8992).leftJustified(30, u'.'))) << textos.first().toStdString();
     EXPECT_TRUE(textos.first().endsWith(QStringLiteral("%)")));
     EXPECT_EQ(frmAdapta::atual(), nullptr);  // gone once the database is open
+}
+
+// The lock wait comes from the settings ("Geral"/"AC_ESPERA"), with its default for a
+// missing or unusable value, and every connection configured applies it.
+TEST(EsperaBloqueioConfigurada, LidaDaConfiguracaoEAplicadaNaConexao)
+{
+    BancoTeste::PreparaAmbiente();
+    using namespace modGeral;
+    const QString usuario = vgUsuarioBanco, senha = vgSenhaBanco, servidor = vgServidorBanco, caminho = vgCaminhoBanco;
+    const int espera = vgEsperaBloqueio;
+    struct Caso {
+        const char* gravado;  // nullptr: no value
+        int esperado;
+    } casos[] = {{nullptr, kEsperaBloqueioPadrao}, {"3", 3}, {"0", kEsperaBloqueioPadrao},
+                 {"abc", kEsperaBloqueioPadrao}, {"600", 60}};
+    for (const auto& c : casos) {
+        if (c.gravado)
+            GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_ESPERA"), QLatin1String(c.gravado));
+        else
+            ApagaConfig(QStringLiteral("Geral"), QStringLiteral("AC_ESPERA"));
+        LeConfiguracaoBanco();
+        EXPECT_EQ(vgEsperaBloqueio, c.esperado) << (c.gravado ? c.gravado : "(none)");
+        {
+            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("espera"));
+            modData::ConfiguraConexao(d);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("espera"));
+        EXPECT_EQ(modData::EsperaBloqueio(), c.esperado);
+    }
+    ApagaConfig(QStringLiteral("Geral"), QStringLiteral("AC_ESPERA"));
+    vgUsuarioBanco = usuario;
+    vgSenhaBanco = senha;
+    vgServidorBanco = servidor;
+    vgCaminhoBanco = caminho;
+    vgEsperaBloqueio = espera;
+    modData::DefineEsperaBloqueio(espera);
 }

@@ -253,6 +253,8 @@ QString TabelaSql::condicaoOriginal(QVariantList& valores) const
 
 bool TabelaSql::linhaExiste() const
 {
+    if (chave_.isEmpty())
+        return true;  // without a key a changed row and a deleted one look the same
     QStringList onde;
     for (const QString& k : chave_)
         onde.append(Citado(db_, k) + QStringLiteral(" = ?"));
