@@ -401,6 +401,31 @@ bool Recordset::IrPara(Bookmark marca)
     return true;
 }
 
+Recordset::Bookmark Recordset::MarcaDaLinha(qint64 linha) const
+{
+    if (!dados_ || linha < 0)
+        return -1;
+    if (dados_->excluidas == 0)  // no deleted rows: the place is the position
+        return ArmazenadoEm(linha);
+    for (qint64 p = 0;; ++p) {
+        const int i = ArmazenadoEm(p);
+        if (i < 0)
+            return -1;
+        if (!dados_->excluida[size_t(i)] && linha-- == 0)
+            return i;
+    }
+}
+
+QVariant Recordset::ValorDaMarca(Bookmark marca, int indice) const
+{
+    if (!dados_ || marca < 0 || marca >= qint64(dados_->linhas.size()))
+        return {};
+    if (visao_->estado == Estado::Editando && marca == IndiceArmazenado())
+        return Valor(indice);  // the current row as typed so far
+    const QVector<QVariant>& linha = dados_->linhas[size_t(marca)];
+    return indice >= 0 && indice < linha.size() ? linha.at(indice) : QVariant();
+}
+
 int Recordset::IndiceArmazenado() const { return dados_ && visao_->pos >= 0 ? ArmazenadoEm(visao_->pos) : -1; }
 
 const QVector<QVariant>* Recordset::LinhaAtual() const

@@ -74,6 +74,12 @@ public:
     qint64 AbsolutePosition() const;  // 1 for the first row; -1 at BOF or EOF
     Bookmark bookmark() const;        // -1 at BOF or EOF
     bool IrPara(Bookmark marca);
+    // The row at a 0-based place of the current order and filter, read without moving
+    // (a grid painting its rows must not cancel a pending edit); -1 past the end.
+    Bookmark MarcaDaLinha(qint64 linha) const;
+    // A field of the row a bookmark names, as stored (the current row as typed while it
+    // is edited; a row being added is not among them), without moving.
+    QVariant ValorDaMarca(Bookmark marca, int indice) const;
 
     int FieldCount() const;
     QString FieldName(int indice) const;

@@ -33,9 +33,10 @@ protected:
     {
         AberturaTeste::SetUp();
         QTcpSocket s;
-        s.connectToHost(QStringLiteral("127.0.0.1"), 3050);
+        // The same name the connection uses: a stock server may listen on [::1] only.
+        s.connectToHost(QStringLiteral("localhost"), 3050);
         if (!s.waitForConnected(2000))
-            GTEST_SKIP() << "no Firebird server listening on 127.0.0.1:3050";
+            GTEST_SKIP() << "no Firebird server listening on localhost:3050";
         s.abort();
         QString usuario;
         if (!Credenciais(usuario, senha))

@@ -50,14 +50,8 @@ QVariant ModeloRecordset::data(const QModelIndex& i, int papel) const
     if (papel == Qt::TextAlignmentRole)
         return int((c.alinhamento == 1 ? Qt::AlignRight : c.alinhamento == 2 ? Qt::AlignHCenter : Qt::AlignLeft)
                    | Qt::AlignVCenter);
-    // Reading a row moves the recordset; the window's current row is put back.
-    const Recordset::Bookmark marca = rs_->bookmark();
-    QVariant v;
-    if (posiciona(i.row()))
-        v = rs_->Valor(indices_[i.column()]);
-    if (marca >= 0)
-        rs_->IrPara(marca);
-    return v;
+    // Read without moving: a move would cancel the window's pending edit or new row.
+    return rs_->ValorDaMarca(rs_->MarcaDaLinha(i.row()), indices_[i.column()]);
 }
 
 QVariant ModeloRecordset::headerData(int secao, Qt::Orientation o, int papel) const

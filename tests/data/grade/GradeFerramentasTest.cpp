@@ -314,3 +314,52 @@ TEST_F(GradeFerramentas, AdaptadorDaTabelaSegueASelecaoDoUsuario)
     grade.DefineTitulo(1, QStringLiteral("Cliente"));
     EXPECT_EQ(grade.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Cliente"));
 }
+
+// Painting the grid reads every visible row; a pending edit or new row of the window's
+// recordset must survive it, in natural order, sorted, and with a deleted row in between.
+TEST_F(GradeFerramentas, LerLinhasNaoCancelaEdicaoPendente)
+{
+    struct Caso {
+        const char* ordem;
+        bool excluiUma;
+        bool inclui;
+    };
+    const Caso casos[] = {{"", false, true}, {"", false, false}, {"CODIGO DESC", false, true},
+                          {"CODIGO DESC", true, false}, {"", true, true}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.ordem) + (c.excluiUma ? " excluída" : "") + (c.inclui ? " inclusão" : " edição"));
+        QSqlQuery(db()).exec(QStringLiteral("DELETE FROM CLIENTES"));
+        insereVarias(6);
+        abre();
+        if (*c.ordem)
+            ASSERT_TRUE(rs.Sort(QString::fromLatin1(c.ordem)));
+        if (c.excluiUma) {
+            rs.MoveFirst();
+            rs.Move(2);
+            ASSERT_TRUE(rs.Delete());
+            grade.defineDados(&rs, colunas());
+        }
+        const int primeiro = *c.ordem ? 6 : 1;
+        rs.MoveFirst();
+        if (c.inclui) {
+            rs.AddNew();
+            rs.SetValor(QStringLiteral("CODIGO"), 99);
+        }
+        rs.SetValor(QStringLiteral("NOME"), QStringLiteral("digitado"));
+        const int linhas = grade.model()->rowCount();
+        EXPECT_EQ(linhas, c.excluiUma ? 5 : 6);
+        EXPECT_EQ(grade.model()->index(0, 0).data().toInt(), primeiro);
+        for (int r = 0; r < linhas; ++r)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(grade.model()->index(r, k).data().isValid());
+        EXPECT_EQ(rs.EstadoEdicao(), c.inclui ? Recordset::Estado::Incluindo : Recordset::Estado::Editando);
+        ASSERT_TRUE(rs.Update()) << qPrintable(rs.UltimoErro().text());
+        QSqlQuery q(db());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN NOME = 'digitado' THEN 1 ELSE 0 END) FROM CLIENTES")));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), (c.excluiUma ? 5 : 6) + (c.inclui ? 1 : 0));
+        EXPECT_EQ(q.value(1).toInt(), 1);
+        grade.defineDados(nullptr, {});
+        rs.Close();
+    }
+}
