@@ -1,4 +1,5 @@
 // The registry windows as the main window's "Cadastro" menu opens them.
+#include "Principal.h"
 #include "RegistroJanelas.h"
 #include "frmCadInstala.h"
 #include "frmCliente.h"
@@ -8,6 +9,11 @@
 
 void RegistraJanelasCadastro()
 {
+    // The equipment window follows the main window's tray state (automatic collection).
+    frmEquip::defineTray([] {
+        auto* p = dynamic_cast<Principal*>(JanelaPrincipal::atual());
+        return p && p->vgTray;
+    });
     RegistroJanelas::registra(QStringLiteral("frmCliente"),
                               [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmCliente(p); });
     RegistroJanelas::registra(QStringLiteral("frmTabEve"),
