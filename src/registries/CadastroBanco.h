@@ -1,0 +1,97 @@
+#pragma once
+// What the registry windows do on the database besides the framework's row writes:
+// client codes, the shared NovoCliente, equipment checks and links, the removal of an
+// equipment's registers, the statements after an equipment save and the installations.
+// Every value is a bound parameter; table and column names come from fixed lists.
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+
+class Dialogos;
+
+namespace Cadastro {
+
+// The next free client code, "001" to "999", after the highest numeric code (codes that
+// are not numbers are skipped). Empty when no code is left or the database failed; erro
+// then holds the message to show.
+QString ProximoCodigoCliente(QSqlDatabase db, QString* erro = nullptr);
+
+// Asks a text: prompt, title and the default answer; an empty answer means cancelled.
+using PedeTexto = std::function<QString(const QString& prompt, const QString& titulo, const QString& padrao)>;
+// Asks the new client's name until the client window's name rules accept it, adds the
+// client with the next code and returns that code followed by ")". Empty when the user
+// gave up or the client could not be added (the reason is shown).
+QString NovoCliente(QSqlDatabase db, const PedeTexto& pede, Dialogos& dialogos);
+
+// Rows of the recordings and registers that carry the client's code.
+qint64 UsoDoCliente(QSqlDatabase db, const QString& codigo);
+
+// Another equipment (CODIGO other than codigo) with the same model and serial.
+bool ExisteRefSerie(QSqlDatabase db, const QString& ref, const QString& serie, qint32 codigo);
+// Another serial equipment (other serial number) on the same ModBus address.
+bool EnderecoEmUso(QSqlDatabase db, const QString& serie, qint32 ender);
+
+// The two consumption links of an equipment.
+enum class Vinculo { Rateio, Abatimento };
+QString ColunaVinculo(Vinculo v);
+// True when linking codigo to alvo closes a chain of links of that kind back to codigo.
+bool FormaCiclo(QSqlDatabase db, Vinculo v, qint32 codigo, qint32 alvo);
+// "SERIE - REF" of the linked equipment, "Nenhum" for none, "Não Encontrado" when gone.
+QString DescreveVinculo(QSqlDatabase db, qint32 codigo);
+
+// The tables that keep rows per equipment, in deletion order, with their progress text.
+struct TabelaEquip {
+    const char* nome;
+    int texto;
+};
+const QList<TabelaEquip>& TabelasDoEquip();
+// Deletes the equipment's rows in every table of TabelasDoEquip on db (inside the
+// caller's transaction). progresso is called before each table. Empty text when all
+// went through; otherwise the message, and the caller rolls the transaction back.
+QString ExcluiRegistrosEquip(QSqlDatabase db, qint32 codigo, const std::function<void(int texto)>& progresso = {});
+
+// Runs one statement, repeating it at most 3 times in all while the engine reports a
+// lock or update conflict. Empty text on success, else "number - description".
+QString ExecutaComRepeticao(QSqlDatabase db, const QString& sql, const QVariantList& valores);
+
+// The statements after an equipment save: a new apportionment link gives the linked
+// equipment this one's installation and collection plan; a model with named inputs
+// gets the default names for empty ones. Empty text, or the error text.
+struct Gravado {
+    qint32 codigo = 0;
+    QString ref;
+    QString ed1, ed2;  // in: as typed; out: as stored
+    qint32 vinculo = 0;
+    qint32 vinculoAnterior = 0;
+};
+QString AposGravarEquip(QSqlDatabase db, Gravado& g);
+
+// Installations and their members.
+struct ItemLista {
+    QString texto;
+    qint32 codigo = 0;
+};
+class Instalacoes {
+public:
+    explicit Instalacoes(QSqlDatabase db) : db_(std::move(db)) {}
+
+    QList<ItemLista> lista() const;                 // in description order
+    qint32 proximoCodigo() const;                   // highest + 1; 1 for the first
+    // The members of an installation (membros true) or every other equipment; an
+    // equipment without installation (0 or Null) is never a member of any.
+    QList<ItemLista> equipamentos(qint32 instalacao, bool membros) const;
+    // Each returns false with ultimoErro() set on failure; nothing is half done.
+    bool cria(const QString& descricao, qint32* codigo = nullptr);
+    bool renomeia(qint32 codigo, const QString& descricao);
+    bool exclui(qint32 codigo);                     // members go back to 0 with it
+    bool move(const QList<qint32>& equipamentos, qint32 instalacao);
+    QString ultimoErro() const { return erro_; }
+
+private:
+    bool emTransacao(const std::function<bool()>& passos);
+    QSqlDatabase db_;
+    QString erro_;
+};
+
+} // namespace Cadastro

@@ -1,0 +1,452 @@
+// The registry windows from the real main window's "Cadastro" menu on a real embedded
+// database: single instances, the record toolbar's actions, their messages and what
+// reaches the tables; the record-selection dialog's results and the installations.
+#include "BancoTeste.h"
+#include "CadastroBanco.h"
+#include "Principal.h"
+#include "RegistroJanelas.h"
+#include "RegistroLocal.h"
+#include "frmCadInstala.h"
+#include "frmCliente.h"
+#include "frmEquip.h"
+#include "frmFxTensao.h"
+#include "frmSelReg2.h"
+#include "frmTabEve.h"
+
+#include "data/Dialeto.h"
+#include "data/TabelasFixas.h"
+#include "shell/Globais.h"
+#include "shell/Textos.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+
+void RegistraJanelasCadastro();
+
+namespace {
+
+class JanelasCadastroTeste : public TesteComBanco {
+protected:
+    void SetUp() override
+    {
+        TesteComBanco::SetUp();
+        RegistroLocal::instala(&registro);
+        // The one-time hints are already shown.
+        registro.grava(QStringLiteral("Geral"), QStringLiteral("MsgOrdGrd1"), QStringLiteral("1"));
+        registro.grava(QStringLiteral("Geral"), QStringLiteral("SelRegOG"), QStringLiteral("1"));
+        modGeral::vgLingua = 0;
+        modGeral::vgImpressoraOk = true;
+        RegistraJanelasCadastro();
+        principal = std::make_unique<Principal>();
+        principal->servicos.configuracoes = [] {};
+        principal->HabilitaMenus();
+        principal->show();
+    }
+    void TearDown() override
+    {
+        principal.reset();
+        frmEquip::defineEscolheVinculo({});
+        frmCadInstala::definePedeTexto({});
+        RegistroLocal::instala(nullptr);
+        TesteComBanco::TearDown();
+    }
+    QSqlDatabase db() { return banco->db(); }
+    void sql(const QString& s, const QVariantList& v = {})
+    {
+        QSqlError e;
+        ASSERT_TRUE(ExecutaSQL(db(), s, v, false, &e)) << s.toStdString() << ": " << e.text().toStdString();
+    }
+    qint64 conta(const QString& s, const QVariantList& v = {})
+    {
+        QSqlQuery q(db());
+        q.prepare(s);
+        for (const QVariant& x : v)
+            q.addBindValue(x);
+        if (!q.exec() || !q.next())
+            return -1;
+        return q.value(0).toLongLong();
+    }
+    void menu(const char* nome)
+    {
+        principal->acao(QString::fromLatin1(nome))->trigger();
+        QCoreApplication::processEvents();
+    }
+    template <typename T>
+    T* janela(const char* nome)
+    {
+        for (QMdiSubWindow* s : principal->areaMdi()->subWindowList())
+            if (s->widget() && s->widget()->objectName() == QLatin1String(nome))
+                return dynamic_cast<T*>(s->widget());
+        return nullptr;
+    }
+    bool ligado(const char* nome) { return principal->acao(QString::fromLatin1(nome))->isEnabled(); }
+    bool mostrou(int texto)
+    {
+        for (const auto& m : dialogos->mostradas())
+            if (m.texto.startsWith(TextoRes(texto)))
+                return true;
+        return false;
+    }
+    void equip(int codigo, const QString& ref, const QString& serie, int taxa = 4)
+    {
+        sql(QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,MEIO,ENDER,TAXA,COD_INSTALA) VALUES (?,?,?,'S',?,?,0)"),
+            {codigo, ref, serie, codigo, taxa});
+    }
+
+    RegistroMemoria registro;
+    std::unique_ptr<Principal> principal;
+};
+
+TEST_F(JanelasCadastroTeste, MenuAbreUmaSoJanelaERestauraSemRecarregar)
+{
+    for (const char* item : {"mnuCadCli", "mnuCadEquip", "mnuTabEve", "mnuCadFxTensao"})
+        EXPECT_TRUE(ligado(item)) << item;
+    menu("mnuCadCli");
+    frmCliente* j = janela<frmCliente>("frmCliente");
+    ASSERT_TRUE(j);
+    EXPECT_TRUE(j->carregada());
+    QMdiSubWindow* s = principal->areaMdi()->activeSubWindow();
+    s->showMinimized();
+    sql(QStringLiteral("INSERT INTO CLIENTES (CODIGO,NOME) VALUES ('001','Novo')"));
+    menu("mnuCadCli");
+    EXPECT_EQ(principal->areaMdi()->subWindowList().size(), 1);
+    EXPECT_FALSE(s->isMinimized());
+    EXPECT_EQ(janela<frmCliente>("frmCliente"), j);
+    // Not reloaded: the row added behind its back is not listed.
+    EXPECT_EQ(j->registros().RecordCount(), 0);
+}
+
+TEST_F(JanelasCadastroTeste, TabelaDeEventosNuncaOfereceEdicao)
+{
+    sql(QStringLiteral("UPDATE OR INSERT INTO TABOCORRE (CODIGO,DESCRICAO) VALUES ('01','Registro Normal') MATCHING (CODIGO)"));
+    sql(QStringLiteral("UPDATE OR INSERT INTO TABOCORRE (CODIGO,DESCRICAO) VALUES ('02','Outro') MATCHING (CODIGO)"));
+    menu("mnuTabEve");
+    frmTabEve* j = janela<frmTabEve>("frmTabEve");
+    ASSERT_TRUE(j);
+    EXPECT_GT(j->registros().RecordCount(), 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(ligado("mnuIncluir"));
+        EXPECT_FALSE(ligado("mnuModificar"));
+        EXPECT_FALSE(ligado("mnuExcluir"));
+        menu("mnuProximo");
+    }
+    EXPECT_EQ(j->windowTitle().left(TextoRes(6255).size()), TextoRes(6255));
+}
+
+TEST_F(JanelasCadastroTeste, ClienteCodigoPropostoValidacaoEDuplicado)
+{
+    sql(QStringLiteral("INSERT INTO CLIENTES (CODIGO,NOME) VALUES ('041','Alfa')"));
+    menu("mnuCadCli");
+    frmCliente* j = janela<frmCliente>("frmCliente");
+    ASSERT_TRUE(j);
+    menu("mnuIncluir");
+    EXPECT_EQ(j->campo(0)->text(), QStringLiteral("042"));
+    EXPECT_TRUE(j->campo(0)->isEnabled());
+    // An invalid tax number: message and focus on it, the row stays in edit.
+    j->campo(1)->setText(QStringLiteral("Beta"));
+    j->campo(8)->setText(QStringLiteral("11.222.333/0001-82"));
+    menu("mnuGravar");
+    EXPECT_TRUE(mostrou(1245));
+    EXPECT_EQ(j->Ctrl_Error, 8);
+    EXPECT_EQ(j->vgSituacao, Situacao::Incluindo);
+    // A code that exists: the duplicate-key message, nothing written, still editing.
+    dialogos->limpa();
+    j->campo(8)->setText(QString());
+    j->campo(0)->setText(QStringLiteral("041"));
+    menu("mnuGravar");
+    EXPECT_TRUE(mostrou(162));
+    EXPECT_EQ(j->vgSituacao, Situacao::Incluindo);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM CLIENTES")), 1);
+    j->campo(0)->setText(QStringLiteral("042"));
+    menu("mnuGravar");
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM CLIENTES WHERE CODIGO='042' AND NOME='Beta'")), 1);
+    menu("mnuCancelar");
+    // A client whose code the recordings carry is not deleted.
+    sql(QStringLiteral("INSERT INTO COLETAS (COD_EQUIP,CLIENTE,DATA) VALUES (1,'041','2024-01-01 00:00:00')"));
+    menu("mnuPrimeiro");
+    ASSERT_EQ(j->registros().Valor(QStringLiteral("CODIGO")).toString(), QStringLiteral("041"));
+    dialogos->limpa();
+    dialogos->responde(Dialogos::Sim);
+    menu("mnuExcluir");
+    EXPECT_TRUE(mostrou(3163));
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM CLIENTES WHERE CODIGO='041'")), 1);
+}
+
+TEST_F(JanelasCadastroTeste, FaixaGuardaODecimalDigitadoEmQualquerSeparador)
+{
+    menu("mnuCadFxTensao");
+    frmFxTensao* j = janela<frmFxTensao>("frmFxTensao");
+    ASSERT_TRUE(j);
+    const struct {
+        const char* separador;
+        int nominal;
+        const char* drp;
+    } casos[] = {{",", 220, "12,5"}, {".", 127, "12.5"}};
+    for (const auto& c : casos) {
+        modGeral::vgSepDecimal = QLatin1String(c.separador);
+        menu("mnuIncluir");
+        EXPECT_EQ(j->lbSistema->text(), QStringLiteral("M"));
+        const QString valores[] = {QStringLiteral("%1").arg(c.nominal - 20), QStringLiteral("%1").arg(c.nominal - 10),
+                                   QStringLiteral("%1").arg(c.nominal + 10), QStringLiteral("%1").arg(c.nominal + 12),
+                                   QStringLiteral("0"),                      QStringLiteral("%1").arg(c.nominal - 30),
+                                   QStringLiteral("%1").arg(c.nominal + 14), QStringLiteral("999")};
+        for (int i = 0; i < 8; ++i)
+            j->campo(i)->setText(valores[i]);
+        j->campo(10)->setText(QString::number(c.nominal));
+        j->campo(8)->setText(QLatin1String(c.drp));
+        j->campo(9)->setText(QStringLiteral("1"));
+        menu("mnuGravar");
+        menu("mnuCancelar");
+        QSqlQuery q(db());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT DRPM FROM TFXTENSAO WHERE NOMINAL=%1").arg(c.nominal)));
+        ASSERT_TRUE(q.next()) << c.separador;
+        EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 12.5) << c.separador;
+    }
+    modGeral::vgSepDecimal = QStringLiteral(",");
+    // The same system and nominal voltage again: duplicate-key message, kept in edit.
+    dialogos->limpa();
+    menu("mnuIncluir");
+    const QString v[] = {QStringLiteral("191"), QStringLiteral("201"), QStringLiteral("232"), QStringLiteral("233"),
+                         QStringLiteral("0"),   QStringLiteral("190"), QStringLiteral("234"), QStringLiteral("999")};
+    for (int i = 0; i < 8; ++i)
+        j->campo(i)->setText(v[i]);
+    j->campo(10)->setText(QStringLiteral("220"));
+    menu("mnuGravar");
+    EXPECT_TRUE(mostrou(162));
+    EXPECT_EQ(j->vgSituacao, Situacao::Incluindo);
+    // Empty nominal voltage: text 222 on the nominal box.
+    dialogos->limpa();
+    j->campo(10)->setText(QString());
+    menu("mnuGravar");
+    EXPECT_TRUE(mostrou(222));
+    EXPECT_EQ(j->Ctrl_Error, 10);
+}
+
+TEST_F(JanelasCadastroTeste, EquipamentoExclusaoApagaSoOsSeusRegistros)
+{
+    // Codes as every writer takes them.
+    ASSERT_EQ(ProximoCodigoEquip(), 1);
+    equip(1, QStringLiteral("KM1"), QStringLiteral("A"));
+    ASSERT_EQ(ProximoCodigoEquip(), 2);
+    equip(2, QStringLiteral("KM1"), QStringLiteral("B"));
+    const QString d = QStringLiteral("2024-01-02 03:04:05");
+    auto registros = [&](int c) {
+        sql(QStringLiteral("INSERT INTO CH (COD_EQUIP,CLIENTE,DATA) VALUES (?,'001',?)"), {c, d});
+        sql(QStringLiteral("INSERT INTO COLETAS (COD_EQUIP,CLIENTE,DATA) VALUES (?,'001',?)"), {c, d});
+        sql(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO) VALUES (?,'001',?,'01')"), {c, d});
+        sql(QStringLiteral("INSERT INTO REG_POS (COD_EQUIP) VALUES (?)"), {c});
+        sql(QStringLiteral("INSERT INTO MOV_ED (COD_EQUIP,CLIENTE,DATA) VALUES (?,'001',?)"), {c, d});
+        sql(QStringLiteral("INSERT INTO MED_CONSUMO (COD_EQUIP,CLIENTE,DATA,PORTA) VALUES (?,'001',?,1)"), {c, d});
+        sql(QStringLiteral("INSERT INTO TAB_TARIFA (COD_EQUIP) VALUES (?)"), {c});
+        sql(QStringLiteral("INSERT INTO COMUNICACAO (COD_EQUIP) VALUES (?)"), {c});
+    };
+    registros(1);
+    registros(2);
+    auto linhas = [&](int c) {
+        qint64 n = 0;
+        for (const Cadastro::TabelaEquip& t : Cadastro::TabelasDoEquip())
+            n += conta(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE COD_EQUIP=?").arg(QLatin1String(t.nome)), {c});
+        return n + conta(QStringLiteral("SELECT COUNT(*) FROM EQUIP WHERE CODIGO=?"), {c});
+    };
+    menu("mnuCadEquip");
+    frmEquip* j = janela<frmEquip>("frmEquip");
+    ASSERT_TRUE(j);
+    menu("mnuUltimo");
+    ASSERT_EQ(j->registros().Valor(QStringLiteral("CODIGO")).toInt(), 2);
+    // No at the window's own question: nothing changes.
+    dialogos->responde({Dialogos::Sim, Dialogos::Nao});
+    menu("mnuExcluir");
+    EXPECT_TRUE(mostrou(3137));
+    EXPECT_EQ(linhas(2), 9);
+    // A failing statement: everything rolled back, the failure shown.
+    // The failure is switched on and off through a row of a table of the test's own.
+    sql(QStringLiteral("CREATE TABLE FALHA_TESTE (X INTEGER)"));
+    sql(QStringLiteral("CREATE EXCEPTION EX_TESTE 'recusado'"));
+    sql(QStringLiteral("CREATE TRIGGER TR_TESTE FOR TAB_TARIFA BEFORE DELETE AS BEGIN "
+                       "IF (EXISTS (SELECT 1 FROM FALHA_TESTE)) THEN EXCEPTION EX_TESTE; END"));
+    sql(QStringLiteral("INSERT INTO FALHA_TESTE (X) VALUES (1)"));
+    dialogos->limpa();
+    dialogos->responde({Dialogos::Sim, Dialogos::Sim});
+    menu("mnuExcluir");
+    EXPECT_TRUE(mostrou(3167));
+    EXPECT_EQ(linhas(2), 9);
+    sql(QStringLiteral("DELETE FROM FALHA_TESTE"));
+    // Yes: exactly this equipment's rows go.
+    menu("mnuUltimo");
+    ASSERT_EQ(j->registros().Valor(QStringLiteral("CODIGO")).toInt(), 2);
+    dialogos->responde({Dialogos::Sim, Dialogos::Sim});
+    menu("mnuExcluir");
+    EXPECT_EQ(linhas(2), 0);
+    EXPECT_EQ(linhas(1), 9);
+    // The next equipment does not take the deleted code.
+    menu("mnuIncluir");
+    EXPECT_GT(j->lbCodigo->text().toInt(), 2);
+    menu("mnuCancelar");
+}
+
+TEST_F(JanelasCadastroTeste, EquipamentoVelocidadeRegrasEVinculos)
+{
+    equip(1, QStringLiteral("KM1"), QStringLiteral("A"), 8);
+    equip(2, QStringLiteral("KM1"), QStringLiteral("B"), 3);
+    menu("mnuCadEquip");
+    frmEquip* j = janela<frmEquip>("frmEquip");
+    ASSERT_TRUE(j);
+    menu("mnuPrimeiro");
+    EXPECT_EQ(j->cbList->currentText(), QStringLiteral("    1.200 bps"));
+    menu("mnuModificar");
+    menu("mnuGravar");
+    EXPECT_EQ(conta(QStringLiteral("SELECT TAXA FROM EQUIP WHERE CODIGO=1")), 8);
+    // New after a 9600 row: the speed list back to 19200.
+    menu("mnuUltimo");
+    EXPECT_EQ(j->cbList->currentText(), QStringLiteral("    9.600 bps"));
+    menu("mnuIncluir");
+    EXPECT_EQ(j->cbList->currentText(), QStringLiteral("  19.200 bps"));
+    // The same model and serial as another equipment is refused.
+    dialogos->limpa();
+    j->campo(1)->setText(QStringLiteral("KM1"));
+    j->campo(0)->setText(QStringLiteral("A"));
+    j->campo(4)->setText(QStringLiteral("7"));
+    menu("mnuGravar");
+    EXPECT_TRUE(mostrou(3160));
+    EXPECT_EQ(j->vgSituacao, Situacao::Incluindo);
+    // Address 0 on a serial medium: the address message.
+    dialogos->limpa();
+    j->campo(0)->setText(QStringLiteral("C"));
+    j->campo(4)->setText(QStringLiteral("0"));
+    menu("mnuGravar");
+    EXPECT_EQ(j->Ctrl_Error, 4);
+    j->campo(4)->setText(QStringLiteral("9"));
+    // A link chosen through the picker: 3 -> 2, saved with the plan copied.
+    sql(QStringLiteral("UPDATE EQUIP SET COLETA_AUTO=1, COLETA_INTER=30 WHERE CODIGO=2"));
+    frmEquip::defineEscolheVinculo([](frmEquip&, Cadastro::Vinculo, const QString&, bool* s) {
+        *s = true;
+        return QStringLiteral("1");
+    });
+    j->escolheVinculo(Cadastro::Vinculo::Rateio);
+    EXPECT_EQ(j->lbRelac->text(), QStringLiteral("A - KM1"));
+    menu("mnuGravar");
+    menu("mnuCancelar");
+    // The new row is added; the rows the grid shows stay as they were.
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM EQUIP")), 3);
+    const int novo = int(conta(QStringLiteral("SELECT CODIGO FROM EQUIP WHERE SERIE='C'")));
+    ASSERT_GT(novo, 2);
+    EXPECT_EQ(conta(QStringLiteral("SELECT EQUIP_REL_CONSUMO FROM EQUIP WHERE CODIGO=?"), {novo}), 1);
+    // 1 -> 2 -> new -> 1 would close a cycle: refused.
+    sql(QStringLiteral("UPDATE EQUIP SET EQUIP_REL_CONSUMO=? WHERE CODIGO=2"), {novo});
+    menu("mnuPrimeiro");
+    ASSERT_EQ(j->registros().Valor(QStringLiteral("CODIGO")).toInt(), 1);
+    menu("mnuModificar");
+    frmEquip::defineEscolheVinculo([](frmEquip&, Cadastro::Vinculo, const QString&, bool* s) {
+        *s = true;
+        return QStringLiteral("2");
+    });
+    j->escolheVinculo(Cadastro::Vinculo::Rateio);
+    dialogos->limpa();
+    menu("mnuGravar");
+    EXPECT_TRUE(mostrou(3161));
+    menu("mnuCancelar");
+    EXPECT_EQ(conta(QStringLiteral("SELECT COALESCE(EQUIP_REL_CONSUMO,0) FROM EQUIP WHERE CODIGO=1")), 0);
+}
+
+TEST_F(JanelasCadastroTeste, FalhaAposGravarNaoDeixaLinhaNova)
+{
+    sql(QStringLiteral("CREATE EXCEPTION EX_TESTE 'recusado'"));
+    sql(QStringLiteral("CREATE TRIGGER TR_TESTE FOR EQUIP BEFORE UPDATE AS BEGIN EXCEPTION EX_TESTE; END"));
+    menu("mnuCadEquip");
+    frmEquip* j = janela<frmEquip>("frmEquip");
+    ASSERT_TRUE(j);
+    menu("mnuIncluir");
+    // A model with named inputs: the save runs its name statement, which fails.
+    j->campo(1)->setText(QStringLiteral("KM4300T"));
+    j->campo(0)->setText(QStringLiteral("X1"));
+    j->campo(4)->setText(QStringLiteral("3"));
+    menu("mnuGravar");
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM EQUIP")), 0);
+}
+
+TEST_F(JanelasCadastroTeste, SelecaoDeRegistrosResultados)
+{
+    sql(QStringLiteral("INSERT INTO CLIENTES (CODIGO,NOME) VALUES ('001','Alfa')"));
+    sql(QStringLiteral("INSERT INTO CLIENTES (CODIGO,NOME) VALUES ('002','Beta')"));
+    enum Acao { Selecionar, Nenhum, Todos, Novo, NovoVazio, Cancelar };
+    const struct {
+        Acao acao;
+        bool selecionou;
+        const char* registro;
+        bool fechado;
+    } casos[] = {{Selecionar, true, "002", true}, {Nenhum, true, "***", true}, {Todos, true, "", true},
+                 {Novo, true, "003)", true},      {NovoVazio, false, "", false}, {Cancelar, false, "antes", true}};
+    for (const auto& c : casos) {
+        frmSelReg2 d(principal.get());
+        d.RegistroSelecionado = QStringLiteral("antes");
+        d.TituloPesq = TextoRes(152);
+        d.botNovoReg->setVisible(true);
+        d.ProcRec = [&] { return c.acao == Novo ? QStringLiteral("003)") : QString(); };
+        ASSERT_TRUE(d.PrepSelecao(db(), QStringLiteral("Clientes"), QStringLiteral("Nome"), {}, QStringLiteral("002"),
+                                  true, false, {TextoRes(1180), TextoRes(1185)},
+                                  {QStringLiteral("CODIGO"), QStringLiteral("NOME")}));
+        EXPECT_EQ(d.windowTitle(), TextoRes(152) + QStringLiteral(" (Seleção)"));
+        EXPECT_TRUE(d.Grid()->model()->headerData(1, Qt::Horizontal).toString().endsWith(QStringLiteral("  \\/")));
+        d.open();
+        switch (c.acao) {
+        case Selecionar: d.botSelecionar->click(); break;
+        case Nenhum: d.botNenhum->click(); break;
+        case Todos: d.todos(); break;
+        case Novo:
+        case NovoVazio: d.botNovoReg->click(); break;
+        case Cancelar: d.botCancelar->click(); break;
+        }
+        EXPECT_EQ(d.Selecionou, c.selecionou) << int(c.acao);
+        EXPECT_EQ(d.RegistroSelecionado, QLatin1String(c.registro)) << int(c.acao);
+        EXPECT_EQ(!d.isVisible(), c.fechado) << int(c.acao);
+        if (c.acao == Selecionar) {
+            EXPECT_EQ(d.clCampos, (QVariantList{QStringLiteral("002"), QStringLiteral("Beta")}));
+        }
+    }
+    EXPECT_EQ(registro.le(QStringLiteral("SelReg"), QStringLiteral("Clientes"), {}), QStringLiteral("ANOME"));
+}
+
+TEST_F(JanelasCadastroTeste, InstalacoesCriaRenomeiaExcluiEMove)
+{
+    equip(1, QStringLiteral("KM1"), QStringLiteral("A"));
+    QStringList respostas{QStringLiteral("x"), QStringLiteral("Fábrica D'Oeste")};
+    frmCadInstala::definePedeTexto([&](const QString&, const QString&, const QString&) {
+        return respostas.isEmpty() ? QString() : respostas.takeFirst();
+    });
+    frmCadInstala d(principal.get());
+    d.nova();
+    EXPECT_TRUE(mostrou(76));  // one character refused, asked again
+    ASSERT_EQ(d.lsInstala->count(), 1);
+    d.lsInstala->setCurrentRow(0);
+    EXPECT_EQ(d.instalacaoEscolhida(), 1);
+    ASSERT_EQ(d.lsEquip[1]->count(), 1);
+    d.lsEquip[1]->item(0)->setCheckState(Qt::Checked);
+    d.move(0);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COD_INSTALA FROM EQUIP WHERE CODIGO=1")), 1);
+    EXPECT_EQ(d.lsEquip[0]->count(), 1);
+    dialogos->responde(Dialogos::Sim);
+    d.exclui();
+    EXPECT_EQ(d.instalacaoEscolhida(), 0);
+    EXPECT_FALSE(d.botExcluir->isEnabled());
+    EXPECT_EQ(conta(QStringLiteral("SELECT COD_INSTALA FROM EQUIP WHERE CODIGO=1")), 0);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM INSTALACAO")), 0);
+}
+
+TEST_F(JanelasCadastroTeste, TextosEmEspanhol)
+{
+    modGeral::vgLingua = 30000;
+    menu("mnuCadEquip");
+    frmEquip* j = janela<frmEquip>("frmEquip");
+    ASSERT_TRUE(j);
+    EXPECT_TRUE(j->windowTitle().startsWith(QStringLiteral("Equipos")));
+    modGeral::vgLingua = 0;
+}
+
+} // namespace
