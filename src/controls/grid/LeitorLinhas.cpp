@@ -4,6 +4,8 @@
 
 namespace Tarrow {
 
+FonteLinhas::~FonteLinhas() = default;
+
 bool LeitorLinhas::admite() const
 {
     if (!fonte || !fonte->NoRegistro())
