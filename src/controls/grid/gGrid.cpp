@@ -50,6 +50,7 @@ gGrid::gGrid(QWidget* parent) : QWidget(parent)
     grd->setEditTriggers(QAbstractItemView::NoEditTriggers); // cells are edited by the gMask only
     grd->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grd->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grd->setTabKeyNavigation(false); // the editor, not the view, moves between cells
     grd->verticalHeader()->setDefaultSectionSize(22);
     grd->installEventFilter(this);
     grd->viewport()->installEventFilter(this);

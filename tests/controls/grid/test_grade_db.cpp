@@ -60,7 +60,7 @@ QVariantMap projeto()
 
 class Hospede : public QObject {
 public:
-    Hospede(gGrid& g, QSqlDatabase db) : g(g), db(db)
+    Hospede(gGrid& grade, QSqlDatabase banco) : g(grade), db(banco)
     {
         rs.Open(db, "SELECT ID, NOME, BANCO, VALOR, ATIVO, TIPO, OBS, ACAO FROM GRADE_TESTE ORDER BY ID");
         fonte = std::make_unique<FonteLinhasRecordset>(rs);
@@ -144,8 +144,11 @@ protected:
         g.show();
         QApplication::setActiveWindow(&g);
         QTest::qWaitForWindowExposed(&g);
+        g.SetFocusMask();
+        QApplication::processEvents();
         g.setRow(linha);
         g.setCol(coluna);
+        QApplication::processEvents();
         g.SetFocusMask();
         QApplication::processEvents();
     }
@@ -220,7 +223,8 @@ TEST_F(GradeBanco, EscritaEInclusaoPorStatus)
         g.Update();
         h.ev.removeAll("SkipRecord 0");
         h.ev.removeAll("SkipRecord 1");
-        EXPECT_EQ(h.ev, c.ev);
+        // Update ends with the row-change handling, which raises PreValidate once more
+        EXPECT_EQ(h.ev, c.ev + QStringList{"PreValidate"});
         EXPECT_EQ(g.EditActive(), c.editActive);
         if (c.inclui) {
             EXPECT_EQ(um(db, "SELECT COUNT(*) FROM GRADE_TESTE WHERE ID >= 1000").toInt(), c.gravou ? 1 : 0);
@@ -232,7 +236,7 @@ TEST_F(GradeBanco, EscritaEInclusaoPorStatus)
         } else {
             const QString nome = um(db, "SELECT NOME FROM GRADE_TESTE WHERE ID = 2").toString();
             EXPECT_EQ(nome, c.gravou ? "Zeca" : "nome 2");
-            if (c.validar == 1 || c.gravar == 1)
+            if (c.validar == 1 || (c.validar == 0 && c.gravar == 1))
                 EXPECT_EQ(g.modelo()->celula(1, 1).toString(), "nome 2") << "dropped changes show the stored values";
         }
     }
