@@ -1,0 +1,58 @@
+#pragma once
+// The grid's rows over the program's Recordset. Header only: compiled by the host that
+// links the data library, so Tarrow itself never depends on it. The adapter works on the
+// host's own recordset (not a clone): the host reads it in its row events.
+#include "FonteLinhas.h"
+#include "Recordset.h"
+
+class FonteLinhasRecordset : public Tarrow::FonteLinhas {
+public:
+    explicit FonteLinhasRecordset(Recordset& rs) : m_rs(rs) {}
+    Recordset& recordset() { return m_rs; }
+
+    bool Vazio() const override { return m_rs.Vazio(); }
+    bool Bof() const override { return m_rs.Bof(); }
+    bool Eof() const override { return m_rs.Eof(); }
+    void MoveFirst() override { m_rs.MoveFirst(); }
+    void MoveLast() override { m_rs.MoveLast(); }
+    void MoveNext() override { m_rs.MoveNext(); }
+    void MovePrevious() override { m_rs.MovePrevious(); }
+    Marca bookmark() const override { return m_rs.bookmark(); }
+    bool IrPara(Marca marca) override { return m_rs.IrPara(marca); }
+
+    int ContaCampos() const override { return m_rs.FieldCount(); }
+    QString NomeCampo(int i) const override { return m_rs.FieldName(i); }
+    int IndiceCampo(const QString& nome) const override { return m_rs.IndiceCampo(nome); }
+    QMetaType TipoCampo(int i) const override { return m_rs.FieldType(i); }
+    int TamanhoCampo(int i) const override { return m_rs.FieldSize(i); }
+    QVariant Valor(int i) const override { return m_rs.Valor(i); }
+
+    bool Procura(const QList<Tarrow::Condicao>& condicoes, bool paraFrente, bool pulaAtual) override
+    {
+        QList<Recordset::Predicado> partes;
+        for (const auto& c : condicoes)
+            partes << Recordset::Criterio(c.campo, operador(c.op), c.valor);
+        return m_rs.Find([partes](const Recordset::Registro& r) {
+            for (const auto& p : partes)
+                if (!p(r))
+                    return false;
+            return true;
+        }, paraFrente, pulaAtual);
+    }
+
+private:
+    static Recordset::Operador operador(Tarrow::Condicao::Operador op)
+    {
+        using O = Tarrow::Condicao::Operador;
+        switch (op) {
+        case O::Igual: return Recordset::Operador::Igual;
+        case O::Diferente: return Recordset::Operador::Diferente;
+        case O::Menor: return Recordset::Operador::Menor;
+        case O::MenorIgual: return Recordset::Operador::MenorIgual;
+        case O::Maior: return Recordset::Operador::Maior;
+        case O::MaiorIgual: return Recordset::Operador::MaiorIgual;
+        }
+        return Recordset::Operador::Igual;
+    }
+    Recordset& m_rs;
+};

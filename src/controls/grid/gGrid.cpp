@@ -1,0 +1,1486 @@
+#include "gGrid.h"
+
+#include "RegrasGrade.h"
+#include "gMask.h"
+#include "Mascara.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTableView>
+
+using namespace Tarrow;
+
+namespace {
+
+// Qt key -> the virtual key codes the row rules speak of
+int codigoVirtual(int k)
+{
+    switch (k) {
+    case Qt::Key_Return: case Qt::Key_Enter: return 13;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Delete: return 46;
+    default: return 0;
+    }
+}
+
+// Guards a flag for the length of a scope, putting back what it was.
+struct Guarda {
+    bool& f;
+    bool antes;
+    explicit Guarda(bool& flag, bool v = true) : f(flag), antes(flag) { f = v; }
+    ~Guarda() { f = antes; }
+};
+
+} // namespace
+
+gGrid::gGrid(QWidget* parent) : QWidget(parent)
+{
+    grd = new QTableView(this);
+    m_modelo = new ModeloGrade(this);
+    grd->setModel(m_modelo);
+    grd->setEditTriggers(QAbstractItemView::NoEditTriggers); // cells are edited by the gMask only
+    grd->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grd->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grd->setTabKeyNavigation(false); // the editor, not the view, moves between cells
+    grd->verticalHeader()->setDefaultSectionSize(22);
+    grd->installEventFilter(this);
+    grd->viewport()->installEventFilter(this);
+    m_modelo->leitor.montaLinha = [this] { return montaLinha(); };
+    m_modelo->leitor.aposRestaurar = [this] {
+        m_filterValue = QVariantList(Cols());
+        emit ColumnsFilters(m_filterValue, Cols());
+    };
+    connect(grd->selectionModel(), &QItemSelectionModel::currentChanged, this, &gGrid::linhaMudou);
+    connect(grd->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int, int) {
+        if (c == m_editorCol)
+            SizeEditor();
+    });
+    connect(grd->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { rolou(); });
+    connect(grd->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { rolou(); });
+    connect(grd, &QTableView::clicked, this, [this] { m_hasFocus = true; emit Click(); });
+    connect(grd, &QTableView::doubleClicked, this, [this] { emit DblClick(); });
+
+    m_cfg.carregaEditor = [this](int n, int c) { carregaEditor(n, c); };
+    m_cfg.descarregaEditor = [this](int n) { descarregaEditor(n); };
+
+    auto* m0 = new gMask(grd->viewport());
+    ligaEditor(m0, 0);
+    m0->hide();
+    m_msk.insert(0, m0);
+
+    timScroll.setSingleShot(true);
+    timScroll.setInterval(200);
+    connect(&timScroll, &QTimer::timeout, this, [this] {
+        // a scroll counts as real when the first visible column moved since it started
+        const int agora = grd->columnAt(0);
+        const int real = agora != m_leftColScroll ? -1 : 0;
+        m_leftColScroll = agora;
+        emit AfterScroll(real);
+    });
+    // leaving the control, from the grid or from an editor, is reported once
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* antes, QWidget* agora) {
+        const bool dentroAntes = antes && isAncestorOf(antes);
+        const bool dentroAgora = agora && isAncestorOf(agora);
+        if (dentroAgora)
+            m_hasFocus = true;
+        else if (dentroAntes) {
+            m_hasFocus = false;
+            emit LostFocusGrid();
+        }
+    });
+    InitProperties();
+    m_cfg.RunMode = true;
+    resize(250, 60);
+}
+
+gGrid::~gGrid()
+{
+    for (int n : m_msk.keys())
+        if (m_msk[n])
+            m_msk[n]->setRecordSource(nullptr);
+}
+
+// ---------------------------------------------------------------- design settings
+
+void gGrid::InitProperties()
+{
+    m_cfg.InitProperties();
+    m_cfg.RunMode = false;
+    aplicaColunas();
+}
+
+QVariantMap gGrid::WriteProperties() const
+{
+    QVariantMap m = m_cfg.WriteProperties();
+    return m;
+}
+
+void gGrid::ReadProperties(const QVariantMap& p, bool modoUsuario)
+{
+    for (int n : m_msk.keys())
+        if (n != 0)
+            descarregaEditor(n);
+    m_cfg.ReadProperties(p, modoUsuario);
+    m_bound = false;
+    m_editActive = 1;
+    m_approxRows = -1;
+    m_enterDirection = 39;
+    m_firstEditCol = -1;
+    m_quiet = false;
+    if (!m_cfg.Font.isEmpty()) {
+        QFont f;
+        if (f.fromString(m_cfg.Font)) {
+            grd->setFont(f);
+            msk(0)->setFonte(f);
+        }
+    }
+    QPalette pal = grd->palette();
+    pal.setColor(QPalette::Base, m_cfg.BackColor);
+    pal.setColor(QPalette::Text, m_cfg.ForeColor);
+    grd->setPalette(pal);
+    msk(0)->setBackColor(m_cfg.BackColor);
+    setEnabled(m_cfg.Enabled);
+    grd->horizontalHeader()->setVisible(m_cfg.ColumnHeaders);
+    m_modelo->linhaNova = m_cfg.AllowAddNew;
+    aplicaColunas();
+}
+
+void gGrid::aplicaColunas()
+{
+    QStringList t;
+    QList<int> a;
+    for (int c = 0; c < Cols(); ++c) {
+        t << m_cfg.coluna(c).ColumnCaption;
+        a << m_cfg.coluna(c).alinhamento();
+    }
+    m_modelo->defineColunas(t, a);
+    for (int c = 0; c < Cols(); ++c)
+        grd->setColumnWidth(c, m_cfg.coluna(c).Largura);
+    if (Cols() > 0)
+        grd->setCurrentIndex(m_modelo->index(std::max(0, grd->currentIndex().row()), m_cfg.Col));
+}
+
+// ---------------------------------------------------------------- column model
+
+void gGrid::setCols(int n)
+{
+    if (n <= 0)
+        return;
+    m_cfg.setCols(n);
+    aplicaColunas();
+}
+
+int gGrid::Col() const
+{
+    const QModelIndex i = grd->currentIndex();
+    return i.isValid() ? i.column() : m_cfg.Col;
+}
+
+void gGrid::setCol(int c)
+{
+    if (c > Cols() - 1 || c < 0)
+        return;
+    m_cfg.Col = c;
+    const int r = std::max(0, grd->currentIndex().row());
+    if (r < m_modelo->rowCount())
+        grd->setCurrentIndex(m_modelo->index(r, c));
+}
+
+int gGrid::Row() const { return grd->currentIndex().isValid() ? grd->currentIndex().row() : -1; }
+
+void gGrid::setRow(int r)
+{
+    if (r >= 0 && r < m_modelo->rowCount())
+        grd->setCurrentIndex(m_modelo->index(r, std::max(0, Col())));
+}
+
+void gGrid::setColumnCaption(int Index, const QString& v)
+{
+    const int c = m_cfg.resolve(Index);
+    m_cfg.coluna(c).ColumnCaption = v;
+    m_modelo->titulos[c] = v;
+    emit m_modelo->headerDataChanged(Qt::Horizontal, c, c);
+}
+
+int gGrid::ColumnWidth(int Index) const { return grd->columnWidth(m_cfg.resolve(Index)); }
+
+void gGrid::setColumnWidth(int Index, int v)
+{
+    const int c = m_cfg.resolve(Index);
+    m_cfg.coluna(c).Largura = v;
+    grd->setColumnWidth(c, v);
+}
+
+void gGrid::setDataType(int Index, int v)
+{
+    const int c = m_cfg.resolve(Index);
+    m_cfg.coluna(c).DataType = v;
+    m_modelo->alinhamentos[c] = m_cfg.coluna(c).alinhamento();
+}
+
+void gGrid::setLocked(int Index, bool v)
+{
+    const int c = m_cfg.resolve(Index);
+    m_cfg.coluna(c).Locked = v;
+    if (c == Col() && editorAtual())
+        editorAtual()->setLocked(v);
+}
+
+void gGrid::setFieldColumn(int Index, const QString& v)
+{
+    const int c = m_cfg.resolve(Index);
+    m_cfg.coluna(c).FieldColumn = v;
+    m_modelo->alinhamentos[c] = m_cfg.coluna(c).alinhamento();
+    m_cfg.ArrangeEditors();
+}
+
+void gGrid::setBoundColumn(int Index, const QString& v)
+{
+    const int c = m_cfg.resolve(Index);
+    m_cfg.coluna(c).BoundColumn = v;
+    m_modelo->alinhamentos[c] = m_cfg.coluna(c).alinhamento();
+    m_cfg.ArrangeEditors();
+}
+
+void gGrid::setListFields(int Index, const QString& v)
+{
+    const int c = m_cfg.resolve(Index);
+    m_cfg.coluna(c).ListFields = v;
+    m_modelo->alinhamentos[c] = m_cfg.coluna(c).alinhamento();
+    m_cfg.ArrangeEditors();
+}
+
+void gGrid::setRecordSource(int Index, std::shared_ptr<FonteLista> fonte)
+{
+    const int c = m_cfg.resolve(Index);
+    if (gMask* m = msk(m_cfg.EditorDe(c)))
+        m->setRecordSource(std::move(fonte));
+}
+
+void gGrid::setAllowAddNew(bool v)
+{
+    m_cfg.AllowAddNew = v;
+    const bool naNova = m_modelo->ehLinhaNova(Row());
+    m_modelo->linhaNova = v;
+    m_modelo->Releitura();
+    if (!v && naNova)
+        escondeEditor();
+}
+
+void gGrid::setAllowUpdate(bool v)
+{
+    m_cfg.AllowUpdate = v;
+    ShowEditor(m_cfg.SelectOnFocus);
+}
+
+void gGrid::setEstabStatus(int v)
+{
+    if (m_estabStatus == 1)
+        return; // a pending Refresh is only carried out or dropped by the control
+    m_estabStatus = v;
+}
+
+void gGrid::atendePedido()
+{
+    const int s = m_estabStatus;
+    if (s <= 0)
+        return;
+    m_estabStatus = -s;
+    if (s == 1)
+        Refresh();
+    else
+        ReBind();
+    m_estabStatus = 0;
+}
+
+// ---------------------------------------------------------------- editors
+
+int gGrid::tipoEditor(int dt) const
+{
+    if (dt == 6)
+        return 1;
+    if (dt == TipoAcao)
+        return 0;
+    return dt;
+}
+
+void gGrid::ligaEditor(gMask* m, int n)
+{
+    m->setIndex(n);
+    m->setAppearance(0);
+    m->setBorderStyle(0);
+    m->setMin(32767);
+    m->setMax(0);
+    connect(m, &gMask::Change, this, [this, n] { editorMudou(n); });
+    connect(m, &gMask::KeyDown, this, [this, n](int& k, int& s) { teclaEditor(n, k, s); });
+    connect(m, &gMask::KeyPress, this, [this, n](int& a) { caractereEditor(n, a); });
+    connect(m, &gMask::KeyUp, this, [this](int& k, int& s) {
+        emit KeyUp(k, s, m_columnValue, Cols(), Col());
+    });
+    connect(m, &gMask::Click, this, [this] { m_hasFocus = true; });
+    connect(m, &gMask::ButtonClick, this, [this](bool& cancel) {
+        const int c = Col();
+        emit ButtonClick(c, cancel);
+        if (c >= 0 && c < Cols() && m_cfg.coluna(c).DataType == TipoAcao) {
+            CollectRow(Row());
+            emit ActionButtonClick(m_columnValue, c, cancel);
+        }
+    });
+    connect(m, &gMask::SetFilter, this, [this] {
+        CollectRow(Row());
+        emit SetFilter(m_columnValue, Col(), Cols());
+    });
+    connect(m, &gMask::OpenRecordSet, this, [this](QVariant& rs, QString& sql) { emit OpenRecordset(rs, sql, Col()); });
+    auto rato = [this, m](int which, int b, int s, double x, double y) {
+        // the editor's position is pixels in the viewport, as the grid's own events
+        const double gx = m->x() + x, gy = m->y() + y;
+        int bb = b, ss = s;
+        if (which == 0) emit MouseDown(bb, ss, gx, gy, m_editorCol);
+        else if (which == 1) emit MouseMove(bb, ss, gx, gy, m_editorCol);
+        else emit MouseUp(bb, ss, gx, gy, m_editorCol);
+    };
+    connect(m, &gMask::MouseDown, this, [rato](int b, int s, double x, double y) { rato(0, b, s, x, y); });
+    connect(m, &gMask::MouseMove, this, [rato](int b, int s, double x, double y) { rato(1, b, s, x, y); });
+    connect(m, &gMask::MouseUp, this, [rato](int b, int s, double x, double y) { rato(2, b, s, x, y); });
+}
+
+void gGrid::carregaEditor(int n, int c)
+{
+    auto* m = new gMask(grd->viewport());
+    ligaEditor(m, n);
+    m->setBackColor(msk(0)->BackColor());
+    m->setFonte(msk(0)->Font());
+    m->hide();
+    m->raise();
+    m_msk.insert(n, m);
+    Guarda q(m_quiet);
+    SetupEditor(c);
+    m_cfg.coluna(c).EditorIndex = n; // list filled
+}
+
+void gGrid::descarregaEditor(int n)
+{
+    if (n == 0)
+        return;
+    if (QPointer<gMask> m = m_msk.take(n)) {
+        m->setRecordSource(nullptr);
+        m->hide();
+        m->deleteLater();
+    }
+    if (m_editorAtual == n)
+        m_editorAtual = 0;
+}
+
+void gGrid::SetupEditor(int c)
+{
+    if (c < 0 || c >= Cols())
+        return;
+    ColunaConfig& k = m_cfg.coluna(c);
+    gMask* m = msk(std::abs(k.EditorIndex));
+    if (!m)
+        return;
+    Guarda q(m_quiet);
+    m->setWhatsThisHelpID(m_helpId);
+    m->setDataType(tipoEditor(k.DataType));
+    m->setMask(k.Mask);
+    m->setStuffChar(k.StuffChar);
+    m->setMaxLength(k.MaxLength);
+    m->setMultiLine(k.MultiLine);
+    m->setMax(k.Max);
+    m->setMin(k.Min);
+    m->setLargeChange(k.LargeChange);
+    m->setSmallChange(k.SmallChange);
+    if (k.lookup()) {
+        m->setBoundColumn(k.BoundColumn);
+        m->setListFields(k.ListFields);
+        if (k.EditorIndex < 0) {
+            m->Refresh();
+            k.EditorIndex = -k.EditorIndex;
+        }
+    } else if (std::abs(k.EditorIndex) == 0) {
+        m->setBoundColumn(QString());
+        m->setListFields(k.DataType == 6 ? k.ListFields : QString());
+    }
+    m->setBrowseVisible(k.DataType == TipoAcao ? 2 : k.BrowseVisible);
+    m->setLocked(k.Locked || k.DataType == TipoAcao || m_helpId == -1
+                 || (!m_cfg.AllowUpdate && !m_modelo->ehLinhaNova(Row())));
+}
+
+void gGrid::SizeEditor()
+{
+    gMask* m = editorAtual();
+    const QModelIndex i = grd->currentIndex();
+    if (!m || !i.isValid())
+        return;
+    // exactly over the cell, in the viewport's pixels
+    const QRect r = grd->visualRect(i);
+    m->setGeometry(r);
+}
+
+void gGrid::escondeEditor()
+{
+    if (gMask* m = editorAtual())
+        m->hide();
+}
+
+void gGrid::ShowEditor(bool selectAll)
+{
+    const QModelIndex i = grd->currentIndex();
+    if (!i.isValid() || Cols() == 0 || !isEnabled()) {
+        escondeEditor();
+        return;
+    }
+    const int c = i.column();
+    const int n = m_cfg.EditorDe(c);
+    if (n != m_editorAtual)
+        escondeEditor();
+    m_editorAtual = n;
+    m_editorCol = c;
+    gMask* m = editorAtual();
+    if (!m)
+        return;
+    Guarda q(m_quiet);
+    SetupEditor(c);
+    m->setSelectOnFocus(selectAll);
+    const QVariant texto = m_modelo->celula(i.row(), c);
+    if (n > 0 && !m_modelo->ehLinhaNova(i.row()) && m_fonte && m_fonte->NoRegistro()) {
+        const QVariant chave = m_fonte->Valor(m_cfg.coluna(c).FieldColumn);
+        m->setValue(chave);
+    } else if (m_cfg.coluna(c).DataType == 5) {
+        m->setValue(!texto.toString().trimmed().isEmpty());
+    } else {
+        m->setText(texto.toString());
+    }
+    SizeEditor();
+    m->show();
+    m->raise();
+}
+
+void gGrid::SetFocusMask()
+{
+    ShowEditor(m_cfg.SelectOnFocus);
+    if (gMask* m = editorAtual(); m && m->isVisible()) {
+        m_hasFocus = true;
+        m->setFocus();
+    }
+}
+
+void gGrid::editorMudou(int n)
+{
+    if (m_quiet || m_pendingKey != 0 || n != m_editorAtual)
+        return;
+    const int r = Row(), c = Col();
+    if (r < 0 || c < 0)
+        return;
+    gMask* m = msk(n);
+    if (m_editActive == 1) {
+        if (m_modelo->ehLinhaNova(r)) {
+            if (!m_cfg.AllowAddNew)
+                return;
+            int cancel = 0;
+            emit BeforeInsert(cancel);
+            if (cancel) {
+                Guarda q(m_quiet);
+                m->setText(QString());
+                return;
+            }
+            m_editActive = 2;
+            m_firstEditCol = c;
+            m_enterDirection = 39;
+        } else {
+            if (!m_cfg.AllowUpdate)
+                return;
+            m_editActive = 3;
+        }
+        grd->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    const int dt = m_cfg.coluna(c).DataType;
+    const QString texto = dt == 5 ? (m->Value().toBool() ? QStringLiteral("X") : QStringLiteral(" ")) : m->Text();
+    m_modelo->defineCelula(r, c, texto);
+    emit Change();
+}
+
+// ---------------------------------------------------------------- binding
+
+void gGrid::setDataSource(FonteLinhas* fonte)
+{
+    m_fonte = fonte;
+    m_bound = false;
+    m_modelo->ligado = false;
+    m_modelo->leitor.fonte = fonte;
+    if (!m_cfg.RunMode || !fonte)
+        return;
+    m_bound = true;
+    m_modelo->ligado = true;
+    m_cfg.ArrangeEditors();
+    try {
+        aplicaFiltro();
+    } catch (const ErroGrade&) {
+        m_condicoes.clear();
+    }
+    m_approxRows = -1;
+}
+
+void gGrid::aplicaFiltro()
+{
+    m_condicoes.clear();
+    m_modelo->leitor.condicoes.clear();
+    if (m_cfg.Filter.trimmed().isEmpty() || !m_fonte)
+        return;
+    const auto c = TipaFiltro(CompilaFiltro(m_cfg.Filter), *m_fonte);
+    m_condicoes = c;
+    m_modelo->leitor.condicoes = c;
+}
+
+void gGrid::setFilter(const QString& texto)
+{
+    m_cfg.Filter = texto; // kept even when it cannot be read
+    m_approxRows = -1;
+    if (!m_fonte) {
+        CompilaFiltro(texto);
+        return;
+    }
+    try {
+        aplicaFiltro();
+    } catch (...) {
+        // a filter that cannot be read admits no row rather than every row
+        m_condicoes = {Condicao{QString(), Condicao::Operador::Igual, QVariant()}};
+        m_modelo->leitor.condicoes.clear();
+        m_bound = m_modelo->ligado = false;
+        throw;
+    }
+    m_bound = m_modelo->ligado = m_cfg.RunMode;
+}
+
+void gGrid::terminaEdicao()
+{
+    m_editActive = 1;
+    grd->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void gGrid::ReBind()
+{
+    if (m_writeGuard)
+        return;
+    const bool tinhaFoco = m_hasFocus;
+    Guarda q(m_quiet);
+    m_pendingKey = -3;
+    escondeEditor();
+    if (m_modelo->editada()) {
+        emit CancelEdit();
+        m_modelo->descartaEdicao();
+    } else {
+        const int r = Row();
+        const bool naNova = m_modelo->ehLinhaNova(r);
+        std::optional<FonteLinhas::Marca> marca;
+        bool inFilter = true;
+        if (r >= 0 && !naNova) {
+            PositionHost(r);
+            emit RecordTest(inFilter);
+            if (inFilter)
+                marca = m_modelo->marcaDe(r);
+        }
+        m_approxRows = -1;
+        m_modelo->Releitura();
+        if (marca) {
+            const int nova = m_modelo->linhaDe(*marca);
+            if (nova >= 0)
+                grd->setCurrentIndex(m_modelo->index(nova, std::max(0, Col())));
+            PositionHost(nova);
+        } else if (naNova) {
+            m_modelo->descobreAte(-1);
+            setRow(m_modelo->rowCount() - 1);
+        } else {
+            m_addNewFlag = m_modelo->ehLinhaNova(Row());
+            if (m_estabStatus >= 0)
+                emit SkipRecord(m_addNewFlag);
+        }
+        if (m_modelo->rowCount() > 0 && !grd->currentIndex().isValid())
+            grd->setCurrentIndex(m_modelo->index(0, std::clamp(m_cfg.Col, 0, std::max(0, Cols() - 1))));
+    }
+    terminaEdicao();
+    m_pendingKey = 0;
+    if (tinhaFoco && grd->isVisible())
+        mudancaLinha(QStringLiteral("+"), m_editorCol, false);
+}
+
+void gGrid::ReBind(int Index)
+{
+    const int c = m_cfg.resolve(Index);
+    if (gMask* m = msk(m_cfg.EditorDe(c)))
+        m->Refresh();
+}
+
+void gGrid::Refresh()
+{
+    if (!m_fonte || m_writeGuard)
+        return;
+    const bool tinhaFoco = m_hasFocus;
+    Guarda q(m_quiet);
+    m_pendingKey = -3;
+    escondeEditor();
+    if (m_modelo->editada()) {
+        emit CancelEdit();
+        m_modelo->descartaEdicao();
+    }
+    const int topo = std::max(0, grd->rowAt(0));
+    m_modelo->Releitura();
+    if (m_estabStatus >= 0) {
+        if (m_modelo->rowCount() > 0) {
+            const int r = std::min(topo, m_modelo->rowCount() - 1);
+            grd->setCurrentIndex(m_modelo->index(r, std::clamp(Col(), 0, std::max(0, Cols() - 1))));
+            PositionHost(r);
+        }
+        m_addNewFlag = m_modelo->ehLinhaNova(Row());
+        emit SkipRecord(m_addNewFlag);
+        terminaEdicao();
+        if (tinhaFoco && grd->isVisible())
+            mudancaLinha(QStringLiteral("+"), m_editorCol, false);
+    }
+    m_pendingKey = 0;
+}
+
+void gGrid::Cls()
+{
+    const bool b = m_bound;
+    m_modelo->ligado = false;
+    m_modelo->Releitura();
+    m_modelo->ligado = b;
+    m_addNewFlag = m_modelo->ehLinhaNova(Row());
+    emit SkipRecord(true);
+}
+
+void gGrid::ListsRefill()
+{
+    if (!m_modelo->editada())
+        ReBind();
+    for (int c = 0; c < Cols(); ++c)
+        if (m_cfg.coluna(c).EditorIndex > 0) {
+            Guarda q(m_quiet);
+            msk(m_cfg.coluna(c).EditorIndex)->Refresh();
+        }
+}
+
+QVariant gGrid::Bookmark()
+{
+    if (!m_bound || !m_fonte || m_fonte->Vazio())
+        return {};
+    atendePedido();
+    return RowBookmark();
+}
+
+void gGrid::setBookmark(const QVariant& marca)
+{
+    atendePedido();
+    if (!marca.isNull() && !m_writeGuard && m_bound) {
+        const int r = m_modelo->linhaDe(marca.toLongLong());
+        if (r >= 0) {
+            {
+                Guarda g(m_writeGuard);
+                grd->setCurrentIndex(m_modelo->index(r, std::max(0, Col())));
+            }
+            if (PositionHost(r)) {
+                m_columnValue = QVariantList(Cols());
+                if (FillType() == TipoEnchimento::Automatic)
+                    FillFromFields();
+                emit FillRecord(m_columnValue, Cols());
+            }
+            mudancaLinha(QStringLiteral("+"), Col(), false);
+        }
+    }
+    m_estabStatus = 0;
+}
+
+QVariant gGrid::RowBookmark() const { return RowBookmarkDe(Row()); }
+
+QVariant gGrid::RowBookmarkDe(int linha) const
+{
+    if (linha < 0)
+        return {};
+    const auto m = m_modelo->marcaDe(linha);
+    return m ? QVariant(*m) : QVariant();
+}
+
+QVariant gGrid::Value(int Index)
+{
+    const int c = m_cfg.resolve(Index);
+    CollectRow(Row());
+    return m_columnValue.value(c);
+}
+
+void gGrid::setValue(int Index, const QVariant& v)
+{
+    const int c = m_cfg.resolve(Index);
+    const int r = Row();
+    if (r < 0)
+        return;
+    QString texto;
+    if (m_cfg.coluna(c).EditorIndex > 0) {
+        Guarda q(m_quiet);
+        gMask* m = msk(m_cfg.coluna(c).EditorIndex);
+        m->setValue(v);
+        texto = m->Text();
+    } else {
+        texto = mostraValor(c, v).toString();
+    }
+    m_modelo->defineCelula(r, c, texto);
+    if (c == Col() && editorAtual()) {
+        Guarda q(m_quiet);
+        editorAtual()->setText(texto);
+    }
+}
+
+void gGrid::ColumnValue(QVariantList& Colunas)
+{
+    CollectRow(Row());
+    Colunas = m_columnValue;
+}
+
+// ---------------------------------------------------------------- rows
+
+QVariant gGrid::textoBinario(int c) const
+{
+    const QVariant v = m_fonte ? m_fonte->Valor(m_cfg.coluna(c).DataField) : QVariant();
+    return TextoBinario(v.toByteArray());
+}
+
+void gGrid::FillFromFields()
+{
+    m_columnValue = QVariantList(Cols());
+    for (int i = 0; i < Cols(); ++i) {
+        const ColunaConfig& k = m_cfg.coluna(i);
+        if (k.DataType == TipoAcao)
+            m_columnValue[i] = textoBinario(i);
+        else
+            m_columnValue[i] = m_fonte->Valor(k.DataField);
+    }
+}
+
+QVariant gGrid::mostraValor(int c, const QVariant& v)
+{
+    ColunaConfig& k = m_cfg.coluna(c);
+    if (k.EditorIndex < 0) {
+        const int antes = m_editorAtual;
+        SetupEditor(c);
+        m_editorAtual = antes;
+    }
+    gMask* proprio = k.EditorIndex > 0 ? msk(k.EditorIndex) : nullptr;
+    if (v.isNull() || !v.isValid()) {
+        if (proprio) {
+            Guarda q(m_quiet);
+            proprio->setValue(QVariant());
+        }
+        return {};
+    }
+    if (v.toString().isEmpty() && v.typeId() != QMetaType::Bool)
+        return QString();
+    if (!proprio) {
+        if (k.DataType == 4)
+            return v.toString();
+        return ::FormatField(v, k.Mask, TipoDeCampo(k.DataType == TipoAcao ? 0 : k.DataType), k.ListFields);
+    }
+    Guarda q(m_quiet);
+    proprio->setSelectFilter(k.FilterValue.toString());
+    proprio->setValue(v);
+    return proprio->Text();
+}
+
+QVector<QVariant> gGrid::montaLinha()
+{
+    m_columnValue = QVariantList(Cols());
+    if (FillType() == TipoEnchimento::Automatic)
+        FillFromFields();
+    emit FillRecord(m_columnValue, Cols());
+    m_filterValue = QVariantList(Cols());
+    emit ColumnsFilters(m_filterValue, Cols());
+    QVector<QVariant> celulas(Cols());
+    for (int c = 0; c < Cols(); ++c) {
+        m_cfg.coluna(c).FilterValue = m_filterValue.value(c);
+        const QVariant v = m_cfg.coluna(c).DataType == TipoAcao ? textoBinario(c) : m_columnValue.value(c);
+        celulas[c] = mostraValor(c, v);
+    }
+    if (m_estabStatus > 0)
+        m_estabStatus = 0;
+    return celulas;
+}
+
+bool gGrid::PositionHost(int linha)
+{
+    if (!m_fonte || linha < 0)
+        return false;
+    const auto m = m_modelo->marcaDe(linha);
+    if (!m)
+        return false;
+    if (m_fonte->NoRegistro() && m_fonte->bookmark() == *m)
+        return false;
+    return m_fonte->IrPara(*m);
+}
+
+void gGrid::CollectRow(int linha)
+{
+    m_columnValue = QVariantList(Cols());
+    if (linha < 0)
+        return;
+    for (int c = 0; c < Cols(); ++c) {
+        const ColunaConfig& k = m_cfg.coluna(c);
+        const QVariant texto = m_modelo->celula(linha, c);
+        if (k.EditorIndex > 0 && c == Col() && linha == Row() && msk(k.EditorIndex))
+            m_columnValue[c] = msk(k.EditorIndex)->Value();
+        else if (texto.isNull())
+            m_columnValue[c] = QVariant();
+        else if (k.DataType == 4)
+            m_columnValue[c] = texto;
+        else
+            m_columnValue[c] = ::FieldValue(texto.toString(), TipoDeCampo(k.DataType == TipoAcao ? 0 : k.DataType), k.Mask, k.ListFields);
+    }
+}
+
+QVariantList gGrid::coletaValores(int linha, int acao)
+{
+    QVariantList r(Cols());
+    for (int c = 0; c < Cols(); ++c) {
+        const ColunaConfig& k = m_cfg.coluna(c);
+        QVariant v;
+        if (k.Locked) {
+            CollectRow(linha);
+            QVariant padrao;
+            emit ColumnDefaultValue(m_columnValue, c, padrao);
+            v = padrao;
+            if (v.isNull() || !v.isValid()) {
+                const QVariant texto = m_modelo->celula(linha, c);
+                if (!texto.isNull())
+                    v = ::FieldValue(texto.toString(), TipoDeCampo(k.DataType == TipoAcao ? 0 : k.DataType), k.Mask, k.ListFields);
+            }
+        } else {
+            const QVariant texto = m_modelo->celula(linha, c);
+            if (k.EditorIndex > 0) {
+                if (texto.isNull() && acao == 0 && m_fonte)
+                    v = m_fonte->Valor(k.FieldColumn);
+                else if (!texto.isNull())
+                    v = msk(k.EditorIndex)->Value();
+            } else if (!texto.isNull()) {
+                v = k.DataType == 4 ? texto
+                                    : ::FieldValue(texto.toString(), TipoDeCampo(k.DataType == TipoAcao ? 0 : k.DataType), k.Mask, k.ListFields);
+            }
+        }
+        if (v.isNull() || !v.isValid())
+            v = SubstituiNulo(k.DataType, acao == 0 ? !k.FieldColumn.isEmpty() : !k.BoundColumn.isEmpty());
+        r[c] = v;
+    }
+    return r;
+}
+
+void gGrid::ErrorReport(int numero, const QString& texto, const QString& fonte)
+{
+    terminaEdicao();
+    m_writeGuard = false;
+    m_modelo->descartaEdicao();
+    emit Error(numero, texto, fonte);
+}
+
+bool gGrid::escreveLinha(int linha)
+{
+    m_currentBookmark = QVariant();
+    if (m_writeGuard)
+        return true;
+    try {
+        m_writeGuard = true;
+        const bool comEnter = m_pendingKey == 13;
+        PositionHost(linha);
+        const auto marca = m_modelo->marcaDe(linha);
+        m_columnValue = coletaValores(linha, 0);
+        int status = 0;
+        emit RowValidate(m_columnValue, Cols(), 0, status);
+        if (status == 0) {
+            if (marca && m_fonte && (!m_fonte->NoRegistro() || m_fonte->bookmark() != *marca))
+                m_fonte->IrPara(*marca);
+            emit UpdateRecord(m_columnValue, Cols(), status);
+        }
+        if (status == 1) {
+            m_modelo->descartaEdicao();
+            terminaEdicao();
+            m_writeGuard = false;
+            return true;
+        }
+        if (status != 0) {
+            m_writeGuard = false;
+            return false; // refused: the row stays in edit
+        }
+        emit PreValidate(m_columnValue, Cols());
+        if (marca)
+            m_currentBookmark = *marca;
+        bool inFilter = true;
+        emit RecordTest(inFilter);
+        if (!inFilter) {
+            m_modelo->descartaEdicao();
+            m_modelo->linhaRemovida(linha);
+            if (m_approxRows != -1)
+                m_approxRows -= 1;
+        } else {
+            m_columnValue = QVariantList(Cols());
+            if (FillType() == TipoEnchimento::Automatic)
+                FillFromFields();
+            emit FillRecord(m_columnValue, Cols());
+            QVector<QVariant> celulas(Cols());
+            for (int c = 0; c < Cols(); ++c)
+                celulas[c] = mostraValor(c, m_cfg.coluna(c).DataType == TipoAcao ? textoBinario(c) : m_columnValue.value(c));
+            m_modelo->gravaLinha(linha, celulas);
+            if (comEnter)
+                m_pendingKey = 13;
+        }
+        terminaEdicao();
+        m_writeGuard = false;
+        return true;
+    } catch (const ErroGrade& e) {
+        ErrorReport(e.numero, e.descricao, e.fonte);
+    } catch (const std::exception& e) {
+        ErrorReport(5, QString::fromUtf8(e.what()), QStringLiteral("gGrid"));
+    }
+    return true;
+}
+
+bool gGrid::incluiLinha(int linha)
+{
+    m_currentBookmark = QVariant();
+    if (m_writeGuard)
+        return true;
+    try {
+        if (m_firstEditCol != -1)
+            InitNewRow();
+        m_writeGuard = true;
+        m_columnValue = coletaValores(linha, 1);
+        const QVector<QVariant> textos = [&] {
+            QVector<QVariant> t(Cols());
+            for (int c = 0; c < Cols(); ++c)
+                t[c] = m_modelo->celula(linha, c);
+            return t;
+        }();
+        int status = 0;
+        emit RowValidate(m_columnValue, Cols(), 1, status);
+        if (status == 0)
+            emit UpdateRecord(m_columnValue, Cols(), status);
+        if (status == 1) {
+            m_modelo->descartaEdicao();
+            terminaEdicao();
+            m_writeGuard = false;
+            return true;
+        }
+        if (status != 0) {
+            m_writeGuard = false;
+            return false;
+        }
+        const FonteLinhas::Marca marca = m_fonte && m_fonte->NoRegistro() ? m_fonte->bookmark() : -1;
+        m_currentBookmark = marca >= 0 ? QVariant(marca) : QVariant();
+        bool inFilter = true;
+        emit RecordTest(inFilter);
+        if (inFilter && marca >= 0) {
+            m_modelo->linhaIncluida(marca, textos);
+            if (m_approxRows != -1)
+                m_approxRows += 1;
+        } else {
+            m_modelo->Releitura();
+        }
+        terminaEdicao();
+        m_writeGuard = false;
+        return true;
+    } catch (const ErroGrade& e) {
+        ErrorReport(e.numero, e.descricao, e.fonte);
+    } catch (const std::exception& e) {
+        ErrorReport(5, QString::fromUtf8(e.what()), QStringLiteral("gGrid"));
+    }
+    return true;
+}
+
+void gGrid::Update()
+{
+    if (m_writeGuard)
+        return;
+    m_pendingKey = -3;
+    escondeEditor();
+    const int r = Row();
+    if (m_editActive != 1 && r >= 0) {
+        if (m_editActive == 2)
+            incluiLinha(r);
+        else
+            escreveLinha(r);
+    }
+    if (m_editActive == 1 && !m_currentBookmark.isNull()) {
+        const int nova = m_modelo->linhaDe(m_currentBookmark.toLongLong());
+        if (nova >= 0) {
+            Guarda v(m_voltando);
+            grd->setCurrentIndex(m_modelo->index(nova, std::max(0, Col())));
+            PositionHost(nova);
+        }
+    }
+    mudancaLinha(QStringLiteral("+"), m_editorCol, false);
+    m_pendingKey = 0;
+}
+
+void gGrid::InitNewRow()
+{
+    const int r = Row();
+    CollectRow(r);
+    emit InitializeRow(m_columnValue, Cols());
+    for (int c = 0; c < Cols(); ++c) {
+        if (c == m_firstEditCol)
+            continue;
+        const QVariant v = m_columnValue.value(c);
+        if (v.isNull() || !v.isValid() || v.toString().isEmpty())
+            continue;
+        const ColunaConfig& k = m_cfg.coluna(c);
+        if (k.EditorIndex < 1 && k.DataType == 1 && v.toDouble() == 0)
+            continue;
+        m_modelo->defineCelula(r, c, k.DataType == 4 ? v : mostraValor(c, v));
+    }
+    m_firstEditCol = -1;
+    CollectRow(r);
+    emit PreValidate(m_columnValue, Cols());
+}
+
+void gGrid::ShowLockedDefaults()
+{
+    const int r = Row();
+    for (int c = 0; c < Cols(); ++c) {
+        if (!m_cfg.coluna(c).Locked)
+            continue;
+        CollectRow(r);
+        QVariant v;
+        emit ColumnDefaultValue(m_columnValue, c, v);
+        if (v.isNull() || !v.isValid() || v.toString().isEmpty())
+            continue;
+        const QVariant texto = m_cfg.coluna(c).DataType == 4 ? v : mostraValor(c, v);
+        m_modelo->defineCelula(r, c, texto);
+        if (c == Col() && editorAtual()) {
+            Guarda q(m_quiet);
+            editorAtual()->setText(texto.toString());
+        }
+    }
+}
+
+// ---------------------------------------------------------------- navigation
+
+void gGrid::linhaMudou(const QModelIndex& atual, const QModelIndex& anterior)
+{
+    if (m_voltando)
+        return;
+    if (anterior.isValid() && anterior.row() != atual.row() && m_editActive != 1
+        && m_modelo->linhaEditada() == anterior.row()) {
+        const bool ok = m_editActive == 2 ? incluiLinha(anterior.row()) : escreveLinha(anterior.row());
+        if (!ok) {
+            // refused: back to the row, still in edit
+            Guarda v(m_voltando);
+            grd->setCurrentIndex(anterior);
+            ShowEditor(m_cfg.SelectOnFocus);
+            if (editorAtual() && editorAtual()->isVisible() && m_hasFocus)
+                editorAtual()->setFocus();
+            return;
+        }
+    } else if (anterior.isValid() && anterior.row() != atual.row() && m_editActive == 2) {
+        // a started new row that was never typed into
+        terminaEdicao();
+    }
+    if (!atual.isValid())
+        return;
+    m_cfg.Col = atual.column();
+    const QVariant ultima = anterior.isValid() ? RowBookmarkDe(anterior.row()) : QVariant();
+    mudancaLinha(ultima, anterior.isValid() ? anterior.column() : -1, anterior.row() != atual.row());
+}
+
+void gGrid::mudancaLinha(const QVariant& ultimaLinha, int ultimaCol, bool mudou)
+{
+    const int r = Row();
+    if (r < 0 || !m_hasFocus) {
+        if (!m_hasFocus)
+            escondeEditor();
+        return;
+    }
+    const QString s = ultimaLinha.isNull() ? QString() : ultimaLinha.toString();
+    try {
+        if (s != QLatin1String("*")) {
+            if (!ultimaLinha.isNull() && s != QLatin1String("+") && mudou) {
+                PositionHost(r);
+                // the host gets the new row's values, not an empty buffer
+                CollectRow(r);
+                QVariant ult = ultimaLinha;
+                emit RowColChange(m_columnValue, Cols(), ult, ultimaCol);
+            }
+            CollectRow(r);
+            if (mudou && m_editActive == 1 && m_fonte && m_fonte->NoRegistro()) {
+                for (int c = 0; c < Cols(); ++c)
+                    if (m_cfg.coluna(c).EditorIndex >= 1)
+                        msk(m_cfg.coluna(c).EditorIndex)->gValueAtual = m_fonte->Valor(m_cfg.coluna(c).FieldColumn);
+            }
+            if (m_firstEditCol == -1)
+                emit PreValidate(m_columnValue, Cols());
+            if (mudou || m_editActive != 1) {
+                m_filterValue = QVariantList(Cols());
+                emit ColumnsFilters(m_filterValue, Cols());
+            }
+            ShowEditor(m_cfg.SelectOnFocus);
+        }
+        if (m_editActive != 1) {
+            if (editorAtual())
+                editorAtual()->setFormatLostFocus(true);
+            if (s != QLatin1String("*") && m_firstEditCol != -1) {
+                InitNewRow();
+                ShowEditor(m_cfg.SelectOnFocus);
+            }
+            ShowLockedDefaults();
+        }
+    } catch (const ErroGrade& e) {
+        ErrorReport(e.numero, e.descricao, e.fonte);
+        return;
+    }
+    const bool naNova = m_modelo->ehLinhaNova(r);
+    if (mudou) {
+        if (naNova) {
+            emit SkipRecord(true);
+        } else {
+            PositionHost(r);
+            emit SkipRecord(false);
+        }
+        m_addNewFlag = naNova;
+    } else if (naNova != m_addNewFlag) {
+        m_addNewFlag = naNova;
+        emit SkipRecord(m_addNewFlag);
+    }
+    if (editorAtual() && editorAtual()->isVisible() && m_hasFocus)
+        editorAtual()->setFocus();
+}
+
+void gGrid::teclaEditor(int n, int& KeyCode, int& Shift)
+{
+    gMask* m = msk(n);
+    if (!m || !m->isVisible()) {
+        if (KeyCode == 46 && !grd->selectionModel()->selectedRows().isEmpty())
+            apagaLinha();
+        KeyCode = 0;
+        return;
+    }
+    const int c = Col();
+    if (c < 0 || c >= Cols())
+        return;
+    const ColunaConfig& k = m_cfg.coluna(c);
+    if (KeyCode > 0 && !k.Locked && m_helpId != -1 && k.DataType != TipoAcao) {
+        CollectRow(Row());
+        emit KeyDown(KeyCode, Shift, m_columnValue, Cols(), c);
+    }
+    m_pendingKey = 0;
+    const int r = Row();
+    auto move = [this](int linha, int coluna) {
+        linha = std::clamp(linha, 0, std::max(0, m_modelo->rowCount() - 1));
+        coluna = std::clamp(coluna, 0, std::max(0, Cols() - 1));
+        if (linha >= m_modelo->rowCount() - 1 && m_modelo->canFetchMore())
+            m_modelo->fetchMore();
+        grd->setCurrentIndex(m_modelo->index(linha, coluna));
+    };
+    if (m_editActive == 1) {
+        switch (KeyCode) {
+        case 40: m_enterDirection = 40; move(r + 1, c); KeyCode = 0; return;
+        case 38: m_enterDirection = 38; move(r - 1, c); KeyCode = 0; return;
+        case 37: m_enterDirection = 37; move(r, c - 1); KeyCode = 0; return;
+        case 39: m_enterDirection = 39; move(r, c + 1); KeyCode = 0; return;
+        case 33: case 34: {
+            const int pagina = std::max(1, grd->viewport()->height() / std::max(1, grd->rowHeight(0)));
+            move(KeyCode == 33 ? r - pagina : r + pagina, c);
+            KeyCode = 0;
+            return;
+        }
+        default: break;
+        }
+    }
+    const int original = KeyCode;
+    if (KeyCode == 39 && m->SelStart() == m->Text().size()) {
+        KeyCode = 13;
+        m_enterDirection = 39;
+    } else if (KeyCode == 37 && m->SelStart() == 0 && m->SelLength() == 0) {
+        KeyCode = 13;
+        m_enterDirection = 37;
+    }
+    if (KeyCode == 13 && !m_quiet && !(original == 13 && k.DataType == 4) && c >= 0) {
+        m_pendingKey = 13;
+        andaEnter();
+        m_pendingKey = 0;
+        KeyCode = 0;
+        return;
+    }
+    if (KeyCode != 13 && (k.Locked || (!m_modelo->ehLinhaNova(r) && !m_cfg.AllowUpdate) || m_helpId == -1 || k.DataType == TipoAcao))
+        KeyCode = 0;
+}
+
+void gGrid::caractereEditor(int n, int& KeyAscii)
+{
+    gMask* m = msk(n);
+    const int c = Col();
+    if (c < 0 || c >= Cols())
+        return;
+    const ColunaConfig& k = m_cfg.coluna(c);
+    if (m && m->isVisible() && !k.Locked && m_helpId != -1 && (m_modelo->ehLinhaNova(Row()) || m_cfg.AllowUpdate)
+        && k.DataType != TipoAcao)
+        emit KeyPress(KeyAscii, m_columnValue, Cols(), c);
+    else
+        KeyAscii = 0;
+    if (k.DataType != 4 && KeyAscii == 13)
+        KeyAscii = 0;
+}
+
+void gGrid::andaEnter()
+{
+    if (Cols() == 0)
+        return;
+    Guarda q(m_quiet);
+    const int r = Row();
+    int c = Col();
+    auto completa = [this] {
+        if (m_editActive == 1)
+            return;
+        if (m_firstEditCol == -1) {
+            CollectRow(Row());
+            emit PreValidate(m_columnValue, Cols());
+        } else {
+            InitNewRow();
+        }
+    };
+    auto vai = [this](int linha, int coluna) {
+        if (linha >= m_modelo->rowCount() - 1 && m_modelo->canFetchMore())
+            m_modelo->fetchMore();
+        if (linha < 0 || linha >= m_modelo->rowCount())
+            return false;
+        m_quiet = false;
+        grd->setCurrentIndex(m_modelo->index(linha, coluna));
+        m_quiet = true;
+        return true;
+    };
+    auto livre = [this](int col) { return col >= 0 && col < Cols() && !m_cfg.coluna(col).Locked; };
+    switch (m_enterDirection) {
+    case 39: {
+        completa();
+        int d = c + 1;
+        while (d < Cols() && !livre(d))
+            ++d;
+        if (d < Cols()) {
+            vai(r, d);
+        } else {
+            // past the last column: the next row (the row is written on leaving it)
+            int p = 0;
+            while (p < Cols() && !livre(p))
+                ++p;
+            if (p == Cols())
+                p = 0;
+            vai(r + 1, p);
+        }
+        break;
+    }
+    case 37: {
+        completa();
+        int d = c - 1;
+        while (d >= 0 && !livre(d))
+            --d;
+        if (d >= 0)
+            vai(r, d);
+        break;
+    }
+    case 38: vai(r - 1, c); break;
+    case 40: vai(r + 1, c); break;
+    default: break;
+    }
+    m_quiet = false;
+    if (Row() != r || Col() != c || m_editActive == 1)
+        mudancaLinha(QStringLiteral("+"), c, false);
+}
+
+void gGrid::apagaLinha()
+{
+    if (!m_cfg.AllowDelete)
+        return;
+    const auto linhas = grd->selectionModel()->selectedRows();
+    if (linhas.size() > 1) {
+        emit Error(65520, QString(), QString()); // one row at a time
+        return;
+    }
+    const int r = linhas.isEmpty() ? Row() : linhas.first().row();
+    if (r < 0 || m_modelo->ehLinhaNova(r))
+        return;
+    PositionHost(r);
+    CollectRow(r);
+    int status = 0;
+    emit DeleteRecord(m_columnValue, status);
+    if (status != 0)
+        return;
+    {
+        Guarda v(m_voltando);
+        m_modelo->linhaRemovida(r);
+    }
+    if (m_approxRows > -1)
+        m_approxRows -= 1;
+    emit SkipRecord(true);
+    m_addNewFlag = m_modelo->ehLinhaNova(Row());
+    emit AfterDelete();
+    grd->clearSelection();
+    if (m_modelo->rowCount() > 0) {
+        const int nova = std::min(r, m_modelo->rowCount() - 1);
+        Guarda v(m_voltando);
+        grd->setCurrentIndex(m_modelo->index(nova, std::max(0, Col())));
+    }
+    PositionHost(Row());
+    ShowEditor(m_cfg.SelectOnFocus);
+}
+
+bool gGrid::teclaGrade(QKeyEvent* e)
+{
+    m_hasFocus = true;
+    const int k = codigoVirtual(e->key());
+    if (k == 46) {
+        const auto linhas = grd->selectionModel()->selectedRows();
+        if (linhas.size() > 1) {
+            emit Error(65520, QString(), QString());
+            return true;
+        }
+        if (linhas.size() == 1) {
+            apagaLinha();
+            return true;
+        }
+        return false;
+    }
+    if (!m_modelo->ehLinhaNova(Row()) && !m_cfg.AllowUpdate && k == 0)
+        return !e->text().isEmpty();
+    if (k == 13) {
+        SetFocusMask();
+        return true;
+    }
+    // a character typed into the grid continues in the editor
+    if (k == 0 && !e->text().isEmpty() && e->text().at(0).isPrint()) {
+        SetFocusMask();
+        if (QWidget* f = QApplication::focusWidget(); f && f != grd) {
+            QKeyEvent copia(e->type(), e->key(), e->modifiers(), e->text());
+            QCoreApplication::sendEvent(f, &copia);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool gGrid::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == grd && e->type() == QEvent::KeyPress)
+        return teclaGrade(static_cast<QKeyEvent*>(e));
+    if (o == grd && e->type() == QEvent::FocusIn) {
+        m_hasFocus = true;
+        if (!m_quiet && !m_writeGuard && m_pendingKey == 0 && editorAtual() && !editorAtual()->isVisible())
+            mudancaLinha(QStringLiteral("+"), Col(), false);
+    }
+    if (o == grd->viewport() && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease
+                                 || e->type() == QEvent::MouseMove)) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        const QPointF p = me->position();
+        int b = me->button() == Qt::RightButton ? 2 : me->button() == Qt::MiddleButton ? 4 : 1;
+        int s = (me->modifiers() & Qt::ShiftModifier ? 1 : 0) | (me->modifiers() & Qt::ControlModifier ? 2 : 0)
+                | (me->modifiers() & Qt::AltModifier ? 4 : 0);
+        const int col = grd->columnAt(int(p.x()));
+        if (e->type() == QEvent::MouseButtonPress) {
+            m_pendingKey = 1;
+            m_hasFocus = true;
+            if (Row() < 0 || m_modelo->rowCount() == 0)
+                return false;
+            const QModelIndex i = grd->indexAt(p.toPoint());
+            if (i.isValid() && i == grd->currentIndex() && editorAtual() && !editorAtual()->isVisible() && b != 2) {
+                grd->clearSelection();
+                m_pendingKey = 0;
+                mudancaLinha(QStringLiteral("+"), m_editorCol, false);
+            }
+            m_pendingKey = 0;
+            emit MouseDown(b, s, p.x(), p.y(), col);
+        } else if (e->type() == QEvent::MouseButtonRelease) {
+            emit MouseUp(b, s, p.x(), p.y(), col);
+        } else {
+            b = 0;
+            emit MouseMove(b, s, p.x(), p.y(), col);
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void gGrid::focusOutEvent(QFocusEvent* e) { QWidget::focusOutEvent(e); }
+
+void gGrid::rolou()
+{
+    int cancel = 0;
+    emit Scroll(cancel);
+    if (cancel)
+        return;
+    // the editor follows its cell while the cell stays in view
+    const QModelIndex i = grd->currentIndex();
+    if (editorAtual() && editorAtual()->isVisible()) {
+        const QRect r = grd->visualRect(i);
+        if (i.isValid() && grd->viewport()->rect().intersects(r))
+            SizeEditor();
+        else
+            escondeEditor();
+    }
+    if (!timScroll.isActive())
+        m_leftColScroll = grd->columnAt(0);
+    timScroll.start();
+}
+
+void gGrid::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    const bool visivel = editorAtual() && editorAtual()->isVisible();
+    std::optional<FonteLinhas::Marca> antes;
+    if (m_cfg.RunMode && m_bound && m_fonte && m_fonte->NoRegistro())
+        antes = m_fonte->bookmark();
+    grd->setGeometry(rect());
+    if (visivel)
+        SizeEditor();
+    if (antes && m_fonte->NoRegistro() && m_fonte->bookmark() != *antes)
+        m_fonte->IrPara(*antes);
+}
+
+void gGrid::FindFirst() { if (m_fonte) m_modelo->leitor.primeira(); }
+void gGrid::FindLast() { if (m_fonte) m_modelo->leitor.ultima(); }
+void gGrid::FindNext() { if (m_fonte) m_modelo->leitor.proxima(); }
+void gGrid::FindPrevious() { if (m_fonte) m_modelo->leitor.anterior(); }
+bool gGrid::NoMatch() const { return !m_fonte || !m_fonte->NoRegistro(); }
+
+void gGrid::ArrumaGrid()
+{
+    if (!m_bound || !m_fonte)
+        return;
+    // finds every admitted row (the source is put back) and sizes the grid to them
+    m_modelo->descobreAte(-1);
+    m_approxRows = double(m_modelo->linhasConhecidas());
+}
+
+void gGrid::SendK(int KeyCode)
+{
+    int k = 0;
+    switch (KeyCode) {
+    case 13: k = Qt::Key_Return; break;
+    case 33: k = Qt::Key_PageUp; break;
+    case 34: k = Qt::Key_PageDown; break;
+    case 37: k = Qt::Key_Left; break;
+    case 38: k = Qt::Key_Up; break;
+    case 39: k = Qt::Key_Right; break;
+    case 40: k = Qt::Key_Down; break;
+    case 46: k = Qt::Key_Delete; break;
+    default: return;
+    }
+    QCoreApplication::postEvent(grd, new QKeyEvent(QEvent::KeyPress, k, Qt::NoModifier));
+    QCoreApplication::postEvent(grd, new QKeyEvent(QEvent::KeyRelease, k, Qt::NoModifier));
+}
+
+QWidget* CriaControleTarrow(const QString& progId, QWidget* parent)
+{
+    if (progId.compare(QLatin1String("Tarrow.gGrid"), Qt::CaseInsensitive) == 0)
+        return new gGrid(parent);
+    return nullptr;
+}

@@ -1,0 +1,382 @@
+// gGrid over a real embedded Firebird table through the program's Recordset: the host
+// below does what a data window does (reads fields in FillRecord, writes in UpdateRecord,
+// deletes in DeleteRecord), and the tests drive the grid with keys as a user would.
+#include "BancoTeste.h"
+#include "Dialeto.h"
+#include "FonteLinhasRecordset.h"
+#include "Recordset.h"
+#include "gGrid.h"
+#include "gMask.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace Tarrow;
+
+namespace {
+
+bool executa(QSqlDatabase db, const QString& sql, const QVariantList& v = {})
+{
+    QSqlQuery q(db);
+    if (!q.prepare(sql))
+        return false;
+    for (int i = 0; i < v.size(); ++i)
+        q.bindValue(i, v[i]);
+    return q.exec();
+}
+
+QVariant um(QSqlDatabase db, const QString& sql, const QVariantList& v = {})
+{
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (int i = 0; i < v.size(); ++i)
+        q.bindValue(i, v[i]);
+    if (!q.exec() || !q.next())
+        return {};
+    return q.value(0);
+}
+
+// ID locked, NOME text, BANCO locked number, VALOR spinner, ATIVO Boolean, TIPO option,
+// OBS memo, ACAO action column over a blob.
+QVariantMap projeto()
+{
+    return {
+        {"Cols", 8}, {"FillType", 1}, {"AllowUpdate", true},
+        {"DataField0", "ID"}, {"Locked0", true}, {"DataType0", 1}, {"ColumnCaption0", "Id"},
+        {"DataField1", "NOME"}, {"ColumnCaption1", "Nome"},
+        {"DataField2", "BANCO"}, {"DataType2", 1}, {"Locked2", true},
+        {"DataField3", "VALOR"}, {"DataType3", 3}, {"Max3", 1000},
+        {"DataField4", "ATIVO"}, {"DataType4", 5},
+        {"DataField5", "TIPO"}, {"DataType5", 6}, {"ListFields5", "zero|um|dois"},
+        {"DataField6", "OBS"}, {"DataType6", 4},
+        {"DataField7", "ACAO"}, {"DataType7", 99},
+    };
+}
+
+class Hospede : public QObject {
+public:
+    Hospede(gGrid& grade, QSqlDatabase banco) : g(grade), db(banco)
+    {
+        rs.Open(db, "SELECT ID, NOME, BANCO, VALOR, ATIVO, TIPO, OBS, ACAO FROM GRADE_TESTE ORDER BY ID");
+        fonte = std::make_unique<FonteLinhasRecordset>(rs);
+        QObject::connect(&g, &gGrid::RowValidate, this, [this](QVariantList&, int, int, int& st) { ev << "RowValidate"; st = statusValidar; });
+        QObject::connect(&g, &gGrid::UpdateRecord, this, [this](QVariantList& v, int, int& st) {
+            ev << "UpdateRecord";
+            st = statusGravar;
+            if (st != 0)
+                return;
+            if (g.EditActive() == 2) {
+                rs.AddNew();
+                rs.SetValor("ID", proximoId++);
+            }
+            rs.SetValor("NOME", v[1]);
+            rs.SetValor("VALOR", v[3]);
+            rs.SetValor("ATIVO", v[4].toBool() ? 1 : 0);
+            rs.SetValor("TIPO", v[5]);
+            rs.SetValor("OBS", v[6]);
+            if (!rs.Update())
+                st = 2;
+        });
+        QObject::connect(&g, &gGrid::PreValidate, this, [this](QVariantList&, int) { ev << "PreValidate"; });
+        QObject::connect(&g, &gGrid::RecordTest, this, [this](bool&) { ev << "RecordTest"; });
+        QObject::connect(&g, &gGrid::FillRecord, this, [this](QVariantList&, int) { ev << "FillRecord"; });
+        QObject::connect(&g, &gGrid::InitializeRow, this, [this](QVariantList&, int) { ev << "InitializeRow"; });
+        QObject::connect(&g, &gGrid::BeforeInsert, this, [this](int&) { ev << "BeforeInsert"; });
+        QObject::connect(&g, &gGrid::Error, this, [this](int n, const QString&, const QString&) { ev << QString("Error %1").arg(n); });
+        QObject::connect(&g, &gGrid::DeleteRecord, this, [this](QVariantList& v, int& st) {
+            ev << "DeleteRecord";
+            st = statusApagar;
+            if (st == 0 && !rs.Delete())
+                st = 2;
+        });
+        QObject::connect(&g, &gGrid::AfterDelete, this, [this] { ev << "AfterDelete"; });
+        QObject::connect(&g, &gGrid::SkipRecord, this, [this](bool b) { ev << QString("SkipRecord %1").arg(b); });
+        g.ReadProperties(projeto(), true);
+        g.setDataSource(fonte.get());
+        g.ReBind();
+    }
+    gGrid& g;
+    QSqlDatabase db;
+    Recordset rs;
+    std::unique_ptr<FonteLinhasRecordset> fonte;
+    QStringList ev;
+    int statusValidar = 0, statusGravar = 0, statusApagar = 0;
+    int proximoId = 1000;
+};
+
+class GradeBanco : public TesteComBanco {
+protected:
+    void SetUp() override
+    {
+        TesteComBanco::SetUp();
+        ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
+        db = banco->db();
+        ASSERT_TRUE(executa(db, "CREATE TABLE GRADE_TESTE (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40), "
+                                "BANCO INTEGER, VALOR INTEGER, ATIVO SMALLINT, TIPO SMALLINT, OBS VARCHAR(200), ACAO BLOB)"));
+    }
+    void enche(int n)
+    {
+        db.transaction();
+        QSqlQuery q(db);
+        q.prepare("INSERT INTO GRADE_TESTE (ID, NOME, BANCO, VALOR, ATIVO, TIPO, OBS, ACAO) VALUES (?,?,?,?,?,?,?,?)");
+        for (int i = 1; i <= n; ++i) {
+            q.bindValue(0, i);
+            q.bindValue(1, QString("nome %1").arg(i));
+            q.bindValue(2, i % 5);
+            q.bindValue(3, i * 10 % 1000);
+            q.bindValue(4, i % 2);
+            q.bindValue(5, i % 3);
+            q.bindValue(6, QString("obs %1").arg(i));
+            q.bindValue(7, i == 1 ? QByteArray("\x04" "abrir") : QByteArray());
+            q.exec();
+        }
+        db.commit();
+    }
+    // the grid shown and focused, on a cell
+    void mostra(gGrid& g, int linha, int coluna)
+    {
+        g.resize(700, 300);
+        g.show();
+        QApplication::setActiveWindow(&g);
+        QTest::qWaitForWindowExposed(&g);
+        g.SetFocusMask();
+        QApplication::processEvents();
+        g.setRow(linha);
+        g.setCol(coluna);
+        QApplication::processEvents();
+        g.SetFocusMask();
+        QApplication::processEvents();
+    }
+    void digita(gGrid& g, const QString& texto)
+    {
+        QWidget* alvo = QApplication::focusWidget();
+        ASSERT_NE(alvo, nullptr);
+        QTest::keyClicks(alvo, texto);
+    }
+    void tecla(Qt::Key k)
+    {
+        QWidget* alvo = QApplication::focusWidget();
+        ASSERT_NE(alvo, nullptr);
+        QTest::keyClick(alvo, k);
+    }
+    QSqlDatabase db;
+};
+
+} // namespace
+
+TEST_F(GradeBanco, LeituraMostraValoresFormatadosEAcao)
+{
+    enche(3);
+    gGrid g;
+    Hospede h(g, db);
+    EXPECT_EQ(g.modelo()->rowCount(), 4); // three rows and the add-new row
+    EXPECT_EQ(g.modelo()->celula(0, 1).toString(), "nome 1");
+    EXPECT_EQ(g.modelo()->celula(0, 4).toString(), "X");
+    EXPECT_EQ(g.modelo()->celula(1, 4).toString(), " ");
+    EXPECT_EQ(g.modelo()->celula(1, 5).toString(), "dois");
+    EXPECT_EQ(g.modelo()->celula(0, 7).toString(), "abri");
+    EXPECT_EQ(g.modelo()->celula(1, 7).toString(), "");
+    EXPECT_EQ(g.Alinhamento(3), 1);
+}
+
+TEST_F(GradeBanco, EscritaEInclusaoPorStatus)
+{
+    struct Caso { bool inclui; int validar, gravar; QStringList ev; int editActive; bool gravou; };
+    const QStringList ok = {"RowValidate", "UpdateRecord", "PreValidate", "RecordTest", "FillRecord"};
+    const QStringList okInc = {"InitializeRow", "PreValidate", "RowValidate", "UpdateRecord", "RecordTest"};
+    const QList<Caso> casos = {
+        {false, 0, 0, ok, 1, true},
+        {false, 0, 1, {"RowValidate", "UpdateRecord"}, 1, false},
+        {false, 0, 2, {"RowValidate", "UpdateRecord"}, 3, false},
+        {false, 1, 0, {"RowValidate"}, 1, false},
+        {false, 1, 1, {"RowValidate"}, 1, false},
+        {false, 1, 2, {"RowValidate"}, 1, false},
+        {false, 2, 0, {"RowValidate"}, 3, false},
+        {false, 2, 1, {"RowValidate"}, 3, false},
+        {false, 2, 2, {"RowValidate"}, 3, false},
+        {true, 0, 0, okInc, 1, true},
+        {true, 0, 1, okInc.mid(0, 4), 1, false},
+        {true, 0, 2, okInc.mid(0, 4), 2, false},
+        {true, 1, 0, okInc.mid(0, 3), 1, false},
+        {true, 1, 2, okInc.mid(0, 3), 1, false},
+        {true, 2, 0, okInc.mid(0, 3), 2, false},
+        {true, 2, 2, okInc.mid(0, 3), 2, false},
+    };
+    enche(3);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(QString("%1 validar %2 gravar %3").arg(c.inclui ? "add" : "write").arg(c.validar).arg(c.gravar).toStdString());
+        executa(db, "DELETE FROM GRADE_TESTE WHERE ID >= 1000");
+        executa(db, "UPDATE GRADE_TESTE SET NOME = 'nome 2' WHERE ID = 2");
+        gGrid g;
+        Hospede h(g, db);
+        h.statusValidar = c.validar;
+        h.statusGravar = c.gravar;
+        mostra(g, c.inclui ? g.modelo()->rowCount() - 1 : 1, 1);
+        digita(g, "Zeca");
+        EXPECT_EQ(g.EditActive(), c.inclui ? 2 : 3);
+        h.ev.clear();
+        g.Update();
+        h.ev.removeAll("SkipRecord 0");
+        h.ev.removeAll("SkipRecord 1");
+        // Update ends with the row-change handling, which raises PreValidate once more
+        EXPECT_EQ(h.ev, c.ev + QStringList{"PreValidate"});
+        EXPECT_EQ(g.EditActive(), c.editActive);
+        if (c.inclui) {
+            EXPECT_EQ(um(db, "SELECT COUNT(*) FROM GRADE_TESTE WHERE ID >= 1000").toInt(), c.gravou ? 1 : 0);
+            if (c.gravou) {
+                EXPECT_EQ(um(db, "SELECT NOME FROM GRADE_TESTE WHERE ID = 1000").toString(), "Zeca");
+                EXPECT_EQ(g.modelo()->celula(3, 1).toString(), "Zeca");
+                EXPECT_TRUE(g.modelo()->ehLinhaNova(4));
+            }
+        } else {
+            const QString nome = um(db, "SELECT NOME FROM GRADE_TESTE WHERE ID = 2").toString();
+            EXPECT_EQ(nome, c.gravou ? "Zeca" : "nome 2");
+            if (c.validar == 1 || (c.validar == 0 && c.gravar == 1))
+                EXPECT_EQ(g.modelo()->celula(1, 1).toString(), "nome 2") << "dropped changes show the stored values";
+        }
+    }
+}
+
+TEST_F(GradeBanco, EnterPassaPelasTravadasEGravaAoSairDaLinha)
+{
+    enche(3);
+    gGrid g;
+    Hospede h(g, db);
+    g.setLocked(4, true);
+    g.setLocked(5, true);
+    g.setLocked(6, true);
+    g.setLocked(7, true);
+    mostra(g, 0, 1);
+    digita(g, "X");
+    tecla(Qt::Key_Return);
+    EXPECT_EQ(g.Col(), 3) << "the locked column 2 is passed";
+    EXPECT_EQ(g.Row(), 0);
+    EXPECT_EQ(g.EditActive(), 3);
+    h.ev.clear();
+    tecla(Qt::Key_Return); // from the last free column: the next row, first free column
+    EXPECT_EQ(g.Row(), 1);
+    EXPECT_EQ(g.Col(), 1);
+    EXPECT_TRUE(h.ev.contains("UpdateRecord"));
+    EXPECT_EQ(g.EditActive(), 1);
+    EXPECT_EQ(um(db, "SELECT NOME FROM GRADE_TESTE WHERE ID = 1").toString(), "X");
+    // the editor lies exactly over the current cell
+    const QRect celula = g.Grid()->visualRect(g.Grid()->currentIndex());
+    EXPECT_EQ(g.editorAtual()->geometry(), celula);
+    EXPECT_TRUE(g.editorAtual()->isVisible());
+}
+
+TEST_F(GradeBanco, TabelaDeTeclas)
+{
+    enche(5);
+    struct Caso { const char* nome; int linha, coluna; const char* digitar; Qt::Key k; int linhaFinal, colFinal, enterDir; int editActive; };
+    const QList<Caso> casos = {
+        {"down at rest moves a row", 1, 1, "", Qt::Key_Down, 2, 1, 40, 1},
+        {"up at rest moves a row", 2, 3, "", Qt::Key_Up, 1, 3, 38, 1},
+        {"right at rest moves a column", 1, 1, "", Qt::Key_Right, 1, 2, 39, 1},
+        {"left at rest moves a column", 1, 3, "", Qt::Key_Left, 1, 2, 37, 1},
+        {"down while editing stays in the editor", 1, 1, "a", Qt::Key_Down, 1, 1, 39, 3},
+        {"right at the end of the text acts as Enter", 1, 1, "a", Qt::Key_Right, 1, 3, 39, 3},
+        {"typing on a locked column is swallowed", 1, 0, "7", Qt::Key_unknown, 1, 0, 39, 1},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        gGrid g;
+        Hospede h(g, db);
+        mostra(g, c.linha, c.coluna);
+        if (*c.digitar)
+            digita(g, c.digitar);
+        if (c.k != Qt::Key_unknown)
+            tecla(c.k);
+        EXPECT_EQ(g.Row(), c.linhaFinal);
+        EXPECT_EQ(g.Col(), c.colFinal);
+        EXPECT_EQ(g.EnterDirection(), c.enterDir);
+        EXPECT_EQ(g.EditActive(), c.editActive);
+        EXPECT_TRUE(g.editorAtual()->isVisible());
+    }
+}
+
+TEST_F(GradeBanco, ApagarUmaLinhaEDuasSelecionadas)
+{
+    enche(5);
+    gGrid g;
+    Hospede h(g, db);
+    mostra(g, 0, 1);
+    auto* sel = g.Grid()->selectionModel();
+    sel->select(g.modelo()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    sel->select(g.modelo()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    h.ev.clear();
+    QTest::keyClick(g.Grid(), Qt::Key_Delete);
+    EXPECT_EQ(h.ev, QStringList{"Error 65520"});
+    EXPECT_EQ(um(db, "SELECT COUNT(*) FROM GRADE_TESTE").toInt(), 5);
+
+    sel->clearSelection();
+    sel->select(g.modelo()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    h.ev.clear();
+    QTest::keyClick(g.Grid(), Qt::Key_Delete);
+    EXPECT_EQ(h.ev.mid(0, 3), (QStringList{"DeleteRecord", "SkipRecord 1", "AfterDelete"}));
+    EXPECT_EQ(um(db, "SELECT COUNT(*) FROM GRADE_TESTE").toInt(), 4);
+    EXPECT_EQ(g.modelo()->celula(1, 1).toString(), "nome 3");
+
+    h.statusApagar = 2;
+    sel->select(g.modelo()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(g.Grid(), Qt::Key_Delete);
+    EXPECT_EQ(um(db, "SELECT COUNT(*) FROM GRADE_TESTE").toInt(), 4);
+    EXPECT_EQ(g.modelo()->celula(1, 1).toString(), "nome 3");
+}
+
+TEST_F(GradeBanco, FiltroBancoEArrumaGrid)
+{
+    enche(20);
+    gGrid g;
+    Hospede h(g, db);
+    g.setFilter("banco<=3");
+    g.Refresh();
+    g.ArrumaGrid();
+    EXPECT_EQ(g.ApproxRows(), 16);
+    EXPECT_EQ(g.modelo()->rowCount(), 17);
+    for (int r = 0; r < 16; ++r)
+        EXPECT_LE(g.modelo()->celula(r, 2).toString().toInt(), 3);
+    EXPECT_THROW(g.setFilter("nome = 'a' OR 1=1"), ErroGrade);
+    EXPECT_EQ(g.Filter(), "nome = 'a' OR 1=1");
+}
+
+TEST_F(GradeBanco, RolagemPreguicosaEmCemMil)
+{
+    enche(100000);
+    gGrid g;
+    Hospede h(g, db);
+    g.resize(600, 400);
+    g.show();
+    QTest::qWaitForWindowExposed(&g);
+    EXPECT_LT(g.modelo()->rowCount(), 1000) << "only the first rows are found at once";
+    const qint64 lidasAntes = g.modelo()->linhasLidas();
+    EXPECT_LE(lidasAntes, 2 * ModeloGrade::LinhasPagina);
+    g.ArrumaGrid();
+    EXPECT_EQ(g.ApproxRows(), 100000);
+    g.Grid()->verticalScrollBar()->setValue(g.Grid()->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(g.modelo()->celula(99999, 1).toString(), "nome 100000");
+    EXPECT_LE(g.modelo()->paginasEmCache(), ModeloGrade::MaxPaginas);
+    EXPECT_LE(g.modelo()->ancoras(), ModeloGrade::MaxAncoras);
+    EXPECT_LT(g.modelo()->linhasLidas(), 10 * ModeloGrade::LinhasPagina) << "painting reads only what shows";
+}
+
+TEST_F(GradeBanco, RowColChangeRecebeALinhaNova)
+{
+    enche(3);
+    gGrid g;
+    Hospede h(g, db);
+    QVariantList recebido;
+    QObject::connect(&g, &gGrid::RowColChange, [&](QVariantList& v, int, QVariant&, int) { recebido = v; });
+    mostra(g, 0, 1);
+    tecla(Qt::Key_Down);
+    ASSERT_EQ(recebido.size(), 8);
+    EXPECT_EQ(recebido[1].toString(), "nome 2");
+    EXPECT_EQ(g.RowBookmark(), QVariant(h.rs.bookmark()));
+}

@@ -1,0 +1,420 @@
+// Rules of the grid that need no database: column model, design settings, deferred
+// refresh, filter text, action-column text, empty values and the paged row reads.
+#include "ColunasGrade.h"
+#include "FonteMemoria.h"
+#include "LeitorLinhas.h"
+#include "ModeloGrade.h"
+#include "RegrasGrade.h"
+#include "gGrid.h"
+#include "gMask.h"
+
+#include <QTableView>
+#include <gtest/gtest.h>
+#include <functional>
+
+using namespace Tarrow;
+
+// ---------------------------------------------------------------- column model
+
+struct PassoColunas {
+    const char* nome;
+    bool runMode;
+    std::function<void(ColunasGrade&)> acao;
+    int cols;
+    QList<int> editorIndex; // per column after the step
+    int editorCount;
+    QList<int> alinhamentos;
+    QList<int> descarregados; // editors unloaded by the step
+};
+
+TEST(ColunasGrade, TabelaDePassos)
+{
+    auto lookup = [](ColunasGrade& g, int c) {
+        g.coluna(c).FieldColumn = "CODCLI";
+        g.coluna(c).BoundColumn = "CODIGO";
+        g.coluna(c).ListFields = "NOME";
+        g.ArrangeEditors();
+    };
+    const QList<PassoColunas> passos = {
+        {"defaults of a new control", true, [](ColunasGrade&) {}, 2, {0, 0}, 0, {0, 0}, {}},
+        {"grow 2 to 4 keeps 0,1 and adds empty columns", true,
+         [](ColunasGrade& g) { g.coluna(1).DataType = 1; g.coluna(1).Mask = "#0"; g.setCols(4); },
+         4, {0, 0, 0, 0}, 0, {0, 1, 0, 0}, {}},
+        {"Cols 0 and -3 change nothing", true, [](ColunasGrade& g) { g.setCols(0); g.setCols(-3); },
+         2, {0, 0}, 0, {0, 0}, {}},
+        {"lookup set in order Field, Bound, List loads editor 1 on the third", true,
+         [](ColunasGrade& g) {
+             g.coluna(1).DataType = 1;
+             g.coluna(1).FieldColumn = "A"; g.ArrangeEditors();
+             g.coluna(1).BoundColumn = "B"; g.ArrangeEditors();
+             EXPECT_EQ(g.coluna(1).EditorIndex, 0);
+             g.coluna(1).ListFields = "C"; g.ArrangeEditors();
+         },
+         2, {0, -1}, 1, {0, 0}, {}},
+        {"lookup set in order List, Field, Bound", true,
+         [](ColunasGrade& g) {
+             g.coluna(0).ListFields = "C"; g.ArrangeEditors();
+             g.coluna(0).FieldColumn = "A"; g.ArrangeEditors();
+             g.coluna(0).BoundColumn = "B"; g.ArrangeEditors();
+         },
+         2, {-1, 0}, 1, {0, 0}, {}},
+        {"clearing one setting unloads; a later lookup gets a higher index", true,
+         [lookup](ColunasGrade& g) {
+             lookup(g, 0);
+             g.coluna(0).BoundColumn.clear(); g.ArrangeEditors();
+             lookup(g, 1);
+         },
+         2, {0, -2}, 2, {0, 0}, {1}},
+        {"designer never loads editors", false, [lookup](ColunasGrade& g) { lookup(g, 0); }, 2, {0, 0}, 0, {0, 0}, {}},
+        {"shrinking unloads the removed columns' editors", true,
+         [lookup](ColunasGrade& g) { g.setCols(3); lookup(g, 1); lookup(g, 2); g.setCols(2); },
+         2, {0, -1}, 2, {0, 0}, {2}},
+        {"a Numeric lookup is left-aligned, a Spinner right", true,
+         [lookup](ColunasGrade& g) { g.coluna(0).DataType = 1; lookup(g, 0); g.coluna(1).DataType = 3; },
+         2, {-1, 0}, 1, {0, 1}, {}},
+    };
+    for (const auto& p : passos) {
+        SCOPED_TRACE(p.nome);
+        ColunasGrade g;
+        g.InitProperties();
+        g.RunMode = p.runMode;
+        QList<int> carregados, descarregados;
+        g.carregaEditor = [&](int n, int) { carregados << n; };
+        g.descarregaEditor = [&](int n) { descarregados << n; };
+        p.acao(g);
+        ASSERT_EQ(g.Cols(), p.cols);
+        for (int c = 0; c < p.cols; ++c) {
+            EXPECT_EQ(g.coluna(c).EditorIndex, p.editorIndex.value(c)) << "column " << c;
+            EXPECT_EQ(g.coluna(c).alinhamento(), p.alinhamentos.value(c)) << "column " << c;
+        }
+        EXPECT_EQ(g.EditorCount(), p.editorCount);
+        EXPECT_EQ(descarregados, p.descarregados);
+    }
+}
+
+TEST(ColunasGrade, ColunasAcrescentadasVemVaziasEIndiceForaDaFaixaEErro9)
+{
+    ColunasGrade g;
+    g.InitProperties();
+    g.coluna(0).Max = 50;
+    g.setCols(4);
+    EXPECT_EQ(g.coluna(0).Max, 50);
+    EXPECT_EQ(g.coluna(1).Max, 32767);
+    for (int c : {2, 3}) {
+        EXPECT_EQ(g.coluna(c).Max, 0);
+        EXPECT_EQ(g.coluna(c).SmallChange, 0);
+        EXPECT_EQ(g.coluna(c).LargeChange, 0);
+        EXPECT_TRUE(g.coluna(c).Mask.isEmpty());
+    }
+    for (int fora : {4, -2, 100}) {
+        try {
+            g.coluna(fora);
+            ADD_FAILURE() << "index " << fora << " accepted";
+        } catch (const ErroGrade& e) {
+            EXPECT_EQ(e.numero, 9);
+        }
+    }
+    g.Col = 2;
+    EXPECT_EQ(&g.coluna(-1), &g.coluna(2));
+}
+
+// ---------------------------------------------------------------- design settings
+
+TEST(ColunasGrade, ProjetoIdaEVolta)
+{
+    ColunasGrade g;
+    g.InitProperties();
+    g.AllowUpdate = true;
+    g.setCols(3);
+    g.coluna(0) = ColunaConfig();          // all defaults: no key at all
+    g.coluna(1) = ColunaConfig();
+    g.coluna(1).Largura = 150;             // only the width changed
+    g.coluna(2) = ColunaConfig();
+    g.coluna(2).Mask = "##0,00";
+    g.coluna(2).DataType = 3;
+    g.coluna(2).Max = 500;
+    g.coluna(2).Locked = true;
+    g.coluna(2).ColumnCaption = "Valor";
+    g.coluna(2).DataField = "VALOR";
+    g.Filter = "banco<=3";
+    g.Col = 2;
+    const QVariantMap m = g.WriteProperties();
+    EXPECT_EQ(m.value("Cols").toInt(), 3);
+    EXPECT_EQ(m.value("Col").toInt(), 2);
+    for (const QString& k : m.keys())
+        EXPECT_FALSE(k.endsWith('0')) << "column 0 is all defaults, yet stored " << k.toStdString();
+    EXPECT_EQ(m.value("ColumnWidth1").toInt(), 150);
+    EXPECT_EQ(m.keys().filter(QRegularExpression("1$")).size(), 1);
+    EXPECT_EQ(m.value("Mask2").toString(), "##0,00");
+    EXPECT_FALSE(m.contains("AllowUpdate"));
+    EXPECT_FALSE(m.contains("LargeChange2"));
+
+    ColunasGrade lido;
+    lido.ReadProperties(m, true);
+    EXPECT_EQ(lido.WriteProperties(), m);
+    EXPECT_EQ(lido.coluna(2).Max, 500);
+    EXPECT_TRUE(lido.coluna(2).Locked);
+    EXPECT_EQ(lido.coluna(2).EditorIndex, 0);
+    EXPECT_EQ(lido.Filter, "banco<=3");
+
+    // keys of two-digit columns: the word and the number, nothing between
+    ColunasGrade largo;
+    largo.InitProperties();
+    largo.setCols(13);
+    largo.coluna(12).Mask = "@";
+    EXPECT_EQ(largo.WriteProperties().value("Mask12").toString(), "@");
+}
+
+TEST(ColunasGrade, ProjetoSemColunas)
+{
+    for (int n : {0, -3}) {
+        ColunasGrade g;
+        g.ReadProperties({{"Cols", n}, {"Mask0", "x"}}, true);
+        EXPECT_EQ(g.Cols(), 0);
+        const QVariantMap m = g.WriteProperties();
+        EXPECT_EQ(m.value("Cols").toInt(), 0);
+        EXPECT_TRUE(m.contains("Col"));
+        EXPECT_FALSE(m.contains("Mask0"));
+    }
+}
+
+TEST(ColunasGrade, ControleNovoTemDuasColunasSemAllowUpdate)
+{
+    ColunasGrade g;
+    g.InitProperties();
+    EXPECT_EQ(g.Cols(), 2);
+    EXPECT_FALSE(g.AllowUpdate);
+    EXPECT_EQ(g.coluna(1).Largura, LarguraPadrao);
+    EXPECT_EQ(g.coluna(1).LargeChange, 10);
+    EXPECT_EQ(g.WriteProperties().value("AllowUpdate"), QVariant(false));
+}
+
+// ---------------------------------------------------------------- deferred refresh
+
+TEST(gGridUnit, EstabStatusTransicoes)
+{
+    struct Caso { QList<int> sets; int esperado; };
+    const QList<Caso> casos = {
+        {{2, 0}, 0}, {{1, 2}, 1}, {{1, 0}, 1}, {{2, 1}, 1}, {{0, 2}, 2}, {{2}, 2},
+    };
+    for (const auto& c : casos) {
+        gGrid g;
+        for (int v : c.sets)
+            g.setEstabStatus(v);
+        EXPECT_EQ(g.EstabStatus(), c.esperado) << "after " << c.sets.size() << " sets ending " << c.sets.last();
+    }
+}
+
+TEST(gGridUnit, PedidoAtendidoPeloBookmark)
+{
+    FonteMemoria f({"ID", "NOME", "BANCO"}, linhasNumeradas(5));
+    gGrid g;
+    g.ReadProperties({{"Cols", 1}, {"DataField0", "ID"}, {"FillType", 1}});
+    g.setDataSource(&f);
+    g.Refresh();
+    int saltos = 0;
+    QObject::connect(&g, &gGrid::SkipRecord, [&](bool) { ++saltos; });
+    g.setEstabStatus(2);
+    g.Bookmark();
+    EXPECT_EQ(g.EstabStatus(), 0);
+    EXPECT_EQ(saltos, 0) << "a served request raises no SkipRecord";
+    g.setEstabStatus(1);
+    g.setEstabStatus(2);
+    EXPECT_EQ(g.EstabStatus(), 1);
+}
+
+TEST(gGridUnit, ProgIdEAllowDeleteSemEfeito)
+{
+    std::unique_ptr<QWidget> w(CriaControleTarrow("tarrow.ggrid"));
+    ASSERT_NE(qobject_cast<gGrid*>(w.get()), nullptr);
+    EXPECT_EQ(CriaControleTarrow("Tarrow.Outro"), nullptr);
+    auto* g = qobject_cast<gGrid*>(w.get());
+    g->ReadProperties({{"Cols", 2}});
+    const bool ativo = g->msk(0)->Enabled();
+    EXPECT_TRUE(g->AllowDelete());
+    EXPECT_EQ(g->msk(0)->Enabled(), ativo);
+    EXPECT_THROW(g->DataType(5), ErroGrade);
+    EXPECT_THROW(g->setMask(2, "x"), ErroGrade);
+}
+
+// ---------------------------------------------------------------- filter text
+
+TEST(Filtro, Leitura)
+{
+    using O = Condicao::Operador;
+    struct Caso { const char* texto; QList<Condicao> esperado; };
+    const QList<Caso> casos = {
+        {"", {}},
+        {"banco<=3", {{"banco", O::MenorIgual, "3"}}},
+        {"  BANCO >= 2 and nome <> 'x'", {{"BANCO", O::MaiorIgual, "2"}, {"nome", O::Diferente, "x"}}},
+        {"nome = 'O''Brien'", {{"nome", O::Igual, "O'Brien"}}},
+        {"nome = 'a AND b'", {{"nome", O::Igual, "a AND b"}}},
+        {"[Data Col] > 25/12/2003", {{"Data Col", O::Maior, "25/12/2003"}}},
+        {"nome = 'x; DROP TABLE EQUIP; --'", {{"nome", O::Igual, "x; DROP TABLE EQUIP; --"}}},
+        {"a<1 AND b>2 AND c=3", {{"a", O::Menor, "1"}, {"b", O::Maior, "2"}, {"c", O::Igual, "3"}}},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(CompilaFiltro(c.texto), c.esperado) << c.texto;
+
+    for (const char* ruim : {"nome = 'x' OR 1=1", "banco <= 3; DELETE FROM EQUIP", "nome = 'aberto", "= 3",
+                             "banco", "banco ~ 3", "banco = 3 AND", "nome LIKE 'a%'", "banco = (SELECT 1)"}) {
+        try {
+            CompilaFiltro(ruim);
+            ADD_FAILURE() << "accepted: " << ruim;
+        } catch (const ErroGrade& e) {
+            EXPECT_FALSE(e.descricao.isEmpty());
+        }
+    }
+}
+
+TEST(Filtro, TiposECamposDaFonte)
+{
+    FonteMemoria f({"ID", "NOME", "BANCO"}, linhasNumeradas(3));
+    const auto c = TipaFiltro(CompilaFiltro("banco <= 3 AND nome = 'nome 1'"), f);
+    ASSERT_EQ(c.size(), 2);
+    EXPECT_EQ(c[0].campo, "BANCO");
+    EXPECT_EQ(c[0].valor.typeId(), QMetaType::Double);
+    EXPECT_EQ(c[1].valor.typeId(), QMetaType::QString);
+    EXPECT_THROW(TipaFiltro(CompilaFiltro("agencia = 1"), f), ErroGrade);
+    EXPECT_THROW(TipaFiltro(CompilaFiltro("banco = abc"), f), ErroGrade);
+}
+
+TEST(Filtro, TextoIlegivelFicaGuardadoENaoMostraLinhas)
+{
+    FonteMemoria f({"ID", "NOME", "BANCO"}, linhasNumeradas(10));
+    gGrid g;
+    g.ReadProperties({{"Cols", 1}, {"DataField0", "ID"}, {"FillType", 1}});
+    g.setDataSource(&f);
+    EXPECT_THROW(g.setFilter("agencia = 2"), ErroGrade);
+    EXPECT_EQ(g.Filter(), "agencia = 2");
+    g.Refresh();
+    EXPECT_EQ(g.modelo()->linhasConhecidas(), 0);
+    g.setFilter("banco<=3");
+    g.Refresh();
+    g.ArrumaGrid();
+    EXPECT_EQ(g.ApproxRows(), 8); // banco is i % 5: 1,2,3,(4),0 -> 4 of each 5 rows
+}
+
+// ---------------------------------------------------------------- action column and empty values
+
+TEST(TextoBinario, Tabela)
+{
+    auto cab = [](quint32 l, const QByteArray& bloco, const QByteArray& texto) {
+        QByteArray b("lt\0\0", 4);
+        b.append(char(l & 0xff)).append(char(l >> 8 & 0xff)).append(char(l >> 16 & 0xff)).append(char(l >> 24 & 0xff));
+        return b + bloco + texto;
+    };
+    struct Caso { const char* nome; QByteArray dados; QString esperado; };
+    const QList<Caso> casos = {
+        {"empty", {}, ""},
+        {"one byte", QByteArray(1, 'A'), ""},
+        {"counted", QByteArray("\x03" "abcdef"), "abc"},
+        {"counted, cp1252", QByteArray("\x02\xe7\xe3"), QString::fromUtf8("çã")},
+        {"counted past the end", QByteArray("\x09" "ab"), ""},
+        {"headered L = 0", cab(0, {}, QByteArray("texto\0lixo", 10)), "texto"},
+        {"headered skips L bytes", cab(3, "xyz", "ok"), "ok"},
+        {"headered L past the end", cab(0xFFFFFFF0u, {}, "nada"), ""},
+        {"headered L just at the end", cab(2, "zz", {}), ""},
+        {"truncated header", QByteArray("lt\0\0\x01", 5), ""},
+        {"headered text capped at 255", cab(0, {}, QByteArray(300, 'a')), QString(255, 'a')},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(TextoBinario(c.dados), c.esperado) << c.nome;
+}
+
+TEST(SubstituiNulo, Tabela)
+{
+    struct Caso { int tipo; bool temCampo; QVariant esperado; };
+    const QList<Caso> casos = {
+        {0, false, QString()}, {4, true, QString()}, {99, false, QString()},
+        {1, false, 0}, {1, true, -1}, {3, false, 0}, {3, true, -1}, {6, false, 0}, {6, true, -1},
+        {2, false, QVariant()}, {5, false, false}, {7, false, QVariant()},
+    };
+    for (const auto& c : casos) {
+        const QVariant v = SubstituiNulo(c.tipo, c.temCampo);
+        EXPECT_EQ(v.isNull(), c.esperado.isNull()) << c.tipo;
+        if (!c.esperado.isNull())
+            EXPECT_EQ(v, c.esperado) << c.tipo << " " << c.temCampo;
+    }
+}
+
+// ---------------------------------------------------------------- row reads
+
+TEST(LeitorLinhas, VinteECincoEmBlocosDeDezNosDoisSentidos)
+{
+    FonteMemoria f({"ID", "NOME", "BANCO"}, linhasNumeradas(25));
+    f.pos = 7; // the host stands on the eighth row
+    LeitorLinhas l;
+    l.fonte = &f;
+    l.montaLinha = [&] { return QVector<QVariant>{f.Valor(0)}; };
+    struct Passo { bool anteriores; QList<int> tamanhos; int primeiro; };
+    for (const Passo& p : {Passo{false, {10, 10, 5, 0}, 1}, Passo{true, {10, 10, 5, 0}, 25}}) {
+        std::optional<FonteLinhas::Marca> inicio;
+        QList<int> lidos;
+        QList<int> ids;
+        for (int i = 0; i < 4; ++i) {
+            const auto linhas = l.Le(inicio, 10, p.anteriores);
+            lidos << int(linhas.size());
+            for (const auto& x : linhas)
+                ids << x.celulas.value(0).toInt();
+            if (!linhas.isEmpty())
+                inicio = linhas.last().marca;
+            EXPECT_EQ(f.pos, 7) << "the source is put back";
+        }
+        EXPECT_EQ(lidos, p.tamanhos);
+        EXPECT_EQ(ids.size(), 25);
+        EXPECT_EQ(ids.first(), p.primeiro);
+        EXPECT_EQ(QSet<int>(ids.begin(), ids.end()).size(), 25) << "no row twice";
+    }
+}
+
+TEST(LeitorLinhas, FalhaNaTerceiraLinhaEFonteVazia)
+{
+    FonteMemoria f({"ID", "NOME", "BANCO"}, linhasNumeradas(25));
+    f.falhaNaMarca = 1002;
+    f.pos = 12;
+    LeitorLinhas l;
+    l.fonte = &f;
+    int filtros = 0;
+    l.montaLinha = [&] { return QVector<QVariant>{f.Valor(0)}; };
+    l.aposRestaurar = [&] { ++filtros; };
+    const auto linhas = l.Le(std::nullopt, 10);
+    EXPECT_EQ(linhas.size(), 2);
+    EXPECT_EQ(f.pos, 12);
+    EXPECT_EQ(filtros, 1);
+
+    FonteMemoria vazia({"ID"}, {});
+    l.fonte = &vazia;
+    EXPECT_TRUE(l.Le(std::nullopt, 10).isEmpty());
+    EXPECT_EQ(l.Conta(), 0);
+
+    // a read that starts on the last row delivers nothing, not that row again
+    FonteMemoria tres({"ID"}, {{1}, {2}, {3}});
+    l.fonte = &tres;
+    l.montaLinha = [&] { return QVector<QVariant>{tres.Valor(0)}; };
+    EXPECT_TRUE(l.Le(1002, 10).isEmpty());
+    EXPECT_TRUE(l.Le(1000, 10, true).isEmpty());
+}
+
+TEST(ModeloGrade, MemoriaLimitadaAteOFim)
+{
+    FonteMemoria f({"ID", "NOME", "BANCO"}, linhasNumeradas(200000));
+    ModeloGrade m;
+    m.leitor.fonte = &f;
+    m.leitor.montaLinha = [&] { return QVector<QVariant>{f.Valor(0)}; };
+    m.ligado = true;
+    m.linhaNova = false;
+    m.defineColunas({"ID"}, {0});
+    m.Releitura();
+    EXPECT_LT(m.rowCount(), 200000) << "rows are found as needed";
+    EXPECT_TRUE(m.canFetchMore());
+    m.descobreAte(-1);
+    EXPECT_EQ(m.rowCount(), 200000);
+    for (int r : {0, 199999, 100000, 64, 12345, 199936})
+        EXPECT_EQ(m.celula(r, 0).toInt(), r + 1) << r;
+    for (int r = 0; r < 200000; r += 997)
+        m.celula(r, 0);
+    EXPECT_LE(m.paginasEmCache(), ModeloGrade::MaxPaginas);
+    EXPECT_LE(m.ancoras(), ModeloGrade::MaxAncoras);
+    EXPECT_EQ(m.linhaDe(1000 + 150000), 150000);
+}
