@@ -156,8 +156,8 @@ QString JanelaCadastro::Executar(int codigo)
     case 1: return antesExcluir();
     case 2: return aposGravar();
     case 3: leCampos(false); return {};
-    case 4: protegeLinhaPendente(); padroesNovo(); return {};
-    case 16: protegeLinhaPendente(); prontoParaEditar(); return {};
+    case 4: padroesNovo(); return {};
+    case 16: prontoParaEditar(); return {};
     case 17: leCampos(false); return {};
     default: return {};
     }
@@ -257,21 +257,6 @@ void JanelaCadastro::resizeEvent(QResizeEvent* e)
     QWidget::resizeEvent(e);
     if (carregada_)
         AjustaGrade(*this);
-}
-
-void JanelaCadastro::protegeLinhaPendente()
-{
-    // The grid reads its rows by moving the recordset, and a move drops a pending new
-    // or changed row: while a row is edited the grid's rows are not drawn.
-    grade_->viewport()->setVisible(!editando());
-}
-
-void JanelaCadastro::changeEvent(QEvent* e)
-{
-    QWidget::changeEvent(e);
-    // The framework rewrites the caption whenever the situation changes.
-    if (e->type() == QEvent::WindowTitleChange && carregada_)
-        protegeLinhaPendente();
 }
 
 void JanelaCadastro::closeEvent(QCloseEvent* e)

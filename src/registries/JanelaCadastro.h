@@ -83,14 +83,12 @@ protected:
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    void changeEvent(QEvent* e) override;
 
     clsMascara vgMascara;
     QList<ColunaGrade> colunas_;
 
 private:
     void linhaMudou();
-    void protegeLinhaPendente();
 
     Parametros p_;
     Recordset rs_;

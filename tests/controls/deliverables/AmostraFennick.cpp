@@ -47,7 +47,7 @@ QString retangulo(const QRect& r)
 QStringList descreve(QWidget* form)
 {
     QStringList linhas;
-    auto mascaras = form->findChildren<gMask*>();
+    auto mascaras = form->findChildren<gMask*>(Qt::FindDirectChildrenOnly);
     std::sort(mascaras.begin(), mascaras.end(), [](gMask* a, gMask* b) { return a->objectName() < b->objectName(); });
     for (gMask* m : mascaras) {
         linhas << QStringLiteral("gMask %1 %2").arg(m->objectName(), retangulo(m->geometry()));

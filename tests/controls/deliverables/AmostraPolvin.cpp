@@ -67,7 +67,7 @@ QString retangulo(const QRect& r)
 QStringList descreve(QWidget* form)
 {
     QStringList linhas;
-    auto lista = form->findChildren<GBotao*>();
+    auto lista = form->findChildren<GBotao*>(Qt::FindDirectChildrenOnly);
     std::sort(lista.begin(), lista.end(), [](GBotao* a, GBotao* b) { return a->objectName() < b->objectName(); });
     for (GBotao* g : lista) {
         linhas << QStringLiteral("GBotao %1 %2 figura %3 legenda %4")

@@ -64,7 +64,9 @@ private:
 
 TEST_F(EntregasJuntas, NoMesmoFormularioCadaUmaFazOQueFazSozinha)
 {
-    // One form holds the controls of every library, as a host window of the program does.
+    // One form holds the controls of every library, as a host window of the program does
+    // (each sample describes only its own controls placed on the form, not those inside
+    // another control, such as the grid's cell editors).
     QWidget form;
     form.resize(640, 280);
     for (const Entrega& e : entregas)
