@@ -4,18 +4,22 @@
 #include "JanelaGrade.h"
 #include "OrdemGrade.h"
 #include "data/Banco.h"
+#include "data/Dialeto.h"
 #include "data/edicao/AcoesRegistro.h"
 #include "data/edicao/AtualizaBotoes.h"
 #include "data/edicao/CicloVida.h"
 #include "data/edicao/Layouts.h"
 #include "platform/Dialogos.h"
 #include "shell/Textos.h"
+#include "shell/TrataErro.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QMdiSubWindow>
 #include <QSqlError>
+#include <QTimer>
 
 JanelaCadastro::JanelaCadastro(Parametros p, QWidget* pai) : QWidget(pai), p_(std::move(p))
 {
@@ -105,8 +109,15 @@ bool JanelaCadastro::carrega()
         return true;
     carregada_ = true;
     QSqlDatabase db = modData::vgConexao();
-    if (!rs_.Open(db, p_.sql)) {
-        Dialogos::atual().erro(p_.nome + QStringLiteral(", Form_Load\r\n") + rs_.UltimoErro().text(), TextoRes(44));
+    // A failed open goes to the error report: Retry opens again; Abort, or Ignore (the
+    // window has nothing to show without its rows), unloads the window.
+    const bool aberto = ExecutaPassos(p_.nome + QStringLiteral(", Form_Load"), {[&] {
+                                          if (!rs_.Open(db, p_.sql))
+                                              throw ErroBanco(rs_.UltimoErro());
+                                      }})
+        && rs_.IsOpen();
+    if (!aberto) {
+        descarregaSemLinhas();
         return false;
     }
     fonte_ = std::make_unique<RegistrosRecordset>(rs_, db);
@@ -259,10 +270,42 @@ void JanelaCadastro::resizeEvent(QResizeEvent* e)
         AjustaGrade(*this);
 }
 
+void JanelaCadastro::descarregaSemLinhas()
+{
+    // Closed once the show that loaded it is over; the MDI frame goes with it.
+    QTimer::singleShot(0, this, [this] {
+        if (auto* s = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            s->close();
+        else
+            close();
+    });
+}
+
+void JanelaCadastro::gravaLugarDoQuadro()
+{
+    // The layout is restored onto the MDI frame, so the frame's place and size are the
+    // ones kept: the window inside it sits offset by the title bar and is smaller by the
+    // borders, and keeping its own would move and shrink the window at every restart.
+    auto* s = qobject_cast<QMdiSubWindow*>(parentWidget());
+    JanelaPrincipal* p = JanelaPrincipal::atual();
+    if (!s || !p || s->isMinimized() || s->isMaximized() || s->isFullScreen())
+        return;
+    const QRect g = s->geometry();
+    p->gravaRegistro(SecaoLayout(p_.nome), QStringLiteral("Window"),
+                     TextoJanela(QRect(PixelsParaTwips(g.x()), PixelsParaTwips(g.y()), PixelsParaTwips(g.width()),
+                                       PixelsParaTwips(g.height()))));
+}
+
 void JanelaCadastro::closeEvent(QCloseEvent* e)
 {
+    if (!fonte_) {
+        // Never loaded: there is no pending edit to discard nor a record set to close.
+        QWidget::closeEvent(e);
+        return;
+    }
     DescartaAlteracoes(*this, 11);
     RemoveRodaMouse(grade_->viewport());
     FechaForm(*this);
+    gravaLugarDoQuadro();
     QWidget::closeEvent(e);
 }

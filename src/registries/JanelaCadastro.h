@@ -89,6 +89,8 @@ protected:
 
 private:
     void linhaMudou();
+    void descarregaSemLinhas();
+    void gravaLugarDoQuadro();
 
     Parametros p_;
     Recordset rs_;

@@ -1,14 +1,8 @@
 // The registry windows from the real main window's "Cadastro" menu on a real embedded
 // database: single instances, the record toolbar's actions, their messages and what
 // reaches the tables; the record-selection dialog's results and the installations.
-#include "BancoTeste.h"
-#include "CadastroBanco.h"
-#include "Principal.h"
-#include "RegistroJanelas.h"
-#include "RegistroLocal.h"
-#include "frmCadInstala.h"
+#include "JanelasCadastroTeste.h"
 #include "frmCliente.h"
-#include "frmEquip.h"
 #include "frmFxTensao.h"
 #include "frmSelReg2.h"
 #include "frmTabEve.h"
@@ -19,6 +13,7 @@
 #include "shell/Textos.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QListWidget>
@@ -27,82 +22,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
-
-void RegistraJanelasCadastro();
+#include <QTimer>
 
 namespace {
-
-class JanelasCadastroTeste : public TesteComBanco {
-protected:
-    void SetUp() override
-    {
-        TesteComBanco::SetUp();
-        RegistroLocal::instala(&registro);
-        // The one-time hints are already shown.
-        registro.grava(QStringLiteral("Geral"), QStringLiteral("MsgOrdGrd1"), QStringLiteral("1"));
-        registro.grava(QStringLiteral("Geral"), QStringLiteral("SelRegOG"), QStringLiteral("1"));
-        modGeral::vgLingua = 0;
-        modGeral::vgImpressoraOk = true;
-        RegistraJanelasCadastro();
-        principal = std::make_unique<Principal>();
-        principal->servicos.configuracoes = [] {};
-        principal->HabilitaMenus();
-        principal->show();
-    }
-    void TearDown() override
-    {
-        principal.reset();
-        frmEquip::defineEscolheVinculo({});
-        frmCadInstala::definePedeTexto({});
-        RegistroLocal::instala(nullptr);
-        TesteComBanco::TearDown();
-    }
-    QSqlDatabase db() { return banco->db(); }
-    void sql(const QString& s, const QVariantList& v = {})
-    {
-        QSqlError e;
-        ASSERT_TRUE(ExecutaSQL(db(), s, v, false, &e)) << s.toStdString() << ": " << e.text().toStdString();
-    }
-    qint64 conta(const QString& s, const QVariantList& v = {})
-    {
-        QSqlQuery q(db());
-        q.prepare(s);
-        for (const QVariant& x : v)
-            q.addBindValue(x);
-        if (!q.exec() || !q.next())
-            return -1;
-        return q.value(0).toLongLong();
-    }
-    void menu(const char* nome)
-    {
-        principal->acao(QString::fromLatin1(nome))->trigger();
-        QCoreApplication::processEvents();
-    }
-    template <typename T>
-    T* janela(const char* nome)
-    {
-        for (QMdiSubWindow* s : principal->areaMdi()->subWindowList())
-            if (s->widget() && s->widget()->objectName() == QLatin1String(nome))
-                return dynamic_cast<T*>(s->widget());
-        return nullptr;
-    }
-    bool ligado(const char* nome) { return principal->acao(QString::fromLatin1(nome))->isEnabled(); }
-    bool mostrou(int texto)
-    {
-        for (const auto& m : dialogos->mostradas())
-            if (m.texto.startsWith(TextoRes(texto)))
-                return true;
-        return false;
-    }
-    void equip(int codigo, const QString& ref, const QString& serie, int taxa = 4)
-    {
-        sql(QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,MEIO,ENDER,TAXA,COD_INSTALA) VALUES (?,?,?,'S',?,?,0)"),
-            {codigo, ref, serie, codigo, taxa});
-    }
-
-    RegistroMemoria registro;
-    std::unique_ptr<Principal> principal;
-};
 
 TEST_F(JanelasCadastroTeste, MenuAbreUmaSoJanelaERestauraSemRecarregar)
 {
@@ -439,14 +361,171 @@ TEST_F(JanelasCadastroTeste, InstalacoesCriaRenomeiaExcluiEMove)
     EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM INSTALACAO")), 0);
 }
 
+TEST_F(JanelasCadastroTeste, InstalacoesModalPeloMenuCadastro)
+{
+    equip(1, QStringLiteral("KM1"), QStringLiteral("A"));
+    equip(2, QStringLiteral("KM1"), QStringLiteral("B"));
+    QStringList respostas{QStringLiteral("Fábrica D'Oeste"), QStringLiteral("Galpão 2")};
+    frmCadInstala::definePedeTexto([&](const QString&, const QString&, const QString&) {
+        return respostas.isEmpty() ? QString() : respostas.takeFirst();
+    });
+    auto instalaDe = [&](int codigo) {
+        return conta(QStringLiteral("SELECT COALESCE(COD_INSTALA,0) FROM EQUIP WHERE CODIGO=?"), {codigo});
+    };
+    auto marca = [](QListWidget* l, int linha) { l->item(linha)->setCheckState(Qt::Checked); };
+    // Should the dialog not close by itself, it is closed so the test ends.
+    QTimer guarda;
+    guarda.setSingleShot(true);
+    QObject::connect(&guarda, &QTimer::timeout, [] {
+        if (QWidget* w = QApplication::activeModalWidget())
+            w->close();
+    });
+    guarda.start(30000);
+    QPointer<frmCadInstala> aberto;
+    bool modal = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<frmCadInstala*>(QApplication::activeModalWidget());
+        if (!d) {
+            ADD_FAILURE() << "the installations dialog is not the modal window";
+            return;
+        }
+        aberto = d;
+        modal = d->isModal() && d->isVisible();
+        d->botIncluir->click();
+        EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM INSTALACAO WHERE DESC_INSTALA=?"),
+                        {QStringLiteral("Fábrica D'Oeste")}), 1);
+        EXPECT_EQ(d->lsInstala->count(), 1);
+        d->lsInstala->setCurrentRow(0);
+        const qint32 codigo = d->instalacaoEscolhida();
+        EXPECT_GT(codigo, 0);
+        // Both equipment in, then the first one out again.
+        EXPECT_EQ(d->lsEquip[1]->count(), 2);
+        marca(d->lsEquip[1], 0);
+        marca(d->lsEquip[1], 1);
+        d->botMove[0]->click();
+        EXPECT_EQ(instalaDe(1), codigo);
+        EXPECT_EQ(instalaDe(2), codigo);
+        EXPECT_EQ(d->lsEquip[0]->count(), 2);
+        EXPECT_EQ(d->lsEquip[1]->count(), 0);
+        marca(d->lsEquip[0], 0);
+        d->botMove[1]->click();
+        EXPECT_EQ(instalaDe(1), 0);
+        EXPECT_EQ(instalaDe(2), codigo);
+        EXPECT_EQ(d->lsEquip[0]->count(), 1);
+        // Renamed: the same code under the new description.
+        d->botModif->click();
+        EXPECT_EQ(conta(QStringLiteral("SELECT COD_INSTALA FROM INSTALACAO WHERE DESC_INSTALA=?"),
+                        {QStringLiteral("Galpão 2")}), codigo);
+        EXPECT_EQ(d->lsInstala->currentItem() ? d->lsInstala->currentItem()->text() : QString(),
+                  QStringLiteral("Galpão 2"));
+        // Deleted: its member goes back to none, nothing stays chosen.
+        dialogos->responde(Dialogos::Sim);
+        d->botExcluir->click();
+        EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM INSTALACAO")), 0);
+        EXPECT_EQ(instalaDe(2), 0);
+        EXPECT_EQ(d->instalacaoEscolhida(), 0);
+        EXPECT_FALSE(d->botExcluir->isEnabled());
+        d->botFechar->click();
+    });
+    menu("mnuCadInstala");
+    EXPECT_TRUE(modal);
+    EXPECT_TRUE(guarda.isActive()) << "closed by the guard";
+    // The dialog is unloaded when it closes, and the menu opens a fresh one.
+    EXPECT_TRUE(aberto.isNull());
+    EXPECT_TRUE(respostas.isEmpty());
+}
+
 TEST_F(JanelasCadastroTeste, TextosEmEspanhol)
 {
     modGeral::vgLingua = 30000;
-    menu("mnuCadEquip");
-    frmEquip* j = janela<frmEquip>("frmEquip");
-    ASSERT_TRUE(j);
-    EXPECT_TRUE(j->windowTitle().startsWith(QStringLiteral("Equipos")));
+    // Captions as the Spanish column of the string table has them.
+    const struct {
+        const char* item;
+        const char* nome;
+        const char* titulo;
+    } casos[] = {{"mnuCadEquip", "frmEquip", "Equipos"},
+                 {"mnuCadCli", "frmCliente", "Clientes"},
+                 {"mnuCadFxTensao", "frmFxTensao", "Franjas de Tensión"}};
+    for (const auto& c : casos) {
+        menu(c.item);
+        QWidget* j = janela<QWidget>(c.nome);
+        ASSERT_TRUE(j) << c.nome;
+        EXPECT_TRUE(j->windowTitle().startsWith(QString::fromUtf8(c.titulo))) << j->windowTitle().toStdString();
+    }
+    frmEquip* e = janela<frmEquip>("frmEquip");
+    EXPECT_EQ(e->rotulo(0)->text(), QStringLiteral("Nº Serie :"));
+    // A validation message: the same model and serial as another equipment.
+    equip(1, QStringLiteral("KM1"), QStringLiteral("A"));
+    principal->areaMdi()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(e->parentWidget()));
+    menu("mnuIncluir");
+    e->campo(1)->setText(QStringLiteral("KM1"));
+    e->campo(0)->setText(QStringLiteral("A"));
+    e->campo(4)->setText(QStringLiteral("7"));
+    dialogos->limpa();
+    menu("mnuGravar");
+    ASSERT_FALSE(dialogos->mostradas().isEmpty());
+    EXPECT_EQ(dialogos->mostradas().first().texto,
+              QStringLiteral("Ya existe otro equipo con esta REFERENCIA y este Nº SERIE."));
+    menu("mnuCancelar");
     modGeral::vgLingua = 0;
+}
+
+// A window whose rows cannot be read reports it through the error report, and the
+// answer decides: Retry reads again, Abort or Ignore unload the window.
+class DialogosCarga : public DialogosRoteiro {
+public:
+    DialogosCarga() : DialogosRoteiro(true) {}
+    std::function<void()> antesDeResponder;
+    Resposta mostra(const Mensagem& m) override
+    {
+        if (antesDeResponder && m.botoes == AbortarRepetirIgnorar)
+            antesDeResponder();
+        return DialogosRoteiro::mostra(m);
+    }
+};
+
+TEST_F(JanelasCadastroTeste, FalhaNaCargaVaiAoRelatoDeErro)
+{
+    const struct {
+        Dialogos::Resposta resposta;
+        bool recriaAntes;  // the table is back before the answer
+        bool aberta;
+    } casos[] = {{Dialogos::Abortar, false, false},
+                 {Dialogos::Ignorar, false, false},
+                 {Dialogos::Repetir, true, true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(int(c.resposta));
+        // The occurrence codes' table is gone: the window cannot read its rows.
+        sql(QStringLiteral("DROP TABLE TABOCORRE"));
+        DialogosCarga d;
+        d.antesDeResponder = [&] {
+            if (c.recriaAntes)
+                sql(QStringLiteral("CREATE TABLE TABOCORRE (CODIGO VARCHAR(2) NOT NULL PRIMARY KEY, DESCRICAO VARCHAR(58))"));
+        };
+        d.responde(c.resposta);
+        menu("mnuTabEve");
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        int relatos = 0;
+        for (const auto& m : d.mostradas())
+            if (m.botoes == Dialogos::AbortarRepetirIgnorar) {
+                ++relatos;
+                EXPECT_TRUE(m.texto.contains(QStringLiteral("frmTabEve, Form_Load"))) << m.texto.toStdString();
+            }
+        EXPECT_EQ(relatos, 1);
+        frmTabEve* j = janela<frmTabEve>("frmTabEve");
+        EXPECT_EQ(j != nullptr, c.aberta);
+        if (j) {
+            EXPECT_TRUE(j->registros().IsOpen());
+            qobject_cast<QMdiSubWindow*>(j->parentWidget())->close();
+            QCoreApplication::processEvents();
+        } else {
+            sql(QStringLiteral("CREATE TABLE TABOCORRE (CODIGO VARCHAR(2) NOT NULL PRIMARY KEY, DESCRICAO VARCHAR(58))"));
+        }
+        EXPECT_TRUE(principal->areaMdi()->subWindowList().isEmpty());
+        d.antesDeResponder = {};
+        Dialogos::instala(dialogos.get());
+    }
 }
 
 } // namespace

@@ -1,0 +1,95 @@
+#pragma once
+// The registry windows' fixture: a fresh embedded database, the settings in memory and
+// the real main window with the registry windows registered under their menu names.
+#include "BancoTeste.h"
+#include "CadastroBanco.h"
+#include "Principal.h"
+#include "RegistroJanelas.h"
+#include "RegistroLocal.h"
+#include "frmCadInstala.h"
+#include "frmEquip.h"
+
+#include "data/Dialeto.h"
+#include "data/TabelasFixas.h"
+#include "shell/Globais.h"
+#include "shell/Textos.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSqlQuery>
+
+void RegistraJanelasCadastro();
+
+class JanelasCadastroTeste : public TesteComBanco {
+protected:
+    void SetUp() override
+    {
+        TesteComBanco::SetUp();
+        RegistroLocal::instala(&registro);
+        // The one-time hints are already shown.
+        registro.grava(QStringLiteral("Geral"), QStringLiteral("MsgOrdGrd1"), QStringLiteral("1"));
+        registro.grava(QStringLiteral("Geral"), QStringLiteral("SelRegOG"), QStringLiteral("1"));
+        modGeral::vgLingua = 0;
+        modGeral::vgImpressoraOk = true;
+        RegistraJanelasCadastro();
+        principal = std::make_unique<Principal>();
+        principal->servicos.configuracoes = [] {};
+        principal->HabilitaMenus();
+        principal->show();
+    }
+    void TearDown() override
+    {
+        principal.reset();
+        frmEquip::defineEscolheVinculo({});
+        frmCadInstala::definePedeTexto({});
+        RegistroLocal::instala(nullptr);
+        TesteComBanco::TearDown();
+    }
+    QSqlDatabase db() { return banco->db(); }
+    void sql(const QString& s, const QVariantList& v = {})
+    {
+        QSqlError e;
+        ASSERT_TRUE(ExecutaSQL(db(), s, v, false, &e)) << s.toStdString() << ": " << e.text().toStdString();
+    }
+    qint64 conta(const QString& s, const QVariantList& v = {})
+    {
+        QSqlQuery q(db());
+        q.prepare(s);
+        for (const QVariant& x : v)
+            q.addBindValue(x);
+        if (!q.exec() || !q.next())
+            return -1;
+        return q.value(0).toLongLong();
+    }
+    void menu(const char* nome)
+    {
+        principal->acao(QString::fromLatin1(nome))->trigger();
+        QCoreApplication::processEvents();
+    }
+    template <typename T>
+    T* janela(const char* nome)
+    {
+        for (QMdiSubWindow* s : principal->areaMdi()->subWindowList())
+            if (s->widget() && s->widget()->objectName() == QLatin1String(nome))
+                return dynamic_cast<T*>(s->widget());
+        return nullptr;
+    }
+    bool ligado(const char* nome) { return principal->acao(QString::fromLatin1(nome))->isEnabled(); }
+    bool mostrou(int texto)
+    {
+        for (const auto& m : dialogos->mostradas())
+            if (m.texto.startsWith(TextoRes(texto)))
+                return true;
+        return false;
+    }
+    void equip(int codigo, const QString& ref, const QString& serie, int taxa = 4)
+    {
+        sql(QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,MEIO,ENDER,TAXA,COD_INSTALA) VALUES (?,?,?,'S',?,?,0)"),
+            {codigo, ref, serie, codigo, taxa});
+    }
+
+    RegistroMemoria registro;
+    std::unique_ptr<Principal> principal;
+};
