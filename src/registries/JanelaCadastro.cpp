@@ -281,21 +281,6 @@ void JanelaCadastro::descarregaSemLinhas()
     });
 }
 
-void JanelaCadastro::gravaLugarDoQuadro()
-{
-    // The layout is restored onto the MDI frame, so the frame's place and size are the
-    // ones kept: the window inside it sits offset by the title bar and is smaller by the
-    // borders, and keeping its own would move and shrink the window at every restart.
-    auto* s = qobject_cast<QMdiSubWindow*>(parentWidget());
-    JanelaPrincipal* p = JanelaPrincipal::atual();
-    if (!s || !p || s->isMinimized() || s->isMaximized() || s->isFullScreen())
-        return;
-    const QRect g = s->geometry();
-    p->gravaRegistro(SecaoLayout(p_.nome), QStringLiteral("Window"),
-                     TextoJanela(QRect(PixelsParaTwips(g.x()), PixelsParaTwips(g.y()), PixelsParaTwips(g.width()),
-                                       PixelsParaTwips(g.height()))));
-}
-
 void JanelaCadastro::closeEvent(QCloseEvent* e)
 {
     if (!fonte_) {
@@ -306,6 +291,5 @@ void JanelaCadastro::closeEvent(QCloseEvent* e)
     DescartaAlteracoes(*this, 11);
     RemoveRodaMouse(grade_->viewport());
     FechaForm(*this);
-    gravaLugarDoQuadro();
     QWidget::closeEvent(e);
 }

@@ -90,7 +90,6 @@ protected:
 private:
     void linhaMudou();
     void descarregaSemLinhas();
-    void gravaLugarDoQuadro();
 
     Parametros p_;
     Recordset rs_;

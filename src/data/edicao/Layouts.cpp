@@ -39,6 +39,12 @@ bool Normal(QWidget* w)
     return !w->isMinimized() && !w->isMaximized() && !w->isFullScreen();
 }
 
+// What the user places and sizes: the MDI frame around a data window, or the window.
+QWidget* Moldura(QWidget* f)
+{
+    return f->parentWidget() && f->parentWidget()->inherits("QMdiSubWindow") ? f->parentWidget() : f;
+}
+
 QTableView* Tabela(ContratoFormFilho& janela)
 {
     return qobject_cast<QTableView*>(janela.grid());
@@ -140,8 +146,10 @@ void GravaJanela(ContratoFormFilho& janela)
     if (!p || !f)
         return;
     const QString secao = SecaoLayout(janela.nomeForm());
-    if (Normal(f)) {
-        const QRect g = f->geometry();
+    // The frame's place and size, the ones RestauraJanela gives back to it.
+    QWidget* m = Moldura(f);
+    if (Normal(m)) {
+        const QRect g = m->geometry();
         p->gravaRegistro(secao, QStringLiteral("Window"),
                          TextoJanela(QRect(PixelsParaTwips(g.x()), PixelsParaTwips(g.y()),
                                            PixelsParaTwips(g.width()), PixelsParaTwips(g.height()))));
@@ -171,12 +179,12 @@ void RestauraJanela(ContratoFormFilho& janela, bool forcaBrowse)
     if (!p || !f)
         return;
     const QString secao = SecaoLayout(janela.nomeForm());
-    const QRect g = f->geometry();
+    QWidget* alvo = Moldura(f);
+    const QRect g = alvo->geometry();
     const QString atual = TextoJanela(QRect(PixelsParaTwips(g.x()), PixelsParaTwips(g.y()),
                                             PixelsParaTwips(g.width()), PixelsParaTwips(g.height())));
-    if (Normal(f)) {
+    if (Normal(alvo)) {
         const QRect r = LeTextoJanela(p->leRegistro(secao, QStringLiteral("Window"), atual));
-        QWidget* alvo = f->parentWidget() && f->parentWidget()->inherits("QMdiSubWindow") ? f->parentWidget() : f;
         alvo->move(TwipsParaPixels(r.x()), TwipsParaPixels(r.y()));
         alvo->resize(TwipsParaPixels(r.width()), TwipsParaPixels(r.height()));
     }
