@@ -581,17 +581,17 @@ void Principal::abreArquivoDoPrograma(const QString& nome)
 void Principal::remontaGrade()
 {
     ContratoFormFilho* j = janelaAtiva();
-    auto* grade = j ? qobject_cast<QTableView*>(j->grid()) : nullptr;
-    if (!grade || !grade->model())
+    GradeDados* dados = j ? j->gradeDados() : nullptr;
+    QAbstractItemView* grade = j ? j->grid() : nullptr;
+    if (!dados || !grade || !grade->model())
         return;
-    QAbstractItemModel* m = grade->model();
-    for (int c = 0; c < m->columnCount(); ++c) {
+    for (int c = 0; c < dados->ContaColunas(); ++c) {
         // Columns marked with "~" in their caption stay hidden.
-        const QString legenda = m->headerData(c, Qt::Horizontal).toString();
-        grade->setColumnHidden(c, legenda.contains(QLatin1Char('~')));
+        dados->DefineVisivel(c, !dados->Coluna(c).titulo.contains(QLatin1Char('~')));
     }
-    grade->scrollTo(m->index(0, 0), QAbstractItemView::PositionAtTop);
+    grade->scrollTo(grade->model()->index(0, 0), QAbstractItemView::PositionAtTop);
     grade->clearSelection();
+    dados->DefineSelecaoColunas(-1, -1);
 }
 
 void Principal::preencheMenuJanela()
