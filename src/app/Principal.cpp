@@ -581,17 +581,27 @@ void Principal::abreArquivoDoPrograma(const QString& nome)
 void Principal::remontaGrade()
 {
     ContratoFormFilho* j = janelaAtiva();
-    GradeDados* dados = j ? j->gradeDados() : nullptr;
     QAbstractItemView* grade = j ? j->grid() : nullptr;
-    if (!dados || !grade || !grade->model())
+    if (!grade || !grade->model())
         return;
-    for (int c = 0; c < dados->ContaColunas(); ++c) {
+    // The data grid whichever control it is; a plain table view through its model.
+    GradeDados* dados = j->gradeDados();
+    auto* tabela = qobject_cast<QTableView*>(grade);
+    QAbstractItemModel* m = grade->model();
+    const int colunas = dados ? dados->ContaColunas() : m->columnCount();
+    for (int c = 0; c < colunas; ++c) {
         // Columns marked with "~" in their caption stay hidden.
-        dados->DefineVisivel(c, !dados->Coluna(c).titulo.contains(QLatin1Char('~')));
+        const QString legenda = dados ? dados->Coluna(c).titulo : m->headerData(c, Qt::Horizontal).toString();
+        const bool oculta = legenda.contains(QLatin1Char('~'));
+        if (dados)
+            dados->DefineVisivel(c, !oculta);
+        else if (tabela)
+            tabela->setColumnHidden(c, oculta);
     }
-    grade->scrollTo(grade->model()->index(0, 0), QAbstractItemView::PositionAtTop);
+    grade->scrollTo(m->index(0, 0), QAbstractItemView::PositionAtTop);
     grade->clearSelection();
-    dados->DefineSelecaoColunas(-1, -1);
+    if (dados)
+        dados->DefineSelecaoColunas(-1, -1);
 }
 
 void Principal::preencheMenuJanela()

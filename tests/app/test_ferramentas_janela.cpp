@@ -446,7 +446,7 @@ TEST_P(FerramentasJanelaTeste, LayoutDaGradeGuardadoAoReiniciarAJanelaPrincipal)
 }
 
 // A row written from the toolbar shows its new value in the grid.
-TEST_P(FerramentasJanelaTeste, GravarEMoverPelaBarraAtualizamAGrade)
+TEST_P(FerramentasJanelaTeste, GravarPelaBarraAtualizaAGrade)
 {
     apertaBotao("botModificar");
     ASSERT_EQ(j->vgSituacao, Situacao::Modificando);
