@@ -581,17 +581,27 @@ void Principal::abreArquivoDoPrograma(const QString& nome)
 void Principal::remontaGrade()
 {
     ContratoFormFilho* j = janelaAtiva();
-    auto* grade = j ? qobject_cast<QTableView*>(j->grid()) : nullptr;
+    QAbstractItemView* grade = j ? j->grid() : nullptr;
     if (!grade || !grade->model())
         return;
+    // The data grid whichever control it is; a plain table view through its model.
+    GradeDados* dados = j->gradeDados();
+    auto* tabela = qobject_cast<QTableView*>(grade);
     QAbstractItemModel* m = grade->model();
-    for (int c = 0; c < m->columnCount(); ++c) {
+    const int colunas = dados ? dados->ContaColunas() : m->columnCount();
+    for (int c = 0; c < colunas; ++c) {
         // Columns marked with "~" in their caption stay hidden.
-        const QString legenda = m->headerData(c, Qt::Horizontal).toString();
-        grade->setColumnHidden(c, legenda.contains(QLatin1Char('~')));
+        const QString legenda = dados ? dados->Coluna(c).titulo : m->headerData(c, Qt::Horizontal).toString();
+        const bool oculta = legenda.contains(QLatin1Char('~'));
+        if (dados)
+            dados->DefineVisivel(c, !oculta);
+        else if (tabela)
+            tabela->setColumnHidden(c, oculta);
     }
     grade->scrollTo(m->index(0, 0), QAbstractItemView::PositionAtTop);
     grade->clearSelection();
+    if (dados)
+        dados->DefineSelecaoColunas(-1, -1);
 }
 
 void Principal::preencheMenuJanela()

@@ -1,10 +1,14 @@
 // The grid tools, the record search and printing reached from the main window's menus
 // and toolbar on a data window whose grid shows a real recordset: what each command
-// does to the window, its busy flag and the toolbar while it works.
+// does to the window, its busy flag and the toolbar while it works. Every case runs on
+// both data grids: the plain GradeTabela and the Tarrow control gGrid behind GradeGGrid.
 #include "TabelasTeste.h"
 #include "Principal.h"
 
+#include "FonteLinhasRecordset.h"
+#include "GradeGGrid.h"
 #include "GradeTabela.h"
+#include "gGrid.h"
 #include "JanelaGrade.h"
 #include "OrdemGrade.h"
 #include "Captura.h"
@@ -38,11 +42,18 @@
 
 namespace {
 
+enum class TipoGrade { Tabela, GGrid };
+
+std::string NomeGrade(const ::testing::TestParamInfo<TipoGrade>& i)
+{
+    return i.param == TipoGrade::Tabela ? "GradeTabela" : "gGrid";
+}
+
 // A registry window as the subsystems build them: edit fields bound to columns and a
 // data grid over the window's recordset.
 class JanelaClientes : public QWidget, public ContratoFormFilho {
 public:
-    explicit JanelaClientes(QSqlDatabase db) : fonte_(rs, db)
+    explicit JanelaClientes(QSqlDatabase db, TipoGrade tipo = TipoGrade::Tabela) : fonte_(rs, db)
     {
         setObjectName(QStringLiteral("frmGradeTeste"));
         setAttribute(Qt::WA_DeleteOnClose);
@@ -58,12 +69,35 @@ public:
             pl->addWidget(e);
             campos_.append(e);
         }
-        grade = new GradeTabela(this);
         l->addWidget(painel_);
-        l->addWidget(grade);
         if (!rs.Open(db, QStringLiteral("SELECT CODIGO, NOME, CAST(CODIGO AS INTEGER) AS NUM FROM CLI ORDER BY CODIGO")))
             ADD_FAILURE() << rs.UltimoErro().text().toStdString();
-        grade->defineDados(&rs);
+        if (tipo == TipoGrade::Tabela) {
+            auto* t = new GradeTabela(this);
+            l->addWidget(t);
+            t->defineDados(&rs);
+            grade = t;
+            vista = t;
+        } else {
+            controle = new gGrid(this);
+            l->addWidget(controle);
+            // Browsing only: the window's fields edit the rows; cells read their fields.
+            QVariantMap projeto{{QStringLiteral("Cols"), 3}, {QStringLiteral("FillType"), 1},
+                                {QStringLiteral("AllowAddNew"), false}, {QStringLiteral("AllowUpdate"), false},
+                                {QStringLiteral("AllowDelete"), false}};
+            const QStringList campos{QStringLiteral("CODIGO"), QStringLiteral("NOME"), QStringLiteral("NUM")};
+            for (int c = 0; c < campos.size(); ++c) {
+                projeto.insert(QStringLiteral("DataField%1").arg(c), campos[c]);
+                projeto.insert(QStringLiteral("ColumnCaption%1").arg(c), campos[c]);
+            }
+            controle->ReadProperties(projeto, true);
+            linhas_ = std::make_unique<FonteLinhasRecordset>(rs);
+            controle->setDataSource(linhas_.get());
+            controle->ReBind();
+            adaptador_ = std::make_unique<GradeGGrid>(*controle, &rs);
+            grade = adaptador_.get();
+            vista = controle->Grid();
+        }
     }
     void carrega()
     {
@@ -76,17 +110,23 @@ public:
     QWidget* formulario() override { return this; }
     QString nomeForm() const override { return objectName(); }
     FonteRegistros* rData() override { return &fonte_; }
-    QAbstractItemView* grid() override { return grade; }
+    QAbstractItemView* grid() override { return vista; }
+    GradeDados* gradeDados() override { return grade; }
     QWidget* Painel() override { return painel_; }
     QList<QWidget*> EdBox() override { return {campos_[0], campos_[1]}; }
 
     QString campo(int i) const { return campos_[i]->text(); }
+    QLineEdit* edicao(int i) const { return campos_[i]; }
 
     Recordset rs;
-    GradeTabela* grade = nullptr;
+    GradeDados* grade = nullptr;
+    QAbstractItemView* vista = nullptr;  // the view the framework repaints and focuses
+    gGrid* controle = nullptr;
 
 private:
     RegistrosRecordset fonte_;
+    std::unique_ptr<FonteLinhasRecordset> linhas_;
+    std::unique_ptr<GradeGGrid> adaptador_;
     QWidget* painel_ = nullptr;
     QList<QLineEdit*> campos_;
 };
@@ -121,7 +161,7 @@ struct Durante {
     bool acaoDeRegistroLigada = true;  // any record command on the toolbar
 };
 
-class FerramentasJanelaTeste : public ::testing::Test {
+class FerramentasJanelaTeste : public ::testing::TestWithParam<TipoGrade> {
 protected:
     void SetUp() override
     {
@@ -131,17 +171,26 @@ protected:
         modGeral::vgSepDecimal = QStringLiteral(",");
         modGeral::vgImpressoraOk = true;
         EsqueceDicaMostrada();
+        abrePrincipal();
+        j = abreJanela();
+        InstalaObservadorGauge([this](frmGauge&) { nota(); });
+    }
+    void abrePrincipal()
+    {
         principal = std::make_unique<Principal>();
         principal->servicos.configuracoes = [] {};
         principal->HabilitaMenus();
         principal->show();
-        j = new JanelaClientes(banco.db());
-        QMdiSubWindow* s = principal->areaMdi()->addSubWindow(j);
+    }
+    JanelaClientes* abreJanela()
+    {
+        auto* k = new JanelaClientes(banco.db(), GetParam());
+        QMdiSubWindow* s = principal->areaMdi()->addSubWindow(k);
         s->resize(600, 400);
-        j->show();
+        k->show();
         principal->areaMdi()->setActiveSubWindow(s);
-        j->carrega();
-        InstalaObservadorGauge([this](frmGauge&) { nota(); });
+        k->carrega();
+        return k;
     }
     void TearDown() override
     {
@@ -163,6 +212,14 @@ protected:
                               "botPrimeiro", "botUltimo"})
             durante.acaoDeRegistroLigada |= principal->botao(QString::fromLatin1(b))->isEnabled();
     }
+    // What the grid shows in a cell (a grid that reads pages on demand gets one turn to).
+    QString celula(int linha, int coluna)
+    {
+        const QModelIndex i = j->vista->model()->index(linha, coluna);
+        (void)i.data();
+        QCoreApplication::processEvents();
+        return i.data().toString();
+    }
     void aciona(const char* nome) { principal->acao(QString::fromLatin1(nome))->trigger(); }
     void apertaBotao(const char* nome) { principal->botao(QString::fromLatin1(nome))->trigger(); }
     // After a tool: browsing again, quiet, main window usable, New offered.
@@ -182,7 +239,7 @@ protected:
     Durante durante;
 };
 
-TEST_F(FerramentasJanelaTeste, OrdenarPeloMenuReordenaGuardaEMostraOPrimeiro)
+TEST_P(FerramentasJanelaTeste, OrdenarPeloMenuReordenaGuardaEMostraOPrimeiro)
 {
     j->grade->DefineSelecaoColunas(1, 1);
     aciona("M_Grd_OrdCol");
@@ -194,12 +251,12 @@ TEST_F(FerramentasJanelaTeste, OrdenarPeloMenuReordenaGuardaEMostraOPrimeiro)
     EXPECT_EQ(j->rs.Valor(QStringLiteral("NOME")).toString(), QStringLiteral("Gama"));
     // The window's fields and the position display follow the reordered rows.
     EXPECT_EQ(j->campo(1), QStringLiteral("Gama"));
-    EXPECT_EQ(j->grade->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("NOME") + SetaDescendente);
+    EXPECT_EQ(j->vista->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("NOME") + SetaDescendente);
     EXPECT_EQ(principal->lTReg()->text(), QStringLiteral("# 3"));
     esperaNavegando();
 }
 
-TEST_F(FerramentasJanelaTeste, OcultarColunasPeloMenu)
+TEST_P(FerramentasJanelaTeste, OcultarColunasPeloMenu)
 {
     j->grade->DefineSelecaoColunas(0, 1);
     aciona("M_Grd_ApgCol");
@@ -213,7 +270,7 @@ TEST_F(FerramentasJanelaTeste, OcultarColunasPeloMenu)
     EXPECT_TRUE(j->grade->Coluna(2).visivel);
 }
 
-TEST_F(FerramentasJanelaTeste, TotalizarComOGaugeDeixaAJanelaQuietaEAsAcoesDesligadas)
+TEST_P(FerramentasJanelaTeste, TotalizarComOGaugeDeixaAJanelaQuietaEAsAcoesDesligadas)
 {
     j->rs.MoveLast();
     LigaCampos(*j);
@@ -230,7 +287,7 @@ TEST_F(FerramentasJanelaTeste, TotalizarComOGaugeDeixaAJanelaQuietaEAsAcoesDesli
     esperaNavegando();
 }
 
-TEST_F(FerramentasJanelaTeste, ExportarPeloMenuGravaAsLinhasDaJanela)
+TEST_P(FerramentasJanelaTeste, ExportarPeloMenuGravaAsLinhasDaJanela)
 {
     QTemporaryDir pasta;
     const QString arquivo = pasta.filePath(QStringLiteral("clientes.txt"));
@@ -253,7 +310,7 @@ TEST_F(FerramentasJanelaTeste, ExportarPeloMenuGravaAsLinhasDaJanela)
     esperaNavegando();
 }
 
-TEST_F(FerramentasJanelaTeste, ImprimirPeloBotaoListaAGradeComAsAcoesDesligadas)
+TEST_P(FerramentasJanelaTeste, ImprimirPeloBotaoListaAGradeComAsAcoesDesligadas)
 {
     QTemporaryDir pasta;
     const QString pdf = pasta.filePath(QStringLiteral("clientes.pdf"));
@@ -273,7 +330,7 @@ TEST_F(FerramentasJanelaTeste, ImprimirPeloBotaoListaAGradeComAsAcoesDesligadas)
     esperaNavegando();
 }
 
-TEST_F(FerramentasJanelaTeste, PesquisarComCtrlFLevaAJanelaAoRegistroAchado)
+TEST_P(FerramentasJanelaTeste, PesquisarComCtrlFLevaAJanelaAoRegistroAchado)
 {
     QAction* pesquisar = principal->acao(QStringLiteral("mnuPesquisa"));
     EXPECT_EQ(pesquisar->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
@@ -295,7 +352,7 @@ TEST_F(FerramentasJanelaTeste, PesquisarComCtrlFLevaAJanelaAoRegistroAchado)
     EXPECT_EQ(principal->Slider1()->value(), 2);
 }
 
-TEST_F(FerramentasJanelaTeste, MenuDaGradeEODaJanelaPrincipal)
+TEST_P(FerramentasJanelaTeste, MenuDaGradeEODaJanelaPrincipal)
 {
     MenuPropGrade* menu = MenuPropGradePrincipal();
     ASSERT_NE(menu, nullptr);
@@ -315,7 +372,7 @@ TEST_F(FerramentasJanelaTeste, MenuDaGradeEODaJanelaPrincipal)
     EXPECT_TRUE(menu->M_Grd_OrdCol->isEnabled());
     EXPECT_TRUE(menu->M_Grd_Tot->isEnabled());
     // Only the active data window gets the menu.
-    auto* outra = new JanelaClientes(banco.db());
+    auto* outra = new JanelaClientes(banco.db(), GetParam());
     QMdiSubWindow* s = principal->areaMdi()->addSubWindow(outra);
     outra->show();
     principal->areaMdi()->setActiveSubWindow(s);
@@ -324,7 +381,7 @@ TEST_F(FerramentasJanelaTeste, MenuDaGradeEODaJanelaPrincipal)
     EXPECT_EQ(MenuPropGradePrincipal(), nullptr);
 }
 
-TEST_F(FerramentasJanelaTeste, ImprimirGraficoPeloMenuPerguntaEUsaAFiguraDaJanela)
+TEST_P(FerramentasJanelaTeste, ImprimirGraficoPeloMenuPerguntaEUsaAFiguraDaJanela)
 {
     QTemporaryDir pasta;
     const QString pdf = pasta.filePath(QStringLiteral("grafico.pdf"));
@@ -359,5 +416,49 @@ TEST_F(FerramentasJanelaTeste, ImprimirGraficoPeloMenuPerguntaEUsaAFiguraDaJanel
         s->close();
     }
 }
+
+TEST_P(FerramentasJanelaTeste, LayoutDaGradeGuardadoAoReiniciarAJanelaPrincipal)
+{
+    j->grade->DefineVisivel(1, false);
+    j->grade->DefineLargura(0, 100);
+    j->vgNomeTxt = QStringLiteral("/tmp/clientes.txt");
+    FechaForm(*j);
+    j->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(registro.le(QStringLiteral("frmGradeTesteW_"), QStringLiteral("Cols"), QStringLiteral("?")),
+              QStringLiteral("101"));
+    EXPECT_TRUE(registro.le(QStringLiteral("frmGradeTesteW_"), QStringLiteral("WdCols"), QStringLiteral("?"))
+                    .startsWith(QStringLiteral("1500|")));
+    principal.reset();
+
+    abrePrincipal();
+    JanelaClientes* k = abreJanela();
+    EXPECT_FALSE(k->grade->Coluna(1).visivel);
+    EXPECT_TRUE(k->grade->Coluna(0).visivel);
+    EXPECT_TRUE(k->grade->Coluna(2).visivel);
+    EXPECT_EQ(k->grade->Coluna(0).largura, 100);
+    EXPECT_EQ(k->vgNomeTxt, QStringLiteral("/tmp/clientes.txt"));
+    // The main window's "rebuild the grid" shows the columns again, except those marked "~".
+    k->grade->DefineTitulo(2, QStringLiteral("~NUM"));
+    aciona("M_Grd_Constroi");
+    EXPECT_TRUE(k->grade->Coluna(1).visivel);
+    EXPECT_FALSE(k->grade->Coluna(2).visivel);
+}
+
+// A row written from the toolbar shows its new value in the grid.
+TEST_P(FerramentasJanelaTeste, GravarPelaBarraAtualizaAGrade)
+{
+    apertaBotao("botModificar");
+    ASSERT_EQ(j->vgSituacao, Situacao::Modificando);
+    j->edicao(1)->setText(QStringLiteral("Alfredo"));
+    apertaBotao("botGravar");
+    EXPECT_EQ(j->vgSituacao, Situacao::Navegando);
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI WHERE NOME = 'Alfredo'"), 1);
+    EXPECT_EQ(celula(0, 1), QStringLiteral("Alfredo"));
+    EXPECT_EQ(celula(1, 1), QStringLiteral("Beta"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Grades, FerramentasJanelaTeste, ::testing::Values(TipoGrade::Tabela, TipoGrade::GGrid),
+                         NomeGrade);
 
 } // namespace

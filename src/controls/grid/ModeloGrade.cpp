@@ -241,12 +241,19 @@ std::optional<FonteLinhas::Marca> ModeloGrade::marcaDe(int linha)
     return pg->linhas[k].marca;
 }
 
-int ModeloGrade::linhaDe(FonteLinhas::Marca marca)
+int ModeloGrade::linhaEmCache(FonteLinhas::Marca marca) const
 {
     for (auto it = m_paginas.cbegin(); it != m_paginas.cend(); ++it)
         for (int k = 0; k < it->linhas.size(); ++k)
             if (it->linhas[k].marca == marca)
                 return it.key() * LinhasPagina + k;
+    return -1;
+}
+
+int ModeloGrade::linhaDe(FonteLinhas::Marca marca)
+{
+    if (const int r = linhaEmCache(marca); r >= 0)
+        return r;
     // walk from the top; the rows found grow as needed
     qint64 linha = 0;
     for (int p = 0;; ++p) {

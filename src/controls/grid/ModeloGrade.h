@@ -48,6 +48,8 @@ public:
     // Bookmark of a row (loads its page when needed); nullopt for the add-new row.
     std::optional<FonteLinhas::Marca> marcaDe(int linha);
     // Row of a bookmark among the rows found so far (searching forward); -1 when unknown.
+    // The row of a bookmark among the cached pages only (nothing read), -1 when not cached.
+    int linhaEmCache(FonteLinhas::Marca marca) const;
     int linhaDe(FonteLinhas::Marca marca);
     // Cells of a row as shown (edited cells included).
     QVariant celula(int linha, int coluna) const;

@@ -747,6 +747,27 @@ void gGrid::ColumnValue(QVariantList& Colunas)
 
 // ---------------------------------------------------------------- rows
 
+void gGrid::ReleLinha(const QVariant& marca)
+{
+    if (!m_fonte || !m_bound || marca.isNull() || m_writeGuard)
+        return;
+    const FonteLinhas::Marca m = marca.toLongLong();
+    const int r = m_modelo->linhaEmCache(m);
+    if (r < 0 || r == m_modelo->linhaEditada() || m_modelo->ehLinhaNova(r))
+        return;
+    const FonteLinhas::Marca antes = m_fonte->bookmark();
+    if (antes != m && !m_fonte->IrPara(m))
+        return;
+    const QVariantList valores = m_columnValue;
+    {
+        Guarda q(m_quiet);
+        m_modelo->gravaLinha(r, montaLinha(), m);
+    }
+    m_columnValue = valores;
+    if (antes != m)
+        m_fonte->IrPara(antes);
+}
+
 QVariant gGrid::textoBinario(int c) const
 {
     const QVariant v = m_fonte ? m_fonte->Valor(m_cfg.coluna(c).DataField) : QVariant();

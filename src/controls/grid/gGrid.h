@@ -109,6 +109,10 @@ public:
     void setBookmark(const QVariant& marca);
     QVariant RowBookmark() const; // the current row's bookmark
     QVariant RowBookmarkDe(int linha) const;
+    // The host wrote the row with this bookmark outside the grid: a cached copy is read
+    // again from the source (a row not cached is read fresh when shown). The source's
+    // position is kept.
+    void ReleLinha(const QVariant& marca);
     QVariant Value(int Index = -1);
     void setValue(int Index, const QVariant& v);
     void ColumnValue(QVariantList& Colunas);

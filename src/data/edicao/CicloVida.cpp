@@ -6,6 +6,7 @@
 #include "data/edicao/FonteRegistros.h"
 #include "data/edicao/JanelaPrincipal.h"
 #include "data/edicao/Layouts.h"
+#include "data/grade/GradeDados.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -165,7 +166,9 @@ void LigaCampos(ContratoFormFilho& janela)
         } catch (const ErroRegistro&) {
         }
     }
-    if (QAbstractItemView* g = janela.grid())
+    if (GradeDados* g = janela.gradeDados())
+        g->RepintaAtual();
+    else if (QAbstractItemView* g = janela.grid())
         g->viewport()->update();
 }
 

@@ -9,6 +9,7 @@
 class QWidget;
 class QAbstractItemView;
 class FonteRegistros;
+class GradeDados;
 
 // Window kinds (vgTipo) the framework branches on.
 namespace TipoJanela {
@@ -56,6 +57,10 @@ public:
 
     virtual FonteRegistros* rData() { return nullptr; }
     virtual QAbstractItemView* grid() { return nullptr; }
+    // The data grid as the layout, the grid tools and the main window see it. By default
+    // grid() itself when it is one; a window hosting another grid control (whose view
+    // grid() returns) hands its adapter here.
+    virtual GradeDados* gradeDados();
     virtual QWidget* Painel() { return nullptr; }
     // Edit fields; a field bound to a column carries the column name in its
     // dynamic property "campo". Ctrl_Error indexes this list.

@@ -2,12 +2,14 @@
 
 #include "data/edicao/ContratoFormFilho.h"
 #include "data/edicao/JanelaPrincipal.h"
+#include "data/grade/GradeDados.h"
 
 #include <QAbstractItemView>
 #include <QHeaderView>
 #include <QLocale>
 #include <QTableView>
 #include <QWidget>
+#include <functional>
 #include <cmath>
 
 namespace {
@@ -45,9 +47,33 @@ QWidget* Moldura(QWidget* f)
     return f->parentWidget() && f->parentWidget()->inherits("QMdiSubWindow") ? f->parentWidget() : f;
 }
 
-QTableView* Tabela(ContratoFormFilho& janela)
+// The columns whose visibility and widths the layout keeps: the window's data grid,
+// whichever control it is, or a plain table view that is none.
+struct ColunasLayout {
+    int n = 0;
+    std::function<bool(int)> visivel;
+    std::function<int(int)> largura;
+    std::function<void(int, bool)> defineVisivel;
+    std::function<void(int, int)> defineLargura;
+};
+
+std::optional<ColunasLayout> ColunasDaJanela(ContratoFormFilho& janela)
 {
-    return qobject_cast<QTableView*>(janela.grid());
+    if (GradeDados* g = janela.gradeDados()) {
+        if (g->ContaColunas() <= 0)
+            return std::nullopt;
+        return ColunasLayout{g->ContaColunas(), [g](int c) { return g->Coluna(c).visivel; },
+                             [g](int c) { return g->Coluna(c).largura; },
+                             [g](int c, bool v) { g->DefineVisivel(c, v); },
+                             [g](int c, int l) { g->DefineLargura(c, l); }};
+    }
+    auto* v = qobject_cast<QTableView*>(janela.grid());
+    if (!v || !v->model())
+        return std::nullopt;
+    return ColunasLayout{v->model()->columnCount(), [v](int c) { return !v->isColumnHidden(c); },
+                         [v](int c) { return v->columnWidth(c); },
+                         [v](int c, bool vis) { v->setColumnHidden(c, !vis); },
+                         [v](int c, int l) { v->setColumnWidth(c, l); }};
 }
 
 bool UsaGrade(const ContratoFormFilho& janela)
@@ -56,6 +82,11 @@ bool UsaGrade(const ContratoFormFilho& janela)
 }
 
 } // namespace
+
+GradeDados* ContratoFormFilho::gradeDados()
+{
+    return dynamic_cast<GradeDados*>(grid());
+}
 
 QString SecaoLayout(const QString& nomeForm)
 {
@@ -157,14 +188,14 @@ void GravaJanela(ContratoFormFilho& janela)
     if (!UsaGrade(janela))
         return;
     p->gravaRegistro(secao, QStringLiteral("Browse"), TextoNumeroLayout(janela.vgEmBrowse ? -1 : 0));
-    QTableView* grade = Tabela(janela);
-    if (!grade || !grade->model())
+    const auto grade = ColunasDaJanela(janela);
+    if (!grade)
         return;
     QList<bool> visiveis;
     QList<int> larguras;
-    for (int c = 0; c < grade->model()->columnCount(); ++c) {
-        visiveis.append(!grade->isColumnHidden(c));
-        larguras.append(PixelsParaTwips(grade->columnWidth(c)));
+    for (int c = 0; c < grade->n; ++c) {
+        visiveis.append(grade->visivel(c));
+        larguras.append(PixelsParaTwips(grade->largura(c)));
     }
     p->gravaRegistro(secao, QStringLiteral("Cols"), TextoColunas(visiveis));
     p->gravaRegistro(secao, QStringLiteral("WdCols"), TextoLarguras(larguras));
@@ -192,19 +223,19 @@ void RestauraJanela(ContratoFormFilho& janela, bool forcaBrowse)
         return;
     janela.vgEmBrowse = forcaBrowse
         || LeNumeroLayout(p->leRegistro(secao, QStringLiteral("Browse"), QStringLiteral("-1"))) != 0;
-    QTableView* grade = Tabela(janela);
-    if (!grade || !grade->model())
+    const auto grade = ColunasDaJanela(janela);
+    if (!grade)
         return;
-    const int n = grade->model()->columnCount();
+    const int n = grade->n;
     const QList<bool> visiveis = LeColunas(p->leRegistro(secao, QStringLiteral("Cols"), QString(n, QLatin1Char('1'))), n);
     for (int c = 0; c < n; ++c)
-        grade->setColumnHidden(c, !visiveis.at(c));
+        grade->defineVisivel(c, visiveis.at(c));
     QList<int> atuais;
     for (int c = 0; c < n; ++c)
-        atuais.append(PixelsParaTwips(grade->columnWidth(c)));
+        atuais.append(PixelsParaTwips(grade->largura(c)));
     const QList<int> larguras = LeLarguras(p->leRegistro(secao, QStringLiteral("WdCols"), TextoLarguras(atuais)));
     for (int c = 0; c < std::min<int>(n, larguras.size()); ++c)
-        grade->setColumnWidth(c, TwipsParaPixels(larguras.at(c)));
+        grade->defineLargura(c, TwipsParaPixels(larguras.at(c)));
     janela.vgNomeTxt = p->leRegistro(secao, QStringLiteral("TXTFile"), QString());
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The grid of a data window as the grid tools see it: its columns, its column and row
 // selection, scrolling, and the window's recordset (rData). The data grid control
-// implements it; GradeTabela does over a QTableView until then.
+// implements it (GradeGGrid), and GradeTabela over a QTableView.
 #include "Recordset.h"
 
 #include <QList>
@@ -47,6 +47,7 @@ public:
     virtual ColunaGrade Coluna(int indice) const = 0;
     virtual void DefineVisivel(int indice, bool visivel) = 0;
     virtual void DefineTitulo(int indice, const QString& titulo) = 0;
+    virtual void DefineLargura(int indice, int largura) = 0;  // pixels
 
     // Selected columns, -1 when none is selected.
     virtual int SelStartCol() const = 0;
@@ -63,4 +64,6 @@ public:
     virtual void Religa() = 0;
     // The current row of the recordset moved: bring it into view.
     virtual void MostraAtual() = 0;
+    // The window wrote or re-read the current row of the recordset: show its values again.
+    virtual void RepintaAtual() = 0;
 };

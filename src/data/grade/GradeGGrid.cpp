@@ -31,6 +31,8 @@ void GradeGGrid::DefineVisivel(int indice, bool visivel) { grade_.Grid()->setCol
 
 void GradeGGrid::DefineTitulo(int indice, const QString& titulo) { grade_.setColumnCaption(indice, titulo); }
 
+void GradeGGrid::DefineLargura(int indice, int largura) { grade_.setColumnWidth(indice, largura); }
+
 int GradeGGrid::SelStartCol() const
 {
     const auto cols = grade_.Grid()->selectionModel()->selectedColumns();
@@ -84,6 +86,14 @@ void GradeGGrid::Religa()
     grade_.Refresh();
     if (atual >= 0)
         grade_.setBookmark(atual);
+}
+
+// The control keeps the rows it read: the written row is read again into its cache.
+void GradeGGrid::RepintaAtual()
+{
+    if (rs_ && rs_->bookmark() >= 0)
+        grade_.ReleLinha(rs_->bookmark());
+    grade_.Grid()->viewport()->update();
 }
 
 void GradeGGrid::MostraAtual()

@@ -15,6 +15,7 @@ public:
     ColunaGrade Coluna(int indice) const override;
     void DefineVisivel(int indice, bool visivel) override;
     void DefineTitulo(int indice, const QString& titulo) override;
+    void DefineLargura(int indice, int largura) override;
     int SelStartCol() const override;
     int SelEndCol() const override;
     void DefineSelecaoColunas(int inicio, int fim) override;
@@ -23,6 +24,7 @@ public:
     Recordset* Dados() override { return rs_; }
     void Religa() override;
     void MostraAtual() override;
+    void RepintaAtual() override;
 
     gGrid& grade() { return grade_; }
 

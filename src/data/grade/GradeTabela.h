@@ -47,6 +47,7 @@ public:
     ColunaGrade Coluna(int indice) const override;
     void DefineVisivel(int indice, bool visivel) override;
     void DefineTitulo(int indice, const QString& titulo) override;
+    void DefineLargura(int indice, int largura) override { setColumnWidth(indice, largura); }
     int SelStartCol() const override { return selInicio_; }
     int SelEndCol() const override { return selFim_; }
     void DefineSelecaoColunas(int inicio, int fim) override;
@@ -55,6 +56,7 @@ public:
     Recordset* Dados() override { return modelo_.dados(); }
     void Religa() override;
     void MostraAtual() override;
+    void RepintaAtual() override { viewport()->update(); }  // cells are read from the recordset
 
     // Rows selected with the row header, in the order they were selected.
     void selecionaLinhas(const QList<int>& linhas);

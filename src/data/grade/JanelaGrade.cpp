@@ -59,7 +59,7 @@ bool EhAtiva(ContratoFormFilho& j)
 
 GradeDados* GradeDaJanela(ContratoFormFilho& j)
 {
-    return dynamic_cast<GradeDados*>(j.grid());
+    return j.gradeDados();
 }
 
 bool OrdenaColuna(ContratoFormFilho& j)

@@ -6,6 +6,7 @@
 #include "FonteLinhasRecordset.h"
 #include "Recordset.h"
 #include "gGrid.h"
+#include "frmCalend.h"
 #include "gMask.h"
 
 #include <QApplication>
@@ -379,4 +380,46 @@ TEST_F(GradeBanco, RowColChangeRecebeALinhaNova)
     ASSERT_EQ(recebido.size(), 8);
     EXPECT_EQ(recebido[1].toString(), "nome 2");
     EXPECT_EQ(g.RowBookmark(), QVariant(h.rs.bookmark()));
+}
+
+// The lookup list and the calendar drop from the editor lying over the current cell,
+// not from the grid's corner.
+TEST_F(GradeBanco, PopupsAbremJuntoAoEditorDaCelula)
+{
+    enche(3);
+    Recordset rs;
+    ASSERT_TRUE(rs.Open(db, "SELECT ID, TIPO, CAST('2026-01-05' AS DATE) AS DIA FROM GRADE_TESTE ORDER BY ID"));
+    FonteLinhasRecordset fonte(rs);
+    gGrid g;
+    g.ReadProperties({{"Cols", 3}, {"FillType", 1}, {"AllowUpdate", true},
+                      {"DataField0", "ID"}, {"Locked0", true}, {"DataType0", 1},
+                      {"DataField1", "TIPO"}, {"DataType1", 6}, {"ListFields1", "zero|um|dois"},
+                      {"DataField2", "DIA"}, {"DataType2", 2}},
+                     true);
+    g.setColumnWidth(0, 200); // the editable cells lie well away from the grid's corner
+    g.setDataSource(&fonte);
+    g.ReBind();
+    struct Caso { int linha; int coluna; const char* popup; };
+    for (const Caso c : {Caso{1, 1, "lista"}, Caso{2, 2, "calendario"}}) {
+        SCOPED_TRACE(c.popup);
+        mostra(g, c.linha, c.coluna);
+        gMask* e = g.editorAtual();
+        ASSERT_NE(e, nullptr);
+        ASSERT_TRUE(e->isVisible());
+        EXPECT_EQ(e->geometry(), g.Grid()->visualRect(g.Grid()->currentIndex()));
+        e->PressionaBotao();
+        QApplication::processEvents();
+        frmCalend* p = e->janelaLista();
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(p->isVisible());
+        const QRect campo(e->mapToGlobal(QPoint(0, 0)), e->size());
+        const QRect janela = p->frameGeometry();
+        // right below the editor (or right above it where the screen ends), overlapping it sideways
+        EXPECT_TRUE(std::abs(janela.top() - (campo.bottom() + 1)) <= 2 || std::abs(janela.bottom() + 1 - campo.top()) <= 2)
+            << "popup " << janela.top() << ".." << janela.bottom() << ", editor " << campo.top() << ".." << campo.bottom();
+        EXPECT_TRUE(janela.left() <= campo.right() && janela.right() >= campo.left())
+            << "popup " << janela.left() << ".." << janela.right() << ", editor " << campo.left() << ".." << campo.right();
+        p->hide();
+        QApplication::processEvents();
+    }
 }
