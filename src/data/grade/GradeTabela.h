@@ -1,6 +1,6 @@
 #pragma once
-// The grid interface over a QTableView, showing a Recordset: the stand-in for the data
-// grid control until that control implements GradeDados itself.
+// The grid interface over a QTableView, showing a Recordset: the plain data grid of the
+// record and query windows (windows that host gGrid reach it through GradeGGrid).
 #include "GradeDados.h"
 
 #include <QAbstractTableModel>
