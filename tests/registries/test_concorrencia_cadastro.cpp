@@ -2,76 +2,17 @@
 // attachment to the same embedded file, on a thread of its own, holds or changes the
 // linked equipment's row while the new equipment is saved from the window.
 #include "JanelasCadastroTeste.h"
+#include "OutraEstacao.h"
 #include "Transacoes.h"
 #include "data/Banco.h"
 #include "shell/Configuracao.h"
 
 #include <QElapsedTimer>
 #include <QSqlError>
-#include <QUuid>
-#include <condition_variable>
 #include <cstdio>
-#include <future>
-#include <mutex>
-#include <thread>
 
 namespace {
 
-// The other workstation: its statements run in one transaction, which ends (commit or
-// rollback) after soltaEmMs, or when it is destroyed (soltaEmMs < 0: only then).
-class OutraEstacao {
-public:
-    OutraEstacao(const QString& caminho, const QString& comando, bool confirma, int soltaEmMs)
-    {
-        std::promise<bool> pronto;
-        auto feito = pronto.get_future();
-        fio_ = std::thread([=, this, pronto = std::move(pronto)]() mutable {
-            const QString nome = QStringLiteral("outra") + QUuid::createUuid().toString(QUuid::Id128);
-            {
-                QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), nome);
-                modData::ConfiguraConexao(d);
-                d.setDatabaseName(caminho);
-                bool ok = d.open() && d.transaction();
-                QSqlQuery q(d);
-                ok = ok && q.exec(comando);
-                pronto.set_value(ok);
-                {
-                    std::unique_lock<std::mutex> trava(m_);
-                    if (soltaEmMs < 0)
-                        cv_.wait(trava, [this] { return solta_; });
-                    else
-                        cv_.wait_for(trava, std::chrono::milliseconds(soltaEmMs), [this] { return solta_; });
-                }
-                if (confirma)
-                    d.commit();
-                else
-                    d.rollback();
-                d.close();
-            }
-            QSqlDatabase::removeDatabase(nome);
-        });
-        ok_ = feito.get();
-    }
-    ~OutraEstacao() { termina(); }
-    bool ok() const { return ok_; }
-    void termina()
-    {
-        {
-            std::lock_guard<std::mutex> trava(m_);
-            solta_ = true;
-        }
-        cv_.notify_all();
-        if (fio_.joinable())
-            fio_.join();
-    }
-
-private:
-    std::thread fio_;
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool solta_ = false;
-    bool ok_ = false;
-};
 
 // One second of lock wait keeps the cases short: a try that meets a held row gives up
 // within that second.
@@ -141,15 +82,15 @@ TEST_F(ConcorrenciaCadastroTeste, AposGravarRepeteNoMaximoTresVezesEFalhaSemLinh
         switch (c.outro) {
         case Outro::SeguraEDesfaz:
             outra = std::make_unique<OutraEstacao>(
-                banco->caminho(), QStringLiteral("UPDATE EQUIP SET COLETA_INTER=99 WHERE CODIGO=1"), false, 300);
+                banco->caminho(), QStringList{QStringLiteral("UPDATE EQUIP SET COLETA_INTER=99 WHERE CODIGO=1")}, false, 300);
             break;
         case Outro::SeguraSempre:
             outra = std::make_unique<OutraEstacao>(
-                banco->caminho(), QStringLiteral("UPDATE EQUIP SET COLETA_INTER=99 WHERE CODIGO=1"), false, -1);
+                banco->caminho(), QStringList{QStringLiteral("UPDATE EQUIP SET COLETA_INTER=99 WHERE CODIGO=1")}, false, -1);
             break;
         case Outro::AlteraEConfirma:
             outra = std::make_unique<OutraEstacao>(
-                banco->caminho(), QStringLiteral("UPDATE EQUIP SET LOCALIZACAO='outra' WHERE CODIGO=1"), true, 300);
+                banco->caminho(), QStringList{QStringLiteral("UPDATE EQUIP SET LOCALIZACAO='outra' WHERE CODIGO=1")}, true, 300);
             break;
         }
         ASSERT_TRUE(outra->ok());
