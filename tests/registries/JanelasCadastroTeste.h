@@ -1,7 +1,7 @@
 #pragma once
 // The registry windows' fixture: a fresh embedded database, the settings in memory and
 // the real main window with the registry windows registered under their menu names.
-#include "BancoTeste.h"
+#include "BaseCadastroTeste.h"
 #include "CadastroBanco.h"
 #include "Principal.h"
 #include "RegistroJanelas.h"
@@ -22,7 +22,7 @@
 
 void RegistraJanelasCadastro();
 
-class JanelasCadastroTeste : public TesteComBanco {
+class JanelasCadastroTeste : public BaseCadastroTeste {
 protected:
     void SetUp() override
     {
@@ -46,22 +46,6 @@ protected:
         frmCadInstala::definePedeTexto({});
         RegistroLocal::instala(nullptr);
         TesteComBanco::TearDown();
-    }
-    QSqlDatabase db() { return banco->db(); }
-    void sql(const QString& s, const QVariantList& v = {})
-    {
-        QSqlError e;
-        ASSERT_TRUE(ExecutaSQL(db(), s, v, false, &e)) << s.toStdString() << ": " << e.text().toStdString();
-    }
-    qint64 conta(const QString& s, const QVariantList& v = {})
-    {
-        QSqlQuery q(db());
-        q.prepare(s);
-        for (const QVariant& x : v)
-            q.addBindValue(x);
-        if (!q.exec() || !q.next())
-            return -1;
-        return q.value(0).toLongLong();
     }
     void menu(const char* nome)
     {

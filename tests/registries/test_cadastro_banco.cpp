@@ -2,7 +2,7 @@
 // writes: client codes and NovoCliente, the removal of an equipment's registers,
 // the statements after an equipment save, link cycles, installations and the rows of
 // the record-selection dialog.
-#include "BancoTeste.h"
+#include "BaseCadastroTeste.h"
 #include "CadastroBanco.h"
 #include "SelecaoRegistros.h"
 
@@ -16,7 +16,7 @@ using namespace Cadastro;
 
 namespace {
 
-class CadastroBancoTeste : public TesteComBanco {
+class CadastroBancoTeste : public BaseCadastroTeste {
 protected:
     void SetUp() override
     {
@@ -27,22 +27,6 @@ protected:
     {
         RegistroLocal::instala(nullptr);
         TesteComBanco::TearDown();
-    }
-    QSqlDatabase db() { return banco->db(); }
-    void sql(const QString& s, const QVariantList& v = {})
-    {
-        QSqlError e;
-        ASSERT_TRUE(ExecutaSQL(db(), s, v, false, &e)) << s.toStdString() << ": " << e.text().toStdString();
-    }
-    qint64 conta(const QString& s, const QVariantList& v = {})
-    {
-        QSqlQuery q(db());
-        q.prepare(s);
-        for (const QVariant& x : v)
-            q.addBindValue(x);
-        if (!q.exec() || !q.next())
-            return -1;
-        return q.value(0).toLongLong();
     }
     void equip(int codigo, const QString& ref, const QString& serie, int rel = 0, int instala = 0)
     {
