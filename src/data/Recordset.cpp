@@ -210,6 +210,28 @@ bool Recordset::Open(QSqlDatabase db, const QString& sql, const QVariantList& pa
     return true;
 }
 
+bool Recordset::OpenPaginado(const QString& tabela, const QString& condicao, const QVariantList& parametros,
+                             const QString& ordem)
+{
+    return OpenPaginado(modData::vgConexao(), tabela, condicao, parametros, ordem);
+}
+
+bool Recordset::OpenPaginado(QSqlDatabase db, const QString& tabela, const QString& condicao,
+                             const QVariantList& parametros, const QString& ordem)
+{
+    // for now the rows are read as by Open; the table name must be one the database has
+    if (!NomeValido(tabela) || !db.tables(QSql::Tables).contains(tabela, Qt::CaseInsensitive))
+        return false;
+    QString sql = QStringLiteral("SELECT * FROM ") + tabela;
+    if (!condicao.isEmpty())
+        sql += QStringLiteral(" WHERE ") + condicao;
+    if (!ordem.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + ordem;
+    return Open(db, sql, parametros);
+}
+
+bool Recordset::Paginado() const { return false; }
+
 void Recordset::Close()
 {
     dados_.reset();

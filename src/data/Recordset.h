@@ -55,6 +55,14 @@ public:
     // Opens on the main connection or on the given one; values as bound parameters.
     bool Open(const QString& sql, const QVariantList& parametros = {});
     bool Open(QSqlDatabase db, const QString& sql, const QVariantList& parametros = {});
+    // Read-only rows of one table that can hold millions of them: "SELECT * FROM tabela
+    // WHERE condicao ORDER BY ordem" (condicao with ? placeholders, values bound; ordem
+    // "COL [DESC], ..." of the table's columns, the table's key when empty).
+    bool OpenPaginado(const QString& tabela, const QString& condicao, const QVariantList& parametros,
+                      const QString& ordem = {});
+    bool OpenPaginado(QSqlDatabase db, const QString& tabela, const QString& condicao,
+                      const QVariantList& parametros, const QString& ordem = {});
+    bool Paginado() const;
     void Close();
     bool IsOpen() const;
     QString Source() const;
