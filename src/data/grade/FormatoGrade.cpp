@@ -121,3 +121,9 @@ qint64 PercorreLinhas(Recordset& rs, const std::function<bool(qint64 linha)>& po
     }
     return n;
 }
+
+QString FormataExibicao(const QVariant& valor, const QString& formato)
+{
+    Q_UNUSED(formato);
+    return valor.isNull() ? QString() : valor.toString();
+}

@@ -16,6 +16,10 @@ QString TextoListagem(const QVariant& valor, TipoCampo tipo);
 // "#,###,##0" and "#,###,##0.00" with the regional separators.
 QString FormataMilhares(double valor, int casas);
 
+// A cell value under a column's display format (Brazilian notation: "." groups
+// thousands, "," marks decimals), written with the regional separators.
+QString FormataExibicao(const QVariant& valor, const QString& formato);
+
 // Progress of a long tool: the percentage shown and the user's cancel.
 class Progresso
 {

@@ -36,6 +36,9 @@ struct ColunaGrade {
     TipoCampo tipo = TipoCampo::Texto;
     int tamanho = 0;      // defined size of a text field, 0 unknown
     int alinhamento = 0;  // 0 left, 1 right, 2 centre, 3 general
+    // Display format in the Brazilian notation ("#.##0,000", "dd/mm/yy hh:mm:ss");
+    // empty: the value as the field's kind shows it.
+    QString formato;
 };
 
 class GradeDados

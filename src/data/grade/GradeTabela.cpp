@@ -1,4 +1,5 @@
 #include "GradeTabela.h"
+#include "FormatoGrade.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
@@ -51,7 +52,8 @@ QVariant ModeloRecordset::data(const QModelIndex& i, int papel) const
         return int((c.alinhamento == 1 ? Qt::AlignRight : c.alinhamento == 2 ? Qt::AlignHCenter : Qt::AlignLeft)
                    | Qt::AlignVCenter);
     // Read without moving: a move would cancel the window's pending edit or new row.
-    return rs_->ValorDaMarca(rs_->MarcaDaLinha(i.row()), indices_[i.column()]);
+    const QVariant valor = rs_->ValorDaMarca(rs_->MarcaDaLinha(i.row()), indices_[i.column()]);
+    return c.formato.isEmpty() ? valor : QVariant(FormataExibicao(valor, c.formato));
 }
 
 QVariant ModeloRecordset::headerData(int secao, Qt::Orientation o, int papel) const
