@@ -1,7 +1,12 @@
-// The registry windows as the main window's "Cadastro" menu opens them.
+// The registry windows as the main window's "Cadastro" menu opens them, and the
+// register query windows of its "Consulta" menu.
 #include "Principal.h"
 #include "RegistroJanelas.h"
 #include "frmCadInstala.h"
+#include "frmConCH.h"
+#include "frmConConsumo.h"
+#include "frmConED.h"
+#include "frmConMed.h"
 #include "frmCliente.h"
 #include "frmEquip.h"
 #include "frmFxTensao.h"
@@ -24,4 +29,12 @@ void RegistraJanelasCadastro()
                               [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmEquip(p); });
     RegistroJanelas::registra(QStringLiteral("frmCadInstala"),
                               [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmCadInstala(p); });
+    RegistroJanelas::registra(QStringLiteral("frmConMed"),
+                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmConMed(p); });
+    RegistroJanelas::registra(QStringLiteral("frmConCH"),
+                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmConCH(p); });
+    RegistroJanelas::registra(QStringLiteral("frmConED"),
+                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmConED(p); });
+    RegistroJanelas::registra(QStringLiteral("frmConConsumo"),
+                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmConConsumo(p); });
 }

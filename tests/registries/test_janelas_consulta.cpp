@@ -1,0 +1,382 @@
+// The four register query windows opened from the real main window's "Consulta" menu on
+// a real embedded database: one instance each, the chosen equipment's rows, refused
+// periods, the deletes with their confirmations, a database failure, the digital-input
+// flows and headings, and the grid tools on a query result.
+#include "JanelasCadastroTeste.h"
+#include "ColunasConsulta.h"
+#include "JanelaConsulta.h"
+
+#include "Captura.h"
+#include "FerramentasGrade.h"
+#include "GradeTabela.h"
+#include "OrdemGrade.h"
+#include "data/Vazao.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace {
+
+QDateTime Dt(int dia, int h, int m = 0) { return QDateTime(QDate(2024, 1, dia), QTime(h, m)); }
+
+struct CasoJanela {
+    const char* item;
+    const char* nome;
+    const char* tabela;
+};
+const CasoJanela kJanelas[] = {
+    {"mnuConMed", "frmConMed", "MEDIDAS"},
+    {"mnuConCH", "frmConCH", "CH"},
+    {"mnuConED", "frmConED", "MOV_ED"},
+    {"mnuConConsumo", "frmConConsumo", "MED_CONSUMO"},
+};
+
+class JanelasConsultaTeste : public JanelasCadastroTeste {
+protected:
+    void SetUp() override
+    {
+        JanelasCadastroTeste::SetUp();
+        modGeral::vgSepDecimal = QStringLiteral(",");
+        equip(1, QStringLiteral("KM1"), QStringLiteral("100"));
+        equip(2, QStringLiteral("KM2"), QStringLiteral("200"));
+        sql(QStringLiteral("UPDATE EQUIP SET DESC_ED1='Poço 1', DESC_ED2='Poço 2' WHERE CODIGO=2"));
+        // Equipment 2 is the selected one; both have rows on the 5th, 2 also on the 6th.
+        for (const CasoJanela& c : kJanelas)
+            for (int cod : {1, 2})
+                for (int h : {8, 9, 10})
+                    linha(QLatin1String(c.tabela), cod, Dt(5, h));
+        for (const CasoJanela& c : kJanelas)
+            linha(QLatin1String(c.tabela), 2, Dt(6, 8));
+        sql(QStringLiteral("UPDATE OR INSERT INTO REG_POS (COD_EQUIP,DATA_MIN,DATA_MAX,GRAND_L) VALUES (?,?,?,5) "
+                           "MATCHING (COD_EQUIP)"),
+            {2, Dt(5, 8), Dt(5, 10)});
+        modGeral::vgRefSel = QStringLiteral("KM2");
+        modGeral::vgSerieSel = QStringLiteral("200");
+    }
+    void TearDown() override
+    {
+        InstalaEscolhaArquivoTxt({});
+        InstalaEscolhaImpressora({});
+        JanelasCadastroTeste::TearDown();
+    }
+    void linha(const QString& tabela, int cod, const QDateTime& d)
+    {
+        if (tabela == QLatin1String("MEDIDAS"))
+            sql(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR) VALUES (?,'000',?,'01',220)"), {cod, d});
+        else if (tabela == QLatin1String("MED_CONSUMO"))
+            sql(QStringLiteral("INSERT INTO MED_CONSUMO (COD_EQUIP,CLIENTE,DATA,PORTA) VALUES (?,'000',?,1)"), {cod, d});
+        else if (tabela == QLatin1String("MOV_ED"))
+            sql(QStringLiteral("INSERT INTO MOV_ED (COD_EQUIP,CLIENTE,DATA,VOLUME_1) VALUES (?,'000',?,?)"),
+                {cod, d, 500 + 360 * (d.time().hour() - 8)});
+        else
+            sql(QStringLiteral("INSERT INTO %1 (COD_EQUIP,CLIENTE,DATA) VALUES (?,'000',?)").arg(tabela), {cod, d});
+    }
+    JanelaConsulta* abre(const CasoJanela& c)
+    {
+        menu(c.item);
+        return janela<JanelaConsulta>(c.nome);
+    }
+    int quantas(const char* nome)
+    {
+        int n = 0;
+        for (QMdiSubWindow* s : principal->areaMdi()->subWindowList())
+            if (s->widget() && s->widget()->objectName() == QLatin1String(nome))
+                ++n;
+        return n;
+    }
+    QMdiSubWindow* quadro(QWidget* w) { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); }
+    qint64 linhas(const char* tabela, int cod)
+    {
+        return conta(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE COD_EQUIP=?").arg(QLatin1String(tabela)), {cod});
+    }
+    // Every row of the result, as the grid walks it, belongs to the equipment.
+    bool todasDo(Recordset& rs, int cod)
+    {
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            if (rs.Valor(QStringLiteral("COD_EQUIP")).toInt() != cod)
+                return false;
+        return true;
+    }
+    void periodo(JanelaConsulta* j, const QDate& d0, const QString& h0, const QDate& d1, const QString& h1)
+    {
+        j->DTPick[0]->setDate(d0);
+        j->EdBox3->setText(h0);
+        j->DTPick[1]->setDate(d1);
+        j->EdBox4->setText(h1);
+    }
+};
+
+TEST_F(JanelasConsultaTeste, CadaJanelaAbreUmaVezComAsLinhasDoEquipamentoEscolhido)
+{
+    for (const CasoJanela& c : kJanelas) {
+        SCOPED_TRACE(c.nome);
+        JanelaConsulta* j = abre(c);
+        ASSERT_TRUE(j);
+        menu(c.item);
+        EXPECT_EQ(quantas(c.nome), 1);
+        EXPECT_EQ(j->codEquip(), 2);
+        EXPECT_EQ(modGeral::vgCodEquip, 2);
+        // The stored period of equipment 2: the 5th, 08:00 to 10:00.
+        EXPECT_EQ(j->registros().RecordCount(), 3);
+        EXPECT_TRUE(todasDo(j->registros(), 2));
+        EXPECT_EQ(j->grade()->editTriggers(), QAbstractItemView::NoEditTriggers);
+        const QModelIndex celula = j->grade()->model()->index(0, 0);
+        EXPECT_FALSE(j->grade()->model()->flags(celula) & Qt::ItemIsEditable);
+        EXPECT_TRUE(j->botExcluir->isEnabled());
+
+        // Another equipment chosen in the list: its rows (no stored period: today).
+        j->cbEquip->setCurrentIndex(j->cbEquip->findData(1));
+        emit j->cbEquip->activated(j->cbEquip->currentIndex());
+        EXPECT_EQ(j->codEquip(), 1);
+        periodo(j, QDate(2024, 1, 5), QStringLiteral("00:00:00"), QDate(2024, 1, 6), QString());
+        j->AplicaFiltros();
+        EXPECT_EQ(j->registros().RecordCount(), 3);
+        EXPECT_TRUE(todasDo(j->registros(), 1));
+        quadro(j)->close();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(quantas(c.nome), 0);
+    }
+}
+
+TEST_F(JanelasConsultaTeste, PeriodoRecusadoNaoConsultaNemMudaAGrade)
+{
+    JanelaConsulta* j = abre(kJanelas[0]);
+    ASSERT_TRUE(j);
+    const struct {
+        const char* nome;
+        QDate d1;
+        const char* h1;
+        int texto;
+    } casos[] = {
+        {"fim antes do inicio", QDate(2024, 1, 4), "10:00:00", 2755},
+        {"hora que nao existe", QDate(2024, 1, 6), "25:00", 2756},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const FiltroConsulta antes = j->filtro();
+        dialogos->limpa();
+        periodo(j, QDate(2024, 1, 5), QStringLiteral("00:00:00"), c.d1, QString::fromLatin1(c.h1));
+        j->AplicaFiltros();
+        EXPECT_TRUE(mostrou(c.texto));
+        EXPECT_EQ(j->filtro().valores, antes.valores);
+        EXPECT_EQ(j->registros().RecordCount(), 3);
+    }
+    // An end left blank reaches the end of its day.
+    periodo(j, QDate(2024, 1, 5), QStringLiteral("09:00:00"), QDate(2024, 1, 6), QString());
+    j->AplicaFiltros();
+    EXPECT_EQ(j->registros().RecordCount(), 3);  // 09:00, 10:00 on the 5th and 08:00 on the 6th
+}
+
+TEST_F(JanelasConsultaTeste, ExclusaoDoResultadoInteiroSoDoEquipamento)
+{
+    for (const CasoJanela& c : kJanelas) {
+        SCOPED_TRACE(c.nome);
+        // The stored period as each window opens (the previous delete recalculated it).
+        sql(QStringLiteral("UPDATE REG_POS SET DATA_MIN=?, DATA_MAX=? WHERE COD_EQUIP=2"), {Dt(5, 8), Dt(5, 10)});
+        JanelaConsulta* j = abre(c);
+        ASSERT_TRUE(j);
+        const qint64 outro = linhas(c.tabela, 1);
+        dialogos->limpa();
+        dialogos->responde({Dialogos::Sim, Dialogos::Sim});
+        j->Exclui();
+        bool contou = false;
+        for (const auto& m : dialogos->mostradas())
+            contou = contou || m.texto == TextoRes(2675) + QStringLiteral("3") + TextoRes(2680);
+        EXPECT_TRUE(contou);
+        EXPECT_EQ(linhas(c.tabela, 2), 1);  // the row of the 6th was not shown
+        EXPECT_EQ(linhas(c.tabela, 1), outro);
+        EXPECT_EQ(j->registros().RecordCount(), 0);
+        // The stored period follows the rows left.
+        EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM REG_POS WHERE COD_EQUIP=2 AND RECALC=1")), 0);
+        quadro(j)->close();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM REG_POS WHERE COD_EQUIP=2 AND GRAND_L=-1")), 1);
+}
+
+TEST_F(JanelasConsultaTeste, ExclusaoDasLinhasSelecionadasENaoConfirmada)
+{
+    JanelaConsulta* j = abre(kJanelas[3]);
+    ASSERT_TRUE(j);
+    // No to the question: nothing goes.
+    j->grade()->selecionaLinhas({0, 2});
+    dialogos->responde(Dialogos::Nao);
+    j->Exclui();
+    EXPECT_EQ(linhas("MED_CONSUMO", 2), 4);
+    dialogos->limpa();
+    j->grade()->selecionaLinhas({0, 2});
+    dialogos->responde(Dialogos::Sim);
+    j->Exclui();
+    EXPECT_TRUE(mostrou(2650));
+    EXPECT_EQ(linhas("MED_CONSUMO", 2), 2);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM MED_CONSUMO WHERE COD_EQUIP=2 AND DATA=?"), {Dt(5, 9)}), 1);
+    EXPECT_EQ(linhas("MED_CONSUMO", 1), 3);
+    EXPECT_EQ(j->registros().RecordCount(), 1);
+}
+
+TEST_F(JanelasConsultaTeste, ColetaDeUmPortatilListadaEExcluida)
+{
+    // Equipment 3 is portable; client 001 has two collections, the first of them on the
+    // 12th with a 20-character place.
+    equip(3, QStringLiteral("KMP"), QStringLiteral("300"));
+    sql(QStringLiteral("UPDATE OR INSERT INTO DET_EQUIP (REF,PORTATIL,FASE) VALUES ('KMP',1,3) MATCHING (REF)"));
+    sql(QStringLiteral("INSERT INTO CLIENTES (CODIGO,NOME) VALUES ('001','Alfa')"));
+    const QString local = QStringLiteral("Subestação Norte 123");
+    for (const auto& [ini, fim] : {std::pair{Dt(12, 8), Dt(12, 12)}, {Dt(13, 8), Dt(13, 12)}})
+        sql(QStringLiteral("INSERT INTO COLETAS (COD_EQUIP,CLIENTE,LOCAL,DATA,DATA2) VALUES (3,'001',?,?,?)"),
+            {local, ini, fim});
+    for (int dia : {12, 13})
+        for (int h : {9, 10}) {
+            linha(QStringLiteral("MEDIDAS"), 3, Dt(dia, h));
+            linha(QStringLiteral("CH"), 3, Dt(dia, h));
+        }
+    modGeral::vgRefSel = QStringLiteral("KMP");
+    modGeral::vgSerieSel = QStringLiteral("300");
+    modGeral::vgFaixa = QStringList(15);
+    JanelaConsulta* j = abre(kJanelas[0]);
+    ASSERT_TRUE(j);
+    EXPECT_EQ(j->codEquip(), 3);
+    EXPECT_TRUE(j->cbCliente->isVisibleTo(j));
+    EXPECT_FALSE(j->DTPick[0]->isVisibleTo(j));
+    // Nothing until a collection is chosen.
+    EXPECT_EQ(j->registros().RecordCount(), 0);
+    ASSERT_EQ(j->cbCliente->count(), 2);
+    j->cbCliente->setCurrentIndex(1);
+    emit j->cbCliente->activated(1);
+    EXPECT_EQ(modGeral::vgFaixa.value(7), QStringLiteral("001"));
+    ASSERT_EQ(j->cbColeta->count(), 3);
+    EXPECT_TRUE(j->cbColeta->itemText(1).startsWith(local.left(14) + QLatin1Char(' ')));
+    j->cbColeta->setCurrentIndex(1);
+    emit j->cbColeta->activated(1);
+    EXPECT_EQ(j->registros().RecordCount(), 2);
+
+    dialogos->responde({Dialogos::Sim, Dialogos::Sim});
+    j->Exclui();
+    EXPECT_EQ(linhas("MEDIDAS", 3), 2);
+    EXPECT_EQ(linhas("CH", 3), 2);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM COLETAS WHERE COD_EQUIP=3 AND DATA=?"), {Dt(12, 8)}), 0);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM COLETAS WHERE COD_EQUIP=3 AND DATA=?"), {Dt(13, 8)}), 1);
+    // The client's list was rebuilt without the deleted collection.
+    EXPECT_EQ(j->cbColeta->count(), 2);
+    EXPECT_EQ(j->registros().RecordCount(), 0);
+}
+
+TEST_F(JanelasConsultaTeste, FalhaDoBancoNaExclusaoNaoMudaNadaEAJanelaContinua)
+{
+    JanelaConsulta* j = abre(kJanelas[0]);
+    ASSERT_TRUE(j);
+    sql(QStringLiteral("CREATE EXCEPTION E_FALHA_TESTE 'falha de teste'"));
+    sql(QStringLiteral("CREATE TRIGGER T_FALHA FOR REG_POS BEFORE UPDATE AS BEGIN EXCEPTION E_FALHA_TESTE; END"));
+    dialogos->responde({Dialogos::Sim, Dialogos::Sim});
+    j->Exclui();
+    EXPECT_TRUE(mostrou(2685));
+    EXPECT_EQ(linhas("MEDIDAS", 2), 4);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM REG_POS WHERE COD_EQUIP=2 AND GRAND_L=5")), 1);
+    sql(QStringLiteral("DROP TRIGGER T_FALHA"));
+    // Still usable: the next query and delete work.
+    j->AplicaFiltros();
+    EXPECT_EQ(j->registros().RecordCount(), 3);
+    dialogos->limpa();
+    dialogos->responde({Dialogos::Sim, Dialogos::Sim});
+    j->Exclui();
+    EXPECT_FALSE(mostrou(2685));
+    EXPECT_EQ(linhas("MEDIDAS", 2), 1);
+}
+
+TEST_F(JanelasConsultaTeste, EntradasDigitaisComNomesEVazoesCalculadas)
+{
+    JanelaConsulta* j = abre(kJanelas[2]);
+    ASSERT_TRUE(j);
+    // The query brought the flows up to date before listing them.
+    EXPECT_FALSE(PrecisaCalcVazao(2));
+    GradeTabela* g = j->grade();
+    int colVazao = -1;
+    for (int i = 0; i < g->ContaColunas(); ++i)
+        if (g->Coluna(i).campo.compare(QStringLiteral("VAZAO_1"), Qt::CaseInsensitive) == 0)
+            colVazao = i;
+    ASSERT_GE(colVazao, 0);
+    // What the grid shows of the 09:00 row is what the flow routine stored.
+    QSqlQuery q(db());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT VAZAO_1 FROM MOV_ED WHERE COD_EQUIP=2 ORDER BY DATA")));
+    ASSERT_TRUE(q.next() && q.next());
+    const QVariant guardada = q.value(0);
+    const QString mostrada = g->model()->index(1, colVazao).data().toString();
+    if (guardada.isNull()) {
+        EXPECT_TRUE(mostrada.isEmpty()) << mostrada.toStdString();
+    } else {
+        EXPECT_NEAR(guardada.toDouble(), 0.1, 1e-9);  // (860 - 500) / 3600
+        EXPECT_TRUE(mostrada.contains(QStringLiteral("0,1"))) << mostrada.toStdString();
+    }
+    // The headings carry the equipment's input names.
+    const QList<ColunaGrade> titulos =
+        ColunasED({QStringLiteral("Poço 1"), QStringLiteral("Poço 2"), QString(), QString()}, false);
+    for (const ColunaGrade& t : titulos) {
+        if (t.campo.compare(QStringLiteral("DATA"), Qt::CaseInsensitive) == 0)
+            continue;
+        for (int i = 0; i < g->ContaColunas(); ++i)
+            if (g->Coluna(i).campo.compare(t.campo, Qt::CaseInsensitive) == 0)
+                EXPECT_EQ(TiraSeta(g->Coluna(i).titulo), t.titulo) << t.campo.toStdString();
+        if (t.campo.compare(QStringLiteral("VAZAO_1"), Qt::CaseInsensitive) == 0)
+            EXPECT_TRUE(t.titulo.startsWith(QStringLiteral("Poço 1")));
+    }
+}
+
+TEST_F(JanelasConsultaTeste, FerramentasDaGradeListagemELayoutGuardado)
+{
+    QTemporaryDir pasta;
+    JanelaConsulta* j = abre(kJanelas[0]);
+    ASSERT_TRUE(j);
+    GradeTabela* g = j->grade();
+    int colData = -1;
+    for (int i = 0; i < g->ContaColunas(); ++i)
+        if (g->Coluna(i).campo.compare(QStringLiteral("DATA"), Qt::CaseInsensitive) == 0)
+            colData = i;
+    ASSERT_GE(colData, 0);
+
+    // Sorting on the instant twice: descending, latest first.
+    for (int vez = 0; vez < 2; ++vez) {
+        g->DefineSelecaoColunas(colData, colData);
+        menu("M_Grd_OrdCol");
+    }
+    j->registros().MoveFirst();
+    EXPECT_EQ(j->registros().Valor(QStringLiteral("DATA")).toDateTime(), Dt(5, 10));
+    EXPECT_TRUE(todasDo(j->registros(), 2));
+
+    // Export: a header and one line per row.
+    const QString txt = pasta.filePath(QStringLiteral("med.txt"));
+    InstalaEscolhaArquivoTxt([&](QWidget*, const QString&) { return txt; });
+    g->DefineSelecaoColunas(-1, -1);
+    menu("M_Exp_Txt");
+    QFile f(txt);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().trimmed().split('\n').size(), 4);
+
+    // Listing to PDF through the print command.
+    const QString pdf = pasta.filePath(QStringLiteral("med.pdf"));
+    InstalaEscolhaImpressora([&](QPrinter& p, QWidget*) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+        return true;
+    });
+    menu("mnuImprimir");
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+
+    // The layout is kept when the window closes and comes back when it opens.
+    const int col = colData == 0 ? 1 : 0;
+    g->setColumnWidth(col, 131);
+    quadro(j)->close();
+    QCoreApplication::processEvents();
+    j = abre(kJanelas[0]);
+    ASSERT_TRUE(j);
+    EXPECT_EQ(j->grade()->columnWidth(col), 131);
+    j->registros().MoveFirst();
+    EXPECT_EQ(j->registros().Valor(QStringLiteral("DATA")).toDateTime(), Dt(5, 10));
+}
+
+}  // namespace
