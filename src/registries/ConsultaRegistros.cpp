@@ -83,10 +83,9 @@ std::optional<QTime> LeHora(const QString& texto, bool* vazio)
     // The mask leaves its placeholders and separators in a box the user emptied.
     QString h = texto;
     h.remove(QLatin1Char('_'));
-    h = h.trimmed();
+    h.remove(QLatin1Char(' '));
     while (h.endsWith(QLatin1Char(':')))
         h.chop(1);
-    h = h.trimmed();
     if (vazio)
         *vazio = h.isEmpty();
     if (h.isEmpty())

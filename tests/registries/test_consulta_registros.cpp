@@ -245,7 +245,9 @@ TEST_P(ColetaPortatil, UmaFalhaNaoMudaNada)
     const QString ponteirosAntes = estadoPonteiros(3);
     for (const auto& falha : falhas) {
         SCOPED_TRACE(falha.onde);
-        sql(QString::fromLatin1(falha.gatilho).arg(t.tabela, t.companheira));
+        sql(QString::fromLatin1(falha.gatilho)
+                .replace(QStringLiteral("%1"), t.tabela)
+                .replace(QStringLiteral("%2"), t.companheira));
         QSqlError erro;
         EXPECT_EQ(ExcluiResultado(db(), t, 3, f, 3, c, &erro), ResultadoExclusao::Falhou);
         EXPECT_TRUE(erro.isValid());

@@ -116,6 +116,9 @@ TEST_F(JanelasConsultaTeste, CadaJanelaAbreUmaVezComAsLinhasDoEquipamentoEscolhi
 {
     for (const CasoJanela& c : kJanelas) {
         SCOPED_TRACE(c.nome);
+        // The previous window left its own choice (equipment 1) as the selection.
+        modGeral::vgRefSel = QStringLiteral("KM2");
+        modGeral::vgSerieSel = QStringLiteral("200");
         JanelaConsulta* j = abre(c);
         ASSERT_TRUE(j);
         menu(c.item);
@@ -306,9 +309,10 @@ TEST_F(JanelasConsultaTeste, EntradasDigitaisComNomesEVazoesCalculadas)
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT VAZAO_1 FROM MOV_ED WHERE COD_EQUIP=2 ORDER BY DATA")));
     ASSERT_TRUE(q.next() && q.next());
     const QVariant guardada = q.value(0);
-    const QString mostrada = g->model()->index(1, colVazao).data().toString();
+    const QVariant celula = g->model()->index(1, colVazao).data();
+    const QString mostrada = celula.toString();
     if (guardada.isNull()) {
-        EXPECT_TRUE(mostrada.isEmpty()) << mostrada.toStdString();
+        EXPECT_TRUE(celula.isNull() || mostrada.isEmpty()) << mostrada.toStdString();
     } else {
         EXPECT_NEAR(guardada.toDouble(), 0.1, 1e-9);  // (860 - 500) / 3600
         EXPECT_TRUE(mostrada.contains(QStringLiteral("0,1"))) << mostrada.toStdString();
@@ -339,11 +343,9 @@ TEST_F(JanelasConsultaTeste, FerramentasDaGradeListagemELayoutGuardado)
             colData = i;
     ASSERT_GE(colData, 0);
 
-    // Sorting on the instant twice: descending, latest first.
-    for (int vez = 0; vez < 2; ++vez) {
-        g->DefineSelecaoColunas(colData, colData);
-        menu("M_Grd_OrdCol");
-    }
+    // Sorting on the instant, the order it opened in: descending, latest first.
+    g->DefineSelecaoColunas(colData, colData);
+    menu("M_Grd_OrdCol");
     j->registros().MoveFirst();
     EXPECT_EQ(j->registros().Valor(QStringLiteral("DATA")).toDateTime(), Dt(5, 10));
     EXPECT_TRUE(todasDo(j->registros(), 2));

@@ -69,7 +69,11 @@ bool AplicaOrdem(Recordset& rs, const OrdemGrade& ordem)
     if (ordem.campo.isEmpty() || !NomeSimples(ordem.campo))
         return false;
     const QString antigo = rs.Source();
-    if (antigo.trimmed().toUpper().startsWith(QStringLiteral("SELECT"))) {
+    // A query opened with bound values cannot be opened again from its text alone (the
+    // values would be lost and the rows with them): such a recordset sorts itself, and a
+    // paged one asks the server for the new order.
+    const bool soTexto = !rs.Paginado() && !antigo.contains(QLatin1Char('?'));
+    if (soTexto && antigo.trimmed().toUpper().startsWith(QStringLiteral("SELECT"))) {
         const QString clausula = ordem.campo + (ordem.descendente ? QStringLiteral(" DESC") : QString());
         if (AbreConsulta(rs, MontaSQL(antigo, modSQL::cOrderBy, clausula)))
             return true;
