@@ -292,6 +292,20 @@ TEST_F(JanelasConsultaTeste, FalhaDoBancoNaExclusaoNaoMudaNadaEAJanelaContinua)
     EXPECT_EQ(linhas("MEDIDAS", 2), 1);
 }
 
+TEST_F(JanelasConsultaTeste, LinhaColetadaDepoisDaConsultaFicaEAJanelaConsultaDeNovo)
+{
+    JanelaConsulta* j = abre(kJanelas[1]);
+    ASSERT_TRUE(j);
+    ASSERT_EQ(j->registros().RecordCount(), 3);
+    linha(QStringLiteral("CH"), 2, Dt(5, 9, 30));  // collected meanwhile
+    dialogos->responde({Dialogos::Sim, Dialogos::Sim});
+    j->Exclui();
+    EXPECT_TRUE(mostrou(2686));
+    EXPECT_EQ(linhas("CH", 2), 5);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM REG_POS WHERE COD_EQUIP=2 AND CH_L IS NULL")), 1);
+    EXPECT_EQ(j->registros().RecordCount(), 4);
+}
+
 TEST_F(JanelasConsultaTeste, EntradasDigitaisComNomesEVazoesCalculadas)
 {
     JanelaConsulta* j = abre(kJanelas[2]);
