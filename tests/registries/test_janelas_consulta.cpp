@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -174,6 +175,24 @@ TEST_F(JanelasConsultaTeste, PeriodoRecusadoNaoConsultaNemMudaAGrade)
     periodo(j, QDate(2024, 1, 5), QStringLiteral("09:00:00"), QDate(2024, 1, 6), QString());
     j->AplicaFiltros();
     EXPECT_EQ(j->registros().RecordCount(), 3);  // 09:00, 10:00 on the 5th and 08:00 on the 6th
+}
+
+TEST_F(JanelasConsultaTeste, EdicaoDoPeriodo)
+{
+    JanelaConsulta* j = abre(kJanelas[0]);
+    ASSERT_TRUE(j);
+    // The shown period is 08:00 to 10:00 of the 5th: a new start date carries the end along.
+    j->DTPick[0]->setDate(QDate(2024, 1, 7));
+    EXPECT_EQ(j->DTPick[1]->date(), QDate(2024, 1, 7));
+    EXPECT_EQ(j->EdBox4->text(), QStringLiteral("10:00:00"));
+    // A time typed is not the period shown: no delete until it is queried.
+    ASSERT_TRUE(j->botExcluir->isEnabled());
+    j->EdBox3->setFocus();
+    QTest::keyClick(j->EdBox3, Qt::Key_1);
+    EXPECT_FALSE(j->botExcluir->isEnabled());
+    periodo(j, QDate(2024, 1, 5), QStringLiteral("08:00:00"), QDate(2024, 1, 5), QStringLiteral("10:00:00"));
+    j->AplicaFiltros();
+    EXPECT_TRUE(j->botExcluir->isEnabled());
 }
 
 TEST_F(JanelasConsultaTeste, ExclusaoDoResultadoInteiroSoDoEquipamento)
