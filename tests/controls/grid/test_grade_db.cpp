@@ -243,6 +243,83 @@ TEST_F(GradeBanco, EscritaEInclusaoPorStatus)
     }
 }
 
+// Every row event the host sees from the first key typed to the row written and left, in
+// order: the row is left with Update or with a click on another row. The table's two locked columns (0 and 2) give their values through
+// ColumnDefaultValue; the platform grid's own column and after-update notifications reach
+// the host as nothing.
+TEST_F(GradeBanco, OrdemCompletaDosEventosAoGravarEIncluir)
+{
+    enum class Saida { Update, Clique };
+    struct Caso {
+        const char* nome;
+        bool inclui;
+        Saida saida;
+        int validar, gravar;
+        QStringList ev;
+        int linhaFinal;
+        int editActive;
+    };
+    const QStringList digitaLinha = {"Change", "Change"};
+    const QStringList digitaNova = {"BeforeInsert", "Change", "Change"};
+    const QStringList valores = {"ColumnDefaultValue 0", "ColumnDefaultValue 2"};
+    const QStringList grava = valores + QStringList{"RowValidate", "UpdateRecord", "PreValidate", "RecordTest", "FillRecord"};
+    const QStringList inicia = {"InitializeRow", "PreValidate"};
+    const QStringList inclui = inicia + valores + QStringList{"RowValidate", "UpdateRecord", "RecordTest"};
+    const QStringList mudaLinha = {"RowColChange", "PreValidate", "ColumnsFilters", "SkipRecord 0"};
+    const QList<Caso> casos = {
+        {"write, Update", false, Saida::Update, 0, 0, digitaLinha + grava + QStringList{"PreValidate"}, 1, 1},
+        {"write, click", false, Saida::Clique, 0, 0, digitaLinha + grava + mudaLinha, 0, 1},
+        {"write refused, click", false, Saida::Clique, 0, 2,
+         digitaLinha + valores + QStringList{"RowValidate", "UpdateRecord"}, 1, 3},
+        {"write dropped, click", false, Saida::Clique, 1, 0,
+         digitaLinha + valores + QStringList{"RowValidate"} + mudaLinha, 0, 1},
+        {"add, Update", true, Saida::Update, 0, 0, digitaNova + inclui + QStringList{"PreValidate", "SkipRecord 0"}, 3, 1},
+        {"add, click", true, Saida::Clique, 0, 0, digitaNova + inclui + mudaLinha, 0, 1},
+        {"add refused, click", true, Saida::Clique, 2, 0,
+         digitaNova + inicia + valores + QStringList{"RowValidate"}, 3, 2},
+    };
+    enche(3);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        executa(db, "DELETE FROM GRADE_TESTE WHERE ID >= 1000");
+        executa(db, "UPDATE GRADE_TESTE SET NOME = 'nome 2' WHERE ID = 2");
+        gGrid g;
+        Hospede h(g, db);
+        h.statusValidar = c.validar;
+        h.statusGravar = c.gravar;
+        QObject::connect(&g, &gGrid::Change, &h, [&h] { h.ev << "Change"; });
+        QObject::connect(&g, &gGrid::ColumnDefaultValue, &h,
+                         [&h](QVariantList&, int col, QVariant&) { h.ev << QString("ColumnDefaultValue %1").arg(col); });
+        QObject::connect(&g, &gGrid::ColumnsFilters, &h, [&h](QVariantList&, int) { h.ev << "ColumnsFilters"; });
+        QObject::connect(&g, &gGrid::RowColChange, &h, [&h](QVariantList&, int, QVariant&, int) { h.ev << "RowColChange"; });
+        QObject::connect(&g, &gGrid::CancelEdit, &h, [&h] { h.ev << "CancelEdit"; });
+        const int linha = c.inclui ? g.modelo()->rowCount() - 1 : 1;
+        mostra(g, linha, 1);
+        h.ev.clear();
+        digita(g, "Ze");
+        switch (c.saida) {
+        case Saida::Update:
+            g.Update();
+            break;
+        case Saida::Clique: {
+            const QRect r = g.Grid()->visualRect(g.modelo()->index(0, 3));
+            QTest::mouseClick(g.Grid()->viewport(), Qt::LeftButton, {}, r.center());
+            break;
+        }
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(h.ev, c.ev) << h.ev.join(", ").toStdString();
+        EXPECT_EQ(g.Row(), c.linhaFinal);
+        EXPECT_EQ(g.EditActive(), c.editActive);
+        const bool gravou = c.validar == 0 && c.gravar == 0;
+        if (c.inclui)
+            EXPECT_EQ(um(db, "SELECT COUNT(*) FROM GRADE_TESTE WHERE NOME = 'Ze' AND ID >= 1000").toInt(), gravou ? 1 : 0)
+                << "stored name: " << um(db, "SELECT NOME FROM GRADE_TESTE WHERE ID >= 1000").toString().toStdString();
+        else
+            EXPECT_EQ(um(db, "SELECT NOME FROM GRADE_TESTE WHERE ID = 2").toString(), gravou ? "Ze" : "nome 2");
+    }
+}
+
 TEST_F(GradeBanco, EnterPassaPelasTravadasEGravaAoSairDaLinha)
 {
     enche(3);
