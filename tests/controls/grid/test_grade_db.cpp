@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
 
 using namespace Tarrow;
 
@@ -318,6 +319,47 @@ TEST_F(GradeBanco, OrdemCompletaDosEventosAoGravarEIncluir)
         else
             EXPECT_EQ(um(db, "SELECT NOME FROM GRADE_TESTE WHERE ID = 2").toString(), gravou ? "Ze" : "nome 2");
     }
+}
+
+// The grid's moves to a bookmark over the program's Recordset land on the row the bookmark
+// names whatever the way taken: stepping near rows in the query's order, or the
+// recordset's own move when sorted, far away, or while the host edits a row (which the
+// move must not drop). A bookmark that names no row fails and leaves the position alone.
+TEST_F(GradeBanco, IrParaUmaMarcaPeloAdaptador)
+{
+    struct Caso { const char* nome; std::function<void(Recordset&)> prepara; qint64 marca; bool ok; int id; };
+    const QList<Caso> casos = {
+        {"forward", [](Recordset&) {}, 7, true, 8},
+        {"backward", [](Recordset& rs) { rs.Move(8); }, 2, true, 3},
+        {"from the end of the rows", [](Recordset& rs) { rs.MoveLast(); rs.MoveNext(); }, 3, true, 4},
+        {"past the rows", [](Recordset& rs) { rs.Move(2); }, 10, false, 3},
+        {"a deleted row", [](Recordset& rs) { rs.Move(4); rs.Delete(); rs.MoveFirst(); }, 4, false, 1},
+        {"beyond a deleted row", [](Recordset& rs) { rs.Move(4); rs.Delete(); rs.MoveFirst(); }, 5, true, 6},
+        {"sorted", [](Recordset& rs) { rs.Sort(QStringLiteral("ID DESC")); }, 2, true, 3},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        executa(db, "DELETE FROM GRADE_TESTE");
+        enche(10);
+        Recordset rs;
+        ASSERT_TRUE(rs.Open(db, "SELECT ID, NOME FROM GRADE_TESTE ORDER BY ID"));
+        c.prepara(rs);
+        FonteLinhasRecordset f(rs);
+        EXPECT_EQ(f.IrPara(c.marca), c.ok);
+        if (c.ok)
+            EXPECT_EQ(rs.bookmark(), c.marca);
+        EXPECT_EQ(rs.Valor(QStringLiteral("ID")).toInt(), c.id);
+    }
+    // a row being changed by the host stays changed across the grid's moves
+    Recordset rs;
+    ASSERT_TRUE(rs.Open(db, "SELECT ID, NOME FROM GRADE_TESTE ORDER BY ID"));
+    FonteLinhasRecordset f(rs);
+    rs.Move(1);
+    ASSERT_TRUE(rs.SetValor(QStringLiteral("NOME"), QStringLiteral("mudado")));
+    EXPECT_TRUE(f.IrPara(3));
+    EXPECT_EQ(rs.EstadoEdicao(), Recordset::Estado::Editando);
+    EXPECT_TRUE(f.IrPara(1));
+    EXPECT_EQ(rs.Valor(QStringLiteral("NOME")).toString(), "mudado");
 }
 
 TEST_F(GradeBanco, EnterPassaPelasTravadasEGravaAoSairDaLinha)
