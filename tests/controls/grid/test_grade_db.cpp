@@ -4,6 +4,7 @@
 #include "BancoTeste.h"
 #include "Dialeto.h"
 #include "FonteLinhasRecordset.h"
+#include "FonteLista.h"
 #include "Recordset.h"
 #include "gGrid.h"
 #include "frmCalend.h"
@@ -360,6 +361,48 @@ TEST_F(GradeBanco, IrParaUmaMarcaPeloAdaptador)
     EXPECT_EQ(rs.EstadoEdicao(), Recordset::Estado::Editando);
     EXPECT_TRUE(f.IrPara(1));
     EXPECT_EQ(rs.Valor(QStringLiteral("NOME")).toString(), "mudado");
+}
+
+// A lookup column shows, for the key stored in the row, the list entry's caption; the
+// host's ColumnsFilters restricts the list per row (a key the filter leaves out shows
+// nothing); ListsRefill shows entries renamed meanwhile.
+TEST_F(GradeBanco, ColunaDeListaComFiltrosEListsRefill)
+{
+    enche(4); // TIPO 1, 2, 0, 1
+    ASSERT_TRUE(executa(db, "CREATE TABLE TIPOS (COD SMALLINT NOT NULL PRIMARY KEY, NOME VARCHAR(20))"));
+    for (const auto& [cod, nome] : {std::pair{0, "zero"}, std::pair{1, "um"}, std::pair{2, "dois"}})
+        ASSERT_TRUE(executa(db, "INSERT INTO TIPOS (COD, NOME) VALUES (?, ?)", {cod, QString::fromLatin1(nome)}));
+    Recordset rs;
+    ASSERT_TRUE(rs.Open(db, "SELECT ID, TIPO FROM GRADE_TESTE ORDER BY ID"));
+    FonteLinhasRecordset fonte(rs);
+    gGrid g;
+    g.ReadProperties({{"Cols", 2}, {"FillType", 1}, {"AllowUpdate", true},
+                      {"DataField0", "ID"}, {"Locked0", true}, {"DataType0", 1},
+                      {"DataField1", "TIPO"}, {"DataType1", 1}, {"FieldColumn1", "TIPO"},
+                      {"BoundColumn1", "COD"}, {"ListFields1", "NOME"}},
+                     true);
+    g.setDataSource(&fonte);
+    ASSERT_GT(g.EditorIndex(1), 0) << "the lookup column has its own editor";
+    g.setRecordSource(1, std::make_shared<FonteListaSql>(db, "SELECT COD, NOME FROM TIPOS", QVariantList{}, "COD"));
+    QString filtro;
+    QObject::connect(&g, &gGrid::ColumnsFilters, [&](QVariantList& v, int) { v[1] = filtro; });
+    struct Passo { const char* nome; QString filtro; const char* renomeia; QStringList esperado; };
+    const QList<Passo> passos = {
+        {"captions of the keys", {}, nullptr, {"um", "dois", "zero", "um"}},
+        {"the host's filter per row", "COD <= 1", nullptr, {"um", "", "zero", "um"}},
+        {"a renamed entry after ListsRefill", {}, "UPDATE TIPOS SET NOME = 'hum' WHERE COD = 1", {"hum", "dois", "zero", "hum"}},
+    };
+    for (const Passo& p : passos) {
+        SCOPED_TRACE(p.nome);
+        filtro = p.filtro;
+        if (p.renomeia)
+            ASSERT_TRUE(executa(db, QString::fromLatin1(p.renomeia)));
+        g.ListsRefill();
+        QStringList vistos;
+        for (int r = 0; r < 4; ++r)
+            vistos << g.modelo()->celula(r, 1).toString();
+        EXPECT_EQ(vistos, p.esperado);
+    }
 }
 
 TEST_F(GradeBanco, EnterPassaPelasTravadasEGravaAoSairDaLinha)
