@@ -73,7 +73,7 @@ public:
     int CurrentEditor() const { return m_editorAtual; }
     gMask* editorAtual() const { return msk(m_editorAtual); }
     QTableView* Grid() const { return grd; }
-    // the platform grid's first visible column, columns in view and selected rows
+    // the view's first visible column, the columns in view and the selected rows
     int LeftCol() const;
     void setLeftCol(int c);
     int VisibleCols() const;

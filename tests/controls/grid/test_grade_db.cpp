@@ -247,7 +247,7 @@ TEST_F(GradeBanco, EscritaEInclusaoPorStatus)
 
 // Every row event the host sees from the first key typed to the row written and left, in
 // order: the row is left with Update or with a click on another row. The table's two locked columns (0 and 2) give their values through
-// ColumnDefaultValue; the platform grid's own column and after-update notifications reach
+// ColumnDefaultValue; the view's own column and after-update notifications reach
 // the host as nothing.
 TEST_F(GradeBanco, OrdemCompletaDosEventosAoGravarEIncluir)
 {
