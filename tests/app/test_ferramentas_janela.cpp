@@ -30,6 +30,7 @@
 #include <QImage>
 #include <QComboBox>
 #include <QFile>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -456,6 +457,42 @@ TEST_P(FerramentasJanelaTeste, GravarPelaBarraAtualizaAGrade)
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI WHERE NOME = 'Alfredo'"), 1);
     EXPECT_EQ(celula(0, 1), QStringLiteral("Alfredo"));
     EXPECT_EQ(celula(1, 1), QStringLiteral("Beta"));
+}
+
+// The toolbar's moves take the grid's current row along. On gGrid the window shows its
+// record again from the grid's own row events, as the windows hosting it do; that must
+// neither loop back into the move nor leave the grid elsewhere.
+TEST_P(FerramentasJanelaTeste, MoverPelaBarraLevaALinhaAtualDaGrade)
+{
+    int respostas = 0;
+    if (j->controle) {
+        auto mostra = [&] {
+            ++respostas;
+            LigaCampos(*j);
+        };
+        QObject::connect(j->controle, &gGrid::SkipRecord, j->controle, [mostra](bool) { mostra(); });
+        QObject::connect(j->controle, &gGrid::RowColChange, j->controle,
+                         [mostra](QVariantList&, int, QVariant&, int) { mostra(); });
+        // the control has the focus, so its row change runs in full
+        QFocusEvent foco(QEvent::FocusIn);
+        QApplication::sendEvent(j->controle->Grid(), &foco);
+    }
+    struct Caso { const char* botao; int linha; const char* nome; };
+    const Caso casos[] = {
+        {"botUltimo", 2, "Gama"}, {"botAnterior", 1, "Beta"}, {"botPrimeiro", 0, "Alfa"},
+        {"botProximo", 1, "Beta"}, {"botProximo", 2, "Gama"}, {"botProximo", 2, "Gama"},
+        {"botPrimeiro", 0, "Alfa"}, {"botAnterior", 0, "Alfa"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.botao);
+        apertaBotao(c.botao);
+        EXPECT_EQ(j->vista->currentIndex().row(), c.linha);
+        EXPECT_EQ(j->campo(1), QString::fromUtf8(c.nome));
+        EXPECT_EQ(j->rs.Valor(QStringLiteral("NOME")).toString(), QString::fromUtf8(c.nome));
+        EXPECT_LT(respostas, 100);
+    }
+    if (j->controle)
+        EXPECT_GT(respostas, 0) << "the grid's row events reached the window";
 }
 
 INSTANTIATE_TEST_SUITE_P(Grades, FerramentasJanelaTeste, ::testing::Values(TipoGrade::Tabela, TipoGrade::GGrid),

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QScrollBar>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -35,16 +36,16 @@ static bool cria(const QString& arquivo, int linhas)
         return false;
     QSqlQuery q(db);
     q.exec(QStringLiteral("CREATE TABLE LINHAS (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40), BANCO INTEGER, VALOR DOUBLE PRECISION)"));
-    db.transaction();
-    q.prepare(QStringLiteral("INSERT INTO LINHAS VALUES (?, ?, ?, ?)"));
-    for (int i = 1; i <= linhas; ++i) {
-        q.bindValue(0, i);
-        q.bindValue(1, QStringLiteral("nome %1").arg(i));
-        q.bindValue(2, i % 10);
-        q.bindValue(3, i * 0.25);
-        q.exec();
+    // the rows are made by the engine in one statement, not sent one by one
+    q.prepare(QStringLiteral("EXECUTE BLOCK (N INTEGER = ?) AS DECLARE I INTEGER = 1; BEGIN "
+                             "WHILE (I <= N) DO BEGIN "
+                             "INSERT INTO LINHAS VALUES (:I, 'nome ' || :I, MOD(:I, 10), :I * 0.25); "
+                             "I = I + 1; END END"));
+    q.bindValue(0, linhas);
+    if (!q.exec()) {
+        std::printf("rows not created: %s\n", qPrintable(q.lastError().text()));
+        return false;
     }
-    db.commit();
     return true;
 }
 
@@ -61,39 +62,54 @@ static void mede(int linhas)
         QElapsedTimer t;
         t.start();
         rs.Open(db, QStringLiteral("SELECT ID, NOME, BANCO, VALOR FROM LINHAS ORDER BY ID"));
+        const double abrir = ms(t);
         FonteLinhasRecordset fonte(rs);
         gGrid g;
         g.ReadProperties({{"Cols", 4}, {"FillType", 1}, {"DataField0", "ID"}, {"DataField1", "NOME"},
                           {"DataField2", "BANCO"}, {"DataField3", "VALOR"}, {"DataType3", 1}, {"Mask3", "#0,00"}});
         g.resize(800, 600);
         g.show();
+        const double criar = ms(t);
         g.setDataSource(&fonte);
         g.ReBind();
+        const double ligar = ms(t);
         g.Grid()->viewport()->repaint();
         QApplication::processEvents();
+        std::printf("%d rows: open %.1f ms, control %.1f ms, bind %.1f ms, first screen %.1f ms\n", linhas, abrir,
+                    criar - abrir, ligar - criar, ms(t) - ligar);
         std::printf("%d rows: bind and first screen %.1f ms (goal < 300)\n", linhas, ms(t));
 
+        const qint64 memoriaInicio = g.modelo()->memoriaLinhas();
         t.restart();
         g.ArrumaGrid();
         g.Grid()->verticalScrollBar()->setValue(g.Grid()->verticalScrollBar()->maximum());
         QApplication::processEvents();
         g.Grid()->viewport()->repaint();
         QApplication::processEvents();
-        std::printf("%d rows: to the end %.1f ms; cached pages %d, bookmarks kept %d\n", linhas, ms(t),
+        std::printf("%d rows: to the end %.1f ms; grid memory %.1f KiB after the first screen, %.1f KiB at the end "
+                    "(cached pages %d, bookmarks kept %d)\n",
+                    linhas, ms(t), memoriaInicio / 1024.0, g.modelo()->memoriaLinhas() / 1024.0,
                     g.modelo()->paginasEmCache(), g.modelo()->ancoras());
 
+        // cell moves with the editor placed over the new cell
         g.setRow(0);
         g.SetFocusMask();
         QList<double> tempos;
+        int foraDaCelula = 0;
         for (int i = 0; i < 400; ++i) {
             QElapsedTimer m;
             m.start();
             g.setRow((i * 37) % std::min(linhas, 5000));
             g.setCol(i % 4);
             tempos << ms(m);
+            const QTableView* v = g.Grid();
+            if (!g.editorAtual() || !g.editorAtual()->isVisible()
+                || g.editorAtual()->geometry() != v->visualRect(v->currentIndex()))
+                ++foraDaCelula;
         }
         std::sort(tempos.begin(), tempos.end());
-        std::printf("%d rows: cell move p95 %.2f ms (goal < 16)\n", linhas, tempos[int(tempos.size() * 0.95)]);
+        std::printf("%d rows: cell move p95 %.2f ms (goal < 16); editor not over its cell %d of %d\n", linhas,
+                    tempos[int(tempos.size() * 0.95)], foraDaCelula, int(tempos.size()));
 
         t.restart();
         g.ReBind();

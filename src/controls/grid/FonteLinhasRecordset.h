@@ -5,6 +5,8 @@
 #include "FonteLinhas.h"
 #include "Recordset.h"
 
+#include <cstdlib>
+
 class FonteLinhasRecordset : public Tarrow::FonteLinhas {
 public:
     explicit FonteLinhasRecordset(Recordset& rs) : m_rs(rs) {}
@@ -18,7 +20,37 @@ public:
     void MoveNext() override { m_rs.MoveNext(); }
     void MovePrevious() override { m_rs.MovePrevious(); }
     Marca bookmark() const override { return m_rs.bookmark(); }
-    bool IrPara(Marca marca) override { return m_rs.IrPara(marca); }
+    bool IrPara(Marca marca) override
+    {
+        if (marca < 0)
+            return false;
+        if (m_rs.bookmark() == marca)
+            return true;
+        // The recordset's own move to a bookmark reads every row of its query first. In
+        // the query's order without a filter the bookmarks grow with the rows, so a target
+        // near the current row is reached by stepping, which reads rows only as far as it.
+        // A far one, or any move while the host edits a row, is left to the recordset.
+        if (!m_tudoLido && m_rs.EstadoEdicao() == Recordset::Estado::Navegando && !m_rs.Filtrado()
+            && m_rs.SortAtual().isEmpty()) {
+            const Marca atual = m_rs.bookmark();
+            const Marca de = atual >= 0 ? atual : 0;
+            if (std::abs(marca - de) <= PassosMaximos) {
+                if (atual < 0)
+                    m_rs.MoveFirst();
+                while (!m_rs.Eof() && m_rs.bookmark() < marca)
+                    m_rs.MoveNext();
+                while (!m_rs.Bof() && !m_rs.Eof() && m_rs.bookmark() > marca)
+                    m_rs.MovePrevious();
+                if (m_rs.bookmark() == marca)
+                    return true;
+                // not one of the rows: back where it stood
+                if (atual >= 0 && !m_rs.IrPara(atual))
+                    return false;
+            }
+        }
+        m_tudoLido = true;
+        return m_rs.IrPara(marca);
+    }
 
     int ContaCampos() const override { return m_rs.FieldCount(); }
     QString NomeCampo(int i) const override { return m_rs.FieldName(i); }
@@ -54,5 +86,7 @@ private:
         }
         return Recordset::Operador::Igual;
     }
+    static constexpr Marca PassosMaximos = 4096;
     Recordset& m_rs;
+    bool m_tudoLido = false; // the recordset's own move has read every row
 };

@@ -137,6 +137,36 @@ std::optional<LeitorLinhas::Marca> LeitorLinhas::Pula(std::optional<Marca> inici
     return r;
 }
 
+qint64 LeitorLinhas::Ordem(Marca marca)
+{
+    if (!fonte || marca < 0 || fonte->Vazio())
+        return -1;
+    const Posicao antes = guarda();
+    qint64 r = -1;
+    try {
+        bool ok = fonte->IrPara(marca) && fonte->NoRegistro();
+        // a row the filter leaves out is not one of the grid's rows
+        if (ok && !condicoes.isEmpty())
+            ok = fonte->Procura(condicoes, true, false) && fonte->bookmark() == marca;
+        if (ok) {
+            qint64 n = 0;
+            while (anterior())
+                ++n;
+            r = n;
+        }
+    } catch (const std::exception&) {
+        r = -1;
+    }
+    try {
+        if (antes.marca >= 0)
+            fonte->IrPara(antes.marca);
+        else
+            restaura(antes);
+    } catch (const std::exception&) {
+    }
+    return r;
+}
+
 qint64 LeitorLinhas::Conta()
 {
     if (!fonte || fonte->Vazio())

@@ -34,6 +34,9 @@ public:
     std::optional<Marca> Pula(std::optional<Marca> inicio, qint64 n, qint64* andados = nullptr);
     // Counts the admitted rows (the source is put back).
     qint64 Conta();
+    // Place of a bookmark among the admitted rows (0 the first); -1 when it is not one of
+    // them. Raises no host event; the source is put back.
+    qint64 Ordem(Marca marca);
 
     // Moves of the source over admitted rows.
     bool primeira();

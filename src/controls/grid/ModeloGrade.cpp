@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <limits>
+
 namespace Tarrow {
 
 ModeloGrade::ModeloGrade(QObject* parent) : QAbstractTableModel(parent) {}
@@ -254,18 +256,31 @@ int ModeloGrade::linhaDe(FonteLinhas::Marca marca)
 {
     if (const int r = linhaEmCache(marca); r >= 0)
         return r;
-    // walk from the top; the rows found grow as needed
-    qint64 linha = 0;
-    for (int p = 0;; ++p) {
-        Pagina* pg = carregaPagina(p);
-        if (!pg || pg->linhas.isEmpty())
-            return -1;
-        for (int k = 0; k < pg->linhas.size(); ++k, ++linha)
-            if (pg->linhas[k].marca == marca)
-                return int(linha);
-        if (pg->linhas.size() < LinhasPagina)
-            return -1;
+    // the row's place comes from walking the source back to its start (no host event);
+    // only the rows up to it are found, none of them read
+    const qint64 linha = leitor.Ordem(marca);
+    if (linha < 0 || linha > std::numeric_limits<int>::max())
+        return -1;
+    descobreAte(linha);
+    return linha < m_conhecidas ? int(linha) : -1;
+}
+
+qint64 ModeloGrade::memoriaLinhas() const
+{
+    auto celulas = [](const QVector<QVariant>& v) {
+        qint64 n = qint64(v.capacity()) * qint64(sizeof(QVariant));
+        for (const QVariant& c : v)
+            if (c.typeId() == QMetaType::QString)
+                n += qint64(c.toString().capacity()) * 2;
+        return n;
+    };
+    qint64 n = qint64(m_ancoras.capacity()) * qint64(sizeof(FonteLinhas::Marca));
+    for (const Pagina& pg : std::as_const(m_paginas)) {
+        n += qint64(sizeof(Pagina)) + qint64(pg.linhas.capacity()) * qint64(sizeof(LeitorLinhas::Linha));
+        for (const auto& l : pg.linhas)
+            n += celulas(l.celulas);
     }
+    return n + celulas(m_celulasNova) + qint64(m_edicao.size()) * qint64(sizeof(QVariant) * 2);
 }
 
 void ModeloGrade::defineCelula(int linha, int coluna, const QVariant& texto)

@@ -47,9 +47,10 @@ public:
 
     // Bookmark of a row (loads its page when needed); nullopt for the add-new row.
     std::optional<FonteLinhas::Marca> marcaDe(int linha);
-    // Row of a bookmark among the rows found so far (searching forward); -1 when unknown.
     // The row of a bookmark among the cached pages only (nothing read), -1 when not cached.
     int linhaEmCache(FonteLinhas::Marca marca) const;
+    // The row of a bookmark among all admitted rows (found up to it, not read); -1 when the
+    // bookmark is not one of them.
     int linhaDe(FonteLinhas::Marca marca);
     // Cells of a row as shown (edited cells included).
     QVariant celula(int linha, int coluna) const;
@@ -64,6 +65,9 @@ public:
     void linhaRemovida(int linha);
     qint64 linhasLidas() const { return m_lidas; } // rows read with events, for checks
     int paginasEmCache() const { return int(m_paginas.size()); }
+    // Bytes the model holds for rows (cached cells and bookmarks, texts included), the
+    // source's own memory aside.
+    qint64 memoriaLinhas() const;
     int ancoras() const { return int(m_ancoras.size()); }
     void carregaPendentes();
 

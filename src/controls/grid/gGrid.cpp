@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QTableView>
 
+#include <algorithm>
+
 using namespace Tarrow;
 
 namespace {
@@ -54,14 +56,24 @@ gGrid::gGrid(QWidget* parent) : QWidget(parent)
     grd->verticalHeader()->setDefaultSectionSize(22);
     grd->installEventFilter(this);
     grd->viewport()->installEventFilter(this);
+    grd->horizontalHeader()->viewport()->installEventFilter(this);
+    grd->verticalHeader()->viewport()->installEventFilter(this);
+    connect(grd->verticalHeader(), &QHeaderView::sectionResized, this,
+            [this](int linha, int, int altura) { linhaRedimensionada(linha, altura); });
     m_modelo->leitor.montaLinha = [this] { return montaLinha(); };
     m_modelo->leitor.aposRestaurar = [this] {
         m_filterValue = QVariantList(Cols());
         emit ColumnsFilters(m_filterValue, Cols());
     };
     connect(grd->selectionModel(), &QItemSelectionModel::currentChanged, this, &gGrid::linhaMudou);
-    connect(grd->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int, int) {
-        if (c == m_editorCol)
+    // whole rows or columns selected (record selectors, headers): the editor steps aside
+    connect(grd->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (temLinhasOuColunasSelecionadas())
+            escondeEditor();
+    });
+    // a column resized at or left of the editor's moves or sizes its cell
+    connect(grd->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        if (editorAtual() && editorAtual()->isVisible())
             SizeEditor();
     });
     connect(grd->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { rolou(); });
@@ -432,10 +444,16 @@ void gGrid::escondeEditor()
         m->hide();
 }
 
+bool gGrid::temLinhasOuColunasSelecionadas() const
+{
+    const QItemSelectionModel* sel = grd->selectionModel();
+    return m_modelo->rowCount() > 0 && (!sel->selectedRows().isEmpty() || !sel->selectedColumns().isEmpty());
+}
+
 void gGrid::ShowEditor(bool selectAll)
 {
     const QModelIndex i = grd->currentIndex();
-    if (!i.isValid() || Cols() == 0 || !isEnabled()) {
+    if (!i.isValid() || Cols() == 0 || !isEnabled() || temLinhasOuColunasSelecionadas()) {
         escondeEditor();
         return;
     }
@@ -975,8 +993,10 @@ bool gGrid::incluiLinha(int linha)
     if (m_writeGuard)
         return true;
     try {
+        // the row being added, not the current one: leaving it by a click has already
+        // made the clicked row current
         if (m_firstEditCol != -1)
-            InitNewRow();
+            InitNewRow(linha);
         m_writeGuard = true;
         m_columnValue = coletaValores(linha, 1);
         const QVector<QVariant> textos = [&] {
@@ -1046,9 +1066,8 @@ void gGrid::Update()
     m_pendingKey = 0;
 }
 
-void gGrid::InitNewRow()
+void gGrid::InitNewRow(int r)
 {
-    const int r = Row();
     CollectRow(r);
     emit InitializeRow(m_columnValue, Cols());
     for (int c = 0; c < Cols(); ++c) {
@@ -1152,7 +1171,7 @@ void gGrid::mudancaLinha(const QVariant& ultimaLinha, int ultimaCol, bool mudou)
             if (editorAtual())
                 editorAtual()->setFormatLostFocus(true);
             if (s != QLatin1String("*") && m_firstEditCol != -1) {
-                InitNewRow();
+                InitNewRow(r);
                 ShowEditor(m_cfg.SelectOnFocus);
             }
             ShowLockedDefaults();
@@ -1268,7 +1287,7 @@ void gGrid::andaEnter()
             CollectRow(Row());
             emit PreValidate(m_columnValue, Cols());
         } else {
-            InitNewRow();
+            InitNewRow(Row());
         }
     };
     auto vai = [this](int linha, int coluna) {
@@ -1390,8 +1409,89 @@ bool gGrid::teclaGrade(QKeyEvent* e)
     return false;
 }
 
+// A press on the column headers or the record selectors: the editor steps aside and the
+// grid takes the focus (the header still selects its column or row); the host hears of
+// it with the position in the cells' coordinates.
+bool gGrid::cliqueNoCabecalho(QMouseEvent* me, QWidget* origem)
+{
+    m_pendingKey = 1;
+    if (Row() < 0 || m_modelo->rowCount() == 0)
+        return false;
+    escondeEditor();
+    grd->setFocus();
+    const QPointF p = grd->viewport()->mapFromGlobal(origem->mapToGlobal(me->position()));
+    int b = me->button() == Qt::RightButton ? 2 : me->button() == Qt::MiddleButton ? 4 : 1;
+    int s = (me->modifiers() & Qt::ShiftModifier ? 1 : 0) | (me->modifiers() & Qt::ControlModifier ? 2 : 0)
+            | (me->modifiers() & Qt::AltModifier ? 4 : 0);
+    // left of the cells (the record selectors) there is no column
+    emit MouseDown(b, s, p.x(), p.y(), p.x() < 0 ? -1 : grd->columnAt(int(p.x())));
+    return false;
+}
+
+// Rows are never lower than the editor over their cells plus two pixels.
+void gGrid::linhaRedimensionada(int linha, int altura)
+{
+    gMask* m = msk(0);
+    if (!m)
+        return;
+    const int minimo = std::max(13, m->minimumHeight()) + 2;
+    if (altura < minimo)
+        grd->verticalHeader()->resizeSection(linha, minimo);
+    else if (editorAtual() && editorAtual()->isVisible())
+        SizeEditor(); // a row above the current one moves its cell
+}
+
+int gGrid::LeftCol() const { return std::max(0, grd->columnAt(0)); }
+
+void gGrid::setLeftCol(int c)
+{
+    if (c < 0 || c >= Cols())
+        return;
+    QScrollBar* h = grd->horizontalScrollBar();
+    if (grd->horizontalScrollMode() == QAbstractItemView::ScrollPerItem) {
+        int v = 0;
+        for (int k = 0; k < grd->horizontalHeader()->visualIndex(c); ++k)
+            v += grd->isColumnHidden(grd->horizontalHeader()->logicalIndex(k)) ? 0 : 1;
+        h->setValue(v);
+    } else {
+        h->setValue(grd->horizontalHeader()->sectionPosition(c));
+    }
+}
+
+int gGrid::VisibleCols() const
+{
+    const int largura = grd->viewport()->width();
+    int n = 0;
+    for (int c = 0; c < Cols(); ++c) {
+        if (grd->isColumnHidden(c))
+            continue;
+        const int x = grd->columnViewportPosition(c);
+        if (x < largura && x + grd->columnWidth(c) > 0)
+            ++n;
+    }
+    return n;
+}
+
+QVariantList gGrid::SelBookmarks() const
+{
+    QList<int> linhas;
+    for (const QModelIndex& i : grd->selectionModel()->selectedRows())
+        linhas << i.row();
+    std::sort(linhas.begin(), linhas.end());
+    QVariantList r;
+    for (int l : linhas) {
+        const QVariant m = RowBookmarkDe(l);
+        if (!m.isNull())
+            r << m;
+    }
+    return r;
+}
+
 bool gGrid::eventFilter(QObject* o, QEvent* e)
 {
+    if (e->type() == QEvent::MouseButtonPress
+        && (o == grd->horizontalHeader()->viewport() || o == grd->verticalHeader()->viewport()))
+        return cliqueNoCabecalho(static_cast<QMouseEvent*>(e), static_cast<QWidget*>(o));
     if (o == grd && e->type() == QEvent::KeyPress)
         return teclaGrade(static_cast<QKeyEvent*>(e));
     if (o == grd && e->type() == QEvent::FocusIn) {

@@ -73,6 +73,11 @@ public:
     int CurrentEditor() const { return m_editorAtual; }
     gMask* editorAtual() const { return msk(m_editorAtual); }
     QTableView* Grid() const { return grd; }
+    // the view's first visible column, the columns in view and the selected rows
+    int LeftCol() const;
+    void setLeftCol(int c);
+    int VisibleCols() const;
+    QVariantList SelBookmarks() const; // bookmarks of the selected rows, in row order
     Tarrow::ModeloGrade* modelo() const { return m_modelo; }
 
     bool AllowAddNew() const { return m_cfg.AllowAddNew; }
@@ -186,6 +191,7 @@ private:
     void SizeEditor();
     void ShowEditor(bool selectAll);
     void escondeEditor();
+    bool temLinhasOuColunasSelecionadas() const;
     int tipoEditor(int dt) const;
     // rows
     QVector<QVariant> montaLinha();
@@ -211,7 +217,9 @@ private:
     bool teclaGrade(QKeyEvent* e);
     void apagaLinha();
     void rolou();
-    void InitNewRow();
+    bool cliqueNoCabecalho(QMouseEvent* e, QWidget* origem);
+    void linhaRedimensionada(int linha, int altura);
+    void InitNewRow(int linha); // completes the new row typed into the row linha
     void ShowLockedDefaults();
     void aplicaFiltro();
 

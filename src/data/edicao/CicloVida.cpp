@@ -166,8 +166,12 @@ void LigaCampos(ContratoFormFilho& janela)
         } catch (const ErroRegistro&) {
         }
     }
-    if (GradeDados* g = janela.gradeDados())
+    if (GradeDados* g = janela.gradeDados()) {
+        // The grid's current row follows the record the window now shows.
+        if (temLinha && !r->editandoNovo())
+            g->MostraAtual();
         g->RepintaAtual();
+    }
     else if (QAbstractItemView* g = janela.grid())
         g->viewport()->update();
 }

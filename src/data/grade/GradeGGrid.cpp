@@ -96,8 +96,24 @@ void GradeGGrid::RepintaAtual()
     grade_.Grid()->viewport()->update();
 }
 
+// Moving the control to a bookmark raises its row events, and a window answering them may
+// show its record again, which comes back here: only the outer call moves the grid. A row
+// being edited in the control stays where it is (the recordset moved for that row).
 void GradeGGrid::MostraAtual()
 {
-    if (rs_ && rs_->bookmark() >= 0)
-        grade_.setBookmark(rs_->bookmark());
+    if (!rs_ || mostrando_ || grade_.EditActive() != 1 || grade_.DataChanged())
+        return;
+    const Recordset::Bookmark marca = rs_->bookmark();
+    if (marca < 0)
+        return;
+    QTableView* v = grade_.Grid();
+    if (grade_.RowBookmark() == QVariant(marca)) {
+        v->scrollTo(v->currentIndex());
+        return;
+    }
+    mostrando_ = true;
+    grade_.setBookmark(marca);
+    mostrando_ = false;
+    if (v->currentIndex().isValid())
+        v->scrollTo(v->currentIndex());
 }

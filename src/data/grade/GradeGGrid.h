@@ -31,4 +31,5 @@ public:
 private:
     gGrid& grade_;
     Recordset* rs_;
+    bool mostrando_ = false;
 };

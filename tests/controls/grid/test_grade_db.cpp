@@ -4,6 +4,7 @@
 #include "BancoTeste.h"
 #include "Dialeto.h"
 #include "FonteLinhasRecordset.h"
+#include "FonteLista.h"
 #include "Recordset.h"
 #include "gGrid.h"
 #include "frmCalend.h"
@@ -16,6 +17,7 @@
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
 
 using namespace Tarrow;
 
@@ -240,6 +242,166 @@ TEST_F(GradeBanco, EscritaEInclusaoPorStatus)
             if (c.validar == 1 || (c.validar == 0 && c.gravar == 1))
                 EXPECT_EQ(g.modelo()->celula(1, 1).toString(), "nome 2") << "dropped changes show the stored values";
         }
+    }
+}
+
+// Every row event the host sees from the first key typed to the row written and left, in
+// order: the row is left with Update or with a click on another row. The table's two locked columns (0 and 2) give their values through
+// ColumnDefaultValue; the view's own column and after-update notifications reach
+// the host as nothing.
+TEST_F(GradeBanco, OrdemCompletaDosEventosAoGravarEIncluir)
+{
+    enum class Saida { Update, Clique };
+    struct Caso {
+        const char* nome;
+        bool inclui;
+        Saida saida;
+        int validar, gravar;
+        QStringList ev;
+        int linhaFinal;
+        int editActive;
+    };
+    const QStringList digitaLinha = {"Change", "Change"};
+    const QStringList digitaNova = {"BeforeInsert", "Change", "Change"};
+    const QStringList valores = {"ColumnDefaultValue 0", "ColumnDefaultValue 2"};
+    const QStringList grava = valores + QStringList{"RowValidate", "UpdateRecord", "PreValidate", "RecordTest", "FillRecord"};
+    const QStringList inicia = {"InitializeRow", "PreValidate"};
+    const QStringList inclui = inicia + valores + QStringList{"RowValidate", "UpdateRecord", "RecordTest"};
+    const QStringList mudaLinha = {"RowColChange", "PreValidate", "ColumnsFilters", "SkipRecord 0"};
+    const QList<Caso> casos = {
+        {"write, Update", false, Saida::Update, 0, 0, digitaLinha + grava + QStringList{"PreValidate"}, 1, 1},
+        {"write, click", false, Saida::Clique, 0, 0, digitaLinha + grava + mudaLinha, 0, 1},
+        {"write refused, click", false, Saida::Clique, 0, 2,
+         digitaLinha + valores + QStringList{"RowValidate", "UpdateRecord"}, 1, 3},
+        {"write dropped, click", false, Saida::Clique, 1, 0,
+         digitaLinha + valores + QStringList{"RowValidate"} + mudaLinha, 0, 1},
+        {"add, Update", true, Saida::Update, 0, 0, digitaNova + inclui + QStringList{"PreValidate", "SkipRecord 0"}, 3, 1},
+        {"add, click", true, Saida::Clique, 0, 0, digitaNova + inclui + mudaLinha, 0, 1},
+        {"add refused, click", true, Saida::Clique, 2, 0,
+         digitaNova + inicia + valores + QStringList{"RowValidate"}, 3, 2},
+    };
+    enche(3);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        executa(db, "DELETE FROM GRADE_TESTE WHERE ID >= 1000");
+        executa(db, "UPDATE GRADE_TESTE SET NOME = 'nome 2' WHERE ID = 2");
+        gGrid g;
+        Hospede h(g, db);
+        h.statusValidar = c.validar;
+        h.statusGravar = c.gravar;
+        QObject::connect(&g, &gGrid::Change, &h, [&h] { h.ev << "Change"; });
+        QObject::connect(&g, &gGrid::ColumnDefaultValue, &h,
+                         [&h](QVariantList&, int col, QVariant&) { h.ev << QString("ColumnDefaultValue %1").arg(col); });
+        QObject::connect(&g, &gGrid::ColumnsFilters, &h, [&h](QVariantList&, int) { h.ev << "ColumnsFilters"; });
+        QObject::connect(&g, &gGrid::RowColChange, &h, [&h](QVariantList&, int, QVariant&, int) { h.ev << "RowColChange"; });
+        QObject::connect(&g, &gGrid::CancelEdit, &h, [&h] { h.ev << "CancelEdit"; });
+        const int linha = c.inclui ? g.modelo()->rowCount() - 1 : 1;
+        mostra(g, linha, 1);
+        h.ev.clear();
+        digita(g, "Ze");
+        switch (c.saida) {
+        case Saida::Update:
+            g.Update();
+            break;
+        case Saida::Clique: {
+            const QRect r = g.Grid()->visualRect(g.modelo()->index(0, 3));
+            QTest::mouseClick(g.Grid()->viewport(), Qt::LeftButton, {}, r.center());
+            break;
+        }
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(h.ev, c.ev) << h.ev.join(", ").toStdString();
+        EXPECT_EQ(g.Row(), c.linhaFinal);
+        EXPECT_EQ(g.EditActive(), c.editActive);
+        const bool gravou = c.validar == 0 && c.gravar == 0;
+        if (c.inclui)
+            EXPECT_EQ(um(db, "SELECT COUNT(*) FROM GRADE_TESTE WHERE NOME = 'Ze' AND ID >= 1000").toInt(), gravou ? 1 : 0)
+                << "stored name: " << um(db, "SELECT NOME FROM GRADE_TESTE WHERE ID >= 1000").toString().toStdString();
+        else
+            EXPECT_EQ(um(db, "SELECT NOME FROM GRADE_TESTE WHERE ID = 2").toString(), gravou ? "Ze" : "nome 2");
+    }
+}
+
+// The grid's moves to a bookmark over the program's Recordset land on the row the bookmark
+// names whatever the way taken: stepping near rows in the query's order, or the
+// recordset's own move when sorted, far away, or while the host edits a row (which the
+// move must not drop). A bookmark that names no row fails and leaves the position alone.
+TEST_F(GradeBanco, IrParaUmaMarcaPeloAdaptador)
+{
+    struct Caso { const char* nome; std::function<void(Recordset&)> prepara; qint64 marca; bool ok; int id; };
+    const QList<Caso> casos = {
+        {"forward", [](Recordset&) {}, 7, true, 8},
+        {"backward", [](Recordset& rs) { rs.Move(8); }, 2, true, 3},
+        {"from the end of the rows", [](Recordset& rs) { rs.MoveLast(); rs.MoveNext(); }, 3, true, 4},
+        {"past the rows", [](Recordset& rs) { rs.Move(2); }, 10, false, 3},
+        {"a deleted row", [](Recordset& rs) { rs.Move(4); rs.Delete(); rs.MoveFirst(); }, 4, false, 1},
+        {"beyond a deleted row", [](Recordset& rs) { rs.Move(4); rs.Delete(); rs.MoveFirst(); }, 5, true, 6},
+        {"sorted", [](Recordset& rs) { rs.Sort(QStringLiteral("ID DESC")); }, 2, true, 3},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        executa(db, "DELETE FROM GRADE_TESTE");
+        enche(10);
+        Recordset rs;
+        ASSERT_TRUE(rs.Open(db, "SELECT ID, NOME FROM GRADE_TESTE ORDER BY ID"));
+        c.prepara(rs);
+        FonteLinhasRecordset f(rs);
+        EXPECT_EQ(f.IrPara(c.marca), c.ok);
+        if (c.ok)
+            EXPECT_EQ(rs.bookmark(), c.marca);
+        EXPECT_EQ(rs.Valor(QStringLiteral("ID")).toInt(), c.id);
+    }
+    // a row being changed by the host stays changed across the grid's moves
+    Recordset rs;
+    ASSERT_TRUE(rs.Open(db, "SELECT ID, NOME FROM GRADE_TESTE ORDER BY ID"));
+    FonteLinhasRecordset f(rs);
+    rs.Move(1);
+    ASSERT_TRUE(rs.SetValor(QStringLiteral("NOME"), QStringLiteral("mudado")));
+    EXPECT_TRUE(f.IrPara(3));
+    EXPECT_EQ(rs.EstadoEdicao(), Recordset::Estado::Editando);
+    EXPECT_TRUE(f.IrPara(1));
+    EXPECT_EQ(rs.Valor(QStringLiteral("NOME")).toString(), "mudado");
+}
+
+// A lookup column shows, for the key stored in the row, the list entry's caption; the
+// host's ColumnsFilters restricts the list per row (a key the filter leaves out shows
+// nothing); ListsRefill shows entries renamed meanwhile.
+TEST_F(GradeBanco, ColunaDeListaComFiltrosEListsRefill)
+{
+    enche(4); // TIPO 1, 2, 0, 1
+    ASSERT_TRUE(executa(db, "CREATE TABLE TIPOS (COD SMALLINT NOT NULL PRIMARY KEY, NOME VARCHAR(20))"));
+    for (const auto& [cod, nome] : {std::pair{0, "zero"}, std::pair{1, "um"}, std::pair{2, "dois"}})
+        ASSERT_TRUE(executa(db, "INSERT INTO TIPOS (COD, NOME) VALUES (?, ?)", {cod, QString::fromLatin1(nome)}));
+    Recordset rs;
+    ASSERT_TRUE(rs.Open(db, "SELECT ID, TIPO FROM GRADE_TESTE ORDER BY ID"));
+    FonteLinhasRecordset fonte(rs);
+    gGrid g;
+    g.ReadProperties({{"Cols", 2}, {"FillType", 1}, {"AllowUpdate", true},
+                      {"DataField0", "ID"}, {"Locked0", true}, {"DataType0", 1},
+                      {"DataField1", "TIPO"}, {"DataType1", 1}, {"FieldColumn1", "TIPO"},
+                      {"BoundColumn1", "COD"}, {"ListFields1", "NOME"}},
+                     true);
+    g.setDataSource(&fonte);
+    ASSERT_GT(g.EditorIndex(1), 0) << "the lookup column has its own editor";
+    g.setRecordSource(1, std::make_shared<FonteListaSql>(db, "SELECT COD, NOME FROM TIPOS", QVariantList{}, "COD"));
+    QString filtro;
+    QObject::connect(&g, &gGrid::ColumnsFilters, [&](QVariantList& v, int) { v[1] = filtro; });
+    struct Passo { const char* nome; QString filtro; const char* renomeia; QStringList esperado; };
+    const QList<Passo> passos = {
+        {"captions of the keys", {}, nullptr, {"um", "dois", "zero", "um"}},
+        {"the host's filter per row", "COD <= 1", nullptr, {"um", "", "zero", "um"}},
+        {"a renamed entry after ListsRefill", {}, "UPDATE TIPOS SET NOME = 'hum' WHERE COD = 1", {"hum", "dois", "zero", "hum"}},
+    };
+    for (const Passo& p : passos) {
+        SCOPED_TRACE(p.nome);
+        filtro = p.filtro;
+        if (p.renomeia)
+            ASSERT_TRUE(executa(db, QString::fromLatin1(p.renomeia)));
+        g.ListsRefill();
+        QStringList vistos;
+        for (int r = 0; r < 4; ++r)
+            vistos << g.modelo()->celula(r, 1).toString();
+        EXPECT_EQ(vistos, p.esperado);
     }
 }
 

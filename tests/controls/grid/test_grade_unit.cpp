@@ -8,7 +8,10 @@
 #include "gGrid.h"
 #include "gMask.h"
 
+#include <QApplication>
+#include <QHeaderView>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -417,4 +420,136 @@ TEST(ModeloGrade, MemoriaLimitadaAteOFim)
     EXPECT_LE(m.paginasEmCache(), ModeloGrade::MaxPaginas);
     EXPECT_LE(m.ancoras(), ModeloGrade::MaxAncoras);
     EXPECT_EQ(m.linhaDe(1000 + 150000), 150000);
+}
+
+// The row of a bookmark (the host's recordset moved elsewhere and the grid follows) is
+// found without reading any row through the host's events, however far it lies; with a
+// filter the admitted rows are counted, and a bookmark the filter leaves out has no row.
+TEST(ModeloGrade, LinhaDeUmaMarcaNaoLeLinhas)
+{
+    FonteMemoria f({"ID", "NOME", "BANCO"}, linhasNumeradas(100000));
+    f.pos = 10;
+    ModeloGrade m;
+    m.leitor.fonte = &f;
+    int lidas = 0;
+    m.leitor.montaLinha = [&] {
+        ++lidas;
+        return QVector<QVariant>{f.Valor(0)};
+    };
+    m.ligado = true;
+    m.linhaNova = false;
+    m.defineColunas({"ID"}, {0});
+    struct Caso { QList<Condicao> filtro; qint64 marca; int linha; };
+    const Condicao bancoZero{QStringLiteral("BANCO"), Condicao::Operador::Igual, 0.0};
+    const QList<Caso> casos = {
+        {{}, 1000 + 99999, 99999},
+        {{}, 1000 + 70, 70},
+        {{}, 1000, 0},
+        {{}, 1000 + 100000, -1},
+        {{}, 999, -1},
+        {{bancoZero}, 1000 + 4, 0},   // ID 5
+        {{bancoZero}, 1000 + 99999, 19999}, // ID 100000
+        {{bancoZero}, 1000 + 5, -1},  // ID 6 is filtered out
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.marca);
+        m.leitor.condicoes = c.filtro;
+        m.Releitura();
+        lidas = 0;
+        EXPECT_EQ(m.linhaDe(c.marca), c.linha);
+        EXPECT_EQ(lidas, 0);
+        EXPECT_EQ(f.pos, 10) << "the source is put back";
+        if (c.linha >= 0) {
+            EXPECT_EQ(m.marcaDe(c.linha), c.marca);
+        }
+    }
+}
+
+// Clicks on the column headers and on the record selectors put the editor aside (the
+// header still selects its column or row) and reach the host; a left click on the current
+// cell brings the editor back. Rows are never lower than the editor plus two pixels.
+TEST(gGridUnit, CabecalhosSeletoresEAlturaDasLinhas)
+{
+    FonteMemoria f({"ID", "NOME", "BANCO"}, linhasNumeradas(40));
+    gGrid g;
+    g.ReadProperties({{"Cols", 3}, {"FillType", 1}, {"AllowUpdate", true}, {"DataField0", "ID"},
+                      {"DataField1", "NOME"}, {"DataField2", "BANCO"}});
+    g.setDataSource(&f);
+    g.ReBind();
+    g.resize(300, 200);
+    g.show();
+    QApplication::setActiveWindow(&g);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    g.setRow(2);
+    g.setCol(1);
+    g.SetFocusMask();
+    QApplication::processEvents();
+    QTableView* v = g.Grid();
+    struct Caso { const char* nome; QWidget* onde; QPoint ponto; int colunaSelecionada; int linhaSelecionada; int curCol; };
+    const int xCol2 = v->columnViewportPosition(2) + 5;
+    const int yLinha3 = v->rowViewportPosition(3) + 5;
+    const QList<Caso> casos = {
+        {"column header", v->horizontalHeader()->viewport(), QPoint(xCol2, 5), 2, -1, 2},
+        {"record selector", v->verticalHeader()->viewport(), QPoint(v->verticalHeader()->width() / 2, yLinha3), -1, 3, -1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        g.setRow(2);
+        g.setCol(1);
+        g.SetFocusMask();
+        QApplication::processEvents();
+        ASSERT_TRUE(g.editorAtual()->isVisible());
+        QList<int> cols;
+        auto con = QObject::connect(&g, &gGrid::MouseDown, [&](int&, int&, double, double, int col) { cols << col; });
+        QTest::mouseClick(c.onde, Qt::LeftButton, {}, c.ponto);
+        QObject::disconnect(con);
+        EXPECT_FALSE(g.editorAtual()->isVisible());
+        EXPECT_EQ(cols, QList<int>{c.curCol});
+        if (c.colunaSelecionada >= 0) {
+            EXPECT_TRUE(v->selectionModel()->isColumnSelected(c.colunaSelecionada, {}));
+        }
+        if (c.linhaSelecionada >= 0) {
+            EXPECT_TRUE(v->selectionModel()->isRowSelected(c.linhaSelecionada, {}));
+            EXPECT_EQ(g.SelBookmarks(), QVariantList{QVariant(FonteLinhas::Marca(1000 + c.linhaSelecionada))});
+        }
+        // the current cell clicked again: editor back, selections gone
+        const QRect atual = v->visualRect(v->currentIndex());
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, atual.center());
+        QApplication::processEvents();
+        EXPECT_TRUE(g.editorAtual()->isVisible());
+        EXPECT_TRUE(g.SelBookmarks().isEmpty());
+    }
+
+    // an editor taller than the header's own least row: rows keep room for it
+    QFont grande = g.msk(0)->Font();
+    grande.setPointSize(28);
+    g.msk(0)->setFonte(grande);
+    g.setRow(2);
+    g.setCol(1);
+    g.SetFocusMask();
+    QApplication::processEvents();
+    const int minimo = std::max(13, g.msk(0)->minimumHeight()) + 2;
+    ASSERT_GT(minimo, v->verticalHeader()->minimumSectionSize());
+    struct Altura { int linha; int altura; int esperada; };
+    for (const Altura a : {Altura{2, 3, minimo}, Altura{2, minimo - 1, minimo}, Altura{2, minimo + 10, minimo + 10},
+                           Altura{1, minimo + 20, minimo + 20}, Altura{0, 4, minimo}}) {
+        SCOPED_TRACE(QString("row %1 to %2").arg(a.linha).arg(a.altura).toStdString());
+        v->verticalHeader()->resizeSection(a.linha, a.altura);
+        EXPECT_EQ(v->rowHeight(a.linha), a.esperada);
+        EXPECT_EQ(g.editorAtual()->geometry(), v->visualRect(v->currentIndex())) << "the editor stays over its cell";
+    }
+    // a column left of the editor's widened: the editor moves with its cell
+    g.setColumnWidth(0, 140);
+    EXPECT_EQ(g.editorAtual()->geometry(), v->visualRect(v->currentIndex()));
+
+    // the first visible column and the columns in view
+    g.setColumnWidth(0, 200);
+    g.setColumnWidth(1, 200);
+    g.setColumnWidth(2, 200);
+    QApplication::processEvents();
+    EXPECT_EQ(g.LeftCol(), 0);
+    EXPECT_EQ(g.VisibleCols(), 2);
+    g.setLeftCol(1);
+    QApplication::processEvents();
+    EXPECT_EQ(g.LeftCol(), 1);
 }
