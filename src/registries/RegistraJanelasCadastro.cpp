@@ -5,6 +5,8 @@
 #include "frmCliente.h"
 #include "frmEquip.h"
 #include "frmFxTensao.h"
+#include "frmSelEquip.h"
+#include "frmSelEquip2.h"
 #include "frmTabEve.h"
 
 void RegistraJanelasCadastro()
@@ -24,4 +26,15 @@ void RegistraJanelasCadastro()
                               [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmEquip(p); });
     RegistroJanelas::registra(QStringLiteral("frmCadInstala"),
                               [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmCadInstala(p); });
+    // The modal dialogs that hand back pOk: the opener's inputs arrive as members.
+    RegistroJanelas::registra(QStringLiteral("frmSelEquip"),
+                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmSelEquip(p); });
+    RegistroJanelas::registra(QStringLiteral("frmSelEquip2"), [](QWidget* p, const QVariantMap& m) -> QWidget* {
+        auto* d = new frmSelEquip2(p);
+        d->vgInstala = m.value(QStringLiteral("vgInstala")).toInt();
+        d->vgPonta = m.value(QStringLiteral("vgPonta")).toBool();
+        d->vgDemTotal = m.value(QStringLiteral("vgDemTotal")).toInt();
+        d->vgDemTotalFp = m.value(QStringLiteral("vgDemTotalFp")).toInt();
+        return d;
+    });
 }
