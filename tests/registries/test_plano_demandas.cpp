@@ -265,6 +265,7 @@ TEST_F(PlanoDemandasTeste, IntervaloDigitadoEOKClicadoDiretoEGravado)
         {"three minutes in test mode", 6, QStringLiteral("3"), true, "1,1,5,0,0,5,null,null"},
         {"one day", 4, QStringLiteral("1"), false, "1,1,1440,1,0,0,null,null"},
         {"thirty days", 4, QStringLiteral("30"), false, "1,1,43200,30,0,0,null,null"},
+        {"Coletar? cleared with the space bar", 3, QStringLiteral(" "), false, "1,0,15,0,0,15,null,null"},
     };
     for (const CasoDigitado& c : casos) {
         sql(QStringLiteral("DELETE FROM EQUIP"));
