@@ -10,6 +10,8 @@
 #include "frmCliente.h"
 #include "frmEquip.h"
 #include "frmFxTensao.h"
+#include "frmSelEquip.h"
+#include "frmSelEquip2.h"
 #include "frmTabEve.h"
 
 void RegistraJanelasCadastro()
@@ -37,4 +39,15 @@ void RegistraJanelasCadastro()
                               [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmConED(p); });
     RegistroJanelas::registra(QStringLiteral("frmConConsumo"),
                               [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmConConsumo(p); });
+    // The modal dialogs that hand back pOk: the opener's inputs arrive as members.
+    RegistroJanelas::registra(QStringLiteral("frmSelEquip"),
+                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmSelEquip(p); });
+    RegistroJanelas::registra(QStringLiteral("frmSelEquip2"), [](QWidget* p, const QVariantMap& m) -> QWidget* {
+        auto* d = new frmSelEquip2(p);
+        d->vgInstala = m.value(QStringLiteral("vgInstala")).toInt();
+        d->vgPonta = m.value(QStringLiteral("vgPonta")).toBool();
+        d->vgDemTotal = m.value(QStringLiteral("vgDemTotal")).toInt();
+        d->vgDemTotalFp = m.value(QStringLiteral("vgDemTotalFp")).toInt();
+        return d;
+    });
 }

@@ -1,0 +1,148 @@
+#include "frmSelEquip2.h"
+
+#include "Banco.h"
+#include "GradeDialogo.h"
+#include "gGrid.h"
+#include "platform/Dialogos.h"
+#include "shell/Textos.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+struct Ampulheta {
+    Ampulheta() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Ampulheta() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+frmSelEquip2::frmSelEquip2(QWidget* pai) : QDialog(pai)
+{
+    setObjectName(QStringLiteral("frmSelEquip2"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowTitle(QStringLiteral("Demandas Contratadas na Instalação"));
+    auto* quadro = new QGroupBox(QStringLiteral("Equipamentos / Demandas"), this);
+    grid = new gGrid(quadro);
+    grid->setObjectName(QStringLiteral("grid"));
+    auto* lq = new QVBoxLayout(quadro);
+    lq->addWidget(grid);
+    botOK = new QPushButton(QStringLiteral("O K"), this);
+    botCancelar = new QPushButton(TextoRes(41), this);
+    auto* baixo = new QHBoxLayout;
+    baixo->addStretch();
+    baixo->addWidget(botOK);
+    baixo->addWidget(botCancelar);
+    baixo->addStretch();
+    auto* l = new QVBoxLayout(this);
+    l->addWidget(quadro, 1);
+    l->addLayout(baixo);
+    resize(560, 360);
+
+    connect(botOK, &QPushButton::clicked, this, [this] { confirma(); });
+    connect(botCancelar, &QPushButton::clicked, this, [this] { cancela(); });
+    connect(grid, &gGrid::LostFocusGrid, this, [this] {
+        if (grid->Col() > 3)
+            grid->Update();
+    });
+    connect(grid, &gGrid::UpdateRecord, this, [this](QVariantList& v, int, int& status) {
+        const int linha = m_demandas ? m_demandas->lista().atual() : -1;
+        if (linha < 0 || linha >= m_demandas->lista().linhas()) {
+            status = 2;
+            return;
+        }
+        m_demandas->gravaLinha(linha, v.value(4), v.value(5));
+    });
+    connect(grid, &gGrid::Error, this, [](int, const QString&, const QString&) {});
+}
+
+frmSelEquip2::~frmSelEquip2()
+{
+    // The list goes before the grid: the grid must no longer read it nor call back.
+    disconnect(grid, nullptr, this, nullptr);
+    grid->setDataSource(nullptr);
+}
+
+void frmSelEquip2::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!m_primeiraVez)
+        return;
+    m_primeiraVez = false;
+    // After the dialog's own modal loop has started, so that closing at once ends it.
+    QMetaObject::invokeMethod(this, [this] { primeiraAtivacao(); }, Qt::QueuedConnection);
+}
+
+void frmSelEquip2::primeiraAtivacao()
+{
+    {
+        Ampulheta a;
+        m_demandas = std::make_unique<DemandasContratadas>(vgPonta);
+        QSqlError erro;
+        if (!m_demandas->le(modData::vgConexao(), vgInstala, &erro))
+            Dialogos::atual().pergunta(erro.text(), Dialogos::SoOk, Dialogos::Critico, TextoRes(44));
+        if (m_demandas->lista().linhas() > 0) {
+            montaGrade();
+            return;
+        }
+    }
+    Dialogos::atual().pergunta(TextoRes(9981), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(1460));
+    pOk = false;
+    reject();
+}
+
+void frmSelEquip2::montaGrade()
+{
+    QList<ColunaDialogo> colunas{
+        {QStringLiteral("CODIGO"), TextoRes(1180), 1, true, 610, 6},
+        {QStringLiteral("REF"), TextoRes(3107), 0, true, 980, 12},
+        {QStringLiteral("SERIE"), TextoRes(3108), 0, true, 900, 12},
+        {QStringLiteral("LOCALIZACAO"), QStringLiteral("Localização"), 0, true, 1980},
+        {QStringLiteral("DEM_CONTRATO"), vgPonta ? QStringLiteral("Demanda F.Ponta") : QStringLiteral("Demanda"), 1,
+         false, 1350, 3, QStringLiteral("999")},
+    };
+    if (vgPonta)
+        colunas << ColunaDialogo{QStringLiteral("DEM_CONT_PT"), QStringLiteral("Demanda Ponta"), 1, false, 1600, 3,
+                                 QStringLiteral("999")};
+    grid->ReadProperties(ProjetoGradeDialogo(colunas));
+    grid->Grid()->verticalHeader()->hide();
+    grid->setDataSource(&m_demandas->lista());
+    grid->ReBind();
+    grid->Refresh();
+}
+
+void frmSelEquip2::confirma()
+{
+    if (!m_demandas)
+        return;
+    // A demand still in the cell editor is part of what the user confirms.
+    grid->Update();
+    Ampulheta a;
+    if (m_demandas->excede(vgDemTotal, vgDemTotalFp)) {
+        QApplication::restoreOverrideCursor();
+        Dialogos::atual().pergunta(TextoRes(9984), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(44));
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    QSqlError erro;
+    if (!m_demandas->grava(modData::vgConexao(), &erro)) {
+        QApplication::restoreOverrideCursor();
+        Dialogos::atual().pergunta(TextoRes(9982) + QStringLiteral("\n\n") + erro.text(), Dialogos::SoOk,
+                                   Dialogos::Critico, TextoRes(44));
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        return;
+    }
+    pOk = true;
+    accept();
+}
+
+void frmSelEquip2::cancela()
+{
+    pOk = false;
+    reject();
+}
