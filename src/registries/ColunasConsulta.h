@@ -22,6 +22,11 @@ void AjustaColunasCH(GradeDados& grade, const QString& modelo, int protocolo, in
 // (blank: the defaults). longos: the load-time headings ("ED1 - Vazão") rather than the
 // short ones set after an equipment is chosen ("ED1 - Vaz").
 QList<ColunaGrade> ColunasED(const QStringList& descricoes = {}, bool longos = true);
+// The four input names as headings use them: each as stored (untrimmed), a blank one
+// replaced by its default ("ED1", "ED2" from the texts, "ED3", "ED4").
+QStringList DescricoesED(const QStringList& descricoes);
+// The short headings of the flow and volume columns for the chosen equipment's inputs.
+void AjustaTitulosED(GradeDados& grade, const QStringList& descricoes);
 
 // MED_CONSUMO: 8 columns.
 QList<ColunaGrade> ColunasConsumo();

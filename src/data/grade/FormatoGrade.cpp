@@ -4,6 +4,9 @@
 #include "Globais.h"
 #include "Textos.h"
 
+#include <QLocale>
+#include <cmath>
+
 namespace {
 
 QString TextoData(const QVariant& valor, TipoCampo tipo)
@@ -122,8 +125,141 @@ qint64 PercorreLinhas(Recordset& rs, const std::function<bool(qint64 linha)>& po
     return n;
 }
 
+namespace {
+
+// A numeric display format: how many decimals and whether thousands are grouped.
+// Written either in the Brazilian notation ("#.##0,000") or in the Windows one
+// ("#,##0.00"): a separator right after a "#" groups thousands, one after a digit
+// placeholder marks the decimals.
+struct FormatoNumero {
+    bool valido = false;
+    bool agrupa = false;
+    int casas = 0;
+};
+
+FormatoNumero AnalisaFormatoNumero(const QString& formato)
+{
+    FormatoNumero f;
+    if (formato.isEmpty())
+        return f;
+    bool decimais = false;
+    QChar antes;
+    for (const QChar c : formato) {
+        if (c == u'#' || c == u'0') {
+            if (decimais)
+                ++f.casas;
+        } else if (c == u'.' || c == u',') {
+            if (antes == u'#' && !decimais)
+                f.agrupa = true;
+            else if (antes == u'0' && !decimais)
+                decimais = true;
+            else
+                return {};
+        } else {
+            return {};
+        }
+        antes = c;
+    }
+    f.valido = true;
+    return f;
+}
+
+// A date-time format of day/month/year and hour/minute/second letters ("dd/mm/yy
+// hh:mm:ss"); "m" right after an hour is the minute.
+QString FormatoDataQt(const QString& formato)
+{
+    QString r;
+    QChar ultimo;  // letter of the last date or time field
+    for (qsizetype i = 0; i < formato.size();) {
+        const QChar c = formato.at(i).toLower();
+        qsizetype n = 1;
+        while (i + n < formato.size() && formato.at(i + n).toLower() == c)
+            ++n;
+        const QString campo(n, c);
+        if (c == u'd' || c == u'y' || c == u's') {
+            r += campo;
+        } else if (c == u'h') {
+            r += QString(n, u'H');
+        } else if (c == u'm' || c == u'n') {
+            const bool minuto = c == u'n' || ultimo == u'h';
+            r += minuto ? QString(n, u'm') : QString(n, u'M');
+        } else {
+            r += u'\'' + campo + u'\'';
+        }
+        if (c.isLetter())
+            ultimo = c;
+        i += n;
+    }
+    return r;
+}
+
+bool FormatoData(const QString& formato)
+{
+    for (const QChar c : formato)
+        if (c == u'd' || c == u'y' || c == u'h' || c == u'D' || c == u'Y' || c == u'H')
+            return true;
+    return false;
+}
+
+// A number as the value holds it; texts read with "." or "," as the decimal point.
+bool ValorNumerico(const QVariant& valor, double* numero)
+{
+    bool ok = false;
+    if (valor.typeId() == QMetaType::QString) {
+        QString t = valor.toString().trimmed();
+        t.replace(u',', u'.');
+        *numero = t.toDouble(&ok);
+    } else if (valor.canConvert<double>()) {
+        *numero = valor.toDouble(&ok);
+    }
+    return ok;
+}
+
+}  // namespace
+
 QString FormataExibicao(const QVariant& valor, const QString& formato)
 {
-    Q_UNUSED(formato);
-    return valor.isNull() ? QString() : valor.toString();
+    if (!valor.isValid() || valor.isNull())
+        return {};
+    if (formato == QLatin1String("Booleano")) {
+        bool verdade = valor.toBool();
+        double n = 0;
+        if (valor.typeId() == QMetaType::QString && ValorNumerico(valor, &n))
+            verdade = n != 0;
+        return verdade ? TextoRes(9640) : QString();
+    }
+    const QLocale local;
+    const int tipo = valor.typeId();
+    if (tipo == QMetaType::QDateTime || tipo == QMetaType::QDate || tipo == QMetaType::QTime) {
+        if (FormatoData(formato)) {
+            const QDateTime d = tipo == QMetaType::QDate   ? valor.toDate().startOfDay()
+                                : tipo == QMetaType::QTime ? QDateTime(QDate(1899, 12, 30), valor.toTime())
+                                                           : valor.toDateTime();
+            return d.toString(FormatoDataQt(formato));
+        }
+        return TextoListagem(valor, tipo == QMetaType::QDate   ? TipoCampo::Data
+                                    : tipo == QMetaType::QTime ? TipoCampo::Hora
+                                                               : TipoCampo::DataHora);
+    }
+    const FormatoNumero f = AnalisaFormatoNumero(formato);
+    double numero = 0;
+    const bool numerico = tipo != QMetaType::Bool && ValorNumerico(valor, &numero);
+    if (f.valido && numerico) {
+        QLocale l = local;
+        l.setNumberOptions(f.agrupa ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
+        // a value that rounds to zero shows without a sign
+        if (std::abs(numero) * std::pow(10.0, f.casas) < 0.5)
+            numero = 0;
+        return l.toString(numero, 'f', f.casas);
+    }
+    if (numerico && tipo != QMetaType::QString) {
+        // general: every digit the value has, no grouping, the regional decimal separator
+        QLocale l = local;
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+        if (tipo == QMetaType::Int || tipo == QMetaType::LongLong || tipo == QMetaType::Short ||
+            tipo == QMetaType::UInt || tipo == QMetaType::ULongLong)
+            return l.toString(valor.toLongLong());
+        return l.toString(numero, 'f', QLocale::FloatingPointShortest);
+    }
+    return valor.toString();
 }

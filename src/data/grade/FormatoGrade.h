@@ -16,8 +16,11 @@ QString TextoListagem(const QVariant& valor, TipoCampo tipo);
 // "#,###,##0" and "#,###,##0.00" with the regional separators.
 QString FormataMilhares(double valor, int casas);
 
-// A cell value under a column's display format (Brazilian notation: "." groups
-// thousands, "," marks decimals), written with the regional separators.
+// A cell value under a column's display format, written with the regional separators
+// (QLocale's default) and never cut: numbers as "#.##0,00" (Brazilian notation: "."
+// groups thousands, "," marks decimals; "#,##0.00" in the Windows notation means the
+// same) or "0"; instants as "dd/mm/yy hh:mm:ss"; "Booleano": "Sim" when true, blank when
+// false; empty: the value in general form. Null shows blank.
 QString FormataExibicao(const QVariant& valor, const QString& formato);
 
 // Progress of a long tool: the percentage shown and the user's cancel.
