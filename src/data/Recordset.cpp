@@ -306,7 +306,8 @@ bool Recordset::OpenPaginado(QSqlDatabase db, const QString& tabela, const QStri
     }
     d->pag = std::move(pag);
     d->sql = QStringLiteral("SELECT * FROM ") + d->tabela
-             + (condicao.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE ") + condicao.trimmed());
+             + (condicao.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE ") + condicao.trimmed())
+             + (ordem.trimmed().isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + ordem.simplified());
     visao_ = std::make_unique<Visao>();
     if (!Sort(QList<Ordem>{})) {  // the first page, and the columns with it
         const QSqlError erro = d->erro;

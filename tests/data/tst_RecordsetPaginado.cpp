@@ -100,6 +100,8 @@ struct CasoNavegacao {
     std::function<void(Recordset&)> passos;
     qint64 posicao;  // 1-based place expected at the end
 };
+void PrintTo(const CasoNavegacao& c, std::ostream* os) { *os << c.nome; }
+
 
 class NavegacaoPaginada : public RecordsetPaginado, public ::testing::WithParamInterface<CasoNavegacao>
 {
@@ -209,6 +211,8 @@ struct CasoOrdem {
     QString sort;    // as the grid asks it
     QString ordem;   // the engine's order for the reference
 };
+void PrintTo(const CasoOrdem& c, std::ostream* os) { *os << c.nome; }
+
 
 class OrdemPaginada : public RecordsetPaginado, public ::testing::WithParamInterface<CasoOrdem>
 {
@@ -275,6 +279,8 @@ struct CasoBusca {
     int tp;
     int esperado;  // TP of the row found, -1 none
 };
+void PrintTo(const CasoBusca& c, std::ostream* os) { *os << c.nome; }
+
 
 class BuscaPaginada : public RecordsetPaginado, public ::testing::WithParamInterface<CasoBusca>
 {

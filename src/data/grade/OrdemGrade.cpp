@@ -69,7 +69,8 @@ bool AplicaOrdem(Recordset& rs, const OrdemGrade& ordem)
     if (ordem.campo.isEmpty() || !NomeSimples(ordem.campo))
         return false;
     const QString antigo = rs.Source();
-    if (antigo.trimmed().toUpper().startsWith(QStringLiteral("SELECT"))) {
+    // paged rows are sorted by the server already, reopening would lose their values
+    if (!rs.Paginado() && antigo.trimmed().toUpper().startsWith(QStringLiteral("SELECT"))) {
         const QString clausula = ordem.campo + (ordem.descendente ? QStringLiteral(" DESC") : QString());
         if (AbreConsulta(rs, MontaSQL(antigo, modSQL::cOrderBy, clausula)))
             return true;
