@@ -22,6 +22,7 @@ struct Recordset::Pagina {
 
 struct Recordset::Paginacao {
     QString tabela;
+    QString lista;            // the columns read, in the table's order
     QString condicao;
     QVariantList parametros;
     QString ordemAberta;      // as OpenPaginado got it
@@ -41,6 +42,14 @@ struct Recordset::Paginacao {
     qint64 lidasFrente = 0;   // rows known from the first one on
     bool fimFrente = false;   // a read in order reached the last row
     bool vazio = false;
+    // statements prepared once and run again with new values (preparing costs more
+    // than reading a page)
+    QHash<QString, std::shared_ptr<QSqlQuery>> preparadas;
+    // the last key prefix seen, so most rows find their bookmark without a lookup
+    QVector<QVariant> ultimoPrefixo;
+    int ultimoId = -1;
+    // indexes of the table: descending or not, and their columns
+    QList<QPair<bool, QStringList>> indices;
 };
 
 struct Recordset::Dados {
@@ -260,23 +269,48 @@ bool Recordset::OpenPaginado(QSqlDatabase db, const QString& tabela, const QStri
                              const QVariantList& parametros, const QString& ordem)
 {
     Close();
-    // the table must be one the database has, the order columns of that table
-    if (!NomeValido(tabela) || !db.tables(QSql::Tables).contains(tabela, Qt::CaseInsensitive)) {
-        dados_ = std::make_shared<Dados>();
-        dados_->erro = QSqlError(QStringLiteral("unknown table"), {}, QSqlError::StatementError);
-        return false;
-    }
+    // the table must be one the database has, with a primary key; the order columns of it
     auto d = std::make_shared<Dados>();
     d->db = db;
     dados_ = d;
-    if (!DefineTabela(tabela) || d->chave.isEmpty()) {
+    if (!NomeValido(tabela) || !DefineTabela(tabela) || d->chave.isEmpty()) {
         d->nomes.clear();
-        d->erro = QSqlError(QStringLiteral("paged rows need a table with a primary key"), {},
+        d->erro = QSqlError(QStringLiteral("paged rows need a table of the database with a primary key"), {},
                             QSqlError::StatementError);
         return false;
     }
     auto pag = std::make_unique<Paginacao>();
     pag->tabela = d->tabela;
+    // the columns as the table describes them (one catalogue query; a statement's own
+    // description asks the catalogue once per column)
+    {
+        const QSqlRecord rec = db.record(d->tabela);
+        QStringList lista;
+        for (int i = 0; i < rec.count(); ++i) {
+            const QString nome = rec.fieldName(i).toUpper();
+            if (!NomeValido(nome))
+                continue;
+            d->indices.insert(nome, int(d->nomes.size()));
+            d->nomes << rec.fieldName(i);
+            d->tipos << rec.field(i).metaType();
+            d->tamanhos << rec.field(i).length();
+            lista << nome;
+        }
+        pag->lista = lista.join(QStringLiteral(", "));
+        for (const QString& k : d->chave) {
+            const int i = d->indices.value(k, -1);
+            pag->chave << i;
+            if (pag->colData < 0 && d->tipos.value(i).id() == QMetaType::QDateTime)
+                pag->colData = i;
+            else
+                pag->prefixo << i;
+        }
+        if (pag->chave.contains(-1)) {
+            d->nomes.clear();
+            d->erro = QSqlError(QStringLiteral("key column not readable"), {}, QSqlError::StatementError);
+            return false;
+        }
+    }
     pag->condicao = condicao.trimmed();
     pag->parametros = parametros;
     pag->ordemAberta = ordem;
@@ -302,6 +336,27 @@ bool Recordset::OpenPaginado(QSqlDatabase db, const QString& tabela, const QStri
             const QString col = it.next().captured(1).toUpper();
             if (d->colunasTabela.contains(col))
                 pag->fixas.insert(col);
+        }
+    }
+    // the indexes, to know which orders the engine can walk without sorting
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral(
+            "SELECT I.RDB$INDEX_NAME, COALESCE(I.RDB$INDEX_TYPE, 0), TRIM(S.RDB$FIELD_NAME) FROM RDB$INDICES I "
+            "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+            "WHERE I.RDB$RELATION_NAME = ? AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 "
+            "ORDER BY I.RDB$INDEX_NAME, S.RDB$FIELD_POSITION"));
+        q.addBindValue(d->tabela.toUpper());
+        QString atual;
+        if (q.exec()) {
+            while (q.next()) {
+                if (q.value(0).toString() != atual) {
+                    atual = q.value(0).toString();
+                    pag->indices.append(qMakePair(q.value(1).toInt() == 1, QStringList()));
+                }
+                pag->indices.last().second << q.value(2).toString().toUpper();
+            }
         }
     }
     d->pag = std::move(pag);
@@ -1149,14 +1204,19 @@ Recordset::Bookmark Recordset::PagMarca(const QVector<QVariant>& linha) const
     QVector<QVariant> pre;
     for (int k : p.prefixo)
         pre << linha.value(k);
-    const QByteArray chave = ChavePrefixo(pre);
-    int id = p.prefixos.value(chave, -1);
-    if (id < 0) {
-        id = int(p.valoresPrefixo.size());
-        if (id >= (1 << (63 - kBitsInstante)))
-            return -1;
-        p.valoresPrefixo.push_back(pre);
-        p.prefixos.insert(chave, id);
+    int id = p.ultimoId;
+    if (id < 0 || pre != p.ultimoPrefixo) {
+        const QByteArray chave = ChavePrefixo(pre);
+        id = p.prefixos.value(chave, -1);
+        if (id < 0) {
+            id = int(p.valoresPrefixo.size());
+            if (id >= (1 << (63 - kBitsInstante)))
+                return -1;
+            p.valoresPrefixo.push_back(pre);
+            p.prefixos.insert(chave, id);
+        }
+        p.ultimoPrefixo = pre;
+        p.ultimoId = id;
     }
     qint64 ms = 0;
     if (p.colData >= 0) {
@@ -1209,54 +1269,94 @@ bool Recordset::PagLe(bool reverso, const QVector<QVariant>* depoisDe, bool incl
     QStringList ordem;
     for (const Ordem& o : p.ordem)
         ordem << o.campo + ((o.descendente != reverso) ? QStringLiteral(" DESC") : QString());
-    QString sql = QStringLiteral("SELECT * FROM ") + p.tabela;
+    // When an index walks only the first columns of the order (the reversed key of a
+    // table whose descending index leaves out its last column), the last wanted row in
+    // those columns is read first, and only the rows up to it are ordered in full.
+    int andaveis = 0;
+    for (const auto& [desc, colunas] : p.indices) {
+        int k = 0;
+        while (k < p.ordem.size() && k < colunas.size() && colunas[k] == p.ordem[k].campo
+               && (p.ordem[k].descendente != reverso) == desc)
+            ++k;
+        andaveis = std::max(andaveis, k);
+    }
+    if (andaveis > 0 && andaveis < p.ordem.size()) {
+        const QStringList prefixo = ordem.mid(0, andaveis);
+        QStringList campos;
+        for (int i = 0; i < andaveis; ++i)
+            campos << p.ordem[i].campo;
+        QString sql = QStringLiteral("SELECT ") + campos.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + p.tabela;
+        if (!onde.isEmpty())
+            sql += QStringLiteral(" WHERE ") + onde.join(QStringLiteral(" AND "));
+        sql += QStringLiteral(" ORDER BY ") + prefixo.join(QStringLiteral(", ")) + QStringLiteral(" ROWS ? TO ?");
+        QVariantList v = valores;
+        v << pular + quantas << pular + quantas;
+        QSqlQuery* q = PagExecuta(sql, v);
+        if (!q)
+            return false;
+        QList<Termo> limite;
+        if (q->next()) {
+            for (int i = 0; i < andaveis; ++i)
+                if (!p.fixas.contains(p.ordem[i].campo))
+                    limite << Termo{p.ordem[i].campo, p.ordem[i].descendente == reverso, q->value(i)};
+        }
+        q->finish();
+        if (!limite.isEmpty())
+            onde << u'(' + Cadeia(limite, 0, true, valores) + u')';
+    }
+    QString sql = QStringLiteral("SELECT ") + p.lista + QStringLiteral(" FROM ") + p.tabela;
     if (!onde.isEmpty())
         sql += QStringLiteral(" WHERE ") + onde.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY ") + ordem.join(QStringLiteral(", "));
-    // places are numbers of ours, never outside text
-    sql += QStringLiteral(" ROWS %1 TO %2").arg(pular + 1).arg(pular + quantas);
-    QSqlQuery q(d.db);
-    q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
-    for (int i = 0; ok && i < valores.size(); ++i)
-        q.bindValue(i, valores.at(i));
-    if (!ok || !q.exec()) {
-        d.erro = q.lastError();
-        d.tipoErro = TipoErroBanco::Nenhum;
+    sql += QStringLiteral(" ROWS ? TO ?");
+    valores << pular + 1 << pular + quantas;
+    QSqlQuery* pq = PagExecuta(sql, valores);
+    if (!pq)
         return false;
-    }
-    if (d.nomes.isEmpty()) {
-        const QSqlRecord rec = q.record();
-        for (int i = 0; i < rec.count(); ++i) {
-            d.nomes << rec.fieldName(i);
-            d.indices.insert(rec.fieldName(i).toUpper(), i);
-            d.tipos << rec.field(i).metaType();
-            d.tamanhos << rec.field(i).length();
-        }
-        Paginacao& pm = *d.pag;
-        pm.chave.clear();
-        pm.prefixo.clear();
-        pm.colData = -1;
-        for (const QString& k : d.chave) {
-            const int i = d.indices.value(k, -1);
-            pm.chave << i;
-            if (pm.colData < 0 && d.tipos.value(i).id() == QMetaType::QDateTime)
-                pm.colData = i;
-            else
-                pm.prefixo << i;
-        }
-    }
+    QSqlQuery& q = *pq;
     while (q.next()) {
         QVector<QVariant> linha(d.nomes.size());
         for (int i = 0; i < linha.size(); ++i)
             linha[i] = q.value(i);
         linhas.push_back(std::move(linha));
     }
-    if (q.lastError().isValid()) {
-        d.erro = q.lastError();
+    const QSqlError erro = q.lastError();
+    q.finish();
+    if (erro.isValid()) {
+        d.erro = erro;
         return false;
     }
     return true;
+}
+
+QSqlQuery* Recordset::PagExecuta(const QString& sql, const QVariantList& valores) const
+{
+    Dados& d = *dados_;
+    Paginacao& p = *d.pag;
+    std::shared_ptr<QSqlQuery>& q = p.preparadas[sql];
+    if (!q) {
+        if (p.preparadas.size() > 24) {  // a few shapes of statement are in use at a time
+            p.preparadas.clear();
+            return PagExecuta(sql, valores);
+        }
+        q = std::make_shared<QSqlQuery>(d.db);
+        q->setForwardOnly(true);
+        if (!q->prepare(sql)) {
+            d.erro = q->lastError();
+            d.tipoErro = TipoErroBanco::Nenhum;
+            p.preparadas.remove(sql);
+            return nullptr;
+        }
+    }
+    for (int i = 0; i < valores.size(); ++i)
+        q->bindValue(i, valores.at(i));
+    if (!q->exec()) {
+        d.erro = q->lastError();
+        d.tipoErro = TipoErroBanco::Nenhum;
+        q->finish();
+        return nullptr;
+    }
+    return q.get();
 }
 
 void Recordset::PagGuarda(int espaco, qint64 inicio, std::vector<QVector<QVariant>>&& linhas) const
@@ -1366,7 +1466,7 @@ const QVector<QVariant>* Recordset::PagPorMarca(Bookmark marca) const
     if (!PagChaveDaMarca(marca, chave))
         return nullptr;
     Dados& d = *dados_;
-    QString sql = QStringLiteral("SELECT * FROM ") + p.tabela + QStringLiteral(" WHERE ");
+    QString sql = QStringLiteral("SELECT ") + p.lista + QStringLiteral(" FROM ") + p.tabela + QStringLiteral(" WHERE ");
     QVariantList valores;
     if (!p.condicao.isEmpty()) {
         sql += u'(' + p.condicao + QStringLiteral(") AND ");
@@ -1378,20 +1478,17 @@ const QVector<QVariant>* Recordset::PagPorMarca(Bookmark marca) const
         valores << chave[k];
     }
     sql += termos.join(QStringLiteral(" AND "));
-    QSqlQuery q(d.db);
-    q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
-    for (int i = 0; ok && i < valores.size(); ++i)
-        q.bindValue(i, valores.at(i));
-    if (!ok || !q.exec()) {
-        d.erro = q.lastError();
+    QSqlQuery* q = PagExecuta(sql, valores);
+    if (!q)
+        return nullptr;
+    if (!q->next()) {
+        q->finish();
         return nullptr;
     }
-    if (!q.next())
-        return nullptr;
     std::vector<QVector<QVariant>> linhas(1, QVector<QVariant>(d.nomes.size()));
     for (int i = 0; i < d.nomes.size(); ++i)
-        linhas[0][i] = q.value(i);
+        linhas[0][i] = q->value(i);
+    q->finish();
     PagGuarda(2, 0, std::move(linhas));
     return &p.paginas.back().linhas[0];
 }
@@ -1402,17 +1499,18 @@ qint64 Recordset::PagContagem() const
     Paginacao& p = *d.pag;
     if (p.contagem >= 0)
         return p.contagem;
-    QSqlQuery q(d.db);
-    q.setForwardOnly(true);
-    bool ok = q.prepare(QStringLiteral("SELECT COUNT(*) FROM ") + p.tabela
-                        + (p.condicao.isEmpty() ? QString() : QStringLiteral(" WHERE ") + p.condicao));
-    for (int i = 0; ok && i < p.parametros.size(); ++i)
-        q.bindValue(i, p.parametros.at(i));
-    if (!ok || !q.exec() || !q.next()) {
-        d.erro = q.lastError();
+    QSqlQuery* q = PagExecuta(QStringLiteral("SELECT COUNT(*) FROM ") + p.tabela
+                                  + (p.condicao.isEmpty() ? QString() : QStringLiteral(" WHERE ") + p.condicao),
+                              p.parametros);
+    if (!q || !q->next()) {
+        if (q) {
+            d.erro = q->lastError();
+            q->finish();
+        }
         return std::max<qint64>(p.lidasFrente, 0);
     }
-    p.contagem = q.value(0).toLongLong();
+    p.contagem = q->value(0).toLongLong();
+    q->finish();
     return p.contagem;
 }
 
@@ -1442,16 +1540,15 @@ qint64 Recordset::PagPosicaoDaMarca(Bookmark marca) const
     if (!p.condicao.isEmpty())
         sql += u'(' + p.condicao + QStringLiteral(") AND ");
     sql += termos.isEmpty() ? QStringLiteral("1=0") : u'(' + Cadeia(termos, 0, false, valores) + u')';
-    QSqlQuery q(d.db);
-    q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
-    for (int i = 0; ok && i < valores.size(); ++i)
-        q.bindValue(i, valores.at(i));
-    if (!ok || !q.exec() || !q.next()) {
-        d.erro = q.lastError();
+    QSqlQuery* q = PagExecuta(sql, valores);
+    if (!q || !q->next()) {
+        if (q)
+            q->finish();
         return -1;
     }
-    return q.value(0).toLongLong();
+    const qint64 antes = q->value(0).toLongLong();
+    q->finish();
+    return antes;
 }
 
 // Puts the cursor on a place of a space (BOF or EOF when there is no row there).
@@ -1528,7 +1625,7 @@ void Recordset::PagRefazFiltro()
         ordem << o.campo + (o.descendente ? QStringLiteral(" DESC") : QString());
     QSqlQuery q(d.db);
     q.setForwardOnly(true);
-    bool ok = q.prepare(QStringLiteral("SELECT * FROM ") + p.tabela
+    bool ok = q.prepare(QStringLiteral("SELECT ") + p.lista + QStringLiteral(" FROM ") + p.tabela
                         + (p.condicao.isEmpty() ? QString() : QStringLiteral(" WHERE ") + p.condicao)
                         + QStringLiteral(" ORDER BY ") + ordem.join(QStringLiteral(", ")));
     for (int i = 0; ok && i < p.parametros.size(); ++i)

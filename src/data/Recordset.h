@@ -167,6 +167,7 @@ private:
 
     // paged mode
     bool SomenteLeitura();
+    class QSqlQuery* PagExecuta(const QString& sql, const QVariantList& valores) const;
     const QVector<QVariant>* PagAcha(int espaco, qint64 indice, Bookmark* marca = nullptr) const;
     const QVector<QVariant>* PagLinha(int espaco, qint64 indice, Bookmark* marca = nullptr) const;
     const QVector<QVariant>* PagPorMarca(Bookmark marca) const;
