@@ -794,7 +794,16 @@ bool Recordset::Sort(const QList<Ordem>& ordem)
         }
         const Bookmark atual = bookmark();
         visao_->ordem = ordem;
-        p.ordem = nova.isEmpty() ? p.ordemBase : nova;
+        const QList<Ordem> escolhida = nova.isEmpty() ? p.ordemBase : nova;
+        // key columns the condition holds to one value go first, in the direction of the
+        // first chosen column: the order is the same, and an index on the key may walk it
+        p.ordem.clear();
+        for (const QString& k : dados_->chave) {
+            if (p.fixas.contains(k)
+                && std::none_of(escolhida.begin(), escolhida.end(), [&](const Ordem& o) { return o.campo == k; }))
+                p.ordem << Ordem{k, escolhida.isEmpty() ? false : escolhida[0].descendente};
+        }
+        p.ordem += escolhida;
         for (const QString& k : dados_->chave) {
             if (std::none_of(p.ordem.begin(), p.ordem.end(), [&](const Ordem& o) { return o.campo == k; }))
                 p.ordem << Ordem{k, false};
@@ -1148,6 +1157,30 @@ QString Cadeia(const QList<Termo>& termos, int i, bool inclusive, QVariantList& 
     return s + u')';
 }
 
+// A range on the first compared column, put before everything else: the engine bounds its
+// index walk by one range per column, the first it meets, so this one must come before a
+// period the condition gives on the same column. Only instants get it (the register
+// histories are walked by DATA); other columns keep the plain comparisons.
+struct Faixa {
+    QString coluna;
+    QVariant de, ate;
+    void Limita(const Termo& t, bool acima)  // acima: the rows at or above t's value
+    {
+        if (t.valor.metaType().id() != QMetaType::QDateTime || Nulo(t.valor))
+            return;
+        coluna = t.coluna;
+        (acima ? de : ate) = t.valor;
+    }
+    QString Sql(QVariantList& valores) const
+    {
+        if (coluna.isEmpty())
+            return {};
+        valores << (de.isValid() ? de : QVariant(QDateTime(QDate(1, 1, 1), QTime(0, 0))))
+                << (ate.isValid() ? ate : QVariant(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999))));
+        return coluna + QStringLiteral(" BETWEEN ? AND ?");
+    }
+};
+
 QByteArray ChavePrefixo(const QVector<QVariant>& valores)
 {
     QByteArray b;
@@ -1250,21 +1283,21 @@ bool Recordset::PagLe(bool reverso, const QVector<QVariant>* depoisDe, bool incl
 {
     Dados& d = *dados_;
     const Paginacao& p = *d.pag;
+    // the parts of the WHERE, in this order: the range, the place in the order, the condition
+    Faixa faixa;
     QStringList onde;
     QVariantList valores;
-    if (!p.condicao.isEmpty()) {
-        onde << u'(' + p.condicao + u')';
-        valores = p.parametros;
-    }
     if (depoisDe) {
         QList<Termo> termos;
         for (const Ordem& o : p.ordem)
             if (!p.fixas.contains(o.campo))
                 termos << Termo{o.campo, o.descendente != reverso, depoisDe->value(IndiceCampo(o.campo))};
-        if (termos.isEmpty())
+        if (termos.isEmpty()) {
             onde << (inclusive ? QStringLiteral("1=1") : QStringLiteral("1=0"));
-        else
+        } else {
+            faixa.Limita(termos[0], !termos[0].desc);
             onde << u'(' + Cadeia(termos, 0, inclusive, valores) + u')';
+        }
     }
     QStringList ordem;
     for (const Ordem& o : p.ordem)
@@ -1285,11 +1318,20 @@ bool Recordset::PagLe(bool reverso, const QVector<QVariant>* depoisDe, bool incl
         QStringList campos;
         for (int i = 0; i < andaveis; ++i)
             campos << p.ordem[i].campo;
+        QVariantList v;
+        QStringList partes;
+        if (const QString f = faixa.Sql(v); !f.isEmpty())
+            partes << f;
+        partes += onde;
+        v += valores;
+        if (!p.condicao.isEmpty()) {
+            partes << u'(' + p.condicao + u')';
+            v += p.parametros;
+        }
         QString sql = QStringLiteral("SELECT ") + campos.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + p.tabela;
-        if (!onde.isEmpty())
-            sql += QStringLiteral(" WHERE ") + onde.join(QStringLiteral(" AND "));
+        if (!partes.isEmpty())
+            sql += QStringLiteral(" WHERE ") + partes.join(QStringLiteral(" AND "));
         sql += QStringLiteral(" ORDER BY ") + prefixo.join(QStringLiteral(", ")) + QStringLiteral(" ROWS ? TO ?");
-        QVariantList v = valores;
         v << pular + quantas << pular + quantas;
         QSqlQuery* q = PagExecuta(sql, v);
         if (!q)
@@ -1301,12 +1343,25 @@ bool Recordset::PagLe(bool reverso, const QVector<QVariant>* depoisDe, bool incl
                     limite << Termo{p.ordem[i].campo, p.ordem[i].descendente == reverso, q->value(i)};
         }
         q->finish();
-        if (!limite.isEmpty())
+        if (!limite.isEmpty()) {
+            faixa.Limita(limite[0], !limite[0].desc);
             onde << u'(' + Cadeia(limite, 0, true, valores) + u')';
+        }
     }
+    QVariantList todos;
+    QStringList partes;
+    if (const QString f = faixa.Sql(todos); !f.isEmpty())
+        partes << f;
+    partes += onde;
+    todos += valores;
+    if (!p.condicao.isEmpty()) {
+        partes << u'(' + p.condicao + u')';
+        todos += p.parametros;
+    }
+    valores = todos;
     QString sql = QStringLiteral("SELECT ") + p.lista + QStringLiteral(" FROM ") + p.tabela;
-    if (!onde.isEmpty())
-        sql += QStringLiteral(" WHERE ") + onde.join(QStringLiteral(" AND "));
+    if (!partes.isEmpty())
+        sql += QStringLiteral(" WHERE ") + partes.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY ") + ordem.join(QStringLiteral(", "));
     sql += QStringLiteral(" ROWS ? TO ?");
     valores << pular + 1 << pular + quantas;
@@ -1535,11 +1590,19 @@ qint64 Recordset::PagPosicaoDaMarca(Bookmark marca) const
     for (const Ordem& o : p.ordem)
         if (!p.fixas.contains(o.campo))
             termos << Termo{o.campo, !o.descendente, linha.value(IndiceCampo(o.campo))};
-    QVariantList valores = p.parametros;
+    QVariantList valores;
+    Faixa faixa;
     QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + p.tabela + QStringLiteral(" WHERE ");
-    if (!p.condicao.isEmpty())
-        sql += u'(' + p.condicao + QStringLiteral(") AND ");
+    if (!termos.isEmpty()) {
+        faixa.Limita(termos[0], !termos[0].desc);
+        if (const QString f = faixa.Sql(valores); !f.isEmpty())
+            sql += f + QStringLiteral(" AND ");
+    }
     sql += termos.isEmpty() ? QStringLiteral("1=0") : u'(' + Cadeia(termos, 0, false, valores) + u')';
+    if (!p.condicao.isEmpty()) {
+        sql += QStringLiteral(" AND (") + p.condicao + u')';
+        valores += p.parametros;
+    }
     QSqlQuery* q = PagExecuta(sql, valores);
     if (!q || !q->next()) {
         if (q)

@@ -387,6 +387,44 @@ TEST_F(RecordsetPaginado, SoAsLinhasDoEquipamentoEscolhido)
     }
 }
 
+// The query windows give a period on DATA: the reads after and before a row bound the
+// same column, and every row of the period must still come, in both directions.
+TEST_F(RecordsetPaginado, PeriodoNaCondicao)
+{
+    const QDateTime de(QDate(2024, 3, 2), QTime(1, 30)), ate(QDate(2024, 3, 2), QTime(20, 15));
+    QSqlQuery q(banco->db());
+    q.prepare(QStringLiteral("SELECT COD_EQUIP, DATA, CODIGO FROM MEDIDAS WHERE COD_EQUIP = ? AND DATA BETWEEN ? AND ? "
+                             "ORDER BY DATA DESC, CODIGO DESC"));
+    q.addBindValue(1);
+    q.addBindValue(de);
+    q.addBindValue(ate);
+    ASSERT_TRUE(q.exec());
+    QStringList ref;
+    while (q.next())
+        ref << ChaveLinha(q.value(0), q.value(1), q.value(2));
+    ASSERT_EQ(ref.size(), 2 * (18 * 4 + 4));
+    for (const QString& ordem : {QStringLiteral("DATA DESC, CODIGO DESC"), QString()}) {
+        Recordset rs;
+        ASSERT_TRUE(rs.OpenPaginado(banco->db(), QStringLiteral("MEDIDAS"),
+                                    QStringLiteral("COD_EQUIP = ? AND DATA BETWEEN ? AND ?"), QVariantList{1, de, ate},
+                                    ordem));
+        rs.DefinePaginas(kPagina, kPaginas);
+        QStringList esperado = ref;
+        if (ordem.isEmpty())
+            std::reverse(esperado.begin(), esperado.end());
+        EXPECT_EQ(Frente(rs), esperado) << ordem.toStdString();
+        EXPECT_EQ(Tras(rs), esperado) << ordem.toStdString();
+        rs.MoveFirst();
+        rs.Move(40);
+        const Recordset::Bookmark m = rs.bookmark();
+        rs.MoveLast();
+        rs.MoveFirst();
+        ASSERT_TRUE(rs.IrPara(m));
+        EXPECT_EQ(rs.AbsolutePosition(), 41);
+        EXPECT_EQ(ChaveAtual(rs), esperado[40]);
+    }
+}
+
 TEST_F(RecordsetPaginado, FiltroGuardaMarcasNaoLinhas)
 {
     Recordset rs;
