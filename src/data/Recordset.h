@@ -2,6 +2,13 @@
 // Client-side rows over a query: rows are fetched from the cursor as they are first
 // needed; RecordCount, MoveLast, Sort and Filter fetch the rest. Edits are written
 // as parameterised statements keyed on the table's primary key.
+//
+// Paged mode (OpenPaginado): read-only rows of one table, addressed by its primary key.
+// Pages are read on demand by bound queries (after or before a known row in the current
+// order, or by place for a jump), a fixed number of them is kept (the least used goes
+// first), bookmarks encode the row's key and stay valid after its page is gone,
+// RecordCount is one SELECT COUNT(*) asked when first needed, MoveLast reads the last
+// page in the reversed order and Sort asks the server again.
 #include "Dialeto.h"
 
 #include <QHash>
@@ -63,6 +70,17 @@ public:
     bool OpenPaginado(QSqlDatabase db, const QString& tabela, const QString& condicao,
                       const QVariantList& parametros, const QString& ordem = {});
     bool Paginado() const;
+    // Paged mode: rows per page and pages kept; takes effect on the next read.
+    void DefinePaginas(int linhasPorPagina, int paginasGuardadas);
+    static constexpr int kLinhasPorPagina = 200;
+    static constexpr int kPaginasGuardadas = 12;
+    // Rows a grid may show without asking the count: plain mode, the count; paged mode,
+    // the count once known, else the rows read in order from the first (FimConhecido
+    // tells whether the end was seen).
+    qint64 LinhasConhecidas() const;
+    bool FimConhecido() const;
+    // Paged mode: the pages held now (for tests and figures).
+    int PaginasEmMemoria() const;
     void Close();
     bool IsOpen() const;
     QString Source() const;
@@ -129,6 +147,8 @@ public:
 private:
     struct Dados;
     struct Visao;
+    struct Paginacao;
+    struct Pagina;
     std::shared_ptr<Dados> dados_;
     std::unique_ptr<Visao> visao_;
 
@@ -144,4 +164,21 @@ private:
     bool Falha(const QSqlError& erro, TipoErroBanco tipo = TipoErroBanco::Nenhum);
     bool CondicaoDaLinha(int linha, QString& condicao, QVariantList& valores, const QStringList& comparar = {});
     bool FalhaSemLinha(int linha, bool alteracao);
+
+    // paged mode
+    bool SomenteLeitura();
+    class QSqlQuery* PagExecuta(const QString& sql, const QVariantList& valores) const;
+    const QVector<QVariant>* PagAcha(int espaco, qint64 indice, Bookmark* marca = nullptr) const;
+    const QVector<QVariant>* PagLinha(int espaco, qint64 indice, Bookmark* marca = nullptr) const;
+    const QVector<QVariant>* PagPorMarca(Bookmark marca) const;
+    bool PagLe(bool reverso, const QVector<QVariant>* depoisDe, bool inclusive, qint64 pular, qint64 quantas,
+               std::vector<QVector<QVariant>>& linhas) const;
+    void PagGuarda(int espaco, qint64 inicio, std::vector<QVector<QVariant>>&& linhas) const;
+    Bookmark PagMarca(const QVector<QVariant>& linha) const;
+    bool PagChaveDaMarca(Bookmark marca, QVector<QVariant>& linha) const;
+    qint64 PagPosicaoDaMarca(Bookmark marca) const;
+    qint64 PagContagem() const;
+    bool PagPosiciona(int espaco, qint64 indice);
+    void PagPasso(int direcao);
+    void PagRefazFiltro();
 };

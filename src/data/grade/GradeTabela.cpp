@@ -3,6 +3,7 @@
 
 #include <QHeaderView>
 #include <QScrollBar>
+#include <climits>
 
 void ModeloRecordset::define(Recordset* rs, const QList<ColunaGrade>& colunas)
 {
@@ -12,8 +13,34 @@ void ModeloRecordset::define(Recordset* rs, const QList<ColunaGrade>& colunas)
     indices_.clear();
     for (const ColunaGrade& c : colunas_)
         indices_ << (rs_ ? rs_->IndiceCampo(c.campo) : -1);
-    linhas_ = rs_ && rs_->IsOpen() ? int(rs_->RecordCount()) : 0;
+    // paged rows show what is read so far, the count is not asked for the first page
+    linhas_ = rs_ && rs_->IsOpen() ? int(std::min<qint64>(rs_->LinhasConhecidas(), INT_MAX)) : 0;
     endResetModel();
+}
+
+bool ModeloRecordset::canFetchMore(const QModelIndex& pai) const
+{
+    return !pai.isValid() && rs_ && rs_->IsOpen() && !rs_->FimConhecido();
+}
+
+void ModeloRecordset::fetchMore(const QModelIndex& pai)
+{
+    if (!canFetchMore(pai))
+        return;
+    rs_->MarcaDaLinha(linhas_);  // reads the page after the rows shown
+    atualizaLinhas();
+}
+
+void ModeloRecordset::atualizaLinhas()
+{
+    if (!rs_ || !rs_->IsOpen())
+        return;
+    const int novas = int(std::min<qint64>(rs_->LinhasConhecidas(), INT_MAX));
+    if (novas > linhas_) {
+        beginInsertRows({}, linhas_, novas - 1);
+        linhas_ = novas;
+        endInsertRows();
+    }
 }
 
 void ModeloRecordset::religa() { define(rs_, colunas_); }
@@ -208,6 +235,7 @@ void GradeTabela::MostraAtual()
     const qint64 pos = rs->AbsolutePosition();
     if (pos <= 0)
         return;
+    modelo_.atualizaLinhas();  // a paged recordset may have gone past the rows shown
     ajustando_ = true;
     const QModelIndex i = modelo_.index(int(pos - 1), std::max(currentIndex().column(), 0));
     selectionModel()->setCurrentIndex(i, QItemSelectionModel::NoUpdate);

@@ -19,6 +19,10 @@ public:
     Recordset* dados() const { return rs_; }
 
     int rowCount(const QModelIndex& pai = {}) const override;
+    // Paged rows: the view grows as pages are read, until the end or the count is known.
+    bool canFetchMore(const QModelIndex& pai) const override;
+    void fetchMore(const QModelIndex& pai) override;
+    void atualizaLinhas();
     int columnCount(const QModelIndex& pai = {}) const override;
     QVariant data(const QModelIndex& i, int papel = Qt::DisplayRole) const override;
     QVariant headerData(int secao, Qt::Orientation o, int papel = Qt::DisplayRole) const override;

@@ -1,0 +1,227 @@
+// Figures of the register query grids over paged rows on an embedded database:
+// MEDIDAS and CH with one equipment holding 10^4, 10^5 and 10^6 rows (two more equipment
+// in the same tables), each size measured in a process of its own so that its peak
+// memory can be compared: open and first screen, jump to the last row, the count,
+// a walk over every row (as the total and export tools do) and a sort by a column.
+//   bench_consultas [linhas ...]          (default 10000 100000 1000000)
+#include "Banco.h"
+#include "Dialogos.h"
+#include "Estrutura.h"
+#include "FerramentasGrade.h"
+#include "Globais.h"
+#include "GradeTabela.h"
+#include "Recordset.h"
+#include "RegistroLocal.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QScrollBar>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+constexpr int kOutros = 50000;  // rows of each of the two other equipment
+
+QString Script()
+{
+    QString fonte = qEnvironmentVariable("QUELMAR_SOURCE_DIR", QStringLiteral(QUELMAR_SOURCE_DIR_PADRAO));
+    return QDir(fonte).filePath(QStringLiteral("resources/KESTR.def"));
+}
+
+long PicoKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& linha : f.readAll().split('\n'))
+        if (linha.startsWith("VmHWM:"))
+            return linha.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+double Ms(QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+
+QSqlDatabase Conecta(const QString& caminho)
+{
+    modGeral::vgServidorBanco.clear();
+    modGeral::vgCaminhoBanco = caminho;
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), modData::NomeConexao());
+    modData::ConfiguraConexao(db);
+    db.setDatabaseName(caminho);
+    if (!db.open()) {
+        std::fprintf(stderr, "open failed: %s\n", qPrintable(db.lastError().text()));
+        std::exit(1);
+    }
+    return db;
+}
+
+// Rows made by the engine itself, one statement per table and equipment.
+void Gera(QSqlDatabase db, const QString& tabela, int equip, int linhas)
+{
+    const QString colunas = tabela == QLatin1String("CH")
+                                ? QStringLiteral("CHV_TR, CHV_TS, CHV_TT")
+                                : QStringLiteral("CODIGO, TP, VR, CR");
+    const QString valores = tabela == QLatin1String("CH")
+                                ? QStringLiteral("MOD(:I, 97) / 10.0, MOD(:I, 89) / 10.0, MOD(:I, 83) / 10.0")
+                                : QStringLiteral("'01', MOD(:I, 1000), 220 + MOD(:I, 13), MOD(:I * 7, 501) / 10.0");
+    QSqlQuery q(db);
+    db.transaction();
+    const bool ok = q.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN "
+                                          "WHILE (I < %1) DO BEGIN "
+                                          "INSERT INTO %2 (COD_EQUIP, CLIENTE, DATA, %3) VALUES (%4, 'C01', "
+                                          "DATEADD(15 * :I MINUTE TO TIMESTAMP '1990-01-01 00:00:00'), %5); "
+                                          "I = I + 1; END END")
+                               .arg(linhas).arg(tabela, colunas).arg(equip).arg(valores));
+    if (!ok) {
+        std::fprintf(stderr, "rows not made: %s\n", qPrintable(q.lastError().text()));
+        std::exit(1);
+    }
+    db.commit();
+}
+
+int Cria(const QString& caminho, int linhas)
+{
+    modGeral::vgServidorBanco.clear();
+    modGeral::vgCaminhoBanco = caminho;
+    QString motivo;
+    if (!CriaBancoFDB(&motivo)) {
+        std::fprintf(stderr, "creation failed: %s\n", qPrintable(motivo));
+        return 1;
+    }
+    QSqlDatabase db = Conecta(caminho);
+    if (!ExecutaAdaptacao(db, Script(), QStringLiteral("000.000.000"), true, nullptr).completo) {
+        std::fprintf(stderr, "structure script failed\n");
+        return 1;
+    }
+    QElapsedTimer t;
+    t.start();
+    for (const QString tabela : {QStringLiteral("MEDIDAS"), QStringLiteral("CH")}) {
+        Gera(db, tabela, 2, kOutros);
+        Gera(db, tabela, 1, linhas);
+        Gera(db, tabela, 3, kOutros);
+    }
+    std::printf("  made %d rows of equipment 1 and %d of two others in MEDIDAS and CH: %.1f s\n", linhas, kOutros,
+                Ms(t) / 1000);
+    db = QSqlDatabase();
+    FechaBanco();
+    return 0;
+}
+
+int Mede(const QString& caminho, const QString& tabela, int linhas)
+{
+    QSqlDatabase db = Conecta(caminho);
+    const QVariantList parametros{1, QDateTime(QDate(1989, 1, 1), QTime(0, 0)), QDateTime(QDate(2100, 1, 1), QTime(0, 0))};
+    Recordset rs;
+    GradeTabela grade;
+    grade.resize(1000, 700);
+    QElapsedTimer t;
+    t.start();
+    if (!rs.OpenPaginado(db, tabela, QStringLiteral("COD_EQUIP = ? AND DATA BETWEEN ? AND ?"), parametros)) {
+        std::fprintf(stderr, "open failed: %s\n", qPrintable(rs.UltimoErro().text()));
+        return 1;
+    }
+    const double abre = Ms(t);
+    grade.defineDados(&rs);
+    grade.show();
+    grade.viewport()->repaint();
+    QApplication::processEvents();
+    const double primeiras = Ms(t);
+
+    t.restart();
+    rs.MoveLast();
+    const QVariant ultima = rs.Valor(QStringLiteral("DATA"));
+    const double fim = Ms(t);
+
+    t.restart();
+    const qint64 contagem = rs.RecordCount();
+    const double conta = Ms(t);
+
+    t.restart();
+    grade.MostraAtual();
+    grade.viewport()->repaint();
+    QApplication::processEvents();
+    const double gradeFim = Ms(t);
+
+    t.restart();
+    double soma = 0;
+    const int tp = rs.IndiceCampo(tabela == QLatin1String("CH") ? QStringLiteral("CHV_TR") : QStringLiteral("TP"));
+    const qint64 visitadas = PercorreLinhas(rs, [&](qint64) {
+        soma += rs.Valor(tp).toDouble();
+        return true;
+    });
+    const double percorre = Ms(t);
+
+    t.restart();
+    rs.Sort(QStringLiteral("DATA DESC"));
+    grade.Religa();
+    grade.viewport()->repaint();
+    QApplication::processEvents();
+    const double ordena = Ms(t);
+
+    std::printf("  %-7s %8d rows: open and first screen %.1f ms (goal < 300, open %.1f); jump to the last row %.1f ms "
+                "(goal < 1000, last %s); count %.1f ms (%lld); grid to the end with the count %.1f ms; walk of every "
+                "row %.0f ms (%lld rows); sort by DATA DESC and first screen %.1f ms; pages held %d; peak RSS %ld kB\n",
+                qPrintable(tabela), linhas, primeiras, abre, fim, qPrintable(ultima.toDateTime().toString(Qt::ISODate)), conta,
+                static_cast<long long>(contagem), gradeFim, percorre, static_cast<long long>(visitadas), ordena,
+                rs.PaginasEmMemoria(), PicoKb());
+    std::fflush(stdout);
+    grade.defineDados(nullptr);
+    rs.Close();
+    db = QSqlDatabase();
+    FechaBanco();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir ambiente;
+    for (const char* var : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
+        qputenv(var, ambiente.path().toLocal8Bit());
+    DialogosRoteiro dialogos(true);
+    RegistroMemoria registro;
+    RegistroLocal::instala(&registro);
+    modData::avisos().pausa = [](int) {};
+
+    const QStringList args = app.arguments();
+    if (args.value(1) == QLatin1String("cria"))
+        return Cria(args.value(2), args.value(3).toInt());
+    if (args.value(1) == QLatin1String("mede"))
+        return Mede(args.value(2), args.value(3), args.value(4).toInt());
+
+    QList<int> tamanhos;
+    for (int i = 1; i < args.size(); ++i)
+        tamanhos << args[i].toInt();
+    if (tamanhos.isEmpty())
+        tamanhos = {10000, 100000, 1000000};
+    QTemporaryDir pasta;
+    auto filho = [&](const QStringList& a) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(QCoreApplication::applicationFilePath(), a);
+        p.waitForFinished(-1);
+        return p.exitCode() == 0;
+    };
+    for (int n : tamanhos) {
+        const QString arquivo = pasta.filePath(QStringLiteral("consultas_%1.fdb").arg(n));
+        std::printf("%d rows:\n", n);
+        std::fflush(stdout);
+        if (!filho({QStringLiteral("cria"), arquivo, QString::number(n)}))
+            return 1;
+        for (const QString tabela : {QStringLiteral("MEDIDAS"), QStringLiteral("CH")})
+            if (!filho({QStringLiteral("mede"), arquivo, tabela, QString::number(n)}))
+                return 1;
+        QFile::remove(arquivo);
+    }
+    return 0;
+}
