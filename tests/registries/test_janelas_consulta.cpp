@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -348,7 +349,8 @@ TEST_F(JanelasConsultaTeste, EntradasDigitaisComNomesEVazoesCalculadas)
         EXPECT_TRUE(celula.isNull() || mostrada.isEmpty()) << mostrada.toStdString();
     } else {
         EXPECT_NEAR(guardada.toDouble(), 0.1, 1e-9);  // (860 - 500) / 3600
-        EXPECT_TRUE(mostrada.contains(QStringLiteral("0,1"))) << mostrada.toStdString();
+        // six decimals, with the regional decimal separator
+        EXPECT_EQ(mostrada, QLocale().toString(0.1, 'f', 6));
     }
     // The headings carry the equipment's input names.
     const QList<ColunaGrade> titulos =
