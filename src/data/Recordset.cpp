@@ -1313,12 +1313,8 @@ bool Recordset::PagLe(bool reverso, const QVector<QVariant>* depoisDe, bool incl
             ++k;
         andaveis = std::max(andaveis, k);
     }
-    if (andaveis > 0 && andaveis < p.ordem.size()) {
-        const QStringList prefixo = ordem.mid(0, andaveis);
-        QStringList campos;
-        for (int i = 0; i < andaveis; ++i)
-            campos << p.ordem[i].campo;
-        QVariantList v;
+    // the WHERE as it stands, its values appended to v
+    const auto clausula = [&](QVariantList& v) {
         QStringList partes;
         if (const QString f = faixa.Sql(v); !f.isEmpty())
             partes << f;
@@ -1328,6 +1324,15 @@ bool Recordset::PagLe(bool reverso, const QVector<QVariant>* depoisDe, bool incl
             partes << u'(' + p.condicao + u')';
             v += p.parametros;
         }
+        return partes;
+    };
+    if (andaveis > 0 && andaveis < p.ordem.size()) {
+        const QStringList prefixo = ordem.mid(0, andaveis);
+        QStringList campos;
+        for (int i = 0; i < andaveis; ++i)
+            campos << p.ordem[i].campo;
+        QVariantList v;
+        const QStringList partes = clausula(v);
         QString sql = QStringLiteral("SELECT ") + campos.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + p.tabela;
         if (!partes.isEmpty())
             sql += QStringLiteral(" WHERE ") + partes.join(QStringLiteral(" AND "));
@@ -1349,15 +1354,7 @@ bool Recordset::PagLe(bool reverso, const QVector<QVariant>* depoisDe, bool incl
         }
     }
     QVariantList todos;
-    QStringList partes;
-    if (const QString f = faixa.Sql(todos); !f.isEmpty())
-        partes << f;
-    partes += onde;
-    todos += valores;
-    if (!p.condicao.isEmpty()) {
-        partes << u'(' + p.condicao + u')';
-        todos += p.parametros;
-    }
+    const QStringList partes = clausula(todos);
     valores = todos;
     QString sql = QStringLiteral("SELECT ") + p.lista + QStringLiteral(" FROM ") + p.tabela;
     if (!partes.isEmpty())
