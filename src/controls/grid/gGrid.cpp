@@ -447,7 +447,15 @@ void gGrid::escondeEditor()
 bool gGrid::temLinhasOuColunasSelecionadas() const
 {
     const QItemSelectionModel* sel = grd->selectionModel();
-    return m_modelo->rowCount() > 0 && (!sel->selectedRows().isEmpty() || !sel->selectedColumns().isEmpty());
+    if (m_modelo->rowCount() == 0)
+        return false;
+    // The current cell alone is a cell selection even where it makes up a whole row (one
+    // column) or a whole column (one row): the editor stays over it.
+    const QItemSelection s = sel->selection();
+    if (s.size() == 1 && s.first().width() == 1 && s.first().height() == 1
+        && s.first().topLeft() == grd->currentIndex())
+        return false;
+    return !sel->selectedRows().isEmpty() || !sel->selectedColumns().isEmpty();
 }
 
 void gGrid::ShowEditor(bool selectAll)

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -552,4 +553,76 @@ TEST(gGridUnit, CabecalhosSeletoresEAlturaDasLinhas)
     g.setLeftCol(1);
     QApplication::processEvents();
     EXPECT_EQ(g.LeftCol(), 1);
+}
+
+// Text typed into a cell and left in the editor reaches the host as the row's new value
+// when the host asks for Update and when the focus leaves the grid for a button (the host
+// writing on LostFocusGrid), in any grid shape: a single row or a single column makes the
+// current cell a whole column or row, and that must not keep the editor away from it.
+TEST(gGridUnit, TextoDigitadoChegaAoHostPeloUpdateEPelaSaidaDoFoco)
+{
+    struct Caso { const char* nome; int linhas; int colunas; int linha; int coluna; bool peloBotao; };
+    const QList<Caso> casos = {
+        {"several rows and columns, Update", 3, 3, 1, 1, false},
+        {"one row, Update", 1, 3, 0, 1, false},
+        {"one row, button clicked", 1, 3, 0, 2, true},
+        {"one column, Update", 3, 1, 2, 0, false},
+        {"one column, button clicked", 3, 1, 1, 0, true},
+        {"one cell, Update", 1, 1, 0, 0, false},
+        {"one cell, button clicked", 1, 1, 0, 0, true},
+    };
+    const QStringList nomes{"A", "B", "C"};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QList<QVariantList> linhas;
+        for (int l = 0; l < c.linhas; ++l) {
+            QVariantList v;
+            for (int k = 0; k < c.colunas; ++k)
+                v << QStringLiteral("v%1%2").arg(l).arg(k);
+            linhas << v;
+        }
+        FonteMemoria f(nomes.mid(0, c.colunas), linhas);
+        QWidget janela;
+        auto* g = new gGrid(&janela);
+        auto* botao = new QPushButton(QStringLiteral("OK"), &janela);
+        g->setGeometry(0, 0, 300, 150);
+        botao->setGeometry(0, 160, 80, 24);
+        QVariantMap projeto{{"Cols", c.colunas}, {"FillType", 1}, {"AllowAddNew", false}, {"AllowUpdate", true}};
+        for (int k = 0; k < c.colunas; ++k)
+            projeto.insert(QStringLiteral("DataField%1").arg(k), nomes[k]);
+        g->ReadProperties(projeto);
+        g->setDataSource(&f);
+        g->ReBind();
+        QList<QVariantList> gravadas;
+        QObject::connect(g, &gGrid::UpdateRecord, [&](QVariantList& v, int, int&) { gravadas << v; });
+        QObject::connect(g, &gGrid::LostFocusGrid, g, [g] { g->Update(); });
+        janela.resize(320, 200);
+        janela.show();
+        QApplication::setActiveWindow(&janela);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+
+        g->setFocus();
+        g->setRow(c.linha);
+        g->setCol(c.coluna);
+        g->SetFocusMask();
+        QApplication::processEvents();
+        QWidget* alvo = QApplication::focusWidget();
+        const bool noEditor = g->editorAtual()->isVisible() && alvo
+                              && (alvo == g->editorAtual() || g->editorAtual()->isAncestorOf(alvo));
+        EXPECT_TRUE(noEditor) << "the editor is over the cell and has the focus";
+        if (!noEditor)
+            continue;
+        QTest::keyClicks(alvo, QStringLiteral("77")); // the cell's text is selected: replaced
+        if (c.peloBotao)
+            QTest::mouseClick(botao, Qt::LeftButton);
+        else
+            g->Update();
+        QApplication::processEvents();
+
+        EXPECT_EQ(gravadas.size(), 1);
+        if (!gravadas.isEmpty()) {
+            EXPECT_EQ(gravadas[0].value(c.coluna).toString(), QStringLiteral("77"));
+        }
+        g->setDataSource(nullptr);
+    }
 }
