@@ -315,12 +315,24 @@ ResultadoExclusao ExcluiLinhas(QSqlDatabase db, const TabelaConsulta& t, const Q
         partes << c + QStringLiteral("=?");
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(t.tabela, partes.join(QStringLiteral(" AND ")));
     return EmTransacao(db, erro, [&] {
+        // prepared once for every key
+        QSqlQuery q(db);
+        if (!q.prepare(sql)) {
+            if (erro)
+                *erro = q.lastError();
+            return ResultadoExclusao::Falhou;
+        }
         for (const QVariantList& chave : chaves) {
             if (chave.size() != t.chave.size())
                 return ResultadoExclusao::Falhou;
-            const qint64 n = Executa(db, sql, chave, erro);
-            if (n < 0)
+            for (int i = 0; i < chave.size(); ++i)
+                q.bindValue(i, chave.at(i));
+            if (!q.exec()) {
+                if (erro)
+                    *erro = q.lastError();
                 return ResultadoExclusao::Falhou;
+            }
+            const qint64 n = q.numRowsAffected();
             // Deleted meanwhile by another workstation.
             if (n != 1)
                 return ResultadoExclusao::Mudou;
