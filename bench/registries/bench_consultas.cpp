@@ -5,13 +5,13 @@
 // a walk over every row (as the total and export tools do) and a sort by a column.
 //   bench_consultas [linhas ...]          (default 10000 100000 1000000)
 #include "Banco.h"
+#include "BancoBench.h"
 #include "Dialogos.h"
 #include "Estrutura.h"
 #include "FerramentasGrade.h"
 #include "Globais.h"
 #include "GradeTabela.h"
 #include "Recordset.h"
-#include "RegistroLocal.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,45 +21,11 @@
 #include <QScrollBar>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
 
 constexpr int kOutros = 50000;  // rows of each of the two other equipment
-
-QString Script()
-{
-    QString fonte = qEnvironmentVariable("QUELMAR_SOURCE_DIR", QStringLiteral(QUELMAR_SOURCE_DIR_PADRAO));
-    return QDir(fonte).filePath(QStringLiteral("resources/KESTR.def"));
-}
-
-long PicoKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& linha : f.readAll().split('\n'))
-        if (linha.startsWith("VmHWM:"))
-            return linha.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-double Ms(QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
-
-QSqlDatabase Conecta(const QString& caminho)
-{
-    modGeral::vgServidorBanco.clear();
-    modGeral::vgCaminhoBanco = caminho;
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), modData::NomeConexao());
-    modData::ConfiguraConexao(db);
-    db.setDatabaseName(caminho);
-    if (!db.open()) {
-        std::fprintf(stderr, "open failed: %s\n", qPrintable(db.lastError().text()));
-        std::exit(1);
-    }
-    return db;
-}
 
 // Rows made by the engine itself, one statement per table and equipment.
 void Gera(QSqlDatabase db, const QString& tabela, int equip, int linhas)
@@ -94,14 +60,14 @@ int Cria(const QString& caminho, int linhas)
         std::fprintf(stderr, "creation failed: %s\n", qPrintable(motivo));
         return 1;
     }
-    QSqlDatabase db = Conecta(caminho);
-    if (!ExecutaAdaptacao(db, Script(), QStringLiteral("000.000.000"), true, nullptr).completo) {
+    QSqlDatabase db = ConectaBench(caminho);
+    if (!ExecutaAdaptacao(db, ScriptFonte(), QStringLiteral("000.000.000"), true, nullptr).completo) {
         std::fprintf(stderr, "structure script failed\n");
         return 1;
     }
     QElapsedTimer t;
     t.start();
-    for (const QString tabela : {QStringLiteral("MEDIDAS"), QStringLiteral("CH")}) {
+    for (const QString& tabela : {QStringLiteral("MEDIDAS"), QStringLiteral("CH")}) {
         Gera(db, tabela, 2, kOutros);
         Gera(db, tabela, 1, linhas);
         Gera(db, tabela, 3, kOutros);
@@ -115,7 +81,7 @@ int Cria(const QString& caminho, int linhas)
 
 int Mede(const QString& caminho, const QString& tabela, int linhas)
 {
-    QSqlDatabase db = Conecta(caminho);
+    QSqlDatabase db = ConectaBench(caminho);
     const QVariantList parametros{1, QDateTime(QDate(1989, 1, 1), QTime(0, 0)), QDateTime(QDate(2100, 1, 1), QTime(0, 0))};
     Recordset rs;
     GradeTabela grade;
@@ -185,13 +151,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir ambiente;
-    for (const char* var : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
-        qputenv(var, ambiente.path().toLocal8Bit());
-    DialogosRoteiro dialogos(true);
-    RegistroMemoria registro;
-    RegistroLocal::instala(&registro);
-    modData::avisos().pausa = [](int) {};
+    AmbienteBench ambiente;
 
     const QStringList args = app.arguments();
     if (args.value(1) == QLatin1String("cria"))
@@ -204,7 +164,6 @@ int main(int argc, char** argv)
         tamanhos << args[i].toInt();
     if (tamanhos.isEmpty())
         tamanhos = {10000, 100000, 1000000};
-    QTemporaryDir pasta;
     auto filho = [&](const QStringList& a) {
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -213,12 +172,12 @@ int main(int argc, char** argv)
         return p.exitCode() == 0;
     };
     for (int n : tamanhos) {
-        const QString arquivo = pasta.filePath(QStringLiteral("consultas_%1.fdb").arg(n));
+        const QString arquivo = ambiente.arquivo(QStringLiteral("consultas_%1.fdb").arg(n));
         std::printf("%d rows:\n", n);
         std::fflush(stdout);
         if (!filho({QStringLiteral("cria"), arquivo, QString::number(n)}))
             return 1;
-        for (const QString tabela : {QStringLiteral("MEDIDAS"), QStringLiteral("CH")})
+        for (const QString& tabela : {QStringLiteral("MEDIDAS"), QStringLiteral("CH")})
             if (!filho({QStringLiteral("mede"), arquivo, tabela, QString::number(n)}))
                 return 1;
         QFile::remove(arquivo);

@@ -7,17 +7,16 @@
 #include "ConsultaRegistros.h"
 
 #include "Banco.h"
+#include "BancoBench.h"
 #include "Dialogos.h"
 #include "Estrutura.h"
 #include "Globais.h"
-#include "RegistroLocal.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
@@ -29,47 +28,12 @@ constexpr int kResto = 3;           // ... the one whose number ends in 3
 
 const QDateTime kOrigem(QDate(1990, 1, 1), QTime(0, 0));
 
-QString Script()
-{
-    QString fonte = qEnvironmentVariable("QUELMAR_SOURCE_DIR", QStringLiteral(QUELMAR_SOURCE_DIR_PADRAO));
-    return QDir(fonte).filePath(QStringLiteral("resources/KESTR.def"));
-}
-
-double Ms(QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
-
-[[noreturn]] void Falha(const char* oque, const QSqlError& e)
-{
-    std::fprintf(stderr, "%s: %s\n", oque, qPrintable(e.text()));
-    std::exit(1);
-}
-
-QSqlDatabase NovoBanco(const QString& caminho)
-{
-    modGeral::vgServidorBanco.clear();
-    modGeral::vgCaminhoBanco = caminho;
-    QString motivo;
-    if (!CriaBancoFDB(&motivo)) {
-        std::fprintf(stderr, "creation failed: %s\n", qPrintable(motivo));
-        std::exit(1);
-    }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), modData::NomeConexao());
-    modData::ConfiguraConexao(db);
-    db.setDatabaseName(caminho);
-    if (!db.open())
-        Falha("open failed", db.lastError());
-    if (!ExecutaAdaptacao(db, Script(), QStringLiteral("000.000.000"), true, nullptr).completo) {
-        std::fprintf(stderr, "structure script failed\n");
-        std::exit(1);
-    }
-    return db;
-}
-
 void Executa(QSqlDatabase db, const QString& sql)
 {
     QSqlQuery q(db);
     db.transaction();
     if (!q.exec(sql))
-        Falha("statement failed", q.lastError());
+        FalhaBench("statement failed", q.lastError());
     db.commit();
 }
 
@@ -94,7 +58,7 @@ qint64 Conta(QSqlDatabase db, const QString& condicao, const QVariantList& valor
     for (const QVariant& v : valores)
         q.addBindValue(v);
     if (!q.exec() || !q.next())
-        Falha("count failed", q.lastError());
+        FalhaBench("count failed", q.lastError());
     return q.value(0).toLongLong();
 }
 
@@ -104,7 +68,7 @@ int Ponteiro(QSqlDatabase db, int equip)
     q.prepare(QStringLiteral("SELECT GRAND_L FROM REG_POS WHERE COD_EQUIP=?"));
     q.addBindValue(equip);
     if (!q.exec() || !q.next())
-        Falha("pointer read failed", q.lastError());
+        FalhaBench("pointer read failed", q.lastError());
     return q.value(0).toInt();
 }
 
@@ -139,23 +103,16 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir ambiente;
-    for (const char* var : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
-        qputenv(var, ambiente.path().toLocal8Bit());
-    DialogosRoteiro dialogos(true);
-    RegistroMemoria registro;
-    RegistroLocal::instala(&registro);
-    modData::avisos().pausa = [](int) {};
+    AmbienteBench ambiente;
 
     const int linhas = app.arguments().size() > 1 ? app.arguments().at(1).toInt() : 1000000;
     if (linhas < 1) {
         std::fprintf(stderr, "usage: bench_exclusao [rows]\n");
         return 2;
     }
-    QTemporaryDir pasta;
     int rc = 0;
     {
-        QSqlDatabase db = NovoBanco(pasta.filePath(QStringLiteral("exclusao.fdb")));
+        QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("exclusao.fdb")));
         QElapsedTimer t;
         t.start();
         Gera(db, 2, kOutros);

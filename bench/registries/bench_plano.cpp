@@ -6,10 +6,10 @@
 #include "PlanoColeta.h"
 
 #include "Banco.h"
+#include "BancoBench.h"
 #include "Dialogos.h"
 #include "Estrutura.h"
 #include "Globais.h"
-#include "RegistroLocal.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,48 +17,12 @@
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
 
 constexpr int kPortateis = 50;  // equipment of a portable model: outside the plan, untouched
 constexpr int kMinimo = 15;
-
-QString Script()
-{
-    QString fonte = qEnvironmentVariable("QUELMAR_SOURCE_DIR", QStringLiteral(QUELMAR_SOURCE_DIR_PADRAO));
-    return QDir(fonte).filePath(QStringLiteral("resources/KESTR.def"));
-}
-
-double Ms(QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
-
-[[noreturn]] void Falha(const char* oque, const QSqlError& e)
-{
-    std::fprintf(stderr, "%s: %s\n", oque, qPrintable(e.text()));
-    std::exit(1);
-}
-
-QSqlDatabase NovoBanco(const QString& caminho)
-{
-    modGeral::vgServidorBanco.clear();
-    modGeral::vgCaminhoBanco = caminho;
-    QString motivo;
-    if (!CriaBancoFDB(&motivo)) {
-        std::fprintf(stderr, "creation failed: %s\n", qPrintable(motivo));
-        std::exit(1);
-    }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), modData::NomeConexao());
-    modData::ConfiguraConexao(db);
-    db.setDatabaseName(caminho);
-    if (!db.open())
-        Falha("open failed", db.lastError());
-    if (!ExecutaAdaptacao(db, Script(), QStringLiteral("000.000.000"), true, nullptr).completo) {
-        std::fprintf(stderr, "structure script failed\n");
-        std::exit(1);
-    }
-    return db;
-}
 
 // Equipment made by the engine itself, codes from primeiro on, each with its REG_POS row.
 void Gera(QSqlDatabase db, const QString& ref, int primeiro, int quantos)
@@ -74,7 +38,7 @@ void Gera(QSqlDatabase db, const QString& ref, int primeiro, int quantos)
                     .arg(quantos)
                     .arg(primeiro)
                     .arg(ref)))
-        Falha("equipment not made", q.lastError());
+        FalhaBench("equipment not made", q.lastError());
     db.commit();
 }
 
@@ -98,23 +62,16 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir ambiente;
-    for (const char* var : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
-        qputenv(var, ambiente.path().toLocal8Bit());
-    DialogosRoteiro dialogos(true);
-    RegistroMemoria registro;
-    RegistroLocal::instala(&registro);
-    modData::avisos().pausa = [](int) {};
+    AmbienteBench ambiente;
 
     const int quantos = app.arguments().size() > 1 ? app.arguments().at(1).toInt() : 2000;
     if (quantos < 1) {
         std::fprintf(stderr, "usage: bench_plano [equipment]\n");
         return 2;
     }
-    QTemporaryDir pasta;
     int erros = 0;
     {
-        QSqlDatabase db = NovoBanco(pasta.filePath(QStringLiteral("plano.fdb")));
+        QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("plano.fdb")));
         // A model that collects register memory, and a portable one the plan leaves out.
         Gera(db, QStringLiteral("KM4100T"), 1, quantos);
         Gera(db, QStringLiteral("KM8100W"), quantos + 1, kPortateis);
@@ -124,7 +81,7 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         if (!plano.le(db, &erro))
-            Falha("plan list not read", erro);
+            FalhaBench("plan list not read", erro);
         const double msLe = Ms(t);
         if (plano.lista().linhas() != quantos) {
             std::fprintf(stderr, "  WRONG: the plan lists %d equipment, expected %d\n", plano.lista().linhas(),
@@ -143,13 +100,13 @@ int main(int argc, char** argv)
         std::printf("plan of %d equipment: list read %.1f ms; OK write %.1f ms (goal < 1000)%s\n", quantos, msLe,
                     msGrava, msGrava < 1000 ? "" : " MISSED");
         if (!gravou)
-            Falha("plan not written", erro);
+            FalhaBench("plan not written", erro);
 
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.exec(QStringLiteral("SELECT CODIGO, REF, COLETA_AUTO, COLETA_INTER, COLETA_DIAS, COLETA_HORAS, "
                                    "COLETA_MINUTOS FROM EQUIP")))
-            Falha("read back failed", q.lastError());
+            FalhaBench("read back failed", q.lastError());
         int lidos = 0;
         while (q.next()) {
             ++lidos;

@@ -4,10 +4,10 @@
 #include "SelecaoRegistros.h"
 
 #include "Banco.h"
+#include "BancoBench.h"
 #include "Dialogos.h"
 #include "Estrutura.h"
 #include "Globais.h"
-#include "RegistroLocal.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -15,39 +15,9 @@
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
-
-QString Script()
-{
-    QString fonte = qEnvironmentVariable("QUELMAR_SOURCE_DIR", QStringLiteral(QUELMAR_SOURCE_DIR_PADRAO));
-    return QDir(fonte).filePath(QStringLiteral("resources/KESTR.def"));
-}
-
-QSqlDatabase NovoBanco(const QString& caminho)
-{
-    FechaBanco();
-    modGeral::vgServidorBanco.clear();
-    modGeral::vgCaminhoBanco = caminho;
-    QString motivo;
-    if (!CriaBancoFDB(&motivo)) {
-        std::fprintf(stderr, "creation failed: %s\n", qPrintable(motivo));
-        std::exit(1);
-    }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), modData::NomeConexao());
-    modData::ConfiguraConexao(db);
-    if (!db.open()) {
-        std::fprintf(stderr, "open failed: %s\n", qPrintable(db.lastError().text()));
-        std::exit(1);
-    }
-    if (!ExecutaAdaptacao(db, Script(), QStringLiteral("000.000.000"), true, nullptr).completo) {
-        std::fprintf(stderr, "structure script failed\n");
-        std::exit(1);
-    }
-    return db;
-}
 
 void Insere(QSqlDatabase db, const QString& sql, int n, const std::function<QVariantList(int)>& valores)
 {
@@ -78,16 +48,10 @@ qint64 Ms(const std::function<void()>& f)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QTemporaryDir pasta;
-    for (const char* var : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
-        qputenv(var, pasta.path().toLocal8Bit());
-    DialogosRoteiro dialogos(true);
-    RegistroMemoria registro;
-    RegistroLocal::instala(&registro);
-    modData::avisos().pausa = [](int) {};
+    AmbienteBench ambiente;
     const int registros = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
 
-    QSqlDatabase db = NovoBanco(pasta.filePath(QStringLiteral("registries.fdb")));
+    QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("registries.fdb")));
     Insere(db, QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,MEIO,ENDER,COD_INSTALA) VALUES (?,?,?,'S',1,?)"), 5000,
            [](int i) { return QVariantList{i + 1, QStringLiteral("KM4300T"), QStringLiteral("S%1").arg(i), i % 3}; });
     Insere(db, QStringLiteral("INSERT INTO INSTALACAO (COD_INSTALA,DESC_INSTALA) VALUES (?,?)"), 2,

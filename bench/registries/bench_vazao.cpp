@@ -1,11 +1,11 @@
 // Figures of the flow computation on an embedded database in a temporary folder:
 //   bench_vazao [leituras]   (fifteen-minute readings of the equipment; 175000 by default)
 #include "Banco.h"
+#include "BancoBench.h"
 #include "Dialeto.h"
 #include "Dialogos.h"
 #include "Estrutura.h"
 #include "Globais.h"
-#include "RegistroLocal.h"
 #include "Vazao.h"
 
 #include <QApplication>
@@ -14,42 +14,12 @@
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
 
 namespace {
-
-QString Script()
-{
-    QString fonte = qEnvironmentVariable("QUELMAR_SOURCE_DIR", QStringLiteral(QUELMAR_SOURCE_DIR_PADRAO));
-    return QDir(fonte).filePath(QStringLiteral("resources/KESTR.def"));
-}
-
-QSqlDatabase NovoBanco(const QString& caminho)
-{
-    FechaBanco();
-    modGeral::vgServidorBanco.clear();
-    modGeral::vgCaminhoBanco = caminho;
-    QString motivo;
-    if (!CriaBancoFDB(&motivo)) {
-        std::fprintf(stderr, "creation failed: %s\n", qPrintable(motivo));
-        std::exit(1);
-    }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), modData::NomeConexao());
-    modData::ConfiguraConexao(db);
-    if (!db.open()) {
-        std::fprintf(stderr, "open failed: %s\n", qPrintable(db.lastError().text()));
-        std::exit(1);
-    }
-    if (!ExecutaAdaptacao(db, Script(), QStringLiteral("000.000.000"), true, nullptr).completo) {
-        std::fprintf(stderr, "structure script failed\n");
-        std::exit(1);
-    }
-    return db;
-}
 
 // Fifteen-minute readings of one equipment with rising volumes; flows Null or set.
 void Leituras(QSqlDatabase db, int equip, int n, bool comVazao)
@@ -102,17 +72,11 @@ qint64 MedianaUs(int vezes, const std::function<void()>& f)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QTemporaryDir pasta;
-    for (const char* var : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
-        qputenv(var, pasta.path().toLocal8Bit());
-    DialogosRoteiro dialogos(true);
-    dialogos.defineSemRoteiro(Dialogos::Abortar);
-    RegistroMemoria registro;
-    RegistroLocal::instala(&registro);
-    modData::avisos().pausa = [](int) {};
+    AmbienteBench ambiente;
+    ambiente.dialogos().defineSemRoteiro(Dialogos::Abortar);
     const int leituras = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 175000;
 
-    QSqlDatabase db = NovoBanco(pasta.filePath(QStringLiteral("vazao.fdb")));
+    QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("vazao.fdb")));
     // two more equipment around the measured one, theirs already computed
     Leituras(db, 1, leituras / 4, true);
     Leituras(db, 2, leituras, false);
@@ -133,8 +97,8 @@ int main(int argc, char** argv)
                                   "MOV_ED WHERE COD_EQUIP=2)"));
     std::printf("flow step, one new reading at the end: %lld ms\n",
                 static_cast<long long>(Ms([&] { ProcessaVazao(2, false); })));
-    if (!dialogos.mostradas().isEmpty())
-        std::printf("errors reported: %lld\n", static_cast<long long>(dialogos.mostradas().size()));
+    if (!ambiente.dialogos().mostradas().isEmpty())
+        std::printf("errors reported: %lld\n", static_cast<long long>(ambiente.dialogos().mostradas().size()));
     FechaBanco();
     return 0;
 }

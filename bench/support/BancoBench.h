@@ -1,0 +1,40 @@
+#pragma once
+// What the database benchmarks share: new embedded databases with the whole structure as
+// the main connection, timings and the process's peak memory. Failures end the program:
+// a benchmark has nobody to report to.
+#include "Dialogos.h"
+#include "RegistroLocal.h"
+
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QTemporaryDir>
+
+// resources/KESTR.def of the source tree (QUELMAR_SOURCE_DIR overrides the built-in path).
+QString ScriptFonte();
+// Creates the database file, opens it as the main connection and runs the structure script.
+QSqlDatabase NovoBancoBench(const QString& caminho);
+// Opens an existing database file as the main connection.
+QSqlDatabase ConectaBench(const QString& caminho);
+[[noreturn]] void FalhaBench(const char* oque, const QSqlError& e);
+double Ms(const QElapsedTimer& t);
+// VmHWM of this process in KiB; -1 when unknown.
+long PicoKb();
+
+// What a benchmark sets up before it touches a database (after the application object):
+// the per-user folders in a private temporary folder, scripted dialogs, settings in
+// memory and no pauses between retries.
+class AmbienteBench
+{
+public:
+    AmbienteBench();
+    ~AmbienteBench();
+    QString arquivo(const QString& nome) const { return pasta_.filePath(nome); }
+    DialogosRoteiro& dialogos() { return dialogos_; }
+
+private:
+    QTemporaryDir pasta_;
+    DialogosRoteiro dialogos_{true};
+    RegistroMemoria registro_;
+};
