@@ -17,13 +17,7 @@ QList<ColunaGrade> frmConED::colunasProjetadas() const { return ColunasED(); }
 void frmConED::equipamentoLido(const DadosEquip& d)
 {
     // The flow and volume headings take the chosen equipment's input names.
-    const QList<ColunaGrade> titulos = ColunasED(d.achou ? d.descricoesED : QStringList(), false);
-    GradeTabela* g = grade();
-    for (const ColunaGrade& t : titulos)
-        for (int i = 0; i < g->ContaColunas(); ++i)
-            if (t.campo.compare(g->Coluna(i).campo, Qt::CaseInsensitive) == 0
-                && t.campo.compare(QStringLiteral("DATA"), Qt::CaseInsensitive) != 0)
-                g->DefineTitulo(i, t.titulo);
+    AjustaTitulosED(*grade(), d.achou ? d.descricoesED : QStringList());
 }
 
 void frmConED::antesDaConsulta()
