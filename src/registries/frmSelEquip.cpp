@@ -156,6 +156,9 @@ void frmSelEquip::montaGrade()
         {QStringLiteral("COLETA_RESULT"), TextoRes(549), 0, true, 2600, 0, {}, true},
         {QStringLiteral("COLETA_DATA"), TextoRes(552), 2, true, 1565, 0, QStringLiteral("dd/MM/yyyy HH:mm")},
     }));
+    // After the types: setting a column's type aligns it again.
+    for (int c : {3, 7, 9})
+        grid->Columns(c).setAlignment(2);
     grid->Grid()->verticalHeader()->hide();
     grid->setDataSource(&m_plano.lista());
     grid->ReBind();

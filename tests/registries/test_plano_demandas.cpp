@@ -419,8 +419,30 @@ TEST_F(PlanoDemandasTeste, UltimaColetaVaziaMostraTracos)
     auto d = abre<frmSelEquip>("frmSelEquip");
     ASSERT_TRUE(d);
     EXPECT_EQ(d->grid->modelo()->celula(0, 9).toString(), "04/03/2026 05:06");
-    // The date column shows the marker without its surrounding blanks.
-    EXPECT_EQ(d->grid->modelo()->celula(1, 9).toString().trimmed(), "-- --");
+    // The marker the dialog writes for a row never collected, blanks included.
+    EXPECT_EQ(d->grid->modelo()->celula(1, 9).toString(), "    -- --    ");
+    EXPECT_EQ(d->grid->modelo()->index(1, 9).data().toString(), "    -- --    ");
+}
+
+TEST_F(PlanoDemandasTeste, ColunasCentradasDepoisDoTipo)
+{
+    equipamento(1, "KM4100T", 1, 60, 0, 1, 0);
+    auto d = abre<frmSelEquip>("frmSelEquip");
+    ASSERT_TRUE(d);
+    // "Coletar?", "Meio" and "Última Coleta" centred; numbers right; texts left.
+    const int direita = int(Qt::AlignRight | Qt::AlignVCenter);
+    const int esquerda = int(Qt::AlignLeft | Qt::AlignVCenter);
+    const int centro = int(Qt::AlignHCenter | Qt::AlignVCenter);
+    const QList<int> esperado = {direita, esquerda, esquerda, centro,   direita,
+                                 direita, direita,  centro,   esquerda, centro};
+    ASSERT_EQ(d->grid->Cols(), esperado.size());
+    for (int c = 0; c < esperado.size(); ++c) {
+        EXPECT_EQ(d->grid->modelo()->index(0, c).data(Qt::TextAlignmentRole).toInt(), esperado[c]) << c;
+        EXPECT_EQ(d->grid->Columns(c).Alignment() == 2, esperado[c] == centro) << c;
+    }
+    // A refresh of the rows (marking all) keeps the centring.
+    d->botMarca0->click();
+    EXPECT_EQ(d->grid->modelo()->index(0, 3).data(Qt::TextAlignmentRole).toInt(), centro);
 }
 
 // ------------------------------------------------------------------ both dialogs

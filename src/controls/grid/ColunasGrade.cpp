@@ -78,6 +78,7 @@ void ColunasGrade::InitProperties()
     AllowUpdate = false; // a control drawn new starts without updates
     FillType = 0;
     MousePointer = 0;
+    MouseIcon.clear();
     Filter.clear();
     Col = 0;
     m_colunas = {ColunaConfig(), ColunaConfig()};
@@ -122,6 +123,7 @@ QVariantMap ColunasGrade::WriteProperties() const
     poe(m, "AllowDelete", AllowDelete, true);
     poe(m, "AllowUpdate", AllowUpdate, true);
     poe(m, "FillType", FillType, 0);
+    poe(m, "MouseIcon", MouseIcon, QByteArray());
     poe(m, "MousePointer", MousePointer, 0);
     poe(m, "Filter", Filter, QString());
     m.insert("Cols", Cols());
@@ -166,6 +168,7 @@ void ColunasGrade::ReadProperties(const QVariantMap& m, bool modoUsuario)
     AllowUpdate = le(m, "AllowUpdate", true);
     FillType = le(m, "FillType", 0);
     Caption = le(m, "Caption", QString());
+    MouseIcon = le(m, "MouseIcon", QByteArray());
     MousePointer = le(m, "MousePointer", 0);
     Filter = le(m, "Filter", QString());
     const int n = le(m, "Cols", 0);

@@ -4,15 +4,19 @@
 // own, alignment, and the design settings map the host saves with its window.
 #include "TarrowExport.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QList>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace Tarrow {
+
+class DescritorCampo;
 
 // A failure handed to the host: the number and text it would see in Error.
 class TARROW_EXPORT ErroGrade : public std::runtime_error {
@@ -40,6 +44,7 @@ struct TARROW_EXPORT ColunaConfig {
     int Largura = LarguraPadrao;
     int EditorIndex = 0;   // 0 shared editor; -n own editor n not filled; +n own editor n filled
     QVariant FilterValue = QString();
+    std::shared_ptr<DescritorCampo> FieldObject; // handed in by txtCampo; not saved
 
     // A column added by growing Cols: every setting zero or empty.
     static ColunaConfig Vazia();
@@ -63,6 +68,7 @@ public:
     bool AllowAddNew = true, AllowDelete = true, AllowUpdate = true;
     int FillType = 0;
     int MousePointer = 0;
+    QByteArray MouseIcon;    // the picture as PNG; empty: none. Kept and saved, applied to nothing
     QString Filter;
     int Col = 0;
     bool RunMode = false;

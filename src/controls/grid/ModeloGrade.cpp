@@ -168,8 +168,10 @@ QVariant ModeloGrade::data(const QModelIndex& i, int role) const
 {
     if (!i.isValid())
         return {};
-    if (role == Qt::TextAlignmentRole)
-        return int((alinhamentos.value(i.column()) == 1 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    if (role == Qt::TextAlignmentRole) {
+        const int a = alinhamentos.value(i.column());
+        return int((a == 1 ? Qt::AlignRight : a == 2 ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+    }
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     const int linha = i.row();
@@ -223,8 +225,18 @@ void ModeloGrade::defineColunas(const QStringList& t, const QList<int>& alin)
     beginResetModel();
     titulos = t;
     alinhamentos = alin;
+    travadas = QList<bool>(t.size(), true);
     m_paginas.clear();
     endResetModel();
+}
+
+void ModeloGrade::defineAlinhamento(int coluna, int alinhamento)
+{
+    if (coluna < 0 || coluna >= alinhamentos.size() || alinhamentos[coluna] == alinhamento)
+        return;
+    alinhamentos[coluna] = alinhamento;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, coluna), index(rowCount() - 1, coluna), {Qt::TextAlignmentRole});
 }
 
 std::optional<FonteLinhas::Marca> ModeloGrade::marcaDe(int linha)

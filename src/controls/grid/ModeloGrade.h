@@ -27,7 +27,8 @@ public:
     bool ligado = false;        // a source is bound (Bound)
     bool linhaNova = true;      // show the add-new row once the end is known (AllowAddNew)
     QStringList titulos;
-    QList<int> alinhamentos;
+    QList<int> alinhamentos;   // per column: 0 left, 1 right, 2 centre
+    QList<bool> travadas;      // the view's own column lock (cells are edited by the gMask only)
 
     int rowCount(const QModelIndex& = {}) const override;
     int columnCount(const QModelIndex& = {}) const override { return int(titulos.size()); }
@@ -39,6 +40,8 @@ public:
     // Re-reads everything from the source (ReBind, Refresh, Cls).
     void Releitura();
     void defineColunas(const QStringList& t, const QList<int>& alin);
+    // Aligns the cells of a column (0 left, 1 right, 2 centre) and repaints them.
+    void defineAlinhamento(int coluna, int alinhamento);
     // Finds rows up to row (or the end for -1) without reading their cells.
     void descobreAte(qint64 linha);
     bool fimConhecido() const { return m_fim; }

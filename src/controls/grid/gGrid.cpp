@@ -3,8 +3,11 @@
 #include "RegrasGrade.h"
 #include "gMask.h"
 #include "Mascara.h"
+#include "ModFennick.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -116,6 +119,8 @@ gGrid::gGrid(QWidget* parent) : QWidget(parent)
 
 gGrid::~gGrid()
 {
+    for (int c = 0; c < Cols(); ++c)
+        m_cfg.coluna(c).FieldObject.reset();
     for (int n : m_msk.keys())
         if (m_msk[n])
             m_msk[n]->setRecordSource(nullptr);
@@ -181,14 +186,126 @@ void gGrid::aplicaColunas()
         grd->setCurrentIndex(m_modelo->index(std::max(0, grd->currentIndex().row()), m_cfg.Col));
 }
 
+QPixmap gGrid::MouseIcon() const
+{
+    QPixmap p;
+    if (!m_cfg.MouseIcon.isEmpty())
+        p.loadFromData(m_cfg.MouseIcon, "PNG");
+    return p;
+}
+
+void gGrid::setMouseIcon(const QPixmap& v)
+{
+    m_cfg.MouseIcon.clear();
+    if (v.isNull())
+        return;
+    QBuffer b(&m_cfg.MouseIcon);
+    b.open(QIODevice::WriteOnly);
+    v.save(&b, "PNG");
+}
+
 // ---------------------------------------------------------------- column model
 
 void gGrid::setCols(int n)
 {
     if (n <= 0)
         return;
+    // the view's columns that remain keep their header, alignment, lock and visibility
+    const int ficam = std::min(n, Cols());
+    const QStringList titulos = m_modelo->titulos;
+    const QList<int> alinhamentos = m_modelo->alinhamentos;
+    const QList<bool> travadas = m_modelo->travadas;
+    QList<bool> ocultas;
+    for (int c = 0; c < ficam; ++c)
+        ocultas << grd->isColumnHidden(c);
     m_cfg.setCols(n);
     aplicaColunas();
+    for (int c = 0; c < ficam; ++c) {
+        m_modelo->titulos[c] = titulos.value(c);
+        m_modelo->alinhamentos[c] = alinhamentos.value(c);
+        m_modelo->travadas[c] = travadas.value(c, true);
+        grd->setColumnHidden(c, ocultas[c]);
+    }
+    for (int c = 0; c < n; ++c)
+        m_modelo->travadas[c] = true;
+    if (ficam > 0)
+        emit m_modelo->headerDataChanged(Qt::Horizontal, 0, ficam - 1);
+}
+
+void gGrid::AlignColumn(int c)
+{
+    m_modelo->defineAlinhamento(c, m_cfg.coluna(c).alinhamento());
+}
+
+void gGrid::settxtCampo(int Index, std::shared_ptr<DescritorCampo> objeto)
+{
+    const int c = m_cfg.resolve(Index);
+    ColunaConfig& k = m_cfg.coluna(c);
+    k.FieldObject = objeto;
+    const DescritorCampo vazio; // an object that answers nothing
+    const DescritorCampo& o = objeto ? *objeto : vazio;
+    auto copia = [](auto& destino, const auto& valor) {
+        if (valor)
+            destino = *valor;
+    };
+    const std::optional<int> tipo = o.DataType();
+    copia(k.DataType, tipo);
+    if (!tipo || *tipo == TipoAcao) {
+        copia(k.DataField, o.DataField());
+        k.BrowseVisible = 2;
+    } else {
+        copia(k.ListFields, o.ListFields());
+        copia(k.MaxLength, o.MaxLength());
+        copia(k.Mask, o.Mask());
+        copia(k.ColumnTag, o.Tag());
+        copia(k.StuffChar, o.StuffChar());
+        copia(k.BoundColumn, o.BoundColumn());
+        copia(k.FieldColumn, o.DataField());
+        copia(k.LargeChange, o.LargeChange());
+        copia(k.SmallChange, o.SmallChange());
+        copia(k.DataField, o.DataField());
+        if (const QWidget* ct = o.CtPri()) {
+            const QVariant travado = ct->property("Locked");
+            if (travado.isValid())
+                k.Locked = travado.toBool();
+        }
+        copia(k.BrowseVisible, o.BrowseVisible());
+        copia(k.Max, o.Max());
+        copia(k.Min, o.Min());
+    }
+    // the header shows the field's name, and the column is at least as wide as it
+    k.ColumnCaption = k.DataField;
+    m_modelo->titulos[c] = k.DataField;
+    emit m_modelo->headerDataChanged(Qt::Horizontal, c, c);
+    const int medida = QFontMetrics(grd->font()).horizontalAdvance(k.DataField) + 6;
+    const int largura = std::max(o.Width().value_or(0), medida);
+    if (k.DataType == 6) {
+        // the options are the captions of the primary control's array, by their index
+        const QWidget* ct = o.CtPri();
+        if (ct && ct->parentWidget()) {
+            QMap<int, QString> legendas;
+            int maior = 0;
+            for (const QWidget* w : ct->parentWidget()->findChildren<QWidget*>()) {
+                if (w->objectName().compare(ct->objectName(), Qt::CaseInsensitive) != 0)
+                    continue;
+                bool ok = false;
+                const int i = w->property("Index").toInt(&ok);
+                if (!ok || i < 0 || i > 400)
+                    continue;
+                legendas.insert(i, w->property("text").toString());
+                maior = std::max(maior, i);
+            }
+            QStringList lista;
+            for (int i = 0; i <= maior; ++i)
+                lista << legendas.value(i);
+            k.ListFields = lista.join(QLatin1Char('|'));
+            if (!k.ListFields.isEmpty())
+                k.BrowseVisible = 1;
+        }
+    }
+    setColumnWidth(c, largura);
+    AlignColumn(c);
+    m_cfg.ArrangeEditors();
 }
 
 int gGrid::Col() const
@@ -236,7 +353,8 @@ void gGrid::setDataType(int Index, int v)
 {
     const int c = m_cfg.resolve(Index);
     m_cfg.coluna(c).DataType = v;
-    m_modelo->alinhamentos[c] = m_cfg.coluna(c).alinhamento();
+    AlignColumn(c);
+    m_modelo->travadas[c] = true;
 }
 
 void gGrid::setLocked(int Index, bool v)
@@ -251,7 +369,7 @@ void gGrid::setFieldColumn(int Index, const QString& v)
 {
     const int c = m_cfg.resolve(Index);
     m_cfg.coluna(c).FieldColumn = v;
-    m_modelo->alinhamentos[c] = m_cfg.coluna(c).alinhamento();
+    AlignColumn(c);
     m_cfg.ArrangeEditors();
 }
 
@@ -259,7 +377,7 @@ void gGrid::setBoundColumn(int Index, const QString& v)
 {
     const int c = m_cfg.resolve(Index);
     m_cfg.coluna(c).BoundColumn = v;
-    m_modelo->alinhamentos[c] = m_cfg.coluna(c).alinhamento();
+    AlignColumn(c);
     m_cfg.ArrangeEditors();
 }
 
@@ -267,7 +385,7 @@ void gGrid::setListFields(int Index, const QString& v)
 {
     const int c = m_cfg.resolve(Index);
     m_cfg.coluna(c).ListFields = v;
-    m_modelo->alinhamentos[c] = m_cfg.coluna(c).alinhamento();
+    AlignColumn(c);
     m_cfg.ArrangeEditors();
 }
 
@@ -832,6 +950,11 @@ QVariant gGrid::mostraValor(int c, const QVariant& v)
         return QString();
     if (!proprio) {
         if (k.DataType == 4)
+            return v.toString();
+        // text the host gave a date column that is no date (a marker such as "  -- --  ")
+        // is shown as the host wrote it, blanks included
+        if (k.DataType == 2 && v.typeId() == QMetaType::QString
+            && !modFennick::TextoParaData(v.toString().trimmed()).isValid())
             return v.toString();
         return ::FormatField(v, k.Mask, TipoDeCampo(k.DataType == TipoAcao ? 0 : k.DataType), k.ListFields);
     }

@@ -4,12 +4,15 @@
 // ordinary columns, one own editor per lookup column); every write is left to the host
 // through the row events. Column model and design settings: ColunasGrade; row reads:
 // LeitorLinhas/ModeloGrade; value rules: RegrasGrade.
+#include "ColunasContidas.h"
 #include "ColunasGrade.h"
+#include "DescritorCampo.h"
 #include "FonteLinhas.h"
 #include "ModeloGrade.h"
 #include "TarrowExport.h"
 
 #include <QMap>
+#include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 #include <QVariantList>
@@ -65,7 +68,13 @@ public:
     void setBoundColumn(int Index, const QString& v);
     QString ListFields(int Index = -1) const { return m_cfg.coluna(Index).ListFields; }
     void setListFields(int Index, const QString& v);
-    int Alinhamento(int Index = -1) const { return m_cfg.coluna(Index).alinhamento(); }
+    // The cell alignment the view shows (0 left, 1 right, 2 centre).
+    int Alinhamento(int Index = -1) const { return m_modelo->alinhamentos.value(m_cfg.resolve(Index)); }
+    // The column's field description; set copies the column's settings from it (each member
+    // the object does not answer leaves its setting as it was) and sizes, aligns and
+    // arranges the editors. Only an index outside the columns fails (ErroGrade 9).
+    std::shared_ptr<Tarrow::DescritorCampo> txtCampo(int Index = -1) const { return m_cfg.coluna(Index).FieldObject; }
+    void settxtCampo(int Index, std::shared_ptr<Tarrow::DescritorCampo> objeto);
     int EditorIndex(int Index = -1) const { return m_cfg.coluna(Index).EditorIndex; }
     // The list source of the column's editor (the shared editor for a column without one).
     void setRecordSource(int Index, std::shared_ptr<FonteLista> fonte);
@@ -73,6 +82,9 @@ public:
     int CurrentEditor() const { return m_editorAtual; }
     gMask* editorAtual() const { return msk(m_editorAtual); }
     QTableView* Grid() const { return grd; }
+    // The view's column collection, or one of its columns by number or name.
+    Tarrow::ColunasContidas Columns() { return Tarrow::ColunasContidas(this); }
+    Tarrow::ColunaContida Columns(const QVariant& Index) { return Columns().Item(Index); }
     // the view's first visible column, the columns in view and the selected rows
     int LeftCol() const;
     void setLeftCol(int c);
@@ -90,6 +102,11 @@ public:
     void setSelectOnFocus(bool v) { m_cfg.SelectOnFocus = v; }
     Tarrow::TipoEnchimento FillType() const { return Tarrow::TipoEnchimento(m_cfg.FillType); }
     void setFillType(Tarrow::TipoEnchimento v) { m_cfg.FillType = int(v); }
+    // Kept and saved with the design; the grid applies them to nothing.
+    int MousePointer() const { return m_cfg.MousePointer; }
+    void setMousePointer(int v) { m_cfg.MousePointer = v; }
+    QPixmap MouseIcon() const;
+    void setMouseIcon(const QPixmap& v);
     QString IndexFields() const { return m_indexFields; }
     void setIndexFields(const QString& v) { m_indexFields = v; }
     int DataSourceType() const { return 2; }
@@ -184,6 +201,7 @@ protected:
 private:
     // columns and editors
     void aplicaColunas();
+    void AlignColumn(int c);
     void carregaEditor(int n, int c);
     void descarregaEditor(int n);
     void ligaEditor(gMask* m, int n);

@@ -9,12 +9,14 @@
 #include "gMask.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <functional>
+#include <memory>
 
 using namespace Tarrow;
 
@@ -624,5 +626,341 @@ TEST(gGridUnit, TextoDigitadoChegaAoHostPeloUpdateEPelaSaidaDoFoco)
             EXPECT_EQ(gravadas[0].value(c.coluna).toString(), QStringLiteral("77"));
         }
         g->setDataSource(nullptr);
+    }
+}
+
+// ---------------------------------------------------------------- the view's columns
+
+namespace {
+
+// A grid of three columns (text, number, date) over one row, so that the cells' painted
+// alignment can be read from the view's model.
+struct GradeTres {
+    FonteMemoria fonte{{"NOME", "VALOR", "DATA"}, {{QStringLiteral("a"), 1, QStringLiteral("01/02/2026")}}};
+    gGrid g;
+    GradeTres()
+    {
+        g.ReadProperties({{"Cols", 3}, {"FillType", 1}, {"AllowAddNew", false},
+                          {"DataField0", "NOME"}, {"DataField1", "VALOR"}, {"DataField2", "DATA"},
+                          {"ColumnCaption0", "Nome"}, {"ColumnCaption1", "Valor"}, {"ColumnCaption2", "Data"},
+                          {"DataType1", 1}, {"DataType2", 2}});
+        g.setDataSource(&fonte);
+        g.ReBind();
+    }
+    ~GradeTres() { g.setDataSource(nullptr); }
+    int pintada(int c) const
+    {
+        const int a = g.modelo()->index(0, c).data(Qt::TextAlignmentRole).toInt();
+        return a & Qt::AlignRight ? 1 : a & Qt::AlignHCenter ? 2 : 0;
+    }
+};
+
+} // namespace
+
+TEST(gGridColumns, AcessoPorNumeroENome)
+{
+    GradeTres t;
+    auto cols = t.g.Columns();
+    EXPECT_EQ(cols.Count(), 3);
+    struct Caso { const char* nome; QVariant indice; int coluna; };
+    const QList<Caso> casos = {
+        {"number", 1, 1},
+        {"field name", QStringLiteral("DATA"), 2},
+        {"field name, other case", QStringLiteral("valor"), 1},
+        {"header text", QStringLiteral("Nome"), 0},
+        {"past the last column", 3, -1},
+        {"negative", -1, -1},
+        {"unknown name", QStringLiteral("PRECO"), -1},
+        {"empty name", QString(), -1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (c.coluna < 0) {
+            try {
+                t.g.Columns(c.indice);
+                ADD_FAILURE() << "no error";
+            } catch (const ErroGrade& e) {
+                EXPECT_EQ(e.numero, 9);
+            }
+        } else {
+            EXPECT_EQ(t.g.Columns(c.indice).ColIndex(), c.coluna);
+        }
+    }
+}
+
+TEST(gGridColumns, PropriedadesDaColunaDaVista)
+{
+    GradeTres t;
+    ColunaContida c = t.g.Columns(1);
+    EXPECT_TRUE(c.Locked()); // the grid keeps every view column locked
+    EXPECT_TRUE(c.Visible());
+    EXPECT_EQ(c.Caption(), "Valor");
+    EXPECT_EQ(c.Alignment(), 1);
+
+    c.setWidth(77);
+    EXPECT_EQ(t.g.ColumnWidth(1), 77);
+    EXPECT_EQ(t.g.WriteProperties().value("ColumnWidth1").toInt(), 77);
+    c.setCaption("Preço");
+    EXPECT_EQ(t.g.modelo()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Preço");
+    EXPECT_EQ(t.g.ColumnCaption(1), "Valor"); // the grid's own setting is not the view's
+    c.setVisible(false);
+    EXPECT_TRUE(t.g.Grid()->isColumnHidden(1));
+    c.setLocked(false);
+    EXPECT_FALSE(c.Locked());
+    try {
+        c.setAlignment(3);
+        ADD_FAILURE() << "no error";
+    } catch (const ErroGrade& e) {
+        EXPECT_EQ(e.numero, 380);
+    }
+    EXPECT_EQ(c.Alignment(), 1);
+    // setting the type locks the view's column again
+    t.g.setDataType(1, 1);
+    EXPECT_TRUE(c.Locked());
+
+    // a column object of a column that went away fails, it does not crash
+    ColunaContida ultima = t.g.Columns(2);
+    t.g.setCols(2);
+    try {
+        ultima.Alignment();
+        ADD_FAILURE() << "no error";
+    } catch (const ErroGrade& e) {
+        EXPECT_EQ(e.numero, 9);
+    }
+}
+
+TEST(gGridColumns, CentragemEOTipoDaColuna)
+{
+    // The column's type re-aligns it; a centring set after the type stands, through what
+    // leaves the type alone.
+    struct Caso { const char* nome; std::function<void(gGrid&)> passos; int esperado; };
+    const QList<Caso> casos = {
+        {"type then centre", [](gGrid& g) { g.setDataType(1, 1); g.Columns(1).setAlignment(2); }, 2},
+        {"centre then Numeric type", [](gGrid& g) { g.Columns(1).setAlignment(2); g.setDataType(1, 1); }, 1},
+        {"centre then Boolean type", [](gGrid& g) { g.Columns(1).setAlignment(2); g.setDataType(1, 5); }, 0},
+        {"centre then mask, width, caption, lock",
+         [](gGrid& g) {
+             g.Columns(1).setAlignment(2);
+             g.setMask(1, "#0");
+             g.setColumnWidth(1, 40);
+             g.setColumnCaption(1, "V");
+             g.setLocked(1, true);
+         },
+         2},
+        {"centre then rows read again", [](gGrid& g) { g.Columns(1).setAlignment(2); g.Refresh(); g.ReBind(); }, 2},
+        {"centre then more columns", [](gGrid& g) { g.Columns(1).setAlignment(2); g.setCols(5); }, 2},
+        {"centre then fewer columns", [](gGrid& g) { g.Columns(1).setAlignment(2); g.setCols(2); }, 2},
+        {"centre then a lookup setting", [](gGrid& g) { g.Columns(1).setAlignment(2); g.setListFields(1, "X"); }, 1},
+        {"centre, then the design read again", [](gGrid& g) {
+             g.Columns(1).setAlignment(2);
+             g.ReadProperties(g.WriteProperties());
+         },
+         1},
+        {"left on a Numeric column", [](gGrid& g) { g.Columns(1).setAlignment(0); }, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        GradeTres t;
+        c.passos(t.g);
+        EXPECT_EQ(t.g.Columns(1).Alignment(), c.esperado);
+        EXPECT_EQ(t.g.Alinhamento(1), c.esperado);
+        if (t.g.Bound() && t.g.modelo()->rowCount() > 0)
+            EXPECT_EQ(t.pintada(1), c.esperado);
+        EXPECT_EQ(t.pintada(0), 0); // the neighbour is untouched
+    }
+}
+
+// ---------------------------------------------------------------- txtCampo
+
+namespace {
+
+struct Descritor : DescritorCampo {
+    std::optional<int> tipo, maxLength, largeChange, smallChange, browse, max, min, largura;
+    std::optional<QString> campo, lista, mascara, tag, stuff, bound;
+    QWidget* ctPri = nullptr;
+    std::optional<int> DataType() const override { return tipo; }
+    std::optional<QString> DataField() const override { return campo; }
+    std::optional<QString> ListFields() const override { return lista; }
+    std::optional<int> MaxLength() const override { return maxLength; }
+    std::optional<QString> Mask() const override { return mascara; }
+    std::optional<QString> Tag() const override { return tag; }
+    std::optional<QString> StuffChar() const override { return stuff; }
+    std::optional<QString> BoundColumn() const override { return bound; }
+    std::optional<int> LargeChange() const override { return largeChange; }
+    std::optional<int> SmallChange() const override { return smallChange; }
+    std::optional<int> BrowseVisible() const override { return browse; }
+    std::optional<int> Max() const override { return max; }
+    std::optional<int> Min() const override { return min; }
+    std::optional<int> Width() const override { return largura; }
+    QWidget* CtPri() const override { return ctPri; }
+};
+
+// The column's settings that txtCampo may fill, as one line of text.
+QString ajustes(gGrid& g, int c)
+{
+    return QStringList{QString::number(g.DataType(c)), g.DataField(c), g.FieldColumn(c), g.BoundColumn(c),
+                       g.ListFields(c), g.Mask(c), g.colunas().coluna(c).ColumnTag, g.colunas().coluna(c).StuffChar,
+                       QString::number(g.MaxLength(c)), QString::number(g.colunas().coluna(c).LargeChange),
+                       QString::number(g.colunas().coluna(c).SmallChange), QString::number(g.Max(c)),
+                       QString::number(g.Min(c)), QString::number(g.BrowseVisible(c)), g.Locked(c) ? "L" : "-",
+                       g.ColumnCaption(c)}
+        .join(u';');
+}
+
+} // namespace
+
+TEST(txtCampo, CopiaOsAjustesDaColuna)
+{
+    // Column 1 starts as: type 0, field "ANTES", mask "@", tag "t", MaxLength 5, the
+    // defaults of a new control otherwise.
+    auto completo = [] {
+        auto d = std::make_shared<Descritor>();
+        d->tipo = 1; d->campo = "VALOR"; d->lista = ""; d->maxLength = 8; d->mascara = "#0.00"; d->tag = "T";
+        d->stuff = "_"; d->bound = ""; d->largeChange = 20; d->smallChange = 2; d->browse = 0; d->max = 999;
+        d->min = -9; d->largura = 90;
+        return d;
+    };
+    struct Caso {
+        const char* nome;
+        std::function<std::shared_ptr<Descritor>()> objeto;
+        QString esperado;
+        int alinhamento;
+    };
+    const QList<Caso> casos = {
+        {"every member", completo, "1;VALOR;VALOR;;;#0.00;T;_;8;20;2;999;-9;0;-;VALOR", 1},
+        {"no DataType: field, caption and ellipsis only",
+         [completo] { auto d = completo(); d->tipo.reset(); return d; },
+         "0;VALOR;;;;@;t;;5;10;1;32767;0;2;-;VALOR", 0},
+        {"action column (99): the same, the type kept",
+         [completo] { auto d = completo(); d->tipo = 99; return d; },
+         "99;VALOR;;;;@;t;;5;10;1;32767;0;2;-;VALOR", 0},
+        {"only a type and a mask",
+         [] { auto d = std::make_shared<Descritor>(); d->tipo = 3; d->mascara = "99"; return d; },
+         "3;ANTES;;;;99;t;;5;10;1;32767;0;0;-;ANTES", 1},
+        {"lookup settings: a list column, left-aligned",
+         [completo] { auto d = completo(); d->lista = "NOME"; d->bound = "CODIGO"; return d; },
+         "1;VALOR;VALOR;CODIGO;NOME;#0.00;T;_;8;20;2;999;-9;0;-;VALOR", 0},
+        {"nothing (no object)", [] { return std::shared_ptr<Descritor>(); },
+         "0;ANTES;;;;@;t;;5;10;1;32767;0;2;-;ANTES", 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        gGrid g;
+        g.ReadProperties({{"Cols", 3}, {"DataField1", "ANTES"}, {"Mask1", "@"}, {"Tag1", "t"}, {"MaxLength1", 5}});
+        const auto objeto = c.objeto();
+        g.settxtCampo(1, objeto);
+        EXPECT_EQ(ajustes(g, 1).toStdString(), c.esperado.toStdString());
+        EXPECT_EQ(g.txtCampo(1), objeto);
+        EXPECT_EQ(g.Alinhamento(1), c.alinhamento);
+        EXPECT_EQ(g.modelo()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), g.DataField(1));
+        EXPECT_EQ(g.EditorIndex(1) != 0, g.colunas().coluna(1).lookup()) << "a lookup column gets its editor";
+    }
+}
+
+TEST(txtCampo, LarguraTravaEColunaInvalida)
+{
+    gGrid g;
+    g.ReadProperties({{"Cols", 2}});
+    const int legenda = QFontMetrics(g.Grid()->font()).horizontalAdvance(QStringLiteral("UM_NOME_DE_CAMPO_LONGO")) + 6;
+    struct Caso { const char* nome; std::optional<int> largura; int esperada; };
+    const QList<Caso> casos = {
+        {"object wider than its caption", legenda + 40, legenda + 40},
+        {"caption wider than the object", 10, legenda},
+        {"no width: the caption's", std::nullopt, legenda},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto d = std::make_shared<Descritor>();
+        d->tipo = 0;
+        d->campo = "UM_NOME_DE_CAMPO_LONGO";
+        d->largura = c.largura;
+        g.settxtCampo(0, d);
+        EXPECT_EQ(g.ColumnWidth(0), c.esperada);
+    }
+
+    // the primary control's lock
+    QWidget pai;
+    gMask ct(&pai);
+    ct.setLocked(true);
+    auto d = std::make_shared<Descritor>();
+    d->tipo = 0;
+    d->ctPri = &ct;
+    g.settxtCampo(1, d);
+    EXPECT_TRUE(g.Locked(1));
+
+    // a column outside the grid: error 9 and nothing stored
+    for (int indice : {2, -2}) {
+        try {
+            g.settxtCampo(indice, d);
+            ADD_FAILURE() << "no error for " << indice;
+        } catch (const ErroGrade& e) {
+            EXPECT_EQ(e.numero, 9);
+        }
+    }
+    EXPECT_EQ(g.txtCampo(0)->CtPri(), nullptr);
+}
+
+TEST(txtCampo, OpcoesDoArrayDoControlePrincipal)
+{
+    // Option buttons named alike (any case) under one parent, indexes 0, 1 and 3; a
+    // control of another name and one outside the indexes are not options.
+    struct Botao { const char* nome; int indice; const char* texto; };
+    struct Caso { const char* nome; QList<Botao> botoes; QString lista; int browse; };
+    const QList<Caso> casos = {
+        {"indexes 0, 1 and 3",
+         {{"optTipo", 0, "Mensal"}, {"OPTTIPO", 1, "Diário"}, {"opttipo", 3, "Anual"}, {"optOutro", 2, "X"},
+          {"optTipo", 401, "Y"}},
+         "Mensal|Diário||Anual", 1},
+        {"one option without a caption", {{"optTipo", 0, ""}}, "", 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QWidget pai;
+        QList<QPushButton*> botoes;
+        for (const Botao& b : c.botoes) {
+            auto* w = new QPushButton(QString::fromUtf8(b.texto), &pai);
+            w->setObjectName(QString::fromLatin1(b.nome));
+            w->setProperty("Index", b.indice);
+            botoes << w;
+        }
+        gGrid g;
+        g.ReadProperties({{"Cols", 1}, {"BrowseVisible0", 0}});
+        auto d = std::make_shared<Descritor>();
+        d->tipo = 6;
+        d->campo = "TIPO";
+        d->lista = "ignorada";
+        d->ctPri = botoes.first();
+        g.settxtCampo(0, d);
+        EXPECT_EQ(g.ListFields(0), c.lista);
+        EXPECT_EQ(g.BrowseVisible(0), c.browse);
+    }
+}
+
+TEST(gGridUnit, PonteiroEIconeDoMouseGuardadosNoProjeto)
+{
+    QPixmap icone(4, 4);
+    icone.fill(Qt::red);
+    struct Caso { const char* nome; int ponteiro; QPixmap icone; bool comChaves; };
+    const QList<Caso> casos = {
+        {"defaults: no keys", 0, QPixmap(), false},
+        {"pointer and picture", 11, icone, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        gGrid g;
+        g.setMousePointer(c.ponteiro);
+        g.setMouseIcon(c.icone);
+        const QVariantMap m = g.WriteProperties();
+        EXPECT_EQ(m.contains("MousePointer"), c.comChaves);
+        EXPECT_EQ(m.contains("MouseIcon"), c.comChaves);
+        gGrid lido;
+        lido.ReadProperties(m);
+        EXPECT_EQ(lido.MousePointer(), c.ponteiro);
+        EXPECT_EQ(lido.MouseIcon().isNull(), c.icone.isNull());
+        if (!c.icone.isNull()) {
+            EXPECT_EQ(lido.MouseIcon().size(), c.icone.size());
+            EXPECT_EQ(lido.MouseIcon().toImage().pixelColor(1, 1), QColor(Qt::red));
+        }
+        EXPECT_EQ(lido.cursor().shape(), Qt::ArrowCursor); // applied to nothing
     }
 }
