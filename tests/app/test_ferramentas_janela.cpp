@@ -491,8 +491,9 @@ TEST_P(FerramentasJanelaTeste, MoverPelaBarraLevaALinhaAtualDaGrade)
         EXPECT_EQ(j->rs.Valor(QStringLiteral("NOME")).toString(), QString::fromUtf8(c.nome));
         EXPECT_LT(respostas, 100);
     }
-    if (j->controle)
+    if (j->controle) {
         EXPECT_GT(respostas, 0) << "the grid's row events reached the window";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Grades, FerramentasJanelaTeste, ::testing::Values(TipoGrade::Tabela, TipoGrade::GGrid),

@@ -146,7 +146,7 @@ protected:
         g.resize(700, 300);
         g.show();
         QApplication::setActiveWindow(&g);
-        QTest::qWaitForWindowExposed(&g);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
         g.SetFocusMask();
         QApplication::processEvents();
         g.setRow(linha);
@@ -239,8 +239,9 @@ TEST_F(GradeBanco, EscritaEInclusaoPorStatus)
         } else {
             const QString nome = um(db, "SELECT NOME FROM GRADE_TESTE WHERE ID = 2").toString();
             EXPECT_EQ(nome, c.gravou ? "Zeca" : "nome 2");
-            if (c.validar == 1 || (c.validar == 0 && c.gravar == 1))
+            if (c.validar == 1 || (c.validar == 0 && c.gravar == 1)) {
                 EXPECT_EQ(g.modelo()->celula(1, 1).toString(), "nome 2") << "dropped changes show the stored values";
+            }
         }
     }
 }
@@ -347,8 +348,9 @@ TEST_F(GradeBanco, IrParaUmaMarcaPeloAdaptador)
         c.prepara(rs);
         FonteLinhasRecordset f(rs);
         EXPECT_EQ(f.IrPara(c.marca), c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(rs.bookmark(), c.marca);
+        }
         EXPECT_EQ(rs.Valor(QStringLiteral("ID")).toInt(), c.id);
     }
     // a row being changed by the host stays changed across the grid's moves
@@ -395,8 +397,9 @@ TEST_F(GradeBanco, ColunaDeListaComFiltrosEListsRefill)
     for (const Passo& p : passos) {
         SCOPED_TRACE(p.nome);
         filtro = p.filtro;
-        if (p.renomeia)
+        if (p.renomeia) {
             ASSERT_TRUE(executa(db, QString::fromLatin1(p.renomeia)));
+        }
         g.ListsRefill();
         QStringList vistos;
         for (int r = 0; r < 4; ++r)
@@ -515,7 +518,7 @@ TEST_F(GradeBanco, RolagemPreguicosaEmCemMil)
     Hospede h(g, db);
     g.resize(600, 400);
     g.show();
-    QTest::qWaitForWindowExposed(&g);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
     EXPECT_LT(g.modelo()->rowCount(), 1000) << "only the first rows are found at once";
     const qint64 lidasAntes = g.modelo()->linhasLidas();
     EXPECT_LE(lidasAntes, 2 * ModeloGrade::LinhasPagina);

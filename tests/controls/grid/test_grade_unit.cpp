@@ -339,8 +339,9 @@ TEST(SubstituiNulo, Tabela)
     for (const auto& c : casos) {
         const QVariant v = SubstituiNulo(c.tipo, c.temCampo);
         EXPECT_EQ(v.isNull(), c.esperado.isNull()) << c.tipo;
-        if (!c.esperado.isNull())
+        if (!c.esperado.isNull()) {
             EXPECT_EQ(v, c.esperado) << c.tipo << " " << c.temCampo;
+        }
     }
 }
 
@@ -764,8 +765,9 @@ TEST(gGridColumns, CentragemEOTipoDaColuna)
         c.passos(t.g);
         EXPECT_EQ(t.g.Columns(1).Alignment(), c.esperado);
         EXPECT_EQ(t.g.Alinhamento(1), c.esperado);
-        if (t.g.Bound() && t.g.modelo()->rowCount() > 0)
+        if (t.g.Bound() && t.g.modelo()->rowCount() > 0) {
             EXPECT_EQ(t.pintada(1), c.esperado);
+        }
         EXPECT_EQ(t.pintada(0), 0); // the neighbour is untouched
     }
 }
