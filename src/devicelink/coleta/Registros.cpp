@@ -1,0 +1,506 @@
+#include "Registros.h"
+
+#include "Bytes.h"
+#include "Conversoes.h"
+#include "Equipamento.h"
+#include "Harmonicas.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+
+namespace Coleta {
+
+namespace {
+
+quint8 B(const QByteArray& rec, int i) { return i < rec.size() ? quint8(rec.at(i)) : 0; }
+// 16-bit unsigned big-endian word at byte index i (0-based).
+int W(const QByteArray& rec, int i) { return (B(rec, i) << 8) | B(rec, i + 1); }
+quint32 D32(const QByteArray& rec, int i)
+{
+    return (quint32(W(rec, i)) << 16) | quint32(W(rec, i + 2));
+}
+// Whole number, halves to even (the device's ratings and codes).
+double Par(double d) { return std::nearbyint(d); }
+// Two decimals, cut (not rounded), as the columns keep them.
+double T2(double d) { return Trunca2Ponto(d).toDouble(); }
+
+const QDateTime& Limite2001()
+{
+    static const QDateTime d(QDate(2001, 1, 1), QTime(0, 0));
+    return d;
+}
+
+}  // namespace
+
+int ComparaVersoes(const QString& a, const QString& b)
+{
+    const QStringList pa = a.trimmed().split(QLatin1Char('.'));
+    const QStringList pb = b.trimmed().split(QLatin1Char('.'));
+    const int n = std::max(pa.size(), pb.size());
+    for (int i = 0; i < n; ++i) {
+        const long long x = i < pa.size() ? pa.at(i).trimmed().toLongLong() : 0;
+        const long long y = i < pb.size() ? pb.at(i).trimmed().toLongLong() : 0;
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+bool ModeloConfere(const QString& ref, const QString& padrao)
+{
+    const QString r = ref.left(7);
+    if (r.size() != padrao.size())
+        return false;
+    for (int i = 0; i < r.size(); ++i)
+        if (padrao.at(i) != QLatin1Char('?') && padrao.at(i) != r.at(i))
+            return false;
+    return true;
+}
+
+QVariant Linha::valor(const QString& coluna) const
+{
+    for (const auto& c : colunas)
+        if (c.first.compare(coluna, Qt::CaseInsensitive) == 0)
+            return c.second;
+    return {};
+}
+
+bool Linha::tem(const QString& coluna) const
+{
+    for (const auto& c : colunas)
+        if (c.first.compare(coluna, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+Modelo Modelo::De(const QString& ref, const QString& serie, const QString& versao,
+                  bool portatil, int chTR)
+{
+    Modelo m;
+    m.portatil = portatil;
+    m.km7600c = ModeloConfere(ref, QStringLiteral("KM7600C"));
+    m.km7700c = ModeloConfere(ref, QStringLiteral("KM7700C"));
+    m.km7300cf = ModeloConfere(ref, QStringLiteral("KM7300C")) && serie.endsWith(QLatin1Char('F'));
+    const bool km41 = ModeloConfere(ref, QStringLiteral("KM41??T"));
+    const bool km85 = ModeloConfere(ref, QStringLiteral("KM85??R"));
+    const bool km87 = ModeloConfere(ref, QStringLiteral("KM8700R"));
+    const auto cmp = [&](const char* v) { return ComparaVersoes(versao, QLatin1String(v)); };
+
+    m.nAmostras = chTR;
+    if (chTR > 1 && ((km41 && cmp("3.00") > 0) || (km85 && cmp("2.20") >= 0)))
+        m.nAmostras = 120;
+
+    m.escalaCorrente = !((km41 && cmp("3.00") <= 0) || (km85 && cmp("2.00") < 0)
+                         || (km87 && cmp("3.00") <= 0));
+    if (km87 && portatil) {
+        m.portNovo = cmp("4.00") >= 0;
+        m.portMedio = cmp("3.00") > 0 && cmp("4.00") < 0;
+    }
+
+    static const char* const comConsumo[] = {"KM4300T", "KM8530R", "KM8350R",
+                                             "KM4150T", "KM4350T", "KM4300C"};
+    for (const char* c : comConsumo)
+        if (ModeloConfere(ref, QLatin1String(c)) && serie.endsWith(QLatin1Char('D'))) {
+            m.consInicio = 8737;
+            m.consQtd = 417;
+        }
+    return m;
+}
+
+int CorrenteNominal(const QString& ref, const Modelo& modelo, const Fatos& fatos)
+{
+    if (ModeloConfere(ref, QStringLiteral("KM4300T")) || fatos.regra500)
+        return 500;
+    if (modelo.km7700c)
+        return int(Par(fatos.hr2 / 20.0));
+    return ElementoVetor(qint16(fatos.hr2), fatos.ponteiras);
+}
+
+std::optional<QDateTime> InstanteRegistro(const QByteArray& rec, int inicio)
+{
+    if (rec.size() < inicio + 6)
+        return std::nullopt;
+    const int dia = B(rec, inicio) & 0x1F;
+    // Two-digit years are all of this century: a meter made now records no 19yy.
+    const QDate data(2000 + B(rec, inicio + 2), B(rec, inicio + 1), dia);
+    const QTime hora(B(rec, inicio + 3), B(rec, inicio + 4), B(rec, inicio + 5));
+    if (!data.isValid() || !hora.isValid())
+        return std::nullopt;
+    return QDateTime(data, hora);
+}
+
+bool RegistroApagado(const QByteArray& rec)
+{
+    if (rec.size() < 7)
+        return false;
+    for (int i = 0; i < 7; ++i)
+        if (B(rec, i) != 255)
+            return false;
+    return true;
+}
+
+bool InstanteAceito(const QDateTime& instante, const QDateTime& agora)
+{
+    // 0.9 day = 77760 s
+    return instante >= Limite2001() && instante <= agora.addSecs(77760);
+}
+
+// --- measurements and occurrences ---------------------------------------------------
+
+DecodificadorMedidas::DecodificadorMedidas(int codEquip, const QString& cliente,
+                                           const QString& ref, const Modelo& modelo,
+                                           const Fatos& fatos, const QString& eveInicio)
+    : m_codEquip(codEquip),
+      m_cliente(cliente),
+      m_modelo(modelo),
+      m_fatos(fatos),
+      m_eveInicio(eveInicio.trimmed()),
+      m_tensao(fatos.hr1),
+      m_corrente(CorrenteNominal(ref, modelo, fatos)),
+      m_relTP(fatos.hr17),
+      m_ultimo(QDateTime(QDate(1980, 1, 1), QTime(0, 0)))
+{
+    // The model table keeps the event as a number; records carry it as two digits.
+    bool ok = false;
+    const int n = m_eveInicio.toInt(&ok);
+    if (ok && n >= 0)
+        m_eveInicio = QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+void DecodificadorMedidas::iniciaArea()
+{
+    m_codAnterior = QStringLiteral("__");
+    m_vazios = 0;
+}
+
+DecodificadorMedidas::Saida DecodificadorMedidas::decodifica(const QByteArray& rec, bool medidas,
+                                                             const QDateTime& agora)
+{
+    Saida s;
+    if (RegistroApagado(rec)) {
+        s.resultado = Resultado::Apagado;
+        s.instante = Limite2001();
+        ++m_vazios;
+        return s;
+    }
+    const auto instante = InstanteRegistro(rec, 1);
+    if (!instante || rec.size() < 32) {
+        s.resultado = Resultado::SemInstante;
+        return s;
+    }
+    m_vazios = 0;
+    s.instante = *instante;
+    if (!InstanteAceito(*instante, agora)) {
+        m_datasInvalidas = true;
+        s.resultado = Resultado::DataInvalida;
+        return s;
+    }
+    s.codigo = QStringLiteral("%1").arg(B(rec, 0), 2, 10, QLatin1Char('0'));
+
+    const auto depois = [&](bool contaInstante) {
+        if (contaInstante && s.instante > m_ultimo)
+            m_ultimo = s.instante;
+        m_codAnterior = s.codigo;
+        if (medidas)
+            m_instAnterior = s.instante;
+    };
+
+    Linha& l = s.linha;
+    l.tabela = QStringLiteral("MEDIDAS");
+    l.colunas = {{QStringLiteral("COD_EQUIP"), m_codEquip},
+                 {QStringLiteral("CLIENTE"), m_cliente},
+                 {QStringLiteral("DATA"), s.instante},
+                 {QStringLiteral("CODIGO"), s.codigo}};
+
+    if (medidas && s.codigo == QLatin1String("54")) {
+        QByteArray t = rec.mid(8, 24);
+        int corte = t.indexOf('#');
+        if (corte < 0)
+            corte = t.indexOf(']');
+        if (corte < 0)
+            corte = t.indexOf('\0');
+        if (corte >= 0)
+            t.truncate(corte);
+        m_eventos.append({s.instante, QString::fromLatin1(t).trimmed()});
+        s.resultado = Resultado::Linha;
+        depois(true);
+        return s;
+    }
+
+    if (s.codigo == QLatin1String("72")
+        || (s.codigo == QLatin1String("01") && m_instAnterior.isValid()
+            && s.instante == m_instAnterior && m_codAnterior == m_eveInicio)) {
+        s.resultado = Resultado::Ignorado;
+        s.linha = {};
+        depois(false);
+        return s;
+    }
+
+    const quint8 dia = B(rec, 1);
+    l.colunas.append({QStringLiteral("GERAC_R"), (dia & 0x80) ? 1 : 0});
+    l.colunas.append({QStringLiteral("GERAC_S"), (dia & 0x40) ? 1 : 0});
+    l.colunas.append({QStringLiteral("GERAC_T"), (dia & 0x20) ? 1 : 0});
+    const int antes = m_implausiveis;
+    if (!valores(rec, l.colunas)) {
+        // An implausible record stored nothing: it does not move the latest instant.
+        s.resultado = m_implausiveis > antes ? Resultado::Implausivel : Resultado::Ignorado;
+        s.linha = {};
+        depois(s.resultado == Resultado::Ignorado);
+        return s;
+    }
+    s.resultado = Resultado::Linha;
+    depois(true);
+    return s;
+}
+
+// Appends TP ... MODO; false when the record gives no row (an implausible record, counted,
+// or a probe code the table cannot convert).
+bool DecodificadorMedidas::valores(const QByteArray& rec, QList<QPair<QString, QVariant>>& cols)
+{
+    const Modelo& m = m_modelo;
+    int modo = 1;
+    const int w31 = W(rec, 30);
+    if (B(rec, 28) != 0 && m_fatos.temModos) {
+        modo = B(rec, 27);
+        m_tensao = std::min<int>(B(rec, 28), 440);
+        m_relTP = m.km7300cf ? w31 / 20.0 : (w31 > 16000 ? 1.0 : double(w31));
+        m_relTP = std::min(m_relTP, 500.0);
+    } else if (m.km7300cf) {
+        m_relTP = w31 / 20.0;
+    }
+
+    if (m.portNovo || m.portMedio) {
+        if (m_fatos.regra500) {
+            m_corrente = 500;
+        } else {
+            const int c = B(rec, 26);
+            if (m.km7700c) {
+                m_corrente = int(Par(c / 20.0));
+            } else if (m.portNovo) {
+                m_corrente = ElementoVetor(qint16(c), m_fatos.ponteiras);
+            } else {
+                static const int tabela[] = {20, 200, 400, 600, 1000, 1500, 2000, 3000, 6000};
+                if (c > 8)
+                    return false;
+                m_corrente = tabela[c];
+            }
+        }
+    }
+
+    const quint8 b30 = B(rec, 29);
+    const QChar letra = b30 == 'Y' ? QLatin1Char('Y') : b30 == 'D' ? QLatin1Char('D') : QLatin1Char(' ');
+    const double f = letra == QLatin1Char('D') ? std::sqrt(3.0) : 1.0;
+    const double r = Par(m_relTP);
+
+    // The voltage of a phase as stored: the secondary value times the TP ratio, held at
+    // twice the nominal voltage (not for the KM7300C "F", whose ratio is in the record).
+    const auto tensao = [&](int w) {
+        const double v = w / 64.0;
+        if (v > f * m_tensao * 2 * r && !m.km7300cf)
+            return f * m_tensao * 2 * m_relTP;
+        return double(Trunca2(v)) * m_relTP;
+    };
+    const int palR = 8, palS = m.km7600c ? 8 : 14, palT = m.km7600c ? 8 : 20;
+    double plaus = 0;
+    if (m.km7600c)
+        plaus = Par(W(rec, 8) / 64.0);
+    else
+        plaus = Par(tensao(W(rec, palR))) + Par(tensao(W(rec, palS))) + Par(tensao(W(rec, palT)));
+
+    const double freq = std::round(B(rec, 7) / 4.0 * 10) / 10;
+    bool implausivel = (freq < 45 || freq > 70) && plaus > 0;
+
+    const auto fase = [&](int base, bool testa, double& v, double& c, double& p) {
+        v = m.km7600c ? W(rec, base) / 64.0 : tensao(W(rec, base));
+        double secundaria = m.km7600c ? v : W(rec, base) / 64.0;
+        if (testa && secundaria > 600)
+            implausivel = true;
+        c = W(rec, base + 2);
+        if (m.km7600c) {
+            c = c / 8;
+        } else {
+            if (m.escalaCorrente || m.portNovo)
+                c = c * (m_corrente / 5.0) / 100;
+            c = c / 8;
+        }
+        if (v <= 50)
+            c = 0;
+        if (testa && !m_fatos.modoIU && plaus > 0
+            && c > (m.portatil ? 3000.0 : 1.5 * m_corrente))
+            implausivel = true;
+        if (!m_fatos.modoIU)
+            c = std::min(c, m_corrente * 2.0);
+        int pw = v <= 50 ? 1024 : W(rec, base + 4);
+        if (pw > 1023 && pw < 64513)
+            p = 1;
+        else
+            p = (pw > 32768 ? pw - 65536 : pw) / 1024.0;
+    };
+    double vr, cr, pr, vs, cs, ps, vt, ct, pt;
+    fase(palR, true, vr, cr, pr);
+    fase(palS, false, vs, cs, ps);
+    fase(palT, false, vt, ct, pt);
+
+    if (implausivel) {
+        // Storing the previous record's values under this instant would invent a
+        // measurement; the record is left out and counted for the final status.
+        ++m_implausiveis;
+        return false;
+    }
+
+    if (m_fatos.temModos && letra == QLatin1Char('D')) {
+        if (m_tensao == 254)
+            m_tensao = 440;
+        else if (m_tensao == 220)
+            m_tensao = 380;
+        else if (m_tensao == 127)
+            m_tensao = 220;
+    }
+
+    cols.append({QStringLiteral("TP"), T2(m_relTP)});
+    cols.append({QStringLiteral("FREQ"), T2(freq)});
+    cols.append({QStringLiteral("VR"), T2(vr)});
+    cols.append({QStringLiteral("CR"), T2(cr)});
+    cols.append({QStringLiteral("FPR"), T2(pr)});
+    cols.append({QStringLiteral("VS"), T2(vs)});
+    cols.append({QStringLiteral("CS"), T2(cs)});
+    cols.append({QStringLiteral("FPS"), T2(ps)});
+    cols.append({QStringLiteral("VT"), T2(vt)});
+    cols.append({QStringLiteral("CT"), T2(ct)});
+    cols.append({QStringLiteral("FPT"), T2(pt)});
+    if (m.km7600c) {
+        // Counters are unsigned on the device: a 32-bit value above 2^31 stays positive.
+        cols.append({QStringLiteral("DEM_ATIVA"), qint64(W(rec, 14))});
+        cols.append({QStringLiteral("DEM_REATIVA"), qint64(W(rec, 16))});
+        cols.append({QStringLiteral("CONS_ATIVO"), qint64(D32(rec, 18))});
+        cols.append({QStringLiteral("CONS_REATIVO"), qint64(D32(rec, 22))});
+        cols.append({QStringLiteral("CARGAS1"), BitsByte(B(rec, 30))});
+        cols.append({QStringLiteral("CARGAS2"), BitsByte(B(rec, 31))});
+    }
+    cols.append({QStringLiteral("TN"), m_tensao});
+    cols.append({QStringLiteral("LIGACAO"), QString(letra)});
+    cols.append({QStringLiteral("MODO"), modo});
+    return true;
+}
+
+// --- harmonic records ------------------------------------------------------------------
+
+QStringList ColunasCH(QChar letra)
+{
+    QString tipo = QStringLiteral("CHV");
+    QChar fase = QLatin1Char('R');
+    switch (letra.unicode()) {
+    case 'S': fase = QLatin1Char('S'); break;
+    case 'T': fase = QLatin1Char('T'); break;
+    case 'r': tipo = QStringLiteral("CHC"); break;
+    case 's': tipo = QStringLiteral("CHC"); fase = QLatin1Char('S'); break;
+    case 't': tipo = QStringLiteral("CHC"); fase = QLatin1Char('T'); break;
+    default: break;
+    }
+    QStringList nomes{tipo + QStringLiteral("_T") + fase};
+    for (int k = 1; k <= 49; k += 2)
+        nomes << tipo + QLatin1Char('_') + QString::number(k) + fase;
+    return nomes;
+}
+
+std::optional<GrupoCH> DecodificaHarmonica(const QByteArray& rec, int nAmostras,
+                                           const QDateTime& agora, bool* aceito)
+{
+    if (aceito)
+        *aceito = false;
+    const auto instante = InstanteRegistro(rec, 1);
+    if (!instante || nAmostras < 1 || rec.size() < 8 + 2 * nAmostras)
+        return std::nullopt;
+    GrupoCH g;
+    g.instante = *instante;
+    g.letra = QLatin1Char(char(B(rec, 7)));
+    if (!InstanteAceito(*instante, agora))
+        return g;
+    if (aceito)
+        *aceito = true;
+    std::vector<double> amostras(static_cast<size_t>(nAmostras), 0.0);
+    for (int i = 0; i < nAmostras; ++i)
+        amostras[size_t(i)] = W(rec, 8 + 2 * i);
+    std::vector<float> h;
+    const float thd = GeraCH(amostras, h);
+    const QStringList nomes = ColunasCH(g.letra);
+    g.colunas.append({nomes.at(0), T2(thd)});
+    for (int k = 1, i = 1; k <= 49; k += 2, ++i)
+        g.colunas.append({nomes.at(i), T2(size_t(k - 1) < h.size() ? h[size_t(k - 1)] : 0.0f)});
+    return g;
+}
+
+QList<Linha> JuntaHarmonicas(int codEquip, const QString& cliente, const QList<GrupoCH>& grupos)
+{
+    QList<Linha> linhas;
+    for (const GrupoCH& g : grupos) {
+        if (g.colunas.isEmpty())
+            continue;
+        Linha* l = nullptr;
+        for (Linha& x : linhas)
+            if (x.valor(QStringLiteral("DATA")).toDateTime() == g.instante)
+                l = &x;
+        if (!l) {
+            linhas.append(Linha{QStringLiteral("CH"),
+                                {{QStringLiteral("COD_EQUIP"), codEquip},
+                                 {QStringLiteral("CLIENTE"), cliente},
+                                 {QStringLiteral("DATA"), g.instante}}});
+            l = &linhas.last();
+        }
+        for (const auto& c : g.colunas) {
+            bool trocou = false;
+            for (auto& x : l->colunas)
+                if (x.first == c.first) {
+                    x.second = c.second;
+                    trocou = true;
+                }
+            if (!trocou)
+                l->colunas.append(c);
+        }
+    }
+    return linhas;
+}
+
+// --- consumption and digital inputs ----------------------------------------------------
+
+std::optional<LinhasConsumo> DecodificaConsumo(const QByteArray& rec, int codEquip,
+                                               const QString& cliente, const QDateTime& agora,
+                                               EstadoConsumo* estado)
+{
+    const auto instante = rec.size() >= 32 ? InstanteRegistro(rec, 0) : std::nullopt;
+    if (!instante) {
+        if (estado)
+            *estado = EstadoConsumo::SemInstante;
+        return std::nullopt;
+    }
+    if (!InstanteAceito(*instante, agora)) {
+        if (estado)
+            *estado = EstadoConsumo::DataInvalida;
+        return std::nullopt;
+    }
+    if (estado)
+        *estado = EstadoConsumo::Ok;
+    LinhasConsumo l;
+    l.consumo = {QStringLiteral("MED_CONSUMO"),
+                 {{QStringLiteral("COD_EQUIP"), codEquip},
+                  {QStringLiteral("PORTA"), 0},
+                  {QStringLiteral("CLIENTE"), cliente},
+                  {QStringLiteral("DATA"), *instante},
+                  {QStringLiteral("CODIGO"), QStringLiteral("01")},
+                  {QStringLiteral("CONS_ATIVO"), qint64(D32(rec, 6))},
+                  {QStringLiteral("CONS_REATIVO"), qint64(D32(rec, 10))},
+                  {QStringLiteral("CONS_ATIVO_FORNECIDO"), qint64(D32(rec, 14))},
+                  {QStringLiteral("CONS_REATIVO_FORNECIDO"), qint64(D32(rec, 18))}}};
+    l.entradas = {QStringLiteral("MOV_ED"),
+                  {{QStringLiteral("COD_EQUIP"), codEquip},
+                   {QStringLiteral("CLIENTE"), cliente},
+                   {QStringLiteral("DATA"), *instante},
+                   {QStringLiteral("VOLUME_1"), qint64(D32(rec, 22))},
+                   {QStringLiteral("VAZAO_1"), QVariant()},
+                   {QStringLiteral("VOLUME_2"), qint64(D32(rec, 26))},
+                   {QStringLiteral("VAZAO_2"), QVariant()}}};
+    return l;
+}
+
+}  // namespace Coleta
