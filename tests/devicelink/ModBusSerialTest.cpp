@@ -1,6 +1,7 @@
 // The ModBus master over a pseudo-terminal pair against the simulator: exact frames of
 // each family, answer faults, stale input, a closed port and the stop request.
 #include "LinkFixture.h"
+#include "MemoriaSimulada.h"
 #include "Textos.h"
 
 #include <QElapsedTimer>
@@ -234,6 +235,32 @@ TEST_F(LinkSerial, ProgramaSimuladorRespondeComoABiblioteca)
     for (int i = 0; i < 20 && (r = ComandoModBus(&janela, 1, 17, 0, 0)).falhou(); ++i)
         ;  // the program may still be opening its port
     EXPECT_TRUE(r.dados.startsWith("KM4300T  1.23 654321")) << r.dados.toStdString();
+    programa.terminate();
+    programa.waitForFinished(3000);
+}
+
+// The program's seeded memory equals the library's for the same seed and geometry.
+TEST_F(LinkSerial, ProgramaSimuladorTemAMesmaMemoria)
+{
+    sim.fecha();
+    DispositivoSimulado outro{0, 1};
+    MemoriaSimulada ref(outro);
+    ref.defineMedidas(0, 99);
+    GeradorMedidas g(5, QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+    ref.gravaMedidas(g, 150);
+    QProcess programa;
+    programa.start(QStringLiteral(QUELMAR_SIMULADOR),
+                   {"--serial", par.lado(1), "--medidas", "0:99", "--gera", "150", "--semente", "5", "--consumo"});
+    ASSERT_TRUE(programa.waitForStarted(5000));
+    RespostaModBus r;
+    for (int i = 0; i < 20 && (r = ComandoModBus(&janela, 1, 3, 13, 1)).falhou(); ++i)
+        ;  // the program may still be opening its port
+    EXPECT_EQ(r.dados, hex("00 32"));  // 150 records in a ring of 100: the last at 49
+    QByteArray esperado;
+    for (int a : {98, 99, 0, 1})
+        esperado += ref.registro(AreaMemoria::Medidas, a);
+    EXPECT_EQ(ComandoModBus(&janela, 1, 4, 98, 64).dados.toHex(' '), esperado.toHex(' '));
+    EXPECT_EQ(ComandoModBus(&janela, 1, 4, 9154, 16).dados, RegistroSimulado::Apagado());
     programa.terminate();
     programa.waitForFinished(3000);
 }

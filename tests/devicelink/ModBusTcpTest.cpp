@@ -1,6 +1,7 @@
 // The ModBus master against the simulator over 127.0.0.1: ModBus TCP and RTU over TCP,
 // every function, the answer faults and the connection faults.
 #include "LinkFixture.h"
+#include "MemoriaSimulada.h"
 #include "Textos.h"
 
 #include <QElapsedTimer>
@@ -44,6 +45,30 @@ TEST_P(LinkModBusTcp, FuncoesDeLeituraEEscrita)
     EXPECT_TRUE(r.dados.startsWith("KM4300T  1.23 123456"));
     EXPECT_EQ(Link().vgCodErro, 0);
     EXPECT_EQ(sim->conexoes(), 1);  // the socket is reused
+}
+
+// A seven-record block of a banked ring over the wire: the bank chosen by function 6,
+// the read running past the ring's end into its start, a refused bank as an exception.
+TEST_P(LinkModBusTcp, BlocoDaMemoriaComVoltaEBanco)
+{
+    MemoriaSimulada mem(dev);
+    mem.defineMedidas(0, 9, 2);
+    GeradorMedidas g(3, QDateTime(QDate(2024, 3, 15), QTime(0, 0)));
+    mem.gravaMedidas(g, 16);  // bank 0 full, bank 1 holds 0 … 5
+    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 13, 1).dados, hex("00 06"));
+    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 20, 1).dados, hex("00 01"));
+    EXPECT_EQ(ComandoModBus(&janela, 1, 6, 21, 0, {0}).texto(), "OK");
+    QByteArray esperado;
+    for (int a : {6, 7, 8, 9, 0, 1, 2})
+        esperado += mem.registro(AreaMemoria::Medidas, a, 0);
+    EXPECT_EQ(ComandoModBus(&janela, 1, 4, 6, 112).dados.toHex(' '), esperado.toHex(' '));
+    EXPECT_EQ(ComandoModBus(&janela, 1, 6, 21, 0, {1}).texto(), "OK");
+    EXPECT_EQ(ComandoModBus(&janela, 1, 4, 5, 16).dados, mem.registro(AreaMemoria::Medidas, 5, 1));
+    EXPECT_EQ(ComandoModBus(&janela, 1, 4, 6, 16).dados, RegistroSimulado::Apagado());
+    const auto r = ComandoModBus(&janela, 1, 6, 21, 0, {2});
+    EXPECT_EQ(r.estado, RespostaModBus::Excecao);
+    EXPECT_EQ(r.codigoExcecao, 3);
+    EXPECT_EQ(mem.bancoSelecionado(), 1);
 }
 
 struct CasoFalha {
