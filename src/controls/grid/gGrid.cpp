@@ -705,6 +705,18 @@ void gGrid::setFilter(const QString& texto)
     m_bound = m_modelo->ligado = m_cfg.RunMode;
 }
 
+std::optional<bool> gGrid::respostaEscrita(int status)
+{
+    if (status == 0)
+        return std::nullopt;
+    if (status == 1) {
+        m_modelo->descartaEdicao();
+        terminaEdicao();
+    }
+    m_writeGuard = false;
+    return status == 1;
+}
+
 void gGrid::terminaEdicao()
 {
     m_editActive = 1;
@@ -1075,16 +1087,8 @@ bool gGrid::escreveLinha(int linha)
                 m_fonte->IrPara(*marca);
             emit UpdateRecord(m_columnValue, Cols(), status);
         }
-        if (status == 1) {
-            m_modelo->descartaEdicao();
-            terminaEdicao();
-            m_writeGuard = false;
-            return true;
-        }
-        if (status != 0) {
-            m_writeGuard = false;
-            return false; // refused: the row stays in edit
-        }
+        if (const auto fim = respostaEscrita(status))
+            return *fim;
         emit PreValidate(m_columnValue, Cols());
         if (marca)
             m_currentBookmark = *marca;
@@ -1140,16 +1144,8 @@ bool gGrid::incluiLinha(int linha)
         emit RowValidate(m_columnValue, Cols(), 1, status);
         if (status == 0)
             emit UpdateRecord(m_columnValue, Cols(), status);
-        if (status == 1) {
-            m_modelo->descartaEdicao();
-            terminaEdicao();
-            m_writeGuard = false;
-            return true;
-        }
-        if (status != 0) {
-            m_writeGuard = false;
-            return false;
-        }
+        if (const auto fim = respostaEscrita(status))
+            return *fim;
         const FonteLinhas::Marca marca = m_fonte && m_fonte->NoRegistro() ? m_fonte->bookmark() : -1;
         m_currentBookmark = marca >= 0 ? QVariant(marca) : QVariant();
         bool inFilter = true;

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QVariantList>
 #include <QWidget>
+#include <optional>
 #include <memory>
 
 class QTableView;
@@ -222,6 +223,9 @@ private:
     bool escreveLinha(int linha);
     bool incluiLinha(int linha);
     void terminaEdicao();
+    // The host's answer to a row write: 1 drops the changes (the write is over, true), any
+    // other non-zero refuses and keeps the row in edit (false); 0 goes on (nullopt).
+    std::optional<bool> respostaEscrita(int status);
     void ErrorReport(int numero, const QString& texto, const QString& fonte);
     void releStatus();
     void atendePedido();
