@@ -35,14 +35,6 @@ void Insere(QSqlDatabase db, const QString& sql, int n, const std::function<QVar
     db.commit();
 }
 
-qint64 Ms(const std::function<void()>& f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.elapsed();
-}
-
 } // namespace
 
 int main(int argc, char** argv)

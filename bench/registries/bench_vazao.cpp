@@ -45,14 +45,6 @@ void Leituras(QSqlDatabase db, int equip, int n, bool comVazao)
     db.commit();
 }
 
-qint64 Ms(const std::function<void()>& f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.elapsed();
-}
-
 // Median of several runs, in microseconds.
 qint64 MedianaUs(int vezes, const std::function<void()>& f)
 {

@@ -54,6 +54,14 @@ QSqlDatabase NovoBancoBench(const QString& caminho)
 
 double Ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
 
+qint64 Ms(const std::function<void()>& f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return t.elapsed();
+}
+
 long PicoKb()
 {
     QFile f(QStringLiteral("/proc/self/status"));

@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 
 // resources/KESTR.def of the source tree (QUELMAR_SOURCE_DIR overrides the built-in path).
 QString ScriptFonte();
@@ -19,6 +20,8 @@ QSqlDatabase NovoBancoBench(const QString& caminho);
 QSqlDatabase ConectaBench(const QString& caminho);
 [[noreturn]] void FalhaBench(const char* oque, const QSqlError& e);
 double Ms(const QElapsedTimer& t);
+// Whole milliseconds a call takes.
+qint64 Ms(const std::function<void()>& f);
 // VmHWM of this process in KiB; -1 when unknown.
 long PicoKb();
 
