@@ -1069,6 +1069,14 @@ void gGrid::ErrorReport(int numero, const QString& texto, const QString& fonte)
     emit Error(numero, texto, fonte);
 }
 
+void gGrid::relataFalha(const std::exception& e)
+{
+    if (const auto* g = dynamic_cast<const ErroGrade*>(&e))
+        ErrorReport(g->numero, g->descricao, g->fonte);
+    else
+        ErrorReport(5, QString::fromUtf8(e.what()), QStringLiteral("gGrid"));
+}
+
 bool gGrid::escreveLinha(int linha)
 {
     m_currentBookmark = QVariant();
@@ -1114,10 +1122,8 @@ bool gGrid::escreveLinha(int linha)
         terminaEdicao();
         m_writeGuard = false;
         return true;
-    } catch (const ErroGrade& e) {
-        ErrorReport(e.numero, e.descricao, e.fonte);
     } catch (const std::exception& e) {
-        ErrorReport(5, QString::fromUtf8(e.what()), QStringLiteral("gGrid"));
+        relataFalha(e);
     }
     return true;
 }
@@ -1160,10 +1166,8 @@ bool gGrid::incluiLinha(int linha)
         terminaEdicao();
         m_writeGuard = false;
         return true;
-    } catch (const ErroGrade& e) {
-        ErrorReport(e.numero, e.descricao, e.fonte);
     } catch (const std::exception& e) {
-        ErrorReport(5, QString::fromUtf8(e.what()), QStringLiteral("gGrid"));
+        relataFalha(e);
     }
     return true;
 }

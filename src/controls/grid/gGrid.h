@@ -226,6 +226,8 @@ private:
     // The host's answer to a row write: 1 drops the changes (the write is over, true), any
     // other non-zero refuses and keeps the row in edit (false); 0 goes on (nullopt).
     std::optional<bool> respostaEscrita(int status);
+    // A failure inside a row write reaches the host as one Error event.
+    void relataFalha(const std::exception& e);
     void ErrorReport(int numero, const QString& texto, const QString& fonte);
     void releStatus();
     void atendePedido();
