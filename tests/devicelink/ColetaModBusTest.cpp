@@ -415,6 +415,106 @@ TEST_F(ColetaModBusTeste, HarmonicosDeOutroCliente)
     EXPECT_EQ(Conta(db, "SELECT COUNT(*) FROM CH WHERE CLIENTE='001' AND CHV_TR=99 AND CHC_TR IS NULL"), 1);
 }
 
+// The device clock: 99 s off is left alone, 101 s off or unreadable is offered for
+// correction; records dated before 2001 or too far ahead are not stored and the clock is
+// corrected after the run, while a record of 2030 is stored when the clock says 2030.
+TEST_F(ColetaModBusTeste, RelogioEDatas)
+{
+    struct Caso {
+        const char* nome;
+        int desvioSeg;  // device clock minus the computer's; 9999: unreadable
+        bool pergunta;
+    };
+    for (const Caso c : {Caso{"99_s", 99, false}, Caso{"menos_99_s", -99, false}, Caso{"101_s", 101, true},
+                         Caso{"menos_101_s", -101, true}, Caso{"ilegivel", 9999, true}}) {
+        SCOPED_TRACE(c.nome);
+        dialogos->limpa();
+        dialogos->responde(Dialogos::Sim);
+        Medidor m;
+        m.grava(8);
+        DispositivoDireto d(m.dev);
+        DetEquipColeta det = Det();
+        det.relogio = true;
+        OpcoesColeta o;
+        o.coletar = 2;
+        ColetaModBus run(modData::vgConexao(), d, Equip(), det, o, [] { return kAgora; });
+        int acertos = 0;
+        run.leRelogio = [&] { return c.desvioSeg == 9999 ? QDateTime() : kAgora.addSecs(c.desvioSeg); };
+        run.acertaRelogio = [&] { return ++acertos, true; };
+        ASSERT_EQ(run.executa().estado, ResultadoColeta::Concluida);
+        EXPECT_EQ(acertos, c.pergunta ? 1 : 0);
+        EXPECT_EQ(dialogos->mostradas().size(), c.pergunta ? 1 : 0);
+    }
+
+    struct CasoData {
+        const char* nome;
+        QDateTime registro;
+        QDateTime agora;
+        bool gravado;
+    };
+    const QDateTime em2030(QDate(2030, 5, 1), QTime(8, 0));
+    for (const CasoData& c : {CasoData{"2030", em2030, em2030.addDays(1), true},
+                             CasoData{"antes_de_2001", QDateTime(QDate(2000, 12, 31), QTime(23, 0)), kAgora, false},
+                             CasoData{"mais_de_0_9_dia_adiante", kAgora.addSecs(qint64(0.95 * 86400)), kAgora, false},
+                             CasoData{"menos_de_0_9_dia_adiante", kAgora.addSecs(qint64(0.85 * 86400)), kAgora, true}}) {
+        SCOPED_TRACE(c.nome);
+        ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM MEDIDAS"));
+        ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM REG_POS"));
+        dialogos->limpa();
+        Medidor m;
+        ValoresMedida v;
+        v.codigo = 30;
+        v.instante = c.registro;
+        v.tensao[0] = v.tensao[1] = v.tensao[2] = 127;
+        m.mem.grava(AreaMemoria::Ocorrencias, RegistroSimulado::Medida(v));
+        DispositivoDireto d(m.dev);
+        DetEquipColeta det = Det();
+        det.relogio = true;
+        OpcoesColeta o;
+        o.coletar = 2;
+        const QDateTime agora = c.agora;
+        ColetaModBus run(modData::vgConexao(), d, Equip(), det, o, [agora] { return agora; });
+        int acertos = 0;
+        run.leRelogio = [agora] { return agora; };
+        run.acertaRelogio = [&] { return ++acertos, true; };
+        const ResultadoColeta r = run.executa();
+        ASSERT_EQ(r.estado, ResultadoColeta::Concluida);
+        EXPECT_EQ(Conta(modData::vgConexao(), "SELECT COUNT(*) FROM MEDIDAS"), c.gravado ? 1 : 0);
+        EXPECT_EQ(r.datasInvalidas, !c.gravado);
+        EXPECT_EQ(acertos, c.gravado ? 0 : 1);
+    }
+}
+
+// The probe multipliers come from the newest probe table not above the firmware, versions
+// compared as numbers ("10.00" is above "3.00").
+TEST_F(ColetaModBusTeste, PonteirasPorVersao)
+{
+    QSqlDatabase db = modData::vgConexao();
+    struct Linha {
+        const char* versao;
+        const char* ponteira;
+        int multi;
+    };
+    for (const Linha l : {Linha{"3.00", "P2", 2}, Linha{"3.00", "P1", 1}, Linha{"10.00", "P1", 5},
+                          Linha{"10.00", "P2", 6}, Linha{"12.00", "P1", 9}}) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO PONTEIRAS (REF, VERSAO, PONTEIRA, CORRENTE, MULTI) VALUES ('KMTESTE', ?, ?, 0, ?)"));
+        q.addBindValue(QString::fromLatin1(l.versao));
+        q.addBindValue(QString::fromLatin1(l.ponteira));
+        q.addBindValue(l.multi);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+    struct Caso {
+        const char* versao;
+        QList<qint16> multi;
+    };
+    for (const Caso& c : {Caso{"10.50", {5, 6}}, Caso{"9.00", {1, 2}}, Caso{"3.00", {1, 2}}, Caso{"2.99", {}},
+                         Caso{"12.00", {9}}})
+        EXPECT_EQ(CarregaPonteiras(db, QStringLiteral("KMTESTE"), QString::fromLatin1(c.versao)), c.multi) << c.versao;
+    // A model code from outside is a bound value.
+    EXPECT_TRUE(CarregaPonteiras(db, QStringLiteral("X' OR '1'='1"), QStringLiteral("99")).isEmpty());
+}
+
 // Killed mid-way (the run in a helper process): the next run stores every record once.
 TEST_F(ColetaModBusTeste, ProcessoMorto)
 {

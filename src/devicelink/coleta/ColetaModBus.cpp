@@ -1,6 +1,7 @@
 #include "ColetaModBus.h"
 
 #include "Dialeto.h"
+#include "Dialogos.h"
 #include "TabelasFixas.h"
 #include "Textos.h"
 #include "Vazao.h"
@@ -677,6 +678,26 @@ void ColetaModBus::fim()
     }
 }
 
+// A device clock more than 100 s away from the computer's (or unreadable) is offered for
+// correction before the memories are read.
+void ColetaModBus::confereRelogio()
+{
+    if (!m_det.relogio || !leRelogio || !acertaRelogio)
+        return;
+    const QDateTime dispositivo = leRelogio();
+    const QDateTime pc = m_agora();
+    if (dispositivo.isValid() && qAbs(dispositivo.secsTo(pc)) <= 100)
+        return;
+    const QString fmt = QStringLiteral("dd/MM/yyyy  hh:mm:ss");
+    const QString texto = TextoRes(20113) + QStringLiteral("\r\n\r\n") + TextoRes(20114) + pc.toString(fmt)
+                          + QStringLiteral("\r\n") + TextoRes(20115)
+                          + (dispositivo.isValid() ? dispositivo.toString(fmt) : QString())
+                          + QStringLiteral("\r\n\r\n") + TextoRes(20116);
+    if (Dialogos::atual().pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, TextoRes(20118))
+        == Dialogos::Sim)
+        acertaRelogio();
+}
+
 ResultadoColeta ColetaModBus::executa()
 {
     m_res = {};
@@ -692,6 +713,7 @@ ResultadoColeta ColetaModBus::executa()
         return m_res;
     }
     fim();  // rows a run of an older version left provisional
+    confereRelogio();
 
     // Banked measurement memory (register 42, no failure when the device has none).
     mostra(TextoRes(20100));
@@ -747,6 +769,11 @@ fechar:
         mostra(TextoRes(20108));
     } else {
         m_res.estado = ResultadoColeta::Concluida;
+        if (m_res.datasInvalidas && acertaRelogio) {
+            // Records dated before 2001 or in the future: the device clock is wrong.
+            Dialogos::atual().informa(TextoRes(20117), TextoRes(20118));
+            acertaRelogio();
+        }
         QString t = TextoRes(20110);
         if (m_res.implausiveis > 0)
             t += QLatin1Char(' ') + TextoRes(20112) + QString::number(m_res.implausiveis);

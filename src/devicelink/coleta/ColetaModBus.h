@@ -91,8 +91,12 @@ public:
                  const DetEquipColeta& det, const OpcoesColeta& opcoes,
                  std::function<QDateTime()> agora);
 
-    // Progress texts for the window (status line) and a hook called between exchanges.
+    // Progress texts for the window (status line).
     std::function<void(const QString&)> status;
+    // The device clock (models with one): read it (invalid when unreadable) and set it to
+    // the computer's. Without them the clock is left alone.
+    std::function<QDateTime()> leRelogio;
+    std::function<bool()> acertaRelogio;
 
     ResultadoColeta executa();
 
@@ -124,6 +128,7 @@ private:
     void fim();
     void falha(const QString& motivo, int codigo = 0);
     void mostra(const QString& texto);
+    void confereRelogio();
 
     QSqlDatabase m_db;
     DispositivoColeta& m_dev;
