@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QThread>
 #include <cstdio>
@@ -140,22 +141,33 @@ int main(int argc, char** argv)
     QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("coleta.fdb")));
     const auto agora = [] { return QDateTime(QDate(2024, 6, 1), QTime(0, 0)); };
 
-    QSqlQuery fw(db);
-    const bool temFw = fw.exec(QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE")) && fw.next();
-    std::printf("forced writes: %s\n", temFw ? (fw.value(0).toInt() ? "on" : "off") : "unknown");
-
-    {
+    const auto armazena = [&](const char* estado) {
+        QSqlQuery fw(db);
+        const bool temFw = fw.exec(QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE")) && fw.next();
         Medidor m(8001, 0, 0);
         DispositivoBench d(m.dev, 0);
         OpcoesColeta o;
         o.coletar = 1;
-        ColetaModBus run(db, d, Equip(1, false), Det(), o, agora);
+        static int codigo = 1;
+        ColetaModBus run(db, d, Equip(codigo++, false), Det(), o, agora);
         QElapsedTimer t;
         t.start();
         const ResultadoColeta r = run.executa();
         const double s = t.nsecsElapsed() / 1e9;
-        std::printf("storing ready blocks: %d rows in %.2f s = %.0f records/s (goal >= 20000)\n", r.linhas, s,
-                    r.linhas / s);
+        std::printf("storing ready blocks (forced writes %s, asked %s): %d rows in %.2f s = %.0f records/s "
+                    "(goal >= 20000)\n",
+                    temFw ? (fw.value(0).toInt() ? "on" : "off") : "unknown", estado, r.linhas, s, r.linhas / s);
+    };
+    armazena("default");
+    // The same with forced writes off (gfix on the closed file), where each commit of a
+    // block no longer waits for the disk.
+    {
+        const QString caminho = db.databaseName();
+        db.close();
+        const int rc = QProcess::execute(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"),
+                                                                 QStringLiteral("-user"), QStringLiteral("SYSDBA"), caminho});
+        db = ConectaBench(caminho);
+        armazena(rc == 0 ? "off" : "off (gfix failed)");
     }
 
     for (int baud : {115200, 19200}) {

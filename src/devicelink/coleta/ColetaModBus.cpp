@@ -380,11 +380,20 @@ bool ColetaModBus::insere(const Linha& l, bool* duplicado)
         nomes << c.first;
         marcas << QStringLiteral("?");
     }
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(tabela, nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))));
-    for (const auto& c : l.colunas)
-        q.addBindValue(c.second);
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(tabela, nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(',')));
+    auto it = m_insercoes.find(sql);
+    if (it == m_insercoes.end()) {
+        QSqlQuery nova(m_db);
+        if (!nova.prepare(sql)) {
+            m_res.motivo = nova.lastError().text();
+            return false;
+        }
+        it = m_insercoes.insert(sql, nova);
+    }
+    QSqlQuery& q = it.value();
+    for (int i = 0; i < l.colunas.size(); ++i)
+        q.bindValue(i, l.colunas.at(i).second);
     if (q.exec())
         return true;
     if (ClassificaErro(q.lastError()) == TipoErroBanco::Duplicado) {
@@ -511,6 +520,7 @@ bool ColetaModBus::gravaBloco(AreaColeta a, const QList<QByteArray>& registros, 
         ok = gravaPosicao(a, p);
     if (!ok) {
         m_db.rollback();
+        m_insercoes.clear();
         m_gravou = gravouAntes;
         const QString motivo = m_res.motivo;
         m_res.motivo.clear();
@@ -519,6 +529,7 @@ bool ColetaModBus::gravaBloco(AreaColeta a, const QList<QByteArray>& registros, 
         m_res.motivo = motivo;
         return false;
     }
+    m_insercoes.clear();  // the driver ties a prepared statement to its transaction
     if (!m_db.commit()) {
         m_gravou = gravouAntes;
         m_falhou = true;
@@ -620,12 +631,14 @@ bool ColetaModBus::consumo()
         }
         if (!ok) {
             m_db.rollback();
+        m_insercoes.clear();
             const QString motivo = m_res.motivo;
             falha(motivo);
             m_falhou = true;
             m_res.motivo = motivo;
             return false;
         }
+        m_insercoes.clear();  // the driver ties a prepared statement to its transaction
         if (!m_db.commit()) {
             m_falhou = true;
             m_res.motivo = m_db.lastError().text();

@@ -9,7 +9,9 @@
 #include "Registros.h"
 #include "modComm.h"
 
+#include <QHash>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <functional>
 
@@ -152,6 +154,8 @@ private:
     QChar m_ligacao = QLatin1Char(' ');
     ResultadoColeta m_res;
     QHash<int, QList<QPair<int, int>>> m_pedidos;
+    // Inserts prepared once per table and column list within a block's transaction.
+    QHash<QString, QSqlQuery> m_insercoes;
     int m_pedidosConsumo = 0;
 };
 
