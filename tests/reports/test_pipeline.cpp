@@ -1,0 +1,193 @@
+// The run after OK on a real database, with a stand-in for the layout engine that reads
+// the data sets it is given: the failure path never shows a report, every way out puts
+// the selection back, and texts from data reach the layout as literals.
+#include "BancoTeste.h"
+#include "FormulasRelatorio.h"
+#include "Pipeline.h"
+
+#include "data/Dialeto.h"
+#include "data/Banco.h"
+#include "shell/Globais.h"
+#include "shell/Textos.h"
+
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+using namespace modRelat;
+
+namespace {
+
+struct Registro {
+    QString aberto;
+    QList<Formula> formulas;
+    QList<ConsultaRelatorio> dados;
+    bool leu = false, mostrou = false;
+};
+
+class MotorTeste : public MotorRelatorio {
+public:
+    explicit MotorTeste(Registro& reg) : reg_(reg) {}
+    bool abre(const QString& codigo, QString* erro) override
+    {
+        reg_.aberto = codigo;
+        if (codigo != QLatin1String("OCORRE") && codigo != QLatin1String("ENTPULSO") && codigo != QLatin1String("TESTE")) {
+            *erro = codigo;
+            return false;
+        }
+        return true;
+    }
+    QStringList formulas() const override { return {}; }
+    bool defineFormula(const Formula& f, QString*) override
+    {
+        reg_.formulas << f;
+        return true;
+    }
+    void defineTitulo(const QString&) override {}
+    void defineSelecao(const std::optional<SelecaoRelatorio>&) override {}
+    void defineDados(const QList<ConsultaRelatorio>& c, int) override { reg_.dados = c; }
+    int le(QString*) override
+    {
+        reg_.leu = true;
+        int n = 0;
+        for (const auto& c : reg_.dados) {
+            QSqlQuery q(modData::vgConexao());
+            q.prepare(c.sql);
+            for (const auto& v : c.valores)
+                q.addBindValue(v);
+            if (!q.exec())
+                return -1;
+            if (c.sql.contains(QLatin1String("MEDIDAS")) || c.sql.contains(QLatin1String("MOV_ED")))
+                while (q.next())
+                    ++n;
+        }
+        return n;
+    }
+    QWidget* mostra(QWidget*, const QString&) override
+    {
+        reg_.mostrou = true;
+        return nullptr;
+    }
+
+private:
+    Registro& reg_;
+};
+
+class PipelineTeste : public TesteComBanco {
+protected:
+    void SetUp() override
+    {
+        TesteComBanco::SetUp();
+        ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,MEIO,ENDER,TAXA,COD_INSTALA) "
+                                                           "VALUES (7,'KM7600C','00123','S',1,4,0)")));
+        DefineFabricaMotor([this] { return std::make_unique<MotorTeste>(reg); });
+        modGeral::vgCodEquip = 3;
+        modGeral::vgRefSel = QStringLiteral("X");
+        modGeral::vgSerieSel = QStringLiteral("Y");
+    }
+    void TearDown() override
+    {
+        DefineFabricaMotor({});
+        TesteComBanco::TearDown();
+    }
+    FimRelatorio Executa(const QString& codigo)
+    {
+        r.vgNomeRel = codigo;
+        r.vgTitulo = QStringLiteral("Ocorrências");
+        r.vgPedeData = r.vgPedeEquip = true;
+        EntradaFaixa e;
+        e.dataIni = QStringLiteral("01/03/2024");
+        e.dataFim = QStringLiteral("31/03/2024");
+        e.equipEscolhido = true;
+        e.ref = QStringLiteral("KM7600C");
+        e.serie = QStringLiteral("00123");
+        ExecucaoRelatorio x{r};
+        x.entrada = e;
+        return ExecutaRelatorio(x, *dialogos);
+    }
+    void Medida(const char* codigo, const char* data)
+    {
+        ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO) VALUES (?,?,?,?)"),
+                               {7, QStringLiteral("000"), QDateTime::fromString(QString::fromLatin1(data), Qt::ISODate),
+                                QString::fromLatin1(codigo)}));
+    }
+    Registro reg;
+    EstadoRelatorio r;
+};
+
+TEST_F(PipelineTeste, FaixaVaziaAvisaComOTextoESemPreview)
+{
+    Medida("01", "2024-03-10T10:00:00");  // an ordinary measurement is no occurrence
+    EXPECT_EQ(Executa(QStringLiteral("OCORRE")), FimRelatorio::Falha);
+    EXPECT_FALSE(reg.mostrou);
+    ASSERT_EQ(dialogos->mostradas().size(), 1);
+    EXPECT_EQ(dialogos->mostradas()[0].texto, TextoRes(5565) + QStringLiteral("\n\n") + modGeral::vgTextoFaixa);
+    EXPECT_TRUE(modGeral::vgTextoFaixa.contains(QStringLiteral("01/03/2024")));
+    EXPECT_EQ(modGeral::vgCodEquip, 7);  // the dialog's choice stays selected
+}
+
+TEST_F(PipelineTeste, OcorrenciasChegamAoPreview)
+{
+    Medida("05", "2024-03-10T10:00:00");
+    Medida("05", "2024-04-10T10:00:00");  // out of range
+    EXPECT_EQ(Executa(QStringLiteral("OCORRE")), FimRelatorio::Mostrado);
+    EXPECT_TRUE(reg.mostrou);
+    ASSERT_FALSE(reg.formulas.isEmpty());
+    EXPECT_EQ(reg.formulas[5], Literal(QStringLiteral("Res10"), TextoRes(9710)));
+}
+
+TEST_F(PipelineTeste, LayoutAusenteNomeiaAVariante)
+{
+    const QString codigos[] = {QStringLiteral("CH"), QStringLiteral("RELCUSTO")};
+    for (const auto& c : codigos) {
+        dialogos->limpa();
+        reg = {};
+        EXPECT_EQ(Executa(c), FimRelatorio::ErroMotor) << c.toStdString();
+        EXPECT_FALSE(reg.leu);
+        ASSERT_EQ(dialogos->mostradas().size(), 1);
+        EXPECT_TRUE(dialogos->mostradas()[0].texto.contains(TextoRes(5575) + c + TextoRes(5595))) << c.toStdString();
+    }
+    DefineFabricaMotor({});
+    dialogos->limpa();
+    EXPECT_EQ(Executa(QStringLiteral("OCORRE")), FimRelatorio::ErroMotor);
+    ASSERT_EQ(dialogos->mostradas().size(), 1);
+    EXPECT_TRUE(dialogos->mostradas()[0].texto.startsWith(TextoRes(5590)));
+}
+
+TEST_F(PipelineTeste, PreparacaoQueFalhaNaoEmiteERestauraASelecao)
+{
+    Medida("05", "2024-03-10T10:00:00");
+    for (bool resultado : {false, true}) {
+        reg = {};
+        RegistraPreparacao(QStringLiteral("TESTE"), [resultado](EstadoRelatorio& e, MotorRelatorio&) {
+            modGeral::vgCodEquip = 0;
+            modGeral::vgRefSel = QStringLiteral("outro");
+            e.vgLocalizacao = QStringLiteral("outro");
+            return resultado;
+        });
+        const FimRelatorio fim = Executa(QStringLiteral("TESTE"));
+        EXPECT_EQ(fim, FimRelatorio::Falha);  // a failed preparation; a passing one finds no rows here
+        EXPECT_EQ(reg.leu, resultado);
+        EXPECT_FALSE(reg.mostrou);
+        EXPECT_EQ(modGeral::vgCodEquip, 7);
+        EXPECT_EQ(modGeral::vgRefSel, QStringLiteral("KM7600C"));
+        EXPECT_EQ(r.vgLocalizacao, QString());
+    }
+}
+
+TEST_F(PipelineTeste, TextosDosDadosSaoLiterais)
+{
+    ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("INSERT INTO CLIENTES (CODIGO,NOME) VALUES ('001',?)"),
+                           {QStringLiteral("O'Brien'+{@X}")}));
+    EstadoRelatorio e;
+    e.bTemCliente = true;
+    e.vgCliente = QStringLiteral("001");
+    e.vgLocalColeta = QStringLiteral("Galpão 'B'");
+    const auto f = PreencheCabecalho(e);
+    EXPECT_TRUE(f.contains(Literal(QStringLiteral("1EMPRESA"), QStringLiteral("O'Brien'+{@X}"))));
+    EXPECT_TRUE(f.contains(Literal(QStringLiteral("LOCALCOL"), QStringLiteral("Galpão 'B'"))));
+    e.vgCliente = QStringLiteral("002");  // unknown client: the company's data
+    modGeral::vgEmpresa = QStringLiteral("Empresa");
+    EXPECT_TRUE(PreencheCabecalho(e).contains(Literal(QStringLiteral("1EMPRESA"), QStringLiteral("Empresa"))));
+}
+
+}  // namespace
