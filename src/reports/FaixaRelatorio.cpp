@@ -240,8 +240,9 @@ bool VerFaixa(EstadoRelatorio& r, const EntradaFaixa& e, Dialogos& dialogos)
         r.vgSelecao = s;
     } else if (n == QLatin1String("OCORRE")) {
         r.vgSql << ConsultaRelatorio{QStringLiteral("SELECT * FROM TABOCORRE ORDER BY CODIGO"), {}}
-                << ConsultaRelatorio{QStringLiteral("SELECT * FROM MEDIDAS WHERE CODIGO<>'01' AND COD_EQUIP=? AND DATA BETWEEN ? "
-                                                    "AND ? ORDER BY DATA,CODIGO"),
+                << ConsultaRelatorio{QStringLiteral("SELECT M.*,T.DESCRICAO FROM MEDIDAS M LEFT JOIN TABOCORRE T ON T.CODIGO=M.CODIGO "
+                                                    "WHERE M.CODIGO<>'01' AND M.COD_EQUIP=? AND M.DATA BETWEEN ? AND ? "
+                                                    "ORDER BY M.DATA,M.CODIGO"),
                                      faixa};
     } else if (n == QLatin1String("RELQUALI")) {
         r.vgSql << ConsultaRelatorio{QStringLiteral("SELECT * FROM REL_RES"), {}}

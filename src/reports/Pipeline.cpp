@@ -127,13 +127,18 @@ FimRelatorio ExecutaRelatorio(ExecucaoRelatorio& x, Dialogos& dialogos)
         r.vgNomeRel = x.escolheVariante(r.vgNomeRel);
     const QString codigo = r.vgNomeRel;
 
-    std::unique_ptr<MotorRelatorio> motor = Fabrica() ? Fabrica()() : nullptr;
+    std::unique_ptr<MotorRelatorio> motor = Fabrica() ? Fabrica()() : CriaMotorPadrao();
     QString erro;
-    if (!motor || !motor->abre(codigo, &erro)) {
-        ErroMotor(dialogos, 5590, TextoRes(5575) + codigo + TextoRes(5595), erro);
+    if (!motor->abre(codigo, &erro)) {
+        if (erro.isEmpty())  // no layout of this code or variant
+            ErroMotor(dialogos, 5590, TextoRes(5575) + codigo + TextoRes(5595), {});
+        else
+            ErroMotor(dialogos, 5590, erro, {});
         return FimRelatorio::ErroMotor;
     }
     motor->defineTitulo(titulo);
+    if (BuscaFormula(motor->formulas(), QStringLiteral("TITULO")) > 0)
+        motor->defineFormula(Literal(QStringLiteral("TITULO"), titulo), nullptr);
     if (modGeral::vgCancelar)
         return FimRelatorio::Falha;
 
@@ -165,20 +170,12 @@ FimRelatorio ExecutaRelatorio(ExecucaoRelatorio& x, Dialogos& dialogos)
         }
     }
     segunda(591);
-    const int lidos = motor->le(&erro);
-    if (lidos < 0) {
-        ErroMotor(dialogos, 5600, {}, erro);
-        return FimRelatorio::Falha;
-    }
-    if (lidos == 0) {
-        dialogos.pergunta(TextoRes(5565) + QStringLiteral("\n\n") + modGeral::vgTextoFaixa, Dialogos::SoOk,
-                          Dialogos::Exclamacao, titulo);
-        return FimRelatorio::Falha;
-    }
-    const QString legenda = LegendaPreview(titulo, x.principal ? ContaJanelasFilhas(titulo, x.principal) : 0);
-    QWidget* w = motor->mostra(x.principal, legenda);
+    progresso.reset();
+    QWidget* w = motor->dispara(x.principal);
     if (x.preview)
         *x.preview = w;
+    if (!w)
+        return FimRelatorio::Falha;
     return FimRelatorio::Mostrado;
 }
 

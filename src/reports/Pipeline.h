@@ -28,14 +28,16 @@ public:
     virtual void defineTitulo(const QString& titulo) = 0;
     virtual void defineSelecao(const std::optional<SelecaoRelatorio>& s) = 0;
     virtual void defineDados(const QList<ConsultaRelatorio>& consultas, int qtdFirstRel) = 0;
-    // Reads the data sets; the rows read through the main report's sets, -1 on error.
-    virtual int le(QString* erro) = 0;
-    // The preview window, child of the main window, with this caption.
-    virtual QWidget* mostra(QWidget* principal, const QString& legenda) = 0;
+    // Reads the data sets once and shows them in a new preview, child of the main window,
+    // captioned with the title (and "(n)" when n-1 previews of it are open). Null when
+    // nothing is shown: no record in the range or a data set that cannot be read (the
+    // engine has told the user).
+    virtual QWidget* dispara(QWidget* principal) = 0;
 };
 using FabricaMotor = std::function<std::unique_ptr<MotorRelatorio>()>;
-// Installed by the engine library; without one every layout is missing.
+// Replaces the engine (tests); an empty one restores our layout engine.
 void DefineFabricaMotor(FabricaMotor f);
+std::unique_ptr<MotorRelatorio> CriaMotorPadrao();
 
 // Preparation of a report code's data: false when it failed or was cancelled (it has
 // told the user). Preparations of other report families register here.

@@ -11,6 +11,7 @@
 #include "shell/Textos.h"
 
 #include <QSqlQuery>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 using namespace modRelat;
@@ -31,7 +32,7 @@ public:
     {
         reg_.aberto = codigo;
         if (codigo != QLatin1String("OCORRE") && codigo != QLatin1String("ENTPULSO") && codigo != QLatin1String("TESTE")) {
-            *erro = codigo;
+            erro->clear();  // absent, not broken
             return false;
         }
         return true;
@@ -45,7 +46,7 @@ public:
     void defineTitulo(const QString&) override {}
     void defineSelecao(const std::optional<SelecaoRelatorio>&) override {}
     void defineDados(const QList<ConsultaRelatorio>& c, int) override { reg_.dados = c; }
-    int le(QString*) override
+    QWidget* dispara(QWidget*) override
     {
         reg_.leu = true;
         int n = 0;
@@ -55,21 +56,23 @@ public:
             for (const auto& v : c.valores)
                 q.addBindValue(v);
             if (!q.exec())
-                return -1;
+                return nullptr;
             if (c.sql.contains(QLatin1String("MEDIDAS")) || c.sql.contains(QLatin1String("MOV_ED")))
                 while (q.next())
                     ++n;
         }
-        return n;
-    }
-    QWidget* mostra(QWidget*, const QString&) override
-    {
+        if (n == 0) {  // as the engine does
+            Dialogos::atual().pergunta(TextoRes(5565) + QStringLiteral("\n\n") + modGeral::vgTextoFaixa, Dialogos::SoOk,
+                                       Dialogos::Exclamacao);
+            return nullptr;
+        }
         reg_.mostrou = true;
-        return nullptr;
+        return &janela_;
     }
 
 private:
     Registro& reg_;
+    QWidget janela_;
 };
 
 class PipelineTeste : public TesteComBanco {
@@ -146,11 +149,11 @@ TEST_F(PipelineTeste, LayoutAusenteNomeiaAVariante)
         ASSERT_EQ(dialogos->mostradas().size(), 1);
         EXPECT_TRUE(dialogos->mostradas()[0].texto.contains(TextoRes(5575) + c + TextoRes(5595))) << c.toStdString();
     }
-    DefineFabricaMotor({});
+    DefineFabricaMotor({});  // our layout engine: no layout of CH yet
     dialogos->limpa();
-    EXPECT_EQ(Executa(QStringLiteral("OCORRE")), FimRelatorio::ErroMotor);
+    EXPECT_EQ(Executa(QStringLiteral("CH")), FimRelatorio::ErroMotor);
     ASSERT_EQ(dialogos->mostradas().size(), 1);
-    EXPECT_TRUE(dialogos->mostradas()[0].texto.startsWith(TextoRes(5590)));
+    EXPECT_EQ(dialogos->mostradas()[0].texto, TextoRes(5590) + u'\n' + TextoRes(5575) + QStringLiteral("CH") + TextoRes(5595));
 }
 
 TEST_F(PipelineTeste, PreparacaoQueFalhaNaoEmiteERestauraASelecao)
