@@ -63,6 +63,10 @@ public:
     QTimeEdit *DTPick4, *DTPick5;
     QLineEdit* caixaTarifa(int n) const;
 
+protected:
+    // Escape and the window's close button unload the dialog, as Cancel does.
+    void reject() override { deleteLater(); }
+
 private:
     void cbSel1_Click();
     void cbEquip_Click();

@@ -10,6 +10,7 @@
 #include "shell/Globais.h"
 #include "shell/Textos.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -191,6 +192,42 @@ TEST_F(PipelineTeste, TextosDosDadosSaoLiterais)
     e.vgCliente = QStringLiteral("002");  // unknown client: the company's data
     modGeral::vgEmpresa = QStringLiteral("Empresa");
     EXPECT_TRUE(PreencheCabecalho(e).contains(Literal(QStringLiteral("1EMPRESA"), QStringLiteral("Empresa"))));
+}
+
+}  // namespace
+
+namespace {
+
+// Two workstations preparing the same report never see each other's work rows.
+TEST_F(PipelineTeste, TabelasDeTrabalhoPrivadasDaConexao)
+{
+    const char* tabelas[] = {"TMP_REL_MED", "REL_RES", "REL_RES2", "TMP_REL_INSTALA", "TMP_REL_CONSUMO",
+                             "TMP_CONSUMO_EQUIPS", "TMP_REL_VOLUME", "TMP_REL_ESTAT"};
+    for (const char* t : tabelas) {
+        QSqlQuery q(banco->db());
+        q.prepare(QStringLiteral("SELECT RDB$RELATION_TYPE FROM RDB$RELATIONS WHERE RDB$RELATION_NAME=?"));
+        q.addBindValue(QString::fromLatin1(t));
+        ASSERT_TRUE(q.exec() && q.next()) << t;
+        EXPECT_EQ(q.value(0).toInt(), 4) << t << ": global temporary, rows kept until the connection ends";
+    }
+    ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("INSERT INTO REL_RES2 (PERCE,FASE_A) VALUES (1,10)")));
+    {
+        QSqlDatabase outra = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("outra_estacao"));
+        outra.setDatabaseName(banco->caminho());
+        outra.setUserName(QStringLiteral("SYSDBA"));
+        outra.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=WIN1252"));
+        ASSERT_TRUE(outra.open()) << outra.lastError().text().toStdString();
+        QSqlQuery q(outra);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM REL_RES2")) && q.next());
+        EXPECT_EQ(q.value(0).toInt(), 0);
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO REL_RES2 (PERCE,FASE_A) VALUES (1,20)")));
+        q.finish();
+        outra.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("outra_estacao"));
+    QSqlQuery q(banco->db());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT FASE_A FROM REL_RES2")) && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 10);
 }
 
 }  // namespace
