@@ -167,8 +167,7 @@ QList<Formula> PreencheCabecalho(const EstadoRelatorio& r)
               << Literal(QStringLiteral("1ENDERECO"), q.value(2).toString() + QStringLiteral(" - ") + q.value(3).toString()
                                                           + u'/' + q.value(4).toString())
               << Literal(QStringLiteral("1FONE"), q.value(5).toString())
-              << Literal(QStringLiteral("1CEP"), q.value(6).toString())
-              << Literal(QStringLiteral("LOCALCOL"), r.vgLocalColeta);
+              << Literal(QStringLiteral("1CEP"), q.value(6).toString());
         }
     }
     if (!cliente) {
@@ -177,6 +176,8 @@ QList<Formula> PreencheCabecalho(const EstadoRelatorio& r)
           << Literal(QStringLiteral("1ENDERECO"), vgEndereco + QStringLiteral(" - ") + vgCidade + u'/' + vgUF)
           << Literal(QStringLiteral("1FONE"), vgFone) << Literal(QStringLiteral("1CEP"), vgCep);
     }
+    // the location of the chosen collection (empty for an equipment without clients)
+    f << Literal(QStringLiteral("LOCALCOL"), r.bTemCliente ? r.vgLocalColeta : QString());
     const QString lig = modGeral::vgFaixa.value(9);
     if (lig == QLatin1String("Y"))
         f << Literal(QStringLiteral("LIGACAO"), QStringLiteral("- ") + SemAspaFinal(TextoRes(9942)));

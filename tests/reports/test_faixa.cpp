@@ -4,6 +4,7 @@
 #include "FaixaRelatorio.h"
 
 #include "data/Dialeto.h"
+#include "data/Equipamento.h"
 #include "shell/Globais.h"
 #include "shell/Textos.h"
 
@@ -146,6 +147,31 @@ TEST_F(FaixaTeste, TextoDaFaixa)
         MontaTextoFaixa(r, e);
         EXPECT_EQ(modGeral::vgTextoFaixa.trimmed(), QString::fromUtf8(c.esperado));
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FaixaTeste, EstatisticasComDezenovePosicoes)
+{
+    modGeral::vgRefSel = QStringLiteral("KM7600C");
+    modGeral::vgSerieSel = QStringLiteral("00123");
+    EstadoRelatorio r;
+    QList<bool> marcas(19, false);
+    marcas[17] = true;  // item 18
+    AtualizaFaixa(r, true, marcas, *dialogos);
+    EXPECT_EQ(modEquipamento::vgVEstat, QString(17, u'0') + QStringLiteral("10"));
+    QSqlQuery q(banco->db());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT VESTAT FROM EQUIP WHERE CODIGO=7")) && q.next());
+    EXPECT_EQ(q.value(0).toString(), modEquipamento::vgVEstat);
+    EXPECT_TRUE(dialogos->mostradas().isEmpty());
+
+    AtualizaFaixa(r, false, QList<bool>(19, false), *dialogos);
+    ASSERT_EQ(dialogos->mostradas().size(), 1);
+    EXPECT_EQ(dialogos->mostradas()[0].texto, TextoRes(5670));
+    EXPECT_EQ(modEquipamento::vgVEstat, QString(19, u'0'));
+    EXPECT_EQ(modGeral::vgFaixa.value(6), QStringLiteral("1"));
 }
 
 }  // namespace

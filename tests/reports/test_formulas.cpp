@@ -2,6 +2,12 @@
 // come from data printed as typed.
 #include "FormulasRelatorio.h"
 #include "Pipeline.h"
+#include "motor/Layout.h"
+#include "motor/Relatorio.h"
+
+#include "shell/Globais.h"
+
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -34,4 +40,32 @@ TEST(FormulasTeste, LegendaDoSegundoPreview)
 {
     EXPECT_EQ(LegendaPreview(QStringLiteral("Ocorrências"), 0), QStringLiteral("Ocorrências"));
     EXPECT_EQ(LegendaPreview(QStringLiteral("Ocorrências"), 1), QStringLiteral("Ocorrências(2)"));
+}
+
+// Every shipped layout has a field for each name the run sets for its code, and every
+// placeholder it declares (an empty literal) is filled by the run.
+TEST(InventarioTeste, LayoutsDeclaramOsNomesDaExecucao)
+{
+    struct Caso {
+        const char* codigo;
+        const char* refEquip;
+    } casos[] = {{"OCORRE", "KM7600C"}, {"ENTPULSO", "KM4800T"}, {"ENTPULSO", "KM7600C"}};
+    for (const auto& c : casos) {
+        motor::ErroAbertura erro;
+        auto rel = motor::Relatorio::Abre(QString::fromLatin1(c.codigo), &erro);
+        ASSERT_TRUE(rel) << c.codigo << " " << erro.mensagem.toStdString();
+        modGeral::vgRefSel = QString::fromLatin1(c.refEquip);
+        EstadoRelatorio r;
+        QList<Formula> f = TraduzRelatorio(QString::fromLatin1(c.codigo));
+        f << FormulasDoRelatorio(QString::fromLatin1(c.codigo), r, QStringLiteral("1.0.0")) << PreencheCabecalho(r)
+          << Literal(QStringLiteral("TITULO"), {});
+        QSet<QString> definidos;
+        for (const auto& x : f) {
+            EXPECT_GT(rel->BuscaFormula(x.nome), 0) << c.codigo << ": " << x.nome.toStdString();
+            definidos << x.nome.toUpper();
+        }
+        for (const auto& campo : rel->layout().formulas)
+            if (campo.literal)
+                EXPECT_TRUE(definidos.contains(campo.nome.toUpper())) << c.codigo << ": " << campo.nome.toStdString();
+    }
 }

@@ -24,6 +24,7 @@ struct Registro {
     QList<Formula> formulas;
     QList<ConsultaRelatorio> dados;
     bool leu = false, mostrou = false;
+    QString recusa;  // a formula name the layout refuses
 };
 
 class MotorTeste : public MotorRelatorio {
@@ -39,8 +40,12 @@ public:
         return true;
     }
     QStringList formulas() const override { return {}; }
-    bool defineFormula(const Formula& f, QString*) override
+    bool defineFormula(const Formula& f, QString* erro) override
     {
+        if (f.nome == reg_.recusa) {
+            *erro = f.nome;
+            return false;
+        }
         reg_.formulas << f;
         return true;
     }
@@ -137,6 +142,18 @@ TEST_F(PipelineTeste, OcorrenciasChegamAoPreview)
     EXPECT_TRUE(reg.mostrou);
     ASSERT_FALSE(reg.formulas.isEmpty());
     EXPECT_EQ(reg.formulas[5], Literal(QStringLiteral("Res10"), TextoRes(9710)));
+}
+
+TEST_F(PipelineTeste, FormulaRecusadaNaoEmite)
+{
+    Medida("05", "2024-03-10T10:00:00");
+    reg.recusa = QStringLiteral("Res11");
+    EXPECT_EQ(Executa(QStringLiteral("OCORRE")), FimRelatorio::Falha);
+    EXPECT_FALSE(reg.leu);
+    EXPECT_FALSE(reg.mostrou);
+    ASSERT_EQ(dialogos->mostradas().size(), 1);
+    EXPECT_TRUE(dialogos->mostradas()[0].texto.contains(QStringLiteral("Res11")));
+    EXPECT_EQ(modGeral::vgCodEquip, 7);
 }
 
 TEST_F(PipelineTeste, LayoutAusenteNomeiaAVariante)
