@@ -17,7 +17,7 @@ namespace modEquipamento {
 QString vgVSel = QString(32, u'0');
 QString vgVSelDem = QStringLiteral("1111");
 QString vgVFases = QStringLiteral("1111");
-QString vgVEstat = QString(17, u'0');
+QString vgVEstat = QString(19, u'0');
 qint16 vgInitCH = 3;
 qint16 vgIntegra = 0;
 qint16 vgFatorX3 = 1;
@@ -82,7 +82,7 @@ bool CarregaEquipamento()
     vgVSelDem = AlinhaEsquerda(campo("VSELDEM").toString(), 4, QStringLiteral(" "), false);
     vgVFases = tresFases ? AlinhaEsquerda(campo("VFASES").toString(), 4, QStringLiteral(" "), false) : QStringLiteral("1000");
     vgInitCH = std::max<qint16>(NumInt(campo("INITCH")), 3);
-    vgVEstat = (campo("VESTAT").toString() + QString(17, u'0')).left(17);
+    vgVEstat = (campo("VESTAT").toString() + QString(19, u'0')).left(19);
     vgEveFalta = m.value(QStringLiteral("EVEFALTA")).toString();
     vgEveRetorno = m.value(QStringLiteral("EVERETORNO")).toString();
     vgIntegra = NumInt(campo("INTEGRA"));
