@@ -438,6 +438,15 @@ struct Paginador::Dados {
         p.tamanho = tamanho();
         const Corpo& P = L->principal;
         const QMarginsF& m = L->margens;
+        double y = m.top();
+        if (cur.fase == 0 && !cur.temPendente()) {
+            // The report header opens the first page, above the page header.
+            gera(cur);
+            for (; cur.temPendente(); ++cur.pos) {
+                coloca(p, (*cur.fila)[cur.pos], m.left(), y);
+                y += (*cur.fila)[cur.pos].altura;
+            }
+        }
         while (!cur.temPendente() && cur.fase != 3)
             gera(cur);
         const qint64 primeira = cur.temPendente() ? (*cur.fila)[cur.pos].linha : cur.linha;
@@ -446,7 +455,6 @@ struct Paginador::Dados {
         ctx.ags = &agPrincipal;
         if (P.conjunto >= 0)
             ctx.linhas[size_t(P.conjunto)] = qMax<qint64>(primeira, 0);
-        double y = m.top();
         coloca(p, preenche(P.cabecalhoPagina, primeira), m.left(), y);
         y += P.cabecalhoPagina.altura;
         const double limite = p.tamanho.height() - m.bottom() - P.rodapePagina.altura;

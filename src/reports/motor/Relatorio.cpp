@@ -296,7 +296,7 @@ std::unique_ptr<Documento> Relatorio::leDados(const QSqlDatabase& db, ErroDados*
                 for (int j = 0; j < f.linhas.colunas.size(); ++j)
                     if (f.linhas.colunas[j].compare(nome, Qt::CaseInsensitive) == 0)
                         k = j;
-                if (k < 0) {
+                if (k < 0 && !f.linhas.linhas.isEmpty()) {
                     if (erro)
                         erro->descricao = QStringLiteral("%1.%2").arg(c.alias, nome);
                     return nullptr;
@@ -306,6 +306,7 @@ std::unique_ptr<Documento> Relatorio::leDados(const QSqlDatabase& db, ErroDados*
                 t.colunas.push_back(col);
                 indices.push_back(k);
             }
+            // Handed-over rows with no rows at all may come without their columns.
             for (const QVariantList& linha : f.linhas.linhas) {
                 for (size_t k = 0; k < indices.size(); ++k)
                     t.colunas[k].acrescenta(linha.value(indices[k]));
