@@ -233,6 +233,8 @@ bool LeConsulta(const QSqlDatabase& db, const Consulta& c, const QSet<QString>& 
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
+    // NUMERIC columns as numbers (the default precision hands them over as text).
+    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     auto falha = [&](const QSqlError& e) {
         if (erro) {
             erro->descricao = e.text();

@@ -16,7 +16,7 @@ protected:
     {
         TesteComBanco::SetUp();
         ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
-        executa("CREATE TABLE MOTOR_MEDIDAS (COD_EQUIP INTEGER, DATA TIMESTAMP, VALOR DOUBLE PRECISION, "
+        executa("CREATE TABLE MOTOR_MEDIDAS (COD_EQUIP INTEGER, DATA TIMESTAMP, VALOR NUMERIC(15,2), "
                 "CLIENTE VARCHAR(60))");
     }
     void executa(const char* sql)
