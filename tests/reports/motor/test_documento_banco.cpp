@@ -5,7 +5,17 @@
 #include "Textos.h"
 #include "frmCRPreview.h"
 
+#include "desktop/Captura.h"
+
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPrinter>
+#include <QProcess>
 #include <QSqlError>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QSqlQuery>
 
 namespace {
@@ -195,6 +205,55 @@ TEST_F(DocumentoBanco, PreviewComConsultaQuebradaMostraErroEConsulta)
     EXPECT_TRUE(dialogos->mostradas()[0].texto.startsWith(TextoRes(198)));
     EXPECT_EQ(dialogos->mostradas()[1].texto, TextoRes(203) + u'\n' + c.sql);
     EXPECT_EQ(dialogos->mostradas()[1].icone, Dialogos::Critico);
+}
+
+int PaginasDoPdf(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    if (!p.waitForFinished(30000))
+        return -1;
+    for (const QString& l : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n'))
+        if (l.startsWith(QStringLiteral("Pages:")))
+            return l.mid(6).trimmed().toInt();
+    return -1;
+}
+
+TEST_F(DocumentoBanco, PreviewNaAreaMdiImprimeTodasAsPaginas)
+{
+    preenche(1, 150, 1);
+    QMainWindow principal;
+    auto* mdi = new QMdiArea(&principal);
+    principal.setCentralWidget(mdi);
+    principal.resize(1000, 700);
+    principal.show();
+    auto* janela = new frmCRPreview(&principal);
+    janela->pReport = AbreTeste();
+    janela->pReport->defineSelecao(Dia(1));
+    ASSERT_TRUE(janela->DisparaRelatorio(banco->db()));
+    frmCRPreview::MostraNaPrincipal(janela, &principal);
+    ASSERT_EQ(mdi->subWindowList().size(), 1);
+    EXPECT_EQ(mdi->subWindowList().first()->widget(), janela);
+    EXPECT_EQ(janela->zoom(), 100);
+    const int total = janela->documento()->totalPaginas();
+    ASSERT_GT(total, 1);
+
+    // Printing goes through the printer chooser; here it writes a file.
+    QTemporaryDir dir;
+    const QString impresso = dir.filePath(QStringLiteral("impresso.pdf"));
+    InstalaEscolhaImpressora([&](QPrinter& p, QWidget*) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(impresso);
+        return true;
+    });
+    EXPECT_TRUE(janela->imprime());
+    InstalaEscolhaImpressora({});
+    const QString salvo = dir.filePath(QStringLiteral("salvo.pdf"));
+    EXPECT_TRUE(janela->salvaPdf(salvo));
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+    EXPECT_EQ(PaginasDoPdf(impresso), total);
+    EXPECT_EQ(PaginasDoPdf(salvo), total);
 }
 
 }  // namespace

@@ -126,3 +126,42 @@ TEST(Paginas, OrientacaoPorCodigo)
 }
 
 }  // namespace
+
+namespace {
+
+// Orders with their items in a sub-report linked by the order number and placed in the
+// detail band; an order without items shows no sub-report header; a logo image.
+const char* kPedidos = R"J({"conjuntos":[{"alias":"P","colunas":["NUM"]},{"alias":"I","colunas":["NUM","ITEM"]}],
+  "relatorio":{"conjunto":"P",
+    "cabecalhoRelatorio":{"altura":10,"elementos":[{"tipo":"imagem","arquivo":"logo_teste.png","x":0,"y":0,"largura":20,"altura":10}]},
+    "detalhe":{"altura":5,"elementos":[
+      {"tipo":"texto","x":0,"y":0,"largura":40,"altura":5,"formula":"'Pedido ' + ToText({P.NUM}, 0)"},
+      {"tipo":"subrelatorio","nome":"Itens"}]}},
+  "subrelatorios":[{"nome":"Itens","conjunto":"I","vinculo":{"campo":"NUM","valor":"{P.NUM}"},
+    "cabecalho":{"altura":4,"elementos":[{"tipo":"texto","x":5,"y":0,"largura":40,"altura":4,"texto":"Itens:"}]},
+    "detalhe":{"altura":4,"elementos":[{"tipo":"texto","x":5,"y":0,"largura":40,"altura":4,"formula":"{I.ITEM}"}]},
+    "rodape":{"altura":4,"elementos":[{"tipo":"texto","x":5,"y":0,"largura":40,"altura":4,"formula":"'Qtd. ' + ToText(Count({I.ITEM}), 0)"}]}}]})J";
+
+TEST(Paginas, SubrelatorioVinculadoPorLinha)
+{
+    motor::ErroAbertura e;
+    auto r = motor::Relatorio::AbreTexto(kPedidos, PastaTestesMotor() + QStringLiteral("/PEDIDOS.json"), &e);
+    ASSERT_TRUE(r) << e.mensagem.toStdString();
+    motor::Linhas p{{QStringLiteral("NUM")}, {{1}, {2}, {3}}};
+    motor::Linhas i{{QStringLiteral("NUM"), QStringLiteral("ITEM")},
+                    {{1, QStringLiteral("a")}, {3, QStringLiteral("b")}, {1, QStringLiteral("c")}}};
+    r->defineLinhas(QStringLiteral("P"), p);
+    r->defineLinhas(QStringLiteral("I"), i);
+    auto doc = r->leDados(QSqlDatabase());
+    ASSERT_TRUE(doc);
+    const motor::Pagina pg = doc->pagina(0);
+    EXPECT_EQ(pg.textosEmOrdem(), (QStringList{QStringLiteral("Pedido 1"), QStringLiteral("Itens:"), QStringLiteral("a"),
+                                               QStringLiteral("c"), QStringLiteral("Qtd. 2"), QStringLiteral("Pedido 2"),
+                                               QStringLiteral("Pedido 3"), QStringLiteral("Itens:"), QStringLiteral("b"),
+                                               QStringLiteral("Qtd. 1")}));
+    ASSERT_EQ(pg.imagens.size(), 1);
+    EXPECT_FALSE(pg.imagens[0].imagem.isNull());
+    EXPECT_EQ(pg.imagens[0].area, QRectF(10, 10, 20, 10));
+}
+
+}  // namespace
