@@ -8,6 +8,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -401,6 +402,9 @@ Pagina Documento::pagina(int i) { return d->paginador->pagina(i); }
 bool Documento::imprime(QPagedPaintDevice& destino, int primeira, int ultima)
 {
     const QSizeF tam = tamanhoPagina();
+    // A printer draws from the paper's corner, as the page model measures.
+    if (auto* impressora = dynamic_cast<QPrinter*>(&destino))
+        impressora->setFullPage(true);
     destino.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
                                       d->orientacao == Orientacao::Paisagem ? QPageLayout::Landscape : QPageLayout::Portrait,
                                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));

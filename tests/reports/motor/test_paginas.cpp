@@ -165,3 +165,41 @@ TEST(Paginas, SubrelatorioVinculadoPorLinha)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Paginas, SubrelatorioLongoNoCabecalhoAtravessaPaginas)
+{
+    const char* json = R"J({"conjuntos":[{"alias":"P","colunas":["NUM"]},{"alias":"I","colunas":["ITEM"]}],
+      "relatorio":{"conjunto":"P",
+        "cabecalhoRelatorio":{"altura":5,"elementos":[{"tipo":"subrelatorio","nome":"Itens"}]},
+        "cabecalhoPagina":{"altura":5,"elementos":[{"tipo":"texto","x":0,"y":0,"largura":40,"altura":5,"texto":"Cab"}]},
+        "detalhe":{"altura":5,"elementos":[{"tipo":"texto","x":0,"y":0,"largura":40,"altura":5,"formula":"'P' + ToText({P.NUM}, 0)"}]}},
+      "subrelatorios":[{"nome":"Itens","conjunto":"I",
+        "detalhe":{"altura":5,"elementos":[{"tipo":"texto","x":0,"y":0,"largura":40,"altura":5,"formula":"{I.ITEM}"}]}}]})J";
+    motor::ErroAbertura e;
+    auto r = motor::Relatorio::AbreTexto(json, QStringLiteral("LONGO.json"), &e);
+    ASSERT_TRUE(r) << e.mensagem.toStdString();
+    motor::Linhas i{{QStringLiteral("ITEM")}, {}};
+    for (int k = 0; k < 120; ++k)
+        i.linhas << QVariantList{QStringLiteral("i%1").arg(k)};
+    r->defineLinhas(QStringLiteral("P"), motor::Linhas{{QStringLiteral("NUM")}, {{1}}});
+    r->defineLinhas(QStringLiteral("I"), i);
+    auto doc = r->leDados(QSqlDatabase());
+    ASSERT_TRUE(doc);
+    const int n = doc->totalPaginas();
+    EXPECT_GE(n, 3);
+    QStringList todos;
+    for (int k = 0; k < n; ++k) {
+        const motor::Pagina p = doc->pagina(k);
+        for (const motor::ItemTexto& x : p.textos)
+            EXPECT_LE(x.area.bottom(), p.tamanho.height() - 10 + 1e-6) << "page " << k + 1 << " " << x.texto.toStdString();
+        EXPECT_TRUE(p.textosEmOrdem().contains(QStringLiteral("Cab"))) << "page " << k + 1;
+        todos << p.textosEmOrdem();
+    }
+    for (int k = 0; k < 120; ++k)
+        EXPECT_EQ(todos.count(QStringLiteral("i%1").arg(k)), 1) << k;
+    EXPECT_EQ(todos.count(QStringLiteral("P1")), 1);
+}
+
+}  // namespace
