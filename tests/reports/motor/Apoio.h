@@ -8,7 +8,8 @@
 
 inline QString PastaTestesMotor()
 {
-    return qEnvironmentVariable("QUELMAR_SOURCE_DIR") + QStringLiteral("/tests/reports/motor");
+    const QString fonte = qEnvironmentVariable("QUELMAR_SOURCE_DIR");
+    return fonte.isEmpty() ? QStringLiteral(QUELMAR_TESTES_MOTOR) : fonte + QStringLiteral("/tests/reports/motor");
 }
 
 // Rows of MOTOR_TESTE's Medidas: `dias` days from 2026-03-01, `porDia` rows a day,
