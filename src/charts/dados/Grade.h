@@ -10,6 +10,11 @@
 
 namespace dadosGraf {
 
+// Timestamps of MEDIDAS carry no time zone: instants are counted as plain calendar
+// seconds (no daylight-saving jumps), from the date and the time of day.
+std::int64_t SegundosCalendario(const QDateTime& t);
+QDateTime DeSegundosCalendario(std::int64_t s);
+
 enum class TipoPeriodo { Periodo = 0, Mensal = 1, Anual = 2 };
 
 // The largest grid a chart gets (about the plot's width in pixels).

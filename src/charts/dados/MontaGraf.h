@@ -110,10 +110,12 @@ std::unique_ptr<FonteLinhas> AbreMedidas(const QSqlDatabase& db, const Equipamen
 // at peak): the screens hide their tabs and never build them.
 bool QuantidadeSemFonte(int n);
 
-// frmGrafMed: builds every quantity of pedido.quantidades (selected or not: a quantity
-// not selected in vSel comes back tagged "CL" and empty) from one pass over the rows.
+// frmGrafMed: builds every quantity of pedido.quantidades from one pass over the rows.
+// A quantity not selected in vSel comes back tagged "CL" with no series: the screen keeps
+// what its chart held and only repaints it with the mark. The graphs come in ascending n.
 ResultadoMontagem MontaGrafMed(const PedidoGraf& pedido, FonteLinhas& fonte,
                                const Progresso& progresso = {});
+// The database forms open the rows with AbreMedidas; a failed query throws ErroQuelmar.
 ResultadoMontagem MontaGrafMed(const QSqlDatabase& db, const PedidoGraf& pedido,
                                const Progresso& progresso = {});
 
