@@ -34,10 +34,6 @@ void Povoa(QSqlDatabase db, int equip, qint64 n)
         }
         if (!q.exec())
             FalhaBench("insert", q.lastError());
-        if (i % 50000 == 49999) {
-            db.commit();
-            db.transaction();
-        }
     }
     db.commit();
 }
