@@ -295,15 +295,15 @@ TEST_F(Ciclo, OcorrenciasEmBlocosSobTcpDireto)
     for (const auto& c : casos) {
         PortaFalsa p;
         p.direto = c.direto;
-        p.leituras[10000] = QByteArray::fromHex("001E");  // 30 codes
+        p.le(4, 10000, QByteArray::fromHex("001E"));  // 30 codes
         QByteArray codigos;
         for (int i = 0; i < 30; ++i)
             {
             codigos.append(char(0));
             codigos.append(char(10 + i));
         }
-        p.leituras[10001] = codigos;
-        p.leituras[10026] = codigos.left(10);
+        p.le(4, 10001, codigos);
+        p.le(4, 10026, codigos.left(10));
         CicloOnLine ci(p, [this](const QString&, const QString&) { return std::optional<DadosEquip>(dados); });
         ci.ckComm = true;
         ci.seleciona(dados.serie, dados.ref);

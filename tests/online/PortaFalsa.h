@@ -24,8 +24,10 @@ public:
     qint64 desvioRelogioS = 0;
     // Answers of writes by address, consumed in order; Ok once a queue is empty.
     QHash<long, QQueue<RespostaModBus>> escritas;
-    // Data of reads by start address (else zeros).
+    // Data of reads by function and start address (else zeros).
     QHash<long, QByteArray> leituras;
+    static long Chave(int funcao, long inicio) { return funcao * 100000L + inicio; }
+    void le(int funcao, long inicio, const QByteArray& dados) { leituras[Chave(funcao, inicio)] = dados; }
     std::function<void(const Troca&)> aoTrocar;
 
     void configura(const OnLine::DadosEquip&) override {}
@@ -47,7 +49,7 @@ public:
         }
         RespostaModBus r;
         r.estado = RespostaModBus::Dados;
-        r.dados = leituras.contains(inicio) ? leituras.value(inicio)
+        r.dados = leituras.contains(Chave(funcao, inicio)) ? leituras.value(Chave(funcao, inicio))
                                             : QByteArray(funcao == 1 ? int((quantidade + 7) / 8) : int(2 * quantidade), '\0');
         return r;
     }
