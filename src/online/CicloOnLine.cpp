@@ -18,6 +18,17 @@ namespace OnLine {
 PortaOnLine::~PortaOnLine() = default;
 GravadorOnLine::~GravadorOnLine() = default;
 
+bool GravadorOnLine::gravaLeitura(const QDateTime& instante, const Grandezas* g, const Harmonicas6* harm,
+                                  const std::array<bool, 6>* lidas)
+{
+    bool ok = true;
+    if (g)
+        ok = gravaMedidas(instante, *g) && ok;
+    if (harm && lidas)
+        ok = gravaCH(instante, *harm, *lidas) && ok;
+    return ok;
+}
+
 // ---------------------------------------------------------------------------------------
 // Database look-ups
 
@@ -293,6 +304,7 @@ ConfigGrand CicloOnLine::configGrand() const
 int CicloOnLine::tick()
 {
     registro.clear();
+    medidasDevidas_ = chDevido_ = false;
     const auto fim = [this] { return bFechar ? -1 : intervaloProximo; };
     if (bFechar)
         return -1;
@@ -394,6 +406,7 @@ int CicloOnLine::tick()
         return fim();
     if (equip.tipoEquip == 0 && (bRegistrar || PaginaAtiva == 6 || primeiro) && leManutencao() == Passo::Fim)
         return fim();
+    registraLeitura();
     if (!ckComm)
         return fim();
     if (primeiro || Contador == 20)
@@ -723,8 +736,17 @@ void CicloOnLine::decodifica(const QByteArray& f)
             demanda.amostra(agora, grandezas.P + 1, grandezas.Q + 1, grandezas.S + 1);
         bAlarmeDemanda = demanda.alarme(ckMonitor, ponta, vgDemContrato[1], vgDemContrato[2]);
     }
-    if (bRegistrar && gravador && !gravador->gravaMedidas(UltimoRegistro, grandezas))
+    medidasDevidas_ = bRegistrar;
+}
+
+void CicloOnLine::registraLeitura()
+{
+    // The due reading goes in as one write: its measurements and its harmonics.
+    if (bRegistrar && gravador && (medidasDevidas_ || chDevido_)
+        && !gravador->gravaLeitura(UltimoRegistro, medidasDevidas_ ? &grandezas : nullptr,
+                                   chDevido_ ? &harmonicas : nullptr, chDevido_ ? &ondasLidas : nullptr))
         ++falhasGravacao;
+    medidasDevidas_ = chDevido_ = false;
 }
 
 CicloOnLine::Passo CicloOnLine::consumoFornecido()
@@ -975,10 +997,7 @@ CicloOnLine::Passo CicloOnLine::ondasERms()
                 harmonicas[size_t(n)][size_t(k)] = Trunca2(h.at(size_t(2 * k - 2)));
         }
     }
-    if (fam != 3 && bRegistrar && gravador
-        && std::any_of(ondasLidas.begin(), ondasLidas.end(), [](bool b) { return b; })
-        && !gravador->gravaCH(UltimoRegistro, harmonicas, ondasLidas))
-        ++falhasGravacao;
+    chDevido_ = fam != 3 && bRegistrar && std::any_of(ondasLidas.begin(), ondasLidas.end(), [](bool b) { return b; });
     return Passo::Segue;
 }
 

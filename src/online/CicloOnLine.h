@@ -106,13 +106,17 @@ private:
     JanelaLink* form_;
 };
 
+using Harmonicas6 = std::array<std::array<float, 26>, 6>;
+
 // Where due readings go (recording); each returns false when the write failed.
 class GravadorOnLine {
 public:
     virtual ~GravadorOnLine();
     virtual bool gravaMedidas(const QDateTime& instante, const Grandezas& g) = 0;
-    virtual bool gravaCH(const QDateTime& instante, const std::array<std::array<float, 26>, 6>& harm,
-                         const std::array<bool, 6>& lidas) = 0;
+    virtual bool gravaCH(const QDateTime& instante, const Harmonicas6& harm, const std::array<bool, 6>& lidas) = 0;
+    // A due reading as a whole (either part may be missing); by default its parts in turn.
+    virtual bool gravaLeitura(const QDateTime& instante, const Grandezas* g, const Harmonicas6* harm,
+                              const std::array<bool, 6>* lidas);
     virtual bool gravaMovED(const QDateTime& instante, const double valores[4]) = 0;
 };
 
@@ -229,6 +233,8 @@ private:
     void mostraPulsos(const QByteArray& r);
     void mostraConsumoFornecido(const QByteArray& r);
     void defineTagBanco(int i, bool ligado);
+    void registraLeitura();
+    bool medidasDevidas_ = false, chDevido_ = false;
     ConfigGrand configGrand() const;
 
     PortaOnLine& porta_;

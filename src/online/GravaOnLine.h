@@ -5,6 +5,8 @@
 #include "CicloOnLine.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <memory>
 
 namespace OnLine {
 
@@ -20,12 +22,18 @@ public:
     bool gravaCH(const QDateTime& instante, const std::array<std::array<float, 26>, 6>& harm,
                  const std::array<bool, 6>& lidas) override;
     bool gravaMovED(const QDateTime& instante, const double valores[4]) override;
+    // Measurements (with the batch's COLETAS row) and harmonics in one transaction.
+    bool gravaLeitura(const QDateTime& instante, const Grandezas* g, const Harmonicas6* harm,
+                      const std::array<bool, 6>* lidas) override;
 
     QString ultimoErro() const { return erro_; }
     QString cliente() const { return cliente_; }
 
 private:
-    bool executa(class QSqlQuery& q);
+    bool executa(QSqlQuery& q);
+    bool insereMedidas(const QDateTime& data, const Grandezas& g);
+    bool insereCH(const QDateTime& data, const Harmonicas6& harm, const std::array<bool, 6>& lidas);
+    bool atualizaColeta(const QDateTime& data);
     QSqlDatabase db_;
     const CicloOnLine& ciclo_;
     QString cliente_, local_;
