@@ -1,6 +1,8 @@
 #include "frmOnLine.h"
 
 #include "Banco.h"
+#include "Dialogos.h"
+#include "Instantaneo.h"
 #include "RegistroJanelas.h"
 #include "Relogio.h"
 #include "Textos.h"
@@ -8,6 +10,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QStandardPaths>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -56,6 +60,12 @@ frmOnLine::frmOnLine(QWidget* pai, QSqlDatabase db)
     topo->addWidget(cbEquip_, 1);
     topo->addWidget(ckComm_);
     topo->addWidget(ckSalvar_);
+    botSalvar_ = new QPushButton(TextoRes(20760), this);
+    botSalvar_->setObjectName(QStringLiteral("botSalvar"));
+    botCarregar_ = new QPushButton(TextoRes(20761), this);
+    botCarregar_->setObjectName(QStringLiteral("botCarregar"));
+    topo->addWidget(botSalvar_);
+    topo->addWidget(botCarregar_);
     topo->addWidget(botFechar_);
     geral->addLayout(topo);
     tabStrip1_ = new QTabBar(this);
@@ -86,6 +96,18 @@ frmOnLine::frmOnLine(QWidget* pai, QSqlDatabase db)
     });
     connect(tabStrip1_, &QTabBar::currentChanged, this, &frmOnLine::TabStrip1_Click);
     connect(botFechar_, &QPushButton::clicked, this, &frmOnLine::botFechar_Click);
+    const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString filtro = TextoRes(20762) + QStringLiteral(" (*.lon)");
+    connect(botSalvar_, &QPushButton::clicked, this, [this, documentos, filtro] {
+        const QString nome = QFileDialog::getSaveFileName(this, TextoRes(20760), documentos, filtro);
+        if (!nome.isEmpty())
+            salvaLeitura(NomeParaSalvar(nome));
+    });
+    connect(botCarregar_, &QPushButton::clicked, this, [this, documentos, filtro] {
+        const QString nome = QFileDialog::getOpenFileName(this, TextoRes(20761), documentos, filtro);
+        if (!nome.isEmpty())
+            carregaLeitura(nome);
+    });
     tmComm_.setSingleShot(true);
     connect(&tmComm_, &QTimer::timeout, this, [this] { tickAgora(); });
     tmBlink_.setInterval(1700);
@@ -282,6 +304,81 @@ void frmOnLine::mostra()
     manutencao_->recarrega();
     if (c.bAlarmeDemanda && !tmBlink_.isActive())
         tmBlink_.start();
+}
+
+QString frmOnLine::rotulo(const QString& nome) const
+{
+    const QLabel* l = rotulos_.value(nome);
+    return l ? l->text() : QString();
+}
+
+bool frmOnLine::salvaLeitura(const QString& arquivo)
+{
+    const Instantaneo s = InstantaneoDoCiclo(
+        *ciclo_, Relogio::atual().agora().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    if (SalvaInstantaneo(arquivo, s))
+        return true;
+    Dialogos::atual().erro(TextoRes(20763) + QStringLiteral("\n") + arquivo, TextoRes(330));
+    return false;
+}
+
+bool frmOnLine::carregaLeitura(const QString& arquivo)
+{
+    const std::optional<QString> nome = NomeParaCarregar(arquivo);
+    if (!nome) {
+        Dialogos::atual().erro(TextoRes(20764), TextoRes(330));
+        return false;
+    }
+    const std::optional<Instantaneo> s = CarregaInstantaneo(*nome);
+    if (!s) {
+        Dialogos::atual().erro(TextoRes(20763) + QStringLiteral("\n") + *nome, TextoRes(330));
+        return false;
+    }
+    // Communication off first; the equipment is then set up without talking to it.
+    ckComm_->setChecked(false);
+    ckSalvar_->setChecked(false);
+    ciclo_->ckComm = false;
+    int achado = -1;
+    for (int i = 0; i < cbEquip_->count(); ++i) {
+        const QStringList sr = cbEquip_->itemData(i).toStringList();
+        if (sr.value(0) == s->serie.trimmed() && sr.value(1) == s->ref.trimmed())
+            achado = i;
+    }
+    if (achado < 0) {
+        Dialogos::atual().erro(TextoRes(6295), TextoRes(330));
+        return false;
+    }
+    cbEquip_->setCurrentIndex(achado);
+    cbEquip_Click(achado);
+    porta_.defineAbortar(false);
+    if (!tickAgora())
+        return false;
+    const QChar sep = locale().decimalPoint().at(0);
+    for (const auto& [chave, valor] : s->grand) {
+        QString n = chave.mid(5);
+        n.remove(QLatin1Char('-'));
+        if (QLabel* l = rotulos_.value(n)) {
+            QString t = valor;
+            l->setText(t.replace(QLatin1Char('.'), sep));
+        }
+    }
+    for (int i = 0; i < 6; ++i) {
+        ciclo_->ondas[size_t(i)].assign(s->ondas[size_t(i)].begin(), s->ondas[size_t(i)].end());
+        for (int j = 0; j < 26; ++j)
+            ciclo_->harmonicas[size_t(i)][size_t(j)] = float(s->harmonicas[size_t(i)][size_t(j)]);
+    }
+    ciclo_->botAlarmeTag = s->botAlarme;
+    ciclo_->botSDTag = s->botSD;
+    ciclo_->CodOcorrencia = s->codigos;
+    ciclo_->NumBancos = s->numBancos;
+    ciclo_->AcionamentosBanco = s->aciona;
+    ciclo_->TempoBanco = s->tempo;
+    harmonicos_->recarrega();
+    ocorrencias_->recarrega();
+    manutencao_->recarrega();
+    demanda_->setText(s->demKW);
+    DefinePainel(QStringLiteral("stat"), TextoRes(20765) + s->dataCol);
+    return true;
 }
 
 void frmOnLine::tmBlink_Timer()

@@ -37,6 +37,10 @@ public:
     QCheckBox* ckComm() const { return ckComm_; }
     // One tick now (as the timer runs it); false when the window closed.
     bool tickAgora();
+    // Snapshot files: false (and a message) on failure.
+    bool salvaLeitura(const QString& arquivo);
+    bool carregaLeitura(const QString& arquivo);
+    QString rotulo(const QString& nome) const;
 
     void DefinePainel(const QString& chave, const QString& texto) override;
     QString Painel(const QString& chave) const override;
@@ -64,7 +68,7 @@ private:
     bool emTick_ = false, piscando_ = false, encerrado_ = false;
     QComboBox* cbEquip_ = nullptr;
     QCheckBox *ckComm_ = nullptr, *ckSalvar_ = nullptr, *ckMonitor_ = nullptr;
-    QPushButton *botFechar_ = nullptr, *botAlarme_ = nullptr;
+    QPushButton *botFechar_ = nullptr, *botAlarme_ = nullptr, *botSalvar_ = nullptr, *botCarregar_ = nullptr;
     QTabBar* tabStrip1_ = nullptr;
     QStackedWidget* paginas_ = nullptr;
     QMap<QString, QLabel*> rotulos_;

@@ -316,3 +316,26 @@ TEST_F(Ciclo, OcorrenciasEmBlocosSobTcpDireto)
         EXPECT_EQ(ci.CodOcorrencia.first(), QStringLiteral("10"));
     }
 }
+
+TEST_F(Ciclo, EntradasDigitaisGravamUmaVezPorAtraso)
+{
+    dados.ref = QStringLiteral("KM4300T");
+    GravadorMemoria gravador;
+    ciclo.gravador = &gravador;
+    ciclo.seleciona(dados.serie, dados.ref);
+    // Volume 1 = 70000, flow 1 absent (all bytes 255), volume 2 = 5, flow 2 = 3.
+    porta.le(4, 57, QByteArray::fromHex("00011170FFFF000000050003"));
+    ciclo.tick();
+    EXPECT_DOUBLE_EQ(ciclo.pulsos[0], 70000);
+    EXPECT_DOUBLE_EQ(ciclo.pulsos[1], 0);
+    EXPECT_DOUBLE_EQ(ciclo.pulsos[3], 3);
+    ciclo.bGravarPulsos = true;
+    ciclo.IntervaloPulsos = 0;  // an empty box: one second, not a reading every tick at no interval
+    relogio.avanca(3500);
+    ciclo.tick();
+    ASSERT_EQ(gravador.movEd.size(), 1);
+    EXPECT_EQ(gravador.movEd[0], QDateTime(QDate(2024, 1, 15), QTime(10, 0, 3)));
+    relogio.avanca(400);
+    ciclo.tick();
+    EXPECT_EQ(gravador.movEd.size(), 1);  // 10:00:03.9: nothing new is due
+}

@@ -3,8 +3,11 @@
 #include "BancoTeste.h"
 #include "RegistroJanelas.h"
 #include "Textos.h"
+#include "IniFile.h"
+#include "Instantaneo.h"
 #include "frmOnLine.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QSqlQuery>
 #include <QStackedWidget>
@@ -75,4 +78,42 @@ TEST_F(JanelaOnLine, FecharEntreTicksFechaJa)
     QTest::mouseClick(j.findChild<QWidget*>(QStringLiteral("botFechar")), Qt::LeftButton);
     EXPECT_FALSE(j.isVisible());
     EXPECT_FALSE(j.tickAgora());
+}
+
+TEST_F(JanelaOnLine, LeituraSalvaRecarregaComComunicacaoDesligada)
+{
+    QSqlQuery q(banco->db());
+    ASSERT_TRUE(q.exec("UPDATE EQUIP SET X3 = -1 WHERE CODIGO = 5"));
+    const QString arquivo = banco->pasta() + QStringLiteral("/leitura");
+    {
+        frmOnLine j(nullptr, banco->db());
+        j.show();
+        j.tickAgora();
+        j.ciclo().CodOcorrencia = {QStringLiteral("07")};
+        j.ciclo().NumBancos = 1;
+        j.ciclo().AcionamentosBanco = {12};
+        j.ciclo().TempoBanco = {34};
+        ASSERT_TRUE(j.salvaLeitura(NomeParaSalvar(arquivo)));
+    }
+    // A snapshot edited elsewhere: the file carries the captions as the device showed them.
+    IniFile ini(arquivo + QStringLiteral(".LON"));
+    ini.escreve(QStringLiteral("GRAND"), QStringLiteral("CpME_R-1"), QStringLiteral("219.5"));
+    ASSERT_TRUE(ini.grava());
+    frmOnLine j(nullptr, banco->db());
+    j.show();
+    j.ckComm()->setChecked(true);
+    ASSERT_TRUE(j.carregaLeitura(arquivo + QStringLiteral(".LON")));
+    EXPECT_FALSE(j.ckComm()->isChecked());
+    EXPECT_FALSE(j.ciclo().ckComm);
+    EXPECT_EQ(j.ciclo().RefAtual, QStringLiteral("KM1100M"));
+    EXPECT_EQ(j.rotulo(QStringLiteral("R1")).replace(QLatin1Char(','), QLatin1Char('.')), QStringLiteral("219.5"));
+    EXPECT_EQ(j.ciclo().CodOcorrencia, QStringList{QStringLiteral("07")});
+    EXPECT_EQ(j.ciclo().AcionamentosBanco, QList<qint64>{12});
+    // Loading has no side effect on the equipment's settings.
+    ASSERT_TRUE(q.exec("SELECT X3 FROM EQUIP WHERE CODIGO = 5") && q.next());
+    EXPECT_EQ(q.value(0).toInt(), -1);
+    // Another extension is refused with a message.
+    dialogos->limpa();
+    EXPECT_FALSE(j.carregaLeitura(arquivo + QStringLiteral(".txt")));
+    EXPECT_EQ(dialogos->mostradas().size(), 1);
 }
