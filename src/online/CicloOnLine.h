@@ -138,7 +138,6 @@ public:
     bool bGravarPulsos = false;
     int IntervaloPulsos = 60;
     int PaginaAtiva = 1;
-    int ContratoPonta() const { return vgDemContrato[1]; }
     std::array<int, 3> vgDemContrato{0, 1, 1};
     HorarioPonta horario = HorarioPonta::Define(QTime(18, 0), QTime(21, 0));
 
