@@ -655,6 +655,7 @@ void TelaGrafico::desenhaGrafico(int i, const dadosGraf::GraficoMontado* g, cons
 {
     SysGraf& sg = *graficos_[size_t(i - 1)];
     QuadroGrafico* q = quadros_[size_t(i - 1)];
+    q->setGeometry(area_->rect());
     q->Tag = QStringLiteral("0");
     sg.Colorido = ckCor->isChecked();
     sg.Limpar();
@@ -694,6 +695,8 @@ void TelaGrafico::AtualizaBotoesGrafico()
 void TelaGrafico::GrafSize(int n)
 {
     QuadroGrafico* q = quadros_[size_t(n - 1)];
+    // A picture not on view is not laid out by the stack: it takes the area's size here.
+    q->setGeometry(area_->rect());
     if (q->Tag == QLatin1String("1")) {
         vGraf = graficos_[size_t(n - 1)].get();
         vGraf->GXIntervalo = 0;
