@@ -757,7 +757,7 @@ void SysGraf::GeraSelecao(qint32& X1, qint32& X2, double& Y1, double& Y2) const
 bool SysGraf::Imprimir()
 {
     QPrinter impressora(QPrinter::HighResolution);
-    impressora.setDocName(Tag.isEmpty() ? QStringLiteral("Quelmar") : Tag);
+    impressora.setDocName(QStringLiteral("Grafico"));
     if (!ImpressoraDisponivel())
         PreparaSaidaPdf(impressora, QStringLiteral("Grafico"));
     QWidget* pai = ElementoFigura ? ElementoFigura->window() : nullptr;

@@ -263,6 +263,7 @@ TelaGrafico::TelaGrafico(Parametros p, QWidget* pai) : QWidget(pai), p_(std::mov
 
     for (int i = 0; i < p_.nGraficos; ++i) {
         pilhas_.emplace_back();
+        pendente_.push_back(false);
         inicios_.emplace_back();
         fins_.emplace_back();
     }
@@ -627,20 +628,21 @@ bool TelaGrafico::montaCom(const std::vector<int>& indices, bool bZoom,
         ok = false;
     }
     std::vector<bool> feitos(size_t(p_.nGraficos) + 1, false);
-    if (ok) {
+    // A cancelled build only marks its charts: drawing them whole would hold the screen.
+    if (ok && !r.cancelado) {
         for (const auto& g : r.graficos) {
             const int i = indiceDe(g);
             if (i < 1 || i > p_.nGraficos)
                 continue;
             feitos[size_t(i)] = true;
-            const bool selecionado = g.tag != QLatin1String("CL") || r.cancelado;
-            desenhaGrafico(i, &g, r.cancelado ? QStringLiteral("CL") : g.tag, selecionado);
+            desenhaGrafico(i, &g, g.tag, g.tag != QLatin1String("CL"));
         }
     }
     // What the build did not reach shows as cancelled.
+    // Charts off view are drawn when they come forward (GrafSize), so a cancel returns at once.
     for (int i : indices)
         if (!feitos[size_t(i)])
-            desenhaGrafico(i, nullptr, QStringLiteral("CL"), ok);
+            desenhaGrafico(i, nullptr, QStringLiteral("CL"), ok, i == atual_);
     if (ok && (r.fatorForaDaFaixa || r.valoresNulos))
         Dialogos::atual().pergunta(TextoRes(20202), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(330));
     if (modGeral::vgCancelar || !ckTodos->isChecked() || !filtrosMudaram_)
@@ -651,10 +653,20 @@ bool TelaGrafico::montaCom(const std::vector<int>& indices, bool bZoom,
     return ok;
 }
 
-void TelaGrafico::desenhaGrafico(int i, const dadosGraf::GraficoMontado* g, const QString& tag, bool mostravel)
+void TelaGrafico::desenhaGrafico(int i, const dadosGraf::GraficoMontado* g, const QString& tag, bool mostravel,
+                                 bool pinta)
 {
     SysGraf& sg = *graficos_[size_t(i - 1)];
     QuadroGrafico* q = quadros_[size_t(i - 1)];
+    pendente_[size_t(i - 1)] = !pinta;
+    if (!pinta) {
+        // Cleared and drawn when it comes forward.
+        sg.Tag = tag;
+        inicios_[size_t(i - 1)] = inicioConsulta_;
+        fins_[size_t(i - 1)] = fimConsulta_;
+        q->Tag = mostravel ? QStringLiteral("1") : QStringLiteral("0");
+        return;
+    }
     q->setGeometry(area_->rect());
     q->Tag = QStringLiteral("0");
     sg.Colorido = ckCor->isChecked();
@@ -673,7 +685,8 @@ void TelaGrafico::desenhaGrafico(int i, const dadosGraf::GraficoMontado* g, cons
         sg.YMax = zoomYMax_;
     }
     sg.Tag = tag;
-    sg.Pintar(true);
+    if (pinta)
+        sg.Pintar(true);
     q->Tag = mostravel ? QStringLiteral("1") : QStringLiteral("0");
 }
 
@@ -695,6 +708,10 @@ void TelaGrafico::AtualizaBotoesGrafico()
 void TelaGrafico::GrafSize(int n)
 {
     QuadroGrafico* q = quadros_[size_t(n - 1)];
+    if (pendente_[size_t(n - 1)]) {
+        desenhaGrafico(n, nullptr, graficos_[size_t(n - 1)]->Tag, q->Tag == QLatin1String("1"));
+        return;
+    }
     // A picture not on view is not laid out by the stack: it takes the area's size here.
     q->setGeometry(area_->rect());
     if (q->Tag == QLatin1String("1")) {

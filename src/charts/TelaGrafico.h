@@ -114,7 +114,8 @@ protected:
                   const std::function<dadosGraf::ResultadoMontagem(const dadosGraf::PedidoGraf&,
                                                                    const dadosGraf::Progresso&)>& monta,
                   const std::function<int(const dadosGraf::GraficoMontado&)>& indiceDe);
-    void desenhaGrafico(int i, const dadosGraf::GraficoMontado* g, const QString& tag, bool mostravel);
+    void desenhaGrafico(int i, const dadosGraf::GraficoMontado* g, const QString& tag, bool mostravel,
+                        bool pinta = true);
     bool zoomY_ = false;
     double zoomYMin_ = 0, zoomYMax_ = 0;
     bool filtrosMudaram_ = true;
@@ -157,6 +158,7 @@ private:
     std::vector<std::unique_ptr<SysGraf>> graficos_;
     std::vector<QuadroGrafico*> quadros_;
     std::vector<PilhaZoom> pilhas_;
+    std::vector<bool> pendente_;  // cancelled off view: drawn when it comes forward
     std::vector<QDateTime> inicios_, fins_;
     QStackedWidget* area_;
     frmAdapta* progresso_ = nullptr;

@@ -6,6 +6,7 @@
 #include "Equipamento.h"
 #include "Globais.h"
 #include "RegistroJanelas.h"
+#include "frmAdapta.h"
 #include "frmCnfRel.h"
 #include "frmGrafMed.h"
 #include "frmGrafSPMed1.h"
@@ -17,6 +18,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QProcess>
@@ -309,5 +313,114 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoSobreposto{"0", "Selecione no mínimo 2 gráficos para sobreposição!", 0},
                       CasoSobreposto{"11111", "Selecione no máximo 4 gráficos para sobreposição!", 0},
                       CasoSobreposto{"11", "", 2}, CasoSobreposto{"1101100000000", "", 4}));
+
+}  // namespace
+
+namespace {
+
+// Mouse in pixels of a picture for a point in twips.
+QPoint emPixels(QWidget* w, double xTw, double yTw)
+{
+    const double t = 1440.0 / (w->logicalDpiX() > 0 ? w->logicalDpiX() : 96);
+    return QPoint(int(std::lround(xTw / t)), int(std::lround(yTw / t)));
+}
+
+void mouse(QWidget* w, QEvent::Type tipo, const QPoint& p, Qt::MouseButtons botoes)
+{
+    const Qt::MouseButton botao = tipo == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(tipo, QPointF(p), w->mapToGlobal(QPointF(p)), botao, botoes, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+TEST_F(TelasGrafico, DragZoomByMouseAndNoZoomInMonthlyMode)
+{
+    auto t = abre<frmGrafMed>();
+    periodo(*t, QDate(2024, 3, 1), "00:00:00", QDate(2024, 3, 1), "23:59:59");
+    t->botExecutar_Click();
+    QuadroGrafico* q = t->Graf(1);
+    ASSERT_TRUE(q->isVisible());
+    const auto& geo = t->grafico(1).geometria();
+    const QPoint a = emPixels(q, geo.x0 + geo.passo * 100, geo.topo + 100);
+    const QPoint b = emPixels(q, geo.x0 + geo.passo * 400, geo.base - 100);
+    const QDateTime ini0 = t->inicioGrafico(1);
+    mouse(q, QEvent::MouseButtonPress, a, Qt::LeftButton);
+    mouse(q, QEvent::MouseMove, b, Qt::LeftButton);
+    EXPECT_FALSE(q->selecao().isNull()) << "the rectangle follows the mouse";
+    mouse(q, QEvent::MouseButtonRelease, b, Qt::NoButton);
+    EXPECT_TRUE(q->selecao().isNull());
+    EXPECT_EQ(t->pilha(1).tamanho(), 1);
+    EXPECT_GT(t->inicioGrafico(1), ini0);
+
+    // Monthly: the release neither zooms nor leaves the rectangle behind.
+    t->cbPer->setCurrentIndex(1);
+    t->DTPick[0]->setDate(QDate(2024, 3, 1));
+    t->botExecutar_Click();
+    ASSERT_EQ(t->Graf(1)->Tag, QStringLiteral("1"));
+    const int pilhaAntes = t->pilha(1).tamanho();
+    const auto& g2 = t->grafico(1).geometria();
+    const QPoint c = emPixels(q, g2.x0 + g2.passo * 2, g2.topo + 100);
+    const QPoint d = emPixels(q, g2.x0 + g2.passo * 20, g2.base - 100);
+    mouse(q, QEvent::MouseButtonPress, c, Qt::LeftButton);
+    mouse(q, QEvent::MouseMove, d, Qt::LeftButton);
+    mouse(q, QEvent::MouseButtonRelease, d, Qt::NoButton);
+    EXPECT_TRUE(q->selecao().isNull());
+    EXPECT_EQ(t->pilha(1).tamanho(), pilhaAntes);
+    // A month from its first day: a point per day.
+    EXPECT_EQ(t->inicioGrafico(1), QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+    EXPECT_EQ(t->fimGrafico(1), QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59)));
+}
+
+TEST_F(TelasGrafico, CancelStopsTheBuildQuicklyAndGivesTheScreenBack)
+{
+    // A day of rows every 3 seconds for the build to work on.
+    QSqlQuery q(banco->db());
+    ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,FREQ,VR,CR,FPR,VS,CS,FPS,"
+                                         "VT,CT,FPT) VALUES (7,'',?,'01',60,220,10,-0.9,220,10,-0.9,220,10,-0.9)")));
+    QSqlDatabase db = banco->db();
+    db.transaction();
+    const QDateTime t0(QDate(2024, 3, 5), QTime(0, 0));
+    for (int i = 0; i < 28800; ++i) {
+        q.addBindValue(t0.addSecs(i * 3));
+        ASSERT_TRUE(q.exec());
+    }
+    db.commit();
+    auto t = abre<frmGrafMed>();
+    periodo(*t, QDate(2024, 3, 5), "00:00:00", QDate(2024, 3, 5), "23:59:59");
+    QElapsedTimer desde;
+    // The cancel button is pressed as soon as the build lets events through.
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<frmAdapta*>(w)) {
+                EXPECT_FALSE(t->isEnabled());
+                p->Command1->click();
+                desde.start();
+            }
+    });
+    t->botExecutar_Click();
+    ASSERT_TRUE(desde.isValid()) << "the build never let the cancel button act";
+    // The build stops within milliseconds; the redraw of the chart on view follows.
+    EXPECT_LT(desde.elapsed(), 1000);
+    RecordProperty("ms_after_cancel", int(desde.elapsed()));
+    EXPECT_TRUE(t->isEnabled());
+    EXPECT_EQ(t->grafico(1).Tag, QStringLiteral("CL"));
+}
+
+TEST_F(TelasGrafico, CaptionsInEitherLanguage)
+{
+    struct Caso { int lingua; const char *titulo, *todos, *sobrepostos; } casos[] = {
+        {0, "Gráfico - Medidas Elétricas", "Aplicar Zoom em todos gráficos", "Gráfico Sobrepostos - Medidas Elétricas"},
+        {30000, "Gráfico - Medidas Eléctricas", "Aplicar Zoom en todos los gráficos",
+         "Gráfico Superpuestos - Medidas Eléctricas"},
+    };
+    for (const auto& c : casos) {
+        modGeral::vgLingua = c.lingua;
+        frmGrafMed m;
+        frmGrafSPMed1 s;
+        EXPECT_EQ(m.windowTitle(), QString::fromUtf8(c.titulo));
+        EXPECT_EQ(m.ckTodos->text(), QString::fromUtf8(c.todos));
+        EXPECT_EQ(s.windowTitle(), QString::fromUtf8(c.sobrepostos));
+    }
+    modGeral::vgLingua = 0;
+}
 
 }  // namespace
