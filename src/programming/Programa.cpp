@@ -3,6 +3,8 @@
 #include "Conversoes.h"
 #include "IniFile.h"
 
+#include <QHash>
+
 namespace Programacao {
 
 namespace {
@@ -143,6 +145,105 @@ bool AplicaExtra(const QString& chave, const QString& valor, ValoresForma& v, QL
     return chave == QLatin1String("CARGAS");
 }
 
+// Stored texts hold each array of fields as one item, its values joined by ";" in index
+// order: the text then fits the column however many fields the form has.
+const QChar kSepElem = QLatin1Char(';');
+
+QString EscapaElemento(const QString& v)
+{
+    QString r = v;
+    r.replace(QLatin1Char('%'), QLatin1String("%25")).replace(kSepElem, QLatin1String("%3B"));
+    return r;
+}
+
+QString DesfazEscapaElemento(const QString& v)
+{
+    QString r = v;
+    r.replace(QLatin1String("%3B"), QString(kSepElem)).replace(QLatin1String("%25"), QLatin1String("%"));
+    return r;
+}
+
+QString JuntaElementos(const QStringList& l)
+{
+    QStringList e;
+    e.reserve(l.size());
+    for (const QString& x : l)
+        e << EscapaElemento(x);
+    return e.join(kSepElem);
+}
+
+QStringList SeparaElementos(const QString& t)
+{
+    QStringList r;
+    for (const QString& x : t.split(kSepElem))
+        r << DesfazEscapaElemento(x);
+    return r;
+}
+
+// The group an extra item belongs to ("CBMODELO-3" → "CBMODELO*"); single ones keep their key.
+QString GrupoDe(const QString& chave)
+{
+    const int h = chave.lastIndexOf(QLatin1Char('-'));
+    if (h < 0 || chave == QLatin1String("CMB-0"))
+        return chave;
+    return chave.left(h) + QLatin1Char('*');
+}
+
+QString ValorExtra(const Extra& e, const ValoresForma& v)
+{
+    switch (e.tipo) {
+    case Extra::Lista: return QString::number(v.listas.value(e.controle, -1));
+    case Extra::Check: return QString::number(v.checks.value(e.controle));
+    default: return v.datas.value(e.controle);
+    }
+}
+
+void AcrescentaExtrasAgrupados(Itens& r, const ValoresForma& v)
+{
+    QStringList ordem;
+    QHash<QString, QStringList> valores;
+    for (const Extra& e : Extras()) {
+        const QString g = GrupoDe(e.chave);
+        if (!valores.contains(g))
+            ordem << g;
+        valores[g] << ValorExtra(e, v);
+    }
+    for (const QString& g : ordem)
+        r.append({g, g.endsWith(QLatin1Char('*')) ? JuntaElementos(valores.value(g)) : valores.value(g).first()});
+    QStringList cargas;
+    for (const Carga& c : v.cargas)
+        cargas << QString::number(c.banco) + QLatin1Char(':') + TextoCarga(c);
+    r.append({QStringLiteral("CARGAS*"), cargas.join(QLatin1Char(','))});
+}
+
+// Applies a grouped item of the extras; false when the key is none of them.
+bool AplicaGrupoExtra(const QString& chave, const QString& valor, ValoresForma& v, QList<Carga>& cargas)
+{
+    if (chave == QLatin1String("CARGAS*")) {
+        for (const QString& t : valor.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const int p = t.indexOf(QLatin1Char(':'));
+            Carga c;
+            if (p > 0 && LeCarga(t.mid(p + 1), NumInt(t.left(p)), c) && c.banco >= 1 && c.banco <= 16)
+                cargas << c;
+        }
+        return true;
+    }
+    const QStringList elems = SeparaElementos(valor);
+    int i = 0;
+    bool achou = false;
+    for (const Extra& e : Extras()) {
+        if (GrupoDe(e.chave) != chave)
+            continue;
+        achou = true;
+        if (i < elems.size()) {
+            QList<Carga> nenhuma;
+            AplicaExtra(e.chave, elems.at(i), v, nenhuma);
+        }
+        ++i;
+    }
+    return achou;
+}
+
 }  // namespace
 
 QList<int> IndicesUpd1()
@@ -243,14 +344,19 @@ Itens ItensPrograma(const ValoresForma& v, bool km7800c, const QDateTime& agora)
         const QString c = QLatin1String(f.controle);
         r.append({QLatin1String(f.chave), QString::number(f.lista ? v.listas.value(c, -1) : v.checks.value(c))});
     }
-    for (auto it = v.upd1.cbegin(); it != v.upd1.cend(); ++it)
-        r.append({QStringLiteral("UPD1-%1").arg(it.key()), QString::number(it.value())});
-    for (auto it = v.txbox.cbegin(); it != v.txbox.cend(); ++it)
-        if (it.key() != kTxBoxSenha)
-            r.append({QStringLiteral("TxBox-%1").arg(it.key()), it.value()});
-    for (auto it = v.updn.cbegin(); it != v.updn.cend(); ++it)
-        r.append({QStringLiteral("UPDN-%1").arg(it.key()), QString::number(it.value())});
-    AcrescentaExtras(r, v);
+    QStringList l;
+    for (int j : IndicesUpd1())
+        l << QString::number(v.upd1.value(j));
+    r.append({QStringLiteral("UPD1*"), JuntaElementos(l)});
+    l.clear();
+    for (int i : IndicesTxBox())
+        l << (i == kTxBoxSenha ? QString() : v.txbox.value(i));
+    r.append({QStringLiteral("TxBox*"), JuntaElementos(l)});
+    l.clear();
+    for (int i : IndicesUpDn())
+        l << QString::number(v.updn.value(i));
+    r.append({QStringLiteral("UPDN*"), JuntaElementos(l)});
+    AcrescentaExtrasAgrupados(r, v);
     return r;
 }
 
@@ -328,7 +434,24 @@ ResultadoCarga AplicaItensPrograma(const Itens& itens, ValoresForma& v)
             const int i = chave.mid(n).toInt(&ok);
             return ok ? i : -1;
         };
-        if (chave.startsWith(QLatin1String("UPD1-"))) {
+        if (chave == QLatin1String("UPD1*") || chave == QLatin1String("UPDN*") || chave == QLatin1String("TxBox*")) {
+            const QStringList e = SeparaElementos(valor);
+            const bool updn = chave == QLatin1String("UPDN*"), tx = chave == QLatin1String("TxBox*");
+            const QList<int> idx = updn ? IndicesUpDn() : tx ? IndicesTxBox() : IndicesUpd1();
+            temSpin = temSpin || chave == QLatin1String("UPD1*");
+            for (int k = 0; k < idx.size() && k < e.size(); ++k) {
+                if (tx) {
+                    if (idx.at(k) != kTxBoxSenha)
+                        v.txbox[idx.at(k)] = e.at(k);
+                } else {
+                    (updn ? v.updn : v.upd1)[idx.at(k)] = NumLng(e.at(k));
+                }
+            }
+        } else if (chave.endsWith(QLatin1Char('*'))) {
+            if (chave == QLatin1String("CARGAS*"))
+                temCargas = true;
+            AplicaGrupoExtra(chave, valor, v, cargas);
+        } else if (chave.startsWith(QLatin1String("UPD1-"))) {
             temSpin = true;
             if (v.upd1.contains(indice(5)))
                 v.upd1[indice(5)] = NumLng(valor);

@@ -4,9 +4,11 @@
 // file (.PRS).
 //
 // Programme text: items KEY=VALUE joined by "|". Texts written now begin with the item
-// FMT=2 and escape "%", "|" and "=" in values as %25, %7C and %3D, so a field holding
-// those characters comes back whole. Texts without the FMT item are read as before:
-// a value ends at its first "=" and an item at the first "|".
+// FMT=2, escape "%", "|" and "=" in values as %25, %7C and %3D (so a field holding those
+// characters comes back whole) and keep each array of fields as one item ("UPD1*",
+// "TxBox*", …) whose values are joined by ";" in index order, so the text of a whole form
+// fits the column. Texts without the FMT item are read as before: one item per field, a
+// value ends at its first "=" and an item at the first "|".
 //
 // The MQTT password (TxBox(88)) is never part of a copy.
 #include "Bancos.h"
@@ -73,8 +75,7 @@ struct ArquivoPrograma {
     ValoresForma valores;
     bool completo = false;
 };
-// Reads a file over the given values (keys missing from the file leave fields as the
-// old program did: spinner 0, text empty, list 0).
+// Reads a file over the given values; a key the file lacks leaves its field as it is.
 ArquivoPrograma LeArquivoPrograma(const QString& caminho, const ValoresForma& atual);
 
 // Default file name: model & serial with "." → "_" and "/" → "-", and ".PRS".

@@ -127,10 +127,10 @@ TEST_F(BancoPrograma, ProgramaGravadoInteiroComAcentos)
     for (auto it = v.upd1.begin(); it != v.upd1.end(); ++it)
         it.value() = -30000;
     for (auto it = v.txbox.begin(); it != v.txbox.end(); ++it)
-        it.value() = QStringLiteral("Ação=|%");
+        it.value() = QStringLiteral("Aç=|%;");
     CompletaCargas(v.cargas, 16);
     const QString texto = MontaTextoPrograma(ItensPrograma(v, false, QDateTime::currentDateTime()));
-    ASSERT_TRUE(GravaProgramaGravado(banco->db(), 1, texto));
+    ASSERT_TRUE(GravaProgramaGravado(banco->db(), 1, texto)) << texto.size() << " characters";
     EXPECT_EQ(LeProgramaGravado(banco->db(), 1).value_or(QString()), texto);
     EXPECT_FALSE(LeProgramaGravado(banco->db(), 99).has_value());
 }

@@ -203,9 +203,15 @@ TEST(ProgramaGravado, CabeNaColunaDoEquipamento)
         it.value() = 65000;
     for (auto it = v.txbox.begin(); it != v.txbox.end(); ++it)
         it.value() = QStringLiteral("-30000,5");
+    for (int i : {87, 89, 90, 95, 96})
+        v.txbox[i] = QString(64, QLatin1Char('|'));
+    for (auto it = v.listas.begin(); it != v.listas.end(); ++it)
+        it.value() = 10;
+    for (auto it = v.datas.begin(); it != v.datas.end(); ++it)
+        it.value() = QStringLiteral("31/12/2026");
     CompletaCargas(v.cargas, 16);
     const QString t = MontaTextoPrograma(ItensPrograma(v, false, kAgora));
-    EXPECT_LE(t.size(), 32000) << "EQUIP.PROGRAMA holds it";
+    EXPECT_LE(t.size(), 8000) << "EQUIP.PROGRAMA holds it";
 }
 
 }  // namespace
