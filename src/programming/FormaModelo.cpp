@@ -68,7 +68,33 @@ bool VersaoProgramavel(int tipoEquip, const QString& versao)
 
 EstadoForma::EstadoForma() { abas.fill(true); }
 
-bool EstadoForma::visivel(const QString& c) const { return campos_.value(c).visivel; }
+namespace {
+// The frame around a control, where the frame's own visibility hides the control too.
+QString Recipiente(const QString& c)
+{
+    static const QHash<QString, QString> mapa = [] {
+        QHash<QString, QString> m;
+        for (int i : {58, 60})
+            m.insert(N("TxBox", i), QStringLiteral("FrameD(0)")), m.insert(N("Upd1", i), QStringLiteral("FrameD(0)"));
+        for (int i : {51, 52, 53, 54})
+            m.insert(N("TxBox", i), QStringLiteral("FrameC")), m.insert(N("Upd1", i), QStringLiteral("FrameC"));
+        m.insert(N("TxBox", 93), N("FrameCh", 2)), m.insert(N("Upd1", 93), N("FrameCh", 2));
+        m.insert(N("TxBox", 94), N("FrameCh", 3)), m.insert(N("Upd1", 94), N("FrameCh", 3));
+        for (int k = 0; k <= 14; ++k)
+            m.insert(N("ckFer", k), QStringLiteral("FrameFer")), m.insert(N("DtPickFer", k), QStringLiteral("FrameFer"));
+        return m;
+    }();
+    return mapa.value(c);
+}
+}  // namespace
+
+bool EstadoForma::visivel(const QString& c) const
+{
+    if (!campos_.value(c).visivel)
+        return false;
+    const QString r = Recipiente(c);
+    return r.isEmpty() || visivel(r);
+}
 bool EstadoForma::habilitado(const QString& c) const { return campos_.value(c).habilitado; }
 void EstadoForma::defineVisivel(const QString& c, bool v) { campos_[c].visivel = v; }
 void EstadoForma::defineHabilitado(const QString& c, bool v) { campos_[c].habilitado = v; }
