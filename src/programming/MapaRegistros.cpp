@@ -157,8 +157,9 @@ int RegistroDoCampo(const CampoTag& c, const EstadoForma& f)
 RespostaModBus CanalLink::comando(int funcao, long inicio, long quantidade, const QList<long>& valores,
                                   bool sensivel)
 {
-    RespostaModBus r = ComandoModBus(janela_, Link().vgEnder, funcao, inicio, quantidade, valores, false, false, 0,
-                                     sensivel);
+    // Function 6 carries its one value in the values, not in the quantity.
+    RespostaModBus r = ComandoModBus(janela_, Link().vgEnder, funcao, inicio, funcao == 6 ? 0 : quantidade, valores,
+                                     false, false, 0, sensivel);
     Bombeia();
     // A TCP link that brought nothing is reopened by the next try.
     if (r.estado == RespostaModBus::Falha)
