@@ -161,6 +161,7 @@ void CicloProgramacao::tick()
     if (bReceber) {
         bReceber = false;
         const ResultadoTransferencia r = op_.le(d_, valores);
+        valores.versao = d_.versao;
         // Only a complete read is a programme worth keeping, and it frees the send.
         if (r.concluida) {
             envioLiberado_ = true;

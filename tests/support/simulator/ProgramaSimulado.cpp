@@ -92,6 +92,8 @@ std::optional<QByteArray> ProgramaSimulado::responde(const QByteArray& pdu)
     for (int i = 0; i < qtd; ++i) {
         regs_[inicio + i].valor = valores[i];
         diario.append({fn, inicio + i, valores[i]});
+        if (inicio + i == registroEndereco && valores[i] >= 1 && valores[i] <= 247)
+            d_.endereco = valores[i];
     }
     return pdu.left(6);
 }

@@ -44,6 +44,9 @@ public:
     // Only the programme's registers: any other register of functions 3, 6 and 16 is
     // refused instead of going to the device's own map.
     bool exclusivo = true;
+    // The register that holds the device's own ModBus address: once written, the device
+    // answers at the new address (the write itself is answered at the old one).
+    int registroEndereco = 4;
     QList<Escrita> diario;
     int leituras = 0;
 
