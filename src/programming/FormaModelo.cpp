@@ -116,9 +116,36 @@ std::optional<Limite> EstadoForma::limite(const QString& spin) const
         return std::nullopt;
     return *it;
 }
+namespace {
+// The designed ranges of the spinners whose range the model or a list changes; a rule that
+// moves one bound keeps the other.
+Limite LimiteDesenho(const QString& spin)
+{
+    static const QHash<QString, Limite> mapa = {
+        {N("Upd1", 11), {0, 50}},        {N("Upd1", 13), {0, 50}},      {N("Upd1", 12), {1, 9999}},
+        {N("Upd1", 16), {2, 12}},        {N("Upd1", 81), {0, 9999}},    {N("Upd1", 82), {0, 5000}},
+        {N("Upd1", 52), {1, 10000}},     {N("Upd1", 53), {1, 10000}},   {N("Upd1", 61), {1, 10000}},
+        {N("Upd1", 62), {1, 120}},       {N("Upd1", 63), {0, 1200}},    {N("Upd1", 64), {0, 100}},
+        {N("Upd1", 69), {-30000, 30000}}, {N("Upd1", 70), {-30000, 30000}}, {N("UpDn", 0), {0, 4000}},
+        {N("UpDn", 9), {30, 240}},       {N("UpDn", 10), {30, 240}},
+    };
+    return mapa.value(spin, Limite{0, 65535});
+}
+}  // namespace
+
 void EstadoForma::defineLimite(const QString& spin, int min, int max) { limites_[spin] = {min, max}; }
-void EstadoForma::defineMinimo(const QString& spin, int min) { limites_[spin].min = min; }
-void EstadoForma::defineMaximo(const QString& spin, int max) { limites_[spin].max = max; }
+void EstadoForma::defineMinimo(const QString& spin, int min)
+{
+    if (!limites_.contains(spin))
+        limites_[spin] = LimiteDesenho(spin);
+    limites_[spin].min = min;
+}
+void EstadoForma::defineMaximo(const QString& spin, int max)
+{
+    if (!limites_.contains(spin))
+        limites_[spin] = LimiteDesenho(spin);
+    limites_[spin].max = max;
+}
 
 QList<int> EstadoForma::abasVisiveis() const
 {

@@ -100,7 +100,10 @@ TEST(FormaModelo, BancosLimitadosPelasSaidas)
     EstadoForma f;
     ConfiguraAbas(d, f);
     ASSERT_TRUE(f.limite("Upd1(16)"));
+    EXPECT_EQ(f.limite("Upd1(16)")->min, 2) << "the designed minimum stays";
     EXPECT_EQ(f.limite("Upd1(16)")->max, 6);
+    EXPECT_EQ(f.limite("UpDn(9)")->min, 30);
+    EXPECT_EQ(f.limite("UpDn(9)")->max, 240);
 
     // A KM7200C without outputs keeps the designed range, not a maximum of 0.
     EstadoForma g;
@@ -191,6 +194,8 @@ TEST(FormaModelo, LimitesQueOModeloMuda)
     EXPECT_EQ(f.limite("Upd1(81)")->max, 9999);
     EXPECT_EQ(f.limite("Upd1(82)")->max, 5000);
     EXPECT_EQ(f.limite("UpDn(0)")->max, 4000);
+    EXPECT_EQ(f.limite("Upd1(11)")->min, 0);
+    EXPECT_EQ(f.limite("Upd1(11)")->max, 100);
     d.versao = QStringLiteral("2.02");
     HabilitaCamposModelo(d, f);
     EXPECT_EQ(f.limite("UpDn(0)")->max, 65000);
