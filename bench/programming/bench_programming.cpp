@@ -137,7 +137,7 @@ void RegistroMudo()
     DispositivoSimulado dev(0, 1);
     ProgramaSimulado prog(dev);
     DefineRegistrosModelo(prog, d, f);
-    prog.falhas[2106] = ProgramaSimulado::Falha::SemResposta;
+    prog.falhas[1] = ProgramaSimulado::Falha::SemResposta;  // nominal voltage, early in the Tag rule
     SimuladorTcp tcp(&dev, SimuladorTcp::ModbusTcp);
     tcp.escuta();
     Link().vgMeio = QStringLiteral("T");

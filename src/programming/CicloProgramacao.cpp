@@ -100,7 +100,8 @@ bool CicloProgramacao::identifica()
             return false;
         }
         const Identidade id = LeIdentidade(r.dados);
-        if (!IdentidadeConfere(id, d_.ref, d_.serie)) {
+        // The version goes on to the probe table: only a plain version text is taken.
+        if (!IdentidadeConfere(id, d_.ref, d_.serie) || !IdentificacaoValida(id.versao)) {
             dlg_.pergunta(TextoRes(1500) + QStringLiteral("\n\nREF: %1\nSÉRIE: %2").arg(id.ref, id.serie),
                           Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(1505));
             esquece();

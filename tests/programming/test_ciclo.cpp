@@ -115,6 +115,7 @@ TEST_F(Ciclo, EquipamentoQueNaoEOEscolhidoERecusado)
         {"KM8700R", "000123", "KM8700R  4.10 000123 OK ", 0, "1", true},
         {"KM8330R", "000123", "KM8700R  4.10 000123 OK ", 0, "1", false},  // another model
         {"KM8700R", "000124", "KM8700R  4.10 000123 OK ", 0, "1", false},  // another serial
+        {"KM8700R", "000123", "KM8700R  4'-- 000123 OK ", 0, "1", false},  // no version text
         {"KM4300T", "000123", "KM4300T  1002 000123 OK ", 3, "100211", false},
         {"KM4300T", "000123", "KM4300T  1002 000123 OK ", 3, "100212", true},
     };
