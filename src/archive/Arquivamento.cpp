@@ -381,19 +381,11 @@ Arquivamento::Resultado Arquivamento::CriaArquivo(const QString& pastaDestino, c
     copiados_.clear();
     if (escolha_.tipo == TipoArquivo::Backup)
         return falha(QStringLiteral("a backup makes no SQLite copy"));
-    if (pastaTrabalho_.isEmpty()) {
-        pastaTrabalho_ = CriaPastaPrivada(amb_.pastaTrabalho.isEmpty() ? Caminhos::trabalho() : amb_.pastaTrabalho,
-                                          QStringLiteral("arq-"));
-        if (pastaTrabalho_.isEmpty())
-            return falha(QStringLiteral("cannot create a working folder"));
-    }
     const QString base = NomeBase(escolha_.tipo, agora);
     nomeArquivo_ = base + Extensao(escolha_.tipo);
-    const QString arquivoDb = QDir(pastaTrabalho_).filePath(base + QStringLiteral(".db"));
-    const QString cabine = QDir(pastaTrabalho_).filePath(nomeArquivo_);
     auto limpa = [&] {
-        QFile::remove(arquivoDb);
-        QFile::remove(cabine);
+        QDir(pastaTrabalho_).removeRecursively();
+        pastaTrabalho_.clear();
     };
 
     if (escolha_.todos) {
@@ -409,7 +401,17 @@ Arquivamento::Resultado Arquivamento::CriaArquivo(const QString& pastaDestino, c
     if (soma == 0)
         return Resultado::SemDados;
 
-    limpa();
+    if (!pastaTrabalho_.isEmpty())
+        QDir(pastaTrabalho_).removeRecursively();
+    pastaTrabalho_ = CriaPastaPrivada(amb_.pastaTrabalho.isEmpty() ? Caminhos::trabalho() : amb_.pastaTrabalho,
+                                      QStringLiteral("arq-"));
+    if (pastaTrabalho_.isEmpty())
+        return falha(QStringLiteral("cannot create a working folder"));
+    const QString arquivoDb = QDir(pastaTrabalho_).filePath(base + QStringLiteral(".db"));
+    const QString cabine = QDir(pastaTrabalho_).filePath(nomeArquivo_);
+
+    QFile::remove(arquivoDb);
+    QFile::remove(cabine);
     QSqlDatabase copia;
     const QString conexao = NovaConexao();
     Resultado r = Resultado::Ok;
@@ -588,7 +590,8 @@ bool Arquivamento::ExcluiRegistros()
         return false;
     }
     pronto_ = false;
-    QFile::remove(copiaLocal_);
+    QDir(pastaTrabalho_).removeRecursively();
+    pastaTrabalho_.clear();
     RecalcPeriodos(banco_);
     return true;
 }

@@ -132,7 +132,9 @@ QString TipoSQLite(const ColunaBanco& c)
 {
     switch (c.genero) {
     case GeneroColuna::Inteiro: return QStringLiteral("INTEGER");
-    case GeneroColuna::Decimal: return QStringLiteral("DECIMAL(%1,%2)").arg(c.precisao).arg(c.escala);
+    // "TEXT" gives the column text affinity: SQLite would turn a numeric-looking text
+    // into a REAL and round anything beyond 15 digits
+    case GeneroColuna::Decimal: return QStringLiteral("DECIMAL TEXT(%1,%2)").arg(c.precisao).arg(c.escala);
     case GeneroColuna::Real: return c.dupla ? QStringLiteral("DOUBLE") : QStringLiteral("FLOAT");
     case GeneroColuna::Data: return QStringLiteral("DATE");
     case GeneroColuna::Hora: return QStringLiteral("TIME");
