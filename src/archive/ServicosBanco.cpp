@@ -1,10 +1,12 @@
 #include "ServicosBanco.h"
 
 #include "Relogio.h"
+#include "Textos.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 
 #include <ibase.h>
 
@@ -207,6 +209,25 @@ bool VerificaRestaurado(const QString& arquivo, const QString& versaoPrograma, Q
     ISC_STATUS_ARRAY s2{};
     isc_detach_database(s2, &db);
     return ok;
+}
+
+qint64 OutrasConexoes(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID<>CURRENT_CONNECTION"
+                               " AND MON$SYSTEM_FLAG=0"))
+        || !q.next())
+        return -1;
+    return q.value(0).toLongLong();
+}
+
+bool UsoExclusivo(QSqlDatabase db, QString* erro)
+{
+    if (OutrasConexoes(db) != 0) {
+        Define(erro, TextoRes(410));
+        return false;
+    }
+    return true;
 }
 
 bool TrocaBanco(const QString& vivo, const QString& novo, QString* anterior, QString* erro)

@@ -3,6 +3,7 @@
 // success is the service's own result, never a log text. A restore always makes a new
 // file; the live database is replaced only after the new file has passed its checks,
 // and the old file is kept.
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -37,6 +38,12 @@ private:
 // database triggers off: its structure version is not newer than versaoPrograma
 // ("001.000.000"), and it declares no external function and no database trigger.
 bool VerificaRestaurado(const QString& arquivo, const QString& versaoPrograma, QString* erro = nullptr);
+
+// Attachments to the database other than this connection's (user attachments only).
+qint64 OutrasConexoes(QSqlDatabase db);
+// The exclusive use a restore needs: refused (erro = text 410) while another program
+// or workstation is attached.
+bool UsoExclusivo(QSqlDatabase db, QString* erro = nullptr);
 
 // Puts novo in the place of vivo (embedded files, no attachment open on either); the
 // old file stays beside it as vivo + ".anterior-yyyyMMdd-HHmmss", returned in anterior.

@@ -4,6 +4,8 @@
 #include "BancoTeste.h"
 #include "Cabine.h"
 #include "Dialeto.h"
+#include "OutraEstacao.h"
+#include "Textos.h"
 #include "ServicosBanco.h"
 
 #include <QDir>
@@ -120,6 +122,18 @@ INSTANTIATE_TEST_SUITE_P(
                                       " ENTRY_POINT 'abs' MODULE_NAME 'ib_udf'",
                                       false}),
     [](const ::testing::TestParamInfo<CasoVerificacao>& i) { return std::string(i.param.nome); });
+
+TEST_F(Servicos, ExclusiveUseRefusedWhileAnotherAttachmentExists)
+{
+    QString erro;
+    EXPECT_TRUE(UsoExclusivo(banco->db(), &erro));
+    {
+        OutraEstacao outra(banco->caminho(), {}, false, -1);
+        EXPECT_FALSE(UsoExclusivo(banco->db(), &erro));
+        EXPECT_EQ(erro, TextoRes(410));
+    }
+    EXPECT_TRUE(UsoExclusivo(banco->db(), &erro));
+}
 
 TEST_F(Servicos, SwapKeepsTheOldFile)
 {
