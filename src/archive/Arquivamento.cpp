@@ -1,0 +1,599 @@
+#include "Arquivamento.h"
+
+#include "Cabine.h"
+#include "Caminhos.h"
+#include "Cp1252.h"
+#include "Periodos.h"
+#include "SQLite.h"
+#include "TabelasFixas.h"
+#include "Textos.h"
+#include "TrataErro.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStorageInfo>
+#include <QUuid>
+
+namespace modArquivo {
+
+namespace {
+
+constexpr int LinhasPorTransacao = 5000;
+constexpr int LinhasEntreCancelamentos = 500;
+const QString NomeComentario = QStringLiteral("arqwiz.ctxt");
+
+QDateTime Meianoite(const QDate& d)
+{
+    return QDateTime(d, QTime(0, 0));
+}
+
+void Define(QString* erro, const QString& t)
+{
+    if (erro)
+        *erro = t;
+}
+
+// A connection name of its own for each SQLite copy a run opens.
+QString NovaConexao()
+{
+    return QStringLiteral("arquivo-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+}  // namespace
+
+const QStringList& TabelasCadastro()
+{
+    static const QStringList t{QStringLiteral("CLIENTES"),  QStringLiteral("EQUIP"),     QStringLiteral("DET_EQUIP"),
+                               QStringLiteral("CMD_EQUIP"), QStringLiteral("CNF_EMP"),   QStringLiteral("TABOCORRE"),
+                               QStringLiteral("TAB_TARIFA")};
+    return t;
+}
+
+const QStringList& TabelasRegistro()
+{
+    static const QStringList t{QStringLiteral("MEDIDAS"), QStringLiteral("CH"), QStringLiteral("COLETAS"),
+                               QStringLiteral("MOV_ED"), QStringLiteral("MED_CONSUMO")};
+    return t;
+}
+
+QList<Selecao> MontaSelecoes(const EscolhaArquivo& e)
+{
+    QList<Selecao> lista;
+    const QVariant cod(e.codEquip);
+    if (!e.coletas.isEmpty()) {
+        for (const ColetaEscolhida& c : e.coletas) {
+            Selecao s;
+            s.registros.sql = QStringLiteral(" WHERE COD_EQUIP=? AND CLIENTE=? AND DATA>=? AND DATA<=?");
+            s.registros.valores = {cod, c.cliente, c.inicio, c.fim};
+            s.coletas.sql = QStringLiteral(" WHERE COD_EQUIP=? AND CLIENTE=? AND DATA=?");
+            s.coletas.valores = {cod, c.cliente, c.inicio};
+            lista << s;
+        }
+        return lista;
+    }
+    // the day after the last day at 00:00: no instant of the last day is left out
+    const QDateTime corte = Meianoite(e.fim.addDays(1));
+    Selecao s;
+    if (e.tipo == TipoArquivo::Transporte) {
+        const QDateTime inicio = Meianoite(e.inicio);
+        s.registros.sql = QStringLiteral(" WHERE COD_EQUIP=? AND DATA>=? AND DATA<?");
+        s.registros.valores = {cod, inicio, corte};
+        s.coletas.sql = QStringLiteral(" WHERE COD_EQUIP=? AND ((DATA>=? AND DATA<?) OR (DATA2>=? AND DATA2<?))");
+        s.coletas.valores = {cod, inicio, corte, inicio, corte};
+    } else if (e.todos) {
+        s.registros.sql = QStringLiteral(" WHERE DATA<?");
+        s.registros.valores = {corte};
+        // a header leaves only with its whole collection: it must have ended before the cut
+        s.coletas.sql = QStringLiteral(" WHERE DATA2<?");
+        s.coletas.valores = {corte};
+    } else {
+        s.registros.sql = QStringLiteral(" WHERE COD_EQUIP=? AND DATA<?");
+        s.registros.valores = {cod, corte};
+        s.coletas.sql = QStringLiteral(" WHERE COD_EQUIP=? AND DATA2<?");
+        s.coletas.valores = {cod, corte};
+    }
+    lista << s;
+    return lista;
+}
+
+const Clausula& ClausulaDe(const Selecao& s, const QString& tabela)
+{
+    return tabela.compare(QLatin1String("COLETAS"), Qt::CaseInsensitive) == 0 ? s.coletas : s.registros;
+}
+
+QString Prefixo(TipoArquivo t)
+{
+    switch (t) {
+    case TipoArquivo::Backup: return QStringLiteral("FB_");
+    case TipoArquivo::Transporte: return QStringLiteral("WT_");
+    case TipoArquivo::Morto: return QStringLiteral("WD_");
+    }
+    return {};
+}
+
+QString Extensao(TipoArquivo t)
+{
+    switch (t) {
+    case TipoArquivo::Backup: return QStringLiteral(".DDK");
+    case TipoArquivo::Transporte: return QStringLiteral(".DDT");
+    case TipoArquivo::Morto: return QStringLiteral(".DDD");
+    }
+    return {};
+}
+
+QString NomeBase(TipoArquivo t, const QDateTime& quando)
+{
+    return Prefixo(t) + quando.toString(QStringLiteral("ddMMyy-HHmmss"));
+}
+
+QByteArray TextoComentario(const EscolhaArquivo& e)
+{
+    const QString fimLinha = QStringLiteral("\r\n");
+    QString t;
+    t += QStringLiteral("EQUIP  =") + (e.todos ? TextoRes(136) : e.ref + QLatin1Char('-') + e.serie) + fimLinha;
+    t += QStringLiteral("COLETAS=") + (e.coletas.isEmpty() ? TextoRes(6020) : QStringLiteral("ALGUMAS")) + fimLinha;
+    t += QStringLiteral("INICIO =")
+         + (e.tipo == TipoArquivo::Transporte ? e.inicio.toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("00/00/0000"))
+         + fimLinha;
+    t += QStringLiteral("FINAL  =") + e.fim.toString(QStringLiteral("dd/MM/yyyy")) + fimLinha;
+    t += fimLinha;
+    return ParaCp1252(t);
+}
+
+bool CriaTabelasSQLite(QSqlDatabase banco, QSqlDatabase copia, QString* erro)
+{
+    int n = 0;
+    for (const QStringList* lista : {&TabelasCadastro(), &TabelasRegistro()}) {
+        for (const QString& t : *lista) {
+            ++n;
+            QList<ColunaBanco> colunas;
+            if (!ColunasTabela(banco, t, &colunas, erro))
+                return false;
+            QSqlQuery q(copia);
+            if (!q.exec(CriaTabelaSQLite(t, colunas))) {
+                Define(erro, QStringLiteral("%1 (%2)").arg(q.lastError().text()).arg(n));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool CompactaArquivo(const QString& cabine, const QString& arquivoDados, const QByteArray& comentario, QString* erro)
+{
+    QStringList arquivos{arquivoDados};
+    const QString caminhoComentario = QFileInfo(arquivoDados).dir().filePath(NomeComentario);
+    if (!comentario.isEmpty()) {
+        QFile f(caminhoComentario);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(comentario) != comentario.size()) {
+            Define(erro, f.errorString());
+            return false;
+        }
+        f.close();
+        arquivos << caminhoComentario;
+    }
+    const bool ok = Cabine::Cria(cabine, arquivos, erro);
+    if (!comentario.isEmpty())
+        QFile::remove(caminhoComentario);
+    return ok;
+}
+
+bool CopiaParaDestino(const QString& origem, const QString& pastaDestino, const AmbienteArquivo& amb, QString* erro)
+{
+    const QFileInfo fo(origem);
+    const QString alvo = QDir(pastaDestino).filePath(fo.fileName());
+    if (!QDir().mkpath(pastaDestino)) {
+        Define(erro, QStringLiteral("cannot create '%1'").arg(pastaDestino));
+        return false;
+    }
+    if (QFileInfo::exists(alvo)) {
+        // another archive of the same name is never replaced
+        Define(erro, QStringLiteral("'%1' exists already").arg(alvo));
+        return false;
+    }
+    const QStorageInfo disco(pastaDestino);
+    if (disco.isValid() && disco.bytesAvailable() < fo.size()) {
+        Define(erro, QStringLiteral("not enough free space in '%1'").arg(pastaDestino));
+        return false;
+    }
+    const QByteArray hash = HashArquivo(origem);
+    const QString parcial = alvo + QStringLiteral(".part");
+    QFile::remove(parcial);
+    const bool copiou = amb.copia ? amb.copia(origem, parcial) : QFile::copy(origem, parcial);
+    if (!copiou || QFileInfo(parcial).size() != fo.size() || HashArquivo(parcial) != hash) {
+        QFile::remove(parcial);
+        Define(erro, QStringLiteral("the copy to '%1' is incomplete").arg(pastaDestino));
+        return false;
+    }
+    if (!QFile::rename(parcial, alvo)) {
+        QFile::remove(parcial);
+        Define(erro, QStringLiteral("cannot create '%1'").arg(alvo));
+        return false;
+    }
+    return true;
+}
+
+Arquivamento::Arquivamento(QSqlDatabase banco, const EscolhaArquivo& escolha, const AmbienteArquivo& ambiente)
+    : banco_(banco), escolha_(escolha), amb_(ambiente)
+{
+    selecoes_ = MontaSelecoes(escolha_);
+}
+
+Arquivamento::~Arquivamento()
+{
+    if (!pastaTrabalho_.isEmpty())
+        QDir(pastaTrabalho_).removeRecursively();
+}
+
+bool Arquivamento::cancelado() const
+{
+    return amb_.cancelado && amb_.cancelado();
+}
+
+void Arquivamento::status(const QString& t) const
+{
+    if (amb_.status)
+        amb_.status(t);
+}
+
+Arquivamento::Resultado Arquivamento::falha(const QString& texto)
+{
+    erro_ = texto;
+    return Resultado::Falha;
+}
+
+bool Arquivamento::Totais()
+{
+    totais_.clear();
+    for (const QString& t : TabelasRegistro())
+        totais_[t] = 0;
+    for (const Selecao& s : selecoes_) {
+        for (const QString& t : TabelasRegistro()) {
+            const Clausula& c = ClausulaDe(s, t);
+            QSqlQuery q(banco_);
+            q.setForwardOnly(true);
+            q.prepare(QStringLiteral("SELECT COUNT(*) AS QTD FROM ") + t + c.sql);
+            for (const QVariant& v : c.valores)
+                q.addBindValue(v);
+            if (!q.exec()) {
+                erro_ = q.lastError().text();
+                return false;
+            }
+            if (q.next())
+                totais_[t] += q.value(0).toLongLong();
+            if (cancelado())
+                return false;
+        }
+    }
+    return true;
+}
+
+bool Arquivamento::copiaTabela(QSqlDatabase copia, const QString& tabela, const QString& filtro,
+                               const QVariantList& valores, qint64* linhas)
+{
+    if (!colunas_.contains(tabela)) {
+        QList<ColunaBanco> cols;
+        if (!ColunasTabela(banco_, tabela, &cols, &erro_))
+            return false;
+        colunas_.insert(tabela, cols);
+    }
+    const QList<ColunaBanco>& cols = colunas_[tabela];
+    QStringList leitura, nomes, marcas;
+    for (const ColunaBanco& c : cols) {
+        leitura << ExpressaoLeitura(c);
+        nomes << c.nome;
+        marcas << QStringLiteral("?");
+    }
+    QSqlQuery origem(banco_);
+    origem.setForwardOnly(true);
+    origem.prepare(QStringLiteral("SELECT ") + leitura.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + tabela + filtro);
+    for (const QVariant& v : valores)
+        origem.addBindValue(v);
+    if (!origem.exec()) {
+        erro_ = QStringLiteral("%1: %2").arg(tabela, origem.lastError().text());
+        return false;
+    }
+    QSqlQuery destino(copia);
+    if (!destino.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                             .arg(tabela, nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))))) {
+        erro_ = QStringLiteral("%1: %2").arg(tabela, destino.lastError().text());
+        return false;
+    }
+    qint64 n = 0;
+    bool aberta = false;
+    while (origem.next()) {
+        if (!aberta)
+            aberta = copia.transaction();
+        for (int i = 0; i < cols.size(); ++i)
+            destino.bindValue(i, ValorSQLite(cols[i], origem.value(i)));
+        if (!destino.exec()) {
+            // a row that does not reach the copy fails the run: it would be deleted unarchived
+            erro_ = QStringLiteral("%1: %2").arg(tabela, destino.lastError().text());
+            if (aberta)
+                copia.rollback();
+            return false;
+        }
+        ++n;
+        if (n % LinhasPorTransacao == 0 && aberta) {
+            copia.commit();
+            aberta = false;
+            status(QStringLiteral("%1 regs.").arg(n));
+        }
+        if (n % LinhasEntreCancelamentos == 0 && cancelado()) {
+            if (aberta)
+                copia.rollback();
+            return false;
+        }
+    }
+    if (aberta && !copia.commit()) {
+        erro_ = copia.lastError().text();
+        return false;
+    }
+    *linhas += n;
+    return true;
+}
+
+bool Arquivamento::copiaCadastros(QSqlDatabase copia)
+{
+    status(TextoRes(127));
+    for (const QString& t : TabelasCadastro()) {
+        qint64 n = 0;
+        bool ok = true;
+        if (escolha_.todos || t == QLatin1String("CNF_EMP") || t == QLatin1String("TABOCORRE")) {
+            ok = copiaTabela(copia, t, {}, {}, &n);
+        } else if (t == QLatin1String("CLIENTES")) {
+            // only the clients the copied rows name
+            QSet<QString> codigos;
+            for (const QString& r : TabelasRegistro()) {
+                QSqlQuery q(copia);
+                if (q.exec(QStringLiteral("SELECT DISTINCT CLIENTE FROM ") + r))
+                    while (q.next())
+                        codigos.insert(q.value(0).toString());
+            }
+            QStringList ordem(codigos.begin(), codigos.end());
+            ordem.sort();
+            for (const QString& c : ordem)
+                if (!(ok = copiaTabela(copia, t, QStringLiteral(" WHERE CODIGO=?"), {c}, &n)))
+                    break;
+        } else if (t == QLatin1String("EQUIP")) {
+            ok = copiaTabela(copia, t, QStringLiteral(" WHERE CODIGO=?"), {escolha_.codEquip}, &n);
+        } else if (t == QLatin1String("TAB_TARIFA")) {
+            ok = copiaTabela(copia, t, QStringLiteral(" WHERE COD_EQUIP=?"), {escolha_.codEquip}, &n);
+        } else {
+            ok = copiaTabela(copia, t, QStringLiteral(" WHERE REF=(SELECT REF FROM EQUIP WHERE CODIGO=?)"),
+                             {escolha_.codEquip}, &n);
+        }
+        if (!ok || cancelado())
+            return false;
+    }
+    return true;
+}
+
+Arquivamento::Resultado Arquivamento::CriaArquivo(const QString& pastaDestino, const QDateTime& agora)
+{
+    erro_.clear();
+    pronto_ = false;
+    copiados_.clear();
+    if (escolha_.tipo == TipoArquivo::Backup)
+        return falha(QStringLiteral("a backup makes no SQLite copy"));
+    const QString base = NomeBase(escolha_.tipo, agora);
+    nomeArquivo_ = base + Extensao(escolha_.tipo);
+    auto limpa = [&] {
+        QDir(pastaTrabalho_).removeRecursively();
+        pastaTrabalho_.clear();
+    };
+
+    if (escolha_.todos) {
+        QSqlQuery q(banco_);
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM EQUIP")) || !q.next() || q.value(0).toLongLong() == 0)
+            return falha(TextoRes(685));
+    }
+    if (!Totais())
+        return cancelado() ? Resultado::Cancelado : falha(erro_);
+    qint64 soma = 0;
+    for (qint64 n : totais_)
+        soma += n;
+    if (soma == 0)
+        return Resultado::SemDados;
+
+    if (!pastaTrabalho_.isEmpty())
+        QDir(pastaTrabalho_).removeRecursively();
+    pastaTrabalho_ = CriaPastaPrivada(amb_.pastaTrabalho.isEmpty() ? Caminhos::trabalho() : amb_.pastaTrabalho,
+                                      QStringLiteral("arq-"));
+    if (pastaTrabalho_.isEmpty())
+        return falha(QStringLiteral("cannot create a working folder"));
+    const QString arquivoDb = QDir(pastaTrabalho_).filePath(base + QStringLiteral(".db"));
+    const QString cabine = QDir(pastaTrabalho_).filePath(nomeArquivo_);
+
+    QFile::remove(arquivoDb);
+    QFile::remove(cabine);
+    QSqlDatabase copia;
+    const QString conexao = NovaConexao();
+    Resultado r = Resultado::Ok;
+    {
+        if (!AbreSQLite(copia, conexao, arquivoDb, false)) {
+            FechaSQLite(copia);
+            limpa();
+            return falha(TextoRes(124) + arquivoDb + QStringLiteral("'."));
+        }
+        QString e;
+        if (!CriaTabelasSQLite(banco_, copia, &e)) {
+            r = falha(TextoRes(126) + arquivoDb + QStringLiteral("'.\n") + e);
+        }
+        int passo = 0;
+        const int passos = int(selecoes_.size() * TabelasRegistro().size());
+        for (const Selecao& s : selecoes_) {
+            for (const QString& t : TabelasRegistro()) {
+                if (r != Resultado::Ok)
+                    break;
+                status(TextoRes(131) + QStringLiteral("%1/%2").arg(++passo).arg(passos));
+                const Clausula& c = ClausulaDe(s, t);
+                if (!copiaTabela(copia, t, c.sql, c.valores, &copiados_[t]))
+                    r = cancelado() ? Resultado::Cancelado : falha(erro_);
+            }
+        }
+        if (r == Resultado::Ok && !copiaCadastros(copia))
+            r = cancelado() ? Resultado::Cancelado : falha(erro_);
+        // what the file holds, counted by the file itself
+        for (const QString& t : TabelasRegistro()) {
+            if (r != Resultado::Ok)
+                break;
+            QSqlQuery q(copia);
+            if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + t) || !q.next()
+                || q.value(0).toLongLong() != totais_.value(t) || copiados_.value(t) != totais_.value(t))
+                r = falha(QStringLiteral("%1: %2 rows copied, %3 counted").arg(t).arg(copiados_.value(t)).arg(totais_.value(t)));
+        }
+        FechaSQLite(copia);
+    }
+    if (r == Resultado::Ok && cancelado())
+        r = Resultado::Cancelado;
+    if (r != Resultado::Ok) {
+        limpa();
+        return r;
+    }
+    status(TextoRes(134));
+
+    const QByteArray comentario = TextoComentario(escolha_);
+    const QByteArray hashDb = HashArquivo(arquivoDb);
+    QString e;
+    if (!CompactaArquivo(cabine, arquivoDb, comentario, &e)) {
+        limpa();
+        return falha(TextoRes(141) + e);
+    }
+    if (cancelado()) {
+        limpa();
+        return Resultado::Cancelado;
+    }
+    if (!CopiaParaDestino(cabine, pastaDestino, amb_, &e)) {
+        limpa();
+        return falha(e);
+    }
+    destino_ = QDir(pastaDestino).filePath(nomeArquivo_);
+    QFile::remove(cabine);
+    // the archive at the destination must hold exactly the file that was counted
+    QMap<QString, QByteArray> hashes;
+    hashes.insert(QFileInfo(arquivoDb).fileName(), hashDb);
+    hashes.insert(NomeComentario, QCryptographicHash::hash(comentario, QCryptographicHash::Sha256));
+    if (!Cabine::Verifica(destino_, hashes, pastaTrabalho_, &e)) {
+        limpa();
+        return falha(e);
+    }
+    if (escolha_.tipo == TipoArquivo::Morto) {
+        copiaLocal_ = arquivoDb;
+        pronto_ = true;
+    } else {
+        limpa();
+    }
+    return Resultado::Ok;
+}
+
+bool Arquivamento::ExcluiRegistros()
+{
+    if (!pronto_ || escolha_.tipo != TipoArquivo::Morto) {
+        erro_ = QStringLiteral("nothing was archived");
+        return false;
+    }
+    // the copy is the file checked inside the destination cabinet; its keys are what goes
+    if (HashArquivo(copiaLocal_).isEmpty()) {
+        erro_ = QStringLiteral("the archived copy is gone");
+        return false;
+    }
+    QSqlDatabase copia;
+    const QString conexao = NovaConexao();
+    if (!AbreSQLite(copia, conexao, copiaLocal_, true)) {
+        FechaSQLite(copia);
+        erro_ = QStringLiteral("cannot read the archived copy");
+        return false;
+    }
+    bool ok = banco_.transaction();
+    if (!ok)
+        erro_ = banco_.lastError().text();
+    QSet<qint32> equipamentos;
+    for (const QString& t : TabelasRegistro()) {
+        if (!ok)
+            break;
+        status(QStringLiteral("          ") + TextoRes(20600).arg(t));
+        const QStringList chave = ChavePrimaria(banco_, t);
+        const QList<ColunaBanco>& cols = colunas_[t];
+        QList<ColunaBanco> colsChave;
+        QStringList cond;
+        for (const QString& k : chave)
+            for (const ColunaBanco& c : cols)
+                if (c.nome == k) {
+                    colsChave << c;
+                    cond << k + QLatin1Char('=') + MarcadorBanco(c);
+                }
+        if (chave.isEmpty() || colsChave.size() != chave.size()) {
+            erro_ = QStringLiteral("%1 has no key to delete by").arg(t);
+            ok = false;
+            break;
+        }
+        QSqlQuery leitura(copia);
+        leitura.setForwardOnly(true);
+        if (!leitura.exec(QStringLiteral("SELECT COD_EQUIP,") + chave.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + t)) {
+            erro_ = leitura.lastError().text();
+            ok = false;
+            break;
+        }
+        QSqlQuery exclui(banco_);
+        exclui.prepare(QStringLiteral("DELETE FROM ") + t + QStringLiteral(" WHERE ") + cond.join(QStringLiteral(" AND ")));
+        qint64 excluidos = 0, lidos = 0;
+        while (ok && leitura.next()) {
+            ++lidos;
+            equipamentos.insert(leitura.value(0).toInt());
+            for (int i = 0; i < colsChave.size(); ++i) {
+                bool certo = true;
+                exclui.bindValue(i, ConverteValor(colsChave[i], leitura.value(i + 1), &certo));
+                if (!certo) {
+                    erro_ = QStringLiteral("%1: key value without a rule").arg(t);
+                    ok = false;
+                }
+            }
+            if (ok && !exclui.exec()) {
+                erro_ = exclui.lastError().text();
+                ok = false;
+            }
+            excluidos += ok ? exclui.numRowsAffected() : 0;
+            if (ok && lidos % LinhasEntreCancelamentos == 0 && cancelado())
+                ok = false;
+        }
+        if (ok && (excluidos != lidos || lidos != copiados_.value(t))) {
+            erro_ = QStringLiteral("%1: %2 rows deleted, %3 archived").arg(t).arg(excluidos).arg(copiados_.value(t));
+            ok = false;
+        }
+        if (ok && cancelado())
+            ok = false;
+    }
+    FechaSQLite(copia);
+    if (ok) {
+        try {
+            for (qint32 cod : equipamentos)
+                MarcaRecalculo(cod);
+        } catch (const ErroQuelmar& e) {
+            erro_ = e.descricao;
+            ok = false;
+        }
+    }
+    if (ok && !banco_.commit()) {
+        erro_ = banco_.lastError().text();
+        ok = false;
+    }
+    if (!ok) {
+        banco_.rollback();
+        if (cancelado())
+            erro_ = TextoRes(790);
+        return false;
+    }
+    pronto_ = false;
+    QDir(pastaTrabalho_).removeRecursively();
+    pastaTrabalho_.clear();
+    RecalcPeriodos(banco_);
+    return true;
+}
+
+}  // namespace modArquivo

@@ -1,0 +1,138 @@
+#pragma once
+// Dead-archive and transport runs: which registers go into the file, the SQLite copy,
+// the cabinet, its copy to the destination and, for a dead archive, the deletion of
+// exactly what was archived.
+//
+// A dead archive deletes what it copied, so every step that could lose a row stops
+// the run before the deletion: a value without a rule fails the copy, the copy's
+// counts must equal the database's, and the cabinet at the destination is read back
+// and checked against the file that was counted. The deletion is one transaction by
+// key; a failure or a cancel at any point deletes nothing.
+#include "ColunasBanco.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+
+namespace modArquivo {
+
+enum class TipoArquivo { Backup = 0, Transporte = 1, Morto = 2 };
+
+// One collection of a portable equipment, with the bounds the database holds.
+struct ColetaEscolhida {
+    QString cliente;
+    QDateTime inicio;
+    QDateTime fim;
+};
+
+struct EscolhaArquivo {
+    TipoArquivo tipo = TipoArquivo::Morto;
+    bool todos = false;  // dead archive of every equipment
+    qint32 codEquip = 0;
+    QString ref, serie;
+    QDate inicio, fim;  // the period (inicio only for a transport)
+    QList<ColetaEscolhida> coletas;  // chosen collections (portable equipment)
+};
+
+// A WHERE clause (beginning with " WHERE") with its bound values.
+struct Clausula {
+    QString sql;
+    QVariantList valores;
+};
+struct Selecao {
+    Clausula registros;  // MEDIDAS, CH, MOV_ED, MED_CONSUMO
+    Clausula coletas;    // COLETAS
+};
+
+const QStringList& TabelasCadastro();
+const QStringList& TabelasRegistro();
+
+// The selections of a run: one, or one per chosen collection. A period ends before the
+// day after its last day, so every instant of that day (23:59:59.999 too) is in it;
+// the collection headers of a dead archive are those that end before that cut.
+QList<Selecao> MontaSelecoes(const EscolhaArquivo& e);
+const Clausula& ClausulaDe(const Selecao& s, const QString& tabela);
+
+QString Prefixo(TipoArquivo t);
+QString Extensao(TipoArquivo t);
+// Prefix + "ddMMyy-hhmmss".
+QString NomeBase(TipoArquivo t, const QDateTime& quando);
+// The comment file "arqwiz.ctxt": four lines and a final line break, CR LF, cp1252.
+QByteArray TextoComentario(const EscolhaArquivo& e);
+
+// Creates the tables of the copy from the database's columns. False with erro set.
+bool CriaTabelasSQLite(QSqlDatabase banco, QSqlDatabase copia, QString* erro = nullptr);
+
+// Builds the cabinet from the data file and, when the comment is not empty, the
+// comment file "arqwiz.ctxt" written next to it (and removed afterwards).
+bool CompactaArquivo(const QString& cabine, const QString& arquivoDados, const QByteArray& comentario,
+                     QString* erro = nullptr);
+
+// What a run needs from outside: cancel request, status lines, the file copy (tests
+// replace it to inject faults), the private working folder.
+struct AmbienteArquivo {
+    std::function<bool()> cancelado;
+    std::function<void(const QString&)> status;
+    std::function<bool(const QString& origem, const QString& destino)> copia;
+    QString pastaTrabalho;  // empty: a private folder under Caminhos::trabalho()
+};
+
+// Copies the cabinet into the destination folder and checks the copy byte for byte
+// (SHA-256 of the whole file). A failed or partial copy is removed.
+bool CopiaParaDestino(const QString& origem, const QString& pastaDestino, const AmbienteArquivo& amb,
+                      QString* erro = nullptr);
+
+class Arquivamento
+{
+public:
+    enum class Resultado { Ok, SemDados, Falha, Cancelado };
+
+    Arquivamento(QSqlDatabase banco, const EscolhaArquivo& escolha, const AmbienteArquivo& ambiente = {});
+    ~Arquivamento();
+
+    // Counts the rows the selections cover, per register table.
+    bool Totais();
+    const QMap<QString, qint64>& totais() const { return totais_; }
+
+    // The whole build: count, copy into SQLite, cabinet, copy to the destination folder,
+    // read-back check. The working files are gone afterwards whatever the outcome.
+    Resultado CriaArquivo(const QString& pastaDestino, const QDateTime& agora);
+    // The dead archive's deletion: only after CriaArquivo returned Ok; one transaction
+    // deleting, by key, the rows the copy holds; then the stored periods are marked and
+    // recalculated. False (nothing deleted) on any failure or cancel.
+    bool ExcluiRegistros();
+
+    QString erro() const { return erro_; }
+    QString nomeArquivo() const { return nomeArquivo_; }  // base name + extension
+    QString destino() const { return destino_; }          // full path of the cabinet at the destination
+    // Rows copied per register table.
+    const QMap<QString, qint64>& copiados() const { return copiados_; }
+
+private:
+    bool cancelado() const;
+    void status(const QString& t) const;
+    bool copiaTabela(QSqlDatabase copia, const QString& tabela, const QString& filtro, const QVariantList& valores,
+                     qint64* linhas);
+    bool copiaCadastros(QSqlDatabase copia);
+    Resultado falha(const QString& texto);
+
+    QSqlDatabase banco_;
+    EscolhaArquivo escolha_;
+    AmbienteArquivo amb_;
+    QList<Selecao> selecoes_;
+    QMap<QString, qint64> totais_;
+    QMap<QString, qint64> copiados_;
+    QMap<QString, QList<ColunaBanco>> colunas_;
+    QString erro_, nomeArquivo_, destino_;
+    QString pastaTrabalho_;
+    QString copiaLocal_;   // the SQLite copy kept (privately) until the deletion
+    bool pronto_ = false;  // the destination was checked: the deletion may run
+};
+
+}  // namespace modArquivo

@@ -1,0 +1,274 @@
+#include "Cabine.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <sys/stat.h>
+
+#pragma push_macro("signals")
+#undef signals
+#include <libgcab.h>
+#pragma pop_macro("signals")
+
+namespace modArquivo {
+
+namespace {
+
+void Define(QString* erro, const QString& texto)
+{
+    if (erro)
+        *erro = texto;
+}
+
+QString TextoErro(GError* e)
+{
+    QString t = e ? QString::fromUtf8(e->message) : QStringLiteral("?");
+    if (e)
+        g_error_free(e);
+    return t;
+}
+
+// Owns a GObject reference.
+template <typename T>
+struct Ref {
+    T* p = nullptr;
+    explicit Ref(T* x = nullptr) : p(x) {}
+    ~Ref()
+    {
+        if (p)
+            g_object_unref(p);
+    }
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    operator T*() const { return p; }
+};
+
+// Loads the cabinet's directory (not its data).
+GCabCabinet* Carrega(const QString& caminho, QString* erro)
+{
+    const QByteArray local = QFile::encodeName(caminho);
+    Ref<GFile> arquivo(g_file_new_for_path(local.constData()));
+    GError* e = nullptr;
+    Ref<GFileInputStream> entrada(g_file_read(arquivo, nullptr, &e));
+    if (!entrada) {
+        Define(erro, TextoErro(e));
+        return nullptr;
+    }
+    GCabCabinet* cab = gcab_cabinet_new();
+    if (!gcab_cabinet_load(cab, G_INPUT_STREAM(entrada.p), nullptr, &e)) {
+        Define(erro, TextoErro(e));
+        g_object_unref(cab);
+        return nullptr;
+    }
+    return cab;
+}
+
+}  // namespace
+
+QByteArray HashArquivo(const QString& caminho)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    if (!h.addData(&f))
+        return {};
+    return h.result();
+}
+
+QString CriaPastaPrivada(const QString& pastaMae, const QString& prefixo)
+{
+    if (!QDir().mkpath(pastaMae))
+        return {};
+    QByteArray modelo = QFile::encodeName(QDir(pastaMae).filePath(prefixo + QStringLiteral("XXXXXX")));
+    // mkdtemp makes the folder with mode 0700 and a name nobody else can have taken
+    if (!mkdtemp(modelo.data()))
+        return {};
+    return QFile::decodeName(modelo);
+}
+
+bool Cabine::NomeSimples(const QString& nome)
+{
+    if (nome.isEmpty() || nome == QLatin1String(".") || nome.contains(QLatin1String("..")))
+        return false;
+    for (QChar c : nome) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 32)
+            return false;
+    }
+    return true;
+}
+
+bool Cabine::Cria(const QString& cabine, const QStringList& arquivos, QString* erro, qint64 limite)
+{
+    qint64 total = 0;
+    for (const QString& a : arquivos) {
+        const QFileInfo fi(a);
+        if (!fi.isFile()) {
+            Define(erro, QStringLiteral("'%1' not found").arg(a));
+            return false;
+        }
+        total += fi.size();
+    }
+    if (total > limite) {
+        Define(erro, QStringLiteral("%1 bytes exceed the cabinet limit of %2").arg(total).arg(limite));
+        return false;
+    }
+    Ref<GCabCabinet> cab(gcab_cabinet_new());
+    Ref<GCabFolder> pasta(gcab_folder_new(GCAB_COMPRESSION_MSZIP));
+    GError* e = nullptr;
+    for (const QString& a : arquivos) {
+        const QByteArray nome = QFileInfo(a).fileName().toUtf8();
+        Ref<GFile> origem(g_file_new_for_path(QFile::encodeName(a).constData()));
+        Ref<GCabFile> item(gcab_file_new_with_file(nome.constData(), origem));
+        if (!gcab_folder_add_file(pasta, item, FALSE, nullptr, &e)) {
+            Define(erro, TextoErro(e));
+            return false;
+        }
+    }
+    if (!gcab_cabinet_add_folder(cab, pasta, &e)) {
+        Define(erro, TextoErro(e));
+        return false;
+    }
+    QFile::remove(cabine);
+    bool ok = false;
+    {
+        Ref<GFile> destino(g_file_new_for_path(QFile::encodeName(cabine).constData()));
+        Ref<GFileOutputStream> saida(
+            g_file_replace(destino, nullptr, FALSE, G_FILE_CREATE_PRIVATE, nullptr, &e));
+        if (!saida) {
+            Define(erro, TextoErro(e));
+            return false;
+        }
+        ok = gcab_cabinet_write_simple(cab, G_OUTPUT_STREAM(saida.p), nullptr, nullptr, nullptr, &e);
+        if (!ok)
+            Define(erro, TextoErro(e));
+        GError* e2 = nullptr;
+        if (!g_output_stream_close(G_OUTPUT_STREAM(saida.p), nullptr, &e2)) {
+            if (ok)
+                Define(erro, TextoErro(e2));
+            else
+                g_error_free(e2);
+            ok = false;
+        }
+    }
+    if (!ok)
+        QFile::remove(cabine);
+    return ok;
+}
+
+bool Cabine::Lista(const QString& cabine, QList<ItemCabine>* itens, QString* erro)
+{
+    itens->clear();
+    Ref<GCabCabinet> cab(Carrega(cabine, erro));
+    if (!cab)
+        return false;
+    GPtrArray* pastas = gcab_cabinet_get_folders(cab);
+    for (guint i = 0; i < pastas->len; ++i) {
+        GSList* arquivos = gcab_folder_get_files(GCAB_FOLDER(g_ptr_array_index(pastas, i)));
+        for (GSList* l = arquivos; l; l = l->next) {
+            GCabFile* f = GCAB_FILE(l->data);
+            itens->append({QString::fromUtf8(gcab_file_get_name(f)), qint64(gcab_file_get_size(f))});
+        }
+        g_slist_free(arquivos);
+    }
+    return true;
+}
+
+bool Cabine::Extrai(const QString& cabine, const QStringList& esperados, const QString& pastaMae,
+                    Extracao* resultado, QString* erro, qint64 limite)
+{
+    *resultado = {};
+    QList<ItemCabine> itens;
+    if (!Lista(cabine, &itens, erro))
+        return false;
+    QStringList faltam;
+    for (const QString& n : esperados)
+        faltam << n.toUpper();
+    qint64 total = 0;
+    for (const ItemCabine& it : itens) {
+        const QString chave = it.nome.toUpper();
+        if (!NomeSimples(it.nome) || !faltam.contains(chave)) {
+            Define(erro, QStringLiteral("unexpected file '%1' in the cabinet").arg(it.nome));
+            return false;
+        }
+        faltam.removeOne(chave);
+        total += it.tamanho;
+    }
+    if (!faltam.isEmpty()) {
+        Define(erro, QStringLiteral("'%1' missing from the cabinet").arg(faltam.join(QLatin1String("', '"))));
+        return false;
+    }
+    if (total > limite) {
+        Define(erro, QStringLiteral("%1 bytes exceed the limit of %2").arg(total).arg(limite));
+        return false;
+    }
+    QDir().mkpath(pastaMae);
+    const QStorageInfo disco(pastaMae);
+    if (disco.isValid() && disco.bytesAvailable() < total) {
+        Define(erro, QStringLiteral("not enough free space for %1 bytes").arg(total));
+        return false;
+    }
+    const QString pasta = CriaPastaPrivada(pastaMae, QStringLiteral("cab-"));
+    if (pasta.isEmpty()) {
+        Define(erro, QStringLiteral("cannot create a working folder in '%1'").arg(pastaMae));
+        return false;
+    }
+    Ref<GCabCabinet> cab(Carrega(cabine, erro));
+    bool ok = cab;
+    if (ok) {
+        Ref<GFile> destino(g_file_new_for_path(QFile::encodeName(pasta).constData()));
+        GError* e = nullptr;
+        ok = gcab_cabinet_extract_simple(cab, destino, nullptr, nullptr, nullptr, &e);
+        if (!ok)
+            Define(erro, TextoErro(e));
+    }
+    if (ok) {
+        // only the names checked above may be there, as plain files of the listed size
+        const QFileInfoList achados = QDir(pasta).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        for (const QFileInfo& fi : achados) {
+            const ItemCabine* item = nullptr;
+            for (const ItemCabine& it : itens)
+                if (it.nome == fi.fileName())
+                    item = &it;
+            if (!item || !fi.isFile() || fi.isSymLink() || fi.size() != item->tamanho) {
+                Define(erro, QStringLiteral("'%1' did not extract as listed").arg(fi.fileName()));
+                ok = false;
+                break;
+            }
+            resultado->arquivos.insert(fi.fileName().toUpper(), fi.filePath());
+        }
+        if (ok && resultado->arquivos.size() != itens.size()) {
+            Define(erro, QStringLiteral("the cabinet did not extract whole"));
+            ok = false;
+        }
+    }
+    if (!ok) {
+        QDir(pasta).removeRecursively();
+        *resultado = {};
+        return false;
+    }
+    resultado->pasta = pasta;
+    return true;
+}
+
+bool Cabine::Verifica(const QString& cabine, const QMap<QString, QByteArray>& hashes, const QString& pastaMae,
+                      QString* erro)
+{
+    Extracao ex;
+    if (!Extrai(cabine, hashes.keys(), pastaMae, &ex, erro))
+        return false;
+    bool ok = true;
+    for (auto it = hashes.begin(); it != hashes.end() && ok; ++it) {
+        if (HashArquivo(ex.arquivos.value(it.key().toUpper())) != it.value()) {
+            Define(erro, QStringLiteral("'%1' in the cabinet differs from the original").arg(it.key()));
+            ok = false;
+        }
+    }
+    QDir(ex.pasta).removeRecursively();
+    return ok;
+}
+
+}  // namespace modArquivo

@@ -1,0 +1,59 @@
+#pragma once
+// Cabinet volumes (Microsoft Cabinet, MSZIP) of the archive, transport and backup runs.
+//
+// A cabinet from outside is hostile until proven otherwise: it is listed first, and
+// extracted only when it holds exactly the expected plain names, within the size limit
+// and the free space, into a fresh private folder. Nothing in it is ever run.
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace modArquivo {
+
+struct ItemCabine {
+    QString nome;
+    qint64 tamanho = 0;  // uncompressed
+};
+
+class Cabine
+{
+public:
+    // The format keeps sizes and offsets in 32 bits: refuse well before they wrap.
+    static constexpr qint64 LimiteTamanho = qint64(2000) * 1024 * 1024;
+
+    // Builds the cabinet with each file stored under its own file name. Refuses (before
+    // writing anything) when the files together exceed the limit. A partial cabinet
+    // left by a failure is removed.
+    static bool Cria(const QString& cabine, const QStringList& arquivos, QString* erro = nullptr,
+                     qint64 limite = LimiteTamanho);
+    // The stored files, in cabinet order.
+    static bool Lista(const QString& cabine, QList<ItemCabine>* itens, QString* erro = nullptr);
+    // A plain file name: no folder separator, no "..", no drive or absolute path.
+    static bool NomeSimples(const QString& nome);
+
+    struct Extracao {
+        QString pasta;                 // the fresh folder holding the files (caller removes it)
+        QMap<QString, QString> arquivos;  // upper-case expected name -> extracted path
+    };
+    // Extracts a cabinet that holds exactly the names in esperados (compared without
+    // case; each a plain name) into a new 0700 folder created under pastaMae. Refused,
+    // with nothing written, when a name is unexpected or missing, the uncompressed total
+    // exceeds limite, or the free space of pastaMae is below that total. A damaged block
+    // fails the extraction and the folder is removed.
+    static bool Extrai(const QString& cabine, const QStringList& esperados, const QString& pastaMae,
+                       Extracao* resultado, QString* erro = nullptr, qint64 limite = LimiteTamanho);
+    // Reads the cabinet back and checks that each stored file has the given SHA-256
+    // (upper-case name -> hash) and that no other file is there. Works in a private
+    // folder under pastaMae that it removes.
+    static bool Verifica(const QString& cabine, const QMap<QString, QByteArray>& hashes,
+                         const QString& pastaMae, QString* erro = nullptr);
+};
+
+// SHA-256 of a file's contents; empty when it cannot be read.
+QByteArray HashArquivo(const QString& caminho);
+// A new folder with mode 0700 under pastaMae; empty on failure.
+QString CriaPastaPrivada(const QString& pastaMae, const QString& prefixo);
+
+}  // namespace modArquivo

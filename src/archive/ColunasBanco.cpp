@@ -1,0 +1,289 @@
+#include "ColunasBanco.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace modArquivo {
+
+namespace {
+
+// Firebird's codes in RDB$FIELDS.RDB$FIELD_TYPE
+enum : int {
+    FbSmallint = 7,
+    FbInteger = 8,
+    FbFloat = 10,
+    FbDate = 12,
+    FbTime = 13,
+    FbChar = 14,
+    FbBigint = 16,
+    FbBoolean = 23,
+    FbDouble = 27,
+    FbTimestamp = 35,
+    FbVarchar = 37,
+    FbBlob = 261,
+};
+
+void Define(QString* erro, const QString& t)
+{
+    if (erro)
+        *erro = t;
+}
+
+int PrecisaoPadrao(int tipo)
+{
+    return tipo == FbSmallint ? 4 : tipo == FbInteger ? 9 : 18;
+}
+
+}  // namespace
+
+bool ColunasTabela(QSqlDatabase db, const QString& tabela, QList<ColunaBanco>* colunas, QString* erro)
+{
+    colunas->clear();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral(
+        "SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, COALESCE(F.RDB$FIELD_SUB_TYPE,0),"
+        " COALESCE(F.RDB$FIELD_PRECISION,0), COALESCE(F.RDB$FIELD_SCALE,0),"
+        " COALESCE(F.RDB$CHARACTER_LENGTH,F.RDB$FIELD_LENGTH), F.RDB$DIMENSIONS,"
+        " CASE WHEN F.RDB$COMPUTED_BLR IS NULL THEN 0 ELSE 1 END"
+        " FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME=RF.RDB$FIELD_SOURCE"
+        " WHERE RF.RDB$RELATION_NAME=? ORDER BY RF.RDB$FIELD_POSITION"));
+    q.addBindValue(tabela.toUpper());
+    if (!q.exec()) {
+        Define(erro, q.lastError().text());
+        return false;
+    }
+    while (q.next()) {
+        ColunaBanco c;
+        c.nome = q.value(0).toString();
+        const int tipo = q.value(1).toInt();
+        const int subtipo = q.value(2).toInt();
+        c.precisao = q.value(3).toInt();
+        c.escala = -q.value(4).toInt();
+        c.tamanho = q.value(5).toInt();
+        if (!q.value(6).isNull()) {
+            Define(erro, QStringLiteral("%1.%2: array columns cannot be archived").arg(tabela, c.nome));
+            return false;
+        }
+        if (q.value(7).toInt() != 0)
+            continue;  // computed: not stored, nothing to copy
+        switch (tipo) {
+        case FbSmallint:
+        case FbInteger:
+        case FbBigint:
+            if (c.escala > 0 || subtipo == 1 || subtipo == 2) {
+                c.genero = GeneroColuna::Decimal;
+                if (c.precisao <= 0)
+                    c.precisao = PrecisaoPadrao(tipo);
+            } else {
+                c.genero = GeneroColuna::Inteiro;
+            }
+            break;
+        case FbFloat:
+            c.genero = GeneroColuna::Real;
+            c.dupla = false;
+            break;
+        case FbDouble:
+            c.genero = GeneroColuna::Real;
+            break;
+        case FbDate: c.genero = GeneroColuna::Data; break;
+        case FbTime: c.genero = GeneroColuna::Hora; break;
+        case FbTimestamp: c.genero = GeneroColuna::DataHora; break;
+        case FbChar: c.genero = GeneroColuna::Char; break;
+        case FbVarchar: c.genero = GeneroColuna::Texto; break;
+        case FbBoolean: c.genero = GeneroColuna::Logico; break;
+        case FbBlob:
+            c.genero = subtipo == 1 ? GeneroColuna::TextoLongo : GeneroColuna::Binario;
+            break;
+        default:
+            Define(erro, QStringLiteral("%1.%2: column type %3 has no archive rule").arg(tabela, c.nome).arg(tipo));
+            return false;
+        }
+        colunas->append(c);
+    }
+    if (colunas->isEmpty()) {
+        Define(erro, QStringLiteral("table %1 not found").arg(tabela));
+        return false;
+    }
+    return true;
+}
+
+QStringList ChavePrimaria(QSqlDatabase db, const QString& tabela)
+{
+    QStringList chave;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral(
+        "SELECT TRIM(S.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS RC"
+        " JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME=RC.RDB$INDEX_NAME"
+        " WHERE RC.RDB$RELATION_NAME=? AND RC.RDB$CONSTRAINT_TYPE='PRIMARY KEY'"
+        " ORDER BY S.RDB$FIELD_POSITION"));
+    q.addBindValue(tabela.toUpper());
+    if (q.exec())
+        while (q.next())
+            chave << q.value(0).toString();
+    return chave;
+}
+
+QString TipoSQLite(const ColunaBanco& c)
+{
+    switch (c.genero) {
+    case GeneroColuna::Inteiro: return QStringLiteral("INTEGER");
+    // "TEXT" gives the column text affinity: SQLite would turn a numeric-looking text
+    // into a REAL and round anything beyond 15 digits
+    case GeneroColuna::Decimal: return QStringLiteral("DECIMAL TEXT(%1,%2)").arg(c.precisao).arg(c.escala);
+    case GeneroColuna::Real: return c.dupla ? QStringLiteral("DOUBLE") : QStringLiteral("FLOAT");
+    case GeneroColuna::Data: return QStringLiteral("DATE");
+    case GeneroColuna::Hora: return QStringLiteral("TIME");
+    case GeneroColuna::DataHora: return QStringLiteral("TIMESTAMP");
+    case GeneroColuna::Char: return QStringLiteral("CHAR(%1)").arg(c.tamanho);
+    case GeneroColuna::Texto: return QStringLiteral("VARCHAR(%1)").arg(c.tamanho);
+    case GeneroColuna::TextoLongo: return QStringLiteral("TEXT");
+    case GeneroColuna::Binario: return QStringLiteral("BLOB");
+    case GeneroColuna::Logico: return QStringLiteral("SMALLINT");
+    }
+    return {};
+}
+
+QString ExpressaoLeitura(const ColunaBanco& c)
+{
+    switch (c.genero) {
+    case GeneroColuna::Decimal:
+        return QStringLiteral("CAST(%1 AS VARCHAR(40))").arg(c.nome);
+    case GeneroColuna::Data:
+    case GeneroColuna::Hora:
+    case GeneroColuna::DataHora:
+        return QStringLiteral("CAST(%1 AS VARCHAR(30))").arg(c.nome);
+    case GeneroColuna::Logico:
+        return QStringLiteral("CASE WHEN %1 IS NULL THEN NULL WHEN %1 THEN 1 ELSE 0 END").arg(c.nome);
+    default:
+        return c.nome;
+    }
+}
+
+QVariant ValorSQLite(const ColunaBanco& c, const QVariant& valor)
+{
+    if (valor.isNull())
+        return QVariant();
+    switch (c.genero) {
+    case GeneroColuna::Inteiro:
+    case GeneroColuna::Logico:
+        return valor.toLongLong();
+    case GeneroColuna::Real:
+        return valor.toDouble();
+    case GeneroColuna::Binario:
+        return valor.toByteArray();
+    case GeneroColuna::Decimal:
+    case GeneroColuna::Data:
+    case GeneroColuna::Hora:
+    case GeneroColuna::DataHora:
+        return valor.toString().trimmed();
+    default:
+        return valor.toString();
+    }
+}
+
+QString MarcadorBanco(const ColunaBanco& c)
+{
+    switch (c.genero) {
+    case GeneroColuna::Decimal:
+        return QStringLiteral("CAST(? AS VARCHAR(40))");
+    case GeneroColuna::Data:
+    case GeneroColuna::Hora:
+    case GeneroColuna::DataHora:
+        return QStringLiteral("CAST(? AS VARCHAR(30))");
+    default:
+        return QStringLiteral("?");
+    }
+}
+
+QVariant ConverteValor(const ColunaBanco& c, const QVariant& valor, bool* ok)
+{
+    bool dummy;
+    bool& certo = ok ? *ok : dummy;
+    certo = true;
+    if (valor.isNull() || !valor.isValid())
+        return QVariant();
+    const int tipo = valor.typeId();
+    const bool numero = tipo == QMetaType::Int || tipo == QMetaType::LongLong || tipo == QMetaType::UInt
+                        || tipo == QMetaType::ULongLong || tipo == QMetaType::Double;
+    const QString texto = valor.toString().trimmed();
+    switch (c.genero) {
+    case GeneroColuna::Inteiro:
+    case GeneroColuna::Logico: {
+        if (numero && tipo != QMetaType::Double)
+            return valor.toLongLong();
+        const double d = numero ? valor.toDouble() : QString(texto).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&certo);
+        if (certo && d == double(qint64(d)))
+            return qint64(d);
+        certo = false;
+        return QVariant();
+    }
+    case GeneroColuna::Real: {
+        if (numero)
+            return valor.toDouble();
+        const double d = QString(texto).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&certo);
+        return certo ? QVariant(d) : QVariant();
+    }
+    case GeneroColuna::Decimal: {
+        if (tipo == QMetaType::Double)
+            // SQLite keeps a decimal as a REAL only when 15 digits hold it exactly
+            return QString::number(valor.toDouble(), 'f', c.escala);
+        if (numero)
+            return QString::number(valor.toLongLong());
+        static const QRegularExpression re(QStringLiteral("^[-+]?\\d+([.,]\\d*)?$"));
+        if (!re.match(texto).hasMatch()) {
+            certo = false;
+            return QVariant();
+        }
+        return QString(texto).replace(QLatin1Char(','), QLatin1Char('.'));
+    }
+    case GeneroColuna::Data:
+    case GeneroColuna::Hora:
+    case GeneroColuna::DataHora: {
+        static const QRegularExpression reData(
+            QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})(?:[ T](\\d{2}:\\d{2}(?::\\d{2}(?:\\.\\d{1,4})?)?))?$"));
+        static const QRegularExpression reHora(QStringLiteral("^\\d{2}:\\d{2}(?::\\d{2}(?:\\.\\d{1,4})?)?$"));
+        if (c.genero == GeneroColuna::Hora) {
+            if (reHora.match(texto).hasMatch())
+                return texto;
+            const auto m = reData.match(texto);
+            if (m.hasMatch() && !m.captured(2).isEmpty())
+                return m.captured(2);
+            certo = false;
+            return QVariant();
+        }
+        const auto m = reData.match(texto);
+        if (!m.hasMatch() || !QDate::fromString(m.captured(1), Qt::ISODate).isValid()) {
+            certo = false;
+            return QVariant();
+        }
+        if (c.genero == GeneroColuna::Data)
+            return m.captured(1);
+        return m.captured(2).isEmpty() ? m.captured(1) + QStringLiteral(" 00:00:00") : m.captured(1) + QLatin1Char(' ') + m.captured(2);
+    }
+    case GeneroColuna::Binario:
+        return valor.toByteArray();
+    case GeneroColuna::Char:
+    case GeneroColuna::Texto:
+    case GeneroColuna::TextoLongo:
+        if (tipo == QMetaType::Double)
+            return QString::number(valor.toDouble(), 'g', 17);
+        return valor.toString();
+    }
+    certo = false;
+    return QVariant();
+}
+
+QString CriaTabelaSQLite(const QString& tabela, const QList<ColunaBanco>& colunas)
+{
+    QStringList defs;
+    for (const ColunaBanco& c : colunas)
+        defs << c.nome + QLatin1Char(' ') + TipoSQLite(c);
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(tabela, defs.join(QLatin1Char(',')));
+}
+
+}  // namespace modArquivo

@@ -1,0 +1,12 @@
+// The archive and restore wizards of the main window's "Arquivo" menu.
+#include "RegistroJanelas.h"
+#include "frmArqWiz.h"
+#include "frmResWiz.h"
+
+void RegistraJanelasArquivo()
+{
+    RegistroJanelas::registra(QStringLiteral("frmArqWiz"),
+                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmArqWiz(p); });
+    RegistroJanelas::registra(QStringLiteral("frmResWiz"),
+                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmResWiz(p); });
+}

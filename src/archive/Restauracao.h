@@ -1,0 +1,62 @@
+#pragma once
+// Bringing a dead-archive or transport file back: the cabinet is checked and unpacked
+// into a private folder, and the rows of its SQLite copy are merged into the database.
+//
+// Clients match by code and name first, then by name; two archived clients never
+// become one. Equipment matches by model and serial; a new one gets a new code and
+// its rows follow it. Existing rows are never changed: a row whose key exists counts as
+// present, a row the database refuses otherwise counts as refused.
+#include "Arquivamento.h"
+
+#include <QMap>
+#include <QSqlDatabase>
+#include <QString>
+
+namespace modArquivo {
+
+struct ContagemTabela {
+    qint64 adicionadas = 0;
+    qint64 presentes = 0;
+    qint64 recusadas = 0;
+    bool operator==(const ContagemTabela&) const = default;
+};
+
+class Restauracao
+{
+public:
+    Restauracao(QSqlDatabase banco, const AmbienteArquivo& ambiente = {});
+    ~Restauracao();
+
+    // Checks the cabinet's name (prefix and extension of its kind) and contents (the
+    // copy and the comment file, nothing else) and unpacks them privately.
+    bool ExtraiCab(const QString& cabine, TipoArquivo tipo);
+    // The comment file's text (cp1252 decoded).
+    QString comentario() const { return comentario_; }
+    // Merges the unpacked copy. False on a failure that stops the merge or a cancel;
+    // rows merged before stay (each is whole).
+    bool Descompacta();
+
+    const QMap<QString, ContagemTabela>& resultado() const { return resultado_; }
+    // Equipment whose insert failed: their tables were skipped.
+    const QStringList& equipamentosRecusados() const { return equipRecusados_; }
+    QString erro() const { return erro_; }
+
+private:
+    bool cancelado() const;
+    void status(const QString& t) const;
+    // Inserts the rows of a copy table; fixos replaces columns by value (COD_EQUIP,
+    // CLIENTE via mapaCliente).
+    bool copiaLinhas(QSqlDatabase copia, const QString& tabela, const QString& filtro, const QVariantList& valores,
+                     const QMap<QString, QVariant>& fixos, bool mapeiaCliente);
+    bool clientes(QSqlDatabase copia);
+
+    QSqlDatabase banco_;
+    AmbienteArquivo amb_;
+    QString pasta_, copia_, comentario_, erro_;
+    TipoArquivo tipo_ = TipoArquivo::Transporte;
+    QMap<QString, QString> mapaCliente_;  // archived code -> database code
+    QMap<QString, ContagemTabela> resultado_;
+    QStringList equipRecusados_;
+};
+
+}  // namespace modArquivo

@@ -1,0 +1,51 @@
+#pragma once
+// The archive wizard: dead archive, transport or backup. A thin view over
+// Arquivamento and ServicosBanco; the folder setting is the only state it keeps.
+#include "Arquivamento.h"
+
+#include <QWizard>
+#include <memory>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+
+class frmArqWiz : public QWizard
+{
+    Q_OBJECT
+public:
+    enum Pagina { PgTipo, PgSelecao, PgPeriodo, PgDestino, PgCriacao, PgExclusao };
+    explicit frmArqWiz(QWidget* parent = nullptr);
+    ~frmArqWiz() override;
+
+    modArquivo::TipoArquivo tipo() const;
+    int nextId() const override;
+    bool validateCurrentPage() override;
+    void initializePage(int id) override;
+    void reject() override;
+
+private:
+    void listaEquip();
+    void listaColetas();
+    modArquivo::EscolhaArquivo escolha() const;
+    bool criaArquivo();
+    bool portatil() const;
+
+    QButtonGroup* opTipo_ = nullptr;
+    QComboBox* cbEquip_ = nullptr;
+    QCheckBox* ckTdEquip_ = nullptr;
+    QListWidget* lsColetas_ = nullptr;
+    QDateEdit* dtInicio_ = nullptr;
+    QDateEdit* dtFim_ = nullptr;
+    QLineEdit* edPasta_ = nullptr;
+    QLabel* lbStatus_ = nullptr;
+    QLabel* lbTotais_ = nullptr;
+    std::unique_ptr<modArquivo::Arquivamento> run_;
+    bool ocupado_ = false;
+    bool cancelar_ = false;
+    bool criado_ = false;
+};

@@ -1,0 +1,220 @@
+#include "frmResWiz.h"
+
+#include "Banco.h"
+#include "Cabine.h"
+#include "Caminhos.h"
+#include "Dialogos.h"
+#include "Periodos.h"
+#include "ServicosBanco.h"
+#include "TabelasFixas.h"
+#include "Textos.h"
+#include "TrataErro.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace modArquivo;
+
+namespace {
+QWizardPage* NovaPagina(const QString& titulo, const QString& texto)
+{
+    auto* p = new QWizardPage;
+    p->setTitle(titulo);
+    p->setSubTitle(texto);
+    new QVBoxLayout(p);
+    return p;
+}
+}  // namespace
+
+frmResWiz::frmResWiz(QWidget* parent) : QWizard(parent)
+{
+    setObjectName(QStringLiteral("frmResWiz"));
+    setWindowTitle(TextoRes(5730));
+    setOption(QWizard::NoBackButtonOnStartPage);
+
+    auto* p1 = NovaPagina(TextoRes(5805), TextoRes(5810));
+    opTipo_ = new QButtonGroup(p1);
+    const QList<QPair<int, QString>> tipos{{0, QStringLiteral("&Backup")}, {1, TextoRes(5795)}, {2, TextoRes(230)}};
+    for (const auto& t : tipos) {
+        auto* r = new QRadioButton(t.second);
+        opTipo_->addButton(r, t.first);
+        p1->layout()->addWidget(r);
+    }
+    opTipo_->button(0)->setChecked(true);
+    setPage(PgTipo, p1);
+
+    auto* p2 = NovaPagina(TextoRes(195), TextoRes(5765));
+    auto* linha = new QHBoxLayout;
+    edArquivo_ = new QLineEdit;
+    auto* bProcura = new QPushButton(QStringLiteral("..."));
+    linha->addWidget(edArquivo_);
+    linha->addWidget(bProcura);
+    static_cast<QVBoxLayout*>(p2->layout())->addLayout(linha);
+    connect(bProcura, &QPushButton::clicked, this, [this] {
+        const QString filtro = Prefixo(tipo()) + QLatin1Char('*') + Extensao(tipo());
+        const QString f = QFileDialog::getOpenFileName(this, QString(), Caminhos::dados(), filtro);
+        if (!f.isEmpty())
+            edArquivo_->setText(f);
+    });
+    setPage(PgArquivo, p2);
+
+    auto* p3 = NovaPagina(TextoRes(5755), TextoRes(5750));
+    lbResumo_ = new QLabel;
+    lbResumo_->setWordWrap(true);
+    p3->layout()->addWidget(lbResumo_);
+    setPage(PgResumo, p3);
+
+    auto* p4 = NovaPagina(TextoRes(5780), QString());
+    lbResultado_ = new QLabel;
+    p4->layout()->addWidget(lbResultado_);
+    setPage(PgResultado, p4);
+
+    // the restore needs the database alone: refused while another attachment exists
+    QTimer::singleShot(0, this, [this] {
+        Dialogos::atual().avisa(TextoRes(484), TextoRes(44));
+        QString erro;
+        if (!UsoExclusivo(modData::vgConexao(), &erro)) {
+            Dialogos::atual().informa(erro, TextoRes(330));
+            QWizard::reject();
+        }
+    });
+}
+
+frmResWiz::~frmResWiz() = default;
+
+TipoArquivo frmResWiz::tipo() const
+{
+    return TipoArquivo(opTipo_->checkedId());
+}
+
+void frmResWiz::initializePage(int id)
+{
+    if (id > PgTipo)
+        setWindowTitle(TextoRes(5730) + QStringLiteral(" (")
+                       + TextoRes(tipo() == TipoArquivo::Backup ? 5905 : tipo() == TipoArquivo::Transporte ? 495 : 485)
+                       + QLatin1Char(')'));
+}
+
+bool frmResWiz::validateCurrentPage()
+{
+    if (currentId() == PgArquivo) {
+        const QString f = edArquivo_->text();
+        const QString nome = QFileInfo(f).fileName();
+        if (!nome.startsWith(Prefixo(tipo()), Qt::CaseInsensitive) || !nome.endsWith(Extensao(tipo()), Qt::CaseInsensitive)) {
+            Dialogos::atual().erro(TextoRes(5950), TextoRes(330));
+            return false;
+        }
+        const QString quando = QFileInfo(f).lastModified().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+        if (tipo() == TipoArquivo::Backup) {
+            QList<ItemCabine> itens;
+            QString e;
+            if (!Cabine::Lista(f, &itens, &e) || itens.size() != 1
+                || !itens[0].nome.endsWith(QStringLiteral(".fbk"), Qt::CaseInsensitive)) {
+                Dialogos::atual().erro(TextoRes(529), TextoRes(330));
+                return false;
+            }
+            lbResumo_->setText(TextoRes(533) + quando);
+            return true;
+        }
+        res_ = std::make_unique<Restauracao>(modData::vgConexao());
+        if (!res_->ExtraiCab(f, tipo())) {
+            Dialogos::atual().erro(TextoRes(547) + nome + QStringLiteral("'.\n") + res_->erro(), TextoRes(330));
+            return false;
+        }
+        lbResumo_->setText(TextoRes(tipo() == TipoArquivo::Transporte ? 546 : 548) + quando + QStringLiteral("\r\n")
+                           + res_->comentario());
+        return true;
+    }
+    if (currentId() == PgResumo) {
+        ocupado_ = true;
+        cancelar_ = false;
+        bool ok = false;
+        if (tipo() == TipoArquivo::Backup) {
+            ok = restauraBackup();
+        } else if (res_) {
+            ok = res_->Descompacta();
+            QString t;
+            for (auto it = res_->resultado().begin(); it != res_->resultado().end(); ++it)
+                t += TextoRes(20601).arg(it.key()).arg(it.value().adicionadas).arg(it.value().presentes).arg(it.value().recusadas)
+                     + QLatin1Char('\n');
+            if (!res_->equipamentosRecusados().isEmpty())
+                t += TextoRes(20602) + res_->equipamentosRecusados().join(QStringLiteral(", ")) + QLatin1Char('\n');
+            if (!ok)
+                t += res_->erro();
+            lbResultado_->setText(t);
+        }
+        ocupado_ = false;
+        if (!ok && tipo() == TipoArquivo::Backup)
+            Dialogos::atual().erro(TextoRes(574), TextoRes(44));
+        return ok || tipo() != TipoArquivo::Backup;
+    }
+    return true;
+}
+
+bool frmResWiz::restauraBackup()
+{
+    if (!modData::BancoEmbutido()) {
+        // on a server the file belongs to the server: the settings would have to move
+        Dialogos::atual().erro(TextoRes(20603), TextoRes(44));
+        return false;
+    }
+    const QString pasta = CriaPastaPrivada(Caminhos::trabalho(), QStringLiteral("res-"));
+    if (pasta.isEmpty())
+        return false;
+    Cabine::Extracao ex;
+    QString erro;
+    QList<ItemCabine> itens;
+    bool ok = Cabine::Lista(edArquivo_->text(), &itens, &erro) && itens.size() == 1
+              && Cabine::Extrai(edArquivo_->text(), {itens[0].nome}, pasta, &ex, &erro);
+    const QString vivo = modData::CaminhoBanco();
+    const QString novo = vivo + QStringLiteral(".restaurando");
+    QFile::remove(novo);
+    ServicosBanco s;
+    ok = ok && s.Restaura(ex.arquivos.first(), novo, [this] {
+        QApplication::processEvents();
+        return cancelar_;
+    });
+    ok = ok && VerificaRestaurado(novo, modData::VersaoPrograma(), &erro);
+    if (ok) {
+        FechaBanco();
+        ok = TrocaBanco(vivo, novo, nullptr, &erro);
+        if (!AbreBanco(false, true, true, true, 3, false, false, false))
+            Dialogos::atual().informa(TextoRes(410), TextoRes(330));
+    }
+    QFile::remove(novo);
+    QDir(pasta).removeRecursively();
+    lbResultado_->setText(ok ? TextoRes(644) + lbResumo_->text() : erro + s.erro());
+    return ok;
+}
+
+void frmResWiz::reject()
+{
+    if (ocupado_) {
+        if (Dialogos::atual().perguntaSimNao(TextoRes(475), TextoRes(330)) == Dialogos::Sim)
+            cancelar_ = true;
+        return;
+    }
+    QWizard::reject();
+}
+
+void frmResWiz::done(int r)
+{
+    res_.reset();
+    // the derived data follow what came in, whatever the path out
+    try {
+        MarcaRecalculo(0);
+        RecalcPeriodos();
+    } catch (const ErroQuelmar&) {
+    }
+    QWizard::done(r);
+}

@@ -1,0 +1,366 @@
+// Dead archive and transport runs on a real embedded database: which rows each
+// selection takes, what reaches the cabinet (read back by gcab and sqlite3, not by the
+// archive code), and that a dead archive deletes exactly what it archived, or nothing.
+#include "Arquivamento.h"
+#include "BancoTeste.h"
+#include "Caminhos.h"
+#include "Dialeto.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+using namespace modArquivo;
+
+void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << s.toStdString();
+}
+
+namespace {
+
+QDateTime Em(int m, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
+{
+    return QDateTime(QDate(2026, m, d), QTime(h, mi, s, ms));
+}
+
+// One value as text that both readers agree on: decimals without trailing zeros,
+// instants to the millisecond.
+QString Canonico(QString v)
+{
+    static const QRegularExpression instante(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2})(?:\\.(\\d+))?$"));
+    const auto m = instante.match(v);
+    if (m.hasMatch())
+        return m.captured(1) + QLatin1Char('.') + (m.captured(2) + QStringLiteral("000")).left(3);
+    static const QRegularExpression decimal(QStringLiteral("^-?\\d+\\.\\d+$"));
+    if (decimal.match(v).hasMatch()) {
+        while (v.endsWith(QLatin1Char('0')))
+            v.chop(1);
+        if (v.endsWith(QLatin1Char('.')))
+            v.chop(1);
+    }
+    return v;
+}
+
+// Rows of a database table through plain queries (exact decimals as text).
+QStringList DumpBanco(QSqlDatabase db, const QString& tabela, const QString& filtro = {})
+{
+    // the driver reads NUMERIC as a double: the engine gives its exact text instead
+    QStringList campos;
+    {
+        QSqlQuery tipos(db);
+        EXPECT_TRUE(tipos.exec(QStringLiteral("SELECT FIRST 1 * FROM ") + tabela));
+        const QSqlRecord r = tipos.record();
+        for (int i = 0; i < r.count(); ++i)
+            campos << (r.field(i).metaType().id() == QMetaType::Double
+                           ? QStringLiteral("CAST(%1 AS VARCHAR(40))").arg(r.fieldName(i))
+                           : r.fieldName(i));
+    }
+    QSqlQuery q(db);
+    EXPECT_TRUE(q.exec(QStringLiteral("SELECT ") + campos.join(',') + QStringLiteral(" FROM ") + tabela + filtro))
+        << q.lastError().text().toStdString();
+    QStringList linhas;
+    while (q.next()) {
+        QStringList campos;
+        for (int i = 0; i < q.record().count(); ++i) {
+            const QVariant v = q.value(i);
+            if (v.isNull())
+                campos << QStringLiteral("NULL");
+            else if (v.typeId() == QMetaType::QDateTime)
+                campos << v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+            else if (v.typeId() == QMetaType::QDate)
+                campos << v.toDate().toString(Qt::ISODate);
+            else if (v.typeId() == QMetaType::Double)
+                campos << Canonico(QString::number(v.toDouble(), 'f', 6));
+            else
+                campos << Canonico(v.toString());
+        }
+        linhas << campos.join(QLatin1Char('|'));
+    }
+    linhas.sort();
+    return linhas;
+}
+
+// Rows of a table of a SQLite file through the sqlite3 program.
+QStringList DumpSQLite(const QString& arquivo, const QString& tabela)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-separator"), QStringLiteral("|"), QStringLiteral("-nullvalue"),
+                                        QStringLiteral("NULL"), arquivo, QStringLiteral("SELECT * FROM ") + tabela});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    QStringList linhas;
+    for (const QString& l : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QStringList campos = l.split(QLatin1Char('|'));
+        for (QString& c : campos)
+            c = Canonico(c);
+        linhas << campos.join(QLatin1Char('|'));
+    }
+    linhas.sort();
+    return linhas;
+}
+
+QStringList Arquivos(const QString& pasta)
+{
+    return QDir(pasta).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+class Arquivo : public TesteComBanco
+{
+protected:
+    void SetUp() override
+    {
+        TesteComBanco::SetUp();
+        Exec("INSERT INTO CLIENTES (CODIGO,NOME,ENDERECO,CIDADE,UF) VALUES ('001',?,?,?,'SP')",
+             {QString("Ana D'Ávila"), QString("Rua São João, 5"), QString("São Paulo")});
+        Exec("INSERT INTO CLIENTES (CODIGO,NOME,CNPJ) VALUES ('002',?,?)", {QString("JOSÉ ÇÃO"), QString("12.345.678/0001-90")});
+        Exec("INSERT INTO CLIENTES (CODIGO,NOME) VALUES ('003',?)", {QString("Zé")});
+        Exec("DELETE FROM DET_EQUIP WHERE REF IN ('KM4100T','KM8100W')", {});
+        Exec("INSERT INTO DET_EQUIP (REF,PORTATIL,TIPOEQUIP) VALUES ('KM4100T',0,1)", {});
+        Exec("INSERT INTO DET_EQUIP (REF,PORTATIL,TIPOEQUIP) VALUES ('KM8100W',1,2)", {});
+        Exec("INSERT INTO EQUIP (CODIGO,REF,SERIE,LOCALIZACAO,ENDER,SECO_DT1,PONTA_H1,PROGRAMA,KWH_PRIMEIRA,TARIFA_C,COLETA_DATA)"
+             " VALUES (1,'KM4100T','000123',?,1,?,'18:00',?,123456789012345.678,0.123456,?)",
+             {QString("Subestação 'A'"), QDate(2026, 1, 2), QString("P1=1;P2=ção"), Em(10, 1, 23, 59, 59, 999)});
+        Exec("INSERT INTO EQUIP (CODIGO,REF,SERIE) VALUES (2,'KM4100T','000124')", {});
+        Exec("INSERT INTO EQUIP (CODIGO,REF,SERIE) VALUES (3,'KM8100W','000777')", {});
+        Exec("INSERT INTO TAB_TARIFA (COD_EQUIP,CLASSIF,TARIFA_C) VALUES (1,2,1.234567)", {});
+        Exec("INSERT INTO TAB_TARIFA (COD_EQUIP,CLASSIF,TARIFA_C) VALUES (3,1,0.000001)", {});
+        Exec("INSERT INTO CMD_EQUIP (REF,ENDER,CS,DESCRICAO) VALUES ('KM4100T',7,'X',?)", {QString("Reinício d'água")});
+
+        // equipment 1: the edges of the period 01/10 to 31/10
+        for (const QDateTime& d : {Em(9, 30, 23, 59, 59, 999), Em(10, 1), Em(10, 31, 23, 59, 59, 999), Em(11, 1)})
+            Medida(1, "001", d);
+        Medida(2, "002", Em(10, 15, 12));
+        // portable equipment 3: two collections before the cut, one across it
+        for (const QDateTime& d : {Em(10, 1, 8), Em(10, 1, 18), Em(10, 1, 18, 0, 0, 1), Em(10, 5, 9)})
+            Medida(3, "001", d);
+        Medida(3, "002", Em(10, 5, 10));
+        Medida(3, "001", Em(11, 1, 1));
+        Coleta(3, "001", Em(10, 1, 8), Em(10, 1, 18));
+        Coleta(3, "002", Em(10, 5, 8), Em(10, 6, 7, 59, 59, 999));
+        Coleta(3, "001", Em(10, 31, 20), Em(11, 1, 2));
+        Coleta(1, "001", Em(10, 31, 10), Em(10, 31, 23, 59, 59, 999));
+        Coleta(1, "001", Em(11, 1), Em(11, 2));
+        for (const QDateTime& d : {Em(10, 31, 23, 59, 59, 999), Em(11, 1)}) {
+            Exec("INSERT INTO CH (COD_EQUIP,CLIENTE,DATA,CHV_TR,CHV_1R) VALUES (1,'001',?,12.34,NULL)", {d});
+            Exec("INSERT INTO MOV_ED (COD_EQUIP,CLIENTE,DATA,VOLUME_1,VAZAO_1) VALUES (1,'001',?,999999999999999.999,0.000001)", {d});
+            Exec("INSERT INTO MED_CONSUMO (COD_EQUIP,CLIENTE,DATA,PORTA,CODIGO,CONS_ATIVO) VALUES (1,'001',?,2,'07',-0.5)", {d});
+        }
+        destino = dir.filePath("destino");
+    }
+    void Exec(const char* sql, const QVariantList& p)
+    {
+        QSqlError e;
+        ASSERT_TRUE(ExecutaSQL(banco->db(), QString::fromUtf8(sql), p, false, &e)) << sql << " " << e.text().toStdString();
+    }
+    void Medida(int equip, const char* cliente, const QDateTime& d)
+    {
+        Exec("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,TP,FREQ,VR,FPR,DEM_ATIVA,CARGAS1,TN,LIGACAO,MODO)"
+             " VALUES (?,?,?,'01',1.5,60.01,127.35,0.987,12345678901.234,'A''B',7,'Y',1)",
+             {equip, QString(cliente), d});
+    }
+    void Coleta(int equip, const char* cliente, const QDateTime& d, const QDateTime& d2)
+    {
+        Exec("INSERT INTO COLETAS (COD_EQUIP,CLIENTE,LOCAL,DATA,DATA2,LIGACAO) VALUES (?,?,?,?,?,'Y')",
+             {equip, QString(cliente), QString("Posto Ñ"), d, d2});
+    }
+    QMap<QString, QStringList> Registros()
+    {
+        QMap<QString, QStringList> m;
+        for (const QString& t : TabelasRegistro())
+            m[t] = DumpBanco(banco->db(), t);
+        return m;
+    }
+    static EscolhaArquivo MortoTodos()
+    {
+        EscolhaArquivo e;
+        e.tipo = TipoArquivo::Morto;
+        e.todos = true;
+        e.fim = QDate(2026, 10, 31);
+        return e;
+    }
+    QTemporaryDir dir;
+    QString destino;
+    const QDateTime agora = Em(12, 10, 17, 30, 5);
+};
+
+struct CasoSelecao {
+    const char* nome;
+    TipoArquivo tipo;
+    bool todos;
+    int equip;
+    QDate inicio, fim;
+    QList<ColetaEscolhida> coletas;
+    qint64 medidas, coletasEsperadas;
+};
+
+class Selecoes : public Arquivo, public ::testing::WithParamInterface<CasoSelecao> {};
+
+TEST_P(Selecoes, RowsJustInsideAndOutsideEachBound)
+{
+    const CasoSelecao& c = GetParam();
+    EscolhaArquivo e;
+    e.tipo = c.tipo;
+    e.todos = c.todos;
+    e.codEquip = c.equip;
+    e.inicio = c.inicio;
+    e.fim = c.fim;
+    e.coletas = c.coletas;
+    Arquivamento a(banco->db(), e);
+    ASSERT_TRUE(a.Totais()) << a.erro().toStdString();
+    EXPECT_EQ(a.totais().value("MEDIDAS"), c.medidas);
+    EXPECT_EQ(a.totais().value("COLETAS"), c.coletasEsperadas);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, Selecoes,
+    ::testing::Values(
+        // every instant of the last day, none of the next; headers that end before the cut
+        CasoSelecao{"MortoTodos", TipoArquivo::Morto, true, 0, {}, QDate(2026, 10, 31), {}, 9, 3},
+        CasoSelecao{"MortoUmEquip", TipoArquivo::Morto, false, 1, {}, QDate(2026, 10, 31), {}, 3, 1},
+        CasoSelecao{"MortoDiaAntes", TipoArquivo::Morto, false, 1, {}, QDate(2026, 10, 30), {}, 2, 0},
+        CasoSelecao{"Transporte", TipoArquivo::Transporte, false, 1, QDate(2026, 10, 1), QDate(2026, 10, 31), {}, 2, 1},
+        CasoSelecao{"UmaColeta", TipoArquivo::Transporte, false, 3, {}, {},
+                    {ColetaEscolhida{"001", Em(10, 1, 8), Em(10, 1, 18)}}, 2, 1},
+        CasoSelecao{"DuasColetas", TipoArquivo::Morto, false, 3, {}, {},
+                    {ColetaEscolhida{"001", Em(10, 1, 8), Em(10, 1, 18)},
+                     ColetaEscolhida{"002", Em(10, 5, 8), Em(10, 6, 7, 59, 59, 999)}},
+                    3, 2}),
+    [](const ::testing::TestParamInfo<CasoSelecao>& i) { return std::string(i.param.nome); });
+
+TEST_F(Arquivo, DeadArchiveHoldsTheSelectionAndDeletesExactlyIt)
+{
+    const auto antes = Registros();
+    const QString corte = QStringLiteral("'2026-11-01 00:00:00'");
+    QMap<QString, QStringList> esperado;
+    for (const QString& t : TabelasRegistro())
+        esperado[t] = DumpBanco(banco->db(), t,
+                                t == "COLETAS" ? " WHERE DATA2<" + corte : " WHERE DATA<" + corte);
+
+    Arquivamento a(banco->db(), MortoTodos());
+    ASSERT_EQ(a.CriaArquivo(destino, agora), Arquivamento::Resultado::Ok) << a.erro().toStdString();
+    EXPECT_EQ(Arquivos(destino), QStringList({"WD_101226-173005.DDD"}));
+
+    // gcab finds exactly the copy and the comment
+    QProcess gcab;
+    gcab.setWorkingDirectory(dir.path());
+    QDir().mkpath(dir.filePath("x"));
+    gcab.start("gcab", {"-x", "-C", dir.filePath("x"), a.destino()});
+    ASSERT_TRUE(gcab.waitForFinished(60000));
+    QStringList dentro = Arquivos(dir.filePath("x"));
+    dentro.sort();
+    EXPECT_EQ(dentro, QStringList({"WD_101226-173005.db", "arqwiz.ctxt"}));
+    const QString copia = dir.filePath("x/WD_101226-173005.db");
+    for (const QString& t : TabelasRegistro())
+        EXPECT_EQ(DumpSQLite(copia, t), esperado[t]) << t.toStdString();
+    EXPECT_EQ(DumpSQLite(copia, "CLIENTES"), DumpBanco(banco->db(), "CLIENTES"));
+    EXPECT_EQ(DumpSQLite(copia, "EQUIP"), DumpBanco(banco->db(), "EQUIP"));
+    EXPECT_EQ(DumpSQLite(copia, "TAB_TARIFA"), DumpBanco(banco->db(), "TAB_TARIFA"));
+
+    ASSERT_TRUE(a.ExcluiRegistros()) << a.erro().toStdString();
+    const auto depois = Registros();
+    for (const QString& t : TabelasRegistro()) {
+        QStringList restam = antes[t];
+        for (const QString& l : esperado[t])
+            restam.removeOne(l);
+        EXPECT_EQ(depois[t], restam) << t.toStdString();
+    }
+    EXPECT_TRUE(Arquivos(Caminhos::trabalho()).isEmpty());
+}
+
+TEST_F(Arquivo, TransportCopiesOnlyTheClientsItsRowsName)
+{
+    EscolhaArquivo e;
+    e.tipo = TipoArquivo::Transporte;
+    e.codEquip = 3;
+    e.ref = "KM8100W";
+    e.serie = "000777";
+    e.coletas = {ColetaEscolhida{"002", Em(10, 5, 8), Em(10, 6, 7, 59, 59, 999)}};
+    const auto antes = Registros();
+    Arquivamento a(banco->db(), e);
+    ASSERT_EQ(a.CriaArquivo(destino, agora), Arquivamento::Resultado::Ok) << a.erro().toStdString();
+    EXPECT_FALSE(a.ExcluiRegistros());  // a transport deletes nothing
+    EXPECT_EQ(Registros(), antes);
+    QDir().mkpath(dir.filePath("x"));
+    QProcess gcab;
+    gcab.start("gcab", {"-x", "-C", dir.filePath("x"), a.destino()});
+    ASSERT_TRUE(gcab.waitForFinished(60000));
+    const QString copia = dir.filePath("x/WT_101226-173005.db");
+    EXPECT_EQ(DumpSQLite(copia, "CLIENTES"), DumpBanco(banco->db(), "CLIENTES", " WHERE CODIGO='002'"));
+    EXPECT_EQ(DumpSQLite(copia, "EQUIP"), DumpBanco(banco->db(), "EQUIP", " WHERE CODIGO=3"));
+    EXPECT_EQ(DumpSQLite(copia, "DET_EQUIP"), DumpBanco(banco->db(), "DET_EQUIP", " WHERE REF='KM8100W'"));
+    EXPECT_EQ(DumpSQLite(copia, "MEDIDAS").size(), 1);
+    QFile c(dir.filePath("x/arqwiz.ctxt"));
+    ASSERT_TRUE(c.open(QIODevice::ReadOnly));
+    EXPECT_EQ(c.readAll(), QByteArray("EQUIP  =KM8100W-000777\r\nCOLETAS=ALGUMAS\r\nINICIO =\r\nFINAL  =\r\n\r\n"));
+    EXPECT_TRUE(Arquivos(Caminhos::trabalho()).isEmpty());
+}
+
+TEST_F(Arquivo, EmptySelectionMakesNoFile)
+{
+    EscolhaArquivo e = MortoTodos();
+    e.fim = QDate(2020, 1, 1);
+    Arquivamento a(banco->db(), e);
+    EXPECT_EQ(a.CriaArquivo(destino, agora), Arquivamento::Resultado::SemDados);
+    EXPECT_TRUE(Arquivos(destino).isEmpty());
+    EXPECT_TRUE(Arquivos(Caminhos::trabalho()).isEmpty());
+}
+
+// A fault at each stage of a dead archive: nothing is deleted and no working file stays.
+struct CasoFalha {
+    const char* nome;
+    const char* alteracao;  // DDL run first (a column without a rule), or null
+    enum Injecao { Nenhuma, DestinoCheio, CopiaCurta, CancelaNaCopia, CancelaNaExclusao } injecao;
+    bool cabineFica;  // a complete, checked archive stays at the destination
+};
+
+class FalhasArquivoMorto : public Arquivo, public ::testing::WithParamInterface<CasoFalha> {};
+
+TEST_P(FalhasArquivoMorto, DeleteNothing)
+{
+    const CasoFalha& c = GetParam();
+    if (c.alteracao)
+        Exec(c.alteracao, {});
+    const auto antes = Registros();
+    AmbienteArquivo amb;
+    int chamadas = 0;
+    bool cancelar = false;
+    amb.cancelado = [&] { return cancelar || (c.injecao == CasoFalha::CancelaNaCopia && ++chamadas > 6); };
+    if (c.injecao == CasoFalha::DestinoCheio)
+        amb.copia = [](const QString&, const QString&) { return false; };
+    if (c.injecao == CasoFalha::CopiaCurta)
+        amb.copia = [](const QString& de, const QString& para) {
+            QFile f(de), g(para);
+            return f.open(QIODevice::ReadOnly) && g.open(QIODevice::WriteOnly) && g.write(f.read(f.size() / 2)) > 0;
+        };
+    bool excluiu = false;
+    {
+        Arquivamento a(banco->db(), MortoTodos(), amb);
+        const auto r = a.CriaArquivo(destino, agora);
+        if (c.injecao == CasoFalha::CancelaNaExclusao) {
+            ASSERT_EQ(r, Arquivamento::Resultado::Ok) << a.erro().toStdString();
+            cancelar = true;
+        } else {
+            EXPECT_NE(r, Arquivamento::Resultado::Ok);
+        }
+        excluiu = a.ExcluiRegistros();
+    }
+    EXPECT_FALSE(excluiu);
+    EXPECT_EQ(Registros(), antes);
+    EXPECT_EQ(Arquivos(destino).size(), c.cabineFica ? 1 : 0);
+    EXPECT_TRUE(Arquivos(Caminhos::trabalho()).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, FalhasArquivoMorto,
+    ::testing::Values(CasoFalha{"ColunaSemRegra", "ALTER TABLE MED_CONSUMO ADD ARR INTEGER[2]", CasoFalha::Nenhuma, false},
+                      CasoFalha{"DestinoCheio", nullptr, CasoFalha::DestinoCheio, false},
+                      CasoFalha{"CopiaCurta", nullptr, CasoFalha::CopiaCurta, false},
+                      CasoFalha{"CancelaNaCopia", nullptr, CasoFalha::CancelaNaCopia, false},
+                      CasoFalha{"CancelaNaExclusao", nullptr, CasoFalha::CancelaNaExclusao, true}),
+    [](const ::testing::TestParamInfo<CasoFalha>& i) { return std::string(i.param.nome); });
+
+}  // namespace

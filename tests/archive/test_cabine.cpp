@@ -1,0 +1,204 @@
+// Cabinets: round trip, and hostile cabinets refused with nothing written anywhere.
+#include "Cabine.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#pragma push_macro("signals")
+#undef signals
+#include <libgcab.h>
+#pragma pop_macro("signals")
+
+using namespace modArquivo;
+
+namespace {
+
+void Grava(const QString& caminho, const QByteArray& bytes)
+{
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray Le(const QString& caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A cabinet with arbitrary stored names, as a hostile maker would write it.
+bool CabineComNomes(const QString& cabine, const QList<QPair<QByteArray, QByteArray>>& itens)
+{
+    GCabCabinet* cab = gcab_cabinet_new();
+    GCabFolder* pasta = gcab_folder_new(GCAB_COMPRESSION_MSZIP);
+    bool ok = true;
+    for (const auto& it : itens) {
+        GBytes* b = g_bytes_new(it.second.constData(), it.second.size());
+        GCabFile* f = gcab_file_new_with_bytes(it.first.constData(), b);
+        ok = ok && gcab_folder_add_file(pasta, f, FALSE, nullptr, nullptr);
+        g_object_unref(f);
+        g_bytes_unref(b);
+    }
+    ok = ok && gcab_cabinet_add_folder(cab, pasta, nullptr);
+    GFile* gf = g_file_new_for_path(QFile::encodeName(cabine).constData());
+    GFileOutputStream* out = g_file_replace(gf, nullptr, FALSE, G_FILE_CREATE_NONE, nullptr, nullptr);
+    ok = ok && out && gcab_cabinet_write_simple(cab, G_OUTPUT_STREAM(out), nullptr, nullptr, nullptr, nullptr);
+    if (out) {
+        g_output_stream_close(G_OUTPUT_STREAM(out), nullptr, nullptr);
+        g_object_unref(out);
+    }
+    g_object_unref(gf);
+    g_object_unref(pasta);
+    g_object_unref(cab);
+    return ok;
+}
+
+QStringList Tudo(const QString& pasta)
+{
+    QStringList l;
+    QDir d(pasta);
+    for (const QFileInfo& fi : d.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        l << fi.fileName();
+        if (fi.isDir())
+            for (const QString& s : Tudo(fi.filePath()))
+                l << fi.fileName() + QLatin1Char('/') + s;
+    }
+    return l;
+}
+
+}  // namespace
+
+TEST(Cabine, RoundTripIsReadByGcabAndKeepsEveryByte)
+{
+    QTemporaryDir dir;
+    QByteArray dados;
+    for (int i = 0; i < 200000; ++i)
+        dados.append(char(i * 7 % 251));
+    Grava(dir.filePath("base.db"), dados);
+    Grava(dir.filePath("arqwiz.ctxt"), "EQUIP  =X\r\n");
+    const QString cab = dir.filePath("WT_101226-173005.DDT");
+    QString erro;
+    ASSERT_TRUE(Cabine::Cria(cab, {dir.filePath("base.db"), dir.filePath("arqwiz.ctxt")}, &erro)) << erro.toStdString();
+
+    // an independent reader sees exactly the two files
+    QProcess gcab;
+    gcab.start("gcab", {"-l", cab});
+    ASSERT_TRUE(gcab.waitForFinished(30000));
+    QStringList nomes;
+    for (const QString& l : QString::fromUtf8(gcab.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+        nomes << l.section(' ', 0, 0);
+    nomes.sort();
+    EXPECT_EQ(nomes, QStringList({"arqwiz.ctxt", "base.db"}));
+
+    QList<ItemCabine> itens;
+    ASSERT_TRUE(Cabine::Lista(cab, &itens));
+    ASSERT_EQ(itens.size(), 2);
+    Cabine::Extracao ex;
+    ASSERT_TRUE(Cabine::Extrai(cab, {"BASE.DB", "ARQWIZ.CTXT"}, dir.filePath("trab"), &ex, &erro)) << erro.toStdString();
+    EXPECT_EQ(Le(ex.arquivos.value("BASE.DB")), dados);
+    const auto outros = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+                        | QFile::ExeOther;
+    EXPECT_FALSE(QFile::permissions(ex.pasta) & outros);
+    EXPECT_TRUE(Cabine::Verifica(cab, {{"base.db", HashArquivo(dir.filePath("base.db"))},
+                                       {"arqwiz.ctxt", HashArquivo(dir.filePath("arqwiz.ctxt"))}},
+                                 dir.filePath("trab"), &erro))
+        << erro.toStdString();
+}
+
+TEST(Cabine, VerifyFindsAChangedFile)
+{
+    QTemporaryDir dir;
+    Grava(dir.filePath("base.db"), "conteudo");
+    const QString cab = dir.filePath("a.DDD");
+    ASSERT_TRUE(Cabine::Cria(cab, {dir.filePath("base.db")}));
+    const QByteArray outro = QCryptographicHash::hash("conteudo!", QCryptographicHash::Sha256);
+    EXPECT_FALSE(Cabine::Verifica(cab, {{"base.db", outro}}, dir.filePath("trab")));
+    EXPECT_TRUE(Tudo(dir.filePath("trab")).isEmpty());
+}
+
+TEST(Cabine, TooLargeRefusedBeforeWriting)
+{
+    QTemporaryDir dir;
+    Grava(dir.filePath("base.db"), QByteArray(5000, 'x'));
+    const QString cab = dir.filePath("a.DDD");
+    QString erro;
+    EXPECT_FALSE(Cabine::Cria(cab, {dir.filePath("base.db")}, &erro, 4999));
+    EXPECT_FALSE(QFile::exists(cab));
+}
+
+struct CasoHostil {
+    const char* nome;
+    QList<QPair<QByteArray, QByteArray>> itens;  // empty: see texto
+    QByteArray texto;                           // a plain file renamed as a cabinet
+    QStringList esperados;
+    qint64 limite;
+    bool corrompe;
+};
+
+class CabineHostil : public ::testing::TestWithParam<CasoHostil> {};
+
+TEST_P(CabineHostil, RefusedWithNothingWritten)
+{
+    const CasoHostil& c = GetParam();
+    QTemporaryDir raiz;
+    const QString cab = raiz.filePath("alvo/WT_1.DDT");
+    QDir().mkpath(raiz.filePath("alvo"));
+    if (c.itens.isEmpty()) {
+        Grava(cab, c.texto);
+    } else {
+        ASSERT_TRUE(CabineComNomes(cab, c.itens));
+    }
+    if (c.corrompe) {
+        QByteArray b = Le(cab);
+        for (int i = b.size() - 200; i < b.size() - 100; ++i)
+            b[i] = char(b[i] ^ 0x5A);
+        Grava(cab, b);
+    }
+    const QString trab = raiz.filePath("alvo/trab/fundo");
+    QDir().mkpath(trab);
+    const QStringList antes = Tudo(raiz.path());
+    Cabine::Extracao ex;
+    QString erro;
+    EXPECT_FALSE(Cabine::Extrai(cab, c.esperados, trab, &ex, &erro, c.limite ? c.limite : Cabine::LimiteTamanho));
+    EXPECT_FALSE(erro.isEmpty());
+    EXPECT_TRUE(ex.pasta.isEmpty());
+    EXPECT_EQ(Tudo(raiz.path()), antes);
+    EXPECT_FALSE(QFile::exists("/etc/x-quelmar"));
+}
+
+namespace {
+QByteArray Bloco()
+{
+    QByteArray b;
+    for (int i = 0; i < 100000; ++i)
+        b.append(char((i * 31) % 256));
+    return b;
+}
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CabineHostil,
+    ::testing::Values(
+        CasoHostil{"PaiRelativo", {{"../x", "a"}, {"arqwiz.ctxt", "c"}}, {}, {"../x", "arqwiz.ctxt"}, 0, false},
+        CasoHostil{"Absoluto", {{"/etc/x-quelmar", "a"}, {"arqwiz.ctxt", "c"}}, {}, {"/etc/x-quelmar", "arqwiz.ctxt"}, 0, false},
+        CasoHostil{"SubPasta", {{"a/b", "a"}, {"arqwiz.ctxt", "c"}}, {}, {"a/b", "arqwiz.ctxt"}, 0, false},
+        CasoHostil{"ContraBarra", {{"..\\x.db", "a"}}, {}, {"..\\x.db"}, 0, false},
+        CasoHostil{"ExecutavelAMais", {{"WT_1.db", "a"}, {"arqwiz.ctxt", "c"}, {"GBAK.EXE", "MZ"}}, {}, {"WT_1.db", "arqwiz.ctxt"}, 0, false},
+        CasoHostil{"SemComentario", {{"WT_1.db", "a"}}, {}, {"WT_1.db", "arqwiz.ctxt"}, 0, false},
+        CasoHostil{"OutroTipo", {{"FB_1.fbk", "a"}}, {}, {"FB_1.db"}, 0, false},
+        CasoHostil{"GrandeDemais", {{"WT_1.db", QByteArray(70000, 'z')}, {"arqwiz.ctxt", "c"}}, {}, {"WT_1.db", "arqwiz.ctxt"}, 65536, false},
+        CasoHostil{"BlocoCorrompido", {{"WT_1.db", Bloco()}, {"arqwiz.ctxt", "c"}}, {}, {"WT_1.db", "arqwiz.ctxt"}, 0, true},
+        CasoHostil{"TextoRenomeado", {}, "EQUIP  =KM4100T-000123\r\nCOLETAS=TODAS\r\n", {"WT_1.db", "arqwiz.ctxt"}, 0, false}),
+    [](const ::testing::TestParamInfo<CasoHostil>& i) { return std::string(i.param.nome); });
+
+TEST(Cabine, PlainNames)
+{
+    for (const char* bom : {"base.db", "WT_101226-173005.db", "arqwiz.ctxt", "a b.fbk"})
+        EXPECT_TRUE(Cabine::NomeSimples(bom)) << bom;
+    for (const char* mau : {"", ".", "..", "../x", "a/b", "a\\b", "/etc/x", "C:x", "x..y"})
+        EXPECT_FALSE(Cabine::NomeSimples(mau)) << mau;
+}

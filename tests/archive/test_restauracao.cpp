@@ -1,0 +1,194 @@
+// Restoring archives and transports: the rows come back as they were, a second restore
+// adds nothing, and merged clients and equipment are re-keyed without merging two
+// archived clients into one.
+#include "Arquivamento.h"
+#include "BancoTeste.h"
+#include "Caminhos.h"
+#include "Dialeto.h"
+#include "Restauracao.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+using namespace modArquivo;
+
+namespace {
+
+QDateTime Em(int m, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
+{
+    return QDateTime(QDate(2026, m, d), QTime(h, mi, s, ms));
+}
+
+class Restaura : public TesteComBanco
+{
+protected:
+    void SetUp() override
+    {
+        TesteComBanco::SetUp();
+        Exec("INSERT INTO CLIENTES (CODIGO,NOME,CIDADE) VALUES ('001',?,?)", {QString("Ana D'Ávila"), QString("São Paulo")});
+        Exec("INSERT INTO CLIENTES (CODIGO,NOME) VALUES ('002',?)", {QString("JOSÉ")});
+        Exec("INSERT INTO EQUIP (CODIGO,REF,SERIE,LOCALIZACAO,SECO_DT1,KWH_PRIMEIRA) VALUES (1,'KM4100T','000123',?,?,123456789012345.678)",
+             {QString("Sala 'B'"), QDate(2026, 1, 2)});
+        Exec("INSERT INTO EQUIP (CODIGO,REF,SERIE) VALUES (2,'KM4100T','000124')", {});
+        Exec("INSERT INTO TAB_TARIFA (COD_EQUIP,CLASSIF,TARIFA_C) VALUES (1,2,1.234567)", {});
+        for (const QDateTime& d : {Em(10, 1), Em(10, 15, 12, 0, 0, 500), Em(10, 31, 23, 59, 59, 999)})
+            Exec("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR,FPR,DEM_ATIVA,CARGAS1) VALUES (1,'001',?,'01',127.35,0.987,999999999999999.999,'x''y')", {d});
+        Exec("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR) VALUES (1,'002',?,'02',1)", {Em(10, 2)});
+        // a row whose client is not registered
+        Exec("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR) VALUES (1,'777',?,'03',2)", {Em(10, 3)});
+        Exec("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR) VALUES (2,'002',?,'01',3)", {Em(10, 4)});
+        Exec("INSERT INTO COLETAS (COD_EQUIP,CLIENTE,LOCAL,DATA,DATA2) VALUES (1,'001',?,?,?)",
+             {QString("Ñandu"), Em(10, 1), Em(10, 31, 23, 59, 59, 999)});
+        Exec("INSERT INTO MED_CONSUMO (COD_EQUIP,CLIENTE,DATA,PORTA,CONS_ATIVO) VALUES (1,'001',?,1,-0.001)", {Em(10, 9)});
+    }
+    void Exec(const char* sql, const QVariantList& p)
+    {
+        QSqlError e;
+        ASSERT_TRUE(ExecutaSQL(banco->db(), QString::fromUtf8(sql), p, false, &e)) << sql << " " << e.text().toStdString();
+    }
+    // Rows as exact text, sorted; COD_EQUIP shown as the equipment's model and serial.
+    QStringList Dump(const QString& tabela, const QString& colunas)
+    {
+        QSqlQuery q(banco->db());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT E.REF||'-'||E.SERIE,") + colunas + QStringLiteral(" FROM ") + tabela
+                           + QStringLiteral(" T JOIN EQUIP E ON E.CODIGO=T.COD_EQUIP")))
+            << q.lastError().text().toStdString();
+        QStringList l;
+        while (q.next()) {
+            QStringList c;
+            for (int i = 0; i <= colunas.count(','); ++i)
+                c << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+            l << c.join('|');
+        }
+        l.sort();
+        return l;
+    }
+    QStringList Medidas()
+    {
+        return Dump("MEDIDAS", "T.CLIENTE,CAST(T.DATA AS VARCHAR(30)),T.CODIGO,CAST(T.VR AS VARCHAR(40)),"
+                               "CAST(T.FPR AS VARCHAR(40)),CAST(T.DEM_ATIVA AS VARCHAR(40)),T.CARGAS1");
+    }
+    QString Arquiva(const EscolhaArquivo& e)
+    {
+        Arquivamento a(banco->db(), e);
+        EXPECT_EQ(a.CriaArquivo(dir.filePath("destino"), QDateTime(QDate(2026, 12, 10), QTime(17, 30, 5))),
+                  Arquivamento::Resultado::Ok)
+            << a.erro().toStdString();
+        if (e.tipo == TipoArquivo::Morto)
+            EXPECT_TRUE(a.ExcluiRegistros()) << a.erro().toStdString();
+        return a.destino();
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(Restaura, DeadArchiveComesBackWholeAndASecondRestoreAddsNothing)
+{
+    const QStringList medidas = Medidas();
+    const QStringList coletas = Dump("COLETAS", "T.CLIENTE,T.LOCAL,CAST(T.DATA AS VARCHAR(30)),CAST(T.DATA2 AS VARCHAR(30))");
+    const QStringList consumo = Dump("MED_CONSUMO", "T.CLIENTE,CAST(T.DATA AS VARCHAR(30)),CAST(T.CONS_ATIVO AS VARCHAR(40))");
+    EscolhaArquivo e;
+    e.tipo = TipoArquivo::Morto;
+    e.todos = true;
+    e.fim = QDate(2026, 10, 31);
+    const QString cab = Arquiva(e);
+    EXPECT_TRUE(Medidas().isEmpty());
+
+    Restauracao r(banco->db());
+    ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Morto)) << r.erro().toStdString();
+    EXPECT_TRUE(r.comentario().startsWith(QString::fromUtf8("EQUIP  =Vários\r\n")));
+    ASSERT_TRUE(r.Descompacta()) << r.erro().toStdString();
+    EXPECT_EQ(Medidas(), medidas);
+    EXPECT_EQ(Dump("COLETAS", "T.CLIENTE,T.LOCAL,CAST(T.DATA AS VARCHAR(30)),CAST(T.DATA2 AS VARCHAR(30))"), coletas);
+    EXPECT_EQ(Dump("MED_CONSUMO", "T.CLIENTE,CAST(T.DATA AS VARCHAR(30)),CAST(T.CONS_ATIVO AS VARCHAR(40))"), consumo);
+    EXPECT_EQ(r.resultado().value("MEDIDAS"), (ContagemTabela{6, 0, 0}));
+
+    ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Morto)) << r.erro().toStdString();
+    ASSERT_TRUE(r.Descompacta()) << r.erro().toStdString();
+    for (auto it = r.resultado().begin(); it != r.resultado().end(); ++it)
+        EXPECT_EQ(it.value().adicionadas, 0) << it.key().toStdString();
+    EXPECT_EQ(r.resultado().value("MEDIDAS"), (ContagemTabela{0, 6, 0}));
+    EXPECT_EQ(Medidas(), medidas);
+    EXPECT_TRUE(QDir(Caminhos::trabalho()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+struct CasoMescla {
+    const char* nome;
+    QList<const char*> preparo;  // run on the emptied database before the restore
+    const char* cliente001;      // the code the archived client 001 ends with
+    const char* cliente002;
+};
+
+class Mescla : public Restaura, public ::testing::WithParamInterface<CasoMescla> {};
+
+TEST_P(Mescla, ClientsAndEquipmentReKeyed)
+{
+    const CasoMescla& c = GetParam();
+    EscolhaArquivo e;
+    e.tipo = TipoArquivo::Transporte;
+    e.codEquip = 1;
+    e.ref = "KM4100T";
+    e.serie = "000123";
+    e.inicio = QDate(2026, 10, 1);
+    e.fim = QDate(2026, 10, 31);
+    const QString cab = Arquiva(e);
+    QStringList esperado = Medidas().filter("KM4100T-000123");
+    for (QString& l : esperado) {
+        if (l.contains("|001|"))
+            l.replace("|001|", QStringLiteral("|%1|").arg(c.cliente001));
+        else if (l.contains("|002|"))
+            l.replace("|002|", QStringLiteral("|%1|").arg(c.cliente002));
+        else
+            l.replace("|777|", "||");  // not in the copy: the row keeps no client
+    }
+    esperado.sort();
+    for (const char* t : {"MEDIDAS", "COLETAS", "MED_CONSUMO", "TAB_TARIFA", "CLIENTES", "EQUIP"})
+        Exec(QStringLiteral("DELETE FROM %1").arg(t).toUtf8().constData(), {});
+    for (const char* sql : c.preparo)
+        Exec(sql, {});
+
+    Restauracao r(banco->db());
+    ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Transporte)) << r.erro().toStdString();
+    ASSERT_TRUE(r.Descompacta()) << r.erro().toStdString();
+    EXPECT_EQ(Medidas(), esperado);
+    EXPECT_EQ(r.resultado().value("MEDIDAS"), (ContagemTabela{5, 0, 0}));
+    // the clients present before keep their rows unchanged
+    QSqlQuery q(banco->db());
+    ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM CLIENTES WHERE NOME='Outro'"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), QString(c.nome) == "CodigoTomado" ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, Mescla,
+    ::testing::Values(
+        CasoMescla{"BancoVazio", {}, "001", "002"},
+        CasoMescla{"NomeEmOutraCaixa", {"INSERT INTO CLIENTES (CODIGO,NOME) VALUES ('050','ANA D''ÁVILA')"}, "050", "002"},
+        CasoMescla{"CodigoTomado", {"INSERT INTO CLIENTES (CODIGO,NOME) VALUES ('001','Outro')"}, "002", "003"},
+        // one database client of that name: only one archived client may take it
+        CasoMescla{"DoisComOMesmoNome",
+                   {"INSERT INTO CLIENTES (CODIGO,NOME) VALUES ('010','JOSÉ')",
+                    "INSERT INTO CLIENTES (CODIGO,NOME) VALUES ('011','Ana D''Ávila')"},
+                   "011", "010"},
+        CasoMescla{"CodigoDeEquipTomado", {"INSERT INTO EQUIP (CODIGO,REF,SERIE) VALUES (1,'KM9999X','999')"}, "001", "002"}),
+    [](const ::testing::TestParamInfo<CasoMescla>& i) { return std::string(i.param.nome); });
+
+TEST_F(Restaura, CabinetOfAnotherKindOrNameRefused)
+{
+    EscolhaArquivo e;
+    e.tipo = TipoArquivo::Transporte;
+    e.codEquip = 1;
+    e.inicio = QDate(2026, 10, 1);
+    e.fim = QDate(2026, 10, 31);
+    const QString cab = Arquiva(e);
+    Restauracao r(banco->db());
+    EXPECT_FALSE(r.ExtraiCab(cab, TipoArquivo::Morto));  // a .DDT is no dead archive
+    const QString renomeado = QFileInfo(cab).dir().filePath("WT_OUTRO.DDT");
+    ASSERT_TRUE(QFile::copy(cab, renomeado));
+    EXPECT_FALSE(r.ExtraiCab(renomeado, TipoArquivo::Transporte));  // holds WT_101226-173005.db
+    EXPECT_FALSE(r.Descompacta());
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// Values read back from archive copies (this program's and older ones), and the
+// comment file's bytes.
+#include "Arquivamento.h"
+#include "ColunasBanco.h"
+
+#include <gtest/gtest.h>
+
+using namespace modArquivo;
+
+namespace {
+ColunaBanco Col(GeneroColuna g, int escala = 0)
+{
+    ColunaBanco c;
+    c.nome = QStringLiteral("C");
+    c.genero = g;
+    c.precisao = 15;
+    c.escala = escala;
+    c.tamanho = 10;
+    return c;
+}
+}  // namespace
+
+struct CasoConversao {
+    const char* nome;
+    ColunaBanco coluna;
+    QVariant entrada;
+    bool ok;
+    QVariant saida;
+};
+
+class Conversao : public ::testing::TestWithParam<CasoConversao> {};
+
+TEST_P(Conversao, ValueForTheDatabase)
+{
+    const CasoConversao& c = GetParam();
+    bool ok = false;
+    const QVariant v = ConverteValor(c.coluna, c.entrada, &ok);
+    EXPECT_EQ(ok, c.ok);
+    if (c.ok) {
+        EXPECT_EQ(v.isNull(), c.saida.isNull());
+        EXPECT_EQ(v.toString(), c.saida.toString());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, Conversao,
+    ::testing::Values(
+        CasoConversao{"DecimalTexto", Col(GeneroColuna::Decimal, 2), QString("12.50"), true, QString("12.50")},
+        // SQLite keeps a decimal that fits 15 digits as a REAL: its scale comes back
+        CasoConversao{"DecimalReal", Col(GeneroColuna::Decimal, 2), 12.5, true, QString("12.50")},
+        CasoConversao{"DecimalRealInexato", Col(GeneroColuna::Decimal, 3), 0.1 + 0.2, true, QString("0.300")},
+        CasoConversao{"DecimalLongoTexto", Col(GeneroColuna::Decimal, 3), QString("123456789012345.678"), true,
+                      QString("123456789012345.678")},
+        CasoConversao{"DecimalVirgula", Col(GeneroColuna::Decimal, 1), QString("12,5"), true, QString("12.5")},
+        CasoConversao{"DecimalInteiro", Col(GeneroColuna::Decimal, 2), qlonglong(7), true, QString("7")},
+        CasoConversao{"DecimalLixo", Col(GeneroColuna::Decimal, 2), QString("12a"), false, {}},
+        CasoConversao{"Nulo", Col(GeneroColuna::Decimal, 2), QVariant(), true, QVariant()},
+        CasoConversao{"InteiroReal", Col(GeneroColuna::Inteiro), 3.0, true, qlonglong(3)},
+        CasoConversao{"InteiroFracao", Col(GeneroColuna::Inteiro), 3.5, false, {}},
+        CasoConversao{"InteiroTexto", Col(GeneroColuna::Inteiro), QString("42"), true, qlonglong(42)},
+        CasoConversao{"DataHoraComFracao", Col(GeneroColuna::DataHora), QString("2026-12-10 23:59:59.9990"), true,
+                      QString("2026-12-10 23:59:59.9990")},
+        // older copies hold dates as text without a fraction, or a date alone
+        CasoConversao{"DataHoraAntiga", Col(GeneroColuna::DataHora), QString("2026-12-10 17:30:05"), true,
+                      QString("2026-12-10 17:30:05")},
+        CasoConversao{"DataHoraSoData", Col(GeneroColuna::DataHora), QString("2026-12-10"), true,
+                      QString("2026-12-10 00:00:00")},
+        CasoConversao{"DataDeTimestamp", Col(GeneroColuna::Data), QString("2026-12-10 00:00:00"), true,
+                      QString("2026-12-10")},
+        CasoConversao{"DataInvalida", Col(GeneroColuna::Data), QString("2026-13-40"), false, {}},
+        CasoConversao{"DataLixo", Col(GeneroColuna::DataHora), QString("'; DROP TABLE X"), false, {}},
+        CasoConversao{"Hora", Col(GeneroColuna::Hora), QString("07:05:00.0000"), true, QString("07:05:00.0000")},
+        CasoConversao{"TextoComApostrofo", Col(GeneroColuna::Texto), QString("D'Ávila"), true, QString("D'Ávila")},
+        CasoConversao{"RealTexto", Col(GeneroColuna::Real), QString("1.25"), true, 1.25}),
+    [](const ::testing::TestParamInfo<CasoConversao>& i) { return std::string(i.param.nome); });
+
+TEST(Comentario, FourLinesCrLfInCp1252)
+{
+    EscolhaArquivo e;
+    e.tipo = TipoArquivo::Transporte;
+    e.ref = "KM4100T";
+    e.serie = "000123";
+    e.inicio = QDate(2026, 10, 1);
+    e.fim = QDate(2026, 10, 31);
+    EXPECT_EQ(TextoComentario(e),
+              QByteArray("EQUIP  =KM4100T-000123\r\nCOLETAS=TODAS\r\nINICIO =01/10/2026\r\nFINAL  =31/10/2026\r\n\r\n"));
+    e.tipo = TipoArquivo::Morto;
+    e.todos = true;
+    e.coletas = {ColetaEscolhida{"001", {}, {}}};
+    EXPECT_EQ(TextoComentario(e),
+              QByteArray("EQUIP  =V\xE1rios\r\nCOLETAS=ALGUMAS\r\nINICIO =00/00/0000\r\nFINAL  =31/10/2026\r\n\r\n"));
+}
+
+TEST(Nomes, BaseNameAndExtensionByType)
+{
+    const QDateTime t(QDate(2026, 12, 10), QTime(17, 30, 5));
+    EXPECT_EQ(NomeBase(TipoArquivo::Morto, t) + Extensao(TipoArquivo::Morto), "WD_101226-173005.DDD");
+    EXPECT_EQ(NomeBase(TipoArquivo::Transporte, t) + Extensao(TipoArquivo::Transporte), "WT_101226-173005.DDT");
+    EXPECT_EQ(NomeBase(TipoArquivo::Backup, t) + Extensao(TipoArquivo::Backup), "FB_101226-173005.DDK");
+}
