@@ -425,11 +425,21 @@ bool ColetaModBus::gravaPosicao(AreaColeta a, const PosicaoSalva& p)
             vals << p.bancoEscrita;
         }
     }
-    QSqlQuery u(m_db);
-    u.prepare(QStringLiteral("UPDATE REG_POS SET %1 WHERE COD_EQUIP=?").arg(sets.join(QLatin1Char(','))));
+    const QString sql = QStringLiteral("UPDATE REG_POS SET %1 WHERE COD_EQUIP=?").arg(sets.join(QLatin1Char(',')));
+    auto it = m_insercoes.find(sql);
+    if (it == m_insercoes.end()) {
+        QSqlQuery nova(m_db);
+        if (!nova.prepare(sql)) {
+            m_res.motivo = nova.lastError().text();
+            return false;
+        }
+        it = m_insercoes.insert(sql, nova);
+    }
+    QSqlQuery& u = it.value();
+    int k = 0;
     for (const QVariant& v : vals)
-        u.addBindValue(v);
-    u.addBindValue(m_eq.codigo);
+        u.bindValue(k++, v);
+    u.bindValue(k, m_eq.codigo);
     if (!u.exec()) {
         m_res.motivo = u.lastError().text();
         return false;
@@ -439,10 +449,46 @@ bool ColetaModBus::gravaPosicao(AreaColeta a, const PosicaoSalva& p)
 
 // One block: its rows and the area's position after it commit together, so an
 // interrupted run leaves either both or neither.
+bool ColetaModBus::abreBloco()
+{
+    if (!m_grupoAberto) {
+        if (!m_db.transaction())
+            return false;
+        m_grupoAberto = true;
+        m_grupoRegistros = 0;
+        m_grupoLinhas = 0;
+        m_grupoDesde = m_dev.monotonicoMs();
+    }
+    QSqlQuery s(m_db);
+    return s.exec(QStringLiteral("SAVEPOINT BLOCO"));
+}
+
+// Commits the open group: every block in it, rows and positions alike.
+bool ColetaModBus::fechaGrupo()
+{
+    if (!m_grupoAberto)
+        return true;
+    m_grupoAberto = false;
+    m_insercoes.clear();  // the driver ties a prepared statement to its transaction
+    if (!m_db.commit()) {
+        m_falhou = true;
+        m_res.motivo = m_db.lastError().text();
+        m_db.rollback();
+        return false;
+    }
+    m_res.linhas += m_grupoLinhas;
+    m_grupoLinhas = 0;
+    return true;
+}
+
 bool ColetaModBus::gravaBloco(AreaColeta a, const QList<QByteArray>& registros, const PosicaoSalva& p)
 {
-    if (!m_db.transaction()) {
-        falha(m_db.lastError().text());
+    if (!abreBloco()) {
+        const QString motivo = m_db.lastError().text();
+        if (m_grupoAberto)
+            fechaGrupo();
+        falha(motivo);
+        m_falhou = true;
         return false;
     }
     const QDateTime agora = m_agora();
@@ -519,24 +565,31 @@ bool ColetaModBus::gravaBloco(AreaColeta a, const QList<QByteArray>& registros, 
     if (ok)
         ok = gravaPosicao(a, p);
     if (!ok) {
-        m_db.rollback();
-        m_insercoes.clear();
+        // Only this block goes back; the blocks before it in the group are kept.
+        QSqlQuery volta(m_db);
+        if (!volta.exec(QStringLiteral("ROLLBACK TO SAVEPOINT BLOCO"))) {
+            m_grupoAberto = false;
+            m_insercoes.clear();
+            m_db.rollback();
+            m_grupoLinhas = 0;
+        }
         m_gravou = gravouAntes;
         const QString motivo = m_res.motivo;
+        fechaGrupo();
         m_res.motivo.clear();
         falha(motivo);
         m_falhou = true;
         m_res.motivo = motivo;
         return false;
     }
-    m_insercoes.clear();  // the driver ties a prepared statement to its transaction
-    if (!m_db.commit()) {
-        m_gravou = gravouAntes;
-        m_falhou = true;
-        m_res.motivo = m_db.lastError().text();
-        return false;
+    m_grupoLinhas += linhas;
+    m_grupoRegistros += int(registros.size());
+    if (m_grupoRegistros >= kRegistrosPorGrupo || m_dev.monotonicoMs() - m_grupoDesde >= kMsPorGrupo) {
+        if (!fechaGrupo()) {
+            m_gravou = gravouAntes;
+            return false;
+        }
     }
-    m_res.linhas += linhas;
     return true;
 }
 
@@ -580,7 +633,11 @@ PercursoMemoria::Fim ColetaModBus::area(AreaColeta a)
     const int escrita = g.ei + std::max(*ponteiro - 1, 0);
     Acesso acesso(*this, a);
     PercursoMemoria w(g, m_pos[i], escrita, a == AreaColeta::Medidas ? m_bancoEscrita : 0, o, acesso);
-    const auto fim = w.executa();
+    auto fim = w.executa();
+    if (!fechaGrupo() && fim != PercursoMemoria::Fim::Falhou) {
+        falha(m_res.motivo);
+        fim = PercursoMemoria::Fim::Falhou;
+    }
     m_pedidos[i] = w.pedidos();
     if (fim == PercursoMemoria::Fim::Falhou && !m_falhou)
         falha(QStringLiteral("FALHA NA LEITURA %1").arg(m_res.codigoErro), m_res.codigoErro);

@@ -154,8 +154,19 @@ private:
     QChar m_ligacao = QLatin1Char(' ');
     ResultadoColeta m_res;
     QHash<int, QList<QPair<int, int>>> m_pedidos;
-    // Inserts prepared once per table and column list within a block's transaction.
+    // Inserts and position updates prepared once per statement text within a group's
+    // transaction.
     QHash<QString, QSqlQuery> m_insercoes;
+    // Blocks commit in groups: each block under its own savepoint, the group's rows and
+    // positions together, committed after kRegistrosPorGrupo records or kMsPorGrupo.
+    bool abreBloco();
+    bool fechaGrupo();
+    static constexpr int kRegistrosPorGrupo = 1024;
+    static constexpr qint64 kMsPorGrupo = 2000;
+    bool m_grupoAberto = false;
+    int m_grupoRegistros = 0;
+    int m_grupoLinhas = 0;
+    qint64 m_grupoDesde = 0;
     int m_pedidosConsumo = 0;
 };
 
