@@ -150,7 +150,18 @@ float SinalFator(double fp1, double fp2, double fp3, double ativa, double aparen
     // factor (and the total kW derived from it) of the phases that carry load.
     auto sinal = [](double v) { return v < 0 ? -1 : 1; };
     const double v = sinal(fp1) * sinal(fp2) * sinal(fp3) * std::fabs(ativa / aparente);
-    // five decimals, then the last two dropped
+    // Rounded to five decimals, then the last two dropped (towards zero). Worked on the
+    // digits as numbers; the text form decides only the cases where the number is too
+    // close to a rounding tie to trust the product, or has no ordinary digits.
+    const double a = std::fabs(v);
+    if (a < 1e4) {
+        const double y = a * 1e5;
+        if (std::fabs(y - std::floor(y) - 0.5) > 1e-4) {
+            const qint64 milesimos = qint64(std::floor(y + 0.5)) / 100;
+            if (milesimos != 0 || !std::signbit(v))
+                return float(double(std::signbit(v) ? -milesimos : milesimos) / 1000.0);
+        }
+    }
     const QString texto = QString::number(v, 'f', 5);
     return texto.left(texto.size() - 2).toFloat();
 }

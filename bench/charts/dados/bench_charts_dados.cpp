@@ -2,7 +2,9 @@
 //   bench_charts_dados [rows]   (one-minute rows of one equipment; 525600, a year, by default)
 // Ten equipment share the table; one holds the year. Printed: Executar of every quantity
 // for a Período of the whole year and for Anual, a one-day zoom, and the superposed chart
-// of four quantities, with the process's peak memory after each.
+// of four quantities, with the process's peak memory after each. Each case runs three
+// times; the best wall time and the process's CPU time of that run are printed (the CPU
+// time holds better than the wall time on a busy machine).
 #include "BancoBench.h"
 #include "MontaGraf.h"
 
@@ -10,6 +12,7 @@
 #include <QSqlQuery>
 #include <cmath>
 #include <cstdio>
+#include <sys/resource.h>
 
 using namespace dadosGraf;
 
@@ -36,6 +39,14 @@ void Povoa(QSqlDatabase db, int equip, qint64 n)
             FalhaBench("insert", q.lastError());
     }
     db.commit();
+}
+
+// CPU time of the whole process (every thread, the embedded engine's too), in ms.
+double CpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
 }
 
 PedidoGraf Pedido(TipoPeriodo tipo, const QDateTime& a, const QDateTime& b)
@@ -88,11 +99,22 @@ int main(int argc, char** argv)
     casos[3].p.cfg.vSel = QStringLiteral("1101100000000000000000000");
     for (auto& c : casos) {
         std::int64_t lidas = 0;
-        const qint64 ms = Ms([&] {
-            const ResultadoMontagem r = c.sobreposto ? MontaGrafSPMed(db, c.p) : MontaGrafMed(db, c.p);
-            lidas = r.linhas;
-        });
-        std::printf("%-50s %6lld ms  %8lld rows  peak %ld KiB\n", c.nome, (long long)ms, (long long)lidas, PicoKb());
+        qint64 melhor = -1;
+        double cpuMelhor = 0;
+        for (int vez = 0; vez < 3; ++vez) {
+            const double cpu0 = CpuMs();
+            const qint64 ms = Ms([&] {
+                const ResultadoMontagem r = c.sobreposto ? MontaGrafSPMed(db, c.p) : MontaGrafMed(db, c.p);
+                lidas = r.linhas;
+            });
+            const double cpu = CpuMs() - cpu0;
+            if (melhor < 0 || ms < melhor) {
+                melhor = ms;
+                cpuMelhor = cpu;
+            }
+        }
+        std::printf("%-50s %6lld ms (cpu %6.0f ms)  %8lld rows  peak %ld KiB\n", c.nome, (long long)melhor,
+                    cpuMelhor, (long long)lidas, PicoKb());
     }
     return 0;
 }

@@ -18,7 +18,10 @@ namespace {
 class FonteMedidas : public FonteLinhas
 {
 public:
-    explicit FonteMedidas(QSqlQuery q) : q_(std::move(q)) { temLinha_ = q_.next(); }
+    FonteMedidas(QSqlQuery q, const ColunasMedidas& colunas) : q_(std::move(q)), colunas_(colunas)
+    {
+        temLinha_ = q_.next();
+    }
     bool Vazia() override { return !temLinha_ && !lida_; }
     bool Proxima(LinhaMedida& l) override
     {
@@ -36,6 +39,8 @@ private:
         const QVariant v = q_.value(i);
         if (v.isNull())
             return kNulo;
+        if (v.metaType().id() == QMetaType::Double)
+            return *static_cast<const double*>(v.constData());
         bool ok = false;
         const double d = v.toDouble(&ok);
         return ok ? d : kNulo;
@@ -58,13 +63,18 @@ private:
         l.fpr = Numero(8);
         l.fps = Numero(9);
         l.fpt = Numero(10);
-        l.freq = Numero(11);
-        l.geracR = Inteiro(12);
-        l.geracS = Inteiro(13);
-        l.geracT = Inteiro(14);
+        int i = 11;
+        if (colunas_.frequencia)
+            l.freq = Numero(i++);
+        if (colunas_.geracao) {
+            l.geracR = Inteiro(i++);
+            l.geracS = Inteiro(i++);
+            l.geracT = Inteiro(i++);
+        }
     }
 
     QSqlQuery q_;
+    ColunasMedidas colunas_;
     bool temLinha_ = false;
     bool lida_ = false;
 };
@@ -72,14 +82,19 @@ private:
 }  // namespace
 
 std::unique_ptr<FonteLinhas> AbreMedidas(const QSqlDatabase& db, const Equipamento& equip,
-                                         const QDateTime& inicio, const QDateTime& fim, QString* erro)
+                                         const QDateTime& inicio, const QDateTime& fim, QString* erro,
+                                         const ColunasMedidas& colunas)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
     QString sql = QStringLiteral(
         "SELECT DATEDIFF(SECOND FROM CAST(? AS TIMESTAMP) TO DATA), CODIGO,"
-        " VR, VS, VT, CR, CS, CT, FPR, FPS, FPT, FREQ, GERAC_R, GERAC_S, GERAC_T"
-        " FROM MEDIDAS WHERE COD_EQUIP=? AND DATA>=? AND DATA<=?");
+        " VR, VS, VT, CR, CS, CT, FPR, FPS, FPT");
+    if (colunas.frequencia)
+        sql += QStringLiteral(", FREQ");
+    if (colunas.geracao)
+        sql += QStringLiteral(", GERAC_R, GERAC_S, GERAC_T");
+    sql += QStringLiteral(" FROM MEDIDAS WHERE COD_EQUIP=? AND DATA>=? AND DATA<=?");
     if (!equip.cliente.isEmpty())
         sql += QStringLiteral(" AND CLIENTE=?");
     sql += QStringLiteral(" ORDER BY DATA, CODIGO");
@@ -101,7 +116,7 @@ std::unique_ptr<FonteLinhas> AbreMedidas(const QSqlDatabase& db, const Equipamen
             *erro = q.lastError().text();
         return {};
     }
-    return std::make_unique<FonteMedidas>(std::move(q));
+    return std::make_unique<FonteMedidas>(std::move(q), colunas);
 }
 
 bool QuantidadeSemFonte(int n) { return n == 9 || n == 11 || n == 14 || n == 23; }
@@ -175,13 +190,26 @@ QString Rodape(const PedidoGraf& pedido)
            pedido.inicio.toString(f) + QStringLiteral(" a ") + pedido.fim.toString(f);
 }
 
-void PreparaPontos(GraficoMontado& g, const GradePontos& grade, const std::array<QString, 5>* pt)
+// The labels and peak marks of the grid, worked out once per build: every chart of the
+// build shares the same grid.
+struct PontosGrade {
+    std::vector<QString> etiqueta;
+    std::vector<int> destaque;
+
+    PontosGrade(const GradePontos& grade, const std::array<QString, 5>* pt)
+    {
+        etiqueta.assign(grade.nPontos + 1, QString());
+        for (int p = 1; p <= grade.nPontos; ++p)
+            etiqueta[p] = grade.Etiqueta(p);
+        destaque = pt ? MarcasPonta(grade, *pt) : std::vector<int>(grade.nPontos + 1, 0);
+    }
+};
+
+void PreparaPontos(GraficoMontado& g, const GradePontos& grade, const PontosGrade& pontos)
 {
     g.grade = grade;
-    g.etiqueta.assign(grade.nPontos + 1, QString());
-    for (int p = 1; p <= grade.nPontos; ++p)
-        g.etiqueta[p] = grade.Etiqueta(p);
-    g.destaque = pt ? MarcasPonta(grade, *pt) : std::vector<int>(grade.nPontos + 1, 0);
+    g.etiqueta = pontos.etiqueta;
+    g.destaque = pontos.destaque;
 }
 
 SerieMontada NovaSerie(int nPontos)
@@ -225,6 +253,24 @@ bool Interrompe(const QString& codigo, const PedidoGraf& p)
 {
     return codigo == p.equip.eveFalta || codigo == p.equip.eveRetorno;
 }
+
+// Whether the pre-fill before a row runs: the row and the one before it carry a code
+// and neither is an outage or a power return. Each row's code is compared once.
+struct CodigosSeguidos {
+    const PedidoGraf& pedido;
+    bool anteriorVazio = true;
+    bool anteriorInterrompe = false;
+    bool atualPreenche = false;
+
+    void Avanca(const QString& codigo)
+    {
+        const bool vazio = codigo.isEmpty();
+        const bool interrompe = !vazio && Interrompe(codigo, pedido);
+        atualPreenche = !vazio && !interrompe && (anteriorVazio || !anteriorInterrompe);
+        anteriorVazio = vazio;
+        anteriorInterrompe = interrompe;
+    }
+};
 
 // Progress by the share of the period already read; true when the caller cancels.
 struct Andamento {
@@ -307,7 +353,8 @@ void EixoFinal(GraficoMontado& g, int n)
     }
 }
 
-void PreparaChartMed(ChartMed& c, const PedidoGraf& pedido, const GradePontos& grade, bool semDados)
+void PreparaChartMed(ChartMed& c, const PedidoGraf& pedido, const GradePontos& grade,
+                     const PontosGrade& pontos, bool semDados)
 {
     const int n = c.n;
     GraficoMontado& g = c.g;
@@ -317,7 +364,7 @@ void PreparaChartMed(ChartMed& c, const PedidoGraf& pedido, const GradePontos& g
     g.tag = semDados ? QStringLiteral("SD") : QString();
     g.gradeY = !semDados;
     g.gradeX = false;
-    PreparaPontos(g, grade, &pedido.cfg.pt);
+    PreparaPontos(g, grade, pontos);
     EixoInicial(g, n);
     if (pedido.zoomY) {
         g.yMin = pedido.zoomY->first;
@@ -469,6 +516,7 @@ ResultadoMontagem MontaGrafMed(const PedidoGraf& pedido, FonteLinhas& fonte, con
     const GradePontos grade = CalculaGrade(pedido.tipo, pedido.inicio, pedido.fim);
     const bool semDados = fonte.Vazia();
 
+    std::optional<PontosGrade> pontos;
     std::vector<ChartMed> charts;
     for (int n : pedido.quantidades) {
         if (n < 1 || n > kQuantidades)
@@ -482,7 +530,9 @@ ResultadoMontagem MontaGrafMed(const PedidoGraf& pedido, FonteLinhas& fonte, con
             res.graficos.push_back(std::move(c.g));
             continue;
         }
-        PreparaChartMed(c, pedido, grade, semDados);
+        if (!pontos)
+            pontos.emplace(grade, &pedido.cfg.pt);
+        PreparaChartMed(c, pedido, grade, *pontos, semDados);
         charts.push_back(std::move(c));
     }
 
@@ -497,7 +547,7 @@ ResultadoMontagem MontaGrafMed(const PedidoGraf& pedido, FonteLinhas& fonte, con
     bool primeira = true;
     int ultPos = 0;
     std::int64_t anterior = 0;
-    QString codigoAnterior;
+    CodigosSeguidos seguidos{pedido};
     std::int64_t grupo = 0;
     bool cancelado = false;
     while (!semDados && fonte.Proxima(l)) {
@@ -528,8 +578,9 @@ ResultadoMontagem MontaGrafMed(const PedidoGraf& pedido, FonteLinhas& fonte, con
         // Período: fill the points after the previous row with the held values (a zoomed
         // redraw, points already drawn, the power factor); not across an outage or
         // power-return row, and beyond an hour's silence to the end of the chart.
-        if (periodo && !l.codigo.isEmpty() && !Interrompe(l.codigo, pedido) &&
-            (codigoAnterior.isEmpty() || !Interrompe(codigoAnterior, pedido))) {
+        if (periodo)
+            seguidos.Avanca(l.codigo);
+        if (periodo && seguidos.atualPreenche) {
             const int ultimo = dts <= 3600 ? pos - 1 : grade.nPontos;
             for (auto& c : charts) {
                 for (int k = 1; k <= 4; ++k) {
@@ -555,7 +606,6 @@ ResultadoMontagem MontaGrafMed(const PedidoGraf& pedido, FonteLinhas& fonte, con
                 AcumulaGrupo(c, l, v, x3);
         }
         ultPos = pos;
-        codigoAnterior = l.codigo;
         anterior = l.segundos;
         primeira = false;
     }
@@ -580,8 +630,11 @@ ResultadoMontagem MontaGrafMed(const PedidoGraf& pedido, FonteLinhas& fonte, con
 
 ResultadoMontagem MontaGrafMed(const QSqlDatabase& db, const PedidoGraf& pedido, const Progresso& progresso)
 {
+    ColunasMedidas colunas;
+    colunas.frequencia = pedido.quantidades.count(12) && Flag(pedido.cfg.vSel, 12);
+    colunas.geracao = pedido.opcoes.geracao;
     QString erro;
-    auto fonte = AbreMedidas(db, pedido.equip, pedido.inicio, pedido.fim, &erro);
+    auto fonte = AbreMedidas(db, pedido.equip, pedido.inicio, pedido.fim, &erro, colunas);
     if (!fonte)
         throw ErroQuelmar(-1, erro);
     return MontaGrafMed(pedido, *fonte, progresso);
@@ -625,7 +678,7 @@ ResultadoMontagem MontaGrafSPMed(const PedidoGraf& pedido, FonteLinhas& fonte, c
     g.tag = semDados ? QStringLiteral("SD") : QString();
     g.gradeY = false;
     g.gradeX = !semDados;
-    PreparaPontos(g, grade, nullptr);
+    PreparaPontos(g, grade, PontosGrade(grade, nullptr));
     g.yDec = 0;
     g.yIntervalo = 5;
     g.yMin = pedido.zoomY ? pedido.zoomY->first : 0;
@@ -700,7 +753,7 @@ ResultadoMontagem MontaGrafSPMed(const PedidoGraf& pedido, FonteLinhas& fonte, c
     bool primeira = true;
     int ultPos = kMaxPontos + 1;
     std::int64_t anterior = 0;
-    QString codigoAnterior;
+    CodigosSeguidos seguidos{pedido};
     std::int64_t grupo = 0;
     bool cancelado = false;
     while (!semDados && fonte.Proxima(l)) {
@@ -726,8 +779,9 @@ ResultadoMontagem MontaGrafSPMed(const PedidoGraf& pedido, FonteLinhas& fonte, c
 
         // Período: lines run on between rows at most an hour apart; after a longer
         // silence only the two points after the earlier row hold its value.
-        if (periodo && !l.codigo.isEmpty() && !Interrompe(l.codigo, pedido) &&
-            (codigoAnterior.isEmpty() || !Interrompe(codigoAnterior, pedido))) {
+        if (periodo)
+            seguidos.Avanca(l.codigo);
+        if (periodo && seguidos.atualPreenche) {
             const int ultimo = std::min(dts <= 3600 ? pos - 1 : ultPos + 2, grade.nPontos);
             for (int p = ultPos + 1; p <= ultimo; ++p) {
                 for (size_t i = 0; i < series.size(); ++i) {
@@ -770,7 +824,6 @@ ResultadoMontagem MontaGrafSPMed(const PedidoGraf& pedido, FonteLinhas& fonte, c
             }
         }
         ultPos = pos;
-        codigoAnterior = l.codigo;
         anterior = l.segundos;
         primeira = false;
     }
@@ -790,8 +843,11 @@ ResultadoMontagem MontaGrafSPMed(const PedidoGraf& pedido, FonteLinhas& fonte, c
 
 ResultadoMontagem MontaGrafSPMed(const QSqlDatabase& db, const PedidoGraf& pedido, const Progresso& progresso)
 {
+    ColunasMedidas colunas;
+    colunas.frequencia = Flag(pedido.cfg.vSel, 12);
+    colunas.geracao = pedido.opcoes.geracao;
     QString erro;
-    auto fonte = AbreMedidas(db, pedido.equip, pedido.inicio, pedido.fim, &erro);
+    auto fonte = AbreMedidas(db, pedido.equip, pedido.inicio, pedido.fim, &erro, colunas);
     if (!fonte)
         throw ErroQuelmar(-1, erro);
     return MontaGrafSPMed(pedido, *fonte, progresso);

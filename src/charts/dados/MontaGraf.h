@@ -100,11 +100,19 @@ public:
     virtual std::int64_t Total() { return -1; }  // row count when known, -1 otherwise
 };
 
+// Optional columns of the rows: a build reads FREQ only when it draws the frequency, and
+// the generation flags only for a generation-capable model. One not read stays Null
+// (FREQ) or 0 (the flags) in LinhaMedida.
+struct ColunasMedidas {
+    bool frequencia = true;
+    bool geracao = true;
+};
+
 // The rows of MEDIDAS of one equipment (and client) in [inicio, fim], ordered by DATA
 // then CODIGO, through one forward-only query with bound values.
 std::unique_ptr<FonteLinhas> AbreMedidas(const QSqlDatabase& db, const Equipamento& equip,
                                          const QDateTime& inicio, const QDateTime& fim,
-                                         QString* erro = nullptr);
+                                         QString* erro = nullptr, const ColunasMedidas& colunas = {});
 
 // Quantities that have no source (kWh and kVArh at peak, secondary voltage, generated kWh
 // at peak): the screens hide their tabs and never build them.
