@@ -12,6 +12,7 @@
 #include "TrataErro.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QComboBox>
@@ -380,12 +381,21 @@ bool frmRelatorio::eventFilter(QObject* o, QEvent* e)
     int tecla = 13;
     if (w == lsCampos)
         TeclaFormulario(tecla, w);
-    if (tecla == 13)
+    if (tecla != 13)
+        return true;
+    if (qobject_cast<QAbstractSpinBox*>(w))
+        focusNextPrevChild(true);  // a Tab inside a date or time picker only moves between its fields
+    else
         EnterParaTab(tecla);
     return true;
 }
 
-frmRelatorio::~frmRelatorio() = default;
+frmRelatorio::~frmRelatorio()
+{
+    // the children outlive this part of the dialog: their last focus events must not reach it
+    for (QWidget* w : findChildren<QWidget*>())
+        w->removeEventFilter(this);
+}
 
 QLineEdit* frmRelatorio::caixaTarifa(int n) const { return caixas_.value(n); }
 
