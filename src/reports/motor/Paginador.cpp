@@ -438,6 +438,23 @@ struct Paginador::Dados {
         p.tamanho = tamanho();
         const Corpo& P = L->principal;
         const QMarginsF& m = L->margens;
+        double y = m.top();
+        const double limite = p.tamanho.height() - m.bottom() - P.rodapePagina.altura;
+        bool algum = false;
+        if (cur.fase == 0 && !cur.temPendente()) {
+            // The report header opens the first page, above the page header; what does
+            // not fit (a long sub-report in it) follows under the page header.
+            gera(cur);
+            const double resto = limite - P.cabecalhoPagina.altura;
+            for (; cur.temPendente(); ++cur.pos) {
+                const BandaPronta& b = (*cur.fila)[cur.pos];
+                if (algum && y + b.altura > resto + 1e-6)
+                    break;
+                coloca(p, b, m.left(), y);
+                y += b.altura;
+                algum = true;
+            }
+        }
         while (!cur.temPendente() && cur.fase != 3)
             gera(cur);
         const qint64 primeira = cur.temPendente() ? (*cur.fila)[cur.pos].linha : cur.linha;
@@ -446,11 +463,8 @@ struct Paginador::Dados {
         ctx.ags = &agPrincipal;
         if (P.conjunto >= 0)
             ctx.linhas[size_t(P.conjunto)] = qMax<qint64>(primeira, 0);
-        double y = m.top();
         coloca(p, preenche(P.cabecalhoPagina, primeira), m.left(), y);
         y += P.cabecalhoPagina.altura;
-        const double limite = p.tamanho.height() - m.bottom() - P.rodapePagina.altura;
-        bool algum = false;
         qint64 ultima = primeira;
         for (;;) {
             if (!cur.temPendente()) {

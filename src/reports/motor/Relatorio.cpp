@@ -8,6 +8,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -233,6 +234,8 @@ bool LeConsulta(const QSqlDatabase& db, const Consulta& c, const QSet<QString>& 
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
+    // NUMERIC columns as numbers (the default precision hands them over as text).
+    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     auto falha = [&](const QSqlError& e) {
         if (erro) {
             erro->descricao = e.text();
@@ -296,7 +299,7 @@ std::unique_ptr<Documento> Relatorio::leDados(const QSqlDatabase& db, ErroDados*
                 for (int j = 0; j < f.linhas.colunas.size(); ++j)
                     if (f.linhas.colunas[j].compare(nome, Qt::CaseInsensitive) == 0)
                         k = j;
-                if (k < 0) {
+                if (k < 0 && !f.linhas.linhas.isEmpty()) {
                     if (erro)
                         erro->descricao = QStringLiteral("%1.%2").arg(c.alias, nome);
                     return nullptr;
@@ -306,6 +309,7 @@ std::unique_ptr<Documento> Relatorio::leDados(const QSqlDatabase& db, ErroDados*
                 t.colunas.push_back(col);
                 indices.push_back(k);
             }
+            // Handed-over rows with no rows at all may come without their columns.
             for (const QVariantList& linha : f.linhas.linhas) {
                 for (size_t k = 0; k < indices.size(); ++k)
                     t.colunas[k].acrescenta(linha.value(indices[k]));
@@ -398,6 +402,9 @@ Pagina Documento::pagina(int i) { return d->paginador->pagina(i); }
 bool Documento::imprime(QPagedPaintDevice& destino, int primeira, int ultima)
 {
     const QSizeF tam = tamanhoPagina();
+    // A printer draws from the paper's corner, as the page model measures.
+    if (auto* impressora = dynamic_cast<QPrinter*>(&destino))
+        impressora->setFullPage(true);
     destino.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
                                       d->orientacao == Orientacao::Paisagem ? QPageLayout::Landscape : QPageLayout::Portrait,
                                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
