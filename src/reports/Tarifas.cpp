@@ -10,6 +10,10 @@
 #include "Textos.h"
 #include "TrataErro.h"
 
+#include <QLocale>
+
+#include <algorithm>
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -234,6 +238,157 @@ void GravaTarifas(const QString& n, const RegistroTarifa& r, qint32 codEquip)
     }
     q.addBindValue(linha);
     ExecutaOuLanca(q);
+}
+
+}  // namespace modRelat
+
+namespace modRelat {
+
+namespace {
+const QString kDigital = QStringLiteral("CUSTODIGITAL");
+const QString kDigitalInst = QStringLiteral("CUSTODIGITAL_INST");
+
+QString Caixa(int n) { return QStringLiteral("EdBox%1").arg(n); }
+}  // namespace
+
+QString RotuloDaCaixa(int caixa)
+{
+    switch (caixa) {
+    case 7:
+        return QStringLiteral("Label27");
+    case 5:
+        return QStringLiteral("Label9");
+    default:
+        return QStringLiteral("Label%1").arg(caixa);
+    }
+}
+
+bool CaixaDeDemanda(int caixa) { return caixa == 11 || caixa == 12; }
+
+QString FormataCaixaTarifa(int caixa, double valor)
+{
+    // with the user's decimal separator, as the check reads the boxes back
+    return QString::number(valor, 'f', CaixaDeDemanda(caixa) ? 0 : 6).replace(u'.', QLocale().decimalPoint());
+}
+
+QMap<QString, EstadoControle> PainelTarifas(const QString& nomeRel, int grupo)
+{
+    QMap<QString, EstadoControle> m;
+    auto define = [&m](const QString& nome, bool visivel, bool habilitado = true) {
+        m[nome].visivel = visivel;
+        m[nome].habilitado = habilitado;
+    };
+    auto legenda = [&m](const QString& nome, int texto) { m[nome].legenda = texto; };
+    auto caixa = [&](int n, bool visivel, bool habilitado = true) {
+        define(Caixa(n), visivel, habilitado);
+        define(RotuloDaCaixa(n), visivel, habilitado);
+    };
+    const QList<int> caixas{10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 7, 5};
+
+    // the panel as loaded: the captions of the load, the unit lists and the third and
+    // fourth input boxes hidden
+    for (const char* f : {"Frame1_10", "Frame2", "Frame14", "Frame1_11", "Frame10", "Frame11", "Frame1_12", "Frame12",
+                          "Frame13", "cbGrupo", "Label51"})
+        define(QString::fromLatin1(f), true);
+    for (int n : caixas)
+        caixa(n, true);
+    for (const char* f : {"Frame23", "Frame24", "cbUnidade", "Label1_3", "cbUnidade1_1", "Label1_0", "cbUnidade1_2",
+                          "Label1_1"})
+        define(QString::fromLatin1(f), false);
+    const std::pair<const char*, int> legendas[] = {
+        {"Frame1_12", 432}, {"Frame12", 436},  {"Frame10", 436},    {"Label20", 437},   {"Label19", 437},
+        {"Label24", 438},   {"Label23", 438},  {"Label16", 443},    {"Label13", 443},   {"Label21", 444},
+        {"Label22", 444},   {"Label18", 446},  {"Label15", 446},    {"Label17", 447},   {"Label14", 447},
+        {"Frame14", 448},   {"Frame1_10", 449}, {"Label10", 451},   {"Label51", 452},   {"Frame2", 456},
+        {"Label12", 457},   {"Label11", 458},  {"Frame1_11", 459},  {"Frame13", 4380},  {"Frame11", 4380},
+        {"Frame23", 20482}, {"Frame24", 20483}, {"Label27", 20481}, {"Label9", 20481},  {"Label1_0", 20485},
+        {"Label1_1", 20485}, {"Label1_3", 20485}};
+    for (const auto& [nome, texto] : legendas)
+        legenda(QString::fromLatin1(nome), texto);
+
+    // the layout of the report code
+    if (nomeRel == kDigital) {
+        define(QStringLiteral("Frame14"), true, false);
+        define(QStringLiteral("Label1_3"), true);
+        define(QStringLiteral("cbUnidade"), true);
+        legenda(QStringLiteral("Frame1_10"), 6821);
+        for (const char* f : {"Frame2", "Frame1_11", "Frame1_12"})
+            define(QString::fromLatin1(f), false);
+        legenda(QStringLiteral("Label51"), 6822);
+        legenda(QStringLiteral("Label10"), 20481);
+        return m;
+    }
+    if (nomeRel == kDigitalInst) {
+        define(QStringLiteral("Frame14"), false, false);
+        for (const char* f : {"Frame1_10", "Frame2", "Frame1_12", "Label51", "cbGrupo"})
+            define(QString::fromLatin1(f), false);
+        legenda(QStringLiteral("Frame1_11"), 451);
+        legenda(QStringLiteral("Frame10"), 3144);
+        legenda(QStringLiteral("Frame11"), 3146);
+        define(QStringLiteral("Frame23"), true);
+        define(QStringLiteral("Frame24"), true);
+        for (int n : {23, 15})
+            legenda(RotuloDaCaixa(n), 20481);
+        for (int n : {13, 19, 14, 22})
+            caixa(n, false);
+        for (const char* f : {"Label1_0", "cbUnidade1_1", "Label1_1", "cbUnidade1_2"})
+            define(QString::fromLatin1(f), true);
+        return m;
+    }
+    if (nomeRel == QLatin1String("RELCUSTO_P"))
+        legenda(QStringLiteral("Frame2"), 20484);
+    if (nomeRel == QLatin1String("RELCUSTO2") || nomeRel == QLatin1String("RELCUSTO3"))
+        define(QStringLiteral("cbGrupo"), true, false);
+
+    // the group chosen
+    define(QStringLiteral("Frame2"), true, grupo > 0);
+    if (grupo < 0 || grupo > 3)
+        return m;
+    static const QList<int> listadas[4] = {
+        {10, 11},
+        {10, 11, 14, 15},
+        {11, 13, 23, 19, 16, 24, 20, 17, 18, 21},
+        {11, 12, 13, 23, 19, 14, 15, 22, 16, 24, 20, 17, 18, 21},
+    };
+    for (int n : caixas)
+        caixa(n, listadas[grupo].contains(n));
+    if (grupo == 0) {
+        caixa(11, true, false);
+        caixa(15, false, false);
+    }
+    legenda(RotuloDaCaixa(11), grupo == 3 ? 458 : 20480);
+    legenda(QStringLiteral("Frame1_11"), grupo < 2 ? 482 : 459);
+    define(QStringLiteral("Frame1_11"), grupo > 0);
+    define(QStringLiteral("Frame10"), grupo >= 2);
+    define(QStringLiteral("Frame11"), grupo == 1 || grupo == 3);
+    define(QStringLiteral("Frame1_12"), grupo >= 2);
+    legenda(RotuloDaCaixa(13), grupo == 2 ? 447 : 443);
+    legenda(RotuloDaCaixa(16), grupo == 2 ? 447 : 443);
+    return m;
+}
+
+QMap<int, double> ValoresTarifas(const QString& nomeRel, int grupo, int entrada, const RegistroTarifa& t)
+{
+    if (nomeRel == kDigital)
+        return {{10, t.vgTarifaVolume[std::clamp(entrada, 0, 3) + 1]}};
+    if (nomeRel == kDigitalInst)
+        return {{23, t.vgTarifaVolume[1]}, {15, t.vgTarifaVolume[2]}, {7, t.vgTarifaVolume[3]}, {5, t.vgTarifaVolume[4]}};
+    switch (grupo) {
+    case 0:
+    case 1:
+        return {{10, t.vgTarifaC}, {11, t.vgDemandaContrato}, {14, t.vgTarifaD}, {15, t.vgTarifaE}};
+    case 2:
+        return {{10, t.vgTarifaCFP},     {11, t.vgDemandaContrato}, {13, t.vgTarifaCPT},   {23, t.vgTarifaCPTUmido},
+                {19, t.vgTarifaCREPT},   {16, t.vgTarifaCFP},       {24, t.vgTarifaCFPUmido}, {20, t.vgTarifaCREFP},
+                {17, t.vgTarifaD},       {18, t.vgTarifaE},         {21, t.vgTarifaDREFP}};
+    case 3:
+        return {{10, t.vgTarifaC},      {11, t.vgDemandaContPT},  {12, t.vgDemandaContFP}, {13, t.vgTarifaCPT},
+                {23, t.vgTarifaCPTUmido}, {19, t.vgTarifaCREPT},  {14, t.vgTarifaDPT},     {15, t.vgTarifaEPT},
+                {22, t.vgTarifaDREPT},  {16, t.vgTarifaCFP},      {24, t.vgTarifaCFPUmido}, {20, t.vgTarifaCREFP},
+                {17, t.vgTarifaDFP},    {18, t.vgTarifaEFP},      {21, t.vgTarifaDREFP}};
+    default:
+        return {{10, t.vgTarifaC}};
+    }
 }
 
 }  // namespace modRelat

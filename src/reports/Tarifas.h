@@ -1,6 +1,7 @@
 #pragma once
 // The tariff record of the cost reports, its row in TAB_TARIFA, and the check of what the
 // user typed into the tariff panel.
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <array>
@@ -45,6 +46,25 @@ struct EntradaTarifas {
 // the one the panel was loaded from.
 bool ValidaTarifas(const QString& nomeRel, const EntradaTarifas& e, RegistroTarifa& r, qint32 codEquip,
                    Dialogos& dialogos);
+
+// How the tariff panel looks for a report code and a chosen group (-1 none): every
+// control of the panel by its object name (the boxes "EdBoxN", their labels, the group
+// boxes), visible and enabled, and the number of its caption text (0: keeps its own).
+struct EstadoControle {
+    bool visivel = true;
+    bool habilitado = true;
+    int legenda = 0;
+    bool operator==(const EstadoControle&) const = default;
+};
+QMap<QString, EstadoControle> PainelTarifas(const QString& nomeRel, int grupo);
+// The label of a tariff box ("Label13" for EdBox(13), "Label27" for EdBox(7), ...).
+QString RotuloDaCaixa(int caixa);
+// What the boxes show for the group (item data) or, in the digital-input layout, the
+// chosen input (0..3).
+QMap<int, double> ValoresTarifas(const QString& nomeRel, int grupo, int entrada, const RegistroTarifa& r);
+// The boxes that hold a demand (shown as whole numbers); the others hold tariffs.
+bool CaixaDeDemanda(int caixa);
+QString FormataCaixaTarifa(int caixa, double valor);
 
 // Writes the record into the row (values bound).
 void GravaTarifas(const QString& nomeRel, const RegistroTarifa& r, qint32 codEquip);

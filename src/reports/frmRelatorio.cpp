@@ -7,10 +7,14 @@
 #include "Globais.h"
 #include "Pipeline.h"
 #include "RegistroJanelas.h"
+#include "Sistema.h"
 #include "Textos.h"
 #include "TrataErro.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -20,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -42,9 +47,17 @@ W* Nomeado(W* w, const char* nome)
 frmRelatorio::frmRelatorio(QWidget* principal) : QDialog(principal)
 {
     setObjectName(QStringLiteral("frmRelatorio"));
-    setWindowTitle(TextoRes(20450));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* raiz = new QHBoxLayout(this);
+    auto rotulo = [](QWidget* pai, const char* nome) { return Nomeado(new QLabel(pai), nome); };
+    auto caixa = [this](QWidget* pai, int n) {
+        auto* e = new QLineEdit(pai);
+        e->setObjectName(QStringLiteral("EdBox%1").arg(n));
+        e->setProperty("Index", n);
+        caixas_.insert(n, e);
+        return e;
+    };
+    auto quadro = [](QWidget* pai, const char* nome) { return Nomeado(new QGroupBox(pai), nome); };
 
     // selection half
     auto* esquerda = new QVBoxLayout;
@@ -58,47 +71,50 @@ frmRelatorio::frmRelatorio(QWidget* principal) : QDialog(principal)
         d->setDateRange(QDate(1980, 1, 1), QDate(2190, 12, 31));
         d->setCalendarPopup(true);
     }
-    EdBox2 = Nomeado(new QLineEdit(this), "EdBox2");
-    EdBox3 = Nomeado(new QLineEdit(this), "EdBox3");
-    for (auto* e : {EdBox2, EdBox3})
-        e->setInputMask(QStringLiteral("99:99:99"));
+    EdBox2 = caixa(this, 2);
+    EdBox3 = caixa(this, 3);
     botZH = Nomeado(new QToolButton(this), "botZH");
     botZH->setText(QStringLiteral("!"));
     botZH->setToolTip(TextoRes(9944));
-    faixa->addWidget(new QLabel(TextoRes(20451)), 0, 0);
+    lblFaixa1 = rotulo(this, "lblFaixa1");
+    lblFaixa4 = rotulo(this, "lblFaixa4");
+    faixa->addWidget(rotulo(this, "lblFaixa0"), 0, 0);
     faixa->addWidget(DTPick0, 0, 1);
-    faixa->addWidget(new QLabel(TextoRes(20453)), 0, 2);
+    faixa->addWidget(rotulo(this, "lblFaixa3"), 0, 2);
     faixa->addWidget(DTPick1, 0, 3);
-    faixa->addWidget(new QLabel(TextoRes(20452)), 1, 0);
+    faixa->addWidget(lblFaixa1, 1, 0);
     faixa->addWidget(EdBox2, 1, 1);
-    faixa->addWidget(new QLabel(TextoRes(20453)), 1, 2);
+    faixa->addWidget(lblFaixa4, 1, 2);
     faixa->addWidget(EdBox3, 1, 3);
     faixa->addWidget(botZH, 1, 4);
-    auto grupo = [&](QGroupBox*& g, QComboBox*& c, const char* ng, const char* nc, const QString& titulo) {
-        g = Nomeado(new QGroupBox(titulo, this), ng);
+    ckIntervalo = Nomeado(new QCheckBox(this), "ckIntervalo");
+    ckIntervalo->hide();
+    esquerda->addWidget(ckIntervalo);
+    auto grupo = [&](QGroupBox*& g, QComboBox*& c, const char* ng, const char* nc) {
+        g = quadro(this, ng);
         c = Nomeado(new QComboBox(g), nc);
         (new QVBoxLayout(g))->addWidget(c);
         esquerda->addWidget(g);
     };
-    grupo(frameSel1, cbSel1, "frameSel1", "cbSel1", TextoRes(464));
-    grupo(frameEquip, cbEquip, "frameEquip", "cbEquip", TextoRes(20454));
-    grupo(frameCliente, cbCliente, "frameCliente", "cbCliente", TextoRes(20455));
-    grupo(frameColeta, cbColeta, "frameColeta", "cbColeta", TextoRes(20456));
+    grupo(frameSel1, cbSel1, "frameSel1", "cbSel1");
+    grupo(frameEquip, cbEquip, "frameEquip", "cbEquip");
+    grupo(frameCliente, cbCliente, "frameCliente", "cbCliente");
+    grupo(frameColeta, cbColeta, "frameColeta", "cbColeta");
     for (auto* c : {cbCliente, cbColeta})
         c->setFont(QFont(QStringLiteral("Liberation Mono"), 8));
-    Option1_0 = Nomeado(new QRadioButton(TextoRes(20457), this), "Option1_0");
-    Option1_1 = Nomeado(new QRadioButton(TextoRes(20458), this), "Option1_1");
+    Option1_0 = Nomeado(new QRadioButton(this), "Option1_0");
+    Option1_1 = Nomeado(new QRadioButton(this), "Option1_1");
     Option1_0->hide();
     Option1_1->hide();
     esquerda->addWidget(Option1_0);
     esquerda->addWidget(Option1_1);
-    lbEstat = Nomeado(new QLabel(this), "lbEstat");
+    lbEstat = rotulo(this, "lbEstat");
     lsEstat = Nomeado(new QListWidget(this), "lsEstat");
     esquerda->addWidget(lbEstat);
     esquerda->addWidget(lsEstat);
     auto* botoes = new QHBoxLayout;
     botOK = Nomeado(new QPushButton(QStringLiteral("&OK"), this), "botOK");
-    botCancelar = Nomeado(new QPushButton(TextoRes(20459), this), "botCancelar");
+    botCancelar = Nomeado(new QPushButton(this), "botCancelar");
     botDemandas = Nomeado(new QPushButton(TextoRes(20460), this), "botDemandas");
     botDemandas->hide();
     botoes->addWidget(botOK);
@@ -108,76 +124,161 @@ frmRelatorio::frmRelatorio(QWidget* principal) : QDialog(principal)
 
     // options panel
     Painel2 = Nomeado(new QWidget(this), "Painel2");
-    auto* op = new QFormLayout(Painel2);
-    lsCampos = Nomeado(new QListWidget(Painel2), "lsCampos");
-    lbCS = Nomeado(new QLabel(Painel2), "lbCS");
-    op->addRow(TextoRes(20461), lsCampos);
-    op->addRow(QString(), lbCS);
-    cbCH = Nomeado(new QComboBox(Painel2), "cbCH");
-    op->addRow(TextoRes(20462), cbCH);
-    cbTamanho = Nomeado(new QComboBox(Painel2), "cbTamanho");
+    auto* op = new QVBoxLayout(Painel2);
+    auto* frameImp = quadro(Painel2, "frameImp");
+    auto* imp = new QGridLayout(frameImp);
+    lsCampos = Nomeado(new QListWidget(frameImp), "lsCampos");
+    lbCS = rotulo(frameImp, "lbCS");
+    imp->addWidget(rotulo(frameImp, "Label5"), 0, 0);
+    imp->addWidget(lbCS, 0, 1);
+    imp->addWidget(lsCampos, 1, 0, 1, 2);
+    cbCH = Nomeado(new QComboBox(frameImp), "cbCH");
+    imp->addWidget(rotulo(frameImp, "Label3"), 2, 0);
+    imp->addWidget(cbCH, 2, 1);
+    cbTamanho = Nomeado(new QComboBox(frameImp), "cbTamanho");
     cbTamanho->addItems({QStringLiteral(" 8"), QStringLiteral("10")});
-    op->addRow(TextoRes(20463), cbTamanho);
+    imp->addWidget(rotulo(frameImp, "Label4"), 3, 0);
+    imp->addWidget(cbTamanho, 3, 1);
     auto* fases = new QHBoxLayout;
     const char* nf[] = {"ckFase0", "ckFase1", "ckFase2", "ckFase3"};
-    const QString tf[] = {QStringLiteral("Fase R"), QStringLiteral("Fase S"), QStringLiteral("Fase T"), QStringLiteral("Total")};
     for (int i = 0; i < 4; ++i) {
-        ckFase[i] = Nomeado(new QCheckBox(tf[i], Painel2), nf[i]);
+        ckFase[i] = Nomeado(new QCheckBox(frameImp), nf[i]);
         fases->addWidget(ckFase[i]);
     }
-    op->addRow(TextoRes(20464), fases);
-    Upd1_0 = Nomeado(new QSpinBox(Painel2), "Upd1_0");
+    imp->addWidget(rotulo(frameImp, "Label7"), 4, 0);
+    imp->addLayout(fases, 4, 1);
+    op->addWidget(frameImp);
+
+    auto* frame11 = quadro(Painel2, "Frame1_1");
+    auto* div = new QGridLayout(frame11);
+    EdBox0 = caixa(frame11, 0);
+    Upd1_0 = Nomeado(new QSpinBox(frame11), "Upd1_0");
     Upd1_0->setRange(80, 99);
-    Upd1_0->setValue(95);
-    op->addRow(TextoRes(20465), Upd1_0);
-    EdBox1 = Nomeado(new QLineEdit(QStringLiteral("0.0"), Painel2), "EdBox1");
-    op->addRow(TextoRes(20466), EdBox1);
-    ckX = Nomeado(new QCheckBox(TextoRes(20467), Painel2), "ckX");
-    op->addRow(QString(), ckX);
-    DTPick2 = Nomeado(new QTimeEdit(Painel2), "DTPick2");
-    DTPick3 = Nomeado(new QTimeEdit(Painel2), "DTPick3");
-    for (auto* t : {DTPick2, DTPick3})
-        t->setDisplayFormat(QStringLiteral("HH:mm"));
-    auto* ponta = new QHBoxLayout;
+    div->addWidget(rotulo(frame11, "Label0"), 0, 0);
+    div->addWidget(EdBox0, 0, 1);
+    div->addWidget(Upd1_0, 0, 2);
+    EdBox1 = caixa(frame11, 1);
+    Upd1_1 = Nomeado(new QSpinBox(frame11), "Upd1_1");
+    Upd1_1->setRange(0, 1999);
+    div->addWidget(rotulo(frame11, "Label6"), 1, 0);
+    div->addWidget(EdBox1, 1, 1);
+    div->addWidget(Upd1_1, 1, 2);
+    ckX = Nomeado(new QCheckBox(frame11), "ckX");
+    div->addWidget(ckX, 2, 0, 1, 3);
+    op->addWidget(frame11);
+
+    auto* frame0 = quadro(Painel2, "Frame0");
+    auto* ponta = new QHBoxLayout(frame0);
+    DTPick2 = Nomeado(new QTimeEdit(frame0), "DTPick2");
+    DTPick3 = Nomeado(new QTimeEdit(frame0), "DTPick3");
+    ponta->addWidget(rotulo(frame0, "Label1"));
     ponta->addWidget(DTPick2);
+    ponta->addWidget(rotulo(frame0, "Label2"));
     ponta->addWidget(DTPick3);
-    op->addRow(TextoRes(20468), ponta);
-    Upd1_4 = Nomeado(new QSpinBox(Painel2), "Upd1_4");
+    op->addWidget(frame0);
+
+    auto* frameDem = quadro(Painel2, "frameDem");
+    auto* dem = new QHBoxLayout(frameDem);
+    EdBox4 = caixa(frameDem, 4);
+    Upd1_4 = Nomeado(new QSpinBox(frameDem), "Upd1_4");
     Upd1_4->setRange(1, 60);
-    Upd1_4->setValue(60);
-    op->addRow(TextoRes(20469), Upd1_4);
+    dem->addWidget(rotulo(frameDem, "lbMon4"));
+    dem->addWidget(EdBox4);
+    dem->addWidget(Upd1_4);
+    op->addWidget(frameDem);
     raiz->addWidget(Painel2);
 
     // tariff panel
     Painel3 = Nomeado(new QWidget(this), "Painel3");
-    auto* ta = new QFormLayout(Painel3);
-    cbGrupo = Nomeado(new QComboBox(Painel3), "cbGrupo");
+    auto* ta = new QGridLayout(Painel3);
+    auto linha = [&](QGroupBox* g, QFormLayout* f, int n, const QString& nomeRotulo) {
+        f->addRow(Nomeado(new QLabel(g), nomeRotulo.toLatin1().constData()), caixa(g, n));
+    };
+    auto unidade = [](QWidget* pai, const char* nome) {
+        auto* c = Nomeado(new QComboBox(pai), nome);
+        c->addItems({QStringLiteral("m3"), QStringLiteral("litros"), QStringLiteral("outros")});
+        c->setCurrentIndex(-1);
+        return c;
+    };
+    auto* f110 = quadro(Painel3, "Frame1_10");
+    auto* l110 = new QFormLayout(f110);
+    cbGrupo = Nomeado(new QComboBox(f110), "cbGrupo");
     for (int i = 0; i < 4; ++i)
         cbGrupo->addItem(TextoRes(20474 + i), i);
-    ta->addRow(TextoRes(20471), cbGrupo);
-    cbUnidade = Nomeado(new QComboBox(Painel3), "cbUnidade");
-    cbUnidade1_1 = Nomeado(new QComboBox(Painel3), "cbUnidade1_1");
-    cbUnidade1_2 = Nomeado(new QComboBox(Painel3), "cbUnidade1_2");
-    for (auto* c : {cbUnidade, cbUnidade1_1, cbUnidade1_2}) {
-        c->addItems({QStringLiteral("m3"), QStringLiteral("litros"), QStringLiteral("outros")});
-        c->hide();
-    }
-    for (int n : {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 7, 5}) {
-        auto* e = new QLineEdit(Painel3);
-        e->setObjectName(QStringLiteral("EdBox%1").arg(n));
-        e->setMaxLength(n == 11 || n == 12 ? 5 : 10);
-        caixas_.insert(n, e);
-        ta->addRow(QStringLiteral("(%1)").arg(n), e);
-    }
-    DTPick4 = Nomeado(new QTimeEdit(Painel3), "DTPick4");
-    DTPick5 = Nomeado(new QTimeEdit(Painel3), "DTPick5");
-    for (auto* t : {DTPick4, DTPick5})
-        t->setDisplayFormat(QStringLiteral("HH:mm"));
-    auto* ponta2 = new QHBoxLayout;
-    ponta2->addWidget(DTPick4);
-    ponta2->addWidget(DTPick5);
-    ta->addRow(TextoRes(20473), ponta2);
+    l110->addRow(rotulo(f110, "Label51"), cbGrupo);
+    linha(f110, l110, 10, RotuloDaCaixa(10));
+    cbUnidade = unidade(f110, "cbUnidade");
+    l110->addRow(rotulo(f110, "Label1_3"), cbUnidade);
+    ta->addWidget(f110, 0, 0);
+    auto* f2 = quadro(Painel3, "Frame2");
+    auto* l2 = new QFormLayout(f2);
+    linha(f2, l2, 11, RotuloDaCaixa(11));
+    linha(f2, l2, 12, RotuloDaCaixa(12));
+    ta->addWidget(f2, 0, 1);
+    auto* f14 = quadro(Painel3, "Frame14");
+    auto* l14 = new QHBoxLayout(f14);
+    DTPick4 = Nomeado(new QTimeEdit(f14), "DTPick4");
+    DTPick5 = Nomeado(new QTimeEdit(f14), "DTPick5");
+    l14->addWidget(rotulo(f14, "Label26"));
+    l14->addWidget(DTPick4);
+    l14->addWidget(rotulo(f14, "Label25"));
+    l14->addWidget(DTPick5);
+    ta->addWidget(f14, 1, 0, 1, 2);
+    auto interno = [&](QGroupBox* pai, const char* nome, std::initializer_list<int> ns) {
+        auto* g = quadro(pai, nome);
+        auto* l = new QFormLayout(g);
+        for (int n : ns)
+            linha(g, l, n, RotuloDaCaixa(n));
+        return std::pair{g, l};
+    };
+    auto* f111 = quadro(Painel3, "Frame1_11");
+    auto* l111 = new QGridLayout(f111);
+    auto [f10, l10] = interno(f111, "Frame10", {13, 23, 19});
+    cbUnidade1_1 = unidade(f10, "cbUnidade1_1");
+    l10->addRow(rotulo(f10, "Label1_0"), cbUnidade1_1);
+    auto [f11, l11] = interno(f111, "Frame11", {14, 15, 22});
+    cbUnidade1_2 = unidade(f11, "cbUnidade1_2");
+    l11->addRow(rotulo(f11, "Label1_1"), cbUnidade1_2);
+    auto [f23, l23] = interno(f111, "Frame23", {7});
+    l23->addRow(QString(), unidade(f23, "cbUnidade1_3"));
+    auto [f24, l24] = interno(f111, "Frame24", {5});
+    l24->addRow(QString(), unidade(f24, "cbUnidade1_4"));
+    l111->addWidget(f10, 0, 0);
+    l111->addWidget(f11, 0, 1);
+    l111->addWidget(f23, 1, 0);
+    l111->addWidget(f24, 1, 1);
+    ta->addWidget(f111, 2, 0, 1, 2);
+    auto* f112 = quadro(Painel3, "Frame1_12");
+    auto* l112 = new QHBoxLayout(f112);
+    l112->addWidget(interno(f112, "Frame12", {16, 24, 20}).first);
+    l112->addWidget(interno(f112, "Frame13", {17, 18, 21}).first);
+    ta->addWidget(f112, 3, 0, 1, 2);
     raiz->addWidget(Painel3);
+    for (auto* t : {DTPick2, DTPick3, DTPick4, DTPick5})
+        t->setDisplayFormat(QStringLiteral("HH:mm"));
+
+    // masks, captions, design values
+    vgMascara.Inicializa(QStringLiteral("EdBox"));
+    for (const MascaraCaixa& m : MascarasRelatorio())
+        vgMascara.Mascara(m.caixa, m.mascara, m.tipo);
+    for (auto it = caixas_.cbegin(); it != caixas_.cend(); ++it) {
+        const int n = it.key();
+        it.value()->setMaxLength(n == 5 || n == 7 || (n >= 10 && n <= 24) ? (CaixaDeDemanda(n) ? 5 : 10)
+                                 : n == 0 || n == 4                          ? 2
+                                 : n == 1                                    ? 5
+                                                                             : 8);
+        it.value()->installEventFilter(this);
+    }
+    CarregaLegendasRelatorio();
+    Upd1_0->setValue(95);
+    EdBox0->setText(QStringLiteral("95"));
+    EdBox1->setText(QStringLiteral("0") + QLocale().decimalPoint() + u'0');
+    Upd1_4->setValue(60);
+    EdBox4->setText(QStringLiteral("60"));
+    for (QWidget* w : std::initializer_list<QWidget*>{cbTamanho, cbGrupo, DTPick0, DTPick1, DTPick2, DTPick3, DTPick4, DTPick5,
+                                                      ckFase[0], ckFase[1], ckFase[2], ckFase[3], cbCH, lsCampos, cbEquip,
+                                                      Option1_0, Option1_1, cbCliente, ckIntervalo, cbSel1, cbColeta})
+        w->installEventFilter(this);
 
     connect(botCancelar, &QPushButton::clicked, this, [this] { deleteLater(); });
     connect(botOK, &QPushButton::clicked, this, &frmRelatorio::botOK_Click);
@@ -197,11 +298,104 @@ frmRelatorio::frmRelatorio(QWidget* principal) : QDialog(principal)
             n += lsCampos->item(i)->checkState() == Qt::Checked;
         lbCS->setText(QString::number(n));
     });
+    // the set-point and interval boxes follow their spin controls; the kVAr box shows
+    // half its spin control's value
+    connect(Upd1_0, &QSpinBox::valueChanged, this, [this](int v) {
+        if (!ajustando_)
+            EdBox0->setText(QString::number(v));
+    });
+    connect(Upd1_4, &QSpinBox::valueChanged, this, [this](int v) {
+        if (!ajustando_)
+            EdBox4->setText(QString::number(v));
+    });
+    connect(Upd1_1, &QSpinBox::valueChanged, this, [this](int v) {
+        if (ajustando_)
+            return;
+        ajustando_ = true;
+        EdBox1->setText(QString::number(v / 2.0, 'f', 1).replace(u'.', QLocale().decimalPoint()));
+        ajustando_ = false;
+    });
     for (auto* d : {DTPick0, DTPick1})
         connect(d, &QDateEdit::dateChanged, this, [this] { MontaTextoFaixa(); });
+    for (auto* e : {EdBox2, EdBox3})
+        connect(e, &QLineEdit::textChanged, this, [this] { MontaTextoFaixa(); });
 }
 
-frmRelatorio::~frmRelatorio() = default;
+void frmRelatorio::CarregaLegendasRelatorio()
+{
+    for (const auto& [nome, numero] : LegendasRelatorio()) {
+        const QString texto = TextoRes(numero);
+        if (nome == objectName()) {
+            setWindowTitle(texto);
+            continue;
+        }
+        QObject* o = findChild<QObject*>(nome);
+        if (auto* g = qobject_cast<QGroupBox*>(o))
+            g->setTitle(texto);
+        else if (auto* l = qobject_cast<QLabel*>(o))
+            l->setText(texto);
+        else if (auto* b = qobject_cast<QAbstractButton*>(o))
+            b->setText(texto);
+    }
+}
+
+void frmRelatorio::aoSairCaixa(QLineEdit* caixa)
+{
+    const int n = caixa->property("Index").toInt();
+    QSpinBox* spin = n == 0 ? Upd1_0 : n == 1 ? Upd1_1 : n == 4 ? Upd1_4 : nullptr;
+    if (spin && !ajustando_) {
+        const CaixaArredondada a = ArredondaCaixa(n, caixa->text(), spin->minimum(), spin->maximum());
+        ajustando_ = true;
+        spin->setValue(a.valor);
+        caixa->setText(a.texto);
+        ajustando_ = false;
+    }
+    vgMascara.AjustaMascara(caixa);
+    if (n == 10 || (n >= 13 && n <= 24))
+        caixa->setText(FormataCaixaTarifa(n, NumDbl(caixa->text())));
+}
+
+bool frmRelatorio::eventFilter(QObject* o, QEvent* e)
+{
+    auto* w = qobject_cast<QWidget*>(o);
+    auto* caixa = qobject_cast<QLineEdit*>(o);
+    if (caixa && !caixas_.values().contains(caixa))
+        caixa = nullptr;
+    if (caixa && e->type() == QEvent::FocusIn)
+        vgMascara.setControle(caixa);
+    else if (caixa && e->type() == QEvent::FocusOut)
+        aoSairCaixa(caixa);
+    if (!w || e->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(o, e);
+    auto* k = static_cast<QKeyEvent*>(e);
+    const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+    if (caixa && !enter && !k->text().isEmpty() && k->text().at(0).unicode() >= 32) {
+        // the mask applies the key to the box itself
+        if (vgMascara.AscTecla(this, k->text().at(0).unicode()) == 0)
+            return true;
+        return false;
+    }
+    if (!enter)
+        return QDialog::eventFilter(o, e);
+    // Enter never reaches the control, nor the dialog's default button: it moves on
+    int tecla = 13;
+    if (w == lsCampos)
+        TeclaFormulario(tecla, w);
+    if (tecla != 13)
+        return true;
+    if (qobject_cast<QAbstractSpinBox*>(w))
+        focusNextPrevChild(true);  // a Tab inside a date or time picker only moves between its fields
+    else
+        EnterParaTab(tecla);
+    return true;
+}
+
+frmRelatorio::~frmRelatorio()
+{
+    // the children outlive this part of the dialog: their last focus events must not reach it
+    for (QWidget* w : findChildren<QWidget*>())
+        w->removeEventFilter(this);
+}
 
 QLineEdit* frmRelatorio::caixaTarifa(int n) const { return caixas_.value(n); }
 
@@ -237,10 +431,13 @@ bool frmRelatorio::IniciaRelatorio()
     r.vgRelTP = 1;
     DTPick0->setEnabled(r.vgPedeData);
     DTPick1->setEnabled(r.vgPedeData);
-    for (QWidget* w : {static_cast<QWidget*>(EdBox2), static_cast<QWidget*>(EdBox3), static_cast<QWidget*>(botZH)}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{EdBox2, EdBox3, botZH, lblFaixa1, lblFaixa4}) {
         w->setEnabled(r.vgPedeHora);
         w->setVisible(r.vgPedeHora);
     }
+    ckIntervalo->hide();
+    if (r.vgPedeInst)
+        frameSel1->setTitle(TextoRes(464));
     frameSel1->setEnabled(r.vgPedeInst);
     frameSel1->setVisible(r.vgPedeInst);
     frameEquip->setEnabled(r.vgPedeEquip);
@@ -394,11 +591,30 @@ void frmRelatorio::cbEquip_Click()
         }
     }
     if (CodigoDeCusto(r.vgNomeRel)) {
+        if (r.vgNomeRel == QLatin1String("CUSTODIGITAL"))
+            CarregaEntradasDigitais();
         if (!TarifaDaInstalacao(r.vgNomeRel))
             CarregaTarifas();
     } else {
         ConfiguraOpcoes();
     }
+}
+
+void frmRelatorio::CarregaEntradasDigitais()
+{
+    // the group list of the digital-input layout names the equipment's four inputs
+    QStringList nomes{TextoRes(3144), TextoRes(3146), QStringLiteral("ED3"), QStringLiteral("ED4")};
+    QSqlQuery q(modData::vgConexao());
+    q.prepare(QStringLiteral("SELECT DESC_ED1,DESC_ED2,DESC_ED3,DESC_ED4 FROM EQUIP WHERE CODIGO=?"));
+    q.addBindValue(modGeral::vgCodEquip);
+    if (q.exec() && q.next())
+        for (int i = 0; i < 4; ++i)
+            if (!q.value(i).toString().trimmed().isEmpty())
+                nomes[i] = q.value(i).toString();
+    cbGrupo->clear();
+    for (int i = 0; i < 4; ++i)
+        cbGrupo->addItem(nomes[i], i);
+    cbGrupo->setCurrentIndex(tarifa.vgTarifaVolume[1] > 0 ? 0 : 1);
 }
 
 void frmRelatorio::CarregaPeriodoEquip(qint32 cod)
@@ -515,6 +731,7 @@ void frmRelatorio::ConfiguraOpcoes()
     if (vgIntegra == 0)
         vgIntegra = 15;
     Upd1_4->setValue(vgIntegra);
+    EdBox4->setText(QString::number(Upd1_4->value()));
     cbCH->clear();
     if (f.vgUsaCH) {
         if (estado.vgNomeRel == QLatin1String("CH"))
@@ -525,7 +742,9 @@ void frmRelatorio::ConfiguraOpcoes()
         cbCH->setCurrentIndex(k >= 0 ? k : 0);
     }
     Upd1_0->setValue(qRound(modGeral::vgSetP * 100));
-    EdBox1->setText(QString::number(qRound(modGeral::vgAdicKVAr * 2) / 2.0, 'f', 1));
+    EdBox0->setText(QString::number(Upd1_0->value()));
+    Upd1_1->setValue(qRound(modGeral::vgAdicKVAr * 2));
+    EdBox1->setText(QString::number(Upd1_1->value() / 2.0, 'f', 1).replace(u'.', QLocale().decimalPoint()));
     ckX->setChecked(vgFatorX3 == 3);
     DTPick2->setTime(QTime::fromString(modGeral::vgPT[1], QStringLiteral("HH:mm:ss")));
     DTPick3->setTime(QTime::fromString(modGeral::vgPT[4], QStringLiteral("HH:mm:ss")));
@@ -544,7 +763,7 @@ void frmRelatorio::CarregaTarifas()
             cbGrupo->removeItem(0);
         const int k = cbGrupo->findData(int(tarifa.vgClassif));
         cbGrupo->setCurrentIndex(k >= 0 ? k : 0);
-    } else {
+    } else if (estado.vgNomeRel != QLatin1String("CUSTODIGITAL") && estado.vgNomeRel != QLatin1String("CUSTODIGITAL_INST")) {
         cbGrupo->setCurrentIndex(cbGrupo->findData(int(tarifa.vgClassif)));
     }
     cbGrupo_Click();
@@ -554,66 +773,24 @@ void frmRelatorio::CarregaTarifas()
 
 void frmRelatorio::cbGrupo_Click()
 {
-    const RegistroTarifa& t = tarifa;
-    auto mostra = [&](int n, double v, bool visivel = true) {
-        caixas_[n]->setText(QString::number(v, 'f', n == 11 || n == 12 ? 0 : 6));
-        caixas_[n]->setVisible(visivel);
-    };
-    for (auto* c : caixas_)
-        c->hide();
-    if (estado.vgNomeRel == QLatin1String("CUSTODIGITAL")) {
-        mostra(10, t.vgTarifaVolume[std::clamp(cbGrupo->currentIndex(), 0, 3) + 1]);
-        cbUnidade->show();
-        return;
+    const int grupo = cbGrupo->currentIndex() >= 0 ? cbGrupo->currentData().toInt() : -1;
+    const QMap<QString, EstadoControle> painel = PainelTarifas(estado.vgNomeRel, grupo);
+    for (auto it = painel.cbegin(); it != painel.cend(); ++it) {
+        auto* w = Painel3->findChild<QWidget*>(it.key());
+        if (!w)
+            continue;
+        w->setVisible(it->visivel);
+        w->setEnabled(it->habilitado);
+        if (it->legenda == 0)
+            continue;
+        if (auto* g = qobject_cast<QGroupBox*>(w))
+            g->setTitle(TextoRes(it->legenda));
+        else if (auto* l = qobject_cast<QLabel*>(w))
+            l->setText(TextoRes(it->legenda));
     }
-    if (estado.vgNomeRel == QLatin1String("CUSTODIGITAL_INST")) {
-        mostra(23, t.vgTarifaVolume[1]);
-        mostra(15, t.vgTarifaVolume[2]);
-        mostra(7, t.vgTarifaVolume[3]);
-        mostra(5, t.vgTarifaVolume[4]);
-        cbUnidade1_1->show();
-        cbUnidade1_2->show();
-        return;
-    }
-    switch (cbGrupo->currentData().toInt()) {
-    case 0:
-    case 1:
-        mostra(10, t.vgTarifaC);
-        mostra(11, t.vgDemandaContrato);
-        mostra(14, t.vgTarifaD, cbGrupo->currentData().toInt() == 1);
-        mostra(15, t.vgTarifaE, cbGrupo->currentData().toInt() == 1);
-        break;
-    case 2:
-        mostra(11, t.vgDemandaContrato);
-        mostra(13, t.vgTarifaCPT);
-        mostra(23, t.vgTarifaCPTUmido);
-        mostra(19, t.vgTarifaCREPT);
-        mostra(16, t.vgTarifaCFP);
-        mostra(24, t.vgTarifaCFPUmido);
-        mostra(20, t.vgTarifaCREFP);
-        mostra(17, t.vgTarifaD);
-        mostra(18, t.vgTarifaE);
-        mostra(21, t.vgTarifaDREFP);
-        break;
-    case 3:
-        mostra(11, t.vgDemandaContPT);
-        mostra(12, t.vgDemandaContFP);
-        mostra(13, t.vgTarifaCPT);
-        mostra(23, t.vgTarifaCPTUmido);
-        mostra(19, t.vgTarifaCREPT);
-        mostra(14, t.vgTarifaDPT);
-        mostra(15, t.vgTarifaEPT);
-        mostra(22, t.vgTarifaDREPT);
-        mostra(16, t.vgTarifaCFP);
-        mostra(24, t.vgTarifaCFPUmido);
-        mostra(20, t.vgTarifaCREFP);
-        mostra(17, t.vgTarifaDFP);
-        mostra(18, t.vgTarifaEFP);
-        mostra(21, t.vgTarifaDREFP);
-        break;
-    default:
-        break;
-    }
+    const QMap<int, double> valores = ValoresTarifas(estado.vgNomeRel, grupo, cbGrupo->currentIndex(), tarifa);
+    for (auto it = valores.cbegin(); it != valores.cend(); ++it)
+        caixas_[it.key()]->setText(FormataCaixaTarifa(it.key(), it.value()));
 }
 
 void frmRelatorio::botDemandas_Click()
@@ -667,7 +844,7 @@ void frmRelatorio::botOK_Click()
                 o.fases[i] = ckFase[i]->isChecked();
             o.trifasico = trifasico_;
             o.x3 = ckX->isChecked();
-            o.integra = QString::number(Upd1_4->value());
+            o.integra = EdBox4->text();
             o.km7600 = r.vgKM7600;
             if (!GravaOpcoes(o, dialogos))
                 return;

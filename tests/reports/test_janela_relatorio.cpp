@@ -9,13 +9,19 @@
 #include "frmCRPreview.h"
 #include "frmRelatorio.h"
 #include "modRelat.h"
+#include "CaixasRelatorio.h"
 
 #include "data/Dialeto.h"
 #include "shell/Globais.h"
 #include "shell/Textos.h"
 #include "shell/desktop/RegistroLocal.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QTest>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -170,6 +176,134 @@ TEST_F(JanelaRelatorioTeste, OcorrenciasDoMenuAoPreview)
         legendas << s->widget()->windowTitle();
     legendas.sort();
     EXPECT_EQ(legendas, (QStringList{TextoRes(6505), TextoRes(6505) + QStringLiteral("(2)")}));
+}
+
+}  // namespace
+
+namespace {
+
+// Every control of the dialog carries its numbered caption, in Portuguese and in Spanish.
+TEST_F(JanelaRelatorioTeste, LegendasNumeradasNasDuasLinguas)
+{
+    struct Lingua {
+        int deslocamento;
+        int numero;
+        const char* esperado;  // one caption checked word for word
+    } linguas[] = {{0, 449, "Classificação"}, {30000, 449, "Clasificación"}};
+    for (const Lingua& l : linguas) {
+        modGeral::vgLingua = l.deslocamento;
+        frmRelatorio f;
+        for (const auto& [nome, numero] : modRelat::LegendasRelatorio()) {
+            QString texto;
+            if (nome == f.objectName())
+                texto = f.windowTitle();
+            else if (auto* g = f.findChild<QGroupBox*>(nome))
+                texto = g->title();
+            else if (auto* r = f.findChild<QLabel*>(nome))
+                texto = r->text();
+            else if (auto* b = f.findChild<QAbstractButton*>(nome))
+                texto = b->text();
+            else
+                ADD_FAILURE() << "no control " << nome.toStdString();
+            EXPECT_FALSE(TextoRes(numero).isEmpty()) << numero;
+            EXPECT_EQ(texto, TextoRes(numero)) << nome.toStdString() << " " << l.deslocamento;
+        }
+        EXPECT_EQ(f.findChild<QGroupBox*>(QStringLiteral("Frame1_10"))->title(), QString::fromUtf8(l.esperado));
+    }
+    modGeral::vgLingua = 0;
+}
+
+// Enter in a box, list or picker moves to the next control: it never reaches the
+// dialog's default button, which would run the report.
+TEST_F(JanelaRelatorioTeste, EnterAvancaSemExecutar)
+{
+    const char* controles[] = {"EdBox2", "EdBox3", "DTPick0", "DTPick1", "cbEquip", "lsCampos", "cbTamanho",
+                               "ckFase0", "DTPick2", "EdBox0", "EdBox1", "EdBox4"};
+    Abre("mnuRelOcorre", [&](frmRelatorio* f) {
+        ASSERT_NE(f, nullptr);
+        f->activateWindow();
+        QApplication::setActiveWindow(f);
+        for (const char* nome : controles) {
+            auto* w = f->findChild<QWidget*>(QString::fromLatin1(nome));
+            ASSERT_NE(w, nullptr) << nome;
+            if (!w->isEnabled() || !w->isVisible())
+                continue;
+            w->setFocus();
+            QApplication::processEvents();
+            QTest::keyClick(w, Qt::Key_Return);
+            QApplication::processEvents();
+            EXPECT_TRUE(dialogos->mostradas().isEmpty()) << nome;
+            EXPECT_EQ(previews(), 0) << nome;
+            EXPECT_TRUE(f->isVisible()) << nome;
+            if (QApplication::focusWidget())
+                EXPECT_NE(QApplication::focusWidget(), w) << nome;
+        }
+        f->botCancelar->click();
+    });
+}
+
+// The boxes take what their masks allow, and the options boxes are brought to their spin
+// controls when they lose the focus.
+TEST_F(JanelaRelatorioTeste, MascarasEArredondamentoDasCaixas)
+{
+    Abre("mnuRelMed", [&](frmRelatorio* f) {
+        ASSERT_NE(f, nullptr);
+        f->activateWindow();
+        QApplication::setActiveWindow(f);
+        struct Caso {
+            const char* caixa;
+            const char* digitado;
+            const char* esperado;
+        } casos[] = {
+            {"EdBox2", "123456", "12:34:56"},
+            {"EdBox3", "23a59b00", "23:59:00"},
+        };
+        for (const Caso& c : casos) {
+            auto* e = f->findChild<QLineEdit*>(QString::fromLatin1(c.caixa));
+            ASSERT_NE(e, nullptr) << c.caixa;
+            e->setFocus();
+            e->clear();
+            QApplication::processEvents();
+            QTest::keyClicks(e, QString::fromLatin1(c.digitado));
+            EXPECT_EQ(e->text(), QString::fromLatin1(c.esperado)) << c.caixa;
+        }
+        auto* kvar = f->findChild<QLineEdit*>(QStringLiteral("EdBox1"));
+        auto* spin = f->findChild<QSpinBox*>(QStringLiteral("Upd1_1"));
+        kvar->setFocus();
+        QApplication::processEvents();
+        kvar->setText(QStringLiteral("12") + QLocale().decimalPoint() + QStringLiteral("3"));
+        f->EdBox2->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(spin->value(), 25);
+        EXPECT_EQ(kvar->text(), QStringLiteral("12") + QLocale().decimalPoint() + QStringLiteral("5"));
+        auto* integra = f->findChild<QLineEdit*>(QStringLiteral("EdBox4"));
+        if (integra->isEnabled()) {
+            integra->setFocus();
+            QApplication::processEvents();
+            integra->setText(QStringLiteral("99"));
+            f->EdBox2->setFocus();
+            QApplication::processEvents();
+            EXPECT_EQ(integra->text(), QStringLiteral("60"));
+        }
+        f->botCancelar->click();
+    });
+}
+
+// The tariff panel of an equipment without a tariff row opens on the blue group: both
+// contracted demands, the peak tariffs and the off-peak box.
+TEST_F(JanelaRelatorioTeste, PainelDeTarifasAbreNoGrupoAzul)
+{
+    Abre("mnuRelCusto", [&](frmRelatorio* f) {
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->cbGrupo->currentData().toInt(), 3);
+        EXPECT_FALSE(f->caixaTarifa(12)->isHidden());
+        EXPECT_EQ(f->caixaTarifa(12)->text(), QStringLiteral("20"));
+        EXPECT_EQ(f->caixaTarifa(11)->text(), QStringLiteral("30"));
+        EXPECT_TRUE(f->caixaTarifa(10)->isHidden());
+        EXPECT_EQ(f->findChild<QLabel*>(QStringLiteral("Label11"))->text(), TextoRes(458));
+        EXPECT_FALSE(f->findChild<QGroupBox*>(QStringLiteral("Frame1_12"))->isHidden());
+        f->botCancelar->click();
+    });
 }
 
 }  // namespace
