@@ -75,6 +75,32 @@ QList<EntradaEquip> ListaEquipamentos(const QSqlDatabase& db)
     return r;
 }
 
+std::optional<SelecaoEquip> LeSelecaoEquip(const QSqlDatabase& db, int codigo)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT E.REF, E.SERIE, E.MEIO, E.IP, E.ENDER, E.PORTA, D.TIPOEQUIP, D.SAIDAS, "
+                                  "D.RELOGIO, D.ALARMESP, D.PORTATIL FROM EQUIP E LEFT JOIN DET_EQUIP D "
+                                  "ON D.REF = E.REF WHERE E.CODIGO = ?")))
+        return std::nullopt;
+    q.addBindValue(codigo);
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    SelecaoEquip s;
+    s.ref = Texto(q.value(0));
+    s.serie = Texto(q.value(1));
+    s.meio = Texto(q.value(2));
+    s.ip = Texto(q.value(3));
+    s.ender = q.value(4).isNull() ? 1 : q.value(4).toInt();
+    s.porta = q.value(5).toInt();
+    s.tipoEquip = q.value(6).toInt();
+    s.saidas = q.value(7).toInt();
+    s.relogio = q.value(8).toInt() != 0;
+    s.alarmesp = q.value(9).toInt() != 0;
+    s.portatil = q.value(10).toInt() != 0;
+    return s;
+}
+
 bool EnderecoEmUso(const QSqlDatabase& db, int codigo, int endereco)
 {
     QSqlQuery q(db);

@@ -33,6 +33,15 @@ struct EntradaEquip {
 // in one query.
 QList<EntradaEquip> ListaEquipamentos(const QSqlDatabase& db);
 
+// The chosen equipment: how the link reaches it (EQUIP) and what its model is (DET_EQUIP),
+// in one query. nullopt when the code is unknown.
+struct SelecaoEquip {
+    QString ref, serie, meio, ip;
+    int ender = 1, porta = 0, tipoEquip = 0, saidas = 0;
+    bool relogio = false, alarmesp = false, portatil = false;
+};
+std::optional<SelecaoEquip> LeSelecaoEquip(const QSqlDatabase& db, int codigo);
+
 // Another equipment on the same bus (same medium and port, or same IP and port) with the
 // ModBus protocol and this address.
 bool EnderecoEmUso(const QSqlDatabase& db, int codigo, int endereco);

@@ -96,6 +96,33 @@ TEST_F(BancoPrograma, ListaDeEquipamentos)
     EXPECT_EQ(textos, QStringList({"9F        -   KM7300C", "10        -   KM8700R", "20        -   KM8700R"}));
 }
 
+TEST_F(BancoPrograma, SelecaoTrazOLinkEOModelo)
+{
+    ASSERT_TRUE(banco->ok());
+    Executa("DELETE FROM EQUIP");
+    Executa("INSERT INTO DET_EQUIP (REF, TIPOEQUIP, RELOGIO, SAIDAS, ALARMESP, PORTATIL) VALUES ('KMT''1', 3, 1, 6, 1, 0)");
+    Equip(1, "KMT'1", "77", "T", 9, "127.0.0.1", 1502);
+    Equip(2, "SEMDET", "5", "S", 4);
+    const auto a = LeSelecaoEquip(banco->db(), 1);
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(a->ref, "KMT'1");
+    EXPECT_EQ(a->serie, "77");
+    EXPECT_EQ(a->meio, "T");
+    EXPECT_EQ(a->ip, "127.0.0.1");
+    EXPECT_EQ(a->ender, 9);
+    EXPECT_EQ(a->porta, 1502);
+    EXPECT_EQ(a->tipoEquip, 3);
+    EXPECT_EQ(a->saidas, 6);
+    EXPECT_TRUE(a->relogio);
+    EXPECT_TRUE(a->alarmesp);
+    EXPECT_FALSE(a->portatil);
+    const auto b = LeSelecaoEquip(banco->db(), 2);
+    ASSERT_TRUE(b.has_value()) << "a model missing from the catalogue still reaches the link";
+    EXPECT_EQ(b->ender, 4);
+    EXPECT_FALSE(b->relogio);
+    EXPECT_FALSE(LeSelecaoEquip(banco->db(), 99).has_value());
+}
+
 TEST_F(BancoPrograma, EnderecoEmUsoSoNoMesmoBarramento)
 {
     ASSERT_TRUE(banco->ok());
