@@ -145,7 +145,10 @@ float SinalFator(double fp1, double fp2, double fp3, double ativa, double aparen
 {
     if (aparente == 0)
         throw ErroQuelmar(11, QStringLiteral("Division by zero"), modGeral::vgAplicativo);
-    auto sinal = [](double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); };
+    // Only negative phases turn the sign: a phase at exactly 1 adds nothing, and neither
+    // does an unloaded phase at exactly 0, which would otherwise wipe out the total
+    // factor (and the total kW derived from it) of the phases that carry load.
+    auto sinal = [](double v) { return v < 0 ? -1 : 1; };
     const double v = sinal(fp1) * sinal(fp2) * sinal(fp3) * std::fabs(ativa / aparente);
     // five decimals, then the last two dropped
     const QString texto = QString::number(v, 'f', 5);

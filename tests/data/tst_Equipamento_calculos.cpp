@@ -25,7 +25,11 @@ TEST(EquipamentoCalculos, SinalFator)
     EXPECT_FLOAT_EQ(SinalFator(-0.9, 0.95, 0.92, 10, 12), -0.833f);
     EXPECT_FLOAT_EQ(SinalFator(0.9, 0.95, 0.92, 10, 12), 0.833f);
     EXPECT_FLOAT_EQ(SinalFator(-0.9, -0.95, 0.92, 10, 12), 0.833f);
-    EXPECT_FLOAT_EQ(SinalFator(0.0, 0.95, 0.92, 10, 12), 0.0f);
+    // an unloaded phase (factor exactly 0) is left out of the sign, as a phase at 1 is
+    EXPECT_FLOAT_EQ(SinalFator(0.0, 0.95, 0.92, 10, 12), 0.833f);
+    EXPECT_FLOAT_EQ(SinalFator(-0.8, 0.0, 0.92, 10, 12), -0.833f);
+    EXPECT_FLOAT_EQ(SinalFator(-0.8, -0.9, 0.0, 3740, 5835.12), 0.64f);
+    EXPECT_FLOAT_EQ(SinalFator(-0.8, -0.9, 1.0, 10, 12), 0.833f);
     EXPECT_THROW(SinalFator(1, 1, 1, 10, 0), ErroQuelmar);
 }
 
