@@ -1,5 +1,7 @@
 #include "frmOnLine.h"
 
+#include <algorithm>
+
 #include "Banco.h"
 #include "Dialogos.h"
 #include "GraficoOnda.h"
@@ -450,6 +452,13 @@ bool frmOnLine::carregaLeitura(const QString& arquivo)
         ciclo_->ondasLidas[size_t(i)] = !s->ondas[size_t(i)].isEmpty();
         for (int j = 0; j < 26; ++j)
             ciclo_->harmonicas[size_t(i)][size_t(j)] = float(s->harmonicas[size_t(i)][size_t(j)]);
+    }
+    // A snapshot draws the samples it holds, whatever the catalogue of this workstation says.
+    for (int i = 0; i < 6; ++i) {
+        int& pontos = i < 3 ? ciclo_->PontosTensao : ciclo_->PontosCorrente;
+        if (i % 3 == 0)
+            pontos = 1;
+        pontos = std::max(pontos, int(s->ondas[size_t(i)].size()));
     }
     ++ciclo_->leiturasOnda;
     grafaOndas();

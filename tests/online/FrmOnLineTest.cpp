@@ -171,6 +171,7 @@ TEST_F(JanelaOnLine, OndasDoArquivoDesenhadasNosGraficos)
             seno.push_back(2048 + 1500 * std::sin(i * 2 * M_PI / 120));
         j.ciclo().ondas[0] = seno;
         j.ciclo().ondas[4] = seno;
+        j.ciclo().ondasLidas[0] = j.ciclo().ondasLidas[4] = true;
         j.ciclo().ValorEficaz[1] = 220.04;
         j.ciclo().ValorEficaz[5] = 12.5;
         ASSERT_TRUE(j.salvaLeitura(NomeParaSalvar(arquivo)));
