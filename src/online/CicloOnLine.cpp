@@ -997,7 +997,10 @@ CicloOnLine::Passo CicloOnLine::ondasERms()
                 harmonicas[size_t(n)][size_t(k)] = Trunca2(h.at(size_t(2 * k - 2)));
         }
     }
-    chDevido_ = fam != 3 && bRegistrar && std::any_of(ondasLidas.begin(), ondasLidas.end(), [](bool b) { return b; });
+    const bool algumaLida = std::any_of(ondasLidas.begin(), ondasLidas.end(), [](bool b) { return b; });
+    if (algumaLida)
+        ++leiturasOnda;
+    chDevido_ = fam != 3 && bRegistrar && algumaLida;
     return Passo::Segue;
 }
 

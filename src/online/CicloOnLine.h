@@ -183,6 +183,7 @@ public:
     std::array<std::array<float, 26>, 6> harmonicas{};       // waves 1..6 as 0..5
     std::array<bool, 6> ondasLidas{};
     std::array<std::vector<double>, 6> ondas;                // samples of the last read
+    unsigned leiturasOnda = 0;  // moves on with every wave read, so a view draws each once
     QString botAlarmeTag = QStringLiteral("0");
     std::array<QString, 17> botSDTag;
     std::array<bool, 17> botSDEnabled{};

@@ -1,7 +1,12 @@
 #include "frmOnLine.h"
 
+#include <algorithm>
+
 #include "Banco.h"
 #include "Dialogos.h"
+#include "GraficoOnda.h"
+#include "QuadroGrafico.h"
+#include "SysGraf.h"
 #include "Instantaneo.h"
 #include "RegistroJanelas.h"
 #include "Relogio.h"
@@ -11,6 +16,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QImage>
 #include <QStandardPaths>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -65,6 +73,12 @@ frmOnLine::frmOnLine(QWidget* pai, QSqlDatabase db)
     botCarregar_ = new QPushButton(TextoRes(20761), this);
     botCarregar_->setObjectName(QStringLiteral("botCarregar"));
     topo->addWidget(botSalvar_);
+    for (int k = 0; k < 2; ++k) {
+        botFoto_[k] = new QPushButton(TextoRes(20767 + k), this);
+        botFoto_[k]->setObjectName(QStringLiteral("botFoto%1").arg(k));
+        connect(botFoto_[k], &QPushButton::clicked, this, [this, k] { botFoto_Click(k == 1); });
+        topo->addWidget(botFoto_[k]);
+    }
     topo->addWidget(botCarregar_);
     topo->addWidget(botFechar_);
     geral->addLayout(topo);
@@ -156,11 +170,27 @@ void frmOnLine::montaPaginas()
     connect(botAlarme_, &QPushButton::clicked, this, [this] { ciclo_->pedeAlarme(); });
     g->addWidget(botAlarme_, 0, 6);
 
-    // Page 2: waves (their charts are drawn by the chart engine; here their captions).
+    // Page 2: six wave charts, voltages above and currents below, each under its caption.
     auto* p2 = new QWidget(paginas_);
-    auto* g2 = new QGridLayout(p2);
-    for (int n = 0; n < 6; ++n)
-        g2->addWidget(NovoRotulo(p2, rotulos_, QStringLiteral("onda%1").arg(n + 1)), n / 3, n % 3);
+    auto* g2 = new QVBoxLayout(p2);
+    for (int f = 0; f < 2; ++f) {
+        auto* quadroFase = new QGroupBox(TextoRes(20769 + f), p2);
+        auto* gf = new QGridLayout(quadroFase);
+        for (int k = 0; k < 3; ++k) {
+            const int n = 3 * f + k;
+            QLabel* lb = NovoRotulo(quadroFase, rotulos_, QStringLiteral("onda%1").arg(n + 1));
+            lb->setAlignment(Qt::AlignCenter);
+            gf->addWidget(lb, 0, k);
+            quadros_[size_t(n)] = new QuadroGrafico(quadroFase);
+            quadros_[size_t(n)]->setObjectName(QStringLiteral("GR%1").arg(n + 1));
+            quadros_[size_t(n)]->setMinimumSize(160, 110);
+            gf->addWidget(quadros_[size_t(n)], 1, k);
+            graficos_[size_t(n)] = std::make_unique<SysGraf>();
+            graficos_[size_t(n)]->FormaOnda = true;
+            graficos_[size_t(n)]->ElementoFigura = quadros_[size_t(n)];
+        }
+        g2->addWidget(quadroFase, 1);
+    }
 
     // Pages 3, 5, 6: the grids.
     const auto grade = [this](QAbstractTableModel* m) {
@@ -286,9 +316,8 @@ void frmOnLine::mostra()
         if (k.estado != Campo::Intocado)
             it.value()->setText(k.texto(sep));
     }
-    for (int n = 0; n < 6; ++n)
-        rotulos_.value(QStringLiteral("onda%1").arg(n + 1))
-            ->setText(QString::number(c.ValorEficaz[size_t(n + 1)], 'f', 1).replace(QLatin1Char('.'), sep));
+    if (c.leiturasOnda != ondasDesenhadas_)
+        grafaOndas();
     consumoPonta_->setText(QString::number(c.monitor.consumoPonta(), 'f', 0));
     consumoFora_->setText(QString::number(c.monitor.consumoForaPonta(), 'f', 0));
     demanda_->setText(QString::number(c.demanda.demAtiva, 'f', 1).replace(QLatin1Char('.'), sep));
@@ -304,6 +333,62 @@ void frmOnLine::mostra()
     manutencao_->recarrega();
     if (c.bAlarmeDemanda && !tmBlink_.isActive())
         tmBlink_.start();
+}
+
+void frmOnLine::grafaOndas()
+{
+    const CicloOnLine& c = *ciclo_;
+    ondasDesenhadas_ = c.leiturasOnda;
+    const QChar sep = locale().decimalPoint().at(0);
+    const bool tri = c.equip.fase == 3;
+    for (int n = 1; n <= 6; ++n) {
+        // Only the phase R waves carry a title, and only on three-phase devices.
+        const QString titulo = tri ? TextoRes(n % 3 == 1 ? 1270 : n % 3 == 2 ? 1275 : 1260) : QString();
+        rotulos_.value(QStringLiteral("onda%1").arg(n))
+            ->setText(TituloOnda(titulo, n, c.ValorEficaz[size_t(n)], sep));
+        if (!c.ondasLidas[size_t(n - 1)])
+            continue;
+        // Currents draw their own sample count, never more than the samples read.
+        const int pontos = n <= 3 ? c.PontosTensao : c.PontosCorrente;
+        GrafaOnda(*graficos_[size_t(n - 1)], tracos_[size_t(n - 1)], n, c.ondas[size_t(n - 1)], pontos);
+    }
+}
+
+QStringList frmOnLine::fotoGuias(const QString& nome, bool todas)
+{
+    QString base = nome;
+    const QFileInfo fi(nome);
+    if (!fi.suffix().isEmpty())
+        base.chop(fi.suffix().size() + 1);
+    const int lembrada = tabStrip1_->currentIndex();
+    QList<QImage> fotos;
+    for (int k = 0; k < tabStrip1_->count(); ++k) {
+        if (!todas && k != lembrada)
+            continue;
+        if (todas)
+            tabStrip1_->setCurrentIndex(k);
+        fotos.append(grab().toImage());
+    }
+    tabStrip1_->setCurrentIndex(lembrada);
+    QStringList gravados;
+    for (int k = 0; k < fotos.size(); ++k) {
+        const QString arquivo = base + (k == 0 ? QString() : QString::number(k + 1)) + QStringLiteral(".bmp");
+        if (fotos[k].save(arquivo, "BMP"))
+            gravados.append(arquivo);
+        else
+            Dialogos::atual().erro(TextoRes(20763) + QStringLiteral("\n") + arquivo, TextoRes(330));
+    }
+    return gravados;
+}
+
+void frmOnLine::botFoto_Click(bool todas)
+{
+    const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString nome = QFileDialog::getSaveFileName(
+        this, TextoRes(20760) + QLatin1Char(' ') + TextoRes(20762) + QStringLiteral(" (bitmap)"), documentos,
+        QStringLiteral("Bitmap (*.bmp)"));
+    if (!nome.isEmpty())
+        fotoGuias(nome, todas);
 }
 
 QString frmOnLine::rotulo(const QString& nome) const
@@ -364,9 +449,19 @@ bool frmOnLine::carregaLeitura(const QString& arquivo)
     }
     for (int i = 0; i < 6; ++i) {
         ciclo_->ondas[size_t(i)].assign(s->ondas[size_t(i)].begin(), s->ondas[size_t(i)].end());
+        ciclo_->ondasLidas[size_t(i)] = !s->ondas[size_t(i)].isEmpty();
         for (int j = 0; j < 26; ++j)
             ciclo_->harmonicas[size_t(i)][size_t(j)] = float(s->harmonicas[size_t(i)][size_t(j)]);
     }
+    // A snapshot draws the samples it holds, whatever the catalogue of this workstation says.
+    for (int i = 0; i < 6; ++i) {
+        int& pontos = i < 3 ? ciclo_->PontosTensao : ciclo_->PontosCorrente;
+        if (i % 3 == 0)
+            pontos = 1;
+        pontos = std::max(pontos, int(s->ondas[size_t(i)].size()));
+    }
+    ++ciclo_->leiturasOnda;
+    grafaOndas();
     ciclo_->botAlarmeTag = s->botAlarme;
     ciclo_->botSDTag = s->botSD;
     ciclo_->CodOcorrencia = s->codigos;

@@ -9,9 +9,12 @@
 #include <QDialog>
 #include <QMap>
 #include <QTimer>
+#include <array>
 #include <memory>
 
 class QCheckBox;
+class QuadroGrafico;
+class SysGraf;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -41,6 +44,13 @@ public:
     bool salvaLeitura(const QString& arquivo);
     bool carregaLeitura(const QString& arquivo);
     QString rotulo(const QString& nome) const;
+    // Pictures of the window as bitmaps: the visible page (todas false) as nome.bmp, or
+    // every page in tab order as nome.bmp, nome2.bmp, ...; the visible page comes back.
+    // The files written; a picture that cannot be written is reported.
+    QStringList fotoGuias(const QString& nome, bool todas);
+    // The wave chart n (1..6) and its picture box.
+    SysGraf& grafico(int n) { return *graficos_[size_t(n - 1)]; }
+    QuadroGrafico* quadro(int n) const { return quadros_[size_t(n - 1)]; }
 
     void DefinePainel(const QString& chave, const QString& texto) override;
     QString Painel(const QString& chave) const override;
@@ -58,6 +68,8 @@ private:
     void botFechar_Click();
     void tmBlink_Timer();
     void mostra();
+    void grafaOndas();
+    void botFoto_Click(bool todas);
     void encerra();
 
     QSqlDatabase db_;
@@ -78,6 +90,11 @@ private:
     QLabel *consumoPonta_ = nullptr, *consumoFora_ = nullptr, *demanda_ = nullptr;
     QLabel* entradas_[4] = {};
     ModeloHarmonicos* harmonicos_ = nullptr;
+    std::array<QuadroGrafico*, 6> quadros_{};
+    std::array<std::unique_ptr<SysGraf>, 6> graficos_;
+    std::array<int, 6> tracos_{};  // traces on each chart, 0..3
+    unsigned ondasDesenhadas_ = 0;
+    QPushButton* botFoto_[2] = {};
     ModeloOcorrencias* ocorrencias_ = nullptr;
     ModeloManutencao* manutencao_ = nullptr;
 };

@@ -6,8 +6,12 @@
 #include "IniFile.h"
 #include "Instantaneo.h"
 #include "frmOnLine.h"
+#include "SysGraf.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QImage>
+#include <cmath>
 #include <QComboBox>
 #include <QSqlQuery>
 #include <QStackedWidget>
@@ -116,4 +120,68 @@ TEST_F(JanelaOnLine, LeituraSalvaRecarregaComComunicacaoDesligada)
     dialogos->limpa();
     EXPECT_FALSE(j.carregaLeitura(arquivo + QStringLiteral(".txt")));
     EXPECT_EQ(dialogos->mostradas().size(), 1);
+}
+
+TEST_F(JanelaOnLine, FotosDaGuiaVisivelEDeTodasAsGuias)
+{
+    frmOnLine j(nullptr, banco->db());
+    j.resize(900, 600);
+    j.show();
+    j.tickAgora();
+    j.abas()->setCurrentIndex(2);
+    const QString pasta = banco->pasta();
+
+    // The visible page only; the extension the user typed is replaced.
+    EXPECT_EQ(j.fotoGuias(pasta + QStringLiteral("/guia.xyz"), false),
+              QStringList{pasta + QStringLiteral("/guia.bmp")});
+    EXPECT_FALSE(QFile::exists(pasta + QStringLiteral("/guia2.bmp")));
+
+    // Every page, one bitmap each, in tab order; the page shown before comes back.
+    const QStringList todas = j.fotoGuias(pasta + QStringLiteral("/todas"), true);
+    ASSERT_EQ(todas.size(), j.abas()->count());
+    QList<QImage> fotos;
+    for (int k = 0; k < todas.size(); ++k) {
+        EXPECT_EQ(todas[k], pasta + QStringLiteral("/todas") + (k ? QString::number(k + 1) : QString())
+                                + QStringLiteral(".bmp"));
+        QImage img;
+        ASSERT_TRUE(img.load(todas[k], "BMP")) << todas[k].toStdString();
+        fotos.append(img);
+    }
+    EXPECT_EQ(j.abas()->currentIndex(), 2);
+    EXPECT_EQ(j.ciclo().PaginaAtiva, 3);
+    // Each picture shows its own page, not the one that was visible.
+    EXPECT_NE(fotos[0], fotos[1]);
+    EXPECT_EQ(fotos[2], QImage(pasta + QStringLiteral("/guia.bmp")));
+
+    // A picture that cannot be written is reported, not counted.
+    dialogos->limpa();
+    EXPECT_TRUE(j.fotoGuias(pasta + QStringLiteral("/nao/existe/foto"), false).isEmpty());
+    EXPECT_EQ(dialogos->mostradas().size(), 1);
+}
+
+TEST_F(JanelaOnLine, OndasDoArquivoDesenhadasNosGraficos)
+{
+    const QString arquivo = banco->pasta() + QStringLiteral("/ondas");
+    {
+        frmOnLine j(nullptr, banco->db());
+        j.show();
+        j.tickAgora();
+        std::vector<double> seno;
+        for (int i = 0; i < 120; ++i)
+            seno.push_back(2048 + 1500 * std::sin(i * 2 * M_PI / 120));
+        j.ciclo().ondas[0] = seno;
+        j.ciclo().ondas[4] = seno;
+        j.ciclo().ondasLidas[0] = j.ciclo().ondasLidas[4] = true;
+        j.ciclo().ValorEficaz[1] = 220.04;
+        j.ciclo().ValorEficaz[5] = 12.5;
+        ASSERT_TRUE(j.salvaLeitura(NomeParaSalvar(arquivo)));
+    }
+    frmOnLine j(nullptr, banco->db());
+    j.show();
+    ASSERT_TRUE(j.carregaLeitura(arquivo + QStringLiteral(".LON")));
+    // Only the waves the file holds are drawn, each over its own samples.
+    for (int n = 1; n <= 6; ++n)
+        EXPECT_EQ(j.grafico(n).temDados(), n == 1 || n == 5) << n;
+    EXPECT_EQ(j.grafico(1).qPontos(), 120);
+    EXPECT_TRUE(j.rotulo(QStringLiteral("onda1")).contains(QStringLiteral("Vac")));
 }
