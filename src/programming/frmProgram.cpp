@@ -40,6 +40,9 @@ frmProgram::frmProgram(QWidget* parent, QSqlDatabase db)
     for (QPushButton* b : {botReceber, botEnviar, botRelogio, botFechar})
         botoes->addWidget(b);
     lay->addLayout(botoes);
+    // Nothing to read from or send to until an equipment is chosen.
+    botReceber->setEnabled(false);
+    botEnviar->setEnabled(false);
     stat_ = new QLabel(this);
     lay->addWidget(stat_);
 
