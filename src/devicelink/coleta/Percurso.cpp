@@ -23,7 +23,7 @@ const QDateTime& Data1980()
 }
 
 // Instants from the table and from the device compared to the second, whatever time
-// spec each side carries.
+// zone setting (Qt::TimeSpec) each side carries.
 bool MesmoInstante(const QDateTime& a, const QDateTime& b)
 {
     return a.date() == b.date() && a.time().hour() == b.time().hour()
