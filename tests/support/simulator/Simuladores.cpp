@@ -111,8 +111,9 @@ void SimuladorSerial::chegou()
 }
 
 SimuladorTcp::SimuladorTcp(DispositivoSimulado* d, Modo modo, QObject* pai)
-    : QObject(pai), d_(d), modo_(modo), servidor_(new QTcpServer(this))
+    : QObject(pai), modo_(modo), servidor_(new QTcpServer(this))
 {
+    dispositivos_.append(d);
     connect(servidor_, &QTcpServer::newConnection, this, &SimuladorTcp::novaConexao);
 }
 
@@ -122,12 +123,32 @@ bool SimuladorTcp::escuta(quint16 porta) { return servidor_->listen(QHostAddress
 quint16 SimuladorTcp::porta() const { return servidor_->serverPort(); }
 void SimuladorTcp::para() { servidor_->close(); }
 
+bool SimuladorTcp::mudaPara(quint16 porta)
+{
+    servidor_->close();
+    const QList<QTcpSocket*> abertos = buffers_.keys();
+    for (QTcpSocket* s : abertos) {
+        s->flush();
+        s->abort();
+    }
+    return servidor_->listen(QHostAddress::LocalHost, porta);
+}
+
+DispositivoSimulado* SimuladorTcp::dispositivo(int unidade) const
+{
+    for (DispositivoSimulado* d : dispositivos_)
+        if (d->endereco == unidade)
+            return d;
+    return dispositivos_.value(0);
+}
+
 void SimuladorTcp::novaConexao()
 {
     while (QTcpSocket* s = servidor_->nextPendingConnection()) {
         ++conexoes_;
         connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
         connect(s, &QObject::destroyed, this, [this, s] { buffers_.remove(s); });
+        buffers_[s];
         connect(s, &QTcpSocket::readyRead, this, [this, s] {
             QByteArray& b = buffers_[s];
             b += s->readAll();
@@ -137,7 +158,9 @@ void SimuladorTcp::novaConexao()
                     return;
                 const QByteArray q = b.left(n);
                 b.remove(0, n);
-                EntregaEm(s, modo_ == ModbusTcp ? d_->respondeMbap(q) : d_->respondeRtu(q, false));
+                const int u = modo_ == ModbusTcp ? 6 : 0;
+                DispositivoSimulado* d = dispositivo(q.size() > u ? quint8(q.at(u)) : -1);
+                EntregaEm(s, modo_ == ModbusTcp ? d->respondeMbap(q) : d->respondeRtu(q, false));
                 if (s->state() != QAbstractSocket::ConnectedState)
                     return;
             }

@@ -67,10 +67,17 @@ public:
     // Stops listening: later connections are refused.
     void para();
     int conexoes() const { return conexoes_; }
+    // Devices of more than one unit id behind one address (a gateway and the devices it
+    // reaches): a request goes to the device of its unit id, else to the first one.
+    void adiciona(DispositivoSimulado* d) { dispositivos_.append(d); }
+    // The address moves, as a gateway's does when it takes new settings: the open
+    // connections drop and only the new port answers. False when it cannot listen there.
+    bool mudaPara(quint16 porta);
 
 private:
     void novaConexao();
-    DispositivoSimulado* d_;
+    DispositivoSimulado* dispositivo(int unidade) const;
+    QList<DispositivoSimulado*> dispositivos_;
     Modo modo_;
     QTcpServer* servidor_;
     QHash<QTcpSocket*, QByteArray> buffers_;

@@ -1,0 +1,373 @@
+#include "ConfigGateway.h"
+
+#include "Configuracao.h"
+#include "Conversoes.h"
+#include "Dialogos.h"
+#include "Textos.h"
+#include "modComm.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+constexpr int kTxtAtencao = 44, kTxtLendo = 1775, kTxtLeituraOk = 5210, kTxtEscrevendo = 5220, kTxtEscritaOk = 5225,
+              kTxtOcupado = 9735, kTxtDetectado = 9797, kTxtProcurando = 9798, kTxtTentando = 9799,
+              kTxtIpInvalido = 9787, kTxtOctetoInvalido = 9788, kTxtRoteadorInvalido = 9789, kTxtPortaInvalida = 9790,
+              kTxtPortaAlta = 228;
+constexpr int kTxtSoKm5600 = 20862, kTxtConfirma = 20863, kTxtFalhaEscrita = 20864, kTxtNaoConfirmou = 20865,
+              kTxtRecusaRegistro = 20866, kTxtSemResposta = 20867, kTxtErroGravacao = 20868;
+const QString kSecao = QStringLiteral("GATEWAY");
+const QString kModelo = QStringLiteral("KM5600T");
+constexpr int kPrimeiroRegistro = 3;
+
+QString pontuado(const long* o)
+{
+    return QStringLiteral("%1.%2.%3.%4").arg(o[0]).arg(o[1]).arg(o[2]).arg(o[3]);
+}
+}  // namespace
+
+ConfigGateway::ConfigGateway(JanelaLink* janela, QSqlDatabase db) : janela_(janela), db_(db)
+{
+    candidatos = &ConfigGateway::candidatosPadrao;
+}
+
+QList<EnderecoGateway> ConfigGateway::candidatosPadrao()
+{
+    return {{QStringLiteral("10.0.0.200"), 502},
+            {LeConfig(kSecao, QStringLiteral("IP"), QStringLiteral("10.0.0.200")),
+             int(NumLng(LeConfig(kSecao, QStringLiteral("PORTA"), QStringLiteral("502"))))},
+            {LeConfig(kSecao, QStringLiteral("IP2"), QStringLiteral("192.168.0.200")),
+             int(NumLng(LeConfig(kSecao, QStringLiteral("PORTA2"), QStringLiteral("502"))))}};
+}
+
+void ConfigGateway::fecha()
+{
+    bFechar = true;
+    Link().vgAbortar = true;
+}
+
+void ConfigGateway::ocupado()
+{
+    painel(TextoRes(kTxtOcupado));
+    Bombeia();
+    PausaLink(pausaOcupadoMs);
+}
+
+// A failed request: busy is shown and paused, anything else reported. True when it failed.
+bool ConfigGateway::lidaFalha(const RespostaModBus& r)
+{
+    if (r.estado == RespostaModBus::Excecao) {
+        ocupado();
+        return true;
+    }
+    if (r.estado == RespostaModBus::Falha) {
+        MostraFalha(janela_);
+        return true;
+    }
+    return false;
+}
+
+ConfigGateway::Fim ConfigGateway::tick()
+{
+    if (!bFechar) {
+        if (bBuscar && !bFechar)
+            BuscaIP();
+        if (bReceber && !bFechar) {
+            RecebeCnf();
+            bReceber = false;
+        }
+        if (bEnviar && !bFechar) {
+            EnviaCnf();
+            bEnviar = false;
+        }
+    }
+    return bFechar ? Fim::Descarrega : Fim::Continua;
+}
+
+void ConfigGateway::BuscaIP()
+{
+    ContextoLink& l = Link();
+    titulo = TextoRes(kTxtDetectado);
+    painel(TextoRes(kTxtProcurando));
+    bDetectado = false;
+    l.vgMeio = QStringLiteral("T");
+    lbEquip0.clear();
+    EnderecoGateway anterior{QStringLiteral("\x01"), -1};
+    bool achou = false;
+    for (const EnderecoGateway& c : candidatos()) {
+        if (c == anterior)
+            continue;
+        anterior = c;
+        lbEquip1 = TextoRes(kTxtTentando) + c.ip + QLatin1Char(':') + QString::number(c.porta) + QStringLiteral("...");
+        Bombeia();
+        l.Wsk().fecha();
+        l.vgIP = c.ip;
+        l.vgPorta = c.porta;
+        const RespostaModBus r = ComandoModBus(janela_, kUnidade, 3, 2, 1, {}, true);
+        if (bFechar || l.vgAbortar)
+            return;
+        if (r.estado == RespostaModBus::Excecao) {
+            ocupado();
+            return;
+        }
+        if (r.estado != RespostaModBus::Falha) {
+            achou = true;
+            break;
+        }
+    }
+    if (!achou)
+        return;  // the next tick searches again
+    GravaConfig(kSecao, QStringLiteral("IP"), l.vgIP);
+    GravaConfig(kSecao, QStringLiteral("PORTA"), QString::number(l.vgPorta));
+    programacaoHabilitada = true;
+    bBuscar = false;
+    bReceber = true;
+    bDetectado = true;
+    sRef.clear();
+    sSerie.clear();
+    sMac.clear();
+
+    const RespostaModBus id = ComandoModBus(janela_, kUnidade, 17, 0, 0);
+    if (!lidaFalha(id)) {
+        sRef = QString::fromLatin1(id.dados.mid(0, 7));
+        sSerie = QString::fromLatin1(id.dados.mid(14, 6));
+        lbEquip0 = QStringLiteral("REF: ") + sRef + QStringLiteral(" - SÉRIE: ") + sSerie;
+    }
+    const RespostaModBus mac = ComandoModBus(janela_, kUnidade, 3, 16, 6);
+    if (!lidaFalha(mac) && mac.dados.size() >= 12) {
+        QStringList p;
+        for (int i = 0; i < 6; ++i)
+            p << HexZeros(quint8(mac.dados[2 * i + 1]), 2);
+        sMac = p.join(QLatin1Char('-'));
+        lbEquip1 = QStringLiteral("MAC: ") + sMac;
+        if (l.servicos.bip)
+            l.servicos.bip();
+    }
+}
+
+void ConfigGateway::RecebeCnf()
+{
+    painel(TextoRes(kTxtLendo));
+    Bombeia();
+    const RespostaModBus r = ComandoModBus(janela_, kUnidade, 3, kPrimeiroRegistro, kCampos);
+    if (lidaFalha(r) || r.dados.size() < 2 * kCampos)
+        return;
+    for (int i = 0; i < kCampos; ++i) {
+        const int v = (quint8(r.dados[2 * i]) << 8) | quint8(r.dados[2 * i + 1]);
+        campo[i] = i == 12 ? QString::number(v).rightJustified(5, QLatin1Char('0'))
+                           : QString::number(v).rightJustified(3, QLatin1Char('0'));
+    }
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT IPDNS_EX, PORTAEX FROM TBGATEWAY WHERE SERIE = ?"));
+    q.addBindValue(sSerie);
+    if (q.exec() && q.next() && ipExterno.isEmpty()) {
+        ipExterno = q.value(0).toString();
+        portaExterna = QString::number(NumLng(q.value(1)));
+    }
+    const QString local = QStringLiteral("%1.%2.%3.%4")
+                              .arg(NumInt(campo[0]))
+                              .arg(NumInt(campo[1]))
+                              .arg(NumInt(campo[2]))
+                              .arg(NumInt(campo[3]));
+    if (ipExterno != local)
+        externo = true;
+    painel(TextoRes(kTxtLeituraOk));
+}
+
+ConfigGateway::Recusa ConfigGateway::valida() const
+{
+    const int primeiro = NumInt(campo[0]);
+    if (primeiro < 10 || primeiro > 192)
+        return {TextoRes(kTxtIpInvalido), 0};
+    for (int i = 0; i < 12; ++i)
+        if (NumLng(campo[i]) > 255 || NumLng(campo[i]) < 0)
+            return {TextoRes(kTxtOctetoInvalido), i};
+    const int roteador = NumInt(campo[4]);
+    if (roteador < 10 || roteador > 192)
+        return {TextoRes(kTxtRoteadorInvalido), 4};
+    const long porta = NumLng(campo[12]);
+    if (porta < 500 || porta > 60000)
+        return {TextoRes(kTxtPortaInvalida), 12};
+    return {};
+}
+
+void ConfigGateway::EnviaCnf()
+{
+    ContextoLink& l = Link();
+    Dialogos& d = Dialogos::atual();
+    // Only a gateway that identified itself as one is programmed.
+    if (!bDetectado || sRef.trimmed() != kModelo || sSerie.trimmed().isEmpty()) {
+        d.pergunta(TextoRes(kTxtSoKm5600), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(kTxtAtencao));
+        return;
+    }
+    const Recusa rec = valida();
+    if (!rec.texto.isEmpty()) {
+        d.pergunta(rec.texto, Dialogos::SoOk, Dialogos::Critico, TextoRes(kTxtAtencao));
+        if (foco)
+            foco(rec.campo);
+        return;
+    }
+    QList<long> valores;
+    for (int i = 0; i < kCampos; ++i)
+        valores << NumLng(campo[i]);
+    if (valores[12] > 600)
+        d.pergunta(TextoRes(kTxtPortaAlta), Dialogos::SoOk, Dialogos::Critico, TextoRes(kTxtAtencao));
+    if (d.pergunta(TextoRes(kTxtConfirma).arg(sSerie.trimmed()), Dialogos::SimNao, Dialogos::Pergunta,
+                   TextoRes(kTxtAtencao), Dialogos::Nao) != Dialogos::Sim)
+        return;
+
+    painel(TextoRes(kTxtEscrevendo));
+    Bombeia();
+    const QString ipNovo = pontuado(valores.constData());
+    const int portaNova = int(valores[12]);
+    const EnderecoGateway novo{ipNovo, portaNova};
+
+    // Registers that found no gateway before it moved to its new address are written
+    // again there; a refusal or a register still unwritten stops the write.
+    QList<int> pendentes;
+    QStringList falhas;
+    bool trocou = false;
+    auto escreve = [&](int i) {
+        return ComandoModBus(janela_, kUnidade, 6, kPrimeiroRegistro + i, 0, {valores[i]});
+    };
+    for (int i = 0; i < kCampos && falhas.isEmpty(); ++i) {
+        const RespostaModBus r = escreve(i);
+        if (bFechar || l.vgAbortar)
+            return;
+        if (r.estado == RespostaModBus::Excecao) {
+            falhas << TextoRes(kTxtRecusaRegistro).arg(kPrimeiroRegistro + i).arg(r.codigoExcecao);
+        } else if (r.estado == RespostaModBus::Falha) {
+            const int reg = kPrimeiroRegistro + i;
+            if (reg >= 9 && reg <= 11 && !trocou) {
+                // The gateway has taken its new address already: go on there.
+                trocou = true;
+                l.Wsk().fecha();
+                l.vgIP = novo.ip;
+                l.vgPorta = novo.porta;
+                pendentes << i;
+                const QList<int> refazer = pendentes;
+                pendentes.clear();
+                for (int j : refazer) {
+                    const RespostaModBus rj = escreve(j);
+                    if (bFechar || l.vgAbortar)
+                        return;
+                    if (rj.estado == RespostaModBus::Excecao)
+                        falhas << TextoRes(kTxtRecusaRegistro).arg(kPrimeiroRegistro + j).arg(rj.codigoExcecao);
+                    else if (rj.estado == RespostaModBus::Falha)
+                        falhas << TextoRes(kTxtSemResposta).arg(kPrimeiroRegistro + j);
+                }
+            } else if (reg < 12) {
+                pendentes << i;
+            } else {
+                MostraFalha(janela_);
+                falhas << TextoRes(kTxtSemResposta).arg(reg);
+            }
+        }
+    }
+    for (int j : pendentes)
+        falhas << TextoRes(kTxtSemResposta).arg(kPrimeiroRegistro + j);
+    if (!falhas.isEmpty()) {
+        d.pergunta(TextoRes(kTxtFalhaEscrita) + QStringLiteral("\n\n") + falhas.join(QLatin1Char('\n')),
+                   Dialogos::SoOk, Dialogos::Critico, TextoRes(kTxtAtencao));
+        bBuscar = true;
+        return;
+    }
+
+    // The gateway takes the settings; it may restart before it answers.
+    const RespostaModBus c = ComandoModBus(janela_, kUnidade, 5, 0, 0, {0xFF00});
+    if (c.estado == RespostaModBus::Excecao) {
+        d.pergunta(TextoRes(kTxtFalhaEscrita) + QStringLiteral("\n\n") +
+                       TextoRes(kTxtRecusaRegistro).arg(QStringLiteral("coil 0")).arg(c.codigoExcecao),
+                   Dialogos::SoOk, Dialogos::Critico, TextoRes(kTxtAtencao));
+        bBuscar = true;
+        return;
+    }
+    l.Wsk().fecha();
+    l.vgIP = novo.ip;
+    l.vgPorta = novo.porta;
+    if (!confirmaNoNovoEndereco(valores)) {
+        if (!bFechar)
+            d.pergunta(TextoRes(kTxtNaoConfirmou).arg(novo.ip).arg(novo.porta), Dialogos::SoOk, Dialogos::Critico,
+                       TextoRes(kTxtAtencao));
+        bBuscar = true;
+        return;
+    }
+    if (!gravaTabela(valores, ipNovo, portaNova)) {
+        bBuscar = true;
+        return;
+    }
+    GravaConfig(kSecao, QStringLiteral("IP"), l.vgIP);
+    GravaConfig(kSecao, QStringLiteral("PORTA"), QString::number(l.vgPorta));
+    GravaConfig(kSecao, QStringLiteral("IP2"), ipNovo);
+    GravaConfig(kSecao, QStringLiteral("PORTA2"), QString::number(portaNova));
+    l.Wsk().fecha();
+    painel(TextoRes(kTxtEscritaOk));
+    bBuscar = true;
+}
+
+bool ConfigGateway::confirmaNoNovoEndereco(const QList<long>& valores)
+{
+    ContextoLink& l = Link();
+    for (int t = 0; t < tentativasConfirmacao; ++t) {
+        PausaLink(pausaAposEscritaMs);
+        if (bFechar || l.vgAbortar)
+            return false;
+        const RespostaModBus id = ComandoModBus(janela_, kUnidade, 17, 0, 0, {}, true);
+        if (id.falhou()) {
+            l.Wsk().fecha();
+            continue;
+        }
+        if (QString::fromLatin1(id.dados.mid(14, 6)).trimmed() != sSerie.trimmed() ||
+            QString::fromLatin1(id.dados.mid(0, 7)).trimmed() != kModelo)
+            return false;  // another device answers there
+        const RespostaModBus r = ComandoModBus(janela_, kUnidade, 3, kPrimeiroRegistro, kCampos);
+        if (r.falhou() || r.dados.size() < 2 * kCampos)
+            continue;
+        for (int i = 0; i < kCampos; ++i)
+            if (((quint8(r.dados[2 * i]) << 8) | quint8(r.dados[2 * i + 1])) != valores[i])
+                return false;
+        return true;
+    }
+    return false;
+}
+
+bool ConfigGateway::gravaTabela(const QList<long>& valores, const QString& ipLocal, int portaLocal)
+{
+    const QString ex = externo ? ipExterno : ipLocal;
+    const long portaEx = externo ? NumLng(portaExterna) : portaLocal;
+    QSqlDatabase db = db_;
+    db.transaction();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("UPDATE TBGATEWAY SET IP1 = ?, IP2 = ?, IP3 = ?, IP4 = ?, PORTA = ?, IPDNS_EX = ?, "
+                             "PORTAEX = ? WHERE REF = ? AND SERIE = ?"));
+    for (int i = 0; i < 4; ++i)
+        q.addBindValue(int(valores[i]));
+    q.addBindValue(portaLocal);
+    q.addBindValue(ex);
+    q.addBindValue(qint32(portaEx));
+    q.addBindValue(sRef.trimmed());
+    q.addBindValue(sSerie.trimmed());
+    bool ok = q.exec();
+    if (ok && q.numRowsAffected() == 0) {
+        q.prepare(QStringLiteral("INSERT INTO TBGATEWAY (REF, SERIE, IP1, IP2, IP3, IP4, PORTA, IPDNS_EX, PORTAEX) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        q.addBindValue(sRef.trimmed());
+        q.addBindValue(sSerie.trimmed());
+        for (int i = 0; i < 4; ++i)
+            q.addBindValue(int(valores[i]));
+        q.addBindValue(portaLocal);
+        q.addBindValue(ex);
+        q.addBindValue(qint32(portaEx));
+        ok = q.exec();
+    }
+    if (ok)
+        ok = db.commit();
+    if (!ok) {
+        const QString erro = q.lastError().text();
+        db.rollback();
+        Dialogos::atual().pergunta(TextoRes(kTxtErroGravacao) + QStringLiteral("\n") + erro, Dialogos::SoOk,
+                                   Dialogos::Critico, TextoRes(kTxtAtencao));
+    }
+    return ok;
+}

@@ -1,0 +1,495 @@
+#include "QualificaGateway.h"
+
+#include "Cp1252.h"
+#include "Conversoes.h"
+#include "Dialogos.h"
+#include "TabelasFixas.h"
+#include "Textos.h"
+#include "modComm.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+namespace {
+constexpr int kTxtAtencao = 44, kTxtAguardando = 9731, kTxtNenhum = 9727, kTxtExclusao = 9728, kTxtGerar = 9730,
+              kTxtErroArquivo = 9732, kTxtTituloLista = 9733, kTxtLendoLista = 9734, kTxtOcupado = 9735,
+              kTxtIdentificacao = 9736, kTxtIpExterno = 9737, kTxtIpInterno = 9738, kTxtConectados = 9739,
+              kTxtLeituraOk = 9740, kTxtCancelada = 9741, kTxtErroLeitura = 9742, kTxtCadastrar = 9744,
+              kTxtDemorada = 9747, kTxtSolicitando = 9748, kTxtSolicitacaoOk = 9749, kTxtLendo = 9750,
+              kTxtAguardandoKm = 9751, kTxtReconstrucaoOk = 9752, kTxtTestando = 9754, kTxtNaoAlcancado = 9756,
+              kTxtTesteOk = 9757, kTxtExcluir = 9759, kTxtSalvar = 9761, kTxtEmExecucao = 9766,
+              kTxtCadastrado = 9779, kTxtPortaInvalida = 9790;
+constexpr int kTxtErroCadastro = 20869;
+// The modes of ComandoModBus: 2 is ModBus TCP with its header, whatever the setting.
+constexpr int kModoMbap = 2;
+const QByteArray kTraco(66, '-');
+
+QString e9(const QString& s) { return s.leftJustified(9, QLatin1Char(' '), true); }
+}  // namespace
+
+QualificaGateway::QualificaGateway(JanelaLink* janela, QSqlDatabase db) : janela_(janela), db_(db)
+{
+    abreDocumento = [](const QUrl& u) { QDesktopServices::openUrl(u); };
+    agora = [] { return QDateTime::currentDateTime(); };
+}
+
+void QualificaGateway::painel(int texto) { janela_->DefinePainel(QStringLiteral("stat"), TextoRes(texto)); }
+
+void QualificaGateway::ocupado()
+{
+    painel(kTxtOcupado);
+    PausaLink(pausaOcupadoMs);
+}
+
+bool QualificaGateway::parado() const { return bFechar || Link().vgAbortar; }
+
+void QualificaGateway::fecha()
+{
+    bFechar = true;
+    Link().vgAbortar = true;
+}
+
+bool QualificaGateway::EncheLista()
+{
+    gateways.clear();
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT SERIE, IP1, IP2, IP3, IP4, PORTA, IPDNS_EX, PORTAEX FROM TBGATEWAY ORDER BY SERIE")))
+        return false;
+    while (q.next()) {
+        Gateway g;
+        g.serie = q.value(0).toString();
+        g.descricao = e9(g.serie);
+        g.ip = QStringLiteral("%1.%2.%3.%4").arg(NumInt(q.value(1))).arg(NumInt(q.value(2))).arg(NumInt(q.value(3))).arg(
+            NumInt(q.value(4)));
+        g.porta = int(NumLng(q.value(5)));
+        const QString ex = q.value(6).toString();
+        g.ipExterno = ex.size() > 1 ? ex : g.ip;
+        const int pex = int(NumLng(q.value(7)));
+        g.portaExterna = pex > 1 ? pex : g.porta;
+        gateways.append(g);
+    }
+    if (gateways.size() == 1)
+        gateways[0].marcado = true;
+    return true;
+}
+
+QString QualificaGateway::linhaLista(int i) const
+{
+    const Gateway& g = gateways[i];
+    return g.descricao + QStringLiteral(" - ") + g.ip + QLatin1Char(':') +
+           QString::number(g.porta).rightJustified(4, QLatin1Char('0')) + g.resultado;
+}
+
+void QualificaGateway::pedeComando(int indice)
+{
+    if (iComando < 0)
+        iComando = indice;
+    else
+        Dialogos::atual().pergunta(TextoRes(kTxtEmExecucao), Dialogos::SoOk, Dialogos::Critico, TextoRes(kTxtAtencao));
+}
+
+QualificaGateway::Fim QualificaGateway::tick()
+{
+    if (!bFechar) {
+        switch (iComando) {
+        case 0: TestaIPs(); break;
+        case 1: ResetaLista(); break;
+        case 2: GeraLista(); break;
+        default: break;
+        }
+        iComando = -1;
+    }
+    return bFechar ? Fim::Descarrega : Fim::Continua;
+}
+
+bool QualificaGateway::alvos(QList<Alvo>& r)
+{
+    r.clear();
+    if (bExterno) {
+        bool ok = false;
+        const int porta = portaExterna.trimmed().toInt(&ok);
+        if (!ok || porta < 1 || porta > 65535) {
+            Dialogos::atual().pergunta(TextoRes(kTxtPortaInvalida), Dialogos::SoOk, Dialogos::Exclamacao,
+                                       TextoRes(kTxtAtencao));
+            return false;
+        }
+        r.append({-1, ipExterno.trimmed(), porta});
+        return true;
+    }
+    for (int i = 0; i < gateways.size(); ++i)
+        if (gateways[i].marcado)
+            r.append({i, gateways[i].ip, gateways[i].porta});
+    if (r.isEmpty()) {
+        Dialogos::atual().pergunta(TextoRes(kTxtNenhum), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(kTxtExclusao));
+        return false;
+    }
+    return true;
+}
+
+RespostaModBus QualificaGateway::pede(const Alvo& a, int unidade, int funcao, long inicio, long quantidade,
+                                      const QList<long>& valores)
+{
+    ContextoLink& l = Link();
+    l.vgMeio = QStringLiteral("T");
+    if (l.vgIP != a.ip || l.vgPorta != a.porta) {
+        l.Wsk().fecha();
+        l.vgIP = a.ip;
+        l.vgPorta = a.porta;
+    }
+    return ComandoModBus(janela_, unidade, funcao, inicio, quantidade, valores, false, false, kModoMbap);
+}
+
+void QualificaGateway::TestaIPs()
+{
+    QList<Alvo> lista;
+    if (!alvos(lista))
+        return;
+    botoesHabilitados = false;
+    bool falhou = false;
+    for (const Alvo& a : lista) {
+        painel(kTxtTestando);
+        const RespostaModBus r = pede(a, kUnidade, 17, 0, 0);
+        if (parado())
+            break;
+        if (r.estado == RespostaModBus::Falha) {
+            falhou = true;
+            if (a.indice < 0) {
+                sDescExterno.clear();
+                Dialogos::atual().pergunta(QStringLiteral("IP ") + a.ip + QStringLiteral(" - Porta ") +
+                                               QString::number(a.porta) + TextoRes(kTxtNaoAlcancado),
+                                           Dialogos::SoOk, Dialogos::Critico, TextoRes(kTxtAtencao));
+            } else {
+                gateways[a.indice].resultado = QStringLiteral(" - Falha");
+            }
+            MostraFalha(janela_);
+        } else if (r.estado == RespostaModBus::Excecao) {
+            falhou = true;
+            ocupado();
+        } else {
+            const QString desc = e9(QString::fromLatin1(r.dados.mid(14, 6))) + QStringLiteral(" - ") +
+                                 e9(QString::fromLatin1(r.dados.mid(0, 7)));
+            if (a.indice < 0) {
+                sDescExterno = desc;
+            } else {
+                gateways[a.indice].descricao = desc;
+                gateways[a.indice].resultado = QStringLiteral(" - OK");
+            }
+        }
+        if (!falhou)
+            painel(kTxtTesteOk);
+    }
+    botoesHabilitados = true;
+}
+
+void QualificaGateway::ResetaLista()
+{
+    QList<Alvo> lista;
+    if (!alvos(lista))
+        return;
+    if (Dialogos::atual().pergunta(TextoRes(kTxtDemorada), Dialogos::SimNao, Dialogos::Pergunta, TextoRes(kTxtAtencao)) !=
+        Dialogos::Sim)
+        return;
+    botoesHabilitados = false;
+    if (bExterno)
+        TestaIPs();
+    botoesHabilitados = false;
+    for (const Alvo& a : lista) {
+        painel(kTxtSolicitando);
+        const RespostaModBus r = pede(a, kUnidade, 5, 3, 0, {0xFF00});
+        if (bFechar)
+            break;
+        if (r.estado == RespostaModBus::Falha)
+            MostraFalha(janela_);
+        else if (r.estado == RespostaModBus::Excecao)
+            ocupado();
+        painel(kTxtSolicitacaoOk);
+    }
+    for (bool ciclo = !bFechar; ciclo;) {
+        ciclo = false;
+        for (const Alvo& a : lista) {
+            painel(kTxtLendo);
+            const RespostaModBus r = pede(a, kUnidade, 3, 100, 1);
+            if (parado()) {
+                botoesHabilitados = true;
+                return;
+            }
+            PausaLink(pausaLeituraMs);
+            if (r.estado == RespostaModBus::Falha) {
+                MostraFalha(janela_);
+            } else if (r.estado == RespostaModBus::Excecao) {
+                PausaLink(pausaOcupadoCicloMs);
+                ocupado();
+                ciclo = true;
+            } else if (r.dados.size() >= 2 && ((quint8(r.dados[0]) << 8) | quint8(r.dados[1])) == 255) {
+                ciclo = true;
+            }
+            painel(kTxtAguardandoKm);
+            PausaLink(pausaCicloMs);
+            if (parado()) {
+                botoesHabilitados = true;
+                return;
+            }
+        }
+        if (!ciclo) {
+            painel(kTxtReconstrucaoOk);
+            if (Link().servicos.bip)
+                Link().servicos.bip();
+        }
+    }
+    botoesHabilitados = true;
+}
+
+void QualificaGateway::GeraLista()
+{
+    QList<Alvo> lista;
+    if (!alvos(lista))
+        return;
+    botoesHabilitados = false;
+    encontrados_.clear();
+    painel(kTxtGerar);
+    QString nome = escolheArquivo
+                       ? escolheArquivo(TextoRes(kTxtSalvar),
+                                        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                                        QStringLiteral("Arquivos Texto (*.txt)"))
+                       : QString();
+    if (nome.isEmpty()) {
+        painel(kTxtAguardando);
+        botoesHabilitados = true;
+        return;
+    }
+    if (nome.right(4).compare(QLatin1String(".TXT"), Qt::CaseInsensitive) != 0)
+        nome += QStringLiteral(".TXT");
+    QFile f(nome);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        Dialogos::atual().pergunta(TextoRes(kTxtErroArquivo) + nome + QStringLiteral("'."), Dialogos::SoOk,
+                                   Dialogos::Critico, TextoRes(kTxtAtencao));
+        botoesHabilitados = true;
+        return;
+    }
+    auto linha = [&f](const QString& t) { f.write(ParaCp1252(t) + "\r\n"); };
+    auto bloco = [&] {
+        linha(TextoRes(kTxtErroLeitura));
+        linha(QString::fromLatin1(kTraco));
+        linha({});
+        MostraFalha(janela_);
+    };
+    linha({});
+    linha(TextoRes(kTxtTituloLista) + agora().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
+    linha(QString::fromLatin1(kTraco));
+    linha({});
+    if (bExterno)
+        TestaIPs();
+    botoesHabilitados = false;
+    bool produziu = false, cancelado = false;
+    QList<Dispositivo> achados;
+    for (const Alvo& a : lista) {
+        painel(kTxtLendoLista);
+        QString mac;
+        RespostaModBus r = pede(a, kUnidade, 3, 16, 6);
+        if (parado()) {
+            cancelado = true;
+            break;
+        }
+        if (r.estado == RespostaModBus::Falha) {
+            bloco();
+        } else if (r.estado == RespostaModBus::Excecao) {
+            ocupado();
+        } else {
+            QStringList p;
+            for (int i = 0; i + 1 < r.dados.size() && p.size() < 6; i += 2)
+                p << HexZeros(quint8(r.dados[i + 1]), 2);
+            mac = p.join(QLatin1Char('-'));
+        }
+        const RespostaModBus rn = pede(a, kUnidade, 3, 100, 1);
+        if (parado()) {
+            cancelado = true;
+            break;
+        }
+        const Gateway* g = a.indice >= 0 ? &gateways[a.indice] : nullptr;
+        const QString ipAcesso = g ? g->ipExterno : a.ip;
+        const int portaAcesso = g ? g->portaExterna : a.porta;
+        linha(TextoRes(kTxtIdentificacao) + (g ? g->descricao : sDescExterno));
+        linha(QStringLiteral("ENDEREÇO MAC............: ") + mac);
+        if (!g) {
+            linha(TextoRes(kTxtIpExterno) + a.ip + QStringLiteral(" PORTA: ") + QString::number(a.porta));
+        } else {
+            linha(TextoRes(kTxtIpExterno) + g->ipExterno.leftJustified(16) + QStringLiteral(" PORTA: ") +
+                  QString::number(g->portaExterna));
+            linha(TextoRes(kTxtIpInterno) + g->ip.leftJustified(16) + QStringLiteral(" PORTA: ") +
+                  QString::number(g->porta));
+        }
+        if (rn.estado == RespostaModBus::Falha) {
+            bloco();
+            painel(kTxtLeituraOk);
+            continue;
+        }
+        if (rn.estado == RespostaModBus::Excecao) {
+            ocupado();
+            painel(kTxtLeituraOk);
+            continue;
+        }
+        const int n = rn.dados.size() >= 2 ? (quint8(rn.dados[0]) << 8) | quint8(rn.dados[1]) : 0;
+        produziu = true;
+        linha(TextoRes(kTxtConectados) + QString::number(n));
+        QList<int> enderecos;
+        // An empty list has no addresses to read.
+        if (n > 0) {
+            const RespostaModBus re = pede(a, kUnidade, 3, 101, n);
+            if (parado()) {
+                cancelado = true;
+                break;
+            }
+            if (re.estado == RespostaModBus::Falha) {
+                bloco();
+                continue;
+            }
+            if (re.estado == RespostaModBus::Excecao) {
+                ocupado();
+                continue;
+            }
+            for (int i = 0; i + 1 < re.dados.size(); i += 2)
+                enderecos << ((quint8(re.dados[i]) << 8) | quint8(re.dados[i + 1]));
+        }
+        bool inteiro = true;
+        for (int ender : enderecos) {
+            const RespostaModBus ri = pede(a, ender, 17, 0, 0);
+            if (parado()) {
+                cancelado = true;
+                break;
+            }
+            if (ri.estado == RespostaModBus::Falha) {
+                bloco();
+                inteiro = false;
+                break;
+            }
+            if (ri.estado == RespostaModBus::Excecao) {
+                ocupado();
+                inteiro = false;
+                break;
+            }
+            Dispositivo d{QString::fromLatin1(ri.dados.mid(0, 7)).trimmed(),
+                          QString::fromLatin1(ri.dados.mid(14, 6)).trimmed(), ender, ipAcesso, portaAcesso};
+            linha(QStringLiteral("- REF: ") + d.ref + QStringLiteral(" - SÉRIE: ") + d.serie +
+                  QStringLiteral(" - ENDEREÇO: ") + QString::number(ender));
+            achados.append(d);
+        }
+        if (cancelado)
+            break;
+        if (inteiro) {
+            linha(QString::fromLatin1(kTraco));
+            linha({});
+        }
+        painel(kTxtLeituraOk);
+    }
+    if (cancelado) {
+        linha(QStringLiteral("------------------"));
+        linha(TextoRes(kTxtCancelada));
+        linha(QStringLiteral("------------------"));
+    }
+    f.close();
+    if (produziu && QFile::exists(nome) && abreDocumento)
+        abreDocumento(QUrl::fromLocalFile(nome));
+    encontrados_ = achados;
+    if (!achados.isEmpty() &&
+        Dialogos::atual().pergunta(TextoRes(kTxtCadastrar), Dialogos::SimNao, Dialogos::Pergunta,
+                                   TextoRes(kTxtAtencao)) == Dialogos::Sim &&
+        registra(achados)) {
+        for (const Dispositivo& d : achados)
+            if (!d.serie.isEmpty())
+                Dialogos::atual().pergunta(TextoRes(kTxtCadastrado) + QStringLiteral("\n") + d.ref +
+                                               QStringLiteral(" - ") + d.serie,
+                                           Dialogos::SoOk, Dialogos::SemIcone, TextoRes(kTxtAtencao));
+    }
+    botoesHabilitados = true;
+}
+
+bool QualificaGateway::registra(const QList<Dispositivo>& dispositivos)
+{
+    QSqlDatabase db = db_;
+    if (!db.transaction())
+        return false;
+    QString erro;
+    try {
+        QList<QPair<QString, int>> enderecos;
+        for (const Dispositivo& d : dispositivos)
+            if (!enderecos.contains(qMakePair(d.ip, d.porta)))
+                enderecos.append(qMakePair(d.ip, d.porta));
+        QSqlQuery q(db);
+        // Devices no longer behind a gateway lose its address.
+        q.prepare(QStringLiteral("UPDATE EQUIP SET IP = '', PORTA = 0 WHERE IP = ? AND PORTA = ?"));
+        for (const auto& e : enderecos) {
+            q.addBindValue(e.first);
+            q.addBindValue(e.second);
+            if (!q.exec())
+                throw std::runtime_error(q.lastError().text().toStdString());
+        }
+        QSqlQuery busca(db), muda(db), novo(db);
+        busca.prepare(QStringLiteral("SELECT CODIGO FROM EQUIP WHERE SERIE = ? AND REF = ?"));
+        muda.prepare(QStringLiteral("UPDATE EQUIP SET ENDER = ?, MEIO = 'T', IP = ?, PORTA = ? WHERE CODIGO = ?"));
+        novo.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, LOCALIZACAO, COD_INSTALA, ENDER, MEIO, IP, "
+                                    "PORTA) VALUES (?, ?, ?, 'GT', 0, ?, 'T', ?, ?)"));
+        for (const Dispositivo& d : dispositivos) {
+            if (d.serie.isEmpty())
+                continue;
+            busca.addBindValue(d.serie);
+            busca.addBindValue(d.ref);
+            if (!busca.exec())
+                throw std::runtime_error(busca.lastError().text().toStdString());
+            if (busca.next()) {
+                const QVariant codigo = busca.value(0);
+                busca.finish();
+                muda.addBindValue(d.ender);
+                muda.addBindValue(d.ip);
+                muda.addBindValue(d.porta);
+                muda.addBindValue(codigo);
+                if (!muda.exec())
+                    throw std::runtime_error(muda.lastError().text().toStdString());
+            } else {
+                busca.finish();
+                novo.addBindValue(ProximoCodigoEquip());
+                novo.addBindValue(d.ref);
+                novo.addBindValue(d.serie);
+                novo.addBindValue(d.ender);
+                novo.addBindValue(d.ip);
+                novo.addBindValue(d.porta);
+                if (!novo.exec())
+                    throw std::runtime_error(novo.lastError().text().toStdString());
+            }
+        }
+        if (!db.commit())
+            throw std::runtime_error(db.lastError().text().toStdString());
+        return true;
+    } catch (const std::exception& e) {
+        erro = QString::fromStdString(e.what());
+    }
+    db.rollback();
+    Dialogos::atual().pergunta(TextoRes(kTxtErroCadastro) + QStringLiteral("\n") + erro, Dialogos::SoOk,
+                               Dialogos::Critico, TextoRes(kTxtAtencao));
+    return false;
+}
+
+void QualificaGateway::Remove()
+{
+    QStringList series;
+    for (const Gateway& g : gateways)
+        if (g.marcado)
+            series << g.serie.trimmed();
+    Dialogos& d = Dialogos::atual();
+    if (series.isEmpty()) {
+        d.pergunta(TextoRes(kTxtNenhum), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(kTxtExclusao));
+        return;
+    }
+    if (d.pergunta(TextoRes(kTxtExcluir), Dialogos::SimNao, Dialogos::Pergunta, TextoRes(kTxtExclusao)) != Dialogos::Sim)
+        return;
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("DELETE FROM TBGATEWAY WHERE SERIE = ?"));
+    for (const QString& s : series) {
+        q.addBindValue(s);
+        q.exec();
+    }
+    EncheLista();
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The gateways recorded in TBGATEWAY (or one reached through an external address):
+// test them, have them rebuild their device lists, write the list of the devices behind
+// them and register those devices as ModBus TCP equipment.
+#include "modComm.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+class QualificaGateway {
+public:
+    static constexpr int kUnidade = 250;
+
+    QualificaGateway(JanelaLink* janela, QSqlDatabase db);
+
+    struct Gateway {
+        QString serie, descricao, ip, ipExterno;
+        int porta = 0, portaExterna = 0;
+        bool marcado = false;
+        QString resultado;  // " - OK", " - Falha" after a test
+    };
+    // A device found behind a gateway, with the address it is reached at.
+    struct Dispositivo {
+        QString ref, serie;
+        int ender = 0;
+        QString ip;
+        int porta = 0;
+    };
+
+    // The save dialog of the list (title, starting folder, filter); empty when cancelled.
+    std::function<QString(const QString&, const QString&, const QString&)> escolheArquivo;
+    // Opens the written list for reading (the desktop's text viewer).
+    std::function<void(const QUrl&)> abreDocumento;
+    std::function<QDateTime()> agora;
+    int pausaOcupadoMs = 1700, pausaLeituraMs = 300, pausaCicloMs = 2300, pausaOcupadoCicloMs = 600;
+
+    QList<Gateway> gateways;
+    bool bExterno = false;
+    QString ipExterno;
+    QString portaExterna;
+    QString sDescExterno;
+    bool bFechar = false;
+    int iComando = -1;
+    bool botoesHabilitados = true;
+
+    bool EncheLista();
+    QString linhaLista(int i) const;
+    // A button asks for a command; refused (with the box) while one is queued or running.
+    void pedeComando(int indice);
+    enum class Fim { Continua, Descarrega };
+    Fim tick();
+    void fecha();
+
+    void TestaIPs();
+    void ResetaLista();
+    void GeraLista();
+    void Remove();
+
+    // The registration of the devices found, for the last list.
+    const QList<Dispositivo>& encontrados() const { return encontrados_; }
+    // Clears the address of the devices registered at each gateway's address and
+    // registers the devices found, in one transaction. False (nothing kept) on failure.
+    bool registra(const QList<Dispositivo>& dispositivos);
+
+private:
+    struct Alvo {
+        int indice;  // -1: the external address
+        QString ip;
+        int porta;
+    };
+    bool alvos(QList<Alvo>& r);
+    void painel(int texto);
+    void ocupado();
+    RespostaModBus pede(const Alvo& a, int unidade, int funcao, long inicio, long quantidade,
+                        const QList<long>& valores = {});
+    bool parado() const;
+
+    JanelaLink* janela_;
+    QSqlDatabase db_;
+    QList<Dispositivo> encontrados_;
+};

@@ -1,0 +1,44 @@
+#pragma once
+// Installation on an active network: a thin view over InstalaRedeAtiva, with the device
+// list in a gGrid.
+#include "InstalaRedeAtiva.h"
+#include "JanelaServico.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class gGrid;
+
+class frmInstRa : public JanelaServico {
+    Q_OBJECT
+public:
+    explicit frmInstRa(QWidget* principal = nullptr);
+    ~frmInstRa() override;
+
+    InstalaRedeAtiva& instala() { return m_inst; }
+    QComboBox* cbRede() const { return m_cbRede; }
+    QLineEdit* EdBox(int i) const { return m_ed[i]; }
+    QPushButton* botKeep() const { return m_botKeep; }
+    QPushButton* botExec() const { return m_botExec; }
+    QPushButton* botListagem() const { return m_botListagem; }
+    gGrid* gridEquips() const { return m_grid; }
+    QLabel* lbGrade() const { return m_lbGrade; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void HabilitaControles(bool b);
+    void montaGrade();
+    InstalaRedeAtiva m_inst;
+    bool m_primeiraVez = true;
+    QComboBox* m_cbRede;
+    QLineEdit* m_ed[2];
+    QPushButton* m_botKeep;
+    QPushButton* m_botExec;
+    QPushButton* m_botListagem;
+    QPushButton* m_botCancelar;
+    gGrid* m_grid;
+    QLabel* m_lbGrade;
+};

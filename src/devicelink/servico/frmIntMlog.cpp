@@ -1,0 +1,133 @@
+#include "frmIntMlog.h"
+
+#include "Dialogos.h"
+#include "InterpretaMlog.h"
+#include "Textos.h"
+#include "modComm.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kTxtStatus = 247, kTxtCancelar = 41, kTxtAguardando = 9731, kTxtFechar = 1380, kTxtAtencao = 44;
+}
+
+frmIntMlog::frmIntMlog(QWidget* principal) : QDialog(principal)
+{
+    setObjectName(QStringLiteral("frmIntMlog"));
+    setWindowTitle(QStringLiteral("Interpretar Coleta MLOG"));
+    setWindowFlag(Qt::WindowCloseButtonHint, false);
+    auto* v = new QVBoxLayout(this);
+    auto* l1 = new QHBoxLayout;
+    l1->addWidget(new QLabel(QStringLiteral("Arq.MLOG :")));
+    m_lbArqMlog = new QLabel;
+    l1->addWidget(m_lbArqMlog, 1);
+    m_botSqlMlog = new QPushButton(QStringLiteral("..."));
+    m_botSqlMlog->setToolTip(QStringLiteral("Seleciona Arquivo Mlog"));
+    l1->addWidget(m_botSqlMlog);
+    v->addLayout(l1);
+    auto* frm = new QGroupBox(TextoRes(kTxtStatus));
+    auto* vf = new QVBoxLayout(frm);
+    m_lbStatus = new QLabel(TextoRes(kTxtAguardando));
+    m_pb = new QProgressBar;
+    m_pb->setRange(0, 100);
+    m_botCancelar = new QPushButton(TextoRes(kTxtCancelar));
+    m_botCancelar->setVisible(false);
+    vf->addWidget(m_lbStatus);
+    vf->addWidget(m_pb);
+    vf->addWidget(m_botCancelar);
+    v->addWidget(frm);
+    auto* lb = new QHBoxLayout;
+    m_botProcessar = new QPushButton(QStringLiteral("&Processar"));
+    m_botFechar = new QPushButton(TextoRes(kTxtFechar));
+    lb->addWidget(m_botProcessar);
+    lb->addWidget(m_botFechar);
+    v->addLayout(lb);
+
+    escolheArquivo = [this](const QString& titulo, const QString& pasta, const QString& filtro) {
+        return QFileDialog::getOpenFileName(this, titulo, pasta, filtro);
+    };
+    connect(m_botSqlMlog, &QPushButton::clicked, this, &frmIntMlog::botSqlMlog_Click);
+    connect(m_botProcessar, &QPushButton::clicked, this, &frmIntMlog::botProcessar_Click);
+    connect(m_botCancelar, &QPushButton::clicked, this, [this] { m_bCancelar = true; });
+    connect(m_botFechar, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void frmIntMlog::reject()
+{
+    if (!m_rodando && m_botFechar->isEnabled())
+        QDialog::reject();
+}
+
+void frmIntMlog::defineArquivo(const QString& caminho)
+{
+    m_arquivo = caminho;
+    m_lbArqMlog->setText(QFileInfo(caminho).fileName());
+}
+
+void frmIntMlog::botSqlMlog_Click()
+{
+    // The logs are where the link writes them.
+    const auto& pasta = Link().servicos.pastaLogs;
+    QString nome = escolheArquivo(QStringLiteral("Arquivo MLOG"), pasta ? pasta() : QString(),
+                                  QStringLiteral("Arquivos MLOG (*.TXT *.txt)"));
+    if (nome.isEmpty())
+        return;
+    if (nome.right(4).compare(QLatin1String(".TXT"), Qt::CaseInsensitive) != 0)
+        nome += QStringLiteral(".TXT");
+    defineArquivo(nome);
+}
+
+void frmIntMlog::habilita(bool b)
+{
+    m_botProcessar->setEnabled(b);
+    m_botFechar->setEnabled(b);
+    m_botSqlMlog->setEnabled(b);
+    m_botCancelar->setVisible(!b);
+}
+
+void frmIntMlog::botProcessar_Click()
+{
+    m_bCancelar = false;
+    if (QFileInfo(m_arquivo).fileName().size() <= 3) {
+        Dialogos::atual().pergunta(QStringLiteral("Selecione um arquivo MLOG."), Dialogos::SoOk, Dialogos::Exclamacao,
+                                   TextoRes(kTxtAtencao));
+        return;
+    }
+    m_rodando = true;
+    habilita(false);
+    m_pb->setValue(0);
+    m_lbStatus->setText(QStringLiteral("Processando MLOG...Aguarde..."));
+    const ResultadoInterpretacao r = InterpretaArquivo(m_arquivo, [this](int pct) {
+        m_lbStatus->setText(QStringLiteral("Processando MLOG...Aguarde..."));
+        m_pb->setValue(pct);
+        QCoreApplication::processEvents();
+        return !m_bCancelar;
+    });
+    m_rodando = false;
+    habilita(true);
+    m_bCancelar = false;
+    switch (r.estado) {
+    case ResultadoInterpretacao::Cancelado:
+        m_lbStatus->setText(QStringLiteral("Processo cancelado!"));
+        break;
+    case ResultadoInterpretacao::Terminado:
+        m_pb->setValue(100);
+        m_lbStatus->setText(QStringLiteral("Processo terminado."));
+        Dialogos::atual().pergunta(QStringLiteral("Foi criado o arquivo '") + r.saida +
+                                       QStringLiteral("' com o resultado da interpretação."),
+                                   Dialogos::SoOk, Dialogos::Informacao, QStringLiteral("Ok"));
+        break;
+    case ResultadoInterpretacao::Erro:
+        m_lbStatus->setText(TextoRes(kTxtAguardando));
+        Dialogos::atual().pergunta(r.erro, Dialogos::SoOk, Dialogos::Critico, TextoRes(kTxtAtencao));
+        break;
+    }
+}

@@ -1,0 +1,173 @@
+#include "frmQlGateway.h"
+
+#include "Banco.h"
+#include "Configuracao.h"
+#include "Conversoes.h"
+#include "Textos.h"
+#include "modComm.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kTxtTitulo = 9718, kTxtExterno = 9719, kTxtIpExterno = 219, kTxtPorta = 9724, kTxtRegistrados = 9726,
+              kTxtRemover = 9723, kTxtFechar = 1380, kTxtStatus = 9917, kTxtAguardando = 9731;
+constexpr int kTxtComandos[3] = {9722, 9720, 9721};
+const QString kSecao = QStringLiteral("GATEWAY");
+}  // namespace
+
+frmQlGateway::frmQlGateway(QWidget* principal) : JanelaServico(principal), m_q(this, modData::vgConexao())
+{
+    setObjectName(QStringLiteral("frmQlGateway"));
+    setWindowTitle(TextoRes(kTxtTitulo));
+    m_lsGate = new QListWidget(this);
+    m_lsGate->setFont(QFont(QStringLiteral("Courier New"), 8));
+    m_ckExterno = new QCheckBox(TextoRes(kTxtExterno), this);
+    m_edExterno = new QLineEdit(this);
+    m_edPorta = new QLineEdit(this);
+    // Any TCP port.
+    m_edPorta->setValidator(new QIntValidator(1, 65535, m_edPorta));
+    m_edPorta->setMaxLength(5);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(new QLabel(TextoRes(kTxtRegistrados), this));
+    v->addWidget(m_lsGate);
+    auto* g = new QGridLayout;
+    g->addWidget(m_ckExterno, 0, 0, 1, 2);
+    g->addWidget(new QLabel(TextoRes(kTxtIpExterno), this), 1, 0);
+    g->addWidget(m_edExterno, 1, 1);
+    g->addWidget(new QLabel(TextoRes(kTxtPorta), this), 2, 0);
+    g->addWidget(m_edPorta, 2, 1);
+    v->addLayout(g);
+    for (int i = 0; i < 3; ++i) {
+        m_botComando[i] = new QPushButton(TextoRes(kTxtComandos[i]), this);
+        v->addWidget(m_botComando[i]);
+        connect(m_botComando[i], &QPushButton::clicked, this, [this, i] { m_q.pedeComando(i); });
+    }
+    m_botRemover = new QPushButton(TextoRes(kTxtRemover), this);
+    m_botFechar = new QPushButton(TextoRes(kTxtFechar), this);
+    auto* b = new QHBoxLayout;
+    b->addWidget(m_botRemover);
+    b->addStretch();
+    b->addWidget(m_botFechar);
+    v->addLayout(b);
+    v->addWidget(sBar());
+
+    m_edExterno->setText(LeConfig(kSecao, QStringLiteral("IP"), QStringLiteral("10.0.0.200")));
+    m_edPorta->setText(QString::number(NumLng(LeConfig(kSecao, QStringLiteral("PORTA"), QStringLiteral("502")))));
+    Link().vgAbortar = false;
+    DefinePainel(QStringLiteral("stat"), TextoRes(kTxtStatus));
+    m_q.escolheArquivo = [this](const QString& titulo, const QString& pasta, const QString& filtro) {
+        return QFileDialog::getSaveFileName(this, titulo, pasta, filtro);
+    };
+
+    m_tmComm.setInterval(1000);
+    m_tmComm.setSingleShot(true);
+    connect(&m_tmComm, &QTimer::timeout, this, &frmQlGateway::tmComm_Timer);
+    connect(m_ckExterno, &QCheckBox::toggled, this, [this](bool b) {
+        m_q.bExterno = b;
+        HabilitaBotoes(true);
+    });
+    connect(m_botRemover, &QPushButton::clicked, this, [this] {
+        daTela();
+        m_q.Remove();
+        EncheLista();
+    });
+    connect(m_botFechar, &QPushButton::clicked, this, [this] {
+        m_q.fecha();
+        if (!m_tmComm.isActive())
+            m_tmComm.start();
+    });
+}
+
+frmQlGateway::~frmQlGateway()
+{
+    GravaConfig(kSecao, QStringLiteral("IP"), m_edExterno->text());
+    GravaConfig(kSecao, QStringLiteral("PORTA"), m_edPorta->text());
+    Link().Wsk().fecha();
+}
+
+void frmQlGateway::reject()
+{
+    m_q.bFechar = true;
+    if (!m_tmComm.isActive())
+        m_tmComm.start();
+}
+
+void frmQlGateway::showEvent(QShowEvent* e)
+{
+    JanelaServico::showEvent(e);
+    if (!m_primeiraVez)
+        return;
+    m_primeiraVez = false;
+    HabilitaBotoes(false);
+    m_q.EncheLista();
+    EncheLista();
+    m_tmComm.start();
+    DefinePainel(QStringLiteral("stat"), TextoRes(kTxtAguardando));
+}
+
+void frmQlGateway::EncheLista()
+{
+    m_lsGate->clear();
+    for (int i = 0; i < m_q.gateways.size(); ++i) {
+        auto* it = new QListWidgetItem(m_q.linhaLista(i), m_lsGate);
+        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+        it->setCheckState(m_q.gateways[i].marcado ? Qt::Checked : Qt::Unchecked);
+    }
+    HabilitaBotoes(true);
+}
+
+void frmQlGateway::HabilitaBotoes(bool b)
+{
+    const bool linhas = m_lsGate->count() > 0;
+    const bool ex = m_ckExterno->isChecked();
+    m_lsGate->setEnabled(!ex);
+    for (QPushButton* p : m_botComando)
+        p->setEnabled(b && (linhas || ex));
+    m_botRemover->setEnabled(b && linhas);
+    m_edExterno->setEnabled(ex);
+    m_edPorta->setEnabled(ex);
+}
+
+void frmQlGateway::daTela()
+{
+    for (int i = 0; i < m_lsGate->count() && i < m_q.gateways.size(); ++i)
+        m_q.gateways[i].marcado = m_lsGate->item(i)->checkState() == Qt::Checked;
+    m_q.bExterno = m_ckExterno->isChecked();
+    m_q.ipExterno = m_edExterno->text();
+    m_q.portaExterna = m_edPorta->text();
+}
+
+void frmQlGateway::paraTela()
+{
+    for (int i = 0; i < m_lsGate->count() && i < m_q.gateways.size(); ++i)
+        m_lsGate->item(i)->setText(m_q.linhaLista(i));
+    HabilitaBotoes(m_q.botoesHabilitados);
+}
+
+void frmQlGateway::tmComm_Timer()
+{
+    m_tmComm.stop();
+    daTela();
+    if (m_q.iComando >= 0)
+        HabilitaBotoes(false);
+    const QualificaGateway::Fim f = m_q.tick();
+    paraTela();
+    if (f == QualificaGateway::Fim::Descarrega) {
+        if (!m_descarregado) {
+            m_descarregado = true;
+            Link().Wsk().fecha();
+            done(QDialog::Accepted);
+        }
+    } else {
+        m_tmComm.start();
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Qualification of the recorded gateways: a thin view over QualificaGateway, whose
+// queued command its timer runs.
+#include "JanelaServico.h"
+#include "QualificaGateway.h"
+
+#include <QTimer>
+
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+class frmQlGateway : public JanelaServico {
+    Q_OBJECT
+public:
+    explicit frmQlGateway(QWidget* principal = nullptr);
+    ~frmQlGateway() override;
+
+    QualificaGateway& qualifica() { return m_q; }
+    QListWidget* lsGate() const { return m_lsGate; }
+    QPushButton* botComando(int i) const { return m_botComando[i]; }
+    QPushButton* botRemover() const { return m_botRemover; }
+    QCheckBox* ckExterno() const { return m_ckExterno; }
+    QLineEdit* EdBox(int i) const { return i == 21 ? m_edExterno : m_edPorta; }
+    void tmComm_Timer();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void reject() override;
+
+private:
+    void EncheLista();
+    void HabilitaBotoes(bool b);
+    void daTela();
+    void paraTela();
+    QualificaGateway m_q;
+    QTimer m_tmComm;
+    bool m_primeiraVez = true;
+    bool m_descarregado = false;
+    QListWidget* m_lsGate;
+    QPushButton* m_botComando[3];
+    QPushButton* m_botRemover;
+    QPushButton* m_botFechar;
+    QCheckBox* m_ckExterno;
+    QLineEdit* m_edExterno;
+    QLineEdit* m_edPorta;
+};

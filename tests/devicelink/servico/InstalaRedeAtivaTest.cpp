@@ -1,0 +1,149 @@
+// The active-network installation against the fake active server on 127.0.0.1: each
+// command's results and what they show, the address range, and the device list in the grid.
+#include "Banco.h"
+#include "BancoTeste.h"
+#include "InstalaRedeAtiva.h"
+#include "LinkFixture.h"
+#include "Textos.h"
+#include "frmInstRa.h"
+#include "gGrid.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+
+namespace {
+
+class RedeAtiva : public LinkTeste {
+protected:
+    void SetUp() override
+    {
+        LinkTeste::SetUp();
+        dialogos = std::make_unique<DialogosRoteiro>(true);
+        dialogos->defineSemRoteiro(Dialogos::Ok);
+        ASSERT_TRUE(servidor.escuta());
+        Link().vgServAtivo = "127.0.0.1";
+        Link().vgPortaAtivo = servidor.porta();
+        Link().servicos.texto = [](int n) { return TextoRes(n); };
+    }
+    void TearDown() override
+    {
+        dialogos.reset();
+        LinkTeste::TearDown();
+    }
+    void responde(const QByteArray& r)
+    {
+        servidor.resposta = [r](const QString&, const QByteArray&) { return r; };
+    }
+    ServidorAtivoFalso servidor;
+    std::unique_ptr<DialogosRoteiro> dialogos;
+};
+
+struct CasoResultado {
+    const char* nome;
+    char comando;        // K, A or R
+    const char* resposta;  // empty: the server is gone
+    int status;
+    QString caixa;
+};
+void PrintTo(const CasoResultado& c, std::ostream* os) { *os << c.nome; }
+
+class RedeAtivaResultados : public RedeAtiva, public ::testing::WithParamInterface<CasoResultado> {};
+
+TEST_P(RedeAtivaResultados, StatusECaixa)
+{
+    const CasoResultado& c = GetParam();
+    if (*c.resposta)
+        responde(c.resposta);
+    else
+        Link().vgPortaAtivo = 1;  // nobody listens there
+    InstalaRedeAtiva i(&janela);
+    QString a = "0", z = "247";
+    const QString rede = "NET01";
+    const bool enviou = c.comando == 'K' ? i.verifica(rede) : c.comando == 'A' ? i.executa(rede, a, z) : i.lista(rede);
+    EXPECT_TRUE(enviou);
+    EXPECT_EQ(janela.Painel("stat"), TextoRes(c.status));
+    ASSERT_EQ(dialogos->mostradas().size(), 1);
+    EXPECT_EQ(dialogos->mostradas()[0].texto, c.caixa);
+}
+
+const QString kNaoEncontrada = TextoRes(306) + "NET01" + TextoRes(307);
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, RedeAtivaResultados,
+    ::testing::Values(
+        CasoResultado{"KConectada", 'K', "@KKNET01", 317, TextoRes(318) + "NET01" + TextoRes(319)},
+        CasoResultado{"KNaoEncontrada", 'K', "@KN   ", 304, kNaoEncontrada},
+        CasoResultado{"KSemServidor", 'K', "", 196, TextoRes(314)},
+        CasoResultado{"AIniciada", 'A', "@BKNET01", 4130, TextoRes(311)},
+        CasoResultado{"ADesconectada", 'A', "@WT001", 4130,
+                      TextoRes(306) + "NET01" + TextoRes(312) + "\n\n" + TextoRes(313)},
+        CasoResultado{"AOutraRede", 'A', "@BKNET02", 304, kNaoEncontrada},
+        CasoResultado{"ASemServidor", 'A', "", 196, TextoRes(314)},
+        CasoResultado{"RVazia", 'R', "@RKNET01", 317, TextoRes(306) + "NET01" + TextoRes(329)},
+        CasoResultado{"RNaoEncontrada", 'R', "@RNNET02", 304, kNaoEncontrada},
+        CasoResultado{"ROutra", 'R', "@NX   ", 304, kNaoEncontrada}));
+
+TEST_F(RedeAtiva, Faixa)
+{
+    InstalaRedeAtiva i(&janela);
+    QString a = "10", z = "9";
+    EXPECT_FALSE(i.executa("NET01", a, z));
+    ASSERT_EQ(dialogos->mostradas().size(), 1);
+    EXPECT_EQ(dialogos->mostradas()[0].texto, TextoRes(299));
+    EXPECT_TRUE(servidor.comandos.isEmpty());
+
+    responde("@BKNET01");
+    a = "5";
+    z = "5";
+    EXPECT_TRUE(i.executa("NET01", a, z));
+    EXPECT_EQ(a, "005");
+    ASSERT_EQ(servidor.comandos.size(), 1);
+    EXPECT_EQ(servidor.comandos[0], "@A" + QByteArray("NET01").leftJustified(32, ' ') + "005005#");
+}
+
+TEST_F(RedeAtiva, RedeVaziaRecusada)
+{
+    InstalaRedeAtiva i(&janela);
+    EXPECT_FALSE(i.verifica(""));
+    EXPECT_FALSE(i.lista(""));
+    EXPECT_TRUE(servidor.comandos.isEmpty());
+    ASSERT_EQ(dialogos->mostradas().size(), 2);
+    EXPECT_EQ(dialogos->mostradas()[0].texto, TextoRes(301));
+}
+
+TEST(ListaRedeAtiva, Analisa)
+{
+    const auto l = ListaRedeAtiva::analisa("KM4300T|123456|7|01/02/2025 10:30:00##KM8530R|654321|12|31/02/2025 99:00#");
+    ASSERT_EQ(l.size(), 2);
+    EXPECT_EQ(l[0].ref, "KM4300T");
+    EXPECT_EQ(l[0].ender, 7);
+    EXPECT_EQ(l[0].data, QDateTime(QDate(2025, 2, 1), QTime(10, 30)));
+    EXPECT_EQ(l[1].serie, "654321");
+    EXPECT_FALSE(l[1].data.isValid());  // an unparsable date leaves the cell empty
+}
+
+// The window lists the registered networks and shows a list in its grid.
+TEST_F(RedeAtiva, JanelaMostraALista)
+{
+    BancoTeste banco;
+    ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
+    ASSERT_TRUE(QSqlQuery(modData::vgConexao())
+                    .exec("INSERT INTO EQUIP (CODIGO, REF, SERIE, GPRSID) VALUES (1, 'KM4300T', '1', 'NET01')"));
+    responde("@RKNET01KM4300T|123456|7|xx#");
+    frmInstRa w;
+    w.show();
+    ASSERT_EQ(w.cbRede()->count(), 1);
+    w.cbRede()->setCurrentIndex(0);
+    w.botListagem()->click();
+    EXPECT_EQ(w.lbGrade()->text(), TextoRes(328) + "NET01:");
+    ASSERT_EQ(w.instala().listagem().linhas.size(), 1);
+    EXPECT_TRUE(w.gridEquips()->isVisible());
+    EXPECT_TRUE(w.botListagem()->isEnabled());
+    w.instala().listagem().MoveFirst();
+    EXPECT_TRUE(w.instala().listagem().Valor("DataComm").isNull());
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+// The maintenance console against a simulated meter on 127.0.0.1: the services of the
+// model from CMD_EQUIP, a service done, a refused one, and a tick whose error report is
+// answered Abort.
+#include "Banco.h"
+#include "BancoTeste.h"
+#include "Dialeto.h"
+#include "LinkFixture.h"
+#include "Manutencao.h"
+#include "Textos.h"
+#include "frmManut.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QSqlQuery>
+
+namespace {
+
+class Manutencao : public LinkTeste {
+protected:
+    void SetUp() override
+    {
+        LinkTeste::SetUp();
+        dialogos = std::make_unique<DialogosRoteiro>(true);
+        dialogos->defineSemRoteiro(Dialogos::Ok);
+        banco = std::make_unique<BancoTeste>();
+        ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
+        dev.modelo = QStringLiteral("KM8530R");
+        // Coil 9 is a service this device refuses.
+        dev.extensao = [](const QByteArray& pdu) -> std::optional<QByteArray> {
+            if (pdu.size() >= 4 && pdu[1] == 5 && pdu[3] == 9)
+                return pdu.left(1) + char(0x85) + char(2);
+            return std::nullopt;
+        };
+        ASSERT_TRUE(tcp.escuta());
+        QSqlQuery q(modData::vgConexao());
+        q.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, IP, PORTA, LOCALIZACAO) "
+                                 "VALUES (9, 'KM8530R', ?, 'T', 1, '127.0.0.1', ?, 'Subestação')"));
+        q.addBindValue(dev.serie);
+        q.addBindValue(int(tcp.porta()));
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        for (const char* s : {"INSERT INTO CMD_EQUIP (REF, ENDER, DESCRICAO) VALUES ('KM8530R', 7, 'Zerar Memória')",
+                              "INSERT INTO CMD_EQUIP (REF, ENDER, DESCRICAO) VALUES ('KM8530R', 9, 'Apagar Alarmes')",
+                              "INSERT INTO CMD_EQUIP (REF, ENDER, DESCRICAO) VALUES ('KM4300T', 3, 'Outro Modelo')"})
+            ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QString::fromUtf8(s)));
+    }
+    void TearDown() override
+    {
+        banco.reset();
+        dialogos.reset();
+        LinkTeste::TearDown();
+    }
+    DispositivoSimulado dev{0, 1};
+    SimuladorTcp tcp{&dev, SimuladorTcp::ModbusTcp};
+    std::unique_ptr<DialogosRoteiro> dialogos;
+    std::unique_ptr<BancoTeste> banco;
+};
+
+struct CasoServico {
+    const char* nome;
+    int bobina;
+    const char* status;
+};
+void PrintTo(const CasoServico& c, std::ostream* os) { *os << c.nome; }
+
+class ManutencaoServicos : public Manutencao, public ::testing::WithParamInterface<CasoServico> {};
+
+TEST_P(ManutencaoServicos, ExecutaOServicoDoModelo)
+{
+    EstadoManut m(&janela, modData::vgConexao());
+    ASSERT_TRUE(m.carregaEquipamentos());
+    ASSERT_EQ(m.equipamentos().size(), 1);
+    m.trocaEquip(0);
+    EXPECT_EQ(m.tick(), EstadoManut::Fim::Continua);
+    EXPECT_TRUE(janela.historico("stat").contains(TextoRes(1510)));
+    EXPECT_EQ(m.sSerie, dev.serie);
+    EXPECT_EQ(m.localizacao(), QStringLiteral("Subestação"));
+    // Only the model's services, by name.
+    ASSERT_EQ(m.servicos().size(), 2);
+    EXPECT_EQ(m.servicos()[0].descricao, QStringLiteral("Apagar Alarmes"));
+    EXPECT_EQ(m.servicos()[1].bobina, 7);
+
+    const int antes = int(dev.escritas.size());
+    m.executa(GetParam().bobina);
+    EXPECT_EQ(m.tick(), EstadoManut::Fim::Continua);
+    EXPECT_EQ(janela.Painel("stat"), QString::fromUtf8(GetParam().status));
+    EXPECT_FALSE(m.bExecutar);
+    if (GetParam().bobina == 7) {
+        ASSERT_EQ(dev.escritas.size(), antes + 1);
+        EXPECT_EQ(dev.escritas.last().inicio, 7);
+        EXPECT_TRUE(dev.coils.value(7));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, ManutencaoServicos,
+                         ::testing::Values(CasoServico{"Executado", 7, "Comando executado."},
+                                           CasoServico{"Recusado", 9, "Comando recusado pelo equipamento (código 2)."}));
+
+TEST_F(Manutencao, OutroEquipamentoNaLinhaDeixaOConsoleParado)
+{
+    dev.serie = QStringLiteral("999999");
+    EstadoManut m(&janela, modData::vgConexao());
+    ASSERT_TRUE(m.carregaEquipamentos());
+    m.trocaEquip(0);
+    m.tick();
+    ASSERT_FALSE(dialogos->mostradas().isEmpty());
+    EXPECT_TRUE(dialogos->mostradas().last().texto.startsWith(TextoRes(1500)));
+    EXPECT_TRUE(m.sSerie.isEmpty());
+    const int pedidos = dev.pedidos;
+    m.executa(7);
+    m.tick();
+    EXPECT_EQ(dev.pedidos, pedidos);  // no traffic until another line is picked
+}
+
+// An error report in the tick answered Abort: the console keeps its timer, so Fechar
+// still closes it.
+TEST_F(Manutencao, AbortarNoTickMantemOTimer)
+{
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("DROP TABLE CMD_EQUIP")));
+    dialogos->defineSemRoteiro(Dialogos::Abortar);
+    Link().vgRefSel = QStringLiteral("KM8530R");
+    Link().vgSerieSel = dev.serie;
+    frmManut w;
+    w.show();
+    w.tmComm_Timer();
+    EXPECT_TRUE(w.tmComm().isActive());
+    w.botFechar()->click();
+    w.tmComm_Timer();
+    EXPECT_FALSE(w.isVisible());
+}
+
+}  // namespace

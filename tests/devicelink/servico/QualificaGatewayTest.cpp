@@ -1,0 +1,200 @@
+// Qualifying the recorded gateways against simulated ones on 127.0.0.1: the report of
+// two gateways (the third device of the second one silent), the registration of the
+// devices found (each gateway's old devices lose its address, in one transaction), a
+// gateway with no devices, and an external port above 32767.
+#include "Banco.h"
+#include "BancoTeste.h"
+#include "Cp1252.h"
+#include "Dialeto.h"
+#include "GatewaySimulado.h"
+#include "LinkFixture.h"
+#include "QualificaGateway.h"
+#include "Textos.h"
+
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+class Qualifica : public LinkTeste {
+protected:
+    void SetUp() override
+    {
+        LinkTeste::SetUp();
+        dialogos = std::make_unique<DialogosRoteiro>(true);
+        dialogos->defineSemRoteiro(Dialogos::Ok);
+        banco = std::make_unique<BancoTeste>();
+        ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
+        q = std::make_unique<QualificaGateway>(&janela, modData::vgConexao());
+        q->pausaOcupadoMs = q->pausaLeituraMs = q->pausaCicloMs = q->pausaOcupadoCicloMs = 10;
+        q->agora = [] { return QDateTime(QDate(2025, 3, 2), QTime(10, 20, 30)); };
+        q->abreDocumento = [this](const QUrl& u) { abertos << u; };
+        q->escolheArquivo = [this](const QString&, const QString& p, const QString&) {
+            pastaDialogo = p;
+            return pasta.filePath("lista");  // without the extension
+        };
+    }
+    void TearDown() override
+    {
+        q.reset();
+        banco.reset();
+        dialogos.reset();
+        LinkTeste::TearDown();
+    }
+    void gravaGateway(const QString& serie, int porta, const QString& ex, int portaEx)
+    {
+        QSqlQuery s(modData::vgConexao());
+        s.prepare("INSERT INTO TBGATEWAY (REF, SERIE, IP1, IP2, IP3, IP4, PORTA, IPDNS_EX, PORTAEX) "
+                  "VALUES ('KM5600T', ?, 127, 0, 0, 1, ?, ?, ?)");
+        s.addBindValue(serie);
+        s.addBindValue(porta);
+        s.addBindValue(ex);
+        s.addBindValue(portaEx);
+        ASSERT_TRUE(s.exec()) << s.lastError().text().toStdString();
+    }
+    void gravaEquip(int codigo, const QString& serie, const QString& ip, int porta)
+    {
+        QSqlQuery s(modData::vgConexao());
+        s.prepare("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, IP, PORTA) VALUES (?, 'KM4300T', ?, 'T', 5, ?, ?)");
+        s.addBindValue(codigo);
+        s.addBindValue(serie);
+        s.addBindValue(ip);
+        s.addBindValue(porta);
+        ASSERT_TRUE(s.exec()) << s.lastError().text().toStdString();
+    }
+    QPair<QString, int> enderecoDe(const QString& serie)
+    {
+        QSqlQuery s(modData::vgConexao());
+        s.prepare("SELECT IP, PORTA FROM EQUIP WHERE SERIE = ?");
+        s.addBindValue(serie);
+        if (!s.exec() || !s.next())
+            return {QStringLiteral("?"), -1};
+        return {s.value(0).toString(), s.value(1).toInt()};
+    }
+    QString relatorio() const
+    {
+        QFile f(pasta.filePath("lista.TXT"));
+        return f.open(QIODevice::ReadOnly) ? DeCp1252(f.readAll()) : QString();
+    }
+
+    QTemporaryDir pasta;
+    QString pastaDialogo;
+    QList<QUrl> abertos;
+    std::unique_ptr<DialogosRoteiro> dialogos;
+    std::unique_ptr<BancoTeste> banco;
+    std::unique_ptr<QualificaGateway> q;
+};
+
+DispositivoSimulado medidor(int ender, const char* serie)
+{
+    DispositivoSimulado d(0, ender);
+    d.serie = QString::fromLatin1(serie);
+    return d;
+}
+
+TEST_F(Qualifica, RelatorioDeDoisGatewaysERegistro)
+{
+    GatewaySimulado a(QStringLiteral("560001")), b(QStringLiteral("560002"));
+    DispositivoSimulado a1 = medidor(1, "100001"), a2 = medidor(2, "100002");
+    DispositivoSimulado b1 = medidor(1, "200001"), b2 = medidor(2, "200002");
+    SimuladorTcp ta(&a.dispositivo, SimuladorTcp::ModbusTcp), tb(&b.dispositivo, SimuladorTcp::ModbusTcp);
+    ta.adiciona(&a1);
+    ta.adiciona(&a2);
+    tb.adiciona(&b1);
+    tb.adiciona(&b2);  // unit 3 is listed but nobody answers
+    a.enderecos = {1, 2};
+    b.enderecos = {1, 2, 3};
+    ASSERT_TRUE(ta.escuta());
+    ASSERT_TRUE(tb.escuta());
+    gravaGateway("560001", ta.porta(), "", 0);
+    gravaGateway("560002", tb.porta(), "gw.exemplo.net", 8502);
+    // Devices once behind each gateway, now gone, and one elsewhere.
+    gravaEquip(50, "900001", "127.0.0.1", ta.porta());
+    gravaEquip(51, "900002", "gw.exemplo.net", 8502);
+    gravaEquip(52, "900003", "10.1.1.1", 502);
+    gravaEquip(53, "200001", "10.2.2.2", 502);  // found again behind the second gateway
+
+    ASSERT_TRUE(q->EncheLista());
+    ASSERT_EQ(q->gateways.size(), 2);
+    EXPECT_FALSE(q->gateways[0].marcado);  // several rows: none ticked
+    q->gateways[0].marcado = q->gateways[1].marcado = true;
+    dialogos->responde(Dialogos::Sim);  // register the devices found
+    q->pedeComando(2);
+    q->tick();
+
+    EXPECT_EQ(pastaDialogo, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    ASSERT_EQ(abertos.size(), 1);
+    EXPECT_EQ(abertos[0].toLocalFile(), pasta.filePath("lista.TXT"));
+    QString obtido = relatorio();
+    obtido.replace(QString::number(ta.porta()), "<PA>").replace(QString::number(tb.porta()), "<PB>");
+    QFile g(QStringLiteral(QUELMAR_DADOS_SERVICO "/lista-gateways.TXT"));
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly)) << "golden missing; produced:\n" << obtido.toStdString();
+    EXPECT_EQ(obtido, DeCp1252(g.readAll())) << obtido.toStdString();
+
+    EXPECT_EQ(enderecoDe("100001"), qMakePair(QString("127.0.0.1"), int(ta.porta())));
+    EXPECT_EQ(enderecoDe("200002"), qMakePair(QString("gw.exemplo.net"), 8502));
+    EXPECT_EQ(enderecoDe("200001"), qMakePair(QString("gw.exemplo.net"), 8502));
+    EXPECT_EQ(enderecoDe("900001"), qMakePair(QString(""), 0));
+    EXPECT_EQ(enderecoDe("900002"), qMakePair(QString(""), 0));
+    EXPECT_EQ(enderecoDe("900003"), qMakePair(QString("10.1.1.1"), 502));
+    QSqlQuery s(modData::vgConexao());
+    ASSERT_TRUE(s.exec("SELECT LOCALIZACAO, COD_INSTALA, MEIO, ENDER FROM EQUIP WHERE SERIE = '100002'"));
+    ASSERT_TRUE(s.next());
+    EXPECT_EQ(s.value(0).toString(), "GT");
+    EXPECT_EQ(s.value(1).toInt(), 0);
+    EXPECT_EQ(s.value(2).toString(), "T");
+    EXPECT_EQ(s.value(3).toInt(), 2);
+}
+
+TEST_F(Qualifica, GatewaySemEquipamentos)
+{
+    GatewaySimulado a;
+    SimuladorTcp ta(&a.dispositivo, SimuladorTcp::ModbusTcp);
+    ASSERT_TRUE(ta.escuta());
+    gravaGateway("560001", ta.porta(), "", 0);
+    ASSERT_TRUE(q->EncheLista());
+    EXPECT_TRUE(q->gateways[0].marcado);  // the only row is ticked
+    q->pedeComando(2);
+    q->tick();
+    const QString r = relatorio();
+    EXPECT_TRUE(r.contains(TextoRes(9739) + "0\r\n" + QString(66, '-') + "\r\n\r\n")) << r.toStdString();
+    for (const QByteArray& p : a.dispositivo.recebidos)
+        EXPECT_FALSE(p.size() >= 4 && p[1] == 3 && p[3] == char(101)) << "address list read";
+    // Nothing found, nothing to register.
+    for (const auto& m : dialogos->mostradas())
+        EXPECT_NE(m.texto, TextoRes(9744));
+}
+
+// A port above 32767 reaches the gateway and is what its devices are registered with.
+TEST_F(Qualifica, PortaExterna40000)
+{
+    GatewaySimulado a;
+    DispositivoSimulado a1 = medidor(4, "300001");
+    SimuladorTcp ta(&a.dispositivo, SimuladorTcp::ModbusTcp);
+    ta.adiciona(&a1);
+    a.enderecos = {4};
+    if (!ta.escuta(40000))
+        GTEST_SKIP() << "port 40000 in use";
+    q->bExterno = true;
+    q->ipExterno = "127.0.0.1";
+    q->portaExterna = "40000";
+    dialogos->responde(Dialogos::Sim);
+    q->pedeComando(2);
+    q->tick();
+    EXPECT_TRUE(relatorio().contains("IP PARA ACESSO EXTERNO..: 127.0.0.1 PORTA: 40000"));
+    EXPECT_EQ(enderecoDe("300001"), qMakePair(QString("127.0.0.1"), 40000));
+}
+
+TEST_F(Qualifica, PortaForaDaFaixaRecusada)
+{
+    q->bExterno = true;
+    q->ipExterno = "127.0.0.1";
+    q->portaExterna = "65536";
+    q->pedeComando(0);
+    q->tick();
+    ASSERT_EQ(dialogos->mostradas().size(), 1);
+    EXPECT_EQ(dialogos->mostradas()[0].texto, TextoRes(9790));
+}
+
+}  // namespace
