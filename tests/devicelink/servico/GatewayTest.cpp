@@ -65,6 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, GatewayValida,
                                            CasoValidacao{"Roteador9", 4, "009", 9789, 4},
                                            CasoValidacao{"Porta499", 12, "00499", 9790, 12},
                                            CasoValidacao{"Porta500", 12, "00500", 0, -1},
+                                           CasoValidacao{"Porta601", 12, "00601", 0, -1},
                                            CasoValidacao{"Porta60000", 12, "60000", 0, -1},
                                            CasoValidacao{"Porta60001", 12, "60001", 9790, 12}));
 

@@ -1,6 +1,8 @@
 // The active-network installation against the fake active server on 127.0.0.1: each
 // command's results and what they show, the address range, and the device list in the grid.
 #include "Banco.h"
+#include "Comandos.h"
+#include "RegistroJanelas.h"
 #include "BancoTeste.h"
 #include "InstalaRedeAtiva.h"
 #include "LinkFixture.h"
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QMap>
 #include <QSqlQuery>
 
 namespace {
@@ -144,6 +147,32 @@ TEST_F(RedeAtiva, JanelaMostraALista)
     EXPECT_TRUE(w.botListagem()->isEnabled());
     w.instala().listagem().MoveFirst();
     EXPECT_TRUE(w.instala().listagem().Valor("DataComm").isNull());
+}
+
+}  // namespace
+
+void RegistraJanelasServico();
+
+namespace {
+
+// Each window is built by the name the "Serviço" menu opens, the interpreter's entry
+// shown only with "/INTER".
+TEST(JanelasServico, RegistradasPeloMenu)
+{
+    RegistraJanelasServico();
+    const QMap<QString, QString> menu{{"mnuIntMlog", "frmIntMlog"},
+                                      {"mnuManut", "frmManut"},
+                                      {"mnuCnfGateway", "frmGateway"},
+                                      {"mnuQlGate", "frmQlGateway"},
+                                      {"mnuInstRA", "frmInstRa"}};
+    for (auto it = menu.begin(); it != menu.end(); ++it) {
+        EXPECT_TRUE(RegistroJanelas::existe(it.value())) << it.value().toStdString();
+        const ItemComando* c = Comando(it.key());
+        ASSERT_NE(c, nullptr) << it.key().toStdString();
+        EXPECT_EQ(QString::fromLatin1(c->menu), "mnuServico");
+        EXPECT_EQ(QString::fromLatin1(c->janela), it.value());
+        EXPECT_EQ(c->visivel == Visibilidade::ModoInter, it.key() == "mnuIntMlog");
+    }
 }
 
 }  // namespace
