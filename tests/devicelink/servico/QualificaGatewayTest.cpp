@@ -198,3 +198,28 @@ TEST_F(Qualifica, PortaForaDaFaixaRecusada)
 }
 
 }  // namespace
+
+namespace {
+
+// One command at a time; removing deletes the ticked gateways by their serial number.
+TEST_F(Qualifica, ComandoNaFilaERemocao)
+{
+    q->pedeComando(0);
+    q->pedeComando(1);
+    EXPECT_EQ(q->iComando, 0);
+    ASSERT_EQ(dialogos->mostradas().size(), 1);
+    EXPECT_EQ(dialogos->mostradas()[0].texto, TextoRes(9766));
+
+    gravaGateway("560001", 502, "", 0);
+    gravaGateway("560002", 503, "", 0);
+    ASSERT_TRUE(q->EncheLista());
+    EXPECT_EQ(q->linhaLista(1), "560002    - 127.0.0.1:0503");
+    q->gateways[1].marcado = true;
+    dialogos->responde(Dialogos::Sim);
+    q->Remove();
+    ASSERT_EQ(q->gateways.size(), 1);
+    EXPECT_EQ(q->gateways[0].serie, "560001");
+    EXPECT_TRUE(q->gateways[0].marcado);  // now the only row
+}
+
+}  // namespace
