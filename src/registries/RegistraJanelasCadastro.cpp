@@ -16,6 +16,8 @@
 #include "data/Banco.h"
 #include "frmTabEve.h"
 
+#include <QPushButton>
+
 void RegistraJanelasCadastro()
 {
     // The equipment window follows the main window's tray state (automatic collection).
