@@ -18,6 +18,8 @@ namespace OnLine {
 PortaOnLine::~PortaOnLine() = default;
 GravadorOnLine::~GravadorOnLine() = default;
 
+bool GravadorOnLine::gravaComunicacao(const QDateTime&, const Grandezas&) { return true; }
+
 bool GravadorOnLine::gravaLeitura(const QDateTime& instante, const Grandezas* g, const Harmonicas6* harm,
                                   const std::array<bool, 6>* lidas)
 {
@@ -233,6 +235,20 @@ RespostaModBus CicloOnLine::troca(int funcao, long inicio, long quantidade, cons
     return porta_.comando(funcao, inicio, quantidade, valores);
 }
 
+CicloOnLine::Lido CicloOnLine::le(RespostaModBus& r, int funcao, long inicio, long quantidade, bool bombear)
+{
+    r = troca(funcao, inicio, quantidade);
+    if (bombear)
+        porta_.bombeia();
+    if (porta_.abortado())
+        return Lido::Parado;
+    if (!valida(r)) {
+        porta_.mostraFalha();
+        return Lido::Falhou;
+    }
+    return Lido::Ok;
+}
+
 void CicloOnLine::seleciona(const QString& serie, const QString& ref)
 {
     serieSel_ = serie.trimmed();
@@ -420,8 +436,12 @@ bool CicloOnLine::configuraEquip()
     porta_.defineAbortar(false);
     bApagaOco = false;
     bAlarmeDemanda = false;
-    if (!SerieAtual.isEmpty() && salvaConsumo)
-        salvaConsumo(monitor);
+    if (!SerieAtual.isEmpty()) {
+        if (salvaConsumo)
+            salvaConsumo(monitor);
+        if (guardaEquip)
+            guardaEquip();
+    }
     bGravar = false;
     bGravarPulsos = false;
 
@@ -666,14 +686,10 @@ CicloOnLine::Passo CicloOnLine::comandosBanco()
 
 CicloOnLine::Passo CicloOnLine::estadoAlarme()
 {
-    const RespostaModBus r = equip.tipoEquip == 3 ? troca(1, 0, 1) : troca(1, 1, 7);
-    porta_.bombeia();
-    if (porta_.abortado())
-        return Passo::Fim;
-    if (!valida(r)) {
-        porta_.mostraFalha();
-        return Passo::Segue;
-    }
+    RespostaModBus r;
+    const Lido l = equip.tipoEquip == 3 ? le(r, 1, 0, 1) : le(r, 1, 1, 7);
+    if (l != Lido::Ok)
+        return l == Lido::Parado ? Passo::Fim : Passo::Segue;
     quint64 v = 0;
     for (char c : r.dados)
         v = (v << 8) | quint8(c);
@@ -737,6 +753,8 @@ void CicloOnLine::decodifica(const QByteArray& f)
         bAlarmeDemanda = demanda.alarme(ckMonitor, ponta, vgDemContrato[1], vgDemContrato[2]);
     }
     medidasDevidas_ = bRegistrar;
+    if (modoTeste && gravador && !gravador->gravaComunicacao(agora, grandezas))
+        ++falhasGravacao;
 }
 
 void CicloOnLine::registraLeitura()
@@ -751,31 +769,22 @@ void CicloOnLine::registraLeitura()
 
 CicloOnLine::Passo CicloOnLine::consumoFornecido()
 {
+    RespostaModBus a, b;
     if (equip.tipoEquip == 3) {
-        const RespostaModBus a = troca(3, 180, 2);
-        if (!valida(a)) {
-            porta_.mostraFalha();
-            return Passo::Segue;
-        }
-        const RespostaModBus b = troca(3, 156, 2);
-        if (!valida(b)) {
-            porta_.mostraFalha();
-            return Passo::Segue;
-        }
+        Lido l = le(a, 3, 180, 2, false);
+        if (l == Lido::Ok)
+            l = le(b, 3, 156, 2, false);
+        if (l != Lido::Ok)
+            return l == Lido::Parado ? Passo::Fim : Passo::Segue;
         mostraConsumoFornecido(a.dados.left(4) + b.dados.left(4));
         return Passo::Segue;
     }
     status(4655);
-    const RespostaModBus r = troca(4, 63, 4);
-    porta_.bombeia();
-    if (porta_.abortado())
-        return Passo::Fim;
-    if (valida(r)) {
-        status(4605);
-        mostraConsumoFornecido(r.dados);
-    } else {
-        porta_.mostraFalha();
-    }
+    const Lido l = le(a, 4, 63, 4);
+    if (l != Lido::Ok)
+        return l == Lido::Parado ? Passo::Fim : Passo::Segue;
+    status(4605);
+    mostraConsumoFornecido(a.dados);
     return Passo::Segue;
 }
 
@@ -873,14 +882,9 @@ void CicloOnLine::defineTagBanco(int i, bool ligado) { botSDTag[size_t(i)] = lig
 CicloOnLine::Passo CicloOnLine::bancos7800()
 {
     status(4645);
-    const RespostaModBus r = troca(1, 0, 1);
-    porta_.bombeia();
-    if (porta_.abortado())
-        return Passo::Fim;
-    if (!valida(r)) {
-        porta_.mostraFalha();
-        return Passo::Segue;
-    }
+    RespostaModBus r;
+    if (const Lido l = le(r, 1, 0, 1); l != Lido::Ok)
+        return l == Lido::Parado ? Passo::Fim : Passo::Segue;
     status(4605);
     int v = quint8(r.dados.at(0));
     if (r.dados.size() > 1)
@@ -893,14 +897,9 @@ CicloOnLine::Passo CicloOnLine::bancos7800()
 CicloOnLine::Passo CicloOnLine::bancos()
 {
     status(4645);
-    const RespostaModBus n = troca(3, 2100, 1);
-    porta_.bombeia();
-    if (porta_.abortado())
-        return Passo::Fim;
-    if (!valida(n)) {
-        porta_.mostraFalha();
-        return Passo::Segue;
-    }
+    RespostaModBus n;
+    if (const Lido l = le(n, 3, 2100, 1); l != Lido::Ok)
+        return l == Lido::Parado ? Passo::Fim : Passo::Segue;
     status(4605);
     NumBancos = std::min(U16(n.dados, 1), 16);
     while (AcionamentosBanco.size() < NumBancos)
@@ -910,11 +909,9 @@ CicloOnLine::Passo CicloOnLine::bancos()
     const bool semBotoes = QStringLiteral("|KM7300C|KM7400C|").contains(QLatin1Char('|') + RefAtual + QLatin1Char('|'));
     for (int i = 1; i <= 16; ++i)
         botSDEnabled[size_t(i)] = i <= NumBancos && !semBotoes;
-    const RespostaModBus e = troca(1, 6, 16);
-    if (!valida(e)) {
-        porta_.mostraFalha();
-        return Passo::Segue;
-    }
+    RespostaModBus e;
+    if (const Lido l = le(e, 1, 6, 16, false); l != Lido::Ok)
+        return l == Lido::Parado ? Passo::Fim : Passo::Segue;
     status(4605);
     const int bits = quint8(e.dados.at(0)) | (e.dados.size() > 1 ? quint8(e.dados.at(1)) << 8 : 0);
     for (int i = 1; i <= NumBancos; ++i)
@@ -933,13 +930,11 @@ CicloOnLine::Passo CicloOnLine::ondasERms()
                 ValorEficaz[size_t(k + 1)] = Trunca2(grandezas.valor(QLatin1String(nomes[k])));
         }
     } else {
-        const RespostaModBus r = troca(4, 1, 6);
-        porta_.bombeia();
-        if (porta_.abortado())
+        RespostaModBus r;
+        const Lido l = le(r, 4, 1, 6);
+        if (l == Lido::Parado)
             return Passo::Fim;
-        if (!valida(r)) {
-            porta_.mostraFalha();
-        } else {
+        if (l == Lido::Ok) {
             for (int k = 0; k < 3; ++k)
                 ValorEficaz[size_t(k + 1)] = Trunca2(U16(r.dados, 1 + 2 * k) / 64.0 * RelacaoTP);
             const int x3 = configGrand().fatorX3;
@@ -971,12 +966,11 @@ CicloOnLine::Passo CicloOnLine::ondasERms()
             status(4720 + 5 * (n - 3));
         // Currents have their own sample count.
         const int pontos = tensao ? PontosTensao : PontosCorrente;
-        const RespostaModBus r = troca(4, inicio[n], pontos);
-        porta_.bombeia();
-        if (porta_.abortado())
+        RespostaModBus r;
+        const Lido l = le(r, 4, inicio[n], pontos);
+        if (l == Lido::Parado)
             return Passo::Fim;
-        if (!valida(r)) {
-            porta_.mostraFalha();
+        if (l == Lido::Falhou) {
             if (n == 0)
                 break;
             continue;
@@ -1031,25 +1025,23 @@ CicloOnLine::Passo CicloOnLine::leOcorrencias()
                     const int qtd = std::min(25, n - 25 * (j - 1));
                     if (qtd < 1)
                         break;
-                    const RespostaModBus r = troca(4, 10001 + 25 * (j - 1), qtd);
-                    if (porta_.abortado())
+                    RespostaModBus r;
+                    const Lido l = le(r, 4, 10001 + 25 * (j - 1), qtd, false);
+                    if (l == Lido::Parado)
                         return Passo::Fim;
-                    if (valida(r)) {
+                    if (l == Lido::Ok) {
                         status(4605);
                         analisa(r.dados);
-                    } else {
-                        porta_.mostraFalha();
                     }
                 }
             } else {
-                const RespostaModBus r = troca(4, 10001, n);
-                if (porta_.abortado())
+                RespostaModBus r;
+                const Lido l = le(r, 4, 10001, n, false);
+                if (l == Lido::Parado)
                     return Passo::Fim;
-                if (valida(r)) {
+                if (l == Lido::Ok) {
                     status(4605);
                     analisa(r.dados);
-                } else {
-                    porta_.mostraFalha();
                 }
             }
         }
@@ -1065,22 +1057,13 @@ CicloOnLine::Passo CicloOnLine::leManutencao()
     if (!bTemSaidas || NumBancos < 1)
         return Passo::Segue;
     status(4760);
-    const RespostaModBus a = troca(4, 10101, NumBancos);
-    if (porta_.abortado())
-        return Passo::Fim;
-    if (!valida(a)) {
-        porta_.mostraFalha();
-        return Passo::Segue;
-    }
+    RespostaModBus a, t;
+    if (const Lido l = le(a, 4, 10101, NumBancos, false); l != Lido::Ok)
+        return l == Lido::Parado ? Passo::Fim : Passo::Segue;
     for (int k = 0; k < NumBancos && 2 * k + 1 < a.dados.size(); ++k)
         AcionamentosBanco[k] = U16(a.dados, 2 * k + 1);
-    const RespostaModBus t = troca(4, 10117, NumBancos);
-    if (porta_.abortado())
-        return Passo::Fim;
-    if (!valida(t)) {
-        porta_.mostraFalha();
-        return Passo::Segue;
-    }
+    if (const Lido l = le(t, 4, 10117, NumBancos, false); l != Lido::Ok)
+        return l == Lido::Parado ? Passo::Fim : Passo::Segue;
     for (int k = 0; k < NumBancos && 2 * k + 1 < t.dados.size(); ++k)
         TempoBanco[k] = U16(t.dados, 2 * k + 1);
     status(4605);

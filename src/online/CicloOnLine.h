@@ -31,7 +31,6 @@ struct DadosEquip {
     QString ip;
     int porta = 0;
     bool x3 = false;
-    bool temRegistro46 = false;  // portable model (recording asks the device's register 46)
     // DET_EQUIP
     int tipoEquip = 0;
     int veloc = 0;
@@ -118,6 +117,8 @@ public:
     virtual bool gravaLeitura(const QDateTime& instante, const Grandezas* g, const Harmonicas6* harm,
                               const std::array<bool, 6>* lidas);
     virtual bool gravaMovED(const QDateTime& instante, const double valores[4]) = 0;
+    // The live values of the equipment for readers outside the program (test mode only).
+    virtual bool gravaComunicacao(const QDateTime& instante, const Grandezas& g);
 };
 
 class CicloOnLine {
@@ -152,6 +153,8 @@ public:
 
     // One tick. Returns the next interval in ms, or -1 when the window must close.
     int tick();
+    // Where status texts go (may be none).
+    JanelaLink* painel() const { return painel_; }
 
     // State the window renders.
     int Contador = 0;
@@ -202,6 +205,12 @@ public:
     // Where the monthly monitor lives (none: not stored).
     std::function<void(MonitorMensal&)> carregaConsumo;
     std::function<void(const MonitorMensal&)> salvaConsumo;
+    // When the watched equipment is left (another one, a reconnection): its interval,
+    // integration and contracted demands are kept and its stored periods marked for
+    // recalculation (none: not stored).
+    std::function<void()> guardaEquip;
+    // Test mode: every decoded frame also goes to the gravador's live-values row.
+    bool modoTeste = false;
     GravadorOnLine* gravador = nullptr;
     int falhasGravacao = 0;
 
@@ -214,6 +223,10 @@ private:
     void status(int texto, const QString& extra = {});
     RespostaModBus troca(int funcao, long inicio, long quantidade, const QList<long>& valores = {});
     static bool valida(const RespostaModBus& r) { return !r.falhou() && !r.dados.isEmpty(); }
+    // One read: the request, the message loop (bombear), the stop test, and for a failed
+    // or empty answer the link failure shown.
+    enum class Lido { Ok, Falhou, Parado };
+    Lido le(RespostaModBus& r, int funcao, long inicio, long quantidade, bool bombear = true);
     bool configuraEquip();     // the set-up on (re)connection; false ends the tick
     Passo parametros();
     Passo comandoAlarme(bool& estadoDevido);

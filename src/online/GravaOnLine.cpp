@@ -1,6 +1,8 @@
 #include "GravaOnLine.h"
 
 #include "Conversoes.h"
+#include "TrataErro.h"
+#include "TabelasFixas.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -167,6 +169,85 @@ bool GravadorBanco::insereCH(const QDateTime& data, const Harmonicas6& harm, con
                                                : QVariant(QMetaType(QMetaType::Double)));
     }
     return executa(q);
+}
+
+bool GravadorBanco::gravaComunicacao(const QDateTime& instante, const Grandezas& g)
+{
+    const bool tri = ciclo_.equip.fase == 3;
+    const QVariant nulo(QMetaType(QMetaType::Double));
+    // A label the page leaves empty stays Null rather than a false zero.
+    const auto n = [&](const char* nome, int casas) -> QVariant {
+        const Campo c = g.campo(QLatin1String(nome));
+        if (!c.temValor())
+            return nulo;
+        const double v = NumeroMostrado(c);
+        return casas < 0 ? QVariant(v) : Corta(v, casas);
+    };
+    const auto t = [&](const char* nome, int casas) { return tri ? n(nome, casas) : nulo; };
+    // Columns and the labels they come from, in the table's order (names fixed here).
+    const QList<QPair<const char*, QVariant>> colunas{
+        {"FP_R", n("R0", -1)},           {"TENSAO_R", n("R1", 2)},         {"CORRENTE_R", n("R2", 2)},
+        {"POT_ATIVA_R", n("R4", 2)},     {"POT_AP_R", n("R5", 2)},         {"POT_REATIVA_R", n("R6", 2)},
+        {"FP_S", t("S0", -1)},           {"FP_T", t("T0", -1)},            {"FP_TOT", t("TOT0", -1)},
+        {"TENSAO_S", t("S1", -1)},       {"TENSAO_T", t("T1", -1)},        {"CORRENTE_S", t("S2", -1)},
+        {"CORRENTE_T", t("T2", -1)},     {"POT_ATIVA_S", t("S4", 2)},      {"POT_ATIVA_T", t("T4", 2)},
+        {"POT_ATIVA_TOT", t("TOT4", 2)}, {"POT_AP_S", t("S5", 2)},         {"POT_AP_T", t("T5", 2)},
+        {"POT_AP_TOT", t("TOT5", 2)},    {"POT_REATIVA_S", t("S6", 2)},    {"POT_REATIVA_T", t("T6", 2)},
+        {"POT_REATIVA_TOT", t("TOT6", 2)}, {"FREQ", n("R3", -1)},          {"ENERGIA_ATIVA", n("R7", 2)},
+        {"ENERGIA_REATIVA", n("R8", 2)}, {"KVAR_FALTA", n("R15", 2)},      {"KVAR_EXCEDE", n("R16", 2)}};
+    QStringList sets{QStringLiteral("DATA=?")};
+    for (const auto& c : colunas)
+        sets << QLatin1String(c.first) + QStringLiteral("=?");
+    if (!db_.transaction()) {
+        erro_ = db_.lastError().text();
+        return false;
+    }
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("UPDATE COMUNICACAO SET %1 WHERE COD_EQUIP=?").arg(sets.join(QLatin1Char(','))));
+    q.addBindValue(AoSegundo(instante));
+    for (const auto& c : colunas)
+        q.addBindValue(c.second);
+    q.addBindValue(ciclo_.equip.codigo);
+    bool ok = executa(q);
+    if (ok && q.numRowsAffected() == 0) {
+        QStringList nomes{QStringLiteral("COD_EQUIP"), QStringLiteral("DATA")};
+        for (const auto& c : colunas)
+            nomes << QLatin1String(c.first);
+        QSqlQuery i(db_);
+        i.prepare(QStringLiteral("INSERT INTO COMUNICACAO (%1) VALUES (%2)")
+                      .arg(nomes.join(QLatin1Char(',')),
+                           QStringList(nomes.size(), QStringLiteral("?")).join(QLatin1Char(','))));
+        i.addBindValue(ciclo_.equip.codigo);
+        i.addBindValue(AoSegundo(instante));
+        for (const auto& c : colunas)
+            i.addBindValue(c.second);
+        ok = executa(i);
+    }
+    if (ok && !db_.commit()) {
+        erro_ = db_.lastError().text();
+        ok = false;
+    }
+    if (!ok)
+        db_.rollback();
+    return ok;
+}
+
+bool GuardaEquipamento(QSqlDatabase db, const CicloOnLine& c)
+{
+    if (!c.temEquip)
+        return true;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("UPDATE EQUIP SET INTERVALO=?, INTEGRA=?, DEM_PT=?, DEM_FPT=? WHERE CODIGO=?"));
+    for (const QVariant& v : {QVariant(c.Intervalo), QVariant(c.Integra), QVariant(c.vgDemContrato[1]),
+                              QVariant(c.vgDemContrato[2]), QVariant(c.equip.codigo)})
+        q.addBindValue(v);
+    bool ok = q.exec();
+    try {
+        MarcaRecalculo(c.equip.codigo);
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    return ok;
 }
 
 bool GravadorBanco::gravaMovED(const QDateTime& instante, const double valores[4])

@@ -22,6 +22,8 @@ public:
     bool gravaCH(const QDateTime& instante, const std::array<std::array<float, 26>, 6>& harm,
                  const std::array<bool, 6>& lidas) override;
     bool gravaMovED(const QDateTime& instante, const double valores[4]) override;
+    // The equipment's one COMUNICACAO row: created when missing, then every column set.
+    bool gravaComunicacao(const QDateTime& instante, const Grandezas& g) override;
     // Measurements (with the batch's COLETAS row) and harmonics in one transaction.
     bool gravaLeitura(const QDateTime& instante, const Grandezas* g, const Harmonicas6* harm,
                       const std::array<bool, 6>* lidas) override;
@@ -44,5 +46,11 @@ private:
 
 // The number a label shows, read back without regional settings.
 double NumeroMostrado(const Campo& c);
+
+// Leaving the watched equipment: its interval, integration and contracted demands go
+// back to its EQUIP row (by its code, so never into another equipment's row) and its
+// REG_POS row is marked for recalculation (on the main connection). False when a
+// statement failed.
+bool GuardaEquipamento(QSqlDatabase db, const CicloOnLine& c);
 
 }  // namespace OnLine

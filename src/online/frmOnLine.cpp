@@ -3,12 +3,15 @@
 #include <algorithm>
 
 #include "Banco.h"
+#include "Globais.h"
+#include "Periodos.h"
 #include "Dialogos.h"
 #include "GraficoOnda.h"
 #include "QuadroGrafico.h"
 #include "SysGraf.h"
 #include "Instantaneo.h"
 #include "RegistroJanelas.h"
+#include "Sistema.h"
 #include "Relogio.h"
 #include "Textos.h"
 
@@ -19,6 +22,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
+#include <QInputDialog>
 #include <QStandardPaths>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -52,6 +56,8 @@ frmOnLine::frmOnLine(QWidget* pai, QSqlDatabase db)
         m.LoadConsumo(db_, ciclo_->equip.codigo, Relogio::atual().hoje());
     };
     ciclo_->salvaConsumo = [this](const MonitorMensal& m) { m.SaveConsumo(db_, ciclo_->equip.codigo); };
+    ciclo_->guardaEquip = [this] { GuardaEquipamento(db_, *ciclo_); };
+    ciclo_->modoTeste = modGeral::vgModoTeste;
     gravador_ = std::make_unique<GravadorBanco>(db_, *ciclo_);
     ciclo_->gravador = gravador_.get();
 
@@ -103,11 +109,7 @@ frmOnLine::frmOnLine(QWidget* pai, QSqlDatabase db)
         if (v)
             ciclo_->bReconectar = true;
     });
-    connect(ckSalvar_, &QCheckBox::toggled, this, [this](bool v) {
-        if (v && !ciclo_->bGravar)
-            ciclo_->UltimoRegistro = Relogio::atual().agora();
-        ciclo_->bGravar = v;
-    });
+    connect(ckSalvar_, &QCheckBox::toggled, this, &frmOnLine::ckSalvar_Click);
     connect(tabStrip1_, &QTabBar::currentChanged, this, &frmOnLine::TabStrip1_Click);
     connect(botFechar_, &QPushButton::clicked, this, &frmOnLine::botFechar_Click);
     const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -275,6 +277,107 @@ void frmOnLine::cbEquip_Click(int indice)
     ciclo_->seleciona(sr.at(0), sr.at(1));
 }
 
+namespace {
+
+// The client and place of a portable recording asked on screen: the registries' selection
+// dialog on the clients (with their new-client call-back) and an input box.
+class EscolhasJanela : public EscolhasColeta {
+public:
+    explicit EscolhasJanela(QWidget* janela) : janela_(janela) {}
+    std::optional<QString> escolheCliente(const QString& atual) override
+    {
+        const QVariantMap m{{QStringLiteral("TituloPesq"), TextoRes(152)},
+                            {QStringLiteral("ProcRec"), TextoRes(153)},
+                            {QStringLiteral("NomeTabela"), QStringLiteral("CLIENTES")},
+                            {QStringLiteral("Ordenacao"), QStringLiteral("NOME")},
+                            {QStringLiteral("ValorSelecionado"), atual},
+                            {QStringLiteral("Nenhum"), true},
+                            {QStringLiteral("Todos"), false},
+                            {QStringLiteral("Titulos"), QStringList{TextoRes(1180), TextoRes(1185)}},
+                            {QStringLiteral("Campos"), QStringList{QStringLiteral("CODIGO"), QStringLiteral("NOME")}}};
+        std::unique_ptr<QWidget> w(RegistroJanelas::cria(QStringLiteral("frmSelReg2"), janela_, m));
+        auto* d = qobject_cast<QDialog*>(w.get());
+        if (!d)
+            return std::nullopt;
+        d->exec();
+        if (!d->property("Selecionou").toBool())
+            return std::nullopt;
+        return d->property("RegistroSelecionado").toString();
+    }
+    std::optional<QString> pedeTexto(const QString& prompt, const QString& titulo, const QString& padrao) override
+    {
+        bool ok = false;
+        const QString r = QInputDialog::getText(janela_, titulo, prompt, QLineEdit::Normal, padrao, &ok);
+        if (!ok)
+            return std::nullopt;
+        return r;
+    }
+    void aguarda(int ms) override { Aguarda(ms / 1000.0); }
+
+private:
+    QWidget* janela_;
+};
+
+}  // namespace
+
+void frmOnLine::ckSalvar_Click(bool marcado)
+{
+    CicloOnLine& c = *ciclo_;
+    if (!marcado) {
+        c.bGravar = false;
+        coletaPendente_ = false;
+        gravador_->encerra();
+        return;
+    }
+    if (!c.equip.portatil || !c.temEquip) {
+        gravador_->encerra();
+        if (!c.bGravar)
+            c.UltimoRegistro = Relogio::atual().agora();
+        c.bGravar = true;
+        return;
+    }
+    // A portable batch records nothing before its client and place are known; mid-tick
+    // the device is busy, so the questions wait for the tick to end.
+    if (emTick_)
+        coletaPendente_ = true;
+    else
+        preparaColeta();
+}
+
+void frmOnLine::preparaColeta()
+{
+    coletaPendente_ = false;
+    CicloOnLine& c = *ciclo_;
+    // The timer waits meanwhile; a close request is kept for the next tick.
+    const bool armado = tmComm_.isActive();
+    tmComm_.stop();
+    emTick_ = true;
+    EscolhasJanela escolhas(this);
+    const std::optional<DadosColeta> d = PreparaColetaPortatil(c, porta_, db_, escolhas, coletaAnterior_);
+    emTick_ = false;
+    if (d) {
+        coletaAnterior_ = *d;
+        gravador_->iniciaColeta(d->cliente, d->local);
+        c.UltimoRegistro = Relogio::atual().agora();
+        c.bGravar = true;
+    } else {
+        const QSignalBlocker b(ckSalvar_);
+        ckSalvar_->setChecked(false);
+        c.bGravar = false;
+        gravador_->encerra();
+    }
+    if (ckComm_->isChecked() != c.ckComm) {
+        const QSignalBlocker b(ckComm_);
+        ckComm_->setChecked(c.ckComm);
+    }
+    if (encerrado_)
+        return;
+    if (c.bFechar)
+        tmComm_.start(0);
+    else if (armado)
+        tmComm_.start(1400);
+}
+
 void frmOnLine::TabStrip1_Click(int indice)
 {
     paginas_->setCurrentIndex(indice);
@@ -302,6 +405,10 @@ bool frmOnLine::tickAgora()
         encerra();
         return false;
     }
+    if (coletaPendente_)
+        preparaColeta();
+    if (encerrado_)
+        return false;
     mostra();
     tmComm_.start(proximo);
     return true;
@@ -326,6 +433,12 @@ void frmOnLine::mostra()
     if (ckComm_->isChecked() != c.ckComm) {
         const QSignalBlocker b(ckComm_);
         ckComm_->setChecked(c.ckComm);
+    }
+    // A reconnection or another equipment ends the recording (and its batch).
+    if (ckSalvar_->isChecked() && !c.bGravar && !coletaPendente_) {
+        const QSignalBlocker b(ckSalvar_);
+        ckSalvar_->setChecked(false);
+        gravador_->encerra();
     }
     if (c.PaginaAtiva == 3)
         harmonicos_->recarrega();
@@ -525,10 +638,16 @@ void frmOnLine::encerra()
     encerrado_ = true;
     tmComm_.stop();
     tmBlink_.stop();
-    if (ciclo_ && ciclo_->temEquip && ciclo_->salvaConsumo)
-        ciclo_->salvaConsumo(ciclo_->monitor);
     porta_.fecha();
     porta_.defineAbortar(false);
+    // The watched equipment keeps its settings and month figures; the stored periods of
+    // what was recorded are brought up to date.
+    if (ciclo_ && ciclo_->temEquip && !ciclo_->SerieAtual.isEmpty()) {
+        if (ciclo_->salvaConsumo)
+            ciclo_->salvaConsumo(ciclo_->monitor);
+        GuardaEquipamento(db_, *ciclo_);
+    }
+    RecalcPeriodos(db_);
     if (isVisible())
         done(QDialog::Accepted);
 }

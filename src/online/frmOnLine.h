@@ -3,6 +3,7 @@
 // requests, arms a single-shot timer with the interval each tick returns, and shows the
 // state the cycle keeps on seven pages (QTabBar + QStackedWidget).
 #include "CicloOnLine.h"
+#include "ColetaPortatil.h"
 #include "GravaOnLine.h"
 #include "ModelosOnLine.h"
 
@@ -52,6 +53,9 @@ public:
     SysGraf& grafico(int n) { return *graficos_[size_t(n - 1)]; }
     QuadroGrafico* quadro(int n) const { return quadros_[size_t(n - 1)]; }
 
+    QCheckBox* ckSalvar() const { return ckSalvar_; }
+    GravadorBanco& gravador() { return *gravador_; }
+
     void DefinePainel(const QString& chave, const QString& texto) override;
     QString Painel(const QString& chave) const override;
 
@@ -71,6 +75,8 @@ private:
     void grafaOndas();
     void botFoto_Click(bool todas);
     void encerra();
+    void ckSalvar_Click(bool marcado);
+    void preparaColeta();
 
     QSqlDatabase db_;
     PortaOnLineLink porta_;
@@ -78,6 +84,8 @@ private:
     std::unique_ptr<GravadorBanco> gravador_;
     QTimer tmComm_, tmBlink_;
     bool emTick_ = false, piscando_ = false, encerrado_ = false;
+    bool coletaPendente_ = false;
+    DadosColeta coletaAnterior_;
     QComboBox* cbEquip_ = nullptr;
     QCheckBox *ckComm_ = nullptr, *ckSalvar_ = nullptr, *ckMonitor_ = nullptr;
     QPushButton *botFechar_ = nullptr, *botAlarme_ = nullptr, *botSalvar_ = nullptr, *botCarregar_ = nullptr;

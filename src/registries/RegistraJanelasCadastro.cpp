@@ -12,7 +12,11 @@
 #include "frmFxTensao.h"
 #include "frmSelEquip.h"
 #include "frmSelEquip2.h"
+#include "frmSelReg2.h"
+#include "data/Banco.h"
 #include "frmTabEve.h"
+
+#include <QPushButton>
 
 void RegistraJanelasCadastro()
 {
@@ -48,6 +52,30 @@ void RegistraJanelasCadastro()
         d->vgPonta = m.value(QStringLiteral("vgPonta")).toBool();
         d->vgDemTotal = m.value(QStringLiteral("vgDemTotal")).toInt();
         d->vgDemTotalFp = m.value(QStringLiteral("vgDemTotalFp")).toInt();
+        return d;
+    });
+    // The record-selection dialog for windows of other subsystems, prepared on the main
+    // connection from the members (no filter). "ProcRec" names the call-back of its new
+    // record button; "NovoCliente" is the only one known. The caller reads the properties
+    // Selecionou and RegistroSelecionado after exec(); nullptr when the table or a field
+    // cannot be listed.
+    RegistroJanelas::registra(QStringLiteral("frmSelReg2"), [](QWidget* p, const QVariantMap& m) -> QWidget* {
+        auto* d = new frmSelReg2(p);
+        d->TituloPesq = m.value(QStringLiteral("TituloPesq")).toString();
+        if (m.value(QStringLiteral("ProcRec")).toString() == QLatin1String("NovoCliente")) {
+            d->FormRec = p;
+            d->ProcRec = [d] { return NovoCliente(d); };
+            d->botNovoReg->setVisible(true);
+        }
+        if (!d->PrepSelecao(modData::vgConexao(), m.value(QStringLiteral("NomeTabela")).toString(),
+                            m.value(QStringLiteral("Ordenacao")).toString(), {},
+                            m.value(QStringLiteral("ValorSelecionado")).toString(),
+                            m.value(QStringLiteral("Nenhum")).toBool(), m.value(QStringLiteral("Todos")).toBool(),
+                            m.value(QStringLiteral("Titulos")).toStringList(),
+                            m.value(QStringLiteral("Campos")).toStringList())) {
+            delete d;
+            return nullptr;
+        }
         return d;
     });
 }

@@ -13,6 +13,9 @@ class QPushButton;
 
 class frmSelReg2 : public QDialog {
     Q_OBJECT
+    // The results, for callers that open the dialog by name (RegistroJanelas).
+    Q_PROPERTY(bool Selecionou MEMBER Selecionou)
+    Q_PROPERTY(QString RegistroSelecionado MEMBER RegistroSelecionado)
 public:
     explicit frmSelReg2(QWidget* pai = nullptr);
     ~frmSelReg2() override;

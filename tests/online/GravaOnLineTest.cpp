@@ -153,3 +153,66 @@ TEST_F(GravaOnLine, FalhaDesfazALeituraEInforma)
     EXPECT_EQ(q.value(0).toDateTime(), t.addSecs(5));
     EXPECT_EQ(conta("SELECT COUNT(*) FROM MEDIDAS"), 2);
 }
+
+TEST_F(GravaOnLine, ComunicacaoUmaLinhaPorEquipamentoSoEmModoTeste)
+{
+    GravadorBanco gravador(banco->db(), ciclo);
+    ciclo.gravador = &gravador;
+    ciclo.ckComm = true;
+    ciclo.seleciona(dados.serie, dados.ref);
+    ciclo.tick();
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM COMUNICACAO"), 0);
+    ciclo.modoTeste = true;
+    for (int i = 0; i < 2; ++i) {
+        relogio.avanca(1400);
+        ciclo.tick();
+    }
+    ASSERT_EQ(ciclo.falhasGravacao, 0) << gravador.ultimoErro().toStdString();
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM COMUNICACAO WHERE COD_EQUIP = 7"), 1);
+    QSqlQuery q(banco->db());
+    ASSERT_TRUE(q.exec("SELECT TENSAO_R, TENSAO_S, CORRENTE_R, FREQ, FP_R, DATA FROM COMUNICACAO"));
+    ASSERT_TRUE(q.next());
+    const Grandezas& g = ciclo.grandezas;
+    EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 220.0);
+    EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 221.0);
+    EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 50.0);
+    EXPECT_DOUBLE_EQ(q.value(3).toDouble(), 60.0);
+    EXPECT_DOUBLE_EQ(q.value(4).toDouble(), NumeroMostrado(g.campo(QStringLiteral("R0"))));
+    // The row follows the latest frame.
+    const QDateTime agora = relogio.agora();
+    EXPECT_EQ(q.value(5).toDateTime(), QDateTime(agora.date(), QTime(agora.time().hour(), agora.time().minute(),
+                                                                      agora.time().second())));
+}
+
+TEST_F(GravaOnLine, TrocaDeEquipamentoGuardaOQueFoiDeixado)
+{
+    QSqlQuery q(banco->db());
+    ASSERT_TRUE(q.exec("INSERT INTO EQUIP (CODIGO, REF, SERIE, INTERVALO, DEM_PT) VALUES (7, 'KM8200R', '123456', 5, 0)"));
+    ASSERT_TRUE(q.exec("INSERT INTO EQUIP (CODIGO, REF, SERIE, INTERVALO, DEM_PT) VALUES (8, 'KM8200R', '222222', 9, 3)"));
+    DadosEquip outro = dados;
+    outro.codigo = 8;
+    outro.serie = QStringLiteral("222222");
+    CicloOnLine c(porta, [&](const QString&, const QString& serie) {
+        return std::optional<DadosEquip>(serie == outro.serie ? outro : dados);
+    });
+    c.guardaEquip = [this, &c] { GuardaEquipamento(banco->db(), c); };
+    c.ckComm = true;
+    c.seleciona(dados.serie, dados.ref);
+    c.tick();
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM REG_POS WHERE RECALC = 1"), 0);
+    c.Intervalo = 30;
+    c.vgDemContrato[1] = 77;
+    c.seleciona(outro.serie, outro.ref);
+    c.tick();
+    ASSERT_EQ(c.equip.codigo, 8);
+    // The settings went into the equipment that was left, never into the new one.
+    ASSERT_TRUE(q.exec("SELECT CODIGO, INTERVALO, DEM_PT FROM EQUIP ORDER BY CODIGO"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(1).toInt(), 30);
+    EXPECT_EQ(q.value(2).toInt(), 77);
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(1).toInt(), 9);
+    EXPECT_EQ(q.value(2).toInt(), 3);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM REG_POS WHERE RECALC = 1 AND COD_EQUIP = 7"), 1);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM REG_POS WHERE COD_EQUIP = 8"), 0);
+}

@@ -225,6 +225,8 @@ std::optional<QByteArray> OnLineSimulado::responde(const QByteArray& pdu)
             bancos[size_t(inicio - 1030)] = false;
         else if (inicio == 100)
             ocorrencias.clear();
+        else if (inicio == 2 && valor == 0xFF00)
+            registro46 = 0;  // the device's own recording stops
         else if (inicio == 9000) {
             for (auto& a : acionamentos)
                 a = 0;

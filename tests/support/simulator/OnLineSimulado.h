@@ -52,7 +52,7 @@ public:
     QList<int> ocorrencias;
     quint32 volume1 = 0, volume2 = 0;
     quint16 vazao1 = 0, vazao2 = 0;
-    quint16 registro46 = 0;
+    quint16 registro46 = 0;  // 1 while the device records into its memory; coil 2 stops it
     bool km7800c = false;
 
     // Command writes seen (coil, value).

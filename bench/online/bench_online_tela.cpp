@@ -1,0 +1,73 @@
+// Timed redraw of the on-line window's fullest pages, offscreen: the six wave charts with
+// four traces each, and the harmonics grid. The cycle only asks for an update; a paint
+// must fit between two link polls (goal < 10 ms per page).
+#include "BancoBench.h"
+#include "frmOnLine.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <cmath>
+#include <cstdio>
+
+using namespace OnLine;
+
+namespace {
+
+double MsPorPintura(QWidget* w, int vezes)
+{
+    QImage img(w->size(), QImage::Format_ARGB32_Premultiplied);
+    w->render(&img);  // first paint: layouts and fonts settle
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < vezes; ++i) {
+        img.fill(Qt::white);
+        w->render(&img);
+    }
+    return double(t.nsecsElapsed()) / 1e6 / vezes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    AmbienteBench ambiente;
+    QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("tela.fdb")));
+    const int vezes = argc > 1 ? std::atoi(argv[1]) : 50;
+    frmOnLine j(nullptr, db);
+    j.resize(1024, 700);
+    j.show();
+    CicloOnLine& c = j.ciclo();
+    c.equip.fase = 3;
+    c.PontosTensao = c.PontosCorrente = 128;
+    // Four reads of every wave: each chart keeps four traces.
+    for (int leitura = 0; leitura < 4; ++leitura) {
+        for (int n = 0; n < 6; ++n) {
+            std::vector<double> w(128);
+            for (int i = 0; i < 128; ++i)
+                w[size_t(i)] = 2048 + (1200 + 50 * leitura) * std::sin(2 * M_PI * i / 128 + n)
+                               + 120 * std::sin(6 * M_PI * i / 128);
+            c.ondas[size_t(n)] = w;
+            c.ondasLidas[size_t(n)] = true;
+            c.ValorEficaz[size_t(n + 1)] = n < 3 ? 220.5 : 48.25;
+            for (int k = 0; k < 26; ++k)
+                c.harmonicas[size_t(n)][size_t(k)] = float(k ? 100.0 / k : 3.5);
+        }
+        ++c.leiturasOnda;
+        j.tickAgora();
+    }
+    std::printf("on-line window redraw, offscreen, %d paints per page (goal < 10 ms):\n", vezes);
+    for (const int pagina : {1, 2}) {
+        j.abas()->setCurrentIndex(pagina);
+        QWidget* w = j.paginas()->currentWidget();
+        std::printf("  page %d (%s): %7.3f ms per paint\n", pagina + 1,
+                    pagina == 1 ? "six wave charts x four traces" : "harmonics grid", MsPorPintura(w, vezes));
+    }
+    j.close();
+    return 0;
+}

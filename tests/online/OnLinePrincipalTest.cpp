@@ -1,0 +1,380 @@
+// On-line supervision as the user runs it: the main window's Serviço › Supervisão On-Line
+// on an embedded database, the simulated meter on 127.0.0.1 (ModBus TCP) and on a pty
+// pair, the window's own timer driving the cycle.
+#include "../devicelink/LinkFixture.h"
+#include "Banco.h"
+#include "BancoTeste.h"
+#include "Instantaneo.h"
+#include "OnLineSimulado.h"
+#include "Principal.h"
+#include "RegistroLocal.h"
+#include "Textos.h"
+#include "frmOnLine.h"
+#include "frmSelReg2.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QInputDialog>
+#include <QLocale>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+void RegistraJanelasCadastro();
+
+using namespace OnLine;
+
+namespace {
+
+enum class Meio { ModbusTcp, Pty };
+
+struct CasoPrincipal {
+    Meio meio;
+    const char* localidade;
+};
+
+void PrintTo(const CasoPrincipal& c, std::ostream* os) { *os << (c.meio == Meio::Pty ? "pty " : "tcp ") << c.localidade; }
+
+struct PortaPty : CatalogoPortas {
+    QString caminho;
+    QString nomePorta(int n) const override { return n == 1 ? caminho : QString(); }
+    QList<int> portasProcura() const override { return {1}; }
+};
+
+QVariant Valor(const QString& sql)
+{
+    QSqlQuery q(modData::vgConexao());
+    EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+    return q.next() ? q.value(0) : QVariant();
+}
+
+// A KM8200R (family 0, three-phase, clock, waves of 64 samples) with three occurrences.
+struct Medidor {
+    DispositivoSimulado dev{0, 1};
+    OnLineSimulado sim{dev};
+    Medidor()
+    {
+        dev.modelo = QStringLiteral("KM8200R");
+        dev.versao = QStringLiteral("2.00");
+        dev.defineRelogio(QDateTime::currentDateTime());
+        sim.define(ValoresOnLine());
+        for (int n = 0; n < 6; ++n)
+            sim.defineOnda(n, 64, n < 3 ? 1500 : 600);
+        sim.ocorrencias = {3, 7, 9};
+    }
+};
+
+class OnLinePrincipal : public LinkTeste {
+protected:
+    void SetUp() override
+    {
+        LinkTeste::SetUp();
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
+            antigos.append(qgetenv(v));
+            qputenv(v, pasta.path().toUtf8());
+        }
+        RegistroLocal::instala(&registro);
+        dialogos = std::make_unique<DialogosRoteiro>(true);
+        dialogos->defineSemRoteiro(Dialogos::Sim);
+        banco = std::make_unique<BancoTeste>();
+        ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
+        Link().servicos.texto = [](int n) { return TextoRes(n); };
+        RegistraJanelasOnLine();
+        RegistraJanelasCadastro();
+    }
+    void TearDown() override
+    {
+        QLocale::setDefault(QLocale::c());
+        simSerial.reset();
+        par.reset();
+        simTcp.reset();
+        banco.reset();
+        dialogos.reset();
+        RegistroLocal::instala(nullptr);
+        int i = 0;
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+            qputenv(v, antigos.at(i++));
+        LinkTeste::TearDown();
+    }
+
+    // The meter behind the medium, registered as equipment 9 (one second between recorded
+    // readings); equipment 10 names another serial on the same line.
+    void registra(Medidor& m, Meio meio)
+    {
+        ContextoLink& l = Link();
+        QString meioEquip = QStringLiteral("T"), ip = QStringLiteral("127.0.0.1");
+        int porta = 0;
+        if (meio == Meio::Pty) {
+            auto portas = std::make_shared<PortaPty>();
+            l.servicos.portas = portas;
+            par = std::make_unique<ParPty>();
+            ASSERT_TRUE(par->pronto());
+            portas->caminho = par->lado(0);
+            simSerial = std::make_unique<SimuladorSerial>(&m.dev);
+            ASSERT_TRUE(simSerial->abre(par->lado(1)));
+            l.vgPortaSerial = 1;
+            meioEquip = QStringLiteral("S");
+        } else {
+            simTcp = std::make_unique<SimuladorTcp>(&m.dev, SimuladorTcp::ModbusTcp);
+            ASSERT_TRUE(simTcp->escuta());
+            l.vgTcpDireto = false;
+            porta = simTcp->porta();
+        }
+        for (const auto& [codigo, serie] : {std::pair{9, m.dev.serie}, std::pair{10, QStringLiteral("999999")}}) {
+            QSqlQuery q(modData::vgConexao());
+            q.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, IP, PORTA, INTERVALO) "
+                                     "VALUES (?, 'KM8200R', ?, ?, 1, ?, ?, 1)"));
+            for (const QVariant& v : {QVariant(codigo), QVariant(serie), QVariant(meioEquip), QVariant(ip), QVariant(porta)})
+                q.addBindValue(v);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+    }
+
+    // Opens the window from the main window and runs the scenario inside its modal loop.
+    void pelaJanela(Principal& p, bool peloBotao, const std::function<void(frmOnLine*)>& roteiro)
+    {
+        bool correu = false;
+        QTimer::singleShot(0, &p, [&] {
+            auto* f = p.findChild<frmOnLine*>();
+            correu = true;
+            if (!f) {
+                ADD_FAILURE() << "frmOnLine did not open";
+                return;
+            }
+            roteiro(f);
+            if (f->isVisible()) {
+                f->findChild<QPushButton*>(QStringLiteral("botFechar"))->click();
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); }, 10000));
+            }
+        });
+        QAction* a = peloBotao ? p.botao(QStringLiteral("botOnLine")) : p.acao(QStringLiteral("mnuSupOnLine"));
+        ASSERT_NE(a, nullptr);
+        ASSERT_TRUE(a->isEnabled());
+        a->trigger();
+        EXPECT_TRUE(correu);
+    }
+
+    // Selects the equipment of that serial and switches communication on.
+    static void conecta(frmOnLine* f, const QString& serie)
+    {
+        int k = -1;
+        for (int i = 0; i < f->cbEquip()->count(); ++i)
+            if (f->cbEquip()->itemData(i).toStringList().value(0) == serie)
+                k = i;
+        ASSERT_GE(k, 0);
+        f->cbEquip()->setCurrentIndex(k);
+        emit f->cbEquip()->activated(k);
+        f->ckComm()->setChecked(true);
+    }
+
+    bool mensagem(int texto) const
+    {
+        for (const Dialogos::Mensagem& m : dialogos->mostradas())
+            if (m.texto.startsWith(TextoRes(texto)))
+                return true;
+        return false;
+    }
+
+    QTemporaryDir pasta;
+    QList<QByteArray> antigos;
+    RegistroMemoria registro;
+    std::unique_ptr<DialogosRoteiro> dialogos;
+    std::unique_ptr<BancoTeste> banco;
+    std::unique_ptr<ParPty> par;
+    std::unique_ptr<SimuladorSerial> simSerial;
+    std::unique_ptr<SimuladorTcp> simTcp;
+};
+
+class OnLinePrincipalMeio : public OnLinePrincipal, public ::testing::WithParamInterface<CasoPrincipal> {};
+
+}  // namespace
+
+// The whole scenario on one meter: connection, identification and page 1, the clock set
+// on request, pages and grids, recorded rows equal to the screen, snapshot and pictures,
+// a wrong device refused, Fechar in the middle of an exchange; the equipment keeps its
+// settings and its stored period is brought up to date when the window closes.
+TEST_P(OnLinePrincipalMeio, Supervisao)
+{
+    const CasoPrincipal& c = GetParam();
+    QLocale::setDefault(QLocale(QLatin1String(c.localidade)));
+    Medidor m;
+    m.dev.defineRelogio(QDateTime::currentDateTime().addSecs(-300));
+    registra(m, c.meio);
+    if (HasFatalFailure())
+        return;
+    Principal p;
+    p.servicos.configuracoes = [] {};
+    p.HabilitaMenus();
+    p.AtivaComunica(true);
+    const QString arquivo = pasta.path() + QStringLiteral("/leitura");
+    pelaJanela(p, c.meio == Meio::Pty, [&](frmOnLine* f) {
+        const QLocale local = f->locale();
+        conecta(f, m.dev.serie);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->rotulo(QStringLiteral("R1")).isEmpty(); }, 15000))
+            << f->Painel(QStringLiteral("stat")).toStdString();
+        EXPECT_DOUBLE_EQ(local.toDouble(f->rotulo(QStringLiteral("R1"))), 220.0) << f->rotulo("R1").toStdString();
+        EXPECT_DOUBLE_EQ(local.toDouble(f->rotulo(QStringLiteral("R3"))), 60.0);
+        // The clock 300 s off was asked about; the answer Yes set it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return mensagem(1575); }, 5000));
+        EXPECT_LE(qAbs(m.dev.relogio().secsTo(QDateTime::currentDateTime())), 10);
+
+        // Seven pages; the cycle follows the visible one; the grids show what it read.
+        ASSERT_EQ(f->abas()->count(), 7);
+        f->abas()->setCurrentIndex(4);
+        EXPECT_EQ(f->ciclo().PaginaAtiva, 5);
+        auto* grade = qobject_cast<QTableView*>(f->paginas()->currentWidget());
+        ASSERT_NE(grade, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return grade->model()->rowCount() == 3; }, 5000));
+        EXPECT_EQ(grade->model()->index(1, 0).data().toString().left(2), QStringLiteral("07"));
+        f->abas()->setCurrentIndex(0);
+        EXPECT_EQ(f->ciclo().PaginaAtiva, 1);
+
+        // Recording: each row holds what the page showed.
+        f->ckSalvar()->setChecked(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Valor("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=9").toInt() >= 2; },
+                                    10000));
+        f->ckSalvar()->setChecked(false);
+        QSqlQuery q(modData::vgConexao());
+        ASSERT_TRUE(q.exec("SELECT VR, VS, FREQ, CLIENTE FROM MEDIDAS WHERE COD_EQUIP=9"));
+        while (q.next()) {
+            EXPECT_DOUBLE_EQ(q.value(0).toDouble(), local.toDouble(f->rotulo(QStringLiteral("R1"))));
+            EXPECT_DOUBLE_EQ(q.value(1).toDouble(), local.toDouble(f->rotulo(QStringLiteral("S1"))));
+            EXPECT_DOUBLE_EQ(q.value(2).toDouble(), local.toDouble(f->rotulo(QStringLiteral("R3"))));
+            EXPECT_EQ(q.value(3).toString(), QString());
+        }
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM COLETAS").toInt(), 0);
+
+        // A snapshot, pictures of every page, then the snapshot back with communication off.
+        ASSERT_TRUE(f->salvaLeitura(NomeParaSalvar(arquivo)));
+        const QStringList fotos = f->fotoGuias(pasta.path() + QStringLiteral("/guias"), true);
+        EXPECT_EQ(fotos.size(), 7);
+        for (const QString& foto : fotos)
+            EXPECT_TRUE(QFile::exists(foto)) << foto.toStdString();
+        const QString r1 = f->rotulo(QStringLiteral("R1"));
+        ASSERT_TRUE(f->carregaLeitura(arquivo + QStringLiteral(".LON")));
+        EXPECT_FALSE(f->ckComm()->isChecked());
+        EXPECT_EQ(f->rotulo(QStringLiteral("R1")), r1);
+
+        // Another serial on the same line: the answered model and serial, communication off.
+        dialogos->limpa();
+        conecta(f, QStringLiteral("999999"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return mensagem(1500); }, 15000));
+        QString texto;
+        for (const Dialogos::Mensagem& x : dialogos->mostradas())
+            if (x.texto.startsWith(TextoRes(1500)))
+                texto = x.texto;
+        EXPECT_TRUE(texto.contains(QStringLiteral("KM8200R"))) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(m.dev.serie)) << texto.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ckComm()->isChecked(); }, 3000));
+
+        // Fechar while the device takes its time to answer: closed within one tick.
+        conecta(f, m.dev.serie);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->ciclo().ckComm && f->ciclo().Contador >= 2; }, 15000))
+            << f->Painel(QStringLiteral("stat")).toStdString();
+        m.dev.falhas.atrasoMs = 300;
+        const int antes = m.dev.pedidos;
+        QElapsedTimer t;
+        bool clicado = false;
+        // The click comes while the device holds its answer, as a user's would.
+        QTimer vigia;
+        vigia.setInterval(5);
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            if (!clicado && m.dev.pedidos > antes) {
+                clicado = true;
+                t.start();
+                f->findChild<QPushButton*>(QStringLiteral("botFechar"))->click();
+            }
+        });
+        vigia.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clicado && !f->isVisible(); }, 10000));
+        vigia.stop();
+        EXPECT_LT(t.elapsed(), 1400);
+        EXPECT_LE(m.dev.pedidos, antes + 2);
+    });
+    // Closing kept the interval and brought the stored period of what was recorded up to date.
+    EXPECT_EQ(Valor("SELECT INTERVALO FROM EQUIP WHERE CODIGO=9").toInt(), 1);
+    EXPECT_EQ(Valor("SELECT RECALC FROM REG_POS WHERE COD_EQUIP=9").toInt(), 0);
+    EXPECT_EQ(Valor("SELECT DATA_MAX FROM REG_POS WHERE COD_EQUIP=9").toDateTime(),
+              Valor("SELECT MAX(DATA) FROM MEDIDAS WHERE COD_EQUIP=9").toDateTime());
+    EXPECT_TRUE(Link().Wsk().fechado());
+    EXPECT_FALSE(Link().Serial().aberto());
+}
+
+INSTANTIATE_TEST_SUITE_P(Meios, OnLinePrincipalMeio,
+                         ::testing::Values(CasoPrincipal{Meio::ModbusTcp, "pt_BR"}, CasoPrincipal{Meio::Pty, "C"}),
+                         [](const auto& i) { return std::string(i.param.meio == Meio::Pty ? "PtyC" : "TcpPtBR"); });
+
+// A portable meter recording into its own memory: the user stops it, creates a client
+// in the selection dialog and gives the place; the readings go into one COLETAS row of
+// that client, and the harmonic rows carry it too.
+TEST_F(OnLinePrincipal, GravacaoPortatilComClienteNovo)
+{
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("UPDATE DET_EQUIP SET PORTATIL=1 WHERE REF='KM8200R'")));
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("INSERT INTO CLIENTES (CODIGO, NOME) VALUES ('041', 'Padaria')")));
+    Medidor m;
+    m.sim.registro46 = 1;
+    registra(m, Meio::ModbusTcp);
+    if (HasFatalFailure())
+        return;
+    // Answers the modal dialogs as they come: the client list takes a new client, whose
+    // name and then the place are typed in input boxes.
+    QStringList digitados{QStringLiteral("Cliente Novo"), QStringLiteral("Sala 3")};
+    QTimer vigia;
+    vigia.setInterval(50);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible())
+                continue;
+            if (auto* d = qobject_cast<QInputDialog*>(w); d && !digitados.isEmpty()) {
+                d->setTextValue(digitados.takeFirst());
+                QTimer::singleShot(0, d, &QDialog::accept);
+                return;
+            }
+        }
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* s = qobject_cast<frmSelReg2*>(w); s && s->isVisible() && digitados.size() == 2 && !s->property("clicado").toBool()) {
+                s->setProperty("clicado", true);
+                QTimer::singleShot(0, s->botNovoReg, &QPushButton::click);
+                return;
+            }
+    });
+    vigia.start();
+    Principal p;
+    p.servicos.configuracoes = [] {};
+    p.HabilitaMenus();
+    p.AtivaComunica(true);
+    pelaJanela(p, false, [&](frmOnLine* f) {
+        conecta(f, m.dev.serie);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->rotulo(QStringLiteral("R1")).isEmpty(); }, 15000));
+        f->ckSalvar()->setChecked(true);
+        EXPECT_TRUE(mensagem(4142));
+        EXPECT_TRUE(mensagem(4136));
+        EXPECT_EQ(m.sim.registro46, 0);
+        EXPECT_TRUE(digitados.isEmpty());
+        ASSERT_TRUE(f->ckSalvar()->isChecked());
+        EXPECT_EQ(f->gravador().cliente(), QStringLiteral("042"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Valor("SELECT COUNT(*) FROM CH WHERE COD_EQUIP=9").toInt() >= 2; },
+                                    15000));
+        f->ckSalvar()->setChecked(false);
+    });
+    vigia.stop();
+    EXPECT_EQ(Valor("SELECT NOME FROM CLIENTES WHERE CODIGO='042'").toString(), QStringLiteral("Cliente Novo"));
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM COLETAS").toInt(), 1);
+    EXPECT_EQ(Valor("SELECT CLIENTE || '|' || LOCAL FROM COLETAS").toString(), QStringLiteral("042|Sala 3"));
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM MEDIDAS WHERE CLIENTE<>'042'").toInt(), 0);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM CH WHERE CLIENTE<>'042'").toInt(), 0);
+    EXPECT_EQ(Valor("SELECT DATA2 FROM COLETAS").toDateTime(), Valor("SELECT MAX(DATA) FROM MEDIDAS").toDateTime());
+    EXPECT_EQ(Valor("SELECT DATA FROM COLETAS").toDateTime(), Valor("SELECT MIN(DATA) FROM MEDIDAS").toDateTime());
+}
