@@ -1,5 +1,6 @@
 #include "EstadoColeta.h"
 
+#include "ColetaConsumo.h"
 #include "Textos.h"
 
 #include <QSqlQuery>
@@ -168,11 +169,15 @@ bool EstadoColeta::tick()
         m_s.leRelogio();
 
     if (m_coletar && !m_cancelar && !m_fechar) {
+        const Coletor coletor = EscolheColetor(equip.ref, m_det->tipoEquip, false);
+        if (coletor != Coletor::Memoria)
+            return coletaConsumo(coletor);
         coletando = true;
         OpcoesColeta o;
         o.coletar = m_coletarItem;
         o.lerTudo = m_lerTudo;
         ColetaModBus run(m_s.db(), *m_s.dispositivo(), equip, *m_det, o, m_s.agora);
+        run.especifica = m_s.especifica;
         run.status = [this](const QString& t) {
             status = t;
             painelStat = t;
@@ -183,6 +188,37 @@ bool EstadoColeta::tick()
         if (ultimo->estado == ResultadoColeta::Falhou && !ultimo->motivo.isEmpty())
             painelStat = ultimo->motivo;
     }
+    if (m_fechar)
+        return false;
+    if (m_cancelar)
+        painelStat = TextoRes(20133);
+    return true;
+}
+
+// The meters read without a memory: one reading a tick. A Kron or ABB meter is logged again
+// every 2.5 s until Cancelar, as is a reading that failed; the others stop once stored.
+bool EstadoColeta::coletaConsumo(Coletor coletor)
+{
+    const QDateTime agora = m_s.agora();
+    if (m_proximaLeitura.isValid() && agora < m_proximaLeitura)
+        return true;
+    coletando = true;
+    ColetaConsumo c(m_s.db(), *m_s.dispositivo(), equip, m_det->tipoEquip, m_s.agora);
+    c.status = [this](const QString& t) {
+        status = t;
+        painelStat = t;
+    };
+    ultimo = c.executa(coletor);
+    coletando = false;
+    m_proximaLeitura = QDateTime();
+    const bool repete = ultimo->estado == ResultadoColeta::Falhou
+                        || (ultimo->estado == ResultadoColeta::Concluida && coletor != Coletor::ConsumoModBus);
+    if (repete)
+        m_proximaLeitura = agora.addMSecs(2500);
+    else
+        m_coletar = false;
+    if (ultimo->estado == ResultadoColeta::Falhou && !ultimo->motivo.isEmpty())
+        painelStat = ultimo->motivo;
     if (m_fechar)
         return false;
     if (m_cancelar)

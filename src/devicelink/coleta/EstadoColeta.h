@@ -2,7 +2,7 @@
 // The collection window's rules without its widgets: the equipment list, what can be
 // collected from the connected model, the provisional client codes, and the state the
 // window's timer tick drives (connect, identify, show the clock, run the collection).
-#include "ColetaModBus.h"
+#include "ColetaConsumo.h"
 
 #include <QList>
 #include <QPair>
@@ -49,6 +49,8 @@ public:
         std::function<void(const QString& texto, const QString& titulo, int icone)> mensagem;
         std::function<DispositivoColeta*()> dispositivo;
         std::function<QDateTime()> agora;
+        // The batches of a portable device given clients (frmEspCol); nullopt: cancelled.
+        std::function<std::optional<QList<Lote>>(const QList<Lote>&)> especifica;
     };
 
     explicit EstadoColeta(Servicos s) : m_s(std::move(s)) {}
@@ -76,6 +78,7 @@ public:
     bool fechar() const { return m_fechar; }
 
 private:
+    bool coletaConsumo(Coletor coletor);
     Servicos m_s;
     bool m_trocaEquip = false;
     bool m_cancelar = false;
@@ -86,6 +89,7 @@ private:
     int m_iTick = 0;
     QString m_ref, m_serie;
     std::optional<DetEquipColeta> m_det;
+    QDateTime m_proximaLeitura;  // manual Kron/ABB logging: the next reading
 };
 
 }  // namespace Coleta

@@ -6,6 +6,7 @@
 #include "data/edicao/JanelaPrincipal.h"
 #include "Periodos.h"
 #include "Textos.h"
+#include "frmEspCol.h"
 #include "modComm.h"
 
 #include <QCheckBox>
@@ -99,6 +100,7 @@ frmColeta::frmColeta(QWidget* principal) : QDialog(principal)
     };
     s.dispositivo = [this] { return m_dispositivo.get(); };
     s.agora = [] { return QDateTime::currentDateTime(); };
+    s.especifica = [this](const QList<Coleta::Lote>& lotes) { return frmEspCol::Especifica(this, lotes); };
     m_estado = std::make_unique<Coleta::EstadoColeta>(std::move(s));
     m_dispositivo = std::make_unique<Coleta::DispositivoLink>(
         this, [this] { return m_estado->cancelar() || m_estado->fechar(); });
