@@ -43,7 +43,7 @@ struct Portatil {
     GeradorMedidas gerador{99, QDateTime(QDate(2024, 5, 1), QTime(8, 0)), 900};
     QDateTime t{QDate(2024, 5, 1), QTime(8, 0)};
 
-    explicit Portatil(bool circular = false)
+    explicit Portatil(bool circular = false, bool vazio = false)
     {
         dev.modelo = QStringLiteral("KM8530R");
         mem.defineMedidas(0, 100);
@@ -53,6 +53,8 @@ struct Portatil {
         gerador.tensaoNominal = 127;
         gerador.correnteMaxima = 40;
         gerador.escalaCorrente = 0.2;
+        if (vazio)
+            return;
         for (const int codigo : {26, 1, 1, 27})
             registro(codigo);
         mem.grava(AreaMemoria::Medidas, RegistroSimulado::Texto(t, "LOJA CENTRO"));
@@ -64,11 +66,11 @@ struct Portatil {
         v.instante = QDateTime(QDate(2024, 5, 1), QTime(8, 20));  // inside the first batch
         mem.grava(AreaMemoria::Ocorrencias, RegistroSimulado::Medida(v));
     }
-    void registro(int codigo)
+    void registro(int codigo, int minuto = -1)
     {
         ValoresMedida v = gerador.proxima();
         v.codigo = codigo;
-        v.instante = t;
+        v.instante = minuto < 0 ? t : QDateTime(QDate(2024, 5, 1), QTime(8, 0)).addSecs(60 * minuto);
         t = t.addSecs(900);
         mem.grava(AreaMemoria::Medidas, RegistroSimulado::Medida(v));
     }
@@ -184,9 +186,9 @@ TEST_F(ColetaPortatilTeste, LotesAtribuidosEApagados)
               QDateTime(QDate(1980, 1, 1), QTime(0, 0)));
 }
 
-// What leaves the memory as it was: a cancelled assignment (asked or automatic mode), a
-// batch left without a client, No to the erase question, a circular memory. A cancelled
-// assignment leaves no portable row either.
+// What leaves the memory as it was: a cancelled assignment, automatic mode (no window, so
+// nothing assigned), a batch left without a client, No to the erase question, a circular
+// memory. An assignment not made leaves no portable row either.
 TEST_F(ColetaPortatilTeste, MemoriaMantida)
 {
     struct Caso {
@@ -200,7 +202,7 @@ TEST_F(ColetaPortatilTeste, MemoriaMantida)
     };
     const Caso casos[] = {
         {"cancelada_manual", false, true, false, Dialogos::Sim, false, 0},
-        {"cancelada_automatica", true, true, false, Dialogos::Sim, false, 0},
+        {"automatica_sem_janela", true, false, false, Dialogos::Sim, false, 0},
         {"lote_sem_cliente", false, false, true, Dialogos::Sim, false, 5},
         {"nao_apagar", false, false, false, Dialogos::Nao, false, 5},
         {"circular", false, false, false, Dialogos::Sim, true, 5},
@@ -231,7 +233,7 @@ TEST_F(ColetaPortatilTeste, MemoriaMantida)
         EXPECT_EQ(p.bobinas(), QList<int>{BobinaMemoria::Preparo});
         EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS WHERE CLIENTE='001'"), c.linhas001);
         EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS WHERE CLIENTE<>'001'"), 0);
-        EXPECT_EQ(Conta("SELECT COUNT(*) FROM COLETAS"), c.cancela ? 0 : 1);
+        EXPECT_EQ(Conta("SELECT COUNT(*) FROM COLETAS"), c.linhas001 > 0 ? 1 : 0);
         EXPECT_EQ(Conta("SELECT COUNT(*) FROM REG_POS WHERE GRAND_L=-1"), 0);
         // The memory still holds its records.
         EXPECT_EQ(p.mem.enderecoEscrita(AreaMemoria::Medidas), 7);
@@ -279,4 +281,45 @@ TEST_F(ColetaPortatilTeste, PreliminaresFalham)
         EXPECT_TRUE(p.mem.leituras.isEmpty());
         EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS"), 0);
     }
+}
+
+// The device clock set back between two sites: the second batch's hours lie inside the
+// first's. Each row keeps the batch it was recorded in (a range of dates would give the
+// first batch every row).
+TEST_F(ColetaPortatilTeste, RelogioAcertadoEntreLotes)
+{
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                           QStringLiteral("INSERT INTO CLIENTES (CODIGO, NOME) VALUES ('002', 'Oficina')")));
+    Portatil p(false, true);
+    const QList<QPair<int, int>> registros{{26, 0}, {1, 15}, {1, 30}, {27, 45}, {26, 10}, {1, 20}, {27, 40}};
+    for (const auto& r : registros)
+        p.registro(r.first, r.second);
+    DispositivoDireto d(p.dev);
+    dialogos->responde(Dialogos::Nao);
+    const ResultadoColeta r = corre(p, d, [](QList<Lote> l) -> std::optional<QList<Lote>> {
+        if (l.size() != 2)
+            return std::nullopt;
+        l[0].escolhido = QStringLiteral("001");
+        l[0].local = QStringLiteral("Primeiro");
+        l[1].escolhido = QStringLiteral("002");
+        l[1].local = QStringLiteral("Segundo");
+        return l;
+    });
+    ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
+    ASSERT_EQ(oferecidos.size(), 2);
+    const auto minutos = [](const QString& cliente) {
+        QList<int> m;
+        QSqlQuery q(modData::vgConexao());
+        q.prepare(QStringLiteral("SELECT DATA FROM MEDIDAS WHERE CLIENTE=? ORDER BY DATA"));
+        q.addBindValue(cliente);
+        EXPECT_TRUE(q.exec());
+        while (q.next())
+            m.append(int(QDateTime(QDate(2024, 5, 1), QTime(8, 0)).secsTo(q.value(0).toDateTime()) / 60));
+        return m;
+    };
+    EXPECT_EQ(minutos(QStringLiteral("001")), (QList<int>{0, 15, 30, 45}));
+    EXPECT_EQ(minutos(QStringLiteral("002")), (QList<int>{10, 20, 40}));
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM COLETAS WHERE COD_EQUIP=8"), 2);
+    EXPECT_EQ(Valor("SELECT DATA FROM COLETAS WHERE CLIENTE='002'").toDateTime(),
+              QDateTime(QDate(2024, 5, 1), QTime(8, 10)));
 }

@@ -813,7 +813,8 @@ void ColetaModBus::fechamentoPortatil()
         m_podeApagar = true;
         return;
     }
-    const auto escolhidos = especifica ? especifica(m_lotes) : std::nullopt;
+    // Unattended runs show no window: the batches stay unassigned and the memory is kept.
+    const auto escolhidos = especifica && !m_op.automatico ? especifica(m_lotes) : std::nullopt;
     if (!escolhidos || escolhidos->size() != m_lotes.size())
         return;  // not assigned: the rows go with the end step, the memory is kept
     for (int i = 0; i < m_lotes.size(); ++i) {
