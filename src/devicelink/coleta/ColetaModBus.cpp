@@ -783,6 +783,12 @@ ResultadoColeta ColetaModBus::executa()
         return m_res;
     }
     fim();  // rows a run of an older version left provisional
+    if (m_op.remota && m_op.descarga) {
+        // What the server collected is stored as if read from the device; the clock,
+        // the device facts and the positions belong to the device, not to the download.
+        descargaRemota();
+        goto fechar;
+    }
     confereRelogio();
 
     // Banked measurement memory (register 42, no failure when the device has none).
@@ -800,6 +806,13 @@ ResultadoColeta ColetaModBus::executa()
     m_dec = std::make_unique<DecodificadorMedidas>(m_eq.codigo, QString(), m_eq.ref, m_modelo, m_fatos,
                                                    m_det.eveStart);
 
+    if (m_op.remota) {
+        // The server collects the device on its own, with the geometry read here.
+        if (m_grandQR >= 1 && !fatosMedidas())
+            goto fechar;
+        ordenaRemota();
+        return m_res;
+    }
     if (m_grandQR >= 1 && (m_op.coletar == 0 || m_op.coletar == 1)) {
         if (!fatosMedidas())
             goto fechar;
