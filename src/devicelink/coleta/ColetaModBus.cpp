@@ -776,7 +776,7 @@ bool ColetaModBus::preliminaresPortatil()
         return false;
     }
     m_fatos.temModos = temModos;
-    m_apagar = *circular != 1;
+    m_apagar = *circular != 1 && !m_op.remota;  // a memory the server collects is never erased here
     return true;
 }
 
@@ -940,6 +940,12 @@ ResultadoColeta ColetaModBus::executa()
         return m_res;
     }
     fim();  // rows a run of an older version left provisional
+    if (m_op.remota && m_op.descarga) {
+        // What the server collected is stored as if read from the device; the clock,
+        // the device facts and the positions belong to the device, not to the download.
+        descargaRemota();
+        goto fechar;
+    }
     confereRelogio();
     if (m_det.portatil && !preliminaresPortatil())
         goto fechar;
@@ -959,6 +965,13 @@ ResultadoColeta ColetaModBus::executa()
     m_dec = std::make_unique<DecodificadorMedidas>(m_eq.codigo, m_cliente, m_eq.ref, m_modelo, m_fatos,
                                                    m_det.eveStart);
 
+    if (m_op.remota) {
+        // The server collects the device on its own, with the geometry read here.
+        if (m_grandQR >= 1 && !fatosMedidas())
+            goto fechar;
+        ordenaRemota();
+        return m_res;
+    }
     if (m_grandQR >= 1 && (m_op.coletar == 0 || m_op.coletar == 1)) {
         if (!fatosMedidas())
             goto fechar;

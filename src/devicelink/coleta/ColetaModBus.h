@@ -14,6 +14,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace Coleta {
@@ -77,8 +78,31 @@ QList<qint16> CarregaPonteiras(QSqlDatabase db, const QString& ref, const QStrin
 struct OpcoesColeta {
     int coletar = 0;  // 0 all, 1 measurements, 2 occurrences, 3 harmonic contents, 4 consumption
     bool lerTudo = false;
-    bool automatico = false;  // no box is shown: a portable memory is erased unasked
+    // Through the active server: order the server to collect the device (remota), or
+    // download what it has collected (remota and descarga).
+    bool remota = false;
+    bool descarga = false;
+    bool automatico = false;  // unattended: no message box
 };
+
+// One active-server command for the run's own device: the result code (1 done, 3 no
+// answer, 7 a download block, 8 the area has no more) and the reply data. bytesRegistro
+// is the record length of the area a block is asked for.
+using ComandoServidor =
+    std::function<int(const QString& comando, const QString& extra, int bytesRegistro, QString* dados)>;
+
+// The parameter text of a remote collection: the banked flag in two digits, then the
+// banks, the three areas' first records and sizes and the samples, six digits each.
+QString ParametrosColetaRemota(bool bancos, int nBancos, int grandEI, int grandQR, int ocorreEI,
+                               int ocorreQR, int chEI, int chQR, int nAmostras);
+
+// The three record counts of a "W" answer (measurements, occurrences, harmonic records);
+// nullopt when the text is short or a count is not a whole number.
+struct ContagensDescarga {
+    long medidas = 0, ocorrencias = 0, harmonicos = 0;
+    long total() const { return medidas + ocorrencias + harmonicos; }
+};
+std::optional<ContagensDescarga> LeContagensDescarga(const QString& dados);
 
 struct ResultadoColeta {
     enum Estado { Concluida, Cancelada, Falhou };
@@ -88,6 +112,9 @@ struct ResultadoColeta {
     int linhas = 0;       // rows stored
     int implausiveis = 0; // records left out as implausible
     bool datasInvalidas = false;
+    bool remotaIniciada = false;   // the server accepted the order of a remote collection
+    bool semDescarga = false;      // the server gave no counts to download
+    QStringList avisos;            // why an area of a download ended early
 };
 
 class ColetaModBus {
@@ -105,6 +132,10 @@ public:
     // A portable device: the batches found, to be given clients and places (escolhido,
     // local); nullopt when the user cancelled. Without it nothing is assigned.
     std::function<std::optional<QList<Lote>>(const QList<Lote>&)> especifica;
+    // The active server of a remote run (medium "A").
+    ComandoServidor servidor;
+    // A pause of the download's retries (tests pass one that returns at once).
+    std::function<void(int ms)> pausa;
 
     ResultadoColeta executa();
 
@@ -144,6 +175,10 @@ private:
     void falha(const QString& motivo, int codigo = 0);
     void mostra(const QString& texto);
     void confereRelogio();
+    // Remote runs (ColetaRemota.cpp).
+    bool ordenaRemota();
+    bool descargaRemota();
+    bool descarregaArea(AreaColeta a, long contagem);
 
     QSqlDatabase m_db;
     DispositivoColeta& m_dev;
