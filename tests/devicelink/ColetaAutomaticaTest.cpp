@@ -337,7 +337,7 @@ TEST_F(AutomaticaPrincipal, CicloComMedidorMorto)
     const auto tentadas = [] {
         return Valor("SELECT COUNT(*) FROM EQUIP WHERE COLETA_DATA IS NOT NULL AND CODIGO IN (71, 72, 73)").toInt();
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tentadas() == 3 && f->automatica()->iEstadoAuto == 1; }, 120000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tentadas() == 3 && f->lbLocal()->text().startsWith(TextoRes(20831)); }, 120000))
         << f->lbStatus()->text().toStdString();
     EXPECT_LT(t.elapsed(), 90000);
     EXPECT_GT(Valor("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=71").toInt(), 0);
@@ -348,7 +348,7 @@ TEST_F(AutomaticaPrincipal, CicloComMedidorMorto)
     EXPECT_NE(morto, TextoRes(20832));
     EXPECT_EQ(Valor("SELECT COLETA_RESULT FROM REG_POS WHERE COD_EQUIP=72").toString(), morto);
     EXPECT_TRUE(dialogos->mostradas().isEmpty());
-    EXPECT_TRUE(f->lbLocal()->text().startsWith(TextoRes(20831)));
+    EXPECT_EQ(f->automatica()->iEstadoAuto, 1);
 
     Bandeja::instancia().forcaSemBandeja(true);
     f->botMin()->click();
