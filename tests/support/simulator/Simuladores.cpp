@@ -301,7 +301,7 @@ QByteArray ServidorAtivoFalso::respostaPadrao(const QString& letra, const QByteA
                 c.posicao[1] = 0;
             }
             c.ultimoBloco[sel] = -1;
-            return "@DE|";
+            return "@DE|00";
         }
         const int n = int(std::min<qsizetype>(c.porBloco, lista.size() - c.posicao[sel]));
         QByteArray corpo;
