@@ -6,6 +6,7 @@
 #include "ColetaConsumo.h"
 #include "Dialeto.h"
 #include "DispositivoDireto.h"
+#include "EstadoColeta.h"
 #include "Relogio.h"
 
 #include <QSqlError>
@@ -276,5 +277,61 @@ TEST_F(ColetaConsumoTeste, LeituraQueFalha)
         ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM MED_CONSUMO")));
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toInt(), 0);
+    }
+}
+
+// A Kron meter that does not answer, from the collection window's tick: by hand the
+// reading is tried again, paced 2.5 s apart, and logging goes on once it answers; in
+// automatic mode the attempt ends at once with the reason among the messages.
+TEST_F(ColetaConsumoTeste, MedidorQueFalhaNoTique)
+{
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                           QStringLiteral("INSERT INTO DET_EQUIP (REF, TIPOEQUIP, COLETAREG, PORTATIL) VALUES ('KRON01', 2, 1, 0)")));
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER) "
+                                                                "VALUES (11, 'KRON01', '1', 'S', 1)")));
+    for (const bool automatico : {false, true}) {
+        SCOPED_TRACE(automatico ? "automatica" : "manual");
+        ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM MED_CONSUMO"));
+        DispositivoSimulado dev(2, 1);
+        dev.input[52] = 0x0040;
+        dev.input[53] = 0x9A44;
+        DispositivoDireto d(dev);
+        d.recusa = {{4, 52}};
+        QDateTime agora = kAgora;
+        EstadoColeta::Servicos s;
+        s.db = [] { return modData::vgConexao(); };
+        s.conecta = [] { return true; };
+        s.identifica = [](QString& v) {
+            v = QStringLiteral("1");
+            return true;
+        };
+        s.mensagem = [](const QString&, const QString&, int) {};
+        s.dispositivo = [&] { return &d; };
+        s.agora = [&] { return agora; };
+        EstadoColeta e(s, automatico);
+        e.selecionaEquip(QStringLiteral("KRON01"), QStringLiteral("1"));
+        e.iniciaColeta(0, false);
+        e.tick();
+        ASSERT_TRUE(e.ultimo.has_value());
+        EXPECT_EQ(e.ultimo->estado, ResultadoColeta::Falhou);
+        if (automatico) {
+            EXPECT_FALSE(e.coletar());
+            ASSERT_FALSE(e.colMensagens.isEmpty());
+            EXPECT_EQ(e.colMensagens.last(), e.ultimo->motivo);
+            continue;
+        }
+        EXPECT_TRUE(e.coletar());
+        const int feitos = d.feitos;
+        e.tick();  // within the pause: no request
+        EXPECT_EQ(d.feitos, feitos);
+        d.recusa.clear();
+        agora = agora.addMSecs(2500);
+        e.tick();
+        EXPECT_EQ(e.ultimo->estado, ResultadoColeta::Concluida);
+        EXPECT_TRUE(e.coletar());  // logging goes on until Cancelar
+        QSqlQuery q(modData::vgConexao());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT CONS_ATIVO FROM MED_CONSUMO WHERE COD_EQUIP=11")));
+        ASSERT_TRUE(q.next());
+        EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 1234);
     }
 }
