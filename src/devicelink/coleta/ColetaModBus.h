@@ -5,6 +5,7 @@
 // then the closing step (flows of the digital inputs, recalculation mark). The run
 // keeps its own equipment code, model and serial: the selection of other windows may
 // change meanwhile.
+#include "ColetaPortatil.h"
 #include "Percurso.h"
 #include "Registros.h"
 #include "modComm.h"
@@ -64,7 +65,8 @@ struct DetEquipColeta {
     int chTR = 0;
     QString eveStart, eveEnd;
     bool relogio = false;
-    long tipoEquip = 0;  // protocol family
+    bool portatil = false;  // recordings in batches assigned to clients
+    long tipoEquip = 0;     // protocol family
 };
 // The catalogue row of a model, read with bound values.
 std::optional<DetEquipColeta> CarregaDetEquip(QSqlDatabase db, const QString& ref);
@@ -80,7 +82,7 @@ struct OpcoesColeta {
     // download what it has collected (remota and descarga).
     bool remota = false;
     bool descarga = false;
-    bool automatico = false;  // unattended: no message box
+    bool automatico = false;  // unattended: no message box; a portable memory is erased unasked
 };
 
 // One active-server command for the run's own device: the result code (1 done, 3 no
@@ -131,6 +133,9 @@ public:
     ComandoServidor servidor;
     // A pause of the download's retries (tests pass one that returns at once).
     std::function<void(int ms)> pausa;
+    // A portable device: the batches found, to be given clients and places (escolhido,
+    // local); nullopt when the user cancelled. Without it nothing is assigned.
+    std::function<std::optional<QList<Lote>>(const QList<Lote>&)> especifica;
 
     ResultadoColeta executa();
 
@@ -138,6 +143,10 @@ public:
     // of what a run reads.
     QList<QPair<int, int>> pedidos(AreaColeta a) const { return m_pedidos.value(int(a)); }
     int pedidosConsumo() const { return m_pedidosConsumo; }
+    // A portable run: the batches of the closing step (with the user's choices) and
+    // whether the memory was erased.
+    const QList<Lote>& lotes() const { return m_lotes; }
+    bool apagou() const { return m_apagou; }
 
 private:
     struct Acesso;
@@ -159,6 +168,9 @@ private:
     bool gravaPosicao(AreaColeta a, const PosicaoSalva& p);
     bool insere(const Linha& l, bool* duplicado);
     void fechamento();
+    bool preliminaresPortatil();
+    void fechamentoPortatil();
+    void apaga();
     void fim();
     void falha(const QString& motivo, int codigo = 0);
     void mostra(const QString& texto);
@@ -188,6 +200,16 @@ private:
     bool m_falhou = false;
     qint64 m_inicioSilencio = -1;
     QChar m_ligacao = QLatin1Char(' ');
+    // Portable runs: rows stored under the provisional client, the measurement rows in
+    // the order the device recorded them (those of the open group apart until it commits).
+    QString m_cliente;
+    QList<LinhaPortatil> m_sequencia, m_sequenciaGrupo;
+    QList<Lote> m_lotes;
+    bool m_apagar = false;
+    bool m_podeApagar = false;
+    bool m_apagou = false;
+    bool m_lida[3] = {false, false, false};
+    QDateTime m_dtEscrita[3];
     ResultadoColeta m_res;
     QHash<int, QList<QPair<int, int>>> m_pedidos;
     // Inserts and position updates prepared once per statement text within a group's

@@ -1,5 +1,7 @@
 #include "EstadoColeta.h"
 
+#include "ColetaConsumo.h"
+#include "Globais.h"
 #include "Textos.h"
 
 #include <QSqlQuery>
@@ -271,6 +273,7 @@ void EstadoColeta::executaColeta(bool remota, bool descarga)
     o.descarga = descarga;
     o.automatico = automatico;
     ColetaModBus run(m_s.db(), *m_s.dispositivo(), equip, *m_det, o, m_s.agora);
+    run.especifica = m_s.especifica;
     run.status = [this](const QString& t) {
         status = t;
         painelStat = t;
@@ -435,11 +438,52 @@ bool EstadoColeta::tick()
     }
 
     if (m_coletar && !m_cancelar && !m_fechar && pronto) {
+        const Coletor coletor =
+            EscolheColetor(equip.ref, m_det->tipoEquip, automatico && modGeral::vgSomenteConsumo);
         if (meio == QLatin1String("A"))
             despachaRemota();
+        else if (coletor != Coletor::Memoria)
+            return coletaConsumo(coletor);
         else
             executaColeta(false, false);
     }
+    if (m_fechar)
+        return false;
+    if (m_cancelar)
+        painelStat = TextoRes(20133);
+    return true;
+}
+
+// The meters read without a memory: one reading a tick. A Kron or ABB meter is logged again
+// every 2.5 s until Cancelar, as is a reading that failed; the others stop once stored.
+bool EstadoColeta::coletaConsumo(Coletor coletor)
+{
+    const QDateTime agora = m_s.agora();
+    if (m_proximaLeitura.isValid() && agora < m_proximaLeitura)
+        return true;
+    coletando = true;
+    ColetaConsumo c(m_s.db(), *m_s.dispositivo(), equip, m_det->tipoEquip, m_s.agora);
+    c.status = [this](const QString& t) {
+        status = t;
+        painelStat = t;
+    };
+    ultimo = c.executa(coletor);
+    coletando = false;
+    m_proximaLeitura = QDateTime();
+    // Unattended, one reading is the attempt: a failure ends it with its reason instead
+    // of holding the cycle on this meter.
+    const bool repete = !automatico
+                        && (ultimo->estado == ResultadoColeta::Falhou
+                            || (ultimo->estado == ResultadoColeta::Concluida && coletor != Coletor::ConsumoModBus));
+    if (automatico)
+        colMensagens.append(ultimo->estado == ResultadoColeta::Falhou && !ultimo->motivo.isEmpty() ? ultimo->motivo
+                                                                                                  : status);
+    if (repete)
+        m_proximaLeitura = agora.addMSecs(2500);
+    else
+        m_coletar = false;
+    if (ultimo->estado == ResultadoColeta::Falhou && !ultimo->motivo.isEmpty())
+        painelStat = ultimo->motivo;
     if (m_fechar)
         return false;
     if (m_cancelar)

@@ -2,7 +2,7 @@
 // The collection window's rules without its widgets: the equipment list, what can be
 // collected from the connected model, the provisional client codes, and the state the
 // window's timer tick drives (connect, identify, show the clock, run the collection).
-#include "ColetaModBus.h"
+#include "ColetaConsumo.h"
 
 #include <QList>
 #include <QPair>
@@ -62,6 +62,8 @@ public:
         std::function<void(int ms)> pausa;
         // The automatic cycle's step, at the start of every tick.
         std::function<void()> autoAnalise;
+        // The batches of a portable device given clients (frmEspCol); nullopt: cancelled.
+        std::function<std::optional<QList<Lote>>(const QList<Lote>&)> especifica;
     };
 
     explicit EstadoColeta(Servicos s, bool automatico = false)
@@ -115,6 +117,7 @@ private:
     void executaColeta(bool remota, bool descarga);
     QString textoStatusAuto() const;
 
+    bool coletaConsumo(Coletor coletor);
     Servicos m_s;
     bool m_trocaEquip = false;
     bool m_cancelar = false;
@@ -127,6 +130,7 @@ private:
     qint32 m_codigo = 0;
     int m_ender = 0;
     std::optional<DetEquipColeta> m_det;
+    QDateTime m_proximaLeitura;  // manual Kron/ABB logging: the next reading
 };
 
 }  // namespace Coleta

@@ -10,6 +10,7 @@
 #include "Sistema.h"
 #include "Textos.h"
 #include "frmSelEquip.h"
+#include "frmEspCol.h"
 #include "modComm.h"
 
 #include <QCheckBox>
@@ -149,6 +150,7 @@ frmColeta::frmColeta(QWidget* principal, bool automatico) : QDialog(principal), 
             if (m_auto)
                 m_auto->AutoAnalise();
         };
+    s.especifica = [this](const QList<Coleta::Lote>& lotes) { return frmEspCol::Especifica(this, lotes); };
     m_estado = std::make_unique<Coleta::EstadoColeta>(std::move(s), bAuto);
     if (bAuto) {
         m_auto = std::make_unique<Coleta::ColetaAutomatica>(*m_estado, [] { return modData::vgConexao(); },
