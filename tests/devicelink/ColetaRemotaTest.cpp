@@ -269,48 +269,67 @@ TEST_F(Descarga, ServidorForaDoFormato)
     EXPECT_TRUE(pedidosDeBloco().isEmpty());
 }
 
-// The whole remote path from the collection state, by hand: the server is idle, so the
-// start orders a remote collection with the geometry read from the device through the
-// relay; the status follows it; once ready, the download is accepted and the rows equal
-// the device's records, as a direct collection stores them.
-TEST_F(Descarga, OrdenadaAcompanhadaEBaixada)
-{
-    servidor.remota = {};
-    DispositivoSimulado dev(0, 1);
-    dev.modelo = QStringLiteral("KM8530R");
-    dev.versao = QStringLiteral("2.30");
-    dev.serie = QStringLiteral("000123");
-    MemoriaSimulada mem(dev);
-    mem.defineMedidas(0, 200);
-    mem.defineOcorrencias(300, 30);
-    mem.defineHarmonicos(400, 20, kAmostras);
-    mem.defineFatos(220, 100, 1);
-    GeradorMedidas g(20240101, kInicio, 900);
-    g.tensaoNominal = 127;
-    g.correnteMaxima = 40;
-    g.escalaCorrente = 0.2;
-    mem.gravaMedidas(g, 50);
-    servidor.dispositivo = &dev;
-    servidor.memoria = &mem;
-    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
-                           QStringLiteral("UPDATE DET_EQUIP SET GRAND_EI=0, GRAND_QR=200, OCORRE_EI=300, OCORRE_QR=30, "
-                                          "CH_EI=400, CH_QR=20, CH_T_R=16 WHERE REF='KM8530R'")));
-    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
-                           QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER) "
-                                          "VALUES (7, 'KM8530R', '000123', 'A', 1)")));
+// A meter behind the relay with 50 measurements, registered as equipment 7 on medium "A";
+// the server collects from its memory.
+struct MedidorRemoto {
+    DispositivoSimulado dev{0, 1};
+    MemoriaSimulada mem{dev};
+    ServidorAtivoFalso& servidor;
+    explicit MedidorRemoto(ServidorAtivoFalso& s) : servidor(s)
+    {
+        servidor.remota = {};
+        dev.modelo = QStringLiteral("KM8530R");
+        dev.versao = QStringLiteral("2.30");
+        dev.serie = QStringLiteral("000123");
+        mem.defineMedidas(0, 200);
+        mem.defineOcorrencias(300, 30);
+        mem.defineHarmonicos(400, 20, kAmostras);
+        mem.defineFatos(220, 100, 1);
+        GeradorMedidas g(20240101, kInicio, 900);
+        g.tensaoNominal = 127;
+        g.correnteMaxima = 40;
+        g.escalaCorrente = 0.2;
+        mem.gravaMedidas(g, 50);
+        servidor.dispositivo = &dev;
+        servidor.memoria = &mem;
+        EXPECT_TRUE(ExecutaSQL(modData::vgConexao(),
+                               QStringLiteral("UPDATE DET_EQUIP SET GRAND_EI=0, GRAND_QR=200, OCORRE_EI=300, OCORRE_QR=30, "
+                                              "CH_EI=400, CH_QR=20, CH_T_R=16 WHERE REF='KM8530R'")));
+        EXPECT_TRUE(ExecutaSQL(modData::vgConexao(),
+                               QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER) "
+                                              "VALUES (7, 'KM8530R', '000123', 'A', 1)")));
+    }
+    ~MedidorRemoto()
+    {
+        servidor.dispositivo = nullptr;
+        servidor.memoria = nullptr;
+    }
+    QSet<QDateTime> medidas() const
+    {
+        QSet<QDateTime> s;
+        for (int a = 0; a <= 200; ++a)
+            if (const auto t = InstanteRegistro(mem.registro(AreaMemoria::Medidas, a), 1))
+                s.insert(*t);
+        return s;
+    }
+};
 
-    DispositivoLink link(nullptr, [] { return false; });
+struct Conversa {
     QStringList perguntas, mensagens;
+};
+
+EstadoColeta::Servicos ServicosRemotos(DispositivoLink& link, Conversa& c)
+{
     EstadoColeta::Servicos s;
     s.db = [] { return modData::vgConexao(); };
     s.identifica = [](QString& v) { return LeIdentificacao(nullptr, v); };
     s.fechaLink = [] { Link().Wsk().fecha(); };
-    s.mensagem = [&](const QString& t, const QString&, int) { mensagens.append(t); };
-    s.pergunta = [&](const QString& t, const QString&) {
-        perguntas.append(t);
+    s.mensagem = [&c](const QString& t, const QString&, int) { c.mensagens.append(t); };
+    s.pergunta = [&c](const QString& t, const QString&) {
+        c.perguntas.append(t);
         return true;
     };
-    s.dispositivo = [&] { return &link; };
+    s.dispositivo = [&link] { return &link; };
     s.agora = [] { return kAgora; };
     s.servAtivo = [](const QString& ref, const QString& serie, const QString& cmd, const QString& extra, int bytes,
                      QString* dados) {
@@ -321,11 +340,22 @@ TEST_F(Descarga, OrdenadaAcompanhadaEBaixada)
         *dados = Link().vgDadosServAtivo;
         return r;
     };
-    EstadoColeta e(s);
+    return s;
+}
+
+// The whole remote path from the collection state, by hand: the server is idle, so the
+// start orders a remote collection with the geometry read from the device through the
+// relay; the status follows it; once ready, the download is accepted and the rows equal
+// the device's records, as a direct collection stores them.
+TEST_F(Descarga, OrdenadaAcompanhadaEBaixada)
+{
+    MedidorRemoto m(servidor);
+    DispositivoLink link(nullptr, [] { return false; });
+    Conversa c;
+    EstadoColeta e(ServicosRemotos(link, c));
     e.selecionaEquip(QStringLiteral("KM8530R"), QStringLiteral("000123"));
     ASSERT_TRUE(e.tick());
-    ASSERT_TRUE(e.botColetarHabilitado) << e.painelStat.toStdString() << " " << e.status.toStdString() << " "
-                                        << mensagens.join(";").toStdString() << Link().vgCodErro << " " << servidor.comandos.join(' ').toStdString();
+    ASSERT_TRUE(e.botColetarHabilitado) << e.painelStat.toStdString() << " " << c.mensagens.join(';').toStdString();
     e.iniciaColeta(0, false);
     ASSERT_TRUE(e.tick());
     ASSERT_TRUE(e.ultimo.has_value());
@@ -343,19 +373,43 @@ TEST_F(Descarga, OrdenadaAcompanhadaEBaixada)
 
     // Ready: the next state request finds the collection done and offers the download.
     e.iniciaColeta(0, false);
-    for (int i = 0; i < 25 && perguntas.isEmpty(); ++i)
+    for (int i = 0; i < 25 && c.perguntas.isEmpty(); ++i)
         ASSERT_TRUE(e.tick());
-    ASSERT_EQ(perguntas.size(), 1);
-    EXPECT_TRUE(perguntas.first().startsWith(TextoRes(20847))) << perguntas.first().toStdString();
-    EXPECT_TRUE(perguntas.first().contains(TextoRes(20848) + QStringLiteral("50\r\n")));
+    ASSERT_EQ(c.perguntas.size(), 1);
+    EXPECT_TRUE(c.perguntas.first().startsWith(TextoRes(20847))) << c.perguntas.first().toStdString();
+    EXPECT_TRUE(c.perguntas.first().contains(TextoRes(20848) + QStringLiteral("50\r\n")));
     ASSERT_EQ(e.ultimo->estado, ResultadoColeta::Concluida) << e.ultimo->motivo.toStdString();
-    QSet<QDateTime> noDispositivo;
-    for (int a = 0; a <= 200; ++a)
-        if (const auto t = InstanteRegistro(mem.registro(AreaMemoria::Medidas, a), 1))
-            noDispositivo.insert(*t);
-    EXPECT_EQ(noDispositivo.size(), 50);
-    EXPECT_EQ(Datas("SELECT DATA FROM MEDIDAS WHERE COD_EQUIP=7"), noDispositivo);
+    EXPECT_EQ(m.medidas().size(), 50);
+    EXPECT_EQ(Datas("SELECT DATA FROM MEDIDAS WHERE COD_EQUIP=7"), m.medidas());
     EXPECT_EQ(servidor.remota.confirmados[0], 50);
-    servidor.dispositivo = nullptr;
-    servidor.memoria = nullptr;
+}
+
+// Unattended, the same path shows no box and asks nothing: the order, the "still
+// collecting" answer and the download each leave a line, and the ready collection is
+// downloaded.
+TEST_F(Descarga, AutomaticaSemCaixas)
+{
+    MedidorRemoto m(servidor);
+    DispositivoLink link(nullptr, [] { return false; });
+    Conversa c;
+    EstadoColeta e(ServicosRemotos(link, c), true);
+    const int caixas = int(dialogos->mostradas().size());
+    e.selecionaEquip(QStringLiteral("KM8530R"), QStringLiteral("000123"));
+    e.iniciaColeta(0, false);
+    ASSERT_TRUE(e.tick());
+    ASSERT_TRUE(e.ultimo.has_value());
+    EXPECT_TRUE(e.ultimo->remotaIniciada) << e.painelStat.toStdString();
+    EXPECT_FALSE(e.coletar());
+    e.iniciaColeta(0, false);
+    ASSERT_TRUE(e.tick());
+    EXPECT_EQ(e.colMensagens.last(), TextoRes(20852));
+    EXPECT_FALSE(e.coletar());
+    e.iniciaColeta(0, false);
+    ASSERT_TRUE(e.tick());
+    EXPECT_FALSE(e.coletar());
+    EXPECT_EQ(e.colMensagens.last(), TextoRes(20110));
+    EXPECT_EQ(Datas("SELECT DATA FROM MEDIDAS WHERE COD_EQUIP=7"), m.medidas());
+    EXPECT_TRUE(c.perguntas.isEmpty());
+    EXPECT_TRUE(c.mensagens.isEmpty());
+    EXPECT_EQ(int(dialogos->mostradas().size()), caixas);
 }

@@ -1,6 +1,7 @@
 #include "EstadoColeta.h"
 
 #include "ColetaConsumo.h"
+#include "Globais.h"
 #include "Textos.h"
 
 #include <QSqlQuery>
@@ -263,13 +264,6 @@ void EstadoColeta::despachaRemota()
 
 void EstadoColeta::executaColeta(bool remota, bool descarga)
 {
-    if (!remota) {
-        const Coletor coletor = EscolheColetor(equip.ref, m_det->tipoEquip, false);
-        if (coletor != Coletor::Memoria) {
-            coletaConsumo(coletor);
-            return;
-        }
-    }
     coletando = true;
     afirmaIdentidade();
     OpcoesColeta o;
@@ -444,8 +438,12 @@ bool EstadoColeta::tick()
     }
 
     if (m_coletar && !m_cancelar && !m_fechar && pronto) {
+        const Coletor coletor =
+            EscolheColetor(equip.ref, m_det->tipoEquip, automatico && modGeral::vgSomenteConsumo);
         if (meio == QLatin1String("A"))
             despachaRemota();
+        else if (coletor != Coletor::Memoria)
+            coletaConsumo(coletor);
         else
             executaColeta(false, false);
     }

@@ -88,31 +88,39 @@ LinhaPrograma* ColetaAutomatica::linhaAtual()
     return nullptr;
 }
 
+// Only the rows changed since the last call are written, all in one transaction: a tick
+// of an attempt writes one row, whatever the plan's size.
 bool ColetaAutomatica::GravaPrograma()
 {
-    bool ok = true;
+    QList<LinhaPrograma*> alteradas;
+    for (LinhaPrograma& l : programa)
+        if (l.alterada && l.dtColeta != DataNuncaColetada())
+            alteradas.append(&l);
+    if (alteradas.isEmpty())
+        return true;
     QSqlDatabase db = m_db();
+    const bool propria = db.transaction();
     QSqlQuery equip(db), pos(db);
-    bool preparado = false;
-    for (LinhaPrograma& l : programa) {
-        if (!l.alterada || l.dtColeta == DataNuncaColetada())
-            continue;
-        if (!preparado) {
-            equip.prepare(QStringLiteral("UPDATE EQUIP SET COLETA_DATA=?, COLETA_RESULT=? WHERE CODIGO=?"));
-            pos.prepare(QStringLiteral("UPDATE REG_POS SET COLETA_RESULT=? WHERE COD_EQUIP=?"));
-            preparado = true;
-        }
-        const QString msg = l.msg.left(kTamanhoMsg);
-        equip.bindValue(0, l.dtColeta);
+    bool ok = equip.prepare(QStringLiteral("UPDATE EQUIP SET COLETA_DATA=?, COLETA_RESULT=? WHERE CODIGO=?"))
+              && pos.prepare(QStringLiteral("UPDATE REG_POS SET COLETA_RESULT=? WHERE COD_EQUIP=?"));
+    for (LinhaPrograma* l : alteradas) {
+        if (!ok)
+            break;
+        const QString msg = l->msg.left(kTamanhoMsg);
+        equip.bindValue(0, l->dtColeta);
         equip.bindValue(1, msg);
-        equip.bindValue(2, l.codEquip);
+        equip.bindValue(2, l->codEquip);
         pos.bindValue(0, msg);
-        pos.bindValue(1, l.codEquip);
-        if (equip.exec() && pos.exec())
-            l.alterada = false;
-        else
-            ok = false;  // kept changed: the next call tries again
+        pos.bindValue(1, l->codEquip);
+        ok = equip.exec() && pos.exec();
     }
+    equip.finish();
+    pos.finish();
+    if (propria)
+        ok = ok ? db.commit() : (db.rollback(), false);
+    if (ok)
+        for (LinhaPrograma* l : alteradas)
+            l->alterada = false;  // a failed write is tried again by the next call
     return ok;
 }
 
