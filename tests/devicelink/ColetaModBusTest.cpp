@@ -7,6 +7,7 @@
 #include "Dialeto.h"
 #include "Globais.h"
 #include "MemoriaSimulada.h"
+#include "DispositivoDireto.h"
 #include "Relogio.h"
 
 #include <QCoreApplication>
@@ -25,65 +26,6 @@ namespace {
 const QDateTime kAgora(QDate(2024, 6, 1), QTime(12, 0));
 const QDateTime kInicio(QDate(2024, 1, 1), QTime(0, 0));
 constexpr qint32 kCodEquip = 7;
-
-// The simulated device answering PDUs directly; silence and a stop after n requests
-// are injected here.
-class DispositivoDireto : public DispositivoColeta {
-public:
-    explicit DispositivoDireto(DispositivoSimulado& d) : d_(d) {}
-    RespostaModBus pedido(int funcao, long inicio, long quantidade, const QList<long>& valores) override
-    {
-        ++feitos;
-        relogio += 50;
-        if (aCada)
-            aCada(feitos);
-        QByteArray pdu;
-        pdu += char(d_.endereco);
-        pdu += char(funcao);
-        pdu += char(inicio >> 8);
-        pdu += char(inicio & 0xFF);
-        const long v = funcao == 6 && !valores.isEmpty() ? valores.first() : quantidade;
-        pdu += char(v >> 8);
-        pdu += char(v & 0xFF);
-        RespostaModBus m;
-        if (silencioso) {
-            relogio += 3000;  // three time-outs of one request
-            erro_ = kErroSemResposta;
-            return m;
-        }
-        const auto r = d_.respondePdu(pdu, false);
-        if (!r) {
-            erro_ = kErroSemResposta;
-            return m;
-        }
-        if (quint8(r->at(1)) & 0x80) {
-            m.estado = RespostaModBus::Excecao;
-            m.codigoExcecao = quint8(r->at(2));
-            erro_ = m.codigoExcecao;
-            return m;
-        }
-        if (funcao == 3 || funcao == 4) {
-            m.estado = RespostaModBus::Dados;
-            m.dados = r->mid(3);
-        } else {
-            m.estado = RespostaModBus::Ok;
-        }
-        return m;
-    }
-    int codigoErro() const override { return erro_; }
-    bool parar() const override { return pararApos >= 0 && feitos >= pararApos; }
-    qint64 monotonicoMs() const override { return relogio; }
-
-    int feitos = 0;
-    int pararApos = -1;
-    bool silencioso = false;
-    qint64 relogio = 0;
-    std::function<void(int)> aCada;
-
-private:
-    DispositivoSimulado& d_;
-    int erro_ = 0;
-};
 
 // A KM8530R "2.30" with the consumption memory (serial ending "D"): measurements 0 … 100,
 // occurrences 200 … 230, harmonic waveforms 300 … 320 of 16 samples.

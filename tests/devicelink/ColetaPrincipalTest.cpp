@@ -11,6 +11,7 @@
 #include "RegistroLocal.h"
 #include "Textos.h"
 #include "frmColeta.h"
+#include "frmEspCol.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTableWidget>
 #include <QTimer>
 
 void RegistraJanelasColeta();
@@ -353,6 +355,92 @@ TEST_P(ColetaPrincipal, ParadaNoMeio)
         TearDown();
         SetUp();
     }
+}
+
+// A portable meter from the menu: its two recordings are offered as batches in
+// "Especificação das Coletas", the first given a client created on the way and a place, the
+// second discarded; the rows take the client, one COLETAS row is made, and Yes erases the
+// memory.
+TEST_P(ColetaPrincipal, PortatilEmLotes)
+{
+    if (GetParam() != Meio::ModbusTcp)
+        GTEST_SKIP() << "one medium is enough for the batches";
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                           QStringLiteral("UPDATE DET_EQUIP SET PORTATIL=1, EVESTART='26', EVEEND='27' "
+                                          "WHERE REF='KM8530R'")));
+    Medidor m;
+    m.mem.definePortatil(1, false);
+    QDateTime t = m.inicio;
+    const auto registro = [&](int codigo) {
+        ValoresMedida v = m.gerador.proxima();
+        v.codigo = codigo;
+        v.instante = t;
+        t = t.addSecs(900);
+        m.mem.grava(AreaMemoria::Medidas, RegistroSimulado::Medida(v));
+    };
+    for (const int codigo : {26, 1, 1, 27, 26, 1, 27})
+        registro(codigo);
+    registra(m);
+    if (HasFatalFailure())
+        return;
+
+    // The selection dialog: a new client for the first batch, none for the second; the
+    // input boxes: the client's name, then the place.
+    int escolhas = 0;
+    frmEspCol::defineSelecao([&](frmEspCol& janela, const QString&) -> std::optional<QString> {
+        return escolhas++ == 0 ? janela.NovoCliente() : QStringLiteral("***");
+    });
+    QStringList respostas{QStringLiteral("Construtora Alfa"), QStringLiteral("Obra 1")};
+    frmEspCol::definePedeTexto([&](const QString&, const QString&, const QString&) {
+        return respostas.isEmpty() ? QString() : respostas.takeFirst();
+    });
+    int linhasOferecidas = -1;
+    QTimer vigia;
+    vigia.setInterval(20);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* e = qobject_cast<frmEspCol*>(w);
+            if (!e || !e->isVisible() || linhasOferecidas >= 0)
+                continue;
+            linhasOferecidas = e->grid()->rowCount();
+            e->grid_ButtonClick(0);
+            e->grid_ButtonClick(1);
+            e->botOk()->click();
+        }
+    });
+    vigia.start();
+
+    RegistraJanelasColeta();
+    Principal p;
+    p.servicos.configuracoes = [] {};
+    p.HabilitaMenus();
+    pelaJanela(p, [&](frmColeta* f) {
+        conecta(f, m.dev.serie);
+        if (HasFatalFailure())
+            return;
+        dialogos->responde(Dialogos::Sim);  // erase the memory
+        f->botColetar()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->lbStatus()->text().startsWith(TextoRes(20110)); }, 60000))
+            << f->lbStatus()->text().toStdString();
+        f->botFechar()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); }, 5000));
+    });
+    vigia.stop();
+    frmEspCol::defineSelecao({});
+    frmEspCol::definePedeTexto({});
+
+    EXPECT_EQ(linhasOferecidas, 2);
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM CLIENTES WHERE CODIGO='001' AND NOME='Construtora Alfa'")), 1);
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=9 AND CLIENTE='001'")), 4);
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=9 AND CLIENTE<>'001'")), 0);
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM COLETAS WHERE COD_EQUIP=9 AND CLIENTE='001' AND LOCAL='Obra 1'")), 1);
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM COLETAS")), 1);
+    bool perguntou = false;
+    for (const auto& msg : dialogos->mostradas())
+        perguntou = perguntou || msg.texto == TextoRes(20806);
+    EXPECT_TRUE(perguntou);
+    EXPECT_EQ(m.mem.enderecoEscrita(AreaMemoria::Medidas), -1);  // erased
+    EXPECT_EQ(Conta(QStringLiteral("SELECT GRAND_L FROM REG_POS WHERE COD_EQUIP=9")), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Meios, ColetaPrincipal, ::testing::Values(Meio::ModbusTcp, Meio::Pty),

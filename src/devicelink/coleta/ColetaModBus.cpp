@@ -40,7 +40,7 @@ std::optional<DetEquipColeta> CarregaDetEquip(QSqlDatabase db, const QString& re
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT GRAND_EI, GRAND_QR, OCORRE_EI, OCORRE_QR, CH_EI, CH_QR, "
-                             "CH_T_R, EVESTART, EVEEND, RELOGIO, TIPOEQUIP FROM DET_EQUIP WHERE REF=?"));
+                             "CH_T_R, EVESTART, EVEEND, RELOGIO, TIPOEQUIP, PORTATIL FROM DET_EQUIP WHERE REF=?"));
     q.addBindValue(ref);
     if (!q.exec() || !q.next())
         return std::nullopt;
@@ -56,6 +56,7 @@ std::optional<DetEquipColeta> CarregaDetEquip(QSqlDatabase db, const QString& re
     d.eveEnd = q.value(8).toString().trimmed();
     d.relogio = q.value(9).toInt() != 0;
     d.tipoEquip = q.value(10).toInt();
+    d.portatil = q.value(11).toInt() != 0;
     return d;
 }
 
@@ -131,6 +132,9 @@ constexpr int RegMemoriaBancoEscrita = 20;
 constexpr int RegMemoriaBancoLeitura = 21;
 constexpr int RegMemoriaBancos = 42;
 constexpr int RegMemoriaModoIU = 2143;
+constexpr int RegMemoriaCircular = 36;  // 1: the memory is circular (never erased)
+constexpr int RegMemoriaModos = 44;     // > 0: the device reports operating modes
+constexpr int BobinaPreparo = 2;        // written ON before a portable memory is read
 
 int Palavra(const QByteArray& d, int i)
 {
@@ -474,8 +478,11 @@ bool ColetaModBus::fechaGrupo()
         m_falhou = true;
         m_res.motivo = m_db.lastError().text();
         m_db.rollback();
+        m_sequenciaGrupo.clear();
         return false;
     }
+    m_sequencia += m_sequenciaGrupo;
+    m_sequenciaGrupo.clear();
     m_res.linhas += m_grupoLinhas;
     m_grupoLinhas = 0;
     return true;
@@ -495,6 +502,7 @@ bool ColetaModBus::gravaBloco(AreaColeta a, const QList<QByteArray>& registros, 
     bool ok = true;
     int linhas = 0;
     bool duplicado = false;
+    const qsizetype sequenciaAntes = m_sequenciaGrupo.size();
     if (a == AreaColeta::Harmonicos) {
         QList<GrupoCH> grupos;
         for (const QByteArray& r : registros) {
@@ -508,7 +516,7 @@ bool ColetaModBus::gravaBloco(AreaColeta a, const QList<QByteArray>& registros, 
             }
             grupos.append(*g);
         }
-        for (const Linha& l : JuntaHarmonicas(m_eq.codigo, QString(), grupos)) {
+        for (const Linha& l : JuntaHarmonicas(m_eq.codigo, m_cliente, grupos)) {
             if (!insere(l, &duplicado)) {
                 ok = false;
                 break;
@@ -532,7 +540,7 @@ bool ColetaModBus::gravaBloco(AreaColeta a, const QList<QByteArray>& registros, 
                     u.addBindValue(v);
                 u.addBindValue(m_eq.codigo);
                 u.addBindValue(l.valor(QStringLiteral("DATA")));
-                u.addBindValue(QString());
+                u.addBindValue(m_cliente);
                 if (!u.exec()) {
                     m_res.motivo = u.lastError().text();
                     ok = false;
@@ -556,6 +564,10 @@ bool ColetaModBus::gravaBloco(AreaColeta a, const QList<QByteArray>& registros, 
             }
             if (s.linha.tem(QStringLiteral("LIGACAO")))
                 m_ligacao = s.linha.valor(QStringLiteral("LIGACAO")).toString().leftJustified(1).at(0);
+            if (medidas && m_det.portatil && !duplicado)
+                m_sequenciaGrupo.append({s.linha.valor(QStringLiteral("DATA")).toDateTime(),
+                                         s.linha.valor(QStringLiteral("CODIGO")).toString(),
+                                         s.linha.valor(QStringLiteral("LIGACAO")).toString()});
             ++linhas;
         }
     }
@@ -574,6 +586,7 @@ bool ColetaModBus::gravaBloco(AreaColeta a, const QList<QByteArray>& registros, 
             m_grupoLinhas = 0;
         }
         m_gravou = gravouAntes;
+        m_sequenciaGrupo.resize(sequenciaAntes);
         const QString motivo = m_res.motivo;
         fechaGrupo();
         m_res.motivo.clear();
@@ -639,6 +652,8 @@ PercursoMemoria::Fim ColetaModBus::area(AreaColeta a)
         fim = PercursoMemoria::Fim::Falhou;
     }
     m_pedidos[i] = w.pedidos();
+    m_lida[i] = true;
+    m_dtEscrita[i] = w.dtEscrita();
     if (fim == PercursoMemoria::Fim::Falhou && !m_falhou)
         falha(QStringLiteral("FALHA NA LEITURA %1").arg(m_res.codigoErro), m_res.codigoErro);
     if (fim == PercursoMemoria::Fim::Parado)
@@ -738,6 +753,139 @@ void ColetaModBus::fechamento()
     }
 }
 
+// Before a portable device's memory is read: whether it reports modes (HR 44), coil 2 ON,
+// whether its memory is circular (HR 36). Only a memory that is not circular may be erased.
+bool ColetaModBus::preliminaresPortatil()
+{
+    const auto modos = leRegistrador(RegMemoriaModos);
+    if (!modos)
+        return false;
+    const bool temModos = *modos > 0;
+    if (!pede(5, BobinaPreparo, 0xFF00))
+        return false;
+    const auto circular = leRegistrador(RegMemoriaCircular);
+    if (!circular)
+        return false;
+    QSqlQuery u(m_db);
+    u.prepare(QStringLiteral("UPDATE REG_POS SET TEM_MODOS=?, CIRCULAR=? WHERE COD_EQUIP=?"));
+    u.addBindValue(temModos ? 1 : 0);
+    u.addBindValue(*circular == 1 ? 1 : 0);
+    u.addBindValue(m_eq.codigo);
+    if (!u.exec()) {
+        falha(u.lastError().text());
+        return false;
+    }
+    m_fatos.temModos = temModos;
+    m_apagar = *circular != 1 && !m_op.remota;  // a memory the server collects is never erased here
+    return true;
+}
+
+// The closing of a portable device: the rows split into batches, the batches offered for
+// assignment, the assigned ones stored under their clients. The memory may be erased only
+// when every batch was stored or discarded.
+void ColetaModBus::fechamentoPortatil()
+{
+    m_podeApagar = false;
+    QString erro;
+    if (!m_sequencia.isEmpty()) {
+        mostra(TextoRes(20801));
+        const Separacao sep = SeparaLotes(m_sequencia, m_det.eveStart, m_det.eveEnd,
+                                          m_dec ? m_dec->eventos() : QList<DecodificadorMedidas::TextoEvento>{});
+        if (!m_db.transaction()) {
+            falha(m_db.lastError().text());
+            return;
+        }
+        if (!sep.lotes.isEmpty())
+            mostra(TextoRes(20802));
+        if (!GravaSeparacao(m_db, m_eq.codigo, m_sequencia, sep, &erro) || !m_db.commit()) {
+            if (erro.isEmpty())
+                erro = m_db.lastError().text();
+            m_db.rollback();
+            falha(erro);
+            m_falhou = true;
+            return;
+        }
+        m_lotes = sep.lotes;
+    }
+    if (m_lotes.isEmpty()) {
+        if (m_gravou && !m_op.automatico)
+            Dialogos::atual().avisa(TextoRes(20803), TextoRes(330));
+        m_podeApagar = true;
+        return;
+    }
+    // Unattended runs show no window: the batches stay unassigned and the memory is kept.
+    const auto escolhidos = especifica && !m_op.automatico ? especifica(m_lotes) : std::nullopt;
+    if (!escolhidos || escolhidos->size() != m_lotes.size())
+        return;  // not assigned: the rows go with the end step, the memory is kept
+    for (int i = 0; i < m_lotes.size(); ++i) {
+        m_lotes[i].escolhido = escolhidos->at(i).escolhido.trimmed();
+        m_lotes[i].local = escolhidos->at(i).local;
+    }
+    mostra(TextoRes(20804));
+    if (!GravaAtribuicao(m_db, m_eq.codigo, m_lotes, &erro)) {
+        falha(erro);
+        m_falhou = true;
+        return;
+    }
+    try {
+        MarcaRecalculo(m_eq.codigo);
+    } catch (...) {
+    }
+    mostra(QString());
+    m_podeApagar = LotesResolvidos(m_lotes);
+}
+
+// Erases the memory areas of a portable device. The stored positions go back to the ring
+// starts first: should an erase coil be refused, the next run reads the whole memory.
+void ColetaModBus::apaga()
+{
+    if (!m_op.automatico
+        && Dialogos::atual().perguntaSimNao(TextoRes(20806), TextoRes(20805)) != Dialogos::Sim)
+        return;
+    struct Area {
+        AreaColeta area;
+        int coletar;
+        int bobina;
+    };
+    const Area areas[] = {{AreaColeta::Medidas, 1, 10}, {AreaColeta::Ocorrencias, 2, 100},
+                          {AreaColeta::Harmonicos, 3, 1000}};
+    QList<Area> escolhidas;
+    for (const Area& a : areas)
+        if (m_lida[int(a.area)] || m_op.coletar == 0 || m_op.coletar == a.coletar)
+            escolhidas.append(a);
+    const QDateTime d2001(QDate(2001, 1, 1), QTime(0, 0));
+    for (const Area& a : escolhidas) {
+        const QString x = QString::fromLatin1(Prefixo(a.area));
+        const QVariant escrita = NoMinimo2001(m_dtEscrita[int(a.area)]);
+        QString sql;
+        QVariantList vals;
+        if (a.area == AreaColeta::Medidas) {
+            sql = QStringLiteral("UPDATE REG_POS SET GRAND_L=-1, GRAND_P=-1, BGRAND_L=-1, BGRAND_P=-1, "
+                                 "GRAND_DT=?, GRAND_DTP=?, GRAND_MDT=? WHERE COD_EQUIP=?");
+            vals = {d2001, escrita, QDateTime(QDate(1980, 1, 1), QTime(0, 0))};
+        } else {
+            sql = QStringLiteral("UPDATE REG_POS SET %1_L=-1, %1_P=-1, %1_DT=?, %1_DTP=?, %1_MDT=? WHERE COD_EQUIP=?")
+                      .arg(x);
+            vals = {escrita, escrita, d2001};
+        }
+        QSqlQuery u(m_db);
+        u.prepare(sql);
+        for (const QVariant& v : vals)
+            u.addBindValue(v);
+        u.addBindValue(m_eq.codigo);
+        if (!u.exec()) {
+            falha(u.lastError().text());
+            return;
+        }
+    }
+    mostra(TextoRes(20807));
+    for (const Area& a : escolhidas)
+        if (!pede(5, a.bobina, 0xFF00))
+            return;
+    m_apagou = true;
+    mostra(TextoRes(20808));
+}
+
 void ColetaModBus::fim()
 {
     for (const char* t : {"MEDIDAS", "CH"}) {
@@ -771,6 +919,15 @@ void ColetaModBus::confereRelogio()
 ResultadoColeta ColetaModBus::executa()
 {
     m_res = {};
+    m_cliente = m_det.portatil ? QStringLiteral("A00") : QString();
+    m_sequencia.clear();
+    m_sequenciaGrupo.clear();
+    m_lotes.clear();
+    m_apagar = m_podeApagar = m_apagou = false;
+    for (int i = 0; i < 3; ++i) {
+        m_lida[i] = false;
+        m_dtEscrita[i] = QDateTime();
+    }
     m_modelo = Modelo::De(m_eq.ref, m_eq.serie, m_eq.versao, false, m_det.chTR);
     m_grandQR = m_det.grandQR;
     if (m_dev.parar()) {
@@ -783,7 +940,15 @@ ResultadoColeta ColetaModBus::executa()
         return m_res;
     }
     fim();  // rows a run of an older version left provisional
+    if (m_op.remota && m_op.descarga) {
+        // What the server collected is stored as if read from the device; the clock,
+        // the device facts and the positions belong to the device, not to the download.
+        descargaRemota();
+        goto fechar;
+    }
     confereRelogio();
+    if (m_det.portatil && !preliminaresPortatil())
+        goto fechar;
 
     // Banked measurement memory (register 42, no failure when the device has none).
     mostra(TextoRes(20100));
@@ -797,13 +962,20 @@ ResultadoColeta ColetaModBus::executa()
     if (!(m_bancos > 1 && m_bancos < 255))
         m_bancos = 1;
 
-    m_dec = std::make_unique<DecodificadorMedidas>(m_eq.codigo, QString(), m_eq.ref, m_modelo, m_fatos,
+    m_dec = std::make_unique<DecodificadorMedidas>(m_eq.codigo, m_cliente, m_eq.ref, m_modelo, m_fatos,
                                                    m_det.eveStart);
 
+    if (m_op.remota) {
+        // The server collects the device on its own, with the geometry read here.
+        if (m_grandQR >= 1 && !fatosMedidas())
+            goto fechar;
+        ordenaRemota();
+        return m_res;
+    }
     if (m_grandQR >= 1 && (m_op.coletar == 0 || m_op.coletar == 1)) {
         if (!fatosMedidas())
             goto fechar;
-        m_dec = std::make_unique<DecodificadorMedidas>(m_eq.codigo, QString(), m_eq.ref, m_modelo,
+        m_dec = std::make_unique<DecodificadorMedidas>(m_eq.codigo, m_cliente, m_eq.ref, m_modelo,
                                                        m_fatos, m_det.eveStart);
         if (area(AreaColeta::Medidas) != PercursoMemoria::Fim::Terminou && (m_falhou || m_cancelado))
             goto fechar;
@@ -824,9 +996,15 @@ ResultadoColeta ColetaModBus::executa()
 
 fechar:
     // The closing step also runs after a stop or a failure: what was stored is released
-    // and its flows computed.
-    fechamento();
+    // and its flows computed. A portable device's batches are offered unless the run failed
+    // (its rows then go with the end step, the memory untouched).
+    if (!m_det.portatil)
+        fechamento();
+    else if (!m_falhou)
+        fechamentoPortatil();
     fim();
+    if (m_det.portatil && m_podeApagar && m_apagar && !m_falhou && !m_cancelado && !m_dev.parar())
+        apaga();
     if (m_dec) {
         m_res.implausiveis = m_dec->implausiveis();
         m_res.datasInvalidas = m_res.datasInvalidas || m_dec->datasInvalidas();

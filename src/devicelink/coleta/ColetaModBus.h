@@ -5,6 +5,7 @@
 // then the closing step (flows of the digital inputs, recalculation mark). The run
 // keeps its own equipment code, model and serial: the selection of other windows may
 // change meanwhile.
+#include "ColetaPortatil.h"
 #include "Percurso.h"
 #include "Registros.h"
 #include "modComm.h"
@@ -13,6 +14,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace Coleta {
@@ -63,7 +65,8 @@ struct DetEquipColeta {
     int chTR = 0;
     QString eveStart, eveEnd;
     bool relogio = false;
-    long tipoEquip = 0;  // protocol family
+    bool portatil = false;  // recordings in batches assigned to clients
+    long tipoEquip = 0;     // protocol family
 };
 // The catalogue row of a model, read with bound values.
 std::optional<DetEquipColeta> CarregaDetEquip(QSqlDatabase db, const QString& ref);
@@ -75,7 +78,31 @@ QList<qint16> CarregaPonteiras(QSqlDatabase db, const QString& ref, const QStrin
 struct OpcoesColeta {
     int coletar = 0;  // 0 all, 1 measurements, 2 occurrences, 3 harmonic contents, 4 consumption
     bool lerTudo = false;
+    // Through the active server: order the server to collect the device (remota), or
+    // download what it has collected (remota and descarga).
+    bool remota = false;
+    bool descarga = false;
+    bool automatico = false;  // unattended: no message box
 };
+
+// One active-server command for the run's own device: the result code (1 done, 3 no
+// answer, 7 a download block, 8 the area has no more) and the reply data. bytesRegistro
+// is the record length of the area a block is asked for.
+using ComandoServidor =
+    std::function<int(const QString& comando, const QString& extra, int bytesRegistro, QString* dados)>;
+
+// The parameter text of a remote collection: the banked flag in two digits, then the
+// banks, the three areas' first records and sizes and the samples, six digits each.
+QString ParametrosColetaRemota(bool bancos, int nBancos, int grandEI, int grandQR, int ocorreEI,
+                               int ocorreQR, int chEI, int chQR, int nAmostras);
+
+// The three record counts of a "W" answer (measurements, occurrences, harmonic records);
+// nullopt when the text is short or a count is not a whole number.
+struct ContagensDescarga {
+    long medidas = 0, ocorrencias = 0, harmonicos = 0;
+    long total() const { return medidas + ocorrencias + harmonicos; }
+};
+std::optional<ContagensDescarga> LeContagensDescarga(const QString& dados);
 
 struct ResultadoColeta {
     enum Estado { Concluida, Cancelada, Falhou };
@@ -85,6 +112,9 @@ struct ResultadoColeta {
     int linhas = 0;       // rows stored
     int implausiveis = 0; // records left out as implausible
     bool datasInvalidas = false;
+    bool remotaIniciada = false;   // the server accepted the order of a remote collection
+    bool semDescarga = false;      // the server gave no counts to download
+    QStringList avisos;            // why an area of a download ended early
 };
 
 class ColetaModBus {
@@ -99,6 +129,13 @@ public:
     // the computer's. Without them the clock is left alone.
     std::function<QDateTime()> leRelogio;
     std::function<bool()> acertaRelogio;
+    // A portable device: the batches found, to be given clients and places (escolhido,
+    // local); nullopt when the user cancelled. Without it nothing is assigned.
+    std::function<std::optional<QList<Lote>>(const QList<Lote>&)> especifica;
+    // The active server of a remote run (medium "A").
+    ComandoServidor servidor;
+    // A pause of the download's retries (tests pass one that returns at once).
+    std::function<void(int ms)> pausa;
 
     ResultadoColeta executa();
 
@@ -106,6 +143,10 @@ public:
     // of what a run reads.
     QList<QPair<int, int>> pedidos(AreaColeta a) const { return m_pedidos.value(int(a)); }
     int pedidosConsumo() const { return m_pedidosConsumo; }
+    // A portable run: the batches of the closing step (with the user's choices) and
+    // whether the memory was erased.
+    const QList<Lote>& lotes() const { return m_lotes; }
+    bool apagou() const { return m_apagou; }
 
 private:
     struct Acesso;
@@ -127,10 +168,17 @@ private:
     bool gravaPosicao(AreaColeta a, const PosicaoSalva& p);
     bool insere(const Linha& l, bool* duplicado);
     void fechamento();
+    bool preliminaresPortatil();
+    void fechamentoPortatil();
+    void apaga();
     void fim();
     void falha(const QString& motivo, int codigo = 0);
     void mostra(const QString& texto);
     void confereRelogio();
+    // Remote runs (ColetaRemota.cpp).
+    bool ordenaRemota();
+    bool descargaRemota();
+    bool descarregaArea(AreaColeta a, long contagem);
 
     QSqlDatabase m_db;
     DispositivoColeta& m_dev;
@@ -152,6 +200,16 @@ private:
     bool m_falhou = false;
     qint64 m_inicioSilencio = -1;
     QChar m_ligacao = QLatin1Char(' ');
+    // Portable runs: rows stored under the provisional client, the measurement rows in
+    // the order the device recorded them (those of the open group apart until it commits).
+    QString m_cliente;
+    QList<LinhaPortatil> m_sequencia, m_sequenciaGrupo;
+    QList<Lote> m_lotes;
+    bool m_apagar = false;
+    bool m_podeApagar = false;
+    bool m_apagou = false;
+    bool m_lida[3] = {false, false, false};
+    QDateTime m_dtEscrita[3];
     ResultadoColeta m_res;
     QHash<int, QList<QPair<int, int>>> m_pedidos;
     // Inserts and position updates prepared once per statement text within a group's

@@ -1,5 +1,7 @@
 #include "EstadoColeta.h"
 
+#include "ColetaConsumo.h"
+#include "Globais.h"
 #include "Textos.h"
 
 #include <QSqlQuery>
@@ -18,7 +20,7 @@ QList<ItemEquip> ListaEquipColeta(QSqlDatabase db, bool automatico)
     // catalogue row that says so. In manual mode the equipment of the automatic plan
     // is left to the automatic collection.
     QString sql = QStringLiteral(
-        "SELECT E.SERIE, E.REF FROM EQUIP E JOIN DET_EQUIP D ON D.REF = E.REF "
+        "SELECT E.SERIE, E.REF, E.CODIGO FROM EQUIP E JOIN DET_EQUIP D ON D.REF = E.REF "
         "WHERE (D.TIPOEQUIP = 2 OR D.REF IN ('KM8510T', 'KM4800T', 'KM7800C') OR D.COLETAREG <> 0)");
     if (!automatico)
         sql += QStringLiteral(" AND (E.COLETA_AUTO IS NULL OR E.COLETA_AUTO <> 1)");
@@ -32,6 +34,7 @@ QList<ItemEquip> ListaEquipColeta(QSqlDatabase db, bool automatico)
         ItemEquip i;
         i.serie = q.value(0).toString().trimmed();
         i.ref = q.value(1).toString().trimmed();
+        i.codigo = q.value(2).toInt();
         i.texto = TextoItemEquip(i.serie, i.ref);
         r.append(i);
     }
@@ -64,12 +67,50 @@ QString ProximoCliente(const QString& cliente)
     return c;
 }
 
+namespace {
+constexpr int kTxtSemEndereco = 1455;
+constexpr int kTxtEquipSelecionados = 20830;
+constexpr int kTxtLendoStatus = 20842;
+constexpr int kTxtColetandoRemoto = 20843;
+constexpr int kTxtColetandoOutro = 20844;
+constexpr int kTxtProntaDescarga100 = 20845;
+constexpr int kTxtProntaDescarga = 20846;
+constexpr int kTxtExistemRegistros = 20847;
+constexpr int kTxtMedidas = 20848;
+constexpr int kTxtOcorrencias = 20849;
+constexpr int kTxtCHs = 20850;
+constexpr int kTxtIniciarDescarga = 20851;
+constexpr int kTxtJaColetando = 20852;
+constexpr int kTxtJaTerminou = 20853;
+constexpr int kPedidosStatus = 3;
+constexpr int kPausaStatusMs = 500;
+const QString kCrLf = QStringLiteral("\r\n");
+}  // namespace
+
 void EstadoColeta::selecionaEquip(const QString& ref, const QString& serie)
 {
     m_ref = ref.trimmed();
     m_serie = serie.trimmed();
+    m_codigo = 0;
     m_trocaEquip = true;
     Link().defineAbortar(true);
+}
+
+void EstadoColeta::selecionaCodigo(qint32 codigo)
+{
+    m_ref.clear();
+    m_serie.clear();
+    m_codigo = codigo;
+    m_trocaEquip = true;
+    Link().defineAbortar(true);
+}
+
+void EstadoColeta::limpaSelecao()
+{
+    m_ref.clear();
+    m_serie.clear();
+    m_codigo = 0;
+    m_trocaEquip = true;
 }
 
 void EstadoColeta::iniciaColeta(int coletar, bool lerTudo)
@@ -93,8 +134,183 @@ void EstadoColeta::fecha()
     Link().defineAbortar(true);
 }
 
+// Unattended, a message never waits for an answer: it becomes the attempt's line and its
+// result, and the attempt ends.
+void EstadoColeta::avisa(const QString& texto, const QString& titulo, int icone)
+{
+    if (automatico) {
+        colMensagens.append(texto);
+        painelStat = texto;
+        m_coletar = false;
+    } else {
+        m_s.mensagem(texto, titulo, icone);
+    }
+}
+
+// The link's selection globals may be changed by other windows while this one runs in the
+// tray: every step of an attempt works on the equipment it connected.
+void EstadoColeta::afirmaIdentidade() const
+{
+    ContextoLink& l = Link();
+    l.vgRefSel = equip.ref;
+    l.vgSerieSel = equip.serie;
+    l.vgCodEquip = equip.codigo;
+    l.vgMeio = meio;
+    l.vgEnder = m_ender;
+    if (m_det)
+        l.vgTipoEquip = m_det->tipoEquip;
+}
+
+QString EstadoColeta::textoStatusAuto() const
+{
+    return QString::number(nProgramados) + TextoRes(kTxtEquipSelecionados);
+}
+
+// Up to three requests while the server does not answer, half a second apart.
+int EstadoColeta::pedeServidor(const QString& comando, QString* dados)
+{
+    int r = 3;
+    for (int t = 0; t < kPedidosStatus && r == 3; ++t) {
+        if (t > 0 && m_s.pausa)
+            m_s.pausa(kPausaStatusMs);
+        if (m_cancelar || m_fechar)
+            return 0;
+        afirmaIdentidade();
+        r = m_s.servAtivo ? m_s.servAtivo(equip.ref, equip.serie, comando, QString(), 0, dados) : 3;
+    }
+    return r;
+}
+
+// The state of the device's remote collection: the device may be addressed when the
+// server answers that it is idle (1) or that a collection is ready (5).
+void EstadoColeta::statusServidor()
+{
+    pronto = false;
+    painelStat = TextoRes(kTxtLendoStatus);
+    QString dados;
+    const int r = pedeServidor(QStringLiteral("S"), &dados);
+    if (m_cancelar || m_fechar)
+        return;
+    status = TextoRes(20129);
+    if (r == 6) {
+        status = dados.trimmed() == QLatin1String("--")
+                     ? TextoRes(kTxtColetandoOutro)
+                     : TextoRes(kTxtColetandoRemoto) + dados + QStringLiteral("%)");
+        painelDhc = QStringLiteral("- -");
+        if (m_s.pausa)
+            m_s.pausa(1000);
+    } else if (r == 5) {
+        status = TextoRes(kTxtProntaDescarga100);
+        painelDhc = QStringLiteral("- -");
+        if (m_s.pausa)
+            m_s.pausa(1000);
+        pronto = true;
+    } else if (r == 1) {
+        pronto = true;
+    }
+    if (r == 5) {
+        QString w;
+        const int rw = pedeServidor(QStringLiteral("W"), &w);
+        const auto c = rw == 1 ? LeContagensDescarga(w) : std::nullopt;
+        if (c && c->total() > 0) {
+            botColetarHabilitado = false;
+            bool baixa = automatico ? m_coletar : false;
+            if (!automatico) {
+                const QString texto = TextoRes(kTxtExistemRegistros) + kCrLf + kCrLf + TextoRes(kTxtMedidas)
+                                      + QString::number(c->medidas) + kCrLf + TextoRes(kTxtOcorrencias)
+                                      + QString::number(c->ocorrencias) + kCrLf + TextoRes(kTxtCHs)
+                                      + QString::number(c->harmonicos) + kCrLf + kCrLf
+                                      + TextoRes(kTxtIniciarDescarga);
+                baixa = m_s.pergunta && m_s.pergunta(texto, QStringLiteral("Download"));
+            }
+            if (baixa)
+                executaColeta(true, true);
+        }
+    }
+    painelStat = QStringLiteral("...");
+}
+
+// The collection of a device behind the active server: the server collects on its own
+// when idle, and what it has collected is downloaded.
+void EstadoColeta::despachaRemota()
+{
+    QString dados;
+    const int r = pedeServidor(QStringLiteral("S"), &dados);
+    status = TextoRes(20129);
+    if (r == 6) {
+        m_coletar = false;
+        if (automatico)
+            colMensagens.append(TextoRes(kTxtJaColetando));
+        else
+            m_s.mensagem(TextoRes(kTxtJaColetando), TextoRes(20118), 64);
+        status = TextoRes(kTxtColetandoRemoto).chopped(1);
+    } else if (r == 5) {
+        m_coletar = false;
+        status = TextoRes(kTxtProntaDescarga);
+        const bool baixa = automatico || (m_s.pergunta && m_s.pergunta(TextoRes(kTxtJaTerminou), TextoRes(20118)));
+        if (baixa)
+            executaColeta(true, true);
+    } else if (r == 1) {
+        QString c;
+        afirmaIdentidade();
+        if (m_s.servAtivo)
+            m_s.servAtivo(equip.ref, equip.serie, QStringLiteral("C"), QString(), 0, &c);
+        m_coletar = false;
+        executaColeta(true, false);
+    } else {
+        m_coletar = false;
+    }
+}
+
+void EstadoColeta::executaColeta(bool remota, bool descarga)
+{
+    coletando = true;
+    afirmaIdentidade();
+    OpcoesColeta o;
+    o.coletar = remota ? 0 : m_coletarItem;
+    o.lerTudo = m_lerTudo;
+    o.remota = remota;
+    o.descarga = descarga;
+    o.automatico = automatico;
+    ColetaModBus run(m_s.db(), *m_s.dispositivo(), equip, *m_det, o, m_s.agora);
+    run.especifica = m_s.especifica;
+    run.status = [this](const QString& t) {
+        status = t;
+        painelStat = t;
+    };
+    const QString ref = equip.ref, serie = equip.serie;
+    run.servidor = [this, ref, serie](const QString& cmd, const QString& extra, int bytes, QString* dados) {
+        return m_s.servAtivo ? m_s.servAtivo(ref, serie, cmd, extra, bytes, dados) : 3;
+    };
+    run.pausa = m_s.pausa;
+    ultimo = run.executa();
+    coletando = false;
+    m_coletar = false;
+    if (ultimo->estado == ResultadoColeta::Falhou && !ultimo->motivo.isEmpty())
+        painelStat = ultimo->motivo;
+    for (const QString& a : ultimo->avisos) {
+        painelStat = a;
+        if (automatico)
+            colMensagens.append(a);
+    }
+    if (automatico) {
+        if (ultimo->estado == ResultadoColeta::Falhou)
+            colMensagens.append(painelStat);
+        else if (ultimo->estado == ResultadoColeta::Cancelada)
+            colMensagens.append(TextoRes(20108));
+        else if (ultimo->remotaIniciada)
+            colMensagens.append(TextoRes(20855).section(QLatin1Char('\r'), 0, 0));
+        else if (!descarga || !ultimo->semDescarga)
+            colMensagens.append(TextoRes(20110));
+    }
+}
+
 bool EstadoColeta::tick()
 {
+    if (m_fechar)
+        return false;
+    if (m_s.autoAnalise)
+        m_s.autoAnalise();
     if (m_fechar)
         return false;
     bool conectouAgora = false;
@@ -104,15 +320,33 @@ bool EstadoColeta::tick()
         Link().defineAbortar(false);
         m_trocaEquip = false;
         conectado = false;
+        pronto = false;
         botColetarHabilitado = false;
-        if (m_ref.isEmpty())
+        if (m_ref.isEmpty() && m_codigo == 0)
             return true;
         QSqlQuery q(m_s.db());
-        q.prepare(QStringLiteral("SELECT CODIGO, MEIO, ENDER, IP, PORTA FROM EQUIP WHERE REF=? AND SERIE=?"));
-        q.addBindValue(m_ref);
-        q.addBindValue(m_serie);
-        m_det = CarregaDetEquip(m_s.db(), m_ref);
-        if (!q.exec() || !q.next() || !m_det) {
+        if (m_codigo != 0) {
+            q.prepare(QStringLiteral("SELECT CODIGO, MEIO, ENDER, IP, PORTA, REF, SERIE FROM EQUIP WHERE CODIGO=?"));
+            q.addBindValue(m_codigo);
+        } else {
+            q.prepare(QStringLiteral("SELECT CODIGO, MEIO, ENDER, IP, PORTA, REF, SERIE FROM EQUIP WHERE REF=? AND SERIE=?"));
+            q.addBindValue(m_ref);
+            q.addBindValue(m_serie);
+        }
+        const bool achou = q.exec() && q.next();
+        if (achou) {
+            m_ref = q.value(5).toString().trimmed();
+            m_serie = q.value(6).toString().trimmed();
+        }
+        m_det = achou ? CarregaDetEquip(m_s.db(), m_ref) : std::nullopt;
+        if (!achou || !m_det) {
+            if (automatico) {
+                // One equipment gone from the register does not end the unattended run.
+                avisa(TextoRes(20130), QString(), 0);
+                limpaSelecao();
+                m_trocaEquip = false;
+                return true;
+            }
             m_s.mensagem(TextoRes(20130), QStringLiteral("Atenção"), kIconeCritico);
             return false;
         }
@@ -120,30 +354,40 @@ bool EstadoColeta::tick()
         equip.codigo = q.value(0).toInt();
         equip.ref = m_ref;
         equip.serie = m_serie;
-        const QString meio = q.value(1).toString().trimmed();
+        const QString m = q.value(1).toString().trimmed();
+        meio = m.isEmpty() ? QStringLiteral("S") : m;
+        m_ender = q.value(2).toInt();
         ContextoLink& l = Link();
-        l.vgRefSel = m_ref;
-        l.vgSerieSel = m_serie;
-        l.vgCodEquip = equip.codigo;
-        l.vgMeio = meio.isEmpty() ? QStringLiteral("S") : meio;
-        l.vgEnder = q.value(2).toInt();
+        afirmaIdentidade();
         l.vgIP = q.value(3).toString().trimmed();
         l.vgPorta = q.value(4).toInt();
-        l.vgTipoEquip = m_det->tipoEquip;
-        equip.tcpDireto = l.vgMeio == QLatin1String("T") && l.vgTcpDireto;
+        equip.tcpDireto = meio == QLatin1String("T") && l.vgTcpDireto;
         m_cancelar = false;
+        l.defineAbortar(false);
+        if (m_ender == 0 && meio != QLatin1String("A"))
+            avisa(TextoRes(1450) + m_serie + QStringLiteral(" - ") + m_ref + TextoRes(kTxtSemEndereco),
+                  TextoRes(20118), kIconeCritico);
+        pronto = true;
         if (m_s.conecta && !m_s.conecta()) {
             painelStat = TextoRes(20131);
+            if (automatico) {
+                const QString linha = TextoRes(20131).chopped(1) + QLatin1Char(' ') + m_serie + QStringLiteral(" - ") + m_ref;
+                colMensagens.append(linha);
+                painelStat = linha;
+                m_coletar = false;
+                limpaSelecao();
+                m_trocaEquip = false;
+            }
             return true;
         }
         ContextoColetar c;
         c.ref = m_ref;
         c.serie = m_serie;
-        c.meio = l.vgMeio;
+        c.meio = meio;
         c.familia = l.vgTipoEquip;
         c.tcpDireto = l.vgTcpDireto;
         itensColetar = PreencheColetar(c);
-        status = TextoRes(20129);
+        status = automatico ? textoStatusAuto() : TextoRes(20129);
         m_iTick = 0;
         conectouAgora = true;
         conectado = true;
@@ -152,42 +396,99 @@ bool EstadoColeta::tick()
     if (m_fechar || !conectado)
         return !m_fechar;
 
-    if (m_iTick == 1 && !m_cancelar) {
-        QString versao;
-        if (!m_s.identifica(versao)) {
-            m_s.mensagem(TextoRes(20132), QStringLiteral("ERRO:"), kIconeExclamacao);
-            conectado = false;
-            botColetarHabilitado = false;
-            return true;
-        }
-        equip.versao = versao;
-        painelStat = TextoRes(1510);
-        botColetarHabilitado = true;
+    afirmaIdentidade();
+    if (m_ender == 0 && meio != QLatin1String("A")) {
+        painelStat = TextoRes(208) + TextoRes(kTxtSemEndereco).trimmed();
+        return true;
     }
-    if (!m_cancelar && m_det && m_det->relogio && (m_coletar || conectouAgora || m_iTick == 6) && m_s.leRelogio)
-        m_s.leRelogio();
+    if (automatico && !m_coletar)
+        return true;
+    if (conectouAgora || m_iTick == 10) {
+        if (meio != QLatin1String("A"))
+            pronto = true;
+        else
+            statusServidor();
+        if (m_fechar)
+            return false;
+        if (!conectado)
+            return true;
+    }
 
-    if (m_coletar && !m_cancelar && !m_fechar) {
-        coletando = true;
-        OpcoesColeta o;
-        o.coletar = m_coletarItem;
-        o.lerTudo = m_lerTudo;
-        ColetaModBus run(m_s.db(), *m_s.dispositivo(), equip, *m_det, o, m_s.agora);
-        run.status = [this](const QString& t) {
-            status = t;
-            painelStat = t;
-        };
-        ultimo = run.executa();
-        coletando = false;
-        m_coletar = false;
-        if (ultimo->estado == ResultadoColeta::Falhou && !ultimo->motivo.isEmpty())
-            painelStat = ultimo->motivo;
+    if (m_iTick == 1 && !m_cancelar) {
+        if (pronto) {
+            QString versao;
+            afirmaIdentidade();
+            if (!m_s.identifica(versao)) {
+                avisa(TextoRes(20132), QStringLiteral("ERRO:"), kIconeExclamacao);
+                conectado = false;
+                botColetarHabilitado = false;
+                return true;
+            }
+            equip.versao = versao;
+            painelStat = TextoRes(1510);
+            botColetarHabilitado = true;
+        } else {
+            botColetarHabilitado = false;
+        }
+    }
+    if (!m_cancelar && pronto && m_det && m_det->relogio && (m_coletar || conectouAgora || m_iTick == 6)
+        && m_s.leRelogio) {
+        afirmaIdentidade();
+        m_s.leRelogio();
+    }
+
+    if (m_coletar && !m_cancelar && !m_fechar && pronto) {
+        const Coletor coletor =
+            EscolheColetor(equip.ref, m_det->tipoEquip, automatico && modGeral::vgSomenteConsumo);
+        if (meio == QLatin1String("A"))
+            despachaRemota();
+        else if (coletor != Coletor::Memoria)
+            coletaConsumo(coletor);
+        else
+            executaColeta(false, false);
     }
     if (m_fechar)
         return false;
     if (m_cancelar)
         painelStat = TextoRes(20133);
     return true;
+}
+
+// The meters read without a memory: one reading a tick. By hand a Kron or ABB meter is
+// logged again every 2.5 s until Cancelar, as is a reading that failed; the others stop
+// once stored. In automatic mode a reading that failed ends the attempt with its reason.
+void EstadoColeta::coletaConsumo(Coletor coletor)
+{
+    const QDateTime agora = m_s.agora();
+    if (m_proximaLeitura.isValid() && agora < m_proximaLeitura)
+        return;
+    coletando = true;
+    afirmaIdentidade();
+    ColetaConsumo c(m_s.db(), *m_s.dispositivo(), equip, m_det->tipoEquip, m_s.agora);
+    c.status = [this](const QString& t) {
+        status = t;
+        painelStat = t;
+    };
+    ultimo = c.executa(coletor);
+    coletando = false;
+    m_proximaLeitura = QDateTime();
+    const bool repete = !automatico
+                        && (ultimo->estado == ResultadoColeta::Falhou
+                            || (ultimo->estado == ResultadoColeta::Concluida && coletor != Coletor::ConsumoModBus));
+    if (repete)
+        m_proximaLeitura = agora.addMSecs(2500);
+    else
+        m_coletar = false;
+    if (ultimo->estado == ResultadoColeta::Falhou && !ultimo->motivo.isEmpty())
+        painelStat = ultimo->motivo;
+    if (automatico) {
+        if (ultimo->estado == ResultadoColeta::Falhou)
+            colMensagens.append(painelStat);
+        else if (ultimo->estado == ResultadoColeta::Cancelada)
+            colMensagens.append(TextoRes(20108));
+        else
+            colMensagens.append(TextoRes(20110));
+    }
 }
 
 }  // namespace Coleta

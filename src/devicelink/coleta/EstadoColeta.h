@@ -2,7 +2,7 @@
 // The collection window's rules without its widgets: the equipment list, what can be
 // collected from the connected model, the provisional client codes, and the state the
 // window's timer tick drives (connect, identify, show the clock, run the collection).
-#include "ColetaModBus.h"
+#include "ColetaConsumo.h"
 
 #include <QList>
 #include <QPair>
@@ -17,6 +17,7 @@ namespace Coleta {
 struct ItemEquip {
     QString texto;
     QString ref, serie;
+    qint32 codigo = 0;
 };
 // The equipment whose models collect registers; in manual mode without the equipment of
 // the automatic plan. One query over EQUIP and DET_EQUIP, ordered by model and serial.
@@ -36,8 +37,10 @@ QList<QPair<QString, int>> PreencheColetar(const ContextoColetar& c);
 // character (Z00 → Z10 … Z90 → Z:0).
 QString ProximoCliente(const QString& cliente);
 
-// The tick of the collection window in manual mode. The link, the clock and the boxes
-// come in through the services; the window only shows what this state says.
+// The tick of the collection window, by hand or in automatic mode. The link, the clock
+// and the boxes come in through the services; the window only shows what this state says.
+// In automatic mode no box is shown: every message goes to colMensagens (and to the status
+// panel, which the automatic cycle keeps as the attempt's result).
 class EstadoColeta {
 public:
     struct Servicos {
@@ -47,14 +50,32 @@ public:
         std::function<bool()> leRelogio;
         std::function<void()> fechaLink;
         std::function<void(const QString& texto, const QString& titulo, int icone)> mensagem;
+        // A Yes/No question; true for Yes.
+        std::function<bool(const QString& texto, const QString& titulo)> pergunta;
         std::function<DispositivoColeta*()> dispositivo;
         std::function<QDateTime()> agora;
+        // The batches of a portable device given clients (frmEspCol); nullopt: cancelled.
+        std::function<std::optional<QList<Lote>>(const QList<Lote>&)> especifica;
+        // One active-server command for the named device: result code and reply data.
+        std::function<int(const QString& ref, const QString& serie, const QString& comando, const QString& extra,
+                          int bytesRegistro, QString* dados)>
+            servAtivo;
+        // A pause that lets the window's events run (tests: none).
+        std::function<void(int ms)> pausa;
+        // The automatic cycle's step, at the start of every tick.
+        std::function<void()> autoAnalise;
     };
 
-    explicit EstadoColeta(Servicos s) : m_s(std::move(s)) {}
+    explicit EstadoColeta(Servicos s, bool automatico = false)
+        : automatico(automatico), m_s(std::move(s))
+    {
+    }
 
     // Events of the window.
     void selecionaEquip(const QString& ref, const QString& serie);
+    // The automatic cycle selects by equipment code (the list's text may repeat).
+    void selecionaCodigo(qint32 codigo);
+    void limpaSelecao();
     void iniciaColeta(int coletar, bool lerTudo);
     void cancela();
     void fecha();
@@ -62,20 +83,41 @@ public:
     // One tick; false when the window must unload now.
     bool tick();
 
+    const bool automatico;
     // What the window shows.
     QString status;                // lbStatus
     QString painelStat;            // status bar "stat"
+    QString painelDhc;             // status bar "dhc" (set only for remote devices)
     bool botColetarHabilitado = false;
     bool coletando = false;
     QList<QPair<QString, int>> itensColetar;
     std::optional<ResultadoColeta> ultimo;
     bool conectado = false;
+    bool pronto = false;           // the device may be addressed now
     EquipColeta equip;
+    QString meio;                  // medium of the connected equipment
+    // Automatic mode: the message lines of the attempts, and the plan's size for the
+    // status line.
+    QStringList colMensagens;
+    int nProgramados = 0;
 
     bool cancelar() const { return m_cancelar; }
     bool fechar() const { return m_fechar; }
+    bool coletar() const { return m_coletar; }
+    void defineColetar(bool c) { m_coletar = c; }
+    bool trocaEquip() const { return m_trocaEquip; }
+    void defineCancelar(bool c) { m_cancelar = c; }
 
 private:
+    void avisa(const QString& texto, const QString& titulo, int icone);
+    void afirmaIdentidade() const;
+    int pedeServidor(const QString& comando, QString* dados);
+    void statusServidor();
+    void despachaRemota();
+    void executaColeta(bool remota, bool descarga);
+    QString textoStatusAuto() const;
+    void coletaConsumo(Coletor coletor);
+
     Servicos m_s;
     bool m_trocaEquip = false;
     bool m_cancelar = false;
@@ -85,7 +127,10 @@ private:
     bool m_lerTudo = false;
     int m_iTick = 0;
     QString m_ref, m_serie;
+    qint32 m_codigo = 0;
+    int m_ender = 0;
     std::optional<DetEquipColeta> m_det;
+    QDateTime m_proximaLeitura;  // manual Kron/ABB logging: the next reading
 };
 
 }  // namespace Coleta

@@ -5,8 +5,6 @@
 void RegistraJanelasColeta()
 {
     RegistroJanelas::registra(QStringLiteral("frmColeta"), [](QWidget* p, const QVariantMap& m) -> QWidget* {
-        auto* w = new frmColeta(p);
-        w->bAuto = m.value(QStringLiteral("bAuto")).toBool();
-        return w;
+        return new frmColeta(p, m.value(QStringLiteral("bAuto")).toBool());
     });
 }

@@ -4,8 +4,13 @@
 #include "Dialogos.h"
 #include "Globais.h"
 #include "data/edicao/JanelaPrincipal.h"
+#include "Bandeja.h"
 #include "Periodos.h"
+#include "Principal.h"
+#include "Sistema.h"
 #include "Textos.h"
+#include "frmEspCol.h"
+#include "frmSelEquip.h"
 #include "modComm.h"
 
 #include <QCheckBox>
@@ -16,13 +21,26 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 const char* const kPaineis[3] = {"stat", "prot", "dhc"};
-}
+constexpr int kTxtAutomatica = 20835;
+constexpr int kTxtProgramacao = 20836;
+constexpr int kTxtMinimizar = 20837;
+constexpr int kTxtDicaBandeja = 20838;
+constexpr int kTxtBalao = 20839;
+constexpr int kTxtFecharAuto = 20840;
 
-frmColeta::frmColeta(QWidget* principal) : QDialog(principal)
+Principal* PrincipalDe(QWidget* w)
+{
+    return qobject_cast<Principal*>(w ? w->parentWidget() : nullptr);
+}
+}  // namespace
+
+frmColeta::frmColeta(QWidget* principal, bool automatico) : QDialog(principal), bAuto(automatico)
 {
     setObjectName(QStringLiteral("frmColeta"));
     setWindowTitle(TextoRes(20134));
@@ -34,9 +52,12 @@ frmColeta::frmColeta(QWidget* principal) : QDialog(principal)
     m_cbColetar = new QComboBox(this);
     m_cbColetar->setObjectName(QStringLiteral("cbColetar"));
     m_cbColetar->setEnabled(false);
-    auto* lbSerie = new QLabel(TextoRes(20139), this);
-    auto* lbColetar = new QLabel(TextoRes(20138), this);
+    m_lbSerie = new QLabel(TextoRes(20139), this);
+    m_lbColetar = new QLabel(TextoRes(20138), this);
+    auto* lbSerie = m_lbSerie;
+    auto* lbColetar = m_lbColetar;
     m_lbLocal = new QLabel(TextoRes(20141), this);
+    m_lbLocal->setObjectName(QStringLiteral("lbLocal"));
     m_lbLocal->setAlignment(Qt::AlignCenter);
     m_lbStatus = new QLabel(this);
     m_lbStatus->setObjectName(QStringLiteral("lbStatus"));
@@ -50,6 +71,14 @@ frmColeta::frmColeta(QWidget* principal) : QDialog(principal)
     m_botCancelar->hide();
     m_botFechar = new QPushButton(TextoRes(20137), this);
     m_botFechar->setObjectName(QStringLiteral("botFechar"));
+    m_botSelEq = new QPushButton(TextoRes(kTxtProgramacao), this);
+    m_botSelEq->setObjectName(QStringLiteral("botSelEq"));
+    m_botSelEq->hide();
+    m_botMin = new QToolButton(this);
+    m_botMin->setObjectName(QStringLiteral("botMin"));
+    m_botMin->setIcon(style()->standardIcon(QStyle::SP_TitleBarMinButton));
+    m_botMin->setToolTip(TextoRes(kTxtMinimizar));
+    m_botMin->hide();
     m_pb1 = new QProgressBar(this);
     m_pb1->setRange(0, 100);
     m_pb1->setValue(0);
@@ -68,6 +97,8 @@ frmColeta::frmColeta(QWidget* principal) : QDialog(principal)
     g->addWidget(m_cbColetar, 1, 1);
     auto* botoes = new QHBoxLayout;
     botoes->addWidget(m_ckLerTudo);
+    botoes->addWidget(m_botMin);
+    botoes->addWidget(m_botSelEq);
     botoes->addStretch();
     botoes->addWidget(m_botColetar);
     botoes->addWidget(m_botCancelar);
@@ -82,7 +113,7 @@ frmColeta::frmColeta(QWidget* principal) : QDialog(principal)
 
     Coleta::EstadoColeta::Servicos s;
     s.db = [] { return modData::vgConexao(); };
-    s.conecta = [this] { return Link().vgMeio != QLatin1String("S") || Conectar(this, true); };
+    s.conecta = [this] { return Link().vgMeio != QLatin1String("S") || Conectar(this, !bAuto); };
     s.identifica = [this](QString& versao) { return LeIdentificacao(this, versao); };
     s.leRelogio = [this] {
         const bool ok = LeRelogio(this);
@@ -99,7 +130,38 @@ frmColeta::frmColeta(QWidget* principal) : QDialog(principal)
     };
     s.dispositivo = [this] { return m_dispositivo.get(); };
     s.agora = [] { return QDateTime::currentDateTime(); };
-    m_estado = std::make_unique<Coleta::EstadoColeta>(std::move(s));
+    s.especifica = [this](const QList<Coleta::Lote>& lotes) { return frmEspCol::Especifica(this, lotes); };
+    s.pergunta = [](const QString& texto, const QString& titulo) {
+        return Dialogos::atual().pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, titulo) == Dialogos::Sim;
+    };
+    s.servAtivo = [this](const QString& ref, const QString& serie, const QString& comando, const QString& extra,
+                         int bytesRegistro, QString* dados) {
+        ContextoLink& l = Link();
+        if (bytesRegistro > 0)
+            l.vgBytesRegistroDescarga = bytesRegistro;
+        QString id2 = serie, ex = extra;
+        const int r = ComandoServAtivo(this, ref, id2, comando, ex);
+        if (dados)
+            *dados = l.vgDadosServAtivo;
+        return r;
+    };
+    s.pausa = [](int ms) { Aguarda(ms / 1000.0); };
+    if (bAuto)
+        s.autoAnalise = [this] {
+            if (m_auto)
+                m_auto->AutoAnalise();
+        };
+    m_estado = std::make_unique<Coleta::EstadoColeta>(std::move(s), bAuto);
+    if (bAuto) {
+        m_auto = std::make_unique<Coleta::ColetaAutomatica>(*m_estado, [] { return modData::vgConexao(); },
+                                                            modGeral::vgModoTeste);
+        m_auto->pausa = [](int ms) { Aguarda(ms / 1000.0); };
+        setWindowTitle(windowTitle() + TextoRes(kTxtAutomatica));
+        connect(&Bandeja::instancia(), &Bandeja::ativado, this, [this] {
+            if (m_naBandeja)
+                restauraDaBandeja();
+        });
+    }
     m_dispositivo = std::make_unique<Coleta::DispositivoLink>(
         this, [this] { return m_estado->cancelar() || m_estado->fechar(); });
 
@@ -107,7 +169,7 @@ frmColeta::frmColeta(QWidget* principal) : QDialog(principal)
         if (i < 0)
             return;
         const QStringList p = m_cbEquip->itemData(i).toStringList();
-        if (p.size() == 2)
+        if (p.size() >= 2)
             m_estado->selecionaEquip(p.at(0), p.at(1));
     });
     connect(m_cbColetar, &QComboBox::activated, this, [this](int) {
@@ -115,6 +177,11 @@ frmColeta::frmColeta(QWidget* principal) : QDialog(principal)
             m_botColetar->click();
     });
     connect(m_botColetar, &QPushButton::clicked, this, [this] {
+        if (bAuto) {
+            m_auto->inicia();
+            AtualizaBotoesAuto();
+            return;
+        }
         m_estado->iniciaColeta(m_cbColetar->currentData().toInt(), m_ckLerTudo->isVisible() && m_ckLerTudo->isChecked());
         m_botColetar->hide();
         m_botCancelar->show();
@@ -123,9 +190,16 @@ frmColeta::frmColeta(QWidget* principal) : QDialog(principal)
     });
     connect(m_botCancelar, &QPushButton::clicked, this, [this] { m_estado->cancela(); });
     connect(m_botFechar, &QPushButton::clicked, this, [this] {
+        if (bAuto
+            && Dialogos::atual().pergunta(TextoRes(kTxtFecharAuto), Dialogos::SimNao, Dialogos::Pergunta,
+                                          TextoRes(20118))
+                   != Dialogos::Sim)
+            return;
         setCursor(Qt::WaitCursor);
         m_estado->fecha();
     });
+    connect(m_botSelEq, &QPushButton::clicked, this, &frmColeta::botSelEq_Click);
+    connect(m_botMin, &QToolButton::clicked, this, &frmColeta::botMin_Click);
     m_tmComm.setSingleShot(true);
     m_tmComm.setInterval(1000);
     connect(&m_tmComm, &QTimer::timeout, this, &frmColeta::tmComm_Timer);
@@ -160,22 +234,40 @@ void frmColeta::showEvent(QShowEvent* e)
     m_primeiraVez = false;
     if (auto* p = JanelaPrincipal::atual())
         p->DesabilitaMenus();
-    const auto itens = Coleta::ListaEquipColeta(modData::vgConexao(), bAuto);
-    if (itens.isEmpty()) {
+    m_botSelEq->setVisible(bAuto);
+    m_botMin->setVisible(bAuto);
+    for (QWidget* w : {static_cast<QWidget*>(m_cbEquip), static_cast<QWidget*>(m_cbColetar),
+                       static_cast<QWidget*>(m_lbSerie), static_cast<QWidget*>(m_lbColetar),
+                       static_cast<QWidget*>(m_lbLocal)})
+        w->setVisible(!bAuto);
+    m_cbEquip->setEnabled(!bAuto);
+    if (bAuto) {
+        m_auto->CarregaPrograma();
+        m_auto->iEstadoAuto = 0;
+        m_estado->status = QString::number(m_auto->nProgramados()) + TextoRes(20830);
+        m_lbStatus->setText(m_estado->status);
+        AtualizaBotoesAuto();
+    }
+    const auto itens = bAuto ? Coleta::ListaEquipAutomatica(modData::vgConexao())
+                             : Coleta::ListaEquipColeta(modData::vgConexao(), false);
+    if (itens.isEmpty() && !bAuto) {
         Dialogos::atual().avisa(TextoRes(20142), QStringLiteral("Atenção"));
         QTimer::singleShot(0, this, [this] { descarrega(); done(QDialog::Rejected); });
         return;
     }
     int lembrado = -1;
     for (const auto& i : itens) {
-        m_cbEquip->addItem(i.texto, QStringList{i.ref, i.serie});
-        if (i.ref == Link().vgRefSel.trimmed() && i.serie == Link().vgSerieSel)
+        m_cbEquip->addItem(i.texto, QStringList{i.ref, i.serie, QString::number(i.codigo)});
+        if (!bAuto && i.ref == Link().vgRefSel.trimmed() && i.serie == Link().vgSerieSel)
             lembrado = m_cbEquip->count() - 1;
     }
     m_cbEquip->setCurrentIndex(lembrado);
     if (lembrado >= 0)
         m_estado->selecionaEquip(itens.at(lembrado).ref, itens.at(lembrado).serie);
     m_tmComm.start();
+    // The cycle starts by itself when the plan has rows.
+    if (bAuto && m_auto->nProgramados() > 0)
+        m_botColetar->click();
 }
 
 void frmColeta::reject()
@@ -186,12 +278,15 @@ void frmColeta::reject()
 void frmColeta::tmComm_Timer()
 {
     const bool segue = m_estado->tick();
+    m_iTick = m_iTick >= 20 ? 1 : m_iTick + 1;
     mostra();
     if (!segue) {
         descarrega();
         done(QDialog::Rejected);
         return;
     }
+    if (m_naBandeja)
+        AtualizaBandeja();
     m_tmComm.start();
 }
 
@@ -202,19 +297,112 @@ void frmColeta::mostra()
         m_cbColetar->clear();
         for (const auto& i : e.itensColetar)
             m_cbColetar->addItem(i.first, i.second);
-        m_cbColetar->setCurrentIndex(e.itensColetar.isEmpty() ? -1 : 0);
+        m_cbColetar->setCurrentIndex(e.itensColetar.isEmpty() || e.meio == QLatin1String("A") ? -1 : 0);
     }
     m_lbStatus->setText(e.status);
     if (!e.painelStat.isEmpty())
         DefinePainel(QStringLiteral("stat"), e.painelStat);
-    DefinePainel(QStringLiteral("prot"), TextoRes(109) + (Link().vgMeio == QLatin1String("T") ? QStringLiteral("TCP/IP") : QStringLiteral("SERIAL")));
+    if (!e.painelDhc.isEmpty())
+        DefinePainel(QStringLiteral("dhc"), e.painelDhc);
+    const QString meio = e.conectado ? e.meio : Link().vgMeio;
+    DefinePainel(QStringLiteral("prot"), TextoRes(109)
+                                             + (meio == QLatin1String("T")   ? QStringLiteral("TCP/IP")
+                                                : meio == QLatin1String("A") ? QStringLiteral("CENTRAL")
+                                                                             : QStringLiteral("SERIAL")));
+    if (e.ultimo && e.ultimo->estado == Coleta::ResultadoColeta::Concluida)
+        m_pb1->setValue(100);
+    if (bAuto) {
+        // The list follows the attempt by its equipment code.
+        int indice = -1;
+        for (int i = 0; i < m_cbEquip->count() && m_auto->codAtual != 0; ++i)
+            if (m_cbEquip->itemData(i).toStringList().value(2).toInt() == m_auto->codAtual)
+                indice = i;
+        m_cbEquip->setCurrentIndex(indice);
+        m_lbLocal->setText(m_auto->iEstadoAuto == 2 ? m_lbLocal->text() : m_auto->lbLocal);
+        AtualizaBotoesAuto();
+        return;
+    }
     m_botColetar->show();
     m_botCancelar->hide();
     m_botColetar->setEnabled(e.botColetarHabilitado);
     m_cbEquip->setEnabled(true);
-    m_cbColetar->setEnabled(e.conectado && !e.itensColetar.isEmpty());
-    if (e.ultimo && e.ultimo->estado == Coleta::ResultadoColeta::Concluida)
-        m_pb1->setValue(100);
+    m_cbColetar->setEnabled(e.conectado && !e.itensColetar.isEmpty() && e.meio != QLatin1String("A"));
+}
+
+// Automatic mode: while an attempt runs, its equipment and the cancel button; otherwise
+// the start button and the plan.
+void frmColeta::AtualizaBotoesAuto()
+{
+    if (!bAuto)
+        return;
+    const bool coletando = m_auto->iEstadoAuto == 2;
+    m_botColetar->setEnabled(m_auto->nProgramados() > 0);
+    m_cbEquip->setVisible(coletando);
+    m_lbSerie->setVisible(coletando);
+    m_lbLocal->setVisible(coletando || m_auto->lbLocalVisivel);
+    m_botCancelar->setVisible(coletando);
+    m_botCancelar->setEnabled(coletando);
+    m_botColetar->setVisible(!coletando);
+    m_botSelEq->setEnabled(!coletando);
+}
+
+void frmColeta::botSelEq_Click()
+{
+    m_tmComm.stop();
+    m_estado->defineCancelar(true);
+    Link().defineAbortar(true);
+    frmSelEquip plano(this);
+    plano.exec();
+    if (plano.pOk) {
+        m_auto->CarregaPrograma();
+        AtualizaBotoesAuto();
+    }
+    m_botColetar->setEnabled(m_auto->nProgramados() > 0);
+    m_estado->status = QString::number(m_auto->nProgramados()) + TextoRes(20830);
+    m_lbStatus->setText(m_estado->status);
+    m_estado->defineCancelar(false);
+    Link().defineAbortar(false);
+    DefinePainel(QStringLiteral("stat"), TextoRes(3131));
+    if (m_botColetar->isVisible() && m_botColetar->isEnabled())
+        m_botColetar->click();
+    m_tmComm.start();
+}
+
+void frmColeta::botMin_Click()
+{
+    Bandeja& b = Bandeja::instancia();
+    b.defineIcone(windowIcon());
+    b.defineDica(TextoRes(kTxtDicaBandeja));
+    b.AdicionaIconeBandeja(this);
+    OcultaJanela(this);
+    m_naBandeja = true;
+    if (auto* p = PrincipalDe(this)) {
+        p->vgTray = true;
+        p->setEnabled(true);
+    }
+    b.MostraBalao(TextoRes(kTxtBalao));
+}
+
+void frmColeta::restauraDaBandeja()
+{
+    m_naBandeja = false;
+    MostraJanela(this);
+    Bandeja::instancia().RemoveIconeBandeja(this);
+    if (auto* p = PrincipalDe(this))
+        p->vgTray = false;
+}
+
+// The tray icon turns while an attempt runs; its tip carries the progress.
+void frmColeta::AtualizaBandeja()
+{
+    Bandeja& b = Bandeja::instancia();
+    if (m_auto && m_auto->iEstadoAuto == 2) {
+        m_iIconeBandeja = (m_iIconeBandeja + 1) % 5;
+        b.defineDica(TextoRes(kTxtDicaBandeja) + QStringLiteral(" - ") + m_lbStatus->text());
+    } else if (m_iIconeBandeja != 0) {
+        m_iIconeBandeja = 0;
+        b.defineDica(TextoRes(kTxtDicaBandeja));
+    }
 }
 
 // Closing: the link is closed, the stored periods recalculated and the menus given back,
@@ -225,6 +413,8 @@ void frmColeta::descarrega()
         return;
     m_descarregado = true;
     m_tmComm.stop();
+    if (m_naBandeja)
+        restauraDaBandeja();
     FechaPorta();
     Link().Wsk().fecha();
     RecalcPeriodos(modData::vgConexao());

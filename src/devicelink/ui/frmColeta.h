@@ -1,7 +1,9 @@
 #pragma once
-// The collection window in manual mode: pick a registered meter, see it identified and
-// its clock, collect its memory. A thin view over Coleta::EstadoColeta, which its timer
-// tick drives once a second.
+// The collection window: by hand, pick a registered meter, see it identified and its
+// clock, collect its memory; in automatic mode, run the collection plan unattended, in the
+// notification area if the user wants. A thin view over Coleta::EstadoColeta (and
+// Coleta::ColetaAutomatica), which its timer tick drives once a second.
+#include "ColetaAutomatica.h"
 #include "ContextoLink.h"
 #include "EstadoColeta.h"
 
@@ -15,15 +17,16 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
+class QToolButton;
 
 class frmColeta : public QDialog, public JanelaLink {
     Q_OBJECT
 public:
-    explicit frmColeta(QWidget* principal = nullptr);
+    explicit frmColeta(QWidget* principal = nullptr, bool automatico = false);
     ~frmColeta() override;
 
-    // Automatic mode belongs to the automatic collection; kept for the opener.
-    bool bAuto = false;
+    // Automatic mode (fixed at construction).
+    const bool bAuto;
 
     void DefinePainel(const QString& chave, const QString& texto) override;
     QString Painel(const QString& chave) const override;
@@ -35,6 +38,15 @@ public:
     QPushButton* botCancelar() const { return m_botCancelar; }
     QPushButton* botFechar() const { return m_botFechar; }
     QLabel* lbStatus() const { return m_lbStatus; }
+    QLabel* lbLocal() const { return m_lbLocal; }
+    QPushButton* botSelEq() const { return m_botSelEq; }
+    QToolButton* botMin() const { return m_botMin; }
+    Coleta::ColetaAutomatica* automatica() const { return m_auto.get(); }
+    bool naBandeja() const { return m_naBandeja; }
+
+    // Automatic mode: to the notification area (or minimised where there is none), and back.
+    void botMin_Click();
+    void restauraDaBandeja();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -44,9 +56,13 @@ private:
     void tmComm_Timer();
     void mostra();
     void descarrega();
+    void botSelEq_Click();
+    void AtualizaBotoesAuto();
+    void AtualizaBandeja();
 
     std::unique_ptr<Coleta::EstadoColeta> m_estado;
     std::unique_ptr<Coleta::DispositivoLink> m_dispositivo;
+    std::unique_ptr<Coleta::ColetaAutomatica> m_auto;
     QTimer m_tmComm;
     bool m_primeiraVez = true;
     bool m_descarregado = false;
@@ -58,6 +74,13 @@ private:
     QPushButton* m_botColetar;
     QPushButton* m_botCancelar;
     QPushButton* m_botFechar;
+    QPushButton* m_botSelEq;
+    QToolButton* m_botMin;
+    QLabel* m_lbSerie;
+    QLabel* m_lbColetar;
+    bool m_naBandeja = false;
+    int m_iIconeBandeja = 0;
+    int m_iTick = 0;
     QProgressBar* m_pb1;
     QStatusBar* m_sBar;
     QLabel* m_painel[3];

@@ -197,6 +197,12 @@ void MemoriaSimulada::defineFatos(int tensao, int corrente, int relTP, int modoI
     d_.holding[RegMemoria::ModoIU2] = quint16(modoIU2);
 }
 
+void MemoriaSimulada::definePortatil(int modos, bool circular)
+{
+    d_.holding[RegMemoria::Modos] = quint16(modos);
+    d_.holding[RegMemoria::Circular] = circular ? 1 : 0;
+}
+
 void MemoriaSimulada::atualizaRegistradores()
 {
     const auto ponteiro = [](const Area& ar) { return quint16(ar.ultimo < 0 ? 0 : ar.ultimo - ar.inicio + 1); };
@@ -304,6 +310,17 @@ std::optional<QByteArray> MemoriaSimulada::responde(const QByteArray& pdu)
         if (qtd >= bancos)
             return excecao(3);
         return std::nullopt;  // the device's map keeps the choice
+    }
+    if (fn == 5) {
+        if (bobinasRecusadas.contains(inicio))
+            return excecao(4);
+        Area* apagada = inicio == BobinaMemoria::ApagaMedidas       ? &medidas_
+                        : inicio == BobinaMemoria::ApagaOcorrencias ? &ocorrencias_
+                        : inicio == BobinaMemoria::ApagaHarmonicos  ? &harmonicos_
+                                                                    : nullptr;
+        if (apagada && apagada->presente && qtd == 0xFF00)
+            prepara(*apagada, apagada->inicio, apagada->quantidade, apagada->bytesRegistro, apagada->bancos);
+        return std::nullopt;  // the device's map records the coil
     }
     if (fn != 4)
         return std::nullopt;

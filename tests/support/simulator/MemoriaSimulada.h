@@ -35,7 +35,17 @@ constexpr int Bancos = 42;
 constexpr int RegistrosPorBanco = 43;
 constexpr int ModoIU = 2143;
 constexpr int ModoIU2 = 2144;
+constexpr int Circular = 36;       // portable: 1 = the memory is circular
+constexpr int Modos = 44;          // portable: > 0 = the device reports operating modes
 } // namespace RegMemoria
+
+// Coils of a portable device: 2 before its memory is read; the erase coils clear an area.
+namespace BobinaMemoria {
+constexpr int Preparo = 2;
+constexpr int ApagaMedidas = 10;
+constexpr int ApagaOcorrencias = 100;
+constexpr int ApagaHarmonicos = 1000;
+} // namespace BobinaMemoria
 
 // First record and size of the consumption and digital-input area.
 constexpr int kConsumoInicio = 8737;
@@ -114,6 +124,10 @@ public:
     void defineConsumo(bool presente = true);
     // The facts HR 1, 2, 17, 2143 and 2144.
     void defineFatos(int tensao, int corrente, int relTP, int modoIU = 0, int modoIU2 = 0);
+    // A portable device: HR 44 (modes) and HR 36 (circular memory).
+    void definePortatil(int modos, bool circular);
+    // Coils written with function 5 that the device refuses (exception 4).
+    QList<int> bobinasRecusadas;
 
     // Recording as the device does it: the record goes to the address after the last
     // one written (the ring start at first), wrapping and changing bank at the end of

@@ -1,4 +1,5 @@
 #include "Simuladores.h"
+#include "MemoriaSimulada.h"
 
 #include "Quadros.h"
 
@@ -198,12 +199,10 @@ void ServidorAtivoFalso::novaConexao()
                     comandos.append(cmd);
                     const QString letra = QString::fromLatin1(cmd.mid(1, 1));
                     QByteArray r = resposta ? resposta(letra, cmd) : QByteArray();
-                    if (r.isEmpty() && letra == QLatin1String("C")) {
-                        const int ender = dispositivo ? dispositivo->endereco : 1;
-                        r = "@AK" + QByteArray::number(ender).rightJustified(3, '0') + idRede.toLatin1();
-                    }
                     if (r.isEmpty())
-                        r = "@NX" + QByteArray(3, ' ');
+                        r = respostaPadrao(letra, cmd);
+                    if (r.isEmpty())
+                        continue;  // a silent server
                     relay_[s] = r.startsWith("@AK");
                     EntregaSimulada e;
                     if (partidaMs >= 0) {
@@ -234,6 +233,112 @@ void ServidorAtivoFalso::novaConexao()
             }
         });
     }
+}
+
+namespace {
+
+QByteArray Seis(qsizetype n) { return QByteArray::number(qint64(n)).rightJustified(6, '0'); }
+
+} // namespace
+
+void ColetaRemotaFalsa::coletaDe(const MemoriaSimulada& m, const QByteArray& p)
+{
+    // "00"/"01", then banks, Grand_EI, Grand_QR, Ocorre_EI, Ocorre_QR, CH_EI, CH_QR, samples.
+    auto campo = [&](int i) { return p.mid(2 + 6 * i, 6).toInt(); };
+    const auto copia = [&](AreaMemoria a, int ei, int qr, QList<QByteArray>& destino) {
+        destino.clear();
+        const int ultimo = m.enderecoEscrita(a);
+        for (int e = ei; qr > 0 && ultimo >= ei && e <= std::min(ultimo, ei + qr); ++e) {
+            const QByteArray r = m.registro(a, e);
+            if (!r.isEmpty() && r != RegistroSimulado::Apagado(int(r.size())))
+                destino.append(r);
+        }
+    };
+    copia(AreaMemoria::Medidas, campo(1), campo(2), medidas);
+    copia(AreaMemoria::Ocorrencias, campo(3), campo(4), ocorrencias);
+    copia(AreaMemoria::Harmonicos, campo(5), campo(6), harmonicos);
+    posicao[0] = posicao[1] = 0;
+    ultimoBloco[0] = ultimoBloco[1] = -1;
+    fase1 = -1;
+}
+
+QByteArray ServidorAtivoFalso::respostaPadrao(const QString& letra, const QByteArray& cmd)
+{
+    ColetaRemotaFalsa& c = remota;
+    const QByteArray rede = idRede.toLatin1();
+    const QByteArray extra = cmd.mid(20, cmd.size() - 21);  // after "@", the letter, REF and SERIE
+    if (letra == QLatin1String("C")) {
+        const int ender = dispositivo ? dispositivo->endereco : 1;
+        return "@AK" + QByteArray::number(ender).rightJustified(3, '0') + rede;
+    }
+    if (letra == QLatin1String("K"))
+        return redeConectada ? "@KK" + rede : "@KN" + rede;
+    if (letra == QLatin1String("R"))
+        return "@RK" + rede + listaRede;
+    if (letra == QLatin1String("A"))
+        return "@BK" + rede;
+    if (letra == QLatin1String("S")) {
+        if (c.estado == ColetaRemotaFalsa::Coletando && c.statusAtePronta-- <= 0)
+            c.estado = ColetaRemotaFalsa::Pronta;
+        switch (c.estado) {
+        case ColetaRemotaFalsa::Ociosa: return "@SO   ";
+        case ColetaRemotaFalsa::Coletando: return "@SK|" + c.progresso;
+        case ColetaRemotaFalsa::Pronta: return "@SB|100";
+        }
+    }
+    if (letra == QLatin1String("T")) {
+        if (!c.aceitaT)
+            return "@NX   ";
+        c.parametrosT.append(extra);
+        if (memoria)
+            c.coletaDe(*memoria, extra);
+        c.estado = ColetaRemotaFalsa::Coletando;
+        return "@TK   ";
+    }
+    if (letra == QLatin1String("W")) {
+        if (!c.respostaW.isEmpty())
+            return c.respostaW;
+        return "@DS|" + Seis(c.medidas.size()) + ' ' + Seis(c.ocorrencias.size()) + ' ' + Seis(c.harmonicos.size());
+    }
+    if (letra == QLatin1String("X") || letra == QLatin1String("Y")) {
+        if (c.blocosSemResposta > 0) {
+            --c.blocosSemResposta;
+            return {};
+        }
+        const int sel = extra.startsWith('1') ? 1 : 0;
+        if (c.fase1 < 0)
+            c.fase1 = c.ocorrencias.isEmpty() ? 1 : 0;
+        const QList<QByteArray>& lista = sel == 0 ? c.medidas : (c.fase1 == 0 ? c.ocorrencias : c.harmonicos);
+        if (letra == QLatin1String("Y")) {
+            // The previous block is acknowledged with its own count only.
+            const int n = extra.mid(1, 2).toInt();
+            if (n == c.ultimoBloco[sel] && n >= 0) {
+                c.posicao[sel] += n;
+                c.confirmados[sel] += n;
+                c.ultimoBloco[sel] = -1;
+            }
+        }
+        if (c.posicao[sel] >= lista.size()) {
+            if (sel == 1 && c.fase1 == 0) {
+                c.fase1 = 1;
+                c.posicao[1] = 0;
+            }
+            c.ultimoBloco[sel] = -1;
+            return "@DE|00";
+        }
+        const int n = int(std::min<qsizetype>(c.porBloco, lista.size() - c.posicao[sel]));
+        QByteArray corpo;
+        for (int k = 0; k < n; ++k)
+            corpo += lista.at(c.posicao[sel] + k);
+        if (c.blocosCurtos > 0) {
+            --c.blocosCurtos;
+            corpo.chop(lista.at(c.posicao[sel] + n - 1).size() / 2);
+        }
+        c.ultimoBloco[sel] = n;
+        c.blocosEnviados.append({sel, n});
+        return "@DK|" + c.letraBloco.left(1) + QByteArray::number(n).rightJustified(2, '0') + corpo;
+    }
+    return "@NX   ";
 }
 
 namespace {

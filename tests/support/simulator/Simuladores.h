@@ -84,6 +84,40 @@ private:
     int conexoes_ = 0;
 };
 
+class MemoriaSimulada;
+
+// What the active server holds of a remote collection: its state ("S"), the records it
+// collected for download by area ("W" counts, "X"/"Y" blocks, "DE" at the end), and
+// faults of its blocks.
+struct ColetaRemotaFalsa {
+    enum Estado { Ociosa, Coletando, Pronta };
+    Estado estado = Ociosa;
+    QByteArray progresso = "45";   // "SK" payload while collecting ("--": another device)
+    int statusAtePronta = 1;       // "S" requests answered "collecting" after a "T"
+    bool aceitaT = true;
+    QList<QByteArray> parametrosT; // the parameter texts of the "T" received
+    // Records for download: selector "0" the measurements; selector "1" the occurrences,
+    // then (after their "DE") the harmonic records.
+    QList<QByteArray> medidas, ocorrencias, harmonicos;
+    int porBloco = 7;
+    QByteArray respostaW;          // empty: the counts of the lists
+    int blocosCurtos = 0;          // the next blocks lose half of their last record
+    int blocosSemResposta = 0;     // the next "X"/"Y" get no answer
+    QByteArray letraBloco = "A";
+    // What was acknowledged, per selector, and every block sent (selector, records).
+    int confirmados[2] = {0, 0};
+    QList<QPair<int, int>> blocosEnviados;
+
+    // The server's own collection: the records of the device's memory areas, read with the
+    // geometry of the "T" parameters (first record and size of each area).
+    void coletaDe(const MemoriaSimulada& m, const QByteArray& parametros);
+
+    // Internal position.
+    int posicao[2] = {0, 0};
+    int ultimoBloco[2] = {-1, -1};
+    int fase1 = -1;  // selector "1": 0 occurrences, 1 harmonic records
+};
+
 // The active server: "@<cmd>...#" commands; after "C" the RTU frames go to the device
 // named by REF and SERIE.
 class ServidorAtivoFalso : public QObject {
@@ -103,6 +137,15 @@ public:
     int partidaMs = -1;
     QList<int> cortes{4};
     QList<QByteArray> comandos;
+    // The remote collection of the device; with a memory, "T" collects it from there.
+    ColetaRemotaFalsa remota;
+    MemoriaSimulada* memoria = nullptr;
+    // Replies of the network commands: "K" connected, "R" the device list, "A" installed.
+    bool redeConectada = true;
+    QByteArray listaRede = "001#002#";
+
+    // The default reply of a command (used when resposta gives none).
+    QByteArray respostaPadrao(const QString& letra, const QByteArray& comando);
 
 private:
     void novaConexao();

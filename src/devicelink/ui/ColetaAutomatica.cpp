@@ -1,0 +1,263 @@
+#include "ColetaAutomatica.h"
+
+#include "Conversoes.h"
+#include "PlanoColeta.h"
+#include "Relogio.h"
+#include "Textos.h"
+
+#include <QSqlQuery>
+#include <algorithm>
+
+namespace Coleta {
+
+namespace {
+constexpr int kTxtAguardando = 20831;
+constexpr int kTxtColetaIniciada = 20832;
+constexpr int kTxtIniciandoColeta = 20833;
+constexpr int kTxtColetaTerminada = 20834;
+constexpr int kTxtForaDaColeta = 20841;
+constexpr int kTxtOperacaoCancelada = 20133;
+constexpr int kTxtPronto = 20109;
+constexpr int kTamanhoMsg = 254;  // EQUIP.COLETA_RESULT and REG_POS.COLETA_RESULT
+}  // namespace
+
+QDateTime DataNuncaColetada() { return QDateTime(QDate(1980, 1, 1), QTime(0, 0)); }
+
+QList<ItemEquip> ListaEquipAutomatica(QSqlDatabase db)
+{
+    QList<ItemEquip> r;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT E.CODIGO, E.SERIE, E.REF FROM EQUIP E INNER JOIN DET_EQUIP D ON E.REF=D.REF "
+                               "WHERE ")
+                + CondicaoColetaAutomatica() + QStringLiteral(" ORDER BY E.REF, E.SERIE")))
+        return r;
+    while (q.next()) {
+        ItemEquip i;
+        i.codigo = q.value(0).toInt();
+        i.serie = q.value(1).toString().trimmed();
+        i.ref = q.value(2).toString().trimmed();
+        i.texto = TextoItemEquip(i.serie, i.ref);
+        r.append(i);
+    }
+    return r;
+}
+
+ColetaAutomatica::ColetaAutomatica(EstadoColeta& estado, std::function<QSqlDatabase()> db, bool modoTeste)
+    : m_estado(estado), m_db(std::move(db)), m_modoTeste(modoTeste)
+{
+}
+
+bool ColetaAutomatica::CarregaPrograma()
+{
+    programa.clear();
+    QSqlQuery q(m_db());
+    q.setForwardOnly(true);
+    const bool ok = q.exec(QStringLiteral("SELECT E.CODIGO, E.REF, E.SERIE, E.COLETA_INTER, E.COLETA_DATA, E.COLETA_RESULT "
+                                          "FROM EQUIP E INNER JOIN DET_EQUIP D ON E.REF=D.REF WHERE ")
+                           + CondicaoColetaAutomatica()
+                           + QStringLiteral(" AND E.COLETA_AUTO=1 ORDER BY E.CODIGO"));
+    const int minimo = IntervaloMinimo(m_modoTeste);
+    while (ok && q.next()) {
+        LinhaPrograma l;
+        l.codEquip = q.value(0).toInt();
+        l.ref = q.value(1).toString().trimmed();
+        l.serie = q.value(2).toString().trimmed();
+        l.intervalo = std::max(q.value(3).toInt(), minimo);
+        l.dtColeta = q.value(4).isNull() ? DataNuncaColetada() : q.value(4).toDateTime();
+        l.msg = q.value(5).toString();
+        programa.append(l);
+    }
+    m_estado.nProgramados = nProgramados();
+    return ok;
+}
+
+const LinhaPrograma* ColetaAutomatica::linha(qint32 codEquip) const
+{
+    for (const LinhaPrograma& l : programa)
+        if (l.codEquip == codEquip)
+            return &l;
+    return nullptr;
+}
+
+LinhaPrograma* ColetaAutomatica::linhaAtual()
+{
+    for (LinhaPrograma& l : programa)
+        if (l.codEquip == codAtual)
+            return &l;
+    return nullptr;
+}
+
+// Only the rows changed since the last call are written, all in one transaction: a tick
+// of an attempt writes one row, whatever the plan's size.
+bool ColetaAutomatica::GravaPrograma()
+{
+    QList<LinhaPrograma*> alteradas;
+    for (LinhaPrograma& l : programa)
+        if (l.alterada && l.dtColeta != DataNuncaColetada())
+            alteradas.append(&l);
+    if (alteradas.isEmpty())
+        return true;
+    QSqlDatabase db = m_db();
+    const bool propria = db.transaction();
+    QSqlQuery equip(db), pos(db);
+    bool ok = equip.prepare(QStringLiteral("UPDATE EQUIP SET COLETA_DATA=?, COLETA_RESULT=? WHERE CODIGO=?"))
+              && pos.prepare(QStringLiteral("UPDATE REG_POS SET COLETA_RESULT=? WHERE COD_EQUIP=?"));
+    for (LinhaPrograma* l : alteradas) {
+        if (!ok)
+            break;
+        const QString msg = l->msg.left(kTamanhoMsg);
+        equip.bindValue(0, l->dtColeta);
+        equip.bindValue(1, msg);
+        equip.bindValue(2, l->codEquip);
+        pos.bindValue(0, msg);
+        pos.bindValue(1, l->codEquip);
+        ok = equip.exec() && pos.exec();
+    }
+    equip.finish();
+    pos.finish();
+    if (propria)
+        ok = ok ? db.commit() : (db.rollback(), false);
+    if (ok)
+        for (LinhaPrograma* l : alteradas)
+            l->alterada = false;  // a failed write is tried again by the next call
+    return ok;
+}
+
+void ColetaAutomatica::inicia()
+{
+    iEstadoAuto = 0;
+    m_estado.iniciaColeta(0, false);
+    AutoAnalise();
+}
+
+void ColetaAutomatica::fechaAposCancelar()
+{
+    m_estado.defineColetar(false);
+    m_estado.colMensagens.append(TextoRes(kTxtColetaTerminada));
+    m_estado.status = TextoRes(kTxtPronto);
+    iEstadoAuto = 0;
+    codAtual = 0;
+    m_estado.limpaSelecao();
+}
+
+void ColetaAutomatica::AutoAnalise()
+{
+    if (!m_estado.automatico)
+        return;
+    switch (iEstadoAuto) {
+    case 0:
+        if (!m_estado.coletar())
+            return;
+        m_estado.colMensagens.clear();
+        iEstadoAuto = 1;
+        analise();
+        return;
+    case 1:
+        analise();
+        return;
+    case 2: {
+        LinhaPrograma* l = linhaAtual();
+        const QDateTime agora = Relogio::atual().agora();
+        if (m_estado.cancelar()) {
+            m_estado.colMensagens.append(TextoRes(kTxtOperacaoCancelada));
+            if (l) {
+                l->dtColeta = agora;
+                l->msg = m_estado.colMensagens.last();
+                l->alterada = true;
+            }
+            GravaPrograma();
+            iEstadoAuto = 3;
+            m_estado.painelStat = TextoRes(kTxtOperacaoCancelada);
+            fechaAposCancelar();
+            return;
+        }
+        if (l) {
+            const QString msg = m_estado.painelStat;
+            if (l->msg != msg || l->dtColeta.secsTo(agora) >= 1) {
+                l->dtColeta = agora;
+                l->msg = msg;
+                l->alterada = true;
+            }
+        }
+        GravaPrograma();
+        if (!m_estado.coletar()) {
+            iEstadoAuto = 1;
+            codAtual = 0;
+        }
+        return;
+    }
+    case 3:
+        fechaAposCancelar();
+        return;
+    }
+}
+
+// An equipment is taken only while the register still holds it as the plan does.
+bool ColetaAutomatica::elegivel(qint32 codEquip)
+{
+    QSqlQuery q(m_db());
+    q.prepare(QStringLiteral("SELECT E.CODIGO FROM EQUIP E INNER JOIN DET_EQUIP D ON E.REF=D.REF WHERE E.CODIGO=? AND ")
+              + CondicaoColetaAutomatica());
+    q.addBindValue(codEquip);
+    return q.exec() && q.next();
+}
+
+void ColetaAutomatica::inicioAtendido(LinhaPrograma& l)
+{
+    iEstadoAuto = 2;
+    lbLocalVisivel = false;
+    botSelEqHabilitado = false;
+    codAtual = l.codEquip;
+    const QString texto = TextoItemEquip(l.serie, l.ref);
+    m_estado.selecionaCodigo(l.codEquip);
+    l.dtColeta = Relogio::atual().agora();
+    m_estado.painelStat = TextoRes(kTxtColetaIniciada);
+    m_estado.colMensagens.append(TextoRes(kTxtIniciandoColeta) + texto);
+    l.msg = TextoRes(kTxtColetaIniciada);
+    l.alterada = true;
+    m_estado.defineColetar(true);
+    if (pausa)
+        pausa(200);
+    GravaPrograma();
+}
+
+void ColetaAutomatica::analise()
+{
+    if (programa.isEmpty())
+        return;
+    // Oldest first; equal dates keep the plan's order (by equipment code).
+    std::stable_sort(programa.begin(), programa.end(),
+                     [](const LinhaPrograma& a, const LinhaPrograma& b) { return a.dtColeta < b.dtColeta; });
+    qint64 espera = 0;
+    const QDateTime agora = Relogio::atual().agora();
+    for (LinhaPrograma& l : programa) {
+        const qint64 intervalo = 60 * qint64(l.intervalo);
+        // A date ahead of the clock (the clock was set back) counts as an attempt now.
+        const qint64 s = std::clamp<qint64>(l.dtColeta.secsTo(agora), 0, intervalo);
+        if (s > intervalo - 1) {
+            if (!elegivel(l.codEquip)) {
+                l.dtColeta = agora;
+                l.msg = TextoRes(kTxtForaDaColeta);
+                l.alterada = true;
+                m_estado.colMensagens.append(TextoItemEquip(l.serie, l.ref) + QStringLiteral(": ") + l.msg);
+                GravaPrograma();
+                continue;
+            }
+            inicioAtendido(l);
+            return;
+        }
+        const qint64 resta = intervalo - s;
+        if (espera == 0 || resta < espera)
+            espera = resta;
+    }
+    iEstadoAuto = 1;
+    m_estado.defineColetar(false);
+    lbLocal = TextoRes(kTxtAguardando) + SegundosParaDias(qint32(espera));
+    lbLocalVisivel = true;
+    botSelEqHabilitado = true;
+    if (pausa)
+        pausa(1000);
+}
+
+}  // namespace Coleta

@@ -1,0 +1,70 @@
+#pragma once
+// The automatic collection without its window: the plan of the equipment marked for it,
+// the cycle that takes the oldest due equipment, follows its attempt and writes the
+// outcome back to EQUIP and REG_POS. The plan and the window's list come from the same
+// eligibility rule as the plan dialog, and an attempt is followed by its own equipment
+// code, whatever other windows select meanwhile.
+#include "EstadoColeta.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+
+namespace Coleta {
+
+struct LinhaPrograma {
+    qint32 codEquip = 0;
+    QString ref, serie;
+    int intervalo = 15;   // minutes
+    QDateTime dtColeta;   // DataNuncaColetada() when never collected automatically
+    QString msg;
+    bool alterada = false; // to be written by the next GravaPrograma
+};
+
+// The date of an equipment never collected automatically.
+QDateTime DataNuncaColetada();
+
+// The equipment the automatic collection can take, for the window's list (with codes).
+QList<ItemEquip> ListaEquipAutomatica(QSqlDatabase db);
+
+class ColetaAutomatica {
+public:
+    ColetaAutomatica(EstadoColeta& estado, std::function<QSqlDatabase()> db, bool modoTeste);
+
+    // (Re)reads the plan; false when the database could not be read.
+    bool CarregaPrograma();
+    // One step of the cycle (start of every tick, and the start button).
+    void AutoAnalise();
+    // Writes the rows changed since the last call; false when a write failed.
+    bool GravaPrograma();
+    // The start button: the cycle starts again from idle.
+    void inicia();
+
+    int nProgramados() const { return int(programa.size()); }
+    const LinhaPrograma* linha(qint32 codEquip) const;
+
+    // 0 idle, 1 waiting for a due equipment, 2 collecting, 3 closing after a cancel.
+    int iEstadoAuto = 0;
+    QList<LinhaPrograma> programa;
+    QString lbLocal;                 // the wait text
+    bool lbLocalVisivel = false;
+    bool botSelEqHabilitado = true;
+    qint32 codAtual = 0;             // the equipment of the running attempt
+    // Pauses of the cycle (the window's yielding wait; tests move a clock).
+    std::function<void(int ms)> pausa;
+
+private:
+    void analise();
+    void inicioAtendido(LinhaPrograma& l);
+    bool elegivel(qint32 codEquip);
+    LinhaPrograma* linhaAtual();
+    void fechaAposCancelar();
+
+    EstadoColeta& m_estado;
+    std::function<QSqlDatabase()> m_db;
+    bool m_modoTeste;
+};
+
+}  // namespace Coleta

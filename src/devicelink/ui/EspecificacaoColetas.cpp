@@ -1,0 +1,134 @@
+#include "EspecificacaoColetas.h"
+
+#include "Cadeias.h"
+#include "Dialogos.h"
+#include "Textos.h"
+
+#include <QSqlQuery>
+#include <algorithm>
+
+namespace Coleta {
+
+namespace {
+const QString kNenhum = QStringLiteral("***");
+constexpr int kLocalMaximo = 14;
+constexpr int kNomeMaximo = 53;
+}  // namespace
+
+EspecificacaoColetas::EspecificacaoColetas(Servicos s) : m_s(std::move(s)) {}
+
+bool EspecificacaoColetas::ativa()
+{
+    if (vgCol1.isEmpty())
+        return false;
+    const auto n = vgCol1.size();
+    vgCol2.resize(n);
+    vgCol3.resize(n);
+    vgCol5.resize(n);
+    vgCol4 = QStringList();
+    vgCol4.resize(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (vgCol3.at(i) == kNenhum)
+            vgCol4[i] = TextoRes(3280);
+        else if (!vgCol3.at(i).isEmpty())
+            vgCol4[i] = nomeCliente(vgCol3.at(i)).value_or(QString());
+    }
+    return true;
+}
+
+std::optional<QString> EspecificacaoColetas::nomeCliente(const QString& codigo)
+{
+    QSqlQuery q(m_s.db());
+    q.prepare(QStringLiteral("SELECT NOME FROM CLIENTES WHERE CODIGO=?"));
+    q.addBindValue(codigo);
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    return q.value(0).toString();
+}
+
+void EspecificacaoColetas::digitaCliente(int lote, const QString& codigo)
+{
+    if (lote < 0 || lote >= vgCol3.size())
+        return;
+    vgCol3[lote] = codigo.trimmed();
+}
+
+bool EspecificacaoColetas::escolheCliente(int lote)
+{
+    if (lote < 0 || lote >= vgCol1.size() || !m_s.selecionaCliente)
+        return false;
+    const auto texto = m_s.selecionaCliente(vgCol3.value(lote));
+    if (!texto || texto->isEmpty())
+        return false;
+    // A new client comes back as its code followed by ")".
+    QString codigo = *texto;
+    if (codigo.endsWith(QLatin1Char(')')))
+        codigo = codigo.mid(std::max<qsizetype>(0, codigo.size() - 4), 3);
+    codigo = codigo.trimmed();
+    if (codigo == kNenhum) {
+        vgCol3[lote] = kNenhum;
+        vgCol5[lote].clear();
+        vgCol4[lote] = TextoRes(3280);
+        return true;
+    }
+    vgCol4[lote].clear();
+    const auto nome = nomeCliente(codigo);
+    if (!nome)
+        return true;
+    Dialogos& d = Dialogos::atual();
+    QString local = vgCol5.value(lote).isEmpty() ? m_ultimoLocal : vgCol5.value(lote);
+    for (;;) {
+        local = m_s.pede(TextoRes(1371), TextoRes(3285), local).trimmed();
+        if (local.isEmpty())
+            return true;  // no place: nothing assigned
+        if (local.size() > kLocalMaximo) {
+            d.erro(TextoRes(3290), TextoRes(3285));
+            continue;
+        }
+        if (!NomeValido(local)) {
+            d.erro(TextoRes(1372), TextoRes(3285));
+            continue;
+        }
+        break;
+    }
+    vgCol3[lote] = codigo;
+    vgCol4[lote] = *nome;
+    vgCol5[lote] = local;
+    m_ultimoLocal = local;
+    return true;
+}
+
+QString EspecificacaoColetas::NovoCliente()
+{
+    // The name is asked with this window's texts; the code, the other name rules and the
+    // insert are the registries' own.
+    const Cadastro::PedeTexto pede = [this](const QString&, const QString&, const QString& padrao) {
+        QString nome = padrao;
+        for (;;) {
+            nome = m_s.pede(TextoRes(3305), TextoRes(3310), nome).trimmed();
+            if (nome.size() > kNomeMaximo) {
+                Dialogos::atual().erro(TextoRes(3315), TextoRes(3320));
+                continue;
+            }
+            return nome;
+        }
+    };
+    return Cadastro::NovoCliente(m_s.db(), pede, Dialogos::atual());
+}
+
+bool EspecificacaoColetas::confirma()
+{
+    for (qsizetype i = 0; i < vgCol1.size(); ++i) {
+        const QString codigo = vgCol3.value(i);
+        if (codigo == kNenhum)
+            continue;
+        if (codigo.isEmpty() || vgCol5.value(i).trimmed().isEmpty() || !nomeCliente(codigo)) {
+            Dialogos::atual().erro(TextoRes(111), TextoRes(330));
+            return false;
+        }
+    }
+    bOk = true;
+    return true;
+}
+
+}  // namespace Coleta

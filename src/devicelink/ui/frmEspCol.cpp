@@ -1,0 +1,158 @@
+#include "frmEspCol.h"
+
+#include "Banco.h"
+#include "frmSelReg2.h"
+#include "Textos.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+Cadastro::PedeTexto g_pede;
+frmEspCol::Selecao g_selecao;
+constexpr int kColCliente = 3;
+}  // namespace
+
+void frmEspCol::definePedeTexto(Cadastro::PedeTexto f) { g_pede = std::move(f); }
+void frmEspCol::defineSelecao(Selecao f) { g_selecao = std::move(f); }
+
+frmEspCol::frmEspCol(QWidget* pai)
+    : QDialog(pai, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_logica({[] { return modData::vgConexao(); },
+                [this](const QString& atual) { return selecionaCliente(atual); },
+                [this](const QString& prompt, const QString& titulo, const QString& padrao) {
+                    if (g_pede)
+                        return g_pede(prompt, titulo, padrao);
+                    return QInputDialog::getText(this, titulo, prompt, QLineEdit::Normal, padrao);
+                }})
+{
+    setWindowTitle(TextoRes(3220));
+    m_grid = new QTableWidget(0, 6, this);
+    m_grid->setHorizontalHeaderLabels({QString(), TextoRes(3235), TextoRes(3240), TextoRes(3245), TextoRes(1185),
+                                       TextoRes(3250)});
+    m_grid->verticalHeader()->setVisible(false);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_label1 = new QLabel(TextoRes(108), this);
+    m_label1->setWordWrap(true);
+    m_botOk = new QPushButton(QStringLiteral("O K"), this);
+    m_botCancelar = new QPushButton(TextoRes(41), this);
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch();
+    botoes->addWidget(m_botOk);
+    botoes->addWidget(m_botCancelar);
+    auto* l = new QVBoxLayout(this);
+    l->addWidget(m_grid);
+    l->addWidget(m_label1);
+    l->addLayout(botoes);
+    resize(720, 360);
+
+    connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int linha, int) { grid_ButtonClick(linha); });
+    connect(m_grid, &QTableWidget::cellChanged, this, [this](int linha, int coluna) {
+        if (m_mostrando || coluna != kColCliente)
+            return;
+        m_logica.digitaCliente(linha, m_grid->item(linha, coluna)->text());
+    });
+    connect(m_botOk, &QPushButton::clicked, this, [this] {
+        if (m_logica.confirma())
+            accept();
+    });
+    connect(m_botCancelar, &QPushButton::clicked, this, [this] {
+        m_logica.cancela();
+        reject();
+    });
+}
+
+frmEspCol::~frmEspCol() = default;
+
+void frmEspCol::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!m_primeira)
+        return;
+    m_primeira = false;
+    if (!m_logica.ativa()) {
+        // Nothing to assign: the window closes itself and bOk stays false.
+        QTimer::singleShot(0, this, [this] { reject(); });
+        return;
+    }
+    mostraLinhas();
+    m_grid->scrollToTop();
+}
+
+void frmEspCol::mostraLinhas()
+{
+    m_mostrando = true;
+    const auto& c = m_logica;
+    const QString fmt = QStringLiteral("dd/MM/yyyy hh:mm:ss");
+    m_grid->setRowCount(int(c.vgCol1.size()));
+    for (int r = 0; r < c.vgCol1.size(); ++r) {
+        const QStringList valores{QString::number(r + 1), c.vgCol1.at(r).toString(fmt), c.vgCol2.value(r).toString(fmt),
+                                  c.vgCol3.value(r), c.vgCol4.value(r), c.vgCol5.value(r)};
+        for (int k = 0; k < valores.size(); ++k) {
+            auto* item = new QTableWidgetItem(valores.at(k));
+            if (k != kColCliente)
+                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            m_grid->setItem(r, k, item);
+        }
+    }
+    m_grid->resizeColumnsToContents();
+    m_mostrando = false;
+}
+
+std::optional<QString> frmEspCol::selecionaCliente(const QString& atual)
+{
+    if (g_selecao)
+        return g_selecao(*this, atual);
+    frmSelReg2 d(this);
+    d.TituloPesq = TextoRes(152);
+    d.botNovoReg->setVisible(true);
+    d.FormRec = this;
+    d.ProcRec = [this] { return NovoCliente(); };
+    d.PrepSelecao(modData::vgConexao(), QStringLiteral("CLIENTES"), QStringLiteral("NOME"), {}, atual, true, false,
+                  {TextoRes(1180), TextoRes(1185)}, {QStringLiteral("CODIGO"), QStringLiteral("NOME")});
+    d.exec();
+    if (!d.Selecionou)
+        return std::nullopt;
+    return d.RegistroSelecionado;
+}
+
+void frmEspCol::grid_ButtonClick(int linha)
+{
+    if (!m_logica.escolheCliente(linha))
+        return;
+    mostraLinhas();
+    const int proxima = std::min(linha + 1, m_grid->rowCount() - 1);
+    m_grid->setCurrentCell(proxima, kColCliente);
+    m_grid->setFocus();
+}
+
+QString frmEspCol::NovoCliente() { return m_logica.NovoCliente(); }
+
+std::optional<QList<Coleta::Lote>> frmEspCol::Especifica(QWidget* pai, const QList<Coleta::Lote>& lotes)
+{
+    frmEspCol w(pai);
+    auto& c = w.logica();
+    for (const Coleta::Lote& l : lotes) {
+        c.vgCol1.append(l.inicio);
+        c.vgCol2.append(l.fim);
+        c.vgCol3.append(l.escolhido);
+        c.vgCol5.append(l.local);
+    }
+    w.exec();
+    if (!c.bOk)
+        return std::nullopt;
+    QList<Coleta::Lote> r = lotes;
+    for (int i = 0; i < r.size(); ++i) {
+        r[i].escolhido = c.vgCol3.value(i);
+        r[i].local = c.vgCol5.value(i);
+    }
+    return r;
+}

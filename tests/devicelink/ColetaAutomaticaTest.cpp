@@ -1,0 +1,370 @@
+// The automatic collection on an embedded database: the plan's intervals and due times on
+// a fixed clock, the order of the attempts, cancel, the outcome written back, an
+// equipment that left the plan's rule; and the whole cycle from the main window's
+// "Coleta Automática" against meters on one serial line, one of them dead, with no box
+// shown and the window in the tray (or minimised where there is none).
+#include "BancoTeste.h"
+#include "Banco.h"
+#include "Bandeja.h"
+#include "ColetaAutomatica.h"
+#include "Dialeto.h"
+#include "LinkFixture.h"
+#include "MemoriaSimulada.h"
+#include "Principal.h"
+#include "RegistroLocal.h"
+#include "Textos.h"
+#include "frmColeta.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <QToolButton>
+
+void RegistraJanelasColeta();
+
+using namespace Coleta;
+
+namespace {
+
+const QDateTime kAgora(QDate(2024, 6, 1), QTime(12, 0));
+
+QVariant Valor(const QString& sql)
+{
+    QSqlQuery q(modData::vgConexao());
+    EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+    return q.next() ? q.value(0) : QVariant();
+}
+
+// Equipment of the plan: code, serial, interval, last attempt (invalid: Null).
+void Planeja(qint32 codigo, const QString& serie, int intervalo, const QDateTime& data, int ender = 1)
+{
+    QSqlQuery q(modData::vgConexao());
+    q.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, COLETA_AUTO, COLETA_INTER, COLETA_DATA) "
+                             "VALUES (?, 'KM8530R', ?, 'S', ?, 1, ?, ?)"));
+    q.addBindValue(codigo);
+    q.addBindValue(serie);
+    q.addBindValue(ender);
+    q.addBindValue(intervalo);
+    q.addBindValue(data.isValid() ? QVariant(data) : QVariant(QMetaType(QMetaType::QDateTime)));
+    ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    QSqlQuery p(modData::vgConexao());
+    p.prepare(QStringLiteral("INSERT INTO REG_POS (COD_EQUIP) VALUES (?)"));
+    p.addBindValue(codigo);
+    ASSERT_TRUE(p.exec()) << p.lastError().text().toStdString();
+}
+
+class PlanoAutomatico : public TesteComBanco {
+protected:
+    void SetUp() override
+    {
+        TesteComBanco::SetUp();
+        relogio = std::make_unique<RelogioFixo>(kAgora, true);
+        EstadoColeta::Servicos s;
+        s.db = [] { return modData::vgConexao(); };
+        estado = std::make_unique<EstadoColeta>(s, true);
+    }
+    void TearDown() override
+    {
+        automatica.reset();
+        estado.reset();
+        relogio.reset();
+        TesteComBanco::TearDown();
+    }
+    ColetaAutomatica& carrega(bool modoTeste = false)
+    {
+        automatica = std::make_unique<ColetaAutomatica>(*estado, [] { return modData::vgConexao(); }, modoTeste);
+        automatica->pausa = [this](int ms) { pausas.append(ms); };
+        EXPECT_TRUE(automatica->CarregaPrograma());
+        return *automatica;
+    }
+
+    std::unique_ptr<RelogioFixo> relogio;
+    std::unique_ptr<EstadoColeta> estado;
+    std::unique_ptr<ColetaAutomatica> automatica;
+    QList<int> pausas;
+};
+
+struct CasoPrazo {
+    const char* nome;
+    int intervalo;        // COLETA_INTER
+    int segundosAtras;    // -1: never collected
+    bool modoTeste;
+    int intervaloPlano;   // minutes in the plan
+    bool devido;
+    const char* espera;   // the wait shown when not due
+};
+void PrintTo(const CasoPrazo& c, std::ostream* os) { *os << c.nome; }
+
+class PrazoAutomatico : public PlanoAutomatico, public ::testing::WithParamInterface<CasoPrazo> {};
+
+TEST_P(PrazoAutomatico, DevidoOuEspera)
+{
+    const CasoPrazo& c = GetParam();
+    Planeja(21, QStringLiteral("000021"), c.intervalo, c.segundosAtras == -1 ? QDateTime() : kAgora.addSecs(-c.segundosAtras));
+    ColetaAutomatica& a = carrega(c.modoTeste);
+    ASSERT_EQ(a.nProgramados(), 1);
+    EXPECT_EQ(a.programa.first().intervalo, c.intervaloPlano);
+    a.inicia();
+    if (c.devido) {
+        EXPECT_EQ(a.iEstadoAuto, 2);
+        EXPECT_EQ(a.codAtual, 21);
+        EXPECT_TRUE(estado->coletar());
+        EXPECT_TRUE(estado->trocaEquip());
+        EXPECT_EQ(estado->colMensagens, QStringList{TextoRes(20833) + TextoItemEquip("000021", "KM8530R")});
+        EXPECT_EQ(Valor("SELECT COLETA_DATA FROM EQUIP WHERE CODIGO=21").toDateTime(), kAgora);
+        EXPECT_EQ(Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=21").toString(), TextoRes(20832));
+    } else {
+        EXPECT_EQ(a.iEstadoAuto, 1);
+        EXPECT_FALSE(estado->coletar());
+        EXPECT_EQ(a.lbLocal, TextoRes(20831) + QLatin1String(c.espera));
+        EXPECT_TRUE(a.lbLocalVisivel);
+        EXPECT_EQ(pausas, QList<int>{1000});
+        // Nothing is written for a row that was not attempted.
+        EXPECT_TRUE(Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=21").isNull());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, PrazoAutomatico,
+    ::testing::Values(CasoPrazo{"nunca_coletado", 60, -1, false, 60, true, ""},
+                      CasoPrazo{"intervalo_1_vira_15", 1, 14 * 60, false, 15, false, "00:01:00"},
+                      CasoPrazo{"intervalo_1_vira_5_em_teste", 1, 5 * 60, true, 5, true, ""},
+                      CasoPrazo{"exatamente_no_prazo", 15, 15 * 60, false, 15, true, ""},
+                      CasoPrazo{"um_segundo_antes", 15, 15 * 60 - 1, false, 15, false, "00:00:01"},
+                      CasoPrazo{"iniciado_ha_um_segundo", 15, 1, false, 15, false, "00:14:59"},
+                      CasoPrazo{"data_adiante_do_relogio", 15, -3600 * 24, false, 15, false, "00:15:00"}),
+    [](const auto& i) { return std::string(i.param.nome); });
+
+// Two due rows: the older attempt goes first; while waiting, the smallest wait is shown.
+TEST_F(PlanoAutomatico, MaisAntigoPrimeiro)
+{
+    Planeja(31, QStringLiteral("000031"), 15, kAgora.addSecs(-3600));
+    Planeja(32, QStringLiteral("000032"), 15, kAgora.addSecs(-7200));
+    Planeja(33, QStringLiteral("000033"), 60, kAgora.addSecs(-60));
+    ColetaAutomatica& a = carrega();
+    a.inicia();
+    EXPECT_EQ(a.codAtual, 32);
+    // The attempt ends (the collector cleared bColetar): its status becomes the result.
+    estado->painelStat = QStringLiteral("Coleta Terminada.");
+    estado->defineColetar(false);
+    a.AutoAnalise();
+    EXPECT_EQ(a.iEstadoAuto, 1);
+    a.AutoAnalise();
+    EXPECT_EQ(a.codAtual, 31);
+    estado->defineColetar(false);
+    a.AutoAnalise();
+    a.AutoAnalise();
+    EXPECT_EQ(a.iEstadoAuto, 1);
+    EXPECT_EQ(a.lbLocal, TextoRes(20831) + QStringLiteral("00:15:00"));
+    EXPECT_EQ(Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=32").toString(), QStringLiteral("Coleta Terminada."));
+}
+
+// Cancel during an attempt: its message is the equipment's result in EQUIP and REG_POS,
+// the list ends with the cancel and the end lines, and the cycle stays idle.
+TEST_F(PlanoAutomatico, CancelarDuranteTentativa)
+{
+    Planeja(41, QStringLiteral("000041"), 15, QDateTime());
+    ColetaAutomatica& a = carrega();
+    a.inicia();
+    ASSERT_EQ(a.iEstadoAuto, 2);
+    relogio->avanca(30000);
+    estado->cancela();
+    a.AutoAnalise();
+    EXPECT_EQ(a.iEstadoAuto, 0);
+    EXPECT_FALSE(estado->coletar());
+    EXPECT_EQ(estado->status, TextoRes(20109));
+    ASSERT_GE(estado->colMensagens.size(), 2);
+    EXPECT_EQ(estado->colMensagens.mid(estado->colMensagens.size() - 2), (QStringList{TextoRes(20133), TextoRes(20834)}));
+    EXPECT_EQ(Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=41").toString(), TextoRes(20133));
+    EXPECT_EQ(Valor("SELECT COLETA_RESULT FROM REG_POS WHERE COD_EQUIP=41").toString(), TextoRes(20133));
+    EXPECT_EQ(Valor("SELECT COLETA_DATA FROM EQUIP WHERE CODIGO=41").toDateTime(), kAgora.addSecs(30));
+    a.AutoAnalise();
+    EXPECT_EQ(a.iEstadoAuto, 0);
+}
+
+// A status text with an apostrophe (or longer than the column) is stored as it is, cut to
+// the column, and the row of the other equipment is untouched.
+TEST_F(PlanoAutomatico, MensagemComApostrofo)
+{
+    Planeja(51, QStringLiteral("000051"), 15, QDateTime());
+    Planeja(52, QStringLiteral("000052"), 15, kAgora.addSecs(-60));
+    ColetaAutomatica& a = carrega();
+    a.inicia();
+    ASSERT_EQ(a.codAtual, 51);
+    for (const QString& msg : {QStringLiteral("Falha d'água' OR '1'='1"), QString(300, QLatin1Char('x'))}) {
+        estado->painelStat = msg;
+        relogio->avanca(1000);
+        a.AutoAnalise();
+        EXPECT_EQ(Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=51").toString(), msg.left(254));
+        EXPECT_EQ(Valor("SELECT COLETA_RESULT FROM REG_POS WHERE COD_EQUIP=51").toString(), msg.left(254));
+    }
+    EXPECT_TRUE(Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=52").isNull());
+}
+
+// An equipment whose model left the rule after the plan was read is not attempted: its
+// row gets the reason and the next due equipment is taken.
+TEST_F(PlanoAutomatico, ForaDaRegraGanhaMotivo)
+{
+    Planeja(61, QStringLiteral("000061"), 15, QDateTime());
+    ColetaAutomatica& a = carrega();
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                           QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, COLETA_AUTO, COLETA_INTER) "
+                                          "VALUES (62, 'KM8530R', '00062', 'S', 1, 1, 15)")));
+    a.CarregaPrograma();
+    ASSERT_EQ(a.nProgramados(), 2);
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM REG_POS WHERE COD_EQUIP=61")));
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM EQUIP WHERE CODIGO=61")));
+    a.inicia();
+    EXPECT_EQ(a.codAtual, 62);
+    ASSERT_NE(a.linha(61), nullptr);
+    EXPECT_EQ(a.linha(61)->msg, TextoRes(20841));
+    EXPECT_TRUE(estado->colMensagens.first().endsWith(TextoRes(20841)));
+}
+
+// --- the whole cycle from the main window ----------------------------------------------
+
+struct PortaPty : CatalogoPortas {
+    QString caminho;
+    QString nomePorta(int n) const override { return n == 1 ? caminho : QString(); }
+    QList<int> portasProcura() const override { return {1}; }
+};
+
+struct MedidorLinha {
+    DispositivoSimulado dev;
+    MemoriaSimulada mem{dev};
+    GeradorMedidas gerador;
+    MedidorLinha(int endereco, const QString& serie)
+        : dev(0, endereco), gerador(quint32(endereco), QDateTime(QDate::currentDate().addDays(-2), QTime(0, 0)), 900)
+    {
+        dev.modelo = QStringLiteral("KM8530R");
+        dev.versao = QStringLiteral("2.30");
+        dev.serie = serie;
+        dev.defineRelogio(QDateTime::currentDateTime());
+        mem.defineMedidas(1000, 100);
+        mem.defineOcorrencias(6400, 30);
+        mem.defineHarmonicos(6600, 20, 16);
+        mem.defineFatos(220, 100, 1);
+        gerador.tensaoNominal = 127;
+        gerador.correnteMaxima = 40;
+        gerador.escalaCorrente = 0.2;
+        mem.gravaMedidas(gerador, 20);
+    }
+};
+
+class AutomaticaPrincipal : public LinkTeste {
+protected:
+    void SetUp() override
+    {
+        LinkTeste::SetUp();
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
+            antigos.append(qgetenv(v));
+            qputenv(v, pasta.path().toUtf8());
+        }
+        RegistroLocal::instala(&registro);
+        dialogos = std::make_unique<DialogosRoteiro>(true);
+        banco = std::make_unique<BancoTeste>();
+        ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
+        ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                               QStringLiteral("UPDATE DET_EQUIP SET GRAND_EI=1000, GRAND_QR=100, OCORRE_EI=6400, "
+                                              "OCORRE_QR=30, CH_EI=6600, CH_QR=20, CH_T_R=16 WHERE REF='KM8530R'")));
+    }
+    void TearDown() override
+    {
+        simSerial.reset();
+        par.reset();
+        banco.reset();
+        dialogos.reset();
+        RegistroLocal::instala(nullptr);
+        int i = 0;
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+            qputenv(v, antigos.at(i++));
+        Bandeja::instancia().forcaSemBandeja(false);
+        LinkTeste::TearDown();
+    }
+    QTemporaryDir pasta;
+    QList<QByteArray> antigos;
+    RegistroMemoria registro;
+    std::unique_ptr<DialogosRoteiro> dialogos;
+    std::unique_ptr<BancoTeste> banco;
+    std::unique_ptr<ParPty> par;
+    std::unique_ptr<SimuladorSerial> simSerial;
+};
+
+}  // namespace
+
+// Three meters of the plan on one line, the one at address 2 dead: the cycle starts by
+// itself, the dead meter costs one bounded attempt with its reason as result, the other
+// two are collected; no box is shown; the window goes to the tray (offscreen: minimised)
+// and comes back; Fechar asks and closes.
+TEST_F(AutomaticaPrincipal, CicloComMedidorMorto)
+{
+    MedidorLinha m1(1, QStringLiteral("000071")), m3(3, QStringLiteral("000073"));
+    ContextoLink& l = Link();
+    l.servicos.texto = [](int n) { return TextoRes(n); };
+    auto portas = std::make_shared<PortaPty>();
+    l.servicos.portas = portas;
+    par = std::make_unique<ParPty>();
+    ASSERT_TRUE(par->pronto());
+    portas->caminho = par->lado(0);
+    simSerial = std::make_unique<SimuladorSerial>(&m1.dev);
+    simSerial->adiciona(&m3.dev);
+    ASSERT_TRUE(simSerial->abre(par->lado(1)));
+    l.vgPortaSerial = 1;
+    Planeja(71, QStringLiteral("000071"), 15, QDateTime(), 1);
+    Planeja(72, QStringLiteral("000072"), 15, QDateTime(), 2);
+    Planeja(73, QStringLiteral("000073"), 15, QDateTime(), 3);
+
+    RegistraJanelasColeta();
+    Principal p;
+    p.servicos.configuracoes = [] {};
+    p.HabilitaMenus();
+    QAction* menu = p.acao(QStringLiteral("mnuColeAuto"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->isEnabled());
+    QElapsedTimer t;
+    t.start();
+    menu->trigger();
+    auto* f = p.findChild<frmColeta*>();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->bAuto);
+    EXPECT_TRUE(f->windowTitle().endsWith(TextoRes(20835)));
+    const auto tentadas = [] {
+        return Valor("SELECT COUNT(*) FROM EQUIP WHERE COLETA_DATA IS NOT NULL AND CODIGO IN (71, 72, 73)").toInt();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tentadas() == 3 && f->lbLocal()->text().startsWith(TextoRes(20831)); }, 120000))
+        << f->lbStatus()->text().toStdString();
+    EXPECT_LT(t.elapsed(), 90000);
+    EXPECT_GT(Valor("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=71").toInt(), 0);
+    EXPECT_GT(Valor("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=73").toInt(), 0);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=72").toInt(), 0);
+    const QString morto = Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=72").toString();
+    EXPECT_FALSE(morto.isEmpty());
+    EXPECT_NE(morto, TextoRes(20832));
+    EXPECT_EQ(Valor("SELECT COLETA_RESULT FROM REG_POS WHERE COD_EQUIP=72").toString(), morto);
+    EXPECT_TRUE(dialogos->mostradas().isEmpty());
+    EXPECT_EQ(f->automatica()->iEstadoAuto, 1);
+
+    Bandeja::instancia().forcaSemBandeja(true);
+    f->botMin()->click();
+    EXPECT_TRUE(f->naBandeja());
+    EXPECT_TRUE(p.vgTray);
+    EXPECT_TRUE(Bandeja::instancia().iconeVisivel());
+    EXPECT_TRUE(f->isMinimized() || !f->isVisible());
+    EXPECT_EQ(Bandeja::instancia().ultimoBalao(), TextoRes(20839));
+    f->restauraDaBandeja();
+    EXPECT_FALSE(p.vgTray);
+    EXPECT_TRUE(f->isVisible());
+
+    dialogos->responde(Dialogos::Sim);
+    QPointer<frmColeta> janela(f);
+    f->botFechar()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return janela.isNull() || !janela->isVisible(); }, 10000));
+    ASSERT_EQ(dialogos->mostradas().size(), 1);
+    EXPECT_EQ(dialogos->mostradas().first().texto, TextoRes(20840));
+}

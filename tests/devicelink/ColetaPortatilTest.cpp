@@ -1,0 +1,325 @@
+// Collection runs of a portable meter on a real embedded database: the preliminaries, the
+// batches and their clients, one COLETAS row per batch assigned, and the erase of the
+// memory (only once every batch was stored or discarded).
+#include "BancoTeste.h"
+#include "Banco.h"
+#include "ColetaModBus.h"
+#include "Dialeto.h"
+#include "DispositivoDireto.h"
+#include "MemoriaSimulada.h"
+#include "Relogio.h"
+#include "Textos.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+using namespace Coleta;
+
+namespace {
+
+const QDateTime kAgora(QDate(2024, 6, 1), QTime(12, 0));
+constexpr qint32 kCodEquip = 8;
+
+int Conta(const QString& sql)
+{
+    QSqlQuery q(modData::vgConexao());
+    EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+QVariant Valor(const QString& sql)
+{
+    QSqlQuery q(modData::vgConexao());
+    EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+    return q.next() ? q.value(0) : QVariant();
+}
+
+// A portable meter whose measurement memory holds: start, 01, 01, end, a text naming the
+// batch, start, 01, end (two sites), and a few occurrences.
+struct Portatil {
+    DispositivoSimulado dev{0, 1};
+    MemoriaSimulada mem{dev};
+    GeradorMedidas gerador{99, QDateTime(QDate(2024, 5, 1), QTime(8, 0)), 900};
+    QDateTime t{QDate(2024, 5, 1), QTime(8, 0)};
+
+    explicit Portatil(bool circular = false, bool vazio = false)
+    {
+        dev.modelo = QStringLiteral("KM8530R");
+        mem.defineMedidas(0, 100);
+        mem.defineOcorrencias(200, 30);
+        mem.defineFatos(220, 100, 1);
+        mem.definePortatil(1, circular);
+        gerador.tensaoNominal = 127;
+        gerador.correnteMaxima = 40;
+        gerador.escalaCorrente = 0.2;
+        if (vazio)
+            return;
+        for (const int codigo : {26, 1, 1, 27})
+            registro(codigo);
+        mem.grava(AreaMemoria::Medidas, RegistroSimulado::Texto(t, "LOJA CENTRO"));
+        t = t.addSecs(60);
+        for (const int codigo : {26, 1, 27})
+            registro(codigo);
+        ValoresMedida v = gerador.proxima();
+        v.codigo = 30;
+        v.instante = QDateTime(QDate(2024, 5, 1), QTime(8, 20));  // inside the first batch
+        mem.grava(AreaMemoria::Ocorrencias, RegistroSimulado::Medida(v));
+    }
+    void registro(int codigo, int minuto = -1)
+    {
+        ValoresMedida v = gerador.proxima();
+        v.codigo = codigo;
+        v.instante = minuto < 0 ? t : QDateTime(QDate(2024, 5, 1), QTime(8, 0)).addSecs(60 * minuto);
+        t = t.addSecs(900);
+        mem.grava(AreaMemoria::Medidas, RegistroSimulado::Medida(v));
+    }
+    QList<int> bobinas() const
+    {
+        QList<int> r;
+        for (const EscritaSimulada& e : dev.escritas)
+            if (e.funcao == 5)
+                r.append(e.inicio);
+        return r;
+    }
+};
+
+EquipColeta Equip()
+{
+    EquipColeta e;
+    e.codigo = kCodEquip;
+    e.ref = QStringLiteral("KM8530R");
+    e.serie = QStringLiteral("00555D");
+    e.versao = QStringLiteral("2.30");
+    return e;
+}
+
+DetEquipColeta Det()
+{
+    DetEquipColeta d;
+    d.grandEI = 0;
+    d.grandQR = 100;
+    d.ocorreEI = 200;
+    d.ocorreQR = 30;
+    d.eveStart = QStringLiteral("26");
+    d.eveEnd = QStringLiteral("27");
+    d.portatil = true;
+    return d;
+}
+
+class ColetaPortatilTeste : public TesteComBanco {
+protected:
+    void SetUp() override
+    {
+        TesteComBanco::SetUp();
+        relogio = std::make_unique<RelogioFixo>(kAgora, true);
+        ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                               QStringLiteral("INSERT INTO CLIENTES (CODIGO, NOME) VALUES ('001', 'Padaria')")));
+    }
+    // A run; escolha gives each batch its client and place (nullopt: cancelled).
+    ResultadoColeta corre(Portatil& p, DispositivoDireto& d,
+                          std::function<std::optional<QList<Lote>>(const QList<Lote>&)> escolha,
+                          OpcoesColeta o = {})
+    {
+        run = std::make_unique<ColetaModBus>(modData::vgConexao(), d, Equip(), Det(), o, [] { return kAgora; });
+        run->especifica = [&](const QList<Lote>& l) {
+            oferecidos = l;
+            return escolha(l);
+        };
+        (void)p;
+        return run->executa();
+    }
+    std::unique_ptr<RelogioFixo> relogio;
+    std::unique_ptr<ColetaModBus> run;
+    QList<Lote> oferecidos;
+};
+
+std::optional<QList<Lote>> Atribui(QList<Lote> l)
+{
+    for (int i = 0; i < l.size(); ++i)
+        l[i].escolhido = QStringLiteral("***");
+    l[0].escolhido = QStringLiteral("001");
+    l[0].local = QStringLiteral("Loja");
+    return l;
+}
+
+}  // namespace
+
+// The preliminaries store the modes and circular flags and switch coil 2 on; the two
+// batches are offered as B01 and C01 with the text's place; the batch given a client keeps
+// its rows under that client with one COLETAS row, the discarded one is gone; the memory
+// is erased on Yes after the positions went back to the ring starts.
+TEST_F(ColetaPortatilTeste, LotesAtribuidosEApagados)
+{
+    Portatil p;
+    DispositivoDireto d(p.dev);
+    dialogos->responde(Dialogos::Sim);
+    const ResultadoColeta r = corre(p, d, [](const QList<Lote>& l) { return Atribui(l); });
+    ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
+
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM REG_POS WHERE COD_EQUIP=8 AND TEM_MODOS=1 AND CIRCULAR=0"), 1);
+    ASSERT_FALSE(p.bobinas().isEmpty());
+    EXPECT_EQ(p.bobinas().first(), BobinaMemoria::Preparo);
+
+    ASSERT_EQ(oferecidos.size(), 2);
+    EXPECT_EQ(oferecidos[0].provisorio, QStringLiteral("B01"));
+    EXPECT_EQ(oferecidos[1].provisorio, QStringLiteral("C01"));
+    EXPECT_EQ(oferecidos[0].local, QStringLiteral("LOJA CENTRO"));
+    EXPECT_EQ(oferecidos[0].inicio, QDateTime(QDate(2024, 5, 1), QTime(8, 0)));
+    EXPECT_EQ(oferecidos[0].fim, QDateTime(QDate(2024, 5, 1), QTime(8, 45)));
+
+    // The four rows of the first batch and the occurrence of its period.
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=8 AND CLIENTE='001'"), 5);
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=8 AND CLIENTE<>'001'"), 0);
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM COLETAS WHERE COD_EQUIP=8"), 1);
+    EXPECT_EQ(Valor("SELECT LOCAL FROM COLETAS WHERE COD_EQUIP=8 AND CLIENTE='001'").toString(), QStringLiteral("Loja"));
+    EXPECT_EQ(Valor("SELECT DATA2 FROM COLETAS WHERE COD_EQUIP=8").toDateTime(),
+              QDateTime(QDate(2024, 5, 1), QTime(8, 45)));
+
+    EXPECT_TRUE(run->apagou());
+    EXPECT_EQ(p.bobinas(), (QList<int>{BobinaMemoria::Preparo, BobinaMemoria::ApagaMedidas,
+                                       BobinaMemoria::ApagaOcorrencias, BobinaMemoria::ApagaHarmonicos}));
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM REG_POS WHERE COD_EQUIP=8 AND GRAND_L=-1 AND GRAND_P=-1 AND OCORRE_L=-1 "
+                    "AND CH_L=-1"),
+              1);
+    EXPECT_EQ(Valor("SELECT GRAND_MDT FROM REG_POS WHERE COD_EQUIP=8").toDateTime(),
+              QDateTime(QDate(1980, 1, 1), QTime(0, 0)));
+}
+
+// What leaves the memory as it was: a cancelled assignment, automatic mode (no window, so
+// nothing assigned), a batch left without a client, No to the erase question, a circular
+// memory. An assignment not made leaves no portable row either.
+TEST_F(ColetaPortatilTeste, MemoriaMantida)
+{
+    struct Caso {
+        const char* nome;
+        bool automatico;
+        bool cancela;
+        bool semCliente;
+        Dialogos::Resposta resposta;
+        bool circular;
+        int linhas001;
+    };
+    const Caso casos[] = {
+        {"cancelada_manual", false, true, false, Dialogos::Sim, false, 0},
+        {"automatica_sem_janela", true, false, false, Dialogos::Sim, false, 0},
+        {"lote_sem_cliente", false, false, true, Dialogos::Sim, false, 5},
+        {"nao_apagar", false, false, false, Dialogos::Nao, false, 5},
+        {"circular", false, false, false, Dialogos::Sim, true, 5},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        for (const char* t : {"MEDIDAS", "COLETAS", "REG_POS"})
+            ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        dialogos->limpa();
+        dialogos->responde(c.resposta);
+        Portatil p(c.circular);
+        DispositivoDireto d(p.dev);
+        OpcoesColeta o;
+        o.automatico = c.automatico;
+        const ResultadoColeta r = corre(
+            p, d,
+            [&](const QList<Lote>& l) -> std::optional<QList<Lote>> {
+                if (c.cancela)
+                    return std::nullopt;
+                auto a = Atribui(l);
+                if (c.semCliente)
+                    (*a)[1].escolhido.clear();
+                return a;
+            },
+            o);
+        ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
+        EXPECT_FALSE(run->apagou());
+        EXPECT_EQ(p.bobinas(), QList<int>{BobinaMemoria::Preparo});
+        EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS WHERE CLIENTE='001'"), c.linhas001);
+        EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS WHERE CLIENTE<>'001'"), 0);
+        EXPECT_EQ(Conta("SELECT COUNT(*) FROM COLETAS"), c.linhas001 > 0 ? 1 : 0);
+        EXPECT_EQ(Conta("SELECT COUNT(*) FROM REG_POS WHERE GRAND_L=-1"), 0);
+        // The memory still holds its records.
+        EXPECT_EQ(p.mem.enderecoEscrita(AreaMemoria::Medidas), 7);
+    }
+}
+
+// A refused erase coil fails the run with its code; the positions were reset before the
+// coils, so the next run reads the whole memory again from the ring start.
+TEST_F(ColetaPortatilTeste, BobinaRecusada)
+{
+    Portatil p;
+    p.mem.bobinasRecusadas = {BobinaMemoria::ApagaMedidas};
+    DispositivoDireto d(p.dev);
+    dialogos->responde(Dialogos::Sim);
+    ResultadoColeta r = corre(p, d, [](const QList<Lote>& l) { return Atribui(l); });
+    EXPECT_EQ(r.estado, ResultadoColeta::Falhou);
+    EXPECT_EQ(r.codigoErro, 4);
+    EXPECT_FALSE(run->apagou());
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM REG_POS WHERE COD_EQUIP=8 AND GRAND_L=-1 AND OCORRE_L=-1"), 1);
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM COLETAS"), 1);
+
+    p.mem.bobinasRecusadas.clear();
+    dialogos->responde(Dialogos::Nao);
+    r = corre(p, d, [](const QList<Lote>& l) { return Atribui(l); });
+    ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
+    const auto pedidos = run->pedidos(AreaColeta::Medidas);
+    ASSERT_FALSE(pedidos.isEmpty());
+    int lidos = 0;
+    for (const auto& q : pedidos)
+        lidos += q.second;
+    EXPECT_GE(lidos, 8);  // every record of the ring read again
+}
+
+// A portable device that does not answer register 44 or refuses coil 2 ends the run before
+// any memory is read.
+TEST_F(ColetaPortatilTeste, PreliminaresFalham)
+{
+    for (const QPair<int, int> recusa : {QPair<int, int>{3, 44}, QPair<int, int>{5, 2}}) {
+        SCOPED_TRACE(recusa.second);
+        Portatil p;
+        DispositivoDireto d(p.dev);
+        d.recusa.insert(recusa);
+        const ResultadoColeta r = corre(p, d, [](const QList<Lote>& l) { return Atribui(l); });
+        EXPECT_EQ(r.estado, ResultadoColeta::Falhou);
+        EXPECT_TRUE(p.mem.leituras.isEmpty());
+        EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS"), 0);
+    }
+}
+
+// The device clock set back between two sites: the second batch's hours lie inside the
+// first's. Each row keeps the batch it was recorded in (a range of dates would give the
+// first batch every row).
+TEST_F(ColetaPortatilTeste, RelogioAcertadoEntreLotes)
+{
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                           QStringLiteral("INSERT INTO CLIENTES (CODIGO, NOME) VALUES ('002', 'Oficina')")));
+    Portatil p(false, true);
+    const QList<QPair<int, int>> registros{{26, 0}, {1, 15}, {1, 30}, {27, 45}, {26, 10}, {1, 20}, {27, 40}};
+    for (const auto& r : registros)
+        p.registro(r.first, r.second);
+    DispositivoDireto d(p.dev);
+    dialogos->responde(Dialogos::Nao);
+    const ResultadoColeta r = corre(p, d, [](QList<Lote> l) -> std::optional<QList<Lote>> {
+        if (l.size() != 2)
+            return std::nullopt;
+        l[0].escolhido = QStringLiteral("001");
+        l[0].local = QStringLiteral("Primeiro");
+        l[1].escolhido = QStringLiteral("002");
+        l[1].local = QStringLiteral("Segundo");
+        return l;
+    });
+    ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
+    ASSERT_EQ(oferecidos.size(), 2);
+    const auto minutos = [](const QString& cliente) {
+        QList<int> m;
+        QSqlQuery q(modData::vgConexao());
+        q.prepare(QStringLiteral("SELECT DATA FROM MEDIDAS WHERE CLIENTE=? ORDER BY DATA"));
+        q.addBindValue(cliente);
+        EXPECT_TRUE(q.exec());
+        while (q.next())
+            m.append(int(QDateTime(QDate(2024, 5, 1), QTime(8, 0)).secsTo(q.value(0).toDateTime()) / 60));
+        return m;
+    };
+    EXPECT_EQ(minutos(QStringLiteral("001")), (QList<int>{0, 15, 30, 45}));
+    EXPECT_EQ(minutos(QStringLiteral("002")), (QList<int>{10, 20, 40}));
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM COLETAS WHERE COD_EQUIP=8"), 2);
+    EXPECT_EQ(Valor("SELECT DATA FROM COLETAS WHERE CLIENTE='002'").toDateTime(),
+              QDateTime(QDate(2024, 5, 1), QTime(8, 10)));
+}

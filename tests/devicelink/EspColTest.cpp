@@ -1,0 +1,217 @@
+// The assignment of portable batches to clients on a real embedded database: the client
+// picked or created (the registries' code rule), the place asked and checked, the check on
+// OK, and the window closing itself when there is no batch.
+#include "BancoTeste.h"
+#include "Banco.h"
+#include "Dialeto.h"
+#include "EspecificacaoColetas.h"
+#include "Textos.h"
+#include "frmEspCol.h"
+
+#include <QQueue>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+using namespace Coleta;
+
+namespace {
+
+class EspCol : public TesteComBanco {
+protected:
+    // The selection dialog hands back `escolhas` in turn (a "+" asks for a new client);
+    // the input boxes answer `respostas` in turn (empty when they run out: cancelled).
+    std::unique_ptr<EspecificacaoColetas> logica(int lotes)
+    {
+        auto l = std::make_unique<EspecificacaoColetas>(EspecificacaoColetas::Servicos{
+            [] { return modData::vgConexao(); },
+            [this](const QString&) -> std::optional<QString> {
+                if (escolhas.isEmpty())
+                    return std::nullopt;
+                const QString e = escolhas.dequeue();
+                if (e == QLatin1String("+"))
+                    return atual->NovoCliente();
+                return e;
+            },
+            [this](const QString& prompt, const QString& titulo, const QString& padrao) {
+                perguntas.append({prompt, titulo, padrao});
+                return respostas.isEmpty() ? QString() : respostas.dequeue();
+            }});
+        atual = l.get();
+        for (int i = 0; i < lotes; ++i) {
+            l->vgCol1.append(QDateTime(QDate(2024, 5, 1 + i), QTime(8, 0)));
+            l->vgCol2.append(QDateTime(QDate(2024, 5, 1 + i), QTime(18, 0)));
+            l->vgCol3.append(QString());
+            l->vgCol5.append(QString());
+        }
+        return l;
+    }
+    void clientes(const QStringList& codigos)
+    {
+        for (const QString& c : codigos)
+            ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("INSERT INTO CLIENTES (CODIGO, NOME) VALUES (?, ?)"),
+                                   {c, QStringLiteral("Cliente ") + c}));
+    }
+    QStringList textosMostrados() const
+    {
+        QStringList r;
+        for (const auto& m : dialogos->mostradas())
+            r.append(m.texto);
+        return r;
+    }
+    struct Pergunta {
+        QString prompt, titulo, padrao;
+    };
+    QQueue<QString> escolhas, respostas;
+    QList<Pergunta> perguntas;
+    EspecificacaoColetas* atual = nullptr;
+};
+
+}  // namespace
+
+// No batch: the window closes itself at once and nothing is assigned.
+TEST_F(EspCol, SemLotes)
+{
+    auto l = logica(0);
+    EXPECT_FALSE(l->ativa());
+    EXPECT_FALSE(l->bOk);
+    EXPECT_FALSE(frmEspCol::Especifica(nullptr, {}).has_value());
+}
+
+// "Nenhum" discards the batch without a place; OK accepts it.
+TEST_F(EspCol, NenhumDescarta)
+{
+    auto l = logica(1);
+    ASSERT_TRUE(l->ativa());
+    escolhas.enqueue(QStringLiteral("***"));
+    EXPECT_TRUE(l->escolheCliente(0));
+    EXPECT_EQ(l->vgCol3[0], QStringLiteral("***"));
+    EXPECT_EQ(l->vgCol4[0], TextoRes(3280));
+    EXPECT_TRUE(l->vgCol5[0].isEmpty());
+    EXPECT_TRUE(perguntas.isEmpty());
+    EXPECT_TRUE(l->confirma());
+    EXPECT_TRUE(l->bOk);
+}
+
+// The place: 14 characters are taken, 15 refused, characters outside the allowed set
+// refused, each refusal asking again; an empty answer assigns nothing.
+TEST_F(EspCol, Local)
+{
+    clientes({QStringLiteral("001")});
+    struct Caso {
+        const char* nome;
+        QStringList respostas;
+        QList<int> mensagens;
+        QString local;  // empty: not assigned
+    };
+    const Caso casos[] = {
+        {"quatorze", {"Obra Centro 14"}, {}, "Obra Centro 14"},
+        {"quinze_e_depois_valido", {"Obra Centro 15x", "Obra"}, {3290}, "Obra"},
+        {"invalido_e_depois_valido", {"Loja#1", "Loja 1"}, {1372}, "Loja 1"},
+        {"cancelado", {}, {}, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        dialogos->limpa();
+        auto l = logica(1);
+        ASSERT_TRUE(l->ativa());
+        escolhas.enqueue(QStringLiteral("001"));
+        for (const QString& r : c.respostas)
+            respostas.enqueue(r);
+        l->escolheCliente(0);
+        QStringList esperadas;
+        for (int t : c.mensagens)
+            esperadas.append(TextoRes(t));
+        EXPECT_EQ(textosMostrados(), esperadas);
+        EXPECT_EQ(l->vgCol5[0], c.local);
+        EXPECT_EQ(l->vgCol3[0], c.local.isEmpty() ? QString() : QStringLiteral("001"));
+        EXPECT_EQ(l->vgCol4[0], c.local.isEmpty() ? QString() : QStringLiteral("Cliente 001"));
+        // OK refuses a batch without a client and place.
+        dialogos->limpa();
+        EXPECT_EQ(l->confirma(), !c.local.isEmpty());
+        EXPECT_EQ(textosMostrados(), c.local.isEmpty() ? QStringList{TextoRes(111)} : QStringList{});
+        respostas.clear();
+    }
+}
+
+// The place entered for one batch is proposed for the next batch that has none.
+TEST_F(EspCol, LocalAnteriorProposto)
+{
+    clientes({QStringLiteral("001")});
+    auto l = logica(2);
+    ASSERT_TRUE(l->ativa());
+    escolhas << QStringLiteral("001") << QStringLiteral("001");
+    respostas << QStringLiteral("Galpao") << QStringLiteral("Galpao");
+    l->escolheCliente(0);
+    l->escolheCliente(1);
+    ASSERT_EQ(perguntas.size(), 2);
+    EXPECT_EQ(perguntas[0].padrao, QString());
+    EXPECT_EQ(perguntas[1].padrao, QStringLiteral("Galpao"));
+    EXPECT_EQ(perguntas[1].prompt, TextoRes(1371));
+    EXPECT_EQ(perguntas[1].titulo, TextoRes(3285));
+}
+
+// A client made on the way: the name up to 53 characters, the code after the highest
+// numeric one (codes that are not numbers skipped), never past 999.
+TEST_F(EspCol, NovoCliente)
+{
+    struct Caso {
+        const char* nome;
+        QStringList existentes;
+        QStringList nomes;
+        QList<int> mensagens;
+        QString resultado;
+    };
+    QStringList ate017;
+    for (int i = 1; i <= 17; ++i)
+        ate017.append(QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')));
+    const QString n53(53, QLatin1Char('N'));
+    const QString n54(54, QLatin1Char('N'));
+    const Caso casos[] = {
+        {"depois_de_017", ate017, {"Mercado"}, {}, "018)"},
+        {"ao_lado_de_codigo_nao_numerico", ate017 + QStringList{"ABC"}, {"Mercado"}, {}, "018)"},
+        {"nome_de_53", {}, {n53}, {}, "001)"},
+        {"nome_de_54_recusado", {}, {n54, "Curto"}, {3315}, "001)"},
+        {"desistiu", {}, {}, {}, ""},
+        {"999_recusado", {"999"}, {"Mercado"}, {3162}, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM CLIENTES"));
+        clientes(c.existentes);
+        dialogos->limpa();
+        auto l = logica(1);
+        for (const QString& n : c.nomes)
+            respostas.enqueue(n);
+        EXPECT_EQ(l->NovoCliente(), c.resultado);
+        QStringList esperadas;
+        for (int t : c.mensagens)
+            esperadas.append(TextoRes(t));
+        EXPECT_EQ(textosMostrados(), esperadas);
+        if (!c.resultado.isEmpty()) {
+            QSqlQuery q(modData::vgConexao());
+            q.prepare(QStringLiteral("SELECT NOME FROM CLIENTES WHERE CODIGO=?"));
+            q.addBindValue(c.resultado.left(3));
+            ASSERT_TRUE(q.exec() && q.next());
+            EXPECT_EQ(q.value(0).toString(), c.nomes.last());
+        }
+        ASSERT_FALSE(perguntas.isEmpty());
+        EXPECT_EQ(perguntas.first().prompt, TextoRes(3305));
+        EXPECT_EQ(perguntas.first().titulo, TextoRes(3310));
+        perguntas.clear();
+        respostas.clear();
+    }
+}
+
+// A client created from the selection dialog is taken for the batch with its place.
+TEST_F(EspCol, ClienteCriadoNoCaminho)
+{
+    auto l = logica(1);
+    ASSERT_TRUE(l->ativa());
+    escolhas.enqueue(QStringLiteral("+"));
+    respostas << QStringLiteral("Padaria Sol") << QStringLiteral("Forno");
+    EXPECT_TRUE(l->escolheCliente(0));
+    EXPECT_EQ(l->vgCol3[0], QStringLiteral("001"));
+    EXPECT_EQ(l->vgCol4[0], QStringLiteral("Padaria Sol"));
+    EXPECT_EQ(l->vgCol5[0], QStringLiteral("Forno"));
+    EXPECT_TRUE(l->confirma());
+}
