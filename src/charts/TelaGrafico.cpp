@@ -614,9 +614,10 @@ bool TelaGrafico::montaCom(const std::vector<int>& indices, bool bZoom,
     progresso_->show();
     QElapsedTimer relogio;
     relogio.start();
-    // The cancel button is looked at every few hundred rows, at most every 30 ms.
+    // The cancel button is looked at every few hundred rows, events let through every
+    // 15 ms: a cancel acts well within a tenth of a second.
     const dadosGraf::Progresso progresso = [&](int percentual) {
-        if (relogio.elapsed() >= 30) {
+        if (relogio.elapsed() >= 15) {
             relogio.restart();
             progresso_->SGauge->setValue(percentual);
             QApplication::processEvents();
