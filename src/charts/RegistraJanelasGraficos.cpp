@@ -1,5 +1,6 @@
 // The measurement chart screens as the main window's "Gráfico" menu opens them.
 #include "RegistroJanelas.h"
+#include "frmGrafCH2.h"
 #include "frmGrafMed.h"
 #include "frmGrafSPMed1.h"
 
@@ -9,4 +10,6 @@ void RegistraJanelasGraficos()
                               [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmGrafMed(p); });
     RegistroJanelas::registra(QStringLiteral("frmGrafSPMed1"),
                               [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmGrafSPMed1(p); });
+    RegistroJanelas::registra(QStringLiteral("frmGrafCH2"),
+                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmGrafCH2(p); });
 }
