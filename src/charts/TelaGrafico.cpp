@@ -432,6 +432,7 @@ void TelaGrafico::cbEquip_Click()
     trifasico_ = CarregaEquipamento();
     eveFalta_ = modEquipamento::vgEveFalta;
     eveRetorno_ = modEquipamento::vgEveRetorno;
+    equipamentoEscolhido();
     AtualizaDescTabs();
     InicializaForm(*this, false, TipoJanela::Grafico);
     ComutaCalendario();
@@ -901,6 +902,7 @@ void TelaGrafico::botConfig_Click()
 {
     frmCnfRel d(this);
     configuraDialogo(d.opcoes);
+    ajustaDialogo(d);
     if (mostraConfig)
         mostraConfig(d);
     else
