@@ -444,6 +444,7 @@ void TelaGrafico::cbEquip_Click()
     trifasico_ = CarregaEquipamento();
     eveFalta_ = modEquipamento::vgEveFalta;
     eveRetorno_ = modEquipamento::vgEveRetorno;
+    equipamentoEscolhido();
     AtualizaDescTabs();
     InicializaForm(*this, false, TipoJanela::Grafico);
     ComutaCalendario();
@@ -914,6 +915,7 @@ void TelaGrafico::botConfig_Click()
 {
     frmCnfRel d(this);
     configuraDialogo(d.opcoes);
+    ajustaDialogo(d);
     if (mostraConfig)
         mostraConfig(d);
     else
