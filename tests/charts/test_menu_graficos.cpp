@@ -12,6 +12,7 @@
 #include "RegistroLocal.h"
 #include "frmAdapta.h"
 #include "frmCnfRel.h"
+#include "frmGrafCH2.h"
 #include "frmGrafMed.h"
 #include "frmGrafSPMed1.h"
 
@@ -407,6 +408,50 @@ TEST_F(MenuGraficos, CaptionsInPortugueseAndSpanish)
         s->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// The momentary harmonic screen has no visible menu item; opened as the menu would open
+// it, the main window prints its chart control's picture (one landscape page).
+TEST_F(MenuGraficos, MomentaryHarmonicsPrintThroughTheMainWindow)
+{
+    ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("INSERT INTO CH (COD_EQUIP,CLIENTE,DATA,CHC_TR,CHC_3R) "
+                                                       "VALUES (7,'',?,5,4)"),
+                           {QDateTime(QDate(2024, 3, 1), QTime(10, 0))}));
+    modGeral::vgDataMov = QDate(2024, 3, 1);
+    // Start-up leaves its menu item hidden.
+    principal->AplicaEstadoInicial(false, false, false);
+    EXPECT_FALSE(principal->acao(QStringLiteral("mnuGrafCH2"))->isVisible());
+    QWidget* w = RegistroJanelas::cria(QStringLiteral("frmGrafCH2"), principal.get());
+    ASSERT_TRUE(w);
+    QMdiSubWindow* sub = principal->areaMdi()->addSubWindow(w);
+    sub->resize(1000, 750);
+    w->show();
+    principal->areaMdi()->setActiveSubWindow(sub);
+    QApplication::processEvents();
+    auto* t = dynamic_cast<frmGrafCH2*>(w);
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->Tag, QStringLiteral("1"));
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("ch2.pdf"));
+    InstalaEscolhaImpressora([&](QPrinter& p, QWidget*) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+        return true;
+    });
+    dialogos->responde(Dialogos::Sim);
+    ASSERT_TRUE(principal->acao(QStringLiteral("mnuImprimir"))->isEnabled());
+    principal->acao(QStringLiteral("mnuImprimir"))->trigger();
+    ASSERT_TRUE(QFile::exists(pdf));
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    ASSERT_TRUE(info.waitForFinished(10000));
+    const QString saida = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(saida.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b")))) << saida.toStdString();
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)")).match(saida);
+    ASSERT_TRUE(m.hasMatch());
+    EXPECT_GT(m.captured(1).toDouble(), m.captured(2).toDouble()) << "landscape";
+    EXPECT_FALSE(QApplication::clipboard()->image().isNull());
 }
 
 }  // namespace
