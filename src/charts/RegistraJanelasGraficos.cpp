@@ -1,6 +1,7 @@
-// The measurement chart screens as the main window's "Gráfico" menu opens them.
+// The chart screens as the main window's "Gráfico" menu opens them.
 #include "RegistroJanelas.h"
 #include "frmGrafCH.h"
+#include "frmGrafCH2.h"
 #include "frmGrafConsCol.h"
 #include "frmGrafDem.h"
 #include "frmGrafED.h"
@@ -24,4 +25,6 @@ void RegistraJanelasGraficos()
                               [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmGrafConsCol(p); });
     RegistroJanelas::registra(QStringLiteral("frmGrafED"),
                               [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmGrafED(p); });
+    RegistroJanelas::registra(QStringLiteral("frmGrafCH2"),
+                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmGrafCH2(p); });
 }

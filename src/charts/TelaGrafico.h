@@ -112,6 +112,7 @@ protected:
 
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
     // What montaGraficos needs.
@@ -142,6 +143,7 @@ private:
     void VoltaZoom();
     void novosGraficos();
     void mostraPeriodo(const QDateTime& ini, const QDateTime& fim);
+    void seguePeriodo();
 
     Parametros p_;
     bool carregada_ = false;
