@@ -1,7 +1,7 @@
 // The chart screens as the main window's "Gráfico" menu opens them.
 #include "RegistroJanelas.h"
-#include "frmGrafCH2.h"
 #include "frmGrafCH.h"
+#include "frmGrafCH2.h"
 #include "frmGrafConsCol.h"
 #include "frmGrafDem.h"
 #include "frmGrafED.h"
@@ -15,8 +15,6 @@ void RegistraJanelasGraficos()
                               [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmGrafMed(p); });
     RegistroJanelas::registra(QStringLiteral("frmGrafSPMed1"),
                               [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmGrafSPMed1(p); });
-    RegistroJanelas::registra(QStringLiteral("frmGrafCH2"),
-                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmGrafCH2(p); });
     RegistroJanelas::registra(QStringLiteral("frmGrafDem"),
                               [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmGrafDem(p); });
     RegistroJanelas::registra(QStringLiteral("frmGrafSim"),
@@ -27,4 +25,6 @@ void RegistraJanelasGraficos()
                               [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmGrafConsCol(p); });
     RegistroJanelas::registra(QStringLiteral("frmGrafED"),
                               [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmGrafED(p); });
+    RegistroJanelas::registra(QStringLiteral("frmGrafCH2"),
+                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmGrafCH2(p); });
 }

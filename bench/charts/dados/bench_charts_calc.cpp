@@ -134,6 +134,9 @@ int main(int argc, char** argv)
         const char* nome;
         std::function<ResultadoMontagem()> monta;
     } casos[] = {
+        {"read only, 9 columns", [&] {
+             auto f = AbreCalcOuFalha(db, TabelaCalc::Medidas, periodo.equip, periodo.inicio, periodo.fim, ColunasDemanda(false));
+             LinhaCalc l; ResultadoMontagem r; while (f->Proxima(l)) ++r.linhas; return r; }},
         {"demand, both graphs, Periodo of the year", [&] { return MontaGrafDem(db, periodo, {}, {1, 2}); }},
         {"demand, both graphs, Anual", [&] { return MontaGrafDem(db, anual, {}, {1, 2}); }},
         {"simulation, both graphs, Periodo of the year", [&] { return MontaGrafSim(db, periodo, 3.5); }},

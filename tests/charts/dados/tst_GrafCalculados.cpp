@@ -166,6 +166,19 @@ TEST_F(GrafCalculados, DemandGapsSingleWindowsAndUnselectedQuantities)
     EXPECT_TRUE(Grafico(cl, 2).series.empty());
 }
 
+TEST_F(GrafCalculados, DemandHoldsAStoredFactorAboveOneToUnity)
+{
+    // 1.08 is held to 1: all active, no reactive power (not the root of a negative number).
+    for (int i = 0; i < 5; ++i)
+        Medida(5, kDia.addSecs(300 * i), 220, 10, 1.08);
+    const ResultadoMontagem r =
+        MontaGrafDem(banco->db(), Pedido(5, TipoPeriodo::Periodo, kDia, kDia.addSecs(3600)), {}, {1, 2});
+    EXPECT_TRUE(r.fatorForaDaFaixa);
+    const int q = int(900 / Grafico(r, 1).grade.dInterv);
+    EXPECT_NEAR(Ponto(Grafico(r, 1), q), 2.2, 1e-9);
+    EXPECT_NEAR(Ponto(Grafico(r, 2), q), 0.0, 1e-9);
+}
+
 TEST_F(GrafCalculados, DemandMonthlyAndYearlyTakeTheHighestWindow)
 {
     // 1 March: windows of 4.40, 7.04 and 5.28 kW; 2 March: 1.76 kW windows; 1 February
