@@ -102,6 +102,10 @@ public:
     void AdicLegDestaque(qint32 vData, const QString& vLeg);
 
     bool temDados() const { return temDados_; }
+    // The reference lines and the names written beside them, in the order added.
+    const QList<double>& destaques() const { return destaques_; }
+    const QList<double>& legDestaqueValores() const { return legDestaqueValor_; }
+    const QList<QString>& legDestaqueTextos() const { return legDestaqueTexto_; }
 
     // Geometry of the last drawing, in twips (what GeraSelecao works on).
     struct Geometria {

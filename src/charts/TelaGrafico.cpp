@@ -250,16 +250,9 @@ TelaGrafico::TelaGrafico(Parametros p, QWidget* pai) : QWidget(pai), p_(std::mov
             LeColetas();
     });
     connect(cbColeta, &QComboBox::currentIndexChanged, this, [this](int) { cbColeta_Click(); });
-    connect(DTPick[0], &QDateEdit::dateChanged, this, [this](const QDate& d) {
-        if (modoPeriodo_ != 0)
-            return;
-        const QDateTime fim = QDateTime(d, QTime::fromString(EdBox3->text(), kHora)).addSecs(duracao_);
-        if (fim.isValid()) {
-            QSignalBlocker b(DTPick[1]);
-            DTPick[1]->setDate(fim.date());
-            EdBox4->setText(fim.time().toString(kHora));
-        }
-    });
+    connect(DTPick[0], &QDateEdit::dateChanged, this, [this](const QDate&) { seguePeriodo(); });
+    // Leaving the start time moves the end too, once a period has been queried.
+    EdBox3->installEventFilter(this);
 
     for (int i = 0; i < p_.nGraficos; ++i) {
         pilhas_.emplace_back();
@@ -269,6 +262,25 @@ TelaGrafico::TelaGrafico(Parametros p, QWidget* pai) : QWidget(pai), p_(std::mov
     }
     novosGraficos();
     CamposPer();
+}
+
+void TelaGrafico::seguePeriodo()
+{
+    if (modoPeriodo_ != 0)
+        return;
+    const QDateTime fim = QDateTime(DTPick[0]->date(), QTime::fromString(EdBox3->text(), kHora)).addSecs(duracao_);
+    if (fim.isValid()) {
+        QSignalBlocker b(DTPick[1]);
+        DTPick[1]->setDate(fim.date());
+        EdBox4->setText(fim.time().toString(kHora));
+    }
+}
+
+bool TelaGrafico::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == EdBox3 && e->type() == QEvent::FocusOut && duracao_ > 0)
+        seguePeriodo();
+    return QWidget::eventFilter(o, e);
 }
 
 TelaGrafico::~TelaGrafico()
@@ -432,6 +444,7 @@ void TelaGrafico::cbEquip_Click()
     trifasico_ = CarregaEquipamento();
     eveFalta_ = modEquipamento::vgEveFalta;
     eveRetorno_ = modEquipamento::vgEveRetorno;
+    equipamentoEscolhido();
     AtualizaDescTabs();
     InicializaForm(*this, false, TipoJanela::Grafico);
     ComutaCalendario();
@@ -602,9 +615,10 @@ bool TelaGrafico::montaCom(const std::vector<int>& indices, bool bZoom,
     progresso_->show();
     QElapsedTimer relogio;
     relogio.start();
-    // The cancel button is looked at every few hundred rows, at most every 30 ms.
+    // The cancel button is looked at every few hundred rows, events let through every
+    // 15 ms: a cancel acts well within a tenth of a second.
     const dadosGraf::Progresso progresso = [&](int percentual) {
-        if (relogio.elapsed() >= 30) {
+        if (relogio.elapsed() >= 15) {
             relogio.restart();
             progresso_->SGauge->setValue(percentual);
             QApplication::processEvents();
@@ -901,6 +915,7 @@ void TelaGrafico::botConfig_Click()
 {
     frmCnfRel d(this);
     configuraDialogo(d.opcoes);
+    ajustaDialogo(d);
     if (mostraConfig)
         mostraConfig(d);
     else

@@ -96,6 +96,8 @@ protected:
     virtual bool pulaGrafico(int i) const { return false; }
     virtual void AtualizaDescTabs() {}
     virtual void configuraDialogo(OpcoesCnfRel& o) const;
+    // The dialog itself, before it is shown (a screen may open inputs of its own).
+    virtual void ajustaDialogo(frmCnfRel& d) {}
     virtual void desenhaExtras(QPainter& p, const QSizeF& t, int indice) {}
     virtual QString tituloGrafico(int indice) const;
     virtual bool legendaPonta() const { return true; }
@@ -103,9 +105,14 @@ protected:
     virtual bool montaGraficos(const std::vector<int>& indices, bool bZoom) = 0;
     // May the execution go on (the superposed screen checks its quantities).
     virtual bool podeExecutar() { return true; }
+    // After an equipment choice, before the tab captions are written: what the screen
+    // reads of the chosen equipment beyond the template's.
+    virtual void equipamentoEscolhido() {}
+    const QString& modeloEquip() const { return modelo_; }
 
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
     // What montaGraficos needs.
@@ -136,6 +143,7 @@ private:
     void VoltaZoom();
     void novosGraficos();
     void mostraPeriodo(const QDateTime& ini, const QDateTime& fim);
+    void seguePeriodo();
 
     Parametros p_;
     bool carregada_ = false;

@@ -15,6 +15,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -161,6 +163,27 @@ frmCnfRel::frmCnfRel(QWidget* pai) : QDialog(pai)
     if (t1.isValid())
         DTPick[1]->setTime(t1);
     cbTamanho->setCurrentIndex(vgTamFonte == 2 ? 1 : 0);
+
+    // Enter in any box, list, picker or check box moves on to the next control.
+    for (QWidget* w : findChildren<QWidget*>())
+        if (!qobject_cast<QPushButton*>(w) && (w->focusPolicy() & Qt::TabFocus))
+            w->installEventFilter(this);
+}
+
+bool frmCnfRel::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !(k->modifiers() & ~Qt::KeypadModifier)) {
+            // Neither the control nor the dialog's default button gets it.
+            focusNextPrevChild(true);
+            return true;
+        }
+    } else if (e->type() == QEvent::FocusIn) {
+        if (auto* c = qobject_cast<QLineEdit*>(o))
+            QTimer::singleShot(0, c, &QLineEdit::selectAll);
+    }
+    return QDialog::eventFilter(o, e);
 }
 
 void frmCnfRel::showEvent(QShowEvent* e)

@@ -10,6 +10,17 @@
 frmGrafMed::frmGrafMed(QWidget* pai)
     : TelaGrafico({QStringLiteral("frmGrafMed"), 3680, 3680, dadosGraf::kQuantidades, true}, pai)
 {
+    // Captions from the load to the first activation, when the selection takes over.
+    static const int textos[] = {3335, 3330, 3685, 3690, 3695, 3700, 3705, 3710, 3715, 3720, 3725, 2910, 3816};
+    for (int i = 1; i <= std::min(TabStrip1->count(), 23); ++i) {
+        QString c;
+        if (i <= int(std::size(textos)))
+            c = TextoRes(textos[i - 1]);
+        else if (i >= 15 && i <= 17)
+            c = QStringLiteral("T.Fase ") + QStringList{QStringLiteral("RS"), QStringLiteral("ST"), QStringLiteral("RT")}[i - 15];
+        TabStrip1->setTabText(i - 1, c);
+        TabStrip1->setTabVisible(i - 1, !pulaGrafico(i));
+    }
 }
 
 bool frmGrafMed::pulaGrafico(int i) const

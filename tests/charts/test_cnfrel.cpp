@@ -16,6 +16,8 @@
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QTimeEdit>
+#include <QApplication>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -128,6 +130,32 @@ TEST_F(DialogoCnfRel, FailedEquipmentWriteIsReported)
     ASSERT_FALSE(dialogos->mostradas().isEmpty());
     EXPECT_EQ(dialogos->mostradas().last().botoes, Dialogos::AbortarRepetirIgnorar);
     EXPECT_TRUE(d.result() != QDialog::Accepted);
+}
+
+TEST_F(DialogoCnfRel, EnterMovesToTheNextControlAndNeverClosesTheDialog)
+{
+    frmCnfRel d;
+    d.opcoes.bMed = d.opcoes.bSetPoint = d.opcoes.bPonta = d.opcoes.bFaseFase = true;
+    d.show();
+    QApplication::setActiveWindow(&d);
+    QWidget* const controles[] = {d.lsCampos, d.ckFase[0], d.EdBox[0], d.DTPick[0], d.DTPick[1]};
+    for (QWidget* w : controles) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        w->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), w);
+        QTest::keyClick(w, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_NE(QApplication::focusWidget(), w);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_NE(d.result(), QDialog::Accepted);
+    }
+    // A box that gets the focus has its text selected, so typing replaces it.
+    d.EdBox[0]->setText(QStringLiteral("92"));
+    d.lsCampos->setFocus();
+    d.EdBox[0]->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(d.EdBox[0]->selectedText(), QStringLiteral("92"));
 }
 
 }  // namespace

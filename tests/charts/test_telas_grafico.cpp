@@ -405,6 +405,51 @@ TEST_F(TelasGrafico, CancelStopsTheBuildQuicklyAndGivesTheScreenBack)
     EXPECT_EQ(t->grafico(1).Tag, QStringLiteral("CL"));
 }
 
+TEST_F(TelasGrafico, TabCaptionsFromTheLoadUntilTheFirstActivation)
+{
+    modEquipamento::vgVSel = QString(32, u'0');
+    frmGrafMed m;
+    const QTabBar* abas = m.TabStrip1;
+    EXPECT_EQ(abas->tabText(0), QStringLiteral("Tensão"));
+    EXPECT_EQ(abas->tabText(2), QStringLiteral("Fator de Potência"));
+    EXPECT_EQ(abas->tabText(11), QStringLiteral("Freqüência"));
+    EXPECT_EQ(abas->tabText(12), QStringLiteral("Exc. KVAr"));
+    EXPECT_EQ(abas->tabText(14), QStringLiteral("T.Fase RS"));
+    EXPECT_EQ(abas->tabText(16), QStringLiteral("T.Fase RT"));
+    EXPECT_TRUE(abas->tabText(17).isEmpty());
+    for (int i : {9, 11, 14, 23})
+        EXPECT_FALSE(abas->isTabVisible(i - 1)) << i;
+    // From the first activation the equipment's selection decides.
+    m.setAttribute(Qt::WA_DeleteOnClose, false);
+    m.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(abas->tabText(0).isEmpty());
+    EXPECT_TRUE(abas->tabText(3).isEmpty());
+    m.close();
+}
+
+TEST_F(TelasGrafico, LeavingTheStartTimeMovesTheEndOnceAPeriodWasQueried)
+{
+    auto t = abre<frmGrafMed>();
+    const auto sai = [&] {
+        QFocusEvent e(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(t->EdBox3, &e);
+    };
+    periodo(*t, QDate(2024, 3, 1), "00:00:00", QDate(2024, 3, 1), "06:00:00");
+    // Before any query the end stays where it is.
+    t->EdBox3->setText(QStringLiteral("01:00:00"));
+    sai();
+    EXPECT_EQ(t->EdBox4->text(), QStringLiteral("06:00:00"));
+
+    t->EdBox3->setText(QStringLiteral("00:00:00"));
+    t->botExecutar_Click();
+    t->EdBox3->setText(QStringLiteral("20:30:00"));
+    sai();
+    // Six hours on from the new start.
+    EXPECT_EQ(t->DTPick[1]->date(), QDate(2024, 3, 2));
+    EXPECT_EQ(t->EdBox4->text(), QStringLiteral("02:30:00"));
+}
+
 TEST_F(TelasGrafico, CaptionsInEitherLanguage)
 {
     struct Caso { int lingua; const char *titulo, *todos, *sobrepostos; } casos[] = {

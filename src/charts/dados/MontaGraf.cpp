@@ -279,7 +279,7 @@ struct Andamento {
     std::int64_t lidas = 0;
     bool Passo(std::int64_t segundos)
     {
-        if (!progresso || (++lidas & 1023) != 0)
+        if (!progresso || (++lidas & 255) != 0)
             return false;
         const int pc = span > 0 ? int(std::clamp<std::int64_t>(segundos * 100 / span, 0, 100)) : 0;
         return progresso(pc);

@@ -215,10 +215,11 @@ TEST(Colocacao, EstadosDoGrafico)
     for (int i = 0; i < 3000; ++i)
         muitas.push_back({QTime(0, 0).addSecs(i * 20).toString(QStringLiteral("hh:mm:ss")), 220.0 + i % 7});
     int chamadas = 0;
+    // (the caller is asked every 256 rows: a cancel at its second question stops part-way)
     r = Monta(Pedido(TipoPeriodo::Periodo, {1}), muitas, [&](int) { return ++chamadas >= 2; });
     EXPECT_TRUE(r.cancelado);
     EXPECT_EQ(Grafico(r, 1).tag, QStringLiteral("CL"));
-    EXPECT_GT(r.linhas, 1000);
+    EXPECT_GT(r.linhas, 500);
     EXPECT_LT(r.linhas, 3000);
     EXPECT_TRUE(Grafico(r, 1).series[0].grafia[1]);
 

@@ -1,0 +1,462 @@
+#include "frmGrafCH2.h"
+
+#include "Banco.h"
+#include "Configuracao.h"
+#include "Conversoes.h"
+#include "Dialogos.h"
+#include "Equipamento.h"
+#include "Globais.h"
+#include "Textos.h"
+#include "TrataErro.h"
+#include "data/edicao/AtualizaBotoes.h"
+#include "data/edicao/CicloVida.h"
+#include "data/edicao/JanelaPrincipal.h"
+#include "frmCnfRel.h"
+
+#include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+
+namespace {
+
+const QString kHora = QStringLiteral("HH:mm:ss");
+
+// Whatever way a drawing ends, the screen and the main window take input again.
+struct DevolveTela {
+    QWidget* tela;
+    ~DevolveTela()
+    {
+        if (JanelaPrincipal* p = JanelaPrincipal::atual())
+            p->habilitaPrincipal(true);
+        tela->setEnabled(true);
+        QApplication::restoreOverrideCursor();
+    }
+};
+
+}  // namespace
+
+frmGrafCH2::frmGrafCH2(QWidget* pai) : QWidget(pai)
+{
+    setObjectName(QStringLiteral("frmGrafCH2"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    vgSituacao = Situacao::Navegando;
+    vgTipo = TipoJanela::GraficoControle;
+    vgCaracteristica = 5;
+    vgTitulo = TextoRes(3325);
+    vgUltimoTabIndex = 20;
+    setWindowTitle(TextoRes(3555));
+    setMinimumSize(8445 / 15, 6700 / 15);
+
+    auto* raiz = new QVBoxLayout(this);
+    grafico = new QChart;
+    grafico->legend()->setAlignment(Qt::AlignRight);
+    barras = new QBarSeries(grafico);
+    grafico->addSeries(barras);
+    eixoX = new QBarCategoryAxis(grafico);
+    eixoY = new QValueAxis(grafico);
+    eixoY->setLabelFormat(QStringLiteral("%.0f"));
+    eixoY->setRange(0, 5);
+    grafico->addAxis(eixoX, Qt::AlignBottom);
+    grafico->addAxis(eixoY, Qt::AlignLeft);
+    barras->attachAxis(eixoX);
+    barras->attachAxis(eixoY);
+    Graf = new QChartView(grafico, this);
+    Graf->setObjectName(QStringLiteral("Graf"));
+    raiz->addWidget(Graf, 1);
+
+    auto* nav = new QHBoxLayout;
+    auto botao = [this, nav](const char* nome, const QString& texto, int onde) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(QLatin1String(nome));
+        b->setText(texto);
+        connect(b, &QToolButton::clicked, this, [this, onde] { Move(onde); });
+        nav->addWidget(b);
+        return b;
+    };
+    nav->addStretch();
+    botPrimeiro = botao("botPrimeiro", QStringLiteral("|◀"), Primeiro);
+    botAnterior = botao("botAnterior", QStringLiteral("◀"), Anterior);
+    Adodc1 = new QLabel(TextoRes(3560), this);
+    Adodc1->setObjectName(QStringLiteral("Adodc1"));
+    Adodc1->setAlignment(Qt::AlignCenter);
+    Adodc1->setMinimumWidth(4305 / 15 - 4 * 24);
+    Adodc1->setAutoFillBackground(true);
+    nav->addWidget(Adodc1);
+    botProximo = botao("botProximo", QStringLiteral("▶"), Proximo);
+    botUltimo = botao("botUltimo", QStringLiteral("▶|"), Ultimo);
+    nav->addStretch();
+    raiz->addLayout(nav);
+
+    auto* Frame1 = new QGroupBox(TextoRes(1835), this);
+    auto* g = new QGridLayout(Frame1);
+    cbEquip = new QComboBox(Frame1);
+    cbEquip->setObjectName(QStringLiteral("cbEquip"));
+    cbEquip->setFont(QFont(QStringLiteral("Liberation Mono"), 8));
+    lbLocal = new QLabel(TextoRes(1415), Frame1);
+    lbLocal->setAlignment(Qt::AlignCenter);
+    for (int i = 0; i < 2; ++i) {
+        DTPick[i] = new QDateEdit(Frame1);
+        DTPick[i]->setObjectName(QStringLiteral("DTPick%1").arg(i));
+        DTPick[i]->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        DTPick[i]->setCalendarPopup(true);
+    }
+    EdBox3 = new QLineEdit(QStringLiteral("00:00:00"), Frame1);
+    EdBox3->setObjectName(QStringLiteral("EdBox3"));
+    EdBox3->setInputMask(QStringLiteral("99:99:99"));
+    EdBox4 = new QLineEdit(QStringLiteral("23:59:00"), Frame1);
+    EdBox4->setObjectName(QStringLiteral("EdBox4"));
+    EdBox4->setInputMask(QStringLiteral("99:99:99"));
+    cbCliente = new QComboBox(Frame1);
+    cbCliente->setObjectName(QStringLiteral("cbCliente"));
+    cbColeta = new QComboBox(Frame1);
+    cbColeta->setObjectName(QStringLiteral("cbColeta"));
+    cbCliente->hide();
+    cbColeta->hide();
+    botConfig = new QPushButton(TextoRes(1360), Frame1);
+    botConfig->setObjectName(QStringLiteral("botConfig"));
+    botExecutar = new QToolButton(Frame1);
+    botExecutar->setObjectName(QStringLiteral("botExecutar"));
+    botExecutar->setText(QStringLiteral("▶"));
+    botExecutar->setToolTip(QStringLiteral("Aplicar filtros"));
+    g->addWidget(new QLabel(TextoRes(1840), Frame1), 0, 0);
+    g->addWidget(cbEquip, 0, 1);
+    g->addWidget(new QLabel(TextoRes(1350), Frame1), 0, 2);
+    g->addWidget(DTPick[0], 0, 3);
+    g->addWidget(EdBox3, 0, 4);
+    g->addWidget(cbCliente, 0, 3, 1, 2);
+    g->addWidget(botExecutar, 0, 5);
+    g->addWidget(lbLocal, 1, 0, 1, 2);
+    g->addWidget(new QLabel(TextoRes(1345), Frame1), 1, 2);
+    g->addWidget(DTPick[1], 1, 3);
+    g->addWidget(EdBox4, 1, 4);
+    g->addWidget(cbColeta, 1, 3, 1, 2);
+    g->addWidget(botConfig, 1, 5);
+    raiz->addWidget(Frame1);
+
+    connect(botExecutar, &QToolButton::clicked, this, [this] { botExecutar_Click(); });
+    connect(botConfig, &QPushButton::clicked, this, [this] { botConfig_Click(); });
+    connect(cbEquip, &QComboBox::currentIndexChanged, this, [this](int) { cbEquip_Click(); });
+    connect(cbCliente, &QComboBox::currentIndexChanged, this, [this](int) { cbCliente_Click(); });
+    connect(cbColeta, &QComboBox::currentIndexChanged, this, [this](int) { cbColeta_Click(); });
+    AtualizaNavegador();
+}
+
+void frmGrafCH2::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (!carregada_) {
+        carregada_ = true;
+        PreparaGrafico();
+        carrega();
+    }
+    AtivaForm(*this);
+}
+
+void frmGrafCH2::closeEvent(QCloseEvent* e)
+{
+    GravaSelecao();
+    nav_.limpa();
+    FechaForm(*this);
+    QWidget::closeEvent(e);
+}
+
+void frmGrafCH2::carrega()
+{
+    QSqlQuery q(modData::vgConexao());
+    q.setForwardOnly(true);
+    const bool ok = q.exec(QStringLiteral(
+        "SELECT E.REF, E.SERIE, E.CODIGO FROM EQUIP E JOIN DET_EQUIP D ON D.REF=E.REF ORDER BY E.REF, E.SERIE"));
+    QSignalBlocker b(cbEquip);
+    cbEquip->clear();
+    int lembrado = -1;
+    while (ok && q.next()) {
+        const QString ref = q.value(0).toString(), serie = q.value(1).toString();
+        cbEquip->addItem(AlinhaEsquerda(serie, 9) + QStringLiteral(" - ") + AlinhaDireita(ref, 9),
+                         QVariantMap{{QStringLiteral("codigo"), q.value(2)}, {QStringLiteral("ref"), ref},
+                                     {QStringLiteral("serie"), serie}});
+        if (serie == modGeral::vgSerieSel && ref == modGeral::vgRefSel)
+            lembrado = cbEquip->count() - 1;
+    }
+    if (cbEquip->count() == 0)
+        return;
+    cbEquip->setCurrentIndex(lembrado >= 0 ? lembrado : 0);
+    b.unblock();
+    cbEquip_Click();
+}
+
+void frmGrafCH2::cbEquip_Click()
+{
+    if (cbEquip->currentIndex() < 0)
+        return;
+    const QVariantMap m = cbEquip->currentData().toMap();
+    modelo_ = m.value(QStringLiteral("ref")).toString();
+    serie_ = m.value(QStringLiteral("serie")).toString();
+    QSqlQuery q(modData::vgConexao());
+    q.prepare(QStringLiteral("SELECT LOCALIZACAO, PROTOCOLO, CODIGO FROM EQUIP WHERE REF=? AND SERIE=?"));
+    q.addBindValue(modelo_);
+    q.addBindValue(serie_);
+    if (q.exec() && q.next()) {
+        lbLocal->setText(q.value(0).toString());
+        modGeral::vgProtocolo = q.value(1).toString() == QLatin1String("S") ? 1 : 2;
+        codEquip_ = q.value(2).toInt();
+        modGeral::vgCodEquip = codEquip_;
+    } else {
+        lbLocal->clear();
+    }
+    q.prepare(QStringLiteral("SELECT PORTATIL, FASE FROM DET_EQUIP WHERE REF=?"));
+    q.addBindValue(modelo_);
+    if (!q.exec() || !q.next())
+        return;
+    portatil_ = NumInt(q.value(0)) != 0;
+    fase_ = NumInt(q.value(1));
+    modGeral::vgRefSel = modelo_;
+    modGeral::vgSerieSel = serie_;
+    cliente_.clear();
+    cbCliente->setVisible(portatil_);
+    cbColeta->setVisible(portatil_);
+    for (QWidget* w : {static_cast<QWidget*>(DTPick[0]), static_cast<QWidget*>(DTPick[1]),
+                       static_cast<QWidget*>(EdBox3), static_cast<QWidget*>(EdBox4)})
+        w->setVisible(!portatil_);
+    opcoesModelo_ = harmonicosMomento::ModeloDe(modelo_, fase_, modGeral::vgProtocolo);
+    CarregaEquipamento();
+    if (portatil_) {
+        ZeraDatas();
+        q.prepare(QStringLiteral("SELECT CLI.CODIGO, CLI.NOME FROM CLIENTES CLI WHERE CLI.CODIGO IN "
+                                 "(SELECT DISTINCT COL.CLIENTE FROM COLETAS COL WHERE COL.COD_EQUIP=?) ORDER BY CLI.NOME"));
+        q.addBindValue(codEquip_);
+        QSignalBlocker b(cbCliente);
+        cbCliente->clear();
+        cbCliente->addItem(TextoRes(2720));
+        if (q.exec())
+            while (q.next())
+                cbCliente->addItem(q.value(0).toString() + QStringLiteral(" - ") + q.value(1).toString(),
+                                   q.value(0).toString());
+        cbCliente->setCurrentIndex(0);
+        QSignalBlocker c(cbColeta);
+        cbColeta->clear();
+    } else {
+        QSignalBlocker b0(DTPick[0]), b1(DTPick[1]);
+        DTPick[0]->setDate(modGeral::vgDataMov.isValid() ? modGeral::vgDataMov : QDate::currentDate());
+        DTPick[1]->setDate(DTPick[0]->date());
+        EdBox3->setText(QStringLiteral("00:00:00"));
+        EdBox4->setText(QStringLiteral("23:59:59"));
+    }
+    PreparaGrafico();
+    InicializaForm(*this, false, TipoJanela::GraficoControle);
+    AtQuery();
+    AtivaForm(*this);
+}
+
+void frmGrafCH2::cbCliente_Click()
+{
+    cliente_.clear();
+    if (cbCliente->currentIndex() >= 1)
+        LeColetas();
+}
+
+void frmGrafCH2::LeColetas()
+{
+    cliente_ = cbCliente->currentData().toString().left(3);
+    QSqlQuery q(modData::vgConexao());
+    q.prepare(QStringLiteral("SELECT LOCAL, DATA, DATA2 FROM COLETAS WHERE COD_EQUIP=? AND CLIENTE=? "
+                             "ORDER BY CLIENTE, DATA, DATA2"));
+    q.addBindValue(codEquip_);
+    q.addBindValue(cliente_);
+    QSignalBlocker b(cbColeta);
+    cbColeta->clear();
+    cbColeta->addItem(TextoRes(2765));
+    if (q.exec())
+        while (q.next()) {
+            const QDateTime d1 = q.value(1).toDateTime(), d2 = q.value(2).toDateTime();
+            cbColeta->addItem(AlinhaEsquerda(q.value(0).toString(), 14) + QLatin1Char(' ') +
+                                  d1.toString(QStringLiteral("dd/MM hh:mm")) + QStringLiteral(" - ") +
+                                  d2.toString(QStringLiteral("hh:mm")),
+                              QVariantMap{{QStringLiteral("ini"), d1}, {QStringLiteral("fim"), d2}});
+        }
+    b.unblock();
+    // The prompt stays selected: the period is emptied and queried at once.
+    cbColeta->setCurrentIndex(-1);
+    cbColeta->setCurrentIndex(0);
+}
+
+void frmGrafCH2::cbColeta_Click()
+{
+    if (cbColeta->currentIndex() < 0)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (cbColeta->currentIndex() == 0) {
+        ZeraDatas();
+    } else {
+        const QVariantMap m = cbColeta->currentData().toMap();
+        const QDateTime ini = m.value(QStringLiteral("ini")).toDateTime(), fim = m.value(QStringLiteral("fim")).toDateTime();
+        QSignalBlocker b0(DTPick[0]), b1(DTPick[1]);
+        DTPick[0]->setDate(ini.date());
+        EdBox3->setText(ini.time().toString(kHora));
+        DTPick[1]->setDate(fim.date());
+        EdBox4->setText(fim.time().toString(kHora));
+    }
+    QApplication::restoreOverrideCursor();
+    botExecutar_Click();
+}
+
+void frmGrafCH2::ZeraDatas()
+{
+    const QDateTime amanha = QDateTime::currentDateTime().addDays(1);
+    QSignalBlocker b0(DTPick[0]), b1(DTPick[1]);
+    DTPick[0]->setDate(amanha.date());
+    DTPick[1]->setDate(amanha.date());
+    EdBox3->setText(amanha.time().toString(kHora));
+    EdBox4->setText(amanha.time().toString(kHora));
+}
+
+void frmGrafCH2::botExecutar_Click()
+{
+    modGeral::vgCancelar = false;
+    AtQuery();
+}
+
+void frmGrafCH2::AtQuery()
+{
+    const QDateTime ini = JuntaDataHora(DTPick[0]->date(), EdBox3->text());
+    const QDateTime fim = JuntaDataHora(DTPick[1]->date(), EdBox4->text());
+    if (fim < ini) {
+        Dialogos::atual().pergunta(TextoRes(2755), Dialogos::SoOk, Dialogos::Critico, TextoRes(330));
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!nav_.consulta(modData::vgConexao(), codEquip_, portatil_ ? cliente_ : QString(), ini, fim))
+        nav_.limpa();
+    MontaGraf();
+    AtualizaBotoes(*this, Situacao::Navegando);
+    QApplication::restoreOverrideCursor();
+}
+
+void frmGrafCH2::PreparaGrafico()
+{
+    colunas_ = harmonicosMomento::Colunas(opcoesModelo_, modEquipamento::vgVFases);
+    barras->clear();
+    for (const auto& c : colunas_)
+        barras->append(new QBarSet(c.rotulo));
+    eixoX->clear();
+    eixoX->append(harmonicosMomento::Linhas(opcoesModelo_));
+}
+
+void frmGrafCH2::Move(int onde)
+{
+    bool mudou = false;
+    switch (onde) {
+    case Primeiro: mudou = nav_.primeiro(); break;
+    case Anterior: mudou = nav_.anterior(); break;
+    case Proximo: mudou = nav_.proximo(); break;
+    case Ultimo: mudou = nav_.ultimo(); break;
+    }
+    if (mudou)
+        MontaGraf();
+}
+
+void frmGrafCH2::AtualizaNavegador()
+{
+    const bool temLinhas = nav_.total() > 0;
+    botPrimeiro->setEnabled(temLinhas && !nav_.noInicio());
+    botAnterior->setEnabled(temLinhas && !nav_.noInicio());
+    botProximo->setEnabled(temLinhas && !nav_.noFim());
+    botUltimo->setEnabled(temLinhas && !nav_.noFim());
+    // At either end the caption has the buttons' colour, in between the tool tips'.
+    QPalette p = Adodc1->palette();
+    p.setColor(QPalette::Window, !temLinhas || nav_.noInicio() || nav_.noFim()
+                                     ? QApplication::palette().color(QPalette::Button)
+                                     : QApplication::palette().color(QPalette::ToolTipBase));
+    Adodc1->setPalette(p);
+}
+
+void frmGrafCH2::MontaGraf()
+{
+    setEnabled(false);
+    if (JanelaPrincipal* p = JanelaPrincipal::atual())
+        p->habilitaPrincipal(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    DevolveTela devolve{this};
+    Tag = nav_.total() == 0 ? QStringLiteral("SD") : QString();
+    if (modGeral::vgCancelar) {
+        Tag = QStringLiteral("CL");
+    } else if (Tag.isEmpty()) {
+        std::vector<std::vector<double>> v;
+        for (;;) {
+            if (nav_.valores(colunas_, v))
+                break;
+            DefineErro(-1, modData::vgConexao().lastError().text(), QString());
+            const int r = TrataErro(QStringLiteral("frmGrafCH2, MontaGraf"));
+            if (r == Dialogos::Repetir)
+                continue;
+            if (r == Dialogos::Abortar) {
+                AtualizaNavegador();
+                return;
+            }
+            v.assign(colunas_.size(), std::vector<double>(size_t(harmonicosMomento::Linhas(opcoesModelo_).size()), 0.0));
+            break;
+        }
+        Adodc1->setText(harmonicosMomento::Legenda(nav_.data(), nav_.posicao(), nav_.total()));
+        double maior = 0;
+        const QList<QBarSet*> sets = barras->barSets();
+        for (size_t c = 0; c < v.size() && c < size_t(sets.size()); ++c) {
+            QList<qreal> valores;
+            for (double x : v[c]) {
+                valores << x;
+                maior = std::max(maior, x);
+            }
+            QBarSet* s = sets.at(qsizetype(c));
+            s->remove(0, s->count());
+            s->append(valores);
+        }
+        eixoY->setRange(0, harmonicosMomento::TopoEixo(maior));
+        Tag = QStringLiteral("1");
+    }
+    if (Tag == QLatin1String("SD"))
+        Adodc1->setText(TextoRes(3560));
+    AtualizaNavegador();
+    setFocus();
+}
+
+void frmGrafCH2::botConfig_Click()
+{
+    frmCnfRel d(this);
+    d.opcoes.bCH = false;
+    d.opcoes.bMed = false;
+    d.opcoes.bRelat = false;
+    d.opcoes.bCH2 = true;
+    if (mostraConfig)
+        mostraConfig(d);
+    else
+        d.exec();
+    // The phase choice shows at once, on the row already on view.
+    PreparaGrafico();
+    if (Tag == QLatin1String("1"))
+        MontaGraf();
+}
+
+bool frmGrafCH2::SalvaFigura(const QString& arquivo)
+{
+    const QImage figura = Graf->grab().toImage();
+    if (figura.isNull())
+        return false;
+    const QString sufixo = arquivo.section(QLatin1Char('.'), -1).toLower();
+    return figura.save(arquivo, sufixo == QLatin1String("png") ? "PNG" : "BMP");
+}

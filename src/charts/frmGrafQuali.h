@@ -1,0 +1,65 @@
+#pragma once
+// The voltage-quality chart: never shown. The quality report hands it the band limits,
+// the period and the rows of the period (instant and the three phase voltages, in
+// ascending time), calls GeraGrafico and writes the picture where it wants it.
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "SysGraf.h"
+
+class QSqlQuery;
+
+class frmGrafQuali {
+public:
+    struct Linha {
+        QDateTime Data;
+        std::optional<double> Vr, Vs, Vt;  // empty: no reading (not drawn)
+    };
+    // Gives the next row into the argument; false at the end.
+    using FonteLinhas = std::function<bool(Linha&)>;
+
+    // The picture's size in twips.
+    static constexpr int kLarguraTwips = 9750;
+    static constexpr int kAlturaTwips = 3930;
+
+    frmGrafQuali();
+
+    // Caption of the window the report loads (text 233).
+    QString Caption;
+
+    FonteLinhas rMov;
+    QDateTime vData1;
+    QDateTime vData2;
+    double vIntervalo = 0;  // kept for the caller; the chart does not use it
+    int CritInf1 = 0, CritInf2 = 0;
+    int PrecInf1 = 0, PrecInf2 = 0;
+    int PrecSup1 = 0, PrecSup2 = 0;
+    int CritSup1 = 0, CritSup2 = 0;
+
+    // Builds the chart from the rows and draws it into the picture. A cancel request
+    // (vgCancelar) stops the reading; the rows read so far are drawn.
+    void GeraGrafico();
+
+    // The last picture (9750 × 3930 twips at 96 dpi).
+    const QImage& imagem() const { return imagem_; }
+    // Writes the picture as a bitmap (or by the file's suffix: BMP, PNG) at the caller's
+    // path, replacing an older file. False when it could not be written.
+    bool SalvaFigura(const QString& arquivo) const;
+
+    // The chart of the last build (null before the first).
+    const SysGraf* grafico() const { return graf_.get(); }
+    // Seconds per point of the last build.
+    int segundosPorPonto() const { return a_; }
+
+    // Rows from a query whose columns are named Data, Vr, Vs, Vt.
+    static FonteLinhas deQuery(QSqlQuery& q);
+
+private:
+    std::unique_ptr<SysGraf> graf_;
+    QImage imagem_;
+    int a_ = 1;
+};

@@ -1,0 +1,233 @@
+// The voltage-quality chart: points and seconds per point, rows onto points, the scale,
+// the band lines and names, and the picture written where the caller says.
+#include "Globais.h"
+#include "SysGraf.h"
+#include "frmGrafQuali.h"
+
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+using Linha = frmGrafQuali::Linha;
+
+QDateTime em(int h, int m, int s = 0) { return QDateTime(QDate(2026, 3, 10), QTime(h, m, s)); }
+
+frmGrafQuali::FonteLinhas de(std::vector<Linha> linhas)
+{
+    auto i = std::make_shared<size_t>(0);
+    auto v = std::make_shared<std::vector<Linha>>(std::move(linhas));
+    return [i, v](Linha& l) {
+        if (*i >= v->size())
+            return false;
+        l = (*v)[(*i)++];
+        return true;
+    };
+}
+
+// The bands of a 220/127 V supply.
+void faixas127(frmGrafQuali& q)
+{
+    q.CritInf1 = 0;   q.CritInf2 = 110;
+    q.PrecInf1 = 110; q.PrecInf2 = 117;
+    q.PrecSup1 = 133; q.PrecSup2 = 135;
+    q.CritSup1 = 135; q.CritSup2 = 999;
+}
+
+struct Celula { bool valida; double valor; };
+Celula celula(const SysGraf& g, int ponto, int serie)
+{
+    SysGraf& c = const_cast<SysGraf&>(g);
+    c.Ponto = ponto;
+    c.Serie = serie;
+    c.Group = 1;
+    return {c.Grafia(), c.Valor()};
+}
+
+struct GraficoQualidade : ::testing::Test {
+    void SetUp() override { modGeral::vgCancelar = false; }
+    void TearDown() override { modGeral::vgCancelar = false; }
+};
+
+// One day, rows every 10 minutes from 06:00 at 127 V, 10:00 with a distinct phase B and
+// one row at 140 V.
+TEST_F(GraficoQualidade, DiaDeLinhasAcadaDezMinutos)
+{
+    frmGrafQuali q;
+    faixas127(q);
+    q.vData1 = em(0, 0);
+    q.vData2 = em(23, 59, 59);
+    std::vector<Linha> linhas;
+    for (QDateTime t = em(6, 0); t <= em(18, 0); t = t.addSecs(600)) {
+        Linha l{t, 127.0, 127.0, 127.0};
+        if (t == em(10, 0))
+            l.Vs = 121.0;
+        if (t == em(12, 0))
+            l.Vr = 140.0;
+        linhas.push_back(l);
+    }
+    q.rMov = de(linhas);
+    q.GeraGrafico();
+
+    const SysGraf& g = *q.grafico();
+    EXPECT_EQ(g.qPontos(), 605);
+    EXPECT_EQ(q.segundosPorPonto(), 142);
+    for (int p = 1; p <= 151; ++p)
+        for (int s = 1; s <= 3; ++s)
+            ASSERT_FALSE(celula(g, p, s).valida) << "point " << p << " series " << s;
+    EXPECT_TRUE(celula(g, 152, 1).valida);
+    EXPECT_DOUBLE_EQ(celula(g, 254, 2).valor, 121);
+    EXPECT_DOUBLE_EQ(celula(g, 253, 2).valor, 127);
+    EXPECT_DOUBLE_EQ(celula(g, 255, 2).valor, 121);  // held until the 10:10 row
+
+    EXPECT_DOUBLE_EQ(g.YMax, 141);
+    EXPECT_DOUBLE_EQ(g.YMin, 0);
+    EXPECT_EQ(g.destaques(), (QList<double>{110, 117, 133, 135, 141}));
+    EXPECT_EQ(g.legDestaqueValores(), (QList<double>{114, 134, 55, 138, 125}));
+    EXPECT_EQ(g.legDestaqueTextos(),
+              (QStringList{QStringLiteral("Precária"), QStringLiteral("Precária"), QStringLiteral("Crítica"),
+                           QStringLiteral("Crítica"), QStringLiteral("Adequada")}));
+
+    // Labels are the slot ends.
+    SysGraf& c = const_cast<SysGraf&>(g);
+    c.Serie = 1;
+    c.Ponto = 1;
+    EXPECT_EQ(c.Etiqueta(), QStringLiteral("00:02"));
+    c.Ponto = 254;
+    EXPECT_EQ(c.Etiqueta(), QStringLiteral("10:01"));
+}
+
+TEST_F(GraficoQualidade, PontosESegundosPorPonto)
+{
+    struct Caso { int fimSegundos; int pontos; int segundos; };
+    const Caso casos[] = {
+        {600, 602, 1},     // 10 minutes
+        {86399, 605, 142}, // a day
+        {-60, 1, 1},       // end before start
+        {0, 2, 1},
+    };
+    for (const Caso& c : casos) {
+        frmGrafQuali q;
+        faixas127(q);
+        q.vData1 = em(6, 0);
+        q.vData2 = q.vData1.addSecs(c.fimSegundos);
+        q.GeraGrafico();
+        EXPECT_EQ(q.grafico()->qPontos(), c.pontos) << c.fimSegundos;
+        EXPECT_EQ(q.segundosPorPonto(), c.segundos) << c.fimSegundos;
+    }
+}
+
+// Rows 30 minutes apart are joined; two hours apart only two points follow the earlier
+// row; rows after the last slot land on the last point.
+TEST_F(GraficoQualidade, LacunasEFimDoPeriodo)
+{
+    frmGrafQuali q;
+    faixas127(q);
+    q.vData1 = em(0, 0);
+    q.vData2 = em(23, 59, 59);
+    q.rMov = de({{em(6, 0), 120.0, 120.0, 120.0},
+                 {em(6, 30), 125.0, 125.0, 125.0},
+                 {em(8, 30), 126.0, 126.0, 126.0},
+                 {em(23, 59, 59), 128.0, 128.0, 128.0}});
+    q.GeraGrafico();
+    const SysGraf& g = *q.grafico();
+    // 06:00 → 152, 06:30 → 165, 08:30 → 215
+    for (int p = 152; p <= 165; ++p)
+        EXPECT_TRUE(celula(g, p, 1).valida) << p;
+    EXPECT_DOUBLE_EQ(celula(g, 160, 1).valor, 120);
+    EXPECT_TRUE(celula(g, 166, 1).valida);
+    EXPECT_TRUE(celula(g, 167, 1).valida);
+    EXPECT_FALSE(celula(g, 168, 1).valida);
+    EXPECT_FALSE(celula(g, 214, 1).valida);
+    EXPECT_TRUE(celula(g, 215, 1).valida);
+    EXPECT_DOUBLE_EQ(celula(g, 605, 1).valor, 128);
+    EXPECT_TRUE(celula(g, 605, 1).valida);
+    // Every voltage below CritSup1 + 3: the scale ends one volt above it.
+    EXPECT_DOUBLE_EQ(g.YMax, 139);
+}
+
+TEST_F(GraficoQualidade, FaixaCriticaInferiorArredondaParaPar)
+{
+    frmGrafQuali q;
+    faixas127(q);
+    q.CritInf2 = 189;
+    q.PrecInf1 = 189;
+    q.PrecInf2 = 201;
+    q.PrecSup1 = 231;
+    q.PrecSup2 = 233;
+    q.CritSup1 = 233;
+    q.vData1 = em(0, 0);
+    q.vData2 = em(1, 0);
+    q.GeraGrafico();
+    EXPECT_EQ(q.grafico()->legDestaqueValores(), (QList<double>{195, 232, 94, 235, 216}));
+}
+
+// A missing reading is not drawn as 0 V: that phase's point stays empty.
+TEST_F(GraficoQualidade, LeituraAusenteNaoVaiAZero)
+{
+    frmGrafQuali q;
+    faixas127(q);
+    q.vData1 = em(0, 0);
+    q.vData2 = em(0, 9, 59);  // 601 points of 1 s
+    q.rMov = de({{em(0, 0, 10), 127.0, 127.0, 127.0},
+                 {em(0, 0, 20), 128.0, std::nullopt, 128.0}});
+    q.GeraGrafico();
+    EXPECT_FALSE(celula(*q.grafico(), 20, 2).valida);
+    EXPECT_DOUBLE_EQ(celula(*q.grafico(), 19, 2).valor, 127);
+    EXPECT_TRUE(celula(*q.grafico(), 20, 1).valida);
+    EXPECT_DOUBLE_EQ(celula(*q.grafico(), 20, 1).valor, 128);
+}
+
+TEST_F(GraficoQualidade, CancelarParaALeituraEDesenhaOLido)
+{
+    frmGrafQuali q;
+    faixas127(q);
+    q.vData1 = em(0, 0);
+    q.vData2 = em(23, 59, 59);
+    int lidas = 0;
+    q.rMov = [&lidas](Linha& l) {
+        l = {em(6, 0).addSecs(600 * lidas), 127.0, 127.0, 127.0};
+        if (++lidas == 2)
+            modGeral::vgCancelar = true;
+        return lidas <= 100;
+    };
+    q.GeraGrafico();
+    EXPECT_EQ(lidas, 2);
+    EXPECT_TRUE(celula(*q.grafico(), 152, 1).valida);
+    EXPECT_FALSE(q.imagem().isNull());
+}
+
+TEST_F(GraficoQualidade, FiguraGravadaOndeOChamadorDiz)
+{
+    frmGrafQuali q;
+    faixas127(q);
+    q.vData1 = em(0, 0);
+    q.vData2 = em(23, 59, 59);
+    q.rMov = de({{em(6, 0), 127.0, 127.0, 127.0}, {em(7, 0), 127.0, 127.0, 127.0}});
+    EXPECT_FALSE(q.SalvaFigura(QStringLiteral("/nonexistent/x.bmp")));
+    q.GeraGrafico();
+    EXPECT_EQ(q.imagem().size(), QSize(650, 262));
+
+    // Blue (phase A) is drawn.
+    bool azul = false;
+    for (int y = 0; y < q.imagem().height() && !azul; ++y)
+        for (int x = 0; x < q.imagem().width() && !azul; ++x)
+            azul = q.imagem().pixelColor(x, y) == QColor(0, 0, 255);
+    EXPECT_TRUE(azul);
+
+    QTemporaryDir dir;
+    const QString arquivo = dir.filePath(QStringLiteral("quali.bmp"));
+    {
+        QFile velho(arquivo);
+        ASSERT_TRUE(velho.open(QIODevice::WriteOnly));
+        velho.write("old");
+    }
+    ASSERT_TRUE(q.SalvaFigura(arquivo));
+    QImageReader leitor(arquivo);
+    EXPECT_EQ(leitor.format(), QByteArray("bmp"));
+    EXPECT_EQ(leitor.size(), QSize(650, 262));
+}
+
+} // namespace

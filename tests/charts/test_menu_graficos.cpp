@@ -1,0 +1,457 @@
+// The measurement chart screens as the operator reaches them: through the real main
+// window's "Gráfico" menu, over a database with a star, a delta, a single-phase ×3, a
+// generating portable KM8700R with its collections; printing and saving through the
+// main window's own commands.
+#include "BancoTeste.h"
+#include "Captura.h"
+#include "Dialeto.h"
+#include "Equipamento.h"
+#include "Globais.h"
+#include "Principal.h"
+#include "RegistroJanelas.h"
+#include "RegistroLocal.h"
+#include "frmAdapta.h"
+#include "frmCnfRel.h"
+#include "frmGrafCH2.h"
+#include "frmGrafMed.h"
+#include "frmGrafSPMed1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+void RegistraJanelasGraficos();
+
+namespace {
+
+// The main window whose save command writes where the test says.
+class PrincipalTeste : public Principal
+{
+public:
+    QString arquivoSalvar;
+    QString nomeArquivoSalvar(const QString&, const QString&) override { return arquivoSalvar; }
+};
+
+struct Equip { int codigo; const char* ref; const char* serie; const char* ligacao; int x3; const char* versao; };
+const Equip kEquips[] = {
+    {7, "KM4300T", "ESTRELA", "Y", 0, ""},
+    {8, "KM4300T", "DELTA", "D", 0, ""},
+    {9, "KM4800T", "MONO", " ", 1, ""},
+    {10, "KM8700R", "GERA", "Y", 0, "10.00"},
+};
+
+class MenuGraficos : public TesteComBanco
+{
+protected:
+    void SetUp() override
+    {
+        TesteComBanco::SetUp();
+        RegistroLocal::instala(&registro);
+        modGeral::vgLingua = 0;
+        modGeral::vgImpressoraOk = true;
+        modEquipamento::MontaDescricoes();
+        dialogos->defineSemRoteiro(Dialogos::Ok);
+        QSqlDatabase db = banco->db();
+        const QString vsel = QStringLiteral("11101") + QString(27, u'0');
+        for (const Equip& e : kEquips)
+            ASSERT_TRUE(ExecutaSQL(db,
+                                   QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,LIGACAO,VSEL,VFASES,INITCH,INTEGRA,X3,"
+                                                  "VERSAO,PROTOCOLO) VALUES (?,?,?,?,?,'1111',3,15,?,?,'N')"),
+                                   {e.codigo, QString::fromLatin1(e.ref), QString::fromLatin1(e.serie),
+                                    QString::fromLatin1(e.ligacao), vsel, e.x3, QString::fromLatin1(e.versao)}));
+        ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("INSERT INTO CLIENTES (CODIGO,NOME) VALUES ('001','Cliente Um')")));
+        ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("INSERT INTO COLETAS (COD_EQUIP,CLIENTE,LOCAL,DATA,DATA2,LIGACAO) "
+                                                  "VALUES (10,'001','Subestacao',?,?,'Y')"),
+                               {QDateTime(QDate(2024, 3, 1), QTime(6, 0)), QDateTime(QDate(2024, 3, 1), QTime(18, 0))}));
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.prepare(QStringLiteral(
+            "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,FREQ,VR,CR,FPR,VS,CS,FPS,VT,CT,FPT,GERAC_R,GERAC_S,GERAC_T) "
+            "VALUES (?,?,?,'01',60,?,10,-0.92,?,10,-0.9,?,10,-0.95,0,?,0)")));
+        db.transaction();
+        const QDateTime t0(QDate(2024, 3, 1), QTime(0, 0));
+        for (const Equip& e : kEquips)
+            for (int i = 0; i < 96; ++i) {
+                const double v = 215 + e.codigo + (i % 10);
+                q.addBindValue(e.codigo);
+                q.addBindValue(e.codigo == 10 ? QStringLiteral("001") : QString());
+                q.addBindValue(t0.addSecs(i * 900));
+                q.addBindValue(v);
+                q.addBindValue(v);
+                q.addBindValue(v);
+                q.addBindValue(e.codigo == 10 ? 1 : 0);
+                ASSERT_TRUE(q.exec());
+            }
+        db.commit();
+        modGeral::vgRefSel = QStringLiteral("KM4300T");
+        modGeral::vgSerieSel = QStringLiteral("ESTRELA");
+
+        RegistraJanelasGraficos();
+        principal = std::make_unique<PrincipalTeste>();
+        principal->servicos.configuracoes = [] {};
+        principal->HabilitaMenus();
+        principal->resize(1200, 900);
+        principal->show();
+    }
+    void TearDown() override
+    {
+        InstalaEscolhaImpressora({});
+        principal.reset();
+        RegistroLocal::instala(nullptr);
+        modGeral::vgLingua = 0;
+        TesteComBanco::TearDown();
+    }
+
+    template <class T>
+    T* menu(const char* item, const char* nome)
+    {
+        principal->acao(QString::fromLatin1(item))->trigger();
+        QApplication::processEvents();
+        // The newest window of that name (a closed one may wait for its deletion).
+        QMdiSubWindow* achada = nullptr;
+        for (QMdiSubWindow* s : principal->areaMdi()->subWindowList())
+            if (s->widget() && s->widget()->objectName() == QLatin1String(nome) && s->widget()->isVisible())
+                achada = s;
+        if (!achada)
+            return nullptr;
+        achada->resize(1000, 750);
+        QApplication::processEvents();
+        return dynamic_cast<T*>(achada->widget());
+    }
+    static void escolhe(TelaGrafico& t, const char* serie)
+    {
+        for (int i = 0; i < t.cbEquip->count(); ++i)
+            if (t.cbEquip->itemText(i).startsWith(QString::fromLatin1(serie)))
+                t.cbEquip->setCurrentIndex(i);
+    }
+    static void periodo(TelaGrafico& t, const QDate& d0, const QString& h0, const QDate& d1, const QString& h1)
+    {
+        t.cbPer->setCurrentIndex(0);
+        t.DTPick[0]->setDate(d0);
+        t.EdBox3->setText(h0);
+        t.DTPick[1]->setDate(d1);
+        t.EdBox4->setText(h1);
+    }
+    static void dia(TelaGrafico& t)
+    {
+        periodo(t, QDate(2024, 3, 1), QStringLiteral("00:00:00"), QDate(2024, 3, 1), QStringLiteral("23:59:59"));
+    }
+    // Both windows take input again.
+    void devolvidas(QWidget* t)
+    {
+        EXPECT_TRUE(t->isEnabled());
+        EXPECT_TRUE(principal->isEnabled());
+    }
+
+    RegistroMemoria registro;
+    std::unique_ptr<PrincipalTeste> principal;
+};
+
+TEST_F(MenuGraficos, EveryEquipmentKindPeriodMonthAndYear)
+{
+    auto* t = menu<frmGrafMed>("mnuGrafMed", "frmGrafMed");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->cbEquip->count(), 4);
+    EXPECT_EQ(t->codEquip(), 7);
+    for (const Equip& e : kEquips) {
+        SCOPED_TRACE(e.serie);
+        escolhe(*t, e.serie);
+        ASSERT_EQ(t->codEquip(), e.codigo);
+        if (e.codigo == 10) {
+            // Portable: client and collection give the period.
+            ASSERT_TRUE(t->cbCliente->isVisibleTo(t));
+            ASSERT_EQ(t->cbCliente->count(), 2);
+            t->cbCliente->setCurrentIndex(1);
+            ASSERT_EQ(t->cbColeta->count(), 2);
+            t->cbColeta->setCurrentIndex(1);
+            EXPECT_EQ(t->EdBox3->text(), QStringLiteral("06:00:00"));
+        } else {
+            dia(*t);
+        }
+        t->botExecutar->click();
+        devolvidas(t);
+        for (int i : {1, 2, 3, 5}) {
+            EXPECT_EQ(t->Graf(i)->Tag, QStringLiteral("1")) << i;
+            EXPECT_NE(t->grafico(i).Tag, QStringLiteral("SD")) << i;
+        }
+        EXPECT_EQ(t->grafico(4).Tag, QStringLiteral("CL"));
+        for (int i : {9, 11})
+            EXPECT_TRUE(t->Graf(i)->Tag.isEmpty()) << i;
+    }
+
+    // Month and year of the star equipment: a point per day, a point per month.
+    escolhe(*t, "ESTRELA");
+    for (int modo : {1, 2}) {
+        t->cbPer->setCurrentIndex(modo);
+        t->DTPick[0]->setDate(QDate(2024, 3, 1));
+        t->botExecutar->click();
+        devolvidas(t);
+        EXPECT_EQ(t->Graf(1)->Tag, QStringLiteral("1")) << modo;
+        EXPECT_EQ(t->grafico(1).qPontos(), modo == 1 ? 31 : 12) << modo;
+    }
+
+    // A period without rows.
+    periodo(*t, QDate(2023, 1, 1), QStringLiteral("00:00:00"), QDate(2023, 1, 2), QStringLiteral("00:00:00"));
+    t->botExecutar->click();
+    EXPECT_EQ(t->grafico(1).Tag, QStringLiteral("SD"));
+    devolvidas(t);
+}
+
+namespace {
+QPoint emPixels(QWidget* w, double xTw, double yTw)
+{
+    const double t = 1440.0 / (w->logicalDpiX() > 0 ? w->logicalDpiX() : 96);
+    return QPoint(int(std::lround(xTw / t)), int(std::lround(yTw / t)));
+}
+void mouse(QWidget* w, QEvent::Type tipo, const QPoint& p, Qt::MouseButtons botoes)
+{
+    const Qt::MouseButton botao = tipo == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(tipo, QPointF(p), w->mapToGlobal(QPointF(p)), botao, botoes, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+}  // namespace
+
+TEST_F(MenuGraficos, ZoomBackZoomCopyAndTheMainWindowsPrintAndSave)
+{
+    auto* t = menu<frmGrafMed>("mnuGrafMed", "frmGrafMed");
+    ASSERT_TRUE(t);
+    t->ckTodos->setChecked(true);
+    dia(*t);
+    t->botExecutar->click();
+    QuadroGrafico* q = t->Graf(1);
+    ASSERT_TRUE(q->isVisible());
+    const QDateTime ini0 = t->inicioGrafico(1);
+    // Seventeen drags by mouse, each a slice of the chart on view: sixteen are kept.
+    for (int n = 0; n < 17; ++n) {
+        const auto& g = t->grafico(1).geometria();
+        const QPoint a = emPixels(q, g.x0 + g.passo * 100, g.topo + 50);
+        const QPoint b = emPixels(q, g.x0 + g.passo * 500, g.base - 50);
+        mouse(q, QEvent::MouseButtonPress, a, Qt::LeftButton);
+        mouse(q, QEvent::MouseMove, b, Qt::LeftButton);
+        mouse(q, QEvent::MouseButtonRelease, b, Qt::NoButton);
+        devolvidas(t);
+    }
+    EXPECT_EQ(t->pilha(1).tamanho(), 16);
+    // With "all charts" the other built charts followed.
+    EXPECT_EQ(t->pilha(2).tamanho(), 16);
+    EXPECT_EQ(t->pilha(4).tamanho(), 0);
+    EXPECT_GT(t->inicioGrafico(1), ini0);
+    for (int n = 0; n < 16; ++n)
+        t->botVoltarZ->click();
+    EXPECT_EQ(t->pilha(1).tamanho(), 0);
+    EXPECT_EQ(t->inicioGrafico(1), ini0);
+    EXPECT_FALSE(t->botVoltarZ->isEnabled());
+
+    QApplication::clipboard()->clear();
+    t->botCopiar->click();
+    EXPECT_FALSE(QApplication::clipboard()->image().isNull());
+
+    // Print through the main window: one landscape page.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("grafico.pdf"));
+    InstalaEscolhaImpressora([&](QPrinter& p, QWidget*) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+        return true;
+    });
+    dialogos->responde(Dialogos::Sim);
+    ASSERT_TRUE(principal->acao(QStringLiteral("mnuImprimir"))->isEnabled());
+    principal->acao(QStringLiteral("mnuImprimir"))->trigger();
+    ASSERT_TRUE(QFile::exists(pdf));
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    ASSERT_TRUE(info.waitForFinished(10000));
+    const QString saida = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(saida.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b")))) << saida.toStdString();
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)")).match(saida);
+    ASSERT_TRUE(m.hasMatch());
+    EXPECT_GT(m.captured(1).toDouble(), m.captured(2).toDouble()) << "landscape";
+    devolvidas(t);
+
+    // Save through the main window: a bitmap.
+    principal->arquivoSalvar = dir.filePath(QStringLiteral("grafico"));
+    ASSERT_TRUE(principal->acao(QStringLiteral("mnuGravar"))->isEnabled());
+    principal->acao(QStringLiteral("mnuGravar"))->trigger();
+    QImage lida;
+    ASSERT_TRUE(lida.load(dir.filePath(QStringLiteral("grafico.BMP")), "BMP"));
+    EXPECT_EQ(lida.size(), t->pPict->figura().size());
+}
+
+TEST_F(MenuGraficos, CancelAndAbortGiveBothWindowsBack)
+{
+    // A day of rows every 3 seconds for the build to work on.
+    QSqlDatabase db = banco->db();
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,FREQ,VR,CR,FPR,VS,CS,FPS,"
+                                         "VT,CT,FPT) VALUES (7,'',?,'01',60,220,10,-0.9,220,10,-0.9,220,10,-0.9)")));
+    db.transaction();
+    const QDateTime t0(QDate(2024, 3, 5), QTime(0, 0));
+    for (int i = 0; i < 28800; ++i) {
+        q.addBindValue(t0.addSecs(i * 3));
+        ASSERT_TRUE(q.exec());
+    }
+    db.commit();
+    auto* t = menu<frmGrafMed>("mnuGrafMed", "frmGrafMed");
+    ASSERT_TRUE(t);
+    periodo(*t, QDate(2024, 3, 5), QStringLiteral("00:00:00"), QDate(2024, 3, 5), QStringLiteral("23:59:59"));
+    QElapsedTimer desde;
+    bool principalTravada = false;
+    // Cancel is pressed once the build is under way (its gauge has moved), as an
+    // operator would.
+    QTimer relogio;
+    relogio.setInterval(1);
+    QObject::connect(&relogio, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<frmAdapta*>(w); p && p->isVisible() && p->SGauge->value() > 0 && !desde.isValid()) {
+                principalTravada = !principal->isEnabled() && !t->isEnabled();
+                p->Command1->click();
+                desde.start();
+                relogio.stop();
+            }
+    });
+    relogio.start();
+    t->botExecutar->click();
+    ASSERT_TRUE(desde.isValid()) << "the build never let the cancel button act";
+    EXPECT_LT(desde.elapsed(), 100);
+    RecordProperty("ms_after_cancel", int(desde.elapsed()));
+    EXPECT_TRUE(principalTravada);
+    EXPECT_EQ(t->grafico(1).Tag, QStringLiteral("CL"));
+    devolvidas(t);
+
+    // A build that fails, answered Abort: both windows back, no progress window left.
+    ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("ALTER TABLE MEDIDAS DROP FREQ")));
+    ExecutaSQL(db, QStringLiteral("UPDATE EQUIP SET VSEL=? WHERE CODIGO=7"),
+               {(QStringLiteral("111010000001") + QString(20, u'0'))});
+    escolhe(*t, "DELTA");
+    escolhe(*t, "ESTRELA");
+    ASSERT_EQ(modEquipamento::vgVSel.mid(11, 1), QStringLiteral("1"));
+    dia(*t);
+    dialogos->limpa();
+    dialogos->responde(Dialogos::Abortar);
+    t->botExecutar->click();
+    ASSERT_FALSE(dialogos->mostradas().isEmpty());
+    EXPECT_EQ(dialogos->mostradas().first().botoes, Dialogos::AbortarRepetirIgnorar);
+    devolvidas(t);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* p = qobject_cast<frmAdapta*>(w)) {
+            EXPECT_FALSE(p->isVisible());
+        }
+    }
+}
+
+TEST_F(MenuGraficos, SuperposedTakesTwoToFourQuantities)
+{
+    struct Caso { const char* vsel; const char* mensagem; };
+    const Caso casos[] = {
+        {"1", "Selecione no mínimo 2 gráficos para sobreposição!"},
+        {"11111", "Selecione no máximo 4 gráficos para sobreposição!"},
+        {"1101", ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.vsel);
+        ExecutaSQL(banco->db(), QStringLiteral("UPDATE EQUIP SET VSEL=? WHERE CODIGO=7"),
+                   {QString::fromLatin1(c.vsel).leftJustified(32, u'0')});
+        auto* t = menu<frmGrafSPMed1>("mnuGrafSPMed", "frmGrafSPMed1");
+        ASSERT_TRUE(t);
+        t->mostraConfig = [](frmCnfRel&) {};
+        dia(*t);
+        dialogos->limpa();
+        t->botExecutar->click();
+        if (*c.mensagem) {
+            ASSERT_FALSE(dialogos->mostradas().isEmpty());
+            EXPECT_EQ(dialogos->mostradas().first().texto, QString::fromUtf8(c.mensagem));
+            EXPECT_NE(t->Graf(1)->Tag, QStringLiteral("1"));
+        } else {
+            EXPECT_EQ(t->Graf(1)->Tag, QStringLiteral("1"));
+        }
+        devolvidas(t);
+        t->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(MenuGraficos, CaptionsInPortugueseAndSpanish)
+{
+    struct Caso { int lingua; const char *med, *sob, *aba1; } casos[] = {
+        {0, "Gráfico - Medidas Elétricas", "Gráfico Sobrepostos - Medidas Elétricas", "Tensão (Vac)"},
+        {30000, "Gráfico - Medidas Eléctricas", "Gráfico Superpuestos - Medidas Eléctricas", "Tensión (Vac)"},
+    };
+    for (const auto& c : casos) {
+        modGeral::vgLingua = c.lingua;
+        modEquipamento::MontaDescricoes();
+        auto* m = menu<frmGrafMed>("mnuGrafMed", "frmGrafMed");
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->windowTitle(), QString::fromUtf8(c.med));
+        EXPECT_EQ(m->TabStrip1->tabText(0), QString::fromUtf8(c.aba1));
+        auto* s = menu<frmGrafSPMed1>("mnuGrafSPMed", "frmGrafSPMed1");
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->windowTitle(), QString::fromUtf8(c.sob));
+        m->close();
+        s->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The momentary harmonic screen has no visible menu item; opened as the menu would open
+// it, the main window prints its chart control's picture (one landscape page).
+TEST_F(MenuGraficos, MomentaryHarmonicsPrintThroughTheMainWindow)
+{
+    ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("INSERT INTO CH (COD_EQUIP,CLIENTE,DATA,CHC_TR,CHC_3R) "
+                                                       "VALUES (7,'',?,5,4)"),
+                           {QDateTime(QDate(2024, 3, 1), QTime(10, 0))}));
+    modGeral::vgDataMov = QDate(2024, 3, 1);
+    // Start-up leaves its menu item hidden.
+    principal->AplicaEstadoInicial(false, false, false);
+    EXPECT_FALSE(principal->acao(QStringLiteral("mnuGrafCH2"))->isVisible());
+    QWidget* w = RegistroJanelas::cria(QStringLiteral("frmGrafCH2"), principal.get());
+    ASSERT_TRUE(w);
+    QMdiSubWindow* sub = principal->areaMdi()->addSubWindow(w);
+    sub->resize(1000, 750);
+    w->show();
+    principal->areaMdi()->setActiveSubWindow(sub);
+    QApplication::processEvents();
+    auto* t = dynamic_cast<frmGrafCH2*>(w);
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->Tag, QStringLiteral("1"));
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("ch2.pdf"));
+    InstalaEscolhaImpressora([&](QPrinter& p, QWidget*) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+        return true;
+    });
+    dialogos->responde(Dialogos::Sim);
+    ASSERT_TRUE(principal->acao(QStringLiteral("mnuImprimir"))->isEnabled());
+    principal->acao(QStringLiteral("mnuImprimir"))->trigger();
+    ASSERT_TRUE(QFile::exists(pdf));
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    ASSERT_TRUE(info.waitForFinished(10000));
+    const QString saida = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(saida.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b")))) << saida.toStdString();
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)")).match(saida);
+    ASSERT_TRUE(m.hasMatch());
+    EXPECT_GT(m.captured(1).toDouble(), m.captured(2).toDouble()) << "landscape";
+    EXPECT_FALSE(QApplication::clipboard()->image().isNull());
+}
+
+}  // namespace
