@@ -2,6 +2,7 @@
 // totals and digital-input costs, with the stored tariff rows left as they were.
 #include "BancoTeste.h"
 #include "CustosInstalacao.h"
+#include "FormulasRelatorio.h"
 #include "Rateio.h"
 
 #include "data/Dialeto.h"
