@@ -5,6 +5,7 @@
 #include "Globais.h"
 #include "Pipeline.h"
 #include "Rateio.h"
+#include "Textos.h"
 
 namespace modRelat {
 
@@ -19,6 +20,14 @@ void Define(MotorRelatorio& m, const QString& nome, const QString& texto)
 {
     if (BuscaFormula(m.formulas(), nome) > 0)
         m.defineFormula(Literal(nome, texto), nullptr);
+}
+
+// Column headings of the digital-input layouts.
+void Colunas(MotorRelatorio& m)
+{
+    Define(m, QStringLiteral("Res13"), TextoRes(593));
+    Define(m, QStringLiteral("Res15"), TextoRes(597));
+    Define(m, QStringLiteral("Res16"), TextoRes(598));
 }
 
 const QString kConsumo = QStringLiteral("SELECT * FROM TMP_REL_CONSUMO ORDER BY IIF(COD_EQUIP=0,1,0),LOCALIZACAO,PORTA");
@@ -37,7 +46,7 @@ bool RelCusto(EstadoRelatorio& r, MotorRelatorio&)
     return true;
 }
 
-bool RelCusto2(EstadoRelatorio& r, MotorRelatorio&)
+bool RelCusto2(EstadoRelatorio& r, MotorRelatorio& m)
 {
     PedidoRateio p;
     p.principal = Selecionado(r);
@@ -48,6 +57,7 @@ bool RelCusto2(EstadoRelatorio& r, MotorRelatorio&)
     p.tarifa = r.vgTarifa;
     if (!Cria_Rateio(p, Dialogos::atual()))
         return false;
+    Define(m, QStringLiteral("RotRateio"), TextoRes(20903));
     // the main meter first, then the others by location
     r.vgSql = {{QStringLiteral("SELECT * FROM TMP_REL_CONSUMO ORDER BY IIF(LOCALIZACAO STARTING WITH '*PRINCIPAL* ',0,1),"
                                "LOCALIZACAO,PORTA"),
@@ -56,7 +66,7 @@ bool RelCusto2(EstadoRelatorio& r, MotorRelatorio&)
     return true;
 }
 
-bool RelCusto3(EstadoRelatorio& r, MotorRelatorio&)
+bool RelCusto3(EstadoRelatorio& r, MotorRelatorio& m)
 {
     PedidoInstalacao p;
     p.codInstala = r.vgCodInstala;
@@ -67,6 +77,8 @@ bool RelCusto3(EstadoRelatorio& r, MotorRelatorio&)
     p.tarifa = r.vgTarifa;
     if (!CriaRelCustoEx(p, Dialogos::atual()))
         return false;
+    // the installation's demand adds the equipment's maxima, which need not coincide
+    Define(m, QStringLiteral("NotaDemanda"), TextoRes(20902));
     r.vgSql = {{kConsumo, {}}};
     return true;
 }
@@ -81,6 +93,7 @@ bool CustoDigital(EstadoRelatorio& r, MotorRelatorio& m)
     p.tarifa = r.vgTarifa.vgTarifaVolume;
     for (int k = 1; k <= 4; ++k)
         p.litros[k] = r.vgUnidade == 1;
+    Colunas(m);
     Define(m, QStringLiteral("INSTALACAO"), r.vgTextoED);
     Define(m, QStringLiteral("SelED"), QString::number(std::max(r.vgEntradaED, 0)));
     Define(m, QStringLiteral("MED_LITROS"), r.vgUnidade == 1 ? QStringLiteral("1") : QStringLiteral("0"));
@@ -97,6 +110,7 @@ bool CustoDigitalInst(EstadoRelatorio& r, MotorRelatorio& m)
         litros[k] = r.vgUnidade1[k] == 1;
         Define(m, QStringLiteral("MED_LITROS_D%1").arg(k), litros[k] ? QStringLiteral("1") : QStringLiteral("0"));
     }
+    Colunas(m);
     Define(m, QStringLiteral("INSTALACAO"), r.vgDescInstala);
     if (!Cria_RCustoEDInst(r.vgCodInstala, r.vgDataIni, r.vgDataFim, r.vgTarifa.vgTarifaVolume, litros,
                            Dialogos::atual()))
