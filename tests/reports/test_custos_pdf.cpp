@@ -70,9 +70,14 @@ protected:
         modGeral::vgEndereco = QStringLiteral("Rua 1");
         modGeral::vgCidade = QStringLiteral("Cidade");
         modGeral::vgUF = QStringLiteral("SP");
+        modGeral::vgFone = QStringLiteral("11 5555-0000");
+        modGeral::vgCnpj = QStringLiteral("00.000.000/0001-00");
+        modGeral::vgCep = QStringLiteral("01000-000");
+        modGeral::vgTamFonte = 1;
         modGeral::vgPT = {QString(), QStringLiteral("18:00:00"), QStringLiteral("21:00:00"), QString(), QString()};
         while (modGeral::vgFaixa.size() < 15)
             modGeral::vgFaixa << QString();
+        modGeral::vgFaixa[9] = QStringLiteral("Y");
     }
     void TearDown() override
     {
@@ -172,7 +177,7 @@ TEST_F(CustosPdfTeste, PdfIgualAoGolden)
         }
         QFile f(arquivo);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo.toStdString();
-        EXPECT_EQ(texto, QString::fromUtf8(f.readAll())) << c.golden;
+        EXPECT_EQ(texto.toStdString(), f.readAll().toStdString()) << c.golden;
     }
 }
 
