@@ -336,33 +336,41 @@ bool TemTarifa(qint32 cod)
     return q.next() && q.value(0).toInt() > 0;
 }
 
-LeituraMedida LeMedida(const QSqlQuery& q, const QSqlRecord& rec)
+// The columns of a measurement row, in the order of the query.
+enum ColunaMedida { cCliente, cData, cCodigo, cGeracR, cGeracS, cGeracT, cVR, cCR, cFPR, cVS, cCS, cFPS, cVT, cCT, cFPT,
+                    cFreq, cLigacao, cModo, cTN, cTP };
+
+// The instant as wall-clock time: the arithmetic of a run (intervals, posts, hours) is
+// on the times as recorded, and a fixed offset keeps it cheap over a year of rows.
+QDateTime Relogio(const QDateTime& t) { return QDateTime(t.date(), t.time(), Qt::UTC); }
+
+LeituraMedida LeMedida(const QSqlQuery& q)
 {
-    auto v = [&](const char* nome) { return q.value(rec.indexOf(QString::fromLatin1(nome))); };
+    auto v = [&](ColunaMedida c) { return q.value(int(c)); };
     LeituraMedida m;
-    m.Codigo = v("CODIGO").toString();
-    m.Data = v("DATA").toDateTime();
+    m.Codigo = v(cCodigo).toString();
+    m.Data = Relogio(v(cData).toDateTime());
     // a phase marked as generation counts as empty
-    if (NumInt(v("GERAC_R")) == 0) {
-        m.VR = NumSng(v("VR"));
-        m.CR = NumSng(v("CR"));
-        m.FPR = NumSng(v("FPR"));
+    if (NumInt(v(cGeracR)) == 0) {
+        m.VR = NumSng(v(cVR));
+        m.CR = NumSng(v(cCR));
+        m.FPR = NumSng(v(cFPR));
     }
-    if (NumInt(v("GERAC_S")) == 0) {
-        m.VS = NumSng(v("VS"));
-        m.CS = NumSng(v("CS"));
-        m.FPS = NumSng(v("FPS"));
+    if (NumInt(v(cGeracS)) == 0) {
+        m.VS = NumSng(v(cVS));
+        m.CS = NumSng(v(cCS));
+        m.FPS = NumSng(v(cFPS));
     }
-    if (NumInt(v("GERAC_T")) == 0) {
-        m.VT = NumSng(v("VT"));
-        m.CT = NumSng(v("CT"));
-        m.FPT = NumSng(v("FPT"));
+    if (NumInt(v(cGeracT)) == 0) {
+        m.VT = NumSng(v(cVT));
+        m.CT = NumSng(v(cCT));
+        m.FPT = NumSng(v(cFPT));
     }
-    m.Freq = NumDbl(v("FREQ"));
-    m.Ligacao = v("LIGACAO").toString();
-    m.Modo = NumInt(v("MODO"));
-    m.TN = NumInt(v("TN"));
-    m.TP = NumInt(v("TP"));
+    m.Freq = NumDbl(v(cFreq));
+    m.Ligacao = v(cLigacao).toString();
+    m.Modo = NumInt(v(cModo));
+    m.TN = NumInt(v(cTN));
+    m.TP = NumInt(v(cTP));
     return m;
 }
 
@@ -402,8 +410,9 @@ bool Cria_RTarifas(const PedidoCusto& p, Dialogos& dialogos)
         q.setForwardOnly(true);
         q.prepare(p.consumo ? QStringLiteral("SELECT * FROM MED_CONSUMO WHERE DATA BETWEEN ? AND ? AND COD_EQUIP=? "
                                              "ORDER BY CLIENTE,DATA")
-                            : QStringLiteral("SELECT * FROM MEDIDAS WHERE DATA BETWEEN ? AND ? AND COD_EQUIP=? "
-                                             "ORDER BY CLIENTE,DATA"));
+                            : QStringLiteral("SELECT CLIENTE,DATA,CODIGO,GERAC_R,GERAC_S,GERAC_T,VR,CR,FPR,VS,CS,FPS,VT,CT,"
+                                             "FPT,FREQ,LIGACAO,MODO,TN,TP FROM MEDIDAS WHERE DATA BETWEEN ? AND ? "
+                                             "AND COD_EQUIP=? ORDER BY CLIENTE,DATA"));
         q.addBindValue(p.inicio);
         q.addBindValue(p.fim);
         q.addBindValue(p.equip.codigo);
@@ -417,7 +426,6 @@ bool Cria_RTarifas(const PedidoCusto& p, Dialogos& dialogos)
         const int iPorta = rec.indexOf(QStringLiteral("PORTA"));
         const int iCons = rec.indexOf(QStringLiteral("CONS_ATIVO"));
         const int iData = rec.indexOf(QStringLiteral("DATA"));
-        const int iCliente = rec.indexOf(QStringLiteral("CLIENTE"));
         qint64 n = 0;
         while (q.next()) {
             if (p.consumo) {
@@ -426,7 +434,7 @@ bool Cria_RTarifas(const PedidoCusto& p, Dialogos& dialogos)
                     throw ErroQuelmar(9, QStringLiteral("PORTA %1").arg(porta), QStringLiteral("frmRelatorio, Cria_RTarifas"));
                 c.contador(porta, NumDbl(q.value(iCons)), q.value(iData).toDateTime());
             } else {
-                c.medida(LeMedida(q, rec), q.value(iCliente).toString());
+                c.medida(LeMedida(q), q.value(int(cCliente)).toString());
             }
             if (++n % 125 == 0) {
                 QCoreApplication::processEvents();

@@ -8,7 +8,21 @@ namespace {
 
 constexpr double kFPReferencia = 0.92;
 
-QString Hora(const QDateTime& t) { return t.time().toString(QStringLiteral("HH:mm:ss")); }
+// Seconds of the day of a "hh:mm:ss" limit ("24:00:00" included); -1 for an empty or
+// unreadable limit, which then bounds nothing (as the text comparison with "" does).
+int SegundosDoLimite(const QString& t)
+{
+    if (t.size() != 8 || t[2] != u':' || t[5] != u':')
+        return -1;
+    int v[3];
+    for (int i = 0; i < 3; ++i) {
+        const QChar a = t[i * 3], b = t[i * 3 + 1];
+        if (!a.isDigit() || !b.isDigit())
+            return -1;
+        v[i] = a.digitValue() * 10 + b.digitValue();
+    }
+    return v[0] * 3600 + v[1] * 60 + v[2];
+}
 
 bool PostoPontaEnergia(const AcumuladorHora& a, const PostoTarifario& p)
 {
@@ -39,8 +53,7 @@ int ClassificaFP(double fp)
 
 bool HorarioReservado(const QDateTime& t)
 {
-    const QString h = Hora(t);
-    return h >= QLatin1String("00:00:00") && h < QLatin1String("06:00:00");
+    return t.time().hour() < 6;
 }
 
 bool PeriodoUmido(const QDateTime& t)
@@ -54,8 +67,13 @@ bool HorarioPonta(const QDateTime& t, const std::array<QString, 5>& pt)
     const int dia = t.date().dayOfWeek();  // Monday 1 .. Sunday 7
     if (dia > 5)
         return false;
-    const QString h = Hora(t);
-    return (h >= pt[1] && h < pt[2]) || (h >= pt[3] && h < pt[4]);
+    // compared as "hh:mm:ss" texts compare: whole seconds of the day
+    const int h = t.time().msecsSinceStartOfDay() / 1000;
+    auto dentro = [&](int i) {
+        const int a = SegundosDoLimite(pt[i]), b = SegundosDoLimite(pt[i + 1]);
+        return (a < 0 || h >= a) && b >= 0 && h < b;
+    };
+    return dentro(1) || dentro(3);
 }
 
 float FatorFases(const LeituraMedida& m)
