@@ -342,14 +342,14 @@ enum ColunaMedida { cCliente, cData, cCodigo, cGeracR, cGeracS, cGeracT, cVR, cC
 
 // The instant as wall-clock time: the arithmetic of a run (intervals, posts, hours) is
 // on the times as recorded, and a fixed offset keeps it cheap over a year of rows.
-QDateTime Relogio(const QDateTime& t) { return QDateTime(t.date(), t.time(), Qt::UTC); }
+QDateTime HoraDeParede(const QDateTime& t) { return QDateTime(t.date(), t.time(), Qt::UTC); }
 
 LeituraMedida LeMedida(const QSqlQuery& q)
 {
     auto v = [&](ColunaMedida c) { return q.value(int(c)); };
     LeituraMedida m;
     m.Codigo = v(cCodigo).toString();
-    m.Data = Relogio(v(cData).toDateTime());
+    m.Data = HoraDeParede(v(cData).toDateTime());
     // a phase marked as generation counts as empty
     if (NumInt(v(cGeracR)) == 0) {
         m.VR = NumSng(v(cVR));
