@@ -248,6 +248,34 @@ TEST_F(RateioTeste, CicloESemSubmedidor)
     EXPECT_DOUBLE_EQ(l[0].value(1).toDouble(), 0);
 }
 
+// A and C measured on two channels each, C related to A: C's channels are added once, to
+// one row of A.
+TEST_F(RateioTeste, VariosCanaisSomadosUmaVez)
+{
+    equip(1, "M", 9);
+    equip(2, "A", 9, 3);
+    equip(3, "C", 9);
+    const double fins[][2] = {{1000, 0}, {200, 100}, {30, 20}};
+    for (qint32 c : {1, 2, 3})
+        for (int porta : {0, 1}) {
+            if (c == 1 && porta == 1)
+                continue;
+            contador(c, QDateTime(QDate(2024, 3, 4), QTime(0, 0)), 0, porta);
+            contador(c, QDateTime(QDate(2024, 3, 5), QTime(0, 0)), fins[c - 1][porta], porta);
+        }
+    cod = {1, 2, 3, 0, 0};
+    ASSERT_TRUE(Cria_Rateio(pedido(), *dialogos));
+    const auto l = linhas(QStringLiteral("SELECT SUM(CONSUMO_FP),SUM(FAT_CONSUMO_FP),COUNT(*) FROM TMP_REL_CONSUMO "
+                                         "WHERE COD_EQUIP=2"));
+    ASSERT_EQ(l.size(), 1);
+    EXPECT_DOUBLE_EQ(l[0].value(0).toDouble(), 350);
+    EXPECT_DOUBLE_EQ(l[0].value(1).toDouble(), 175);
+    EXPECT_EQ(l[0].value(2).toInt(), 2);
+    const auto eq = linhas(QStringLiteral("SELECT CONSUMO FROM TMP_CONSUMO_EQUIPS"));
+    ASSERT_EQ(eq.size(), 1);
+    EXPECT_DOUBLE_EQ(eq[0].value(0).toDouble(), 50);
+}
+
 TEST_F(CustosTeste, InstalacaoTotaliza)
 {
     equip(7, "A", 1);
