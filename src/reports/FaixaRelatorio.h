@@ -2,6 +2,8 @@
 // The report dialog's selection apart from its widgets: what the user chose, the range
 // text, the range check with the data selection, and the hand-over of the range into
 // vgFaixa.
+#include "Tarifas.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -45,6 +47,14 @@ struct EstadoRelatorio {
     int vgRelTP = 1;
     bool vgKM7600 = false, vgKM7600A = false, vgKM8700 = false;
     QString vgFatura, vgMultTap, vgPotInstalada;
+    // The tariff panel as OK confirmed it (cost reports): the record the preparations
+    // price with, the unit choices (cbUnidade, cbUnidade1(1..4); 1 is litres, -1 none)
+    // and the chosen digital input with its caption.
+    RegistroTarifa vgTarifa;
+    int vgUnidade = -1;
+    std::array<int, 5> vgUnidade1{-1, -1, -1, -1, -1};
+    int vgEntradaED = -1;
+    QString vgTextoED;
     // Results of the range check.
     QList<ConsultaRelatorio> vgSql;
     std::optional<SelecaoRelatorio> vgSelecao;

@@ -5,6 +5,7 @@
 #include "Globais.h"
 #include "Sistema.h"
 #include "Textos.h"
+#include "Tarifas.h"
 #include "TrataErro.h"
 #include "Vazao.h"
 #include "frmAdapta.h"
@@ -46,9 +47,8 @@ public:
         modGeral::vgRefSel = ref_;
         modGeral::vgSerieSel = serie_;
         r_.vgLocalizacao = local_;
-        const QString& n = r_.vgNomeRel;
-        if (n == QLatin1String("RELCUSTO") || n == QLatin1String("RELCUSTO_P") || n == QLatin1String("RELCUSTO2")
-            || n == QLatin1String("RELCUSTO3"))
+        // the cost preparations integrate over their own window
+        if (CodigoDeCusto(r_.vgNomeRel))
             modEquipamento::vgIntegra = integra_;
     }
 

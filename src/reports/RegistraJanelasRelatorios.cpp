@@ -1,7 +1,9 @@
 #include "RegistroJanelas.h"
+#include "PreparacoesCustos.h"
 #include "modRelat.h"
 
 void RegistraJanelasRelatorios()
 {
     RegistroJanelas::defineAbreRelatorio(&modRelat::AbreRelatorio);
+    modRelat::RegistraPreparacoesCustos();
 }

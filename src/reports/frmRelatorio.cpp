@@ -828,6 +828,13 @@ void frmRelatorio::botOK_Click()
             const qint32 cod = TarifaDaInstalacao(r.vgNomeRel) ? 0 : modGeral::vgCodEquip;
             if (!ValidaTarifas(r.vgNomeRel, e, tarifa, cod, dialogos))
                 return;
+            r.vgTarifa = tarifa;
+            r.vgUnidade = cbUnidade->currentIndex();
+            for (int k = 1; k <= 4; ++k)
+                if (auto* u = Painel3->findChild<QComboBox*>(QStringLiteral("cbUnidade1_%1").arg(k)))
+                    r.vgUnidade1[k] = u->currentIndex();
+            r.vgEntradaED = cbGrupo->currentIndex();
+            r.vgTextoED = cbGrupo->currentText();
         } else {
             EntradaOpcoes o;
             o.nomeRel = r.vgNomeRel;

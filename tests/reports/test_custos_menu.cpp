@@ -1,0 +1,185 @@
+// The six cost reports from the main window's report menu to a preview and a PDF: the
+// tariff rows hold exactly what was typed in the panel, and the demand interval is back
+// to its value once the report is shown.
+#include "BancoTeste.h"
+#include "Comandos.h"
+#include "Principal.h"
+#include "RegistroJanelas.h"
+#include "frmCRPreview.h"
+#include "frmRelatorio.h"
+#include "modRelat.h"
+#include "data/Dialeto.h"
+#include "data/Equipamento.h"
+#include "shell/Globais.h"
+#include "shell/Textos.h"
+#include "shell/desktop/RegistroLocal.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+void RegistraJanelasRelatorios();
+
+namespace {
+
+class CustosMenuTeste : public TesteComBanco {
+protected:
+    void SetUp() override
+    {
+        TesteComBanco::SetUp();
+        RegistroLocal::instala(&registro);
+        modGeral::vgLingua = 0;
+        auto sql = [&](const QString& s, const QVariantList& v = {}) {
+            ASSERT_TRUE(ExecutaSQL(banco->db(), s, v)) << s.toStdString();
+        };
+        sql(QStringLiteral("INSERT INTO INSTALACAO (COD_INSTALA,DESC_INSTALA) VALUES (1,'Fábrica')"));
+        for (int i = 0; i < 3; ++i)
+            sql(QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,LOCALIZACAO,MEIO,ENDER,TAXA,COD_INSTALA,EQUIP_REL_CONSUMO,"
+                               "EQUIP_FILIADO,DEM_CONTRATO,DEM_CONT_PT) VALUES (?,'KM4100T',?,?,'S',1,4,1,?,?,5,8)"),
+                {7 + i, QStringLiteral("0010%1").arg(i + 1), QStringLiteral("Quadro %1").arg(i + 1), i == 1 ? 9 : 0, 0});
+        for (qint32 cod : {7, 8})
+            for (int i = 0; i <= 8; ++i) {
+                const QDateTime t = QDateTime(QDate(2024, 6, 3), QTime(17, 0)).addSecs(i * 900);
+                const double a = t.time() < QTime(18, 0) ? 10 : 20;
+                sql(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR,CR,FPR,VS,CS,FPS,VT,CT,FPT,LIGACAO) "
+                                   "VALUES (?,'000',?,'01',220,?,-0.8,220,?,-0.8,220,?,-0.8,'Y')"),
+                    {cod, t, a, a, a});
+            }
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 2; ++k) {
+                sql(QStringLiteral("INSERT INTO MED_CONSUMO (COD_EQUIP,CLIENTE,DATA,PORTA,CONS_ATIVO) VALUES (?,'000',?,0,?)"),
+                    {7 + i, QDateTime(QDate(2024, 6, 3 + k), QTime(0, 0)), k * 100.0 * (3 - i)});
+                sql(QStringLiteral("INSERT INTO MOV_ED (COD_EQUIP,CLIENTE,DATA,VOLUME_1,VOLUME_2,VOLUME_3,VOLUME_4) "
+                                   "VALUES (?,'000',?,?,10,0,0)"),
+                    {7 + i, QDateTime(QDate(2024, 6, 3 + k), QTime(0, 0)), 1200 + k * 160});
+            }
+        modGeral::vgRefSel = QStringLiteral("KM4100T");
+        modGeral::vgSerieSel = QStringLiteral("00101");
+        RegistraJanelasRelatorios();
+        principal = std::make_unique<Principal>();
+        principal->HabilitaMenus();
+        principal->show();
+    }
+    void TearDown() override
+    {
+        principal.reset();
+        RegistroJanelas::defineAbreRelatorio({});
+        RegistroLocal::instala(nullptr);
+        TesteComBanco::TearDown();
+    }
+    static frmRelatorio* Dialogo()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<frmRelatorio*>(w); f && f->isVisible())
+                return f;
+        return nullptr;
+    }
+    QList<frmCRPreview*> previews() const
+    {
+        QList<frmCRPreview*> l;
+        for (QMdiSubWindow* s : principal->areaMdi()->subWindowList())
+            if (auto* p = qobject_cast<frmCRPreview*>(s->widget()))
+                l << p;
+        return l;
+    }
+    QVariant tarifa(qint32 cod, const QString& coluna)
+    {
+        QSqlQuery q(banco->db());
+        q.prepare(QStringLiteral("SELECT %1 FROM TAB_TARIFA WHERE COD_EQUIP=?").arg(coluna));
+        q.addBindValue(cod);
+        if (!q.exec() || !q.next())
+            return {};
+        return q.value(0);
+    }
+    int linhasTarifa()
+    {
+        QSqlQuery q(banco->db());
+        q.exec(QStringLiteral("SELECT COUNT(*) FROM TAB_TARIFA"));
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+    RegistroMemoria registro;
+    std::unique_ptr<Principal> principal;
+};
+
+TEST_F(CustosMenuTeste, SeisRelatoriosDoMenuAoPdf)
+{
+    struct Caso {
+        const char* item;
+        bool instalacao;
+        QMap<int, QString> caixas;
+        qint32 linha;  // the tariff row the panel stores
+        QMap<QString, double> gravado;
+    } casos[] = {
+        {"mnuRelCusto", false, {{11, "8"}, {12, "6"}, {13, "1,5"}, {16, "0,3"}}, 7,
+         {{"TARIFA_C_PT", 1.5}, {"TARIFA_C_FP", 0.3}, {"DEMANDA_CONT_PT", 8}, {"DEMANDA_CONT_FP", 6}, {"CLASSIF", 3}}},
+        {"mnuRelCustoRat", true, {{10, "0,5"}}, 7, {{"TARIFA_C", 0.5}, {"CLASSIF", 3}}},
+        {"menuRelCusto3", true, {{10, "0,7"}}, 0, {{"TARIFA_C", 0.7}, {"CLASSIF", 3}}},
+        {"menuRelCusto_P", true, {{11, "8"}, {12, "6"}, {13, "1,5"}, {16, "0,25"}}, 0,
+         {{"TARIFA_C_FP", 0.25}, {"TARIFA_C_PT", 1.5}}},
+        {"mnuCustoDigital", false, {{10, "5,5"}}, 7, {{"TARIFA_VOLUME_ED1", 5.5}}},
+        {"mnuCustoInstDigital", true, {{23, "5,5"}, {15, "2"}, {7, "1"}, {5, "1"}}, 0,
+         {{"TARIFA_VOLUME_ED1", 5.5}, {"TARIFA_VOLUME_ED2", 2}}},
+    };
+    QTemporaryDir pasta;
+    int mostrados = 0;
+    for (const auto& c : casos) {
+        const qint16 integra = modEquipamento::vgIntegra = 5;
+        dialogos->limpa();
+        bool rodou = false;
+        QTimer::singleShot(0, [&] {
+            rodou = true;
+            frmRelatorio* f = Dialogo();
+            ASSERT_NE(f, nullptr) << c.item;
+            if (c.instalacao) {
+                f->cbSel1->setCurrentIndex(f->cbSel1->findData(1));
+                emit f->cbSel1->activated(f->cbSel1->currentIndex());
+            }
+            f->DTPick0->setDate(QDate(2024, 6, 1));
+            f->DTPick1->setDate(QDate(2024, 6, 30));
+            f->EdBox2->setText(QStringLiteral("00:00:00"));
+            f->EdBox3->setText(QStringLiteral("23:59:59"));
+            // the digital-input layout lists the inputs in the group box: the first one
+            if (c.item == QLatin1String("mnuCustoDigital") || (f->cbGrupo->isEnabled() && f->cbGrupo->currentIndex() < 0)) {
+                f->cbGrupo->setCurrentIndex(0);
+                emit f->cbGrupo->activated(0);
+            }
+            for (QComboBox* u : f->Painel3->findChildren<QComboBox*>())
+                if (u->objectName().startsWith(QStringLiteral("cbUnidade")) && u->currentIndex() < 0)
+                    u->setCurrentIndex(0);
+            for (auto it = c.caixas.cbegin(); it != c.caixas.cend(); ++it)
+                f->caixaTarifa(it.key())->setText(it.value());
+            f->botOK->click();
+            if (Dialogo())
+                Dialogo()->botCancelar->click();
+        });
+        principal->executa(*Comando(QString::fromLatin1(c.item)));
+        ASSERT_TRUE(rodou) << c.item;
+        for (const auto& m : dialogos->mostradas())
+            if (m.texto != TextoRes(865))
+                ADD_FAILURE() << c.item << ": " << m.texto.toStdString();
+        const QList<frmCRPreview*> p = previews();
+        ASSERT_EQ(p.size(), ++mostrados) << c.item;
+        const QString pdf = pasta.filePath(QString::fromLatin1(c.item) + QStringLiteral(".pdf"));
+        EXPECT_TRUE(p.last()->salvaPdf(pdf)) << c.item;
+        EXPECT_GT(QFileInfo(pdf).size(), 0) << c.item;
+        EXPECT_EQ(modEquipamento::vgIntegra, integra) << c.item;
+        for (auto it = c.gravado.cbegin(); it != c.gravado.cend(); ++it)
+            EXPECT_NEAR(tarifa(c.linha, it.key()).toDouble(), it.value(), 1e-9) << c.item << " " << it.key().toStdString();
+        // no preparation writes a tariff row of its own (the sub-meters have none)
+        EXPECT_FALSE(tarifa(8, QStringLiteral("CLASSIF")).isValid()) << c.item;
+        EXPECT_FALSE(tarifa(9, QStringLiteral("CLASSIF")).isValid()) << c.item;
+    }
+    EXPECT_LE(linhasTarifa(), 2);
+}
+
+}  // namespace

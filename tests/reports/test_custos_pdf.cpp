@@ -1,0 +1,184 @@
+// The six cost reports from the run to PDF on our layout engine: the text of the PDF,
+// through pdftotext -layout, against the goldens in golden/ (Portuguese, and RELCUSTO in
+// Spanish). QUELMAR_REESCREVE_GOLDEN=1 rewrites the goldens from the current output.
+#include "BancoTeste.h"
+#include "Pipeline.h"
+#include "PreparacoesCustos.h"
+#include "frmCRPreview.h"
+
+#include "data/Dialeto.h"
+#include "data/Equipamento.h"
+#include "platform/Relogio.h"
+#include "shell/Globais.h"
+#include "shell/Textos.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace modRelat;
+
+namespace {
+
+class CustosPdfTeste : public TesteComBanco {
+protected:
+    void SetUp() override
+    {
+        TesteComBanco::SetUp();
+        RegistraPreparacoesCustos();
+        auto sql = [&](const QString& s, const QVariantList& v = {}) {
+            ASSERT_TRUE(ExecutaSQL(banco->db(), s, v)) << s.toStdString();
+        };
+        sql(QStringLiteral("INSERT INTO INSTALACAO (COD_INSTALA,DESC_INSTALA) VALUES (1,'Fábrica')"));
+        const char* series[] = {"00101", "00102", "00103"};
+        for (int i = 0; i < 3; ++i)
+            sql(QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,LOCALIZACAO,MEIO,ENDER,TAXA,COD_INSTALA,"
+                               "EQUIP_REL_CONSUMO,DEM_CONTRATO,DEM_CONT_PT,DESC_ED1) VALUES (?,'KM4100T',?,?,'S',1,4,1,?,5,8,?)"),
+                {7 + i, QString::fromLatin1(series[i]), QStringLiteral("Quadro %1").arg(i + 1), i == 1 ? 9 : 0,
+                 i == 0 ? QStringLiteral("Água") : QString()});
+        // the worked day on the two first meters, a day of each season
+        for (qint32 cod : {7, 8})
+            for (const QDate& dia : {QDate(2024, 3, 4), QDate(2024, 6, 3)})
+                for (int i = 0; i <= 8; ++i) {
+                    const QDateTime t = QDateTime(dia, QTime(17, 0)).addSecs(i * 900);
+                    const double a = t.time() < QTime(18, 0) ? 10 : 20;
+                    sql(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR,CR,FPR,VS,CS,FPS,VT,CT,FPT,"
+                                       "LIGACAO) VALUES (?,'000',?,'01',220,?,-0.8,220,?,-0.8,220,?,-0.8,'Y')"),
+                        {cod, t, a, a, a});
+                }
+        // an energy return ends the first day's run; a row without code is left out
+        for (qint32 cod : {7, 8}) {
+            sql(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO) VALUES (?,'000',?,'24')"),
+                {cod, QDateTime(QDate(2024, 3, 4), QTime(19, 30))});
+            sql(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR,CR,FPR,LIGACAO) "
+                               "VALUES (?,'000',?,'00',220,90,1,'Y')"),
+                {cod, QDateTime(QDate(2024, 6, 3), QTime(17, 5))});
+        }
+        const double contadores[3][3] = {{0, 600, 1000}, {0, 150, 300}, {0, 20, 50}};
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 3; ++k)
+                sql(QStringLiteral("INSERT INTO MED_CONSUMO (COD_EQUIP,CLIENTE,DATA,PORTA,CONS_ATIVO) VALUES (?,'000',?,0,?)"),
+                    {7 + i, QDateTime(QDate(2024, 3, 4 + k), QTime(0, 0)), contadores[i][k]});
+        for (qint32 cod : {7, 8})
+            for (int h = 0; h < 3; ++h)
+                sql(QStringLiteral("INSERT INTO MOV_ED (COD_EQUIP,CLIENTE,DATA,VOLUME_1,VOLUME_2,VOLUME_3,VOLUME_4) "
+                                   "VALUES (?,'000',?,?,?,0,0)"),
+                    {cod, QDateTime(QDate(2024, 3, 4), QTime(h, 0)), 1200 + 80 * h * (cod - 6), 100 + 10 * h});
+        modGeral::vgEmpresa = QStringLiteral("Empresa");
+        modGeral::vgEndereco = QStringLiteral("Rua 1");
+        modGeral::vgCidade = QStringLiteral("Cidade");
+        modGeral::vgUF = QStringLiteral("SP");
+        modGeral::vgFone = QStringLiteral("11 5555-0000");
+        modGeral::vgCnpj = QStringLiteral("00.000.000/0001-00");
+        modGeral::vgCep = QStringLiteral("01000-000");
+        modGeral::vgTamFonte = 1;
+        modGeral::vgPT = {QString(), QStringLiteral("18:00:00"), QStringLiteral("21:00:00"), QString(), QString()};
+        while (modGeral::vgFaixa.size() < 15)
+            modGeral::vgFaixa << QString();
+        modGeral::vgFaixa[9] = QStringLiteral("Y");
+    }
+    void TearDown() override
+    {
+        modGeral::vgLingua = 0;
+        TesteComBanco::TearDown();
+    }
+};
+
+QString TextoPdf(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST_F(CustosPdfTeste, PdfIgualAoGolden)
+{
+    RelogioFixo relogio(QDateTime(QDate(2024, 7, 1), QTime(8, 0, 0)), true);
+    struct Caso {
+        const char* codigo;
+        int lingua;
+        const char* golden;
+        int grupo;
+        bool instalacao;
+    } casos[] = {
+        {"RELCUSTO", 0, "RELCUSTO_pt.txt", 3, false},
+        {"RELCUSTO", 30000, "RELCUSTO_es.txt", 3, false},
+        {"RELCUSTO2", 0, "RELCUSTO2_pt.txt", 0, true},
+        {"RELCUSTO3", 0, "RELCUSTO3_pt.txt", 1, true},
+        {"RELCUSTO_P", 0, "RELCUSTO_P_pt.txt", 2, true},
+        {"CUSTODIGITAL", 0, "CUSTODIGITAL_pt.txt", 0, false},
+        {"CUSTODIGITAL_INST", 0, "CUSTODIGITAL_INST_pt.txt", 0, true},
+    };
+    QTemporaryDir pasta;
+    for (const auto& c : casos) {
+        modGeral::vgLingua = c.lingua;
+        const qint16 integra = modEquipamento::vgIntegra = 5;
+        EstadoRelatorio r;
+        r.vgNomeRel = QString::fromLatin1(c.codigo);
+        r.vgTitulo = r.vgNomeRel;
+        r.vgPedeData = true;
+        r.vgPedeInst = c.instalacao;
+        r.vgPedeEquip = !c.instalacao || r.vgNomeRel == QLatin1String("RELCUSTO2");
+        r.vgTarifa.vgClassif = qint16(c.grupo);
+        r.vgTarifa.vgTarifaC = 0.5;
+        r.vgTarifa.vgTarifaCFP = r.vgTarifa.vgTarifaCFPUmido = 0.3;
+        r.vgTarifa.vgTarifaCPT = r.vgTarifa.vgTarifaCPTUmido = 1.5;
+        r.vgTarifa.vgTarifaD = r.vgTarifa.vgTarifaDFP = 10;
+        r.vgTarifa.vgTarifaDPT = 20;
+        r.vgTarifa.vgTarifaE = r.vgTarifa.vgTarifaEFP = r.vgTarifa.vgTarifaEPT = 30;
+        r.vgTarifa.vgTarifaCREFP = r.vgTarifa.vgTarifaCREPT = 0.4;
+        r.vgTarifa.vgTarifaDREFP = r.vgTarifa.vgTarifaDREPT = 12;
+        r.vgTarifa.vgDemandaContrato = 5;
+        r.vgTarifa.vgDemandaContFP = 6;
+        r.vgTarifa.vgDemandaContPT = 8;
+        r.vgTarifa.vgTarifaVolume = {0, 5.5, 2, 0, 0};
+        r.vgUnidade = 0;
+        r.vgUnidade1 = {-1, 0, 1, 0, 0};
+        r.vgEntradaED = 0;
+        r.vgTextoED = QStringLiteral("Água");
+        EntradaFaixa e;
+        e.dataIni = QStringLiteral("01/03/2024");
+        e.dataFim = QStringLiteral("30/06/2024");
+        e.equipEscolhido = r.vgPedeEquip;
+        e.ref = QStringLiteral("KM4100T");
+        e.serie = QStringLiteral("00101");
+        e.instalaEscolhida = c.instalacao;
+        e.codInstala = 1;
+        e.descInstala = QStringLiteral("Fábrica");
+        QWidget* janela = nullptr;
+        ExecucaoRelatorio x{r};
+        x.entrada = e;
+        x.preview = &janela;
+        dialogos->limpa();
+        const FimRelatorio fim = ExecutaRelatorio(x, *dialogos);
+        // the rows without code are announced once per measured equipment
+        for (const auto& m : dialogos->mostradas())
+            if (m.texto != TextoRes(865))
+                ADD_FAILURE() << c.golden << ": " << m.texto.toStdString();
+        ASSERT_EQ(fim, FimRelatorio::Mostrado) << c.golden;
+        EXPECT_EQ(modEquipamento::vgIntegra, integra) << c.golden;  // the run puts it back
+        auto* preview = qobject_cast<frmCRPreview*>(janela);
+        ASSERT_NE(preview, nullptr);
+        const QString pdf = pasta.filePath(QString::fromLatin1(c.golden) + QStringLiteral(".pdf"));
+        ASSERT_TRUE(preview->salvaPdf(pdf));
+        delete preview;
+        const QString texto = TextoPdf(pdf);
+        ASSERT_FALSE(texto.isEmpty()) << c.golden;
+        const QString arquivo = BancoTeste::PastaFonte() + QStringLiteral("/tests/reports/golden/") + QString::fromLatin1(c.golden);
+        if (qEnvironmentVariableIsSet("QUELMAR_REESCREVE_GOLDEN")) {
+            QFile f(arquivo);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(texto.toUtf8());
+            continue;
+        }
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo.toStdString();
+        EXPECT_EQ(texto.toStdString(), f.readAll().toStdString()) << c.golden;
+    }
+}
+
+}  // namespace
