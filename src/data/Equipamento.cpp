@@ -17,7 +17,7 @@ namespace modEquipamento {
 QString vgVSel = QString(32, u'0');
 QString vgVSelDem = QStringLiteral("1111");
 QString vgVFases = QStringLiteral("1111");
-QString vgVEstat = QString(17, u'0');
+QString vgVEstat = QString(19, u'0');
 qint16 vgInitCH = 3;
 qint16 vgIntegra = 0;
 qint16 vgFatorX3 = 1;
@@ -82,7 +82,7 @@ bool CarregaEquipamento()
     vgVSelDem = AlinhaEsquerda(campo("VSELDEM").toString(), 4, QStringLiteral(" "), false);
     vgVFases = tresFases ? AlinhaEsquerda(campo("VFASES").toString(), 4, QStringLiteral(" "), false) : QStringLiteral("1000");
     vgInitCH = std::max<qint16>(NumInt(campo("INITCH")), 3);
-    vgVEstat = (campo("VESTAT").toString() + QString(17, u'0')).left(17);
+    vgVEstat = (campo("VESTAT").toString() + QString(19, u'0')).left(19);
     vgEveFalta = m.value(QStringLiteral("EVEFALTA")).toString();
     vgEveRetorno = m.value(QStringLiteral("EVERETORNO")).toString();
     vgIntegra = NumInt(campo("INTEGRA"));
@@ -145,9 +145,23 @@ float SinalFator(double fp1, double fp2, double fp3, double ativa, double aparen
 {
     if (aparente == 0)
         throw ErroQuelmar(11, QStringLiteral("Division by zero"), modGeral::vgAplicativo);
-    auto sinal = [](double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); };
+    // Only negative phases turn the sign: a phase at exactly 1 adds nothing, and neither
+    // does an unloaded phase at exactly 0, which would otherwise wipe out the total
+    // factor (and the total kW derived from it) of the phases that carry load.
+    auto sinal = [](double v) { return v < 0 ? -1 : 1; };
     const double v = sinal(fp1) * sinal(fp2) * sinal(fp3) * std::fabs(ativa / aparente);
-    // five decimals, then the last two dropped
+    // Rounded to five decimals, then the last two dropped (towards zero). Worked on the
+    // digits as numbers; the text form decides only the cases where the number is too
+    // close to a rounding tie to trust the product, or has no ordinary digits.
+    const double a = std::fabs(v);
+    if (a < 1e4) {
+        const double y = a * 1e5;
+        if (std::fabs(y - std::floor(y) - 0.5) > 1e-4) {
+            const qint64 milesimos = qint64(std::floor(y + 0.5)) / 100;
+            if (milesimos != 0 || !std::signbit(v))
+                return float(double(std::signbit(v) ? -milesimos : milesimos) / 1000.0);
+        }
+    }
     const QString texto = QString::number(v, 'f', 5);
     return texto.left(texto.size() - 2).toFloat();
 }

@@ -11,7 +11,7 @@ namespace modEquipamento {
 extern QString vgVSel;     // 32 flags, one per measured quantity
 extern QString vgVSelDem;  // 4 flags, one per demand quantity
 extern QString vgVFases;   // R, S, T, total
-extern QString vgVEstat;   // 17 flags
+extern QString vgVEstat;   // 19 flags, one per statistics item
 extern qint16 vgInitCH;    // first harmonic order shown; at least 3
 extern qint16 vgIntegra;   // demand integration interval, minutes
 extern qint16 vgFatorX3;   // 1 or 3

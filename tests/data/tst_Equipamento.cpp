@@ -56,11 +56,11 @@ TEST_F(EquipamentoTeste, CarregaSelecoesDaLinha)
         qint16 initch, integra, x3;
     } casos[] = {
         {triFasico, "A1", true, QStringLiteral("1") + QString(31, u'0'), QStringLiteral("10  "), QStringLiteral("0110"),
-         QStringLiteral("101") + QString(14, u'0'), 3, 15, 1},
-        {triFasico, "A2", true, QString(32, u'1'), QStringLiteral("1111"), QStringLiteral("1111"), QString(17, u'0'), 7,
+         QStringLiteral("101") + QString(16, u'0'), 3, 15, 1},
+        {triFasico, "A2", true, QString(32, u'1'), QStringLiteral("1111"), QStringLiteral("1111"), QString(19, u'0'), 7,
          5, 1},
         {monoFasico, "B1", false, QString(32, u'0'), QStringLiteral("1111"), QStringLiteral("1000"),
-         QString(17, u'1'), 3, 0, 3},
+         QString(19, u'1'), 3, 0, 3},
     };
     for (const auto& c : casos) {
         Seleciona(c.ref, QString::fromLatin1(c.serie));

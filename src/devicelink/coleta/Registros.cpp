@@ -110,6 +110,8 @@ Modelo Modelo::De(const QString& ref, const QString& serie, const QString& versa
 
 int CorrenteNominal(const QString& ref, const Modelo& modelo, const Fatos& fatos)
 {
+    if (fatos.corrente > 0)
+        return fatos.corrente;
     if (ModeloConfere(ref, QStringLiteral("KM4300T")) || fatos.regra500)
         return 500;
     if (modelo.km7700c)
@@ -308,11 +310,16 @@ bool DecodificadorMedidas::valores(const QByteArray& rec, QList<QPair<QString, Q
     else
         plaus = Par(tensao(W(rec, palR))) + Par(tensao(W(rec, palS))) + Par(tensao(W(rec, palT)));
 
-    const double freq = std::round(B(rec, 7) / 4.0 * 10) / 10;
+    // Quarters of a hertz to one decimal, halves to even like the other roundings: 60.25
+    // is 60.2 and 60.75 is 60.8.
+    const double freq = Par(B(rec, 7) / 4.0 * 10) / 10;
     bool implausivel = (freq < 45 || freq > 70) && plaus > 0;
 
     const auto fase = [&](int base, bool testa, double& v, double& c, double& p) {
         v = m.km7600c ? W(rec, base) / 64.0 : tensao(W(rec, base));
+        // The 600 V input range is judged on what the meter measured, before the TP
+        // ratio: on the primary side every record of a meter behind a voltage
+        // transformer would be thrown away.
         double secundaria = m.km7600c ? v : W(rec, base) / 64.0;
         if (testa && secundaria > 600)
             implausivel = true;

@@ -57,6 +57,7 @@ struct Fatos {
     bool modoIU = false;         // currents without the probe limit (registers 2143/2144)
     bool regra500 = false;       // 500 A probes reported (registers 2143 and following)
     QList<qint16> ponteiras;     // multipliers of the probe table for this model/version
+    int corrente = 0;            // nominal current kept from the last collection (0: from hr2)
 };
 
 // Nominal current of the probes from the facts: KM4300T or the 500 A rule give 500 A;

@@ -150,7 +150,7 @@ std::optional<QByteArray> DispositivoSimulado::respondePdu(const QByteArray& pdu
         return excecao(pdu, falhas.excecaoFabricante, true);
     if (extensao)
         if (auto r = extensao(pdu))
-            return r;
+            return r->isEmpty() ? std::nullopt : r;  // an empty answer: the device keeps silent
     const int fn = quint8(pdu[1]);
     const int inicio = PalavraBE(pdu.mid(2), 1);
     const int qtd = PalavraBE(pdu.mid(2), 2);

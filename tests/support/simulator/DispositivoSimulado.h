@@ -64,7 +64,8 @@ public:
     QList<QByteArray> recebidos;
 
     // Later simulations add memory areas, on-line registers or programming maps here:
-    // a handler that answers a PDU (address first) before the built-in map, or nullopt.
+    // a handler that answers a PDU (address first) before the built-in map, or nullopt;
+    // an empty answer keeps the device silent.
     std::function<std::optional<QByteArray>(const QByteArray& pdu)> extensao;
 
     void defineRelogio(const QDateTime& t);

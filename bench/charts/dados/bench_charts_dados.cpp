@@ -1,0 +1,120 @@
+// Figures of the measurement charts' build on an embedded database in a temporary folder:
+//   bench_charts_dados [rows]   (one-minute rows of one equipment; 525600, a year, by default)
+// Ten equipment share the table; one holds the year. Printed: Executar of every quantity
+// for a Período of the whole year and for Anual, a one-day zoom, and the superposed chart
+// of four quantities, with the process's peak memory after each. Each case runs three
+// times; the best wall time and the process's CPU time of that run are printed (the CPU
+// time holds better than the wall time on a busy machine).
+#include "BancoBench.h"
+#include "MontaGraf.h"
+
+#include <QApplication>
+#include <QSqlQuery>
+#include <cmath>
+#include <cstdio>
+#include <sys/resource.h>
+
+using namespace dadosGraf;
+
+namespace {
+
+void Povoa(QSqlDatabase db, int equip, qint64 n)
+{
+    db.transaction();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,FREQ,VR,CR,FPR,VS,CS,FPS,VT,CT,FPT)"
+                             " VALUES (?,'',?,'01',?,?,?,?,?,?,?,?,?,?)"));
+    const QDateTime inicio(QDate(2023, 1, 1), QTime(0, 0));
+    for (qint64 i = 0; i < n; ++i) {
+        const double c = 20 + 15 * std::sin(i / 300.0);
+        q.addBindValue(equip);
+        q.addBindValue(inicio.addSecs(60 * i));
+        q.addBindValue(60.0);
+        for (int k = 0; k < 3; ++k) {
+            q.addBindValue(220.0 + k + (i % 7));
+            q.addBindValue(c + k);
+            q.addBindValue(-0.85 + 0.01 * (i % 10));
+        }
+        if (!q.exec())
+            FalhaBench("insert", q.lastError());
+    }
+    db.commit();
+}
+
+// CPU time of the whole process (every thread, the embedded engine's too), in ms.
+double CpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
+PedidoGraf Pedido(TipoPeriodo tipo, const QDateTime& a, const QDateTime& b)
+{
+    PedidoGraf p;
+    p.equip.codEquip = 1;
+    p.equip.serie = QStringLiteral("1");
+    p.equip.modelo = QStringLiteral("KM4300T");
+    p.equip.eveFalta = QStringLiteral("02");
+    p.equip.eveRetorno = QStringLiteral("03");
+    p.cfg.vSel = QString(32, u'1');
+    p.cfg.vFases = QStringLiteral("1111");
+    p.tipo = tipo;
+    p.inicio = a;
+    p.fim = b;
+    for (int n = 1; n <= kQuantidades; ++n)
+        if (!QuantidadeSemFonte(n))
+            p.quantidades.insert(n);
+    return p;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const qint64 linhas = argc > 1 ? QString::fromLatin1(argv[1]).toLongLong() : 525600;
+    AmbienteBench ambiente;
+    QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("bench.fdb")));
+    QElapsedTimer t;
+    t.start();
+    Povoa(db, 1, linhas);
+    for (int e = 2; e <= 10; ++e)
+        Povoa(db, e, 2000);
+    std::printf("rows of equipment 1: %lld (set-up %.0f ms)\n", (long long)linhas, Ms(t));
+
+    const QDateTime a(QDate(2023, 1, 1), QTime(0, 0)), b(QDate(2023, 12, 31), QTime(23, 59, 59));
+    struct Caso {
+        const char* nome;
+        PedidoGraf p;
+        bool sobreposto;
+    } casos[] = {
+        {"Executar, every quantity, Periodo of the year", Pedido(TipoPeriodo::Periodo, a, b), false},
+        {"Executar, every quantity, Anual", Pedido(TipoPeriodo::Anual, a, b), false},
+        {"zoom to one day", Pedido(TipoPeriodo::Periodo, QDateTime(QDate(2023, 6, 14), QTime(0, 0)),
+                                   QDateTime(QDate(2023, 6, 14), QTime(23, 59, 59))), false},
+        {"superposed, 4 quantities, Periodo of the year", Pedido(TipoPeriodo::Periodo, a, b), true},
+    };
+    casos[2].p.bZoom = true;
+    casos[3].p.cfg.vSel = QStringLiteral("1101100000000000000000000");
+    for (auto& c : casos) {
+        std::int64_t lidas = 0;
+        qint64 melhor = -1;
+        double cpuMelhor = 0;
+        for (int vez = 0; vez < 3; ++vez) {
+            const double cpu0 = CpuMs();
+            const qint64 ms = Ms([&] {
+                const ResultadoMontagem r = c.sobreposto ? MontaGrafSPMed(db, c.p) : MontaGrafMed(db, c.p);
+                lidas = r.linhas;
+            });
+            const double cpu = CpuMs() - cpu0;
+            if (melhor < 0 || ms < melhor) {
+                melhor = ms;
+                cpuMelhor = cpu;
+            }
+        }
+        std::printf("%-50s %6lld ms (cpu %6.0f ms)  %8lld rows  peak %ld KiB\n", c.nome, (long long)melhor,
+                    cpuMelhor, (long long)lidas, PicoKb());
+    }
+    return 0;
+}

@@ -1,0 +1,190 @@
+// Timed collection runs on an embedded database; prints its figures.
+//  - storing ready blocks: a measurement ring of 8,001 records read from a device that
+//    answers at once (decode, insert, position, commit per block of 7), records/s, with
+//    the database's forced-writes state;
+//  - a full collection of 8,001 / 501 / 301 harmonic records and the consumption area at
+//    19200 and 115200 baud, each answer delayed by its own byte time: the run's time
+//    beyond the wire;
+//  - CPU used while the device takes its time to answer.
+#include "BancoBench.h"
+#include "ColetaModBus.h"
+#include "MemoriaSimulada.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QThread>
+#include <cstdio>
+#include <sys/resource.h>
+
+using namespace Coleta;
+
+namespace {
+
+double CpuSegundos()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The simulated meter answering PDUs in this process; with a baud rate each answer takes
+// the time its RTU frames (request and answer, 10 bits a byte) take on the wire.
+class DispositivoBench : public DispositivoColeta {
+public:
+    DispositivoBench(DispositivoSimulado& d, int baud) : d_(d), baud_(baud) { t_.start(); }
+    RespostaModBus pedido(int funcao, long inicio, long quantidade, const QList<long>& valores) override
+    {
+        QByteArray pdu;
+        pdu += char(d_.endereco);
+        pdu += char(funcao);
+        pdu += char(inicio >> 8);
+        pdu += char(inicio & 0xFF);
+        const long v = funcao == 6 && !valores.isEmpty() ? valores.first() : quantidade;
+        pdu += char(v >> 8);
+        pdu += char(v & 0xFF);
+        const auto r = d_.respondePdu(pdu, false);
+        RespostaModBus m;
+        if (!r)
+            return m;
+        if (baud_ > 0) {
+            const qint64 us = qint64(pdu.size() + 2 + r->size() + 2) * 10 * 1000000 / baud_;
+            fio_us += us;
+            QThread::usleep(us);
+        }
+        m.estado = funcao == 3 || funcao == 4 ? RespostaModBus::Dados : RespostaModBus::Ok;
+        m.dados = r->mid(3);
+        ++pedidos;
+        return m;
+    }
+    int codigoErro() const override { return 0; }
+    bool parar() const override { return false; }
+    qint64 monotonicoMs() const override { return t_.elapsed(); }
+    qint64 fio_us = 0;
+    int pedidos = 0;
+
+private:
+    DispositivoSimulado& d_;
+    int baud_;
+    QElapsedTimer t_;
+};
+
+struct Medidor {
+    DispositivoSimulado dev{0, 1};
+    MemoriaSimulada mem{dev};
+    Medidor(int medidas, int ocorrencias, int harmonicos)
+    {
+        dev.modelo = QStringLiteral("KM8530R");
+        mem.defineMedidas(0, 8000);
+        mem.defineOcorrencias(8100, 500);
+        mem.defineHarmonicos(9000, 300, 120);
+        mem.defineConsumo();
+        mem.defineFatos(220, 100, 1);
+        const QDateTime inicio(QDate(2023, 1, 1), QTime(0, 0));
+        GeradorMedidas g(1, inicio, 900);
+        g.tensaoNominal = 127;
+        g.correnteMaxima = 40;
+        g.escalaCorrente = 0.2;
+        mem.gravaMedidas(g, medidas);
+        for (int i = 0; i < ocorrencias; ++i) {
+            ValoresMedida v;
+            v.codigo = 30;
+            v.instante = inicio.addSecs(3600 * i + 450);
+            v.tensao[0] = v.tensao[1] = v.tensao[2] = 127;
+            mem.grava(AreaMemoria::Ocorrencias, RegistroSimulado::Medida(v));
+        }
+        const auto ciclo = RegistroSimulado::Ciclo(120, {1000, 0, 100, 0, 50});
+        const char letras[] = "RrSsTt";
+        for (int i = 0; i < harmonicos; ++i)
+            mem.grava(AreaMemoria::Harmonicos,
+                      RegistroSimulado::Harmonico(inicio.addSecs(7200 * (i / 6) + 600), letras[i % 6], ciclo));
+        for (int i = 0; i < 418; ++i) {
+            ValoresConsumo c;
+            c.instante = inicio.addSecs(900 * i);
+            c.ativo = 1000 + i;
+            c.volume1 = 10 * i;
+            mem.poe(AreaMemoria::Consumo, kConsumoInicio + i, RegistroSimulado::Consumo(c));
+        }
+    }
+};
+
+DetEquipColeta Det()
+{
+    DetEquipColeta d;
+    d.grandQR = 8000;
+    d.ocorreEI = 8100;
+    d.ocorreQR = 500;
+    d.chEI = 9000;
+    d.chQR = 300;
+    d.chTR = 120;
+    d.eveStart = QStringLiteral("26");
+    return d;
+}
+
+EquipColeta Equip(qint32 codigo, bool consumo)
+{
+    EquipColeta e;
+    e.codigo = codigo;
+    e.ref = QStringLiteral("KM8530R");
+    e.serie = consumo ? QStringLiteral("1D") : QStringLiteral("1");
+    e.versao = QStringLiteral("2.30");
+    return e;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    AmbienteBench ambiente;
+    QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("coleta.fdb")));
+    const auto agora = [] { return QDateTime(QDate(2024, 6, 1), QTime(0, 0)); };
+
+    const auto armazena = [&](const char* estado) {
+        QSqlQuery fw(db);
+        const bool temFw = fw.exec(QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE")) && fw.next();
+        Medidor m(8001, 0, 0);
+        DispositivoBench d(m.dev, 0);
+        OpcoesColeta o;
+        o.coletar = 1;
+        static int codigo = 1;
+        ColetaModBus run(db, d, Equip(codigo++, false), Det(), o, agora);
+        QElapsedTimer t;
+        t.start();
+        const ResultadoColeta r = run.executa();
+        const double s = t.nsecsElapsed() / 1e9;
+        std::printf("storing ready blocks (forced writes %s, asked %s): %d rows in %.2f s = %.0f records/s "
+                    "(goal >= 20000)\n",
+                    temFw ? (fw.value(0).toInt() ? "on" : "off") : "unknown", estado, r.linhas, s, r.linhas / s);
+    };
+    armazena("default");
+    // The same with forced writes off (gfix on the closed file), where each commit of a
+    // block no longer waits for the disk.
+    {
+        const QString caminho = db.databaseName();
+        db.close();
+        const int rc = QProcess::execute(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"),
+                                                                 QStringLiteral("-user"), QStringLiteral("SYSDBA"), caminho});
+        db = ConectaBench(caminho);
+        armazena(rc == 0 ? "off" : "off (gfix failed)");
+    }
+
+    for (int baud : {115200, 19200}) {
+        const bool curto = baud == 19200 && !(argc > 1 && QByteArray(argv[1]) == "--longo");
+        Medidor m(curto ? 801 : 8001, 501, 301);
+        DispositivoBench d(m.dev, baud);
+        ColetaModBus run(db, d, Equip(baud, true), Det(), {}, agora);
+        QElapsedTimer t;
+        t.start();
+        const double cpu0 = CpuSegundos();
+        const ResultadoColeta r = run.executa();
+        const double s = t.nsecsElapsed() / 1e9;
+        const double fio = d.fio_us / 1e6;
+        std::printf("full collection at %d baud%s: %d requests, %d rows, %.2f s, wire %.2f s, beyond wire %.1f %% "
+                    "(goal <= 5 %%), CPU %.1f %% of a core\n",
+                    baud, curto ? " (801 measurements; --longo for 8,001)" : "", d.pedidos, r.linhas, s, fio,
+                    100.0 * (s - fio) / fio, 100.0 * (CpuSegundos() - cpu0) / s);
+    }
+    return 0;
+}

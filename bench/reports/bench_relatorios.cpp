@@ -1,0 +1,134 @@
+// Figures of the report engine over a year of one-minute measurement rows (525,600) of
+// one equipment in MEDIDAS, in a measurement-like layout (day groups with averages,
+// maxima and sums, landscape): the snapshot read, the first page, the whole pagination,
+// a PDF of 1,000 pages and the peak memory.
+//   bench_relatorios [rows]          (default 525600)
+#include "BancoBench.h"
+#include "Relatorio.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPdfWriter>
+#include <QSqlQuery>
+#include <cstdio>
+
+namespace {
+
+const char* kLayout = R"J({
+  "codigo": "BENCH_MED", "titulo": "Medidas", "orientacao": "paisagem",
+  "conjuntos": [{"alias": "Medidas",
+    "sql": "SELECT DATA, VR, VS, VT, CR, CS, CT, DEM_ATIVA FROM MEDIDAS WHERE COD_EQUIP = :equip AND DATA BETWEEN :inicio AND :fim ORDER BY DATA"}],
+  "formulas": [
+    {"nome": "Grupo", "formula": "ToText({Medidas.DATA}, 'yyyy/MM/dd')"},
+    {"nome": "CabGrupo", "formula": "'DATA: ' + ToText({Medidas.DATA}, 'dd/MM/yyyy')"},
+    {"nome": "FAIXA", "literal": "01/01/2025 a 31/12/2025."}],
+  "relatorio": {"conjunto": "Medidas",
+    "cabecalhoPagina": {"altura": 12, "elementos": [
+      {"tipo": "texto", "x": 0, "y": 0, "largura": 200, "altura": 5, "formula": "{@FAIXA}"},
+      {"tipo": "texto", "x": 0, "y": 6, "largura": 35, "altura": 5, "texto": "Data/hora"},
+      {"tipo": "texto", "x": 40, "y": 6, "largura": 25, "altura": 5, "texto": "VR", "alinhamento": "direita"},
+      {"tipo": "texto", "x": 70, "y": 6, "largura": 25, "altura": 5, "texto": "VS", "alinhamento": "direita"},
+      {"tipo": "texto", "x": 100, "y": 6, "largura": 25, "altura": 5, "texto": "VT", "alinhamento": "direita"},
+      {"tipo": "texto", "x": 130, "y": 6, "largura": 25, "altura": 5, "texto": "CR", "alinhamento": "direita"},
+      {"tipo": "texto", "x": 160, "y": 6, "largura": 25, "altura": 5, "texto": "FP", "alinhamento": "direita"},
+      {"tipo": "texto", "x": 190, "y": 6, "largura": 30, "altura": 5, "texto": "Demanda", "alinhamento": "direita"},
+      {"tipo": "linha", "x1": 0, "y1": 11.5, "x2": 277, "y2": 11.5}]},
+    "grupos": [{"nome": "Dia", "chave": "{@Grupo}",
+      "cabecalho": {"altura": 5, "elementos": [{"tipo": "texto", "x": 0, "y": 0, "largura": 80, "altura": 5, "formula": "{@CabGrupo}", "negrito": true}]},
+      "rodape": {"altura": 5, "elementos": [
+        {"tipo": "texto", "x": 0, "y": 0, "largura": 30, "altura": 5, "texto": "Subtot.:"},
+        {"tipo": "texto", "x": 40, "y": 0, "largura": 25, "altura": 5, "formula": "Average({Medidas.VR}, {@Grupo})", "alinhamento": "direita"},
+        {"tipo": "texto", "x": 70, "y": 0, "largura": 25, "altura": 5, "formula": "Average({Medidas.VS}, {@Grupo})", "alinhamento": "direita"},
+        {"tipo": "texto", "x": 100, "y": 0, "largura": 25, "altura": 5, "formula": "Average({Medidas.VT}, {@Grupo})", "alinhamento": "direita"},
+        {"tipo": "texto", "x": 130, "y": 0, "largura": 25, "altura": 5, "formula": "Maximum({Medidas.CR}, {@Grupo})", "alinhamento": "direita"},
+        {"tipo": "texto", "x": 190, "y": 0, "largura": 30, "altura": 5, "formula": "Sum({Medidas.DEM_ATIVA}, {@Grupo})", "alinhamento": "direita"}]}}],
+    "detalhe": {"altura": 4, "elementos": [
+      {"tipo": "texto", "x": 0, "y": 0, "largura": 35, "altura": 4, "formula": "{Medidas.DATA}", "formatoData": "dd/MM/yyyy HH:mm"},
+      {"tipo": "texto", "x": 40, "y": 0, "largura": 25, "altura": 4, "formula": "{Medidas.VR}", "alinhamento": "direita"},
+      {"tipo": "texto", "x": 70, "y": 0, "largura": 25, "altura": 4, "formula": "{Medidas.VS}", "alinhamento": "direita"},
+      {"tipo": "texto", "x": 100, "y": 0, "largura": 25, "altura": 4, "formula": "{Medidas.VT}", "alinhamento": "direita"},
+      {"tipo": "texto", "x": 130, "y": 0, "largura": 25, "altura": 4, "formula": "{Medidas.CR}", "alinhamento": "direita"},
+      {"tipo": "texto", "x": 160, "y": 0, "largura": 25, "altura": 4, "formula": "{Medidas.VR} / {Medidas.CT}", "alinhamento": "direita", "decimais": 3},
+      {"tipo": "texto", "x": 190, "y": 0, "largura": 30, "altura": 4, "formula": "{Medidas.DEM_ATIVA}", "alinhamento": "direita"}]},
+    "rodapeRelatorio": {"altura": 5, "elementos": [
+      {"tipo": "texto", "x": 0, "y": 0, "largura": 30, "altura": 5, "texto": "Total:"},
+      {"tipo": "texto", "x": 40, "y": 0, "largura": 25, "altura": 5, "formula": "Average({Medidas.VR})", "alinhamento": "direita"},
+      {"tipo": "texto", "x": 190, "y": 0, "largura": 30, "altura": 5, "formula": "Sum({Medidas.DEM_ATIVA})", "alinhamento": "direita"}]},
+    "rodapePagina": {"altura": 6, "elementos": [
+      {"tipo": "texto", "x": 230, "y": 1, "largura": 47, "altura": 5, "formula": "'Página ' + ToText(PageNumber, 0)", "alinhamento": "direita"}]}}
+})J";
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    AmbienteBench ambiente;
+    const int linhas = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 525600;
+
+    QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("bench.fdb")));
+    QElapsedTimer t;
+    t.start();
+    {
+        QSqlQuery q(db);
+        db.transaction();
+        const bool ok = q.exec(QStringLiteral(
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
+            "INSERT INTO MEDIDAS (COD_EQUIP, CLIENTE, DATA, CODIGO, VR, VS, VT, CR, CS, CT, DEM_ATIVA) "
+            "VALUES (1, 'C01', DATEADD(:I MINUTE TO TIMESTAMP '2025-01-01 00:00:00'), '01', "
+            "220 + MOD(:I, 13), 219 + MOD(:I, 7), 221 - MOD(:I, 5), MOD(:I * 7, 501) / 10.0, "
+            "MOD(:I * 3, 401) / 10.0, MOD(:I, 50), MOD(:I, 1000) / 10.0); I = I + 1; END END")
+                                   .arg(linhas));
+        if (!ok)
+            FalhaBench("rows", q.lastError());
+        db.commit();
+    }
+    std::printf("preparation: %d rows in MEDIDAS: %.1f s\n", linhas, Ms(t) / 1000.0);
+
+    motor::ErroAbertura ea;
+    auto rel = motor::Relatorio::AbreTexto(kLayout, QStringLiteral("BENCH_MED.json"), &ea);
+    if (!rel) {
+        std::fprintf(stderr, "%s\n", qPrintable(ea.mensagem));
+        return 1;
+    }
+    rel->defineSelecao({1, QDateTime(QDate(2025, 1, 1), QTime(0, 0)), QDateTime(QDate(2026, 1, 1), QTime(0, 0)), {}});
+
+    t.restart();
+    motor::ErroDados ed;
+    auto doc = rel->leDados(db, &ed);
+    if (!doc) {
+        std::fprintf(stderr, "%s\n", qPrintable(ed.descricao));
+        return 1;
+    }
+    const double leitura = Ms(t);
+    std::printf("snapshot read: %lld rows in %.0f ms (peak %ld KiB)\n", doc->registrosLidos(), leitura, PicoKb());
+
+    t.restart();
+    const motor::Pagina primeira = doc->pagina(0);
+    std::printf("first page: %.1f ms (%lld texts)\n", Ms(t), qint64(primeira.textos.size()));
+
+    t.restart();
+    const int paginas = doc->totalPaginas();
+    std::printf("full pagination: %d pages in %.0f ms\n", paginas, Ms(t));
+
+    t.restart();
+    const motor::Pagina meio = doc->pagina(paginas / 2);
+    std::printf("a middle page again: %.1f ms\n", Ms(t));
+
+    const QString pdf = ambiente.arquivo(QStringLiteral("r.pdf"));
+    t.restart();
+    {
+        QPdfWriter w(pdf);
+        w.setResolution(300);
+        if (!doc->imprime(w, 0, qMin(paginas, 1000) - 1)) {
+            std::fprintf(stderr, "pdf failed\n");
+            return 1;
+        }
+    }
+    std::printf("PDF of %d pages: %.0f ms, %lld KiB\n", qMin(paginas, 1000), Ms(t), QFileInfo(pdf).size() / 1024);
+    std::printf("peak memory: %ld KiB\n", PicoKb());
+    return meio.numero > 0 ? 0 : 1;
+}

@@ -1,0 +1,117 @@
+#include "QuadroGrafico.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+QuadroGrafico::QuadroGrafico(QWidget* pai) : QWidget(pai)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    figura_ = QImage(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
+    figura_.fill(fundo_);
+}
+
+double QuadroGrafico::twipsPorPixel() const
+{
+    const QPaintDevice* d = superficie_ ? superficie_ : static_cast<const QPaintDevice*>(&figura_);
+    const int dpi = d->logicalDpiX() > 0 ? d->logicalDpiX() : 96;
+    return 1440.0 / dpi;
+}
+
+QPointF QuadroGrafico::emTwips(const QPointF& pixel) const
+{
+    const double t = 1440.0 / (logicalDpiX() > 0 ? logicalDpiX() : 96);
+    return QPointF(std::round(pixel.x() * t), pixel.y() * t);
+}
+
+QSizeF QuadroGrafico::tamanhoTwips() const
+{
+    const QPaintDevice* d = superficie_ ? superficie_ : static_cast<const QPaintDevice*>(&figura_);
+    const double t = twipsPorPixel();
+    return QSizeF(d->width() * t, d->height() * t);
+}
+
+void QuadroGrafico::limpa(const QColor& fundo)
+{
+    fundo_ = fundo;
+    if (figura_.size() != size() && !size().isEmpty())
+        figura_ = QImage(size(), QImage::Format_RGB32);
+    figura_.fill(fundo);
+    if (superficie_) {
+        QPainter p(superficie_);
+        p.fillRect(QRect(0, 0, superficie_->width(), superficie_->height()), fundo);
+    }
+    update();
+}
+
+bool QuadroGrafico::iniciaPintura(QPainter& p)
+{
+    QPaintDevice* d = superficie_ ? superficie_ : &figura_;
+    if (!p.begin(d))
+        return false;
+    const double e = 1.0 / twipsPorPixel();
+    p.scale(e, e);
+    return true;
+}
+
+void QuadroGrafico::defineSelecao(const QRectF& twips)
+{
+    selecao_ = twips;
+    update();
+}
+
+bool QuadroGrafico::salva(const QString& arquivo) const
+{
+    const QString sufixo = arquivo.section(QLatin1Char('.'), -1).toLower();
+    const char* formato = sufixo == QLatin1String("png") ? "PNG" : "BMP";
+    return figura_.save(arquivo, formato);
+}
+
+void QuadroGrafico::copia() const
+{
+    if (QClipboard* c = QGuiApplication::clipboard()) {
+        c->clear();
+        c->setImage(figura_);
+    }
+}
+
+void QuadroGrafico::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), fundo_);
+    p.drawImage(0, 0, figura_);
+    if (!selecao_.isNull()) {
+        const double e = 1.0 / (1440.0 / (logicalDpiX() > 0 ? logicalDpiX() : 96));
+        p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(selecao_.topLeft() * e, selecao_.bottomRight() * e).normalized());
+    }
+}
+
+void QuadroGrafico::resizeEvent(QResizeEvent* e)
+{
+    // The chart is redrawn by its host at the new size; until then the old drawing shows.
+    QImage nova(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
+    nova.fill(fundo_);
+    QPainter p(&nova);
+    p.drawImage(0, 0, figura_);
+    p.end();
+    figura_ = nova;
+    QWidget::resizeEvent(e);
+}
+
+void QuadroGrafico::mousePressEvent(QMouseEvent* e)
+{
+    emit pressionado(e->button(), emTwips(e->position()));
+}
+
+void QuadroGrafico::mouseMoveEvent(QMouseEvent* e)
+{
+    emit movido(e->buttons(), emTwips(e->position()));
+}
+
+void QuadroGrafico::mouseReleaseEvent(QMouseEvent* e)
+{
+    emit solto(e->button(), emTwips(e->position()));
+}

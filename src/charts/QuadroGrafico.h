@@ -1,0 +1,57 @@
+#pragma once
+// The picture box of a chart: it keeps the last drawing (so a refresh or a tab change
+// never redraws the chart), overlays the selection rectangle without keeping it, and
+// reports the mouse in twips.
+#include <QImage>
+#include <QRectF>
+#include <QWidget>
+
+class QPainter;
+
+class QuadroGrafico : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit QuadroGrafico(QWidget* pai = nullptr);
+
+    // "1": a built chart that may be shown; "0" or empty: not.
+    QString Tag;
+
+    // The kept drawing cleared to a colour (at the widget's current size).
+    void limpa(const QColor& fundo);
+    // A painter in twips on the kept drawing (or on the surface a test installed).
+    bool iniciaPintura(QPainter& p);
+    QSizeF tamanhoTwips() const;
+    const QImage& figura() const { return figura_; }
+    // Draws on another surface instead of the kept image (recording tests).
+    void defineSuperficie(QPaintDevice* s) { superficie_ = s; }
+
+    // The dotted selection rectangle in twips; an empty rectangle erases it.
+    void defineSelecao(const QRectF& twips);
+    QRectF selecao() const { return selecao_; }
+
+    double twipsPorPixel() const;
+    QPointF emTwips(const QPointF& pixel) const;
+
+    // Writes the kept drawing; the format comes from the suffix (BMP, PNG).
+    bool salva(const QString& arquivo) const;
+    void copia() const;
+
+signals:
+    void pressionado(Qt::MouseButton botao, QPointF twips);
+    void movido(Qt::MouseButtons botoes, QPointF twips);
+    void solto(Qt::MouseButton botao, QPointF twips);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    QImage figura_;
+    QColor fundo_ = Qt::white;
+    QRectF selecao_;
+    QPaintDevice* superficie_ = nullptr;
+};

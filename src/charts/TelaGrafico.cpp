@@ -1,0 +1,959 @@
+#include "TelaGrafico.h"
+
+#include "Banco.h"
+#include "Configuracao.h"
+#include "Conversoes.h"
+#include "Dialogos.h"
+#include "Equipamento.h"
+#include "Globais.h"
+#include "Textos.h"
+#include "TrataErro.h"
+#include "data/edicao/CicloVida.h"
+#include "data/edicao/JanelaPrincipal.h"
+#include "frmAdapta.h"
+#include "frmCnfRel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kTwipsPorPixel = 15;
+
+// While a build runs the screen and the main window take no input; every way out
+// (return, Abort, an exception) gives it back.
+class BloqueioTela
+{
+public:
+    explicit BloqueioTela(QWidget* tela) : tela_(tela)
+    {
+        tela_->setEnabled(false);
+        if (JanelaPrincipal* p = JanelaPrincipal::atual())
+            p->habilitaPrincipal(false);
+    }
+    ~BloqueioTela()
+    {
+        if (JanelaPrincipal* p = JanelaPrincipal::atual())
+            p->habilitaPrincipal(true);
+        tela_->setEnabled(true);
+    }
+
+private:
+    QWidget* tela_;
+};
+
+QColor corBgr(qint32 c)
+{
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+QFont fonteTwips(double pontos, bool negrito = false)
+{
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setPixelSize(int(std::lround(pontos * 20)));
+    f.setBold(negrito);
+    return f;
+}
+
+// A text with its top left corner at (x, y) in twips.
+void textoEm(QPainter& p, double x, double y, const QString& s)
+{
+    p.drawText(QPointF(x, y + QFontMetricsF(p.font()).ascent()), s);
+}
+
+const QString kHora = QStringLiteral("HH:mm:ss");
+
+}  // namespace
+
+TelaGrafico::TelaGrafico(Parametros p, QWidget* pai) : QWidget(pai), p_(std::move(p))
+{
+    setObjectName(p_.nome);
+    setAttribute(Qt::WA_DeleteOnClose);
+    vgSituacao = Situacao::Navegando;
+    vgTipo = TipoJanela::Grafico;
+    vgCaracteristica = 5;
+    vgTitulo = TextoRes(p_.textoTitulo);
+    vgUltimoTabIndex = 20;
+    setWindowTitle(TextoRes(p_.textoCaption));
+    setMinimumSize(8060 / kTwipsPorPixel, 6800 / kTwipsPorPixel);
+
+    auto* raiz = new QVBoxLayout(this);
+    if (p_.comAbas) {
+        TabStrip1 = new QTabBar(this);
+        TabStrip1->setObjectName(QStringLiteral("TabStrip1"));
+        for (int i = 1; i <= p_.nGraficos; ++i)
+            TabStrip1->addTab(QString());
+        raiz->addWidget(TabStrip1);
+        connect(TabStrip1, &QTabBar::tabBarClicked, this, [this](int i) { TabStrip1_Click(i); });
+    }
+    area_ = new QStackedWidget(this);
+    area_->addWidget(new QWidget(area_));
+    for (int i = 1; i <= p_.nGraficos; ++i) {
+        auto* q = new QuadroGrafico(area_);
+        q->setObjectName(QStringLiteral("Graf%1").arg(i));
+        area_->addWidget(q);
+        quadros_.push_back(q);
+        connect(q, &QuadroGrafico::pressionado, this, [this, q](Qt::MouseButton b, QPointF t) {
+            if (b != Qt::LeftButton)
+                return;
+            selecionando_ = true;
+            pressao_ = soltura_ = t;
+            q->defineSelecao(QRectF(pressao_, soltura_));
+        });
+        connect(q, &QuadroGrafico::movido, this, [this, q](Qt::MouseButtons b, QPointF t) {
+            if (!(b & Qt::LeftButton) || !selecionando_)
+                return;
+            soltura_ = t;
+            q->defineSelecao(QRectF(pressao_, soltura_));
+        });
+        connect(q, &QuadroGrafico::solto, this, [this, q](Qt::MouseButton b, QPointF t) {
+            if (b != Qt::LeftButton || !selecionando_)
+                return;
+            soltura_ = t;
+            selecionando_ = false;
+            // The rectangle never stays behind, whatever the period type.
+            q->defineSelecao(QRectF());
+            if (modoPeriodo_ == 0 && q->Tag == QLatin1String("1"))
+                AplicaZoom(pressao_, soltura_);
+        });
+    }
+    raiz->addWidget(area_, 1);
+
+    auto* meio = new QHBoxLayout;
+    ckCor = new QCheckBox(TextoRes(3390), this);
+    ckCor->setObjectName(QStringLiteral("ckCor"));
+    ckCor->setChecked(true);
+    Label1 = new QLabel(TextoRes(3400), this);
+    Label1->setWordWrap(true);
+    Label1->setAlignment(Qt::AlignCenter);
+    botVoltarZ = new QPushButton(TextoRes(3395), this);
+    botVoltarZ->setObjectName(QStringLiteral("botVoltarZ"));
+    botVoltarZ->setEnabled(false);
+    meio->addWidget(ckCor);
+    meio->addWidget(Label1, 1);
+    meio->addWidget(botVoltarZ);
+    raiz->addLayout(meio);
+
+    auto* Frame1 = new QGroupBox(TextoRes(1835), this);
+    auto* g = new QGridLayout(Frame1);
+    cbEquip = new QComboBox(Frame1);
+    cbEquip->setObjectName(QStringLiteral("cbEquip"));
+    cbEquip->setFont(QFont(QStringLiteral("Liberation Mono"), 8));
+    lbLocal = new QLabel(TextoRes(1415), Frame1);
+    lbLocal->setAlignment(Qt::AlignCenter);
+    cbPer = new QComboBox(Frame1);
+    cbPer->setObjectName(QStringLiteral("cbPer"));
+    cbPer->addItems({TextoRes(6025), TextoRes(477), TextoRes(478)});
+    botConfig = new QPushButton(TextoRes(1360), Frame1);
+    botConfig->setObjectName(QStringLiteral("botConfig"));
+    ckTodos = new QCheckBox(TextoRes(3340), Frame1);
+    ckTodos->setObjectName(QStringLiteral("ckTodos"));
+    auto* lbIni = new QLabel(TextoRes(1350), Frame1);
+    lbIni->setObjectName(QStringLiteral("Label1_"));
+    auto* lbFim = new QLabel(TextoRes(1345), Frame1);
+    lbFim->setObjectName(QStringLiteral("Label2_"));
+    for (int i = 0; i < 2; ++i) {
+        DTPick[i] = new QDateEdit(Frame1);
+        DTPick[i]->setObjectName(QStringLiteral("DTPick%1").arg(i));
+        DTPick[i]->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        DTPick[i]->setCalendarPopup(true);
+    }
+    EdBox3 = new QLineEdit(QStringLiteral("00:00:00"), Frame1);
+    EdBox3->setObjectName(QStringLiteral("EdBox3"));
+    EdBox3->setInputMask(QStringLiteral("99:99:99"));
+    EdBox4 = new QLineEdit(QStringLiteral("23:59:00"), Frame1);
+    EdBox4->setObjectName(QStringLiteral("EdBox4"));
+    EdBox4->setInputMask(QStringLiteral("99:99:99"));
+    cbCliente = new QComboBox(Frame1);
+    cbCliente->setObjectName(QStringLiteral("cbCliente"));
+    cbColeta = new QComboBox(Frame1);
+    cbColeta->setObjectName(QStringLiteral("cbColeta"));
+    cbCliente->hide();
+    cbColeta->hide();
+    botExecutar = new QToolButton(Frame1);
+    botExecutar->setObjectName(QStringLiteral("botExecutar"));
+    botExecutar->setText(QStringLiteral("▶"));
+    botExecutar->setToolTip(QStringLiteral("Aplicar filtros"));
+    botCCal = new QToolButton(Frame1);
+    botCCal->setObjectName(QStringLiteral("botCCal"));
+    botCCal->setText(QStringLiteral("⇆"));
+    botCCal->setToolTip(QStringLiteral("Comutar Calendário"));
+    botCopiar = new QToolButton(Frame1);
+    botCopiar->setObjectName(QStringLiteral("botCopiar"));
+    botCopiar->setText(QStringLiteral("⎘"));
+    botCopiar->setToolTip(QStringLiteral("Copiar"));
+    botCopiar->setEnabled(false);
+    g->addWidget(new QLabel(TextoRes(1840), Frame1), 0, 0);
+    g->addWidget(cbEquip, 0, 1);
+    g->addWidget(lbIni, 0, 2);
+    g->addWidget(DTPick[0], 0, 3);
+    g->addWidget(EdBox3, 0, 4);
+    g->addWidget(cbCliente, 0, 3, 1, 2);
+    g->addWidget(botExecutar, 0, 5);
+    g->addWidget(lbLocal, 1, 0, 1, 2);
+    g->addWidget(lbFim, 1, 2);
+    g->addWidget(DTPick[1], 1, 3);
+    g->addWidget(EdBox4, 1, 4);
+    g->addWidget(cbColeta, 1, 3, 1, 2);
+    g->addWidget(botCCal, 1, 5);
+    auto* linha3 = new QHBoxLayout;
+    linha3->addWidget(new QLabel(TextoRes(3345), Frame1));
+    linha3->addWidget(cbPer);
+    linha3->addWidget(botConfig);
+    linha3->addWidget(ckTodos, 1);
+    linha3->addWidget(botCopiar);
+    g->addLayout(linha3, 2, 0, 1, 6);
+    raiz->addWidget(Frame1);
+
+    connect(botExecutar, &QToolButton::clicked, this, [this] { botExecutar_Click(); });
+    connect(botCCal, &QToolButton::clicked, this, [this] {
+        modoColeta_ = !modoColeta_;
+        ComutaCalendario();
+    });
+    connect(botConfig, &QPushButton::clicked, this, [this] { botConfig_Click(); });
+    connect(botVoltarZ, &QPushButton::clicked, this, [this] { botVoltarZ_Click(); });
+    connect(botCopiar, &QToolButton::clicked, this, [this] { botCopiar_Click(); });
+    connect(ckCor, &QCheckBox::toggled, this, [this](bool sim) {
+        for (auto& g : graficos_)
+            g->Colorido = sim;
+        if (pPict && pPict->Tag == QLatin1String("1") && vGraf)
+            vGraf->Pintar(true);
+    });
+    connect(cbPer, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (i < 0)
+            return;
+        modoPeriodo_ = i;
+        filtrosMudaram_ = true;
+        CamposPer();
+    });
+    connect(cbEquip, &QComboBox::currentIndexChanged, this, [this](int) { cbEquip_Click(); });
+    connect(cbCliente, &QComboBox::currentIndexChanged, this, [this](int i) {
+        cabecalhoColeta_.clear();
+        if (i >= 1)
+            LeColetas();
+    });
+    connect(cbColeta, &QComboBox::currentIndexChanged, this, [this](int) { cbColeta_Click(); });
+    connect(DTPick[0], &QDateEdit::dateChanged, this, [this](const QDate& d) {
+        if (modoPeriodo_ != 0)
+            return;
+        const QDateTime fim = QDateTime(d, QTime::fromString(EdBox3->text(), kHora)).addSecs(duracao_);
+        if (fim.isValid()) {
+            QSignalBlocker b(DTPick[1]);
+            DTPick[1]->setDate(fim.date());
+            EdBox4->setText(fim.time().toString(kHora));
+        }
+    });
+
+    for (int i = 0; i < p_.nGraficos; ++i) {
+        pilhas_.emplace_back();
+        pendente_.push_back(false);
+        inicios_.emplace_back();
+        fins_.emplace_back();
+    }
+    novosGraficos();
+    CamposPer();
+}
+
+TelaGrafico::~TelaGrafico()
+{
+    delete progresso_;
+}
+
+QString TelaGrafico::GDesc(int n) const
+{
+    return n >= 1 && n <= 23 ? modEquipamento::vgDescGrandeza[size_t(n)] : QString();
+}
+
+QString TelaGrafico::tituloGrafico(int indice) const
+{
+    return QStringLiteral("Gráfico - ") + GDesc(indice);
+}
+
+void TelaGrafico::configuraDialogo(OpcoesCnfRel& o) const
+{
+    o.bFaseFase = true;
+    o.bIntegra = false;
+    o.bCH = false;
+    o.bMed = true;
+    o.bPonta = true;
+    o.bSetPoint = true;
+    o.bOmitSelPt = true;
+    o.bOmitCargas = false;
+}
+
+void TelaGrafico::novosGraficos()
+{
+    graficos_.clear();
+    for (int i = 1; i <= p_.nGraficos; ++i) {
+        auto g = std::make_unique<SysGraf>();
+        g->ElementoFigura = quadros_[size_t(i - 1)];
+        g->Colorido = ckCor->isChecked();
+        g->GCallBack = [this, i](QPainter& p, const QSizeF& t) { GDesenha(p, t, i); };
+        graficos_.push_back(std::move(g));
+        pilhas_[size_t(i - 1)].limpa();
+        inicios_[size_t(i - 1)] = fins_[size_t(i - 1)] = QDateTime();
+    }
+    area_->setCurrentIndex(0);
+    vGraf = graficos_.front().get();
+    pPict = quadros_.front();
+}
+
+void TelaGrafico::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (!carregada_) {
+        carregada_ = true;
+        carrega();
+    }
+    AtivaForm(*this);
+}
+
+void TelaGrafico::carrega()
+{
+    AtualizaDescTabs();
+    QSqlQuery q(modData::vgConexao());
+    q.setForwardOnly(true);
+    // One join: equipment without a catalogue row are not listed.
+    const bool ok = q.exec(QStringLiteral(
+        "SELECT E.REF, E.SERIE, E.CODIGO, E.LIGACAO, D.PORTATIL FROM EQUIP E JOIN DET_EQUIP D ON D.REF=E.REF "
+        "ORDER BY E.REF, E.SERIE"));
+    QSignalBlocker b(cbEquip);
+    cbEquip->clear();
+    int lembrado = -1;
+    while (ok && q.next()) {
+        const QString ref = q.value(0).toString(), serie = q.value(1).toString();
+        const QString lig = q.value(3).toString().trimmed().toUpper();
+        const int tipo = NumInt(q.value(4)) != 0 ? 1 : lig == QLatin1String("D") ? 7 : lig == QLatin1String("Y") ? 8 : 0;
+        QVariantMap m{{QStringLiteral("codigo"), q.value(2)}, {QStringLiteral("ref"), ref},
+                      {QStringLiteral("serie"), serie}, {QStringLiteral("tipo"), tipo}};
+        cbEquip->addItem(AlinhaEsquerda(serie, 9) + QStringLiteral(" - ") + AlinhaDireita(ref, 9), m);
+        if (serie == modGeral::vgSerieSel && ref == modGeral::vgRefSel)
+            lembrado = cbEquip->count() - 1;
+    }
+    if (cbEquip->count() == 0) {
+        Dialogos::atual().pergunta(TextoRes(20201), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(330));
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
+    cbEquip->setCurrentIndex(lembrado >= 0 ? lembrado : 0);
+    b.unblock();
+    cbEquip_Click();
+}
+
+void TelaGrafico::cbEquip_Click()
+{
+    if (cbEquip->currentIndex() < 0)
+        return;
+    const QVariantMap m = cbEquip->currentData().toMap();
+    const qint32 codigo = m.value(QStringLiteral("codigo")).toInt();
+    modelo_ = m.value(QStringLiteral("ref")).toString();
+    serie_ = m.value(QStringLiteral("serie")).toString();
+    const int tipo = m.value(QStringLiteral("tipo")).toInt();
+    QSqlDatabase db = modData::vgConexao();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT LOCALIZACAO, VERSAO, PROTOCOLO FROM EQUIP WHERE CODIGO=?"));
+    q.addBindValue(codigo);
+    if (q.exec() && q.next()) {
+        lbLocal->setText(q.value(0).toString());
+        const QString versao = q.value(1).toString().trimmed();
+        geracao_ = dadosGraf::GeracaoHabilitada(modelo_, versao);
+        modGeral::vgProtocolo = q.value(2).toString() == QLatin1String("S") ? 1 : 2;
+    } else {
+        lbLocal->clear();
+    }
+    modGeral::vgCodEquip = codigo;
+    codEquip_ = codigo;
+    q.prepare(QStringLiteral("SELECT PORTATIL FROM DET_EQUIP WHERE REF=?"));
+    q.addBindValue(modelo_);
+    if (!q.exec() || !q.next())
+        return;
+    portatil_ = NumInt(q.value(0)) != 0;
+    botCCal->setVisible(portatil_);
+    modoColeta_ = portatil_;
+    if (!portatil_)
+        ligacao_ = tipo == 7 ? QStringLiteral("D") : tipo == 8 ? QStringLiteral("Y") : QStringLiteral(" ");
+    modGeral::vgRefSel = modelo_;
+    modGeral::vgSerieSel = serie_;
+    cliente_.clear();
+    cabecalhoColeta_.clear();
+
+    if (portatil_) {
+        ZeraDatas();
+        q.prepare(QStringLiteral("SELECT CLI.CODIGO, CLI.NOME FROM CLIENTES CLI WHERE CLI.CODIGO IN "
+                                 "(SELECT DISTINCT COL.CLIENTE FROM COLETAS COL WHERE COL.COD_EQUIP=?) ORDER BY CLI.NOME"));
+        q.addBindValue(codigo);
+        QSignalBlocker b(cbCliente);
+        cbCliente->clear();
+        cbCliente->addItem(TextoRes(2720));
+        int lembrado = 0;
+        if (q.exec())
+            while (q.next()) {
+                const QString c = q.value(0).toString();
+                cbCliente->addItem(c + QStringLiteral(" - ") + q.value(1).toString(), c);
+                if (modGeral::vgFaixa.size() > 7 && c == modGeral::vgFaixa.at(7))
+                    lembrado = cbCliente->count() - 1;
+            }
+        b.unblock();
+        if (cbCliente->count() > 1) {
+            cbCliente->setCurrentIndex(-1);
+            cbCliente->setCurrentIndex(lembrado);
+        }
+    } else {
+        q.prepare(QStringLiteral("SELECT DATA_MIN, DATA_MAX FROM REG_POS WHERE COD_EQUIP=?"));
+        q.addBindValue(codigo);
+        const QDateTime agora = QDateTime::currentDateTime();
+        if (q.exec() && q.next()) {
+            const QDateTime ini = q.value(0).isNull() ? agora : q.value(0).toDateTime();
+            const QDateTime fim = q.value(1).isNull() ? ini : q.value(1).toDateTime();
+            mostraPeriodo(ini, fim);
+        } else {
+            mostraPeriodo(QDateTime(agora.date(), QTime(0, 0)), agora);
+        }
+    }
+    filtrosMudaram_ = true;
+    novosGraficos();
+    trifasico_ = CarregaEquipamento();
+    eveFalta_ = modEquipamento::vgEveFalta;
+    eveRetorno_ = modEquipamento::vgEveRetorno;
+    AtualizaDescTabs();
+    InicializaForm(*this, false, TipoJanela::Grafico);
+    ComutaCalendario();
+    atual_ = TabStrip1 ? TabStrip1->currentIndex() + 1 : 1;
+    if (atual_ < 1)
+        atual_ = 1;
+}
+
+void TelaGrafico::mostraPeriodo(const QDateTime& ini, const QDateTime& fim)
+{
+    QSignalBlocker b0(DTPick[0]), b1(DTPick[1]);
+    DTPick[0]->setDate(ini.date());
+    EdBox3->setText(ini.time().toString(kHora));
+    DTPick[1]->setDate(fim.date());
+    EdBox4->setText(fim.time().toString(kHora));
+}
+
+void TelaGrafico::ComutaCalendario()
+{
+    const bool datas = !modoColeta_;
+    DTPick[0]->setVisible(datas);
+    DTPick[1]->setVisible(datas);
+    EdBox3->setVisible(datas && modoPeriodo_ == 0);
+    EdBox4->setVisible(datas && modoPeriodo_ == 0);
+    cbCliente->setVisible(!datas);
+    cbColeta->setVisible(!datas);
+    cbPer->setEnabled(datas);
+    if (datas && cbPer->currentIndex() != 0)
+        cbPer->setCurrentIndex(0);
+    CamposPer();
+}
+
+void TelaGrafico::LeColetas()
+{
+    cliente_ = cbCliente->currentData().toString().left(3);
+    if (modGeral::vgFaixa.size() < 15)
+        modGeral::vgFaixa.resize(15);
+    modGeral::vgFaixa[7] = cliente_;
+    QSqlQuery q(modData::vgConexao());
+    q.prepare(QStringLiteral("SELECT LOCAL, DATA, DATA2, LIGACAO FROM COLETAS WHERE COD_EQUIP=? AND CLIENTE=? "
+                             "ORDER BY CLIENTE, DATA, DATA2"));
+    q.addBindValue(codEquip_);
+    q.addBindValue(cliente_);
+    QSignalBlocker b(cbColeta);
+    cbColeta->clear();
+    cbColeta->addItem(TextoRes(2765));
+    if (q.exec())
+        while (q.next()) {
+            const QString local = q.value(0).toString();
+            const QDateTime d1 = q.value(1).toDateTime(), d2 = q.value(2).toDateTime();
+            const QString lig = q.value(3).toString().trimmed().toUpper();
+            cbColeta->addItem(AlinhaEsquerda(local, 14) + QLatin1Char(' ') + d1.toString(QStringLiteral("dd/MM hh:mm")) +
+                                  QStringLiteral(" - ") + d2.toString(QStringLiteral("hh:mm")),
+                              QVariantMap{{QStringLiteral("local"), local.trimmed()}, {QStringLiteral("ini"), d1},
+                                          {QStringLiteral("fim"), d2}, {QStringLiteral("lig"), lig}});
+        }
+    b.unblock();
+    cbColeta->setCurrentIndex(-1);
+    cbColeta->setCurrentIndex(cbColeta->count() == 2 ? 1 : 0);
+}
+
+void TelaGrafico::cbColeta_Click()
+{
+    cabecalhoColeta_.clear();
+    if (cbColeta->currentIndex() >= 1) {
+        const QVariantMap m = cbColeta->currentData().toMap();
+        const QString lig = m.value(QStringLiteral("lig")).toString();
+        ligacao_ = lig == QLatin1String("D") ? QStringLiteral("D") : lig == QLatin1String("Y") ? QStringLiteral("Y")
+                                                                                                : QStringLiteral(" ");
+        cabecalhoColeta_ = TextoRes(5295) + cliente_ + QStringLiteral(" - Local:") +
+                           m.value(QStringLiteral("local")).toString().left(14).trimmed();
+        mostraPeriodo(m.value(QStringLiteral("ini")).toDateTime(), m.value(QStringLiteral("fim")).toDateTime());
+    } else if (cbColeta->currentIndex() == 0) {
+        ZeraDatas();
+    }
+    filtrosMudaram_ = true;
+}
+
+void TelaGrafico::CamposPer()
+{
+    static const QString formatos[3] = {QStringLiteral("dd/MM/yyyy"), QStringLiteral("MM/yyyy"), QStringLiteral("yyyy")};
+    DTPick[0]->setDisplayFormat(formatos[std::clamp(modoPeriodo_, 0, 2)]);
+    const bool periodo = modoPeriodo_ == 0 && !modoColeta_;
+    DTPick[1]->setVisible(periodo);
+    EdBox3->setVisible(periodo);
+    EdBox4->setVisible(periodo);
+    Label1->setVisible(modoPeriodo_ == 0);
+    if (auto* l = findChild<QLabel*>(QStringLiteral("Label1_")))
+        l->setText(modoPeriodo_ == 0 ? TextoRes(1350) : modoPeriodo_ == 1 ? TextoRes(20203) : TextoRes(20204));
+    if (auto* l = findChild<QLabel*>(QStringLiteral("Label2_")))
+        l->setVisible(periodo);
+}
+
+void TelaGrafico::ZeraDatas()
+{
+    const QDateTime amanha = QDateTime::currentDateTime().addDays(1);
+    mostraPeriodo(amanha, amanha);
+}
+
+dadosGraf::PedidoGraf TelaGrafico::pedidoBase(bool bZoom) const
+{
+    dadosGraf::PedidoGraf p;
+    p.equip.codEquip = codEquip_;
+    p.equip.cliente = portatil_ && modoColeta_ ? cliente_ : QString();
+    p.equip.serie = serie_;
+    p.equip.modelo = modelo_;
+    p.equip.trifasico = trifasico_;
+    p.equip.eveFalta = eveFalta_;
+    p.equip.eveRetorno = eveRetorno_;
+    p.opcoes.fatorX3 = modEquipamento::vgFatorX3;
+    p.opcoes.setP = modGeral::vgSetP;
+    p.opcoes.delta = ligacao_ == QLatin1String("D");
+    p.opcoes.geracao = geracao_;
+    p.opcoes.trifasico = trifasico_;
+    p.cfg.vSel = modEquipamento::vgVSel;
+    p.cfg.vFases = modEquipamento::vgVFases;
+    p.cfg.pt = modGeral::vgPT;
+    for (int i = 1; i <= 23; ++i)
+        p.cfg.descricao[size_t(i)] = GDesc(i);
+    p.tipo = dadosGraf::TipoPeriodo(modoPeriodo_);
+    p.inicio = inicioConsulta_;
+    p.fim = fimConsulta_;
+    p.bZoom = bZoom;
+    p.colorido = ckCor->isChecked();
+    if (zoomY_)
+        p.zoomY = std::make_pair(zoomYMin_, zoomYMax_);
+    return p;
+}
+
+bool TelaGrafico::AtQuery(const std::vector<int>& indices, bool bZoom)
+{
+    const QString h0 = EdBox3->text(), h1 = EdBox4->text();
+    const dadosGraf::PeriodoConsulta per =
+        dadosGraf::MontaQuery(dadosGraf::TipoPeriodo(modoPeriodo_), DTPick[0]->date(), h0, DTPick[1]->date(), h1);
+    if (modoPeriodo_ == 0) {
+        if (!per.valido || per.fim < per.inicio) {
+            Dialogos::atual().pergunta(TextoRes(2755), Dialogos::SoOk, Dialogos::Critico, TextoRes(330));
+            periodoRecusado_ = true;
+            return false;
+        }
+        EdBox3->setText(per.inicio.time().toString(kHora));
+        EdBox4->setText(per.fim.time().toString(kHora));
+        duracao_ = per.inicio.secsTo(per.fim);
+    }
+    inicioConsulta_ = per.inicio;
+    fimConsulta_ = per.fim;
+    modGeral::vgDataMov = per.inicio.date();
+    return montaGraficos(indices, bZoom);
+}
+
+bool TelaGrafico::montaCom(const std::vector<int>& indices, bool bZoom,
+                           const std::function<dadosGraf::ResultadoMontagem(const dadosGraf::PedidoGraf&,
+                                                                            const dadosGraf::Progresso&)>& monta,
+                           const std::function<int(const dadosGraf::GraficoMontado&)>& indiceDe)
+{
+    if (indices.empty())
+        return true;
+    BloqueioTela bloqueio(this);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!progresso_) {
+        progresso_ = new frmAdapta(nullptr);
+        progresso_->pForm = this;
+    }
+    progresso_->Label1->setText(TextoRes(3450));
+    progresso_->Label2->setText(GDesc(indices.front()));
+    progresso_->Command1->setEnabled(true);
+    progresso_->defineAltura(1800);
+    progresso_->show();
+    QElapsedTimer relogio;
+    relogio.start();
+    // The cancel button is looked at every few hundred rows, at most every 30 ms.
+    const dadosGraf::Progresso progresso = [&](int percentual) {
+        if (relogio.elapsed() >= 30) {
+            relogio.restart();
+            progresso_->SGauge->setValue(percentual);
+            QApplication::processEvents();
+        }
+        return modGeral::vgCancelar;
+    };
+    for (int i : indices) {
+        quadros_[size_t(i - 1)]->Tag = QStringLiteral("0");
+    }
+    dadosGraf::ResultadoMontagem r;
+    bool ok = true;
+    try {
+        r = monta(pedidoBase(bZoom), progresso);
+    } catch (const ErroQuelmar& e) {
+        DefineErro(e.numero, e.descricao, e.origem);
+        TrataErro(p_.nome + QStringLiteral(", MontaGraf"));
+        ok = false;
+    } catch (const std::exception& e) {
+        DefineErro(-1, QString::fromLocal8Bit(e.what()), QString());
+        TrataErro(p_.nome + QStringLiteral(", MontaGraf"));
+        ok = false;
+    }
+    std::vector<bool> feitos(size_t(p_.nGraficos) + 1, false);
+    // A cancelled build only marks its charts: drawing them whole would hold the screen.
+    if (ok && !r.cancelado) {
+        for (const auto& g : r.graficos) {
+            const int i = indiceDe(g);
+            if (i < 1 || i > p_.nGraficos)
+                continue;
+            feitos[size_t(i)] = true;
+            desenhaGrafico(i, &g, g.tag, g.tag != QLatin1String("CL"));
+        }
+    }
+    // What the build did not reach shows as cancelled.
+    // Charts off view are drawn when they come forward (GrafSize), so a cancel returns at once.
+    for (int i : indices)
+        if (!feitos[size_t(i)])
+            desenhaGrafico(i, nullptr, QStringLiteral("CL"), ok, i == atual_);
+    if (ok && (r.fatorForaDaFaixa || r.valoresNulos))
+        Dialogos::atual().pergunta(TextoRes(20202), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(330));
+    if (modGeral::vgCancelar || !ckTodos->isChecked() || !filtrosMudaram_)
+        progresso_->hide();
+    QApplication::restoreOverrideCursor();
+    vGraf = graficos_[size_t(atual_ - 1)].get();
+    pPict = quadros_[size_t(atual_ - 1)];
+    return ok;
+}
+
+void TelaGrafico::desenhaGrafico(int i, const dadosGraf::GraficoMontado* g, const QString& tag, bool mostravel,
+                                 bool pinta)
+{
+    SysGraf& sg = *graficos_[size_t(i - 1)];
+    QuadroGrafico* q = quadros_[size_t(i - 1)];
+    pendente_[size_t(i - 1)] = !pinta;
+    if (!pinta) {
+        // Cleared and drawn when it comes forward.
+        sg.Tag = tag;
+        inicios_[size_t(i - 1)] = inicioConsulta_;
+        fins_[size_t(i - 1)] = fimConsulta_;
+        q->Tag = mostravel ? QStringLiteral("1") : QStringLiteral("0");
+        return;
+    }
+    q->setGeometry(area_->rect());
+    q->Tag = QStringLiteral("0");
+    sg.Colorido = ckCor->isChecked();
+    sg.Limpar();
+    if (g) {
+        PreencheGrafico(*g, sg);
+        inicios_[size_t(i - 1)] = g->grade.inicio;
+        fins_[size_t(i - 1)] = g->grade.fim;
+    } else {
+        sg.setqPontos(1);
+        inicios_[size_t(i - 1)] = inicioConsulta_;
+        fins_[size_t(i - 1)] = fimConsulta_;
+    }
+    if (zoomY_) {
+        sg.YMin = zoomYMin_;
+        sg.YMax = zoomYMax_;
+    }
+    sg.Tag = tag;
+    if (pinta)
+        sg.Pintar(true);
+    q->Tag = mostravel ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+void TelaGrafico::AtualizaGrafico(const std::vector<int>& indices, bool bZoom)
+{
+    for (int i : indices)
+        GrafSize(i);
+    AtQuery(indices, bZoom);
+    AtualizaBotoesGrafico();
+    area_->setCurrentIndex(0);
+}
+
+void TelaGrafico::AtualizaBotoesGrafico()
+{
+    botVoltarZ->setEnabled(!pilhas_[size_t(atual_ - 1)].vazia());
+    botCopiar->setEnabled(area_->currentIndex() == atual_);
+}
+
+void TelaGrafico::GrafSize(int n)
+{
+    QuadroGrafico* q = quadros_[size_t(n - 1)];
+    if (pendente_[size_t(n - 1)]) {
+        desenhaGrafico(n, nullptr, graficos_[size_t(n - 1)]->Tag, q->Tag == QLatin1String("1"));
+        return;
+    }
+    // A picture not on view is not laid out by the stack: it takes the area's size here.
+    q->setGeometry(area_->rect());
+    if (q->Tag == QLatin1String("1")) {
+        vGraf = graficos_[size_t(n - 1)].get();
+        vGraf->GXIntervalo = 0;
+        vGraf->Pintar(true);
+    }
+}
+
+void TelaGrafico::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    if (!isMinimized() && !graficos_.empty())
+        GrafSize(atual_);
+}
+
+void TelaGrafico::botExecutar_Click()
+{
+    if (!podeExecutar())
+        return;
+    modGeral::vgCancelar = false;
+    zoomY_ = false;
+    const int lembrado = atual_;
+    std::vector<int> indices;
+    int primeiroComTitulo = 0;
+    for (int i = 1; i <= p_.nGraficos; ++i) {
+        if (pulaGrafico(i))
+            continue;
+        indices.push_back(i);
+        if (!primeiroComTitulo && (!TabStrip1 || !TabStrip1->tabText(i - 1).isEmpty()))
+            primeiroComTitulo = i;
+    }
+    AtualizaGrafico(indices, false);
+    atual_ = lembrado;
+    if (!periodoRecusado_ && filtrosMudaram_) {
+        filtrosMudaram_ = false;
+        if (TabStrip1 && primeiroComTitulo && TabStrip1->tabText(atual_ - 1).isEmpty()) {
+            atual_ = primeiroComTitulo;
+            QSignalBlocker b(TabStrip1);
+            TabStrip1->setCurrentIndex(atual_ - 1);
+        }
+    }
+    periodoRecusado_ = false;
+    vGraf = graficos_[size_t(atual_ - 1)].get();
+    pPict = quadros_[size_t(atual_ - 1)];
+    if (pPict->Tag == QLatin1String("1"))
+        area_->setCurrentIndex(atual_);
+    if (progresso_)
+        progresso_->hide();
+    AtualizaBotoesGrafico();
+}
+
+void TelaGrafico::TabStrip1_Click(int indice)
+{
+    const int i = indice + 1;
+    if (i < 1 || i > p_.nGraficos || i == atual_)
+        return;
+    if (quadros_[size_t(i - 1)]->Tag != QLatin1String("1")) {
+        QMetaObject::invokeMethod(this, [this] {
+            QSignalBlocker b(TabStrip1);
+            TabStrip1->setCurrentIndex(atual_ - 1);
+        }, Qt::QueuedConnection);
+        return;
+    }
+    atual_ = i;
+    {
+        QSignalBlocker b(TabStrip1);
+        TabStrip1->setCurrentIndex(i - 1);
+    }
+    area_->setCurrentIndex(i);
+    pPict = quadros_[size_t(i - 1)];
+    AtualizaBotoesGrafico();
+    mostraPeriodo(inicios_[size_t(i - 1)], fins_[size_t(i - 1)]);
+    GrafSize(i);
+}
+
+void TelaGrafico::AplicaZoom(const QPointF& de, const QPointF& ate)
+{
+    modGeral::vgCancelar = false;
+    const int lembrado = atual_;
+    const qint32 xa = qint32(std::lround(de.x())), xb = qint32(std::lround(ate.x()));
+    const double ya = std::nearbyint(de.y()), yb = std::nearbyint(ate.y());
+    SysGraf& cur = *graficos_[size_t(atual_ - 1)];
+    qint32 p1 = xa, p2 = xb;
+    double y1 = ya, y2 = yb;
+    cur.GeraSelecao(p1, p2, y1, y2);
+    if (!SelecaoZoomValida(p1, p2, y1, y2))
+        return;
+    QDateTime novoIni, novoFim;
+    PeriodoZoom(inicios_[size_t(atual_ - 1)], fins_[size_t(atual_ - 1)], cur.qPontos(), p1, p2, novoIni, novoFim);
+    std::vector<int> alvos;
+    if (ckTodos->isChecked())
+        for (int i = 1; i <= p_.nGraficos; ++i)
+            alvos.push_back(i);
+    else
+        alvos.push_back(atual_);
+    for (int i : alvos) {
+        if (pulaGrafico(i))
+            continue;
+        SysGraf& g = *graficos_[size_t(i - 1)];
+        if (g.Tag == QLatin1String("CL") || g.Tag == QLatin1String("SD") || quadros_[size_t(i - 1)]->Tag != QLatin1String("1"))
+            continue;
+        qint32 q1 = xa, q2 = xb;
+        double v1 = ya, v2 = yb;
+        g.GeraSelecao(q1, q2, v1, v2);
+        if (!SelecaoZoomValida(q1, q2, v1, v2))
+            break;
+        zoomY_ = true;
+        zoomYMin_ = v1 / 1000;
+        zoomYMax_ = v2 / 1000;
+        atual_ = i;
+        pilhas_[size_t(i - 1)].empilha({inicios_[size_t(i - 1)], fins_[size_t(i - 1)], g.YMin, g.YMax});
+        mostraPeriodo(novoIni, novoFim);
+        AtualizaGrafico({i}, true);
+        if (modGeral::vgCancelar)
+            break;
+    }
+    if (progresso_)
+        progresso_->hide();
+    atual_ = lembrado;
+    vGraf = graficos_[size_t(atual_ - 1)].get();
+    pPict = quadros_[size_t(atual_ - 1)];
+    mostraPeriodo(inicios_[size_t(atual_ - 1)], fins_[size_t(atual_ - 1)]);
+    if (pPict->Tag == QLatin1String("1"))
+        area_->setCurrentIndex(atual_);
+    AtualizaBotoesGrafico();
+}
+
+void TelaGrafico::VoltaZoom()
+{
+    PilhaZoom& p = pilhas_[size_t(atual_ - 1)];
+    if (p.vazia())
+        return;
+    const int k = p.tamanho();
+    const EstadoZoom e = p.desempilha();
+    mostraPeriodo(e.inicio, e.fim);
+    zoomYMin_ = e.yMin;
+    zoomYMax_ = e.yMax;
+    zoomY_ = true;
+    AtualizaGrafico({atual_}, k > 1);
+}
+
+void TelaGrafico::botVoltarZ_Click()
+{
+    modGeral::vgCancelar = false;
+    const int lembrado = atual_;
+    if (ckTodos->isChecked()) {
+        for (int i = 1; i <= p_.nGraficos && !modGeral::vgCancelar; ++i) {
+            atual_ = i;
+            VoltaZoom();
+        }
+        atual_ = lembrado;
+        vGraf = graficos_[size_t(atual_ - 1)].get();
+    } else {
+        VoltaZoom();
+    }
+    pPict = quadros_[size_t(atual_ - 1)];
+    mostraPeriodo(inicios_[size_t(atual_ - 1)], fins_[size_t(atual_ - 1)]);
+    if (pPict->Tag == QLatin1String("1"))
+        area_->setCurrentIndex(atual_);
+    if (progresso_)
+        progresso_->hide();
+    setEnabled(true);
+    if (JanelaPrincipal* p = JanelaPrincipal::atual())
+        p->habilitaPrincipal(true);
+    AtualizaBotoesGrafico();
+}
+
+void TelaGrafico::botCopiar_Click()
+{
+    if (pPict)
+        pPict->copia();
+}
+
+bool TelaGrafico::SalvaFigura(const QString& arquivo)
+{
+    return pPict && pPict->salva(arquivo);
+}
+
+void TelaGrafico::ImprimeGrafico()
+{
+    if (vGraf)
+        vGraf->Imprimir();
+}
+
+void TelaGrafico::botConfig_Click()
+{
+    frmCnfRel d(this);
+    configuraDialogo(d.opcoes);
+    if (mostraConfig)
+        mostraConfig(d);
+    else
+        d.exec();
+    AtualizaDescTabs();
+    filtrosMudaram_ = true;
+}
+
+void TelaGrafico::GDesenha(QPainter& p, const QSizeF& t, int indice)
+{
+    const double W = t.width(), H = t.height();
+    const QDateTime agora = QDateTime::currentDateTime();
+    p.setPen(Qt::black);
+    p.setFont(fonteTwips(9, true));
+    textoEm(p, 150, 10, QLocale().toString(agora.date(), QLocale::ShortFormat));
+    textoEm(p, 150, 350, QLocale().toString(agora.time(), QLocale::ShortFormat));
+    p.setFont(fonteTwips(12, true));
+    textoEm(p, 150, H - 300, modGeral::vgEmpresa);
+    if (legendaPonta()) {
+        p.setPen(QPen(corBgr(0x808080), 15, Qt::DashDotDotLine));
+        p.drawLine(QPointF(W - 3400, H - 180), QPointF(W - 2920, H - 180));
+        p.setPen(QPen(corBgr(2), 15, Qt::DotLine));
+        p.drawLine(QPointF(W - 2110, H - 180), QPointF(W - 1630, H - 180));
+        p.setPen(corBgr(0x808080));
+        p.setFont(fonteTwips(10, true));
+        textoEm(p, W - 2870, H - 300, TextoRes(262));
+        textoEm(p, W - 1570, H - 300, TextoRes(263));
+    }
+    p.setPen(Qt::black);
+    p.setFont(fonteTwips(16, true));
+    const QString titulo = tituloGrafico(indice);
+    textoEm(p, W - QFontMetricsF(p.font()).horizontalAdvance(titulo) - 150, 200, titulo);
+    if (portatil_ && !cabecalhoColeta_.isEmpty()) {
+        p.setFont(fonteTwips(8));
+        p.setPen(corBgr(0x80));
+        textoEm(p, 1150, 352, cabecalhoColeta_);
+    }
+    p.setPen(QPen(Qt::black, 30));
+    p.drawLine(QPointF(150, H - 350), QPointF(W - 150, H - 350));
+    p.setFont(fonteTwips(11, false));
+    desenhaExtras(p, t, indice);
+    const QString tag = graficos_.size() >= size_t(indice) ? graficos_[size_t(indice - 1)]->Tag : QString();
+    if (tag == QLatin1String("SD") || tag == QLatin1String("CL")) {
+        p.setFont(fonteTwips(18, true));
+        p.setPen(QApplication::palette().color(QPalette::Disabled, QPalette::Text));
+        const QString s = TextoRes(tag == QLatin1String("SD") ? 3540 : 3545);
+        textoEm(p, W / 2 - QFontMetricsF(p.font()).horizontalAdvance(s) / 2, H / 2.2, s);
+    }
+}
+
+void TelaGrafico::closeEvent(QCloseEvent* e)
+{
+    GravaSelecao();
+    FechaForm(*this);
+    QWidget::closeEvent(e);
+}

@@ -1,0 +1,165 @@
+#pragma once
+// The chart-screen template: an MDI child with the filter panel (equipment, period or
+// client and collection, period type, settings, execute), one chart picture per tab,
+// colour, back zoom and the mouse zoom. The measurement screens add their quantities.
+#include "MontaGraf.h"
+#include "QuadroGrafico.h"
+#include "SysGraf.h"
+#include "ConfigGrafico.h"
+#include "ZoomGrafico.h"
+#include "data/edicao/ContratoFormFilho.h"
+
+#include <QDateTime>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
+class QToolButton;
+class frmAdapta;
+class frmCnfRel;
+
+class TelaGrafico : public QWidget, public ContratoFormFilho
+{
+    Q_OBJECT
+public:
+    struct Parametros {
+        QString nome;          // form name
+        int textoTitulo = 0;   // vgTitulo
+        int textoCaption = 0;  // window caption
+        int nGraficos = 1;
+        bool comAbas = true;
+    };
+    TelaGrafico(Parametros p, QWidget* pai);
+    ~TelaGrafico() override;
+
+    // ContratoFormFilho
+    QWidget* formulario() override { return this; }
+    QString nomeForm() const override { return p_.nome; }
+    bool SalvaFigura(const QString& arquivo) override;
+    void ImprimeGrafico() override;
+
+    // The chart and picture of the current graph.
+    SysGraf* vGraf = nullptr;
+    QuadroGrafico* pPict = nullptr;
+
+    QComboBox* cbEquip;
+    QLabel* lbLocal;
+    QComboBox* cbPer;
+    QDateEdit* DTPick[2];
+    QLineEdit* EdBox3;
+    QLineEdit* EdBox4;
+    QComboBox* cbCliente;
+    QComboBox* cbColeta;
+    QToolButton* botExecutar;
+    QToolButton* botCCal;
+    QPushButton* botConfig;
+    QCheckBox* ckTodos;
+    QToolButton* botCopiar;
+    QCheckBox* ckCor;
+    QPushButton* botVoltarZ;
+    QLabel* Label1;
+    QTabBar* TabStrip1 = nullptr;
+
+    int nGraficos() const { return p_.nGraficos; }
+    int graficoAtual() const { return atual_; }
+    SysGraf& grafico(int i) { return *graficos_[size_t(i - 1)]; }
+    QuadroGrafico* Graf(int i) { return quadros_[size_t(i - 1)]; }
+    const PilhaZoom& pilha(int i) const { return pilhas_[size_t(i - 1)]; }
+    qint32 codEquip() const { return codEquip_; }
+    QDateTime inicioGrafico(int i) const { return inicios_[size_t(i - 1)]; }
+    QDateTime fimGrafico(int i) const { return fins_[size_t(i - 1)]; }
+
+    // Actions of the buttons, callable by tests and the keyboard alike.
+    void botExecutar_Click();
+    void botVoltarZ_Click();
+    void botCopiar_Click();
+    void botConfig_Click();
+    void TabStrip1_Click(int indice);
+    // Zooms the current chart to the rectangle between two points in twips.
+    void AplicaZoom(const QPointF& de, const QPointF& ate);
+
+    // Test hook: the settings dialog is shown through this (default: exec()).
+    std::function<void(frmCnfRel&)> mostraConfig;
+
+protected:
+    // The screen's own parts.
+    virtual QString GDesc(int n) const;
+    virtual bool pulaGrafico(int i) const { return false; }
+    virtual void AtualizaDescTabs() {}
+    virtual void configuraDialogo(OpcoesCnfRel& o) const;
+    virtual void desenhaExtras(QPainter& p, const QSizeF& t, int indice) {}
+    virtual QString tituloGrafico(int indice) const;
+    virtual bool legendaPonta() const { return true; }
+    // Builds the graphs listed (one pass over the rows); false when the build failed.
+    virtual bool montaGraficos(const std::vector<int>& indices, bool bZoom) = 0;
+    // May the execution go on (the superposed screen checks its quantities).
+    virtual bool podeExecutar() { return true; }
+
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+    // What montaGraficos needs.
+    dadosGraf::PedidoGraf pedidoBase(bool bZoom) const;
+    bool montaCom(const std::vector<int>& indices, bool bZoom,
+                  const std::function<dadosGraf::ResultadoMontagem(const dadosGraf::PedidoGraf&,
+                                                                   const dadosGraf::Progresso&)>& monta,
+                  const std::function<int(const dadosGraf::GraficoMontado&)>& indiceDe);
+    void desenhaGrafico(int i, const dadosGraf::GraficoMontado* g, const QString& tag, bool mostravel,
+                        bool pinta = true);
+    bool zoomY_ = false;
+    double zoomYMin_ = 0, zoomYMax_ = 0;
+    bool filtrosMudaram_ = true;
+
+private:
+    void carrega();
+    void cbEquip_Click();
+    void ComutaCalendario();
+    void LeColetas();
+    void cbColeta_Click();
+    void CamposPer();
+    void ZeraDatas();
+    bool AtQuery(const std::vector<int>& indices, bool bZoom);
+    void AtualizaGrafico(const std::vector<int>& indices, bool bZoom);
+    void AtualizaBotoesGrafico();
+    void GrafSize(int n);
+    void GDesenha(QPainter& p, const QSizeF& t, int indice);
+    void VoltaZoom();
+    void novosGraficos();
+    void mostraPeriodo(const QDateTime& ini, const QDateTime& fim);
+
+    Parametros p_;
+    bool carregada_ = false;
+    int atual_ = 1;
+    int modoPeriodo_ = 0;
+    bool periodoRecusado_ = false;
+    bool modoColeta_ = false;
+    bool portatil_ = false;
+    bool trifasico_ = true;
+    bool geracao_ = false;
+    QString ligacao_;
+    QString serie_, modelo_, eveFalta_, eveRetorno_;
+    QString cliente_, cabecalhoColeta_;
+    QStringList periodosColeta_;
+    qint32 codEquip_ = 0;
+    QDateTime inicioConsulta_, fimConsulta_;
+    qint64 duracao_ = 0;
+    bool selecionando_ = false;
+    QPointF pressao_, soltura_;
+    std::vector<std::unique_ptr<SysGraf>> graficos_;
+    std::vector<QuadroGrafico*> quadros_;
+    std::vector<PilhaZoom> pilhas_;
+    std::vector<bool> pendente_;  // cancelled off view: drawn when it comes forward
+    std::vector<QDateTime> inicios_, fins_;
+    QStackedWidget* area_;
+    frmAdapta* progresso_ = nullptr;
+};

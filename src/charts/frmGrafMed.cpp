@@ -1,0 +1,55 @@
+#include "frmGrafMed.h"
+
+#include "Banco.h"
+#include "Equipamento.h"
+#include "Textos.h"
+
+#include <QPainter>
+#include <QTabBar>
+
+frmGrafMed::frmGrafMed(QWidget* pai)
+    : TelaGrafico({QStringLiteral("frmGrafMed"), 3680, 3680, dadosGraf::kQuantidades, true}, pai)
+{
+}
+
+bool frmGrafMed::pulaGrafico(int i) const
+{
+    // Peak energies and the secondary voltage have no source: never queried or built.
+    return dadosGraf::QuantidadeSemFonte(i);
+}
+
+void frmGrafMed::AtualizaDescTabs()
+{
+    const QString& vsel = modEquipamento::vgVSel;
+    for (int i = 1; i <= std::min(TabStrip1->count(), 23); ++i) {
+        const bool mostra = i <= vsel.size() && vsel.at(i - 1) == QLatin1Char('1') && !pulaGrafico(i);
+        TabStrip1->setTabText(i - 1, mostra ? GDesc(i) : QString());
+        TabStrip1->setTabVisible(i - 1, !pulaGrafico(i));
+    }
+}
+
+bool frmGrafMed::montaGraficos(const std::vector<int>& indices, bool bZoom)
+{
+    return montaCom(
+        indices, bZoom,
+        [&](const dadosGraf::PedidoGraf& base, const dadosGraf::Progresso& progresso) {
+            dadosGraf::PedidoGraf pedido = base;
+            pedido.quantidades = std::set<int>(indices.begin(), indices.end());
+            return dadosGraf::MontaGrafMed(modData::vgConexao(), pedido, progresso);
+        },
+        [](const dadosGraf::GraficoMontado& g) { return g.quantidade; });
+}
+
+void frmGrafMed::desenhaExtras(QPainter& p, const QSizeF& t, int indice)
+{
+    if (indice != 3)
+        return;
+    QFont f = p.font();
+    f.setBold(false);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    const QFontMetricsF fm(f);
+    const QString cap = QStringLiteral("\"CAP\""), ind = QStringLiteral("\"IND\"");
+    p.drawText(QPointF(t.width() - 130 - fm.horizontalAdvance(cap), 850 + fm.ascent()), cap);
+    p.drawText(QPointF(t.width() - 130 - fm.horizontalAdvance(ind), t.height() - 650 + fm.ascent()), ind);
+}

@@ -1,0 +1,855 @@
+#include "ColetaModBus.h"
+
+#include "Dialeto.h"
+#include "Dialogos.h"
+#include "TabelasFixas.h"
+#include "Textos.h"
+#include "Vazao.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <algorithm>
+
+namespace Coleta {
+
+DispositivoColeta::~DispositivoColeta() = default;
+
+// --- the program's link -----------------------------------------------------------------
+
+DispositivoLink::DispositivoLink(JanelaLink* janela, std::function<bool()> parar)
+    : m_janela(janela), m_parar(std::move(parar))
+{
+}
+
+RespostaModBus DispositivoLink::pedido(int funcao, long inicio, long quantidade,
+                                       const QList<long>& valores)
+{
+    return ComandoModBus(m_janela, Link().vgEnder, funcao, inicio, quantidade, valores);
+}
+
+int DispositivoLink::codigoErro() const { return Link().vgCodErro; }
+
+bool DispositivoLink::parar() const { return Link().abortado() || (m_parar && m_parar()); }
+
+qint64 DispositivoLink::monotonicoMs() const { return Link().agoraMs(); }
+
+// --- catalogue ------------------------------------------------------------------------
+
+std::optional<DetEquipColeta> CarregaDetEquip(QSqlDatabase db, const QString& ref)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT GRAND_EI, GRAND_QR, OCORRE_EI, OCORRE_QR, CH_EI, CH_QR, "
+                             "CH_T_R, EVESTART, EVEEND, RELOGIO, TIPOEQUIP FROM DET_EQUIP WHERE REF=?"));
+    q.addBindValue(ref);
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    DetEquipColeta d;
+    d.grandEI = q.value(0).toInt();
+    d.grandQR = q.value(1).toInt();
+    d.ocorreEI = q.value(2).toInt();
+    d.ocorreQR = q.value(3).toInt();
+    d.chEI = q.value(4).toInt();
+    d.chQR = q.value(5).toInt();
+    d.chTR = q.value(6).toInt();
+    d.eveStart = q.value(7).toString().trimmed();
+    d.eveEnd = q.value(8).toString().trimmed();
+    d.relogio = q.value(9).toInt() != 0;
+    d.tipoEquip = q.value(10).toInt();
+    return d;
+}
+
+QList<qint16> CarregaPonteiras(QSqlDatabase db, const QString& ref, const QString& versao)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT VERSAO, PONTEIRA, MULTI FROM PONTEIRAS WHERE REF=?"));
+    q.addBindValue(ref);
+    struct Linha {
+        QString versao, ponteira;
+        qint16 multi;
+    };
+    QList<Linha> linhas;
+    if (q.exec())
+        while (q.next())
+            if (ComparaVersoes(q.value(0).toString(), versao) <= 0)
+                linhas.append({q.value(0).toString().trimmed(), q.value(1).toString(), qint16(q.value(2).toInt())});
+    // The newest table not above the firmware (versions as numbers: "10.00" > "3.00"),
+    // ordered by probe.
+    QString maior;
+    for (const Linha& l : linhas)
+        if (maior.isEmpty() || ComparaVersoes(l.versao, maior) > 0)
+            maior = l.versao;
+    QList<Linha> escolhidas;
+    for (const Linha& l : linhas)
+        if (ComparaVersoes(l.versao, maior) == 0)
+            escolhidas.append(l);
+    std::stable_sort(escolhidas.begin(), escolhidas.end(),
+                     [](const Linha& a, const Linha& b) { return a.ponteira < b.ponteira; });
+    QList<qint16> r;
+    for (const Linha& l : escolhidas)
+        r.append(l.multi);
+    return r;
+}
+
+namespace {
+
+const QDateTime& Data2001()
+{
+    static const QDateTime d(QDate(2001, 1, 1), QTime(0, 0));
+    return d;
+}
+
+QVariant NoMinimo2001(const QDateTime& d)
+{
+    if (!d.isValid() || d < Data2001())
+        return Data2001();
+    return d;
+}
+
+QDateTime DataOu(const QVariant& v)
+{
+    return v.isNull() ? QDateTime() : v.toDateTime();
+}
+
+// Column prefixes of the areas in REG_POS (from a fixed list, never from outside).
+const char* Prefixo(AreaColeta a)
+{
+    switch (a) {
+    case AreaColeta::Medidas: return "GRAND";
+    case AreaColeta::Ocorrencias: return "OCORRE";
+    case AreaColeta::Harmonicos: return "CH";
+    }
+    return "GRAND";
+}
+
+// Holding registers of the memory areas.
+constexpr int RegMemoriaPonteiroMedidas = 13;
+constexpr int RegMemoriaPonteiroOcorrencias = 14;
+constexpr int RegMemoriaPonteiroHarmonicos = 15;
+constexpr int RegMemoriaBancoEscrita = 20;
+constexpr int RegMemoriaBancoLeitura = 21;
+constexpr int RegMemoriaBancos = 42;
+constexpr int RegMemoriaModoIU = 2143;
+
+int Palavra(const QByteArray& d, int i)
+{
+    if (d.size() < i + 2)
+        return 0;
+    return (quint8(d.at(i)) << 8) | quint8(d.at(i + 1));
+}
+
+}  // namespace
+
+// --- the run ----------------------------------------------------------------------------
+
+struct ColetaModBus::Acesso : AcessoPercurso {
+    ColetaModBus& c;
+    AreaColeta area;
+    Acesso(ColetaModBus& c, AreaColeta a) : c(c), area(a) {}
+    RespostaLeitura le(int endereco, int registros) override
+    {
+        return c.tentativa(4, endereco, registros);
+    }
+    bool selecionaBanco(int banco) override { return c.selecionaBanco(banco); }
+    bool parar() override { return c.m_dev.parar(); }
+    bool grava(const QList<QByteArray>& registros, const PosicaoSalva& p) override
+    {
+        return c.gravaBloco(area, registros, p);
+    }
+    bool gravou() const override { return c.m_gravou; }
+};
+
+ColetaModBus::ColetaModBus(QSqlDatabase db, DispositivoColeta& dispositivo, const EquipColeta& equip,
+                           const DetEquipColeta& det, const OpcoesColeta& opcoes,
+                           std::function<QDateTime()> agora)
+    : m_db(db), m_dev(dispositivo), m_eq(equip), m_det(det), m_op(opcoes), m_agora(std::move(agora))
+{
+}
+
+void ColetaModBus::mostra(const QString& texto)
+{
+    if (status)
+        status(texto);
+}
+
+void ColetaModBus::falha(const QString& motivo, int codigo)
+{
+    if (m_falhou || m_cancelado)
+        return;
+    if (m_dev.parar()) {
+        m_cancelado = true;
+        return;
+    }
+    m_falhou = true;
+    m_res.motivo = motivo;
+    m_res.codigoErro = codigo;
+}
+
+RespostaLeitura ColetaModBus::tentativa(int funcao, long inicio, long quantidade)
+{
+    RespostaLeitura r;
+    const RespostaModBus m = m_dev.pedido(funcao, inicio, quantidade);
+    if (m.estado == RespostaModBus::Dados && !m.dados.isEmpty()) {
+        m_inicioSilencio = -1;
+        r.ok = true;
+        r.dados = m.dados;
+        return r;
+    }
+    // An exception answer is a failed try, never data; its code is what the operator sees.
+    const int codigo = m.estado == RespostaModBus::Excecao ? m.codigoExcecao : m_dev.codigoErro();
+    m_res.codigoErro = codigo ? codigo : int(kErroSemResposta);
+    if (m.estado == RespostaModBus::Excecao) {
+        m_inicioSilencio = -1;
+    } else {
+        const qint64 agora = m_dev.monotonicoMs();
+        if (m_inicioSilencio < 0)
+            m_inicioSilencio = agora;
+        else if (agora - m_inicioSilencio >= kSilencioMaximoMs) {
+            m_res.codigoErro = kErroSemResposta;
+            r.desiste = true;
+        }
+    }
+    return r;
+}
+
+std::optional<RespostaModBus> ColetaModBus::pede(int funcao, long inicio, long quantidade,
+                                                 const QList<long>& valores, int tentativas,
+                                                 bool verifica)
+{
+    m_inicioSilencio = -1;
+    for (int t = 0; t < tentativas; ++t) {
+        if (m_dev.parar()) {
+            m_cancelado = true;
+            return std::nullopt;
+        }
+        const RespostaModBus m = m_dev.pedido(funcao, inicio, quantidade, valores);
+        const bool ok = (m.estado == RespostaModBus::Dados && !m.dados.isEmpty())
+                        || (m.estado == RespostaModBus::Ok && funcao != 3 && funcao != 4);
+        if (ok) {
+            m_inicioSilencio = -1;
+            return m;
+        }
+        const int codigo = m.estado == RespostaModBus::Excecao ? m.codigoExcecao : m_dev.codigoErro();
+        m_res.codigoErro = codigo ? codigo : int(kErroSemResposta);
+        if (m.estado != RespostaModBus::Excecao) {
+            const qint64 agora = m_dev.monotonicoMs();
+            if (m_inicioSilencio < 0)
+                m_inicioSilencio = agora;
+            else if (agora - m_inicioSilencio >= kSilencioMaximoMs) {
+                m_res.codigoErro = kErroSemResposta;
+                break;
+            }
+        } else {
+            m_inicioSilencio = -1;
+        }
+    }
+    if (verifica)
+        falha(QStringLiteral("FALHA NA LEITURA %1").arg(m_res.codigoErro), m_res.codigoErro);
+    return std::nullopt;
+}
+
+std::optional<int> ColetaModBus::leRegistrador(int reg, int tentativas, bool verifica)
+{
+    const auto r = pede(3, reg, 1, {}, tentativas, verifica);
+    if (!r)
+        return std::nullopt;
+    return Palavra(r->dados, 0);
+}
+
+bool ColetaModBus::selecionaBanco(int banco)
+{
+    return pede(6, RegMemoriaBancoLeitura, 1, {long(banco)}).has_value();
+}
+
+bool ColetaModBus::preparaPosicoes()
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT GRAND_L, GRAND_DT, GRAND_P, GRAND_DTP, GRAND_MDT, BGRAND_L, BGRAND_P, "
+                             "OCORRE_L, OCORRE_DT, OCORRE_P, OCORRE_DTP, OCORRE_MDT, "
+                             "CH_L, CH_DT, CH_P, CH_DTP, CH_MDT, "
+                             "TEM_MODOS, TENSAO, CORRENTE, MODOIU, M500, RELTP "
+                             "FROM REG_POS WHERE COD_EQUIP=?"));
+    q.addBindValue(m_eq.codigo);
+    if (!q.exec()) {
+        falha(q.lastError().text());
+        return false;
+    }
+    if (!q.next()) {
+        QSqlQuery i(m_db);
+        i.prepare(QStringLiteral("INSERT INTO REG_POS (COD_EQUIP, GRAND_L, OCORRE_L, CH_L, BGRAND_L) "
+                                 "VALUES (?, -1, -1, -1, -1)"));
+        i.addBindValue(m_eq.codigo);
+        if (!i.exec() && ClassificaErro(i.lastError()) != TipoErroBanco::Duplicado) {
+            falha(i.lastError().text());
+            return false;
+        }
+        for (auto& p : m_pos)
+            p = PosicaoArea{};
+        return true;
+    }
+    const auto le = [&](int base, PosicaoArea& p) {
+        p.lido = q.value(base).isNull() ? -1 : q.value(base).toInt();
+        p.dtLido = DataOu(q.value(base + 1));
+        p.escrita = q.value(base + 2).isNull() ? -1 : q.value(base + 2).toInt();
+        p.dtEscrita = DataOu(q.value(base + 3));
+        p.mDt = DataOu(q.value(base + 4));
+    };
+    le(0, m_pos[0]);
+    m_pos[0].bancoLido = q.value(5).isNull() ? -1 : q.value(5).toInt();
+    m_pos[0].bancoEscrita = q.value(6).isNull() ? -1 : q.value(6).toInt();
+    le(7, m_pos[1]);
+    le(12, m_pos[2]);
+    if (!q.value(17).isNull()) {
+        m_fatos.temModos = q.value(17).toInt() == 1;
+        m_fatos.modoIU = q.value(20).toInt() == 1;
+        m_fatos.regra500 = q.value(21).toInt() == 1;
+        m_fatos.hr1 = q.value(18).toInt();
+        m_fatos.hr17 = q.value(22).isNull() ? 1 : q.value(22).toDouble();
+        m_fatos.corrente = q.value(19).toInt();
+    }
+    return true;
+}
+
+// The facts a measurement stage needs from the device (banks, nominal voltage and current,
+// TP ratio), stored in REG_POS for the runs that read other areas only.
+bool ColetaModBus::fatosMedidas()
+{
+    mostra(TextoRes(20100));
+    if (m_bancos > 1) {
+        const auto r = pede(3, RegMemoriaBancos, 2);
+        if (!r)
+            return false;
+        m_bancos = Palavra(r->dados, 0);
+        m_grandQR = Palavra(r->dados, 2);
+        const auto b = leRegistrador(RegMemoriaBancoEscrita);
+        if (!b)
+            return false;
+        m_bancoEscrita = *b;
+    }
+    const auto r12 = pede(3, 1, 2);
+    if (!r12)
+        return false;
+    m_fatos.hr1 = Palavra(r12->dados, 0);
+    m_fatos.hr2 = Palavra(r12->dados, 2);
+    const auto iu = pede(3, RegMemoriaModoIU, 2, {}, 300, false);
+    if (iu) {
+        const int r2143 = Palavra(iu->dados, 0);
+        m_fatos.modoIU = r2143 > 1 && Palavra(iu->dados, 2) == 1;
+        m_fatos.regra500 = r2143 > 1 && Palavra(iu->dados, 1) == 1;
+    } else {
+        if (m_cancelado)
+            return false;
+        m_fatos.modoIU = false;
+        m_fatos.regra500 = false;
+    }
+    m_fatos.corrente = 0;
+    m_fatos.ponteiras = CarregaPonteiras(m_db, m_eq.ref, m_eq.versao);
+    const int corrente = CorrenteNominal(m_eq.ref, m_modelo, m_fatos);
+    const auto tp = leRegistrador(17);
+    if (!tp)
+        return false;
+    m_fatos.hr17 = *tp;
+    QSqlQuery u(m_db);
+    u.prepare(QStringLiteral("UPDATE REG_POS SET TENSAO=?, CORRENTE=?, MODOIU=?, M500=?, RELTP=? "
+                             "WHERE COD_EQUIP=?"));
+    u.addBindValue(m_fatos.hr1);
+    u.addBindValue(corrente);
+    u.addBindValue(m_fatos.modoIU ? 1 : 0);
+    u.addBindValue(m_fatos.regra500 || ModeloConfere(m_eq.ref, QStringLiteral("KM4300T")) ? 1 : 0);
+    u.addBindValue(m_fatos.hr17);
+    u.addBindValue(m_eq.codigo);
+    if (!u.exec()) {
+        falha(u.lastError().text());
+        return false;
+    }
+    return true;
+}
+
+bool ColetaModBus::insere(const Linha& l, bool* duplicado)
+{
+    // The table comes from the decoders' fixed set; the values go in bound.
+    static const QStringList tabelas{QStringLiteral("MEDIDAS"), QStringLiteral("CH"),
+                                     QStringLiteral("MED_CONSUMO"), QStringLiteral("MOV_ED")};
+    *duplicado = false;
+    const QString tabela = l.tabela.toUpper();
+    if (!tabelas.contains(tabela))
+        return false;
+    QStringList nomes, marcas;
+    for (const auto& c : l.colunas) {
+        nomes << c.first;
+        marcas << QStringLiteral("?");
+    }
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(tabela, nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(',')));
+    auto it = m_insercoes.find(sql);
+    if (it == m_insercoes.end()) {
+        QSqlQuery nova(m_db);
+        if (!nova.prepare(sql)) {
+            m_res.motivo = nova.lastError().text();
+            return false;
+        }
+        it = m_insercoes.insert(sql, nova);
+    }
+    QSqlQuery& q = it.value();
+    for (int i = 0; i < l.colunas.size(); ++i)
+        q.bindValue(i, l.colunas.at(i).second);
+    if (q.exec())
+        return true;
+    if (ClassificaErro(q.lastError()) == TipoErroBanco::Duplicado) {
+        *duplicado = true;
+        return true;
+    }
+    m_res.motivo = q.lastError().text();
+    return false;
+}
+
+bool ColetaModBus::gravaPosicao(AreaColeta a, const PosicaoSalva& p)
+{
+    if (p.endereco < 0 || !m_gravou)
+        return true;
+    const QString x = QString::fromLatin1(Prefixo(a));
+    const bool medidas = a == AreaColeta::Medidas;
+    QStringList sets{x + QStringLiteral("_L=?"), x + QStringLiteral("_DT=?"), x + QStringLiteral("_MDT=?")};
+    QVariantList vals{p.endereco, NoMinimo2001(p.instante),
+                      m_dec->ultimoInstante().isValid() ? QVariant(m_dec->ultimoInstante()) : QVariant()};
+    if (medidas) {
+        sets << QStringLiteral("BGRAND_L=?");
+        vals << p.banco;
+    }
+    if (p.comPonteiro) {
+        sets << x + QStringLiteral("_P=?") << x + QStringLiteral("_DTP=?");
+        vals << p.escrita << NoMinimo2001(p.dtEscrita);
+        if (medidas) {
+            sets << QStringLiteral("BGRAND_P=?");
+            vals << p.bancoEscrita;
+        }
+    }
+    const QString sql = QStringLiteral("UPDATE REG_POS SET %1 WHERE COD_EQUIP=?").arg(sets.join(QLatin1Char(',')));
+    auto it = m_insercoes.find(sql);
+    if (it == m_insercoes.end()) {
+        QSqlQuery nova(m_db);
+        if (!nova.prepare(sql)) {
+            m_res.motivo = nova.lastError().text();
+            return false;
+        }
+        it = m_insercoes.insert(sql, nova);
+    }
+    QSqlQuery& u = it.value();
+    int k = 0;
+    for (const QVariant& v : vals)
+        u.bindValue(k++, v);
+    u.bindValue(k, m_eq.codigo);
+    if (!u.exec()) {
+        m_res.motivo = u.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+// One block: its rows and the area's position after it commit together, so an
+// interrupted run leaves either both or neither.
+bool ColetaModBus::abreBloco()
+{
+    if (!m_grupoAberto) {
+        if (!m_db.transaction())
+            return false;
+        m_grupoAberto = true;
+        m_grupoRegistros = 0;
+        m_grupoLinhas = 0;
+        m_grupoDesde = m_dev.monotonicoMs();
+    }
+    QSqlQuery s(m_db);
+    return s.exec(QStringLiteral("SAVEPOINT BLOCO"));
+}
+
+// Commits the open group: every block in it, rows and positions alike.
+bool ColetaModBus::fechaGrupo()
+{
+    if (!m_grupoAberto)
+        return true;
+    m_grupoAberto = false;
+    m_insercoes.clear();  // the driver ties a prepared statement to its transaction
+    if (!m_db.commit()) {
+        m_falhou = true;
+        m_res.motivo = m_db.lastError().text();
+        m_db.rollback();
+        return false;
+    }
+    m_res.linhas += m_grupoLinhas;
+    m_grupoLinhas = 0;
+    return true;
+}
+
+bool ColetaModBus::gravaBloco(AreaColeta a, const QList<QByteArray>& registros, const PosicaoSalva& p)
+{
+    if (!abreBloco()) {
+        const QString motivo = m_db.lastError().text();
+        if (m_grupoAberto)
+            fechaGrupo();
+        falha(motivo);
+        m_falhou = true;
+        return false;
+    }
+    const QDateTime agora = m_agora();
+    bool ok = true;
+    int linhas = 0;
+    bool duplicado = false;
+    if (a == AreaColeta::Harmonicos) {
+        QList<GrupoCH> grupos;
+        for (const QByteArray& r : registros) {
+            bool aceito = false;
+            const auto g = DecodificaHarmonica(r, m_modelo.nAmostras, agora, &aceito);
+            if (!g)
+                continue;
+            if (!aceito) {
+                m_res.datasInvalidas = true;
+                continue;
+            }
+            grupos.append(*g);
+        }
+        for (const Linha& l : JuntaHarmonicas(m_eq.codigo, QString(), grupos)) {
+            if (!insere(l, &duplicado)) {
+                ok = false;
+                break;
+            }
+            if (duplicado) {
+                // Another record of the same instant made the row: fill in this group,
+                // on this run's own row only.
+                QStringList sets;
+                QVariantList vals;
+                for (const auto& c : l.colunas) {
+                    const QString n = c.first.toUpper();
+                    if (n == QLatin1String("COD_EQUIP") || n == QLatin1String("CLIENTE") || n == QLatin1String("DATA"))
+                        continue;
+                    sets << n + QStringLiteral("=?");
+                    vals << c.second;
+                }
+                QSqlQuery u(m_db);
+                u.prepare(QStringLiteral("UPDATE CH SET %1 WHERE COD_EQUIP=? AND DATA=? AND CLIENTE=?")
+                              .arg(sets.join(QLatin1Char(','))));
+                for (const QVariant& v : vals)
+                    u.addBindValue(v);
+                u.addBindValue(m_eq.codigo);
+                u.addBindValue(l.valor(QStringLiteral("DATA")));
+                u.addBindValue(QString());
+                if (!u.exec()) {
+                    m_res.motivo = u.lastError().text();
+                    ok = false;
+                    break;
+                }
+            }
+            const QDateTime t = l.valor(QStringLiteral("DATA")).toDateTime();
+            if (!m_dec->ultimoInstante().isValid() || t > m_dec->ultimoInstante())
+                m_dec->defineUltimoInstante(t);
+            ++linhas;
+        }
+    } else {
+        const bool medidas = a == AreaColeta::Medidas;
+        for (const QByteArray& r : registros) {
+            const auto s = m_dec->decodifica(r, medidas, agora);
+            if (s.resultado != DecodificadorMedidas::Resultado::Linha)
+                continue;
+            if (!insere(s.linha, &duplicado)) {
+                ok = false;
+                break;
+            }
+            if (s.linha.tem(QStringLiteral("LIGACAO")))
+                m_ligacao = s.linha.valor(QStringLiteral("LIGACAO")).toString().leftJustified(1).at(0);
+            ++linhas;
+        }
+    }
+    const bool gravouAntes = m_gravou;
+    if (ok && linhas > 0)
+        m_gravou = true;
+    if (ok)
+        ok = gravaPosicao(a, p);
+    if (!ok) {
+        // Only this block goes back; the blocks before it in the group are kept.
+        QSqlQuery volta(m_db);
+        if (!volta.exec(QStringLiteral("ROLLBACK TO SAVEPOINT BLOCO"))) {
+            m_grupoAberto = false;
+            m_insercoes.clear();
+            m_db.rollback();
+            m_grupoLinhas = 0;
+        }
+        m_gravou = gravouAntes;
+        const QString motivo = m_res.motivo;
+        fechaGrupo();
+        m_res.motivo.clear();
+        falha(motivo);
+        m_falhou = true;
+        m_res.motivo = motivo;
+        return false;
+    }
+    m_grupoLinhas += linhas;
+    m_grupoRegistros += int(registros.size());
+    if (m_grupoRegistros >= kRegistrosPorGrupo || m_dev.monotonicoMs() - m_grupoDesde >= kMsPorGrupo) {
+        if (!fechaGrupo()) {
+            m_gravou = gravouAntes;
+            return false;
+        }
+    }
+    return true;
+}
+
+PercursoMemoria::Fim ColetaModBus::area(AreaColeta a)
+{
+    const int i = int(a);
+    GeometriaArea g;
+    OpcoesPercurso o;
+    o.area = a;
+    o.lerTudo = m_op.lerTudo;
+    o.umPorPedido = m_eq.tcpDireto;
+    int reg = RegMemoriaPonteiroMedidas;
+    switch (a) {
+    case AreaColeta::Medidas:
+        mostra(TextoRes(20101));
+        g = {m_det.grandEI, m_grandQR, m_bancos > 1 ? m_bancos : 1, 16};
+        o.tentativas = 11;
+        break;
+    case AreaColeta::Ocorrencias:
+        mostra(TextoRes(20102));
+        g = {m_det.ocorreEI, m_det.ocorreQR, 1, 16};
+        reg = RegMemoriaPonteiroOcorrencias;
+        o.tentativas = 300;
+        o.pedidosPorGravacao = 7;
+        break;
+    case AreaColeta::Harmonicos:
+        mostra(TextoRes(20103));
+        g = {m_det.chEI, m_det.chQR, 1, m_modelo.nAmostras + 4};
+        reg = RegMemoriaPonteiroHarmonicos;
+        o.tentativas = 6;
+        o.pedidosPorGravacao = 6;
+        break;
+    }
+    // The latest instant stored is the area's own: what an implausible record is compared
+    // with, and what goes back to *_MDT.
+    m_dec->iniciaArea();
+    m_dec->defineUltimoInstante(m_pos[i].mDt.isValid() ? m_pos[i].mDt : QDateTime(QDate(1980, 1, 1), QTime(0, 0)));
+    const auto ponteiro = leRegistrador(reg);
+    if (!ponteiro)
+        return m_cancelado ? PercursoMemoria::Fim::Parado : PercursoMemoria::Fim::Falhou;
+    const int escrita = g.ei + std::max(*ponteiro - 1, 0);
+    Acesso acesso(*this, a);
+    PercursoMemoria w(g, m_pos[i], escrita, a == AreaColeta::Medidas ? m_bancoEscrita : 0, o, acesso);
+    auto fim = w.executa();
+    if (!fechaGrupo() && fim != PercursoMemoria::Fim::Falhou) {
+        falha(m_res.motivo);
+        fim = PercursoMemoria::Fim::Falhou;
+    }
+    m_pedidos[i] = w.pedidos();
+    if (fim == PercursoMemoria::Fim::Falhou && !m_falhou)
+        falha(QStringLiteral("FALHA NA LEITURA %1").arg(m_res.codigoErro), m_res.codigoErro);
+    if (fim == PercursoMemoria::Fim::Parado)
+        m_cancelado = true;
+    return fim;
+}
+
+// The consumption and digital-input area is read whole at every run: each request moves
+// on by the records it read and the area ends at its last record.
+bool ColetaModBus::consumo()
+{
+    mostra(TextoRes(20104));
+    const int inicio = m_modelo.consInicio;
+    const int fimArea = inicio + m_modelo.consQtd;  // last record, 9154
+    const int porPedido = m_eq.tcpDireto ? 1 : 4;
+    int endereco = inicio;
+    while (endereco <= fimArea) {
+        if (m_dev.parar()) {
+            m_cancelado = true;
+            return false;
+        }
+        const int n = std::min(porPedido, fimArea - endereco + 1);
+        mostra(TextoRes(20105) + QString::number(endereco) + QLatin1Char(')'));
+        const auto r = pede(4, endereco, 16 * n);
+        if (!r)
+            return false;
+        ++m_pedidosConsumo;
+        if (!m_db.transaction()) {
+            falha(m_db.lastError().text());
+            return false;
+        }
+        const QDateTime agora = m_agora();
+        const int lidos = std::min<int>(n, r->dados.size() / 32);
+        bool ok = true;
+        int linhas = 0;
+        for (int k = 0; k < lidos && ok; ++k) {
+            EstadoConsumo e = EstadoConsumo::Ok;
+            const auto l = DecodificaConsumo(r->dados.mid(32 * k, 32), m_eq.codigo, QString(), agora, &e);
+            if (e == EstadoConsumo::DataInvalida)
+                m_res.datasInvalidas = true;
+            if (!l)
+                continue;
+            bool dup1 = false, dup2 = false;
+            ok = insere(l->consumo, &dup1) && insere(l->entradas, &dup2);
+            if (ok && !(dup1 && dup2))
+                ++linhas;
+        }
+        if (!ok) {
+            m_db.rollback();
+        m_insercoes.clear();
+            const QString motivo = m_res.motivo;
+            falha(motivo);
+            m_falhou = true;
+            m_res.motivo = motivo;
+            return false;
+        }
+        m_insercoes.clear();  // the driver ties a prepared statement to its transaction
+        if (!m_db.commit()) {
+            m_falhou = true;
+            m_res.motivo = m_db.lastError().text();
+            return false;
+        }
+        if (linhas > 0) {
+            m_gravou = true;
+            m_consumoGravou = true;
+        }
+        m_res.linhas += linhas;
+        endereco += std::max(lidos, 1);
+    }
+    return true;
+}
+
+// The closing of a fixed device: flows of the digital inputs that have none yet (a device
+// flow is never overwritten), no row left with a provisional code, the connection letter of
+// the equipment, and the mark that its periods must be recalculated.
+void ColetaModBus::fechamento()
+{
+    if (m_consumoGravou || PrecisaCalcVazao(m_eq.codigo))
+        ProcessaVazao(m_eq.codigo, false);
+    for (const char* t : {"MEDIDAS", "CH", "MOV_ED"}) {
+        QSqlQuery u(m_db);
+        u.prepare(QStringLiteral("UPDATE %1 SET CLIENTE='' WHERE CLIENTE>='A00' AND COD_EQUIP=?")
+                      .arg(QLatin1String(t)));
+        u.addBindValue(m_eq.codigo);
+        u.exec();
+    }
+    if (m_gravou && m_ligacao != QLatin1Char(' ')) {
+        QSqlQuery u(m_db);
+        u.prepare(QStringLiteral("UPDATE EQUIP SET LIGACAO=? WHERE CODIGO=?"));
+        u.addBindValue(QString(m_ligacao));
+        u.addBindValue(m_eq.codigo);
+        u.exec();
+    }
+    try {
+        MarcaRecalculo(m_eq.codigo);
+    } catch (...) {
+    }
+}
+
+void ColetaModBus::fim()
+{
+    for (const char* t : {"MEDIDAS", "CH"}) {
+        QSqlQuery d(m_db);
+        d.prepare(QStringLiteral("DELETE FROM %1 WHERE CLIENTE>='A00' AND COD_EQUIP=?").arg(QLatin1String(t)));
+        d.addBindValue(m_eq.codigo);
+        d.exec();
+    }
+}
+
+// A device clock more than 100 s away from the computer's (or unreadable) is offered for
+// correction before the memories are read.
+void ColetaModBus::confereRelogio()
+{
+    if (!m_det.relogio || !leRelogio || !acertaRelogio)
+        return;
+    const QDateTime dispositivo = leRelogio();
+    const QDateTime pc = m_agora();
+    if (dispositivo.isValid() && qAbs(dispositivo.secsTo(pc)) <= 100)
+        return;
+    const QString fmt = QStringLiteral("dd/MM/yyyy  hh:mm:ss");
+    const QString texto = TextoRes(20113) + QStringLiteral("\r\n\r\n") + TextoRes(20114) + pc.toString(fmt)
+                          + QStringLiteral("\r\n") + TextoRes(20115)
+                          + (dispositivo.isValid() ? dispositivo.toString(fmt) : QString())
+                          + QStringLiteral("\r\n\r\n") + TextoRes(20116);
+    if (Dialogos::atual().pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, TextoRes(20118))
+        == Dialogos::Sim)
+        acertaRelogio();
+}
+
+ResultadoColeta ColetaModBus::executa()
+{
+    m_res = {};
+    m_modelo = Modelo::De(m_eq.ref, m_eq.serie, m_eq.versao, false, m_det.chTR);
+    m_grandQR = m_det.grandQR;
+    if (m_dev.parar()) {
+        m_res.estado = ResultadoColeta::Cancelada;
+        mostra(TextoRes(20108));
+        return m_res;
+    }
+    if (!preparaPosicoes()) {
+        m_res.estado = ResultadoColeta::Falhou;
+        return m_res;
+    }
+    fim();  // rows a run of an older version left provisional
+    confereRelogio();
+
+    // Banked measurement memory (register 42, no failure when the device has none).
+    mostra(TextoRes(20100));
+    if (const auto b = pede(3, RegMemoriaBancos, 2, {}, 20, false)) {
+        m_bancos = Palavra(b->dados, 0);
+    } else {
+        if (m_cancelado)
+            goto fechar;
+        m_bancos = 1;
+    }
+    if (!(m_bancos > 1 && m_bancos < 255))
+        m_bancos = 1;
+
+    m_dec = std::make_unique<DecodificadorMedidas>(m_eq.codigo, QString(), m_eq.ref, m_modelo, m_fatos,
+                                                   m_det.eveStart);
+
+    if (m_grandQR >= 1 && (m_op.coletar == 0 || m_op.coletar == 1)) {
+        if (!fatosMedidas())
+            goto fechar;
+        m_dec = std::make_unique<DecodificadorMedidas>(m_eq.codigo, QString(), m_eq.ref, m_modelo,
+                                                       m_fatos, m_det.eveStart);
+        if (area(AreaColeta::Medidas) != PercursoMemoria::Fim::Terminou && (m_falhou || m_cancelado))
+            goto fechar;
+    }
+    if (m_modelo.consInicio > 0 && (m_op.coletar == 0 || m_op.coletar == 4)) {
+        if (!consumo())
+            goto fechar;
+    }
+    if (m_det.ocorreQR >= 1 && (m_op.coletar == 0 || m_op.coletar == 2)) {
+        if (area(AreaColeta::Ocorrencias) != PercursoMemoria::Fim::Terminou && (m_falhou || m_cancelado))
+            goto fechar;
+    }
+    if ((m_op.coletar == 0 || m_op.coletar == 3) && m_det.chQR >= 1 && m_modelo.nAmostras >= 1
+        && !m_eq.tcpDireto) {
+        if (area(AreaColeta::Harmonicos) != PercursoMemoria::Fim::Terminou && (m_falhou || m_cancelado))
+            goto fechar;
+    }
+
+fechar:
+    // The closing step also runs after a stop or a failure: what was stored is released
+    // and its flows computed.
+    fechamento();
+    fim();
+    if (m_dec) {
+        m_res.implausiveis = m_dec->implausiveis();
+        m_res.datasInvalidas = m_res.datasInvalidas || m_dec->datasInvalidas();
+    }
+    if (m_falhou) {
+        m_res.estado = ResultadoColeta::Falhou;
+        mostra(TextoRes(20108));
+    } else if (m_cancelado || m_dev.parar()) {
+        m_res.estado = ResultadoColeta::Cancelada;
+        mostra(TextoRes(20108));
+    } else {
+        m_res.estado = ResultadoColeta::Concluida;
+        if (m_res.datasInvalidas && acertaRelogio) {
+            // Records dated before 2001 or in the future: the device clock is wrong.
+            Dialogos::atual().informa(TextoRes(20117), TextoRes(20118));
+            acertaRelogio();
+        }
+        QString t = TextoRes(20110);
+        if (m_res.implausiveis > 0)
+            t += QLatin1Char(' ') + TextoRes(20112) + QString::number(m_res.implausiveis);
+        mostra(t);
+    }
+    return m_res;
+}
+
+}  // namespace Coleta

@@ -1,0 +1,419 @@
+#include "Percurso.h"
+
+#include "Registros.h"
+
+#include <algorithm>
+
+namespace Coleta {
+
+AcessoPercurso::~AcessoPercurso() = default;
+
+namespace {
+
+const QDateTime& Data2001()
+{
+    static const QDateTime d(QDate(2001, 1, 1), QTime(0, 0));
+    return d;
+}
+
+const QDateTime& Data1980()
+{
+    static const QDateTime d(QDate(1980, 1, 1), QTime(0, 0));
+    return d;
+}
+
+// Instants from the table and from the device compared to the second, whatever time
+// zone setting (Qt::TimeSpec) each side carries.
+bool MesmoInstante(const QDateTime& a, const QDateTime& b)
+{
+    return a.date() == b.date() && a.time().hour() == b.time().hour()
+           && a.time().minute() == b.time().minute() && a.time().second() == b.time().second();
+}
+
+}  // namespace
+
+PercursoMemoria::PercursoMemoria(const GeometriaArea& g, const PosicaoArea& p, int escrita,
+                                 int bancoEscrita, const OpcoesPercurso& o, AcessoPercurso& acesso)
+    : m_g(g), m_p(p), m_o(o), m_a(acesso), m_escrita(escrita), m_bancoEscrita(bancoEscrita),
+      m_limite(escrita)
+{
+    if (m_g.bancos < 1)
+        m_g.bancos = 1;
+    if (m_g.bancos == 1)
+        m_bancoEscrita = 0;
+}
+
+std::optional<QDateTime> PercursoMemoria::InstantePosicao(const QByteArray& rec, bool substitui)
+{
+    if (substitui) {
+        if (RegistroApagado(rec))
+            return Data2001();
+        bool zeros = rec.size() >= 7;
+        for (int i = 1; i < 7 && i < rec.size(); ++i)
+            zeros = zeros && rec.at(i) == 0;
+        if (zeros)
+            return Data2001();
+    }
+    auto t = InstanteRegistro(rec, 1);
+    if (t && substitui && *t < Data2001())
+        t = Data2001();
+    return t;
+}
+
+std::optional<QByteArray> PercursoMemoria::leComRegra(int endereco, int registros)
+{
+    for (int t = 0; t < m_o.tentativasPosicao; ++t) {
+        if (m_a.parar())
+            return std::nullopt;
+        const RespostaLeitura r = m_a.le(endereco, registros);
+        if (r.ok && !r.dados.isEmpty())
+            return r.dados;
+        if (r.desiste)
+            break;
+    }
+    if (!m_a.parar())
+        m_falha = QStringLiteral("leitura %1").arg(endereco);
+    return std::nullopt;
+}
+
+bool PercursoMemoria::inicioMedidas()
+{
+    const int lido = std::max(m_p.lido, m_g.ei);
+    const int bancoLido = std::max(m_p.bancoLido, 0);
+    const QDateTime dtLido = m_p.dtLido.isValid() ? m_p.dtLido : Data1980();
+    const QDateTime dtEscritaAntes = m_p.dtEscrita.isValid() ? m_p.dtEscrita : Data1980();
+    const bool bancos = m_g.bancos > 1;
+    m_prox = m_g.ei;
+    m_banco = 0;
+    m_novo = true;
+
+    if (bancos && !m_a.selecionaBanco(bancoLido))
+        return false;
+    const auto recLido = leComRegra(lido, m_g.registrosPorRegistro);
+    if (!recLido)
+        return false;
+    if (const auto t = InstantePosicao(*recLido, true)) {
+        if (MesmoInstante(*t, dtLido)) {
+            m_prox = lido;
+            m_banco = bancoLido;
+            m_ateEscrita = (lido < m_escrita && m_bancoEscrita == bancoLido) || bancoLido < m_bancoEscrita;
+        } else {
+            // Overwritten or erased since: the area is read from its start.
+            m_prox = m_g.ei;
+            m_banco = 0;
+            m_ateEscrita = false;
+        }
+    } else {
+        if (m_escrita < lido) {
+            m_prox = m_g.ei;
+            m_banco = 0;
+        } else {
+            m_prox = lido;
+            m_banco = bancoLido;
+        }
+        m_ateEscrita = true;
+    }
+
+    if (bancos && !m_a.selecionaBanco(m_bancoEscrita))
+        return false;
+    const auto recEscrita = leComRegra(m_escrita, m_g.registrosPorRegistro);
+    if (!recEscrita)
+        return false;
+    if (const auto t = InstantePosicao(*recEscrita, true)) {
+        if (MesmoInstante(*t, dtEscritaAntes) && m_escrita == m_p.escrita
+            && m_bancoEscrita == m_p.bancoEscrita)
+            m_novo = false;
+        else
+            m_dtEscrita = *t;
+    }
+
+    m_prox = std::max(std::min(m_g.ei + m_g.qr, m_prox), m_g.ei);
+    if (m_o.lerTudo) {
+        m_prox = m_g.ei;
+        m_banco = 0;
+        m_ateEscrita = false;
+    } else {
+        m_banco = std::max(std::min(m_banco, m_g.bancos - 1), 0);
+    }
+    m_bancoPendente = bancos;
+    return true;
+}
+
+bool PercursoMemoria::inicioSimples()
+{
+    const bool harmonicos = m_o.area == AreaColeta::Harmonicos;
+    m_novo = true;
+    if (m_p.lido >= m_g.ei) {
+        const QDateTime dtLido = m_p.dtLido.isValid() ? m_p.dtLido : Data1980();
+        const QDateTime dtEscritaAntes = m_p.dtEscrita.isValid() ? m_p.dtEscrita : Data1980();
+        const auto recLido = leComRegra(m_p.lido, harmonicos ? 64 : m_g.registrosPorRegistro);
+        if (!recLido)
+            return false;
+        if (const auto t = InstantePosicao(*recLido, false)) {
+            if (MesmoInstante(*t, dtLido)) {
+                m_prox = m_p.lido;
+                m_ateEscrita = m_escrita >= m_p.lido;
+            } else {
+                m_prox = m_g.ei;
+                m_ateEscrita = false;
+            }
+        } else {
+            m_prox = m_escrita < m_p.lido ? m_g.ei : m_p.lido;
+            m_ateEscrita = true;
+        }
+        const auto recEscrita = leComRegra(m_escrita, harmonicos ? 32 : m_g.registrosPorRegistro);
+        if (!recEscrita)
+            return false;
+        const auto t = InstantePosicao(*recEscrita, false);
+        if (t && MesmoInstante(*t, dtEscritaAntes) && m_escrita == m_p.escrita)
+            m_novo = false;
+        else if (t)
+            m_dtEscrita = *t;
+    } else {
+        // No position yet: the whole ring, up to its end. The device's write address is
+        // still the one stored afterwards, so the next run starts from the newest record.
+        m_prox = m_g.ei;
+        m_limite = m_g.ei + m_g.qr;
+        m_ateEscrita = true;
+    }
+    m_prox = std::max(std::min(m_g.ei + m_g.qr, m_prox), m_g.ei);
+    if (m_o.lerTudo) {
+        m_prox = m_g.ei;
+        m_ateEscrita = false;
+    }
+    return true;
+}
+
+PercursoMemoria::Fim PercursoMemoria::executa()
+{
+    const bool ok = m_o.area == AreaColeta::Medidas ? inicioMedidas() : inicioSimples();
+    if (!ok)
+        return m_falha.isEmpty() ? Fim::Parado : Fim::Falhou;
+    // The operator who asks for the whole memory gets it even when nothing is new.
+    if (!m_novo && !m_o.lerTudo)
+        return Fim::SemNovidade;
+    m_novo = true;
+    return laco();
+}
+
+void PercursoMemoria::anota(int endereco, int banco, const QDateTime& instante)
+{
+    if (endereco == m_escrita && banco == m_bancoEscrita && !m_dtEscrita.isValid())
+        m_dtEscrita = instante;
+    // Past the write address the ring holds older records: the position stays on the
+    // newest one, so the next run finds it unchanged and reads only what came after.
+    if (m_passouEscrita)
+        return;
+    PosicaoSalva p;
+    p.endereco = endereco;
+    p.banco = banco;
+    p.instante = instante;
+    m_candidata = p;
+    if (endereco == m_escrita && banco == m_bancoEscrita)
+        m_passouEscrita = true;
+}
+
+bool PercursoMemoria::descarrega(bool comPonteiro)
+{
+    const bool mudou = m_candidata
+                       && (!m_salva || m_salva->endereco != m_candidata->endereco
+                           || m_salva->banco != m_candidata->banco);
+    if (m_pendentes.isEmpty() && !comPonteiro && !mudou)
+        return true;
+    PosicaoSalva p = m_candidata.value_or(PosicaoSalva{});
+    p.comPonteiro = comPonteiro;
+    p.escrita = m_escrita;
+    p.bancoEscrita = m_bancoEscrita;
+    p.dtEscrita = m_dtEscrita;
+    const bool ok = m_a.grava(m_pendentes, p);
+    m_pendentes.clear();
+    m_pedidosPendentes = 0;
+    if (!ok) {
+        if (m_falha.isEmpty())
+            m_falha = QStringLiteral("gravacao");
+        return false;
+    }
+    m_salva = p;
+    return true;
+}
+
+PercursoMemoria::Fim PercursoMemoria::laco()
+{
+    const bool medidas = m_o.area == AreaColeta::Medidas;
+    const bool bancos = m_g.bancos > 1;
+    const int fimAnel = m_g.ei + m_g.qr;
+    const int bytes = m_g.bytesRegistro();
+    const int porPedido = medidas && !m_o.umPorPedido ? std::max(1, m_o.registrosPorPedido) : 1;
+    const int tentativas = std::max(1, m_o.tentativas);
+    const auto parado = [this]() {
+        return descarrega(false) ? Fim::Parado : Fim::Falhou;
+    };
+
+    for (;;) {
+        if (m_a.parar())
+            return parado();
+        if (m_bancoPendente) {
+            if (!m_a.selecionaBanco(m_banco)) {
+                if (m_a.parar())
+                    return parado();
+                m_falha = QStringLiteral("banco %1").arg(m_banco);
+                descarrega(false);
+                return Fim::Falhou;
+            }
+            m_bancoPendente = false;
+        }
+
+        int k = std::max(1, std::min(porPedido, fimAnel - m_prox + 1));
+        std::optional<QByteArray> dados;
+        for (int t = 0; t < tentativas; ++t) {
+            if (m_a.parar())
+                return parado();
+            const RespostaLeitura r = m_a.le(m_prox, k * m_g.registrosPorRegistro);
+            if (r.ok && r.dados.size() >= bytes) {
+                dados = r.dados;
+                break;
+            }
+            if (r.desiste)
+                break;
+            k = std::max(1, k - 1);
+        }
+        if (!dados) {
+            if (m_a.parar())
+                return parado();
+            m_falha = QStringLiteral("leitura %1").arg(m_prox);
+            descarrega(false);
+            return Fim::Falhou;
+        }
+
+        const int n = std::min<int>(k, dados->size() / bytes);
+        m_pedidos.append({m_prox, n});
+        const int bancoBloco = m_banco;
+        bool fimArea = false, saltoBanco = false, saltoFim = false;
+        int extra = 0;
+        for (int i = 0; i < n; ++i) {
+            const QByteArray rec = dados->mid(i * bytes, bytes);
+            const int a = m_prox + i;
+            const auto inst = InstanteRegistro(rec, 1);
+            if (!inst) {
+                if (m_o.area == AreaColeta::Harmonicos || m_o.lerTudo)
+                    continue;
+                if (!medidas) {
+                    // The first erased record at or past the write address: nothing newer.
+                    if (a >= m_escrita && m_ateEscrita) {
+                        fimArea = true;
+                        break;
+                    }
+                    continue;
+                }
+                if (bancos) {
+                    ++m_vazios;
+                    const bool ultimo = bancoBloco >= m_g.bancos - 1;
+                    if (m_vazios > 255 && !ultimo && !saltoBanco) {
+                        m_banco = bancoBloco + 1;
+                        m_bancoPendente = true;
+                        m_vazios = 0;
+                        saltoBanco = true;
+                    } else if (m_vazios > 255 || (a >= m_escrita && ultimo && m_ateEscrita)) {
+                        if (m_a.gravou() || !m_pendentes.isEmpty()) {
+                            fimArea = true;
+                            break;
+                        }
+                        m_vazios = 0;
+                        saltoFim = true;
+                        break;
+                    }
+                } else {
+                    if (a >= m_escrita && m_ateEscrita) {
+                        fimArea = true;
+                        break;
+                    }
+                    // Each erased record counts one; a long run of them is jumped over.
+                    if (++m_vazios > 255) {
+                        m_vazios = 0;
+                        extra = 256 - n;
+                        break;
+                    }
+                }
+                continue;
+            }
+            m_vazios = 0;
+            m_pendentes.append(rec);
+            anota(a, bancoBloco, *inst);
+        }
+        m_lidos += n;
+        ++m_pedidosPendentes;
+        ++m_pedidosOcorre;
+        if (fimArea)
+            return descarrega(true) ? Fim::Terminou : Fim::Falhou;
+
+        bool sai = false;
+        if (medidas) {
+            if (saltoBanco) {
+                m_prox = m_g.ei;
+                m_lidosVolta = 0;
+            } else if (saltoFim) {
+                m_prox = fimAnel + 1;
+                m_lidosVolta = m_g.qr + 1;
+            } else {
+                m_prox += n + extra;
+                m_lidosVolta += n + extra;
+            }
+            if (m_lidosVolta > m_g.qr) {
+                // A whole ring read in this bank.
+                if (!bancos) {
+                    sai = true;
+                } else if (m_banco >= m_g.bancos - 1) {
+                    if (m_ateEscrita) {
+                        sai = true;
+                    } else {
+                        m_banco = 0;
+                        m_prox = m_g.ei;
+                        m_bancoPendente = true;
+                        m_lidosVolta = 0;
+                        m_ateEscrita = true;
+                    }
+                } else {
+                    ++m_banco;
+                    m_prox = m_g.ei;
+                    m_bancoPendente = true;
+                    m_lidosVolta = 0;
+                }
+            }
+            if (!sai && m_ateEscrita) {
+                if (m_o.lerTudo)
+                    sai = true;
+                else if (m_prox > m_limite && m_banco == m_bancoEscrita)
+                    sai = true;
+            }
+            if (!sai && m_prox > fimAnel) {
+                m_prox = m_g.ei;
+                if (bancos) {
+                    if (++m_banco > m_g.bancos - 1) {
+                        m_banco = 0;
+                        m_ateEscrita = true;
+                    }
+                    m_bancoPendente = true;
+                    m_lidosVolta = 0;
+                } else {
+                    m_ateEscrita = true;
+                }
+            }
+            if (m_lidos > m_g.qr * m_g.bancos + 50)
+                sai = true;
+        } else {
+            ++m_prox;
+            if (m_pedidosOcorre > m_g.qr || (m_ateEscrita && m_prox > m_limite))
+                sai = true;
+            else if (m_prox > fimAnel) {
+                m_prox = m_g.ei;
+                m_ateEscrita = true;
+            }
+        }
+        if (sai)
+            return descarrega(true) ? Fim::Terminou : Fim::Falhou;
+        if (m_pedidosPendentes >= std::max(1, m_o.pedidosPorGravacao) && !descarrega(false))
+            return Fim::Falhou;
+    }
+}
+
+}  // namespace Coleta

@@ -1,0 +1,247 @@
+#pragma once
+// The polling cycle of the on-line window as a plain state machine. The window sets
+// requests, arms a single-shot timer with the interval tick() returns and renders what
+// the cycle keeps; every device exchange goes through PortaOnLine, "now" comes from
+// Relogio::atual() and questions go through Dialogos::atual().
+#include "Demanda.h"
+#include "MostraGrand.h"
+#include "modComm.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace OnLine {
+
+// The EQUIP row of the selected equipment and its model's DET_EQUIP row.
+struct DadosEquip {
+    int codigo = 0;
+    QString ref, serie;
+    QString meio = QStringLiteral("S");
+    int ender = 1;
+    int intervalo = 0, integra = 0;
+    int demPonta = 0, demForaPonta = 0;
+    QString descEd1, descEd2;
+    int taxa = 0;
+    QString ip;
+    int porta = 0;
+    bool x3 = false;
+    bool temRegistro46 = false;  // portable model (recording asks the device's register 46)
+    // DET_EQUIP
+    int tipoEquip = 0;
+    int veloc = 0;
+    int saidas = 0;
+    int chTM = 0, chCM = 0;
+    bool chTMO = false, chCMO = false;
+    bool relogio = false;
+    int fase = 3;
+    bool portatil = false;
+    bool consumos = false, demanda = false, faltaKvar = false, excKvar = false;
+};
+
+// Both rows by model and serial (bound values); nullopt when either row is missing.
+std::optional<DadosEquip> CarregaDadosEquip(QSqlDatabase db, const QString& ref, const QString& serie);
+
+// Probe texts and multipliers of the highest probe-table version not above the device's
+// (versions compared as numbers).
+struct Ponteiras {
+    QStringList textos;
+    QList<qint16> multiplicadores;
+};
+Ponteiras CarregaPonteirasOnLine(QSqlDatabase db, const QString& ref, const QString& versao);
+// Occurrence descriptions indexed by code.
+QStringList CarregaDescOcorrencias(QSqlDatabase db);
+
+// The device exchanges the cycle makes.
+class PortaOnLine {
+public:
+    virtual ~PortaOnLine();
+    // Applies the equipment's link settings (medium, address, family, speed, IP, port).
+    virtual void configura(const DadosEquip& e) = 0;
+    // Serial devices connect at set-up; the others open on the first exchange.
+    virtual bool conecta() = 0;
+    virtual void fecha() = 0;
+    virtual RespostaModBus comando(int funcao, long inicio, long quantidade, const QList<long>& valores = {}) = 0;
+    // The device's answer when it does not match the selection: ref and serie it answered.
+    struct Identificacao {
+        bool ok = false;
+        QString versao;
+        QString refRespondida, serieRespondida;
+    };
+    virtual Identificacao identifica() = 0;
+    // The device clock (invalid when it is no date); nullopt when the read failed.
+    virtual std::optional<QDateTime> leRelogio() = 0;
+    virtual bool acertaRelogio() = 0;
+    virtual void mostraFalha() = 0;
+    // Lets other handlers run (they may set the stop request).
+    virtual void bombeia() = 0;
+    virtual bool abortado() const = 0;
+    virtual void defineAbortar(bool v) = 0;
+    virtual bool tcpDireto() const = 0;
+};
+
+// The program's link (Link() and the routines of modComm.h).
+class PortaOnLineLink : public PortaOnLine {
+public:
+    explicit PortaOnLineLink(JanelaLink* form) : form_(form) {}
+    void configura(const DadosEquip& e) override;
+    bool conecta() override;
+    void fecha() override;
+    RespostaModBus comando(int funcao, long inicio, long quantidade, const QList<long>& valores) override;
+    Identificacao identifica() override;
+    std::optional<QDateTime> leRelogio() override;
+    bool acertaRelogio() override;
+    void mostraFalha() override;
+    void bombeia() override;
+    bool abortado() const override;
+    void defineAbortar(bool v) override;
+    bool tcpDireto() const override;
+
+private:
+    JanelaLink* form_;
+};
+
+using Harmonicas6 = std::array<std::array<float, 26>, 6>;
+
+// Where due readings go (recording); each returns false when the write failed.
+class GravadorOnLine {
+public:
+    virtual ~GravadorOnLine();
+    virtual bool gravaMedidas(const QDateTime& instante, const Grandezas& g) = 0;
+    virtual bool gravaCH(const QDateTime& instante, const Harmonicas6& harm, const std::array<bool, 6>& lidas) = 0;
+    // A due reading as a whole (either part may be missing); by default its parts in turn.
+    virtual bool gravaLeitura(const QDateTime& instante, const Grandezas* g, const Harmonicas6* harm,
+                              const std::array<bool, 6>* lidas);
+    virtual bool gravaMovED(const QDateTime& instante, const double valores[4]) = 0;
+};
+
+class CicloOnLine {
+public:
+    using Carregador = std::function<std::optional<DadosEquip>(const QString& ref, const QString& serie)>;
+    CicloOnLine(PortaOnLine& porta, Carregador carrega, JanelaLink* painel = nullptr);
+
+    // Requests and switches the window sets.
+    bool bFechar = false;
+    bool bReconectar = false;
+    bool bCmdAlarme = false;
+    bool bCmdBanco = false;
+    std::array<bool, 17> PedidoBanco{};  // 1..16
+    bool bApagaOco = false, bApagaManut = false;
+    bool ckComm = false;
+    bool bGravar = false;
+    bool ckMonitor = false;
+    bool bGravarPulsos = false;
+    int IntervaloPulsos = 60;
+    int PaginaAtiva = 1;
+    std::array<int, 3> vgDemContrato{0, 1, 1};
+    HorarioPonta horario = HorarioPonta::Define(QTime(18, 0), QTime(21, 0));
+
+    // Selecting an equipment (the entry of the list: serial, then model).
+    void seleciona(const QString& serie, const QString& ref);
+    // The button handlers: each asks before queuing its command.
+    bool pedeAlarme();
+    bool pedeBanco(int i);
+    bool pedeApagaOco();
+    bool pedeApagaManut();
+    void fecha();
+
+    // One tick. Returns the next interval in ms, or -1 when the window must close.
+    int tick();
+
+    // State the window renders.
+    int Contador = 0;
+    QString Versao;
+    QString RefAtual, SerieAtual;
+    int Intervalo = 60, Integra = 60;
+    QDateTime UltimoRegistro, UltimoRegPulsos;
+    bool bRegistrar = false;
+    int intervaloProximo = 1400;
+    DadosEquip equip;
+    bool temEquip = false;
+    bool bTemSaidas = false, bIntegrador = false, bSemFatorX3 = false, bTPPrimSec = false;
+    bool bBidirecional = false, bEntradasDigitais = false;
+    int TN = 0;
+    int CorrentePonteira = 0;
+    double RelacaoTP = 1;
+    double FPReferencia = 1;
+    QChar Ligacao = QLatin1Char(' ');
+    int PontosTensao = 1, PontosCorrente = 1;
+    Ponteiras ponteiras;
+    QStringList DescOcorrencia;
+    Grandezas grandezas;            // the last decoded frame
+    bool temGrandezas = false;
+    IntegradorDemanda demanda;
+    MonitorMensal monitor;
+    bool bAlarmeDemanda = false;
+    bool ponta = false;
+    std::array<double, 7> ValorEficaz{};                     // 1..6
+    std::array<std::array<float, 26>, 6> harmonicas{};       // waves 1..6 as 0..5
+    std::array<bool, 6> ondasLidas{};
+    std::array<std::vector<double>, 6> ondas;                // samples of the last read
+    unsigned leiturasOnda = 0;  // moves on with every wave read, so a view draws each once
+    QString botAlarmeTag = QStringLiteral("0");
+    std::array<QString, 17> botSDTag;
+    std::array<bool, 17> botSDEnabled{};
+    int NumBancos = 0;
+    QList<qint64> AcionamentosBanco, TempoBanco;
+    QStringList CodOcorrencia;
+    double pulsos[4] = {};
+    bool pulsosErro[4] = {};
+    double fornecidoAtiva = 0, fornecidoReativa = 0;
+    QString dataHoraEquip;
+    QString ultimoErroComando;
+
+    // Database look-ups (none: empty lists).
+    std::function<Ponteiras(const QString& ref, const QString& versao)> carregaPonteiras;
+    std::function<QStringList()> carregaDescOcorrencias;
+    // Where the monthly monitor lives (none: not stored).
+    std::function<void(MonitorMensal&)> carregaConsumo;
+    std::function<void(const MonitorMensal&)> salvaConsumo;
+    GravadorOnLine* gravador = nullptr;
+    int falhasGravacao = 0;
+
+    // The exchanges the last tick made, in order ("F3 1x2", ...): for tests and benches.
+    QStringList registro;
+    bool registrar = false;
+
+private:
+    enum class Passo { Segue, Fim };
+    void status(int texto, const QString& extra = {});
+    RespostaModBus troca(int funcao, long inicio, long quantidade, const QList<long>& valores = {});
+    static bool valida(const RespostaModBus& r) { return !r.falhou() && !r.dados.isEmpty(); }
+    bool configuraEquip();     // the set-up on (re)connection; false ends the tick
+    Passo parametros();
+    Passo comandoAlarme(bool& estadoDevido);
+    Passo comandosBanco();
+    Passo estadoAlarme();
+    Passo quadro(bool primeiro);
+    Passo consumoFornecido();
+    Passo apaga();
+    Passo entradasDigitais();
+    Passo bancos7800();
+    Passo bancos();
+    Passo ondasERms();
+    Passo leOcorrencias();
+    Passo leManutencao();
+    void relogio();
+    void decodifica(const QByteArray& f);
+    void mostraPulsos(const QByteArray& r);
+    void mostraConsumoFornecido(const QByteArray& r);
+    void defineTagBanco(int i, bool ligado);
+    void registraLeitura();
+    bool medidasDevidas_ = false, chDevido_ = false;
+    ConfigGrand configGrand() const;
+
+    PortaOnLine& porta_;
+    Carregador carrega_;
+    JanelaLink* painel_;
+    QString refSel_, serieSel_;
+    FlagsEscala flags_;
+};
+
+}  // namespace OnLine

@@ -1,0 +1,555 @@
+#include "frmOnLine.h"
+
+#include <algorithm>
+
+#include "Banco.h"
+#include "Dialogos.h"
+#include "GraficoOnda.h"
+#include "QuadroGrafico.h"
+#include "SysGraf.h"
+#include "Instantaneo.h"
+#include "RegistroJanelas.h"
+#include "Relogio.h"
+#include "Textos.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QImage>
+#include <QStandardPaths>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTableView>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace OnLine {
+
+frmOnLine::frmOnLine(QWidget* pai, QSqlDatabase db)
+    : QDialog(pai), db_(db.isValid() ? db : modData::vgConexao()), porta_(this)
+{
+    setObjectName(QStringLiteral("frmOnLine"));
+    setWindowTitle(TextoRes(20705));
+    setModal(true);
+    ciclo_ = std::make_unique<CicloOnLine>(
+        porta_, [this](const QString& ref, const QString& serie) { return CarregaDadosEquip(db_, ref, serie); }, this);
+    ciclo_->carregaPonteiras = [this](const QString& ref, const QString& versao) {
+        return CarregaPonteirasOnLine(db_, ref, versao);
+    };
+    ciclo_->carregaDescOcorrencias = [this] { return CarregaDescOcorrencias(db_); };
+    ciclo_->carregaConsumo = [this](MonitorMensal& m) {
+        m.LoadConsumo(db_, ciclo_->equip.codigo, Relogio::atual().hoje());
+    };
+    ciclo_->salvaConsumo = [this](const MonitorMensal& m) { m.SaveConsumo(db_, ciclo_->equip.codigo); };
+    gravador_ = std::make_unique<GravadorBanco>(db_, *ciclo_);
+    ciclo_->gravador = gravador_.get();
+
+    auto* geral = new QVBoxLayout(this);
+    auto* topo = new QHBoxLayout;
+    cbEquip_ = new QComboBox(this);
+    cbEquip_->setObjectName(QStringLiteral("cbEquip"));
+    ckComm_ = new QCheckBox(TextoRes(20706), this);
+    ckComm_->setObjectName(QStringLiteral("ckComm"));
+    ckSalvar_ = new QCheckBox(TextoRes(20707), this);
+    ckSalvar_->setObjectName(QStringLiteral("ckSalvar"));
+    botFechar_ = new QPushButton(TextoRes(20708), this);
+    botFechar_->setObjectName(QStringLiteral("botFechar"));
+    topo->addWidget(cbEquip_, 1);
+    topo->addWidget(ckComm_);
+    topo->addWidget(ckSalvar_);
+    botSalvar_ = new QPushButton(TextoRes(20760), this);
+    botSalvar_->setObjectName(QStringLiteral("botSalvar"));
+    botCarregar_ = new QPushButton(TextoRes(20761), this);
+    botCarregar_->setObjectName(QStringLiteral("botCarregar"));
+    topo->addWidget(botSalvar_);
+    for (int k = 0; k < 2; ++k) {
+        botFoto_[k] = new QPushButton(TextoRes(20767 + k), this);
+        botFoto_[k]->setObjectName(QStringLiteral("botFoto%1").arg(k));
+        connect(botFoto_[k], &QPushButton::clicked, this, [this, k] { botFoto_Click(k == 1); });
+        topo->addWidget(botFoto_[k]);
+    }
+    topo->addWidget(botCarregar_);
+    topo->addWidget(botFechar_);
+    geral->addLayout(topo);
+    tabStrip1_ = new QTabBar(this);
+    tabStrip1_->setObjectName(QStringLiteral("TabStrip1"));
+    paginas_ = new QStackedWidget(this);
+    geral->addWidget(tabStrip1_);
+    geral->addWidget(paginas_, 1);
+    auto* barra = new QHBoxLayout;
+    for (const char* p : {"stat", "prot", "dhc"}) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QStringLiteral("sBar_%1").arg(QLatin1String(p)));
+        paineis_.insert(QLatin1String(p), l);
+        barra->addWidget(l, p[0] == 's' ? 3 : 1);
+    }
+    geral->addLayout(barra);
+    montaPaginas();
+
+    connect(cbEquip_, &QComboBox::activated, this, &frmOnLine::cbEquip_Click);
+    connect(ckComm_, &QCheckBox::toggled, this, [this](bool v) {
+        ciclo_->ckComm = v;
+        if (v)
+            ciclo_->bReconectar = true;
+    });
+    connect(ckSalvar_, &QCheckBox::toggled, this, [this](bool v) {
+        if (v && !ciclo_->bGravar)
+            ciclo_->UltimoRegistro = Relogio::atual().agora();
+        ciclo_->bGravar = v;
+    });
+    connect(tabStrip1_, &QTabBar::currentChanged, this, &frmOnLine::TabStrip1_Click);
+    connect(botFechar_, &QPushButton::clicked, this, &frmOnLine::botFechar_Click);
+    const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString filtro = TextoRes(20762) + QStringLiteral(" (*.lon)");
+    connect(botSalvar_, &QPushButton::clicked, this, [this, documentos, filtro] {
+        const QString nome = QFileDialog::getSaveFileName(this, TextoRes(20760), documentos, filtro);
+        if (!nome.isEmpty())
+            salvaLeitura(NomeParaSalvar(nome));
+    });
+    connect(botCarregar_, &QPushButton::clicked, this, [this, documentos, filtro] {
+        const QString nome = QFileDialog::getOpenFileName(this, TextoRes(20761), documentos, filtro);
+        if (!nome.isEmpty())
+            carregaLeitura(nome);
+    });
+    tmComm_.setSingleShot(true);
+    connect(&tmComm_, &QTimer::timeout, this, [this] { tickAgora(); });
+    tmBlink_.setInterval(1700);
+    connect(&tmBlink_, &QTimer::timeout, this, &frmOnLine::tmBlink_Timer);
+    preencheEquipamentos();
+}
+
+frmOnLine::~frmOnLine() { encerra(); }
+
+static QLabel* NovoRotulo(QWidget* pai, QMap<QString, QLabel*>& mapa, const QString& nome)
+{
+    auto* l = new QLabel(pai);
+    l->setObjectName(QStringLiteral("CpME_") + nome);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setMinimumWidth(70);
+    mapa.insert(nome, l);
+    return l;
+}
+
+void frmOnLine::montaPaginas()
+{
+    // Page 1: the quantities, phases in columns.
+    auto* p1 = new QWidget(paginas_);
+    auto* g = new QGridLayout(p1);
+    const char* fases[] = {"R", "S", "T", "TOT"};
+    const int linhas[] = {1, 2, 4, 5, 6, 0};
+    for (int c = 0; c < 4; ++c)
+        g->addWidget(new QLabel(QLatin1String(fases[c]), p1), 0, c + 1);
+    for (int l = 0; l < 6; ++l) {
+        g->addWidget(new QLabel(TextoRes(20730 + linhas[l]), p1), l + 1, 0);
+        for (int c = 0; c < 4; ++c) {
+            if (c == 3 && (linhas[l] == 1 || linhas[l] == 2))
+                continue;
+            g->addWidget(NovoRotulo(p1, rotulos_, QLatin1String(fases[c]) + QString::number(linhas[l])), l + 1, c + 1);
+        }
+    }
+    for (int n = 3; n <= 18; ++n) {
+        if (n >= 4 && n <= 6)
+            continue;
+        const int l = 7 + (n == 3 ? 0 : n - 6);
+        g->addWidget(new QLabel(TextoRes(20730 + n), p1), l, 0);
+        g->addWidget(NovoRotulo(p1, rotulos_, QStringLiteral("R%1").arg(n)), l, 1);
+    }
+    botAlarme_ = new QPushButton(TextoRes(20725), p1);
+    botAlarme_->setObjectName(QStringLiteral("botAlarme"));
+    connect(botAlarme_, &QPushButton::clicked, this, [this] { ciclo_->pedeAlarme(); });
+    g->addWidget(botAlarme_, 0, 6);
+
+    // Page 2: six wave charts, voltages above and currents below, each under its caption.
+    auto* p2 = new QWidget(paginas_);
+    auto* g2 = new QVBoxLayout(p2);
+    for (int f = 0; f < 2; ++f) {
+        auto* quadroFase = new QGroupBox(TextoRes(20769 + f), p2);
+        auto* gf = new QGridLayout(quadroFase);
+        for (int k = 0; k < 3; ++k) {
+            const int n = 3 * f + k;
+            QLabel* lb = NovoRotulo(quadroFase, rotulos_, QStringLiteral("onda%1").arg(n + 1));
+            lb->setAlignment(Qt::AlignCenter);
+            gf->addWidget(lb, 0, k);
+            quadros_[size_t(n)] = new QuadroGrafico(quadroFase);
+            quadros_[size_t(n)]->setObjectName(QStringLiteral("GR%1").arg(n + 1));
+            quadros_[size_t(n)]->setMinimumSize(160, 110);
+            gf->addWidget(quadros_[size_t(n)], 1, k);
+            graficos_[size_t(n)] = std::make_unique<SysGraf>();
+            graficos_[size_t(n)]->FormaOnda = true;
+            graficos_[size_t(n)]->ElementoFigura = quadros_[size_t(n)];
+        }
+        g2->addWidget(quadroFase, 1);
+    }
+
+    // Pages 3, 5, 6: the grids.
+    const auto grade = [this](QAbstractTableModel* m) {
+        auto* v = new QTableView(paginas_);
+        v->setModel(m);
+        v->verticalHeader()->hide();
+        return v;
+    };
+    harmonicos_ = new ModeloHarmonicos(*ciclo_, this);
+    ocorrencias_ = new ModeloOcorrencias(*ciclo_, this);
+    manutencao_ = new ModeloManutencao(*ciclo_, this);
+
+    // Page 4: the monitor.
+    auto* p4 = new QWidget(paginas_);
+    auto* g4 = new QGridLayout(p4);
+    dtPick0_ = new QTimeEdit(QTime(18, 0), p4);
+    dtPick1_ = new QTimeEdit(QTime(21, 0), p4);
+    upd1_ = new QSpinBox(p4);
+    upd2_ = new QSpinBox(p4);
+    for (QSpinBox* s : {upd1_, upd2_})
+        s->setRange(1, 99999);
+    ckMonitor_ = new QCheckBox(TextoRes(20726), p4);
+    consumoPonta_ = new QLabel(p4);
+    consumoFora_ = new QLabel(p4);
+    demanda_ = new QLabel(p4);
+    g4->addWidget(new QLabel(TextoRes(20727), p4), 0, 0);
+    g4->addWidget(dtPick0_, 0, 1);
+    g4->addWidget(new QLabel(TextoRes(20728), p4), 1, 0);
+    g4->addWidget(dtPick1_, 1, 1);
+    g4->addWidget(new QLabel(TextoRes(4360), p4), 2, 0);
+    g4->addWidget(upd1_, 2, 1);
+    g4->addWidget(consumoPonta_, 2, 2);
+    g4->addWidget(new QLabel(TextoRes(4375), p4), 3, 0);
+    g4->addWidget(upd2_, 3, 1);
+    g4->addWidget(consumoFora_, 3, 2);
+    g4->addWidget(ckMonitor_, 4, 0);
+    g4->addWidget(demanda_, 4, 1);
+    const auto horario = [this] { ciclo_->horario = HorarioPonta::Define(dtPick0_->time(), dtPick1_->time()); };
+    connect(dtPick0_, &QTimeEdit::editingFinished, this, horario);
+    connect(dtPick1_, &QTimeEdit::editingFinished, this, horario);
+    connect(upd1_, &QSpinBox::valueChanged, this, [this](int v) { ciclo_->vgDemContrato[1] = v; });
+    connect(upd2_, &QSpinBox::valueChanged, this, [this](int v) { ciclo_->vgDemContrato[2] = v; });
+    connect(ckMonitor_, &QCheckBox::toggled, this, [this](bool v) { ciclo_->ckMonitor = v; });
+
+    // Page 7: the digital inputs.
+    auto* p7 = new QWidget(paginas_);
+    auto* g7 = new QGridLayout(p7);
+    for (int k = 0; k < 4; ++k) {
+        entradas_[k] = new QLabel(p7);
+        g7->addWidget(new QLabel(TextoRes(20750 + k), p7), k, 0);
+        g7->addWidget(entradas_[k], k, 1);
+    }
+
+    const QList<QPair<int, QWidget*>> ordem{{20709, p1},           {20710, p2}, {20711, grade(harmonicos_)},
+                                            {20712, p4},           {20713, grade(ocorrencias_)},
+                                            {20714, grade(manutencao_)}, {20715, p7}};
+    for (int k = 0; k < ordem.size(); ++k) {
+        tabStrip1_->addTab(TextoRes(ordem[k].first));
+        tabStrip1_->setTabData(k, k + 1);  // the page number the cycle knows
+        paginas_->addWidget(ordem[k].second);
+    }
+}
+
+void frmOnLine::preencheEquipamentos()
+{
+    cbEquip_->clear();
+    QSqlQuery q(db_);
+    if (!q.exec(QStringLiteral("SELECT SERIE, REF FROM EQUIP ORDER BY SERIE, REF")))
+        return;
+    while (q.next())
+        cbEquip_->addItem(q.value(0).toString().trimmed().leftJustified(9) + QStringLiteral(" - ")
+                              + q.value(1).toString().trimmed().rightJustified(9),
+                          QStringList{q.value(0).toString().trimmed(), q.value(1).toString().trimmed()});
+}
+
+void frmOnLine::cbEquip_Click(int indice)
+{
+    const QStringList sr = cbEquip_->itemData(indice).toStringList();
+    if (sr.size() != 2)
+        return;
+    ckSalvar_->setChecked(false);
+    ciclo_->seleciona(sr.at(0), sr.at(1));
+}
+
+void frmOnLine::TabStrip1_Click(int indice)
+{
+    paginas_->setCurrentIndex(indice);
+    ciclo_->PaginaAtiva = tabStrip1_->tabData(indice).toInt();
+    if (ciclo_->PaginaAtiva == 3)
+        harmonicos_->recarrega();
+}
+
+void frmOnLine::botFechar_Click()
+{
+    ciclo_->fecha();
+    // Mid-exchange the running tick returns at once and closes; between ticks, now.
+    if (!emTick_)
+        encerra();
+}
+
+bool frmOnLine::tickAgora()
+{
+    if (encerrado_)
+        return false;
+    emTick_ = true;
+    const int proximo = ciclo_->tick();
+    emTick_ = false;
+    if (proximo < 0) {
+        encerra();
+        return false;
+    }
+    mostra();
+    tmComm_.start(proximo);
+    return true;
+}
+
+void frmOnLine::mostra()
+{
+    const CicloOnLine& c = *ciclo_;
+    const QChar sep = locale().decimalPoint().at(0);
+    for (auto it = rotulos_.begin(); it != rotulos_.end(); ++it) {
+        const Campo k = c.grandezas.campo(it.key());
+        if (k.estado != Campo::Intocado)
+            it.value()->setText(k.texto(sep));
+    }
+    if (c.leiturasOnda != ondasDesenhadas_)
+        grafaOndas();
+    consumoPonta_->setText(QString::number(c.monitor.consumoPonta(), 'f', 0));
+    consumoFora_->setText(QString::number(c.monitor.consumoForaPonta(), 'f', 0));
+    demanda_->setText(QString::number(c.demanda.demAtiva, 'f', 1).replace(QLatin1Char('.'), sep));
+    for (int k = 0; k < 4; ++k)
+        entradas_[k]->setText(c.pulsosErro[k] ? QStringLiteral("ERR") : QString::number(c.pulsos[k], 'f', 0));
+    if (ckComm_->isChecked() != c.ckComm) {
+        const QSignalBlocker b(ckComm_);
+        ckComm_->setChecked(c.ckComm);
+    }
+    if (c.PaginaAtiva == 3)
+        harmonicos_->recarrega();
+    ocorrencias_->recarrega();
+    manutencao_->recarrega();
+    if (c.bAlarmeDemanda && !tmBlink_.isActive())
+        tmBlink_.start();
+}
+
+void frmOnLine::grafaOndas()
+{
+    const CicloOnLine& c = *ciclo_;
+    ondasDesenhadas_ = c.leiturasOnda;
+    const QChar sep = locale().decimalPoint().at(0);
+    const bool tri = c.equip.fase == 3;
+    for (int n = 1; n <= 6; ++n) {
+        // Only the phase R waves carry a title, and only on three-phase devices.
+        const QString titulo = tri ? TextoRes(n % 3 == 1 ? 1270 : n % 3 == 2 ? 1275 : 1260) : QString();
+        rotulos_.value(QStringLiteral("onda%1").arg(n))
+            ->setText(TituloOnda(titulo, n, c.ValorEficaz[size_t(n)], sep));
+        if (!c.ondasLidas[size_t(n - 1)])
+            continue;
+        // Currents draw their own sample count, never more than the samples read.
+        const int pontos = n <= 3 ? c.PontosTensao : c.PontosCorrente;
+        GrafaOnda(*graficos_[size_t(n - 1)], tracos_[size_t(n - 1)], n, c.ondas[size_t(n - 1)], pontos);
+    }
+}
+
+QStringList frmOnLine::fotoGuias(const QString& nome, bool todas)
+{
+    QString base = nome;
+    const QFileInfo fi(nome);
+    if (!fi.suffix().isEmpty())
+        base.chop(fi.suffix().size() + 1);
+    const int lembrada = tabStrip1_->currentIndex();
+    QList<QImage> fotos;
+    for (int k = 0; k < tabStrip1_->count(); ++k) {
+        if (!todas && k != lembrada)
+            continue;
+        if (todas)
+            tabStrip1_->setCurrentIndex(k);
+        fotos.append(grab().toImage());
+    }
+    tabStrip1_->setCurrentIndex(lembrada);
+    QStringList gravados;
+    for (int k = 0; k < fotos.size(); ++k) {
+        const QString arquivo = base + (k == 0 ? QString() : QString::number(k + 1)) + QStringLiteral(".bmp");
+        if (fotos[k].save(arquivo, "BMP"))
+            gravados.append(arquivo);
+        else
+            Dialogos::atual().erro(TextoRes(20763) + QStringLiteral("\n") + arquivo, TextoRes(330));
+    }
+    return gravados;
+}
+
+void frmOnLine::botFoto_Click(bool todas)
+{
+    const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString nome = QFileDialog::getSaveFileName(
+        this, TextoRes(20760) + QLatin1Char(' ') + TextoRes(20762) + QStringLiteral(" (bitmap)"), documentos,
+        QStringLiteral("Bitmap (*.bmp)"));
+    if (!nome.isEmpty())
+        fotoGuias(nome, todas);
+}
+
+QString frmOnLine::rotulo(const QString& nome) const
+{
+    const QLabel* l = rotulos_.value(nome);
+    return l ? l->text() : QString();
+}
+
+bool frmOnLine::salvaLeitura(const QString& arquivo)
+{
+    const Instantaneo s = InstantaneoDoCiclo(
+        *ciclo_, Relogio::atual().agora().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    if (SalvaInstantaneo(arquivo, s))
+        return true;
+    Dialogos::atual().erro(TextoRes(20763) + QStringLiteral("\n") + arquivo, TextoRes(330));
+    return false;
+}
+
+bool frmOnLine::carregaLeitura(const QString& arquivo)
+{
+    const std::optional<QString> nome = NomeParaCarregar(arquivo);
+    if (!nome) {
+        Dialogos::atual().erro(TextoRes(20764), TextoRes(330));
+        return false;
+    }
+    const std::optional<Instantaneo> s = CarregaInstantaneo(*nome);
+    if (!s) {
+        Dialogos::atual().erro(TextoRes(20763) + QStringLiteral("\n") + *nome, TextoRes(330));
+        return false;
+    }
+    // Communication off first; the equipment is then set up without talking to it.
+    ckComm_->setChecked(false);
+    ckSalvar_->setChecked(false);
+    ciclo_->ckComm = false;
+    int achado = -1;
+    for (int i = 0; i < cbEquip_->count(); ++i) {
+        const QStringList sr = cbEquip_->itemData(i).toStringList();
+        if (sr.value(0) == s->serie.trimmed() && sr.value(1) == s->ref.trimmed())
+            achado = i;
+    }
+    if (achado < 0) {
+        Dialogos::atual().erro(TextoRes(6295), TextoRes(330));
+        return false;
+    }
+    cbEquip_->setCurrentIndex(achado);
+    cbEquip_Click(achado);
+    porta_.defineAbortar(false);
+    if (!tickAgora())
+        return false;
+    const QChar sep = locale().decimalPoint().at(0);
+    for (const auto& [chave, valor] : s->grand) {
+        QString n = chave.mid(5);
+        n.remove(QLatin1Char('-'));
+        if (QLabel* l = rotulos_.value(n)) {
+            QString t = valor;
+            l->setText(t.replace(QLatin1Char('.'), sep));
+        }
+    }
+    for (int i = 0; i < 6; ++i) {
+        ciclo_->ondas[size_t(i)].assign(s->ondas[size_t(i)].begin(), s->ondas[size_t(i)].end());
+        ciclo_->ondasLidas[size_t(i)] = !s->ondas[size_t(i)].isEmpty();
+        for (int j = 0; j < 26; ++j)
+            ciclo_->harmonicas[size_t(i)][size_t(j)] = float(s->harmonicas[size_t(i)][size_t(j)]);
+    }
+    // A snapshot draws the samples it holds, whatever the catalogue of this workstation says.
+    for (int i = 0; i < 6; ++i) {
+        int& pontos = i < 3 ? ciclo_->PontosTensao : ciclo_->PontosCorrente;
+        if (i % 3 == 0)
+            pontos = 1;
+        pontos = std::max(pontos, int(s->ondas[size_t(i)].size()));
+    }
+    ++ciclo_->leiturasOnda;
+    grafaOndas();
+    ciclo_->botAlarmeTag = s->botAlarme;
+    ciclo_->botSDTag = s->botSD;
+    ciclo_->CodOcorrencia = s->codigos;
+    ciclo_->NumBancos = s->numBancos;
+    ciclo_->AcionamentosBanco = s->aciona;
+    ciclo_->TempoBanco = s->tempo;
+    harmonicos_->recarrega();
+    ocorrencias_->recarrega();
+    manutencao_->recarrega();
+    demanda_->setText(s->demKW);
+    DefinePainel(QStringLiteral("stat"), TextoRes(20765) + s->dataCol);
+    return true;
+}
+
+void frmOnLine::tmBlink_Timer()
+{
+    if (!ciclo_->bAlarmeDemanda) {
+        tmBlink_.stop();
+        botAlarme_->setStyleSheet(QString());
+        return;
+    }
+    piscando_ = !piscando_;
+    DefinePainel(QStringLiteral("stat"), piscando_ ? TextoRes(4795) : QString());
+    botAlarme_->setStyleSheet(piscando_ ? QStringLiteral("background: red") : QString());
+}
+
+void frmOnLine::DefinePainel(const QString& chave, const QString& texto)
+{
+    if (QLabel* l = paineis_.value(chave))
+        l->setText(texto);
+}
+
+QString frmOnLine::Painel(const QString& chave) const
+{
+    const QLabel* l = paineis_.value(chave);
+    return l ? l->text() : QString();
+}
+
+void frmOnLine::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    // The last equipment used is selected; the first tick sets it up without talking.
+    if (cbEquip_->count() > 0 && !ciclo_->temEquip && !ciclo_->bReconectar) {
+        int k = 0;
+        for (int i = 0; i < cbEquip_->count(); ++i) {
+            const QStringList sr = cbEquip_->itemData(i).toStringList();
+            if (sr.value(0) == Link().vgSerieSel.trimmed() && sr.value(1) == Link().vgRefSel.trimmed())
+                k = i;
+        }
+        cbEquip_->setCurrentIndex(k);
+        cbEquip_Click(k);
+    }
+    if (!tmComm_.isActive() && !emTick_)
+        tmComm_.start(1200);
+}
+
+void frmOnLine::encerra()
+{
+    if (encerrado_)
+        return;
+    encerrado_ = true;
+    tmComm_.stop();
+    tmBlink_.stop();
+    if (ciclo_ && ciclo_->temEquip && ciclo_->salvaConsumo)
+        ciclo_->salvaConsumo(ciclo_->monitor);
+    porta_.fecha();
+    porta_.defineAbortar(false);
+    if (isVisible())
+        done(QDialog::Accepted);
+}
+
+void frmOnLine::closeEvent(QCloseEvent* e)
+{
+    if (emTick_) {
+        ciclo_->fecha();
+        e->ignore();
+        return;
+    }
+    encerra();
+    QDialog::closeEvent(e);
+}
+
+void frmOnLine::reject() { botFechar_Click(); }
+
+}  // namespace OnLine
+
+void RegistraJanelasOnLine()
+{
+    RegistroJanelas::registra(QStringLiteral("frmOnLine"),
+                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new OnLine::frmOnLine(p); });
+}

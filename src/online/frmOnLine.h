@@ -1,0 +1,105 @@
+#pragma once
+// The on-line supervision window: a thin view over CicloOnLine. It sets the cycle's
+// requests, arms a single-shot timer with the interval each tick returns, and shows the
+// state the cycle keeps on seven pages (QTabBar + QStackedWidget).
+#include "CicloOnLine.h"
+#include "GravaOnLine.h"
+#include "ModelosOnLine.h"
+
+#include <QDialog>
+#include <QMap>
+#include <QTimer>
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QuadroGrafico;
+class SysGraf;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QStackedWidget;
+class QStatusBar;
+class QTabBar;
+class QTableView;
+class QTimeEdit;
+
+namespace OnLine {
+
+class frmOnLine : public QDialog, public JanelaLink {
+    Q_OBJECT
+public:
+    explicit frmOnLine(QWidget* pai = nullptr, QSqlDatabase db = QSqlDatabase());
+    ~frmOnLine() override;
+
+    CicloOnLine& ciclo() { return *ciclo_; }
+    QTabBar* abas() const { return tabStrip1_; }
+    QStackedWidget* paginas() const { return paginas_; }
+    QComboBox* cbEquip() const { return cbEquip_; }
+    QCheckBox* ckComm() const { return ckComm_; }
+    // One tick now (as the timer runs it); false when the window closed.
+    bool tickAgora();
+    // Snapshot files: false (and a message) on failure.
+    bool salvaLeitura(const QString& arquivo);
+    bool carregaLeitura(const QString& arquivo);
+    QString rotulo(const QString& nome) const;
+    // Pictures of the window as bitmaps: the visible page (todas false) as nome.bmp, or
+    // every page in tab order as nome.bmp, nome2.bmp, ...; the visible page comes back.
+    // The files written; a picture that cannot be written is reported.
+    QStringList fotoGuias(const QString& nome, bool todas);
+    // The wave chart n (1..6) and its picture box.
+    SysGraf& grafico(int n) { return *graficos_[size_t(n - 1)]; }
+    QuadroGrafico* quadro(int n) const { return quadros_[size_t(n - 1)]; }
+
+    void DefinePainel(const QString& chave, const QString& texto) override;
+    QString Painel(const QString& chave) const override;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void reject() override;
+
+private:
+    void montaPaginas();
+    void preencheEquipamentos();
+    void cbEquip_Click(int indice);
+    void TabStrip1_Click(int indice);
+    void botFechar_Click();
+    void tmBlink_Timer();
+    void mostra();
+    void grafaOndas();
+    void botFoto_Click(bool todas);
+    void encerra();
+
+    QSqlDatabase db_;
+    PortaOnLineLink porta_;
+    std::unique_ptr<CicloOnLine> ciclo_;
+    std::unique_ptr<GravadorBanco> gravador_;
+    QTimer tmComm_, tmBlink_;
+    bool emTick_ = false, piscando_ = false, encerrado_ = false;
+    QComboBox* cbEquip_ = nullptr;
+    QCheckBox *ckComm_ = nullptr, *ckSalvar_ = nullptr, *ckMonitor_ = nullptr;
+    QPushButton *botFechar_ = nullptr, *botAlarme_ = nullptr, *botSalvar_ = nullptr, *botCarregar_ = nullptr;
+    QTabBar* tabStrip1_ = nullptr;
+    QStackedWidget* paginas_ = nullptr;
+    QMap<QString, QLabel*> rotulos_;
+    QMap<QString, QLabel*> paineis_;
+    QSpinBox *upd1_ = nullptr, *upd2_ = nullptr;
+    QTimeEdit *dtPick0_ = nullptr, *dtPick1_ = nullptr;
+    QLabel *consumoPonta_ = nullptr, *consumoFora_ = nullptr, *demanda_ = nullptr;
+    QLabel* entradas_[4] = {};
+    ModeloHarmonicos* harmonicos_ = nullptr;
+    std::array<QuadroGrafico*, 6> quadros_{};
+    std::array<std::unique_ptr<SysGraf>, 6> graficos_;
+    std::array<int, 6> tracos_{};  // traces on each chart, 0..3
+    unsigned ondasDesenhadas_ = 0;
+    QPushButton* botFoto_[2] = {};
+    ModeloOcorrencias* ocorrencias_ = nullptr;
+    ModeloManutencao* manutencao_ = nullptr;
+};
+
+}  // namespace OnLine
+
+// Registers "frmOnLine" with the main window.
+void RegistraJanelasOnLine();

@@ -1,0 +1,188 @@
+#include "CicloProgramacao.h"
+
+#include "BancoPrograma.h"
+#include "Dialogos.h"
+#include "Relogio.h"
+#include "TextoRegistros.h"
+#include "Textos.h"
+
+namespace Programacao {
+
+namespace {
+constexpr int kCiclo = 20;
+constexpr int kTentativasIdentificacao = 30;
+const QString kFormatoRelogio = QStringLiteral("dd/MM/yyyy  hh:mm:ss");
+}  // namespace
+
+Identidade LeIdentidade(const QByteArray& dados)
+{
+    const QString t = QString::fromLatin1(dados);
+    return {t.mid(0, 7).trimmed(), t.mid(9, 4).trimmed(), t.mid(14, 6).trimmed()};
+}
+
+bool IdentidadeConfere(const Identidade& id, const QString& ref, const QString& serie)
+{
+    return id.ref == ref.left(7).trimmed() && id.serie == serie.trimmed();
+}
+
+bool RelogioDiferente(const QDateTime& pc, const std::optional<QDateTime>& eq)
+{
+    if (!eq || !eq->isValid() || *eq <= QDateTime(QDate(1990, 1, 1), QTime(0, 0)))
+        return true;
+    return std::llabs(eq->secsTo(pc)) > 100;
+}
+
+CicloProgramacao::CicloProgramacao(OperacoesCiclo& op, Dialogos& dialogos, Relogio& relogio)
+    : op_(op), dlg_(dialogos), relogio_(relogio)
+{
+}
+
+void CicloProgramacao::seleciona(const DadosModelo& d, int tipoEquip, bool temRelogio)
+{
+    d_ = d;
+    d_.versao.clear();
+    d_.qtdModos = d_.qtdModosMed = 0;
+    tipoEquip_ = tipoEquip;
+    temRelogio_ = temRelogio;
+    contador_ = 0;
+    tickDeSelecao_ = true;
+    perguntouRelogio_ = false;
+    envioLiberado_ = false;
+    bReceber = bEnviar = false;
+    relogioEquipamento.reset();
+}
+
+void CicloProgramacao::copiaCarregada(bool completa)
+{
+    if (completa && !d_.km7800c())
+        envioLiberado_ = true;
+}
+
+void CicloProgramacao::esquece()
+{
+    d_.ref.clear();
+    d_.serie.clear();
+    comunicacao = false;
+}
+
+bool CicloProgramacao::identifica()
+{
+    op_.status(TextoRes(1515));
+    QString versao;
+    if (!op_.identifica(versao)) {
+        dlg_.pergunta(TextoRes(1500) + QStringLiteral("\n\nREF: \nSÉRIE: "), Dialogos::SoOk, Dialogos::Exclamacao,
+                      TextoRes(1505));
+        esquece();
+        return false;
+    }
+    if (!VersaoProgramavel(tipoEquip_, versao)) {
+        dlg_.pergunta(QStringLiteral("A versão mínima do Firmware no equipamento, necessária para Programação é "
+                                     "[1002.12].\n\nO equipamento conectado possui a versão [%1.%2].")
+                          .arg(versao.left(4), versao.mid(4, 2)),
+                      Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(330));
+        esquece();
+        return false;
+    }
+    d_.versao = versao;
+    if (!d_.km7800c()) {
+        RespostaModBus r;
+        bool respondeu = false;
+        for (int i = 0; i < kTentativasIdentificacao && !respondeu; ++i) {
+            r = op_.comando(17, 0, 0);
+            if (op_.parar())
+                return false;
+            respondeu = r.estado == RespostaModBus::Dados;
+        }
+        if (!respondeu) {
+            contador_ = 0;
+            dlg_.pergunta(TextoRes(1490), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(330));
+            comunicacao = false;
+            return false;
+        }
+        const Identidade id = LeIdentidade(r.dados);
+        // The version goes on to the probe table: only a plain version text is taken.
+        if (!IdentidadeConfere(id, d_.ref, d_.serie) || !IdentificacaoValida(id.versao)) {
+            dlg_.pergunta(TextoRes(1500) + QStringLiteral("\n\nREF: %1\nSÉRIE: %2").arg(id.ref, id.serie),
+                          Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(1505));
+            esquece();
+            return false;
+        }
+        d_.versao = id.versao;
+        const auto leQtd = [&](long reg) {
+            const RespostaModBus q = op_.comando(3, reg, 1);
+            return q.estado == RespostaModBus::Dados && q.dados.size() == 2 ? int(PalavrasDe(q.dados).at(0)) : 0;
+        };
+        d_.qtdModos = leQtd(44);
+        if (op_.parar())
+            return false;
+        d_.qtdModosMed = leQtd(2143);
+        if (op_.parar())
+            return false;
+    }
+    op_.status(TextoRes(1510));
+    return true;
+}
+
+void CicloProgramacao::verificaRelogio()
+{
+    relogioEquipamento = op_.leRelogio();
+    const QDateTime pc = relogio_.agora();
+    // An unreadable clock was shown by the link; only a clock that was read is compared.
+    if (!relogioEquipamento.has_value())
+        return;
+    if (!RelogioDiferente(pc, relogioEquipamento) || perguntouRelogio_)
+        return;
+    // Asked once per selection: the answer stands until another device is chosen.
+    perguntouRelogio_ = true;
+    const QString eq = relogioEquipamento->isValid() ? relogioEquipamento->toString(kFormatoRelogio)
+                                                     : QStringLiteral("--/--/---- --:--");
+    const QString texto = TextoRes(1575) + QStringLiteral("\n\n") + TextoRes(1565) + pc.toString(kFormatoRelogio) +
+                          QStringLiteral("\n") + TextoRes(760) + eq + QStringLiteral("\n\n") + TextoRes(1580);
+    if (dlg_.pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, TextoRes(330)) == Dialogos::Sim)
+        bAcertaRelogio = true;
+}
+
+void CicloProgramacao::tick()
+{
+    if (!selecionado())
+        return;
+    if (!comunicacao) {
+        contador_ = 0;
+        return;
+    }
+    contador_ = contador_ % kCiclo + 1;
+    if (op_.parar())
+        return;
+    const bool selecao = tickDeSelecao_;
+    tickDeSelecao_ = false;
+    if (contador_ == 1 && !identifica())
+        return;
+    if (temRelogio_ && (selecao || contador_ == kCiclo))
+        verificaRelogio();
+    if (bReceber) {
+        bReceber = false;
+        const ResultadoTransferencia r = op_.le(d_, valores);
+        valores.versao = d_.versao;
+        // Only a complete read is a programme worth keeping, and it frees the send.
+        if (r.concluida) {
+            envioLiberado_ = true;
+            if (op_.programaGravadoVazio())
+                op_.gravaPrograma(valores);
+        }
+    }
+    if (bEnviar) {
+        bEnviar = false;
+        if (envioLiberado_) {
+            const ResultadoTransferencia r = op_.envia(d_, valores);
+            if (r.concluida)
+                op_.gravaPrograma(valores);
+        }
+    }
+    if (bAcertaRelogio) {
+        bAcertaRelogio = false;
+        op_.acertaRelogio();
+        relogioEquipamento = op_.leRelogio();
+    }
+}
+
+}  // namespace Programacao

@@ -1,0 +1,522 @@
+#include "MapaRegistros.h"
+
+#include "Escala.h"
+#include "TextoRegistros.h"
+#include "Textos.h"
+#include "Transporte.h"
+
+namespace Programacao {
+
+namespace {
+
+QString N(const char* base, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(base)).arg(i); }
+
+// One transfer: its channel, the reading and writing steps and how it ended.
+class Passos
+{
+public:
+    Passos(Canal& c) : t(c.tentativas), c_(c) {}
+    const Tentativas t;
+
+    ResultadoTransferencia res;
+
+    // A read of n registers, tried up to `tentativas` times while nothing valid comes;
+    // nullopt when it failed (shown) or was stopped.
+    std::optional<QList<quint16>> le(long inicio, int n, int tentativas = 0, bool sensivel = false)
+    {
+        if (tentativas <= 0)
+            tentativas = t.leitura;
+        RespostaModBus r;
+        for (int i = 0; i < tentativas; ++i) {
+            r = c_.comando(3, inicio, n, {}, sensivel);
+            if (c_.parar()) {
+                res.parada = true;
+                return std::nullopt;
+            }
+            // A refusal is an answer: trying again would get the same one.
+            if (r.estado != RespostaModBus::Falha)
+                break;
+        }
+        if (r.estado == RespostaModBus::Dados && r.dados.size() == 2 * n)
+            return PalavrasDe(r.dados);
+        falhou(inicio, r.estado == RespostaModBus::Dados ? RespostaModBus::Falha : r.estado);
+        return std::nullopt;
+    }
+
+    // Writes one register; true on its OK.
+    bool escreve(long reg, long valor, int tentativas, bool sensivel = false)
+    {
+        RespostaModBus r;
+        for (int i = 0; i < tentativas; ++i) {
+            r = c_.comando(6, reg, 1, {long(quint16(valor))}, sensivel);
+            if (c_.parar()) {
+                res.parada = true;
+                return false;
+            }
+            if (r.estado != RespostaModBus::Falha)
+                break;
+        }
+        if (r.estado == RespostaModBus::Ok)
+            return true;
+        falhou(reg, r.estado == RespostaModBus::Dados ? RespostaModBus::Falha : r.estado);
+        return false;
+    }
+
+    // The single-register step: then a short pause.
+    bool escreveUnico(long reg, long valor)
+    {
+        c_.status(TextoRes(5220) + QStringLiteral(".."));
+        if (!escreve(reg, valor, t.unico))
+            return false;
+        c_.pausa(50);
+        return true;
+    }
+
+    // A run of registers, one by one, in ascending order.
+    bool escreveSerie(long inicio, const QList<long>& valores, int tentativas = 0)
+    {
+        if (tentativas <= 0)
+            tentativas = t.registro;
+        for (int i = 0; i < valores.size(); ++i)
+            if (!escreve(inicio + i, valores.at(i), tentativas))
+                return false;
+        return true;
+    }
+
+    bool parado() const { return res.parada; }
+
+private:
+    void falhou(long reg, RespostaModBus::Estado e)
+    {
+        res.registroFalho = int(reg);
+        res.estadoFalha = e;
+        c_.falha();
+    }
+    Canal& c_;
+};
+
+bool Mostrado(const EstadoForma& f, const QString& c) { return f.visivel(c) && f.habilitado(c); }
+
+int Lista(const ValoresForma& v, const QString& nome) { return std::max(0, v.listas.value(nome, -1)); }
+
+QString HoraMinuto(int h, int m)
+{
+    return QStringLiteral("%1:%2").arg(h, 2, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0'));
+}
+
+std::pair<int, int> PartesHora(const QString& t) { return {t.left(2).toInt(), t.mid(3, 2).toInt()}; }
+
+QString Data(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
+
+// A field of the Tag rule takes part when it is visible on a shown page.
+bool Participa(const CampoTag& c, const EstadoForma& f)
+{
+    const QString nome = N(c.edBox ? "EdBox" : "TxBox", c.indice);
+    return f.visivel(nome) && f.AbaVisivel(nome);
+}
+
+// Timed-recording times: hour and minute in two registers, as the other times.
+bool EhHora(const CampoTag& c) { return !c.edBox && (c.indice == 52 || c.indice == 53); }
+
+}  // namespace
+
+const QList<int>& VelocidadesSerie()
+{
+    static const QList<int> v{2400, 4800, 9600, 19200, 38400, 57600};
+    return v;
+}
+
+const QList<CampoTag>& CamposTag()
+{
+    static const QList<CampoTag> l = [] {
+        QList<CampoTag> r{{41, 2106}, {48, 2107}, {47, 2108}, {43, 2109}, {94, 60}, {93, 59}, {92, 0},
+                          {91, 0},    {56, 37},   {81, 2145}, {12, 17},   {0, 1},   {1, 2},   {3, 3},
+                          {5, 6},     {2, 4},     {82, 2146}, {15, 2101}, {46, 2105}, {45, 2102}, {14, 2104},
+                          {49, 2142}, {78, 2141}, {77, 2140}, {76, 2139}, {75, 2138}};
+        for (int i = 17; i <= 28; ++i)
+            r.append({i, 2126 + i - 17});
+        r.append({16, 2100});
+        r.append({65, 2122});
+        for (int i = 29; i <= 40; ++i)
+            r.append({i, 2110 + i - 29});
+        r.append({{66, 2123}, {67, 2124}, {68, 2125}, {58, 37}, {60, 39}, {4, 5}, {51, 29}, {52, 30}, {54, 32},
+                  {53, 33}, {10, 10}, {59, 48}, {15, 49, true}, {8, 11}, {7, 8}, {6, 7}, {44, 12}, {11, 12},
+                  {9, 9}, {13, 19}, {57, 28}});
+        return r;
+    }();
+    return l;
+}
+
+int RegistroDoCampo(const CampoTag& c, const EstadoForma& f)
+{
+    if (c.registro)
+        return c.registro;
+    return (c.indice == 91 ? f.tagTxBox91 : f.tagTxBox92).toInt();
+}
+
+RespostaModBus CanalLink::comando(int funcao, long inicio, long quantidade, const QList<long>& valores,
+                                  bool sensivel)
+{
+    // Function 6 carries its one value in the values, not in the quantity.
+    RespostaModBus r = ComandoModBus(janela_, Link().vgEnder, funcao, inicio, funcao == 6 ? 0 : quantidade, valores,
+                                     false, false, 0, sensivel);
+    Bombeia();
+    // A TCP link that brought nothing is reopened by the next try.
+    if (r.estado == RespostaModBus::Falha)
+        Link().Wsk().fecha();
+    return r;
+}
+
+void CanalLink::falha() { MostraFalha(janela_); }
+bool CanalLink::parar() { return Link().abortado(); }
+void CanalLink::mudaEndereco(int endereco) { Link().vgEnder = endereco; }
+void CanalLink::pausa(int ms) { PausaLink(ms); }
+
+ResultadoTransferencia LeProgramaEquip(Canal& c, const DadosModelo& d, const EstadoForma& f, ValoresForma& v,
+                                       const QDate& hoje)
+{
+    Passos p(c);
+    c.status(TextoRes(1775));
+    const int ano = hoje.year();
+
+    // The Tag rule.
+    for (const CampoTag& campo : CamposTag()) {
+        if (!Participa(campo, f))
+            continue;
+        c.status(TextoRes(1775));
+        const int reg = RegistroDoCampo(campo, f);
+        if (EhHora(campo)) {
+            const auto w = p.le(reg, 2);
+            if (!w)
+                return p.res;
+            v.txbox[campo.indice] = HoraMinuto(w->at(0), w->at(1));
+            continue;
+        }
+        const auto w = p.le(reg, 1);
+        if (!w)
+            return p.res;
+        const qint32 bruto = w->at(0);
+        if (campo.edBox) {
+            v.updn[campo.indice] = bruto;
+            v.edbox[campo.indice] = QString::number(bruto);
+        } else {
+            v.upd1[SpinDoTexto(campo.indice)] = bruto;
+            v.txbox[campo.indice] = TextoDoValor(campo.indice, bruto);
+        }
+    }
+
+    if (f.abas[0]) {
+        // cbMed and the wiring type: a device without them goes on.
+        const std::pair<int, const char*> semTentativas[] = {{2144, "cbMed"}, {41, "cbTipoLigacao"}};
+        for (const auto& [reg, lista] : semTentativas) {
+            if (!Mostrado(f, QLatin1String(lista)))
+                continue;
+            RespostaModBus r = c.comando(3, reg, 1);
+            if (c.parar())
+                return p.res.parada = true, p.res;
+            if (r.estado == RespostaModBus::Dados && r.dados.size() == 2)
+                v.listas[QLatin1String(lista)] = PalavrasDe(r.dados).at(0);
+            else
+                c.falha();
+        }
+        if (Mostrado(f, QStringLiteral("cbBaudRate"))) {
+            const auto w = p.le(18, 1);
+            if (!w)
+                return p.res;
+            const int i = VelocidadesSerie().indexOf(w->at(0));
+            if (i >= 0)
+                v.listas[QStringLiteral("cbBaudRate")] = i;
+        }
+        const std::pair<int, const char*> listas[] = {{2, "cbTpPont"}, {47, "cbIdioma"}};
+        for (const auto& [reg, lista] : listas) {
+            if (!Mostrado(f, QLatin1String(lista)))
+                continue;
+            const auto w = p.le(reg, 1);
+            if (!w)
+                return p.res;
+            v.listas[QLatin1String(lista)] = w->at(0);
+        }
+        if (d.serieF() && Mostrado(f, N("Upd1", 50))) {
+            const auto w = p.le(58, 1);
+            if (!w)
+                return p.res;
+            v.upd1[50] = w->at(0);
+            v.txbox[50] = QString::number(w->at(0));
+        }
+        if (d.serieF() && Mostrado(f, N("Upd1", 55))) {
+            const auto w = p.le(59, 2);
+            if (!w)
+                return p.res;
+            v.upd1[55] = qint32((quint32(w->at(0)) << 16) | w->at(1));
+            v.txbox[55] = QString::number(v.upd1[55]);
+        }
+    }
+
+    if (f.abas[1] && f.visivel(QStringLiteral("FrameA"))) {
+        if (d.qtdModos > 1) {
+            const auto w = p.le(45, 1, 1);
+            if (!w)
+                return p.res;
+            v.listas[QStringLiteral("cbModo")] = w->at(0) <= 1 ? 0 : w->at(0) - 1;
+        }
+        if (f.visivel(QStringLiteral("ckColCH(0)"))) {
+            const auto w = p.le(16, 1, 1);
+            if (!w)
+                return p.res;
+            if (w->at(0) <= 3) {
+                v.checks[QStringLiteral("ckColCH(0)")] = w->at(0) & 1;
+                v.checks[QStringLiteral("ckColCH(1)")] = (w->at(0) >> 1) & 1;
+            }
+        }
+        if (f.visivel(QStringLiteral("ckColCirc")) || f.visivel(QStringLiteral("ckRegHor"))) {
+            const auto w = p.le(35, 2);
+            if (!w)
+                return p.res;
+            v.checks[QStringLiteral("ckRegHor")] = w->at(0) != 0;
+            v.checks[QStringLiteral("ckColCirc")] = w->at(1) != 0;
+        }
+    }
+    if (f.abas[1] && f.visivel(QStringLiteral("FrameD(0)"))) {
+        c.status(TextoRes(1775));
+        const auto w = p.le(37, 4);
+        if (!w)
+            return p.res;
+        v.datas[QStringLiteral("DtPick(0)")] = v.datas[QStringLiteral("TmPick(0)")] = HoraMinuto(w->at(0), w->at(1));
+        v.datas[QStringLiteral("DtPick(1)")] = v.datas[QStringLiteral("TmPick(1)")] = HoraMinuto(w->at(2), w->at(3));
+    }
+    if (f.abas[1] && f.visivel(QStringLiteral("FrameFer"))) {
+        c.status(TextoRes(1775));
+        const auto w = p.le(69, 15, 1);
+        if (!w)
+            return p.res;
+        for (int k = 0; k < 15; ++k) {
+            const Feriado fe = DecodificaFeriado(w->at(k), ano);
+            v.checks[N("ckFer", k)] = fe.marcado;
+            if (fe.mudaData)
+                v.datas[N("DtPickFer", k)] = Data(fe.data);
+        }
+    }
+
+    if (f.abas[2] || f.abas[3]) {
+        const auto a = p.le(2100, 66);
+        if (!a)
+            return p.res;
+        const int n = std::clamp<int>(a->at(0), 0, 16);
+        CompletaCargas(v.cargas, n);
+        v.updn[7] = a->at(0);
+        v.updn[8] = a->at(1);
+        v.updn[9] = a->at(4);
+        for (int k = 1; k <= n; ++k) {
+            Carga& cg = v.cargas[k - 1];
+            cg.carga = a->at(9 + k);
+            cg.repouso = a->at(25 + k);
+            cg.controle = QChar(a->at(49 + k) & 0xFF);
+        }
+        v.updn[10] = a->at(42);
+        const auto b = p.le(2170, 76);
+        if (!b)
+            return p.res;
+        for (int k = 1; k <= n; ++k) {
+            v.cargas[k - 1].hLigar = HoraMinuto(b->at(k - 1), b->at(19 + k));
+            v.cargas[k - 1].hDesligar = HoraMinuto(b->at(39 + k), b->at(59 + k));
+        }
+        const auto e = p.le(2250, 10);
+        if (!e)
+            return p.res;
+        v.listas[QStringLiteral("Cmb(0)")] = e->at(0);
+        for (int i = 0; i < 4; ++i)
+            v.updn[3 + i] = e->at(1 + i);
+        v.updn[0] = e->at(5);
+        v.datas[QStringLiteral("DtPick(2)")] = Data(QDate(ano, e->at(7), e->at(6)));
+        v.datas[QStringLiteral("DtPick(3)")] = Data(QDate(ano, e->at(9), e->at(8)));
+        const auto h = p.le(37, 4);
+        if (!h)
+            return p.res;
+        v.datas[QStringLiteral("TmPick(0)")] = HoraMinuto(h->at(0), h->at(1));
+        v.datas[QStringLiteral("TmPick(1)")] = HoraMinuto(h->at(2), h->at(3));
+        const auto m = p.le(2260, 24);
+        if (!m)
+            return p.res;
+        for (int i = 0; i < 24; ++i)
+            v.updn[17 + i] = m->at(i);
+    }
+
+    if (f.abas[4]) {
+        const auto w = p.le(2103, 1);
+        if (!w)
+            return p.res;
+        v.listas[QStringLiteral("cbSeq")] = w->at(0);
+    }
+
+    if (f.abas[7]) {
+        if (d.km4800()) {
+            const auto w = p.le(57, 12);
+            if (!w)
+                return p.res;
+            for (int i = 0; i < 4; ++i) {
+                v.upd1[91 + i] = w->at(i);
+                v.txbox[91 + i] = QString::number(w->at(i));
+                v.listas[N("cbTipoCh", i)] = w->at(4 + i);
+                v.listas[N("cbUnidadeCh", i)] = w->at(8 + i);
+            }
+        } else {
+            const auto w = p.le(55, 2);
+            if (!w)
+                return p.res;
+            for (int i = 0; i < 2; ++i) {
+                v.upd1[91 + i] = w->at(i);
+                v.txbox[91 + i] = QString::number(w->at(i));
+            }
+        }
+    }
+    c.status(TextoRes(5210));
+    p.res.concluida = true;
+    return p.res;
+}
+
+ResultadoTransferencia EnviaProgramaEquip(Canal& c, const DadosModelo& d, const EstadoForma& f,
+                                          const ValoresForma& v, int enderecoAtual)
+{
+    Passos p(c);
+    c.status(TextoRes(5220));
+    const auto data = [&](const char* nome) {
+        return QDate::fromString(v.datas.value(QLatin1String(nome)), QStringLiteral("dd/MM/yyyy"));
+    };
+    const auto hora = [&](const char* nome) { return PartesHora(v.datas.value(QLatin1String(nome))); };
+
+    if (f.abas[0]) {
+        if (Mostrado(f, QStringLiteral("cbMed")) && !p.escreveUnico(2144, Lista(v, QStringLiteral("cbMed"))))
+            return p.res;
+        if (Mostrado(f, QStringLiteral("cbTipoLigacao")) &&
+            !p.escreveUnico(41, Lista(v, QStringLiteral("cbTipoLigacao"))))
+            return p.res;
+        // No speed chosen: the device keeps its own rather than getting a made-up one.
+        const int baud = v.listas.value(QStringLiteral("cbBaudRate"), -1);
+        if (Mostrado(f, QStringLiteral("cbBaudRate")) && baud >= 0 && baud < VelocidadesSerie().size() &&
+            !p.escreveUnico(18, VelocidadesSerie().at(baud)))
+            return p.res;
+        if (Mostrado(f, QStringLiteral("cbTpPont")) && !p.escreveUnico(2, Lista(v, QStringLiteral("cbTpPont"))))
+            return p.res;
+        if (Mostrado(f, QStringLiteral("cbIdioma")) && !p.escreveUnico(47, Lista(v, QStringLiteral("cbIdioma"))))
+            return p.res;
+        if (d.serieF() && Mostrado(f, N("Upd1", 50)) && !p.escreveUnico(58, v.upd1.value(50)))
+            return p.res;
+        if (d.serieF() && Mostrado(f, N("Upd1", 55))) {
+            const quint32 x = quint32(v.upd1.value(55));
+            if (!p.escreveUnico(59, long(x >> 16)) || !p.escreveUnico(60, long(x & 0xFFFF)))
+                return p.res;
+        }
+    }
+    c.status(TextoRes(5220));
+
+    if (f.abas[1]) {
+        if (f.visivel(QStringLiteral("FrameA"))) {
+            if (d.qtdModos > 1 && !p.escreveUnico(45, Lista(v, QStringLiteral("cbModo")) + 1))
+                return p.res;
+            if (f.visivel(QStringLiteral("ckColCH(0)")) &&
+                !p.escreveUnico(16, (v.checks.value(QStringLiteral("ckColCH(0)")) ? 1 : 0) +
+                                        (v.checks.value(QStringLiteral("ckColCH(1)")) ? 2 : 0)))
+                return p.res;
+            if (f.visivel(QStringLiteral("ckColCirc")) || f.visivel(QStringLiteral("ckRegHor"))) {
+                if (!p.escreveUnico(36, v.checks.value(QStringLiteral("ckColCirc")) ? 1 : 0) ||
+                    !p.escreveUnico(35, v.checks.value(QStringLiteral("ckRegHor")) ? 1 : 0))
+                    return p.res;
+            }
+        }
+        if (f.visivel(QStringLiteral("FrameD(0)"))) {
+            const auto [h0, m0] = hora("DtPick(0)");
+            const auto [h1, m1] = hora("DtPick(1)");
+            if (!p.escreveSerie(37, {h0, m0, h1, m1}))
+                return p.res;
+        }
+        if (f.visivel(QStringLiteral("FrameFer"))) {
+            QList<long> fer;
+            for (int k = 0; k < 15; ++k)
+                fer << CodificaFeriado(v.checks.value(N("ckFer", k)) != 0,
+                                       QDate::fromString(v.datas.value(N("DtPickFer", k)), QStringLiteral("dd/MM/yyyy")));
+            if (!p.escreveSerie(69, fer))
+                return p.res;
+        }
+    }
+
+    if (f.abas[2] || f.abas[3]) {
+        const QDate s1 = data("DtPick(2)"), s2 = data("DtPick(3)");
+        if (!p.escreveSerie(2100, {v.updn.value(7), v.updn.value(8)}) || !p.escreveSerie(2104, {v.updn.value(9)}) ||
+            !p.escreveSerie(2142, {v.updn.value(10)}) ||
+            !p.escreveSerie(2250, {Lista(v, QStringLiteral("Cmb(0)")), v.updn.value(3), v.updn.value(4),
+                                   v.updn.value(5), v.updn.value(6), v.updn.value(0), s1.day(), s1.month(), s2.day(),
+                                   s2.month()}))
+            return p.res;
+        const int n = std::min<int>(v.updn.value(7), int(v.cargas.size()));
+        QList<long> carga, repouso, controle, hd, md, hl, ml;
+        for (int k = 0; k < n; ++k) {
+            const Carga& cg = v.cargas.at(k);
+            carga << cg.carga, repouso << cg.repouso, controle << cg.controle.unicode();
+            const auto [a, b] = PartesHora(cg.hDesligar);
+            const auto [x, y] = PartesHora(cg.hLigar);
+            hd << a, md << b, hl << x, ml << y;
+        }
+        if (!p.escreveSerie(2110, carga) || !p.escreveSerie(2126, repouso) || !p.escreveSerie(2150, controle) ||
+            !p.escreveSerie(2210, hd) || !p.escreveSerie(2230, md) || !p.escreveSerie(2170, hl) ||
+            !p.escreveSerie(2190, ml))
+            return p.res;
+        const auto [t0, u0] = hora("TmPick(0)");
+        const auto [t1, u1] = hora("TmPick(1)");
+        if (!p.escreveSerie(37, {t0, u0, t1, u1}))
+            return p.res;
+        QList<long> meses;
+        for (int i = 17; i <= 40; ++i)
+            meses << v.updn.value(i);
+        if (!p.escreveSerie(2260, meses))
+            return p.res;
+    }
+
+    if (f.abas[4] && !p.escreveSerie(2103, {Lista(v, QStringLiteral("cbSeq"))}))
+        return p.res;
+
+    if (f.abas[7] && d.km4800()) {
+        for (int ch = 0; ch < 4; ++ch)
+            if (!p.escreveSerie(61 + ch, {Lista(v, N("cbTipoCh", ch))}, p.t.tag))
+                return p.res;
+        for (int ch = 0; ch < 4; ++ch)
+            if (Lista(v, N("cbTipoCh", ch)) == 0 &&
+                !p.escreveSerie(65 + ch, {Lista(v, N("cbUnidadeCh", ch))}, p.t.tag))
+                return p.res;
+    }
+
+    // The Tag rule.
+    for (const CampoTag& campo : CamposTag()) {
+        if (!Participa(campo, f) || (d.serieF() && !campo.edBox && campo.indice == 12))
+            continue;
+        c.status(TextoRes(5220));
+        const int reg = RegistroDoCampo(campo, f);
+        if (EhHora(campo)) {
+            const auto t = NormalizaHora(v.txbox.value(campo.indice));
+            const auto [h, m] = PartesHora(t.value_or(QStringLiteral("00:00")));
+            if (!p.escreveSerie(reg, {h, m}, p.t.tag))
+                return p.res;
+            continue;
+        }
+        const long valor = campo.edBox ? v.updn.value(campo.indice) : v.upd1.value(SpinDoTexto(campo.indice));
+        if (!campo.edBox && campo.indice == 2 && valor != enderecoAtual) {
+            if (c.enderecoEmUso(int(valor))) {
+                c.avisaEnderecoEmUso(int(valor));
+                continue;
+            }
+            if (!c.confirmaNovoEndereco(int(valor)))
+                continue;
+            if (!p.escreveSerie(reg, {valor}, p.t.tag))
+                return p.res;
+            enderecoAtual = int(valor);
+            c.mudaEndereco(enderecoAtual);
+            continue;
+        }
+        if (!p.escreveSerie(reg, {valor}, p.t.tag))
+            return p.res;
+    }
+    c.status(TextoRes(5225));
+    p.res.concluida = true;
+    return p.res;
+}
+
+}  // namespace Programacao

@@ -1,0 +1,88 @@
+#pragma once
+// The report dialog's selection apart from its widgets: what the user chose, the range
+// text, the range check with the data selection, and the hand-over of the range into
+// vgFaixa.
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariantList>
+#include <array>
+#include <optional>
+
+class Dialogos;
+
+namespace modRelat {
+
+// One data set of a report: a statement with its values bound, never spliced.
+struct ConsultaRelatorio {
+    QString sql;
+    QVariantList valores;
+    bool operator==(const ConsultaRelatorio&) const = default;
+};
+
+// The record selection of the measurement and demand reports, typed.
+struct SelecaoRelatorio {
+    qint32 codEquip = 0;
+    QDateTime inicio, fim;
+    std::optional<QString> cliente;
+};
+
+// Form-level state of one report dialog.
+struct EstadoRelatorio {
+    QString vgTitulo, vgNomeRel;
+    bool vgPedeData = false, vgPedeHora = false, vgPedeEquip = false, vgPedePeriodo = false,
+         vgPedeCliente = false, vgPedeGraf = false, vgPedeInst = false, vgbRecDesc = false;
+    bool bTemCliente = false;
+    QString vgTextoDataIni, vgTextoDataFim, vgTextoHoraIni, vgTextoHoraFim;
+    QDateTime vgDataIni, vgDataFim;
+    qint32 vgCodInstala = 0;
+    QString vgDescInstala;
+    QString vgCliente = QStringLiteral("000");
+    QString vgLocalColeta;
+    QString vgLigacao = QStringLiteral(" ");
+    std::array<QString, 5> vgDescED;
+    QString vgLocalizacao;
+    int vgRelTP = 1;
+    bool vgKM7600 = false, vgKM7600A = false, vgKM8700 = false;
+    QString vgFatura, vgMultTap, vgPotInstalada;
+    // Results of the range check.
+    QList<ConsultaRelatorio> vgSql;
+    std::optional<SelecaoRelatorio> vgSelecao;
+};
+
+// What the selection half of the dialog shows when OK is pressed.
+struct EntradaFaixa {
+    bool clienteEscolhido = false;
+    QString clienteTexto;        // "CCC - name"
+    bool coletaEscolhida = false;
+    QString coletaTexto;         // vgColetas text of the chosen collection
+    QString dataIni, dataFim;    // "dd/MM/yyyy", empty when the picker has none
+    QString horaIni, horaFim;    // "hh:mm:ss" as typed
+    bool equipEscolhido = false;
+    QString ref, serie;
+    bool instalaEscolhida = false;
+    qint32 codInstala = 0;
+    QString descInstala;
+};
+
+// Code of an equipment; also fills the digital-input captions and the location, and makes
+// the equipment the selected one.
+qint32 PegaCodEquip(EstadoRelatorio& r, const QString& ref, const QString& serie);
+int PegaRelTP(qint32 codEquip);
+
+// Builds vgTextoFaixa from the choices (and refreshes the equipment code).
+void MontaTextoFaixa(EstadoRelatorio& r, const EntradaFaixa& e);
+
+// The range check. Every failed check stops the run with its own message (690 client,
+// 691 collection, 692 dates, 693 hours, 694 installation, 5465 equipment); the first
+// failure is shown. On success the start/end instants, the data sets and the typed
+// selection are set.
+bool VerFaixa(EstadoRelatorio& r, const EntradaFaixa& e, Dialogos& dialogos);
+
+// Copies the confirmed range into vgFaixa; tensao: the voltage option of the harmonic
+// report. estat: the statistics list's ticks when it is in use (19 positions), which
+// become vgVEstat and the equipment row.
+void AtualizaFaixa(const EstadoRelatorio& r, bool tensao, const std::optional<QList<bool>>& estat,
+                   Dialogos& dialogos);
+
+}  // namespace modRelat

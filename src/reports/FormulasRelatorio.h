@@ -1,0 +1,37 @@
+#pragma once
+// The formula fields a report run fills: label translation, range text, the texts of the
+// report code, the header, and the clearing of the work tables.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace modRelat {
+
+struct EstadoRelatorio;
+
+// A formula field's content: a literal is printed as it stands (text from data, the
+// string table or the user, never parsed); otherwise a formula of the layout's language.
+struct Formula {
+    QString nome;
+    bool literal = true;
+    QString texto;
+    bool operator==(const Formula&) const = default;
+};
+inline Formula Literal(const QString& nome, const QString& texto) { return {nome, true, texto}; }
+inline Formula Expressao(const QString& nome, const QString& texto) { return {nome, false, texto}; }
+
+// 1-based position of the field named (case-insensitive) among the names; -1 when absent.
+int BuscaFormula(const QStringList& nomes, const QString& nome);
+
+// Label formulas of the report code.
+QList<Formula> TraduzRelatorio(const QString& nomeRel);
+// FAIXA and the formulas of the report code, then SOFTWARE (the pipeline's order).
+QList<Formula> FormulasDoRelatorio(const QString& nomeRel, const EstadoRelatorio& r, const QString& versao);
+// Header: the client's data for a portable equipment whose client exists, else the
+// company's; LOCALCOL, the chosen collection's location; LIGACAO, the wiring.
+QList<Formula> PreencheCabecalho(const EstadoRelatorio& r);
+
+void LimpaTmpMed();
+void LimpaTmpConsumo();
+
+}  // namespace modRelat

@@ -1,0 +1,72 @@
+#pragma once
+// The run of a report once OK is pressed: store and check the choices, prepare the data,
+// open the layout, fill its formulas and hand it to a new preview.
+#include "FaixaRelatorio.h"
+#include "FormulasRelatorio.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Dialogos;
+class QWidget;
+
+namespace modRelat {
+
+// What a run asks of the report engine. One instance per run; the preview it builds
+// keeps its own snapshot of the data.
+class MotorRelatorio {
+public:
+    virtual ~MotorRelatorio();
+    // Opens the layout of the code (variant included); false with the cause when it is
+    // missing or refused.
+    virtual bool abre(const QString& codigo, QString* erro) = 0;
+    virtual QStringList formulas() const = 0;
+    virtual bool defineFormula(const Formula& f, QString* erro) = 0;
+    virtual void defineTitulo(const QString& titulo) = 0;
+    virtual void defineSelecao(const std::optional<SelecaoRelatorio>& s) = 0;
+    virtual void defineDados(const QList<ConsultaRelatorio>& consultas, int qtdFirstRel) = 0;
+    // Reads the data sets once and shows them in a new preview, child of the main window,
+    // captioned with the title (and "(n)" when n-1 previews of it are open). Null when
+    // nothing is shown: no record in the range or a data set that cannot be read (the
+    // engine has told the user).
+    virtual QWidget* dispara(QWidget* principal) = 0;
+};
+using FabricaMotor = std::function<std::unique_ptr<MotorRelatorio>()>;
+// Replaces the engine (tests); an empty one restores our layout engine.
+void DefineFabricaMotor(FabricaMotor f);
+std::unique_ptr<MotorRelatorio> CriaMotorPadrao();
+
+// Preparation of a report code's data: false when it failed or was cancelled (it has
+// told the user). Preparations of other report families register here.
+using Preparacao = std::function<bool(EstadoRelatorio& r, MotorRelatorio& motor)>;
+void RegistraPreparacao(const QString& codigo, Preparacao p);
+
+enum class FimRelatorio {
+    Mantido,     // a check failed: the dialog stays with the user's entries
+    Falha,       // failure path: the dialog comes back for another try
+    ErroMotor,   // the engine refused: reported, the dialog closes
+    Mostrado,    // the preview is open
+};
+
+// The steps of the run after the options or tariffs have been stored (the dialog does
+// that first). principal: the main window. tensao: the harmonic report's voltage option;
+// estat: the statistics list's ticks when in use. escolheVariante: the variant choice.
+struct ExecucaoRelatorio {
+    EstadoRelatorio& r;
+    EntradaFaixa entrada;
+    bool tensao = true;
+    std::optional<QList<bool>> estat;
+    std::function<QString(const QString&)> escolheVariante;
+    QWidget* principal = nullptr;
+    QWidget** preview = nullptr;  // receives the preview window
+    std::function<void()> oculta;  // hides the dialog once the range is confirmed
+};
+FimRelatorio ExecutaRelatorio(ExecucaoRelatorio& x, Dialogos& dialogos);
+
+// "Title", or "Title(n+1)" when n child windows already bear the title.
+QString LegendaPreview(const QString& titulo, int abertas);
+
+}  // namespace modRelat

@@ -1,0 +1,7 @@
+#include "RegistroJanelas.h"
+#include "modRelat.h"
+
+void RegistraJanelasRelatorios()
+{
+    RegistroJanelas::defineAbreRelatorio(&modRelat::AbreRelatorio);
+}

@@ -1,0 +1,888 @@
+#include "frmRelatorio.h"
+
+#include "Banco.h"
+#include "Conversoes.h"
+#include "Dialogos.h"
+#include "Equipamento.h"
+#include "Globais.h"
+#include "Pipeline.h"
+#include "RegistroJanelas.h"
+#include "Sistema.h"
+#include "Textos.h"
+#include "TrataErro.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace modRelat;
+
+namespace {
+template <class W>
+W* Nomeado(W* w, const char* nome)
+{
+    w->setObjectName(QString::fromLatin1(nome));
+    return w;
+}
+}  // namespace
+
+frmRelatorio::frmRelatorio(QWidget* principal) : QDialog(principal)
+{
+    setObjectName(QStringLiteral("frmRelatorio"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    auto* raiz = new QHBoxLayout(this);
+    auto rotulo = [](QWidget* pai, const char* nome) { return Nomeado(new QLabel(pai), nome); };
+    auto caixa = [this](QWidget* pai, int n) {
+        auto* e = new QLineEdit(pai);
+        e->setObjectName(QStringLiteral("EdBox%1").arg(n));
+        e->setProperty("Index", n);
+        caixas_.insert(n, e);
+        return e;
+    };
+    auto quadro = [](QWidget* pai, const char* nome) { return Nomeado(new QGroupBox(pai), nome); };
+
+    // selection half
+    auto* esquerda = new QVBoxLayout;
+    raiz->addLayout(esquerda);
+    auto* faixa = new QGridLayout;
+    esquerda->addLayout(faixa);
+    DTPick0 = Nomeado(new QDateEdit(this), "DTPick0");
+    DTPick1 = Nomeado(new QDateEdit(this), "DTPick1");
+    for (auto* d : {DTPick0, DTPick1}) {
+        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        d->setDateRange(QDate(1980, 1, 1), QDate(2190, 12, 31));
+        d->setCalendarPopup(true);
+    }
+    EdBox2 = caixa(this, 2);
+    EdBox3 = caixa(this, 3);
+    botZH = Nomeado(new QToolButton(this), "botZH");
+    botZH->setText(QStringLiteral("!"));
+    botZH->setToolTip(TextoRes(9944));
+    lblFaixa1 = rotulo(this, "lblFaixa1");
+    lblFaixa4 = rotulo(this, "lblFaixa4");
+    faixa->addWidget(rotulo(this, "lblFaixa0"), 0, 0);
+    faixa->addWidget(DTPick0, 0, 1);
+    faixa->addWidget(rotulo(this, "lblFaixa3"), 0, 2);
+    faixa->addWidget(DTPick1, 0, 3);
+    faixa->addWidget(lblFaixa1, 1, 0);
+    faixa->addWidget(EdBox2, 1, 1);
+    faixa->addWidget(lblFaixa4, 1, 2);
+    faixa->addWidget(EdBox3, 1, 3);
+    faixa->addWidget(botZH, 1, 4);
+    ckIntervalo = Nomeado(new QCheckBox(this), "ckIntervalo");
+    ckIntervalo->hide();
+    esquerda->addWidget(ckIntervalo);
+    auto grupo = [&](QGroupBox*& g, QComboBox*& c, const char* ng, const char* nc) {
+        g = quadro(this, ng);
+        c = Nomeado(new QComboBox(g), nc);
+        (new QVBoxLayout(g))->addWidget(c);
+        esquerda->addWidget(g);
+    };
+    grupo(frameSel1, cbSel1, "frameSel1", "cbSel1");
+    grupo(frameEquip, cbEquip, "frameEquip", "cbEquip");
+    grupo(frameCliente, cbCliente, "frameCliente", "cbCliente");
+    grupo(frameColeta, cbColeta, "frameColeta", "cbColeta");
+    for (auto* c : {cbCliente, cbColeta})
+        c->setFont(QFont(QStringLiteral("Liberation Mono"), 8));
+    Option1_0 = Nomeado(new QRadioButton(this), "Option1_0");
+    Option1_1 = Nomeado(new QRadioButton(this), "Option1_1");
+    Option1_0->hide();
+    Option1_1->hide();
+    esquerda->addWidget(Option1_0);
+    esquerda->addWidget(Option1_1);
+    lbEstat = rotulo(this, "lbEstat");
+    lsEstat = Nomeado(new QListWidget(this), "lsEstat");
+    esquerda->addWidget(lbEstat);
+    esquerda->addWidget(lsEstat);
+    auto* botoes = new QHBoxLayout;
+    botOK = Nomeado(new QPushButton(QStringLiteral("&OK"), this), "botOK");
+    botCancelar = Nomeado(new QPushButton(this), "botCancelar");
+    botDemandas = Nomeado(new QPushButton(TextoRes(20460), this), "botDemandas");
+    botDemandas->hide();
+    botoes->addWidget(botOK);
+    botoes->addWidget(botCancelar);
+    botoes->addWidget(botDemandas);
+    esquerda->addLayout(botoes);
+
+    // options panel
+    Painel2 = Nomeado(new QWidget(this), "Painel2");
+    auto* op = new QVBoxLayout(Painel2);
+    auto* frameImp = quadro(Painel2, "frameImp");
+    auto* imp = new QGridLayout(frameImp);
+    lsCampos = Nomeado(new QListWidget(frameImp), "lsCampos");
+    lbCS = rotulo(frameImp, "lbCS");
+    imp->addWidget(rotulo(frameImp, "Label5"), 0, 0);
+    imp->addWidget(lbCS, 0, 1);
+    imp->addWidget(lsCampos, 1, 0, 1, 2);
+    cbCH = Nomeado(new QComboBox(frameImp), "cbCH");
+    imp->addWidget(rotulo(frameImp, "Label3"), 2, 0);
+    imp->addWidget(cbCH, 2, 1);
+    cbTamanho = Nomeado(new QComboBox(frameImp), "cbTamanho");
+    cbTamanho->addItems({QStringLiteral(" 8"), QStringLiteral("10")});
+    imp->addWidget(rotulo(frameImp, "Label4"), 3, 0);
+    imp->addWidget(cbTamanho, 3, 1);
+    auto* fases = new QHBoxLayout;
+    const char* nf[] = {"ckFase0", "ckFase1", "ckFase2", "ckFase3"};
+    for (int i = 0; i < 4; ++i) {
+        ckFase[i] = Nomeado(new QCheckBox(frameImp), nf[i]);
+        fases->addWidget(ckFase[i]);
+    }
+    imp->addWidget(rotulo(frameImp, "Label7"), 4, 0);
+    imp->addLayout(fases, 4, 1);
+    op->addWidget(frameImp);
+
+    auto* frame11 = quadro(Painel2, "Frame1_1");
+    auto* div = new QGridLayout(frame11);
+    EdBox0 = caixa(frame11, 0);
+    Upd1_0 = Nomeado(new QSpinBox(frame11), "Upd1_0");
+    Upd1_0->setRange(80, 99);
+    div->addWidget(rotulo(frame11, "Label0"), 0, 0);
+    div->addWidget(EdBox0, 0, 1);
+    div->addWidget(Upd1_0, 0, 2);
+    EdBox1 = caixa(frame11, 1);
+    Upd1_1 = Nomeado(new QSpinBox(frame11), "Upd1_1");
+    Upd1_1->setRange(0, 1999);
+    div->addWidget(rotulo(frame11, "Label6"), 1, 0);
+    div->addWidget(EdBox1, 1, 1);
+    div->addWidget(Upd1_1, 1, 2);
+    ckX = Nomeado(new QCheckBox(frame11), "ckX");
+    div->addWidget(ckX, 2, 0, 1, 3);
+    op->addWidget(frame11);
+
+    auto* frame0 = quadro(Painel2, "Frame0");
+    auto* ponta = new QHBoxLayout(frame0);
+    DTPick2 = Nomeado(new QTimeEdit(frame0), "DTPick2");
+    DTPick3 = Nomeado(new QTimeEdit(frame0), "DTPick3");
+    ponta->addWidget(rotulo(frame0, "Label1"));
+    ponta->addWidget(DTPick2);
+    ponta->addWidget(rotulo(frame0, "Label2"));
+    ponta->addWidget(DTPick3);
+    op->addWidget(frame0);
+
+    auto* frameDem = quadro(Painel2, "frameDem");
+    auto* dem = new QHBoxLayout(frameDem);
+    EdBox4 = caixa(frameDem, 4);
+    Upd1_4 = Nomeado(new QSpinBox(frameDem), "Upd1_4");
+    Upd1_4->setRange(1, 60);
+    dem->addWidget(rotulo(frameDem, "lbMon4"));
+    dem->addWidget(EdBox4);
+    dem->addWidget(Upd1_4);
+    op->addWidget(frameDem);
+    raiz->addWidget(Painel2);
+
+    // tariff panel
+    Painel3 = Nomeado(new QWidget(this), "Painel3");
+    auto* ta = new QGridLayout(Painel3);
+    auto linha = [&](QGroupBox* g, QFormLayout* f, int n, const QString& nomeRotulo) {
+        f->addRow(Nomeado(new QLabel(g), nomeRotulo.toLatin1().constData()), caixa(g, n));
+    };
+    auto unidade = [](QWidget* pai, const char* nome) {
+        auto* c = Nomeado(new QComboBox(pai), nome);
+        c->addItems({QStringLiteral("m3"), QStringLiteral("litros"), QStringLiteral("outros")});
+        c->setCurrentIndex(-1);
+        return c;
+    };
+    auto* f110 = quadro(Painel3, "Frame1_10");
+    auto* l110 = new QFormLayout(f110);
+    cbGrupo = Nomeado(new QComboBox(f110), "cbGrupo");
+    for (int i = 0; i < 4; ++i)
+        cbGrupo->addItem(TextoRes(20474 + i), i);
+    l110->addRow(rotulo(f110, "Label51"), cbGrupo);
+    linha(f110, l110, 10, RotuloDaCaixa(10));
+    cbUnidade = unidade(f110, "cbUnidade");
+    l110->addRow(rotulo(f110, "Label1_3"), cbUnidade);
+    ta->addWidget(f110, 0, 0);
+    auto* f2 = quadro(Painel3, "Frame2");
+    auto* l2 = new QFormLayout(f2);
+    linha(f2, l2, 11, RotuloDaCaixa(11));
+    linha(f2, l2, 12, RotuloDaCaixa(12));
+    ta->addWidget(f2, 0, 1);
+    auto* f14 = quadro(Painel3, "Frame14");
+    auto* l14 = new QHBoxLayout(f14);
+    DTPick4 = Nomeado(new QTimeEdit(f14), "DTPick4");
+    DTPick5 = Nomeado(new QTimeEdit(f14), "DTPick5");
+    l14->addWidget(rotulo(f14, "Label26"));
+    l14->addWidget(DTPick4);
+    l14->addWidget(rotulo(f14, "Label25"));
+    l14->addWidget(DTPick5);
+    ta->addWidget(f14, 1, 0, 1, 2);
+    auto interno = [&](QGroupBox* pai, const char* nome, std::initializer_list<int> ns) {
+        auto* g = quadro(pai, nome);
+        auto* l = new QFormLayout(g);
+        for (int n : ns)
+            linha(g, l, n, RotuloDaCaixa(n));
+        return std::pair{g, l};
+    };
+    auto* f111 = quadro(Painel3, "Frame1_11");
+    auto* l111 = new QGridLayout(f111);
+    auto [f10, l10] = interno(f111, "Frame10", {13, 23, 19});
+    cbUnidade1_1 = unidade(f10, "cbUnidade1_1");
+    l10->addRow(rotulo(f10, "Label1_0"), cbUnidade1_1);
+    auto [f11, l11] = interno(f111, "Frame11", {14, 15, 22});
+    cbUnidade1_2 = unidade(f11, "cbUnidade1_2");
+    l11->addRow(rotulo(f11, "Label1_1"), cbUnidade1_2);
+    auto [f23, l23] = interno(f111, "Frame23", {7});
+    l23->addRow(QString(), unidade(f23, "cbUnidade1_3"));
+    auto [f24, l24] = interno(f111, "Frame24", {5});
+    l24->addRow(QString(), unidade(f24, "cbUnidade1_4"));
+    l111->addWidget(f10, 0, 0);
+    l111->addWidget(f11, 0, 1);
+    l111->addWidget(f23, 1, 0);
+    l111->addWidget(f24, 1, 1);
+    ta->addWidget(f111, 2, 0, 1, 2);
+    auto* f112 = quadro(Painel3, "Frame1_12");
+    auto* l112 = new QHBoxLayout(f112);
+    l112->addWidget(interno(f112, "Frame12", {16, 24, 20}).first);
+    l112->addWidget(interno(f112, "Frame13", {17, 18, 21}).first);
+    ta->addWidget(f112, 3, 0, 1, 2);
+    raiz->addWidget(Painel3);
+    for (auto* t : {DTPick2, DTPick3, DTPick4, DTPick5})
+        t->setDisplayFormat(QStringLiteral("HH:mm"));
+
+    // masks, captions, design values
+    vgMascara.Inicializa(QStringLiteral("EdBox"));
+    for (const MascaraCaixa& m : MascarasRelatorio())
+        vgMascara.Mascara(m.caixa, m.mascara, m.tipo);
+    for (auto it = caixas_.cbegin(); it != caixas_.cend(); ++it) {
+        const int n = it.key();
+        it.value()->setMaxLength(n == 5 || n == 7 || (n >= 10 && n <= 24) ? (CaixaDeDemanda(n) ? 5 : 10)
+                                 : n == 0 || n == 4                          ? 2
+                                 : n == 1                                    ? 5
+                                                                             : 8);
+        it.value()->installEventFilter(this);
+    }
+    CarregaLegendasRelatorio();
+    Upd1_0->setValue(95);
+    EdBox0->setText(QStringLiteral("95"));
+    EdBox1->setText(QStringLiteral("0") + QLocale().decimalPoint() + u'0');
+    Upd1_4->setValue(60);
+    EdBox4->setText(QStringLiteral("60"));
+    for (QWidget* w : std::initializer_list<QWidget*>{cbTamanho, cbGrupo, DTPick0, DTPick1, DTPick2, DTPick3, DTPick4, DTPick5,
+                                                      ckFase[0], ckFase[1], ckFase[2], ckFase[3], cbCH, lsCampos, cbEquip,
+                                                      Option1_0, Option1_1, cbCliente, ckIntervalo, cbSel1, cbColeta})
+        w->installEventFilter(this);
+
+    connect(botCancelar, &QPushButton::clicked, this, [this] { deleteLater(); });
+    connect(botOK, &QPushButton::clicked, this, &frmRelatorio::botOK_Click);
+    connect(botZH, &QToolButton::clicked, this, [this] {
+        EdBox2->setText(QStringLiteral("00:00:00"));
+        EdBox3->setText(QStringLiteral("23:59:59"));
+    });
+    connect(botDemandas, &QPushButton::clicked, this, &frmRelatorio::botDemandas_Click);
+    connect(cbSel1, &QComboBox::activated, this, [this] { cbSel1_Click(); });
+    connect(cbEquip, &QComboBox::activated, this, [this] { cbEquip_Click(); });
+    connect(cbCliente, &QComboBox::activated, this, [this] { cbCliente_Click(); });
+    connect(cbColeta, &QComboBox::activated, this, [this] { cbColeta_Click(); });
+    connect(cbGrupo, &QComboBox::activated, this, [this] { cbGrupo_Click(); });
+    connect(lsCampos, &QListWidget::itemChanged, this, [this] {
+        int n = 0;
+        for (int i = 0; i < lsCampos->count(); ++i)
+            n += lsCampos->item(i)->checkState() == Qt::Checked;
+        lbCS->setText(QString::number(n));
+    });
+    // the set-point and interval boxes follow their spin controls; the kVAr box shows
+    // half its spin control's value
+    connect(Upd1_0, &QSpinBox::valueChanged, this, [this](int v) {
+        if (!ajustando_)
+            EdBox0->setText(QString::number(v));
+    });
+    connect(Upd1_4, &QSpinBox::valueChanged, this, [this](int v) {
+        if (!ajustando_)
+            EdBox4->setText(QString::number(v));
+    });
+    connect(Upd1_1, &QSpinBox::valueChanged, this, [this](int v) {
+        if (ajustando_)
+            return;
+        ajustando_ = true;
+        EdBox1->setText(QString::number(v / 2.0, 'f', 1).replace(u'.', QLocale().decimalPoint()));
+        ajustando_ = false;
+    });
+    for (auto* d : {DTPick0, DTPick1})
+        connect(d, &QDateEdit::dateChanged, this, [this] { MontaTextoFaixa(); });
+    for (auto* e : {EdBox2, EdBox3})
+        connect(e, &QLineEdit::textChanged, this, [this] { MontaTextoFaixa(); });
+}
+
+void frmRelatorio::CarregaLegendasRelatorio()
+{
+    for (const auto& [nome, numero] : LegendasRelatorio()) {
+        const QString texto = TextoRes(numero);
+        if (nome == objectName()) {
+            setWindowTitle(texto);
+            continue;
+        }
+        QObject* o = findChild<QObject*>(nome);
+        if (auto* g = qobject_cast<QGroupBox*>(o))
+            g->setTitle(texto);
+        else if (auto* l = qobject_cast<QLabel*>(o))
+            l->setText(texto);
+        else if (auto* b = qobject_cast<QAbstractButton*>(o))
+            b->setText(texto);
+    }
+}
+
+void frmRelatorio::aoSairCaixa(QLineEdit* caixa)
+{
+    const int n = caixa->property("Index").toInt();
+    QSpinBox* spin = n == 0 ? Upd1_0 : n == 1 ? Upd1_1 : n == 4 ? Upd1_4 : nullptr;
+    if (spin && !ajustando_) {
+        const CaixaArredondada a = ArredondaCaixa(n, caixa->text(), spin->minimum(), spin->maximum());
+        ajustando_ = true;
+        spin->setValue(a.valor);
+        caixa->setText(a.texto);
+        ajustando_ = false;
+    }
+    vgMascara.AjustaMascara(caixa);
+    if (n == 10 || (n >= 13 && n <= 24))
+        caixa->setText(FormataCaixaTarifa(n, NumDbl(caixa->text())));
+}
+
+bool frmRelatorio::eventFilter(QObject* o, QEvent* e)
+{
+    auto* w = qobject_cast<QWidget*>(o);
+    auto* caixa = qobject_cast<QLineEdit*>(o);
+    if (caixa && !caixas_.values().contains(caixa))
+        caixa = nullptr;
+    if (caixa && e->type() == QEvent::FocusIn)
+        vgMascara.setControle(caixa);
+    else if (caixa && e->type() == QEvent::FocusOut)
+        aoSairCaixa(caixa);
+    if (!w || e->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(o, e);
+    auto* k = static_cast<QKeyEvent*>(e);
+    const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+    if (caixa && !enter && !k->text().isEmpty() && k->text().at(0).unicode() >= 32) {
+        // the mask applies the key to the box itself
+        if (vgMascara.AscTecla(this, k->text().at(0).unicode()) == 0)
+            return true;
+        return false;
+    }
+    if (!enter)
+        return QDialog::eventFilter(o, e);
+    // Enter never reaches the control, nor the dialog's default button: it moves on
+    int tecla = 13;
+    if (w == lsCampos)
+        TeclaFormulario(tecla, w);
+    if (tecla != 13)
+        return true;
+    if (qobject_cast<QAbstractSpinBox*>(w))
+        focusNextPrevChild(true);  // a Tab inside a date or time picker only moves between its fields
+    else
+        EnterParaTab(tecla);
+    return true;
+}
+
+frmRelatorio::~frmRelatorio()
+{
+    // the children outlive this part of the dialog: their last focus events must not reach it
+    for (QWidget* w : findChildren<QWidget*>())
+        w->removeEventFilter(this);
+}
+
+QLineEdit* frmRelatorio::caixaTarifa(int n) const { return caixas_.value(n); }
+
+EntradaFaixa frmRelatorio::entradaFaixa() const
+{
+    EntradaFaixa e;
+    e.clienteEscolhido = cbCliente->currentIndex() >= 0;
+    e.clienteTexto = cbCliente->currentText();
+    e.coletaEscolhida = cbColeta->currentIndex() >= 0;
+    e.coletaTexto = coletas_.value(cbColeta->currentIndex());
+    e.dataIni = DTPick0->date().toString(QStringLiteral("dd/MM/yyyy"));
+    e.dataFim = DTPick1->date().toString(QStringLiteral("dd/MM/yyyy"));
+    auto hora = [](QLineEdit* b) { return b->text() == QLatin1String("::") ? QString() : b->text(); };
+    e.horaIni = hora(EdBox2);
+    e.horaFim = hora(EdBox3);
+    e.equipEscolhido = cbEquip->currentIndex() >= 0;
+    const QString t = cbEquip->currentText();
+    e.serie = t.left(9).trimmed();
+    e.ref = t.right(9).trimmed();
+    e.instalaEscolhida = cbSel1->currentIndex() >= 0;
+    e.codInstala = cbSel1->currentData().toInt();
+    e.descInstala = cbSel1->currentText();
+    return e;
+}
+
+void frmRelatorio::MontaTextoFaixa() { modRelat::MontaTextoFaixa(estado, entradaFaixa()); }
+
+bool frmRelatorio::IniciaRelatorio()
+{
+    // no printer does not stop a report: the preview and PDF work without one
+    EstadoRelatorio& r = estado;
+    setWindowTitle(r.vgTitulo);
+    r.vgRelTP = 1;
+    DTPick0->setEnabled(r.vgPedeData);
+    DTPick1->setEnabled(r.vgPedeData);
+    for (QWidget* w : std::initializer_list<QWidget*>{EdBox2, EdBox3, botZH, lblFaixa1, lblFaixa4}) {
+        w->setEnabled(r.vgPedeHora);
+        w->setVisible(r.vgPedeHora);
+    }
+    ckIntervalo->hide();
+    if (r.vgPedeInst)
+        frameSel1->setTitle(TextoRes(464));
+    frameSel1->setEnabled(r.vgPedeInst);
+    frameSel1->setVisible(r.vgPedeInst);
+    frameEquip->setEnabled(r.vgPedeEquip);
+    cbEquip->setEnabled(r.vgPedeData);
+    const bool estat = r.vgNomeRel == QLatin1String("ESTAT");
+    lbEstat->setVisible(estat);
+    lsEstat->setVisible(estat);
+    const auto& f = modGeral::vgFaixa;
+    const QDate d0 = QDate::fromString(f.value(0), QStringLiteral("dd/MM/yyyy"));
+    const QDate d1 = QDate::fromString(f.value(1), QStringLiteral("dd/MM/yyyy"));
+    DTPick0->setDate(d0.isValid() ? d0 : DTPick0->minimumDate());
+    DTPick1->setDate(d1.isValid() ? d1 : DTPick1->maximumDate());
+    EdBox2->setText(f.value(2));
+    EdBox3->setText(f.value(3));
+    r.vgFatura = f.value(12);
+    r.vgMultTap = f.value(13);
+    r.vgPotInstalada = f.value(14);
+    const bool custo = CodigoDeCusto(r.vgNomeRel);
+    Painel2->setVisible(!custo);
+    Painel3->setVisible(custo);
+    if (r.vgNomeRel == QLatin1String("RELCUSTO2"))
+        frameEquip->setTitle(TextoRes(507));
+    if (r.vgPedeInst) {
+        QSqlQuery q(modData::vgConexao());
+        if (q.exec(QStringLiteral("SELECT COD_INSTALA,DESC_INSTALA FROM INSTALACAO ORDER BY DESC_INSTALA")))
+            while (q.next())
+                cbSel1->addItem(q.value(1).toString(), q.value(0));
+        cbSel1->setCurrentIndex(cbSel1->findData(f.value(4).toInt()));
+    }
+    if (r.vgPedeEquip) {
+        if (r.vgPedeInst)
+            cbSel1_Click();
+        else
+            preencheEquip(QStringLiteral("SELECT E.REF,E.SERIE,E.LIGACAO,D.PORTATIL FROM EQUIP E JOIN DET_EQUIP D ON D.REF=E.REF "
+                                         "ORDER BY E.REF,E.SERIE"),
+                          {}, r.vgNomeRel == QLatin1String("RELCUSTO"));
+    }
+    cbCliente->setEnabled(r.vgPedeCliente);
+    if (r.vgNomeRel == QLatin1String("CH")) {
+        Option1_0->show();
+        Option1_1->show();
+        (f.value(6).toInt() == 1 ? Option1_1 : Option1_0)->setChecked(true);
+    }
+    if (r.vgNomeRel == QLatin1String("DEMANDA") || r.vgNomeRel == QLatin1String("CONS_INST"))
+        ConfiguraOpcoes();
+    if (TarifaDaInstalacao(r.vgNomeRel))
+        CarregaTarifas();  // the installation row
+    botDemandas->setVisible(r.vgNomeRel == QLatin1String("RELCUSTO_P"));
+    MontaTextoFaixa();
+    return true;
+}
+
+void frmRelatorio::preencheEquip(const QString& sql, const QVariantList& valores, bool semKM4800T)
+{
+    cbEquip->clear();
+    QSqlQuery q(modData::vgConexao());
+    q.prepare(sql);
+    for (const auto& v : valores)
+        q.addBindValue(v);
+    int escolhido = -1;
+    if (q.exec()) {
+        while (q.next()) {
+            const QString ref = q.value(0).toString(), serie = q.value(1).toString();
+            if (semKM4800T && ref == QLatin1String("KM4800T"))
+                continue;
+            const QString lig = q.value(2).toString();
+            const int dado = q.value(3).toInt() != 0 ? 1 : lig == QLatin1String("D") ? 7 : lig == QLatin1String("Y") ? 8 : 0;
+            cbEquip->addItem(AlinhaEsquerda(serie, 9) + QStringLiteral(" - ") + AlinhaDireita(ref, 9), dado);
+            if (ref == modGeral::vgRefSel && serie == modGeral::vgSerieSel)
+                escolhido = cbEquip->count() - 1;
+        }
+    }
+    cbEquip->setCurrentIndex(escolhido);
+    cbEquip_Click();
+}
+
+void frmRelatorio::cbSel1_Click()
+{
+    if (!estado.vgPedeEquip)
+        return;
+    cbEquip->clear();
+    if (cbSel1->currentIndex() < 0)
+        return;
+    estado.vgCodInstala = cbSel1->currentData().toInt();
+    QSqlQuery q(modData::vgConexao());
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM EQUIP WHERE COD_INSTALA=?"));
+    q.addBindValue(estado.vgCodInstala);
+    if (q.exec() && q.next() && q.value(0).toInt() == 0) {
+        Dialogos::atual().avisa(TextoRes(337), TextoRes(44));
+        return;
+    }
+    preencheEquip(QStringLiteral("SELECT E.REF,E.SERIE,E.LIGACAO,D.PORTATIL FROM EQUIP E JOIN DET_EQUIP D ON D.REF=E.REF "
+                                 "WHERE E.COD_INSTALA=? ORDER BY E.REF,E.SERIE"),
+                  {estado.vgCodInstala}, false);
+}
+
+void frmRelatorio::cbEquip_Click()
+{
+    EstadoRelatorio& r = estado;
+    lsEstat->setEnabled(cbEquip->currentIndex() >= 0);
+    if (cbEquip->currentIndex() < 0)
+        return;
+    const QString t = cbEquip->currentText();
+    modGeral::vgSerieSel = t.left(9).trimmed();
+    modGeral::vgRefSel = t.right(9).trimmed();
+    r.vgKM7600 = modGeral::vgRefSel == QLatin1String("KM7600C");
+    r.vgKM7600A = r.vgKM7600 && modGeral::vgSerieSel.endsWith(u'A');
+    r.vgKM8700 = modGeral::vgRefSel == QLatin1String("KM8700R");
+    MontaTextoFaixa();
+    if (r.vgNomeRel == QLatin1String("ESTAT")) {
+        CarregaEquipamento();
+        lsEstat->clear();
+        for (int i = 1; i < int(modEquipamento::vgDescEstat.size()); ++i) {
+            if (modEquipamento::vgDescEstat[i].isEmpty())
+                continue;
+            auto* it = new QListWidgetItem(modEquipamento::vgDescEstat[i], lsEstat);
+            it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+            it->setCheckState(modEquipamento::vgVEstat.mid(i - 1, 1) == QLatin1String("1") ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    const int dado = cbEquip->currentData().toInt();
+    r.bTemCliente = dado == 1;
+    if (!r.bTemCliente) {
+        r.vgLigacao = dado == 7 ? QStringLiteral("D") : dado == 8 ? QStringLiteral("Y") : QStringLiteral(" ");
+        while (modGeral::vgFaixa.size() < 15)
+            modGeral::vgFaixa << QString();
+        modGeral::vgFaixa[9] = r.vgLigacao;
+    }
+    for (QWidget* w : {static_cast<QWidget*>(cbCliente), static_cast<QWidget*>(frameCliente),
+                       static_cast<QWidget*>(frameColeta), static_cast<QWidget*>(cbColeta)})
+        w->setEnabled(r.bTemCliente);
+    if (r.bTemCliente && r.vgPedeCliente) {
+        cbCliente->clear();
+        QSqlQuery q(modData::vgConexao());
+        q.prepare(QStringLiteral("SELECT CLI.CODIGO,CLI.NOME FROM CLIENTES CLI WHERE CLI.CODIGO IN (SELECT DISTINCT "
+                                 "COL.CLIENTE FROM COLETAS COL WHERE COD_EQUIP=?) ORDER BY CLI.NOME"));
+        q.addBindValue(modGeral::vgCodEquip);
+        if (q.exec())
+            while (q.next())
+                cbCliente->addItem(q.value(0).toString() + QStringLiteral(" - ") + q.value(1).toString());
+        cbCliente->setCurrentIndex(-1);
+    }
+    botZH->setEnabled(r.vgPedeHora && !r.bTemCliente);
+    if (r.bTemCliente) {
+        cbCliente_Click();
+    } else if (r.vgPedeData) {
+        CarregaPeriodoEquip(modGeral::vgCodEquip);
+        if (!r.vgPedeHora) {
+            EdBox2->setText(QStringLiteral("00:00:00"));
+            EdBox3->setText(QStringLiteral("23:59:59"));
+        }
+    }
+    if (CodigoDeCusto(r.vgNomeRel)) {
+        if (r.vgNomeRel == QLatin1String("CUSTODIGITAL"))
+            CarregaEntradasDigitais();
+        if (!TarifaDaInstalacao(r.vgNomeRel))
+            CarregaTarifas();
+    } else {
+        ConfiguraOpcoes();
+    }
+}
+
+void frmRelatorio::CarregaEntradasDigitais()
+{
+    // the group list of the digital-input layout names the equipment's four inputs
+    QStringList nomes{TextoRes(3144), TextoRes(3146), QStringLiteral("ED3"), QStringLiteral("ED4")};
+    QSqlQuery q(modData::vgConexao());
+    q.prepare(QStringLiteral("SELECT DESC_ED1,DESC_ED2,DESC_ED3,DESC_ED4 FROM EQUIP WHERE CODIGO=?"));
+    q.addBindValue(modGeral::vgCodEquip);
+    if (q.exec() && q.next())
+        for (int i = 0; i < 4; ++i)
+            if (!q.value(i).toString().trimmed().isEmpty())
+                nomes[i] = q.value(i).toString();
+    cbGrupo->clear();
+    for (int i = 0; i < 4; ++i)
+        cbGrupo->addItem(nomes[i], i);
+    cbGrupo->setCurrentIndex(tarifa.vgTarifaVolume[1] > 0 ? 0 : 1);
+}
+
+void frmRelatorio::CarregaPeriodoEquip(qint32 cod)
+{
+    QDateTime ini(QDate::currentDate(), QTime(0, 0)), fim = QDateTime::currentDateTime();
+    QSqlQuery q(modData::vgConexao());
+    q.prepare(QStringLiteral("SELECT DATA_MIN,DATA_MAX FROM REG_POS WHERE COD_EQUIP=?"));
+    q.addBindValue(cod);
+    if (q.exec() && q.next()) {
+        if (!q.value(0).isNull())
+            ini = q.value(0).toDateTime();
+        if (!q.value(1).isNull())
+            fim = q.value(1).toDateTime();
+    }
+    DTPick0->setDate(ini.date());
+    EdBox2->setText(ini.toString(QStringLiteral("HH:mm:ss")));
+    DTPick1->setDate(fim.date());
+    EdBox3->setText(fim.toString(QStringLiteral("HH:mm:ss")));
+}
+
+void frmRelatorio::cbCliente_Click()
+{
+    estado.vgCliente = cbCliente->currentText().left(3);
+    cbColeta->clear();
+    coletas_.clear();
+    QSqlQuery q(modData::vgConexao());
+    q.prepare(QStringLiteral("SELECT LOCAL,DATA,DATA2,LIGACAO FROM COLETAS WHERE COD_EQUIP=? AND CLIENTE=? ORDER BY "
+                             "CLIENTE,DATA,DATA2"));
+    q.addBindValue(modGeral::vgCodEquip);
+    q.addBindValue(estado.vgCliente);
+    if (q.exec()) {
+        while (q.next()) {
+            const QDateTime a = q.value(1).toDateTime(), b = q.value(2).toDateTime();
+            const QString lig = q.value(3).toString();
+            cbColeta->addItem(AlinhaEsquerda(q.value(0).toString(), 14) + u' ' + a.toString(QStringLiteral("dd/MM HH:mm"))
+                                  + QStringLiteral("›") + b.toString(QStringLiteral("dd/MM HH:mm")),
+                              lig == QLatin1String("D") ? 2 : lig == QLatin1String("Y") ? 1 : 0);
+            coletas_ << AlinhaEsquerda(q.value(0).toString(), 14) + u' ' + a.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))
+                            + u' ' + b.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+        }
+    }
+    cbColeta->setCurrentIndex(cbColeta->count() == 1 ? 0 : -1);
+    MontaTextoFaixa();
+    cbColeta_Click();
+}
+
+void frmRelatorio::cbColeta_Click()
+{
+    const int i = cbColeta->currentIndex();
+    if (i < 0) {
+        if (estado.bTemCliente)
+            for (QWidget* w : {static_cast<QWidget*>(DTPick0), static_cast<QWidget*>(DTPick1),
+                               static_cast<QWidget*>(EdBox2), static_cast<QWidget*>(EdBox3), static_cast<QWidget*>(botZH)})
+                w->setEnabled(false);
+        MontaTextoFaixa();
+        return;
+    }
+    const int dado = cbColeta->currentData().toInt();
+    estado.vgLigacao = dado == 2 ? QStringLiteral("D") : dado == 1 ? QStringLiteral("Y") : QStringLiteral(" ");
+    while (modGeral::vgFaixa.size() < 15)
+        modGeral::vgFaixa << QString();
+    modGeral::vgFaixa[9] = estado.vgLigacao;
+    const QString c = coletas_.value(i);
+    estado.vgLocalColeta = c.left(14).trimmed();
+    const QDate a = QDate::fromString(c.mid(15, 10), QStringLiteral("dd/MM/yyyy"));
+    const QDate b = QDate::fromString(c.mid(35, 10), QStringLiteral("dd/MM/yyyy"));
+    if (a.isValid() && b.isValid()) {
+        DTPick0->setDate(a);
+        DTPick1->setDate(b);
+    }
+    EdBox2->setText(c.mid(26, 8));
+    EdBox3->setText(c.mid(46, 8));
+    for (QWidget* w : {static_cast<QWidget*>(DTPick0), static_cast<QWidget*>(DTPick1), static_cast<QWidget*>(EdBox2),
+                       static_cast<QWidget*>(EdBox3)})
+        w->setEnabled(true);
+    MontaTextoFaixa();
+}
+
+void frmRelatorio::ConfiguraOpcoes()
+{
+    using namespace modEquipamento;
+    const FlagsOpcoes f = FlagsDoRelatorio(estado.vgNomeRel);
+    if (UsaTamanho89(estado.vgNomeRel)) {
+        cbTamanho->clear();
+        cbTamanho->addItems({QStringLiteral("8"), QStringLiteral("9")});
+    }
+    cbTamanho->setCurrentIndex(std::clamp(modGeral::vgTamFonte - 1, 0, 1));
+    Upd1_0->setEnabled(f.vgUsaSetPoint);
+    DTPick2->setEnabled(f.vgUsaPonta);
+    DTPick3->setEnabled(f.vgUsaPonta);
+    cbCH->setEnabled(f.vgUsaCH);
+    cbTamanho->setEnabled(estado.vgNomeRel != QLatin1String("CONS_INST"));
+    lsCampos->setEnabled(f.vgRelMed || f.vgRelDem);
+    trifasico_ = CarregaEquipamento();
+    lsCampos->clear();
+    itensLista_.clear();
+    if (f.vgRelMed)
+        itensLista_ = CamposMedOferecidos(vgDescGrandeza, estado.vgKM7600, estado.vgKM8700);
+    else if (f.vgRelDem)
+        itensLista_ = CamposDemOferecidos(vgDescGrandezaInt, estado.vgKM7600, estado.vgRelTP);
+    for (int i : itensLista_) {
+        auto* it = new QListWidgetItem(f.vgRelMed ? vgDescGrandeza[i] : vgDescGrandezaInt[i], lsCampos);
+        it->setData(Qt::UserRole, i);
+        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+        it->setCheckState(vgVSel.mid(i - 1, 1) == QLatin1String("1") ? Qt::Checked : Qt::Unchecked);
+    }
+    ckX->setEnabled(!trifasico_);
+    for (int i = 0; i < 4; ++i) {
+        ckFase[i]->setEnabled(trifasico_ && !f.vgSemFases && !estado.vgKM7600);
+        ckFase[i]->setVisible(!f.vgSemFases && !estado.vgKM7600);
+        ckFase[i]->setChecked(vgVFases.mid(i, 1) == QLatin1String("1"));
+    }
+    Upd1_4->setEnabled(f.vgRelDem || estado.vgNomeRel == QLatin1String("ESTAT"));
+    if (vgIntegra == 0)
+        vgIntegra = 15;
+    Upd1_4->setValue(vgIntegra);
+    EdBox4->setText(QString::number(Upd1_4->value()));
+    cbCH->clear();
+    if (f.vgUsaCH) {
+        if (estado.vgNomeRel == QLatin1String("CH"))
+            ckFase[3]->setEnabled(false);
+        for (int a : {3, 9, 15, 21, 27, 33})
+            cbCH->addItem(QString::number(a) + TextoRes(620) + QString::number(a + 16), a);
+        const int k = cbCH->findData(int(vgInitCH));
+        cbCH->setCurrentIndex(k >= 0 ? k : 0);
+    }
+    Upd1_0->setValue(qRound(modGeral::vgSetP * 100));
+    EdBox0->setText(QString::number(Upd1_0->value()));
+    Upd1_1->setValue(qRound(modGeral::vgAdicKVAr * 2));
+    EdBox1->setText(QString::number(Upd1_1->value() / 2.0, 'f', 1).replace(u'.', QLocale().decimalPoint()));
+    ckX->setChecked(vgFatorX3 == 3);
+    DTPick2->setTime(QTime::fromString(modGeral::vgPT[1], QStringLiteral("HH:mm:ss")));
+    DTPick3->setTime(QTime::fromString(modGeral::vgPT[4], QStringLiteral("HH:mm:ss")));
+}
+
+void frmRelatorio::CarregaTarifas()
+{
+    const qint32 cod = TarifaDaInstalacao(estado.vgNomeRel) ? 0 : modGeral::vgCodEquip;
+    tarifa = modRelat::CarregaTarifas(cod);
+    if (estado.vgNomeRel == QLatin1String("RELCUSTO2") || estado.vgNomeRel == QLatin1String("RELCUSTO3")) {
+        tarifa.vgClassif = 0;
+        cbGrupo->setEnabled(false);
+    }
+    if (estado.vgNomeRel == QLatin1String("RELCUSTO_P")) {
+        while (cbGrupo->count() > 2)
+            cbGrupo->removeItem(0);
+        const int k = cbGrupo->findData(int(tarifa.vgClassif));
+        cbGrupo->setCurrentIndex(k >= 0 ? k : 0);
+    } else if (estado.vgNomeRel != QLatin1String("CUSTODIGITAL") && estado.vgNomeRel != QLatin1String("CUSTODIGITAL_INST")) {
+        cbGrupo->setCurrentIndex(cbGrupo->findData(int(tarifa.vgClassif)));
+    }
+    cbGrupo_Click();
+    DTPick4->setTime(QTime::fromString(modGeral::vgPT[1], QStringLiteral("HH:mm:ss")));
+    DTPick5->setTime(QTime::fromString(modGeral::vgPT[4], QStringLiteral("HH:mm:ss")));
+}
+
+void frmRelatorio::cbGrupo_Click()
+{
+    const int grupo = cbGrupo->currentIndex() >= 0 ? cbGrupo->currentData().toInt() : -1;
+    const QMap<QString, EstadoControle> painel = PainelTarifas(estado.vgNomeRel, grupo);
+    for (auto it = painel.cbegin(); it != painel.cend(); ++it) {
+        auto* w = Painel3->findChild<QWidget*>(it.key());
+        if (!w)
+            continue;
+        w->setVisible(it->visivel);
+        w->setEnabled(it->habilitado);
+        if (it->legenda == 0)
+            continue;
+        if (auto* g = qobject_cast<QGroupBox*>(w))
+            g->setTitle(TextoRes(it->legenda));
+        else if (auto* l = qobject_cast<QLabel*>(w))
+            l->setText(TextoRes(it->legenda));
+    }
+    const QMap<int, double> valores = ValoresTarifas(estado.vgNomeRel, grupo, cbGrupo->currentIndex(), tarifa);
+    for (auto it = valores.cbegin(); it != valores.cend(); ++it)
+        caixas_[it.key()]->setText(FormataCaixaTarifa(it.key(), it.value()));
+}
+
+void frmRelatorio::botDemandas_Click()
+{
+    QVariantMap m{{QStringLiteral("vgDemTotal"), NumLng(caixas_[11]->text())},
+                  {QStringLiteral("vgInstala"), estado.vgCodInstala}};
+    if (cbGrupo->currentData().toInt() == 3) {
+        m.insert(QStringLiteral("vgPonta"), true);
+        m.insert(QStringLiteral("vgDemTotalFp"), NumLng(caixas_[12]->text()));
+    }
+    if (QWidget* w = RegistroJanelas::cria(QStringLiteral("frmSelEquip2"), this, m)) {
+        if (auto* d = qobject_cast<QDialog*>(w))
+            d->exec();
+        delete w;
+    }
+}
+
+void frmRelatorio::botOK_Click()
+{
+    EstadoRelatorio& r = estado;
+    MontaTextoFaixa();
+    Dialogos& dialogos = Dialogos::atual();
+    try {
+        if (CodigoDeCusto(r.vgNomeRel)) {
+            EntradaTarifas e;
+            e.grupo = cbGrupo->currentIndex() >= 0 ? cbGrupo->currentData().toInt() : -1;
+            for (auto it = caixas_.cbegin(); it != caixas_.cend(); ++it)
+                e.caixas.insert(it.key(), it.value()->text());
+            e.entrada = cbGrupo->currentIndex();
+            e.unidade = cbUnidade->currentIndex() >= 0;
+            e.unidade1 = cbUnidade1_1->currentIndex() >= 0;
+            e.unidade2 = cbUnidade1_2->currentIndex() >= 0;
+            e.pontaInicio = DTPick4->time().toString(QStringLiteral("HH:mm"));
+            e.pontaFim = DTPick5->time().toString(QStringLiteral("HH:mm"));
+            const qint32 cod = TarifaDaInstalacao(r.vgNomeRel) ? 0 : modGeral::vgCodEquip;
+            if (!ValidaTarifas(r.vgNomeRel, e, tarifa, cod, dialogos))
+                return;
+        } else {
+            EntradaOpcoes o;
+            o.nomeRel = r.vgNomeRel;
+            for (int i = 0; i < lsCampos->count(); ++i)
+                o.campos << ItemCampo{lsCampos->item(i)->data(Qt::UserRole).toInt(),
+                                      lsCampos->item(i)->checkState() == Qt::Checked};
+            o.initCH = cbCH->currentIndex() >= 0 ? cbCH->currentData().toInt() : -1;
+            o.tamanho = std::max(cbTamanho->currentIndex(), 0);
+            o.setPoint = Upd1_0->value();
+            o.adicKVAr = EdBox1->text();
+            o.pontaInicio = DTPick2->time().toString(QStringLiteral("HH:mm"));
+            o.pontaFim = DTPick3->time().toString(QStringLiteral("HH:mm"));
+            for (int i = 0; i < 4; ++i)
+                o.fases[i] = ckFase[i]->isChecked();
+            o.trifasico = trifasico_;
+            o.x3 = ckX->isChecked();
+            o.integra = EdBox4->text();
+            o.km7600 = r.vgKM7600;
+            if (!GravaOpcoes(o, dialogos))
+                return;
+        }
+        ExecucaoRelatorio x{r};
+        x.entrada = entradaFaixa();
+        x.tensao = !Option1_1->isChecked();
+        if (lsEstat->isVisible() && lsEstat->isEnabled()) {
+            QList<bool> marcas;
+            for (int i = 0; i < lsEstat->count(); ++i)
+                marcas << (lsEstat->item(i)->checkState() == Qt::Checked);
+            x.estat = marcas;
+        }
+        const QList<int> itens = itensLista_;
+        const bool km = r.vgKM7600;
+        x.escolheVariante = [itens, km](const QString& n) {
+            CarregaEquipamento();
+            return EscolheRelatorio(n, modEquipamento::vgVSel, itens, km);
+        };
+        x.principal = parentWidget();
+        x.oculta = [this] { hide(); };
+        const QString codigoMenu = r.vgNomeRel;
+        const FimRelatorio fim = ExecutaRelatorio(x, dialogos);
+        switch (fim) {
+        case FimRelatorio::Mantido:
+            break;
+        case FimRelatorio::Falha:
+            r.vgNomeRel = codigoMenu;
+            show();
+            break;
+        case FimRelatorio::ErroMotor:
+        case FimRelatorio::Mostrado:
+            deleteLater();
+            break;
+        }
+    } catch (const ErroQuelmar& e) {
+        DefineErro(e.numero, e.descricao, e.origem);
+        TrataErro(QStringLiteral("frmRelatorio, botOK_Click"));
+        show();
+    }
+}

@@ -1,0 +1,441 @@
+// The chart class: cells and clamps, Limpar, the drawing recorded as operations in twips,
+// and the mouse rectangle turned back into points and values.
+#include "GravadorPintura.h"
+#include "QuadroGrafico.h"
+#include "SysGraf.h"
+
+#include <QLocale>
+#include <QPainter>
+#include <gtest/gtest.h>
+#include <cmath>
+#include <set>
+
+namespace {
+
+// A chart bound to a picture whose drawing is recorded (800 × 500 pixels, 15 twips each).
+struct GraficoGravado : ::testing::Test {
+    GravadorPintura gravador{800, 500};
+    QuadroGrafico quadro;
+    SysGraf g;
+
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale::c());
+        quadro.resize(800, 500);
+        quadro.defineSuperficie(&gravador);
+        g.ElementoFigura = &quadro;
+        g.Limpar();
+        gravador.limpa();
+    }
+    void TearDown() override { QLocale::setDefault(QLocale::system()); }
+
+    // One series of n points, all valid, from a function of the point.
+    void preenche(int n, const std::function<double(int)>& valor, const std::function<bool(int)>& valido = {})
+    {
+        g.setqPontos(n);
+        g.setQSeries(1);
+        g.Serie = 1;
+        g.Group = 1;
+        for (int p = 1; p <= n; ++p) {
+            g.Ponto = p;
+            g.setEtiqueta(QString::number(p));
+            g.setValor(valor(p));
+            g.setGrafia(valido ? valido(p) : true);
+        }
+    }
+    std::vector<OperacaoPintura> textos() const
+    {
+        std::vector<OperacaoPintura> r;
+        for (const auto& o : const_cast<GravadorPintura&>(gravador).ops())
+            if (o.tipo == OperacaoPintura::Texto)
+                r.push_back(o);
+        return r;
+    }
+    bool temTexto(const QString& s) const
+    {
+        for (const auto& o : textos())
+            if (o.texto.trimmed() == s)
+                return true;
+        return false;
+    }
+    // Lines of exactly this shape (from x1,y1 to x2,y2 give or take half a twip).
+    std::vector<QLineF> linhas(const std::function<bool(const QLineF&)>& filtro) const
+    {
+        std::vector<QLineF> r;
+        for (const auto& o : const_cast<GravadorPintura&>(gravador).ops())
+            if (o.tipo == OperacaoPintura::Linha && filtro(o.linha))
+                r.push_back(o.linha);
+        return r;
+    }
+    double xPonto(int p) const { return std::nearbyint(g.geometria().passo * (p - 1) + g.geometria().x0); }
+};
+
+// ----- cells, clamps, Limpar -----
+
+struct CasoContagem {
+    const char* membro;
+    int escrito;
+    int lido;
+};
+
+TEST(SysGrafContagens, ClampsOnEveryWrite)
+{
+    const CasoContagem casos[] = {
+        {"QSeries", 20, 16}, {"QSeries", 0, 1}, {"QSeries", -3, 1},
+        {"qPontos", 1000, 640}, {"qPontos", 0, 1}, {"qPontos", 605, 605},
+        {"QGroups", 9, 4}, {"QGroups", 0, 0}, {"QGroups", 3, 3},
+    };
+    for (const auto& c : casos) {
+        SysGraf g;
+        g.Limpar();
+        const std::string m = c.membro;
+        if (m == "QSeries") {
+            g.setQSeries(c.escrito);
+            EXPECT_EQ(g.QSeries(), c.lido) << m << " " << c.escrito;
+        } else if (m == "qPontos") {
+            g.setqPontos(c.escrito);
+            EXPECT_EQ(g.qPontos(), c.lido) << m << " " << c.escrito;
+        } else {
+            g.setQGroups(c.escrito);
+            EXPECT_EQ(g.QGroups(), c.lido) << m << " " << c.escrito;
+        }
+        EXPECT_TRUE(g.temDados());
+    }
+}
+
+TEST(SysGrafCelulas, LimparSetsDefaultsAndKeepsStyles)
+{
+    SysGraf g;
+    g.Colorido = true;
+    g.FatorPotencia = true;
+    g.FormaOnda = true;
+    g.Tag = QStringLiteral("SD");
+    g.Ponto = 7; g.Serie = 5; g.Group = 3;
+    g.setValor(12.5);
+    g.setGrafia(true);
+    g.YMax = 99;
+    g.GXIntervalo = 7;
+    g.AdicDestaque(5);
+
+    g.Limpar();
+    EXPECT_FALSE(g.temDados());
+    g.Ponto = 1; g.Serie = 1; g.Group = 1;
+    EXPECT_EQ(g.Etiqueta(), QStringLiteral("P1"));
+    EXPECT_EQ(g.CorSerie(), 0xFF0000);
+    EXPECT_EQ(g.XDestaqueStyle(), 2);
+    EXPECT_EQ(g.YDestaque, -1);
+    EXPECT_TRUE(g.MostraEtiq);
+    EXPECT_EQ(g.Largura, 2);
+    EXPECT_EQ(g.TipoGrafico, 1);
+    EXPECT_EQ(g.GXIntervalo, 0);
+    EXPECT_EQ(g.YMax, 0);
+    EXPECT_EQ(g.QSeries(), 1);
+    EXPECT_EQ(g.qPontos(), 1);
+    EXPECT_EQ(g.QGroups(), 1);
+    g.Ponto = 7; g.Serie = 5; g.Group = 3;
+    EXPECT_EQ(g.Valor(), 0);
+    EXPECT_FALSE(g.Grafia());
+    EXPECT_TRUE(g.Colorido);
+    EXPECT_TRUE(g.FatorPotencia);
+    EXPECT_TRUE(g.FormaOnda);
+    EXPECT_EQ(g.Tag, QStringLiteral("SD"));
+    // Limpar's own defaults do not count as data.
+    EXPECT_FALSE(g.temDados());
+}
+
+TEST(SysGrafCelulas, LabelBelongsToThePointAlone)
+{
+    SysGraf g;
+    g.Limpar();
+    g.Ponto = 9; g.Serie = 3; g.Group = 2;
+    g.setEtiqueta(QStringLiteral("10:00"));
+    for (int s : {1, 7, 16})
+        for (int gr : {1, 4}) {
+            g.Serie = s; g.Group = gr;
+            EXPECT_EQ(g.Etiqueta(), QStringLiteral("10:00"));
+        }
+    // Other cells are separate per series and group.
+    g.Serie = 3; g.Group = 2;
+    g.setValor(4);
+    g.Group = 1;
+    EXPECT_EQ(g.Valor(), 0);
+}
+
+TEST(SysGrafCelulas, CursorOutOfRangeFailsAndChangesNothing)
+{
+    struct Caso { int ponto, serie, grupo; } casos[] = {{641, 1, 1}, {0, 1, 1}, {1, 17, 1}, {1, 1, 5}, {1, 0, 1}};
+    for (const auto& c : casos) {
+        SysGraf g;
+        g.Limpar();
+        g.Ponto = c.ponto; g.Serie = c.serie; g.Group = c.grupo;
+        EXPECT_THROW(g.setValor(1), ErroIndiceGrafico);
+        EXPECT_THROW(g.Valor(), ErroIndiceGrafico);
+        EXPECT_FALSE(g.temDados());
+    }
+}
+
+// ----- drawing -----
+
+TEST_F(GraficoGravado, FreshChartAfterLimparDrawsNothing)
+{
+    bool chamou = false;
+    g.GCallBack = [&](QPainter&, const QSizeF&) { chamou = true; };
+    g.Pintar(true);
+    for (const auto& o : gravador.ops())
+        EXPECT_EQ(o.tipo, OperacaoPintura::Retangulo) << "only the clearing";
+    EXPECT_FALSE(chamou);
+}
+
+TEST_F(GraficoGravado, NoPictureDrawsNothingEvenWithCallback)
+{
+    preenche(10, [](int p) { return p; });
+    bool chamou = false;
+    g.GCallBack = [&](QPainter&, const QSizeF&) { chamou = true; };
+    g.ElementoFigura = nullptr;
+    g.Pintar(true);
+    EXPECT_TRUE(gravador.ops().empty());
+    EXPECT_FALSE(chamou);
+}
+
+TEST_F(GraficoGravado, CallbackComesBeforeTheChartOnTheSamePicture)
+{
+    preenche(10, [](int p) { return p; });
+    size_t antes = 0;
+    QSizeF tamanho;
+    g.GCallBack = [&](QPainter& p, const QSizeF& t) {
+        antes = gravador.ops().size();
+        tamanho = t;
+        p.drawText(QPointF(150, 200), QStringLiteral("Titulo"));
+    };
+    gravador.limpa();
+    g.Pintar(true);
+    EXPECT_DOUBLE_EQ(tamanho.width(), 800 * 15);
+    EXPECT_DOUBLE_EQ(tamanho.height(), 500 * 15);
+    ASSERT_TRUE(temTexto(QStringLiteral("Titulo")));
+    // Only the clearing precedes the host's drawing.
+    for (size_t i = 0; i < antes; ++i)
+        EXPECT_EQ(gravador.ops()[i].tipo, OperacaoPintura::Retangulo);
+}
+
+TEST_F(GraficoGravado, AutomaticScaleWidensEachDrawing)
+{
+    preenche(2, [](int p) { return p == 1 ? 20 : 30; });
+    g.Pintar(true);
+    EXPECT_DOUBLE_EQ(g.YMin, 0);
+    EXPECT_DOUBLE_EQ(g.YMax, 33);
+    EXPECT_GT(g.YIntervalo, 0);
+    g.Pintar(true);
+    EXPECT_DOUBLE_EQ(g.YMin, 0);
+    EXPECT_NEAR(g.YMax, 36.3, 1e-9);
+    // Negative values widen the minimum as well.
+    g.Limpar();
+    preenche(2, [](int p) { return p == 1 ? -10 : 30; });
+    g.Pintar(true);
+    EXPECT_DOUBLE_EQ(g.YMin, -11);
+    EXPECT_DOUBLE_EQ(g.YMax, 33);
+}
+
+TEST_F(GraficoGravado, FixedScaleLabelStepNeverCrowdsTheAxis)
+{
+    preenche(10, [](int p) { return p * 100; });
+    g.YEstilo = 1;
+    g.YMin = 0;
+    g.YMax = 1000;
+    g.YIntervalo = 1;
+    g.Pintar(true);
+    const double x0 = g.geometria().x0;
+    // Left-axis ticks run from X0 − 100 to X0 + 5.
+    auto ticks = linhas([&](const QLineF& l) { return l.x1() == x0 - 100 && l.x2() == x0 + 5; });
+    ASSERT_GE(ticks.size(), 3u);
+    EXPECT_LT(ticks.size(), 60u) << "a step of 1 would give 1001 labels";
+    std::set<double> ys;
+    for (const auto& l : ticks)
+        ys.insert(l.y1());
+    ASSERT_EQ(ys.size(), ticks.size());
+    // Evenly spaced from the bottom (0) to the top (1000) of the plot.
+    const double h = g.geometria().altura;
+    const int m = int(ticks.size()) - 1;
+    std::vector<double> v(ys.begin(), ys.end());
+    for (int i = 0; i < m; ++i)
+        EXPECT_NEAR(v[size_t(i + 1)] - v[size_t(i)], h / m, 1.0);
+    EXPECT_TRUE(temTexto(QStringLiteral("0")));
+    EXPECT_TRUE(temTexto(QStringLiteral("1000")));
+    // The chosen interval is kept when it is wide enough.
+    g.YIntervalo = 250;
+    gravador.limpa();
+    g.Pintar(true);
+    EXPECT_EQ(linhas([&](const QLineF& l) { return l.x1() == x0 - 100 && l.x2() == x0 + 5; }).size(), 5u);
+}
+
+TEST_F(GraficoGravado, AutomaticXIntervalWithoutLabelsTicksEveryPoint)
+{
+    preenche(12, [](int p) { return p; });
+    for (int p = 1; p <= 12; ++p) {
+        g.Ponto = p;
+        g.setEtiqueta(QString());
+    }
+    g.Pintar(true);
+    EXPECT_EQ(g.GXIntervalo, 1);
+    const double B = g.geometria().base;
+    auto ticks = linhas([&](const QLineF& l) { return l.y1() == B - 50 && l.y2() == B + 50 && l.x1() == l.x2(); });
+    EXPECT_EQ(ticks.size(), 12u);
+}
+
+TEST_F(GraficoGravado, LabelsAnchoredAtTheLastPointAndMarkersInBlackAndWhite)
+{
+    preenche(600, [](int p) { return 10 + (p % 7); });
+    g.GXIntervalo = 100;
+    g.Colorido = false;
+    g.Pintar(true);
+    EXPECT_EQ(g.GXIntervalo, 100);
+    const double B = g.geometria().base;
+    std::set<double> xTicks;
+    for (const auto& l : linhas([&](const QLineF& l) { return l.y1() == B - 50 && l.y2() == B + 50; }))
+        xTicks.insert(l.x1());
+    std::set<double> esperados;
+    for (int p : {600, 500, 400, 300, 200, 100})
+        esperados.insert(xPonto(p));
+    EXPECT_EQ(xTicks, esperados);
+    for (int p : {600, 500, 400, 300, 200, 100})
+        EXPECT_TRUE(temTexto(QString::number(p))) << p;
+
+    // Series 1 in black and white draws marker kind 1 (a square) at points 101 … 501.
+    std::set<double> marcadores;
+    for (const auto& o : gravador.ops())
+        if (o.tipo == OperacaoPintura::Retangulo && o.caixa.width() < 200 && o.caixa.left() > g.geometria().x0 - 100)
+            marcadores.insert(o.caixa.left() + std::min(54.0, std::nearbyint(0.025 * 7500)));
+    std::set<double> marcasEsperadas;
+    for (int p : {101, 201, 301, 401, 501})
+        marcasEsperadas.insert(xPonto(p));
+    EXPECT_EQ(marcadores, marcasEsperadas);
+}
+
+TEST_F(GraficoGravado, MarkerNeedsTheValidPointBefore)
+{
+    // Point 100 invalid: no marker at 101 though 101 is valid.
+    preenche(600, [](int) { return 5; }, [](int p) { return p != 100; });
+    g.GXIntervalo = 100;
+    g.Colorido = false;
+    g.Pintar(true);
+    std::set<double> marcadores;
+    for (const auto& o : gravador.ops())
+        if (o.tipo == OperacaoPintura::Retangulo && o.caixa.width() < 200 && o.caixa.left() > g.geometria().x0 - 100)
+            marcadores.insert(std::nearbyint(o.caixa.left() + 54));
+    EXPECT_EQ(marcadores.count(xPonto(101)), 0u);
+    EXPECT_EQ(marcadores.count(xPonto(201)), 1u);
+}
+
+TEST_F(GraficoGravado, FoldedPowerFactorLabels)
+{
+    preenche(10, [](int) { return 0.0; });
+    g.FatorPotencia = true;
+    g.YEstilo = 1;
+    g.YMin = -0.1;
+    g.YMax = 0.1;
+    g.YIntervalo = 0.1;
+    g.YDec = 1;
+    g.Pintar(true);
+    EXPECT_TRUE(temTexto(QStringLiteral("-0.9")));
+    EXPECT_TRUE(temTexto(QStringLiteral("1.0")));
+    EXPECT_TRUE(temTexto(QStringLiteral("+0.9")));
+    EXPECT_FALSE(temTexto(QStringLiteral("+1.0")));
+}
+
+TEST_F(GraficoGravado, SecondPowerFactorAxisReadsFromCapacitiveToInductive)
+{
+    preenche(10, [](int p) { return p; });
+    g.AdicFatorPotencia = true;
+    g.Pintar(true);
+    // Labels at x = XR + 91, bottom to top.
+    std::vector<std::pair<double, QString>> rot;
+    const double xr = g.geometria().limite;  // right limit lies left of XR
+    for (const auto& o : textos())
+        if (o.base.x() > xr && o.texto.size() == 6)
+            rot.push_back({o.base.y(), o.texto.trimmed()});
+    ASSERT_EQ(rot.size(), 19u);
+    std::sort(rot.begin(), rot.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    EXPECT_EQ(rot.front().second, QStringLiteral("-0.001"));
+    EXPECT_EQ(rot[1].second, QStringLiteral("-0.112"));
+    EXPECT_EQ(rot[8].second, QStringLiteral("-0.889"));
+    EXPECT_EQ(rot[9].second, QStringLiteral("1.000"));
+    EXPECT_EQ(rot[10].second, QStringLiteral("+0.889"));
+    EXPECT_EQ(rot.back().second, QStringLiteral("+0.001"));
+}
+
+TEST_F(GraficoGravado, LonePointAndConnectionTicks)
+{
+    // Points 1-3 valid, 4 invalid, 5 valid alone, 6 invalid, 7-8 valid.
+    const std::set<int> invalidos{4, 6};
+    preenche(8, [](int p) { return p * 10; }, [&](int p) { return !invalidos.count(p); });
+    g.MostraConex = true;
+    g.Colorido = true;
+    g.Pintar(true);
+    const double x5 = xPonto(5), x6 = xPonto(6), x4 = xPonto(4), x7 = xPonto(7);
+    // The lone point is a segment of zero length.
+    auto zero = linhas([&](const QLineF& l) { return l.x1() == x5 && l.x2() == x5 && l.y1() == l.y2(); });
+    ASSERT_EQ(zero.size(), 1u);
+    const double y5 = zero[0].y1();
+    // Ticks of 118 twips: at 5 on its own y, at 6 on the y of 5, at 4 on the y of 3, at 7 on its own.
+    auto tick = [&](double x) {
+        return linhas([&](const QLineF& l) { return l.x1() == x && l.x2() == x && l.y2() - l.y1() == 118; });
+    };
+    ASSERT_EQ(tick(x5).size(), 1u);
+    EXPECT_EQ(tick(x5)[0].y1(), y5 - 59);
+    ASSERT_EQ(tick(x6).size(), 1u);
+    EXPECT_EQ(tick(x6)[0].y1(), y5 - 59);
+    EXPECT_EQ(tick(x4).size(), 1u);
+    EXPECT_EQ(tick(x7).size(), 1u);
+    EXPECT_TRUE(tick(xPonto(2)).empty());
+    // No segment joins across the invalid points.
+    EXPECT_TRUE(linhas([&](const QLineF& l) { return l.x1() == x4 || l.x2() == x6; }).size()
+                == tick(x4).size() + tick(x6).size() + linhas([&](const QLineF& l) {
+                       return (l.x1() == x4 || l.x1() == x6) && l.y2() - l.y1() == 100;  // axis ticks
+                   }).size());
+}
+
+TEST_F(GraficoGravado, FlatScaleSkipsValuePositionsWithoutHanging)
+{
+    preenche(5, [](int) { return 0.0; });
+    g.YEstilo = 1;
+    g.YMin = g.YMax = 7;
+    g.Pintar(true);  // must end
+    EXPECT_EQ(g.GXIntervalo >= 1, true);
+}
+
+// ----- mouse rectangle -----
+
+TEST_F(GraficoGravado, SelectionRoundTripFromAnyCorners)
+{
+    preenche(100, [](int p) { return p; });
+    g.YEstilo = 1;
+    g.YMin = 0;
+    g.YMax = 200;
+    g.Pintar(true);
+    const auto& geo = g.geometria();
+    const double yDe50 = std::nearbyint(geo.topo - 1 + geo.altura - 50 * geo.altura / 200);
+    const double yDe150 = std::nearbyint(geo.topo - 1 + geo.altura - 150 * geo.altura / 200);
+    struct Cantos { qint32 xa, xb; double ya, yb; };
+    const qint32 xa = qint32(xPonto(20)), xb = qint32(xPonto(60));
+    const Cantos casos[] = {{xa, xb, yDe50, yDe150}, {xb, xa, yDe150, yDe50}, {xa, xb, yDe150, yDe50},
+                            {xb, xa, yDe50, yDe150}};
+    for (const auto& c : casos) {
+        qint32 x1 = c.xa, x2 = c.xb;
+        double y1 = c.ya, y2 = c.yb;
+        g.GeraSelecao(x1, x2, y1, y2);
+        // One point of margin on each side of the rectangle.
+        EXPECT_EQ(x1, 18);
+        EXPECT_EQ(x2, 60);
+        EXPECT_NEAR(y1, 50000, 200);
+        EXPECT_NEAR(y2, 150000, 200);
+    }
+    // Outside the plot the rectangle is held to it.
+    qint32 x1 = 0, x2 = 100000;
+    double y1 = 1e6, y2 = -1e6;
+    g.GeraSelecao(x1, x2, y1, y2);
+    EXPECT_EQ(x1, -1);
+    EXPECT_EQ(x2, 101);
+    EXPECT_NEAR(y1, 0, 1e-9);
+    EXPECT_NEAR(y2, 200000, 200000.0 / geo.altura + 1);
+}
+
+}  // namespace

@@ -1,0 +1,426 @@
+// The measurement chart screens over a real database: execution, the screen's own
+// equipment, zoom and back zoom, copy, save, print, and the superposed screen's limits.
+#include "BancoTeste.h"
+#include "Captura.h"
+#include "Dialeto.h"
+#include "Equipamento.h"
+#include "Globais.h"
+#include "RegistroJanelas.h"
+#include "frmAdapta.h"
+#include "frmCnfRel.h"
+#include "frmGrafMed.h"
+#include "frmGrafSPMed1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QRegularExpression>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+void RegistraJanelasGraficos();
+
+namespace {
+
+class TelasGrafico : public TesteComBanco
+{
+protected:
+    void SetUp() override
+    {
+        TesteComBanco::SetUp();
+        dialogos->defineSemRoteiro(Dialogos::Ok);
+        QSqlDatabase db = banco->db();
+        // Equipment 7 (the one charted) at 220 V; equipment 8 at 400 V.
+        const QString vsel = QStringLiteral("11101") + QString(27, u'0');
+        for (auto [codigo, serie] : {std::pair{7, "S7"}, std::pair{8, "S8"}})
+            ASSERT_TRUE(ExecutaSQL(db,
+                                   QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,LIGACAO,VSEL,VFASES,INITCH,INTEGRA) "
+                                                  "VALUES (?,'KM4300T',?,'Y',?,'1111',3,15)"),
+                                   {codigo, QString::fromLatin1(serie), vsel}));
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,FREQ,VR,CR,FPR,VS,CS,FPS,"
+                                             "VT,CT,FPT) VALUES (?,'',?,'01',60,?,10,-0.92,?,10,-0.9,?,10,-0.95)")));
+        const QDateTime t0(QDate(2024, 3, 1), QTime(0, 0));
+        for (int codigo : {7, 8})
+            for (int i = 0; i < 96; ++i) {
+                const double v = codigo == 7 ? 215 + (i % 10) : 400;
+                q.addBindValue(codigo);
+                q.addBindValue(t0.addSecs(i * 900));
+                q.addBindValue(v);
+                q.addBindValue(v);
+                q.addBindValue(v);
+                ASSERT_TRUE(q.exec());
+            }
+        modGeral::vgRefSel = QStringLiteral("KM4300T");
+        modGeral::vgSerieSel = QStringLiteral("S7");
+    }
+
+    template <class T>
+    std::unique_ptr<T> abre()
+    {
+        auto t = std::make_unique<T>();
+        t->setAttribute(Qt::WA_DeleteOnClose, false);
+        t->resize(900, 650);
+        t->show();
+        QApplication::processEvents();
+        return t;
+    }
+    void periodo(TelaGrafico& t, const QDate& d0, const QString& h0, const QDate& d1, const QString& h1)
+    {
+        t.cbPer->setCurrentIndex(0);
+        t.DTPick[0]->setDate(d0);
+        t.EdBox3->setText(h0);
+        t.DTPick[1]->setDate(d1);
+        t.EdBox4->setText(h1);
+    }
+    // Largest valid value of a chart's series 1.
+    double maiorValor(SysGraf& g)
+    {
+        double m = -1e300;
+        g.Serie = 1;
+        g.Group = 1;
+        for (int p = 1; p <= g.qPontos(); ++p) {
+            g.Ponto = p;
+            if (g.Grafia())
+                m = std::max(m, g.Valor());
+        }
+        return m;
+    }
+};
+
+TEST_F(TelasGrafico, RegisteredForTheChartMenu)
+{
+    RegistraJanelasGraficos();
+    for (const char* nome : {"frmGrafMed", "frmGrafSPMed1"}) {
+        ASSERT_TRUE(RegistroJanelas::existe(QString::fromLatin1(nome)));
+        std::unique_ptr<QWidget> w(RegistroJanelas::cria(QString::fromLatin1(nome), nullptr));
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->objectName(), QString::fromLatin1(nome));
+    }
+}
+
+TEST_F(TelasGrafico, ExecutionBuildsSelectedTabsAndNeverTheSourcelessOnes)
+{
+    auto t = abre<frmGrafMed>();
+    ASSERT_EQ(t->codEquip(), 7);
+    periodo(*t, QDate(2024, 3, 1), "00:00:00", QDate(2024, 3, 1), "23:59:59");
+    t->botExecutar_Click();
+    EXPECT_TRUE(t->isEnabled());
+    // Selected quantities 1, 2, 3 and 5: built and showable.
+    for (int i : {1, 2, 3, 5}) {
+        EXPECT_EQ(t->Graf(i)->Tag, QStringLiteral("1")) << i;
+        EXPECT_EQ(t->grafico(i).Tag, QString()) << i;
+        EXPECT_FALSE(t->TabStrip1->tabText(i - 1).isEmpty()) << i;
+    }
+    // Quantity 4 not selected: drawn as cancelled, not showable.
+    EXPECT_EQ(t->Graf(4)->Tag, QStringLiteral("0"));
+    EXPECT_EQ(t->grafico(4).Tag, QStringLiteral("CL"));
+    // Quantities without a source are never built and their tabs are hidden.
+    for (int i : {9, 11, 14, 23}) {
+        EXPECT_TRUE(t->Graf(i)->Tag.isEmpty()) << i;
+        EXPECT_FALSE(t->TabStrip1->isTabVisible(i - 1)) << i;
+    }
+    // Every chart is drawn at the size of the chart area, on view or not.
+    EXPECT_GT(t->Graf(5)->figura().width(), 500);
+    EXPECT_GT(maiorValor(t->grafico(1)), 200);
+    EXPECT_LT(maiorValor(t->grafico(1)), 300);
+    // A tab whose chart is not built does not come forward.
+    const int antes = t->graficoAtual();
+    t->TabStrip1_Click(3);
+    EXPECT_EQ(t->graficoAtual(), antes);
+    t->TabStrip1_Click(1);
+    EXPECT_EQ(t->graficoAtual(), 2);
+}
+
+TEST_F(TelasGrafico, PeriodWithoutRowsShowsNoData)
+{
+    auto t = abre<frmGrafMed>();
+    periodo(*t, QDate(2023, 1, 1), "00:00:00", QDate(2023, 1, 2), "00:00:00");
+    t->botExecutar_Click();
+    EXPECT_EQ(t->grafico(1).Tag, QStringLiteral("SD"));
+    EXPECT_EQ(t->Graf(1)->Tag, QStringLiteral("1"));
+}
+
+TEST_F(TelasGrafico, ReversedPeriodIsRefusedAndNothingBuilt)
+{
+    auto t = abre<frmGrafMed>();
+    periodo(*t, QDate(2024, 3, 2), "00:00:00", QDate(2024, 3, 1), "00:00:00");
+    t->botExecutar_Click();
+    ASSERT_FALSE(dialogos->mostradas().isEmpty());
+    EXPECT_EQ(dialogos->mostradas().last().texto, QStringLiteral("Período Inválido"));
+    EXPECT_TRUE(t->Graf(1)->Tag.isEmpty());
+    EXPECT_TRUE(t->isEnabled());
+}
+
+TEST_F(TelasGrafico, QueriesItsOwnEquipmentWhateverTheGlobalSays)
+{
+    auto t = abre<frmGrafMed>();
+    periodo(*t, QDate(2024, 3, 1), "00:00:00", QDate(2024, 3, 1), "23:59:59");
+    // Another window picks equipment 8 meanwhile.
+    modGeral::vgCodEquip = 8;
+    t->botExecutar_Click();
+    EXPECT_LT(maiorValor(t->grafico(1)), 300);
+}
+
+TEST_F(TelasGrafico, ZoomNarrowsThePeriodAndBackZoomRestoresIt)
+{
+    auto t = abre<frmGrafMed>();
+    periodo(*t, QDate(2024, 3, 1), "00:00:00", QDate(2024, 3, 1), "23:59:59");
+    t->botExecutar_Click();
+    SysGraf& g = t->grafico(1);
+    const double yMin0 = g.YMin, yMax0 = g.YMax;
+    const QDateTime ini0 = t->inicioGrafico(1), fim0 = t->fimGrafico(1);
+    const auto& geo = g.geometria();
+    const double x1 = geo.x0 + geo.passo * 100, x2 = geo.x0 + geo.passo * 300;
+    t->AplicaZoom(QPointF(x1, geo.topo + 10), QPointF(x2, geo.base - 10));
+    EXPECT_EQ(t->pilha(1).tamanho(), 1);
+    EXPECT_TRUE(t->botVoltarZ->isEnabled());
+    EXPECT_GT(t->inicioGrafico(1), ini0);
+    EXPECT_LT(t->fimGrafico(1), fim0);
+    EXPECT_EQ(t->Graf(1)->Tag, QStringLiteral("1"));
+    EXPECT_TRUE(t->isEnabled());
+    // A flat rectangle does not zoom.
+    t->AplicaZoom(QPointF(x1, geo.topo + 10), QPointF(x2, geo.topo + 10));
+    EXPECT_EQ(t->pilha(1).tamanho(), 1);
+    t->botVoltarZ_Click();
+    EXPECT_EQ(t->pilha(1).tamanho(), 0);
+    EXPECT_FALSE(t->botVoltarZ->isEnabled());
+    EXPECT_EQ(t->inicioGrafico(1), ini0);
+    EXPECT_DOUBLE_EQ(t->grafico(1).YMin, yMin0);
+    EXPECT_DOUBLE_EQ(t->grafico(1).YMax, yMax0);
+}
+
+TEST_F(TelasGrafico, ZoomOnAllChartsLeavesUnbuiltOnesAlone)
+{
+    auto t = abre<frmGrafMed>();
+    t->ckTodos->setChecked(true);
+    periodo(*t, QDate(2024, 3, 1), "00:00:00", QDate(2024, 3, 1), "23:59:59");
+    t->botExecutar_Click();
+    const auto& geo = t->grafico(1).geometria();
+    t->AplicaZoom(QPointF(geo.x0 + geo.passo * 50, geo.topo + 10), QPointF(geo.x0 + geo.passo * 400, geo.base - 10));
+    for (int i : {1, 2, 3, 5})
+        EXPECT_EQ(t->pilha(i).tamanho(), 1) << i;
+    EXPECT_EQ(t->pilha(4).tamanho(), 0);
+    EXPECT_EQ(t->inicioGrafico(2), t->inicioGrafico(1));
+}
+
+TEST_F(TelasGrafico, CopySaveAndPrintTheCurrentChart)
+{
+    auto t = abre<frmGrafMed>();
+    periodo(*t, QDate(2024, 3, 1), "00:00:00", QDate(2024, 3, 1), "23:59:59");
+    t->botExecutar_Click();
+    ASSERT_TRUE(t->botCopiar->isEnabled());
+    QApplication::clipboard()->clear();
+    t->botCopiar_Click();
+    EXPECT_FALSE(QApplication::clipboard()->image().isNull());
+
+    QTemporaryDir dir;
+    const QString bmp = dir.filePath(QStringLiteral("grafico.bmp"));
+    ASSERT_TRUE(t->SalvaFigura(bmp));
+    QImage lida;
+    ASSERT_TRUE(lida.load(bmp, "BMP"));
+    EXPECT_EQ(lida.size(), t->pPict->figura().size());
+
+    const QString pdf = dir.filePath(QStringLiteral("grafico.pdf"));
+    InstalaEscolhaImpressora([&](QPrinter& p, QWidget*) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+        return true;
+    });
+    t->ImprimeGrafico();
+    InstalaEscolhaImpressora({});
+    ASSERT_TRUE(QFile::exists(pdf));
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    ASSERT_TRUE(info.waitForFinished(10000));
+    const QString saida = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(saida.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b")))) << saida.toStdString();
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)")).match(saida);
+    ASSERT_TRUE(m.hasMatch());
+    EXPECT_GT(m.captured(1).toDouble(), m.captured(2).toDouble()) << "landscape";
+    // The screen shows the chart again afterwards.
+    EXPECT_EQ(t->Graf(1)->Tag, QStringLiteral("1"));
+}
+
+TEST_F(TelasGrafico, PrintFailureIsReportedAndTheChartKept)
+{
+    auto t = abre<frmGrafMed>();
+    periodo(*t, QDate(2024, 3, 1), "00:00:00", QDate(2024, 3, 1), "23:59:59");
+    t->botExecutar_Click();
+    InstalaEscolhaImpressora([&](QPrinter& p, QWidget*) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(QStringLiteral("/nonexistent-folder/x/grafico.pdf"));
+        return true;
+    });
+    dialogos->limpa();
+    EXPECT_FALSE(t->grafico(1).Imprimir());
+    InstalaEscolhaImpressora({});
+    ASSERT_FALSE(dialogos->mostradas().isEmpty());
+    EXPECT_TRUE(dialogos->mostradas().last().texto.startsWith(QStringLiteral("Ocorreu um erro na impressão do gráfico.")));
+    EXPECT_EQ(dialogos->mostradas().last().icone, Dialogos::Critico);
+}
+
+struct CasoSobreposto {
+    const char* vsel;
+    const char* mensagem;  // empty: built
+    int series;
+};
+
+class Sobrepostos : public TelasGrafico, public ::testing::WithParamInterface<CasoSobreposto> {};
+
+TEST_P(Sobrepostos, TwoToFourQuantities)
+{
+    const CasoSobreposto c = GetParam();
+    ExecutaSQL(banco->db(), QStringLiteral("UPDATE EQUIP SET VSEL=? WHERE CODIGO=7"),
+               {QString::fromLatin1(c.vsel).leftJustified(32, u'0')});
+    auto t = abre<frmGrafSPMed1>();
+    int configs = 0;
+    t->mostraConfig = [&](frmCnfRel&) { ++configs; };
+    periodo(*t, QDate(2024, 3, 1), "00:00:00", QDate(2024, 3, 1), "23:59:59");
+    dialogos->limpa();
+    t->botExecutar_Click();
+    if (*c.mensagem) {
+        ASSERT_FALSE(dialogos->mostradas().isEmpty());
+        EXPECT_EQ(dialogos->mostradas().first().texto, QString::fromUtf8(c.mensagem));
+        EXPECT_EQ(configs, 1);
+        EXPECT_NE(t->Graf(1)->Tag, QStringLiteral("1"));
+    } else {
+        EXPECT_EQ(configs, 0);
+        EXPECT_EQ(t->Graf(1)->Tag, QStringLiteral("1"));
+        // One series per quantity and phase shown, at most 16.
+        EXPECT_GE(t->grafico(1).QSeries(), c.series);
+        EXPECT_LE(t->grafico(1).QSeries(), 16);
+    }
+    EXPECT_TRUE(t->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quantidades, Sobrepostos,
+    ::testing::Values(CasoSobreposto{"1", "Selecione no mínimo 2 gráficos para sobreposição!", 0},
+                      CasoSobreposto{"0", "Selecione no mínimo 2 gráficos para sobreposição!", 0},
+                      CasoSobreposto{"11111", "Selecione no máximo 4 gráficos para sobreposição!", 0},
+                      CasoSobreposto{"11", "", 2}, CasoSobreposto{"1101100000000", "", 4}));
+
+}  // namespace
+
+namespace {
+
+// Mouse in pixels of a picture for a point in twips.
+QPoint emPixels(QWidget* w, double xTw, double yTw)
+{
+    const double t = 1440.0 / (w->logicalDpiX() > 0 ? w->logicalDpiX() : 96);
+    return QPoint(int(std::lround(xTw / t)), int(std::lround(yTw / t)));
+}
+
+void mouse(QWidget* w, QEvent::Type tipo, const QPoint& p, Qt::MouseButtons botoes)
+{
+    const Qt::MouseButton botao = tipo == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(tipo, QPointF(p), w->mapToGlobal(QPointF(p)), botao, botoes, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+TEST_F(TelasGrafico, DragZoomByMouseAndNoZoomInMonthlyMode)
+{
+    auto t = abre<frmGrafMed>();
+    periodo(*t, QDate(2024, 3, 1), "00:00:00", QDate(2024, 3, 1), "23:59:59");
+    t->botExecutar_Click();
+    QuadroGrafico* q = t->Graf(1);
+    ASSERT_TRUE(q->isVisible());
+    const auto& geo = t->grafico(1).geometria();
+    const QPoint a = emPixels(q, geo.x0 + geo.passo * 100, geo.topo + 100);
+    const QPoint b = emPixels(q, geo.x0 + geo.passo * 400, geo.base - 100);
+    const QDateTime ini0 = t->inicioGrafico(1);
+    mouse(q, QEvent::MouseButtonPress, a, Qt::LeftButton);
+    mouse(q, QEvent::MouseMove, b, Qt::LeftButton);
+    EXPECT_FALSE(q->selecao().isNull()) << "the rectangle follows the mouse";
+    mouse(q, QEvent::MouseButtonRelease, b, Qt::NoButton);
+    EXPECT_TRUE(q->selecao().isNull());
+    EXPECT_EQ(t->pilha(1).tamanho(), 1);
+    EXPECT_GT(t->inicioGrafico(1), ini0);
+
+    // Monthly: the release neither zooms nor leaves the rectangle behind.
+    t->cbPer->setCurrentIndex(1);
+    t->DTPick[0]->setDate(QDate(2024, 3, 1));
+    t->botExecutar_Click();
+    ASSERT_EQ(t->Graf(1)->Tag, QStringLiteral("1"));
+    const int pilhaAntes = t->pilha(1).tamanho();
+    const auto& g2 = t->grafico(1).geometria();
+    const QPoint c = emPixels(q, g2.x0 + g2.passo * 2, g2.topo + 100);
+    const QPoint d = emPixels(q, g2.x0 + g2.passo * 20, g2.base - 100);
+    mouse(q, QEvent::MouseButtonPress, c, Qt::LeftButton);
+    mouse(q, QEvent::MouseMove, d, Qt::LeftButton);
+    mouse(q, QEvent::MouseButtonRelease, d, Qt::NoButton);
+    EXPECT_TRUE(q->selecao().isNull());
+    EXPECT_EQ(t->pilha(1).tamanho(), pilhaAntes);
+    // A month from its first day: a point per day.
+    EXPECT_EQ(t->inicioGrafico(1), QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+    EXPECT_EQ(t->fimGrafico(1), QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59)));
+}
+
+TEST_F(TelasGrafico, CancelStopsTheBuildQuicklyAndGivesTheScreenBack)
+{
+    // A day of rows every 3 seconds for the build to work on.
+    QSqlQuery q(banco->db());
+    ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,FREQ,VR,CR,FPR,VS,CS,FPS,"
+                                         "VT,CT,FPT) VALUES (7,'',?,'01',60,220,10,-0.9,220,10,-0.9,220,10,-0.9)")));
+    QSqlDatabase db = banco->db();
+    db.transaction();
+    const QDateTime t0(QDate(2024, 3, 5), QTime(0, 0));
+    for (int i = 0; i < 28800; ++i) {
+        q.addBindValue(t0.addSecs(i * 3));
+        ASSERT_TRUE(q.exec());
+    }
+    db.commit();
+    auto t = abre<frmGrafMed>();
+    periodo(*t, QDate(2024, 3, 5), "00:00:00", QDate(2024, 3, 5), "23:59:59");
+    QElapsedTimer desde;
+    // The cancel button is pressed as soon as the build lets events through.
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<frmAdapta*>(w)) {
+                EXPECT_FALSE(t->isEnabled());
+                p->Command1->click();
+                desde.start();
+            }
+    });
+    t->botExecutar_Click();
+    ASSERT_TRUE(desde.isValid()) << "the build never let the cancel button act";
+    // The build stops within milliseconds; the redraw of the chart on view follows.
+    EXPECT_LT(desde.elapsed(), 1000);
+    RecordProperty("ms_after_cancel", int(desde.elapsed()));
+    EXPECT_TRUE(t->isEnabled());
+    EXPECT_EQ(t->grafico(1).Tag, QStringLiteral("CL"));
+}
+
+TEST_F(TelasGrafico, CaptionsInEitherLanguage)
+{
+    struct Caso { int lingua; const char *titulo, *todos, *sobrepostos; } casos[] = {
+        {0, "Gráfico - Medidas Elétricas", "Aplicar Zoom em todos gráficos", "Gráfico Sobrepostos - Medidas Elétricas"},
+        {30000, "Gráfico - Medidas Eléctricas", "Aplicar Zoom en todos los gráficos",
+         "Gráfico Superpuestos - Medidas Eléctricas"},
+    };
+    for (const auto& c : casos) {
+        modGeral::vgLingua = c.lingua;
+        frmGrafMed m;
+        frmGrafSPMed1 s;
+        EXPECT_EQ(m.windowTitle(), QString::fromUtf8(c.titulo));
+        EXPECT_EQ(m.ckTodos->text(), QString::fromUtf8(c.todos));
+        EXPECT_EQ(s.windowTitle(), QString::fromUtf8(c.sobrepostos));
+    }
+    modGeral::vgLingua = 0;
+}
+
+}  // namespace

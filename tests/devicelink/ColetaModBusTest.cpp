@@ -1,0 +1,583 @@
+// Collection runs against the simulated meter memory on a real embedded database: what a
+// run stores, what a second run reads, stops and kills in the middle, failed requests and
+// failed inserts.
+#include "BancoTeste.h"
+#include "Banco.h"
+#include "ColetaModBus.h"
+#include "Dialeto.h"
+#include "Globais.h"
+#include "MemoriaSimulada.h"
+#include "Relogio.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <csignal>
+#include <gtest/gtest.h>
+
+using namespace Coleta;
+
+namespace {
+
+const QDateTime kAgora(QDate(2024, 6, 1), QTime(12, 0));
+const QDateTime kInicio(QDate(2024, 1, 1), QTime(0, 0));
+constexpr qint32 kCodEquip = 7;
+
+// The simulated device answering PDUs directly; silence and a stop after n requests
+// are injected here.
+class DispositivoDireto : public DispositivoColeta {
+public:
+    explicit DispositivoDireto(DispositivoSimulado& d) : d_(d) {}
+    RespostaModBus pedido(int funcao, long inicio, long quantidade, const QList<long>& valores) override
+    {
+        ++feitos;
+        relogio += 50;
+        if (aCada)
+            aCada(feitos);
+        QByteArray pdu;
+        pdu += char(d_.endereco);
+        pdu += char(funcao);
+        pdu += char(inicio >> 8);
+        pdu += char(inicio & 0xFF);
+        const long v = funcao == 6 && !valores.isEmpty() ? valores.first() : quantidade;
+        pdu += char(v >> 8);
+        pdu += char(v & 0xFF);
+        RespostaModBus m;
+        if (silencioso) {
+            relogio += 3000;  // three time-outs of one request
+            erro_ = kErroSemResposta;
+            return m;
+        }
+        const auto r = d_.respondePdu(pdu, false);
+        if (!r) {
+            erro_ = kErroSemResposta;
+            return m;
+        }
+        if (quint8(r->at(1)) & 0x80) {
+            m.estado = RespostaModBus::Excecao;
+            m.codigoExcecao = quint8(r->at(2));
+            erro_ = m.codigoExcecao;
+            return m;
+        }
+        if (funcao == 3 || funcao == 4) {
+            m.estado = RespostaModBus::Dados;
+            m.dados = r->mid(3);
+        } else {
+            m.estado = RespostaModBus::Ok;
+        }
+        return m;
+    }
+    int codigoErro() const override { return erro_; }
+    bool parar() const override { return pararApos >= 0 && feitos >= pararApos; }
+    qint64 monotonicoMs() const override { return relogio; }
+
+    int feitos = 0;
+    int pararApos = -1;
+    bool silencioso = false;
+    qint64 relogio = 0;
+    std::function<void(int)> aCada;
+
+private:
+    DispositivoSimulado& d_;
+    int erro_ = 0;
+};
+
+// A KM8530R "2.30" with the consumption memory (serial ending "D"): measurements 0 … 100,
+// occurrences 200 … 230, harmonic waveforms 300 … 320 of 16 samples.
+struct Medidor {
+    DispositivoSimulado dev{0, 1};
+    MemoriaSimulada mem{dev};
+    GeradorMedidas gerador{20240101, kInicio, 900};
+    QDateTime proximoEvento = kInicio.addSecs(450);
+    QDateTime proximoHarm = kInicio.addSecs(600);
+    QDateTime proximoConsumo = kInicio;
+    int consumos = 0;
+
+    Medidor()
+    {
+        dev.modelo = QStringLiteral("KM8530R");
+        mem.defineMedidas(0, 100);
+        mem.defineOcorrencias(200, 30);
+        mem.defineHarmonicos(300, 20, 16);
+        mem.defineConsumo();
+        mem.defineFatos(220, 100, 1);
+        gerador.tensaoNominal = 127;
+        gerador.correnteMaxima = 40;
+        gerador.escalaCorrente = 0.2;
+    }
+    // n periodic measurements, n / 4 occurrences, n / 8 harmonic instants of R and r.
+    void grava(int n)
+    {
+        mem.gravaMedidas(gerador, n);
+        for (int i = 0; i < n / 4; ++i) {
+            ValoresMedida v;
+            v.codigo = 30;
+            v.instante = proximoEvento;
+            v.tensao[0] = v.tensao[1] = v.tensao[2] = 127;
+            mem.grava(AreaMemoria::Ocorrencias, RegistroSimulado::Medida(v));
+            proximoEvento = proximoEvento.addSecs(3600);
+        }
+        for (int i = 0; i < n / 8; ++i) {
+            const auto ciclo = RegistroSimulado::Ciclo(16, {1000, 0, 100});
+            mem.grava(AreaMemoria::Harmonicos, RegistroSimulado::Harmonico(proximoHarm, 'R', ciclo));
+            mem.grava(AreaMemoria::Harmonicos, RegistroSimulado::Harmonico(proximoHarm, 'r', ciclo));
+            proximoHarm = proximoHarm.addSecs(7200);
+        }
+    }
+    void gravaConsumo(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            ValoresConsumo c;
+            c.instante = proximoConsumo;
+            c.ativo = 1000 + 10 * consumos;
+            c.volume1 = 500 + 90 * consumos;
+            c.volume2 = 20 * consumos;
+            mem.poe(AreaMemoria::Consumo, kConsumoInicio + consumos, RegistroSimulado::Consumo(c));
+            proximoConsumo = proximoConsumo.addSecs(900);
+            ++consumos;
+        }
+    }
+    // The instants of every record with one on the device, per area.
+    QSet<QDateTime> instantes(AreaMemoria a, int inicio, int quantidade) const
+    {
+        QSet<QDateTime> s;
+        for (int e = inicio; e <= inicio + quantidade; ++e)
+            if (const auto t = InstanteRegistro(mem.registro(a, e), a == AreaMemoria::Consumo ? 0 : 1))
+                s.insert(*t);
+        return s;
+    }
+};
+
+EquipColeta Equip()
+{
+    EquipColeta e;
+    e.codigo = kCodEquip;
+    e.ref = QStringLiteral("KM8530R");
+    e.serie = QStringLiteral("00123D");
+    e.versao = QStringLiteral("2.30");
+    return e;
+}
+
+DetEquipColeta Det()
+{
+    DetEquipColeta d;
+    d.grandEI = 0;
+    d.grandQR = 100;
+    d.ocorreEI = 200;
+    d.ocorreQR = 30;
+    d.chEI = 300;
+    d.chQR = 20;
+    d.chTR = 16;
+    d.eveStart = QStringLiteral("26");
+    d.eveEnd = QStringLiteral("27");
+    return d;
+}
+
+QSet<QDateTime> Datas(QSqlDatabase db, const QString& sql)
+{
+    QSet<QDateTime> s;
+    QSqlQuery q(db);
+    EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+    while (q.next())
+        s.insert(q.value(0).toDateTime());
+    return s;
+}
+
+int Conta(QSqlDatabase db, const QString& sql)
+{
+    QSqlQuery q(db);
+    EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+ResultadoColeta Corre(Medidor& m, DispositivoDireto& d, OpcoesColeta o = {}, EquipColeta e = Equip(),
+                      ColetaModBus** run = nullptr)
+{
+    static std::unique_ptr<ColetaModBus> ultimo;
+    ultimo = std::make_unique<ColetaModBus>(modData::vgConexao(), d, e, Det(), o, [] { return kAgora; });
+    (void)m;
+    if (run)
+        *run = ultimo.get();
+    return ultimo->executa();
+}
+
+// The rows of the equipment equal the device's records, none provisional.
+void ConfereIgual(Medidor& m)
+{
+    QSqlDatabase db = modData::vgConexao();
+    const QString eq = QString::number(kCodEquip);
+    EXPECT_EQ(Datas(db, "SELECT DATA FROM MEDIDAS WHERE CODIGO='01' AND COD_EQUIP=" + eq),
+              m.instantes(AreaMemoria::Medidas, 0, 100));
+    EXPECT_EQ(Datas(db, "SELECT DATA FROM MEDIDAS WHERE CODIGO<>'01' AND COD_EQUIP=" + eq),
+              m.instantes(AreaMemoria::Ocorrencias, 200, 30));
+    EXPECT_EQ(Datas(db, "SELECT DATA FROM CH WHERE COD_EQUIP=" + eq),
+              m.instantes(AreaMemoria::Harmonicos, 300, 20));
+    EXPECT_EQ(Datas(db, "SELECT DATA FROM MOV_ED WHERE COD_EQUIP=" + eq),
+              m.instantes(AreaMemoria::Consumo, kConsumoInicio, kConsumoRegistros - 1));
+    EXPECT_EQ(Conta(db, "SELECT COUNT(*) FROM MEDIDAS WHERE CLIENTE<>''"), 0);
+    EXPECT_EQ(Conta(db, "SELECT COUNT(*) FROM CH WHERE CLIENTE<>''"), 0);
+    EXPECT_EQ(Conta(db, "SELECT COUNT(*) FROM MED_CONSUMO WHERE CLIENTE<>''"), 0);
+    EXPECT_EQ(Conta(db, "SELECT COUNT(*) FROM MOV_ED WHERE CLIENTE<>''"), 0);
+}
+
+class ColetaModBusTeste : public TesteComBanco {
+protected:
+    void SetUp() override
+    {
+        TesteComBanco::SetUp();
+        relogio = std::make_unique<RelogioFixo>(kAgora, true);
+    }
+    std::unique_ptr<RelogioFixo> relogio;
+};
+
+}  // namespace
+
+// A whole run stores exactly the device's records; a second run with nothing new reads
+// no record of the three rings beyond the position checks; after a wrap the rows again
+// equal the device's.
+TEST_F(ColetaModBusTeste, ColetaCompletaESeguintes)
+{
+    Medidor m;
+    m.grava(60);
+    m.gravaConsumo(30);
+    DispositivoDireto d(m.dev);
+    ColetaModBus* run = nullptr;
+    ResultadoColeta r = Corre(m, d, {}, Equip(), &run);
+    ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
+    ConfereIgual(m);
+    EXPECT_EQ(r.implausiveis, 0);
+    // Flows computed for the readings of the digital inputs.
+    EXPECT_EQ(Conta(modData::vgConexao(), "SELECT COUNT(*) FROM MOV_ED WHERE VAZAO_1 IS NULL"), 0);
+
+    r = Corre(m, d, {}, Equip(), &run);
+    ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
+    EXPECT_TRUE(run->pedidos(AreaColeta::Medidas).isEmpty());
+    EXPECT_TRUE(run->pedidos(AreaColeta::Ocorrencias).isEmpty());
+    EXPECT_TRUE(run->pedidos(AreaColeta::Harmonicos).isEmpty());
+
+    m.grava(90);  // the measurement ring wraps, so do the others
+    r = Corre(m, d, {}, Equip(), &run);
+    ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
+    int lidos = 0;
+    for (const auto& p : run->pedidos(AreaColeta::Medidas))
+        lidos += p.second;
+    EXPECT_LE(lidos, 90 + 7);
+    // Everything the device holds is stored (older rows stay as well).
+    QSqlDatabase db = modData::vgConexao();
+    const auto medidas = Datas(db, "SELECT DATA FROM MEDIDAS WHERE CODIGO='01'");
+    for (const QDateTime& t : m.instantes(AreaMemoria::Medidas, 0, 100))
+        EXPECT_TRUE(medidas.contains(t)) << t.toString().toStdString();
+    EXPECT_EQ(medidas.size(), 150);
+}
+
+// The consumption memory is read once, 4 records a request (1 over RTU frames on TCP),
+// up to its last record and never past it.
+TEST_F(ColetaModBusTeste, AreaDeConsumo)
+{
+    struct Caso {
+        bool tcpDireto;
+        int pedidos;
+    };
+    for (const Caso c : {Caso{false, 105}, Caso{true, 418}}) {
+        SCOPED_TRACE(c.tcpDireto);
+        Medidor m;
+        m.gravaConsumo(418);
+        m.mem.leituras.clear();
+        DispositivoDireto d(m.dev);
+        EquipColeta e = Equip();
+        e.tcpDireto = c.tcpDireto;
+        OpcoesColeta o;
+        o.coletar = 4;
+        ColetaModBus* run = nullptr;
+        const ResultadoColeta r = Corre(m, d, o, e, &run);
+        ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
+        EXPECT_EQ(run->pedidosConsumo(), c.pedidos);
+        QMap<int, int> vistos;
+        for (const auto& l : m.mem.leituras)
+            for (int a = l.first; a < l.first + l.second / 16; ++a)
+                ++vistos[a];
+        EXPECT_EQ(vistos.firstKey(), kConsumoInicio);
+        EXPECT_EQ(vistos.lastKey(), kConsumoInicio + kConsumoRegistros - 1);
+        for (int v : vistos)
+            EXPECT_EQ(v, 1);
+        EXPECT_EQ(Conta(modData::vgConexao(), "SELECT COUNT(*) FROM MED_CONSUMO WHERE COD_EQUIP=7"), 418);
+        ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM MED_CONSUMO"));
+        ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM MOV_ED"));
+    }
+}
+
+// A stop at any point of a run, then a run to the end: every record stored once, no row
+// left provisional, and the position never past what was stored.
+TEST_F(ColetaModBusTeste, ParadaEmQualquerPonto)
+{
+    // Device requests before the stop: in the facts, mid measurement area, in the
+    // consumption area, in the occurrences, inside a harmonic instant.
+    for (int parada : {3, 12, 20, 40, 130, 140, 150, 160}) {
+        SCOPED_TRACE(parada);
+        ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM MEDIDAS"));
+        ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM CH"));
+        ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM MOV_ED"));
+        ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM MED_CONSUMO"));
+        ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM REG_POS"));
+        Medidor m;
+        m.grava(60);
+        m.gravaConsumo(10);
+        DispositivoDireto d(m.dev);
+        d.pararApos = parada;
+        ResultadoColeta r = Corre(m, d);
+        EXPECT_EQ(r.estado, ResultadoColeta::Cancelada) << r.motivo.toStdString();
+        EXPECT_EQ(Conta(modData::vgConexao(), "SELECT COUNT(*) FROM MEDIDAS WHERE CLIENTE<>''"), 0);
+        d.pararApos = -1;
+        r = Corre(m, d);
+        ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
+        ConfereIgual(m);
+    }
+}
+
+// A failed request: an exception answer is a failed try whose code is shown; a silent
+// device gives up after a minute of silence with code 103, not after hundreds of tries.
+TEST_F(ColetaModBusTeste, PedidosQueFalham)
+{
+    {
+        Medidor m;
+        m.grava(10);
+        m.dev.falhas.excecaoPadrao = 2;
+        DispositivoDireto d(m.dev);
+        const ResultadoColeta r = Corre(m, d);
+        EXPECT_EQ(r.estado, ResultadoColeta::Falhou);
+        EXPECT_EQ(r.codigoErro, 2);
+        EXPECT_EQ(Conta(modData::vgConexao(), "SELECT COUNT(*) FROM MEDIDAS"), 0);
+    }
+    {
+        Medidor m;
+        m.grava(10);
+        DispositivoDireto d(m.dev);
+        d.silencioso = true;
+        const ResultadoColeta r = Corre(m, d);
+        EXPECT_EQ(r.estado, ResultadoColeta::Falhou);
+        EXPECT_EQ(r.codigoErro, int(kErroSemResposta));
+        // Two requests (the bank count and the facts), each given up after a minute.
+        EXPECT_LE(d.relogio, 2 * (kSilencioMaximoMs + 5000));
+        EXPECT_LT(d.feitos, 60);
+    }
+}
+
+// An insert refused for another reason than a duplicate: the block is rolled back, the
+// position stays before it, the run fails with the reason; a later run stores it all.
+TEST_F(ColetaModBusTeste, InsercaoRecusada)
+{
+    Medidor m;
+    m.grava(30);
+    QSqlDatabase db = modData::vgConexao();
+    const QDateTime recusada = kInicio.addSecs(900 * 12);
+    ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("CREATE EXCEPTION E_RECUSA 'recusado'")));
+    ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("CREATE TRIGGER T_RECUSA FOR MEDIDAS BEFORE INSERT AS "
+                                              "BEGIN IF (NEW.DATA = '") + recusada.toString("yyyy-MM-dd hh:mm:ss")
+                                   + QStringLiteral("') THEN EXCEPTION E_RECUSA; END")));
+    DispositivoDireto d(m.dev);
+    OpcoesColeta o;
+    o.coletar = 1;
+    ResultadoColeta r = Corre(m, d, o);
+    EXPECT_EQ(r.estado, ResultadoColeta::Falhou);
+    EXPECT_FALSE(r.motivo.isEmpty());
+    // Blocks of 7: 0 … 6 stored, 7 … 13 (with record 12) rolled back, nothing after.
+    EXPECT_EQ(Conta(db, "SELECT COUNT(*) FROM MEDIDAS"), 7);
+    EXPECT_EQ(Conta(db, "SELECT GRAND_L FROM REG_POS WHERE COD_EQUIP=7"), 6);
+
+    ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("DROP TRIGGER T_RECUSA")));
+    r = Corre(m, d, o);
+    ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
+    EXPECT_EQ(Conta(db, "SELECT COUNT(*) FROM MEDIDAS"), 30);
+}
+
+// A harmonic instant of several records makes one row of this run; a row of that
+// instant that belongs to a client is never touched.
+TEST_F(ColetaModBusTeste, HarmonicosDeOutroCliente)
+{
+    Medidor m;
+    m.grava(16);  // two instants
+    QSqlDatabase db = modData::vgConexao();
+    const QDateTime outro = kInicio.addSecs(600 + 7200);
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO CH (COD_EQUIP, CLIENTE, DATA, CHV_TR) VALUES (7, '001', ?, 99)"));
+    q.addBindValue(outro);
+    ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    DispositivoDireto d(m.dev);
+    OpcoesColeta o;
+    o.coletar = 3;
+    const ResultadoColeta r = Corre(m, d, o);
+    ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
+    EXPECT_EQ(Conta(db, "SELECT COUNT(*) FROM CH"), 2);
+    EXPECT_EQ(Conta(db, "SELECT COUNT(*) FROM CH WHERE CLIENTE='' AND CHV_TR IS NOT NULL AND CHC_TR IS NOT NULL"), 1);
+    EXPECT_EQ(Conta(db, "SELECT COUNT(*) FROM CH WHERE CLIENTE='001' AND CHV_TR=99 AND CHC_TR IS NULL"), 1);
+}
+
+// The device clock: 99 s off is left alone, 101 s off or unreadable is offered for
+// correction; records dated before 2001 or too far ahead are not stored and the clock is
+// corrected after the run, while a record of 2030 is stored when the clock says 2030.
+TEST_F(ColetaModBusTeste, RelogioEDatas)
+{
+    struct Caso {
+        const char* nome;
+        int desvioSeg;  // device clock minus the computer's; 9999: unreadable
+        bool pergunta;
+    };
+    for (const Caso c : {Caso{"99_s", 99, false}, Caso{"menos_99_s", -99, false}, Caso{"101_s", 101, true},
+                         Caso{"menos_101_s", -101, true}, Caso{"ilegivel", 9999, true}}) {
+        SCOPED_TRACE(c.nome);
+        dialogos->limpa();
+        dialogos->responde(Dialogos::Sim);
+        Medidor m;
+        m.grava(8);
+        DispositivoDireto d(m.dev);
+        DetEquipColeta det = Det();
+        det.relogio = true;
+        OpcoesColeta o;
+        o.coletar = 2;
+        ColetaModBus run(modData::vgConexao(), d, Equip(), det, o, [] { return kAgora; });
+        int acertos = 0;
+        run.leRelogio = [&] { return c.desvioSeg == 9999 ? QDateTime() : kAgora.addSecs(c.desvioSeg); };
+        run.acertaRelogio = [&] { return ++acertos, true; };
+        ASSERT_EQ(run.executa().estado, ResultadoColeta::Concluida);
+        EXPECT_EQ(acertos, c.pergunta ? 1 : 0);
+        EXPECT_EQ(dialogos->mostradas().size(), c.pergunta ? 1 : 0);
+    }
+
+    struct CasoData {
+        const char* nome;
+        QDateTime registro;
+        QDateTime agora;
+        bool gravado;
+    };
+    const QDateTime em2030(QDate(2030, 5, 1), QTime(8, 0));
+    for (const CasoData& c : {CasoData{"2030", em2030, em2030.addDays(1), true},
+                             CasoData{"antes_de_2001", QDateTime(QDate(2000, 12, 31), QTime(23, 0)), kAgora, false},
+                             CasoData{"mais_de_0_9_dia_adiante", kAgora.addSecs(qint64(0.95 * 86400)), kAgora, false},
+                             CasoData{"menos_de_0_9_dia_adiante", kAgora.addSecs(qint64(0.85 * 86400)), kAgora, true}}) {
+        SCOPED_TRACE(c.nome);
+        ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM MEDIDAS"));
+        ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM REG_POS"));
+        dialogos->limpa();
+        Medidor m;
+        ValoresMedida v;
+        v.codigo = 30;
+        v.instante = c.registro;
+        v.tensao[0] = v.tensao[1] = v.tensao[2] = 127;
+        m.mem.grava(AreaMemoria::Ocorrencias, RegistroSimulado::Medida(v));
+        DispositivoDireto d(m.dev);
+        DetEquipColeta det = Det();
+        det.relogio = true;
+        OpcoesColeta o;
+        o.coletar = 2;
+        const QDateTime agora = c.agora;
+        ColetaModBus run(modData::vgConexao(), d, Equip(), det, o, [agora] { return agora; });
+        int acertos = 0;
+        run.leRelogio = [agora] { return agora; };
+        run.acertaRelogio = [&] { return ++acertos, true; };
+        const ResultadoColeta r = run.executa();
+        ASSERT_EQ(r.estado, ResultadoColeta::Concluida);
+        EXPECT_EQ(Conta(modData::vgConexao(), "SELECT COUNT(*) FROM MEDIDAS"), c.gravado ? 1 : 0);
+        EXPECT_EQ(r.datasInvalidas, !c.gravado);
+        EXPECT_EQ(acertos, c.gravado ? 0 : 1);
+    }
+}
+
+// The probe multipliers come from the newest probe table not above the firmware, versions
+// compared as numbers ("10.00" is above "3.00").
+TEST_F(ColetaModBusTeste, PonteirasPorVersao)
+{
+    QSqlDatabase db = modData::vgConexao();
+    struct Linha {
+        const char* versao;
+        const char* ponteira;
+        int multi;
+    };
+    for (const Linha l : {Linha{"3.00", "P2", 2}, Linha{"3.00", "P1", 1}, Linha{"10.00", "P1", 5},
+                          Linha{"10.00", "P2", 6}, Linha{"12.00", "P1", 9}}) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO PONTEIRAS (REF, VERSAO, PONTEIRA, CORRENTE, MULTI) VALUES ('KMTESTE', ?, ?, 0, ?)"));
+        q.addBindValue(QString::fromLatin1(l.versao));
+        q.addBindValue(QString::fromLatin1(l.ponteira));
+        q.addBindValue(l.multi);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+    struct Caso {
+        const char* versao;
+        QList<qint16> multi;
+    };
+    for (const Caso& c : {Caso{"10.50", {5, 6}}, Caso{"9.00", {1, 2}}, Caso{"3.00", {1, 2}}, Caso{"2.99", {}},
+                         Caso{"12.00", {9}}})
+        EXPECT_EQ(CarregaPonteiras(db, QStringLiteral("KMTESTE"), QString::fromLatin1(c.versao)), c.multi) << c.versao;
+    // A model code from outside is a bound value.
+    EXPECT_TRUE(CarregaPonteiras(db, QStringLiteral("X' OR '1'='1"), QStringLiteral("99")).isEmpty());
+}
+
+// Killed mid-way (the run in a helper process): the next run stores every record once.
+TEST_F(ColetaModBusTeste, ProcessoMorto)
+{
+    for (int apos : {25, 60, 140}) {
+        SCOPED_TRACE(apos);
+        banco->fecha();
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUELMAR_COLETA_AJUDANTE"), banco->caminho());
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::SeparateChannels);
+        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ColetaAjudante.Corre")});
+        ASSERT_TRUE(p.waitForStarted());
+        int vistos = 0;
+        QByteArray saida;
+        while (vistos < apos && p.state() == QProcess::Running) {
+            p.waitForReadyRead(200);
+            saida += p.readAllStandardOutput();
+            const int i = saida.lastIndexOf("PEDIDO ");
+            if (i >= 0)
+                vistos = saida.mid(i + 7, saida.indexOf('\n', i) - i - 7).toInt();
+        }
+        ASSERT_EQ(p.state(), QProcess::Running) << saida.toStdString();
+        ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished();
+        ASSERT_TRUE(banco->abre()) << banco->erro().toStdString();
+
+        Medidor m;
+        m.grava(60);
+        m.gravaConsumo(10);
+        DispositivoDireto d(m.dev);
+        const ResultadoColeta r = Corre(m, d);
+        ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
+        ConfereIgual(m);
+        for (const char* t : {"MEDIDAS", "CH", "MOV_ED", "MED_CONSUMO", "REG_POS"})
+            ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM ") + QLatin1String(t));
+    }
+}
+
+// The helper of the test above: runs a collection on the database it is given, slowly,
+// telling each request on its output. Does nothing when run on its own.
+TEST(ColetaAjudante, Corre)
+{
+    const QString caminho = qEnvironmentVariable("QUELMAR_COLETA_AJUDANTE");
+    if (caminho.isEmpty())
+        GTEST_SKIP();
+    BancoTeste::PreparaAmbiente();
+    modGeral::vgServidorBanco.clear();
+    modGeral::vgCaminhoBanco = caminho;
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), modData::NomeConexao());
+    modData::ConfiguraConexao(db);
+    ASSERT_TRUE(db.open());
+    RelogioFixo relogio(kAgora, true);
+    Medidor m;
+    m.grava(60);
+    m.gravaConsumo(10);
+    DispositivoDireto d(m.dev);
+    d.aCada = [](int n) {
+        printf("PEDIDO %d\n", n);
+        fflush(stdout);
+        QThread::msleep(5);
+    };
+    Corre(m, d);
+    // Wait to be killed.
+    QThread::sleep(60);
+}

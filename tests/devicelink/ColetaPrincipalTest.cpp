@@ -1,0 +1,359 @@
+// The collection as the user runs it: the main window's Serviço › Coleta de Registros on
+// an embedded database, the simulated meter on 127.0.0.1 (ModBus TCP) and on a pty pair.
+#include "BancoTeste.h"
+#include "Registros.h"
+#include "Banco.h"
+#include "Dialeto.h"
+#include "LinkFixture.h"
+#include "MemoriaSimulada.h"
+#include "Comandos.h"
+#include "Principal.h"
+#include "RegistroLocal.h"
+#include "Textos.h"
+#include "frmColeta.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+void RegistraJanelasColeta();
+
+namespace {
+
+enum class Meio { ModbusTcp, Pty };
+
+void PrintTo(Meio m, std::ostream* os) { *os << (m == Meio::Pty ? "pty" : "tcp"); }
+
+struct PortaPty : CatalogoPortas {
+    QString caminho;
+    QString nomePorta(int n) const override { return n == 1 ? caminho : QString(); }
+    QList<int> portasProcura() const override { return {1}; }
+};
+
+int Conta(const QString& sql)
+{
+    QSqlQuery q(modData::vgConexao());
+    EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+// The data menus the window takes away while it is open.
+QStringList Habilitados(Principal& p)
+{
+    QStringList r;
+    for (const QString& n : MenusDeDados())
+        if (QAction* a = p.acao(n); a && a->isEnabled())
+            r.append(n);
+    return r;
+}
+
+QSet<QDateTime> Datas(const QString& sql)
+{
+    QSet<QDateTime> s;
+    QSqlQuery q(modData::vgConexao());
+    EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+    while (q.next())
+        s.insert(q.value(0).toDateTime());
+    return s;
+}
+
+// A KM8530R "2.30" with the consumption memory, its rings made small in the catalogue.
+struct Medidor {
+    DispositivoSimulado dev{0, 1};
+    MemoriaSimulada mem{dev};
+    QDateTime inicio = QDateTime(QDate::currentDate().addDays(-4), QTime(0, 0));
+    GeradorMedidas gerador{20240101, inicio, 900};
+
+    Medidor()
+    {
+        dev.modelo = QStringLiteral("KM8530R");
+        dev.versao = QStringLiteral("2.30");
+        dev.serie = QStringLiteral("00123D");
+        dev.defineRelogio(QDateTime::currentDateTime());
+        mem.defineMedidas(1000, 100);
+        mem.defineOcorrencias(6400, 30);
+        mem.defineHarmonicos(6600, 20, 16);
+        mem.defineConsumo();
+        mem.defineFatos(220, 100, 1);
+        gerador.tensaoNominal = 127;
+        gerador.correnteMaxima = 40;
+        gerador.escalaCorrente = 0.2;
+    }
+    void grava(int n)
+    {
+        mem.gravaMedidas(gerador, n);
+        QDateTime evento = inicio.addSecs(450), harm = inicio.addSecs(600);
+        for (int i = 0; i < n / 4; ++i) {
+            ValoresMedida v;
+            v.codigo = 30;
+            v.instante = evento;
+            v.tensao[0] = v.tensao[1] = v.tensao[2] = 127;
+            mem.grava(AreaMemoria::Ocorrencias, RegistroSimulado::Medida(v));
+            evento = evento.addSecs(3600);
+        }
+        for (int i = 0; i < n / 8; ++i) {
+            const auto ciclo = RegistroSimulado::Ciclo(16, {1000, 0, 100});
+            mem.grava(AreaMemoria::Harmonicos, RegistroSimulado::Harmonico(harm, 'R', ciclo));
+            mem.grava(AreaMemoria::Harmonicos, RegistroSimulado::Harmonico(harm, 'r', ciclo));
+            harm = harm.addSecs(7200);
+        }
+        for (int i = 0; i < n / 2; ++i) {
+            ValoresConsumo c;
+            c.instante = inicio.addSecs(900 * i);
+            c.ativo = 1000 + 10 * i;
+            c.volume1 = 500 + 90 * i;
+            c.volume2 = 20 * i;
+            mem.poe(AreaMemoria::Consumo, kConsumoInicio + i, RegistroSimulado::Consumo(c));
+        }
+    }
+    QSet<QDateTime> instantes(AreaMemoria a, int inicio, int quantidade) const
+    {
+        QSet<QDateTime> s;
+        for (int e = inicio; e <= inicio + quantidade; ++e)
+            if (const auto t = Coleta::InstanteRegistro(mem.registro(a, e), a == AreaMemoria::Consumo ? 0 : 1))
+                s.insert(*t);
+        return s;
+    }
+};
+
+class ColetaPrincipal : public LinkTeste, public ::testing::WithParamInterface<Meio> {
+protected:
+    void SetUp() override
+    {
+        LinkTeste::SetUp();
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
+            antigos.append(qgetenv(v));
+            qputenv(v, pasta.path().toUtf8());
+        }
+        RegistroLocal::instala(&registro);
+        dialogos = std::make_unique<DialogosRoteiro>(true);
+        dialogos->defineSemRoteiro(Dialogos::Ok);
+        banco = std::make_unique<BancoTeste>();
+        ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
+        ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                               QStringLiteral("UPDATE DET_EQUIP SET GRAND_EI=1000, GRAND_QR=100, OCORRE_EI=6400, "
+                                              "OCORRE_QR=30, CH_EI=6600, CH_QR=20, CH_T_R=16 WHERE REF='KM8530R'")));
+    }
+    void TearDown() override
+    {
+        simSerial.reset();
+        par.reset();
+        simTcp.reset();
+        banco.reset();
+        dialogos.reset();
+        RegistroLocal::instala(nullptr);
+        int i = 0;
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+            qputenv(v, antigos.at(i++));
+        LinkTeste::TearDown();
+    }
+
+    // The meter behind the medium and registered as equipment 9; another one of the
+    // automatic plan that the manual list leaves out.
+    void registra(Medidor& m)
+    {
+        ContextoLink& l = Link();
+        l.servicos.texto = [](int n) { return TextoRes(n); };
+        QSqlQuery q(modData::vgConexao());
+        if (GetParam() == Meio::Pty) {
+            auto portas = std::make_shared<PortaPty>();
+            l.servicos.portas = portas;
+            par = std::make_unique<ParPty>();
+            ASSERT_TRUE(par->pronto());
+            portas->caminho = par->lado(0);
+            simSerial = std::make_unique<SimuladorSerial>(&m.dev);
+            ASSERT_TRUE(simSerial->abre(par->lado(1)));
+            l.vgPortaSerial = 1;
+            q.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER) VALUES (9, 'KM8530R', ?, 'S', 1)"));
+            q.addBindValue(m.dev.serie);
+        } else {
+            simTcp = std::make_unique<SimuladorTcp>(&m.dev, SimuladorTcp::ModbusTcp);
+            ASSERT_TRUE(simTcp->escuta());
+            l.vgTcpDireto = false;
+            q.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, IP, PORTA) "
+                                     "VALUES (9, 'KM8530R', ?, 'T', 1, '127.0.0.1', ?)"));
+            q.addBindValue(m.dev.serie);
+            q.addBindValue(int(simTcp->porta()));
+        }
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                               QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, COLETA_AUTO) "
+                                              "VALUES (10, 'KM8530R', '00999D', 'S', 1, 1)")));
+    }
+
+    // Opens the window from the menu and runs the scenario inside its modal loop.
+    void pelaJanela(Principal& p, const std::function<void(frmColeta*)>& roteiro)
+    {
+        QAction* menu = p.acao(QStringLiteral("mnuColeta"));
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(menu->isEnabled());
+        bool correu = false;
+        QTimer::singleShot(0, &p, [&] {
+            auto* f = p.findChild<frmColeta*>();
+            correu = true;
+            if (!f) {
+                ADD_FAILURE() << "frmColeta did not open";
+                return;
+            }
+            roteiro(f);
+            if (f->isVisible()) {  // a failed step leaves the window open: close it
+                f->botFechar()->click();
+                QTest::qWaitFor([&] { return !f->isVisible(); }, 10000);
+            }
+        });
+        menu->trigger();
+        EXPECT_TRUE(correu);
+    }
+
+    // Chooses the meter and waits for its identification and clock.
+    static void conecta(frmColeta* f, const QString& serie)
+    {
+        ASSERT_EQ(f->cbEquip()->count(), 1);
+        EXPECT_EQ(f->cbEquip()->itemText(0), Coleta::TextoItemEquip(serie, QStringLiteral("KM8530R")));
+        f->cbEquip()->setCurrentIndex(0);
+        emit f->cbEquip()->activated(0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->botColetar()->isEnabled(); }, 15000)) << f->Painel("stat").toStdString();
+        EXPECT_EQ(f->Painel(QStringLiteral("stat")), TextoRes(1510));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->Painel(QStringLiteral("dhc")).isEmpty(); }, 5000));
+        const QDateTime mostrado = QDateTime::fromString(f->Painel(QStringLiteral("dhc")), QStringLiteral("dd/MM/yyyy hh:mm"));
+        EXPECT_TRUE(mostrado.isValid()) << f->Painel(QStringLiteral("dhc")).toStdString();
+        EXPECT_LE(qAbs(mostrado.secsTo(QDateTime::currentDateTime())), 120);
+    }
+
+    QTemporaryDir pasta;
+    QList<QByteArray> antigos;
+    RegistroMemoria registro;
+    std::unique_ptr<DialogosRoteiro> dialogos;
+    std::unique_ptr<BancoTeste> banco;
+    std::unique_ptr<ParPty> par;
+    std::unique_ptr<SimuladorSerial> simSerial;
+    std::unique_ptr<SimuladorTcp> simTcp;
+};
+
+}  // namespace
+
+// A whole collection from the menu: the rows equal the device's records, the positions
+// move, flows are computed; closing recalculates the periods, closes the link and gives
+// the menus back.
+TEST_P(ColetaPrincipal, ColetaCompleta)
+{
+    Medidor m;
+    m.grava(60);
+    registra(m);
+    if (HasFatalFailure())
+        return;
+    RegistraJanelasColeta();
+    Principal p;
+    p.servicos.configuracoes = [] {};
+    p.HabilitaMenus();
+    const QStringList habilitados = Habilitados(p);
+    ASSERT_FALSE(habilitados.isEmpty());
+    pelaJanela(p, [&](frmColeta* f) {
+        for (const QString& n : habilitados)
+            EXPECT_FALSE(p.acao(n)->isEnabled()) << n.toStdString();
+        conecta(f, m.dev.serie);
+        if (HasFatalFailure())
+            return;
+        f->botColetar()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->lbStatus()->text().startsWith(TextoRes(20110)); }, 60000))
+            << f->lbStatus()->text().toStdString();
+        f->botFechar()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); }, 5000));
+    });
+    EXPECT_EQ(Datas("SELECT DATA FROM MEDIDAS WHERE CODIGO='01' AND COD_EQUIP=9"),
+              m.instantes(AreaMemoria::Medidas, 1000, 100));
+    EXPECT_EQ(Datas("SELECT DATA FROM MEDIDAS WHERE CODIGO<>'01' AND COD_EQUIP=9"),
+              m.instantes(AreaMemoria::Ocorrencias, 6400, 30));
+    EXPECT_EQ(Datas("SELECT DATA FROM CH WHERE COD_EQUIP=9"), m.instantes(AreaMemoria::Harmonicos, 6600, 20));
+    const auto consumo = m.instantes(AreaMemoria::Consumo, kConsumoInicio, kConsumoRegistros - 1);
+    EXPECT_EQ(consumo.size(), 30);
+    EXPECT_EQ(Datas("SELECT DATA FROM MOV_ED WHERE COD_EQUIP=9"), consumo);
+    EXPECT_EQ(Datas("SELECT DATA FROM MED_CONSUMO WHERE COD_EQUIP=9"), consumo);
+    for (const char* t : {"MEDIDAS", "CH", "MED_CONSUMO", "MOV_ED"})
+        EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CLIENTE<>''").arg(QLatin1String(t))), 0) << t;
+    EXPECT_EQ(Conta(QStringLiteral("SELECT GRAND_L FROM REG_POS WHERE COD_EQUIP=9")), m.mem.enderecoEscrita(AreaMemoria::Medidas));
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM MOV_ED WHERE COD_EQUIP=9 AND VAZAO_1 IS NULL")), 0);
+    EXPECT_GT(Conta(QStringLiteral("SELECT COUNT(*) FROM MOV_ED WHERE COD_EQUIP=9 AND VAZAO_1 > 0")), 0);
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM REG_POS WHERE COD_EQUIP=9 AND RECALC=1")), 0);
+    EXPECT_EQ(Habilitados(p), habilitados);
+    EXPECT_TRUE(Link().Wsk().fechado());
+    EXPECT_FALSE(Link().Serial().aberto());
+}
+
+// Cancelar and Fechar in the middle of a slow run stop it within one exchange; a second
+// run from the menu then completes the set, every record once.
+TEST_P(ColetaPrincipal, ParadaNoMeio)
+{
+    for (const bool fechar : {false, true}) {
+        SCOPED_TRACE(fechar ? "Fechar" : "Cancelar");
+        Medidor m;
+        m.grava(60);
+        registra(m);
+        if (HasFatalFailure())
+            return;
+        RegistraJanelasColeta();
+        Principal p;
+        p.servicos.configuracoes = [] {};
+        p.HabilitaMenus();
+        const QStringList habilitados = Habilitados(p);
+        ASSERT_FALSE(habilitados.isEmpty());
+        pelaJanela(p, [&](frmColeta* f) {
+            conecta(f, m.dev.serie);
+            if (HasFatalFailure())
+                return;
+            // The click comes while the run waits on the device, as a user's would.
+            m.mem.leituras.clear();
+            m.dev.falhas.atrasoMs = 60;
+            qsizetype antes = -1;
+            QElapsedTimer t;
+            QTimer vigia;
+            vigia.setInterval(10);
+            QObject::connect(&vigia, &QTimer::timeout, [&] {
+                if (antes < 0 && m.mem.leituras.size() >= 4) {
+                    antes = m.mem.leituras.size();
+                    t.start();
+                    (fechar ? f->botFechar() : f->botCancelar())->click();
+                }
+            });
+            vigia.start();
+            f->botColetar()->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return antes >= 0 && !f->estado().coletando; }, 30000));
+            vigia.stop();
+            EXPECT_LE(m.mem.leituras.size(), antes + 1);
+            EXPECT_LT(t.elapsed(), 3000);
+            EXPECT_LT(m.mem.leituras.size(), 40);  // far from the whole memory
+            m.dev.falhas.atrasoMs = 0;
+            if (fechar) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); }, 5000));
+                return;
+            }
+            EXPECT_EQ(f->Painel(QStringLiteral("stat")).toStdString(), TextoRes(20133).toStdString());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return f->botColetar()->isVisible() && f->botColetar()->isEnabled(); }, 5000));
+            f->botColetar()->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return f->lbStatus()->text().startsWith(TextoRes(20110)); }, 60000))
+                << f->lbStatus()->text().toStdString();
+        });
+        EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM MEDIDAS WHERE CLIENTE<>''")), 0);
+        EXPECT_EQ(Habilitados(p), habilitados);
+        EXPECT_TRUE(Link().Wsk().fechado());
+        EXPECT_FALSE(Link().Serial().aberto());
+        if (!fechar)
+            EXPECT_EQ(Datas("SELECT DATA FROM MEDIDAS WHERE CODIGO='01' AND COD_EQUIP=9"),
+                      m.instantes(AreaMemoria::Medidas, 1000, 100));
+        // a fresh database for the next case
+        TearDown();
+        SetUp();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Meios, ColetaPrincipal, ::testing::Values(Meio::ModbusTcp, Meio::Pty),
+                         [](const auto& i) { return std::string(i.param == Meio::Pty ? "Pty" : "Tcp"); });

@@ -1,0 +1,341 @@
+#include "CicloOnLine.h"
+#include "Dialogos.h"
+#include "PortaFalsa.h"
+#include "Relogio.h"
+#include "Textos.h"
+
+#include <gtest/gtest.h>
+
+using namespace OnLine;
+
+namespace {
+
+class GravadorMemoria : public GravadorOnLine {
+public:
+    QList<QDateTime> medidas, ch, movEd;
+    bool falhar = false;
+    bool gravaMedidas(const QDateTime& t, const Grandezas&) override
+    {
+        medidas.append(t);
+        return !falhar;
+    }
+    bool gravaCH(const QDateTime& t, const std::array<std::array<float, 26>, 6>&, const std::array<bool, 6>&) override
+    {
+        ch.append(t);
+        return !falhar;
+    }
+    bool gravaMovED(const QDateTime& t, const double*) override
+    {
+        movEd.append(t);
+        return !falhar;
+    }
+};
+
+class Ciclo : public ::testing::Test {
+protected:
+    RelogioFixo relogio{QDateTime(QDate(2024, 1, 15), QTime(10, 0, 0)), true};
+    DialogosRoteiro dialogos{true};
+    PortaFalsa porta;
+    DadosEquip dados = EquipTeste();
+    bool temDados = true;
+    CicloOnLine ciclo{porta, [this](const QString&, const QString&) {
+                          return temDados ? std::optional<DadosEquip>(dados) : std::nullopt;
+                      }};
+    void SetUp() override
+    {
+        dialogos.defineSemRoteiro(Dialogos::Nao);
+        ciclo.registrar = true;
+        ciclo.ckComm = true;
+        ciclo.seleciona(dados.serie, dados.ref);
+    }
+    bool fez(const QString& passo) const { return ciclo.registro.contains(passo); }
+};
+
+}  // namespace
+
+TEST_F(Ciclo, QuarentaTicks)
+{
+    dados.chTMO = true;
+    GravadorMemoria gravador;
+    ciclo.gravador = &gravador;
+    for (int t = 1; t <= 40; ++t) {
+        if (t == 2)
+            ciclo.bGravar = true;  // recording from the second tick, every 5 s
+        const int medidasAntes = int(gravador.medidas.size());
+        const int proximo = ciclo.tick();
+        const int contador = (t - 1) % 20 + 1;
+        EXPECT_EQ(ciclo.Contador, contador) << t;
+        EXPECT_EQ(fez(QStringLiteral("ID")), contador == 1) << t;
+        EXPECT_EQ(fez(QStringLiteral("RELOGIO")), t == 1 || contador == 20) << t;
+        EXPECT_EQ(fez(QStringLiteral("F1 1x7")), contador % 3 == 0) << t;
+        // Parameters only on the connecting tick.
+        EXPECT_EQ(fez(QStringLiteral("F3 1x2")), t == 1) << t;
+        const bool gravou = gravador.medidas.size() > medidasAntes;
+        EXPECT_EQ(proximo, gravou ? 800 : 1400) << t;
+        relogio.avanca(proximo);
+    }
+    // One reading per 5 s boundary, never doubled, never ahead of the clock.
+    ASSERT_GE(gravador.medidas.size(), 8);
+    for (int i = 1; i < gravador.medidas.size(); ++i) {
+        const qint64 passo = gravador.medidas[i - 1].secsTo(gravador.medidas[i]);
+        EXPECT_EQ(passo % 5, 0);
+        EXPECT_GT(passo, 0);
+    }
+    EXPECT_LE(gravador.medidas.last(), relogio.agora());
+    EXPECT_EQ(gravador.ch, gravador.medidas);  // waves read with each due reading
+    EXPECT_EQ(porta.identificacoes, 2);
+}
+
+TEST_F(Ciclo, AtrasoGravaUmaVezNaUltimaFronteira)
+{
+    GravadorMemoria gravador;
+    ciclo.gravador = &gravador;
+    ciclo.tick();
+    ciclo.bGravar = true;
+    relogio.avanca(23500);  // a long modal message: four intervals and a half
+    ciclo.tick();
+    ASSERT_EQ(gravador.medidas.size(), 1);
+    EXPECT_EQ(gravador.medidas[0], QDateTime(QDate(2024, 1, 15), QTime(10, 0, 20)));
+    relogio.avanca(1000);
+    EXPECT_EQ(ciclo.tick(), 1400);  // 10:00:24.5: the next boundary is 10:00:25
+    EXPECT_EQ(gravador.medidas.size(), 1);
+}
+
+TEST_F(Ciclo, RelogioForaDeTolerancia)
+{
+    const struct {
+        qint64 desvio;
+        Dialogos::Resposta resposta;
+        int perguntas, acertos;
+    } casos[] = {
+        {100, Dialogos::Sim, 0, 0},
+        {-100, Dialogos::Sim, 0, 0},
+        {101, Dialogos::Nao, 1, 0},
+        {-500, Dialogos::Sim, 1, 1},
+    };
+    for (const auto& c : casos) {
+        PortaFalsa p;
+        p.desvioRelogioS = c.desvio;
+        DialogosRoteiro d(true);
+        d.responde(c.resposta);
+        CicloOnLine ci(p, [this](const QString&, const QString&) { return std::optional<DadosEquip>(dados); });
+        ci.ckComm = true;
+        ci.seleciona(dados.serie, dados.ref);
+        ci.tick();
+        EXPECT_EQ(d.mostradas().size(), c.perguntas) << c.desvio;
+        EXPECT_EQ(p.acertos, c.acertos) << c.desvio;
+    }
+}
+
+TEST_F(Ciclo, IdentificacaoErradaMostraORespondidoEDesliga)
+{
+    porta.identidadeOk = false;
+    ciclo.tick();
+    ASSERT_EQ(dialogos.mostradas().size(), 1);
+    const QString texto = dialogos.mostradas().at(0).texto;
+    EXPECT_TRUE(texto.contains(QStringLiteral("KM9999R"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("654321")));
+    EXPECT_FALSE(ciclo.ckComm);
+    EXPECT_TRUE(ciclo.RefAtual.isEmpty());
+    EXPECT_EQ(porta.trocas.size(), 0);
+}
+
+TEST_F(Ciclo, SemCadastroNaoConecta)
+{
+    temDados = false;
+    ciclo.tick();
+    ASSERT_EQ(dialogos.mostradas().size(), 1);
+    EXPECT_EQ(dialogos.mostradas().at(0).texto, TextoRes(9965));
+    EXPECT_EQ(porta.identificacoes, 0);
+    EXPECT_FALSE(ciclo.bReconectar);
+    ciclo.tick();
+    EXPECT_EQ(porta.trocas.size(), 0);
+}
+
+TEST_F(Ciclo, FecharNoMeioDaTrocaFechaNoMesmoTick)
+{
+    ciclo.tick();
+    porta.aoTrocar = [this](const PortaFalsa::Troca& t) {
+        if (t.funcao == 4)
+            ciclo.fecha();
+    };
+    const int antes = int(porta.trocas.size());
+    EXPECT_EQ(ciclo.tick(), -1);
+    EXPECT_EQ(porta.trocas.size(), antes + 1);  // nothing after the interrupted exchange
+    EXPECT_EQ(ciclo.tick(), -1);
+}
+
+TEST_F(Ciclo, ComunicacaoDesligadaNaoTroca)
+{
+    ciclo.ckComm = false;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ciclo.tick(), 1400);
+    EXPECT_EQ(ciclo.Contador, 0);
+    EXPECT_EQ(porta.trocas.size(), 0);
+    EXPECT_EQ(ciclo.RefAtual, dados.ref);  // the equipment was still set up
+}
+
+TEST_F(Ciclo, ComandosDeBanco)
+{
+    using R = RespostaModBus;
+    const R ok = [] {
+        R r;
+        r.estado = R::Ok;
+        return r;
+    }();
+    const struct {
+        const char* caso;
+        QList<R> banco2, banco3;
+        bool pede3;
+        int tentativas2;
+        bool pendente2, pendente3, pedidoGeral;
+    } casos[] = {
+        {"first attempt", {ok}, {}, false, 1, false, false, false},
+        {"three failures", {R(), R(), R()}, {}, false, 3, true, false, true},
+        {"failure kept beside a success", {R(), R(), R()}, {ok}, true, 3, true, false, true},
+        {"second attempt", {R(), ok}, {}, false, 2, false, false, false},
+        {"refused", {PortaFalsa::Excecao(2)}, {}, false, 1, false, false, false},
+    };
+    for (const auto& c : casos) {
+        PortaFalsa p;
+        p.escritas[1011 + 1] = QQueue<R>(c.banco2);
+        p.escritas[1011 + 2] = QQueue<R>(c.banco3);
+        CicloOnLine ci(p, [this](const QString&, const QString&) { return std::optional<DadosEquip>(dados); });
+        ci.ckComm = true;
+        ci.seleciona(dados.serie, dados.ref);
+        ci.tick();
+        p.trocas.clear();
+        ci.PedidoBanco[2] = true;
+        ci.PedidoBanco[3] = c.pede3;
+        ci.bCmdBanco = true;
+        ci.tick();
+        int tentativas = 0;
+        for (const auto& t : p.trocas)
+            tentativas += t.funcao == 5 && t.inicio == 1012;
+        EXPECT_EQ(tentativas, c.tentativas2) << c.caso;
+        EXPECT_EQ(ci.PedidoBanco[2], c.pendente2) << c.caso;
+        EXPECT_EQ(ci.PedidoBanco[3], c.pendente3) << c.caso;
+        EXPECT_EQ(ci.bCmdBanco, c.pedidoGeral) << c.caso;
+        if (c.pendente2) {
+            EXPECT_TRUE(ci.ultimoErroComando.contains(QLatin1Char('2'))) << c.caso;
+        }
+    }
+}
+
+TEST_F(Ciclo, ComandoDeAlarme)
+{
+    const struct {
+        RespostaModBus resposta;
+        bool pendente;
+        int envios2Ticks;
+    } casos[] = {
+        {PortaFalsa::Falha(), true, 2},
+        {PortaFalsa::Excecao(3), false, 1},
+    };
+    for (const auto& c : casos) {
+        PortaFalsa p;
+        p.escritas[1010] = QQueue<RespostaModBus>({c.resposta, c.resposta});
+        CicloOnLine ci(p, [this](const QString&, const QString&) { return std::optional<DadosEquip>(dados); });
+        ci.ckComm = true;
+        ci.seleciona(dados.serie, dados.ref);
+        ci.tick();
+        ci.bCmdAlarme = true;
+        ci.tick();
+        EXPECT_EQ(ci.bCmdAlarme, c.pendente);
+        ci.tick();
+        int envios = 0;
+        for (const auto& t : p.trocas)
+            envios += t.funcao == 5 && t.inicio == 1010;
+        EXPECT_EQ(envios, c.envios2Ticks);
+        ASSERT_FALSE(p.trocas.isEmpty());
+    }
+    // The switched-off state is written with the maker's value.
+    PortaFalsa p;
+    CicloOnLine ci(p, [this](const QString&, const QString&) { return std::optional<DadosEquip>(dados); });
+    ci.ckComm = true;
+    ci.seleciona(dados.serie, dados.ref);
+    ci.tick();
+    ci.botAlarmeTag = QStringLiteral("1");
+    ci.bCmdAlarme = true;
+    ci.tick();
+    bool achou = false;
+    for (const auto& t : p.trocas)
+        if (t.funcao == 5 && t.inicio == 1010) {
+            EXPECT_EQ(t.valores, QList<long>{0x00FF});
+            achou = true;
+        }
+    EXPECT_TRUE(achou);
+}
+
+TEST_F(Ciclo, PedidosSoDepoisDeConfirmar)
+{
+    ciclo.botSDEnabled[4] = true;
+    dialogos.responde({Dialogos::Nao, Dialogos::Sim, Dialogos::Nao, Dialogos::Sim});
+    EXPECT_FALSE(ciclo.pedeBanco(4));
+    EXPECT_FALSE(ciclo.bCmdBanco);
+    EXPECT_TRUE(ciclo.pedeBanco(4));
+    EXPECT_TRUE(ciclo.PedidoBanco[4]);
+    EXPECT_FALSE(ciclo.pedeAlarme());
+    EXPECT_TRUE(ciclo.pedeAlarme());
+    EXPECT_TRUE(ciclo.bCmdAlarme);
+    // A disabled bank is not even asked about.
+    EXPECT_FALSE(ciclo.pedeBanco(5));
+    EXPECT_EQ(dialogos.pendentes(), 0);
+}
+
+TEST_F(Ciclo, OcorrenciasEmBlocosSobTcpDireto)
+{
+    const struct {
+        bool direto;
+        QList<QPair<long, long>> leituras;
+    } casos[] = {
+        {true, {{10001, 25}, {10026, 5}}},
+        {false, {{10001, 30}}},
+    };
+    for (const auto& c : casos) {
+        PortaFalsa p;
+        p.direto = c.direto;
+        p.le(4, 10000, QByteArray::fromHex("001E"));  // 30 codes
+        QByteArray codigos;
+        for (int i = 0; i < 30; ++i)
+            {
+            codigos.append(char(0));
+            codigos.append(char(10 + i));
+        }
+        p.le(4, 10001, codigos);
+        p.le(4, 10026, codigos.left(10));
+        CicloOnLine ci(p, [this](const QString&, const QString&) { return std::optional<DadosEquip>(dados); });
+        ci.ckComm = true;
+        ci.seleciona(dados.serie, dados.ref);
+        ci.tick();
+        QList<QPair<long, long>> lidas;
+        for (const auto& t : p.trocas)
+            if (t.funcao == 4 && t.inicio > 10000 && t.inicio < 10100)
+                lidas.append({t.inicio, t.quantidade});
+        EXPECT_EQ(lidas, c.leituras) << c.direto;
+        EXPECT_EQ(ci.CodOcorrencia.first(), QStringLiteral("10"));
+    }
+}
+
+TEST_F(Ciclo, EntradasDigitaisGravamUmaVezPorAtraso)
+{
+    dados.ref = QStringLiteral("KM4300T");
+    GravadorMemoria gravador;
+    ciclo.gravador = &gravador;
+    ciclo.seleciona(dados.serie, dados.ref);
+    // Volume 1 = 70000, flow 1 absent (all bytes 255), volume 2 = 5, flow 2 = 3.
+    porta.le(4, 57, QByteArray::fromHex("00011170FFFF000000050003"));
+    ciclo.tick();
+    EXPECT_DOUBLE_EQ(ciclo.pulsos[0], 70000);
+    EXPECT_DOUBLE_EQ(ciclo.pulsos[1], 0);
+    EXPECT_DOUBLE_EQ(ciclo.pulsos[3], 3);
+    ciclo.bGravarPulsos = true;
+    ciclo.IntervaloPulsos = 0;  // an empty box: one second, not a reading every tick at no interval
+    relogio.avanca(3500);
+    ciclo.tick();
+    ASSERT_EQ(gravador.movEd.size(), 1);
+    EXPECT_EQ(gravador.movEd[0], QDateTime(QDate(2024, 1, 15), QTime(10, 0, 3)));
+    relogio.avanca(400);
+    ciclo.tick();
+    EXPECT_EQ(gravador.movEd.size(), 1);  // 10:00:03.9: nothing new is due
+}

@@ -1,0 +1,187 @@
+// The on-line window over a real database, offscreen: registration, set-up with
+// communication off, pages and closing.
+#include "BancoTeste.h"
+#include "RegistroJanelas.h"
+#include "Textos.h"
+#include "IniFile.h"
+#include "Instantaneo.h"
+#include "frmOnLine.h"
+#include "SysGraf.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QImage>
+#include <cmath>
+#include <QComboBox>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTest>
+
+using namespace OnLine;
+
+namespace {
+
+class JanelaOnLine : public TesteComBanco {
+protected:
+    void SetUp() override
+    {
+        TesteComBanco::SetUp();
+        ASSERT_TRUE(banco && banco->ok()) << (banco ? banco->erro().toStdString() : "");
+        QSqlQuery q(banco->db());
+        ASSERT_TRUE(q.exec("INSERT INTO DET_EQUIP (REF, TIPOEQUIP, FASE, SAIDAS, RELOGIO, CONSUMOS) "
+                           "VALUES ('KM1100M', 1, 3, 0, 1, 'M')"));
+        ASSERT_TRUE(q.exec("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, INTERVALO, DEM_PT, DEM_FPT) "
+                           "VALUES (5, 'KM1100M', '777', 'T', 1, 0, 0, 120)"));
+        ASSERT_TRUE(q.exec("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER) VALUES (6, 'KM0000Z', '888', 'T', 1)"));
+    }
+};
+
+}  // namespace
+
+TEST_F(JanelaOnLine, RegistradaEMontadaSemComunicacao)
+{
+    RegistraJanelasOnLine();
+    ASSERT_TRUE(RegistroJanelas::existe(QStringLiteral("frmOnLine")));
+    frmOnLine j(nullptr, banco->db());
+    ASSERT_EQ(j.cbEquip()->count(), 2);
+    j.cbEquip()->setCurrentIndex(0);
+    j.show();
+    ASSERT_TRUE(j.tickAgora());
+    // Communication off: the equipment is set up without a single exchange.
+    EXPECT_EQ(j.ciclo().RefAtual, QStringLiteral("KM1100M"));
+    EXPECT_EQ(j.ciclo().Intervalo, 60);
+    EXPECT_EQ(j.ciclo().vgDemContrato[1], 1);
+    EXPECT_EQ(j.ciclo().vgDemContrato[2], 120);
+    EXPECT_EQ(j.ciclo().Contador, 0);
+    EXPECT_EQ(j.abas()->count(), 7);
+    for (int k : {2, 4, 0}) {
+        j.abas()->setCurrentIndex(k);
+        EXPECT_EQ(j.paginas()->currentIndex(), k);
+        EXPECT_EQ(j.ciclo().PaginaAtiva, k + 1);
+    }
+}
+
+TEST_F(JanelaOnLine, SemModeloCadastradoNaoConecta)
+{
+    frmOnLine j(nullptr, banco->db());
+    j.show();
+    j.cbEquip()->setCurrentIndex(1);
+    emit j.cbEquip()->activated(1);
+    j.tickAgora();
+    ASSERT_FALSE(dialogos->mostradas().isEmpty());
+    EXPECT_EQ(dialogos->mostradas().last().texto, TextoRes(9965));
+    EXPECT_TRUE(j.ciclo().RefAtual.isEmpty());
+}
+
+TEST_F(JanelaOnLine, FecharEntreTicksFechaJa)
+{
+    frmOnLine j(nullptr, banco->db());
+    j.show();
+    j.tickAgora();
+    QTest::mouseClick(j.findChild<QWidget*>(QStringLiteral("botFechar")), Qt::LeftButton);
+    EXPECT_FALSE(j.isVisible());
+    EXPECT_FALSE(j.tickAgora());
+}
+
+TEST_F(JanelaOnLine, LeituraSalvaRecarregaComComunicacaoDesligada)
+{
+    QSqlQuery q(banco->db());
+    ASSERT_TRUE(q.exec("UPDATE EQUIP SET X3 = -1 WHERE CODIGO = 5"));
+    const QString arquivo = banco->pasta() + QStringLiteral("/leitura");
+    {
+        frmOnLine j(nullptr, banco->db());
+        j.show();
+        j.tickAgora();
+        j.ciclo().CodOcorrencia = {QStringLiteral("07")};
+        j.ciclo().NumBancos = 1;
+        j.ciclo().AcionamentosBanco = {12};
+        j.ciclo().TempoBanco = {34};
+        ASSERT_TRUE(j.salvaLeitura(NomeParaSalvar(arquivo)));
+    }
+    // A snapshot edited elsewhere: the file carries the captions as the device showed them.
+    IniFile ini(arquivo + QStringLiteral(".LON"));
+    ini.escreve(QStringLiteral("GRAND"), QStringLiteral("CpME_R-1"), QStringLiteral("219.5"));
+    ASSERT_TRUE(ini.grava());
+    frmOnLine j(nullptr, banco->db());
+    j.show();
+    j.ckComm()->setChecked(true);
+    ASSERT_TRUE(j.carregaLeitura(arquivo + QStringLiteral(".LON")));
+    EXPECT_FALSE(j.ckComm()->isChecked());
+    EXPECT_FALSE(j.ciclo().ckComm);
+    EXPECT_EQ(j.ciclo().RefAtual, QStringLiteral("KM1100M"));
+    EXPECT_EQ(j.rotulo(QStringLiteral("R1")).replace(QLatin1Char(','), QLatin1Char('.')), QStringLiteral("219.5"));
+    EXPECT_EQ(j.ciclo().CodOcorrencia, QStringList{QStringLiteral("07")});
+    EXPECT_EQ(j.ciclo().AcionamentosBanco, QList<qint64>{12});
+    // Loading has no side effect on the equipment's settings.
+    ASSERT_TRUE(q.exec("SELECT X3 FROM EQUIP WHERE CODIGO = 5") && q.next());
+    EXPECT_EQ(q.value(0).toInt(), -1);
+    // Another extension is refused with a message.
+    dialogos->limpa();
+    EXPECT_FALSE(j.carregaLeitura(arquivo + QStringLiteral(".txt")));
+    EXPECT_EQ(dialogos->mostradas().size(), 1);
+}
+
+TEST_F(JanelaOnLine, FotosDaGuiaVisivelEDeTodasAsGuias)
+{
+    frmOnLine j(nullptr, banco->db());
+    j.resize(900, 600);
+    j.show();
+    j.tickAgora();
+    j.abas()->setCurrentIndex(2);
+    const QString pasta = banco->pasta();
+
+    // The visible page only; the extension the user typed is replaced.
+    EXPECT_EQ(j.fotoGuias(pasta + QStringLiteral("/guia.xyz"), false),
+              QStringList{pasta + QStringLiteral("/guia.bmp")});
+    EXPECT_FALSE(QFile::exists(pasta + QStringLiteral("/guia2.bmp")));
+
+    // Every page, one bitmap each, in tab order; the page shown before comes back.
+    const QStringList todas = j.fotoGuias(pasta + QStringLiteral("/todas"), true);
+    ASSERT_EQ(todas.size(), j.abas()->count());
+    QList<QImage> fotos;
+    for (int k = 0; k < todas.size(); ++k) {
+        EXPECT_EQ(todas[k], pasta + QStringLiteral("/todas") + (k ? QString::number(k + 1) : QString())
+                                + QStringLiteral(".bmp"));
+        QImage img;
+        ASSERT_TRUE(img.load(todas[k], "BMP")) << todas[k].toStdString();
+        fotos.append(img);
+    }
+    EXPECT_EQ(j.abas()->currentIndex(), 2);
+    EXPECT_EQ(j.ciclo().PaginaAtiva, 3);
+    // Each picture shows its own page, not the one that was visible.
+    EXPECT_NE(fotos[0], fotos[1]);
+    EXPECT_EQ(fotos[2], QImage(pasta + QStringLiteral("/guia.bmp")));
+
+    // A picture that cannot be written is reported, not counted.
+    dialogos->limpa();
+    EXPECT_TRUE(j.fotoGuias(pasta + QStringLiteral("/nao/existe/foto"), false).isEmpty());
+    EXPECT_EQ(dialogos->mostradas().size(), 1);
+}
+
+TEST_F(JanelaOnLine, OndasDoArquivoDesenhadasNosGraficos)
+{
+    const QString arquivo = banco->pasta() + QStringLiteral("/ondas");
+    {
+        frmOnLine j(nullptr, banco->db());
+        j.show();
+        j.tickAgora();
+        std::vector<double> seno;
+        for (int i = 0; i < 120; ++i)
+            seno.push_back(2048 + 1500 * std::sin(i * 2 * M_PI / 120));
+        j.ciclo().ondas[0] = seno;
+        j.ciclo().ondas[4] = seno;
+        j.ciclo().ondasLidas[0] = j.ciclo().ondasLidas[4] = true;
+        j.ciclo().ValorEficaz[1] = 220.04;
+        j.ciclo().ValorEficaz[5] = 12.5;
+        ASSERT_TRUE(j.salvaLeitura(NomeParaSalvar(arquivo)));
+    }
+    frmOnLine j(nullptr, banco->db());
+    j.show();
+    ASSERT_TRUE(j.carregaLeitura(arquivo + QStringLiteral(".LON")));
+    // Only the waves the file holds are drawn, each over its own samples.
+    for (int n = 1; n <= 6; ++n)
+        EXPECT_EQ(j.grafico(n).temDados(), n == 1 || n == 5) << n;
+    EXPECT_EQ(j.grafico(1).qPontos(), 120);
+    EXPECT_TRUE(j.rotulo(QStringLiteral("onda1")).contains(QStringLiteral("Vac")));
+}

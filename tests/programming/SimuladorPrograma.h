@@ -1,0 +1,141 @@
+#pragma once
+// A simulated device with the programme registers of a model, and a channel that hands
+// each exchange straight to it (no carrier: the same answers the link would decode).
+#include "DispositivoSimulado.h"
+#include "FormaModelo.h"
+#include "MapaRegistros.h"
+#include "ProgramaSimulado.h"
+
+#include <QRandomGenerator>
+
+// Registers of a model: every field the form shows for it and the fixed blocks of its
+// pages, with values valid for their fields (drawn from gerador when given).
+inline void DefineRegistrosModelo(ProgramaSimulado& p, const Programacao::DadosModelo& d,
+                                  const Programacao::EstadoForma& f, QRandomGenerator* g = nullptr)
+{
+    using namespace Programacao;
+    const auto sorteia = [&](int min, int max) { return g ? int(g->bounded(min, max + 1)) : min; };
+    for (const CampoTag& c : CamposTag()) {
+        const int reg = RegistroDoCampo(c, f);
+        if (!c.edBox && (c.indice == 52 || c.indice == 53)) {
+            p.define(reg, quint16(sorteia(0, 23)), 0, 23);
+            p.define(reg + 1, quint16(sorteia(0, 59)), 0, 59);
+        } else if (reg == 4) {
+            p.define(reg, 1);
+        } else {
+            p.define(reg, quint16(sorteia(0, 65535)));
+        }
+    }
+    p.define(2144, quint16(sorteia(0, 1)));
+    p.define(41, quint16(sorteia(0, 2)));
+    p.define(18, quint16(VelocidadesSerie().at(sorteia(0, 5))));
+    p.define(2, quint16(sorteia(0, 3)));
+    p.define(47, quint16(sorteia(0, 1)));
+    p.define(58, quint16(sorteia(127, 600)));
+    p.define(59, quint16(sorteia(0, 1)));
+    p.define(60, quint16(sorteia(0, 65535)));
+    p.define(45, quint16(sorteia(1, 2)));
+    p.define(16, quint16(sorteia(0, 3)));
+    p.define(35, quint16(sorteia(0, 1)));
+    p.define(36, quint16(sorteia(0, 1)));
+    for (int r : {37, 39})
+        p.define(r, quint16(sorteia(0, 23))), p.define(r + 1, quint16(sorteia(0, 59)));
+    for (int k = 0; k < 15; ++k) {
+        const int mes = sorteia(1, 12);
+        p.define(69 + k, sorteia(0, 3) == 0 ? 0 : quint16(sorteia(1, 28) * 256 + mes));
+    }
+    if (f.abas[2] || f.abas[3]) {
+        p.defineBloco(2100, 66);
+        const int n = sorteia(1, 16);
+        p.define(2100, quint16(n));
+        for (int r : {2101, 2104, 2142})
+            p.define(r, quint16(sorteia(1, 4000)));
+        for (int k = 1; k <= 16; ++k) {
+            p.define(2109 + k, quint16(sorteia(0, 250)));
+            p.define(2125 + k, quint16(sorteia(30, 240)));
+            p.define(2149 + k, sorteia(0, 1) ? 'D' : 'H');
+        }
+        p.defineBloco(2170, 76);
+        for (int k = 1; k <= 16; ++k) {
+            p.define(2169 + k, quint16(sorteia(0, 23)));
+            p.define(2189 + k, quint16(sorteia(0, 59)));
+            p.define(2209 + k, quint16(sorteia(0, 23)));
+            p.define(2229 + k, quint16(sorteia(0, 59)));
+        }
+        p.defineBloco(2250, 10);
+        p.define(2250, quint16(sorteia(0, 1)));
+        for (int r = 2251; r <= 2255; ++r)
+            p.define(r, quint16(sorteia(0, 4000)));
+        p.define(2256, quint16(sorteia(1, 28))), p.define(2257, quint16(sorteia(1, 12)));
+        p.define(2258, quint16(sorteia(1, 28))), p.define(2259, quint16(sorteia(1, 12)));
+        for (int r = 2260; r <= 2283; ++r)
+            p.define(r, quint16(sorteia(0, 65000)));
+    }
+    p.define(2103, quint16(sorteia(0, 4)));
+    for (int r = 55; r <= 68; ++r)
+        p.define(r, quint16(r >= 61 ? sorteia(0, 1) : sorteia(1, 9999)));
+    if (d.km4800())
+        for (int r = 57; r <= 60; ++r)
+            p.define(r, quint16(sorteia(1, 9999)));
+}
+
+class CanalDireto : public Programacao::Canal
+{
+public:
+    explicit CanalDireto(DispositivoSimulado& d) : d_(d) {}
+    RespostaModBus comando(int fn, long inicio, long qtd, const QList<long>& valores, bool sensivel) override
+    {
+        ++exchanges;
+        if (sensivel)
+            ++sensiveis;
+        QByteArray pdu;
+        pdu.append(char(d_.endereco)).append(char(fn));
+        const auto poe = [&](long v) { pdu.append(char((v >> 8) & 0xFF)).append(char(v & 0xFF)); };
+        if (fn != 17) {
+            poe(inicio);
+            if (fn == 6) {
+                poe(valores.value(0));
+            } else {
+                poe(qtd);
+                if (fn == 16) {
+                    pdu.append(char(2 * qtd));
+                    for (long v : valores)
+                        poe(v);
+                }
+            }
+        }
+        const auto r = d_.respondePdu(pdu, false);
+        RespostaModBus res;
+        if (!r || r->size() < 3) {
+            res.estado = RespostaModBus::Falha;
+            return res;
+        }
+        const int f = quint8(r->at(1));
+        if (f == (fn | 0x80) || f == (fn & 0x7F) * 2 + 1) {
+            res.estado = RespostaModBus::Excecao;
+            res.codigoExcecao = quint8(r->at(2));
+            return res;
+        }
+        if (fn == 3 || fn == 17) {
+            res.estado = RespostaModBus::Dados;
+            res.dados = r->mid(3, quint8(r->at(2)));
+        } else {
+            res.estado = RespostaModBus::Ok;
+        }
+        return res;
+    }
+    void status(const QString& t) override { ultimoStatus = t; }
+    void falha() override { ++falhas; }
+    bool enderecoEmUso(int e) override { return emUso.contains(e); }
+    void avisaEnderecoEmUso(int e) override { avisos << e; }
+    bool confirmaNovoEndereco(int) override { return aceita; }
+    void mudaEndereco(int e) override { d_.endereco = e; }
+
+    int exchanges = 0, sensiveis = 0, falhas = 0;
+    QString ultimoStatus;
+    QList<int> emUso, avisos;
+    bool aceita = true;
+
+private:
+    DispositivoSimulado& d_;
+};

@@ -1,0 +1,91 @@
+// The calibrator's measurements, comparison flags and operation log text.
+#include "Calibracao.h"
+#include "Regional.h"
+
+#include <gtest/gtest.h>
+
+using namespace Programacao;
+
+namespace {
+
+QByteArray Palavras(const QList<quint16>& ps)
+{
+    QByteArray b;
+    for (quint16 p : ps)
+        b.append(char(p >> 8)).append(char(p & 0xFF));
+    return b;
+}
+
+TEST(Calibracao, MedicoesDeUmEquipamento)
+{
+    RegionalVirgula regional;
+    QList<quint16> w(25, 0);
+    for (int i = 0; i < 3; ++i)
+        w[i] = 14080, w[3 + i] = 800, w[6 + i] = 870;
+    w[10] = 3200;  // kW of R
+    w[15] = 640;   // kVAr of R
+    w[20] = 6400;  // kVA of R
+    const auto m = DecodificaMedicoes(Palavras(w), {});
+    ASSERT_TRUE(m);
+    for (const auto& f : *m) {
+        EXPECT_DOUBLE_EQ(f.tensao, 220.0);
+        EXPECT_DOUBLE_EQ(f.corrente, 100.0);
+        EXPECT_EQ(f.textoFp, " +0.849");
+    }
+    EXPECT_DOUBLE_EQ((*m)[0].kw, 100.0);
+    EXPECT_DOUBLE_EQ((*m)[0].kvar, 20.0);
+    EXPECT_DOUBLE_EQ((*m)[0].kva, 200.0);
+
+    // The standard's "A / 10" divides its currents, not its powers.
+    const auto d = DecodificaMedicoes(Palavras(w), {}, 10);
+    EXPECT_DOUBLE_EQ((*d)[0].corrente, 10.0);
+    EXPECT_DOUBLE_EQ((*d)[0].kw, 100.0);
+
+    // Only a whole answer is a measurement.
+    EXPECT_FALSE(DecodificaMedicoes(Palavras(w).left(48), {}));
+    EXPECT_FALSE(DecodificaMedicoes(QByteArray("-2"), {}));
+    EXPECT_FALSE(DecodificaMedicoes(Palavras(w) + QByteArray(2, 0), {}));
+}
+
+TEST(Calibracao, FatorDePotencia)
+{
+    EXPECT_NEAR(FatorPotencia(65000), -536.0 / 1024, 1e-12);
+    EXPECT_DOUBLE_EQ(FatorPotencia(1024), 1.0);
+    EXPECT_DOUBLE_EQ(FatorPotencia(40000), 1.0);
+    EXPECT_DOUBLE_EQ(FatorPotencia(1023), 1023.0 / 1024);
+}
+
+TEST(Calibracao, MarcaDaDiferenca)
+{
+    const struct {
+        double teste, padrao;
+        const char* marca;
+    } casos[] = {{220, 221, ""}, {220, 219, ""}, {220, 218, "+"}, {220, 250, "-"}, {220, 220, ":)"}, {0, 220, "+"}};
+    for (const auto& c : casos)
+        EXPECT_EQ(MarcaDiferenca(Percentual(c.teste, c.padrao), 0.5), QLatin1String(c.marca))
+            << c.teste << " " << c.padrao;
+    EXPECT_EQ(MarcaDiferenca(0.5, 0.5), "");
+    EXPECT_EQ(MarcaDiferenca(-0.5, 0.5), "");
+}
+
+TEST(Calibracao, RelacaoDePotencia)
+{
+    const RelacaoPotencia zero = CalculaRelacaoPotencia(0, 13800);
+    EXPECT_DOUBLE_EQ(zero.valor, 1.0);
+    EXPECT_TRUE(zero.aviso);
+    const RelacaoPotencia r = CalculaRelacaoPotencia(115, 13800);
+    EXPECT_DOUBLE_EQ(r.valor, 120.0);
+    EXPECT_FALSE(r.aviso);
+}
+
+TEST(Calibracao, TextoDaOperacao)
+{
+    const QString t = TextoOperacao("Teste", 4, 1, {}, QByteArray("\x00\x01\x12\x34", 4));
+    EXPECT_EQ(t, "Teste F4 Ender:1   \n             DATAh: 00 01 12 34 \n             DATAi: (1  ) (466) ");
+    EXPECT_EQ(TextoOperacao("P", 6, 12345, {0x00FF}, "OK"),
+              "P F6 Ender:1234\n             DATAh: 00 FF  \n             DATAr: OK");
+    EXPECT_EQ(TextoOperacao("P", 1, 2, {}, QByteArray("\x05", 1)),
+              "P F1 Ender:2   \n             DATAh: 05 \n             DATAb: (101     ) ");
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// The programming cycle of one registered equipment end to end: embedded Firebird, the
+// device link on 127.0.0.1 and the simulated device.
+#include "BancoPrograma.h"
+#include "BancoTeste.h"
+#include "LinkFixture.h"
+#include "OperacoesEquipamento.h"
+#include "Regional.h"
+#include "SimuladorPrograma.h"
+#include "Textos.h"
+
+#include <QSqlQuery>
+
+using namespace Programacao;
+
+namespace {
+
+class CicloEquipamento : public LinkTeste
+{
+protected:
+    void SetUp() override
+    {
+        LinkTeste::SetUp();
+        ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
+        Link().vgTipoEquip = 0;
+        Link().vgEnder = 1;
+        Link().servicos.texto = [](int n) { return TextoRes(n); };
+        dev.modelo = QStringLiteral("KM8330R");
+        dev.serie = QStringLiteral("000123");
+        dev.versao = QStringLiteral("2.10");
+        tcp = std::make_unique<SimuladorTcp>(&dev, SimuladorTcp::ModbusTcp);
+        ASSERT_TRUE(tcp->escuta());
+        usaTcp(*tcp, false);
+        Executa("DELETE FROM EQUIP");
+        Executa("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, PROTOCOLO, IP, PORTA) "
+                "VALUES (1, 'KM8330R', '000123', 'T', 1, 'M', '127.0.0.1', ?)",
+                {int(tcp->porta())});
+        Executa("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, PROTOCOLO, IP, PORTA) "
+                "VALUES (2, 'KM8330R', '000999', 'T', 5, 'M', '127.0.0.1', ?)",
+                {int(tcp->porta())});
+        d.ref = dev.modelo;
+        d.serie = dev.serie;
+        d.saidas = 6;
+        d.alarmesp = true;
+        ConfiguraAbas(d, forma);
+        HabilitaCamposModelo(d, forma);
+        DefineRegistrosModelo(prog, d, forma);
+        prog.exclusivo = false;  // identification and clock are the device's own
+    }
+    void Executa(const QString& sql, const QVariantList& v = {})
+    {
+        QSqlQuery q(banco.db());
+        ASSERT_TRUE(q.prepare(sql));
+        for (const QVariant& x : v)
+            q.addBindValue(x);
+        ASSERT_TRUE(q.exec()) << sql.toStdString();
+    }
+    int Ender(int codigo)
+    {
+        QSqlQuery q(banco.db());
+        q.prepare("SELECT ENDER FROM EQUIP WHERE CODIGO = ?");
+        q.addBindValue(codigo);
+        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+    }
+
+    RegionalVirgula regional;
+    BancoTeste banco;
+    DialogosRoteiro dialogos;
+    RelogioFixo relogio{QDateTime::currentDateTime()};
+    DispositivoSimulado dev{0, 1};
+    ProgramaSimulado prog{dev};
+    std::unique_ptr<SimuladorTcp> tcp;
+    DadosModelo d;
+    EstadoForma forma;
+};
+
+TEST_F(CicloEquipamento, LerGuardaEnviarRecusadoNaoGuarda)
+{
+    OperacoesEquipamento op(&janela, banco.db(), 1, forma, dialogos);
+    op.dados = d;
+    dev.defineRelogio(QDateTime::currentDateTime());
+    CicloProgramacao ciclo(op, dialogos, relogio);
+    ciclo.seleciona(d, 0, false);
+    ciclo.comunicacao = true;
+    ciclo.tick();
+    ASSERT_TRUE(ciclo.selecionado()) << "identified";
+    EXPECT_EQ(ciclo.dados().versao, "2.10");
+
+    ciclo.bReceber = true;
+    ciclo.tick();
+    const QString guardado = LeProgramaGravado(banco.db(), 1).value_or(QString());
+    EXPECT_TRUE(guardado.startsWith("FMT=2|VERSAO=2.10|")) << "the first complete read is kept";
+
+    // A register the device refuses: the send stops and the stored programme stays.
+    prog.falhas[2101] = ProgramaSimulado::Falha::ExcecaoPadrao;
+    ciclo.valores.upd1[29] = 33;  // bank 1, register 2110, visited after 2101
+    ciclo.bEnviar = true;
+    ciclo.tick();
+    EXPECT_EQ(LeProgramaGravado(banco.db(), 1).value_or(QString()), guardado);
+    EXPECT_FALSE(prog.diario.isEmpty());
+    EXPECT_NE(prog.valor(2110), 33) << "nothing after the refused register is written";
+
+    prog.falhas.clear();
+    ciclo.bEnviar = true;
+    ciclo.tick();
+    EXPECT_EQ(prog.valor(2110), 33);
+    EXPECT_NE(LeProgramaGravado(banco.db(), 1).value_or(QString()), guardado) << "a full send replaces it";
+}
+
+TEST_F(CicloEquipamento, NovoEnderecoVaiParaOCadastro)
+{
+    OperacoesEquipamento op(&janela, banco.db(), 1, forma, dialogos);
+    ValoresForma v = ValoresForma::Vazia();
+    ASSERT_TRUE(LeProgramaEquip(op.canal, d, forma, v, QDate::currentDate()).concluida);
+
+    // 5 is taken on the same bus: the field is skipped with the message.
+    v.upd1[2] = 5;
+    ASSERT_TRUE(EnviaProgramaEquip(op.canal, d, forma, v, 1).concluida);
+    ASSERT_EQ(dialogos.mostradas().size(), 1);
+    EXPECT_EQ(dialogos.mostradas().first().texto, TextoRes(5230) + "5");
+    EXPECT_EQ(prog.valor(4), 1);
+    EXPECT_EQ(Ender(1), 1);
+
+    // 7 is free: asked, written at the old address, then everything goes to 7.
+    dialogos.limpa();
+    dialogos.responde(Dialogos::Sim);
+    prog.diario.clear();
+    v.upd1[2] = 7;
+    ASSERT_TRUE(EnviaProgramaEquip(op.canal, d, forma, v, 1).concluida);
+    EXPECT_EQ(prog.valor(4), 7);
+    EXPECT_EQ(Link().vgEnder, 7);
+    EXPECT_EQ(Ender(1), 7);
+    EXPECT_EQ(Ender(2), 5);
+}
+
+}  // namespace

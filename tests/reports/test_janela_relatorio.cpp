@@ -1,0 +1,309 @@
+// The sixteen report items of the real main window over a fresh database: each opens
+// "Prepara impressão do relatório" with its title, fields and panel; a report chosen
+// while one is open is refused; OCORRE runs from the menu to a preview, "(2)" the
+// second time, and an empty range brings the dialog back without a preview.
+#include "BancoTeste.h"
+#include "Comandos.h"
+#include "Principal.h"
+#include "RegistroJanelas.h"
+#include "frmCRPreview.h"
+#include "frmRelatorio.h"
+#include "modRelat.h"
+#include "CaixasRelatorio.h"
+
+#include "data/Dialeto.h"
+#include "shell/Globais.h"
+#include "shell/Textos.h"
+#include "shell/desktop/RegistroLocal.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QTest>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+void RegistraJanelasRelatorios();
+
+namespace {
+
+class JanelaRelatorioTeste : public TesteComBanco {
+protected:
+    void SetUp() override
+    {
+        TesteComBanco::SetUp();
+        RegistroLocal::instala(&registro);
+        modGeral::vgLingua = 0;
+        ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,MEIO,ENDER,TAXA,COD_INSTALA) "
+                                                           "VALUES (7,'KM4300T','00123','S',1,4,0)")));
+        ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("INSERT INTO TABOCORRE (CODIGO,DESCRICAO) VALUES ('05','Falta')")));
+        modGeral::vgRefSel = QStringLiteral("KM4300T");
+        modGeral::vgSerieSel = QStringLiteral("00123");
+        RegistraJanelasRelatorios();
+        principal = std::make_unique<Principal>();
+        principal->HabilitaMenus();
+        principal->show();
+    }
+    void TearDown() override
+    {
+        principal.reset();
+        RegistroJanelas::defineAbreRelatorio({});
+        RegistroLocal::instala(nullptr);
+        TesteComBanco::TearDown();
+    }
+    static frmRelatorio* Dialogo()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<frmRelatorio*>(w); f && f->isVisible())
+                return f;
+        return nullptr;
+    }
+    // Runs `dentro` once the dialog of the item is up; the item's handler returns when
+    // the dialog is gone.
+    void Abre(const char* item, std::function<void(frmRelatorio*)> dentro)
+    {
+        bool rodou = false;
+        QTimer::singleShot(0, [&] {
+            rodou = true;
+            dentro(Dialogo());
+        });
+        principal->executa(*Comando(QString::fromLatin1(item)));
+        EXPECT_TRUE(rodou) << item;
+        EXPECT_FALSE(modRelat::vgRelEmAndamento) << item;
+    }
+    int previews() const
+    {
+        int n = 0;
+        for (QMdiSubWindow* s : principal->areaMdi()->subWindowList())
+            n += qobject_cast<frmCRPreview*>(s->widget()) != nullptr;
+        return n;
+    }
+    RegistroMemoria registro;
+    std::unique_ptr<Principal> principal;
+};
+
+TEST_F(JanelaRelatorioTeste, CadaItemAbreSeuDialogo)
+{
+    struct Caso {
+        const char* item;
+        int titulo;          // 0: fixed text
+        const char* fixo;
+        bool custo, inst, hora;
+    } casos[] = {
+        {"mnuRelCH", 6480, nullptr, false, false, true},
+        {"mnuRelConsumos", 6798, nullptr, false, false, true},
+        {"mnuRelDemanda", 4380, nullptr, false, false, true},
+        {"mnuRelED", 291, nullptr, false, false, true},
+        {"mnuRelMed", 296, nullptr, false, false, true},
+        {"mnuRelFalta", 6735, nullptr, false, false, false},
+        {"mnuRelOcorre", 6505, nullptr, false, false, true},
+        {"mnuRelCusto", 6802, nullptr, true, false, true},
+        {"menuRelCusto3", 271, nullptr, true, true, true},
+        {"menuRelCusto_P", 0, "Custos de Energia da Instalação Estendida", true, true, true},
+        {"mnuRelCustoRat", 287, nullptr, true, true, true},
+        {"mnuCustoDigital", 6819, nullptr, true, false, false},
+        {"mnuCustoInstDigital", 0, "Custo da Instalação de Entradas Digitais", true, true, true},
+        {"mnuRelEstat", 6805, nullptr, false, false, true},
+        {"mnuRelInstCon", 6806, nullptr, false, true, false},
+        {"mnuRelQuali", 6807, nullptr, false, false, true},
+    };
+    EXPECT_FALSE(principal->acao(QStringLiteral("menuRelCusto_P"))->isEnabled());
+    for (const auto& c : casos) {
+        EXPECT_TRUE(c.item == QLatin1String("menuRelCusto_P") || principal->acao(QString::fromLatin1(c.item))->isEnabled())
+            << c.item;
+        dialogos->limpa();
+        Abre(c.item, [&](frmRelatorio* f) {
+            ASSERT_NE(f, nullptr) << c.item;
+            const QString titulo = c.titulo ? TextoRes(c.titulo) : QString::fromUtf8(c.fixo);
+            EXPECT_EQ(f->windowTitle(), titulo) << c.item;
+            EXPECT_EQ(f->Painel3->isVisible(), c.custo) << c.item;
+            EXPECT_EQ(f->Painel2->isVisible(), !c.custo) << c.item;
+            EXPECT_EQ(f->frameSel1->isVisible(), c.inst) << c.item;
+            EXPECT_EQ(f->EdBox2->isVisible(), c.hora) << c.item;
+            // a second report while this one is open is refused
+            principal->executa(*Comando(QStringLiteral("mnuRelOcorre")));
+            ASSERT_EQ(dialogos->mostradas().size(), 1) << c.item;
+            EXPECT_EQ(dialogos->mostradas()[0].texto, TextoRes(8180));
+            f->botCancelar->click();
+        });
+        EXPECT_EQ(Dialogo(), nullptr) << c.item;
+    }
+}
+
+TEST_F(JanelaRelatorioTeste, OcorrenciasDoMenuAoPreview)
+{
+    const QDateTime t(QDate(2024, 3, 10), QTime(10, 0, 0));
+    ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO) VALUES (7,'000',?,'05')"),
+                           {t}));
+    auto preenche = [](frmRelatorio* f, QDate ini) {
+        f->DTPick0->setDate(ini);
+        f->DTPick1->setDate(QDate(2024, 3, 31));
+        f->EdBox2->setText(QStringLiteral("00:00:00"));
+        f->EdBox3->setText(QStringLiteral("23:59:59"));
+    };
+    // an empty range: message with the range text, the dialog comes back, then Cancel
+    Abre("mnuRelOcorre", [&](frmRelatorio* f) {
+        ASSERT_NE(f, nullptr);
+        preenche(f, QDate(2024, 3, 20));
+        f->botOK->click();
+        ASSERT_FALSE(dialogos->mostradas().isEmpty());
+        EXPECT_TRUE(dialogos->mostradas().last().texto.startsWith(TextoRes(5565)));
+        EXPECT_TRUE(dialogos->mostradas().last().texto.contains(QStringLiteral("20/03/2024")));
+        EXPECT_EQ(Dialogo(), f);
+        f->botCancelar->click();
+    });
+    EXPECT_EQ(previews(), 0);
+    for (int vez = 1; vez <= 2; ++vez) {
+        Abre("mnuRelOcorre", [&](frmRelatorio* f) {
+            ASSERT_NE(f, nullptr);
+            preenche(f, QDate(2024, 3, 1));
+            f->botOK->click();
+        });
+        ASSERT_EQ(previews(), vez);
+    }
+    QStringList legendas;
+    for (QMdiSubWindow* s : principal->areaMdi()->subWindowList())
+        legendas << s->widget()->windowTitle();
+    legendas.sort();
+    EXPECT_EQ(legendas, (QStringList{TextoRes(6505), TextoRes(6505) + QStringLiteral("(2)")}));
+}
+
+}  // namespace
+
+namespace {
+
+// Every control of the dialog carries its numbered caption, in Portuguese and in Spanish.
+TEST_F(JanelaRelatorioTeste, LegendasNumeradasNasDuasLinguas)
+{
+    struct Lingua {
+        int deslocamento;
+        int numero;
+        const char* esperado;  // one caption checked word for word
+    } linguas[] = {{0, 449, "Classificação"}, {30000, 449, "Clasificación"}};
+    for (const Lingua& l : linguas) {
+        modGeral::vgLingua = l.deslocamento;
+        frmRelatorio f;
+        for (const auto& [nome, numero] : modRelat::LegendasRelatorio()) {
+            QString texto;
+            if (nome == f.objectName())
+                texto = f.windowTitle();
+            else if (auto* g = f.findChild<QGroupBox*>(nome))
+                texto = g->title();
+            else if (auto* r = f.findChild<QLabel*>(nome))
+                texto = r->text();
+            else if (auto* b = f.findChild<QAbstractButton*>(nome))
+                texto = b->text();
+            else
+                ADD_FAILURE() << "no control " << nome.toStdString();
+            EXPECT_FALSE(TextoRes(numero).isEmpty()) << numero;
+            EXPECT_EQ(texto, TextoRes(numero)) << nome.toStdString() << " " << l.deslocamento;
+        }
+        EXPECT_EQ(f.findChild<QGroupBox*>(QStringLiteral("Frame1_10"))->title(), QString::fromUtf8(l.esperado));
+    }
+    modGeral::vgLingua = 0;
+}
+
+// Enter in a box, list or picker moves to the next control: it never reaches the
+// dialog's default button, which would run the report.
+TEST_F(JanelaRelatorioTeste, EnterAvancaSemExecutar)
+{
+    const char* controles[] = {"EdBox2", "EdBox3", "DTPick0", "DTPick1", "cbEquip", "lsCampos", "cbTamanho",
+                               "ckFase0", "DTPick2", "EdBox0", "EdBox1", "EdBox4"};
+    Abre("mnuRelOcorre", [&](frmRelatorio* f) {
+        ASSERT_NE(f, nullptr);
+        f->activateWindow();
+        QApplication::setActiveWindow(f);
+        for (const char* nome : controles) {
+            auto* w = f->findChild<QWidget*>(QString::fromLatin1(nome));
+            ASSERT_NE(w, nullptr) << nome;
+            if (!w->isEnabled() || !w->isVisible())
+                continue;
+            w->setFocus();
+            QApplication::processEvents();
+            QTest::keyClick(w, Qt::Key_Return);
+            QApplication::processEvents();
+            EXPECT_TRUE(dialogos->mostradas().isEmpty()) << nome;
+            EXPECT_EQ(previews(), 0) << nome;
+            EXPECT_TRUE(f->isVisible()) << nome;
+            if (QApplication::focusWidget())
+                EXPECT_NE(QApplication::focusWidget(), w) << nome;
+        }
+        f->botCancelar->click();
+    });
+}
+
+// The boxes take what their masks allow, and the options boxes are brought to their spin
+// controls when they lose the focus.
+TEST_F(JanelaRelatorioTeste, MascarasEArredondamentoDasCaixas)
+{
+    Abre("mnuRelMed", [&](frmRelatorio* f) {
+        ASSERT_NE(f, nullptr);
+        f->activateWindow();
+        QApplication::setActiveWindow(f);
+        struct Caso {
+            const char* caixa;
+            const char* digitado;
+            const char* esperado;
+        } casos[] = {
+            {"EdBox2", "123456", "12:34:56"},
+            {"EdBox3", "23a59b00", "23:59:00"},
+        };
+        for (const Caso& c : casos) {
+            auto* e = f->findChild<QLineEdit*>(QString::fromLatin1(c.caixa));
+            ASSERT_NE(e, nullptr) << c.caixa;
+            e->setFocus();
+            e->clear();
+            QApplication::processEvents();
+            QTest::keyClicks(e, QString::fromLatin1(c.digitado));
+            EXPECT_EQ(e->text(), QString::fromLatin1(c.esperado)) << c.caixa;
+        }
+        auto* kvar = f->findChild<QLineEdit*>(QStringLiteral("EdBox1"));
+        auto* spin = f->findChild<QSpinBox*>(QStringLiteral("Upd1_1"));
+        kvar->setFocus();
+        QApplication::processEvents();
+        kvar->setText(QStringLiteral("12") + QLocale().decimalPoint() + QStringLiteral("3"));
+        f->EdBox2->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(spin->value(), 25);
+        EXPECT_EQ(kvar->text(), QStringLiteral("12") + QLocale().decimalPoint() + QStringLiteral("5"));
+        auto* integra = f->findChild<QLineEdit*>(QStringLiteral("EdBox4"));
+        if (integra->isEnabled()) {
+            integra->setFocus();
+            QApplication::processEvents();
+            integra->setText(QStringLiteral("99"));
+            f->EdBox2->setFocus();
+            QApplication::processEvents();
+            EXPECT_EQ(integra->text(), QStringLiteral("60"));
+        }
+        f->botCancelar->click();
+    });
+}
+
+// The tariff panel of an equipment without a tariff row opens on the blue group: both
+// contracted demands, the peak tariffs and the off-peak box.
+TEST_F(JanelaRelatorioTeste, PainelDeTarifasAbreNoGrupoAzul)
+{
+    Abre("mnuRelCusto", [&](frmRelatorio* f) {
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->cbGrupo->currentData().toInt(), 3);
+        EXPECT_FALSE(f->caixaTarifa(12)->isHidden());
+        EXPECT_EQ(f->caixaTarifa(12)->text(), QStringLiteral("20"));
+        EXPECT_EQ(f->caixaTarifa(11)->text(), QStringLiteral("30"));
+        EXPECT_TRUE(f->caixaTarifa(10)->isHidden());
+        EXPECT_EQ(f->findChild<QLabel*>(QStringLiteral("Label11"))->text(), TextoRes(458));
+        EXPECT_FALSE(f->findChild<QGroupBox*>(QStringLiteral("Frame1_12"))->isHidden());
+        f->botCancelar->click();
+    });
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+// The run after OK on a real database, with a stand-in for the layout engine that reads
+// the data sets it is given: the failure path never shows a report, every way out puts
+// the selection back, and texts from data reach the layout as literals.
+#include "BancoTeste.h"
+#include "FormulasRelatorio.h"
+#include "Pipeline.h"
+
+#include "data/Dialeto.h"
+#include "data/Banco.h"
+#include "shell/Globais.h"
+#include "shell/Textos.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace modRelat;
+
+namespace {
+
+struct Registro {
+    QString aberto;
+    QList<Formula> formulas;
+    QList<ConsultaRelatorio> dados;
+    bool leu = false, mostrou = false;
+    QString recusa;  // a formula name the layout refuses
+};
+
+class MotorTeste : public MotorRelatorio {
+public:
+    explicit MotorTeste(Registro& reg) : reg_(reg) {}
+    bool abre(const QString& codigo, QString* erro) override
+    {
+        reg_.aberto = codigo;
+        if (codigo != QLatin1String("OCORRE") && codigo != QLatin1String("ENTPULSO") && codigo != QLatin1String("TESTE")) {
+            erro->clear();  // absent, not broken
+            return false;
+        }
+        return true;
+    }
+    QStringList formulas() const override { return {}; }
+    bool defineFormula(const Formula& f, QString* erro) override
+    {
+        if (f.nome == reg_.recusa) {
+            *erro = f.nome;
+            return false;
+        }
+        reg_.formulas << f;
+        return true;
+    }
+    void defineTitulo(const QString&) override {}
+    void defineSelecao(const std::optional<SelecaoRelatorio>&) override {}
+    void defineDados(const QList<ConsultaRelatorio>& c, int) override { reg_.dados = c; }
+    QWidget* dispara(QWidget*) override
+    {
+        reg_.leu = true;
+        int n = 0;
+        for (const auto& c : reg_.dados) {
+            QSqlQuery q(modData::vgConexao());
+            q.prepare(c.sql);
+            for (const auto& v : c.valores)
+                q.addBindValue(v);
+            if (!q.exec())
+                return nullptr;
+            if (c.sql.contains(QLatin1String("MEDIDAS")) || c.sql.contains(QLatin1String("MOV_ED")))
+                while (q.next())
+                    ++n;
+        }
+        if (n == 0) {  // as the engine does
+            Dialogos::atual().pergunta(TextoRes(5565) + QStringLiteral("\n\n") + modGeral::vgTextoFaixa, Dialogos::SoOk,
+                                       Dialogos::Exclamacao);
+            return nullptr;
+        }
+        reg_.mostrou = true;
+        return &janela_;
+    }
+
+private:
+    Registro& reg_;
+    QWidget janela_;
+};
+
+class PipelineTeste : public TesteComBanco {
+protected:
+    void SetUp() override
+    {
+        TesteComBanco::SetUp();
+        ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,MEIO,ENDER,TAXA,COD_INSTALA) "
+                                                           "VALUES (7,'KM7600C','00123','S',1,4,0)")));
+        DefineFabricaMotor([this] { return std::make_unique<MotorTeste>(reg); });
+        modGeral::vgCodEquip = 3;
+        modGeral::vgRefSel = QStringLiteral("X");
+        modGeral::vgSerieSel = QStringLiteral("Y");
+    }
+    void TearDown() override
+    {
+        DefineFabricaMotor({});
+        TesteComBanco::TearDown();
+    }
+    FimRelatorio Executa(const QString& codigo)
+    {
+        r.vgNomeRel = codigo;
+        r.vgTitulo = QStringLiteral("Ocorrências");
+        r.vgPedeData = r.vgPedeEquip = true;
+        EntradaFaixa e;
+        e.dataIni = QStringLiteral("01/03/2024");
+        e.dataFim = QStringLiteral("31/03/2024");
+        e.equipEscolhido = true;
+        e.ref = QStringLiteral("KM7600C");
+        e.serie = QStringLiteral("00123");
+        ExecucaoRelatorio x{r};
+        x.entrada = e;
+        return ExecutaRelatorio(x, *dialogos);
+    }
+    void Medida(const char* codigo, const char* data)
+    {
+        ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO) VALUES (?,?,?,?)"),
+                               {7, QStringLiteral("000"), QDateTime::fromString(QString::fromLatin1(data), Qt::ISODate),
+                                QString::fromLatin1(codigo)}));
+    }
+    Registro reg;
+    EstadoRelatorio r;
+};
+
+TEST_F(PipelineTeste, FaixaVaziaAvisaComOTextoESemPreview)
+{
+    Medida("01", "2024-03-10T10:00:00");  // an ordinary measurement is no occurrence
+    EXPECT_EQ(Executa(QStringLiteral("OCORRE")), FimRelatorio::Falha);
+    EXPECT_FALSE(reg.mostrou);
+    ASSERT_EQ(dialogos->mostradas().size(), 1);
+    EXPECT_EQ(dialogos->mostradas()[0].texto, TextoRes(5565) + QStringLiteral("\n\n") + modGeral::vgTextoFaixa);
+    EXPECT_TRUE(modGeral::vgTextoFaixa.contains(QStringLiteral("01/03/2024")));
+    EXPECT_EQ(modGeral::vgCodEquip, 7);  // the dialog's choice stays selected
+}
+
+TEST_F(PipelineTeste, OcorrenciasChegamAoPreview)
+{
+    Medida("05", "2024-03-10T10:00:00");
+    Medida("05", "2024-04-10T10:00:00");  // out of range
+    EXPECT_EQ(Executa(QStringLiteral("OCORRE")), FimRelatorio::Mostrado);
+    EXPECT_TRUE(reg.mostrou);
+    ASSERT_FALSE(reg.formulas.isEmpty());
+    EXPECT_EQ(reg.formulas[5], Literal(QStringLiteral("Res10"), TextoRes(9710)));
+}
+
+TEST_F(PipelineTeste, FormulaRecusadaNaoEmite)
+{
+    Medida("05", "2024-03-10T10:00:00");
+    reg.recusa = QStringLiteral("Res11");
+    EXPECT_EQ(Executa(QStringLiteral("OCORRE")), FimRelatorio::Falha);
+    EXPECT_FALSE(reg.leu);
+    EXPECT_FALSE(reg.mostrou);
+    ASSERT_EQ(dialogos->mostradas().size(), 1);
+    EXPECT_TRUE(dialogos->mostradas()[0].texto.contains(QStringLiteral("Res11")));
+    EXPECT_EQ(modGeral::vgCodEquip, 7);
+}
+
+TEST_F(PipelineTeste, LayoutAusenteNomeiaAVariante)
+{
+    const QString codigos[] = {QStringLiteral("CH"), QStringLiteral("RELCUSTO")};
+    for (const auto& c : codigos) {
+        dialogos->limpa();
+        reg = {};
+        EXPECT_EQ(Executa(c), FimRelatorio::ErroMotor) << c.toStdString();
+        EXPECT_FALSE(reg.leu);
+        ASSERT_EQ(dialogos->mostradas().size(), 1);
+        EXPECT_TRUE(dialogos->mostradas()[0].texto.contains(TextoRes(5575) + c + TextoRes(5595))) << c.toStdString();
+    }
+    DefineFabricaMotor({});  // our layout engine: no layout of CH yet
+    dialogos->limpa();
+    EXPECT_EQ(Executa(QStringLiteral("CH")), FimRelatorio::ErroMotor);
+    ASSERT_EQ(dialogos->mostradas().size(), 1);
+    EXPECT_EQ(dialogos->mostradas()[0].texto, TextoRes(5590) + u'\n' + TextoRes(5575) + QStringLiteral("CH") + TextoRes(5595));
+}
+
+TEST_F(PipelineTeste, PreparacaoQueFalhaNaoEmiteERestauraASelecao)
+{
+    Medida("05", "2024-03-10T10:00:00");
+    for (bool resultado : {false, true}) {
+        reg = {};
+        RegistraPreparacao(QStringLiteral("TESTE"), [resultado](EstadoRelatorio& e, MotorRelatorio&) {
+            modGeral::vgCodEquip = 0;
+            modGeral::vgRefSel = QStringLiteral("outro");
+            e.vgLocalizacao = QStringLiteral("outro");
+            return resultado;
+        });
+        const FimRelatorio fim = Executa(QStringLiteral("TESTE"));
+        EXPECT_EQ(fim, FimRelatorio::Falha);  // a failed preparation; a passing one finds no rows here
+        EXPECT_EQ(reg.leu, resultado);
+        EXPECT_FALSE(reg.mostrou);
+        EXPECT_EQ(modGeral::vgCodEquip, 7);
+        EXPECT_EQ(modGeral::vgRefSel, QStringLiteral("KM7600C"));
+        EXPECT_EQ(r.vgLocalizacao, QString());
+    }
+}
+
+TEST_F(PipelineTeste, TextosDosDadosSaoLiterais)
+{
+    ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("INSERT INTO CLIENTES (CODIGO,NOME) VALUES ('001',?)"),
+                           {QStringLiteral("O'Brien'+{@X}")}));
+    EstadoRelatorio e;
+    e.bTemCliente = true;
+    e.vgCliente = QStringLiteral("001");
+    e.vgLocalColeta = QStringLiteral("Galpão 'B'");
+    const auto f = PreencheCabecalho(e);
+    EXPECT_TRUE(f.contains(Literal(QStringLiteral("1EMPRESA"), QStringLiteral("O'Brien'+{@X}"))));
+    EXPECT_TRUE(f.contains(Literal(QStringLiteral("LOCALCOL"), QStringLiteral("Galpão 'B'"))));
+    e.vgCliente = QStringLiteral("002");  // unknown client: the company's data
+    modGeral::vgEmpresa = QStringLiteral("Empresa");
+    EXPECT_TRUE(PreencheCabecalho(e).contains(Literal(QStringLiteral("1EMPRESA"), QStringLiteral("Empresa"))));
+}
+
+}  // namespace
+
+namespace {
+
+// Two workstations preparing the same report never see each other's work rows.
+TEST_F(PipelineTeste, TabelasDeTrabalhoPrivadasDaConexao)
+{
+    const char* tabelas[] = {"TMP_REL_MED", "REL_RES", "REL_RES2", "TMP_REL_INSTALA", "TMP_REL_CONSUMO",
+                             "TMP_CONSUMO_EQUIPS", "TMP_REL_VOLUME", "TMP_REL_ESTAT"};
+    for (const char* t : tabelas) {
+        QSqlQuery q(banco->db());
+        q.prepare(QStringLiteral("SELECT RDB$RELATION_TYPE FROM RDB$RELATIONS WHERE RDB$RELATION_NAME=?"));
+        q.addBindValue(QString::fromLatin1(t));
+        ASSERT_TRUE(q.exec() && q.next()) << t;
+        EXPECT_EQ(q.value(0).toInt(), 4) << t << ": global temporary, rows kept until the connection ends";
+    }
+    ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("INSERT INTO REL_RES2 (PERCE,FASE_A) VALUES (1,10)")));
+    {
+        QSqlDatabase outra = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("outra_estacao"));
+        outra.setDatabaseName(banco->caminho());
+        outra.setUserName(QStringLiteral("SYSDBA"));
+        outra.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=WIN1252"));
+        ASSERT_TRUE(outra.open()) << outra.lastError().text().toStdString();
+        QSqlQuery q(outra);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM REL_RES2")) && q.next());
+        EXPECT_EQ(q.value(0).toInt(), 0);
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO REL_RES2 (PERCE,FASE_A) VALUES (1,20)")));
+        q.finish();
+        outra.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("outra_estacao"));
+    QSqlQuery q(banco->db());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT FASE_A FROM REL_RES2")) && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 10);
+}
+
+}  // namespace
