@@ -77,8 +77,9 @@ protected:
         EXPECT_EQ(a.CriaArquivo(dir.filePath("destino"), QDateTime(QDate(2026, 12, 10), QTime(17, 30, 5))),
                   Arquivamento::Resultado::Ok)
             << a.erro().toStdString();
-        if (e.tipo == TipoArquivo::Morto)
+        if (e.tipo == TipoArquivo::Morto) {
             EXPECT_TRUE(a.ExcluiRegistros()) << a.erro().toStdString();
+        }
         return a.destino();
     }
     QTemporaryDir dir;
