@@ -295,9 +295,11 @@ ImportacaoMDB::Resultado ImportacaoMDB::importa(qint32 codEquip, const QString& 
             erro_ = TextoRes(282) + QFileInfo(arquivoDados).fileName() + QStringLiteral(".\n\n") + leitor.erro();
             return Resultado::Falha;
         }
-        ok = tabela(leitor, QStringLiteral("Medidas"), QStringLiteral("MEDIDAS"), 308, 309, codEquip) && !cancelado()
-             && tabela(leitor, QStringLiteral("Coletas"), QStringLiteral("COLETAS"), 335, 336, codEquip) && !cancelado()
-             && tabela(leitor, QStringLiteral("CH"), QStringLiteral("CH"), 342, 343, codEquip);
+        ok = tabela(leitor, QStringLiteral("Medidas"), QStringLiteral("MEDIDAS"), 308, 309, codEquip);
+        if (ok && !cancelado())
+            ok = tabela(leitor, QStringLiteral("Coletas"), QStringLiteral("COLETAS"), 335, 336, codEquip);
+        if (ok && !cancelado())
+            ok = tabela(leitor, QStringLiteral("CH"), QStringLiteral("CH"), 342, 343, codEquip);
     }
     // Rows added before a failure or a cancel stay, so their periods are brought up to date too.
     if (adicionadas_.value(QStringLiteral("MEDIDAS")) + adicionadas_.value(QStringLiteral("COLETAS"))

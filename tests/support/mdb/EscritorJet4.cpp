@@ -433,7 +433,7 @@ Tabela TabelaClientes()
 Tabela TabelaMedidas()
 {
     Tabela t{QStringLiteral("Medidas"),
-             {{QStringLiteral("Cliente"), Tipo::Texto, 3},
+             {{QStringLiteral("Cliente"), Tipo::Texto, 5},
               {QStringLiteral("Data"), Tipo::Data},
               {QStringLiteral("Codigo"), Tipo::Inteiro},
               {QStringLiteral("Tp"), Tipo::Longo}},
@@ -454,7 +454,7 @@ Tabela TabelaMedidas()
 Tabela TabelaColetas()
 {
     return {QStringLiteral("Coletas"),
-            {{QStringLiteral("Cliente"), Tipo::Texto, 3},
+            {{QStringLiteral("Cliente"), Tipo::Texto, 5},
              {QStringLiteral("Local"), Tipo::Texto, 30},
              {QStringLiteral("Data"), Tipo::Data},
              {QStringLiteral("Data2"), Tipo::Data},
@@ -464,7 +464,7 @@ Tabela TabelaColetas()
 
 Tabela TabelaCH()
 {
-    Tabela t{QStringLiteral("CH"), {{QStringLiteral("Cliente"), Tipo::Texto, 3}, {QStringLiteral("Data"), Tipo::Data}}, {}};
+    Tabela t{QStringLiteral("CH"), {{QStringLiteral("Cliente"), Tipo::Texto, 5}, {QStringLiteral("Data"), Tipo::Data}}, {}};
     for (const char* g : {"CHV_T", "CHC_T"})
         for (const char* f : {"R", "S", "T"})
             t.colunas << Coluna{QString::fromLatin1(g) + QString::fromLatin1(f), Tipo::Simples};
