@@ -137,14 +137,12 @@ void ImportacaoMDB::progresso(int texto, qint64 contador, qint64 total) const
     amb_.progresso(TextoRes(texto) + QString::number(contador) + TextoRes(292), p);
 }
 
-bool ImportacaoMDB::insere(const QString& sql, const QVariantList& valores, const QString& tabela)
+bool ImportacaoMDB::insere(QSqlQuery& q, const QVariantList& valores, const QString& tabela)
 {
     for (;;) {
-        QSqlQuery q(banco_);
-        bool ok = q.prepare(sql);
-        for (const QVariant& v : valores)
-            q.addBindValue(v);
-        if (ok && q.exec()) {
+        for (int i = 0; i < valores.size(); ++i)
+            q.bindValue(i, valores[i]);
+        if (q.exec()) {
             ++adicionadas_[tabela];
             return true;
         }
@@ -161,6 +159,14 @@ bool ImportacaoMDB::insere(const QString& sql, const QVariantList& valores, cons
     }
 }
 
+bool ImportacaoMDB::prepara(QSqlQuery& q, const QString& sql)
+{
+    if (q.prepare(sql))
+        return true;
+    erro_ = q.lastError().text();
+    return false;
+}
+
 bool ImportacaoMDB::clientes(LeitorMDB& principal)
 {
     const QStringList colunas{QStringLiteral("Codigo"), QStringLiteral("nome"), QStringLiteral("CNPJ"),
@@ -170,6 +176,10 @@ bool ImportacaoMDB::clientes(LeitorMDB& principal)
         erro_ = TextoRes(284) + QStringLiteral("\n\n") + principal.erro();
         return false;
     }
+    QSqlQuery insert(banco_);
+    if (!prepara(insert, QStringLiteral("INSERT INTO CLIENTES (CODIGO,NOME,CNPJ,ENDERECO,BAIRRO,CEP,CIDADE,FONE,UF)"
+                                        " VALUES (?,?,?,?,?,?,?,?,?)")))
+        return false;
     const qint64 total = principal.linhas();
     progresso(288, 0, total);
     qint64 contador = 0;
@@ -206,9 +216,7 @@ bool ImportacaoMDB::clientes(LeitorMDB& principal)
         QVariantList valores{codigo};
         for (int i = 1; i < v.size(); ++i)
             valores << (v[i].isNull() ? QVariant() : QVariant(v[i].toString()));
-        if (!insere(QStringLiteral("INSERT INTO CLIENTES (CODIGO,NOME,CNPJ,ENDERECO,BAIRRO,CEP,CIDADE,FONE,UF)"
-                                   " VALUES (?,?,?,?,?,?,?,?,?)"),
-                    valores, QStringLiteral("CLIENTES")))
+        if (!insere(insert, valores, QStringLiteral("CLIENTES")))
             return false;
         mapa_[antigo] = codigo;
     }
@@ -232,6 +240,9 @@ bool ImportacaoMDB::tabela(LeitorMDB& dados, const QString& nomeMdb, const QStri
     }
     const QString sql = QStringLiteral("INSERT INTO %1 (COD_EQUIP,%2) VALUES (?%3)")
                             .arg(tabelaBanco, colunasBanco.join(QLatin1Char(',')), QStringLiteral(",?").repeated(campos.size()));
+    QSqlQuery insert(banco_);
+    if (!prepara(insert, sql))
+        return false;
     const qint64 total = dados.linhas();
     progresso(textoStatus, 0, total);
     qint64 contador = 0;
@@ -260,7 +271,7 @@ bool ImportacaoMDB::tabela(LeitorMDB& dados, const QString& nomeMdb, const QStri
             case Conversao::Decimal3: valores << Corta(x, 3); break;
             }
         }
-        if (!insere(sql, valores, tabelaBanco))
+        if (!insere(insert, valores, tabelaBanco))
             return false;
     }
     return true;

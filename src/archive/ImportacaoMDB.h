@@ -10,6 +10,7 @@
 // The stored periods are recalculated for the equipment afterwards.
 #include <QMap>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 
 #include <functional>
@@ -17,6 +18,7 @@
 namespace modArquivo {
 
 class LeitorMDB;
+
 
 struct AmbienteImportacao {
     std::function<bool()> cancelado;
@@ -51,8 +53,9 @@ private:
     bool clientes(LeitorMDB& principal);
     bool tabela(LeitorMDB& dados, const QString& nomeMdb, const QString& tabelaBanco, int textoFalha, int textoStatus,
                 qint32 codEquip);
-    // Runs one insert; an existing row is skipped. False stops the import.
-    bool insere(const QString& sql, const QVariantList& valores, const QString& tabela);
+    // Runs one prepared insert; an existing row is skipped. False stops the import.
+    bool insere(QSqlQuery& q, const QVariantList& valores, const QString& tabela);
+    bool prepara(QSqlQuery& q, const QString& sql);
     bool cancelado() const;
     void progresso(int texto, qint64 contador, qint64 total) const;
 
