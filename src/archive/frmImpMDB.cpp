@@ -216,9 +216,12 @@ void frmImpMDB::importa()
         progresso_->setValue(p);
         QCoreApplication::processEvents();
     };
-    amb.falha = [](const QString& erro) {
+    bool relatado = false;  // a refused row already went through the error report
+    amb.falha = [&relatado](const QString& erro) {
         DefineErro(1, erro, QString());
-        return TrataErro(QStringLiteral("frmImpMDB, botImportar_Click"));
+        const int resposta = TrataErro(QStringLiteral("frmImpMDB, botImportar_Click"));
+        relatado = resposta == Dialogos::Abortar;
+        return resposta;
     };
     importando_ = true;
     progresso_->setValue(0);
@@ -232,7 +235,10 @@ void frmImpMDB::importa()
         break;
     case ImportacaoMDB::Resultado::Cancelada: lbStatus_->setText(TextoRes(355)); break;
     case ImportacaoMDB::Resultado::Recusada:
-    case ImportacaoMDB::Resultado::Falha: Dialogos::atual().erro(imp.erro(), TextoRes(44)); break;
+    case ImportacaoMDB::Resultado::Falha:
+        if (!relatado)
+            Dialogos::atual().erro(imp.erro(), TextoRes(44));
+        break;
     }
     importando_ = false;
     cancelar_ = false;
