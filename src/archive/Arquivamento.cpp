@@ -145,6 +145,19 @@ QByteArray TextoComentario(const EscolhaArquivo& e)
     return ParaCp1252(t);
 }
 
+QString SemSenhaNuvem(const QString& programa)
+{
+    static const QString chave = QStringLiteral("TxBox-88");
+    if (!programa.contains(chave))
+        return programa;
+    QStringList itens = programa.split(QLatin1Char('|'));
+    itens.removeIf([](const QString& item) {
+        // a value of those texts ends at its first "=", so the key is what comes before it
+        return item.section(QLatin1Char('='), 0, 0).trimmed() == chave;
+    });
+    return itens.join(QLatin1Char('|'));
+}
+
 bool CriaTabelasSQLite(QSqlDatabase banco, QSqlDatabase copia, QString* erro)
 {
     int n = 0;
@@ -304,13 +317,22 @@ bool Arquivamento::copiaTabela(QSqlDatabase copia, const QString& tabela, const 
         erro_ = QStringLiteral("%1: %2").arg(tabela, destino.lastError().text());
         return false;
     }
+    int programa = -1;
+    if (tabela == QLatin1String("EQUIP"))
+        for (int i = 0; i < cols.size(); ++i)
+            if (cols[i].nome == QLatin1String("PROGRAMA"))
+                programa = i;
     qint64 n = 0;
     bool aberta = false;
     while (origem.next()) {
         if (!aberta)
             aberta = copia.transaction();
-        for (int i = 0; i < cols.size(); ++i)
-            destino.bindValue(i, ValorSQLite(cols[i], origem.value(i)));
+        for (int i = 0; i < cols.size(); ++i) {
+            QVariant v = origem.value(i);
+            if (i == programa && !v.isNull())
+                v = SemSenhaNuvem(v.toString());
+            destino.bindValue(i, ValorSQLite(cols[i], v));
+        }
         if (!destino.exec()) {
             // a row that does not reach the copy fails the run: it would be deleted unarchived
             erro_ = QStringLiteral("%1: %2").arg(tabela, destino.lastError().text());

@@ -66,6 +66,11 @@ QString NomeBase(TipoArquivo t, const QDateTime& quando);
 // The comment file "arqwiz.ctxt": four lines and a final line break, CR LF, cp1252.
 QByteArray TextoComentario(const EscolhaArquivo& e);
 
+// A programme text (EQUIP.PROGRAMA) without the controller's MQTT password: programme
+// texts of older versions keep it as the item "TxBox-88", and no archive copy carries it
+// off the site. Texts written now never hold it; anything else is kept as it is.
+QString SemSenhaNuvem(const QString& programa);
+
 // Creates the tables of the copy from the database's columns. False with erro set.
 bool CriaTabelasSQLite(QSqlDatabase banco, QSqlDatabase copia, QString* erro = nullptr);
 

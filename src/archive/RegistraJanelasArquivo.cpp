@@ -1,6 +1,8 @@
-// The archive and restore wizards of the main window's "Arquivo" menu.
+// The archive and restore wizards and the old-database import of the main window's
+// "Arquivo" menu.
 #include "RegistroJanelas.h"
 #include "frmArqWiz.h"
+#include "frmImpMDB.h"
 #include "frmResWiz.h"
 
 void RegistraJanelasArquivo()
@@ -9,4 +11,6 @@ void RegistraJanelasArquivo()
                               [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmArqWiz(p); });
     RegistroJanelas::registra(QStringLiteral("frmResWiz"),
                               [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmResWiz(p); });
+    RegistroJanelas::registra(QStringLiteral("frmImpMDB"),
+                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmImpMDB(p); });
 }

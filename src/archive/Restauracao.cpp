@@ -118,17 +118,22 @@ bool Restauracao::copiaLinhas(QSqlDatabase copia, const QString& tabela, const Q
         nomes << c.nome;
         marcas << MarcadorBanco(c);
     }
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(tabela, nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(',')));
     QSqlQuery insere(banco_);
-    if (!insere.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(tabela, nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))))) {
-        erro_ = insere.lastError().text();
-        return false;
-    }
     bool aberta = false;
     qint64 n = 0;
     while (origem.next()) {
-        if (!aberta)
+        if (!aberta) {
             aberta = banco_.transaction();
+            // a statement prepared in a committed transaction refuses every later row
+            if (!insere.prepare(sql)) {
+                erro_ = insere.lastError().text();
+                if (aberta)
+                    banco_.rollback();
+                return false;
+            }
+        }
         bool ok = true;
         for (int k = 0; k < cols.size(); ++k) {
             const QString& nome = cols[k].nome;

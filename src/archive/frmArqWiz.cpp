@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace modArquivo;
@@ -54,16 +55,30 @@ frmArqWiz::frmArqWiz(QWidget* parent) : QWizard(parent)
     const QList<QPair<int, QString>> tipos{{0, QStringLiteral("&Backup")}, {1, TextoRes(5795)}, {2, TextoRes(230)}};
     for (const auto& t : tipos) {
         auto* r = new QRadioButton(t.second);
+        r->setObjectName(QStringLiteral("opTipo%1").arg(t.first));
         opTipo_->addButton(r, t.first);
         p1->layout()->addWidget(r);
     }
     opTipo_->button(0)->setChecked(true);
+    // a backup may run again with the folder it used last time, without further questions
+    ckConfig_ = new QCheckBox(TextoRes(20604));
+    ckConfig_->setObjectName(QStringLiteral("ckConfig"));
+    const bool temConfig = !LeConfig(QStringLiteral("BACKUP"), QStringLiteral("Pasta")).isEmpty();
+    ckConfig_->setChecked(temConfig && LeConfig(QStringLiteral("BACKUP"), QStringLiteral("Config"), QStringLiteral("1")) == QLatin1String("1"));
+    ckConfig_->setEnabled(temConfig);
+    p1->layout()->addWidget(ckConfig_);
+    connect(opTipo_, &QButtonGroup::idToggled, this, [this, temConfig](int, bool) {
+        ckConfig_->setEnabled(temConfig && tipo() == TipoArquivo::Backup);
+    });
     setPage(PgTipo, p1);
 
     auto* p2 = NovaPagina(TextoRes(315), TextoRes(320));
     cbEquip_ = new QComboBox;
+    cbEquip_->setObjectName(QStringLiteral("cbEquip"));
     ckTdEquip_ = new QCheckBox(TextoRes(295));
+    ckTdEquip_->setObjectName(QStringLiteral("ckTdEquip"));
     lsColetas_ = new QListWidget;
+    lsColetas_->setObjectName(QStringLiteral("lsColetas"));
     lsColetas_->setSelectionMode(QAbstractItemView::MultiSelection);
     p2->layout()->addWidget(cbEquip_);
     p2->layout()->addWidget(ckTdEquip_);
@@ -78,6 +93,8 @@ frmArqWiz::frmArqWiz(QWidget* parent) : QWizard(parent)
     auto* p3 = NovaPagina(TextoRes(205), TextoRes(200));
     dtInicio_ = new QDateEdit(Relogio::atual().hoje().addDays(-70));
     dtFim_ = new QDateEdit(Relogio::atual().hoje().addDays(-60));
+    dtInicio_->setObjectName(QStringLiteral("dtInicio"));
+    dtFim_->setObjectName(QStringLiteral("dtFim"));
     for (QDateEdit* d : {dtInicio_, dtFim_}) {
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
@@ -88,6 +105,7 @@ frmArqWiz::frmArqWiz(QWidget* parent) : QWizard(parent)
     auto* p4 = NovaPagina(TextoRes(175), TextoRes(170));
     auto* linha = new QHBoxLayout;
     edPasta_ = new QLineEdit;
+    edPasta_->setObjectName(QStringLiteral("edPasta"));
     auto* bProcura = new QPushButton(QStringLiteral("..."));
     linha->addWidget(edPasta_);
     linha->addWidget(bProcura);
@@ -97,6 +115,9 @@ frmArqWiz::frmArqWiz(QWidget* parent) : QWizard(parent)
         if (!d.isEmpty())
             edPasta_->setText(d);
     });
+    // leaving the destination makes the file: there is no way back from there
+    p4->setCommitPage(true);
+    setButtonText(QWizard::CommitButton, buttonText(QWizard::NextButton));
     setPage(PgDestino, p4);
 
     auto* p5 = NovaPagina(TextoRes(120), TextoRes(125));
@@ -188,11 +209,26 @@ void frmArqWiz::initializePage(int id)
         dtInicio_->setVisible(tipo() == TipoArquivo::Transporte);
     if (id == PgDestino && edPasta_->text().isEmpty())
         edPasta_->setText(LeConfig(Secao(tipo()), QStringLiteral("Pasta"), Caminhos::dados()));
+    if (id == PgDestino && automatico())
+        QTimer::singleShot(0, this, [this] {
+            if (currentId() == PgDestino)
+                next();
+        });
     if (id == PgCriacao) {
+        // busy before other events run, so that a cancel pressed now reaches the run
         criado_ = false;
+        cancelar_ = false;
+        ocupa(true);
         QApplication::processEvents();
         criado_ = criaArquivo();
-        button(QWizard::BackButton)->setEnabled(false);
+        ocupa(false);
+        if (!criado_)
+            interrompe();
+        else if (automatico())
+            QTimer::singleShot(0, this, [this] {
+                Dialogos::atual().informa(lbStatus_->text(), TextoRes(110));
+                QWizard::done(QDialog::Accepted);
+            });
     }
     if (id == PgExclusao && run_) {
         QString t;
@@ -209,6 +245,8 @@ bool frmArqWiz::validateCurrentPage()
         return false;
     if (currentId() == PgSelecao && portatil() && !ckTdEquip_->isChecked() && lsColetas_->selectedItems().isEmpty())
         return false;
+    if (currentId() == PgTipo && tipo() == TipoArquivo::Backup && ckConfig_->isEnabled())
+        GravaConfig(QStringLiteral("BACKUP"), QStringLiteral("Config"), ckConfig_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     if (currentId() == PgDestino) {
         if (edPasta_->text().trimmed().isEmpty() || !QDir().mkpath(edPasta_->text()))
             return false;
@@ -218,9 +256,9 @@ bool frmArqWiz::validateCurrentPage()
     if (currentId() == PgCriacao)
         return criado_;
     if (currentId() == PgExclusao) {
-        ocupado_ = true;
+        ocupa(true);
         const bool ok = run_ && run_->ExcluiRegistros();
-        ocupado_ = false;
+        ocupa(false);
         if (ok)
             Dialogos::atual().informa(TextoRes(1070), TextoRes(265));
         else
@@ -251,10 +289,30 @@ EscolhaArquivo frmArqWiz::escolha() const
     return e;
 }
 
+bool frmArqWiz::automatico() const
+{
+    return tipo() == TipoArquivo::Backup && ckConfig_->isEnabled() && ckConfig_->isChecked();
+}
+
+void frmArqWiz::ocupa(bool sim)
+{
+    ocupado_ = sim;
+    for (QWizard::WizardButton b : {QWizard::BackButton, QWizard::NextButton, QWizard::CommitButton, QWizard::FinishButton})
+        if (QAbstractButton* w = button(b))
+            w->setEnabled(!sim);
+}
+
+// A run that failed or was cancelled ends the wizard: there is nothing left to do on its pages.
+void frmArqWiz::interrompe()
+{
+    QTimer::singleShot(0, this, [this] {
+        Dialogos::atual().avisa(TextoRes(20605), TextoRes(20606));
+        QWizard::done(QDialog::Rejected);
+    });
+}
+
 bool frmArqWiz::criaArquivo()
 {
-    cancelar_ = false;
-    ocupado_ = true;
     AmbienteArquivo amb;
     amb.cancelado = [this] {
         QApplication::processEvents();
@@ -284,7 +342,6 @@ bool frmArqWiz::criaArquivo()
             Dialogos::atual().avisa(TextoRes(695), TextoRes(700));
         lbStatus_->setText(ok ? TextoRes(525) + QStringLiteral("1\n\n") + TextoRes(82) + run_->nomeArquivo() : run_->erro());
     }
-    ocupado_ = false;
     return ok;
 }
 

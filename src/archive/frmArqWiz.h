@@ -34,10 +34,14 @@ private:
     modArquivo::EscolhaArquivo escolha() const;
     bool criaArquivo();
     bool portatil() const;
+    bool automatico() const;
+    void ocupa(bool sim);
+    void interrompe();
 
     QButtonGroup* opTipo_ = nullptr;
     QComboBox* cbEquip_ = nullptr;
     QCheckBox* ckTdEquip_ = nullptr;
+    QCheckBox* ckConfig_ = nullptr;
     QListWidget* lsColetas_ = nullptr;
     QDateEdit* dtInicio_ = nullptr;
     QDateEdit* dtFim_ = nullptr;

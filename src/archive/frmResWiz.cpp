@@ -47,6 +47,7 @@ frmResWiz::frmResWiz(QWidget* parent) : QWizard(parent)
     const QList<QPair<int, QString>> tipos{{0, QStringLiteral("&Backup")}, {1, TextoRes(5795)}, {2, TextoRes(230)}};
     for (const auto& t : tipos) {
         auto* r = new QRadioButton(t.second);
+        r->setObjectName(QStringLiteral("opTipo%1").arg(t.first));
         opTipo_->addButton(r, t.first);
         p1->layout()->addWidget(r);
     }
@@ -56,6 +57,7 @@ frmResWiz::frmResWiz(QWidget* parent) : QWizard(parent)
     auto* p2 = NovaPagina(TextoRes(195), TextoRes(5765));
     auto* linha = new QHBoxLayout;
     edArquivo_ = new QLineEdit;
+    edArquivo_->setObjectName(QStringLiteral("edArquivo"));
     auto* bProcura = new QPushButton(QStringLiteral("..."));
     linha->addWidget(edArquivo_);
     linha->addWidget(bProcura);

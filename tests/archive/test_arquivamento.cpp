@@ -299,6 +299,31 @@ TEST_F(Arquivo, TransportCopiesOnlyTheClientsItsRowsName)
     EXPECT_TRUE(Arquivos(Caminhos::trabalho()).isEmpty());
 }
 
+TEST_F(Arquivo, CopyOfTheProgrammeLeavesTheCloudPasswordBehind)
+{
+    Exec("UPDATE EQUIP SET PROGRAMA=? WHERE CODIGO=3", {QString("VERSAO=1.00|TxBox-87=ana|TxBox-88=s'e=g|TxBox-89=h")});
+    EscolhaArquivo e;
+    e.tipo = TipoArquivo::Transporte;
+    e.codEquip = 3;
+    e.ref = "KM8100W";
+    e.serie = "000777";
+    e.coletas = {ColetaEscolhida{"002", Em(10, 5, 8), Em(10, 6, 7, 59, 59, 999)}};
+    Arquivamento a(banco->db(), e);
+    ASSERT_EQ(a.CriaArquivo(destino, agora), Arquivamento::Resultado::Ok) << a.erro().toStdString();
+    QDir().mkpath(dir.filePath("x"));
+    QProcess gcab;
+    gcab.start("gcab", {"-x", "-C", dir.filePath("x"), a.destino()});
+    ASSERT_TRUE(gcab.waitForFinished(60000));
+    QProcess p;
+    p.start("sqlite3", {dir.filePath("x/WT_101226-173005.db"), "SELECT PROGRAMA FROM EQUIP"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.readAllStandardOutput().trimmed(), QByteArray("VERSAO=1.00|TxBox-87=ana|TxBox-89=h"));
+    // the database keeps its own copy whole
+    QSqlQuery q(banco->db());
+    ASSERT_TRUE(q.exec("SELECT PROGRAMA FROM EQUIP WHERE CODIGO=3") && q.next());
+    EXPECT_EQ(q.value(0).toString(), QString("VERSAO=1.00|TxBox-87=ana|TxBox-88=s'e=g|TxBox-89=h"));
+}
+
 TEST_F(Arquivo, EmptySelectionMakesNoFile)
 {
     EscolhaArquivo e = MortoTodos();

@@ -77,8 +77,9 @@ protected:
         EXPECT_EQ(a.CriaArquivo(dir.filePath("destino"), QDateTime(QDate(2026, 12, 10), QTime(17, 30, 5))),
                   Arquivamento::Resultado::Ok)
             << a.erro().toStdString();
-        if (e.tipo == TipoArquivo::Morto)
+        if (e.tipo == TipoArquivo::Morto) {
             EXPECT_TRUE(a.ExcluiRegistros()) << a.erro().toStdString();
+        }
         return a.destino();
     }
     QTemporaryDir dir;
@@ -174,6 +175,32 @@ INSTANTIATE_TEST_SUITE_P(
                    "011", "010"},
         CasoMescla{"CodigoDeEquipTomado", {"INSERT INTO EQUIP (CODIGO,REF,SERIE) VALUES (1,'KM9999X','999')"}, "001", "002"}),
     [](const ::testing::TestParamInfo<CasoMescla>& i) { return std::string(i.param.nome); });
+
+// The restore commits every few thousand rows: the rows after a commit come back too.
+TEST_F(Restaura, RowsAfterEachCommitComeBack)
+{
+    QSqlQuery q(banco->db());
+    banco->db().transaction();
+    ASSERT_TRUE(q.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 12000) DO BEGIN "
+                                      "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR) VALUES (2,'002',"
+                                      "DATEADD(:I MINUTE TO TIMESTAMP '2026-09-01 00:00:00'),'01',MOD(:I,97)/10.0); "
+                                      "I = I + 1; END END")))
+        << q.lastError().text().toStdString();
+    ASSERT_TRUE(banco->db().commit());
+    const QStringList medidas = Medidas();
+    ASSERT_EQ(medidas.size(), 12006);
+    EscolhaArquivo e;
+    e.tipo = TipoArquivo::Morto;
+    e.todos = true;
+    e.fim = QDate(2026, 10, 31);
+    const QString cab = Arquiva(e);
+    EXPECT_TRUE(Medidas().isEmpty());
+    Restauracao r(banco->db());
+    ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Morto)) << r.erro().toStdString();
+    ASSERT_TRUE(r.Descompacta()) << r.erro().toStdString();
+    EXPECT_EQ(r.resultado().value("MEDIDAS"), (ContagemTabela{12006, 0, 0}));
+    EXPECT_EQ(Medidas(), medidas);
+}
 
 TEST_F(Restaura, CabinetOfAnotherKindOrNameRefused)
 {

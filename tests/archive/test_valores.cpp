@@ -98,3 +98,23 @@ TEST(Nomes, BaseNameAndExtensionByType)
     EXPECT_EQ(NomeBase(TipoArquivo::Transporte, t) + Extensao(TipoArquivo::Transporte), "WT_101226-173005.DDT");
     EXPECT_EQ(NomeBase(TipoArquivo::Backup, t) + Extensao(TipoArquivo::Backup), "FB_101226-173005.DDK");
 }
+
+// The controller's MQTT password never leaves in an archive copy of the programme text.
+TEST(SenhaNuvem, StrippedFromProgrammeTexts)
+{
+    const struct {
+        const char* entrada;
+        const char* saida;
+    } casos[] = {
+        {"", ""},
+        {"VERSAO=1.00|TxBox-87=user|TxBox-88=se=gr;edo|TxBox-89=host", "VERSAO=1.00|TxBox-87=user|TxBox-89=host"},
+        {"TxBox-88=x", ""},
+        {"TxBox-88=|UPDN-1=3", "UPDN-1=3"},
+        {"VERSAO=1.00|TxBox-880=9|TxBox-8=8", "VERSAO=1.00|TxBox-880=9|TxBox-8=8"},
+        // texts written now keep the field's place empty in the array item
+        {"FMT=2|VERSAO=2.10|TxBox*=a;;b", "FMT=2|VERSAO=2.10|TxBox*=a;;b"},
+        {"P1=1;P2=ção", "P1=1;P2=ção"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(SemSenhaNuvem(QString::fromUtf8(c.entrada)), QString::fromUtf8(c.saida)) << c.entrada;
+}

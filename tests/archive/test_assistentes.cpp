@@ -1,0 +1,341 @@
+// The archive and restore wizards opened from the real main window's Arquivo menu: the
+// pages each choice goes through, the file left at the destination, the rows that come
+// back through a restore, and that every way out (done, failed, cancelled) leaves no
+// working file behind and the main window usable again.
+#include "Arquivamento.h"
+#include "BancoTeste.h"
+#include "Caminhos.h"
+#include "Configuracao.h"
+#include "Dialeto.h"
+#include "Dialogos.h"
+#include "Principal.h"
+#include "RegistroLocal.h"
+#include "Relogio.h"
+#include "frmArqWiz.h"
+#include "frmResWiz.h"
+
+#include "shell/Globais.h"
+#include "shell/Textos.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+void RegistraJanelasArquivo();
+
+using namespace modArquivo;
+
+namespace {
+
+QDateTime Em(int m, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
+{
+    return QDateTime(QDate(2026, m, d), QTime(h, mi, s, ms));
+}
+
+QStringList Arquivos(const QString& pasta)
+{
+    return QDir(pasta).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+class Assistentes : public TesteComBanco
+{
+protected:
+    void SetUp() override
+    {
+        TesteComBanco::SetUp();
+        RegistroLocal::instala(&registro);
+        modGeral::vgLingua = 0;
+        modGeral::vgCodEquip = 1;
+        Exec("INSERT INTO CLIENTES (CODIGO,NOME,CIDADE) VALUES ('001',?,?)", {QString("Ana D'Ávila"), QString("São Paulo")});
+        Exec("INSERT INTO CLIENTES (CODIGO,NOME) VALUES ('002',?)", {QString("JOSÉ")});
+        Exec("INSERT INTO CLIENTES (CODIGO,NOME) VALUES ('003',?)", {QString("Zé")});
+        Exec("DELETE FROM DET_EQUIP WHERE REF IN ('KM4100T','KM8100W')", {});
+        Exec("INSERT INTO DET_EQUIP (REF,PORTATIL,TIPOEQUIP) VALUES ('KM4100T',0,1)", {});
+        Exec("INSERT INTO DET_EQUIP (REF,PORTATIL,TIPOEQUIP) VALUES ('KM8100W',1,2)", {});
+        Exec("INSERT INTO EQUIP (CODIGO,REF,SERIE,LOCALIZACAO,KWH_PRIMEIRA) VALUES (1,'KM4100T','000123',?,123456789012345.678)",
+             {QString("Sala 'B'")});
+        Exec("INSERT INTO EQUIP (CODIGO,REF,SERIE) VALUES (2,'KM4100T','000124')", {});
+        Exec("INSERT INTO EQUIP (CODIGO,REF,SERIE) VALUES (3,'KM8100W','000777')", {});
+        for (const QDateTime& d : {Em(10, 1), Em(10, 15, 12, 0, 0, 500), Em(10, 31, 23, 59, 59, 999)})
+            Exec("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR,FPR,DEM_ATIVA,CARGAS1) VALUES (1,'001',?,'01',127.35,0.987,999999999999999.999,'x''y')",
+                 {d});
+        Exec("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR) VALUES (1,'002',?,'02',NULL)", {Em(10, 2)});
+        // the portable equipment: two collections
+        for (const QDateTime& d : {Em(10, 1, 8), Em(10, 1, 18), Em(10, 5, 9)})
+            Exec("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR) VALUES (3,'003',?,'01',1.5)", {d});
+        Exec("INSERT INTO COLETAS (COD_EQUIP,CLIENTE,LOCAL,DATA,DATA2) VALUES (3,'003',?,?,?)",
+             {QString("Posto Ñ"), Em(10, 1, 8), Em(10, 1, 18)});
+        Exec("INSERT INTO COLETAS (COD_EQUIP,CLIENTE,LOCAL,DATA,DATA2) VALUES (3,'003',?,?,?)",
+             {QString("Poço"), Em(10, 5, 8), Em(10, 5, 23, 59, 59, 999)});
+        destino = dir.filePath("destino");
+        QDir(Caminhos::trabalho()).removeRecursively();
+        RegistraJanelasArquivo();
+        principal = std::make_unique<Principal>();
+        principal->servicos.configuracoes = [] {};
+        principal->HabilitaMenus();
+        principal->show();
+    }
+    void TearDown() override
+    {
+        principal.reset();
+        RegistroLocal::instala(nullptr);
+        TesteComBanco::TearDown();
+    }
+    void Exec(const char* sql, const QVariantList& p)
+    {
+        QSqlError e;
+        ASSERT_TRUE(ExecutaSQL(banco->db(), QString::fromUtf8(sql), p, false, &e)) << sql << " " << e.text().toStdString();
+    }
+    QStringList Linhas(const char* sql)
+    {
+        QSqlQuery q(banco->db());
+        EXPECT_TRUE(q.exec(QString::fromUtf8(sql))) << q.lastError().text().toStdString();
+        QStringList l;
+        while (q.next()) {
+            QStringList c;
+            for (int i = 0; i < q.record().count(); ++i)
+                c << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+            l << c.join('|');
+        }
+        l.sort();
+        return l;
+    }
+    QStringList Medidas()
+    {
+        return Linhas("SELECT E.REF,E.SERIE,M.CLIENTE,M.DATA,M.CODIGO,CAST(M.VR AS VARCHAR(30)),CAST(M.DEM_ATIVA AS VARCHAR(40)),M.CARGAS1"
+                      " FROM MEDIDAS M JOIN EQUIP E ON E.CODIGO=M.COD_EQUIP");
+    }
+    QStringList Coletas()
+    {
+        return Linhas("SELECT E.REF,E.SERIE,C.CLIENTE,C.LOCAL,C.DATA,C.DATA2 FROM COLETAS C JOIN EQUIP E ON E.CODIGO=C.COD_EQUIP");
+    }
+
+    // Opens a wizard from the menu and runs the script on it while it is shown; the wizard
+    // is closed afterwards if the script left it open. Returns the pages it went through.
+    QList<int> Abre(const char* menu, const std::function<void(QWizard*)>& roteiro)
+    {
+        QList<int> paginas;
+        bool visto = false;
+        QTimer::singleShot(0, principal.get(), [&] {
+            QCoreApplication::processEvents();
+            auto* w = qobject_cast<QWizard*>(QApplication::activeModalWidget());
+            if (!w)
+                return;
+            visto = true;
+            paginas << w->currentId();
+            QObject::connect(w, &QWizard::currentIdChanged, w, [&paginas](int id) { paginas << id; });
+            roteiro(w);
+            QCoreApplication::processEvents();
+            if (w->isVisible()) {
+                aberto = true;
+                static_cast<QDialog*>(w)->done(QDialog::Rejected);
+            }
+        });
+        principal->acao(QString::fromLatin1(menu))->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(visto) << menu;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(principal->isEnabled());
+        EXPECT_TRUE(Arquivos(Caminhos::trabalho()).isEmpty()) << Arquivos(Caminhos::trabalho()).join(' ').toStdString();
+        return paginas;
+    }
+    template <typename T>
+    static T* Filho(QWizard* w, const char* nome)
+    {
+        T* f = w->findChild<T*>(QString::fromLatin1(nome));
+        EXPECT_NE(f, nullptr) << nome;
+        return f;
+    }
+    static void Tipo(QWizard* w, TipoArquivo t)
+    {
+        w->findChild<QRadioButton*>(QStringLiteral("opTipo%1").arg(int(t)))->click();
+    }
+
+    QTemporaryDir dir;
+    QString destino;
+    RegistroMemoria registro;
+    RelogioFixo relogio{Em(12, 10, 17, 30, 5), true};
+    std::unique_ptr<Principal> principal;
+    bool aberto = false;  // a script ended with the wizard still open
+};
+
+// One way through the archive wizard.
+struct Caminho {
+    const char* nome;
+    TipoArquivo tipo;
+    int equip;                 // 0: every equipment
+    bool ultimasConfig;        // "Utilizar últimas configurações" with a folder saved before
+    QList<int> paginas;
+    const char* arquivo;
+    qint64 medidasRestantes;   // MEDIDAS rows left in the database afterwards
+};
+
+class CaminhosArquivo : public Assistentes, public ::testing::WithParamInterface<Caminho> {};
+
+TEST_P(CaminhosArquivo, PagesAndFileAtTheDestination)
+{
+    const Caminho& c = GetParam();
+    const qint64 antes = Medidas().size();
+    if (c.ultimasConfig) {
+        GravaConfig(QStringLiteral("BACKUP"), QStringLiteral("Pasta"), destino);
+        GravaConfig(QStringLiteral("BACKUP"), QStringLiteral("Config"), QStringLiteral("1"));
+    }
+    const QList<int> paginas = Abre("mnuArqTransp", [&](QWizard* w) {
+        Tipo(w, c.tipo);
+        EXPECT_EQ(Filho<QCheckBox>(w, "ckConfig")->isEnabled(), c.ultimasConfig);
+        if (!c.ultimasConfig)
+            Filho<QCheckBox>(w, "ckConfig")->setChecked(false);
+        w->next();
+        if (c.ultimasConfig) {
+            // the rest runs by itself: only the last message is acknowledged
+            for (int i = 0; i < 50 && w->isVisible(); ++i)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            return;
+        }
+        if (w->currentId() == frmArqWiz::PgSelecao) {
+            if (c.equip == 0) {
+                Filho<QCheckBox>(w, "ckTdEquip")->setChecked(true);
+            } else {
+                auto* cb = Filho<QComboBox>(w, "cbEquip");
+                cb->setCurrentIndex(cb->findData(c.equip));
+            }
+            auto* ls = Filho<QListWidget>(w, "lsColetas");
+            if (ls->isEnabled()) {
+                // Next without a collection stays
+                w->next();
+                EXPECT_EQ(w->currentId(), frmArqWiz::PgSelecao);
+                ls->item(0)->setSelected(true);
+                ls->item(1)->setSelected(true);
+            }
+            w->next();
+        }
+        if (w->currentId() == frmArqWiz::PgPeriodo) {
+            Filho<QDateEdit>(w, "dtInicio")->setDate(QDate(2026, 10, 1));
+            Filho<QDateEdit>(w, "dtFim")->setDate(QDate(2026, 10, 31));
+            w->next();
+        }
+        EXPECT_EQ(w->currentId(), frmArqWiz::PgDestino);
+        Filho<QLineEdit>(w, "edPasta")->setText(destino);
+        w->next();
+        EXPECT_EQ(w->currentId(), frmArqWiz::PgCriacao);
+        EXPECT_FALSE(w->button(QWizard::BackButton)->isEnabled());
+        EXPECT_TRUE(w->button(w->nextId() == -1 ? QWizard::FinishButton : QWizard::NextButton)->isEnabled());
+        if (w->nextId() != -1) {
+            w->next();
+            EXPECT_EQ(w->currentId(), frmArqWiz::PgExclusao);
+        }
+        w->button(QWizard::FinishButton)->click();
+    });
+    EXPECT_FALSE(aberto);
+    EXPECT_EQ(paginas, c.paginas);
+    EXPECT_EQ(Arquivos(destino), QStringList{QString::fromLatin1(c.arquivo)});
+    EXPECT_EQ(Medidas().size(), c.medidasRestantes < 0 ? antes : c.medidasRestantes);
+}
+
+using P = frmArqWiz::Pagina;
+INSTANTIATE_TEST_SUITE_P(
+    ArqWiz, CaminhosArquivo,
+    ::testing::Values(
+        Caminho{"Backup", TipoArquivo::Backup, 0, false, {P::PgTipo, P::PgDestino, P::PgCriacao}, "FB_101226-173005.DDK", -1},
+        Caminho{"BackupUltimasConfiguracoes", TipoArquivo::Backup, 0, true, {P::PgTipo, P::PgDestino, P::PgCriacao},
+                "FB_101226-173005.DDK", -1},
+        Caminho{"Transporte", TipoArquivo::Transporte, 1, false, {P::PgTipo, P::PgSelecao, P::PgPeriodo, P::PgDestino, P::PgCriacao},
+                "WT_101226-173005.DDT", -1},
+        Caminho{"TransportePortatil", TipoArquivo::Transporte, 3, false, {P::PgTipo, P::PgSelecao, P::PgDestino, P::PgCriacao},
+                "WT_101226-173005.DDT", -1},
+        Caminho{"MortoTodos", TipoArquivo::Morto, 0, false,
+                {P::PgTipo, P::PgSelecao, P::PgPeriodo, P::PgDestino, P::PgCriacao, P::PgExclusao}, "WD_101226-173005.DDD", 0},
+        Caminho{"MortoPortatil", TipoArquivo::Morto, 3, false,
+                {P::PgTipo, P::PgSelecao, P::PgDestino, P::PgCriacao, P::PgExclusao}, "WD_101226-173005.DDD", 4}),
+    [](const ::testing::TestParamInfo<Caminho>& i) { return std::string(i.param.nome); });
+
+// Archive then restore through the two wizards: the same rows come back.
+TEST_F(Assistentes, DeadArchiveAndItsRestoreGiveTheSameRows)
+{
+    const QStringList medidas = Medidas();
+    const QStringList coletas = Coletas();
+    Abre("mnuArqTransp", [&](QWizard* w) {
+        Tipo(w, TipoArquivo::Morto);
+        w->next();
+        Filho<QCheckBox>(w, "ckTdEquip")->setChecked(true);
+        w->next();
+        Filho<QDateEdit>(w, "dtFim")->setDate(QDate(2026, 10, 31));
+        w->next();
+        Filho<QLineEdit>(w, "edPasta")->setText(destino);
+        w->next();
+        w->next();
+        w->button(QWizard::FinishButton)->click();
+    });
+    ASSERT_EQ(Arquivos(destino).size(), 1);
+    EXPECT_TRUE(Medidas().isEmpty());
+    EXPECT_TRUE(Coletas().isEmpty());
+
+    const QList<int> paginas = Abre("mnuRestaura", [&](QWizard* w) {
+        Tipo(w, TipoArquivo::Morto);
+        w->next();
+        Filho<QLineEdit>(w, "edArquivo")->setText(QDir(destino).filePath(Arquivos(destino).first()));
+        w->next();
+        w->next();
+        EXPECT_EQ(w->currentId(), frmResWiz::PgResultado);
+        w->button(QWizard::FinishButton)->click();
+    });
+    EXPECT_FALSE(aberto);
+    EXPECT_EQ(paginas, (QList<int>{frmResWiz::PgTipo, frmResWiz::PgArquivo, frmResWiz::PgResumo, frmResWiz::PgResultado}));
+    EXPECT_EQ(Medidas(), medidas);
+    EXPECT_EQ(Coletas(), coletas);
+}
+
+// A run that finds nothing to copy, and one cancelled as it starts: the wizard says the
+// process was interrupted and closes; nothing reaches the destination or is deleted.
+enum class Saida { SemDados, Cancelada };
+
+class SaidasArquivo : public Assistentes, public ::testing::WithParamInterface<Saida> {};
+
+TEST_P(SaidasArquivo, CloseTheWizardAndKeepEveryRow)
+{
+    const QStringList medidas = Medidas();
+    dialogos->defineSemRoteiro(Dialogos::Sim);
+    Abre("mnuArqTransp", [&](QWizard* w) {
+        Tipo(w, TipoArquivo::Morto);
+        w->next();
+        auto* cb = Filho<QComboBox>(w, "cbEquip");
+        cb->setCurrentIndex(cb->findData(GetParam() == Saida::SemDados ? 2 : 1));
+        w->next();
+        Filho<QDateEdit>(w, "dtFim")->setDate(QDate(2026, 10, 31));
+        w->next();
+        Filho<QLineEdit>(w, "edPasta")->setText(destino);
+        if (GetParam() == Saida::Cancelada)
+            QTimer::singleShot(0, w, [w] { w->reject(); });
+        w->next();
+        for (int i = 0; i < 50 && w->isVisible(); ++i)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    });
+    EXPECT_FALSE(aberto);
+    EXPECT_TRUE(Arquivos(destino).isEmpty());
+    EXPECT_EQ(Medidas(), medidas);
+    bool interrompido = false;
+    for (const auto& m : dialogos->mostradas())
+        interrompido |= m.texto == TextoRes(20605);
+    EXPECT_TRUE(interrompido);
+}
+
+INSTANTIATE_TEST_SUITE_P(ArqWiz, SaidasArquivo, ::testing::Values(Saida::SemDados, Saida::Cancelada),
+                         [](const ::testing::TestParamInfo<Saida>& i) {
+                             return std::string(i.param == Saida::SemDados ? "SemDados" : "Cancelada");
+                         });
+
+}  // namespace
