@@ -39,6 +39,14 @@ int SegmentosDe(QChar c)
 void DesenhaSeteSegmentos(QPainter& p, const QRectF& area, const QString& texto, qreal altura,
                           const QColor& cor)
 {
+    // A text wider than the area (e.g. "- Err -" in a narrow channel) is drawn smaller.
+    qreal larguraTexto = 0;
+    for (const QChar c : texto)
+        larguraTexto += c == QLatin1Char('.') ? 0.25 : 0.55 * 1.25;
+    larguraTexto = (larguraTexto + 0.3) * altura;
+    if (larguraTexto > area.width() && larguraTexto > 0)
+        altura *= area.width() / larguraTexto;
+    altura = qMin(altura, area.height());
     const qreal largura = altura * 0.55;
     const qreal passo = largura * 1.25;
     const qreal ponto = altura * 0.25;

@@ -362,6 +362,23 @@ TEST(SeteSegmentos, DrawsTheDigitsItIsGiven)
     EXPECT_GT(desenha(QStringLiteral("88")), oito);
 }
 
+TEST(SeteSegmentos, TextWiderThanTheAreaStaysInside)
+{
+    QImage img(160, 40, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    const QRectF area(40, 0, 80, 40);
+    DesenhaSeteSegmentos(p, area, QStringLiteral("- Err -"), 30, CorBGR(0x0000FF));
+    p.end();
+    int dentro = 0, fora = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (QColor(img.pixel(x, y)).red() > 0)
+                (area.contains(QPointF(x + 0.5, y + 0.5)) ? dentro : fora) += 1;
+    EXPECT_GT(dentro, 0);
+    EXPECT_EQ(fora, 0);
+}
+
 TEST(Paineis, TilesPaintTheirBoxColour)
 {
     ucPainelConsumo c;
