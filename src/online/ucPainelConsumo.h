@@ -1,0 +1,93 @@
+#pragma once
+// Tile of one energy meter on the consumption panel: a passive display told what to show by
+// its host; its three timers animate the state (activity light, 3-second switch to active,
+// alarm lamp). Colours are kept as 0x00BBGGRR.
+#include "TemporizadorPainel.h"
+
+#include <QString>
+#include <QWidget>
+
+namespace OnLine {
+
+// A value label as painted: caption, back and digit colours, shown or not, digit size (pt).
+struct RotuloValor {
+    QString texto;
+    int fundo = 0x4000;
+    int digitos = 0;
+    bool visivel = true;
+    double tamanho = 30;
+};
+
+// Shows a number formatted "0" (whole, rounded half away from zero, no separators).
+QString FormataInteiro(double v);
+// Shows a number formatted "0.0".
+QString FormataUmaCasa(double v);
+
+class ucPainelConsumo : public QWidget {
+public:
+    static constexpr int kAmarelo = 0xFFFF, kVermelho = 0xFF, kVerde = 0xFF00, kPreto = 0;
+
+    explicit ucPainelConsumo(QWidget* pai = nullptr, FabricaTemporizador fabrica = FabricaQTimer());
+    ~ucPainelConsumo() override;
+
+    // Public members, in the order of the tile's interface.
+    void SetPnBackColor(int newActiveColor, int newInactiveColor);
+    void SetActive();
+    void SetInactive();
+    void SetFail();
+    void SetAlarmOn();
+    void SetAlarmOff();
+    void ChangeView(bool bDia);
+    void SetGrandeza(const QString& Grandeza);
+    qint32 IdEquip() const { return idEquip_; }
+    void setIdEquip(qint32 v) { idEquip_ = v; }
+    double Consumo() const { return consumo_; }
+    void setConsumo(double nConsumo);
+    double DiaConsumo() const { return diaConsumo_; }
+    void setDiaConsumo(double nConsumoDia);
+    void SetDescription(const QString& Ref, const QString& Serie, const QString& Localizacao);
+
+    // The look, for the host's tests and for painting.
+    int corCaixa() const { return caixa_; }
+    const RotuloValor& lbConsumo() const { return consumoRot_; }
+    const RotuloValor& lbDiaConsumo() const { return diaRot_; }
+    QString lbKw() const { return grandeza_; }
+    QString lbEquip() const { return equip_; }
+    QString lbLocaliza() const { return localiza_; }
+    int corLuz() const { return luz_; }
+    bool alarmeVisivel() const { return alarmeVisivel_; }
+    int corAlarme() const { return alarmeCor_; }
+    bool luzPiscando() const { return tLuz_->ligado(); }
+    bool ativacaoPendente() const { return tAtivo_->ligado(); }
+    bool alarmeAnimando() const { return tAlarme_->ligado(); }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    void timerLuz();
+    void timerAtivo();
+    void timerAlarme();
+    void mudou() { update(); }
+
+    int corCaixaAtiva_ = 0x404000, corCaixaInativa_ = 0x808080, corAtivo_ = 0x8000, corInativo_ = 0x4000;
+    qint32 idEquip_ = 0;
+    double consumo_ = 0, diaConsumo_ = 0;
+    int luzAcesa_ = 0;
+
+    int caixa_ = 0x808080;
+    RotuloValor consumoRot_, diaRot_;
+    QString grandeza_ = QStringLiteral("kWh");
+    QString equip_ = QStringLiteral("Série - Referência");
+    QString localiza_;
+    int luz_ = 0xC0C0;
+    bool alarmeVisivel_ = false;
+    int alarmeCor_ = kVermelho;
+
+    std::unique_ptr<Temporizador> tLuz_, tAtivo_, tAlarme_;
+};
+
+} // namespace OnLine

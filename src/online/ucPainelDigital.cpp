@@ -1,0 +1,385 @@
+#include "ucPainelDigital.h"
+
+#include "SeteSegmentos.h"
+
+#include <QFont>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace OnLine {
+
+namespace {
+QRectF Tw(double x, double y, double w, double h) { return QRectF(x / 15, y / 15, w / 15, h / 15); }
+// Channel 1 top left, 2 top right, 3 bottom left, 4 bottom right.
+const double kX[4] = {30, 2310, 30, 2310};
+const double kY[4] = {300, 300, 1665, 1665};
+QRectF Valor(int i) { return Tw(kX[i], kY[i], 1650, 770); }
+QRectF Unidade(int i) { return Tw(kX[i] + 1680, kY[i] + 600, 650, 250); }
+QRectF LetraK(int i) { return Tw(kX[i] + 60, kY[i] + 485, 250, 280); }
+QRectF Desc(int i) { return Tw(kX[i], kY[i] + 815, 2175, 280); }
+QRectF Luz(int i) { return Tw(kX[i] + 1830, kY[i] - 50, 240, 240); }
+QRectF Lampada(int i) { return Tw(kX[i] + 1800, kY[i] + 260, 300, 300); }
+} // namespace
+
+ucPainelDigital::ucPainelDigital(QWidget* pai, FabricaTemporizador fabrica) : QWidget(pai)
+{
+    static const char* const nomes[4] = {"Nome da ED1", "Nome da ED2", "Nome da ED1", "Nome da ED2"};
+    for (int i = 0; i < 4; ++i) {
+        Canal& k = canais_[std::size_t(i)];
+        k.valor.texto = QStringLiteral("0000");
+        k.diaRot.texto = QStringLiteral("0000/D");
+        k.diaRot.digitos = 0xC0C0FF;
+        k.diaRot.visivel = false;
+        k.diaRot.tamanho = 20.25;
+        k.kCor = i == 0 ? kAmarelo : kBranco;
+        k.desc = QString::fromLatin1(nomes[i]);
+        // At creation every lamp shows its (still black) normal colour.
+        k.lampada = k.corNormal;
+    }
+    tLuz_ = fabrica(500, this);
+    tAtivo_ = fabrica(3000, this);
+    tAlarme_ = fabrica(1000, this);
+    tLuz_->aoDisparar = [this] { timerLuz(); };
+    tAtivo_->aoDisparar = [this] { timerAtivo(); };
+    tAlarme_->aoDisparar = [this] { timerAlarme(); };
+    resize(sizeHint());
+}
+
+ucPainelDigital::~ucPainelDigital() = default;
+
+QSize ucPainelDigital::sizeHint() const { return QSize(4695 / 15, 2805 / 15); }
+
+ucPainelDigital::Canal* ucPainelDigital::c(int index)
+{
+    if (index < 1 || index > 4)
+        return nullptr;
+    return &canais_[std::size_t(index - 1)];
+}
+
+void ucPainelDigital::SetPortaView(int index, bool Visible)
+{
+    Canal* k = c(index);
+    if (!k)
+        return;
+    // Only the label of the current view is shown: value and day label share one place.
+    k->valor.visivel = Visible && !vistaDia_;
+    k->diaRot.visivel = Visible && vistaDia_;
+    k->lampadaVisivel = k->luzVisivel = k->grandezaVisivel = Visible;
+    k->kVisivel = Visible && k->mostraK && !vistaDia_;
+    update();
+}
+
+void ucPainelDigital::SetDigits(int index, int NumDigits)
+{
+    if (Canal* k = c(index)) {
+        k->valor.tamanho = NumDigits < 6 ? 30 : 26;
+        update();
+    }
+}
+
+void ucPainelDigital::SetDescED(int index, const QString& text)
+{
+    if (Canal* k = c(index)) {
+        k->desc = text;
+        k->descTamanho = text.size() < 19 ? 8.25 : 5.25;
+        update();
+    }
+}
+
+void ucPainelDigital::SetK(int index, bool Ativar)
+{
+    if (Canal* k = c(index)) {
+        k->kVisivel = Ativar;
+        k->mostraK = Ativar;
+        update();
+    }
+}
+
+void ucPainelDigital::SetPortaEnabled(int index, bool Ativar)
+{
+    Canal* k = c(index);
+    if (!k)
+        return;
+    if (Ativar) {
+        k->valor.digitos = k->diaRot.digitos = k->kCor = kPreto;
+    } else {
+        k->valor.texto.clear();
+        k->diaRot.texto.clear();
+        k->valor.fundo = k->valor.digitos = corCaixaInativa_;
+        k->diaRot.fundo = k->diaRot.digitos = corCaixaInativa_;
+    }
+    k->lampadaVisivel = k->luzVisivel = k->descVisivel = k->grandezaVisivel = Ativar;
+    update();
+}
+
+void ucPainelDigital::SetPnBackColor(int newActiveColor, int newInactiveColor)
+{
+    corAtivo_ = newActiveColor;
+    corInativo_ = newInactiveColor;
+    for (Canal& k : canais_)
+        k.valor.fundo = k.diaRot.fundo = corInativo_;
+    update();
+}
+
+void ucPainelDigital::SetNormalColor(int index, int cor)
+{
+    if (Canal* k = c(index)) {
+        k->corNormal = cor;
+        k->lampada = cor;
+        k->lampadaVisivel = true;
+        update();
+    }
+}
+
+void ucPainelDigital::SetAlarmeColor(int index, int cor)
+{
+    if (Canal* k = c(index))
+        k->corAlarme = cor;
+}
+
+void ucPainelDigital::SetActive()
+{
+    tAtivo_->liga();
+    tLuz_->liga();
+    for (Canal& k : canais_)
+        k.luz = kAmarelo;
+    update();
+}
+
+void ucPainelDigital::SetInactive()
+{
+    tAtivo_->desliga();
+    tLuz_->desliga();
+    caixa_ = corCaixaInativa_;
+    for (Canal& k : canais_) {
+        k.valor.fundo = k.diaRot.fundo = corInativo_;
+        k.luz = kPreto;
+        k.lampadaVisivel = false;
+    }
+    update();
+}
+
+void ucPainelDigital::SetFail()
+{
+    tAtivo_->desliga();
+    tLuz_->desliga();
+    caixa_ = corCaixaInativa_;
+    for (Canal& k : canais_) {
+        k.valor.fundo = k.diaRot.fundo = corInativo_;
+        k.luz = kVermelho;
+        k.valor.texto = QStringLiteral("- Err -");
+        k.kCor = corCaixaInativa_;
+        k.lampadaVisivel = false;
+    }
+    update();
+}
+
+void ucPainelDigital::SetAlarmOn(int index)
+{
+    Canal* k = c(index);
+    if (!k)
+        return;
+    k->emAlarme = true;
+    tAtivo_->desliga();
+    tLuz_->desliga();
+    k->valor.fundo = k->diaRot.fundo = corInativo_;
+    k->luz = kPreto;
+    k->valor.digitos = k->diaRot.digitos = k->kCor = kAmarelo;
+    k->lampadaVisivel = true;
+    k->lampada = k->corAlarme;
+    tAlarme_->liga();
+    update();
+}
+
+void ucPainelDigital::SetAlarmOff(int index)
+{
+    Canal* k = c(index);
+    if (!k)
+        return;
+    k->emAlarme = false;
+    k->lampadaVisivel = true;
+    // The lamp timer keeps the other channels' alarm colour: it stops only with the last alarm.
+    bool algum = false;
+    for (const Canal& o : canais_)
+        algum = algum || o.emAlarme;
+    if (!algum)
+        tAlarme_->desliga();
+    k->valor.digitos = k->diaRot.digitos = kPreto;
+    k->kCor = kVermelho;
+    k->lampada = k->corNormal;
+    tAtivo_->liga();
+    update();
+}
+
+void ucPainelDigital::SetGrandeza(int index, const QString& Grandeza)
+{
+    if (Canal* k = c(index)) {
+        k->grandeza = Grandeza;
+        update();
+    }
+}
+
+void ucPainelDigital::SetDivisor(int index, int Divisor)
+{
+    // A divisor of 0 would show infinities: such a channel shows its value as it is.
+    if (Canal* k = c(index))
+        k->divisor = Divisor == 0 ? 1 : Divisor;
+}
+
+QString ucPainelDigital::mostra(const Canal& k, double v) const
+{
+    return k.divisor == 1 ? FormataInteiro(v) : FormataUmaCasa(v / k.divisor);
+}
+
+double ucPainelDigital::Medida(int index) const
+{
+    return index >= 1 && index <= 4 ? canais_[std::size_t(index - 1)].medida : 0;
+}
+
+void ucPainelDigital::setMedida(int index, double nConsumo)
+{
+    if (Canal* k = c(index)) {
+        k->medida = nConsumo;
+        k->valor.texto = mostra(*k, nConsumo);
+        update();
+    }
+}
+
+double ucPainelDigital::DiaMedida(int index) const
+{
+    return index >= 1 && index <= 4 ? canais_[std::size_t(index - 1)].dia : 0;
+}
+
+void ucPainelDigital::setDiaMedida(int index, double nDiaConsumo)
+{
+    if (Canal* k = c(index)) {
+        k->dia = nDiaConsumo;
+        k->diaRot.texto = mostra(*k, nDiaConsumo) + QStringLiteral("/D");
+        update();
+    }
+}
+
+void ucPainelDigital::SetDescription(const QString& Ref, const QString& Serie, const QString& Localizacao)
+{
+    equip_ = Ref + QStringLiteral(" - ") + Serie;
+    localiza_ = Localizacao;
+    update();
+}
+
+void ucPainelDigital::ChangeView(bool bDia)
+{
+    vistaDia_ = bDia;
+    for (Canal& k : canais_) {
+        if (bDia && k.valor.visivel) {
+            k.valor.visivel = false;
+            k.kVisivel = false;
+            k.diaRot.visivel = true;
+        } else if (!bDia && k.diaRot.visivel) {
+            k.valor.visivel = true;
+            k.diaRot.visivel = false;
+            k.kVisivel = k.mostraK;
+        }
+    }
+    update();
+}
+
+void ucPainelDigital::timerLuz()
+{
+    for (Canal& k : canais_) {
+        if (k.luzAcesa == 1) {
+            k.luzAcesa = 0;
+            k.luz = kAmarelo;
+        } else {
+            k.luzAcesa = 1;
+            k.luz = kPreto;
+        }
+    }
+    update();
+}
+
+void ucPainelDigital::timerAtivo()
+{
+    tAtivo_->desliga();
+    caixa_ = corCaixaAtiva_;
+    for (Canal& k : canais_) {
+        if (k.grandezaVisivel)
+            k.valor.fundo = k.diaRot.fundo = k.emAlarme ? corInativo_ : corAtivo_;
+        k.luz = kPreto;
+    }
+    tLuz_->desliga();
+    update();
+}
+
+void ucPainelDigital::timerAlarme()
+{
+    for (Canal& k : canais_)
+        k.lampada = k.emAlarme ? k.corAlarme : k.corNormal;
+    update();
+}
+
+void ucPainelDigital::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), CorBGR(caixa_));
+    QFont fe(QStringLiteral("Courier New"), 11, QFont::Bold);
+    p.setFont(fe);
+    p.setPen(CorBGR(0x80FFFF));
+    p.drawText(Tw(60, 0, 4470, 285), Qt::AlignRight | Qt::AlignVCenter, equip_);
+    QFont fl(QStringLiteral("Verdana"), 9);
+    p.setFont(fl);
+    p.setPen(CorBGR(0xE0E0E0));
+    p.drawText(Tw(30, 1385, 4470, 300), Qt::TextWordWrap, localiza_);
+
+    for (int i = 0; i < 4; ++i) {
+        const Canal& k = canais_[std::size_t(i)];
+        const RotuloValor* r = k.diaRot.visivel ? &k.diaRot : (k.valor.visivel ? &k.valor : nullptr);
+        if (r) {
+            p.fillRect(Valor(i), CorBGR(r->fundo));
+            p.setPen(Qt::black);
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(Valor(i));
+            DesenhaSeteSegmentos(p, Valor(i).adjusted(2, 2, -2, -2), r->texto, r->tamanho * 96 / 72 * 0.7,
+                                 CorBGR(r->digitos));
+        }
+        if (k.kVisivel)
+            DesenhaSeteSegmentos(p, LetraK(i), QStringLiteral("k"), 10, CorBGR(k.kCor));
+        if (k.grandezaVisivel) {
+            QFont fu(QStringLiteral("Verdana"), 8);
+            p.setFont(fu);
+            p.setPen(CorBGR(0xC000));
+            p.drawText(Unidade(i), Qt::AlignLeft | Qt::AlignVCenter, k.grandeza);
+        }
+        if (k.descVisivel) {
+            QFont fd(QStringLiteral("Arial"));
+            fd.setPointSizeF(k.descTamanho);
+            fd.setBold(true);
+            p.setFont(fd);
+            p.setPen(Qt::white);
+            p.drawText(Desc(i), Qt::AlignLeft | Qt::AlignVCenter, k.desc);
+        }
+        if (k.luzVisivel) {
+            p.setPen(QPen(CorBGR(0xFF8080), 1));
+            p.setBrush(CorBGR(k.luz));
+            p.drawEllipse(Luz(i));
+        }
+        if (k.lampadaVisivel) {
+            p.setPen(QPen(CorBGR(0x40C0), 2));
+            p.setBrush(CorBGR(k.lampada));
+            p.drawEllipse(Lampada(i));
+        }
+    }
+}
+
+void ucPainelDigital::mousePressEvent(QMouseEvent* e)
+{
+    for (int i = 0; i < 4; ++i) {
+        const Canal& k = canais_[std::size_t(i)];
+        if (Valor(i).contains(e->position()) && (k.valor.visivel || k.diaRot.visivel)) {
+            ChangeView(k.valor.visivel);
+            break;
+        }
+    }
+    QWidget::mousePressEvent(e);
+}
+
+} // namespace OnLine

@@ -1,0 +1,97 @@
+#pragma once
+// Tile of one device with up to four channels (pulse inputs, or the energy channels of a
+// multi-channel meter). Passive like the consumption tile; channels are numbered 1 to 4.
+#include "ucPainelConsumo.h"
+
+#include <array>
+
+namespace OnLine {
+
+class ucPainelDigital : public QWidget {
+public:
+    static constexpr int kAmarelo = 0xFFFF, kVermelho = 0xFF, kPreto = 0, kBranco = 0xFFFFFF;
+
+    // One channel as painted, plus its own values.
+    struct Canal {
+        double medida = 0, dia = 0;
+        int luzAcesa = 0;
+        bool emAlarme = false;
+        bool mostraK = false;
+        int divisor = 1;
+        int corNormal = 0, corAlarme = 0;
+
+        RotuloValor valor, diaRot;
+        bool kVisivel = false;
+        int kCor = kBranco;
+        QString grandeza = QStringLiteral("kWh");
+        bool grandezaVisivel = true;
+        QString desc;
+        double descTamanho = 8.25;
+        bool descVisivel = true;
+        int luz = 0xC0C0;
+        bool luzVisivel = true;
+        int lampada = 0;
+        bool lampadaVisivel = true;
+    };
+
+    explicit ucPainelDigital(QWidget* pai = nullptr, FabricaTemporizador fabrica = FabricaQTimer());
+    ~ucPainelDigital() override;
+
+    // Public members, in the order of the tile's interface. Indexes outside 1..4 are ignored.
+    void SetPortaView(int index, bool Visible);
+    void SetDigits(int index, int NumDigits);
+    void SetDescED(int index, const QString& text);
+    void SetK(int index, bool Ativar);
+    void SetPortaEnabled(int index, bool Ativar);
+    void SetPnBackColor(int newActiveColor, int newInactiveColor);
+    void SetNormalColor(int index, int cor);
+    void SetAlarmeColor(int index, int cor);
+    void SetActive();
+    void SetInactive();
+    void SetFail();
+    void SetAlarmOn(int index);
+    void SetAlarmOff(int index);
+    void SetGrandeza(int index, const QString& Grandeza);
+    void SetDivisor(int index, int Divisor);
+    qint32 IdEquip() const { return idEquip_; }
+    void setIdEquip(qint32 v) { idEquip_ = v; }
+    double Medida(int index) const;
+    void setMedida(int index, double nConsumo);
+    double DiaMedida(int index) const;
+    void setDiaMedida(int index, double nDiaConsumo);
+    void SetDescription(const QString& Ref, const QString& Serie, const QString& Localizacao);
+    void ChangeView(bool bDia);
+
+    // The look, for the host's tests and for painting.
+    const Canal& canal(int index) const { return canais_[std::size_t(qBound(1, index, 4) - 1)]; }
+    int corCaixa() const { return caixa_; }
+    QString lbEquip() const { return equip_; }
+    QString lbLocaliza() const { return localiza_; }
+    bool luzPiscando() const { return tLuz_->ligado(); }
+    bool ativacaoPendente() const { return tAtivo_->ligado(); }
+    bool alarmeAnimando() const { return tAlarme_->ligado(); }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    Canal* c(int index);
+    void timerLuz();
+    void timerAtivo();
+    void timerAlarme();
+    QString mostra(const Canal& k, double v) const;
+
+    int corCaixaAtiva_ = 0x404000, corCaixaInativa_ = 0x808080, corAtivo_ = 0x8000, corInativo_ = 0x4000;
+    qint32 idEquip_ = 0;
+    int caixa_ = 0x808080;
+    QString equip_ = QStringLiteral("Série - Referência");
+    QString localiza_ = QStringLiteral("Localização do Equipamento");
+    bool vistaDia_ = false;
+    std::array<Canal, 4> canais_;
+    std::unique_ptr<Temporizador> tLuz_, tAtivo_, tAlarme_;
+};
+
+} // namespace OnLine

@@ -1,0 +1,395 @@
+// The panel tiles as their host sees them: looks after calls and stepped timers.
+#include "SeteSegmentos.h"
+#include "ucPainelConsumo.h"
+#include "ucPainelDigital.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <gtest/gtest.h>
+#include <functional>
+
+using namespace OnLine;
+
+namespace {
+
+constexpr int kCaixaAtiva = 0x404000, kCaixaInativa = 0x808080, kAtivo = 0x8000, kInativo = 0x4000;
+constexpr int kAmarelo = 0xFFFF, kVermelho = 0xFF, kVerde = 0xFF00, kPreto = 0;
+
+void Clica(QWidget& w, QPointF ponto)
+{
+    QMouseEvent e(QEvent::MouseButtonPress, ponto, w.mapToGlobal(ponto), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(&w, &e);
+}
+
+// ---- consumption tile ----
+
+struct LookConsumo {
+    int caixa;
+    int fundo;          // both value labels
+    int digitos;        // counter label
+    QString texto;      // counter label
+    QString textoDia;
+    bool diaVisivel;
+    int luz;
+    bool alarme;
+};
+
+struct CasoConsumo {
+    const char* nome;
+    std::function<void(ucPainelConsumo&, TemporizadoresManuais&)> passos;
+    LookConsumo esperado;
+};
+
+const CasoConsumo kCasosConsumo[] = {
+    {"inicial", [](auto&, auto&) {},
+     {kCaixaInativa, kInativo, kPreto, "0000000", "0000000/d", false, 0xC0C0, false}},
+    {"ativo tres segundos depois",
+     [](ucPainelConsumo& t, TemporizadoresManuais& r) { t.SetActive(); r.avanca(3000); },
+     {kCaixaAtiva, kAtivo, kPreto, "0000000", "0000000/d", false, kVerde, false}},
+    {"ainda piscando antes de tres segundos",
+     [](ucPainelConsumo& t, TemporizadoresManuais& r) { t.SetActive(); r.avanca(2999); },
+     {kCaixaInativa, kInativo, kPreto, "0000000", "0000000/d", false, kPreto, false}},
+    {"alarme dentro de tres segundos cancela a ativacao",
+     [](ucPainelConsumo& t, TemporizadoresManuais& r) {
+         t.SetActive();
+         r.avanca(1000);
+         t.SetAlarmOn();
+         r.avanca(5000);
+     },
+     {kCaixaInativa, kInativo, kAmarelo, "0000000", "0000000/d", false, kAmarelo, true}},
+    {"alarme desligado volta os digitos e guarda o fundo",
+     [](ucPainelConsumo& t, TemporizadoresManuais& r) {
+         t.SetActive();
+         r.avanca(3000);
+         t.SetAlarmOn();
+         t.SetAlarmOff();
+     },
+     {kCaixaAtiva, kInativo, kPreto, "0000000", "0000000/d", false, kAmarelo, false}},
+    {"falha",
+     [](ucPainelConsumo& t, TemporizadoresManuais& r) {
+         t.setConsumo(50);
+         t.SetActive();
+         r.avanca(3000);
+         t.SetFail();
+     },
+     {kCaixaInativa, kInativo, kPreto, "-------", "-------", false, kVermelho, false}},
+    {"falha durante o alarme esconde a lampada e guarda os digitos",
+     [](ucPainelConsumo& t, TemporizadoresManuais& r) {
+         t.SetAlarmOn();
+         t.SetFail();
+         r.avanca(3000);
+     },
+     {kCaixaInativa, kInativo, kAmarelo, "-------", "-------", false, kVermelho, false}},
+    {"um valor depois da falha volta a mostrar numeros",
+     [](ucPainelConsumo& t, TemporizadoresManuais&) {
+         t.SetFail();
+         t.setConsumo(1234.6);
+         t.setDiaConsumo(0);
+     },
+     {kCaixaInativa, kInativo, kPreto, "1235", "0/D", false, kVermelho, false}},
+    {"vista do dia duas vezes fica no dia",
+     [](ucPainelConsumo& t, TemporizadoresManuais&) {
+         t.ChangeView(true);
+         t.ChangeView(true);
+     },
+     {kCaixaInativa, kInativo, kPreto, "0000000", "0000000/d", true, 0xC0C0, false}},
+    {"inativo",
+     [](ucPainelConsumo& t, TemporizadoresManuais& r) {
+         t.SetActive();
+         t.SetAlarmOn();
+         t.SetInactive();
+         r.avanca(4000);
+     },
+     {kCaixaInativa, kInativo, kAmarelo, "0000000", "0000000/d", false, kPreto, false}},
+};
+
+class TileConsumo : public ::testing::TestWithParam<CasoConsumo> {};
+
+TEST_P(TileConsumo, LookAfterSteps)
+{
+    const CasoConsumo& c = GetParam();
+    TemporizadoresManuais relogio;
+    ucPainelConsumo t(nullptr, relogio.fabrica());
+    c.passos(t, relogio);
+    const LookConsumo& e = c.esperado;
+    EXPECT_EQ(t.corCaixa(), e.caixa);
+    EXPECT_EQ(t.lbConsumo().fundo, e.fundo);
+    EXPECT_EQ(t.lbDiaConsumo().fundo, e.fundo);
+    EXPECT_EQ(t.lbConsumo().digitos, e.digitos);
+    EXPECT_EQ(t.lbConsumo().texto, e.texto);
+    EXPECT_EQ(t.lbDiaConsumo().texto, e.textoDia);
+    EXPECT_EQ(t.lbDiaConsumo().visivel, e.diaVisivel);
+    EXPECT_EQ(t.lbConsumo().visivel, !e.diaVisivel);
+    EXPECT_EQ(t.corLuz(), e.luz);
+    EXPECT_EQ(t.alarmeVisivel(), e.alarme);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paineis, TileConsumo, ::testing::ValuesIn(kCasosConsumo),
+                         [](const auto& i) {
+                             std::string n = i.param.nome;
+                             for (char& ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
+
+TEST(TileConsumoAnimacao, LightBlinksAndLampSwapsEachSecond)
+{
+    TemporizadoresManuais r;
+    ucPainelConsumo t(nullptr, r.fabrica());
+    t.SetActive();
+    std::vector<int> luz;
+    for (int i = 0; i < 4; ++i) {
+        r.avanca(500);
+        luz.push_back(t.corLuz());
+    }
+    EXPECT_EQ(luz, (std::vector<int>{kPreto, kAmarelo, kPreto, kAmarelo}));
+    t.SetAlarmOn();
+    std::vector<int> lampada{t.corAlarme()};
+    for (int i = 0; i < 3; ++i) {
+        r.avanca(1000);
+        lampada.push_back(t.corAlarme());
+    }
+    EXPECT_EQ(lampada, (std::vector<int>{kVermelho, kAmarelo, kVermelho, kAmarelo}));
+}
+
+TEST(TileConsumoAnimacao, ClickOnDigitsSwitchesView)
+{
+    ucPainelConsumo t;
+    const QPointF digitos(1000.0 / 15, 900.0 / 15);
+    Clica(t, digitos);
+    EXPECT_TRUE(t.lbDiaConsumo().visivel);
+    Clica(t, digitos);
+    EXPECT_TRUE(t.lbConsumo().visivel);
+    EXPECT_FALSE(t.lbDiaConsumo().visivel);
+}
+
+// ---- digital-input tile ----
+
+struct CasoDigital {
+    const char* nome;
+    std::function<void(ucPainelDigital&, TemporizadoresManuais&)> passos;
+    std::function<void(const ucPainelDigital&)> verifica;
+};
+
+const CasoDigital kCasosDigital[] = {
+    {"milhares com uma casa",
+     [](ucPainelDigital& t, auto&) {
+         t.SetDivisor(2, 1000);
+         t.setMedida(2, 12345);
+     },
+     [](const ucPainelDigital& t) {
+         EXPECT_EQ(t.canal(2).valor.texto, "12.3");
+         EXPECT_EQ(t.Medida(2), 12345);
+     }},
+    {"divisor um arredonda",
+     [](ucPainelDigital& t, auto&) {
+         t.setMedida(2, 12.6);
+         t.setDiaMedida(2, 0);
+     },
+     [](const ucPainelDigital& t) {
+         EXPECT_EQ(t.canal(2).valor.texto, "13");
+         EXPECT_EQ(t.canal(2).diaRot.texto, "0/D");
+     }},
+    {"dia em milhares",
+     [](ucPainelDigital& t, auto&) {
+         t.SetDivisor(1, 1000);
+         t.setDiaMedida(1, 2250);
+     },
+     [](const ucPainelDigital& t) { EXPECT_EQ(t.canal(1).diaRot.texto, "2.3/D"); }},
+    {"nome com 18 e 19 caracteres",
+     [](ucPainelDigital& t, auto&) {
+         t.SetDescED(1, QString(18, QLatin1Char('x')));
+         t.SetDescED(2, QString(19, QLatin1Char('x')));
+     },
+     [](const ucPainelDigital& t) {
+         EXPECT_DOUBLE_EQ(t.canal(1).descTamanho, 8.25);
+         EXPECT_DOUBLE_EQ(t.canal(2).descTamanho, 5.25);
+     }},
+    {"cinco e seis digitos",
+     [](ucPainelDigital& t, auto&) {
+         t.SetDigits(1, 5);
+         t.SetDigits(2, 6);
+     },
+     [](const ucPainelDigital& t) {
+         EXPECT_DOUBLE_EQ(t.canal(1).valor.tamanho, 30);
+         EXPECT_DOUBLE_EQ(t.canal(2).valor.tamanho, 26);
+     }},
+    {"alarme desligado num canal mantem o outro em alarme",
+     [](ucPainelDigital& t, TemporizadoresManuais& r) {
+         for (int i = 1; i <= 4; ++i) {
+             t.SetNormalColor(i, 0x00FF00);
+             t.SetAlarmeColor(i, 0x0000FF);
+         }
+         t.SetAlarmOn(1);
+         t.SetAlarmOn(2);
+         t.SetAlarmOff(1);
+         r.avanca(1000);
+     },
+     [](const ucPainelDigital& t) {
+         EXPECT_TRUE(t.alarmeAnimando());
+         EXPECT_EQ(t.canal(2).lampada, 0x0000FF);
+         EXPECT_EQ(t.canal(1).lampada, 0x00FF00);
+     }},
+    {"ultimo alarme desligado para a lampada",
+     [](ucPainelDigital& t, auto&) {
+         t.SetAlarmOn(3);
+         t.SetAlarmOff(3);
+     },
+     [](const ucPainelDigital& t) { EXPECT_FALSE(t.alarmeAnimando()); }},
+    {"ativo tres segundos depois, canal em alarme fica inativo",
+     [](ucPainelDigital& t, TemporizadoresManuais& r) {
+         t.SetAlarmOn(4);
+         t.SetActive();
+         r.avanca(3000);
+     },
+     [](const ucPainelDigital& t) {
+         EXPECT_EQ(t.corCaixa(), kCaixaAtiva);
+         EXPECT_EQ(t.canal(1).valor.fundo, kAtivo);
+         EXPECT_EQ(t.canal(4).valor.fundo, kInativo);
+         EXPECT_EQ(t.canal(1).luz, kPreto);
+         EXPECT_FALSE(t.luzPiscando());
+     }},
+    {"falha e depois um valor num canal",
+     [](ucPainelDigital& t, auto&) {
+         t.SetFail();
+         t.setMedida(1, 12);
+     },
+     [](const ucPainelDigital& t) {
+         EXPECT_EQ(t.canal(1).valor.texto, "12");
+         for (int i = 2; i <= 4; ++i)
+             EXPECT_EQ(t.canal(i).valor.texto, "- Err -") << i;
+         EXPECT_EQ(t.canal(2).luz, kVermelho);
+         EXPECT_FALSE(t.canal(2).lampadaVisivel);
+         EXPECT_EQ(t.corCaixa(), kCaixaInativa);
+     }},
+    {"vista do dia deixa escondidos os canais escondidos e desligados",
+     [](ucPainelDigital& t, auto&) {
+         t.SetK(1, true);
+         t.SetPortaView(3, false);
+         t.SetPortaEnabled(4, false);
+         t.ChangeView(true);
+     },
+     [](const ucPainelDigital& t) {
+         EXPECT_TRUE(t.canal(1).diaRot.visivel);
+         EXPECT_FALSE(t.canal(1).kVisivel);
+         EXPECT_FALSE(t.canal(3).diaRot.visivel);
+         EXPECT_FALSE(t.canal(3).valor.visivel);
+         EXPECT_TRUE(t.canal(4).valor.texto.isEmpty());
+         EXPECT_FALSE(t.canal(4).lampadaVisivel);
+     }},
+    {"de volta aos valores o k reaparece",
+     [](ucPainelDigital& t, auto&) {
+         t.SetK(1, true);
+         t.ChangeView(true);
+         t.ChangeView(false);
+     },
+     [](const ucPainelDigital& t) {
+         EXPECT_TRUE(t.canal(1).valor.visivel);
+         EXPECT_FALSE(t.canal(1).diaRot.visivel);
+         EXPECT_TRUE(t.canal(1).kVisivel);
+     }},
+    {"canal mostrado de novo na vista do dia mostra o dia",
+     [](ucPainelDigital& t, auto&) {
+         t.SetPortaView(2, false);
+         t.ChangeView(true);
+         t.SetPortaView(2, true);
+     },
+     [](const ucPainelDigital& t) {
+         EXPECT_TRUE(t.canal(2).diaRot.visivel);
+         EXPECT_FALSE(t.canal(2).valor.visivel);
+     }},
+};
+
+class TileDigital : public ::testing::TestWithParam<CasoDigital> {};
+
+TEST_P(TileDigital, LookAfterSteps)
+{
+    TemporizadoresManuais relogio;
+    ucPainelDigital t(nullptr, relogio.fabrica());
+    GetParam().passos(t, relogio);
+    GetParam().verifica(t);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paineis, TileDigital, ::testing::ValuesIn(kCasosDigital),
+                         [](const auto& i) {
+                             std::string n = i.param.nome;
+                             for (char& ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
+
+TEST(TileDigitalAnimacao, ClickOnAnyChannelSwitchesAll)
+{
+    ucPainelDigital t;
+    Clica(t, QPointF(2400.0 / 15, 1900.0 / 15));  // channel 4's digits
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_TRUE(t.canal(i).diaRot.visivel) << i;
+    Clica(t, QPointF(100.0 / 15, 400.0 / 15));  // channel 1's day value
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_TRUE(t.canal(i).valor.visivel) << i;
+}
+
+// ---- painting ----
+
+int PixelsDaCor(const QImage& img, QColor cor)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += QColor(img.pixel(x, y)) == cor;
+    return n;
+}
+
+TEST(SeteSegmentos, DrawsTheDigitsItIsGiven)
+{
+    auto desenha = [](const QString& texto) {
+        QImage img(120, 40, QImage::Format_RGB32);
+        img.fill(Qt::black);
+        QPainter p(&img);
+        DesenhaSeteSegmentos(p, QRectF(0, 0, 120, 40), texto, 30, CorBGR(0x0000FF));
+        return PixelsDaCor(img, QColor(255, 0, 0));
+    };
+    EXPECT_EQ(desenha(QStringLiteral("   ")), 0);
+    const int um = desenha(QStringLiteral("1"));
+    const int oito = desenha(QStringLiteral("8"));
+    EXPECT_GT(um, 0);
+    EXPECT_GT(oito, 2 * um);
+    EXPECT_GT(desenha(QStringLiteral("88")), oito);
+}
+
+TEST(SeteSegmentos, TextWiderThanTheAreaStaysInside)
+{
+    QImage img(160, 40, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    const QRectF area(40, 0, 80, 40);
+    DesenhaSeteSegmentos(p, area, QStringLiteral("- Err -"), 30, CorBGR(0x0000FF));
+    p.end();
+    int dentro = 0, fora = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (QColor(img.pixel(x, y)).red() > 0)
+                (area.contains(QPointF(x + 0.5, y + 0.5)) ? dentro : fora) += 1;
+    EXPECT_GT(dentro, 0);
+    EXPECT_EQ(fora, 0);
+}
+
+TEST(Paineis, TilesPaintTheirBoxColour)
+{
+    ucPainelConsumo c;
+    ucPainelDigital d;
+    c.SetFail();
+    d.SetInactive();
+    for (QWidget* w : {static_cast<QWidget*>(&c), static_cast<QWidget*>(&d)}) {
+        const QImage img = w->grab().toImage();
+        ASSERT_FALSE(img.isNull());
+        EXPECT_EQ(QColor(img.pixel(img.width() - 2, img.height() - 2)), QColor(0x80, 0x80, 0x80));
+    }
+}
+
+} // namespace
