@@ -288,6 +288,7 @@ void HabilitaCamposModelo(const DadosModelo& d, EstadoForma& f)
     f.painelProt = TextoRes(109) + (d.meio == QLatin1String("S")   ? QStringLiteral("SERIAL")
                                     : d.meio == QLatin1String("T") ? QStringLiteral("TCP/IP")
                                                                    : QStringLiteral("CENTRAL"));
+    f.legendaLocal = d.localizacao;
     auto ambos = [&](const QStringList& cs, bool vis, bool hab) {
         f.defineVisivel(cs, vis);
         f.defineHabilitado(cs, hab);
@@ -297,6 +298,7 @@ void HabilitaCamposModelo(const DadosModelo& d, EstadoForma& f)
     f.defineVisivel({N("TxBox", 56), N("Upd1", 56), N("lbCampo", 65)}, d.km7700c());
     f.defineHabilitado(campo(2, 2), true);
     f.defineVisivel(campo(16, 13) << N("lbAlarme", 13), true);
+    f.legendaCampo13 = TextoRes(5176);
     f.defineHabilitado({N("lbCampo", 6), N("lbClockA", 0), N("botClock", 0)}, d.relogio);
     f.temRelogio = d.relogio;
     for (int i = 8; i <= 15; ++i)
@@ -335,6 +337,8 @@ void HabilitaCamposModelo(const DadosModelo& d, EstadoForma& f)
     f.defineVisivel(campo(1, 1), d.km7700c() || !(fa == 4 || d.serieA()));
     const bool med = ref == QLatin1String("KM7400C") && d.qtdModosMed > 1;
     ambos({N("lbCampo", 59), QStringLiteral("cbMed")}, med, med);
+    if (med)
+        AplicaModoMedicao(d, f, f.modoMedicao);
     f.defineVisivel({QStringLiteral("cbModo"), N("lbCampo", 55)}, fa == 4);
     f.defineHabilitado({QStringLiteral("cbModo"), N("lbCampo", 55)}, fa == 4 && d.qtdModos > 1);
     f.defineVisivel(campo(61, 81) + campo(62, 82), d.qtdModosMed > 1 || d.serieA());

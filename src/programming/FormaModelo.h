@@ -74,6 +74,9 @@ public:
     QString tagTxBox92 = QStringLiteral("56");
     QString legendaAba4;  // set when the banks page is shown with its own caption
     QString legendaCorrenteMinima;  // lbCampo(50), set by the measurement mode
+    QString legendaCampo13;         // lbCampo(13), replaced by the model rules
+    QString legendaLocal;           // lbLocal: the equipment's location
+    int modoMedicao = 0;            // cbMed position: 0 "Modo TC", 1 "Modo IU"
     QList<QList<int>> listasValores; // item i belongs to Upd1(i); see MontaListasValores
     QString painelProt;   // status panel "prot"
     QStringList ligacoes; // items of cbTipoLigacao

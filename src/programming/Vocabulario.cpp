@@ -256,6 +256,7 @@ void AplicaModoOperacao(const DadosModelo& d, EstadoForma& f, int modo)
 
 void AplicaModoMedicao(const DadosModelo& d, EstadoForma& f, int modo)
 {
+    f.modoMedicao = modo;
     const bool iu = modo == 1;
     f.legendaCorrenteMinima = TextoRes(iu ? 9912 : 9861);
     f.defineMaximo(N("Upd1", 46), iu ? 9999 : 50);

@@ -285,6 +285,28 @@ TEST(Vocabulario, ModoDeMedicao)
     EXPECT_TRUE(g.visivel("TxBox(81)"));
 }
 
+TEST(Vocabulario, RegrasDoModeloReaplicamOModoDeMedicao)
+{
+    // The chosen "Modo IU" survives a new run of the model rules (after connecting, after
+    // identification); without the measurement list the minimum current keeps its range.
+    DadosModelo d{QStringLiteral("KM7400C")};
+    d.qtdModosMed = 2;
+    d.localizacao = QStringLiteral("Subestação 2");
+    EstadoForma f;
+    AplicaModoMedicao(d, f, 1);
+    HabilitaCamposModelo(d, f);
+    EXPECT_EQ(f.limite("Upd1(46)")->max, 9999);
+    EXPECT_EQ(f.legendaCorrenteMinima, TextoRes(9912));
+    EXPECT_TRUE(f.visivel("TxBox(81)")) << "two measurement modes show the constants";
+    EXPECT_EQ(f.legendaCampo13, TextoRes(5176));
+    EXPECT_EQ(f.legendaLocal, d.localizacao);
+
+    EstadoForma g;
+    d.qtdModosMed = 1;
+    HabilitaCamposModelo(d, g);
+    EXPECT_FALSE(g.limite("Upd1(46)").has_value());
+}
+
 TEST(Vocabulario, TipoDoCanalHabilitaAUnidade)
 {
     EstadoForma f;
