@@ -2,6 +2,7 @@
 
 #include "Registros.h"
 #include "Textos.h"
+#include "Vocabulario.h"
 
 namespace Programacao {
 
@@ -117,23 +118,21 @@ std::optional<Limite> EstadoForma::limite(const QString& spin) const
     return *it;
 }
 namespace {
-// The designed ranges of the spinners whose range the model or a list changes; a rule that
-// moves one bound keeps the other.
-Limite LimiteDesenho(const QString& spin)
-{
-    static const QHash<QString, Limite> mapa = {
-        {N("Upd1", 11), {0, 50}},        {N("Upd1", 13), {0, 50}},      {N("Upd1", 12), {1, 9999}},
-        {N("Upd1", 16), {2, 12}},        {N("Upd1", 81), {0, 9999}},    {N("Upd1", 82), {0, 5000}},
-        {N("Upd1", 52), {1, 10000}},     {N("Upd1", 53), {1, 10000}},   {N("Upd1", 61), {1, 10000}},
-        {N("Upd1", 62), {1, 120}},       {N("Upd1", 63), {0, 1200}},    {N("Upd1", 64), {0, 100}},
-        {N("Upd1", 69), {-30000, 30000}}, {N("Upd1", 70), {-30000, 30000}}, {N("UpDn", 0), {0, 4000}},
-        {N("UpDn", 9), {30, 240}},       {N("UpDn", 10), {30, 240}},
-    };
-    return mapa.value(spin, Limite{0, 65535});
-}
+// A rule that moves one bound of a spinner keeps the other one as designed.
+Limite LimiteDesenho(const QString& spin) { return FaixaDesenho(spin).value_or(Limite{0, 65535}); }
 }  // namespace
 
-void EstadoForma::defineLimite(const QString& spin, int min, int max) { limites_[spin] = {min, max}; }
+void EstadoForma::defineLimite(const QString& spin, int min, int max)
+{
+    const int passo = limites_.contains(spin) ? limites_[spin].passo : LimiteDesenho(spin).passo;
+    limites_[spin] = {min, max, passo};
+}
+void EstadoForma::definePasso(const QString& spin, int passo)
+{
+    if (!limites_.contains(spin))
+        limites_[spin] = LimiteDesenho(spin);
+    limites_[spin].passo = passo;
+}
 void EstadoForma::defineMinimo(const QString& spin, int min)
 {
     if (!limites_.contains(spin))
@@ -268,6 +267,7 @@ void ConfiguraAbas(const DadosModelo& d, EstadoForma& f)
             }
         }
     }
+    MontaListasValores(d, f);
     const bool k48 = d.km4800();
     f.abas[1] = Familia234(fam.iFamilia) && !k48;
     f.abas[6] = fam.iFamilia == 0 && !k48;
@@ -288,6 +288,7 @@ void HabilitaCamposModelo(const DadosModelo& d, EstadoForma& f)
     f.painelProt = TextoRes(109) + (d.meio == QLatin1String("S")   ? QStringLiteral("SERIAL")
                                     : d.meio == QLatin1String("T") ? QStringLiteral("TCP/IP")
                                                                    : QStringLiteral("CENTRAL"));
+    f.legendaLocal = d.localizacao;
     auto ambos = [&](const QStringList& cs, bool vis, bool hab) {
         f.defineVisivel(cs, vis);
         f.defineHabilitado(cs, hab);
@@ -297,6 +298,7 @@ void HabilitaCamposModelo(const DadosModelo& d, EstadoForma& f)
     f.defineVisivel({N("TxBox", 56), N("Upd1", 56), N("lbCampo", 65)}, d.km7700c());
     f.defineHabilitado(campo(2, 2), true);
     f.defineVisivel(campo(16, 13) << N("lbAlarme", 13), true);
+    f.legendaCampo13 = TextoRes(5176);
     f.defineHabilitado({N("lbCampo", 6), N("lbClockA", 0), N("botClock", 0)}, d.relogio);
     f.temRelogio = d.relogio;
     for (int i = 8; i <= 15; ++i)
@@ -335,6 +337,8 @@ void HabilitaCamposModelo(const DadosModelo& d, EstadoForma& f)
     f.defineVisivel(campo(1, 1), d.km7700c() || !(fa == 4 || d.serieA()));
     const bool med = ref == QLatin1String("KM7400C") && d.qtdModosMed > 1;
     ambos({N("lbCampo", 59), QStringLiteral("cbMed")}, med, med);
+    if (med)
+        AplicaModoMedicao(d, f, f.modoMedicao);
     f.defineVisivel({QStringLiteral("cbModo"), N("lbCampo", 55)}, fa == 4);
     f.defineHabilitado({QStringLiteral("cbModo"), N("lbCampo", 55)}, fa == 4 && d.qtdModos > 1);
     f.defineVisivel(campo(61, 81) + campo(62, 82), d.qtdModosMed > 1 || d.serieA());
@@ -367,7 +371,10 @@ void AplicaTipoControle(EstadoForma& f, int t)
     f.defineVisivel(fases, t > 0);
     f.defineHabilitado(fases, t > 0);
     if (t == 1)
-        f.defineLimite(N("Upd1", 69), -30000, 30000), f.defineLimite(N("Upd1", 70), -30000, 30000);
+        for (int i : {69, 70}) {
+            f.defineLimite(N("Upd1", i), -30000, 30000);
+            f.definePasso(N("Upd1", i), 1);
+        }
     if (t == 2)
         f.defineLimite(N("Upd1", 52), 1, 8000);
     f.abas[9] = t == 3;

@@ -58,6 +58,7 @@ struct EstadoCampo {
 struct Limite {
     int min = 0;
     int max = 0;
+    int passo = 1;
 };
 
 // The form-state model. Control names follow the window: "TxBox(56)", "Upd1(12)",
@@ -72,6 +73,11 @@ public:
     QString tagTxBox91 = QStringLiteral("55");
     QString tagTxBox92 = QStringLiteral("56");
     QString legendaAba4;  // set when the banks page is shown with its own caption
+    QString legendaCorrenteMinima;  // lbCampo(50), set by the measurement mode
+    QString legendaCampo13;         // lbCampo(13), replaced by the model rules
+    QString legendaLocal;           // lbLocal: the equipment's location
+    int modoMedicao = 0;            // cbMed position: 0 "Modo TC", 1 "Modo IU"
+    QList<QList<int>> listasValores; // item i belongs to Upd1(i); see MontaListasValores
     QString painelProt;   // status panel "prot"
     QStringList ligacoes; // items of cbTipoLigacao
     bool botReceber = false, botSalvar = false, botCarregar = false;
@@ -91,6 +97,7 @@ public:
     void defineLimite(const QString& spin, int min, int max);
     void defineMinimo(const QString& spin, int min);
     void defineMaximo(const QString& spin, int max);
+    void definePasso(const QString& spin, int passo);
 
     // Shown pages in ascending order.
     QList<int> abasVisiveis() const;
