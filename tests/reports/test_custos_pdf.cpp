@@ -2,6 +2,7 @@
 // through pdftotext -layout, against the goldens in golden/ (Portuguese, and RELCUSTO in
 // Spanish). QUELMAR_REESCREVE_GOLDEN=1 rewrites the goldens from the current output.
 #include "BancoTeste.h"
+#include "RelatorioPdfTeste.h"
 #include "Pipeline.h"
 #include "PreparacoesCustos.h"
 #include "frmCRPreview.h"
@@ -67,17 +68,8 @@ protected:
                                    "VALUES (?,'000',?,?,?,0,0)"),
                     {cod, QDateTime(QDate(2024, 3, 4), QTime(h, 0)), 1200 + 80 * h * (cod - 6), 100 + 10 * h});
         modGeral::vgEmpresa = QStringLiteral("Empresa");
-        modGeral::vgEndereco = QStringLiteral("Rua 1");
-        modGeral::vgCidade = QStringLiteral("Cidade");
-        modGeral::vgUF = QStringLiteral("SP");
-        modGeral::vgFone = QStringLiteral("11 5555-0000");
-        modGeral::vgCnpj = QStringLiteral("00.000.000/0001-00");
-        modGeral::vgCep = QStringLiteral("01000-000");
-        modGeral::vgTamFonte = 1;
+        DefineEmpresaTeste();
         modGeral::vgPT = {QString(), QStringLiteral("18:00:00"), QStringLiteral("21:00:00"), QString(), QString()};
-        while (modGeral::vgFaixa.size() < 15)
-            modGeral::vgFaixa << QString();
-        modGeral::vgFaixa[9] = QStringLiteral("Y");
     }
     void TearDown() override
     {
@@ -85,15 +77,6 @@ protected:
         TesteComBanco::TearDown();
     }
 };
-
-QString TextoPdf(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 TEST_F(CustosPdfTeste, PdfIgualAoGolden)
 {

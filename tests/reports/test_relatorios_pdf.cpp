@@ -2,6 +2,7 @@
 // pdftotext -layout, in Portuguese and Spanish, against the goldens in golden/.
 // QUELMAR_REESCREVE_GOLDEN=1 rewrites the goldens from the current output.
 #include "BancoTeste.h"
+#include "RelatorioPdfTeste.h"
 #include "Pipeline.h"
 #include "frmCRPreview.h"
 
@@ -38,19 +39,10 @@ protected:
                                "VOLUME_4,VAZAO_4) VALUES (7,'000',?,?,?,?,?,0,0,0,0)"),
                 {t0.addSecs(i * 3600 + (i > 1 ? 86400 : 0)), 100 + i * 36, 0.01 * i, 50 + i * 18, 0.005 * i});
         modGeral::vgEmpresa = QStringLiteral("Empresa O'Brien {@X}");
-        modGeral::vgEndereco = QStringLiteral("Rua 1");
-        modGeral::vgCidade = QStringLiteral("Cidade");
-        modGeral::vgUF = QStringLiteral("SP");
-        modGeral::vgFone = QStringLiteral("11 5555-0000");
-        modGeral::vgCnpj = QStringLiteral("00.000.000/0001-00");
-        modGeral::vgCep = QStringLiteral("01000-000");
+        DefineEmpresaTeste();
         modGeral::vgSetP = 0.92;
         modGeral::vgPT[1] = QStringLiteral("18:00:00");
         modGeral::vgPT[4] = QStringLiteral("21:00:00");
-        modGeral::vgTamFonte = 1;
-        while (modGeral::vgFaixa.size() < 15)
-            modGeral::vgFaixa << QString();
-        modGeral::vgFaixa[9] = QStringLiteral("Y");
     }
     void TearDown() override
     {
@@ -58,15 +50,6 @@ protected:
         TesteComBanco::TearDown();
     }
 };
-
-QString TextoPdf(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 TEST_F(RelatoriosPdfTeste, PdfIgualAoGolden)
 {
