@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace {
@@ -122,6 +123,21 @@ Dialogos::Resposta DialogosTela::mostra(const Mensagem& m)
     return Nenhuma;
 }
 
+std::optional<QString> DialogosTela::pedeTexto(const QString& texto, const QString& titulo, const QString& padrao)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return std::nullopt;
+    const QString plataforma = QGuiApplication::platformName();
+    if (plataforma == QLatin1String("offscreen") || plataforma == QLatin1String("minimal")) {
+        qWarning().noquote() << "input box not shown:" << titulo << "-" << texto;
+        return std::nullopt;
+    }
+    bool ok = false;
+    const QString r = QInputDialog::getText(QApplication::activeWindow(), tituloOuAplicativo(titulo), texto,
+                                            QLineEdit::Normal, padrao, &ok);
+    if (!ok) return std::nullopt;
+    return r;
+}
+
 DialogosRoteiro::DialogosRoteiro(bool instalar)
 {
     if (instalar) Dialogos::instala(this);
@@ -136,4 +152,11 @@ Dialogos::Resposta DialogosRoteiro::mostra(const Mensagem& m)
     if (semRoteiro_ != Nenhuma) return semRoteiro_;
     const auto botoes = botoesDe(m.botoes);
     return botoes.contains(m.padrao) ? m.padrao : botoes.first();
+}
+
+std::optional<QString> DialogosRoteiro::pedeTexto(const QString& texto, const QString& titulo, const QString& padrao)
+{
+    perguntasTexto_.append({texto, tituloOuAplicativo(titulo), OkCancelar, SemIcone, Ok});
+    if (!filaTexto_.isEmpty()) return filaTexto_.takeFirst();
+    return padrao;
 }

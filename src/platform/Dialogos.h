@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 class Dialogos {
 public:
     // Values of the Windows message-box answers: callers and the error log rely on them.
@@ -58,6 +60,11 @@ public:
     Resposta pergunta(const QString& texto, Botoes botoes, Icone icone = SemIcone, const QString& titulo = {},
                       Resposta padrao = Nenhuma);
 
+    // The input box: a line of text with OK and Cancel. Returns the text typed (starting
+    // from padrao), or nothing when the operator cancels or no box can be shown.
+    virtual std::optional<QString> pedeTexto(const QString& texto, const QString& titulo = {},
+                                             const QString& padrao = {}) = 0;
+
     // The installed service; without one, message boxes on screen (or Nenhuma when no
     // widget application runs).
     static Dialogos& atual();
@@ -74,6 +81,7 @@ public:
 class DialogosTela : public Dialogos {
 public:
     Resposta mostra(const Mensagem& m) override;
+    std::optional<QString> pedeTexto(const QString& texto, const QString& titulo, const QString& padrao) override;
 };
 
 // Scripted answers for tests and unattended modes: answers come from a queue; every
@@ -85,6 +93,9 @@ public:
     ~DialogosRoteiro() override;
 
     Resposta mostra(const Mensagem& m) override;
+    // Text questions take their answers from a queue of their own; an empty optional
+    // answers Cancel. Unscripted, the box's starting text is returned as if OK was pressed.
+    std::optional<QString> pedeTexto(const QString& texto, const QString& titulo, const QString& padrao) override;
 
     void responde(Resposta r) { fila_.append(r); }
     void responde(std::initializer_list<Resposta> rs) { for (auto r : rs) fila_.append(r); }
@@ -93,10 +104,18 @@ public:
 
     const QList<Mensagem>& mostradas() const { return mostradas_; }
     int pendentes() const { return int(fila_.size()); }
-    void limpa() { mostradas_.clear(); fila_.clear(); }
+    void limpa() { mostradas_.clear(); fila_.clear(); filaTexto_.clear(); perguntasTexto_.clear(); }
+
+    void respondeTexto(const QString& t) { filaTexto_.append(t); }
+    void cancelaTexto() { filaTexto_.append(std::nullopt); }
+    // Text questions asked so far, as messages (botoes OkCancelar, padrao holds no text).
+    const QList<Mensagem>& perguntasTexto() const { return perguntasTexto_; }
+    int textosPendentes() const { return int(filaTexto_.size()); }
 
 private:
     QList<Resposta> fila_;
+    QList<std::optional<QString>> filaTexto_;
+    QList<Mensagem> perguntasTexto_;
     QList<Mensagem> mostradas_;
     Resposta semRoteiro_ = Nenhuma;
 };

@@ -95,11 +95,27 @@ TEST(Dialogos, AServiceDestroyedWhileInstalledUninstallsItself)
               (QList<Dialogos::Resposta>{Dialogos::Sim, Dialogos::Nao, Dialogos::Cancelar}));
 }
 
+TEST(Dialogos, TextQuestionsTakeScriptedAnswersOrCancel)
+{
+    DialogosRoteiro roteiro(true);
+    roteiro.respondeTexto(QStringLiteral("1000,00"));
+    roteiro.cancelaTexto();
+    EXPECT_EQ(Dialogos::atual().pedeTexto(QStringLiteral("Valor?"), QStringLiteral("T")), QStringLiteral("1000,00"));
+    EXPECT_FALSE(Dialogos::atual().pedeTexto(QStringLiteral("Outro?")).has_value());
+    // Unscripted: the starting text, as OK on the box would give it.
+    EXPECT_EQ(Dialogos::atual().pedeTexto(QStringLiteral("x"), {}, QStringLiteral("12,5")), QStringLiteral("12,5"));
+    ASSERT_EQ(roteiro.perguntasTexto().size(), 3);
+    EXPECT_EQ(roteiro.perguntasTexto()[0].texto, QStringLiteral("Valor?"));
+    EXPECT_EQ(roteiro.perguntasTexto()[1].titulo, QStringLiteral("Quelmar"));
+    EXPECT_TRUE(roteiro.mostradas().isEmpty());  // message boxes and text questions are kept apart
+}
+
 TEST(Dialogos, NoBoxWaitsOnAScreenNobodySees)
 {
     // The test binaries run offscreen: the on-screen service must answer at once.
     DialogosTela tela;
     EXPECT_EQ(tela.perguntaSimNao(QStringLiteral("?")), Dialogos::Nenhuma);
+    EXPECT_FALSE(tela.pedeTexto(QStringLiteral("?")).has_value());
 }
 
 TEST(Relogio, FixedClockMovesOnlyWhenTold)
