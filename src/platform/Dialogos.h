@@ -81,7 +81,8 @@ public:
 class DialogosTela : public Dialogos {
 public:
     Resposta mostra(const Mensagem& m) override;
-    std::optional<QString> pedeTexto(const QString& texto, const QString& titulo, const QString& padrao) override;
+    std::optional<QString> pedeTexto(const QString& texto, const QString& titulo = {},
+                                     const QString& padrao = {}) override;
 };
 
 // Scripted answers for tests and unattended modes: answers come from a queue; every
@@ -95,7 +96,8 @@ public:
     Resposta mostra(const Mensagem& m) override;
     // Text questions take their answers from a queue of their own; an empty optional
     // answers Cancel. Unscripted, the box's starting text is returned as if OK was pressed.
-    std::optional<QString> pedeTexto(const QString& texto, const QString& titulo, const QString& padrao) override;
+    std::optional<QString> pedeTexto(const QString& texto, const QString& titulo = {},
+                                     const QString& padrao = {}) override;
 
     void responde(Resposta r) { fila_.append(r); }
     void responde(std::initializer_list<Resposta> rs) { for (auto r : rs) fila_.append(r); }
