@@ -63,6 +63,11 @@ public:
                 recusa(el, CausaFaltaNome, QStringLiteral("alias"));
             if (!unico(nomes, x.alias))
                 recusa(el, CausaNomeRepetido, x.alias);
+            for (const QJsonValue& v : c.value(u"apelidos").toArray()) {
+                x.apelidos << v.toString();
+                if (!unico(nomes, x.apelidos.last()))
+                    recusa(el, CausaNomeRepetido, x.apelidos.last());
+            }
             x.sql = c.value(u"sql").toString();
             for (const QJsonValue& v : c.value(u"colunas").toArray())
                 x.colunas << v.toString().toUpper();
@@ -325,7 +330,8 @@ bool Layout::le(const QByteArray& json, const QString& nomeArquivo, QString* err
 int Layout::conjuntoPorAlias(const QString& alias) const
 {
     for (int i = 0; i < conjuntos.size(); ++i)
-        if (conjuntos[i].alias.compare(alias, Qt::CaseInsensitive) == 0)
+        if (conjuntos[i].alias.compare(alias, Qt::CaseInsensitive) == 0
+            || conjuntos[i].apelidos.contains(alias, Qt::CaseInsensitive))
             return i;
     return -1;
 }

@@ -61,6 +61,9 @@ struct Subrelatorio {
 
 struct Conjunto {
     QString alias;
+    // Further names the same rows answer to: a joined query whose rows carry the columns
+    // of several tables, each addressed by its own table name in the formulas.
+    QStringList apelidos;
     QString sql;             // empty: the caller hands a query or rows
     QStringList colunas;     // declared columns (upper case); empty: not checked at load
 };

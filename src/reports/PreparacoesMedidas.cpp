@@ -1,0 +1,93 @@
+#include "PreparacoesMedidas.h"
+
+#include "Dialogos.h"
+#include "Equipamento.h"
+#include "FormulasMedidas.h"
+#include "Globais.h"
+#include "Pipeline.h"
+#include "RelMedidas.h"
+#include "Textos.h"
+
+namespace modRelat {
+
+namespace {
+
+void Escreve(MotorRelatorio& m, const MapaFormulas& mapa)
+{
+    const QStringList nomes = m.formulas();
+    for (auto it = mapa.cbegin(); it != mapa.cend(); ++it)
+        if (BuscaFormula(nomes, it.key()) > 0)
+            m.defineFormula(Expressao(it.key(), it.value()), nullptr);
+}
+
+// The rows of the work table beside the registers they derive from: one data set that
+// the layouts address both as Medidas and as R2_Med2.
+const QString kMedidas = QStringLiteral(
+    "SELECT T.*,M.GERAC_R,M.GERAC_S,M.GERAC_T,M.TP,M.FREQ,M.VR,M.CR,M.FPR,M.VS,M.CS,M.FPS,M.VT,M.CT,M.FPT,"
+    "M.DEM_ATIVA,M.DEM_REATIVA,M.CONS_ATIVO,M.CONS_REATIVO,M.CARGAS1,M.CARGAS2,M.TN,M.LIGACAO,M.MODO "
+    "FROM TMP_REL_MED T JOIN MEDIDAS M ON M.COD_EQUIP=T.COD_EQUIP AND M.DATA=T.DATA AND M.CODIGO=T.CODIGO "
+    "ORDER BY T.CLIENTE,T.DATA,T.CODIGO");
+
+bool Medidas(EstadoRelatorio& r, MotorRelatorio& m, bool demanda)
+{
+    const EntradaFormMed e = EntradaFormMedAtual();
+    PedidoMedidas p;
+    p.codEquip = modGeral::vgCodEquip;
+    p.inicio = r.vgDataIni;
+    p.fim = r.vgDataFim;
+    p.demanda = demanda;
+    p.trifasico = e.trifasico;
+    p.km7600 = e.km7600c;
+    p.geracao = e.km8700r;
+    p.integra = modEquipamento::vgIntegra;
+    p.pt = modGeral::vgPT;
+    p.setP = modGeral::vgSetP;
+    p.fatorX3 = modEquipamento::vgFatorX3;
+    p.vSel = modEquipamento::vgVSel;
+    p.delta = modGeral::vgFaixa.value(9) == QLatin1String("D");
+    p.titulo = r.vgTitulo;
+    if (!Cria_RMed(p, Dialogos::atual()))
+        return false;
+    Escreve(m, CriaFormMed(e, false, demanda));
+    r.vgSql = {{kMedidas, {}}};
+    return true;
+}
+
+bool Med(EstadoRelatorio& r, MotorRelatorio& m) { return Medidas(r, m, false); }
+bool Demanda(EstadoRelatorio& r, MotorRelatorio& m) { return Medidas(r, m, true); }
+
+bool Harmonicos(EstadoRelatorio&, MotorRelatorio& m)
+{
+    // the run labels the header of the other reports; this one's in the same words
+    const int rotulos[] = {1215, 1220, 1205, 3285, 5725};
+    for (int i = 0; i < 5; ++i)
+        if (BuscaFormula(m.formulas(), QStringLiteral("Res0%1").arg(i + 1)) > 0)
+            m.defineFormula(Literal(QStringLiteral("Res0%1").arg(i + 1), TextoRes(rotulos[i]) + u':'), nullptr);
+    Escreve(m, CriaFormCH(EntradaFormCHAtual(), false));
+    return true;
+}
+
+bool ConsumosColetados(EstadoRelatorio& r, MotorRelatorio& m)
+{
+    Escreve(m, CriaFormConsCol());
+    if (BuscaFormula(m.formulas(), QStringLiteral("RotPorta")) > 0)
+        m.defineFormula(Literal(QStringLiteral("RotPorta"), TextoRes(9836)), nullptr);
+    // by channel, then time: the summaries of one channel never take another's values
+    r.vgSql = {{QStringLiteral("SELECT * FROM MED_CONSUMO WHERE COD_EQUIP=? AND DATA BETWEEN ? AND ? ORDER BY PORTA,DATA"),
+                {modGeral::vgCodEquip, r.vgDataIni, r.vgDataFim}}};
+    return true;
+}
+
+}  // namespace
+
+void RegistraPreparacoesMedidas()
+{
+    RegistraPreparacao(QStringLiteral("MED1"), Med);
+    RegistraPreparacao(QStringLiteral("MED2"), Med);
+    RegistraPreparacao(QStringLiteral("DEMANDA1"), Demanda);
+    RegistraPreparacao(QStringLiteral("DEMANDA2"), Demanda);
+    RegistraPreparacao(QStringLiteral("CH"), Harmonicos);
+    RegistraPreparacao(QStringLiteral("RELCONSCOL"), ConsumosColetados);
+}
+
+}  // namespace modRelat
