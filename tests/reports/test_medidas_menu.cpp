@@ -61,6 +61,8 @@ protected:
             sql(QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,LOCALIZACAO,MEIO,ENDER,TAXA,COD_INSTALA,INTEGRA,LIGACAO) "
                                "VALUES (?,?,?,'Quadro','S',1,4,0,15,?)"),
                 {e.cod, QString::fromLatin1(e.ref), QString::fromLatin1(e.serie), QString::fromLatin1(e.ligacao)});
+        // a voltage transformer on 7 offers the secondary voltage; one row has TP 0
+        sql(QStringLiteral("INSERT INTO REG_POS (COD_EQUIP,RELTP) VALUES (7,2)"));
         const QString ins = QStringLiteral(
             "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR,CR,FPR,VS,CS,FPS,VT,CT,FPT,FREQ,TP,LIGACAO,CONS_ATIVO,"
             "CONS_REATIVO,CARGAS1,CARGAS2,DEM_ATIVA,DEM_REATIVA) VALUES (?,'000',?,?,?,?,?,?,?,?,?,?,?,60,?,?,?,?,?,?,?,?)");
@@ -160,7 +162,7 @@ TEST_F(MedidasMenuTeste, RelatoriosDoMenuAoPdf)
         {"mnuRelMed", "00101", {1, 3, 5, 8, 9, 13, 15, 18}, "1001", false, 0, "MED2", "MED2_pt.txt"},
         {"mnuRelMed", "00101", {1, 3, 5, 8, 9, 13, 15, 18}, "1001", false, 30000, "MED2", "MED2_es.txt"},
         {"mnuRelMed", "00103", {1, 5, 15, 16, 17}, "1111", false, 0, "MED2", "MED2_triangulo_pt.txt"},
-        {"mnuRelDemanda", "00101", {1, 2, 3, 4, 5, 6, 7, 8, 9}, "1011", false, 0, "DEMANDA1", "DEMANDA1_pt.txt"},
+        {"mnuRelDemanda", "00101", {1, 2, 3, 4, 5, 6, 7, 8, 9, 12}, "1011", false, 0, "DEMANDA1", "DEMANDA1_pt.txt"},
         {"mnuRelDemanda", "00102", {4, 8, 10, 13}, "1000", false, 0, "DEMANDA2", "DEMANDA2_pt.txt"},
         {"mnuRelCH", "00101", {}, "1111", false, 0, "CH", "CH_pt.txt"},
         {"mnuRelConsumos", "00101", {}, "1111", false, 0, "RELCONSCOL", "RELCONSCOL_pt.txt"},
