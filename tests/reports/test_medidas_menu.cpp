@@ -80,7 +80,7 @@ protected:
             const QDateTime t = QDateTime(kDia, QTime(8, 0)).addSecs(i * 60);
             sql(ins, {8, t, QStringLiteral("01"), 127, 5 + i % 4, 0.9, nulo, nulo, nulo, nulo, nulo, nulo, 1,
                       QStringLiteral("Y"), 1000 + i * 0.5, 200 + i * 0.1, QStringLiteral("11000000"),
-                      QStringLiteral("00001111"), 0.5 + (i % 4) * 0.1, 0.2});
+                      QStringLiteral("00001111"), 5 + i % 4, 2});
         }
         for (int i = 0; i < 6; ++i) {
             const QDateTime t = QDateTime(kDia.addDays(1), QTime(9, 0)).addSecs(i * 600);
@@ -162,6 +162,7 @@ TEST_F(MedidasMenuTeste, RelatoriosDoMenuAoPdf)
         {"mnuRelMed", "00101", {1, 3, 5, 8, 9, 13, 15, 18}, "1001", false, 0, "MED2", "MED2_pt.txt"},
         {"mnuRelMed", "00101", {1, 3, 5, 8, 9, 13, 15, 18}, "1001", false, 30000, "MED2", "MED2_es.txt"},
         {"mnuRelMed", "00103", {1, 5, 15, 16, 17}, "1111", false, 0, "MED2", "MED2_triangulo_pt.txt"},
+        {"mnuRelMed", "00102", {1, 3, 5, 8}, "1111", false, 0, "MED2", "MED2_km7600c_pt.txt"},
         {"mnuRelDemanda", "00101", {1, 2, 3, 4, 5, 6, 7, 8, 9, 12}, "1011", false, 0, "DEMANDA1", "DEMANDA1_pt.txt"},
         {"mnuRelDemanda", "00102", {4, 8, 10, 13}, "1000", false, 0, "DEMANDA2", "DEMANDA2_pt.txt"},
         {"mnuRelCH", "00101", {}, "1111", false, 0, "CH", "CH_pt.txt"},

@@ -48,6 +48,8 @@ std::vector<CasoLayout> Casos()
     static const QByteArray sub = Monta("", R"J({"tipo":"subrelatorio","nome":"Outro"})J");
     static const QByteArray imagem = Monta("", R"J({"tipo":"imagem","arquivo":"nao_existe.png"})J");
     static const QByteArray conjunto = R"J({"conjuntos":[{"alias":"M"},{"alias":"m"}],"relatorio":{"conjunto":"M"}})J";
+    static const QByteArray apelido =
+        R"J({"conjuntos":[{"alias":"M","apelidos":["N"]},{"alias":"n"}],"relatorio":{"conjunto":"M"}})J";
     static const QByteArray semConjunto = R"J({"conjuntos":[{"alias":"M"}],"relatorio":{"conjunto":"X"}})J";
     static const QByteArray funcao = Monta(R"J(,{"nome":"G","formula":"NaoExiste(1)"})J", "");
     static const QByteArray aridade = Monta(R"J(,{"nome":"G","formula":"SecToTime(1, 2)"})J", "");
@@ -55,6 +57,7 @@ std::vector<CasoLayout> Casos()
         {"json", "{ nada", "offset", 20401},
         {"formula repetida", repetida.constData(), "formulas[f]", 20402},
         {"conjunto repetido", conjunto.constData(), "conjuntos[m]", 20402},
+        {"apelido repetido", apelido.constData(), "conjuntos[n]", 20402},
         {"alias desconhecido", aliasDesconhecido.constData(), "formulas[G]", 20404},
         {"coluna desconhecida", colunaDesconhecida.constData(), "formulas[G]", 20404},
         {"formula desconhecida", formulaDesconhecida.constData(), "relatorio.detalhe.elementos[0]", 20404},
@@ -105,6 +108,26 @@ TEST(Layout, FormulasPorNomeSemCaixa)
     EXPECT_FALSE(r->defineFormula(QStringLiteral("Grupo"), QStringLiteral("{@Grupo}"), &erro));
     EXPECT_FALSE(r->defineFormula(QStringLiteral("Grupo"), QStringLiteral("{Nada.X}"), &erro));
     EXPECT_TRUE(r->defineFormula(QStringLiteral("Titulo"), QStringLiteral("'A' + 'B'"), &erro));
+}
+
+}  // namespace
+
+namespace {
+
+// A data set with further names: each name reaches the same columns, checked against them.
+TEST(Layout, ConjuntoComApelidos)
+{
+    auto r = motor::Relatorio::AbreTexto(
+        R"J({"conjuntos":[{"alias":"Medidas","apelidos":["R2_Med2"],"colunas":["VR","POTAT_R"]}],
+            "formulas":[{"nome":"F","formula":"''"}],
+            "relatorio":{"conjunto":"Medidas","detalhe":{"altura":5,"elementos":[]}}})J",
+        QStringLiteral("APELIDOS.json"));
+    ASSERT_TRUE(r);
+    QString erro;
+    EXPECT_TRUE(r->defineFormula(QStringLiteral("F"), QStringLiteral("{R2_Med2.PotAt_r} + {Medidas.Vr}"), &erro))
+        << erro.toStdString();
+    EXPECT_FALSE(r->defineFormula(QStringLiteral("F"), QStringLiteral("{R2_Med2.Nada}"), &erro));
+    EXPECT_EQ(r->conjuntos(), QStringList{QStringLiteral("Medidas")});
 }
 
 }  // namespace
