@@ -50,6 +50,10 @@ bool Falta(EstadoRelatorio& r, MotorRelatorio& m)
     if (!Cria_RFalta(p, Dialogos::atual(), &linhas))
         return false;
     m.defineLinhas(CamposFalta(), LinhasDoRecordset(linhas));
+    // the header's labels (the label formulas of the other reports leave this one out)
+    const int rotulos[] = {1215, 1220, 1205, 3285, 5725};
+    for (int i = 0; i < 5; ++i)
+        Define(m, QStringLiteral("Res%1").arg(i + 1, 2, 10, QLatin1Char('0')), TextoRes(rotulos[i]) + u':');
     // captions in the user's language over the fixed field names
     Define(m, QStringLiteral("TitFalta"), TextoRes(21100));
     Define(m, QStringLiteral("TitRetorno"), TextoRes(683));
