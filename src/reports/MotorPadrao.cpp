@@ -56,6 +56,12 @@ public:
         for (int i = 0; i < consultas.size() && i < conjuntos.size(); ++i)
             rel_->defineConsulta(conjuntos[i], motor::Consulta{consultas[i].sql, {}, consultas[i].valores});
     }
+    bool defineLinhas(const QStringList& colunas, const QList<QVariantList>& linhas) override
+    {
+        const QStringList conjuntos = rel_->conjuntos();
+        return !conjuntos.isEmpty() && rel_->defineLinhas(conjuntos.first(), motor::Linhas{colunas, linhas});
+    }
+    bool defineImagem(const QString& nome, const QImage& imagem) override { return rel_->defineImagem(nome, imagem); }
     QWidget* dispara(QWidget* principal) override
     {
         int abertas = 0;

@@ -3,6 +3,7 @@
 #include "Dialogos.h"
 #include "Equipamento.h"
 #include "Globais.h"
+#include "QualidadeEnergia.h"
 #include "Sistema.h"
 #include "Textos.h"
 #include "Tarifas.h"
@@ -18,6 +19,8 @@
 namespace modRelat {
 
 MotorRelatorio::~MotorRelatorio() = default;
+bool MotorRelatorio::defineLinhas(const QStringList&, const QList<QVariantList>&) { return false; }
+bool MotorRelatorio::defineImagem(const QString&, const QImage&) { return false; }
 
 namespace {
 
@@ -99,6 +102,9 @@ FimRelatorio ExecutaRelatorio(ExecucaoRelatorio& x, Dialogos& dialogos)
 {
     EstadoRelatorio& r = x.r;
     if (!VerFaixa(r, x.entrada, dialogos))
+        return FimRelatorio::Mantido;
+    // the quality report's invoice and tap multiplier (Cancel keeps the dialog)
+    if (r.vgNomeRel == QLatin1String("RELQUALI") && !PedeDadosQuali(r, dialogos))
         return FimRelatorio::Mantido;
     MontaTextoFaixa(r, x.entrada);
     AtualizaFaixa(r, x.tensao, x.estat, dialogos);

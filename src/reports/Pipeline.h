@@ -4,8 +4,10 @@
 #include "FaixaRelatorio.h"
 #include "FormulasRelatorio.h"
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +30,10 @@ public:
     virtual void defineTitulo(const QString& titulo) = 0;
     virtual void defineSelecao(const std::optional<SelecaoRelatorio>& s) = 0;
     virtual void defineDados(const QList<ConsultaRelatorio>& consultas, int qtdFirstRel) = 0;
+    // Rows a preparation built in memory for the main data set (no table behind them).
+    virtual bool defineLinhas(const QStringList& colunas, const QList<QVariantList>& linhas);
+    // A picture drawn by the preparation (a chart) for the layout's image of that name.
+    virtual bool defineImagem(const QString& nome, const QImage& imagem);
     // Reads the data sets once and shows them in a new preview, child of the main window,
     // captioned with the title (and "(n)" when n-1 previews of it are open). Null when
     // nothing is shown: no record in the range or a data set that cannot be read (the

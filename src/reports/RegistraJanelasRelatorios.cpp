@@ -1,6 +1,7 @@
 #include "RegistroJanelas.h"
 #include "PreparacoesCustos.h"
 #include "PreparacoesMedidas.h"
+#include "PreparacoesQualidade.h"
 #include "modRelat.h"
 
 void RegistraJanelasRelatorios()
@@ -8,4 +9,5 @@ void RegistraJanelasRelatorios()
     RegistroJanelas::defineAbreRelatorio(&modRelat::AbreRelatorio);
     modRelat::RegistraPreparacoesCustos();
     modRelat::RegistraPreparacoesMedidas();
+    modRelat::RegistraPreparacoesQualidade();
 }

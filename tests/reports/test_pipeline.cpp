@@ -195,6 +195,44 @@ TEST_F(PipelineTeste, PreparacaoQueFalhaNaoEmiteERestauraASelecao)
     }
 }
 
+// The quality report asks for the invoice and the tap multiplier once the range holds
+// data, before the choices are stored; Cancel there keeps the dialog and opens nothing.
+TEST_F(PipelineTeste, QualidadePerguntaFaturaEMultiplicador)
+{
+    Medida("01", "2024-03-10T10:00:00");
+    const QString sep = modGeral::vgSepDecimal;
+    modGeral::vgSepDecimal = QStringLiteral(",");
+    const struct {
+        const char* nome;
+        QList<std::optional<QString>> respostas;
+        FimRelatorio fim;
+        const char* fatura;
+        const char* mult;
+    } casos[] = {
+        {"cancel", {std::nullopt}, FimRelatorio::Mantido, "antes", "antes"},
+        {"answered", {QStringLiteral("1000"), QStringLiteral("1.05")}, FimRelatorio::ErroMotor, "1000,00", "1,05"},
+    };
+    for (const auto& c : casos) {
+        reg = {};
+        dialogos->limpa();
+        while (modGeral::vgFaixa.size() < 15)
+            modGeral::vgFaixa << QString();
+        modGeral::vgFaixa[12] = modGeral::vgFaixa[13] = QStringLiteral("antes");
+        for (const auto& t : c.respostas) {
+            if (t)
+                dialogos->respondeTexto(*t);
+            else
+                dialogos->cancelaTexto();
+        }
+        EXPECT_EQ(Executa(QStringLiteral("RELQUALI")), c.fim) << c.nome;
+        EXPECT_EQ(dialogos->textosPendentes(), 0) << c.nome;
+        EXPECT_EQ(modGeral::vgFaixa[12], QString::fromLatin1(c.fatura)) << c.nome;
+        EXPECT_EQ(modGeral::vgFaixa[13], QString::fromLatin1(c.mult)) << c.nome;
+        EXPECT_EQ(reg.aberto.isEmpty(), c.fim == FimRelatorio::Mantido) << c.nome;
+    }
+    modGeral::vgSepDecimal = sep;
+}
+
 TEST_F(PipelineTeste, TextosDosDadosSaoLiterais)
 {
     ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("INSERT INTO CLIENTES (CODIGO,NOME) VALUES ('001',?)"),

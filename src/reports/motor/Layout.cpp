@@ -275,11 +275,12 @@ private:
             } else if (tipo == u"imagem") {
                 x.tipo = Elemento::Imagem;
                 const QString arq = e.value(u"arquivo").toString();
+                x.nomeImagem = e.value(u"nome").toString();
                 for (const QString& p : {QStringLiteral(":/relatorios/") + arq, pasta + u'/' + arq}) {
                     if (!arq.isEmpty() && QFile::exists(p) && x.imagem.load(p))
                         break;
                 }
-                if (x.imagem.isNull())
+                if (x.imagem.isNull() && (x.nomeImagem.isEmpty() || !arq.isEmpty()))
                     recusa(ee, CausaImagem, arq);
             } else if (tipo == u"subrelatorio" && principal) {
                 x.tipo = Elemento::Subrelatorio;

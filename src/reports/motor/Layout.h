@@ -25,6 +25,7 @@ struct Elemento {
     QString formatoData;     // empty: the default
     double espessura = 0.2;
     QImage imagem;
+    QString nomeImagem;      // Imagem: a picture the run hands over by this name (no file)
     int subrelatorio = -1;   // Subrelatorio: number in Layout::subrelatorios
 };
 

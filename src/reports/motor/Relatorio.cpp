@@ -40,6 +40,7 @@ struct Relatorio::Dados {
     Orientacao orientacao = Orientacao::Retrato;
     SelecaoRegistros selecao;
     QList<Fonte> fontes;
+    QHash<QString, QImage> imagens;  // by name, upper case
 };
 
 struct Documento::Dados {
@@ -228,6 +229,38 @@ bool Relatorio::defineLinhas(const QString& conjunto, const Linhas& l)
 
 namespace {
 
+// Every element of a report body, bands and groups.
+template <typename C, typename F>
+void ParaCadaElemento(C& c, F f)
+{
+    for (auto* b : {&c.cabecalhoRelatorio, &c.cabecalhoPagina, &c.detalhe, &c.rodapeRelatorio, &c.rodapePagina})
+        for (auto& e : b->elementos)
+            f(e);
+    for (auto& g : c.grupos)
+        for (auto* b : {&g.cabecalho, &g.rodape})
+            for (auto& e : b->elementos)
+                f(e);
+}
+
+}  // namespace
+
+bool Relatorio::defineImagem(const QString& nome, const QImage& imagem)
+{
+    bool achou = false;
+    auto procura = [&](const Elemento& e) {
+        if (e.tipo == Elemento::Imagem && e.nomeImagem.compare(nome, Qt::CaseInsensitive) == 0)
+            achou = true;
+    };
+    ParaCadaElemento(d->layout->principal, procura);
+    for (const Subrelatorio& s : d->layout->subrelatorios)
+        ParaCadaElemento(s.corpo, procura);
+    if (achou)
+        d->imagens.insert(nome.toUpper(), imagem);
+    return achou;
+}
+
+namespace {
+
 // Reads one query into the snapshot table, only the columns asked for.
 bool LeConsulta(const QSqlDatabase& db, const Consulta& c, const QSet<QString>& usadas, TabelaInstantaneo& t,
                 ErroDados* erro)
@@ -283,6 +316,15 @@ bool LeConsulta(const QSqlDatabase& db, const Consulta& c, const QSet<QString>& 
 std::unique_ptr<Documento> Relatorio::leDados(const QSqlDatabase& db, ErroDados* erro) const
 {
     std::shared_ptr<Layout> copia = CopiaLayout(*d->layout, d->formulas);
+    if (!d->imagens.isEmpty()) {
+        auto poe = [&](Elemento& e) {
+            if (e.tipo == Elemento::Imagem && !e.nomeImagem.isEmpty())
+                e.imagem = d->imagens.value(e.nomeImagem.toUpper(), e.imagem);
+        };
+        ParaCadaElemento(copia->principal, poe);
+        for (Subrelatorio& s : copia->subrelatorios)
+            ParaCadaElemento(s.corpo, poe);
+    }
     const QList<QSet<QString>> usadas = ColunasUsadas(*copia);
     auto dados = std::make_shared<Instantaneo>();
     for (int i = 0; i < copia->conjuntos.size(); ++i) {

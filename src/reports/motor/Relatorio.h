@@ -13,6 +13,8 @@
 #include "PaginaModelo.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QImage>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -115,6 +117,9 @@ public:
     QStringList conjuntos() const;
     bool defineConsulta(const QString& conjunto, const Consulta& c);
     bool defineLinhas(const QString& conjunto, const Linhas& l);
+    // A picture drawn by the run (a chart) for the layout's image elements of that name;
+    // it stays in memory. False when the layout has no image of that name.
+    bool defineImagem(const QString& nome, const QImage& imagem);
 
     // Reads every data set once (on `db`, the open main connection) into a snapshot of
     // the columns the layout uses, and gives the document to paginate. The document

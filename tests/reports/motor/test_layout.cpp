@@ -47,6 +47,8 @@ std::vector<CasoLayout> Casos()
     static const QByteArray tipo = Monta("", R"J({"tipo":"grafico"})J");
     static const QByteArray sub = Monta("", R"J({"tipo":"subrelatorio","nome":"Outro"})J");
     static const QByteArray imagem = Monta("", R"J({"tipo":"imagem","arquivo":"nao_existe.png"})J");
+    static const QByteArray imagemNomeada = Monta("", R"J({"tipo":"imagem","nome":"G","arquivo":"nao_existe.png"})J");
+    static const QByteArray imagemSemNada = Monta("", R"J({"tipo":"imagem"})J");
     static const QByteArray conjunto = R"J({"conjuntos":[{"alias":"M"},{"alias":"m"}],"relatorio":{"conjunto":"M"}})J";
     static const QByteArray apelido =
         R"J({"conjuntos":[{"alias":"M","apelidos":["N"]},{"alias":"n"}],"relatorio":{"conjunto":"M"}})J";
@@ -66,6 +68,8 @@ std::vector<CasoLayout> Casos()
         {"tipo de elemento", tipo.constData(), "relatorio.detalhe.elementos[0]", 20407},
         {"subrelatorio desconhecido", sub.constData(), "relatorio.detalhe.elementos[0]", 20403},
         {"imagem ausente", imagem.constData(), "relatorio.detalhe.elementos[0]", 20405},
+        {"imagem nomeada com arquivo ausente", imagemNomeada.constData(), "relatorio.detalhe.elementos[0]", 20405},
+        {"imagem sem arquivo nem nome", imagemSemNada.constData(), "relatorio.detalhe.elementos[0]", 20405},
         {"conjunto do corpo", semConjunto.constData(), "relatorio.conjunto", 20403},
         {"funcao desconhecida", funcao.constData(), "formulas[G]", 20404},
         {"argumentos de mais", aridade.constData(), "formulas[G]", 20404},

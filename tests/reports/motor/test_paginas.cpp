@@ -164,6 +164,37 @@ TEST(Paginas, SubrelatorioVinculadoPorLinha)
     EXPECT_EQ(pg.imagens[0].area, QRectF(10, 10, 20, 10));
 }
 
+// A picture the run draws (a chart) reaches the page from memory, by the element's name;
+// until it is handed over the element draws nothing.
+TEST(Paginas, ImagemEntregueEmMemoria)
+{
+    const char* json = R"J({"conjuntos":[{"alias":"P","colunas":["NUM"]}],
+      "relatorio":{"conjunto":"P","detalhe":{"altura":30,"elementos":[
+        {"tipo":"imagem","nome":"Grafico","x":5,"y":2,"largura":40,"altura":20}]}},
+      "subrelatorios":[]})J";
+    motor::ErroAbertura e;
+    auto r = motor::Relatorio::AbreTexto(json, QStringLiteral("GRAF.json"), &e);
+    ASSERT_TRUE(r) << e.mensagem.toStdString();
+    r->defineLinhas(QStringLiteral("P"), motor::Linhas{{QStringLiteral("NUM")}, {{1}}});
+    auto antes = r->leDados(QSqlDatabase());
+    ASSERT_TRUE(antes);
+    ASSERT_EQ(antes->pagina(0).imagens.size(), 1);
+    EXPECT_TRUE(antes->pagina(0).imagens[0].imagem.isNull());
+
+    QImage grafico(80, 40, QImage::Format_RGB32);
+    grafico.fill(Qt::red);
+    EXPECT_FALSE(r->defineImagem(QStringLiteral("Outro"), grafico));
+    EXPECT_TRUE(r->defineImagem(QStringLiteral("GRAFICO"), grafico));
+    auto doc = r->leDados(QSqlDatabase());
+    ASSERT_TRUE(doc);
+    const motor::Pagina pg = doc->pagina(0);
+    ASSERT_EQ(pg.imagens.size(), 1);
+    EXPECT_EQ(pg.imagens[0].imagem, grafico);
+    EXPECT_EQ(pg.imagens[0].area, QRectF(15, 12, 40, 20));
+    // the document read earlier keeps its own snapshot
+    EXPECT_TRUE(antes->pagina(0).imagens[0].imagem.isNull());
+}
+
 }  // namespace
 
 namespace {

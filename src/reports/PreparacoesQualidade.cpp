@@ -1,0 +1,76 @@
+#include "PreparacoesQualidade.h"
+
+#include "Dialogos.h"
+#include "Equipamento.h"
+#include "Faltas.h"
+#include "Globais.h"
+#include "Pipeline.h"
+#include "QualidadeEnergia.h"
+#include "Textos.h"
+
+namespace modRelat {
+
+namespace {
+
+void Define(MotorRelatorio& m, const QString& nome, const QString& texto)
+{
+    if (BuscaFormula(m.formulas(), nome) > 0)
+        m.defineFormula(Literal(nome, texto), nullptr);
+}
+
+bool RelQuali(EstadoRelatorio& r, MotorRelatorio& m)
+{
+    PedidoQuali p;
+    p.codEquip = modGeral::vgCodEquip;
+    p.inicio = r.vgDataIni;
+    p.fim = r.vgDataFim;
+    p.fatura = modGeral::vgFaixa.value(12);
+    p.multTap = modGeral::vgFaixa.value(13);
+    ResultadoQuali q;
+    if (!Cria_RelQuali(p, Dialogos::atual(), &q))
+        return false;
+    GravaGrafQuali(m, q.grafico);
+    Define(m, QStringLiteral("SIMULA"), q.simula);
+    Define(m, QStringLiteral("FAIXA2"), q.faixa2);
+    Define(m, QStringLiteral("TitLimite"), TextoRes(21104));
+    Define(m, QStringLiteral("TitHist"), TextoRes(21102));
+    Define(m, QStringLiteral("TitPerce"), TextoRes(21103));
+    return true;
+}
+
+bool Falta(EstadoRelatorio& r, MotorRelatorio& m)
+{
+    PedidoFalta p;
+    p.codEquip = modGeral::vgCodEquip;
+    p.inicio = r.vgDataIni;
+    p.fim = r.vgDataFim;
+    p.eveFalta = modEquipamento::vgEveFalta;
+    p.eveRetorno = modEquipamento::vgEveRetorno;
+    QList<LinhaFalta> linhas;
+    if (!Cria_RFalta(p, Dialogos::atual(), &linhas))
+        return false;
+    m.defineLinhas(CamposFalta(), LinhasDoRecordset(linhas));
+    // the header's labels (the label formulas of the other reports leave this one out)
+    const int rotulos[] = {1215, 1220, 1205, 3285, 5725};
+    for (int i = 0; i < 5; ++i)
+        Define(m, QStringLiteral("Res%1").arg(i + 1, 2, 10, QLatin1Char('0')), TextoRes(rotulos[i]) + u':');
+    // captions in the user's language over the fixed field names
+    Define(m, QStringLiteral("TitFalta"), TextoRes(21100));
+    Define(m, QStringLiteral("TitRetorno"), TextoRes(683));
+    Define(m, QStringLiteral("TitDias"), TextoRes(684));
+    Define(m, QStringLiteral("TitTempo"), TextoRes(686));
+    Define(m, QStringLiteral("TitSegundos"), TextoRes(687));
+    return true;
+}
+
+}  // namespace
+
+void GravaGrafQuali(MotorRelatorio& motor, const QImage& grafico) { motor.defineImagem(QStringLiteral("GRAFICO"), grafico); }
+
+void RegistraPreparacoesQualidade()
+{
+    RegistraPreparacao(QStringLiteral("RELQUALI"), RelQuali);
+    RegistraPreparacao(QStringLiteral("FALTA"), Falta);
+}
+
+}  // namespace modRelat
