@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <gtest/gtest.h>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -313,6 +314,33 @@ TEST_F(EstatisticaTeste, CancelarNoItemSeisMantemAsLinhas)
     EXPECT_TRUE(gauges.contains(55));
     EXPECT_EQ(ultimoTexto, TextoRes(8285) + QStringLiteral("Relatório..."));
     EXPECT_FALSE(cancelavel);
+}
+
+// A single-phase model gives the total and nine orders of phase R, from the first order on.
+TEST_F(EstatisticaTeste, HarmonicosDaFaseRDeModeloMonofasico)
+{
+    for (int i = 0; i < 2; ++i)
+        sql(QStringLiteral("INSERT INTO CH (COD_EQUIP,CLIENTE,DATA,CHV_TR,CHV_TS,CHV_5R,CHV_21R) VALUES (7,'000',?,?,9,?,7)"),
+            {Hora(10, 10 * i), 2.5 + i, 1.25 * (i + 1)});
+    PedidoEstatistica p = Estat(QStringLiteral("8"), QStringLiteral("1101"));
+    p.initCH = 5;
+    ASSERT_TRUE(Cria_REstat(p, *dialogos));
+    const QList<QSqlRecord> l = linhas(QStringLiteral("SELECT VARIAVEL,MENOR,MAIOR,MEDIA,QTD_MENOR FROM TMP_REL_ESTAT"));
+    QStringList rotulos;
+    for (const QSqlRecord& r : l)
+        rotulos << r.value(0).toString();
+    QStringList esperados{QStringLiteral("Cont.Harmônico/Tensão(Total) /Fase R")};
+    for (int ordem = 5; ordem <= 21; ordem += 2)
+        esperados << QStringLiteral("Cont.Harmônico/Tensão(%1) /Fase R").arg(ordem);
+    EXPECT_EQ(rotulos, esperados);
+    ASSERT_EQ(l.size(), 10);
+    const std::array<double, 3> total{2.5, 3.5, 3.0}, quinta{1.25, 2.5, 1.875}, vazia{0, 0, 0};
+    for (const auto& [i, e] : {std::pair{0, total}, std::pair{1, quinta}, std::pair{2, vazia}}) {
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(l[i].value(1 + k).toDouble(), e[k], 1e-9) << i << " " << k;
+        EXPECT_TRUE(l[i].value(4).isNull());  // no counts on these rows
+    }
+    EXPECT_NEAR(l[9].value(2).toDouble(), 7, 1e-9);
 }
 
 TEST(ValorEstat, ArredondaACincoECortaATres)
