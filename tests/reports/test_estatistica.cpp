@@ -343,6 +343,15 @@ TEST_F(EstatisticaTeste, HarmonicosDaFaseRDeModeloMonofasico)
     EXPECT_NEAR(l[9].value(2).toDouble(), 7, 1e-9);
 }
 
+TEST(LePotenciaInstalada, QualquerSeparador)
+{
+    const std::pair<const char*, double> casos[] = {
+        {"12,5", 12.5}, {"12.5", 12.5}, {" 12,50 ", 12.5}, {"1.250,5", 1250.5}, {"1,250.5", 1250.5},
+        {"100", 100}, {"", 0}, {"abc", 0}, {"12,5kW", 0}};
+    for (const auto& [t, e] : casos)
+        EXPECT_DOUBLE_EQ(LePotenciaInstalada(QString::fromLatin1(t)), e) << t;
+}
+
 TEST(ValorEstat, ArredondaACincoECortaATres)
 {
     const std::pair<double, double> casos[] = {{12.3456789, 12.345}, {0.1239999, 0.124}, {-0.5678, -0.567}, {2, 2}};
