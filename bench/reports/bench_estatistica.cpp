@@ -69,8 +69,19 @@ int main(int argc, char** argv)
     p.desc = modEquipamento::vgDescEstat;
     p.base = Base();
     ambiente.dialogos().respondeTexto(QStringLiteral("100"));
+    // where the time goes: the stages the preparation reports
+    modRelat::ProgressoMedidas g;
+    QElapsedTimer etapa;
+    QString anterior;
+    g.texto = [&](const QString& texto) {
+        if (texto != anterior)
+            std::printf("  %.0f ms: %s\n", Ms(etapa), qPrintable(texto));
+        anterior = texto;
+    };
+    g.eventos = [] {};
     t.restart();
-    if (!modRelat::Cria_REstat(p, ambiente.dialogos())) {
+    etapa.start();
+    if (!modRelat::Cria_REstat(p, ambiente.dialogos(), g)) {
         std::fprintf(stderr, "statistics failed\n");
         return 1;
     }
