@@ -3,6 +3,7 @@
 // in golden/, in Portuguese and in Spanish. QUELMAR_REESCREVE_GOLDEN=1 rewrites them.
 #include "BancoTeste.h"
 #include "Comandos.h"
+#include "Estatistica.h"
 #include "Principal.h"
 #include "RegistroJanelas.h"
 #include "RelatorioPdfTeste.h"
@@ -153,6 +154,9 @@ TEST_F(EstatMenuTeste, DoMenuAoPdf)
         for (const auto& m : dialogos->mostradas())
             ADD_FAILURE() << c.golden << ": " << m.texto.toStdString();
         EXPECT_EQ(dialogos->perguntasTexto().size(), estat ? 1 : 0) << c.golden;
+        // the installed power answered is kept for the next reports
+        if (estat)
+            EXPECT_DOUBLE_EQ(modRelat::LePotenciaInstalada(modGeral::vgFaixa.value(14)), 12.5) << c.golden;
         const QList<frmCRPreview*> p = previews();
         ASSERT_EQ(p.size(), ++mostrados) << c.golden;
         {
