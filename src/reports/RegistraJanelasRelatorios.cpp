@@ -2,6 +2,7 @@
 #include "PreparacoesCustos.h"
 #include "PreparacoesMedidas.h"
 #include "PreparacoesQualidade.h"
+#include "PreparacoesEstatistica.h"
 #include "modRelat.h"
 
 void RegistraJanelasRelatorios()
@@ -10,4 +11,5 @@ void RegistraJanelasRelatorios()
     modRelat::RegistraPreparacoesCustos();
     modRelat::RegistraPreparacoesMedidas();
     modRelat::RegistraPreparacoesQualidade();
+    modRelat::RegistraPreparacoesEstatistica();
 }

@@ -1,0 +1,506 @@
+#include "Estatistica.h"
+
+#include "Banco.h"
+#include "Conversoes.h"
+#include "Dialeto.h"
+#include "Dialogos.h"
+#include "FormulasRelatorio.h"
+#include "Globais.h"
+#include "Textos.h"
+#include "TrataErro.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+#include <cmath>
+#include <functional>
+
+namespace modRelat {
+
+namespace {
+
+const char* const kOrigem = "frmRelatorio, Cria_REstat";
+const char* const kLetra[] = {"", "R", "S", "T", "Tot"};
+
+// How many records hold one extreme and the first of them (rows come in time order).
+struct Ocorrencia {
+    qint64 n = 0;
+    QDateTime t;
+    void conta(const QDateTime& quando)
+    {
+        if (n++ == 0)
+            t = quando;
+    }
+};
+
+// Smallest, largest and mean of one column, with the counts and first instants of both
+// extremes, all from the stored values themselves. Nulls are left out, as the database's
+// aggregates leave them.
+struct Acumulador {
+    bool vazio = true;
+    double menor = 0, maior = 0, soma = 0;
+    qint64 n = 0;
+    Ocorrencia oMenor, oMaior;
+
+    void soma_(double v, const QDateTime& t)
+    {
+        soma += v;
+        ++n;
+        if (vazio || v < menor) {
+            menor = v;
+            oMenor = {};
+        }
+        if (vazio || v > maior) {
+            maior = v;
+            oMaior = {};
+        }
+        vazio = false;
+        if (v == menor)
+            oMenor.conta(t);
+        if (v == maior)
+            oMaior.conta(t);
+    }
+    double media() const { return n ? soma / double(n) : 0.0; }
+};
+
+// Power factors: the extremes are the smallest and the largest magnitude, each with the
+// sign of the first record that holds it; the count is of that signed value.
+struct AcumuladorFP : Acumulador {
+    bool vazioM = true;
+    double mMenor = 0, mMaior = 0;
+    Ocorrencia menorPos, menorNeg, maiorPos, maiorNeg;
+
+    void somaFP(double v, const QDateTime& t)
+    {
+        soma_(v, t);
+        const double a = std::fabs(v);
+        if (vazioM || a < mMenor) {
+            mMenor = a;
+            menorPos = menorNeg = {};
+        }
+        if (vazioM || a > mMaior) {
+            mMaior = a;
+            maiorPos = maiorNeg = {};
+        }
+        vazioM = false;
+        if (a == mMenor)
+            (v < 0 ? menorNeg : menorPos).conta(t);
+        if (a == mMaior)
+            (v < 0 ? maiorNeg : maiorPos).conta(t);
+    }
+};
+
+struct Linha {
+    QString rotulo;
+    double menor = 0, maior = 0, media = 0;
+    qint64 qMenor = 0, qMaior = 0;
+    QDateTime tMenor, tMaior;
+};
+
+Linha DeAcumulador(const QString& rotulo, const Acumulador& a)
+{
+    return {rotulo, a.menor, a.maior, a.media(), a.oMenor.n, a.oMaior.n, a.oMenor.t, a.oMaior.t};
+}
+
+// The first of the two signed values of one magnitude.
+void Primeiro(const Ocorrencia& pos, const Ocorrencia& neg, double m, double& valor, qint64& n, QDateTime& t)
+{
+    const bool usaNeg = neg.n > 0 && (pos.n == 0 || neg.t < pos.t);
+    valor = usaNeg ? -m : m;
+    n = usaNeg ? neg.n : pos.n;
+    t = usaNeg ? neg.t : pos.t;
+}
+
+Linha LinhaFP(const QString& rotulo, const AcumuladorFP& a, double media)
+{
+    Linha l;
+    l.rotulo = rotulo;
+    l.media = media;
+    if (a.vazio)
+        return l;
+    // a negative minimum that is itself the smallest magnitude keeps its sign
+    if (a.menor < 0 && a.mMenor == -a.menor) {
+        l.menor = a.menor;
+        l.qMenor = a.menorNeg.n;
+        l.tMenor = a.menorNeg.t;
+    } else {
+        Primeiro(a.menorPos, a.menorNeg, a.mMenor, l.menor, l.qMenor, l.tMenor);
+    }
+    Primeiro(a.maiorPos, a.maiorNeg, a.mMaior, l.maior, l.qMaior, l.tMaior);
+    return l;
+}
+
+bool Marcado(const QString& flags, int pos) { return flags.mid(pos - 1, 1) == QLatin1String("1"); }
+
+// One ordered read of a source: every row handed over with its instant.
+void Percorre(const QString& sql, const QVariantList& valores, const std::function<void(const QSqlQuery&, const QDateTime&)>& f)
+{
+    QSqlQuery q(modData::vgConexao());
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    for (const QVariant& v : valores)
+        q.addBindValue(v);
+    ExecutaOuLanca(q);
+    while (q.next())
+        f(q, q.value(0).toDateTime());
+}
+
+// Adds the value of column i unless it is null.
+void Soma(Acumulador& a, const QSqlQuery& q, int i, const QDateTime& t)
+{
+    const QVariant v = q.value(i);
+    if (!v.isNull())
+        a.soma_(v.toDouble(), t);
+}
+
+}  // namespace
+
+double LePotenciaInstalada(const QString& texto)
+{
+    QString t = texto.trimmed();
+    // the last separator is the decimal one; any earlier one groups thousands
+    const qsizetype d = std::max(t.lastIndexOf(u','), t.lastIndexOf(u'.'));
+    if (d >= 0) {
+        QString inteira = t.left(d);
+        inteira.remove(u',');
+        inteira.remove(u'.');
+        t = inteira + u'.' + t.mid(d + 1);
+    }
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+double ValorEstat(double v) { return QString::number(v, 'f', 5).chopped(2).toDouble(); }
+
+QString FasesDoModelo(const QString& ref)
+{
+    QSqlQuery q(modData::vgConexao());
+    q.prepare(QStringLiteral("SELECT FASE FROM DET_EQUIP WHERE REF=?"));
+    q.addBindValue(ref);
+    ExecutaOuLanca(q);
+    return q.next() ? QString::number(NumInt(q.value(0))) : QString();
+}
+
+bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedidas& g)
+{
+    bool concluido = false;
+    auto gauge = [&](int v) {
+        if (g.gauge)
+            g.gauge(v);
+    };
+    auto etapa = [&](const QString& t) {
+        if (g.texto)
+            g.texto(t);
+    };
+    auto eventos = [&] {
+        if (g.eventos)
+            g.eventos();
+        else
+            QCoreApplication::processEvents();
+    };
+    // exit steps, on every way out
+    struct Saida {
+        std::function<void()> f;
+        ~Saida() { f(); }
+    } saida{[&] {
+        gauge(100);
+        etapa(TextoRes(8285) + p.base.titulo + QStringLiteral("..."));
+        if (g.cancelavel)
+            g.cancelavel(false);
+    }};
+    // A checkpoint: the cancel request is honoured here.
+    auto cancelado = [&] {
+        eventos();
+        if (!modGeral::vgCancelar)
+            return false;
+        dialogos.informa(TextoRes(790));
+        return true;
+    };
+
+    try {
+        // installed power
+        double potencia = 0;
+        if (Marcado(p.vEstat, 17)) {
+            const std::optional<QString> r = dialogos.pedeTexto(TextoRes(395), TextoRes(44), p.potInstalada);
+            potencia = r ? LePotenciaInstalada(*r) : 0.0;
+            QString texto = QString::number(potencia, 'f', 2);
+            if (modGeral::vgSepDecimal == QLatin1String(","))
+                texto.replace(u'.', u',');
+            p.potInstalada = texto;
+        }
+
+        modGeral::vgCancelar = false;
+        etapa(TextoRes(8310));
+        if (g.cancelavel)
+            g.cancelavel(true);
+        {
+            QSqlQuery limpa(modData::vgConexao());
+            ExecutaOuLanca(limpa, QStringLiteral("DELETE FROM TMP_REL_ESTAT"));
+        }
+
+        QSqlQuery completa(modData::vgConexao()), fator(modData::vgConexao()), curta(modData::vgConexao());
+        completa.prepare(QStringLiteral("INSERT INTO TMP_REL_ESTAT (CLIENTE,VARIAVEL,MENOR,MAIOR,MEDIA,QTD_MENOR,DTH_MENOR,"
+                                        "QTD_MAIOR,DTH_MAIOR) VALUES ('',?,?,?,?,?,?,?,?)"));
+        fator.prepare(QStringLiteral("INSERT INTO TMP_REL_ESTAT (CLIENTE,VARIAVEL,MENOR,MAIOR,MEDIA,QTD_MENOR,DTH_MENOR,"
+                                     "QTD_MAIOR,OUTROS,DTH_MAIOR) VALUES ('',?,0,0,0,0,NULL,0,?,NULL)"));
+        curta.prepare(QStringLiteral("INSERT INTO TMP_REL_ESTAT (CLIENTE,VARIAVEL,MENOR,MAIOR,MEDIA) VALUES ('',?,?,?,?)"));
+        const QVariant semData(QMetaType::fromType<QDateTime>());
+        auto escreve = [&](const Linha& l) {
+            completa.addBindValue(l.rotulo);
+            completa.addBindValue(ValorEstat(l.menor));
+            completa.addBindValue(ValorEstat(l.maior));
+            completa.addBindValue(ValorEstat(l.media));
+            completa.addBindValue(l.qMenor);
+            completa.addBindValue(l.qMenor > 0 ? QVariant(l.tMenor) : semData);
+            completa.addBindValue(l.qMaior);
+            completa.addBindValue(l.qMaior > 0 ? QVariant(l.tMaior) : semData);
+            ExecutaOuLanca(completa);
+        };
+        auto escreveFator = [&](const QString& rotulo, double v) {
+            fator.addBindValue(rotulo);
+            fator.addBindValue(ValorEstat(v));
+            ExecutaOuLanca(fator);
+        };
+        auto rotuloFase = [&](int item, int fase) -> QString {
+            return p.desc[item] + QStringLiteral(" /") + (fase == 4 ? QStringLiteral("Tot") : QString(QStringLiteral("Fase ") + QLatin1String(kLetra[fase])));
+        };
+
+        const bool km7600 = p.ref == QLatin1String("KM7600C");
+        const QVariantList periodo{p.inicio, p.fim, p.codEquip};
+        const QString filtro = QStringLiteral(" WHERE DATA BETWEEN ? AND ? AND COD_EQUIP=? ORDER BY DATA,CODIGO");
+        auto fase = [&](int i) { return Marcado(p.vFases, i); };
+        auto algum = [&](int de, int ate) {
+            for (int k = de; k <= ate; ++k)
+                if (Marcado(p.vEstat, k))
+                    return true;
+            return false;
+        };
+
+        // demand, peak demand, load and demand factors
+        const bool demanda = algum(15, 17);
+        if (demanda) {
+            PedidoMedidas m = p.base;
+            m.codEquip = p.codEquip;
+            m.inicio = p.inicio;
+            m.fim = p.fim;
+            m.demanda = true;
+            m.naoLimpa = false;
+            m.km7600 = km7600;
+            // closing rows written; the peak split only when the peak demand is asked
+            m.vSel = (m.vSel + QString(32, u'0')).left(32);
+            m.vSel[3] = u'1';
+            m.vSel[4] = Marcado(p.vEstat, 16) ? u'1' : u'0';
+            if (!Cria_RMed(m, dialogos, g))
+                return false;
+            // the preparation leaves Cancel disabled; the checkpoints below still honour it
+            if (g.cancelavel)
+                g.cancelavel(true);
+        }
+        gauge(8);
+        eventos();
+        if (demanda) {
+            const QString d = km7600 ? QStringLiteral("POTAT_R") : QStringLiteral("POTAT_TOT");
+            const QString pt = km7600 ? QStringLiteral("POTAT_R_PT") : QStringLiteral("POTAT_TOT_PT");
+            Acumulador aD, aP;
+            Percorre(QStringLiteral("SELECT DATA,%1,%2 FROM TMP_REL_MED").arg(d, pt) + filtro, periodo,
+                     [&](const QSqlQuery& q, const QDateTime& t) {
+                         // only intervals that carry demand count
+                         if (NumDbl(q.value(1)) > 0)
+                             aD.soma_(q.value(1).toDouble(), t);
+                         if (NumDbl(q.value(2)) > 0)
+                             aP.soma_(q.value(2).toDouble(), t);
+                     });
+            if (Marcado(p.vEstat, 15))
+                escreve(DeAcumulador(p.desc[15], aD));
+            if (Marcado(p.vEstat, 16))
+                escreve(DeAcumulador(p.desc[16], aP));
+            const double cargaF = aD.maior != 0 ? aD.media() / aD.maior : 0.0;
+            const double demandaF = potencia > 0 ? aD.maior / potencia : 0.0;
+            if (Marcado(p.vEstat, 17))
+                escreveFator(p.desc[17], cargaF);
+            if (Marcado(p.vEstat, 18))
+                escreveFator(p.desc[18], demandaF);
+        }
+
+        // the measurement work table, and one read of it and of the registers
+        const bool medidas = algum(1, 14);
+        if (medidas) {
+            PedidoMedidas m = p.base;
+            m.codEquip = p.codEquip;
+            m.inicio = p.inicio;
+            m.fim = p.fim;
+            m.demanda = false;
+            m.naoLimpa = false;
+            m.km7600 = km7600;
+            if (!Cria_RMed(m, dialogos, g))
+                return false;
+            // the preparation leaves Cancel disabled; the checkpoints below still honour it
+            if (g.cancelavel)
+                g.cancelavel(true);
+        }
+        gauge(15);
+        etapa(TextoRes(8325));
+
+        // TMP_REL_MED: [0] FATPOT_TOT; per phase 1..4: active, apparent, missing kVAr,
+        // reactive, active and reactive energy; line voltages
+        AcumuladorFP fpTot;
+        std::array<Acumulador, 5> ativa, aparente, falta, reativa, kwh, kvarh;
+        std::array<Acumulador, 3> linha;
+        // MEDIDAS: power factor, voltage and current per phase, the counters
+        std::array<AcumuladorFP, 4> fp;
+        std::array<Acumulador, 4> tensao, corrente;
+        Acumulador consAtivo, consReativo;
+        if (medidas) {
+            QStringList c{QStringLiteral("DATA"), QStringLiteral("FATPOT_TOT")};
+            for (const char* base : {"POTAT_", "POTAP_", "FLTKVAR_", "POTREAT_"})
+                for (const char* f : {"R", "S", "T", "TOT"})
+                    c << QLatin1String(base) + QLatin1String(f);
+            for (const char* f : {"R", "S", "T", "TOT"})
+                c << QStringLiteral("KWH_%1+KWHP_%1").arg(QLatin1String(f));
+            for (const char* f : {"R", "S", "T", "TOT"})
+                c << QStringLiteral("KVARH_%1+KVARHP_%1").arg(QLatin1String(f));
+            c << QStringLiteral("TFASERS") << QStringLiteral("TFASEST") << QStringLiteral("TFASERT");
+            Percorre(QStringLiteral("SELECT %1 FROM TMP_REL_MED").arg(c.join(u',')) + filtro, periodo,
+                     [&](const QSqlQuery& q, const QDateTime& t) {
+                         if (!q.value(1).isNull())
+                             fpTot.somaFP(q.value(1).toDouble(), t);
+                         int i = 2;
+                         for (auto* a : {&ativa, &aparente, &falta, &reativa, &kwh, &kvarh})
+                             for (int k = 1; k <= 4; ++k)
+                                 Soma((*a)[k], q, i++, t);
+                         for (int k = 0; k < 3; ++k)
+                             Soma(linha[k], q, i++, t);
+                     });
+            Percorre(QStringLiteral("SELECT DATA,FPR,FPS,FPT,VR,VS,VT,CR,CS,CT,CONS_ATIVO,CONS_REATIVO FROM MEDIDAS") + filtro,
+                     periodo, [&](const QSqlQuery& q, const QDateTime& t) {
+                         for (int k = 1; k <= 3; ++k) {
+                             if (!q.value(k).isNull())
+                                 fp[k].somaFP(q.value(k).toDouble(), t);
+                             Soma(tensao[k], q, 3 + k, t);
+                             Soma(corrente[k], q, 6 + k, t);
+                         }
+                         Soma(consAtivo, q, 10, t);
+                         Soma(consReativo, q, 11, t);
+                     });
+        }
+
+        // power factor
+        if (Marcado(p.vEstat, 1)) {
+            auto media = [&](int k) {
+                // the ratio of the means, not the mean of the ratios
+                const double s = aparente[k].media();
+                return float(s) == 0.0f ? 1.0 : ativa[k].media() / s;
+            };
+            for (int k = 1; k <= 4; ++k)
+                if (fase(k))
+                    escreve(LinhaFP(rotuloFase(1, k), k == 4 ? fpTot : fp[k], media(k)));
+        }
+        gauge(20);
+        etapa(TextoRes(8360));
+
+        // items 2 to 7
+        for (int k = 2; k <= 7; ++k) {
+            gauge(9 * k + 10);
+            etapa(TextoRes(8360));
+            if (cancelado())
+                return false;
+            if (!Marcado(p.vEstat, k))
+                continue;
+            const Acumulador* fonte = nullptr;
+            int colunas = 4;
+            switch (k) {
+            case 2: fonte = falta.data(); break;
+            case 3: fonte = tensao.data(); colunas = 3; break;
+            case 4: fonte = corrente.data(); colunas = 3; break;
+            case 5: fonte = ativa.data(); break;
+            case 6: fonte = reativa.data(); break;
+            default: fonte = aparente.data(); break;
+            }
+            for (int i = 1; i <= colunas; ++i)
+                if (fase(i))
+                    escreve(DeAcumulador(rotuloFase(k, i), fonte[i]));
+        }
+        gauge(79);
+        etapa(TextoRes(8360));
+
+        // consumption
+        for (int k : {10, 11}) {
+            if (!Marcado(p.vEstat, k))
+                continue;
+            if (km7600) {
+                escreve(DeAcumulador(rotuloFase(k, 1), k == 10 ? consAtivo : consReativo));
+            } else {
+                const auto& a = k == 10 ? kwh : kvarh;
+                for (int i = 1; i <= 4; ++i)
+                    if (fase(i))
+                        escreve(DeAcumulador(rotuloFase(k, i), a[i]));
+            }
+        }
+
+        // harmonic content, from one read of CH per item
+        const int nFases = FasesDoModelo(p.ref) == QLatin1String("3") ? 3 : 1;
+        const QSqlRecord ch = modData::vgConexao().record(QStringLiteral("CH"));
+        for (int k : {8, 9}) {
+            gauge(k == 8 ? 80 : 87);
+            etapa(TextoRes(k == 8 ? 8560 : 8565));
+            if (cancelado())
+                return false;
+            if (!Marcado(p.vEstat, k))
+                continue;
+            const QString base = k == 8 ? QStringLiteral("CHV_") : QStringLiteral("CHC_");
+            QStringList colunas, rotulos;
+            for (int j = 0; j <= 9; ++j) {
+                const int ordem = p.initCH + 2 * (j - 1);
+                for (int f = 1; f <= nFases; ++f) {
+                    if (!fase(f))
+                        continue;
+                    const QString col = base + (j == 0 ? QStringLiteral("T") : QString::number(ordem)) + QLatin1String(kLetra[f]);
+                    // an order the table does not keep gives no row
+                    if (ch.indexOf(col) < 0)
+                        continue;
+                    colunas << col;
+                    rotulos << p.desc[k] + u'(' + (j == 0 ? QStringLiteral("Total") : QString::number(ordem))
+                                   + QStringLiteral(") /Fase ") + QLatin1String(kLetra[f]);
+                }
+            }
+            if (colunas.isEmpty())
+                continue;
+            std::vector<Acumulador> a(colunas.size());
+            Percorre(QStringLiteral("SELECT DATA,%1 FROM CH WHERE DATA BETWEEN ? AND ? AND COD_EQUIP=? ORDER BY DATA")
+                         .arg(colunas.join(u',')),
+                     periodo, [&](const QSqlQuery& q, const QDateTime& t) {
+                         for (int i = 0; i < int(a.size()); ++i)
+                             Soma(a[i], q, i + 1, t);
+                     });
+            for (int i = 0; i < int(a.size()); ++i) {
+                curta.addBindValue(rotulos[i]);
+                curta.addBindValue(ValorEstat(a[i].menor));
+                curta.addBindValue(ValorEstat(a[i].maior));
+                curta.addBindValue(ValorEstat(a[i].media()));
+                ExecutaOuLanca(curta);
+            }
+        }
+
+        // line voltages
+        gauge(93);
+        etapa(QStringLiteral("FASE-FASE."));
+        if (cancelado())
+            return false;
+        for (int k = 12; k <= 14; ++k)
+            if (Marcado(p.vEstat, k))
+                escreve(DeAcumulador(p.desc[k], linha[k - 12]));
+
+        gauge(100);
+        eventos();
+        concluido = true;
+        return true;
+    } catch (const ErroQuelmar& e) {
+        DefineErro(e.numero, e.descricao, e.origem);
+        TrataErro(QString::fromLatin1(kOrigem));
+        return concluido;
+    }
+}
+
+}  // namespace modRelat

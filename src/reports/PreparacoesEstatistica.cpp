@@ -1,0 +1,133 @@
+#include "PreparacoesEstatistica.h"
+
+#include "Banco.h"
+#include "Configuracao.h"
+#include "ConsumoInstalacao.h"
+#include "Derivacao.h"
+#include "Dialogos.h"
+#include "Equipamento.h"
+#include "Estatistica.h"
+#include "Globais.h"
+#include "Pipeline.h"
+#include "frmAdapta.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSqlQuery>
+
+namespace modRelat {
+
+namespace {
+
+void Define(MotorRelatorio& m, const Formula& f)
+{
+    if (BuscaFormula(m.formulas(), f.nome) > 0)
+        m.defineFormula(f, nullptr);
+}
+
+// The open progress window, as the preparations drive it.
+ProgressoMedidas Progresso()
+{
+    ProgressoMedidas g;
+    QPointer<frmAdapta> f = frmAdapta::atual();
+    if (!f)
+        return g;
+    f->defineAltura(1800);
+    g.texto = [f](const QString& t) {
+        if (f)
+            f->Label2->setText(t);
+    };
+    g.gauge = [f](int v) {
+        if (f)
+            f->SGauge->setValue(v);
+    };
+    g.cancelavel = [f](bool b) {
+        if (f)
+            f->Command1->setEnabled(b);
+    };
+    return g;
+}
+
+// Options of the measurement preparation that come from the settings and the selected
+// equipment.
+PedidoMedidas BaseMedidas(const EstadoRelatorio& r)
+{
+    PedidoMedidas m;
+    m.codEquip = modGeral::vgCodEquip;
+    m.inicio = r.vgDataIni;
+    m.fim = r.vgDataFim;
+    m.pt = modGeral::vgPT;
+    m.setP = modGeral::vgSetP;
+    m.integra = modEquipamento::vgIntegra;
+    m.fatorX3 = modEquipamento::vgFatorX3;
+    m.vSel = modEquipamento::vgVSel;
+    m.delta = modGeral::vgFaixa.value(9) == QLatin1String("D");
+    m.km7600 = modGeral::vgRefSel == QLatin1String("KM7600C");
+    m.trifasico = FasesDoModelo(modGeral::vgRefSel) == QLatin1String("3");
+    QSqlQuery q(modData::vgConexao());
+    q.prepare(QStringLiteral("SELECT VERSAO FROM EQUIP WHERE CODIGO=?"));
+    q.addBindValue(modGeral::vgCodEquip);
+    if (q.exec() && q.next())
+        m.geracao = dadosGraf::GeracaoHabilitada(modGeral::vgRefSel, q.value(0).toString().trimmed());
+    m.titulo = r.vgTitulo;
+    return m;
+}
+
+bool Estat(EstadoRelatorio& r, MotorRelatorio& m)
+{
+    PedidoEstatistica p;
+    p.codEquip = modGeral::vgCodEquip;
+    p.ref = modGeral::vgRefSel;
+    p.inicio = r.vgDataIni;
+    p.fim = r.vgDataFim;
+    p.vEstat = modEquipamento::vgVEstat;
+    p.vFases = modEquipamento::vgVFases;
+    p.initCH = modEquipamento::vgInitCH;
+    p.desc = modEquipamento::vgDescEstat;
+    p.potInstalada = r.vgPotInstalada;
+    p.base = BaseMedidas(r);
+    const QString fases = FasesDoModelo(p.ref);
+    Define(m, Expressao(QStringLiteral("FASES"), fases.isEmpty() ? QStringLiteral("0") : fases));
+    const bool ok = Cria_REstat(p, Dialogos::atual(), Progresso());
+    if (p.vEstat.mid(16, 1) == QLatin1String("1")) {
+        // kept for the next reports of this run of the program
+        r.vgPotInstalada = p.potInstalada;
+        while (modGeral::vgFaixa.size() < 15)
+            modGeral::vgFaixa << QString();
+        modGeral::vgFaixa[14] = p.potInstalada;
+        GravaSelecao();
+    }
+    if (!ok)
+        return false;
+    r.vgSql = {{QStringLiteral("SELECT * FROM TMP_REL_ESTAT"), {}}};
+    return true;
+}
+
+bool ConsInst(EstadoRelatorio& r, MotorRelatorio& m)
+{
+    PedidoConsumoInstalacao p;
+    p.codInstala = r.vgCodInstala;
+    p.descInstala = r.vgDescInstala;
+    p.inicio = r.vgDataIni;
+    p.fim = r.vgDataFim;
+    p.base = BaseMedidas(r);
+    if (!CriaRLocalCons(p, Dialogos::atual(), Progresso()))
+        return false;
+    Define(m, Literal(QStringLiteral("INSTALACAO"), TextoInstalacao(p.descInstala, p.inicio.date(), p.fim.date())));
+    r.vgSql = {{QStringLiteral("SELECT * FROM TMP_REL_INSTALA ORDER BY DATA"), {}},
+               {QStringLiteral("SELECT CODIGO,SERIE,REF,LOCALIZACAO,COD_INSTALA FROM EQUIP WHERE COD_INSTALA=? ORDER BY SERIE"),
+                {p.codInstala}}};
+    return true;
+}
+
+}  // namespace
+
+void RegistraPreparacoesEstatistica()
+{
+    RegistraPreparacao(QStringLiteral("ESTAT"), Estat);
+    RegistraPreparacao(QStringLiteral("CONS_INST"), ConsInst);
+}
+
+}  // namespace modRelat

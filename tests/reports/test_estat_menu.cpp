@@ -1,0 +1,185 @@
+// The statistics and the consolidated installation reports from the main window's report
+// menu to a preview and a PDF, whose text (pdftotext -layout) is compared with the goldens
+// in golden/, in Portuguese and in Spanish. QUELMAR_REESCREVE_GOLDEN=1 rewrites them.
+#include "BancoTeste.h"
+#include "Comandos.h"
+#include "Estatistica.h"
+#include "Principal.h"
+#include "RegistroJanelas.h"
+#include "RelatorioPdfTeste.h"
+#include "frmCRPreview.h"
+#include "frmRelatorio.h"
+#include "modRelat.h"
+#include "data/Dialeto.h"
+#include "data/Equipamento.h"
+#include "platform/Relogio.h"
+#include "shell/Globais.h"
+#include "shell/Textos.h"
+#include "shell/desktop/RegistroLocal.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+void RegistraJanelasRelatorios();
+
+namespace {
+
+const QDateTime kDia(QDate(2024, 3, 4), QTime(0, 0));
+
+class EstatMenuTeste : public TesteComBanco {
+protected:
+    void SetUp() override
+    {
+        TesteComBanco::SetUp();
+        RegistroLocal::instala(&registro);
+        modGeral::vgLingua = 0;
+        sql(QStringLiteral("INSERT INTO INSTALACAO (COD_INSTALA,DESC_INSTALA) VALUES (1,'Fábrica')"));
+        for (int i = 0; i < 2; ++i)
+            sql(QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,LOCALIZACAO,MEIO,ENDER,TAXA,COD_INSTALA) "
+                               "VALUES (?,'KM7600C',?,?,'S',1,4,1)"),
+                {7 + i, QStringLiteral("0010%1").arg(i + 1), QStringLiteral("Quadro %1").arg(i + 1)});
+        // the first meter records on the quarter hours, the second at :07
+        const double fp[] = {0.92, -0.85, 0.99, -0.97, 0.98}, v[] = {220, 221.5, 219, 221.5, 220};
+        const int d[] = {0, 10, 25, 0, 12};
+        for (int i = 0; i < 5; ++i)
+            registro_(7, kDia.addSecs(10 * 3600 + 900 * i), d[i], fp[i], 100 + 2 * i, 20 + i, v[i]);
+        registro_(8, kDia.addSecs(10 * 3600 + 420), 5, 0.98, 50, 10, 220);
+        registro_(8, kDia.addSecs(11 * 3600 + 420), 6, 0.98, 55, 12, 220);
+        modGeral::vgEmpresa = QStringLiteral("Empresa");
+        DefineEmpresaTeste();
+        modGeral::vgPT = {QString(), QStringLiteral("18:00:00"), QStringLiteral("21:00:00"), QString(), QString()};
+        modGeral::vgRefSel = QStringLiteral("KM7600C");
+        modGeral::vgSerieSel = QStringLiteral("00101");
+        RegistraJanelasRelatorios();
+        principal = std::make_unique<Principal>();
+        principal->HabilitaMenus();
+        principal->show();
+    }
+    void TearDown() override
+    {
+        principal.reset();
+        modGeral::vgLingua = 0;
+        RegistroJanelas::defineAbreRelatorio({});
+        RegistroLocal::instala(nullptr);
+        TesteComBanco::TearDown();
+    }
+    void sql(const QString& s, const QVariantList& v = {})
+    {
+        ASSERT_TRUE(ExecutaSQL(banco->db(), s, v)) << s.toStdString();
+    }
+    void registro_(qint32 cod, const QDateTime& t, int dem, double fpr, double cons, double consR, double vr)
+    {
+        sql(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR,CR,FPR,DEM_ATIVA,DEM_REATIVA,"
+                           "CONS_ATIVO,CONS_REATIVO,LIGACAO) VALUES (?,'000',?,'01',?,10,?,?,1,?,?,'Y')"),
+            {cod, t, vr, fpr, dem, cons, consR});
+    }
+    static frmRelatorio* Dialogo()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<frmRelatorio*>(w); f && f->isVisible())
+                return f;
+        return nullptr;
+    }
+    QList<frmCRPreview*> previews() const
+    {
+        QList<frmCRPreview*> l;
+        for (QMdiSubWindow* s : principal->areaMdi()->subWindowList())
+            if (auto* p = qobject_cast<frmCRPreview*>(s->widget()))
+                l << p;
+        return l;
+    }
+    RegistroMemoria registro;
+    std::unique_ptr<Principal> principal;
+};
+
+TEST_F(EstatMenuTeste, DoMenuAoPdf)
+{
+    RelogioFixo relogio(QDateTime(QDate(2024, 7, 1), QTime(8, 0, 0)), true);
+    struct Caso {
+        const char* item;
+        int lingua;
+        const char* golden;
+        QList<int> itens;   // statistics items ticked
+        const char* tabela; // the work table the preview shows
+        int linhas;
+    } casos[] = {
+        {"mnuRelEstat", 0, "ESTAT_pt.txt", {1, 3, 15, 17, 18}, "TMP_REL_ESTAT", 5},
+        {"mnuRelEstat", 30000, "ESTAT_es.txt", {1, 3, 15, 17, 18}, "TMP_REL_ESTAT", 5},
+        {"mnuRelInstCon", 0, "CONS_INST_pt.txt", {}, "TMP_REL_INSTALA", 2},
+        {"mnuRelInstCon", 30000, "CONS_INST_es.txt", {}, "TMP_REL_INSTALA", 2},
+    };
+    QTemporaryDir pasta;
+    int mostrados = 0;
+    for (const auto& c : casos) {
+        modGeral::vgLingua = c.lingua;
+        modEquipamento::MontaDescricoes();
+        dialogos->limpa();
+        dialogos->respondeTexto(QStringLiteral("12,5"));
+        const bool estat = c.item == QLatin1String("mnuRelEstat");
+        bool rodou = false;
+        QTimer::singleShot(0, [&] {
+            rodou = true;
+            frmRelatorio* f = Dialogo();
+            ASSERT_NE(f, nullptr) << c.item;
+            if (!estat) {
+                f->cbSel1->setCurrentIndex(f->cbSel1->findData(1));
+                emit f->cbSel1->activated(f->cbSel1->currentIndex());
+            }
+            f->DTPick0->setDate(kDia.date());
+            f->DTPick1->setDate(kDia.date());
+            f->EdBox2->setText(QStringLiteral("00:00:00"));
+            f->EdBox3->setText(QStringLiteral("23:59:59"));
+            if (estat) {
+                ASSERT_EQ(f->lsEstat->count(), 18);
+                for (int i = 0; i < f->lsEstat->count(); ++i)
+                    f->lsEstat->item(i)->setCheckState(c.itens.contains(i + 1) ? Qt::Checked : Qt::Unchecked);
+            }
+            f->botOK->click();
+            if (Dialogo())
+                Dialogo()->botCancelar->click();
+        });
+        principal->executa(*Comando(QString::fromLatin1(c.item)));
+        ASSERT_TRUE(rodou) << c.item;
+        for (const auto& m : dialogos->mostradas())
+            ADD_FAILURE() << c.golden << ": " << m.texto.toStdString();
+        EXPECT_EQ(dialogos->perguntasTexto().size(), estat ? 1 : 0) << c.golden;
+        // the installed power answered is kept for the next reports
+        if (estat)
+            EXPECT_DOUBLE_EQ(modRelat::LePotenciaInstalada(modGeral::vgFaixa.value(14)), 12.5) << c.golden;
+        const QList<frmCRPreview*> p = previews();
+        ASSERT_EQ(p.size(), ++mostrados) << c.golden;
+        {
+            QSqlQuery q(banco->db());
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(c.tabela))));
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.value(0).toInt(), c.linhas) << c.golden;
+        }
+        const QString pdf = pasta.filePath(QString::fromLatin1(c.golden) + QStringLiteral(".pdf"));
+        ASSERT_TRUE(p.last()->salvaPdf(pdf)) << c.golden;
+        const QString texto = TextoPdf(pdf);
+        ASSERT_FALSE(texto.isEmpty()) << c.golden;
+        const QString arquivo = BancoTeste::PastaFonte() + QStringLiteral("/tests/reports/golden/") + QString::fromLatin1(c.golden);
+        if (qEnvironmentVariableIsSet("QUELMAR_REESCREVE_GOLDEN")) {
+            QFile f(arquivo);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(texto.toUtf8());
+            continue;
+        }
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo.toStdString();
+        EXPECT_EQ(texto.toStdString(), f.readAll().toStdString()) << c.golden;
+    }
+}
+
+}  // namespace
