@@ -50,6 +50,8 @@ void CicloProgramacao::seleciona(const DadosModelo& d, int tipoEquip, bool temRe
     envioLiberado_ = false;
     bReceber = bEnviar = false;
     relogioEquipamento.reset();
+    ultimaLeitura.reset();
+    ultimoEnvio.reset();
 }
 
 void CicloProgramacao::copiaCarregada(bool completa)
@@ -162,6 +164,7 @@ void CicloProgramacao::tick()
     if (bReceber) {
         bReceber = false;
         const ResultadoTransferencia r = op_.le(d_, valores);
+        ultimaLeitura = r;
         valores.versao = d_.versao;
         // Only a complete read is a programme worth keeping, and it frees the send.
         if (r.concluida) {
@@ -174,6 +177,7 @@ void CicloProgramacao::tick()
         bEnviar = false;
         if (envioLiberado_) {
             const ResultadoTransferencia r = op_.envia(d_, valores);
+            ultimoEnvio = r;
             if (r.concluida)
                 op_.gravaPrograma(valores);
         }
