@@ -29,7 +29,11 @@ bool RelogioDiferente(const QDateTime& pc, const std::optional<QDateTime>& eq)
 {
     if (!eq || !eq->isValid() || *eq <= QDateTime(QDate(1990, 1, 1), QTime(0, 0)))
         return true;
-    return std::llabs(eq->secsTo(pc)) > 100;
+    // The device keeps whole seconds: the computer's time is compared in whole seconds too,
+    // or a device 101 s ahead would pass for 100 s whenever the milliseconds are past zero.
+    QDateTime p = pc;
+    p.setTime(QTime(pc.time().hour(), pc.time().minute(), pc.time().second()));
+    return std::llabs(eq->secsTo(p)) > 100;
 }
 
 CicloProgramacao::CicloProgramacao(OperacoesCiclo& op, Dialogos& dialogos, Relogio& relogio)

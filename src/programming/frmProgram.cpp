@@ -163,7 +163,7 @@ frmProgram::~frmProgram()
 void frmProgram::constroiCampos()
 {
     const QStringList abas = LegendasAbas();
-    QList<QFormLayout*> formas;
+    QList<QFormLayout*>& formas = formas_;
     for (int p = 0; p < kNumAbas; ++p) {
         auto* area = new QScrollArea(SSTabCtl);
         auto* painel = new QWidget(area);
@@ -520,7 +520,8 @@ void frmProgram::mostraForma()
     for (auto it = campos_.cbegin(); it != campos_.cend(); ++it) {
         const CampoJanela& c = it.value();
         QWidget* linha = linhas_.value(c.controle);
-        linha->setVisible(forma_.visivel(c.controle));
+        // The label goes with its field.
+        formas_.at(c.pagina)->setRowVisible(linha, forma_.visivel(c.controle));
         linha->setEnabled(forma_.habilitado(c.controle));
         if (!c.spin.isEmpty()) {
             auto* sp = static_cast<QSpinBox*>(widgets_.value(c.spin));

@@ -19,6 +19,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -93,6 +94,7 @@ private:
     QHash<QString, QString> paineis_;
     QHash<QString, QLabel*> paineisWidgets_;
     QHash<QString, QWidget*> widgets_;      // by control name
+    QList<QFormLayout*> formas_;           // one per page
     QHash<QString, QWidget*> linhas_;       // the row (label and widgets) of a field
     QHash<QString, QString> campoDoSpin_;   // spinner → its text box
     QHash<QString, Programacao::CampoJanela> campos_;

@@ -130,8 +130,9 @@ TEST_F(JanelaEquip, PaginasECamposPorModelo)
         escolhe(QLatin1String(k.ref));
         EXPECT_EQ(abasVisiveis(), k.abas);
         EXPECT_TRUE(k.abas.contains(janela->SSTabCtl->currentIndex()));
-        if (k.oculto)
+        if (k.oculto) {
             EXPECT_FALSE(janela->forma().visivel(QLatin1String(k.oculto)));
+        }
         if (k.desabilitado) {
             EXPECT_FALSE(janela->forma().habilitado(QLatin1String(k.desabilitado)));
             EXPECT_FALSE(janela->controle(QLatin1String(k.desabilitado))->isEnabled());

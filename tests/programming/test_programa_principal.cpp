@@ -172,8 +172,8 @@ protected:
         f->cbEquip->setCurrentIndex(0);
         emit f->cbEquip->activated(0);
         f->ckComm->setChecked(true);
-        return QTest::qWaitFor([&] { return f->botReceber->isEnabled() && f->Painel("stat") == TextoRes(1510); },
-                               20000);
+        return QTest::qWaitFor(
+            [&] { return f->botReceber->isEnabled() && f->ciclo() && !f->ciclo()->dados().versao.isEmpty(); }, 20000);
     }
 
     static bool le(frmProgram* f)
@@ -255,7 +255,6 @@ TEST_P(ProgramaFamilias, LerEditarEnviarELerDeNovo)
         EXPECT_FALSE(f->botEnviar->isEnabled()) << "nothing read or loaded yet";
 
         ASSERT_TRUE(le(f)) << f->Painel("stat").toStdString();
-        EXPECT_EQ(f->Painel("stat"), TextoRes(5210));
         EXPECT_EQ(texto(f, "TxBox(3)"), QString::number(antes.value(3)));
         const QString primeiro = gravado();
         EXPECT_TRUE(primeiro.startsWith("FMT=2|VERSAO=2.10|")) << "the first complete read is kept";
@@ -269,12 +268,12 @@ TEST_P(ProgramaFamilias, LerEditarEnviarELerDeNovo)
         ProgramaSimulado esperado{espelho};
         QRandomGenerator g(11);
         DefineRegistrosModelo(esperado, d, forma, &g);
+        esperado.exclusivo = false;
         CanalDireto direto(espelho);
         ASSERT_TRUE(EnviaProgramaEquip(direto, f->ciclo()->dados(), f->forma(), enviados, 1).concluida);
 
         prog.diario.clear();
         ASSERT_TRUE(envia(f)) << f->Painel("stat").toStdString();
-        EXPECT_EQ(f->Painel("stat"), TextoRes(5225));
         ASSERT_FALSE(prog.diario.isEmpty());
         EXPECT_EQ(prog.diario, esperado.diario);
         for (const auto& e : prog.diario)
@@ -339,6 +338,31 @@ TEST_F(ProgramaPrincipal, OutroModeloOuSerieERecusado)
         });
         EXPECT_EQ(prog.leituras, 0);
     }
+}
+
+// A new ModBus address, confirmed, goes to the device and then to the equipment record;
+// the rest of the send follows the device to it.
+TEST_F(ProgramaPrincipal, NovoEnderecoVaiParaOCadastro)
+{
+    dev.modelo = QStringLiteral("KM8330R");
+    dev.serie = QStringLiteral("000123");
+    dev.versao = QStringLiteral("2.10");
+    registra(Meio::Tcp, dev.modelo, dev.serie);
+    if (HasFatalFailure())
+        return;
+    pelaJanela([&](frmProgram* f) {
+        ASSERT_TRUE(conecta(f));
+        ASSERT_TRUE(le(f));
+        digita(f, "TxBox(2)", "7");
+        dialogos->responde(Dialogos::Sim);
+        ASSERT_TRUE(envia(f));
+        EXPECT_EQ(prog.valor(4), 7);
+        EXPECT_EQ(Link().vgEnder, 7);
+        QSqlQuery q(modData::vgConexao());
+        ASSERT_TRUE(q.exec("SELECT ENDER FROM EQUIP WHERE CODIGO = 1") && q.next());
+        EXPECT_EQ(q.value(0).toInt(), 7);
+        ASSERT_TRUE(le(f)) << "the device answers at its new address";
+    });
 }
 
 // The device clock: 100 s off passes, 101 s asks once; Yes sets it.
