@@ -103,6 +103,10 @@ frmProgram::frmProgram(QWidget* parent, QSqlDatabase db)
                       : QFileDialog::getOpenFileName(this, titulo, QString(), filtro);
     };
 
+    connect(SSTabCtl, &QTabWidget::currentChanged, this, [this](int p) {
+        if (!bCarregando && p >= 0)
+            forma_.abaAtual = p;
+    });
     connect(cbEquip, &QComboBox::activated, this, [this] { aoEscolherEquip(); });
     connect(ckComm, &QCheckBox::toggled, this, [this](bool marcado) {
         if (!marcado)
@@ -415,6 +419,7 @@ void frmProgram::selecao()
     l.vgIP = s->ip;
     l.vgPorta = s->porta;
     l.vgTipoEquip = s->tipoEquip;
+    l.vgVelocidade = s->velocidade;
     tipoEquip_ = s->tipoEquip;
     if (s->ender == 0 && s->meio != QLatin1String("A"))
         Dialogos::atual().pergunta(TextoRes(1450) + s->serie + QStringLiteral(" - ") + s->ref + TextoRes(1455),
@@ -423,6 +428,7 @@ void frmProgram::selecao()
     dados_.ref = s->ref;
     dados_.serie = s->serie;
     dados_.meio = s->meio;
+    dados_.localizacao = s->localizacao;
     dados_.saidas = s->saidas;
     dados_.relogio = s->relogio;
     dados_.alarmesp = s->alarmesp;
@@ -513,8 +519,11 @@ void frmProgram::reconfigura()
 
 void frmProgram::mostraForma()
 {
+    const bool antes = bCarregando;
+    bCarregando = true;
     for (int p = 0; p < kNumAbas; ++p)
         SSTabCtl->setTabVisible(p, forma_.abas[p]);
+    bCarregando = antes;
     if (forma_.abaAtual >= 0 && forma_.abaAtual < kNumAbas && forma_.abas[forma_.abaAtual])
         SSTabCtl->setCurrentIndex(forma_.abaAtual);
     for (auto it = campos_.cbegin(); it != campos_.cend(); ++it) {

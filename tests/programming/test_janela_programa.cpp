@@ -142,6 +142,12 @@ TEST_F(JanelaEquip, PaginasECamposPorModelo)
         EXPECT_FALSE(janela->botEnviar->isEnabled());
         EXPECT_TRUE(janela->botSalvar->isEnabled());
     }
+
+    // The page the operator is on stays while the lists reshape the form.
+    escolhe(QStringLiteral("KM8330R"));
+    janela->SSTabCtl->setCurrentIndex(5);
+    qobject_cast<QComboBox*>(janela->controle("cbTipoCh(0)"))->setCurrentIndex(1);
+    EXPECT_EQ(janela->SSTabCtl->currentIndex(), 5);
 }
 
 // Choosing an equipment shows its stored programme; a complete copy frees the send, an
@@ -155,8 +161,11 @@ TEST_F(JanelaEquip, ProgramaGravadoNaEscolha)
     v.txbox[87] = QStringLiteral("usuário|a=b%");
     gravaPrograma(3, MontaTextoPrograma(ItensPrograma(v, false, QDateTime::currentDateTime())));
     gravaPrograma(1, QStringLiteral("VERSAO=1.00|UPD1-3=92|TxBox-3=92|MODO=1"));
+    QSqlQuery q(banco.db());
+    ASSERT_TRUE(q.exec("UPDATE EQUIP SET LOCALIZACAO = 'Subestação 2' WHERE CODIGO = 3"));
 
     escolhe(QStringLiteral("KM8330R"));
+    EXPECT_EQ(janela->lbLocal->text(), "Subestação 2");
     EXPECT_EQ(caixa("TxBox(3)")->text(), "94");
     EXPECT_EQ(qobject_cast<QSpinBox*>(janela->controle("Upd1(3)"))->value(), 94);
     EXPECT_EQ(caixa("TxBox(87)")->text(), "usuário|a=b%");
