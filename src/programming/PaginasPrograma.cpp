@@ -9,8 +9,8 @@ namespace {
 
 QString N(const char* base, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(base)).arg(i); }
 
-// The label beside TxBox(i): most labels share the box's index; the bank tables, the bank
-// count and the fields moved into other frames have their own.
+// The label beside TxBox(i): most labels share the box's index; the alarm and trip tables,
+// the bank tables and the fields moved into other frames have their own.
 QString LabelDoTexto(int i)
 {
     if (i >= 17 && i <= 40)
@@ -19,14 +19,25 @@ QString LabelDoTexto(int i)
         return N("lbCampo", i + 15);
     if (i >= 75 && i <= 78)
         return N("lbCampo", i - 2);
-    switch (i) {
-    case 16: return N("lbCampo", 19);
-    case 56: return N("lbCampo", 65);
-    case 81: return N("lbCampo", 61);
-    case 82: return N("lbCampo", 62);
-    case 61: case 62: case 63: case 64: case 69: case 70: case 71: case 72: return {};
-    default: return N("lbCampo", i);
-    }
+    static const QHash<int, int> proprios = {
+        {6, 8},   {7, 9},   {8, 10},  {9, 11},  {10, 12}, {11, 13}, {12, 14}, {13, 16}, {14, 17},
+        {15, 18}, {16, 19}, {41, 45}, {42, 46}, {43, 47}, {44, 48}, {45, 56}, {46, 50}, {47, 49},
+        {48, 66}, {49, 67}, {50, 63}, {55, 64}, {56, 65}, {59, 72}, {81, 61}, {82, 62}};
+    if (const auto it = proprios.constFind(i); it != proprios.constEnd())
+        return N("lbCampo", *it);
+    if ((i >= 0 && i <= 5) || (i >= 51 && i <= 54) || i == 57 || i == 58 || i == 60)
+        return N("lbCampo", i);
+    return {};
+}
+
+// Design captions of the MQTT frame.
+QString LegendaMqtt(int i)
+{
+    static const QHash<int, QString> m = {
+        {87, QStringLiteral("Usuário :")},   {88, QStringLiteral("Senha :")},     {89, QStringLiteral("Host :")},
+        {90, QStringLiteral("ID :")},        {95, QStringLiteral("Tópico Pub :")}, {96, QStringLiteral("Tópico Sub :")},
+        {97, QStringLiteral("Porta :")},     {98, QStringLiteral("QoS :")}};
+    return m.value(i);
 }
 
 // Fields that lie in frames outside the numbered panels, with the page that holds them.
@@ -105,7 +116,7 @@ const QList<CampoJanela>& CamposJanela()
         else if (c.spin.isEmpty())
             c.tipo = CampoJanela::TextoSo;
         c.oculto = i == kTxBoxSenha;
-        c.legenda = legenda(LabelDoTexto(i), c.controle);
+        c.legenda = LegendaMqtt(i).isEmpty() ? legenda(LabelDoTexto(i), c.controle) : LegendaMqtt(i);
         campos.append(c);
     }
     for (int i : IndicesUpDn()) {

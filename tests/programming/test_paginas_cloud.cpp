@@ -59,6 +59,14 @@ TEST(PaginasPrograma, LegendasNasDuasLinguas)
         EXPECT_EQ(abas.at(0), TextoRes(386));
         EXPECT_EQ(Campo("TxBox(0)")->legenda, TextoRes(5020).trimmed());
         EXPECT_EQ(Campo("ckRegHor")->legenda, TextoRes(9862).trimmed());
+        // Fields whose label has another index than the box.
+        const struct {
+            const char* controle;
+            int texto;
+        } rotulos[] = {{"TxBox(6)", 4960}, {"TxBox(13)", 4990}, {"TxBox(16)", 5135}, {"TxBox(17)", 5120},
+                       {"TxBox(29)", 5120}, {"TxBox(41)", 4950}, {"TxBox(48)", 394}, {"TxBox(12)", 5055}};
+        for (const auto& r : rotulos)
+            EXPECT_EQ(Campo(QLatin1String(r.controle))->legenda, TextoRes(r.texto).trimmed()) << r.controle;
         vistas << Campo("TxBox(0)")->legenda;
     }
     modGeral::vgLingua = antes;
