@@ -466,7 +466,6 @@ void frmProgram::selecao()
     DefinePainel(QStringLiteral("dhc"), s->relogio ? TextoRes(1470) : QString());
     if (ckComm->isChecked())
         DefinePainel(QStringLiteral("stat"), TextoRes(1480) + s->serie + QStringLiteral(" - ") + s->ref);
-    botSalvar->setEnabled(true);
     botReceber->setEnabled(ckComm->isChecked());
     botEnviar->setEnabled(ckComm->isChecked() && ciclo_->envioLiberado());
     mostraForma();
@@ -561,7 +560,10 @@ void frmProgram::mostraForma()
     }
     if (!forma_.legendaAba4.isEmpty())
         SSTabCtl->setTabText(4, forma_.legendaAba4);
-    botCarregar->setEnabled(!dados_.km7800c());
+    // The controller's copies keep only its lists: no programme files for it.
+    botCarregar->setEnabled(!ciclo_ || forma_.botCarregar);
+    botSalvar->setEnabled(ciclo_ && forma_.botSalvar);
+    botClock->setEnabled(forma_.temRelogio);
 }
 
 void frmProgram::mostraValores()

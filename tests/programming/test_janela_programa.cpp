@@ -258,6 +258,8 @@ TEST_F(JanelaEquip, ArquivoCloudPreencheAPagina12)
     }
     escolhe(QStringLiteral("KM7800C"));
     EXPECT_TRUE(janela->SSTabCtl->isTabVisible(12)) << "MQTT is the first protocol";
+    EXPECT_FALSE(janela->botSalvar->isEnabled());
+    EXPECT_FALSE(janela->botCarregar->isEnabled());
     dialogos.responde(Dialogos::Sim);
     janela->escolheArquivo = [&](bool, const QString&, const QString&) { return caminho; };
     janela->botLerServFile->click();
