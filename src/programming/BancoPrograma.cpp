@@ -80,7 +80,8 @@ std::optional<SelecaoEquip> LeSelecaoEquip(const QSqlDatabase& db, int codigo)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(QStringLiteral("SELECT E.REF, E.SERIE, E.MEIO, E.IP, E.ENDER, E.PORTA, D.TIPOEQUIP, D.SAIDAS, "
-                                  "D.RELOGIO, D.ALARMESP, D.PORTATIL FROM EQUIP E LEFT JOIN DET_EQUIP D "
+                                  "D.RELOGIO, D.ALARMESP, D.PORTATIL, E.TAXA, D.VELOC, E.LOCALIZACAO "
+                                  "FROM EQUIP E LEFT JOIN DET_EQUIP D "
                                   "ON D.REF = E.REF WHERE E.CODIGO = ?")))
         return std::nullopt;
     q.addBindValue(codigo);
@@ -98,6 +99,9 @@ std::optional<SelecaoEquip> LeSelecaoEquip(const QSqlDatabase& db, int codigo)
     s.relogio = q.value(8).toInt() != 0;
     s.alarmesp = q.value(9).toInt() != 0;
     s.portatil = q.value(10).toInt() != 0;
+    // The equipment's own rate, else its model's.
+    s.velocidade = q.value(11).toInt() != 0 ? q.value(11).toInt() : q.value(12).toInt();
+    s.localizacao = Texto(q.value(13));
     return s;
 }
 

@@ -36,8 +36,9 @@ QList<EntradaEquip> ListaEquipamentos(const QSqlDatabase& db);
 // The chosen equipment: how the link reaches it (EQUIP) and what its model is (DET_EQUIP),
 // in one query. nullopt when the code is unknown.
 struct SelecaoEquip {
-    QString ref, serie, meio, ip;
+    QString ref, serie, meio, ip, localizacao;
     int ender = 1, porta = 0, tipoEquip = 0, saidas = 0;
+    int velocidade = 0;  // EQUIP.TAXA, or DET_EQUIP.VELOC when that is 0
     bool relogio = false, alarmesp = false, portatil = false;
 };
 std::optional<SelecaoEquip> LeSelecaoEquip(const QSqlDatabase& db, int codigo);

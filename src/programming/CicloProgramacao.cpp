@@ -29,7 +29,11 @@ bool RelogioDiferente(const QDateTime& pc, const std::optional<QDateTime>& eq)
 {
     if (!eq || !eq->isValid() || *eq <= QDateTime(QDate(1990, 1, 1), QTime(0, 0)))
         return true;
-    return std::llabs(eq->secsTo(pc)) > 100;
+    // The device keeps whole seconds: the computer's time is compared in whole seconds too,
+    // or a device 101 s ahead would pass for 100 s whenever the milliseconds are past zero.
+    QDateTime p = pc;
+    p.setTime(QTime(pc.time().hour(), pc.time().minute(), pc.time().second()));
+    return std::llabs(eq->secsTo(p)) > 100;
 }
 
 CicloProgramacao::CicloProgramacao(OperacoesCiclo& op, Dialogos& dialogos, Relogio& relogio)
@@ -50,6 +54,8 @@ void CicloProgramacao::seleciona(const DadosModelo& d, int tipoEquip, bool temRe
     envioLiberado_ = false;
     bReceber = bEnviar = false;
     relogioEquipamento.reset();
+    ultimaLeitura.reset();
+    ultimoEnvio.reset();
 }
 
 void CicloProgramacao::copiaCarregada(bool completa)
@@ -162,6 +168,7 @@ void CicloProgramacao::tick()
     if (bReceber) {
         bReceber = false;
         const ResultadoTransferencia r = op_.le(d_, valores);
+        ultimaLeitura = r;
         valores.versao = d_.versao;
         // Only a complete read is a programme worth keeping, and it frees the send.
         if (r.concluida) {
@@ -174,6 +181,7 @@ void CicloProgramacao::tick()
         bEnviar = false;
         if (envioLiberado_) {
             const ResultadoTransferencia r = op_.envia(d_, valores);
+            ultimoEnvio = r;
             if (r.concluida)
                 op_.gravaPrograma(valores);
         }

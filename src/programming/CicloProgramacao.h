@@ -68,6 +68,8 @@ public:
     int contador() const { return contador_; }
     ValoresForma valores = ValoresForma::Vazia();
     std::optional<QDateTime> relogioEquipamento;
+    // How the last read and send ended (nullopt until one was served), for the window's texts.
+    std::optional<ResultadoTransferencia> ultimaLeitura, ultimoEnvio;
 
 private:
     bool identifica();

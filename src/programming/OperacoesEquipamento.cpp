@@ -8,8 +8,14 @@
 namespace Programacao {
 
 CanalEquipamento::CanalEquipamento(JanelaLink* janela, QSqlDatabase db, int codigo, Dialogos& dialogos)
-    : CanalLink(janela), db_(db), codigo_(codigo), dlg_(dialogos)
+    : CanalLink(janela), janela_(janela), db_(db), codigo_(codigo), dlg_(dialogos)
 {
+}
+
+void CanalEquipamento::status(const QString& texto)
+{
+    if (janela_)
+        janela_->DefinePainel(QStringLiteral("stat"), texto);
 }
 
 bool CanalEquipamento::enderecoEmUso(int endereco) { return EnderecoEmUso(db_, codigo_, endereco); }

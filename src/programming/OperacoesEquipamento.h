@@ -20,8 +20,11 @@ public:
     void avisaEnderecoEmUso(int endereco) override;
     bool confirmaNovoEndereco(int endereco) override;
     void mudaEndereco(int endereco) override;
+    // Progress texts of the transfers go to the window's "stat" panel.
+    void status(const QString& texto) override;
 
 private:
+    JanelaLink* janela_;
     QSqlDatabase db_;
     int codigo_;
     Dialogos& dlg_;

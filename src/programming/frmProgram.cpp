@@ -1,82 +1,268 @@
 #include "frmProgram.h"
 
+#include "ArquivoCloud.h"
 #include "Banco.h"
 #include "BancoPrograma.h"
 #include "Dialogos.h"
-#include "Relogio.h"
 #include "RegistroJanelas.h"
+#include "Relogio.h"
 #include "Textos.h"
+#include "Vocabulario.h"
+#include "modComm.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQuery>
-#include <QTableWidget>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Programacao;
 
+namespace {
+
+const QString kHoraRelogio = QStringLiteral("dd/MM/yyyy hh:mm");
+const QString kHoraStatus = QStringLiteral("dd/MM/yy hh:mm:ss");
+
+bool TerminaCom(const QString& nome, const QString& ext)
+{
+    return nome.right(4).toUpper() == ext;
+}
+
+}  // namespace
+
 frmProgram::frmProgram(QWidget* parent, QSqlDatabase db)
     : QDialog(parent), db_(db.isValid() ? db : modData::vgConexao())
 {
     setObjectName(QStringLiteral("frmProgram"));
-    setWindowTitle(TextoRes(4920));
+    const QHash<QString, QString> leg = CarregaLegendas();
+    setWindowTitle(leg.value(QStringLiteral("frmProgram")));
     auto* lay = new QVBoxLayout(this);
+
+    auto* topo = new QHBoxLayout;
     cbEquip = new QComboBox(this);
     cbEquip->setObjectName(QStringLiteral("cbEquip"));
-    lay->addWidget(cbEquip);
-    grade = new QTableWidget(0, 2, this);
-    grade->setObjectName(QStringLiteral("grade"));
-    grade->horizontalHeader()->setStretchLastSection(true);
-    lay->addWidget(grade);
+    // Padded serials and model codes line up in a fixed-pitch font.
+    QFont fixa(QStringLiteral("Courier New"));
+    fixa.setStyleHint(QFont::TypeWriter);
+    cbEquip->setFont(fixa);
+    ckComm = new QCheckBox(leg.value(QStringLiteral("ckComm")), this);
+    ckComm->setObjectName(QStringLiteral("ckComm"));
+    lbLocal = new QLabel(this);
+    topo->addWidget(cbEquip, 1);
+    topo->addWidget(ckComm);
+    lay->addLayout(topo);
+    lay->addWidget(lbLocal);
+
+    SSTabCtl = new QTabWidget(this);
+    SSTabCtl->setObjectName(QStringLiteral("SSTabCtl"));
+    lay->addWidget(SSTabCtl, 1);
+    constroiCampos();
+
+    lbStRec = new QLabel(this);
+    lay->addWidget(lbStRec);
     auto* botoes = new QHBoxLayout;
-    botReceber = new QPushButton(TextoRes(5145), this);
-    botEnviar = new QPushButton(TextoRes(5140), this);
-    botRelogio = new QPushButton(TextoRes(20500), this);
-    botFechar = new QPushButton(TextoRes(1380), this);
-    for (QPushButton* b : {botReceber, botEnviar, botRelogio, botFechar})
+    botCarregar = new QPushButton(leg.value(QStringLiteral("botCarregar")), this);
+    botSalvar = new QPushButton(leg.value(QStringLiteral("botSalvar")), this);
+    botReceber = new QPushButton(leg.value(QStringLiteral("botReceber")), this);
+    botEnviar = new QPushButton(leg.value(QStringLiteral("botEnviar")), this);
+    botFechar = new QPushButton(leg.value(QStringLiteral("botFechar")), this);
+    for (QPushButton* b : {botCarregar, botSalvar})
+        botoes->addWidget(b);
+    botoes->addStretch();
+    for (QPushButton* b : {botReceber, botEnviar, botFechar})
         botoes->addWidget(b);
     lay->addLayout(botoes);
-    // Nothing to read from or send to until an equipment is chosen.
-    botReceber->setEnabled(false);
-    botEnviar->setEnabled(false);
-    stat_ = new QLabel(this);
-    lay->addWidget(stat_);
+    auto* barra = new QStatusBar(this);
+    for (const char* chave : {"stat", "prot", "dhc"}) {
+        auto* l = new QLabel(barra);
+        barra->addWidget(l, QLatin1String(chave) == QLatin1String("stat") ? 2 : 1);
+        paineisWidgets_.insert(QLatin1String(chave), l);
+    }
+    lay->addWidget(barra);
+    DefinePainel(QStringLiteral("stat"), TextoRes(9917));
 
-    connect(cbEquip, &QComboBox::currentIndexChanged, this, &frmProgram::seleciona);
-    connect(grade, &QTableWidget::cellChanged, this, &frmProgram::campoEditado);
+    // Nothing to read, send or save until an equipment is chosen.
+    for (QPushButton* b : {botReceber, botEnviar, botSalvar})
+        b->setEnabled(false);
+
+    escolheArquivo = [this](bool salvar, const QString& sugestao, const QString& filtro) {
+        const QString titulo = TextoRes(4920) + QLatin1Char(' ') + TextoRes(salvar ? 4137 : 4138);
+        return salvar ? QFileDialog::getSaveFileName(this, titulo, sugestao, filtro)
+                      : QFileDialog::getOpenFileName(this, titulo, QString(), filtro);
+    };
+
+    connect(SSTabCtl, &QTabWidget::currentChanged, this, [this](int p) {
+        if (!bCarregando && p >= 0)
+            forma_.abaAtual = p;
+    });
+    connect(cbEquip, &QComboBox::activated, this, [this] { aoEscolherEquip(); });
+    connect(ckComm, &QCheckBox::toggled, this, [this](bool marcado) {
+        if (!marcado)
+            return;
+        bConectar = true;
+        if (!rodando_)
+            tick();
+    });
     connect(botReceber, &QPushButton::clicked, this, [this] {
-        if (ciclo_)
+        if (ciclo_ && ckComm->isChecked())
             ciclo_->bReceber = true;
     });
     connect(botEnviar, &QPushButton::clicked, this, [this] {
-        if (ciclo_ && ciclo_->envioLiberado())
+        if (ciclo_ && ckComm->isChecked() && ciclo_->envioLiberado())
             ciclo_->bEnviar = true;
     });
-    connect(botRelogio, &QPushButton::clicked, this, [this] {
+    connect(botClock, &QPushButton::clicked, this, [this] {
         if (ciclo_)
             ciclo_->bAcertaRelogio = true;
     });
-    connect(botFechar, &QPushButton::clicked, this, &QDialog::reject);
-    timer = new QTimer(this);
-    timer->setInterval(1000);
-    connect(timer, &QTimer::timeout, this, &frmProgram::tick);
+    connect(botFechar, &QPushButton::clicked, this, &frmProgram::fecha);
+    connect(botSalvar, &QPushButton::clicked, this, &frmProgram::salvaArquivo);
+    connect(botCarregar, &QPushButton::clicked, this, [this] {
+        QString nome = escolheArquivo(false, QString(), TextoRes(4920) + QStringLiteral(" (*.prs)"));
+        if (nome.isEmpty())
+            return;
+        if (!QFileInfo(nome).fileName().contains(QLatin1Char('.')))
+            nome += QStringLiteral(".prs");
+        if (!TerminaCom(nome, QStringLiteral(".PRS"))) {
+            Dialogos::atual().pergunta(TextoRes(9764) + QLatin1Char('\n'), Dialogos::SoOk, Dialogos::Critico,
+                                       TextoRes(330));
+            return;
+        }
+        carregaArquivo(nome);
+    });
+    connect(botLerServFile, &QPushButton::clicked, this, &frmProgram::lerArquivoCloud);
 
+    tmComm = new QTimer(this);
+    tmComm->setObjectName(QStringLiteral("tmComm"));
+    tmComm->setSingleShot(true);
+    tmComm->setInterval(1000);
+    connect(tmComm, &QTimer::timeout, this, &frmProgram::tick);
+
+    Link().defineAbortar(false);
+    mostraForma();
     carregaEquipamentos();
-    tick();
-    timer->start();
+    tmComm->start();
 }
 
-frmProgram::~frmProgram() = default;
+frmProgram::~frmProgram()
+{
+    if (!fechado_) {
+        FechaPorta();
+        Link().Wsk().fecha();
+    }
+}
+
+void frmProgram::constroiCampos()
+{
+    const QStringList abas = LegendasAbas();
+    QList<QFormLayout*>& formas = formas_;
+    for (int p = 0; p < kNumAbas; ++p) {
+        auto* area = new QScrollArea(SSTabCtl);
+        auto* painel = new QWidget(area);
+        painel->setObjectName(QStringLiteral("Painel(%1)").arg(p));
+        auto* f = new QFormLayout(painel);
+        area->setWidget(painel);
+        area->setWidgetResizable(true);
+        SSTabCtl->addTab(area, abas.at(p));
+        formas.append(f);
+    }
+    // Page 0: the clocks and the button that sets the device's.
+    {
+        auto* linha = new QWidget(this);
+        auto* h = new QHBoxLayout(linha);
+        h->setContentsMargins(0, 0, 0, 0);
+        lbClockA[0] = new QLabel(linha);
+        lbClockA[1] = new QLabel(linha);
+        botClock = new QPushButton(QStringLiteral("< <"), linha);
+        botClock->setObjectName(QStringLiteral("botClock(0)"));
+        h->addWidget(lbClockA[1]);
+        h->addWidget(botClock);
+        h->addWidget(lbClockA[0]);
+        formas[0]->addRow(linha);
+    }
+    botLerServFile = new QPushButton(QStringLiteral("Ler Arquivo Cloud"), this);
+    botLerServFile->setObjectName(QStringLiteral("botLerServFile"));
+    formas[12]->addRow(botLerServFile);
+
+    vgMascara.Inicializa(QStringLiteral("TxBox"));
+    vgMascaraEd.Inicializa(QStringLiteral("EdBox"));
+    for (const CampoJanela& c : CamposJanela()) {
+        campos_.insert(c.controle, c);
+        auto* linha = new QWidget(this);
+        auto* h = new QHBoxLayout(linha);
+        h->setContentsMargins(0, 0, 0, 0);
+        QWidget* principal = nullptr;
+        switch (c.tipo) {
+        case CampoJanela::Lista: {
+            auto* cb = new QComboBox(linha);
+            cb->addItems(c.itens);
+            connect(cb, &QComboBox::currentIndexChanged, this, [this, n = c.controle](int i) { listaMudou(n, i); });
+            principal = cb;
+            break;
+        }
+        case CampoJanela::Check: {
+            auto* ck = new QCheckBox(c.legenda, linha);
+            connect(ck, &QCheckBox::toggled, this, [this, n = c.controle](bool m) { checkMudou(n, m); });
+            principal = ck;
+            break;
+        }
+        default: {
+            auto* tx = new QLineEdit(linha);
+            tx->setProperty("Index", c.indice);
+            tx->installEventFilter(this);
+            if (c.oculto)
+                tx->setEchoMode(QLineEdit::Password);
+            if (c.tipo == CampoJanela::Texto || c.tipo == CampoJanela::Hora) {
+                if (const auto m = MascaraTxBox(c.indice))
+                    vgMascara.Mascara(c.indice, m->mascara, m->tipo);
+            } else if (c.tipo == CampoJanela::EdTexto) {
+                if (const auto m = MascaraEdBox(c.indice))
+                    vgMascaraEd.Mascara(c.indice, m->mascara, m->tipo);
+            }
+            if (c.tipo == CampoJanela::TextoSo)
+                tx->setMaxLength(64);
+            connect(tx, &QLineEdit::editingFinished, this, [this, n = c.controle] { confirmaCampo(n); });
+            principal = tx;
+            break;
+        }
+        }
+        principal->setObjectName(c.controle);
+        h->addWidget(principal, 1);
+        widgets_.insert(c.controle, principal);
+        if (!c.spin.isEmpty()) {
+            auto* sp = new QSpinBox(linha);
+            sp->setObjectName(c.spin);
+            sp->setRange(-2147483647, 2147483647);
+            connect(sp, &QSpinBox::valueChanged, this, [this, s = c.spin](int v) { spinMudou(s, v); });
+            h->addWidget(sp);
+            widgets_.insert(c.spin, sp);
+            campoDoSpin_.insert(c.spin, c.controle);
+        }
+        linhas_.insert(c.controle, linha);
+        if (c.tipo == CampoJanela::Check)
+            formas[c.pagina]->addRow(linha);
+        else
+            formas[c.pagina]->addRow(c.legenda, linha);
+    }
+}
 
 void frmProgram::DefinePainel(const QString& chave, const QString& texto)
 {
     paineis_.insert(chave, texto);
-    if (chave == QLatin1String("stat"))
-        stat_->setText(texto);
+    if (QLabel* l = paineisWidgets_.value(chave))
+        l->setText(texto);
 }
 
 QString frmProgram::Painel(const QString& chave) const
@@ -84,99 +270,506 @@ QString frmProgram::Painel(const QString& chave) const
     return paineis_.value(chave);
 }
 
+QWidget* frmProgram::controle(const QString& nome) const
+{
+    return widgets_.value(nome);
+}
+
 void frmProgram::carregaEquipamentos()
 {
     const QSignalBlocker b(cbEquip);
     cbEquip->clear();
-    for (const EntradaEquip& e : ListaEquipamentos(db_))
+    int lembrado = -1;
+    for (const EntradaEquip& e : ListaEquipamentos(db_)) {
+        if (e.ref == Link().vgRefSel && e.serie == Link().vgSerieSel)
+            lembrado = cbEquip->count();
         cbEquip->addItem(e.texto, e.codigo);
-    cbEquip->setCurrentIndex(-1);
+    }
+    if (cbEquip->count() == 0) {
+        Dialogos::atual().pergunta(TextoRes(21200), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(330));
+        bFechar = true;
+        return;
+    }
+    cbEquip->setCurrentIndex(lembrado);
+    if (lembrado >= 0) {
+        bConectar = true;
+        Link().defineAbortar(true);
+    }
 }
 
-void frmProgram::seleciona(int indice)
+void frmProgram::aoEscolherEquip()
 {
+    if (cbEquip->currentIndex() < 0)
+        return;
+    botSalvar->setEnabled(false);
+    bConectar = true;
+    // A running exchange ends at its next check; the next tick serves the selection.
+    Link().defineAbortar(true);
+    if (!rodando_) {
+        tmComm->stop();
+        tick();
+    }
+}
+
+void frmProgram::fecha()
+{
+    bFechar = true;
+    Link().defineAbortar(true);
+    if (!rodando_) {
+        tmComm->stop();
+        tick();
+    }
+}
+
+void frmProgram::reject()
+{
+    fecha();
+}
+
+void frmProgram::tick()
+{
+    if (fechado_ || rodando_)
+        return;
+    rodando_ = true;
+    tmComm->stop();
+    const auto fim = [this] {
+        rodando_ = false;
+        if (bFechar) {
+            fechado_ = true;
+            FechaPorta();
+            Link().Wsk().fecha();
+            ciclo_.reset();
+            op_.reset();
+            QDialog::reject();
+            return;
+        }
+        tmComm->start();
+    };
+    if (bFechar)
+        return fim();
+    lbClockA[1]->setText(Relogio::atual().agora().toString(kHoraRelogio));
+    if (bConectar)
+        selecao();
+    if (!ciclo_ || bFechar)
+        return fim();
+    if (!ckComm->isChecked()) {
+        ciclo_->comunicacao = false;
+        ciclo_->tick();
+        return fim();
+    }
+    if (Link().vgEnder == 0 && Link().vgMeio != QLatin1String("A")) {
+        MostraFalha(this);
+        PausaLink(1000);
+        return fim();
+    }
+    ciclo_->comunicacao = true;
+    const bool leitura = ciclo_->bReceber;
+    const bool envio = ciclo_->bEnviar;
+    ciclo_->tick();
+    if (!ciclo_)
+        return fim();
+    if (!ciclo_->comunicacao || !ciclo_->selecionado()) {
+        // Refused identification: communication off, the selection forgotten.
+        const QSignalBlocker b(ckComm);
+        ckComm->setChecked(false);
+    }
+    reconfigura();
+    if (ciclo_->relogioEquipamento) {
+        const QDateTime& t = *ciclo_->relogioEquipamento;
+        lbClockA[0]->setText(t.isValid() && t > QDateTime(QDate(1990, 1, 1), QTime(0, 0))
+                                 ? t.toString(kHoraRelogio)
+                                 : QStringLiteral("--/--/---- --:--"));
+        ciclo_->valores.clock = lbClockA[0]->text();
+    }
+    if (leitura) {
+        if (ciclo_->ultimaLeitura && ciclo_->ultimaLeitura->concluida) {
+            DefinePainel(QStringLiteral("stat"), TextoRes(5210));
+            lbStRec->setText(TextoRes(453) + Relogio::atual().agora().toString(kHoraStatus));
+        }
+        mostraValores();
+    }
+    if (envio && ciclo_->ultimoEnvio && ciclo_->ultimoEnvio->concluida)
+        DefinePainel(QStringLiteral("stat"), TextoRes(5225));
+    botReceber->setEnabled(ciclo_->selecionado() && ckComm->isChecked());
+    botEnviar->setEnabled(ciclo_->envioLiberado() && ckComm->isChecked());
+    fim();
+}
+
+void frmProgram::selecao()
+{
+    bConectar = false;
+    FechaPorta();
+    Link().Wsk().fecha();
+    Link().defineAbortar(false);
     ciclo_.reset();
     op_.reset();
-    grade->setRowCount(0);
-    botReceber->setEnabled(false);
-    botEnviar->setEnabled(false);
+    const int indice = cbEquip->currentIndex();
     if (indice < 0)
         return;
-    const int codigo = cbEquip->itemData(indice).toInt();
-    const std::optional<SelecaoEquip> s = LeSelecaoEquip(db_, codigo);
+    codigo_ = cbEquip->itemData(indice).toInt();
+    const std::optional<SelecaoEquip> s = LeSelecaoEquip(db_, codigo_);
     if (!s)
         return;
-    DadosModelo d;
-    d.ref = s->ref;
-    d.serie = s->serie;
-    d.meio = s->meio;
-    d.saidas = s->saidas;
-    d.relogio = s->relogio;
-    d.alarmesp = s->alarmesp;
-    d.portatil = s->portatil;
     ContextoLink& l = Link();
+    l.vgRefSel = s->ref;
+    l.vgSerieSel = s->serie;
+    l.vgCodEquip = codigo_;
     l.vgMeio = s->meio;
     l.vgEnder = s->ender;
     l.vgIP = s->ip;
     l.vgPorta = s->porta;
     l.vgTipoEquip = s->tipoEquip;
+    l.vgVelocidade = s->velocidade;
+    tipoEquip_ = s->tipoEquip;
+    if (s->ender == 0 && s->meio != QLatin1String("A"))
+        Dialogos::atual().pergunta(TextoRes(1450) + s->serie + QStringLiteral(" - ") + s->ref + TextoRes(1455),
+                                   Dialogos::SoOk, Dialogos::Critico, TextoRes(330));
+    dados_ = DadosModelo();
+    dados_.ref = s->ref;
+    dados_.serie = s->serie;
+    dados_.meio = s->meio;
+    dados_.localizacao = s->localizacao;
+    dados_.saidas = s->saidas;
+    dados_.relogio = s->relogio;
+    dados_.alarmesp = s->alarmesp;
+    dados_.portatil = s->portatil;
     forma_ = EstadoForma();
-    ConfiguraAbas(d, forma_);
-    HabilitaCamposModelo(d, forma_);
-    op_ = std::make_unique<OperacoesEquipamento>(this, db_, codigo, forma_, Dialogos::atual());
-    op_->dados = d;
+    versaoForma_.clear();
+    modosForma_ = modosMedForma_ = 0;
+    ponteiras_ = CarregaPonteiras(db_, dados_.ref, QString());
+
+    op_ = std::make_unique<OperacoesEquipamento>(this, db_, codigo_, forma_, Dialogos::atual());
+    op_->dados = dados_;
     ciclo_ = std::make_unique<CicloProgramacao>(*op_, Dialogos::atual(), Relogio::atual());
-    ciclo_->seleciona(d, s->tipoEquip, s->relogio);
-    ciclo_->comunicacao = true;
+    ciclo_->seleciona(dados_, tipoEquip_, s->relogio);
+    ciclo_->comunicacao = ckComm->isChecked();
+
+    bCarregando = true;
+    HabilitaCamposModelo(dados_, forma_);
+    ConfiguraAbas(dados_, forma_);
+    MontaListasValores(dados_, forma_);
+    if (dados_.km7800c())
+        AplicaProtocoloServidor(forma_, forma_.protocoloServidor);
+    AplicaRegistroHorario(forma_, false);
+    DefinePainel(QStringLiteral("prot"), forma_.painelProt);
+    lbLocal->setText(forma_.legendaLocal);
+    lbStRec->clear();
+    lbClockA[0]->clear();
+    if (s->meio == QLatin1String("S") && ckComm->isChecked() && !Conectar(this, true)) {
+        DefinePainel(QStringLiteral("stat"), TextoRes(123));
+        bCarregando = false;
+        mostraForma();
+        return;
+    }
+    carregaProgramaEquip();
+    bCarregando = false;
+    DefinePainel(QStringLiteral("dhc"), s->relogio ? TextoRes(1470) : QString());
+    if (ckComm->isChecked())
+        DefinePainel(QStringLiteral("stat"), TextoRes(1480) + s->serie + QStringLiteral(" - ") + s->ref);
+    botReceber->setEnabled(ckComm->isChecked());
+    botEnviar->setEnabled(ckComm->isChecked() && ciclo_->envioLiberado());
+    mostraForma();
+    mostraValores();
 }
 
-void frmProgram::tick()
+void frmProgram::carregaProgramaEquip()
+{
+    ValoresForma v = ValoresForma::Vazia();
+    const QString texto = LeProgramaGravado(db_, codigo_).value_or(QString());
+    const Itens itens = LeTextoPrograma(texto);
+    ResultadoCarga r;
+    if (!itens.isEmpty())
+        r = AplicaItensPrograma(itens, v);
+    ciclo_->valores = v;
+    if (!r.algum)
+        return;
+    if (r.versaoLida) {
+        // The fields of that firmware version, before the values are shown.
+        DadosModelo d = dados_;
+        d.versao = v.versao;
+        HabilitaCamposModelo(d, forma_);
+        ConfiguraAbas(d, forma_);
+    }
+    ciclo_->copiaCarregada(r.completo);
+    lbStRec->setText(TextoRes(9873) + Relogio::atual().agora().toString(kHoraStatus));
+}
+
+void frmProgram::reconfigura()
 {
     if (!ciclo_)
         return;
-    const bool leitura = ciclo_->bReceber;
-    const bool copiaAntes = ciclo_->envioLiberado();
-    ciclo_->tick();
-    op_->dados = ciclo_->dados();
-    botReceber->setEnabled(ciclo_->selecionado());
-    botEnviar->setEnabled(ciclo_->envioLiberado());
-    if (leitura || copiaAntes != ciclo_->envioLiberado())
-        mostraValores();
+    const DadosModelo& d = ciclo_->dados();
+    if (d.versao == versaoForma_ && d.qtdModos == modosForma_ && d.qtdModosMed == modosMedForma_)
+        return;
+    versaoForma_ = d.versao;
+    modosForma_ = d.qtdModos;
+    modosMedForma_ = d.qtdModosMed;
+    bCarregando = true;
+    ponteiras_ = CarregaPonteiras(db_, d.ref, d.versao);
+    HabilitaCamposModelo(d, forma_);
+    ConfiguraAbas(d, forma_);
+    MontaListasValores(d, forma_);
+    AplicaRegistroHorario(forma_, ciclo_->valores.checks.value(QStringLiteral("ckRegHor")) != 0);
+    op_->dados = d;
+    bCarregando = false;
+    mostraForma();
+    mostraValores();
+}
+
+void frmProgram::mostraForma()
+{
+    const bool antes = bCarregando;
+    bCarregando = true;
+    for (int p = 0; p < kNumAbas; ++p)
+        SSTabCtl->setTabVisible(p, forma_.abas[p]);
+    bCarregando = antes;
+    if (forma_.abaAtual >= 0 && forma_.abaAtual < kNumAbas && forma_.abas[forma_.abaAtual])
+        SSTabCtl->setCurrentIndex(forma_.abaAtual);
+    for (auto it = campos_.cbegin(); it != campos_.cend(); ++it) {
+        const CampoJanela& c = it.value();
+        QWidget* linha = linhas_.value(c.controle);
+        // The label goes with its field.
+        formas_.at(c.pagina)->setRowVisible(linha, forma_.visivel(c.controle));
+        linha->setEnabled(forma_.habilitado(c.controle));
+        if (!c.spin.isEmpty()) {
+            auto* sp = static_cast<QSpinBox*>(widgets_.value(c.spin));
+            sp->setEnabled(forma_.habilitado(c.spin));
+            const auto lim = forma_.limite(c.spin) ? forma_.limite(c.spin) : FaixaDesenho(c.spin);
+            if (lim) {
+                const QSignalBlocker b(sp);
+                sp->setRange(lim->min, lim->max);
+                sp->setSingleStep(std::max(1, lim->passo));
+            }
+        }
+    }
+    if (auto* cb = qobject_cast<QComboBox*>(widgets_.value(QStringLiteral("cbTipoLigacao")))) {
+        const QSignalBlocker b(cb);
+        const int i = cb->currentIndex();
+        cb->clear();
+        cb->addItems(forma_.ligacoes);
+        cb->setCurrentIndex(i < cb->count() ? i : -1);
+    }
+    if (auto* cb = qobject_cast<QComboBox*>(widgets_.value(QStringLiteral("cbTpPont")))) {
+        if (!ponteiras_.textos.isEmpty()) {
+            const QSignalBlocker b(cb);
+            const int i = cb->currentIndex();
+            cb->clear();
+            cb->addItems(ponteiras_.textos);
+            cb->setCurrentIndex(i >= 0 && i < cb->count() ? i : 0);
+        }
+    }
+    if (!forma_.legendaAba4.isEmpty())
+        SSTabCtl->setTabText(4, forma_.legendaAba4);
+    // The controller's copies keep only its lists: no programme files for it.
+    botCarregar->setEnabled(!ciclo_ || forma_.botCarregar);
+    botSalvar->setEnabled(ciclo_ && forma_.botSalvar);
+    botClock->setEnabled(forma_.temRelogio);
 }
 
 void frmProgram::mostraValores()
 {
-    preenchendo_ = true;
-    const auto& v = ciclo_->valores.upd1;
-    grade->setRowCount(int(v.size()));
-    int linha = 0;
-    for (auto it = v.cbegin(); it != v.cend(); ++it, ++linha) {
-        auto* k = new QTableWidgetItem(QStringLiteral("Upd1(%1)").arg(it.key()));
-        k->setFlags(k->flags() & ~Qt::ItemIsEditable);
-        k->setData(Qt::UserRole, it.key());
-        grade->setItem(linha, 0, k);
-        grade->setItem(linha, 1, new QTableWidgetItem(QString::number(it.value())));
-        const QString nome = k->text();
-        grade->item(linha, 1)->setFlags(forma_.habilitado(nome) ? grade->item(linha, 1)->flags()
-                                                                : grade->item(linha, 1)->flags() & ~Qt::ItemIsEditable);
+    if (!ciclo_)
+        return;
+    const ValoresForma& v = ciclo_->valores;
+    const bool antes = bCarregando;
+    bCarregando = true;
+    for (auto it = campos_.cbegin(); it != campos_.cend(); ++it) {
+        const CampoJanela& c = it.value();
+        QWidget* w = widgets_.value(c.controle);
+        const QSignalBlocker b(w);
+        switch (c.tipo) {
+        case CampoJanela::Lista:
+            static_cast<QComboBox*>(w)->setCurrentIndex(v.listas.value(c.controle, -1));
+            break;
+        case CampoJanela::Check:
+            static_cast<QCheckBox*>(w)->setChecked(v.checks.value(c.controle) != 0);
+            break;
+        case CampoJanela::Data:
+            static_cast<QLineEdit*>(w)->setText(v.datas.value(c.controle));
+            break;
+        case CampoJanela::Hora:
+            static_cast<QLineEdit*>(w)->setText(c.indice >= 0 ? v.txbox.value(c.indice) : v.datas.value(c.controle));
+            break;
+        case CampoJanela::EdTexto:
+            static_cast<QLineEdit*>(w)->setText(v.edbox.value(c.indice));
+            break;
+        default:
+            // The password box echoes only masks (it is typed or comes from the cloud file).
+            static_cast<QLineEdit*>(w)->setText(v.txbox.value(c.indice));
+            break;
+        }
+        if (!c.spin.isEmpty()) {
+            auto* sp = static_cast<QSpinBox*>(widgets_.value(c.spin));
+            const QSignalBlocker bs(sp);
+            const int idx = c.spin.mid(c.spin.indexOf(QLatin1Char('(')) + 1).chopped(1).toInt();
+            sp->setValue(c.tipo == CampoJanela::EdTexto ? v.updn.value(idx) : v.upd1.value(idx));
+        }
     }
-    preenchendo_ = false;
+    lbClockA[0]->setText(v.clock);
+    bCarregando = antes;
 }
 
-void frmProgram::campoEditado(int linha, int coluna)
+void frmProgram::confirmaCampo(const QString& controle)
 {
-    if (preenchendo_ || !ciclo_ || coluna != 1)
+    if (bCarregando || !ciclo_)
         return;
-    const int chave = grade->item(linha, 0)->data(Qt::UserRole).toInt();
-    bool ok = false;
-    const int valor = grade->item(linha, 1)->text().toInt(&ok);
-    const auto lim = forma_.limite(grade->item(linha, 0)->text());
-    if (!ok || (lim && (valor < lim->min || valor > lim->max))) {
-        const QSignalBlocker b(grade);
-        grade->item(linha, 1)->setText(QString::number(ciclo_->valores.upd1.value(chave)));
+    const CampoJanela c = campos_.value(controle);
+    auto* tx = qobject_cast<QLineEdit*>(widgets_.value(controle));
+    if (!tx)
+        return;
+    ConfirmaTexto(c, tx->text(), forma_, ciclo_->valores);
+    mostraValores();
+}
+
+void frmProgram::spinMudou(const QString& spin, int valor)
+{
+    if (bCarregando || !ciclo_)
+        return;
+    ConfirmaSpin(campos_.value(campoDoSpin_.value(spin)), valor, ciclo_->valores);
+    mostraValores();
+}
+
+void frmProgram::listaMudou(const QString& lista, int indice)
+{
+    if (!ciclo_)
+        return;
+    ciclo_->valores.listas[lista] = indice;
+    const DadosModelo& d = ciclo_->dados();
+    if (lista == QLatin1String("cbModo"))
+        AplicaModoOperacao(d, forma_, indice);
+    else if (lista == QLatin1String("cbMed"))
+        AplicaModoMedicao(d, forma_, indice);
+    else if (lista == QLatin1String("cbTipoCh(4)"))
+        AplicaProtocoloServidor(forma_, indice);
+    else if (lista == QLatin1String("cbTipoCh(7)"))
+        AplicaTipoControle(forma_, indice);
+    else if (lista.startsWith(QLatin1String("cbTipoCh(")))
+        AplicaTipoCanal(forma_, lista.mid(9, 1).toInt(), indice);
+    else
+        return;
+    mostraForma();
+}
+
+void frmProgram::checkMudou(const QString& nome, bool marcado)
+{
+    if (!ciclo_)
+        return;
+    ciclo_->valores.checks[nome] = marcado ? 1 : 0;
+    if (nome == QLatin1String("ckRegHor")) {
+        AplicaRegistroHorario(forma_, marcado);
+        mostraForma();
+    }
+}
+
+bool frmProgram::eventFilter(QObject* o, QEvent* e)
+{
+    auto* caixa = qobject_cast<QLineEdit*>(o);
+    if (!caixa)
+        return QDialog::eventFilter(o, e);
+    const CampoJanela c = campos_.value(caixa->objectName());
+    clsMascara* m = c.tipo == CampoJanela::EdTexto                                  ? &vgMascaraEd
+                    : (c.tipo == CampoJanela::Texto || c.tipo == CampoJanela::Hora) ? &vgMascara
+                                                                                    : nullptr;
+    if (!m || c.indice < 0)
+        return QDialog::eventFilter(o, e);
+    switch (e->type()) {
+    case QEvent::FocusIn:
+        m->setControle(caixa);
+        break;
+    case QEvent::FocusOut:
+        m->AjustaMascara(caixa);
+        break;
+    case QEvent::KeyPress: {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (!k->text().isEmpty() && k->text().at(0).unicode() >= 32) {
+            m->setControle(caixa);
+            if (m->AscTecla(this, k->text().at(0).unicode()) == 0)
+                return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void frmProgram::salvaArquivo()
+{
+    if (!ciclo_)
+        return;
+    const DadosModelo& d = ciclo_->dados();
+    QString nome = escolheArquivo(true, NomeArquivoPrograma(d.ref, d.serie), TextoRes(4139) + QStringLiteral(" (*.prs)"));
+    if (nome.isEmpty())
+        return;
+    if (!TerminaCom(nome, QStringLiteral(".PRS")))
+        nome += QStringLiteral(".PRS");
+    GravaArquivoPrograma(nome, ciclo_->valores, d.serie, d.ref, Relogio::atual().agora());
+}
+
+void frmProgram::carregaArquivo(const QString& nome)
+{
+    if (rodando_) {
+        // A tick is in an exchange: it ends at its next check, the file comes after it.
+        Link().defineAbortar(true);
+        QTimer::singleShot(50, this, [this, nome] { carregaArquivo(nome); });
         return;
     }
-    ciclo_->valores.upd1[chave] = valor;
+    const ArquivoPrograma cabecalho = LeArquivoPrograma(nome, ValoresForma::Vazia());
+    if (!cabecalho.ok)
+        return;
+    int achado = -1;
+    for (int i = 0; i < cbEquip->count(); ++i) {
+        const QString t = cbEquip->itemText(i);
+        if (t.left(9).trimmed() == cabecalho.serie && t.right(9).trimmed() == cabecalho.ref)
+            achado = i;
+    }
+    if (achado < 0) {
+        Dialogos::atual().pergunta(TextoRes(6295), Dialogos::SoOk, Dialogos::Critico, TextoRes(330));
+        return;
+    }
+    tmComm->stop();
+    if (achado != cbEquip->currentIndex() || !ciclo_) {
+        // The window adopts that device before anything of the file is applied.
+        cbEquip->setCurrentIndex(achado);
+        selecao();
+    }
+    if (!ciclo_) {
+        tmComm->start();
+        return;
+    }
+    const ArquivoPrograma a = LeArquivoPrograma(nome, ciclo_->valores);
+    DadosModelo d = ciclo_->dados();
+    d.versao = a.versao;
+    HabilitaCamposModelo(d, forma_);
+    ConfiguraAbas(d, forma_);
+    ciclo_->valores = a.valores;
+    ciclo_->copiaCarregada(a.completo);
+    DefinePainel(QStringLiteral("stat"), QStringLiteral("PRS"));
+    DefinePainel(QStringLiteral("dhc"), QStringLiteral("PRG: ") + a.dataProg);
+    lbStRec->setText(TextoRes(21201) + Relogio::atual().agora().toString(kHoraStatus));
+    mostraForma();
+    mostraValores();
+    botEnviar->setEnabled(ciclo_->envioLiberado() && ckComm->isChecked());
+    Link().defineAbortar(false);
+    tmComm->start();
+}
+
+void frmProgram::lerArquivoCloud()
+{
+    if (!ciclo_)
+        return;
+    QString nome = escolheArquivo(false, QString(), QStringLiteral(" (*.txt)"));
+    if (nome.isEmpty())
+        return;
+    if (!QFileInfo(nome).fileName().contains(QLatin1Char('.')))
+        nome += QStringLiteral(".txt");
+    if (!TerminaCom(nome, QStringLiteral(".TXT"))) {
+        Dialogos::atual().pergunta(TextoRes(9764) + QLatin1Char('\n'), Dialogos::SoOk, Dialogos::Critico, TextoRes(330));
+        return;
+    }
+    if (AplicaArquivoCloud(nome, ciclo_->dados().serie, ciclo_->valores, Dialogos::atual()))
+        mostraValores();
 }
 
 void RegistraJanelasProgramacao()

@@ -1,20 +1,30 @@
 #pragma once
-// The programming window: the equipment list, the programme's fields and the read, send
-// and clock buttons. The window only copies the form state onto its controls and sets the
-// cycle's requests; the one-second timer runs CicloProgramacao::tick().
+// The programming window: the equipment list, the thirteen pages of the programme's fields,
+// the read, send, clock and copy buttons. The window builds its fields from CamposJanela(),
+// copies the form state (EstadoForma) and the values (ValoresForma) onto them and sets the
+// cycle's requests; the one-second timer runs the tick, whose device work is
+// CicloProgramacao::tick().
+#include "BancoPrograma.h"
 #include "CicloProgramacao.h"
 #include "ContextoLink.h"
 #include "OperacoesEquipamento.h"
+#include "PaginasPrograma.h"
+#include "clsMascara.h"
 
 #include <QDialog>
 #include <QHash>
 #include <QSqlDatabase>
+#include <functional>
 #include <memory>
 
+class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
+class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class QSpinBox;
+class QTabWidget;
 class QTimer;
 
 class frmProgram : public QDialog, public JanelaLink
@@ -27,28 +37,75 @@ public:
     void DefinePainel(const QString& chave, const QString& texto) override;
     QString Painel(const QString& chave) const override;
 
+    // The widget of a control by its form name ("TxBox(3)", "Upd1(3)", "cbModo",
+    // "ckRegHor", "DtPick(2)"…); nullptr when the window has none.
+    QWidget* controle(const QString& nome) const;
+
     QComboBox* cbEquip = nullptr;
-    QTableWidget* grade = nullptr;  // the programme's spinner fields: register key, value
+    QCheckBox* ckComm = nullptr;
+    QTabWidget* SSTabCtl = nullptr;
     QPushButton* botReceber = nullptr;
     QPushButton* botEnviar = nullptr;
-    QPushButton* botRelogio = nullptr;
+    QPushButton* botCarregar = nullptr;
+    QPushButton* botSalvar = nullptr;
     QPushButton* botFechar = nullptr;
-    QTimer* timer = nullptr;
+    QPushButton* botClock = nullptr;
+    QPushButton* botLerServFile = nullptr;
+    QLabel* lbClockA[2] = {nullptr, nullptr};
+    QLabel* lbStRec = nullptr;
+    QLabel* lbLocal = nullptr;
+    QTimer* tmComm = nullptr;
+
+    // File choice: salvar picks a name to write (sugestao: the default name), otherwise an
+    // existing file. An empty text is a cancelled dialog. Tests replace it.
+    std::function<QString(bool salvar, const QString& sugestao, const QString& filtro)> escolheArquivo;
 
     Programacao::CicloProgramacao* ciclo() { return ciclo_.get(); }
+    const Programacao::EstadoForma& forma() const { return forma_; }
+
+    void reject() override;
 
 private:
+    void constroiCampos();
     void carregaEquipamentos();
-    void seleciona(int indice);
+    void aoEscolherEquip();
+    void fecha();
     void tick();
+    void selecao();
+    void reconfigura();
+    void mostraForma();
     void mostraValores();
-    void campoEditado(int linha, int coluna);
+    void carregaProgramaEquip();
+    void salvaArquivo();
+    void carregaArquivo(const QString& nome);
+    void lerArquivoCloud();
+    void confirmaCampo(const QString& controle);
+    void spinMudou(const QString& spin, int valor);
+    void listaMudou(const QString& lista, int indice);
+    void checkMudou(const QString& nome, bool marcado);
+    bool eventFilter(QObject* o, QEvent* e) override;
 
     QSqlDatabase db_;
     Programacao::EstadoForma forma_;
+    Programacao::DadosModelo dados_;
+    Programacao::Ponteiras ponteiras_;
     std::unique_ptr<Programacao::OperacoesEquipamento> op_;
     std::unique_ptr<Programacao::CicloProgramacao> ciclo_;
     QHash<QString, QString> paineis_;
-    QLabel* stat_ = nullptr;
-    bool preenchendo_ = false;
+    QHash<QString, QLabel*> paineisWidgets_;
+    QHash<QString, QWidget*> widgets_;      // by control name
+    QList<QFormLayout*> formas_;           // one per page
+    QHash<QString, QWidget*> linhas_;       // the row (label and widgets) of a field
+    QHash<QString, QString> campoDoSpin_;   // spinner → its text box
+    QHash<QString, Programacao::CampoJanela> campos_;
+    clsMascara vgMascara, vgMascaraEd;
+    int codigo_ = 0;
+    int tipoEquip_ = 0;
+    bool bConectar = false;
+    bool bFechar = false;
+    bool bCarregando = false;
+    bool rodando_ = false;
+    bool fechado_ = false;
+    QString versaoForma_;
+    int modosForma_ = -1, modosMedForma_ = -1;
 };

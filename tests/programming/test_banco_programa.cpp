@@ -100,7 +100,7 @@ TEST_F(BancoPrograma, SelecaoTrazOLinkEOModelo)
 {
     ASSERT_TRUE(banco->ok());
     Executa("DELETE FROM EQUIP");
-    Executa("INSERT INTO DET_EQUIP (REF, TIPOEQUIP, RELOGIO, SAIDAS, ALARMESP, PORTATIL) VALUES ('KMT''1', 3, 1, 6, 1, 0)");
+    Executa("INSERT INTO DET_EQUIP (REF, TIPOEQUIP, RELOGIO, SAIDAS, ALARMESP, PORTATIL, VELOC) VALUES ('KMT''1', 3, 1, 6, 1, 0, 3)");
     Equip(1, "KMT'1", "77", "T", 9, "127.0.0.1", 1502);
     Equip(2, "SEMDET", "5", "S", 4);
     const auto a = LeSelecaoEquip(banco->db(), 1);
@@ -116,6 +116,12 @@ TEST_F(BancoPrograma, SelecaoTrazOLinkEOModelo)
     EXPECT_TRUE(a->relogio);
     EXPECT_TRUE(a->alarmesp);
     EXPECT_FALSE(a->portatil);
+    EXPECT_EQ(a->velocidade, 3) << "the model's rate while the equipment has none";
+    Executa("UPDATE EQUIP SET TAXA = 5, LOCALIZACAO = 'Subestação 2' WHERE CODIGO = 1");
+    const auto a2 = LeSelecaoEquip(banco->db(), 1);
+    ASSERT_TRUE(a2.has_value());
+    EXPECT_EQ(a2->velocidade, 5);
+    EXPECT_EQ(a2->localizacao, "Subestação 2");
     const auto b = LeSelecaoEquip(banco->db(), 2);
     ASSERT_TRUE(b.has_value()) << "a model missing from the catalogue still reaches the link";
     EXPECT_EQ(b->ender, 4);

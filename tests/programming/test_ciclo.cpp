@@ -164,6 +164,20 @@ TEST_F(Ciclo, RelogioDe100SegundosPassa101Pergunta)
     EXPECT_EQ(dialogos.mostradas().size(), 1) << "a clock before 1990 is no valid clock";
 }
 
+// The computer's clock has milliseconds, the device's whole seconds: the difference is taken
+// in whole seconds both ways.
+TEST(RelogioEquipamento, DiferencaEmSegundosInteiros)
+{
+    const QDateTime pc(QDate(2026, 12, 13), QTime(10, 0, 0, 600));
+    const QDateTime base(QDate(2026, 12, 13), QTime(10, 0, 0));
+    const struct {
+        int segundos;
+        bool diferente;
+    } casos[] = {{100, false}, {-100, false}, {101, true}, {-101, true}, {0, false}};
+    for (const auto& c : casos)
+        EXPECT_EQ(RelogioDiferente(pc, base.addSecs(c.segundos)), c.diferente) << c.segundos;
+}
+
 TEST_F(Ciclo, PerguntaDoRelogioUmaVezPorEscolha)
 {
     op.relogio = relogio.agora().addSecs(3600);

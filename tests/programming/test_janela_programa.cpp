@@ -1,17 +1,34 @@
-// The programming window opened through the window registry on a fresh database: it builds,
-// lists no equipment, keeps Send off and closes with Fechar.
+// The programming window on an embedded database, communication off: the pages and fields
+// of each model, the stored programme, the programme files and the cloud file.
+#include "BancoPrograma.h"
 #include "BancoTeste.h"
+#include "Banco.h"
 #include "Dialogos.h"
+#include "Programa.h"
+#include "Regional.h"
 #include "RegistroJanelas.h"
+#include "Textos.h"
 #include "frmProgram.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 void RegistraJanelasProgramacao();
 
-TEST(JanelaPrograma, AbrePeloRegistroEFechaSemEquipamento)
+using namespace Programacao;
+
+namespace {
+
+TEST(JanelaPrograma, SemEquipamentoAvisaEFecha)
 {
     DialogosRoteiro dialogos(true);
     dialogos.defineSemRoteiro(Dialogos::Ok);
@@ -26,7 +43,234 @@ TEST(JanelaPrograma, AbrePeloRegistroEFechaSemEquipamento)
     janela->show();
     EXPECT_EQ(janela->cbEquip->count(), 0);
     EXPECT_FALSE(janela->botEnviar->isEnabled());
+    ASSERT_EQ(dialogos.mostradas().size(), 1);
+    EXPECT_EQ(dialogos.mostradas().first().texto, TextoRes(21200));
     janela->botFechar->click();
     EXPECT_FALSE(janela->isVisible());
     delete janela;
 }
+
+class JanelaEquip : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dialogos.defineSemRoteiro(Dialogos::Ok);
+        ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
+        int codigo = 1;
+        for (const char* ref : {"KM7300C", "KM7600C", "KM8330R", "KM4350T", "KM4800T", "KM7800C"}) {
+            QSqlQuery q(banco.db());
+            ASSERT_TRUE(q.prepare("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, PROTOCOLO, IP, PORTA) "
+                                  "VALUES (?, ?, ?, 'T', 1, 'M', '127.0.0.1', 1)"));
+            q.addBindValue(codigo);
+            q.addBindValue(QLatin1String(ref));
+            q.addBindValue(QStringLiteral("00012%1").arg(codigo));
+            ASSERT_TRUE(q.exec());
+            ++codigo;
+        }
+        janela = std::make_unique<frmProgram>(nullptr, banco.db());
+    }
+    void TearDown() override { janela.reset(); }
+
+    void escolhe(const QString& ref)
+    {
+        for (int i = 0; i < janela->cbEquip->count(); ++i)
+            if (janela->cbEquip->itemText(i).endsWith(ref)) {
+                janela->cbEquip->setCurrentIndex(i);
+                emit janela->cbEquip->activated(i);
+                return;
+            }
+        ADD_FAILURE() << "not listed: " << ref.toStdString();
+    }
+    QList<int> abasVisiveis() const
+    {
+        QList<int> r;
+        for (int p = 0; p < janela->SSTabCtl->count(); ++p)
+            if (janela->SSTabCtl->isTabVisible(p))
+                r << p;
+        return r;
+    }
+    QLineEdit* caixa(const QString& c) const { return qobject_cast<QLineEdit*>(janela->controle(c)); }
+    void digita(const QString& c, const QString& t)
+    {
+        QLineEdit* x = caixa(c);
+        ASSERT_NE(x, nullptr) << c.toStdString();
+        x->setText(t);
+        emit x->editingFinished();
+    }
+    void gravaPrograma(int codigo, const QString& texto)
+    {
+        ASSERT_TRUE(GravaProgramaGravado(banco.db(), codigo, texto));
+    }
+
+    RegionalVirgula regional;
+    DialogosRoteiro dialogos{true};
+    BancoTeste banco;
+    std::unique_ptr<frmProgram> janela;
+};
+
+// The pages each model shows, and the fields of a model that its rules hide or disable.
+TEST_F(JanelaEquip, PaginasECamposPorModelo)
+{
+    struct {
+        const char* ref;
+        QList<int> abas;
+        const char* oculto;      // a field hidden for this model (nullptr: none checked)
+        const char* desabilitado;
+    } casos[] = {
+        {"KM7300C", {0, 4, 5, 6}, "TxBox(56)", nullptr},
+        {"KM7600C", {0, 2, 3, 5}, nullptr, nullptr},
+        {"KM8330R", {0, 1, 5}, nullptr, nullptr},
+        {"KM4350T", {0, 1, 5, 7}, "TxBox(93)", "cbTipoCh(0)"},
+        {"KM4800T", {7}, nullptr, nullptr},
+    };
+    ASSERT_EQ(janela->cbEquip->count(), 6);
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.ref);
+        escolhe(QLatin1String(k.ref));
+        EXPECT_EQ(abasVisiveis(), k.abas);
+        EXPECT_TRUE(k.abas.contains(janela->SSTabCtl->currentIndex()));
+        if (k.oculto) {
+            EXPECT_FALSE(janela->forma().visivel(QLatin1String(k.oculto)));
+        }
+        if (k.desabilitado) {
+            EXPECT_FALSE(janela->forma().habilitado(QLatin1String(k.desabilitado)));
+            EXPECT_FALSE(janela->controle(QLatin1String(k.desabilitado))->isEnabled());
+        }
+        // Communication off: nothing to read or send, the copy buttons follow the model.
+        EXPECT_FALSE(janela->botReceber->isEnabled());
+        EXPECT_FALSE(janela->botEnviar->isEnabled());
+        EXPECT_TRUE(janela->botSalvar->isEnabled());
+    }
+
+    // The page the operator is on stays while the lists reshape the form.
+    escolhe(QStringLiteral("KM8330R"));
+    janela->SSTabCtl->setCurrentIndex(5);
+    qobject_cast<QComboBox*>(janela->controle("cbTipoCh(0)"))->setCurrentIndex(1);
+    EXPECT_EQ(janela->SSTabCtl->currentIndex(), 5);
+}
+
+// Choosing an equipment shows its stored programme; a complete copy frees the send, an
+// old-format one without the newer fields shows its values but does not.
+TEST_F(JanelaEquip, ProgramaGravadoNaEscolha)
+{
+    ValoresForma v = ValoresForma::Vazia();
+    v.versao = QStringLiteral("2.10");
+    v.upd1[3] = 94;
+    v.txbox[3] = QStringLiteral("94");
+    v.txbox[87] = QStringLiteral("usuário|a=b%");
+    gravaPrograma(3, MontaTextoPrograma(ItensPrograma(v, false, QDateTime::currentDateTime())));
+    gravaPrograma(1, QStringLiteral("VERSAO=1.00|UPD1-3=92|TxBox-3=92|MODO=1"));
+    QSqlQuery q(banco.db());
+    ASSERT_TRUE(q.exec("UPDATE EQUIP SET LOCALIZACAO = 'Subestação 2' WHERE CODIGO = 3"));
+
+    escolhe(QStringLiteral("KM8330R"));
+    EXPECT_EQ(janela->lbLocal->text(), "Subestação 2");
+    EXPECT_EQ(caixa("TxBox(3)")->text(), "94");
+    EXPECT_EQ(qobject_cast<QSpinBox*>(janela->controle("Upd1(3)"))->value(), 94);
+    EXPECT_EQ(caixa("TxBox(87)")->text(), "usuário|a=b%");
+    EXPECT_TRUE(janela->ciclo()->envioLiberado());
+    EXPECT_TRUE(janela->lbStRec->text().startsWith(TextoRes(9873)));
+
+    escolhe(QStringLiteral("KM7300C"));
+    EXPECT_EQ(caixa("TxBox(3)")->text(), "92");
+    EXPECT_FALSE(janela->ciclo()->envioLiberado()) << "an old copy lacks fields the send writes";
+}
+
+// Save, change, load: the file restores the form exactly (the password excepted); a file
+// of an unregistered equipment or without the extension is refused.
+TEST_F(JanelaEquip, ArquivoProgramaIdaEVolta)
+{
+    QTemporaryDir pasta;
+    escolhe(QStringLiteral("KM8330R"));
+    digita("TxBox(3)", "93");
+    digita("TxBox(87)", "broker|x=y%z ção");
+    digita("TxBox(88)", "segredo");
+    qobject_cast<QComboBox*>(janela->controle("cbBaudRate"))->setCurrentIndex(2);
+    qobject_cast<QCheckBox*>(janela->controle("ckColCirc"))->setChecked(true);
+    const ValoresForma antes = janela->ciclo()->valores;
+
+    QString sugerido;
+    janela->escolheArquivo = [&](bool salvar, const QString& sugestao, const QString&) {
+        if (salvar)
+            sugerido = sugestao;
+        return pasta.filePath(QStringLiteral("copia"));
+    };
+    janela->botSalvar->click();
+    EXPECT_EQ(sugerido, NomeArquivoPrograma("KM8330R", "000123"));
+    ASSERT_TRUE(QFile::exists(pasta.filePath("copia.PRS")));
+    QFile f(pasta.filePath("copia.PRS"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(f.readAll().contains("segredo"));
+
+    // Another equipment chosen meanwhile: loading adopts the file's one.
+    escolhe(QStringLiteral("KM7600C"));
+    janela->escolheArquivo = [&](bool, const QString&, const QString&) { return pasta.filePath("copia.PRS"); };
+    janela->botCarregar->click();
+    EXPECT_TRUE(janela->cbEquip->currentText().endsWith("KM8330R"));
+    ValoresForma depois = janela->ciclo()->valores;
+    ValoresForma esperado = antes;
+    esperado.txbox[kTxBoxSenha].clear();
+    depois.txbox[kTxBoxSenha].clear();
+    EXPECT_EQ(depois.upd1, esperado.upd1);
+    EXPECT_EQ(depois.txbox, esperado.txbox);
+    EXPECT_EQ(depois.listas, esperado.listas);
+    EXPECT_EQ(depois.checks, esperado.checks);
+    EXPECT_EQ(caixa("TxBox(3)")->text(), "93");
+    EXPECT_EQ(caixa("TxBox(87)")->text(), "broker|x=y%z ção");
+    EXPECT_TRUE(janela->ciclo()->envioLiberado());
+    EXPECT_EQ(janela->Painel("stat"), "PRS");
+
+    struct {
+        const char* nome;
+        int mensagem;
+    } recusas[] = {{"copia.txt", 9764}, {"outro.PRS", 6295}};
+    QFile::copy(pasta.filePath("copia.PRS"), pasta.filePath("outro.PRS"));
+    {
+        QFile o(pasta.filePath("outro.PRS"));
+        ASSERT_TRUE(o.open(QIODevice::ReadWrite));
+        QByteArray t = o.readAll().replace("000123", "999999");
+        o.resize(0);
+        o.write(t);
+    }
+    for (const auto& r : recusas) {
+        SCOPED_TRACE(r.nome);
+        dialogos.limpa();
+        janela->escolheArquivo = [&](bool, const QString&, const QString&) { return pasta.filePath(r.nome); };
+        janela->botCarregar->click();
+        ASSERT_EQ(dialogos.mostradas().size(), 1);
+        EXPECT_TRUE(dialogos.mostradas().first().texto.startsWith(TextoRes(r.mensagem)));
+    }
+}
+
+// The cloud file fills the MQTT page of the controller; the password box shows masks.
+TEST_F(JanelaEquip, ArquivoCloudPreencheAPagina12)
+{
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath("cloud.txt");
+    {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("Configurações de Conexão / Serial: 000126\r\nUsuário:\r\nmedidor\r\nSenha:\r\n"
+                               "pw#1\r\nHost:\r\nmqtt.exemplo\r\nID:\r\nc1\r\nPorta:\r\n8884\r\nTópico Pub:\r\np\r\n"
+                               "Tópico Sub:\r\ns\r\nQos:\r\n2\r\nSSL: [X]")
+                    .toUtf8());
+    }
+    escolhe(QStringLiteral("KM7800C"));
+    EXPECT_TRUE(janela->SSTabCtl->isTabVisible(12)) << "MQTT is the first protocol";
+    EXPECT_FALSE(janela->botSalvar->isEnabled());
+    EXPECT_FALSE(janela->botCarregar->isEnabled());
+    dialogos.responde(Dialogos::Sim);
+    janela->escolheArquivo = [&](bool, const QString&, const QString&) { return caminho; };
+    janela->botLerServFile->click();
+    EXPECT_EQ(caixa("TxBox(87)")->text(), "medidor");
+    EXPECT_EQ(caixa("TxBox(89)")->text(), "mqtt.exemplo");
+    EXPECT_EQ(caixa("TxBox(97)")->text(), "8884");
+    EXPECT_EQ(caixa("TxBox(88)")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(janela->ciclo()->valores.txbox.value(kTxBoxSenha), "pw#1");
+    EXPECT_TRUE(qobject_cast<QCheckBox*>(janela->controle("ckSSL"))->isChecked());
+    ASSERT_FALSE(dialogos.mostradas().isEmpty());
+    EXPECT_FALSE(dialogos.mostradas().last().texto.contains("pw#1"));
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+#pragma once
+// What the programming window puts on its thirteen pages: every field of the form with its
+// page, kind, caption and spinner, so that the window only builds widgets from this list
+// and copies the form state onto them. Plain data over FormaModelo and Vocabulario.
+#include "FormaModelo.h"
+#include "Programa.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace Programacao {
+
+struct CampoJanela {
+    enum Tipo { Texto, TextoSo, EdTexto, Lista, Check, Data, Hora };
+    Tipo tipo = Texto;
+    QString controle;  // "TxBox(3)", "EdBox(7)", "cbModo", "ckRegHor", "DtPick(2)"…
+    int indice = -1;   // array index of TxBox/EdBox
+    QString spin;      // "Upd1(j)" / "UpDn(i)" paired with the text box; empty for none
+    int pagina = 0;
+    QString legenda;   // caption in the current language (the control's name when it has none)
+    QStringList itens; // list items, fixed ones only
+    bool oculto = false;  // typed text shown masked (the MQTT password)
+};
+
+// Page captions: the numbered texts of pages 0 to 6, the design captions of the others.
+QStringList LegendasAbas();
+
+// Every field on a page, page by page in index order.
+const QList<CampoJanela>& CamposJanela();
+
+// The timed-recording check box: its frame and fields follow it.
+void AplicaRegistroHorario(EstadoForma& f, bool marcado);
+
+// A typed text committed into the values: the spinner's raw value and the text as the
+// field shows it (scaled, clamped into the spinner's limits; times as "hh:mm").
+void ConfirmaTexto(const CampoJanela& c, const QString& texto, const EstadoForma& f, ValoresForma& v);
+// A spinner moved to bruto: its text follows.
+void ConfirmaSpin(const CampoJanela& c, qint32 bruto, ValoresForma& v);
+
+}  // namespace Programacao

@@ -1,0 +1,400 @@
+// Programming as the operator runs it: the main window's Serviço › Programação on an
+// embedded database, the simulated device on 127.0.0.1 (ModBus TCP) and on a pty pair,
+// one model of each family: read, edit, send, read back, and the refusals.
+#include "Banco.h"
+#include "Dialeto.h"
+#include "BancoPrograma.h"
+#include "BancoTeste.h"
+#include "LinkFixture.h"
+#include "Principal.h"
+#include "Regional.h"
+#include "RegistroLocal.h"
+#include "SimuladorPrograma.h"
+#include "Textos.h"
+#include "frmProgram.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+void RegistraJanelasProgramacao();
+
+using namespace Programacao;
+
+namespace {
+
+enum class Meio { Tcp, Pty };
+
+struct PortaPty : CatalogoPortas {
+    QString caminho;
+    QString nomePorta(int n) const override { return n == 1 ? caminho : QString(); }
+    QList<int> portasProcura() const override { return {1}; }
+};
+
+// The computer's clock a fixed number of seconds ahead of the simulated device's, so that
+// the difference the window sees does not depend on when the test runs.
+class RelogioAdiante : public Relogio
+{
+public:
+    RelogioAdiante(const DispositivoSimulado& d, int segundos) : d_(d), segundos_(segundos) { Relogio::instala(this); }
+    ~RelogioAdiante() override { Relogio::instala(nullptr); }
+    QDateTime agora() const override { return d_.relogio().addSecs(segundos_); }
+
+private:
+    const DispositivoSimulado& d_;
+    int segundos_;
+};
+
+class ProgramaPrincipal : public LinkTeste
+{
+protected:
+    void SetUp() override
+    {
+        LinkTeste::SetUp();
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
+            antigos.append(qgetenv(v));
+            qputenv(v, pasta.path().toUtf8());
+        }
+        RegistroLocal::instala(&registro);
+        dialogos = std::make_unique<DialogosRoteiro>(true);
+        dialogos->defineSemRoteiro(Dialogos::Nao);
+        banco = std::make_unique<BancoTeste>();
+        ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
+        Link().servicos.texto = [](int n) { return TextoRes(n); };
+        dev.defineRelogio(QDateTime::currentDateTime());
+        RegistraJanelasProgramacao();
+    }
+    void TearDown() override
+    {
+        simSerial.reset();
+        par.reset();
+        simTcp.reset();
+        banco.reset();
+        dialogos.reset();
+        RegistroLocal::instala(nullptr);
+        int i = 0;
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+            qputenv(v, antigos.at(i++));
+        LinkTeste::TearDown();
+    }
+
+    // The device behind the medium, registered as equipment 1 with the given model and
+    // serial; its programme registers are those of its model.
+    void registra(Meio meio, const QString& ref, const QString& serie)
+    {
+        QSqlQuery q(modData::vgConexao());
+        if (meio == Meio::Pty) {
+            auto portas = std::make_shared<PortaPty>();
+            Link().servicos.portas = portas;
+            par = std::make_unique<ParPty>();
+            ASSERT_TRUE(par->pronto());
+            portas->caminho = par->lado(0);
+            simSerial = std::make_unique<SimuladorSerial>(&dev);
+            ASSERT_TRUE(simSerial->abre(par->lado(1)));
+            Link().vgPortaSerial = 1;
+            q.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, PROTOCOLO) "
+                                     "VALUES (1, ?, ?, 'S', 1, 'M')"));
+            q.addBindValue(ref);
+            q.addBindValue(serie);
+        } else {
+            simTcp = std::make_unique<SimuladorTcp>(&dev, SimuladorTcp::ModbusTcp);
+            ASSERT_TRUE(simTcp->escuta());
+            Link().vgTcpDireto = false;
+            q.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, PROTOCOLO, IP, PORTA) "
+                                     "VALUES (1, ?, ?, 'T', 1, 'M', '127.0.0.1', ?)"));
+            q.addBindValue(ref);
+            q.addBindValue(serie);
+            q.addBindValue(int(simTcp->porta()));
+        }
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        const std::optional<SelecaoEquip> s = LeSelecaoEquip(modData::vgConexao(), 1);
+        ASSERT_TRUE(s.has_value());
+        d.ref = s->ref;
+        d.serie = s->serie;
+        d.meio = s->meio;
+        d.saidas = s->saidas;
+        d.relogio = s->relogio;
+        d.alarmesp = s->alarmesp;
+        d.portatil = s->portatil;
+        d.versao = dev.versao;
+        ConfiguraAbas(d, forma);
+        HabilitaCamposModelo(d, forma);
+        QRandomGenerator g(11);
+        DefineRegistrosModelo(prog, d, forma, &g);
+        // Identification and clock are the device's own; one operating mode.
+        prog.exclusivo = false;
+        prog.define(44, 0);
+        prog.define(2143, 0);
+    }
+
+    // Opens the window from the menu and runs the scenario inside its modal loop.
+    void pelaJanela(const std::function<void(frmProgram*)>& roteiro)
+    {
+        Principal p;
+        p.servicos.configuracoes = [] {};
+        p.HabilitaMenus();
+        QAction* menu = p.acao(QStringLiteral("mnuProgram"));
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(menu->isEnabled());
+        bool correu = false;
+        QTimer::singleShot(0, &p, [&] {
+            auto* f = p.findChild<frmProgram*>();
+            correu = true;
+            if (!f) {
+                ADD_FAILURE() << "frmProgram did not open";
+                return;
+            }
+            f->tmComm->setInterval(20);
+            roteiro(f);
+            if (f->isVisible()) {
+                f->botFechar->click();
+                QTest::qWaitFor([&] { return !f->isVisible(); }, 10000);
+            }
+        });
+        menu->trigger();
+        EXPECT_TRUE(correu);
+    }
+
+    // Chooses the only equipment, switches communication on and waits for the
+    // identification.
+    static bool conecta(frmProgram* f)
+    {
+        EXPECT_EQ(f->cbEquip->count(), 1);
+        f->cbEquip->setCurrentIndex(0);
+        emit f->cbEquip->activated(0);
+        f->ckComm->setChecked(true);
+        return QTest::qWaitFor(
+            [&] { return f->botReceber->isEnabled() && f->ciclo() && !f->ciclo()->dados().versao.isEmpty(); }, 20000);
+    }
+
+    static bool le(frmProgram* f)
+    {
+        f->ciclo()->ultimaLeitura.reset();
+        f->botReceber->click();
+        return QTest::qWaitFor([&] { return f->ciclo() && f->ciclo()->ultimaLeitura.has_value(); }, 60000) &&
+               f->ciclo()->ultimaLeitura->concluida;
+    }
+
+    static bool envia(frmProgram* f)
+    {
+        f->ciclo()->ultimoEnvio.reset();
+        f->botEnviar->click();
+        return QTest::qWaitFor([&] { return f->ciclo() && f->ciclo()->ultimoEnvio.has_value(); }, 60000) &&
+               f->ciclo()->ultimoEnvio->concluida;
+    }
+
+    // Types a text into a field and leaves it, as the operator does.
+    static void digita(frmProgram* f, const QString& controle, const QString& texto)
+    {
+        auto* tx = qobject_cast<QLineEdit*>(f->controle(controle));
+        ASSERT_NE(tx, nullptr) << controle.toStdString();
+        tx->setText(texto);
+        emit tx->editingFinished();
+    }
+
+    static QString texto(frmProgram* f, const QString& controle)
+    {
+        auto* tx = qobject_cast<QLineEdit*>(f->controle(controle));
+        return tx ? tx->text() : QString();
+    }
+
+    static QString gravado() { return LeProgramaGravado(modData::vgConexao(), 1).value_or(QString()); }
+
+    RegionalVirgula regional;
+    QTemporaryDir pasta;
+    QList<QByteArray> antigos;
+    RegistroMemoria registro;
+    std::unique_ptr<DialogosRoteiro> dialogos;
+    std::unique_ptr<BancoTeste> banco;
+    std::unique_ptr<ParPty> par;
+    std::unique_ptr<SimuladorSerial> simSerial;
+    std::unique_ptr<SimuladorTcp> simTcp;
+    DispositivoSimulado dev{0, 1};
+    ProgramaSimulado prog{dev};
+    DadosModelo d;
+    EstadoForma forma;
+};
+
+struct Caso {
+    const char* ref;
+    Meio meio;
+};
+
+void PrintTo(const Caso& c, std::ostream* os) { *os << c.ref << (c.meio == Meio::Pty ? "/pty" : "/tcp"); }
+
+class ProgramaFamilias : public ProgramaPrincipal, public ::testing::WithParamInterface<Caso> {};
+
+// Read → edit → send → read back from the menu. The send writes, in the order and with
+// the functions of the plain send of the same values, the values read with the one edit;
+// a register the device refuses stops the send with nothing stored.
+TEST_P(ProgramaFamilias, LerEditarEnviarELerDeNovo)
+{
+    const Caso& k = GetParam();
+    dev.modelo = QLatin1String(k.ref);
+    dev.serie = QStringLiteral("000123");
+    dev.versao = QStringLiteral("2.10");
+    registra(k.meio, dev.modelo, dev.serie);
+    if (HasFatalFailure())
+        return;
+    QMap<int, quint16> antes;
+    for (int r : prog.registros())
+        antes[r] = prog.valor(r);
+
+    pelaJanela([&](frmProgram* f) {
+        ASSERT_TRUE(conecta(f)) << f->Painel("stat").toStdString();
+        EXPECT_EQ(f->ciclo()->dados().versao, "2.10");
+        EXPECT_FALSE(f->botEnviar->isEnabled()) << "nothing read or loaded yet";
+
+        ASSERT_TRUE(le(f)) << f->Painel("stat").toStdString();
+        EXPECT_EQ(texto(f, "TxBox(3)"), QString::number(antes.value(3)));
+        const QString primeiro = gravado();
+        EXPECT_TRUE(primeiro.startsWith("FMT=2|VERSAO=2.10|")) << "the first complete read is kept";
+        ASSERT_TRUE(f->botEnviar->isEnabled());
+
+        // The edit as typed; everything else as read.
+        digita(f, "TxBox(3)", "93");
+        EXPECT_EQ(f->ciclo()->valores.upd1.value(3), 93);
+        const ValoresForma enviados = f->ciclo()->valores;
+        DispositivoSimulado espelho{0, 1};
+        ProgramaSimulado esperado{espelho};
+        QRandomGenerator g(11);
+        DefineRegistrosModelo(esperado, d, forma, &g);
+        esperado.exclusivo = false;
+        CanalDireto direto(espelho);
+        ASSERT_TRUE(EnviaProgramaEquip(direto, f->ciclo()->dados(), f->forma(), enviados, 1).concluida);
+
+        prog.diario.clear();
+        ASSERT_TRUE(envia(f)) << f->Painel("stat").toStdString();
+        ASSERT_FALSE(prog.diario.isEmpty());
+        EXPECT_EQ(prog.diario, esperado.diario);
+        for (const auto& e : prog.diario)
+            if (e.registro != 3)
+                EXPECT_EQ(e.valor, antes.value(e.registro)) << "register " << e.registro;
+        EXPECT_EQ(prog.valor(3), 93);
+        const QString depois = gravado();
+        EXPECT_NE(depois, primeiro) << "a full send replaces the stored programme";
+
+        // Read back: the device's values are the form's.
+        digita(f, "TxBox(3)", "91");
+        ASSERT_TRUE(le(f));
+        EXPECT_EQ(texto(f, "TxBox(3)"), "93");
+        EXPECT_EQ(f->ciclo()->valores.upd1, enviados.upd1);
+        EXPECT_EQ(gravado(), depois) << "later reads do not replace it";
+
+        // Refused: the send stops, shows the failure, stores nothing.
+        prog.falhas[3] = ProgramaSimulado::Falha::ExcecaoFabricante;
+        digita(f, "TxBox(3)", "95");
+        EXPECT_FALSE(envia(f));
+        EXPECT_EQ(f->ciclo()->ultimoEnvio->registroFalho, 3);
+        EXPECT_NE(f->Painel("stat"), TextoRes(5225));
+        EXPECT_EQ(prog.valor(3), 93);
+        EXPECT_EQ(gravado(), depois);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Familias, ProgramaFamilias,
+                         ::testing::Values(Caso{"KM7300C", Meio::Tcp}, Caso{"KM7300C", Meio::Pty},
+                                           Caso{"KM7600C", Meio::Tcp}, Caso{"KM7600C", Meio::Pty},
+                                           Caso{"KM8330R", Meio::Tcp}, Caso{"KM8330R", Meio::Pty},
+                                           Caso{"KM4300T", Meio::Tcp}, Caso{"KM4300T", Meio::Pty},
+                                           Caso{"KM8700R", Meio::Tcp}, Caso{"KM8700R", Meio::Pty}));
+
+// A device that is not the registered one: refused with the message, communication off,
+// nothing read.
+TEST_F(ProgramaPrincipal, OutroModeloOuSerieERecusado)
+{
+    struct {
+        const char* modeloDev;
+        const char* serieDev;
+    } casos[] = {{"KM8300R", "000123"}, {"KM8330R", "000124"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.serieDev);
+        dev.modelo = QLatin1String(c.modeloDev);
+        dev.serie = QLatin1String(c.serieDev);
+        dev.versao = QStringLiteral("2.10");
+        ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM EQUIP"));
+        simTcp.reset();
+        registra(Meio::Tcp, QStringLiteral("KM8330R"), QStringLiteral("000123"));
+        if (HasFatalFailure())
+            return;
+        dialogos->limpa();
+        pelaJanela([&](frmProgram* f) {
+            f->cbEquip->setCurrentIndex(0);
+            emit f->cbEquip->activated(0);
+            f->ckComm->setChecked(true);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ckComm->isChecked(); }, 20000));
+            EXPECT_FALSE(f->botReceber->isEnabled());
+            ASSERT_FALSE(dialogos->mostradas().isEmpty());
+            EXPECT_TRUE(dialogos->mostradas().last().texto.startsWith(TextoRes(1500)));
+        });
+        EXPECT_EQ(prog.leituras, 0);
+    }
+}
+
+// A new ModBus address, confirmed, goes to the device and then to the equipment record;
+// the rest of the send follows the device to it.
+TEST_F(ProgramaPrincipal, NovoEnderecoVaiParaOCadastro)
+{
+    dev.modelo = QStringLiteral("KM8330R");
+    dev.serie = QStringLiteral("000123");
+    dev.versao = QStringLiteral("2.10");
+    registra(Meio::Tcp, dev.modelo, dev.serie);
+    if (HasFatalFailure())
+        return;
+    pelaJanela([&](frmProgram* f) {
+        ASSERT_TRUE(conecta(f));
+        ASSERT_TRUE(le(f));
+        digita(f, "TxBox(2)", "7");
+        dialogos->responde(Dialogos::Sim);
+        ASSERT_TRUE(envia(f));
+        EXPECT_EQ(prog.valor(4), 7);
+        EXPECT_EQ(Link().vgEnder, 7);
+        QSqlQuery q(modData::vgConexao());
+        ASSERT_TRUE(q.exec("SELECT ENDER FROM EQUIP WHERE CODIGO = 1") && q.next());
+        EXPECT_EQ(q.value(0).toInt(), 7);
+        ASSERT_TRUE(le(f)) << "the device answers at its new address";
+    });
+}
+
+// The device clock: 100 s off passes, 101 s asks once; Yes sets it.
+TEST_F(ProgramaPrincipal, RelogioDe100SegundosPassa101Pergunta)
+{
+    dev.modelo = QStringLiteral("KM8330R");
+    dev.serie = QStringLiteral("000123");
+    dev.versao = QStringLiteral("2.10");
+    registra(Meio::Tcp, dev.modelo, dev.serie);
+    if (HasFatalFailure())
+        return;
+    Link().servicos.agora = [] { return Relogio::atual().agora(); };
+    for (int desvio : {100, -100, 101, -101}) {
+        SCOPED_TRACE(desvio);
+        dev.defineRelogio(QDateTime::currentDateTime());
+        RelogioAdiante relogio(dev, desvio);
+        dialogos->limpa();
+        dialogos->responde(Dialogos::Sim);
+        pelaJanela([&](frmProgram* f) {
+            ASSERT_TRUE(conecta(f));
+            QTest::qWait(300);
+            const bool perguntou = std::any_of(dialogos->mostradas().cbegin(), dialogos->mostradas().cend(),
+                                               [](const auto& m) { return m.texto.startsWith(TextoRes(1575)); });
+            EXPECT_EQ(perguntou, std::abs(desvio) > 100);
+            if (perguntou) {
+                // Set to the computer's time.
+                EXPECT_TRUE(QTest::qWaitFor(
+                    [&] { return std::llabs(dev.relogio().secsTo(QDateTime::currentDateTime().addSecs(desvio))) <= 3; },
+                    10000));
+            }
+        });
+    }
+}
+
+}  // namespace
