@@ -6,6 +6,7 @@
 #include "CalibradorSimulado.h"
 #include "Dialogos.h"
 #include "Globais.h"
+#include "ContextoLink.h"
 #include "Principal.h"
 #include "RegistroJanelas.h"
 #include "Simuladores.h"
@@ -16,10 +17,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
 #include <QSerialPort>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -53,10 +57,20 @@ protected:
     {
         CarregaTextos(ArquivosDeTexto());
         dialogos.defineSemRoteiro(Dialogos::Ok);
+        // The communication logs of these windows go to a folder of the test's own.
+        ASSERT_TRUE(logs.isValid());
+        pastaAntes = Link().servicos.pastaLogs;
+        Link().servicos.pastaLogs = [this] { return logs.path(); };
         RegistraJanelasCalibracao();
     }
-    void TearDown() override { modGeral::vgLingua = 0; }
+    void TearDown() override
+    {
+        modGeral::vgLingua = 0;
+        Link().servicos.pastaLogs = pastaAntes;
+    }
     DialogosRoteiro dialogos{true};
+    QTemporaryDir logs;
+    std::function<QString()> pastaAntes;
 };
 
 TEST_F(JanelasLaboratorio, SimuladorIUPeloMenuEnviaQuadros)
@@ -86,6 +100,7 @@ TEST_F(JanelasLaboratorio, SimuladorIUPeloMenuEnviaQuadros)
     p.acao(QStringLiteral("mnuTestIU"))->trigger();  // returns when the window closed
     EXPECT_EQ(titulo, QStringLiteral("Simulador IU"));
     EXPECT_EQ(recebido.left(9).toHex(' '), QByteArray("84 03 04 00 00 00 00 35 fb"));
+    EXPECT_FALSE(QDir(logs.path()).entryList({QStringLiteral("*.TXT")}, QDir::Files, QDir::Name).isEmpty());
     frmTestIU::nomePorta() = [](int) { return QString(); };
 }
 
