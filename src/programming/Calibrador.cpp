@@ -100,6 +100,7 @@ CicloCalibrador::CicloCalibrador(QSqlDatabase db, Dialogos& dialogos, std::funct
 {
     enlace[1].endereco = 187;
     hora = [] { return QTime::currentTime(); };
+    agora = [] { return QDateTime::currentDateTime(); };
 }
 
 bool CicloCalibrador::pedeComando(int comando)
@@ -175,6 +176,7 @@ void CicloCalibrador::IniciaCalibrador()
             IdentificaEquipCalib(0);
             bConectado = true;
             t.identificado = true;
+            ConfereRelogio();
         } else {
             lbIdentifica[0] = QStringLiteral("Teste: Falha de Conexão %1.").arg(t.endereco);
         }
@@ -251,6 +253,39 @@ void CicloCalibrador::IdentificaEquipCalib(int link)
         if (Valida(x, 2))
             e.escala.relacaoPotencia = Palavra(x.dados, 1);
     }
+}
+
+void CicloCalibrador::ConfereRelogio()
+{
+    EnlaceCalibrador& e = enlace[0];
+    const auto le = [&]() -> std::optional<QDateTime> {
+        const RespostaModBus r = e.comando(3, 22, 6);
+        if (!Valida(r, 12))
+            return std::nullopt;
+        relogioEquipamento = TextoRelogio(0, r.dados);
+        return DataHoraDoEquipamento(relogioEquipamento);
+    };
+    const auto lido = le();
+    if (!lido || bFechar)
+        return;
+    const QDateTime pc = agora();
+    if (!RelogioDiferente(pc, lido))
+        return;
+    const QString formato = QStringLiteral("dd/MM/yyyy  HH:mm:ss");
+    const QString texto = TextoRes(1575) + QStringLiteral("\n\n") + TextoRes(1565) + pc.toString(formato) +
+                          QLatin1Char('\n') + TextoRes(760) +
+                          (lido->isValid() ? lido->toString(formato) : relogioEquipamento) + QStringLiteral("\n\n") +
+                          TextoRes(1580);
+    if (dlg_.pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, TextoRes(330)) != Dialogos::Sim)
+        return;
+    // Day 1 first, then year, month and day, so that no step leaves an impossible date.
+    const QList<long> v = ValoresRelogio(0, agora());
+    const QList<QPair<long, long>> escritas{{22, 1}, {24, v.value(2)}, {23, v.value(1)}, {22, v.value(0)},
+                                            {25, v.value(3)}, {26, v.value(4)}, {27, v.value(5)}};
+    for (const auto& [reg, valor] : escritas)
+        if (e.comando(6, reg, 0, {valor}).estado != RespostaModBus::Ok)
+            return;
+    le();
 }
 
 void CicloCalibrador::LeMedicoes(int link)

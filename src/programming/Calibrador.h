@@ -111,6 +111,10 @@ public:
     // Per connection: both links identified and scaled.
     void IniciaCalibrador();
     void IdentificaEquipCalib(int link);
+    // Clock of the device under test after it identified: asks to set it when it is no
+    // valid time or more than 100 s away from the computer's.
+    void ConfereRelogio();
+    QString relogioEquipamento;  // "dhc" panel
     // One reading of a link: nullopt when the answer was no measurement (the rows blank).
     std::optional<std::array<FaseCalibracao, 3>> medicoes[2];
     std::optional<std::array<ComparacaoFase, 3>> comparacao;
@@ -125,6 +129,7 @@ public:
     std::function<void(const QString&)> aoAviso;
     std::function<void()> aoFechar;
     std::function<QTime()> hora;
+    std::function<QDateTime()> agora;
 
 private:
     void executaComando();

@@ -166,6 +166,38 @@ TEST_F(CalibradorLink, IdentificacaoEstranhaRecusada)
     EXPECT_EQ(ciclo->lampada, CicloCalibrador::Lampada::Vermelha);
 }
 
+// The device under test's clock at connection: 100 s off passes, 101 s asks once, and a
+// Yes sets it to the computer's time.
+struct CasoRelogio {
+    int desvioS;
+    Dialogos::Resposta resposta;  // Nenhuma: no question expected
+    bool acertado;
+};
+
+class RelogioCalibrador : public CalibradorLink, public ::testing::WithParamInterface<CasoRelogio> {};
+
+TEST_P(RelogioCalibrador, PerguntaSoAcimaDe100s)
+{
+    const CasoRelogio c = GetParam();
+    const QDateTime pc = QDateTime::currentDateTime();
+    ciclo->agora = [pc] { return pc; };
+    devs[0].defineRelogio(pc.addSecs(-c.desvioS));
+    if (c.resposta != Dialogos::Nenhuma)
+        dialogos.responde(c.resposta);
+    ciclo->tick();
+    ASSERT_TRUE(ciclo->bConectado);
+    int perguntas = 0;
+    for (const auto& m : dialogos.mostradas())
+        perguntas += m.texto.contains(TextoRes(1580));
+    EXPECT_EQ(perguntas, c.resposta == Dialogos::Nenhuma ? 0 : 1);
+    EXPECT_EQ(std::abs(devs[0].relogio().secsTo(pc)) <= 5, c.acertado || c.desvioS <= 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desvios, RelogioCalibrador,
+                         ::testing::Values(CasoRelogio{100, Dialogos::Nenhuma, false},
+                                           CasoRelogio{101, Dialogos::Nao, false},
+                                           CasoRelogio{3600, Dialogos::Sim, true}));
+
 struct CasoSerie {
     const char* resposta;
     bool aceita;
