@@ -317,7 +317,11 @@ frmCalibra::frmCalibra(QWidget* parent, QSqlDatabase db) : QDialog(parent)
     connect(botComando[1], &QPushButton::clicked, this, [this] {
         if (ciclo_->iComando != CicloCalibrador::Nenhum || !ciclo_->bConectado)
             return;
-        const auto r = Dialogos::atual().pedeTexto(TextoRes(21258), TextoRes(21259), ciclo_->enlace[0].serie.left(4));
+        // The prompt names the device that will take the new serial.
+        const EnlaceCalibrador& t = ciclo_->enlace[0];
+        const auto r = Dialogos::atual().pedeTexto(
+            TextoRes(21258) + QStringLiteral("\n") + t.ref + QLatin1Char(' ') + t.serie + QStringLiteral(" v.") + t.versao,
+            TextoRes(21259), t.serie.left(4));
         if (!r || r->isEmpty())
             return;
         for (QPushButton* b : botoesComando_) {
