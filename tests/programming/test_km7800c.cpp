@@ -314,3 +314,20 @@ TEST(Envio7800, SemListasNadaEscreve)
 }
 
 }  // namespace
+
+namespace {
+
+// The three polarity boxes travel in one copy item and come back whole.
+TEST(Copia7800, PolaridadesDasTresFasesVoltam)
+{
+    const QDateTime agora(QDate(2024, 5, 6), QTime(7, 8, 9));
+    for (int fases = 0; fases <= 7; ++fases) {
+        ValoresForma v = ValoresForma::Vazia();
+        v.checks[QStringLiteral("ckTFase")] = fases;
+        ValoresForma volta = ValoresForma::Vazia();
+        AplicaItensPrograma(LeTextoPrograma(MontaTextoPrograma(ItensPrograma(v, false, agora))), volta);
+        EXPECT_EQ(volta.checks.value(QStringLiteral("ckTFase")), fases);
+    }
+}
+
+}  // namespace
