@@ -148,10 +148,10 @@ QList<ItemComando> MontaMenus()
       << Item("mnuServico", "mnuCnfGateway", "Configuração Gateway ModBus-TCP/IP", 9883, Acao::Modal, "frmGateway")
       << Com(Item("mnuServico", "mnuIntMlog", "Interpretar Coleta MLOG.TXT", 0, Acao::Modal, "frmIntMlog"),
              [](ItemComando& c) { c.visivel = Visibilidade::ModoInter; })
-      << Com(Item("mnuServico", "mnuCalibra", "Laboratório / Calibrador", 0, Acao::Modal, "frmCalibra"),
+      << Com(Item("mnuServico", "mnuCalibra", "Laboratório / Calibrador", 21251, Acao::Modal, "frmCalibra"),
              [](ItemComando& c) { c.visivel = Visibilidade::ModoCalibra; })
       << Item("mnuServico", "mnuQlGate", "Qualificar Gateways da Rede", 9718, Acao::Modal, "frmQlGateway")
-      << Com(Item("mnuServico", "mnuTestIU", "Simulador IU", 0, Acao::Modal, "frmTestIU"),
+      << Com(Item("mnuServico", "mnuTestIU", "Simulador IU", 21250, Acao::Modal, "frmTestIU"),
              [](ItemComando& c) { c.visivel = Visibilidade::ModoTeste; });
 
     m << Menu("mnuWindow", "&Janela", 6540)
@@ -200,7 +200,7 @@ QList<ItemComando> MontaBotoes()
       << Item(nullptr, "botPainel", "Painel de Consumo", 6808, Acao::Modal, "frmPainelConsumo")
       << Item(nullptr, "botCalc", "Ativar Calculadora", 6818, Acao::Calculadora)
       << Item(nullptr, "botPnDigital", "Painel de Entradas Digitais", 6809, Acao::Modal, "frmPainelDigital")
-      << Com(Item(nullptr, "botCalibra", "Laboratório / Calibrador", 0, Acao::Modal, "frmCalibra"),
+      << Com(Item(nullptr, "botCalibra", "Laboratório / Calibrador", 21251, Acao::Modal, "frmCalibra"),
              [](ItemComando& c) { c.visivel = Visibilidade::ModoCalibra; });
     return b;
 }

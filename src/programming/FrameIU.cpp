@@ -44,3 +44,107 @@ QByteArray GeradorIU::proximo(const OpcoesIU& o)
 }
 
 }  // namespace Programacao
+
+#include "modComm.h"
+
+#include <QSerialPort>
+
+namespace Programacao {
+
+PortaIUSerial::PortaIUSerial() : porta_(new QSerialPort) {}
+PortaIUSerial::~PortaIUSerial() { delete porta_; }
+bool PortaIUSerial::aberta() const { return porta_->isOpen(); }
+
+bool PortaIUSerial::abre(const QString& nome)
+{
+    porta_->close();
+    porta_->setPortName(nome);
+    if (!porta_->open(QIODevice::ReadWrite))
+        return false;
+    // Set once the port is open, so that the line really runs at these settings.
+    const bool ok = porta_->setBaudRate(110) && porta_->setDataBits(QSerialPort::Data8) &&
+                    porta_->setParity(QSerialPort::NoParity) && porta_->setStopBits(QSerialPort::OneStop) &&
+                    porta_->setFlowControl(QSerialPort::NoFlowControl);
+    if (!ok) {
+        porta_->close();
+        return false;
+    }
+    porta_->setDataTerminalReady(true);
+    porta_->setDataTerminalReady(false);
+    return true;
+}
+
+bool PortaIUSerial::envia(const QByteArray& quadro)
+{
+    if (porta_->write(quadro) != quadro.size())
+        return false;
+    porta_->flush();
+    return true;
+}
+
+void PortaIUSerial::fecha() { porta_->close(); }
+QString PortaIUSerial::nome() const { return porta_->portName(); }
+QString PortaIUSerial::erro() const
+{
+    return QStringLiteral("%1 - %2 (0)").arg(int(porta_->error())).arg(porta_->errorString());
+}
+
+CicloIU::CicloIU(PortaIU& porta, std::function<QString(int)> nomePorta)
+    : porta_(porta), nomePorta_(std::move(nomePorta))
+{
+}
+
+void CicloIU::alterna()
+{
+    if (bEnviando) {
+        bEnviando = false;  // the port stays open
+        return;
+    }
+    // The port chosen meanwhile is the one this start uses.
+    if (porta_.aberta() && porta_.nome() != nomePorta_(porta))
+        porta_.fecha();
+    gerador.inicia();
+    bEnviando = true;
+}
+
+void CicloIU::tick()
+{
+    if (bFechar) {
+        if (porta_.aberta())
+            porta_.fecha();
+        if (aoFechar)
+            aoFechar();
+        return;
+    }
+    if (!bEnviando) {
+        lampada = Lampada::Parada;
+        status = QStringLiteral("Parado!");
+        return;
+    }
+    lampada = Lampada::Branca;
+    const auto falha = [&](const QString& texto) {
+        bEnviando = false;
+        lampada = Lampada::Vermelha;
+        if (aoFalhar)
+            aoFalhar(texto);
+    };
+    if (!porta_.aberta()) {
+        status = QStringLiteral("Abrindo Porta...");
+        if (!porta_.abre(nomePorta_(porta))) {
+            falha(porta_.erro());
+            return;
+        }
+    }
+    const int s = std::max(0, gerador.segundos());
+    ultimoQuadro = gerador.proximo(opcoes);
+    if (!porta_.envia(ultimoQuadro)) {
+        falha(porta_.erro());
+        return;
+    }
+    GravaMLog(QStringLiteral("Snd TST: ") + ConvHLinha(ultimoQuadro));
+    status = QStringLiteral("Enviando Frame...") + QString::number(s);
+    piscar_ = !piscar_;
+    lampada = piscar_ ? Lampada::Azul : Lampada::Verde;
+}
+
+}  // namespace Programacao

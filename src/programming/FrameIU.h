@@ -3,6 +3,8 @@
 // builds them: seconds left in the demand interval, tariff post, quadrant, output flags
 // and two pulse counters, closed by a check.
 #include <QByteArray>
+#include <QString>
+#include <functional>
 
 namespace Programacao {
 
@@ -37,5 +39,74 @@ private:
 
 // The frame for a state, without moving it.
 QByteArray FrameIU(int segundos, bool minuto, quint32 kwh, quint32 kvarh, const OpcoesIU& o);
+
+}  // namespace Programacao
+
+class QSerialPort;
+
+namespace Programacao {
+
+// The simulator's own serial port (it does not use the device link).
+class PortaIU
+{
+public:
+    virtual ~PortaIU() = default;
+    virtual bool aberta() const = 0;
+    // 110 baud, 8 data bits, no parity, 1 stop bit, no handshake; DTR pulsed on then off.
+    virtual bool abre(const QString& nome) = 0;
+    virtual bool envia(const QByteArray& quadro) = 0;
+    virtual void fecha() = 0;
+    virtual QString nome() const = 0;
+    virtual QString erro() const = 0;
+};
+
+class PortaIUSerial : public PortaIU
+{
+public:
+    PortaIUSerial();
+    ~PortaIUSerial() override;
+    bool aberta() const override;
+    bool abre(const QString& nome) override;
+    bool envia(const QByteArray& quadro) override;
+    void fecha() override;
+    QString nome() const override;
+    QString erro() const override;
+
+private:
+    QSerialPort* porta_;
+};
+
+// The one-second tick of the user-output simulator: opens its port at the first tick
+// after "Iniciar", then sends one frame per tick and logs it.
+class CicloIU
+{
+public:
+    enum class Lampada { Parada, Branca, Azul, Verde, Vermelha };
+
+    CicloIU(PortaIU& porta, std::function<QString(int)> nomePorta);
+
+    // "Iniciar"/"Parar". A port chosen while stopped is the one the next start opens.
+    void alterna();
+    void tick();
+
+    bool bFechar = false;
+    bool bEnviando = false;
+    int porta = 1;  // port number (list index + 1)
+    OpcoesIU opcoes;
+    GeradorIU gerador;
+
+    QString status;
+    Lampada lampada = Lampada::Parada;
+    // A failure inside a tick: sending stops and the text is shown.
+    std::function<void(const QString&)> aoFalhar;
+    // The port closed at the close request: the window unloads.
+    std::function<void()> aoFechar;
+    QByteArray ultimoQuadro;
+
+private:
+    PortaIU& porta_;
+    std::function<QString(int)> nomePorta_;
+    bool piscar_ = false;
+};
 
 }  // namespace Programacao

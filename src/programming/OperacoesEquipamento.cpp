@@ -2,6 +2,7 @@
 
 #include "BancoPrograma.h"
 #include "Dialogos.h"
+#include "KM7800C.h"
 #include "Relogio.h"
 #include "Textos.h"
 
@@ -63,11 +64,15 @@ bool OperacoesEquipamento::acertaRelogio() { return AcertaRelogio(janela_); }
 
 ResultadoTransferencia OperacoesEquipamento::le(const DadosModelo& d, ValoresForma& v)
 {
+    if (d.km7800c())
+        return LeProgramaKM7800C(canal, v);
     return LeProgramaEquip(canal, d, forma_, v, Relogio::atual().hoje());
 }
 
 ResultadoTransferencia OperacoesEquipamento::envia(const DadosModelo& d, const ValoresForma& v)
 {
+    if (d.km7800c())
+        return EnviaProgramaKM7800C(canal, v);
     return EnviaProgramaEquip(canal, d, forma_, v, Link().vgEnder);
 }
 

@@ -126,7 +126,8 @@ bool AplicaExtra(const QString& chave, const QString& valor, ValoresForma& v, QL
             break;
         case Extra::Check:
             if (v.checks.contains(e.controle))
-                v.checks[e.controle] = NumInt(valor) ? 1 : 0;
+                // ckTFase keeps one bit per phase of the KM7800C's three polarity boxes.
+                v.checks[e.controle] = e.controle == QLatin1String("ckTFase") ? (NumInt(valor) & 7) : (NumInt(valor) ? 1 : 0);
             break;
         case Extra::Data:
             if (v.datas.contains(e.controle))

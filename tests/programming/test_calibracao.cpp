@@ -1,7 +1,13 @@
 // The calibrator's measurements, comparison flags and operation log text.
 #include "Calibracao.h"
+#include "Calibrador.h"
+#include "ContextoLink.h"
+#include "modComm.h"
+#include "Dialogos.h"
 #include "Regional.h"
 
+#include <QTemporaryDir>
+#include <QTime>
 #include <gtest/gtest.h>
 
 using namespace Programacao;
@@ -89,3 +95,25 @@ TEST(Calibracao, TextoDaOperacao)
 }
 
 }  // namespace
+
+// The calibrator's on-screen entry: the time, the seconds counter's separator and
+// milliseconds, then the entry as the day's log keeps it.
+TEST(RegistraOperacao, HoraNaTelaEEntradaNoLog)
+{
+    QTemporaryDir logs;
+    const auto antes = Link().servicos.pastaLogs;
+    Link().servicos.pastaLogs = [&] { return logs.path(); };
+    DialogosRoteiro d(true);
+    Programacao::CicloCalibrador c(QSqlDatabase(), d, [](int) { return QString(); });
+    c.hora = [] { return QTime(12, 0, 1, 500); };
+    QStringList tela;
+    c.aoLog = [&](const QString& t) { tela << t; };
+    QByteArray resposta;
+    resposta.append(char(0x00)).append(char(0x01)).append(char(0x12)).append(char(0x34));
+    c.RegistraOperacao(QStringLiteral("LER - INFO "), 4, 1, resposta, {});
+    ASSERT_EQ(tela.size(), 1);
+    EXPECT_EQ(tela.at(0), QStringLiteral("12:00:01.500 LER - INFO  F4 Ender:1   \n             DATAh: 00 01 12 34 \n"
+                                         "             DATAi: (1  ) (466) "));
+    EXPECT_TRUE(QFile::exists(ArquivoMLog(QDate::currentDate(), true)));
+    Link().servicos.pastaLogs = antes;
+}

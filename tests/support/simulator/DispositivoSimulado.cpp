@@ -148,6 +148,7 @@ std::optional<QByteArray> DispositivoSimulado::respondePdu(const QByteArray& pdu
         return excecao(pdu, falhas.excecaoPadrao, false);
     if (falhaAgora_ && falhas.excecaoFabricante)
         return excecao(pdu, falhas.excecaoFabricante, true);
+    formaFabricante16 = fabricante16;
     if (extensao)
         if (auto r = extensao(pdu))
             return r->isEmpty() ? std::nullopt : r;  // an empty answer: the device keeps silent

@@ -67,6 +67,8 @@ public:
     // a handler that answers a PDU (address first) before the built-in map, or nullopt;
     // an empty answer keeps the device silent.
     std::function<std::optional<QByteArray>(const QByteArray& pdu)> extensao;
+    // The function-16 layout of the request being answered, for the extension.
+    bool formaFabricante16 = false;
 
     void defineRelogio(const QDateTime& t);
     QDateTime relogio() const;

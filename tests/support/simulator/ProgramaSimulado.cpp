@@ -79,8 +79,11 @@ std::optional<QByteArray> ProgramaSimulado::responde(const QByteArray& pdu)
     if (fn == 6) {
         valores << quint16(Palavra(pdu, 4));
     } else {
-        // Either layout of function 16: with the byte count (7) or the maker's (6).
-        const int de = pdu.size() >= 7 + 2 * qtd ? 7 : 6;
+        // Either layout of function 16: with the byte count (7) or the maker's (6), as the
+        // carrier that brought the request uses it.
+        const int de = d_.formaFabricante16 ? 6 : 7;
+        if (pdu.size() < de + 2 * qtd)
+            return Excecao(pdu, 3, false);
         for (int i = 0; i < qtd; ++i)
             valores << quint16(Palavra(pdu, de + 2 * i));
     }

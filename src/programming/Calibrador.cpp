@@ -1,0 +1,432 @@
+#include "Calibrador.h"
+
+#include "BancoPrograma.h"
+#include "CicloProgramacao.h"
+#include "Dialogos.h"
+#include "SLABCP2110b.h"
+#include "Textos.h"
+
+#include <QSqlQuery>
+#include <QTime>
+
+namespace Programacao {
+
+namespace {
+
+constexpr int kEsperaMs = 1000;  // an answer that has not begun by then never comes
+
+quint16 Palavra(const QByteArray& d, int n) { return quint16((quint8(d.at(2 * n - 2)) << 8) | quint8(d.at(2 * n - 1))); }
+
+bool Valida(const RespostaModBus& r, int bytes)
+{
+    return r.estado == RespostaModBus::Dados && r.dados.size() == bytes;
+}
+
+}  // namespace
+
+EnlaceCalibrador::EnlaceCalibrador() : t_(std::make_unique<TransporteSerial>()) {}
+EnlaceCalibrador::~EnlaceCalibrador() = default;
+bool EnlaceCalibrador::aberto() const { return t_->aberto(); }
+bool EnlaceCalibrador::abre(const QString& nomePorta)
+{
+    t_->fecha();
+    return !nomePorta.isEmpty() && t_->abre(nomePorta);
+}
+void EnlaceCalibrador::fecha() { t_->fecha(); }
+QString EnlaceCalibrador::nomeAberto() const { return t_->aberto() ? t_->nome() : QString(); }
+
+RespostaModBus EnlaceCalibrador::comando(int funcao, long inicio, long quantidade, const QList<long>& valores)
+{
+    RespostaModBus r;
+    if (!aberto())
+        return r;
+    t_->configura(BaudDaVelocidade(velocidade), 1);
+    PedidoModBus p;
+    p.endereco = endereco;
+    p.funcao = funcao;
+    p.inicio = inicio;  // function 17 carries a start of 0, as the devices expect it
+    p.quantidade = funcao == 16 ? long(valores.size()) : quantidade;
+    p.valores = valores;
+    const QByteArray pdu = MontaPdu(p, true);
+    const QByteArray quadro = MontaRtu(pdu);
+    for (int tentativa = 0; tentativa < 3; ++tentativa) {
+        t_->descartaEntrada();
+        t_->envia(quadro);
+        ++contTx;
+        GravaMLog(QStringLiteral("Snd: ") + ConvHLinha(quadro), true);
+        QByteArray buf;
+        int tamanho = 0;
+        const FimEspera fim = EsperaLink(
+            kEsperaMs,
+            [&] {
+                buf += t_->leDisponivel(0);
+                tamanho = TamanhoRespostaRtu(buf, funcao);
+                return tamanho > 0 && buf.size() >= tamanho;
+            },
+            t_.get(), 10);
+        if (fim == FimEspera::Abortado)
+            return RespostaModBus{};
+        // Another function's answer is noise on the line: nothing of it is decoded.
+        if (fim != FimEspera::Pronto || tamanho < 5)
+            continue;
+        const QByteArray q = buf.left(tamanho);
+        GravaMLog(QStringLiteral("Rcv: ") + ConvHLinha(q), true);
+        const QByteArray corpo = q.left(q.size() - 2);
+        const long crc = CalculaCRC16(corpo);
+        if (quint8(q.at(q.size() - 2)) != ((crc >> 8) & 0xFF) || quint8(q.at(q.size() - 1)) != (crc & 0xFF) ||
+            quint8(corpo.at(0)) != endereco)
+            continue;
+        ++contRx;
+        const int fn = quint8(corpo.at(1));
+        if (fn != funcao) {
+            r.estado = RespostaModBus::Excecao;
+            r.codigoExcecao = corpo.size() > 2 ? quint8(corpo.at(2)) : 0;
+            return r;
+        }
+        if (funcao == 1 || funcao == 3 || funcao == 4 || funcao == 17) {
+            const int conta = quint8(corpo.at(2));
+            r.estado = RespostaModBus::Dados;
+            r.dados = corpo.mid(3, conta);
+        } else {
+            r.estado = RespostaModBus::Ok;
+        }
+        return r;
+    }
+    return RespostaModBus{};
+}
+
+CicloCalibrador::CicloCalibrador(QSqlDatabase db, Dialogos& dialogos, std::function<QString(int)> nomePorta)
+    : db_(std::move(db)), dlg_(dialogos), nomePorta_(std::move(nomePorta))
+{
+    enlace[1].endereco = 187;
+    hora = [] { return QTime::currentTime(); };
+    agora = [] { return QDateTime::currentDateTime(); };
+}
+
+bool CicloCalibrador::pedeComando(int comando)
+{
+    if (iComando != Nenhum || !bConectado)
+        return false;
+    iComando = comando;
+    return true;
+}
+
+void CicloCalibrador::pedeBanco(int banco, bool liga)
+{
+    if (!bComunicacaoAtiva || banco < 1 || banco > 16)
+        return;
+    iComando = Acionamento;
+    iAcaoBanco = liga ? 1 : 2;
+    iBanco = banco;
+    iAlarme = 0;  // a bank request takes the place of a pending alarm request
+}
+
+void CicloCalibrador::pedeAlarme(bool liga)
+{
+    if (!bComunicacaoAtiva)
+        return;
+    iComando = Acionamento;
+    iAlarme = liga ? 1 : 2;
+}
+
+bool CicloCalibrador::aceitaSerie(const QString& resposta)
+{
+    bool numero = false;
+    const int n = resposta.toInt(&numero);
+    if (!numero || resposta.size() >= 5 || n == 0) {
+        dlg_.pergunta(TextoRes(21257), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(330));
+        return false;
+    }
+    iNovoSerial = n;
+    iComando = DefineSerie;
+    return true;
+}
+
+bool CicloCalibrador::conecta(int link)
+{
+    EnlaceCalibrador& e = enlace[link];
+    if (!e.abre(nomePorta_(e.porta)))
+        return false;
+    const RespostaModBus r = e.comando(17, 0, 0);
+    if (r.estado != RespostaModBus::Dados)
+        return false;
+    const Identidade id = LeIdentidade(r.dados);
+    // What the device reports reaches the database only when it is plain text.
+    if (!IdentificacaoValida(id.ref) || !IdentificacaoValida(id.serie) ||
+        !(id.versao.isEmpty() || IdentificacaoValida(id.versao)))
+        return false;
+    e.ref = id.ref, e.serie = id.serie, e.versao = id.versao;
+    return true;
+}
+
+void CicloCalibrador::IniciaCalibrador()
+{
+    lampada = Lampada::Amarela;
+    bConectado = false;
+    bReconectar = false;
+    for (auto& e : enlace)
+        e.fecha();
+    medicoes[0].reset(), medicoes[1].reset(), comparacao.reset();
+
+    EnlaceCalibrador& t = enlace[0];
+    if (t.porta >= 1) {
+        lbIdentifica[0] = QStringLiteral("Identificação Teste: Conectando %1...").arg(t.endereco);
+        if (conecta(0)) {
+            lbIdentifica[0] = QStringLiteral("Teste: %1 %2 v.%3").arg(t.ref, t.serie, t.versao);
+            IdentificaEquipCalib(0);
+            bConectado = true;
+            t.identificado = true;
+            ConfereRelogio();
+        } else {
+            lbIdentifica[0] = QStringLiteral("Teste: Falha de Conexão %1.").arg(t.endereco);
+        }
+    }
+    EnlaceCalibrador& p = enlace[1];
+    if (bPadraoAtivo && p.porta > 0) {
+        lbIdentifica[1] = QStringLiteral("Padrão: Conectando %1...").arg(p.endereco);
+        if (conecta(1)) {
+            lbIdentifica[1] = QStringLiteral("Padrão: %1 %2 v.%3").arg(p.ref, p.serie, p.versao);
+            p.identificado = true;
+            IdentificaEquipCalib(1);
+        } else {
+            lbIdentifica[1] = QStringLiteral("Padrão: Falha de Conexão (2).");
+        }
+    }
+    for (auto& e : enlace)
+        e.contTx = e.contRx = 0;
+}
+
+void CicloCalibrador::IdentificaEquipCalib(int link)
+{
+    EnlaceCalibrador& e = enlace[link];
+    e.trifasico = true;
+    {
+        QSqlQuery q(db_);
+        q.prepare(QStringLiteral("SELECT FASE FROM DET_EQUIP WHERE REF = ?"));
+        q.addBindValue(e.ref);
+        if (q.exec() && q.next())
+            e.trifasico = q.value(0).toInt() == 3;
+    }
+    const bool serieF = e.ref.left(7) == QLatin1String("KM7300C") && e.serie.endsWith(QLatin1Char('F'));
+
+    e.escala = EscalaCalibracao{};
+    const RespostaModBus r = e.comando(3, 1, 2);
+    if (Valida(r, 4)) {
+        e.escala.escalaPonteira = Palavra(r.dados, 2);
+        const RespostaModBus m = e.comando(3, 2143, 2);
+        // Bytes 1-2 above 1 and bytes 2-3 (across the two registers) equal to 1: the
+        // device scales by its probe list.
+        if (Valida(m, 4)) {
+            const int b12 = (quint8(m.dados.at(0)) << 8) | quint8(m.dados.at(1));
+            const int b23 = (quint8(m.dados.at(1)) << 8) | quint8(m.dados.at(2));
+            if (b12 > 1 && b23 == 1) {
+                if (e.ref.startsWith(QLatin1String("KM4300T"))) {
+                    e.escala.escalaPonteira = 500;
+                } else {
+                    const Ponteiras p = CarregaPonteiras(db_, e.ref, e.versao);
+                    if (e.escala.escalaPonteira >= 0 && e.escala.escalaPonteira < p.multi.size())
+                        e.escala.escalaPonteira = p.multi.at(e.escala.escalaPonteira);
+                }
+            }
+        }
+    }
+    e.escala.usaPonteira = true;
+    if (e.ref.left(4) == QLatin1String("KM41") && e.ref.endsWith(QLatin1Char('T')) &&
+        e.versao <= QLatin1String("3.00"))
+        e.escala.usaPonteira = false;
+    if (e.ref.left(4) == QLatin1String("KM85") && e.ref.endsWith(QLatin1Char('R')) &&
+        e.versao < QLatin1String("2.00"))
+        e.escala.usaPonteira = false;
+
+    e.escala.relacaoPotencia = 1.0;
+    if (serieF) {
+        const RespostaModBus x = e.comando(3, 58, 3);
+        if (Valida(x, 6)) {
+            const auto rel = CalculaRelacaoPotencia(Palavra(x.dados, 1),
+                                                    (quint32(Palavra(x.dados, 2)) << 16) | Palavra(x.dados, 3));
+            e.escala.relacaoPotencia = rel.valor;
+            if (rel.aviso && aoAviso)
+                aoAviso(TextoRes(21260));
+        }
+    } else {
+        const RespostaModBus x = e.comando(3, 17, 1);
+        if (Valida(x, 2))
+            e.escala.relacaoPotencia = Palavra(x.dados, 1);
+    }
+}
+
+void CicloCalibrador::ConfereRelogio()
+{
+    EnlaceCalibrador& e = enlace[0];
+    const auto le = [&]() -> std::optional<QDateTime> {
+        const RespostaModBus r = e.comando(3, 22, 6);
+        if (!Valida(r, 12))
+            return std::nullopt;
+        relogioEquipamento = TextoRelogio(0, r.dados);
+        return DataHoraDoEquipamento(relogioEquipamento);
+    };
+    const auto lido = le();
+    if (!lido || bFechar)
+        return;
+    const QDateTime pc = agora();
+    if (!RelogioDiferente(pc, lido))
+        return;
+    const QString formato = QStringLiteral("dd/MM/yyyy  HH:mm:ss");
+    const QString texto = TextoRes(1575) + QStringLiteral("\n\n") + TextoRes(1565) + pc.toString(formato) +
+                          QLatin1Char('\n') + TextoRes(760) +
+                          (lido->isValid() ? lido->toString(formato) : relogioEquipamento) + QStringLiteral("\n\n") +
+                          TextoRes(1580);
+    if (dlg_.pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, TextoRes(330)) != Dialogos::Sim)
+        return;
+    // Day 1 first, then year, month and day, so that no step leaves an impossible date.
+    const QList<long> v = ValoresRelogio(0, agora());
+    const QList<QPair<long, long>> escritas{{22, 1}, {24, v.value(2)}, {23, v.value(1)}, {22, v.value(0)},
+                                            {25, v.value(3)}, {26, v.value(4)}, {27, v.value(5)}};
+    for (const auto& [reg, valor] : escritas)
+        if (e.comando(6, reg, 0, {valor}).estado != RespostaModBus::Ok)
+            return;
+    le();
+}
+
+void CicloCalibrador::LeMedicoes(int link)
+{
+    EnlaceCalibrador& e = enlace[link];
+    const RespostaModBus r = e.comando(4, 1, 25);
+    // Anything but the 50 bytes of registers 1 to 25 is no measurement.
+    medicoes[link] = r.estado == RespostaModBus::Dados
+        ? DecodificaMedicoes(r.dados, e.escala, link == 1 ? divisorPadrao : 1)
+        : std::nullopt;
+}
+
+void CicloCalibrador::ComparaMedicoes()
+{
+    if (!medicoes[0] || !medicoes[1]) {
+        comparacao.reset();
+        return;
+    }
+    std::array<ComparacaoFase, 3> c;
+    for (int f = 0; f < 3; ++f) {
+        // A single-phase device under test has no phases S and T to compare.
+        if (f > 0 && !enlace[0].trifasico) {
+            c[f].valida = false;
+            continue;
+        }
+        const FaseCalibracao& t = (*medicoes[0])[f];
+        const FaseCalibracao& s = (*medicoes[1])[f];
+        c[f].difTensao = s.tensao - t.tensao;
+        c[f].perceTensao = Percentual(t.tensao, s.tensao);
+        c[f].r1 = MarcaDiferenca(c[f].perceTensao, 0.5);
+        c[f].difCorrente = s.corrente - t.corrente;
+        c[f].perceCorrente = Percentual(t.corrente, s.corrente);
+        c[f].r2 = MarcaDiferenca(c[f].perceCorrente, 0.5);
+    }
+    const FaseCalibracao& t = (*medicoes[0])[0];
+    const FaseCalibracao& s = (*medicoes[1])[0];
+    c[0].difKw = s.kw - t.kw;
+    c[0].perceKw = Percentual(t.kw, s.kw);
+    c[0].r3 = MarcaDiferenca(c[0].perceKw, 1);
+    comparacao = c;
+}
+
+void CicloCalibrador::RegistraOperacao(const QString& etiqueta, int funcao, long endereco,
+                                       const QByteArray& resposta, const QList<quint16>& valores)
+{
+    const QString texto = TextoOperacao(etiqueta, funcao, int(endereco), valores, resposta);
+    GravaMLog(texto, true);
+    const QTime h = hora();
+    const QString segundos =
+        QString::number(h.msecsSinceStartOfDay() / 1000.0, 'f', 3).right(4);  // separator and milliseconds
+    if (aoLog)
+        aoLog(h.toString(QStringLiteral("hh:mm:ss")) + segundos + QLatin1Char(' ') + texto);
+}
+
+void CicloCalibrador::executaComando()
+{
+    EnlaceCalibrador& e = enlace[0];
+    const auto registra = [&](const char* info, const char* erro, int fn, long end, const RespostaModBus& r,
+                              const QList<quint16>& valores) {
+        const bool ok = r.estado == RespostaModBus::Dados || r.estado == RespostaModBus::Ok;
+        RegistraOperacao(QLatin1String(ok ? info : erro), fn, end, ok ? r.texto() : QByteArray(), valores);
+        return ok;
+    };
+    switch (iComando) {
+    case LeBits:
+    case LeParametros:
+    case LeVariaveis: {
+        const int fn = iComando == LeBits ? 1 : iComando == LeParametros ? 3 : 4;
+        registra("LER - INFO ", "LER - ERROR", fn, leituraInicio, e.comando(fn, leituraInicio, leituraQtd), {});
+        break;
+    }
+    case EscreveRegistro:
+        registra("ESC - INFO ", "ESC - ERROR", 6, escritaEndereco, e.comando(6, escritaEndereco, 0, {valor1}),
+                 {quint16(valor1)});
+        break;
+    case EscreveRegistros:
+        registra("ESC - INFO ", "ESC - ERROR", 16, escritaEndereco,
+                 e.comando(16, escritaEndereco, 2, {valor1, valor2}), {quint16(valor1), quint16(valor2)});
+        break;
+    case ExecutaBit: {
+        // The devices take 0x00FF and 0xFF00 as they are; the values stay.
+        const quint16 v = bitFF00 ? 0xFF00 : 0x00FF;
+        registra("CMD - INFO ", "CMD - ERROR", 5, bitEndereco, e.comando(5, bitEndereco, 0, {v}), {v});
+        break;
+    }
+    case DefineSerie:
+        if (registra("CMD - INFO ", "CMD - ERROR", 6, 9005, e.comando(6, 9005, 0, {iNovoSerial}),
+                     {quint16(iNovoSerial)}))
+            bReconectar = true;
+        break;
+    case Acionamento:
+        if (iAlarme) {
+            const quint16 v = iAlarme == 1 ? 0x00FF : 0xFF00;
+            registra("ACI - INFO ", "ACI - ERROR", 5, 1010, e.comando(5, 1010, 0, {v}), {v});
+            iAlarme = 0;
+        }
+        if (iAcaoBanco) {
+            const long bobina = (iAcaoBanco == 1 ? 1010 : 1030) + iBanco;
+            registra("ACI - INFO ", "ACI - ERROR", 5, bobina, e.comando(5, bobina, 0, {0xFF00}), {0xFF00});
+            iAcaoBanco = 0;
+        }
+        break;
+    default: break;
+    }
+}
+
+void CicloCalibrador::tick()
+{
+    if (bFechar) {
+        for (auto& e : enlace)
+            e.fecha();
+        if (aoFechar)
+            aoFechar();
+        return;
+    }
+    if (!bComunicacaoAtiva) {
+        lampada = Lampada::Neutra;
+        return;
+    }
+    if (bReconectar) {
+        IniciaCalibrador();
+        return;
+    }
+    if (!bConectado) {
+        lampada = Lampada::Vermelha;
+        return;
+    }
+    if (iComando == Nenhum) {
+        lampada = lampada == Lampada::Amarela ? Lampada::Verde : lampada == Lampada::Verde ? Lampada::Neutra : lampada;
+        if (enlace[0].identificado)
+            LeMedicoes(0);
+        if (bPadraoAtivo && enlace[1].identificado) {
+            LeMedicoes(1);
+            if (enlace[0].identificado)
+                ComparaMedicoes();
+        }
+        return;
+    }
+    lampada = Lampada::Amarela;
+    executaComando();
+    iComando = Nenhum;
+}
+
+}  // namespace Programacao

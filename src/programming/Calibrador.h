@@ -1,0 +1,144 @@
+#pragma once
+// The laboratory calibrator without widgets: two links (0 the device under test, 1 the
+// reference standard), each with its own port, address and speed, the 1250 ms cycle that
+// connects them, reads and compares their measurements, and the manual commands to the
+// device under test with their log entries.
+//
+// The program's shared link has a single port, so that once both devices were connected
+// every exchange would go out on the port opened last. Each link here keeps its own
+// carrier instead, and an exchange of one link never reaches the other device.
+#include "Calibracao.h"
+#include "modComm.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Dialogos;
+
+namespace Programacao {
+
+// One calibrator link: a ModBus RTU master on its own serial port.
+class EnlaceCalibrador
+{
+public:
+    EnlaceCalibrador();
+    ~EnlaceCalibrador();
+
+    int porta = 0;       // port number, 0: none chosen (the link is not tried)
+    int velocidade = 4;  // speed code 1 to 8 (list index + 1)
+    int endereco = 1;
+
+    bool aberto() const;
+    bool abre(const QString& nomePorta);
+    void fecha();
+    // One exchange; waits for the length the answer announces. An exception answer is
+    // Excecao, whichever form the device uses.
+    RespostaModBus comando(int funcao, long inicio, long quantidade, const QList<long>& valores = {});
+    QString nomeAberto() const;
+
+    // Identification found at connection.
+    QString ref, serie, versao;
+    bool identificado = false;
+    EscalaCalibracao escala;
+    bool trifasico = true;
+    long contTx = 0, contRx = 0;
+
+private:
+    std::unique_ptr<TransporteSerial> t_;
+};
+
+struct ComparacaoFase {
+    double difTensao = 0, difCorrente = 0, difKw = 0;
+    float perceTensao = 0, perceCorrente = 0, perceKw = 0;
+    QString r1, r2, r3;  // flags; r3 only on phase R
+    bool valida = true;  // false: a phase the device under test does not measure
+};
+
+class CicloCalibrador
+{
+public:
+    enum Comando {
+        Nenhum = -1,
+        LeBits = 0,
+        LeParametros = 1,
+        LeVariaveis = 2,
+        EscreveRegistro = 10,
+        EscreveRegistros = 11,
+        ExecutaBit = 20,
+        DefineSerie = 21,
+        Acionamento = 30,
+    };
+    enum class Lampada { Neutra, Vermelha, Amarela, Verde };
+
+    CicloCalibrador(QSqlDatabase db, Dialogos& dialogos, std::function<QString(int)> nomePorta);
+
+    std::array<EnlaceCalibrador, 2> enlace;
+
+    bool bFechar = false;
+    bool bReconectar = false;
+    bool bConectado = false;
+    bool bComunicacaoAtiva = true;
+    bool bPadraoAtivo = false;
+    int iComando = Nenhum;
+    int iAlarme = 0;
+    int iAcaoBanco = 0;
+    int iBanco = 0;
+    qint32 iNovoSerial = 0;
+    Lampada lampada = Lampada::Neutra;
+
+    // The manual panel's fields (TxBox(0) to TxBox(5), OptCmd).
+    long leituraInicio = 0, leituraQtd = 0;
+    long escritaEndereco = 0, valor1 = 0, valor2 = 0;
+    long bitEndereco = 0;
+    bool bitFF00 = false;
+    int divisorPadrao = 1;  // "A / 2" or "A / 10" of the standard
+
+    // Buttons: a command while none is pending; bank and alarm requests while the
+    // communication is on.
+    bool pedeComando(int comando);
+    void pedeBanco(int banco, bool liga);
+    void pedeAlarme(bool liga);
+    // The set-serial answer: true when accepted (the command is then pending).
+    bool aceitaSerie(const QString& resposta);
+
+    void tick();
+
+    // Per connection: both links identified and scaled.
+    void IniciaCalibrador();
+    void IdentificaEquipCalib(int link);
+    // Clock of the device under test after it identified: asks to set it when it is no
+    // valid time or more than 100 s away from the computer's.
+    void ConfereRelogio();
+    QString relogioEquipamento;  // "dhc" panel
+    // One reading of a link: nullopt when the answer was no measurement (the rows blank).
+    std::optional<std::array<FaseCalibracao, 3>> medicoes[2];
+    std::optional<std::array<ComparacaoFase, 3>> comparacao;
+    void LeMedicoes(int link);
+    void ComparaMedicoes();
+    void RegistraOperacao(const QString& etiqueta, int funcao, long endereco, const QByteArray& resposta,
+                          const QList<quint16>& valores);
+
+    QString lbIdentifica[2];
+    // On-screen log lines; warnings (a power ratio that cannot be used).
+    std::function<void(const QString&)> aoLog;
+    std::function<void(const QString&)> aoAviso;
+    std::function<void()> aoFechar;
+    std::function<QTime()> hora;
+    std::function<QDateTime()> agora;
+
+private:
+    void executaComando();
+    bool conecta(int link);
+    RespostaModBus leRegistros(int link, int funcao, long inicio, long quantidade);
+
+    QSqlDatabase db_;
+    Dialogos& dlg_;
+    std::function<QString(int)> nomePorta_;
+};
+
+}  // namespace Programacao

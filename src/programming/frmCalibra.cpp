@@ -1,0 +1,515 @@
+#include "frmCalibra.h"
+
+#include "Banco.h"
+#include "Dialogos.h"
+#include "RegistroJanelas.h"
+#include "frmTestIU.h"
+#include "PortasSeriais.h"
+#include "Textos.h"
+#include "gGrid.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Programacao;
+
+namespace {
+
+const QString kLegendas[] = {QStringLiteral("R:"), QStringLiteral("S:"), QStringLiteral("T:")};
+
+struct Coluna {
+    const char* campo;
+    const char* titulo;
+    const char* mascara;  // empty: a text column
+    int largura;          // twips
+};
+
+void MontaGrade(gGrid* g, const QList<Coluna>& colunas)
+{
+    QVariantMap p{{QStringLiteral("Cols"), int(colunas.size()) + 1},
+                  {QStringLiteral("AllowAddNew"), false},
+                  {QStringLiteral("AllowDelete"), false},
+                  {QStringLiteral("AllowUpdate"), false}};
+    const auto poe = [&](int c, const QString& campo, const QString& titulo, int tipo, const QString& mascara,
+                         int largura) {
+        const QString n = QString::number(c);
+        p.insert(QStringLiteral("DataField") + n, campo);
+        p.insert(QStringLiteral("ColumnCaption") + n, titulo);
+        p.insert(QStringLiteral("DataType") + n, tipo);
+        p.insert(QStringLiteral("Locked") + n, true);
+        p.insert(QStringLiteral("ColumnWidth") + n, largura / 15);
+        p.insert(QStringLiteral("Mask") + n, mascara);
+        p.insert(QStringLiteral("BrowseVisible") + n, 0);
+    };
+    poe(0, QStringLiteral("Legenda"), QString(), 0, QString(), 300);
+    for (int i = 0; i < colunas.size(); ++i) {
+        const Coluna& k = colunas.at(i);
+        const QString m = QString::fromLatin1(k.mascara);
+        poe(i + 1, QString::fromLatin1(k.campo), QString::fromUtf8(k.titulo), m.isEmpty() ? 0 : 1, m, k.largura);
+    }
+    g->ReadProperties(p);
+}
+
+}  // namespace
+
+TabelaCalibracao::TabelaCalibracao(QStringList campos) : campos_(std::move(campos))
+{
+    campos_.prepend(QStringLiteral("Legenda"));
+    for (const QString& l : kLegendas) {
+        QVariantList linha{l};
+        for (int i = 1; i < campos_.size(); ++i)
+            linha << QVariant();
+        linhas_ << linha;
+    }
+}
+
+void TabelaCalibracao::defineValor(int linha, const QString& campo, const QVariant& v)
+{
+    const int i = IndiceCampo(campo);
+    if (i > 0 && linha >= 0 && linha < 3)
+        linhas_[linha][i] = v;
+}
+
+void TabelaCalibracao::limpa()
+{
+    for (auto& l : linhas_)
+        for (int i = 1; i < l.size(); ++i)
+            l[i] = QVariant();
+}
+
+QVariant TabelaCalibracao::valor(int linha, const QString& campo) const
+{
+    const int i = IndiceCampo(campo);
+    return i < 0 || linha < 0 || linha >= 3 ? QVariant() : linhas_.at(linha).at(i);
+}
+
+bool TabelaCalibracao::IrPara(Marca m)
+{
+    if (m < 1 || m > 3)
+        return false;
+    pos_ = int(m - 1);
+    return true;
+}
+
+int TabelaCalibracao::IndiceCampo(const QString& nome) const
+{
+    for (int i = 0; i < campos_.size(); ++i)
+        if (campos_.at(i).compare(nome, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QMetaType TabelaCalibracao::TipoCampo(int i) const
+{
+    static const QStringList textos{QStringLiteral("Legenda"), QStringLiteral("Fp"), QStringLiteral("R1"),
+                                    QStringLiteral("R2"), QStringLiteral("R3")};
+    return textos.contains(campos_.value(i)) ? QMetaType::fromType<QString>() : QMetaType::fromType<double>();
+}
+
+QVariant TabelaCalibracao::Valor(int i) const
+{
+    if (!NoRegistro() || i < 0 || i >= campos_.size())
+        return {};
+    return linhas_.at(pos_).at(i);
+}
+
+std::function<QString(int)>& frmCalibra::nomePorta()
+{
+    // Port 20 is the USB bridge, which this window's links do not drive.
+    static std::function<QString(int)> f = [](int n) { return n >= 1 && n <= 19 ? CaminhoPortaCom(n) : QString(); };
+    return f;
+}
+
+frmCalibra::frmCalibra(QWidget* parent, QSqlDatabase db) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmCalibra"));
+    setWindowTitle(TextoRes(21251));
+    setWindowFlag(Qt::WindowCloseButtonHint, false);
+    ciclo_ = std::make_unique<CicloCalibrador>(db, Dialogos::atual(), [](int n) { return nomePorta()(n); });
+
+    auto* raiz = new QVBoxLayout(this);
+    auto* linhas = new QGridLayout;
+    const QStringList velocidades{QStringLiteral("    2.400 bps"), QStringLiteral("    4.800 bps"),
+                                  QStringLiteral("    9.600 bps"), QStringLiteral("  19.200 bps"),
+                                  QStringLiteral("  38.400 bps"),  QStringLiteral("  57.600 bps"),
+                                  QStringLiteral("115.200 bps"),   QStringLiteral("    1.200 bps")};
+    for (int i = 0; i < 2; ++i) {
+        cbSerial[i] = new QComboBox(this);
+        for (int n = 1; n <= 19; ++n)
+            cbSerial[i]->addItem(QStringLiteral("COM%1").arg(n));
+        cbSerial[i]->addItem(QStringLiteral("USBs485"));
+        cbSerial[i]->setCurrentIndex(-1);
+        cbList[i] = new QComboBox(this);
+        cbList[i]->addItems(velocidades);
+        cbList[i]->setCurrentIndex(3);
+        upSlave[i] = new QSpinBox(this);
+        upSlave[i]->setRange(1, 192);
+        upSlave[i]->setPrefix(QStringLiteral("Ender: "));
+        upSlave[i]->setValue(i == 0 ? 1 : 187);
+        lbIdentifica[i] = new QLabel(this);
+        linhas->addWidget(new QLabel(i == 0 ? QStringLiteral("Teste") : QStringLiteral("Padrão"), this), i, 0);
+        linhas->addWidget(cbSerial[i], i, 1);
+        linhas->addWidget(cbList[i], i, 2);
+        linhas->addWidget(upSlave[i], i, 3);
+        linhas->addWidget(lbIdentifica[i], i, 4);
+    }
+    CheckKM4100T = new QCheckBox(QStringLiteral("Desativar"), this);
+    ckComunicacao = new QCheckBox(QStringLiteral("Comunicação Ativa"), this);
+    ckComunicacao->setChecked(true);
+    shComm = new QPushButton(this);
+    shComm->setFixedSize(18, 18);
+    linhas->addWidget(CheckKM4100T, 1, 5);
+    linhas->addWidget(ckComunicacao, 0, 5);
+    linhas->addWidget(shComm, 0, 6);
+    raiz->addLayout(linhas);
+
+    auto* abas = new QTabWidget(this);
+    raiz->addWidget(abas);
+
+    // "Comandos": the manual panel and the measurement grids.
+    auto* comandos = new QWidget(abas);
+    auto* lc = new QVBoxLayout(comandos);
+    auto* painel = new QHBoxLayout;
+    const auto spin = [&](int i, int min, int max) {
+        Upd1[i] = new QSpinBox(comandos);
+        Upd1[i]->setRange(min, max);  // a value typed out of range is brought to its limit
+        return Upd1[i];
+    };
+    const auto botao = [&](const QString& t) {
+        auto* b = new QPushButton(t, comandos);
+        botoesComando_ << b;
+        return b;
+    };
+    auto* leitura = new QGroupBox(QStringLiteral("Leitura Modbus"), comandos);
+    auto* ll = new QGridLayout(leitura);
+    ll->addWidget(spin(0, 0, 65535), 0, 0);
+    ll->addWidget(spin(1, 0, 255), 0, 1);
+    const char* nomesLeitura[] = {"F1 - Bits", "F3 - Pars", "F4 - Var"};
+    for (int i = 0; i < 3; ++i) {
+        botLeitura[i] = botao(QLatin1String(nomesLeitura[i]));
+        ll->addWidget(botLeitura[i], 1, i);
+    }
+    auto* escrita = new QGroupBox(QStringLiteral("Escrita Modbus"), comandos);
+    auto* le = new QGridLayout(escrita);
+    le->addWidget(spin(2, 0, 65535), 0, 0);
+    le->addWidget(spin(3, -9999, 65535), 0, 1);
+    le->addWidget(spin(4, -9999, 65535), 0, 2);
+    botEscrita[0] = botao(QStringLiteral("F6 - Reg"));
+    botEscrita[1] = botao(QStringLiteral("F16 - Regs"));
+    le->addWidget(botEscrita[0], 1, 0);
+    le->addWidget(botEscrita[1], 1, 1);
+    auto* cmd = new QGroupBox(QStringLiteral("Comando Modbus"), comandos);
+    auto* lm = new QGridLayout(cmd);
+    lm->addWidget(spin(5, 0, 65535), 0, 0);
+    OptCmd[0] = new QRadioButton(QStringLiteral("0xFF00"), cmd);
+    OptCmd[1] = new QRadioButton(QStringLiteral("0x00FF"), cmd);
+    OptCmd[1]->setChecked(true);
+    lm->addWidget(OptCmd[0], 0, 1);
+    lm->addWidget(OptCmd[1], 0, 2);
+    botComando[0] = botao(QStringLiteral("F5 - Exec"));
+    botComando[1] = botao(QStringLiteral("Set Serial"));
+    lm->addWidget(botComando[0], 1, 0);
+    lm->addWidget(botComando[1], 1, 1);
+    painel->addWidget(leitura);
+    painel->addWidget(escrita);
+    painel->addWidget(cmd);
+    lc->addLayout(painel);
+
+    auto* medicoes = new QGroupBox(QStringLiteral("Medições OnLine"), comandos);
+    auto* lg = new QHBoxLayout(medicoes);
+    const char* frames[] = {"Teste", "Medições Padrão", "Comparativo"};
+    ckd10 = new QCheckBox(QStringLiteral("A / 10"), medicoes);
+    ckd2 = new QCheckBox(QStringLiteral("A / 2"), medicoes);
+    for (int i = 0; i < 3; ++i) {
+        auto* f = new QGroupBox(QString::fromUtf8(frames[i]), medicoes);
+        auto* lf = new QVBoxLayout(f);
+        gGrid1[i] = new gGrid(f);
+        gGrid2[i] = new gGrid(f);
+        lf->addWidget(gGrid1[i]);
+        lf->addWidget(gGrid2[i]);
+        if (i == 1) {
+            lf->addWidget(ckd10);
+            lf->addWidget(ckd2);
+        }
+        lg->addWidget(f);
+        if (i < 2) {
+            tab1_[i] = std::make_unique<TabelaCalibracao>(QStringList{"Tensao", "Corrente", "Fp"});
+            tab2_[i] = std::make_unique<TabelaCalibracao>(QStringList{"kW", "kVA", "kVAr"});
+            MontaGrade(gGrid1[i], {{"Tensao", "V", "999,9", 950}, {"Corrente", "A", "999,99", 950},
+                                   {"Fp", "  FP", "", 950}});
+            MontaGrade(gGrid2[i], {{"kW", "kW", "9999,9", 950}, {"kVA", "kVA", "9999,9", 950},
+                                   {"kVAr", "kVAr", "9999,9", 950}});
+        } else {
+            tab1_[i] = std::make_unique<TabelaCalibracao>(
+                QStringList{"DifTensao", "PerceTensao", "R1", "DifCorrente", "PerceCorrente", "R2"});
+            tab2_[i] = std::make_unique<TabelaCalibracao>(QStringList{"DifKw", "PerceKw", "R3"});
+            MontaGrade(gGrid1[i], {{"DifTensao", "Dif.V", "999,9", 950},
+                                   {"PerceTensao", "Dif.%V", "999,99", 940},
+                                   {"R1", "R", "", 360},
+                                   {"DifCorrente", "A", "999,99", 990},
+                                   {"PerceCorrente", "Dif.%A", "999,99", 940},
+                                   {"R2", "R", "", 360}});
+            MontaGrade(gGrid2[i], {{"DifKw", "Dif.kW", "9999,9", 1180}, {"PerceKw", "Dif.%kW", "999,99", 1300},
+                                   {"R3", "R", "", 360}});
+        }
+        gGrid1[i]->setDataSource(tab1_[i].get());
+        gGrid2[i]->setDataSource(tab2_[i].get());
+    }
+    lc->addWidget(medicoes);
+    abas->addTab(comandos, QStringLiteral("Comandos"));
+
+    // "LOGs".
+    auto* logs = new QWidget(abas);
+    auto* lo = new QVBoxLayout(logs);
+    for (int i : {1, 0}) {
+        txtLog[i] = new QPlainTextEdit(logs);
+        txtLog[i]->setReadOnly(true);
+        auto* x = new QPushButton(QStringLiteral("X"), logs);
+        connect(x, &QPushButton::clicked, txtLog[i], &QPlainTextEdit::clear);
+        lo->addWidget(txtLog[i]);
+        lo->addWidget(x);
+    }
+    abas->addTab(logs, QStringLiteral("LOGs"));
+
+    // "Acionamentos".
+    auto* acion = new QWidget(abas);
+    auto* la = new QGridLayout(acion);
+    for (int n = 1; n <= 16; ++n) {
+        botLigarBco[n - 1] = new QPushButton(QStringLiteral("Ligar Bco %1").arg(n), acion);
+        botDesligarBco[n - 1] = new QPushButton(QStringLiteral("Desligar Bco %1").arg(n), acion);
+        la->addWidget(botLigarBco[n - 1], (n - 1) % 8, 2 * ((n - 1) / 8));
+        la->addWidget(botDesligarBco[n - 1], (n - 1) % 8, 2 * ((n - 1) / 8) + 1);
+        connect(botLigarBco[n - 1], &QPushButton::clicked, this, [this, n] { ciclo_->pedeBanco(n, true); });
+        connect(botDesligarBco[n - 1], &QPushButton::clicked, this, [this, n] { ciclo_->pedeBanco(n, false); });
+    }
+    botLigarAlarme = new QPushButton(QStringLiteral("Ligar Alarme"), acion);
+    botDesligarAlarme = new QPushButton(QStringLiteral("Desligar Alarme"), acion);
+    la->addWidget(botLigarAlarme, 8, 0);
+    la->addWidget(botDesligarAlarme, 8, 1);
+    connect(botLigarAlarme, &QPushButton::clicked, this, [this] { ciclo_->pedeAlarme(true); });
+    connect(botDesligarAlarme, &QPushButton::clicked, this, [this] { ciclo_->pedeAlarme(false); });
+    abas->addTab(acion, QStringLiteral("Acionamentos"));
+
+    botFechar = new QPushButton(TextoRes(21255), this);
+    raiz->addWidget(botFechar, 0, Qt::AlignRight);
+
+    // Requests.
+    const int codigos[] = {CicloCalibrador::LeBits, CicloCalibrador::LeParametros, CicloCalibrador::LeVariaveis};
+    for (int i = 0; i < 3; ++i)
+        connect(botLeitura[i], &QPushButton::clicked, this, [this, i, codigos] { comando(botLeitura[i], codigos[i]); });
+    connect(botEscrita[0], &QPushButton::clicked, this,
+            [this] { comando(botEscrita[0], CicloCalibrador::EscreveRegistro); });
+    connect(botEscrita[1], &QPushButton::clicked, this,
+            [this] { comando(botEscrita[1], CicloCalibrador::EscreveRegistros); });
+    connect(botComando[0], &QPushButton::clicked, this, [this] { comando(botComando[0], CicloCalibrador::ExecutaBit); });
+    connect(botComando[1], &QPushButton::clicked, this, [this] {
+        if (ciclo_->iComando != CicloCalibrador::Nenhum || !ciclo_->bConectado)
+            return;
+        // The prompt names the device that will take the new serial.
+        const EnlaceCalibrador& t = ciclo_->enlace[0];
+        const auto r = Dialogos::atual().pedeTexto(
+            TextoRes(21258) + QStringLiteral("\n") + t.ref + QLatin1Char(' ') + t.serie + QStringLiteral(" v.") + t.versao,
+            TextoRes(21259), t.serie.left(4));
+        if (!r || r->isEmpty())
+            return;
+        for (QPushButton* b : botoesComando_) {
+            QFont f = b->font();
+            f.setBold(false);
+            b->setFont(f);
+        }
+        leCampos();
+        if (ciclo_->aceitaSerie(*r)) {
+            QFont f = botComando[1]->font();
+            f.setBold(true);
+            botComando[1]->setFont(f);
+        }
+    });
+    for (int i = 0; i < 2; ++i) {
+        connect(cbSerial[i], &QComboBox::activated, this, [this, i] {
+            if (i == 0) {
+                ciclo_->iComando = CicloCalibrador::Nenhum;
+                ciclo_->bReconectar = true;
+                ciclo_->bConectado = false;
+            } else {
+                ciclo_->bReconectar = true;
+                ciclo_->bConectado = false;
+                desativaPadrao();
+            }
+        });
+        connect(upSlave[i], &QSpinBox::valueChanged, this, [this] { ciclo_->bReconectar = true; });
+    }
+    connect(cbList[0], &QComboBox::activated, this, [this] { ciclo_->bReconectar = true; });
+    connect(CheckKM4100T, &QCheckBox::toggled, this, [this] { desativaPadrao(); });
+    connect(ckComunicacao, &QCheckBox::toggled, this, [this](bool v) {
+        ciclo_->bComunicacaoAtiva = v;
+        ckComunicacao->setText(v ? QStringLiteral("Comunicação Ativa") : QStringLiteral("Comunicação Inativa"));
+    });
+    connect(ckd10, &QCheckBox::toggled, this, [this](bool v) {
+        if (v)
+            ckd2->setChecked(false);
+    });
+    connect(ckd2, &QCheckBox::toggled, this, [this](bool v) {
+        if (v)
+            ckd10->setChecked(false);
+    });
+    connect(shComm, &QPushButton::clicked, this, [this] { ciclo_->bReconectar = true; });
+    connect(botFechar, &QPushButton::clicked, this, [this] {
+        ciclo_->bFechar = true;
+        ciclo_->iComando = CicloCalibrador::Nenhum;
+        ciclo_->bConectado = false;
+    });
+    ciclo_->aoLog = [this](const QString& t) {
+        for (QPlainTextEdit* caixa : txtLog) {
+            QTextCursor c = caixa->textCursor();
+            c.movePosition(QTextCursor::End);
+            c.insertText(t + QLatin1Char('\n'));
+        }
+    };
+    ciclo_->aoAviso = [](const QString& t) { Dialogos::atual().avisa(t, TextoRes(330)); };
+    ciclo_->aoFechar = [this] {
+        Timer1->stop();
+        accept();
+    };
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1250);
+    connect(Timer1, &QTimer::timeout, this, &frmCalibra::tick);
+    desativaPadrao();  // the first tick connects
+    Timer1->start();
+}
+
+frmCalibra::~frmCalibra()
+{
+    for (int i = 0; i < 3; ++i) {
+        gGrid1[i]->setDataSource(nullptr);
+        gGrid2[i]->setDataSource(nullptr);
+    }
+}
+
+void frmCalibra::desativaPadrao()
+{
+    const bool ativo = !CheckKM4100T->isChecked();
+    for (QWidget* w : {static_cast<QWidget*>(cbSerial[1]), static_cast<QWidget*>(cbList[1]),
+                       static_cast<QWidget*>(upSlave[1])})
+        w->setEnabled(ativo);
+    ciclo_->bPadraoAtivo = ativo && cbSerial[1]->currentIndex() >= 0;
+    for (int i : {1, 2}) {
+        gGrid1[i]->setEnabled(ciclo_->bPadraoAtivo);
+        gGrid2[i]->setEnabled(ciclo_->bPadraoAtivo);
+    }
+    ciclo_->bReconectar = true;
+}
+
+void frmCalibra::comando(QPushButton* b, int codigo)
+{
+    if (ciclo_->iComando != CicloCalibrador::Nenhum)
+        return;
+    for (QPushButton* x : botoesComando_) {
+        QFont f = x->font();
+        f.setBold(false);
+        x->setFont(f);
+    }
+    leCampos();
+    if (ciclo_->pedeComando(codigo)) {
+        QFont f = b->font();
+        f.setBold(true);
+        b->setFont(f);
+    }
+}
+
+void frmCalibra::leCampos()
+{
+    CicloCalibrador& c = *ciclo_;
+    for (int i = 0; i < 2; ++i) {
+        c.enlace[i].porta = cbSerial[i]->currentIndex() + 1;
+        c.enlace[i].velocidade = cbList[i]->currentIndex() + 1;
+        c.enlace[i].endereco = upSlave[i]->value();
+    }
+    c.leituraInicio = Upd1[0]->value(), c.leituraQtd = Upd1[1]->value();
+    c.escritaEndereco = Upd1[2]->value(), c.valor1 = Upd1[3]->value(), c.valor2 = Upd1[4]->value();
+    c.bitEndereco = Upd1[5]->value();
+    c.bitFF00 = OptCmd[0]->isChecked();
+    c.divisorPadrao = ckd10->isChecked() ? 10 : ckd2->isChecked() ? 2 : 1;
+}
+
+void frmCalibra::tick()
+{
+    Timer1->stop();
+    leCampos();
+    const bool conectava = ciclo_->bReconectar;
+    ciclo_->tick();
+    if (ciclo_->bFechar)
+        return;
+    for (int i = 0; i < 2; ++i)
+        lbIdentifica[i]->setText(ciclo_->lbIdentifica[i]);
+    const char* cores[] = {"", "background: #FF0000", "background: #FFFF00", "background: #00FF00"};
+    shComm->setStyleSheet(QLatin1String(cores[int(ciclo_->lampada)]));
+    if (conectava) {
+        for (int i = 0; i < 3; ++i)
+            tab1_[i]->limpa(), tab2_[i]->limpa();
+    }
+    mostraMedicoes();
+    Timer1->start();
+}
+
+void frmCalibra::mostraMedicoes()
+{
+    for (int l = 0; l < 2; ++l) {
+        tab1_[l]->limpa(), tab2_[l]->limpa();
+        const auto& m = ciclo_->medicoes[l];
+        if (m) {
+            const int fases = l == 0 && !ciclo_->enlace[0].trifasico ? 1 : 3;
+            for (int f = 0; f < fases; ++f) {
+                const FaseCalibracao& x = (*m)[f];
+                tab1_[l]->defineValor(f, QStringLiteral("Tensao"), x.tensao);
+                tab1_[l]->defineValor(f, QStringLiteral("Corrente"), x.corrente);
+                tab1_[l]->defineValor(f, QStringLiteral("Fp"), x.textoFp);
+                tab2_[l]->defineValor(f, QStringLiteral("kW"), x.kw);
+                tab2_[l]->defineValor(f, QStringLiteral("kVA"), x.kva);
+                tab2_[l]->defineValor(f, QStringLiteral("kVAr"), x.kvar);
+            }
+        }
+    }
+    tab1_[2]->limpa(), tab2_[2]->limpa();
+    if (const auto& c = ciclo_->comparacao) {
+        for (int f = 0; f < 3; ++f) {
+            const ComparacaoFase& x = (*c)[f];
+            if (!x.valida)
+                continue;
+            tab1_[2]->defineValor(f, QStringLiteral("DifTensao"), x.difTensao);
+            tab1_[2]->defineValor(f, QStringLiteral("PerceTensao"), double(x.perceTensao));
+            tab1_[2]->defineValor(f, QStringLiteral("R1"), x.r1);
+            tab1_[2]->defineValor(f, QStringLiteral("DifCorrente"), x.difCorrente);
+            tab1_[2]->defineValor(f, QStringLiteral("PerceCorrente"), double(x.perceCorrente));
+            tab1_[2]->defineValor(f, QStringLiteral("R2"), x.r2);
+        }
+        tab2_[2]->defineValor(0, QStringLiteral("DifKw"), (*c)[0].difKw);
+        tab2_[2]->defineValor(0, QStringLiteral("PerceKw"), double((*c)[0].perceKw));
+        tab2_[2]->defineValor(0, QStringLiteral("R3"), (*c)[0].r3);
+    }
+    for (int i = 0; i < 3; ++i) {
+        gGrid1[i]->Refresh();
+        gGrid2[i]->Refresh();
+    }
+}
+
+void RegistraJanelasCalibracao()
+{
+    RegistroJanelas::registra(QStringLiteral("frmCalibra"), [](QWidget* p, const QVariantMap&) -> QWidget* {
+        return new frmCalibra(p, modData::vgConexao());
+    });
+    RegistroJanelas::registra(QStringLiteral("frmTestIU"),
+                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmTestIU(p); });
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The laboratory calibrator window: the two links' port, speed and address, the manual
+// ModBus panel, the bank and alarm buttons, the logs and the six measurement grids. The
+// 1250 ms timer runs CicloCalibrador::tick(); buttons only set its requests.
+#include "Calibrador.h"
+#include "FonteLinhas.h"
+
+#include <QDialog>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTimer;
+class gGrid;
+
+// Rows "R:", "S:" and "T:" of one calibrator grid, held in memory.
+class TabelaCalibracao : public Tarrow::FonteLinhas
+{
+public:
+    explicit TabelaCalibracao(QStringList campos);
+    void defineValor(int linha, const QString& campo, const QVariant& v);
+    void limpa();  // the rows keep only their legend
+    QVariant valor(int linha, const QString& campo) const;
+
+    bool Vazio() const override { return false; }
+    bool Bof() const override { return pos_ < 0; }
+    bool Eof() const override { return pos_ >= 3; }
+    void MoveFirst() override { pos_ = 0; }
+    void MoveLast() override { pos_ = 2; }
+    void MoveNext() override { if (pos_ < 3) ++pos_; }
+    void MovePrevious() override { if (pos_ >= 0) --pos_; }
+    Marca bookmark() const override { return NoRegistro() ? pos_ + 1 : -1; }
+    bool IrPara(Marca m) override;
+    int ContaCampos() const override { return int(campos_.size()); }
+    QString NomeCampo(int i) const override { return campos_.value(i); }
+    int IndiceCampo(const QString& nome) const override;
+    QMetaType TipoCampo(int i) const override;
+    int TamanhoCampo(int) const override { return 0; }
+    QVariant Valor(int i) const override;
+    bool Procura(const QList<Tarrow::Condicao>&, bool, bool) override { return false; }
+    using Tarrow::FonteLinhas::Valor;
+
+private:
+    QStringList campos_;
+    QList<QVariantList> linhas_;
+    int pos_ = 0;
+};
+
+class frmCalibra : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit frmCalibra(QWidget* parent = nullptr, QSqlDatabase db = {});
+    ~frmCalibra() override;
+
+    // Port name of a port number; the system's COM numbering by default.
+    static std::function<QString(int)>& nomePorta();
+
+    QComboBox* cbSerial[2]{};
+    QComboBox* cbList[2]{};
+    QSpinBox* upSlave[2]{};
+    QLabel* lbIdentifica[2]{};
+    QCheckBox* ckComunicacao = nullptr;
+    QCheckBox* CheckKM4100T = nullptr;
+    QCheckBox *ckd10 = nullptr, *ckd2 = nullptr;
+    QSpinBox* Upd1[6]{};
+    QRadioButton* OptCmd[2]{};
+    QPushButton* botLeitura[3]{};
+    QPushButton* botEscrita[2]{};
+    QPushButton* botComando[2]{};
+    QPushButton* botLigarBco[16]{};
+    QPushButton* botDesligarBco[16]{};
+    QPushButton *botLigarAlarme = nullptr, *botDesligarAlarme = nullptr;
+    QPlainTextEdit* txtLog[2]{};
+    QPushButton* shComm = nullptr;
+    QPushButton* botFechar = nullptr;
+    gGrid* gGrid1[3]{};
+    gGrid* gGrid2[3]{};
+    QTimer* Timer1 = nullptr;
+
+    Programacao::CicloCalibrador& ciclo() { return *ciclo_; }
+    TabelaCalibracao& tabela1(int i) { return *tab1_[i]; }
+    TabelaCalibracao& tabela2(int i) { return *tab2_[i]; }
+
+private:
+    void tick();
+    void leCampos();
+    void mostraMedicoes();
+    void comando(QPushButton* b, int codigo);
+    void desativaPadrao();
+
+    std::unique_ptr<Programacao::CicloCalibrador> ciclo_;
+    std::unique_ptr<TabelaCalibracao> tab1_[3], tab2_[3];
+    QList<QPushButton*> botoesComando_;
+};

@@ -1,0 +1,139 @@
+#include "frmTestIU.h"
+
+#include "Dialogos.h"
+#include "PortasSeriais.h"
+#include "Textos.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Programacao;
+
+std::function<QString(int)>& frmTestIU::nomePorta()
+{
+    static std::function<QString(int)> f = [](int n) { return CaminhoPortaCom(n); };
+    return f;
+}
+
+frmTestIU::frmTestIU(QWidget* parent) : QDialog(parent), porta_(std::make_unique<PortaIUSerial>())
+{
+    setObjectName(QStringLiteral("frmTestIU"));
+    setWindowTitle(TextoRes(21250));
+    ciclo_ = std::make_unique<CicloIU>(*porta_, [](int n) { return nomePorta()(n); });
+
+    auto* raiz = new QVBoxLayout(this);
+    auto* linha = new QHBoxLayout;
+    cbSerial = new QComboBox(this);
+    for (int i = 1; i <= 19; ++i)
+        cbSerial->addItem(QStringLiteral("COM%1").arg(i));
+    cbModo = new QComboBox(this);
+    cbModo->addItems({QStringLiteral("Extendido"), QStringLiteral("Normal")});
+    linha->addWidget(cbSerial);
+    linha->addWidget(cbModo);
+    raiz->addLayout(linha);
+
+    const auto grupo = [&](const QString& titulo, const QStringList& opcoes, QButtonGroup*& g) {
+        auto* caixa = new QGroupBox(titulo, this);
+        auto* l = new QVBoxLayout(caixa);
+        g = new QButtonGroup(this);
+        for (int i = 0; i < opcoes.size(); ++i) {
+            auto* b = new QRadioButton(opcoes.at(i), caixa);
+            g->addButton(b, i);
+            l->addWidget(b);
+        }
+        g->button(0)->setChecked(true);
+        return caixa;
+    };
+    auto* opcoes = new QHBoxLayout;
+    opcoes->addWidget(grupo(QStringLiteral("Hr.Ponta"),
+                            {QStringLiteral("Fora de Ponta"), QStringLiteral("Hora de Ponta"), QStringLiteral("Reservado")},
+                            opPt));
+    opcoes->addWidget(grupo(QStringLiteral("Quadrante"),
+                            {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}, opQt));
+    auto* checks = new QVBoxLayout;
+    const auto ck = [&](const char* t) {
+        auto* c = new QCheckBox(QString::fromUtf8(t), this);
+        checks->addWidget(c);
+        return c;
+    };
+    ckTR = ck("Ligar TR"), ckL = ck("Ligar L"), ckC = ck("Ligar C"), ckRD = ck("Ligar RD");
+    ckIncKwh = ck("Incrementar kWh"), ckkVArh = ck("Incrementar kVArh");
+    opcoes->addLayout(checks);
+    raiz->addLayout(opcoes);
+
+    auto* base = new QHBoxLayout;
+    shp = new QFrame(this);
+    shp->setFixedSize(16, 16);
+    shp->setAutoFillBackground(true);
+    lbStatus = new QLabel(QStringLiteral("Aguardando..."), this);
+    botCmd = new QPushButton(TextoRes(21252), this);
+    botFechar = new QPushButton(TextoRes(21254), this);
+    base->addWidget(shp);
+    base->addWidget(lbStatus, 1);
+    base->addWidget(botCmd);
+    base->addWidget(botFechar);
+    raiz->addLayout(base);
+
+    connect(botCmd, &QPushButton::clicked, this, [this] {
+        leOpcoes();
+        ciclo_->alterna();
+        botCmd->setText(TextoRes(ciclo_->bEnviando ? 21253 : 21252));
+    });
+    connect(botFechar, &QPushButton::clicked, this, [this] { ciclo_->bFechar = true; });
+    ciclo_->aoFalhar = [this](const QString& texto) {
+        botCmd->setText(TextoRes(21252));
+        Dialogos::atual().pergunta(texto, Dialogos::SoOk, Dialogos::Critico, TextoRes(21256));
+    };
+    ciclo_->aoFechar = [this] {
+        Timer1->stop();
+        accept();
+    };
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &frmTestIU::tick);
+    Timer1->start();
+}
+
+frmTestIU::~frmTestIU() = default;
+
+void frmTestIU::leOpcoes()
+{
+    OpcoesIU& o = ciclo_->opcoes;
+    o.estendido = cbModo->currentIndex() == 0;
+    o.posto = opPt->checkedId();
+    o.quadrante = opQt->checkedId() + 1;
+    o.tr = ckTR->isChecked(), o.l = ckL->isChecked(), o.c = ckC->isChecked(), o.rd = ckRD->isChecked();
+    o.incKwh = ckIncKwh->isChecked(), o.incKvarh = ckkVArh->isChecked();
+    ciclo_->porta = cbSerial->currentIndex() + 1;
+}
+
+void frmTestIU::tick()
+{
+    leOpcoes();
+    ciclo_->tick();
+    if (ciclo_->bFechar)
+        return;
+    lbStatus->setText(ciclo_->status);
+    QColor cor = palette().color(QPalette::Button);
+    switch (ciclo_->lampada) {
+    case CicloIU::Lampada::Branca: cor = Qt::white; break;
+    case CicloIU::Lampada::Azul: cor = Qt::blue; break;
+    case CicloIU::Lampada::Verde: cor = Qt::green; break;
+    case CicloIU::Lampada::Vermelha: cor = Qt::red; break;
+    case CicloIU::Lampada::Parada: break;
+    }
+    QPalette p = shp->palette();
+    p.setColor(QPalette::Window, cor);
+    shp->setPalette(p);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The user-output simulator window: port, frame options and the start/stop button. The
+// one-second timer runs CicloIU::tick(); the window only copies its controls into the
+// cycle and shows the status and the lamp.
+#include "FrameIU.h"
+
+#include <QDialog>
+#include <memory>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTimer;
+
+class frmTestIU : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit frmTestIU(QWidget* parent = nullptr);
+    ~frmTestIU() override;
+
+    // Port name of a port number; the system's COM numbering by default.
+    static std::function<QString(int)>& nomePorta();
+
+    QComboBox* cbSerial = nullptr;
+    QComboBox* cbModo = nullptr;
+    QButtonGroup* opPt = nullptr;
+    QButtonGroup* opQt = nullptr;
+    QCheckBox *ckTR = nullptr, *ckL = nullptr, *ckC = nullptr, *ckRD = nullptr;
+    QCheckBox *ckIncKwh = nullptr, *ckkVArh = nullptr;
+    QPushButton* botCmd = nullptr;
+    QPushButton* botFechar = nullptr;
+    QLabel* lbStatus = nullptr;
+    QFrame* shp = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    Programacao::CicloIU& ciclo() { return *ciclo_; }
+
+private:
+    void tick();
+    void leOpcoes();
+
+    std::unique_ptr<Programacao::PortaIUSerial> porta_;
+    std::unique_ptr<Programacao::CicloIU> ciclo_;
+};
