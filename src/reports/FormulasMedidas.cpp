@@ -1,6 +1,7 @@
 #include "FormulasMedidas.h"
 
 #include "Banco.h"
+#include "Derivacao.h"
 #include "Equipamento.h"
 #include "Globais.h"
 #include "Textos.h"
@@ -362,7 +363,7 @@ MapaFormulas CriaFormConsCol()
     return m;
 }
 
-int FasesDoModelo(const QString& ref)
+int ContaFasesModelo(const QString& ref)
 {
     QSqlQuery q(modData::vgConexao());
     q.prepare(QStringLiteral("SELECT FASE FROM DET_EQUIP WHERE REF=?"));
@@ -381,14 +382,14 @@ EntradaFormMed EntradaFormMedAtual()
     e.descGrandeza = vgDescGrandeza;
     e.descGrandezaInt = vgDescGrandezaInt;
     e.fatorX3 = vgFatorX3;
-    e.trifasico = FasesDoModelo(modGeral::vgRefSel) == 3;
+    e.trifasico = ContaFasesModelo(modGeral::vgRefSel) == 3;
     e.km7600c = modGeral::vgRefSel == QLatin1String("KM7600C");
     if (modGeral::vgRefSel == QLatin1String("KM8700R")) {
         QSqlQuery q(modData::vgConexao());
         q.prepare(QStringLiteral("SELECT VERSAO FROM EQUIP WHERE CODIGO=?"));
         q.addBindValue(modGeral::vgCodEquip);
         const QString v = q.exec() && q.next() ? q.value(0).toString().trimmed() : QString();
-        e.km8700r = v.isEmpty() || v >= QLatin1String("6.01");
+        e.km8700r = dadosGraf::GeracaoHabilitada(modGeral::vgRefSel, v);
     }
     e.foraDePonta = TextoRes(263);
     return e;
@@ -397,7 +398,7 @@ EntradaFormMed EntradaFormMedAtual()
 EntradaFormCH EntradaFormCHAtual()
 {
     EntradaFormCH e;
-    e.fases = FasesDoModelo(modGeral::vgRefSel);
+    e.fases = ContaFasesModelo(modGeral::vgRefSel);
     e.vFases = modEquipamento::vgVFases;
     e.initCH = std::max<int>(modEquipamento::vgInitCH, 3);
     e.tensao = modGeral::vgFaixa.value(6).toInt() == 0;

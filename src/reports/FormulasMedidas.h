@@ -43,6 +43,6 @@ MapaFormulas CriaFormConsCol();
 // phase count read from DET_EQUIP (bound value).
 EntradaFormMed EntradaFormMedAtual();
 EntradaFormCH EntradaFormCHAtual();
-int FasesDoModelo(const QString& ref);
+int ContaFasesModelo(const QString& ref);
 
 }  // namespace modRelat
