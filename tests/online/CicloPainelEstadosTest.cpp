@@ -1,0 +1,117 @@
+// The panels' cycle as a state machine, without devices: the timer it asks for after each
+// event, the settings page, the close rules, an installation without devices.
+#include "CicloPainel.h"
+#include "Dialogos.h"
+#include "Textos.h"
+
+#include <gtest/gtest.h>
+
+using namespace OnLine;
+
+namespace {
+
+struct PortaParada : PortaOnLine {
+    bool abortar = false;
+    int fechamentos = 0;
+    void configura(const DadosEquip&) override {}
+    bool conecta() override { return false; }
+    void fecha() override { ++fechamentos; }
+    RespostaModBus comando(int, long, long, const QList<long>&) override { return {}; }
+    Identificacao identifica() override { return {}; }
+    std::optional<QDateTime> leRelogio() override { return std::nullopt; }
+    bool acertaRelogio() override { return false; }
+    void mostraFalha() override {}
+    void bombeia() override {}
+    bool abortado() const override { return abortar; }
+    void defineAbortar(bool v) override { abortar = v; }
+    bool tcpDireto() const override { return false; }
+};
+
+struct VistaNula : VistaPainel {
+    int montagens = 0;
+    QStringList infos;
+    void monta(const std::vector<EquipPainel>&) override { ++montagens; }
+    void ativa(int) override {}
+    void falha(int) override {}
+    void exibe(int, const ExibicaoEquip&) override {}
+    void info(const QString& t) override { infos.append(t); }
+    void painel(const QString&, const QString&) override {}
+    void traz(int) override {}
+};
+
+class CicloPainelEstados : public ::testing::Test {
+protected:
+    void SetUp() override { dialogos.defineSemRoteiro(Dialogos::Ok); }
+    DialogosRoteiro dialogos{true};
+    PortaParada porta;
+    VistaNula vista;
+    LeitorConsumo leitor;
+    // No database: every installation lists no devices.
+    CicloPainel ciclo{porta, leitor, vista, QSqlDatabase()};
+};
+
+}  // namespace
+
+TEST_F(CicloPainelEstados, SemInstalacaoOTimerParaEAEscolhaOReliga)
+{
+    EXPECT_EQ(ciclo.ativa(), 500);
+    EXPECT_EQ(ciclo.tick(), 0);
+    EXPECT_FALSE(ciclo.timerLigado);
+    EXPECT_EQ(ciclo.selecionaInstalacao(3), 500);
+    EXPECT_TRUE(porta.abortar) << "choosing stops a running exchange";
+    EXPECT_EQ(ciclo.tick(), 500);
+    EXPECT_FALSE(porta.abortar);
+    EXPECT_FALSE(ciclo.bRecarregar);
+}
+
+// An installation without devices warns at each rebuild and keeps ticking without polling.
+TEST_F(CicloPainelEstados, InstalacaoSemEquipamentos)
+{
+    ciclo.ativa();
+    ciclo.selecionaInstalacao(3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ciclo.tick(), 500);
+    ASSERT_EQ(dialogos.mostradas().size(), 1);
+    EXPECT_EQ(dialogos.mostradas()[0].texto, TextoRes(337));
+    EXPECT_EQ(vista.infos.last(), TextoRes(377));
+    ciclo.mostraConfiguracao();
+    EXPECT_EQ(ciclo.tick(), 0) << "the settings page stops polling";
+    EXPECT_EQ(ciclo.escondeConfiguracao(), 500);
+    ciclo.tick();
+    EXPECT_EQ(dialogos.mostradas().size(), 2) << "leaving the page rebuilds";
+    EXPECT_TRUE(ciclo.polidos.isEmpty());
+}
+
+TEST_F(CicloPainelEstados, RegrasDeFechamento)
+{
+    struct Caso {
+        const char* nome;
+        int instalacao;
+        bool configurando;
+        bool porCodigo;
+        bool aceita;
+    } const casos[] = {
+        {"sem_instalacao", 0, false, false, true},
+        {"com_instalacao_fecha_no_tick", 3, false, false, false},
+        {"pagina_de_configuracao", 3, true, false, true},
+        {"por_codigo", 3, false, true, true},
+    };
+    for (const Caso& c : casos) {
+        PortaParada p;
+        VistaNula v;
+        LeitorConsumo l;
+        CicloPainel x(p, l, v, QSqlDatabase());
+        x.ativa();
+        x.tick();
+        if (c.instalacao) {
+            x.selecionaInstalacao(c.instalacao);
+            x.tick();
+        }
+        if (c.configurando)
+            x.mostraConfiguracao();
+        EXPECT_EQ(x.pedeFechar(c.porCodigo), c.aceita) << c.nome;
+        EXPECT_TRUE(p.abortar) << c.nome;
+        EXPECT_EQ(x.tick(), -1) << c.nome << ": the next tick closes";
+        EXPECT_EQ(v.infos.last(), TextoRes(115)) << c.nome;
+    }
+}

@@ -1,0 +1,294 @@
+// The installation panels as the user runs them: the main window's Serviço menu on an
+// embedded database with an installation, simulated meters on 127.0.0.1 (ModBus TCP), the
+// window's own timer driving the cycle; tiles, day values in EQUIP, the settings page.
+#include "../devicelink/LinkFixture.h"
+#include "Banco.h"
+#include "BancoTeste.h"
+#include "Configuracao.h"
+#include "Globais.h"
+#include "Principal.h"
+#include "Textos.h"
+#include "frmPainel.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+void RegistraJanelasCadastro();
+
+using namespace OnLine;
+
+namespace {
+
+QVariant Valor(const QString& sql)
+{
+    QSqlQuery q(modData::vgConexao());
+    EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+    return q.next() ? q.value(0) : QVariant();
+}
+
+void Executa(const QString& sql, const QVariantList& valores)
+{
+    QSqlQuery q(modData::vgConexao());
+    q.prepare(sql);
+    for (const QVariant& v : valores)
+        q.addBindValue(v);
+    ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+}
+
+void Poe32(QMap<int, quint16>& m, int reg, quint32 v)
+{
+    m[reg] = quint16(v >> 16);
+    m[reg + 1] = quint16(v & 0xFFFF);
+}
+
+class PainelPrincipal : public LinkTeste {
+protected:
+    void SetUp() override
+    {
+        LinkTeste::SetUp();
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
+            antigos.append(qgetenv(v));
+            qputenv(v, pasta.path().toUtf8());
+        }
+        ApagaConfig(QStringLiteral("CNF_PNED"));
+        LeConfiguracao();
+        dialogos = std::make_unique<DialogosRoteiro>(true);
+        dialogos->defineSemRoteiro(Dialogos::Ok);
+        banco = std::make_unique<BancoTeste>();
+        ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
+        Link().servicos.texto = [](int n) { return TextoRes(n); };
+        Link().vgTcpDireto = false;
+        RegistraJanelasPaineis();
+        RegistraJanelasCadastro();
+        Executa(QStringLiteral("INSERT INTO INSTALACAO (COD_INSTALA, DESC_INSTALA) VALUES (?, ?)"), {7, QStringLiteral("Fábrica")});
+    }
+    void TearDown() override
+    {
+        tcps.clear();
+        banco.reset();
+        dialogos.reset();
+        ApagaConfig(QStringLiteral("CNF_PNED"));
+        int i = 0;
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+            qputenv(v, antigos.at(i++));
+        LeConfiguracao();
+        LinkTeste::TearDown();
+    }
+
+    DispositivoSimulado* medidor(const char* ref, const char* serie, int codigo, int ender = 1)
+    {
+        auto d = std::make_unique<DispositivoSimulado>(0, 1);
+        d->modelo = QLatin1String(ref);
+        d->serie = QLatin1String(serie);
+        d->defineRelogio(QDateTime::currentDateTime());
+        d->holding[2] = 500;
+        d->holding[17] = 1;
+        tcps.push_back(std::make_unique<SimuladorTcp>(d.get(), SimuladorTcp::ModbusTcp));
+        EXPECT_TRUE(tcps.back()->escuta());
+        Executa(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, IP, PORTA, COD_INSTALA, LOCALIZACAO) "
+                               "VALUES (?, ?, ?, 'T', ?, '127.0.0.1', ?, 7, 'Sala')"),
+                {codigo, QLatin1String(ref), QLatin1String(serie), ender, tcps.back()->porta()});
+        dispositivos.push_back(std::move(d));
+        return dispositivos.back().get();
+    }
+
+    // Opens the window from the main window's menu and runs the scenario inside its modal loop.
+    template <typename Janela>
+    void pelaJanela(const char* menu, const std::function<void(Janela*)>& roteiro)
+    {
+        Principal p;
+        p.servicos.configuracoes = [] {};
+        p.HabilitaMenus();
+        p.AtivaComunica(true);
+        bool correu = false;
+        QTimer::singleShot(0, &p, [&] {
+            auto* f = p.findChild<Janela*>();
+            correu = true;
+            if (!f) {
+                ADD_FAILURE() << "the panel did not open";
+                return;
+            }
+            roteiro(f);
+            if (f->isVisible()) {
+                f->close();
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); }, 10000));
+            }
+        });
+        QAction* a = p.acao(QLatin1String(menu));
+        ASSERT_NE(a, nullptr);
+        ASSERT_TRUE(a->isEnabled());
+        a->trigger();
+        EXPECT_TRUE(correu);
+    }
+
+    static void escolhe(frmPainel* f, const QString& instalacao)
+    {
+        const int k = f->cbInstalacao()->findText(instalacao);
+        ASSERT_GE(k, 0);
+        f->cbInstalacao()->setCurrentIndex(k);
+        emit f->cbInstalacao()->activated(k);
+    }
+
+    bool mensagem(int texto) const
+    {
+        for (const Dialogos::Mensagem& m : dialogos->mostradas())
+            if (m.texto.startsWith(TextoRes(texto)))
+                return true;
+        return false;
+    }
+
+    QTemporaryDir pasta;
+    QList<QByteArray> antigos;
+    std::unique_ptr<DialogosRoteiro> dialogos;
+    std::unique_ptr<BancoTeste> banco;
+    std::vector<std::unique_ptr<DispositivoSimulado>> dispositivos;
+    std::vector<std::unique_ptr<SimuladorTcp>> tcps;
+};
+
+}  // namespace
+
+// Painel de Consumo: an ordinary meter and a KM4800 meter, plus devices without address
+// that only widen the area; counters and day values, the kWh alarm set through the settings
+// page (Gravar stores, Cancelar stores nothing), closing while polling.
+TEST_F(PainelPrincipal, PainelDeConsumo)
+{
+    DispositivoSimulado* a = medidor("KM4300T", "100001", 11);
+    Poe32(a->input, 27, 1000);
+    DispositivoSimulado* b = medidor("KM4800T", "100002", 12);
+    const quint16 tipos[] = {1, 2, 0, 1};
+    for (int k = 0; k < 4; ++k) {
+        Poe32(b->input, 67 + 4 * k, 12345);
+        b->input[83 + k] = tipos[k];
+    }
+    for (int n = 0; n < 8; ++n)
+        Executa(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, COD_INSTALA) VALUES (?, 'KM4300T', ?, 'T', 0, 7)"),
+                {20 + n, QStringLiteral("2000%1").arg(n)});
+
+    pelaJanela<frmPainelConsumo>("mnuPanConsumo", [&](frmPainelConsumo* f) {
+        EXPECT_EQ(f->windowTitle(), TextoRes(6808));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->timerAtivo(); }, 3000)) << "no installation: polling stops";
+        escolhe(f, QStringLiteral("Fábrica"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->painelConsumo(0) && f->painelConsumo(0)->Consumo() == 1000; }, 10000))
+            << f->lbInfo()->text().toStdString();
+        // The list comes by model and serial: the KM4800T after the nine KM4300T.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->painelDigital(9) && f->painelDigital(9)->Medida(2) == 12345; }, 15000));
+        ucPainelDigital* d = f->painelDigital(9);
+        EXPECT_EQ(d->IdEquip(), 12);
+        EXPECT_TRUE(d->canal(3).valor.texto.isEmpty()) << "a channel of type 0 is blank";
+        EXPECT_EQ(d->canal(2).grandeza, QStringLiteral("MWh"));
+        EXPECT_EQ(d->canal(1).grandeza, QStringLiteral("kWh"));
+        EXPECT_EQ(f->painelConsumo(0)->lbEquip().contains(QLatin1String("100001")), true);
+        // Ten tiles in columns of three: wider than the window, so the area scrolls.
+        EXPECT_TRUE(f->picPainel()->horizontalScrollBar()->maximum() > 0);
+        EXPECT_EQ(Valor(QStringLiteral("SELECT KWH_ULTIMA FROM EQUIP WHERE CODIGO=11")).toDouble(), 1000);
+        EXPECT_EQ(Valor(QStringLiteral("SELECT KWH_PRIMEIRA FROM EQUIP WHERE CODIGO=11")).toDouble(), 1000);
+        EXPECT_EQ(Valor(QStringLiteral("SELECT KWH2_ULTIMA FROM EQUIP WHERE CODIGO=12")).toDouble(), 12345);
+        EXPECT_TRUE(Valor(QStringLiteral("SELECT KWH3_ULTIMA FROM EQUIP WHERE CODIGO=12")).isNull());
+        EXPECT_TRUE(Valor(QStringLiteral("SELECT KWH_ULTIMA FROM EQUIP WHERE CODIGO=20")).isNull());
+        EXPECT_TRUE(f->ciclo().falhas.isEmpty());
+
+        // Configurar stops polling; Cancelar stores nothing.
+        f->botCnf()->click();
+        EXPECT_TRUE(f->configurando());
+        EXPECT_FALSE(f->timerAtivo());
+        f->edAlarmeKwh()->setText(QStringLiteral("77"));
+        f->botCancelar()->click();
+        EXPECT_EQ(modGeral::vgPnAlarmeKwh, 0);
+        EXPECT_EQ(f->edAlarmeKwh()->text(), QStringLiteral("0"));
+        EXPECT_EQ(LeConfig(QStringLiteral("CNF_PNED"), QStringLiteral("VlrAlmKwh"), QStringLiteral("none")),
+                  QStringLiteral("none"));
+
+        // Gravar stores the threshold and rebuilds; the meter's day value reaches it.
+        f->botCnf()->click();
+        f->edAlarmeKwh()->setText(QStringLiteral("5"));
+        f->botGravar()->click();
+        EXPECT_FALSE(f->configurando());
+        EXPECT_EQ(modGeral::vgPnAlarmeKwh, 5);
+        EXPECT_EQ(LeConfig(QStringLiteral("CNF_PNED"), QStringLiteral("VlrAlmKwh")), QStringLiteral("5"));
+        Poe32(a->input, 27, 1005);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->painelConsumo(0)->DiaConsumo() == 5; }, 10000));
+        EXPECT_TRUE(f->painelConsumo(0)->alarmeAnimando());
+        EXPECT_EQ(Valor(QStringLiteral("SELECT KWH_ULTIMA FROM EQUIP WHERE CODIGO=11")).toDouble(), 1005);
+        EXPECT_EQ(Valor(QStringLiteral("SELECT KWH_PRIMEIRA FROM EQUIP WHERE CODIGO=11")).toDouble(), 1000);
+        EXPECT_EQ(Valor(QStringLiteral("SELECT DATA_ENTRADA_KWH FROM EQUIP WHERE CODIGO=11")).toDate(), QDate::currentDate());
+
+        // With an installation chosen the close waits for the next tick.
+        f->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); }, 10000));
+    });
+    EXPECT_TRUE(Link().Wsk().fechado());
+    EXPECT_FALSE(mensagem(1455)) << "a device without address raised a message";
+}
+
+// Painel de Entradas Digitais: the inputs of a KM4300T, the settings page (min > max
+// refused, Gravar stores and rebuilds with the flow shown) and the day counted on volume.
+TEST_F(PainelPrincipal, PainelDeEntradasDigitais)
+{
+    DispositivoSimulado* a = medidor("KM4300T", "100001", 11);
+    Poe32(a->input, 57, 500);
+    a->input[59] = 12;
+    Poe32(a->input, 60, 800);
+    a->input[62] = 3;
+    Executa(QStringLiteral("UPDATE EQUIP SET DESC_ED1=? WHERE CODIGO=11"), {QStringLiteral("Caldeira")});
+
+    pelaJanela<frmPainelDigital>("mnuPainelDigital", [&](frmPainelDigital* f) {
+        EXPECT_EQ(f->windowTitle(), TextoRes(6809));
+        EXPECT_GE(f->config().linhas, kLinhasMin);
+        EXPECT_LE(f->config().linhas, kLinhasMax);
+        escolhe(f, QStringLiteral("Fábrica"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->painelDigital(0) && f->painelDigital(0)->Medida(2) == 800; }, 10000))
+            << f->lbInfo()->text().toStdString();
+        ucPainelDigital* t = f->painelDigital(0);
+        EXPECT_EQ(t->Medida(1), 500);
+        EXPECT_EQ(t->canal(1).desc, QStringLiteral("Caldeira"));
+        EXPECT_EQ(Valor(QStringLiteral("SELECT ED1_ULTIMA FROM EQUIP WHERE CODIGO=11")).toDouble(), 500);
+        EXPECT_EQ(Valor(QStringLiteral("SELECT ED2_PRIMEIRA FROM EQUIP WHERE CODIGO=11")).toDouble(), 800);
+        EXPECT_TRUE(Valor(QStringLiteral("SELECT ED3_ULTIMA FROM EQUIP WHERE CODIGO=11")).isNull());
+
+        // Settings: four tabs; a minimum above the maximum is refused with a message.
+        f->botCnf()->click();
+        ASSERT_TRUE(f->configurando());
+        EXPECT_EQ(f->sstab1()->count(), 4);
+        EXPECT_FALSE(f->edOutro(1, 1)->isEnabled());
+        f->cbUnidade(1, 1)->setCurrentIndex(2);
+        EXPECT_TRUE(f->edOutro(1, 1)->isEnabled());
+        f->cbUnidade(1, 1)->setCurrentIndex(0);
+        f->edMinimo(1, 2)->setText(QStringLiteral("50"));
+        f->edMaximo(1, 2)->setText(QStringLiteral("40"));
+        f->optVar(1, 2)->setChecked(true);
+        f->botGravar()->click();
+        EXPECT_TRUE(mensagem(20950));
+        EXPECT_TRUE(f->configurando());
+        EXPECT_EQ(LeConfig(QStringLiteral("CNF_PNED"), QStringLiteral("VarSel1"), QStringLiteral("none")), QStringLiteral("none"));
+
+        // Flow of input 1 between 10 and 0 (no limit: stored as such), 5 rows.
+        f->edMinimo(1, 2)->setText(QStringLiteral("10"));
+        f->edMaximo(1, 2)->setText(QStringLiteral("0"));
+        f->cbLinhas()->setCurrentIndex(5 - kLinhasMin);
+        f->botGravar()->click();
+        ASSERT_FALSE(f->configurando());
+        EXPECT_EQ(LeConfig(QStringLiteral("CNF_PNED"), QStringLiteral("VarSel1")), QStringLiteral("2"));
+        EXPECT_EQ(LeConfig(QStringLiteral("CNF_PNED"), QStringLiteral("VlrMax12")), QString::number(kSemLimite));
+        EXPECT_EQ(LeConfig(QStringLiteral("CNF_PNED"), QStringLiteral("LINHAS_PN")), QStringLiteral("5"));
+        EXPECT_EQ(modGeral::vgPnVarSel[1], 2);
+
+        // The tile shows the flow; the day still counts the volume.
+        Poe32(a->input, 57, 530);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return t->Medida(1) == 12 && t->DiaMedida(1) == 30; }, 10000))
+            << t->Medida(1) << " " << t->DiaMedida(1);
+        EXPECT_EQ(Valor(QStringLiteral("SELECT ED1_PRIMEIRA FROM EQUIP WHERE CODIGO=11")).toDouble(), 500);
+        EXPECT_EQ(Valor(QStringLiteral("SELECT ED1_ULTIMA FROM EQUIP WHERE CODIGO=11")).toDouble(), 530);
+    });
+}
