@@ -504,3 +504,40 @@ TEST_F(ColetaPortatilTeste, DuracoesComChaveDeTeste)
         EXPECT_EQ(partes[4], QStringLiteral("00:00:00"));  // no request in the walk
     }
 }
+
+// A portable KM8700R 3.50 names its probe in each record (byte 27): the currents follow
+// that probe (200 A for probe 1), not the facts a fixed meter reads from the device.
+TEST_F(ColetaPortatilTeste, CorrentePelaPonteiraDoRegistro)
+{
+    Portatil p(false, true);
+    p.dev.modelo = QStringLiteral("KM8700R");
+    const double correntes[3] = {12.5, 20, 7.25};
+    QDateTime t(QDate(2024, 5, 1), QTime(8, 0));
+    for (const int codigo : {26, 1, 1, 27}) {
+        ValoresMedida v = p.gerador.proxima();
+        v.codigo = codigo;
+        v.instante = t;
+        v.sonda = 1;
+        v.escalaCorrente = 0.4;  // 200 A / 5 / 100
+        for (int f = 0; f < 3; ++f)
+            v.corrente[f] = correntes[f];
+        t = t.addSecs(900);
+        p.mem.grava(AreaMemoria::Medidas, RegistroSimulado::Medida(v));
+    }
+    EquipColeta e = Equip();
+    e.ref = QStringLiteral("KM8700R");
+    e.versao = QStringLiteral("3.50");
+    DispositivoDireto d(p.dev);
+    dialogos->responde(Dialogos::Nao);
+    const ResultadoColeta r = corre(p, d, [](const QList<Lote>& l) { return Atribui(l); }, {}, e);
+    ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
+    QSqlQuery q(modData::vgConexao());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT CR, CS, CT FROM MEDIDAS WHERE COD_EQUIP=8 AND CODIGO='01' ORDER BY DATA")));
+    int linhas = 0;
+    while (q.next()) {
+        ++linhas;
+        for (int f = 0; f < 3; ++f)
+            EXPECT_DOUBLE_EQ(q.value(f).toDouble(), correntes[f]) << f;
+    }
+    EXPECT_EQ(linhas, 2);
+}

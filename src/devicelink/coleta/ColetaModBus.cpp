@@ -1035,7 +1035,7 @@ ResultadoColeta ColetaModBus::executa()
         m_lida[i] = false;
         m_dtEscrita[i] = QDateTime();
     }
-    m_modelo = Modelo::De(m_eq.ref, m_eq.serie, m_eq.versao, false, m_det.chTR);
+    m_modelo = Modelo::De(m_eq.ref, m_eq.serie, m_eq.versao, m_det.portatil, m_det.chTR);
     if (m_eq.modo4) {
         // Mode 4 lays the memory out anew: harmonics from the start of the measurement
         // area (three banks), occurrences after them; no measurement records.
