@@ -473,45 +473,16 @@ bool ColetaModBus::abreBloco()
 }
 
 // Commits the open group: every block in it, rows and positions alike.
-bool ColetaModBus::fechaGrupo(bool reter)
+bool ColetaModBus::fechaGrupo()
 {
     if (!m_grupoAberto)
         return true;
-    bool ok = false;
-    QString motivo;
-    if (reter) {
-        // The group's work is committed (and written through to the disk) while the
-        // transaction goes on, so the prepared inserts serve the next block.
-        if (!m_commitRetendo) {
-            m_commitRetendo = std::make_unique<QSqlQuery>(m_db);
-            if (!m_commitRetendo->prepare(QStringLiteral("COMMIT RETAIN"))) {
-                motivo = m_commitRetendo->lastError().text();
-                m_commitRetendo.reset();
-            }
-        }
-        if (m_commitRetendo) {
-            ok = m_commitRetendo->exec();
-            if (!ok)
-                motivo = m_commitRetendo->lastError().text();
-        }
-    }
-    if (!reter || !ok) {
-        m_grupoAberto = false;
-        m_commitRetendo.reset();
-        m_insercoes.clear();  // the driver ties a prepared statement to its transaction
-        if (reter) {
-            m_db.rollback();  // back to the last commit: the blocks acknowledged so far stay
-        } else {
-            ok = m_db.commit();
-            if (!ok) {
-                motivo = m_db.lastError().text();
-                m_db.rollback();
-            }
-        }
-    }
-    if (!ok) {
+    m_grupoAberto = false;
+    m_insercoes.clear();  // the driver ties a prepared statement to its transaction
+    if (!m_db.commit()) {
         m_falhou = true;
-        m_res.motivo = motivo;
+        m_res.motivo = m_db.lastError().text();
+        m_db.rollback();
         m_sequenciaGrupo.clear();
         m_grupoLinhas = 0;
         return false;
@@ -616,7 +587,6 @@ bool ColetaModBus::gravaBloco(AreaColeta a, const QList<QByteArray>& registros, 
         // Only this block goes back; the blocks before it in the group are kept.
         QSqlQuery volta(m_db);
         if (!m_savepoint || !volta.exec(QStringLiteral("ROLLBACK TO SAVEPOINT BLOCO"))) {
-            m_commitRetendo.reset();
             m_grupoAberto = false;
             m_insercoes.clear();
             m_db.rollback();

@@ -224,11 +224,8 @@ private:
     // Blocks commit in groups: each block under its own savepoint, the group's rows and
     // positions together, committed after kRegistrosPorGrupo records or kMsPorGrupo.
     bool abreBloco();
-    // reter: commit and keep the transaction open (a download acknowledges each block
-    // once it is committed); false on failure, with the uncommitted part rolled back.
-    bool fechaGrupo(bool reter = false);
-    std::unique_ptr<QSqlQuery> m_commitRetendo;
-    bool m_savepoint = false;
+    bool fechaGrupo();
+    bool m_savepoint = false;  // the open block has a savepoint of its own
     static constexpr int kRegistrosPorGrupo = 1024;
     static constexpr qint64 kMsPorGrupo = 2000;
     bool m_grupoAberto = false;

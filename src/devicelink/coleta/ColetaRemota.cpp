@@ -124,16 +124,6 @@ bool ColetaModBus::descargaRemota()
 // an area that ends early for the server's sake leaves its reason in the warnings.
 bool ColetaModBus::descarregaArea(AreaColeta a, long contagem)
 {
-    // The blocks commit as they come, in one transaction kept open for the area; it ends
-    // with the area, whatever the way out.
-    struct FimDaArea {
-        ColetaModBus& c;
-        ~FimDaArea()
-        {
-            if (c.m_grupoAberto && !c.fechaGrupo() && !c.m_cancelado)
-                c.falha(c.m_res.motivo);
-        }
-    } fimDaArea{*this};
     const bool medidas = a == AreaColeta::Medidas;
     const int bytes = a == AreaColeta::Harmonicos ? 2 * (m_modelo.nAmostras + 4) : 32;
     // The server has one selector for occurrences and harmonic records.
@@ -182,8 +172,9 @@ bool ColetaModBus::descarregaArea(AreaColeta a, long contagem)
         for (int k = 0; k < registros; ++k)
             lista.append(corpo.mid(k * bytes, bytes));
         if (!lista.isEmpty()) {
-            // Committed before it is acknowledged (with the next request).
-            if (!gravaBloco(a, lista, PosicaoSalva{}) || !fechaGrupo(true)) {
+            // Committed before it is acknowledged (with the next request): no transaction
+            // stays open while the exchange with the server lets other windows work.
+            if (!gravaBloco(a, lista, PosicaoSalva{}) || !fechaGrupo()) {
                 if (!m_falhou)
                     falha(m_res.motivo);
                 m_falhou = true;
