@@ -6,6 +6,7 @@
 #include "ColetaModBus.h"
 #include "Dialeto.h"
 #include "DispositivoDireto.h"
+#include "EstadoColeta.h"
 #include "MemoriaSimulada.h"
 #include "Relogio.h"
 #include "Textos.h"
@@ -43,11 +44,18 @@ struct Portatil {
     GeradorMedidas gerador{99, QDateTime(QDate(2024, 5, 1), QTime(8, 0)), 900};
     QDateTime t{QDate(2024, 5, 1), QTime(8, 0)};
 
-    explicit Portatil(bool circular = false, bool vazio = false)
+    // modo4: a KM8700R whose memory holds harmonic contents only (three banks from the
+    // start of the memory, occurrences from 6400), left empty.
+    explicit Portatil(bool circular = false, bool vazio = false, bool modo4 = false)
     {
-        dev.modelo = QStringLiteral("KM8530R");
-        mem.defineMedidas(0, 100);
-        mem.defineOcorrencias(200, 30);
+        dev.modelo = QString::fromLatin1(modo4 ? "KM8700R" : "KM8530R");
+        if (modo4) {
+            mem.defineHarmonicos(0, 5400, 16, true);
+            mem.defineOcorrencias(6400, 100);
+        } else {
+            mem.defineMedidas(0, 100);
+            mem.defineOcorrencias(200, 30);
+        }
         mem.defineFatos(220, 100, 1);
         mem.definePortatil(1, circular);
         gerador.tensaoNominal = 127;
@@ -119,9 +127,9 @@ protected:
     // A run; escolha gives each batch its client and place (nullopt: cancelled).
     ResultadoColeta corre(Portatil& p, DispositivoDireto& d,
                           std::function<std::optional<QList<Lote>>(const QList<Lote>&)> escolha,
-                          OpcoesColeta o = {})
+                          OpcoesColeta o = {}, const EquipColeta& e = Equip(), const DetEquipColeta& det = Det())
     {
-        run = std::make_unique<ColetaModBus>(modData::vgConexao(), d, Equip(), Det(), o, [] { return kAgora; });
+        run = std::make_unique<ColetaModBus>(modData::vgConexao(), d, e, det, o, [] { return kAgora; });
         run->especifica = [&](const QList<Lote>& l) {
             oferecidos = l;
             return escolha(l);
@@ -322,4 +330,214 @@ TEST_F(ColetaPortatilTeste, RelogioAcertadoEntreLotes)
     EXPECT_EQ(Conta("SELECT COUNT(*) FROM COLETAS WHERE COD_EQUIP=8"), 2);
     EXPECT_EQ(Valor("SELECT DATA FROM COLETAS WHERE CLIENTE='002'").toDateTime(),
               QDateTime(QDate(2024, 5, 1), QTime(8, 10)));
+}
+
+// A KM8700R in mode 4 records harmonic contents only: three banks from the start of the
+// memory, occurrences from 6400. No measurement record is asked for; banks 0 and 1 are
+// read whole; the recording is one batch from its first to its last harmonic instant,
+// offered as 'A01' without a place. Assigned, its CH rows and the occurrence of its period
+// take the client with one COLETAS row, and the memory is erased; cancelled, nothing of
+// it stays and the memory is kept.
+TEST_F(ColetaPortatilTeste, GravacaoSoDeHarmonicos)
+{
+    const QDateTime t0(QDate(2024, 5, 2), QTime(9, 0));
+    struct Caso {
+        const char* nome;
+        bool cancela;
+    };
+    for (const Caso c : {Caso{"atribuida", false}, Caso{"cancelada", true}}) {
+        SCOPED_TRACE(c.nome);
+        for (const char* t : {"MEDIDAS", "CH", "COLETAS", "REG_POS"})
+            ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        dialogos->limpa();
+        dialogos->responde(Dialogos::Sim);
+        Portatil p(false, true, true);
+        const auto ciclo = RegistroSimulado::Ciclo(16, {1000, 0, 100});
+        // Bank 0: two instants of R and r; bank 1: one more, at the end of its ring.
+        for (int i = 0; i < 2; ++i) {
+            p.mem.grava(AreaMemoria::Harmonicos, RegistroSimulado::Harmonico(t0.addSecs(600 * i), 'R', ciclo));
+            p.mem.grava(AreaMemoria::Harmonicos, RegistroSimulado::Harmonico(t0.addSecs(600 * i), 'r', ciclo));
+        }
+        p.mem.poe(AreaMemoria::Harmonicos, 5400, RegistroSimulado::Harmonico(t0.addSecs(7200), 'R', ciclo), 1);
+        ValoresMedida v = p.gerador.proxima();
+        v.codigo = 30;
+        v.instante = t0.addSecs(900);
+        p.mem.grava(AreaMemoria::Ocorrencias, RegistroSimulado::Medida(v));
+
+        EquipColeta e = Equip();
+        e.ref = QStringLiteral("KM8700R");
+        e.versao = QStringLiteral("4.10");
+        e.modo4 = true;
+        DetEquipColeta det = Det();
+        det.chTR = 16;
+        DispositivoDireto d(p.dev);
+        const ResultadoColeta r = corre(
+            p, d,
+            [&](const QList<Lote>& l) -> std::optional<QList<Lote>> {
+                if (c.cancela)
+                    return std::nullopt;
+                return Atribui(l);
+            },
+            {}, e, det);
+        ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
+        EXPECT_TRUE(run->pedidos(AreaColeta::Medidas).isEmpty());
+        const auto pedidos = run->pedidos(AreaColeta::Harmonicos);
+        ASSERT_EQ(pedidos.size(), 2 * 5401);
+        EXPECT_EQ(pedidos.first(), (QPair<int, int>{0, 1}));
+        EXPECT_EQ(pedidos.last(), (QPair<int, int>{5400, 1}));
+        ASSERT_EQ(oferecidos.size(), 1);
+        EXPECT_EQ(oferecidos[0].provisorio, QStringLiteral("A01"));
+        EXPECT_TRUE(oferecidos[0].local.isEmpty());
+        EXPECT_EQ(oferecidos[0].inicio, t0);
+        EXPECT_EQ(oferecidos[0].fim, t0.addSecs(7200));
+        if (c.cancela) {
+            EXPECT_EQ(Conta("SELECT COUNT(*) FROM CH"), 0);
+            EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS"), 0);
+            EXPECT_EQ(Conta("SELECT COUNT(*) FROM COLETAS"), 0);
+            EXPECT_FALSE(run->apagou());
+            EXPECT_EQ(p.bobinas(), QList<int>{BobinaMemoria::Preparo});
+        } else {
+            EXPECT_EQ(Conta("SELECT COUNT(*) FROM CH WHERE COD_EQUIP=8 AND CLIENTE='001'"), 3);
+            EXPECT_EQ(Conta("SELECT COUNT(*) FROM CH WHERE CLIENTE<>'001'"), 0);
+            EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=8 AND CLIENTE='001'"), 1);
+            EXPECT_EQ(Conta("SELECT COUNT(*) FROM COLETAS WHERE COD_EQUIP=8 AND CLIENTE='001'"), 1);
+            EXPECT_EQ(Valor("SELECT DATA2 FROM COLETAS WHERE COD_EQUIP=8").toDateTime(), t0.addSecs(7200));
+            EXPECT_TRUE(run->apagou());
+            EXPECT_EQ(p.bobinas(), (QList<int>{BobinaMemoria::Preparo, BobinaMemoria::ApagaMedidas,
+                                               BobinaMemoria::ApagaOcorrencias, BobinaMemoria::ApagaHarmonicos}));
+        }
+    }
+}
+
+// The connection to a KM8700R reads holding register 16: 4 is the harmonic-only layout
+// (no measurement item to choose, and the run reads the banked harmonics), any other
+// value the usual one; a meter that never answers costs 20 reads and keeps the usual
+// layout. Other models are not asked.
+TEST_F(ColetaPortatilTeste, ModoDoKM8700RNaConexao)
+{
+    struct Caso {
+        const char* nome;
+        const char* ref;
+        bool modo4;       // the simulated memory's layout
+        bool silencioso;
+        bool esperado;
+        QList<int> itens;
+        int pedidos;      // reads of register 16
+    };
+    const Caso casos[] = {
+        {"modo4", "KM8700R", true, false, true, {0, 2, 3}, 1},
+        {"modo_comum", "KM8700R", false, false, false, {0, 1, 2, 3}, 1},
+        {"sem_resposta", "KM8700R", true, true, false, {0, 1, 2, 3}, 20},
+        {"outro_modelo", "KM8530R", true, false, false, {0, 1, 2, 3}, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM EQUIP"));
+        ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                               QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER) VALUES (8, ?, '00777', 'S', 1)"),
+                               {QString::fromLatin1(c.ref)}));
+        Portatil p(false, true, c.modo4);
+        p.dev.modelo = QString::fromLatin1(c.ref);
+        DispositivoDireto d(p.dev);
+        d.silencioso = c.silencioso;
+        EstadoColeta::Servicos s;
+        s.db = [] { return modData::vgConexao(); };
+        s.conecta = [] { return true; };
+        s.identifica = [](QString& v) {
+            v = QStringLiteral("4.10");
+            return true;
+        };
+        s.mensagem = [](const QString&, const QString&, int) {};
+        s.dispositivo = [&]() -> DispositivoColeta* { return &d; };
+        s.agora = [] { return kAgora; };
+        EstadoColeta e(s);
+        e.selecionaEquip(QString::fromLatin1(c.ref), QStringLiteral("00777"));
+        e.tick();
+        EXPECT_EQ(e.equip.modo4, c.esperado);
+        QList<int> itens;
+        for (const auto& i : e.itensColetar)
+            itens.append(i.second);
+        EXPECT_EQ(itens, c.itens);
+        EXPECT_EQ(d.feitos, c.pedidos);
+    }
+}
+
+// The test switch shows, by hand, the durations of the collection and of the batch walk
+// (the device's clock here advances 50 ms a request); without it, or unattended, no box.
+TEST_F(ColetaPortatilTeste, DuracoesComChaveDeTeste)
+{
+    struct Caso {
+        const char* nome;
+        bool modoTeste, automatico, caixa;
+    };
+    for (const Caso& c : {Caso{"sem_chave", false, false, false}, Caso{"com_chave", true, false, true},
+                          Caso{"automatica", true, true, false}}) {
+        SCOPED_TRACE(c.nome);
+        for (const char* t : {"MEDIDAS", "COLETAS", "REG_POS"})
+            ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        dialogos->limpa();
+        dialogos->responde(Dialogos::Nao);
+        Portatil p;
+        DispositivoDireto d(p.dev);
+        d.relogio = 0;
+        OpcoesColeta o;
+        o.modoTeste = c.modoTeste;
+        o.automatico = c.automatico;
+        const ResultadoColeta r = corre(p, d, [](const QList<Lote>& l) { return Atribui(l); }, o);
+        ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
+        QStringList caixas;
+        for (const auto& m : dialogos->mostradas())
+            if (m.titulo == TextoRes(21303))
+                caixas.append(m.texto);
+        if (!c.caixa) {
+            EXPECT_TRUE(caixas.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(caixas.size(), 1);
+        const QStringList partes = caixas.first().split(QStringLiteral("\r\n"));
+        ASSERT_EQ(partes.size(), 5) << caixas.first().toStdString();
+        EXPECT_EQ(partes[0], TextoRes(21300));
+        const QTime coleta = QTime::fromString(partes[1], QStringLiteral("hh:mm:ss"));
+        ASSERT_TRUE(coleta.isValid()) << partes[1].toStdString();
+        EXPECT_GT(QTime(0, 0).secsTo(coleta), 0);  // many requests of 50 ms
+        EXPECT_EQ(partes[3], TextoRes(21301));
+        EXPECT_EQ(partes[4], QStringLiteral("00:00:00"));  // no request in the walk
+    }
+}
+
+// A portable KM8700R 3.50 names its probe in each record (byte 27): the currents follow
+// that probe (200 A for probe 1), not the facts a fixed meter reads from the device.
+TEST_F(ColetaPortatilTeste, CorrentePelaPonteiraDoRegistro)
+{
+    Portatil p(false, true);
+    p.dev.modelo = QStringLiteral("KM8700R");
+    const double correntes[3] = {12.5, 20, 7.25};
+    QDateTime t(QDate(2024, 5, 1), QTime(8, 0));
+    for (const int codigo : {26, 1, 1, 27}) {
+        ValoresMedida v = p.gerador.proxima();
+        v.codigo = codigo;
+        v.instante = t;
+        v.sonda = 1;
+        v.escalaCorrente = 0.4;  // 200 A / 5 / 100
+        for (int f = 0; f < 3; ++f)
+            v.corrente[f] = correntes[f];
+        t = t.addSecs(900);
+        p.mem.grava(AreaMemoria::Medidas, RegistroSimulado::Medida(v));
+    }
+    EquipColeta e = Equip();
+    e.ref = QStringLiteral("KM8700R");
+    e.versao = QStringLiteral("3.50");
+    DispositivoDireto d(p.dev);
+    dialogos->responde(Dialogos::Nao);
+    const ResultadoColeta r = corre(p, d, [](const QList<Lote>& l) { return Atribui(l); }, {}, e);
+    ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
+    QSqlQuery q(modData::vgConexao());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT CR, CS, CT FROM MEDIDAS WHERE COD_EQUIP=8 AND CODIGO='01' ORDER BY DATA")));
+    int linhas = 0;
+    while (q.next()) {
+        ++linhas;
+        for (int f = 0; f < 3; ++f)
+            EXPECT_DOUBLE_EQ(q.value(f).toDouble(), correntes[f]) << f;
+    }
+    EXPECT_EQ(linhas, 2);
 }

@@ -413,3 +413,51 @@ TEST_F(Descarga, AutomaticaSemCaixas)
     EXPECT_TRUE(c.mensagens.isEmpty());
     EXPECT_EQ(int(dialogos->mostradas().size()), caixas);
 }
+
+// The test switch shows how long a download took, by hand only; without it, or in
+// automatic mode, no box.
+TEST_F(Descarga, DuracaoComChaveDeTeste)
+{
+    struct Caso {
+        const char* nome;
+        bool modoTeste, automatico, caixa;
+    };
+    for (const Caso& c : {Caso{"sem_chave", false, false, false}, Caso{"com_chave", true, false, true},
+                          Caso{"automatica", true, true, false}}) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM MEDIDAS")));
+        ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM CH")));
+        servidor.remota.posicao[0] = servidor.remota.posicao[1] = 0;
+        servidor.remota.confirmados[0] = servidor.remota.confirmados[1] = 0;
+        servidor.remota.fase1 = -1;
+        dialogos->limpa();
+        OpcoesColeta o;
+        o.modoTeste = c.modoTeste;
+        o.automatico = c.automatico;
+        const ResultadoColeta r = baixa(o);
+        ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
+        QStringList caixas;
+        for (const auto& m : dialogos->mostradas())
+            if (m.titulo == QLatin1String("Ok"))
+                caixas.append(m.texto);
+        EXPECT_EQ(caixas, c.caixa ? QStringList{TextoRes(21302) + QStringLiteral("\r\n00:00:00")} : QStringList{});
+    }
+}
+
+// The database refuses a row of the eighth block: the seven blocks before it were
+// acknowledged and stay stored, the refused block is neither kept nor acknowledged, and
+// the run fails with the database's reason.
+TEST_F(Descarga, FalhaDoBancoGuardaOQueFoiConfirmado)
+{
+    const QString instante = kInicio.addSecs(900 * 50).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("CREATE EXCEPTION E_TESTE_RECUSA 'linha recusada'")));
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                           QStringLiteral("CREATE TRIGGER T_TESTE_RECUSA FOR MEDIDAS BEFORE INSERT AS BEGIN "
+                                          "IF (NEW.DATA = CAST('%1' AS TIMESTAMP)) THEN EXCEPTION E_TESTE_RECUSA; END")
+                               .arg(instante)));
+    const ResultadoColeta r = baixa();
+    EXPECT_EQ(r.estado, ResultadoColeta::Falhou);
+    EXPECT_TRUE(r.motivo.contains(QStringLiteral("E_TESTE_RECUSA"))) << r.motivo.toStdString();
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=7"), 49);
+    EXPECT_EQ(servidor.remota.confirmados[0], 49);
+}

@@ -8,7 +8,13 @@
 #include "Textos.h"
 #include "frmEspCol.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QQueue>
+#include <QTableWidget>
+#include <QTest>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
@@ -214,4 +220,57 @@ TEST_F(EspCol, ClienteCriadoNoCaminho)
     EXPECT_EQ(l->vgCol4[0], QStringLiteral("Padaria Sol"));
     EXPECT_EQ(l->vgCol5[0], QStringLiteral("Forno"));
     EXPECT_TRUE(l->confirma());
+}
+
+// The grid's keys over three batches: a character above 'z' is refused whether it would
+// open the client cell or is typed into it; Enter moves one row down and one column left
+// (kept inside the grid), commits the client being typed, and does not press OK.
+TEST_F(EspCol, TeclasDaGrade)
+{
+    frmEspCol w;
+    auto& c = w.logica();
+    for (int i = 0; i < 3; ++i) {
+        c.vgCol1.append(QDateTime(QDate(2024, 5, 1 + i), QTime(8, 0)));
+        c.vgCol2.append(QDateTime(QDate(2024, 5, 1 + i), QTime(18, 0)));
+        c.vgCol3.append(QString());
+        c.vgCol5.append(QString());
+    }
+    w.show();
+    QTest::qWait(0);
+    QTableWidget* g = w.grid();
+    const auto editor = [&] { return g->viewport()->findChild<QLineEdit*>(); };
+
+    // Typing into the client cell of the first batch.
+    g->setCurrentCell(0, 3);
+    g->setFocus();
+    QKeyEvent acento(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QStringLiteral("é"));
+    QApplication::sendEvent(g, &acento);  // refused: no editor opened
+    EXPECT_EQ(editor(), nullptr);
+    QTest::keyClick(g, '0');
+    ASSERT_NE(editor(), nullptr);
+    QTest::keyClicks(editor(), QStringLiteral("1{2|~3"));
+    EXPECT_EQ(editor()->text(), QStringLiteral("0123"));
+    QTest::keyClick(editor(), Qt::Key_Return);
+    QTest::qWait(0);
+    EXPECT_EQ(g->item(0, 3)->text(), QStringLiteral("0123"));
+    EXPECT_EQ(c.vgCol3[0], QStringLiteral("0123"));
+    EXPECT_EQ(g->currentRow(), 1);
+    EXPECT_EQ(g->currentColumn(), 2);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(dialogos->mostradas().isEmpty());
+
+    struct Caso {
+        int linha, coluna;
+        int linhaDepois, colunaDepois;
+    };
+    const Caso casos[] = {{0, 3, 1, 2}, {1, 0, 2, 0}, {2, 3, 2, 2}, {2, 0, 2, 0}};
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(testing::Message() << k.linha << "," << k.coluna);
+        g->setCurrentCell(k.linha, k.coluna);
+        QTest::keyClick(g, Qt::Key_Enter);
+        EXPECT_EQ(g->currentRow(), k.linhaDepois);
+        EXPECT_EQ(g->currentColumn(), k.colunaDepois);
+        EXPECT_TRUE(w.isVisible());
+    }
+    w.botCancelar()->click();
 }

@@ -1,5 +1,6 @@
 #include "ColetaModBus.h"
 
+#include "Conversoes.h"
 #include "Dialeto.h"
 #include "Dialogos.h"
 #include "TabelasFixas.h"
@@ -463,6 +464,10 @@ bool ColetaModBus::abreBloco()
         m_grupoLinhas = 0;
         m_grupoDesde = m_dev.monotonicoMs();
     }
+    // The first block of a group needs no savepoint: undoing it is undoing the group.
+    m_savepoint = m_grupoRegistros > 0;
+    if (!m_savepoint)
+        return true;
     QSqlQuery s(m_db);
     return s.exec(QStringLiteral("SAVEPOINT BLOCO"));
 }
@@ -479,8 +484,10 @@ bool ColetaModBus::fechaGrupo()
         m_res.motivo = m_db.lastError().text();
         m_db.rollback();
         m_sequenciaGrupo.clear();
+        m_grupoLinhas = 0;
         return false;
     }
+    m_grupoRegistros = 0;
     m_sequencia += m_sequenciaGrupo;
     m_sequenciaGrupo.clear();
     m_res.linhas += m_grupoLinhas;
@@ -579,7 +586,7 @@ bool ColetaModBus::gravaBloco(AreaColeta a, const QList<QByteArray>& registros, 
     if (!ok) {
         // Only this block goes back; the blocks before it in the group are kept.
         QSqlQuery volta(m_db);
-        if (!volta.exec(QStringLiteral("ROLLBACK TO SAVEPOINT BLOCO"))) {
+        if (!m_savepoint || !volta.exec(QStringLiteral("ROLLBACK TO SAVEPOINT BLOCO"))) {
             m_grupoAberto = false;
             m_insercoes.clear();
             m_db.rollback();
@@ -630,7 +637,7 @@ PercursoMemoria::Fim ColetaModBus::area(AreaColeta a)
         break;
     case AreaColeta::Harmonicos:
         mostra(TextoRes(20103));
-        g = {m_det.chEI, m_det.chQR, 1, m_modelo.nAmostras + 4};
+        g = {m_det.chEI, m_det.chQR, m_eq.modo4 ? 3 : 1, m_modelo.nAmostras + 4};
         reg = RegMemoriaPonteiroHarmonicos;
         o.tentativas = 6;
         o.pedidosPorGravacao = 6;
@@ -787,7 +794,10 @@ void ColetaModBus::fechamentoPortatil()
 {
     m_podeApagar = false;
     QString erro;
-    if (!m_sequencia.isEmpty()) {
+    if (m_eq.modo4) {
+        if (!loteHarmonicos())
+            return;
+    } else if (!m_sequencia.isEmpty()) {
         mostra(TextoRes(20801));
         const Separacao sep = SeparaLotes(m_sequencia, m_det.eveStart, m_det.eveEnd,
                                           m_dec ? m_dec->eventos() : QList<DecodificadorMedidas::TextoEvento>{});
@@ -806,6 +816,13 @@ void ColetaModBus::fechamentoPortatil()
             return;
         }
         m_lotes = sep.lotes;
+    }
+    if (m_op.modoTeste && !m_op.automatico) {
+        const auto hora = [](qint64 ms) { return SegundosParaHora(qint32(std::max<qint64>(ms, 0) / 1000)); };
+        Dialogos::atual().informa(TextoRes(21300) + QStringLiteral("\r\n") + hora(m_fimMs - m_inicioMs)
+                                      + QStringLiteral("\r\n\r\n") + TextoRes(21301) + QStringLiteral("\r\n")
+                                      + hora(m_dev.monotonicoMs() - m_fimMs),
+                                  TextoRes(21303));
     }
     if (m_lotes.isEmpty()) {
         if (m_gravou && !m_op.automatico)
@@ -833,6 +850,66 @@ void ColetaModBus::fechamentoPortatil()
     }
     mostra(QString());
     m_podeApagar = LotesResolvidos(m_lotes);
+}
+
+// A recording of harmonics only (mode 4) has no events to split it: it is one batch, from
+// its first to its last harmonic instant, given the provisional code 'A01'. The occurrences
+// of that period go with it (they would otherwise be lost with the provisional rows).
+bool ColetaModBus::loteHarmonicos()
+{
+    mostra(TextoRes(20801));
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT MIN(DATA), MAX(DATA) FROM CH WHERE COD_EQUIP=? AND CLIENTE='A00' "
+                             "AND DATA IS NOT NULL"));
+    q.addBindValue(m_eq.codigo);
+    if (!q.exec()) {
+        falha(q.lastError().text());
+        m_falhou = true;
+        return false;
+    }
+    if (!q.next() || q.value(0).isNull())
+        return true;
+    Lote l;
+    l.inicio = q.value(0).toDateTime();
+    l.fim = q.value(1).toDateTime();
+    l.provisorio = QStringLiteral("A01");
+    l.ligacao = m_ligacao == QLatin1Char(' ') ? QString() : QString(m_ligacao);
+    q.finish();
+    if (!m_db.transaction()) {
+        falha(m_db.lastError().text());
+        m_falhou = true;
+        return false;
+    }
+    for (const char* sql : {"UPDATE CH SET CLIENTE=? WHERE CLIENTE='A00' AND DATA BETWEEN ? AND ? AND COD_EQUIP=?",
+                            "UPDATE MEDIDAS SET CLIENTE=? WHERE CLIENTE='A00' AND DATA BETWEEN ? AND ? "
+                            "AND COD_EQUIP=? AND CODIGO<>'54'"}) {
+        QSqlQuery u(m_db);
+        u.prepare(QLatin1String(sql));
+        u.addBindValue(l.provisorio);
+        u.addBindValue(l.inicio);
+        u.addBindValue(l.fim);
+        u.addBindValue(m_eq.codigo);
+        if (!u.exec()) {
+            const QString motivo = u.lastError().text();
+            m_db.rollback();
+            falha(motivo);
+            m_falhou = true;
+            return false;
+        }
+    }
+    if (!m_db.commit()) {
+        const QString motivo = m_db.lastError().text();
+        m_db.rollback();
+        falha(motivo);
+        m_falhou = true;
+        return false;
+    }
+    try {
+        MarcaRecalculo(m_eq.codigo);
+    } catch (...) {
+    }
+    m_lotes = {l};
+    return true;
 }
 
 // Erases the memory areas of a portable device. The stored positions go back to the ring
@@ -928,7 +1005,15 @@ ResultadoColeta ColetaModBus::executa()
         m_lida[i] = false;
         m_dtEscrita[i] = QDateTime();
     }
-    m_modelo = Modelo::De(m_eq.ref, m_eq.serie, m_eq.versao, false, m_det.chTR);
+    m_modelo = Modelo::De(m_eq.ref, m_eq.serie, m_eq.versao, m_det.portatil, m_det.chTR);
+    if (m_eq.modo4) {
+        // Mode 4 lays the memory out anew: harmonics from the start of the measurement
+        // area (three banks), occurrences after them; no measurement records.
+        m_det.ocorreEI = 6400;
+        m_det.ocorreQR = 100;
+        m_det.chEI = m_det.grandEI;
+        m_det.chQR = 5400;
+    }
     m_grandQR = m_det.grandQR;
     if (m_dev.parar()) {
         m_res.estado = ResultadoColeta::Cancelada;
@@ -943,7 +1028,11 @@ ResultadoColeta ColetaModBus::executa()
     if (m_op.remota && m_op.descarga) {
         // What the server collected is stored as if read from the device; the clock,
         // the device facts and the positions belong to the device, not to the download.
-        descargaRemota();
+        m_inicioMs = m_dev.monotonicoMs();
+        if (descargaRemota() && m_op.modoTeste && !m_op.automatico && !m_dev.parar())
+            Dialogos::atual().informa(TextoRes(21302) + QStringLiteral("\r\n")
+                                          + SegundosParaHora(qint32((m_dev.monotonicoMs() - m_inicioMs) / 1000)),
+                                      QStringLiteral("Ok"));
         goto fechar;
     }
     confereRelogio();
@@ -961,6 +1050,7 @@ ResultadoColeta ColetaModBus::executa()
     }
     if (!(m_bancos > 1 && m_bancos < 255))
         m_bancos = 1;
+    m_inicioMs = m_dev.monotonicoMs();
 
     m_dec = std::make_unique<DecodificadorMedidas>(m_eq.codigo, m_cliente, m_eq.ref, m_modelo, m_fatos,
                                                    m_det.eveStart);
@@ -972,7 +1062,7 @@ ResultadoColeta ColetaModBus::executa()
         ordenaRemota();
         return m_res;
     }
-    if (m_grandQR >= 1 && (m_op.coletar == 0 || m_op.coletar == 1)) {
+    if (m_grandQR >= 1 && (m_op.coletar == 0 || m_op.coletar == 1) && !m_eq.modo4) {
         if (!fatosMedidas())
             goto fechar;
         m_dec = std::make_unique<DecodificadorMedidas>(m_eq.codigo, m_cliente, m_eq.ref, m_modelo,
@@ -995,6 +1085,7 @@ ResultadoColeta ColetaModBus::executa()
     }
 
 fechar:
+    m_fimMs = m_dev.monotonicoMs();
     // The closing step also runs after a stop or a failure: what was stored is released
     // and its flows computed. A portable device's batches are offered unless the run failed
     // (its rows then go with the end step, the memory untouched).

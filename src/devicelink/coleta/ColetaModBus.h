@@ -55,6 +55,9 @@ struct EquipColeta {
     qint32 codigo = 0;
     QString ref, serie, versao;
     bool tcpDireto = false;  // RTU frames over TCP: one record per request
+    // A KM8700R that answered 4 in holding register 16: a portable recording of harmonic
+    // contents only, in three banks at the start of the memory.
+    bool modo4 = false;
 };
 
 // The model's catalogue row (DET_EQUIP).
@@ -83,6 +86,8 @@ struct OpcoesColeta {
     bool remota = false;
     bool descarga = false;
     bool automatico = false;  // unattended: no message box
+    // The test switch: the durations of a portable closing and of a download are shown.
+    bool modoTeste = false;
 };
 
 // One active-server command for the run's own device: the result code (1 done, 3 no
@@ -170,6 +175,7 @@ private:
     void fechamento();
     bool preliminaresPortatil();
     void fechamentoPortatil();
+    bool loteHarmonicos();
     void apaga();
     void fim();
     void falha(const QString& motivo, int codigo = 0);
@@ -219,6 +225,7 @@ private:
     // positions together, committed after kRegistrosPorGrupo records or kMsPorGrupo.
     bool abreBloco();
     bool fechaGrupo();
+    bool m_savepoint = false;  // the open block has a savepoint of its own
     static constexpr int kRegistrosPorGrupo = 1024;
     static constexpr qint64 kMsPorGrupo = 2000;
     bool m_grupoAberto = false;
@@ -226,6 +233,10 @@ private:
     int m_grupoLinhas = 0;
     qint64 m_grupoDesde = 0;
     int m_pedidosConsumo = 0;
+    // The monotonic clock at the start of the collection proper and at the end of its
+    // stages (the test switch's durations).
+    qint64 m_inicioMs = 0;
+    qint64 m_fimMs = 0;
 };
 
 }  // namespace Coleta

@@ -172,6 +172,8 @@ bool ColetaModBus::descarregaArea(AreaColeta a, long contagem)
         for (int k = 0; k < registros; ++k)
             lista.append(corpo.mid(k * bytes, bytes));
         if (!lista.isEmpty()) {
+            // Committed before it is acknowledged (with the next request): no transaction
+            // stays open while the exchange with the server lets other windows work.
             if (!gravaBloco(a, lista, PosicaoSalva{}) || !fechaGrupo()) {
                 if (!m_falhou)
                     falha(m_res.motivo);

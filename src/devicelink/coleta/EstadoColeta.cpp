@@ -230,6 +230,27 @@ void EstadoColeta::statusServidor()
     painelStat = QStringLiteral("...");
 }
 
+// A KM8700R tells its memory layout in holding register 16 (4: harmonic contents only).
+// Up to 20 reads, until one is answered or the window is cancelled or closed; unanswered,
+// the failure is shown and the usual layout is assumed.
+bool EstadoColeta::leModo4()
+{
+    DispositivoColeta* d = m_s.dispositivo ? m_s.dispositivo() : nullptr;
+    if (!d)
+        return false;
+    int codigo = 0;
+    for (int t = 0; t < 20 && !m_cancelar && !m_fechar && !d->parar(); ++t) {
+        afirmaIdentidade();
+        const RespostaModBus r = d->pedido(3, 16, 1);
+        if (r.estado == RespostaModBus::Dados && r.dados.size() >= 2)
+            return ((quint8(r.dados.at(0)) << 8) | quint8(r.dados.at(1))) == 4;
+        codigo = r.estado == RespostaModBus::Excecao ? r.codigoExcecao : d->codigoErro();
+    }
+    if (!m_cancelar && !m_fechar)
+        painelStat = QStringLiteral("FALHA NA LEITURA %1").arg(codigo ? codigo : int(kErroSemResposta));
+    return false;
+}
+
 // The collection of a device behind the active server: the server collects on its own
 // when idle, and what it has collected is downloaded.
 void EstadoColeta::despachaRemota()
@@ -272,6 +293,7 @@ void EstadoColeta::executaColeta(bool remota, bool descarga)
     o.remota = remota;
     o.descarga = descarga;
     o.automatico = automatico;
+    o.modoTeste = modGeral::vgModoTeste;
     ColetaModBus run(m_s.db(), *m_s.dispositivo(), equip, *m_det, o, m_s.agora);
     run.especifica = m_s.especifica;
     run.status = [this](const QString& t) {
@@ -380,12 +402,15 @@ bool EstadoColeta::tick()
             }
             return true;
         }
+        if (ModeloConfere(m_ref, QStringLiteral("KM8700R")))
+            equip.modo4 = leModo4();
         ContextoColetar c;
         c.ref = m_ref;
         c.serie = m_serie;
         c.meio = meio;
         c.familia = l.vgTipoEquip;
         c.tcpDireto = l.vgTcpDireto;
+        c.modo4 = equip.modo4;
         itensColetar = PreencheColetar(c);
         status = automatico ? textoStatusAuto() : TextoRes(20129);
         m_iTick = 0;

@@ -111,6 +111,7 @@ public:
 private:
     void avisa(const QString& texto, const QString& titulo, int icone);
     void afirmaIdentidade() const;
+    bool leModo4();
     int pedeServidor(const QString& comando, QString* dados);
     void statusServidor();
     void despachaRemota();

@@ -186,6 +186,8 @@ bool PercursoMemoria::inicioSimples()
 
 PercursoMemoria::Fim PercursoMemoria::executa()
 {
+    if (m_o.area == AreaColeta::Harmonicos && m_g.bancos > 1)
+        return lacoBancosHarmonicos();
     const bool ok = m_o.area == AreaColeta::Medidas ? inicioMedidas() : inicioSimples();
     if (!ok)
         return m_falha.isEmpty() ? Fim::Parado : Fim::Falhou;
@@ -235,6 +237,64 @@ bool PercursoMemoria::descarrega(bool comPonteiro)
     }
     m_salva = p;
     return true;
+}
+
+// The banked harmonic memory of a KM8700R in mode 4 (a portable recording of harmonics
+// only) is read whole, bank after bank from the start of the ring, with no position check:
+// the recording is taken as a whole and the memory erased afterwards. The last bank is
+// not read (the device keeps it apart from the recording).
+PercursoMemoria::Fim PercursoMemoria::lacoBancosHarmonicos()
+{
+    const int bytes = m_g.bytesRegistro();
+    const int tentativas = std::max(1, m_o.tentativas);
+    const auto parado = [this]() {
+        return descarrega(false) ? Fim::Parado : Fim::Falhou;
+    };
+    for (m_banco = 0; m_banco < m_g.bancos - 1; ++m_banco) {
+        if (m_a.parar())
+            return parado();
+        if (!m_a.selecionaBanco(m_banco)) {
+            if (m_a.parar())
+                return parado();
+            m_falha = QStringLiteral("banco %1").arg(m_banco);
+            descarrega(false);
+            return Fim::Falhou;
+        }
+        for (int a = m_g.ei; a <= m_g.ei + m_g.qr; ++a) {
+            std::optional<QByteArray> dados;
+            for (int t = 0; t < tentativas; ++t) {
+                if (m_a.parar())
+                    return parado();
+                const RespostaLeitura r = m_a.le(a, m_g.registrosPorRegistro);
+                if (r.ok && r.dados.size() >= bytes) {
+                    dados = r.dados.left(bytes);
+                    break;
+                }
+                if (r.desiste)
+                    break;
+            }
+            if (!dados) {
+                if (m_a.parar())
+                    return parado();
+                m_falha = QStringLiteral("leitura %1").arg(a);
+                descarrega(false);
+                return Fim::Falhou;
+            }
+            m_pedidos.append({a, 1});
+            ++m_lidos;
+            if (const auto inst = InstanteRegistro(*dados, 1)) {
+                m_pendentes.append(*dados);
+                PosicaoSalva p;
+                p.endereco = a;
+                p.banco = m_banco;
+                p.instante = *inst;
+                m_candidata = p;
+            }
+            if (++m_pedidosPendentes >= std::max(1, m_o.pedidosPorGravacao) && !descarrega(false))
+                return Fim::Falhou;
+        }
+    }
+    return descarrega(true) ? Fim::Terminou : Fim::Falhou;
 }
 
 PercursoMemoria::Fim PercursoMemoria::laco()

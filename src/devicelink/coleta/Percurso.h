@@ -20,7 +20,7 @@ enum class AreaColeta { Medidas, Ocorrencias, Harmonicos };
 struct GeometriaArea {
     int ei = 0;
     int qr = 0;
-    int bancos = 1;           // > 1: banked measurement memory
+    int bancos = 1;           // > 1: banked memory (measurements; harmonics of a KM8700R in mode 4)
     int registrosPorRegistro = 16;
     int bytesRegistro() const { return registrosPorRegistro * 2; }
 };
@@ -109,6 +109,7 @@ private:
     bool inicioMedidas();
     bool inicioSimples();
     Fim laco();
+    Fim lacoBancosHarmonicos();
     bool descarrega(bool comPonteiro);
     void anota(int endereco, int banco, const QDateTime& instante);
 

@@ -26,10 +26,19 @@ QString pontuado(const long* o)
 }
 }  // namespace
 
+namespace {
+std::function<QList<EnderecoGateway>()> g_candidatos;
+}
+
 ConfigGateway::ConfigGateway(JanelaLink* janela, QSqlDatabase db) : janela_(janela), db_(db)
 {
-    candidatos = &ConfigGateway::candidatosPadrao;
+    if (g_candidatos)
+        candidatos = g_candidatos;
+    else
+        candidatos = &ConfigGateway::candidatosPadrao;
 }
+
+void ConfigGateway::defineCandidatos(std::function<QList<EnderecoGateway>()> f) { g_candidatos = std::move(f); }
 
 QList<EnderecoGateway> ConfigGateway::candidatosPadrao()
 {

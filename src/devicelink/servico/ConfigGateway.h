@@ -58,6 +58,9 @@ public:
     };
     Recusa valida() const;
     static QList<EnderecoGateway> candidatosPadrao();
+    // The addresses every new instance searches instead of candidatosPadrao (tests: only
+    // the simulated gateways, never the factory address); empty restores the default.
+    static void defineCandidatos(std::function<QList<EnderecoGateway>()> f);
 
 private:
     void painel(const QString& t) { janela_->DefinePainel(QStringLiteral("stat"), t); }

@@ -1,6 +1,9 @@
 #include "JanelaServico.h"
 
+#include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStatusBar>
 
 JanelaServico::JanelaServico(QWidget* principal) : QDialog(principal)
@@ -13,6 +16,38 @@ JanelaServico::JanelaServico(QWidget* principal) : QDialog(principal)
         m_sBar->addWidget(p, QLatin1String(c) == QLatin1String("stat") ? 3 : 1);
         m_paineis.insert(QLatin1String(c), p);
     }
+    vgMascara.Inicializa(QStringLiteral("EdBox"));
+}
+
+void JanelaServico::MascaraCaixa(QLineEdit* caixa, int indice, const QString& mascara, int tipo)
+{
+    caixa->setObjectName(QStringLiteral("EdBox%1").arg(indice));
+    caixa->setProperty("Index", indice);
+    caixa->setMaxLength(int(mascara.size()));
+    vgMascara.Mascara(indice, mascara, tipo);
+    caixa->installEventFilter(this);
+}
+
+bool JanelaServico::eventFilter(QObject* o, QEvent* e)
+{
+    auto* caixa = qobject_cast<QLineEdit*>(o);
+    if (!caixa || !caixa->property("Index").isValid())
+        return QDialog::eventFilter(o, e);
+    if (e->type() == QEvent::FocusIn) {
+        vgMascara.setControle(caixa);
+    } else if (e->type() == QEvent::FocusOut) {
+        vgMascara.AjustaMascara(caixa);
+    } else if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (!k->text().isEmpty() && k->text().at(0).unicode() >= 32) {
+            if (vgMascara.NControle() != vgMascara.indiceDe(caixa))
+                vgMascara.setControle(caixa);
+            // The mask applies the key to the box itself.
+            vgMascara.AscTecla(this, k->text().at(0).unicode());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
 }
 
 void JanelaServico::DefinePainel(const QString& chave, const QString& texto)

@@ -2,11 +2,13 @@
 // The common frame of the support windows: a dialog with the link's status bar
 // (panels "stat", "prot" and "dhc").
 #include "ContextoLink.h"
+#include "clsMascara.h"
 
 #include <QDialog>
 #include <QHash>
 
 class QLabel;
+class QLineEdit;
 class QStatusBar;
 
 class JanelaServico : public QDialog, public JanelaLink {
@@ -16,8 +18,14 @@ public:
     void DefinePainel(const QString& chave, const QString& texto) override;
     QString Painel(const QString& chave) const override;
 
+    bool eventFilter(QObject* o, QEvent* e) override;
+
 protected:
     QStatusBar* sBar() const { return m_sBar; }
+    // A number box of the window's box array ("EdBox" and its index): the mask takes its
+    // keys, and leaving it pads the number with zeros.
+    void MascaraCaixa(QLineEdit* caixa, int indice, const QString& mascara, int tipo);
+    clsMascara vgMascara;
 
 private:
     QStatusBar* m_sBar;

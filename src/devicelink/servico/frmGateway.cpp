@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,8 +30,10 @@ frmGateway::frmGateway(QWidget* principal) : JanelaServico(principal), m_cfg(thi
                                 TextoRes(kTxtMascara), TextoRes(kTxtPorta)};
     for (int i = 0; i < ConfigGateway::kCampos; ++i) {
         m_ed[i] = new QLineEdit(frame1);
-        m_ed[i]->setValidator(new QIntValidator(0, i == 12 ? 99999 : 999, m_ed[i]));
-        m_ed[i]->setMaxLength(i == 12 ? 5 : 3);
+        if (i == 12)
+            MascaraCaixa(m_ed[i], i, QStringLiteral("99999"), 4);
+        else
+            MascaraCaixa(m_ed[i], i, QStringLiteral("999"), 3);
     }
     for (int r = 0; r < 4; ++r) {
         g->addWidget(new QLabel(rotulos[r], frame1), r, 0);
@@ -42,7 +43,8 @@ frmGateway::frmGateway(QWidget* principal) : JanelaServico(principal), m_cfg(thi
     m_ckExterno = new QCheckBox(TextoRes(kTxtExterno), frame1);
     m_edExterno = new QLineEdit(frame1);
     m_edPortaExterna = new QLineEdit(frame1);
-    m_edPortaExterna->setValidator(new QIntValidator(0, 99999, m_edPortaExterna));
+    m_edExterno->setObjectName(QStringLiteral("EdBox21"));
+    MascaraCaixa(m_edPortaExterna, 25, QStringLiteral("99999"), 4);
     g->addWidget(m_ckExterno, 4, 0, 1, 5);
     g->addWidget(new QLabel(TextoRes(kTxtIpExterno), frame1), 5, 0);
     g->addWidget(m_edExterno, 5, 1, 1, 4);

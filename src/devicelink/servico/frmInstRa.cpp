@@ -7,7 +7,6 @@
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,8 +27,7 @@ frmInstRa::frmInstRa(QWidget* principal) : JanelaServico(principal), m_inst(this
     m_cbRede->setEditable(true);
     for (int i = 0; i < 2; ++i) {
         m_ed[i] = new QLineEdit(i == 0 ? QStringLiteral("000") : QStringLiteral("247"), this);
-        m_ed[i]->setValidator(new QIntValidator(0, 999, m_ed[i]));
-        m_ed[i]->setMaxLength(3);
+        MascaraCaixa(m_ed[i], i, QStringLiteral("999"), 3);
     }
     m_botKeep = new QPushButton(TextoRes(kTxtKeep), this);
     m_botExec = new QPushButton(TextoRes(kTxtExec), this);

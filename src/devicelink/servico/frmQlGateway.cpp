@@ -9,7 +9,6 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGridLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,9 +32,9 @@ frmQlGateway::frmQlGateway(QWidget* principal) : JanelaServico(principal), m_q(t
     m_ckExterno = new QCheckBox(TextoRes(kTxtExterno), this);
     m_edExterno = new QLineEdit(this);
     m_edPorta = new QLineEdit(this);
-    // Any TCP port.
-    m_edPorta->setValidator(new QIntValidator(1, 65535, m_edPorta));
-    m_edPorta->setMaxLength(5);
+    // Ports up to 65535: five places (the port is checked before it is used).
+    m_edExterno->setObjectName(QStringLiteral("EdBox21"));
+    MascaraCaixa(m_edPorta, 25, QStringLiteral("99999"), 3);
     auto* v = new QVBoxLayout(this);
     v->addWidget(new QLabel(TextoRes(kTxtRegistrados), this));
     v->addWidget(m_lsGate);

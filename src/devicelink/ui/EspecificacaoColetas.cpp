@@ -17,6 +17,19 @@ constexpr int kNomeMaximo = 53;
 
 EspecificacaoColetas::EspecificacaoColetas(Servicos s) : m_s(std::move(s)) {}
 
+bool EspecificacaoColetas::TeclaAceita(const QString& texto)
+{
+    for (const QChar c : texto)
+        if (c.unicode() > 122)
+            return false;
+    return true;
+}
+
+QPair<int, int> EspecificacaoColetas::DepoisDoEnter(int linha, int coluna, int linhas)
+{
+    return {std::max(0, std::min(linha + 1, linhas - 1)), std::max(0, coluna - 1)};
+}
+
 bool EspecificacaoColetas::ativa()
 {
     if (vgCol1.isEmpty())

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -49,6 +50,11 @@ public:
     // message shown) when not.
     bool confirma();
     void cancela() { bOk = false; }
+
+    // Keys of the grid: a character above 'z' (code 122) is refused; Enter moves one row
+    // down and one column left, each kept inside the grid.
+    static bool TeclaAceita(const QString& texto);
+    static QPair<int, int> DepoisDoEnter(int linha, int coluna, int linhas);
 
 private:
     std::optional<QString> nomeCliente(const QString& codigo);

@@ -8,6 +8,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -19,6 +21,22 @@ namespace {
 Cadastro::PedeTexto g_pede;
 frmEspCol::Selecao g_selecao;
 constexpr int kColCliente = 3;
+
+// The cell editor passes its keys through the window first.
+class DelegadoEspCol : public QStyledItemDelegate {
+public:
+    DelegadoEspCol(QObject* filtro, QObject* pai) : QStyledItemDelegate(pai), m_filtro(filtro) {}
+    QWidget* createEditor(QWidget* pai, const QStyleOptionViewItem& o, const QModelIndex& i) const override
+    {
+        QWidget* w = QStyledItemDelegate::createEditor(pai, o, i);
+        if (w)
+            w->installEventFilter(m_filtro);
+        return w;
+    }
+
+private:
+    QObject* m_filtro;
+};
 }  // namespace
 
 void frmEspCol::definePedeTexto(Cadastro::PedeTexto f) { g_pede = std::move(f); }
@@ -54,6 +72,8 @@ frmEspCol::frmEspCol(QWidget* pai)
     l->addLayout(botoes);
     resize(720, 360);
 
+    m_grid->setItemDelegate(new DelegadoEspCol(this, m_grid));
+    m_grid->installEventFilter(this);
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int linha, int) { grid_ButtonClick(linha); });
     connect(m_grid, &QTableWidget::cellChanged, this, [this](int linha, int coluna) {
         if (m_mostrando || coluna != kColCliente)
@@ -71,6 +91,33 @@ frmEspCol::frmEspCol(QWidget* pai)
 }
 
 frmEspCol::~frmEspCol() = default;
+
+bool frmEspCol::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(o, e);
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+        // The dialog's default button is not pressed. In a cell editor the item delegate
+        // has queued the commit of the text: the cursor moves after it.
+        const auto move = [this] {
+            const auto [linha, coluna] = Coleta::EspecificacaoColetas::DepoisDoEnter(
+                m_grid->currentRow(), m_grid->currentColumn(), m_grid->rowCount());
+            m_grid->setCurrentCell(linha, coluna);
+            m_grid->setFocus();
+        };
+        if (o == m_grid)
+            move();
+        else
+            QMetaObject::invokeMethod(this, move, Qt::QueuedConnection);
+        return true;
+    }
+    if (!Coleta::EspecificacaoColetas::TeclaAceita(k->text())) {
+        QApplication::beep();
+        return true;
+    }
+    return QDialog::eventFilter(o, e);
+}
 
 void frmEspCol::showEvent(QShowEvent* e)
 {

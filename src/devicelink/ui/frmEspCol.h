@@ -37,6 +37,10 @@ public:
     using Selecao = std::function<std::optional<QString>(frmEspCol& janela, const QString& atual)>;
     static void defineSelecao(Selecao f);
 
+    // The grid's keys (and those of its cell editor): see EspecificacaoColetas::TeclaAceita
+    // and DepoisDoEnter.
+    bool eventFilter(QObject* o, QEvent* e) override;
+
 protected:
     void showEvent(QShowEvent* e) override;
 

@@ -7,9 +7,19 @@
 #include "Configuracao.h"
 #include "GatewaySimulado.h"
 #include "LinkFixture.h"
+#include "Globais.h"
+#include "Principal.h"
 #include "Textos.h"
+#include "frmGateway.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRandomGenerator>
+#include <QTest>
+#include <QTimer>
 #include <QSqlQuery>
 #include <QTcpServer>
 
@@ -235,3 +245,137 @@ TEST_F(Gateway, OutroEquipamentoNaoRecebeEnvio)
 }
 
 }  // namespace
+
+// --- the windows as the Serviço menu opens them ------------------------------------------
+
+void RegistraJanelasServico();
+
+namespace {
+
+struct Lingua {
+    const char* nome;
+    int base;
+    const char* titulo;  // the window's caption in that language
+    const char* aviso;   // the box shown when it opens
+};
+void PrintTo(const Lingua& l, std::ostream* os) { *os << l.nome; }
+
+// Opens a menu entry of the main window and runs the scenario inside the modal window.
+template <class Janela>
+void PeloMenu(Principal& p, const char* menu, const std::function<void(Janela*)>& roteiro)
+{
+    QAction* a = p.acao(QString::fromLatin1(menu));
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(a->isEnabled());
+    bool correu = false;
+    QTimer::singleShot(0, &p, [&] {
+        auto* f = p.findChild<Janela*>();
+        correu = true;
+        if (!f) {
+            ADD_FAILURE() << menu << " opened no window";
+            return;
+        }
+        roteiro(f);
+        if (f->isVisible()) {  // a failed step leaves the window open: close it
+            f->botFechar()->click();
+            QTest::qWaitFor([&] { return !f->isVisible(); }, 10000);
+        }
+    });
+    a->trigger();
+    EXPECT_TRUE(correu);
+}
+
+void Digita(QLineEdit* caixa, const QString& texto)
+{
+    caixa->setFocus();
+    caixa->selectAll();
+    QTest::keyClicks(caixa, texto);
+}
+
+class GatewayJanela : public Gateway, public ::testing::WithParamInterface<Lingua> {
+protected:
+    void SetUp() override
+    {
+        Gateway::SetUp();
+        linguaAntes = modGeral::vgLingua;
+        modGeral::vgLingua = GetParam().base;
+        ConfigGateway::defineCandidatos([this] {
+            return QList<EnderecoGateway>{{"127.0.0.1", tcp.porta()}};
+        });
+        RegistraJanelasServico();
+    }
+    void TearDown() override
+    {
+        ConfigGateway::defineCandidatos({});
+        modGeral::vgLingua = linguaAntes;
+        Gateway::TearDown();
+    }
+    int linguaAntes = 0;
+};
+
+}  // namespace
+
+// Serviço › Configuração Gateway: the gateway found on 127.0.0.1 is read into the masked
+// fields; the new address and port typed through the masks are written, the gateway moves
+// to its new port, is found and read there again, and the write is recorded. The window's
+// texts are those of the current language.
+TEST_P(GatewayJanela, PeloMenuLeAlteraEGrava)
+{
+    Principal p;
+    p.servicos.configuracoes = [] {};
+    p.HabilitaMenus();
+    dialogos->responde({Dialogos::Ok, Dialogos::Ok, Dialogos::Sim});  // opening box, port warning, confirmation
+    const QString porta = QString::number(portaNova).rightJustified(5, QLatin1Char('0'));
+    PeloMenu<frmGateway>(p, "mnuCnfGateway", [&](frmGateway* f) {
+        f->config().pausaAposEscritaMs = 100;
+        EXPECT_EQ(f->windowTitle(), QString::fromUtf8(GetParam().titulo));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->EdBox(0)->text() == QLatin1String("010"); }, 15000))
+            << f->Painel("stat").toStdString();
+        EXPECT_EQ(f->lbEquip(0)->text(), QStringLiteral("REF: KM5600T - SÉRIE: 560001"));
+        EXPECT_EQ(f->lbEquip(1)->text(), QStringLiteral("MAC: 00-1A-2B-3C-4D-5E"));
+        EXPECT_EQ(f->EdBox(12)->text(), QStringLiteral("00502"));
+        ASSERT_TRUE(f->botEnviar()->isEnabled());
+
+        // The masks take digits only, up to the box's places.
+        Digita(f->EdBox(0), QStringLiteral("1a2x79"));
+        EXPECT_EQ(f->EdBox(0)->text(), QStringLiteral("127"));
+        const char* novos[12] = {"127", "0", "0", "1", "127", "0", "0", "254", "255", "255", "255", "0"};
+        for (int i = 1; i < 12; ++i)
+            Digita(f->EdBox(i), QString::fromLatin1(novos[i]));
+        Digita(f->EdBox(12), porta + QStringLiteral("9"));
+        EXPECT_EQ(f->EdBox(12)->text(), porta);
+        f->ckExterno()->setChecked(false);
+        f->botEnviar()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return linhasGateway() == 1; }, 20000)) << f->Painel("stat").toStdString();
+        EXPECT_EQ(tcp.porta(), portaNova);
+        // Found again at its new port and read there.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->Painel("stat") == TextoRes(5210) && f->EdBox(0)->text() == "127"; },
+                                    20000))
+            << f->Painel("stat").toStdString();
+        EXPECT_EQ(f->EdBox(12)->text(), porta);
+        f->botFechar()->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); }, 10000));
+    });
+    ASSERT_FALSE(dialogos->mostradas().isEmpty());
+    EXPECT_EQ(dialogos->mostradas().first().texto, QString::fromUtf8(GetParam().aviso));
+    QSqlQuery q(modData::vgConexao());
+    ASSERT_TRUE(q.exec("SELECT SERIE, IP1, IP4, PORTA, IPDNS_EX, PORTAEX FROM TBGATEWAY"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "560001");
+    EXPECT_EQ(q.value(1).toInt(), 127);
+    EXPECT_EQ(q.value(2).toInt(), 1);
+    EXPECT_EQ(q.value(3).toInt(), portaNova);
+    EXPECT_EQ(q.value(4).toString(), "127.0.0.1");
+    EXPECT_EQ(q.value(5).toInt(), portaNova);
+    EXPECT_EQ(LeConfig("GATEWAY", "IP2"), "127.0.0.1");
+    EXPECT_EQ(LeConfig("GATEWAY", "PORTA2"), QString::number(portaNova));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Linguas, GatewayJanela,
+    ::testing::Values(Lingua{"pt", 0, "Configuração KM5600T - ModBus TCP/IP",
+                             "Para efetuar a configuração corretamente, conecte o KM5600T diretamente neste computador."},
+                      Lingua{"es", 30000, "Configuración KM5600T - ModBus TCP/IP",
+                             "Para efectuar la configuración correctamente, conecte el KM5600T directamente en esta "
+                             "computadora."}),
+    [](const auto& i) { return std::string(i.param.nome); });

@@ -9,9 +9,17 @@
 #include "GatewaySimulado.h"
 #include "LinkFixture.h"
 #include "QualificaGateway.h"
+#include "Globais.h"
+#include "Principal.h"
 #include "Textos.h"
+#include "frmQlGateway.h"
 
+#include <QAction>
+#include <QListWidget>
+#include <QPushButton>
 #include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -223,3 +231,102 @@ TEST_F(Qualifica, ComandoNaFilaERemocao)
 }
 
 }  // namespace
+
+// --- the window as the Serviço menu opens it ----------------------------------------------
+
+void RegistraJanelasServico();
+
+namespace {
+
+struct LinguaQl {
+    const char* nome;
+    int base;
+    const char* titulo;
+};
+void PrintTo(const LinguaQl& l, std::ostream* os) { *os << l.nome; }
+
+class QualificaJanela : public Qualifica, public ::testing::WithParamInterface<LinguaQl> {
+protected:
+    void SetUp() override
+    {
+        Qualifica::SetUp();
+        linguaAntes = modGeral::vgLingua;
+        modGeral::vgLingua = GetParam().base;
+        RegistraJanelasServico();
+    }
+    void TearDown() override
+    {
+        modGeral::vgLingua = linguaAntes;
+        Qualifica::TearDown();
+    }
+    int linguaAntes = 0;
+};
+
+}  // namespace
+
+// Serviço › Qualificar Gateways: the only recorded gateway is ticked; its test marks the
+// line OK, the rebuild polls until the gateway is done, and the list is written, opened
+// and its two devices registered at the gateway's address.
+TEST_P(QualificaJanela, PeloMenuTestaReconstroiEListaRegistrando)
+{
+    GatewaySimulado a;
+    DispositivoSimulado a1 = medidor(1, "100001"), a2 = medidor(7, "100007");
+    SimuladorTcp ta(&a.dispositivo, SimuladorTcp::ModbusTcp);
+    ta.adiciona(&a1);
+    ta.adiciona(&a2);
+    a.enderecos = {1, 7};
+    ASSERT_TRUE(ta.escuta());
+    gravaGateway("560001", ta.porta(), "", 0);
+
+    Principal p;
+    p.servicos.configuracoes = [] {};
+    p.HabilitaMenus();
+    dialogos->responde({Dialogos::Sim, Dialogos::Sim});  // rebuild, register
+    QAction* menu = p.acao(QStringLiteral("mnuQlGate"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->isEnabled());
+    bool correu = false;
+    QTimer::singleShot(0, &p, [&] {
+        auto* f = p.findChild<frmQlGateway*>();
+        correu = true;
+        ASSERT_NE(f, nullptr);
+        QualificaGateway& m = f->qualifica();
+        m.pausaOcupadoMs = m.pausaLeituraMs = m.pausaCicloMs = m.pausaOcupadoCicloMs = 10;
+        m.abreDocumento = [this](const QUrl& u) { abertos << u; };
+        m.escolheArquivo = [this](const QString&, const QString&, const QString&) { return pasta.filePath("lista"); };
+        EXPECT_EQ(f->windowTitle(), QString::fromUtf8(GetParam().titulo));
+        ASSERT_EQ(f->lsGate()->count(), 1);
+        EXPECT_EQ(f->lsGate()->item(0)->checkState(), Qt::Checked);
+
+        f->botComando(0)->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->lsGate()->item(0)->text().endsWith(" - OK"); }, 10000))
+            << f->lsGate()->item(0)->text().toStdString();
+        EXPECT_TRUE(f->lsGate()->item(0)->text().startsWith("560001    - KM5600T"));
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->botComando(1)->isEnabled(); }, 5000));
+        f->botComando(1)->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->Painel("stat") == TextoRes(9752); }, 20000))
+            << f->Painel("stat").toStdString();
+        EXPECT_EQ(a.reconstrucoes, 1);
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->botComando(2)->isEnabled(); }, 5000));
+        f->botComando(2)->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !abertos.isEmpty() && f->botComando(2)->isEnabled(); }, 20000))
+            << f->Painel("stat").toStdString();
+        f->botFechar()->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); }, 10000));
+    });
+    menu->trigger();
+    EXPECT_TRUE(correu);
+    ASSERT_EQ(abertos.size(), 1);
+    const QString r = relatorio();
+    EXPECT_TRUE(r.contains(TextoRes(9739) + "2\r\n")) << r.toStdString();
+    EXPECT_TRUE(r.contains("- REF: KM4300T - SÉRIE: 100007 - ENDEREÇO: 7")) << r.toStdString();
+    EXPECT_EQ(enderecoDe("100001"), qMakePair(QString("127.0.0.1"), int(ta.porta())));
+    EXPECT_EQ(enderecoDe("100007"), qMakePair(QString("127.0.0.1"), int(ta.porta())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Linguas, QualificaJanela,
+                         ::testing::Values(LinguaQl{"pt", 0, "Qualificar KM5600T da Rede"},
+                                           LinguaQl{"es", 30000, "Calificar KM5600T de la Red"}),
+                         [](const auto& i) { return std::string(i.param.nome); });
