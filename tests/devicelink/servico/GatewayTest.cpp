@@ -7,6 +7,7 @@
 #include "Configuracao.h"
 #include "GatewaySimulado.h"
 #include "LinkFixture.h"
+#include "PeloMenu.h"
 #include "Globais.h"
 #include "Principal.h"
 #include "Textos.h"
@@ -259,31 +260,6 @@ struct Lingua {
     const char* aviso;   // the box shown when it opens
 };
 void PrintTo(const Lingua& l, std::ostream* os) { *os << l.nome; }
-
-// Opens a menu entry of the main window and runs the scenario inside the modal window.
-template <class Janela>
-void PeloMenu(Principal& p, const char* menu, const std::function<void(Janela*)>& roteiro)
-{
-    QAction* a = p.acao(QString::fromLatin1(menu));
-    ASSERT_NE(a, nullptr);
-    ASSERT_TRUE(a->isEnabled());
-    bool correu = false;
-    QTimer::singleShot(0, &p, [&] {
-        auto* f = p.findChild<Janela*>();
-        correu = true;
-        if (!f) {
-            ADD_FAILURE() << menu << " opened no window";
-            return;
-        }
-        roteiro(f);
-        if (f->isVisible()) {  // a failed step leaves the window open: close it
-            f->botFechar()->click();
-            QTest::qWaitFor([&] { return !f->isVisible(); }, 10000);
-        }
-    });
-    a->trigger();
-    EXPECT_TRUE(correu);
-}
 
 void Digita(QLineEdit* caixa, const QString& texto)
 {

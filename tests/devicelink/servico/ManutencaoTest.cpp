@@ -4,14 +4,19 @@
 #include "Banco.h"
 #include "BancoTeste.h"
 #include "Dialeto.h"
+#include "Globais.h"
 #include "LinkFixture.h"
 #include "Manutencao.h"
+#include "PeloMenu.h"
 #include "Textos.h"
 #include "frmManut.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
+
+void RegistraJanelasServico();
 
 namespace {
 
@@ -126,6 +131,31 @@ TEST_F(Manutencao, AbortarNoTickMantemOTimer)
     w.botFechar()->click();
     w.tmComm_Timer();
     EXPECT_FALSE(w.isVisible());
+}
+
+
+// Serviço › Manutenção from the real main window: the equipment picked in the list is
+// identified, only its model's services are offered, and the one chosen reaches the device.
+TEST_F(Manutencao, PeloMenuExecutaOServicoEscolhido)
+{
+    RegistraJanelasServico();
+    Principal p;
+    p.servicos.configuracoes = [] {};
+    p.HabilitaMenus();
+    PeloMenu<frmManut>(p, "mnuManut", [&](frmManut* f) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->cbEquip()->count() == 1; }, 5000));
+        emit f->cbEquip()->activated(0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->cbCmd()->count() == 2; }, 15000));
+        EXPECT_EQ(f->lbLocal()->text(), QStringLiteral("Subestação"));
+        const int zerar = f->cbCmd()->findText(QStringLiteral("Zerar Memória"));
+        ASSERT_GE(zerar, 0);
+        f->cbCmd()->setCurrentIndex(zerar);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->botExecutar()->isEnabled(); }, 5000));
+        f->botExecutar()->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dev.coils.value(7); }, 15000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f->estado().executando(); }, 15000));
+    });
+    EXPECT_TRUE(dialogos->mostradas().isEmpty() || dialogos->mostradas().last().icone != Dialogos::Critico);
 }
 
 }  // namespace
