@@ -1,10 +1,15 @@
 #pragma once
 // Shared by the report PDF golden tests: the company block every page header prints, and
-// the text of a PDF as `pdftotext -layout` lays it out.
+// the text of a PDF as `pdftotext -layout` lays it out, and its comparison with a golden
+// in tests/reports/golden/ (QUELMAR_REESCREVE_GOLDEN=1 rewrites the golden instead).
+#include "BancoTeste.h"
 #include "shell/Globais.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QString>
+
+#include <gtest/gtest.h>
 
 inline void DefineEmpresaTeste()
 {
@@ -27,4 +32,20 @@ inline QString TextoPdf(const QString& pdf)
     if (!p.waitForFinished(30000))
         return {};
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+inline void ConfereGolden(const QString& pdf, const char* golden)
+{
+    const QString texto = TextoPdf(pdf);
+    ASSERT_FALSE(texto.isEmpty()) << golden;
+    const QString arquivo =
+        BancoTeste::PastaFonte() + QStringLiteral("/tests/reports/golden/") + QString::fromLatin1(golden);
+    QFile f(arquivo);
+    if (qEnvironmentVariableIsSet("QUELMAR_REESCREVE_GOLDEN")) {
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << arquivo.toStdString();
+        f.write(texto.toUtf8());
+        return;
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo.toStdString();
+    EXPECT_EQ(texto.toStdString(), f.readAll().toStdString()) << golden;
 }

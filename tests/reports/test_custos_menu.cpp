@@ -2,6 +2,7 @@
 // tariff rows hold exactly what was typed in the panel, and the demand interval is back
 // to its value once the report is shown.
 #include "BancoTeste.h"
+#include "JanelasRelatorioTeste.h"
 #include "Comandos.h"
 #include "Principal.h"
 #include "RegistroJanelas.h"
@@ -77,21 +78,8 @@ protected:
         RegistroLocal::instala(nullptr);
         TesteComBanco::TearDown();
     }
-    static frmRelatorio* Dialogo()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = qobject_cast<frmRelatorio*>(w); f && f->isVisible())
-                return f;
-        return nullptr;
-    }
-    QList<frmCRPreview*> previews() const
-    {
-        QList<frmCRPreview*> l;
-        for (QMdiSubWindow* s : principal->areaMdi()->subWindowList())
-            if (auto* p = qobject_cast<frmCRPreview*>(s->widget()))
-                l << p;
-        return l;
-    }
+    static frmRelatorio* Dialogo() { return DialogoRelatorioAberto(); }
+    QList<frmCRPreview*> previews() const { return PreviewsAbertos(*principal); }
     QVariant tarifa(qint32 cod, const QString& coluna)
     {
         QSqlQuery q(banco->db());

@@ -149,18 +149,7 @@ TEST_F(CustosPdfTeste, PdfIgualAoGolden)
         const QString pdf = pasta.filePath(QString::fromLatin1(c.golden) + QStringLiteral(".pdf"));
         ASSERT_TRUE(preview->salvaPdf(pdf));
         delete preview;
-        const QString texto = TextoPdf(pdf);
-        ASSERT_FALSE(texto.isEmpty()) << c.golden;
-        const QString arquivo = BancoTeste::PastaFonte() + QStringLiteral("/tests/reports/golden/") + QString::fromLatin1(c.golden);
-        if (qEnvironmentVariableIsSet("QUELMAR_REESCREVE_GOLDEN")) {
-            QFile f(arquivo);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(texto.toUtf8());
-            continue;
-        }
-        QFile f(arquivo);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo.toStdString();
-        EXPECT_EQ(texto.toStdString(), f.readAll().toStdString()) << c.golden;
+        ConfereGolden(pdf, c.golden);
     }
 }
 

@@ -2,6 +2,7 @@
 // menu to a preview and a PDF, whose text (pdftotext -layout) is compared with the goldens
 // in golden/, in Portuguese and in Spanish. QUELMAR_REESCREVE_GOLDEN=1 rewrites them.
 #include "BancoTeste.h"
+#include "JanelasRelatorioTeste.h"
 #include "Comandos.h"
 #include "Estatistica.h"
 #include "Principal.h"
@@ -84,21 +85,8 @@ protected:
                            "CONS_ATIVO,CONS_REATIVO,LIGACAO) VALUES (?,'000',?,'01',?,10,?,?,1,?,?,'Y')"),
             {cod, t, vr, fpr, dem, cons, consR});
     }
-    static frmRelatorio* Dialogo()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = qobject_cast<frmRelatorio*>(w); f && f->isVisible())
-                return f;
-        return nullptr;
-    }
-    QList<frmCRPreview*> previews() const
-    {
-        QList<frmCRPreview*> l;
-        for (QMdiSubWindow* s : principal->areaMdi()->subWindowList())
-            if (auto* p = qobject_cast<frmCRPreview*>(s->widget()))
-                l << p;
-        return l;
-    }
+    static frmRelatorio* Dialogo() { return DialogoRelatorioAberto(); }
+    QList<frmCRPreview*> previews() const { return PreviewsAbertos(*principal); }
     RegistroMemoria registro;
     std::unique_ptr<Principal> principal;
 };
@@ -167,18 +155,7 @@ TEST_F(EstatMenuTeste, DoMenuAoPdf)
         }
         const QString pdf = pasta.filePath(QString::fromLatin1(c.golden) + QStringLiteral(".pdf"));
         ASSERT_TRUE(p.last()->salvaPdf(pdf)) << c.golden;
-        const QString texto = TextoPdf(pdf);
-        ASSERT_FALSE(texto.isEmpty()) << c.golden;
-        const QString arquivo = BancoTeste::PastaFonte() + QStringLiteral("/tests/reports/golden/") + QString::fromLatin1(c.golden);
-        if (qEnvironmentVariableIsSet("QUELMAR_REESCREVE_GOLDEN")) {
-            QFile f(arquivo);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(texto.toUtf8());
-            continue;
-        }
-        QFile f(arquivo);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo.toStdString();
-        EXPECT_EQ(texto.toStdString(), f.readAll().toStdString()) << c.golden;
+        ConfereGolden(pdf, c.golden);
     }
 }
 

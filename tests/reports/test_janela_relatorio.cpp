@@ -3,6 +3,7 @@
 // while one is open is refused; OCORRE runs from the menu to a preview, "(2)" the
 // second time, and an empty range brings the dialog back without a preview.
 #include "BancoTeste.h"
+#include "JanelasRelatorioTeste.h"
 #include "Comandos.h"
 #include "Principal.h"
 #include "RegistroJanelas.h"
@@ -61,13 +62,7 @@ protected:
         RegistroLocal::instala(nullptr);
         TesteComBanco::TearDown();
     }
-    static frmRelatorio* Dialogo()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = qobject_cast<frmRelatorio*>(w); f && f->isVisible())
-                return f;
-        return nullptr;
-    }
+    static frmRelatorio* Dialogo() { return DialogoRelatorioAberto(); }
     // Runs `dentro` once the dialog of the item is up; the item's handler returns when
     // the dialog is gone.
     void Abre(const char* item, std::function<void(frmRelatorio*)> dentro)

@@ -3,6 +3,7 @@
 // CH and RELCONSCOL over generated registers, the PDF text through pdftotext -layout
 // against the goldens in golden/ (QUELMAR_REESCREVE_GOLDEN=1 rewrites them).
 #include "BancoTeste.h"
+#include "JanelasRelatorioTeste.h"
 #include "Comandos.h"
 #include "Principal.h"
 #include "RegistroJanelas.h"
@@ -109,6 +110,8 @@ protected:
                          50 * (porta + 1) + d + h, porta ? -(20.0 + d + h) : 0.0, porta ? -(5.0 + d) : 0.0});
         modGeral::vgEmpresa = QStringLiteral("Empresa Teste");
         DefineEmpresaTeste();
+        setPAntes = modGeral::vgSetP;
+        ptAntes = modGeral::vgPT;
         modGeral::vgSetP = 0.92;
         modGeral::vgPT[1] = QStringLiteral("18:00:00");
         modGeral::vgPT[4] = QStringLiteral("21:00:00");
@@ -123,26 +126,17 @@ protected:
         RegistroJanelas::defineAbreRelatorio({});
         RegistroLocal::instala(nullptr);
         modGeral::vgLingua = 0;
+        modGeral::vgSetP = setPAntes;
+        modGeral::vgPT = ptAntes;
         modEquipamento::MontaDescricoes();
         TesteComBanco::TearDown();
     }
-    static frmRelatorio* Dialogo()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = qobject_cast<frmRelatorio*>(w); f && f->isVisible())
-                return f;
-        return nullptr;
-    }
-    QList<frmCRPreview*> previews() const
-    {
-        QList<frmCRPreview*> l;
-        for (QMdiSubWindow* s : principal->areaMdi()->subWindowList())
-            if (auto* p = qobject_cast<frmCRPreview*>(s->widget()))
-                l << p;
-        return l;
-    }
+    static frmRelatorio* Dialogo() { return DialogoRelatorioAberto(); }
+    QList<frmCRPreview*> previews() const { return PreviewsAbertos(*principal); }
     RegistroMemoria registro;
     std::unique_ptr<Principal> principal;
+    double setPAntes = 0;
+    decltype(modGeral::vgPT) ptAntes;
 };
 
 TEST_F(MedidasMenuTeste, RelatoriosDoMenuAoPdf)
@@ -210,18 +204,7 @@ TEST_F(MedidasMenuTeste, RelatoriosDoMenuAoPdf)
         EXPECT_EQ(p.last()->pNomeRel, QString::fromLatin1(c.codigo)) << c.golden;
         const QString pdf = pasta.filePath(QString::fromLatin1(c.golden) + QStringLiteral(".pdf"));
         ASSERT_TRUE(p.last()->salvaPdf(pdf)) << c.golden;
-        const QString texto = TextoPdf(pdf);
-        ASSERT_FALSE(texto.isEmpty()) << c.golden;
-        const QString arquivo = BancoTeste::PastaFonte() + QStringLiteral("/tests/reports/golden/") + QString::fromLatin1(c.golden);
-        if (qEnvironmentVariableIsSet("QUELMAR_REESCREVE_GOLDEN")) {
-            QFile f(arquivo);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(texto.toUtf8());
-            continue;
-        }
-        QFile f(arquivo);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo.toStdString();
-        EXPECT_EQ(texto, QString::fromUtf8(f.readAll())) << c.golden;
+        ConfereGolden(pdf, c.golden);
     }
 }
 

@@ -3,6 +3,7 @@
 // the PDF (pdfimages), and the text against the goldens (pdftotext -layout).
 // QUELMAR_REESCREVE_GOLDEN=1 rewrites the goldens from the current output.
 #include "BancoTeste.h"
+#include "JanelasRelatorioTeste.h"
 #include "Comandos.h"
 #include "Principal.h"
 #include "RegistroJanelas.h"
@@ -105,21 +106,8 @@ protected:
         modGeral::vgLingua = 0;
         TesteComBanco::TearDown();
     }
-    static frmRelatorio* Dialogo()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = qobject_cast<frmRelatorio*>(w); f && f->isVisible())
-                return f;
-        return nullptr;
-    }
-    QList<frmCRPreview*> previews() const
-    {
-        QList<frmCRPreview*> l;
-        for (QMdiSubWindow* s : principal->areaMdi()->subWindowList())
-            if (auto* p = qobject_cast<frmCRPreview*>(s->widget()))
-                l << p;
-        return l;
-    }
+    static frmRelatorio* Dialogo() { return DialogoRelatorioAberto(); }
+    QList<frmCRPreview*> previews() const { return PreviewsAbertos(*principal); }
     RegistroMemoria registro;
     std::unique_ptr<Principal> principal;
     QString sep_;
@@ -172,18 +160,7 @@ TEST_F(QualidadeMenuTeste, QualidadeEFaltaDoMenuAoPdf)
         ASSERT_TRUE(p.last()->salvaPdf(pdf)) << c.golden;
         EXPECT_GT(QFileInfo(pdf).size(), 0) << c.golden;
         EXPECT_EQ(ImagensPdf(pdf), c.imagens) << c.golden;
-        const QString texto = TextoPdf(pdf);
-        ASSERT_FALSE(texto.isEmpty()) << c.golden;
-        const QString arquivo = BancoTeste::PastaFonte() + QStringLiteral("/tests/reports/golden/") + QString::fromLatin1(c.golden);
-        if (qEnvironmentVariableIsSet("QUELMAR_REESCREVE_GOLDEN")) {
-            QFile f(arquivo);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(texto.toUtf8());
-            continue;
-        }
-        QFile f(arquivo);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo.toStdString();
-        EXPECT_EQ(texto.toStdString(), f.readAll().toStdString()) << c.golden;
+        ConfereGolden(pdf, c.golden);
     }
     // nothing was written beside the program
     EXPECT_FALSE(QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/TMP_GRAF1.BMP")));
