@@ -553,10 +553,13 @@ void CicloPainel::poll()
         avanca();
         return;
     }
-    const ResultadoDia dia = leitor_.tipo() == TipoPainel::Consumo
+    ResultadoDia dia = leitor_.tipo() == TipoPainel::Consumo
         ? AtualizaConsumoDia(e.dia, Relogio::atual(), l.contaDia)
         : AtualizaMedidaDia(e.dia, Relogio::atual(), l.contaDia);
-    leitor_.grava(db_, e, l, dia);
+    if (e.dia.primeiraPendente)
+        dia.gravaPrimeira = true;
+    const bool gravou = leitor_.grava(db_, e, l, dia);
+    e.dia.primeiraPendente = dia.gravaPrimeira && !gravou;
     const ExibicaoEquip ex = leitor_.exibe(e, l, dia);
     vista_.exibe(i, ex);
     if (ex.alarme() && (leitor_.tipo() == TipoPainel::Consumo || focarAlarme))

@@ -17,6 +17,9 @@ using Leituras4 = std::array<std::optional<double>, 4>;
 struct DiaEquip {
     QDate dataEntrada;
     Leituras4 primeira;
+    // The day's first readings are kept here but their write failed: the next poll writes
+    // them again, so a restart still finds them.
+    bool primeiraPendente = false;
 
     // From the stored columns (DATA_ENTRADA_*, *_PRIMEIRA): a Null date counts as 01/01/2001,
     // a Null first reading as none.

@@ -264,6 +264,41 @@ TEST_F(PainelTeste, SemEnderecoEMarcadoUmaVez)
     EXPECT_TRUE(dialogos->mostradas().isEmpty());
 }
 
+// The day's first reading whose write failed is written again at the next poll, so the
+// stored day survives a restart.
+TEST_F(PainelTeste, PrimeiraLeituraRegravadaAposFalhaDeGravacao)
+{
+    DispositivoSimulado* a = novo("KM4300T", "100001");
+    Poe32(a->input, 27, 700);
+    equip(21, "KM4300T", "100001", "T", 1, tcp(a));
+    Executa(QStringLiteral("CREATE TABLE RECUSA_EQUIP (N INTEGER)"), {});
+    Executa(QStringLiteral("CREATE EXCEPTION EX_RECUSA_EQUIP 'recusado'"), {});
+    Executa(QStringLiteral("CREATE TRIGGER TR_RECUSA_EQUIP FOR EQUIP BEFORE UPDATE AS BEGIN "
+                           "IF (EXISTS(SELECT 1 FROM RECUSA_EQUIP)) THEN EXCEPTION EX_RECUSA_EQUIP; END"),
+            {});
+    Executa(QStringLiteral("INSERT INTO RECUSA_EQUIP VALUES (1)"), {});
+    VistaMemoria vista;
+    PortaPainelLink porta(&janela);
+    LeitorConsumo leitor;
+    CicloPainel ciclo(porta, leitor, vista, modData::vgConexao());
+    ciclo.selecionaInstalacao(7);
+    auto umaLeitura = [&] {
+        const auto antes = ciclo.polidos.size();
+        for (int i = 0; i < 4 && ciclo.polidos.size() == antes; ++i)
+            ciclo.tick();
+        ASSERT_EQ(ciclo.polidos.size(), antes + 1);
+    };
+    umaLeitura();
+    EXPECT_TRUE(Valor(QStringLiteral("SELECT KWH_PRIMEIRA FROM EQUIP WHERE CODIGO=?"), 21).isNull());
+
+    Executa(QStringLiteral("DELETE FROM RECUSA_EQUIP"), {});
+    Poe32(a->input, 27, 750);
+    umaLeitura();
+    EXPECT_EQ(Valor(QStringLiteral("SELECT KWH_PRIMEIRA FROM EQUIP WHERE CODIGO=?"), 21).toDouble(), 700);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT KWH_ULTIMA FROM EQUIP WHERE CODIGO=?"), 21).toDouble(), 750);
+    EXPECT_EQ(vista.exibidos[0].canais[0].dia, 50);
+}
+
 namespace {
 
 // KM4800 energy channels (type 0 blank, 1 kWh, 2 MWh) and firmware scaling of the counter.
