@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,8 +26,10 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace Programacao;
 
@@ -195,6 +198,14 @@ void frmProgram::constroiCampos()
     botLerServFile = new QPushButton(QStringLiteral("Ler Arquivo Cloud"), this);
     botLerServFile->setObjectName(QStringLiteral("botLerServFile"));
     formas[12]->addRow(botLerServFile);
+    // Page 2: the loads of a demand controller.
+    gridBancos = new QTableWidget(0, 6, this);
+    gridBancos->setObjectName(QStringLiteral("gridBancos"));
+    gridBancos->setHorizontalHeaderLabels(
+        {TextoRes(519), TextoRes(521), TextoRes(522), TextoRes(523), TextoRes(526), TextoRes(527)});
+    gridBancos->verticalHeader()->hide();
+    connect(gridBancos, &QTableWidget::cellChanged, this, [this](int linha, int) { cargaEditada(linha); });
+    formas[2]->addRow(gridBancos);
 
     vgMascara.Inicializa(QStringLiteral("TxBox"));
     vgMascaraEd.Inicializa(QStringLiteral("EdBox"));
@@ -607,6 +618,68 @@ void frmProgram::mostraValores()
     }
     lbClockA[0]->setText(v.clock);
     bCarregando = antes;
+    mostraCargas();
+}
+
+// One row per load up to the number of loads (UpDn(7)); rows beyond it stay in the values.
+void frmProgram::mostraCargas()
+{
+    const bool ha = forma_.abas[2] && forma_.visivel(QStringLiteral("gridBancos"));
+    formas_.at(2)->setRowVisible(gridBancos, ha);
+    const QSignalBlocker b(gridBancos);
+    if (!ciclo_ || !ha) {
+        gridBancos->setRowCount(0);
+        return;
+    }
+    QList<Carga>& cargas = ciclo_->valores.cargas;
+    const int n = std::clamp(ciclo_->valores.updn.value(7), 0, 16);
+    CompletaCargas(cargas, n);
+    gridBancos->setRowCount(n);
+    const QString horario = TextoRes(524).section(QLatin1Char('|'), 1, 1);
+    for (int r = 0; r < n; ++r) {
+        const Carga& c = cargas.at(r);
+        const bool porHorario = c.controle != QLatin1Char('D');
+        const QStringList t = {QString::number(r + 1),   QString::number(c.carga),
+                               QString::number(c.repouso), porHorario ? horario : TextoRes(4380),
+                               c.hDesligar,               c.hLigar};
+        for (int col = 0; col < 6; ++col) {
+            auto* it = new QTableWidgetItem(t.at(col));
+            // The load number is fixed; the times only count for a load by schedule.
+            if (col == 0 || (col >= 4 && !porHorario))
+                it->setFlags(it->flags() & ~Qt::ItemIsEditable);
+            gridBancos->setItem(r, col, it);
+        }
+    }
+}
+
+// An edited row: committed into the values when valid, else the message of the first failing
+// check and the row shows the stored load again.
+void frmProgram::cargaEditada(int linha)
+{
+    if (bCarregando || !ciclo_ || linha < 0 || linha >= ciclo_->valores.cargas.size())
+        return;
+    auto texto = [&](int col) {
+        const QTableWidgetItem* it = gridBancos->item(linha, col);
+        return it ? it->text().trimmed() : QString();
+    };
+    bool okCarga = false, okRepouso = false;
+    LinhaCarga l;
+    l.carga = texto(1).toInt(&okCarga);
+    l.repouso = texto(2).toInt(&okRepouso);
+    l.controle = texto(3);
+    l.hDesligar = texto(4);
+    l.hLigar = texto(5);
+    int erro = okCarga && l.carga >= 0 ? 0 : 536;
+    if (!erro)
+        erro = okRepouso ? ValidaCarga(l) : 537;
+    if (erro) {
+        Dialogos::atual().pergunta(TextoRes(erro), Dialogos::SoOk, Dialogos::Informacao, TextoRes(3130));
+    } else {
+        const Carga& antiga = ciclo_->valores.cargas.at(linha);
+        Carga c = CargaDaLinha(antiga.banco, l);
+        ciclo_->valores.cargas[linha] = c;
+    }
+    QTimer::singleShot(0, this, [this] { mostraCargas(); });
 }
 
 void frmProgram::confirmaCampo(const QString& controle)

@@ -25,6 +25,7 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
+class QTableWidget;
 class QTimer;
 
 class frmProgram : public QDialog, public JanelaLink
@@ -55,6 +56,7 @@ public:
     QLabel* lbStRec = nullptr;
     QLabel* lbLocal = nullptr;
     QTimer* tmComm = nullptr;
+    QTableWidget* gridBancos = nullptr;  // the loads of page 2, one row per load
 
     // File choice: salvar picks a name to write (sugestao: the default name), otherwise an
     // existing file. An empty text is a cancelled dialog. Tests replace it.
@@ -83,6 +85,8 @@ private:
     void spinMudou(const QString& spin, int valor);
     void listaMudou(const QString& lista, int indice);
     void checkMudou(const QString& nome, bool marcado);
+    void mostraCargas();
+    void cargaEditada(int linha);
     bool eventFilter(QObject* o, QEvent* e) override;
 
     QSqlDatabase db_;

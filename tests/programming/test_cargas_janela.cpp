@@ -1,0 +1,175 @@
+// The loads grid of the programming window: a demand controller's loads read from the
+// device, edited in the grid and sent back; a refused row writes nothing.
+#include "BancoPrograma.h"
+#include "BancoTeste.h"
+#include "Dialogos.h"
+#include "Programa.h"
+#include "Regional.h"
+#include "SimuladorPrograma.h"
+#include "Textos.h"
+#include "frmProgram.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+using namespace Programacao;
+
+namespace {
+
+// Load k (from 0) in the device registers.
+struct RegCarga {
+    int carga, repouso, controle, hLigar, mLigar, hDesligar, mDesligar;
+};
+RegCarga Registros(int k)
+{
+    return {2110 + k, 2126 + k, 2150 + k, 2170 + k, 2190 + k, 2210 + k, 2230 + k};
+}
+
+struct CargaEsperada {
+    int carga, repouso;
+    char controle;
+    int hDesligar, mDesligar, hLigar, mLigar;
+};
+
+// Three loads in the device: by demand, by schedule, and a default one.
+void DefineCargas(ProgramaSimulado& p)
+{
+    p.define(2100, 3);
+    const CargaEsperada c[] = {{10, 60, 'D', 21, 0, 18, 0}, {20, 90, 'H', 22, 30, 7, 15}, {0, 30, 'D', 21, 0, 18, 0}};
+    for (int k = 0; k < 3; ++k) {
+        const RegCarga r = Registros(k);
+        p.define(r.carga, quint16(c[k].carga));
+        p.define(r.repouso, quint16(c[k].repouso));
+        p.define(r.controle, quint16(c[k].controle));
+        p.define(r.hDesligar, quint16(c[k].hDesligar)), p.define(r.mDesligar, quint16(c[k].mDesligar));
+        p.define(r.hLigar, quint16(c[k].hLigar)), p.define(r.mLigar, quint16(c[k].mLigar));
+    }
+}
+
+struct Caso {
+    const char* nome;
+    int linha, coluna;
+    QString texto;
+    int mensagem;           // 0: accepted; else the number of the refusal shown
+    CargaEsperada enviada;  // what the send writes for that load afterwards
+};
+
+class GradeCargas : public ::testing::TestWithParam<Caso>
+{
+protected:
+    void SetUp() override
+    {
+        dialogos.defineSemRoteiro(Dialogos::Ok);
+        ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
+        int codigo = 1;
+        for (const char* ref : {"KM7300C", "KM7600C"}) {
+            QSqlQuery q(banco.db());
+            ASSERT_TRUE(q.prepare("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, PROTOCOLO, IP, PORTA) "
+                                  "VALUES (?, ?, ?, 'T', 1, 'M', '127.0.0.1', 1)"));
+            q.addBindValue(codigo);
+            q.addBindValue(QLatin1String(ref));
+            q.addBindValue(QStringLiteral("00012%1").arg(codigo));
+            ASSERT_TRUE(q.exec());
+            ++codigo;
+        }
+        janela = std::make_unique<frmProgram>(nullptr, banco.db());
+    }
+    void TearDown() override { janela.reset(); }
+
+    void escolhe(const QString& ref)
+    {
+        for (int i = 0; i < janela->cbEquip->count(); ++i)
+            if (janela->cbEquip->itemText(i).endsWith(ref)) {
+                janela->cbEquip->setCurrentIndex(i);
+                emit janela->cbEquip->activated(i);
+                return;
+            }
+        ADD_FAILURE() << "not listed: " << ref.toStdString();
+    }
+
+    RegionalVirgula regional;
+    DialogosRoteiro dialogos{true};
+    BancoTeste banco;
+    std::unique_ptr<frmProgram> janela;
+};
+
+TEST_P(GradeCargas, EdicaoChegaAoEnvio)
+{
+    const Caso& k = GetParam();
+    // The programme as read from the device, kept as the equipment's stored copy.
+    escolhe(QStringLiteral("KM7600C"));
+    ASSERT_NE(janela->ciclo(), nullptr);
+    const DadosModelo d = janela->ciclo()->dados();
+    const EstadoForma f = janela->forma();
+    {
+        DispositivoSimulado dev(0, 1);
+        ProgramaSimulado prog(dev);
+        DefineRegistrosModelo(prog, d, f);
+        DefineCargas(prog);
+        CanalDireto c(dev);
+        ValoresForma v = ValoresForma::Vazia();
+        ASSERT_TRUE(LeProgramaEquip(c, d, f, v, QDate(2026, 12, 12)).concluida);
+        ASSERT_TRUE(GravaProgramaGravado(banco.db(), 2, MontaTextoPrograma(ItensPrograma(v, false, QDateTime::currentDateTime()))));
+    }
+    escolhe(QStringLiteral("KM7300C"));
+    EXPECT_FALSE(janela->gridBancos->isVisibleTo(janela.get())) << "no loads on this model";
+    escolhe(QStringLiteral("KM7600C"));
+    janela->SSTabCtl->setCurrentIndex(2);
+    QTableWidget* g = janela->gridBancos;
+    ASSERT_TRUE(g->isVisibleTo(janela.get()));
+    ASSERT_EQ(g->rowCount(), 3);
+    EXPECT_EQ(g->item(1, 1)->text(), "20");
+    EXPECT_EQ(g->item(1, 3)->text(), TextoRes(524).section('|', 1, 1));
+    EXPECT_EQ(g->item(1, 5)->text(), "07:15");
+    EXPECT_FALSE(g->item(0, 4)->flags().testFlag(Qt::ItemIsEditable)) << "times of a load by demand";
+
+    dialogos.limpa();
+    ASSERT_NE(g->item(k.linha, k.coluna), nullptr);
+    g->item(k.linha, k.coluna)->setText(k.texto);
+    QApplication::processEvents();
+    if (k.mensagem) {
+        ASSERT_EQ(dialogos.mostradas().size(), 1);
+        EXPECT_EQ(dialogos.mostradas().first().texto, TextoRes(k.mensagem));
+        EXPECT_EQ(dialogos.mostradas().first().titulo, TextoRes(3130));
+        EXPECT_NE(g->item(k.linha, k.coluna)->text(), k.texto) << "the grid shows the stored load again";
+    } else {
+        EXPECT_TRUE(dialogos.mostradas().isEmpty());
+    }
+
+    DispositivoSimulado dev(0, 1);
+    ProgramaSimulado prog(dev);
+    DefineRegistrosModelo(prog, d, janela->forma());
+    CanalDireto c(dev);
+    ASSERT_TRUE(EnviaProgramaEquip(c, d, janela->forma(), janela->ciclo()->valores, 1).concluida);
+    EXPECT_EQ(prog.valor(2100), 3);
+    const RegCarga r = Registros(k.linha);
+    const CargaEsperada& e = k.enviada;
+    EXPECT_EQ(prog.valor(r.carga), e.carga);
+    EXPECT_EQ(prog.valor(r.repouso), e.repouso);
+    EXPECT_EQ(prog.valor(r.controle), e.controle);
+    EXPECT_EQ(prog.valor(r.hDesligar), e.hDesligar);
+    EXPECT_EQ(prog.valor(r.mDesligar), e.mDesligar);
+    EXPECT_EQ(prog.valor(r.hLigar), e.hLigar);
+    EXPECT_EQ(prog.valor(r.mLigar), e.mLigar);
+}
+
+const Caso kCasos[] = {
+    {"Carga", 0, 1, "120", 0, {120, 60, 'D', 21, 0, 18, 0}},
+    {"Repouso", 2, 2, "240", 0, {0, 240, 'D', 21, 0, 18, 0}},
+    {"HoraLigar", 1, 5, "06:45", 0, {20, 90, 'H', 22, 30, 6, 45}},
+    {"PassaADemanda", 1, 3, QStringLiteral("Demanda"), 0, {20, 90, 'D', 21, 0, 18, 0}},
+    {"CargaAcimaDoLimite", 0, 1, "251", 536, {10, 60, 'D', 21, 0, 18, 0}},
+    {"CargaNaoNumerica", 0, 1, "x", 536, {10, 60, 'D', 21, 0, 18, 0}},
+    {"CargaNegativa", 0, 1, "-5", 536, {10, 60, 'D', 21, 0, 18, 0}},
+    {"RepousoCurto", 1, 2, "29", 537, {20, 90, 'H', 22, 30, 7, 15}},
+    {"HoraDesligarInvalida", 1, 4, "25:00", 541, {20, 90, 'H', 22, 30, 7, 15}},
+    {"HoraLigarVazia", 1, 5, "", 542, {20, 90, 'H', 22, 30, 7, 15}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cargas, GradeCargas, ::testing::ValuesIn(kCasos),
+                         [](const auto& i) { return std::string(i.param.nome); });
+
+}  // namespace
