@@ -179,9 +179,13 @@ class RelogioCalibrador : public CalibradorLink, public ::testing::WithParamInte
 TEST_P(RelogioCalibrador, PerguntaSoAcimaDe100s)
 {
     const CasoRelogio c = GetParam();
+    // Both clocks run on: a slow machine between setting and reading them moves neither
+    // apart. The device is set 0.3 s to the safe side of the limit, so the whole seconds
+    // the two clocks show still differ by the case's deviation on either side of a tick.
     const QDateTime pc = QDateTime::currentDateTime();
-    ciclo->agora = [pc] { return pc; };
-    devs[0].defineRelogio(pc.addSecs(-c.desvioS));
+    ciclo->agora = [] { return QDateTime::currentDateTime(); };
+    const qint64 lado = c.resposta == Dialogos::Nenhuma ? 300 : -300;
+    devs[0].defineRelogio(pc.addMSecs(-1000LL * c.desvioS + lado));
     if (c.resposta != Dialogos::Nenhuma)
         dialogos.responde(c.resposta);
     ciclo->tick();
@@ -190,7 +194,7 @@ TEST_P(RelogioCalibrador, PerguntaSoAcimaDe100s)
     for (const auto& m : dialogos.mostradas())
         perguntas += m.texto.contains(TextoRes(1580));
     EXPECT_EQ(perguntas, c.resposta == Dialogos::Nenhuma ? 0 : 1);
-    EXPECT_EQ(std::abs(devs[0].relogio().secsTo(pc)) <= 5, c.acertado || c.desvioS <= 5);
+    EXPECT_EQ(std::abs(devs[0].relogio().secsTo(QDateTime::currentDateTime())) <= 5, c.acertado || c.desvioS <= 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desvios, RelogioCalibrador,
