@@ -6,6 +6,7 @@
 #include "Dialogos.h"
 #include "FormulasRelatorio.h"
 #include "Globais.h"
+#include "QualidadeEnergia.h"
 #include "Textos.h"
 #include "TrataErro.h"
 
@@ -156,21 +157,7 @@ void Soma(Acumulador& a, const QSqlQuery& q, int i, const QDateTime& t)
 
 }  // namespace
 
-double LePotenciaInstalada(const QString& texto)
-{
-    QString t = texto.trimmed();
-    // the last separator is the decimal one; any earlier one groups thousands
-    const qsizetype d = std::max(t.lastIndexOf(u','), t.lastIndexOf(u'.'));
-    if (d >= 0) {
-        QString inteira = t.left(d);
-        inteira.remove(u',');
-        inteira.remove(u'.');
-        t = inteira + u'.' + t.mid(d + 1);
-    }
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
-}
+double LePotenciaInstalada(const QString& texto) { return LeValorDigitado(texto); }
 
 double ValorEstat(double v) { return QString::number(v, 'f', 5).chopped(2).toDouble(); }
 
