@@ -1,5 +1,6 @@
 // The programming window on an embedded database, communication off: the pages and fields
 // of each model, the stored programme, the programme files and the cloud file.
+#include "JanelaProgramaTeste.h"
 #include "BancoPrograma.h"
 #include "BancoTeste.h"
 #include "Banco.h"
@@ -57,31 +58,12 @@ protected:
     {
         dialogos.defineSemRoteiro(Dialogos::Ok);
         ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
-        int codigo = 1;
-        for (const char* ref : {"KM7300C", "KM7600C", "KM8330R", "KM4350T", "KM4800T", "KM7800C"}) {
-            QSqlQuery q(banco.db());
-            ASSERT_TRUE(q.prepare("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, PROTOCOLO, IP, PORTA) "
-                                  "VALUES (?, ?, ?, 'T', 1, 'M', '127.0.0.1', 1)"));
-            q.addBindValue(codigo);
-            q.addBindValue(QLatin1String(ref));
-            q.addBindValue(QStringLiteral("00012%1").arg(codigo));
-            ASSERT_TRUE(q.exec());
-            ++codigo;
-        }
+        CadastraModelos(banco.db(), {"KM7300C", "KM7600C", "KM8330R", "KM4350T", "KM4800T", "KM7800C"});
         janela = std::make_unique<frmProgram>(nullptr, banco.db());
     }
     void TearDown() override { janela.reset(); }
 
-    void escolhe(const QString& ref)
-    {
-        for (int i = 0; i < janela->cbEquip->count(); ++i)
-            if (janela->cbEquip->itemText(i).endsWith(ref)) {
-                janela->cbEquip->setCurrentIndex(i);
-                emit janela->cbEquip->activated(i);
-                return;
-            }
-        ADD_FAILURE() << "not listed: " << ref.toStdString();
-    }
+    void escolhe(const QString& ref) { EscolheModelo(*janela, ref); }
     QList<int> abasVisiveis() const
     {
         QList<int> r;
