@@ -23,6 +23,7 @@
 #include "Periodos.h"
 #include "TabelasFixas.h"
 #include "frmAdapta.h"
+#include "programming/DeteccaoPorta.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -50,6 +51,15 @@ Aplicacao* g_aplicacao = nullptr;
 constexpr int kIntervaloEncerramentoMs = 100;
 constexpr int kPrazoOperacaoMs = 4000;
 constexpr int kPrazoModalMs = 500;
+
+// The detection dialog, modal: the port it found or the operator picked, else the one given.
+int DetectaPortaModal(QWidget* dono, int atual)
+{
+    frmDetecta d(dono);
+    d.dPorta = atual;
+    d.exec();
+    return d.dPorta;
+}
 }
 
 void Aplicacao::ExecutaArranqueNovamente()
@@ -344,6 +354,8 @@ void Aplicacao::carregaPrincipal()
     if (principal_)
         return;
     principal_ = std::make_unique<Principal>();
+    // The laboratory windows' "Detectar" buttons.
+    Programacao::DetectaPortaLaboratorio() = &DetectaPortaModal;
     Principal::Servicos& s = principal_->servicos;
     s.configuracoes = [this] { configuracoes(); };
     s.gravaDtEnd = [] { GravaDtEnd(); };
@@ -415,12 +427,7 @@ void Aplicacao::configuracoes()
         }
         GravaEmpresa();
     };
-    dlg.detectaPorta = [this](int atual) {
-        frmDetecta d(principal_.get());
-        d.dPorta = atual;
-        d.exec();
-        return d.dPorta;
-    };
+    dlg.detectaPorta = [this](int atual) { return DetectaPortaModal(principal_.get(), atual); };
     dlg.exec();
     if (!dlg.aceito())
         return;

@@ -24,23 +24,78 @@ bool Valida(const RespostaModBus& r, int bytes)
 
 }  // namespace
 
-EnlaceCalibrador::EnlaceCalibrador() : t_(std::make_unique<TransporteSerial>()) {}
-EnlaceCalibrador::~EnlaceCalibrador() = default;
-bool EnlaceCalibrador::aberto() const { return t_->aberto(); }
+EnlaceCalibrador::EnlaceCalibrador()
+    : serial_(std::make_unique<TransporteSerial>()), hid_(std::make_unique<TransporteHid>(&backend_, &hidHandle_))
+{
+}
+EnlaceCalibrador::~EnlaceCalibrador() { fecha(); }
+
+Transporte* EnlaceCalibrador::atual() const
+{
+    if (hid_->aberto())
+        return hid_.get();
+    return serial_.get();
+}
+
+bool EnlaceCalibrador::aberto() const { return atual()->aberto(); }
+
 bool EnlaceCalibrador::abre(const QString& nomePorta)
 {
-    t_->fecha();
-    return !nomePorta.isEmpty() && t_->abre(nomePorta);
+    fecha();
+    return !nomePorta.isEmpty() && serial_->abre(nomePorta);
 }
-void EnlaceCalibrador::fecha() { t_->fecha(); }
-QString EnlaceCalibrador::nomeAberto() const { return t_->aberto() ? t_->nome() : QString(); }
+
+bool EnlaceCalibrador::abrePonte(const QString& serialPonte)
+{
+    fecha();
+    // The handle stays with this link's backend even if the program's backend is
+    // replaced meanwhile, so that it is closed where it was opened.
+    backend_ = Link().servicos.hid;
+    if (!backend_ || serialPonte.isEmpty())
+        return false;
+    long h = 0;
+    if (!AbreHid(serialPonte, h)) {
+        if (h > 0)
+            backend_->fecha(h);
+        return false;
+    }
+    // AbreHid sets the program link's speed; this link has its own.
+    if (!backend_->configuraUart(h, BaudDaVelocidade(velocidade))) {
+        backend_->fecha(h);
+        return false;
+    }
+    hidHandle_ = h;
+    ponte_ = serialPonte;
+    return true;
+}
+
+QString EnlaceCalibrador::ponteAberta() const { return hid_->aberto() ? ponte_ : QString(); }
+
+void EnlaceCalibrador::fecha()
+{
+    serial_->fecha();
+    if (hidHandle_ > 0 && backend_)
+        backend_->fecha(hidHandle_);
+    hidHandle_ = 0;
+    ponte_.clear();
+}
+
+QString EnlaceCalibrador::nomeAberto() const
+{
+    if (hid_->aberto())
+        return ponte_;
+    return serial_->aberto() ? serial_->nome() : QString();
+}
 
 RespostaModBus EnlaceCalibrador::comando(int funcao, long inicio, long quantidade, const QList<long>& valores)
 {
     RespostaModBus r;
     if (!aberto())
         return r;
-    t_->configura(BaudDaVelocidade(velocidade), 1);
+    Transporte* t = atual();
+    const bool hid = t == hid_.get();
+    if (!hid)
+        serial_->configura(BaudDaVelocidade(velocidade), 1);
     PedidoModBus p;
     p.endereco = endereco;
     p.funcao = funcao;
@@ -50,20 +105,22 @@ RespostaModBus EnlaceCalibrador::comando(int funcao, long inicio, long quantidad
     const QByteArray pdu = MontaPdu(p, true);
     const QByteArray quadro = MontaRtu(pdu);
     for (int tentativa = 0; tentativa < 3; ++tentativa) {
-        t_->descartaEntrada();
-        t_->envia(quadro);
-        ++contTx;
+        t->descartaEntrada();
+        t->envia(quadro);
+        if (++contTx > 9990)
+            contTx = contRx = 0;
         GravaMLog(QStringLiteral("Snd: ") + ConvHLinha(quadro), true);
         QByteArray buf;
         int tamanho = 0;
         const FimEspera fim = EsperaLink(
             kEsperaMs,
             [&] {
-                buf += t_->leDisponivel(0);
+                // The bridge has no arrival signal: each look waits briefly for a report.
+                buf += t->leDisponivel(hid ? 10 : 0);
                 tamanho = TamanhoRespostaRtu(buf, funcao);
                 return tamanho > 0 && buf.size() >= tamanho;
             },
-            t_.get(), 10);
+            t, 10);
         if (fim == FimEspera::Abortado)
             return RespostaModBus{};
         // Another function's answer is noise on the line: nothing of it is decoded.
@@ -76,13 +133,14 @@ RespostaModBus EnlaceCalibrador::comando(int funcao, long inicio, long quantidad
         if (quint8(q.at(q.size() - 2)) != ((crc >> 8) & 0xFF) || quint8(q.at(q.size() - 1)) != (crc & 0xFF) ||
             quint8(corpo.at(0)) != endereco)
             continue;
-        ++contRx;
         const int fn = quint8(corpo.at(1));
         if (fn != funcao) {
+            // A refusal is no valid answer for the counters.
             r.estado = RespostaModBus::Excecao;
             r.codigoExcecao = corpo.size() > 2 ? quint8(corpo.at(2)) : 0;
             return r;
         }
+        ++contRx;
         if (funcao == 1 || funcao == 3 || funcao == 4 || funcao == 17) {
             const int conta = quint8(corpo.at(2));
             r.estado = RespostaModBus::Dados;
@@ -145,8 +203,25 @@ bool CicloCalibrador::aceitaSerie(const QString& resposta)
 bool CicloCalibrador::conecta(int link)
 {
     EnlaceCalibrador& e = enlace[link];
-    if (!e.abre(nomePorta_(e.porta)))
-        return false;
+    if (e.porta != kPortaPonteUsb)
+        return e.abre(nomePorta_(e.porta)) && identifica(e);
+    // The bridges in turn, the one the other link holds excepted; the link keeps the
+    // first whose device answers.
+    QStringList pontes;
+    ListaHid(pontes);
+    const QString outra = enlace[1 - link].ponteAberta();
+    for (const QString& p : pontes) {
+        if (p == outra || !e.abrePonte(p))
+            continue;
+        if (identifica(e))
+            return true;
+        e.fecha();
+    }
+    return false;
+}
+
+bool CicloCalibrador::identifica(EnlaceCalibrador& e)
+{
     const RespostaModBus r = e.comando(17, 0, 0);
     if (r.estado != RespostaModBus::Dados)
         return false;
@@ -157,6 +232,12 @@ bool CicloCalibrador::conecta(int link)
         return false;
     e.ref = id.ref, e.serie = id.serie, e.versao = id.versao;
     return true;
+}
+
+void CicloCalibrador::zeraContadores()
+{
+    for (auto& e : enlace)
+        e.contTx = e.contRx = 0;
 }
 
 void CicloCalibrador::IniciaCalibrador()
@@ -192,8 +273,8 @@ void CicloCalibrador::IniciaCalibrador()
             lbIdentifica[1] = QStringLiteral("Padrão: Falha de Conexão (2).");
         }
     }
-    for (auto& e : enlace)
-        e.contTx = e.contRx = 0;
+    zeraContadores();
+    contadoresLigados = true;
 }
 
 void CicloCalibrador::IdentificaEquipCalib(int link)

@@ -22,7 +22,10 @@ class Dialogos;
 
 namespace Programacao {
 
-// One calibrator link: a ModBus RTU master on its own serial port.
+// Port number of the USB-HID bridge in the port lists ("USBs485").
+constexpr int kPortaPonteUsb = 20;
+
+// One calibrator link: a ModBus RTU master on its own serial port or USB-HID bridge.
 class EnlaceCalibrador
 {
 public:
@@ -35,6 +38,10 @@ public:
 
     bool aberto() const;
     bool abre(const QString& nomePorta);
+    // The bridge of this serial string, on the link's bridge backend, at the link's speed.
+    bool abrePonte(const QString& serialPonte);
+    // Serial string of the bridge this link holds open (empty: none).
+    QString ponteAberta() const;
     void fecha();
     // One exchange; waits for the length the answer announces. An exception answer is
     // Excecao, whichever form the device uses.
@@ -46,10 +53,18 @@ public:
     bool identificado = false;
     EscalaCalibracao escala;
     bool trifasico = true;
+    // Frames sent and valid answers; both start again at 0 when the sent count passes
+    // 9990, as the program's link counts them.
     long contTx = 0, contRx = 0;
 
 private:
-    std::unique_ptr<TransporteSerial> t_;
+    Transporte* atual() const;
+
+    std::unique_ptr<TransporteSerial> serial_;
+    std::shared_ptr<BackendHid> backend_;
+    long hidHandle_ = 0;
+    QString ponte_;
+    std::unique_ptr<TransporteHid> hid_;
 };
 
 struct ComparacaoFase {
@@ -108,6 +123,14 @@ public:
 
     void tick();
 
+    // The frame counters of the device under test (the standard's exchanges are not
+    // counted) and the "clear" button beside them.
+    long nContTx() const { return enlace[0].contTx; }
+    long nContRx() const { return enlace[0].contRx; }
+    void zeraContadores();
+    // Set at the first connection: from then on the window shows the counters.
+    bool contadoresLigados = false;
+
     // Per connection: both links identified and scaled.
     void IniciaCalibrador();
     void IdentificaEquipCalib(int link);
@@ -134,6 +157,7 @@ public:
 private:
     void executaComando();
     bool conecta(int link);
+    bool identifica(EnlaceCalibrador& e);
     RespostaModBus leRegistros(int link, int funcao, long inicio, long quantidade);
 
     QSqlDatabase db_;

@@ -1,6 +1,7 @@
 #include "frmCalibra.h"
 
 #include "Banco.h"
+#include "DeteccaoPorta.h"
 #include "Dialogos.h"
 #include "RegistroJanelas.h"
 #include "frmTestIU.h"
@@ -127,7 +128,7 @@ QVariant TabelaCalibracao::Valor(int i) const
 
 std::function<QString(int)>& frmCalibra::nomePorta()
 {
-    // Port 20 is the USB bridge, which this window's links do not drive.
+    // Port 20 is the USB bridge, which the links reach by its serial string, not by name.
     static std::function<QString(int)> f = [](int n) { return n >= 1 && n <= 19 ? CaminhoPortaCom(n) : QString(); };
     return f;
 }
@@ -158,9 +159,14 @@ frmCalibra::frmCalibra(QWidget* parent, QSqlDatabase db) : QDialog(parent)
         upSlave[i]->setRange(1, 192);
         upSlave[i]->setPrefix(QStringLiteral("Ender: "));
         upSlave[i]->setValue(i == 0 ? 1 : 187);
+        botDetecta[i] = new QPushButton(TextoRes(24), this);
         lbIdentifica[i] = new QLabel(this);
-        linhas->addWidget(new QLabel(i == 0 ? QStringLiteral("Teste") : QStringLiteral("Padrão"), this), i, 0);
+        auto* rotulo = new QLabel(i == 0 ? QStringLiteral("Teste") : QStringLiteral("Padrão"), this);
+        if (i == 1)
+            Label3 = rotulo;
+        linhas->addWidget(rotulo, i, 0);
         linhas->addWidget(cbSerial[i], i, 1);
+        linhas->addWidget(botDetecta[i], i, 7);
         linhas->addWidget(cbList[i], i, 2);
         linhas->addWidget(upSlave[i], i, 3);
         linhas->addWidget(lbIdentifica[i], i, 4);
@@ -168,14 +174,25 @@ frmCalibra::frmCalibra(QWidget* parent, QSqlDatabase db) : QDialog(parent)
     CheckKM4100T = new QCheckBox(QStringLiteral("Desativar"), this);
     ckComunicacao = new QCheckBox(QStringLiteral("Comunicação Ativa"), this);
     ckComunicacao->setChecked(true);
+    ckComunicacao->setStyleSheet(QStringLiteral("color: #00C000"));
     shComm = new QPushButton(this);
     shComm->setFixedSize(18, 18);
     linhas->addWidget(CheckKM4100T, 1, 5);
     linhas->addWidget(ckComunicacao, 0, 5);
     linhas->addWidget(shComm, 0, 6);
+    lblTX = new QLabel(QStringLiteral("0"), this);
+    lblRX = new QLabel(QStringLiteral("0"), this);
+    btnClearLog[2] = new QPushButton(QStringLiteral("X"), this);
+    auto* contadores = new QHBoxLayout;
+    contadores->addWidget(new QLabel(QStringLiteral("TX:"), this));
+    contadores->addWidget(lblTX);
+    contadores->addWidget(new QLabel(QStringLiteral("RX:"), this));
+    contadores->addWidget(lblRX);
+    contadores->addWidget(btnClearLog[2]);
+    linhas->addLayout(contadores, 1, 6, 1, 2);
     raiz->addLayout(linhas);
 
-    auto* abas = new QTabWidget(this);
+    auto* abas = SSTab1 = new QTabWidget(this);
     raiz->addWidget(abas);
 
     // "Comandos": the manual panel and the measurement grids.
@@ -276,10 +293,10 @@ frmCalibra::frmCalibra(QWidget* parent, QSqlDatabase db) : QDialog(parent)
     for (int i : {1, 0}) {
         txtLog[i] = new QPlainTextEdit(logs);
         txtLog[i]->setReadOnly(true);
-        auto* x = new QPushButton(QStringLiteral("X"), logs);
-        connect(x, &QPushButton::clicked, txtLog[i], &QPlainTextEdit::clear);
+        btnClearLog[i] = new QPushButton(QStringLiteral("X"), logs);
+        connect(btnClearLog[i], &QPushButton::clicked, txtLog[i], &QPlainTextEdit::clear);
         lo->addWidget(txtLog[i]);
-        lo->addWidget(x);
+        lo->addWidget(btnClearLog[i]);
     }
     abas->addTab(logs, QStringLiteral("LOGs"));
 
@@ -337,17 +354,8 @@ frmCalibra::frmCalibra(QWidget* parent, QSqlDatabase db) : QDialog(parent)
         }
     });
     for (int i = 0; i < 2; ++i) {
-        connect(cbSerial[i], &QComboBox::activated, this, [this, i] {
-            if (i == 0) {
-                ciclo_->iComando = CicloCalibrador::Nenhum;
-                ciclo_->bReconectar = true;
-                ciclo_->bConectado = false;
-            } else {
-                ciclo_->bReconectar = true;
-                ciclo_->bConectado = false;
-                desativaPadrao();
-            }
-        });
+        connect(cbSerial[i], &QComboBox::activated, this, [this, i] { portaEscolhida(i); });
+        connect(botDetecta[i], &QPushButton::clicked, this, [this, i] { detecta(i); });
         connect(upSlave[i], &QSpinBox::valueChanged, this, [this] { ciclo_->bReconectar = true; });
     }
     connect(cbList[0], &QComboBox::activated, this, [this] { ciclo_->bReconectar = true; });
@@ -355,6 +363,17 @@ frmCalibra::frmCalibra(QWidget* parent, QSqlDatabase db) : QDialog(parent)
     connect(ckComunicacao, &QCheckBox::toggled, this, [this](bool v) {
         ciclo_->bComunicacaoAtiva = v;
         ckComunicacao->setText(v ? QStringLiteral("Comunicação Ativa") : QStringLiteral("Comunicação Inativa"));
+        ckComunicacao->setStyleSheet(v ? QStringLiteral("color: #00C000") : QStringLiteral("color: #FF0000"));
+        // No command can be given while the communication is off; the lamp goes out at once.
+        SSTab1->setEnabled(v);
+        if (!v) {
+            ciclo_->lampada = CicloCalibrador::Lampada::Neutra;
+            mostraLampada();
+        }
+    });
+    connect(btnClearLog[2], &QPushButton::clicked, this, [this] {
+        ciclo_->zeraContadores();
+        mostraContadores();
     });
     connect(ckd10, &QCheckBox::toggled, this, [this](bool v) {
         if (v)
@@ -380,12 +399,16 @@ frmCalibra::frmCalibra(QWidget* parent, QSqlDatabase db) : QDialog(parent)
     ciclo_->aoAviso = [](const QString& t) { Dialogos::atual().avisa(t, TextoRes(330)); };
     ciclo_->aoFechar = [this] {
         Timer1->stop();
+        TimerTX->stop();
         accept();
     };
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1250);
     connect(Timer1, &QTimer::timeout, this, &frmCalibra::tick);
+    TimerTX = new QTimer(this);
+    TimerTX->setInterval(900);
+    connect(TimerTX, &QTimer::timeout, this, &frmCalibra::mostraContadores);
     desativaPadrao();  // the first tick connects
     Timer1->start();
 }
@@ -401,8 +424,7 @@ frmCalibra::~frmCalibra()
 void frmCalibra::desativaPadrao()
 {
     const bool ativo = !CheckKM4100T->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(cbSerial[1]), static_cast<QWidget*>(cbList[1]),
-                       static_cast<QWidget*>(upSlave[1])})
+    for (QWidget* w : std::initializer_list<QWidget*>{Label3, cbSerial[1], botDetecta[1], cbList[1], upSlave[1]})
         w->setEnabled(ativo);
     ciclo_->bPadraoAtivo = ativo && cbSerial[1]->currentIndex() >= 0;
     for (int i : {1, 2}) {
@@ -410,6 +432,49 @@ void frmCalibra::desativaPadrao()
         gGrid2[i]->setEnabled(ciclo_->bPadraoAtivo);
     }
     ciclo_->bReconectar = true;
+}
+
+void frmCalibra::portaEscolhida(int i)
+{
+    if (i == 0) {
+        ciclo_->iComando = CicloCalibrador::Nenhum;
+        for (QPushButton* b : botoesComando_) {
+            QFont f = b->font();
+            f.setBold(false);
+            b->setFont(f);
+        }
+        ciclo_->bReconectar = true;
+        ciclo_->bConectado = false;
+    } else {
+        ciclo_->bReconectar = true;
+        ciclo_->bConectado = false;
+        desativaPadrao();
+    }
+}
+
+void frmCalibra::detecta(int i)
+{
+    const DeteccaoPorta& dialogo = DetectaPortaLaboratorio();
+    if (!dialogo)
+        return;
+    const int n = dialogo(this, cbSerial[i]->currentIndex() + 1);
+    // Nothing found or picked: the choice stays as it was.
+    if (n < 1 || n > cbSerial[i]->count())
+        return;
+    cbSerial[i]->setCurrentIndex(n - 1);
+    portaEscolhida(i);
+}
+
+void frmCalibra::mostraLampada()
+{
+    const char* cores[] = {"", "background: #FF0000", "background: #FFFF00", "background: #00FF00"};
+    shComm->setStyleSheet(QLatin1String(cores[int(ciclo_->lampada)]));
+}
+
+void frmCalibra::mostraContadores()
+{
+    lblTX->setText(QString::number(ciclo_->nContTx()));
+    lblRX->setText(QString::number(ciclo_->nContRx()));
 }
 
 void frmCalibra::comando(QPushButton* b, int codigo)
@@ -454,8 +519,9 @@ void frmCalibra::tick()
         return;
     for (int i = 0; i < 2; ++i)
         lbIdentifica[i]->setText(ciclo_->lbIdentifica[i]);
-    const char* cores[] = {"", "background: #FF0000", "background: #FFFF00", "background: #00FF00"};
-    shComm->setStyleSheet(QLatin1String(cores[int(ciclo_->lampada)]));
+    mostraLampada();
+    if (ciclo_->contadoresLigados && !TimerTX->isActive())
+        TimerTX->start();
     if (conectava) {
         for (int i = 0; i < 3; ++i)
             tab1_[i]->limpa(), tab2_[i]->limpa();

@@ -15,6 +15,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QTabWidget;
 class QTimer;
 class gGrid;
 
@@ -62,6 +63,8 @@ public:
     static std::function<QString(int)>& nomePorta();
 
     QComboBox* cbSerial[2]{};
+    QPushButton* botDetecta[2]{};
+    QLabel* Label3 = nullptr;  // "Padrão" before the standard's port
     QComboBox* cbList[2]{};
     QSpinBox* upSlave[2]{};
     QLabel* lbIdentifica[2]{};
@@ -76,12 +79,17 @@ public:
     QPushButton* botLigarBco[16]{};
     QPushButton* botDesligarBco[16]{};
     QPushButton *botLigarAlarme = nullptr, *botDesligarAlarme = nullptr;
+    QTabWidget* SSTab1 = nullptr;
     QPlainTextEdit* txtLog[2]{};
+    // 0 and 1 empty the logs; 2, beside the counters, zeroes the frame counters.
+    QPushButton* btnClearLog[3]{};
+    QLabel *lblTX = nullptr, *lblRX = nullptr;
     QPushButton* shComm = nullptr;
     QPushButton* botFechar = nullptr;
     gGrid* gGrid1[3]{};
     gGrid* gGrid2[3]{};
     QTimer* Timer1 = nullptr;
+    QTimer* TimerTX = nullptr;  // 900 ms, shows the counters from the first connection on
 
     Programacao::CicloCalibrador& ciclo() { return *ciclo_; }
     TabelaCalibracao& tabela1(int i) { return *tab1_[i]; }
@@ -93,6 +101,11 @@ private:
     void mostraMedicoes();
     void comando(QPushButton* b, int codigo);
     void desativaPadrao();
+    // A port chosen in cbSerial(i), by the operator or by the detection dialog.
+    void portaEscolhida(int i);
+    void detecta(int i);
+    void mostraLampada();
+    void mostraContadores();
 
     std::unique_ptr<Programacao::CicloCalibrador> ciclo_;
     std::unique_ptr<TabelaCalibracao> tab1_[3], tab2_[3];

@@ -1,5 +1,6 @@
 #include "frmTestIU.h"
 
+#include "DeteccaoPorta.h"
 #include "Dialogos.h"
 #include "PortasSeriais.h"
 #include "Textos.h"
@@ -38,7 +39,9 @@ frmTestIU::frmTestIU(QWidget* parent) : QDialog(parent), porta_(std::make_unique
         cbSerial->addItem(QStringLiteral("COM%1").arg(i));
     cbModo = new QComboBox(this);
     cbModo->addItems({QStringLiteral("Extendido"), QStringLiteral("Normal")});
+    botDetecta = new QPushButton(TextoRes(24), this);
     linha->addWidget(cbSerial);
+    linha->addWidget(botDetecta);
     linha->addWidget(cbModo);
     raiz->addLayout(linha);
 
@@ -90,6 +93,16 @@ frmTestIU::frmTestIU(QWidget* parent) : QDialog(parent), porta_(std::make_unique
         botCmd->setText(TextoRes(ciclo_->bEnviando ? 21253 : 21252));
     });
     connect(botFechar, &QPushButton::clicked, this, [this] { ciclo_->bFechar = true; });
+    connect(botDetecta, &QPushButton::clicked, this, [this] {
+        const DeteccaoPorta& dialogo = DetectaPortaLaboratorio();
+        if (!dialogo)
+            return;
+        // Nothing found or picked: the choice stays. An open port stays in use until
+        // the window closes.
+        const int n = dialogo(this, cbSerial->currentIndex() + 1);
+        if (n >= 1 && n <= cbSerial->count())
+            cbSerial->setCurrentIndex(n - 1);
+    });
     ciclo_->aoFalhar = [this](const QString& texto) {
         botCmd->setText(TextoRes(21252));
         Dialogos::atual().pergunta(texto, Dialogos::SoOk, Dialogos::Critico, TextoRes(21256));

@@ -26,6 +26,7 @@ public:
     static std::function<QString(int)>& nomePorta();
 
     QComboBox* cbSerial = nullptr;
+    QPushButton* botDetecta = nullptr;
     QComboBox* cbModo = nullptr;
     QButtonGroup* opPt = nullptr;
     QButtonGroup* opQt = nullptr;

@@ -98,6 +98,154 @@ TEST_F(CalibradorLink, CadaTrocaChegaSoAoSeuEquipamento)
     EXPECT_TRUE(log.at(1).contains(QStringLiteral("ACI - INFO  F5 Ender:1013")));
 }
 
+// The frame counters shown beside the lamp are those of the device under test: they start
+// at 0 after the connection, count every request and every valid answer of its cycle and
+// its commands, never the standard's exchanges, and wrap as the program's link does.
+struct CasoContadores {
+    const char* nome;
+    int ciclos;                   // measurement ticks
+    bool comando;                 // one register write instead
+    FalhasSimulador falhaTeste;   // of the device under test
+    long inicio;                  // counters before the ticks
+    long tx, rx;
+};
+
+class ContadoresCalibrador : public CalibradorLink, public ::testing::WithParamInterface<CasoContadores> {};
+
+TEST_P(ContadoresCalibrador, SoAsTrocasDoTeste)
+{
+    const CasoContadores& c = GetParam();
+    ciclo->tick();
+    ASSERT_TRUE(ciclo->bConectado);
+    ASSERT_TRUE(ciclo->enlace[1].identificado);
+    EXPECT_TRUE(ciclo->contadoresLigados);
+    EXPECT_EQ(ciclo->nContTx(), 0);
+    EXPECT_EQ(ciclo->nContRx(), 0);
+    ciclo->enlace[0].contTx = ciclo->enlace[0].contRx = c.inicio;
+    devs[0].falhas = c.falhaTeste;
+    const int padraoAntes = devs[1].pedidos;
+    if (c.comando) {
+        ciclo->escritaEndereco = 100, ciclo->valor1 = 7;
+        ASSERT_TRUE(ciclo->pedeComando(CicloCalibrador::EscreveRegistro));
+        ciclo->tick();
+    }
+    for (int i = 0; i < c.ciclos; ++i)
+        ciclo->tick();
+    EXPECT_EQ(ciclo->nContTx(), c.tx);
+    EXPECT_EQ(ciclo->nContRx(), c.rx);
+    EXPECT_EQ(devs[1].pedidos - padraoAntes, c.comando ? 0 : c.ciclos);  // the standard was read all along
+
+    ciclo->zeraContadores();
+    for (const auto& e : ciclo->enlace) {
+        EXPECT_EQ(e.contTx, 0);
+        EXPECT_EQ(e.contRx, 0);
+    }
+}
+
+FalhasSimulador Silencio()
+{
+    FalhasSimulador f;
+    f.silencio = true;
+    return f;
+}
+
+FalhasSimulador Recusa()
+{
+    FalhasSimulador f;
+    f.excecaoPadrao = 2;
+    return f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ContadoresCalibrador,
+    ::testing::Values(CasoContadores{"TresCiclos", 3, false, {}, 0, 3, 3},
+                      CasoContadores{"UmComando", 0, true, {}, 0, 1, 1},
+                      // three tries, no answer
+                      CasoContadores{"TesteMudo", 1, false, Silencio(), 0, 3, 0},
+                      // a refusal is no valid answer
+                      CasoContadores{"Recusa", 0, true, Recusa(), 0, 1, 0},
+                      // past 9990 both start again; the answer then counts
+                      CasoContadores{"Volta", 1, false, {}, 9990, 0, 1}),
+    [](const auto& i) { return std::string(i.param.nome); });
+
+// Port 20 is the USB-HID bridge: the link finds it by its serial string, skipping bridges
+// that cannot open, whose device is silent or that the other link holds, and exchanges
+// through it while the standard keeps its own serial port.
+struct PonteSimulada {
+    const char* serial;
+    int dispositivo;  // index into the case's devices, -1: nothing on its UART
+    bool podeAbrir;
+};
+
+struct CasoPonte {
+    const char* nome;
+    QList<PonteSimulada> pontes;
+    bool padraoNaPonte;  // the standard on port 20 as well
+    const char* identificacao[2];
+    const char* ponteDoEnlace[2];
+};
+
+class PonteCalibrador : public CalibradorLink, public ::testing::WithParamInterface<CasoPonte> {};
+
+TEST_P(PonteCalibrador, TrocasPelaPonte)
+{
+    const CasoPonte& c = GetParam();
+    DispositivoSimulado naPonte[2]{DispositivoSimulado(0, 1), DispositivoSimulado(0, 1)};
+    calibrador::Define(naPonte[0], QStringLiteral("KM4100T"), QStringLiteral("000333"));
+    calibrador::Define(naPonte[1], QStringLiteral("KM4100T"), QStringLiteral("000444"));
+    for (const PonteSimulada& p : c.pontes)
+        hid->pontes.append({QString::fromLatin1(p.serial), p.dispositivo < 0 ? nullptr : &naPonte[p.dispositivo],
+                            p.podeAbrir, false});
+    ciclo->enlace[0].porta = kPortaPonteUsb;
+    ciclo->enlace[0].velocidade = 3;  // 9600 bit/s
+    if (c.padraoNaPonte)
+        ciclo->enlace[1].porta = kPortaPonteUsb;
+
+    ciclo->tick();
+    for (int l = 0; l < 2; ++l) {
+        EXPECT_EQ(ciclo->lbIdentifica[l], QString::fromUtf8(c.identificacao[l])) << l;
+        EXPECT_EQ(ciclo->enlace[l].ponteAberta(), QString::fromLatin1(c.ponteDoEnlace[l])) << l;
+    }
+    if (!ciclo->bConectado) {
+        ciclo->tick();
+        EXPECT_EQ(ciclo->lampada, CicloCalibrador::Lampada::Vermelha);
+        EXPECT_EQ(devs[0].pedidos, 0);
+        return;
+    }
+    EXPECT_EQ(hid->baudConfigurado, c.padraoNaPonte ? 19200 : 9600);
+    // The cycle and a command reach the device on the bridge, never the one on the
+    // port the list would name COM1.
+    ciclo->escritaEndereco = 100, ciclo->valor1 = 55;
+    ASSERT_TRUE(ciclo->pedeComando(CicloCalibrador::EscreveRegistro));
+    ciclo->tick();
+    ciclo->tick();
+    EXPECT_EQ(naPonte[0].holding.value(100), 55);
+    ASSERT_TRUE(ciclo->medicoes[0].has_value());
+    ASSERT_TRUE(ciclo->medicoes[1].has_value());
+    EXPECT_EQ(devs[0].pedidos, 0);
+    EXPECT_TRUE(naPonte[1].escritas.isEmpty());
+    EXPECT_TRUE(devs[1].escritas.isEmpty());
+    // Closing hands the bridges back.
+    ciclo->bFechar = true;
+    ciclo->tick();
+    EXPECT_EQ(hid->abertos, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, PonteCalibrador,
+    ::testing::Values(
+        CasoPonte{"UmaPonte", {{"PONTE-A", 0, true}}, false,
+                  {"Teste: KM4100T 000333 v.1.23", "Padrão: KM4100T 000222 v.1.23"}, {"PONTE-A", ""}},
+        CasoPonte{"PrimeiraMudaOutraFechada",
+                  {{"PONTE-A", -1, true}, {"PONTE-B", 1, false}, {"PONTE-C", 0, true}}, false,
+                  {"Teste: KM4100T 000333 v.1.23", "Padrão: KM4100T 000222 v.1.23"}, {"PONTE-C", ""}},
+        CasoPonte{"DuasPontesDoisEnlaces", {{"PONTE-A", 0, true}, {"PONTE-B", 1, true}}, true,
+                  {"Teste: KM4100T 000333 v.1.23", "Padrão: KM4100T 000444 v.1.23"}, {"PONTE-A", "PONTE-B"}},
+        CasoPonte{"SemPonte", {}, false, {"Teste: Falha de Conexão 1.", "Padrão: KM4100T 000222 v.1.23"}, {"", ""}},
+        CasoPonte{"PonteSemEquipamento", {{"PONTE-A", -1, true}}, false,
+                  {"Teste: Falha de Conexão 1.", "Padrão: KM4100T 000222 v.1.23"}, {"", ""}}),
+    [](const auto& i) { return std::string(i.param.nome); });
+
 // An exception answer is a failed command, logged with the error label; the set-serial
 // write reconnects only after its OK.
 TEST_F(CalibradorLink, ExcecaoEhErroENaoReconecta)

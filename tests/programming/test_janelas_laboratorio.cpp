@@ -1,12 +1,16 @@
 // The laboratory windows from the main window's menu: the user-output simulator sends its
 // frames on a pseudo-terminal, the calibrator connects a simulated device and writes one
-// of its registers; both close with their button. Captions in Portuguese and Spanish.
+// of its registers; both close with their button. The "Detectar" buttons choose the port
+// the detection dialog returns, the counters and the communication switch of the
+// calibrator, its USB bridge port. Captions in Portuguese and Spanish.
 #include "BancoTeste.h"
 #include "Banco.h"
 #include "CalibradorSimulado.h"
 #include "Dialogos.h"
 #include "Globais.h"
 #include "ContextoLink.h"
+#include "DeteccaoPorta.h"
+#include "SLABCP2110b.h"
 #include "Principal.h"
 #include "RegistroJanelas.h"
 #include "Simuladores.h"
@@ -23,6 +27,8 @@
 #include <QPushButton>
 #include <QSerialPort>
 #include <QSpinBox>
+#include <QTabWidget>
+#include <QCheckBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -67,6 +73,8 @@ protected:
     {
         modGeral::vgLingua = 0;
         Link().servicos.pastaLogs = pastaAntes;
+        Programacao::DetectaPortaLaboratorio() = nullptr;
+        frmCalibra::nomePorta() = [](int) { return QString(); };
     }
     DialogosRoteiro dialogos{true};
     QTemporaryDir logs;
@@ -140,6 +148,181 @@ TEST_F(JanelasLaboratorio, CalibradorPeloMenuConectaEEscreve)
     EXPECT_EQ(identificacao, QStringLiteral("Teste: KM4100T 000111 v.1.23"));
     EXPECT_EQ(dev.holding.value(100), 4321);
     frmCalibra::nomePorta() = [](int) { return QString(); };
+}
+
+// Detection from the menu's calibrator: the port found is chosen and connected, the
+// counters of the device under test show and clear, and switching the communication off
+// disables the pages, puts the lamp out and stops the exchanges.
+TEST_F(JanelasLaboratorio, CalibradorPeloMenuDetectaContaEDesliga)
+{
+    BancoTeste banco;
+    ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
+    ParPty par;
+    ASSERT_TRUE(par.pronto());
+    DispositivoSimulado dev(0, 1);
+    calibrador::Define(dev, QStringLiteral("KM4100T"), QStringLiteral("000111"));
+    SimuladorSerial sim(&dev);
+    ASSERT_TRUE(sim.abre(par.lado(1)));
+    frmCalibra::nomePorta() = [&](int n) { return n == 1 ? par.lado(0) : QString(); };
+    QList<int> perguntas;  // the port each detection started from
+    Programacao::DetectaPortaLaboratorio() = [&](QWidget* dono, int atual) {
+        EXPECT_NE(qobject_cast<frmCalibra*>(dono), nullptr);
+        perguntas << atual;
+        return 1;
+    };
+
+    Principal p;
+    p.AplicaEstadoInicial(false, true, false);
+    NaJanelaModal<frmCalibra>([&](frmCalibra* j) {
+        j->botDetecta[0]->click();
+        EXPECT_EQ(j->cbSerial[0]->currentText(), QStringLiteral("COM1"));
+        EsperaAte([&] { return j->ciclo().bConectado; }, 5000);
+        ASSERT_TRUE(j->ciclo().bConectado);
+        EXPECT_EQ(j->lbIdentifica[0]->text(), QStringLiteral("Teste: KM4100T 000111 v.1.23"));
+
+        // A few measurement cycles: one request and one answer each.
+        EsperaAte([&] { return j->lblTX->text().toInt() >= 2; }, 8000);
+        EXPECT_GE(j->lblTX->text().toInt(), 2);
+        EXPECT_EQ(j->lblRX->text(), j->lblTX->text());
+        j->btnClearLog[2]->click();
+        EXPECT_EQ(j->lblTX->text(), QStringLiteral("0"));
+        EXPECT_EQ(j->lblRX->text(), QStringLiteral("0"));
+        EXPECT_EQ(j->ciclo().nContTx(), 0);
+        EXPECT_EQ(j->ciclo().nContRx(), 0);
+
+        j->ckComunicacao->click();
+        EXPECT_EQ(j->ckComunicacao->text(), QStringLiteral("Comunicação Inativa"));
+        EXPECT_FALSE(j->SSTab1->isEnabled());
+        for (int i = 0; i < j->SSTab1->count(); ++i)
+            EXPECT_FALSE(j->SSTab1->widget(i)->isEnabled()) << i;
+        EXPECT_TRUE(j->shComm->styleSheet().isEmpty());
+        const int antes = dev.pedidos;
+        EsperaAte([] { return false; }, 2800);  // two ticks
+        EXPECT_EQ(dev.pedidos, antes);
+        EXPECT_TRUE(j->shComm->styleSheet().isEmpty());
+
+        j->ckComunicacao->click();
+        EXPECT_TRUE(j->SSTab1->isEnabled());
+        EsperaAte([&] { return dev.pedidos > antes; }, 4000);
+        EXPECT_GT(dev.pedidos, antes);
+        j->botFechar->click();
+    });
+    p.acao(QStringLiteral("mnuCalibra"))->trigger();
+    EXPECT_EQ(perguntas, QList<int>{0});  // no port was chosen before
+}
+
+// What the detection dialog answers decides the port: a number in the list is chosen and
+// fires the port's change (reconnection, a pending command dropped, the standard's link
+// switched on); nothing found (0) or a number outside the list keeps the choice.
+TEST_F(JanelasLaboratorio, DetectarEscolheAPortaDevolvida)
+{
+    struct Caso {
+        int link;
+        int indiceAntes;
+        int resposta;
+        int indiceDepois;
+        bool reconecta;
+    };
+    const Caso casos[] = {
+        {0, -1, 3, 2, true},
+        {0, 2, 0, 2, false},
+        {0, 4, 25, 4, false},
+        {0, 2, 19, 18, true},
+        {1, -1, 2, 1, true},
+        {1, 1, 0, 1, false},
+    };
+    int perguntadoCom = -1;
+    int resposta = 0;
+    Programacao::DetectaPortaLaboratorio() = [&](QWidget*, int atual) {
+        perguntadoCom = atual;
+        return resposta;
+    };
+    Principal p;
+    p.AplicaEstadoInicial(false, true, false);
+    NaJanelaModal<frmCalibra>([&](frmCalibra* j) {
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(testing::Message() << "link " << c.link << " answer " << c.resposta);
+            j->cbSerial[c.link]->setCurrentIndex(c.indiceAntes);
+            j->ciclo().bReconectar = false;
+            j->ciclo().iComando = Programacao::CicloCalibrador::LeBits;
+            resposta = c.resposta;
+            j->botDetecta[c.link]->click();
+            EXPECT_EQ(perguntadoCom, c.indiceAntes + 1);
+            EXPECT_EQ(j->cbSerial[c.link]->currentIndex(), c.indiceDepois);
+            EXPECT_EQ(j->ciclo().bReconectar, c.reconecta);
+            EXPECT_EQ(j->ciclo().iComando == Programacao::CicloCalibrador::Nenhum, c.reconecta && c.link == 0);
+            if (c.link == 1)
+                EXPECT_EQ(j->ciclo().bPadraoAtivo, c.indiceDepois >= 0);
+        }
+        // "Desativar" takes the standard's detection with its other controls.
+        j->CheckKM4100T->click();
+        EXPECT_FALSE(j->botDetecta[1]->isEnabled());
+        EXPECT_FALSE(j->cbSerial[1]->isEnabled());
+        EXPECT_FALSE(j->ciclo().bPadraoAtivo);
+        EXPECT_TRUE(j->botDetecta[0]->isEnabled());
+        j->CheckKM4100T->click();
+        EXPECT_TRUE(j->botDetecta[1]->isEnabled());
+        j->ciclo().iComando = Programacao::CicloCalibrador::Nenhum;
+        j->botFechar->click();
+    });
+    p.acao(QStringLiteral("mnuCalibra"))->trigger();
+}
+
+// "USBs485" in the calibrator's list reaches the device through the USB bridge.
+TEST_F(JanelasLaboratorio, CalibradorPelaPonteUsb)
+{
+    BancoTeste banco;
+    ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
+    ServicosLink& s = Link().servicos;
+    const ServicosLink antes = s;
+    auto hid = std::make_shared<BackendHidFalso>();
+    DispositivoSimulado dev(0, 1);
+    calibrador::Define(dev, QStringLiteral("KM4100T"), QStringLiteral("000555"));
+    hid->pontes.append({QStringLiteral("PONTE-1"), &dev, true, false});
+    s.hid = hid;
+    s.idsPonte = {kIdCp2110};
+    s.idsConfigurados = nullptr;
+
+    Principal p;
+    p.AplicaEstadoInicial(false, true, false);
+    QString identificacao;
+    NaJanelaModal<frmCalibra>([&](frmCalibra* j) {
+        j->cbSerial[0]->setCurrentIndex(19);
+        EXPECT_EQ(j->cbSerial[0]->currentText(), QStringLiteral("USBs485"));
+        j->cbSerial[0]->activated(19);
+        EsperaAte([&] { return j->ciclo().bConectado; }, 5000);
+        identificacao = j->lbIdentifica[0]->text();
+        EsperaAte([&] { return j->tabela1(0).valor(0, QStringLiteral("Tensao")).isValid(); }, 5000);
+        EXPECT_DOUBLE_EQ(j->tabela1(0).valor(0, QStringLiteral("Tensao")).toDouble(), 220.0);
+        j->botFechar->click();
+    });
+    p.acao(QStringLiteral("mnuCalibra"))->trigger();
+    EXPECT_EQ(identificacao, QStringLiteral("Teste: KM4100T 000555 v.1.23"));
+    EXPECT_EQ(hid->abertos, 0);
+    s = antes;
+}
+
+// The simulator's detection: a number in its list is chosen, anything else keeps the port.
+TEST_F(JanelasLaboratorio, SimuladorIUDetectarEscolheAPorta)
+{
+    struct Caso {
+        int indiceAntes;
+        int resposta;
+        int indiceDepois;
+    };
+    int perguntadoCom = -1;
+    for (const Caso& c : {Caso{0, 3, 2}, Caso{4, 0, 4}, Caso{4, 20, 4}, Caso{2, 19, 18}}) {
+        Programacao::DetectaPortaLaboratorio() = [&](QWidget*, int atual) {
+            perguntadoCom = atual;
+            return c.resposta;
+        };
+        frmTestIU j;
+        j.cbSerial->setCurrentIndex(c.indiceAntes);
+        j.botDetecta->click();
+        EXPECT_EQ(perguntadoCom, c.indiceAntes + 1);
+        EXPECT_EQ(j.cbSerial->currentIndex(), c.indiceDepois) << c.resposta;
+        EXPECT_EQ(j.botDetecta->text(), TextoRes(24));
+    }
 }
 
 TEST_F(JanelasLaboratorio, LegendasEmPortuguesEEspanhol)
