@@ -6,6 +6,7 @@
 
 #include "BancoTeste.h"
 #include "platform/Dialogos.h"
+#include "programming/DeteccaoPorta.h"
 #include "shell/Configuracao.h"
 #include "shell/Globais.h"
 #include "shell/Sistema.h"
@@ -53,6 +54,8 @@ TEST(Aplicacao, ArrancaRecusaSegundaEReiniciaAposConfiguracao)
     EXPECT_EQ(p->windowTitle(), QStringLiteral("Quelmar - ") + modGeral::vgEmpresa + QChar(0x00A0));
     EXPECT_TRUE(modGeral::vgBancoAberto);
     EXPECT_TRUE(modGeral::vgIniciado);
+    // The laboratory windows' "Detectar" buttons reach the detection dialog.
+    EXPECT_TRUE(Programacao::DetectaPortaLaboratorio());
 
     // A second start returns at once.
     {
