@@ -244,13 +244,19 @@ TEST_F(JanelasLaboratorio, DetectarEscolheAPortaDevolvida)
             SCOPED_TRACE(testing::Message() << "link " << c.link << " answer " << c.resposta);
             j->cbSerial[c.link]->setCurrentIndex(c.indiceAntes);
             j->ciclo().bReconectar = false;
+            // A pending command with its button marked.
             j->ciclo().iComando = Programacao::CicloCalibrador::LeBits;
+            QFont negrito = j->botLeitura[0]->font();
+            negrito.setBold(true);
+            j->botLeitura[0]->setFont(negrito);
             resposta = c.resposta;
             j->botDetecta[c.link]->click();
             EXPECT_EQ(perguntadoCom, c.indiceAntes + 1);
             EXPECT_EQ(j->cbSerial[c.link]->currentIndex(), c.indiceDepois);
             EXPECT_EQ(j->ciclo().bReconectar, c.reconecta);
-            EXPECT_EQ(j->ciclo().iComando == Programacao::CicloCalibrador::Nenhum, c.reconecta && c.link == 0);
+            const bool largado = c.reconecta && c.link == 0;
+            EXPECT_EQ(j->ciclo().iComando == Programacao::CicloCalibrador::Nenhum, largado);
+            EXPECT_EQ(j->botLeitura[0]->font().bold(), !largado);
             if (c.link == 1)
                 EXPECT_EQ(j->ciclo().bPadraoAtivo, c.indiceDepois >= 0);
         }
@@ -258,6 +264,7 @@ TEST_F(JanelasLaboratorio, DetectarEscolheAPortaDevolvida)
         j->CheckKM4100T->click();
         EXPECT_FALSE(j->botDetecta[1]->isEnabled());
         EXPECT_FALSE(j->cbSerial[1]->isEnabled());
+        EXPECT_FALSE(j->Label3->isEnabled());
         EXPECT_FALSE(j->ciclo().bPadraoAtivo);
         EXPECT_TRUE(j->botDetecta[0]->isEnabled());
         j->CheckKM4100T->click();
