@@ -309,6 +309,47 @@ TEST_F(JanelasLaboratorio, CalibradorPelaPonteUsb)
     s = antes;
 }
 
+// From the menu: frames go out on COM1; stopped, the detection finds COM2, and the next
+// start sends there.
+TEST_F(JanelasLaboratorio, SimuladorIUPeloMenuDetectaOutraPorta)
+{
+    ParPty pares[2];
+    QSerialPort outros[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(pares[i].pronto());
+        outros[i].setPortName(pares[i].lado(1));
+        ASSERT_TRUE(outros[i].open(QIODevice::ReadWrite));
+    }
+    frmTestIU::nomePorta() = [&](int n) { return n >= 1 && n <= 2 ? pares[n - 1].lado(0) : QString(); };
+    Programacao::DetectaPortaLaboratorio() = [](QWidget*, int) { return 2; };
+    QByteArray recebido[2];
+    const auto espera = [&](int i) {
+        EsperaAte([&] {
+            outros[i].waitForReadyRead(10);
+            recebido[i] += outros[i].readAll();
+            return recebido[i].size() >= 9;
+        }, 4000);
+    };
+
+    Principal p;
+    p.AplicaEstadoInicial(true, false, false);
+    NaJanelaModal<frmTestIU>([&](frmTestIU* j) {
+        j->botCmd->click();
+        espera(0);
+        j->botCmd->click();  // stopped
+        j->botDetecta->click();
+        EXPECT_EQ(j->cbSerial->currentText(), QStringLiteral("COM2"));
+        j->botCmd->click();
+        espera(1);
+        j->botFechar->click();
+    });
+    p.acao(QStringLiteral("mnuTestIU"))->trigger();
+    EXPECT_GE(recebido[0].size(), 9);
+    // The new start counts the interval from 900 again.
+    EXPECT_EQ(recebido[1].left(9).toHex(' '), QByteArray("84 03 04 00 00 00 00 35 fb"));
+    frmTestIU::nomePorta() = [](int) { return QString(); };
+}
+
 // The simulator's detection: a number in its list is chosen, anything else keeps the port.
 TEST_F(JanelasLaboratorio, SimuladorIUDetectarEscolheAPorta)
 {
