@@ -1,6 +1,7 @@
 #include "frmCalibra.h"
 
 #include "Banco.h"
+#include "ContextoLink.h"
 #include "DeteccaoPorta.h"
 #include "Dialogos.h"
 #include "RegistroJanelas.h"
@@ -388,6 +389,13 @@ frmCalibra::frmCalibra(QWidget* parent, QSqlDatabase db) : QDialog(parent)
         ciclo_->bFechar = true;
         ciclo_->iComando = CicloCalibrador::Nenhum;
         ciclo_->bConectado = false;
+        // A running exchange ends at its next look at the stop request and its tick closes
+        // the window; between ticks the window closes at once.
+        Link().defineAbortar(true);
+        if (Timer1->isActive()) {
+            Timer1->stop();
+            QTimer::singleShot(0, this, &frmCalibra::tick);
+        }
     });
     ciclo_->aoLog = [this](const QString& t) {
         for (QPlainTextEdit* caixa : txtLog) {
@@ -400,6 +408,7 @@ frmCalibra::frmCalibra(QWidget* parent, QSqlDatabase db) : QDialog(parent)
     ciclo_->aoFechar = [this] {
         Timer1->stop();
         TimerTX->stop();
+        Link().defineAbortar(false);  // the stop request was this window's own
         accept();
     };
 
@@ -514,9 +523,14 @@ void frmCalibra::tick()
     Timer1->stop();
     leCampos();
     const bool conectava = ciclo_->bReconectar;
+    const bool fechava = ciclo_->bFechar;
     ciclo_->tick();
-    if (ciclo_->bFechar)
+    if (ciclo_->bFechar) {
+        // Closed by this tick, or asked to close while it ran: then the close runs now.
+        if (!fechava)
+            ciclo_->tick();
         return;
+    }
     for (int i = 0; i < 2; ++i)
         lbIdentifica[i]->setText(ciclo_->lbIdentifica[i]);
     mostraLampada();

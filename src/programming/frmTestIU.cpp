@@ -92,7 +92,12 @@ frmTestIU::frmTestIU(QWidget* parent) : QDialog(parent), porta_(std::make_unique
         ciclo_->alterna();
         botCmd->setText(TextoRes(ciclo_->bEnviando ? 21253 : 21252));
     });
-    connect(botFechar, &QPushButton::clicked, this, [this] { ciclo_->bFechar = true; });
+    // A tick never waits inside, so a click always falls between two ticks: the window
+    // closes at once instead of at the next frame.
+    connect(botFechar, &QPushButton::clicked, this, [this] {
+        ciclo_->bFechar = true;
+        tick();
+    });
     connect(botDetecta, &QPushButton::clicked, this, [this] {
         const DeteccaoPorta& dialogo = DetectaPortaLaboratorio();
         if (!dialogo)
@@ -114,6 +119,7 @@ frmTestIU::frmTestIU(QWidget* parent) : QDialog(parent), porta_(std::make_unique
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
+    Timer1->setTimerType(Qt::PreciseTimer);  // the frames count the demand interval's seconds
     connect(Timer1, &QTimer::timeout, this, &frmTestIU::tick);
     Timer1->start();
 }

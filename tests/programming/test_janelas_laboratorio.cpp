@@ -393,3 +393,84 @@ TEST_F(JanelasLaboratorio, LegendasEmPortuguesEEspanhol)
 }
 
 }  // namespace
+
+// "&Fechar" from the menu's windows: the calibrator closes within a fraction of a second
+// whether it is clicked while a silent device is being connected (the exchange ends at
+// its next look at the stop request) or between two ticks; the user-output simulator
+// does not wait for its next frame. The program's stop request is left cleared.
+TEST_F(JanelasLaboratorio, FecharFechaLogo)
+{
+    BancoTeste banco;
+    ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
+    struct Caso {
+        const char* nome;
+        bool calibrador;
+        bool duranteConexao;
+    };
+    const Caso casos[] = {{"calibrador conectando", true, true},
+                          {"calibrador entre dois ciclos", true, false},
+                          {"simulador IU enviando", false, false}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ParPty par;  // nobody answers on the other side
+        ASSERT_TRUE(par.pronto());
+        QSerialPort outro;
+        outro.setPortName(par.lado(1));
+        ASSERT_TRUE(outro.open(QIODevice::ReadWrite));
+        frmCalibra::nomePorta() = [&](int n) { return n == 1 ? par.lado(0) : QString(); };
+        frmTestIU::nomePorta() = [&](int n) { return n == 1 ? par.lado(0) : QString(); };
+
+        Principal p;
+        p.AplicaEstadoInicial(c.calibrador ? false : true, c.calibrador, false);
+        QElapsedTimer clique;
+        QTimer vigia;
+        bool conectando = false;
+        if (c.calibrador) {
+            NaJanelaModal<frmCalibra>([&](frmCalibra* j) {
+                j->cbSerial[0]->setCurrentIndex(0);
+                j->cbSerial[0]->activated(0);
+                if (c.duranteConexao) {
+                    // The connection waits inside the tick: the click has to come from a
+                    // timer that runs in that wait.
+                    vigia.setInterval(20);
+                    QObject::connect(&vigia, &QTimer::timeout, j, [&, j] {
+                        if (j->ciclo().lampada == Programacao::CicloCalibrador::Lampada::Amarela &&
+                            !clique.isValid()) {
+                            conectando = true;
+                            clique.start();
+                            j->botFechar->click();
+                        }
+                    });
+                    vigia.start();
+                } else {
+                    // After the failed connection the window idles between its ticks.
+                    EsperaAte([&] { return j->lbIdentifica[0]->text().contains(QStringLiteral("Falha")); }, 8000);
+                    EXPECT_TRUE(j->lbIdentifica[0]->text().contains(QStringLiteral("Falha")));
+                    clique.start();
+                    j->botFechar->click();
+                }
+            });
+            p.acao(QStringLiteral("mnuCalibra"))->trigger();
+        } else {
+            NaJanelaModal<frmTestIU>([&](frmTestIU* j) {
+                j->botCmd->click();
+                QByteArray recebido;
+                EsperaAte([&] {
+                    outro.waitForReadyRead(10);
+                    recebido += outro.readAll();
+                    return recebido.size() >= 9;
+                }, 4000);
+                clique.start();
+                j->botFechar->click();
+            });
+            p.acao(QStringLiteral("mnuTestIU"))->trigger();
+        }
+        vigia.stop();
+        ASSERT_TRUE(clique.isValid());
+        EXPECT_LT(clique.elapsed(), 400);
+        EXPECT_EQ(conectando, c.duranteConexao);
+        EXPECT_FALSE(Link().abortado());
+        frmCalibra::nomePorta() = [](int) { return QString(); };
+        frmTestIU::nomePorta() = [](int) { return QString(); };
+    }
+}
