@@ -57,6 +57,9 @@ public:
     QLabel* lbLocal = nullptr;
     QTimer* tmComm = nullptr;
     QTableWidget* gridBancos = nullptr;  // the loads of page 2, one row per load
+    QPushButton* btnAnterior = nullptr;  // page 10: the previous and next eight inverter slots
+    QPushButton* btnProx = nullptr;
+    int grupoGerador() const { return grupoGerador_.grupo; }
 
     // File choice: salvar picks a name to write (sugestao: the default name), otherwise an
     // existing file. An empty text is a cancelled dialog. Tests replace it.
@@ -87,6 +90,7 @@ private:
     void checkMudou(const QString& nome, bool marcado);
     void mostraCargas();
     void cargaEditada(int linha);
+    void mostraGrupoGerador();
     bool eventFilter(QObject* o, QEvent* e) override;
 
     QSqlDatabase db_;
@@ -102,6 +106,9 @@ private:
     QHash<QString, QWidget*> linhas_;       // the row (label and widgets) of a field
     QHash<QString, QString> campoDoSpin_;   // spinner → its text box
     QHash<QString, Programacao::CampoJanela> campos_;
+    QFormLayout* formaSlots_ = nullptr;     // page 10: a caption row, then one row per slot
+    QList<QWidget*> linhasSlot_;            // the row of each slot
+    Programacao::GrupoGerador grupoGerador_;
     clsMascara vgMascara, vgMascaraEd;
     int codigo_ = 0;
     int tipoEquip_ = 0;
