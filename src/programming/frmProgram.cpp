@@ -334,8 +334,15 @@ void frmProgram::constroiCampos()
         }
         linhas_.insert(c.controle, linha);
         if (c.slot >= 0) {
+            // Columns of a slot row: model, address, power.
+            const int coluna = c.tipo == CampoJanela::Lista ? 0 : c.indice < 1000 ? 1 : 2;
+            linha->setProperty("coluna", coluna);
             linha->setToolTip(c.legenda);
-            linhasSlot_.at(c.slot)->layout()->addWidget(linha);
+            auto* h = static_cast<QHBoxLayout*>(linhasSlot_.at(c.slot)->layout());
+            int pos = 0;
+            while (pos < h->count() && h->itemAt(pos)->widget()->property("coluna").toInt() < coluna)
+                ++pos;
+            h->insertWidget(pos, linha, 1);
         } else if (c.tipo == CampoJanela::Check)
             formas[c.pagina]->addRow(linha);
         else
