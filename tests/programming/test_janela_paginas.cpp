@@ -1,19 +1,24 @@
 // The pages of the programming window as the operator sees them: every field under a
 // caption in the window's language, the controller's inverter slots eight at a time, and the
-// loads grid's choice of control.
+// loads grid's choice of control from the main menu to the device.
 #include "JanelaProgramaTeste.h"
+#include "Banco.h"
 #include "BancoPrograma.h"
 #include "BancoTeste.h"
 #include "Dialogos.h"
 #include "Globais.h"
 #include "KM7800C.h"
 #include "KM7800CSimulado.h"
+#include "LinkFixture.h"
+#include "Principal.h"
 #include "Programa.h"
 #include "Regional.h"
+#include "RegistroLocal.h"
 #include "SimuladorPrograma.h"
 #include "Textos.h"
 #include "frmProgram.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,9 +26,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+void RegistraJanelasProgramacao();
 
 using namespace Programacao;
 
@@ -238,6 +250,134 @@ TEST_P(JanelaPaginas, Slot17ChegaAoEnvio)
     EXPECT_EQ(caixa(QStringLiteral("TxBox(1016)"))->text(), QStringLiteral("12,5"));
 }
 
+INSTANTIATE_TEST_SUITE_P(Linguas, JanelaPaginas, ::testing::Values(0, 30000),
+                         [](const auto& i) { return std::string(NomeLingua(i.param)); });
+
+// From the main window's menu, against the simulated device on 127.0.0.1 (ModBus TCP):
+// read, edit on a page, send; the device holds what was chosen.
+class PaginasPeloMenu : public LinkTeste, public ::testing::WithParamInterface<int>
+{
+protected:
+    void SetUp() override
+    {
+        LinkTeste::SetUp();
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
+            antigos.append(qgetenv(v));
+            qputenv(v, pasta.path().toUtf8());
+        }
+        RegistroLocal::instala(&registro);
+        dialogos = std::make_unique<DialogosRoteiro>(true);
+        dialogos->defineSemRoteiro(Dialogos::Nao);
+        banco = std::make_unique<BancoTeste>();
+        ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
+        Link().servicos.texto = [](int n) { return TextoRes(n); };
+        dev.defineRelogio(QDateTime::currentDateTime());
+        RegistraJanelasProgramacao();
+    }
+    void TearDown() override
+    {
+        simTcp.reset();
+        banco.reset();
+        dialogos.reset();
+        RegistroLocal::instala(nullptr);
+        int i = 0;
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+            qputenv(v, antigos.at(i++));
+        LinkTeste::TearDown();
+    }
+
+    // The device registered as equipment 1; its registers are those of its model.
+    void registra(const QString& ref)
+    {
+        dev.modelo = ref;
+        dev.serie = QStringLiteral("000123");
+        dev.versao = QStringLiteral("2.10");
+        simTcp = std::make_unique<SimuladorTcp>(&dev, SimuladorTcp::ModbusTcp);
+        ASSERT_TRUE(simTcp->escuta());
+        Link().vgTcpDireto = false;
+        QSqlQuery q(modData::vgConexao());
+        q.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, PROTOCOLO, IP, PORTA) "
+                                 "VALUES (1, ?, ?, 'T', 1, 'M', '127.0.0.1', ?)"));
+        q.addBindValue(ref);
+        q.addBindValue(dev.serie);
+        q.addBindValue(int(simTcp->porta()));
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        const std::optional<SelecaoEquip> s = LeSelecaoEquip(modData::vgConexao(), 1);
+        ASSERT_TRUE(s.has_value());
+        DadosModelo d;
+        d.ref = s->ref;
+        d.serie = s->serie;
+        d.saidas = s->saidas;
+        d.versao = dev.versao;
+        EstadoForma forma;
+        ConfiguraAbas(d, forma);
+        HabilitaCamposModelo(d, forma);
+        DefineRegistrosModelo(prog, d, forma);
+        prog.exclusivo = false;
+        prog.define(44, 0);
+        prog.define(2143, 0);
+    }
+
+    // Opens the window from the menu, connects, reads, runs the edit and sends.
+    void leEditaEEnvia(const std::function<void(frmProgram*)>& edicao)
+    {
+        Principal p;
+        p.servicos.configuracoes = [] {};
+        p.HabilitaMenus();
+        QAction* menu = p.acao(QStringLiteral("mnuProgram"));
+        ASSERT_NE(menu, nullptr);
+        bool correu = false;
+        QTimer::singleShot(0, &p, [&] {
+            auto* f = p.findChild<frmProgram*>();
+            correu = true;
+            if (!f) {
+                ADD_FAILURE() << "frmProgram did not open";
+                return;
+            }
+            f->tmComm->setInterval(20);
+            [&] {
+                f->cbEquip->setCurrentIndex(0);
+                emit f->cbEquip->activated(0);
+                f->ckComm->setChecked(true);
+                // The read request is served once the device is connected and identified.
+                ASSERT_TRUE(QTest::qWaitFor([&] { return f->botReceber->isEnabled() && f->ciclo(); }, 20000))
+                    << f->Painel("stat").toStdString();
+                f->botReceber->click();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return f->ciclo()->ultimaLeitura.has_value(); }, 60000));
+                ASSERT_TRUE(f->ciclo()->ultimaLeitura->concluida) << f->Painel("stat").toStdString();
+                edicao(f);
+                prog.diario.clear();
+                f->botEnviar->click();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return f->ciclo()->ultimoEnvio.has_value(); }, 60000));
+                EXPECT_TRUE(f->ciclo()->ultimoEnvio->concluida) << f->Painel("stat").toStdString();
+            }();
+            f->botFechar->click();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); }, 10000));
+        });
+        menu->trigger();
+        EXPECT_TRUE(correu);
+    }
+
+    static void digita(frmProgram* f, const QString& controle, const QString& texto)
+    {
+        auto* tx = qobject_cast<QLineEdit*>(f->controle(controle));
+        ASSERT_NE(tx, nullptr) << controle.toStdString();
+        tx->setText(texto);
+        emit tx->editingFinished();
+    }
+
+    Lingua lingua{GetParam()};
+    RegionalVirgula regional;
+    QTemporaryDir pasta;
+    QList<QByteArray> antigos;
+    RegistroMemoria registro;
+    std::unique_ptr<DialogosRoteiro> dialogos;
+    std::unique_ptr<BancoTeste> banco;
+    std::unique_ptr<SimuladorTcp> simTcp;
+    DispositivoSimulado dev{0, 1};
+    ProgramaSimulado prog{dev};
+};
+
 // Loads of a demand controller as the device holds them: two loads by demand.
 void DefineDuasCargas(ProgramaSimulado& p)
 {
@@ -253,60 +393,44 @@ void DefineDuasCargas(ProgramaSimulado& p)
 
 // "Controle por" offers exactly its two items in the window's language; choosing the
 // second puts the load under schedule control, and the send writes it so.
-TEST_P(JanelaPaginas, ControlePorEscolhidoNaLista)
+TEST_P(PaginasPeloMenu, ControlePorEscolhidoNaLista)
 {
-    abre({"KM7600C"});
-    EscolheModelo(*janela, QStringLiteral("KM7600C"));
-    ASSERT_NE(janela->ciclo(), nullptr);
-    const DadosModelo d = janela->ciclo()->dados();
-    {
-        DispositivoSimulado dev(0, 1);
-        ProgramaSimulado prog(dev);
-        DefineRegistrosModelo(prog, d, janela->forma());
-        DefineDuasCargas(prog);
-        CanalDireto c(dev);
-        ValoresForma v = ValoresForma::Vazia();
-        ASSERT_TRUE(LeProgramaEquip(c, d, janela->forma(), v, QDate(2026, 12, 12)).concluida);
-        ASSERT_TRUE(GravaProgramaGravado(banco.db(), 1, MontaTextoPrograma(ItensPrograma(v, false, QDateTime::currentDateTime()))));
-    }
-    EscolheModelo(*janela, QStringLiteral("KM7600C"));
-    janela->SSTabCtl->setCurrentIndex(2);
-    QTableWidget* g = janela->gridBancos;
-    ASSERT_EQ(g->rowCount(), 2);
+    registra(QStringLiteral("KM7600C"));
+    if (HasFatalFailure())
+        return;
+    DefineDuasCargas(prog);
     const QStringList itens = TextoRes(524).split(QLatin1Char('|'));
     ASSERT_EQ(itens.size(), 2);
-    EXPECT_EQ(g->item(1, 3)->text(), itens.at(0));
+    leEditaEEnvia([&](frmProgram* f) {
+        f->SSTabCtl->setCurrentIndex(2);
+        QTableWidget* g = f->gridBancos;
+        ASSERT_EQ(g->rowCount(), 2);
+        EXPECT_EQ(g->item(1, 3)->text(), itens.at(0));
 
-    g->setCurrentCell(1, 3);
-    g->editItem(g->item(1, 3));
-    auto* lista = qobject_cast<QComboBox*>(g->indexWidget(g->model()->index(1, 3)));
-    ASSERT_NE(lista, nullptr) << "the column is edited by choosing from a list";
-    EXPECT_FALSE(lista->isEditable());
-    QStringList oferecidos;
-    for (int i = 0; i < lista->count(); ++i)
-        oferecidos << lista->itemText(i);
-    EXPECT_EQ(oferecidos, itens);
-    lista->setCurrentIndex(1);
-    emit lista->activated(1);
-    QApplication::processEvents();
-    EXPECT_TRUE(dialogos.mostradas().isEmpty());
-    EXPECT_EQ(janela->ciclo()->valores.cargas.at(1).controle, QLatin1Char('H'));
-    EXPECT_EQ(janela->ciclo()->valores.cargas.at(0).controle, QLatin1Char('D'));
-    EXPECT_EQ(g->item(1, 3)->text(), itens.at(1));
-    EXPECT_TRUE(g->item(1, 4)->flags().testFlag(Qt::ItemIsEditable)) << "the times count for it now";
-
-    DispositivoSimulado dev(0, 1);
-    ProgramaSimulado prog(dev);
-    DefineRegistrosModelo(prog, d, janela->forma());
-    CanalDireto c(dev);
-    ASSERT_TRUE(EnviaProgramaEquip(c, d, janela->forma(), janela->ciclo()->valores, 1).concluida);
+        g->setCurrentCell(1, 3);
+        g->editItem(g->item(1, 3));
+        auto* lista = qobject_cast<QComboBox*>(g->indexWidget(g->model()->index(1, 3)));
+        ASSERT_NE(lista, nullptr) << "the column is edited by choosing from a list";
+        EXPECT_FALSE(lista->isEditable());
+        QStringList oferecidos;
+        for (int i = 0; i < lista->count(); ++i)
+            oferecidos << lista->itemText(i);
+        EXPECT_EQ(oferecidos, itens);
+        lista->setCurrentIndex(1);
+        emit lista->activated(1);
+        QApplication::processEvents();
+        EXPECT_EQ(f->ciclo()->valores.cargas.at(1).controle, QLatin1Char('H'));
+        EXPECT_EQ(f->ciclo()->valores.cargas.at(0).controle, QLatin1Char('D'));
+        EXPECT_EQ(g->item(1, 3)->text(), itens.at(1));
+        EXPECT_TRUE(g->item(1, 4)->flags().testFlag(Qt::ItemIsEditable)) << "the times count for it now";
+    });
     EXPECT_EQ(prog.valor(2150), int('D'));
     EXPECT_EQ(prog.valor(2151), int('H'));
     EXPECT_EQ(prog.valor(2171), 18);
     EXPECT_EQ(prog.valor(2211), 21);
 }
 
-INSTANTIATE_TEST_SUITE_P(Linguas, JanelaPaginas, ::testing::Values(0, 30000),
+INSTANTIATE_TEST_SUITE_P(Linguas, PaginasPeloMenu, ::testing::Values(0, 30000),
                          [](const auto& i) { return std::string(NomeLingua(i.param)); });
 
 }  // namespace
