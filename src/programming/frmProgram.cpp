@@ -667,6 +667,16 @@ void frmProgram::mostraForma()
     }
     if (!forma_.legendaAba4.isEmpty())
         SSTabCtl->setTabText(4, forma_.legendaAba4);
+    // Captions the model and the measurement mode replace; the designed one otherwise.
+    for (const auto& [controle, legenda] : {std::pair{QStringLiteral("TxBox(11)"), forma_.legendaCampo13},
+                                            std::pair{QStringLiteral("TxBox(46)"), forma_.legendaCorrenteMinima}}) {
+        QWidget* linha = linhas_.value(controle);
+        const CampoJanela c = campos_.value(controle);
+        if (!linha || c.pagina < 0)
+            continue;
+        if (auto* l = qobject_cast<QLabel*>(formas_.at(c.pagina)->labelForField(linha)))
+            l->setText(legenda.isEmpty() ? c.legenda : legenda.trimmed());
+    }
     // The controller's copies keep only its lists: no programme files for it.
     botCarregar->setEnabled(!ciclo_ || forma_.botCarregar);
     botSalvar->setEnabled(ciclo_ && forma_.botSalvar);

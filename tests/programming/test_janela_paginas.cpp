@@ -136,6 +136,27 @@ TEST_P(JanelaPaginas, TodoCampoTemLegenda)
         EXPECT_TRUE(textos.contains(legendas.value(QLatin1String(c)))) << c;
 }
 
+// Captions the model rules and the measurement mode replace are the ones shown beside the
+// field.
+TEST_P(JanelaPaginas, LegendasQueOModeloTroca)
+{
+    abre({"KM7300C"});
+    EscolheModelo(*janela, QStringLiteral("KM7300C"));
+    const auto rotulo = [&](const char* controle) {
+        QWidget* linha = janela->controle(QLatin1String(controle))->parentWidget();
+        for (const QLabel* l : janela->findChildren<QLabel*>())
+            if (l->buddy() == linha)
+                return l->text();
+        return QString();
+    };
+    EXPECT_EQ(rotulo("TxBox(11)"), TextoRes(5176).trimmed());
+    EXPECT_EQ(rotulo("TxBox(46)"), TextoRes(9861).trimmed());
+    qobject_cast<QComboBox*>(janela->controle(QStringLiteral("cbMed")))->setCurrentIndex(1);
+    EXPECT_EQ(rotulo("TxBox(46)"), TextoRes(9912).trimmed());
+    qobject_cast<QComboBox*>(janela->controle(QStringLiteral("cbMed")))->setCurrentIndex(0);
+    EXPECT_EQ(rotulo("TxBox(46)"), TextoRes(9861).trimmed());
+}
+
 // Fields stand on a page their model shows: the dry season and peak hours of the energies
 // page of a demand controller, the transformer and user-output fields of the controller.
 TEST_P(JanelaPaginas, CamposNaPaginaQueOModeloMostra)
