@@ -236,41 +236,6 @@ TEST_P(JanelaPaginas, GruposDeSlotsDoGerador)
     }
 }
 
-// What is typed in the row labelled 17 is what the send writes for that slot, and nothing
-// of its neighbour in the same registers changes.
-TEST_P(JanelaPaginas, Slot17ChegaAoEnvio)
-{
-    abre({"KM7800C"});
-    EscolheModelo(*janela, QStringLiteral("KM7800C"));
-    ASSERT_NE(janela->ciclo(), nullptr);
-    DispositivoSimulado dev(0, 1);
-    ProgramaSimulado prog(dev);
-    QRandomGenerator g(5);
-    km7800c::DefineRegistros(prog, 5, &g);
-    prog.define(634, quint16(0x0700 | 0x01));  // slots 16 and 17: Hypontech above Huawei R2023
-    prog.define(650, quint16(0x2A00 | 0x05));  // addresses 42 and 5
-    CanalDireto canal(dev);
-    ASSERT_TRUE(LeProgramaKM7800C(canal, janela->ciclo()->valores).concluida);
-
-    janela->SSTabCtl->setCurrentIndex(10);
-    janela->btnProx->click();
-    janela->btnProx->click();
-    auto* modelo = qobject_cast<QComboBox*>(janela->controle(QStringLiteral("cbModelo(16)")));
-    ASSERT_NE(modelo, nullptr);
-    ASSERT_TRUE(modelo->isVisibleTo(janela.get()));
-    ASSERT_EQ(modelo->count(), ModelosInversor().size());
-    modelo->setCurrentIndex(ModelosInversor().indexOf(QStringLiteral("Growatt")));
-    digita(QStringLiteral("TxBox(516)"), QStringLiteral("17"));
-    digita(QStringLiteral("TxBox(1016)"), QStringLiteral("12,5"));
-
-    prog.diario.clear();
-    ASSERT_TRUE(EnviaProgramaKM7800C(canal, janela->ciclo()->valores).concluida);
-    EXPECT_EQ(prog.valor(634), 0x0700 | 3);
-    EXPECT_EQ(prog.valor(650), 0x2A00 | 17);
-    EXPECT_EQ(prog.valor(674), 125);
-    EXPECT_EQ(caixa(QStringLiteral("TxBox(1016)"))->text(), QStringLiteral("12,5"));
-}
-
 INSTANTIATE_TEST_SUITE_P(Linguas, JanelaPaginas, ::testing::Values(0, 30000),
                          [](const auto& i) { return std::string(NomeLingua(i.param)); });
 
@@ -308,11 +273,12 @@ protected:
     }
 
     // The device registered as equipment 1; its registers are those of its model.
-    void registra(const QString& ref)
+    void registra(const QString& ref, int familia = 0)
     {
+        dev.familia = familia;
         dev.modelo = ref;
-        dev.serie = QStringLiteral("000123");
-        dev.versao = QStringLiteral("2.10");
+        dev.serie = familia == 3 ? QStringLiteral("00070001") : QStringLiteral("000123");
+        dev.versao = familia == 3 ? QStringLiteral("1002.12") : QStringLiteral("2.10");
         simTcp = std::make_unique<SimuladorTcp>(&dev, SimuladorTcp::ModbusTcp);
         ASSERT_TRUE(simTcp->escuta());
         Link().vgTcpDireto = false;
@@ -333,7 +299,12 @@ protected:
         EstadoForma forma;
         ConfiguraAbas(d, forma);
         HabilitaCamposModelo(d, forma);
-        DefineRegistrosModelo(prog, d, forma);
+        if (d.km7800c()) {
+            QRandomGenerator g(5);
+            km7800c::DefineRegistros(prog, 5, &g);
+        } else {
+            DefineRegistrosModelo(prog, d, forma);
+        }
         prog.exclusivo = false;
         prog.define(44, 0);
         prog.define(2143, 0);
@@ -398,6 +369,33 @@ protected:
     DispositivoSimulado dev{0, 1};
     ProgramaSimulado prog{dev};
 };
+
+// What is typed in the row labelled 17 (third group) is what the controller holds after the
+// send; its neighbour in the same registers keeps its own bytes.
+TEST_P(PaginasPeloMenu, Slot17ChegaAoAparelho)
+{
+    registra(QStringLiteral("KM7800C"), 3);
+    if (HasFatalFailure())
+        return;
+    prog.define(634, quint16(0x0700 | 0x01));  // slots 16 and 17: Huawei R2023, Hypontech
+    prog.define(650, quint16(0x2A00 | 0x05));  // addresses 5 and 42
+    leEditaEEnvia([&](frmProgram* f) {
+        f->SSTabCtl->setCurrentIndex(10);
+        ASSERT_EQ(f->grupoGerador(), 0);
+        f->btnProx->click();
+        f->btnProx->click();
+        auto* modelo = qobject_cast<QComboBox*>(f->controle(QStringLiteral("cbModelo(16)")));
+        ASSERT_NE(modelo, nullptr);
+        ASSERT_TRUE(modelo->isVisibleTo(f));
+        EXPECT_EQ(modelo->currentText(), QStringLiteral("Huawei R2023")) << "as read";
+        modelo->setCurrentIndex(ModelosInversor().indexOf(QStringLiteral("Growatt")));
+        digita(f, QStringLiteral("TxBox(516)"), QStringLiteral("17"));
+        digita(f, QStringLiteral("TxBox(1016)"), QStringLiteral("12,5"));
+    });
+    EXPECT_EQ(prog.valor(634), 0x0700 | 3);
+    EXPECT_EQ(prog.valor(650), 0x2A00 | 17);
+    EXPECT_EQ(prog.valor(674), 125);
+}
 
 // Loads of a demand controller as the device holds them: two loads by demand.
 void DefineDuasCargas(ProgramaSimulado& p)
