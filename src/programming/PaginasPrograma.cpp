@@ -209,14 +209,16 @@ const QList<CampoJanela>& CamposJanela()
         const QString t = label.isEmpty() ? QString() : l.value(label);
         return t.isEmpty() ? controle : t.trimmed();
     };
-    const auto slotDe = [](const QString& controle, int indice) {
-        if (indice >= 500 && indice < 500 + kSlotsGerador)
-            return indice - 500;
-        if (indice >= 1000 && indice < 1000 + kSlotsGerador)
-            return indice - 1000;
-        if (controle.startsWith(QLatin1String("cbModelo(")))
-            return controle.mid(9).chopped(1).toInt();
-        return -1;
+    const auto celula = [](CampoJanela& c) {
+        const int i = c.indice;
+        if (i >= 100 && i <= 323)
+            c.linha = i % 100, c.coluna = i / 100 - 1;
+        else if (i >= 500 && i < 500 + kSlotsGerador)
+            c.linha = i - 500, c.coluna = 1;
+        else if (i >= 1000 && i < 1000 + kSlotsGerador)
+            c.linha = i - 1000, c.coluna = 2;
+        else if (c.controle.startsWith(QLatin1String("cbModelo(")))
+            c.linha = c.controle.mid(9).chopped(1).toInt(), c.coluna = 0;
     };
     const QList<int> upd1 = IndicesUpd1();
     for (int i : IndicesTxBox()) {
@@ -235,7 +237,7 @@ const QList<CampoJanela>& CamposJanela()
             c.tipo = CampoJanela::TextoSo;
         c.oculto = i == kTxBoxSenha;
         c.legenda = legenda(LabelDoTexto(i), c.controle);
-        c.slot = slotDe(c.controle, i);
+        celula(c);
         campos.append(c);
     }
     for (int i : IndicesUpDn()) {
@@ -273,7 +275,7 @@ const QList<CampoJanela>& CamposJanela()
             continue;
         c.itens = ListaFixa(nome);
         c.legenda = legenda(labelsListas.value(nome), nome);
-        c.slot = slotDe(nome, -1);
+        celula(c);
         campos.append(c);
     }
     QStringList checks = {QStringLiteral("ckColCH(0)"), QStringLiteral("ckColCH(1)"), QStringLiteral("ckColCirc"),

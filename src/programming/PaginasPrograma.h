@@ -21,7 +21,10 @@ struct CampoJanela {
     QString legenda;   // caption in the current language (the control's name when it has none)
     QStringList itens; // list items, fixed ones only
     bool oculto = false;  // typed text shown masked (the MQTT password)
-    int slot = -1;        // inverter slot (0..31) of a page-10 field, -1 for the others
+    // Row and column of a field on a page laid out as a table: the hourly limits of page 9
+    // (hour; working day, Saturday, Sunday), the inverter slots of page 10 (slot; model,
+    // address, power). -1 on the other pages.
+    int linha = -1, coluna = -1;
 };
 
 // Inverter slots of page 10: rows labelled 1 to 32 (model cbModelo(s), address TxBox(500 + s),

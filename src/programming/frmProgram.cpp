@@ -237,27 +237,37 @@ void frmProgram::constroiCampos()
     connect(gridBancos, &QTableWidget::cellChanged, this, [this](int linha, int) { cargaEditada(linha); });
     formas[2]->addRow(gridBancos);
 
-    // Page 10: the inverter slots in rows labelled 1 to 32, eight at a time.
-    auto* gerador = new QWidget(this);
-    auto* vg = new QVBoxLayout(gerador);
-    vg->setContentsMargins(0, 0, 0, 0);
-    formaSlots_ = new QFormLayout;
-    {
-        auto* titulos = new QWidget(gerador);
+    // Pages 9 and 10 as tables: the hourly limits by hour and day kind, the inverter slots in
+    // rows labelled 1 to 32, eight at a time.
+    const auto tabela = [this](int pagina, const QStringList& colunas, const QStringList& linhas) {
+        Tabela& t = tabelas_[pagina];
+        auto* w = new QWidget(this);
+        auto* v = new QVBoxLayout(w);
+        v->setContentsMargins(0, 0, 0, 0);
+        t.forma = new QFormLayout;
+        auto* titulos = new QWidget(w);
         auto* h = new QHBoxLayout(titulos);
         h->setContentsMargins(0, 0, 0, 0);
-        for (int n : {21406, 21407, 21408})
-            h->addWidget(new QLabel(TextoRes(n), titulos), 1);
-        formaSlots_->addRow(QString(), titulos);
-    }
-    for (int s = 0; s < kSlotsGerador; ++s) {
-        auto* linha = new QWidget(gerador);
-        auto* h = new QHBoxLayout(linha);
-        h->setContentsMargins(0, 0, 0, 0);
-        formaSlots_->addRow(QString::number(s + 1), linha);
-        linhasSlot_.append(linha);
-    }
-    vg->addLayout(formaSlots_);
+        for (const QString& c : colunas)
+            h->addWidget(new QLabel(c, titulos), 1);
+        t.forma->addRow(QString(), titulos);
+        for (const QString& r : linhas) {
+            auto* linha = new QWidget(w);
+            (new QHBoxLayout(linha))->setContentsMargins(0, 0, 0, 0);
+            t.forma->addRow(r, linha);
+            t.linhas.append(linha);
+        }
+        v->addLayout(t.forma);
+        return w;
+    };
+    QStringList horas, numeros;
+    for (int h = 0; h < 24; ++h)
+        horas << QStringLiteral("%1h").arg(h, 2, 10, QLatin1Char('0'));
+    for (int s = 0; s < kSlotsGerador; ++s)
+        numeros << QString::number(s + 1);
+    QWidget* horario = tabela(9, {QStringLiteral("Dia útil"), QStringLiteral("Sábado"), QStringLiteral("Domingo")}, horas);
+    QWidget* gerador = tabela(10, {TextoRes(21406), TextoRes(21407), TextoRes(21408)}, numeros);
+    auto* vg = static_cast<QVBoxLayout*>(gerador->layout());
     {
         auto* h = new QHBoxLayout;
         btnAnterior = new QPushButton(TextoRes(21409), gerador);
@@ -333,14 +343,12 @@ void frmProgram::constroiCampos()
             campoDoSpin_.insert(c.spin, c.controle);
         }
         linhas_.insert(c.controle, linha);
-        if (c.slot >= 0) {
-            // Columns of a slot row: model, address, power.
-            const int coluna = c.tipo == CampoJanela::Lista ? 0 : c.indice < 1000 ? 1 : 2;
-            linha->setProperty("coluna", coluna);
+        if (c.linha >= 0 && tabelas_.contains(c.pagina)) {
+            linha->setProperty("coluna", c.coluna);
             linha->setToolTip(c.legenda);
-            auto* h = static_cast<QHBoxLayout*>(linhasSlot_.at(c.slot)->layout());
+            auto* h = static_cast<QHBoxLayout*>(tabelas_[c.pagina].linhas.at(c.linha)->layout());
             int pos = 0;
-            while (pos < h->count() && h->itemAt(pos)->widget()->property("coluna").toInt() < coluna)
+            while (pos < h->count() && h->itemAt(pos)->widget()->property("coluna").toInt() < c.coluna)
                 ++pos;
             h->insertWidget(pos, linha, 1);
         } else if (c.tipo == CampoJanela::Check)
@@ -348,14 +356,16 @@ void frmProgram::constroiCampos()
         else
             formas[c.pagina]->addRow(c.legenda, linha);
     }
+    formas[9]->addRow(horario);
     formas[10]->addRow(gerador);
     mostraGrupoGerador();
 }
 
 void frmProgram::mostraGrupoGerador()
 {
+    const Tabela& t = tabelas_[10];
     for (int s = 0; s < kSlotsGerador; ++s)
-        formaSlots_->setRowVisible(linhasSlot_.at(s), grupoGerador_.mostra(s));
+        t.forma->setRowVisible(t.linhas.at(s), grupoGerador_.mostra(s));
     btnAnterior->setEnabled(grupoGerador_.temAnterior());
     btnProx->setEnabled(grupoGerador_.temProximo());
 }
@@ -633,7 +643,7 @@ void frmProgram::mostraForma()
         const CampoJanela& c = it.value();
         QWidget* linha = linhas_.value(c.controle);
         // The label goes with its field.
-        if (c.slot >= 0)
+        if (c.linha >= 0 && tabelas_.contains(c.pagina))
             linha->setVisible(forma_.visivel(c.controle));
         else
             formas_.at(c.pagina)->setRowVisible(linha, forma_.visivel(c.controle));

@@ -106,8 +106,13 @@ private:
     QHash<QString, QWidget*> linhas_;       // the row (label and widgets) of a field
     QHash<QString, QString> campoDoSpin_;   // spinner → its text box
     QHash<QString, Programacao::CampoJanela> campos_;
-    QFormLayout* formaSlots_ = nullptr;     // page 10: a caption row, then one row per slot
-    QList<QWidget*> linhasSlot_;            // the row of each slot
+    // Pages laid out as tables (9: hours, 10: inverter slots): a row of column captions, then
+    // one labelled row per table row holding its fields.
+    struct Tabela {
+        QFormLayout* forma = nullptr;
+        QList<QWidget*> linhas;
+    };
+    QHash<int, Tabela> tabelas_;
     Programacao::GrupoGerador grupoGerador_;
     clsMascara vgMascara, vgMascaraEd;
     int codigo_ = 0;

@@ -193,6 +193,19 @@ TEST_P(JanelaPaginas, CamposNaPaginaQueOModeloMostra)
     qobject_cast<QComboBox*>(janela->controle(QStringLiteral("cbTipoCh(10)")))->setCurrentIndex(1);
     EXPECT_EQ(janela->ciclo()->valores.listas.value(QStringLiteral("cbTipoCh(10)")), 1);
     EXPECT_TRUE(janela->forma().habilitado(QStringLiteral("cbUnidadeCh(1)")));
+
+    // The hourly limits: one row per hour, working day, Saturday and Sunday side by side.
+    tipo->setCurrentIndex(kGridzeroDinamico);
+    ASSERT_TRUE(janela->SSTabCtl->isTabVisible(9));
+    janela->SSTabCtl->setCurrentIndex(9);
+    const auto linhaDe = [&](int i) { return janela->controle(QStringLiteral("TxBox(%1)").arg(i))->parentWidget()->parentWidget(); };
+    for (int h : {0, 5, 23}) {
+        SCOPED_TRACE(h);
+        EXPECT_TRUE(janela->controle(QStringLiteral("TxBox(%1)").arg(300 + h))->isVisibleTo(janela.get()));
+        EXPECT_EQ(linhaDe(100 + h), linhaDe(200 + h));
+        EXPECT_EQ(linhaDe(100 + h), linhaDe(300 + h));
+        EXPECT_NE(linhaDe(100 + h), linhaDe(100 + (h + 1) % 24));
+    }
 }
 
 // Page 10 shows the slots of one group of eight; the buttons move between the four groups
