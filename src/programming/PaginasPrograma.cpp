@@ -1,6 +1,7 @@
 #include "PaginasPrograma.h"
 
 #include "Escala.h"
+#include "Textos.h"
 #include "Vocabulario.h"
 
 namespace Programacao {
@@ -30,14 +31,108 @@ QString LabelDoTexto(int i)
     return {};
 }
 
-// Design captions of the MQTT frame.
-QString LegendaMqtt(int i)
+QString Junta(const QString& a, const QString& b) { return a + QStringLiteral(" - ") + b; }
+
+// Captions of the fields that no numbered label names alone: numbered texts put together
+// where the design has a frame or column caption over a label, the design's Portuguese
+// captions on the controller's pages (8 to 12) and the channel page.
+QHash<QString, QString> LegendasDesenho()
 {
-    static const QHash<int, QString> m = {
-        {87, QStringLiteral("Usuário :")},   {88, QStringLiteral("Senha :")},     {89, QStringLiteral("Host :")},
-        {90, QStringLiteral("ID :")},        {95, QStringLiteral("Tópico Pub :")}, {96, QStringLiteral("Tópico Sub :")},
-        {97, QStringLiteral("Porta :")},     {98, QStringLiteral("QoS :")}};
-    return m.value(i);
+    QHash<QString, QString> m;
+    const auto t = [](int n) { return TextoRes(n).trimmed(); };
+    const auto doisDigitos = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    const auto tx = [&](int i, const QString& l) { m.insert(N("TxBox", i), l); };
+    // Pages 0 and 5.
+    tx(56, QStringLiteral("Relação do TC do Neutro :"));
+    tx(59, QStringLiteral("kW Alto:"));
+    m.insert(QStringLiteral("cbBaudRate"), t(21405));
+    // Page 1: peak hours, holidays.
+    m.insert(N("DtPick", 0), Junta(t(4921), t(4926)));
+    m.insert(N("DtPick", 1), Junta(t(4921), t(4927)));
+    for (int k = 0; k <= 14; ++k) {
+        m.insert(N("ckFer", k), t(21400) + QLatin1Char(' ') + doisDigitos(k + 1));
+        m.insert(N("DtPickFer", k), t(21401) + QLatin1Char(' ') + doisDigitos(k + 1) + QStringLiteral(" :"));
+    }
+    // Page 2: the load-control frame.
+    const std::pair<int, int> cargas[] = {{7, 426}, {8, 424}, {9, 422}, {10, 423}};
+    for (auto [i, n] : cargas)
+        m.insert(N("EdBox", i), t(n));
+    m.insert(QStringLiteral("Cmb(0)"), t(427));
+    // Page 3: installed power, contracted demands of the seasons and of each month, the dry
+    // season and the peak hours.
+    m.insert(N("EdBox", 0), t(395));
+    m.insert(N("EdBox", 3), Junta(t(402), t(400)));
+    m.insert(N("EdBox", 4), Junta(t(402), t(401)));
+    m.insert(N("EdBox", 5), Junta(t(399), t(400)));
+    m.insert(N("EdBox", 6), Junta(t(399), t(401)));
+    const int meses[] = {406, 408, 409, 411, 412, 413, 414, 415, 416, 417, 418, 419};
+    for (int k = 0; k < 12; ++k) {
+        m.insert(N("EdBox", 17 + k), Junta(t(404), t(meses[k])));
+        m.insert(N("EdBox", 29 + k), Junta(t(263), t(meses[k])));
+    }
+    m.insert(N("DtPick", 2), t(398));
+    m.insert(N("DtPick", 3), t(154));
+    m.insert(N("TmPick", 0), t(397));
+    m.insert(N("TmPick", 1), t(154));
+    // Page 5.
+    m.insert(N("EdBox", 15), t(434));
+    // Page 7: the four channels.
+    for (int n = 0; n < 4; ++n) {
+        const QString canal = t(21402) + QLatin1Char(' ') + QString::number(n + 1);
+        tx(91 + n, Junta(canal, QStringLiteral("Constante de Multiplicação :")));
+        m.insert(N("cbTipoCh", n), Junta(canal, t(21403)));
+        m.insert(N("cbUnidadeCh", n), Junta(canal, t(21404)));
+    }
+    // Page 8: server and control frames.
+    const std::pair<int, const char*> servidor[] = {{4, "Protocolo :"},        {5, "Intervalo de Envio :"},
+                                                    {6, "Bloco de Dados :"},   {7, "Tipo de Controle :"},
+                                                    {8, "Fases de Controle :"}, {9, "Saída de Usuário :"},
+                                                    {10, "Baud Rate :"},       {11, "Intervalo de demanda :"}};
+    for (auto [k, l] : servidor)
+        m.insert(N("cbTipoCh", k), QString::fromUtf8(l));
+    const std::pair<int, const char*> textos[] = {
+        {61, "Potência máxima kW:"},
+        {62, "Percentual de incremento de saída (%)"},
+        {63, "Tempo crítico (s)"},
+        {64, "Tempo de controle (s)"},
+        {69, "Tempo de alarme (s)"},
+        {70, "Tepo para corte (s)"},
+        {71, "Potência Superior (kW) :"},
+        {72, "Potência Inferior (kW) :"},
+        {73, "Tempo de varredura gerador (ms) :"},
+        {74, "Primário TP :"},
+        {79, "Secundário TP :"},
+        {80, "Primário TC :"},
+        {83, "Secundário TC :"},
+        {84, "Constante do Medidor(ke) :"},
+        {85, "Relação de Transformação de Potencial :"},
+        {86, "Relação de Transformação de Corrente :"},
+        {87, "Usuário :"},
+        {88, "Senha :"},
+        {89, "Host :"},
+        {90, "ID :"},
+        {95, "Tópico Pub :"},
+        {96, "Tópico Sub :"},
+        {97, "Porta :"},
+        {98, "QoS :"},
+    };
+    for (auto [i, l] : textos)
+        tx(i, QString::fromUtf8(l));
+    m.insert(QStringLiteral("ckControle"), QStringLiteral("Habilita corte de Energia Negativa"));
+    m.insert(QStringLiteral("ckSSL"), QStringLiteral("SSL"));
+    // Page 9: the hourly limits of working days, Saturdays and Sundays.
+    const char* dias[] = {"Dia útil", "Sábado", "Domingo"};
+    for (int d = 0; d < 3; ++d)
+        for (int h = 0; h < 24; ++h)
+            tx(100 * (d + 1) + h, QString::fromUtf8(dias[d]) + QLatin1Char(' ') + doisDigitos(h) + QStringLiteral("h :"));
+    // Page 10: the inverter slots, by their row.
+    for (int s = 0; s < kSlotsGerador; ++s) {
+        const QString linha = QString::number(s + 1);
+        m.insert(N("cbModelo", s), Junta(linha, t(21406)));
+        tx(500 + s, Junta(linha, t(21407)));
+        tx(1000 + s, Junta(linha, t(21408)));
+    }
+    return m;
 }
 
 // Fields that lie in frames outside the numbered panels, with the page that holds them.
@@ -46,6 +141,13 @@ int PaginaFora(const QString& controle)
     static const QHash<QString, int> m = [] {
         QHash<QString, int> r;
         r.insert(N("TxBox", 73), 10);
+        for (int s = 0; s < kSlotsGerador; ++s)
+            r.insert(N("cbModelo", s), 10);
+        r.insert(QStringLiteral("ckControle"), 8);
+        for (int i : {74, 79, 80, 83, 84, 85, 86})
+            r.insert(N("TxBox", i), 11);
+        for (int k : {9, 10, 11})
+            r.insert(N("cbTipoCh", k), 11);
         for (int i : {87, 88, 89, 90, 95, 96, 97, 98})
             r.insert(N("TxBox", i), 12);
         r.insert(QStringLiteral("ckSSL"), 12);
@@ -54,10 +156,14 @@ int PaginaFora(const QString& controle)
         r.insert(N("cbTipoCh", 8), 8);
         for (int k = 0; k <= 14; ++k)
             r.insert(N("ckFer", k), 1), r.insert(N("DtPickFer", k), 1);
-        for (int k = 0; k <= 3; ++k)
-            r.insert(N("DtPick", k), 1);
+        // Peak hours in the frame of page 1; the dry season and the peak hours again on the
+        // energies page, which the demand controllers show without page 1.
         for (int k = 0; k <= 1; ++k)
-            r.insert(N("TmPick", k), 1);
+            r.insert(N("DtPick", k), 1);
+        for (int k = 2; k <= 3; ++k)
+            r.insert(N("DtPick", k), 3);
+        for (int k = 0; k <= 1; ++k)
+            r.insert(N("TmPick", k), 3);
         return r;
     }();
     return m.value(controle, -1);
@@ -96,9 +202,23 @@ const QList<CampoJanela>& CamposJanela()
         return campos;
     lingua = chave;
     campos.clear();
+    const QHash<QString, QString> desenho = LegendasDesenho();
     const auto legenda = [&](const QString& label, const QString& controle) {
+        if (const QString d = desenho.value(controle); !d.isEmpty())
+            return d;
         const QString t = label.isEmpty() ? QString() : l.value(label);
         return t.isEmpty() ? controle : t.trimmed();
+    };
+    const auto celula = [](CampoJanela& c) {
+        const int i = c.indice;
+        if (i >= 100 && i <= 323)
+            c.linha = i % 100, c.coluna = i / 100 - 1;
+        else if (i >= 500 && i < 500 + kSlotsGerador)
+            c.linha = i - 500, c.coluna = 1;
+        else if (i >= 1000 && i < 1000 + kSlotsGerador)
+            c.linha = i - 1000, c.coluna = 2;
+        else if (c.controle.startsWith(QLatin1String("cbModelo(")))
+            c.linha = c.controle.mid(9).chopped(1).toInt(), c.coluna = 0;
     };
     const QList<int> upd1 = IndicesUpd1();
     for (int i : IndicesTxBox()) {
@@ -116,7 +236,8 @@ const QList<CampoJanela>& CamposJanela()
         else if (c.spin.isEmpty())
             c.tipo = CampoJanela::TextoSo;
         c.oculto = i == kTxBoxSenha;
-        c.legenda = LegendaMqtt(i).isEmpty() ? legenda(LabelDoTexto(i), c.controle) : LegendaMqtt(i);
+        c.legenda = legenda(LabelDoTexto(i), c.controle);
+        celula(c);
         campos.append(c);
     }
     for (int i : IndicesUpDn()) {
@@ -128,16 +249,18 @@ const QList<CampoJanela>& CamposJanela()
         c.pagina = Pagina(c.controle);
         if (c.pagina < 0)
             continue;
-        c.legenda = c.controle;
+        c.legenda = legenda(QString(), c.controle);
         campos.append(c);
     }
     QStringList listas = {QStringLiteral("cbModo"),        QStringLiteral("cbSeq"),      QStringLiteral("cbTpPont"),
                           QStringLiteral("cbMed"),         QStringLiteral("cbIdioma"),   QStringLiteral("cbTipoLigacao"),
                           QStringLiteral("cbBaudRate"),    QStringLiteral("Cmb(0)")};
-    for (int k = 0; k <= 8; ++k)
+    for (int k = 0; k <= 11; ++k)
         listas << N("cbTipoCh", k);
     for (int k = 0; k <= 3; ++k)
         listas << N("cbUnidadeCh", k);
+    for (int s = 0; s < kSlotsGerador; ++s)
+        listas << N("cbModelo", s);
     const QHash<QString, QString> labelsListas = {
         {QStringLiteral("cbModo"), N("lbCampo", 55)},   {QStringLiteral("cbMed"), N("lbCampo", 59)},
         {QStringLiteral("cbIdioma"), N("lbCampo", 68)}, {QStringLiteral("cbTipoLigacao"), N("lbCampo", 69)},
@@ -152,10 +275,11 @@ const QList<CampoJanela>& CamposJanela()
             continue;
         c.itens = ListaFixa(nome);
         c.legenda = legenda(labelsListas.value(nome), nome);
+        celula(c);
         campos.append(c);
     }
     QStringList checks = {QStringLiteral("ckColCH(0)"), QStringLiteral("ckColCH(1)"), QStringLiteral("ckColCirc"),
-                          QStringLiteral("ckRegHor"), QStringLiteral("ckSSL")};
+                          QStringLiteral("ckRegHor"), QStringLiteral("ckSSL"), QStringLiteral("ckControle")};
     for (int k = 0; k <= 14; ++k)
         checks << N("ckFer", k);
     for (const QString& nome : checks) {
@@ -180,12 +304,17 @@ const QList<CampoJanela>& CamposJanela()
         c.tipo = nome.startsWith(QLatin1String("TmPick")) ? CampoJanela::Hora : CampoJanela::Data;
         c.controle = nome;
         c.pagina = Pagina(nome);
-        c.legenda = nome;
+        c.legenda = legenda(QString(), nome);
         campos.append(c);
     }
     std::stable_sort(campos.begin(), campos.end(),
                      [](const CampoJanela& a, const CampoJanela& b) { return a.pagina < b.pagina; });
     return campos;
+}
+
+QStringList ItensControleCarga()
+{
+    return TextoRes(524).split(QLatin1Char('|'));
 }
 
 void AplicaRegistroHorario(EstadoForma& f, bool marcado)

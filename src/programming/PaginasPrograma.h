@@ -21,7 +21,38 @@ struct CampoJanela {
     QString legenda;   // caption in the current language (the control's name when it has none)
     QStringList itens; // list items, fixed ones only
     bool oculto = false;  // typed text shown masked (the MQTT password)
+    // Row and column of a field on a page laid out as a table: the hourly limits of page 9
+    // (hour; working day, Saturday, Sunday), the inverter slots of page 10 (slot; model,
+    // address, power). -1 on the other pages.
+    int linha = -1, coluna = -1;
 };
+
+// Inverter slots of page 10: rows labelled 1 to 32 (model cbModelo(s), address TxBox(500 + s),
+// power TxBox(1000 + s)), shown eight at a time.
+constexpr int kSlotsGerador = 32;
+constexpr int kSlotsPorGrupo = 8;
+constexpr int kGruposGerador = kSlotsGerador / kSlotsPorGrupo;
+
+// The group of slots shown; group 0 at load and at each selection.
+struct GrupoGerador {
+    int grupo = 0;
+    bool temProximo() const { return grupo < kGruposGerador - 1; }
+    bool temAnterior() const { return grupo > 0; }
+    void proximo()
+    {
+        if (temProximo())
+            ++grupo;
+    }
+    void anterior()
+    {
+        if (temAnterior())
+            --grupo;
+    }
+    bool mostra(int slot) const { return slot / kSlotsPorGrupo == grupo; }
+};
+
+// Items of the loads grid's "Controle por" column: 0 by demand ("D"), 1 by schedule ("H").
+QStringList ItensControleCarga();
 
 // Page captions: the numbered texts of pages 0 to 6, the design captions of the others.
 QStringList LegendasAbas();

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyledItemDelegate>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -42,6 +43,34 @@ bool TerminaCom(const QString& nome, const QString& ext)
 {
     return nome.right(4).toUpper() == ext;
 }
+
+// The loads grid's "Controle por" column: a choice between its two items, never free text.
+// A choice is committed at once.
+class DelegadoControleCarga : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* pai, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* cb = new QComboBox(pai);
+        cb->addItems(ItensControleCarga());
+        auto* eu = const_cast<DelegadoControleCarga*>(this);
+        connect(cb, &QComboBox::activated, eu, [eu, cb] {
+            emit eu->commitData(cb);
+            emit eu->closeEditor(cb);
+        });
+        return cb;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& indice) const override
+    {
+        auto* cb = static_cast<QComboBox*>(editor);
+        cb->setCurrentIndex(std::max(0, cb->findText(indice.data().toString())));
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* modelo, const QModelIndex& indice) const override
+    {
+        modelo->setData(indice, static_cast<QComboBox*>(editor)->currentText());
+    }
+};
 
 }  // namespace
 
@@ -204,8 +233,60 @@ void frmProgram::constroiCampos()
     gridBancos->setHorizontalHeaderLabels(
         {TextoRes(519), TextoRes(521), TextoRes(522), TextoRes(523), TextoRes(526), TextoRes(527)});
     gridBancos->verticalHeader()->hide();
+    gridBancos->setItemDelegateForColumn(3, new DelegadoControleCarga(gridBancos));
     connect(gridBancos, &QTableWidget::cellChanged, this, [this](int linha, int) { cargaEditada(linha); });
     formas[2]->addRow(gridBancos);
+
+    // Pages 9 and 10 as tables: the hourly limits by hour and day kind, the inverter slots in
+    // rows labelled 1 to 32, eight at a time.
+    const auto tabela = [this](int pagina, const QStringList& colunas, const QStringList& linhas) {
+        Tabela& t = tabelas_[pagina];
+        auto* w = new QWidget(this);
+        auto* v = new QVBoxLayout(w);
+        v->setContentsMargins(0, 0, 0, 0);
+        t.forma = new QFormLayout;
+        auto* titulos = new QWidget(w);
+        auto* h = new QHBoxLayout(titulos);
+        h->setContentsMargins(0, 0, 0, 0);
+        for (const QString& c : colunas)
+            h->addWidget(new QLabel(c, titulos), 1);
+        t.forma->addRow(QString(), titulos);
+        for (const QString& r : linhas) {
+            auto* linha = new QWidget(w);
+            (new QHBoxLayout(linha))->setContentsMargins(0, 0, 0, 0);
+            t.forma->addRow(r, linha);
+            t.linhas.append(linha);
+        }
+        v->addLayout(t.forma);
+        return w;
+    };
+    QStringList horas, numeros;
+    for (int h = 0; h < 24; ++h)
+        horas << QStringLiteral("%1h").arg(h, 2, 10, QLatin1Char('0'));
+    for (int s = 0; s < kSlotsGerador; ++s)
+        numeros << QString::number(s + 1);
+    QWidget* horario = tabela(9, {QStringLiteral("Dia útil"), QStringLiteral("Sábado"), QStringLiteral("Domingo")}, horas);
+    QWidget* gerador = tabela(10, {TextoRes(21406), TextoRes(21407), TextoRes(21408)}, numeros);
+    auto* vg = static_cast<QVBoxLayout*>(gerador->layout());
+    {
+        auto* h = new QHBoxLayout;
+        btnAnterior = new QPushButton(TextoRes(21409), gerador);
+        btnAnterior->setObjectName(QStringLiteral("btnAnterior"));
+        btnProx = new QPushButton(TextoRes(21410), gerador);
+        btnProx->setObjectName(QStringLiteral("btnProx"));
+        h->addWidget(btnAnterior);
+        h->addStretch();
+        h->addWidget(btnProx);
+        vg->addLayout(h);
+    }
+    connect(btnAnterior, &QPushButton::clicked, this, [this] {
+        grupoGerador_.anterior();
+        mostraGrupoGerador();
+    });
+    connect(btnProx, &QPushButton::clicked, this, [this] {
+        grupoGerador_.proximo();
+        mostraGrupoGerador();
+    });
 
     vgMascara.Inicializa(QStringLiteral("TxBox"));
     vgMascaraEd.Inicializa(QStringLiteral("EdBox"));
@@ -262,11 +343,31 @@ void frmProgram::constroiCampos()
             campoDoSpin_.insert(c.spin, c.controle);
         }
         linhas_.insert(c.controle, linha);
-        if (c.tipo == CampoJanela::Check)
+        if (c.linha >= 0 && tabelas_.contains(c.pagina)) {
+            linha->setProperty("coluna", c.coluna);
+            linha->setToolTip(c.legenda);
+            auto* h = static_cast<QHBoxLayout*>(tabelas_[c.pagina].linhas.at(c.linha)->layout());
+            int pos = 0;
+            while (pos < h->count() && h->itemAt(pos)->widget()->property("coluna").toInt() < c.coluna)
+                ++pos;
+            h->insertWidget(pos, linha, 1);
+        } else if (c.tipo == CampoJanela::Check)
             formas[c.pagina]->addRow(linha);
         else
             formas[c.pagina]->addRow(c.legenda, linha);
     }
+    formas[9]->addRow(horario);
+    formas[10]->addRow(gerador);
+    mostraGrupoGerador();
+}
+
+void frmProgram::mostraGrupoGerador()
+{
+    const Tabela& t = tabelas_[10];
+    for (int s = 0; s < kSlotsGerador; ++s)
+        t.forma->setRowVisible(t.linhas.at(s), grupoGerador_.mostra(s));
+    btnAnterior->setEnabled(grupoGerador_.temAnterior());
+    btnProx->setEnabled(grupoGerador_.temProximo());
 }
 
 void frmProgram::DefinePainel(const QString& chave, const QString& texto)
@@ -445,6 +546,8 @@ void frmProgram::selecao()
     dados_.alarmesp = s->alarmesp;
     dados_.portatil = s->portatil;
     forma_ = EstadoForma();
+    grupoGerador_ = GrupoGerador();
+    mostraGrupoGerador();
     versaoForma_.clear();
     modosForma_ = modosMedForma_ = 0;
     ponteiras_ = CarregaPonteiras(db_, dados_.ref, QString());
@@ -540,7 +643,10 @@ void frmProgram::mostraForma()
         const CampoJanela& c = it.value();
         QWidget* linha = linhas_.value(c.controle);
         // The label goes with its field.
-        formas_.at(c.pagina)->setRowVisible(linha, forma_.visivel(c.controle));
+        if (c.linha >= 0 && tabelas_.contains(c.pagina))
+            linha->setVisible(forma_.visivel(c.controle));
+        else
+            formas_.at(c.pagina)->setRowVisible(linha, forma_.visivel(c.controle));
         linha->setEnabled(forma_.habilitado(c.controle));
         if (!c.spin.isEmpty()) {
             auto* sp = static_cast<QSpinBox*>(widgets_.value(c.spin));
@@ -571,6 +677,16 @@ void frmProgram::mostraForma()
     }
     if (!forma_.legendaAba4.isEmpty())
         SSTabCtl->setTabText(4, forma_.legendaAba4);
+    // Captions the model and the measurement mode replace; the designed one otherwise.
+    for (const auto& [controle, legenda] : {std::pair{QStringLiteral("TxBox(11)"), forma_.legendaCampo13},
+                                            std::pair{QStringLiteral("TxBox(46)"), forma_.legendaCorrenteMinima}}) {
+        QWidget* linha = linhas_.value(controle);
+        const CampoJanela c = campos_.value(controle);
+        if (!linha || c.pagina < 0)
+            continue;
+        if (auto* l = qobject_cast<QLabel*>(formas_.at(c.pagina)->labelForField(linha)))
+            l->setText(legenda.isEmpty() ? c.legenda : legenda.trimmed());
+    }
     // The controller's copies keep only its lists: no programme files for it.
     botCarregar->setEnabled(!ciclo_ || forma_.botCarregar);
     botSalvar->setEnabled(ciclo_ && forma_.botSalvar);
@@ -635,12 +751,12 @@ void frmProgram::mostraCargas()
     const int n = std::clamp(ciclo_->valores.updn.value(7), 0, 16);
     CompletaCargas(cargas, n);
     gridBancos->setRowCount(n);
-    const QString horario = TextoRes(524).section(QLatin1Char('|'), 1, 1);
+    const QStringList controles = ItensControleCarga();
     for (int r = 0; r < n; ++r) {
         const Carga& c = cargas.at(r);
         const bool porHorario = c.controle != QLatin1Char('D');
         const QStringList t = {QString::number(r + 1),   QString::number(c.carga),
-                               QString::number(c.repouso), porHorario ? horario : TextoRes(4380),
+                               QString::number(c.repouso), controles.value(porHorario ? 1 : 0),
                                c.hDesligar,               c.hLigar};
         for (int col = 0; col < 6; ++col) {
             auto* it = new QTableWidgetItem(t.at(col));
@@ -666,7 +782,11 @@ void frmProgram::cargaEditada(int linha)
     LinhaCarga l;
     l.carga = texto(1).toInt(&okCarga);
     l.repouso = texto(2).toInt(&okRepouso);
-    l.controle = texto(3);
+    // The column holds one of its two items; anything else leaves the load's control as it was.
+    const Carga& atual = ciclo_->valores.cargas.at(linha);
+    const int escolha = ItensControleCarga().indexOf(texto(3));
+    const bool porHorario = escolha < 0 ? atual.controle != QLatin1Char('D') : escolha == 1;
+    l.controle = porHorario ? QStringLiteral("H") : TextoRes(4380);
     l.hDesligar = texto(4);
     l.hLigar = texto(5);
     int erro = okCarga && l.carga >= 0 ? 0 : 536;
@@ -717,7 +837,7 @@ void frmProgram::listaMudou(const QString& lista, int indice)
     else if (lista == QLatin1String("cbTipoCh(7)"))
         AplicaTipoControle(forma_, indice);
     else if (lista.startsWith(QLatin1String("cbTipoCh(")))
-        AplicaTipoCanal(forma_, lista.mid(9, 1).toInt(), indice);
+        AplicaTipoCanal(forma_, lista.mid(9).chopped(1).toInt(), indice);
     else
         return;
     mostraForma();

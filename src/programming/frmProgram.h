@@ -57,6 +57,9 @@ public:
     QLabel* lbLocal = nullptr;
     QTimer* tmComm = nullptr;
     QTableWidget* gridBancos = nullptr;  // the loads of page 2, one row per load
+    QPushButton* btnAnterior = nullptr;  // page 10: the previous and next eight inverter slots
+    QPushButton* btnProx = nullptr;
+    int grupoGerador() const { return grupoGerador_.grupo; }
 
     // File choice: salvar picks a name to write (sugestao: the default name), otherwise an
     // existing file. An empty text is a cancelled dialog. Tests replace it.
@@ -87,6 +90,7 @@ private:
     void checkMudou(const QString& nome, bool marcado);
     void mostraCargas();
     void cargaEditada(int linha);
+    void mostraGrupoGerador();
     bool eventFilter(QObject* o, QEvent* e) override;
 
     QSqlDatabase db_;
@@ -102,6 +106,14 @@ private:
     QHash<QString, QWidget*> linhas_;       // the row (label and widgets) of a field
     QHash<QString, QString> campoDoSpin_;   // spinner → its text box
     QHash<QString, Programacao::CampoJanela> campos_;
+    // Pages laid out as tables (9: hours, 10: inverter slots): a row of column captions, then
+    // one labelled row per table row holding its fields.
+    struct Tabela {
+        QFormLayout* forma = nullptr;
+        QList<QWidget*> linhas;
+    };
+    QHash<int, Tabela> tabelas_;
+    Programacao::GrupoGerador grupoGerador_;
     clsMascara vgMascara, vgMascaraEd;
     int codigo_ = 0;
     int tipoEquip_ = 0;

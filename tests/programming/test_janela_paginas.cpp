@@ -1,0 +1,468 @@
+// The pages of the programming window as the operator sees them: every field under a
+// caption in the window's language, the controller's inverter slots eight at a time, and the
+// loads grid's choice of control from the main menu to the device.
+#include "JanelaProgramaTeste.h"
+#include "Banco.h"
+#include "BancoPrograma.h"
+#include "BancoTeste.h"
+#include "Dialogos.h"
+#include "Globais.h"
+#include "KM7800C.h"
+#include "KM7800CSimulado.h"
+#include "LinkFixture.h"
+#include "Principal.h"
+#include "Programa.h"
+#include "Regional.h"
+#include "RegistroLocal.h"
+#include "SimuladorPrograma.h"
+#include "Textos.h"
+#include "frmProgram.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+void RegistraJanelasProgramacao();
+
+using namespace Programacao;
+
+namespace {
+
+class Lingua
+{
+public:
+    explicit Lingua(int base) { modGeral::vgLingua = base; }
+    ~Lingua() { modGeral::vgLingua = 0; }
+};
+
+const char* NomeLingua(int base) { return base ? "Espanhol" : "Portugues"; }
+
+QString Junta(int a, int b) { return TextoRes(a).trimmed() + QStringLiteral(" - ") + TextoRes(b).trimmed(); }
+
+// A window over an embedded database with the given models registered (codes from 1).
+class JanelaPaginas : public ::testing::TestWithParam<int>
+{
+protected:
+    void abre(std::initializer_list<const char*> refs)
+    {
+        dialogos.defineSemRoteiro(Dialogos::Ok);
+        ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
+        CadastraModelos(banco.db(), refs);
+        janela = std::make_unique<frmProgram>(nullptr, banco.db());
+    }
+    void TearDown() override { janela.reset(); }
+
+    QLineEdit* caixa(const QString& c) const { return qobject_cast<QLineEdit*>(janela->controle(c)); }
+    void digita(const QString& c, const QString& t)
+    {
+        QLineEdit* x = caixa(c);
+        ASSERT_NE(x, nullptr) << c.toStdString();
+        x->setText(t);
+        emit x->editingFinished();
+    }
+
+    Lingua lingua{GetParam()};
+    RegionalVirgula regional;
+    DialogosRoteiro dialogos{true};
+    BancoTeste banco;
+    std::unique_ptr<frmProgram> janela;
+};
+
+// No field is captioned with a control name, in either language; the captions that the
+// numbered texts make follow the language.
+TEST_P(JanelaPaginas, TodoCampoTemLegenda)
+{
+    static const QRegularExpression nomeDeControle(QStringLiteral("^[A-Za-z0-9_]+\\(\\d+\\)$"));
+    QHash<QString, QString> legendas;
+    for (const CampoJanela& c : CamposJanela()) {
+        SCOPED_TRACE(c.controle.toStdString());
+        EXPECT_NE(c.legenda.trimmed(), c.controle);
+        EXPECT_FALSE(nomeDeControle.match(c.legenda.trimmed()).hasMatch()) << c.legenda.toStdString();
+        legendas.insert(c.controle, c.legenda);
+    }
+
+    struct {
+        const char* controle;
+        QString legenda;
+    } const casos[] = {
+        {"EdBox(7)", TextoRes(426)},           // number of loads, page 2
+        {"EdBox(3)", Junta(402, 400)},         // contracted demand, dry season, peak
+        {"EdBox(40)", Junta(263, 419)},        // December, off peak
+        {"DtPick(0)", Junta(4921, 4926)},      // peak start
+        {"DtPick(2)", TextoRes(398)},          // dry season
+        {"DtPickFer(4)", TextoRes(21401) + QStringLiteral(" 05 :")},
+        {"ckFer(14)", TextoRes(21400) + QStringLiteral(" 15")},
+        {"cbBaudRate", TextoRes(21405)},
+        {"TxBox(92)", TextoRes(21402) + QStringLiteral(" 2 - Constante de Multiplicação :")},
+        {"TxBox(61)", QStringLiteral("Potência máxima kW:")},
+        {"TxBox(72)", QStringLiteral("Potência Inferior (kW) :")},
+        {"TxBox(223)", QStringLiteral("Sábado 23h :")},
+        {"TxBox(300)", QStringLiteral("Domingo 00h :")},
+        {"TxBox(73)", QStringLiteral("Tempo de varredura gerador (ms) :")},
+        {"TxBox(84)", QStringLiteral("Constante do Medidor(ke) :")},
+        {"cbModelo(16)", QStringLiteral("17 - ") + TextoRes(21406)},
+        {"TxBox(1016)", QStringLiteral("17 - ") + TextoRes(21408)},
+        {"cbTipoCh(10)", QStringLiteral("Baud Rate :")},
+        {"ckControle", QStringLiteral("Habilita corte de Energia Negativa")},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.controle);
+        EXPECT_EQ(legendas.value(QLatin1String(k.controle)), k.legenda);
+    }
+
+    // In the window: no label or check box reads as a control name.
+    abre({"KM7600C", "KM7800C"});
+    for (const QLabel* l : janela->findChildren<QLabel*>())
+        EXPECT_FALSE(nomeDeControle.match(l->text()).hasMatch()) << l->text().toStdString();
+    for (const QCheckBox* c : janela->findChildren<QCheckBox*>())
+        EXPECT_NE(c->text(), c->objectName());
+    QStringList textos;
+    for (const QLabel* l : janela->findChildren<QLabel*>())
+        textos << l->text();
+    for (const char* c : {"EdBox(7)", "EdBox(3)", "DtPick(2)", "TxBox(61)"})
+        EXPECT_TRUE(textos.contains(legendas.value(QLatin1String(c)))) << c;
+}
+
+// Captions the model rules and the measurement mode replace are the ones shown beside the
+// field.
+TEST_P(JanelaPaginas, LegendasQueOModeloTroca)
+{
+    abre({"KM7300C"});
+    EscolheModelo(*janela, QStringLiteral("KM7300C"));
+    const auto rotulo = [&](const char* controle) {
+        QWidget* linha = janela->controle(QLatin1String(controle))->parentWidget();
+        for (const QLabel* l : janela->findChildren<QLabel*>())
+            if (l->buddy() == linha)
+                return l->text();
+        return QString();
+    };
+    EXPECT_EQ(rotulo("TxBox(11)"), TextoRes(5176).trimmed());
+    EXPECT_EQ(rotulo("TxBox(46)"), TextoRes(9861).trimmed());
+    qobject_cast<QComboBox*>(janela->controle(QStringLiteral("cbMed")))->setCurrentIndex(1);
+    EXPECT_EQ(rotulo("TxBox(46)"), TextoRes(9912).trimmed());
+    qobject_cast<QComboBox*>(janela->controle(QStringLiteral("cbMed")))->setCurrentIndex(0);
+    EXPECT_EQ(rotulo("TxBox(46)"), TextoRes(9861).trimmed());
+}
+
+// Fields stand on a page their model shows: the dry season and peak hours of the energies
+// page of a demand controller, the transformer and user-output fields of the controller.
+TEST_P(JanelaPaginas, CamposNaPaginaQueOModeloMostra)
+{
+    abre({"KM7600C", "KM7800C"});
+    struct {
+        const char* ref;
+        int pagina;
+        QStringList controles;
+    } const casos[] = {
+        {"KM7600C", 3, {"EdBox(3)", "DtPick(2)", "DtPick(3)", "TmPick(0)", "TmPick(1)"}},
+        {"KM7800C", 11, {"TxBox(74)", "Upd1(74)", "TxBox(79)", "TxBox(80)", "TxBox(83)", "TxBox(84)", "TxBox(85)",
+                         "TxBox(86)", "cbTipoCh(9)", "cbTipoCh(10)", "cbTipoCh(11)"}},
+        {"KM7800C", 8, {"cbTipoCh(4)", "cbTipoCh(7)"}},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.ref);
+        EscolheModelo(*janela, QLatin1String(k.ref));
+        ASSERT_TRUE(janela->SSTabCtl->isTabVisible(k.pagina));
+        janela->SSTabCtl->setCurrentIndex(k.pagina);
+        for (const QString& c : k.controles) {
+            QWidget* w = janela->controle(c);
+            ASSERT_NE(w, nullptr) << c.toStdString();
+            EXPECT_TRUE(w->isVisibleTo(janela.get())) << c.toStdString();
+        }
+    }
+
+    // The controller's lists reach its values; the user-output speed is no channel type.
+    auto* tipo = qobject_cast<QComboBox*>(janela->controle(QStringLiteral("cbTipoCh(7)")));
+    tipo->setCurrentIndex(kGridzero);
+    EXPECT_TRUE(janela->controle(QStringLiteral("ckControle"))->isVisibleTo(janela.get()));
+    qobject_cast<QCheckBox*>(janela->controle(QStringLiteral("ckControle")))->setChecked(true);
+    EXPECT_EQ(janela->ciclo()->valores.checks.value(QStringLiteral("ckControle")), 1);
+    qobject_cast<QComboBox*>(janela->controle(QStringLiteral("cbTipoCh(10)")))->setCurrentIndex(1);
+    EXPECT_EQ(janela->ciclo()->valores.listas.value(QStringLiteral("cbTipoCh(10)")), 1);
+    EXPECT_TRUE(janela->forma().habilitado(QStringLiteral("cbUnidadeCh(1)")));
+
+    // The hourly limits: one row per hour, working day, Saturday and Sunday side by side.
+    tipo->setCurrentIndex(kGridzeroDinamico);
+    ASSERT_TRUE(janela->SSTabCtl->isTabVisible(9));
+    janela->SSTabCtl->setCurrentIndex(9);
+    const auto linhaDe = [&](int i) { return janela->controle(QStringLiteral("TxBox(%1)").arg(i))->parentWidget()->parentWidget(); };
+    for (int h : {0, 5, 23}) {
+        SCOPED_TRACE(h);
+        EXPECT_TRUE(janela->controle(QStringLiteral("TxBox(%1)").arg(300 + h))->isVisibleTo(janela.get()));
+        EXPECT_EQ(linhaDe(100 + h), linhaDe(200 + h));
+        EXPECT_EQ(linhaDe(100 + h), linhaDe(300 + h));
+        EXPECT_NE(linhaDe(100 + h), linhaDe(100 + (h + 1) % 24));
+    }
+}
+
+// Page 10 shows the slots of one group of eight; the buttons move between the four groups
+// and a new selection starts again at the first.
+TEST_P(JanelaPaginas, GruposDeSlotsDoGerador)
+{
+    abre({"KM7600C", "KM7800C"});
+    EscolheModelo(*janela, QStringLiteral("KM7800C"));
+    ASSERT_TRUE(janela->SSTabCtl->isTabVisible(10));
+    janela->SSTabCtl->setCurrentIndex(10);
+    EXPECT_TRUE(caixa(QStringLiteral("TxBox(73)"))->isVisibleTo(janela.get()));
+
+    struct {
+        const char* cliques;  // P: btnProx, A: btnAnterior
+        int grupo;
+    } const casos[] = {
+        {"", 0}, {"P", 1}, {"PP", 2}, {"PPP", 3}, {"PPPP", 3}, {"A", 0}, {"PA", 0}, {"PPPA", 2}, {"PPPPAAAA", 0},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.cliques);
+        EscolheModelo(*janela, QStringLiteral("KM7800C"));
+        janela->SSTabCtl->setCurrentIndex(10);
+        ASSERT_EQ(janela->grupoGerador(), 0) << "each selection starts at the first group";
+        for (const char* p = k.cliques; *p; ++p) {
+            QPushButton* b = *p == 'P' ? janela->btnProx : janela->btnAnterior;
+            if (b->isEnabled())
+                b->click();
+        }
+        EXPECT_EQ(janela->grupoGerador(), k.grupo);
+        EXPECT_EQ(janela->btnAnterior->isEnabled(), k.grupo > 0);
+        EXPECT_EQ(janela->btnProx->isEnabled(), k.grupo < kGruposGerador - 1);
+        for (int s = 0; s < kSlotsGerador; ++s) {
+            const bool mostra = s / kSlotsPorGrupo == k.grupo;
+            for (const QString& c : {QStringLiteral("cbModelo(%1)").arg(s), QStringLiteral("TxBox(%1)").arg(500 + s),
+                                     QStringLiteral("Upd1(%1)").arg(500 + s), QStringLiteral("TxBox(%1)").arg(1000 + s)}) {
+                QWidget* w = janela->controle(c);
+                ASSERT_NE(w, nullptr) << c.toStdString();
+                EXPECT_EQ(w->isVisibleTo(janela.get()), mostra) << c.toStdString();
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Linguas, JanelaPaginas, ::testing::Values(0, 30000),
+                         [](const auto& i) { return std::string(NomeLingua(i.param)); });
+
+// From the main window's menu, against the simulated device on 127.0.0.1 (ModBus TCP):
+// read, edit on a page, send; the device holds what was chosen.
+class PaginasPeloMenu : public LinkTeste, public ::testing::WithParamInterface<int>
+{
+protected:
+    void SetUp() override
+    {
+        LinkTeste::SetUp();
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
+            antigos.append(qgetenv(v));
+            qputenv(v, pasta.path().toUtf8());
+        }
+        RegistroLocal::instala(&registro);
+        dialogos = std::make_unique<DialogosRoteiro>(true);
+        dialogos->defineSemRoteiro(Dialogos::Nao);
+        banco = std::make_unique<BancoTeste>();
+        ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
+        Link().servicos.texto = [](int n) { return TextoRes(n); };
+        dev.defineRelogio(QDateTime::currentDateTime());
+        RegistraJanelasProgramacao();
+    }
+    void TearDown() override
+    {
+        simTcp.reset();
+        banco.reset();
+        dialogos.reset();
+        RegistroLocal::instala(nullptr);
+        int i = 0;
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+            qputenv(v, antigos.at(i++));
+        LinkTeste::TearDown();
+    }
+
+    // The device registered as equipment 1; its registers are those of its model.
+    void registra(const QString& ref, int familia = 0)
+    {
+        dev.familia = familia;
+        dev.modelo = ref;
+        dev.serie = familia == 3 ? QStringLiteral("00070001") : QStringLiteral("000123");
+        dev.versao = familia == 3 ? QStringLiteral("1002.12") : QStringLiteral("2.10");
+        simTcp = std::make_unique<SimuladorTcp>(&dev, SimuladorTcp::ModbusTcp);
+        ASSERT_TRUE(simTcp->escuta());
+        Link().vgTcpDireto = false;
+        QSqlQuery q(modData::vgConexao());
+        q.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, PROTOCOLO, IP, PORTA) "
+                                 "VALUES (1, ?, ?, 'T', 1, 'M', '127.0.0.1', ?)"));
+        q.addBindValue(ref);
+        q.addBindValue(dev.serie);
+        q.addBindValue(int(simTcp->porta()));
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        const std::optional<SelecaoEquip> s = LeSelecaoEquip(modData::vgConexao(), 1);
+        ASSERT_TRUE(s.has_value());
+        DadosModelo d;
+        d.ref = s->ref;
+        d.serie = s->serie;
+        d.saidas = s->saidas;
+        d.versao = dev.versao;
+        EstadoForma forma;
+        ConfiguraAbas(d, forma);
+        HabilitaCamposModelo(d, forma);
+        if (d.km7800c()) {
+            QRandomGenerator g(5);
+            km7800c::DefineRegistros(prog, 5, &g);
+        } else {
+            DefineRegistrosModelo(prog, d, forma);
+        }
+        prog.exclusivo = false;
+        prog.define(44, 0);
+        prog.define(2143, 0);
+    }
+
+    // Opens the window from the menu, connects, reads, runs the edit and sends.
+    void leEditaEEnvia(const std::function<void(frmProgram*)>& edicao)
+    {
+        Principal p;
+        p.servicos.configuracoes = [] {};
+        p.HabilitaMenus();
+        QAction* menu = p.acao(QStringLiteral("mnuProgram"));
+        ASSERT_NE(menu, nullptr);
+        bool correu = false;
+        QTimer::singleShot(0, &p, [&] {
+            auto* f = p.findChild<frmProgram*>();
+            correu = true;
+            if (!f) {
+                ADD_FAILURE() << "frmProgram did not open";
+                return;
+            }
+            f->tmComm->setInterval(20);
+            [&] {
+                f->cbEquip->setCurrentIndex(0);
+                emit f->cbEquip->activated(0);
+                f->ckComm->setChecked(true);
+                // The read request is served once the device is connected and identified.
+                ASSERT_TRUE(QTest::qWaitFor([&] { return f->botReceber->isEnabled() && f->ciclo(); }, 20000))
+                    << f->Painel("stat").toStdString();
+                f->botReceber->click();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return f->ciclo()->ultimaLeitura.has_value(); }, 60000));
+                ASSERT_TRUE(f->ciclo()->ultimaLeitura->concluida) << f->Painel("stat").toStdString();
+                edicao(f);
+                prog.diario.clear();
+                f->botEnviar->click();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return f->ciclo()->ultimoEnvio.has_value(); }, 60000));
+                EXPECT_TRUE(f->ciclo()->ultimoEnvio->concluida) << f->Painel("stat").toStdString();
+            }();
+            f->botFechar->click();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); }, 10000));
+        });
+        menu->trigger();
+        EXPECT_TRUE(correu);
+    }
+
+    static void digita(frmProgram* f, const QString& controle, const QString& texto)
+    {
+        auto* tx = qobject_cast<QLineEdit*>(f->controle(controle));
+        ASSERT_NE(tx, nullptr) << controle.toStdString();
+        tx->setText(texto);
+        emit tx->editingFinished();
+    }
+
+    Lingua lingua{GetParam()};
+    RegionalVirgula regional;
+    QTemporaryDir pasta;
+    QList<QByteArray> antigos;
+    RegistroMemoria registro;
+    std::unique_ptr<DialogosRoteiro> dialogos;
+    std::unique_ptr<BancoTeste> banco;
+    std::unique_ptr<SimuladorTcp> simTcp;
+    DispositivoSimulado dev{0, 1};
+    ProgramaSimulado prog{dev};
+};
+
+// What is typed in the row labelled 17 (third group) is what the controller holds after the
+// send; its neighbour in the same registers keeps its own bytes.
+TEST_P(PaginasPeloMenu, Slot17ChegaAoAparelho)
+{
+    registra(QStringLiteral("KM7800C"), 3);
+    if (HasFatalFailure())
+        return;
+    prog.define(634, quint16(0x0700 | 0x01));  // slots 16 and 17: Huawei R2023, Hypontech
+    prog.define(650, quint16(0x2A00 | 0x05));  // addresses 5 and 42
+    leEditaEEnvia([&](frmProgram* f) {
+        f->SSTabCtl->setCurrentIndex(10);
+        ASSERT_EQ(f->grupoGerador(), 0);
+        f->btnProx->click();
+        f->btnProx->click();
+        auto* modelo = qobject_cast<QComboBox*>(f->controle(QStringLiteral("cbModelo(16)")));
+        ASSERT_NE(modelo, nullptr);
+        ASSERT_TRUE(modelo->isVisibleTo(f));
+        EXPECT_EQ(modelo->currentText(), QStringLiteral("Huawei R2023")) << "as read";
+        modelo->setCurrentIndex(ModelosInversor().indexOf(QStringLiteral("Growatt")));
+        digita(f, QStringLiteral("TxBox(516)"), QStringLiteral("17"));
+        digita(f, QStringLiteral("TxBox(1016)"), QStringLiteral("12,5"));
+    });
+    EXPECT_EQ(prog.valor(634), 0x0700 | 3);
+    EXPECT_EQ(prog.valor(650), 0x2A00 | 17);
+    EXPECT_EQ(prog.valor(674), 125);
+}
+
+// Loads of a demand controller as the device holds them: two loads by demand.
+void DefineDuasCargas(ProgramaSimulado& p)
+{
+    p.define(2100, 2);
+    for (int k = 0; k < 2; ++k) {
+        p.define(2110 + k, quint16(10 * (k + 1)));
+        p.define(2126 + k, 60);
+        p.define(2150 + k, quint16('D'));
+        p.define(2170 + k, 18), p.define(2190 + k, 0);
+        p.define(2210 + k, 21), p.define(2230 + k, 0);
+    }
+}
+
+// "Controle por" offers exactly its two items in the window's language; choosing the
+// second puts the load under schedule control, and the send writes it so.
+TEST_P(PaginasPeloMenu, ControlePorEscolhidoNaLista)
+{
+    registra(QStringLiteral("KM7600C"));
+    if (HasFatalFailure())
+        return;
+    DefineDuasCargas(prog);
+    const QStringList itens = TextoRes(524).split(QLatin1Char('|'));
+    ASSERT_EQ(itens.size(), 2);
+    leEditaEEnvia([&](frmProgram* f) {
+        f->SSTabCtl->setCurrentIndex(2);
+        QTableWidget* g = f->gridBancos;
+        ASSERT_EQ(g->rowCount(), 2);
+        EXPECT_EQ(g->item(1, 3)->text(), itens.at(0));
+
+        g->setCurrentCell(1, 3);
+        g->editItem(g->item(1, 3));
+        auto* lista = qobject_cast<QComboBox*>(g->indexWidget(g->model()->index(1, 3)));
+        ASSERT_NE(lista, nullptr) << "the column is edited by choosing from a list";
+        EXPECT_FALSE(lista->isEditable());
+        QStringList oferecidos;
+        for (int i = 0; i < lista->count(); ++i)
+            oferecidos << lista->itemText(i);
+        EXPECT_EQ(oferecidos, itens);
+        lista->setCurrentIndex(1);
+        emit lista->activated(1);
+        QApplication::processEvents();
+        EXPECT_EQ(f->ciclo()->valores.cargas.at(1).controle, QLatin1Char('H'));
+        EXPECT_EQ(f->ciclo()->valores.cargas.at(0).controle, QLatin1Char('D'));
+        EXPECT_EQ(g->item(1, 3)->text(), itens.at(1));
+        EXPECT_TRUE(g->item(1, 4)->flags().testFlag(Qt::ItemIsEditable)) << "the times count for it now";
+    });
+    EXPECT_EQ(prog.valor(2150), int('D'));
+    EXPECT_EQ(prog.valor(2151), int('H'));
+    EXPECT_EQ(prog.valor(2171), 18);
+    EXPECT_EQ(prog.valor(2211), 21);
+}
+
+INSTANTIATE_TEST_SUITE_P(Linguas, PaginasPeloMenu, ::testing::Values(0, 30000),
+                         [](const auto& i) { return std::string(NomeLingua(i.param)); });
+
+}  // namespace
