@@ -59,12 +59,12 @@ inline double FechaQuandoMs(QDialog& janela, QAbstractButton* fechar, const std:
     return !clicou ? -2 : fechou;
 }
 
-// "12.3 ms", "not closed after 5000 ms" or "never reached".
+// "closed in 12.3 ms", "NOT closed 5000 ms after the click" or why there was no click.
 inline QByteArray TextoFechamento(double ms, int limiteMs)
 {
     if (ms == -2)
         return "the moment to click never came";
     if (ms < 0)
         return QByteArray("NOT closed ") + QByteArray::number(limiteMs) + " ms after the click";
-    return QByteArray::number(ms, 'f', 1) + " ms";
+    return QByteArray("closed in ") + QByteArray::number(ms, 'f', 1) + " ms";
 }

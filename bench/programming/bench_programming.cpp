@@ -319,7 +319,7 @@ void FechaNoMeio(QSqlDatabase db, bool tcp, bool envio)
     const double ms = FechaQuandoMs(*c.janela, c.janela->botFechar, [&] {
         return envio ? c.prog.diario.size() >= escritas + 3 : c.prog.leituras >= leituras + 3;
     }, kLimiteMs);
-    std::printf("window %-4s \"&Fechar\" mid-%s (device 250 ms late): closed in %s (goal < 100 ms)\n", c.meio(),
+    std::printf("window %-4s \"&Fechar\" mid-%s (device 250 ms late): %s (goal < 100 ms)\n", c.meio(),
                 envio ? "send" : "read", TextoFechamento(ms, kLimiteMs).constData());
 }
 
