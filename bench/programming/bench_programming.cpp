@@ -151,10 +151,10 @@ double Propria(const Medida& m, double pausaPorTroca)
 
 void Imprime(const char* meio, const QString& modelo, const Medida& ler, const Medida& enviar, double pausaPorTroca)
 {
-    std::printf("%-4s %-8s read %4d exchanges %8.1f ms (%6.3f ms own each)  send %4d exchanges %8.1f ms "
-                "(%6.3f ms own each)  %s\n",
-                meio, qPrintable(modelo), ler.trocas, ler.ms, Propria(ler, pausaPorTroca), enviar.trocas, enviar.ms,
-                Propria(enviar, pausaPorTroca), ler.ok && enviar.ok ? "ok" : "FAILED");
+    std::printf("%-4s %-8s read %4d exchanges %8.1f ms (pauses %5d ms, %6.3f ms own each)  send %4d exchanges "
+                "%8.1f ms (pauses %5d ms, %6.3f ms own each)  %s\n",
+                meio, qPrintable(modelo), ler.trocas, ler.ms, ler.pausas, Propria(ler, pausaPorTroca), enviar.trocas,
+                enviar.ms, enviar.pausas, Propria(enviar, pausaPorTroca), ler.ok && enviar.ok ? "ok" : "FAILED");
 }
 
 // Read and send of one model of each family of the Tag map, then the KM7800C's own map,
@@ -232,19 +232,19 @@ void RegistroMudo()
 class CenaJanela
 {
 public:
-    CenaJanela(QSqlDatabase db, bool tcp) : portador_(dev, tcp)
+    CenaJanela(QSqlDatabase db, bool tcp) : portador(dev, tcp)
     {
         dev.modelo = QStringLiteral("KM8330R");
         dev.serie = QStringLiteral("100002");
         dev.versao = QStringLiteral("2.10");
         dev.defineRelogio(QDateTime::currentDateTime());
-        if (!portador_.pronto())
+        if (!portador.pronto())
             return;
         QSqlQuery q(db);
         q.prepare("UPDATE EQUIP SET MEIO = ?, ENDER = 1, IP = ?, PORTA = ? WHERE CODIGO = 2");
         q.addBindValue(QLatin1String(tcp ? "T" : "S"));
         q.addBindValue(QLatin1String(tcp ? "127.0.0.1" : ""));
-        q.addBindValue(portador_.portaTcp());
+        q.addBindValue(portador.portaTcp());
         if (!q.exec())
             FalhaBench("update", q.lastError());
         const std::optional<SelecaoEquip> s = LeSelecaoEquip(db, 2);
@@ -275,7 +275,7 @@ public:
         emit janela->cbEquip->activated(i);
     }
     bool pronta() const { return janela != nullptr; }
-    const char* meio() const { return portador_.nome(); }
+    const char* meio() const { return portador.nome(); }
     // Communication on; true once the device identified.
     bool conecta()
     {
@@ -294,11 +294,7 @@ public:
 
     DispositivoSimulado dev{0, 1};
     ProgramaSimulado prog{dev};
-
-private:
-    Portador portador_;  // closed after the window
-
-public:
+    Portador portador;  // outlives the window
     std::unique_ptr<frmProgram> janela;
 };
 
