@@ -1,15 +1,25 @@
 // Timed runs of device programming; prints its figures.
 //  - the equipment list of 1,000 registered devices (one query);
-//  - reading and sending a programme per family over loopback TCP and a pty: the
-//    program's own time per exchange beyond the wire and the prescribed pauses;
-//  - the time one silent register costs before the failure is shown.
+//  - reading and sending a programme per family, the KM7800C too, over loopback TCP and a
+//    pty: the program's own time per exchange beyond the wire and the prescribed pauses;
+//  - the time one silent register costs before the failure is shown;
+//  - the programming window (offscreen): the time from "&Fechar" in the middle of a read
+//    or a send against a slow device to the window closed, and the time the whole
+//    identification of a silent device takes until the window gives up.
 #include "BancoBench.h"
 #include "BancoPrograma.h"
+#include "EsperaBench.h"
+#include "KM7800C.h"
+#include "KM7800CSimulado.h"
 #include "Regional.h"
 #include "SimuladorPrograma.h"
 #include "Simuladores.h"
+#include "frmProgram.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <cstdio>
 
@@ -42,7 +52,7 @@ public:
     int pausas = 0;
 };
 
-void ListaDeEquipamentos(AmbienteBench& amb)
+QSqlDatabase ListaDeEquipamentos(AmbienteBench& amb)
 {
     QSqlDatabase db = NovoBancoBench(amb.arquivo("lista.fdb"));
     QSqlQuery q(db);
@@ -63,11 +73,95 @@ void ListaDeEquipamentos(AmbienteBench& amb)
     for (int i = 0; i < 5; ++i)
         melhor = std::min(melhor, Ms([&] { n = int(ListaEquipamentos(db).size()); }));
     std::printf("equipment list: %d entries in %lld ms (target < 100 ms)\n", n, static_cast<long long>(melhor));
+    return db;
 }
 
-void Transferencias(const char* meio, double pausaPorTroca)
+// The simulated device behind the link: a 127.0.0.1 ModBus TCP server, or the far side of
+// a pty pair on serial port 1.
+class Portador
 {
-    const char* modelos[] = {"KM7300C", "KM7600C", "KM8330R", "KM4300T", "KM8700R"};
+public:
+    Portador(DispositivoSimulado& dev, bool tcp) : tcp_(tcp)
+    {
+        if (tcp) {
+            servidor_ = std::make_unique<SimuladorTcp>(&dev, SimuladorTcp::ModbusTcp);
+            pronto_ = servidor_->escuta();
+            Link().vgMeio = QStringLiteral("T");
+            Link().vgIP = QStringLiteral("127.0.0.1");
+            Link().vgPorta = servidor_->porta();
+            Link().vgTcpDireto = false;
+            return;
+        }
+        par_ = std::make_unique<ParPty>();
+        if (!par_->pronto())
+            return;
+        serial_ = std::make_unique<SimuladorSerial>(&dev);
+        pronto_ = serial_->abre(par_->lado(1));
+        auto p = std::make_shared<PortaUnica>();
+        p->c = par_->lado(0);
+        Link().servicos.portas = p;
+        Link().vgMeio = QStringLiteral("S");
+        Link().vgPortaSerial = 1;
+    }
+    ~Portador()
+    {
+        FechaPorta();
+        Link().Wsk().fecha();
+    }
+    bool pronto() const { return pronto_; }
+    bool tcp() const { return tcp_; }
+    int portaTcp() const { return servidor_ ? servidor_->porta() : 0; }
+    const char* nome() const { return tcp_ ? "TCP" : "pty"; }
+
+private:
+    bool tcp_;
+    bool pronto_ = false;
+    std::unique_ptr<SimuladorTcp> servidor_;
+    std::unique_ptr<ParPty> par_;
+    std::unique_ptr<SimuladorSerial> serial_;
+};
+
+// One transfer on the counted channel: its exchanges, its time and the pauses it asked for.
+struct Medida {
+    bool ok = false;
+    int trocas = 0;
+    int pausas = 0;
+    double ms = 0;
+};
+
+Medida Mede(CanalContado& canal, const std::function<bool()>& transfere)
+{
+    canal.trocas = canal.pausas = 0;
+    QElapsedTimer t;
+    t.start();
+    Medida m;
+    m.ok = transfere();
+    m.ms = Ms(t);
+    m.trocas = canal.trocas;
+    m.pausas = canal.pausas;
+    return m;
+}
+
+// The program's own time per exchange: what is left after the asked pauses and the pause
+// every exchange of the medium takes.
+double Propria(const Medida& m, double pausaPorTroca)
+{
+    return m.trocas ? (m.ms - m.pausas) / m.trocas - pausaPorTroca : 0;
+}
+
+void Imprime(const char* meio, const QString& modelo, const Medida& ler, const Medida& enviar, double pausaPorTroca)
+{
+    std::printf("%-4s %-8s read %4d exchanges %8.1f ms (pauses %5d ms, %6.3f ms own each)  send %4d exchanges "
+                "%8.1f ms (pauses %5d ms, %6.3f ms own each)  %s\n",
+                meio, qPrintable(modelo), ler.trocas, ler.ms, ler.pausas, Propria(ler, pausaPorTroca), enviar.trocas,
+                enviar.ms, enviar.pausas, Propria(enviar, pausaPorTroca), ler.ok && enviar.ok ? "ok" : "FAILED");
+}
+
+// Read and send of one model of each family of the Tag map, then the KM7800C's own map,
+// with values drawn at random.
+void Transferencias(bool tcp, double pausaPorTroca)
+{
+    const char* modelos[] = {"KM7300C", "KM7600C", "KM8330R", "KM4300T", "KM8700R", "KM7800C"};
     for (const char* m : modelos) {
         DadosModelo d;
         d.ref = QLatin1String(m);
@@ -80,50 +174,29 @@ void Transferencias(const char* meio, double pausaPorTroca)
         DispositivoSimulado dev(0, 1);
         ProgramaSimulado prog(dev);
         QRandomGenerator g(1);
-        DefineRegistrosModelo(prog, d, f, &g);
-        std::unique_ptr<SimuladorTcp> tcp;
-        std::unique_ptr<ParPty> par;
-        std::unique_ptr<SimuladorSerial> ser;
-        if (QLatin1String(meio) == QLatin1String("TCP")) {
-            tcp = std::make_unique<SimuladorTcp>(&dev, SimuladorTcp::ModbusTcp);
-            tcp->escuta();
-            Link().vgMeio = QStringLiteral("T");
-            Link().vgIP = QStringLiteral("127.0.0.1");
-            Link().vgPorta = tcp->porta();
-            Link().vgTcpDireto = false;
-        } else {
-            par = std::make_unique<ParPty>();
-            if (!par->pronto()) {
-                std::printf("pty: socat not available\n");
-                return;
-            }
-            ser = std::make_unique<SimuladorSerial>(&dev);
-            ser->abre(par->lado(1));
-            auto p = std::make_shared<PortaUnica>();
-            p->c = par->lado(0);
-            Link().servicos.portas = p;
-            Link().vgMeio = QStringLiteral("S");
-            Link().vgPortaSerial = 1;
-            AbrePorta();
+        if (d.km7800c())
+            km7800c::DefineRegistros(prog, 7, &g);  // register 608 code 7: the dynamic control
+        else
+            DefineRegistrosModelo(prog, d, f, &g);
+        Portador portador(dev, tcp);
+        if (!portador.pronto()) {
+            std::printf("%s: the simulated device could not be reached (socat missing?)\n", portador.nome());
+            return;
         }
+        if (!tcp)
+            AbrePorta();
         Link().vgEnder = 1;
         CanalContado canal(nullptr);
         ValoresForma v = ValoresForma::Vazia();
-        QElapsedTimer t;
-        t.start();
-        const bool lido = LeProgramaEquip(canal, d, f, v, QDate::currentDate()).concluida;
-        const double msLer = Ms(t);
-        const int trocasLer = canal.trocas;
-        canal.trocas = 0;
-        t.restart();
-        const bool enviado = EnviaProgramaEquip(canal, d, f, v, 1).concluida;
-        const double msEnviar = Ms(t);
-        std::printf("%-4s %-8s read %4d exchanges %8.1f ms (%6.3f ms own each)  send %4d exchanges %8.1f ms "
-                    "(%6.3f ms own each)  %s\n",
-                    meio, m, trocasLer, msLer, msLer / trocasLer - pausaPorTroca, canal.trocas, msEnviar,
-                    (msEnviar - canal.pausas) / canal.trocas - pausaPorTroca, lido && enviado ? "ok" : "FAILED");
-        FechaPorta();
-        Link().Wsk().fecha();
+        Medida ler, enviar;
+        if (d.km7800c()) {
+            ler = Mede(canal, [&] { return LeProgramaKM7800C(canal, v).concluida; });
+            enviar = Mede(canal, [&] { return EnviaProgramaKM7800C(canal, v).concluida; });
+        } else {
+            ler = Mede(canal, [&] { return LeProgramaEquip(canal, d, f, v, QDate::currentDate()).concluida; });
+            enviar = Mede(canal, [&] { return EnviaProgramaEquip(canal, d, f, v, 1).concluida; });
+        }
+        Imprime(portador.nome(), d.ref, ler, enviar, pausaPorTroca);
     }
 }
 
@@ -154,6 +227,120 @@ void RegistroMudo()
     Link().Wsk().fecha();
 }
 
+// The programming window on equipment 2 of the list (a KM8330R), moved to the simulated
+// device's medium; the device holds the programme registers of its model.
+class CenaJanela
+{
+public:
+    CenaJanela(QSqlDatabase db, bool tcp) : portador(dev, tcp)
+    {
+        dev.modelo = QStringLiteral("KM8330R");
+        dev.serie = QStringLiteral("100002");
+        dev.versao = QStringLiteral("2.10");
+        dev.defineRelogio(QDateTime::currentDateTime());
+        if (!portador.pronto())
+            return;
+        QSqlQuery q(db);
+        q.prepare("UPDATE EQUIP SET MEIO = ?, ENDER = 1, IP = ?, PORTA = ? WHERE CODIGO = 2");
+        q.addBindValue(QLatin1String(tcp ? "T" : "S"));
+        q.addBindValue(QLatin1String(tcp ? "127.0.0.1" : ""));
+        q.addBindValue(portador.portaTcp());
+        if (!q.exec())
+            FalhaBench("update", q.lastError());
+        const std::optional<SelecaoEquip> s = LeSelecaoEquip(db, 2);
+        if (!s)
+            return;
+        DadosModelo d;
+        d.ref = s->ref;
+        d.serie = s->serie;
+        d.meio = s->meio;
+        d.saidas = s->saidas;
+        d.relogio = s->relogio;
+        d.alarmesp = s->alarmesp;
+        d.portatil = s->portatil;
+        d.versao = dev.versao;
+        EstadoForma forma;
+        ConfiguraAbas(d, forma);
+        HabilitaCamposModelo(d, forma);
+        QRandomGenerator g(11);
+        DefineRegistrosModelo(prog, d, forma, &g);
+        // Identification and clock are the device's own; one operating mode.
+        prog.exclusivo = false;
+        prog.define(44, 0);
+        prog.define(2143, 0);
+        janela = std::make_unique<frmProgram>(nullptr, db);
+        janela->show();
+        const int i = janela->cbEquip->findData(2);
+        janela->cbEquip->setCurrentIndex(i);
+        emit janela->cbEquip->activated(i);
+    }
+    bool pronta() const { return janela != nullptr; }
+    const char* meio() const { return portador.nome(); }
+    // Communication on; true once the device identified.
+    bool conecta()
+    {
+        janela->ckComm->setChecked(true);
+        return EsperaAte([&] { return janela->botReceber->isEnabled() && janela->ciclo() &&
+                                      !janela->ciclo()->dados().versao.isEmpty(); },
+                         30000);
+    }
+    bool le()
+    {
+        janela->ciclo()->ultimaLeitura.reset();
+        janela->botReceber->click();
+        return EsperaAte([&] { return !janela->ciclo() || janela->ciclo()->ultimaLeitura.has_value(); }, 300000) &&
+               janela->ciclo() && janela->ciclo()->ultimaLeitura->concluida;
+    }
+
+    DispositivoSimulado dev{0, 1};
+    ProgramaSimulado prog{dev};
+    Portador portador;  // outlives the window
+    std::unique_ptr<frmProgram> janela;
+};
+
+// "&Fechar" in the middle of a read or a send whose device answers each exchange 250 ms
+// late: the time to the window closed (goal < 100 ms); nothing else keeps it open.
+void FechaNoMeio(QSqlDatabase db, bool tcp, bool envio)
+{
+    constexpr int kLimiteMs = 5000;
+    CenaJanela c(db, tcp);
+    if (!c.pronta() || !c.conecta() || (envio && !c.le())) {
+        std::printf("window %s: could not connect or read first\n", c.meio());
+        return;
+    }
+    c.dev.falhas.atrasoMs = 250;
+    const int leituras = c.prog.leituras;
+    const qsizetype escritas = c.prog.diario.size();
+    (envio ? c.janela->botEnviar : c.janela->botReceber)->click();
+    const double ms = FechaQuandoMs(*c.janela, c.janela->botFechar, [&] {
+        return envio ? c.prog.diario.size() >= escritas + 3 : c.prog.leituras >= leituras + 3;
+    }, kLimiteMs);
+    std::printf("window %-4s \"&Fechar\" mid-%s (device 250 ms late): %s (goal < 100 ms)\n", c.meio(),
+                envio ? "send" : "read", TextoFechamento(ms, kLimiteMs).constData());
+}
+
+// The whole identification of a device that never answers, as the window runs it: from
+// communication switched on to the window giving up (communication off, message shown).
+void IdentificacaoMuda(QSqlDatabase db, DialogosRoteiro& dialogos, bool tcp)
+{
+    CenaJanela c(db, tcp);
+    if (!c.pronta()) {
+        std::printf("window %s: no simulated device\n", c.meio());
+        return;
+    }
+    c.dev.falhas.silencio = true;
+    dialogos.limpa();
+    QElapsedTimer t;
+    t.start();
+    c.janela->ckComm->setChecked(true);
+    const bool desistiu = EsperaAte([&] { return !c.janela->ckComm->isChecked(); }, 600000);
+    const double ms = Ms(t);
+    const QString msg = dialogos.mostradas().isEmpty() ? QString() : dialogos.mostradas().last().texto;
+    std::printf("window %-4s silent device: %s after %.1f s, %d requests sent; message: \"%s\"\n", c.meio(),
+                desistiu ? "gave up" : "still trying", ms / 1000.0, c.dev.pedidos,
+                qPrintable(msg.section(QLatin1Char('\n'), 0, 0).left(60)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -162,10 +349,16 @@ int main(int argc, char** argv)
     AmbienteBench amb;
     RegionalVirgula regional;
     Link().servicos.pastaLogs = [] { return QStringLiteral("/nonexistent-quelmar-bench"); };
-    ListaDeEquipamentos(amb);
+    amb.dialogos().defineSemRoteiro(Dialogos::Nao);
+    const QSqlDatabase db = ListaDeEquipamentos(amb);
     // Prescribed per exchange: 1 ms after each TCP send; 10 ms before and 50 ms after a serial one.
-    Transferencias("TCP", 1.0);
-    Transferencias("pty", 60.0);
+    Transferencias(true, 1.0);
+    Transferencias(false, 60.0);
     RegistroMudo();
+    for (const bool tcp : {true, false})
+        for (const bool envio : {false, true})
+            FechaNoMeio(db, tcp, envio);
+    for (const bool tcp : {true, false})
+        IdentificacaoMuda(db, amb.dialogos(), tcp);
     return 0;
 }
