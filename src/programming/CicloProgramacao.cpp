@@ -76,6 +76,9 @@ bool CicloProgramacao::identifica()
     op_.status(TextoRes(1515));
     QString versao;
     if (!op_.identifica(versao)) {
+        // A stop request (the window closing, another choice) ended it: nothing was refused.
+        if (op_.parar())
+            return false;
         dlg_.pergunta(TextoRes(1500) + QStringLiteral("\n\nREF: \nSÉRIE: "), Dialogos::SoOk, Dialogos::Exclamacao,
                       TextoRes(1505));
         esquece();

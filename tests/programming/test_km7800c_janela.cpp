@@ -409,6 +409,54 @@ TEST_P(KM7800CMeios, FecharDuranteOEnvio)
     EXPECT_EQ(gravado(), antes);
 }
 
+// A stop request while the controller is being identified (the window closed, or the
+// equipment chosen again) ends the identification quietly: the operator is not told that
+// the device is not the chosen one. The new choice then connects.
+TEST_F(KM7800CJanela, ParadaDuranteAIdentificacaoNaoAcusaOutroEquipamento)
+{
+    enum class Parada { Fechar, NovaEscolha };
+    registra(Meio::Tcp);
+    if (HasFatalFailure())
+        return;
+    for (Parada parada : {Parada::Fechar, Parada::NovaEscolha}) {
+        SCOPED_TRACE(parada == Parada::Fechar ? "Fechar" : "new choice");
+        dialogos->limpa();
+        dev.pedidos = 0;
+        bool parou = false;
+        pelaJanela([&](frmProgram* f) {
+            dev.falhas.atrasoMs = 200;
+            QPointer<frmProgram> janela(f);
+            QTimer vigia;
+            vigia.setInterval(5);
+            QObject::connect(&vigia, &QTimer::timeout, [&] {
+                // The first request of the identification is at the device, its answer late.
+                if (!janela || parou || dev.pedidos == 0)
+                    return;
+                parou = true;
+                dev.falhas.atrasoMs = 0;
+                if (parada == Parada::Fechar)
+                    janela->botFechar->click();
+                else
+                    EscolheModelo(*janela, QStringLiteral("KM7800C"));
+            });
+            vigia.start();
+            EscolheModelo(*f, QStringLiteral("KM7800C"));
+            f->ckComm->setChecked(true);
+            if (parada == Parada::Fechar) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !janela || !janela->isVisible(); }, 20000));
+                return;
+            }
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return parou && f->ciclo() && !f->ciclo()->dados().versao.isEmpty(); }, 20000));
+            EXPECT_TRUE(f->ckComm->isChecked());
+            EXPECT_TRUE(f->botReceber->isEnabled());
+        });
+        EXPECT_TRUE(parou) << "the stop came after the identification";
+        for (const auto& m : dialogos->mostradas())
+            ADD_FAILURE() << "shown: " << m.texto.toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Meios, KM7800CMeios, ::testing::Values(Meio::Tcp, Meio::Pty), NomeMeio);
 
 // The family's firmware check: below "100212" the controller is refused with the versions
