@@ -79,8 +79,12 @@ bool CicloProgramacao::identifica()
         // A stop request (the window closing, another choice) ended it: nothing was refused.
         if (op_.parar())
             return false;
-        dlg_.pergunta(TextoRes(1500) + QStringLiteral("\n\nREF: \nSÉRIE: "), Dialogos::SoOk, Dialogos::Exclamacao,
-                      TextoRes(1505));
+        // Family 3 tells only that it is another device, under the program's title.
+        if (tipoEquip_ == 3)
+            dlg_.pergunta(TextoRes(1500), Dialogos::SoOk);
+        else
+            dlg_.pergunta(TextoRes(1500) + QStringLiteral("\n\nREF: \nSÉRIE: "), Dialogos::SoOk,
+                          Dialogos::Exclamacao, TextoRes(1505));
         esquece();
         return false;
     }

@@ -459,34 +459,41 @@ TEST_F(KM7800CJanela, ParadaDuranteAIdentificacaoNaoAcusaOutroEquipamento)
 
 INSTANTIATE_TEST_SUITE_P(Meios, KM7800CMeios, ::testing::Values(Meio::Tcp, Meio::Pty), NomeMeio);
 
-// The family's firmware check: below "100212" the controller is refused with the versions
-// shown, nothing is read and communication goes off; "100212" and later pass.
-TEST_F(KM7800CJanela, FirmwareAbaixoDe100212ERecusado)
+// The family's identification from the window: another serial, or firmware below
+// "100212", is refused with its message, nothing is read and communication goes off;
+// "100212" and later pass.
+TEST_F(KM7800CJanela, IdentificacaoEFirmwareDaFamilia)
 {
+    const QString minimo = QStringLiteral("A versão mínima do Firmware no equipamento, necessária para Programação é "
+                                          "[1002.12].\n\nO equipamento conectado possui a versão ");
     const struct {
         const char* versao;  // the device's "major.minor"
-        const char* mostrada;
-        bool aceita;
+        const char* serie;
+        QString mensagem;    // empty: accepted
+        Dialogos::Icone icone;
     } casos[] = {
-        {"1002.11", "[1002.11]", false},
-        {"999.99", "[0999.99]", false},
-        {"1002.12", nullptr, true},
-        {"1003.0", nullptr, true},
+        {"1002.11", "00070001", minimo + "[1002.11].", Dialogos::Exclamacao},
+        {"999.99", "00070001", minimo + "[0999.99].", Dialogos::Exclamacao},
+        {"1002.12", "00070002", TextoRes(1500), Dialogos::SemIcone},
+        {"1002.12", "00070001", {}, Dialogos::SemIcone},
+        {"1003.0", "00070001", {}, Dialogos::SemIcone},
     };
     registra(Meio::Tcp);
     if (HasFatalFailure())
         return;
     for (const auto& c : casos) {
-        SCOPED_TRACE(c.versao);
+        SCOPED_TRACE(std::string(c.versao) + " " + c.serie);
         dev.versao = QLatin1String(c.versao);
+        dev.serie = QLatin1String(c.serie);
         dialogos->limpa();
         prog.leituras = 0;
         pelaJanela([&](frmProgram* f) {
             EscolheModelo(*f, QStringLiteral("KM7800C"));
             f->ckComm->setChecked(true);
-            if (c.aceita) {
+            if (c.mensagem.isEmpty()) {
                 ASSERT_TRUE(conecta(f)) << f->Painel("stat").toStdString();
                 EXPECT_TRUE(f->ckComm->isChecked());
+                EXPECT_TRUE(dialogos->mostradas().isEmpty());
                 return;
             }
             ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ckComm->isChecked(); }, 20000));
@@ -494,9 +501,8 @@ TEST_F(KM7800CJanela, FirmwareAbaixoDe100212ERecusado)
             EXPECT_FALSE(f->botReceber->isEnabled());
             EXPECT_FALSE(f->botEnviar->isEnabled());
             ASSERT_EQ(dialogos->mostradas().size(), 1);
-            const QString texto = dialogos->mostradas().first().texto;
-            EXPECT_TRUE(texto.contains("[1002.12]")) << texto.toStdString();
-            EXPECT_TRUE(texto.endsWith(QStringLiteral("%1.").arg(QLatin1String(c.mostrada)))) << texto.toStdString();
+            EXPECT_EQ(dialogos->mostradas().first().texto, c.mensagem);
+            EXPECT_EQ(dialogos->mostradas().first().icone, c.icone);
         });
         EXPECT_EQ(prog.leituras, 0);
         EXPECT_TRUE(prog.diario.isEmpty());
