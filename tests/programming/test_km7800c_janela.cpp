@@ -277,6 +277,8 @@ TEST_P(KM7800CMeios, LerEditarEnviarELerDeNovo)
         EXPECT_TRUE(senha->text().isEmpty()) << "no password before a read";
         EXPECT_EQ(senha->echoMode(), QLineEdit::Password);
         EXPECT_FALSE(f->botEnviar->isEnabled()) << "the stored copy does not free the send";
+        EXPECT_TRUE(f->SSTabCtl->isTabVisible(9)) << "the stored copy's control type shows the hourly page";
+        EXPECT_EQ(escolha(f, "cbTipoCh(7)"), int(kGridzeroDinamico));
         f->botEnviar->click();
         QTest::qWait(100);
         EXPECT_TRUE(prog.diario.isEmpty());
@@ -344,6 +346,25 @@ TEST_P(KM7800CMeios, LerEditarEnviarELerDeNovo)
         EXPECT_EQ(f->ciclo()->valores.txbox.value(kTxBoxSenha), QString::fromLatin1(kSenhaNova));
         EXPECT_EQ(f->ciclo()->valores.upd1, enviados.upd1);
         EXPECT_EQ(f->ciclo()->valores.listas, enviados.listas);
+
+        // A run the controller refuses stops the send with the failure shown; what came
+        // before stays written, nothing is stored.
+        const QString depois = gravado();
+        prog.falhas[1204] = ProgramaSimulado::Falha::ExcecaoFabricante;
+        digita(f, "TxBox(89)", QStringLiteral("terceiro.exemplo"));
+        digita(f, "TxBox(90)", QStringLiteral("id-novo"));
+        EXPECT_FALSE(envia(f));
+        EXPECT_EQ(f->ciclo()->ultimoEnvio->registroFalho, 1204);
+        EXPECT_NE(f->Painel("stat"), TextoRes(5225));
+        EXPECT_EQ(gravado(), depois);
+        ValoresForma agora = ValoresForma::Vazia();
+        prog.falhas.clear();
+        {
+            CanalDireto direto(dev);
+            ASSERT_TRUE(LeProgramaKM7800C(direto, agora).concluida);
+        }
+        EXPECT_EQ(agora.txbox.value(89), "terceiro.exemplo");
+        EXPECT_NE(agora.txbox.value(90), "id-novo");
     });
 
     const QByteArray log = logDoDia();
