@@ -365,6 +365,12 @@ TEST_P(KM7800CMeios, LerEditarEnviarELerDeNovo)
         }
         EXPECT_EQ(agora.txbox.value(89), "terceiro.exemplo");
         EXPECT_NE(agora.txbox.value(90), "id-novo");
+
+        // Choosing the controller again forgets the password it held.
+        EscolheModelo(*f, QStringLiteral("KM7800C"));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return f->ciclo() && f->ciclo()->valores.txbox.value(kTxBoxSenha).isEmpty(); }, 10000));
+        EXPECT_TRUE(texto(f, "TxBox(88)").isEmpty());
     });
 
     const QByteArray log = logDoDia();
@@ -377,57 +383,71 @@ TEST_P(KM7800CMeios, LerEditarEnviarELerDeNovo)
     }
 }
 
-// "&Fechar" while a slow controller takes the send: the window closes at the end of the
-// exchange that runs, well under a second, and nothing stands as a completed send.
-TEST_P(KM7800CMeios, FecharDuranteOEnvio)
+// "&Fechar" while a slow controller takes the send (or the read): the window closes at the
+// end of the exchange that runs, well under a second, and nothing stands as a completed
+// transfer: no "concluída", the stored programme as it was (empty before the first read,
+// which a complete read would have filled).
+TEST_P(KM7800CMeios, FecharDuranteATransferencia)
 {
     registra(GetParam());
     if (HasFatalFailure())
         return;
-    const QString antes = QStringLiteral("FMT=2|DATAPROG=01/01/2026 00:00:00");
-    ASSERT_TRUE(GravaProgramaGravado(modData::vgConexao(), 1, antes));
-    qint64 fechouEm = -1;
-    bool concluiu = false;
-    int escritas = 0;
-    pelaJanela([&](frmProgram* f) {
-        ASSERT_TRUE(conecta(f)) << f->Painel("stat").toStdString();
-        ASSERT_TRUE(le(f)) << f->Painel("stat").toStdString();
-        dev.falhas.atrasoMs = 250;
-        prog.diario.clear();
+    const struct {
+        bool envio;
+        const char* gravadoAntes;
+    } etapas[] = {{true, "FMT=2|DATAPROG=01/01/2026 00:00:00"}, {false, ""}};
+    for (const auto& e : etapas) {
+        SCOPED_TRACE(e.envio ? "send" : "read");
+        const QString antes = QLatin1String(e.gravadoAntes);
+        ASSERT_TRUE(GravaProgramaGravado(modData::vgConexao(), 1, antes));
+        const QString concluida = TextoRes(e.envio ? 5225 : 5210);
+        dev.falhas.atrasoMs = 0;
+        qint64 fechouEm = -1;
+        bool concluiu = false;
+        int passos = 0;
+        pelaJanela([&](frmProgram* f) {
+            ASSERT_TRUE(conecta(f)) << f->Painel("stat").toStdString();
+            if (e.envio)
+                ASSERT_TRUE(le(f)) << f->Painel("stat").toStdString();
+            dev.falhas.atrasoMs = 250;
+            prog.diario.clear();
+            prog.leituras = 0;
+            const auto feitos = [&] { return e.envio ? int(prog.diario.size()) : prog.leituras; };
 
-        // The send runs inside the window's tick: the press comes from the event loop the
-        // exchange waits in, once a few registers are written.
-        QPointer<frmProgram> janela(f);
-        QElapsedTimer desde;
-        QTimer vigia;
-        vigia.setInterval(5);
-        QObject::connect(&vigia, &QTimer::timeout, [&] {
-            if (!janela)
-                return;
-            concluiu = concluiu || janela->Painel("stat") == TextoRes(5225);
-            if (!desde.isValid() && prog.diario.size() >= 3) {
-                desde.start();
-                janela->botFechar->click();
-            }
-            if (desde.isValid() && fechouEm < 0 && !janela->isVisible())
+            // The transfer runs inside the window's tick: the press comes from the event
+            // loop the exchange waits in, once a few registers are done.
+            QPointer<frmProgram> janela(f);
+            QElapsedTimer desde;
+            QTimer vigia;
+            vigia.setInterval(5);
+            QObject::connect(&vigia, &QTimer::timeout, [&] {
+                if (!janela)
+                    return;
+                concluiu = concluiu || janela->Painel("stat") == concluida;
+                if (!desde.isValid() && feitos() >= 3) {
+                    desde.start();
+                    janela->botFechar->click();
+                }
+                if (desde.isValid() && fechouEm < 0 && !janela->isVisible())
+                    fechouEm = desde.elapsed();
+            });
+            vigia.start();
+            (e.envio ? f->botEnviar : f->botReceber)->click();
+            const bool fechou = QTest::qWaitFor([&] { return !janela || !janela->isVisible(); }, 60000);
+            if (desde.isValid() && fechouEm < 0)
                 fechouEm = desde.elapsed();
+            vigia.stop();
+            passos = feitos();
+            EXPECT_TRUE(fechou);
+            if (janela)
+                concluiu = concluiu || janela->Painel("stat") == concluida;
         });
-        vigia.start();
-        f->botEnviar->click();
-        const bool fechou = QTest::qWaitFor([&] { return !janela || !janela->isVisible(); }, 60000);
-        if (desde.isValid() && fechouEm < 0)
-            fechouEm = desde.elapsed();
-        vigia.stop();
-        escritas = int(prog.diario.size());
-        EXPECT_TRUE(fechou);
-        if (janela)
-            concluiu = concluiu || janela->Painel("stat") == TextoRes(5225);
-    });
-    ASSERT_GE(fechouEm, 0) << "Fechar was not pressed during the send";
-    EXPECT_LT(fechouEm, 1000);
-    EXPECT_FALSE(concluiu);
-    EXPECT_LT(escritas, 20) << "the send went on after Fechar";
-    EXPECT_EQ(gravado(), antes);
+        ASSERT_GE(fechouEm, 0) << "Fechar was not pressed during the transfer";
+        EXPECT_LT(fechouEm, 1000);
+        EXPECT_FALSE(concluiu);
+        EXPECT_LT(passos, 10) << "the transfer went on after Fechar";
+        EXPECT_EQ(gravado(), antes);
+    }
 }
 
 // A stop request while the controller is being identified (the window closed, or the
