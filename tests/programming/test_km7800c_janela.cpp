@@ -63,6 +63,21 @@ QByteArray HexDoTexto(const QByteArray& texto)
     return hex.trimmed().toUpper().left(17).toLatin1();
 }
 
+// The exchanges of a send as (function, first register): a function-16 write is one run
+// of consecutive registers in the journal.
+QList<QPair<int, int>> Passos(const QList<ProgramaSimulado::Escrita>& diario)
+{
+    QList<QPair<int, int>> r;
+    for (qsizetype i = 0; i < diario.size(); ++i) {
+        const auto& e = diario.at(i);
+        const bool continua =
+            e.funcao == 16 && i > 0 && diario.at(i - 1).funcao == 16 && diario.at(i - 1).registro == e.registro - 1;
+        if (!continua)
+            r.append({e.funcao, e.registro});
+    }
+    return r;
+}
+
 class KM7800CJanela : public LinkTeste
 {
 protected:
@@ -326,10 +341,16 @@ TEST_P(KM7800CMeios, LerEditarEnviarELerDeNovo)
         EXPECT_EQ(f->Painel("stat"), TextoRes(5225));
         ASSERT_FALSE(prog.diario.isEmpty());
         EXPECT_EQ(prog.diario, progGemeo.diario);
-        QList<int> primeiros;
-        for (int i = 0; i < 4 && i < prog.diario.size(); ++i)
-            primeiros << prog.diario.at(i).registro;
-        EXPECT_EQ(primeiros, (QList<int>{621, 603, 602, 608}));
+        // The controller's order for "Gridzero Dinâmico": the control singles, the hourly
+        // tables, the slots (models, addresses and powers in one run), the scan time, the
+        // transformers and polarities, the user output, then the cloud runs.
+        const QList<QPair<int, int>> ordem = {
+            {6, 621},   {6, 603},   {6, 602},   {6, 608},   {6, 696},  {6, 692},   {6, 695},
+            {6, 697},   {6, 624},   {6, 694},   {16, 1800}, {16, 2000}, {16, 2200}, {16, 626},
+            {6, 714},   {16, 700},  {6, 605},   {6, 606},   {6, 613},  {6, 611},   {6, 622},
+            {6, 623},   {16, 1268}, {16, 1332}, {16, 1001}, {16, 1076}, {16, 1204}, {16, 1140},
+            {16, 1396}};
+        EXPECT_EQ(Passos(prog.diario), ordem);
         EXPECT_EQ(prog.valor(1800), 1250);
         EXPECT_EQ(prog.valor(695), 124);
         EXPECT_EQ(prog.valor(642) & 0xFF, 17);
