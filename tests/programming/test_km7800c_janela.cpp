@@ -78,6 +78,19 @@ QList<QPair<int, int>> Passos(const QList<ProgramaSimulado::Escrita>& diario)
     return r;
 }
 
+// The computer's clock a fixed number of seconds away from the simulated device's.
+class RelogioDesviado : public Relogio
+{
+public:
+    RelogioDesviado(const DispositivoSimulado& d, int segundos) : d_(d), segundos_(segundos) { Relogio::instala(this); }
+    ~RelogioDesviado() override { Relogio::instala(nullptr); }
+    QDateTime agora() const override { return d_.relogio().addSecs(segundos_); }
+
+private:
+    const DispositivoSimulado& d_;
+    int segundos_;
+};
+
 class KM7800CJanela : public LinkTeste
 {
 protected:
@@ -568,6 +581,33 @@ TEST_F(KM7800CJanela, IdentificacaoEFirmwareDaFamilia)
         });
         EXPECT_EQ(prog.leituras, 0);
         EXPECT_TRUE(prog.diario.isEmpty());
+    }
+}
+
+// The controller's clock (family 3 registers): 100 s off passes, 101 s either way asks
+// once.
+TEST_F(KM7800CJanela, RelogioDe100SegundosPassa101Pergunta)
+{
+    registra(Meio::Tcp);
+    if (HasFatalFailure())
+        return;
+    Link().servicos.agora = [] { return Relogio::atual().agora(); };
+    for (int desvio : {100, -100, 101, -101}) {
+        SCOPED_TRACE(desvio);
+        // Whole seconds, so that the few milliseconds up to the check cross no second.
+        QDateTime inicio = QDateTime::currentDateTime();
+        inicio.setTime(QTime(inicio.time().hour(), inicio.time().minute(), inicio.time().second()));
+        dev.defineRelogio(inicio);
+        RelogioDesviado relogio(dev, desvio);
+        dialogos->limpa();
+        pelaJanela([&](frmProgram* f) {
+            ASSERT_TRUE(conecta(f)) << f->Painel("stat").toStdString();
+            QTest::qWait(300);
+            int perguntas = 0;
+            for (const auto& m : dialogos->mostradas())
+                perguntas += m.texto.startsWith(TextoRes(1575)) ? 1 : 0;
+            EXPECT_EQ(perguntas, std::abs(desvio) > 100 ? 1 : 0);
+        });
     }
 }
 
