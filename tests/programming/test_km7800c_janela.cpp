@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -409,9 +410,20 @@ TEST_P(KM7800CMeios, LerEditarEnviarELerDeNovo)
 
     const QByteArray log = logDoDia();
     ASSERT_FALSE(log.isEmpty());
+    // Nor in any other file the run left: logs, settings.
+    QByteArray outros;
+    for (const QString& raiz : {logs.path(), pasta.path()}) {
+        QDirIterator it(raiz, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile arquivo(it.next());
+            if (arquivo.open(QIODevice::ReadOnly))
+                outros += arquivo.readAll();
+        }
+    }
     for (const QByteArray& s : {kSenhaDoEquipamento, kSenhaNova}) {
         EXPECT_FALSE(log.contains(s)) << s.constData();
         EXPECT_FALSE(log.contains(HexDoTexto(s))) << s.constData();
+        EXPECT_FALSE(outros.contains(s)) << s.constData();
         for (const auto& m : dialogos->mostradas())
             EXPECT_FALSE(m.texto.contains(QString::fromLatin1(s)));
     }
