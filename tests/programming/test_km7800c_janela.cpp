@@ -190,7 +190,7 @@ protected:
             roteiro(f);
             if (f && f->isVisible()) {
                 f->botFechar->click();
-                QTest::qWaitFor([&] { return !f || !f->isVisible(); }, 10000);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !f || !f->isVisible(); }, 10000));
             }
         });
         menu->trigger();
@@ -453,8 +453,9 @@ TEST_P(KM7800CMeios, FecharDuranteATransferencia)
         int passos = 0;
         pelaJanela([&](frmProgram* f) {
             ASSERT_TRUE(conecta(f)) << f->Painel("stat").toStdString();
-            if (e.envio)
+            if (e.envio) {
                 ASSERT_TRUE(le(f)) << f->Painel("stat").toStdString();
+            }
             dev.falhas.atrasoMs = 250;
             prog.diario.clear();
             prog.leituras = 0;
