@@ -76,8 +76,15 @@ bool CicloProgramacao::identifica()
     op_.status(TextoRes(1515));
     QString versao;
     if (!op_.identifica(versao)) {
-        dlg_.pergunta(TextoRes(1500) + QStringLiteral("\n\nREF: \nSÉRIE: "), Dialogos::SoOk, Dialogos::Exclamacao,
-                      TextoRes(1505));
+        // A stop request (the window closing, another choice) ended it: nothing was refused.
+        if (op_.parar())
+            return false;
+        // Family 3 tells only that it is another device, under the program's title.
+        if (tipoEquip_ == 3)
+            dlg_.pergunta(TextoRes(1500), Dialogos::SoOk);
+        else
+            dlg_.pergunta(TextoRes(1500) + QStringLiteral("\n\nREF: \nSÉRIE: "), Dialogos::SoOk,
+                          Dialogos::Exclamacao, TextoRes(1505));
         esquece();
         return false;
     }

@@ -331,6 +331,16 @@ ResultadoTransferencia LeProgramaKM7800C(Canal& c, ValoresForma& v)
     return p.res;
 }
 
+void AplicaListasKM7800C(const ValoresForma& v, EstadoForma& f)
+{
+    const int protocolo = Lista(v, N("cbTipoCh", 4));
+    if (protocolo >= 0)
+        AplicaProtocoloServidor(f, protocolo);
+    const int tipo = Lista(v, N("cbTipoCh", 7));
+    if (tipo >= 0)
+        AplicaTipoControle(f, tipo);
+}
+
 ResultadoTransferencia EnviaProgramaKM7800C(Canal& c, const ValoresForma& v)
 {
     Passos7800 p(c);

@@ -11,6 +11,7 @@
 // A read counts only with exactly the bytes asked, a write only with its OK; a failed
 // step ends the transfer with the failure shown and the result not concluded, so the
 // caller stores nothing. The password run (1332 to 1395) always travels as sensitive.
+#include "FormaModelo.h"
 #include "MapaRegistros.h"
 
 namespace Programacao {
@@ -22,6 +23,9 @@ enum TipoControleKM7800C { kDesligado = 0, kGridzero = 1, kPotenciaLimitada = 2,
 const QStringList& ModelosInversor();
 
 ResultadoTransferencia LeProgramaKM7800C(Canal& c, ValoresForma& v);
+// The pages and fields that follow the server protocol (cbTipoCh(4)) and the control type
+// (cbTipoCh(7)) of values a read or a copy filled, as choosing them in their lists does.
+void AplicaListasKM7800C(const ValoresForma& v, EstadoForma& f);
 ResultadoTransferencia EnviaProgramaKM7800C(Canal& c, const ValoresForma& v);
 
 }  // namespace Programacao

@@ -4,6 +4,7 @@
 #include "Banco.h"
 #include "BancoPrograma.h"
 #include "Dialogos.h"
+#include "KM7800C.h"
 #include "RegistroJanelas.h"
 #include "Relogio.h"
 #include "Textos.h"
@@ -498,6 +499,10 @@ void frmProgram::tick()
             DefinePainel(QStringLiteral("stat"), TextoRes(5210));
             lbStRec->setText(TextoRes(453) + Relogio::atual().agora().toString(kHoraStatus));
         }
+        if (dados_.km7800c()) {
+            AplicaListasKM7800C(ciclo_->valores, forma_);
+            mostraForma();
+        }
         mostraValores();
     }
     if (envio && ciclo_->ultimoEnvio && ciclo_->ultimoEnvio->concluida)
@@ -604,6 +609,8 @@ void frmProgram::carregaProgramaEquip()
         HabilitaCamposModelo(d, forma_);
         ConfiguraAbas(d, forma_);
     }
+    if (dados_.km7800c())
+        AplicaListasKM7800C(v, forma_);
     ciclo_->copiaCarregada(r.completo);
     lbStRec->setText(TextoRes(9873) + Relogio::atual().agora().toString(kHoraStatus));
 }
