@@ -120,6 +120,8 @@ QHash<QString, QString> LegendasDesenho()
         tx(i, QString::fromUtf8(l));
     m.insert(QStringLiteral("ckControle"), QStringLiteral("Habilita corte de Energia Negativa"));
     m.insert(QStringLiteral("ckSSL"), QStringLiteral("SSL"));
+    for (int k = 0; k < 3; ++k)
+        m.insert(N("ckTFase", k), QStringLiteral("Polaridade TC *positiva quando habilitado : Fase %1").arg(k + 1));
     // Page 9: the hourly limits of working days, Saturdays and Sundays.
     const char* dias[] = {"Dia útil", "Sábado", "Domingo"};
     for (int d = 0; d < 3; ++d)
@@ -148,6 +150,8 @@ int PaginaFora(const QString& controle)
             r.insert(N("TxBox", i), 11);
         for (int k : {9, 10, 11})
             r.insert(N("cbTipoCh", k), 11);
+        for (int k = 0; k < 3; ++k)
+            r.insert(N("ckTFase", k), 11);
         for (int i : {87, 88, 89, 90, 95, 96, 97, 98})
             r.insert(N("TxBox", i), 12);
         r.insert(QStringLiteral("ckSSL"), 12);
@@ -282,6 +286,8 @@ const QList<CampoJanela>& CamposJanela()
                           QStringLiteral("ckRegHor"), QStringLiteral("ckSSL"), QStringLiteral("ckControle")};
     for (int k = 0; k <= 14; ++k)
         checks << N("ckFer", k);
+    for (int k = 0; k < 3; ++k)
+        checks << N("ckTFase", k);
     for (const QString& nome : checks) {
         CampoJanela c;
         c.tipo = CampoJanela::Check;
@@ -369,6 +375,37 @@ void ConfirmaSpin(const CampoJanela& c, qint32 bruto, ValoresForma& v)
         return;
     v.upd1[SpinDoTexto(c.indice)] = bruto;
     v.txbox[c.indice] = TextoDoValor(c.indice, bruto);
+}
+
+namespace {
+// Phase k of the polarity boxes, or -1 for any other box.
+int FasePolaridade(const QString& controle)
+{
+    static const QLatin1String base("ckTFase(");
+    if (!controle.startsWith(base) || controle.size() != base.size() + 2)
+        return -1;
+    const int k = controle.at(base.size()).digitValue();
+    return k >= 0 && k < 3 ? k : -1;
+}
+}  // namespace
+
+bool ValorCheck(const ValoresForma& v, const QString& controle)
+{
+    const int k = FasePolaridade(controle);
+    if (k < 0)
+        return v.checks.value(controle) != 0;
+    return (v.checks.value(QStringLiteral("ckTFase")) >> k) & 1;
+}
+
+void DefineCheck(ValoresForma& v, const QString& controle, bool marcado)
+{
+    const int k = FasePolaridade(controle);
+    if (k < 0) {
+        v.checks[controle] = marcado ? 1 : 0;
+        return;
+    }
+    int& bits = v.checks[QStringLiteral("ckTFase")];
+    bits = marcado ? (bits | (1 << k)) : (bits & ~(1 << k));
 }
 
 }  // namespace Programacao

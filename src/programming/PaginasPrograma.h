@@ -69,4 +69,9 @@ void ConfirmaTexto(const CampoJanela& c, const QString& texto, const EstadoForma
 // A spinner moved to bruto: its text follows.
 void ConfirmaSpin(const CampoJanela& c, qint32 bruto, ValoresForma& v);
 
+// A check box's value: ckTFase(0..2) are the bits of the controller's one polarity value
+// (phase k in bit k), every other box its own 0 or 1.
+bool ValorCheck(const ValoresForma& v, const QString& controle);
+void DefineCheck(ValoresForma& v, const QString& controle, bool marcado);
+
 }  // namespace Programacao

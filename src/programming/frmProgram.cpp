@@ -716,7 +716,7 @@ void frmProgram::mostraValores()
             static_cast<QComboBox*>(w)->setCurrentIndex(v.listas.value(c.controle, -1));
             break;
         case CampoJanela::Check:
-            static_cast<QCheckBox*>(w)->setChecked(v.checks.value(c.controle) != 0);
+            static_cast<QCheckBox*>(w)->setChecked(ValorCheck(v, c.controle));
             break;
         case CampoJanela::Data:
             static_cast<QLineEdit*>(w)->setText(v.datas.value(c.controle));
@@ -854,7 +854,7 @@ void frmProgram::checkMudou(const QString& nome, bool marcado)
 {
     if (!ciclo_)
         return;
-    ciclo_->valores.checks[nome] = marcado ? 1 : 0;
+    DefineCheck(ciclo_->valores, nome, marcado);
     if (nome == QLatin1String("ckRegHor")) {
         AplicaRegistroHorario(forma_, marcado);
         mostraForma();

@@ -169,7 +169,8 @@ TEST_P(JanelaPaginas, CamposNaPaginaQueOModeloMostra)
     } const casos[] = {
         {"KM7600C", 3, {"EdBox(3)", "DtPick(2)", "DtPick(3)", "TmPick(0)", "TmPick(1)"}},
         {"KM7800C", 11, {"TxBox(74)", "Upd1(74)", "TxBox(79)", "TxBox(80)", "TxBox(83)", "TxBox(84)", "TxBox(85)",
-                         "TxBox(86)", "cbTipoCh(9)", "cbTipoCh(10)", "cbTipoCh(11)"}},
+                         "TxBox(86)", "cbTipoCh(9)", "cbTipoCh(10)", "cbTipoCh(11)", "ckTFase(0)", "ckTFase(1)",
+                         "ckTFase(2)"}},
         {"KM7800C", 8, {"cbTipoCh(4)", "cbTipoCh(7)"}},
     };
     for (const auto& k : casos) {
@@ -193,6 +194,24 @@ TEST_P(JanelaPaginas, CamposNaPaginaQueOModeloMostra)
     qobject_cast<QComboBox*>(janela->controle(QStringLiteral("cbTipoCh(10)")))->setCurrentIndex(1);
     EXPECT_EQ(janela->ciclo()->valores.listas.value(QStringLiteral("cbTipoCh(10)")), 1);
     EXPECT_TRUE(janela->forma().habilitado(QStringLiteral("cbUnidadeCh(1)")));
+
+    // The three polarity boxes are the bits of one value, both ways.
+    const auto polaridade = [&] { return janela->ciclo()->valores.checks.value(QStringLiteral("ckTFase")); };
+    const auto caixa = [&](int k) {
+        return qobject_cast<QCheckBox*>(janela->controle(QStringLiteral("ckTFase(%1)").arg(k)));
+    };
+    for (int k = 0; k < 3; ++k)
+        caixa(k)->setChecked(false);
+    caixa(0)->setChecked(true);
+    caixa(2)->setChecked(true);
+    EXPECT_EQ(polaridade(), 5);
+    caixa(0)->setChecked(false);
+    EXPECT_EQ(polaridade(), 4);
+    Programacao::ValoresForma lidos;
+    lidos.checks[QStringLiteral("ckTFase")] = 3;
+    EXPECT_TRUE(Programacao::ValorCheck(lidos, QStringLiteral("ckTFase(0)")));
+    EXPECT_TRUE(Programacao::ValorCheck(lidos, QStringLiteral("ckTFase(1)")));
+    EXPECT_FALSE(Programacao::ValorCheck(lidos, QStringLiteral("ckTFase(2)")));
 
     // The hourly limits: one row per hour, working day, Saturday and Sunday side by side.
     tipo->setCurrentIndex(kGridzeroDinamico);
