@@ -221,6 +221,15 @@ const QList<CampoJanela>& CamposJanela()
             c.linha = i - 500, c.coluna = 1;
         else if (i >= 1000 && i < 1000 + kSlotsGerador)
             c.linha = i - 1000, c.coluna = 2;
+        // Page 4: one row per bank, its value and its rest time side by side.
+        else if (i >= 29 && i <= 40)
+            c.linha = i - 29, c.coluna = 0;
+        else if (i >= 65 && i <= 68)
+            c.linha = i - 53, c.coluna = 0;
+        else if (i >= 17 && i <= 28)
+            c.linha = i - 17, c.coluna = 1;
+        else if (i >= 75 && i <= 78)
+            c.linha = i - 63, c.coluna = 1;
         else if (c.controle.startsWith(QLatin1String("cbModelo(")))
             c.linha = c.controle.mid(9).chopped(1).toInt(), c.coluna = 0;
     };

@@ -266,6 +266,14 @@ void frmProgram::constroiCampos()
         horas << QStringLiteral("%1h").arg(h, 2, 10, QLatin1Char('0'));
     for (int s = 0; s < kSlotsGerador; ++s)
         numeros << QString::number(s + 1);
+    // Bank rows take the caption of the bank's value field ("Banco 01 :").
+    QHash<QString, QString> legendas;
+    for (const CampoJanela& c : CamposJanela())
+        legendas.insert(c.controle, c.legenda);
+    QStringList bancos;
+    for (int k = 0; k < 16; ++k)
+        bancos << legendas.value(QStringLiteral("TxBox(%1)").arg(k < 12 ? 29 + k : 53 + k));
+    QWidget* tabelaBancos = tabela(4, {TextoRes(5060), TextoRes(5125)}, bancos);
     QWidget* horario = tabela(9, {QStringLiteral("Dia útil"), QStringLiteral("Sábado"), QStringLiteral("Domingo")}, horas);
     QWidget* gerador = tabela(10, {TextoRes(21406), TextoRes(21407), TextoRes(21408)}, numeros);
     auto* vg = static_cast<QVBoxLayout*>(gerador->layout());
@@ -357,6 +365,7 @@ void frmProgram::constroiCampos()
         else
             formas[c.pagina]->addRow(c.legenda, linha);
     }
+    formas[4]->addRow(tabelaBancos);
     formas[9]->addRow(horario);
     formas[10]->addRow(gerador);
     mostraGrupoGerador();
@@ -681,6 +690,14 @@ void frmProgram::mostraForma()
             cb->addItems(ponteiras_.textos);
             cb->setCurrentIndex(i >= 0 && i < cb->count() ? i : 0);
         }
+    }
+    // A bank row whose value and rest time are both hidden goes with its caption.
+    const Tabela& bancos = tabelas_[4];
+    for (QWidget* linha : bancos.linhas) {
+        bool algum = false;
+        for (QWidget* celula : linha->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            algum = algum || !celula->isHidden();
+        bancos.forma->setRowVisible(linha, algum);
     }
     if (!forma_.legendaAba4.isEmpty())
         SSTabCtl->setTabText(4, forma_.legendaAba4);

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -485,3 +486,41 @@ INSTANTIATE_TEST_SUITE_P(Linguas, PaginasPeloMenu, ::testing::Values(0, 30000),
                          [](const auto& i) { return std::string(NomeLingua(i.param)); });
 
 }  // namespace
+
+// Page 4: one row per bank with its value and rest time side by side under the two frame
+// captions; a row whose fields the model hides goes with its caption.
+TEST_P(JanelaPaginas, BancosUmaLinhaPorBanco)
+{
+    abre({"KM7300C"});
+    EscolheModelo(*janela, QStringLiteral("KM7300C"));
+    ASSERT_TRUE(janela->SSTabCtl->isTabVisible(4));
+    janela->SSTabCtl->setCurrentIndex(4);
+    struct {
+        int banco;
+        int valor, repouso;
+    } const casos[] = {{1, 29, 17}, {3, 31, 19}, {12, 40, 28}, {13, 65, 75}, {16, 68, 78}};
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.banco);
+        QWidget* valor = janela->controle(QStringLiteral("TxBox(%1)").arg(k.valor));
+        QWidget* repouso = janela->controle(QStringLiteral("TxBox(%1)").arg(k.repouso));
+        ASSERT_NE(valor, nullptr);
+        ASSERT_NE(repouso, nullptr);
+        // The cell is the field's own row widget; both cells stand in one bank row.
+        QWidget* linha = valor->parentWidget()->parentWidget();
+        EXPECT_EQ(repouso->parentWidget()->parentWidget(), linha);
+        auto* forma = qobject_cast<QFormLayout*>(linha->parentWidget()->layout()->itemAt(0)->layout());
+        ASSERT_NE(forma, nullptr);
+        auto* rotulo = qobject_cast<QLabel*>(forma->labelForField(linha));
+        ASSERT_NE(rotulo, nullptr);
+        EXPECT_TRUE(rotulo->text().contains(QStringLiteral("%1").arg(k.banco, 2, 10, QLatin1Char('0'))))
+            << rotulo->text().toStdString();
+        const bool algum = janela->forma().visivel(QStringLiteral("TxBox(%1)").arg(k.valor)) ||
+                           janela->forma().visivel(QStringLiteral("TxBox(%1)").arg(k.repouso));
+        EXPECT_EQ(rotulo->isVisibleTo(janela.get()), algum);
+    }
+    QStringList titulos;
+    for (const QLabel* l : janela->findChildren<QLabel*>())
+        titulos << l->text();
+    EXPECT_TRUE(titulos.contains(TextoRes(5060)));
+    EXPECT_TRUE(titulos.contains(TextoRes(5125)));
+}
