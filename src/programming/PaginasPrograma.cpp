@@ -1,6 +1,7 @@
 #include "PaginasPrograma.h"
 
 #include "Escala.h"
+#include "KM7800C.h"
 #include "Textos.h"
 #include "Vocabulario.h"
 
@@ -397,6 +398,25 @@ int FasePolaridade(const QString& controle)
     return k >= 0 && k < 3 ? k : -1;
 }
 }  // namespace
+
+void AplicaListasLidas(const DadosModelo& d, const ValoresForma& v, EstadoForma& f)
+{
+    // The value of a list the operator could have chosen from, else none.
+    const auto escolha = [&](const QString& lista) {
+        const int i = v.listas.value(lista, -1);
+        return f.visivel(lista) && f.habilitado(lista) ? i : -1;
+    };
+    if (const int m = escolha(QStringLiteral("cbModo")); m >= 0)
+        AplicaModoOperacao(d, f, m);
+    if (const int m = escolha(QStringLiteral("cbMed")); m >= 0)
+        AplicaModoMedicao(d, f, m);
+    for (int canal = 0; canal <= 3; ++canal)
+        if (const int t = escolha(N("cbTipoCh", canal)); t >= 0)
+            AplicaTipoCanal(f, canal, t);
+    if (d.km7800c())
+        AplicaListasKM7800C(v, f);
+    AplicaRegistroHorario(f, v.checks.value(QStringLiteral("ckRegHor")) != 0);
+}
 
 bool ValorCheck(const ValoresForma& v, const QString& controle)
 {

@@ -69,6 +69,12 @@ void ConfirmaTexto(const CampoJanela& c, const QString& texto, const EstadoForma
 // A spinner moved to bruto: its text follows.
 void ConfirmaSpin(const CampoJanela& c, qint32 bruto, ValoresForma& v);
 
+// The click handling of the lists and of the timed-recording box, run for the values a
+// read, a stored copy or a programme file put into them, as an operator's choice runs it:
+// each list the model offers (shown and enabled) with its value, the controller's protocol
+// and control type, and ckRegHor.
+void AplicaListasLidas(const DadosModelo& d, const ValoresForma& v, EstadoForma& f);
+
 // A check box's value: ckTFase(0..2) are the bits of the controller's one polarity value
 // (phase k in bit k), every other box its own 0 or 1.
 bool ValorCheck(const ValoresForma& v, const QString& controle);

@@ -508,10 +508,8 @@ void frmProgram::tick()
             DefinePainel(QStringLiteral("stat"), TextoRes(5210));
             lbStRec->setText(TextoRes(453) + Relogio::atual().agora().toString(kHoraStatus));
         }
-        if (dados_.km7800c()) {
-            AplicaListasKM7800C(ciclo_->valores, forma_);
-            mostraForma();
-        }
+        AplicaListasLidas(ciclo_->dados(), ciclo_->valores, forma_);
+        mostraForma();
         mostraValores();
     }
     if (envio && ciclo_->ultimoEnvio && ciclo_->ultimoEnvio->concluida)
@@ -611,15 +609,14 @@ void frmProgram::carregaProgramaEquip()
     ciclo_->valores = v;
     if (!r.algum)
         return;
+    DadosModelo d = dados_;
     if (r.versaoLida) {
         // The fields of that firmware version, before the values are shown.
-        DadosModelo d = dados_;
         d.versao = v.versao;
         HabilitaCamposModelo(d, forma_);
         ConfiguraAbas(d, forma_);
     }
-    if (dados_.km7800c())
-        AplicaListasKM7800C(v, forma_);
+    AplicaListasLidas(d, v, forma_);
     ciclo_->copiaCarregada(r.completo);
     lbStRec->setText(TextoRes(9873) + Relogio::atual().agora().toString(kHoraStatus));
 }
@@ -639,7 +636,7 @@ void frmProgram::reconfigura()
     HabilitaCamposModelo(d, forma_);
     ConfiguraAbas(d, forma_);
     MontaListasValores(d, forma_);
-    AplicaRegistroHorario(forma_, ciclo_->valores.checks.value(QStringLiteral("ckRegHor")) != 0);
+    AplicaListasLidas(d, ciclo_->valores, forma_);
     op_->dados = d;
     bCarregando = false;
     mostraForma();
@@ -961,6 +958,7 @@ void frmProgram::carregaArquivo(const QString& nome)
     HabilitaCamposModelo(d, forma_);
     ConfiguraAbas(d, forma_);
     ciclo_->valores = a.valores;
+    AplicaListasLidas(d, ciclo_->valores, forma_);
     ciclo_->copiaCarregada(a.completo);
     DefinePainel(QStringLiteral("stat"), QStringLiteral("PRS"));
     DefinePainel(QStringLiteral("dhc"), QStringLiteral("PRG: ") + a.dataProg);

@@ -1,5 +1,7 @@
 // The programming window's shape per model, serial, firmware and what the device reports.
 #include "FormaModelo.h"
+#include "PaginasPrograma.h"
+#include "Vocabulario.h"
 
 #include <gtest/gtest.h>
 
@@ -243,3 +245,50 @@ TEST(FormaModelo, VersaoMinimaDaFamilia3)
 }
 
 }  // namespace
+
+// Values that a read, a stored copy or a file put into the lists run the lists' handling as
+// an operator's choice does, but only for a list the model offers.
+TEST(FormaModelo, ListasLidasAplicamComoEscolha)
+{
+    struct Caso {
+        const char* ref;
+        int qtdModos, qtdModosMed;
+        const char* lista;
+        int valor;
+        const char* campo;
+        bool habilitado;
+        int maxCorrenteMinima;  // limit of Upd1(46) after the values; 0: not checked
+    };
+    const Caso casos[] = {
+        {"KM7400C", 0, 2, "cbMed", 1, "TxBox(46)", true, 9999},    // measurement by IU
+        {"KM7400C", 0, 2, "cbMed", 0, "TxBox(46)", true, 50},      // by CT
+        {"KM7400C", 0, 1, "cbMed", 1, "TxBox(46)", true, 50},      // the model offers no choice
+        {"KM8700R", 2, 0, "cbModo", 1, "TxBox(58)", false, 0},    // peak hours only in mode 1
+        {"KM8700R", 2, 0, "cbModo", 0, "TxBox(58)", true, 0},
+        {"KM8700R", 0, 0, "ckRegHor", 1, "TxBox(51)", true, 0},   // timed recording on
+        {"KM8700R", 0, 0, "ckRegHor", 0, "TxBox(51)", false, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.ref) + " " + c.lista + "=" + std::to_string(c.valor) + " q" +
+                     std::to_string(c.qtdModos) + "/" + std::to_string(c.qtdModosMed));
+        DadosModelo d;
+        d.ref = QLatin1String(c.ref);
+        d.serie = QStringLiteral("1");
+        d.qtdModos = c.qtdModos;
+        d.qtdModosMed = c.qtdModosMed;
+        EstadoForma f;
+        ConfiguraAbas(d, f);
+        HabilitaCamposModelo(d, f);
+        MontaListasValores(d, f);
+        ValoresForma v = ValoresForma::Vazia();
+        if (QLatin1String(c.lista).startsWith(QLatin1String("ck")))
+            v.checks[QLatin1String(c.lista)] = c.valor;
+        else
+            v.listas[QLatin1String(c.lista)] = c.valor;
+        AplicaListasLidas(d, v, f);
+        EXPECT_EQ(f.habilitado(QLatin1String(c.campo)), c.habilitado);
+        if (c.maxCorrenteMinima)
+            EXPECT_EQ(f.limite("Upd1(46)").value_or(FaixaDesenho("Upd1(46)").value_or(Limite{})).max,
+                      c.maxCorrenteMinima);
+    }
+}
