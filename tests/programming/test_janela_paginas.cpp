@@ -17,6 +17,7 @@
 #include "SimuladorPrograma.h"
 #include "Textos.h"
 #include "frmProgram.h"
+#include "ProgramaPeloMenu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,7 +37,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-void RegistraJanelasProgramacao();
 
 using namespace Programacao;
 
@@ -274,37 +274,9 @@ INSTANTIATE_TEST_SUITE_P(Linguas, JanelaPaginas, ::testing::Values(0, 30000),
 
 // From the main window's menu, against the simulated device on 127.0.0.1 (ModBus TCP):
 // read, edit on a page, send; the device holds what was chosen.
-class PaginasPeloMenu : public LinkTeste, public ::testing::WithParamInterface<int>
+class PaginasPeloMenu : public ProgramaPeloMenuTeste, public ::testing::WithParamInterface<int>
 {
 protected:
-    void SetUp() override
-    {
-        LinkTeste::SetUp();
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
-            antigos.append(qgetenv(v));
-            qputenv(v, pasta.path().toUtf8());
-        }
-        RegistroLocal::instala(&registro);
-        dialogos = std::make_unique<DialogosRoteiro>(true);
-        dialogos->defineSemRoteiro(Dialogos::Nao);
-        banco = std::make_unique<BancoTeste>();
-        ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
-        Link().servicos.texto = [](int n) { return TextoRes(n); };
-        dev.defineRelogio(QDateTime::currentDateTime());
-        RegistraJanelasProgramacao();
-    }
-    void TearDown() override
-    {
-        simTcp.reset();
-        banco.reset();
-        dialogos.reset();
-        RegistroLocal::instala(nullptr);
-        int i = 0;
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
-            qputenv(v, antigos.at(i++));
-        LinkTeste::TearDown();
-    }
-
     // The device registered as equipment 1; its registers are those of its model.
     void registra(const QString& ref, int familia = 0)
     {
@@ -312,16 +284,9 @@ protected:
         dev.modelo = ref;
         dev.serie = familia == 3 ? QStringLiteral("00070001") : QStringLiteral("000123");
         dev.versao = familia == 3 ? QStringLiteral("1002.12") : QStringLiteral("2.10");
-        simTcp = std::make_unique<SimuladorTcp>(&dev, SimuladorTcp::ModbusTcp);
-        ASSERT_TRUE(simTcp->escuta());
-        Link().vgTcpDireto = false;
-        QSqlQuery q(modData::vgConexao());
-        q.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, PROTOCOLO, IP, PORTA) "
-                                 "VALUES (1, ?, ?, 'T', 1, 'M', '127.0.0.1', ?)"));
-        q.addBindValue(ref);
-        q.addBindValue(dev.serie);
-        q.addBindValue(int(simTcp->porta()));
-        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        poeNoMeio(Meio::Tcp, ref, dev.serie);
+        if (HasFatalFailure())
+            return;
         const std::optional<SelecaoEquip> s = LeSelecaoEquip(modData::vgConexao(), 1);
         ASSERT_TRUE(s.has_value());
         DadosModelo d;
@@ -346,61 +311,22 @@ protected:
     // Opens the window from the menu, connects, reads, runs the edit and sends.
     void leEditaEEnvia(const std::function<void(frmProgram*)>& edicao)
     {
-        Principal p;
-        p.servicos.configuracoes = [] {};
-        p.HabilitaMenus();
-        QAction* menu = p.acao(QStringLiteral("mnuProgram"));
-        ASSERT_NE(menu, nullptr);
-        bool correu = false;
-        QTimer::singleShot(0, &p, [&] {
-            auto* f = p.findChild<frmProgram*>();
-            correu = true;
-            if (!f) {
-                ADD_FAILURE() << "frmProgram did not open";
-                return;
-            }
-            f->tmComm->setInterval(20);
-            [&] {
-                f->cbEquip->setCurrentIndex(0);
-                emit f->cbEquip->activated(0);
-                f->ckComm->setChecked(true);
-                // The read request is served once the device is connected and identified.
-                ASSERT_TRUE(QTest::qWaitFor([&] { return f->botReceber->isEnabled() && f->ciclo(); }, 20000))
-                    << f->Painel("stat").toStdString();
-                f->botReceber->click();
-                ASSERT_TRUE(QTest::qWaitFor([&] { return f->ciclo()->ultimaLeitura.has_value(); }, 60000));
-                ASSERT_TRUE(f->ciclo()->ultimaLeitura->concluida) << f->Painel("stat").toStdString();
-                edicao(f);
-                prog.diario.clear();
-                f->botEnviar->click();
-                ASSERT_TRUE(QTest::qWaitFor([&] { return f->ciclo()->ultimoEnvio.has_value(); }, 60000));
-                EXPECT_TRUE(f->ciclo()->ultimoEnvio->concluida) << f->Painel("stat").toStdString();
-            }();
-            f->botFechar->click();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); }, 10000));
+        pelaJanela([&](frmProgram* f) {
+            f->cbEquip->setCurrentIndex(0);
+            emit f->cbEquip->activated(0);
+            f->ckComm->setChecked(true);
+            // The read request is served once the device is connected and identified.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return f->botReceber->isEnabled() && f->ciclo(); }, 20000))
+                << f->Painel("stat").toStdString();
+            ASSERT_TRUE(le(f)) << f->Painel("stat").toStdString();
+            edicao(f);
+            prog.diario.clear();
+            EXPECT_TRUE(envia(f)) << f->Painel("stat").toStdString();
         });
-        menu->trigger();
-        EXPECT_TRUE(correu);
-    }
-
-    static void digita(frmProgram* f, const QString& controle, const QString& texto)
-    {
-        auto* tx = qobject_cast<QLineEdit*>(f->controle(controle));
-        ASSERT_NE(tx, nullptr) << controle.toStdString();
-        tx->setText(texto);
-        emit tx->editingFinished();
     }
 
     Lingua lingua{GetParam()};
     RegionalVirgula regional;
-    QTemporaryDir pasta;
-    QList<QByteArray> antigos;
-    RegistroMemoria registro;
-    std::unique_ptr<DialogosRoteiro> dialogos;
-    std::unique_ptr<BancoTeste> banco;
-    std::unique_ptr<SimuladorTcp> simTcp;
-    DispositivoSimulado dev{0, 1};
-    ProgramaSimulado prog{dev};
 };
 
 // What is typed in the row labelled 17 (third group) is what the controller holds after the

@@ -18,6 +18,7 @@
 #include "TextoRegistros.h"
 #include "Textos.h"
 #include "frmProgram.h"
+#include "ProgramaPeloMenu.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -35,21 +36,11 @@
 #include <QTest>
 #include <QTimer>
 
-void RegistraJanelasProgramacao();
-
 using namespace Programacao;
 
 namespace {
 
-enum class Meio { Tcp, Pty };
-
 std::string NomeMeio(const ::testing::TestParamInfo<Meio>& i) { return i.param == Meio::Pty ? "Pty" : "Tcp"; }
-
-struct PortaPty : CatalogoPortas {
-    QString caminho;
-    QString nomePorta(int n) const override { return n == 1 ? caminho : QString(); }
-    QList<int> portasProcura() const override { return {1}; }
-};
 
 const QByteArray kSenhaDoEquipamento("Pq7=|%x");
 const QByteArray kSenhaNova("Nova#Senha9");
@@ -79,57 +70,23 @@ QList<QPair<int, int>> Passos(const QList<ProgramaSimulado::Escrita>& diario)
     return r;
 }
 
-// The computer's clock a fixed number of seconds away from the simulated device's.
-class RelogioDesviado : public Relogio
-{
-public:
-    RelogioDesviado(const DispositivoSimulado& d, int segundos) : d_(d), segundos_(segundos) { Relogio::instala(this); }
-    ~RelogioDesviado() override { Relogio::instala(nullptr); }
-    QDateTime agora() const override { return d_.relogio().addSecs(segundos_); }
-
-private:
-    const DispositivoSimulado& d_;
-    int segundos_;
-};
-
-class KM7800CJanela : public LinkTeste
+class KM7800CJanela : public ProgramaPeloMenuTeste
 {
 protected:
     void SetUp() override
     {
-        LinkTeste::SetUp();
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
-            antigos.append(qgetenv(v));
-            qputenv(v, pasta.path().toUtf8());
-        }
-        RegistroLocal::instala(&registro);
-        dialogos = std::make_unique<DialogosRoteiro>(true);
-        dialogos->defineSemRoteiro(Dialogos::Nao);
-        banco = std::make_unique<BancoTeste>();
-        ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
-        Link().servicos.texto = [](int n) { return TextoRes(n); };
-        RegistraJanelasProgramacao();
-
+        ProgramaPeloMenuTeste::SetUp();
+        if (HasFatalFailure())
+            return;
         // A controller of family 3 under "Gridzero Dinâmico" (all pages shown), MQTT.
+        dev.familia = 3;
+        dev.serie = QStringLiteral("00070001");
         dev.modelo = QStringLiteral("KM7800C");
         dev.versao = QStringLiteral("1002.12");
         dev.defineRelogio(QDateTime::currentDateTime());
         DefineControlador(prog);
         // Identification and clock are the device's own registers.
         prog.exclusivo = false;
-    }
-    void TearDown() override
-    {
-        simSerial.reset();
-        par.reset();
-        simTcp.reset();
-        banco.reset();
-        dialogos.reset();
-        RegistroLocal::instala(nullptr);
-        int i = 0;
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
-            qputenv(v, antigos.at(i++));
-        LinkTeste::TearDown();
     }
 
     static void DefineControlador(ProgramaSimulado& p)
@@ -144,57 +101,7 @@ protected:
     // The controller behind the medium, registered as equipment 1.
     void registra(Meio meio)
     {
-        QSqlQuery q(modData::vgConexao());
-        if (meio == Meio::Pty) {
-            auto portas = std::make_shared<PortaPty>();
-            Link().servicos.portas = portas;
-            par = std::make_unique<ParPty>();
-            ASSERT_TRUE(par->pronto());
-            portas->caminho = par->lado(0);
-            simSerial = std::make_unique<SimuladorSerial>(&dev);
-            ASSERT_TRUE(simSerial->abre(par->lado(1)));
-            Link().vgPortaSerial = 1;
-            ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, PROTOCOLO) "
-                                                 "VALUES (1, 'KM7800C', ?, 'S', 1, 'M')")));
-            q.addBindValue(dev.serie);
-        } else {
-            simTcp = std::make_unique<SimuladorTcp>(&dev, SimuladorTcp::ModbusTcp);
-            ASSERT_TRUE(simTcp->escuta());
-            Link().vgTcpDireto = false;
-            ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, PROTOCOLO, IP, PORTA) "
-                                                 "VALUES (1, 'KM7800C', ?, 'T', 1, 'M', '127.0.0.1', ?)")));
-            q.addBindValue(dev.serie);
-            q.addBindValue(int(simTcp->porta()));
-        }
-        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
-    }
-
-    // Opens the window from the menu and runs the scenario inside its modal loop.
-    void pelaJanela(const std::function<void(frmProgram*)>& roteiro)
-    {
-        Principal p;
-        p.servicos.configuracoes = [] {};
-        p.HabilitaMenus();
-        QAction* menu = p.acao(QStringLiteral("mnuProgram"));
-        ASSERT_NE(menu, nullptr);
-        ASSERT_TRUE(menu->isEnabled());
-        bool correu = false;
-        QTimer::singleShot(0, &p, [&] {
-            QPointer<frmProgram> f = p.findChild<frmProgram*>();
-            correu = true;
-            if (!f) {
-                ADD_FAILURE() << "frmProgram did not open";
-                return;
-            }
-            f->tmComm->setInterval(20);
-            roteiro(f);
-            if (f && f->isVisible()) {
-                f->botFechar->click();
-                EXPECT_TRUE(QTest::qWaitFor([&] { return !f || !f->isVisible(); }, 10000));
-            }
-        });
-        menu->trigger();
-        EXPECT_TRUE(correu);
+        poeNoMeio(meio, QStringLiteral("KM7800C"), dev.serie);
     }
 
     // Chooses the controller and switches communication on; true once identified.
@@ -204,22 +111,6 @@ protected:
         f->ckComm->setChecked(true);
         return QTest::qWaitFor(
             [&] { return f->botReceber->isEnabled() && f->ciclo() && !f->ciclo()->dados().versao.isEmpty(); }, 20000);
-    }
-
-    static bool le(frmProgram* f)
-    {
-        f->ciclo()->ultimaLeitura.reset();
-        f->botReceber->click();
-        return QTest::qWaitFor([&] { return f->ciclo() && f->ciclo()->ultimaLeitura.has_value(); }, 60000) &&
-               f->ciclo()->ultimaLeitura->concluida;
-    }
-
-    static bool envia(frmProgram* f)
-    {
-        f->ciclo()->ultimoEnvio.reset();
-        f->botEnviar->click();
-        return QTest::qWaitFor([&] { return f->ciclo() && f->ciclo()->ultimoEnvio.has_value(); }, 60000) &&
-               f->ciclo()->ultimoEnvio->concluida;
     }
 
     static QLineEdit* caixa(frmProgram* f, const char* controle)
@@ -245,13 +136,8 @@ protected:
     // Types a text into a field and leaves it, as the operator does.
     static void digita(frmProgram* f, const char* controle, const QString& texto)
     {
-        QLineEdit* tx = caixa(f, controle);
-        ASSERT_NE(tx, nullptr) << controle;
-        tx->setText(texto);
-        emit tx->editingFinished();
+        ProgramaPeloMenuTeste::digita(f, QLatin1String(controle), texto);
     }
-
-    static QString gravado() { return LeProgramaGravado(modData::vgConexao(), 1).value_or(QString()); }
 
     QByteArray logDoDia() const
     {
@@ -260,16 +146,6 @@ protected:
     }
 
     RegionalVirgula regional;
-    QTemporaryDir pasta;
-    QList<QByteArray> antigos;
-    RegistroMemoria registro;
-    std::unique_ptr<DialogosRoteiro> dialogos;
-    std::unique_ptr<BancoTeste> banco;
-    std::unique_ptr<ParPty> par;
-    std::unique_ptr<SimuladorSerial> simSerial;
-    std::unique_ptr<SimuladorTcp> simTcp;
-    DispositivoSimulado dev{3, 1};
-    ProgramaSimulado prog{dev};
 };
 
 class KM7800CMeios : public KM7800CJanela, public ::testing::WithParamInterface<Meio> {};

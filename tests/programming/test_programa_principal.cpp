@@ -12,6 +12,7 @@
 #include "SimuladorPrograma.h"
 #include "Textos.h"
 #include "frmProgram.h"
+#include "ProgramaPeloMenu.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -26,96 +27,20 @@
 #include <QTest>
 #include <QTimer>
 
-void RegistraJanelasProgramacao();
-
 using namespace Programacao;
 
 namespace {
 
-enum class Meio { Tcp, Pty };
-
-struct PortaPty : CatalogoPortas {
-    QString caminho;
-    QString nomePorta(int n) const override { return n == 1 ? caminho : QString(); }
-    QList<int> portasProcura() const override { return {1}; }
-};
-
-// The computer's clock a fixed number of seconds ahead of the simulated device's, so that
-// the difference the window sees does not depend on when the test runs.
-class RelogioAdiante : public Relogio
-{
-public:
-    RelogioAdiante(const DispositivoSimulado& d, int segundos) : d_(d), segundos_(segundos) { Relogio::instala(this); }
-    ~RelogioAdiante() override { Relogio::instala(nullptr); }
-    QDateTime agora() const override { return d_.relogio().addSecs(segundos_); }
-
-private:
-    const DispositivoSimulado& d_;
-    int segundos_;
-};
-
-class ProgramaPrincipal : public LinkTeste
+class ProgramaPrincipal : public ProgramaPeloMenuTeste
 {
 protected:
-    void SetUp() override
-    {
-        LinkTeste::SetUp();
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
-            antigos.append(qgetenv(v));
-            qputenv(v, pasta.path().toUtf8());
-        }
-        RegistroLocal::instala(&registro);
-        dialogos = std::make_unique<DialogosRoteiro>(true);
-        dialogos->defineSemRoteiro(Dialogos::Nao);
-        banco = std::make_unique<BancoTeste>();
-        ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
-        Link().servicos.texto = [](int n) { return TextoRes(n); };
-        dev.defineRelogio(QDateTime::currentDateTime());
-        RegistraJanelasProgramacao();
-    }
-    void TearDown() override
-    {
-        simSerial.reset();
-        par.reset();
-        simTcp.reset();
-        banco.reset();
-        dialogos.reset();
-        RegistroLocal::instala(nullptr);
-        int i = 0;
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
-            qputenv(v, antigos.at(i++));
-        LinkTeste::TearDown();
-    }
-
     // The device behind the medium, registered as equipment 1 with the given model and
     // serial; its programme registers are those of its model.
     void registra(Meio meio, const QString& ref, const QString& serie)
     {
-        QSqlQuery q(modData::vgConexao());
-        if (meio == Meio::Pty) {
-            auto portas = std::make_shared<PortaPty>();
-            Link().servicos.portas = portas;
-            par = std::make_unique<ParPty>();
-            ASSERT_TRUE(par->pronto());
-            portas->caminho = par->lado(0);
-            simSerial = std::make_unique<SimuladorSerial>(&dev);
-            ASSERT_TRUE(simSerial->abre(par->lado(1)));
-            Link().vgPortaSerial = 1;
-            q.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, PROTOCOLO) "
-                                     "VALUES (1, ?, ?, 'S', 1, 'M')"));
-            q.addBindValue(ref);
-            q.addBindValue(serie);
-        } else {
-            simTcp = std::make_unique<SimuladorTcp>(&dev, SimuladorTcp::ModbusTcp);
-            ASSERT_TRUE(simTcp->escuta());
-            Link().vgTcpDireto = false;
-            q.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, PROTOCOLO, IP, PORTA) "
-                                     "VALUES (1, ?, ?, 'T', 1, 'M', '127.0.0.1', ?)"));
-            q.addBindValue(ref);
-            q.addBindValue(serie);
-            q.addBindValue(int(simTcp->porta()));
-        }
-        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        poeNoMeio(meio, ref, serie);
+        if (HasFatalFailure())
+            return;
         const std::optional<SelecaoEquip> s = LeSelecaoEquip(modData::vgConexao(), 1);
         ASSERT_TRUE(s.has_value());
         d.ref = s->ref;
@@ -136,34 +61,6 @@ protected:
         prog.define(2143, 0);
     }
 
-    // Opens the window from the menu and runs the scenario inside its modal loop.
-    void pelaJanela(const std::function<void(frmProgram*)>& roteiro)
-    {
-        Principal p;
-        p.servicos.configuracoes = [] {};
-        p.HabilitaMenus();
-        QAction* menu = p.acao(QStringLiteral("mnuProgram"));
-        ASSERT_NE(menu, nullptr);
-        ASSERT_TRUE(menu->isEnabled());
-        bool correu = false;
-        QTimer::singleShot(0, &p, [&] {
-            auto* f = p.findChild<frmProgram*>();
-            correu = true;
-            if (!f) {
-                ADD_FAILURE() << "frmProgram did not open";
-                return;
-            }
-            f->tmComm->setInterval(20);
-            roteiro(f);
-            if (f->isVisible()) {
-                f->botFechar->click();
-                QTest::qWaitFor([&] { return !f->isVisible(); }, 10000);
-            }
-        });
-        menu->trigger();
-        EXPECT_TRUE(correu);
-    }
-
     // Chooses the only equipment, switches communication on and waits for the
     // identification.
     static bool conecta(frmProgram* f)
@@ -176,50 +73,13 @@ protected:
             [&] { return f->botReceber->isEnabled() && f->ciclo() && !f->ciclo()->dados().versao.isEmpty(); }, 20000);
     }
 
-    static bool le(frmProgram* f)
-    {
-        f->ciclo()->ultimaLeitura.reset();
-        f->botReceber->click();
-        return QTest::qWaitFor([&] { return f->ciclo() && f->ciclo()->ultimaLeitura.has_value(); }, 60000) &&
-               f->ciclo()->ultimaLeitura->concluida;
-    }
-
-    static bool envia(frmProgram* f)
-    {
-        f->ciclo()->ultimoEnvio.reset();
-        f->botEnviar->click();
-        return QTest::qWaitFor([&] { return f->ciclo() && f->ciclo()->ultimoEnvio.has_value(); }, 60000) &&
-               f->ciclo()->ultimoEnvio->concluida;
-    }
-
-    // Types a text into a field and leaves it, as the operator does.
-    static void digita(frmProgram* f, const QString& controle, const QString& texto)
-    {
-        auto* tx = qobject_cast<QLineEdit*>(f->controle(controle));
-        ASSERT_NE(tx, nullptr) << controle.toStdString();
-        tx->setText(texto);
-        emit tx->editingFinished();
-    }
-
     static QString texto(frmProgram* f, const QString& controle)
     {
         auto* tx = qobject_cast<QLineEdit*>(f->controle(controle));
         return tx ? tx->text() : QString();
     }
 
-    static QString gravado() { return LeProgramaGravado(modData::vgConexao(), 1).value_or(QString()); }
-
     RegionalVirgula regional;
-    QTemporaryDir pasta;
-    QList<QByteArray> antigos;
-    RegistroMemoria registro;
-    std::unique_ptr<DialogosRoteiro> dialogos;
-    std::unique_ptr<BancoTeste> banco;
-    std::unique_ptr<ParPty> par;
-    std::unique_ptr<SimuladorSerial> simSerial;
-    std::unique_ptr<SimuladorTcp> simTcp;
-    DispositivoSimulado dev{0, 1};
-    ProgramaSimulado prog{dev};
     DadosModelo d;
     EstadoForma forma;
 };
@@ -276,9 +136,11 @@ TEST_P(ProgramaFamilias, LerEditarEnviarELerDeNovo)
         ASSERT_TRUE(envia(f)) << f->Painel("stat").toStdString();
         ASSERT_FALSE(prog.diario.isEmpty());
         EXPECT_EQ(prog.diario, esperado.diario);
-        for (const auto& e : prog.diario)
-            if (e.registro != 3)
+        for (const auto& e : prog.diario) {
+            if (e.registro != 3) {
                 EXPECT_EQ(e.valor, antes.value(e.registro)) << "register " << e.registro;
+            }
+        }
         EXPECT_EQ(prog.valor(3), 93);
         const QString depois = gravado();
         EXPECT_NE(depois, primeiro) << "a full send replaces the stored programme";
@@ -378,7 +240,7 @@ TEST_F(ProgramaPrincipal, RelogioDe100SegundosPassa101Pergunta)
     for (int desvio : {100, -100, 101, -101}) {
         SCOPED_TRACE(desvio);
         dev.defineRelogio(QDateTime::currentDateTime());
-        RelogioAdiante relogio(dev, desvio);
+        RelogioDesviado relogio(dev, desvio);
         dialogos->limpa();
         dialogos->responde(Dialogos::Sim);
         pelaJanela([&](frmProgram* f) {

@@ -1,0 +1,185 @@
+#pragma once
+// The programming window as the operator opens it: the main window's Serviço › Programação
+// on an embedded database, with the simulated device registered as equipment 1 on
+// 127.0.0.1 (ModBus TCP) or on a pty pair. Shared by the window's end-to-end tests.
+#include "Banco.h"
+#include "BancoPrograma.h"
+#include "BancoTeste.h"
+#include "LinkFixture.h"
+#include "Principal.h"
+#include "RegistroLocal.h"
+#include "Relogio.h"
+#include "SimuladorPrograma.h"
+#include "Textos.h"
+#include "frmProgram.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+void RegistraJanelasProgramacao();
+
+enum class Meio { Tcp, Pty };
+
+// Port 1 is the program's side of the pty pair.
+struct PortaPty : CatalogoPortas {
+    QString caminho;
+    QString nomePorta(int n) const override { return n == 1 ? caminho : QString(); }
+    QList<int> portasProcura() const override { return {1}; }
+};
+
+// The computer's clock a fixed number of seconds away from the simulated device's, so
+// that the difference the window sees does not depend on when the test runs.
+class RelogioDesviado : public Relogio
+{
+public:
+    RelogioDesviado(const DispositivoSimulado& d, int segundos) : d_(d), segundos_(segundos) { Relogio::instala(this); }
+    ~RelogioDesviado() override { Relogio::instala(nullptr); }
+    QDateTime agora() const override { return d_.relogio().addSecs(segundos_); }
+
+private:
+    const DispositivoSimulado& d_;
+    int segundos_;
+};
+
+class ProgramaPeloMenuTeste : public LinkTeste
+{
+protected:
+    void SetUp() override
+    {
+        LinkTeste::SetUp();
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
+            antigos.append(qgetenv(v));
+            qputenv(v, pasta.path().toUtf8());
+        }
+        RegistroLocal::instala(&registro);
+        dialogos = std::make_unique<DialogosRoteiro>(true);
+        dialogos->defineSemRoteiro(Dialogos::Nao);
+        banco = std::make_unique<BancoTeste>();
+        ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
+        Link().servicos.texto = [](int n) { return TextoRes(n); };
+        dev.defineRelogio(QDateTime::currentDateTime());
+        RegistraJanelasProgramacao();
+    }
+    void TearDown() override
+    {
+        simSerial.reset();
+        par.reset();
+        simTcp.reset();
+        banco.reset();
+        dialogos.reset();
+        RegistroLocal::instala(nullptr);
+        int i = 0;
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+            qputenv(v, antigos.at(i++));
+        LinkTeste::TearDown();
+    }
+
+    // The simulated device behind the medium, registered as equipment 1 at address 1.
+    void poeNoMeio(Meio meio, const QString& ref, const QString& serie)
+    {
+        QSqlQuery q(modData::vgConexao());
+        if (meio == Meio::Pty) {
+            auto portas = std::make_shared<PortaPty>();
+            Link().servicos.portas = portas;
+            par = std::make_unique<ParPty>();
+            ASSERT_TRUE(par->pronto());
+            portas->caminho = par->lado(0);
+            simSerial = std::make_unique<SimuladorSerial>(&dev);
+            ASSERT_TRUE(simSerial->abre(par->lado(1)));
+            Link().vgPortaSerial = 1;
+            ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, PROTOCOLO) "
+                                                 "VALUES (1, ?, ?, 'S', 1, 'M')")));
+            q.addBindValue(ref);
+            q.addBindValue(serie);
+        } else {
+            simTcp = std::make_unique<SimuladorTcp>(&dev, SimuladorTcp::ModbusTcp);
+            ASSERT_TRUE(simTcp->escuta());
+            Link().vgTcpDireto = false;
+            ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, PROTOCOLO, IP, PORTA) "
+                                                 "VALUES (1, ?, ?, 'T', 1, 'M', '127.0.0.1', ?)")));
+            q.addBindValue(ref);
+            q.addBindValue(serie);
+            q.addBindValue(int(simTcp->porta()));
+        }
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+
+    // Opens the window from the menu and runs the scenario inside its modal loop; a window
+    // still open afterwards is closed with its button.
+    void pelaJanela(const std::function<void(frmProgram*)>& roteiro)
+    {
+        Principal p;
+        p.servicos.configuracoes = [] {};
+        p.HabilitaMenus();
+        QAction* menu = p.acao(QStringLiteral("mnuProgram"));
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(menu->isEnabled());
+        bool correu = false;
+        QTimer::singleShot(0, &p, [&] {
+            QPointer<frmProgram> f = p.findChild<frmProgram*>();
+            correu = true;
+            if (!f) {
+                ADD_FAILURE() << "frmProgram did not open";
+                return;
+            }
+            f->tmComm->setInterval(20);
+            roteiro(f);
+            if (f && f->isVisible()) {
+                f->botFechar->click();
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !f || !f->isVisible(); }, 10000));
+            }
+        });
+        menu->trigger();
+        EXPECT_TRUE(correu);
+    }
+
+    static bool le(frmProgram* f)
+    {
+        f->ciclo()->ultimaLeitura.reset();
+        f->botReceber->click();
+        return QTest::qWaitFor([&] { return f->ciclo() && f->ciclo()->ultimaLeitura.has_value(); }, 60000) &&
+               f->ciclo()->ultimaLeitura->concluida;
+    }
+
+    static bool envia(frmProgram* f)
+    {
+        f->ciclo()->ultimoEnvio.reset();
+        f->botEnviar->click();
+        return QTest::qWaitFor([&] { return f->ciclo() && f->ciclo()->ultimoEnvio.has_value(); }, 60000) &&
+               f->ciclo()->ultimoEnvio->concluida;
+    }
+
+    // Types a text into a field and leaves it, as the operator does.
+    static void digita(frmProgram* f, const QString& controle, const QString& texto)
+    {
+        auto* tx = qobject_cast<QLineEdit*>(f->controle(controle));
+        ASSERT_NE(tx, nullptr) << controle.toStdString();
+        tx->setText(texto);
+        emit tx->editingFinished();
+    }
+
+    static QString gravado() { return Programacao::LeProgramaGravado(modData::vgConexao(), 1).value_or(QString()); }
+
+    QTemporaryDir pasta;
+    QList<QByteArray> antigos;
+    RegistroMemoria registro;
+    std::unique_ptr<DialogosRoteiro> dialogos;
+    std::unique_ptr<BancoTeste> banco;
+    std::unique_ptr<ParPty> par;
+    std::unique_ptr<SimuladorSerial> simSerial;
+    std::unique_ptr<SimuladorTcp> simTcp;
+    DispositivoSimulado dev{0, 1};
+    ProgramaSimulado prog{dev};
+};
