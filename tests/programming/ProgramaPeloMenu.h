@@ -2,6 +2,7 @@
 // The programming window as the operator opens it: the main window's Serviço › Programação
 // on an embedded database, with the simulated device registered as equipment 1 on
 // 127.0.0.1 (ModBus TCP) or on a pty pair. Shared by the window's end-to-end tests.
+#include "Ambiente.h"
 #include "Banco.h"
 #include "BancoPrograma.h"
 #include "BancoTeste.h"
@@ -19,7 +20,6 @@
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -59,10 +59,7 @@ protected:
     void SetUp() override
     {
         LinkTeste::SetUp();
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
-            antigos.append(qgetenv(v));
-            qputenv(v, pasta.path().toUtf8());
-        }
+        pastas = std::make_unique<PastasTemporarias>();
         RegistroLocal::instala(&registro);
         dialogos = std::make_unique<DialogosRoteiro>(true);
         dialogos->defineSemRoteiro(Dialogos::Nao);
@@ -80,9 +77,7 @@ protected:
         banco.reset();
         dialogos.reset();
         RegistroLocal::instala(nullptr);
-        int i = 0;
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
-            qputenv(v, antigos.at(i++));
+        pastas.reset();
         LinkTeste::TearDown();
     }
 
@@ -172,8 +167,7 @@ protected:
 
     static QString gravado() { return Programacao::LeProgramaGravado(modData::vgConexao(), 1).value_or(QString()); }
 
-    QTemporaryDir pasta;
-    QList<QByteArray> antigos;
+    std::unique_ptr<PastasTemporarias> pastas;  // the program's settings and data folders
     RegistroMemoria registro;
     std::unique_ptr<DialogosRoteiro> dialogos;
     std::unique_ptr<BancoTeste> banco;

@@ -257,8 +257,9 @@ TEST_F(JanelasLaboratorio, DetectarEscolheAPortaDevolvida)
             const bool largado = c.reconecta && c.link == 0;
             EXPECT_EQ(j->ciclo().iComando == Programacao::CicloCalibrador::Nenhum, largado);
             EXPECT_EQ(j->botLeitura[0]->font().bold(), !largado);
-            if (c.link == 1)
+            if (c.link == 1) {
                 EXPECT_EQ(j->ciclo().bPadraoAtivo, c.indiceDepois >= 0);
+            }
         }
         // "Desativar" takes the standard's detection with its other controls.
         j->CheckKM4100T->click();

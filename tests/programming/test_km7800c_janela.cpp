@@ -288,7 +288,7 @@ TEST_P(KM7800CMeios, LerEditarEnviarELerDeNovo)
     ASSERT_FALSE(log.isEmpty());
     // Nor in any other file the run left: logs, settings.
     QByteArray outros;
-    for (const QString& raiz : {logs.path(), pasta.path()}) {
+    for (const QString& raiz : {logs.path(), pastas->caminho()}) {
         QDirIterator it(raiz, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QFile arquivo(it.next());
