@@ -188,13 +188,13 @@ void Tiles(QSqlDatabase db)
         }
         for (int i = 0; i < 50; ++i)
             f->ativa(i);
-        const int tx = Link().vgContTx;
+        const long tx = Link().vgContTx;
         QElapsedTimer espera;
         espera.start();
         while (espera.elapsed() < 3500)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         std::printf("  %s: rebuild and paint of 50 tiles %.1f ms average, %.1f ms worst; exchanges while they "
-                    "animate 3.5 s: %d\n",
+                    "animate 3.5 s: %ld\n",
                     tipo == 0 ? "consumption" : "digital input", soma / 5, pior, Link().vgContTx - tx);
         f->ciclo().bFechar = true;
         f->hide();

@@ -19,24 +19,15 @@ int main(int argc, char** argv)
     const int linhas = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 525600;
 
     QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("bench.fdb")));
+    PreencheMedidasPorMinuto(db, linhas,
+                             QStringLiteral("COD_EQUIP, CLIENTE, DATA, CODIGO, VR, VS, VT, CR, CS, CT, FPR, FPS, FPT, "
+                                            "LIGACAO"),
+                             QStringLiteral("1, 'C01', DATEADD(:I MINUTE TO TIMESTAMP '2025-01-01 00:00:00'), IIF(MOD(:I, "
+                                            "10007) = 0, '24', '01'), 220 + MOD(:I, 13), 219 + MOD(:I, 7), 221 - MOD(:I, "
+                                            "5), MOD(:I * 7, 501) / 10.0, MOD(:I * 3, 401) / 10.0, MOD(:I, 50), -0.85, "
+                                            "0.9, 0.95, 'Y'"));
     QElapsedTimer t;
     t.start();
-    {
-        QSqlQuery q(db);
-        db.transaction();
-        const bool ok = q.exec(QStringLiteral(
-            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
-            "INSERT INTO MEDIDAS (COD_EQUIP, CLIENTE, DATA, CODIGO, VR, VS, VT, CR, CS, CT, FPR, FPS, FPT, LIGACAO) "
-            "VALUES (1, 'C01', DATEADD(:I MINUTE TO TIMESTAMP '2025-01-01 00:00:00'), "
-            "IIF(MOD(:I, 10007) = 0, '24', '01'), 220 + MOD(:I, 13), 219 + MOD(:I, 7), 221 - MOD(:I, 5), "
-            "MOD(:I * 7, 501) / 10.0, MOD(:I * 3, 401) / 10.0, MOD(:I, 50), -0.85, 0.9, 0.95, 'Y'); "
-            "I = I + 1; END END")
-                                   .arg(linhas));
-        if (!ok)
-            FalhaBench("rows", q.lastError());
-        db.commit();
-    }
-    std::printf("preparation: %d rows in MEDIDAS: %.1f s\n", linhas, Ms(t) / 1000.0);
 
     modRelat::RegistroTarifa r;
     r.vgClassif = 3;

@@ -19,26 +19,18 @@ int main(int argc, char** argv)
     const int linhas = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 525600;
 
     QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("bench.fdb")));
-    QElapsedTimer t;
-    t.start();
+    PreencheMedidasPorMinuto(db, linhas,
+                             QStringLiteral("COD_EQUIP, CLIENTE, DATA, CODIGO, VR, VS, VT, TN, TP, LIGACAO"),
+                             QStringLiteral("1, 'C01', DATEADD(:I MINUTE TO TIMESTAMP '2025-01-01 00:00:00'), '01', "
+                                            "200 + MOD(:I, 37), 215 + MOD(:I, 11), 221 - MOD(:I, 5), 220, 1, 'Y'"));
     {
         QSqlQuery q(db);
-        db.transaction();
-        const bool ok = q.exec(QStringLiteral(
-            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
-            "INSERT INTO MEDIDAS (COD_EQUIP, CLIENTE, DATA, CODIGO, VR, VS, VT, TN, TP, LIGACAO) "
-            "VALUES (1, 'C01', DATEADD(:I MINUTE TO TIMESTAMP '2025-01-01 00:00:00'), '01', "
-            "200 + MOD(:I, 37), 215 + MOD(:I, 11), 221 - MOD(:I, 5), 220, 1, 'Y'); "
-            "I = I + 1; END END")
-                                   .arg(linhas));
-        if (!ok)
-            FalhaBench("rows", q.lastError());
         if (!q.exec(QStringLiteral("INSERT INTO TFXTENSAO (SISTEMA,NOMINAL,PRECAR1,PRECAR2,PRECAR3,PRECAR4,CRIT1,CRIT2,"
                                    "CRIT3,CRIT4,DRPM,DRCM) VALUES ('T',220,191,201,232,233,0,190,234,999,3,0.5)")))
             FalhaBench("bands", q.lastError());
-        db.commit();
     }
-    std::printf("preparation: %d rows in MEDIDAS: %.1f s\n", linhas, Ms(t) / 1000.0);
+    QElapsedTimer t;
+    t.start();
 
     modRelat::PedidoQuali p;
     p.codEquip = 1;

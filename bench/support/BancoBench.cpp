@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlQuery>
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,6 +20,21 @@ void FalhaBench(const char* oque, const QSqlError& e)
 {
     std::fprintf(stderr, "%s: %s\n", oque, qPrintable(e.text()));
     std::exit(1);
+}
+
+void PreencheMedidasPorMinuto(QSqlDatabase db, int linhas, const QString& colunas, const QString& valores)
+{
+    QElapsedTimer t;
+    t.start();
+    QSqlQuery q(db);
+    db.transaction();
+    if (!q.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
+                               "INSERT INTO MEDIDAS (%2) VALUES (%3); I = I + 1; END END")
+                    .arg(linhas)
+                    .arg(colunas, valores)))
+        FalhaBench("rows", q.lastError());
+    db.commit();
+    std::printf("preparation: %d rows in MEDIDAS: %.1f s\n", linhas, Ms(t) / 1000.0);
 }
 
 QSqlDatabase ConectaBench(const QString& caminho)

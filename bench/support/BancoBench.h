@@ -22,6 +22,10 @@ QSqlDatabase ConectaBench(const QString& caminho);
 double Ms(const QElapsedTimer& t);
 // Whole milliseconds a call takes.
 qint64 Ms(const std::function<void()>& f);
+// One row a minute in MEDIDAS from 2025-01-01 00:00 for equipment 1, in one transaction:
+// colunas after "INSERT INTO MEDIDAS (", valores the VALUES list, where :I is the row's
+// index (0, 1, …). Prints the time it took.
+void PreencheMedidasPorMinuto(QSqlDatabase db, int linhas, const QString& colunas, const QString& valores);
 // VmHWM of this process in KiB; -1 when unknown.
 long PicoKb();
 
