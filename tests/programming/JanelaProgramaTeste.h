@@ -1,9 +1,10 @@
 #pragma once
-// Shared by the programming window tests: equipment rows on 127.0.0.1 and the choice of
-// one of them in the window's list.
+// Shared by the programming window tests: equipment rows on 127.0.0.1, the choice of
+// one of them in the window's list and typing into a field.
 #include "frmProgram.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -36,4 +37,18 @@ inline void EscolheModelo(frmProgram& janela, const QString& ref)
             return;
         }
     ADD_FAILURE() << "not listed: " << ref.toStdString();
+}
+
+inline QLineEdit* CaixaTexto(const frmProgram& janela, const QString& controle)
+{
+    return qobject_cast<QLineEdit*>(janela.controle(controle));
+}
+
+// Types a text into a field and leaves it, as the operator does.
+inline void Digita(const frmProgram& janela, const QString& controle, const QString& texto)
+{
+    QLineEdit* x = CaixaTexto(janela, controle);
+    ASSERT_NE(x, nullptr) << controle.toStdString();
+    x->setText(texto);
+    emit x->editingFinished();
 }

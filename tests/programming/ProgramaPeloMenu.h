@@ -6,6 +6,7 @@
 #include "Banco.h"
 #include "BancoPrograma.h"
 #include "BancoTeste.h"
+#include "JanelaProgramaTeste.h"
 #include "LinkFixture.h"
 #include "Principal.h"
 #include "RegistroLocal.h"
@@ -156,14 +157,7 @@ protected:
                f->ciclo()->ultimoEnvio->concluida;
     }
 
-    // Types a text into a field and leaves it, as the operator does.
-    static void digita(frmProgram* f, const QString& controle, const QString& texto)
-    {
-        auto* tx = qobject_cast<QLineEdit*>(f->controle(controle));
-        ASSERT_NE(tx, nullptr) << controle.toStdString();
-        tx->setText(texto);
-        emit tx->editingFinished();
-    }
+    static void digita(frmProgram* f, const QString& controle, const QString& texto) { Digita(*f, controle, texto); }
 
     static QString gravado() { return Programacao::LeProgramaGravado(modData::vgConexao(), 1).value_or(QString()); }
 

@@ -1,10 +1,10 @@
 #pragma once
-// Regional settings with the comma as decimal separator, as the operators' machines have,
-// for the life of the object.
+// Regional settings and language of the texts for the life of an object.
 #include "Globais.h"
 
 #include <QLocale>
 
+// The comma as decimal separator, as the operators' machines have.
 class RegionalVirgula
 {
 public:
@@ -21,4 +21,15 @@ public:
 
 private:
     QString antes_;
+};
+
+// The language of the numbered texts: 0 Portuguese, 30000 Spanish.
+class Lingua
+{
+public:
+    explicit Lingua(int base) : antes_(modGeral::vgLingua) { modGeral::vgLingua = base; }
+    ~Lingua() { modGeral::vgLingua = antes_; }
+
+private:
+    int antes_;
 };

@@ -42,13 +42,6 @@ using namespace Programacao;
 
 namespace {
 
-class Lingua
-{
-public:
-    explicit Lingua(int base) { modGeral::vgLingua = base; }
-    ~Lingua() { modGeral::vgLingua = 0; }
-};
-
 const char* NomeLingua(int base) { return base ? "Espanhol" : "Portugues"; }
 
 QString Junta(int a, int b) { return TextoRes(a).trimmed() + QStringLiteral(" - ") + TextoRes(b).trimmed(); }
@@ -66,14 +59,8 @@ protected:
     }
     void TearDown() override { janela.reset(); }
 
-    QLineEdit* caixa(const QString& c) const { return qobject_cast<QLineEdit*>(janela->controle(c)); }
-    void digita(const QString& c, const QString& t)
-    {
-        QLineEdit* x = caixa(c);
-        ASSERT_NE(x, nullptr) << c.toStdString();
-        x->setText(t);
-        emit x->editingFinished();
-    }
+    QLineEdit* caixa(const QString& c) const { return CaixaTexto(*janela, c); }
+    void digita(const QString& c, const QString& t) { Digita(*janela, c, t); }
 
     Lingua lingua{GetParam()};
     RegionalVirgula regional;

@@ -72,14 +72,8 @@ protected:
                 r << p;
         return r;
     }
-    QLineEdit* caixa(const QString& c) const { return qobject_cast<QLineEdit*>(janela->controle(c)); }
-    void digita(const QString& c, const QString& t)
-    {
-        QLineEdit* x = caixa(c);
-        ASSERT_NE(x, nullptr) << c.toStdString();
-        x->setText(t);
-        emit x->editingFinished();
-    }
+    QLineEdit* caixa(const QString& c) const { return CaixaTexto(*janela, c); }
+    void digita(const QString& c, const QString& t) { Digita(*janela, c, t); }
     void gravaPrograma(int codigo, const QString& texto)
     {
         ASSERT_TRUE(GravaProgramaGravado(banco.db(), codigo, texto));

@@ -1,6 +1,7 @@
 // Captions, fixed lists, masks, spinner ranges and value lists of the programming window,
 // and the list handlers that reshape the form.
 #include "Globais.h"
+#include "Regional.h"
 #include "Textos.h"
 #include "Vocabulario.h"
 
@@ -11,13 +12,6 @@
 using namespace Programacao;
 
 namespace {
-
-class Lingua
-{
-public:
-    explicit Lingua(int base) { modGeral::vgLingua = base; }
-    ~Lingua() { modGeral::vgLingua = 0; }
-};
 
 struct CasoLegenda {
     const char* controle;
