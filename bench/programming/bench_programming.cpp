@@ -250,24 +250,9 @@ public:
         const std::optional<SelecaoEquip> s = LeSelecaoEquip(db, 2);
         if (!s)
             return;
-        DadosModelo d;
-        d.ref = s->ref;
-        d.serie = s->serie;
-        d.meio = s->meio;
-        d.saidas = s->saidas;
-        d.relogio = s->relogio;
-        d.alarmesp = s->alarmesp;
-        d.portatil = s->portatil;
+        DadosModelo d = DadosDaSelecao(*s);
         d.versao = dev.versao;
-        EstadoForma forma;
-        ConfiguraAbas(d, forma);
-        HabilitaCamposModelo(d, forma);
-        QRandomGenerator g(11);
-        DefineRegistrosModelo(prog, d, forma, &g);
-        // Identification and clock are the device's own; one operating mode.
-        prog.exclusivo = false;
-        prog.define(44, 0);
-        prog.define(2143, 0);
+        DefineProgramaDoModelo(prog, d);
         janela = std::make_unique<frmProgram>(nullptr, db);
         janela->show();
         const int i = janela->cbEquip->findData(2);

@@ -105,6 +105,20 @@ std::optional<SelecaoEquip> LeSelecaoEquip(const QSqlDatabase& db, int codigo)
     return s;
 }
 
+DadosModelo DadosDaSelecao(const SelecaoEquip& s)
+{
+    DadosModelo d;
+    d.ref = s.ref;
+    d.serie = s.serie;
+    d.meio = s.meio;
+    d.localizacao = s.localizacao;
+    d.saidas = s.saidas;
+    d.relogio = s.relogio;
+    d.alarmesp = s.alarmesp;
+    d.portatil = s.portatil;
+    return d;
+}
+
 bool EnderecoEmUso(const QSqlDatabase& db, int codigo, int endereco)
 {
     QSqlQuery q(db);

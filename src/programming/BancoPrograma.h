@@ -2,6 +2,8 @@
 // What the programming window reads and writes in the database: the probe list of a
 // model, the equipment list, the stored programme, the address and season settings.
 // Every value goes in bound; texts from the device are checked before they are used.
+#include "FormaModelo.h"
+
 #include <QDate>
 #include <QList>
 #include <QSqlDatabase>
@@ -42,6 +44,9 @@ struct SelecaoEquip {
     bool relogio = false, alarmesp = false, portatil = false;
 };
 std::optional<SelecaoEquip> LeSelecaoEquip(const QSqlDatabase& db, int codigo);
+
+// What the form needs of the selection (the firmware version comes at identification).
+DadosModelo DadosDaSelecao(const SelecaoEquip& s);
 
 // Another equipment on the same bus (same medium and port, or same IP and port) with the
 // ModBus protocol and this address.

@@ -548,15 +548,7 @@ void frmProgram::selecao()
     if (s->ender == 0 && s->meio != QLatin1String("A"))
         Dialogos::atual().pergunta(TextoRes(1450) + s->serie + QStringLiteral(" - ") + s->ref + TextoRes(1455),
                                    Dialogos::SoOk, Dialogos::Critico, TextoRes(330));
-    dados_ = DadosModelo();
-    dados_.ref = s->ref;
-    dados_.serie = s->serie;
-    dados_.meio = s->meio;
-    dados_.localizacao = s->localizacao;
-    dados_.saidas = s->saidas;
-    dados_.relogio = s->relogio;
-    dados_.alarmesp = s->alarmesp;
-    dados_.portatil = s->portatil;
+    dados_ = DadosDaSelecao(*s);
     forma_ = EstadoForma();
     grupoGerador_ = GrupoGerador();
     mostraGrupoGerador();

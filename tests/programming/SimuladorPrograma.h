@@ -79,6 +79,22 @@ inline void DefineRegistrosModelo(ProgramaSimulado& p, const Programacao::DadosM
             p.define(r, quint16(sorteia(1, 9999)));
 }
 
+// The programme of the device's model as the tests and benchmarks load it: the form state
+// of the model, its registers drawn from one fixed seed, identification and clock left to
+// the device and one operating mode. Returns the form state the registers follow.
+inline Programacao::EstadoForma DefineProgramaDoModelo(ProgramaSimulado& p, const Programacao::DadosModelo& d)
+{
+    Programacao::EstadoForma forma;
+    Programacao::ConfiguraAbas(d, forma);
+    Programacao::HabilitaCamposModelo(d, forma);
+    QRandomGenerator g(11);
+    DefineRegistrosModelo(p, d, forma, &g);
+    p.exclusivo = false;
+    p.define(44, 0);
+    p.define(2143, 0);
+    return forma;
+}
+
 class CanalDireto : public Programacao::Canal
 {
 public:

@@ -14,15 +14,6 @@ namespace {
 
 QString N(const char* base, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(base)).arg(i); }
 
-// Writes of a send as (register, value), in order.
-QList<QPair<int, int>> Escritas(const ProgramaSimulado& p)
-{
-    QList<QPair<int, int>> r;
-    for (const auto& e : p.diario)
-        r.append({e.registro, e.valor});
-    return r;
-}
-
 struct Controle {
     int codigo;  // register 608
     int tipo;    // cbTipoCh(7)

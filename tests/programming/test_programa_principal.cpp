@@ -43,22 +43,9 @@ protected:
             return;
         const std::optional<SelecaoEquip> s = LeSelecaoEquip(modData::vgConexao(), 1);
         ASSERT_TRUE(s.has_value());
-        d.ref = s->ref;
-        d.serie = s->serie;
-        d.meio = s->meio;
-        d.saidas = s->saidas;
-        d.relogio = s->relogio;
-        d.alarmesp = s->alarmesp;
-        d.portatil = s->portatil;
+        d = DadosDaSelecao(*s);
         d.versao = dev.versao;
-        ConfiguraAbas(d, forma);
-        HabilitaCamposModelo(d, forma);
-        QRandomGenerator g(11);
-        DefineRegistrosModelo(prog, d, forma, &g);
-        // Identification and clock are the device's own; one operating mode.
-        prog.exclusivo = false;
-        prog.define(44, 0);
-        prog.define(2143, 0);
+        forma = DefineProgramaDoModelo(prog, d);
     }
 
     // Chooses the only equipment, switches communication on and waits for the
