@@ -5,9 +5,16 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
+
+#include <atomic>
 
 namespace {
 Dialogos* g_instalado = nullptr;
+std::atomic<bool> g_encerrando{false};
+// The box on screen now, with the button that stops it, so an ending can close it.
+QPointer<QDialog> g_caixaAberta;
+int g_codigoParada = 0;
 
 QString tituloOuAplicativo(const QString& t)
 {
@@ -29,6 +36,25 @@ Dialogos& Dialogos::atual()
 }
 
 void Dialogos::instala(Dialogos* d) { g_instalado = d; }
+
+void Dialogos::pedeEncerramento()
+{
+    g_encerrando = true;
+    if (g_caixaAberta) g_caixaAberta->done(g_codigoParada);
+}
+
+bool Dialogos::encerramentoPedido() { return g_encerrando; }
+
+void Dialogos::esqueceEncerramento() { g_encerrando = false; }
+
+Dialogos::Resposta Dialogos::respostaDeParada(const Mensagem& m)
+{
+    const auto botoes = botoesDe(m.botoes);
+    if (m.aoEncerrar != Nenhuma && botoes.contains(m.aoEncerrar)) return m.aoEncerrar;
+    for (Resposta r : {Cancelar, Abortar, Nao, Ok})
+        if (botoes.contains(r)) return r;
+    return botoes.first();
+}
 
 QList<Dialogos::Resposta> Dialogos::botoesDe(Botoes b)
 {
@@ -58,19 +84,22 @@ void Dialogos::erro(const QString& texto, const QString& titulo)
     mostra({texto, tituloOuAplicativo(titulo), SoOk, Critico, Ok});
 }
 
-Dialogos::Resposta Dialogos::perguntaSimNao(const QString& texto, const QString& titulo, Resposta padrao)
+Dialogos::Resposta Dialogos::perguntaSimNao(const QString& texto, const QString& titulo, Resposta padrao,
+                                 Resposta aoEncerrar)
 {
-    return mostra({texto, tituloOuAplicativo(titulo), SimNao, Pergunta, padrao});
+    return mostra({texto, tituloOuAplicativo(titulo), SimNao, Pergunta, padrao, aoEncerrar});
 }
 
-Dialogos::Resposta Dialogos::perguntaSimNaoCancelar(const QString& texto, const QString& titulo, Resposta padrao)
+Dialogos::Resposta Dialogos::perguntaSimNaoCancelar(const QString& texto, const QString& titulo, Resposta padrao,
+                                 Resposta aoEncerrar)
 {
-    return mostra({texto, tituloOuAplicativo(titulo), SimNaoCancelar, Pergunta, padrao});
+    return mostra({texto, tituloOuAplicativo(titulo), SimNaoCancelar, Pergunta, padrao, aoEncerrar});
 }
 
-Dialogos::Resposta Dialogos::perguntaOkCancelar(const QString& texto, const QString& titulo, Resposta padrao)
+Dialogos::Resposta Dialogos::perguntaOkCancelar(const QString& texto, const QString& titulo, Resposta padrao,
+                                 Resposta aoEncerrar)
 {
-    return mostra({texto, tituloOuAplicativo(titulo), OkCancelar, Pergunta, padrao});
+    return mostra({texto, tituloOuAplicativo(titulo), OkCancelar, Pergunta, padrao, aoEncerrar});
 }
 
 Dialogos::Resposta Dialogos::abortarRepetirIgnorar(const QString& texto, const QString& titulo, Icone icone)
@@ -79,13 +108,14 @@ Dialogos::Resposta Dialogos::abortarRepetirIgnorar(const QString& texto, const Q
 }
 
 Dialogos::Resposta Dialogos::pergunta(const QString& texto, Botoes botoes, Icone icone, const QString& titulo,
-                                      Resposta padrao)
+                                      Resposta padrao, Resposta aoEncerrar)
 {
-    return mostra({texto, tituloOuAplicativo(titulo), botoes, icone, padrao});
+    return mostra({texto, tituloOuAplicativo(titulo), botoes, icone, padrao, aoEncerrar});
 }
 
 Dialogos::Resposta DialogosTela::mostra(const Mensagem& m)
 {
+    if (encerramentoPedido()) return respostaDeParada(m);
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return Nenhuma;
     // Nobody can answer a modal box on a screen nobody sees: it would wait for ever.
     const QString plataforma = QGuiApplication::platformName();
@@ -117,7 +147,11 @@ Dialogos::Resposta DialogosTela::mostra(const Mensagem& m)
             if (r == padrao) caixa.setDefaultButton(qb);
         }
     }
+    for (const auto& [resp, qb] : mapa)
+        if (resp == respostaDeParada(m)) g_codigoParada = qb;
+    g_caixaAberta = &caixa;
     const int escolhido = caixa.exec();
+    g_caixaAberta = nullptr;
     for (const auto& [resp, qb] : mapa)
         if (qb == escolhido) return resp;
     return Nenhuma;
@@ -125,17 +159,23 @@ Dialogos::Resposta DialogosTela::mostra(const Mensagem& m)
 
 std::optional<QString> DialogosTela::pedeTexto(const QString& texto, const QString& titulo, const QString& padrao)
 {
+    if (encerramentoPedido()) return std::nullopt;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return std::nullopt;
     const QString plataforma = QGuiApplication::platformName();
     if (plataforma == QLatin1String("offscreen") || plataforma == QLatin1String("minimal")) {
         qWarning().noquote() << "input box not shown:" << titulo << "-" << texto;
         return std::nullopt;
     }
-    bool ok = false;
-    const QString r = QInputDialog::getText(QApplication::activeWindow(), tituloOuAplicativo(titulo), texto,
-                                            QLineEdit::Normal, padrao, &ok);
-    if (!ok) return std::nullopt;
-    return r;
+    QInputDialog caixa(QApplication::activeWindow());
+    caixa.setWindowTitle(tituloOuAplicativo(titulo));
+    caixa.setLabelText(texto);
+    caixa.setTextValue(padrao);
+    g_codigoParada = QDialog::Rejected;
+    g_caixaAberta = &caixa;
+    const int escolhido = caixa.exec();
+    g_caixaAberta = nullptr;
+    if (escolhido != QDialog::Accepted || encerramentoPedido()) return std::nullopt;
+    return caixa.textValue();
 }
 
 DialogosRoteiro::DialogosRoteiro(bool instalar)
@@ -148,6 +188,7 @@ DialogosRoteiro::~DialogosRoteiro() = default;
 Dialogos::Resposta DialogosRoteiro::mostra(const Mensagem& m)
 {
     mostradas_.append(m);
+    if (encerramentoPedido()) return respostaDeParada(m);
     if (!fila_.isEmpty()) return fila_.takeFirst();
     if (semRoteiro_ != Nenhuma) return semRoteiro_;
     const auto botoes = botoesDe(m.botoes);
@@ -157,6 +198,7 @@ Dialogos::Resposta DialogosRoteiro::mostra(const Mensagem& m)
 std::optional<QString> DialogosRoteiro::pedeTexto(const QString& texto, const QString& titulo, const QString& padrao)
 {
     perguntasTexto_.append({texto, tituloOuAplicativo(titulo), OkCancelar, SemIcone, Ok});
+    if (encerramentoPedido()) return std::nullopt;
     if (!filaTexto_.isEmpty()) return filaTexto_.takeFirst();
     return padrao;
 }

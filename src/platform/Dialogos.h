@@ -41,6 +41,9 @@ public:
         Botoes botoes = SoOk;
         Icone icone = SemIcone;
         Resposta padrao = Nenhuma;  // Nenhuma: the first button of the set
+        // The answer that means "stop" when the program is ending; Nenhuma: Cancelar,
+        // Abortar, Nao or Ok, the first of these the set has.
+        Resposta aoEncerrar = Nenhuma;
     };
 
     virtual ~Dialogos();
@@ -52,13 +55,17 @@ public:
     void informa(const QString& texto, const QString& titulo = {});
     void avisa(const QString& texto, const QString& titulo = {});
     void erro(const QString& texto, const QString& titulo = {});
-    Resposta perguntaSimNao(const QString& texto, const QString& titulo = {}, Resposta padrao = Sim);
-    Resposta perguntaSimNaoCancelar(const QString& texto, const QString& titulo = {}, Resposta padrao = Sim);
-    Resposta perguntaOkCancelar(const QString& texto, const QString& titulo = {}, Resposta padrao = Ok);
+    // aoEncerrar: the answer that means "stop" for this question (see Mensagem).
+    Resposta perguntaSimNao(const QString& texto, const QString& titulo = {}, Resposta padrao = Sim,
+                            Resposta aoEncerrar = Nenhuma);
+    Resposta perguntaSimNaoCancelar(const QString& texto, const QString& titulo = {}, Resposta padrao = Sim,
+                                    Resposta aoEncerrar = Nenhuma);
+    Resposta perguntaOkCancelar(const QString& texto, const QString& titulo = {}, Resposta padrao = Ok,
+                                Resposta aoEncerrar = Nenhuma);
     Resposta abortarRepetirIgnorar(const QString& texto, const QString& titulo = {}, Icone icone = SemIcone);
     // The general form, as the Windows message box takes it.
     Resposta pergunta(const QString& texto, Botoes botoes, Icone icone = SemIcone, const QString& titulo = {},
-                      Resposta padrao = Nenhuma);
+                      Resposta padrao = Nenhuma, Resposta aoEncerrar = Nenhuma);
 
     // The input box: a line of text with OK and Cancel. Returns the text typed (starting
     // from padrao), or nothing when the operator cancels or no box can be shown.
@@ -74,6 +81,16 @@ public:
 
     // The buttons of a set, in screen order.
     static QList<Resposta> botoesDe(Botoes b);
+
+    // The program must end (a signal, a logout): nobody is there to answer. From now on
+    // every question gets its "stop" answer at once, and the box open now (if any) closes
+    // with it; input boxes answer Cancel. Long runs look at encerramentoPedido() to stop.
+    static void pedeEncerramento();
+    static bool encerramentoPedido();
+    // Back to normal (tests that run several closings in one process).
+    static void esqueceEncerramento();
+    // The "stop" answer of a message (see Mensagem::aoEncerrar).
+    static Resposta respostaDeParada(const Mensagem& m);
 };
 
 // Message boxes on screen (QMessageBox), modal to the active window. On a platform
