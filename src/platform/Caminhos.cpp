@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 QString base(const char* variavel, const char* relativoAoHome)
@@ -28,4 +30,11 @@ QString logs() { return cria(dados() + QStringLiteral("/logs")); }
 QString trabalho() { return cria(base("XDG_CACHE_HOME", ".cache") + QStringLiteral("/Quelmar/trabalho"), true); }
 QString config() { return cria(base("XDG_CONFIG_HOME", ".config") + QStringLiteral("/Quelmar")); }
 QString programa() { return QCoreApplication::applicationDirPath(); }
+
+QString documentos()
+{
+    const QString d = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!d.isEmpty() && QFileInfo(d).isDir()) return d;
+    return QDir::homePath();
+}
 }  // namespace Caminhos

@@ -16,4 +16,7 @@ QString trabalho();
 QString config();
 // The folder of the running program (read-only: shipped files only).
 QString programa();
+// Where a file the user saves is proposed: the user's documents folder when it exists,
+// else the home folder. Never created here.
+QString documentos();
 }  // namespace Caminhos
