@@ -62,7 +62,7 @@ constexpr int kPrazoOperacaoMs = 4000;
 constexpr int kPrazoJanelasMs = 5000;
 constexpr int kRepeteJanelasMs = 1000;
 constexpr int kPrazoModalMs = 2000;
-constexpr int kPrazoFinalMs = 8000;
+constexpr int kPrazoFinalMs = 7000;
 
 // Whether o belongs to w: w itself or anything under it, across window boundaries.
 bool PertenceA(const QObject* o, const QObject* w)

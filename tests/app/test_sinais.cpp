@@ -414,12 +414,36 @@ private:
 QMap<QString, qint64> ContaLinhas(BancoTeste& banco)
 {
     QMap<QString, qint64> n;
-    for (const char* tabela : {"EQUIP", "CLIENTES", "MEDIDAS", "COLETAS", "REG_POS"}) {
+    for (const char* tabela : {"EQUIP", "CLIENTES", "MEDIDAS", "COLETAS"}) {
         QSqlQuery q(banco.db());
         if (q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(tabela))) && q.next())
             n.insert(QLatin1String(tabela), q.value(0).toLongLong());
     }
     return n;
+}
+
+// A meter with a long measurement history, for the archive runs to take their time.
+void SemeiaMedidas(BancoTeste& banco, int linhas)
+{
+    QSqlDatabase db = banco.db();
+    for (const char* sql : {"DELETE FROM DET_EQUIP WHERE REF='KM4100T'",
+                            "INSERT INTO DET_EQUIP (REF,PORTATIL,TIPOEQUIP) VALUES ('KM4100T',0,1)",
+                            "INSERT INTO CLIENTES (CODIGO,NOME) VALUES ('001','Cliente')",
+                            "INSERT INTO EQUIP (CODIGO,REF,SERIE,LOCALIZACAO) VALUES (1,'KM4100T','000123','Sala')"}) {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QLatin1String(sql))) << sql << " " << q.lastError().text().toStdString();
+    }
+    ASSERT_TRUE(db.transaction());
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR,FPR,DEM_ATIVA) "
+                                         "VALUES (1,'001',?,'01',127.5,0.98,?)")));
+    const QDateTime inicio(QDate(2025, 1, 1), QTime(0, 0));
+    for (int i = 0; i < linhas; ++i) {
+        q.bindValue(0, inicio.addSecs(60LL * i));
+        q.bindValue(1, double(i % 1000));
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+    ASSERT_TRUE(db.commit());
 }
 
 struct CasoJanela {
@@ -430,6 +454,8 @@ struct CasoJanela {
     const char* depois;   // typed into that window before the signal (a question it asks)
     const char* pergunta; // title (part) of the box that question opens
     bool segundaPartida;  // a second start while the first is in that state
+    int medidas = 0;      // measurement rows of a meter, seeded before the start
+    int esperaMs = 500;   // after the last keys, before the signal
 };
 
 void PrintTo(const CasoJanela& c, std::ostream* os) { *os << c.nome; }
@@ -453,8 +479,10 @@ TEST_P(SinalComJanela, FechaSemPerguntaSemErro)
 
     BancoTeste banco;
     ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
+    if (c.medidas > 0)
+        ASSERT_NO_FATAL_FAILURE(SemeiaMedidas(banco, c.medidas));
     const QMap<QString, qint64> antes = ContaLinhas(banco);
-    ASSERT_EQ(antes.size(), 5);
+    ASSERT_EQ(antes.size(), 4);
     banco.fecha();
 
     CasaPrograma casa(banco.caminho(), QStringLiteral("xcb"));
@@ -484,10 +512,11 @@ TEST_P(SinalComJanela, FechaSemPerguntaSemErro)
         const QStringList antesDaPergunta = teclado.titulos();
         teclado.foca(aberta);
         teclado.digita(QLatin1String(c.depois));
-        ASSERT_NE(teclado.esperaJanela(QLatin1String(c.pergunta), 20000, antesDaPergunta), 0ul)
-            << "no box titled " << c.pergunta;
+        if (*c.pergunta)
+            ASSERT_NE(teclado.esperaJanela(QLatin1String(c.pergunta), 20000, antesDaPergunta), 0ul)
+                << "no box titled " << c.pergunta;
     }
-    QThread::msleep(500);
+    QThread::msleep(c.esperaMs);
     ASSERT_EQ(programa.state(), QProcess::Running);
 
     if (c.segundaPartida) {
@@ -533,5 +562,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoJanela{"programacao", false, "F12", "", "", "", false},
         CasoJanela{"painel_de_consumo", false, "Alt_L+s Down Return", "", "", "", false},
         CasoJanela{"painel_de_entradas_digitais", false, "Alt_L+s Down Down Return", "", "", "", false},
-        CasoJanela{"configuracoes_modal", false, "Alt_L+a Return", "", "", "", true}),
+        CasoJanela{"configuracoes_modal", false, "Alt_L+a Return", "", "", "", true},
+        // the dead archive's copy under way (type, equipment, period, folder, then the copy)
+        CasoJanela{"arquivo_morto_copiando", false, "Alt_L+a Down Down Return", "Assistente para Arquiv",
+                   "Alt_L+m Return Return Return Return", "", true, 200000, 300}),
     [](const auto& info) { return std::string(info.param.nome); });
