@@ -567,3 +567,41 @@ INSTANTIATE_TEST_SUITE_P(
         CasoJanela{"arquivo_morto_copiando", false, "Alt_L+a Down Down Return", "Assistente para Arquiv",
                    "Alt_L+m Return Return Return Return", "", true, 200000, 300}),
     [](const auto& info) { return std::string(info.param.nome); });
+
+// "Sair" from the menu ends the program once its command has returned to the main loop,
+// with the same unload (end time saved, database closed) and nothing in the error log.
+TEST(SairPeloMenu, EncerraComStatusZero)
+{
+    ServidorX x;
+    if (x.tela().isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    TecladoX teclado(x.tela());
+    if (!teclado.ok())
+        GTEST_SKIP() << "no XTEST on the display";
+    BancoTeste banco;
+    ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
+    banco.fecha();
+    CasaPrograma casa(banco.caminho(), QStringLiteral("xcb"));
+    casa.amb.insert(QStringLiteral("DISPLAY"), x.tela());
+
+    QProcess programa;
+    casa.inicia(programa);
+    ASSERT_TRUE(programa.waitForStarted(10000));
+    const unsigned long principal = teclado.esperaJanela(QStringLiteral("Quelmar - "), 60000);
+    ASSERT_NE(principal, 0ul) << "the main window never came up";
+    QThread::msleep(1000);
+    teclado.foca(principal);
+    teclado.digita(QStringLiteral("Alt_L+a r"));
+    const bool terminou = programa.waitForFinished(20000);
+    if (!terminou) {
+        programa.kill();
+        programa.waitForFinished(5000);
+    }
+    ASSERT_TRUE(terminou) << "Sair did not end the program";
+    EXPECT_EQ(programa.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(programa.exitCode(), 0);
+    EXPECT_EQ(casa.logErros(), QString());
+    QSettings s(casa.config, QSettings::IniFormat);
+    EXPECT_TRUE(QDateTime::fromString(s.value(QStringLiteral("Controle/DtEnd")).toString(), kFormatoDtEnd).isValid());
+    ConfereBancoReabre(banco);
+}
