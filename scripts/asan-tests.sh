@@ -6,6 +6,7 @@
 #   scripts/asan-tests.sh [build-folder]        (default: build-asan)
 #   JOBS=4 scripts/asan-tests.sh                 parallel build jobs (default 4)
 #   ASAN_TESTS="app_app_tests app_gui_tests"     test binaries to build and run
+#   ASAN_FILTER='Sinais*:Janelas*'               GoogleTest filter for their cases
 #
 # No compiler cache: its entries would mix with the ordinary build's. The precompiled
 # headers stay (some headers rely on them); each is built here with the same sanitizer
@@ -46,7 +47,7 @@ falhas=0
 for t in $testes; do
   echo "== $t"
   log="$relatorios/$t.log"
-  "$pasta/tests/$t" --gtest_color=no >"$log" 2>&1
+  "$pasta/tests/$t" --gtest_color=no --gtest_filter="${ASAN_FILTER:-*}" >"$log" 2>&1
   rc=$?
   tail -n 5 "$log"
   if grep -qE "ERROR: AddressSanitizer|runtime error:|ERROR: UndefinedBehaviorSanitizer" "$log"; then
