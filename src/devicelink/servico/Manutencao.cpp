@@ -195,7 +195,7 @@ EstadoManut::Fim EstadoManut::tick()
         for (int i = 0; i < 3; ++i) {
             r = ComandoModBus(janela_, l.vgEnder, 17, 0, 0);
             Bombeia();
-            if (l.vgAbortar || bFechar)
+            if (l.abortado() || bFechar)
                 return bFechar ? Fim::Descarrega : Fim::Continua;
             if (r.estado != RespostaModBus::Falha)
                 break;

@@ -44,7 +44,7 @@ void QualificaGateway::ocupado()
     PausaLink(pausaOcupadoMs);
 }
 
-bool QualificaGateway::parado() const { return bFechar || Link().vgAbortar; }
+bool QualificaGateway::parado() const { return bFechar || Link().abortado(); }
 
 void QualificaGateway::fecha()
 {
@@ -190,8 +190,8 @@ void QualificaGateway::ResetaLista()
     QList<Alvo> lista;
     if (!alvos(lista))
         return;
-    if (Dialogos::atual().pergunta(TextoRes(kTxtDemorada), Dialogos::SimNao, Dialogos::Pergunta, TextoRes(kTxtAtencao)) !=
-        Dialogos::Sim)
+    if (Dialogos::atual().pergunta(TextoRes(kTxtDemorada), Dialogos::SimNao, Dialogos::Pergunta, TextoRes(kTxtAtencao),
+                                   Dialogos::Nenhuma, Dialogos::Nao) != Dialogos::Sim)
         return;
     botoesHabilitados = false;
     if (bExterno)
@@ -396,7 +396,7 @@ void QualificaGateway::GeraLista()
     encontrados_ = achados;
     if (!achados.isEmpty() &&
         Dialogos::atual().pergunta(TextoRes(kTxtCadastrar), Dialogos::SimNao, Dialogos::Pergunta,
-                                   TextoRes(kTxtAtencao)) == Dialogos::Sim &&
+                                   TextoRes(kTxtAtencao), Dialogos::Nenhuma, Dialogos::Nao) == Dialogos::Sim &&
         registra(achados)) {
         for (const Dispositivo& d : achados)
             if (!d.serie.isEmpty())
@@ -483,7 +483,8 @@ void QualificaGateway::Remove()
         d.pergunta(TextoRes(kTxtNenhum), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(kTxtExclusao));
         return;
     }
-    if (d.pergunta(TextoRes(kTxtExcluir), Dialogos::SimNao, Dialogos::Pergunta, TextoRes(kTxtExclusao)) != Dialogos::Sim)
+    if (d.pergunta(TextoRes(kTxtExcluir), Dialogos::SimNao, Dialogos::Pergunta, TextoRes(kTxtExclusao),
+                   Dialogos::Nenhuma, Dialogos::Nao) != Dialogos::Sim)
         return;
     QSqlQuery q(db_);
     q.prepare(QStringLiteral("DELETE FROM TBGATEWAY WHERE SERIE = ?"));
