@@ -78,6 +78,9 @@ bool ConfigGateway::lidaFalha(const RespostaModBus& r)
 
 ConfigGateway::Fim ConfigGateway::tick()
 {
+    // An ending program closes the window: the exchanges stop at once (abortado).
+    if (Dialogos::encerramentoPedido())
+        bFechar = true;
     if (!bFechar) {
         if (bBuscar && !bFechar)
             BuscaIP();
@@ -90,7 +93,7 @@ ConfigGateway::Fim ConfigGateway::tick()
             bEnviar = false;
         }
     }
-    return bFechar ? Fim::Descarrega : Fim::Continua;
+    return bFechar || Dialogos::encerramentoPedido() ? Fim::Descarrega : Fim::Continua;
 }
 
 void ConfigGateway::BuscaIP()

@@ -170,7 +170,8 @@ bool EstadoManut::trocaAgora(bool& mudou)
 EstadoManut::Fim EstadoManut::tick()
 {
     ContextoLink& l = Link();
-    if (bFechar)
+    // An ending program closes the window.
+    if (bFechar || Dialogos::encerramentoPedido())
         return Fim::Descarrega;
     bool mudou = false;
     if (bTrocaEquip && !trocaAgora(mudou))

@@ -94,6 +94,9 @@ void QualificaGateway::pedeComando(int indice)
 
 QualificaGateway::Fim QualificaGateway::tick()
 {
+    // An ending program closes the window: a test or a list in progress stops (parado).
+    if (Dialogos::encerramentoPedido())
+        bFechar = true;
     if (!bFechar) {
         switch (iComando) {
         case 0: TestaIPs(); break;
@@ -103,7 +106,7 @@ QualificaGateway::Fim QualificaGateway::tick()
         }
         iComando = -1;
     }
-    return bFechar ? Fim::Descarrega : Fim::Continua;
+    return bFechar || Dialogos::encerramentoPedido() ? Fim::Descarrega : Fim::Continua;
 }
 
 bool QualificaGateway::alvos(QList<Alvo>& r)
