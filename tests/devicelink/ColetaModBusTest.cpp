@@ -147,6 +147,34 @@ ResultadoColeta Corre(Medidor& m, DispositivoDireto& d, OpcoesColeta o = {}, Equ
     return ultimo->executa();
 }
 
+// The same meter with a measurement ring of 1001 records (1000 … 2000), large enough for
+// a run to commit several groups of blocks before its first pass ends.
+constexpr int kAnelEI = 1000;
+constexpr int kAnelQR = 1000;
+
+DetEquipColeta DetAnel()
+{
+    DetEquipColeta d = Det();
+    d.grandEI = kAnelEI;
+    d.grandQR = kAnelQR;
+    return d;
+}
+
+// 1300 measurements (the ring wraps, its write address 1298) and the other areas as grava.
+void GravaAnelGrande(Medidor& m)
+{
+    m.mem.defineMedidas(kAnelEI, kAnelQR);
+    m.grava(130);
+    m.mem.gravaMedidas(m.gerador, 1170);
+    m.gravaConsumo(10);
+}
+
+ResultadoColeta CorreAnel(DispositivoDireto& d)
+{
+    ColetaModBus run(modData::vgConexao(), d, Equip(), DetAnel(), {}, [] { return kAgora; });
+    return run.executa();
+}
+
 // The rows of the equipment equal the device's records, none provisional.
 void ConfereIgual(Medidor& m)
 {
@@ -538,15 +566,16 @@ TEST_F(ColetaModBusTeste, AnelDadoParadoEmCadaBloco)
     }
 }
 
-// The same first collection killed at random moments (the run in a helper process, its
-// open transaction lost): a run afterwards stores every record the device holds, once.
+// The first collection of a large wrapped ring killed at random moments (the run in a
+// helper process, its open group of blocks lost): a run afterwards stores every record the
+// device holds, once.
 TEST_F(ColetaModBusTeste, AnelDadoMortoAoAcaso)
 {
     const quint32 semente = QRandomGenerator::global()->generate();
     SCOPED_TRACE(semente);
     QRandomGenerator sorte(semente);
     for (int k = 0; k < 4; ++k) {
-        const int apos = 5 + int(sorte.bounded(110));
+        const int apos = 50 + int(sorte.bounded(100));
         SCOPED_TRACE(apos);
         banco->fecha();
         QProcess p;
@@ -572,12 +601,15 @@ TEST_F(ColetaModBusTeste, AnelDadoMortoAoAcaso)
         ASSERT_TRUE(banco->abre()) << banco->erro().toStdString();
 
         Medidor m;
-        m.grava(130);
-        m.gravaConsumo(10);
+        GravaAnelGrande(m);
+        ASSERT_EQ(m.mem.enderecoEscrita(AreaMemoria::Medidas), 1298);
         DispositivoDireto d(m.dev);
-        const ResultadoColeta r = Corre(m, d);
+        const ResultadoColeta r = CorreAnel(d);
         ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
-        ConfereIgual(m);
+        const auto medidas = Datas(modData::vgConexao(), "SELECT DATA FROM MEDIDAS WHERE CODIGO='01' AND COD_EQUIP=7");
+        EXPECT_EQ(medidas, m.instantes(AreaMemoria::Medidas, kAnelEI, kAnelQR));
+        EXPECT_EQ(Conta(modData::vgConexao(), "SELECT COUNT(*) FROM MEDIDAS WHERE CODIGO='01' AND COD_EQUIP=7"),
+                  kAnelQR + 1);
         for (const char* t : {"MEDIDAS", "CH", "MOV_ED", "MED_CONSUMO", "REG_POS"})
             ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM ") + QLatin1String(t));
     }
@@ -676,16 +708,24 @@ TEST(ColetaAjudante, Corre)
     modData::ConfiguraConexao(db);
     ASSERT_TRUE(db.open());
     RelogioFixo relogio(kAgora, true);
+    const bool anel = qEnvironmentVariableIsSet("QUELMAR_COLETA_ANEL");
     Medidor m;
-    m.grava(qEnvironmentVariableIsSet("QUELMAR_COLETA_ANEL") ? 130 : 60);
-    m.gravaConsumo(10);
+    if (anel) {
+        GravaAnelGrande(m);
+    } else {
+        m.grava(60);
+        m.gravaConsumo(10);
+    }
     DispositivoDireto d(m.dev);
     d.aCada = [](int n) {
         printf("PEDIDO %d\n", n);
         fflush(stdout);
         QThread::msleep(5);
     };
-    Corre(m, d);
+    if (anel)
+        CorreAnel(d);
+    else
+        Corre(m, d);
     // Wait to be killed.
     QThread::sleep(60);
 }
