@@ -168,10 +168,11 @@ protected:
     static void coleta(frmColeta* f)
     {
         ASSERT_TRUE(QTest::qWaitFor([&] { return f->botColetar()->isVisible() && f->botColetar()->isEnabled(); }, 10000));
+        f->estado().ultimo.reset();  // the result of this run, not of the one before
         f->botColetar()->click();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return f->lbStatus()->text().startsWith(TextoRes(20110)) && !f->estado().coletando; }, 60000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->estado().ultimo.has_value() && !f->estado().coletando; }, 60000))
             << f->lbStatus()->text().toStdString();
+        EXPECT_TRUE(f->lbStatus()->text().startsWith(TextoRes(20110))) << f->lbStatus()->text().toStdString();
     }
 
     // Writes of the clock registers (function 6 at 22 … 27) in today's communication log.
