@@ -9,6 +9,7 @@
 #include "Globais.h"
 #include "Textos.h"
 #include "TrataErro.h"
+#include "Corte.h"
 #include "Derivacao.h"
 
 #include <QCoreApplication>
@@ -55,9 +56,8 @@ QStringList ColunasMed()
     return c;
 }
 
-// A number as the table keeps it: cut to 2 decimals.
-// Rounded to 5 decimals, the last 3 digits dropped.
-QVariant C2(double x) { return QString::number(x, 'f', 5).chopped(3).toDouble(); }
+// A number as the table keeps it: rounded to 5 decimals, the last 3 digits dropped.
+QVariant C2(double x) { return dadosGraf::Corta2(x); }
 
 bool Marcado(const QString& vSel, int n) { return vSel.mid(n - 1, 1) == QLatin1String("1"); }
 
