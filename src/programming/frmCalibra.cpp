@@ -521,6 +521,12 @@ void frmCalibra::leCampos()
 void frmCalibra::tick()
 {
     Timer1->stop();
+    // An ending program (a signal, a logout) closes the window as Fechar would.
+    if (Dialogos::encerramentoPedido() && !ciclo_->bFechar) {
+        ciclo_->bFechar = true;
+        ciclo_->iComando = CicloCalibrador::Nenhum;
+        ciclo_->bConectado = false;
+    }
     leCampos();
     const bool conectava = ciclo_->bReconectar;
     const bool fechava = ciclo_->bFechar;

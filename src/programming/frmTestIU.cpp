@@ -139,6 +139,9 @@ void frmTestIU::leOpcoes()
 
 void frmTestIU::tick()
 {
+    // An ending program (a signal, a logout) closes the window as Fechar would.
+    if (Dialogos::encerramentoPedido())
+        ciclo_->bFechar = true;
     leOpcoes();
     ciclo_->tick();
     if (ciclo_->bFechar)
