@@ -2,6 +2,8 @@
 # Installs what Quelmar needs to build, run and test on Debian 12, then configures
 # and builds it. Used by the README's two commands and by CI.
 #   scripts/setup.sh [build-dir]
+# With CI set (as .ci/run does) the benchmarks are left out of the build; a developer's
+# build has them (QUELMAR_BUILD_BENCH=ON|OFF chooses either way).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$here/build"}
@@ -14,8 +16,9 @@ pkgs=(
   firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird-dev
   libgcab-dev gcab libhidapi-dev libmodbus-dev mdbtools-dev mdbtools
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth trayer socat fonts-liberation poppler-utils
+  xvfb xauth trayer socat fonts-liberation poppler-utils sqlite3
 )
+inicio=$SECONDS
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -28,7 +31,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+echo "setup.sh: packages checked in $((SECONDS - inicio)) s"
+inicio=$SECONDS
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
+opcoes=()
+bench=${QUELMAR_BUILD_BENCH:-}
+if [ -z "$bench" ] && [ -n "${CI:-}" ] && [ "${CI:-}" != false ]; then bench=OFF; fi
+if [ -n "$bench" ]; then opcoes+=(-DQUELMAR_BUILD_BENCH="$bench"); fi
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "${opcoes[@]}"
 cmake --build "$build" -j"$(nproc)"
+echo "setup.sh: configured and built in $((SECONDS - inicio)) s"

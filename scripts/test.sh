@@ -11,4 +11,8 @@ if [ "$(id -u)" -eq 0 ] && [ -x /etc/init.d/firebird3.0 ]; then
   /etc/init.d/firebird3.0 start >/dev/null 2>&1 || true
 fi
 cd "$build"
-ctest --output-on-failure -j"$(nproc)" --timeout 600
+inicio=$SECONDS
+status=0
+ctest --output-on-failure -j"$(nproc)" --timeout 600 || status=$?
+echo "test.sh: tests ran in $((SECONDS - inicio)) s"
+exit "$status"

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <ctime>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -287,12 +288,23 @@ TEST(Arquivos, DisksAndWorkingFolder)
 {
     PastasTemporarias pastas;
     EXPECT_EQ(EspacoLivreDisco(pastas.caminho(QStringLiteral("nao/existe"))), 0);
-    const qint64 livre = QStorageInfo(pastas.caminho()).bytesAvailable();
-    const qint64 nosso = EspacoLivreDisco(pastas.caminho());
-    EXPECT_GT(nosso, 0);
-    // No 2 GB cap: large disks report their real free space.
-    if (livre > (qint64(1) << 32)) {
-        EXPECT_GT(nosso, qint64(1) << 31);
+    // The free space is read through the mount table. In a chroot that table is the host's:
+    // it may hold no entry for the folder, or name a mount that is not the folder's file
+    // system. The space is then not checked; the rest of the case still runs.
+    const QStorageInfo volume(pastas.caminho());
+    struct stat naPasta {}, naRaiz {};
+    const bool volumeConhecido = volume.isValid() && volume.isReady()
+        && ::stat(QFile::encodeName(pastas.caminho()).constData(), &naPasta) == 0
+        && ::stat(QFile::encodeName(volume.rootPath()).constData(), &naRaiz) == 0
+        && naPasta.st_dev == naRaiz.st_dev;
+    if (volumeConhecido) {
+        const qint64 livre = volume.bytesAvailable();
+        const qint64 nosso = EspacoLivreDisco(pastas.caminho());
+        EXPECT_GT(nosso, 0);
+        // No 2 GB cap: large disks report their real free space.
+        if (livre > (qint64(1) << 32)) {
+            EXPECT_GT(nosso, qint64(1) << 31);
+        }
     }
     const QString tmp = PastaTemporaria();
     EXPECT_TRUE(tmp.endsWith(QLatin1Char('/')));
@@ -315,6 +327,11 @@ TEST(Arquivos, DisksAndWorkingFolder)
     EXPECT_FALSE(QFile::exists(nosso1));
     EXPECT_FALSE(QFile::exists(nosso2));
     EXPECT_TRUE(alheio.exists());
+
+    if (!volumeConhecido) {
+        GTEST_SKIP() << "free space not checked: the mount table holds no file system for "
+                     << pastas.caminho().toStdString() << " (a chroot with the host's mounts?)";
+    }
 }
 
 // The working folder is shared by the user's instances: the close sweep removes only this
