@@ -25,10 +25,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -454,6 +456,28 @@ void frmProgram::fecha()
         tmComm->stop();
         tick();
     }
+}
+
+QSize frmProgram::sizeHint() const
+{
+    QSize h = QDialog::sizeHint();
+    if (!SSTabCtl)
+        return h;
+    int dw = 0, dh = 0;
+    for (int p = 0; p < SSTabCtl->count(); ++p) {
+        auto* area = qobject_cast<QScrollArea*>(SSTabCtl->widget(p));
+        if (!area || !area->widget() || !SSTabCtl->isTabVisible(p))
+            continue;
+        const int borda = 2 * area->frameWidth();
+        const QSize conteudo = area->widget()->sizeHint() + QSize(borda, borda);
+        dw = std::max(dw, conteudo.width() - area->sizeHint().width());
+        dh = std::max(dh, conteudo.height() - area->sizeHint().height());
+    }
+    dw = std::max(dw, SSTabCtl->tabBar()->sizeHint().width() - SSTabCtl->sizeHint().width());
+    h += QSize(std::max(0, dw), std::max(0, dh));
+    if (const QScreen* tela = screen())
+        h = h.boundedTo(tela->availableGeometry().size() * 0.9);
+    return h;
 }
 
 void frmProgram::reject()

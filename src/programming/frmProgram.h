@@ -70,6 +70,9 @@ public:
     const Programacao::EstadoForma& forma() const { return forma_; }
 
     void reject() override;
+    // Large enough for the tallest and widest page without scrolling and for every page's
+    // caption in the tab bar, within the screen.
+    QSize sizeHint() const override;
 
 private:
     void constroiCampos();
