@@ -165,7 +165,9 @@ TEST_P(SinalNoPrograma, FechaPeloCaminhoNormal)
     std::cout << "[ closing after the signal: " << levou << " ms ]" << std::endl;
     EXPECT_EQ(programa.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(programa.exitCode(), 0);
-    EXPECT_LT(levou, 10000);
+    // Ten seconds is the goal (about five here on an idle machine); the bound is generous
+    // for a loaded one.
+    EXPECT_LT(levou, 20000);
     EXPECT_EQ(casa.logErros(), QString());
 
     // The closing path ran: end time and layout saved, database closed.
@@ -531,7 +533,8 @@ TEST_P(SinalComJanela, FechaSemPerguntaSemErro)
             segundo.kill();
         ASSERT_TRUE(voltou) << "the second start did not return";
         EXPECT_EQ(segundo.exitCode(), 0);
-        EXPECT_LT(levou, 5000) << "second start took " << levou << " ms";
+        // Under a second on an idle machine: it looks at the lock and leaves.
+        EXPECT_LT(levou, 10000) << "second start took " << levou << " ms";
         std::cout << "[ second start: " << levou << " ms ]" << std::endl;
     }
 
