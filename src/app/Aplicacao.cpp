@@ -10,6 +10,7 @@
 
 #include "Captura.h"
 #include "platform/Caminhos.h"
+#include "archive/Cabine.h"
 #include "platform/Dialogos.h"
 #include "shell/Configuracao.h"
 #include "shell/Conversoes.h"
@@ -513,6 +514,8 @@ void Aplicacao::apagaTemporarios()
     // Another running instance may be using its archive working files: only leftovers of
     // instances that have ended go.
     ApagaSobrasTrabalho(QStringLiteral("W?_*.db"));
+    // The private folders of archive and restore runs that were killed.
+    modArquivo::ApagaSobrasArquivo();
 }
 
 void Aplicacao::carregaPrincipal()
