@@ -1,4 +1,5 @@
 #include "frmOnLine.h"
+#include "platform/Caminhos.h"
 
 #include <algorithm>
 
@@ -112,7 +113,7 @@ frmOnLine::frmOnLine(QWidget* pai, QSqlDatabase db)
     connect(ckSalvar_, &QCheckBox::toggled, this, &frmOnLine::ckSalvar_Click);
     connect(tabStrip1_, &QTabBar::currentChanged, this, &frmOnLine::TabStrip1_Click);
     connect(botFechar_, &QPushButton::clicked, this, &frmOnLine::botFechar_Click);
-    const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString documentos = Caminhos::documentos();
     const QString filtro = TextoRes(20762) + QStringLiteral(" (*.lon)");
     connect(botSalvar_, &QPushButton::clicked, this, [this, documentos, filtro] {
         const QString nome = QFileDialog::getSaveFileName(this, TextoRes(20760), documentos, filtro);
@@ -507,7 +508,7 @@ QStringList frmOnLine::fotoGuias(const QString& nome, bool todas)
 
 void frmOnLine::botFoto_Click(bool todas)
 {
-    const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString documentos = Caminhos::documentos();
     const QString nome = QFileDialog::getSaveFileName(
         this, TextoRes(20760) + QLatin1Char(' ') + TextoRes(20762) + QStringLiteral(" (bitmap)"), documentos,
         QStringLiteral("Bitmap (*.bmp)"));

@@ -1,4 +1,5 @@
 #include "QualificaGateway.h"
+#include "platform/Caminhos.h"
 
 #include "Cp1252.h"
 #include "Conversoes.h"
@@ -256,7 +257,7 @@ void QualificaGateway::GeraLista()
     painel(kTxtGerar);
     QString nome = escolheArquivo
                        ? escolheArquivo(TextoRes(kTxtSalvar),
-                                        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                                        Caminhos::documentos(),
                                         QStringLiteral("Arquivos Texto (*.txt)"))
                        : QString();
     if (nome.isEmpty()) {
