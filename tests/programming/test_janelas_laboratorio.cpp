@@ -31,6 +31,7 @@
 #include <QTabWidget>
 #include <QCheckBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -165,8 +166,10 @@ TEST_F(JanelasLaboratorio, CalibradorPeloMenuConectaEEscreve)
             EXPECT_EQ(Itens(j->cbSerial[i]), (QStringList{Rotulo(1, par.lado(0)), QStringLiteral("USBs485")})) << i;
             EXPECT_EQ(j->cbSerial[i]->currentIndex(), -1) << i;
         }
-        j->cbSerial[0]->setCurrentIndex(0);
-        j->cbSerial[0]->activated(0);
+        // The user picks the first row with the keyboard.
+        j->cbSerial[0]->setFocus();
+        QTest::keyClick(j->cbSerial[0], Qt::Key_Home);
+        EXPECT_EQ(PortaEscolhida(j->cbSerial[0]), 1);
         EsperaAte([&] { return j->ciclo().bConectado; }, 5000);
         identificacao = j->lbIdentifica[0]->text();
         j->Upd1[2]->setValue(100);
