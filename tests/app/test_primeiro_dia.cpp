@@ -212,8 +212,8 @@ TEST_F(PrimeiroDia, DoBancoVazioAColetaEDeVolta)
     Digita(eq->campo(1), QStringLiteral("KM8530R"));
     Digita(eq->campo(0), dev.serie);
     Digita(eq->campo(2), QStringLiteral("Subestacao 1"));
-    eq->opMeio[1]->setFocus();
-    QTest::keyClick(eq->opMeio[1], Qt::Key_Space);
+    // A click on the option's circle (the button is wider than its circle and caption).
+    QTest::mouseClick(eq->opMeio[1], Qt::LeftButton, {}, QPoint(8, eq->opMeio[1]->height() / 2));
     ASSERT_TRUE(eq->campo(7)->isEnabled());
     Digita(eq->campo(7), QStringLiteral("127.0.0.1"));
     Digita(eq->campo(6), QString::number(tcp.porta()));
