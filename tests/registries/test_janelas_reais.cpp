@@ -420,8 +420,11 @@ TEST_F(JanelasReais, PrimeiroTamanhoMostraTudoNaTela)
         const QSize pede = w->minimumSizeHint().expandedTo(w->minimumSize());
         EXPECT_GE(w->width(), std::min(pede.width(), area.width() - 8));
         EXPECT_GE(w->height(), std::min(pede.height(), area.height() - 28));
-        // every control of the window inside it
+        // every control of the window inside it, where the area leaves the window the
+        // width it asks for (a smaller screen, or wider fonts, can only clip it)
         for (QWidget* c : w->findChildren<QWidget*>()) {
+            if (pede.width() > area.width() - 8)
+                break;
             if (!c->isVisibleTo(w) || c->parentWidget() != w)
                 continue;
             EXPECT_LE(c->geometry().right(), w->width() + 1) << c->objectName().toStdString();
