@@ -16,12 +16,17 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Quelmar"));
     QApplication::setApplicationVersion(QStringLiteral(QUELMAR_VERSAO));
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // One instance only, decided before anything else is loaded (texts, windows, the
+    // database client): a second start returns at once, even while the first one is
+    // busy or on its way out.
+    Aplicacao aplicacao;
+    if (aplicacao.outraInstancia())
+        return 0;
     CarregaTextos(ArquivosDeTexto());
     RegistraJanelasDosSubsistemas();
-
-    Aplicacao aplicacao;
     aplicacao.atendeSinais();
     if (!aplicacao.inicia())
         return 0;
-    return app.exec();
+    return aplicacao.executa();
 }

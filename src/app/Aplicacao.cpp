@@ -10,6 +10,7 @@
 
 #include "Captura.h"
 #include "platform/Caminhos.h"
+#include "archive/Cabine.h"
 #include "platform/Dialogos.h"
 #include "shell/Configuracao.h"
 #include "shell/Conversoes.h"
@@ -25,8 +26,13 @@
 #include "frmAdapta.h"
 #include "programming/DeteccaoPorta.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScopeGuard>
+#include <QThread>
 #include <QTranslator>
 #include <QCursor>
 #include <QDialog>
@@ -40,17 +46,47 @@
 #include <QSessionManager>
 #include <QTimer>
 #include <cmath>
+#include <cstdio>
+#include <unistd.h>
 
 using namespace modGeral;
 
 namespace {
 Aplicacao* g_aplicacao = nullptr;
 
-// How often a pending stop looks again, how long it lets an operation that disabled the
-// main window finish, and how long a dismissed dialog gets to go before it is hidden.
+// How often a pending stop looks again; how long it lets an operation that disabled the
+// main window finish, the other windows close by themselves, a dismissed dialog go
+// before it is hidden; and when, whatever still runs, the program ends anyway (the
+// whole closing stays within ten seconds of the request).
 constexpr int kIntervaloEncerramentoMs = 100;
 constexpr int kPrazoOperacaoMs = 4000;
-constexpr int kPrazoModalMs = 500;
+constexpr int kPrazoJanelasMs = 5000;
+constexpr int kRepeteJanelasMs = 1000;
+constexpr int kPrazoModalMs = 2000;
+constexpr int kPrazoFinalMs = 7000;
+
+// Whether o belongs to w: w itself or anything under it, across window boundaries.
+bool PertenceA(const QObject* o, const QObject* w)
+{
+    for (; o; o = o->parent())
+        if (o == w)
+            return true;
+    return false;
+}
+
+// Leaves the main loop of executa(); elsewhere (a test driving the loop itself) the
+// caller sees descarregada() and decides.
+void SaiDoLaco(bool emExecucao)
+{
+    if (emExecucao)
+        QCoreApplication::exit(0);
+}
+
+// Only the main event loop runs: no modal dialog, wizard step or other nested loop.
+bool NoLacoPrincipal()
+{
+    return QThread::currentThread()->loopLevel() <= 1;
+}
 
 // The detection dialog, modal: the port it found or the operator picked, else the one given.
 int DetectaPortaModal(QWidget* dono, int atual)
@@ -72,10 +108,16 @@ Aplicacao::Aplicacao()
 {
     if (!g_aplicacao)
         g_aplicacao = this;
-    // The session ending closes the windows in order, then the database.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
-        if (principal_)
-            principal_->fechaPorSistema();
+    // The session ending takes the path of a signal: nobody answers questions any more.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { pedeEncerramento(); });
+    // Leaving the main loop by any other way still unloads the windows and the main
+    // window while the database is open (the loop has returned: nothing runs nested).
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (!principal_ || descarregada_ || !vgIniciado)
+            return;
+        destroiJanelas();
+        principal_->setEnabled(true);
+        principal_->fechaPorSistema();
     });
 }
 
@@ -97,20 +139,55 @@ void Aplicacao::pedeEncerramento()
     if (encerramentoPedido_)
         return;
     encerramentoPedido_ = true;
+    // Questions get their stop answer, the box on screen closes with it.
+    Dialogos::pedeEncerramento();
     // Waits and loops that watch these end early, so closing is not held up by them.
     vgCancelar = true;
     vgAbortar = true;
     desdePedido_.start();
     tmEncerramento_ = new QTimer(this);
     tmEncerramento_->setInterval(kIntervaloEncerramentoMs);
-    connect(tmEncerramento_, &QTimer::timeout, this, &Aplicacao::verificaEncerramento);
+    connect(tmEncerramento_, &QTimer::timeout, this, [this] { verificaEncerramento(false); });
     tmEncerramento_->start();
-    verificaEncerramento();
+    // The main loop says when it is about to wait: then nothing runs nested in it.
+    if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance())
+        connect(d, &QAbstractEventDispatcher::aboutToBlock, this, &Aplicacao::aoOcioso, Qt::UniqueConnection);
+    verificaEncerramento(false);
 }
 
-void Aplicacao::verificaEncerramento()
+void Aplicacao::aoOcioso()
 {
+    if (!NoLacoPrincipal())
+        return;
+    if (encerramentoPedido_)
+        verificaEncerramento(true);
+    else if (descarregada_)
+        SaiDoLaco(emExecucao_);
+}
+
+QList<QWidget*> Aplicacao::outrasJanelas() const
+{
+    QList<QWidget*> lista;
+    if (!principal_)
+        return lista;
+    for (QMdiSubWindow* s : principal_->areaMdi()->subWindowList())
+        lista.append(s);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != principal_.get() && w->objectName().startsWith(QLatin1String("frm"))
+            && PertenceA(w, principal_.get()) && !lista.contains(w))
+            lista.append(w);
+    return lista;
+}
+
+void Aplicacao::verificaEncerramento(bool noLaco)
+{
+    if (verificando_)
+        return;
+    verificando_ = true;
+    const auto fim = qScopeGuard([this] { verificando_ = false; });
+
     QWidget* modal = QApplication::activeModalWidget();
+    const QList<QWidget*> janelas = outrasJanelas();
     EstadoEncerramento e;
     e.modalAberto = modal != nullptr;
     // While the window closes (or once it has), only dialogs that its unload raises are
@@ -118,35 +195,125 @@ void Aplicacao::verificaEncerramento()
     e.janelaPronta = principal_ && vgIniciado && !fechando_ && !descarregada_;
     e.janelaHabilitada = principal_ && principal_->isEnabled();
     e.prazoEsgotado = desdePedido_.hasExpired(kPrazoOperacaoMs);
+    e.lacoPrincipal = noLaco;
+    e.outrasJanelas = int(janelas.size());
+    e.prazoJanelas = desdePedido_.hasExpired(kPrazoJanelasMs);
+    e.descarregada = descarregada_;
+    e.prazoFinal = desdePedido_.hasExpired(kPrazoFinalMs);
     switch (DecidePassoEncerramento(e)) {
     case PassoEncerramento::DispensaModal:
-        if (modal == modalDispensado_) {
-            // A box without an Escape answer ignores the key; hiding ends its loop.
-            if (desdeDispensa_.hasExpired(kPrazoModalMs))
-                modal->hide();
-            return;
-        }
-        modalDispensado_ = modal;
-        desdeDispensa_.start();
-        if (qobject_cast<QDialog*>(modal)) {
-            // Escape gives a message box its own cancel answer (No, Cancel, Abort).
-            QKeyEvent tecla(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QCoreApplication::sendEvent(modal, &tecla);
-        } else {
-            modal->close();
-        }
+        dispensaModal(modal);
         return;
     case PassoEncerramento::Aguarda:
         return;
+    case PassoEncerramento::FechaJanelas:
+        if (desdePedidoJanelas_.isValid() && !desdePedidoJanelas_.hasExpired(kRepeteJanelasMs))
+            return;
+        desdePedidoJanelas_.start();
+        {
+            // Closing one window may take others with it.
+            QList<QPointer<QWidget>> vivas;
+            for (QWidget* w : janelas)
+                vivas.append(w);
+            for (const QPointer<QWidget>& w : vivas) {
+                // A window that accepts goes now, its unload done while the database is open.
+                if (w && w->close() && w)
+                    delete w.data();
+            }
+        }
+        return;
     case PassoEncerramento::Fecha:
         // An operation that left the window disabled past the delay does not hold the
-        // end of the program.
+        // end of the program; windows that did not close in time go with their unload.
+        destroiJanelas();
         fechando_ = true;
         principal_->setEnabled(true);
         principal_->fechaPorSistema();
         fechando_ = false;
+        if (descarregada_)
+            SaiDoLaco(emExecucao_);
+        return;
+    case PassoEncerramento::Sai:
+        SaiDoLaco(emExecucao_);
+        return;
+    case PassoEncerramento::ForcaFim:
+        fimForcado();
         return;
     }
+}
+
+void Aplicacao::dispensaModal(QWidget* modal)
+{
+    if (modal == modalDispensado_) {
+        // A box without an Escape answer ignores the key; hiding ends its loop.
+        if (desdeDispensa_.hasExpired(kPrazoModalMs))
+            modal->hide();
+        return;
+    }
+    modalDispensado_ = modal;
+    desdeDispensa_.start();
+    if (qobject_cast<QDialog*>(modal)) {
+        // Escape gives a dialog its own cancel answer (No, Cancel, Abort, Fechar).
+        QKeyEvent tecla(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(modal, &tecla);
+    } else {
+        modal->close();
+    }
+}
+
+// Windows still there when the main window unloads: destroyed now, so that their own
+// unload (which may write to the database) runs before the database closes. Only
+// from the main loop: a window whose code waits in a nested loop cannot be destroyed
+// under it.
+void Aplicacao::destroiJanelas()
+{
+    if (forcado_ || !NoLacoPrincipal())
+        return;
+    // The MDI children first: a data window may own a top-level window of its own.
+    // (Bounded: a window that opens another as it goes cannot keep this going.)
+    for (int i = 0; i < 1000; ++i) {
+        const QList<QWidget*> janelas = outrasJanelas();
+        if (janelas.isEmpty())
+            return;
+        delete janelas.first();
+    }
+}
+
+// The program cannot get back to its main loop (something waits in a loop of its own
+// and does not return): the main window's unload runs as far as it can here (end time,
+// database closed, layout) and the process ends without returning into that code,
+// which would otherwise go on over a closed database.
+void Aplicacao::fimForcado()
+{
+    forcado_ = true;
+    qWarning("closing: the program did not get back to its main loop in time; ending it");
+    if (principal_ && !descarregada_) {
+        principal_->setEnabled(true);
+        principal_->fechaPorSistema();
+    }
+    if (vgBancoAberto || modData::vgConexao().isOpen())
+        FechaBanco();
+    if (!emExecucao_)
+        return;
+    std::fflush(nullptr);
+    ::_exit(0);
+}
+
+void Aplicacao::aoDescarregar()
+{
+    descarregada_ = true;
+    // The program ends once the main loop is reached again: at once after a command of
+    // the main loop, after their return when nested loops still run.
+    if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance())
+        connect(d, &QAbstractEventDispatcher::aboutToBlock, this, &Aplicacao::aoOcioso, Qt::UniqueConnection);
+}
+
+int Aplicacao::executa()
+{
+    emExecucao_ = true;
+    const int r = QApplication::exec();
+    emExecucao_ = false;
+    return r;
 }
 
 bool Aplicacao::inicia()
@@ -347,6 +514,8 @@ void Aplicacao::apagaTemporarios()
     // Another running instance may be using its archive working files: only leftovers of
     // instances that have ended go.
     ApagaSobrasTrabalho(QStringLiteral("W?_*.db"));
+    // The private folders of archive and restore runs that were killed.
+    modArquivo::ApagaSobrasArquivo();
 }
 
 void Aplicacao::carregaPrincipal()
@@ -363,11 +532,15 @@ void Aplicacao::carregaPrincipal()
         static QPrinter impressora;
         ConfiguraImpressora(principal_.get(), impressora);
     };
-    s.fechaBanco = [] { FechaBanco(); };
+    // Every other window is gone before the database closes: none may run its unload
+    // (or any code) on a closed connection.
+    s.fechaBanco = [this] {
+        destroiJanelas();
+        FechaBanco();
+    };
     s.otimizaBanco = [this] { otimizaBanco(); };
     s.podeAdaptar = [] { return modData::vgVersaoBanco <= modData::vgVersaoPrograma; };
-    connect(principal_.get(), &Principal::descarregada, this, [this] { descarregada_ = true; });
-    connect(principal_.get(), &Principal::descarregada, qApp, [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); });
+    connect(principal_.get(), &Principal::descarregada, this, &Aplicacao::aoDescarregar);
     principal_->StartCaption();
 }
 
@@ -393,7 +566,7 @@ bool Aplicacao::autoColeta() { return vgAutoColeta; }
 
 void Aplicacao::abreColetaAutomatica()
 {
-    if (principal_)
+    if (principal_ && !encerramentoPedido_)
         if (const ItemComando* c = Comando(QStringLiteral("mnuColeAuto")))
             principal_->executa(*c);
 }

@@ -22,6 +22,8 @@ public:
 
     // Runs start-up; false when the program ends without showing its window.
     bool inicia();
+    // The main loop of the program, until its end (after inicia() returned true).
+    int executa();
     // Start-up again once the current event has been handled: after the settings
     // dialog (vgIniciado cleared) or after a restore (vgIniciado still set, so the
     // splash, the update check and the automatic collection are skipped).
@@ -31,8 +33,16 @@ public:
     // A logout, kill or Ctrl+C (SIGTERM, SIGHUP, SIGINT) ends the program through the
     // main window's closing, as the session ending does. Call before inicia().
     void atendeSinais();
-    // Closing asked from outside; repeated requests while it runs are ignored.
+    // Closing asked from outside; repeated requests while it runs are ignored. Every
+    // question gets its stop answer from now on, modal dialogs are dismissed, the other
+    // windows close (or are destroyed) before the main window's unload closes the
+    // database, and the program leaves its main loop only once nothing runs nested in it.
     void pedeEncerramento();
+    bool encerrando() const { return encerramentoPedido_; }
+
+    // The program's windows besides the main one: its MDI children and the top-level
+    // windows it owns (named frm..., hidden ones included).
+    QList<QWidget*> outrasJanelas() const;
 
     // PortasArranque
     bool outraInstancia() override;
@@ -82,7 +92,13 @@ private:
     void configuracoes();
     void otimizaBanco();
     void reinicia();
-    void verificaEncerramento();
+    // One look at a pending stop; noLaco: called from the main loop with nothing nested.
+    void verificaEncerramento(bool noLaco);
+    void aoOcioso();
+    void dispensaModal(QWidget* modal);
+    void destroiJanelas();
+    void fimForcado();
+    void aoDescarregar();
 
     std::unique_ptr<QLockFile> trava_;
     std::unique_ptr<Principal> principal_;
@@ -92,8 +108,12 @@ private:
     bool encerramentoPedido_ = false;
     bool fechando_ = false;
     bool descarregada_ = false;
+    bool verificando_ = false;
+    bool emExecucao_ = false;  // executa() runs the main loop
+    bool forcado_ = false;
     QTimer* tmEncerramento_ = nullptr;
     QElapsedTimer desdePedido_;
+    QElapsedTimer desdePedidoJanelas_;
     QPointer<QWidget> modalDispensado_;
     QElapsedTimer desdeDispensa_;
 };

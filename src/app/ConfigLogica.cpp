@@ -23,7 +23,8 @@ DadosConfig DosGlobais()
     d.servidor = vgServidorBanco;
     d.caminho = vgCaminhoBanco;
     d.usuario = vgUsuarioBanco;
-    d.linhaSerial = vgPortaSerial < 0 ? 0 : std::min(vgPortaSerial, 20);
+    // The stored number as it is: a port the list no longer shows keeps its meaning.
+    d.portaSerial = std::max(vgPortaSerial, 0);
     d.fluxo = vgFluxo;
     d.atrasoRs485 = std::clamp(vgDelayRs485, 1, 6000);
     d.tcpDireto = vgTcpDireto;
@@ -55,7 +56,7 @@ void Aplica(const DadosConfig& d, bool soBanco)
 {
     if (!soBanco) {
         vgEmpresa = d.empresa;
-        vgPortaSerial = d.linhaSerial == 0 ? -1 : d.linhaSerial;
+        vgPortaSerial = d.portaSerial == 0 ? -1 : d.portaSerial;
         vgFluxo = d.fluxo;
         vgDelayRs485 = d.atrasoRs485;
         vgTcpDireto = d.tcpDireto;

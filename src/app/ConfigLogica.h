@@ -10,7 +10,7 @@ struct DadosConfig {
     // The password field is never filled with the stored password; a text typed
     // there replaces it, an untouched field keeps it.
     std::optional<QString> senhaDigitada;
-    int linhaSerial = 0;        // 0 automatic, 1..19 COMn, 20 the USB bridge
+    int portaSerial = 0;        // 0 automatic, n COMn, 20 the USB bridge
     bool fluxo = false;
     int atrasoRs485 = 1;
     bool tcpDireto = false;

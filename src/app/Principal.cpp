@@ -16,6 +16,7 @@
 #include "shell/Sistema.h"
 #include "shell/Textos.h"
 
+#include "platform/Caminhos.h"
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -31,8 +32,10 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QPointer>
 #include <QSlider>
 #include <QStyle>
@@ -92,6 +95,8 @@ Principal::Principal(QWidget* parent) : QMainWindow(parent)
     connect(tmSQLite_, &QTimer::timeout, this, &Principal::apagaArquivosTemporarios);
     connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
         if (w)
+            AtalhosFechar(w);
+        if (w)
             if (auto* c = dynamic_cast<ContratoFormFilho*>(w->widget()))
                 AtivaForm(*c);
     });
@@ -141,6 +146,17 @@ void Principal::montaMenus()
             acoes_.insert(nome, m->menuAction());
             if (nome == QLatin1String("mnuWindow"))
                 connect(m, &QMenu::aboutToShow, this, &Principal::preencheMenuJanela);
+            // A menu left with Escape keeps the menu bar in its keyboard mode with the
+            // focus; the data window would then lose the next click on its title bar
+            // and its close keys. The focus goes back to the active data window.
+            connect(m, &QMenu::aboutToHide, this, [this] {
+                QTimer::singleShot(0, this, [this] {
+                    if (QApplication::activePopupWidget() || !menuBar()->hasFocus())
+                        return;
+                    if (QMdiSubWindow* s = mdi_->activeSubWindow(); s && s->widget())
+                        s->widget()->setFocus(Qt::OtherFocusReason);
+                });
+            });
             continue;
         }
         QMenu* m = menus_.value(QString::fromLatin1(i.menu));
@@ -313,12 +329,59 @@ ContratoFormFilho* Principal::janelaAtiva()
 int Principal::janelasCarregadas() const
 {
     // The main window, its MDI children and the program's own top-level windows
-    // (named frmXxx), hidden ones included.
-    int n = 1 + int(mdi_->subWindowList().size());
+    // (named frmXxx) that are open. A window closed but not yet destroyed (a dialog kept
+    // by its owner, a sub-window waiting for its deletion) is hidden and does not count:
+    // it must never keep the data menus off.
+    int n = 1;
+    for (QMdiSubWindow* s : mdi_->subWindowList())
+        if (!s->isHidden())
+            ++n;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != this && w->objectName().startsWith(QLatin1String("frm")))
+        if (w != this && !w->isHidden() && w->objectName().startsWith(QLatin1String("frm")))
             ++n;
     return n;
+}
+
+namespace {
+
+// A sub-window decides which title-bar button a press is on from where the mouse last
+// moved over it. A window opened under a still pointer, or one the pointer reached while
+// a menu held the mouse, has seen no move yet and takes the first press for nothing (or
+// for a move of the window): each press is preceded by a move to its own place.
+class PressaoNoTitulo : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonPress) {
+            auto* m = static_cast<QMouseEvent*>(e);
+            QMouseEvent mover(QEvent::MouseMove, m->position(), m->scenePosition(), m->globalPosition(), Qt::NoButton,
+                              Qt::NoButton, m->modifiers());
+            QCoreApplication::sendEvent(o, &mover);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+// Ctrl+F4 and Ctrl+W close a data window whatever the desktop's own binding for
+// closing a document is (some give only one of them); its close button works at the
+// first press.
+void Principal::AtalhosFechar(QMdiSubWindow* s)
+{
+    if (!s || !s->systemMenu() || s->property("atalhosFechar").toBool())
+        return;
+    s->setProperty("atalhosFechar", true);
+    s->installEventFilter(new PressaoNoTitulo(s));
+    const QList<QKeySequence> padrao = QKeySequence::keyBindings(QKeySequence::Close);
+    for (QAction* a : s->systemMenu()->actions()) {
+        if (!padrao.isEmpty() && a->shortcuts() == padrao) {
+            a->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_W)});
+            return;
+        }
+    }
 }
 
 void Principal::fechaJanelaAtiva()
@@ -398,7 +461,7 @@ QString Principal::texto(int numero) const { return TextoRes(numero); }
 
 QString Principal::nomeArquivoSalvar(const QString& titulo, const QString& filtro)
 {
-    return QFileDialog::getSaveFileName(this, titulo, QDir::homePath(), filtro);
+    return QFileDialog::getSaveFileName(this, titulo, Caminhos::documentos(), filtro);
 }
 
 void Principal::espera(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
@@ -421,15 +484,7 @@ void Principal::executa(const ItemComando& item)
     switch (item.acao) {
     case Acao::Configuracoes:
         servicos.configuracoes();
-        // The clients window is opened and closed once so that settings it keeps
-        // take effect.
-        if (RegistroJanelas::existe(QStringLiteral("frmCliente"))) {
-            trazJanela(QStringLiteral("frmCliente"));
-            Aguarda(0.5);
-            for (QMdiSubWindow* s : mdi_->subWindowList())
-                if (s->widget() && s->widget()->objectName() == QLatin1String("frmCliente"))
-                    s->close();
-        }
+        abreClientesUmaVez(0);
         break;
     case Acao::Sair: fechaPorCodigo(); break;
     case Acao::Imprimir:
@@ -521,6 +576,26 @@ void Principal::executa(const ItemComando& item)
     }
 }
 
+// After the settings dialog the clients window is opened and closed once so that
+// settings it keeps take effect. Accepted settings run the start-up again once the menu
+// command has returned, with the database closed until then: the window waits for the
+// start-up to have opened it again (checked every 100 ms, for ten minutes at most).
+void Principal::abreClientesUmaVez(int tentativa)
+{
+    if (!RegistroJanelas::existe(QStringLiteral("frmCliente")))
+        return;
+    if (!modGeral::vgBancoAberto || !isEnabled()) {
+        if (tentativa < 6000)
+            QTimer::singleShot(100, this, [this, tentativa] { abreClientesUmaVez(tentativa + 1); });
+        return;
+    }
+    trazJanela(QStringLiteral("frmCliente"));
+    Aguarda(0.5);
+    for (QMdiSubWindow* s : mdi_->subWindowList())
+        if (s->widget() && s->widget()->objectName() == QLatin1String("frmCliente"))
+            s->close();
+}
+
 void Principal::trazJanela(const QString& nome)
 {
     for (QMdiSubWindow* s : mdi_->subWindowList()) {
@@ -610,7 +685,11 @@ void Principal::preencheMenuJanela()
     for (QAction* a : m->actions())
         if (a->property("listaJanela").toBool())
             delete a;
-    const auto janelas = mdi_->subWindowList();
+    // A sub-window already closed and waiting for its deletion is not offered.
+    QList<QMdiSubWindow*> janelas;
+    for (QMdiSubWindow* s : mdi_->subWindowList())
+        if (!s->isHidden())
+            janelas << s;
     if (!janelas.isEmpty()) {
         m->addSeparator()->setProperty("listaJanela", true);
         int n = 1;
@@ -635,6 +714,20 @@ void Principal::apagaArquivosTemporarios()
 void Principal::carregaLayout()
 {
     const QString s = QStringLiteral("Window");
+    if (leRegistro(s, QStringLiteral("MainWidth"), QString()).trimmed().isEmpty()) {
+        // First start: nine tenths of the screen's free area (room for the largest data
+        // window beside the menus), centred in it, the title bar on it.
+        if (QScreen* tela = screen() ? screen() : QGuiApplication::primaryScreen()) {
+            const QRect area = tela->availableGeometry();
+            const QSize quer = QSize(area.width() * 9 / 10, area.height() * 9 / 10)
+                                   .expandedTo(minimumSizeHint())
+                                   .expandedTo(QSize(kLarguraMinima, kAlturaMinima));
+            const QPoint centro = area.center() - QPoint(quer.width() / 2, quer.height() / 2);
+            const QRect r = EncaixaNaArea(quer, centro, area);
+            resize(r.size());
+            move(r.topLeft());
+        }
+    }
     const QRect g = geometry();
     const int x = leRegistro(s, QStringLiteral("MainLeft"), QString::number(PixelsParaTwips(g.x()))).toInt();
     const int y = leRegistro(s, QStringLiteral("MainTop"), QString::number(PixelsParaTwips(g.y()))).toInt();

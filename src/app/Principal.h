@@ -105,6 +105,8 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    void AtalhosFechar(class QMdiSubWindow* s);
+    void abreClientesUmaVez(int tentativa);
     void montaMenus();
     void montaBarra();
     void carregaLayout();

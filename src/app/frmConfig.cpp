@@ -1,5 +1,6 @@
 #include "frmConfig.h"
 
+#include "devicelink/PortasSeriais.h"
 #include "platform/Dialogos.h"
 #include "shell/Configuracao.h"
 #include "shell/Globais.h"
@@ -110,6 +111,8 @@ frmConfig::frmConfig(QWidget* parent) : QDialog(parent)
     auto* f3 = new QFormLayout(Frame3);
     cbSerial = new QComboBox(Frame3);
     cbSerial->setToolTip(QStringLiteral("Selecione a COM serial que conecta c/ equipamento Kestrom"));
+    // Wide enough for the device behind each port.
+    cbSerial->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     botDetecta = new QPushButton(TextoRes(24), Frame3);
     auto* linhaSerial = new QHBoxLayout;
     linhaSerial->addWidget(cbSerial);
@@ -140,7 +143,7 @@ frmConfig::frmConfig(QWidget* parent) : QDialog(parent)
     connect(botPadrao, &QPushButton::clicked, this, &frmConfig::padrao);
     connect(botDetecta, &QPushButton::clicked, this, [this] {
         if (detectaPorta)
-            cbSerial->setCurrentIndex(detectaPorta(cbSerial->currentIndex()));
+            EscolhePorta(cbSerial, detectaPorta(PortaEscolhida(cbSerial)));
     });
     connect(SSTab1, &QTabWidget::currentChanged, this, [this](int aba) {
         if (primeira_)
@@ -166,12 +169,9 @@ void frmConfig::primeiraAtivacao()
     const DadosConfig d = ConfigLogica::DosGlobais();
     cbTpBanco->setCurrentIndex(1);
     FrameArquivo->setTitle(TextoRes(49));
-    cbSerial->clear();
-    cbSerial->addItem(TextoRes(50));
-    for (int n = 1; n <= 19; ++n)
-        cbSerial->addItem(QStringLiteral("COM%1").arg(n));
-    cbSerial->addItem(QStringLiteral("USBs485"));
-    cbSerial->setCurrentIndex(d.linhaSerial);
+    // The ports of the machine with their devices; the stored choice even when its port
+    // is gone.
+    PreenchePortasSeriais(cbSerial, ListaPortas::Automatica | ListaPortas::PonteUsb, d.portaSerial, TextoRes(50));
     EdBox[2]->setText(d.caminho);
     EdBox[4]->setText(d.servidor);
     EdBox[0]->setText(d.usuario);
@@ -218,7 +218,7 @@ DadosConfig frmConfig::dados() const
     d.usuario = EdBox[0]->text();
     if (senhaDigitada_)
         d.senhaDigitada = EdBox[1]->text();
-    d.linhaSerial = std::max(0, cbSerial->currentIndex());
+    d.portaSerial = PortaEscolhida(cbSerial);
     d.fluxo = ckFluxo->isChecked();
     d.atrasoRs485 = ConfigLogica::LimitaAtraso(QString::number(Upd1->value()));
     d.tcpDireto = ckTcpDireto->isChecked();

@@ -15,27 +15,27 @@
 int DetectaPortas::executa(int escolhaAtual)
 {
     int escolhida = escolhaAtual;
-    for (int n = 1; n <= 19; ++n) {
-        p_.linha(n, QStringLiteral("COM %1").arg(n) + p_.texto(107));
+    for (int n : p_.numeros) {
+        const QString rotulo = p_.rotulo(n);
+        p_.linha(n, rotulo + QLatin1Char(' ') + p_.texto(107));
         p_.fecha();
         p_.aguarda(0);
         if (cancelado_)
             break;
         if (!p_.abre(n)) {
-            p_.linha(n, QStringLiteral("COM %1").arg(n) + p_.texto(3070));
+            p_.linha(n, rotulo + p_.texto(3070));
             p_.aguarda(800);
             continue;
         }
-        p_.linha(n, QStringLiteral("COM %1 VÁLIDA!").arg(n));
+        p_.linha(n, rotulo + QStringLiteral(" VÁLIDA!"));
         p_.aguarda(2100);
         escolhida = n;
     }
     return escolhida;
 }
 
-QString NomePortaSerial(int numero) { return CaminhoPortaCom(numero); }
-
-frmDetecta::frmDetecta(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+frmDetecta::frmDetecta(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), portas_(ListaPortas::DoSistema())
 {
     setObjectName(QStringLiteral("frmDetecta"));
     setWindowTitle(TextoRes(3040));
@@ -43,8 +43,12 @@ frmDetecta::frmDetecta(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Custo
     lbStatus = new QLabel(TextoRes(3055), this);
     lsPort = new QListWidget(this);
     lsPort->setFont(QFont(QStringLiteral("Courier New"), 10));
-    for (int n = 1; n <= 19; ++n)
-        lsPort->addItem(QStringLiteral("COM %1 ?").arg(n));
+    // Only the ports the machine has, each with its device; the row keeps its number.
+    for (int n : portas_.existentes()) {
+        auto* item = new QListWidgetItem(portas_.rotulo(n) + QStringLiteral(" ?"), lsPort);
+        item->setData(Qt::UserRole, n);
+    }
+    lsPort->setMinimumWidth(lsPort->sizeHintForColumn(0) + 2 * lsPort->frameWidth() + 24);
     botCancelar = new QPushButton(TextoRes(3050), this);
     botOk = new QPushButton(QStringLiteral("OK"), this);
     botOk->setDefault(true);
@@ -59,7 +63,7 @@ frmDetecta::frmDetecta(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Custo
     });
     connect(botOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(lsPort, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) {
-        const int n = lsPort->row(it) + 1;
+        const int n = it->data(Qt::UserRole).toInt();
         // The row under test during the search is not a choice.
         if (n != testando_)
             dPorta = n;
@@ -79,8 +83,10 @@ void frmDetecta::procura()
 {
     QSerialPort porta;
     DetectaPortas::Portas p;
+    p.numeros = portas_.existentes();
+    p.rotulo = [this](int n) { return portas_.rotulo(n); };
     p.abre = [&](int n) {
-        const QString nome = NomePortaSerial(n);
+        const QString nome = portas_.caminho(n);
         if (nome.isEmpty())
             return false;
         porta.setPortName(nome);
@@ -98,8 +104,11 @@ void frmDetecta::procura()
     p.aguarda = [](int ms) { ms > 0 ? EsperaEventos(ms / 1000.0) : QCoreApplication::processEvents(); };
     p.linha = [this](int n, const QString& t) {
         testando_ = n;
-        lsPort->item(n - 1)->setText(t);
-        lsPort->setCurrentRow(n - 1);
+        for (int i = 0; i < lsPort->count(); ++i)
+            if (lsPort->item(i)->data(Qt::UserRole).toInt() == n) {
+                lsPort->item(i)->setText(t);
+                lsPort->setCurrentRow(i);
+            }
     };
     p.texto = [](int n) { return TextoRes(n); };
     DetectaPortas busca(p);

@@ -1,7 +1,11 @@
 #pragma once
-// Serial-port detection: tries COM1 to COM19 in turn and proposes the last port that
-// opened. A port counts as valid when it opens; nothing is sent to it.
+// Serial-port detection: tries the machine's ports (COM1 to COM19 that exist) in turn and
+// proposes the last port that opened. A port counts as valid when it opens; nothing is
+// sent to it.
+#include "devicelink/PortasSeriais.h"
+
 #include <QDialog>
+#include <QList>
 #include <QStringList>
 #include <functional>
 
@@ -12,10 +16,12 @@ class QPushButton;
 class DetectaPortas {
 public:
     struct Portas {
+        QList<int> numeros;                    // the ports tried, in order
+        std::function<QString(int numero)> rotulo;  // "COM2 — /dev/ttyUSB0, FT232R"
         std::function<bool(int numero)> abre;  // opens port n at 2400,n,8,1
         std::function<void()> fecha;
         std::function<void(int ms)> aguarda;   // lets events run (the Cancel click)
-        std::function<void(int linha, const QString& texto)> linha;
+        std::function<void(int numero, const QString& texto)> linha;  // the row of port n
         std::function<QString(int)> texto;
     };
 
@@ -30,9 +36,6 @@ private:
     Portas p_;
     bool cancelado_ = false;
 };
-
-// System serial ports as COM numbers, by the link's own numbering (CaminhoPortaCom).
-QString NomePortaSerial(int numero);
 
 class frmDetecta : public QDialog {
     Q_OBJECT
@@ -50,6 +53,8 @@ protected:
 
 private:
     void procura();
+    // The ports listed when the dialog opened, numbered as the link numbers them.
+    ListaPortas portas_;
     DetectaPortas* busca_ = nullptr;
     bool iniciado_ = false;
     int testando_ = 0;

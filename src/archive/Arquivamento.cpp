@@ -3,6 +3,8 @@
 #include "Cabine.h"
 #include "Caminhos.h"
 #include "Cp1252.h"
+#include "Dialeto.h"
+#include "Dialogos.h"
 #include "Periodos.h"
 #include "SQLite.h"
 #include "TabelasFixas.h"
@@ -245,7 +247,8 @@ Arquivamento::~Arquivamento()
 
 bool Arquivamento::cancelado() const
 {
-    return amb_.cancelado && amb_.cancelado();
+    // an ending program stops the run as a cancel does
+    return (amb_.cancelado && amb_.cancelado()) || Dialogos::encerramentoPedido();
 }
 
 void Arquivamento::status(const QString& t) const
@@ -342,8 +345,13 @@ bool Arquivamento::copiaTabela(QSqlDatabase copia, const QString& tabela, const 
         }
         ++n;
         if (n % LinhasPorTransacao == 0 && aberta) {
-            copia.commit();
             aberta = false;
+            // a batch the file did not take (a full disk, for one) ends the run with its cause
+            if (!copia.commit()) {
+                erro_ = QStringLiteral("%1: %2").arg(tabela, copia.lastError().text());
+                copia.rollback();
+                return false;
+            }
             status(QStringLiteral("%1 regs.").arg(n));
         }
         if (n % LinhasEntreCancelamentos == 0 && cancelado()) {
@@ -353,7 +361,8 @@ bool Arquivamento::copiaTabela(QSqlDatabase copia, const QString& tabela, const 
         }
     }
     if (aberta && !copia.commit()) {
-        erro_ = copia.lastError().text();
+        erro_ = QStringLiteral("%1: %2").arg(tabela, copia.lastError().text());
+        copia.rollback();
         return false;
     }
     *linhas += n;
@@ -457,6 +466,8 @@ Arquivamento::Resultado Arquivamento::CriaArquivo(const QString& pastaDestino, c
                 const Clausula& c = ClausulaDe(s, t);
                 if (!copiaTabela(copia, t, c.sql, c.valores, &copiados_[t]))
                     r = cancelado() ? Resultado::Cancelado : falha(erro_);
+                else if (cancelado())
+                    r = Resultado::Cancelado;
             }
         }
         if (r == Resultado::Ok && !copiaCadastros(copia))
@@ -466,9 +477,15 @@ Arquivamento::Resultado Arquivamento::CriaArquivo(const QString& pastaDestino, c
             if (r != Resultado::Ok)
                 break;
             QSqlQuery q(copia);
-            if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + t) || !q.next()
-                || q.value(0).toLongLong() != totais_.value(t) || copiados_.value(t) != totais_.value(t))
-                r = falha(QStringLiteral("%1: %2 rows copied, %3 counted").arg(t).arg(copiados_.value(t)).arg(totais_.value(t)));
+            if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + t) || !q.next()) {
+                r = falha(QStringLiteral("%1: %2").arg(t, q.lastError().text()));
+            } else if (q.value(0).toLongLong() != totais_.value(t) || copiados_.value(t) != totais_.value(t)) {
+                r = falha(QStringLiteral("%1: the file holds %2 rows, %3 copied, %4 counted")
+                              .arg(t)
+                              .arg(q.value(0).toLongLong())
+                              .arg(copiados_.value(t))
+                              .arg(totais_.value(t)));
+            }
         }
         FechaSQLite(copia);
     }
@@ -516,11 +533,13 @@ Arquivamento::Resultado Arquivamento::CriaArquivo(const QString& pastaDestino, c
 
 bool Arquivamento::ExcluiRegistros()
 {
+    ficaram_ = 0;
+    ausentes_ = 0;
     if (!pronto_ || escolha_.tipo != TipoArquivo::Morto) {
         erro_ = QStringLiteral("nothing was archived");
         return false;
     }
-    // the copy is the file checked inside the destination cabinet; its keys are what goes
+    // the copy is the file checked inside the destination cabinet; its rows are what goes
     if (HashArquivo(copiaLocal_).isEmpty()) {
         erro_ = QStringLiteral("the archived copy is gone");
         return false;
@@ -536,56 +555,101 @@ bool Arquivamento::ExcluiRegistros()
     if (!ok)
         erro_ = banco_.lastError().text();
     QSet<qint32> equipamentos;
+    qint64 ficaram = 0, ausentes = 0;
     for (const QString& t : TabelasRegistro()) {
         if (!ok)
             break;
         status(QStringLiteral("          ") + TextoRes(20600).arg(t));
         const QStringList chave = ChavePrimaria(banco_, t);
         const QList<ColunaBanco>& cols = colunas_[t];
-        QList<ColunaBanco> colsChave;
-        QStringList cond;
+        QList<int> posChave;
+        QStringList condChave, condLinha, nomes;
         for (const QString& k : chave)
-            for (const ColunaBanco& c : cols)
-                if (c.nome == k) {
-                    colsChave << c;
-                    cond << k + QLatin1Char('=') + MarcadorBanco(c);
+            for (int i = 0; i < cols.size(); ++i)
+                if (cols[i].nome == k) {
+                    posChave << i;
+                    condChave << k + QLatin1Char('=') + MarcadorBanco(cols[i]);
                 }
-        if (chave.isEmpty() || colsChave.size() != chave.size()) {
+        // Another workstation may have changed a row since it was copied (the operator
+        // confirms the deletion after the copy): only a row that still holds every value of
+        // the copy goes, compared as the copy wrote it.
+        for (const ColunaBanco& c : cols) {
+            nomes << c.nome;
+            condLinha << ExpressaoLeitura(c) + QStringLiteral(" IS NOT DISTINCT FROM ") + MarcadorBanco(c);
+        }
+        if (chave.isEmpty() || posChave.size() != chave.size()) {
             erro_ = QStringLiteral("%1 has no key to delete by").arg(t);
             ok = false;
             break;
         }
+        int posEquip = -1;
+        for (int i = 0; i < cols.size(); ++i)
+            if (cols[i].nome == QLatin1String("COD_EQUIP"))
+                posEquip = i;
         QSqlQuery leitura(copia);
         leitura.setForwardOnly(true);
-        if (!leitura.exec(QStringLiteral("SELECT COD_EQUIP,") + chave.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + t)) {
+        if (!leitura.exec(QStringLiteral("SELECT ") + nomes.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + t)) {
             erro_ = leitura.lastError().text();
             ok = false;
             break;
         }
         QSqlQuery exclui(banco_);
-        exclui.prepare(QStringLiteral("DELETE FROM ") + t + QStringLiteral(" WHERE ") + cond.join(QStringLiteral(" AND ")));
-        qint64 excluidos = 0, lidos = 0;
+        QSqlQuery existe(banco_);
+        const QString ondeChave = QStringLiteral(" WHERE ") + condChave.join(QStringLiteral(" AND "));
+        if (!exclui.prepare(QStringLiteral("DELETE FROM ") + t + ondeChave + QStringLiteral(" AND ")
+                            + condLinha.join(QStringLiteral(" AND ")))
+            || !existe.prepare(QStringLiteral("SELECT COUNT(*) FROM ") + t + ondeChave)) {
+            erro_ = QStringLiteral("%1: %2").arg(t, (exclui.lastError().isValid() ? exclui : existe).lastError().text());
+            ok = false;
+            break;
+        }
+        qint64 lidos = 0;
         while (ok && leitura.next()) {
             ++lidos;
-            equipamentos.insert(leitura.value(0).toInt());
-            for (int i = 0; i < colsChave.size(); ++i) {
+            if (posEquip >= 0)
+                equipamentos.insert(leitura.value(posEquip).toInt());
+            QVariantList chaves;
+            for (int i : posChave) {
                 bool certo = true;
-                exclui.bindValue(i, ConverteValor(colsChave[i], leitura.value(i + 1), &certo));
+                chaves << ConverteValor(cols[i], leitura.value(i), &certo);
                 if (!certo) {
                     erro_ = QStringLiteral("%1: key value without a rule").arg(t);
                     ok = false;
                 }
             }
-            if (ok && !exclui.exec()) {
-                erro_ = exclui.lastError().text();
+            if (!ok)
+                break;
+            for (int i = 0; i < chaves.size(); ++i)
+                exclui.bindValue(i, chaves[i]);
+            for (int i = 0; i < cols.size(); ++i)
+                exclui.bindValue(chaves.size() + i, ValorSQLite(cols[i], leitura.value(i)));
+            if (exclui.exec()) {
+                if (exclui.numRowsAffected() <= 0) {
+                    // changed since the copy (it stays), or already deleted elsewhere
+                    for (int i = 0; i < chaves.size(); ++i)
+                        existe.bindValue(i, chaves[i]);
+                    if (!existe.exec() || !existe.next()) {
+                        erro_ = QStringLiteral("%1: %2").arg(t, existe.lastError().text());
+                        ok = false;
+                    } else if (existe.value(0).toLongLong() > 0) {
+                        ++ficaram;
+                    } else {
+                        ++ausentes;
+                    }
+                    existe.finish();
+                }
+            } else if (ClassificaErro(exclui.lastError()) == TipoErroBanco::Bloqueio) {
+                // being changed by another workstation right now: it stays
+                ++ficaram;
+            } else {
+                erro_ = QStringLiteral("%1: %2").arg(t, exclui.lastError().text());
                 ok = false;
             }
-            excluidos += ok ? exclui.numRowsAffected() : 0;
             if (ok && lidos % LinhasEntreCancelamentos == 0 && cancelado())
                 ok = false;
         }
-        if (ok && (excluidos != lidos || lidos != copiados_.value(t))) {
-            erro_ = QStringLiteral("%1: %2 rows deleted, %3 archived").arg(t).arg(excluidos).arg(copiados_.value(t));
+        if (ok && lidos != copiados_.value(t)) {
+            erro_ = QStringLiteral("%1: %2 rows read back, %3 archived").arg(t).arg(lidos).arg(copiados_.value(t));
             ok = false;
         }
         if (ok && cancelado())
@@ -611,6 +675,8 @@ bool Arquivamento::ExcluiRegistros()
             erro_ = TextoRes(790);
         return false;
     }
+    ficaram_ = ficaram;
+    ausentes_ = ausentes;
     pronto_ = false;
     QDir(pastaTrabalho_).removeRecursively();
     pastaTrabalho_.clear();

@@ -6,8 +6,9 @@
 // A dead archive deletes what it copied, so every step that could lose a row stops
 // the run before the deletion: a value without a rule fails the copy, the copy's
 // counts must equal the database's, and the cabinet at the destination is read back
-// and checked against the file that was counted. The deletion is one transaction by
-// key; a failure or a cancel at any point deletes nothing.
+// and checked against the file that was counted. The deletion is one transaction; it
+// takes a row only while the row still equals its copy, and a failure or a cancel at any
+// point deletes nothing.
 #include "ColunasBanco.h"
 
 #include <QDate>
@@ -109,9 +110,14 @@ public:
     // read-back check. The working files are gone afterwards whatever the outcome.
     Resultado CriaArquivo(const QString& pastaDestino, const QDateTime& agora);
     // The dead archive's deletion: only after CriaArquivo returned Ok; one transaction
-    // deleting, by key, the rows the copy holds; then the stored periods are marked and
-    // recalculated. False (nothing deleted) on any failure or cancel.
+    // deleting the rows the copy holds, each only while it still holds the values it was
+    // copied with; then the stored periods are marked and recalculated. False (nothing
+    // deleted) on any failure or cancel.
     bool ExcluiRegistros();
+    // After the deletion: rows another workstation changed after the copy (or held
+    // locked), which stayed in the database, and rows it deleted meanwhile.
+    qint64 ficaram() const { return ficaram_; }
+    qint64 ausentes() const { return ausentes_; }
 
     QString erro() const { return erro_; }
     QString nomeArquivo() const { return nomeArquivo_; }  // base name + extension
@@ -138,6 +144,7 @@ private:
     QString pastaTrabalho_;
     QString copiaLocal_;   // the SQLite copy kept (privately) until the deletion
     bool pronto_ = false;  // the destination was checked: the deletion may run
+    qint64 ficaram_ = 0, ausentes_ = 0;
 };
 
 }  // namespace modArquivo

@@ -1,11 +1,18 @@
 #include "Cabine.h"
 
+#include "Caminhos.h"
+
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <cerrno>
+#include <limits>
+#include <signal.h>
 #include <sys/stat.h>
 
 #pragma push_macro("signals")
@@ -83,11 +90,33 @@ QString CriaPastaPrivada(const QString& pastaMae, const QString& prefixo)
 {
     if (!QDir().mkpath(pastaMae))
         return {};
-    QByteArray modelo = QFile::encodeName(QDir(pastaMae).filePath(prefixo + QStringLiteral("XXXXXX")));
+    QByteArray modelo = QFile::encodeName(QDir(pastaMae).filePath(
+        prefixo + QStringLiteral("q%1-XXXXXX").arg(QCoreApplication::applicationPid())));
     // mkdtemp makes the folder with mode 0700 and a name nobody else can have taken
     if (!mkdtemp(modelo.data()))
         return {};
     return QFile::decodeName(modelo);
+}
+
+int ApagaSobrasArquivo(const QString& pastaMae)
+{
+    const QDir pasta(pastaMae.isEmpty() ? Caminhos::trabalho() : pastaMae);
+    static const QRegularExpression marca(QStringLiteral("^(arq|res|bkp|cab)-q(\\d+)-[A-Za-z0-9]{6}$"));
+    int apagadas = 0;
+    for (const QFileInfo& fi : pasta.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const auto m = marca.match(fi.fileName());
+        if (!m.hasMatch() || fi.isSymLink())
+            continue;
+        bool ok = false;
+        const qint64 pid = m.captured(2).toLongLong(&ok);
+        if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid())
+            continue;
+        // a number past what a process id can hold names no process
+        const bool vivo = pid <= std::numeric_limits<pid_t>::max() && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+        if (!vivo && QDir(fi.filePath()).removeRecursively())
+            ++apagadas;
+    }
+    return apagadas;
 }
 
 bool Cabine::NomeSimples(const QString& nome)

@@ -53,7 +53,14 @@ public:
 
 // SHA-256 of a file's contents; empty when it cannot be read.
 QByteArray HashArquivo(const QString& caminho);
-// A new folder with mode 0700 under pastaMae; empty on failure.
+// A new folder with mode 0700 under pastaMae; empty on failure. Its name is the prefix,
+// this process's mark ("q" + process id + "-") and a random part: the folder of a run
+// whose process has ended can be told from one still in use.
 QString CriaPastaPrivada(const QString& pastaMae, const QString& prefixo);
+// Start-up: removes the private folders of archive, transport, backup and restore runs
+// (and the copies and cabinets in them) that a process no longer running left under
+// pastaMae (empty: the working folder) - a run that was killed. Folders of running
+// processes and folders without a process mark stay. Returns how many went.
+int ApagaSobrasArquivo(const QString& pastaMae = {});
 
 }  // namespace modArquivo

@@ -278,6 +278,16 @@ QVariant ConverteValor(const ColunaBanco& c, const QVariant& valor, bool* ok)
     return QVariant();
 }
 
+bool CabeNaColuna(const ColunaBanco& c, const QVariant& valor)
+{
+    if (valor.isNull() || (c.genero != GeneroColuna::Char && c.genero != GeneroColuna::Texto) || c.tamanho <= 0)
+        return true;
+    QString t = valor.toString();
+    while (t.endsWith(QLatin1Char(' ')))
+        t.chop(1);
+    return t.size() <= c.tamanho;
+}
+
 QString CriaTabelaSQLite(const QString& tabela, const QList<ColunaBanco>& colunas)
 {
     QStringList defs;

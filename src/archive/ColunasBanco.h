@@ -59,6 +59,10 @@ QString MarcadorBanco(const ColunaBanco& c);
 // (with ok false) when it cannot become a value of the column.
 QVariant ConverteValor(const ColunaBanco& c, const QVariant& valor, bool* ok = nullptr);
 
+// Whether a value from ConverteValor fits the column as the database stores it: a text
+// no longer than the column (blanks at its end aside). Other types are left to the engine.
+bool CabeNaColuna(const ColunaBanco& c, const QVariant& valor);
+
 // CREATE TABLE of the copy, columns in the database's order, no key or constraint.
 QString CriaTabelaSQLite(const QString& tabela, const QList<ColunaBanco>& colunas);
 

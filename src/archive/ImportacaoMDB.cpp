@@ -220,6 +220,34 @@ bool ImportacaoMDB::clientes(LeitorMDB& principal)
             return false;
         mapa_[antigo] = codigo;
     }
+    return cancelado() || leituraInteira(principal, QStringLiteral("Clientes"));
+}
+
+bool ImportacaoMDB::leituraInteira(const LeitorMDB& leitor, const QString& tabela)
+{
+    if (leitor.lidas() == leitor.linhas())
+        return true;
+    erro_ = TextoRes(20612).arg(leitor.lidas()).arg(leitor.linhas()).arg(tabela);
+    return false;
+}
+
+bool ImportacaoMDB::confere(const QString& arquivo, const QList<QPair<QString, QStringList>>& tabelas)
+{
+    LeitorMDB leitor;
+    if (!leitor.abre(arquivo)) {
+        erro_ = TextoRes(282) + QFileInfo(arquivo).fileName() + QStringLiteral(".\n\n") + leitor.erro();
+        return false;
+    }
+    for (const auto& [tabela, colunas] : tabelas) {
+        if (!leitor.tabela(tabela, colunas))
+            continue;  // the import itself says which table it cannot read
+        QVariantList v;
+        while (leitor.proxima(v))
+            if (cancelado())
+                return true;
+        if (!leituraInteira(leitor, QFileInfo(arquivo).fileName() + QStringLiteral(" - ") + tabela))
+            return false;
+    }
     return true;
 }
 
@@ -274,7 +302,7 @@ bool ImportacaoMDB::tabela(LeitorMDB& dados, const QString& nomeMdb, const QStri
         if (!insere(insert, valores, tabelaBanco))
             return false;
     }
-    return true;
+    return cancelado() || leituraInteira(dados, nomeMdb);
 }
 
 ImportacaoMDB::Resultado ImportacaoMDB::importa(qint32 codEquip, const QString& arquivoDados)
@@ -290,6 +318,24 @@ ImportacaoMDB::Resultado ImportacaoMDB::importa(qint32 codEquip, const QString& 
     if (principal.isEmpty()) {
         erro_ = TextoRes(266) + QFileInfo(arquivoDados).absoluteDir().filePath(QStringLiteral("KESTROM.MDB")) + TextoRes(272);
         return Resultado::Recusada;
+    }
+    // A damaged file reads short without a word from libmdb: both files are read whole
+    // first, and one that gives fewer rows than its tables hold is refused before
+    // anything is imported.
+    {
+        auto colunas = [](const QList<Campo>& campos) {
+            QStringList l;
+            for (const Campo& c : campos)
+                l << c.mdb;
+            return l;
+        };
+        if (!confere(principal, {{QStringLiteral("Clientes"), {QStringLiteral("Codigo")}}})
+            || !confere(arquivoDados, {{QStringLiteral("Medidas"), colunas(CamposMedidas())},
+                                       {QStringLiteral("Coletas"), colunas(CamposColetas())},
+                                       {QStringLiteral("CH"), colunas(CamposCH())}}))
+            return Resultado::Falha;
+        if (cancelado())
+            return Resultado::Cancelada;
     }
     bool ok = true;
     {

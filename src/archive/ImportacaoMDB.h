@@ -7,8 +7,12 @@
 // else added under the old code when free, else under a new one) and that map serves
 // every table, so an old code that another client holds never takes its rows. A row
 // whose key exists is skipped; nothing is ever updated, so a second run adds nothing.
-// The stored periods are recalculated for the equipment afterwards.
+// The stored periods are recalculated for the equipment afterwards. A file that reads
+// short (damaged pages) is refused before anything is imported.
+#include <QList>
 #include <QMap>
+#include <QPair>
+#include <QStringList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -56,6 +60,10 @@ private:
     // Runs one prepared insert; an existing row is skipped. False stops the import.
     bool insere(QSqlQuery& q, const QVariantList& valores, const QString& tabela);
     bool prepara(QSqlQuery& q, const QString& sql);
+    // Every row the table's definition counts was read; else erro_ names the short read.
+    bool leituraInteira(const LeitorMDB& leitor, const QString& tabela);
+    // Reads the tables of a file whole, only to find a short read.
+    bool confere(const QString& arquivo, const QList<QPair<QString, QStringList>>& tabelas);
     bool cancelado() const;
     void progresso(int texto, qint64 contador, qint64 total) const;
 

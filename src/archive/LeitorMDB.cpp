@@ -85,6 +85,7 @@ bool LeitorMDB::tabela(const QString& nome, const QStringList& colunas)
         return false;
     }
     d_->fechaTabela();
+    lidas_ = 0;
     QByteArray n = nome.toUtf8();
     d_->tabela = mdb_read_table_by_name(d_->mdb, n.data(), MDB_TABLE);
     if (!d_->tabela) {
@@ -127,6 +128,7 @@ bool LeitorMDB::proxima(QVariantList& valores)
     valores.clear();
     if (!d_ || !d_->tabela || !mdb_fetch_row(d_->tabela))
         return false;
+    ++lidas_;
     for (int i = 0; i < d_->colunas.size(); ++i) {
         const MdbColumn* c = d_->colunas[i];
         const int n = c->cur_value_len;

@@ -4,6 +4,7 @@
 #include "Caminhos.h"
 #include "Cp1252.h"
 #include "Dialeto.h"
+#include "Dialogos.h"
 #include "Periodos.h"
 #include "SQLite.h"
 #include "TabelasFixas.h"
@@ -23,6 +24,14 @@ namespace modArquivo {
 namespace {
 constexpr int LinhasPorTransacao = 5000;
 const QString NomeComentario = QStringLiteral("arqwiz.ctxt");
+
+// Every table of the copy the merge reads.
+QStringList TabelasLidas()
+{
+    return {QStringLiteral("CLIENTES"), QStringLiteral("EQUIP"),     QStringLiteral("TAB_TARIFA"), QStringLiteral("CH"),
+            QStringLiteral("COLETAS"),  QStringLiteral("MEDIDAS"),   QStringLiteral("MOV_ED"),     QStringLiteral("MED_CONSUMO"),
+            QStringLiteral("CMD_EQUIP"), QStringLiteral("TABOCORRE"), QStringLiteral("DET_EQUIP")};
+}
 }  // namespace
 
 Restauracao::Restauracao(QSqlDatabase banco, const AmbienteArquivo& ambiente) : banco_(banco), amb_(ambiente) {}
@@ -35,7 +44,8 @@ Restauracao::~Restauracao()
 
 bool Restauracao::cancelado() const
 {
-    return amb_.cancelado && amb_.cancelado();
+    // an ending program stops the merge as a cancel does, at the same points
+    return (amb_.cancelado && amb_.cancelado()) || Dialogos::encerramentoPedido();
 }
 
 void Restauracao::status(const QString& t) const
@@ -72,13 +82,22 @@ bool Restauracao::ExtraiCab(const QString& cabine, TipoArquivo tipo)
         return false;
     }
     comentario_ = DeCp1252(c.readAll());
-    // the copy must be a SQLite file holding the tables the merge reads
+    // the copy must be a SQLite file holding the tables the merge reads, and every name
+    // it reads must be a table: a view could expand a few bytes into any number of rows
     QSqlDatabase db;
-    const bool ok = AbreSQLite(db, QStringLiteral("restaura-") + QUuid::createUuid().toString(QUuid::WithoutBraces), copia_, true)
-                    && ExisteTabelaSQLite(db, QStringLiteral("CLIENTES")) && ExisteTabelaSQLite(db, QStringLiteral("EQUIP"));
+    const bool aberta = AbreSQLite(db, QStringLiteral("restaura-") + QUuid::createUuid().toString(QUuid::WithoutBraces), copia_, true);
+    const bool ok = aberta && ExisteTabelaSQLite(db, QStringLiteral("CLIENTES")) && ExisteTabelaSQLite(db, QStringLiteral("EQUIP"));
+    QString naoTabela;
+    for (const QString& t : TabelasLidas())
+        if (aberta && naoTabela.isEmpty()) {
+            const QString tipo = TipoObjetoSQLite(db, t);
+            if (!tipo.isEmpty() && tipo != QLatin1String("table"))
+                naoTabela = QStringLiteral("%1 (%2)").arg(t, tipo);
+        }
     FechaSQLite(db);
-    if (!ok) {
-        erro_ = QStringLiteral("'%1' holds no archive copy").arg(nome);
+    if (!ok || !naoTabela.isEmpty()) {
+        erro_ = naoTabela.isEmpty() ? QStringLiteral("'%1' holds no archive copy").arg(nome)
+                                    : QStringLiteral("'%1': %2 is not a table").arg(nome, naoTabela);
         QDir(pasta_).removeRecursively();
         pasta_.clear();
         return false;
@@ -101,7 +120,7 @@ bool Restauracao::copiaLinhas(QSqlDatabase copia, const QString& tabela, const Q
     for (const QVariant& v : valores)
         origem.addBindValue(v);
     if (!origem.exec()) {
-        erro_ = origem.lastError().text();
+        erro_ = QStringLiteral("%1: %2").arg(tabela, origem.lastError().text());
         return false;
     }
     // the columns both sides have, in the database's order
@@ -123,16 +142,25 @@ bool Restauracao::copiaLinhas(QSqlDatabase copia, const QString& tabela, const Q
     QSqlQuery insere(banco_);
     bool aberta = false;
     qint64 n = 0;
+    qint64 pendentes = 0;  // added in the open transaction
+    // A failure that is not the refusal of one row stops the merge: the open batch is
+    // undone, what was committed before stays whole.
+    auto para = [&](const QString& texto) {
+        erro_ = QStringLiteral("%1: %2").arg(tabela, texto);
+        insere.finish();
+        if (aberta)
+            banco_.rollback();
+        cont.adicionadas -= pendentes;
+        return false;
+    };
     while (origem.next()) {
         if (!aberta) {
-            aberta = banco_.transaction();
+            if (!banco_.transaction())
+                return para(banco_.lastError().text());
+            aberta = true;
             // a statement prepared in a committed transaction refuses every later row
-            if (!insere.prepare(sql)) {
-                erro_ = insere.lastError().text();
-                if (aberta)
-                    banco_.rollback();
-                return false;
-            }
+            if (!insere.prepare(sql))
+                return para(insere.lastError().text());
         }
         bool ok = true;
         for (int k = 0; k < cols.size(); ++k) {
@@ -143,37 +171,42 @@ bool Restauracao::copiaLinhas(QSqlDatabase copia, const QString& tabela, const Q
             } else if (mapeiaCliente && nome == QLatin1String("CLIENTE")) {
                 // A client absent from the copy: a dead archive comes back to the database it
                 // left, so the row keeps its code; a transport's code could name another
-                // client here, so the row keeps none.
+                // client here, so the row keeps none. A refused client's rows are refused.
                 const QString antigo = origem.value(posicao[k]).toString().trimmed();
+                ok = ok && !clientesRecusados_.contains(antigo);
                 v = mapaCliente_.value(antigo, tipo_ == TipoArquivo::Morto ? antigo : QString());
             } else {
                 bool certo = true;
                 v = ConverteValor(cols[k], origem.value(posicao[k]), &certo);
                 ok = ok && certo;
             }
+            // a value the column cannot hold refuses the row here, before the engine does
+            ok = ok && CabeNaColuna(cols[k], v);
             insere.bindValue(k, v);
         }
         if (!ok) {
             ++cont.recusadas;
         } else if (insere.exec()) {
             ++cont.adicionadas;
+            ++pendentes;
         } else if (ClassificaErro(insere.lastError()) == TipoErroBanco::Duplicado) {
             ++cont.presentes;
         } else {
-            ++cont.recusadas;
+            return para(insere.lastError().text());
         }
-        if (++n % LinhasPorTransacao == 0 && aberta) {
-            banco_.commit();
+        if (++n % LinhasPorTransacao == 0) {
+            insere.finish();
+            if (!banco_.commit())
+                return para(banco_.lastError().text());
             aberta = false;
+            pendentes = 0;
             if (cancelado())
                 return false;
         }
     }
-    if (aberta && !banco_.commit()) {
-        erro_ = banco_.lastError().text();
-        banco_.rollback();
-        return false;
-    }
+    insere.finish();
+    if (aberta && !banco_.commit())
+        return para(banco_.lastError().text());
     return true;
 }
 
@@ -188,24 +221,52 @@ bool Restauracao::clientes(QSqlDatabase copia)
         erro_ = origem.lastError().text();
         return false;
     }
+    auto falha = [this](const QSqlQuery& q) {
+        erro_ = QStringLiteral("CLIENTES: %1").arg(q.lastError().text());
+        return false;
+    };
     QSet<QString> tomados;  // database clients already given to an archived client
     while (origem.next()) {
         const QString codigo = origem.value(QStringLiteral("CODIGO")).toString().trimmed();
         const QString nome = origem.value(QStringLiteral("NOME")).toString();
+        // The values as the database would store them; one it cannot hold (a code longer
+        // than the column) refuses the client and the rows that name it.
+        QStringList nomes, marcas;
+        QVariantList valores;
+        bool cabe = true;
+        for (const ColunaBanco& c : colunasBanco) {
+            const int i = origem.record().indexOf(c.nome);
+            if (i < 0)
+                continue;
+            bool ok = true;
+            const QVariant v = c.nome == QLatin1String("CODIGO") ? QVariant(codigo) : ConverteValor(c, origem.value(i), &ok);
+            cabe = cabe && ok && CabeNaColuna(c, v);
+            nomes << c.nome;
+            marcas << MarcadorBanco(c);
+            valores << v;
+        }
+        if (!cabe || !nomes.contains(QStringLiteral("CODIGO"))) {
+            ++cont.recusadas;
+            clientesRecusados_.insert(codigo);
+            continue;
+        }
         QString destino;
         QSqlQuery q(banco_);
         q.prepare(QStringLiteral("SELECT CODIGO FROM CLIENTES WHERE CODIGO=? AND UPPER(TRIM(NOME))=UPPER(TRIM(?))"));
         q.addBindValue(codigo);
         q.addBindValue(nome);
-        if (q.exec() && q.next() && !tomados.contains(codigo))
+        if (!q.exec())
+            return falha(q);
+        if (q.next() && !tomados.contains(codigo))
             destino = codigo;
         if (destino.isEmpty()) {
             q.prepare(QStringLiteral("SELECT CODIGO FROM CLIENTES WHERE UPPER(TRIM(NOME))=UPPER(TRIM(?)) ORDER BY CODIGO"));
             q.addBindValue(nome);
-            if (q.exec())
-                while (destino.isEmpty() && q.next())
-                    if (!tomados.contains(q.value(0).toString().trimmed()))
-                        destino = q.value(0).toString().trimmed();
+            if (!q.exec())
+                return falha(q);
+            while (destino.isEmpty() && q.next())
+                if (!tomados.contains(q.value(0).toString().trimmed()))
+                    destino = q.value(0).toString().trimmed();
         }
         if (!destino.isEmpty()) {
             ++cont.presentes;
@@ -213,34 +274,22 @@ bool Restauracao::clientes(QSqlDatabase copia)
             try {
                 destino = NovoCodigoCliente(codigo);
             } catch (const ErroQuelmar& e) {
-                erro_ = e.descricao;
+                erro_ = QStringLiteral("CLIENTES: %1").arg(e.descricao);
                 return false;
             }
-            QStringList nomes, marcas;
-            QVariantList valores;
-            bool certo = true;
-            for (const ColunaBanco& c : colunasBanco) {
-                const int i = origem.record().indexOf(c.nome);
-                if (c.nome == QLatin1String("CODIGO")) {
-                    valores << destino;
-                } else if (i >= 0) {
-                    bool ok = true;
-                    valores << ConverteValor(c, origem.value(i), &ok);
-                    certo = certo && ok;
-                } else {
-                    continue;
-                }
-                nomes << c.nome;
-                marcas << MarcadorBanco(c);
-            }
+            valores[nomes.indexOf(QStringLiteral("CODIGO"))] = destino;
             QSqlError e;
-            if (certo && ExecutaSQL(banco_, QStringLiteral("INSERT INTO CLIENTES (%1) VALUES (%2)")
-                                                .arg(nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))),
-                                    valores, false, &e)) {
+            if (ExecutaSQL(banco_, QStringLiteral("INSERT INTO CLIENTES (%1) VALUES (%2)")
+                                       .arg(nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))),
+                           valores, false, &e)) {
                 ++cont.adicionadas;
-            } else {
+            } else if (ClassificaErro(e) == TipoErroBanco::Duplicado) {
                 ++cont.recusadas;
+                clientesRecusados_.insert(codigo);
                 continue;
+            } else {
+                erro_ = QStringLiteral("CLIENTES: %1").arg(e.text());
+                return false;
             }
         }
         tomados.insert(destino);
@@ -254,6 +303,7 @@ bool Restauracao::Descompacta()
     erro_.clear();
     resultado_.clear();
     mapaCliente_.clear();
+    clientesRecusados_.clear();
     equipRecusados_.clear();
     if (copia_.isEmpty()) {
         erro_ = QStringLiteral("no archive unpacked");
@@ -303,17 +353,23 @@ bool Restauracao::Descompacta()
                     } else if (i >= 0) {
                         bool b = true;
                         valores << ConverteValor(c, equip.value(i), &b);
-                        certo = certo && b;
+                        certo = certo && b && CabeNaColuna(c, valores.last());
                     } else {
                         continue;
                     }
                     nomes << c.nome;
                     marcas << MarcadorBanco(c);
                 }
+                QSqlError e;
                 if (certo && ExecutaSQL(banco_, QStringLiteral("INSERT INTO EQUIP (%1) VALUES (%2)")
                                                     .arg(nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))),
-                                        valores)) {
+                                        valores, false, &e)) {
                     ++cont.adicionadas;
+                } else if (certo && (ClassificaErro(e) == TipoErroBanco::Conexao || ClassificaErro(e) == TipoErroBanco::Bloqueio)) {
+                    // the database failed, not this row
+                    erro_ = QStringLiteral("EQUIP: %1").arg(e.text());
+                    ok = false;
+                    break;
                 } else {
                     // its rows would have no equipment: skipped and reported
                     ++cont.recusadas;

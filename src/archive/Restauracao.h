@@ -5,10 +5,13 @@
 // Clients match by code and name first, then by name; two archived clients never
 // become one. Equipment matches by model and serial; a new one gets a new code and
 // its rows follow it. Existing rows are never changed: a row whose key exists counts as
-// present, a row the database refuses otherwise counts as refused.
+// present; a row with a value its column cannot hold (a client code longer than the
+// database's, and every row of such a client) counts as refused and is skipped. Any
+// other failure of the database stops the merge and is reported as what it is.
 #include "Arquivamento.h"
 
 #include <QMap>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -39,6 +42,13 @@ public:
     const QMap<QString, ContagemTabela>& resultado() const { return resultado_; }
     // Equipment whose insert failed: their tables were skipped.
     const QStringList& equipamentosRecusados() const { return equipRecusados_; }
+    // Archived client codes that were refused: they and their rows were skipped.
+    QStringList clientesRecusados() const
+    {
+        QStringList l(clientesRecusados_.begin(), clientesRecusados_.end());
+        l.sort();
+        return l;
+    }
     QString erro() const { return erro_; }
 
 private:
@@ -55,6 +65,7 @@ private:
     QString pasta_, copia_, comentario_, erro_;
     TipoArquivo tipo_ = TipoArquivo::Transporte;
     QMap<QString, QString> mapaCliente_;  // archived code -> database code
+    QSet<QString> clientesRecusados_;
     QMap<QString, ContagemTabela> resultado_;
     QStringList equipRecusados_;
 };

@@ -17,6 +17,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,13 +31,24 @@
 using namespace modArquivo;
 
 namespace {
-QWizardPage* NovaPagina(const QString& titulo, const QString& texto)
+// The page's explanation is a label of the page itself, wrapped to the wizard's width,
+// so that it is shown whole whatever the wizard's style makes of a subtitle.
+QWizardPage* NovaPagina(const QString& titulo, const QStringList& textos)
 {
     auto* p = new QWizardPage;
     p->setTitle(titulo);
-    p->setSubTitle(texto);
-    new QVBoxLayout(p);
+    auto* l = new QVBoxLayout(p);
+    for (const QString& t : textos) {
+        auto* texto = new QLabel(t);
+        texto->setObjectName(QStringLiteral("lbExplicacao"));
+        texto->setWordWrap(true);
+        l->addWidget(texto);
+    }
     return p;
+}
+QWizardPage* NovaPagina(const QString& titulo, const QString& texto)
+{
+    return NovaPagina(titulo, QStringList{texto});
 }
 QString Secao(TipoArquivo t)
 {
@@ -49,8 +61,10 @@ frmArqWiz::frmArqWiz(QWidget* parent) : QWizard(parent)
     setObjectName(QStringLiteral("frmArqWiz"));
     setWindowTitle(TextoRes(110));
     setOption(QWizard::NoBackButtonOnStartPage);
+    // the copies a killed run left behind go before a new run makes its own
+    ApagaSobrasArquivo();
 
-    auto* p1 = NovaPagina(TextoRes(245), TextoRes(250));
+    auto* p1 = NovaPagina(TextoRes(245), {TextoRes(250), TextoRes(255)});
     opTipo_ = new QButtonGroup(p1);
     const QList<QPair<int, QString>> tipos{{0, QStringLiteral("&Backup")}, {1, TextoRes(5795)}, {2, TextoRes(230)}};
     for (const auto& t : tipos) {
@@ -80,13 +94,34 @@ frmArqWiz::frmArqWiz(QWidget* parent) : QWizard(parent)
     lsColetas_ = new QListWidget;
     lsColetas_->setObjectName(QStringLiteral("lsColetas"));
     lsColetas_->setSelectionMode(QAbstractItemView::MultiSelection);
-    p2->layout()->addWidget(cbEquip_);
-    p2->layout()->addWidget(ckTdEquip_);
-    p2->layout()->addWidget(lsColetas_);
+    auto* lbEquip = new QLabel(TextoRes(310));
+    lbEquip->setObjectName(QStringLiteral("lbEquipamento"));
+    lbEquip->setBuddy(cbEquip_);
+    auto* lbColetas = new QLabel(TextoRes(305));
+    lbColetas->setObjectName(QStringLiteral("lbColetas"));
+    lbColetas->setBuddy(lsColetas_);
+    auto* lbCabecalho = new QLabel(TextoRes(300));
+    lbCabecalho->setObjectName(QStringLiteral("lbCabecalho"));
+    QFont fixa = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    for (QWidget* w : {static_cast<QWidget*>(cbEquip_), static_cast<QWidget*>(lsColetas_), static_cast<QWidget*>(lbCabecalho)})
+        w->setFont(fixa);
+    for (QWidget* w : {static_cast<QWidget*>(lbEquip), static_cast<QWidget*>(cbEquip_), static_cast<QWidget*>(ckTdEquip_),
+                       static_cast<QWidget*>(lbColetas), static_cast<QWidget*>(lbCabecalho), static_cast<QWidget*>(lsColetas_)})
+        p2->layout()->addWidget(w);
+    // the collection labels follow the list
+    auto seguemLista = [this, lbColetas, lbCabecalho] {
+        lbColetas->setEnabled(lsColetas_->isEnabled());
+        lbCabecalho->setEnabled(lsColetas_->isEnabled());
+    };
+    lbColetas->setEnabled(false);
+    lbCabecalho->setEnabled(false);
+    lsColetas_->setEnabled(false);
+    seguemLista_ = seguemLista;
     connect(cbEquip_, &QComboBox::currentIndexChanged, this, [this] { listaColetas(); });
     connect(ckTdEquip_, &QCheckBox::toggled, this, [this](bool b) {
         cbEquip_->setEnabled(!b);
         lsColetas_->setEnabled(!b && portatil());
+        seguemLista_();
     });
     setPage(PgSelecao, p2);
 
@@ -130,6 +165,21 @@ frmArqWiz::frmArqWiz(QWidget* parent) : QWizard(parent)
     lbTotais_ = new QLabel;
     p6->layout()->addWidget(lbTotais_);
     setPage(PgExclusao, p6);
+
+    // every text of the first page shown whole at the first opening
+    setMinimumWidth(std::max(minimumSizeHint().width(), 600));
+    for (QLabel* l : p1->findChildren<QLabel*>())
+        l->setMinimumHeight(l->heightForWidth(minimumWidth() - 80));
+    resize(minimumWidth(), std::max(sizeHint().height(), 440));
+}
+
+void frmArqWiz::done(int r)
+{
+    // Finish runs the last page's step (the deletion) from here
+    QWizard::done(r);
+    // the private copy of an unfinished run goes with the wizard
+    if (!isVisible())
+        run_.reset();
 }
 
 frmArqWiz::~frmArqWiz() = default;
@@ -169,6 +219,7 @@ void frmArqWiz::listaColetas()
     lsColetas_->clear();
     const bool port = portatil();
     lsColetas_->setEnabled(port && !ckTdEquip_->isChecked());
+    seguemLista_();
     if (!port)
         return;
     QSqlQuery q(modData::vgConexao());
@@ -243,8 +294,12 @@ bool frmArqWiz::validateCurrentPage()
 {
     if (currentId() == PgSelecao && cbEquip_->count() == 0 && !ckTdEquip_->isChecked())
         return false;
-    if (currentId() == PgSelecao && portatil() && !ckTdEquip_->isChecked() && lsColetas_->selectedItems().isEmpty())
+    if (currentId() == PgSelecao && portatil() && !ckTdEquip_->isChecked() && lsColetas_->selectedItems().isEmpty()) {
+        Dialogos::atual().erro(TextoRes(545), TextoRes(330));
         return false;
+    }
+    if (currentId() == PgSelecao)
+        dtFim_->setDate(Relogio::atual().hoje());
     if (currentId() == PgTipo && tipo() == TipoArquivo::Backup && ckConfig_->isEnabled())
         GravaConfig(QStringLiteral("BACKUP"), QStringLiteral("Config"), ckConfig_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     if (currentId() == PgDestino) {
@@ -256,13 +311,21 @@ bool frmArqWiz::validateCurrentPage()
     if (currentId() == PgCriacao)
         return criado_;
     if (currentId() == PgExclusao) {
+        cancelar_ = false;
         ocupa(true);
         const bool ok = run_ && run_->ExcluiRegistros();
         ocupa(false);
-        if (ok)
-            Dialogos::atual().informa(TextoRes(1070), TextoRes(265));
-        else
+        if (ok) {
+            QString t = TextoRes(1070);
+            if (run_->ficaram() > 0)
+                t += QLatin1Char('\n') + TextoRes(20609).arg(run_->ficaram());
+            if (run_->ausentes() > 0)
+                t += QLatin1Char('\n') + TextoRes(20610).arg(run_->ausentes());
+            Dialogos::atual().informa(t, TextoRes(265));
+        } else {
             Dialogos::atual().erro(run_ ? run_->erro() : QString(), TextoRes(330));
+        }
+        run_.reset();
         return true;
     }
     return true;
@@ -316,7 +379,7 @@ bool frmArqWiz::criaArquivo()
     AmbienteArquivo amb;
     amb.cancelado = [this] {
         QApplication::processEvents();
-        return cancelar_;
+        return cancelar_ || Dialogos::encerramentoPedido();
     };
     amb.status = [this](const QString& t) { lbStatus_->setText(t); };
     const QDateTime agora = Relogio::atual().agora();
@@ -348,7 +411,8 @@ bool frmArqWiz::criaArquivo()
 void frmArqWiz::reject()
 {
     if (ocupado_) {
-        if (Dialogos::atual().perguntaSimNao(TextoRes(475), TextoRes(330)) == Dialogos::Sim)
+        // an ending program answers Yes: the run stops, its transaction is undone
+        if (Dialogos::atual().perguntaSimNao(TextoRes(475), TextoRes(330), Dialogos::Sim, Dialogos::Sim) == Dialogos::Sim)
             cancelar_ = true;
         return;
     }

@@ -4,6 +4,7 @@
 #include "Arquivamento.h"
 
 #include <QWizard>
+#include <functional>
 #include <memory>
 
 class QButtonGroup;
@@ -27,6 +28,7 @@ public:
     bool validateCurrentPage() override;
     void initializePage(int id) override;
     void reject() override;
+    void done(int r) override;
 
 private:
     void listaEquip();
@@ -49,6 +51,7 @@ private:
     QLabel* lbStatus_ = nullptr;
     QLabel* lbTotais_ = nullptr;
     std::unique_ptr<modArquivo::Arquivamento> run_;
+    std::function<void()> seguemLista_;
     bool ocupado_ = false;
     bool cancelar_ = false;
     bool criado_ = false;

@@ -41,6 +41,8 @@ frmResWiz::frmResWiz(QWidget* parent) : QWizard(parent)
     setObjectName(QStringLiteral("frmResWiz"));
     setWindowTitle(TextoRes(5730));
     setOption(QWizard::NoBackButtonOnStartPage);
+    // the copies a killed restore left behind go before this one unpacks its own
+    ApagaSobrasArquivo();
 
     auto* p1 = NovaPagina(TextoRes(5805), TextoRes(5810));
     opTipo_ = new QButtonGroup(p1);
@@ -128,7 +130,14 @@ bool frmResWiz::validateCurrentPage()
             lbResumo_->setText(TextoRes(533) + quando);
             return true;
         }
-        res_ = std::make_unique<Restauracao>(modData::vgConexao());
+        AmbienteArquivo amb;
+        // looked at between tables and after each committed batch: Cancel and an ending
+        // program stop the merge there, with what was committed whole
+        amb.cancelado = [this] {
+            QApplication::processEvents();
+            return cancelar_ || Dialogos::encerramentoPedido();
+        };
+        res_ = std::make_unique<Restauracao>(modData::vgConexao(), amb);
         if (!res_->ExtraiCab(f, tipo())) {
             Dialogos::atual().erro(TextoRes(547) + nome + QStringLiteral("'.\n") + res_->erro(), TextoRes(330));
             return false;
@@ -151,13 +160,24 @@ bool frmResWiz::validateCurrentPage()
                      + QLatin1Char('\n');
             if (!res_->equipamentosRecusados().isEmpty())
                 t += TextoRes(20602) + res_->equipamentosRecusados().join(QStringLiteral(", ")) + QLatin1Char('\n');
+            if (!res_->clientesRecusados().isEmpty())
+                t += TextoRes(20611) + res_->clientesRecusados().join(QStringLiteral(", ")) + QLatin1Char('\n');
             if (!ok)
                 t += res_->erro();
             lbResultado_->setText(t);
         }
         ocupado_ = false;
+        if (!ok && (cancelar_ || Dialogos::encerramentoPedido())) {
+            // cancelled (or the program is ending): said, and the wizard closes
+            Dialogos::atual().avisa(TextoRes(1080), TextoRes(5915));
+            QTimer::singleShot(0, this, [this] { done(QDialog::Rejected); });
+            return false;
+        }
         if (!ok && tipo() == TipoArquivo::Backup)
             Dialogos::atual().erro(TextoRes(574), TextoRes(44));
+        else if (!ok && res_)
+            // the merge stopped: what failed is said, not counted as refused rows
+            Dialogos::atual().erro(TextoRes(574) + QStringLiteral("\n\n") + res_->erro(), TextoRes(44));
         return ok || tipo() != TipoArquivo::Backup;
     }
     return true;
@@ -184,7 +204,7 @@ bool frmResWiz::restauraBackup()
     ServicosBanco s;
     ok = ok && s.Restaura(ex.arquivos.first(), novo, [this] {
         QApplication::processEvents();
-        return cancelar_;
+        return cancelar_ || Dialogos::encerramentoPedido();
     });
     ok = ok && VerificaRestaurado(novo, modData::VersaoPrograma(), &erro);
     if (ok) {
@@ -202,7 +222,8 @@ bool frmResWiz::restauraBackup()
 void frmResWiz::reject()
 {
     if (ocupado_) {
-        if (Dialogos::atual().perguntaSimNao(TextoRes(475), TextoRes(330)) == Dialogos::Sim)
+        // an ending program answers Yes: the restore stops at its next check
+        if (Dialogos::atual().perguntaSimNao(TextoRes(475), TextoRes(330), Dialogos::Sim, Dialogos::Sim) == Dialogos::Sim)
             cancelar_ = true;
         return;
     }

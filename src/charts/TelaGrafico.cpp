@@ -27,6 +27,8 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -38,7 +40,7 @@ namespace {
 constexpr int kTwipsPorPixel = 15;
 
 // While a build runs the screen and the main window take no input; every way out
-// (return, Abort, an exception) gives it back.
+// (return, Abort, an exception) gives it back, with the screen in front.
 class BloqueioTela
 {
 public:
@@ -53,6 +55,7 @@ public:
         if (JanelaPrincipal* p = JanelaPrincipal::atual())
             p->habilitaPrincipal(true);
         tela_->setEnabled(true);
+        TrazGraficoParaFrente(tela_);
     }
 
 private:
@@ -81,6 +84,32 @@ void textoEm(QPainter& p, double x, double y, const QString& s)
 const QString kHora = QStringLiteral("HH:mm:ss");
 
 }  // namespace
+
+// The chart the user has just built stays in front: disabling the windows for a build
+// lets the focus, and with it the activation, pass to another child window of the main
+// window or to the progress window. The screen's child window is made the active one
+// again, raised, and the main window the active window.
+void TrazGraficoParaFrente(QWidget* tela)
+{
+    if (!tela->isVisible())
+        return;
+    // the progress window's activation (it was shown for the build) may still be on its
+    // way: it is let through first, so that it cannot take the front afterwards
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    for (QWidget* w = tela->parentWidget(); w; w = w->parentWidget()) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+            if (QMdiArea* area = sub->mdiArea(); area && area->activeSubWindow() != sub)
+                area->setActiveSubWindow(sub);
+            sub->raise();
+            break;
+        }
+    }
+    QWidget* janela = tela->window();
+    if (janela->isEnabled() && !janela->isActiveWindow())
+        janela->activateWindow();
+    if (tela->isEnabled() && !tela->isAncestorOf(QApplication::focusWidget()))
+        tela->setFocus(Qt::OtherFocusReason);
+}
 
 TelaGrafico::TelaGrafico(Parametros p, QWidget* pai) : QWidget(pai), p_(std::move(p))
 {
@@ -607,6 +636,8 @@ bool TelaGrafico::montaCom(const std::vector<int>& indices, bool bZoom,
     if (!progresso_) {
         progresso_ = new frmAdapta(nullptr);
         progresso_->pForm = this;
+        // it shows the progress beside the chart without taking the activation from it
+        progresso_->setAttribute(Qt::WA_ShowWithoutActivating);
     }
     progresso_->Label1->setText(TextoRes(3450));
     progresso_->Label2->setText(GDesc(indices.front()));
@@ -662,6 +693,7 @@ bool TelaGrafico::montaCom(const std::vector<int>& indices, bool bZoom,
     if (modGeral::vgCancelar || !ckTodos->isChecked() || !filtrosMudaram_)
         progresso_->hide();
     QApplication::restoreOverrideCursor();
+    TrazGraficoParaFrente(this);
     vGraf = graficos_[size_t(atual_ - 1)].get();
     pPict = quadros_[size_t(atual_ - 1)];
     return ok;
@@ -892,6 +924,7 @@ void TelaGrafico::botVoltarZ_Click()
     if (JanelaPrincipal* p = JanelaPrincipal::atual())
         p->habilitaPrincipal(true);
     AtualizaBotoesGrafico();
+    TrazGraficoParaFrente(this);
 }
 
 void TelaGrafico::botCopiar_Click()

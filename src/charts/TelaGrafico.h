@@ -27,6 +27,10 @@ class QToolButton;
 class frmAdapta;
 class frmCnfRel;
 
+// After a build the chart screen `tela` is the front window again: its child window the
+// active one of the main window, the main window the active window.
+void TrazGraficoParaFrente(QWidget* tela);
+
 class TelaGrafico : public QWidget, public ContratoFormFilho
 {
     Q_OBJECT

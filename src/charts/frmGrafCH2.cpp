@@ -6,6 +6,7 @@
 #include "Dialogos.h"
 #include "Equipamento.h"
 #include "Globais.h"
+#include "TelaGrafico.h"
 #include "Textos.h"
 #include "TrataErro.h"
 #include "data/edicao/AtualizaBotoes.h"
@@ -48,6 +49,7 @@ struct DevolveTela {
             p->habilitaPrincipal(true);
         tela->setEnabled(true);
         QApplication::restoreOverrideCursor();
+        TrazGraficoParaFrente(tela);
     }
 };
 

@@ -22,6 +22,12 @@ void ExecutaOuLanca(QSqlQuery& q, const QString& sql)
         throw ErroBanco(q.lastError());
 }
 
+void PreparaOuLanca(QSqlQuery& q, const QString& sql)
+{
+    if (!q.prepare(sql))
+        throw ErroBanco(q.lastError());
+}
+
 int CodigoErroBanco(const QSqlError& erro)
 {
     bool ok = false;

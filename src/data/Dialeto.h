@@ -36,6 +36,9 @@ ErroQuelmar ErroBanco(const QSqlError& erro);
 // Runs a prepared (or the given) statement; a failure is thrown as ErroBanco.
 void ExecutaOuLanca(QSqlQuery& q);
 void ExecutaOuLanca(QSqlQuery& q, const QString& sql);
+// Prepares a statement; a failure (a lost connection, a wrong statement) is thrown as
+// ErroBanco, so nothing runs a statement that was never prepared.
+void PreparaOuLanca(QSqlQuery& q, const QString& sql);
 
 // '03/05/2024 14:07:09'
 QString DataHoraSQL(const QDateTime& dataHora);

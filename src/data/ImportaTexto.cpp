@@ -11,6 +11,9 @@
 
 namespace {
 
+// A data line holds a date, a code and ten numbers: far below this.
+constexpr int TamanhoMaximoLinha = 4096;
+
 double LeCampo(QString texto)
 {
     texto = texto.trimmed();
@@ -26,7 +29,14 @@ void ImportaTxtKestrom(const QString& caminho, qint32 codEquip)
 {
     const QString local = QStringLiteral("modMain, ImportaTxtKestrom");
     QSqlDatabase db = modData::vgConexao();
-    QStringList linhas;
+    // One entry per data line; a line longer than the limit keeps only its number, so a
+    // file of any shape costs no more memory than its acceptable lines.
+    struct Linha {
+        int numero = 0;  // in the file, the header being line 1
+        QString texto;
+        bool longa = false;
+    };
+    QList<Linha> linhas;
     std::unique_ptr<QSqlQuery> insere;
     bool emTransacao = false;
 
@@ -35,14 +45,29 @@ void ImportaTxtKestrom(const QString& caminho, qint32 codEquip)
             QFile f(caminho);
             if (!f.open(QIODevice::ReadOnly))
                 throw ErroQuelmar(53, f.errorString());
-            linhas = DeCp1252(f.readAll()).split(u'\n');
-            for (QString& l : linhas)
-                if (l.endsWith(u'\r'))
-                    l.chop(1);
-            if (!linhas.isEmpty() && linhas.last().isEmpty())
-                linhas.removeLast();
-            if (!linhas.isEmpty())
-                linhas.removeFirst();  // header
+            linhas.clear();
+            int numero = 0;
+            while (!f.atEnd()) {
+                ++numero;
+                // the line with its CR LF, or its first part when longer than that
+                QByteArray b = f.readLine(TamanhoMaximoLinha + 3);
+                bool longa = false;
+                if (!b.endsWith('\n') && !f.atEnd()) {
+                    longa = true;
+                    while (!f.atEnd() && !f.readLine(64 * 1024).endsWith('\n')) {
+                    }
+                }
+                if (b.endsWith('\n'))
+                    b.chop(1);
+                if (b.endsWith('\r'))
+                    b.chop(1);
+                longa = longa || b.size() > TamanhoMaximoLinha;
+                if (numero == 1)
+                    continue;  // header
+                linhas.append(Linha{numero, longa ? QString() : DeCp1252(b), longa});
+            }
+            if (f.error() != QFileDevice::NoError)
+                throw ErroQuelmar(57, f.errorString());
         },
         [&] {
             if (!db.transaction())
@@ -68,7 +93,11 @@ void ImportaTxtKestrom(const QString& caminho, qint32 codEquip)
         return;
     for (int i = 0; i < linhas.size(); ++i) {
         passos.push_back([&, i] {
-            QString linha = linhas.at(i);
+            if (linhas.at(i).longa)
+                throw ErroQuelmar(9, QStringLiteral("Line %1 is longer than %2 characters")
+                                         .arg(linhas.at(i).numero)
+                                         .arg(TamanhoMaximoLinha));
+            QString linha = linhas.at(i).texto;
             linha.remove(u'"');
             const QStringList campos = linha.split(u';');
             if (campos.size() < 12)

@@ -24,7 +24,7 @@ void RecalcPeriodos(QSqlDatabase db)
             while (q.next())
                 sem << q.value(0).toInt();
             QSqlQuery ins(db);
-            ins.prepare(QStringLiteral("INSERT INTO REG_POS (COD_EQUIP,COLETA_RESULT,RECALC) VALUES (?,'',1)"));
+            PreparaOuLanca(ins, QStringLiteral("INSERT INTO REG_POS (COD_EQUIP,COLETA_RESULT,RECALC) VALUES (?,'',1)"));
             for (qint32 c : sem) {
                 ins.bindValue(0, c);
                 ExecutaOuLanca(ins);
@@ -55,8 +55,8 @@ void RecalcPeriodos(QSqlDatabase db)
         Consulta c{std::make_unique<QSqlQuery>(db), std::make_unique<QSqlQuery>(db)};
         const QString base = QStringLiteral("SELECT FIRST 1 DATA FROM %1 WHERE COD_EQUIP=? AND DATA BETWEEN ? AND ? ")
                                  .arg(QLatin1String(t));
-        c.primeiro->prepare(base + QStringLiteral("ORDER BY COD_EQUIP,DATA"));
-        c.ultimo->prepare(base + QStringLiteral("ORDER BY COD_EQUIP DESC,DATA DESC"));
+        PreparaOuLanca(*c.primeiro, base + QStringLiteral("ORDER BY COD_EQUIP,DATA"));
+        PreparaOuLanca(*c.ultimo, base + QStringLiteral("ORDER BY COD_EQUIP DESC,DATA DESC"));
         consultas.push_back(std::move(c));
     }
     std::vector<Passo> passos;
@@ -85,7 +85,7 @@ void RecalcPeriodos(QSqlDatabase db)
                 maior = QDateTime(agora.date().addDays(1), QTime(0, 0));
             }
             QSqlQuery up(db);
-            up.prepare(QStringLiteral("UPDATE REG_POS SET DATA_MIN=?,DATA_MAX=?,RECALC=0 WHERE COD_EQUIP=?"));
+            PreparaOuLanca(up, QStringLiteral("UPDATE REG_POS SET DATA_MIN=?,DATA_MAX=?,RECALC=0 WHERE COD_EQUIP=?"));
             up.addBindValue(menor);
             up.addBindValue(maior);
             up.addBindValue(codigo);

@@ -11,6 +11,7 @@
 #include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <unordered_map>
 
 struct Recordset::Pagina {
     int espaco = 0;  // 0: places in the order; 1: places in the reversed order; 2: read by key
@@ -69,6 +70,11 @@ struct Recordset::Dados {
     QSet<QString> colunasTabela;
     QSqlError erro;
     TipoErroBanco tipoErro = TipoErroBanco::Nenhum;  // when the write itself found the fault
+    // Scaled numbers wider than a double holds (NUMERIC(16..18,s)): the driver reads them
+    // as doubles, so a row's check before a write compares their stored text instead,
+    // taken when the edit of that row began (empty text: not taken, compare the double).
+    QVector<bool> largas;
+    std::unordered_map<int, QVector<QString>> exatas;
 };
 
 struct Recordset::Visao {
@@ -245,6 +251,8 @@ bool Recordset::Open(QSqlDatabase db, const QString& sql, const QVariantList& pa
         d->indices.insert(rec.fieldName(i).toUpper(), i);
         d->tipos << rec.field(i).metaType();
         d->tamanhos << rec.field(i).length();
+        d->largas << (rec.field(i).metaType().id() == QMetaType::Double && rec.field(i).precision() > 0
+                      && rec.field(i).length() > 15);
     }
     if (!d->cursor->isSelect())
         d->cursor.reset();
@@ -568,9 +576,16 @@ void Recordset::Move(qint64 linhas)
     for (; linhas < 0 && visao_->pos >= 0; ++linhas) MovePrevious();
 }
 
+// As a client-side cursor counts them: the row being added is one of the rows until it
+// is saved or given up, so a window on an empty table has a row to edit.
 qint64 Recordset::RecordCount()
 {
     if (!dados_) return 0;
+    return ContagemArmazenada() + (visao_->estado == Estado::Incluindo ? 1 : 0);
+}
+
+qint64 Recordset::ContagemArmazenada()
+{
     if (Paginado())
         return visao_->filtro ? qint64(visao_->marcasFiltro.size()) : PagContagem();
     BuscaTudo();
@@ -720,6 +735,7 @@ bool Recordset::SetValor(const QString& campo, const QVariant& valor)
         visao_->buffer = *linha;
         visao_->alterado = QVector<bool>(linha->size(), false);
         visao_->estado = Estado::Editando;
+        GuardaExatas(IndiceArmazenado());
     }
     visao_->buffer[i] = valor;
     visao_->alterado[i] = true;
@@ -970,6 +986,53 @@ bool Recordset::FalhaSemLinha(int linha, bool alteracao)
                  TipoErroBanco::ExcluidoPorOutro);
 }
 
+// The stored text of the row's wide numbers, taken only where the stored value still
+// reads as the double this row holds (otherwise it changed since it was read, and the
+// check of the write, comparing the double, reports it).
+void Recordset::GuardaExatas(int linha)
+{
+    Dados& d = *dados_;
+    if (linha < 0 || !d.largas.contains(true))
+        return;
+    d.exatas.erase(linha);
+    if (!PreparaEscrita() || d.chave.isEmpty()) {
+        d.erro = QSqlError();
+        return;
+    }
+    QStringList colunas, onde;
+    QList<int> indices;
+    for (int i = 0; i < d.nomes.size(); ++i) {
+        const QString nome = d.nomes[i].toUpper();
+        if (d.largas[i] && d.colunasTabela.contains(nome) && !d.chave.contains(nome) && NomeValido(nome)) {
+            colunas << nome << QStringLiteral("CAST(%1 AS VARCHAR(40))").arg(nome);
+            indices << i;
+        }
+    }
+    if (indices.isEmpty())
+        return;
+    QVariantList valores;
+    for (const QString& k : d.chave) {
+        onde << k + QStringLiteral("=?");
+        valores << d.linhas[size_t(linha)][d.indices.value(k)];
+    }
+    QSqlQuery q(d.db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                  .arg(colunas.join(u','), d.tabela, onde.join(QStringLiteral(" AND "))));
+    for (int i = 0; i < valores.size(); ++i) q.bindValue(i, valores[i]);
+    if (!q.exec() || !q.next())
+        return;
+    QVector<QString> textos(d.nomes.size());
+    for (int n = 0; n < indices.size(); ++n) {
+        const QVariant lido = q.value(2 * n);
+        const QVariant& guardado = d.linhas[size_t(linha)][indices[n]];
+        if (Nulo(lido) || Nulo(guardado) || lido.toDouble() != guardado.toDouble())
+            continue;
+        textos[indices[n]] = q.value(2 * n + 1).toString();
+    }
+    d.exatas[linha] = std::move(textos);
+}
+
 bool Recordset::PreparaEscrita()
 {
     if (!dados_->tabela.isEmpty())
@@ -1002,6 +1065,9 @@ bool Recordset::CondicaoDaLinha(int linha, QString& condicao, QVariantList& valo
         const int tipo = original.metaType().id();
         if (Nulo(original)) {
             onde << nome + QStringLiteral(" IS NULL");
+        } else if (auto e = d.exatas.find(linha); !chave && e != d.exatas.end() && !e->second.value(i).isEmpty()) {
+            onde << QStringLiteral("CAST(%1 AS VARCHAR(40))=?").arg(nome);
+            valores << e->second.value(i);
         } else if (!chave && (tipo == QMetaType::QDateTime || tipo == QMetaType::QTime)) {
             // the driver reads whole milliseconds of a value the engine keeps in tenths of them
             onde << QStringLiteral("(%1>=? AND %1<?)").arg(nome);
@@ -1030,9 +1096,16 @@ bool Recordset::Update()
     Dados& d = *dados_;
     QStringList colunas;
     QVariantList valores;
+    const int atual = visao_->estado == Estado::Editando ? IndiceArmazenado() : -1;
     for (int i = 0; i < d.nomes.size(); ++i) {
         const QString nome = d.nomes[i].toUpper();
         if (visao_->alterado[i] && d.colunasTabela.contains(nome) && NomeValido(nome)) {
+            // a wide number given back as the double it was read as is not written: the
+            // double would round away the digits it cannot hold
+            if (atual >= 0 && d.largas.value(i) && !Nulo(visao_->buffer[i])
+                && !Nulo(d.linhas[size_t(atual)][i])
+                && visao_->buffer[i].toDouble() == d.linhas[size_t(atual)][i].toDouble())
+                continue;
             colunas << nome;
             valores << visao_->buffer[i];
         }
@@ -1076,7 +1149,43 @@ bool Recordset::Update()
     if (!q.exec()) return Falha(q.lastError());
     if (q.numRowsAffected() == 0) return FalhaSemLinha(linha, true);
     d.linhas[size_t(linha)] = visao_->buffer;
+    d.exatas.erase(linha);
     CancelUpdate();
+    return true;
+}
+
+bool Recordset::Resync()
+{
+    if (!dados_ || Paginado() || visao_->estado != Estado::Navegando)
+        return false;
+    const int linha = IndiceArmazenado();
+    if (linha < 0 || !PreparaEscrita())
+        return false;
+    Dados& d = *dados_;
+    if (d.chave.isEmpty())
+        return Falha(QSqlError(QStringLiteral("primary key not in the recordset"), {}, QSqlError::StatementError));
+    QStringList onde;
+    QVariantList valores;
+    for (const QString& k : d.chave) {
+        onde << k + QStringLiteral("=?");
+        valores << d.linhas[size_t(linha)][d.indices.value(k)];
+    }
+    QSqlQuery q(d.db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(d.tabela, onde.join(QStringLiteral(" AND "))));
+    for (int i = 0; i < valores.size(); ++i) q.bindValue(i, valores[i]);
+    if (!q.exec())
+        return Falha(q.lastError());
+    if (!q.next())
+        return Falha(QSqlError(QStringLiteral("row deleted by another user"), {}, QSqlError::TransactionError),
+                     TipoErroBanco::ExcluidoPorOutro);
+    const QSqlRecord rec = q.record();
+    for (int c = 0; c < rec.count(); ++c) {
+        const int i = d.indices.value(rec.fieldName(c).toUpper(), -1);
+        if (i >= 0)
+            d.linhas[size_t(linha)][i] = q.value(c);
+    }
+    d.exatas.erase(linha);
     return true;
 }
 
@@ -1216,7 +1325,7 @@ qint64 Recordset::LinhasConhecidas() const
     if (!dados_)
         return 0;
     if (!Paginado())
-        return const_cast<Recordset*>(this)->RecordCount();
+        return const_cast<Recordset*>(this)->ContagemArmazenada();
     if (visao_->filtro)
         return qint64(visao_->marcasFiltro.size());
     const Paginacao& p = *dados_->pag;

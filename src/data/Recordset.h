@@ -96,6 +96,7 @@ public:
     void MoveNext();
     void MovePrevious();
     void Move(qint64 linhas);
+    // The rows, the one being added among them (a grid's rows are LinhasConhecidas).
     qint64 RecordCount();
     qint64 AbsolutePosition() const;  // 1 for the first row; -1 at BOF or EOF
     Bookmark bookmark() const;        // -1 at BOF or EOF
@@ -134,6 +135,9 @@ public:
 
     void AddNew();
     bool Update();
+    // Reads the current row again from its table by its key (after a statement of the
+    // program's own changed it behind the rows); false when it is gone or has no key.
+    bool Resync();
     bool Delete();
     void CancelUpdate();
     void CancelBatch() { CancelUpdate(); }
@@ -157,10 +161,12 @@ private:
     bool Busca(qint64 quantas) const;
     void BuscaTudo() const;
     qint64 TamanhoSequencia() const;
+    qint64 ContagemArmazenada();
     int ArmazenadoEm(qint64 posicao) const;
     void Ajusta(int direcao);
     void RefazVisao();
     bool PreparaEscrita();
+    void GuardaExatas(int linha);
     bool Falha(const QSqlError& erro, TipoErroBanco tipo = TipoErroBanco::Nenhum);
     bool CondicaoDaLinha(int linha, QString& condicao, QVariantList& valores, const QStringList& comparar = {});
     bool FalhaSemLinha(int linha, bool alteracao);

@@ -26,10 +26,15 @@ bool AbreSQLite(QSqlDatabase& db, const QString& nomeConexao, const QString& cam
 
 bool ExisteTabelaSQLite(QSqlDatabase db, const QString& tabela)
 {
+    return TipoObjetoSQLite(db, tabela) == QLatin1String("table");
+}
+
+QString TipoObjetoSQLite(QSqlDatabase db, const QString& nome)
+{
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT COUNT(*) AS QTDE FROM SQLITE_MASTER WHERE tbl_name=?"));
-    q.addBindValue(tabela);
-    return q.exec() && q.next() && q.value(0).toLongLong() > 0;
+    q.prepare(QStringLiteral("SELECT type FROM SQLITE_MASTER WHERE name=? COLLATE NOCASE"));
+    q.addBindValue(nome);
+    return q.exec() && q.next() ? q.value(0).toString().toLower() : QString();
 }
 
 bool ExecutaSQLite(QSqlDatabase db, const QString& sql)

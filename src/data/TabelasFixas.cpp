@@ -78,7 +78,7 @@ void AtualizaPonteiras()
             throw ErroBanco(erro);
         // the row exists: its multiplier is brought back to the table's
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("UPDATE PONTEIRAS SET MULTI=? WHERE REF=? AND VERSAO=? AND PONTEIRA=? AND CORRENTE=?"));
+        PreparaOuLanca(q, QStringLiteral("UPDATE PONTEIRAS SET MULTI=? WHERE REF=? AND VERSAO=? AND PONTEIRA=? AND CORRENTE=?"));
         q.addBindValue(p.multi);
         for (const QVariant& v : chave)
             q.addBindValue(v);
@@ -116,7 +116,7 @@ qint32 ProximoCodigoEquip()
 {
     QSqlDatabase db = modData::vgConexao();
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME='GEN_EQUIP'"));
+    PreparaOuLanca(q, QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME='GEN_EQUIP'"));
     ExecutaOuLanca(q);
     if (!q.next())
         throw ErroBanco(q.lastError());
@@ -127,20 +127,20 @@ qint32 ProximoCodigoEquip()
             && ClassificaErro(cria.lastError()) != TipoErroBanco::Metadados)
             throw ErroBanco(cria.lastError());
     }
-    q.prepare(QStringLiteral("SELECT COALESCE(MAX(CODIGO),0) FROM EQUIP"));
+    PreparaOuLanca(q, QStringLiteral("SELECT COALESCE(MAX(CODIGO),0) FROM EQUIP"));
     ExecutaOuLanca(q);
     if (!q.next())
         throw ErroBanco(q.lastError());
     const qint64 maior = q.value(0).toLongLong();
     // the sequence hands out each number once, outside any transaction
-    q.prepare(QStringLiteral("SELECT GEN_ID(GEN_EQUIP,1) FROM RDB$DATABASE"));
+    PreparaOuLanca(q, QStringLiteral("SELECT GEN_ID(GEN_EQUIP,1) FROM RDB$DATABASE"));
     ExecutaOuLanca(q);
     if (!q.next())
         throw ErroBanco(q.lastError());
     qint64 codigo = q.value(0).toLongLong();
     if (codigo <= maior) {
         // the step is a number of ours; the engine takes no parameter for it
-        q.prepare(QStringLiteral("SELECT GEN_ID(GEN_EQUIP,%1) FROM RDB$DATABASE").arg(maior + 1 - codigo));
+        PreparaOuLanca(q, QStringLiteral("SELECT GEN_ID(GEN_EQUIP,%1) FROM RDB$DATABASE").arg(maior + 1 - codigo));
         ExecutaOuLanca(q);
         if (!q.next())
             throw ErroBanco(q.lastError());
@@ -153,14 +153,14 @@ QString NovoCodigoCliente(const QString& proposto)
 {
     QSqlDatabase db = modData::vgConexao();
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT COUNT(*) FROM CLIENTES WHERE CODIGO=?"));
+    PreparaOuLanca(q, QStringLiteral("SELECT COUNT(*) FROM CLIENTES WHERE CODIGO=?"));
     q.addBindValue(proposto);
     ExecutaOuLanca(q);
     if (!q.next())
         throw ErroBanco(q.lastError());
     if (q.value(0).toInt() == 0)
         return proposto;
-    q.prepare(QStringLiteral("SELECT CODIGO FROM CLIENTES"));
+    PreparaOuLanca(q, QStringLiteral("SELECT CODIGO FROM CLIENTES"));
     ExecutaOuLanca(q);
     QSet<int> usados;
     int maior = 0;
@@ -185,16 +185,16 @@ void MarcaRecalculo(qint32 codEquip)
 {
     QSqlQuery q(modData::vgConexao());
     if (codEquip < 1) {
-        q.prepare(QStringLiteral("UPDATE REG_POS SET RECALC=1"));
+        PreparaOuLanca(q, QStringLiteral("UPDATE REG_POS SET RECALC=1"));
         ExecutaOuLanca(q);
         return;
     }
-    q.prepare(QStringLiteral("UPDATE REG_POS SET RECALC=1 WHERE COD_EQUIP=?"));
+    PreparaOuLanca(q, QStringLiteral("UPDATE REG_POS SET RECALC=1 WHERE COD_EQUIP=?"));
     q.addBindValue(codEquip);
     ExecutaOuLanca(q);
     if (q.numRowsAffected() > 0)
         return;
-    q.prepare(QStringLiteral("INSERT INTO REG_POS (COD_EQUIP,RECALC,GRAND_L,OCORRE_L,CH_L,BGRAND_L) VALUES (?,1,-1,-1,-1,-1)"));
+    PreparaOuLanca(q, QStringLiteral("INSERT INTO REG_POS (COD_EQUIP,RECALC,GRAND_L,OCORRE_L,CH_L,BGRAND_L) VALUES (?,1,-1,-1,-1,-1)"));
     q.addBindValue(codEquip);
     ExecutaOuLanca(q);
 }
@@ -239,7 +239,7 @@ void CorrigeBanco(QSqlDatabase db, const QString& versao, bool reservado)
             continue;  // dates and blobs have no neutral value
         }
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("UPDATE DET_EQUIP SET %1=? WHERE %1 IS NULL").arg(coluna));
+        PreparaOuLanca(q, QStringLiteral("UPDATE DET_EQUIP SET %1=? WHERE %1 IS NULL").arg(coluna));
         q.addBindValue(padrao.metaType().id() == QMetaType::QString ? QVariant(QStringLiteral("")) : padrao);
         ExecutaOuLanca(q);
     }
@@ -247,12 +247,12 @@ void CorrigeBanco(QSqlDatabase db, const QString& versao, bool reservado)
     for (const char* c : {"GERAC_R", "GERAC_S", "GERAC_T"}) {
         if (!tem("MEDIDAS"))
             break;
-        q.prepare(QStringLiteral("UPDATE MEDIDAS SET %1=0 WHERE %1 IS NULL").arg(QLatin1String(c)));
+        PreparaOuLanca(q, QStringLiteral("UPDATE MEDIDAS SET %1=0 WHERE %1 IS NULL").arg(QLatin1String(c)));
         ExecutaOuLanca(q);
     }
     if (!tem("MED_CONSUMO"))
         return;
-    q.prepare(QStringLiteral("UPDATE MED_CONSUMO SET CONS_ATIVO_FORNECIDO=ABS(CONS_ATIVO_FORNECIDO)"
+    PreparaOuLanca(q, QStringLiteral("UPDATE MED_CONSUMO SET CONS_ATIVO_FORNECIDO=ABS(CONS_ATIVO_FORNECIDO)"
                              " WHERE CONS_ATIVO_FORNECIDO IS NOT NULL"));
     ExecutaOuLanca(q);
 }

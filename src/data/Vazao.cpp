@@ -62,7 +62,7 @@ void CalculaVazoes(QSqlDatabase db, qint32 codEquip, bool soComCliente)
             // the first reading that lacks a flow: nothing before it changes
             QSqlQuery q(db);
             q.setForwardOnly(true);
-            q.prepare(QStringLiteral("SELECT MIN(DATA) FROM MOV_ED WHERE ") + kSemVazao + QStringLiteral("=?") +
+            PreparaOuLanca(q, QStringLiteral("SELECT MIN(DATA) FROM MOV_ED WHERE ") + kSemVazao + QStringLiteral("=?") +
                       filtro);
             q.addBindValue(codEquip);
             ExecutaOuLanca(q);
@@ -79,7 +79,7 @@ void CalculaVazoes(QSqlDatabase db, qint32 codEquip, bool soComCliente)
             // carried it had it begun earlier
             QSqlQuery q(db);
             q.setForwardOnly(true);
-            q.prepare(QStringLiteral("SELECT FIRST 1 DATA,VOLUME_1,VOLUME_2,VOLUME_3,VOLUME_4 FROM MOV_ED"
+            PreparaOuLanca(q, QStringLiteral("SELECT FIRST 1 DATA,VOLUME_1,VOLUME_2,VOLUME_3,VOLUME_4 FROM MOV_ED"
                                      " WHERE COD_EQUIP=?") +
                       filtro + QStringLiteral(" AND DATA<? ORDER BY COD_EQUIP DESC, DATA DESC"));
             q.addBindValue(codEquip);
@@ -99,7 +99,7 @@ void CalculaVazoes(QSqlDatabase db, qint32 codEquip, bool soComCliente)
 
         QSqlQuery linhas(db);
         linhas.setForwardOnly(true);
-        linhas.prepare(QStringLiteral("SELECT DATA,VOLUME_1,VOLUME_2,VOLUME_3,VOLUME_4,"
+        PreparaOuLanca(linhas, QStringLiteral("SELECT DATA,VOLUME_1,VOLUME_2,VOLUME_3,VOLUME_4,"
                                       "VAZAO_1,VAZAO_2,VAZAO_3,VAZAO_4 FROM MOV_ED WHERE COD_EQUIP=?") +
                        filtro + QStringLiteral(" AND DATA>=? ORDER BY COD_EQUIP, DATA"));
         linhas.addBindValue(codEquip);
@@ -107,7 +107,7 @@ void CalculaVazoes(QSqlDatabase db, qint32 codEquip, bool soComCliente)
         ExecutaOuLanca(linhas);
         // COALESCE: a flow stored meanwhile by another workstation stays as well
         QSqlQuery grava(db);
-        grava.prepare(QStringLiteral("UPDATE MOV_ED SET VAZAO_1=COALESCE(VAZAO_1,?),VAZAO_2=COALESCE(VAZAO_2,?),"
+        PreparaOuLanca(grava, QStringLiteral("UPDATE MOV_ED SET VAZAO_1=COALESCE(VAZAO_1,?),VAZAO_2=COALESCE(VAZAO_2,?),"
                                      "VAZAO_3=COALESCE(VAZAO_3,?),VAZAO_4=COALESCE(VAZAO_4,?)"
                                      " WHERE COD_EQUIP=? AND DATA=?"));
         QDateTime anterior;
@@ -163,7 +163,7 @@ RegVolumeAnterior PegaVolumeAnterior(QSqlDatabase db, qint32 codEquip, const QDa
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT FIRST 1 DATA,VOLUME_1,VOLUME_2,VOLUME_3,VOLUME_4 FROM MOV_ED"
+    PreparaOuLanca(q, QStringLiteral("SELECT FIRST 1 DATA,VOLUME_1,VOLUME_2,VOLUME_3,VOLUME_4 FROM MOV_ED"
                              " WHERE COD_EQUIP=? AND DATA<? ORDER BY COD_EQUIP DESC, DATA DESC"));
     q.addBindValue(codEquip);
     q.addBindValue(data);
@@ -188,7 +188,7 @@ bool PrecisaCalcVazao(qint32 codEquip)
     ExecutaPassos(QStringLiteral("modRelat, PrecisaCalcVazao"), {[&] {
                       QSqlQuery q(db);
                       q.setForwardOnly(true);
-                      q.prepare(QStringLiteral("SELECT 1 FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM MOV_ED"
+                      PreparaOuLanca(q, QStringLiteral("SELECT 1 FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM MOV_ED"
                                                " WHERE ") +
                                 kSemVazao + QStringLiteral("=?)"));
                       q.addBindValue(codEquip);

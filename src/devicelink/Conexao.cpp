@@ -1,4 +1,5 @@
 #include "modComm.h"
+#include "PortasSeriais.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ void ProcuraPorta(JanelaLink* form)
         const QList<int> portas = l.servicos.portas ? l.servicos.portas->portasProcura() : QList<int>{};
         for (int n : portas) {
             l.Serial().fecha();
-            painel(form, QStringLiteral("stat"), T(kTxtProcurandoComm) + QString::number(n));
+            painel(form, QStringLiteral("stat"), T(kTxtProcurandoComm) + RotuloPortaCom(n));
             if (!l.Serial().abre(l.servicos.portas->nomePorta(n)))
                 continue;
             const RespostaModBus r = PedidoIdentificacao(true);

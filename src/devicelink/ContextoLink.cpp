@@ -134,3 +134,8 @@ ContextoLink& Link()
     static ContextoLink* l = new ContextoLink;  // lives as long as the program
     return *l;
 }
+
+bool ContextoLink::abortado() const
+{
+    return vgAbortar || Dialogos::encerramentoPedido();
+}

@@ -147,7 +147,8 @@ public:
     QByteArray& vgBufferTcp;
     bool& vgAbortar;
 
-    bool abortado() const { return vgAbortar; }
+    // A stop was asked for, or the program is ending (nobody waits for the exchange).
+    bool abortado() const;
     void defineAbortar(bool v) { vgAbortar = v; }
 
     // The carriers: the serial port, the bridge and the socket.

@@ -1,5 +1,6 @@
 #include "PortasSeriais.h"
 
+#include <QComboBox>
 #include <QSerialPortInfo>
 #include <algorithm>
 
@@ -47,16 +48,105 @@ QList<PortaSistema> NumeraPortasSeriais(QList<PortaSistema> portas)
     return portas;
 }
 
-QList<PortaSistema> PortasSeriaisDoSistema()
+namespace {
+
+FontePortas& Fonte()
+{
+    static FontePortas f;
+    return f;
+}
+
+QList<PortaSistema> PortasDoQt()
 {
     QList<PortaSistema> l;
     for (const QSerialPortInfo& i : QSerialPortInfo::availablePorts())
-        l.append({i.portName(), i.systemLocation()});
-    return NumeraPortasSeriais(l);
+        l.append({i.portName(), i.systemLocation(), i.description().isEmpty() ? i.manufacturer() : i.description()});
+    return l;
 }
 
-QString CaminhoPortaCom(int numero)
+} // namespace
+
+void DefineFontePortas(FontePortas fonte) { Fonte() = std::move(fonte); }
+
+QList<PortaSistema> PortasSeriaisDoSistema()
 {
-    const QList<PortaSistema> l = PortasSeriaisDoSistema();
-    return numero >= 1 && numero <= l.size() ? l.at(numero - 1).caminho : QString();
+    return NumeraPortasSeriais(Fonte() ? Fonte()() : PortasDoQt());
+}
+
+QString CaminhoPortaCom(int numero) { return ListaPortas::DoSistema().caminho(numero); }
+
+QString RotuloPortaCom(int numero) { return ListaPortas::DoSistema().rotulo(numero); }
+
+ListaPortas::ListaPortas(const QList<PortaSistema>& portas) : portas_(NumeraPortasSeriais(portas)) {}
+
+ListaPortas ListaPortas::DoSistema()
+{
+    ListaPortas l({});
+    l.portas_ = PortasSeriaisDoSistema();
+    return l;
+}
+
+QList<int> ListaPortas::existentes() const
+{
+    QList<int> r;
+    for (int n = 1; n <= std::min<int>(int(portas_.size()), kUltimaPortaCom); ++n)
+        r.append(n);
+    return r;
+}
+
+QString ListaPortas::caminho(int numero) const
+{
+    return numero >= 1 && numero <= portas_.size() ? portas_.at(numero - 1).caminho : QString();
+}
+
+QString ListaPortas::rotulo(int numero) const
+{
+    QString t = QStringLiteral("COM%1").arg(numero);
+    if (numero < 1 || numero > portas_.size())
+        return t;
+    const PortaSistema& p = portas_.at(numero - 1);
+    t += QStringLiteral(" \u2014 ") + p.caminho;
+    if (!p.descricao.trimmed().isEmpty())
+        t += QStringLiteral(", ") + p.descricao.trimmed();
+    return t;
+}
+
+QList<OpcaoPorta> ListaPortas::opcoes(int extras, int guardada, const QString& automatica) const
+{
+    QList<OpcaoPorta> r;
+    if (extras & Automatica)
+        r.append({kPortaAutomatica, automatica});
+    QList<int> numeros = existentes();
+    // A stored number whose port is gone (an adapter unplugged) stays a choice of its own.
+    if (guardada >= 1 && guardada != kPortaPonteUsb && !numeros.contains(guardada)) {
+        numeros.append(guardada);
+        std::sort(numeros.begin(), numeros.end());
+    }
+    for (int n : numeros)
+        r.append({n, rotulo(n)});
+    if (extras & PonteUsb)
+        r.append({kPortaPonteUsb, QStringLiteral("USBs485")});
+    return r;
+}
+
+void PreenchePortasSeriais(QComboBox* lista, int extras, int escolhida, const QString& automatica)
+{
+    lista->clear();
+    for (const OpcaoPorta& o : ListaPortas::DoSistema().opcoes(extras, escolhida, automatica))
+        lista->addItem(o.texto, o.numero);
+    lista->setCurrentIndex(lista->findData(escolhida));
+}
+
+int PortaEscolhida(const QComboBox* lista)
+{
+    return lista->currentIndex() < 0 ? 0 : lista->currentData().toInt();
+}
+
+bool EscolhePorta(QComboBox* lista, int numero)
+{
+    const int i = lista->findData(numero);
+    if (i < 0)
+        return false;
+    lista->setCurrentIndex(i);
+    return true;
 }

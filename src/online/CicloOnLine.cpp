@@ -259,7 +259,7 @@ void CicloOnLine::seleciona(const QString& serie, const QString& ref)
 
 bool CicloOnLine::pedeAlarme()
 {
-    if (Dialogos::atual().perguntaSimNao(TextoRes(20703), TextoRes(330)) != Dialogos::Sim)
+    if (Dialogos::atual().perguntaSimNao(TextoRes(20703), TextoRes(330), Dialogos::Sim, Dialogos::Nao) != Dialogos::Sim)
         return false;
     bCmdAlarme = true;
     return true;
@@ -269,7 +269,7 @@ bool CicloOnLine::pedeBanco(int i)
 {
     if (i < 1 || i > 16 || !botSDEnabled[size_t(i)])
         return false;
-    if (Dialogos::atual().perguntaSimNao(TextoRes(20703), TextoRes(330)) != Dialogos::Sim)
+    if (Dialogos::atual().perguntaSimNao(TextoRes(20703), TextoRes(330), Dialogos::Sim, Dialogos::Nao) != Dialogos::Sim)
         return false;
     PedidoBanco[size_t(i)] = true;
     bCmdBanco = true;
@@ -278,7 +278,7 @@ bool CicloOnLine::pedeBanco(int i)
 
 bool CicloOnLine::pedeApagaOco()
 {
-    if (Dialogos::atual().perguntaSimNao(TextoRes(4800), TextoRes(330)) != Dialogos::Sim)
+    if (Dialogos::atual().perguntaSimNao(TextoRes(4800), TextoRes(330), Dialogos::Sim, Dialogos::Nao) != Dialogos::Sim)
         return false;
     bApagaOco = true;
     return true;
@@ -286,7 +286,7 @@ bool CicloOnLine::pedeApagaOco()
 
 bool CicloOnLine::pedeApagaManut()
 {
-    if (Dialogos::atual().perguntaSimNao(TextoRes(4790), TextoRes(330)) != Dialogos::Sim)
+    if (Dialogos::atual().perguntaSimNao(TextoRes(4790), TextoRes(330), Dialogos::Sim, Dialogos::Nao) != Dialogos::Sim)
         return false;
     bApagaManut = true;
     return true;
@@ -321,6 +321,8 @@ int CicloOnLine::tick()
 {
     registro.clear();
     medidasDevidas_ = chDevido_ = false;
+    if (Dialogos::encerramentoPedido())
+        fecha();
     const auto fim = [this] { return bFechar ? -1 : intervaloProximo; };
     if (bFechar)
         return -1;
@@ -746,10 +748,26 @@ void CicloOnLine::decodifica(const QByteArray& f)
     if (monitor.atualiza(agora, ponta, grandezas.kwh) && salvaConsumo)
         salvaConsumo(monitor);
     if (equip.fase == 3) {
-        if (grandezas.temDemandaMedida)
+        if (grandezas.temDemandaMedida) {
             demanda.demAtiva = grandezas.demAtiva;
-        else
-            demanda.amostra(agora, grandezas.P + 1, grandezas.Q + 1, grandezas.S + 1);
+        } else {
+            if (demanda.amostra(agora, grandezas.P + 1, grandezas.Q + 1, grandezas.S + 1))
+                status(4540);
+            // The integrated demands stand in the device's demand rows of page 1.
+            if (demanda.integrou) {
+                const std::pair<const char*, double> linhas[] = {{"R9", demanda.demAtiva},
+                                                                 {"R10", demanda.demReativa},
+                                                                 {"R11", demanda.demAtivaMedia},
+                                                                 {"R13", demanda.demAparenteMedia}};
+                for (const auto& [nome, valor] : linhas) {
+                    Campo k;
+                    k.estado = Campo::Valor;
+                    k.valor = valor;
+                    k.decimais = 0;
+                    grandezas.campos.insert(QLatin1String(nome), k);
+                }
+            }
+        }
         bAlarmeDemanda = demanda.alarme(ckMonitor, ponta, vgDemContrato[1], vgDemContrato[2]);
     }
     medidasDevidas_ = bRegistrar;
@@ -1089,7 +1107,9 @@ void CicloOnLine::relogio()
     const QString texto = TextoRes(1575) + QStringLiteral("\n\n") + TextoRes(1565) + agora.toString(formato)
                           + QStringLiteral("\n") + TextoRes(760) + (lido->isValid() ? lido->toString(formato) : QString())
                           + QStringLiteral("\n\n") + TextoRes(1580);
-    if (Dialogos::atual().pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, TextoRes(330)) != Dialogos::Sim)
+    if (Dialogos::atual().pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, TextoRes(330), Dialogos::Nenhuma,
+                                   Dialogos::Nao)
+        != Dialogos::Sim)
         return;
     if (registrar)
         registro.append(QStringLiteral("ACERTA"));

@@ -430,7 +430,7 @@ bool CicloPainel::pedeFechar(bool porCodigo)
     vista_.info(TextoRes(kTxtAguarde));
     bFechar = true;
     porta_.defineAbortar(true);
-    if (porCodigo || codInstala == 0 || !timerLigado)
+    if (porCodigo || codInstala == 0 || !timerLigado || Dialogos::encerramentoPedido())
         return true;
     // A tick is due (or running): it reaches its end and the next one closes the window.
     return false;
@@ -438,6 +438,9 @@ bool CicloPainel::pedeFechar(bool porCodigo)
 
 int CicloPainel::tick()
 {
+    // An ending program (a signal, a logout) closes the window as Fechar would.
+    if (Dialogos::encerramentoPedido())
+        bFechar = true;
     if (bFechar) {
         timerLigado = false;
         porta_.fecha();

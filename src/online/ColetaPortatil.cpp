@@ -67,7 +67,7 @@ bool ParaRegistroDoEquipamento(CicloOnLine& ciclo, PortaOnLine& porta, EscolhasC
     if (valor != 1)
         return true;
     if (Dialogos::atual().pergunta(TextoRes(4142) + QStringLiteral("\r\n") + TextoRes(4143), Dialogos::SimNao,
-                                   Dialogos::Pergunta, TextoRes(330))
+                                   Dialogos::Pergunta, TextoRes(330), Dialogos::Nenhuma, Dialogos::Nao)
         != Dialogos::Sim)
         return false;
     switch (TresTentativas(ciclo, porta, 5, 2, 0, {0xFF00}, nullptr)) {

@@ -44,6 +44,7 @@ void IntegradorDemanda::reinicia(const QDateTime& agora, int integraMin)
     std::fill(std::begin(somaS_), std::end(somaS_), 0.0);
     numAmostras = 0;
     demAtiva = demReativa = demAtivaMedia = demAparenteMedia = 0;
+    integrou = false;
     ultimaIntegracao = agora.addSecs(-qint64(integra / 2) * 60);
 }
 
@@ -69,6 +70,7 @@ bool IntegradorDemanda::amostra(const QDateTime& agora, const double p[3], const
     demAparenteMedia = (demAparenteMedia + soma(somaS_) / numAmostras) / 2;
     ultimaIntegracao = agora;
     numAmostras = 0;
+    integrou = true;
     return true;
 }
 
@@ -168,12 +170,17 @@ bool MonitorMensal::atualiza(const QDateTime& agora, bool ponta, double kwh)
         // Both posts start from this reading with nothing consumed.
         primeira = ultima = outraPrimeira = outraUltima = leitura;
     } else if (leitura < leituraAnterior_) {
+        // Nobody is there to answer while the program ends: the readings stay as they
+        // were and the next run asks.
+        if (Dialogos::encerramentoPedido())
+            return false;
         // A replaced meter: restart this post at 0, or take the whole reading.
         QString texto = TextoRes(20700);
         texto.replace(QStringLiteral("%1"), QString::number(qint64(leituraAnterior_)));
         texto.replace(QStringLiteral("%2"), QString::number(leitura));
         const bool zera = Dialogos::atual().pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta,
-                                                     TextoRes(20701)) == Dialogos::Sim;
+                                                     TextoRes(20701), Dialogos::Nenhuma, Dialogos::Nao)
+                          == Dialogos::Sim;
         const qint64 outraConsumo = qint64(outraUltima) - outraPrimeira;
         primeira = zera ? leitura : 0;
         ultima = leitura;

@@ -33,6 +33,8 @@ public:
 
     double demAtiva = 0, demReativa = 0, demAtivaMedia = 0, demAparenteMedia = 0;
     int numAmostras = 0;
+    // An interval was closed since the (re)connection: the four demands hold its values.
+    bool integrou = false;
     QDateTime ultimaIntegracao;
     int integra = 60;
 

@@ -1,4 +1,5 @@
 #include "frmOnLine.h"
+#include "platform/Caminhos.h"
 
 #include <algorithm>
 
@@ -112,7 +113,7 @@ frmOnLine::frmOnLine(QWidget* pai, QSqlDatabase db)
     connect(ckSalvar_, &QCheckBox::toggled, this, &frmOnLine::ckSalvar_Click);
     connect(tabStrip1_, &QTabBar::currentChanged, this, &frmOnLine::TabStrip1_Click);
     connect(botFechar_, &QPushButton::clicked, this, &frmOnLine::botFechar_Click);
-    const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString documentos = Caminhos::documentos();
     const QString filtro = TextoRes(20762) + QStringLiteral(" (*.lon)");
     connect(botSalvar_, &QPushButton::clicked, this, [this, documentos, filtro] {
         const QString nome = QFileDialog::getSaveFileName(this, TextoRes(20760), documentos, filtro);
@@ -212,6 +213,8 @@ void frmOnLine::montaPaginas()
     dtPick1_ = new QTimeEdit(QTime(21, 0), p4);
     upd1_ = new QSpinBox(p4);
     upd2_ = new QSpinBox(p4);
+    upd1_->setObjectName(QStringLiteral("Upd1(1)"));
+    upd2_->setObjectName(QStringLiteral("Upd1(2)"));
     for (QSpinBox* s : {upd1_, upd2_})
         s->setRange(1, 99999);
     ckMonitor_ = new QCheckBox(TextoRes(20726), p4);
@@ -233,8 +236,8 @@ void frmOnLine::montaPaginas()
     const auto horario = [this] { ciclo_->horario = HorarioPonta::Define(dtPick0_->time(), dtPick1_->time()); };
     connect(dtPick0_, &QTimeEdit::editingFinished, this, horario);
     connect(dtPick1_, &QTimeEdit::editingFinished, this, horario);
-    connect(upd1_, &QSpinBox::valueChanged, this, [this](int v) { ciclo_->vgDemContrato[1] = v; });
-    connect(upd2_, &QSpinBox::valueChanged, this, [this](int v) { ciclo_->vgDemContrato[2] = v; });
+    connect(upd1_, &QSpinBox::valueChanged, this, [this](int v) { ciclo_->vgDemContrato[1] = contratoMostrado_[1] = v; });
+    connect(upd2_, &QSpinBox::valueChanged, this, [this](int v) { ciclo_->vgDemContrato[2] = contratoMostrado_[2] = v; });
     connect(ckMonitor_, &QCheckBox::toggled, this, [this](bool v) { ciclo_->ckMonitor = v; });
 
     // Page 7: the digital inputs.
@@ -428,6 +431,15 @@ void frmOnLine::mostra()
     consumoPonta_->setText(QString::number(c.monitor.consumoPonta(), 'f', 0));
     consumoFora_->setText(QString::number(c.monitor.consumoForaPonta(), 'f', 0));
     demanda_->setText(QString::number(c.demanda.demAtiva, 'f', 1).replace(QLatin1Char('.'), sep));
+    // The contract in force: the equipment's stored one once it is set up, else what was typed.
+    for (int k : {1, 2}) {
+        if (c.vgDemContrato[size_t(k)] == contratoMostrado_[size_t(k)])
+            continue;
+        QSpinBox* s = k == 1 ? upd1_ : upd2_;
+        const QSignalBlocker b(s);
+        s->setValue(c.vgDemContrato[size_t(k)]);
+        contratoMostrado_[size_t(k)] = c.vgDemContrato[size_t(k)];
+    }
     for (int k = 0; k < 4; ++k)
         entradas_[k]->setText(c.pulsosErro[k] ? QStringLiteral("ERR") : QString::number(c.pulsos[k], 'f', 0));
     if (ckComm_->isChecked() != c.ckComm) {
@@ -496,7 +508,7 @@ QStringList frmOnLine::fotoGuias(const QString& nome, bool todas)
 
 void frmOnLine::botFoto_Click(bool todas)
 {
-    const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString documentos = Caminhos::documentos();
     const QString nome = QFileDialog::getSaveFileName(
         this, TextoRes(20760) + QLatin1Char(' ') + TextoRes(20762) + QStringLiteral(" (bitmap)"), documentos,
         QStringLiteral("Bitmap (*.bmp)"));
@@ -642,12 +654,15 @@ void frmOnLine::encerra()
     porta_.defineAbortar(false);
     // The watched equipment keeps its settings and month figures; the stored periods of
     // what was recorded are brought up to date.
-    if (ciclo_ && ciclo_->temEquip && !ciclo_->SerieAtual.isEmpty()) {
+    // A window that outlives the connection (the program ending) has nothing to write to.
+    const bool aberto = db_.isValid() && db_.isOpen();
+    if (aberto && ciclo_ && ciclo_->temEquip && !ciclo_->SerieAtual.isEmpty()) {
         if (ciclo_->salvaConsumo)
             ciclo_->salvaConsumo(ciclo_->monitor);
         GuardaEquipamento(db_, *ciclo_);
     }
-    RecalcPeriodos(db_);
+    if (aberto)
+        RecalcPeriodos(db_);
     if (isVisible())
         done(QDialog::Accepted);
 }

@@ -94,6 +94,8 @@ private:
     QMap<QString, QLabel*> rotulos_;
     QMap<QString, QLabel*> paineis_;
     QSpinBox *upd1_ = nullptr, *upd2_ = nullptr;
+    // The contract the spinners show, as the cycle last had it ([1] peak, [2] off-peak).
+    std::array<int, 3> contratoMostrado_{};
     QTimeEdit *dtPick0_ = nullptr, *dtPick1_ = nullptr;
     QLabel *consumoPonta_ = nullptr, *consumoFora_ = nullptr, *demanda_ = nullptr;
     QLabel* entradas_[4] = {};

@@ -222,7 +222,15 @@ void frmPainel::closeEvent(QCloseEvent* e)
         arma(CicloPainel::kIntervaloMs);
 }
 
-void frmPainel::reject() { close(); }
+// Esc and the window's close button both come here: QDialog's own close handling calls
+// reject() again once the close was accepted, and then the dialog really ends.
+void frmPainel::reject()
+{
+    if (encerrado_)
+        QDialog::reject();
+    else
+        close();
+}
 
 void frmPainel::DefinePainel(const QString& chave, const QString& texto)
 {
@@ -364,6 +372,7 @@ frmPainelConsumo::frmPainelConsumo(QWidget* pai, QSqlDatabase db)
 QWidget* frmPainelConsumo::criaConfiguracao()
 {
     auto* w = new QWidget;
+    // "Consumo kWh" reads the same in both languages.
     auto* quadro = new QGroupBox(QStringLiteral("Consumo kWh"), w);
     auto* f = new QFormLayout(quadro);
     edAlarme_ = new QLineEdit(quadro);
@@ -371,7 +380,7 @@ QWidget* frmPainelConsumo::criaConfiguracao()
     edAlarme_->setMaxLength(8);
     edAlarme_->setAlignment(Qt::AlignRight);
     edAlarme_->setValidator(new QIntValidator(0, 99999999, edAlarme_));
-    f->addRow(QStringLiteral("Alarme/Dia:"), edAlarme_);
+    f->addRow(TextoRes(334), edAlarme_);
     auto* l = new QVBoxLayout(w);
     l->addWidget(quadro);
     l->addStretch(1);
@@ -442,7 +451,7 @@ QWidget* frmPainelDigital::criaConfiguracao()
             const int base = (v - 1) * 4;
             auto* desc = new QLineEdit(TextoRes(v == 1 ? 240 : 239), frm);
             desc->setEnabled(false);
-            g->addWidget(new QLabel(QStringLiteral("Descrição da Variável %1:").arg(v), frm), base, 0);
+            g->addWidget(new QLabel(TextoRes(v == 1 ? 323 : 324), frm), base, 0);
             g->addWidget(desc, base, 1);
             auto* opt = new QRadioButton(TextoRes(327), frm);
             opt->setObjectName(QStringLiteral("optVar%1").arg((n - 1) * 2 + v - 1));
@@ -450,32 +459,33 @@ QWidget* frmPainelDigital::criaConfiguracao()
             optVar_[std::size_t(n)][std::size_t(v)] = opt;
             g->addWidget(opt, base, 2);
             auto* cb = new QComboBox(frm);
-            cb->addItems({QStringLiteral("m3"), QStringLiteral("litros"), QStringLiteral("outros")});
+            cb->addItems({QStringLiteral("m3"), QStringLiteral("litros"), TextoRes(9091)});
             unidade_[std::size_t(n)][std::size_t(v)] = cb;
             auto* outro = new QLineEdit(frm);
             ed_[std::size_t(n)][std::size_t(v)][3] = outro;
             connect(cb, qOverload<int>(&QComboBox::currentIndexChanged), outro, [outro](int i) { outro->setEnabled(i == 2); });
-            g->addWidget(new QLabel(QStringLiteral("Unidade de Medida:"), frm), base + 1, 0);
+            g->addWidget(new QLabel(TextoRes(331), frm), base + 1, 0);
             g->addWidget(cb, base + 1, 1);
             g->addWidget(outro, base + 1, 2);
-            static const char* const kRotulos[] = {"Valor Mínimo %1:", "Valor Máximo %1:", "Alarme/Dia:"};
+            // Minimum, maximum, daily limit.
+            const int rotulos[] = {v == 1 ? 332 : 338, v == 1 ? 333 : 344, 334};
             for (int j = 0; j < 3; ++j) {
                 auto* ed = new QLineEdit(frm);
                 ed->setMaxLength(j == 1 && v == 2 ? 9 : 8);
                 ed->setAlignment(Qt::AlignRight);
                 ed->setValidator(new QIntValidator(0, 999999999, ed));
                 ed_[std::size_t(n)][std::size_t(v)][std::size_t(j)] = ed;
-                const QString rotulo = QString::fromUtf8(kRotulos[j]);
-                g->addWidget(new QLabel(j < 2 ? rotulo.arg(v) : rotulo, frm), base + 2 + j / 2, (j % 2) * 2);
+                g->addWidget(new QLabel(TextoRes(rotulos[j]), frm), base + 2 + j / 2, (j % 2) * 2);
                 g->addWidget(ed, base + 2 + j / 2, (j % 2) * 2 + 1);
             }
         }
-        static const char* const kFaixa[] = {"", "Sinalização Dentro Faixa:", "Sinalização Fora Faixa:"};
+        // The out-of-range row has no numbered text: its caption stays as designed.
+        const QString faixa[] = {QString(), TextoRes(378), QStringLiteral("Sinalização Fora Faixa:")};
         static const char* const kCores[] = {"verde", "amarelo", "vermelho"};
         static const QColor kPinta[] = {QColor(0, 0xC0, 0), QColor(0xFF, 0xFF, 0), QColor(0xFF, 0, 0)};
         for (int f = 1; f <= 2; ++f) {
             auto* linha = new QHBoxLayout;
-            linha->addWidget(new QLabel(QString::fromUtf8(kFaixa[f]), frm));
+            linha->addWidget(new QLabel(faixa[f], frm));
             auto* grupo = new QButtonGroup(frm);
             for (int c = 0; c < 3; ++c) {
                 auto* op = new QRadioButton(QString::fromLatin1(kCores[c]), frm);

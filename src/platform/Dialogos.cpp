@@ -12,9 +12,29 @@
 namespace {
 Dialogos* g_instalado = nullptr;
 std::atomic<bool> g_encerrando{false};
-// The box on screen now, with the button that stops it, so an ending can close it.
-QPointer<QDialog> g_caixaAberta;
-int g_codigoParada = 0;
+// The boxes on screen now (a box can open over another from a handler that runs
+// meanwhile), each with the code of the button that stops it, so an ending closes them.
+struct CaixaAberta {
+    QPointer<QDialog> caixa;
+    int codigoParada = 0;
+};
+QList<CaixaAberta>& caixasAbertas()
+{
+    static QList<CaixaAberta> l;
+    return l;
+}
+
+// Runs one box modally, known as open while it runs.
+int ExecutaCaixa(QDialog& caixa, int codigoParada)
+{
+    caixasAbertas().append({&caixa, codigoParada});
+    const int escolhido = caixa.exec();
+    auto& l = caixasAbertas();
+    for (qsizetype i = l.size() - 1; i >= 0; --i)
+        if (l.at(i).caixa == &caixa || !l.at(i).caixa)
+            l.removeAt(i);
+    return escolhido;
+}
 
 QString tituloOuAplicativo(const QString& t)
 {
@@ -40,7 +60,10 @@ void Dialogos::instala(Dialogos* d) { g_instalado = d; }
 void Dialogos::pedeEncerramento()
 {
     g_encerrando = true;
-    if (g_caixaAberta) g_caixaAberta->done(g_codigoParada);
+    // The innermost first: each returns its stop answer to the code that asked.
+    const QList<CaixaAberta> abertas = caixasAbertas();
+    for (auto it = abertas.crbegin(); it != abertas.crend(); ++it)
+        if (it->caixa) it->caixa->done(it->codigoParada);
 }
 
 bool Dialogos::encerramentoPedido() { return g_encerrando; }
@@ -147,11 +170,12 @@ Dialogos::Resposta DialogosTela::mostra(const Mensagem& m)
             if (r == padrao) caixa.setDefaultButton(qb);
         }
     }
+    int codigoParada = 0;
     for (const auto& [resp, qb] : mapa)
-        if (resp == respostaDeParada(m)) g_codigoParada = qb;
-    g_caixaAberta = &caixa;
-    const int escolhido = caixa.exec();
-    g_caixaAberta = nullptr;
+        if (resp == respostaDeParada(m)) codigoParada = qb;
+    const int escolhido = ExecutaCaixa(caixa, codigoParada);
+    // However the box went (closed by the ending, hidden), an ending answers "stop".
+    if (encerramentoPedido()) return respostaDeParada(m);
     for (const auto& [resp, qb] : mapa)
         if (qb == escolhido) return resp;
     return Nenhuma;
@@ -170,10 +194,7 @@ std::optional<QString> DialogosTela::pedeTexto(const QString& texto, const QStri
     caixa.setWindowTitle(tituloOuAplicativo(titulo));
     caixa.setLabelText(texto);
     caixa.setTextValue(padrao);
-    g_codigoParada = QDialog::Rejected;
-    g_caixaAberta = &caixa;
-    const int escolhido = caixa.exec();
-    g_caixaAberta = nullptr;
+    const int escolhido = ExecutaCaixa(caixa, QDialog::Rejected);
     if (escolhido != QDialog::Accepted || encerramentoPedido()) return std::nullopt;
     return caixa.textValue();
 }

@@ -108,7 +108,9 @@ bool AplicaArquivoCloud(const QString& caminho, const QString& serieSel, Valores
         dlg.pergunta(TextoRes(21204).arg(nome), Dialogos::SoOk, Dialogos::Exclamacao, titulo);
         return false;
     }
-    if (dlg.pergunta(TextoConfirmacaoCloud(c), Dialogos::SimNao, Dialogos::Pergunta, TextoRes(21205)) != Dialogos::Sim)
+    if (dlg.pergunta(TextoConfirmacaoCloud(c), Dialogos::SimNao, Dialogos::Pergunta, TextoRes(21205), Dialogos::Nenhuma,
+                     Dialogos::Nao)
+        != Dialogos::Sim)
         return false;
     AplicaConfigCloud(c, v);
     return true;

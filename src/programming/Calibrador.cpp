@@ -357,7 +357,8 @@ void CicloCalibrador::ConfereRelogio()
                           QLatin1Char('\n') + TextoRes(760) +
                           (lido->isValid() ? lido->toString(formato) : relogioEquipamento) + QStringLiteral("\n\n") +
                           TextoRes(1580);
-    if (dlg_.pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, TextoRes(330)) != Dialogos::Sim)
+    if (dlg_.pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, TextoRes(330), Dialogos::Nenhuma, Dialogos::Nao)
+        != Dialogos::Sim)
         return;
     // Day 1 first, then year, month and day, so that no step leaves an impossible date.
     const QList<long> v = ValoresRelogio(0, agora());

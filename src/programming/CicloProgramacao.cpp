@@ -151,7 +151,8 @@ void CicloProgramacao::verificaRelogio()
                                                      : QStringLiteral("--/--/---- --:--");
     const QString texto = TextoRes(1575) + QStringLiteral("\n\n") + TextoRes(1565) + pc.toString(kFormatoRelogio) +
                           QStringLiteral("\n") + TextoRes(760) + eq + QStringLiteral("\n\n") + TextoRes(1580);
-    if (dlg_.pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, TextoRes(330)) == Dialogos::Sim)
+    if (dlg_.pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, TextoRes(330), Dialogos::Nenhuma, Dialogos::Nao)
+        == Dialogos::Sim)
         bAcertaRelogio = true;
 }
 

@@ -28,7 +28,9 @@ void CanalEquipamento::avisaEnderecoEmUso(int endereco)
 
 bool CanalEquipamento::confirmaNovoEndereco(int)
 {
-    return dlg_.pergunta(TextoRes(5235), Dialogos::SimNao, Dialogos::Pergunta, TextoRes(330)) == Dialogos::Sim;
+    return dlg_.pergunta(TextoRes(5235), Dialogos::SimNao, Dialogos::Pergunta, TextoRes(330), Dialogos::Nenhuma,
+                         Dialogos::Nao)
+           == Dialogos::Sim;
 }
 
 void CanalEquipamento::mudaEndereco(int endereco)
@@ -57,7 +59,10 @@ std::optional<QDateTime> OperacoesEquipamento::leRelogio()
 {
     if (!LeRelogio(janela_))
         return std::nullopt;
-    return DataHoraDoEquipamento(Link().vgDataHoraEquip);
+    // The device's time goes to the status bar before it is compared.
+    const QDateTime lido = DataHoraDoEquipamento(Link().vgDataHoraEquip);
+    MostraDataHora(janela_, Link().vgDataHoraEquip);
+    return lido;
 }
 
 bool OperacoesEquipamento::acertaRelogio() { return AcertaRelogio(janela_); }

@@ -149,9 +149,7 @@ frmCalibra::frmCalibra(QWidget* parent, QSqlDatabase db) : QDialog(parent)
                                   QStringLiteral("115.200 bps"),   QStringLiteral("    1.200 bps")};
     for (int i = 0; i < 2; ++i) {
         cbSerial[i] = new QComboBox(this);
-        for (int n = 1; n <= 19; ++n)
-            cbSerial[i]->addItem(QStringLiteral("COM%1").arg(n));
-        cbSerial[i]->addItem(QStringLiteral("USBs485"));
+        PreenchePortasSeriais(cbSerial[i], ListaPortas::PonteUsb);
         cbSerial[i]->setCurrentIndex(-1);
         cbList[i] = new QComboBox(this);
         cbList[i]->addItems(velocidades);
@@ -466,11 +464,10 @@ void frmCalibra::detecta(int i)
     const DeteccaoPorta& dialogo = DetectaPortaLaboratorio();
     if (!dialogo)
         return;
-    const int n = dialogo(this, cbSerial[i]->currentIndex() + 1);
-    // Nothing found or picked: the choice stays as it was.
-    if (n < 1 || n > cbSerial[i]->count())
+    const int n = dialogo(this, PortaEscolhida(cbSerial[i]));
+    // Nothing found or picked, or a port the list does not hold: the choice stays as it was.
+    if (!EscolhePorta(cbSerial[i], n))
         return;
-    cbSerial[i]->setCurrentIndex(n - 1);
     portaEscolhida(i);
 }
 
@@ -507,7 +504,7 @@ void frmCalibra::leCampos()
 {
     CicloCalibrador& c = *ciclo_;
     for (int i = 0; i < 2; ++i) {
-        c.enlace[i].porta = cbSerial[i]->currentIndex() + 1;
+        c.enlace[i].porta = PortaEscolhida(cbSerial[i]);
         c.enlace[i].velocidade = cbList[i]->currentIndex() + 1;
         c.enlace[i].endereco = upSlave[i]->value();
     }
@@ -521,6 +518,12 @@ void frmCalibra::leCampos()
 void frmCalibra::tick()
 {
     Timer1->stop();
+    // An ending program (a signal, a logout) closes the window as Fechar would.
+    if (Dialogos::encerramentoPedido() && !ciclo_->bFechar) {
+        ciclo_->bFechar = true;
+        ciclo_->iComando = CicloCalibrador::Nenhum;
+        ciclo_->bConectado = false;
+    }
     leCampos();
     const bool conectava = ciclo_->bReconectar;
     const bool fechava = ciclo_->bFechar;

@@ -2,6 +2,8 @@
 
 #include "ArquivoCloud.h"
 #include "Banco.h"
+#include "Bancos.h"
+#include "Escala.h"
 #include "BancoPrograma.h"
 #include "Dialogos.h"
 #include "KM7800C.h"
@@ -23,15 +25,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <limits>
 
 using namespace Programacao;
 
@@ -39,6 +44,16 @@ namespace {
 
 const QString kHoraRelogio = QStringLiteral("dd/MM/yyyy hh:mm");
 const QString kHoraStatus = QStringLiteral("dd/MM/yy hh:mm:ss");
+
+// Bank k (1..16): value box and spinner, rest-time box and spinner.
+QString ValorBanco(int k) { return QStringLiteral("TxBox(%1)").arg(k <= 12 ? 28 + k : 52 + k); }
+QString SpinValorBanco(int k) { return QStringLiteral("Upd1(%1)").arg(k <= 12 ? 28 + k : 52 + k); }
+QString RepousoBanco(int k) { return QStringLiteral("TxBox(%1)").arg(k <= 12 ? 16 + k : 62 + k); }
+QString SpinRepousoBanco(int k) { return QStringLiteral("Upd1(%1)").arg(k <= 12 ? 16 + k : 62 + k); }
+QString LegendasBanco(int k, bool valor)
+{
+    return QStringLiteral("lbCampo(%1)").arg(valor ? (k <= 12 ? 32 + k : 67 + k) : (k <= 12 ? 20 + k : 60 + k));
+}
 
 bool TerminaCom(const QString& nome, const QString& ext)
 {
@@ -443,6 +458,28 @@ void frmProgram::fecha()
     }
 }
 
+QSize frmProgram::sizeHint() const
+{
+    QSize h = QDialog::sizeHint();
+    if (!SSTabCtl)
+        return h;
+    int dw = 0, dh = 0;
+    for (int p = 0; p < SSTabCtl->count(); ++p) {
+        auto* area = qobject_cast<QScrollArea*>(SSTabCtl->widget(p));
+        if (!area || !area->widget() || !SSTabCtl->isTabVisible(p))
+            continue;
+        const int borda = 2 * area->frameWidth();
+        const QSize conteudo = area->widget()->sizeHint() + QSize(borda, borda);
+        dw = std::max(dw, conteudo.width() - area->sizeHint().width());
+        dh = std::max(dh, conteudo.height() - area->sizeHint().height());
+    }
+    dw = std::max(dw, SSTabCtl->tabBar()->sizeHint().width() - SSTabCtl->sizeHint().width());
+    h += QSize(std::max(0, dw), std::max(0, dh));
+    if (const QScreen* tela = screen())
+        h = h.boundedTo(tela->availableGeometry().size() * 0.9);
+    return h;
+}
+
 void frmProgram::reject()
 {
     fecha();
@@ -452,6 +489,9 @@ void frmProgram::tick()
 {
     if (fechado_ || rodando_)
         return;
+    // An ending program (a signal, a logout) closes the window as Fechar would.
+    if (Dialogos::encerramentoPedido())
+        bFechar = true;
     rodando_ = true;
     tmComm->stop();
     const auto fim = [this] {
@@ -509,6 +549,7 @@ void frmProgram::tick()
             lbStRec->setText(TextoRes(453) + Relogio::atual().agora().toString(kHoraStatus));
         }
         AplicaListasLidas(ciclo_->dados(), ciclo_->valores, forma_);
+        sequenciasDosValores();
         mostraForma();
         mostraValores();
     }
@@ -550,6 +591,8 @@ void frmProgram::selecao()
                                    Dialogos::SoOk, Dialogos::Critico, TextoRes(330));
     dados_ = DadosDaSelecao(*s);
     forma_ = EstadoForma();
+    sequencias_.clear();
+    bancosTravados_.clear();
     grupoGerador_ = GrupoGerador();
     mostraGrupoGerador();
     versaoForma_.clear();
@@ -580,6 +623,7 @@ void frmProgram::selecao()
         return;
     }
     carregaProgramaEquip();
+    sequenciasDosValores();
     bCarregando = false;
     DefinePainel(QStringLiteral("dhc"), s->relogio ? TextoRes(1470) : QString());
     if (ckComm->isChecked())
@@ -629,6 +673,7 @@ void frmProgram::reconfigura()
     ConfiguraAbas(d, forma_);
     MontaListasValores(d, forma_);
     AplicaListasLidas(d, ciclo_->valores, forma_);
+    sequenciasDosValores();
     op_->dados = d;
     bCarregando = false;
     mostraForma();
@@ -671,6 +716,20 @@ void frmProgram::mostraForma()
         cb->addItems(forma_.ligacoes);
         cb->setCurrentIndex(i < cb->count() ? i : -1);
     }
+    if (auto* cb = qobject_cast<QComboBox*>(widgets_.value(QStringLiteral("cbSeq")))) {
+        QStringList atuais;
+        for (int i = 0; i < cb->count(); ++i)
+            atuais << cb->itemText(i);
+        if (atuais != sequencias_) {
+            const QSignalBlocker b(cb);
+            cb->clear();
+            cb->addItems(sequencias_);
+            cb->setCurrentIndex(ciclo_ ? ciclo_->valores.listas.value(QStringLiteral("cbSeq"), -1) : -1);
+        }
+    }
+    for (int k = 1; k <= 16; ++k)
+        if (auto* tx = qobject_cast<QLineEdit*>(widgets_.value(ValorBanco(k))))
+            tx->setReadOnly(bancosTravados_.contains(ValorBanco(k)));
     if (auto* cb = qobject_cast<QComboBox*>(widgets_.value(QStringLiteral("cbTpPont")))) {
         if (!ponteiras_.textos.isEmpty()) {
             const QSignalBlocker b(cb);
@@ -823,7 +882,16 @@ void frmProgram::confirmaCampo(const QString& controle)
     auto* tx = qobject_cast<QLineEdit*>(widgets_.value(controle));
     if (!tx)
         return;
+    const qint32 bancos = ciclo_->valores.upd1.value(16), banco1 = ciclo_->valores.upd1.value(29);
     ConfirmaTexto(c, tx->text(), forma_, ciclo_->valores);
+    if (ciclo_->valores.upd1.value(16) != bancos) {
+        carregaSequencias();
+        aplicaSequencia(true);
+        mostraForma();
+    } else if (ciclo_->valores.upd1.value(29) != banco1) {
+        aplicaSequencia(true);
+        mostraForma();
+    }
     mostraValores();
 }
 
@@ -831,8 +899,84 @@ void frmProgram::spinMudou(const QString& spin, int valor)
 {
     if (bCarregando || !ciclo_)
         return;
+    const qint32 antes = ciclo_->valores.upd1.value(spin == QLatin1String("Upd1(16)") ? 16 : 29);
     ConfirmaSpin(campos_.value(campoDoSpin_.value(spin)), valor, ciclo_->valores);
+    if (spin == QLatin1String("Upd1(16)") && ciclo_->valores.upd1.value(16) != antes) {
+        carregaSequencias();
+        aplicaSequencia(true);
+        mostraForma();
+    } else if (spin == QLatin1String("Upd1(29)") && ciclo_->valores.upd1.value(29) != antes) {
+        aplicaSequencia(true);
+        mostraForma();
+    }
     mostraValores();
+}
+
+Limite frmProgram::limiteSpin(const QString& spin) const
+{
+    if (const auto l = forma_.limite(spin))
+        return *l;
+    return FaixaDesenho(spin).value_or(Limite{0, 65535, 1});
+}
+
+// The bank count as its spinner shows it.
+int frmProgram::numeroBancos() const
+{
+    const Limite lim = limiteSpin(QStringLiteral("Upd1(16)"));
+    return std::clamp(ciclo_->valores.upd1.value(16), lim.min, std::max(lim.min, lim.max));
+}
+
+void frmProgram::carregaSequencias()
+{
+    if (!ciclo_)
+        return;
+    ValoresForma& v = ciclo_->valores;
+    const int n = numeroBancos();
+    sequencias_ = QStringList{TextoRes(5265)} + SequenciasBancos(n);
+    const int p = v.listas.value(QStringLiteral("cbSeq"), -1);
+    v.listas[QStringLiteral("cbSeq")] =
+        PosicaoAposRecarga(p, int(sequencias_.size()), n, limiteSpin(QStringLiteral("Upd1(16)")).max);
+}
+
+void frmProgram::aplicaSequencia(bool recalcula)
+{
+    if (!ciclo_)
+        return;
+    ValoresForma& v = ciclo_->valores;
+    const int n = numeroBancos();
+    const int pos = v.listas.value(QStringLiteral("cbSeq"), -1);
+    const bool escolhida = pos > 0;
+    if (escolhida && recalcula) {
+        const QString seq = sequencias_.value(pos);
+        const float kvar = float(v.upd1.value(29)) / 2.0f;
+        const auto valores = ValoresSequencia(seq, kvar, n, std::numeric_limits<int>::min(),
+                                              std::numeric_limits<int>::max());
+        for (int k = 2; k <= n && k <= 16; ++k) {
+            const std::optional<int> bruto = valores.value(k - 2);
+            const Limite lim = limiteSpin(SpinValorBanco(k));
+            // A value outside the bank's range leaves the bank as it was.
+            if (bruto && *bruto >= lim.min && *bruto <= lim.max)
+                ConfirmaSpin(campos_.value(ValorBanco(k)), *bruto, v);
+        }
+    }
+    bancosTravados_.clear();
+    for (int k = 1; k <= 16; ++k) {
+        const bool usado = k <= n;
+        forma_.defineHabilitado({RepousoBanco(k), SpinRepousoBanco(k), ValorBanco(k), LegendasBanco(k, true),
+                                 LegendasBanco(k, false)},
+                                usado);
+        forma_.defineHabilitado(SpinValorBanco(k), usado && (!escolhida || k == 1));
+        if (escolhida && k > 1)
+            bancosTravados_.insert(ValorBanco(k));
+    }
+}
+
+void frmProgram::sequenciasDosValores()
+{
+    if (!ciclo_ || !forma_.abas[4])
+        return;
+    carregaSequencias();
+    aplicaSequencia(false);
 }
 
 void frmProgram::listaMudou(const QString& lista, int indice)
@@ -841,6 +985,14 @@ void frmProgram::listaMudou(const QString& lista, int indice)
         return;
     ciclo_->valores.listas[lista] = indice;
     const DadosModelo& d = ciclo_->dados();
+    if (lista == QLatin1String("cbSeq")) {
+        if (!bCarregando) {
+            aplicaSequencia(true);
+            mostraForma();
+            mostraValores();
+        }
+        return;
+    }
     if (lista == QLatin1String("cbModo"))
         AplicaModoOperacao(d, forma_, indice);
     else if (lista == QLatin1String("cbMed"))
@@ -951,6 +1103,7 @@ void frmProgram::carregaArquivo(const QString& nome)
     ConfiguraAbas(d, forma_);
     ciclo_->valores = a.valores;
     AplicaListasLidas(d, ciclo_->valores, forma_);
+    sequenciasDosValores();
     ciclo_->copiaCarregada(a.completo);
     DefinePainel(QStringLiteral("stat"), QStringLiteral("PRS"));
     DefinePainel(QStringLiteral("dhc"), QStringLiteral("PRG: ") + a.dataProg);

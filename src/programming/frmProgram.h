@@ -13,6 +13,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <functional>
 #include <memory>
@@ -69,6 +70,9 @@ public:
     const Programacao::EstadoForma& forma() const { return forma_; }
 
     void reject() override;
+    // Large enough for the tallest and widest page without scrolling and for every page's
+    // caption in the tab bar, within the screen.
+    QSize sizeHint() const override;
 
 private:
     void constroiCampos();
@@ -91,6 +95,15 @@ private:
     void mostraCargas();
     void cargaEditada(int linha);
     void mostraGrupoGerador();
+    // The step-sequence list for the current number of banks, and the sequence applied to
+    // the banks: recalcula computes banks 2..n from bank 1, otherwise only the fields'
+    // enabled and locked state follows (values read or loaded stay as they came).
+    void carregaSequencias();
+    void aplicaSequencia(bool recalcula);
+    // After values were read, loaded or reshaped: the list and the banks' state follow them.
+    void sequenciasDosValores();
+    Programacao::Limite limiteSpin(const QString& spin) const;
+    int numeroBancos() const;
     bool eventFilter(QObject* o, QEvent* e) override;
 
     QSqlDatabase db_;
@@ -123,5 +136,7 @@ private:
     bool rodando_ = false;
     bool fechado_ = false;
     QString versaoForma_;
+    QStringList sequencias_;            // items of cbSeq
+    QSet<QString> bancosTravados_;      // bank value boxes computed from the sequence
     int modosForma_ = -1, modosMedForma_ = -1;
 };

@@ -35,8 +35,9 @@ frmTestIU::frmTestIU(QWidget* parent) : QDialog(parent), porta_(std::make_unique
     auto* raiz = new QVBoxLayout(this);
     auto* linha = new QHBoxLayout;
     cbSerial = new QComboBox(this);
-    for (int i = 1; i <= 19; ++i)
-        cbSerial->addItem(QStringLiteral("COM%1").arg(i));
+    PreenchePortasSeriais(cbSerial, ListaPortas::SoPortas);
+    if (cbSerial->count())
+        cbSerial->setCurrentIndex(0);
     cbModo = new QComboBox(this);
     cbModo->addItems({QStringLiteral("Extendido"), QStringLiteral("Normal")});
     botDetecta = new QPushButton(TextoRes(24), this);
@@ -104,9 +105,7 @@ frmTestIU::frmTestIU(QWidget* parent) : QDialog(parent), porta_(std::make_unique
             return;
         // Nothing found or picked: the choice stays. An open port stays in use until
         // the window closes.
-        const int n = dialogo(this, cbSerial->currentIndex() + 1);
-        if (n >= 1 && n <= cbSerial->count())
-            cbSerial->setCurrentIndex(n - 1);
+        EscolhePorta(cbSerial, dialogo(this, PortaEscolhida(cbSerial)));
     });
     ciclo_->aoFalhar = [this](const QString& texto) {
         botCmd->setText(TextoRes(21252));
@@ -134,11 +133,14 @@ void frmTestIU::leOpcoes()
     o.quadrante = opQt->checkedId() + 1;
     o.tr = ckTR->isChecked(), o.l = ckL->isChecked(), o.c = ckC->isChecked(), o.rd = ckRD->isChecked();
     o.incKwh = ckIncKwh->isChecked(), o.incKvarh = ckkVArh->isChecked();
-    ciclo_->porta = cbSerial->currentIndex() + 1;
+    ciclo_->porta = PortaEscolhida(cbSerial);
 }
 
 void frmTestIU::tick()
 {
+    // An ending program (a signal, a logout) closes the window as Fechar would.
+    if (Dialogos::encerramentoPedido())
+        ciclo_->bFechar = true;
     leOpcoes();
     ciclo_->tick();
     if (ciclo_->bFechar)

@@ -285,6 +285,40 @@ void JanelaConsulta::primeiraAtivacao()
     escolheEquip();
 }
 
+void JanelaConsulta::AtualizaEquipamentos()
+{
+    if (!carregada_ || ocupada_ || cbEquip->count() == 0)
+        return;
+    QList<ItemEquip> equips;
+    if (!ExecutaPassos(p_.nome + QStringLiteral(", Form_Activate"),
+                       {[&] { equips = ListaEquipamentos(modData::vgConexao()); }}))
+        return;
+    ocupada_ = true;
+    cbEquip->clear();
+    int escolhido = -1;
+    for (const ItemEquip& e : equips) {
+        cbEquip->addItem(e.texto(), e.codigo);
+        const int i = cbEquip->count() - 1;
+        cbEquip->setItemData(i, e.ref, Qt::UserRole + 1);
+        cbEquip->setItemData(i, e.serie, Qt::UserRole + 2);
+        if (e.codigo == codEquip_)
+            escolhido = i;
+    }
+    cbEquip->setCurrentIndex(escolhido >= 0 ? escolhido : (cbEquip->count() > 0 ? 0 : -1));
+    ocupada_ = false;
+    if (escolhido < 0 && cbEquip->count() > 0)
+        escolheEquip();
+}
+
+void JanelaConsulta::EquipamentosMudaramDepois()
+{
+    QTimer::singleShot(0, qApp, [] {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* j = dynamic_cast<JanelaConsulta*>(w))
+                j->AtualizaEquipamentos();
+    });
+}
+
 void JanelaConsulta::escolheEquip()
 {
     if (ocupada_ || cbEquip->currentIndex() < 0)

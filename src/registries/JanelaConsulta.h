@@ -46,6 +46,12 @@ public:
     // "Aplicar filtros" and "Excluir registros".
     void AplicaFiltros();
     void Exclui();
+    // The equipment list again, the equipment shown kept (its rows are not read again);
+    // another one is chosen only when the shown one is gone.
+    void AtualizaEquipamentos();
+    // Every open query window does so once the current event is done (after the
+    // equipment window's save or delete has committed).
+    static void EquipamentosMudaramDepois();
 
     Recordset& registros() { return rs_; }
     GradeTabela* grade() { return grade_; }

@@ -1,5 +1,7 @@
 #include "frmEquip.h"
 
+#include "JanelaConsulta.h"
+
 #include "frmSelReg2.h"
 #include "data/Banco.h"
 #include "data/TabelasFixas.h"
@@ -293,14 +295,14 @@ QString frmEquip::aposGravar()
     if (Cadastro::TemEntradas12(c_.ref)) {
         campo(3)->setText(g.ed1);
         campo(5)->setText(g.ed2);
-        // Only this row changed behind the recordset: it takes the stored names.
+        // The names were written behind the recordset: the row is read again, so that the
+        // grid shows them at once.
         Recordset& r = registros();
-        if (!r.Bof() && !r.Eof()) {
-            r.SetValor(QStringLiteral("DESC_ED1"), g.ed1);
-            r.SetValor(QStringLiteral("DESC_ED2"), g.ed2);
-            r.Update();
-        }
+        if (!r.Bof() && !r.Eof())
+            r.Resync();
     }
+    // The query windows open now list the equipment as it is once the save is done.
+    JanelaConsulta::EquipamentosMudaramDepois();
     return {};
 }
 
@@ -324,6 +326,8 @@ QString frmEquip::antesExcluir()
         progresso.repaint();
     });
     progresso.hide();
+    if (erro.isEmpty())
+        JanelaConsulta::EquipamentosMudaramDepois();
     return erro;
 }
 

@@ -2,10 +2,12 @@
 
 #include "Banco.h"
 #include "Conversoes.h"
+#include "Derivacao.h"
 #include "Dialeto.h"
 #include "Dialogos.h"
 #include "Equipamento.h"
 #include "FormulasRelatorio.h"
+#include "RelMedidas.h"
 #include "Globais.h"
 #include "Textos.h"
 #include "TrataErro.h"
@@ -162,7 +164,9 @@ void IntegradorCusto::medida(const LeituraMedida& m, const QString& cliente)
         anterior_ = m;
         return;
     }
-    const qint64 segundos = instanteAnterior_.secsTo(m.Data);
+    // the energy rule of the charts: the later row's power never fills a gap
+    const qint64 segundos = dadosGraf::SegundosDeEnergia(
+        dadosGraf::IntervaloEnergia(false, instanteAnterior_.secsTo(m.Data)), m.Codigo, eveFalta, eveRetorno);
     const double divisor = segundos != 0 ? 3600.0 / double(segundos) : 0;
     auto minutoDe = [](const QDateTime& t) {
         return qint64(std::floor(double(t.toSecsSinceEpoch()) / 60.0));
@@ -309,6 +313,29 @@ LinhaTabela LinhaConsumo(const ValoresTarifa& t, const IntegradorCusto& c, int p
     return l;
 }
 
+QuantidadesFaturadas Faturadas(const ValoresTarifa& t, const IntegradorCusto& c, int p, bool contadores)
+{
+    // the same energies, rounded as LinhaConsumo's charges round them
+    const double efs = c.consumo[p];
+    const double efu = contadores ? 0 : c.foraPontaUmido;
+    const double eps = contadores ? 0 : c.pontaSeco;
+    const double epu = contadores ? 0 : c.pontaUmido;
+    auto R0 = [](double e) { return Arredonda(e, 0); };
+    QuantidadesFaturadas q;
+    if (t.classif == 0) {
+        q.fp = R0(efs + efu);
+    } else if (t.classif == 1) {
+        q.pt = R0(eps + epu);
+        q.fp = R0(efs + efu) + q.pt;  // the off-peak line carries both charges
+    } else {
+        q.fp = R0(efs);
+        q.fp2 = R0(efu);
+        q.pt = R0(eps);
+        q.pt2 = R0(epu);
+    }
+    return q;
+}
+
 void InsereLinha(const QString& tabela, const LinhaTabela& linha)
 {
     QStringList nomes, marcas;
@@ -422,6 +449,9 @@ bool Cria_RTarifas(const PedidoCusto& p, Dialogos& dialogos)
         }
         PostoTarifario posto{t.classif, p.pt};
         IntegradorCusto c(posto, t.ContratoFP, t.ContratoPT);
+        const CodigosInterrupcao interrupcao = CodigosDoEquipamento(p.equip.codigo);
+        c.eveFalta = interrupcao.falta;
+        c.eveRetorno = interrupcao.retorno;
         const QSqlRecord rec = q.record();
         const int iPorta = rec.indexOf(QStringLiteral("PORTA"));
         const int iCons = rec.indexOf(QStringLiteral("CONS_ATIVO"));
@@ -447,8 +477,14 @@ bool Cria_RTarifas(const PedidoCusto& p, Dialogos& dialogos)
         if (n == 0)
             c.visto[0] = true;
         for (int porta = 0; porta < 5; ++porta)
-            if (c.visto[porta])
+            if (c.visto[porta]) {
                 InsereLinha(QStringLiteral("TMP_REL_CONSUMO"), LinhaConsumo(t, c, porta, p.equip, p.consumo, p.fim));
+                if (p.faturadas) {
+                    QuantidadesFaturadas f = Faturadas(t, c, porta, p.consumo);
+                    f.codEquip = p.equip.codigo;
+                    p.faturadas->append(f);
+                }
+            }
         if (c.semCodigo)
             dialogos.avisa(TextoRes(865), TextoRes(44));
         return true;

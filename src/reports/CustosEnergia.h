@@ -41,6 +41,10 @@ public:
     // started again from zero.
     void contador(int porta, double leitura, const QDateTime& data);
 
+    // The model's outage and power-return codes: the energy stops at them as it does on
+    // the charts (see dadosGraf::SegundosDeEnergia).
+    QString eveFalta, eveRetorno;
+
     std::array<bool, 5> visto{};
     std::array<double, 5> consumo{}, leituraInicial{}, leituraFinal{};
     double foraPontaUmido = 0, pontaSeco = 0, pontaUmido = 0;
@@ -75,6 +79,14 @@ using LinhaTabela = QList<QPair<QString, QVariant>>;
 LinhaTabela LinhaConsumo(const ValoresTarifa& t, const IntegradorCusto& c, int p, const EquipamentoCusto& e,
                          bool contadores, const QDateTime& fimPeriodo);
 
+// The quantities the charges of a cost row bill, in whole kWh, per energy column: the
+// printed lines show these, so that each line's amount is the charge it adds to the total.
+struct QuantidadesFaturadas {
+    qint32 codEquip = 0;
+    double fp = 0, fp2 = 0, pt = 0, pt2 = 0;  // CONSUMO_FP, CONSUMO_FP2, CONSUMO_PT, CONSUMO_PT2
+};
+QuantidadesFaturadas Faturadas(const ValoresTarifa& t, const IntegradorCusto& c, int p, bool contadores);
+
 struct PedidoCusto {
     EquipamentoCusto equip;
     QDateTime inicio, fim;
@@ -83,6 +95,8 @@ struct PedidoCusto {
     // installation when instalacao) is read, and its absence is reported.
     std::optional<RegistroTarifa> tarifa;
     bool acumula = false, consumo = false, instalacao = false;
+    // Receives the billed quantities of every row written (none: not kept).
+    QList<QuantidadesFaturadas>* faturadas = nullptr;
 };
 
 // Writes the cost rows of the equipment; false (told to the user) when there is no

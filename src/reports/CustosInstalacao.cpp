@@ -73,6 +73,7 @@ bool CriaRelCustoEx(const PedidoInstalacao& p, Dialogos& dialogos)
             pc.pt = p.pt;
             pc.tarifa = registro;
             pc.acumula = pc.instalacao = true;
+            pc.faturadas = p.faturadas;
             if (!Cria_RTarifas(pc, dialogos))
                 return false;
         }
@@ -131,6 +132,16 @@ bool CriaRelCustoEx(const PedidoInstalacao& p, Dialogos& dialogos)
         col("FDR_PT", g == 3 ? double(Trunca3(s(13))) : 0.0);
         col("FDR_FP", double(Trunca3(s(9))));
         InsereLinha(QStringLiteral("TMP_REL_CONSUMO"), l);
+        if (p.faturadas) {
+            QuantidadesFaturadas total;
+            for (const QuantidadesFaturadas& f : std::as_const(*p.faturadas)) {
+                total.fp += f.fp;
+                total.fp2 += f.fp2;
+                total.pt += f.pt;
+                total.pt2 += f.pt2;
+            }
+            p.faturadas->append(total);
+        }
         return true;
     } catch (const ErroQuelmar& e) {
         DefineErro(e.numero, e.descricao, e.origem);

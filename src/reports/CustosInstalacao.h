@@ -12,6 +12,9 @@ struct PedidoInstalacao {
     std::array<QString, 5> pt;
     // the installation's tariffs as confirmed in the panel; none: its stored row
     std::optional<RegistroTarifa> tarifa;
+    // Receives the billed quantities of every row written, the totalising row's (code 0)
+    // the sums of the equipment's.
+    QList<QuantidadesFaturadas>* faturadas = nullptr;
 };
 
 // One cost row per equipment from its measurements, and in the green and blue groups a

@@ -2,6 +2,7 @@
 
 #include "Banco.h"
 #include "Conversoes.h"
+#include "Corte.h"
 #include "Dialeto.h"
 #include "Dialogos.h"
 #include "FormulasRelatorio.h"
@@ -159,7 +160,7 @@ void Soma(Acumulador& a, const QSqlQuery& q, int i, const QDateTime& t)
 
 double LePotenciaInstalada(const QString& texto) { return LeValorDigitado(texto); }
 
-double ValorEstat(double v) { return QString::number(v, 'f', 5).chopped(2).toDouble(); }
+double ValorEstat(double v) { return dadosGraf::Corta3(v); }
 
 QString FasesDoModelo(const QString& ref)
 {

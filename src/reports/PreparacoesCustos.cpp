@@ -1,11 +1,16 @@
 #include "PreparacoesCustos.h"
 
 #include "CustosInstalacao.h"
+#include "Banco.h"
 #include "Dialogos.h"
 #include "Globais.h"
 #include "Pipeline.h"
 #include "Rateio.h"
 #include "Textos.h"
+
+#include <QHash>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace modRelat {
 
@@ -32,17 +37,61 @@ void Colunas(MotorRelatorio& m)
 
 const QString kConsumo = QStringLiteral("SELECT * FROM TMP_REL_CONSUMO ORDER BY IIF(COD_EQUIP=0,1,0),LOCALIZACAO,PORTA");
 
-bool RelCusto(EstadoRelatorio& r, MotorRelatorio&)
+// The cost rows as the report prints them: each energy line shows the quantity its
+// charge bills (whole kWh), so that the lines' amounts add up to the total charge. The
+// work table keeps the energies as measured. Rows handed in memory; when the engine
+// takes none, the table is read as it stands.
+void DadosFaturados(EstadoRelatorio& r, MotorRelatorio& m, const QList<QuantidadesFaturadas>& faturadas)
 {
+    r.vgSql = {{kConsumo, {}}};
+    QHash<qint32, QList<QuantidadesFaturadas>> porEquip;
+    for (const QuantidadesFaturadas& f : faturadas)
+        porEquip[f.codEquip].append(f);
+    QSqlQuery q(modData::vgConexao());
+    q.setForwardOnly(true);
+    if (!q.exec(kConsumo))
+        return;
+    const QSqlRecord rec = q.record();
+    QStringList colunas;
+    for (int i = 0; i < rec.count(); ++i)
+        colunas << rec.fieldName(i);
+    const int iCod = rec.indexOf(QStringLiteral("COD_EQUIP"));
+    const int iEnergia[4] = {rec.indexOf(QStringLiteral("CONSUMO_FP")), rec.indexOf(QStringLiteral("CONSUMO_FP2")),
+                             rec.indexOf(QStringLiteral("CONSUMO_PT")), rec.indexOf(QStringLiteral("CONSUMO_PT2"))};
+    QList<QVariantList> linhas;
+    while (q.next()) {
+        QVariantList l;
+        l.reserve(rec.count());
+        for (int i = 0; i < rec.count(); ++i)
+            l << q.value(i);
+        // rows of one equipment come in the order they were written (one per channel)
+        QList<QuantidadesFaturadas>& fila = porEquip[q.value(iCod).toInt()];
+        if (!fila.isEmpty()) {
+            const QuantidadesFaturadas f = fila.takeFirst();
+            const double v[4] = {f.fp, f.fp2, f.pt, f.pt2};
+            for (int k = 0; k < 4; ++k)
+                if (iEnergia[k] >= 0 && !l[iEnergia[k]].isNull())
+                    l[iEnergia[k]] = v[k];
+        }
+        linhas << l;
+    }
+    if (m.defineLinhas(colunas, linhas))
+        r.vgSql.clear();
+}
+
+bool RelCusto(EstadoRelatorio& r, MotorRelatorio& m)
+{
+    QList<QuantidadesFaturadas> faturadas;
     PedidoCusto p;
     p.equip = Selecionado(r);
     p.inicio = r.vgDataIni;
     p.fim = r.vgDataFim;
     p.pt = modGeral::vgPT;
     p.tarifa = r.vgTarifa;
+    p.faturadas = &faturadas;
     if (!Cria_RTarifas(p, Dialogos::atual()))
         return false;
-    r.vgSql = {{kConsumo, {}}};
+    DadosFaturados(r, m, faturadas);
     return true;
 }
 
@@ -75,11 +124,13 @@ bool RelCusto3(EstadoRelatorio& r, MotorRelatorio& m)
     p.fim = r.vgDataFim;
     p.pt = modGeral::vgPT;
     p.tarifa = r.vgTarifa;
+    QList<QuantidadesFaturadas> faturadas;
+    p.faturadas = &faturadas;
     if (!CriaRelCustoEx(p, Dialogos::atual()))
         return false;
     // the installation's demand adds the equipment's maxima, which need not coincide
     Define(m, QStringLiteral("NotaDemanda"), TextoRes(20902));
-    r.vgSql = {{kConsumo, {}}};
+    DadosFaturados(r, m, faturadas);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "Globais.h"
 #include "Textos.h"
 #include "TrataErro.h"
+#include "Corte.h"
 #include "Derivacao.h"
 
 #include <QCoreApplication>
@@ -55,9 +56,8 @@ QStringList ColunasMed()
     return c;
 }
 
-// A number as the table keeps it: cut to 2 decimals.
-// Rounded to 5 decimals, the last 3 digits dropped.
-QVariant C2(double x) { return QString::number(x, 'f', 5).chopped(3).toDouble(); }
+// A number as the table keeps it: rounded to 5 decimals, the last 3 digits dropped.
+QVariant C2(double x) { return dadosGraf::Corta2(x); }
 
 bool Marcado(const QString& vSel, int n) { return vSel.mid(n - 1, 1) == QLatin1String("1"); }
 
@@ -125,6 +125,20 @@ enum Col { cCliente, cCodEquip, cData, cCodigo, cVR, cCR, cFPR, cVS, cCS, cFPS, 
 
 }  // namespace
 
+CodigosInterrupcao CodigosDoEquipamento(qint32 codEquip)
+{
+    CodigosInterrupcao c;
+    QSqlQuery q(modData::vgConexao());
+    q.prepare(QStringLiteral("SELECT D.EVEFALTA,D.EVERETORNO FROM EQUIP E JOIN DET_EQUIP D ON D.REF=E.REF "
+                             "WHERE E.CODIGO=?"));
+    q.addBindValue(codEquip);
+    if (q.exec() && q.next()) {
+        c.falta = q.value(0).toString().trimmed();
+        c.retorno = q.value(1).toString().trimmed();
+    }
+    return c;
+}
+
 bool Cria_RMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedidas& g)
 {
     modGeral::vgCancelar = false;
@@ -143,6 +157,7 @@ bool Cria_RMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedida
         if (!p.naoLimpa)
             LimpaTmpMed();
         const int nF = p.trifasico ? 3 : 1;
+        const CodigosInterrupcao interrupcao = CodigosDoEquipamento(p.codEquip);
 
         qint64 total = 1;
         {
@@ -233,7 +248,8 @@ bool Cria_RMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedida
             }
 
             // 2.-3. Span and peak window.
-            const qint64 span = std::max<qint64>(1, anterior.secsTo(data));
+            const qint64 span = dadosGraf::IntervaloEnergia(false, anterior.secsTo(data));
+            const QString codigo = q.value(cCodigo).toString();
             const QString hora = data.time().toString(QStringLiteral("hh:mm:ss"));
             const int dia = data.date().dayOfWeek();  // Monday 1 .. Sunday 7
             const bool ponta = dia >= 1 && dia <= 5 &&
@@ -296,7 +312,10 @@ bool Cria_RMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedida
                     eRe[conj][k] = NumDbl(q.value(cConsReativo));
                 }
             } else {
-                const double h = double(span) / 3600.0 / 1000.0;
+                // the charts' rule: no energy over a gap
+                const double h =
+                    double(dadosGraf::SegundosDeEnergia(span, codigo, interrupcao.falta, interrupcao.retorno)) /
+                    3600.0 / 1000.0;
                 for (int k = 1; k <= 4; ++k) {
                     eAt[conj][k] += v.pc[k] * h;
                     eRe[conj][k] += v.qc[k] * h;
@@ -358,7 +377,7 @@ bool Cria_RMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedida
                 ins.addBindValue(ponta ? 1 : 0);
                 ins.addBindValue(ponta ? 0 : 1);
                 ins.addBindValue(fechaHora ? fph : nulo);
-                ins.addBindValue(q.value(cCodigo).toString());
+                ins.addBindValue(codigo);
                 ExecutaOuLanca(ins);
                 ++escritos;
             }

@@ -42,6 +42,13 @@ struct ProgressoMedidas {
     std::function<void()> eventos;
 };
 
+// The outage and power-return occurrence codes of the equipment's model (empty when the
+// equipment or its model is not registered): the energy rule stops at them.
+struct CodigosInterrupcao {
+    QString falta, retorno;
+};
+CodigosInterrupcao CodigosDoEquipamento(qint32 codEquip);
+
 // Writes the rows in one transaction. True when the table is ready (also for a period
 // without records); false when the registers cannot be read, on cancel (told with 790;
 // nothing of this run is kept) or on an error.

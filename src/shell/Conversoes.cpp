@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "CorteDecimal.h"
 #include "Cp1252.h"
 #include "Globais.h"
 #include "Relogio.h"
@@ -402,9 +403,9 @@ QString NumeroPonto(double d)
 
 // The cuts format with a fixed number of decimals, drop digits and read the text back;
 // done with "." both ways, which gives what the regional form gave.
-float Trunca2(double d) { return float(QString::number(d, 'f', 5).chopped(3).toDouble()); }
-float Trunca3(double d) { return float(QString::number(d, 'f', 5).chopped(2).toDouble()); }
-double Trunca6(double d) { return QString::number(d, 'f', 7).chopped(1).toDouble(); }
+float Trunca2(double d) { return float(Corta2(d)); }
+float Trunca3(double d) { return float(Corta3(d)); }
+double Trunca6(double d) { return Corta6(d); }
 
 QString Trunca2Ponto(double d)
 {

@@ -50,15 +50,24 @@ void LimpaErro() { g_erro = {}; }
 
 QString ArquivoErro() { return Caminhos::dados() + QLatin1Char('/') + modGeral::vgAplicativo + QStringLiteral("-Erro.txt"); }
 
+// The six lines of the report. The log and the clipboard always get them in Portuguese
+// (the log is read by whoever supports the program); the box shown to the operator
+// follows the program's language.
+static QString linhasRelato(const QString& local, const ErroInfo& e, bool espanhol)
+{
+    static const char* const pt[] = {"LOCAL: ", "ORIGEM: ", "ERRO: ", "DESCRIÇÃO: ", "LINHA: ", "ERRO DLL: "};
+    static const char* const es[] = {"UBICACIÓN: ", "ORIGEN: ", "ERROR: ", "DESCRIPCIÓN: ", "LÍNEA: ", "ERROR DLL: "};
+    const char* const* r = espanhol ? es : pt;
+    return QString::fromUtf8(r[0]) + local + kFimLinha + QString::fromUtf8(r[1]) + e.origem + kFimLinha +
+           QString::fromUtf8(r[2]) + QString::number(e.numero) + kFimLinha + QString::fromUtf8(r[3]) + e.descricao +
+           kFimLinha + QString::fromUtf8(r[4]) + QString::number(e.linha) + kFimLinha + QString::fromUtf8(r[5]) +
+           QString::number(e.erroDll) + kFimLinha;
+}
+
 int TrataErro(const QString& local, const QString& extra, bool silencioso)
 {
     const ErroInfo& e = g_erro;
-    QString r = QStringLiteral("LOCAL: ") + local + kFimLinha +
-                QStringLiteral("ORIGEM: ") + e.origem + kFimLinha +
-                QStringLiteral("ERRO: ") + QString::number(e.numero) + kFimLinha +
-                QStringLiteral("DESCRIÇÃO: ") + e.descricao + kFimLinha +
-                QStringLiteral("LINHA: ") + QString::number(e.linha) + kFimLinha +
-                QStringLiteral("ERRO DLL: ") + QString::number(e.erroDll) + kFimLinha;
+    QString r = linhasRelato(local, e, false);
     const QString h = cabecalho();
     if (!extra.isEmpty()) r += kFimLinha + extra;
 
@@ -73,9 +82,11 @@ int TrataErro(const QString& local, const QString& extra, bool silencioso)
 
     int resposta = Dialogos::Ignorar;
     if (!silencioso) {
-        const QString texto = r + kFimLinha + QString(100, QLatin1Char('-')) + kFimLinha + TextoRes(157) +
+        QString caixa = linhasRelato(local, e, modGeral::vgLingua != 0);
+        if (!extra.isEmpty()) caixa += kFimLinha + extra;
+        const QString texto = caixa + kFimLinha + QString(100, QLatin1Char('-')) + kFimLinha + TextoRes(157) +
                               ArquivoErro() + QLatin1Char('\'');
-        resposta = Dialogos::atual().abortarRepetirIgnorar(texto, QStringLiteral("ERRO - ") + h);
+        resposta = Dialogos::atual().abortarRepetirIgnorar(texto, (modGeral::vgLingua != 0 ? QStringLiteral("ERROR - ") : QStringLiteral("ERRO - ")) + h);
     }
     // "Op: " and the answer, then the fixed 5 in the next 14-column print zone.
     const QString op = (QStringLiteral("Op: ") + QString::number(resposta)).leftJustified(14, QLatin1Char(' '));

@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -73,9 +75,9 @@ TEST_F(ConfigTeste, AtrasoLimitado)
 TEST_F(ConfigTeste, PortaGuardadaComoNumero)
 {
     const std::pair<int, const char*> casos[] = {{0, "-1"}, {3, "3"}, {20, "20"}};
-    for (const auto& [linha, guardado] : casos) {
+    for (const auto& [porta, guardado] : casos) {
         DadosConfig d = valido();
-        d.linhaSerial = linha;
+        d.portaSerial = porta;
         ConfigLogica::Aplica(d, false);
         ConfigLogica::Grava(false);
         EXPECT_EQ(LeConfig(QStringLiteral("Comunicação"), QStringLiteral("Serial")), QString::fromLatin1(guardado));
@@ -196,33 +198,53 @@ TEST_F(ConfigTeste, PadraoVoltaSoServidorECaminho)
     EXPECT_EQ(*d.senhaDigitada, QStringLiteral("x"));
 }
 
+// A stored number reaches the dialog as it is, whatever ports the machine has now: a COM
+// number beyond the list or the bridge is not turned into another choice.
+TEST_F(ConfigTeste, PortaGuardadaChegaAoDialogoComoEsta)
+{
+    const std::pair<int, int> casos[] = {{-1, 0}, {0, 0}, {2, 2}, {19, 19}, {20, 20}, {25, 25}};
+    const int antes = modGeral::vgPortaSerial;
+    for (const auto& [global, porta] : casos) {
+        modGeral::vgPortaSerial = global;
+        EXPECT_EQ(ConfigLogica::DosGlobais().portaSerial, porta) << global;
+    }
+    modGeral::vgPortaSerial = antes;
+}
+
+// The search tries the ports it is given (the machine's), in order, and proposes the last
+// one that opened; each row shows the port with its device and the outcome.
 TEST(DetectaPortas, EscolheAUltimaQueAbreOuCancela)
 {
     const struct {
         const char* nome;
+        QList<int> existentes;
         QSet<int> abrem;
         int cancelaApos;
         int atual;
         int esperado;
-        int ultimaTentada;
+        QList<int> tentadas;
     } casos[] = {
-        {"com3_e_com5", {3, 5}, 0, 0, 5, 19},
-        {"nenhuma_mantem_escolha", {}, 0, 7, 7, 19},
-        {"cancela_depois_da_com2", {1, 2, 3}, 2, 0, 2, 2},
-        {"cancela_depois_da_com2_sem_validas", {}, 2, 4, 4, 2},
+        {"com3_e_com5", {1, 3, 5, 7}, {3, 5}, 0, 0, 5, {1, 3, 5, 7}},
+        {"nenhuma_mantem_escolha", {2, 4}, {}, 0, 7, 7, {2, 4}},
+        {"cancela_depois_da_com2", {1, 2, 3}, {1, 2, 3}, 2, 0, 2, {1, 2}},
+        {"cancela_depois_da_com2_sem_validas", {1, 2, 3, 4}, {}, 2, 4, 4, {1, 2}},
+        {"maquina_sem_portas", {}, {}, 0, 3, 3, {}},
+        {"so_um_adaptador_usb", {4}, {4}, 0, 0, 4, {4}},
     };
     for (const auto& c : casos) {
-        QStringList linhas(20);
-        int tentada = 0;
+        QMap<int, QString> linhas;
+        QList<int> tentadas;
         DetectaPortas* busca = nullptr;
         DetectaPortas::Portas p;
+        p.numeros = c.existentes;
+        p.rotulo = [](int n) { return QStringLiteral("COM%1 \u2014 /dev/ttyX%1, Placa").arg(n); };
         p.abre = [&](int n) {
-            tentada = n;
+            tentadas.append(n);
             return c.abrem.contains(n);
         };
         p.fecha = [] {};
         p.aguarda = [&](int ms) {
-            if (ms > 0 && tentada == c.cancelaApos)
+            if (ms > 0 && !tentadas.isEmpty() && tentadas.last() == c.cancelaApos)
                 busca->cancela();
         };
         p.linha = [&](int n, const QString& t) { linhas[n] = t; };
@@ -230,10 +252,11 @@ TEST(DetectaPortas, EscolheAUltimaQueAbreOuCancela)
         DetectaPortas d(p);
         busca = &d;
         EXPECT_EQ(d.executa(c.atual), c.esperado) << c.nome;
-        EXPECT_EQ(tentada, c.ultimaTentada) << c.nome;
+        EXPECT_EQ(tentadas, c.tentadas) << c.nome;
         if (c.cancelaApos == 0) {
-            for (int n = 1; n <= 19; ++n)
-                EXPECT_EQ(linhas[n], QStringLiteral("COM %1").arg(n)
+            EXPECT_EQ(linhas.keys(), c.existentes) << c.nome;
+            for (int n : c.existentes)
+                EXPECT_EQ(linhas[n], QStringLiteral("COM%1 \u2014 /dev/ttyX%1, Placa").arg(n)
                                          + (c.abrem.contains(n) ? QStringLiteral(" VÁLIDA!") : QStringLiteral(" inválida.")))
                     << c.nome;
         }

@@ -60,3 +60,44 @@ TEST(Fechamento, PassoDoEncerramentoPedido)
         EXPECT_EQ(DecidePassoEncerramento(e), c.passo) << c.nome;
     }
 }
+
+// The closing proper waits for the main loop, lets the other windows close by
+// themselves for a while, and never outlives its final delay.
+TEST(Fechamento, EncerramentoEsperaOLacoEAsJanelas)
+{
+    using P = PassoEncerramento;
+    const struct {
+        const char* nome;
+        bool modal, laco;
+        int janelas;
+        bool prazoJanelas, habilitada, prazoOperacao, descarregada, prazoFinal;
+        PassoEncerramento passo;
+    } casos[] = {
+        {"laco_aninhado_aguarda", false, false, 0, false, true, false, false, false, P::Aguarda},
+        {"laco_aninhado_com_janelas_aguarda", false, false, 2, true, true, true, false, false, P::Aguarda},
+        {"modal_mesmo_aninhado", true, false, 1, false, true, false, false, false, P::DispensaModal},
+        {"janelas_abertas_pede_fechamento", false, true, 2, false, true, false, false, false, P::FechaJanelas},
+        {"janelas_abertas_com_principal_desabilitada", false, true, 1, false, false, false, false, false,
+         P::FechaJanelas},
+        {"janelas_que_nao_fecham_no_prazo", false, true, 1, true, true, false, false, false, P::Fecha},
+        {"sem_janelas_principal_desabilitada_aguarda", false, true, 0, true, false, false, false, false, P::Aguarda},
+        {"descarregada_no_laco_sai", false, true, 0, false, true, false, true, false, P::Sai},
+        {"descarregada_aninhada_aguarda", false, false, 0, false, true, false, true, false, P::Aguarda},
+        {"descarregada_aninhada_no_prazo_final", false, false, 0, false, true, false, true, true, P::ForcaFim},
+        {"prazo_final_aninhado", false, false, 1, true, true, true, false, true, P::ForcaFim},
+        {"prazo_final_mesmo_com_modal", true, false, 0, true, true, true, false, true, P::ForcaFim},
+    };
+    for (const auto& c : casos) {
+        EstadoEncerramento e;
+        e.modalAberto = c.modal;
+        e.janelaPronta = true;
+        e.lacoPrincipal = c.laco;
+        e.outrasJanelas = c.janelas;
+        e.prazoJanelas = c.prazoJanelas;
+        e.janelaHabilitada = c.habilitada;
+        e.prazoEsgotado = c.prazoOperacao;
+        e.descarregada = c.descarregada;
+        e.prazoFinal = c.prazoFinal;
+        EXPECT_EQ(DecidePassoEncerramento(e), c.passo) << c.nome;
+    }
+}

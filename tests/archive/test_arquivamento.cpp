@@ -5,8 +5,14 @@
 #include "BancoTeste.h"
 #include "Caminhos.h"
 #include "Dialeto.h"
+#include "Dialogos.h"
+#include "OutraEstacao.h"
+#include "Restauracao.h"
+#include "Textos.h"
+#include "Transacoes.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
@@ -387,5 +393,163 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoFalha{"CancelaNaCopia", nullptr, CasoFalha::CancelaNaCopia, false},
                       CasoFalha{"CancelaNaExclusao", nullptr, CasoFalha::CancelaNaExclusao, true}),
     [](const ::testing::TestParamInfo<CasoFalha>& i) { return std::string(i.param.nome); });
+
+}  // namespace
+
+namespace {
+
+// A second workstation changes or deletes archived rows between the copy and the
+// deletion (the wizard waits for the operator there): those rows are neither deleted
+// nor lost, the others go, and the run says how many stayed. The changed row keeps its
+// new value through a restore of the archive too.
+struct CasoOutraEstacao {
+    const char* nome;
+    const char* comando;  // run by the other workstation on the row of equipment 1 at 01/10
+    bool confirma;        // committed before the deletion; else held open while it runs
+    qint64 ficaram, ausentes;
+    const char* vrDepois;  // VR of that row afterwards; null: the row is gone
+};
+
+class OutraEstacaoEntreCopiaEExclusao : public Arquivo, public ::testing::WithParamInterface<CasoOutraEstacao> {};
+
+TEST_P(OutraEstacaoEntreCopiaEExclusao, RowChangedMeanwhileStays)
+{
+    const CasoOutraEstacao& c = GetParam();
+    const int espera = modData::EsperaBloqueio();
+    modData::DefineEsperaBloqueio(1);
+    struct Volta {
+        int s;
+        ~Volta() { modData::DefineEsperaBloqueio(s); }
+    } volta{espera};
+    const qint64 arquivadas = DumpBanco(banco->db(), "MEDIDAS", " WHERE DATA<'2026-11-01 00:00:00'").size();
+    auto vr = [&] {
+        QSqlQuery q(banco->db());
+        EXPECT_TRUE(q.exec("SELECT CAST(VR AS VARCHAR(40)) FROM MEDIDAS WHERE COD_EQUIP=1 AND DATA='2026-10-01 00:00:00'"));
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    Arquivamento a(banco->db(), MortoTodos());
+    ASSERT_EQ(a.CriaArquivo(destino, agora), Arquivamento::Resultado::Ok) << a.erro().toStdString();
+    {
+        OutraEstacao outra(banco->caminho(), {QString::fromLatin1(c.comando)}, c.confirma, c.confirma ? 0 : -1);
+        ASSERT_TRUE(outra.ok());
+        if (c.confirma)
+            outra.termina();
+        ASSERT_TRUE(a.ExcluiRegistros()) << a.erro().toStdString();
+    }
+    EXPECT_EQ(a.ficaram(), c.ficaram);
+    EXPECT_EQ(a.ausentes(), c.ausentes);
+    const qint64 restam = c.vrDepois ? 1 : 0;
+    EXPECT_EQ(DumpBanco(banco->db(), "MEDIDAS", " WHERE DATA<'2026-11-01 00:00:00'").size(), restam);
+    EXPECT_EQ(vr(), c.vrDepois ? QString::fromLatin1(c.vrDepois) : QString());
+
+    // the archive holds every row as copied; restored, it changes nothing that stayed
+    Restauracao r(banco->db());
+    ASSERT_TRUE(r.ExtraiCab(a.destino(), TipoArquivo::Morto)) << r.erro().toStdString();
+    ASSERT_TRUE(r.Descompacta()) << r.erro().toStdString();
+    EXPECT_EQ(r.resultado().value("MEDIDAS"), (ContagemTabela{arquivadas - restam, restam, 0}));
+    EXPECT_EQ(vr(), QString::fromLatin1(c.vrDepois ? c.vrDepois : "127.35"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, OutraEstacaoEntreCopiaEExclusao,
+    ::testing::Values(
+        CasoOutraEstacao{"Alterada", "UPDATE MEDIDAS SET VR=999 WHERE COD_EQUIP=1 AND DATA='2026-10-01 00:00:00'", true, 1, 0,
+                         "999.00"},
+        CasoOutraEstacao{"Excluida", "DELETE FROM MEDIDAS WHERE COD_EQUIP=1 AND DATA='2026-10-01 00:00:00'", true, 0, 1,
+                         nullptr},
+        // being changed while the deletion runs: it stays (the other station rolls back)
+        CasoOutraEstacao{"EmAlteracao", "UPDATE MEDIDAS SET VR=999 WHERE COD_EQUIP=1 AND DATA='2026-10-01 00:00:00'", false,
+                         1, 0, "127.35"}),
+    [](const ::testing::TestParamInfo<CasoOutraEstacao>& i) { return std::string(i.param.nome); });
+
+// A batch the working copy does not take (its commit fails: here another program holds
+// the file, as a full disk would refuse it) ends the run with the table and the cause,
+// never with counts that agree.
+TEST_F(Arquivo, FailedBatchCommitOfTheCopyNamesItsCause)
+{
+    QSqlQuery q(banco->db());
+    ASSERT_TRUE(banco->db().transaction());
+    ASSERT_TRUE(q.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 6000) DO BEGIN "
+                                      "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR) VALUES (2,'002',"
+                                      "DATEADD(:I MINUTE TO TIMESTAMP '2026-09-01 00:00:00'),'01',1); "
+                                      "I = I + 1; END END")))
+        << q.lastError().text().toStdString();
+    ASSERT_TRUE(banco->db().commit());
+    const auto antes = Registros();
+    const QString trabalho = dir.filePath("trabalho");
+    AmbienteArquivo amb;
+    amb.pastaTrabalho = trabalho;
+    QSqlDatabase leitor;
+    std::unique_ptr<QSqlQuery> leitura;
+    amb.status = [&](const QString& t) {
+        if (leitura || !t.startsWith(TextoRes(131)))
+            return;
+        // the copy exists once its tables are made: a reader holds it from now on
+        QDirIterator it(trabalho, {"*.db"}, QDir::Files, QDirIterator::Subdirectories);
+        ASSERT_TRUE(it.hasNext());
+        leitor = QSqlDatabase::addDatabase("QSQLITE", "leitor-da-copia");
+        leitor.setDatabaseName(it.next());
+        leitor.setConnectOptions("QSQLITE_BUSY_TIMEOUT=0");
+        ASSERT_TRUE(leitor.open());
+        ASSERT_TRUE(leitor.transaction());
+        leitura = std::make_unique<QSqlQuery>(leitor);
+        ASSERT_TRUE(leitura->exec("SELECT COUNT(*) FROM CLIENTES") && leitura->next());
+    };
+    {
+        Arquivamento a(banco->db(), MortoTodos(), amb);
+        EXPECT_EQ(a.CriaArquivo(destino, agora), Arquivamento::Resultado::Falha);
+        EXPECT_TRUE(a.erro().startsWith("MEDIDAS: ")) << a.erro().toStdString();
+        EXPECT_TRUE(a.erro().contains("locked")) << a.erro().toStdString();
+        EXPECT_FALSE(a.ExcluiRegistros());
+    }
+    ASSERT_TRUE(leitura);
+    leitura.reset();
+    leitor.rollback();
+    leitor.close();
+    leitor = QSqlDatabase();
+    QSqlDatabase::removeDatabase("leitor-da-copia");
+    EXPECT_EQ(Registros(), antes);
+    EXPECT_TRUE(Arquivos(destino).isEmpty());
+    EXPECT_TRUE(Arquivos(trabalho).isEmpty()) << Arquivos(trabalho).join(' ').toStdString();
+}
+
+// The program must end (a signal) while the copy or the deletion runs: the run stops at
+// its next check, the deletion's transaction is undone, the working copy goes.
+enum class Etapa { Copia, Exclusao };
+
+class EncerramentoDuranteArquivo : public Arquivo, public ::testing::WithParamInterface<Etapa> {};
+
+TEST_P(EncerramentoDuranteArquivo, StopsAndKeepsEveryRow)
+{
+    const auto antes = Registros();
+    const QString trabalho = dir.filePath("trabalho");
+    AmbienteArquivo amb;
+    amb.pastaTrabalho = trabalho;
+    const QString gatilho = GetParam() == Etapa::Copia ? TextoRes(131) : TextoRes(20600).left(10);
+    amb.status = [&](const QString& t) {
+        if (t.trimmed().startsWith(gatilho.trimmed()))
+            Dialogos::pedeEncerramento();
+    };
+    {
+        Arquivamento a(banco->db(), MortoTodos(), amb);
+        const auto r = a.CriaArquivo(destino, agora);
+        if (GetParam() == Etapa::Copia) {
+            EXPECT_EQ(r, Arquivamento::Resultado::Cancelado);
+            EXPECT_TRUE(Arquivos(destino).isEmpty());
+        } else {
+            ASSERT_EQ(r, Arquivamento::Resultado::Ok) << a.erro().toStdString();
+        }
+        EXPECT_FALSE(a.ExcluiRegistros());
+        Dialogos::esqueceEncerramento();
+    }
+    EXPECT_EQ(Registros(), antes);
+    // the deletion's transaction is over: another workstation deletes at once
+    OutraEstacao outra(banco->caminho(), {"DELETE FROM MEDIDAS WHERE COD_EQUIP=2"}, false, 0);
+    EXPECT_TRUE(outra.ok());
+    EXPECT_TRUE(Arquivos(trabalho).isEmpty()) << Arquivos(trabalho).join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Etapas, EncerramentoDuranteArquivo, ::testing::Values(Etapa::Copia, Etapa::Exclusao),
+                         [](const auto& i) { return std::string(i.param == Etapa::Copia ? "Copia" : "Exclusao"); });
 
 }  // namespace

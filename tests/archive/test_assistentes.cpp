@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -31,6 +32,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -336,6 +338,123 @@ TEST_P(SaidasArquivo, CloseTheWizardAndKeepEveryRow)
 INSTANTIATE_TEST_SUITE_P(ArqWiz, SaidasArquivo, ::testing::Values(Saida::SemDados, Saida::Cancelada),
                          [](const ::testing::TestParamInfo<Saida>& i) {
                              return std::string(i.param == Saida::SemDados ? "SemDados" : "Cancelada");
+                         });
+
+}  // namespace
+
+namespace {
+
+// The first opening shows every text of the first page whole; page 2 names its two
+// lists; the period's end proposed after page 2 is today.
+TEST_F(Assistentes, FirstPageWholeLabelsOfPageTwoAndEndDateToday)
+{
+    Abre("mnuArqTransp", [&](QWizard* w) {
+        QCoreApplication::processEvents();
+        int textos = 0;
+        for (QLabel* l : w->currentPage()->findChildren<QLabel*>(QStringLiteral("lbExplicacao"))) {
+            ++textos;
+            EXPECT_TRUE(l->isVisible()) << l->text().toStdString();
+            EXPECT_GE(l->height(), l->heightForWidth(l->width())) << l->text().toStdString();
+            const QRect r(l->mapTo(w, QPoint(0, 0)), l->size());
+            EXPECT_TRUE(w->rect().contains(r)) << l->text().toStdString();
+        }
+        EXPECT_EQ(textos, 2);
+        Tipo(w, TipoArquivo::Morto);
+        w->next();
+        ASSERT_EQ(w->currentId(), frmArqWiz::PgSelecao);
+        EXPECT_EQ(Filho<QLabel>(w, "lbEquipamento")->text(), TextoRes(310));
+        EXPECT_EQ(Filho<QLabel>(w, "lbColetas")->text(), TextoRes(305));
+        EXPECT_TRUE(Filho<QLabel>(w, "lbEquipamento")->isVisible());
+        EXPECT_TRUE(Filho<QLabel>(w, "lbColetas")->isVisible());
+        auto* cb = Filho<QComboBox>(w, "cbEquip");
+        cb->setFocus();
+        QTest::keyClick(cb, Qt::Key_Home);
+        w->next();
+        ASSERT_EQ(w->currentId(), frmArqWiz::PgPeriodo);
+        EXPECT_EQ(Filho<QDateEdit>(w, "dtFim")->date(), QDate(2026, 12, 10));
+    });
+}
+
+// The program must end (a signal) while the wizard copies, deletes or restores: the
+// question the closing meets is answered "stop", the run stops at its next check, the
+// deletion is undone, and no working copy stays.
+enum class Passo { Copia, Exclusao, Restauracao };
+
+class EncerramentoNoAssistente : public Assistentes, public ::testing::WithParamInterface<Passo> {};
+
+TEST_P(EncerramentoNoAssistente, StopsWithEveryRowWhole)
+{
+    auto encerra = [](QWizard* w) {
+        QTimer::singleShot(0, w, [w] {
+            Dialogos::pedeEncerramento();
+            w->reject();  // as the closing of the program meets it
+        });
+    };
+    auto arquiva = [&](QWizard* w, bool encerrarNaCopia, bool encerrarNaExclusao) {
+        Tipo(w, TipoArquivo::Morto);
+        w->next();
+        Filho<QCheckBox>(w, "ckTdEquip")->setChecked(true);
+        w->next();
+        Filho<QDateEdit>(w, "dtFim")->setDate(QDate(2026, 10, 31));
+        w->next();
+        auto* pasta = Filho<QLineEdit>(w, "edPasta");
+        pasta->setFocus();
+        pasta->selectAll();
+        QTest::keyClicks(pasta, destino);
+        if (encerrarNaCopia)
+            encerra(w);
+        w->next();
+        if (encerrarNaCopia) {
+            for (int i = 0; i < 100 && w->isVisible(); ++i)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            return;
+        }
+        w->next();
+        ASSERT_EQ(w->currentId(), frmArqWiz::PgExclusao);
+        if (encerrarNaExclusao)
+            encerra(w);
+        w->button(QWizard::FinishButton)->click();
+    };
+    const QStringList medidas = Medidas();
+    const Passo passo = GetParam();
+    Abre("mnuArqTransp", [&](QWizard* w) { arquiva(w, passo == Passo::Copia, passo == Passo::Exclusao); });
+    if (passo == Passo::Restauracao) {
+        ASSERT_TRUE(Medidas().isEmpty());
+        ASSERT_EQ(Arquivos(destino).size(), 1);
+        Abre("mnuRestaura", [&](QWizard* w) {
+            Tipo(w, TipoArquivo::Morto);
+            w->next();
+            auto* arquivo = Filho<QLineEdit>(w, "edArquivo");
+            arquivo->setFocus();
+            QTest::keyClicks(arquivo, QDir(destino).filePath(Arquivos(destino).first()));
+            w->next();
+            ASSERT_EQ(w->currentId(), frmResWiz::PgResumo);
+            encerra(w);
+            w->next();
+        });
+        // stopped after the clients, before any register table
+        EXPECT_TRUE(Medidas().isEmpty());
+    } else {
+        EXPECT_EQ(Medidas(), medidas);
+        EXPECT_EQ(Arquivos(destino).size(), passo == Passo::Copia ? 0 : 1);
+    }
+    Dialogos::esqueceEncerramento();
+    bool perguntou = false;
+    for (const auto& m : dialogos->mostradas())
+        if (m.texto == TextoRes(475)) {
+            perguntou = true;
+            EXPECT_EQ(m.aoEncerrar, Dialogos::Sim);
+        }
+    EXPECT_TRUE(perguntou);
+    EXPECT_FALSE(aberto);
+}
+
+INSTANTIATE_TEST_SUITE_P(Passos, EncerramentoNoAssistente,
+                         ::testing::Values(Passo::Copia, Passo::Exclusao, Passo::Restauracao),
+                         [](const auto& i) {
+                             return std::string(i.param == Passo::Copia      ? "Copia"
+                                                : i.param == Passo::Exclusao ? "Exclusao"
+                                                                             : "Restauracao");
                          });
 
 }  // namespace

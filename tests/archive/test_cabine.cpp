@@ -1,6 +1,7 @@
 // Cabinets: round trip, and hostile cabinets refused with nothing written anywhere.
 #include "Cabine.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -202,3 +203,52 @@ TEST(Cabine, PlainNames)
     for (const char* mau : {"", ".", "..", "../x", "a/b", "a\\b", "/etc/x", "C:x", "x..y"})
         EXPECT_FALSE(Cabine::NomeSimples(mau)) << mau;
 }
+
+namespace {
+
+// A run that was killed leaves its private folder (the SQLite copy, the cabinet): the
+// next start removes the folders of processes that have ended, and only those.
+TEST(SobrasDeArquivo, FoldersOfEndedProcessesGo)
+{
+    QTemporaryDir dir;
+    // a process id that has just ended, and one that runs
+    QProcess fim;
+    fim.start("true", {});
+    ASSERT_TRUE(fim.waitForStarted());
+    const qint64 morto = fim.processId();
+    ASSERT_TRUE(fim.waitForFinished());
+    QProcess vivo;
+    vivo.start("sleep", {"30"});
+    ASSERT_TRUE(vivo.waitForStarted());
+    const QString proprio = CriaPastaPrivada(dir.path(), "arq-");
+    ASSERT_FALSE(proprio.isEmpty());
+    EXPECT_TRUE(QFileInfo(proprio).fileName().startsWith(QStringLiteral("arq-q%1-").arg(QCoreApplication::applicationPid())));
+    const struct {
+        QString nome;
+        bool fica;
+    } casos[] = {
+        {QStringLiteral("arq-q%1-Ab12Cd").arg(morto), false},
+        {QStringLiteral("res-q%1-Zz9y8X").arg(morto), false},
+        {QStringLiteral("cab-q%1-000000").arg(morto), false},
+        {QStringLiteral("bkp-q%1-aaaaaa").arg(morto), false},
+        {QStringLiteral("arq-q%1-Ab12Cd").arg(vivo.processId()), true},
+        {QFileInfo(proprio).fileName(), true},
+        {QStringLiteral("arq-Ab12Cd"), true},  // no mark: not this program's to judge
+        {QStringLiteral("outra-q%1-Ab12Cd").arg(morto), true},
+        {QStringLiteral("arq-q999999999999-Ab12Cd"), false},  // names no process
+    };
+    for (const auto& c : casos) {
+        QDir().mkpath(QDir(dir.path()).filePath(c.nome));
+        Grava(QDir(dir.path()).filePath(c.nome + "/WD_101226-173005.db"), QByteArray(1000, 'x'));
+    }
+    // a file with a dead mark is no run's folder
+    Grava(QDir(dir.path()).filePath(QStringLiteral("arq-q%1-fileZZ").arg(morto)), "x");
+    EXPECT_EQ(ApagaSobrasArquivo(dir.path()), 5);
+    for (const auto& c : casos)
+        EXPECT_EQ(QFileInfo::exists(QDir(dir.path()).filePath(c.nome)), c.fica) << c.nome.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(dir.path()).filePath(QStringLiteral("arq-q%1-fileZZ").arg(morto))));
+    vivo.kill();
+    vivo.waitForFinished();
+}
+
+}  // namespace

@@ -10,7 +10,10 @@
 
 #include "shell/Globais.h"
 
+#include <cstring>
+
 #include <QDir>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -231,5 +234,60 @@ INSTANTIATE_TEST_SUITE_P(Respostas, LinhasRecusadas,
                                            LinhaRecusada{3, ImportacaoMDB::Resultado::Falha, 1},
                                            LinhaRecusada{5, ImportacaoMDB::Resultado::Terminada, 3}),
                          [](const auto& i) { return std::to_string(i.param.resposta); });
+
+}  // namespace
+
+namespace {
+
+// A damaged data file: libmdb skips what it cannot read and says so only on stderr. A
+// file that reads short is refused and nothing of it (nor of the main file) comes in.
+struct Dano {
+    const char* nome;
+    int pagina;  // which data page of the measurements (0: the first)
+};
+
+class ArquivoDanificado : public Importacao, public ::testing::WithParamInterface<Dano> {};
+
+TEST_P(ArquivoDanificado, RefusedWithNothingImported)
+{
+    medidas.linhas.clear();
+    for (int i = 0; i < 300; ++i)
+        medidas.linhas << Medida("003", Em(3, 1).addSecs(i * 900), 1, 1.0 + i, 0.5);
+    Escreve();
+    QFile f(dados);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray b = f.readAll();
+    constexpr int Pagina = 4096;
+    // data pages (type 1) by the definition page of their table: the measurements own most
+    QMap<qint32, QList<int>> paginas;
+    for (int p = 1; p * Pagina < b.size(); ++p)
+        if (b[p * Pagina] == 0x01 && b[p * Pagina + 1] == 0x01) {
+            qint32 dono;
+            std::memcpy(&dono, b.constData() + p * Pagina + 4, 4);
+            paginas[dono] << p;
+        }
+    QList<int> deMedidas;
+    for (const QList<int>& l : paginas)
+        if (l.size() > deMedidas.size())
+            deMedidas = l;
+    ASSERT_GT(deMedidas.size(), GetParam().pagina + 1);
+    // the page's row count says it holds none: its rows are skipped without an error
+    const int p = deMedidas[GetParam().pagina];
+    b[p * Pagina + 12] = 0;
+    b[p * Pagina + 13] = 0;
+    ASSERT_TRUE(f.seek(0));
+    ASSERT_EQ(f.write(b), b.size());
+    f.close();
+
+    EXPECT_EQ(Importa(), ImportacaoMDB::Resultado::Falha);
+    EXPECT_TRUE(erro.startsWith(TextoRes(20612).section(QLatin1Char('%'), 0, 0))) << erro.toStdString();
+    EXPECT_TRUE(erro.contains(QLatin1String("Medidas"))) << erro.toStdString();
+    EXPECT_EQ(Conta("CLIENTES"), 2);
+    EXPECT_EQ(Conta("MEDIDAS"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paginas, ArquivoDanificado,
+                         ::testing::Values(Dano{"Primeira", 0}, Dano{"Segunda", 1}),
+                         [](const auto& i) { return std::string(i.param.nome); });
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include "BancoTeste.h"
 #include "Caminhos.h"
 #include "Dialeto.h"
+#include "Dialogos.h"
 #include "Restauracao.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -216,6 +218,172 @@ TEST_F(Restaura, CabinetOfAnotherKindOrNameRefused)
     ASSERT_TRUE(QFile::copy(cab, renomeado));
     EXPECT_FALSE(r.ExtraiCab(renomeado, TipoArquivo::Transporte));  // holds WT_101226-173005.db
     EXPECT_FALSE(r.Descompacta());
+}
+
+}  // namespace
+
+namespace {
+
+// An archive changed after it was made (by hand, by another program, by an attacker):
+// its cabinet is unpacked by gcab, the copy changed by SQL, and the cabinet packed again
+// under its own name.
+class ArquivoAlterado : public Restaura
+{
+protected:
+    QString Altera(const QString& cab, const QStringList& comandos)
+    {
+        const QString x = dir.filePath("x");
+        QDir(x).removeRecursively();
+        QDir().mkpath(x);
+        QProcess gcab;
+        gcab.start("gcab", {"-x", "-C", x, cab});
+        EXPECT_TRUE(gcab.waitForFinished(60000) && gcab.exitCode() == 0);
+        const QString base = QFileInfo(cab).completeBaseName();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "altera");
+            db.setDatabaseName(QDir(x).filePath(base + ".db"));
+            EXPECT_TRUE(db.open());
+            for (const QString& c : comandos) {
+                QSqlQuery q(db);
+                EXPECT_TRUE(q.exec(c)) << c.toStdString() << " " << q.lastError().text().toStdString();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("altera");
+        const QString saida = dir.filePath("alterado");
+        QDir().mkpath(saida);
+        const QString novo = QDir(saida).filePath(QFileInfo(cab).fileName());
+        QFile::remove(novo);
+        QProcess cria;
+        cria.setWorkingDirectory(x);
+        cria.start("gcab", {"-c", "-n", novo, base + ".db", "arqwiz.ctxt"});
+        EXPECT_TRUE(cria.waitForFinished(60000) && cria.exitCode() == 0);
+        return novo;
+    }
+    QString ArquivoMortoDeTudo()
+    {
+        EscolhaArquivo e;
+        e.tipo = TipoArquivo::Morto;
+        e.todos = true;
+        e.fim = QDate(2026, 10, 31);
+        return Arquiva(e);
+    }
+    qint64 Conta(const char* sql)
+    {
+        QSqlQuery q(banco->db());
+        EXPECT_TRUE(q.exec(QString::fromUtf8(sql)) && q.next()) << sql;
+        return q.value(0).toLongLong();
+    }
+};
+
+// An archived client whose code the database cannot hold is refused with its rows,
+// counted and named; every other client and row comes back.
+TEST_F(ArquivoAlterado, ClientWithALongerCodeIsRefusedTheRestRestored)
+{
+    const QString cab = Altera(ArquivoMortoDeTudo(), {"UPDATE CLIENTES SET CODIGO='0001' WHERE CODIGO='001'",
+                                                      "UPDATE MEDIDAS SET CLIENTE='0001' WHERE CLIENTE='001'"});
+    Restauracao r(banco->db());
+    ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Morto)) << r.erro().toStdString();
+    ASSERT_TRUE(r.Descompacta()) << r.erro().toStdString();
+    EXPECT_EQ(r.resultado().value("CLIENTES"), (ContagemTabela{0, 1, 1}));
+    EXPECT_EQ(r.clientesRecusados(), QStringList{"0001"});
+    // three rows of 0001 refused; 002's, 777's (no client in the copy) and equipment 2's back
+    EXPECT_EQ(r.resultado().value("MEDIDAS"), (ContagemTabela{3, 0, 3}));
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS"), 3);
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS WHERE CLIENTE='001'"), 0);
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM COLETAS"), 1);
+}
+
+// The database fails for another reason than a row already being there (a trigger or a
+// constraint stands for a full disk or any other fault of the engine): the restore stops
+// and says so; the rows it counted are the rows that are there.
+struct CasoFalhaBanco {
+    const char* nome;
+    QList<const char*> ddl;
+    const char* texto;  // in the failure's report
+};
+
+class FalhaDoBanco : public ArquivoAlterado, public ::testing::WithParamInterface<CasoFalhaBanco> {};
+
+TEST_P(FalhaDoBanco, StopsTheRestoreAndIsReported)
+{
+    const QString cab = ArquivoMortoDeTudo();
+    ASSERT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS"), 0);
+    for (const char* d : GetParam().ddl)
+        Exec(d, {});
+    Restauracao r(banco->db());
+    ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Morto)) << r.erro().toStdString();
+    EXPECT_FALSE(r.Descompacta());
+    EXPECT_TRUE(r.erro().startsWith("MEDIDAS: ")) << r.erro().toStdString();
+    EXPECT_TRUE(r.erro().contains(GetParam().texto)) << r.erro().toStdString();
+    EXPECT_EQ(r.resultado().value("MEDIDAS").recusadas, 0);
+    EXPECT_EQ(r.resultado().value("MEDIDAS").adicionadas, Conta("SELECT COUNT(*) FROM MEDIDAS"));
+    EXPECT_TRUE(QDir(Caminhos::trabalho()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, FalhaDoBanco,
+    ::testing::Values(CasoFalhaBanco{"Gatilho",
+                                     {"CREATE EXCEPTION E_SEM_ESPACO 'sem espaco'",
+                                      "CREATE TRIGGER T_MEDIDAS FOR MEDIDAS BEFORE INSERT AS BEGIN "
+                                      "IF (NEW.VR = 1) THEN EXCEPTION E_SEM_ESPACO; END"},
+                                     "sem espaco"},
+                      CasoFalhaBanco{"Restricao", {"ALTER TABLE MEDIDAS ADD CONSTRAINT CK_VR CHECK (VR <> 1)"}, "CK_VR"}),
+    [](const auto& i) { return std::string(i.param.nome); });
+
+// A name the merge reads that is a view, not a table: the archive is refused before
+// anything is read from it.
+struct CasoVisao {
+    const char* nome;
+    QStringList comandos;
+    const char* objeto;
+};
+
+class VisaoNoArquivo : public ArquivoAlterado, public ::testing::WithParamInterface<CasoVisao> {};
+
+TEST_P(VisaoNoArquivo, ArchiveRefused)
+{
+    const QString cab = Altera(ArquivoMortoDeTudo(), GetParam().comandos);
+    Restauracao r(banco->db());
+    EXPECT_FALSE(r.ExtraiCab(cab, TipoArquivo::Morto));
+    EXPECT_TRUE(r.erro().contains(GetParam().objeto)) << r.erro().toStdString();
+    EXPECT_FALSE(r.Descompacta());
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS"), 0);
+    EXPECT_TRUE(QDir(Caminhos::trabalho()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, VisaoNoArquivo,
+    ::testing::Values(
+        // a few bytes that would expand into millions of rows
+        CasoVisao{"Medidas",
+                  {"CREATE TABLE M0 AS SELECT * FROM MEDIDAS", "DROP TABLE MEDIDAS",
+                   "CREATE VIEW MEDIDAS AS SELECT M0.* FROM M0, M0 A, M0 B"},
+                  "MEDIDAS (view)"},
+        CasoVisao{"Clientes",
+                  {"CREATE TABLE C0 AS SELECT * FROM CLIENTES", "DROP TABLE CLIENTES",
+                   "CREATE VIEW clientes AS SELECT * FROM C0"},
+                  "CLIENTES"}),
+    [](const auto& i) { return std::string(i.param.nome); });
+
+// The program must end while a restore runs: it stops after the table it is in, the rows
+// it counted are the rows committed, and its working copy goes.
+TEST_F(ArquivoAlterado, EndingProgramStopsTheRestore)
+{
+    const QString cab = ArquivoMortoDeTudo();
+    AmbienteArquivo amb;
+    amb.status = [](const QString& t) {
+        if (t.endsWith("MEDIDAS"))
+            Dialogos::pedeEncerramento();
+    };
+    Restauracao r(banco->db(), amb);
+    ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Morto)) << r.erro().toStdString();
+    const bool ok = r.Descompacta();
+    Dialogos::esqueceEncerramento();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(r.resultado().value("MEDIDAS").adicionadas, Conta("SELECT COUNT(*) FROM MEDIDAS"));
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM MED_CONSUMO"), 0);  // the tables after it are not read
+    EXPECT_TRUE(QDir(Caminhos::trabalho()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
 
 }  // namespace

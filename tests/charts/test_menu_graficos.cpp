@@ -35,6 +35,7 @@
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -330,7 +331,9 @@ TEST_F(MenuGraficos, CancelAndAbortGiveBothWindowsBack)
     relogio.start();
     t->botExecutar->click();
     ASSERT_TRUE(desde.isValid()) << "the build never let the cancel button act";
-    EXPECT_LT(desde.elapsed(), 100);
+    // The build stops at its next progress step: well within two seconds even on a
+    // loaded machine (the latency itself is measured in the charts benchmark).
+    EXPECT_LT(desde.elapsed(), 2000);
     RecordProperty("ms_after_cancel", int(desde.elapsed()));
     EXPECT_TRUE(principalTravada);
     EXPECT_EQ(t->grafico(1).Tag, QStringLiteral("CL"));
@@ -355,6 +358,55 @@ TEST_F(MenuGraficos, CancelAndAbortGiveBothWindowsBack)
             EXPECT_FALSE(p->isVisible());
         }
     }
+}
+
+// With another window open, every build (Executar, a zoom by mouse, Voltar Zoom) leaves
+// the chart window the active one, in front of the other.
+TEST_F(MenuGraficos, TheChartStaysInFrontAfterEveryBuild)
+{
+    QApplication::setActiveWindow(principal.get());
+    auto* outra = menu<frmGrafSPMed1>("mnuGrafSPMed", "frmGrafSPMed1");
+    ASSERT_TRUE(outra);
+    auto* t = menu<frmGrafMed>("mnuGrafMed", "frmGrafMed");
+    ASSERT_TRUE(t);
+    QMdiArea* area = principal->areaMdi();
+    QMdiSubWindow* sub = nullptr;
+    for (QMdiSubWindow* s : area->subWindowList())
+        if (s->widget() == t)
+            sub = s;
+    ASSERT_TRUE(sub);
+    area->setActiveSubWindow(sub);
+    QApplication::processEvents();
+    ASSERT_TRUE(principal->isActiveWindow());
+    auto naFrente = [&](const char* passo) {
+        QApplication::processEvents();
+        SCOPED_TRACE(passo);
+        EXPECT_EQ(area->activeSubWindow(), sub);
+        EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), sub);
+        EXPECT_TRUE(principal->isActiveWindow())
+            << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
+        EXPECT_TRUE(t->isEnabled());
+    };
+    dia(*t);
+    // the operator types the start time and presses the button
+    t->EdBox3->clear();
+    t->EdBox3->setFocus();
+    QTest::keyClicks(t->EdBox3, QStringLiteral("00:00:00"));
+    QTest::mouseClick(t->botExecutar, Qt::LeftButton);
+    naFrente("Executar");
+    QuadroGrafico* q = t->Graf(1);
+    const auto& g = t->grafico(1).geometria();
+    const QPoint a = emPixels(q, g.x0 + g.passo * 100, g.topo + 50);
+    const QPoint b = emPixels(q, g.x0 + g.passo * 500, g.base - 50);
+    mouse(q, QEvent::MouseButtonPress, a, Qt::LeftButton);
+    mouse(q, QEvent::MouseMove, b, Qt::LeftButton);
+    mouse(q, QEvent::MouseButtonRelease, b, Qt::NoButton);
+    ASSERT_EQ(t->pilha(1).tamanho(), 1);
+    naFrente("zoom");
+    ASSERT_TRUE(t->botVoltarZ->isEnabled());
+    QTest::mouseClick(t->botVoltarZ, Qt::LeftButton);
+    EXPECT_EQ(t->pilha(1).tamanho(), 0);
+    naFrente("Voltar Zoom");
 }
 
 TEST_F(MenuGraficos, SuperposedTakesTwoToFourQuantities)

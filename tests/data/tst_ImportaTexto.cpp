@@ -136,3 +136,35 @@ TEST_F(ImportaTextoTeste, InicioDaTransacaoQueFalhaEncerraAImportacao)
         EXPECT_EQ(Linhas(), 0) << c.semBanco;
     }
 }
+
+// A line of any length is never read whole: one longer than the limit is refused like a
+// malformed line, with its number (the header is line 1), and the answer decides as for
+// any bad line.
+TEST_F(ImportaTextoTeste, LinhaLongaDemaisRecusadaComSeuNumero)
+{
+    QString longa = QStringLiteral("15/03/2024 11:00:00;01;1;1;1;1;1;1;1;1;1;1");
+    longa += QString(5 * 1024 * 1024, QLatin1Char('9'));
+    const QString arquivo = Arquivo(QStringLiteral("h\r\n15/03/2024 10:00:00;01;1;1;1;1;1;1;1;1;1;1\r\n") + longa
+                                    + QStringLiteral("\r\n15/03/2024 12:00:00;01;1;1;1;1;1;1;1;1;1;1\r\n"));
+    const struct {
+        Dialogos::Resposta resposta;
+        int linhas;
+    } casos[] = {{Dialogos::Abortar, 0}, {Dialogos::Ignorar, 2}};
+    for (const auto& c : casos) {
+        ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("DELETE FROM MEDIDAS")));
+        dialogos->limpa();
+        dialogos->responde(c.resposta);
+        ImportaTxtKestrom(arquivo, 3);
+        ASSERT_EQ(dialogos->mostradas().size(), 1);
+        EXPECT_TRUE(dialogos->mostradas()[0].texto.contains(QStringLiteral("Line 3 "))) << dialogos->mostradas()[0].texto.toStdString();
+        EXPECT_EQ(Linhas(), c.linhas);
+    }
+    // the last line, without a line break, is bounded too
+    ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("DELETE FROM MEDIDAS")));
+    dialogos->limpa();
+    dialogos->responde(Dialogos::Ignorar);
+    ImportaTxtKestrom(Arquivo(QStringLiteral("h\r\n15/03/2024 10:00:00;01;1;1;1;1;1;1;1;1;1;1\r\n") + longa), 3);
+    ASSERT_EQ(dialogos->mostradas().size(), 1);
+    EXPECT_TRUE(dialogos->mostradas()[0].texto.contains(QStringLiteral("Line 3 ")));
+    EXPECT_EQ(Linhas(), 1);
+}

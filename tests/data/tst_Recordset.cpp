@@ -1,7 +1,9 @@
 #include "BancoTeste.h"
+#include "Banco.h"
 #include "Dialeto.h"
 #include "Recordset.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
@@ -267,4 +269,101 @@ TEST_F(RecordsetTeste, LinhasBuscadasSobDemanda)
     EXPECT_EQ(rs.RecordCount(), 3005);
     rs.MoveLast();
     EXPECT_EQ(rs[QStringLiteral("ID")].toInt(), 3099);
+}
+
+// Scaled numbers wider than a double: saving a row never rejects itself over digits the
+// driver's double cannot hold, never rounds them away when they were not changed, and a
+// change made meanwhile by another attachment is still reported.
+TEST_F(RecordsetTeste, NumerosLargosConferidosPeloValorGuardado)
+{
+    QSqlDatabase db = banco->db();
+    ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("CREATE TABLE RS_LARGO (ID INTEGER NOT NULL PRIMARY KEY, "
+                                              "N NUMERIC(18,3), M NUMERIC(18,2), NOME VARCHAR(10))")));
+    const char* valores[] = {"123456789012345.678", "999999999999999.999", "-123456789012345.678",
+                             "12345678901234.567",  "1234567890123.456",   "0.001"};
+    const QString outraNome = QStringLiteral("rs-largo-outra");
+    {
+        QSqlDatabase outra = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), outraNome);
+        modData::ConfiguraConexao(outra);
+        outra.setDatabaseName(banco->caminho());
+        ASSERT_TRUE(outra.open()) << outra.lastError().text().toStdString();
+    }
+    auto texto = [&](int id) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT CAST(N AS VARCHAR(40)) FROM RS_LARGO WHERE ID=?"));
+        q.addBindValue(id);
+        return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("?");
+    };
+    auto outra = [&](const QString& sql) {
+        QSqlQuery q(QSqlDatabase::database(outraNome));
+        return q.exec(sql);
+    };
+    int id = 0;
+    for (const char* v : valores) {
+        const QString valor = QString::fromLatin1(v);
+        SCOPED_TRACE(v);
+        ++id;
+        ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("INSERT INTO RS_LARGO (ID,N,M,NOME) VALUES (%1,%2,%2,'a')")
+                                       .arg(id).arg(valor)));
+        Recordset rs;
+        ASSERT_TRUE(rs.Open(QStringLiteral("SELECT * FROM RS_LARGO WHERE ID=%1").arg(id)));
+
+        // another field saved, the wide ones given back as read: accepted, digits kept
+        rs.SetValor(QStringLiteral("NOME"), QStringLiteral("b"));
+        rs.SetValor(QStringLiteral("N"), rs.Valor(QStringLiteral("N")));
+        rs.SetValor(QStringLiteral("M"), rs.Valor(QStringLiteral("M")));
+        ASSERT_TRUE(rs.Update()) << rs.UltimoErro().text().toStdString();
+        EXPECT_EQ(texto(id), valor);
+
+        // the wide number itself changed: written, checked against the stored value
+        rs.SetValor(QStringLiteral("N"), 7.25);
+        ASSERT_TRUE(rs.Update()) << rs.UltimoErro().text().toStdString();
+        EXPECT_EQ(texto(id), QStringLiteral("7.250"));
+        ASSERT_TRUE(outra(QStringLiteral("UPDATE RS_LARGO SET N=%1 WHERE ID=%2").arg(valor).arg(id)));
+        ASSERT_TRUE(rs.Open(QStringLiteral("SELECT * FROM RS_LARGO WHERE ID=%1").arg(id)));
+
+        // changed by the other attachment in its last digit while this edit was open
+        rs.SetValor(QStringLiteral("N"), 1.5);
+        ASSERT_TRUE(outra(QStringLiteral("UPDATE RS_LARGO SET N=N+0.001 WHERE ID=%1").arg(id)));
+        EXPECT_FALSE(rs.Update());
+        EXPECT_EQ(rs.TipoUltimoErro(), TipoErroBanco::AlteradoPorOutro);
+        rs.CancelUpdate();
+
+        // changed by the other attachment before the edit began
+        ASSERT_TRUE(outra(QStringLiteral("UPDATE RS_LARGO SET N=N+1000 WHERE ID=%1").arg(id)));
+        rs.SetValor(QStringLiteral("N"), 2.5);
+        EXPECT_FALSE(rs.Update());
+        EXPECT_EQ(rs.TipoUltimoErro(), TipoErroBanco::AlteradoPorOutro);
+        rs.CancelUpdate();
+        EXPECT_NE(texto(id), QStringLiteral("2.500"));
+    }
+    QSqlDatabase::database(outraNome).close();
+    QSqlDatabase::removeDatabase(outraNome);
+}
+
+// The row being added counts among the rows, as a client-side cursor counts it, so a
+// window on an empty table has a row to edit; a grid's rows stay the stored ones.
+TEST_F(RecordsetTeste, LinhaNovaContaAteSerGravadaOuDesfeita)
+{
+    const struct {
+        const char* sql;
+        qint64 linhas;
+    } casos[] = {{"SELECT * FROM RS_PAI ORDER BY ID", 5}, {"SELECT * FROM RS_PAI WHERE ID < 0", 0}};
+    int id = 100;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.sql);
+        Recordset rs;
+        ASSERT_TRUE(rs.Open(QString::fromLatin1(c.sql)));
+        EXPECT_EQ(rs.RecordCount(), c.linhas);
+        rs.AddNew();
+        EXPECT_EQ(rs.RecordCount(), c.linhas + 1);
+        EXPECT_EQ(rs.LinhasConhecidas(), c.linhas);
+        rs.CancelUpdate();
+        EXPECT_EQ(rs.RecordCount(), c.linhas);
+        rs.AddNew();
+        rs.SetValor(QStringLiteral("ID"), ++id);
+        ASSERT_TRUE(rs.Update()) << rs.UltimoErro().text().toStdString();
+        EXPECT_EQ(rs.RecordCount(), c.linhas + 1);
+        EXPECT_EQ(rs.LinhasConhecidas(), c.linhas + 1);
+    }
 }

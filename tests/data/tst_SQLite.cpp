@@ -80,3 +80,27 @@ TEST(SQLite, ScriptDeEstrutura)
     q.finish();
     FechaSQLite(db);
 }
+
+// Only a table is a table: a view, an index or a trigger of the name is not, in any
+// letter case (a view in a restored archive could expand into any number of rows).
+TEST(SQLite, SoTabelasSaoTabelas)
+{
+    QTemporaryDir pasta;
+    QSqlDatabase db;
+    ASSERT_TRUE(AbreSQLite(db, QStringLiteral("t3"), pasta.filePath(QStringLiteral("v.db")), false));
+    for (const char* c : {"CREATE TABLE M0 (A INTEGER)", "CREATE VIEW MEDIDAS AS SELECT * FROM M0",
+                          "CREATE INDEX CH ON M0 (A)", "CREATE TRIGGER COLETAS AFTER INSERT ON M0 BEGIN SELECT 1; END"})
+        ASSERT_TRUE(ExecutaSQLite(db, QString::fromLatin1(c))) << c;
+    const struct {
+        const char* nome;
+        bool tabela;
+        const char* tipo;
+    } casos[] = {{"M0", true, "table"},   {"m0", true, "table"},   {"MEDIDAS", false, "view"},
+                 {"medidas", false, "view"}, {"CH", false, "index"}, {"COLETAS", false, "trigger"},
+                 {"MOV_ED", false, ""}};
+    for (const auto& c : casos) {
+        EXPECT_EQ(ExisteTabelaSQLite(db, QString::fromLatin1(c.nome)), c.tabela) << c.nome;
+        EXPECT_EQ(TipoObjetoSQLite(db, QString::fromLatin1(c.nome)), QString::fromLatin1(c.tipo)) << c.nome;
+    }
+    FechaSQLite(db);
+}

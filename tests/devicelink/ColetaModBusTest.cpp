@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -144,6 +145,34 @@ ResultadoColeta Corre(Medidor& m, DispositivoDireto& d, OpcoesColeta o = {}, Equ
     if (run)
         *run = ultimo.get();
     return ultimo->executa();
+}
+
+// The same meter with a measurement ring of 1001 records (1000 … 2000), large enough for
+// a run to commit several groups of blocks before its first pass ends.
+constexpr int kAnelEI = 1000;
+constexpr int kAnelQR = 1000;
+
+DetEquipColeta DetAnel()
+{
+    DetEquipColeta d = Det();
+    d.grandEI = kAnelEI;
+    d.grandQR = kAnelQR;
+    return d;
+}
+
+// 1300 measurements (the ring wraps, its write address 1298) and the other areas as grava.
+void GravaAnelGrande(Medidor& m)
+{
+    m.mem.defineMedidas(kAnelEI, kAnelQR);
+    m.grava(130);
+    m.mem.gravaMedidas(m.gerador, 1170);
+    m.gravaConsumo(10);
+}
+
+ResultadoColeta CorreAnel(DispositivoDireto& d)
+{
+    ColetaModBus run(modData::vgConexao(), d, Equip(), DetAnel(), {}, [] { return kAgora; });
+    return run.executa();
 }
 
 // The rows of the equipment equal the device's records, none provisional.
@@ -496,7 +525,176 @@ TEST_F(ColetaModBusTeste, ProcessoMorto)
     }
 }
 
-// The helper of the test above: runs a collection on the database it is given, slowly,
+// The first collection of a meter whose three rings have wrapped (the older records lie
+// after the write addresses) stopped at each block boundary: the next run finishes the
+// pass the stopped one began, so every record the device holds is stored, once.
+TEST_F(ColetaModBusTeste, AnelDadoParadoEmCadaBloco)
+{
+    // The requests of a whole run, to find the block boundaries of the three rings.
+    QList<int> paradas;
+    {
+        Medidor m;
+        m.grava(130);
+        m.gravaConsumo(10);
+        DispositivoDireto d(m.dev);
+        ASSERT_EQ(Corre(m, d).estado, ResultadoColeta::Concluida);
+        int ocorrenciasEHarmonicos = 0;
+        for (int i = 0; i < d.historico.size(); ++i) {
+            const auto [funcao, inicio] = d.historico.at(i);
+            if (funcao != 4 || inicio >= kConsumoInicio)
+                continue;
+            if (inicio <= 100 || ocorrenciasEHarmonicos++ % 5 == 0)
+                paradas.append(i + 1);  // stop once this request is made
+        }
+        ASSERT_GT(paradas.size(), 20);
+    }
+    for (const int parada : paradas) {
+        SCOPED_TRACE(parada);
+        for (const char* t : {"MEDIDAS", "CH", "MOV_ED", "MED_CONSUMO", "REG_POS"})
+            ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        Medidor m;
+        m.grava(130);
+        m.gravaConsumo(10);
+        ASSERT_EQ(m.mem.enderecoEscrita(AreaMemoria::Medidas), 28);
+        DispositivoDireto d(m.dev);
+        d.pararApos = parada;
+        EXPECT_EQ(Corre(m, d).estado, ResultadoColeta::Cancelada);
+        d.pararApos = -1;
+        const ResultadoColeta r = Corre(m, d);
+        ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
+        ConfereIgual(m);
+    }
+}
+
+// The first collection of a large wrapped ring killed at random moments (the run in a
+// helper process, its open group of blocks lost): a run afterwards stores every record the
+// device holds, once.
+TEST_F(ColetaModBusTeste, AnelDadoMortoAoAcaso)
+{
+    const quint32 semente = QRandomGenerator::global()->generate();
+    SCOPED_TRACE(semente);
+    QRandomGenerator sorte(semente);
+    for (int k = 0; k < 4; ++k) {
+        const int apos = 50 + int(sorte.bounded(100));
+        SCOPED_TRACE(apos);
+        banco->fecha();
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUELMAR_COLETA_AJUDANTE"), banco->caminho());
+        env.insert(QStringLiteral("QUELMAR_COLETA_ANEL"), QStringLiteral("1"));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::SeparateChannels);
+        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ColetaAjudante.Corre")});
+        ASSERT_TRUE(p.waitForStarted());
+        int vistos = 0;
+        QByteArray saida;
+        while (vistos < apos && p.state() == QProcess::Running) {
+            p.waitForReadyRead(200);
+            saida += p.readAllStandardOutput();
+            const int i = saida.lastIndexOf("PEDIDO ");
+            if (i >= 0)
+                vistos = saida.mid(i + 7, saida.indexOf('\n', i) - i - 7).toInt();
+        }
+        ASSERT_EQ(p.state(), QProcess::Running) << saida.toStdString();
+        ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished();
+        ASSERT_TRUE(banco->abre()) << banco->erro().toStdString();
+
+        Medidor m;
+        GravaAnelGrande(m);
+        ASSERT_EQ(m.mem.enderecoEscrita(AreaMemoria::Medidas), 1298);
+        DispositivoDireto d(m.dev);
+        const ResultadoColeta r = CorreAnel(d);
+        ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
+        const auto medidas = Datas(modData::vgConexao(), "SELECT DATA FROM MEDIDAS WHERE CODIGO='01' AND COD_EQUIP=7");
+        EXPECT_EQ(medidas, m.instantes(AreaMemoria::Medidas, kAnelEI, kAnelQR));
+        EXPECT_EQ(Conta(modData::vgConexao(), "SELECT COUNT(*) FROM MEDIDAS WHERE CODIGO='01' AND COD_EQUIP=7"),
+                  kAnelQR + 1);
+        for (const char* t : {"MEDIDAS", "CH", "MOV_ED", "MED_CONSUMO", "REG_POS"})
+            ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM ") + QLatin1String(t));
+    }
+}
+
+// The database connection lost in the middle of a run (as when the engine shuts down on
+// a signal) while the operator stops it: the stop path runs no statement that could not
+// be prepared, so the driver reports no parameter mismatch.
+TEST_F(ColetaModBusTeste, ConexaoPerdidaNaParada)
+{
+    static QStringList avisos;
+    avisos.clear();
+    const QtMessageHandler antes = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        avisos.append(m);
+    });
+    Medidor m;
+    m.grava(130);
+    m.gravaConsumo(10);
+    DispositivoDireto d(m.dev);
+    bool derrubou = false;
+    d.aCada = [&](int n) {
+        if (n != 30 || derrubou)
+            return;
+        derrubou = true;
+        // Another attachment ends this one, as the engine's shutdown does.
+        QSqlDatabase outra = QSqlDatabase::cloneDatabase(modData::vgConexao(), QStringLiteral("derruba"));
+        if (outra.open()) {
+            QSqlQuery q(outra);
+            if (!q.exec(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION")))
+                ADD_FAILURE() << q.lastError().text().toStdString();
+            q.finish();
+            outra.close();
+        } else {
+            ADD_FAILURE() << outra.lastError().text().toStdString();
+        }
+        d.pararApos = n + 1;
+    };
+    const ResultadoColeta r = Corre(m, d);
+    qInstallMessageHandler(antes);
+    QSqlDatabase::removeDatabase(QStringLiteral("derruba"));
+    EXPECT_TRUE(derrubou);
+    EXPECT_NE(r.estado, ResultadoColeta::Concluida);
+    EXPECT_TRUE(avisos.filter(QStringLiteral("Parameter mismatch")).isEmpty()) << avisos.join('\n').toStdString();
+}
+
+// A meter behind the active server: its measurement requests grow from one record, and a
+// block the relay fails 500 times is still read (1000 tries), where a direct link gives up
+// after 11.
+TEST_F(ColetaModBusTeste, ServidorAtivoPedidosETentativas)
+{
+    struct Caso {
+        const char* nome;
+        bool servidorAtivo;
+        ResultadoColeta::Estado estado;
+    };
+    for (const Caso& c : {Caso{"servidor_ativo", true, ResultadoColeta::Concluida},
+                          Caso{"direto", false, ResultadoColeta::Falhou}}) {
+        SCOPED_TRACE(c.nome);
+        for (const char* t : {"MEDIDAS", "CH", "MOV_ED", "MED_CONSUMO", "REG_POS"})
+            ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        Medidor m;
+        m.grava(60);
+        DispositivoDireto d(m.dev);
+        d.enderecoFalho = 28;  // a block start for both request sizes
+        d.falhas = 500;
+        EquipColeta e = Equip();
+        e.servidorAtivo = c.servidorAtivo;
+        OpcoesColeta o;
+        o.coletar = 1;
+        ColetaModBus* run = nullptr;
+        const ResultadoColeta r = Corre(m, d, o, e, &run);
+        EXPECT_EQ(r.estado, c.estado) << r.motivo.toStdString();
+        if (!c.servidorAtivo)
+            continue;
+        QList<int> tamanhos;
+        for (const auto& q : run->pedidos(AreaColeta::Medidas))
+            tamanhos.append(q.second);
+        // The block tried 500 times shrank to one record; the next request goes on with the cycle.
+        EXPECT_EQ(tamanhos.mid(0, 9), (QList<int>{1, 2, 3, 4, 5, 6, 7, 1, 4}));
+        EXPECT_EQ(Datas(modData::vgConexao(), "SELECT DATA FROM MEDIDAS WHERE CODIGO='01'"),
+                  m.instantes(AreaMemoria::Medidas, 0, 100));
+    }
+}
+
+// The helper of the tests above: runs a collection on the database it is given, slowly,
 // telling each request on its output. Does nothing when run on its own.
 TEST(ColetaAjudante, Corre)
 {
@@ -510,16 +708,24 @@ TEST(ColetaAjudante, Corre)
     modData::ConfiguraConexao(db);
     ASSERT_TRUE(db.open());
     RelogioFixo relogio(kAgora, true);
+    const bool anel = qEnvironmentVariableIsSet("QUELMAR_COLETA_ANEL");
     Medidor m;
-    m.grava(60);
-    m.gravaConsumo(10);
+    if (anel) {
+        GravaAnelGrande(m);
+    } else {
+        m.grava(60);
+        m.gravaConsumo(10);
+    }
     DispositivoDireto d(m.dev);
     d.aCada = [](int n) {
         printf("PEDIDO %d\n", n);
         fflush(stdout);
         QThread::msleep(5);
     };
-    Corre(m, d);
+    if (anel)
+        CorreAnel(d);
+    else
+        Corre(m, d);
     // Wait to be killed.
     QThread::sleep(60);
 }

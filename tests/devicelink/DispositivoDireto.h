@@ -17,8 +17,17 @@ public:
     {
         ++feitos;
         relogio += 50;
+        historico.append({funcao, inicio});
         if (aCada)
             aCada(feitos);
+        if (funcao == 4 && inicio == enderecoFalho && falhas > 0) {
+            --falhas;
+            RespostaModBus m;
+            m.estado = RespostaModBus::Excecao;
+            m.codigoExcecao = 6;  // busy
+            erro_ = 6;
+            return m;
+        }
         if (recusa.contains({funcao, int(inicio)})) {
             RespostaModBus m;
             m.estado = RespostaModBus::Excecao;
@@ -69,6 +78,10 @@ public:
     qint64 relogio = 0;
     std::function<void(int)> aCada;
     QSet<QPair<int, int>> recusa;  // (function, address) answered with exception 2
+    QList<QPair<int, long>> historico;  // every request: function, address
+    // Reads (function 4) at this address are answered "busy" this many times.
+    long enderecoFalho = -1;
+    int falhas = 0;
 
 private:
     DispositivoSimulado& d_;

@@ -2,6 +2,7 @@
 // each family, answer faults, stale input, a closed port and the stop request.
 #include "LinkFixture.h"
 #include "MemoriaSimulada.h"
+#include "PortasSeriais.h"
 #include "Textos.h"
 
 #include <QElapsedTimer>
@@ -172,10 +173,15 @@ TEST_F(LinkSerial, ProcuraSemPontesAchaAPortaEConecta)
     Link().vgPortaSerial = -1;
     Link().vgRefSel = "KM4300T";
     Link().vgSerieSel = "123456";
-    ASSERT_TRUE(Conectar(&janela, true));
+    // The port searched is shown with the device behind its number.
+    DefineFontePortas([c = par.lado(0)] { return QList<PortaSistema>{{QStringLiteral("ttyS0"), c, {}}}; });
+    const bool conectou = Conectar(&janela, true);
+    DefineFontePortas({});
+    ASSERT_TRUE(conectou);
     EXPECT_EQ(Link().vgPortaSerial, 1);
     EXPECT_FALSE(Link().vgUsaHid);
-    EXPECT_TRUE(janela.historico("stat").contains("Procurando Comm... 1"));
+    EXPECT_TRUE(janela.historico("stat").contains("Procurando Comm... COM1 \u2014 " + par.lado(0)))
+        << janela.historico("stat").join(" | ").toStdString();
     EXPECT_EQ(Link().vgVersao, "1.23");
     EXPECT_TRUE(mensagens.isEmpty());
 }

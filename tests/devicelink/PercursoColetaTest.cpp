@@ -53,6 +53,10 @@ public:
     {
         ++pedidos;
         RespostaLeitura r;
+        if (endereco == enderecoFalho && falhas > 0) {
+            --falhas;
+            return r;
+        }
         r.ok = true;
         for (int i = 0; i < registros / 16; ++i) {
             int a = endereco + i;
@@ -85,10 +89,13 @@ public:
             armazenada_.escrita = p.escrita;
             armazenada_.bancoEscrita = p.bancoEscrita;
             armazenada_.dtEscrita = p.dtEscrita;
+        } else if (p.passoPorTerminar) {
+            armazenada_.escrita = -1;
         }
         return true;
     }
-    bool gravou() const override { return gravou_; }
+    bool gravou() const override { return gravou_ || gravouAntes; }
+    void tentativaFalhou() override { ++tentativasFalhas; }
 
     // The stored position as the run leaves it in REG_POS.
     PosicaoArea posicaoArmazenada() const { return armazenada_; }
@@ -107,6 +114,11 @@ public:
 
     int pedidos = 0;
     int pararApos = -1;
+    bool gravouAntes = false;  // an earlier area of the run stored rows
+    // Reads at this address fail this many times.
+    int enderecoFalho = -1;
+    int falhas = 0;
+    int tentativasFalhas = 0;
     QList<int> selecoes;
     QSet<QDateTime> gravados;
     QList<PosicaoSalva> posicoes;
@@ -362,4 +374,110 @@ TEST(PercursoColeta, AreaDeOcorrencias)
     ASSERT_EQ(Corre(m, g, p, o, &pedidos), PercursoMemoria::Fim::Terminou);
     EXPECT_EQ(pedidos.size(), 26);
     EXPECT_EQ(m.posicoes.last().endereco, 3);
+}
+
+// A first pass over a wrapped ring (write address 28, the older records after it) stopped
+// at every block boundary: the next run finishes the pass before it reads only what is
+// new, so every record is stored. Measurements read 7 records a request, occurrences one.
+TEST(PercursoColeta, PrimeiraPassagemParadaEmCadaBloco)
+{
+    struct Caso {
+        const char* nome;
+        AreaColeta area;
+        int pedidosPorGravacao;
+    };
+    for (const Caso& c : {Caso{"medidas", AreaColeta::Medidas, 1}, Caso{"ocorrencias", AreaColeta::Ocorrencias, 1},
+                          Caso{"ocorrencias_em_grupos", AreaColeta::Ocorrencias, 7}}) {
+        SCOPED_TRACE(c.nome);
+        OpcoesPercurso o;
+        o.area = c.area;
+        o.pedidosPorGravacao = c.pedidosPorGravacao;
+        const GeometriaArea g{0, 100};
+        // The requests of a whole first pass, position checks included.
+        int total = 0;
+        {
+            MemoriaTabela m(0, 100);
+            m.grava(130);
+            ASSERT_EQ(Corre(m, g, {}, o), PercursoMemoria::Fim::Terminou);
+            ASSERT_EQ(m.gravados, m.todos());
+            total = m.pedidos;
+        }
+        for (int parada = 1; parada < total; ++parada) {
+            SCOPED_TRACE(parada);
+            MemoriaTabela m(0, 100);
+            m.grava(130);
+            ASSERT_EQ(m.escrita(), 28);
+            m.pararApos = parada;
+            const auto fim = Corre(m, g, {}, o);
+            ASSERT_TRUE(fim == PercursoMemoria::Fim::Parado || fim == PercursoMemoria::Fim::Falhou);
+            m.pararApos = -1;
+            ASSERT_EQ(Corre(m, g, m.posicaoArmazenada(), o), PercursoMemoria::Fim::Terminou);
+            EXPECT_EQ(m.gravados, m.todos());
+            // The pass is finished: the next run finds nothing new.
+            EXPECT_EQ(Corre(m, g, m.posicaoArmazenada(), o), PercursoMemoria::Fim::SemNovidade);
+        }
+    }
+}
+
+// An occurrence or harmonic area with nothing recorded, in a run that has stored rows in
+// an earlier area: the write address is stored, and the next run reads no more than a
+// record or two instead of the whole empty ring.
+TEST(PercursoColeta, AreaVaziaGuardaOPonteiroDeEscrita)
+{
+    for (const AreaColeta a : {AreaColeta::Ocorrencias, AreaColeta::Harmonicos}) {
+        SCOPED_TRACE(int(a));
+        MemoriaTabela m(6600, 2000);
+        m.gravouAntes = true;
+        const GeometriaArea g{6600, 2000};
+        OpcoesPercurso o;
+        o.area = a;
+        ASSERT_EQ(Corre(m, g, {}, o), PercursoMemoria::Fim::Terminou);
+        const PosicaoArea p = m.posicaoArmazenada();
+        EXPECT_EQ(p.lido, m.escrita());
+        EXPECT_EQ(p.escrita, m.escrita());
+        const auto fim = Corre(m, g, p, o);
+        EXPECT_TRUE(fim == PercursoMemoria::Fim::Terminou || fim == PercursoMemoria::Fim::SemNovidade);
+        EXPECT_LE(m.pedidos, 4);
+        // What is recorded afterwards is read.
+        m.grava(3);
+        m.gravados.clear();
+        ASSERT_EQ(Corre(m, g, m.posicaoArmazenada(), o), PercursoMemoria::Fim::Terminou);
+        EXPECT_EQ(m.gravados, m.todos());
+    }
+}
+
+// Through the active server the measurement requests ask 1, 2 … 7 records, then 3 … 7
+// over and over, each cut at the end of the ring; a failed try is followed by more tries
+// (the run allows 1000 on that medium) and tells the operator it is connecting.
+TEST(PercursoColeta, ServidorAtivo)
+{
+    MemoriaTabela m(0, 100);
+    m.grava(60);
+    OpcoesPercurso o;
+    o.servidorAtivo = true;
+    Pedidos pedidos;
+    ASSERT_EQ(Corre(m, {0, 100}, {}, o, &pedidos), PercursoMemoria::Fim::Terminou);
+    QList<int> tamanhos;
+    for (const auto& q : pedidos)
+        tamanhos.append(q.second);
+    const QList<int> esperados{1, 2, 3, 4, 5, 6, 7, 3, 4, 5, 6, 7, 3, 4};
+    ASSERT_GE(tamanhos.size(), esperados.size());
+    EXPECT_EQ(tamanhos.mid(0, esperados.size()), esperados);
+    EXPECT_EQ(m.gravados, m.todos());
+
+    // Cut at the end of the ring.
+    MemoriaTabela curta(0, 10);
+    curta.grava(11);
+    ASSERT_EQ(Corre(curta, {0, 10}, {}, o, &pedidos), PercursoMemoria::Fim::Terminou);
+    EXPECT_EQ(pedidos, (Pedidos{{0, 1}, {1, 2}, {3, 3}, {6, 4}, {10, 1}}));
+
+    // A relay that fails 500 times on one block.
+    MemoriaTabela lenta(0, 100);
+    lenta.grava(60);
+    lenta.enderecoFalho = 28;
+    lenta.falhas = 500;
+    o.tentativas = 1000;
+    ASSERT_EQ(Corre(lenta, {0, 100}, {}, o), PercursoMemoria::Fim::Terminou);
+    EXPECT_EQ(lenta.gravados, lenta.todos());
+    EXPECT_EQ(lenta.tentativasFalhas, 500);
 }

@@ -8,6 +8,7 @@
 #include "OnLineSimulado.h"
 #include "Principal.h"
 #include "RegistroLocal.h"
+#include "Relogio.h"
 #include "Textos.h"
 #include "frmOnLine.h"
 #include "frmSelReg2.h"
@@ -21,6 +22,7 @@
 #include <QInputDialog>
 #include <QLocale>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStackedWidget>
@@ -377,4 +379,115 @@ TEST_F(OnLinePrincipal, GravacaoPortatilComClienteNovo)
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM CH WHERE CLIENTE<>'042'").toInt(), 0);
     EXPECT_EQ(Valor("SELECT DATA2 FROM COLETAS").toDateTime(), Valor("SELECT MAX(DATA) FROM MEDIDAS").toDateTime());
     EXPECT_EQ(Valor("SELECT DATA FROM COLETAS").toDateTime(), Valor("SELECT MIN(DATA) FROM MEDIDAS").toDateTime());
+}
+
+namespace {
+
+// The computer's clock, moved forward on request.
+class RelogioAdiantado : public Relogio {
+public:
+    RelogioAdiantado() { Relogio::instala(this); }
+    ~RelogioAdiantado() override { Relogio::instala(nullptr); }
+    QDateTime agora() const override { return QDateTime::currentDateTime().addSecs(adiante); }
+    qint64 adiante = 0;
+};
+
+}  // namespace
+
+// A three-phase meter without demand registers: the demand is integrated from the frames.
+// Page 1 shows nothing in the demand rows until an interval closes, then the mean active,
+// reactive, mean active and mean apparent demand of the frames' powers; the contract
+// spinners show the equipment's stored contract, and a typed one is in force and kept.
+TEST_F(OnLinePrincipal, DemandaIntegradaEContratoGuardado)
+{
+    Medidor m;
+    ValoresOnLine v;
+    v.p = {200, 200, 200};
+    v.q = {100, 100, 100};
+    v.s = {224, 224, 224};
+    v.pTot = 600, v.qTot = 300, v.sTot = 672;
+    m.sim.define(v);
+    registra(m, Meio::ModbusTcp);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                           QStringLiteral("UPDATE EQUIP SET DEM_PT=1000, DEM_FPT=599, INTEGRA=1 WHERE CODIGO=9")));
+    // The probe of holding register 2 (item 0): a 200 A rating, as the meter scales its powers.
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                           QStringLiteral("INSERT INTO PONTEIRAS (REF, VERSAO, PONTEIRA, CORRENTE, MULTI) "
+                                          "VALUES ('KM8200R', '1.00', 'PA200', 200, 200)")));
+    RelogioAdiantado relogio;
+    Principal p;
+    p.servicos.configuracoes = [] {};
+    p.HabilitaMenus();
+    p.AtivaComunica(true);
+    pelaJanela(p, false, [&](frmOnLine* f) {
+        const QLocale local = f->locale();
+        conecta(f, m.dev.serie);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->rotulo(QStringLiteral("T6")).isEmpty(); }, 15000))
+            << f->Painel(QStringLiteral("stat")).toStdString();
+        // The powers the demands come from, as the page shows them.
+        for (const char* fase : {"R", "S", "T"}) {
+            EXPECT_DOUBLE_EQ(local.toDouble(f->rotulo(QLatin1String(fase) + QLatin1Char('4'))), 200.0) << fase;
+            EXPECT_DOUBLE_EQ(local.toDouble(f->rotulo(QLatin1String(fase) + QLatin1Char('5'))), 224.0) << fase;
+            EXPECT_DOUBLE_EQ(local.toDouble(f->rotulo(QLatin1String(fase) + QLatin1Char('6'))), 100.0) << fase;
+        }
+        auto* ponta = f->findChild<QSpinBox*>(QStringLiteral("Upd1(1)"));
+        auto* fora = f->findChild<QSpinBox*>(QStringLiteral("Upd1(2)"));
+        ASSERT_TRUE(ponta && fora);
+        EXPECT_EQ(ponta->value(), 1000);
+        EXPECT_EQ(fora->value(), 599);
+        EXPECT_TRUE(f->rotulo(QStringLiteral("R9")).isEmpty()) << "no interval has closed yet";
+
+        // One interval later: 3 × 200 kW, 3 × 100 kVAr, the mean of 0 and 600, of 0 and 672.
+        relogio.adiante = 61;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->rotulo(QStringLiteral("R9")).isEmpty(); }, 10000));
+        EXPECT_EQ(f->rotulo(QStringLiteral("R9")), QStringLiteral("600"));
+        EXPECT_EQ(f->rotulo(QStringLiteral("R10")), QStringLiteral("300"));
+        EXPECT_EQ(f->rotulo(QStringLiteral("R11")), QStringLiteral("300"));
+        EXPECT_EQ(f->rotulo(QStringLiteral("R13")), QStringLiteral("336"));
+        EXPECT_DOUBLE_EQ(f->ciclo().demanda.demAtiva, 600.0);
+
+        // A contract typed on the monitor page is the one in force; the ticks leave it.
+        f->abas()->setCurrentIndex(3);
+        ponta->selectAll();
+        QTest::keyClicks(ponta, QStringLiteral("700"));
+        EXPECT_EQ(f->ciclo().vgDemContrato[1], 700);
+        const int contador = f->ciclo().Contador;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->ciclo().Contador != contador; }, 5000));
+        EXPECT_EQ(ponta->value(), 700);
+        EXPECT_EQ(fora->value(), 599);
+    });
+    EXPECT_EQ(Valor("SELECT DEM_PT FROM EQUIP WHERE CODIGO=9").toInt(), 700);
+    EXPECT_EQ(Valor("SELECT DEM_FPT FROM EQUIP WHERE CODIGO=9").toInt(), 599);
+}
+
+// An ending program (a signal, a logout): the main window's Escape closes the window
+// between two exchanges, the link is closed and the equipment's settings are kept.
+TEST_F(OnLinePrincipal, EncerramentoFechaAJanela)
+{
+    Medidor m;
+    registra(m, Meio::ModbusTcp);
+    if (HasFatalFailure())
+        return;
+    Principal p;
+    p.servicos.configuracoes = [] {};
+    p.HabilitaMenus();
+    p.AtivaComunica(true);
+    bool fechou = false;
+    pelaJanela(p, false, [&](frmOnLine* f) {
+        conecta(f, m.dev.serie);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->rotulo(QStringLiteral("R1")).isEmpty(); }, 15000));
+        Dialogos::pedeEncerramento();
+        QTest::keyClick(f, Qt::Key_Escape);
+        fechou = QTest::qWaitFor([&] { return !f->isVisible(); }, 5000);
+        if (!fechou)
+            f->QDialog::done(QDialog::Rejected);
+    });
+    Dialogos::esqueceEncerramento();
+    EXPECT_TRUE(fechou);
+    EXPECT_TRUE(Link().Wsk().fechado());
+    EXPECT_EQ(Valor("SELECT INTERVALO FROM EQUIP WHERE CODIGO=9").toInt(), 1);
 }

@@ -11,7 +11,9 @@
 #include "frmPainel.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -291,4 +293,119 @@ TEST_F(PainelPrincipal, PainelDeEntradasDigitais)
         EXPECT_EQ(Valor(QStringLiteral("SELECT ED1_PRIMEIRA FROM EQUIP WHERE CODIGO=11")).toDouble(), 500);
         EXPECT_EQ(Valor(QStringLiteral("SELECT ED1_ULTIMA FROM EQUIP WHERE CODIGO=11")).toDouble(), 530);
     });
+}
+
+namespace {
+
+enum class Fecho { Esc, BotaoFechar, Encerramento };
+
+struct CasoFecho {
+    const char* menu;
+    Fecho modo;
+    bool instalacaoEscolhida;
+};
+
+void PrintTo(const CasoFecho& c, std::ostream* os)
+{
+    *os << c.menu << (c.modo == Fecho::Esc ? " Esc" : c.modo == Fecho::BotaoFechar ? " close" : " ending")
+        << (c.instalacaoEscolhida ? " polling" : " idle");
+}
+
+class PainelFecho : public PainelPrincipal, public ::testing::WithParamInterface<CasoFecho> {};
+
+}  // namespace
+
+// Every way of closing a panel closes it at the first try, before an installation is
+// chosen as well as while its devices are polled; an ending program (a signal, a logout)
+// closes it through the same Escape the main window sends.
+TEST_P(PainelFecho, FechaNaPrimeiraTentativa)
+{
+    const CasoFecho& c = GetParam();
+    DispositivoSimulado* a = medidor("KM4300T", "100001", 11);
+    Poe32(a->input, 27, 1000);
+    bool fechou = false;
+    pelaJanela<frmPainel>(c.menu, [&](frmPainel* f) {
+        if (c.instalacaoEscolhida) {
+            escolhe(f, QStringLiteral("Fábrica"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ciclo().polidos.isEmpty(); }, 10000))
+                << f->lbInfo()->text().toStdString();
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !f->timerAtivo(); }, 3000)) << "no installation: polling stops";
+        }
+        switch (c.modo) {
+        case Fecho::Esc:
+            QTest::keyClick(f, Qt::Key_Escape);
+            break;
+        case Fecho::BotaoFechar:
+            f->close();
+            break;
+        case Fecho::Encerramento:
+            Dialogos::pedeEncerramento();
+            QTest::keyClick(f, Qt::Key_Escape);
+            break;
+        }
+        fechou = QTest::qWaitFor([&] { return !f->isVisible(); }, 5000);
+        if (!fechou) {
+            ADD_FAILURE() << "still open: " << f->lbInfo()->text().toStdString();
+            f->QDialog::done(QDialog::Rejected);
+        }
+    });
+    Dialogos::esqueceEncerramento();
+    EXPECT_TRUE(fechou);
+    EXPECT_TRUE(Link().Wsk().fechado());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modos, PainelFecho,
+    ::testing::Values(CasoFecho{"mnuPanConsumo", Fecho::Esc, false}, CasoFecho{"mnuPanConsumo", Fecho::BotaoFechar, false},
+                      CasoFecho{"mnuPanConsumo", Fecho::Encerramento, false}, CasoFecho{"mnuPanConsumo", Fecho::Esc, true},
+                      CasoFecho{"mnuPanConsumo", Fecho::Encerramento, true},
+                      CasoFecho{"mnuPainelDigital", Fecho::Esc, false},
+                      CasoFecho{"mnuPainelDigital", Fecho::BotaoFechar, false},
+                      CasoFecho{"mnuPainelDigital", Fecho::Esc, true},
+                      CasoFecho{"mnuPainelDigital", Fecho::Encerramento, true}));
+
+// Under Spanish the settings pages speak Spanish: every caption with a numbered text,
+// the "outros" unit of the lists, and the consumption panel's daily limit.
+TEST_F(PainelPrincipal, ConfiguracaoEmEspanhol)
+{
+    const int antes = modGeral::vgLingua;
+    modGeral::vgLingua = 30000;
+    struct Caso {
+        const char* menu;
+        QStringList espanhol;
+        QStringList portugues;
+    };
+    const Caso casos[] = {
+        {"mnuPainelDigital",
+         {QStringLiteral("Descripción de la Variable 1:"), QStringLiteral("Descripción de la Variable 2:"),
+          QStringLiteral("Unidad de Medida:"), QStringLiteral("Valor Mínimo 1:"), QStringLiteral("Valor Máximo 1:"),
+          QStringLiteral("Valor Mínimo 2:"), QStringLiteral("Valor Máximo 2:"), QStringLiteral("Alarma/Día:"),
+          QStringLiteral("Señalización Dentro del Rango:"), QStringLiteral("otros"), QStringLiteral("Utilizar esta"),
+          QStringLiteral("Grabar"), QStringLiteral("Enfocar ventana al ocurrir alarma"), QStringLiteral("2 líneas")},
+         {QStringLiteral("Descrição da Variável 1:"), QStringLiteral("Descrição da Variável 2:"),
+          QStringLiteral("Unidade de Medida:"), QStringLiteral("Alarme/Dia:"), QStringLiteral("outros"),
+          QStringLiteral("Sinalização Dentro Faixa:")}},
+        {"mnuPanConsumo", {QStringLiteral("Alarma/Día:"), QStringLiteral("Grabar")}, {QStringLiteral("Alarme/Dia:")}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.menu);
+        pelaJanela<frmPainel>(c.menu, [&](frmPainel* f) {
+            f->botCnf()->click();
+            ASSERT_TRUE(f->configurando());
+            QStringList textos;
+            for (const QLabel* l : f->findChildren<QLabel*>())
+                textos << l->text();
+            for (const QAbstractButton* b : f->findChildren<QAbstractButton*>())
+                textos << b->text();
+            for (const QComboBox* cb : f->findChildren<QComboBox*>())
+                for (int i = 0; i < cb->count(); ++i)
+                    textos << cb->itemText(i);
+            for (const QString& t : c.espanhol)
+                EXPECT_TRUE(textos.contains(t)) << t.toStdString();
+            for (const QString& t : c.portugues)
+                EXPECT_FALSE(textos.contains(t)) << t.toStdString();
+        });
+    }
+    modGeral::vgLingua = antes;
 }

@@ -118,6 +118,50 @@ TEST(Dialogos, NoBoxWaitsOnAScreenNobodySees)
     EXPECT_FALSE(tela.pedeTexto(QStringLiteral("?")).has_value());
 }
 
+// Once the program must end, nobody is there to answer: every question gets the answer
+// that stops, scripted answers and the default button notwithstanding.
+TEST(Dialogos, AnEndingAnswersEveryQuestionWithItsStopAnswer)
+{
+    const struct {
+        const char* nome;
+        Dialogos::Botoes botoes;
+        Dialogos::Resposta aoEncerrar;
+        Dialogos::Resposta esperada;
+    } casos[] = {
+        {"sim_nao_sem_marca_para_no_nao", Dialogos::SimNao, Dialogos::Nenhuma, Dialogos::Nao},
+        {"sim_nao_marcada_sim", Dialogos::SimNao, Dialogos::Sim, Dialogos::Sim},
+        {"sim_nao_cancelar_cancela", Dialogos::SimNaoCancelar, Dialogos::Nenhuma, Dialogos::Cancelar},
+        {"sim_nao_cancelar_marcada_nao", Dialogos::SimNaoCancelar, Dialogos::Nao, Dialogos::Nao},
+        {"abortar_repetir_ignorar_aborta", Dialogos::AbortarRepetirIgnorar, Dialogos::Nenhuma, Dialogos::Abortar},
+        {"repetir_cancelar_cancela", Dialogos::RepetirCancelar, Dialogos::Nenhuma, Dialogos::Cancelar},
+        {"ok_cancelar_cancela", Dialogos::OkCancelar, Dialogos::Nenhuma, Dialogos::Cancelar},
+        {"so_ok", Dialogos::SoOk, Dialogos::Nenhuma, Dialogos::Ok},
+        {"marca_fora_do_conjunto_ignorada", Dialogos::SimNao, Dialogos::Cancelar, Dialogos::Nao},
+    };
+    DialogosRoteiro roteiro;
+    DialogosTela tela;
+    Dialogos::pedeEncerramento();
+    for (const auto& c : casos) {
+        roteiro.responde(Dialogos::Sim);
+        for (Dialogos* d : {static_cast<Dialogos*>(&roteiro), static_cast<Dialogos*>(&tela)}) {
+            EXPECT_EQ(d->pergunta(QStringLiteral("?"), c.botoes, Dialogos::Pergunta, {}, Dialogos::Nenhuma,
+                                  c.aoEncerrar),
+                      c.esperada)
+                << c.nome;
+        }
+        roteiro.limpa();
+    }
+    EXPECT_EQ(roteiro.perguntaSimNao(QStringLiteral("?"), {}, Dialogos::Sim, Dialogos::Sim), Dialogos::Sim);
+    roteiro.respondeTexto(QStringLiteral("typed"));
+    EXPECT_FALSE(roteiro.pedeTexto(QStringLiteral("?")).has_value());
+    EXPECT_TRUE(Dialogos::encerramentoPedido());
+
+    Dialogos::esqueceEncerramento();
+    EXPECT_FALSE(Dialogos::encerramentoPedido());
+    roteiro.responde(Dialogos::Sim);
+    EXPECT_EQ(roteiro.perguntaSimNao(QStringLiteral("?")), Dialogos::Sim);
+}
+
 TEST(Relogio, FixedClockMovesOnlyWhenTold)
 {
     const QDateTime inicio(QDate(2024, 12, 31), QTime(23, 59, 59));

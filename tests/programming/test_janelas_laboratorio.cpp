@@ -11,6 +11,7 @@
 #include "ContextoLink.h"
 #include "DeteccaoPorta.h"
 #include "SLABCP2110b.h"
+#include "PortasSeriais.h"
 #include "Principal.h"
 #include "RegistroJanelas.h"
 #include "Simuladores.h"
@@ -30,6 +31,7 @@
 #include <QTabWidget>
 #include <QCheckBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -46,6 +48,32 @@ void NaJanelaModal(const std::function<void(Janela*)>& f)
         ASSERT_NE(j, nullptr);
         f(j);
     });
+}
+
+// The machine's serial ports as the system would list them: the given devices as the
+// built-in ports ttyS0, ttyS1 … (COM1, COM2 …), in that order.
+void PortasDaMaquina(const QStringList& caminhos)
+{
+    DefineFontePortas([caminhos] {
+        QList<PortaSistema> r;
+        for (int i = 0; i < caminhos.size(); ++i)
+            r.append({QStringLiteral("ttyS%1").arg(i), caminhos.at(i), {}});
+        return r;
+    });
+}
+
+// "COM1 — /dev/pts/3"
+QString Rotulo(int numero, const QString& caminho)
+{
+    return QStringLiteral("COM%1 \u2014 ").arg(numero) + caminho;
+}
+
+QStringList Itens(const QComboBox* lista)
+{
+    QStringList r;
+    for (int i = 0; i < lista->count(); ++i)
+        r << lista->itemText(i);
+    return r;
 }
 
 void EsperaAte(const std::function<bool()>& pronto, int limiteMs)
@@ -74,7 +102,7 @@ protected:
         modGeral::vgLingua = 0;
         Link().servicos.pastaLogs = pastaAntes;
         Programacao::DetectaPortaLaboratorio() = nullptr;
-        frmCalibra::nomePorta() = [](int) { return QString(); };
+        DefineFontePortas({});
     }
     DialogosRoteiro dialogos{true};
     QTemporaryDir logs;
@@ -88,15 +116,17 @@ TEST_F(JanelasLaboratorio, SimuladorIUPeloMenuEnviaQuadros)
     QSerialPort outro;
     outro.setPortName(par.lado(1));
     ASSERT_TRUE(outro.open(QIODevice::ReadWrite));
-    frmTestIU::nomePorta() = [&](int n) { return n == 1 ? par.lado(0) : QString(); };
+    PortasDaMaquina({par.lado(0)});
 
     Principal p;
     p.AplicaEstadoInicial(true, false, false);
     ASSERT_TRUE(p.acao(QStringLiteral("mnuTestIU"))->isEnabled());
     QByteArray recebido;
     QString titulo;
+    QStringList itens;
     NaJanelaModal<frmTestIU>([&](frmTestIU* j) {
         titulo = j->windowTitle();
+        itens = Itens(j->cbSerial);
         j->botCmd->click();
         EsperaAte([&] {
             outro.waitForReadyRead(10);
@@ -109,7 +139,8 @@ TEST_F(JanelasLaboratorio, SimuladorIUPeloMenuEnviaQuadros)
     EXPECT_EQ(titulo, QStringLiteral("Simulador IU"));
     EXPECT_EQ(recebido.left(9).toHex(' '), QByteArray("84 03 04 00 00 00 00 35 fb"));
     EXPECT_FALSE(QDir(logs.path()).entryList({QStringLiteral("*.TXT")}, QDir::Files, QDir::Name).isEmpty());
-    frmTestIU::nomePorta() = [](int) { return QString(); };
+    // Only the machine's one port, with its device; the first is chosen.
+    EXPECT_EQ(itens, QStringList{Rotulo(1, par.lado(0))});
 }
 
 TEST_F(JanelasLaboratorio, CalibradorPeloMenuConectaEEscreve)
@@ -122,7 +153,7 @@ TEST_F(JanelasLaboratorio, CalibradorPeloMenuConectaEEscreve)
     calibrador::Define(dev, QStringLiteral("KM4100T"), QStringLiteral("000111"));
     SimuladorSerial sim(&dev);
     ASSERT_TRUE(sim.abre(par.lado(1)));
-    frmCalibra::nomePorta() = [&](int n) { return n == 1 ? par.lado(0) : QString(); };
+    PortasDaMaquina({par.lado(0)});
 
     Principal p;
     p.AplicaEstadoInicial(false, true, false);
@@ -130,8 +161,15 @@ TEST_F(JanelasLaboratorio, CalibradorPeloMenuConectaEEscreve)
     QString identificacao, titulo;
     NaJanelaModal<frmCalibra>([&](frmCalibra* j) {
         titulo = j->windowTitle();
-        j->cbSerial[0]->setCurrentIndex(0);
-        j->cbSerial[0]->activated(0);
+        // The machine's port with its device, then the USB bridge; none chosen yet.
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(Itens(j->cbSerial[i]), (QStringList{Rotulo(1, par.lado(0)), QStringLiteral("USBs485")})) << i;
+            EXPECT_EQ(j->cbSerial[i]->currentIndex(), -1) << i;
+        }
+        // The user picks the first row with the keyboard.
+        j->cbSerial[0]->setFocus();
+        QTest::keyClick(j->cbSerial[0], Qt::Key_Home);
+        EXPECT_EQ(PortaEscolhida(j->cbSerial[0]), 1);
         EsperaAte([&] { return j->ciclo().bConectado; }, 5000);
         identificacao = j->lbIdentifica[0]->text();
         j->Upd1[2]->setValue(100);
@@ -147,7 +185,6 @@ TEST_F(JanelasLaboratorio, CalibradorPeloMenuConectaEEscreve)
     EXPECT_EQ(titulo, QStringLiteral("Laboratório / Calibrador"));
     EXPECT_EQ(identificacao, QStringLiteral("Teste: KM4100T 000111 v.1.23"));
     EXPECT_EQ(dev.holding.value(100), 4321);
-    frmCalibra::nomePorta() = [](int) { return QString(); };
 }
 
 // Detection from the menu's calibrator: the port found is chosen and connected, the
@@ -163,7 +200,7 @@ TEST_F(JanelasLaboratorio, CalibradorPeloMenuDetectaContaEDesliga)
     calibrador::Define(dev, QStringLiteral("KM4100T"), QStringLiteral("000111"));
     SimuladorSerial sim(&dev);
     ASSERT_TRUE(sim.abre(par.lado(1)));
-    frmCalibra::nomePorta() = [&](int n) { return n == 1 ? par.lado(0) : QString(); };
+    PortasDaMaquina({par.lado(0)});
     QList<int> perguntas;  // the port each detection started from
     Programacao::DetectaPortaLaboratorio() = [&](QWidget* dono, int atual) {
         EXPECT_NE(qobject_cast<frmCalibra*>(dono), nullptr);
@@ -175,7 +212,7 @@ TEST_F(JanelasLaboratorio, CalibradorPeloMenuDetectaContaEDesliga)
     p.AplicaEstadoInicial(false, true, false);
     NaJanelaModal<frmCalibra>([&](frmCalibra* j) {
         j->botDetecta[0]->click();
-        EXPECT_EQ(j->cbSerial[0]->currentText(), QStringLiteral("COM1"));
+        EXPECT_EQ(j->cbSerial[0]->currentText(), Rotulo(1, par.lado(0)));
         EsperaAte([&] { return j->ciclo().bConectado; }, 5000);
         ASSERT_TRUE(j->ciclo().bConectado);
         EXPECT_EQ(j->lbIdentifica[0]->text(), QStringLiteral("Teste: KM4100T 000111 v.1.23"));
@@ -213,24 +250,32 @@ TEST_F(JanelasLaboratorio, CalibradorPeloMenuDetectaContaEDesliga)
 
 // What the detection dialog answers decides the port: a number in the list is chosen and
 // fires the port's change (reconnection, a pending command dropped, the standard's link
-// switched on); nothing found (0) or a number outside the list keeps the choice.
+// switched on); nothing found (0), a number with no port behind it or one outside the
+// list keeps the choice. Ports by COM number; 0 is none chosen.
 TEST_F(JanelasLaboratorio, DetectarEscolheAPortaDevolvida)
 {
     struct Caso {
         int link;
-        int indiceAntes;
+        int portaAntes;
         int resposta;
-        int indiceDepois;
+        int portaDepois;
         bool reconecta;
     };
     const Caso casos[] = {
-        {0, -1, 3, 2, true},
-        {0, 2, 0, 2, false},
-        {0, 4, 25, 4, false},
-        {0, 2, 19, 18, true},
-        {1, -1, 2, 1, true},
-        {1, 1, 0, 1, false},
+        {0, 0, 3, 3, true},
+        {0, 3, 0, 3, false},
+        {0, 5, 25, 5, false},
+        {0, 3, 6, 6, true},
+        {0, 3, 7, 3, false},   // no such port on this machine
+        {0, 3, 19, 3, false},
+        {1, 0, 2, 2, true},
+        {1, 2, 0, 2, false},
     };
+    // The machine has COM1 … COM6.
+    QStringList caminhos;
+    for (int i = 0; i < 6; ++i)
+        caminhos << QStringLiteral("/nao/existe/ttyS%1").arg(i);
+    PortasDaMaquina(caminhos);
     int perguntadoCom = -1;
     int resposta = 0;
     Programacao::DetectaPortaLaboratorio() = [&](QWidget*, int atual) {
@@ -242,7 +287,10 @@ TEST_F(JanelasLaboratorio, DetectarEscolheAPortaDevolvida)
     NaJanelaModal<frmCalibra>([&](frmCalibra* j) {
         for (const Caso& c : casos) {
             SCOPED_TRACE(testing::Message() << "link " << c.link << " answer " << c.resposta);
-            j->cbSerial[c.link]->setCurrentIndex(c.indiceAntes);
+            if (c.portaAntes == 0)
+                j->cbSerial[c.link]->setCurrentIndex(-1);
+            else
+                ASSERT_TRUE(EscolhePorta(j->cbSerial[c.link], c.portaAntes));
             j->ciclo().bReconectar = false;
             // A pending command with its button marked.
             j->ciclo().iComando = Programacao::CicloCalibrador::LeBits;
@@ -251,14 +299,16 @@ TEST_F(JanelasLaboratorio, DetectarEscolheAPortaDevolvida)
             j->botLeitura[0]->setFont(negrito);
             resposta = c.resposta;
             j->botDetecta[c.link]->click();
-            EXPECT_EQ(perguntadoCom, c.indiceAntes + 1);
-            EXPECT_EQ(j->cbSerial[c.link]->currentIndex(), c.indiceDepois);
+            EXPECT_EQ(perguntadoCom, c.portaAntes);
+            EXPECT_EQ(PortaEscolhida(j->cbSerial[c.link]), c.portaDepois);
+            if (c.portaDepois)
+                EXPECT_EQ(j->cbSerial[c.link]->currentText(), Rotulo(c.portaDepois, caminhos.at(c.portaDepois - 1)));
             EXPECT_EQ(j->ciclo().bReconectar, c.reconecta);
             const bool largado = c.reconecta && c.link == 0;
             EXPECT_EQ(j->ciclo().iComando == Programacao::CicloCalibrador::Nenhum, largado);
             EXPECT_EQ(j->botLeitura[0]->font().bold(), !largado);
             if (c.link == 1) {
-                EXPECT_EQ(j->ciclo().bPadraoAtivo, c.indiceDepois >= 0);
+                EXPECT_EQ(j->ciclo().bPadraoAtivo, c.portaDepois > 0);
             }
         }
         // "Desativar" takes the standard's detection with its other controls.
@@ -290,14 +340,15 @@ TEST_F(JanelasLaboratorio, CalibradorPelaPonteUsb)
     s.hid = hid;
     s.idsPonte = {kIdCp2110};
     s.idsConfigurados = nullptr;
+    PortasDaMaquina({});  // no serial port: the bridge is the list's one row
 
     Principal p;
     p.AplicaEstadoInicial(false, true, false);
     QString identificacao;
     NaJanelaModal<frmCalibra>([&](frmCalibra* j) {
-        j->cbSerial[0]->setCurrentIndex(19);
-        EXPECT_EQ(j->cbSerial[0]->currentText(), QStringLiteral("USBs485"));
-        j->cbSerial[0]->activated(19);
+        ASSERT_EQ(Itens(j->cbSerial[0]), QStringList{QStringLiteral("USBs485")});
+        j->cbSerial[0]->setCurrentIndex(0);
+        j->cbSerial[0]->activated(0);
         EsperaAte([&] { return j->ciclo().bConectado; }, 5000);
         identificacao = j->lbIdentifica[0]->text();
         EsperaAte([&] { return j->tabela1(0).valor(0, QStringLiteral("Tensao")).isValid(); }, 5000);
@@ -321,7 +372,7 @@ TEST_F(JanelasLaboratorio, SimuladorIUPeloMenuDetectaOutraPorta)
         outros[i].setPortName(pares[i].lado(1));
         ASSERT_TRUE(outros[i].open(QIODevice::ReadWrite));
     }
-    frmTestIU::nomePorta() = [&](int n) { return n >= 1 && n <= 2 ? pares[n - 1].lado(0) : QString(); };
+    PortasDaMaquina({pares[0].lado(0), pares[1].lado(0)});
     Programacao::DetectaPortaLaboratorio() = [](QWidget*, int) { return 2; };
     QByteArray recebido[2];
     const auto espera = [&](int i) {
@@ -339,7 +390,7 @@ TEST_F(JanelasLaboratorio, SimuladorIUPeloMenuDetectaOutraPorta)
         espera(0);
         j->botCmd->click();  // stopped
         j->botDetecta->click();
-        EXPECT_EQ(j->cbSerial->currentText(), QStringLiteral("COM2"));
+        EXPECT_EQ(j->cbSerial->currentText(), Rotulo(2, pares[1].lado(0)));
         j->botCmd->click();
         espera(1);
         j->botFechar->click();
@@ -348,28 +399,34 @@ TEST_F(JanelasLaboratorio, SimuladorIUPeloMenuDetectaOutraPorta)
     EXPECT_GE(recebido[0].size(), 9);
     // The new start counts the interval from 900 again.
     EXPECT_EQ(recebido[1].left(9).toHex(' '), QByteArray("84 03 04 00 00 00 00 35 fb"));
-    frmTestIU::nomePorta() = [](int) { return QString(); };
 }
 
 // The simulator's detection: a number in its list is chosen, anything else keeps the port.
 TEST_F(JanelasLaboratorio, SimuladorIUDetectarEscolheAPorta)
 {
     struct Caso {
-        int indiceAntes;
+        int portaAntes;
         int resposta;
-        int indiceDepois;
+        int portaDepois;
     };
+    // The machine has COM1 … COM6.
+    QStringList caminhos;
+    for (int i = 0; i < 6; ++i)
+        caminhos << QStringLiteral("/nao/existe/ttyS%1").arg(i);
+    PortasDaMaquina(caminhos);
     int perguntadoCom = -1;
-    for (const Caso& c : {Caso{0, 3, 2}, Caso{4, 0, 4}, Caso{4, 20, 4}, Caso{2, 19, 18}}) {
+    for (const Caso& c : {Caso{1, 3, 3}, Caso{5, 0, 5}, Caso{5, 20, 5}, Caso{3, 6, 6}, Caso{3, 7, 3}, Caso{3, 19, 3}}) {
         Programacao::DetectaPortaLaboratorio() = [&](QWidget*, int atual) {
             perguntadoCom = atual;
             return c.resposta;
         };
         frmTestIU j;
-        j.cbSerial->setCurrentIndex(c.indiceAntes);
+        EXPECT_EQ(Itens(j.cbSerial).size(), 6);
+        ASSERT_TRUE(EscolhePorta(j.cbSerial, c.portaAntes));
         j.botDetecta->click();
-        EXPECT_EQ(perguntadoCom, c.indiceAntes + 1);
-        EXPECT_EQ(j.cbSerial->currentIndex(), c.indiceDepois) << c.resposta;
+        EXPECT_EQ(perguntadoCom, c.portaAntes);
+        EXPECT_EQ(PortaEscolhida(j.cbSerial), c.portaDepois) << c.resposta;
+        EXPECT_EQ(j.cbSerial->currentText(), Rotulo(c.portaDepois, caminhos.at(c.portaDepois - 1))) << c.resposta;
         EXPECT_EQ(j.botDetecta->text(), TextoRes(24));
     }
 }
@@ -418,8 +475,7 @@ TEST_F(JanelasLaboratorio, FecharFechaLogo)
         QSerialPort outro;
         outro.setPortName(par.lado(1));
         ASSERT_TRUE(outro.open(QIODevice::ReadWrite));
-        frmCalibra::nomePorta() = [&](int n) { return n == 1 ? par.lado(0) : QString(); };
-        frmTestIU::nomePorta() = [&](int n) { return n == 1 ? par.lado(0) : QString(); };
+        PortasDaMaquina({par.lado(0)});
 
         Principal p;
         p.AplicaEstadoInicial(c.calibrador ? false : true, c.calibrador, false);
@@ -471,7 +527,5 @@ TEST_F(JanelasLaboratorio, FecharFechaLogo)
         EXPECT_LT(clique.elapsed(), 400);
         EXPECT_EQ(conectando, c.duranteConexao);
         EXPECT_FALSE(Link().abortado());
-        frmCalibra::nomePorta() = [](int) { return QString(); };
-        frmTestIU::nomePorta() = [](int) { return QString(); };
     }
 }

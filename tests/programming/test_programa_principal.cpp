@@ -5,6 +5,7 @@
 #include "Dialeto.h"
 #include "BancoPrograma.h"
 #include "BancoTeste.h"
+#include "Bancos.h"
 #include "LinkFixture.h"
 #include "Principal.h"
 #include "Regional.h"
@@ -16,6 +17,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QSpinBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -244,6 +246,123 @@ TEST_F(ProgramaPrincipal, RelogioDe100SegundosPassa101Pergunta)
             }
         });
     }
+}
+
+// Types a text into a field key by key and leaves it.
+void Tecla(frmProgram* f, const QString& controle, const QString& texto)
+{
+    QLineEdit* x = CaixaTexto(*f, controle);
+    ASSERT_NE(x, nullptr) << controle.toStdString();
+    x->selectAll();
+    QTest::keyClicks(x, texto);
+    emit x->editingFinished();
+}
+
+// The banks page of a power-factor controller after a read: the step-sequence list holds
+// "Usuário" and the sequences of the device's bank count, on the device's sequence, and
+// the banks it computes are locked; the device's clock reaches the status bar. "Usuário"
+// frees the banks; with a sequence, typing bank 1 computes the others; a new bank count
+// rebuilds the list and keeps the position.
+TEST_F(ProgramaPrincipal, SequenciaDeBancosERelogioDoEquipamento)
+{
+    dev.modelo = QStringLiteral("KM7300C");
+    dev.serie = QStringLiteral("000123");
+    dev.versao = QStringLiteral("2.10");
+    registra(Meio::Tcp, dev.modelo, dev.serie);
+    if (HasFatalFailure())
+        return;
+    // Four banks of 2,5 kVAr × 1, 2, 4 and 8 on sequence 7 ("1248"); raw values are half kVAr.
+    prog.define(2100, 4);
+    prog.define(2103, 7);
+    for (int k = 0; k < 4; ++k)
+        prog.define(2110 + k, quint16(5 << k));
+    dev.defineRelogio(QDateTime(QDate(2026, 3, 14), QTime(10, 20, 0)));
+    RelogioDesviado relogio(dev, 0);
+    pelaJanela([&](frmProgram* f) {
+        ASSERT_TRUE(conecta(f)) << f->Painel("stat").toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f->Painel("dhc").startsWith("14/03/2026 10:2"); }, 5000))
+            << f->Painel("dhc").toStdString();
+        ASSERT_TRUE(le(f)) << f->Painel("stat").toStdString();
+        auto* seq = qobject_cast<QComboBox*>(f->controle("cbSeq"));
+        ASSERT_NE(seq, nullptr);
+        ASSERT_EQ(seq->count(), 1 + SequenciasBancos(4).size());
+        EXPECT_EQ(seq->itemText(0), TextoRes(5265));
+        EXPECT_EQ(seq->itemText(7), "1248");
+        EXPECT_EQ(seq->currentIndex(), 7);
+        const auto travado = [&](int k) { return CaixaTexto(*f, QStringLiteral("TxBox(%1)").arg(28 + k))->isReadOnly(); };
+        const auto spin = [&](int k) { return f->controle(QStringLiteral("Upd1(%1)").arg(28 + k)); };
+        EXPECT_EQ(texto(f, "TxBox(29)"), "2,5");
+        EXPECT_EQ(texto(f, "TxBox(32)"), "20") << "read values stay as the device has them";
+        EXPECT_FALSE(travado(1));
+        EXPECT_TRUE(spin(1)->isEnabled());
+        for (int k = 2; k <= 4; ++k) {
+            EXPECT_TRUE(travado(k)) << k;
+            EXPECT_FALSE(spin(k)->isEnabled()) << k;
+        }
+        EXPECT_FALSE(CaixaTexto(*f, "TxBox(33)")->isEnabled()) << "bank 5 is beyond the bank count";
+
+        // "Usuário": every bank is the operator's, values kept.
+        f->SSTabCtl->setCurrentIndex(4);
+        QTest::keyClick(seq, Qt::Key_Home);
+        ASSERT_EQ(seq->currentIndex(), 0);
+        for (int k = 1; k <= 4; ++k) {
+            EXPECT_FALSE(travado(k)) << k;
+            EXPECT_TRUE(spin(k)->isEnabled()) << k;
+        }
+        EXPECT_EQ(texto(f, "TxBox(31)"), "10");
+
+        // Back on "1248" and bank 1 typed as 5: banks 2 to 4 become 10, 20 and 40 kVAr.
+        for (int i = 0; i < 7; ++i)
+            QTest::keyClick(seq, Qt::Key_Down);
+        ASSERT_EQ(seq->currentIndex(), 7);
+        Tecla(f, "TxBox(29)", "5");
+        EXPECT_EQ(f->ciclo()->valores.upd1.value(29), 10);
+        const QList<int> esperados{20, 40, 80};
+        for (int k = 2; k <= 4; ++k)
+            EXPECT_EQ(f->ciclo()->valores.upd1.value(28 + k), esperados.at(k - 2)) << k;
+        EXPECT_EQ(texto(f, "TxBox(32)"), "40");
+        EXPECT_TRUE(travado(4));
+
+        // Six banks: the list is rebuilt for six and keeps position 7 ("122224").
+        Tecla(f, "TxBox(16)", "6");
+        ASSERT_EQ(seq->count(), 1 + SequenciasBancos(6).size());
+        EXPECT_EQ(seq->currentIndex(), 7);
+        EXPECT_EQ(seq->currentText(), "122224");
+        for (const auto& [k, bruto] : std::initializer_list<std::pair<int, int>>{{2, 20}, {3, 20}, {4, 20}, {5, 20}, {6, 40}})
+            EXPECT_EQ(f->ciclo()->valores.upd1.value(28 + k), bruto) << k;
+        EXPECT_TRUE(CaixaTexto(*f, "TxBox(34)")->isEnabled());
+        EXPECT_FALSE(CaixaTexto(*f, "TxBox(35)")->isEnabled());
+
+        // What is sent is what the page shows.
+        ASSERT_TRUE(envia(f)) << f->Painel("stat").toStdString();
+        EXPECT_EQ(prog.valor(2100), 6);
+        EXPECT_EQ(prog.valor(2103), 7);
+        EXPECT_EQ(prog.valor(2115), 40);
+    });
+}
+
+// An ending program (a signal, a logout): the main window's Escape closes the window at
+// once, communication ends and the link is closed.
+TEST_F(ProgramaPrincipal, EncerramentoFechaAJanela)
+{
+    dev.modelo = QStringLiteral("KM8330R");
+    dev.serie = QStringLiteral("000123");
+    dev.versao = QStringLiteral("2.10");
+    registra(Meio::Tcp, dev.modelo, dev.serie);
+    if (HasFatalFailure())
+        return;
+    bool fechou = false;
+    pelaJanela([&](frmProgram* f) {
+        ASSERT_TRUE(conecta(f));
+        Dialogos::pedeEncerramento();
+        QTest::keyClick(f, Qt::Key_Escape);
+        fechou = QTest::qWaitFor([&] { return !f->isVisible(); }, 5000);
+        if (!fechou)
+            f->QDialog::done(QDialog::Rejected);
+    });
+    Dialogos::esqueceEncerramento();
+    EXPECT_TRUE(fechou);
+    EXPECT_TRUE(Link().Wsk().fechado());
 }
 
 }  // namespace

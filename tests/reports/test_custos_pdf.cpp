@@ -15,8 +15,10 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace modRelat;
@@ -77,6 +79,88 @@ protected:
         TesteComBanco::TearDown();
     }
 };
+
+namespace {
+
+// The numbers at the end of a printed line ("1.234,50" as 1234.5).
+QList<double> Numeros(const QString& linha)
+{
+    QList<double> v;
+    static const QRegularExpression numero(QStringLiteral("(-?[0-9.]+,[0-9]+)"));
+    for (auto it = numero.globalMatch(linha); it.hasNext();) {
+        QString t = it.next().captured(1);
+        t.remove(u'.').replace(u',', u'.');
+        v << t.toDouble();
+    }
+    return v;
+}
+
+}  // namespace
+
+// The consumption lines of the energy-cost reports add up to the total they bill: each
+// line shows the billed quantity (whole kWh) and that quantity times its tariff.
+TEST_F(CustosPdfTeste, LinhasDeConsumoSomamOTotal)
+{
+    struct Caso {
+        const char* codigo;
+        int grupo;
+        bool instalacao;
+    } casos[] = {{"RELCUSTO", 2, false}, {"RELCUSTO", 3, false}, {"RELCUSTO_P", 2, true}, {"RELCUSTO3", 3, true}};
+    QTemporaryDir pasta;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.codigo) + " " + std::to_string(c.grupo));
+        EstadoRelatorio r;
+        r.vgNomeRel = QString::fromLatin1(c.codigo);
+        r.vgTitulo = r.vgNomeRel;
+        r.vgPedeData = true;
+        r.vgPedeInst = c.instalacao;
+        r.vgPedeEquip = !c.instalacao;
+        r.vgTarifa.vgClassif = qint16(c.grupo);
+        r.vgTarifa.vgTarifaC = r.vgTarifa.vgTarifaCFP = r.vgTarifa.vgTarifaCFPUmido = 0.52;
+        r.vgTarifa.vgTarifaCPT = r.vgTarifa.vgTarifaCPTUmido = 1.5;
+        r.vgTarifa.vgDemandaContrato = r.vgTarifa.vgDemandaContFP = r.vgTarifa.vgDemandaContPT = 5;
+        EntradaFaixa e;
+        e.dataIni = QStringLiteral("01/03/2024");
+        e.dataFim = QStringLiteral("30/06/2024");
+        e.equipEscolhido = r.vgPedeEquip;
+        e.ref = QStringLiteral("KM4100T");
+        e.serie = QStringLiteral("00101");
+        e.instalaEscolhida = c.instalacao;
+        e.codInstala = 1;
+        e.descInstala = QStringLiteral("Fábrica");
+        QWidget* janela = nullptr;
+        ExecucaoRelatorio x{r};
+        x.entrada = e;
+        x.preview = &janela;
+        ASSERT_EQ(ExecutaRelatorio(x, *dialogos), FimRelatorio::Mostrado);
+        auto* preview = qobject_cast<frmCRPreview*>(janela);
+        ASSERT_NE(preview, nullptr);
+        const QString pdf = pasta.filePath(QStringLiteral("custo.pdf"));
+        ASSERT_TRUE(preview->salvaPdf(pdf));
+        delete preview;
+        const QStringList linhas = TextoPdf(pdf).split(u'\n');
+        int blocos = 0;
+        double soma = 0;
+        for (const QString& l : linhas) {
+            const QString t = l.trimmed();
+            if (!t.startsWith(QStringLiteral("Consumo ")) || t.startsWith(QStringLiteral("Consumo Reativo")))
+                continue;
+            const QList<double> n = Numeros(t);
+            if (t.startsWith(QStringLiteral("Consumo - Total"))) {
+                ASSERT_EQ(n.size(), 2) << t.toStdString();
+                EXPECT_NEAR(soma, n[1], 0.001) << "the lines add up to the total charge";
+                ++blocos;
+                soma = 0;
+                continue;
+            }
+            ASSERT_EQ(n.size(), 3) << t.toStdString();
+            EXPECT_EQ(n[0], std::round(n[0])) << "a billed quantity: " << t.toStdString();
+            EXPECT_NEAR(n[2], std::round(n[0] * n[1] * 100) / 100, 0.001) << t.toStdString();
+            soma += n[2];
+        }
+        EXPECT_GT(blocos, 0);
+    }
+}
 
 TEST_F(CustosPdfTeste, PdfIgualAoGolden)
 {

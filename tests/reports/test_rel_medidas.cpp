@@ -118,10 +118,14 @@ std::vector<CasoMed> Casos()
          {{18 * 3600, 1000, 1000, 0.75}, {18 * 3600 + 60, 1000, 1000, 0.75}}, 2,
          {{0, "KWH_R", 0.2}, {1, "KWH_R", 12.7}, {1, "KWH_TOT", 12.7}, {1, "KWHP_R", 0.0}, {1, "KWHP_TOT", 0.0},
           {1, "G_KWHP_TOT", 0.0}, {1, "KVARHP_TOT", 0.0}, {1, "PONTA", 1.0}, {1, "FPONTA", 0.0}}},
+        // 21:00 comes three hours after 18:01: a gap, no energy; the half hour after it
+        // is off-peak.
         {"EnergiaComSeparacao", [](PedidoMedidas& p) { Marca(p, {9}); },
-         {{18 * 3600, 1000, 1000, 0.75}, {18 * 3600 + 60, 1000, 1000, 0.75}, {21 * 3600, 1000, 1000, 0.75}}, 3,
+         {{18 * 3600, 1000, 1000, 0.75}, {18 * 3600 + 60, 1000, 1000, 0.75}, {21 * 3600, 1000, 1000, 0.75},
+          {21 * 3600 + 1800, 1000, 1000, 0.75}},
+         4,
          {{0, "KWHP_R", 0.2}, {1, "KWHP_R", 12.7}, {1, "KWH_R", 0.0}, {2, "PONTA", 0.0}, {2, "KWHP_R", 12.7},
-          {2, "KWH_R", 2237.5}}},
+          {2, "KWH_R", 0.0}, {3, "KWH_R", 375.0}, {3, "KWHP_R", 12.7}}},
         // Total factor cut to 0.482 would give 1098.68 kWh: the total is held at the phases' sum.
         {"TotalNuncaAbaixoDasFases", [](PedidoMedidas& p) { p.trifasico = true; },
          {{0, 1000, 1000, 1, 1000, 1000, 0.1, 1000, 1000, 0}, {3600, 1000, 1000, 1, 1000, 1000, 0.1, 1000, 1000, 0}},

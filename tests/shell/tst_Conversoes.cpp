@@ -1,6 +1,10 @@
 #include <QDateTime>
+#include <QString>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
+#include <limits>
+#include <random>
 
 #include "Ambiente.h"
 #include "Conversoes.h"
@@ -120,6 +124,82 @@ TEST_P(ConversoesLocal, WritingNumbersForSqlAndFiles)
     EXPECT_EQ(FormataVersao(QStringLiteral("1.05.0001")), QStringLiteral("001.005.001"));
     EXPECT_EQ(FormataVersao(QStringLiteral("1.5")), QStringLiteral("1.5"));
     EXPECT_EQ(FormataVersao(QStringLiteral("2.10.1234")), QStringLiteral("002.010.1234"));
+}
+
+// The cuts of stored values give what their text form always gave (the number written
+// with five or seven decimals, the last digits dropped, read back), the float casts
+// included: on and beside every step of the rounding and of the cut, over many
+// magnitudes, signs kept (a negative value cut to zero stays -0).
+TEST_P(ConversoesLocal, CutsOfStoredValuesAsTheirTextForm)
+{
+    const auto texto = [](double v, int arredonda, int mantidas) {
+        return QString::number(v, 'f', arredonda).chopped(arredonda - mantidas).toDouble();
+    };
+    struct Corte {
+        const char* nome;
+        int arredonda, mantidas;
+        std::function<double(double)> cortado;  // the routine's result, widened
+        bool simples;                           // the result is a float
+    };
+    const Corte cortes[] = {
+        {"Trunca2", 5, 2, [](double v) { return double(Trunca2(v)); }, true},
+        {"Trunca3", 5, 3, [](double v) { return double(Trunca3(v)); }, true},
+        {"Trunca6", 7, 6, [](double v) { return Trunca6(v); }, false},
+    };
+    const auto confere = [&](const Corte& c, double v) {
+        const double t = texto(v, c.arredonda, c.mantidas);
+        const double esperado = c.simples ? double(float(t)) : t;
+        const double obtido = c.cortado(v);
+        const std::string de = std::string(c.nome) + "(" + QString::number(v, 'g', 17).toStdString() + ")";
+        if (std::isnan(esperado)) {
+            EXPECT_TRUE(std::isnan(obtido)) << de;
+            return std::isnan(obtido);
+        }
+        EXPECT_EQ(obtido, esperado) << de;
+        EXPECT_EQ(std::signbit(obtido), std::signbit(esperado)) << de;
+        return obtido == esperado && std::signbit(obtido) == std::signbit(esperado);
+    };
+
+    const double inf = std::numeric_limits<double>::infinity();
+    const double fixos[] = {0.0, -0.0, 1.23999, 1.239996, -1.239996, 0.009996, -0.001, 0.015625, 0.9999951,
+                            0.9999949, 0.12345676, 0.12345699999, 123456789.987654, 1e15, -3e16, 1e300,
+                            std::numeric_limits<double>::denorm_min(), inf, -inf, std::nan("")};
+    std::mt19937_64 gerador(31337);
+    std::uniform_real_distribution<double> unidade(0.0, 1.0);
+    std::uniform_int_distribution<int> expoente(-8, 12);
+    for (const Corte& c : cortes) {
+        for (double v : fixos)
+            confere(c, v);
+        const double passo = std::pow(10.0, -c.mantidas);
+        const double meio = 0.5 * std::pow(10.0, -c.arredonda);
+        for (int i = 0; i < 60000; ++i) {
+            double v;
+            switch (i % 4) {
+            case 0:  // any magnitude
+                v = unidade(gerador) * std::pow(10.0, expoente(gerador));
+                break;
+            case 1: {  // a few units in the last place beside a step of the cut
+                v = std::floor(unidade(gerador) * 1e6) * passo - meio;
+                const int lado = int(unidade(gerador) * 7) - 3;
+                for (int n = 0; n < std::abs(lado); ++n)
+                    v = std::nextafter(v, lado < 0 ? -inf : inf);
+                break;
+            }
+            case 2:  // on a rounding half
+                v = (std::floor(unidade(gerador) * 1e7) + 0.5) * 2 * meio;
+                break;
+            default:  // whole steps of the cut and their neighbours
+                v = std::floor(unidade(gerador) * 1e8) * passo;
+                if (i % 8 == 3)
+                    v = std::nextafter(v, 0.0);
+                break;
+            }
+            if (i % 3 == 0)
+                v = -v;
+            if (!confere(c, v))
+                return;  // one value tells; a run of thousands of failures does not
+        }
+    }
 }
 
 TEST_P(ConversoesLocal, PowerFactorText)

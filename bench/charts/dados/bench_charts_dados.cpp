@@ -116,5 +116,22 @@ int main(int argc, char** argv)
         std::printf("%-50s %6lld ms (cpu %6.0f ms)  %8lld rows  peak %ld KiB\n", c.nome, (long long)melhor,
                     cpuMelhor, (long long)lidas, PicoKb());
     }
+
+    // Cancel: the screen's Cancel is seen at the build's next progress step; from the
+    // request to the build's return the goal is under 100 ms (best of three).
+    qint64 cancelMelhor = -1;
+    for (int vez = 0; vez < 3; ++vez) {
+        QElapsedTimer desde;
+        PedidoGraf p = Pedido(TipoPeriodo::Periodo, a, b);
+        const ResultadoMontagem r = MontaGrafMed(db, p, [&](int percentual) {
+            if (percentual >= 10 && !desde.isValid())
+                desde.start();
+            return desde.isValid();
+        });
+        const qint64 ms = desde.isValid() ? desde.elapsed() : -1;
+        if (r.cancelado && (cancelMelhor < 0 || ms < cancelMelhor))
+            cancelMelhor = ms;
+    }
+    std::printf("%-50s %6lld ms (goal < 100 ms)\n", "cancel at 10 %, build returned after", (long long)cancelMelhor);
     return 0;
 }

@@ -144,6 +144,17 @@ ValoresLinha DerivaLinha(const LinhaMedida& l, const OpcoesDerivacao& o)
     return v;
 }
 
+std::int64_t SegundosDeEnergia(std::int64_t dts, const QString& codigo, const QString& eveFalta,
+                               const QString& eveRetorno)
+{
+    if (dts > kMaxIntervaloEnergia)
+        return 0;
+    // a model without such a code interrupts nothing
+    if (!codigo.isEmpty() && ((!eveFalta.isEmpty() && codigo == eveFalta) || (!eveRetorno.isEmpty() && codigo == eveRetorno)))
+        return 0;
+    return dts;
+}
+
 AcumuladorLinhas::AcumuladorLinhas(QString eveFalta, QString eveRetorno, int segundoDoDiaNoInicio)
     : eveFalta_(std::move(eveFalta)), eveRetorno_(std::move(eveRetorno)),
       segundoDoDiaNoInicio_(segundoDoDiaNoInicio)
@@ -190,9 +201,8 @@ void AcumuladorLinhas::Avanca(const LinhaMedida& linha, ValoresLinha& v)
 
     // Energies: a silence over an hour, or an interval that ends at an outage or a
     // return of power, is not bridged by the later row's power.
-    dts_ = primeiraLinha_ ? 1 : std::max<std::int64_t>(1, t - anterior_);
-    const bool continua = dts_ <= 3600 && linha.codigo != eveFalta_ && linha.codigo != eveRetorno_;
-    if (continua) {
+    dts_ = IntervaloEnergia(primeiraLinha_, t - anterior_);
+    if (SegundosDeEnergia(dts_, linha.codigo, eveFalta_, eveRetorno_) > 0) {
         const double fracao = 3600.0 / double(dts_);
         for (int k = 1; k <= 4; ++k) {
             if (!Falta(v.pc[k]))

@@ -8,6 +8,7 @@
 // and the chart leaves it out (it is not drawn). Power factors outside [-1, 1] are held
 // to the range and the row says so, so that the caller warns once after the build.
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -61,6 +62,22 @@ struct ValoresLinha {
 
 // Steps of the per-row derivation that depend on nothing but the row and the options.
 ValoresLinha DerivaLinha(const LinhaMedida& linha, const OpcoesDerivacao& opcoes);
+
+// The energy rule that every chart and report follows. The power of a row stands for the
+// interval since the previous row, in whole seconds and at least one (the first row
+// stands for one second). An interval longer than an hour, or one that ends at an outage
+// or a power-return row (the model's occurrence codes), is a gap: it adds no energy,
+// whatever the power of the row after it.
+inline constexpr std::int64_t kMaxIntervaloEnergia = 3600;
+// Seconds since the previous row as the rule counts them: at least 1, 1 for the first row.
+inline std::int64_t IntervaloEnergia(bool primeira, std::int64_t desdeAnterior)
+{
+    return primeira ? 1 : std::max<std::int64_t>(1, desdeAnterior);
+}
+// The seconds of energy the interval `dts` (from IntervaloEnergia) ending at a row coded
+// `codigo` stands for: dts, or 0 over a gap.
+std::int64_t SegundosDeEnergia(std::int64_t dts, const QString& codigo, const QString& eveFalta,
+                               const QString& eveRetorno);
 
 // The state carried over the rows of one build: previous instant, running energies and
 // the hourly power-factor window. Energy is integrated only over intervals of at most

@@ -5,12 +5,18 @@
 #include "data/grade/GradeDados.h"
 
 #include <QAbstractItemView>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
 #include <QLocale>
 #include <QTableView>
 #include <QWidget>
-#include <functional>
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -203,6 +209,39 @@ void GravaJanela(ContratoFormFilho& janela)
         p->gravaRegistro(secao, QStringLiteral("TXTFile"), janela.vgNomeTxt);
 }
 
+QRect EncaixaNaArea(QSize quadro, QPoint lugar, const QRect& area)
+{
+    if (!area.isValid() || area.isEmpty())
+        return QRect(lugar, quadro);
+    const QSize t = quadro.boundedTo(area.size());
+    const int x = std::clamp(lugar.x(), area.left(), area.left() + area.width() - t.width());
+    const int y = std::clamp(lugar.y(), area.top(), area.top() + area.height() - t.height());
+    return QRect(QPoint(x, y), t);
+}
+
+void PrimeiroTamanho(QWidget* quadro, QWidget* interna)
+{
+    if (!quadro || !interna)
+        return;
+    QSize quer = interna->size().expandedTo(interna->minimumSize()).expandedTo(interna->minimumSizeHint());
+    if (interna->layout())
+        quer = quer.expandedTo(interna->sizeHint());
+    QRect area;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(quadro); sub && sub != interna) {
+        const QMargins m = sub->contentsMargins();
+        quer += QSize(m.left() + m.right(), m.top() + m.bottom());
+        if (QMdiArea* mdi = sub->mdiArea())
+            area = mdi->viewport()->rect();
+    } else {
+        QScreen* tela = quadro->screen() ? quadro->screen() : QGuiApplication::primaryScreen();
+        if (tela)
+            area = tela->availableGeometry();
+    }
+    const QRect r = EncaixaNaArea(quer, quadro->pos(), area);
+    quadro->resize(r.size());
+    quadro->move(r.topLeft());
+}
+
 void RestauraJanela(ContratoFormFilho& janela, bool forcaBrowse)
 {
     JanelaPrincipal* p = JanelaPrincipal::atual();
@@ -211,13 +250,15 @@ void RestauraJanela(ContratoFormFilho& janela, bool forcaBrowse)
         return;
     const QString secao = SecaoLayout(janela.nomeForm());
     QWidget* alvo = Moldura(f);
-    const QRect g = alvo->geometry();
-    const QString atual = TextoJanela(QRect(PixelsParaTwips(g.x()), PixelsParaTwips(g.y()),
-                                            PixelsParaTwips(g.width()), PixelsParaTwips(g.height())));
     if (Normal(alvo)) {
-        const QRect r = LeTextoJanela(p->leRegistro(secao, QStringLiteral("Window"), atual));
-        alvo->move(TwipsParaPixels(r.x()), TwipsParaPixels(r.y()));
-        alvo->resize(TwipsParaPixels(r.width()), TwipsParaPixels(r.height()));
+        const QString salvo = p->leRegistro(secao, QStringLiteral("Window"), QString());
+        if (salvo.trimmed().isEmpty()) {
+            PrimeiroTamanho(alvo, f);
+        } else {
+            const QRect r = LeTextoJanela(salvo);
+            alvo->move(TwipsParaPixels(r.x()), TwipsParaPixels(r.y()));
+            alvo->resize(TwipsParaPixels(r.width()), TwipsParaPixels(r.height()));
+        }
     }
     if (!UsaGrade(janela))
         return;

@@ -34,6 +34,15 @@ std::optional<QSize> TamanhoAoAlternar(const QString& tagAnterior, bool emBrowse
 // The tab index the framework orders fields by: dynamic property "tabIndex".
 std::optional<int> IndiceTab(const QWidget* w);
 
+// The place and size a window opens with when no layout was saved for it: at least the
+// size it asks for (the size it was given, its minimum and, with a layout, its size
+// hint), an MDI frame's title and borders added, no larger than the area it opens in
+// (the MDI area, or the screen's available area) and placed wholly inside that area.
+// quadro: the frame (the MDI sub-window, or the window itself); interna: the window.
+void PrimeiroTamanho(QWidget* quadro, QWidget* interna);
+// Pure part: the frame rectangle for a wanted frame size, a current place and an area.
+QRect EncaixaNaArea(QSize quadro, QPoint lugar, const QRect& area);
+
 void GravaJanela(ContratoFormFilho& janela);
 void RestauraJanela(ContratoFormFilho& janela, bool forcaBrowse);
 void AlternaBrowse(ContratoFormFilho& janela);

@@ -101,7 +101,7 @@ void TabelaSql::Requery()
 
 bool TabelaSql::Bof() const { return linhas_.isEmpty() || pos_ < 0; }
 bool TabelaSql::Eof() const { return linhas_.isEmpty() || pos_ >= linhas_.size(); }
-int TabelaSql::RecordCount() const { return linhas_.size(); }
+int TabelaSql::RecordCount() const { return linhas_.size() + (novo_ ? 1 : 0); }
 int TabelaSql::AbsolutePosition() const { return (Bof() || Eof()) ? -1 : pos_ + 1; }
 
 void TabelaSql::exigeLinha() const

@@ -5,6 +5,7 @@
 #include "Textos.h"
 #include "frmGauge.h"
 
+#include "platform/Caminhos.h"
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -295,11 +296,8 @@ ResultadoExportacao ExportaTxt(GradeDados& g, QString& vgNomeTxt, QWidget* janel
         return r;
     QString sugestao = vgNomeTxt;
     // The program folder is read-only here: the first export goes to the documents folder.
-    if (sugestao.isEmpty()) {
-        sugestao = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        if (sugestao.isEmpty())
-            sugestao = QDir::homePath();
-    }
+    if (sugestao.isEmpty())
+        sugestao = Caminhos::documentos();
     QString arquivo;
     if (g_escolhaTxt) {
         arquivo = g_escolhaTxt(janela, sugestao);

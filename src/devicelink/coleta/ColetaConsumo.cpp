@@ -100,11 +100,11 @@ bool ColetaConsumo::insere(const QString& tabela, const QList<QPair<QString, QVa
         marcas << QStringLiteral("?");
     }
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(tabela, nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))));
+    const bool preparado = q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                         .arg(tabela, nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))));
     for (const auto& c : colunas)
         q.addBindValue(c.second);
-    if (q.exec())
+    if (preparado && q.exec())
         return true;
     m_res.motivo = q.lastError().text();
     return false;

@@ -40,8 +40,9 @@ std::optional<DetEquipColeta> CarregaDetEquip(QSqlDatabase db, const QString& re
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT GRAND_EI, GRAND_QR, OCORRE_EI, OCORRE_QR, CH_EI, CH_QR, "
-                             "CH_T_R, EVESTART, EVEEND, RELOGIO, TIPOEQUIP, PORTATIL FROM DET_EQUIP WHERE REF=?"));
+    if (!q.prepare(QStringLiteral("SELECT GRAND_EI, GRAND_QR, OCORRE_EI, OCORRE_QR, CH_EI, CH_QR, "
+                                  "CH_T_R, EVESTART, EVEEND, RELOGIO, TIPOEQUIP, PORTATIL FROM DET_EQUIP WHERE REF=?")))
+        return std::nullopt;
     q.addBindValue(ref);
     if (!q.exec() || !q.next())
         return std::nullopt;
@@ -65,14 +66,14 @@ QList<qint16> CarregaPonteiras(QSqlDatabase db, const QString& ref, const QStrin
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT VERSAO, PONTEIRA, MULTI FROM PONTEIRAS WHERE REF=?"));
+    const bool preparado = q.prepare(QStringLiteral("SELECT VERSAO, PONTEIRA, MULTI FROM PONTEIRAS WHERE REF=?"));
     q.addBindValue(ref);
     struct Linha {
         QString versao, ponteira;
         qint16 multi;
     };
     QList<Linha> linhas;
-    if (q.exec())
+    if (preparado && q.exec())
         while (q.next())
             if (ComparaVersoes(q.value(0).toString(), versao) <= 0)
                 linhas.append({q.value(0).toString().trimmed(), q.value(1).toString(), qint16(q.value(2).toInt())});
@@ -136,6 +137,7 @@ constexpr int RegMemoriaModoIU = 2143;
 constexpr int RegMemoriaCircular = 36;  // 1: the memory is circular (never erased)
 constexpr int RegMemoriaModos = 44;     // > 0: the device reports operating modes
 constexpr int BobinaPreparo = 2;        // written ON before a portable memory is read
+constexpr int kTxtConectando = 1480;
 
 int Palavra(const QByteArray& d, int i)
 {
@@ -163,6 +165,7 @@ struct ColetaModBus::Acesso : AcessoPercurso {
         return c.gravaBloco(area, registros, p);
     }
     bool gravou() const override { return c.m_gravou; }
+    void tentativaFalhou() override { c.mostra(TextoRes(kTxtConectando)); }
 };
 
 ColetaModBus::ColetaModBus(QSqlDatabase db, DispositivoColeta& dispositivo, const EquipColeta& equip,
@@ -270,22 +273,23 @@ bool ColetaModBus::selecionaBanco(int banco)
 bool ColetaModBus::preparaPosicoes()
 {
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("SELECT GRAND_L, GRAND_DT, GRAND_P, GRAND_DTP, GRAND_MDT, BGRAND_L, BGRAND_P, "
-                             "OCORRE_L, OCORRE_DT, OCORRE_P, OCORRE_DTP, OCORRE_MDT, "
-                             "CH_L, CH_DT, CH_P, CH_DTP, CH_MDT, "
-                             "TEM_MODOS, TENSAO, CORRENTE, MODOIU, M500, RELTP "
-                             "FROM REG_POS WHERE COD_EQUIP=?"));
+    const bool preparado = q.prepare(QStringLiteral(
+        "SELECT GRAND_L, GRAND_DT, GRAND_P, GRAND_DTP, GRAND_MDT, BGRAND_L, BGRAND_P, "
+        "OCORRE_L, OCORRE_DT, OCORRE_P, OCORRE_DTP, OCORRE_MDT, "
+        "CH_L, CH_DT, CH_P, CH_DTP, CH_MDT, "
+        "TEM_MODOS, TENSAO, CORRENTE, MODOIU, M500, RELTP "
+        "FROM REG_POS WHERE COD_EQUIP=?"));
     q.addBindValue(m_eq.codigo);
-    if (!q.exec()) {
+    if (!preparado || !q.exec()) {
         falha(q.lastError().text());
         return false;
     }
     if (!q.next()) {
         QSqlQuery i(m_db);
-        i.prepare(QStringLiteral("INSERT INTO REG_POS (COD_EQUIP, GRAND_L, OCORRE_L, CH_L, BGRAND_L) "
-                                 "VALUES (?, -1, -1, -1, -1)"));
+        const bool preparado = i.prepare(QStringLiteral("INSERT INTO REG_POS (COD_EQUIP, GRAND_L, OCORRE_L, CH_L, BGRAND_L) "
+                                                        "VALUES (?, -1, -1, -1, -1)"));
         i.addBindValue(m_eq.codigo);
-        if (!i.exec() && ClassificaErro(i.lastError()) != TipoErroBanco::Duplicado) {
+        if (!preparado || (!i.exec() && ClassificaErro(i.lastError()) != TipoErroBanco::Duplicado)) {
             falha(i.lastError().text());
             return false;
         }
@@ -356,15 +360,15 @@ bool ColetaModBus::fatosMedidas()
         return false;
     m_fatos.hr17 = *tp;
     QSqlQuery u(m_db);
-    u.prepare(QStringLiteral("UPDATE REG_POS SET TENSAO=?, CORRENTE=?, MODOIU=?, M500=?, RELTP=? "
-                             "WHERE COD_EQUIP=?"));
+    const bool preparado = u.prepare(QStringLiteral("UPDATE REG_POS SET TENSAO=?, CORRENTE=?, MODOIU=?, M500=?, RELTP=? "
+                                                    "WHERE COD_EQUIP=?"));
     u.addBindValue(m_fatos.hr1);
     u.addBindValue(corrente);
     u.addBindValue(m_fatos.modoIU ? 1 : 0);
     u.addBindValue(m_fatos.regra500 || ModeloConfere(m_eq.ref, QStringLiteral("KM4300T")) ? 1 : 0);
     u.addBindValue(m_fatos.hr17);
     u.addBindValue(m_eq.codigo);
-    if (!u.exec()) {
+    if (!preparado || !u.exec()) {
         falha(u.lastError().text());
         return false;
     }
@@ -429,6 +433,10 @@ bool ColetaModBus::gravaPosicao(AreaColeta a, const PosicaoSalva& p)
             sets << QStringLiteral("BGRAND_P=?");
             vals << p.bancoEscrita;
         }
+    } else if (p.passoPorTerminar) {
+        // The pass goes on to the end of the ring at the next run.
+        sets << x + QStringLiteral("_P=?");
+        vals << -1;
     }
     const QString sql = QStringLiteral("UPDATE REG_POS SET %1 WHERE COD_EQUIP=?").arg(sets.join(QLatin1Char(',')));
     auto it = m_insercoes.find(sql);
@@ -541,14 +549,14 @@ bool ColetaModBus::gravaBloco(AreaColeta a, const QList<QByteArray>& registros, 
                     vals << c.second;
                 }
                 QSqlQuery u(m_db);
-                u.prepare(QStringLiteral("UPDATE CH SET %1 WHERE COD_EQUIP=? AND DATA=? AND CLIENTE=?")
-                              .arg(sets.join(QLatin1Char(','))));
+                const bool preparado = u.prepare(QStringLiteral("UPDATE CH SET %1 WHERE COD_EQUIP=? AND DATA=? AND CLIENTE=?")
+                                                     .arg(sets.join(QLatin1Char(','))));
                 for (const QVariant& v : vals)
                     u.addBindValue(v);
                 u.addBindValue(m_eq.codigo);
                 u.addBindValue(l.valor(QStringLiteral("DATA")));
                 u.addBindValue(m_cliente);
-                if (!u.exec()) {
+                if (!preparado || !u.exec()) {
                     m_res.motivo = u.lastError().text();
                     ok = false;
                     break;
@@ -621,12 +629,13 @@ PercursoMemoria::Fim ColetaModBus::area(AreaColeta a)
     o.area = a;
     o.lerTudo = m_op.lerTudo;
     o.umPorPedido = m_eq.tcpDireto;
+    o.servidorAtivo = m_eq.servidorAtivo;
     int reg = RegMemoriaPonteiroMedidas;
     switch (a) {
     case AreaColeta::Medidas:
         mostra(TextoRes(20101));
         g = {m_det.grandEI, m_grandQR, m_bancos > 1 ? m_bancos : 1, 16};
-        o.tentativas = 11;
+        o.tentativas = m_eq.servidorAtivo ? 1000 : 11;
         break;
     case AreaColeta::Ocorrencias:
         mostra(TextoRes(20102));
@@ -639,7 +648,7 @@ PercursoMemoria::Fim ColetaModBus::area(AreaColeta a)
         mostra(TextoRes(20103));
         g = {m_det.chEI, m_det.chQR, m_eq.modo4 ? 3 : 1, m_modelo.nAmostras + 4};
         reg = RegMemoriaPonteiroHarmonicos;
-        o.tentativas = 6;
+        o.tentativas = m_eq.servidorAtivo ? 300 : 6;
         o.pedidosPorGravacao = 6;
         break;
     }
@@ -738,21 +747,25 @@ bool ColetaModBus::consumo()
 // the equipment, and the mark that its periods must be recalculated.
 void ColetaModBus::fechamento()
 {
+    if (!conexaoViva())
+        return;
     if (m_consumoGravou || PrecisaCalcVazao(m_eq.codigo))
         ProcessaVazao(m_eq.codigo, false);
     for (const char* t : {"MEDIDAS", "CH", "MOV_ED"}) {
         QSqlQuery u(m_db);
-        u.prepare(QStringLiteral("UPDATE %1 SET CLIENTE='' WHERE CLIENTE>='A00' AND COD_EQUIP=?")
-                      .arg(QLatin1String(t)));
+        if (!u.prepare(QStringLiteral("UPDATE %1 SET CLIENTE='' WHERE CLIENTE>='A00' AND COD_EQUIP=?")
+                           .arg(QLatin1String(t))))
+            continue;
         u.addBindValue(m_eq.codigo);
         u.exec();
     }
     if (m_gravou && m_ligacao != QLatin1Char(' ')) {
         QSqlQuery u(m_db);
-        u.prepare(QStringLiteral("UPDATE EQUIP SET LIGACAO=? WHERE CODIGO=?"));
-        u.addBindValue(QString(m_ligacao));
-        u.addBindValue(m_eq.codigo);
-        u.exec();
+        if (u.prepare(QStringLiteral("UPDATE EQUIP SET LIGACAO=? WHERE CODIGO=?"))) {
+            u.addBindValue(QString(m_ligacao));
+            u.addBindValue(m_eq.codigo);
+            u.exec();
+        }
     }
     try {
         MarcaRecalculo(m_eq.codigo);
@@ -774,11 +787,11 @@ bool ColetaModBus::preliminaresPortatil()
     if (!circular)
         return false;
     QSqlQuery u(m_db);
-    u.prepare(QStringLiteral("UPDATE REG_POS SET TEM_MODOS=?, CIRCULAR=? WHERE COD_EQUIP=?"));
+    const bool preparado = u.prepare(QStringLiteral("UPDATE REG_POS SET TEM_MODOS=?, CIRCULAR=? WHERE COD_EQUIP=?"));
     u.addBindValue(temModos ? 1 : 0);
     u.addBindValue(*circular == 1 ? 1 : 0);
     u.addBindValue(m_eq.codigo);
-    if (!u.exec()) {
+    if (!preparado || !u.exec()) {
         falha(u.lastError().text());
         return false;
     }
@@ -859,10 +872,10 @@ bool ColetaModBus::loteHarmonicos()
 {
     mostra(TextoRes(20801));
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("SELECT MIN(DATA), MAX(DATA) FROM CH WHERE COD_EQUIP=? AND CLIENTE='A00' "
-                             "AND DATA IS NOT NULL"));
+    const bool preparado = q.prepare(QStringLiteral("SELECT MIN(DATA), MAX(DATA) FROM CH WHERE COD_EQUIP=? "
+                                                    "AND CLIENTE='A00' AND DATA IS NOT NULL"));
     q.addBindValue(m_eq.codigo);
-    if (!q.exec()) {
+    if (!preparado || !q.exec()) {
         falha(q.lastError().text());
         m_falhou = true;
         return false;
@@ -884,12 +897,12 @@ bool ColetaModBus::loteHarmonicos()
                             "UPDATE MEDIDAS SET CLIENTE=? WHERE CLIENTE='A00' AND DATA BETWEEN ? AND ? "
                             "AND COD_EQUIP=? AND CODIGO<>'54'"}) {
         QSqlQuery u(m_db);
-        u.prepare(QLatin1String(sql));
+        const bool preparado = u.prepare(QLatin1String(sql));
         u.addBindValue(l.provisorio);
         u.addBindValue(l.inicio);
         u.addBindValue(l.fim);
         u.addBindValue(m_eq.codigo);
-        if (!u.exec()) {
+        if (!preparado || !u.exec()) {
             const QString motivo = u.lastError().text();
             m_db.rollback();
             falha(motivo);
@@ -917,7 +930,8 @@ bool ColetaModBus::loteHarmonicos()
 void ColetaModBus::apaga()
 {
     if (!m_op.automatico
-        && Dialogos::atual().perguntaSimNao(TextoRes(20806), TextoRes(20805)) != Dialogos::Sim)
+        && Dialogos::atual().perguntaSimNao(TextoRes(20806), TextoRes(20805), Dialogos::Sim, Dialogos::Nao)
+               != Dialogos::Sim)
         return;
     struct Area {
         AreaColeta area;
@@ -946,11 +960,11 @@ void ColetaModBus::apaga()
             vals = {escrita, escrita, d2001};
         }
         QSqlQuery u(m_db);
-        u.prepare(sql);
+        const bool preparado = u.prepare(sql);
         for (const QVariant& v : vals)
             u.addBindValue(v);
         u.addBindValue(m_eq.codigo);
-        if (!u.exec()) {
+        if (!preparado || !u.exec()) {
             falha(u.lastError().text());
             return;
         }
@@ -963,11 +977,24 @@ void ColetaModBus::apaga()
     mostra(TextoRes(20808));
 }
 
+// A connection that cannot prepare a statement any more (the engine shut down, as on a
+// signal) takes nothing else: every later statement would fail the same way.
+bool ColetaModBus::conexaoViva()
+{
+    if (!m_db.isOpen())
+        return false;
+    QSqlQuery q(m_db);
+    return q.prepare(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+}
+
 void ColetaModBus::fim()
 {
+    if (!conexaoViva())
+        return;
     for (const char* t : {"MEDIDAS", "CH"}) {
         QSqlQuery d(m_db);
-        d.prepare(QStringLiteral("DELETE FROM %1 WHERE CLIENTE>='A00' AND COD_EQUIP=?").arg(QLatin1String(t)));
+        if (!d.prepare(QStringLiteral("DELETE FROM %1 WHERE CLIENTE>='A00' AND COD_EQUIP=?").arg(QLatin1String(t))))
+            continue;
         d.addBindValue(m_eq.codigo);
         d.exec();
     }
@@ -977,7 +1004,7 @@ void ColetaModBus::fim()
 // correction before the memories are read.
 void ColetaModBus::confereRelogio()
 {
-    if (!m_det.relogio || !leRelogio || !acertaRelogio)
+    if (!m_det.relogio || !leRelogio || !acertaRelogio || m_dev.parar())
         return;
     const QDateTime dispositivo = leRelogio();
     const QDateTime pc = m_agora();
@@ -988,8 +1015,11 @@ void ColetaModBus::confereRelogio()
                           + QStringLiteral("\r\n") + TextoRes(20115)
                           + (dispositivo.isValid() ? dispositivo.toString(fmt) : QString())
                           + QStringLiteral("\r\n\r\n") + TextoRes(20116);
-    if (Dialogos::atual().pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, TextoRes(20118))
-        == Dialogos::Sim)
+    // Unattended the clock is corrected; an ending program leaves it alone.
+    if (m_op.automatico
+        || Dialogos::atual().pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, TextoRes(20118),
+                                      Dialogos::Nenhuma, Dialogos::Nao)
+               == Dialogos::Sim)
         acertaRelogio();
 }
 
@@ -1110,7 +1140,8 @@ fechar:
         m_res.estado = ResultadoColeta::Concluida;
         if (m_res.datasInvalidas && acertaRelogio) {
             // Records dated before 2001 or in the future: the device clock is wrong.
-            Dialogos::atual().informa(TextoRes(20117), TextoRes(20118));
+            if (!m_op.automatico)
+                Dialogos::atual().informa(TextoRes(20117), TextoRes(20118));
             acertaRelogio();
         }
         QString t = TextoRes(20110);

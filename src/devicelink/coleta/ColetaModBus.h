@@ -55,6 +55,9 @@ struct EquipColeta {
     qint32 codigo = 0;
     QString ref, serie, versao;
     bool tcpDireto = false;  // RTU frames over TCP: one record per request
+    // Reached through the active server (medium "A"): requests grow from one record, and
+    // a slow relay gets many more tries.
+    bool servidorAtivo = false;
     // A KM8700R that answered 4 in holding register 16: a portable recording of harmonic
     // contents only, in three banks at the start of the memory.
     bool modo4 = false;
@@ -178,6 +181,7 @@ private:
     bool loteHarmonicos();
     void apaga();
     void fim();
+    bool conexaoViva();
     void falha(const QString& motivo, int codigo = 0);
     void mostra(const QString& texto);
     void confereRelogio();

@@ -103,7 +103,11 @@ bool GravaSeparacao(QSqlDatabase db, qint32 codEquip, const QList<LinhaPortatil>
                     QString* erro)
 {
     QSqlQuery m(db);
-    m.prepare(QStringLiteral("UPDATE MEDIDAS SET CLIENTE=? WHERE CLIENTE='A00' AND COD_EQUIP=? AND DATA=? AND CODIGO=?"));
+    if (!m.prepare(QStringLiteral("UPDATE MEDIDAS SET CLIENTE=? WHERE CLIENTE='A00' AND COD_EQUIP=? AND DATA=? AND CODIGO=?"))) {
+        if (erro)
+            *erro = m.lastError().text();
+        return false;
+    }
     const auto poe = [&](const QString& cliente, const LinhaPortatil& l) {
         m.bindValue(0, cliente);
         m.bindValue(1, codEquip);
@@ -122,12 +126,13 @@ bool GravaSeparacao(QSqlDatabase db, qint32 codEquip, const QList<LinhaPortatil>
         // Harmonic rows carry no event: they go with the batch whose period holds them
         // (the first such batch when periods overlap).
         QSqlQuery c(db);
-        c.prepare(QStringLiteral("UPDATE CH SET CLIENTE=? WHERE CLIENTE='A00' AND DATA BETWEEN ? AND ? AND COD_EQUIP=?"));
+        const bool preparado =
+            c.prepare(QStringLiteral("UPDATE CH SET CLIENTE=? WHERE CLIENTE='A00' AND DATA BETWEEN ? AND ? AND COD_EQUIP=?"));
         c.addBindValue(l.provisorio);
         c.addBindValue(l.inicio);
         c.addBindValue(l.fim);
         c.addBindValue(codEquip);
-        if (!c.exec()) {
+        if (!preparado || !c.exec()) {
             if (erro)
                 *erro = c.lastError().text();
             return false;
@@ -144,13 +149,13 @@ bool GravaSeparacao(QSqlDatabase db, qint32 codEquip, const QList<LinhaPortatil>
             return false;
     for (const Lote& l : s.lotes) {
         QSqlQuery o(db);
-        o.prepare(QStringLiteral("UPDATE MEDIDAS SET CLIENTE=? WHERE CLIENTE='A00' AND DATA BETWEEN ? AND ? "
-                                 "AND COD_EQUIP=? AND CODIGO<>'54'"));
+        const bool preparado = o.prepare(QStringLiteral("UPDATE MEDIDAS SET CLIENTE=? WHERE CLIENTE='A00' AND DATA BETWEEN ? AND ? "
+                                                        "AND COD_EQUIP=? AND CODIGO<>'54'"));
         o.addBindValue(l.provisorio);
         o.addBindValue(l.inicio);
         o.addBindValue(l.fim);
         o.addBindValue(codEquip);
-        if (!o.exec()) {
+        if (!preparado || !o.exec()) {
             if (erro)
                 *erro = o.lastError().text();
             return false;
@@ -177,23 +182,24 @@ bool GravaAtribuicao(QSqlDatabase db, qint32 codEquip, const QList<Lote>& lotes,
             continue;
         for (const char* tabela : {"MEDIDAS", "CH"}) {
             QSqlQuery u(db);
-            u.prepare(QStringLiteral("UPDATE %1 SET CLIENTE=? WHERE CLIENTE=? AND COD_EQUIP=?").arg(QLatin1String(tabela)));
+            const bool preparado =
+                u.prepare(QStringLiteral("UPDATE %1 SET CLIENTE=? WHERE CLIENTE=? AND COD_EQUIP=?").arg(QLatin1String(tabela)));
             u.addBindValue(l.escolhido);
             u.addBindValue(l.provisorio);
             u.addBindValue(codEquip);
-            if (!u.exec())
+            if (!preparado || !u.exec())
                 return falha(u);
         }
         QSqlQuery i(db);
-        i.prepare(QStringLiteral("INSERT INTO COLETAS (CLIENTE, COD_EQUIP, LOCAL, DATA, DATA2, LIGACAO) "
-                                 "VALUES (?, ?, ?, ?, ?, ?)"));
+        const bool inserePreparado = i.prepare(QStringLiteral("INSERT INTO COLETAS (CLIENTE, COD_EQUIP, LOCAL, DATA, DATA2, LIGACAO) "
+                                                              "VALUES (?, ?, ?, ?, ?, ?)"));
         i.addBindValue(l.escolhido);
         i.addBindValue(codEquip);
         i.addBindValue(l.local);
         i.addBindValue(l.inicio);
         i.addBindValue(l.fim);
         i.addBindValue(l.ligacao.isEmpty() ? QVariant(QString()) : QVariant(l.ligacao.left(1)));
-        if (!i.exec())
+        if (!inserePreparado || !i.exec())
             return falha(i);
     }
     if (!db.commit()) {

@@ -305,6 +305,18 @@ void EstadoColeta::executaColeta(bool remota, bool descarga)
         return m_s.servAtivo ? m_s.servAtivo(ref, serie, cmd, extra, bytes, dados) : 3;
     };
     run.pausa = m_s.pausa;
+    // The device clock: checked before the memories are read, corrected after records
+    // with impossible dates.
+    if (m_s.leRelogio)
+        run.leRelogio = [this] {
+            afirmaIdentidade();
+            return m_s.leRelogio() ? DataHoraDoEquipamento(Link().vgDataHoraEquip) : QDateTime();
+        };
+    if (m_s.acertaRelogio)
+        run.acertaRelogio = [this] {
+            afirmaIdentidade();
+            return m_s.acertaRelogio();
+        };
     ultimo = run.executa();
     coletando = false;
     m_coletar = false;
@@ -347,15 +359,16 @@ bool EstadoColeta::tick()
         if (m_ref.isEmpty() && m_codigo == 0)
             return true;
         QSqlQuery q(m_s.db());
+        bool preparado = false;
         if (m_codigo != 0) {
-            q.prepare(QStringLiteral("SELECT CODIGO, MEIO, ENDER, IP, PORTA, REF, SERIE FROM EQUIP WHERE CODIGO=?"));
+            preparado = q.prepare(QStringLiteral("SELECT CODIGO, MEIO, ENDER, IP, PORTA, REF, SERIE, LOCALIZACAO FROM EQUIP WHERE CODIGO=?"));
             q.addBindValue(m_codigo);
         } else {
-            q.prepare(QStringLiteral("SELECT CODIGO, MEIO, ENDER, IP, PORTA, REF, SERIE FROM EQUIP WHERE REF=? AND SERIE=?"));
+            preparado = q.prepare(QStringLiteral("SELECT CODIGO, MEIO, ENDER, IP, PORTA, REF, SERIE, LOCALIZACAO FROM EQUIP WHERE REF=? AND SERIE=?"));
             q.addBindValue(m_ref);
             q.addBindValue(m_serie);
         }
-        const bool achou = q.exec() && q.next();
+        const bool achou = preparado && q.exec() && q.next();
         if (achou) {
             m_ref = q.value(5).toString().trimmed();
             m_serie = q.value(6).toString().trimmed();
@@ -379,11 +392,13 @@ bool EstadoColeta::tick()
         const QString m = q.value(1).toString().trimmed();
         meio = m.isEmpty() ? QStringLiteral("S") : m;
         m_ender = q.value(2).toInt();
+        localizacao = q.value(7).toString().trimmed();
         ContextoLink& l = Link();
         afirmaIdentidade();
         l.vgIP = q.value(3).toString().trimmed();
         l.vgPorta = q.value(4).toInt();
         equip.tcpDireto = meio == QLatin1String("T") && l.vgTcpDireto;
+        equip.servidorAtivo = meio == QLatin1String("A");
         m_cancelar = false;
         l.defineAbortar(false);
         if (m_ender == 0 && meio != QLatin1String("A"))

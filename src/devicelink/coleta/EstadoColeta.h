@@ -47,7 +47,10 @@ public:
         std::function<QSqlDatabase()> db;
         std::function<bool()> conecta;                 // opens the link of the selected equipment
         std::function<bool(QString& versao)> identifica;
+        // Reads the device clock into the link (vgDataHoraEquip); false when unreadable.
         std::function<bool()> leRelogio;
+        // Sets the device clock to the computer's.
+        std::function<bool()> acertaRelogio;
         std::function<void()> fechaLink;
         std::function<void(const QString& texto, const QString& titulo, int icone)> mensagem;
         // A Yes/No question; true for Yes.
@@ -96,6 +99,7 @@ public:
     bool pronto = false;           // the device may be addressed now
     EquipColeta equip;
     QString meio;                  // medium of the connected equipment
+    QString localizacao;           // where the connected equipment is (EQUIP.LOCALIZACAO)
     // Automatic mode: the message lines of the attempts, and the plan's size for the
     // status line.
     QStringList colMensagens;

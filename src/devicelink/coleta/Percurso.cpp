@@ -96,7 +96,11 @@ bool PercursoMemoria::inicioMedidas()
         if (MesmoInstante(*t, dtLido)) {
             m_prox = lido;
             m_banco = bancoLido;
-            m_ateEscrita = (lido < m_escrita && m_bancoEscrita == bancoLido) || bancoLido < m_bancoEscrita;
+            // No write pointer stored since the last position: the pass that stored it
+            // was stopped before the end of the ring, and goes on there.
+            m_continuaPasso = m_p.escrita < m_g.ei;
+            m_ateEscrita = !m_continuaPasso
+                           && ((lido < m_escrita && m_bancoEscrita == bancoLido) || bancoLido < m_bancoEscrita);
         } else {
             // Overwritten or erased since: the area is read from its start.
             m_prox = m_g.ei;
@@ -152,7 +156,8 @@ bool PercursoMemoria::inicioSimples()
         if (const auto t = InstantePosicao(*recLido, false)) {
             if (MesmoInstante(*t, dtLido)) {
                 m_prox = m_p.lido;
-                m_ateEscrita = m_escrita >= m_p.lido;
+                m_continuaPasso = m_p.escrita < m_g.ei;
+                m_ateEscrita = !m_continuaPasso && m_escrita >= m_p.lido;
             } else {
                 m_prox = m_g.ei;
                 m_ateEscrita = false;
@@ -223,7 +228,15 @@ bool PercursoMemoria::descarrega(bool comPonteiro)
     if (m_pendentes.isEmpty() && !comPonteiro && !mudou)
         return true;
     PosicaoSalva p = m_candidata.value_or(PosicaoSalva{});
+    if (!m_candidata && comPonteiro && m_o.area != AreaColeta::Medidas) {
+        // Nothing in the area carried an instant: the next run starts at the write address
+        // instead of reading the whole empty ring again.
+        p.endereco = m_escrita;
+        p.banco = 0;
+        p.instante = m_dtEscrita;
+    }
     p.comPonteiro = comPonteiro;
+    p.passoPorTerminar = !comPonteiro && passoPorTerminar();
     p.escrita = m_escrita;
     p.bancoEscrita = m_bancoEscrita;
     p.dtEscrita = m_dtEscrita;
@@ -297,6 +310,14 @@ PercursoMemoria::Fim PercursoMemoria::lacoBancosHarmonicos()
     return descarrega(true) ? Fim::Terminou : Fim::Falhou;
 }
 
+int PercursoMemoria::registrosDoPedido(int porPedido)
+{
+    const int n = m_pedidosBloco++;
+    if (!m_o.servidorAtivo || porPedido <= 1)
+        return porPedido;
+    return n < 7 ? n + 1 : 3 + (n - 7) % 5;
+}
+
 PercursoMemoria::Fim PercursoMemoria::laco()
 {
     const bool medidas = m_o.area == AreaColeta::Medidas;
@@ -323,7 +344,7 @@ PercursoMemoria::Fim PercursoMemoria::laco()
             m_bancoPendente = false;
         }
 
-        int k = std::max(1, std::min(porPedido, fimAnel - m_prox + 1));
+        int k = std::max(1, std::min(registrosDoPedido(porPedido), fimAnel - m_prox + 1));
         std::optional<QByteArray> dados;
         for (int t = 0; t < tentativas; ++t) {
             if (m_a.parar())
@@ -336,6 +357,8 @@ PercursoMemoria::Fim PercursoMemoria::laco()
             if (r.desiste)
                 break;
             k = std::max(1, k - 1);
+            if (m_o.servidorAtivo && t + 1 < tentativas)
+                m_a.tentativaFalhou();
         }
         if (!dados) {
             if (m_a.parar())
@@ -359,7 +382,7 @@ PercursoMemoria::Fim PercursoMemoria::laco()
                     continue;
                 if (!medidas) {
                     // The first erased record at or past the write address: nothing newer.
-                    if (a >= m_escrita && m_ateEscrita) {
+                    if (a >= m_escrita && (m_ateEscrita || m_continuaPasso)) {
                         fimArea = true;
                         break;
                     }
@@ -383,7 +406,7 @@ PercursoMemoria::Fim PercursoMemoria::laco()
                         break;
                     }
                 } else {
-                    if (a >= m_escrita && m_ateEscrita) {
+                    if (a >= m_escrita && (m_ateEscrita || m_continuaPasso)) {
                         fimArea = true;
                         break;
                     }

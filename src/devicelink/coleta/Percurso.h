@@ -43,6 +43,11 @@ struct PosicaoSalva {
     int banco = 0;
     QDateTime instante;
     bool comPonteiro = false;
+    // The walk is inside a pass that must reach the end of the ring before it may stop at
+    // the write address (the area read from its start, or a wrap still ahead). Stored as a
+    // write pointer of -1, so that a run that was stopped here is finished by the next one
+    // before that reads only what is new.
+    bool passoPorTerminar = false;
     int escrita = -1;
     int bancoEscrita = 0;
     QDateTime dtEscrita;
@@ -70,6 +75,8 @@ public:
     virtual bool grava(const QList<QByteArray>& registros, const PosicaoSalva& posicao) = 0;
     // The run has stored at least one row (in this or an earlier area).
     virtual bool gravou() const = 0;
+    // A try of a block request failed and another follows (the active server's relay).
+    virtual void tentativaFalhou() {}
 };
 
 struct OpcoesPercurso {
@@ -80,6 +87,9 @@ struct OpcoesPercurso {
     int tentativas = 11;           // tries of a block request (shrinking on failure)
     int tentativasPosicao = 300;   // tries of the two position checks and bank selects
     int pedidosPorGravacao = 1;    // requests stored together (one record per request areas)
+    // Through the active server: the measurement requests ask 1, 2 … 7 records on the
+    // first seven requests, then 3, 4 … 7 over and over.
+    bool servidorAtivo = false;
 };
 
 class PercursoMemoria {
@@ -111,6 +121,8 @@ private:
     Fim laco();
     Fim lacoBancosHarmonicos();
     bool descarrega(bool comPonteiro);
+    bool passoPorTerminar() const { return !m_ateEscrita || m_limite != m_escrita; }
+    int registrosDoPedido(int porPedido);
     void anota(int endereco, int banco, const QDateTime& instante);
 
     GeometriaArea m_g;
@@ -126,11 +138,15 @@ private:
     int m_banco = 0;
     bool m_bancoPendente = false;
     bool m_ateEscrita = false;
+    // The walk finishes a pass a stopped run left: erased records past the write address
+    // end it, as they would have ended that pass.
+    bool m_continuaPasso = false;
     bool m_novo = true;
     int m_lidosVolta = 0;
     int m_lidos = 0;
     int m_vazios = 0;
     int m_pedidosOcorre = 0;
+    int m_pedidosBloco = 0;   // block requests made (the active server's request sizes)
 
     // Records waiting to be stored and the position after them.
     QList<QByteArray> m_pendentes;

@@ -78,6 +78,9 @@ bool ConfigGateway::lidaFalha(const RespostaModBus& r)
 
 ConfigGateway::Fim ConfigGateway::tick()
 {
+    // An ending program closes the window: the exchanges stop at once (abortado).
+    if (Dialogos::encerramentoPedido())
+        bFechar = true;
     if (!bFechar) {
         if (bBuscar && !bFechar)
             BuscaIP();
@@ -90,7 +93,7 @@ ConfigGateway::Fim ConfigGateway::tick()
             bEnviar = false;
         }
     }
-    return bFechar ? Fim::Descarrega : Fim::Continua;
+    return bFechar || Dialogos::encerramentoPedido() ? Fim::Descarrega : Fim::Continua;
 }
 
 void ConfigGateway::BuscaIP()
@@ -113,7 +116,7 @@ void ConfigGateway::BuscaIP()
         l.vgIP = c.ip;
         l.vgPorta = c.porta;
         const RespostaModBus r = ComandoModBus(janela_, kUnidade, 3, 2, 1, {}, true);
-        if (bFechar || l.vgAbortar)
+        if (bFechar || l.abortado())
             return;
         if (r.estado == RespostaModBus::Excecao) {
             ocupado();
@@ -223,7 +226,7 @@ void ConfigGateway::EnviaCnf()
     if (valores[12] > 600)
         d.pergunta(TextoRes(kTxtPortaAlta), Dialogos::SoOk, Dialogos::Critico, TextoRes(kTxtAtencao));
     if (d.pergunta(TextoRes(kTxtConfirma).arg(sSerie.trimmed()), Dialogos::SimNao, Dialogos::Pergunta,
-                   TextoRes(kTxtAtencao), Dialogos::Nao) != Dialogos::Sim)
+                   TextoRes(kTxtAtencao), Dialogos::Nao, Dialogos::Nao) != Dialogos::Sim)
         return;
 
     painel(TextoRes(kTxtEscrevendo));
@@ -242,7 +245,7 @@ void ConfigGateway::EnviaCnf()
     };
     for (int i = 0; i < kCampos && falhas.isEmpty(); ++i) {
         const RespostaModBus r = escreve(i);
-        if (bFechar || l.vgAbortar)
+        if (bFechar || l.abortado())
             return;
         if (r.estado == RespostaModBus::Excecao) {
             falhas << TextoRes(kTxtRecusaRegistro).arg(kPrimeiroRegistro + i).arg(r.codigoExcecao);
@@ -259,7 +262,7 @@ void ConfigGateway::EnviaCnf()
                 pendentes.clear();
                 for (int j : refazer) {
                     const RespostaModBus rj = escreve(j);
-                    if (bFechar || l.vgAbortar)
+                    if (bFechar || l.abortado())
                         return;
                     if (rj.estado == RespostaModBus::Excecao)
                         falhas << TextoRes(kTxtRecusaRegistro).arg(kPrimeiroRegistro + j).arg(rj.codigoExcecao);
@@ -320,7 +323,7 @@ bool ConfigGateway::confirmaNoNovoEndereco(const QList<long>& valores)
     ContextoLink& l = Link();
     for (int t = 0; t < tentativasConfirmacao; ++t) {
         PausaLink(pausaAposEscritaMs);
-        if (bFechar || l.vgAbortar)
+        if (bFechar || l.abortado())
             return false;
         const RespostaModBus id = ComandoModBus(janela_, kUnidade, 17, 0, 0, {}, true);
         if (id.falhou()) {

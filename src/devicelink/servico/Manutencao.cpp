@@ -170,7 +170,8 @@ bool EstadoManut::trocaAgora(bool& mudou)
 EstadoManut::Fim EstadoManut::tick()
 {
     ContextoLink& l = Link();
-    if (bFechar)
+    // An ending program closes the window.
+    if (bFechar || Dialogos::encerramentoPedido())
         return Fim::Descarrega;
     bool mudou = false;
     if (bTrocaEquip && !trocaAgora(mudou))
@@ -195,7 +196,7 @@ EstadoManut::Fim EstadoManut::tick()
         for (int i = 0; i < 3; ++i) {
             r = ComandoModBus(janela_, l.vgEnder, 17, 0, 0);
             Bombeia();
-            if (l.vgAbortar || bFechar)
+            if (l.abortado() || bFechar)
                 return bFechar ? Fim::Descarrega : Fim::Continua;
             if (r.estado != RespostaModBus::Falha)
                 break;

@@ -1,4 +1,5 @@
 #include "QualificaGateway.h"
+#include "platform/Caminhos.h"
 
 #include "Cp1252.h"
 #include "Conversoes.h"
@@ -44,7 +45,7 @@ void QualificaGateway::ocupado()
     PausaLink(pausaOcupadoMs);
 }
 
-bool QualificaGateway::parado() const { return bFechar || Link().vgAbortar; }
+bool QualificaGateway::parado() const { return bFechar || Link().abortado(); }
 
 void QualificaGateway::fecha()
 {
@@ -94,6 +95,9 @@ void QualificaGateway::pedeComando(int indice)
 
 QualificaGateway::Fim QualificaGateway::tick()
 {
+    // An ending program closes the window: a test or a list in progress stops (parado).
+    if (Dialogos::encerramentoPedido())
+        bFechar = true;
     if (!bFechar) {
         switch (iComando) {
         case 0: TestaIPs(); break;
@@ -103,7 +107,7 @@ QualificaGateway::Fim QualificaGateway::tick()
         }
         iComando = -1;
     }
-    return bFechar ? Fim::Descarrega : Fim::Continua;
+    return bFechar || Dialogos::encerramentoPedido() ? Fim::Descarrega : Fim::Continua;
 }
 
 bool QualificaGateway::alvos(QList<Alvo>& r)
@@ -190,8 +194,8 @@ void QualificaGateway::ResetaLista()
     QList<Alvo> lista;
     if (!alvos(lista))
         return;
-    if (Dialogos::atual().pergunta(TextoRes(kTxtDemorada), Dialogos::SimNao, Dialogos::Pergunta, TextoRes(kTxtAtencao)) !=
-        Dialogos::Sim)
+    if (Dialogos::atual().pergunta(TextoRes(kTxtDemorada), Dialogos::SimNao, Dialogos::Pergunta, TextoRes(kTxtAtencao),
+                                   Dialogos::Nenhuma, Dialogos::Nao) != Dialogos::Sim)
         return;
     botoesHabilitados = false;
     if (bExterno)
@@ -253,7 +257,7 @@ void QualificaGateway::GeraLista()
     painel(kTxtGerar);
     QString nome = escolheArquivo
                        ? escolheArquivo(TextoRes(kTxtSalvar),
-                                        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                                        Caminhos::documentos(),
                                         QStringLiteral("Arquivos Texto (*.txt)"))
                        : QString();
     if (nome.isEmpty()) {
@@ -396,7 +400,7 @@ void QualificaGateway::GeraLista()
     encontrados_ = achados;
     if (!achados.isEmpty() &&
         Dialogos::atual().pergunta(TextoRes(kTxtCadastrar), Dialogos::SimNao, Dialogos::Pergunta,
-                                   TextoRes(kTxtAtencao)) == Dialogos::Sim &&
+                                   TextoRes(kTxtAtencao), Dialogos::Nenhuma, Dialogos::Nao) == Dialogos::Sim &&
         registra(achados)) {
         for (const Dispositivo& d : achados)
             if (!d.serie.isEmpty())
@@ -483,7 +487,8 @@ void QualificaGateway::Remove()
         d.pergunta(TextoRes(kTxtNenhum), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(kTxtExclusao));
         return;
     }
-    if (d.pergunta(TextoRes(kTxtExcluir), Dialogos::SimNao, Dialogos::Pergunta, TextoRes(kTxtExclusao)) != Dialogos::Sim)
+    if (d.pergunta(TextoRes(kTxtExcluir), Dialogos::SimNao, Dialogos::Pergunta, TextoRes(kTxtExclusao),
+                   Dialogos::Nenhuma, Dialogos::Nao) != Dialogos::Sim)
         return;
     QSqlQuery q(db_);
     q.prepare(QStringLiteral("DELETE FROM TBGATEWAY WHERE SERIE = ?"));

@@ -197,10 +197,11 @@ void ColetaAutomatica::AutoAnalise()
 bool ColetaAutomatica::elegivel(qint32 codEquip)
 {
     QSqlQuery q(m_db());
-    q.prepare(QStringLiteral("SELECT E.CODIGO FROM EQUIP E INNER JOIN DET_EQUIP D ON E.REF=D.REF WHERE E.CODIGO=? AND ")
-              + CondicaoColetaAutomatica());
+    const bool preparado =
+        q.prepare(QStringLiteral("SELECT E.CODIGO FROM EQUIP E INNER JOIN DET_EQUIP D ON E.REF=D.REF WHERE E.CODIGO=? AND ")
+                  + CondicaoColetaAutomatica());
     q.addBindValue(codEquip);
-    return q.exec() && q.next();
+    return preparado && q.exec() && q.next();
 }
 
 void ColetaAutomatica::inicioAtendido(LinhaPrograma& l)

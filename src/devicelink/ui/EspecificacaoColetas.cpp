@@ -52,9 +52,9 @@ bool EspecificacaoColetas::ativa()
 std::optional<QString> EspecificacaoColetas::nomeCliente(const QString& codigo)
 {
     QSqlQuery q(m_s.db());
-    q.prepare(QStringLiteral("SELECT NOME FROM CLIENTES WHERE CODIGO=?"));
+    const bool preparado = q.prepare(QStringLiteral("SELECT NOME FROM CLIENTES WHERE CODIGO=?"));
     q.addBindValue(codigo);
-    if (!q.exec() || !q.next())
+    if (!preparado || !q.exec() || !q.next())
         return std::nullopt;
     return q.value(0).toString();
 }

@@ -14,6 +14,7 @@
 #include "modComm.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -33,6 +34,7 @@ constexpr int kTxtMinimizar = 20837;
 constexpr int kTxtDicaBandeja = 20838;
 constexpr int kTxtBalao = 20839;
 constexpr int kTxtFecharAuto = 20840;
+constexpr int kTxtStatusComunicacao = 9917;
 
 Principal* PrincipalDe(QWidget* w)
 {
@@ -117,10 +119,13 @@ frmColeta::frmColeta(QWidget* principal, bool automatico) : QDialog(principal), 
     s.identifica = [this](QString& versao) { return LeIdentificacao(this, versao); };
     s.leRelogio = [this] {
         const bool ok = LeRelogio(this);
-        if (ok)
-            MostraDataHora(this, Link().vgDataHoraEquip);
+        if (ok) {
+            QString dataHora = Link().vgDataHoraEquip;
+            MostraDataHora(this, dataHora);
+        }
         return ok;
     };
+    s.acertaRelogio = [this] { return AcertaRelogio(this); };
     s.fechaLink = [] {
         FechaPorta();
         Link().Wsk().fecha();
@@ -132,7 +137,9 @@ frmColeta::frmColeta(QWidget* principal, bool automatico) : QDialog(principal), 
     s.agora = [] { return QDateTime::currentDateTime(); };
     s.especifica = [this](const QList<Coleta::Lote>& lotes) { return frmEspCol::Especifica(this, lotes); };
     s.pergunta = [](const QString& texto, const QString& titulo) {
-        return Dialogos::atual().pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, titulo) == Dialogos::Sim;
+        return Dialogos::atual().pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, titulo, Dialogos::Nenhuma,
+                                          Dialogos::Nao)
+               == Dialogos::Sim;
     };
     s.servAtivo = [this](const QString& ref, const QString& serie, const QString& comando, const QString& extra,
                          int bytesRegistro, QString* dados) {
@@ -190,9 +197,10 @@ frmColeta::frmColeta(QWidget* principal, bool automatico) : QDialog(principal), 
     });
     connect(m_botCancelar, &QPushButton::clicked, this, [this] { m_estado->cancela(); });
     connect(m_botFechar, &QPushButton::clicked, this, [this] {
+        // An ending program closes the window: the stop answer is Sim.
         if (bAuto
             && Dialogos::atual().pergunta(TextoRes(kTxtFecharAuto), Dialogos::SimNao, Dialogos::Pergunta,
-                                          TextoRes(20118))
+                                          TextoRes(20118), Dialogos::Nenhuma, Dialogos::Sim)
                    != Dialogos::Sim)
             return;
         setCursor(Qt::WaitCursor);
@@ -203,7 +211,7 @@ frmColeta::frmColeta(QWidget* principal, bool automatico) : QDialog(principal), 
     m_tmComm.setSingleShot(true);
     m_tmComm.setInterval(1000);
     connect(&m_tmComm, &QTimer::timeout, this, &frmColeta::tmComm_Timer);
-    DefinePainel(QStringLiteral("stat"), QStringLiteral("Status da Comunicação"));
+    DefinePainel(QStringLiteral("stat"), TextoRes(kTxtStatusComunicacao));
 }
 
 frmColeta::~frmColeta()
@@ -275,9 +283,32 @@ void frmColeta::reject()
     m_botFechar->click();
 }
 
+// Closed from outside (the program ending): a run in progress stops at its next exchange
+// and the tick then unloads the window; otherwise it unloads now.
+void frmColeta::closeEvent(QCloseEvent* e)
+{
+    if (!Dialogos::encerramentoPedido() || m_descarregado) {
+        QDialog::closeEvent(e);
+        return;
+    }
+    m_estado->fecha();
+    if (m_noTick) {
+        e->ignore();
+        return;
+    }
+    descarrega();
+    e->accept();
+    done(QDialog::Rejected);
+}
+
 void frmColeta::tmComm_Timer()
 {
+    // The program is ending: the window goes with it, whatever the run was doing.
+    if (Dialogos::encerramentoPedido())
+        m_estado->fecha();
+    m_noTick = true;
     const bool segue = m_estado->tick();
+    m_noTick = false;
     m_iTick = m_iTick >= 20 ? 1 : m_iTick + 1;
     mostra();
     if (!segue) {
@@ -318,10 +349,14 @@ void frmColeta::mostra()
             if (m_cbEquip->itemData(i).toStringList().value(2).toInt() == m_auto->codAtual)
                 indice = i;
         m_cbEquip->setCurrentIndex(indice);
-        m_lbLocal->setText(m_auto->iEstadoAuto == 2 ? m_lbLocal->text() : m_auto->lbLocal);
+        m_lbLocal->setText(m_auto->iEstadoAuto != 2 ? m_auto->lbLocal
+                           : e.conectado          ? e.localizacao
+                                                  : m_lbLocal->text());
         AtualizaBotoesAuto();
         return;
     }
+    if (e.conectado)
+        m_lbLocal->setText(e.localizacao);
     m_botColetar->show();
     m_botCancelar->hide();
     m_botColetar->setEnabled(e.botColetarHabilitado);
@@ -417,7 +452,10 @@ void frmColeta::descarrega()
         restauraDaBandeja();
     FechaPorta();
     Link().Wsk().fecha();
-    RecalcPeriodos(modData::vgConexao());
+    // The periods are recalculated only on a connection that is still open (a closing
+    // program may have closed it already).
+    if (QSqlDatabase db = modData::vgConexao(); db.isValid() && db.isOpen())
+        RecalcPeriodos(db);
     if (auto* p = JanelaPrincipal::atual())
         p->HabilitaMenus();
     unsetCursor();

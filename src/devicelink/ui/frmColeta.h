@@ -51,6 +51,7 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void reject() override;  // Esc: only through Fechar
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void tmComm_Timer();
@@ -66,6 +67,7 @@ private:
     QTimer m_tmComm;
     bool m_primeiraVez = true;
     bool m_descarregado = false;
+    bool m_noTick = false;  // the tick (and a run inside it) is on the stack
     QComboBox* m_cbEquip;
     QComboBox* m_cbColetar;
     QLabel* m_lbLocal;

@@ -1,4 +1,5 @@
 #include "frmCRPreview.h"
+#include "platform/Caminhos.h"
 
 #include "Banco.h"
 #include "Dialogos.h"
@@ -219,7 +220,7 @@ void frmCRPreview::salvaPdfPerguntando()
 {
     if (!doc_)
         return;
-    const QString pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString pasta = Caminhos::documentos();
     const QString arq = QFileDialog::getSaveFileName(this, TextoRes(20421), pasta + u'/' + doc_->codigo() + QStringLiteral(".pdf"),
                                                      QStringLiteral("PDF (*.pdf)"));
     if (arq.isEmpty())

@@ -1,5 +1,6 @@
 #include "Captura.h"
 
+#include "platform/Caminhos.h"
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
@@ -111,9 +112,7 @@ void PreparaSaidaPdf(QPrinter& impressora, const QString& documento)
 {
     impressora.setOutputFormat(QPrinter::PdfFormat);
     if (impressora.outputFileName().isEmpty()) {
-        QString pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        if (pasta.isEmpty())
-            pasta = QDir::homePath();
+        const QString pasta = Caminhos::documentos();
         QString nome = documento.isEmpty() ? QStringLiteral("Quelmar") : documento;
         for (QChar& c : nome)
             if (!c.isLetterOrNumber() && c != u'-' && c != u'_')

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -362,4 +363,35 @@ TEST_F(GradeFerramentas, LerLinhasNaoCancelaEdicaoPendente)
         grade.defineDados(nullptr, {});
         rs.Close();
     }
+}
+
+// The first export proposes a folder that exists: the documents folder when the user has
+// one, else the home folder.
+TEST_F(GradeFerramentas, ExportaTxtPropoePastaQueExiste)
+{
+    insereVarias(3);
+    abre();
+    QTemporaryDir casa;
+    ASSERT_TRUE(casa.isValid());
+    const QByteArray homeAntes = qgetenv("HOME"), configAntes = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", casa.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (casa.path() + QStringLiteral("/.config")).toLocal8Bit());
+    const struct {
+        bool comDocumentos;
+        QString pasta;
+    } casos[] = {{false, casa.path()}, {true, casa.path() + QStringLiteral("/Documents")}};
+    for (const auto& c : casos) {
+        if (c.comDocumentos)
+            ASSERT_TRUE(QDir().mkpath(c.pasta));
+        QString proposta;
+        InstalaEscolhaArquivoTxt([&](QWidget*, const QString& sugestao) {
+            proposta = sugestao;
+            return QString();
+        });
+        QString vgNomeTxt;
+        ExportaTxt(grade, vgNomeTxt, &grade);
+        EXPECT_EQ(proposta, c.pasta) << c.comDocumentos;
+    }
+    qputenv("HOME", homeAntes);
+    qputenv("XDG_CONFIG_HOME", configAntes);
 }

@@ -159,3 +159,25 @@ TEST_F(Manutencao, PeloMenuExecutaOServicoEscolhido)
 }
 
 }  // namespace
+
+// The program ending (a signal) while Serviço › Manutenção waits on a silent device: the
+// exchange stops and the window unloads by itself, no question waiting for a person.
+TEST_F(Manutencao, PeloMenuProgramaTerminando)
+{
+    RegistraJanelasServico();
+    Principal p;
+    p.servicos.configuracoes = [] {};
+    p.HabilitaMenus();
+    bool fechou = false;
+    PeloMenu<frmManut>(p, "mnuManut", [&](frmManut* f) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->cbEquip()->count() == 1; }, 5000));
+        emit f->cbEquip()->activated(0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->cbCmd()->count() == 2; }, 15000));
+        dev.falhas.silencio = true;
+        QTimer::singleShot(1500, f, [] { Dialogos::pedeEncerramento(); });
+        fechou = QTest::qWaitFor([&] { return !f->isVisible(); }, 15000);
+    });
+    Dialogos::esqueceEncerramento();
+    EXPECT_TRUE(fechou);
+}
+

@@ -2,6 +2,7 @@
 // two gateways (the third device of the second one silent), the registration of the
 // devices found (each gateway's old devices lose its address, in one transaction), a
 // gateway with no devices, and an external port above 32767.
+#include "platform/Caminhos.h"
 #include "Banco.h"
 #include "BancoTeste.h"
 #include "Cp1252.h"
@@ -20,6 +21,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -131,7 +133,9 @@ TEST_F(Qualifica, RelatorioDeDoisGatewaysERegistro)
     q->pedeComando(2);
     q->tick();
 
-    EXPECT_EQ(pastaDialogo, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // The documents folder when it exists, else home: never a folder the dialog cannot open.
+    EXPECT_EQ(pastaDialogo, Caminhos::documentos());
+    EXPECT_TRUE(QFileInfo(pastaDialogo).isDir());
     ASSERT_EQ(abertos.size(), 1);
     EXPECT_EQ(abertos[0].toLocalFile(), pasta.filePath("lista.TXT"));
     QString obtido = relatorio();

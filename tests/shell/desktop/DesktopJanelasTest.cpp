@@ -6,6 +6,8 @@
 #include "Captura.h"
 
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPrinter>
@@ -191,3 +193,28 @@ TEST(DesktopImpressao, ConfiguracaoAvisaOsRelatoriosSoQuandoConfirmada)
 }
 
 #include "DesktopJanelasTest.moc"
+
+// Printing to a file proposes a folder that exists: the documents folder when the user
+// has one, else the home folder.
+TEST(DesktopImpressao, PdfPropostoEmPastaQueExiste)
+{
+    QTemporaryDir casa;
+    ASSERT_TRUE(casa.isValid());
+    const QByteArray homeAntes = qgetenv("HOME"), configAntes = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", casa.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (casa.path() + QStringLiteral("/.config")).toLocal8Bit());
+    const struct {
+        bool comDocumentos;
+        QString pasta;
+    } casos[] = {{false, casa.path()}, {true, casa.path() + QStringLiteral("/Documents")}};
+    for (const auto& c : casos) {
+        if (c.comDocumentos)
+            ASSERT_TRUE(QDir().mkpath(c.pasta));
+        QPrinter impressora;
+        PreparaSaidaPdf(impressora, QStringLiteral("Grafico"));
+        EXPECT_EQ(impressora.outputFileName(), c.pasta + QStringLiteral("/Grafico.pdf")) << c.comDocumentos;
+        EXPECT_TRUE(QFileInfo(QFileInfo(impressora.outputFileName()).path()).isWritable()) << c.comDocumentos;
+    }
+    qputenv("HOME", homeAntes);
+    qputenv("XDG_CONFIG_HOME", configAntes);
+}

@@ -1,0 +1,194 @@
+// The serial port as the user chooses it: the settings dialog opened from the main
+// window of a running program lists the machine's ports with the device behind each
+// number, keeps a stored number that has no port now, and its detection tries only the
+// ports the machine has.
+#include "Aplicacao.h"
+#include "Principal.h"
+#include "frmConfig.h"
+#include "frmDetecta.h"
+
+#include "BancoTeste.h"
+#include "devicelink/PortasSeriais.h"
+#include "platform/Dialogos.h"
+#include "shell/Configuracao.h"
+#include "shell/Globais.h"
+#include "shell/Textos.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace {
+
+// The other end of a pseudo-terminal: a port that opens, as an adapter with a device does.
+class Pty {
+public:
+    Pty()
+    {
+        mestre_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (mestre_ >= 0 && grantpt(mestre_) == 0 && unlockpt(mestre_) == 0)
+            caminho_ = QString::fromLocal8Bit(ptsname(mestre_));
+    }
+    ~Pty()
+    {
+        if (mestre_ >= 0)
+            close(mestre_);
+    }
+    QString caminho() const { return caminho_; }
+
+private:
+    int mestre_ = -1;
+    QString caminho_;
+};
+
+// Runs acao once cond holds, from the event loop of whatever dialog is open then.
+void Quando(std::function<bool()> cond, std::function<void()> acao)
+{
+    auto* t = new QTimer;
+    t->setInterval(20);
+    QObject::connect(t, &QTimer::timeout, [t, cond, acao] {
+        if (!cond())
+            return;
+        t->stop();
+        t->deleteLater();
+        acao();
+    });
+    t->start();
+}
+
+template <class T>
+T* Modal()
+{
+    return qobject_cast<T*>(QApplication::activeModalWidget());
+}
+
+QStringList Linhas(const QComboBox* c)
+{
+    QStringList l;
+    for (int i = 0; i < c->count(); ++i)
+        l.append(c->itemText(i));
+    return l;
+}
+
+std::string Texto(const QStringList& l) { return l.join(QStringLiteral(" | ")).toStdString(); }
+
+bool Reiniciou()
+{
+    QElapsedTimer t;
+    t.start();
+    while (!modGeral::vgIniciado && t.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return modGeral::vgIniciado;
+}
+
+TEST(ConfiguracaoPortas, DialogoDaJanelaPrincipalMostraAsPortasDaMaquina)
+{
+    Pty adaptador;
+    ASSERT_FALSE(adaptador.caminho().isEmpty());
+    // The machine: a built-in port that does not open and a USB adapter (a pty here, which
+    // the system itself cannot list). The adapter is COM2; COM5 was stored by an earlier
+    // session whose adapter is unplugged now.
+    const QString traco = QStringLiteral(" \u2014 ");
+    DefineFontePortas([c = adaptador.caminho()] {
+        return QList<PortaSistema>{{QStringLiteral("ttyUSB0"), c, QStringLiteral("FT232R USB UART")},
+                                   {QStringLiteral("ttyS0"), QStringLiteral("/nao/existe/ttyS0"), {}}};
+    });
+    const QString com1 = "COM1" + traco + "/nao/existe/ttyS0";
+    const QString com2 = "COM2" + traco + adaptador.caminho() + ", FT232R USB UART";
+
+    BancoTeste banco;
+    ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
+    banco.fecha();
+    GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_USER"), QStringLiteral("SYSDBA"));
+    GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_SERVIDOR"), QString());
+    GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_BANCO"), banco.caminho());
+    GravaConfig(QStringLiteral("Comunicação"), QStringLiteral("Serial"), QStringLiteral("5"));
+    DialogosRoteiro dialogos(true);
+    dialogos.defineSemRoteiro(Dialogos::Sim);
+    modGeral::vgIniciado = false;
+    Aplicacao a;
+    ASSERT_TRUE(a.inicia());
+    Principal* p = a.principal();
+    ASSERT_NE(p, nullptr);
+    const auto serialGuardada = [] { return LeConfig(QStringLiteral("Comunicação"), QStringLiteral("Serial")); };
+
+    // 1. Only the machine's ports, each with its device, and the stored COM5 chosen;
+    //    OK without a change keeps it.
+    QStringList mostradas;
+    QString escolhida;
+    Quando([] { return Modal<frmConfig>() != nullptr; }, [&] {
+        frmConfig* c = Modal<frmConfig>();
+        c->SSTab1->setCurrentIndex(2);
+        mostradas = Linhas(c->cbSerial);
+        escolhida = c->cbSerial->currentText();
+        c->EdBox[3]->setText(QStringLiteral("ACME Energia"));
+        QTest::mouseClick(c->botOk, Qt::LeftButton);
+    });
+    p->acao(QStringLiteral("mnuOpcoes"))->trigger();
+    ASSERT_TRUE(Reiniciou());
+    EXPECT_EQ(Texto(mostradas), Texto({TextoRes(50), com1, com2, QStringLiteral("COM5"), QStringLiteral("USBs485")}));
+    EXPECT_EQ(escolhida, QStringLiteral("COM5"));
+    EXPECT_EQ(serialGuardada(), QStringLiteral("5"));
+    EXPECT_EQ(modGeral::vgPortaSerial, 5);
+
+    // 2. Chosen with the keyboard: the adapter's row stores its COM number, which is the
+    //    port the link opens.
+    Quando([] { return Modal<frmConfig>() != nullptr; }, [&] {
+        frmConfig* c = Modal<frmConfig>();
+        c->SSTab1->setCurrentIndex(2);
+        c->cbSerial->setFocus();
+        QTest::keyClick(c->cbSerial, Qt::Key_Home);
+        QTest::keyClick(c->cbSerial, Qt::Key_Down);
+        QTest::keyClick(c->cbSerial, Qt::Key_Down);
+        escolhida = c->cbSerial->currentText();
+        QTest::mouseClick(c->botOk, Qt::LeftButton);
+    });
+    p->acao(QStringLiteral("mnuOpcoes"))->trigger();
+    ASSERT_TRUE(Reiniciou());
+    EXPECT_EQ(escolhida, com2);
+    EXPECT_EQ(serialGuardada(), QStringLiteral("2"));
+    EXPECT_EQ(CaminhoPortaCom(modGeral::vgPortaSerial), adaptador.caminho());
+
+    // 3. From "Automático", the detection lists and tries only the two ports the machine
+    //    has and proposes the one that opened.
+    QStringList resultado;
+    Quando([] { return Modal<frmConfig>() != nullptr; }, [&] {
+        frmConfig* c = Modal<frmConfig>();
+        c->SSTab1->setCurrentIndex(2);
+        c->cbSerial->setFocus();
+        QTest::keyClick(c->cbSerial, Qt::Key_Home);
+        EXPECT_EQ(c->cbSerial->currentText(), TextoRes(50));
+        Quando([] { return Modal<frmDetecta>() != nullptr; }, [&] {
+            frmDetecta* d = Modal<frmDetecta>();
+            Quando([d] { return d->botOk->isVisible(); }, [&, d] {
+                for (int i = 0; i < d->lsPort->count(); ++i)
+                    resultado.append(d->lsPort->item(i)->text());
+                QTest::mouseClick(d->botOk, Qt::LeftButton);
+            });
+        });
+        QTest::mouseClick(c->botDetecta, Qt::LeftButton);
+        escolhida = c->cbSerial->currentText();
+        QTest::mouseClick(c->botOk, Qt::LeftButton);
+    });
+    p->acao(QStringLiteral("mnuOpcoes"))->trigger();
+    ASSERT_TRUE(Reiniciou());
+    EXPECT_EQ(Texto(resultado), Texto({com1 + TextoRes(3070), com2 + " VÁLIDA!"}));
+    EXPECT_EQ(escolhida, com2);
+    EXPECT_EQ(serialGuardada(), QStringLiteral("2"));
+
+    p->fechaPorCodigo();
+    DefineFontePortas({});
+}
+
+} // namespace

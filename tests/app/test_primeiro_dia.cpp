@@ -1,0 +1,390 @@
+// A new user's first day, through the real program: start on an empty home (the program
+// creates its own database), type the first client and the first equipment, collect from
+// a simulated meter on 127.0.0.1 whose clock is three days off, collect again, leave with
+// Sair and start again. Nothing here seeds a table or replaces a seam of the runs: the
+// only stand-ins are the operator's answers to the questions and the meter itself.
+#include "Aplicacao.h"
+#include "Principal.h"
+#include "RegistroJanelas.h"
+#include "frmConfig.h"
+
+#include "BancoTeste.h"
+#include "MemoriaSimulada.h"
+#include "Simuladores.h"
+
+#include "data/Banco.h"
+#include "archive/frmArqWiz.h"
+#include "archive/frmResWiz.h"
+#include "charts/SysGraf.h"
+#include "charts/frmGrafMed.h"
+#include "devicelink/ui/frmColeta.h"
+#include "reports/frmRelatorio.h"
+#include "reports/motor/frmCRPreview.h"
+#include "platform/Caminhos.h"
+#include "platform/Dialogos.h"
+#include "registries/frmCliente.h"
+#include "registries/frmEquip.h"
+#include "shell/Globais.h"
+#include "shell/Textos.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QProcess>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWizard>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+qint64 Conta(const QString& sql)
+{
+    QSqlQuery q(modData::vgConexao());
+    if (!q.exec(sql) || !q.next())
+        return -1;
+    return q.value(0).toLongLong();
+}
+
+// Runs passos inside the modal loop the next command opens, once the program shows its
+// modal window of that name. Polls without blocking: the window may come up only after
+// other nested loops of the program (the splash, the start-up steps) have run.
+void ComModal(const QString& nome, const std::function<void(QWidget*)>& passos)
+{
+    auto* relogio = new QTimer;
+    auto* desde = new QElapsedTimer;
+    desde->start();
+    QObject::connect(relogio, &QTimer::timeout, [=] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w && w->objectName() == nome) {
+            relogio->stop();
+            relogio->deleteLater();
+            delete desde;
+            passos(w);
+        } else if (desde->elapsed() > 120000) {
+            relogio->stop();
+            relogio->deleteLater();
+            delete desde;
+            ADD_FAILURE() << nome.toStdString() << " never shown";
+        }
+    });
+    relogio->start(50);
+}
+
+template <typename T>
+T* JanelaMdi(Principal* p, const char* nome)
+{
+    for (QMdiSubWindow* s : p->areaMdi()->subWindowList())
+        if (s->widget() && s->widget()->objectName() == QLatin1String(nome))
+            return dynamic_cast<T*>(s->widget());
+    return nullptr;
+}
+
+void Menu(Principal* p, const char* nome)
+{
+    QAction* a = p->acao(QString::fromLatin1(nome));
+    ASSERT_TRUE(a) << nome;
+    ASSERT_TRUE(QTest::qWaitFor([a] { return a->isEnabled(); }, 10000)) << nome;
+    a->trigger();
+    QCoreApplication::processEvents();
+}
+
+void Digita(QLineEdit* campo, const QString& texto)
+{
+    campo->setFocus();
+    campo->selectAll();
+    QTest::keyClick(campo, Qt::Key_Delete);
+    QTest::keyClicks(campo, texto);
+}
+
+// The first start: the database-only settings dialog comes up set for the embedded
+// database; OK, and Yes to creating it.
+std::unique_ptr<Aplicacao> Arranca(bool primeiraVez)
+{
+    if (primeiraVez)
+        ComModal(QStringLiteral("frmConfig"), [](QWidget* w) {
+            auto* c = qobject_cast<frmConfig*>(w);
+            ASSERT_TRUE(c);
+            c->botOk->click();
+        });
+    auto a = std::make_unique<Aplicacao>();
+    EXPECT_TRUE(a->inicia());
+    return a;
+}
+
+class PrimeiroDia : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        BancoTeste::PreparaAmbiente();
+        // A home of its own: no settings, no database.
+        for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+            antigos_.append(qgetenv(v));
+            qputenv(v, (casa_.path() + QLatin1Char('/') + QLatin1String(v)).toUtf8());
+        }
+        dialogos.defineSemRoteiro(Dialogos::Sim);
+        modGeral::vgIniciado = false;
+        modGeral::vgLingua = 0;
+        RegistraJanelasDosSubsistemas();
+    }
+    void TearDown() override
+    {
+        int i = 0;
+        for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+            qputenv(v, antigos_.at(i++));
+        modGeral::vgIniciado = false;
+    }
+    bool perguntou(int texto) const
+    {
+        for (const auto& m : dialogos.mostradas())
+            if (m.texto.contains(TextoRes(texto)))
+                return true;
+        return false;
+    }
+    QTemporaryDir casa_;
+    QList<QByteArray> antigos_;
+    DialogosRoteiro dialogos{true};
+};
+
+TEST_F(PrimeiroDia, DoBancoVazioAColetaEDeVolta)
+{
+    // The meter: a KM8530R on ModBus TCP with its catalogue's memory, 40 records of the
+    // last days, and its clock three days behind.
+    DispositivoSimulado dev(0, 1);
+    dev.modelo = QStringLiteral("KM8530R");
+    dev.versao = QStringLiteral("2.30");
+    dev.defineRelogio(QDateTime::currentDateTime().addDays(-3));
+    MemoriaSimulada mem(dev);
+    mem.defineMedidas(1000, 5399);
+    mem.defineOcorrencias(6400, 100);
+    mem.defineHarmonicos(6600, 1999, 64);
+    mem.defineFatos(220, 100, 1);
+    GeradorMedidas g(7, QDateTime::currentDateTime().addDays(-2), 900);
+    g.tensaoNominal = 127;
+    g.correnteMaxima = 40;
+    g.escalaCorrente = 0.2;
+    mem.gravaMedidas(g, 40);
+    SimuladorTcp tcp(&dev, SimuladorTcp::ModbusTcp);
+    ASSERT_TRUE(tcp.escuta());
+
+    auto app = Arranca(true);
+    Principal* p = app->principal();
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(modGeral::vgBancoAberto);
+    EXPECT_TRUE(QFile::exists(modGeral::vgCaminhoBanco)) << modGeral::vgCaminhoBanco.toStdString();
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM CLIENTES")), 0);
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM EQUIP")), 0);
+
+    // The first client, typed.
+    Menu(p, "mnuCadCli");
+    auto* cli = JanelaMdi<frmCliente>(p, "frmCliente");
+    ASSERT_TRUE(cli);
+    Menu(p, "mnuIncluir");
+    ASSERT_TRUE(cli->campo(1)->isEnabled());
+    Digita(cli->campo(1), QStringLiteral("Fabrica Primeira"));
+    Menu(p, "mnuGravar");
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM CLIENTES WHERE NOME='Fabrica Primeira'")), 1);
+
+    // The first equipment, typed: the meter on TCP.
+    QTest::keyClick(p->areaMdi()->activeSubWindow(), Qt::Key_F4, Qt::ControlModifier);
+    QTest::qWait(50);
+    EXPECT_TRUE(p->areaMdi()->subWindowList().isEmpty());
+    Menu(p, "mnuCadEquip");
+    auto* eq = JanelaMdi<frmEquip>(p, "frmEquip");
+    ASSERT_TRUE(eq);
+    Menu(p, "mnuIncluir");
+    ASSERT_TRUE(eq->campo(1)->isEnabled());
+    Digita(eq->campo(1), QStringLiteral("KM8530R"));
+    Digita(eq->campo(0), dev.serie);
+    Digita(eq->campo(2), QStringLiteral("Subestacao 1"));
+    // A click on the option's circle (the button is wider than its circle and caption).
+    QTest::mouseClick(eq->opMeio[1], Qt::LeftButton, {}, QPoint(8, eq->opMeio[1]->height() / 2));
+    ASSERT_TRUE(eq->campo(7)->isEnabled());
+    Digita(eq->campo(7), QStringLiteral("127.0.0.1"));
+    Digita(eq->campo(6), QString::number(tcp.porta()));
+    Digita(eq->campo(4), QStringLiteral("1"));
+    dialogos.limpa();
+    Menu(p, "mnuGravar");
+    for (const auto& m : dialogos.mostradas())
+        ADD_FAILURE() << "shown: " << m.texto.toStdString();
+    ASSERT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM EQUIP WHERE REF='KM8530R' AND MEIO='T'")), 1)
+        << [] {
+               QSqlQuery q(modData::vgConexao());
+               q.exec(QStringLiteral("SELECT REF, SERIE, MEIO, IP, PORTA, ENDER FROM EQUIP"));
+               QStringList l;
+               while (q.next())
+                   for (int i = 0; i < 6; ++i)
+                       l << q.value(i).toString();
+               return l.join(QLatin1Char('|')).toStdString();
+           }();
+    const qint64 codigo = Conta(QStringLiteral("SELECT CODIGO FROM EQUIP"));
+
+    // Close both windows: the Arquivo items come back.
+    for (QMdiSubWindow* s : p->areaMdi()->subWindowList())
+        s->close();
+    QTest::qWait(50);
+    EXPECT_TRUE(p->acao(QStringLiteral("mnuOpcoes"))->isEnabled());
+
+    // Collect: the clock three days off is asked about, Yes sets it and the log holds it.
+    dialogos.limpa();
+    ComModal(QStringLiteral("frmColeta"), [&](QWidget* w) {
+        auto* f = qobject_cast<frmColeta*>(w);
+        ASSERT_TRUE(f);
+        ASSERT_EQ(f->cbEquip()->count(), 1);
+        f->cbEquip()->setCurrentIndex(0);
+        emit f->cbEquip()->activated(0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->botColetar()->isEnabled(); }, 20000));
+        EXPECT_EQ(f->lbLocal()->text(), QStringLiteral("Subestacao 1"));
+        f->botColetar()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->lbStatus()->text().startsWith(TextoRes(20110)); }, 60000))
+            << f->lbStatus()->text().toStdString();
+        // Again: nothing new, a handful of requests.
+        mem.leituras.clear();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->botColetar()->isEnabled(); }, 10000));
+        f->botColetar()->click();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return f->lbStatus()->text().startsWith(TextoRes(20110)) && !f->estado().coletando; }, 60000));
+        EXPECT_LE(mem.leituras.size(), 12);
+        f->botFechar()->click();
+    });
+    Menu(p, "mnuColeta");
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=%1").arg(codigo)), 40);
+    EXPECT_LE(qAbs(dev.relogio().secsTo(QDateTime::currentDateTime())), 120);
+    QFile log(Caminhos::logs() + QStringLiteral("/MLOG_") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))
+              + QStringLiteral(".TXT"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+    // The device's clock written (function 6 to its clock registers) after Yes.
+    bool escreveuRelogio = false;
+    QByteArray enviados;
+    for (const QByteArray& l : log.readAll().split('\n')) {
+        if (l.contains("Snd"))
+            enviados += l.left(80) + '\n';
+        escreveuRelogio = escreveuRelogio || (l.contains("Snd: ") && l.contains(" 01 06 00 1"));
+    }
+    EXPECT_TRUE(escreveuRelogio) << enviados.left(3000).toStdString();
+    EXPECT_TRUE(perguntou(20113));
+
+    // The measurement chart, with the client window open beside it: it comes up in front
+    // with the collected points, and stays in front after its build.
+    Menu(p, "mnuCadCli");
+    Menu(p, "mnuGrafMed");
+    auto* graf = JanelaMdi<frmGrafMed>(p, "frmGrafMed");
+    ASSERT_TRUE(graf);
+    ASSERT_EQ(graf->cbEquip->count(), 1);
+    graf->cbPer->setCurrentIndex(0);
+    graf->DTPick[0]->setDate(QDate::currentDate().addDays(-3));
+    graf->EdBox3->setText(QStringLiteral("00:00:00"));
+    graf->DTPick[1]->setDate(QDate::currentDate());
+    graf->EdBox4->setText(QStringLiteral("23:59:59"));
+    QTest::mouseClick(graf->botExecutar, Qt::LeftButton);
+    QTest::qWait(50);
+    ASSERT_TRUE(p->areaMdi()->activeSubWindow());
+    EXPECT_EQ(p->areaMdi()->activeSubWindow()->widget(), graf);
+    EXPECT_GT(graf->grafico(1).qPontos(), 0);
+    for (QMdiSubWindow* s : p->areaMdi()->subWindowList())
+        s->close();
+    QTest::qWait(50);
+
+    // The measurement report of those days, to a PDF that holds the collected voltages.
+    bool relatorio = false;
+    QTimer::singleShot(0, [&] {
+        frmRelatorio* f = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* r = qobject_cast<frmRelatorio*>(w); r && r->isVisible())
+                f = r;
+        ASSERT_TRUE(f);
+        relatorio = true;
+        f->DTPick0->setDate(QDate::currentDate().addDays(-3));
+        f->DTPick1->setDate(QDate::currentDate());
+        f->EdBox2->setText(QStringLiteral("00:00:00"));
+        f->EdBox3->setText(QStringLiteral("23:59:59"));
+        for (int i = 0; i < f->lsCampos->count(); ++i)
+            f->lsCampos->item(i)->setCheckState(i < 4 ? Qt::Checked : Qt::Unchecked);
+        f->botOK->click();
+    });
+    Menu(p, "mnuRelMed");
+    ASSERT_TRUE(relatorio);
+    frmCRPreview* preview = nullptr;
+    for (QMdiSubWindow* s : p->areaMdi()->subWindowList())
+        if (auto* pv = qobject_cast<frmCRPreview*>(s->widget()))
+            preview = pv;
+    ASSERT_TRUE(preview);
+    const QString pdf = casa_.filePath(QStringLiteral("medicoes.pdf"));
+    ASSERT_TRUE(preview->salvaPdf(pdf));
+    QProcess texto;
+    texto.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(texto.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(texto.readAllStandardOutput()).contains(dev.serie));
+    for (QMdiSubWindow* s : p->areaMdi()->subWindowList())
+        s->close();
+    QTest::qWait(50);
+
+    // Transport archive of the equipment, and its restore: the rows are there once.
+    QTemporaryDir destino;
+    auto assistente = [&](const char* menu, const QString& nome, const std::function<void(QWizard*)>& passos) {
+        ComModal(nome, [&](QWidget* w) {
+            auto* wz = qobject_cast<QWizard*>(w);
+            ASSERT_TRUE(wz);
+            passos(wz);
+            QCoreApplication::processEvents();
+            if (wz->isVisible())
+                wz->reject();
+        });
+        Menu(p, menu);
+    };
+    assistente("mnuArqTransp", QStringLiteral("frmArqWiz"), [&](QWizard* w) {
+        w->findChild<QRadioButton*>(QStringLiteral("opTipo%1").arg(int(modArquivo::TipoArquivo::Transporte)))->click();
+        w->findChild<QCheckBox*>(QStringLiteral("ckConfig"))->setChecked(false);
+        w->next();
+        w->findChild<QCheckBox*>(QStringLiteral("ckTdEquip"))->setChecked(true);
+        w->next();
+        EXPECT_EQ(w->findChild<QDateEdit*>(QStringLiteral("dtFim"))->date(), QDate::currentDate());
+        w->findChild<QDateEdit*>(QStringLiteral("dtInicio"))->setDate(QDate::currentDate().addDays(-5));
+        w->next();
+        w->findChild<QLineEdit*>(QStringLiteral("edPasta"))->setText(destino.path());
+        w->next();
+        w->button(QWizard::FinishButton)->click();
+    });
+    const QStringList copias = QDir(destino.path()).entryList(QDir::Files);
+    ASSERT_EQ(copias.size(), 1);
+    assistente("mnuRestaura", QStringLiteral("frmResWiz"), [&](QWizard* w) {
+        w->findChild<QRadioButton*>(QStringLiteral("opTipo%1").arg(int(modArquivo::TipoArquivo::Transporte)))->click();
+        w->next();
+        w->findChild<QLineEdit*>(QStringLiteral("edArquivo"))->setText(QDir(destino.path()).filePath(copias.first()));
+        w->next();
+        w->next();
+        w->button(QWizard::FinishButton)->click();
+    });
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM MEDIDAS")), 40);
+
+    // Sair, and start again: the data and the main window's place are kept.
+    const QRect geometria = p->geometry();
+    Menu(p, "mnuSair");
+    QTest::qWait(100);
+    app.reset();
+    modGeral::vgIniciado = false;
+    app = Arranca(false);
+    p = app->principal();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->geometry(), geometria);
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM MEDIDAS")), 40);
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM CLIENTES")), 1);
+    p->fechaPorCodigo();
+}
+
+}  // namespace

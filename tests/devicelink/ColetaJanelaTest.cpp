@@ -1,0 +1,412 @@
+// Serviço › Coleta de Registros and Coleta Automática as a user meets them: the real main
+// window, the program's own database, the simulated meter on 127.0.0.1 (ModBus TCP) and
+// the run's own wiring. The device clock, the cost of a collection with nothing new, the
+// equipment's location, the texts of the language and the program ending meanwhile.
+#include "Banco.h"
+#include "BancoTeste.h"
+#include "Dialeto.h"
+#include "Globais.h"
+#include "LinkFixture.h"
+#include "MemoriaSimulada.h"
+#include "Principal.h"
+#include "RegistroLocal.h"
+#include "Textos.h"
+#include "frmColeta.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+void RegistraJanelasColeta();
+
+namespace {
+
+QVariant Valor(const QString& sql)
+{
+    QSqlQuery q(modData::vgConexao());
+    EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+    return q.next() ? q.value(0) : QVariant();
+}
+
+// Warnings of the driver and of Qt while a test runs.
+struct Avisos {
+    static QStringList& lista()
+    {
+        static QStringList l;
+        return l;
+    }
+    QtMessageHandler antes;
+    Avisos()
+    {
+        lista().clear();
+        antes = qInstallMessageHandler([](QtMsgType t, const QMessageLogContext&, const QString& m) {
+            if (t != QtDebugMsg && t != QtInfoMsg)
+                lista().append(m);
+        });
+    }
+    ~Avisos() { qInstallMessageHandler(antes); }
+};
+
+// A KM8530R without the consumption memory (its serial does not end in "D"), on TCP.
+struct Medidor {
+    DispositivoSimulado dev{0, 1};
+    MemoriaSimulada mem{dev};
+    Medidor()
+    {
+        dev.modelo = QStringLiteral("KM8530R");
+        dev.versao = QStringLiteral("2.30");
+        dev.serie = QStringLiteral("00124A");
+        dev.defineRelogio(QDateTime::currentDateTime());
+        mem.defineMedidas(1000, 100);
+        mem.defineOcorrencias(6400, 30);
+        mem.defineHarmonicos(6600, 300, 16);
+        mem.defineFatos(220, 100, 1);
+    }
+    void gravaMedidas(int n, const QDateTime& inicio)
+    {
+        GeradorMedidas g(11, inicio, 900);
+        g.tensaoNominal = 127;
+        g.correnteMaxima = 40;
+        g.escalaCorrente = 0.2;
+        mem.gravaMedidas(g, n);
+    }
+};
+
+class ColetaJanela : public LinkTeste {
+protected:
+    void SetUp() override
+    {
+        LinkTeste::SetUp();
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
+            antigos.append(qgetenv(v));
+            qputenv(v, pasta.path().toUtf8());
+        }
+        RegistroLocal::instala(&registro);
+        dialogos = std::make_unique<DialogosRoteiro>(true);
+        dialogos->defineSemRoteiro(Dialogos::Ok);
+        banco = std::make_unique<BancoTeste>();
+        ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
+        // The catalogue's rings of the model, made small; the model has a clock.
+        ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                               QStringLiteral("UPDATE DET_EQUIP SET GRAND_EI=1000, GRAND_QR=100, OCORRE_EI=6400, "
+                                              "OCORRE_QR=30, CH_EI=6600, CH_QR=300, CH_T_R=16, RELOGIO=1 "
+                                              "WHERE REF='KM8530R'")));
+        Link().servicos.texto = [](int n) { return TextoRes(n); };
+        RegistraJanelasColeta();
+    }
+    void TearDown() override
+    {
+        Dialogos::esqueceEncerramento();
+        modGeral::vgLingua = 0;
+        tcp.reset();
+        if (banco && !modData::vgConexao().isOpen())
+            banco->abre();
+        banco.reset();
+        dialogos.reset();
+        RegistroLocal::instala(nullptr);
+        int i = 0;
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+            qputenv(v, antigos.at(i++));
+        LinkTeste::TearDown();
+    }
+
+    void registra(Medidor& m, const QString& local = {}, int coletaAuto = 0)
+    {
+        tcp = std::make_unique<SimuladorTcp>(&m.dev, SimuladorTcp::ModbusTcp);
+        ASSERT_TRUE(tcp->escuta());
+        Link().vgTcpDireto = false;
+        QSqlQuery q(modData::vgConexao());
+        q.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, IP, PORTA, LOCALIZACAO, "
+                                 "COLETA_AUTO, COLETA_INTER) VALUES (9, 'KM8530R', ?, 'T', 1, '127.0.0.1', ?, ?, ?, 15)"));
+        q.addBindValue(m.dev.serie);
+        q.addBindValue(int(tcp->porta()));
+        q.addBindValue(local.isEmpty() ? QVariant(QString()) : QVariant(local));
+        q.addBindValue(coletaAuto);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+
+    // Serviço › Coleta de Registros; the scenario runs inside the window's modal loop.
+    void pelaJanela(Principal& p, const std::function<void(frmColeta*)>& roteiro)
+    {
+        QAction* menu = p.acao(QStringLiteral("mnuColeta"));
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(menu->isEnabled());
+        bool correu = false;
+        QTimer::singleShot(0, &p, [&] {
+            auto* f = p.findChild<frmColeta*>();
+            correu = true;
+            if (!f) {
+                ADD_FAILURE() << "frmColeta did not open";
+                return;
+            }
+            roteiro(f);
+            if (f->isVisible()) {
+                f->botFechar()->click();
+                QTest::qWaitFor([&] { return !f->isVisible(); }, 10000);
+            }
+        });
+        menu->trigger();
+        EXPECT_TRUE(correu);
+    }
+
+    static void conecta(frmColeta* f)
+    {
+        ASSERT_EQ(f->cbEquip()->count(), 1);
+        f->cbEquip()->setCurrentIndex(0);
+        emit f->cbEquip()->activated(0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->botColetar()->isEnabled(); }, 15000))
+            << f->Painel(QStringLiteral("stat")).toStdString();
+    }
+
+    static void coleta(frmColeta* f)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->botColetar()->isVisible() && f->botColetar()->isEnabled(); }, 10000));
+        f->estado().ultimo.reset();  // the result of this run, not of the one before
+        f->botColetar()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->estado().ultimo.has_value() && !f->estado().coletando; }, 60000))
+            << f->lbStatus()->text().toStdString();
+        EXPECT_TRUE(f->lbStatus()->text().startsWith(TextoRes(20110))) << f->lbStatus()->text().toStdString();
+    }
+
+    // Writes of the clock registers (function 6 at 22 … 27) in today's communication log.
+    QStringList escritasRelogio() const
+    {
+        QStringList r;
+        for (const QString& l : linhasLog())
+            if (l.startsWith(QLatin1String("Snd: ")) && l.contains(QLatin1String(" 01 06 00 1")))
+                r.append(l);
+        return r;
+    }
+
+    bool perguntouRelogio() const
+    {
+        for (const auto& m : dialogos->mostradas())
+            if (m.texto.startsWith(TextoRes(20113)))
+                return true;
+        return false;
+    }
+
+    QTemporaryDir pasta;
+    QList<QByteArray> antigos;
+    RegistroMemoria registro;
+    std::unique_ptr<DialogosRoteiro> dialogos;
+    std::unique_ptr<BancoTeste> banco;
+    std::unique_ptr<SimuladorTcp> tcp;
+};
+
+}  // namespace
+
+// The device clock three days off: the run asks before it reads the memory; Sim sets the
+// device clock (the log holds the writes), Não leaves it. A clock that is right but
+// records dated days ahead: the run says it corrects the clock, and does. The window shows
+// where the equipment is.
+TEST_F(ColetaJanela, RelogioDoEquipamento)
+{
+    struct Caso {
+        const char* nome;
+        qint64 desvioDias;       // device clock against the computer's
+        qint64 registrosDias;    // instant of the records against the computer's
+        Dialogos::Resposta resposta;
+        bool pergunta;
+        bool acerta;
+    };
+    for (const Caso& c : {Caso{"atrasado_sim", -3, -1, Dialogos::Sim, true, true},
+                          Caso{"atrasado_nao", -3, -1, Dialogos::Nao, true, false},
+                          Caso{"datas_invalidas", 0, 3, Dialogos::Ok, false, true}}) {
+        SCOPED_TRACE(c.nome);
+        Medidor m;
+        m.dev.defineRelogio(QDateTime::currentDateTime().addDays(c.desvioDias));
+        m.gravaMedidas(20, QDateTime::currentDateTime().addDays(c.registrosDias));
+        registra(m, QStringLiteral("Subestação Norte"));
+        if (HasFatalFailure())
+            return;
+        limpaLog();
+        dialogos->limpa();
+        if (c.pergunta)
+            dialogos->responde(c.resposta);
+        Principal p;
+        p.servicos.configuracoes = [] {};
+        p.HabilitaMenus();
+        pelaJanela(p, [&](frmColeta* f) {
+            conecta(f);
+            if (HasFatalFailure())
+                return;
+            EXPECT_EQ(f->lbLocal()->text(), QStringLiteral("Subestação Norte"));
+            coleta(f);
+        });
+        EXPECT_EQ(perguntouRelogio(), c.pergunta);
+        const qint64 desvio = qAbs(m.dev.relogio().secsTo(QDateTime::currentDateTime()));
+        if (c.acerta) {
+            EXPECT_LE(desvio, 120);
+            EXPECT_FALSE(escritasRelogio().isEmpty()) << linhasLog().join('\n').toStdString();
+        } else {
+            EXPECT_GT(desvio, 86400);
+            EXPECT_TRUE(escritasRelogio().isEmpty());
+        }
+        if (c.registrosDias > 0) {
+            bool informou = false;
+            for (const auto& msg : dialogos->mostradas())
+                informou = informou || msg.texto == TextoRes(20117);
+            EXPECT_TRUE(informou);
+        }
+        tcp.reset();
+        for (const char* t : {"MEDIDAS", "CH", "REG_POS", "EQUIP"})
+            ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM ") + QLatin1String(t));
+    }
+}
+
+// A meter with measurements only: the first collection stores them and keeps a position
+// in the empty occurrence and harmonic rings too, so a second collection with nothing new
+// sends no more than a handful of requests instead of reading the empty rings again.
+TEST_F(ColetaJanela, SegundaColetaSemNovidade)
+{
+    Medidor m;
+    m.gravaMedidas(60, QDateTime::currentDateTime().addDays(-1));
+    registra(m);
+    if (HasFatalFailure())
+        return;
+    Principal p;
+    p.servicos.configuracoes = [] {};
+    p.HabilitaMenus();
+    qsizetype segunda = -1;
+    pelaJanela(p, [&](frmColeta* f) {
+        conecta(f);
+        if (HasFatalFailure())
+            return;
+        coleta(f);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=9")).toInt(), 60);
+        m.mem.leituras.clear();
+        coleta(f);
+        segunda = m.mem.leituras.size();
+    });
+    EXPECT_GE(segunda, 0);
+    EXPECT_LE(segunda, 10);
+    EXPECT_NE(Valor(QStringLiteral("SELECT OCORRE_L FROM REG_POS WHERE COD_EQUIP=9")).toInt(), -1);
+    EXPECT_NE(Valor(QStringLiteral("SELECT CH_L FROM REG_POS WHERE COD_EQUIP=9")).toInt(), -1);
+}
+
+// Coleta Automática in Spanish: the communication panel speaks the language from the
+// start.
+TEST_F(ColetaJanela, AutomaticaNoIdioma)
+{
+    struct Caso {
+        int lingua;
+        const char* esperado;
+    };
+    for (const Caso& c : {Caso{0, "Status da Comunicação"}, Caso{30000, "Estado de la Comunicación"}}) {
+        SCOPED_TRACE(c.lingua);
+        modGeral::vgLingua = c.lingua;
+        Principal p;
+        p.servicos.configuracoes = [] {};
+        p.HabilitaMenus();
+        QAction* menu = p.acao(QStringLiteral("mnuColeAuto"));
+        ASSERT_NE(menu, nullptr);
+        menu->trigger();
+        QPointer<frmColeta> f = p.findChild<frmColeta*>();
+        ASSERT_FALSE(f.isNull());
+        EXPECT_EQ(f->Painel(QStringLiteral("stat")), QString::fromUtf8(c.esperado));
+        dialogos->responde(Dialogos::Sim);
+        f->botFechar()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.isNull() || !f->isVisible(); }, 10000));
+    }
+}
+
+// The program ending (a signal) while the collection windows are open: the question
+// "Deseja fechar?" of the automatic window answers itself with Sim, a run in progress
+// stops at its next exchange with its data whole, and the window goes; unloading a window
+// after the database was closed recalculates nothing on the closed connection.
+TEST_F(ColetaJanela, ProgramaTerminando)
+{
+    {
+        SCOPED_TRACE("automatica");
+        Medidor m;
+        m.gravaMedidas(20, QDateTime::currentDateTime().addDays(-1));
+        registra(m, {}, 1);
+        if (HasFatalFailure())
+            return;
+        Principal p;
+        p.servicos.configuracoes = [] {};
+        p.HabilitaMenus();
+        p.acao(QStringLiteral("mnuColeAuto"))->trigger();
+        QPointer<frmColeta> f = p.findChild<frmColeta*>();
+        ASSERT_FALSE(f.isNull());
+        dialogos->limpa();
+        Dialogos::pedeEncerramento();
+        f->botFechar()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.isNull() || !f->isVisible(); }, 10000));
+        Dialogos::esqueceEncerramento();
+        ASSERT_EQ(dialogos->mostradas().size(), 1);
+        EXPECT_EQ(dialogos->mostradas().first().texto, TextoRes(20840));
+        EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM MEDIDAS WHERE CLIENTE<>''")).toInt(), 0);
+        tcp.reset();
+        for (const char* t : {"MEDIDAS", "CH", "REG_POS", "EQUIP"})
+            ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM ") + QLatin1String(t));
+    }
+    {
+        SCOPED_TRACE("coleta_em_curso");
+        Medidor m;
+        m.gravaMedidas(100, QDateTime::currentDateTime().addDays(-2));
+        registra(m);
+        if (HasFatalFailure())
+            return;
+        Principal p;
+        p.servicos.configuracoes = [] {};
+        p.HabilitaMenus();
+        bool fechou = false;
+        pelaJanela(p, [&](frmColeta* f) {
+            conecta(f);
+            if (HasFatalFailure())
+                return;
+            m.dev.falhas.atrasoMs = 40;
+            m.mem.leituras.clear();
+            // The ending comes while the run waits on the device, as a signal would.
+            QTimer vigia;
+            vigia.setInterval(10);
+            QObject::connect(&vigia, &QTimer::timeout, [&] {
+                if (m.mem.leituras.size() >= 5 && !Dialogos::encerramentoPedido()) {
+                    Dialogos::pedeEncerramento();
+                    f->close();
+                }
+            });
+            vigia.start();
+            f->botColetar()->click();
+            fechou = QTest::qWaitFor([&] { return !f->isVisible(); }, 30000);
+            vigia.stop();
+            m.dev.falhas.atrasoMs = 0;
+        });
+        Dialogos::esqueceEncerramento();
+        EXPECT_TRUE(fechou);
+        EXPECT_LT(m.mem.leituras.size(), 40);
+        EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM MEDIDAS WHERE CLIENTE<>''")).toInt(), 0);
+        // What was stored and the position agree: the next collection completes the set.
+        pelaJanela(p, [&](frmColeta* f) {
+            conecta(f);
+            if (HasFatalFailure())
+                return;
+            coleta(f);
+        });
+        EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(DISTINCT DATA) FROM MEDIDAS WHERE COD_EQUIP=9 AND CODIGO='01'")).toInt(),
+                  100);
+        EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=9 AND CODIGO='01'")).toInt(), 100);
+    }
+    {
+        SCOPED_TRACE("banco_fechado");
+        Avisos avisos;
+        auto* f = new frmColeta(nullptr, true);
+        f->show();
+        banco->fecha();
+        delete f;
+        EXPECT_TRUE(avisos.lista().filter(QStringLiteral("database not open")).isEmpty())
+            << avisos.lista().join('\n').toStdString();
+        ASSERT_TRUE(banco->abre());
+    }
+}

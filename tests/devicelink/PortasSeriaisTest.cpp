@@ -1,0 +1,129 @@
+// The port lists: which rows a list shows for the ports a machine has, the device named
+// on each row, and the number behind each row, which is the number the link opens.
+#include "PortasSeriais.h"
+
+#include <QComboBox>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The machine's ports as the system lists them, for one test.
+class FonteFalsa {
+public:
+    explicit FonteFalsa(QList<PortaSistema> portas) { DefinePortas(std::move(portas)); }
+    ~FonteFalsa() { DefineFontePortas({}); }
+    static void DefinePortas(QList<PortaSistema> portas)
+    {
+        DefineFontePortas([portas] { return portas; });
+    }
+};
+
+const QString kAuto = QStringLiteral("Automático");
+const QString kTraco = QStringLiteral(" \u2014 ");
+
+QList<PortaSistema> DezenovePlacaMaisUsb()
+{
+    QList<PortaSistema> l;
+    for (int i = 0; i < 21; ++i)
+        l.append({QStringLiteral("ttyS%1").arg(i), QStringLiteral("/dev/ttyS%1").arg(i), {}});
+    l.append({QStringLiteral("ttyUSB0"), QStringLiteral("/dev/ttyUSB0"), QStringLiteral("FT232R USB UART")});
+    return l;
+}
+
+TEST(ListaPortas, OpcoesDeCadaMaquina)
+{
+    const PortaSistema s0{QStringLiteral("ttyS0"), QStringLiteral("/dev/ttyS0"), {}};
+    const PortaSistema s1{QStringLiteral("ttyS1"), QStringLiteral("/dev/ttyS1"), QStringLiteral("  ")};
+    const PortaSistema usb0{QStringLiteral("ttyUSB0"), QStringLiteral("/dev/ttyUSB0"), QStringLiteral("FT232R USB UART")};
+    const PortaSistema acm0{QStringLiteral("ttyACM0"), QStringLiteral("/dev/ttyACM0"), QStringLiteral("CP2102N")};
+    const int todas = ListaPortas::Automatica | ListaPortas::PonteUsb;
+    const struct {
+        const char* nome;
+        QList<PortaSistema> maquina;
+        int extras;
+        int guardada;
+        QList<OpcaoPorta> esperadas;
+    } casos[] = {
+        {"sem_portas_so_automatica_e_ponte", {}, todas, -1, {{0, kAuto}, {20, "USBs485"}}},
+        {"sem_portas_sem_extras_lista_vazia", {}, ListaPortas::SoPortas, -1, {}},
+        {"adaptador_depois_da_porta_da_placa",
+         {usb0, s0},
+         todas,
+         0,
+         {{0, kAuto}, {1, "COM1" + kTraco + "/dev/ttyS0"}, {2, "COM2" + kTraco + "/dev/ttyUSB0, FT232R USB UART"},
+          {20, "USBs485"}}},
+        {"descricao_em_branco_nao_aparece", {s1}, ListaPortas::SoPortas, -1, {{1, "COM1" + kTraco + "/dev/ttyS1"}}},
+        {"dois_adaptadores_por_nome", {usb0, acm0}, ListaPortas::SoPortas, -1,
+         {{1, "COM1" + kTraco + "/dev/ttyACM0, CP2102N"}, {2, "COM2" + kTraco + "/dev/ttyUSB0, FT232R USB UART"}}},
+        // The adapter that was COM5 is unplugged: the stored COM5 stays a choice, in order.
+        {"guardada_sem_porta_fica_na_ordem", {s0, usb0}, todas, 5,
+         {{0, kAuto}, {1, "COM1" + kTraco + "/dev/ttyS0"}, {2, "COM2" + kTraco + "/dev/ttyUSB0, FT232R USB UART"},
+          {5, "COM5"}, {20, "USBs485"}}},
+        {"guardada_que_existe_uma_vez", {s0, usb0}, ListaPortas::SoPortas, 2,
+         {{1, "COM1" + kTraco + "/dev/ttyS0"}, {2, "COM2" + kTraco + "/dev/ttyUSB0, FT232R USB UART"}}},
+        {"guardada_antes_das_existentes", {usb0}, ListaPortas::SoPortas, 1, {{1, "COM1" + kTraco + "/dev/ttyUSB0, FT232R USB UART"}}},
+        {"ponte_guardada_so_onde_ha_ponte", {s0}, ListaPortas::SoPortas, 20, {{1, "COM1" + kTraco + "/dev/ttyS0"}}},
+        {"automatica_guardada_nao_vira_com", {s0}, ListaPortas::PonteUsb, 0, {{1, "COM1" + kTraco + "/dev/ttyS0"}, {20, "USBs485"}}},
+    };
+    for (const auto& c : casos) {
+        const QList<OpcaoPorta> r = ListaPortas(c.maquina).opcoes(c.extras, c.guardada, kAuto);
+        ASSERT_EQ(r.size(), c.esperadas.size()) << c.nome;
+        for (int i = 0; i < r.size(); ++i) {
+            EXPECT_EQ(r.at(i).numero, c.esperadas.at(i).numero) << c.nome << " row " << i;
+            EXPECT_EQ(r.at(i).texto.toStdString(), c.esperadas.at(i).texto.toStdString()) << c.nome << " row " << i;
+        }
+    }
+}
+
+// The lists hold what the settings can store: COM1 … COM19. A machine with more ports
+// shows the first nineteen, and the twentieth port is never taken for the USB bridge.
+TEST(ListaPortas, SoAteCom19)
+{
+    const ListaPortas l(DezenovePlacaMaisUsb());
+    QList<int> esperadas;
+    for (int n = 1; n <= 19; ++n)
+        esperadas.append(n);
+    EXPECT_EQ(l.existentes(), esperadas);
+    const QList<OpcaoPorta> r = l.opcoes(ListaPortas::PonteUsb);
+    ASSERT_EQ(r.size(), 20);
+    EXPECT_EQ(r.last(), (OpcaoPorta{20, QStringLiteral("USBs485")}));
+    EXPECT_EQ(r.at(18).texto, "COM19" + kTraco + "/dev/ttyS18");
+}
+
+// A list filled from the machine's ports: each row's number is the one the link opens,
+// and choosing by number finds the row wherever the list put it.
+TEST(ListaPortas, CaixaDeListaComNumerosDoLink)
+{
+    const FonteFalsa maquina({{QStringLiteral("ttyUSB3"), QStringLiteral("/dev/pts/9"), QStringLiteral("FT232R USB UART")},
+                              {QStringLiteral("ttyS0"), QStringLiteral("/dev/ttyS0"), {}}});
+    QComboBox caixa;
+    PreenchePortasSeriais(&caixa, ListaPortas::Automatica | ListaPortas::PonteUsb, 2, kAuto);
+    ASSERT_EQ(caixa.count(), 4);
+    EXPECT_EQ(caixa.currentText(), "COM2" + kTraco + "/dev/pts/9, FT232R USB UART");
+    EXPECT_EQ(PortaEscolhida(&caixa), 2);
+    EXPECT_EQ(CaminhoPortaCom(PortaEscolhida(&caixa)), QStringLiteral("/dev/pts/9"));
+    EXPECT_EQ(RotuloPortaCom(2), caixa.currentText());
+
+    const struct {
+        int numero;
+        bool acha;
+        int escolhida;
+    } escolhas[] = {{1, true, 1}, {20, true, 20}, {0, true, 0}, {7, false, 0}, {2, true, 2}};
+    EscolhePorta(&caixa, 0);
+    for (const auto& e : escolhas) {
+        EXPECT_EQ(EscolhePorta(&caixa, e.numero), e.acha) << e.numero;
+        EXPECT_EQ(PortaEscolhida(&caixa), e.escolhida) << e.numero;
+    }
+
+    // Nothing chosen reads as no port; a stored number with no port behind it is kept.
+    QComboBox outra;
+    PreenchePortasSeriais(&outra, ListaPortas::SoPortas, 5);
+    EXPECT_EQ(PortaEscolhida(&outra), 5);
+    EXPECT_EQ(outra.currentText(), QStringLiteral("COM5"));
+    EXPECT_TRUE(CaminhoPortaCom(5).isEmpty());
+    PreenchePortasSeriais(&outra, ListaPortas::SoPortas);
+    EXPECT_EQ(outra.currentIndex(), -1);
+    EXPECT_EQ(PortaEscolhida(&outra), 0);
+}
+
+} // namespace

@@ -1,0 +1,475 @@
+// The data windows as a user meets them: the program started for real on a database it
+// created (no rows of ours), windows opened from the main window's menus, text typed
+// into the fields, and the rows looked up in the database afterwards.
+#include "Aplicacao.h"
+#include "Principal.h"
+#include "frmConfig.h"
+
+#include "BancoTeste.h"
+#include "RegistroJanelas.h"
+#include "RegistroLocal.h"
+#include "data/edicao/JanelaPrincipal.h"
+#include "platform/Dialogos.h"
+#include "registries/frmCadInstala.h"
+#include "registries/frmCliente.h"
+#include "registries/frmEquip.h"
+#include "registries/frmFxTensao.h"
+#include "registries/JanelaConsulta.h"
+#include "shell/Configuracao.h"
+#include "shell/Globais.h"
+#include "shell/TrataErro.h"
+
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSqlQuery>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+void RegistraJanelasCadastro();
+
+namespace {
+
+void Espera(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+class JanelasReais : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        banco = std::make_unique<BancoTeste>();
+        ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
+        banco->fecha();
+        GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_USER"), QStringLiteral("SYSDBA"));
+        GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_SERVIDOR"), QString());
+        GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_BANCO"), banco->caminho());
+        // layouts and hints of a first start
+        RegistroLocal::instala(&registro);
+        dialogos = std::make_unique<DialogosRoteiro>(true);
+        dialogos->defineSemRoteiro(Dialogos::Sim);
+        modGeral::vgIniciado = false;
+        modGeral::vgLingua = 0;
+        QFile::remove(ArquivoErro());
+        // The program's registry windows; the archive windows of the file menu only as
+        // names (never opened here), so that their items show the menus' state.
+        RegistraJanelasCadastro();
+        for (const char* nome : {"frmImpMDB", "frmArqWiz", "frmResWiz"})
+            RegistroJanelas::registra(QString::fromLatin1(nome),
+                                      [](QWidget* pai, const QVariantMap&) -> QWidget* { return new QDialog(pai); });
+        app = std::make_unique<Aplicacao>();
+        ASSERT_TRUE(app->inicia());
+        p = app->principal();
+        ASSERT_NE(p, nullptr);
+        QApplication::setActiveWindow(p);
+    }
+    void TearDown() override
+    {
+        if (p)
+            p->fechaPorCodigo();
+        app.reset();
+        RegistroLocal::instala(nullptr);
+        dialogos.reset();
+        modGeral::vgLingua = 0;
+        banco.reset();
+    }
+    void menu(const char* nome)
+    {
+        p->acao(QString::fromLatin1(nome))->trigger();
+        QCoreApplication::processEvents();
+    }
+    bool ligado(const char* nome) { return p->acao(QString::fromLatin1(nome))->isEnabled(); }
+    QMdiSubWindow* sub(const QString& nome)
+    {
+        for (QMdiSubWindow* s : p->areaMdi()->subWindowList())
+            if (!s->isHidden() && s->widget() && s->widget()->objectName() == nome)
+                return s;
+        return nullptr;
+    }
+    int abertas()
+    {
+        int n = 0;
+        for (QMdiSubWindow* s : p->areaMdi()->subWindowList())
+            n += s->isHidden() ? 0 : 1;
+        return n;
+    }
+    qint64 conta(const QString& sql)
+    {
+        QSqlQuery q(banco->db());
+        return q.exec(sql) && q.next() ? q.value(0).toLongLong() : -1;
+    }
+    // Typed as a user types: focus on the field, one key at a time.
+    static void digita(QLineEdit* e, const QString& texto)
+    {
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, texto);
+    }
+    std::vector<QString> erros()
+    {
+        std::vector<QString> r;
+        for (const auto& m : dialogos->mostradas())
+            if (m.titulo.startsWith(QStringLiteral("ERRO")) || m.texto.contains(QStringLiteral("LOCAL:")))
+                r.push_back(m.texto);
+        return r;
+    }
+    // An equipment registered in its window as a user does; the window stays open.
+    frmEquip* novoEquip(const QString& ref, const QString& serie, const QString& ender)
+    {
+        if (!sub(QStringLiteral("frmEquip")))
+            menu("mnuCadEquip");
+        QMdiSubWindow* s = sub(QStringLiteral("frmEquip"));
+        if (!s)
+            return nullptr;
+        p->areaMdi()->setActiveSubWindow(s);
+        auto* j = dynamic_cast<frmEquip*>(s->widget());
+        menu("mnuIncluir");
+        digita(j->campo(1), ref);
+        digita(j->campo(0), serie);
+        digita(j->campo(4), ender);
+        menu("mnuGravar");
+        QCoreApplication::processEvents();
+        return j;
+    }
+    bool logVazio() { return !QFile::exists(ArquivoErro()) || QFile(ArquivoErro()).size() == 0; }
+
+    std::unique_ptr<BancoTeste> banco;
+    RegistroMemoria registro;
+    std::unique_ptr<DialogosRoteiro> dialogos;
+    std::unique_ptr<Aplicacao> app;
+    Principal* p = nullptr;
+};
+
+}  // namespace
+
+// The first row of every record window, typed into an empty table.
+TEST_F(JanelasReais, PrimeiroRegistroEmTabelaVazia)
+{
+    const struct Caso {
+        const char* menu;
+        const char* janela;
+        const char* tabela;
+        std::vector<std::pair<int, const char*>> campos;
+        const char* confere;
+    } casos[] = {
+        {"mnuCadCli", "frmCliente", "CLIENTES", {{1, "Primeiro Cliente"}},
+         "SELECT COUNT(*) FROM CLIENTES WHERE NOME='Primeiro Cliente'"},
+        {"mnuCadEquip", "frmEquip", "EQUIP", {{1, "KM1"}, {0, "S0001"}, {4, "7"}},
+         "SELECT COUNT(*) FROM EQUIP WHERE SERIE='S0001' AND REF='KM1' AND ENDER=7"},
+        {"mnuCadFxTensao", "frmFxTensao", "TFXTENSAO",
+         {{0, "200"}, {1, "210"}, {2, "230"}, {3, "232"}, {4, "0"}, {5, "190"}, {6, "234"}, {7, "999"},
+          {10, "220"}, {8, "12"}, {9, "1"}},
+         "SELECT COUNT(*) FROM TFXTENSAO WHERE NOMINAL=220"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.janela);
+        ASSERT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(c.tabela))), 0);
+        menu(c.menu);
+        QMdiSubWindow* s = sub(QLatin1String(c.janela));
+        ASSERT_TRUE(s);
+        auto* j = dynamic_cast<JanelaCadastro*>(s->widget());
+        ASSERT_TRUE(j);
+        ASSERT_TRUE(ligado("mnuIncluir"));
+        menu("mnuIncluir");
+        for (const auto& [indice, texto] : c.campos) {
+            QLineEdit* e = j->campo(indice);
+            ASSERT_TRUE(e) << indice;
+            EXPECT_TRUE(e->isEnabled() && e->isVisibleTo(j)) << "field " << indice << " cannot be typed into";
+            digita(e, QString::fromUtf8(texto));
+        }
+        menu("mnuGravar");
+        EXPECT_EQ(conta(QString::fromLatin1(c.confere)), 1);
+        EXPECT_TRUE(erros().empty());
+        s->close();
+        QCoreApplication::processEvents();
+    }
+
+    // The first installation, named in the dialog the "Incluir" button asks with.
+    ASSERT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM INSTALACAO")), 0);
+    bool incluiu = false, fechou = false;
+    QTimer roteiro;
+    QObject::connect(&roteiro, &QTimer::timeout, [&] {
+        QWidget* m = QApplication::activeModalWidget();
+        if (auto* pergunta = qobject_cast<QInputDialog*>(m)) {
+            if (auto* e = pergunta->findChild<QLineEdit*>()) {
+                digita(e, QStringLiteral("Fabrica Norte"));
+                pergunta->accept();
+            }
+        } else if (auto* d = qobject_cast<frmCadInstala*>(m)) {
+            if (!incluiu) {
+                incluiu = true;
+                // queued: the question it asks runs a loop of its own
+                QMetaObject::invokeMethod(d->botIncluir, &QPushButton::click, Qt::QueuedConnection);
+            } else if (!fechou) {
+                fechou = true;
+                QMetaObject::invokeMethod(d->botFechar, &QPushButton::click, Qt::QueuedConnection);
+            }
+        }
+    });
+    roteiro.start(50);
+    QTimer guarda;
+    guarda.setSingleShot(true);
+    QObject::connect(&guarda, &QTimer::timeout, [] {
+        while (QWidget* w = QApplication::activeModalWidget())
+            w->close();
+    });
+    guarda.start(30000);
+    menu("mnuCadInstala");
+    roteiro.stop();
+    EXPECT_TRUE(guarda.isActive()) << "closed by the guard";
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM INSTALACAO WHERE DESC_INSTALA='Fabrica Norte'")), 1);
+    EXPECT_TRUE(logVazio());
+}
+
+// Every way of closing a data window closes it at the first try, five times in a row, and
+// the file menu's items that an open data window holds off come back after each close.
+TEST_F(JanelasReais, FecharJanelaDeDadosDeCadaManeira)
+{
+    enum Maneira { Botao, CtrlW, CtrlF4, MenuDaJanela };
+    const struct {
+        Maneira maneira;
+        const char* nome;
+    } maneiras[] = {{Botao, "close button"}, {CtrlW, "Ctrl+W"}, {CtrlF4, "Ctrl+F4"}, {MenuDaJanela, "window menu"}};
+    const char* arquivo[] = {"mnuOpcoes", "mnuImpMDB", "mnuArqTransp", "mnuRestaura", "mnuForcaAdap"};
+    for (const auto& m : maneiras) {
+        for (int vez = 1; vez <= 5; ++vez) {
+            SCOPED_TRACE(std::string(m.nome) + " #" + std::to_string(vez));
+            menu("mnuCadCli");
+            QMdiSubWindow* s = sub(QStringLiteral("frmCliente"));
+            ASSERT_TRUE(s);
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(ligado("mnuOpcoes"));
+            // The file menu opened with Alt+A and left with Escape first.
+            QTest::keyClick(p, Qt::Key_A, Qt::AltModifier);
+            QCoreApplication::processEvents();
+            QWidget* popup = QApplication::activePopupWidget();
+            EXPECT_TRUE(popup);
+            if (popup)
+                QTest::keyClick(popup, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+            // keys go where the focus is, as a user's keys do
+            QWidget* campo = QApplication::focusWidget() ? QApplication::focusWidget() : s->widget();
+            switch (m.maneira) {
+            case Botao: {
+                QStyleOptionTitleBar op;
+                op.initFrom(s);
+                op.subControls = QStyle::SC_All;
+                op.titleBarFlags = s->windowFlags();
+                op.titleBarState = int(s->windowState()) | int(QStyle::State_Active);
+                op.text = s->windowTitle();
+                const int alto = s->style()->pixelMetric(QStyle::PM_TitleBarHeight, &op, s);
+                op.rect = QRect(0, 0, s->width(), alto);
+                const QRect botao = s->style()->subControlRect(QStyle::CC_TitleBar, &op, QStyle::SC_TitleBarCloseButton, s);
+                ASSERT_TRUE(botao.isValid());
+                // the pointer already there (a window opened under it): a press, no move first
+                QTest::mouseClick(s, Qt::LeftButton, {}, botao.center());
+                break;
+            }
+            case CtrlW: QTest::keyClick(campo, Qt::Key_W, Qt::ControlModifier); break;
+            case CtrlF4: QTest::keyClick(campo, Qt::Key_F4, Qt::ControlModifier); break;
+            case MenuDaJanela: {
+                QAction* fechar = nullptr;
+                for (QAction* a : s->systemMenu()->actions())
+                    if (a->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_W)))
+                        fechar = a;
+                ASSERT_TRUE(fechar);
+                fechar->trigger();
+                break;
+            }
+            }
+            QCoreApplication::processEvents();
+            EXPECT_EQ(abertas(), 0) << "not closed at the first try";
+            for (const char* a : arquivo)
+                EXPECT_TRUE(ligado(a)) << a;
+            if (abertas() != 0) {
+                for (QMdiSubWindow* x : p->areaMdi()->subWindowList())
+                    x->close();
+                QCoreApplication::processEvents();
+            }
+        }
+    }
+    EXPECT_TRUE(erros().empty());
+}
+
+// A closed dialog kept in memory is hidden: it never keeps the file menu's items off.
+TEST_F(JanelasReais, DialogoOcultoNaoSeguraOsMenus)
+{
+    QDialog oculto(p);
+    oculto.setObjectName(QStringLiteral("frmGuardado"));
+    oculto.show();
+    oculto.hide();
+    menu("mnuCadCli");
+    ASSERT_TRUE(sub(QStringLiteral("frmCliente")));
+    EXPECT_FALSE(ligado("mnuOpcoes"));
+    sub(QStringLiteral("frmCliente"))->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ligado("mnuOpcoes"));
+    EXPECT_TRUE(ligado("mnuRestaura"));
+}
+
+// OK in the settings dialog with nothing changed: the start-up runs again, the clients
+// window opens and closes once the database is back, and nothing is reported.
+TEST_F(JanelasReais, ConfiguracoesOkSemErro)
+{
+    bool viu = false, abriu = false;
+    QObject::connect(p->areaMdi(), &QMdiArea::subWindowActivated, p, [&](QMdiSubWindow* s) {
+        abriu = abriu || (s && s->widget() && s->widget()->objectName() == QLatin1String("frmCliente"));
+    });
+    QTimer::singleShot(0, [&] {
+        if (auto* c = qobject_cast<frmConfig*>(QApplication::activeModalWidget())) {
+            viu = true;
+            c->botOk->click();
+        }
+    });
+    menu("mnuOpcoes");
+    EXPECT_TRUE(viu);
+    QElapsedTimer t;
+    t.start();
+    while (!(modGeral::vgIniciado && p->isEnabled()) && t.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(modGeral::vgIniciado);
+    // the clients window's one opening, once the database is open again
+    t.restart();
+    while (t.elapsed() < 5000 && !(abriu && !sub(QStringLiteral("frmCliente"))))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(abriu);
+    EXPECT_FALSE(sub(QStringLiteral("frmCliente")));
+    EXPECT_TRUE(erros().empty()) << (erros().empty() ? std::string() : erros().front().toStdString());
+    EXPECT_TRUE(logVazio());
+    EXPECT_TRUE(ligado("mnuOpcoes"));
+}
+
+// The error report box in the program's language; the log keeps its one format.
+TEST_F(JanelasReais, RelatoDeErroNaLinguaDoPrograma)
+{
+    const struct {
+        int lingua;
+        QStringList rotulos;
+    } casos[] = {
+        {0, {QStringLiteral("LOCAL: "), QStringLiteral("ORIGEM: "), QStringLiteral("DESCRIÇÃO: ")}},
+        {30000, {QStringLiteral("UBICACIÓN: "), QStringLiteral("ORIGEN: "), QStringLiteral("DESCRIPCIÓN: ")}},
+    };
+    for (const auto& c : casos) {
+        modGeral::vgLingua = c.lingua;
+        dialogos->limpa();
+        QFile::remove(ArquivoErro());
+        DefineErro(5, QStringLiteral("falha"), QStringLiteral("teste"));
+        TrataErro(QStringLiteral("frmTeste, Form_Load"));
+        ASSERT_EQ(dialogos->mostradas().size(), 1);
+        for (const QString& r : c.rotulos)
+            EXPECT_TRUE(dialogos->mostradas().front().texto.contains(r)) << r.toStdString();
+        QFile log(ArquivoErro());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QByteArray texto = log.readAll();
+        EXPECT_TRUE(texto.contains("LOCAL: frmTeste, Form_Load"));
+        EXPECT_TRUE(texto.contains("ORIGEM: teste"));
+    }
+    modGeral::vgLingua = 0;
+    LimpaErro();
+    QFile::remove(ArquivoErro());
+}
+
+// On a first start (no saved layout) every window opens wholly on the screen and large
+// enough for its controls.
+TEST_F(JanelasReais, PrimeiroTamanhoMostraTudoNaTela)
+{
+    const QRect tela = p->screen()->availableGeometry();
+    EXPECT_TRUE(tela.contains(p->frameGeometry())) << "main window off the screen";
+    EXPECT_GE(p->width(), p->minimumSizeHint().width());
+    EXPECT_GE(p->height(), p->minimumSizeHint().height());
+    const char* janelas[][2] = {{"mnuCadCli", "frmCliente"},       {"mnuCadEquip", "frmEquip"},
+                                {"mnuCadFxTensao", "frmFxTensao"}, {"mnuTabEve", "frmTabEve"},
+                                {"mnuConMed", "frmConMed"},        {"mnuConCH", "frmConCH"},
+                                {"mnuConED", "frmConED"},          {"mnuConConsumo", "frmConConsumo"}};
+    const QRect area = p->areaMdi()->viewport()->rect();
+    // the query windows list the registered equipment: one is registered first
+    ASSERT_TRUE(novoEquip(QStringLiteral("KM1"), QStringLiteral("T1"), QStringLiteral("2")));
+    sub(QStringLiteral("frmEquip"))->close();
+    QCoreApplication::processEvents();
+    registro.valores.clear();
+    for (const auto& j : janelas) {
+        SCOPED_TRACE(j[1]);
+        menu(j[0]);
+        QMdiSubWindow* s = sub(QLatin1String(j[1]));
+        ASSERT_TRUE(s);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(area.contains(s->geometry())) << "off the MDI area";
+        QWidget* w = s->widget();
+        // as large as its controls ask for, or as the area it opens in allows
+        const QSize pede = w->minimumSizeHint().expandedTo(w->minimumSize());
+        EXPECT_GE(w->width(), std::min(pede.width(), area.width() - 8));
+        EXPECT_GE(w->height(), std::min(pede.height(), area.height() - 28));
+        // every control of the window inside it, where the area leaves the window the
+        // width it asks for (a smaller screen, or wider fonts, can only clip it)
+        for (QWidget* c : w->findChildren<QWidget*>()) {
+            if (pede.width() > area.width() - 8)
+                break;
+            if (!c->isVisibleTo(w) || c->parentWidget() != w)
+                continue;
+            EXPECT_LE(c->geometry().right(), w->width() + 1) << c->objectName().toStdString();
+        }
+        s->close();
+        QCoreApplication::processEvents();
+    }
+}
+
+// A new equipment shows at once: its input names in the equipment grid, and in the
+// equipment list of a query window that was open before it was registered.
+TEST_F(JanelasReais, EquipamentoNovoApareceSemReabrir)
+{
+    // a model with two named inputs, the names left empty: the stored default names
+    frmEquip* j = novoEquip(QStringLiteral("KM4300T"), QStringLiteral("A1"), QStringLiteral("3"));
+    ASSERT_TRUE(j);
+    menu("mnuCancelar");  // the next new row the save offers
+    ASSERT_EQ(j->registros().Valor(QStringLiteral("SERIE")).toString(), QStringLiteral("A1"));
+    ASSERT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM EQUIP WHERE SERIE='A1' AND DESC_ED1 IS NOT NULL")), 1);
+    QSqlQuery q(banco->db());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT DESC_ED1, DESC_ED2 FROM EQUIP WHERE SERIE='A1'")) && q.next());
+    EXPECT_EQ(j->registros().Valor(QStringLiteral("DESC_ED1")).toString(), q.value(0).toString());
+    EXPECT_EQ(j->registros().Valor(QStringLiteral("DESC_ED2")).toString(), q.value(1).toString());
+    QAbstractItemModel* m = j->grid()->model();
+    bool naGrade = false;
+    for (int r = 0; r < m->rowCount(); ++r)
+        for (int c = 0; c < m->columnCount(); ++c)
+            naGrade = naGrade || m->data(m->index(r, c)).toString() == q.value(0).toString();
+    EXPECT_TRUE(naGrade) << "input name not in the grid";
+
+    // a query window opened now, then a second equipment registered
+    menu("mnuConMed");
+    QMdiSubWindow* consulta = sub(QStringLiteral("frmConMed"));
+    ASSERT_TRUE(consulta);
+    auto* c = dynamic_cast<JanelaConsulta*>(consulta->widget());
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->cbEquip->count(), 1);
+    const qint32 mostrado = c->codEquip();
+    ASSERT_TRUE(novoEquip(QStringLiteral("KM1"), QStringLiteral("B2"), QStringLiteral("4")));
+    Espera(200);
+    EXPECT_EQ(c->cbEquip->count(), 2);
+    bool lista = false;
+    for (int i = 0; i < c->cbEquip->count(); ++i)
+        lista = lista || c->cbEquip->itemText(i).contains(QStringLiteral("B2"));
+    EXPECT_TRUE(lista);
+    EXPECT_EQ(c->codEquip(), mostrado);
+    EXPECT_TRUE(erros().empty());
+}
