@@ -1,6 +1,9 @@
 # Helpers shared by every folder of the build.
 
 set(QUELMAR_AVISOS -Wall -Wextra -Wno-unused-parameter -Winvalid-pch)
+# The tests' own sources are mostly GoogleTest's expanded macros: at -O1 they compile a
+# fifth faster than at -O2 and run no slower that matters (the code under test keeps -O2).
+set(QUELMAR_OTIMIZA_TESTES $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
 
 # Unity builds: the sources of a library or a test binary compile in batches, each batch
 # as one translation unit. File-local names must then be unique within a target; a source
@@ -32,13 +35,8 @@ function(_quelmar_pch_alvo alvo tipo)
     set_target_properties(${alvo} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   endif()
   # A precompiled header serves only compilations that define every macro it was built
-  # with: it takes the include folders of the Qt modules but only QtCore's definitions,
-  # which every target has.
+  # with: QtCore's definitions, which every target has.
   target_link_libraries(${alvo} PRIVATE Qt6::Core ${ARGN})
-  foreach(modulo Gui Widgets Sql)
-    target_include_directories(${alvo} SYSTEM PRIVATE
-      $<TARGET_PROPERTY:Qt6::${modulo},INTERFACE_INCLUDE_DIRECTORIES>)
-  endforeach()
   target_compile_options(${alvo} PRIVATE ${QUELMAR_AVISOS})
   target_precompile_headers(${alvo} PRIVATE ${QUELMAR_PCH_CABECALHO})
   set_target_properties(${alvo} PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF)
@@ -56,6 +54,7 @@ endif()
 function(quelmar_pch_testes)
   if(NOT QUELMAR_NO_PCH)
     _quelmar_pch_alvo(quelmar_pch_testes EXECUTABLE GTest::gtest GTest::gmock)
+    target_compile_options(quelmar_pch_testes PRIVATE ${QUELMAR_OTIMIZA_TESTES})
     target_precompile_headers(quelmar_pch_testes PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   endif()
 endfunction()
@@ -114,7 +113,7 @@ function(quelmar_add_gtest)
   cmake_parse_arguments(T "ALONE" "NAME;LABEL;TIMEOUT;LAUNCHER;SHARDS" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE quelmar_testmain ${T_LIBS})
-  target_compile_options(${T_NAME} PRIVATE -Wall -Wno-unused-parameter -Winvalid-pch)
+  target_compile_options(${T_NAME} PRIVATE -Wall -Wno-unused-parameter -Winvalid-pch ${QUELMAR_OTIMIZA_TESTES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   _quelmar_usa_pch(${T_NAME} quelmar_pch_testes)
   _quelmar_unity(${T_NAME})

@@ -1,62 +1,22 @@
 #pragma once
 // Headers nearly every translation unit includes; compiled once per kind of target and
-// shared by all targets of that kind (see cmake/Quelmar.cmake).
+// shared by all targets of that kind (see cmake/Quelmar.cmake). QtCore and the standard
+// library only: loading a precompiled header costs time in proportion to its size, and
+// one holding QtGui, QtWidgets and QtSql as well (215 MB against 150 MB) made the
+// compilations slower than without any.
 #include <QtCore/QByteArray>
-#include <QtCore/QCoreApplication>
-#include <QtCore/QDate>
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
-#include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QFile>
-#include <QtCore/QFileInfo>
 #include <QtCore/QHash>
 #include <QtCore/QList>
-#include <QtCore/QLocale>
 #include <QtCore/QMap>
 #include <QtCore/QObject>
-#include <QtCore/QPointer>
-#include <QtCore/QRegularExpression>
-#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-#include <QtCore/QTemporaryDir>
-#include <QtCore/QTimer>
 #include <QtCore/QVariant>
-#include <QtGui/QAction>
-#include <QtGui/QColor>
-#include <QtGui/QFont>
-#include <QtGui/QImage>
-#include <QtGui/QKeyEvent>
-#include <QtGui/QPainter>
-#include <QtSql/QSqlDatabase>
-#include <QtSql/QSqlError>
-#include <QtSql/QSqlQuery>
-#include <QtSql/QSqlRecord>
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QCheckBox>
-#include <QtWidgets/QComboBox>
-#include <QtWidgets/QDialog>
-#include <QtWidgets/QGridLayout>
-#include <QtWidgets/QGroupBox>
-#include <QtWidgets/QHBoxLayout>
-#include <QtWidgets/QHeaderView>
-#include <QtWidgets/QLabel>
-#include <QtWidgets/QLineEdit>
-#include <QtWidgets/QMdiArea>
-#include <QtWidgets/QMdiSubWindow>
-#include <QtWidgets/QPushButton>
-#include <QtWidgets/QTableView>
-#include <QtWidgets/QToolButton>
-#include <QtWidgets/QVBoxLayout>
-#include <QtWidgets/QWidget>
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
-#include <string>
 #include <vector>

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +16,34 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 namespace {
+
+// The case in course, for a crash report: a binary that runs many cases in one process
+// must still name the case that brought it down.
+char g_casoEmCurso[512] = "";
+
+void anunciaQueda(int sinal)
+{
+    static const char antes[] = "\n[  CRASHED ] ";
+    static const char depois[] = " ended the binary with a signal\n";
+    (void)!write(STDERR_FILENO, antes, sizeof antes - 1);
+    (void)!write(STDERR_FILENO, g_casoEmCurso, strnlen(g_casoEmCurso, sizeof g_casoEmCurso));
+    (void)!write(STDERR_FILENO, depois, sizeof depois - 1);
+    std::signal(sinal, SIG_DFL);
+    std::raise(sinal);
+}
+
+class CasoEmCurso : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestStart(const ::testing::TestInfo& caso) override
+    {
+        std::snprintf(g_casoEmCurso, sizeof g_casoEmCurso, "%s.%s", caso.test_suite_name(), caso.name());
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { g_casoEmCurso[0] = '\0'; }
+};
 
 // Bounds each case when the binary runs many cases in one process
 // (QUELMAR_TEMPO_CASO seconds): a case that runs longer is named on stderr and the
@@ -109,6 +138,9 @@ int main(int argc, char** argv)
     auto& ouvintes = ::testing::UnitTest::GetInstance()->listeners();
     if (vigia)
         ouvintes.Append(vigia);
+    ouvintes.Append(new CasoEmCurso);
+    for (int sinal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        std::signal(sinal, anunciaQueda);
     const int resultado = RUN_ALL_TESTS();
     if (vigia)
         delete ouvintes.Release(vigia);
