@@ -24,7 +24,6 @@
 #include "Periodos.h"
 #include "TabelasFixas.h"
 #include "frmAdapta.h"
-#include "programming/DeteccaoPorta.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -523,9 +522,9 @@ void Aplicacao::carregaPrincipal()
     if (principal_)
         return;
     principal_ = std::make_unique<Principal>();
-    // The laboratory windows' "Detectar" buttons.
-    Programacao::DetectaPortaLaboratorio() = &DetectaPortaModal;
     Principal::Servicos& s = principal_->servicos;
+    // The laboratory windows' "Detectar" buttons.
+    s.detectaPorta = &DetectaPortaModal;
     s.configuracoes = [this] { configuracoes(); };
     s.gravaDtEnd = [] { GravaDtEnd(); };
     s.configuraImpressora = [this] {

@@ -1,7 +1,7 @@
 #include "Principal.h"
 
 #include "Fechamento.h"
-#include "RegistroJanelas.h"
+#include "data/edicao/RegistroJanelas.h"
 #include "frmAbout.h"
 
 #include "CMdiBackground.h"
@@ -104,6 +104,7 @@ Principal::Principal(QWidget* parent) : QMainWindow(parent)
     montaMenus();
     montaBarra();
     JanelaPrincipal::instala(this);
+    ServicosPrincipal::instala(this);
     DefineMenuPropGrade(qobject_cast<MenuPropGrade*>(menu(QStringLiteral("M_PropGrade"))));
     DefineTeclaFormulario([](int& tecla, QWidget* controle) { TeclaEnterEsc(tecla, controle); });
 
@@ -129,6 +130,14 @@ Principal::~Principal()
         DefineMenuPropGrade(nullptr);
     if (JanelaPrincipal::atual() == this)
         JanelaPrincipal::instala(nullptr);
+    if (ServicosPrincipal::atual() == this)
+        ServicosPrincipal::instala(nullptr);
+}
+
+int Principal::DetectaPorta(QWidget* dono, int portaAtual)
+{
+    // Without the program's dialog nothing is found.
+    return servicos.detectaPorta ? servicos.detectaPorta(dono, portaAtual) : 0;
 }
 
 void Principal::montaMenus()

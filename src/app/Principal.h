@@ -4,6 +4,7 @@
 #include "Comandos.h"
 #include "data/edicao/ContratoFormFilho.h"
 #include "data/edicao/JanelaPrincipal.h"
+#include "data/edicao/ServicosPrincipal.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -18,15 +19,15 @@ class QTimer;
 class QToolBar;
 class CMdiBackground;
 
-class Principal : public QMainWindow, public JanelaPrincipal, public ContratoFormFilho {
+class Principal : public QMainWindow, public JanelaPrincipal, public ServicosPrincipal, public ContratoFormFilho {
     Q_OBJECT
 public:
     explicit Principal(QWidget* parent = nullptr);
     ~Principal() override;
 
     // What the program fills in: the settings command (frmConfig and the restart),
-    // the database optimisation, the version test of HabilitaMenus, and what the
-    // unload does with the database.
+    // the database optimisation, the version test of HabilitaMenus, what the
+    // unload does with the database and the port-detection dialog.
     struct Servicos {
         std::function<void()> configuracoes;
         std::function<void()> otimizaBanco;
@@ -34,6 +35,7 @@ public:
         std::function<void()> fechaBanco;
         std::function<void()> gravaDtEnd;
         std::function<void()> configuraImpressora;
+        std::function<int(QWidget* dono, int portaAtual)> detectaPorta;
     };
     Servicos servicos;
 
@@ -53,7 +55,7 @@ public:
     bool disponivel(const ItemComando& item) const;
 
     void StartCaption();
-    void AtivaComunica(bool ativa);
+    void AtivaComunica(bool ativa) override;
     // Visibility and state decided by start-up after the window is loaded.
     void AplicaEstadoInicial(bool modoTeste, bool modoCalibra, bool modoInter);
     void AbreJGraf() {}
@@ -85,6 +87,12 @@ public:
     void espera(int ms) override;
     QString leRegistro(const QString& secao, const QString& chave, const QString& padrao) const override;
     void gravaRegistro(const QString& secao, const QString& chave, const QString& valor) override;
+
+    // ServicosPrincipal
+    QWidget* janela() override { return this; }
+    bool naBandeja() const override { return vgTray; }
+    void defineBandeja(bool sim) override { vgTray = sim; }
+    int DetectaPorta(QWidget* dono, int portaAtual) override;
 
     // ContratoFormFilho: the main window is the subject of kind 0 when no data window is left.
     QWidget* formulario() override { return this; }

@@ -2,9 +2,9 @@
 
 #include "Banco.h"
 #include "ContextoLink.h"
-#include "DeteccaoPorta.h"
 #include "Dialogos.h"
 #include "RegistroJanelas.h"
+#include "ServicosPrincipal.h"
 #include "frmTestIU.h"
 #include "PortasSeriais.h"
 #include "Textos.h"
@@ -461,10 +461,10 @@ void frmCalibra::portaEscolhida(int i)
 
 void frmCalibra::detecta(int i)
 {
-    const DeteccaoPorta& dialogo = DetectaPortaLaboratorio();
-    if (!dialogo)
+    ServicosPrincipal* principal = ServicosPrincipal::atual();
+    if (!principal)
         return;
-    const int n = dialogo(this, PortaEscolhida(cbSerial[i]));
+    const int n = principal->DetectaPorta(this, PortaEscolhida(cbSerial[i]));
     // Nothing found or picked, or a port the list does not hold: the choice stays as it was.
     if (!EscolhePorta(cbSerial[i], n))
         return;

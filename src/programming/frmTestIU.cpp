@@ -1,8 +1,8 @@
 #include "frmTestIU.h"
 
-#include "DeteccaoPorta.h"
 #include "Dialogos.h"
 #include "PortasSeriais.h"
+#include "ServicosPrincipal.h"
 #include "Textos.h"
 
 #include <QButtonGroup>
@@ -100,12 +100,12 @@ frmTestIU::frmTestIU(QWidget* parent) : QDialog(parent), porta_(std::make_unique
         tick();
     });
     connect(botDetecta, &QPushButton::clicked, this, [this] {
-        const DeteccaoPorta& dialogo = DetectaPortaLaboratorio();
-        if (!dialogo)
+        ServicosPrincipal* principal = ServicosPrincipal::atual();
+        if (!principal)
             return;
         // Nothing found or picked: the choice stays. An open port stays in use until
         // the window closes.
-        EscolhePorta(cbSerial, dialogo(this, PortaEscolhida(cbSerial)));
+        EscolhePorta(cbSerial, principal->DetectaPorta(this, PortaEscolhida(cbSerial)));
     });
     ciclo_->aoFalhar = [this](const QString& texto) {
         botCmd->setText(TextoRes(21252));

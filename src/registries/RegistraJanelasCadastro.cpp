@@ -1,6 +1,5 @@
 // The registry windows as the main window's "Cadastro" menu opens them, and the
 // register query windows of its "Consulta" menu.
-#include "Principal.h"
 #include "RegistroJanelas.h"
 #include "frmCadInstala.h"
 #include "frmConCH.h"
@@ -20,11 +19,6 @@
 
 void RegistraJanelasCadastro()
 {
-    // The equipment window follows the main window's tray state (automatic collection).
-    frmEquip::defineTray([] {
-        auto* p = dynamic_cast<Principal*>(JanelaPrincipal::atual());
-        return p && p->vgTray;
-    });
     RegistroJanelas::registra(QStringLiteral("frmCliente"),
                               [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmCliente(p); });
     RegistroJanelas::registra(QStringLiteral("frmTabEve"),

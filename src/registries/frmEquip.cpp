@@ -6,6 +6,7 @@
 #include "data/Banco.h"
 #include "data/TabelasFixas.h"
 #include "data/edicao/CicloVida.h"
+#include "data/edicao/ServicosPrincipal.h"
 #include "data/frmAdapta.h"
 #include "platform/Dialogos.h"
 #include "shell/Conversoes.h"
@@ -18,10 +19,15 @@
 #include <QRadioButton>
 
 namespace {
-std::function<bool()> g_tray;
 frmEquip::EscolheVinculo g_escolhe;
 
-bool NaBandeja() { return g_tray && g_tray(); }
+// The program runs the automatic collection in the tray: no delete, and a modification
+// keeps the medium and the address.
+bool NaBandeja()
+{
+    const ServicosPrincipal* principal = ServicosPrincipal::atual();
+    return principal && principal->naBandeja();
+}
 
 // The record-selection dialog on the equipment, without the equipment itself and
 // the ones whose link of the same kind names it.
@@ -43,7 +49,6 @@ QString EscolheNoDialogo(frmEquip& janela, Cadastro::Vinculo v, const QString& a
 }
 } // namespace
 
-void frmEquip::defineTray(std::function<bool()> f) { g_tray = std::move(f); }
 void frmEquip::defineEscolheVinculo(EscolheVinculo f) { g_escolhe = std::move(f); }
 
 frmEquip::frmEquip(QWidget* pai)

@@ -24,10 +24,6 @@ public:
     QLabel *lbRelac = nullptr, *lbFiliado = nullptr;
     QPushButton *botSelEquipRel = nullptr, *botSelEquipFilho = nullptr;
 
-    // The program runs the automatic collection in the tray: no delete, and a
-    // modification keeps the medium and the address.
-    static void defineTray(std::function<bool()> f);
-
     // The link pickers (the record-selection dialog); tests answer it through this.
     using EscolheVinculo = std::function<QString(frmEquip& janela, Cadastro::Vinculo v, const QString& atual,
                                                  bool* selecionou)>;

@@ -3,6 +3,7 @@
 #include "Dialogos.h"
 #include "Textos.h"
 #include "edicao/JanelaPrincipal.h"
+#include "edicao/ServicosPrincipal.h"
 #include "frmRelatorio.h"
 
 #include <QApplication>
@@ -25,9 +26,8 @@ void AbreRelatorio(const QString& Titulo, const QString& NomeRel, bool PedeData,
         ~Libera() { vgRelEmAndamento = false; }
     } libera;
     QWidget* principal = QApplication::activeWindow();
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->inherits("Principal"))
-            principal = w;
+    if (ServicosPrincipal* s = ServicosPrincipal::atual())
+        principal = s->janela();
     QPointer<frmRelatorio> f = new frmRelatorio(principal);
     f->setAttribute(Qt::WA_DeleteOnClose);
     EstadoRelatorio& r = f->estado;

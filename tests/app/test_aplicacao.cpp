@@ -6,7 +6,7 @@
 
 #include "BancoTeste.h"
 #include "platform/Dialogos.h"
-#include "programming/DeteccaoPorta.h"
+#include "data/edicao/ServicosPrincipal.h"
 #include "shell/Configuracao.h"
 #include "shell/Globais.h"
 #include "shell/Sistema.h"
@@ -54,8 +54,10 @@ TEST(Aplicacao, ArrancaRecusaSegundaEReiniciaAposConfiguracao)
     EXPECT_EQ(p->windowTitle(), QStringLiteral("Quelmar - ") + modGeral::vgEmpresa + QChar(0x00A0));
     EXPECT_TRUE(modGeral::vgBancoAberto);
     EXPECT_TRUE(modGeral::vgIniciado);
-    // The laboratory windows' "Detectar" buttons reach the detection dialog.
-    EXPECT_TRUE(Programacao::DetectaPortaLaboratorio());
+    // The windows of the subsystems reach this main window, and the laboratory windows'
+    // "Detectar" buttons the detection dialog.
+    EXPECT_EQ(ServicosPrincipal::atual(), p);
+    EXPECT_TRUE(p->servicos.detectaPorta);
 
     // A second start returns at once.
     {

@@ -9,7 +9,6 @@
 #include "Dialogos.h"
 #include "Globais.h"
 #include "ContextoLink.h"
-#include "DeteccaoPorta.h"
 #include "SLABCP2110b.h"
 #include "PortasSeriais.h"
 #include "Principal.h"
@@ -101,7 +100,6 @@ protected:
     {
         modGeral::vgLingua = 0;
         Link().servicos.pastaLogs = pastaAntes;
-        Programacao::DetectaPortaLaboratorio() = nullptr;
         DefineFontePortas({});
     }
     DialogosRoteiro dialogos{true};
@@ -202,13 +200,12 @@ TEST_F(JanelasLaboratorio, CalibradorPeloMenuDetectaContaEDesliga)
     ASSERT_TRUE(sim.abre(par.lado(1)));
     PortasDaMaquina({par.lado(0)});
     QList<int> perguntas;  // the port each detection started from
-    Programacao::DetectaPortaLaboratorio() = [&](QWidget* dono, int atual) {
+    Principal p;
+    p.servicos.detectaPorta = [&](QWidget* dono, int atual) {
         EXPECT_NE(qobject_cast<frmCalibra*>(dono), nullptr);
         perguntas << atual;
         return 1;
     };
-
-    Principal p;
     p.AplicaEstadoInicial(false, true, false);
     NaJanelaModal<frmCalibra>([&](frmCalibra* j) {
         j->botDetecta[0]->click();
@@ -278,11 +275,11 @@ TEST_F(JanelasLaboratorio, DetectarEscolheAPortaDevolvida)
     PortasDaMaquina(caminhos);
     int perguntadoCom = -1;
     int resposta = 0;
-    Programacao::DetectaPortaLaboratorio() = [&](QWidget*, int atual) {
+    Principal p;
+    p.servicos.detectaPorta = [&](QWidget*, int atual) {
         perguntadoCom = atual;
         return resposta;
     };
-    Principal p;
     p.AplicaEstadoInicial(false, true, false);
     NaJanelaModal<frmCalibra>([&](frmCalibra* j) {
         for (const Caso& c : casos) {
@@ -373,7 +370,6 @@ TEST_F(JanelasLaboratorio, SimuladorIUPeloMenuDetectaOutraPorta)
         ASSERT_TRUE(outros[i].open(QIODevice::ReadWrite));
     }
     PortasDaMaquina({pares[0].lado(0), pares[1].lado(0)});
-    Programacao::DetectaPortaLaboratorio() = [](QWidget*, int) { return 2; };
     QByteArray recebido[2];
     const auto espera = [&](int i) {
         EsperaAte([&] {
@@ -384,6 +380,7 @@ TEST_F(JanelasLaboratorio, SimuladorIUPeloMenuDetectaOutraPorta)
     };
 
     Principal p;
+    p.servicos.detectaPorta = [](QWidget*, int) { return 2; };
     p.AplicaEstadoInicial(true, false, false);
     NaJanelaModal<frmTestIU>([&](frmTestIU* j) {
         j->botCmd->click();
@@ -415,8 +412,9 @@ TEST_F(JanelasLaboratorio, SimuladorIUDetectarEscolheAPorta)
         caminhos << QStringLiteral("/nao/existe/ttyS%1").arg(i);
     PortasDaMaquina(caminhos);
     int perguntadoCom = -1;
+    Principal p;
     for (const Caso& c : {Caso{1, 3, 3}, Caso{5, 0, 5}, Caso{5, 20, 5}, Caso{3, 6, 6}, Caso{3, 7, 3}, Caso{3, 19, 3}}) {
-        Programacao::DetectaPortaLaboratorio() = [&](QWidget*, int atual) {
+        p.servicos.detectaPorta = [&](QWidget*, int atual) {
             perguntadoCom = atual;
             return c.resposta;
         };

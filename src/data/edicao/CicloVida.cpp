@@ -6,7 +6,7 @@
 #include "data/edicao/FonteRegistros.h"
 #include "data/edicao/JanelaPrincipal.h"
 #include "data/edicao/Layouts.h"
-#include "data/grade/GradeDados.h"
+#include "data/edicao/GradeDados.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "data/edicao/ContratoFormFilho.h"
 #include "data/edicao/JanelaPrincipal.h"
-#include "data/grade/GradeDados.h"
+#include "data/edicao/GradeDados.h"
 
 #include <QAbstractItemView>
 #include <QGuiApplication>

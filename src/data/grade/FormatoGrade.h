@@ -1,7 +1,7 @@
 #pragma once
 // Field values as the grid tools write them, progress of the long tools, and walking the
 // rows the grid shows.
-#include "GradeDados.h"
+#include "data/edicao/GradeDados.h"
 
 #include <QString>
 #include <QVariant>

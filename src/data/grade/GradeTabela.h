@@ -1,7 +1,7 @@
 #pragma once
 // The grid interface over a QTableView, showing a Recordset: the plain data grid of the
 // record and query windows (windows that host gGrid reach it through GradeGGrid).
-#include "GradeDados.h"
+#include "data/edicao/GradeDados.h"
 
 #include <QAbstractTableModel>
 #include <QTableView>

@@ -1,7 +1,7 @@
 #pragma once
 // The print command of the main window on its active data window: a chart's picture, or
 // the listing of a registry or query window's grid.
-#include "GradeDados.h"
+#include "data/edicao/GradeDados.h"
 
 #include <QImage>
 #include <QString>

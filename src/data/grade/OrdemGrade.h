@@ -2,7 +2,7 @@
 // Sorting a data window's grid by one column, remembered per window in the settings
 // (section "SelReg", key "W_" + window name, value "A"/"D" + field), and applied again
 // when the window opens. Only a field that is one of the grid's columns is ever used.
-#include "GradeDados.h"
+#include "data/edicao/GradeDados.h"
 
 #include <QString>
 #include <QStringList>

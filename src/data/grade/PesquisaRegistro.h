@@ -2,7 +2,7 @@
 // Finding a record of a data window: a field of its grid, an operator and a value typed by
 // the user become a typed predicate over the window's recordset (never a criterion text),
 // and the search steps to the first, last, next or previous match.
-#include "GradeDados.h"
+#include "data/edicao/GradeDados.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,9 +4,9 @@
 #include "Dialogos.h"
 #include "Globais.h"
 #include "data/edicao/JanelaPrincipal.h"
+#include "data/edicao/ServicosPrincipal.h"
 #include "Bandeja.h"
 #include "Periodos.h"
-#include "Principal.h"
 #include "Sistema.h"
 #include "Textos.h"
 #include "frmEspCol.h"
@@ -35,11 +35,6 @@ constexpr int kTxtDicaBandeja = 20838;
 constexpr int kTxtBalao = 20839;
 constexpr int kTxtFecharAuto = 20840;
 constexpr int kTxtStatusComunicacao = 9917;
-
-Principal* PrincipalDe(QWidget* w)
-{
-    return qobject_cast<Principal*>(w ? w->parentWidget() : nullptr);
-}
 }  // namespace
 
 frmColeta::frmColeta(QWidget* principal, bool automatico) : QDialog(principal), bAuto(automatico)
@@ -411,10 +406,11 @@ void frmColeta::botMin_Click()
     b.AdicionaIconeBandeja(this);
     OcultaJanela(this);
     m_naBandeja = true;
-    if (auto* p = PrincipalDe(this)) {
-        p->vgTray = true;
-        p->setEnabled(true);
-    }
+    // In the tray the main window is usable again.
+    if (auto* p = ServicosPrincipal::atual())
+        p->defineBandeja(true);
+    if (auto* p = JanelaPrincipal::atual())
+        p->habilitaPrincipal(true);
     b.MostraBalao(TextoRes(kTxtBalao));
 }
 
@@ -423,8 +419,8 @@ void frmColeta::restauraDaBandeja()
     m_naBandeja = false;
     MostraJanela(this);
     Bandeja::instancia().RemoveIconeBandeja(this);
-    if (auto* p = PrincipalDe(this))
-        p->vgTray = false;
+    if (auto* p = ServicosPrincipal::atual())
+        p->defineBandeja(false);
 }
 
 // The tray icon turns while an attempt runs; its tip carries the progress.

@@ -1,7 +1,8 @@
 #pragma once
 // Windows of other subsystems, as the main window opens them. Each subsystem
 // registers its windows when it is part of the program; a menu item whose window
-// is not registered is shown disabled.
+// is not registered is shown disabled. The registry sits below the subsystems, so
+// that none of them needs the program that opens their windows.
 //
 // A subsystem registers through one function of its own, named in its CMakeLists:
 //   set_property(GLOBAL APPEND PROPERTY QUELMAR_REGISTRA_JANELAS RegistraJanelasCadastro)

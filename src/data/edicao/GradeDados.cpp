@@ -1,4 +1,4 @@
-#include "GradeDados.h"
+#include "data/edicao/GradeDados.h"
 
 bool CampoNumerico(TipoCampo t)
 {

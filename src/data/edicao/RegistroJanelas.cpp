@@ -1,4 +1,4 @@
-#include "RegistroJanelas.h"
+#include "data/edicao/RegistroJanelas.h"
 
 #include <QHash>
 

@@ -2,7 +2,7 @@
 // The grid tools on a data window whose grid is the Tarrow control gGrid: GradeDados over
 // the control's members and the window's Recordset, so sorting, hiding, totals, export,
 // listing and search work on it as on GradeTabela.
-#include "GradeDados.h"
+#include "data/edicao/GradeDados.h"
 
 class gGrid;
 

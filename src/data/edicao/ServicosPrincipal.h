@@ -1,0 +1,30 @@
+#pragma once
+// What the windows of the subsystems ask of the main window beyond the record-editing
+// framework (JanelaPrincipal): the automatic collection's tray state, the communication
+// commands on or off, the port-detection dialog and the window itself as the owner of
+// the dialogs they open. The main window implements it and installs itself; a program
+// without one (a test of a single window) has none, and the windows then do without.
+class QWidget;
+
+class ServicosPrincipal {
+public:
+    virtual ~ServicosPrincipal() = default;
+
+    static ServicosPrincipal* atual();
+    static void instala(ServicosPrincipal* s);
+
+    // The main window as a widget (parent of MDI children, owner of dialogs).
+    virtual QWidget* janela() = 0;
+
+    // The automatic collection runs hidden in the tray (vgTray).
+    virtual bool naBandeja() const = 0;
+    virtual void defineBandeja(bool sim) = 0;
+
+    // The communication menu and the buttons that open other communication windows.
+    virtual void AtivaComunica(bool ativa) = 0;
+
+    // The port-detection dialog: (owner, number of the port chosen now, 0 when none) →
+    // number of the port to choose; 0, or the number it was given, when the operator
+    // found or picked nothing.
+    virtual int DetectaPorta(QWidget* dono, int portaAtual) = 0;
+};
