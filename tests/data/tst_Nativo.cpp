@@ -191,6 +191,28 @@ TEST_F(NativoTeste, ParametrosComoODriver)
                                               << b.value(i).toString().toStdString();
     }
 
+    // a null QString is an empty text, an empty QVariant is NULL, both ways
+    QSqlQuery nulos(db());
+    ASSERT_TRUE(nulos.exec(QStringLiteral("SELECT ID FROM NT_TIPOS WHERE V IS NULL ORDER BY ID")));
+    QList<int> semTexto;
+    while (nulos.next())
+        semTexto << nulos.value(0).toInt();
+    EXPECT_EQ(semTexto, (QList<int>{11, 12, 111, 112}));
+    // where the column takes no NULL, a number's zero and an empty text, as the driver writes
+    ASSERT_TRUE(ExecutaSQL(db(), QStringLiteral("CREATE TABLE NT_NN (A INTEGER NOT NULL, T VARCHAR(3) NOT NULL)")));
+    nativo::Escrita nn(db());
+    ASSERT_TRUE(nn.prepara(QStringLiteral("INSERT INTO NT_NN (A, T) VALUES (?, ?)")));
+    nn.liga(0, QVariant());
+    nn.liga(1, QString());
+    ASSERT_TRUE(nn.executa()) << nn.erro().text().toStdString();
+    QSqlQuery qnn(db());
+    ASSERT_TRUE(qnn.prepare(QStringLiteral("INSERT INTO NT_NN (A, T) VALUES (?, ?)")));
+    qnn.addBindValue(QVariant());
+    qnn.addBindValue(QString());
+    ASSERT_TRUE(qnn.exec());
+    ASSERT_TRUE(qnn.exec(QStringLiteral("SELECT COUNT(*) FROM NT_NN WHERE A=0 AND T=''")) && qnn.next());
+    EXPECT_EQ(qnn.value(0).toInt(), 2);
+
     // named: one name in two places, bound once
     nativo::Leitura r(db());
     ASSERT_TRUE(r.prepara(QStringLiteral("SELECT ID, V FROM NT_TIPOS WHERE (ID=:id OR ID=:id+2) AND V<>':naoeparam'"
@@ -263,12 +285,25 @@ TEST_F(NativoTeste, MesmaTransacaoDaConexao)
     ASSERT_TRUE(db().rollback());
     EXPECT_EQ(conta(), 2);
 
+    // a writer that must commit with others refuses to run on its own
+    nativo::Escrita so(db());
+    so.exigeTransacaoAberta(true);
+    ASSERT_TRUE(so.prepara(QStringLiteral("INSERT INTO NT_TIPOS (ID) VALUES (?)")));
+    so.ligaInteiro(0, 8);
+    EXPECT_FALSE(so.executa());
+    EXPECT_EQ(so.erro().type(), QSqlError::TransactionError);
+    EXPECT_EQ(conta(), 2);
+    ASSERT_TRUE(db().transaction());
+    EXPECT_TRUE(so.executa()) << so.erro().text().toStdString();
+    ASSERT_TRUE(db().commit());
+    EXPECT_EQ(conta(), 3);
+
     // rows changed, for optimistic checks
     nativo::Escrita u(db());
     ASSERT_TRUE(u.prepara(QStringLiteral("UPDATE NT_TIPOS SET I=1 WHERE ID>=?")));
     u.ligaInteiro(0, 6);
     ASSERT_TRUE(u.executa());
-    EXPECT_EQ(u.linhasAfetadas(), 2);
+    EXPECT_EQ(u.linhasAfetadas(), 3);
     u.ligaInteiro(0, 100);
     ASSERT_TRUE(u.executa());
     EXPECT_EQ(u.linhasAfetadas(), 0);
@@ -305,6 +340,23 @@ TEST_F(NativoTeste, ErrosComoODriver)
     dup.addBindValue(QStringLiteral("a"));
     EXPECT_FALSE(dup.exec());
     EXPECT_EQ(w.erro().text(), dup.lastError().text());
+    // a number the column cannot hold: refused, or NULL when asked
+    nativo::Escrita fora(db());
+    ASSERT_TRUE(fora.prepara(QStringLiteral("INSERT INTO NT_TIPOS (ID, P, N9) VALUES (?, ?, ?)")));
+    fora.ligaInteiro(0, 50);
+    fora.ligaReal(1, 40000);
+    fora.ligaReal(2, 1.4e13);
+    EXPECT_FALSE(fora.executa());
+    fora.foraDaFaixaComoNulo(true);
+    fora.ligaReal(1, 40000);
+    fora.ligaReal(2, 1.4e13);
+    ASSERT_TRUE(fora.executa()) << fora.erro().text().toStdString();
+    QSqlQuery f(db());
+    ASSERT_TRUE(f.exec(QStringLiteral("SELECT P, N9 FROM NT_TIPOS WHERE ID=50")) && f.next());
+    EXPECT_TRUE(f.value(0).isNull());
+    EXPECT_TRUE(f.value(1).isNull());
+    f.finish();
+
     // the transaction goes on after the failed statement
     w.ligaInteiro(0, 2);
     w.ligaTexto(1, QStringLiteral("toolongtext"));

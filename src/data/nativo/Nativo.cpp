@@ -99,6 +99,7 @@ quint32 TransacaoAberta(const QSqlDatabase& db)
 }
 
 struct Parametro {
+    bool anulavel = true;
     short tipo = 0;    // as described
     short escala = 0;
     short subtipo = 0;
@@ -124,6 +125,8 @@ struct Comando::Dados {
     isc_tr_handle emUso = 0;    // where the open cursor reads
     bool cursor = false;
     bool select = false;
+    bool exigeQt = false;
+    bool foraNulo = false;
     int tipoComando = 0;
     XSQLDA* entrada = nullptr;
     XSQLDA* saida = nullptr;
@@ -272,6 +275,7 @@ struct Comando::Dados {
         for (int i = 0; i < n; ++i) {
             XSQLVAR& v = entrada->sqlvar[i];
             Parametro& p = params[size_t(i)];
+            p.anulavel = (v.sqltype & 1) != 0;
             p.tipo = short(v.sqltype & ~1);
             p.escala = v.sqlscale;
             p.subtipo = v.sqlsubtype;
@@ -306,6 +310,11 @@ struct Comando::Dados {
         }
         if (p.tipo == SQL_SHORT || p.tipo == SQL_LONG || p.tipo == SQL_INT64) {
             const double y = p.escala < 0 ? std::floor(0.5 + x * Potencia10(-p.escala)) : std::floor(0.5 + x);
+            const double limite = p.tipo == SQL_SHORT ? 32767.0 : p.tipo == SQL_LONG ? 2147483647.0 : 9.2e18;
+            if (foraNulo && !(y >= -limite - 1 && y <= limite)) {
+                p.nulo = -1;
+                return;
+            }
             if (y >= -9.2e18 && y <= 9.2e18) {
                 const qint64 w = qint64(y);
                 v->sqltype = SQL_INT64 | 1;
@@ -516,10 +525,27 @@ bool Comando::prepara(const QString& sql)
     return d->terminaPropria();
 }
 
+// As the driver does: NULL where the column takes it; in a NOT NULL one a number's zero
+// or an empty text (other kinds stay NULL and the engine refuses them).
 void Comando::ligaNulo(int i)
 {
-    if (i >= 0 && i < int(d->params.size()))
-        d->params[size_t(i)].nulo = -1;
+    if (i < 0 || i >= int(d->params.size()))
+        return;
+    const Parametro& p = d->params[size_t(i)];
+    if (!p.anulavel) {
+        switch (p.tipo) {
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64:
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: return d->poeInteiro(i, 0);
+        case SQL_TEXT:
+        case SQL_VARYING: return d->poeTexto(i, QByteArray());
+        default: break;
+        }
+    }
+    d->params[size_t(i)].nulo = -1;
 }
 
 void Comando::ligaInteiro(int i, qint64 v) { d->poeInteiro(i, v); }
@@ -598,6 +624,11 @@ bool Comando::executa()
         return false;
     }
     d->fechaCursor();
+    if (d->exigeQt && !modData::TransacaoDoDriver(d->banco)) {
+        d->erro = QSqlError(QStringLiteral("No transaction open on the connection"), QString(),
+                            QSqlError::TransactionError);
+        return false;
+    }
     isc_tr_handle tr = d->transacao();
     if (!tr)
         return false;
@@ -634,6 +665,10 @@ bool Comando::executa()
         return d->terminaPropria();
     return true;
 }
+
+void Comando::exigeTransacaoAberta(bool exige) { d->exigeQt = exige; }
+
+void Comando::foraDaFaixaComoNulo(bool nulo) { d->foraNulo = nulo; }
 
 qint64 Comando::linhasAfetadas()
 {

@@ -74,6 +74,12 @@ public:
 
     // Runs the statement. A SELECT is then read with Leitura::proxima.
     bool executa();
+    // With true, executa refuses to run outside a transaction the Qt connection has open
+    // (rather than in one of its own): for writes that must commit with others.
+    void exigeTransacaoAberta(bool exige);
+    // With true, a number the parameter's column cannot hold (out of its integer's range)
+    // is bound as NULL; by default the engine refuses it (numeric overflow).
+    void foraDaFaixaComoNulo(bool nulo);
     // Rows changed by the last INSERT, UPDATE or DELETE (−1 when unknown).
     qint64 linhasAfetadas();
 
