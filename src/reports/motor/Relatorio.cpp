@@ -318,7 +318,14 @@ bool LeConsultaNativa(const QSqlDatabase& db, const Consulta& c, const QSet<QStr
             const int i = indices[k];
             Coluna& col = t.colunas[k];
             if (r.nulo(i)) {
-                col.acrescenta(Valor());
+                switch (col.tipo) {  // a null keeps its place in the column's own values
+                case Valor::Numero:
+                case Valor::Logico: col.numeros.push_back(0); break;
+                case Valor::DataHora: col.datas.push_back(0); break;
+                case Valor::Texto: col.textos.emplace_back(); break;
+                case Valor::Nulo: break;
+                }
+                col.nulos.push_back(true);
                 continue;
             }
             switch (tipos[k]) {
@@ -339,7 +346,14 @@ bool LeConsultaNativa(const QSqlDatabase& db, const Consulta& c, const QSet<QStr
                 }
                 break;
             case Valor::Logico: col.acrescenta(Valor::deLogico(r.real(i) != 0)); break;
-            case Valor::Texto: col.acrescenta(Valor::deTexto(r.texto(i))); break;
+            case Valor::Texto:
+                if (col.tipo == Valor::Texto) {
+                    col.nulos.push_back(false);
+                    col.textos.push_back(r.texto(i));
+                } else {
+                    col.acrescenta(Valor::deTexto(r.texto(i)));
+                }
+                break;
             case Valor::Nulo: col.acrescenta(Valor::deVariant(r.valor(i))); break;
             }
         }
