@@ -1,11 +1,14 @@
 // Timed collection runs on an embedded database; prints its figures.
 //  - storing ready blocks: a measurement ring of 8,001 records read from a device that
-//    answers at once (decode, insert, position, commit per block of 7), records/s, with
-//    the database's forced-writes state;
+//    answers at once (decode, insert, position, blocks under savepoints, commit per group
+//    of 1,024 records), records/s, with the database's forced-writes state, beside the
+//    same rows written in the same transaction shape by a minimal loop on the client
+//    library in the same run (only that ratio is comparable between runs);
 //  - a full collection of 8,001 / 501 / 301 harmonic records and the consumption area at
 //    19200 and 115200 baud, each answer delayed by its own byte time: the run's time
 //    beyond the wire;
 //  - CPU used while the device takes its time to answer.
+//   bench_coleta [--longo] [--so-armazenamento]   (the storing figures only)
 #include "BancoBench.h"
 #include "ColetaModBus.h"
 #include "MemoriaSimulada.h"
@@ -14,9 +17,12 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
 #include <QThread>
 #include <cstdio>
 #include <sys/resource.h>
+#include <vector>
 
 using namespace Coleta;
 
@@ -141,22 +147,98 @@ int main(int argc, char** argv)
     QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("coleta.fdb")));
     const auto agora = [] { return QDateTime(QDate(2024, 6, 1), QTime(0, 0)); };
 
+    // The rows a run stored, as the engine's own loop writes them again (under another
+    // equipment code): the columns the run filled, in blocks of 7 with the position.
+    const auto diretoDe = [&](int codigo, int* linhasDireto) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT * FROM MEDIDAS WHERE COD_EQUIP=%1 ORDER BY DATA, CODIGO").arg(codigo)))
+            FalhaBench("read back", q.lastError());
+        QList<QVariantList> linhas;
+        const QSqlRecord rec = q.record();
+        std::vector<bool> usadas(size_t(rec.count()), false);
+        while (q.next()) {
+            QVariantList l;
+            for (int i = 0; i < rec.count(); ++i) {
+                l << q.value(i);
+                if (!q.value(i).isNull())
+                    usadas[size_t(i)] = true;
+            }
+            linhas << l;
+        }
+        static int outro = 900000;
+        ++outro;
+        QStringList nomes, marcas;
+        QList<QVariantList> valores;
+        for (int i = 0; i < rec.count(); ++i)
+            if (usadas[size_t(i)]) {
+                nomes << rec.fieldName(i);
+                marcas << QStringLiteral("?");
+            }
+        for (const QVariantList& l : linhas) {
+            QVariantList v;
+            for (int i = 0; i < rec.count(); ++i)
+                if (usadas[size_t(i)])
+                    v << (rec.fieldName(i) == QLatin1String("COD_EQUIP") ? QVariant(outro) : l[i]);
+            valores << v;
+        }
+        if (!q.exec(QStringLiteral("INSERT INTO REG_POS (COD_EQUIP) VALUES (%1)").arg(outro)))
+            FalhaBench("position row", q.lastError());
+        *linhasDireto = int(valores.size());
+        return direto::InsereEmBlocos(
+            db, QStringLiteral("INSERT INTO MEDIDAS (%1) VALUES (%2)").arg(nomes.join(u','), marcas.join(u',')), valores, 7,
+            QStringLiteral("UPDATE REG_POS SET GRAND_L=?, GRAND_DT=CURRENT_TIMESTAMP, GRAND_MDT=CURRENT_TIMESTAMP, "
+                           "BGRAND_L=0 WHERE COD_EQUIP=%1")
+                .arg(outro),
+            1024, 2000);
+    };
+
     const auto armazena = [&](const char* estado) {
         QSqlQuery fw(db);
         const bool temFw = fw.exec(QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE")) && fw.next();
-        Medidor m(8001, 0, 0);
-        DispositivoBench d(m.dev, 0);
-        OpcoesColeta o;
-        o.coletar = 1;
-        static int codigo = 1;
-        ColetaModBus run(db, d, Equip(codigo++, false), Det(), o, agora);
-        QElapsedTimer t;
-        t.start();
-        const ResultadoColeta r = run.executa();
-        const double s = t.nsecsElapsed() / 1e9;
-        std::printf("storing ready blocks (forced writes %s, asked %s): %d rows in %.2f s = %.0f records/s "
-                    "(goal >= 20000)\n",
-                    temFw ? (fw.value(0).toInt() ? "on" : "off") : "unknown", estado, r.linhas, s, r.linhas / s);
+        double melhor = 0, melhorDireto = 0, melhorLiquido = 0, fixo = 1e18;
+        int linhas = 0, linhasDireto = 0;
+        // the run's own steps around the storing (facts, positions, closing), timed on a
+        // ring of one record
+        for (int volta = 0; volta < 2; ++volta) {
+            Medidor m(1, 0, 0);
+            DispositivoBench d(m.dev, 0);
+            OpcoesColeta o;
+            o.coletar = 1;
+            ColetaModBus run(db, d, Equip(800000 + volta + (temFw ? 0 : 10), false), Det(), o, agora);
+            QElapsedTimer t;
+            t.start();
+            run.executa();
+            fixo = std::min(fixo, t.nsecsElapsed() / 1e9);
+        }
+        // in turns, twice each: the best rate of each
+        for (int volta = 0; volta < 2; ++volta) {
+            Medidor m(8001, 0, 0);
+            DispositivoBench d(m.dev, 0);
+            OpcoesColeta o;
+            o.coletar = 1;
+            static int codigo = 1;
+            const int este = codigo++;
+            ColetaModBus run(db, d, Equip(este, false), Det(), o, agora);
+            QElapsedTimer t;
+            t.start();
+            const ResultadoColeta r = run.executa();
+            const double s = t.nsecsElapsed() / 1e9;
+            if (r.estado != ResultadoColeta::Concluida) {
+                std::fprintf(stderr, "the run failed: %s\n", qPrintable(r.motivo));
+                std::exit(1);
+            }
+            linhas = r.linhas;
+            melhor = std::max(melhor, r.linhas / s);
+            melhorLiquido = std::max(melhorLiquido, r.linhas / std::max(s - fixo, 1e-3));
+            const double ms = diretoDe(este, &linhasDireto);
+            melhorDireto = std::max(melhorDireto, linhasDireto / (ms / 1000));
+        }
+        std::printf("storing ready blocks (forced writes %s, asked %s): %d rows, %.0f records/s; the engine directly, "
+                    "same rows and transaction shape: %d rows, %.0f records/s: %.2fx (goal >= 0.8x)\n",
+                    temFw ? (fw.value(0).toInt() ? "on" : "off") : "unknown", estado, linhas, melhor, linhasDireto,
+                    melhorDireto, melhor / melhorDireto);
+        std::printf("   the run's steps around the storing take %.0f ms; the storing alone %.0f records/s: %.2fx\n",
+                    fixo * 1000, melhorLiquido, melhorLiquido / melhorDireto);
     };
     armazena("default");
     // The same with forced writes off (gfix on the closed file), where each commit of a
@@ -170,6 +252,8 @@ int main(int argc, char** argv)
         armazena(rc == 0 ? "off" : "off (gfix failed)");
     }
 
+    if (app.arguments().contains(QStringLiteral("--so-armazenamento")))
+        return 0;
     for (int baud : {115200, 19200}) {
         const bool curto = baud == 19200 && !(argc > 1 && QByteArray(argv[1]) == "--longo");
         Medidor m(curto ? 801 : 8001, 501, 301);

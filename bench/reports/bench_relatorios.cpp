@@ -1,8 +1,11 @@
 // Figures of the report engine over a year of one-minute measurement rows (525,600) of
 // one equipment in MEDIDAS, in a measurement-like layout (day groups with averages,
 // maxima and sums, landscape): the snapshot read, the first page, the whole pagination,
-// a PDF of 1,000 pages and the peak memory.
-//   bench_relatorios [rows]          (default 525600)
+// a PDF of 1,000 pages and the peak memory. The snapshot reads (the layout's columns, and
+// every column of MEDIDAS) are printed beside the engine's own read of the same query in
+// the same run, a minimal loop on the client library: only that ratio is comparable
+// between runs, the disk's speed swings.
+//   bench_relatorios [rows] [--so-leitura]     (default 525600; --so-leitura: reads only)
 #include "BancoBench.h"
 #include "Relatorio.h"
 
@@ -11,7 +14,9 @@
 #include <QFileInfo>
 #include <QPdfWriter>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -59,6 +64,14 @@ const char* kLayout = R"J({
       {"tipo": "texto", "x": 230, "y": 1, "largura": 47, "altura": 5, "formula": "'Página ' + ToText(PageNumber, 0)", "alinhamento": "direita"}]}}
 })J";
 
+// CPU time of the whole process (the embedded engine's threads too), in ms.
+double CpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -69,14 +82,79 @@ int main(int argc, char** argv)
     AmbienteBench ambiente;
     const int linhas = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 525600;
 
+    const bool soLeitura = app.arguments().contains(QStringLiteral("--so-leitura"));
     QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("bench.fdb")));
     PreencheMedidasPorMinuto(db, linhas,
-                             QStringLiteral("COD_EQUIP, CLIENTE, DATA, CODIGO, VR, VS, VT, CR, CS, CT, DEM_ATIVA"),
+                             QStringLiteral("COD_EQUIP, CLIENTE, DATA, CODIGO, VR, VS, VT, CR, CS, CT, DEM_ATIVA, "
+                                            "GERAC_R, GERAC_S, GERAC_T, TP, FREQ, FPR, FPS, FPT, DEM_REATIVA, "
+                                            "CONS_ATIVO, CONS_REATIVO, CARGAS1, CARGAS2, TN, LIGACAO, MODO"),
                              QStringLiteral("1, 'C01', DATEADD(:I MINUTE TO TIMESTAMP '2025-01-01 00:00:00'), '01', "
                                             "220 + MOD(:I, 13), 219 + MOD(:I, 7), 221 - MOD(:I, 5), MOD(:I * 7, "
-                                            "501) / 10.0, MOD(:I * 3, 401) / 10.0, MOD(:I, 50), MOD(:I, 1000) / 10.0"));
+                                            "501) / 10.0, MOD(:I * 3, 401) / 10.0, MOD(:I, 50), MOD(:I, 1000) / 10.0, "
+                                            "MOD(:I, 2), 0, 1, 1, 59.9 + MOD(:I, 3) / 10.0, 0.92, -0.871, 0.999, "
+                                            "MOD(:I, 777) / 10.0, :I * 1.5, :I * 0.25, '10101010', NULL, MOD(:I, 4), "
+                                            "'E', MOD(:I, 3)"));
     QElapsedTimer t;
     t.start();
+    {
+        // The snapshot read against the engine's own read of the same query, twice each
+        // in turns (the best of each), for the layout's columns and for all of MEDIDAS.
+        const QDateTime de(QDate(2025, 1, 1), QTime(0, 0)), ate(QDate(2026, 1, 1), QTime(0, 0));
+        const QString colunas8 = QStringLiteral("DATA, VR, VS, VT, CR, CS, CT, DEM_ATIVA");
+        const QString todas = QStringLiteral(
+            "COD_EQUIP, CLIENTE, DATA, CODIGO, GERAC_R, GERAC_S, GERAC_T, TP, FREQ, VR, CR, FPR, VS, CS, FPS, VT, CT, "
+            "FPT, DEM_ATIVA, DEM_REATIVA, CONS_ATIVO, CONS_REATIVO, CARGAS1, CARGAS2, TN, LIGACAO, MODO");
+        for (const QString& cols : {colunas8, todas}) {
+            const QString sqlProg = QStringLiteral("SELECT %1 FROM MEDIDAS WHERE COD_EQUIP = :equip AND DATA BETWEEN "
+                                                   ":inicio AND :fim ORDER BY DATA")
+                                        .arg(cols);
+            const QString sqlDireto = QStringLiteral("SELECT %1 FROM MEDIDAS WHERE COD_EQUIP = ? AND DATA BETWEEN ? AND "
+                                                     "? ORDER BY DATA")
+                                          .arg(cols);
+            QByteArray elementos;
+            for (const QString& c : cols.split(QStringLiteral(", ")))
+                elementos += (elementos.isEmpty() ? "" : ",")
+                             + QStringLiteral(R"({"tipo": "texto", "x": 0, "y": 0, "largura": 10, "altura": 4, "formula": "{M.%1}"})")
+                                   .arg(c)
+                                   .toUtf8();
+            const QByteArray layout = R"({"codigo": "BENCH_L", "titulo": "L", "conjuntos": [{"alias": "M", "sql": ")" + sqlProg.toUtf8()
+                                      + R"("}], "relatorio": {"conjunto": "M", "detalhe": {"altura": 4, "elementos": [)"
+                                      + elementos + "]}}}";
+            double melhorProg = 1e18, melhorDireto = 1e18, cpuProg = 1e18, cpuDireto = 1e18;
+            qint64 nProg = 0, nDireto = 0;
+            for (int volta = 0; volta < 2; ++volta) {
+                auto r = motor::Relatorio::AbreTexto(layout, QStringLiteral("BENCH_L.json"));
+                if (!r) {
+                    std::fprintf(stderr, "layout of the read failed\n");
+                    return 1;
+                }
+                r->defineSelecao({1, de, ate, {}});
+                double cpu0 = CpuMs();
+                t.restart();
+                motor::ErroDados e;
+                auto d = r->leDados(db, &e);
+                if (!d) {
+                    std::fprintf(stderr, "%s\n", qPrintable(e.descricao));
+                    return 1;
+                }
+                melhorProg = std::min(melhorProg, Ms(t));
+                cpuProg = std::min(cpuProg, CpuMs() - cpu0);
+                nProg = d->registrosLidos();
+                d.reset();
+                double ms = 0;
+                cpu0 = CpuMs();
+                nDireto = direto::LeTudo(db, sqlDireto, {1, de, ate}, &ms);
+                cpuDireto = std::min(cpuDireto, CpuMs() - cpu0);
+                melhorDireto = std::min(melhorDireto, ms);
+            }
+            std::printf("snapshot read, %d columns: program %lld rows in %.0f ms, engine directly %lld rows in %.0f ms: "
+                        "%.2fx (goal <= 1.5x); process CPU %.0f / %.0f ms: %.2fx\n",
+                        int(cols.split(QStringLiteral(", ")).size()), nProg, melhorProg, nDireto, melhorDireto,
+                        melhorProg / melhorDireto, cpuProg, cpuDireto, cpuProg / cpuDireto);
+        }
+        if (soLeitura)
+            return 0;
+    }
 
     motor::ErroAbertura ea;
     auto rel = motor::Relatorio::AbreTexto(kLayout, QStringLiteral("BENCH_MED.json"), &ea);

@@ -98,3 +98,249 @@ AmbienteBench::AmbienteBench()
 }
 
 AmbienteBench::~AmbienteBench() { RegistroLocal::instala(nullptr); }
+
+// ---------------------------------------------------------------------------------------
+// Direct loops on the client library
+// ---------------------------------------------------------------------------------------
+
+#include <QSqlDriver>
+#include <cmath>
+#include <cstring>
+#include <ibase.h>
+#include <vector>
+
+namespace direto {
+
+namespace {
+
+[[noreturn]] void Falha(const char* oque, const ISC_STATUS* st)
+{
+    char buf[512];
+    const ISC_STATUS* p = st;
+    std::fprintf(stderr, "%s:", oque);
+    while (fb_interpret(buf, sizeof buf, &p))
+        std::fprintf(stderr, " %s", buf);
+    std::fprintf(stderr, "\n");
+    std::exit(1);
+}
+
+isc_db_handle Anexo(const QSqlDatabase& db)
+{
+    const QVariant h = db.driver()->handle();
+    isc_db_handle a = 0;
+    std::memcpy(&a, h.constData(), sizeof a);
+    return a;
+}
+
+XSQLDA* Descricao(int n)
+{
+    auto* x = static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(std::max(n, 1))));
+    x->version = SQLDA_VERSION1;
+    x->sqln = short(std::max(n, 1));
+    return x;
+}
+
+// A prepared statement with one buffer per column and per parameter.
+struct Comando {
+    isc_db_handle banco;
+    isc_stmt_handle stmt = 0;
+    XSQLDA* entrada = nullptr;
+    XSQLDA* saida = nullptr;
+    std::vector<std::vector<char>> bufs;
+    std::vector<short> inds;
+    ISC_STATUS_ARRAY st{};
+
+    Comando(isc_db_handle b, isc_tr_handle* tr, const QString& sql) : banco(b)
+    {
+        const QByteArray texto = sql.toUtf8();
+        if (isc_dsql_allocate_statement(st, &banco, &stmt))
+            Falha("allocate", st);
+        saida = Descricao(1);
+        if (isc_dsql_prepare(st, tr, &stmt, 0, texto.constData(), SQL_DIALECT_V6, saida))
+            Falha("prepare", st);
+        if (saida->sqld > saida->sqln) {
+            const int n = saida->sqld;
+            std::free(saida);
+            saida = Descricao(n);
+            isc_dsql_describe(st, &stmt, SQL_DIALECT_V6, saida);
+        }
+        entrada = Descricao(1);
+        isc_dsql_describe_bind(st, &stmt, SQL_DIALECT_V6, entrada);
+        if (entrada->sqld > entrada->sqln) {
+            const int n = entrada->sqld;
+            std::free(entrada);
+            entrada = Descricao(n);
+            isc_dsql_describe_bind(st, &stmt, SQL_DIALECT_V6, entrada);
+        }
+        inds.assign(size_t(saida->sqld + entrada->sqld + 1), 0);
+        bufs.resize(size_t(saida->sqld + entrada->sqld));
+        for (int i = 0; i < saida->sqld; ++i) {
+            XSQLVAR& v = saida->sqlvar[i];
+            bufs[size_t(i)].assign(size_t(v.sqllen) + 2 + 8, 0);
+            v.sqldata = bufs[size_t(i)].data();
+            v.sqltype |= 1;
+            v.sqlind = &inds[size_t(i)];
+        }
+        for (int i = 0; i < entrada->sqld; ++i) {
+            XSQLVAR& v = entrada->sqlvar[i];
+            const size_t k = size_t(saida->sqld + i);
+            bufs[k].assign(size_t(std::max<int>(v.sqllen, 8)) + 2 + 8, 0);
+            v.sqldata = bufs[k].data();
+            v.sqltype |= 1;
+            v.sqlind = &inds[k];
+        }
+    }
+    ~Comando()
+    {
+        isc_dsql_free_statement(st, &stmt, DSQL_drop);
+        std::free(entrada);
+        std::free(saida);
+    }
+
+    // A parameter in the parameter's own type (numbers scaled, texts as VARYING).
+    void poe(int i, const QVariant& valor)
+    {
+        XSQLVAR& v = entrada->sqlvar[i];
+        const size_t k = size_t(saida->sqld + i);
+        *v.sqlind = valor.isNull() ? -1 : 0;
+        if (valor.isNull())
+            return;
+        switch (v.sqltype & ~1) {
+        case SQL_SHORT: {
+            const short x = short(std::lround(valor.toDouble() * std::pow(10.0, -v.sqlscale)));
+            std::memcpy(v.sqldata, &x, sizeof x);
+            break;
+        }
+        case SQL_LONG: {
+            const ISC_LONG x = ISC_LONG(std::llround(valor.toDouble() * std::pow(10.0, -v.sqlscale)));
+            std::memcpy(v.sqldata, &x, sizeof x);
+            break;
+        }
+        case SQL_INT64: {
+            const ISC_INT64 x = ISC_INT64(std::llround(valor.toDouble() * std::pow(10.0, -v.sqlscale)));
+            std::memcpy(v.sqldata, &x, sizeof x);
+            break;
+        }
+        case SQL_DOUBLE: {
+            const double x = valor.toDouble();
+            std::memcpy(v.sqldata, &x, sizeof x);
+            break;
+        }
+        case SQL_TIMESTAMP: {
+            const QDateTime t = valor.toDateTime();
+            ISC_TIMESTAMP ts;
+            ts.timestamp_date = ISC_DATE(t.date().toJulianDay() - 2400001);
+            ts.timestamp_time = ISC_TIME(t.time().msecsSinceStartOfDay() * 10);
+            std::memcpy(v.sqldata, &ts, sizeof ts);
+            break;
+        }
+        default: {
+            const QByteArray b = valor.toString().toUtf8();
+            bufs[k].resize(size_t(b.size()) + 2);
+            v.sqldata = bufs[k].data();
+            v.sqltype = SQL_VARYING | 1;
+            v.sqllen = short(b.size());
+            const quint16 n = quint16(b.size());
+            std::memcpy(v.sqldata, &n, 2);
+            std::memcpy(v.sqldata + 2, b.constData(), size_t(b.size()));
+            break;
+        }
+        }
+    }
+};
+
+}  // namespace
+
+qint64 LeTudo(QSqlDatabase db, const QString& sql, const QVariantList& parametros, double* ms)
+{
+    QElapsedTimer t;
+    t.start();
+    isc_db_handle banco = Anexo(db);
+    isc_tr_handle tr = 0;
+    ISC_STATUS_ARRAY st{};
+    if (isc_start_transaction(st, &tr, 1, &banco, 0, nullptr))
+        Falha("start", st);
+    qint64 linhas = 0;
+    double soma = 0;
+    {
+        Comando c(banco, &tr, sql);
+        for (int i = 0; i < parametros.size(); ++i)
+            c.poe(i, parametros[i]);
+        if (isc_dsql_execute(st, &tr, &c.stmt, SQL_DIALECT_V6, c.entrada))
+            Falha("execute", st);
+        const int n = c.saida->sqld;
+        while (isc_dsql_fetch(st, &c.stmt, SQL_DIALECT_V6, c.saida) == 0) {
+            ++linhas;
+            for (int i = 0; i < n; ++i) {
+                const XSQLVAR& v = c.saida->sqlvar[i];
+                if (*v.sqlind < 0)
+                    continue;
+                switch (v.sqltype & ~1) {
+                case SQL_SHORT: soma += *reinterpret_cast<short*>(v.sqldata) * std::pow(10.0, v.sqlscale); break;
+                case SQL_LONG: soma += *reinterpret_cast<ISC_LONG*>(v.sqldata) * std::pow(10.0, v.sqlscale); break;
+                case SQL_INT64: soma += double(*reinterpret_cast<ISC_INT64*>(v.sqldata)) * std::pow(10.0, v.sqlscale); break;
+                case SQL_DOUBLE: soma += *reinterpret_cast<double*>(v.sqldata); break;
+                case SQL_TIMESTAMP: soma += reinterpret_cast<ISC_TIMESTAMP*>(v.sqldata)->timestamp_time; break;
+                case SQL_VARYING: soma += *reinterpret_cast<quint16*>(v.sqldata); break;
+                default: soma += 1; break;
+                }
+            }
+        }
+    }
+    if (isc_commit_transaction(st, &tr))
+        Falha("commit", st);
+    *ms = Ms(t);
+    if (soma == -1)
+        std::printf(" ");
+    return linhas;
+}
+
+double InsereEmBlocos(QSqlDatabase db, const QString& sql, const QList<QVariantList>& linhas, int porBloco,
+                      const QString& posicao, int porGrupo, qint64 msGrupo)
+{
+    QElapsedTimer t;
+    t.start();
+    isc_db_handle banco = Anexo(db);
+    isc_tr_handle tr = 0;
+    ISC_STATUS_ARRAY st{};
+    if (isc_start_transaction(st, &tr, 1, &banco, 0, nullptr))
+        Falha("start", st);
+    Comando ins(banco, &tr, sql);
+    Comando pos(banco, &tr, posicao);
+    Comando ponto(banco, &tr, QStringLiteral("SAVEPOINT BLOCO"));
+    int noGrupo = 0;
+    QElapsedTimer grupo;
+    grupo.start();
+    for (qsizetype b = 0; b < linhas.size(); b += porBloco) {
+        if (!tr) {
+            if (isc_start_transaction(st, &tr, 1, &banco, 0, nullptr))
+                Falha("start", st);
+            grupo.restart();
+        }
+        if (noGrupo > 0 && isc_dsql_execute(st, &tr, &ponto.stmt, SQL_DIALECT_V6, nullptr))
+            Falha("savepoint", st);
+        const qsizetype fim = std::min<qsizetype>(b + porBloco, linhas.size());
+        for (qsizetype i = b; i < fim; ++i) {
+            const QVariantList& l = linhas[i];
+            for (int k = 0; k < l.size(); ++k)
+                ins.poe(k, l[k]);
+            if (isc_dsql_execute(st, &tr, &ins.stmt, SQL_DIALECT_V6, ins.entrada))
+                Falha("insert", st);
+        }
+        pos.poe(0, int(b / porBloco));
+        if (isc_dsql_execute(st, &tr, &pos.stmt, SQL_DIALECT_V6, pos.entrada))
+            Falha("position", st);
+        noGrupo += int(fim - b);
+        if (noGrupo >= porGrupo || grupo.elapsed() >= msGrupo) {
+            if (isc_commit_transaction(st, &tr))
+                Falha("commit", st);
+            tr = 0;
+            noGrupo = 0;
+        }
+    }
+    if (tr && isc_commit_transaction(st, &tr))
+        Falha("commit", st);
+    return Ms(t);
+}
+
+}  // namespace direto

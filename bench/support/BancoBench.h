@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariant>
 #include <functional>
 
 // resources/KESTR.def of the source tree (QUELMAR_SOURCE_DIR overrides the built-in path).
@@ -45,3 +46,21 @@ private:
     DialogosRoteiro dialogos_{true};
     RegistroMemoria registro_;
 };
+
+// The engine's own figures, measured beside the program's in the same run: minimal loops
+// straight on the client library (prepared statement, bound buffers, nothing more), on the
+// attachment of the Qt connection db.
+namespace direto {
+
+// Reads every row of `sql` (positional parameters: ints, doubles, date-times, texts)
+// touching each value once, in a transaction of its own. Gives the rows read; ms the time.
+qint64 LeTudo(QSqlDatabase db, const QString& sql, const QVariantList& parametros, double* ms);
+
+// Inserts `linhas` rows with `sql` (one row's values per entry) the way a collection
+// stores them: blocks of `porBloco` rows, each block after the first of a group under
+// a savepoint, then `posicao` (an UPDATE of the block's position, with the block number
+// as its one parameter), commit after `porGrupo` rows or `msGrupo` ms. Gives ms.
+double InsereEmBlocos(QSqlDatabase db, const QString& sql, const QList<QVariantList>& linhas, int porBloco,
+                      const QString& posicao, int porGrupo, qint64 msGrupo);
+
+}  // namespace direto

@@ -4,12 +4,15 @@
 // for a Período of the whole year and for Anual, a one-day zoom, and the superposed chart
 // of four quantities, with the process's peak memory after each. Each case runs three
 // times; the best wall time and the process's CPU time of that run are printed (the CPU
-// time holds better than the wall time on a busy machine).
+// time holds better than the wall time on a busy machine). The year's builds are printed
+// beside the engine's own read of their query in the same run (a minimal loop on the
+// client library, best of three): only that ratio is comparable between runs.
 #include "BancoBench.h"
 #include "MontaGraf.h"
 
 #include <QApplication>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sys/resource.h>
@@ -97,6 +100,22 @@ int main(int argc, char** argv)
     };
     casos[2].p.bZoom = true;
     casos[3].p.cfg.vSel = QStringLiteral("1101100000000000000000000");
+    // The engine's own read of the builds' query over the year.
+    double direto = 1e18;
+    qint64 linhasDireto = 0;
+    for (int vez = 0; vez < 3; ++vez) {
+        double ms = 0;
+        linhasDireto = direto::LeTudo(
+            db,
+            QStringLiteral("SELECT DATEDIFF(SECOND FROM CAST(? AS TIMESTAMP) TO DATA), CODIGO, VR, VS, VT, CR, CS, CT, "
+                           "FPR, FPS, FPT, FREQ FROM MEDIDAS WHERE COD_EQUIP=? AND DATA>=? AND DATA<=? "
+                           "ORDER BY DATA, CODIGO"),
+            {a, 1, a, b}, &ms);
+        direto = std::min(direto, ms);
+    }
+    std::printf("%-50s %6.0f ms  %8lld rows\n", "the engine's read of the query, directly", direto,
+                (long long)linhasDireto);
+    int caso = 0;
     for (auto& c : casos) {
         std::int64_t lidas = 0;
         qint64 melhor = -1;
@@ -115,6 +134,8 @@ int main(int argc, char** argv)
         }
         std::printf("%-50s %6lld ms (cpu %6.0f ms)  %8lld rows  peak %ld KiB\n", c.nome, (long long)melhor,
                     cpuMelhor, (long long)lidas, PicoKb());
+        if (caso++ < 2)
+            std::printf("%-50s %6.2fx the engine's read (goal <= 1.3x)\n", "", double(melhor) / direto);
     }
 
     // Cancel: the screen's Cancel is seen at the build's next progress step; from the

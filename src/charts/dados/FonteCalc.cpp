@@ -1,5 +1,6 @@
 #include "FonteCalc.h"
 
+#include "Nativo.h"
 #include "TrataErro.h"
 
 #include <QRegularExpression>
@@ -47,6 +48,37 @@ public:
 
 private:
     QSqlQuery q_;
+    int n_;
+    bool temLinha_ = false;
+    bool lida_ = false;
+};
+
+// The same rows of a Firebird connection, straight from the client library's buffers.
+class FonteCalcNativa : public FonteCalc
+{
+public:
+    FonteCalcNativa(std::unique_ptr<nativo::Leitura> r, int nColunas) : r_(std::move(r)), n_(nColunas)
+    {
+        temLinha_ = r_->proxima();
+    }
+    bool Vazia() override { return !temLinha_ && !lida_; }
+    bool Proxima(LinhaCalc& l) override
+    {
+        if (!temLinha_)
+            return false;
+        l.segundos = r_->inteiro(0);
+        l.codigo = r_->texto(1);
+        l.porta = int(r_->inteiro(2));
+        l.v.resize(size_t(n_));
+        for (int i = 0; i < n_; ++i)
+            l.v[size_t(i)] = r_->nulo(3 + i) ? 0 : r_->real(3 + i);  // Null counts as 0
+        lida_ = true;
+        temLinha_ = r_->proxima();
+        return true;
+    }
+
+private:
+    std::unique_ptr<nativo::Leitura> r_;
     int n_;
     bool temLinha_ = false;
     bool lida_ = false;
@@ -112,6 +144,26 @@ std::unique_ptr<FonteCalc> AbreCalc(const QSqlDatabase& db, TabelaCalc tabela, c
     sql += tabela == TabelaCalc::Medidas      ? QStringLiteral(" ORDER BY DATA, CODIGO")
            : tabela == TabelaCalc::MedConsumo ? QStringLiteral(" ORDER BY DATA, PORTA")
                                               : QStringLiteral(" ORDER BY DATA");
+    if (db.driverName() == QLatin1String("QIBASE")) {
+        auto r = std::make_unique<nativo::Leitura>(db);
+        bool ok = r->prepara(sql);
+        if (ok) {
+            int k = 0;
+            r->liga(k++, DeSegundosCalendario(SegundosCalendario(inicio)));
+            r->liga(k++, equip.codEquip);
+            r->liga(k++, inicio);
+            r->liga(k++, fim);
+            if (!equip.cliente.isEmpty())
+                r->liga(k++, equip.cliente);
+            ok = r->executa();
+        }
+        if (!ok) {
+            if (erro)
+                *erro = r->erro().text();
+            return {};
+        }
+        return std::make_unique<FonteCalcNativa>(std::move(r), int(colunas.size()));
+    }
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql)) {

@@ -1,5 +1,6 @@
 #include "MontaGraf.h"
 
+#include "Nativo.h"
 #include "Textos.h"
 #include "TrataErro.h"
 
@@ -79,6 +80,58 @@ private:
     bool lida_ = false;
 };
 
+// The same rows of a Firebird connection, straight from the client library's buffers.
+class FonteMedidasNativa : public FonteLinhas
+{
+public:
+    FonteMedidasNativa(std::unique_ptr<nativo::Leitura> r, const ColunasMedidas& colunas)
+        : r_(std::move(r)), colunas_(colunas)
+    {
+        temLinha_ = r_->proxima();
+    }
+    bool Vazia() override { return !temLinha_ && !lida_; }
+    bool Proxima(LinhaMedida& l) override
+    {
+        if (!temLinha_)
+            return false;
+        Le(l);
+        lida_ = true;
+        temLinha_ = r_->proxima();
+        return true;
+    }
+
+private:
+    double Numero(int i) const { return r_->nulo(i) ? kNulo : r_->real(i); }
+    int Inteiro(int i) const { return r_->nulo(i) ? 0 : int(r_->inteiro(i)); }
+    void Le(LinhaMedida& l) const
+    {
+        l.segundos = r_->inteiro(0);
+        l.codigo = r_->texto(1);
+        l.vr = Numero(2);
+        l.vs = Numero(3);
+        l.vt = Numero(4);
+        l.cr = Numero(5);
+        l.cs = Numero(6);
+        l.ct = Numero(7);
+        l.fpr = Numero(8);
+        l.fps = Numero(9);
+        l.fpt = Numero(10);
+        int i = 11;
+        if (colunas_.frequencia)
+            l.freq = Numero(i++);
+        if (colunas_.geracao) {
+            l.geracR = Inteiro(i++);
+            l.geracS = Inteiro(i++);
+            l.geracT = Inteiro(i++);
+        }
+    }
+
+    std::unique_ptr<nativo::Leitura> r_;
+    ColunasMedidas colunas_;
+    bool temLinha_ = false;
+    bool lida_ = false;
+};
+
 }  // namespace
 
 std::unique_ptr<FonteLinhas> AbreMedidas(const QSqlDatabase& db, const Equipamento& equip,
@@ -98,13 +151,33 @@ std::unique_ptr<FonteLinhas> AbreMedidas(const QSqlDatabase& db, const Equipamen
     if (!equip.cliente.isEmpty())
         sql += QStringLiteral(" AND CLIENTE=?");
     sql += QStringLiteral(" ORDER BY DATA, CODIGO");
+    // whole seconds: the grid counts from the start's second
+    const QDateTime i0 = DeSegundosCalendario(SegundosCalendario(inicio));
+    if (db.driverName() == QLatin1String("QIBASE")) {
+        auto r = std::make_unique<nativo::Leitura>(db);
+        bool ok = r->prepara(sql);
+        if (ok) {
+            int k = 0;
+            r->liga(k++, i0);
+            r->liga(k++, equip.codEquip);
+            r->liga(k++, inicio);
+            r->liga(k++, fim);
+            if (!equip.cliente.isEmpty())
+                r->liga(k++, equip.cliente);
+            ok = r->executa();
+        }
+        if (!ok) {
+            if (erro)
+                *erro = r->erro().text();
+            return {};
+        }
+        return std::make_unique<FonteMedidasNativa>(std::move(r), colunas);
+    }
     if (!q.prepare(sql)) {
         if (erro)
             *erro = q.lastError().text();
         return {};
     }
-    // whole seconds: the grid counts from the start's second
-    const QDateTime i0 = DeSegundosCalendario(SegundosCalendario(inicio));
     q.addBindValue(i0);
     q.addBindValue(equip.codEquip);
     q.addBindValue(inicio);

@@ -11,9 +11,9 @@ namespace dadosGraf {
 
 namespace {
 
-constexpr double kRaiz3 = 1.7320508;
+constexpr double kRaiz3Potencia = 1.7320508;
 
-bool Flag(const QString& s, int i) { return i >= 1 && i <= s.size() && s.at(i - 1) == u'1'; }
+bool FlagPotencia(const QString& s, int i) { return i >= 1 && i <= s.size() && s.at(i - 1) == u'1'; }
 
 // Three decimals as Trunca3 gives them (rounded to five, the last two dropped), on the
 // number itself; the text form only where a tie makes the product untrustworthy.
@@ -46,7 +46,7 @@ std::int64_t IndiceOuSegundos(const GradePontos& grade, std::int64_t segundos)
     return grade.tipo == TipoPeriodo::Periodo ? segundos : calc::IndiceGrupo(grade, segundos);
 }
 
-void Coloca(SerieMontada& s, int p, double v)
+void ColocaPotencia(SerieMontada& s, int p, double v)
 {
     s.grafia[size_t(p)] = 1;
     s.valor[size_t(p)] = v;
@@ -91,7 +91,7 @@ ResultadoMontagem MontaGrafDem(const PedidoGraf& pedido, const OpcoesDemanda& op
         if (n != 1 && n != 2)
             continue;
         const int quantidade = n == 2 ? 3 : 1;
-        if (!Flag(op.vSelDem, quantidade)) {
+        if (!FlagPotencia(op.vSelDem, quantidade)) {
             GraficoMontado g;
             g.quantidade = n;
             g.tag = QStringLiteral("CL");
@@ -121,7 +121,7 @@ ResultadoMontagem MontaGrafDem(const PedidoGraf& pedido, const OpcoesDemanda& op
             const int cores[4] = {0xFF0000, 0xFF, 0xFF00, 0xFF00FF};
             const int textos[4] = {1270, 1275, 1260, 1265};
             for (int k = 1; k <= 4; ++k)
-                if (Flag(fases, k)) {
+                if (FlagPotencia(fases, k)) {
                     g.series[size_t(k - 1)].cor = cores[k - 1];
                     g.series[size_t(k - 1)].legenda = TextoRes(textos[k - 1]);
                 }
@@ -182,20 +182,20 @@ ResultadoMontagem MontaGrafDem(const PedidoGraf& pedido, const OpcoesDemanda& op
                     const std::int64_t gap = W - A;
                     const int ate = std::min(N, gap <= 3 * janela ? p - 1 : u + 3);
                     for (int k = 1; k <= qSeries; ++k) {
-                        if (!Flag(fases, k))
+                        if (!FlagPotencia(fases, k))
                             continue;
                         SerieMontada& s = x.g.series[size_t(k - 1)];
                         for (int q = u + 1; q <= ate; ++q)
                             if (pedido.bZoom || !s.grafia[size_t(q)] || x.h[size_t(k)] >= s.valor[size_t(q)])
-                                Coloca(s, q, x.h[size_t(k)]);
+                                ColocaPotencia(s, q, x.h[size_t(k)]);
                     }
                     for (int k = 1; k <= qSeries; ++k) {
-                        if (!Flag(fases, k))
+                        if (!FlagPotencia(fases, k))
                             continue;
                         x.h[size_t(k)] = novo[size_t(k)];
                         SerieMontada& s = x.g.series[size_t(k - 1)];
                         if (pedido.bZoom || !s.grafia[size_t(p)] || x.h[size_t(k)] > s.valor[size_t(p)])
-                            Coloca(s, p, x.h[size_t(k)]);
+                            ColocaPotencia(s, p, x.h[size_t(k)]);
                         x.maximo = std::max(x.maximo, x.h[size_t(k)]);
                         x.minimo = std::min(x.minimo, x.h[size_t(k)]);
                     }
@@ -217,12 +217,12 @@ ResultadoMontagem MontaGrafDem(const PedidoGraf& pedido, const OpcoesDemanda& op
                 const int p = grade.PontoIndice(calc::IndiceGrupo(grade, A));
                 for (Grafico& x : gs) {
                     for (int k = 1; k <= qSeries; ++k) {
-                        if (!Flag(fases, k))
+                        if (!FlagPotencia(fases, k))
                             continue;
                         SerieMontada& s = x.g.series[size_t(k - 1)];
                         const double h = x.h[size_t(k)];
                         if (pedido.bZoom || !s.grafia[size_t(p)] || h >= s.valor[size_t(p)]) {
-                            Coloca(s, p, h);
+                            ColocaPotencia(s, p, h);
                             x.maximo = std::max(x.maximo, h);
                             x.minimo = std::min(x.minimo, h);
                         }
@@ -242,7 +242,7 @@ ResultadoMontagem MontaGrafDem(const PedidoGraf& pedido, const OpcoesDemanda& op
             somaP[1] += std::nearbyint(l.v[0]);
             somaQ[1] += std::nearbyint(l.v[1]);
         } else {
-            const double fator = pedido.opcoes.delta ? kRaiz3 : 1.0;
+            const double fator = pedido.opcoes.delta ? kRaiz3Potencia : 1.0;
             const double S[4] = {0, pedido.opcoes.fatorX3 * l.v[0] * l.v[3] / fator, l.v[1] * l.v[4] / fator,
                                  l.v[2] * l.v[5] / fator};
             for (int k = 1; k <= 3; ++k) {
@@ -298,7 +298,7 @@ FatoresSimulados SimulaFatores(double vr, double vs, double vt, double cr, doubl
                                double fps, double fpt, const OpcoesDerivacao& opcoes, double adicKVAr)
 {
     FatoresSimulados r;
-    const double fator = opcoes.delta ? kRaiz3 : 1.0;
+    const double fator = opcoes.delta ? kRaiz3Potencia : 1.0;
     const double base[4] = {0, opcoes.fatorX3 * vr * cr / fator, vs * cs / fator, vt * ct / fator};
     const double fp[4] = {0, Segura(fpr, r.foraDaFaixa), Segura(fps, r.foraDaFaixa), Segura(fpt, r.foraDaFaixa)};
     for (int lado = 0; lado < 2; ++lado) {
@@ -378,7 +378,7 @@ ResultadoMontagem MontaGrafSim(const PedidoGraf& pedido, double adicKVAr, FonteC
             const int cores[2][4] = {{0xFF0000, 0xFF, 0xFF00, 0xFF00FF}, {0x80, 0xFFFF, 0xC0FFC0, 0x800080}};
             const int textos[2][4] = {{1270, 1275, 1260, 1265}, {3880, 3885, 3890, 3895}};
             for (int k = 1; k <= 4; ++k)
-                if (Flag(fases, k)) {
+                if (FlagPotencia(fases, k)) {
                     g.series[size_t(k - 1)].cor = cores[i][k - 1];
                     g.series[size_t(k - 1)].legenda = TextoRes(textos[i][k - 1]);
                 }
@@ -405,12 +405,12 @@ ResultadoMontagem MontaGrafSim(const PedidoGraf& pedido, double adicKVAr, FonteC
     auto fechaGrupo = [&] {
         const int p = grade.PontoIndice(grupo);
         for (int s = 1; s <= qSeries; ++s) {
-            if (!Flag(fases, s))
+            if (!FlagPotencia(fases, s))
                 continue;
             if (conta[size_t(s)] > 0)
-                Coloca(gs[0].series[size_t(s - 1)], p, soma[size_t(s)] / conta[size_t(s)]);
+                ColocaPotencia(gs[0].series[size_t(s - 1)], p, soma[size_t(s)] / conta[size_t(s)]);
             if (conta[size_t(s + 4)] > 0)
-                Coloca(gs[1].series[size_t(s - 1)], p, soma[size_t(s + 4)] / conta[size_t(s + 4)]);
+                ColocaPotencia(gs[1].series[size_t(s - 1)], p, soma[size_t(s + 4)] / conta[size_t(s + 4)]);
         }
         soma = {};
         conta = {};
@@ -433,23 +433,23 @@ ResultadoMontagem MontaGrafSim(const PedidoGraf& pedido, double adicKVAr, FonteC
                 const int ate = std::min(N, gap > 3600 ? u + 2 : p - 1);
                 for (int q = u + 1; q <= ate; ++q)
                     for (int s = 1; s <= qSeries; ++s) {
-                        if (!Flag(fases, s))
+                        if (!FlagPotencia(fases, s))
                             continue;
                         if (!Falta(h[size_t(s)]))
-                            Coloca(gs[0].series[size_t(s - 1)], q, h[size_t(s)]);
+                            ColocaPotencia(gs[0].series[size_t(s - 1)], q, h[size_t(s)]);
                         if (!Falta(h[size_t(s + 4)]))
-                            Coloca(gs[1].series[size_t(s - 1)], q, h[size_t(s + 4)]);
+                            ColocaPotencia(gs[1].series[size_t(s - 1)], q, h[size_t(s + 4)]);
                     }
             }
             for (int s = 1; s <= qSeries; ++s) {
-                if (!Flag(fases, s))
+                if (!FlagPotencia(fases, s))
                     continue;
                 h[size_t(s)] = f.pf[size_t(s)];
                 h[size_t(s + 4)] = f.pf[size_t(s + 4)];
                 if (!Falta(h[size_t(s)]))
-                    Coloca(gs[0].series[size_t(s - 1)], p, h[size_t(s)]);
+                    ColocaPotencia(gs[0].series[size_t(s - 1)], p, h[size_t(s)]);
                 if (!Falta(h[size_t(s + 4)]))
-                    Coloca(gs[1].series[size_t(s - 1)], p, h[size_t(s + 4)]);
+                    ColocaPotencia(gs[1].series[size_t(s - 1)], p, h[size_t(s + 4)]);
             }
             u = p;
         } else {

@@ -286,7 +286,7 @@ QStringList ColunasDe(const std::vector<DefGrafico>& defs)
     return c;
 }
 
-bool Flag(const QString& s, int i) { return i >= 1 && i <= s.size() && s.at(i - 1) == u'1'; }
+bool FlagSerie(const QString& s, int i) { return i >= 1 && i <= s.size() && s.at(i - 1) == u'1'; }
 
 std::vector<DefGrafico> DefsCH(const PedidoGraf& pedido, int qualidade, int chInit, const std::vector<int>& abas)
 {
@@ -306,7 +306,7 @@ std::vector<DefGrafico> DefsCH(const PedidoGraf& pedido, int qualidade, int chIn
             for (int k = 0; k < 3; ++k) {
                 DefSerie s;
                 s.coluna = col.value(k);
-                s.ativo = Flag(pedido.cfg.vFases, k + 1);
+                s.ativo = FlagSerie(pedido.cfg.vFases, k + 1);
                 s.cor = cores[k];
                 s.legenda = TextoRes(textos[k]);
                 d.series.push_back(s);
@@ -314,7 +314,7 @@ std::vector<DefGrafico> DefsCH(const PedidoGraf& pedido, int qualidade, int chIn
         } else {
             DefSerie s;
             s.coluna = col.value(0);
-            s.ativo = Flag(pedido.cfg.vFases, 1);
+            s.ativo = FlagSerie(pedido.cfg.vFases, 1);
             s.cor = 0xFF0000;
             s.legenda = TextoRes(3470);
             d.series.push_back(s);

@@ -1,5 +1,7 @@
 #include "ColetaModBus.h"
 
+#include "Nativo.h"
+
 #include "Conversoes.h"
 #include "Dialeto.h"
 #include "Dialogos.h"
@@ -97,7 +99,7 @@ QList<qint16> CarregaPonteiras(QSqlDatabase db, const QString& ref, const QStrin
 
 namespace {
 
-const QDateTime& Data2001()
+const QDateTime& Minimo2001()
 {
     static const QDateTime d(QDate(2001, 1, 1), QTime(0, 0));
     return d;
@@ -105,8 +107,8 @@ const QDateTime& Data2001()
 
 QVariant NoMinimo2001(const QDateTime& d)
 {
-    if (!d.isValid() || d < Data2001())
-        return Data2001();
+    if (!d.isValid() || d < Minimo2001())
+        return Minimo2001();
     return d;
 }
 
@@ -137,7 +139,7 @@ constexpr int RegMemoriaModoIU = 2143;
 constexpr int RegMemoriaCircular = 36;  // 1: the memory is circular (never erased)
 constexpr int RegMemoriaModos = 44;     // > 0: the device reports operating modes
 constexpr int BobinaPreparo = 2;        // written ON before a portable memory is read
-constexpr int kTxtConectando = 1480;
+constexpr int kTxtConectandoColeta = 1480;
 
 int Palavra(const QByteArray& d, int i)
 {
@@ -165,7 +167,7 @@ struct ColetaModBus::Acesso : AcessoPercurso {
         return c.gravaBloco(area, registros, p);
     }
     bool gravou() const override { return c.m_gravou; }
-    void tentativaFalhou() override { c.mostra(TextoRes(kTxtConectando)); }
+    void tentativaFalhou() override { c.mostra(TextoRes(kTxtConectandoColeta)); }
 };
 
 ColetaModBus::ColetaModBus(QSqlDatabase db, DispositivoColeta& dispositivo, const EquipColeta& equip,
@@ -375,6 +377,26 @@ bool ColetaModBus::fatosMedidas()
     return true;
 }
 
+// A statement prepared once for the run. It runs only inside the transaction the
+// connection has open, so rows and positions always commit (or go back) together.
+nativo::Escrita* ColetaModBus::escrita(const QString& sql)
+{
+    auto it = m_insercoes.find(sql);
+    if (it == m_insercoes.end()) {
+        auto nova = std::make_shared<nativo::Escrita>(m_db);
+        nova->exigeTransacaoAberta(true);
+        // a decoded value the column cannot hold (a distortion over a fundamental of
+        // nothing) is stored as unknown, never as a wrapped number
+        nova->foraDaFaixaComoNulo(true);
+        if (!nova->prepara(sql)) {
+            m_res.motivo = nova->erro().text();
+            return nullptr;
+        }
+        it = m_insercoes.insert(sql, nova);
+    }
+    return it.value().get();
+}
+
 bool ColetaModBus::insere(const Linha& l, bool* duplicado)
 {
     // The table comes from the decoders' fixed set; the values go in bound.
@@ -384,32 +406,27 @@ bool ColetaModBus::insere(const Linha& l, bool* duplicado)
     const QString tabela = l.tabela.toUpper();
     if (!tabelas.contains(tabela))
         return false;
-    QStringList nomes, marcas;
+    QString nomes, marcas;
     for (const auto& c : l.colunas) {
-        nomes << c.first;
-        marcas << QStringLiteral("?");
-    }
-    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(tabela, nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(',')));
-    auto it = m_insercoes.find(sql);
-    if (it == m_insercoes.end()) {
-        QSqlQuery nova(m_db);
-        if (!nova.prepare(sql)) {
-            m_res.motivo = nova.lastError().text();
-            return false;
+        if (!nomes.isEmpty()) {
+            nomes += QLatin1Char(',');
+            marcas += QLatin1Char(',');
         }
-        it = m_insercoes.insert(sql, nova);
+        nomes += c.first;
+        marcas += QLatin1Char('?');
     }
-    QSqlQuery& q = it.value();
+    nativo::Escrita* q = escrita(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tabela, nomes, marcas));
+    if (!q)
+        return false;
     for (int i = 0; i < l.colunas.size(); ++i)
-        q.bindValue(i, l.colunas.at(i).second);
-    if (q.exec())
+        q->liga(i, l.colunas.at(i).second);
+    if (q->executa())
         return true;
-    if (ClassificaErro(q.lastError()) == TipoErroBanco::Duplicado) {
+    if (ClassificaErro(q->erro()) == TipoErroBanco::Duplicado) {
         *duplicado = true;
         return true;
     }
-    m_res.motivo = q.lastError().text();
+    m_res.motivo = q->erro().text();
     return false;
 }
 
@@ -438,23 +455,16 @@ bool ColetaModBus::gravaPosicao(AreaColeta a, const PosicaoSalva& p)
         sets << x + QStringLiteral("_P=?");
         vals << -1;
     }
-    const QString sql = QStringLiteral("UPDATE REG_POS SET %1 WHERE COD_EQUIP=?").arg(sets.join(QLatin1Char(',')));
-    auto it = m_insercoes.find(sql);
-    if (it == m_insercoes.end()) {
-        QSqlQuery nova(m_db);
-        if (!nova.prepare(sql)) {
-            m_res.motivo = nova.lastError().text();
-            return false;
-        }
-        it = m_insercoes.insert(sql, nova);
-    }
-    QSqlQuery& u = it.value();
+    nativo::Escrita* u =
+        escrita(QStringLiteral("UPDATE REG_POS SET %1 WHERE COD_EQUIP=?").arg(sets.join(QLatin1Char(','))));
+    if (!u)
+        return false;
     int k = 0;
     for (const QVariant& v : vals)
-        u.bindValue(k++, v);
-    u.bindValue(k, m_eq.codigo);
-    if (!u.exec()) {
-        m_res.motivo = u.lastError().text();
+        u->liga(k++, v);
+    u->liga(k, m_eq.codigo);
+    if (!u->executa()) {
+        m_res.motivo = u->erro().text();
         return false;
     }
     return true;
@@ -476,8 +486,13 @@ bool ColetaModBus::abreBloco()
     m_savepoint = m_grupoRegistros > 0;
     if (!m_savepoint)
         return true;
-    QSqlQuery s(m_db);
-    return s.exec(QStringLiteral("SAVEPOINT BLOCO"));
+    nativo::Escrita* s = escrita(QStringLiteral("SAVEPOINT BLOCO"));
+    if (s && s->executa())
+        return true;
+    if (s)
+        m_res.motivo = s->erro().text();
+    m_savepoint = false;
+    return false;
 }
 
 // Commits the open group: every block in it, rows and positions alike.
@@ -486,7 +501,6 @@ bool ColetaModBus::fechaGrupo()
     if (!m_grupoAberto)
         return true;
     m_grupoAberto = false;
-    m_insercoes.clear();  // the driver ties a prepared statement to its transaction
     if (!m_db.commit()) {
         m_falhou = true;
         m_res.motivo = m_db.lastError().text();
@@ -505,8 +519,11 @@ bool ColetaModBus::fechaGrupo()
 
 bool ColetaModBus::gravaBloco(AreaColeta a, const QList<QByteArray>& registros, const PosicaoSalva& p)
 {
+    const QString motivoAntes = m_res.motivo;
     if (!abreBloco()) {
-        const QString motivo = m_db.lastError().text();
+        // the savepoint's own error when it failed, else the transaction's
+        const QString motivo = m_res.motivo != motivoAntes ? m_res.motivo : m_db.lastError().text();
+        m_res.motivo = motivoAntes;
         if (m_grupoAberto)
             fechaGrupo();
         falha(motivo);
@@ -596,7 +613,6 @@ bool ColetaModBus::gravaBloco(AreaColeta a, const QList<QByteArray>& registros, 
         QSqlQuery volta(m_db);
         if (!m_savepoint || !volta.exec(QStringLiteral("ROLLBACK TO SAVEPOINT BLOCO"))) {
             m_grupoAberto = false;
-            m_insercoes.clear();
             m_db.rollback();
             m_grupoLinhas = 0;
         }
@@ -719,14 +735,12 @@ bool ColetaModBus::consumo()
         }
         if (!ok) {
             m_db.rollback();
-        m_insercoes.clear();
             const QString motivo = m_res.motivo;
             falha(motivo);
             m_falhou = true;
             m_res.motivo = motivo;
             return false;
         }
-        m_insercoes.clear();  // the driver ties a prepared statement to its transaction
         if (!m_db.commit()) {
             m_falhou = true;
             m_res.motivo = m_db.lastError().text();

@@ -16,6 +16,11 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+
+namespace nativo {
+class Escrita;
+}
 
 namespace Coleta {
 
@@ -222,9 +227,10 @@ private:
     QDateTime m_dtEscrita[3];
     ResultadoColeta m_res;
     QHash<int, QList<QPair<int, int>>> m_pedidos;
-    // Inserts and position updates prepared once per statement text within a group's
-    // transaction.
-    QHash<QString, QSqlQuery> m_insercoes;
+    // Inserts and position updates prepared once per statement text for the whole run,
+    // run inside the group's transaction straight through the client library.
+    QHash<QString, std::shared_ptr<nativo::Escrita>> m_insercoes;
+    nativo::Escrita* escrita(const QString& sql);
     // Blocks commit in groups: each block under its own savepoint, the group's rows and
     // positions together, committed after kRegistrosPorGrupo records or kMsPorGrupo.
     bool abreBloco();

@@ -16,9 +16,10 @@ Valor Coluna::valor(qint64 linha) const
     return {};
 }
 
-void Coluna::acrescenta(const QVariant& v)
+void Coluna::acrescenta(const QVariant& v) { acrescenta(Valor::deVariant(v)); }
+
+void Coluna::acrescenta(Valor x)
 {
-    Valor x = Valor::deVariant(v);
     const size_t n = nulos.size();
     if (!x.ehNulo() && tipo == Valor::Nulo) {
         // The first value fixes the column's kind; the nulls before it keep their place.
@@ -35,8 +36,8 @@ void Coluna::acrescenta(const QVariant& v)
         if (tipo == Valor::Texto)
             x = Valor::deTexto(TextoValor(x));
         else if ((tipo == Valor::Numero || tipo == Valor::Logico) && x.tipo != Valor::DataHora) {
-            bool ok = false;
-            const double d = v.toDouble(&ok);
+            bool ok = true;
+            const double d = x.tipo == Valor::Texto ? x.texto.toDouble(&ok) : x.numero;
             x = ok ? Valor::deNumero(d) : Valor();
         } else
             x = Valor();
@@ -46,7 +47,7 @@ void Coluna::acrescenta(const QVariant& v)
     case Valor::Numero:
     case Valor::Logico: numeros.push_back(x.numero); break;
     case Valor::DataHora: datas.push_back(x.msecs); break;
-    case Valor::Texto: textos.push_back(x.texto); break;
+    case Valor::Texto: textos.push_back(std::move(x.texto)); break;
     case Valor::Nulo: break;
     }
 }

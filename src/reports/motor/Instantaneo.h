@@ -17,6 +17,7 @@ struct Coluna {
     std::vector<bool> nulos;
     Valor valor(qint64 linha) const;
     void acrescenta(const QVariant& v);
+    void acrescenta(Valor x);
 };
 
 struct TabelaInstantaneo {

@@ -1,6 +1,7 @@
 #include "Relatorio.h"
 
 #include "Layout.h"
+#include "Nativo.h"
 #include "Paginador.h"
 
 #include <QFile>
@@ -261,10 +262,114 @@ bool Relatorio::defineImagem(const QString& nome, const QImage& imagem)
 
 namespace {
 
+// Reads one query of a Firebird connection straight from the client library's buffers:
+// numbers, instants and texts into the columns, the values the driver would give.
+bool LeConsultaNativa(const QSqlDatabase& db, const Consulta& c, const QSet<QString>& usadas,
+                      TabelaInstantaneo& t, ErroDados* erro)
+{
+    nativo::Leitura r(db);
+    auto falha = [&](const QSqlError& e) {
+        if (erro) {
+            erro->descricao = e.text();
+            erro->numero = e.nativeErrorCode();
+            erro->sql = c.sql;
+        }
+        return false;
+    };
+    if (!r.prepara(c.sql))
+        return falha(r.erro());
+    for (int i = 0; i < c.posicionais.size(); ++i)
+        r.liga(i, c.posicionais[i]);
+    for (auto it = c.nomeados.constBegin(); it != c.nomeados.constEnd(); ++it)
+        r.liga(it.key(), it.value());
+    if (!r.executa())
+        return falha(r.erro());
+    std::vector<int> indices;
+    std::vector<Valor::Tipo> tipos;
+    for (const QString& nome : usadas) {
+        const int i = r.indice(nome);
+        if (i < 0) {
+            r.fecha();
+            if (erro) {
+                erro->descricao = QStringLiteral("%1.%2").arg(t.alias, nome);
+                erro->sql = c.sql;
+            }
+            return false;
+        }
+        Coluna col;
+        col.nome = nome;
+        t.colunas.push_back(col);
+        indices.push_back(i);
+        switch (r.tipo(i)) {
+        case nativo::Tipo::Inteiro:
+        case nativo::Tipo::Real: tipos.push_back(Valor::Numero); break;
+        case nativo::Tipo::DataHora:
+        case nativo::Tipo::Data:
+        case nativo::Tipo::Hora: tipos.push_back(Valor::DataHora); break;
+        case nativo::Tipo::Logico: tipos.push_back(Valor::Logico); break;
+        case nativo::Tipo::Texto:
+        case nativo::Tipo::Binario: tipos.push_back(Valor::Texto); break;
+        case nativo::Tipo::Nulo: tipos.push_back(Valor::Nulo); break;
+        }
+    }
+    const size_t n = indices.size();
+    while (r.proxima()) {
+        for (size_t k = 0; k < n; ++k) {
+            const int i = indices[k];
+            Coluna& col = t.colunas[k];
+            if (r.nulo(i)) {
+                switch (col.tipo) {  // a null keeps its place in the column's own values
+                case Valor::Numero:
+                case Valor::Logico: col.numeros.push_back(0); break;
+                case Valor::DataHora: col.datas.push_back(0); break;
+                case Valor::Texto: col.textos.emplace_back(); break;
+                case Valor::Nulo: break;
+                }
+                col.nulos.push_back(true);
+                continue;
+            }
+            switch (tipos[k]) {
+            case Valor::Numero:
+                if (col.tipo == Valor::Numero) {  // the usual case, straight in
+                    col.nulos.push_back(false);
+                    col.numeros.push_back(r.real(i));
+                } else {
+                    col.acrescenta(Valor::deNumero(r.real(i)));
+                }
+                break;
+            case Valor::DataHora:
+                if (col.tipo == Valor::DataHora) {
+                    col.nulos.push_back(false);
+                    col.datas.push_back(r.msecs(i));
+                } else {
+                    col.acrescenta(Valor::deDataHora(r.msecs(i)));
+                }
+                break;
+            case Valor::Logico: col.acrescenta(Valor::deLogico(r.real(i) != 0)); break;
+            case Valor::Texto:
+                if (col.tipo == Valor::Texto) {
+                    col.nulos.push_back(false);
+                    col.textos.push_back(r.texto(i));
+                } else {
+                    col.acrescenta(Valor::deTexto(r.texto(i)));
+                }
+                break;
+            case Valor::Nulo: col.acrescenta(Valor::deVariant(r.valor(i))); break;
+            }
+        }
+        ++t.linhas;
+    }
+    if (r.erro().isValid())
+        return falha(r.erro());
+    return true;
+}
+
 // Reads one query into the snapshot table, only the columns asked for.
 bool LeConsulta(const QSqlDatabase& db, const Consulta& c, const QSet<QString>& usadas, TabelaInstantaneo& t,
                 ErroDados* erro)
 {
+    if (db.driverName() == QLatin1String("QIBASE"))
+        return LeConsultaNativa(db, c, usadas, t, erro);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     // NUMERIC columns as numbers (the default precision hands them over as text).
