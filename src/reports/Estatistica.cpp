@@ -22,7 +22,7 @@ namespace modRelat {
 
 namespace {
 
-const char* const kOrigem = "frmRelatorio, Cria_REstat";
+const char* const kOrigemEstat = "frmRelatorio, Cria_REstat";
 const char* const kLetra[] = {"", "R", "S", "T", "Tot"};
 
 // How many records hold one extreme and the first of them (rows come in time order).
@@ -133,7 +133,7 @@ Linha LinhaFP(const QString& rotulo, const AcumuladorFP& a, double media)
     return l;
 }
 
-bool Marcado(const QString& flags, int pos) { return flags.mid(pos - 1, 1) == QLatin1String("1"); }
+bool ItemMarcado(const QString& flags, int pos) { return flags.mid(pos - 1, 1) == QLatin1String("1"); }
 
 // One ordered read of a source: every row handed over with its instant.
 void Percorre(const QString& sql, const QVariantList& valores, const std::function<void(const QSqlQuery&, const QDateTime&)>& f)
@@ -210,7 +210,7 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedida
     try {
         // installed power
         double potencia = 0;
-        if (Marcado(p.vEstat, 17)) {
+        if (ItemMarcado(p.vEstat, 17)) {
             const std::optional<QString> r = dialogos.pedeTexto(TextoRes(395), TextoRes(44), p.potInstalada);
             potencia = r ? LePotenciaInstalada(*r) : 0.0;
             QString texto = QString::number(potencia, 'f', 2);
@@ -258,10 +258,10 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedida
         const bool km7600 = p.ref == QLatin1String("KM7600C");
         const QVariantList periodo{p.inicio, p.fim, p.codEquip};
         const QString filtro = QStringLiteral(" WHERE DATA BETWEEN ? AND ? AND COD_EQUIP=? ORDER BY DATA,CODIGO");
-        auto fase = [&](int i) { return Marcado(p.vFases, i); };
+        auto fase = [&](int i) { return ItemMarcado(p.vFases, i); };
         auto algum = [&](int de, int ate) {
             for (int k = de; k <= ate; ++k)
-                if (Marcado(p.vEstat, k))
+                if (ItemMarcado(p.vEstat, k))
                     return true;
             return false;
         };
@@ -279,7 +279,7 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedida
             // closing rows written; the peak split only when the peak demand is asked
             m.vSel = (m.vSel + QString(32, u'0')).left(32);
             m.vSel[3] = u'1';
-            m.vSel[4] = Marcado(p.vEstat, 16) ? u'1' : u'0';
+            m.vSel[4] = ItemMarcado(p.vEstat, 16) ? u'1' : u'0';
             if (!Cria_RMed(m, dialogos, g))
                 return false;
             // the preparation leaves Cancel disabled; the checkpoints below still honour it
@@ -300,15 +300,15 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedida
                          if (NumDbl(q.value(2)) > 0)
                              aP.soma_(q.value(2).toDouble(), t);
                      });
-            if (Marcado(p.vEstat, 15))
+            if (ItemMarcado(p.vEstat, 15))
                 escreve(DeAcumulador(p.desc[15], aD));
-            if (Marcado(p.vEstat, 16))
+            if (ItemMarcado(p.vEstat, 16))
                 escreve(DeAcumulador(p.desc[16], aP));
             const double cargaF = aD.maior != 0 ? aD.media() / aD.maior : 0.0;
             const double demandaF = potencia > 0 ? aD.maior / potencia : 0.0;
-            if (Marcado(p.vEstat, 17))
+            if (ItemMarcado(p.vEstat, 17))
                 escreveFator(p.desc[17], cargaF);
-            if (Marcado(p.vEstat, 18))
+            if (ItemMarcado(p.vEstat, 18))
                 escreveFator(p.desc[18], demandaF);
         }
 
@@ -375,7 +375,7 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedida
         }
 
         // power factor
-        if (Marcado(p.vEstat, 1)) {
+        if (ItemMarcado(p.vEstat, 1)) {
             auto media = [&](int k) {
                 // the ratio of the means, not the mean of the ratios
                 const double s = aparente[k].media();
@@ -394,7 +394,7 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedida
             etapa(TextoRes(8360));
             if (cancelado())
                 return false;
-            if (!Marcado(p.vEstat, k))
+            if (!ItemMarcado(p.vEstat, k))
                 continue;
             const Acumulador* fonte = nullptr;
             int colunas = 4;
@@ -415,7 +415,7 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedida
 
         // consumption
         for (int k : {10, 11}) {
-            if (!Marcado(p.vEstat, k))
+            if (!ItemMarcado(p.vEstat, k))
                 continue;
             if (km7600) {
                 escreve(DeAcumulador(rotuloFase(k, 1), k == 10 ? consAtivo : consReativo));
@@ -435,7 +435,7 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedida
             etapa(TextoRes(k == 8 ? 8560 : 8565));
             if (cancelado())
                 return false;
-            if (!Marcado(p.vEstat, k))
+            if (!ItemMarcado(p.vEstat, k))
                 continue;
             const QString base = k == 8 ? QStringLiteral("CHV_") : QStringLiteral("CHC_");
             QStringList colunas, rotulos;
@@ -477,7 +477,7 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedida
         if (cancelado())
             return false;
         for (int k = 12; k <= 14; ++k)
-            if (Marcado(p.vEstat, k))
+            if (ItemMarcado(p.vEstat, k))
                 escreve(DeAcumulador(p.desc[k], linha[k - 12]));
 
         gauge(100);
@@ -486,7 +486,7 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedida
         return true;
     } catch (const ErroQuelmar& e) {
         DefineErro(e.numero, e.descricao, e.origem);
-        TrataErro(QString::fromLatin1(kOrigem));
+        TrataErro(QString::fromLatin1(kOrigemEstat));
         return concluido;
     }
 }

@@ -24,7 +24,7 @@ namespace modRelat {
 namespace {
 
 constexpr double kRaiz3 = 1.7320508;
-const char* const kOrigem = "frmRelatorio, Cria_RMed";
+const char* const kOrigemMed = "frmRelatorio, Cria_RMed";
 
 // The columns of TMP_REL_MED in the order they are written.
 QStringList ColunasMed()
@@ -59,12 +59,12 @@ QStringList ColunasMed()
 // A number as the table keeps it: rounded to 5 decimals, the last 3 digits dropped.
 QVariant C2(double x) { return dadosGraf::Corta2(x); }
 
-bool Marcado(const QString& vSel, int n) { return vSel.mid(n - 1, 1) == QLatin1String("1"); }
+bool QuantidadeMarcada(const QString& vSel, int n) { return vSel.mid(n - 1, 1) == QLatin1String("1"); }
 
-int Sinal(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+int SinalInteiro(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
 // The instant as recorded: the arithmetic of a run is on wall-clock times.
-QDateTime HoraDeParede(const QDateTime& t) { return QDateTime(t.date(), t.time(), Qt::UTC); }
+QDateTime HoraGravada(const QDateTime& t) { return QDateTime(t.date(), t.time(), Qt::UTC); }
 
 double RaizPositiva(double v) { return std::sqrt(std::max(0.0, v)); }
 
@@ -120,8 +120,8 @@ private:
     const ProgressoMedidas& g_;
 };
 
-enum Col { cCliente, cCodEquip, cData, cCodigo, cVR, cCR, cFPR, cVS, cCS, cFPS, cVT, cCT, cFPT, cGeracR, cGeracS,
-           cGeracT, cDemAtiva, cDemReativa, cConsAtivo, cConsReativo };
+enum ColunaLida { lidoCliente, lidoCodEquip, lidoData, lidoCodigo, lidoVR, lidoCR, lidoFPR, lidoVS, lidoCS, lidoFPS, lidoVT, lidoCT, lidoFPT, lidoGeracR, lidoGeracS,
+           lidoGeracT, lidoDemAtiva, lidoDemReativa, lidoConsAtivo, lidoConsReativo };
 
 }  // namespace
 
@@ -170,7 +170,7 @@ bool Cria_RMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedida
                 total = c.value(0).toLongLong() + 1;
         }
         if (!db.transaction())
-            throw ErroQuelmar(3001, db.lastError().text(), QString::fromLatin1(kOrigem));
+            throw ErroQuelmar(3001, db.lastError().text(), QString::fromLatin1(kOrigemMed));
         emTransacao = true;
         QSqlQuery q(db);
         q.setForwardOnly(true);
@@ -187,13 +187,13 @@ bool Cria_RMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedida
             return false;
         }
 
-        const bool sep = p.demanda ? (Marcado(p.vSel, 5) || Marcado(p.vSel, 7)) : Marcado(p.vSel, 9);
+        const bool sep = p.demanda ? (QuantidadeMarcada(p.vSel, 5) || QuantidadeMarcada(p.vSel, 7)) : QuantidadeMarcada(p.vSel, 9);
         bool escreveSempre = !p.demanda || p.km7600;
         bool escreveComum = false, escreveFecho = false;
         for (int n : {1, 2, 3, 8, 9, 10, 11, 12, 13})
-            escreveComum = escreveComum || Marcado(p.vSel, n);
+            escreveComum = escreveComum || QuantidadeMarcada(p.vSel, n);
         for (int n : {4, 5, 6, 7})
-            escreveFecho = escreveFecho || Marcado(p.vSel, n);
+            escreveFecho = escreveFecho || QuantidadeMarcada(p.vSel, n);
 
         dadosGraf::OpcoesDerivacao op;
         op.fatorX3 = p.fatorX3;
@@ -221,7 +221,7 @@ bool Cria_RMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedida
         std::array<double, 5> somaA{}, somaR{}, somaAP{}, somaRP{}, medA{}, medR{}, medAP{}, medRP{};
 
         while (q.next()) {
-            const QDateTime data = HoraDeParede(q.value(cData).toDateTime());
+            const QDateTime data = HoraGravada(q.value(lidoData).toDateTime());
             if (primeira) {
                 ins.prepare(QStringLiteral("INSERT INTO TMP_REL_MED (%1) VALUES (%2)")
                                 .arg(colunas.join(u','), marcas.join(u',')));
@@ -249,39 +249,39 @@ bool Cria_RMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedida
 
             // 2.-3. Span and peak window.
             const qint64 span = dadosGraf::IntervaloEnergia(false, anterior.secsTo(data));
-            const QString codigo = q.value(cCodigo).toString();
+            const QString codigo = q.value(lidoCodigo).toString();
             const QString hora = data.time().toString(QStringLiteral("hh:mm:ss"));
             const int dia = data.date().dayOfWeek();  // Monday 1 .. Sunday 7
             const bool ponta = dia >= 1 && dia <= 5 &&
                                ((hora >= p.pt[1] && hora < p.pt[2]) || (hora >= p.pt[3] && hora < p.pt[4]));
 
             // 4.-10. Powers, factors, missing and excess kVAr.
-            std::array<double, 4> fp{0, NumSng(q.value(cFPR)), NumSng(q.value(cFPS)), NumSng(q.value(cFPT))};
+            std::array<double, 4> fp{0, NumSng(q.value(lidoFPR)), NumSng(q.value(lidoFPS)), NumSng(q.value(lidoFPT))};
             dadosGraf::ValoresLinha v;
             if (p.km7600) {
-                v = DerivaContador(fp, double(NumLng(q.value(cDemAtiva))), NumDbl(q.value(cDemReativa)), nF, p.setP);
+                v = DerivaContador(fp, double(NumLng(q.value(lidoDemAtiva))), NumDbl(q.value(lidoDemReativa)), nF, p.setP);
             } else {
                 dadosGraf::LinhaMedida l;
-                l.vr = NumDbl(q.value(cVR));
-                l.cr = NumDbl(q.value(cCR));
-                l.vs = NumDbl(q.value(cVS));
-                l.cs = NumDbl(q.value(cCS));
-                l.vt = NumDbl(q.value(cVT));
-                l.ct = NumDbl(q.value(cCT));
+                l.vr = NumDbl(q.value(lidoVR));
+                l.cr = NumDbl(q.value(lidoCR));
+                l.vs = NumDbl(q.value(lidoVS));
+                l.cs = NumDbl(q.value(lidoCS));
+                l.vt = NumDbl(q.value(lidoVT));
+                l.ct = NumDbl(q.value(lidoCT));
                 l.fpr = fp[1];
                 l.fps = fp[2];
                 l.fpt = fp[3];
-                l.geracR = NumInt(q.value(cGeracR));
-                l.geracS = NumInt(q.value(cGeracS));
-                l.geracT = NumInt(q.value(cGeracT));
+                l.geracR = NumInt(q.value(lidoGeracR));
+                l.geracS = NumInt(q.value(lidoGeracS));
+                l.geracT = NumInt(q.value(lidoGeracT));
                 v = dadosGraf::DerivaLinha(l, op);
             }
-            const double vr = NumDbl(q.value(cVR)), vs = NumDbl(q.value(cVS)), vt = NumDbl(q.value(cVT));
+            const double vr = NumDbl(q.value(lidoVR)), vs = NumDbl(q.value(lidoVS)), vt = NumDbl(q.value(lidoVT));
 
             // 11. Hourly power factor.
             somaSHora += v.sc[4];
             somaPHora += v.pc[4];
-            sinalHora *= Sinal(v.pf[4]);
+            sinalHora *= SinalInteiro(v.pf[4]);
             const qint64 minutos = marcaHora.secsTo(data) / 60;
             bool fechaHora = false;
             QDateTime novaMarca = data;
@@ -308,8 +308,8 @@ bool Cria_RMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedida
             const int conj = sep && ponta ? 1 : 0;
             if (p.km7600) {
                 for (int k = 1; k <= 4; ++k) {
-                    eAt[conj][k] = NumDbl(q.value(cConsAtivo));
-                    eRe[conj][k] = NumDbl(q.value(cConsReativo));
+                    eAt[conj][k] = NumDbl(q.value(lidoConsAtivo));
+                    eRe[conj][k] = NumDbl(q.value(lidoConsReativo));
                 }
             } else {
                 // the charts' rule: no energy over a gap
@@ -343,9 +343,9 @@ bool Cria_RMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedida
             // 15.-16. The row.
             if (escreveSempre || escreveComum || (fechou && escreveFecho)) {
                 const QVariant nulo(QMetaType::fromType<double>());
-                ins.addBindValue(q.value(cCliente).toString());
-                ins.addBindValue(NumLng(q.value(cCodEquip)));
-                ins.addBindValue(q.value(cData).toDateTime());
+                ins.addBindValue(q.value(lidoCliente).toString());
+                ins.addBindValue(NumLng(q.value(lidoCodEquip)));
+                ins.addBindValue(q.value(lidoData).toDateTime());
                 for (int k = 1; k <= 4; ++k)
                     ins.addBindValue(C2(v.sc[k] / 1000));
                 if (p.demanda) {
@@ -405,7 +405,7 @@ bool Cria_RMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedida
             emTransacao = false;
             if (escritos > 0) {
                 if (!db.commit())
-                    throw ErroQuelmar(3001, db.lastError().text(), QString::fromLatin1(kOrigem));
+                    throw ErroQuelmar(3001, db.lastError().text(), QString::fromLatin1(kOrigemMed));
             } else {
                 db.rollback();
             }
@@ -415,7 +415,7 @@ bool Cria_RMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedida
         if (emTransacao)
             db.rollback();
         DefineErro(e.numero, e.descricao, e.origem);
-        TrataErro(QString::fromLatin1(kOrigem));
+        TrataErro(QString::fromLatin1(kOrigemMed));
         return false;
     }
 }
