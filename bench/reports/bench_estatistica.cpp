@@ -1,7 +1,8 @@
 // Figures of the statistics preparation over a year of one-minute measurement rows
 // (525,600) of one equipment with every item ticked, and of the consolidated installation
 // over 30 days of one-minute rows for 10 and 50 equipment (one ordered read of each).
-//   bench_estatistica [rows] [days]          (defaults 525600 and 30)
+//   bench_estatistica [rows] [days] [--resumo file]   (defaults 525600 and 30)
+// --resumo writes the statistics rows in full precision, to compare the results of two builds.
 #include "BancoBench.h"
 #include "ConsumoInstalacao.h"
 #include "Estatistica.h"
@@ -10,6 +11,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSqlRecord>
 #include <QSqlQuery>
 #include <cstdio>
 
@@ -49,8 +52,17 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     AmbienteBench ambiente;
-    const int linhas = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 525600;
-    const int dias = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 30;
+    QStringList posicionais;
+    QString resumo;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a == QLatin1String("--resumo") && i + 1 < argc)
+            resumo = QString::fromLocal8Bit(argv[++i]);
+        else
+            posicionais << a;
+    }
+    const int linhas = posicionais.size() > 0 ? posicionais[0].toInt() : 525600;
+    const int dias = posicionais.size() > 1 ? posicionais[1].toInt() : 30;
 
     QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("bench.fdb")));
     modEquipamento::MontaDescricoes();
@@ -86,6 +98,27 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("ESTAT preparation, every item: %.0f ms (peak %ld KiB)\n", Ms(t), PicoKb());
+    if (!resumo.isEmpty()) {
+        QSqlQuery r(db);
+        r.setForwardOnly(true);
+        if (!r.exec(QStringLiteral("SELECT * FROM TMP_REL_ESTAT")))
+            FalhaBench("digest", r.lastError());
+        QByteArray texto;
+        while (r.next()) {
+            for (int i = 0; i < r.record().count(); ++i) {
+                const QVariant v = r.value(i);
+                texto += v.isNull() ? QByteArray("N")
+                         : v.typeId() == QMetaType::Double ? QByteArray::number(v.toDouble(), 'g', 17)
+                         : v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(Qt::ISODateWithMs).toUtf8()
+                                                               : v.toString().toUtf8();
+                texto += '|';
+            }
+            texto += '\n';
+        }
+        QFile f(resumo);
+        if (!f.open(QIODevice::WriteOnly) || f.write(texto) != texto.size())
+            return 1;
+    }
 
     QSqlQuery q(db);
     q.exec(QStringLiteral("INSERT INTO INSTALACAO (COD_INSTALA, DESC_INSTALA) VALUES (1, 'Bench')"));

@@ -1,14 +1,59 @@
 // Figures of the measurement and demand preparation over a year of one-minute
 // measurement rows (525,600) of one three-phase equipment: rows per second of each mode
 // (goal: each under 10 s, one forward pass over MEDIDAS, one transaction).
-//   bench_medidas [rows]          (default 525600)
+//   bench_medidas [rows] [--resumo file]   (default 525600)
+// --resumo writes a digest of every column of the rows written in each mode (SHA-1 of the
+// values in full precision), to compare the results of two builds.
 #include "BancoBench.h"
 #include "RelMedidas.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <cstdio>
+#include <vector>
+
+namespace {
+
+// One line per column: name, rows and the digest of its values in order.
+QByteArray Resumo(QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        FalhaBench("digest", q.lastError());
+    const QSqlRecord r = q.record();
+    std::vector<QCryptographicHash> h;
+    for (int i = 0; i < r.count(); ++i)
+        h.emplace_back(QCryptographicHash::Sha1);
+    qint64 n = 0;
+    while (q.next()) {
+        ++n;
+        for (int i = 0; i < r.count(); ++i) {
+            const QVariant v = q.value(i);
+            QByteArray t;
+            if (v.isNull())
+                t = "N";
+            else if (v.typeId() == QMetaType::Double)
+                t = QByteArray::number(v.toDouble(), 'g', 17);
+            else if (v.typeId() == QMetaType::QDateTime)
+                t = v.toDateTime().toString(Qt::ISODateWithMs).toUtf8();
+            else
+                t = v.toString().toUtf8();
+            h[size_t(i)].addData(t + '|');
+        }
+    }
+    QByteArray saida;
+    for (int i = 0; i < r.count(); ++i)
+        saida += r.fieldName(i).toUtf8() + ' ' + QByteArray::number(n) + ' ' + h[size_t(i)].result().toHex() + '\n';
+    return saida;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -16,7 +61,16 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     AmbienteBench ambiente;
-    const int linhas = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 525600;
+    int linhas = 525600;
+    QString resumo;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a == QLatin1String("--resumo") && i + 1 < argc)
+            resumo = QString::fromLocal8Bit(argv[++i]);
+        else
+            linhas = a.toInt();
+    }
+    QByteArray resumos;
 
     QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("bench.fdb")));
     PreencheMedidasPorMinuto(db, linhas,
@@ -50,6 +104,14 @@ int main(int argc, char** argv)
         const qint64 escritas = q.exec(QStringLiteral("SELECT COUNT(*) FROM TMP_REL_MED")) && q.next() ? q.value(0).toLongLong() : -1;
         std::printf("%s: %lld rows written in %.0f ms (%.0f rows/s, peak %ld KiB)\n", demanda ? "DEMANDA" : "MED",
                     static_cast<long long>(escritas), ms, ms > 0 ? linhas / (ms / 1000.0) : 0.0, PicoKb());
+        if (!resumo.isEmpty())
+            resumos += (demanda ? "DEMANDA\n" : "MED\n") +
+                       Resumo(db, QStringLiteral("SELECT * FROM TMP_REL_MED ORDER BY COD_EQUIP,CLIENTE,DATA,CODIGO"));
+    }
+    if (!resumo.isEmpty()) {
+        QFile f(resumo);
+        if (!f.open(QIODevice::WriteOnly) || f.write(resumos) != resumos.size())
+            return 1;
     }
     return 0;
 }
