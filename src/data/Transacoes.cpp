@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdarg>
+#include <dlfcn.h>
 #include <ibase.h>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -20,9 +22,41 @@ struct ElementoTransacao {
     const char* parametros;
 };
 
+// Where each attachment made through the (exported) attach routine keeps its handle, and
+// where the transaction begun on that very variable keeps its own: a driver begins its
+// transaction with the handle it attached with, while a statement's own transaction is
+// begun on a copy of it.
+struct AnexoConhecido {
+    isc_db_handle* banco;
+    isc_tr_handle* transacao;
+};
+std::mutex mutexAnexos;
+std::vector<AnexoConhecido>& anexos()
+{
+    static std::vector<AnexoConhecido> v;
+    return v;
+}
+
+template <typename F>
+F Proxima(const char* nome)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, nome));
+}
+
 }  // namespace
 
 namespace modData {
+
+quint32 TransacaoDoDriver(quint32 anexo)
+{
+    if (anexo == 0)
+        return 0;
+    std::lock_guard<std::mutex> trava(mutexAnexos);
+    for (const AnexoConhecido& a : anexos())
+        if (*a.banco == anexo)
+            return a.transacao ? quint32(*a.transacao) : 0;
+    return 0;
+}
 
 void DefineEsperaBloqueio(int segundos) { espera = std::max(1, segundos); }
 
@@ -66,5 +100,42 @@ extern "C" ISC_STATUS isc_start_transaction(ISC_STATUS* situacao, isc_tr_handle*
     const ISC_STATUS r = isc_start_multiple(situacao, transacao, quantos, elementos.data());
     if (r == 0 && usouPadrao)
         ++comEspera;
+    if (r == 0 && quantos == 1) {
+        std::lock_guard<std::mutex> trava(mutexAnexos);
+        for (AnexoConhecido& a : anexos())
+            if (a.banco == elementos[0].banco)
+                a.transacao = transacao;
+    }
     return r;
+}
+
+// The client library's attach and detach, through which the program learns where a
+// driver keeps its attachment (see TransacaoDoDriver).
+extern "C" ISC_STATUS isc_attach_database(ISC_STATUS* situacao, short tamanho, const ISC_SCHAR* nome,
+                                          isc_db_handle* banco, short tamanhoDpb, const ISC_SCHAR* dpb)
+{
+    using Funcao = ISC_STATUS (*)(ISC_STATUS*, short, const ISC_SCHAR*, isc_db_handle*, short, const ISC_SCHAR*);
+    static const Funcao original = Proxima<Funcao>("isc_attach_database");
+    const ISC_STATUS r = original(situacao, tamanho, nome, banco, tamanhoDpb, dpb);
+    if (r == 0 && banco) {
+        std::lock_guard<std::mutex> trava(mutexAnexos);
+        auto& v = anexos();
+        v.erase(std::remove_if(v.begin(), v.end(), [banco](const AnexoConhecido& a) { return a.banco == banco; }),
+                v.end());
+        v.push_back({banco, nullptr});
+    }
+    return r;
+}
+
+extern "C" ISC_STATUS isc_detach_database(ISC_STATUS* situacao, isc_db_handle* banco)
+{
+    using Funcao = ISC_STATUS (*)(ISC_STATUS*, isc_db_handle*);
+    static const Funcao original = Proxima<Funcao>("isc_detach_database");
+    {
+        std::lock_guard<std::mutex> trava(mutexAnexos);
+        auto& v = anexos();
+        v.erase(std::remove_if(v.begin(), v.end(), [banco](const AnexoConhecido& a) { return a.banco == banco; }),
+                v.end());
+    }
+    return original(situacao, banco);
 }

@@ -19,4 +19,10 @@ int EsperaBloqueio();
 // reach this program's isc_start_transaction.
 quint64 TransacoesComEspera();
 
+// The transaction the Qt driver holding the attachment `anexo` (the value its handle()
+// gives) has open: the handle the driver keeps for QSqlDatabase::transaction(), 0 when
+// none is open or no driver holds that attachment. The program also supplies the client
+// library's attach and detach routines, which is how it knows the driver's attachments.
+quint32 TransacaoDoDriver(quint32 anexo);
+
 }  // namespace modData

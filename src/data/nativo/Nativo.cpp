@@ -1,0 +1,881 @@
+#include "Nativo.h"
+
+#include "Transacoes.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QSqlDriver>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <cstdlib>
+#include <cstring>
+#include <ibase.h>
+#include <vector>
+
+namespace nativo {
+
+namespace {
+
+// Days from the engine's day 0 (17/11/1858) to 01/01/1970 and to 30/12/1899.
+constexpr qint64 kDiaEpoca = 40587;
+constexpr qint64 kDiaBase1899 = 15018;
+constexpr qint64 kMsDia = 86400000;
+// QDate's Julian day of the engine's day 0.
+constexpr qint64 kJulianoDia0 = 2400001;
+
+const double kPotencias[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+double Potencia10(int n) { return n >= 0 && n <= 22 ? kPotencias[n] : std::pow(10.0, n); }
+
+// A scaled number's value as the Qt driver makes it: the whole number times the (inexact)
+// negative power of ten, not the exact quotient, so reports and charts keep their values.
+const double kFracoes[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,  1e-9,
+                           1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18};
+
+double Escalado(qint64 x, int escala)
+{
+    if (escala >= 0)
+        return double(x);
+    return double(x) * (-escala <= 18 ? kFracoes[-escala] : std::pow(10.0, escala));
+}
+
+XSQLDA* NovaDescricao(int n)
+{
+    n = std::max(n, 1);
+    auto* x = static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(n)));
+    x->version = SQLDA_VERSION1;
+    x->sqln = short(n);
+    return x;
+}
+
+// Texts go to and come from the engine as UTF-8 bytes, as the Qt driver hands them (the
+// same bytes whatever the connection's character set), so both read and write alike.
+QString Decodifica(const char* p, qsizetype n) { return QString::fromUtf8(p, n); }
+
+QByteArray Codifica(const QString& s) { return s.toUtf8(); }
+
+// The engine's messages of a status vector, as the Qt driver joins them.
+QSqlError ErroMotor(const ISC_STATUS* situacao, const char* contexto, QSqlError::ErrorType tipo)
+{
+    const ISC_LONG codigo = isc_sqlcode(situacao);
+    QString msg;
+    const ISC_STATUS* p = situacao;
+    char buf[512];
+    while (fb_interpret(buf, sizeof buf, &p)) {
+        if (!msg.isEmpty())
+            msg += QLatin1String(" - ");
+        msg += QString::fromUtf8(buf);
+    }
+    return QSqlError(QCoreApplication::translate("QIBaseResult", contexto), msg, tipo, QString::number(codigo));
+}
+
+// A named placeholder: ':' then letters, digits or '_' (outside quotes).
+bool CaractereNome(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
+// The attachment of an open Qt Firebird connection (the driver hands it as the handle's
+// plain number): 0 for any other.
+isc_db_handle Anexo(const QSqlDatabase& db)
+{
+    if (!db.isValid() || !db.isOpen() || !db.driver() || db.driverName() != QLatin1String("QIBASE"))
+        return 0;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || h.metaType().sizeOf() != sizeof(isc_db_handle))
+        return 0;
+    isc_db_handle banco = 0;
+    std::memcpy(&banco, h.constData(), sizeof banco);
+    return banco;
+}
+
+}  // namespace
+
+quint32 TransacaoAberta(const QSqlDatabase& db)
+{
+    if (!db.isValid() || !db.isOpen() || !db.driver())
+        return 0;
+    const isc_db_handle banco = Anexo(db);
+    return banco ? modData::TransacaoDoDriver(banco) : 0;
+}
+
+struct Parametro {
+    short tipo = 0;    // as described
+    short escala = 0;
+    short subtipo = 0;
+    short nulo = -1;
+    alignas(8) char fixo[16] = {};
+    QByteArray texto;
+};
+
+struct Saida {
+    short tipo = 0;
+    short escala = 0;
+    short subtipo = 0;
+    short tamanho = 0;
+    Tipo kind = Tipo::Nulo;
+    QString nome;
+};
+
+struct Comando::Dados {
+    QString conexao;  // by name: a statement does not keep the connection in use
+    isc_db_handle banco = 0;
+    isc_stmt_handle stmt = 0;
+    isc_tr_handle propria = 0;  // a transaction of the statement's own
+    isc_tr_handle emUso = 0;    // where the open cursor reads
+    bool cursor = false;
+    bool select = false;
+    int tipoComando = 0;
+    XSQLDA* entrada = nullptr;
+    XSQLDA* saida = nullptr;
+    std::vector<Parametro> params;
+    std::vector<Saida> cols;
+    std::vector<char> buf;
+    std::vector<short> inds;
+    QHash<QString, QList<int>> nomes;  // upper case, no ':'
+    QSqlError erro;
+    ISC_STATUS_ARRAY st{};
+
+    ~Dados()
+    {
+        liberaComando();
+        std::free(entrada);
+        std::free(saida);
+    }
+
+    bool falha(const char* contexto, QSqlError::ErrorType tipo)
+    {
+        erro = ErroMotor(st, contexto, tipo);
+        return false;
+    }
+
+    bool anexa()
+    {
+        banco = 0;
+        const QSqlDatabase db = QSqlDatabase::database(conexao, false);
+        if (!db.isValid() || !db.isOpen() || !db.driver()) {
+            erro = QSqlError(QStringLiteral("Driver not loaded"), QString(), QSqlError::ConnectionError);
+            return false;
+        }
+        banco = Anexo(db);
+        if (!banco) {
+            erro = QSqlError(QStringLiteral("Not a Firebird connection"), QString(), QSqlError::ConnectionError);
+            return false;
+        }
+        return true;
+    }
+
+    // The transaction to work in: the Qt connection's, or one of the statement's own.
+    isc_tr_handle transacao()
+    {
+        const isc_tr_handle qt = modData::TransacaoDoDriver(banco);
+        if (qt)
+            return qt;
+        if (!propria) {
+            if (isc_start_transaction(st, &propria, 1, &banco, 0, nullptr)) {
+                falha("Could not start transaction", QSqlError::TransactionError);
+                propria = 0;
+                return 0;
+            }
+        }
+        return propria;
+    }
+
+    bool terminaPropria()
+    {
+        if (!propria)
+            return true;
+        if (isc_commit_transaction(st, &propria)) {
+            falha("Unable to commit transaction", QSqlError::TransactionError);
+            ISC_STATUS_ARRAY s2{};
+            isc_rollback_transaction(s2, &propria);
+            propria = 0;
+            return false;
+        }
+        propria = 0;
+        return true;
+    }
+
+    void fechaCursor()
+    {
+        if (cursor) {
+            ISC_STATUS_ARRAY s2{};
+            isc_dsql_free_statement(s2, &stmt, DSQL_close);
+            cursor = false;
+        }
+        emUso = 0;
+    }
+
+    void liberaComando()
+    {
+        fechaCursor();
+        if (stmt) {
+            ISC_STATUS_ARRAY s2{};
+            isc_dsql_free_statement(s2, &stmt, DSQL_drop);
+            stmt = 0;
+        }
+        ISC_STATUS_ARRAY s2{};
+        if (propria && isc_commit_transaction(s2, &propria))
+            isc_rollback_transaction(s2, &propria);
+        propria = 0;
+    }
+
+    void preparaSaida()
+    {
+        const int n = saida->sqld;
+        cols.assign(size_t(n), {});
+        size_t total = 0;
+        std::vector<size_t> pos(static_cast<size_t>(n), 0);
+        for (int i = 0; i < n; ++i) {
+            XSQLVAR& v = saida->sqlvar[i];
+            Saida& c = cols[size_t(i)];
+            c.tipo = short(v.sqltype & ~1);
+            c.escala = v.sqlscale;
+            c.subtipo = v.sqlsubtype;
+            c.tamanho = v.sqllen;
+            c.nome = QString::fromUtf8(v.aliasname, v.aliasname_length);
+            size_t tam = size_t(v.sqllen);
+            switch (c.tipo) {
+            case SQL_SHORT:
+            case SQL_LONG:
+            case SQL_INT64: c.kind = c.escala < 0 ? Tipo::Real : Tipo::Inteiro; break;
+            case SQL_FLOAT:
+            case SQL_DOUBLE:
+            case SQL_D_FLOAT: c.kind = Tipo::Real; break;
+            case SQL_TIMESTAMP: c.kind = Tipo::DataHora; break;
+            case SQL_TYPE_DATE: c.kind = Tipo::Data; break;
+            case SQL_TYPE_TIME: c.kind = Tipo::Hora; break;
+            case SQL_BOOLEAN: c.kind = Tipo::Logico; break;
+            case SQL_VARYING:
+                tam += 2;
+                [[fallthrough]];
+            case SQL_TEXT: c.kind = (v.sqlsubtype & 0xff) == 1 ? Tipo::Binario : Tipo::Texto; break;
+            case SQL_BLOB: c.kind = v.sqlsubtype == 1 ? Tipo::Texto : Tipo::Binario; break;
+            default: c.kind = Tipo::Nulo; break;
+            }
+            total = (total + 7) & ~size_t(7);
+            pos[size_t(i)] = total;
+            total += std::max<size_t>(tam, 1);
+        }
+        buf.assign(total + 8, 0);
+        inds.assign(size_t(std::max(n, 1)), -1);
+        for (int i = 0; i < n; ++i) {
+            saida->sqlvar[i].sqltype |= 1;  // every column with its indicator
+            saida->sqlvar[i].sqldata = buf.data() + pos[size_t(i)];
+            saida->sqlvar[i].sqlind = &inds[size_t(i)];
+        }
+    }
+
+    void preparaEntrada()
+    {
+        const int n = entrada->sqld;
+        params.assign(size_t(n), {});
+        for (int i = 0; i < n; ++i) {
+            XSQLVAR& v = entrada->sqlvar[i];
+            Parametro& p = params[size_t(i)];
+            p.tipo = short(v.sqltype & ~1);
+            p.escala = v.sqlscale;
+            p.subtipo = v.sqlsubtype;
+            p.nulo = -1;
+            v.sqltype = short(p.tipo | 1);
+            v.sqldata = p.fixo;
+            v.sqlind = &p.nulo;
+        }
+    }
+
+    XSQLVAR* var(int i)
+    {
+        if (i < 0 || i >= int(params.size()))
+            return nullptr;
+        params[size_t(i)].nulo = 0;
+        return &entrada->sqlvar[i];
+    }
+
+    // A number with the parameter's decimals, rounded as the Qt driver rounds.
+    void poeEscalado(int i, double x)
+    {
+        XSQLVAR* v = var(i);
+        if (!v)
+            return;
+        Parametro& p = params[size_t(i)];
+        if (p.tipo == SQL_FLOAT || p.tipo == SQL_DOUBLE || p.tipo == SQL_D_FLOAT || p.tipo == SQL_NULL) {
+            v->sqltype = SQL_DOUBLE | 1;
+            v->sqlscale = 0;
+            v->sqllen = sizeof(double);
+            std::memcpy(p.fixo, &x, sizeof x);
+            return;
+        }
+        if (p.tipo == SQL_SHORT || p.tipo == SQL_LONG || p.tipo == SQL_INT64) {
+            const double y = p.escala < 0 ? std::floor(0.5 + x * Potencia10(-p.escala)) : std::floor(0.5 + x);
+            if (y >= -9.2e18 && y <= 9.2e18) {
+                const qint64 w = qint64(y);
+                v->sqltype = SQL_INT64 | 1;
+                v->sqlscale = p.escala < 0 ? p.escala : 0;
+                v->sqllen = sizeof(qint64);
+                std::memcpy(p.fixo, &w, sizeof w);
+                return;
+            }
+            // out of every integer's range: the engine reports the overflow
+            v->sqltype = SQL_DOUBLE | 1;
+            v->sqlscale = 0;
+            v->sqllen = sizeof(double);
+            std::memcpy(p.fixo, &x, sizeof x);
+            return;
+        }
+        // texts, dates and the rest: the engine converts the number's text
+        poeTexto(i, QByteArray::number(x, 'g', 17));
+    }
+
+    void poeInteiro(int i, qint64 x)
+    {
+        XSQLVAR* v = var(i);
+        if (!v)
+            return;
+        Parametro& p = params[size_t(i)];
+        if (p.tipo == SQL_SHORT || p.tipo == SQL_LONG || p.tipo == SQL_INT64 || p.tipo == SQL_NULL
+            || p.tipo == SQL_BOOLEAN) {
+            if (p.tipo == SQL_BOOLEAN) {
+                v->sqltype = SQL_BOOLEAN | 1;
+                v->sqllen = 1;
+                p.fixo[0] = x != 0;
+                return;
+            }
+            qint64 w = x;
+            if (p.escala < 0) {
+                const qint64 f = qint64(Potencia10(-p.escala));
+                if (std::llabs(x) > (std::numeric_limits<qint64>::max)() / f)
+                    return poeEscalado(i, double(x));
+                w = x * f;
+            }
+            v->sqltype = SQL_INT64 | 1;
+            v->sqlscale = p.escala < 0 ? p.escala : 0;
+            v->sqllen = sizeof(qint64);
+            std::memcpy(p.fixo, &w, sizeof w);
+            return;
+        }
+        if (p.tipo == SQL_FLOAT || p.tipo == SQL_DOUBLE || p.tipo == SQL_D_FLOAT)
+            return poeEscalado(i, double(x));
+        poeTexto(i, QByteArray::number(x));
+    }
+
+    void poeTexto(int i, const QByteArray& bytes)
+    {
+        XSQLVAR* v = var(i);
+        if (!v)
+            return;
+        Parametro& p = params[size_t(i)];
+        const qsizetype n = std::min<qsizetype>(bytes.size(), 32765);
+        p.texto.resize(n + 2);
+        const quint16 len = quint16(n);
+        std::memcpy(p.texto.data(), &len, 2);
+        std::memcpy(p.texto.data() + 2, bytes.constData(), size_t(n));
+        v->sqltype = SQL_VARYING | 1;
+        v->sqlscale = 0;
+        v->sqllen = short(n);
+        v->sqldata = p.texto.data();
+        if (p.tipo != SQL_TEXT && p.tipo != SQL_VARYING)
+            v->sqlsubtype = 0;
+    }
+
+    void poeMsecs(int i, qint64 ms)
+    {
+        XSQLVAR* v = var(i);
+        if (!v)
+            return;
+        Parametro& p = params[size_t(i)];
+        qint64 dia = ms / kMsDia;
+        qint64 resto = ms % kMsDia;
+        if (resto < 0) {
+            resto += kMsDia;
+            --dia;
+        }
+        ISC_TIMESTAMP ts;
+        ts.timestamp_date = ISC_DATE(dia + kDiaEpoca);
+        ts.timestamp_time = ISC_TIME(resto * 10);
+        v->sqlscale = 0;
+        if (p.tipo == SQL_TYPE_DATE) {
+            v->sqltype = SQL_TYPE_DATE | 1;
+            v->sqllen = sizeof(ISC_DATE);
+            std::memcpy(p.fixo, &ts.timestamp_date, sizeof(ISC_DATE));
+        } else if (p.tipo == SQL_TYPE_TIME) {
+            v->sqltype = SQL_TYPE_TIME | 1;
+            v->sqllen = sizeof(ISC_TIME);
+            std::memcpy(p.fixo, &ts.timestamp_time, sizeof(ISC_TIME));
+        } else {
+            v->sqltype = SQL_TIMESTAMP | 1;
+            v->sqllen = sizeof(ISC_TIMESTAMP);
+            std::memcpy(p.fixo, &ts, sizeof ts);
+        }
+        v->sqldata = p.fixo;
+    }
+};
+
+Comando::Comando(const QSqlDatabase& db) : d(std::make_unique<Dados>()) { d->conexao = db.connectionName(); }
+
+Comando::~Comando() = default;
+
+const QSqlError& Comando::erro() const { return d->erro; }
+
+bool Comando::preparado() const { return d->stmt != 0; }
+
+int Comando::parametros() const { return int(d->params.size()); }
+
+bool Comando::prepara(const QString& sql)
+{
+    d->erro = QSqlError();
+    d->liberaComando();
+    d->nomes.clear();
+    d->params.clear();
+    d->cols.clear();
+    if (!d->anexa())
+        return false;
+    // named placeholders become positional ones
+    QString texto;
+    texto.reserve(sql.size());
+    QChar aspas;
+    int posicao = 0;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (!aspas.isNull()) {
+            texto += c;
+            if (c == aspas)
+                aspas = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            aspas = c;
+            texto += c;
+        } else if (c == u'?') {
+            ++posicao;
+            texto += c;
+        } else if (c == u':' && i + 1 < sql.size() && CaractereNome(sql.at(i + 1))
+                   && (i == 0 || sql.at(i - 1) != u':')) {
+            qsizetype j = i + 1;
+            while (j < sql.size() && CaractereNome(sql.at(j)))
+                ++j;
+            d->nomes[sql.mid(i + 1, j - i - 1).toUpper()].append(posicao++);
+            texto += u'?';
+            i = j - 1;
+        } else {
+            texto += c;
+        }
+    }
+    const QByteArray bytes = Codifica(texto);
+    if (isc_dsql_allocate_statement(d->st, &d->banco, &d->stmt)) {
+        d->stmt = 0;
+        return d->falha("Could not allocate statement", QSqlError::StatementError);
+    }
+    isc_tr_handle tr = d->transacao();
+    if (!tr)
+        return false;
+    if (!d->saida)
+        d->saida = NovaDescricao(1);
+    if (isc_dsql_prepare(d->st, &tr, &d->stmt, 0, bytes.constData(), SQL_DIALECT_V6, d->saida)) {
+        d->falha("Could not prepare statement", QSqlError::StatementError);
+        d->liberaComando();
+        return false;
+    }
+    if (d->saida->sqld > d->saida->sqln) {
+        const int n = d->saida->sqld;
+        std::free(d->saida);
+        d->saida = NovaDescricao(n);
+        if (isc_dsql_describe(d->st, &d->stmt, SQL_DIALECT_V6, d->saida)) {
+            d->falha("Could not describe statement", QSqlError::StatementError);
+            d->liberaComando();
+            return false;
+        }
+    }
+    if (!d->entrada)
+        d->entrada = NovaDescricao(1);
+    d->entrada->sqld = 0;
+    if (isc_dsql_describe_bind(d->st, &d->stmt, SQL_DIALECT_V6, d->entrada)) {
+        d->falha("Could not describe input statement", QSqlError::StatementError);
+        d->liberaComando();
+        return false;
+    }
+    if (d->entrada->sqld > d->entrada->sqln) {
+        const int n = d->entrada->sqld;
+        std::free(d->entrada);
+        d->entrada = NovaDescricao(n);
+        if (isc_dsql_describe_bind(d->st, &d->stmt, SQL_DIALECT_V6, d->entrada)) {
+            d->falha("Could not describe input statement", QSqlError::StatementError);
+            d->liberaComando();
+            return false;
+        }
+    }
+    // the kind of statement
+    char item = isc_info_sql_stmt_type;
+    char res[16] = {};
+    if (isc_dsql_sql_info(d->st, &d->stmt, 1, &item, sizeof res, res) == 0 && res[0] == isc_info_sql_stmt_type) {
+        const short len = short(isc_vax_integer(res + 1, 2));
+        d->tipoComando = int(isc_vax_integer(res + 3, len));
+    }
+    d->select = d->tipoComando == isc_info_sql_stmt_select || d->tipoComando == isc_info_sql_stmt_select_for_upd;
+    d->preparaSaida();
+    d->preparaEntrada();
+    // a transaction begun only to prepare in ends here; executa begins the one it runs in
+    return d->terminaPropria();
+}
+
+void Comando::ligaNulo(int i)
+{
+    if (i >= 0 && i < int(d->params.size()))
+        d->params[size_t(i)].nulo = -1;
+}
+
+void Comando::ligaInteiro(int i, qint64 v) { d->poeInteiro(i, v); }
+
+void Comando::ligaReal(int i, double v)
+{
+    if (std::isnan(v))
+        return ligaNulo(i);
+    d->poeEscalado(i, v);
+}
+
+void Comando::ligaTexto(int i, const QString& v)
+{
+    if (v.isNull())
+        return ligaNulo(i);
+    d->poeTexto(i, Codifica(v));
+}
+
+void Comando::ligaMsecs(int i, qint64 msecs) { d->poeMsecs(i, msecs); }
+
+void Comando::ligaDataHora(int i, const QDateTime& v)
+{
+    if (!v.isValid())
+        return ligaNulo(i);
+    ligaMsecs(i, (v.date().toJulianDay() - kJulianoDia0 - kDiaEpoca) * kMsDia + v.time().msecsSinceStartOfDay());
+}
+
+void Comando::liga(int i, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return ligaNulo(i);
+    switch (v.metaType().id()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar: return ligaInteiro(i, v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: return ligaReal(i, v.toDouble());
+    case QMetaType::QDateTime: return ligaDataHora(i, v.toDateTime());
+    case QMetaType::QDate: return ligaDataHora(i, QDateTime(v.toDate(), QTime(0, 0)));
+    case QMetaType::QTime: {
+        const QTime t = v.toTime();
+        return t.isValid() ? ligaMsecs(i, (kDiaBase1899 - kDiaEpoca) * kMsDia + t.msecsSinceStartOfDay())
+                           : ligaNulo(i);
+    }
+    case QMetaType::QByteArray: return d->poeTexto(i, v.toByteArray());
+    default: return ligaTexto(i, v.toString());
+    }
+}
+
+void Comando::liga(const QString& nome, const QVariant& v)
+{
+    QString n = nome.toUpper();
+    if (n.startsWith(u':'))
+        n.remove(0, 1);
+    const auto it = d->nomes.constFind(n);
+    if (it == d->nomes.constEnd())
+        return;
+    for (int i : *it)
+        liga(i, v);
+}
+
+bool Comando::executa()
+{
+    d->erro = QSqlError();
+    if (!d->stmt) {
+        d->erro = QSqlError(QStringLiteral("Statement not prepared"), QString(), QSqlError::StatementError);
+        return false;
+    }
+    d->fechaCursor();
+    isc_tr_handle tr = d->transacao();
+    if (!tr)
+        return false;
+    // a statement of its own transaction began while no Qt transaction was open: with
+    // one open now, the earlier is done
+    if (tr != d->propria && !d->terminaPropria())
+        return false;
+    XSQLDA* entrada = d->params.empty() ? nullptr : d->entrada;
+    if (d->select) {
+        if (isc_dsql_execute(d->st, &tr, &d->stmt, SQL_DIALECT_V6, entrada)) {
+            d->falha("Unable to execute query", QSqlError::StatementError);
+            if (tr == d->propria) {
+                ISC_STATUS_ARRAY s2{};
+                isc_rollback_transaction(s2, &d->propria);
+                d->propria = 0;
+            }
+            return false;
+        }
+        d->cursor = true;
+        d->emUso = tr;
+        return true;
+    }
+    XSQLDA* saida = d->cols.empty() ? nullptr : d->saida;
+    if (isc_dsql_execute2(d->st, &tr, &d->stmt, SQL_DIALECT_V6, entrada, saida)) {
+        d->falha("Unable to execute query", QSqlError::StatementError);
+        if (tr == d->propria) {
+            ISC_STATUS_ARRAY s2{};
+            isc_rollback_transaction(s2, &d->propria);
+            d->propria = 0;
+        }
+        return false;
+    }
+    if (tr == d->propria)
+        return d->terminaPropria();
+    return true;
+}
+
+qint64 Comando::linhasAfetadas()
+{
+    if (!d->stmt)
+        return -1;
+    char item = isc_info_sql_records;
+    char res[64] = {};
+    if (isc_dsql_sql_info(d->st, &d->stmt, 1, &item, sizeof res, res) || res[0] != isc_info_sql_records)
+        return -1;
+    qint64 n = 0;
+    const char* p = res + 3;
+    while (p < res + sizeof res - 7 && *p != isc_info_end) {
+        const char tipo = *p++;
+        const short len = short(isc_vax_integer(p, 2));
+        p += 2;
+        const qint64 v = isc_vax_integer(p, len);
+        p += len;
+        if (tipo == isc_info_req_insert_count || tipo == isc_info_req_update_count
+            || tipo == isc_info_req_delete_count)
+            n += v;
+    }
+    return n;
+}
+
+bool Leitura::proxima()
+{
+    if (!d->cursor)
+        return false;
+    const ISC_STATUS r = isc_dsql_fetch(d->st, &d->stmt, SQL_DIALECT_V6, d->saida);
+    if (r == 0)
+        return true;
+    if (r == 100) {
+        d->fechaCursor();
+        d->terminaPropria();
+        return false;
+    }
+    d->falha("Could not fetch next item", QSqlError::StatementError);
+    d->fechaCursor();
+    ISC_STATUS_ARRAY s2{};
+    if (d->propria)
+        isc_rollback_transaction(s2, &d->propria);
+    d->propria = 0;
+    return false;
+}
+
+void Leitura::fecha()
+{
+    d->fechaCursor();
+    d->terminaPropria();
+}
+
+int Leitura::colunas() const { return int(d->cols.size()); }
+
+QString Leitura::nome(int i) const { return i >= 0 && i < colunas() ? d->cols[size_t(i)].nome : QString(); }
+
+int Leitura::indice(const QString& nome) const
+{
+    for (size_t i = 0; i < d->cols.size(); ++i)
+        if (d->cols[i].nome.compare(nome, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+Tipo Leitura::tipo(int i) const { return i >= 0 && i < colunas() ? d->cols[size_t(i)].kind : Tipo::Nulo; }
+
+int Leitura::escala(int i) const { return i >= 0 && i < colunas() ? -d->cols[size_t(i)].escala : 0; }
+
+bool Leitura::nulo(int i) const { return d->inds[size_t(i)] < 0; }
+
+namespace {
+
+template <typename T>
+T Le(const char* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+qint64 InteiroBruto(const XSQLVAR& v, short tipo)
+{
+    switch (tipo) {
+    case SQL_SHORT: return Le<short>(v.sqldata);
+    case SQL_LONG: return Le<ISC_LONG>(v.sqldata);
+    case SQL_INT64: return Le<ISC_INT64>(v.sqldata);
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+double Leitura::real(int i) const
+{
+    if (nulo(i))
+        return 0;
+    const XSQLVAR& v = d->saida->sqlvar[i];
+    const Saida& c = d->cols[size_t(i)];
+    switch (c.tipo) {
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64: {
+        const qint64 x = InteiroBruto(v, c.tipo);
+        return Escalado(x, c.escala);
+    }
+    case SQL_FLOAT: return double(Le<float>(v.sqldata));
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: return Le<double>(v.sqldata);
+    case SQL_BOOLEAN: return *v.sqldata ? 1 : 0;
+    case SQL_TEXT:
+    case SQL_VARYING: return texto(i).trimmed().toDouble();
+    default: return 0;
+    }
+}
+
+qint64 Leitura::inteiro(int i) const
+{
+    if (nulo(i))
+        return 0;
+    const Saida& c = d->cols[size_t(i)];
+    if ((c.tipo == SQL_SHORT || c.tipo == SQL_LONG || c.tipo == SQL_INT64) && c.escala >= 0)
+        return InteiroBruto(d->saida->sqlvar[i], c.tipo);
+    return qint64(std::llround(real(i)));
+}
+
+qint64 Leitura::msecs(int i) const
+{
+    if (nulo(i))
+        return 0;
+    const XSQLVAR& v = d->saida->sqlvar[i];
+    switch (d->cols[size_t(i)].tipo) {
+    case SQL_TIMESTAMP: {
+        const ISC_TIMESTAMP ts = Le<ISC_TIMESTAMP>(v.sqldata);
+        return (qint64(ts.timestamp_date) - kDiaEpoca) * kMsDia + qint64(ts.timestamp_time / 10);
+    }
+    case SQL_TYPE_DATE: return (qint64(Le<ISC_DATE>(v.sqldata)) - kDiaEpoca) * kMsDia;
+    case SQL_TYPE_TIME: return (kDiaBase1899 - kDiaEpoca) * kMsDia + qint64(Le<ISC_TIME>(v.sqldata) / 10);
+    default: return 0;
+    }
+}
+
+QDateTime Leitura::dataHora(int i) const
+{
+    if (nulo(i))
+        return {};
+    const XSQLVAR& v = d->saida->sqlvar[i];
+    switch (d->cols[size_t(i)].tipo) {
+    case SQL_TIMESTAMP: {
+        const ISC_TIMESTAMP ts = Le<ISC_TIMESTAMP>(v.sqldata);
+        return QDateTime(QDate::fromJulianDay(qint64(ts.timestamp_date) + kJulianoDia0),
+                         QTime::fromMSecsSinceStartOfDay(int(ts.timestamp_time / 10)));
+    }
+    case SQL_TYPE_DATE:
+        return QDateTime(QDate::fromJulianDay(qint64(Le<ISC_DATE>(v.sqldata)) + kJulianoDia0), QTime(0, 0));
+    case SQL_TYPE_TIME:
+        return QDateTime(QDate(1899, 12, 30), QTime::fromMSecsSinceStartOfDay(int(Le<ISC_TIME>(v.sqldata) / 10)));
+    default: return {};
+    }
+}
+
+QByteArray Leitura::bytes(int i) const
+{
+    if (nulo(i))
+        return {};
+    const XSQLVAR& v = d->saida->sqlvar[i];
+    switch (d->cols[size_t(i)].tipo) {
+    case SQL_TEXT: return QByteArray(v.sqldata, v.sqllen);
+    case SQL_VARYING: return QByteArray(v.sqldata + 2, Le<quint16>(v.sqldata));
+    case SQL_BLOB: {
+        ISC_QUAD id = Le<ISC_QUAD>(v.sqldata);
+        isc_blob_handle blob = 0;
+        ISC_STATUS_ARRAY s{};
+        if (isc_open_blob2(s, &d->banco, &d->emUso, &blob, &id, 0, nullptr)) {
+            d->erro = ErroMotor(s, "Unable to open BLOB", QSqlError::StatementError);
+            return {};
+        }
+        QByteArray r;
+        char pedaco[16384];
+        for (;;) {
+            unsigned short lidos = 0;
+            const ISC_STATUS st = isc_get_segment(s, &blob, &lidos, sizeof pedaco, pedaco);
+            if (st != 0 && st != isc_segment)
+                break;
+            r.append(pedaco, lidos);
+        }
+        ISC_STATUS_ARRAY s2{};
+        isc_close_blob(s2, &blob);
+        return r;
+    }
+    default: return {};
+    }
+}
+
+QString Leitura::texto(int i) const
+{
+    if (nulo(i))
+        return {};
+    const XSQLVAR& v = d->saida->sqlvar[i];
+    const Saida& c = d->cols[size_t(i)];
+    switch (c.tipo) {
+    case SQL_TEXT: return Decodifica(v.sqldata, v.sqllen);
+    case SQL_VARYING: return Decodifica(v.sqldata + 2, Le<quint16>(v.sqldata));
+    case SQL_BLOB: {
+        const QByteArray b = bytes(i);
+        return Decodifica(b.constData(), b.size());
+    }
+    default: return valor(i).toString();
+    }
+}
+
+QVariant Leitura::valor(int i) const
+{
+    const Saida& c = d->cols[size_t(i)];
+    if (nulo(i)) {
+        switch (c.kind) {
+        case Tipo::Inteiro:
+            return QVariant(c.tipo == SQL_INT64 ? QMetaType(QMetaType::LongLong) : QMetaType(QMetaType::Int));
+        case Tipo::Real: return QVariant(QMetaType(QMetaType::Double));
+        case Tipo::Texto: return QVariant(QMetaType(QMetaType::QString));
+        case Tipo::DataHora: return QVariant(QMetaType(QMetaType::QDateTime));
+        case Tipo::Data: return QVariant(QMetaType(QMetaType::QDate));
+        case Tipo::Hora: return QVariant(QMetaType(QMetaType::QTime));
+        case Tipo::Logico: return QVariant(QMetaType(QMetaType::Bool));
+        case Tipo::Binario: return QVariant(QMetaType(QMetaType::QByteArray));
+        case Tipo::Nulo: return {};
+        }
+        return {};
+    }
+    if (c.tipo == SQL_BLOB)
+        return bytes(i);  // the driver hands every BLOB as bytes
+    switch (c.kind) {
+    case Tipo::Inteiro:
+        return c.tipo == SQL_INT64 ? QVariant(inteiro(i)) : QVariant(int(inteiro(i)));
+    case Tipo::Real: return real(i);
+    case Tipo::Texto: return texto(i);
+    case Tipo::DataHora: return dataHora(i);
+    case Tipo::Data: return dataHora(i).date();
+    case Tipo::Hora: return dataHora(i).time();
+    case Tipo::Logico: return real(i) != 0;
+    case Tipo::Binario: return bytes(i);
+    case Tipo::Nulo: return {};
+    }
+    return {};
+}
+
+}  // namespace nativo

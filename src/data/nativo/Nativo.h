@@ -1,0 +1,125 @@
+#pragma once
+// Bulk reads and writes straight through the Firebird client library, on the same
+// attachment as the program's Qt connection.
+//
+// A statement is prepared once with its buffers bound; values are read from and written
+// into those buffers as numbers, timestamps and texts, with no QVariant per value. A
+// statement runs inside the transaction the Qt connection has open (so it sees that
+// transaction's uncommitted rows and its writes commit or roll back with it); with none
+// open it runs in a transaction of its own, committed as the driver does for a single
+// statement: a write at once, a read when its rows are done.
+//
+//   nativo::Leitura r(db);
+//   if (!r.prepara("SELECT DATA, VR FROM MEDIDAS WHERE COD_EQUIP=:equip") ) ...
+//   r.liga(":equip", 7);
+//   if (!r.executa()) ... r.erro()
+//   while (r.proxima()) { qint64 t = r.msecs(0); double v = r.nulo(1) ? 0 : r.real(1); }
+//
+//   nativo::Escrita w(db);
+//   w.prepara("INSERT INTO T (A, B) VALUES (?, ?)");
+//   for (...) { w.ligaInteiro(0, a); w.ligaReal(1, b); if (!w.executa()) ... }
+//
+// Errors are QSqlErrors built as the Qt driver builds them (the engine's messages, its
+// SQL code as the native error code), so ClassificaErro and the messages work unchanged.
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+namespace nativo {
+
+// The kinds of columns as the accessors see them.
+enum class Tipo : unsigned char {
+    Nulo,      // a parameter-only marker or a column of no known type
+    Inteiro,   // SMALLINT, INTEGER, BIGINT with no decimals
+    Real,      // DOUBLE PRECISION, FLOAT, NUMERIC/DECIMAL with decimals
+    Texto,     // CHAR, VARCHAR, text BLOB
+    DataHora,  // TIMESTAMP
+    Data,      // DATE
+    Hora,      // TIME
+    Logico,    // BOOLEAN
+    Binario    // other BLOBs, OCTETS texts
+};
+
+// The handle of the transaction the Qt connection db has open (0 when none): the
+// driver's own, begun by QSqlDatabase::transaction().
+quint32 TransacaoAberta(const QSqlDatabase& db);
+
+class Comando
+{
+public:
+    explicit Comando(const QSqlDatabase& db);
+    virtual ~Comando();
+    Comando(const Comando&) = delete;
+    Comando& operator=(const Comando&) = delete;
+
+    // Prepares a statement: positional (?) or named (:nome) placeholders. A name may
+    // appear more than once; ligar it sets every place.
+    bool prepara(const QString& sql);
+    bool preparado() const;
+    int parametros() const;
+
+    // Parameter values, kept until changed (positions from 0). Each is converted to the
+    // parameter's type as the Qt driver converts it.
+    void ligaNulo(int i);
+    void ligaInteiro(int i, qint64 v);
+    void ligaReal(int i, double v);
+    void ligaTexto(int i, const QString& v);
+    void ligaDataHora(int i, const QDateTime& v);  // the wall-clock fields
+    void ligaMsecs(int i, qint64 msecs);           // a wall-clock time taken as UTC
+    void liga(int i, const QVariant& v);           // any of the above; null or invalid: NULL
+    void liga(const QString& nome, const QVariant& v);  // ":nome" or "nome"
+
+    // Runs the statement. A SELECT is then read with Leitura::proxima.
+    bool executa();
+    // Rows changed by the last INSERT, UPDATE or DELETE (−1 when unknown).
+    qint64 linhasAfetadas();
+
+    const QSqlError& erro() const;
+
+protected:
+    struct Dados;
+    std::unique_ptr<Dados> d;
+};
+
+// A forward-only reader.
+class Leitura : public Comando
+{
+public:
+    using Comando::Comando;
+
+    // The next row; false at the end or on an error (erro() tells which).
+    bool proxima();
+    // Ends the reading early (the destructor does it too).
+    void fecha();
+
+    int colunas() const;
+    QString nome(int i) const;           // the column's name or alias, as the engine gives it
+    int indice(const QString& nome) const;  // case-insensitive; −1 when none
+    Tipo tipo(int i) const;
+    int escala(int i) const;             // decimals of a NUMERIC/DECIMAL column
+
+    // Values of the current row. On NULL the accessors give 0, an empty text, an invalid
+    // date-time.
+    bool nulo(int i) const;
+    double real(int i) const;            // any number; scaled ones as the driver scales them
+    qint64 inteiro(int i) const;         // whole numbers (scaled values rounded)
+    qint64 msecs(int i) const;           // TIMESTAMP, DATE, TIME: wall clock taken as UTC
+    QDateTime dataHora(int i) const;     // the same as a local date-time, as the driver gives it
+    QString texto(int i) const;          // texts; other kinds as their usual text
+    QByteArray bytes(int i) const;       // texts and BLOBs as stored
+    // The value as the Qt driver gives it (NUMERIC/DECIMAL as double), for the rare
+    // column that needs it.
+    QVariant valor(int i) const;
+};
+
+// A prepared writer: bind once, set values, executa() as often as needed.
+class Escrita : public Comando
+{
+public:
+    using Comando::Comando;
+};
+
+}  // namespace nativo

@@ -1,0 +1,354 @@
+#include "BancoTeste.h"
+#include "Dialeto.h"
+#include "Nativo.h"
+
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <cstring>
+
+namespace {
+
+class NativoTeste : public TesteComBanco
+{
+protected:
+    void SetUp() override
+    {
+        TesteComBanco::SetUp();
+        ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral(
+            "CREATE TABLE NT_TIPOS (ID INTEGER NOT NULL PRIMARY KEY, P SMALLINT, I INTEGER, G BIGINT,"
+            " D DOUBLE PRECISION, F FLOAT, N2 NUMERIC(15,2), N3 NUMERIC(18,3), N9 NUMERIC(9,2), DC DECIMAL(10,4),"
+            " T TIMESTAMP, DT DATE, H TIME, V VARCHAR(20), C CHAR(5), B BOOLEAN, M BLOB SUB_TYPE TEXT)")));
+    }
+    QSqlDatabase db() const { return banco->db(); }
+
+    // Rows written by the Qt driver, read back both ways.
+    void InsereQt(const QVariantList& valores)
+    {
+        QSqlQuery q(db());
+        ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO NT_TIPOS (ID,P,I,G,D,F,N2,N3,N9,DC,T,DT,H,V,C,B,M)"
+                                             " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")));
+        for (const QVariant& v : valores)
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+};
+
+bool MesmoBit(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Every kind of column gives what the driver gives: numbers bit for bit, texts of the
+// connection's character set, date-times, NULLs.
+TEST_F(NativoTeste, TiposComoODriver)
+{
+    const QString acentos = QString::fromUtf8("Ação € ñ");
+    InsereQt({1, 7, -70000, Q_INT64_C(9000000000123), 1.0 / 3, 2.5f, 1234.56, -98765.432, 0.07, 3.1416,
+              QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 123)), QDate(1999, 12, 31), QTime(6, 30, 15),
+              acentos, QStringLiteral("ab"), true, QString::fromUtf8("memo é")});
+    InsereQt({2, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+              QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
+    InsereQt({3, -32768, 2147483647, Q_INT64_C(-9223372036854775807), -0.0, -1e30, -0.01, 0.001, -9999999.99,
+              -0.0001, QDateTime(QDate(1900, 1, 1), QTime(0, 0)), QDate(2100, 1, 1), QTime(0, 0),
+              QString(), QStringLiteral("abcde"), false, QString()});
+
+    const QString sql = QStringLiteral("SELECT ID,P,I,G,D,F,N2,N3,N9,DC,T,DT,H,V,C,B,M FROM NT_TIPOS ORDER BY ID");
+    QSqlQuery q(db());
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    ASSERT_TRUE(q.exec(sql));
+    nativo::Leitura r(db());
+    ASSERT_TRUE(r.prepara(sql)) << r.erro().text().toStdString();
+    ASSERT_TRUE(r.executa()) << r.erro().text().toStdString();
+    ASSERT_EQ(r.colunas(), 17);
+    EXPECT_EQ(r.nome(6), QStringLiteral("N2"));
+    EXPECT_EQ(r.indice(QStringLiteral("dc")), 9);
+    EXPECT_EQ(r.tipo(2), nativo::Tipo::Inteiro);
+    EXPECT_EQ(r.tipo(6), nativo::Tipo::Real);
+    EXPECT_EQ(r.escala(7), 3);
+    EXPECT_EQ(r.tipo(10), nativo::Tipo::DataHora);
+    EXPECT_EQ(r.tipo(13), nativo::Tipo::Texto);
+    int linhas = 0;
+    while (r.proxima()) {
+        ASSERT_TRUE(q.next());
+        ++linhas;
+        for (int i = 0; i < r.colunas(); ++i) {
+            SCOPED_TRACE(QStringLiteral("row %1 column %2").arg(linhas).arg(r.nome(i)).toStdString());
+            const QVariant qt = q.value(i);
+            const QVariant nat = r.valor(i);
+            EXPECT_EQ(r.nulo(i), qt.isNull());
+            if (qt.isNull())
+                continue;
+            if (qt.metaType().id() == QMetaType::Double) {
+                EXPECT_TRUE(MesmoBit(r.real(i), qt.toDouble())) << r.real(i) << " " << qt.toDouble();
+            } else if (qt.metaType().id() == QMetaType::QDateTime) {
+                EXPECT_EQ(r.dataHora(i), qt.toDateTime());
+                const QDateTime t = qt.toDateTime();
+                EXPECT_EQ(r.msecs(i), QDateTime(t.date(), t.time(), Qt::UTC).toMSecsSinceEpoch());
+            } else {
+                EXPECT_EQ(nat, qt) << nat.toString().toStdString() << " / " << qt.toString().toStdString();
+            }
+            EXPECT_EQ(nat.toString(), qt.toString());
+        }
+    }
+    EXPECT_FALSE(r.erro().isValid());
+    EXPECT_FALSE(q.next());
+    EXPECT_EQ(linhas, 3);
+}
+
+// Scaled numbers: bit for bit the driver's value and the number of its text, over many
+// values of every scale the tables use.
+TEST_F(NativoTeste, EscaladosIguaisAoDriver)
+{
+    ASSERT_TRUE(db().transaction());
+    QSqlQuery ins(db());
+    ASSERT_TRUE(ins.prepare(QStringLiteral("INSERT INTO NT_TIPOS (ID,N2,N3,N9,DC) VALUES (?,?,?,?,?)")));
+    QRandomGenerator g(1234);
+    for (int id = 1; id <= 3000; ++id) {
+        ins.addBindValue(id);
+        ins.addBindValue(QString::number(qint64(g.bounded(2000000000)) - 1000000000) + QStringLiteral(".")
+                         + QString::number(g.bounded(100)).rightJustified(2, u'0'));
+        ins.addBindValue(QString::number(qint64(g.bounded(2000000)) - 1000000) + QStringLiteral(".")
+                         + QString::number(g.bounded(1000)).rightJustified(3, u'0'));
+        ins.addBindValue(QString::number(g.bounded(200000) - 100000) + QStringLiteral(".")
+                         + QString::number(g.bounded(100)).rightJustified(2, u'0'));
+        ins.addBindValue(QString::number(g.bounded(200000) - 100000) + QStringLiteral(".")
+                         + QString::number(g.bounded(10000)).rightJustified(4, u'0'));
+        ASSERT_TRUE(ins.exec()) << ins.lastError().text().toStdString();
+    }
+    ASSERT_TRUE(db().commit());
+    const QString sql = QStringLiteral("SELECT N2,N3,N9,DC FROM NT_TIPOS ORDER BY ID");
+    QSqlQuery baixa(db()), alta(db());
+    baixa.setForwardOnly(true);
+    baixa.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    alta.setForwardOnly(true);
+    ASSERT_TRUE(baixa.exec(sql));
+    ASSERT_TRUE(alta.exec(sql));
+    nativo::Leitura r(db());
+    ASSERT_TRUE(r.prepara(sql));
+    ASSERT_TRUE(r.executa());
+    int diferentes = 0, linhas = 0;
+    while (r.proxima()) {
+        ASSERT_TRUE(baixa.next());
+        ASSERT_TRUE(alta.next());
+        ++linhas;
+        for (int i = 0; i < 4; ++i)
+            if (!MesmoBit(r.real(i), baixa.value(i).toDouble()) || !MesmoBit(r.real(i), alta.value(i).toDouble()))
+                ++diferentes;
+    }
+    EXPECT_EQ(linhas, 3000);
+    EXPECT_EQ(diferentes, 0);
+}
+
+// Parameters: positional and named (a name used twice), of each kind, NULL among them;
+// the values the driver would write are written, rounded as it rounds.
+TEST_F(NativoTeste, ParametrosComoODriver)
+{
+    struct Caso {
+        QVariantList valores;
+    };
+    const QList<QVariantList> casos{
+        {10, 1, 2, 3, 0.1, 1.5, -1.125, 2.6745, 1.005, -0.00005, QDateTime(QDate(2023, 3, 26), QTime(2, 30, 1, 7)),
+         QDate(2020, 1, 2), QTime(13, 14, 15, 16), QString::fromUtf8("ção€"), QStringLiteral("x"), true},
+        {11, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+         QVariant(), QVariant(), QVariant(), QVariant(), QVariant(QMetaType(QMetaType::QString)), QVariant(), QVariant()},
+        {12, -5, 123456, Q_INT64_C(-4000000000), -2.5e-7, 3, 7, -2.0005, 99.995, 12.34565,
+         QDateTime(QDate(2001, 1, 1), QTime(0, 0)), QDate(2001, 1, 1), QTime(23, 59, 59, 999), QString(),
+         QStringLiteral("abcde"), false},
+        {13, 1.6, 2.5, QStringLiteral("77"), 5, 6, QStringLiteral("8.25"), 9, 10, 11,
+         QDateTime(QDate(2024, 12, 31), QTime(12, 0)), QDateTime(QDate(2024, 12, 31), QTime(12, 0)), QTime(1, 2),
+         42, QStringLiteral(""), 1},
+    };
+    const QString ins = QStringLiteral("INSERT INTO NT_TIPOS (ID,P,I,G,D,F,N2,N3,N9,DC,T,DT,H,V,C,B)"
+                                       " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    nativo::Escrita w(db());
+    ASSERT_TRUE(w.prepara(ins)) << w.erro().text().toStdString();
+    EXPECT_EQ(w.parametros(), 16);
+    QSqlQuery q(db());
+    ASSERT_TRUE(q.prepare(ins));
+    for (const QVariantList& c : casos) {
+        for (int i = 0; i < c.size(); ++i) {
+            w.liga(i, c[i]);
+            q.bindValue(i, i == 0 ? QVariant(c[i].toInt() + 100) : c[i]);
+        }
+        ASSERT_TRUE(w.executa()) << w.erro().text().toStdString();
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+    // each native row equals the row the driver wrote from the same values
+    QSqlQuery a(db()), b(db());
+    const QString sel = QStringLiteral("SELECT P,I,G,D,F,N2,N3,N9,DC,T,DT,H,V,C,B FROM NT_TIPOS WHERE ID=?");
+    for (const QVariantList& c : casos) {
+        const int id = c[0].toInt();
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(a.prepare(sel));
+        a.addBindValue(id);
+        ASSERT_TRUE(a.exec() && a.next());
+        ASSERT_TRUE(b.prepare(sel));
+        b.addBindValue(id + 100);
+        ASSERT_TRUE(b.exec() && b.next());
+        for (int i = 0; i < a.record().count(); ++i)
+            EXPECT_EQ(a.value(i), b.value(i)) << a.record().fieldName(i).toStdString() << ": "
+                                              << a.value(i).toString().toStdString() << " / "
+                                              << b.value(i).toString().toStdString();
+    }
+
+    // named: one name in two places, bound once
+    nativo::Leitura r(db());
+    ASSERT_TRUE(r.prepara(QStringLiteral("SELECT ID, V FROM NT_TIPOS WHERE (ID=:id OR ID=:id+2) AND V<>':naoeparam'"
+                                         " AND T >= :desde ORDER BY ID")));
+    EXPECT_EQ(r.parametros(), 3);
+    r.liga(QStringLiteral(":id"), 10);
+    r.liga(QStringLiteral("desde"), QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+    ASSERT_TRUE(r.executa()) << r.erro().text().toStdString();
+    QList<int> ids;
+    QStringList textos;
+    while (r.proxima()) {
+        ids << int(r.inteiro(0));
+        textos << r.texto(1);
+    }
+    EXPECT_EQ(ids, (QList<int>{10}));  // 12 has a NULL V
+    EXPECT_EQ(textos, QStringList{QString::fromUtf8("ção€")});
+    // the same statement again with other values
+    r.liga(QStringLiteral("id"), 13);
+    r.ligaMsecs(2, 0);
+    ASSERT_TRUE(r.executa());
+    ASSERT_TRUE(r.proxima());
+    EXPECT_EQ(r.inteiro(0), 13);
+    EXPECT_EQ(r.texto(1), QStringLiteral("42"));
+    EXPECT_FALSE(r.proxima());
+}
+
+// Inside the Qt connection's open transaction a read sees its uncommitted rows, and the
+// writer's rows go back with it or commit with it; with none open each write commits.
+TEST_F(NativoTeste, MesmaTransacaoDaConexao)
+{
+    auto conta = [this](bool* ok = nullptr) {
+        nativo::Leitura r(db());
+        const bool preparou = r.prepara(QStringLiteral("SELECT COUNT(*) FROM NT_TIPOS"));
+        const bool leu = preparou && r.executa() && r.proxima();
+        if (ok)
+            *ok = leu;
+        return leu ? r.inteiro(0) : -1;
+    };
+    EXPECT_EQ(nativo::TransacaoAberta(db()), 0u);
+    ASSERT_TRUE(db().transaction());
+    EXPECT_NE(nativo::TransacaoAberta(db()), 0u);
+    ASSERT_TRUE(ExecutaSQL(db(), QStringLiteral("INSERT INTO NT_TIPOS (ID) VALUES (1)")));
+    EXPECT_EQ(conta(), 1);
+    nativo::Escrita w(db());
+    ASSERT_TRUE(w.prepara(QStringLiteral("INSERT INTO NT_TIPOS (ID, V) VALUES (?, ?)")));
+    for (int i = 2; i <= 5; ++i) {
+        w.ligaInteiro(0, i);
+        w.ligaTexto(1, QStringLiteral("n%1").arg(i));
+        ASSERT_TRUE(w.executa()) << w.erro().text().toStdString();
+    }
+    // the Qt connection sees the native rows in its transaction
+    QSqlQuery q(db());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM NT_TIPOS")) && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 5);
+    q.finish();
+    ASSERT_TRUE(db().rollback());
+    EXPECT_EQ(nativo::TransacaoAberta(db()), 0u);
+    EXPECT_EQ(conta(), 0);
+
+    // the same prepared writer in the next transaction, committed this time
+    ASSERT_TRUE(db().transaction());
+    w.ligaInteiro(0, 6);
+    ASSERT_TRUE(w.executa()) << w.erro().text().toStdString();
+    ASSERT_TRUE(db().commit());
+    EXPECT_EQ(conta(), 1);
+    // no Qt transaction: the write commits on its own
+    w.ligaInteiro(0, 7);
+    ASSERT_TRUE(w.executa());
+    ASSERT_TRUE(db().transaction());
+    ASSERT_TRUE(db().rollback());
+    EXPECT_EQ(conta(), 2);
+
+    // rows changed, for optimistic checks
+    nativo::Escrita u(db());
+    ASSERT_TRUE(u.prepara(QStringLiteral("UPDATE NT_TIPOS SET I=1 WHERE ID>=?")));
+    u.ligaInteiro(0, 6);
+    ASSERT_TRUE(u.executa());
+    EXPECT_EQ(u.linhasAfetadas(), 2);
+    u.ligaInteiro(0, 100);
+    ASSERT_TRUE(u.executa());
+    EXPECT_EQ(u.linhasAfetadas(), 0);
+}
+
+// Errors carry the engine's message and code as the driver's do, so the program's
+// classification and messages hold.
+TEST_F(NativoTeste, ErrosComoODriver)
+{
+    const QString ruim = QStringLiteral("SELECT NADA FROM NT_NAO_EXISTE");
+    QSqlQuery q(db());
+    EXPECT_FALSE(q.prepare(ruim));
+    nativo::Leitura r(db());
+    EXPECT_FALSE(r.prepara(ruim));
+    EXPECT_EQ(r.erro().text(), q.lastError().text());
+    EXPECT_EQ(r.erro().nativeErrorCode(), q.lastError().nativeErrorCode());
+    EXPECT_EQ(ClassificaErro(r.erro()), TipoErroBanco::TabelaDesconhecida);
+    EXPECT_FALSE(r.executa());
+    EXPECT_FALSE(r.proxima());
+
+    ASSERT_TRUE(ExecutaSQL(db(), QStringLiteral("INSERT INTO NT_TIPOS (ID) VALUES (1)")));
+    ASSERT_TRUE(db().transaction());
+    nativo::Escrita w(db());
+    ASSERT_TRUE(w.prepara(QStringLiteral("INSERT INTO NT_TIPOS (ID, C) VALUES (?, ?)")));
+    w.ligaInteiro(0, 1);
+    w.ligaTexto(1, QStringLiteral("a"));
+    EXPECT_FALSE(w.executa());
+    EXPECT_EQ(ClassificaErro(w.erro()), TipoErroBanco::Duplicado);
+    EXPECT_TRUE(w.erro().text().contains(QStringLiteral("PRIMARY")) || w.erro().text().contains(QStringLiteral("unique")))
+        << w.erro().text().toStdString();
+    QSqlQuery dup(db());
+    ASSERT_TRUE(dup.prepare(QStringLiteral("INSERT INTO NT_TIPOS (ID, C) VALUES (?, ?)")));
+    dup.addBindValue(1);
+    dup.addBindValue(QStringLiteral("a"));
+    EXPECT_FALSE(dup.exec());
+    EXPECT_EQ(w.erro().text(), dup.lastError().text());
+    // the transaction goes on after the failed statement
+    w.ligaInteiro(0, 2);
+    w.ligaTexto(1, QStringLiteral("toolongtext"));
+    EXPECT_FALSE(w.executa());
+    EXPECT_TRUE(w.erro().isValid());
+    w.ligaTexto(1, QStringLiteral("ok"));
+    EXPECT_TRUE(w.executa()) << w.erro().text().toStdString();
+    ASSERT_TRUE(db().commit());
+    QSqlQuery c(db());
+    ASSERT_TRUE(c.exec(QStringLiteral("SELECT C FROM NT_TIPOS WHERE ID=2")) && c.next());
+    EXPECT_EQ(c.value(0).toString().trimmed(), QStringLiteral("ok"));
+}
+
+// A reader started without a Qt transaction keeps its own snapshot to the end and then
+// lets go of it; an early stop lets go too.
+TEST_F(NativoTeste, LeituraPropriaTerminaAoFim)
+{
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(ExecutaSQL(db(), QStringLiteral("INSERT INTO NT_TIPOS (ID) VALUES (%1)").arg(i)));
+    nativo::Leitura r(db());
+    ASSERT_TRUE(r.prepara(QStringLiteral("SELECT ID FROM NT_TIPOS ORDER BY ID")));
+    ASSERT_TRUE(r.executa());
+    ASSERT_TRUE(r.proxima());
+    ASSERT_TRUE(ExecutaSQL(db(), QStringLiteral("DELETE FROM NT_TIPOS WHERE ID=3")));
+    int n = 1;
+    while (r.proxima())
+        ++n;
+    EXPECT_EQ(n, 3);  // its own snapshot
+    ASSERT_TRUE(r.executa());
+    n = 0;
+    while (r.proxima())
+        ++n;
+    EXPECT_EQ(n, 2);
+    ASSERT_TRUE(r.executa());
+    ASSERT_TRUE(r.proxima());
+    r.fecha();
+    EXPECT_FALSE(r.proxima());
+    // the connection can be closed and opened again with nothing of the reader left open
+    banco->fecha();
+    ASSERT_TRUE(banco->abre());
+    nativo::Leitura s(db());
+    ASSERT_TRUE(s.prepara(QStringLiteral("SELECT COUNT(*) FROM NT_TIPOS")));
+    ASSERT_TRUE(s.executa() && s.proxima());
+    EXPECT_EQ(s.inteiro(0), 2);
+}
+
+}  // namespace
