@@ -1,10 +1,12 @@
 // Figures of the measurement and demand preparation over a year of one-minute
 // measurement rows (525,600) of one three-phase equipment: rows per second of each mode
-// (goal: each under 10 s, one forward pass over MEDIDAS, one transaction).
+// (goal: each under 8 s, one forward pass over MEDIDAS, one transaction), printed beside
+// the engine's own figure in the same run: a native read of the same query.
 //   bench_medidas [rows] [--resumo file]   (default 525600)
 // --resumo writes a digest of every column of the rows written in each mode (SHA-1 of the
 // values in full precision), to compare the results of two builds.
 #include "BancoBench.h"
+#include "Nativo.h"
 #include "RelMedidas.h"
 
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -27,9 +30,9 @@ QByteArray Resumo(QSqlDatabase& db, const QString& sql)
     if (!q.exec(sql))
         FalhaBench("digest", q.lastError());
     const QSqlRecord r = q.record();
-    std::vector<QCryptographicHash> h;
+    std::vector<std::unique_ptr<QCryptographicHash>> h;
     for (int i = 0; i < r.count(); ++i)
-        h.emplace_back(QCryptographicHash::Sha1);
+        h.push_back(std::make_unique<QCryptographicHash>(QCryptographicHash::Sha1));
     qint64 n = 0;
     while (q.next()) {
         ++n;
@@ -44,12 +47,12 @@ QByteArray Resumo(QSqlDatabase& db, const QString& sql)
                 t = v.toDateTime().toString(Qt::ISODateWithMs).toUtf8();
             else
                 t = v.toString().toUtf8();
-            h[size_t(i)].addData(t + '|');
+            h[size_t(i)]->addData(t + '|');
         }
     }
     QByteArray saida;
     for (int i = 0; i < r.count(); ++i)
-        saida += r.fieldName(i).toUtf8() + ' ' + QByteArray::number(n) + ' ' + h[size_t(i)].result().toHex() + '\n';
+        saida += r.fieldName(i).toUtf8() + ' ' + QByteArray::number(n) + ' ' + h[size_t(i)]->result().toHex() + '\n';
     return saida;
 }
 
@@ -82,6 +85,32 @@ int main(int argc, char** argv)
                                             "0.9, 0.95, 60, 1, 'Y'"));
     QElapsedTimer t;
     t.start();
+    double direto = 0;
+    // the engine's own figure: a native read of the preparation's query, every column into a number
+    {
+        t.restart();
+        nativo::Leitura r(db);
+        if (!r.prepara(QStringLiteral("SELECT CLIENTE,COD_EQUIP,DATA,CODIGO,VR,CR,FPR,VS,CS,FPS,VT,CT,FPT,DEM_ATIVA,"
+                                      "DEM_REATIVA,CONS_ATIVO,CONS_REATIVO,GERAC_R,GERAC_S,GERAC_T FROM MEDIDAS WHERE DATA "
+                                      "BETWEEN ? AND ? AND COD_EQUIP=? ORDER BY CLIENTE,DATA,CODIGO")))
+            FalhaBench("direct read", r.erro());
+        r.ligaDataHora(0, QDateTime(QDate(2025, 1, 1), QTime(0, 0)));
+        r.ligaDataHora(1, QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
+        r.ligaInteiro(2, 1);
+        if (!r.executa())
+            FalhaBench("direct read", r.erro());
+        double soma = 0;
+        qint64 n = 0;
+        while (r.proxima()) {
+            soma += double(r.msecs(2)) + r.texto(0).size() + r.texto(3).size();
+            for (int i = 4; i < 20; ++i)
+                soma += r.nulo(i) ? 0.0 : r.real(i);
+            ++n;
+        }
+        direto = Ms(t);
+        std::printf("direct: native read of the query, %lld rows in %.0f ms (%.0f rows/s) [%g]\n",
+                    static_cast<long long>(n), direto, direto > 0 ? n / (direto / 1000.0) : 0.0, soma);
+    }
 
     for (bool demanda : {false, true}) {
         modRelat::PedidoMedidas p;
@@ -94,6 +123,24 @@ int main(int argc, char** argv)
         p.pt = {QString(), QStringLiteral("18:00:00"), QStringLiteral("21:00:00"), QString(), QString()};
         p.vSel = QString(32, u'1');
         p.titulo = QStringLiteral("Bench");
+        // the same rows computed from the same read in memory, without the work table
+        {
+            t.restart();
+            modRelat::LeitorMedidas leitor(db, p.codEquip, p.inicio, p.fim);
+            if (!leitor.abre()) {
+                std::fprintf(stderr, "read failed\n");
+                return 1;
+            }
+            modRelat::CalculoMedidas calculo(p, modRelat::CodigosDoEquipamento(p.codEquip));
+            modRelat::RegistroMed r;
+            modRelat::LinhaMed l;
+            qint64 n = 0;
+            while (leitor.proximo(r))
+                n += calculo.linha(r, l) ? 1 : 0;
+            const double ms = Ms(t);
+            std::printf("%s: %lld rows computed in memory in %.0f ms; %.1f x the direct read\n", demanda ? "DEMANDA" : "MED",
+                        static_cast<long long>(n), ms, direto > 0 ? ms / direto : 0.0);
+        }
         t.restart();
         if (!modRelat::Cria_RMed(p, ambiente.dialogos())) {
             std::fprintf(stderr, "preparation failed\n");
@@ -102,8 +149,9 @@ int main(int argc, char** argv)
         const double ms = Ms(t);
         QSqlQuery q(db);
         const qint64 escritas = q.exec(QStringLiteral("SELECT COUNT(*) FROM TMP_REL_MED")) && q.next() ? q.value(0).toLongLong() : -1;
-        std::printf("%s: %lld rows written in %.0f ms (%.0f rows/s, peak %ld KiB)\n", demanda ? "DEMANDA" : "MED",
-                    static_cast<long long>(escritas), ms, ms > 0 ? linhas / (ms / 1000.0) : 0.0, PicoKb());
+        std::printf("%s: %lld rows written in %.0f ms (%.0f rows/s, peak %ld KiB); %.1f x the direct read\n",
+                    demanda ? "DEMANDA" : "MED", static_cast<long long>(escritas), ms,
+                    ms > 0 ? linhas / (ms / 1000.0) : 0.0, PicoKb(), direto > 0 ? ms / direto : 0.0);
         if (!resumo.isEmpty())
             resumos += (demanda ? "DEMANDA\n" : "MED\n") +
                        Resumo(db, QStringLiteral("SELECT * FROM TMP_REL_MED ORDER BY COD_EQUIP,CLIENTE,DATA,CODIGO"));
