@@ -19,9 +19,9 @@ using namespace modRelat;
 
 namespace {
 
-const QDateTime kDia(QDate(2024, 3, 4), QTime(0, 0));  // a Monday
+const QDateTime kDiaLeitura(QDate(2024, 3, 4), QTime(0, 0));  // a Monday
 
-QDateTime Hora(int h, int m) { return kDia.addSecs(h * 3600 + m * 60); }
+QDateTime HoraLeitura(int h, int m) { return kDiaLeitura.addSecs(h * 3600 + m * 60); }
 
 class EstatLeituraTeste : public TesteComBanco {
 protected:
@@ -62,8 +62,8 @@ protected:
         PedidoEstatistica p;
         p.codEquip = 7;
         p.ref = QStringLiteral("KM4100T");
-        p.inicio = kDia;
-        p.fim = kDia.addSecs(86399);
+        p.inicio = kDiaLeitura;
+        p.fim = kDiaLeitura.addSecs(86399);
         p.vEstat = QString(19, u'0');
         for (const QString& n : itens.split(u','))
             p.vEstat[n.toInt() - 1] = u'1';
@@ -80,10 +80,10 @@ protected:
 // earliest record, not the first of the first client.
 TEST_F(EstatLeituraTeste, DoisClientesContamEmOrdemDeTempo)
 {
-    registro("000", Hora(10, 0), 221, 10, 0.9);
-    registro("001", Hora(10, 15), 219, 12, -0.9);
-    registro("000", Hora(10, 30), 219, 10, -0.9);
-    registro("001", Hora(10, 45), 221, 8, 0.9);
+    registro("000", HoraLeitura(10, 0), 221, 10, 0.9);
+    registro("001", HoraLeitura(10, 15), 219, 12, -0.9);
+    registro("000", HoraLeitura(10, 30), 219, 10, -0.9);
+    registro("001", HoraLeitura(10, 45), 221, 8, 0.9);
     PedidoEstatistica p = pedido(QStringLiteral("1,3,4"));
     ASSERT_TRUE(Cria_REstat(p, *dialogos));
     const QList<QSqlRecord> l =
@@ -97,9 +97,9 @@ TEST_F(EstatLeituraTeste, DoisClientesContamEmOrdemDeTempo)
         QDateTime tMaior;
     };
     const Esperada esperadas[] = {
-        {"Fator de Potência /Fase R", -0.9, 0.9, 2, Hora(10, 15), 2, Hora(10, 0)},
-        {"Tensão (Vac) /Fase R", 219, 221, 2, Hora(10, 15), 2, Hora(10, 0)},
-        {"Corrente (A) /Fase R", 8, 12, 1, Hora(10, 45), 1, Hora(10, 15)},
+        {"Fator de Potência /Fase R", -0.9, 0.9, 2, HoraLeitura(10, 15), 2, HoraLeitura(10, 0)},
+        {"Tensão (Vac) /Fase R", 219, 221, 2, HoraLeitura(10, 15), 2, HoraLeitura(10, 0)},
+        {"Corrente (A) /Fase R", 8, 12, 1, HoraLeitura(10, 45), 1, HoraLeitura(10, 15)},
     };
     QList<QSqlRecord> fase;
     for (const QSqlRecord& r : l)
@@ -124,7 +124,7 @@ TEST_F(EstatLeituraTeste, DoisClientesContamEmOrdemDeTempo)
 TEST_F(EstatLeituraTeste, DemandaEPotenciaIguaisAsDaTabelaDeTrabalho)
 {
     for (int i = 0; i < 90; ++i)
-        registro("000", Hora(9, 0).addSecs(i * 60), 218 + i % 5, 5 + (i * 7) % 11, i % 4 == 0 ? -0.8 : 0.93);
+        registro("000", HoraLeitura(9, 0).addSecs(i * 60), 218 + i % 5, 5 + (i * 7) % 11, i % 4 == 0 ? -0.8 : 0.93);
     auto extremos = [&](const QString& coluna, bool positivos) {
         const QString filtro = positivos ? QStringLiteral(" WHERE %1>0").arg(coluna) : QString();
         const QList<QSqlRecord> l = linhas(QStringLiteral("SELECT MIN(%1),MAX(%1),COUNT(%1) FROM TMP_REL_MED").arg(coluna) + filtro);
