@@ -73,6 +73,7 @@ public:
     LeitorMedidas(const QSqlDatabase& db, qint32 codEquip, const QDateTime& inicio, const QDateTime& fim);
     ~LeitorMedidas();
     bool abre();  // false when the registers cannot be read
+    // The next register; false at the end. A failed read is thrown (ErroBanco).
     bool proximo(RegistroMed& r);
 
 private:
