@@ -1,8 +1,12 @@
 // Figures of the statistics preparation over a year of one-minute measurement rows
 // (525,600) of one equipment with every item ticked, and of the consolidated installation
-// over 30 days of one-minute rows for 10 and 50 equipment (one ordered read of each).
-//   bench_estatistica [rows] [days]          (defaults 525600 and 30)
+// over 30 days of one-minute rows for 10 and 50 equipment (one ordered read of each). The
+// statistics' figure is printed beside the engine's own in the same run: a native read of
+// the query the preparation reads.
+//   bench_estatistica [rows] [days] [--resumo file]   (defaults 525600 and 30)
+// --resumo writes the statistics rows in full precision, to compare the results of two builds.
 #include "BancoBench.h"
+#include "Nativo.h"
 #include "ConsumoInstalacao.h"
 #include "Estatistica.h"
 
@@ -10,6 +14,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSqlRecord>
 #include <QSqlQuery>
 #include <cstdio>
 
@@ -49,8 +55,17 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     AmbienteBench ambiente;
-    const int linhas = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 525600;
-    const int dias = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 30;
+    QStringList posicionais;
+    QString resumo;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a == QLatin1String("--resumo") && i + 1 < argc)
+            resumo = QString::fromLocal8Bit(argv[++i]);
+        else
+            posicionais << a;
+    }
+    const int linhas = posicionais.size() > 0 ? posicionais[0].toInt() : 525600;
+    const int dias = posicionais.size() > 1 ? posicionais[1].toInt() : 30;
 
     QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("bench.fdb")));
     modEquipamento::MontaDescricoes();
@@ -58,6 +73,32 @@ int main(int argc, char** argv)
     t.start();
     Registros(db, 1, linhas);
     std::printf("ESTAT: %d rows in MEDIDAS: %.1f s\n", linhas, Ms(t) / 1000.0);
+    double direto = 0;
+    // the engine's own figure: a native read of the preparation's query, every column into a number
+    {
+        t.restart();
+        nativo::Leitura r(db);
+        if (!r.prepara(QStringLiteral("SELECT CLIENTE,COD_EQUIP,DATA,CODIGO,VR,CR,FPR,VS,CS,FPS,VT,CT,FPT,DEM_ATIVA,"
+                                      "DEM_REATIVA,CONS_ATIVO,CONS_REATIVO,GERAC_R,GERAC_S,GERAC_T FROM MEDIDAS WHERE DATA "
+                                      "BETWEEN ? AND ? AND COD_EQUIP=? ORDER BY CLIENTE,DATA,CODIGO")))
+            FalhaBench("direct read", r.erro());
+        r.ligaDataHora(0, QDateTime(QDate(2025, 1, 1), QTime(0, 0)));
+        r.ligaDataHora(1, QDateTime(QDate(2025, 1, 1), QTime(0, 0)).addSecs(qint64(linhas) * 60));
+        r.ligaInteiro(2, 1);
+        if (!r.executa())
+            FalhaBench("direct read", r.erro());
+        double soma = 0;
+        qint64 n = 0;
+        while (r.proxima()) {
+            soma += double(r.msecs(2)) + r.texto(0).size() + r.texto(3).size();
+            for (int i = 4; i < 20; ++i)
+                soma += r.nulo(i) ? 0.0 : r.real(i);
+            ++n;
+        }
+        direto = Ms(t);
+        std::printf("direct: native read of the query, %lld rows in %.0f ms (%.0f rows/s) [%g]\n",
+                    static_cast<long long>(n), direto, direto > 0 ? n / (direto / 1000.0) : 0.0, soma);
+    }
 
     modRelat::PedidoEstatistica p;
     p.codEquip = 1;
@@ -85,7 +126,30 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "statistics failed\n");
         return 1;
     }
-    std::printf("ESTAT preparation, every item: %.0f ms (peak %ld KiB)\n", Ms(t), PicoKb());
+    const double estat = Ms(t);
+    std::printf("ESTAT preparation, every item: %.0f ms (peak %ld KiB); %.1f x the direct read\n", estat, PicoKb(),
+                direto > 0 ? estat / direto : 0.0);
+    if (!resumo.isEmpty()) {
+        QSqlQuery r(db);
+        r.setForwardOnly(true);
+        if (!r.exec(QStringLiteral("SELECT * FROM TMP_REL_ESTAT")))
+            FalhaBench("digest", r.lastError());
+        QByteArray texto;
+        while (r.next()) {
+            for (int i = 0; i < r.record().count(); ++i) {
+                const QVariant v = r.value(i);
+                texto += v.isNull() ? QByteArray("N")
+                         : v.typeId() == QMetaType::Double ? QByteArray::number(v.toDouble(), 'g', 17)
+                         : v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(Qt::ISODateWithMs).toUtf8()
+                                                               : v.toString().toUtf8();
+                texto += '|';
+            }
+            texto += '\n';
+        }
+        QFile f(resumo);
+        if (!f.open(QIODevice::WriteOnly) || f.write(texto) != texto.size())
+            return 1;
+    }
 
     QSqlQuery q(db);
     q.exec(QStringLiteral("INSERT INTO INSTALACAO (COD_INSTALA, DESC_INSTALA) VALUES (1, 'Bench')"));

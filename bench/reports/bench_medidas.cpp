@@ -1,14 +1,62 @@
 // Figures of the measurement and demand preparation over a year of one-minute
 // measurement rows (525,600) of one three-phase equipment: rows per second of each mode
-// (goal: each under 10 s, one forward pass over MEDIDAS, one transaction).
-//   bench_medidas [rows]          (default 525600)
+// (goal: each under 8 s, one forward pass over MEDIDAS, one transaction), printed beside
+// the engine's own figure in the same run: a native read of the same query.
+//   bench_medidas [rows] [--resumo file]   (default 525600)
+// --resumo writes a digest of every column of the rows written in each mode (SHA-1 of the
+// values in full precision), to compare the results of two builds.
 #include "BancoBench.h"
+#include "Nativo.h"
 #include "RelMedidas.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// One line per column: name, rows and the digest of its values in order.
+QByteArray Resumo(QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        FalhaBench("digest", q.lastError());
+    const QSqlRecord r = q.record();
+    std::vector<std::unique_ptr<QCryptographicHash>> h;
+    for (int i = 0; i < r.count(); ++i)
+        h.push_back(std::make_unique<QCryptographicHash>(QCryptographicHash::Sha1));
+    qint64 n = 0;
+    while (q.next()) {
+        ++n;
+        for (int i = 0; i < r.count(); ++i) {
+            const QVariant v = q.value(i);
+            QByteArray t;
+            if (v.isNull())
+                t = "N";
+            else if (v.typeId() == QMetaType::Double)
+                t = QByteArray::number(v.toDouble(), 'g', 17);
+            else if (v.typeId() == QMetaType::QDateTime)
+                t = v.toDateTime().toString(Qt::ISODateWithMs).toUtf8();
+            else
+                t = v.toString().toUtf8();
+            h[size_t(i)]->addData(t + '|');
+        }
+    }
+    QByteArray saida;
+    for (int i = 0; i < r.count(); ++i)
+        saida += r.fieldName(i).toUtf8() + ' ' + QByteArray::number(n) + ' ' + h[size_t(i)]->result().toHex() + '\n';
+    return saida;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -16,7 +64,16 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     AmbienteBench ambiente;
-    const int linhas = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 525600;
+    int linhas = 525600;
+    QString resumo;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a == QLatin1String("--resumo") && i + 1 < argc)
+            resumo = QString::fromLocal8Bit(argv[++i]);
+        else
+            linhas = a.toInt();
+    }
+    QByteArray resumos;
 
     QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("bench.fdb")));
     PreencheMedidasPorMinuto(db, linhas,
@@ -28,6 +85,32 @@ int main(int argc, char** argv)
                                             "0.9, 0.95, 60, 1, 'Y'"));
     QElapsedTimer t;
     t.start();
+    double direto = 0;
+    // the engine's own figure: a native read of the preparation's query, every column into a number
+    {
+        t.restart();
+        nativo::Leitura r(db);
+        if (!r.prepara(QStringLiteral("SELECT CLIENTE,COD_EQUIP,DATA,CODIGO,VR,CR,FPR,VS,CS,FPS,VT,CT,FPT,DEM_ATIVA,"
+                                      "DEM_REATIVA,CONS_ATIVO,CONS_REATIVO,GERAC_R,GERAC_S,GERAC_T FROM MEDIDAS WHERE DATA "
+                                      "BETWEEN ? AND ? AND COD_EQUIP=? ORDER BY CLIENTE,DATA,CODIGO")))
+            FalhaBench("direct read", r.erro());
+        r.ligaDataHora(0, QDateTime(QDate(2025, 1, 1), QTime(0, 0)));
+        r.ligaDataHora(1, QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
+        r.ligaInteiro(2, 1);
+        if (!r.executa())
+            FalhaBench("direct read", r.erro());
+        double soma = 0;
+        qint64 n = 0;
+        while (r.proxima()) {
+            soma += double(r.msecs(2)) + r.texto(0).size() + r.texto(3).size();
+            for (int i = 4; i < 20; ++i)
+                soma += r.nulo(i) ? 0.0 : r.real(i);
+            ++n;
+        }
+        direto = Ms(t);
+        std::printf("direct: native read of the query, %lld rows in %.0f ms (%.0f rows/s) [%g]\n",
+                    static_cast<long long>(n), direto, direto > 0 ? n / (direto / 1000.0) : 0.0, soma);
+    }
 
     for (bool demanda : {false, true}) {
         modRelat::PedidoMedidas p;
@@ -40,6 +123,24 @@ int main(int argc, char** argv)
         p.pt = {QString(), QStringLiteral("18:00:00"), QStringLiteral("21:00:00"), QString(), QString()};
         p.vSel = QString(32, u'1');
         p.titulo = QStringLiteral("Bench");
+        // the same rows computed from the same read in memory, without the work table
+        {
+            t.restart();
+            modRelat::LeitorMedidas leitor(db, p.codEquip, p.inicio, p.fim);
+            if (!leitor.abre()) {
+                std::fprintf(stderr, "read failed\n");
+                return 1;
+            }
+            modRelat::CalculoMedidas calculo(p, modRelat::CodigosDoEquipamento(p.codEquip));
+            modRelat::RegistroMed r;
+            modRelat::LinhaMed l;
+            qint64 n = 0;
+            while (leitor.proximo(r))
+                n += calculo.linha(r, l) ? 1 : 0;
+            const double ms = Ms(t);
+            std::printf("%s: %lld rows computed in memory in %.0f ms; %.1f x the direct read\n", demanda ? "DEMANDA" : "MED",
+                        static_cast<long long>(n), ms, direto > 0 ? ms / direto : 0.0);
+        }
         t.restart();
         if (!modRelat::Cria_RMed(p, ambiente.dialogos())) {
             std::fprintf(stderr, "preparation failed\n");
@@ -48,8 +149,17 @@ int main(int argc, char** argv)
         const double ms = Ms(t);
         QSqlQuery q(db);
         const qint64 escritas = q.exec(QStringLiteral("SELECT COUNT(*) FROM TMP_REL_MED")) && q.next() ? q.value(0).toLongLong() : -1;
-        std::printf("%s: %lld rows written in %.0f ms (%.0f rows/s, peak %ld KiB)\n", demanda ? "DEMANDA" : "MED",
-                    static_cast<long long>(escritas), ms, ms > 0 ? linhas / (ms / 1000.0) : 0.0, PicoKb());
+        std::printf("%s: %lld rows written in %.0f ms (%.0f rows/s, peak %ld KiB); %.1f x the direct read\n",
+                    demanda ? "DEMANDA" : "MED", static_cast<long long>(escritas), ms,
+                    ms > 0 ? linhas / (ms / 1000.0) : 0.0, PicoKb(), direto > 0 ? ms / direto : 0.0);
+        if (!resumo.isEmpty())
+            resumos += (demanda ? "DEMANDA\n" : "MED\n") +
+                       Resumo(db, QStringLiteral("SELECT * FROM TMP_REL_MED ORDER BY COD_EQUIP,CLIENTE,DATA,CODIGO"));
+    }
+    if (!resumo.isEmpty()) {
+        QFile f(resumo);
+        if (!f.open(QIODevice::WriteOnly) || f.write(resumos) != resumos.size())
+            return 1;
     }
     return 0;
 }

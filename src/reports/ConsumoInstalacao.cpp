@@ -22,9 +22,9 @@ namespace modRelat {
 
 namespace {
 
-const char* const kOrigem = "frmRelatorio, CriaRLocalCons";
+const char* const kOrigemConsumo = "frmRelatorio, CriaRLocalCons";
 
-double Sinal(double v) { return v > 0 ? 1.0 : (v < 0 ? -1.0 : 0.0); }
+double SinalReal(double v) { return v > 0 ? 1.0 : (v < 0 ? -1.0 : 0.0); }
 
 struct EquipInst {
     qint32 codigo = 0;
@@ -207,10 +207,10 @@ bool CriaRLocalCons(const PedidoConsumoInstalacao& p, Dialogos& dialogos, const 
                     // the equipment's first record in this hour stands for it
                     const Leitura& l = h->primeira;
                     sP += l.p;
-                    sQ += Sinal(l.fp) * l.q;
+                    sQ += SinalReal(l.fp) * l.q;
                     sE += l.e;
                     const double r = mem ? mem->r : 0.0, f = mem ? mem->f : 1.0;
-                    dR += Sinal(std::min(f, l.fp)) * (l.r - r);
+                    dR += SinalReal(std::min(f, l.fp)) * (l.r - r);
                     sD += l.d;
                     sDR += l.dr;
                     dMax = std::max(dMax, l.d);
@@ -226,7 +226,7 @@ bool CriaRLocalCons(const PedidoConsumoInstalacao& p, Dialogos& dialogos, const 
                     mem->f = h->ultima.fp;
                 } else if (mem) {
                     sE += mem->e;
-                    const double s = Sinal(std::min(mem->f, mem->f1));
+                    const double s = SinalReal(std::min(mem->f, mem->f1));
                     dR += dR != 0 ? (mem->r - mem->r1) * s : std::fabs(mem->r - mem->r1) * s;
                 }
             }
@@ -252,7 +252,7 @@ bool CriaRLocalCons(const PedidoConsumoInstalacao& p, Dialogos& dialogos, const 
         return true;
     } catch (const ErroQuelmar& e) {
         DefineErro(e.numero, e.descricao, e.origem);
-        TrataErro(QString::fromLatin1(kOrigem));
+        TrataErro(QString::fromLatin1(kOrigemConsumo));
         return false;
     }
 }

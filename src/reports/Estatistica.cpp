@@ -14,7 +14,12 @@
 #include <QCoreApplication>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QLocale>
 #include <QStringList>
+#include <algorithm>
+#include <bitset>
+#include <optional>
+#include <vector>
 #include <cmath>
 #include <functional>
 
@@ -22,7 +27,7 @@ namespace modRelat {
 
 namespace {
 
-const char* const kOrigem = "frmRelatorio, Cria_REstat";
+const char* const kOrigemEstat = "frmRelatorio, Cria_REstat";
 const char* const kLetra[] = {"", "R", "S", "T", "Tot"};
 
 // How many records hold one extreme and the first of them (rows come in time order).
@@ -133,7 +138,7 @@ Linha LinhaFP(const QString& rotulo, const AcumuladorFP& a, double media)
     return l;
 }
 
-bool Marcado(const QString& flags, int pos) { return flags.mid(pos - 1, 1) == QLatin1String("1"); }
+bool ItemMarcado(const QString& flags, int pos) { return flags.mid(pos - 1, 1) == QLatin1String("1"); }
 
 // One ordered read of a source: every row handed over with its instant.
 void Percorre(const QString& sql, const QVariantList& valores, const std::function<void(const QSqlQuery&, const QDateTime&)>& f)
@@ -154,6 +159,136 @@ void Soma(Acumulador& a, const QSqlQuery& q, int i, const QDateTime& t)
     const QVariant v = q.value(i);
     if (!v.isNull())
         a.soma_(v.toDouble(), t);
+}
+
+// What one register gives the statistics: the values of its demand row and of its
+// measurement row (when the mode keeps one) and its own stored values.
+struct Amostra {
+    enum Indice { Demanda = 0, DemandaPt = 1, FatPot = 2, Grupos = 3, Fp = 30, Tensao = 33, Corrente = 36,
+                  ConsAtivo = 39, ConsReativo = 40, nValores = 41 };
+    QDateTime t;
+    QString codigo;
+    std::array<double, nValores> v{};
+    std::bitset<nValores> nulo;
+    bool demanda = false, medida = false, registro = false;
+};
+
+// One read of the registers of the period through the measurement computation, in demand
+// mode (md) and/or measurement mode (mm), each register handed to `aplica` in time order.
+// False when the registers cannot be read (told with 8270) or on cancel (told with 790).
+bool LeMedidasEstat(const PedidoEstatistica& p, const PedidoMedidas* md, const PedidoMedidas* mm, Dialogos& dialogos,
+                    const ProgressoMedidas& g, const std::function<void(const Amostra&)>& aplica)
+{
+    modGeral::vgCancelar = false;
+    QString texto = TextoRes(8255);
+    if (p.base.mostraCodigo)
+        texto += QStringLiteral("(Cód.:%1)").arg(p.codEquip);
+    if (g.texto)
+        g.texto(texto);
+    if (g.cancelavel)
+        g.cancelavel(true);
+    struct Saida {
+        const PedidoEstatistica& p;
+        const ProgressoMedidas& g;
+        ~Saida()
+        {
+            if (g.gauge)
+                g.gauge(100);
+            if (g.texto)
+                g.texto(TextoRes(8285) + p.base.titulo + QStringLiteral("..."));
+            if (g.cancelavel)
+                g.cancelavel(false);
+        }
+    } saida{p, g};
+
+    QSqlDatabase db = modData::vgConexao();
+    const ContagemMedidas contagem = ContaRegistros(db, p.codEquip, p.inicio, p.fim);
+    const qint64 total = contagem.total + 1;
+    LeitorMedidas leitor(db, p.codEquip, p.inicio, p.fim);
+    if (!leitor.abre()) {
+        dialogos.erro(TextoRes(8270), TextoRes(330));
+        return false;
+    }
+    const CodigosInterrupcao interrupcao = CodigosDoEquipamento(p.codEquip);
+    std::optional<CalculoMedidas> calcD, calcM;
+    if (md)
+        calcD.emplace(*md, interrupcao);
+    if (mm)
+        calcM.emplace(*mm, interrupcao);
+    const bool km7600 = (md && md->km7600) || (mm && mm->km7600);
+    // rows of several clients come client by client: kept and applied in time order
+    std::vector<Amostra> guardadas;
+    RegistroMed r;
+    LinhaMed l;
+    qint64 contados = 0;
+    while (leitor.proximo(r)) {
+        Amostra a;
+        a.t = r.data;
+        a.codigo = r.codigo;
+        if (calcD && calcD->linha(r, l)) {
+            a.demanda = true;
+            const int k = km7600 ? 0 : 3;
+            for (auto [i, c] : {std::pair{int(Amostra::Demanda), LinhaMed::PotAt + k},
+                                std::pair{int(Amostra::DemandaPt), LinhaMed::PotAtPt + k}}) {
+                a.v[size_t(i)] = l.v[size_t(c)];
+                a.nulo[size_t(i)] = l.nulo[size_t(c)];
+            }
+        }
+        if (calcM) {
+            if (calcM->linha(r, l)) {
+                a.medida = true;
+                a.v[Amostra::FatPot] = l.v[LinhaMed::FatPotTot];
+                a.nulo[Amostra::FatPot] = l.nulo[LinhaMed::FatPotTot];
+                int i = Amostra::Grupos;
+                for (int c : {LinhaMed::PotAt, LinhaMed::PotAp, LinhaMed::FltKvar, LinhaMed::PotReat})
+                    for (int k = 0; k < 4; ++k, ++i) {
+                        a.v[size_t(i)] = l.v[size_t(c + k)];
+                        a.nulo[size_t(i)] = l.nulo[size_t(c + k)];
+                    }
+                for (auto [c1, c2] : {std::pair{LinhaMed::Kwh, LinhaMed::KwhP}, std::pair{LinhaMed::Kvarh, LinhaMed::KvarhP}})
+                    for (int k = 0; k < 4; ++k, ++i) {
+                        a.v[size_t(i)] = l.v[size_t(c1 + k)] + l.v[size_t(c2 + k)];
+                        a.nulo[size_t(i)] = l.nulo[size_t(c1 + k)] || l.nulo[size_t(c2 + k)];
+                    }
+                for (int k = 0; k < 3; ++k, ++i) {
+                    a.v[size_t(i)] = l.v[size_t(LinhaMed::TFase + k)];
+                    a.nulo[size_t(i)] = l.nulo[size_t(LinhaMed::TFase + k)];
+                }
+            }
+            a.registro = true;
+            using R = RegistroMed;
+            const R::Campo campos[] = {R::FPR, R::FPS, R::FPT, R::VR, R::VS, R::VT, R::CR, R::CS, R::CT, R::ConsAtivo,
+                                       R::ConsReativo};
+            for (int k = 0; k < 11; ++k) {
+                a.v[size_t(Amostra::Fp + k)] = r.v[campos[k]];
+                a.nulo[size_t(Amostra::Fp + k)] = r.nulo[campos[k]];
+            }
+        }
+        if (contagem.variosClientes)
+            guardadas.push_back(std::move(a));
+        else
+            aplica(a);
+        if (++contados % 500 == 0) {
+            if (g.gauge)
+                g.gauge(int(contados * 100 / total));
+            if (g.eventos)
+                g.eventos();
+            else
+                QCoreApplication::processEvents();
+            if (modGeral::vgCancelar) {
+                dialogos.informa(TextoRes(790));
+                return false;
+            }
+            if (g.legenda)
+                g.legenda(QLocale().toString(contados) + TextoRes(681));
+        }
+    }
+    std::stable_sort(guardadas.begin(), guardadas.end(), [](const Amostra& x, const Amostra& y) {
+        return x.t != y.t ? x.t < y.t : x.codigo < y.codigo;
+    });
+    for (const Amostra& a : guardadas)
+        aplica(a);
+    return true;
 }
 
 }  // namespace
@@ -210,7 +345,7 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedida
     try {
         // installed power
         double potencia = 0;
-        if (Marcado(p.vEstat, 17)) {
+        if (ItemMarcado(p.vEstat, 17)) {
             const std::optional<QString> r = dialogos.pedeTexto(TextoRes(395), TextoRes(44), p.potInstalada);
             potencia = r ? LePotenciaInstalada(*r) : 0.0;
             QString texto = QString::number(potencia, 'f', 2);
@@ -257,82 +392,21 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedida
 
         const bool km7600 = p.ref == QLatin1String("KM7600C");
         const QVariantList periodo{p.inicio, p.fim, p.codEquip};
-        const QString filtro = QStringLiteral(" WHERE DATA BETWEEN ? AND ? AND COD_EQUIP=? ORDER BY DATA,CODIGO");
-        auto fase = [&](int i) { return Marcado(p.vFases, i); };
+        auto fase = [&](int i) { return ItemMarcado(p.vFases, i); };
         auto algum = [&](int de, int ate) {
             for (int k = de; k <= ate; ++k)
-                if (Marcado(p.vEstat, k))
+                if (ItemMarcado(p.vEstat, k))
                     return true;
             return false;
         };
 
-        // demand, peak demand, load and demand factors
+        // demand, peak demand, load and demand factors; the measurement items
         const bool demanda = algum(15, 17);
-        if (demanda) {
-            PedidoMedidas m = p.base;
-            m.codEquip = p.codEquip;
-            m.inicio = p.inicio;
-            m.fim = p.fim;
-            m.demanda = true;
-            m.naoLimpa = false;
-            m.km7600 = km7600;
-            // closing rows written; the peak split only when the peak demand is asked
-            m.vSel = (m.vSel + QString(32, u'0')).left(32);
-            m.vSel[3] = u'1';
-            m.vSel[4] = Marcado(p.vEstat, 16) ? u'1' : u'0';
-            if (!Cria_RMed(m, dialogos, g))
-                return false;
-            // the preparation leaves Cancel disabled; the checkpoints below still honour it
-            if (g.cancelavel)
-                g.cancelavel(true);
-        }
-        gauge(8);
-        eventos();
-        if (demanda) {
-            const QString d = km7600 ? QStringLiteral("POTAT_R") : QStringLiteral("POTAT_TOT");
-            const QString pt = km7600 ? QStringLiteral("POTAT_R_PT") : QStringLiteral("POTAT_TOT_PT");
-            Acumulador aD, aP;
-            Percorre(QStringLiteral("SELECT DATA,%1,%2 FROM TMP_REL_MED").arg(d, pt) + filtro, periodo,
-                     [&](const QSqlQuery& q, const QDateTime& t) {
-                         // only intervals that carry demand count
-                         if (NumDbl(q.value(1)) > 0)
-                             aD.soma_(q.value(1).toDouble(), t);
-                         if (NumDbl(q.value(2)) > 0)
-                             aP.soma_(q.value(2).toDouble(), t);
-                     });
-            if (Marcado(p.vEstat, 15))
-                escreve(DeAcumulador(p.desc[15], aD));
-            if (Marcado(p.vEstat, 16))
-                escreve(DeAcumulador(p.desc[16], aP));
-            const double cargaF = aD.maior != 0 ? aD.media() / aD.maior : 0.0;
-            const double demandaF = potencia > 0 ? aD.maior / potencia : 0.0;
-            if (Marcado(p.vEstat, 17))
-                escreveFator(p.desc[17], cargaF);
-            if (Marcado(p.vEstat, 18))
-                escreveFator(p.desc[18], demandaF);
-        }
-
-        // the measurement work table, and one read of it and of the registers
         const bool medidas = algum(1, 14);
-        if (medidas) {
-            PedidoMedidas m = p.base;
-            m.codEquip = p.codEquip;
-            m.inicio = p.inicio;
-            m.fim = p.fim;
-            m.demanda = false;
-            m.naoLimpa = false;
-            m.km7600 = km7600;
-            if (!Cria_RMed(m, dialogos, g))
-                return false;
-            // the preparation leaves Cancel disabled; the checkpoints below still honour it
-            if (g.cancelavel)
-                g.cancelavel(true);
-        }
-        gauge(15);
-        etapa(TextoRes(8325));
 
-        // TMP_REL_MED: [0] FATPOT_TOT; per phase 1..4: active, apparent, missing kVAr,
-        // reactive, active and reactive energy; line voltages
+        // TMP_REL_MED's values: [0] FATPOT_TOT; per phase 1..4: active, apparent, missing
+        // kVAr, reactive, active and reactive energy; line voltages
+        Acumulador aD, aP;
         AcumuladorFP fpTot;
         std::array<Acumulador, 5> ativa, aparente, falta, reativa, kwh, kvarh;
         std::array<Acumulador, 3> linha;
@@ -340,42 +414,83 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedida
         std::array<AcumuladorFP, 4> fp;
         std::array<Acumulador, 4> tensao, corrente;
         Acumulador consAtivo, consReativo;
-        if (medidas) {
-            QStringList c{QStringLiteral("DATA"), QStringLiteral("FATPOT_TOT")};
-            for (const char* base : {"POTAT_", "POTAP_", "FLTKVAR_", "POTREAT_"})
-                for (const char* f : {"R", "S", "T", "TOT"})
-                    c << QLatin1String(base) + QLatin1String(f);
-            for (const char* f : {"R", "S", "T", "TOT"})
-                c << QStringLiteral("KWH_%1+KWHP_%1").arg(QLatin1String(f));
-            for (const char* f : {"R", "S", "T", "TOT"})
-                c << QStringLiteral("KVARH_%1+KVARHP_%1").arg(QLatin1String(f));
-            c << QStringLiteral("TFASERS") << QStringLiteral("TFASEST") << QStringLiteral("TFASERT");
-            Percorre(QStringLiteral("SELECT %1 FROM TMP_REL_MED").arg(c.join(u',')) + filtro, periodo,
-                     [&](const QSqlQuery& q, const QDateTime& t) {
-                         if (!q.value(1).isNull())
-                             fpTot.somaFP(q.value(1).toDouble(), t);
-                         int i = 2;
-                         for (auto* a : {&ativa, &aparente, &falta, &reativa, &kwh, &kvarh})
-                             for (int k = 1; k <= 4; ++k)
-                                 Soma((*a)[k], q, i++, t);
-                         for (int k = 0; k < 3; ++k)
-                             Soma(linha[k], q, i++, t);
-                     });
-            Percorre(QStringLiteral("SELECT DATA,FPR,FPS,FPT,VR,VS,VT,CR,CS,CT,CONS_ATIVO,CONS_REATIVO FROM MEDIDAS") + filtro,
-                     periodo, [&](const QSqlQuery& q, const QDateTime& t) {
-                         for (int k = 1; k <= 3; ++k) {
-                             if (!q.value(k).isNull())
-                                 fp[k].somaFP(q.value(k).toDouble(), t);
-                             Soma(tensao[k], q, 3 + k, t);
-                             Soma(corrente[k], q, 6 + k, t);
-                         }
-                         Soma(consAtivo, q, 10, t);
-                         Soma(consReativo, q, 11, t);
-                     });
+        auto aplica = [&](const Amostra& a) {
+            const QDateTime& t = a.t;
+            auto soma = [&](Acumulador& ac, int i) {
+                if (!a.nulo[size_t(i)])
+                    ac.soma_(a.v[size_t(i)], t);
+            };
+            if (a.demanda) {
+                // only intervals that carry demand count
+                for (auto [ac, i] : {std::pair{&aD, int(Amostra::Demanda)}, std::pair{&aP, int(Amostra::DemandaPt)}})
+                    if (!a.nulo[size_t(i)] && a.v[size_t(i)] > 0)
+                        ac->soma_(a.v[size_t(i)], t);
+            }
+            if (a.medida) {
+                if (!a.nulo[Amostra::FatPot])
+                    fpTot.somaFP(a.v[Amostra::FatPot], t);
+                int i = Amostra::Grupos;
+                for (auto* ac : {&ativa, &aparente, &falta, &reativa, &kwh, &kvarh})
+                    for (int k = 1; k <= 4; ++k)
+                        soma((*ac)[k], i++);
+                for (int k = 0; k < 3; ++k)
+                    soma(linha[k], i++);
+            }
+            if (a.registro) {
+                for (int k = 1; k <= 3; ++k) {
+                    if (!a.nulo[size_t(Amostra::Fp + k - 1)])
+                        fp[k].somaFP(a.v[size_t(Amostra::Fp + k - 1)], t);
+                    soma(tensao[k], Amostra::Tensao + k - 1);
+                    soma(corrente[k], Amostra::Corrente + k - 1);
+                }
+                soma(consAtivo, Amostra::ConsAtivo);
+                soma(consReativo, Amostra::ConsReativo);
+            }
+        };
+        if (demanda || medidas) {
+            // the demand and measurement rows of TMP_REL_MED, computed in memory beside the
+            // registers they come from, in one read
+            PedidoMedidas md = p.base;
+            md.codEquip = p.codEquip;
+            md.inicio = p.inicio;
+            md.fim = p.fim;
+            md.demanda = true;
+            md.km7600 = km7600;
+            // closing rows kept; the peak split only when the peak demand is asked
+            md.vSel = (md.vSel + QString(32, u'0')).left(32);
+            md.vSel[3] = u'1';
+            md.vSel[4] = ItemMarcado(p.vEstat, 16) ? u'1' : u'0';
+            PedidoMedidas mm = p.base;
+            mm.codEquip = p.codEquip;
+            mm.inicio = p.inicio;
+            mm.fim = p.fim;
+            mm.demanda = false;
+            mm.km7600 = km7600;
+            if (!LeMedidasEstat(p, demanda ? &md : nullptr, medidas ? &mm : nullptr, dialogos, g, aplica))
+                return false;
+            // the read leaves Cancel disabled; the checkpoints below still honour it
+            if (g.cancelavel)
+                g.cancelavel(true);
         }
+        gauge(8);
+        eventos();
+        if (demanda) {
+            if (ItemMarcado(p.vEstat, 15))
+                escreve(DeAcumulador(p.desc[15], aD));
+            if (ItemMarcado(p.vEstat, 16))
+                escreve(DeAcumulador(p.desc[16], aP));
+            const double cargaF = aD.maior != 0 ? aD.media() / aD.maior : 0.0;
+            const double demandaF = potencia > 0 ? aD.maior / potencia : 0.0;
+            if (ItemMarcado(p.vEstat, 17))
+                escreveFator(p.desc[17], cargaF);
+            if (ItemMarcado(p.vEstat, 18))
+                escreveFator(p.desc[18], demandaF);
+        }
+        gauge(15);
+        etapa(TextoRes(8325));
 
         // power factor
-        if (Marcado(p.vEstat, 1)) {
+        if (ItemMarcado(p.vEstat, 1)) {
             auto media = [&](int k) {
                 // the ratio of the means, not the mean of the ratios
                 const double s = aparente[k].media();
@@ -394,7 +509,7 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedida
             etapa(TextoRes(8360));
             if (cancelado())
                 return false;
-            if (!Marcado(p.vEstat, k))
+            if (!ItemMarcado(p.vEstat, k))
                 continue;
             const Acumulador* fonte = nullptr;
             int colunas = 4;
@@ -415,7 +530,7 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedida
 
         // consumption
         for (int k : {10, 11}) {
-            if (!Marcado(p.vEstat, k))
+            if (!ItemMarcado(p.vEstat, k))
                 continue;
             if (km7600) {
                 escreve(DeAcumulador(rotuloFase(k, 1), k == 10 ? consAtivo : consReativo));
@@ -435,7 +550,7 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedida
             etapa(TextoRes(k == 8 ? 8560 : 8565));
             if (cancelado())
                 return false;
-            if (!Marcado(p.vEstat, k))
+            if (!ItemMarcado(p.vEstat, k))
                 continue;
             const QString base = k == 8 ? QStringLiteral("CHV_") : QStringLiteral("CHC_");
             QStringList colunas, rotulos;
@@ -477,7 +592,7 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedida
         if (cancelado())
             return false;
         for (int k = 12; k <= 14; ++k)
-            if (Marcado(p.vEstat, k))
+            if (ItemMarcado(p.vEstat, k))
                 escreve(DeAcumulador(p.desc[k], linha[k - 12]));
 
         gauge(100);
@@ -486,7 +601,7 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedida
         return true;
     } catch (const ErroQuelmar& e) {
         DefineErro(e.numero, e.descricao, e.origem);
-        TrataErro(QString::fromLatin1(kOrigem));
+        TrataErro(QString::fromLatin1(kOrigemEstat));
         return concluido;
     }
 }

@@ -15,7 +15,7 @@ namespace {
 
 const QString kVazio = QStringLiteral("''");
 
-bool Marcado(const QString& flags, int posicao) { return flags.mid(posicao - 1, 1) == QLatin1String("1"); }
+bool FlagMarcada(const QString& flags, int posicao) { return flags.mid(posicao - 1, 1) == QLatin1String("1"); }
 
 // A text constant of the report language: the unit in parentheses on a second line.
 QString Titulo(QString descricao, const char* marca)
@@ -77,8 +77,8 @@ public:
     void grandeza(const Grandeza& g, const QString& titulo)
     {
         const bool km = e_.km7600c;
-        const bool fR = Marcado(e_.vFases, 1), fS = Marcado(e_.vFases, 2), fT = Marcado(e_.vFases, 3),
-                   fTot = Marcado(e_.vFases, 4);
+        const bool fR = FlagMarcada(e_.vFases, 1), fS = FlagMarcada(e_.vFases, 2), fT = FlagMarcada(e_.vFases, 3),
+                   fTot = FlagMarcada(e_.vFases, 4);
         blocoNovo(titulo);
         bool r = false, s = false, t = false, tot = false;
         switch (g.regra) {
@@ -165,7 +165,7 @@ MapaFormulas CriaFormMed(const EntradaFormMed& e, bool semTotais, bool demanda)
 
     const bool km = e.km7600c;
     auto visita = [&](const Grandeza& q, const QString& descricao) {
-        if (Marcado(e.vSel, q.posicao))
+        if (FlagMarcada(e.vSel, q.posicao))
             g.grandeza(q, Titulo(descricao, q.marca));
     };
     auto item = [&](int n) {
@@ -210,7 +210,7 @@ MapaFormulas CriaFormMed(const EntradaFormMed& e, bool semTotais, bool demanda)
         for (const Grandeza& q : med) {
             QString d = item(q.posicao);
             if (q.posicao == 8)
-                d += Marcado(e.vSel, 9) ? u' ' + e.foraDePonta : QStringLiteral(" Total");
+                d += FlagMarcada(e.vSel, 9) ? u' ' + e.foraDePonta : QStringLiteral(" Total");
             visita(q, d);
         }
     } else {
@@ -228,7 +228,7 @@ MapaFormulas CriaFormMed(const EntradaFormMed& e, bool semTotais, bool demanda)
         };
         for (const Grandeza& q : dem)
             visita(q, item(q.posicao));
-        if (km && Marcado(e.vSel, 10)) {
+        if (km && FlagMarcada(e.vSel, 10)) {
             for (int n = 1; n <= 2; ++n) {
                 g.blocoNovo(Titulo(item(10) + QStringLiteral("/%1").arg(n), "'"));
                 g.coluna(QStringLiteral("{@Cargas%1}").arg(n), Resumo::Nenhum);
@@ -240,12 +240,12 @@ MapaFormulas CriaFormMed(const EntradaFormMed& e, bool semTotais, bool demanda)
 
     // hourly power factor, under the column the total takes in the other blocks
     const int posFph = demanda ? 13 : 18;
-    if (Marcado(e.vSel, posFph)) {
+    if (FlagMarcada(e.vSel, posFph)) {
         g.blocoNovo(Titulo(e.descGrandeza[18], "'"));
         int col = 0;
-        if (Marcado(e.vFases, 4)) {
+        if (FlagMarcada(e.vFases, 4)) {
             for (int f = 1; f <= 3; ++f)
-                col += Marcado(e.vFases, f) ? 1 : 0;
+                col += FlagMarcada(e.vFases, f) ? 1 : 0;
             g.algumTotal = true;
         }
         g.colunaEm(col, QStringLiteral("{R2_Med2.FPH}"));
@@ -269,9 +269,9 @@ MapaFormulas CriaFormMed(const EntradaFormMed& e, bool semTotais, bool demanda)
         int n = 0;
         const char* sub[] = {"'R:'", "'S:'", "'T:'"};
         for (int f = 1; f <= 3; ++f)
-            if (Marcado(e.vFases, f))
+            if (FlagMarcada(e.vFases, f))
                 g.m.insert(QStringLiteral("Sub%1").arg(++n), QString::fromLatin1(sub[f - 1]));
-        if (Marcado(e.vFases, 4) && g.algumTotal)
+        if (FlagMarcada(e.vFases, 4) && g.algumTotal)
             g.m.insert(QStringLiteral("Sub%1").arg(++n), QStringLiteral("'Tot:'"));
     }
 
@@ -304,7 +304,7 @@ MapaFormulas CriaFormCH(const EntradaFormCH& e, bool semTotais)
     if (e.fases == 3) {
         int n = 0;
         for (int f = 0; f < 3; ++f)
-            if (Marcado(e.vFases, f + 1))
+            if (FlagMarcada(e.vFases, f + 1))
                 m.insert(QStringLiteral("%1Sub").arg(++n), u'\'' + fases.mid(f, 1) + QStringLiteral(":'"));
     }
     const QString tipo = e.tensao ? QStringLiteral("V") : QStringLiteral("C");
@@ -314,7 +314,7 @@ MapaFormulas CriaFormCH(const EntradaFormCH& e, bool semTotais)
                                                        : u'\'' + tipo + u' ' + QString::number(ordem) + u'\'');
         int k = 0;
         for (int f = 0; f < std::min(e.fases, 3); ++f) {
-            if (!Marcado(e.vFases, f + 1))
+            if (!FlagMarcada(e.vFases, f + 1))
                 continue;
             const QString coluna = QStringLiteral("CH") + tipo + u'_' + (n == 1 ? QStringLiteral("T") : QString::number(ordem))
                                    + fases.mid(f, 1);

@@ -12,7 +12,7 @@ namespace modRelat {
 
 namespace {
 
-void Define(MotorRelatorio& m, const QString& nome, const QString& texto)
+void DefineRotulo(MotorRelatorio& m, const QString& nome, const QString& texto)
 {
     if (BuscaFormula(m.formulas(), nome) > 0)
         m.defineFormula(Literal(nome, texto), nullptr);
@@ -30,11 +30,11 @@ bool RelQuali(EstadoRelatorio& r, MotorRelatorio& m)
     if (!Cria_RelQuali(p, Dialogos::atual(), &q))
         return false;
     GravaGrafQuali(m, q.grafico);
-    Define(m, QStringLiteral("SIMULA"), q.simula);
-    Define(m, QStringLiteral("FAIXA2"), q.faixa2);
-    Define(m, QStringLiteral("TitLimite"), TextoRes(21104));
-    Define(m, QStringLiteral("TitHist"), TextoRes(21102));
-    Define(m, QStringLiteral("TitPerce"), TextoRes(21103));
+    DefineRotulo(m, QStringLiteral("SIMULA"), q.simula);
+    DefineRotulo(m, QStringLiteral("FAIXA2"), q.faixa2);
+    DefineRotulo(m, QStringLiteral("TitLimite"), TextoRes(21104));
+    DefineRotulo(m, QStringLiteral("TitHist"), TextoRes(21102));
+    DefineRotulo(m, QStringLiteral("TitPerce"), TextoRes(21103));
     return true;
 }
 
@@ -53,13 +53,13 @@ bool Falta(EstadoRelatorio& r, MotorRelatorio& m)
     // the header's labels (the label formulas of the other reports leave this one out)
     const int rotulos[] = {1215, 1220, 1205, 3285, 5725};
     for (int i = 0; i < 5; ++i)
-        Define(m, QStringLiteral("Res%1").arg(i + 1, 2, 10, QLatin1Char('0')), TextoRes(rotulos[i]) + u':');
+        DefineRotulo(m, QStringLiteral("Res%1").arg(i + 1, 2, 10, QLatin1Char('0')), TextoRes(rotulos[i]) + u':');
     // captions in the user's language over the fixed field names
-    Define(m, QStringLiteral("TitFalta"), TextoRes(21100));
-    Define(m, QStringLiteral("TitRetorno"), TextoRes(683));
-    Define(m, QStringLiteral("TitDias"), TextoRes(684));
-    Define(m, QStringLiteral("TitTempo"), TextoRes(686));
-    Define(m, QStringLiteral("TitSegundos"), TextoRes(687));
+    DefineRotulo(m, QStringLiteral("TitFalta"), TextoRes(21100));
+    DefineRotulo(m, QStringLiteral("TitRetorno"), TextoRes(683));
+    DefineRotulo(m, QStringLiteral("TitDias"), TextoRes(684));
+    DefineRotulo(m, QStringLiteral("TitTempo"), TextoRes(686));
+    DefineRotulo(m, QStringLiteral("TitSegundos"), TextoRes(687));
     return true;
 }
 

@@ -24,7 +24,7 @@ namespace {
 const QString kLocal = QStringLiteral("frmRelatorio, Cria_RelQuali");
 
 // Whole minutes between two wall-clock instants, counted as minute boundaries crossed.
-qint64 MinutosEntre(const QDateTime& a, const QDateTime& b)
+qint64 MinutosDoIntervalo(const QDateTime& a, const QDateTime& b)
 {
     return a.date().daysTo(b.date()) * 1440 + b.time().msecsSinceStartOfDay() / 60000
            - a.time().msecsSinceStartOfDay() / 60000;
@@ -178,7 +178,7 @@ bool DetectaIntervalo::linha(const QDateTime& data, const QString& codigo)
         corrida_ = 1;
         return false;
     }
-    const qint64 d = MinutosEntre(*anterior_, data);
+    const qint64 d = MinutosDoIntervalo(*anterior_, data);
     if (!d_) {
         d_ = d;
         corrida_ = 2;
@@ -322,7 +322,7 @@ bool Cria_RelQuali(const PedidoQuali& p, Dialogos& dialogos, ResultadoQuali* res
         r.fases = apura.fases();
         r.grafico = g.imagem();
 
-        const qint64 minutos = MinutosEntre(p.inicio, p.fim);
+        const qint64 minutos = MinutosDoIntervalo(p.inicio, p.fim);
         r.total = qint32(std::nearbyint(std::max(double(minutos) / r.intervalo, double(apura.registros()))));
         r.compensacao = CalculaCompensacao(r.fases, r.faixa, qint64(r.tn) * r.tp, r.fatura);
 

@@ -7,6 +7,7 @@
 #include "Equipamento.h"
 #include "FormulasRelatorio.h"
 #include "Globais.h"
+#include "Nativo.h"
 #include "Textos.h"
 #include "TrataErro.h"
 #include "Corte.h"
@@ -17,54 +18,29 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
+#include <QSqlError>
+#include <cfloat>
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
 
 namespace modRelat {
 
 namespace {
 
 constexpr double kRaiz3 = 1.7320508;
-const char* const kOrigem = "frmRelatorio, Cria_RMed";
-
-// The columns of TMP_REL_MED in the order they are written.
-QStringList ColunasMed()
-{
-    QStringList c{QStringLiteral("CLIENTE"), QStringLiteral("COD_EQUIP"), QStringLiteral("DATA")};
-    auto quatro = [&](const char* base, const char* sufixo = "") {
-        for (const char* f : {"_R", "_S", "_T", "_TOT"})
-            c << QString::fromLatin1(base) + QLatin1String(f) + QLatin1String(sufixo);
-    };
-    quatro("POTAP");
-    quatro("POTAT");
-    quatro("POTREAT");
-    quatro("POTAT", "_PT");
-    quatro("POTREAT", "_PT");
-    c << QStringLiteral("FATPOT_TOT");
-    quatro("FLTKVAR");
-    quatro("G_POTAT");
-    quatro("G_POTAP");
-    quatro("G_POTREAT");
-    c << QStringLiteral("TFASERS") << QStringLiteral("TFASEST") << QStringLiteral("TFASERT");
-    quatro("KWH");
-    quatro("KWHP");
-    quatro("G_KWH");
-    quatro("G_KWHP");
-    quatro("KVARH");
-    quatro("KVARHP");
-    quatro("EXCKVAR");
-    c << QStringLiteral("PONTA") << QStringLiteral("FPONTA") << QStringLiteral("FPH") << QStringLiteral("CODIGO");
-    return c;
-}
+const char* const kOrigemMed = "frmRelatorio, Cria_RMed";
 
 // A number as the table keeps it: rounded to 5 decimals, the last 3 digits dropped.
-QVariant C2(double x) { return dadosGraf::Corta2(x); }
+double C2(double x) { return dadosGraf::Corta2(x); }
 
-bool Marcado(const QString& vSel, int n) { return vSel.mid(n - 1, 1) == QLatin1String("1"); }
+bool QuantidadeMarcada(const QString& vSel, int n) { return vSel.mid(n - 1, 1) == QLatin1String("1"); }
 
-int Sinal(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+int SinalInteiro(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
 // The instant as recorded: the arithmetic of a run is on wall-clock times.
-QDateTime HoraDeParede(const QDateTime& t) { return QDateTime(t.date(), t.time(), Qt::UTC); }
+QDateTime HoraGravada(const QDateTime& t) { return QDateTime(t.date(), t.time(), Qt::UTC); }
 
 double RaizPositiva(double v) { return std::sqrt(std::max(0.0, v)); }
 
@@ -120,9 +96,6 @@ private:
     const ProgressoMedidas& g_;
 };
 
-enum Col { cCliente, cCodEquip, cData, cCodigo, cVR, cCR, cFPR, cVS, cCS, cFPS, cVT, cCT, cFPT, cGeracR, cGeracS,
-           cGeracT, cDemAtiva, cDemReativa, cConsAtivo, cConsReativo };
-
 }  // namespace
 
 CodigosInterrupcao CodigosDoEquipamento(qint32 codEquip)
@@ -138,6 +111,376 @@ CodigosInterrupcao CodigosDoEquipamento(qint32 codEquip)
     }
     return c;
 }
+
+QStringList ColunasTmpMed()
+{
+    QStringList c{QStringLiteral("CLIENTE"), QStringLiteral("COD_EQUIP"), QStringLiteral("DATA")};
+    auto quatro = [&](const char* base, const char* sufixo = "") {
+        for (const char* f : {"_R", "_S", "_T", "_TOT"})
+            c << QString::fromLatin1(base) + QLatin1String(f) + QLatin1String(sufixo);
+    };
+    quatro("POTAP");
+    quatro("POTAT");
+    quatro("POTREAT");
+    quatro("POTAT", "_PT");
+    quatro("POTREAT", "_PT");
+    c << QStringLiteral("FATPOT_TOT");
+    quatro("FLTKVAR");
+    quatro("G_POTAT");
+    quatro("G_POTAP");
+    quatro("G_POTREAT");
+    c << QStringLiteral("TFASERS") << QStringLiteral("TFASEST") << QStringLiteral("TFASERT");
+    quatro("KWH");
+    quatro("KWHP");
+    quatro("G_KWH");
+    quatro("G_KWHP");
+    quatro("KVARH");
+    quatro("KVARHP");
+    quatro("EXCKVAR");
+    c << QStringLiteral("PONTA") << QStringLiteral("FPONTA") << QStringLiteral("FPH") << QStringLiteral("CODIGO");
+    return c;
+}
+
+// ---- the read
+
+namespace {
+
+const char* const kSelectMedidas =
+    "SELECT CLIENTE,COD_EQUIP,DATA,CODIGO,VR,CR,FPR,VS,CS,FPS,VT,CT,FPT,DEM_ATIVA,DEM_REATIVA,CONS_ATIVO,"
+    "CONS_REATIVO,GERAC_R,GERAC_S,GERAC_T FROM MEDIDAS WHERE DATA BETWEEN ? AND ? AND COD_EQUIP=? "
+    "ORDER BY CLIENTE,DATA,CODIGO";
+
+}  // namespace
+
+struct LeitorMedidas::Dados {
+    Dados(const QSqlDatabase& db, qint32 c, const QDateTime& i, const QDateTime& f) : q(db), codEquip(c), inicio(i), fim(f) {}
+    nativo::Leitura q;
+    qint32 codEquip;
+    QDateTime inicio, fim;
+};
+
+LeitorMedidas::LeitorMedidas(const QSqlDatabase& db, qint32 codEquip, const QDateTime& inicio, const QDateTime& fim)
+    : d(std::make_unique<Dados>(db, codEquip, inicio, fim))
+{
+}
+
+LeitorMedidas::~LeitorMedidas() = default;
+
+bool LeitorMedidas::abre()
+{
+    if (!d->q.prepara(QString::fromLatin1(kSelectMedidas)))
+        return false;
+    d->q.ligaDataHora(0, d->inicio);
+    d->q.ligaDataHora(1, d->fim);
+    d->q.ligaInteiro(2, d->codEquip);
+    return d->q.executa();
+}
+
+bool LeitorMedidas::proximo(RegistroMed& r)
+{
+    nativo::Leitura& q = d->q;
+    if (!q.proxima()) {
+        if (q.erro().isValid())
+            throw ErroBanco(q.erro());
+        return false;
+    }
+    r.cliente = q.texto(0);
+    r.codEquip = qint32(q.inteiro(1));
+    r.data = q.dataHora(2);
+    r.codigo = q.texto(3);
+    for (int i = 0; i < RegistroMed::nCampos; ++i) {
+        const bool nulo = q.nulo(4 + i);
+        r.nulo[size_t(i)] = nulo;
+        const double v = nulo ? 0.0 : q.real(4 + i);
+        r.v[size_t(i)] = std::isfinite(v) ? v : 0.0;
+    }
+    return true;
+}
+
+// ---- the computation
+
+namespace {
+
+// As the single-precision conversion of a stored number gives it (0 out of range).
+float Simples(double d) { return std::fabs(d) > double(FLT_MAX) ? 0.0f : float(d); }
+
+// A stored number as a whole number of type T, rounded half to even (0 out of range).
+template <typename T>
+T Inteiro(double d)
+{
+    if (!std::isfinite(d))
+        return 0;
+    const double r = std::nearbyint(d);
+    if (r < double(std::numeric_limits<T>::min()) || r > double(std::numeric_limits<T>::max()))
+        return 0;
+    return T(r);
+}
+
+}  // namespace
+
+struct CalculoMedidas::Estado {
+    PedidoMedidas p;
+    CodigosInterrupcao interrupcao;
+    int nF = 3;
+    bool sep = false, escreveSempre = false, escreveComum = false, escreveFecho = false;
+    dadosGraf::OpcoesDerivacao op;
+    // whether each second of the day falls in a peak window (-1: not yet known)
+    std::vector<qint8> pontaDoSegundo = std::vector<qint8>(86400, -1);
+
+    bool primeira = true, primeiraHora = true;
+    QDateTime anterior, inicioIntervalo, marcaHora;
+    int sinalHora = 1;
+    double somaSHora = 0, somaPHora = 0;
+    qint64 linhasIntervalo = 0;
+    // [0] off-peak, [1] peak; index 1..4
+    std::array<std::array<double, 5>, 2> eAt{}, eRe{}, eGAt{}, eGRe{};
+    // demand sums and means: off-peak / peak, active / reactive
+    std::array<double, 5> somaA{}, somaR{}, somaAP{}, somaRP{}, medA{}, medR{}, medAP{}, medRP{};
+
+    bool ehPonta(const QTime& t)
+    {
+        const int s = t.msecsSinceStartOfDay() / 1000;
+        qint8& c = pontaDoSegundo[size_t(s)];
+        if (c < 0) {
+            const QString hora = t.toString(QStringLiteral("hh:mm:ss"));
+            c = ((hora >= p.pt[1] && hora < p.pt[2]) || (hora >= p.pt[3] && hora < p.pt[4])) ? 1 : 0;
+        }
+        return c == 1;
+    }
+};
+
+CalculoMedidas::CalculoMedidas(const PedidoMedidas& p, const CodigosInterrupcao& interrupcao) : e(new Estado)
+{
+    e->p = p;
+    e->interrupcao = interrupcao;
+    e->nF = p.trifasico ? 3 : 1;
+    e->sep = p.demanda ? (QuantidadeMarcada(p.vSel, 5) || QuantidadeMarcada(p.vSel, 7)) : QuantidadeMarcada(p.vSel, 9);
+    e->escreveSempre = !p.demanda || p.km7600;
+    for (int n : {1, 2, 3, 8, 9, 10, 11, 12, 13})
+        e->escreveComum = e->escreveComum || QuantidadeMarcada(p.vSel, n);
+    for (int n : {4, 5, 6, 7})
+        e->escreveFecho = e->escreveFecho || QuantidadeMarcada(p.vSel, n);
+    e->op.fatorX3 = p.fatorX3;
+    e->op.setP = p.setP;
+    e->op.delta = p.delta;
+    e->op.geracao = p.geracao;
+    e->op.produtosSTSempre = false;
+    e->op.trifasico = p.trifasico;
+}
+
+CalculoMedidas::~CalculoMedidas() = default;
+
+bool CalculoMedidas::linha(const RegistroMed& r, LinhaMed& l)
+{
+    Estado& s = *e;
+    const PedidoMedidas& p = s.p;
+    using R = RegistroMed;
+    const QDateTime data = HoraGravada(r.data);
+    if (s.primeira) {
+        s.anterior = s.inicioIntervalo = s.marcaHora = data;
+        s.primeira = false;
+    }
+
+    // 1. Demand interval close.
+    bool fechou = false;
+    if (p.demanda && (p.km7600 || s.inicioIntervalo.secsTo(s.anterior) >= qint64(p.integra) * 60)) {
+        fechou = true;
+        s.medA = s.medR = s.medAP = s.medRP = {};
+        if (!p.km7600 && s.linhasIntervalo != 0) {
+            for (int k = 1; k <= 4; ++k) {
+                s.medA[k] = s.somaA[k] / double(s.linhasIntervalo);
+                s.medR[k] = s.somaR[k] / double(s.linhasIntervalo);
+                s.medAP[k] = s.somaAP[k] / double(s.linhasIntervalo);
+                s.medRP[k] = s.somaRP[k] / double(s.linhasIntervalo);
+            }
+        }
+        s.somaA = s.somaR = s.somaAP = s.somaRP = {};
+        s.inicioIntervalo = s.anterior;
+        s.linhasIntervalo = 0;
+    }
+
+    // 2.-3. Span and peak window.
+    const qint64 span = dadosGraf::IntervaloEnergia(false, s.anterior.secsTo(data));
+    const int dia = data.date().dayOfWeek();  // Monday 1 .. Sunday 7
+    const bool ponta = dia >= 1 && dia <= 5 && s.ehPonta(data.time());
+
+    // 4.-10. Powers, factors, missing and excess kVAr.
+    std::array<double, 4> fp{0, Simples(r.v[R::FPR]), Simples(r.v[R::FPS]), Simples(r.v[R::FPT])};
+    dadosGraf::ValoresLinha v;
+    if (p.km7600) {
+        v = DerivaContador(fp, double(Inteiro<qint32>(r.v[R::DemAtiva])), r.v[R::DemReativa], s.nF, p.setP);
+    } else {
+        dadosGraf::LinhaMedida m;
+        m.vr = r.v[R::VR];
+        m.cr = r.v[R::CR];
+        m.vs = r.v[R::VS];
+        m.cs = r.v[R::CS];
+        m.vt = r.v[R::VT];
+        m.ct = r.v[R::CT];
+        m.fpr = fp[1];
+        m.fps = fp[2];
+        m.fpt = fp[3];
+        m.geracR = Inteiro<qint16>(r.v[R::GeracR]);
+        m.geracS = Inteiro<qint16>(r.v[R::GeracS]);
+        m.geracT = Inteiro<qint16>(r.v[R::GeracT]);
+        v = dadosGraf::DerivaLinha(m, s.op);
+    }
+    const double vr = r.v[R::VR], vs = r.v[R::VS], vt = r.v[R::VT];
+
+    // 11. Hourly power factor.
+    s.somaSHora += v.sc[4];
+    s.somaPHora += v.pc[4];
+    s.sinalHora *= SinalInteiro(v.pf[4]);
+    const qint64 minutos = s.marcaHora.secsTo(data) / 60;
+    bool fechaHora = false;
+    QDateTime novaMarca = data;
+    if (s.primeiraHora) {
+        if (data.time().minute() >= 30) {
+            fechaHora = true;
+            s.primeiraHora = false;
+            novaMarca = QDateTime(data.date(), QTime(data.time().hour(), 30), Qt::UTC);
+        } else if (minutos > 59) {
+            fechaHora = true;
+        }
+    } else if (minutos > 59) {
+        fechaHora = true;
+    }
+    double fph = 0;
+    if (fechaHora) {
+        fph = C2(s.somaSHora != 0 ? s.somaPHora / s.somaSHora * s.sinalHora : 1.0);
+        s.somaSHora = s.somaPHora = 0;
+        s.sinalHora = 1;
+        s.marcaHora = novaMarca;
+    }
+
+    // 12. Running energies.
+    const int conj = s.sep && ponta ? 1 : 0;
+    if (p.km7600) {
+        for (int k = 1; k <= 4; ++k) {
+            s.eAt[conj][k] = r.v[R::ConsAtivo];
+            s.eRe[conj][k] = r.v[R::ConsReativo];
+        }
+    } else {
+        // the charts' rule: no energy over a gap
+        const double h =
+            double(dadosGraf::SegundosDeEnergia(span, r.codigo, s.interrupcao.falta, s.interrupcao.retorno)) / 3600.0 /
+            1000.0;
+        for (int k = 1; k <= 4; ++k) {
+            s.eAt[conj][k] += v.pc[k] * h;
+            s.eRe[conj][k] += v.qc[k] * h;
+            s.eGAt[conj][k] += v.pg[k] * h;
+            s.eGRe[conj][k] += v.qg[k] * h;
+        }
+        for (auto* en : {&s.eAt, &s.eRe, &s.eGAt, &s.eGRe}) {
+            auto& a = (*en)[conj];
+            a[4] = std::max(a[4], a[1] + a[2] + a[3]);
+        }
+    }
+
+    // 14. Demand sums.
+    for (int k = 1; k <= 4; ++k) {
+        if (p.km7600) {
+            (conj ? s.medAP : s.medA)[k] += v.pc[k];
+            (conj ? s.medRP : s.medR)[k] += v.qc[k];
+        } else {
+            (conj ? s.somaAP : s.somaA)[k] += v.pc[k] / 1000;
+            (conj ? s.somaRP : s.somaR)[k] += v.qc[k] / 1000;
+        }
+    }
+    ++s.linhasIntervalo;
+    s.anterior = data;
+
+    // 15.-16. The row.
+    if (!(s.escreveSempre || s.escreveComum || (fechou && s.escreveFecho)))
+        return false;
+    l.nulo.reset();
+    auto grupo = [&](int coluna, const std::array<double, 5>& a, double divisor = 1) {
+        for (int k = 1; k <= 4; ++k)
+            l.v[size_t(coluna + k - 1)] = C2(a[size_t(k)] / divisor);
+    };
+    grupo(LinhaMed::PotAp, v.sc, 1000);
+    if (p.demanda) {
+        int coluna = LinhaMed::PotAt;
+        for (const auto* m : {&s.medA, &s.medR, &s.medAP, &s.medRP}) {
+            for (int k = 1; k <= 4; ++k) {
+                l.v[size_t(coluna + k - 1)] = fechou ? C2((*m)[k]) : 0.0;
+                l.nulo[size_t(coluna + k - 1)] = !fechou;
+            }
+            coluna += 4;
+        }
+    } else {
+        grupo(LinhaMed::PotAt, v.pc, 1000);
+        grupo(LinhaMed::PotReat, v.qc, 1000);
+        for (int i = LinhaMed::PotAtPt; i < LinhaMed::FatPotTot; ++i) {
+            l.v[size_t(i)] = 0;
+            l.nulo[size_t(i)] = true;
+        }
+    }
+    l.v[LinhaMed::FatPotTot] = C2(v.pf[4]);
+    for (int k = 1; k <= 4; ++k)
+        l.v[size_t(LinhaMed::FltKvar + k - 1)] = C2(v.fal[size_t(k)]);
+    grupo(LinhaMed::GPotAt, v.pg, 1000);
+    grupo(LinhaMed::GPotAp, v.sg, 1000);
+    grupo(LinhaMed::GPotReat, v.qg, 1000);
+    l.v[LinhaMed::TFase] = C2(kRaiz3 * (vr + vs) / 2);
+    l.v[LinhaMed::TFase + 1] = C2(kRaiz3 * (vs + vt) / 2);
+    l.v[LinhaMed::TFase + 2] = C2(kRaiz3 * (vr + vt) / 2);
+    grupo(LinhaMed::Kwh, s.eAt[0]);
+    grupo(LinhaMed::KwhP, s.eAt[1]);
+    grupo(LinhaMed::GKwh, s.eGAt[0]);
+    grupo(LinhaMed::GKwhP, s.eGAt[1]);
+    grupo(LinhaMed::Kvarh, s.eRe[0]);
+    grupo(LinhaMed::KvarhP, s.eRe[1]);
+    for (int k = 1; k <= 4; ++k)
+        l.v[size_t(LinhaMed::ExcKvar + k - 1)] = v.exc[size_t(k)];
+    l.v[LinhaMed::Ponta] = ponta ? 1 : 0;
+    l.v[LinhaMed::FPonta] = ponta ? 0 : 1;
+    l.v[LinhaMed::Fph] = fph;
+    l.nulo[LinhaMed::Fph] = !fechaHora;
+    return true;
+}
+
+// ---- the work table
+
+namespace {
+
+// The rows of TMP_REL_MED written through one prepared statement, in the transaction the
+// connection has open.
+class EscritaTmpMed {
+public:
+    explicit EscritaTmpMed(const QSqlDatabase& db) : ins_(db)
+    {
+        const QStringList colunas = ColunasTmpMed();
+        QStringList marcas;
+        for (int i = 0; i < colunas.size(); ++i)
+            marcas << QStringLiteral("?");
+        if (!ins_.prepara(QStringLiteral("INSERT INTO TMP_REL_MED (%1) VALUES (%2)")
+                              .arg(colunas.join(u','), marcas.join(u','))))
+            throw ErroBanco(ins_.erro());
+    }
+    void escreve(const RegistroMed& r, const LinhaMed& l)
+    {
+        ins_.ligaTexto(0, r.cliente);
+        ins_.ligaInteiro(1, r.codEquip);
+        ins_.ligaDataHora(2, r.data);
+        for (int i = 0; i < LinhaMed::nNumeros; ++i) {
+            if (l.nulo[size_t(i)])
+                ins_.ligaNulo(3 + i);
+            else if (i == LinhaMed::Ponta || i == LinhaMed::FPonta)
+                ins_.ligaInteiro(3 + i, qint64(l.v[size_t(i)]));
+            else
+                ins_.ligaReal(3 + i, l.v[size_t(i)]);
+        }
+        ins_.ligaTexto(3 + LinhaMed::nNumeros, r.codigo);
+        if (!ins_.executa())
+            throw ErroBanco(ins_.erro());
+    }
+
+private:
+    nativo::Escrita ins_;
+};
+
+}  // namespace
 
 bool Cria_RMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedidas& g)
 {
@@ -156,234 +499,30 @@ bool Cria_RMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedida
     try {
         if (!p.naoLimpa)
             LimpaTmpMed();
-        const int nF = p.trifasico ? 3 : 1;
-        const CodigosInterrupcao interrupcao = CodigosDoEquipamento(p.codEquip);
-
-        qint64 total = 1;
-        {
-            QSqlQuery c(db);
-            c.prepare(QStringLiteral("SELECT COUNT(*) FROM MEDIDAS WHERE DATA BETWEEN ? AND ? AND COD_EQUIP=?"));
-            c.addBindValue(p.inicio);
-            c.addBindValue(p.fim);
-            c.addBindValue(p.codEquip);
-            if (c.exec() && c.next())
-                total = c.value(0).toLongLong() + 1;
-        }
+        const qint64 total = ContaRegistros(db, p.codEquip, p.inicio, p.fim).total + 1;
         if (!db.transaction())
-            throw ErroQuelmar(3001, db.lastError().text(), QString::fromLatin1(kOrigem));
+            throw ErroQuelmar(3001, db.lastError().text(), QString::fromLatin1(kOrigemMed));
         emTransacao = true;
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT CLIENTE,COD_EQUIP,DATA,CODIGO,VR,CR,FPR,VS,CS,FPS,VT,CT,FPT,GERAC_R,GERAC_S,"
-                                 "GERAC_T,DEM_ATIVA,DEM_REATIVA,CONS_ATIVO,CONS_REATIVO FROM MEDIDAS "
-                                 "WHERE DATA BETWEEN ? AND ? AND COD_EQUIP=? ORDER BY CLIENTE,DATA,CODIGO"));
-        q.addBindValue(p.inicio);
-        q.addBindValue(p.fim);
-        q.addBindValue(p.codEquip);
-        if (!q.exec()) {
+        LeitorMedidas leitor(db, p.codEquip, p.inicio, p.fim);
+        if (!leitor.abre()) {
             db.rollback();
             emTransacao = false;
             dialogos.erro(TextoRes(8270), TextoRes(330));
             return false;
         }
-
-        const bool sep = p.demanda ? (Marcado(p.vSel, 5) || Marcado(p.vSel, 7)) : Marcado(p.vSel, 9);
-        bool escreveSempre = !p.demanda || p.km7600;
-        bool escreveComum = false, escreveFecho = false;
-        for (int n : {1, 2, 3, 8, 9, 10, 11, 12, 13})
-            escreveComum = escreveComum || Marcado(p.vSel, n);
-        for (int n : {4, 5, 6, 7})
-            escreveFecho = escreveFecho || Marcado(p.vSel, n);
-
-        dadosGraf::OpcoesDerivacao op;
-        op.fatorX3 = p.fatorX3;
-        op.setP = p.setP;
-        op.delta = p.delta;
-        op.geracao = p.geracao;
-        op.produtosSTSempre = false;
-        op.trifasico = p.trifasico;
-
-        const QStringList colunas = ColunasMed();
-        QSqlQuery ins(db);
-        QStringList marcas;
-        for (int i = 0; i < colunas.size(); ++i)
-            marcas << QStringLiteral("?");
-
-        // Running state.
-        bool primeira = true, primeiraHora = true;
-        QDateTime anterior, inicioIntervalo, marcaHora;
-        int sinalHora = 1;
-        double somaSHora = 0, somaPHora = 0;
-        qint64 linhasIntervalo = 0, contados = 0, escritos = 0;
-        // [0] off-peak, [1] peak; index 1..4
-        std::array<std::array<double, 5>, 2> eAt{}, eRe{}, eGAt{}, eGRe{};
-        // demand sums and means: off-peak / peak, active / reactive
-        std::array<double, 5> somaA{}, somaR{}, somaAP{}, somaRP{}, medA{}, medR{}, medAP{}, medRP{};
-
-        while (q.next()) {
-            const QDateTime data = HoraDeParede(q.value(cData).toDateTime());
-            if (primeira) {
-                ins.prepare(QStringLiteral("INSERT INTO TMP_REL_MED (%1) VALUES (%2)")
-                                .arg(colunas.join(u','), marcas.join(u',')));
-                anterior = inicioIntervalo = marcaHora = data;
-                primeira = false;
-            }
-
-            // 1. Demand interval close.
-            bool fechou = false;
-            if (p.demanda && (p.km7600 || inicioIntervalo.secsTo(anterior) >= qint64(p.integra) * 60)) {
-                fechou = true;
-                medA = medR = medAP = medRP = {};
-                if (!p.km7600 && linhasIntervalo != 0) {
-                    for (int k = 1; k <= 4; ++k) {
-                        medA[k] = somaA[k] / double(linhasIntervalo);
-                        medR[k] = somaR[k] / double(linhasIntervalo);
-                        medAP[k] = somaAP[k] / double(linhasIntervalo);
-                        medRP[k] = somaRP[k] / double(linhasIntervalo);
-                    }
-                }
-                somaA = somaR = somaAP = somaRP = {};
-                inicioIntervalo = anterior;
-                linhasIntervalo = 0;
-            }
-
-            // 2.-3. Span and peak window.
-            const qint64 span = dadosGraf::IntervaloEnergia(false, anterior.secsTo(data));
-            const QString codigo = q.value(cCodigo).toString();
-            const QString hora = data.time().toString(QStringLiteral("hh:mm:ss"));
-            const int dia = data.date().dayOfWeek();  // Monday 1 .. Sunday 7
-            const bool ponta = dia >= 1 && dia <= 5 &&
-                               ((hora >= p.pt[1] && hora < p.pt[2]) || (hora >= p.pt[3] && hora < p.pt[4]));
-
-            // 4.-10. Powers, factors, missing and excess kVAr.
-            std::array<double, 4> fp{0, NumSng(q.value(cFPR)), NumSng(q.value(cFPS)), NumSng(q.value(cFPT))};
-            dadosGraf::ValoresLinha v;
-            if (p.km7600) {
-                v = DerivaContador(fp, double(NumLng(q.value(cDemAtiva))), NumDbl(q.value(cDemReativa)), nF, p.setP);
-            } else {
-                dadosGraf::LinhaMedida l;
-                l.vr = NumDbl(q.value(cVR));
-                l.cr = NumDbl(q.value(cCR));
-                l.vs = NumDbl(q.value(cVS));
-                l.cs = NumDbl(q.value(cCS));
-                l.vt = NumDbl(q.value(cVT));
-                l.ct = NumDbl(q.value(cCT));
-                l.fpr = fp[1];
-                l.fps = fp[2];
-                l.fpt = fp[3];
-                l.geracR = NumInt(q.value(cGeracR));
-                l.geracS = NumInt(q.value(cGeracS));
-                l.geracT = NumInt(q.value(cGeracT));
-                v = dadosGraf::DerivaLinha(l, op);
-            }
-            const double vr = NumDbl(q.value(cVR)), vs = NumDbl(q.value(cVS)), vt = NumDbl(q.value(cVT));
-
-            // 11. Hourly power factor.
-            somaSHora += v.sc[4];
-            somaPHora += v.pc[4];
-            sinalHora *= Sinal(v.pf[4]);
-            const qint64 minutos = marcaHora.secsTo(data) / 60;
-            bool fechaHora = false;
-            QDateTime novaMarca = data;
-            if (primeiraHora) {
-                if (data.time().minute() >= 30) {
-                    fechaHora = true;
-                    primeiraHora = false;
-                    novaMarca = QDateTime(data.date(), QTime(data.time().hour(), 30), Qt::UTC);
-                } else if (minutos > 59) {
-                    fechaHora = true;
-                }
-            } else if (minutos > 59) {
-                fechaHora = true;
-            }
-            QVariant fph;
-            if (fechaHora) {
-                fph = C2(somaSHora != 0 ? somaPHora / somaSHora * sinalHora : 1.0);
-                somaSHora = somaPHora = 0;
-                sinalHora = 1;
-                marcaHora = novaMarca;
-            }
-
-            // 12. Running energies.
-            const int conj = sep && ponta ? 1 : 0;
-            if (p.km7600) {
-                for (int k = 1; k <= 4; ++k) {
-                    eAt[conj][k] = NumDbl(q.value(cConsAtivo));
-                    eRe[conj][k] = NumDbl(q.value(cConsReativo));
-                }
-            } else {
-                // the charts' rule: no energy over a gap
-                const double h =
-                    double(dadosGraf::SegundosDeEnergia(span, codigo, interrupcao.falta, interrupcao.retorno)) /
-                    3600.0 / 1000.0;
-                for (int k = 1; k <= 4; ++k) {
-                    eAt[conj][k] += v.pc[k] * h;
-                    eRe[conj][k] += v.qc[k] * h;
-                    eGAt[conj][k] += v.pg[k] * h;
-                    eGRe[conj][k] += v.qg[k] * h;
-                }
-                for (auto* e : {&eAt, &eRe, &eGAt, &eGRe}) {
-                    auto& s = (*e)[conj];
-                    s[4] = std::max(s[4], s[1] + s[2] + s[3]);
-                }
-            }
-
-            // 14. Demand sums.
-            for (int k = 1; k <= 4; ++k) {
-                if (p.km7600) {
-                    (conj ? medAP : medA)[k] += v.pc[k];
-                    (conj ? medRP : medR)[k] += v.qc[k];
-                } else {
-                    (conj ? somaAP : somaA)[k] += v.pc[k] / 1000;
-                    (conj ? somaRP : somaR)[k] += v.qc[k] / 1000;
-                }
-            }
-            ++linhasIntervalo;
-
-            // 15.-16. The row.
-            if (escreveSempre || escreveComum || (fechou && escreveFecho)) {
-                const QVariant nulo(QMetaType::fromType<double>());
-                ins.addBindValue(q.value(cCliente).toString());
-                ins.addBindValue(NumLng(q.value(cCodEquip)));
-                ins.addBindValue(q.value(cData).toDateTime());
-                for (int k = 1; k <= 4; ++k)
-                    ins.addBindValue(C2(v.sc[k] / 1000));
-                if (p.demanda) {
-                    for (const auto* m : {&medA, &medR, &medAP, &medRP})
-                        for (int k = 1; k <= 4; ++k)
-                            ins.addBindValue(fechou ? C2((*m)[k]) : nulo);
-                } else {
-                    for (int k = 1; k <= 4; ++k)
-                        ins.addBindValue(C2(v.pc[k] / 1000));
-                    for (int k = 1; k <= 4; ++k)
-                        ins.addBindValue(C2(v.qc[k] / 1000));
-                    for (int i = 0; i < 8; ++i)
-                        ins.addBindValue(nulo);
-                }
-                ins.addBindValue(C2(v.pf[4]));
-                for (int k = 1; k <= 4; ++k)
-                    ins.addBindValue(C2(v.fal[k]));
-                for (const auto* a : {&v.pg, &v.sg, &v.qg})
-                    for (int k = 1; k <= 4; ++k)
-                        ins.addBindValue(C2((*a)[k] / 1000));
-                ins.addBindValue(C2(kRaiz3 * (vr + vs) / 2));
-                ins.addBindValue(C2(kRaiz3 * (vs + vt) / 2));
-                ins.addBindValue(C2(kRaiz3 * (vr + vt) / 2));
-                for (const auto* e : {&eAt[0], &eAt[1], &eGAt[0], &eGAt[1], &eRe[0], &eRe[1]})
-                    for (int k = 1; k <= 4; ++k)
-                        ins.addBindValue(C2((*e)[k]));
-                for (int k = 1; k <= 4; ++k)
-                    ins.addBindValue(v.exc[k]);
-                ins.addBindValue(ponta ? 1 : 0);
-                ins.addBindValue(ponta ? 0 : 1);
-                ins.addBindValue(fechaHora ? fph : nulo);
-                ins.addBindValue(codigo);
-                ExecutaOuLanca(ins);
+        CalculoMedidas calculo(p, CodigosDoEquipamento(p.codEquip));
+        std::optional<EscritaTmpMed> escrita;
+        RegistroMed r;
+        LinhaMed l;
+        qint64 contados = 0, escritos = 0;
+        while (leitor.proximo(r)) {
+            if (calculo.linha(r, l)) {
+                if (!escrita)
+                    escrita.emplace(db);
+                escrita->escreve(r, l);
                 ++escritos;
             }
-
             // 17. Progress and cancel.
-            anterior = data;
             if (++contados % 500 == 0) {
                 if (g.gauge)
                     g.gauge(int(contados * 100 / total));
@@ -405,7 +544,7 @@ bool Cria_RMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedida
             emTransacao = false;
             if (escritos > 0) {
                 if (!db.commit())
-                    throw ErroQuelmar(3001, db.lastError().text(), QString::fromLatin1(kOrigem));
+                    throw ErroQuelmar(3001, db.lastError().text(), QString::fromLatin1(kOrigemMed));
             } else {
                 db.rollback();
             }
@@ -415,9 +554,25 @@ bool Cria_RMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedida
         if (emTransacao)
             db.rollback();
         DefineErro(e.numero, e.descricao, e.origem);
-        TrataErro(QString::fromLatin1(kOrigem));
+        TrataErro(QString::fromLatin1(kOrigemMed));
         return false;
     }
+}
+
+ContagemMedidas ContaRegistros(const QSqlDatabase& db, qint32 codEquip, const QDateTime& inicio, const QDateTime& fim)
+{
+    ContagemMedidas c;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT COUNT(*),MIN(CLIENTE),MAX(CLIENTE) FROM MEDIDAS "
+                             "WHERE DATA BETWEEN ? AND ? AND COD_EQUIP=?"));
+    q.addBindValue(inicio);
+    q.addBindValue(fim);
+    q.addBindValue(codEquip);
+    if (q.exec() && q.next()) {
+        c.total = q.value(0).toLongLong();
+        c.variosClientes = q.value(1).toString() != q.value(2).toString();
+    }
+    return c;
 }
 
 }  // namespace modRelat

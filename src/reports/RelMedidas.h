@@ -6,9 +6,13 @@
 // integration interval). The per-row electrical values come from the chart derivation,
 // so charts and reports agree.
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <array>
+#include <bitset>
 #include <functional>
+#include <memory>
 
 class Dialogos;
 
@@ -48,6 +52,68 @@ struct CodigosInterrupcao {
     QString falta, retorno;
 };
 CodigosInterrupcao CodigosDoEquipamento(qint32 codEquip);
+
+// One register of MEDIDAS as the preparation reads it: the numbers as stored (0 where
+// Null, the flag tells), in the order of the Campo names.
+struct RegistroMed {
+    enum Campo { VR, CR, FPR, VS, CS, FPS, VT, CT, FPT, DemAtiva, DemReativa, ConsAtivo, ConsReativo, GeracR,
+                 GeracS, GeracT, nCampos };
+    QString cliente;
+    qint32 codEquip = 0;
+    QDateTime data;  // as read
+    QString codigo;
+    std::array<double, nCampos> v{};
+    std::bitset<nCampos> nulo;
+};
+
+// One forward read of the registers of an equipment over a period, in the order the rows
+// are computed (CLIENTE, DATA, CODIGO), on the main connection.
+class LeitorMedidas {
+public:
+    LeitorMedidas(const QSqlDatabase& db, qint32 codEquip, const QDateTime& inicio, const QDateTime& fim);
+    ~LeitorMedidas();
+    bool abre();  // false when the registers cannot be read
+    // The next register; false at the end. A failed read is thrown (ErroBanco).
+    bool proximo(RegistroMed& r);
+
+private:
+    struct Dados;
+    std::unique_ptr<Dados> d;
+};
+
+// A row of TMP_REL_MED, compact: the numbers between DATA and CODIGO in the table's order
+// (the Coluna names give the first of each group of R, S, T, total).
+struct LinhaMed {
+    enum Coluna { PotAp = 0, PotAt = 4, PotReat = 8, PotAtPt = 12, PotReatPt = 16, FatPotTot = 20, FltKvar = 21,
+                  GPotAt = 25, GPotAp = 29, GPotReat = 33, TFase = 37, Kwh = 40, KwhP = 44, GKwh = 48, GKwhP = 52,
+                  Kvarh = 56, KvarhP = 60, ExcKvar = 64, Ponta = 68, FPonta = 69, Fph = 70, nNumeros = 71 };
+    std::array<double, nNumeros> v{};
+    std::bitset<nNumeros> nulo;
+};
+
+// The columns of TMP_REL_MED in the table's order.
+QStringList ColunasTmpMed();
+
+// The rows of one run, register by register in the reading order.
+class CalculoMedidas {
+public:
+    CalculoMedidas(const PedidoMedidas& p, const CodigosInterrupcao& interrupcao);
+    ~CalculoMedidas();
+    // Fills the row of the register; false when the mode keeps no row for it.
+    bool linha(const RegistroMed& r, LinhaMed& l);
+
+private:
+    struct Estado;
+    std::unique_ptr<Estado> e;
+};
+
+// The registers of an equipment over a period: how many, and whether more than one client
+// holds them.
+struct ContagemMedidas {
+    qint64 total = 0;
+    bool variosClientes = false;
+};
+ContagemMedidas ContaRegistros(const QSqlDatabase& db, qint32 codEquip, const QDateTime& inicio, const QDateTime& fim);
 
 // Writes the rows in one transaction. True when the table is ready (also for a period
 // without records); false when the registers cannot be read, on cancel (told with 790;
