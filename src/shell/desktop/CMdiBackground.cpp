@@ -189,7 +189,9 @@ void CMdiBackground::Refresh()
 
 bool CMdiBackground::eventFilter(QObject* obj, QEvent* ev)
 {
-    if (client_ && obj == client_->viewport() && ev->type() == QEvent::Resize) {
+    // The type first: while the area is being destroyed its viewport still sends events
+    // here, and the area must not be looked at then.
+    if (ev->type() == QEvent::Resize && client_ && obj == client_->viewport()) {
         const QWidget* janela = client_->window();
         if (!(janela && janela->isMinimized()))
             Refresh();
