@@ -460,7 +460,9 @@ void frmCalend::MostraBusca(const QString& busca)
 
 bool frmCalend::eventFilter(QObject* o, QEvent* e)
 {
-    if (o == m_labMouse && m_modo != 0) {
+    const bool doMouse = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove
+                         || e->type() == QEvent::MouseButtonRelease;
+    if (o == m_labMouse && m_modo != 0 && doMouse) {
         auto* m = static_cast<QMouseEvent*>(e);
         if (e->type() == QEvent::MouseButtonPress) {
             m_arrastando = true;
