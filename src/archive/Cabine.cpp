@@ -24,7 +24,7 @@ namespace modArquivo {
 
 namespace {
 
-void Define(QString* erro, const QString& texto)
+void AnotaErro(QString* erro, const QString& texto)
 {
     if (erro)
         *erro = texto;
@@ -61,12 +61,12 @@ GCabCabinet* Carrega(const QString& caminho, QString* erro)
     GError* e = nullptr;
     Ref<GFileInputStream> entrada(g_file_read(arquivo, nullptr, &e));
     if (!entrada) {
-        Define(erro, TextoErro(e));
+        AnotaErro(erro, TextoErro(e));
         return nullptr;
     }
     GCabCabinet* cab = gcab_cabinet_new();
     if (!gcab_cabinet_load(cab, G_INPUT_STREAM(entrada.p), nullptr, &e)) {
-        Define(erro, TextoErro(e));
+        AnotaErro(erro, TextoErro(e));
         g_object_unref(cab);
         return nullptr;
     }
@@ -136,13 +136,13 @@ bool Cabine::Cria(const QString& cabine, const QStringList& arquivos, QString* e
     for (const QString& a : arquivos) {
         const QFileInfo fi(a);
         if (!fi.isFile()) {
-            Define(erro, QStringLiteral("'%1' not found").arg(a));
+            AnotaErro(erro, QStringLiteral("'%1' not found").arg(a));
             return false;
         }
         total += fi.size();
     }
     if (total > limite) {
-        Define(erro, QStringLiteral("%1 bytes exceed the cabinet limit of %2").arg(total).arg(limite));
+        AnotaErro(erro, QStringLiteral("%1 bytes exceed the cabinet limit of %2").arg(total).arg(limite));
         return false;
     }
     Ref<GCabCabinet> cab(gcab_cabinet_new());
@@ -153,12 +153,12 @@ bool Cabine::Cria(const QString& cabine, const QStringList& arquivos, QString* e
         Ref<GFile> origem(g_file_new_for_path(QFile::encodeName(a).constData()));
         Ref<GCabFile> item(gcab_file_new_with_file(nome.constData(), origem));
         if (!gcab_folder_add_file(pasta, item, FALSE, nullptr, &e)) {
-            Define(erro, TextoErro(e));
+            AnotaErro(erro, TextoErro(e));
             return false;
         }
     }
     if (!gcab_cabinet_add_folder(cab, pasta, &e)) {
-        Define(erro, TextoErro(e));
+        AnotaErro(erro, TextoErro(e));
         return false;
     }
     QFile::remove(cabine);
@@ -168,16 +168,16 @@ bool Cabine::Cria(const QString& cabine, const QStringList& arquivos, QString* e
         Ref<GFileOutputStream> saida(
             g_file_replace(destino, nullptr, FALSE, G_FILE_CREATE_PRIVATE, nullptr, &e));
         if (!saida) {
-            Define(erro, TextoErro(e));
+            AnotaErro(erro, TextoErro(e));
             return false;
         }
         ok = gcab_cabinet_write_simple(cab, G_OUTPUT_STREAM(saida.p), nullptr, nullptr, nullptr, &e);
         if (!ok)
-            Define(erro, TextoErro(e));
+            AnotaErro(erro, TextoErro(e));
         GError* e2 = nullptr;
         if (!g_output_stream_close(G_OUTPUT_STREAM(saida.p), nullptr, &e2)) {
             if (ok)
-                Define(erro, TextoErro(e2));
+                AnotaErro(erro, TextoErro(e2));
             else
                 g_error_free(e2);
             ok = false;
@@ -220,29 +220,29 @@ bool Cabine::Extrai(const QString& cabine, const QStringList& esperados, const Q
     for (const ItemCabine& it : itens) {
         const QString chave = it.nome.toUpper();
         if (!NomeSimples(it.nome) || !faltam.contains(chave)) {
-            Define(erro, QStringLiteral("unexpected file '%1' in the cabinet").arg(it.nome));
+            AnotaErro(erro, QStringLiteral("unexpected file '%1' in the cabinet").arg(it.nome));
             return false;
         }
         faltam.removeOne(chave);
         total += it.tamanho;
     }
     if (!faltam.isEmpty()) {
-        Define(erro, QStringLiteral("'%1' missing from the cabinet").arg(faltam.join(QLatin1String("', '"))));
+        AnotaErro(erro, QStringLiteral("'%1' missing from the cabinet").arg(faltam.join(QLatin1String("', '"))));
         return false;
     }
     if (total > limite) {
-        Define(erro, QStringLiteral("%1 bytes exceed the limit of %2").arg(total).arg(limite));
+        AnotaErro(erro, QStringLiteral("%1 bytes exceed the limit of %2").arg(total).arg(limite));
         return false;
     }
     QDir().mkpath(pastaMae);
     const QStorageInfo disco(pastaMae);
     if (disco.isValid() && disco.bytesAvailable() < total) {
-        Define(erro, QStringLiteral("not enough free space for %1 bytes").arg(total));
+        AnotaErro(erro, QStringLiteral("not enough free space for %1 bytes").arg(total));
         return false;
     }
     const QString pasta = CriaPastaPrivada(pastaMae, QStringLiteral("cab-"));
     if (pasta.isEmpty()) {
-        Define(erro, QStringLiteral("cannot create a working folder in '%1'").arg(pastaMae));
+        AnotaErro(erro, QStringLiteral("cannot create a working folder in '%1'").arg(pastaMae));
         return false;
     }
     Ref<GCabCabinet> cab(Carrega(cabine, erro));
@@ -252,7 +252,7 @@ bool Cabine::Extrai(const QString& cabine, const QStringList& esperados, const Q
         GError* e = nullptr;
         ok = gcab_cabinet_extract_simple(cab, destino, nullptr, nullptr, nullptr, &e);
         if (!ok)
-            Define(erro, TextoErro(e));
+            AnotaErro(erro, TextoErro(e));
     }
     if (ok) {
         // only the names checked above may be there, as plain files of the listed size
@@ -263,14 +263,14 @@ bool Cabine::Extrai(const QString& cabine, const QStringList& esperados, const Q
                 if (it.nome == fi.fileName())
                     item = &it;
             if (!item || !fi.isFile() || fi.isSymLink() || fi.size() != item->tamanho) {
-                Define(erro, QStringLiteral("'%1' did not extract as listed").arg(fi.fileName()));
+                AnotaErro(erro, QStringLiteral("'%1' did not extract as listed").arg(fi.fileName()));
                 ok = false;
                 break;
             }
             resultado->arquivos.insert(fi.fileName().toUpper(), fi.filePath());
         }
         if (ok && resultado->arquivos.size() != itens.size()) {
-            Define(erro, QStringLiteral("the cabinet did not extract whole"));
+            AnotaErro(erro, QStringLiteral("the cabinet did not extract whole"));
             ok = false;
         }
     }
@@ -292,7 +292,7 @@ bool Cabine::Verifica(const QString& cabine, const QMap<QString, QByteArray>& ha
     bool ok = true;
     for (auto it = hashes.begin(); it != hashes.end() && ok; ++it) {
         if (HashArquivo(ex.arquivos.value(it.key().toUpper())) != it.value()) {
-            Define(erro, QStringLiteral("'%1' in the cabinet differs from the original").arg(it.key()));
+            AnotaErro(erro, QStringLiteral("'%1' in the cabinet differs from the original").arg(it.key()));
             ok = false;
         }
     }

@@ -14,7 +14,7 @@ namespace modArquivo {
 
 namespace {
 
-void Define(QString* erro, const QString& t)
+void AnotaFalha(QString* erro, const QString& t)
 {
     if (erro)
         *erro = t;
@@ -145,7 +145,7 @@ bool Inteiro(isc_db_handle* db, const char* sql, qint64* valor, QString* erro)
     ISC_STATUS_ARRAY status{};
     isc_tr_handle tr = 0;
     if (isc_start_transaction(status, &tr, 1, db, 0, nullptr)) {
-        Define(erro, TextoStatus(status));
+        AnotaFalha(erro, TextoStatus(status));
         return false;
     }
     XSQLDA* sqlda = static_cast<XSQLDA*>(calloc(1, XSQLDA_LENGTH(1)));
@@ -160,7 +160,7 @@ bool Inteiro(isc_db_handle* db, const char* sql, qint64* valor, QString* erro)
     sqlda->sqlvar[0].sqlind = &nulo;
     const bool ok = !isc_dsql_exec_immed2(status, db, &tr, 0, sql, SQL_DIALECT_V6, nullptr, sqlda);
     if (!ok)
-        Define(erro, TextoStatus(status));
+        AnotaFalha(erro, TextoStatus(status));
     free(sqlda);
     ISC_STATUS_ARRAY s2{};
     isc_rollback_transaction(s2, &tr);
@@ -180,7 +180,7 @@ bool VerificaRestaurado(const QString& arquivo, const QString& versaoPrograma, Q
     Acrescenta(dpb, isc_dpb_no_db_triggers, QByteArray(1, '\1'), false);
     const QByteArray caminho = QFile::encodeName(arquivo);
     if (isc_attach_database(status, 0, caminho.constData(), &db, static_cast<short>(dpb.size()), dpb.constData())) {
-        Define(erro, TextoStatus(status));
+        AnotaFalha(erro, TextoStatus(status));
         return false;
     }
     bool ok = true;
@@ -191,19 +191,19 @@ bool VerificaRestaurado(const QString& arquivo, const QString& versaoPrograma, Q
     if (!Inteiro(&db, versao.constData(), &n, erro))
         ok = false;
     else if (n > 0) {
-        Define(erro, QStringLiteral("the backup's structure is newer than this program"));
+        AnotaFalha(erro, QStringLiteral("the backup's structure is newer than this program"));
         ok = false;
     }
     if (ok && (!Inteiro(&db, "SELECT COUNT(*) FROM RDB$FUNCTIONS WHERE COALESCE(RDB$SYSTEM_FLAG,0)=0"
                              " AND RDB$MODULE_NAME IS NOT NULL", &n, erro) || n > 0)) {
         if (n > 0)
-            Define(erro, QStringLiteral("the backup declares external functions"));
+            AnotaFalha(erro, QStringLiteral("the backup declares external functions"));
         ok = false;
     }
     if (ok && (!Inteiro(&db, "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG,0)=0"
                              " AND BIN_AND(RDB$TRIGGER_TYPE, 8192)=8192", &n, erro) || n > 0)) {
         if (n > 0)
-            Define(erro, QStringLiteral("the backup declares database triggers"));
+            AnotaFalha(erro, QStringLiteral("the backup declares database triggers"));
         ok = false;
     }
     ISC_STATUS_ARRAY s2{};
@@ -224,7 +224,7 @@ qint64 OutrasConexoes(QSqlDatabase db)
 bool UsoExclusivo(QSqlDatabase db, QString* erro)
 {
     if (OutrasConexoes(db) != 0) {
-        Define(erro, TextoRes(410));
+        AnotaFalha(erro, TextoRes(410));
         return false;
     }
     return true;
@@ -235,12 +235,12 @@ bool TrocaBanco(const QString& vivo, const QString& novo, QString* anterior, QSt
     const QString guarda = vivo + QStringLiteral(".anterior-")
                            + Relogio::atual().agora().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     if (QFileInfo::exists(guarda) || !QFile::rename(vivo, guarda)) {
-        Define(erro, QStringLiteral("cannot keep '%1'").arg(vivo));
+        AnotaFalha(erro, QStringLiteral("cannot keep '%1'").arg(vivo));
         return false;
     }
     if (!QFile::rename(novo, vivo)) {
         QFile::rename(guarda, vivo);
-        Define(erro, QStringLiteral("cannot put '%1' in place").arg(novo));
+        AnotaFalha(erro, QStringLiteral("cannot put '%1' in place").arg(novo));
         return false;
     }
     if (anterior)

@@ -26,7 +26,7 @@
 using namespace modArquivo;
 
 namespace {
-QWizardPage* NovaPagina(const QString& titulo, const QString& texto)
+QWizardPage* PaginaAssistente(const QString& titulo, const QString& texto)
 {
     auto* p = new QWizardPage;
     p->setTitle(titulo);
@@ -44,7 +44,7 @@ frmResWiz::frmResWiz(QWidget* parent) : QWizard(parent)
     // the copies a killed restore left behind go before this one unpacks its own
     ApagaSobrasArquivo();
 
-    auto* p1 = NovaPagina(TextoRes(5805), TextoRes(5810));
+    auto* p1 = PaginaAssistente(TextoRes(5805), TextoRes(5810));
     opTipo_ = new QButtonGroup(p1);
     const QList<QPair<int, QString>> tipos{{0, QStringLiteral("&Backup")}, {1, TextoRes(5795)}, {2, TextoRes(230)}};
     for (const auto& t : tipos) {
@@ -56,7 +56,7 @@ frmResWiz::frmResWiz(QWidget* parent) : QWizard(parent)
     opTipo_->button(0)->setChecked(true);
     setPage(PgTipo, p1);
 
-    auto* p2 = NovaPagina(TextoRes(195), TextoRes(5765));
+    auto* p2 = PaginaAssistente(TextoRes(195), TextoRes(5765));
     auto* linha = new QHBoxLayout;
     edArquivo_ = new QLineEdit;
     edArquivo_->setObjectName(QStringLiteral("edArquivo"));
@@ -72,13 +72,13 @@ frmResWiz::frmResWiz(QWidget* parent) : QWizard(parent)
     });
     setPage(PgArquivo, p2);
 
-    auto* p3 = NovaPagina(TextoRes(5755), TextoRes(5750));
+    auto* p3 = PaginaAssistente(TextoRes(5755), TextoRes(5750));
     lbResumo_ = new QLabel;
     lbResumo_->setWordWrap(true);
     p3->layout()->addWidget(lbResumo_);
     setPage(PgResumo, p3);
 
-    auto* p4 = NovaPagina(TextoRes(5780), QString());
+    auto* p4 = PaginaAssistente(TextoRes(5780), QString());
     lbResultado_ = new QLabel;
     p4->layout()->addWidget(lbResultado_);
     setPage(PgResultado, p4);

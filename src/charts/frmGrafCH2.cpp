@@ -38,7 +38,7 @@
 
 namespace {
 
-const QString kHora = QStringLiteral("HH:mm:ss");
+const QString kFormatoHora = QStringLiteral("HH:mm:ss");
 
 // Whatever way a drawing ends, the screen and the main window take input again.
 struct DevolveTela {
@@ -311,9 +311,9 @@ void frmGrafCH2::cbColeta_Click()
         const QDateTime ini = m.value(QStringLiteral("ini")).toDateTime(), fim = m.value(QStringLiteral("fim")).toDateTime();
         QSignalBlocker b0(DTPick[0]), b1(DTPick[1]);
         DTPick[0]->setDate(ini.date());
-        EdBox3->setText(ini.time().toString(kHora));
+        EdBox3->setText(ini.time().toString(kFormatoHora));
         DTPick[1]->setDate(fim.date());
-        EdBox4->setText(fim.time().toString(kHora));
+        EdBox4->setText(fim.time().toString(kFormatoHora));
     }
     QApplication::restoreOverrideCursor();
     botExecutar_Click();
@@ -325,8 +325,8 @@ void frmGrafCH2::ZeraDatas()
     QSignalBlocker b0(DTPick[0]), b1(DTPick[1]);
     DTPick[0]->setDate(amanha.date());
     DTPick[1]->setDate(amanha.date());
-    EdBox3->setText(amanha.time().toString(kHora));
-    EdBox4->setText(amanha.time().toString(kHora));
+    EdBox3->setText(amanha.time().toString(kFormatoHora));
+    EdBox4->setText(amanha.time().toString(kFormatoHora));
 }
 
 void frmGrafCH2::botExecutar_Click()

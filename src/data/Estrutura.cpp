@@ -22,7 +22,7 @@
 
 namespace {
 
-const QString kVersaoZero = QStringLiteral("000.000.000");
+const QString kVersaoInicial = QStringLiteral("000.000.000");
 
 QString TextoProgresso(int texto, const QString& sufixo)
 {
@@ -254,7 +254,7 @@ ResultadoAdaptacao ExecutaAdaptacao(QSqlDatabase db, const QString& caminhoScrip
     ResultadoAdaptacao r;
     r.versaoAlcancada = versaoBanco;
     auto& av = modData::avisos();
-    const int pausaBase = versaoBanco == kVersaoZero ? 200 : 600;
+    const int pausaBase = versaoBanco == kVersaoInicial ? 200 : 600;
     auto pausa = [&](int ms) {
         r.msPausas += ms;
         modData::Pausa(ms);
@@ -281,7 +281,7 @@ ResultadoAdaptacao ExecutaAdaptacao(QSqlDatabase db, const QString& caminhoScrip
 
     // a second run over a database that already has its tables (the optimisation
     // command) repeats the structure, never the data changes
-    const bool reexecucao = versaoBanco == kVersaoZero && TemEstruturaPropria(db);
+    const bool reexecucao = versaoBanco == kVersaoInicial && TemEstruturaPropria(db);
     bool falhou = false;
     QString grupoAtual, grupoAnterior;  // versions of the blocks, as met
 
@@ -446,7 +446,7 @@ bool CriaTabelaVersao(QSqlDatabase db)
         return false;
     if (q.value(0).toInt() > 0)
         return true;
-    return ExecutaSQL(db, QStringLiteral("INSERT INTO O_T2_VERSAO (VER_CON) VALUES (?)"), {kVersaoZero});
+    return ExecutaSQL(db, QStringLiteral("INSERT INTO O_T2_VERSAO (VER_CON) VALUES (?)"), {kVersaoInicial});
 }
 
 bool CriaTabelaVersao() { return CriaTabelaVersao(modData::vgConexao()); }
@@ -455,9 +455,9 @@ QString LeVersaoBD(QSqlDatabase db)
 {
     QSqlQuery q(db);
     if (!db.isOpen() || !q.exec(QStringLiteral("SELECT FIRST 1 VER_CON FROM O_T2_VERSAO")) || !q.next())
-        return kVersaoZero;
+        return kVersaoInicial;
     const QString v = q.value(0).toString().trimmed();
-    return v.isEmpty() ? kVersaoZero : v;
+    return v.isEmpty() ? kVersaoInicial : v;
 }
 
 QString LeVersaoBD() { return LeVersaoBD(modData::vgConexao()); }

@@ -96,7 +96,7 @@ struct Recordset::Visao {
 
 namespace {
 
-bool EhData(const QVariant& v)
+bool EhValorData(const QVariant& v)
 {
     const int id = v.metaType().id();
     return id == QMetaType::QDate || id == QMetaType::QDateTime || id == QMetaType::QTime;
@@ -115,7 +115,7 @@ bool EhNumero(const QVariant& v)
     }
 }
 
-bool Nulo(const QVariant& v) { return !v.isValid() || v.isNull(); }
+bool SemValor(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
 QDateTime ComoDataHora(const QVariant& v)
 {
@@ -129,8 +129,8 @@ QDateTime ComoDataHora(const QVariant& v)
 // Typed three-way comparison; Null sorts before every value.
 int Compara(const QVariant& a, const QVariant& b)
 {
-    if (Nulo(a) || Nulo(b))
-        return Nulo(a) == Nulo(b) ? 0 : (Nulo(a) ? -1 : 1);
+    if (SemValor(a) || SemValor(b))
+        return SemValor(a) == SemValor(b) ? 0 : (SemValor(a) ? -1 : 1);
     if (EhNumero(a) && EhNumero(b)) {
         if (a.metaType().id() != QMetaType::Double && b.metaType().id() != QMetaType::Double
             && a.metaType().id() != QMetaType::Float && b.metaType().id() != QMetaType::Float) {
@@ -140,7 +140,7 @@ int Compara(const QVariant& a, const QVariant& b)
         const double x = a.toDouble(), y = b.toDouble();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
-    if (EhData(a) || EhData(b)) {
+    if (EhValorData(a) || EhValorData(b)) {
         const QDateTime x = ComoDataHora(a), y = ComoDataHora(b);
         return x < y ? -1 : (x > y ? 1 : 0);
     }
@@ -182,9 +182,9 @@ Recordset::Predicado Recordset::Criterio(const QString& campo, Operador op, cons
     return [campo, op, valor](const Registro& r) {
         const QVariant v = r.valor(campo);
         if (op == Operador::Nulo)
-            return Nulo(v);
-        if (Nulo(v) || Nulo(valor))
-            return op == Operador::Diferente && Nulo(v) != Nulo(valor);
+            return SemValor(v);
+        if (SemValor(v) || SemValor(valor))
+            return op == Operador::Diferente && SemValor(v) != SemValor(valor);
         QVariant alvo = valor;
         // a value of another kind is taken in the field's kind; one that does not
         // convert matches nothing
@@ -194,7 +194,7 @@ Recordset::Predicado Recordset::Criterio(const QString& campo, Operador op, cons
             if (!ok)
                 return op == Operador::Diferente;
             alvo = d;
-        } else if (EhData(v) && !EhData(alvo)) {
+        } else if (EhValorData(v) && !EhValorData(alvo)) {
             alvo = QDateTime::fromString(alvo.toString(), Qt::ISODate);
             if (!alvo.toDateTime().isValid())
                 return op == Operador::Diferente;
@@ -1026,7 +1026,7 @@ void Recordset::GuardaExatas(int linha)
     for (int n = 0; n < indices.size(); ++n) {
         const QVariant lido = q.value(2 * n);
         const QVariant& guardado = d.linhas[size_t(linha)][indices[n]];
-        if (Nulo(lido) || Nulo(guardado) || lido.toDouble() != guardado.toDouble())
+        if (SemValor(lido) || SemValor(guardado) || lido.toDouble() != guardado.toDouble())
             continue;
         textos[indices[n]] = q.value(2 * n + 1).toString();
     }
@@ -1063,7 +1063,7 @@ bool Recordset::CondicaoDaLinha(int linha, QString& condicao, QVariantList& valo
         chaves += chave ? 1 : 0;
         const QVariant& original = d.linhas[size_t(linha)][i];
         const int tipo = original.metaType().id();
-        if (Nulo(original)) {
+        if (SemValor(original)) {
             onde << nome + QStringLiteral(" IS NULL");
         } else if (auto e = d.exatas.find(linha); !chave && e != d.exatas.end() && !e->second.value(i).isEmpty()) {
             onde << QStringLiteral("CAST(%1 AS VARCHAR(40))=?").arg(nome);
@@ -1102,8 +1102,8 @@ bool Recordset::Update()
         if (visao_->alterado[i] && d.colunasTabela.contains(nome) && NomeValido(nome)) {
             // a wide number given back as the double it was read as is not written: the
             // double would round away the digits it cannot hold
-            if (atual >= 0 && d.largas.value(i) && !Nulo(visao_->buffer[i])
-                && !Nulo(d.linhas[size_t(atual)][i])
+            if (atual >= 0 && d.largas.value(i) && !SemValor(visao_->buffer[i])
+                && !SemValor(d.linhas[size_t(atual)][i])
                 && visao_->buffer[i].toDouble() == d.linhas[size_t(atual)][i].toDouble())
                 continue;
             colunas << nome;
@@ -1241,7 +1241,7 @@ struct Termo {
 // and last going down, as the engine orders them.
 QString Depois(const Termo& t, bool inclusive, QVariantList& valores)
 {
-    const bool nulo = Nulo(t.valor);
+    const bool nulo = SemValor(t.valor);
     if (!t.desc) {
         if (nulo)
             return inclusive ? QStringLiteral("1=1") : t.coluna + QStringLiteral(" IS NOT NULL");
@@ -1275,7 +1275,7 @@ struct Faixa {
     QVariant de, ate;
     void Limita(const Termo& t, bool acima)  // acima: the rows at or above t's value
     {
-        if (t.valor.metaType().id() != QMetaType::QDateTime || Nulo(t.valor))
+        if (t.valor.metaType().id() != QMetaType::QDateTime || SemValor(t.valor))
             return;
         coluna = t.coluna;
         (acima ? de : ate) = t.valor;

@@ -20,7 +20,7 @@ QString FiltroCliente(bool soComCliente)
     return soComCliente ? QStringLiteral(" AND CLIENTE>''") : QString();
 }
 
-double NumDbl(const QVariant& v)
+double NumOuZero(const QVariant& v)
 {
     return v.isNull() ? 0.0 : v.toDouble();
 }
@@ -87,7 +87,7 @@ void CalculaVazoes(QSqlDatabase db, qint32 codEquip, bool soComCliente)
             ExecutaOuLanca(q);
             if (q.next() && MinutosEntre(q.value(0).toDateTime(), inicio) <= 60) {
                 for (int k = 0; k < 4; ++k)
-                    ref.volume[k] = NumDbl(q.value(1 + k));
+                    ref.volume[k] = NumOuZero(q.value(1 + k));
                 ref.existe = true;
             }
         }
@@ -123,7 +123,7 @@ void CalculaVazoes(QSqlDatabase db, qint32 codEquip, bool soComCliente)
             double volume[4];
             bool falta = false;
             for (int k = 0; k < 4; ++k) {
-                volume[k] = NumDbl(linhas.value(1 + k));
+                volume[k] = NumOuZero(linhas.value(1 + k));
                 falta = falta || linhas.value(5 + k).isNull();
             }
             if (falta) {
@@ -176,7 +176,7 @@ RegVolumeAnterior PegaVolumeAnterior(QSqlDatabase db, qint32 codEquip, const QDa
         return r;
     r.Data = d;
     for (int k = 0; k < 4; ++k)
-        r.Volume[k] = NumDbl(q.value(1 + k));
+        r.Volume[k] = NumOuZero(q.value(1 + k));
     r.Encontrado = true;
     return r;
 }

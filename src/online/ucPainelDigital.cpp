@@ -9,16 +9,16 @@
 namespace OnLine {
 
 namespace {
-QRectF Tw(double x, double y, double w, double h) { return QRectF(x / 15, y / 15, w / 15, h / 15); }
+QRectF RetanguloTw(double x, double y, double w, double h) { return QRectF(x / 15, y / 15, w / 15, h / 15); }
 // Channel 1 top left, 2 top right, 3 bottom left, 4 bottom right.
 const double kX[4] = {30, 2310, 30, 2310};
 const double kY[4] = {300, 300, 1665, 1665};
-QRectF Valor(int i) { return Tw(kX[i], kY[i], 1650, 770); }
-QRectF Unidade(int i) { return Tw(kX[i] + 1680, kY[i] + 600, 650, 250); }
-QRectF LetraK(int i) { return Tw(kX[i] + 60, kY[i] + 485, 250, 280); }
-QRectF Desc(int i) { return Tw(kX[i], kY[i] + 815, 2175, 280); }
-QRectF Luz(int i) { return Tw(kX[i] + 1830, kY[i] - 50, 240, 240); }
-QRectF Lampada(int i) { return Tw(kX[i] + 1800, kY[i] + 260, 300, 300); }
+QRectF Valor(int i) { return RetanguloTw(kX[i], kY[i], 1650, 770); }
+QRectF Unidade(int i) { return RetanguloTw(kX[i] + 1680, kY[i] + 600, 650, 250); }
+QRectF LetraK(int i) { return RetanguloTw(kX[i] + 60, kY[i] + 485, 250, 280); }
+QRectF Desc(int i) { return RetanguloTw(kX[i], kY[i] + 815, 2175, 280); }
+QRectF Luz(int i) { return RetanguloTw(kX[i] + 1830, kY[i] - 50, 240, 240); }
+QRectF Lampada(int i) { return RetanguloTw(kX[i] + 1800, kY[i] + 260, 300, 300); }
 } // namespace
 
 ucPainelDigital::ucPainelDigital(QWidget* pai, FabricaTemporizador fabrica) : QWidget(pai)
@@ -324,11 +324,11 @@ void ucPainelDigital::paintEvent(QPaintEvent*)
     QFont fe(QStringLiteral("Courier New"), 11, QFont::Bold);
     p.setFont(fe);
     p.setPen(CorBGR(0x80FFFF));
-    p.drawText(Tw(60, 0, 4470, 285), Qt::AlignRight | Qt::AlignVCenter, equip_);
+    p.drawText(RetanguloTw(60, 0, 4470, 285), Qt::AlignRight | Qt::AlignVCenter, equip_);
     QFont fl(QStringLiteral("Verdana"), 9);
     p.setFont(fl);
     p.setPen(CorBGR(0xE0E0E0));
-    p.drawText(Tw(30, 1385, 4470, 300), Qt::TextWordWrap, localiza_);
+    p.drawText(RetanguloTw(30, 1385, 4470, 300), Qt::TextWordWrap, localiza_);
 
     for (int i = 0; i < 4; ++i) {
         const Canal& k = canais_[std::size_t(i)];

@@ -10,7 +10,7 @@
 #include <atomic>
 
 namespace {
-Dialogos* g_instalado = nullptr;
+Dialogos* g_dialogosInstalado = nullptr;
 std::atomic<bool> g_encerrando{false};
 // The boxes on screen now (a box can open over another from a handler that runs
 // meanwhile), each with the code of the button that stops it, so an ending closes them.
@@ -46,16 +46,16 @@ QString tituloOuAplicativo(const QString& t)
 
 Dialogos::~Dialogos()
 {
-    if (g_instalado == this) g_instalado = nullptr;
+    if (g_dialogosInstalado == this) g_dialogosInstalado = nullptr;
 }
 
 Dialogos& Dialogos::atual()
 {
     static DialogosTela tela;
-    return g_instalado ? *g_instalado : tela;
+    return g_dialogosInstalado ? *g_dialogosInstalado : tela;
 }
 
-void Dialogos::instala(Dialogos* d) { g_instalado = d; }
+void Dialogos::instala(Dialogos* d) { g_dialogosInstalado = d; }
 
 void Dialogos::pedeEncerramento()
 {

@@ -3,12 +3,12 @@
 #include <chrono>
 
 namespace {
-Relogio* g_instalado = nullptr;
+Relogio* g_relogioInstalado = nullptr;
 }
 
 Relogio::~Relogio()
 {
-    if (g_instalado == this) g_instalado = nullptr;
+    if (g_relogioInstalado == this) g_relogioInstalado = nullptr;
 }
 
 QDateTime Relogio::agora() const { return QDateTime::currentDateTime(); }
@@ -22,10 +22,10 @@ qint64 Relogio::monotonicoMs() const
 Relogio& Relogio::atual()
 {
     static Relogio sistema;
-    return g_instalado ? *g_instalado : sistema;
+    return g_relogioInstalado ? *g_relogioInstalado : sistema;
 }
 
-void Relogio::instala(Relogio* r) { g_instalado = r; }
+void Relogio::instala(Relogio* r) { g_relogioInstalado = r; }
 
 RelogioFixo::RelogioFixo(const QDateTime& inicio, bool instalar) : agora_(inicio)
 {

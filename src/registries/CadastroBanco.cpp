@@ -14,7 +14,7 @@ namespace Cadastro {
 
 namespace {
 
-bool Executa(QSqlQuery& q, const QString& sql, const QVariantList& valores = {})
+bool PreparaExecuta(QSqlQuery& q, const QString& sql, const QVariantList& valores = {})
 {
     if (!q.prepare(sql))
         return false;
@@ -33,7 +33,7 @@ QString TextoErro(const QSqlError& e)
 QString ProximoCodigoCliente(QSqlDatabase db, QString* erro)
 {
     QSqlQuery q(db);
-    if (!Executa(q, QStringLiteral("SELECT CODIGO FROM CLIENTES"))) {
+    if (!PreparaExecuta(q, QStringLiteral("SELECT CODIGO FROM CLIENTES"))) {
         if (erro)
             *erro = TextoErro(q.lastError());
         return {};
@@ -86,7 +86,7 @@ qint64 UsoDoCliente(QSqlDatabase db, const QString& codigo)
     qint64 total = 0;
     for (const char* tabela : {"COLETAS", "MEDIDAS", "CH", "MOV_ED", "MED_CONSUMO"}) {
         QSqlQuery q(db);
-        if (Executa(q, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CLIENTE=?").arg(QLatin1String(tabela)), {codigo})
+        if (PreparaExecuta(q, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CLIENTE=?").arg(QLatin1String(tabela)), {codigo})
             && q.next())
             total += q.value(0).toLongLong();
     }
@@ -96,7 +96,7 @@ qint64 UsoDoCliente(QSqlDatabase db, const QString& codigo)
 bool ExisteRefSerie(QSqlDatabase db, const QString& ref, const QString& serie, qint32 codigo)
 {
     QSqlQuery q(db);
-    return Executa(q, QStringLiteral("SELECT FIRST 1 CODIGO FROM EQUIP WHERE REF=? AND SERIE=? AND CODIGO<>?"),
+    return PreparaExecuta(q, QStringLiteral("SELECT FIRST 1 CODIGO FROM EQUIP WHERE REF=? AND SERIE=? AND CODIGO<>?"),
                    {ref, serie, codigo})
         && q.next();
 }
@@ -104,7 +104,7 @@ bool ExisteRefSerie(QSqlDatabase db, const QString& ref, const QString& serie, q
 bool EnderecoEmUso(QSqlDatabase db, const QString& serie, qint32 ender)
 {
     QSqlQuery q(db);
-    return Executa(q, QStringLiteral("SELECT FIRST 1 CODIGO FROM EQUIP WHERE SERIE<>? AND ENDER=? AND MEIO='S'"),
+    return PreparaExecuta(q, QStringLiteral("SELECT FIRST 1 CODIGO FROM EQUIP WHERE SERIE<>? AND ENDER=? AND MEIO='S'"),
                    {serie, ender})
         && q.next();
 }
@@ -126,7 +126,7 @@ bool FormaCiclo(QSqlDatabase db, Vinculo v, qint32 codigo, qint32 alvo)
             return true;
         vistos.insert(atual);
         QSqlQuery q(db);
-        if (!Executa(q, sql, {atual}) || !q.next())
+        if (!PreparaExecuta(q, sql, {atual}) || !q.next())
             return false;
         atual = q.value(0).toInt();
     }
@@ -138,7 +138,7 @@ QString DescreveVinculo(QSqlDatabase db, qint32 codigo)
     if (codigo <= 0)
         return TextoRes(3280);
     QSqlQuery q(db);
-    if (Executa(q, QStringLiteral("SELECT REF,SERIE FROM EQUIP WHERE CODIGO=?"), {codigo}) && q.next())
+    if (PreparaExecuta(q, QStringLiteral("SELECT REF,SERIE FROM EQUIP WHERE CODIGO=?"), {codigo}) && q.next())
         return q.value(1).toString() + QStringLiteral(" - ") + q.value(0).toString();
     return TextoRes(3148);
 }
@@ -157,7 +157,7 @@ QString ExcluiRegistrosEquip(QSqlDatabase db, qint32 codigo, const std::function
         if (progresso)
             progresso(t.texto);
         QSqlQuery q(db);
-        if (!Executa(q, QStringLiteral("DELETE FROM %1 WHERE COD_EQUIP=?").arg(QLatin1String(t.nome)), {codigo}))
+        if (!PreparaExecuta(q, QStringLiteral("DELETE FROM %1 WHERE COD_EQUIP=?").arg(QLatin1String(t.nome)), {codigo}))
             return TextoRes(3167) + QLatin1String(t.nome) + QStringLiteral(": ") + TextoErro(q.lastError());
     }
     return {};
@@ -169,7 +169,7 @@ QString ExecutaComRepeticao(QSqlDatabase db, const QString& sql, const QVariantL
     QSqlError ultimo;
     for (int i = 0; i < kTentativas; ++i) {
         QSqlQuery q(db);
-        if (Executa(q, sql, valores))
+        if (PreparaExecuta(q, sql, valores))
             return {};
         ultimo = q.lastError();
         if (ClassificaErro(ultimo) != TipoErroBanco::Bloqueio)
@@ -213,7 +213,7 @@ QList<ItemLista> Instalacoes::lista() const
 {
     QList<ItemLista> l;
     QSqlQuery q(db_);
-    if (Executa(q, QStringLiteral("SELECT COD_INSTALA,DESC_INSTALA FROM INSTALACAO ORDER BY DESC_INSTALA")))
+    if (PreparaExecuta(q, QStringLiteral("SELECT COD_INSTALA,DESC_INSTALA FROM INSTALACAO ORDER BY DESC_INSTALA")))
         while (q.next())
             l.append({q.value(1).toString(), q.value(0).toInt()});
     return l;
@@ -222,7 +222,7 @@ QList<ItemLista> Instalacoes::lista() const
 qint32 Instalacoes::proximoCodigo() const
 {
     QSqlQuery q(db_);
-    if (Executa(q, QStringLiteral("SELECT COALESCE(MAX(COD_INSTALA),0) FROM INSTALACAO")) && q.next())
+    if (PreparaExecuta(q, QStringLiteral("SELECT COALESCE(MAX(COD_INSTALA),0) FROM INSTALACAO")) && q.next())
         return q.value(0).toInt() + 1;
     return 1;
 }
@@ -234,7 +234,7 @@ QList<ItemLista> Instalacoes::equipamentos(qint32 instalacao, bool membros) cons
     // Null counts as no installation.
     const QString sql = QStringLiteral("SELECT REF,SERIE,CODIGO,COALESCE(COD_INSTALA,0) FROM EQUIP WHERE COALESCE(COD_INSTALA,0)")
         + (membros ? QStringLiteral("=?") : QStringLiteral("<>?")) + QStringLiteral(" ORDER BY REF,SERIE");
-    if (instalacao <= 0 || !Executa(q, sql, {instalacao}))
+    if (instalacao <= 0 || !PreparaExecuta(q, sql, {instalacao}))
         return l;
     while (q.next()) {
         QString texto = q.value(0).toString() + QStringLiteral(" - ") + q.value(1).toString();
@@ -265,7 +265,7 @@ bool Instalacoes::cria(const QString& descricao, qint32* codigo)
     return emTransacao([&] {
         const qint32 novo = proximoCodigo();
         QSqlQuery q(db_);
-        if (!Executa(q, QStringLiteral("INSERT INTO INSTALACAO (COD_INSTALA,DESC_INSTALA) VALUES (?,?)"), {novo, descricao})) {
+        if (!PreparaExecuta(q, QStringLiteral("INSERT INTO INSTALACAO (COD_INSTALA,DESC_INSTALA) VALUES (?,?)"), {novo, descricao})) {
             erro_ = TextoErro(q.lastError());
             return false;
         }
@@ -279,7 +279,7 @@ bool Instalacoes::renomeia(qint32 codigo, const QString& descricao)
 {
     return emTransacao([&] {
         QSqlQuery q(db_);
-        if (!Executa(q, QStringLiteral("UPDATE INSTALACAO SET DESC_INSTALA=? WHERE COD_INSTALA=?"), {descricao, codigo})) {
+        if (!PreparaExecuta(q, QStringLiteral("UPDATE INSTALACAO SET DESC_INSTALA=? WHERE COD_INSTALA=?"), {descricao, codigo})) {
             erro_ = TextoErro(q.lastError());
             return false;
         }
@@ -291,8 +291,8 @@ bool Instalacoes::exclui(qint32 codigo)
 {
     return emTransacao([&] {
         QSqlQuery q(db_);
-        if (!Executa(q, QStringLiteral("UPDATE EQUIP SET COD_INSTALA=0 WHERE COD_INSTALA=?"), {codigo})
-            || !Executa(q, QStringLiteral("DELETE FROM INSTALACAO WHERE COD_INSTALA=?"), {codigo})) {
+        if (!PreparaExecuta(q, QStringLiteral("UPDATE EQUIP SET COD_INSTALA=0 WHERE COD_INSTALA=?"), {codigo})
+            || !PreparaExecuta(q, QStringLiteral("DELETE FROM INSTALACAO WHERE COD_INSTALA=?"), {codigo})) {
             erro_ = TextoErro(q.lastError());
             return false;
         }

@@ -1,5 +1,6 @@
 #include "JanelaConsulta.h"
 
+#include "Ampulheta.h"
 #include "FerramentasGrade.h"
 #include "JanelaGrade.h"
 #include "OrdemGrade.h"
@@ -35,13 +36,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The hourglass while a handler works; no event is pumped meanwhile.
-class Ampulheta {
-public:
-    Ampulheta() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Ampulheta() { QApplication::restoreOverrideCursor(); }
-};
 
 constexpr int kAlturaFrameTwips = 1005;
 constexpr int kAlturaMinimaTwips = 3850;

@@ -16,7 +16,7 @@ const QStringList& Tabelas()
 }
 
 // The column as the table spells it; empty when it is not one.
-QString Coluna(const QSqlRecord& colunas, const QString& campo)
+QString NomeColuna(const QSqlRecord& colunas, const QString& campo)
 {
     for (int i = 0; i < colunas.count(); ++i)
         if (colunas.fieldName(i).compare(campo.trimmed(), Qt::CaseInsensitive) == 0)
@@ -57,7 +57,7 @@ bool SelecaoRegistros::abre(QSqlDatabase db, const QString& tabela, const QStrin
     const QSqlRecord colunas = db.record(nome);
     campos_.clear();
     for (const QString& c : campos) {
-        const QString col = Coluna(colunas, c);
+        const QString col = NomeColuna(colunas, c);
         if (col.isEmpty()) {
             erro_ = QStringLiteral("Campo desconhecido: ") + c;
             return false;
@@ -68,7 +68,7 @@ bool SelecaoRegistros::abre(QSqlDatabase db, const QString& tabela, const QStrin
     QVariantList valores;
     QStringList condicoes;
     for (const CondicaoSelecao& f : filtro) {
-        const QString col = Coluna(colunas, f.campo);
+        const QString col = NomeColuna(colunas, f.campo);
         if (col.isEmpty()) {
             erro_ = QStringLiteral("Campo desconhecido: ") + f.campo;
             return false;

@@ -1,5 +1,6 @@
 #include "frmSelEquip.h"
 
+#include "Ampulheta.h"
 #include "Banco.h"
 #include "GradeDialogo.h"
 #include "gGrid.h"
@@ -19,15 +20,6 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-struct Ampulheta {
-    Ampulheta() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Ampulheta() { QApplication::restoreOverrideCursor(); }
-};
-
-} // namespace
 
 frmSelEquip::frmSelEquip(QWidget* pai) : QDialog(pai), m_plano(IntervaloMinimo(modGeral::vgModoTeste))
 {

@@ -1,5 +1,6 @@
 #include "frmSelEquip2.h"
 
+#include "Ampulheta.h"
 #include "Banco.h"
 #include "GradeDialogo.h"
 #include "gGrid.h"
@@ -13,15 +14,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
-
-namespace {
-
-struct Ampulheta {
-    Ampulheta() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Ampulheta() { QApplication::restoreOverrideCursor(); }
-};
-
-} // namespace
 
 frmSelEquip2::frmSelEquip2(QWidget* pai) : QDialog(pai)
 {

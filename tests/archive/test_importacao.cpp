@@ -22,7 +22,7 @@ using namespace modArquivo;
 
 namespace {
 
-QDateTime Em(int m, int d, int h = 0, int mi = 0, int s = 0)
+QDateTime Em2015(int m, int d, int h = 0, int mi = 0, int s = 0)
 {
     return QDateTime(QDate(2015, m, d), QTime(h, mi, s));
 }
@@ -54,13 +54,13 @@ protected:
                         << QVariantList{"002", QString("JOSÉ"), {}, {}, {}, {}, {}, {}, {}}
                         << QVariantList{"003", QString("Zé"), {}, {}, {}, {}, {}, {}, {}};
         medidas = jet4::TabelaMedidas();
-        medidas.linhas << Medida("001", Em(1, 2), 1, 12.3456, 0.98765) << Medida("002 ", Em(1, 2, 23, 59, 59), 2, 7.0, 1.0)
-                       << Medida("003", Em(1, 3, 10), 1, -2.999, -0.5) << Medida("009", Em(1, 4), 1, 0.0, 0.0);
+        medidas.linhas << Medida("001", Em2015(1, 2), 1, 12.3456, 0.98765) << Medida("002 ", Em2015(1, 2, 23, 59, 59), 2, 7.0, 1.0)
+                       << Medida("003", Em2015(1, 3, 10), 1, -2.999, -0.5) << Medida("009", Em2015(1, 4), 1, 0.0, 0.0);
         coletas = jet4::TabelaColetas();
-        coletas.linhas << QVariantList{"001", QString("Posto Ñ"), Em(1, 2), Em(1, 2, 23, 59, 59), "Y"}
-                       << QVariantList{"003", QString("Poço"), Em(1, 3), Em(1, 3, 12), {}};
+        coletas.linhas << QVariantList{"001", QString("Posto Ñ"), Em2015(1, 2), Em2015(1, 2, 23, 59, 59), "Y"}
+                       << QVariantList{"003", QString("Poço"), Em2015(1, 3), Em2015(1, 3, 12), {}};
         ch = jet4::TabelaCH();
-        QVariantList h{"001", Em(1, 2)};
+        QVariantList h{"001", Em2015(1, 2)};
         for (int k = 2; k < ch.colunas.size(); ++k)
             h << 1.239;
         ch.linhas << h;
@@ -185,7 +185,7 @@ TEST_F(Importacao, CancelStopsAtTheNextRowAndKeepsWhatCameIn)
 {
     medidas.linhas.clear();
     for (int i = 0; i < 25; ++i)
-        medidas.linhas << Medida("003", Em(2, 1).addSecs(i * 900), 1, 1.0, 1.0);
+        medidas.linhas << Medida("003", Em2015(2, 1).addSecs(i * 900), 1, 1.0, 1.0);
     Escreve();
     bool cancelar = false;
     AmbienteImportacao amb;
@@ -252,7 +252,7 @@ TEST_P(ArquivoDanificado, RefusedWithNothingImported)
 {
     medidas.linhas.clear();
     for (int i = 0; i < 300; ++i)
-        medidas.linhas << Medida("003", Em(3, 1).addSecs(i * 900), 1, 1.0 + i, 0.5);
+        medidas.linhas << Medida("003", Em2015(3, 1).addSecs(i * 900), 1, 1.0 + i, 0.5);
     Escreve();
     QFile f(dados);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));

@@ -19,7 +19,7 @@ using namespace modArquivo;
 
 namespace {
 
-QDateTime Em(int m, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
+QDateTime Instante(int m, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
 {
     return QDateTime(QDate(2026, m, d), QTime(h, mi, s, ms));
 }
@@ -36,15 +36,15 @@ protected:
              {QString("Sala 'B'"), QDate(2026, 1, 2)});
         Exec("INSERT INTO EQUIP (CODIGO,REF,SERIE) VALUES (2,'KM4100T','000124')", {});
         Exec("INSERT INTO TAB_TARIFA (COD_EQUIP,CLASSIF,TARIFA_C) VALUES (1,2,1.234567)", {});
-        for (const QDateTime& d : {Em(10, 1), Em(10, 15, 12, 0, 0, 500), Em(10, 31, 23, 59, 59, 999)})
+        for (const QDateTime& d : {Instante(10, 1), Instante(10, 15, 12, 0, 0, 500), Instante(10, 31, 23, 59, 59, 999)})
             Exec("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR,FPR,DEM_ATIVA,CARGAS1) VALUES (1,'001',?,'01',127.35,0.987,999999999999999.999,'x''y')", {d});
-        Exec("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR) VALUES (1,'002',?,'02',1)", {Em(10, 2)});
+        Exec("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR) VALUES (1,'002',?,'02',1)", {Instante(10, 2)});
         // a row whose client is not registered
-        Exec("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR) VALUES (1,'777',?,'03',2)", {Em(10, 3)});
-        Exec("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR) VALUES (2,'002',?,'01',3)", {Em(10, 4)});
+        Exec("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR) VALUES (1,'777',?,'03',2)", {Instante(10, 3)});
+        Exec("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR) VALUES (2,'002',?,'01',3)", {Instante(10, 4)});
         Exec("INSERT INTO COLETAS (COD_EQUIP,CLIENTE,LOCAL,DATA,DATA2) VALUES (1,'001',?,?,?)",
-             {QString("Ñandu"), Em(10, 1), Em(10, 31, 23, 59, 59, 999)});
-        Exec("INSERT INTO MED_CONSUMO (COD_EQUIP,CLIENTE,DATA,PORTA,CONS_ATIVO) VALUES (1,'001',?,1,-0.001)", {Em(10, 9)});
+             {QString("Ñandu"), Instante(10, 1), Instante(10, 31, 23, 59, 59, 999)});
+        Exec("INSERT INTO MED_CONSUMO (COD_EQUIP,CLIENTE,DATA,PORTA,CONS_ATIVO) VALUES (1,'001',?,1,-0.001)", {Instante(10, 9)});
     }
     void Exec(const char* sql, const QVariantList& p)
     {

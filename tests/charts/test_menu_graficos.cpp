@@ -217,12 +217,12 @@ TEST_F(MenuGraficos, EveryEquipmentKindPeriodMonthAndYear)
 }
 
 namespace {
-QPoint emPixels(QWidget* w, double xTw, double yTw)
+QPoint pontoEmPixels(QWidget* w, double xTw, double yTw)
 {
     const double t = 1440.0 / (w->logicalDpiX() > 0 ? w->logicalDpiX() : 96);
     return QPoint(int(std::lround(xTw / t)), int(std::lround(yTw / t)));
 }
-void mouse(QWidget* w, QEvent::Type tipo, const QPoint& p, Qt::MouseButtons botoes)
+void enviaMouse(QWidget* w, QEvent::Type tipo, const QPoint& p, Qt::MouseButtons botoes)
 {
     const Qt::MouseButton botao = tipo == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent e(tipo, QPointF(p), w->mapToGlobal(QPointF(p)), botao, botoes, Qt::NoModifier);
@@ -243,11 +243,11 @@ TEST_F(MenuGraficos, ZoomBackZoomCopyAndTheMainWindowsPrintAndSave)
     // Seventeen drags by mouse, each a slice of the chart on view: sixteen are kept.
     for (int n = 0; n < 17; ++n) {
         const auto& g = t->grafico(1).geometria();
-        const QPoint a = emPixels(q, g.x0 + g.passo * 100, g.topo + 50);
-        const QPoint b = emPixels(q, g.x0 + g.passo * 500, g.base - 50);
-        mouse(q, QEvent::MouseButtonPress, a, Qt::LeftButton);
-        mouse(q, QEvent::MouseMove, b, Qt::LeftButton);
-        mouse(q, QEvent::MouseButtonRelease, b, Qt::NoButton);
+        const QPoint a = pontoEmPixels(q, g.x0 + g.passo * 100, g.topo + 50);
+        const QPoint b = pontoEmPixels(q, g.x0 + g.passo * 500, g.base - 50);
+        enviaMouse(q, QEvent::MouseButtonPress, a, Qt::LeftButton);
+        enviaMouse(q, QEvent::MouseMove, b, Qt::LeftButton);
+        enviaMouse(q, QEvent::MouseButtonRelease, b, Qt::NoButton);
         devolvidas(t);
     }
     EXPECT_EQ(t->pilha(1).tamanho(), 16);
@@ -396,11 +396,11 @@ TEST_F(MenuGraficos, TheChartStaysInFrontAfterEveryBuild)
     naFrente("Executar");
     QuadroGrafico* q = t->Graf(1);
     const auto& g = t->grafico(1).geometria();
-    const QPoint a = emPixels(q, g.x0 + g.passo * 100, g.topo + 50);
-    const QPoint b = emPixels(q, g.x0 + g.passo * 500, g.base - 50);
-    mouse(q, QEvent::MouseButtonPress, a, Qt::LeftButton);
-    mouse(q, QEvent::MouseMove, b, Qt::LeftButton);
-    mouse(q, QEvent::MouseButtonRelease, b, Qt::NoButton);
+    const QPoint a = pontoEmPixels(q, g.x0 + g.passo * 100, g.topo + 50);
+    const QPoint b = pontoEmPixels(q, g.x0 + g.passo * 500, g.base - 50);
+    enviaMouse(q, QEvent::MouseButtonPress, a, Qt::LeftButton);
+    enviaMouse(q, QEvent::MouseMove, b, Qt::LeftButton);
+    enviaMouse(q, QEvent::MouseButtonRelease, b, Qt::NoButton);
     ASSERT_EQ(t->pilha(1).tamanho(), 1);
     naFrente("zoom");
     ASSERT_TRUE(t->botVoltarZ->isEnabled());

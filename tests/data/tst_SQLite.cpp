@@ -1,3 +1,4 @@
+#include "ApoioBanco.h"
 #include "BancoTeste.h"
 #include "Dialogos.h"
 #include "Estrutura.h"
@@ -10,13 +11,6 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-namespace {
-QString Fixture(const char* nome)
-{
-    return QDir(BancoTeste::PastaFonte()).filePath(QStringLiteral("tests/data/fixtures/") + QLatin1String(nome));
-}
-}  // namespace
 
 TEST(SQLite, AbreSoArquivosSQLite)
 {

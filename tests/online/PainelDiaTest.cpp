@@ -23,34 +23,34 @@ struct CasoDia {
     std::vector<Passo> passos;
 };
 
-QDateTime Em(int dia, int h, int m = 0) { return QDateTime(QDate(2024, 3, dia), QTime(h, m)); }
+QDateTime NoDia(int dia, int h, int m = 0) { return QDateTime(QDate(2024, 3, dia), QTime(h, m)); }
 
 const CasoDia kCasos[] = {
     {"primeira leitura do dia mostra zero e depois a diferenca",
      DiaEquip{QDate(2024, 3, 9), {100.0, N, N, N}},
-     {{Em(10, 8), {150.0, N, N, N}, {0.0, N, N, N}, true},
-      {Em(10, 9), {162.5, N, N, N}, {12.5, N, N, N}, false},
-      {Em(10, 23, 59), {170.0, N, N, N}, {20.0, N, N, N}, false},
-      {Em(11, 0, 0), {171.0, N, N, N}, {0.0, N, N, N}, true},
-      {Em(11, 1), {180.0, N, N, N}, {9.0, N, N, N}, false}}},
+     {{NoDia(10, 8), {150.0, N, N, N}, {0.0, N, N, N}, true},
+      {NoDia(10, 9), {162.5, N, N, N}, {12.5, N, N, N}, false},
+      {NoDia(10, 23, 59), {170.0, N, N, N}, {20.0, N, N, N}, false},
+      {NoDia(11, 0, 0), {171.0, N, N, N}, {0.0, N, N, N}, true},
+      {NoDia(11, 1), {180.0, N, N, N}, {9.0, N, N, N}, false}}},
     {"mesmo dia guardado continua da primeira guardada",
      DiaEquip{QDate(2024, 3, 10), {100.0, 10.0, N, N}},
-     {{Em(10, 12), {130.0, 15.0, N, N}, {30.0, 5.0, N, N}, false}}},
+     {{NoDia(10, 12), {130.0, 15.0, N, N}, {30.0, 5.0, N, N}, false}}},
     {"contador abaixo da primeira da zero",
      DiaEquip{QDate(2024, 3, 10), {500.0, N, N, N}},
-     {{Em(10, 12), {20.0, N, N, N}, {0.0, N, N, N}, false}}},
+     {{NoDia(10, 12), {20.0, N, N, N}, {0.0, N, N, N}, false}}},
     {"canal sem leitura guarda a primeira ate ler",
      DiaEquip{QDate(2024, 3, 9), {}},
-     {{Em(10, 8), {10.0, N, 5.0, N}, {0.0, N, 0.0, N}, true},
-      {Em(10, 9), {12.0, 40.0, N, N}, {2.0, 0.0, N, N}, true},
-      {Em(10, 10), {13.0, 41.0, 9.0, N}, {3.0, 1.0, 4.0, N}, false}}},
+     {{NoDia(10, 8), {10.0, N, 5.0, N}, {0.0, N, 0.0, N}, true},
+      {NoDia(10, 9), {12.0, 40.0, N, N}, {2.0, 0.0, N, N}, true},
+      {NoDia(10, 10), {13.0, 41.0, 9.0, N}, {3.0, 1.0, 4.0, N}, false}}},
     {"data guardada nula conta como dia antigo",
      DiaEquip::DoBanco(QVariant(), {QVariant(100.0), QVariant(), QVariant(), QVariant()}),
-     {{Em(10, 8), {150.0, N, N, N}, {0.0, N, N, N}, true}}},
+     {{NoDia(10, 8), {150.0, N, N, N}, {0.0, N, N, N}, true}}},
     {"quatro canais num dia novo",
      DiaEquip{QDate(2024, 3, 10), {1.0, 2.0, 3.0, 4.0}},
-     {{Em(11, 0, 1), {5.0, 6.0, 7.0, 8.0}, {0.0, 0.0, 0.0, 0.0}, true},
-      {Em(11, 6), {6.0, 8.0, 10.0, 12.0}, {1.0, 2.0, 3.0, 4.0}, false}}},
+     {{NoDia(11, 0, 1), {5.0, 6.0, 7.0, 8.0}, {0.0, 0.0, 0.0, 0.0}, true},
+      {NoDia(11, 6), {6.0, 8.0, 10.0, 12.0}, {1.0, 2.0, 3.0, 4.0}, false}}},
 };
 
 class DiaPainel : public ::testing::TestWithParam<CasoDia> {};

@@ -25,14 +25,14 @@
 
 namespace {
 
-QDateTime Dt(int dia, int h, int m = 0) { return QDateTime(QDate(2024, 1, dia), QTime(h, m)); }
+QDateTime DiaHora(int dia, int h, int m = 0) { return QDateTime(QDate(2024, 1, dia), QTime(h, m)); }
 
-struct CasoJanela {
+struct CasoConsulta {
     const char* item;
     const char* nome;
     const char* tabela;
 };
-const CasoJanela kJanelas[] = {
+const CasoConsulta kConsultas[] = {
     {"mnuConMed", "frmConMed", "MEDIDAS"},
     {"mnuConCH", "frmConCH", "CH"},
     {"mnuConED", "frmConED", "MOV_ED"},
@@ -49,15 +49,15 @@ protected:
         equip(2, QStringLiteral("KM2"), QStringLiteral("200"));
         sql(QStringLiteral("UPDATE EQUIP SET DESC_ED1='Poço 1', DESC_ED2='Poço 2' WHERE CODIGO=2"));
         // Equipment 2 is the selected one; both have rows on the 5th, 2 also on the 6th.
-        for (const CasoJanela& c : kJanelas)
+        for (const CasoConsulta& c : kConsultas)
             for (int cod : {1, 2})
                 for (int h : {8, 9, 10})
-                    linha(QLatin1String(c.tabela), cod, Dt(5, h));
-        for (const CasoJanela& c : kJanelas)
-            linha(QLatin1String(c.tabela), 2, Dt(6, 8));
+                    linha(QLatin1String(c.tabela), cod, DiaHora(5, h));
+        for (const CasoConsulta& c : kConsultas)
+            linha(QLatin1String(c.tabela), 2, DiaHora(6, 8));
         sql(QStringLiteral("UPDATE OR INSERT INTO REG_POS (COD_EQUIP,DATA_MIN,DATA_MAX,GRAND_L) VALUES (?,?,?,5) "
                            "MATCHING (COD_EQUIP)"),
-            {2, Dt(5, 8), Dt(5, 10)});
+            {2, DiaHora(5, 8), DiaHora(5, 10)});
         modGeral::vgRefSel = QStringLiteral("KM2");
         modGeral::vgSerieSel = QStringLiteral("200");
     }
@@ -79,7 +79,7 @@ protected:
         else
             sql(QStringLiteral("INSERT INTO %1 (COD_EQUIP,CLIENTE,DATA) VALUES (?,'000',?)").arg(tabela), {cod, d});
     }
-    JanelaConsulta* abre(const CasoJanela& c)
+    JanelaConsulta* abre(const CasoConsulta& c)
     {
         menu(c.item);
         return janela<JanelaConsulta>(c.nome);
@@ -116,7 +116,7 @@ protected:
 
 TEST_F(JanelasConsultaTeste, CadaJanelaAbreUmaVezComAsLinhasDoEquipamentoEscolhido)
 {
-    for (const CasoJanela& c : kJanelas) {
+    for (const CasoConsulta& c : kConsultas) {
         SCOPED_TRACE(c.nome);
         // The previous window left its own choice (equipment 1) as the selection.
         modGeral::vgRefSel = QStringLiteral("KM2");
@@ -151,7 +151,7 @@ TEST_F(JanelasConsultaTeste, CadaJanelaAbreUmaVezComAsLinhasDoEquipamentoEscolhi
 
 TEST_F(JanelasConsultaTeste, PeriodoRecusadoNaoConsultaNemMudaAGrade)
 {
-    JanelaConsulta* j = abre(kJanelas[0]);
+    JanelaConsulta* j = abre(kConsultas[0]);
     ASSERT_TRUE(j);
     const struct {
         const char* nome;
@@ -180,7 +180,7 @@ TEST_F(JanelasConsultaTeste, PeriodoRecusadoNaoConsultaNemMudaAGrade)
 
 TEST_F(JanelasConsultaTeste, EdicaoDoPeriodo)
 {
-    JanelaConsulta* j = abre(kJanelas[0]);
+    JanelaConsulta* j = abre(kConsultas[0]);
     ASSERT_TRUE(j);
     // The shown period is 08:00 to 10:00 of the 5th: a new start date carries the end along.
     j->DTPick[0]->setDate(QDate(2024, 1, 7));
@@ -198,10 +198,10 @@ TEST_F(JanelasConsultaTeste, EdicaoDoPeriodo)
 
 TEST_F(JanelasConsultaTeste, ExclusaoDoResultadoInteiroSoDoEquipamento)
 {
-    for (const CasoJanela& c : kJanelas) {
+    for (const CasoConsulta& c : kConsultas) {
         SCOPED_TRACE(c.nome);
         // The stored period as each window opens (the previous delete recalculated it).
-        sql(QStringLiteral("UPDATE REG_POS SET DATA_MIN=?, DATA_MAX=? WHERE COD_EQUIP=2"), {Dt(5, 8), Dt(5, 10)});
+        sql(QStringLiteral("UPDATE REG_POS SET DATA_MIN=?, DATA_MAX=? WHERE COD_EQUIP=2"), {DiaHora(5, 8), DiaHora(5, 10)});
         JanelaConsulta* j = abre(c);
         ASSERT_TRUE(j);
         const qint64 outro = linhas(c.tabela, 1);
@@ -225,7 +225,7 @@ TEST_F(JanelasConsultaTeste, ExclusaoDoResultadoInteiroSoDoEquipamento)
 
 TEST_F(JanelasConsultaTeste, ExclusaoDasLinhasSelecionadasENaoConfirmada)
 {
-    JanelaConsulta* j = abre(kJanelas[3]);
+    JanelaConsulta* j = abre(kConsultas[3]);
     ASSERT_TRUE(j);
     // No to the question: nothing goes.
     j->grade()->selecionaLinhas({0, 2});
@@ -238,7 +238,7 @@ TEST_F(JanelasConsultaTeste, ExclusaoDasLinhasSelecionadasENaoConfirmada)
     j->Exclui();
     EXPECT_TRUE(mostrou(2650));
     EXPECT_EQ(linhas("MED_CONSUMO", 2), 2);
-    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM MED_CONSUMO WHERE COD_EQUIP=2 AND DATA=?"), {Dt(5, 9)}), 1);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM MED_CONSUMO WHERE COD_EQUIP=2 AND DATA=?"), {DiaHora(5, 9)}), 1);
     EXPECT_EQ(linhas("MED_CONSUMO", 1), 3);
     EXPECT_EQ(j->registros().RecordCount(), 1);
 }
@@ -251,18 +251,18 @@ TEST_F(JanelasConsultaTeste, ColetaDeUmPortatilListadaEExcluida)
     sql(QStringLiteral("UPDATE OR INSERT INTO DET_EQUIP (REF,PORTATIL,FASE) VALUES ('KMP',1,3) MATCHING (REF)"));
     sql(QStringLiteral("INSERT INTO CLIENTES (CODIGO,NOME) VALUES ('001','Alfa')"));
     const QString local = QStringLiteral("Subestação Norte 123");
-    for (const auto& [ini, fim] : {std::pair{Dt(12, 8), Dt(12, 12)}, {Dt(13, 8), Dt(13, 12)}})
+    for (const auto& [ini, fim] : {std::pair{DiaHora(12, 8), DiaHora(12, 12)}, {DiaHora(13, 8), DiaHora(13, 12)}})
         sql(QStringLiteral("INSERT INTO COLETAS (COD_EQUIP,CLIENTE,LOCAL,DATA,DATA2) VALUES (3,'001',?,?,?)"),
             {local, ini, fim});
     for (int dia : {12, 13})
         for (int h : {9, 10}) {
-            linha(QStringLiteral("MEDIDAS"), 3, Dt(dia, h));
-            linha(QStringLiteral("CH"), 3, Dt(dia, h));
+            linha(QStringLiteral("MEDIDAS"), 3, DiaHora(dia, h));
+            linha(QStringLiteral("CH"), 3, DiaHora(dia, h));
         }
     modGeral::vgRefSel = QStringLiteral("KMP");
     modGeral::vgSerieSel = QStringLiteral("300");
     modGeral::vgFaixa = QStringList(15);
-    JanelaConsulta* j = abre(kJanelas[0]);
+    JanelaConsulta* j = abre(kConsultas[0]);
     ASSERT_TRUE(j);
     EXPECT_EQ(j->codEquip(), 3);
     EXPECT_TRUE(j->cbCliente->isVisibleTo(j));
@@ -283,8 +283,8 @@ TEST_F(JanelasConsultaTeste, ColetaDeUmPortatilListadaEExcluida)
     j->Exclui();
     EXPECT_EQ(linhas("MEDIDAS", 3), 2);
     EXPECT_EQ(linhas("CH", 3), 2);
-    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM COLETAS WHERE COD_EQUIP=3 AND DATA=?"), {Dt(12, 8)}), 0);
-    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM COLETAS WHERE COD_EQUIP=3 AND DATA=?"), {Dt(13, 8)}), 1);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM COLETAS WHERE COD_EQUIP=3 AND DATA=?"), {DiaHora(12, 8)}), 0);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM COLETAS WHERE COD_EQUIP=3 AND DATA=?"), {DiaHora(13, 8)}), 1);
     // The client's list was rebuilt without the deleted collection.
     EXPECT_EQ(j->cbColeta->count(), 2);
     EXPECT_EQ(j->registros().RecordCount(), 0);
@@ -292,7 +292,7 @@ TEST_F(JanelasConsultaTeste, ColetaDeUmPortatilListadaEExcluida)
 
 TEST_F(JanelasConsultaTeste, FalhaDoBancoNaExclusaoNaoMudaNadaEAJanelaContinua)
 {
-    JanelaConsulta* j = abre(kJanelas[0]);
+    JanelaConsulta* j = abre(kConsultas[0]);
     ASSERT_TRUE(j);
     sql(QStringLiteral("CREATE EXCEPTION E_FALHA_TESTE 'falha de teste'"));
     sql(QStringLiteral("CREATE TRIGGER T_FALHA FOR REG_POS BEFORE UPDATE AS BEGIN EXCEPTION E_FALHA_TESTE; END"));
@@ -314,10 +314,10 @@ TEST_F(JanelasConsultaTeste, FalhaDoBancoNaExclusaoNaoMudaNadaEAJanelaContinua)
 
 TEST_F(JanelasConsultaTeste, LinhaColetadaDepoisDaConsultaFicaEAJanelaConsultaDeNovo)
 {
-    JanelaConsulta* j = abre(kJanelas[1]);
+    JanelaConsulta* j = abre(kConsultas[1]);
     ASSERT_TRUE(j);
     ASSERT_EQ(j->registros().RecordCount(), 3);
-    linha(QStringLiteral("CH"), 2, Dt(5, 9, 30));  // collected meanwhile
+    linha(QStringLiteral("CH"), 2, DiaHora(5, 9, 30));  // collected meanwhile
     dialogos->responde({Dialogos::Sim, Dialogos::Sim});
     j->Exclui();
     EXPECT_TRUE(mostrou(2686));
@@ -328,7 +328,7 @@ TEST_F(JanelasConsultaTeste, LinhaColetadaDepoisDaConsultaFicaEAJanelaConsultaDe
 
 TEST_F(JanelasConsultaTeste, EntradasDigitaisComNomesEVazoesCalculadas)
 {
-    JanelaConsulta* j = abre(kJanelas[2]);
+    JanelaConsulta* j = abre(kConsultas[2]);
     ASSERT_TRUE(j);
     // The query brought the flows up to date before listing them.
     EXPECT_FALSE(PrecisaCalcVazao(2));
@@ -369,7 +369,7 @@ TEST_F(JanelasConsultaTeste, EntradasDigitaisComNomesEVazoesCalculadas)
 TEST_F(JanelasConsultaTeste, FerramentasDaGradeListagemELayoutGuardado)
 {
     QTemporaryDir pasta;
-    JanelaConsulta* j = abre(kJanelas[0]);
+    JanelaConsulta* j = abre(kConsultas[0]);
     ASSERT_TRUE(j);
     GradeTabela* g = j->grade();
     int colData = -1;
@@ -382,7 +382,7 @@ TEST_F(JanelasConsultaTeste, FerramentasDaGradeListagemELayoutGuardado)
     g->DefineSelecaoColunas(colData, colData);
     menu("M_Grd_OrdCol");
     j->registros().MoveFirst();
-    EXPECT_EQ(j->registros().Valor(QStringLiteral("DATA")).toDateTime(), Dt(5, 10));
+    EXPECT_EQ(j->registros().Valor(QStringLiteral("DATA")).toDateTime(), DiaHora(5, 10));
     EXPECT_TRUE(todasDo(j->registros(), 2));
 
     // Export: a header and one line per row.
@@ -409,11 +409,11 @@ TEST_F(JanelasConsultaTeste, FerramentasDaGradeListagemELayoutGuardado)
     g->setColumnWidth(col, 131);
     quadro(j)->close();
     QCoreApplication::processEvents();
-    j = abre(kJanelas[0]);
+    j = abre(kConsultas[0]);
     ASSERT_TRUE(j);
     EXPECT_EQ(j->grade()->columnWidth(col), 131);
     j->registros().MoveFirst();
-    EXPECT_EQ(j->registros().Valor(QStringLiteral("DATA")).toDateTime(), Dt(5, 10));
+    EXPECT_EQ(j->registros().Valor(QStringLiteral("DATA")).toDateTime(), DiaHora(5, 10));
 }
 
 }  // namespace

@@ -36,11 +36,6 @@ public:
     ~Ampulheta() { QApplication::restoreOverrideCursor(); }
 };
 
-bool EhGrafico(int tipo)
-{
-    return tipo == TipoJanela::Grafico || tipo == TipoJanela::GraficoControle;
-}
-
 // The number a window's failed step starts its text with ("123 - text").
 int NumeroInicial(const QString& msg)
 {
@@ -167,7 +162,7 @@ bool Gravar(bool atualiza)
         return false;
     Ampulheta ampulheta;
 
-    if (EhGrafico(j->vgTipo)) {
+    if (TipoJanela::EhGrafico(j->vgTipo)) {
         QString nome = p->nomeArquivoSalvar(p->texto(6835), QStringLiteral("Bitmaps (*.bmp)"));
         if (nome.isEmpty())
             return false;

@@ -10,11 +10,6 @@
 
 namespace {
 
-bool EhGrafico(int tipo)
-{
-    return tipo == TipoJanela::Grafico || tipo == TipoJanela::GraficoControle;
-}
-
 // More than two characters of filter text means the records are filtered.
 bool TemFiltro(const QString& filtro)
 {
@@ -66,10 +61,10 @@ DecisaoBotoes DecideBotoes(const EntradaBotoes& e)
 
     // While a grid tool walks the rows nothing may write, undo or move them.
     const bool ocupada = S == Situacao::Ocupada;
-    b.gravar = EhGrafico(T) || (T == TipoJanela::Cadastro && S != Situacao::Navegando && !ocupada);
+    b.gravar = TipoJanela::EhGrafico(T) || (T == TipoJanela::Cadastro && S != Situacao::Navegando && !ocupada);
     if (!e.emBrowse)
         d.gradeHabilitada = !b.gravar;
-    b.cancelar = b.gravar && !EhGrafico(T);
+    b.cancelar = b.gravar && !TipoJanela::EhGrafico(T);
 
     if (T == TipoJanela::Cadastro) {
         b.excluir = e.temExclusao && d.linhaAtual;
@@ -84,7 +79,7 @@ DecisaoBotoes DecideBotoes(const EntradaBotoes& e)
         b.posicaoVisivel = true;
     }
     b.consuHabilitado = S == Situacao::Navegando && T == TipoJanela::Cadastro && e.caracteristica == 1;
-    b.imprimir = e.impressoraOk && (EhGrafico(T) || d.linhaAtual);
+    b.imprimir = e.impressoraOk && (TipoJanela::EhGrafico(T) || d.linhaAtual);
     return d;
 }
 

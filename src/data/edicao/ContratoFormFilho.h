@@ -18,6 +18,12 @@ constexpr int Cadastro = 1;    // registry windows
 constexpr int Grafico = 3;     // chart screens drawn by the chart class
 constexpr int Consulta = 5;    // query windows
 constexpr int GraficoControle = 12;  // chart screen drawn on a chart control
+
+// Either kind of chart screen.
+inline bool EhGrafico(int tipo)
+{
+    return tipo == Grafico || tipo == GraficoControle;
+}
 }
 
 namespace Situacao {

@@ -202,7 +202,7 @@ bool FormatoData(const QString& formato)
 }
 
 // A number as the value holds it; texts read with "." or "," as the decimal point.
-bool ValorNumerico(const QVariant& valor, double* numero)
+bool LeValorNumerico(const QVariant& valor, double* numero)
 {
     bool ok = false;
     if (valor.typeId() == QMetaType::QString) {
@@ -224,7 +224,7 @@ QString FormataExibicao(const QVariant& valor, const QString& formato)
     if (formato == QLatin1String("Booleano")) {
         bool verdade = valor.toBool();
         double n = 0;
-        if (valor.typeId() == QMetaType::QString && ValorNumerico(valor, &n))
+        if (valor.typeId() == QMetaType::QString && LeValorNumerico(valor, &n))
             verdade = n != 0;
         return verdade ? TextoRes(9640) : QString();
     }
@@ -243,7 +243,7 @@ QString FormataExibicao(const QVariant& valor, const QString& formato)
     }
     const FormatoNumero f = AnalisaFormatoNumero(formato);
     double numero = 0;
-    const bool numerico = tipo != QMetaType::Bool && ValorNumerico(valor, &numero);
+    const bool numerico = tipo != QMetaType::Bool && LeValorNumerico(valor, &numero);
     if (f.valido && numerico) {
         QLocale l = local;
         l.setNumberOptions(f.agrupa ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);

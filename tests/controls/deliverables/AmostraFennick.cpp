@@ -28,7 +28,7 @@ const Controle controles[] = {
     {"SpinnerVertical", QRect(240, 60, 120, 24), {{"DataType", 3}, {"Orientation", 0}}},
 };
 
-void monta(QWidget* form)
+void montaFennick(QWidget* form)
 {
     for (const Controle& c : controles) {
         auto* m = new gMask(form);
@@ -39,21 +39,21 @@ void monta(QWidget* form)
     }
 }
 
-QString retangulo(const QRect& r)
+QString retanguloFennick(const QRect& r)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
-QStringList descreve(QWidget* form)
+QStringList descreveFennick(QWidget* form)
 {
     QStringList linhas;
     auto mascaras = form->findChildren<gMask*>(Qt::FindDirectChildrenOnly);
     std::sort(mascaras.begin(), mascaras.end(), [](gMask* a, gMask* b) { return a->objectName() < b->objectName(); });
     for (gMask* m : mascaras) {
-        linhas << QStringLiteral("gMask %1 %2").arg(m->objectName(), retangulo(m->geometry()));
+        linhas << QStringLiteral("gMask %1 %2").arg(m->objectName(), retanguloFennick(m->geometry()));
         for (QWidget* parte : m->findChildren<QWidget*>()) {
             linhas << QStringLiteral("  %1 %2 %3")
-                          .arg(QString::fromLatin1(parte->metaObject()->className()), retangulo(parte->geometry()))
+                          .arg(QString::fromLatin1(parte->metaObject()->className()), retanguloFennick(parte->geometry()))
                           .arg(parte->isVisibleTo(m) ? QStringLiteral("visible") : QStringLiteral("hidden"));
         }
     }
@@ -73,4 +73,4 @@ QStringList descreve(QWidget* form)
 
 } // namespace
 
-Amostra amostra_Fennick() { return {monta, descreve}; }
+Amostra amostra_Fennick() { return {montaFennick, descreveFennick}; }

@@ -38,7 +38,7 @@ QPixmap figura(QSize tamanho)
     return p;
 }
 
-void monta(QWidget* form)
+void montaPolvin(QWidget* form)
 {
     for (const Botao& b : botoes) {
         auto* g = new GBotao(form);
@@ -59,24 +59,24 @@ void monta(QWidget* form)
     }
 }
 
-QString retangulo(const QRect& r)
+QString retanguloPolvin(const QRect& r)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
-QStringList descreve(QWidget* form)
+QStringList descrevePolvin(QWidget* form)
 {
     QStringList linhas;
     auto lista = form->findChildren<GBotao*>(Qt::FindDirectChildrenOnly);
     std::sort(lista.begin(), lista.end(), [](GBotao* a, GBotao* b) { return a->objectName() < b->objectName(); });
     for (GBotao* g : lista) {
         linhas << QStringLiteral("GBotao %1 %2 figura %3 legenda %4")
-                      .arg(g->objectName(), retangulo(g->geometry()), retangulo(g->RetanguloFigura()),
-                           retangulo(g->RetanguloLegenda()));
+                      .arg(g->objectName(), retanguloPolvin(g->geometry()), retanguloPolvin(g->RetanguloFigura()),
+                           retanguloPolvin(g->RetanguloLegenda()));
     }
     return linhas;
 }
 
 } // namespace
 
-Amostra amostra_Polvin() { return {monta, descreve}; }
+Amostra amostra_Polvin() { return {montaPolvin, descrevePolvin}; }

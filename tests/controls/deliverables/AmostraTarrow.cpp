@@ -7,7 +7,7 @@
 
 namespace {
 
-void monta(QWidget* form)
+void montaTarrow(QWidget* form)
 {
     auto* g = new gGrid(form);
     g->setObjectName(QStringLiteral("Grade"));
@@ -22,7 +22,7 @@ void monta(QWidget* form)
     g->setLocked(0, true);
 }
 
-QStringList descreve(QWidget* form)
+QStringList descreveTarrow(QWidget* form)
 {
     QStringList linhas;
     for (gGrid* g : form->findChildren<gGrid*>(Qt::FindDirectChildrenOnly)) {
@@ -44,4 +44,4 @@ QStringList descreve(QWidget* form)
 
 } // namespace
 
-Amostra amostra_Tarrow() { return {monta, descreve}; }
+Amostra amostra_Tarrow() { return {montaTarrow, descreveTarrow}; }

@@ -21,9 +21,9 @@ const crUFLFuncao* procura(const crUFLBiblioteca* b, const char* nome)
     return nullptr;
 }
 
-void monta(QWidget*) {}
+void montacrUFLDorvin(QWidget*) {}
 
-QStringList descreve(QWidget*)
+QStringList descrevecrUFLDorvin(QWidget*)
 {
     const Chamada chamadas[] = {
         {"LPad", {2.5, 12, QStringLiteral("0")}},
@@ -60,4 +60,4 @@ QStringList descreve(QWidget*)
 
 } // namespace
 
-Amostra amostra_crUFLDorvin() { return {monta, descreve}; }
+Amostra amostra_crUFLDorvin() { return {montacrUFLDorvin, descrevecrUFLDorvin}; }

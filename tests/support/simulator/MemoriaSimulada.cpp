@@ -6,19 +6,19 @@
 #include <cmath>
 
 namespace {
-void poe16(QByteArray& q, int v)
+void anexa16(QByteArray& q, int v)
 {
     q.append(char((v >> 8) & 0xFF));
     q.append(char(v & 0xFF));
 }
 void poe32(QByteArray& q, quint32 v)
 {
-    poe16(q, int(v >> 16));
-    poe16(q, int(v & 0xFFFF));
+    anexa16(q, int(v >> 16));
+    anexa16(q, int(v & 0xFFFF));
 }
 // The word whose reading word / escala, truncated to two decimals, gives x back when the
 // resolution allows: the magnitude rounded up, with room for the binary error of x.
-int Palavra(double x, double escala)
+int PalavraEscalada(double x, double escala)
 {
     const double m = std::ceil(std::fabs(x) * escala - 1e-6);
     const int w = int(m);
@@ -50,15 +50,15 @@ QByteArray Medida(const ValoresMedida& v)
     b += Instante(v.instante, flags);
     b.append(char(qRound(v.frequencia * 4)));
     for (int f = 0; f < 3; ++f) {
-        poe16(b, Palavra(v.tensao[f], 64));
-        poe16(b, Palavra(v.corrente[f], 8 / v.escalaCorrente));
-        poe16(b, Palavra(v.fp[f], 1024) & 0xFFFF);
+        anexa16(b, PalavraEscalada(v.tensao[f], 64));
+        anexa16(b, PalavraEscalada(v.corrente[f], 8 / v.escalaCorrente));
+        anexa16(b, PalavraEscalada(v.fp[f], 1024) & 0xFFFF);
     }
     b.append(char(v.sonda));
     b.append(char(v.modo));
     b.append(char(v.tensaoNominal));
     b.append(v.ligacao);
-    poe16(b, v.relTP);
+    anexa16(b, v.relTP);
     return b;
 }
 
@@ -80,7 +80,7 @@ QByteArray Harmonico(const QDateTime& instante, char letra, const QList<quint16>
     b += Instante(instante);
     b.append(letra);
     for (quint16 a : amostras)
-        poe16(b, a);
+        anexa16(b, a);
     return b;
 }
 

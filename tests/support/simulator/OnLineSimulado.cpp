@@ -6,7 +6,7 @@
 
 namespace {
 
-int Palavra(const QByteArray& pdu, int pos) { return (quint8(pdu.at(pos)) << 8) | quint8(pdu.at(pos + 1)); }
+int LePalavra(const QByteArray& pdu, int pos) { return (quint8(pdu.at(pos)) << 8) | quint8(pdu.at(pos + 1)); }
 
 quint32 BitsFloat(double v)
 {
@@ -194,8 +194,8 @@ std::optional<QByteArray> OnLineSimulado::responde(const QByteArray& pdu)
     if (pdu.size() < 6)
         return std::nullopt;
     const int fn = quint8(pdu.at(1));
-    const int inicio = Palavra(pdu, 2);
-    const int qtd = Palavra(pdu, 4);
+    const int inicio = LePalavra(pdu, 2);
+    const int qtd = LePalavra(pdu, 4);
     QByteArray r = pdu.left(2);
     const auto palavras = [&r](const QList<quint16>& v) {
         r.append(char(2 * v.size()));
