@@ -3,23 +3,20 @@
 
 namespace {
 
-constexpr int kTxtAtencao = 44;
+constexpr int kTxtTituloAtencao = 44;
 constexpr int kTxtComunicacao = 109;
 constexpr int kTxtConectandoLendo = 202;
 constexpr int kTxtProcurandoComm = 204;
 constexpr int kTxtProcurandoUsb = 206;
 constexpr int kTxtFalhaLeitura = 208;
-constexpr int kTxtConectando = 1480;
+constexpr int kTxtConectandoSerie = 1480;
 constexpr int kTxtSemComunicacao = 1490;
 constexpr int kTxtNaoCorresponde = 1500;
-constexpr int kTxtIdentificacaoConcluida = 1510;
+constexpr int kTxtIdConcluida = 1510;
 constexpr int kTxtPortaNaoAbre = 1825;
 constexpr int kPortaSoUsb = 20;
 
-ContextoLink& L() { return Link(); }
-QString T(int n) { return Link().texto(n); }
-
-void painel(JanelaLink* form, const QString& chave, const QString& texto)
+void mostraPainel(JanelaLink* form, const QString& chave, const QString& texto)
 {
     if (form)
         form->DefinePainel(chave, texto);
@@ -27,17 +24,17 @@ void painel(JanelaLink* form, const QString& chave, const QString& texto)
 
 void mensagem(const QString& texto, const QString& titulo, int icone)
 {
-    if (L().servicos.mensagem)
-        L().servicos.mensagem(texto, titulo, icone);
+    if (Link().servicos.mensagem)
+        Link().servicos.mensagem(texto, titulo, icone);
 }
 
 // The bridges one by one; true when the device answered on one (left selected).
 bool procuraPontes(JanelaLink* form)
 {
-    ContextoLink& l = L();
+    ContextoLink& l = Link();
     l.vgUsaHid = false;
     PausaLink(500);
-    painel(form, QStringLiteral("stat"), T(kTxtProcurandoUsb));
+    mostraPainel(form, QStringLiteral("stat"), Link().texto(kTxtProcurandoUsb));
     QStringList pontes;
     ListaHid(pontes);
     PausaLink(500);
@@ -70,14 +67,14 @@ int indicePonte()
 {
     QStringList pontes;
     ListaHid(pontes);
-    return int(pontes.indexOf(L().vgHidSerial));
+    return int(pontes.indexOf(Link().vgHidSerial));
 }
 
 } // namespace
 
 void ProcuraPorta(JanelaLink* form)
 {
-    ContextoLink& l = L();
+    ContextoLink& l = Link();
     int achado = -1;
     if (procuraPontes(form)) {
         achado = std::max(indicePonte(), 0);
@@ -87,7 +84,7 @@ void ProcuraPorta(JanelaLink* form)
         const QList<int> portas = l.servicos.portas ? l.servicos.portas->portasProcura() : QList<int>{};
         for (int n : portas) {
             l.Serial().fecha();
-            painel(form, QStringLiteral("stat"), T(kTxtProcurandoComm) + RotuloPortaCom(n));
+            mostraPainel(form, QStringLiteral("stat"), Link().texto(kTxtProcurandoComm) + RotuloPortaCom(n));
             if (!l.Serial().abre(l.servicos.portas->nomePorta(n)))
                 continue;
             const RespostaModBus r = PedidoIdentificacao(true);
@@ -106,12 +103,12 @@ void ProcuraPorta(JanelaLink* form)
 void ProcuraUsb(JanelaLink* form)
 {
     procuraPontes(form);
-    L().vgPortaSerial = kPortaSoUsb;
+    Link().vgPortaSerial = kPortaSoUsb;
 }
 
 bool AbrePorta()
 {
-    ContextoLink& l = L();
+    ContextoLink& l = Link();
     if (l.vgUsaHid)
         return AbreHid(l.vgHidSerial, l.vgHidHandle);
     l.Serial().fecha();
@@ -123,7 +120,7 @@ bool AbrePorta()
 
 void FechaPorta()
 {
-    ContextoLink& l = L();
+    ContextoLink& l = Link();
     if (l.vgUsaHid) {
         if (l.vgHidHandle > 0)
             FechaHid(l.vgHidHandle);
@@ -136,12 +133,12 @@ void FechaPorta()
 
 bool Conectar(JanelaLink* form, bool mostraMensagens)
 {
-    ContextoLink& l = L();
+    ContextoLink& l = Link();
     FechaPorta();
     const QString meio = l.vgMeio == QLatin1String("T") ? QStringLiteral("TCP/IP")
         : l.vgMeio == QLatin1String("A")                 ? QStringLiteral("CENTRAL")
                                                          : QStringLiteral("SERIAL");
-    painel(form, QStringLiteral("prot"), T(kTxtComunicacao) + meio);
+    mostraPainel(form, QStringLiteral("prot"), Link().texto(kTxtComunicacao) + meio);
     if (!l.Wsk().fechado())
         l.Wsk().fecha();
     l.defineAbortar(false);
@@ -163,13 +160,13 @@ bool Conectar(JanelaLink* form, bool mostraMensagens)
             return false;
         if (!AbrePorta()) {
             if (mostraMensagens)
-                mensagem(T(kTxtPortaNaoAbre), T(kTxtAtencao), kIconeCritico);
+                mensagem(Link().texto(kTxtPortaNaoAbre), Link().texto(kTxtTituloAtencao), kIconeCritico);
             return false;
         }
     }
 
-    painel(form, QStringLiteral("stat"), T(kTxtConectando) + l.vgSerieSel);
-    painel(form, QStringLiteral("stat"), T(kTxtConectandoLendo));
+    mostraPainel(form, QStringLiteral("stat"), Link().texto(kTxtConectandoSerie) + l.vgSerieSel);
+    mostraPainel(form, QStringLiteral("stat"), Link().texto(kTxtConectandoLendo));
     const std::optional<RespostaModBus> resposta = TentaIdentificacao(2);
     if (!resposta)
         return false;
@@ -177,14 +174,14 @@ bool Conectar(JanelaLink* form, bool mostraMensagens)
     if (r.falhou()) {
         MostraFalha(form);
         if (mostraMensagens)
-            mensagem(T(kTxtSemComunicacao), T(kTxtAtencao), kIconeExclamacao);
+            mensagem(Link().texto(kTxtSemComunicacao), Link().texto(kTxtTituloAtencao), kIconeExclamacao);
         return false;
     }
     if (!ConfereIdentidade(r)) {
         if (mostraMensagens) {
             const QString ref = l.vgTipoEquip == 3 ? l.vgRefSel : QString::fromLatin1(r.dados.mid(0, 7));
-            mensagem(T(kTxtNaoCorresponde) + QStringLiteral("\n\nREF: ") + ref + QStringLiteral("\nSÉRIE: ")
-                         + SerieDaResposta(r.dados),
+            mensagem(Link().texto(kTxtNaoCorresponde) + QStringLiteral("\n\nREF: ") + ref
+                         + QStringLiteral("\nSÉRIE: ") + SerieDaResposta(r.dados),
                      QStringLiteral("ERRO:"), kIconeExclamacao);
         }
         return false;
@@ -198,13 +195,13 @@ bool Conectar(JanelaLink* form, bool mostraMensagens)
         }
     }
     l.vgVersao = VersaoDaResposta(r.dados);
-    painel(form, QStringLiteral("stat"), T(kTxtIdentificacaoConcluida));
+    mostraPainel(form, QStringLiteral("stat"), Link().texto(kTxtIdConcluida));
     return true;
 }
 
 void CarregaEquipAtual()
 {
-    ContextoLink& l = L();
+    ContextoLink& l = Link();
     const auto linha = l.servicos.equip ? l.servicos.equip->carrega(l.vgRefSel, l.vgSerieSel) : std::nullopt;
     if (!linha) {
         l.vgSerieSel.clear();
@@ -234,11 +231,11 @@ void CarregaEquipAtual()
 
 void MostraFalha(JanelaLink* form)
 {
-    ContextoLink& l = L();
-    QString s = T(kTxtFalhaLeitura);
+    ContextoLink& l = Link();
+    QString s = Link().texto(kTxtFalhaLeitura);
     if (l.vgCodErro != 0)
         s += QString::number(l.vgCodErro) + QStringLiteral("-") + l.vgTextoErro;
-    painel(form, QStringLiteral("stat"), s);
+    mostraPainel(form, QStringLiteral("stat"), s);
     Bombeia();
     PausaLink(1000);
 }
@@ -247,9 +244,9 @@ void MostraDataHora(JanelaLink* form, QString& dataHora)
 {
     const QDateTime t = DataHoraDoEquipamento(dataHora);
     if (t.isValid() && t > QDateTime(QDate(1990, 1, 1), QTime(0, 0)))
-        painel(form, QStringLiteral("dhc"), t.toString(QStringLiteral("dd/MM/yyyy hh:mm")));
+        mostraPainel(form, QStringLiteral("dhc"), t.toString(QStringLiteral("dd/MM/yyyy hh:mm")));
     else {
         dataHora = QStringLiteral("--/--/---- --:--");
-        painel(form, QStringLiteral("dhc"), dataHora);
+        mostraPainel(form, QStringLiteral("dhc"), dataHora);
     }
 }

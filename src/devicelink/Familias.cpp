@@ -12,12 +12,10 @@ constexpr int kTxtRelogioLido = 7030;
 // A clock read back after setting may differ by the time the writes took.
 constexpr qint64 kToleranciaRelogioS = 5;
 
-ContextoLink& L() { return Link(); }
-
-void painel(JanelaLink* form, int texto)
+void mostraEstado(JanelaLink* form, int texto)
 {
     if (form)
-        form->DefinePainel(QStringLiteral("stat"), L().texto(texto));
+        form->DefinePainel(QStringLiteral("stat"), Link().texto(texto));
 }
 
 int byteEm(const QByteArray& d, int i) { return i < d.size() ? quint8(d[i]) : 0; }
@@ -38,12 +36,12 @@ QString serieFamilia3(const QByteArray& d)
 
 bool selecionado()
 {
-    return !L().vgRefSel.isEmpty() && !L().vgSerieSel.isEmpty();
+    return !Link().vgRefSel.isEmpty() && !Link().vgSerieSel.isEmpty();
 }
 
 RespostaModBus leRelogioFamilia()
 {
-    ContextoLink& l = L();
+    ContextoLink& l = Link();
     switch (l.vgTipoEquip) {
     case 2:
         return ComandoModBus(nullptr, l.vgEnder, 3, 128, 4);
@@ -89,7 +87,7 @@ QDateTime DataHoraDoEquipamento(const QString& texto) { return leDataHora(texto)
 
 RespostaModBus PedidoIdentificacao(bool silencioso)
 {
-    ContextoLink& l = L();
+    ContextoLink& l = Link();
     switch (l.vgTipoEquip) {
     case 1: return ComandoModBus(nullptr, l.vgEnder, 3, 80, 1, {}, silencioso, silencioso);
     case 2: return ComandoModBus(nullptr, l.vgEnder, 4, 0, 2, {}, silencioso, silencioso);
@@ -101,7 +99,7 @@ RespostaModBus PedidoIdentificacao(bool silencioso)
 std::optional<RespostaModBus> TentaIdentificacao(int tentativas,
                                                  const std::function<void(const RespostaModBus&)>& aCada)
 {
-    ContextoLink& l = L();
+    ContextoLink& l = Link();
     RespostaModBus r;
     for (int i = 0; i < tentativas; ++i) {
         r = PedidoIdentificacao(false);
@@ -120,7 +118,7 @@ std::optional<RespostaModBus> TentaIdentificacao(int tentativas,
 
 bool ConfereIdentidade(const RespostaModBus& r)
 {
-    ContextoLink& l = L();
+    ContextoLink& l = Link();
     if (r.falhou())
         return false;  // an exception answer is no identification
     const QByteArray& d = r.dados;
@@ -153,7 +151,7 @@ bool ConfereIdentidade(const RespostaModBus& r)
 
 QString VersaoDaResposta(const QByteArray& d)
 {
-    switch (L().vgTipoEquip) {
+    switch (Link().vgTipoEquip) {
     case 0:
         return QString::fromLatin1(d.mid(9, 4));
     case 3:
@@ -167,12 +165,12 @@ QString VersaoDaResposta(const QByteArray& d)
 
 QString SerieDaResposta(const QByteArray& d)
 {
-    return L().vgTipoEquip == 3 ? serieFamilia3(d) : QString::fromLatin1(d.mid(14, 6));
+    return Link().vgTipoEquip == 3 ? serieFamilia3(d) : QString::fromLatin1(d.mid(14, 6));
 }
 
 bool LeIdentificacao(JanelaLink* form, QString& versao)
 {
-    ContextoLink& l = L();
+    ContextoLink& l = Link();
     l.vgVersao.clear();
     const std::optional<RespostaModBus> resposta = TentaIdentificacao(3, [&](const RespostaModBus& r) {
         if (l.vgTipoEquip == 0)
@@ -190,7 +188,7 @@ bool LeIdentificacao(JanelaLink* form, QString& versao)
     l.vgVersao = VersaoDaResposta(r.dados);
     if (l.vgTipoEquip == 0 || l.vgTipoEquip == 3)
         versao = l.vgVersao;
-    painel(form, kTxtIdentificacaoConcluida);
+    mostraEstado(form, kTxtIdentificacaoConcluida);
     return true;
 }
 
@@ -216,8 +214,8 @@ QString TextoRelogio(long familia, const QByteArray& d)
 
 bool LeRelogio(JanelaLink* form)
 {
-    ContextoLink& l = L();
-    painel(form, kTxtLendoRelogio);
+    ContextoLink& l = Link();
+    mostraEstado(form, kTxtLendoRelogio);
     const RespostaModBus r = leRelogioFamilia();
     if (l.vgTipoEquip <= 1) {
         Bombeia();
@@ -230,7 +228,7 @@ bool LeRelogio(JanelaLink* form)
         return false;
     }
     l.vgDataHoraEquip = TextoRelogio(l.vgTipoEquip, r.dados);
-    painel(form, kTxtRelogioLido);
+    mostraEstado(form, kTxtRelogioLido);
     return true;
 }
 
@@ -258,8 +256,8 @@ QList<long> ValoresRelogio(long familia, const QDateTime& t)
 
 bool AcertaRelogio(JanelaLink* form)
 {
-    ContextoLink& l = L();
-    painel(form, kTxtAtualizandoRelogio);
+    ContextoLink& l = Link();
+    mostraEstado(form, kTxtAtualizandoRelogio);
     const QDateTime t = (l.servicos.agora ? l.servicos.agora() : QDateTime::currentDateTime()).addSecs(1);
     const QList<long> v = ValoresRelogio(l.vgTipoEquip, t);
     bool ok = false;
@@ -295,7 +293,7 @@ bool AcertaRelogio(JanelaLink* form)
         MostraFalha(form);
         return false;
     }
-    painel(form, kTxtRelogioAcertado);
+    mostraEstado(form, kTxtRelogioAcertado);
     Bombeia();
     PausaLink(500);
     return true;

@@ -1,11 +1,11 @@
 #include "Calibracao.h"
 
 #include "Conversoes.h"
+#include "Internos.h"
 
 namespace Programacao {
 
 namespace {
-quint16 Palavra(const QByteArray& d, int n) { return quint16((quint8(d.at(2 * n - 2)) << 8) | quint8(d.at(2 * n - 1))); }
 const QString kRecuo(13, QLatin1Char(' '));
 QString Hex(const QByteArray& b)
 {

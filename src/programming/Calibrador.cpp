@@ -3,6 +3,7 @@
 #include "BancoPrograma.h"
 #include "CicloProgramacao.h"
 #include "Dialogos.h"
+#include "Internos.h"
 #include "SLABCP2110b.h"
 #include "Textos.h"
 
@@ -14,8 +15,6 @@ namespace Programacao {
 namespace {
 
 constexpr int kEsperaMs = 1000;  // an answer that has not begun by then never comes
-
-quint16 Palavra(const QByteArray& d, int n) { return quint16((quint8(d.at(2 * n - 2)) << 8) | quint8(d.at(2 * n - 1))); }
 
 bool Valida(const RespostaModBus& r, int bytes)
 {

@@ -1,5 +1,6 @@
 #include "FormaModelo.h"
 
+#include "Internos.h"
 #include "Registros.h"
 #include "Textos.h"
 #include "Vocabulario.h"
@@ -8,16 +9,12 @@ namespace Programacao {
 
 namespace {
 
-QString N(const char* base, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(base)).arg(i); }
-
 bool Prefixo7(const QString& ref, const char* p) { return ref.left(7) == QLatin1String(p); }
 
 bool G(const QString& ref)
 {
     return Prefixo7(ref, "KM7200C") || Prefixo7(ref, "KM7300C") || Prefixo7(ref, "KM7400C");
 }
-
-bool Familia234(int f) { return f == 2 || f == 3 || f == 4; }
 
 }  // namespace
 

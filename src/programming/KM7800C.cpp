@@ -2,6 +2,7 @@
 
 #include "Cp1252.h"
 #include "Escala.h"
+#include "Internos.h"
 #include "TextoRegistros.h"
 #include "Textos.h"
 
@@ -10,8 +11,6 @@
 namespace Programacao {
 
 namespace {
-
-QString N(const char* base, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(base)).arg(i); }
 
 // The steps of one transfer over a channel, and how it ended.
 class Passos7800

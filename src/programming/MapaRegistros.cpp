@@ -1,6 +1,7 @@
 #include "MapaRegistros.h"
 
 #include "Escala.h"
+#include "Internos.h"
 #include "TextoRegistros.h"
 #include "Textos.h"
 #include "Transporte.h"
@@ -8,8 +9,6 @@
 namespace Programacao {
 
 namespace {
-
-QString N(const char* base, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(base)).arg(i); }
 
 // One transfer: its channel, the reading and writing steps and how it ended.
 class Passos
@@ -97,7 +96,7 @@ private:
 
 bool Mostrado(const EstadoForma& f, const QString& c) { return f.visivel(c) && f.habilitado(c); }
 
-int Lista(const ValoresForma& v, const QString& nome) { return std::max(0, v.listas.value(nome, -1)); }
+int ListaOuZero(const ValoresForma& v, const QString& nome) { return std::max(0, v.listas.value(nome, -1)); }
 
 QString HoraMinuto(int h, int m)
 {
@@ -385,19 +384,19 @@ ResultadoTransferencia EnviaProgramaEquip(Canal& c, const DadosModelo& d, const 
     const auto hora = [&](const char* nome) { return PartesHora(v.datas.value(QLatin1String(nome))); };
 
     if (f.abas[0]) {
-        if (Mostrado(f, QStringLiteral("cbMed")) && !p.escreveUnico(2144, Lista(v, QStringLiteral("cbMed"))))
+        if (Mostrado(f, QStringLiteral("cbMed")) && !p.escreveUnico(2144, ListaOuZero(v, QStringLiteral("cbMed"))))
             return p.res;
         if (Mostrado(f, QStringLiteral("cbTipoLigacao")) &&
-            !p.escreveUnico(41, Lista(v, QStringLiteral("cbTipoLigacao"))))
+            !p.escreveUnico(41, ListaOuZero(v, QStringLiteral("cbTipoLigacao"))))
             return p.res;
         // No speed chosen: the device keeps its own rather than getting a made-up one.
         const int baud = v.listas.value(QStringLiteral("cbBaudRate"), -1);
         if (Mostrado(f, QStringLiteral("cbBaudRate")) && baud >= 0 && baud < VelocidadesSerie().size() &&
             !p.escreveUnico(18, VelocidadesSerie().at(baud)))
             return p.res;
-        if (Mostrado(f, QStringLiteral("cbTpPont")) && !p.escreveUnico(2, Lista(v, QStringLiteral("cbTpPont"))))
+        if (Mostrado(f, QStringLiteral("cbTpPont")) && !p.escreveUnico(2, ListaOuZero(v, QStringLiteral("cbTpPont"))))
             return p.res;
-        if (Mostrado(f, QStringLiteral("cbIdioma")) && !p.escreveUnico(47, Lista(v, QStringLiteral("cbIdioma"))))
+        if (Mostrado(f, QStringLiteral("cbIdioma")) && !p.escreveUnico(47, ListaOuZero(v, QStringLiteral("cbIdioma"))))
             return p.res;
         if (d.serieF() && Mostrado(f, N("Upd1", 50)) && !p.escreveUnico(58, v.upd1.value(50)))
             return p.res;
@@ -411,7 +410,7 @@ ResultadoTransferencia EnviaProgramaEquip(Canal& c, const DadosModelo& d, const 
 
     if (f.abas[1]) {
         if (f.visivel(QStringLiteral("FrameA"))) {
-            if (d.qtdModos > 1 && !p.escreveUnico(45, Lista(v, QStringLiteral("cbModo")) + 1))
+            if (d.qtdModos > 1 && !p.escreveUnico(45, ListaOuZero(v, QStringLiteral("cbModo")) + 1))
                 return p.res;
             if (f.visivel(QStringLiteral("ckColCH(0)")) &&
                 !p.escreveUnico(16, (v.checks.value(QStringLiteral("ckColCH(0)")) ? 1 : 0) +
@@ -443,7 +442,7 @@ ResultadoTransferencia EnviaProgramaEquip(Canal& c, const DadosModelo& d, const 
         const QDate s1 = data("DtPick(2)"), s2 = data("DtPick(3)");
         if (!p.escreveSerie(2100, {v.updn.value(7), v.updn.value(8)}) || !p.escreveSerie(2104, {v.updn.value(9)}) ||
             !p.escreveSerie(2142, {v.updn.value(10)}) ||
-            !p.escreveSerie(2250, {Lista(v, QStringLiteral("Cmb(0)")), v.updn.value(3), v.updn.value(4),
+            !p.escreveSerie(2250, {ListaOuZero(v, QStringLiteral("Cmb(0)")), v.updn.value(3), v.updn.value(4),
                                    v.updn.value(5), v.updn.value(6), v.updn.value(0), s1.day(), s1.month(), s2.day(),
                                    s2.month()}))
             return p.res;
@@ -471,16 +470,16 @@ ResultadoTransferencia EnviaProgramaEquip(Canal& c, const DadosModelo& d, const 
             return p.res;
     }
 
-    if (f.abas[4] && !p.escreveSerie(2103, {Lista(v, QStringLiteral("cbSeq"))}))
+    if (f.abas[4] && !p.escreveSerie(2103, {ListaOuZero(v, QStringLiteral("cbSeq"))}))
         return p.res;
 
     if (f.abas[7] && d.km4800()) {
         for (int ch = 0; ch < 4; ++ch)
-            if (!p.escreveSerie(61 + ch, {Lista(v, N("cbTipoCh", ch))}, p.t.tag))
+            if (!p.escreveSerie(61 + ch, {ListaOuZero(v, N("cbTipoCh", ch))}, p.t.tag))
                 return p.res;
         for (int ch = 0; ch < 4; ++ch)
-            if (Lista(v, N("cbTipoCh", ch)) == 0 &&
-                !p.escreveSerie(65 + ch, {Lista(v, N("cbUnidadeCh", ch))}, p.t.tag))
+            if (ListaOuZero(v, N("cbTipoCh", ch)) == 0 &&
+                !p.escreveSerie(65 + ch, {ListaOuZero(v, N("cbUnidadeCh", ch))}, p.t.tag))
                 return p.res;
     }
 

@@ -1,6 +1,7 @@
 #include "PaginasPrograma.h"
 
 #include "Escala.h"
+#include "Internos.h"
 #include "KM7800C.h"
 #include "Textos.h"
 #include "Vocabulario.h"
@@ -8,8 +9,6 @@
 namespace Programacao {
 
 namespace {
-
-QString N(const char* base, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(base)).arg(i); }
 
 // The label beside TxBox(i): most labels share the box's index; the alarm and trip tables,
 // the bank tables and the fields moved into other frames have their own.

@@ -2,6 +2,7 @@
 
 #include "Conversoes.h"
 #include "IniFile.h"
+#include "Internos.h"
 
 #include <QHash>
 
@@ -26,9 +27,7 @@ const ChaveFixa kFixas[] = {
     {"TPLIGACAO", "cbTipoLigacao", true}, {"BAUDS", "cbBaudRate", true},
 };
 
-QString N(const char* base, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(base)).arg(i); }
-
-void Faixa(QList<int>& l, int de, int ate)
+void PoeFaixa(QList<int>& l, int de, int ate)
 {
     for (int i = de; i <= ate; ++i)
         l << i;
@@ -250,23 +249,23 @@ bool AplicaGrupoExtra(const QString& chave, const QString& valor, ValoresForma& 
 QList<int> IndicesUpd1()
 {
     QList<int> l;
-    Faixa(l, 0, 70), Faixa(l, 73, 86), Faixa(l, 91, 94), l << 97 << 98;
-    Faixa(l, 100, 123), Faixa(l, 200, 223), Faixa(l, 300, 323), Faixa(l, 500, 531), Faixa(l, 1000, 1031);
+    PoeFaixa(l, 0, 70), PoeFaixa(l, 73, 86), PoeFaixa(l, 91, 94), l << 97 << 98;
+    PoeFaixa(l, 100, 123), PoeFaixa(l, 200, 223), PoeFaixa(l, 300, 323), PoeFaixa(l, 500, 531), PoeFaixa(l, 1000, 1031);
     return l;
 }
 
 QList<int> IndicesTxBox()
 {
     QList<int> l;
-    Faixa(l, 0, 98);
-    Faixa(l, 100, 123), Faixa(l, 200, 223), Faixa(l, 300, 323), Faixa(l, 500, 531), Faixa(l, 1000, 1031);
+    PoeFaixa(l, 0, 98);
+    PoeFaixa(l, 100, 123), PoeFaixa(l, 200, 223), PoeFaixa(l, 300, 323), PoeFaixa(l, 500, 531), PoeFaixa(l, 1000, 1031);
     return l;
 }
 
 QList<int> IndicesUpDn()
 {
     QList<int> l{0};
-    Faixa(l, 3, 10), l << 15, Faixa(l, 17, 40);
+    PoeFaixa(l, 3, 10), l << 15, PoeFaixa(l, 17, 40);
     return l;
 }
 

@@ -1,16 +1,9 @@
 #include "Vocabulario.h"
 
+#include "Internos.h"
 #include "Textos.h"
 
 namespace Programacao {
-
-namespace {
-
-QString N(const char* base, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(base)).arg(i); }
-
-bool Familia234(int f) { return f == 2 || f == 3 || f == 4; }
-
-}  // namespace
 
 const QList<LegendaControle>& TabelaLegendas()
 {

@@ -7,6 +7,7 @@
 #include "Banco.h"
 #include "Bandeja.h"
 #include "ColetaAutomatica.h"
+#include "ConsultasTeste.h"
 #include "Dialeto.h"
 #include "LinkFixture.h"
 #include "MemoriaSimulada.h"
@@ -33,13 +34,6 @@ using namespace Coleta;
 namespace {
 
 const QDateTime kAgora(QDate(2024, 6, 1), QTime(12, 0));
-
-QVariant Valor(const QString& sql)
-{
-    QSqlQuery q(modData::vgConexao());
-    EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
-    return q.next() ? q.value(0) : QVariant();
-}
 
 // Equipment of the plan: code, serial, interval, last attempt (invalid: Null).
 void Planeja(qint32 codigo, const QString& serie, int intervalo, const QDateTime& data, int ender = 1)
@@ -229,7 +223,7 @@ TEST_F(PlanoAutomatico, ForaDaRegraGanhaMotivo)
 
 // --- the whole cycle from the main window ----------------------------------------------
 
-struct PortaPty : CatalogoPortas {
+struct CatalogoPty : CatalogoPortas {
     QString caminho;
     QString nomePorta(int n) const override { return n == 1 ? caminho : QString(); }
     QList<int> portasProcura() const override { return {1}; }
@@ -307,7 +301,7 @@ TEST_F(AutomaticaPrincipal, CicloComMedidorMorto)
     MedidorLinha m1(1, QStringLiteral("000071")), m3(3, QStringLiteral("000073"));
     ContextoLink& l = Link();
     l.servicos.texto = [](int n) { return TextoRes(n); };
-    auto portas = std::make_shared<PortaPty>();
+    auto portas = std::make_shared<CatalogoPty>();
     l.servicos.portas = portas;
     par = std::make_unique<ParPty>();
     ASSERT_TRUE(par->pronto());

@@ -17,8 +17,8 @@ using namespace Coleta;
 
 namespace {
 
-constexpr qint32 kCodEquip = 11;
-const QDateTime kAgora(QDate(2024, 6, 1), QTime(10, 15, 42));
+constexpr qint32 kCodConsumo = 11;
+const QDateTime kAgoraConsumo(QDate(2024, 6, 1), QTime(10, 15, 42));
 
 struct Leitura {
     int porta;
@@ -61,7 +61,7 @@ protected:
     void SetUp() override
     {
         TesteComBanco::SetUp();
-        relogio = std::make_unique<RelogioFixo>(kAgora, true);
+        relogio = std::make_unique<RelogioFixo>(kAgoraConsumo, true);
     }
     ResultadoColeta corre(DispositivoSimulado& dev, const QString& ref, const QString& serie, long familia,
                           Coletor c, QSet<QPair<int, int>> recusa = {})
@@ -69,10 +69,10 @@ protected:
         DispositivoDireto d(dev);
         d.recusa = recusa;
         EquipColeta e;
-        e.codigo = kCodEquip;
+        e.codigo = kCodConsumo;
         e.ref = ref;
         e.serie = serie;
-        ColetaConsumo col(modData::vgConexao(), d, e, familia, [] { return kAgora; });
+        ColetaConsumo col(modData::vgConexao(), d, e, familia, [] { return kAgoraConsumo; });
         return col.executa(c);
     }
     std::unique_ptr<RelogioFixo> relogio;
@@ -243,7 +243,7 @@ TEST_F(ColetaConsumoTeste, DataDaLeitura)
         QSqlQuery q(modData::vgConexao());
         ASSERT_TRUE(q.exec(QStringLiteral("SELECT DATA, CLIENTE, CODIGO FROM MED_CONSUMO")));
         ASSERT_TRUE(q.next());
-        EXPECT_EQ(q.value(0).toDateTime(), QDateTime(kAgora.date(), c.hora));
+        EXPECT_EQ(q.value(0).toDateTime(), QDateTime(kAgoraConsumo.date(), c.hora));
         EXPECT_EQ(q.value(2).toString(), QStringLiteral("01"));
     }
 }
@@ -297,7 +297,7 @@ TEST_F(ColetaConsumoTeste, MedidorQueFalhaNoTique)
         dev.input[53] = 0x9A44;
         DispositivoDireto d(dev);
         d.recusa = {{4, 52}};
-        QDateTime agora = kAgora;
+        QDateTime agora = kAgoraConsumo;
         EstadoColeta::Servicos s;
         s.db = [] { return modData::vgConexao(); };
         s.conecta = [] { return true; };

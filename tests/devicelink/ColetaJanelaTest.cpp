@@ -4,6 +4,7 @@
 // equipment's location, the texts of the language and the program ending meanwhile.
 #include "Banco.h"
 #include "BancoTeste.h"
+#include "ConsultasTeste.h"
 #include "Dialeto.h"
 #include "Globais.h"
 #include "LinkFixture.h"
@@ -28,13 +29,6 @@ void RegistraJanelasColeta();
 
 namespace {
 
-QVariant Valor(const QString& sql)
-{
-    QSqlQuery q(modData::vgConexao());
-    EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
-    return q.next() ? q.value(0) : QVariant();
-}
-
 // Warnings of the driver and of Qt while a test runs.
 struct Avisos {
     static QStringList& lista()
@@ -55,10 +49,10 @@ struct Avisos {
 };
 
 // A KM8530R without the consumption memory (its serial does not end in "D"), on TCP.
-struct Medidor {
+struct MedidorJanela {
     DispositivoSimulado dev{0, 1};
     MemoriaSimulada mem{dev};
-    Medidor()
+    MedidorJanela()
     {
         dev.modelo = QStringLiteral("KM8530R");
         dev.versao = QStringLiteral("2.30");
@@ -117,7 +111,7 @@ protected:
         LinkTeste::TearDown();
     }
 
-    void registra(Medidor& m, const QString& local = {}, int coletaAuto = 0)
+    void registra(MedidorJanela& m, const QString& local = {}, int coletaAuto = 0)
     {
         tcp = std::make_unique<SimuladorTcp>(&m.dev, SimuladorTcp::ModbusTcp);
         ASSERT_TRUE(tcp->escuta());
@@ -221,7 +215,7 @@ TEST_F(ColetaJanela, RelogioDoEquipamento)
                           Caso{"atrasado_nao", -3, -1, Dialogos::Nao, true, false},
                           Caso{"datas_invalidas", 0, 3, Dialogos::Ok, false, true}}) {
         SCOPED_TRACE(c.nome);
-        Medidor m;
+        MedidorJanela m;
         m.dev.defineRelogio(QDateTime::currentDateTime().addDays(c.desvioDias));
         m.gravaMedidas(20, QDateTime::currentDateTime().addDays(c.registrosDias));
         registra(m, QStringLiteral("Subestação Norte"));
@@ -267,7 +261,7 @@ TEST_F(ColetaJanela, RelogioDoEquipamento)
 // sends no more than a handful of requests instead of reading the empty rings again.
 TEST_F(ColetaJanela, SegundaColetaSemNovidade)
 {
-    Medidor m;
+    MedidorJanela m;
     m.gravaMedidas(60, QDateTime::currentDateTime().addDays(-1));
     registra(m);
     if (HasFatalFailure())
@@ -328,7 +322,7 @@ TEST_F(ColetaJanela, ProgramaTerminando)
 {
     {
         SCOPED_TRACE("automatica");
-        Medidor m;
+        MedidorJanela m;
         m.gravaMedidas(20, QDateTime::currentDateTime().addDays(-1));
         registra(m, {}, 1);
         if (HasFatalFailure())
@@ -353,7 +347,7 @@ TEST_F(ColetaJanela, ProgramaTerminando)
     }
     {
         SCOPED_TRACE("coleta_em_curso");
-        Medidor m;
+        MedidorJanela m;
         m.gravaMedidas(100, QDateTime::currentDateTime().addDays(-2));
         registra(m);
         if (HasFatalFailure())

@@ -4,6 +4,7 @@
 #include "BancoTeste.h"
 #include "Banco.h"
 #include "ColetaModBus.h"
+#include "ConsultasTeste.h"
 #include "Dialeto.h"
 #include "Globais.h"
 #include "MemoriaSimulada.h"
@@ -117,23 +118,6 @@ DetEquipColeta Det()
     d.eveStart = QStringLiteral("26");
     d.eveEnd = QStringLiteral("27");
     return d;
-}
-
-QSet<QDateTime> Datas(QSqlDatabase db, const QString& sql)
-{
-    QSet<QDateTime> s;
-    QSqlQuery q(db);
-    EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
-    while (q.next())
-        s.insert(q.value(0).toDateTime());
-    return s;
-}
-
-int Conta(QSqlDatabase db, const QString& sql)
-{
-    QSqlQuery q(db);
-    EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
-    return q.next() ? q.value(0).toInt() : -1;
 }
 
 ResultadoColeta Corre(Medidor& m, DispositivoDireto& d, OpcoesColeta o = {}, EquipColeta e = Equip(),

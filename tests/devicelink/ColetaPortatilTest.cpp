@@ -4,6 +4,7 @@
 #include "BancoTeste.h"
 #include "Banco.h"
 #include "ColetaModBus.h"
+#include "ConsultasTeste.h"
 #include "Dialeto.h"
 #include "DispositivoDireto.h"
 #include "EstadoColeta.h"
@@ -19,22 +20,8 @@ using namespace Coleta;
 
 namespace {
 
-const QDateTime kAgora(QDate(2024, 6, 1), QTime(12, 0));
-constexpr qint32 kCodEquip = 8;
-
-int Conta(const QString& sql)
-{
-    QSqlQuery q(modData::vgConexao());
-    EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
-    return q.next() ? q.value(0).toInt() : -1;
-}
-
-QVariant Valor(const QString& sql)
-{
-    QSqlQuery q(modData::vgConexao());
-    EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
-    return q.next() ? q.value(0) : QVariant();
-}
+const QDateTime kAgoraPortatil(QDate(2024, 6, 1), QTime(12, 0));
+constexpr qint32 kCodPortatil = 8;
 
 // A portable meter whose measurement memory holds: start, 01, 01, end, a text naming the
 // batch, start, 01, end (two sites), and a few occurrences.
@@ -92,17 +79,17 @@ struct Portatil {
     }
 };
 
-EquipColeta Equip()
+EquipColeta EquipPortatil()
 {
     EquipColeta e;
-    e.codigo = kCodEquip;
+    e.codigo = kCodPortatil;
     e.ref = QStringLiteral("KM8530R");
     e.serie = QStringLiteral("00555D");
     e.versao = QStringLiteral("2.30");
     return e;
 }
 
-DetEquipColeta Det()
+DetEquipColeta DetPortatil()
 {
     DetEquipColeta d;
     d.grandEI = 0;
@@ -120,16 +107,17 @@ protected:
     void SetUp() override
     {
         TesteComBanco::SetUp();
-        relogio = std::make_unique<RelogioFixo>(kAgora, true);
+        relogio = std::make_unique<RelogioFixo>(kAgoraPortatil, true);
         ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
                                QStringLiteral("INSERT INTO CLIENTES (CODIGO, NOME) VALUES ('001', 'Padaria')")));
     }
     // A run; escolha gives each batch its client and place (nullopt: cancelled).
     ResultadoColeta corre(Portatil& p, DispositivoDireto& d,
                           std::function<std::optional<QList<Lote>>(const QList<Lote>&)> escolha,
-                          OpcoesColeta o = {}, const EquipColeta& e = Equip(), const DetEquipColeta& det = Det())
+                          OpcoesColeta o = {}, const EquipColeta& e = EquipPortatil(),
+                          const DetEquipColeta& det = DetPortatil())
     {
-        run = std::make_unique<ColetaModBus>(modData::vgConexao(), d, e, det, o, [] { return kAgora; });
+        run = std::make_unique<ColetaModBus>(modData::vgConexao(), d, e, det, o, [] { return kAgoraPortatil; });
         run->especifica = [&](const QList<Lote>& l) {
             oferecidos = l;
             return escolha(l);
@@ -364,11 +352,11 @@ TEST_F(ColetaPortatilTeste, GravacaoSoDeHarmonicos)
         v.instante = t0.addSecs(900);
         p.mem.grava(AreaMemoria::Ocorrencias, RegistroSimulado::Medida(v));
 
-        EquipColeta e = Equip();
+        EquipColeta e = EquipPortatil();
         e.ref = QStringLiteral("KM8700R");
         e.versao = QStringLiteral("4.10");
         e.modo4 = true;
-        DetEquipColeta det = Det();
+        DetEquipColeta det = DetPortatil();
         det.chTR = 16;
         DispositivoDireto d(p.dev);
         const ResultadoColeta r = corre(
@@ -449,7 +437,7 @@ TEST_F(ColetaPortatilTeste, ModoDoKM8700RNaConexao)
         };
         s.mensagem = [](const QString&, const QString&, int) {};
         s.dispositivo = [&]() -> DispositivoColeta* { return &d; };
-        s.agora = [] { return kAgora; };
+        s.agora = [] { return kAgoraPortatil; };
         EstadoColeta e(s);
         e.selecionaEquip(QString::fromLatin1(c.ref), QStringLiteral("00777"));
         e.tick();
@@ -524,7 +512,7 @@ TEST_F(ColetaPortatilTeste, CorrentePelaPonteiraDoRegistro)
         t = t.addSecs(900);
         p.mem.grava(AreaMemoria::Medidas, RegistroSimulado::Medida(v));
     }
-    EquipColeta e = Equip();
+    EquipColeta e = EquipPortatil();
     e.ref = QStringLiteral("KM8700R");
     e.versao = QStringLiteral("3.50");
     DispositivoDireto d(p.dev);

@@ -1,6 +1,7 @@
 // The collection as the user runs it: the main window's Serviço › Coleta de Registros on
 // an embedded database, the simulated meter on 127.0.0.1 (ModBus TCP) and on a pty pair.
 #include "BancoTeste.h"
+#include "ConsultasTeste.h"
 #include "Registros.h"
 #include "Banco.h"
 #include "Dialeto.h"
@@ -41,13 +42,6 @@ struct PortaPty : CatalogoPortas {
     QList<int> portasProcura() const override { return {1}; }
 };
 
-int Conta(const QString& sql)
-{
-    QSqlQuery q(modData::vgConexao());
-    EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
-    return q.next() ? q.value(0).toInt() : -1;
-}
-
 // The data menus the window takes away while it is open.
 QStringList Habilitados(Principal& p)
 {
@@ -56,16 +50,6 @@ QStringList Habilitados(Principal& p)
         if (QAction* a = p.acao(n); a && a->isEnabled())
             r.append(n);
     return r;
-}
-
-QSet<QDateTime> Datas(const QString& sql)
-{
-    QSet<QDateTime> s;
-    QSqlQuery q(modData::vgConexao());
-    EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
-    while (q.next())
-        s.insert(q.value(0).toDateTime());
-    return s;
 }
 
 // A KM8530R "2.30" with the consumption memory, its rings made small in the catalogue.

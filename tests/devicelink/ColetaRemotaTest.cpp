@@ -5,6 +5,7 @@
 #include "BancoTeste.h"
 #include "Banco.h"
 #include "ColetaModBus.h"
+#include "ConsultasTeste.h"
 #include "Dialeto.h"
 #include "EstadoColeta.h"
 #include "MemoriaSimulada.h"
@@ -21,27 +22,10 @@ using namespace Coleta;
 
 namespace {
 
-const QDateTime kAgora(QDate(2024, 6, 1), QTime(12, 0));
-const QDateTime kInicio(QDate(2024, 1, 1), QTime(0, 0));
-constexpr qint32 kCodEquip = 7;
+const QDateTime kAgoraRemota(QDate(2024, 6, 1), QTime(12, 0));
+const QDateTime kInicioRemota(QDate(2024, 1, 1), QTime(0, 0));
+constexpr qint32 kCodRemota = 7;
 constexpr int kAmostras = 16;
-
-int Conta(const QString& sql)
-{
-    QSqlQuery q(modData::vgConexao());
-    EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
-    return q.next() ? q.value(0).toInt() : -1;
-}
-
-QSet<QDateTime> Datas(const QString& sql)
-{
-    QSet<QDateTime> s;
-    QSqlQuery q(modData::vgConexao());
-    EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
-    while (q.next())
-        s.insert(q.value(0).toDateTime());
-    return s;
-}
 
 QSet<QDateTime> Instantes(const QList<QByteArray>& registros)
 {
@@ -66,17 +50,17 @@ public:
     int feitos = 0;
 };
 
-EquipColeta Equip()
+EquipColeta EquipRemota()
 {
     EquipColeta e;
-    e.codigo = kCodEquip;
+    e.codigo = kCodRemota;
     e.ref = QStringLiteral("KM8530R");
     e.serie = QStringLiteral("000123");
     e.versao = QStringLiteral("2.10");  // harmonic records of CH_T_R samples
     return e;
 }
 
-DetEquipColeta Det()
+DetEquipColeta DetRemota()
 {
     DetEquipColeta d;
     d.grandQR = 200;
@@ -93,7 +77,7 @@ protected:
     void SetUp() override
     {
         TesteComBanco::SetUp();
-        relogio = std::make_unique<RelogioFixo>(kAgora, true);
+        relogio = std::make_unique<RelogioFixo>(kAgoraRemota, true);
         ContextoLink& l = Link();
         l.reinicia();
         l.servicos.texto = [](int n) { return TextoRes(n); };
@@ -101,7 +85,7 @@ protected:
         l.vgMeio = QStringLiteral("A");
         l.vgServAtivo = QStringLiteral("127.0.0.1");
         l.vgPortaAtivo = servidor.porta();
-        GeradorMedidas g(20240101, kInicio, 900);
+        GeradorMedidas g(20240101, kInicioRemota, 900);
         g.tensaoNominal = 127;
         g.correnteMaxima = 40;
         for (int i = 0; i < 120; ++i)
@@ -109,7 +93,7 @@ protected:
         const auto ciclo = RegistroSimulado::Ciclo(kAmostras, {1000, 0, 100});
         for (int i = 0; i < 3; ++i)
             servidor.remota.harmonicos.append(
-                RegistroSimulado::Harmonico(kInicio.addSecs(7200 * i), 'R', ciclo));
+                RegistroSimulado::Harmonico(kInicioRemota.addSecs(7200 * i), 'R', ciclo));
     }
     void TearDown() override
     {
@@ -122,11 +106,11 @@ protected:
     {
         o.remota = true;
         o.descarga = true;
-        ColetaModBus run(modData::vgConexao(), dispositivo, Equip(), Det(), o, [] { return kAgora; });
+        ColetaModBus run(modData::vgConexao(), dispositivo, EquipRemota(), DetRemota(), o, [] { return kAgoraRemota; });
         run.servidor = [](const QString& cmd, const QString& extra, int bytes, QString* dados) {
             Link().vgBytesRegistroDescarga = bytes > 0 ? bytes : 32;
-            QString id2 = Equip().serie, ex = extra;
-            const int r = ComandoServAtivo(nullptr, Equip().ref, id2, cmd, ex);
+            QString id2 = EquipRemota().serie, ex = extra;
+            const int r = ComandoServAtivo(nullptr, EquipRemota().ref, id2, cmd, ex);
             *dados = Link().vgDadosServAtivo;
             return r;
         };
@@ -285,7 +269,7 @@ struct MedidorRemoto {
         mem.defineOcorrencias(300, 30);
         mem.defineHarmonicos(400, 20, kAmostras);
         mem.defineFatos(220, 100, 1);
-        GeradorMedidas g(20240101, kInicio, 900);
+        GeradorMedidas g(20240101, kInicioRemota, 900);
         g.tensaoNominal = 127;
         g.correnteMaxima = 40;
         g.escalaCorrente = 0.2;
@@ -330,7 +314,7 @@ EstadoColeta::Servicos ServicosRemotos(DispositivoLink& link, Conversa& c)
         return true;
     };
     s.dispositivo = [&link] { return &link; };
-    s.agora = [] { return kAgora; };
+    s.agora = [] { return kAgoraRemota; };
     s.servAtivo = [](const QString& ref, const QString& serie, const QString& cmd, const QString& extra, int bytes,
                      QString* dados) {
         if (bytes > 0)
@@ -449,7 +433,7 @@ TEST_F(Descarga, DuracaoComChaveDeTeste)
 // the run fails with the database's reason.
 TEST_F(Descarga, FalhaDoBancoGuardaOQueFoiConfirmado)
 {
-    const QString instante = kInicio.addSecs(900 * 50).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QString instante = kInicioRemota.addSecs(900 * 50).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("CREATE EXCEPTION E_TESTE_RECUSA 'linha recusada'")));
     ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
                            QStringLiteral("CREATE TRIGGER T_TESTE_RECUSA FOR MEDIDAS BEFORE INSERT AS BEGIN "

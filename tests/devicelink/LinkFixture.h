@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 struct MensagemVista {
@@ -75,3 +76,11 @@ inline void usaTcp(const SimuladorTcp& s, bool rtu)
 }
 
 inline QByteArray hex(const char* s) { return QByteArray::fromHex(QByteArray(s).replace(' ', "")); }
+
+// The simulator's faults as one adjustment sets them.
+inline FalhasSimulador comFalhas(const std::function<void(FalhasSimulador&)>& ajusta)
+{
+    FalhasSimulador x;
+    ajusta(x);
+    return x;
+}

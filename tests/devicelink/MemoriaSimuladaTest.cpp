@@ -2,6 +2,7 @@
 // function 4 by record number (wrap, prefix reads, banks, plain-area bounds), pointers
 // and facts in the holding registers, erased records.
 #include "DispositivoSimulado.h"
+#include "LinkFixture.h"
 #include "MemoriaSimulada.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,6 @@
 #include <cmath>
 
 namespace {
-
-QByteArray hex(const char* s) { return QByteArray::fromHex(QByteArray(s).replace(' ', "")); }
 
 QByteArray Pdu(int fn, int a, int q)
 {

@@ -69,13 +69,6 @@ struct CasoSerial {
 };
 void PrintTo(const CasoSerial& c, std::ostream* os) { *os << c.nome; }
 
-FalhasSimulador f(std::function<void(FalhasSimulador&)> ajusta)
-{
-    FalhasSimulador x;
-    ajusta(x);
-    return x;
-}
-
 class LinkFalhasSerial : public LinkSerial, public ::testing::WithParamInterface<CasoSerial> {};
 
 TEST_P(LinkFalhasSerial, ResultadoCodigoELog)
@@ -95,22 +88,26 @@ TEST_P(LinkFalhasSerial, ResultadoCodigoELog)
 INSTANTIATE_TEST_SUITE_P(
     Respostas, LinkFalhasSerial,
     ::testing::Values(
-        CasoSerial{"excecao_padrao", f([](auto& x) { x.excecaoPadrao = 2; }), "-2", 2, 1, "Rcv: 01 83 02 C0 F1"},
-        CasoSerial{"excecao_fabricante", f([](auto& x) { x.excecaoFabricante = 2; }), "-1", 2, 1, ""},
-        CasoSerial{"crc_errado", f([](auto& x) { x.crcErrado = true; }), "-1", 102, 3, ""},
-        CasoSerial{"crc_errado_uma_vez", f([](auto& x) { x.crcErrado = true; x.vezes = 1; }), hex("0A 0B"), 0, 2, ""},
-        CasoSerial{"endereco_errado", f([](auto& x) { x.enderecoErrado = true; }), "-1", 100, 3,
+        CasoSerial{"excecao_padrao", comFalhas([](auto& x) { x.excecaoPadrao = 2; }), "-2", 2, 1,
+                   "Rcv: 01 83 02 C0 F1"},
+        CasoSerial{"excecao_fabricante", comFalhas([](auto& x) { x.excecaoFabricante = 2; }), "-1", 2, 1, ""},
+        CasoSerial{"crc_errado", comFalhas([](auto& x) { x.crcErrado = true; }), "-1", 102, 3, ""},
+        CasoSerial{"crc_errado_uma_vez", comFalhas([](auto& x) { x.crcErrado = true; x.vezes = 1; }), hex("0A 0B"),
+                   0, 2, ""},
+        CasoSerial{"endereco_errado", comFalhas([](auto& x) { x.enderecoErrado = true; }), "-1", 100, 3,
                    "Resposta c/ Equip.diferente (01<-02)"},
-        CasoSerial{"funcao_errada", f([](auto& x) { x.funcaoErrada = true; }), "-1", 100, 3,
+        CasoSerial{"funcao_errada", comFalhas([](auto& x) { x.funcaoErrada = true; }), "-1", 100, 3,
                    "Resposta c/ Função.diferente (03<-10)"},
-        CasoSerial{"registro_a_menos", f([](auto& x) { x.registroAMenos = true; }), "-1", 101, 3, ""},
-        CasoSerial{"silencio", f([](auto& x) { x.silencio = true; }), "-1", 103, 3, "Sem resposta"},
-        CasoSerial{"partida", f([](auto& x) { x.partidaMs = 40; }), hex("0A 0B"), 0, 1, ""},
-        CasoSerial{"gotejada", f([](auto& x) { x.gotejamentoMs = 3; }), hex("0A 0B"), 0, 1, ""},
-        CasoSerial{"bytes_a_mais", f([](auto& x) { x.sobra = "\xAA\xBB"; }), hex("0A 0B"), 0, 1, ""},
+        CasoSerial{"registro_a_menos", comFalhas([](auto& x) { x.registroAMenos = true; }), "-1", 101, 3, ""},
+        CasoSerial{"silencio", comFalhas([](auto& x) { x.silencio = true; }), "-1", 103, 3, "Sem resposta"},
+        CasoSerial{"partida", comFalhas([](auto& x) { x.partidaMs = 40; }), hex("0A 0B"), 0, 1, ""},
+        CasoSerial{"gotejada", comFalhas([](auto& x) { x.gotejamentoMs = 3; }), hex("0A 0B"), 0, 1, ""},
+        CasoSerial{"bytes_a_mais", comFalhas([](auto& x) { x.sobra = "\xAA\xBB"; }), hex("0A 0B"), 0, 1, ""},
         // Some bytes every time, never a whole answer: no code, and no "Sem resposta".
-        CasoSerial{"sempre_incompleta", f([](auto& x) { x.cortaFinal = 2; }), "-1", 0, 3, "Rcv: 01 03 02 0A 0B"},
-        CasoSerial{"atraso_alem_do_prazo", f([](auto& x) { x.atrasoMs = 2500; x.vezes = 1; }), hex("0A 0B"), 0, 2, ""}),
+        CasoSerial{"sempre_incompleta", comFalhas([](auto& x) { x.cortaFinal = 2; }), "-1", 0, 3,
+                   "Rcv: 01 03 02 0A 0B"},
+        CasoSerial{"atraso_alem_do_prazo", comFalhas([](auto& x) { x.atrasoMs = 2500; x.vezes = 1; }),
+                   hex("0A 0B"), 0, 2, ""}),
     [](const auto& i) { return std::string(i.param.nome); });
 
 TEST_F(LinkSerial, CrcErradoRegistraCalculadoERecebido)

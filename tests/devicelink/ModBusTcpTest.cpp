@@ -99,25 +99,20 @@ TEST_P(LinkFalhasTcp, ResultadoCodigoELog)
     }
 }
 
-FalhasSimulador f(std::function<void(FalhasSimulador&)> ajusta)
-{
-    FalhasSimulador x;
-    ajusta(x);
-    return x;
-}
-
 const CasoFalha kFalhasComuns[] = {
-    {"excecao_padrao", f([](auto& x) { x.excecaoPadrao = 2; }), "-2", 2, ""},
-    {"excecao_fabricante", f([](auto& x) { x.excecaoFabricante = 4; }), "-1", 4, ""},
-    {"endereco_errado", f([](auto& x) { x.enderecoErrado = true; }), "-1", 100, "Resposta c/ Equip.diferente (01<-02)"},
-    {"funcao_errada", f([](auto& x) { x.funcaoErrada = true; }), "-1", 100, "Resposta c/ Função.diferente (03<-10)"},
-    {"registro_a_menos", f([](auto& x) { x.registroAMenos = true; }), "-1", 101, ""},
-    {"partida", f([](auto& x) { x.partidaMs = 30; }), hex("00 00 00 00"), 0, ""},
-    {"gotejada", f([](auto& x) { x.gotejamentoMs = 5; }), hex("00 00 00 00"), 0, ""},
-    {"bytes_a_mais", f([](auto& x) { x.sobra = "\x01\x02\x03"; }), hex("00 00 00 00"), 0, ""},
-    {"atraso_dentro_do_prazo", f([](auto& x) { x.atrasoMs = 300; }), hex("00 00 00 00"), 0, ""},
+    {"excecao_padrao", comFalhas([](auto& x) { x.excecaoPadrao = 2; }), "-2", 2, ""},
+    {"excecao_fabricante", comFalhas([](auto& x) { x.excecaoFabricante = 4; }), "-1", 4, ""},
+    {"endereco_errado", comFalhas([](auto& x) { x.enderecoErrado = true; }), "-1", 100,
+     "Resposta c/ Equip.diferente (01<-02)"},
+    {"funcao_errada", comFalhas([](auto& x) { x.funcaoErrada = true; }), "-1", 100,
+     "Resposta c/ Função.diferente (03<-10)"},
+    {"registro_a_menos", comFalhas([](auto& x) { x.registroAMenos = true; }), "-1", 101, ""},
+    {"partida", comFalhas([](auto& x) { x.partidaMs = 30; }), hex("00 00 00 00"), 0, ""},
+    {"gotejada", comFalhas([](auto& x) { x.gotejamentoMs = 5; }), hex("00 00 00 00"), 0, ""},
+    {"bytes_a_mais", comFalhas([](auto& x) { x.sobra = "\x01\x02\x03"; }), hex("00 00 00 00"), 0, ""},
+    {"atraso_dentro_do_prazo", comFalhas([](auto& x) { x.atrasoMs = 300; }), hex("00 00 00 00"), 0, ""},
     // Bytes arrive every time, never a whole answer: no answer after three attempts.
-    {"sempre_incompleta", f([](auto& x) { x.cortaFinal = 1; }), "-1", 103, ""},
+    {"sempre_incompleta", comFalhas([](auto& x) { x.cortaFinal = 1; }), "-1", 103, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Comuns, LinkFalhasTcp, ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kFalhasComuns)),
@@ -126,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Comuns, LinkFalhasTcp, ::testing::Combine(::testing::Bo
                          });
 
 const CasoFalha kFalhasRtu[] = {
-    {"crc_errado", f([](auto& x) { x.crcErrado = true; }), "-1", 102, ""},
+    {"crc_errado", comFalhas([](auto& x) { x.crcErrado = true; }), "-1", 102, ""},
 };
 INSTANTIATE_TEST_SUITE_P(SoRtu, LinkFalhasTcp, ::testing::Combine(::testing::Values(true), ::testing::ValuesIn(kFalhasRtu)),
                          [](const auto& i) { return std::string("rtu_") + std::get<1>(i.param).nome; });

@@ -3,6 +3,7 @@
 // nothing new, and Fechar.
 #include "BancoTeste.h"
 #include "Banco.h"
+#include "ConsultasTeste.h"
 #include "Dialeto.h"
 #include "LinkFixture.h"
 #include "MemoriaSimulada.h"
@@ -20,13 +21,6 @@
 void RegistraJanelasColeta();
 
 namespace {
-
-int Conta(const QString& sql)
-{
-    QSqlQuery q(modData::vgConexao());
-    EXPECT_TRUE(q.exec(sql));
-    return q.next() ? q.value(0).toInt() : -1;
-}
 
 class JanelaColeta : public LinkTeste {
 protected:

@@ -50,7 +50,7 @@ void DefineCargas(ProgramaSimulado& p)
     }
 }
 
-struct Caso {
+struct CasoCarga {
     const char* nome;
     int linha, coluna;
     QString texto;
@@ -58,7 +58,7 @@ struct Caso {
     CargaEsperada enviada;  // what the send writes for that load afterwards
 };
 
-class GradeCargas : public ::testing::TestWithParam<Caso>
+class GradeCargas : public ::testing::TestWithParam<CasoCarga>
 {
 protected:
     void SetUp() override
@@ -80,7 +80,7 @@ protected:
 
 TEST_P(GradeCargas, EdicaoChegaAoEnvio)
 {
-    const Caso& k = GetParam();
+    const CasoCarga& k = GetParam();
     // The programme as read from the device, kept as the equipment's stored copy.
     escolhe(QStringLiteral("KM7600C"));
     ASSERT_NE(janela->ciclo(), nullptr);
@@ -138,7 +138,7 @@ TEST_P(GradeCargas, EdicaoChegaAoEnvio)
     EXPECT_EQ(prog.valor(r.mLigar), e.mLigar);
 }
 
-const Caso kCasos[] = {
+const CasoCarga kCasos[] = {
     {"Carga", 0, 1, "120", 0, {120, 60, 'D', 21, 0, 18, 0}},
     {"Repouso", 2, 2, "240", 0, {0, 240, 'D', 21, 0, 18, 0}},
     {"HoraLigar", 1, 5, "06:45", 0, {20, 90, 'H', 22, 30, 6, 45}},

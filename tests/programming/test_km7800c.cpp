@@ -162,17 +162,17 @@ TEST(Leitura7800, DesligadoNaoLeOsPassosDoControle)
 
 // A read that is not exactly what was asked ends the reading as failed: the caller then
 // stores nothing. The tries are those of the step; a refusal is not tried again.
-struct CasoFalha {
+struct CasoFalhaKm7800 {
     int registro;
     ProgramaSimulado::Falha falha;
     int tentativas;  // exchanges at the failing register
 };
 
-class FalhaLeitura7800 : public ::testing::TestWithParam<CasoFalha> {};
+class FalhaLeitura7800 : public ::testing::TestWithParam<CasoFalhaKm7800> {};
 
 TEST_P(FalhaLeitura7800, TerminaSemConcluir)
 {
-    const CasoFalha c = GetParam();
+    const CasoFalhaKm7800 c = GetParam();
     DispositivoSimulado dev(0, 1);
     ProgramaSimulado prog(dev);
     km7800c::DefineRegistros(prog, 5);
@@ -188,12 +188,12 @@ TEST_P(FalhaLeitura7800, TerminaSemConcluir)
 
 INSTANTIATE_TEST_SUITE_P(
     Falhas, FalhaLeitura7800,
-    ::testing::Values(CasoFalha{621, ProgramaSimulado::Falha::SemResposta, 15},
-                      CasoFalha{1001, ProgramaSimulado::Falha::SemResposta, 9},
-                      CasoFalha{658, ProgramaSimulado::Falha::Curta, 15},
-                      CasoFalha{1332, ProgramaSimulado::Falha::Curta, 10},
-                      CasoFalha{690, ProgramaSimulado::Falha::ExcecaoPadrao, 1},
-                      CasoFalha{1268, ProgramaSimulado::Falha::ExcecaoFabricante, 1}));
+    ::testing::Values(CasoFalhaKm7800{621, ProgramaSimulado::Falha::SemResposta, 15},
+                      CasoFalhaKm7800{1001, ProgramaSimulado::Falha::SemResposta, 9},
+                      CasoFalhaKm7800{658, ProgramaSimulado::Falha::Curta, 15},
+                      CasoFalhaKm7800{1332, ProgramaSimulado::Falha::Curta, 10},
+                      CasoFalhaKm7800{690, ProgramaSimulado::Falha::ExcecaoPadrao, 1},
+                      CasoFalhaKm7800{1268, ProgramaSimulado::Falha::ExcecaoFabricante, 1}));
 
 TEST(Leitura7800, OsTextosJaLidosFicamQuandoA1001NaoResponde)
 {

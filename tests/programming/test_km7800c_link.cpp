@@ -13,7 +13,7 @@ using namespace Programacao;
 
 namespace {
 
-struct PortasPty : CatalogoPortas {
+struct CatalogoPty : CatalogoPortas {
     QString caminho;
     QString nomePorta(int n) const override { return n == 1 ? caminho : QString(); }
     QList<int> portasProcura() const override { return {1}; }
@@ -31,7 +31,7 @@ protected:
         if (GetParam()) {
             par = std::make_unique<ParPty>();
             ASSERT_TRUE(par->pronto());
-            auto portas = std::make_shared<PortasPty>();
+            auto portas = std::make_shared<CatalogoPty>();
             portas->caminho = par->lado(0);
             Link().servicos.portas = portas;
             serial = std::make_unique<SimuladorSerial>(&dev);

@@ -21,32 +21,32 @@ using namespace modRelat;
 
 namespace {
 
-const QDate kDia(2024, 3, 4);  // a Monday, no peak window set
+const QDate kDiaEnergia(2024, 3, 4);  // a Monday, no peak window set
 
-struct Reg {
+struct RegEnergia {
     QDateTime t;
     const char* codigo = "01";
 };
 
 struct Caso {
     const char* nome;
-    std::vector<std::vector<Reg>> medidores;  // the rows of each meter of the installation
+    std::vector<std::vector<RegEnergia>> medidores;  // the rows of each meter of the installation
     double kwh;  // hand-worked energy of each meter at its last row
 };
 
-QDateTime Em(int dias, int h, int m) { return QDateTime(kDia.addDays(dias), QTime(h, m)); }
+QDateTime Em(int dias, int h, int m) { return QDateTime(kDiaEnergia.addDays(dias), QTime(h, m)); }
 
-std::vector<Reg> Quartos(QDateTime de, int n)
+std::vector<RegEnergia> Quartos(QDateTime de, int n)
 {
-    std::vector<Reg> r;
+    std::vector<RegEnergia> r;
     for (int i = 0; i < n; ++i)
         r.push_back({de.addSecs(900 * i)});
     return r;
 }
 
-std::vector<Caso> Casos()
+std::vector<Caso> CasosEnergia()
 {
-    std::vector<Reg> diaELinhaTardia = Quartos(Em(0, 8, 0), 9);
+    std::vector<RegEnergia> diaELinhaTardia = Quartos(Em(0, 8, 0), 9);
     diaELinhaTardia.push_back({Em(0, 10, 0).addSecs(62 * 3600)});
     return {
         {"QuartosDeHora", {Quartos(Em(0, 8, 0), 5)}, 10.0},
@@ -124,7 +124,7 @@ TEST_P(EnergiaGraficosRelatorios, OGraficoECadaRelatorioSomamOMesmo)
         sql(QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,LOCALIZACAO,COD_INSTALA,VSEL,VFASES,INTEGRA) "
                            "VALUES (?,'KM4100T',?,'Sala',1,?,'1111',15)"),
             {cod, QStringLiteral("0010%1").arg(m), QString(32, u'1')});
-        for (const Reg& r : c.medidores[m]) {
+        for (const RegEnergia& r : c.medidores[m]) {
             sql(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR,CR,FPR,VS,CS,FPS,VT,CT,FPT,LIGACAO) "
                                "VALUES (?,'000',?,?,1000,10,1,0,0,0,0,0,0,'Y')"),
                 {cod, r.t, QString::fromLatin1(r.codigo)});
@@ -194,7 +194,7 @@ TEST_P(EnergiaGraficosRelatorios, OGraficoECadaRelatorioSomamOMesmo)
     EXPECT_TRUE(dialogos->mostradas().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, EnergiaGraficosRelatorios, ::testing::ValuesIn(Casos()),
+INSTANTIATE_TEST_SUITE_P(Casos, EnergiaGraficosRelatorios, ::testing::ValuesIn(CasosEnergia()),
                          [](const ::testing::TestParamInfo<Caso>& i) { return std::string(i.param.nome); });
 
 }  // namespace

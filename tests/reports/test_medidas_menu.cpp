@@ -38,7 +38,7 @@ void RegistraJanelasRelatorios();
 
 namespace {
 
-const QDate kDia(2024, 6, 3);  // a Monday
+const QDate kDiaMedidas(2024, 6, 3);  // a Monday
 
 class MedidasMenuTeste : public TesteComBanco {
 protected:
@@ -71,27 +71,27 @@ protected:
         for (int i = 0; i < 12; ++i) {
             if (i == 5)
                 continue;  // a gap of 30 minutes
-            const QDateTime t = QDateTime(kDia, QTime(17, 0)).addSecs(i * 900);
+            const QDateTime t = QDateTime(kDiaMedidas, QTime(17, 0)).addSecs(i * 900);
             const double c = 10 + i;
             const QString cod = i == 7 ? QStringLiteral("05") : i == 8 ? QStringLiteral("06") : QStringLiteral("01");
             sql(ins, {7, t, cod, 220 + i % 3, c, 0.92, 221, c / 2, -0.85, 219, c / 4, 1, i == 3 ? QVariant(0) : QVariant(2),
                       QStringLiteral("Y"), nulo, nulo, nulo, nulo, nulo, nulo});
         }
         for (int i = 0; i < 20; ++i) {
-            const QDateTime t = QDateTime(kDia, QTime(8, 0)).addSecs(i * 60);
+            const QDateTime t = QDateTime(kDiaMedidas, QTime(8, 0)).addSecs(i * 60);
             sql(ins, {8, t, QStringLiteral("01"), 127, 5 + i % 4, 0.9, nulo, nulo, nulo, nulo, nulo, nulo, 1,
                       QStringLiteral("Y"), 1000 + i * 0.5, 200 + i * 0.1, QStringLiteral("11000000"),
                       QStringLiteral("00001111"), 5 + i % 4, 2});
         }
         for (int i = 0; i < 6; ++i) {
-            const QDateTime t = QDateTime(kDia.addDays(1), QTime(9, 0)).addSecs(i * 600);
+            const QDateTime t = QDateTime(kDiaMedidas.addDays(1), QTime(9, 0)).addSecs(i * 600);
             sql(ins, {9, t, QStringLiteral("01"), 380, 20, 0.95, 380, 20, 0.95, 380, 20, 0.95, 1, QStringLiteral("D"), nulo,
                       nulo, nulo, nulo, nulo, nulo});
         }
         for (int d = 0; d < 2; ++d)
             for (int h = 0; h < 2; ++h) {
                 QString cols = QStringLiteral("COD_EQUIP,CLIENTE,DATA,CHV_TR,CHV_TS,CHV_TT"), vals = QStringLiteral("7,'000',?,?,?,?");
-                QVariantList v{QDateTime(kDia.addDays(d), QTime(10 + h, 0)), 3.0 + d + h, 2.5, 2.0};
+                QVariantList v{QDateTime(kDiaMedidas.addDays(d), QTime(10 + h, 0)), 3.0 + d + h, 2.5, 2.0};
                 for (int o = 3; o <= 19; o += 2)
                     for (const char* f : {"R", "S", "T"}) {
                         cols += QStringLiteral(",CHV_%1%2").arg(o).arg(QLatin1String(f));
@@ -106,7 +106,7 @@ protected:
                 for (int h = 0; h < 2; ++h)
                     sql(QStringLiteral("INSERT INTO MED_CONSUMO (COD_EQUIP,CLIENTE,DATA,PORTA,CONS_ATIVO,CONS_REATIVO,"
                                        "CONS_ATIVO_FORNECIDO,CONS_REATIVO_FORNECIDO) VALUES (7,'000',?,?,?,?,?,?)"),
-                        {QDateTime(kDia.addDays(d), QTime(6 + h * 6, 0)), porta, 100 * (porta + 1) + d * 10 + h,
+                        {QDateTime(kDiaMedidas.addDays(d), QTime(6 + h * 6, 0)), porta, 100 * (porta + 1) + d * 10 + h,
                          50 * (porta + 1) + d + h, porta ? -(20.0 + d + h) : 0.0, porta ? -(5.0 + d) : 0.0});
         modGeral::vgEmpresa = QStringLiteral("Empresa Teste");
         DefineEmpresaTeste();
@@ -179,8 +179,8 @@ TEST_F(MedidasMenuTeste, RelatoriosDoMenuAoPdf)
             rodou = true;
             frmRelatorio* f = Dialogo();
             ASSERT_NE(f, nullptr) << c.item;
-            f->DTPick0->setDate(kDia);
-            f->DTPick1->setDate(kDia.addDays(1));
+            f->DTPick0->setDate(kDiaMedidas);
+            f->DTPick1->setDate(kDiaMedidas.addDays(1));
             f->EdBox2->setText(QStringLiteral("00:00:00"));
             f->EdBox3->setText(QStringLiteral("23:59:59"));
             for (int i = 0; i < f->lsCampos->count(); ++i) {

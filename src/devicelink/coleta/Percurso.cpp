@@ -10,7 +10,7 @@ AcessoPercurso::~AcessoPercurso() = default;
 
 namespace {
 
-const QDateTime& Data2001()
+const QDateTime& Inicio2001()
 {
     static const QDateTime d(QDate(2001, 1, 1), QTime(0, 0));
     return d;
@@ -47,16 +47,16 @@ std::optional<QDateTime> PercursoMemoria::InstantePosicao(const QByteArray& rec,
 {
     if (substitui) {
         if (RegistroApagado(rec))
-            return Data2001();
+            return Inicio2001();
         bool zeros = rec.size() >= 7;
         for (int i = 1; i < 7 && i < rec.size(); ++i)
             zeros = zeros && rec.at(i) == 0;
         if (zeros)
-            return Data2001();
+            return Inicio2001();
     }
     auto t = InstanteRegistro(rec, 1);
-    if (t && substitui && *t < Data2001())
-        t = Data2001();
+    if (t && substitui && *t < Inicio2001())
+        t = Inicio2001();
     return t;
 }
 

@@ -4,19 +4,18 @@
 #include "Conversoes.h"
 #include "Dialogos.h"
 #include "Textos.h"
+#include "TextosServico.h"
 #include "modComm.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
-constexpr int kTxtAtencao = 44, kTxtLendo = 1775, kTxtLeituraOk = 5210, kTxtEscrevendo = 5220, kTxtEscritaOk = 5225,
-              kTxtOcupado = 9735, kTxtDetectado = 9797, kTxtProcurando = 9798, kTxtTentando = 9799,
-              kTxtIpInvalido = 9787, kTxtOctetoInvalido = 9788, kTxtRoteadorInvalido = 9789, kTxtPortaInvalida = 9790,
-              kTxtPortaAlta = 228;
+constexpr int kTxtLendoParametros = 1775, kTxtLeituraParametrosOk = 5210, kTxtEscrevendo = 5220,
+              kTxtEscritaOk = 5225, kTxtKm5600Detectado = 9797, kTxtProcurando = 9798, kTxtTentando = 9799,
+              kTxtIpInvalido = 9787, kTxtOctetoInvalido = 9788, kTxtRoteadorInvalido = 9789, kTxtPortaAlta = 228;
 constexpr int kTxtSoKm5600 = 20862, kTxtConfirma = 20863, kTxtFalhaEscrita = 20864, kTxtNaoConfirmou = 20865,
               kTxtRecusaRegistro = 20866, kTxtSemResposta = 20867, kTxtErroGravacao = 20868;
-const QString kSecao = QStringLiteral("GATEWAY");
 const QString kModelo = QStringLiteral("KM5600T");
 constexpr int kPrimeiroRegistro = 3;
 
@@ -43,10 +42,10 @@ void ConfigGateway::defineCandidatos(std::function<QList<EnderecoGateway>()> f) 
 QList<EnderecoGateway> ConfigGateway::candidatosPadrao()
 {
     return {{QStringLiteral("10.0.0.200"), 502},
-            {LeConfig(kSecao, QStringLiteral("IP"), QStringLiteral("10.0.0.200")),
-             int(NumLng(LeConfig(kSecao, QStringLiteral("PORTA"), QStringLiteral("502"))))},
-            {LeConfig(kSecao, QStringLiteral("IP2"), QStringLiteral("192.168.0.200")),
-             int(NumLng(LeConfig(kSecao, QStringLiteral("PORTA2"), QStringLiteral("502"))))}};
+            {LeConfig(kSecaoGateway, QStringLiteral("IP"), QStringLiteral("10.0.0.200")),
+             int(NumLng(LeConfig(kSecaoGateway, QStringLiteral("PORTA"), QStringLiteral("502"))))},
+            {LeConfig(kSecaoGateway, QStringLiteral("IP2"), QStringLiteral("192.168.0.200")),
+             int(NumLng(LeConfig(kSecaoGateway, QStringLiteral("PORTA2"), QStringLiteral("502"))))}};
 }
 
 void ConfigGateway::fecha()
@@ -99,7 +98,7 @@ ConfigGateway::Fim ConfigGateway::tick()
 void ConfigGateway::BuscaIP()
 {
     ContextoLink& l = Link();
-    titulo = TextoRes(kTxtDetectado);
+    titulo = TextoRes(kTxtKm5600Detectado);
     painel(TextoRes(kTxtProcurando));
     bDetectado = false;
     l.vgMeio = QStringLiteral("T");
@@ -129,8 +128,8 @@ void ConfigGateway::BuscaIP()
     }
     if (!achou)
         return;  // the next tick searches again
-    GravaConfig(kSecao, QStringLiteral("IP"), l.vgIP);
-    GravaConfig(kSecao, QStringLiteral("PORTA"), QString::number(l.vgPorta));
+    GravaConfig(kSecaoGateway, QStringLiteral("IP"), l.vgIP);
+    GravaConfig(kSecaoGateway, QStringLiteral("PORTA"), QString::number(l.vgPorta));
     programacaoHabilitada = true;
     bBuscar = false;
     bReceber = true;
@@ -159,7 +158,7 @@ void ConfigGateway::BuscaIP()
 
 void ConfigGateway::RecebeCnf()
 {
-    painel(TextoRes(kTxtLendo));
+    painel(TextoRes(kTxtLendoParametros));
     Bombeia();
     const RespostaModBus r = ComandoModBus(janela_, kUnidade, 3, kPrimeiroRegistro, kCampos);
     if (lidaFalha(r) || r.dados.size() < 2 * kCampos)
@@ -184,7 +183,7 @@ void ConfigGateway::RecebeCnf()
                               .arg(NumInt(campo[3]));
     if (ipExterno != local)
         externo = true;
-    painel(TextoRes(kTxtLeituraOk));
+    painel(TextoRes(kTxtLeituraParametrosOk));
 }
 
 ConfigGateway::Recusa ConfigGateway::valida() const
@@ -309,10 +308,10 @@ void ConfigGateway::EnviaCnf()
         bBuscar = true;
         return;
     }
-    GravaConfig(kSecao, QStringLiteral("IP"), l.vgIP);
-    GravaConfig(kSecao, QStringLiteral("PORTA"), QString::number(l.vgPorta));
-    GravaConfig(kSecao, QStringLiteral("IP2"), ipNovo);
-    GravaConfig(kSecao, QStringLiteral("PORTA2"), QString::number(portaNova));
+    GravaConfig(kSecaoGateway, QStringLiteral("IP"), l.vgIP);
+    GravaConfig(kSecaoGateway, QStringLiteral("PORTA"), QString::number(l.vgPorta));
+    GravaConfig(kSecaoGateway, QStringLiteral("IP2"), ipNovo);
+    GravaConfig(kSecaoGateway, QStringLiteral("PORTA2"), QString::number(portaNova));
     l.Wsk().fecha();
     painel(TextoRes(kTxtEscritaOk));
     bBuscar = true;

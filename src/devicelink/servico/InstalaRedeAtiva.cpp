@@ -3,15 +3,16 @@
 #include "Conversoes.h"
 #include "Dialogos.h"
 #include "Textos.h"
+#include "TextosServico.h"
 #include "modComm.h"
 
 #include <QSqlQuery>
 
 namespace {
-constexpr int kTxtAtencao = 44, kTxtFalhaConexao = 196, kTxtFaixa = 299, kTxtInforme = 301, kTxtConectando = 303,
-              kTxtConexaoFalhou = 304, kTxtRede = 306, kTxtNaoEncontrada = 307, kTxtIniciada = 311,
+constexpr int kTxtFalhaConexao = 196, kTxtFaixaInvalida = 299, kTxtInforme = 301, kTxtConectandoServidor = 303,
+              kTxtConexaoFalhou = 304, kTxtRedeAtiva = 306, kTxtNaoEncontrada = 307, kTxtIniciada = 311,
               kTxtNaoConectada = 312, kTxtAutomatica = 313, kTxtProblema = 314, kTxtConectada = 317,
-              kTxtARede = 318, kTxtEstaConectada = 319, kTxtEquipsEm = 328, kTxtSemEquips = 329, kTxtExecutado = 4130;
+              kTxtARede = 318, kTxtEstaConectada = 319, kTxtEquipsEm = 328, kTxtSemEquips = 329;
 const QStringList kCampos{QStringLiteral("Ref"), QStringLiteral("Serie"), QStringLiteral("Ender"),
                           QStringLiteral("DataComm")};
 
@@ -133,7 +134,7 @@ bool InstalaRedeAtiva::redeInformada(const QString& rede, bool critico)
 void InstalaRedeAtiva::falhouConexao(const QString& rede)
 {
     painel(kTxtConexaoFalhou);
-    caixa(TextoRes(kTxtRede) + rede + TextoRes(kTxtNaoEncontrada), Dialogos::Exclamacao);
+    caixa(TextoRes(kTxtRedeAtiva) + rede + TextoRes(kTxtNaoEncontrada), Dialogos::Exclamacao);
 }
 
 void InstalaRedeAtiva::falhaServidor()
@@ -146,7 +147,7 @@ bool InstalaRedeAtiva::verifica(const QString& rede)
 {
     if (!redeInformada(rede, false))
         return false;
-    painel(kTxtConectando);
+    painel(kTxtConectandoServidor);
     QString id2, extra;
     ultimoResultado = ComandoServAtivo(janela_, rede, id2, QStringLiteral("K"), extra);
     switch (ultimoResultado) {
@@ -163,12 +164,12 @@ bool InstalaRedeAtiva::verifica(const QString& rede)
 bool InstalaRedeAtiva::executa(const QString& rede, QString& primeiro, QString& ultimo)
 {
     if (!normalizaFaixa(primeiro, ultimo)) {
-        caixa(TextoRes(kTxtFaixa), Dialogos::Critico);
+        caixa(TextoRes(kTxtFaixaInvalida), Dialogos::Critico);
         return false;
     }
     if (!redeInformada(rede, true))
         return false;
-    painel(kTxtConectando);
+    painel(kTxtConectandoServidor);
     QString faixa = primeiro + ultimo, extra;
     ultimoResultado = ComandoServAtivo(janela_, rede, faixa, QStringLiteral("A"), extra);
     switch (ultimoResultado) {
@@ -179,7 +180,8 @@ bool InstalaRedeAtiva::executa(const QString& rede, QString& primeiro, QString& 
         break;
     case 0:
         painel(kTxtExecutado);
-        caixa(TextoRes(kTxtRede) + rede + TextoRes(kTxtNaoConectada) + QStringLiteral("\n\n") + TextoRes(kTxtAutomatica),
+        caixa(TextoRes(kTxtRedeAtiva) + rede + TextoRes(kTxtNaoConectada) + QStringLiteral("\n\n") +
+                  TextoRes(kTxtAutomatica),
               Dialogos::Informacao);
         break;
     default: falhaServidor(); break;
@@ -191,7 +193,7 @@ bool InstalaRedeAtiva::lista(const QString& rede)
 {
     if (!redeInformada(rede, true))
         return false;
-    painel(kTxtConectando);
+    painel(kTxtConectandoServidor);
     QString id2, extra;
     ultimoResultado = ComandoServAtivo(janela_, rede, id2, QStringLiteral("R"), extra);
     switch (ultimoResultado) {
@@ -201,7 +203,7 @@ bool InstalaRedeAtiva::lista(const QString& rede)
         titulo_ = TextoRes(kTxtEquipsEm) + rede + QLatin1Char(':');
         const QString dados = Link().vgDadosServAtivo;
         if (dados.isEmpty())
-            caixa(TextoRes(kTxtRede) + rede + TextoRes(kTxtSemEquips), Dialogos::Exclamacao);
+            caixa(TextoRes(kTxtRedeAtiva) + rede + TextoRes(kTxtSemEquips), Dialogos::Exclamacao);
         else
             lista_.linhas = ListaRedeAtiva::analisa(dados);
         lista_.MoveFirst();

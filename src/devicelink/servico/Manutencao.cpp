@@ -5,6 +5,7 @@
 #include "Configuracao.h"
 #include "Dialogos.h"
 #include "Textos.h"
+#include "TextosServico.h"
 #include "TrataErro.h"
 #include "modComm.h"
 
@@ -12,10 +13,10 @@
 #include <QSqlQuery>
 
 namespace {
-constexpr int kTxtAtencao = 44, kTxtProt = 109, kTxtNaoConectou = 123, kTxtSemEndereco1 = 1450,
+constexpr int kTxtProt = 109, kTxtNaoConectou = 123, kTxtSemEndereco1 = 1450,
               kTxtSemEndereco2 = 1455, kTxtDataHora = 1470, kTxtConectando = 1480, kTxtSemComunicacao = 1490,
               kTxtNaoCorresponde = 1500, kTxtErroTitulo = 1505, kTxtIdConcluida = 1510, kTxtLendoId = 1515,
-              kTxtExecutando = 4125, kTxtExecutado = 4130;
+              kTxtExecutando = 4125;
 constexpr int kTxtRecusado = 20860, kTxtSemLinha = 20861;
 constexpr int kTicksIdentificacao = 20;
 constexpr int kPausaExecutadoMs = 1200;

@@ -6,6 +6,7 @@
 #include "Dialogos.h"
 #include "TabelasFixas.h"
 #include "Textos.h"
+#include "TextosServico.h"
 #include "modComm.h"
 
 #include <QDesktopServices>
@@ -15,14 +16,14 @@
 #include <QStandardPaths>
 
 namespace {
-constexpr int kTxtAtencao = 44, kTxtAguardando = 9731, kTxtNenhum = 9727, kTxtExclusao = 9728, kTxtGerar = 9730,
-              kTxtErroArquivo = 9732, kTxtTituloLista = 9733, kTxtLendoLista = 9734, kTxtOcupado = 9735,
-              kTxtIdentificacao = 9736, kTxtIpExterno = 9737, kTxtIpInterno = 9738, kTxtConectados = 9739,
+constexpr int kTxtNenhum = 9727, kTxtExclusao = 9728, kTxtGerar = 9730, kTxtErroArquivo = 9732,
+              kTxtTituloLista = 9733, kTxtLendoLista = 9734, kTxtIdentificacao = 9736, kTxtListaIpExterno = 9737,
+              kTxtIpInterno = 9738, kTxtConectados = 9739,
               kTxtLeituraOk = 9740, kTxtCancelada = 9741, kTxtErroLeitura = 9742, kTxtCadastrar = 9744,
               kTxtDemorada = 9747, kTxtSolicitando = 9748, kTxtSolicitacaoOk = 9749, kTxtLendo = 9750,
               kTxtAguardandoKm = 9751, kTxtReconstrucaoOk = 9752, kTxtTestando = 9754, kTxtNaoAlcancado = 9756,
               kTxtTesteOk = 9757, kTxtExcluir = 9759, kTxtSalvar = 9761, kTxtEmExecucao = 9766,
-              kTxtCadastrado = 9779, kTxtPortaInvalida = 9790;
+              kTxtCadastrado = 9779;
 constexpr int kTxtErroCadastro = 20869;
 // The modes of ComandoModBus: 2 is ModBus TCP with its header, whatever the setting.
 constexpr int kModoMbap = 2;
@@ -319,9 +320,9 @@ void QualificaGateway::GeraLista()
         linha(TextoRes(kTxtIdentificacao) + (g ? g->descricao : sDescExterno));
         linha(QStringLiteral("ENDEREÇO MAC............: ") + mac);
         if (!g) {
-            linha(TextoRes(kTxtIpExterno) + a.ip + QStringLiteral(" PORTA: ") + QString::number(a.porta));
+            linha(TextoRes(kTxtListaIpExterno) + a.ip + QStringLiteral(" PORTA: ") + QString::number(a.porta));
         } else {
-            linha(TextoRes(kTxtIpExterno) + g->ipExterno.leftJustified(16) + QStringLiteral(" PORTA: ") +
+            linha(TextoRes(kTxtListaIpExterno) + g->ipExterno.leftJustified(16) + QStringLiteral(" PORTA: ") +
                   QString::number(g->portaExterna));
             linha(TextoRes(kTxtIpInterno) + g->ip.leftJustified(16) + QStringLiteral(" PORTA: ") +
                   QString::number(g->porta));

@@ -3,6 +3,7 @@
 #include "Banco.h"
 #include "Dialogos.h"
 #include "Textos.h"
+#include "TextosServico.h"
 #include "modComm.h"
 
 #include <QCheckBox>
@@ -15,15 +16,14 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kTxtTitulo = 9780, kTxtProgramacao = 4920, kTxtExterno = 9781, kTxtDetectado = 9782, kTxtIpExterno = 219,
-              kTxtPorta = 9724, kTxtMascara = 9783, kTxtReceber = 5145, kTxtEnviar = 5140, kTxtFechar = 1380,
-              kTxtAviso = 9786, kTxtConecte = 9801, kTxtAtencao = 44, kTxtStatus = 9917;
+constexpr int kTxtTituloGateway = 9780, kTxtProgramacao = 4920, kTxtExterno = 9781, kTxtDetectado = 9782,
+              kTxtMascara = 9783, kTxtReceber = 5145, kTxtEnviar = 5140, kTxtAviso = 9786, kTxtConecte = 9801;
 }
 
 frmGateway::frmGateway(QWidget* principal) : JanelaServico(principal), m_cfg(this, modData::vgConexao())
 {
     setObjectName(QStringLiteral("frmGateway"));
-    setWindowTitle(TextoRes(kTxtTitulo));
+    setWindowTitle(TextoRes(kTxtTituloGateway));
     auto* frame1 = new QGroupBox(TextoRes(kTxtProgramacao), this);
     auto* g = new QGridLayout(frame1);
     const QString rotulos[4] = {QStringLiteral("IP do KM5600T :"), QStringLiteral("IP do Roteador :"),

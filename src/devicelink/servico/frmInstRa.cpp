@@ -2,6 +2,7 @@
 
 #include "Banco.h"
 #include "Textos.h"
+#include "TextosServico.h"
 #include "gGrid.h"
 #include "modComm.h"
 
@@ -14,15 +15,15 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kTxtTitulo = 6811, kTxtKeep = 276, kTxtExec = 4080, kTxtListagem = 252, kTxtFechar = 1380,
-              kTxtRede = 294, kTxtFaixa = 293, kTxtAte = 283, kTxtInfo = 297, kTxtEquipamentos = 281,
-              kTxtStatus = 9917, kTxtRef = 3107, kTxtSerie = 3108, kTxtComunicacao = 22;
+constexpr int kTxtTituloInstRa = 6811, kTxtKeep = 276, kTxtExec = 4080, kTxtListagem = 252, kTxtRede = 294,
+              kTxtFaixa = 293, kTxtAte = 283, kTxtInfo = 297, kTxtEquipamentos = 281, kTxtRef = 3107,
+              kTxtColunaSerie = 3108, kTxtComunicacao = 22;
 }
 
 frmInstRa::frmInstRa(QWidget* principal) : JanelaServico(principal), m_inst(this)
 {
     setObjectName(QStringLiteral("frmInstRa"));
-    setWindowTitle(TextoRes(kTxtTitulo));
+    setWindowTitle(TextoRes(kTxtTituloInstRa));
     m_cbRede = new QComboBox(this);
     m_cbRede->setEditable(true);
     for (int i = 0; i < 2; ++i) {
@@ -104,7 +105,7 @@ void frmInstRa::montaGrade()
         QString mascara;
     };
     const C cs[4] = {{"Ref", TextoRes(kTxtRef), 1030, 12, 0, {}},
-                     {"Serie", TextoRes(kTxtSerie), 820, 12, 0, {}},
+                     {"Serie", TextoRes(kTxtColunaSerie), 820, 12, 0, {}},
                      {"Ender", QStringLiteral("End.ModBus"), 1050, 3, 1, {}},
                      {"DataComm", TextoRes(kTxtComunicacao), 1400, 3, 2, QStringLiteral("dd/MM/yy HH:mm")}};
     QVariantMap p{{QStringLiteral("Cols"), 4},

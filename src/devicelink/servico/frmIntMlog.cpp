@@ -3,6 +3,7 @@
 #include "Dialogos.h"
 #include "InterpretaMlog.h"
 #include "Textos.h"
+#include "TextosServico.h"
 #include "modComm.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kTxtStatus = 247, kTxtCancelar = 41, kTxtAguardando = 9731, kTxtFechar = 1380, kTxtAtencao = 44;
+constexpr int kTxtStatusLeitura = 247, kTxtCancelar = 41;
 }
 
 frmIntMlog::frmIntMlog(QWidget* principal) : QDialog(principal)
@@ -33,7 +34,7 @@ frmIntMlog::frmIntMlog(QWidget* principal) : QDialog(principal)
     m_botSqlMlog->setToolTip(QStringLiteral("Seleciona Arquivo Mlog"));
     l1->addWidget(m_botSqlMlog);
     v->addLayout(l1);
-    auto* frm = new QGroupBox(TextoRes(kTxtStatus));
+    auto* frm = new QGroupBox(TextoRes(kTxtStatusLeitura));
     auto* vf = new QVBoxLayout(frm);
     m_lbStatus = new QLabel(TextoRes(kTxtAguardando));
     m_pb = new QProgressBar;

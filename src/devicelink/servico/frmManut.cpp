@@ -3,6 +3,7 @@
 #include "Banco.h"
 #include "Dialogos.h"
 #include "Textos.h"
+#include "TextosServico.h"
 #include "TrataErro.h"
 #include "modComm.h"
 
@@ -15,14 +16,14 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kTxtTitulo = 4070, kTxtServico = 4075, kTxtExecutar = 4080, kTxtComando = 4085, kTxtFechar = 1380,
-              kTxtLocal = 1415, kTxtSerie = 1420, kTxtStatus = 9917, kTxtAtencao = 44, kTxtSemEquip = 330;
+constexpr int kTxtTituloManut = 4070, kTxtServico = 4075, kTxtExecutar = 4080, kTxtComando = 4085, kTxtLocal = 1415,
+              kTxtSerie = 1420, kTxtSemEquip = 330;
 }
 
 frmManut::frmManut(QWidget* principal) : JanelaServico(principal), m_estado(this, modData::vgConexao())
 {
     setObjectName(QStringLiteral("frmManut"));
-    setWindowTitle(TextoRes(kTxtTitulo));
+    setWindowTitle(TextoRes(kTxtTituloManut));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     m_cbEquip = new QComboBox(this);
     m_cbEquip->setFont(QFont(QStringLiteral("Courier New"), 8));

@@ -4,6 +4,7 @@
 #include "Configuracao.h"
 #include "Conversoes.h"
 #include "Textos.h"
+#include "TextosServico.h"
 #include "modComm.h"
 
 #include <QCheckBox>
@@ -17,19 +18,17 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kTxtTitulo = 9718, kTxtExterno = 9719, kTxtIpExterno = 219, kTxtPorta = 9724, kTxtRegistrados = 9726,
-              kTxtRemover = 9723, kTxtFechar = 1380, kTxtStatus = 9917, kTxtAguardando = 9731;
+constexpr int kTxtTituloQlGateway = 9718, kTxtUsarExterno = 9719, kTxtRegistrados = 9726, kTxtRemover = 9723;
 constexpr int kTxtComandos[3] = {9722, 9720, 9721};
-const QString kSecao = QStringLiteral("GATEWAY");
 }  // namespace
 
 frmQlGateway::frmQlGateway(QWidget* principal) : JanelaServico(principal), m_q(this, modData::vgConexao())
 {
     setObjectName(QStringLiteral("frmQlGateway"));
-    setWindowTitle(TextoRes(kTxtTitulo));
+    setWindowTitle(TextoRes(kTxtTituloQlGateway));
     m_lsGate = new QListWidget(this);
     m_lsGate->setFont(QFont(QStringLiteral("Courier New"), 8));
-    m_ckExterno = new QCheckBox(TextoRes(kTxtExterno), this);
+    m_ckExterno = new QCheckBox(TextoRes(kTxtUsarExterno), this);
     m_edExterno = new QLineEdit(this);
     m_edPorta = new QLineEdit(this);
     // Ports up to 65535: five places (the port is checked before it is used).
@@ -59,8 +58,9 @@ frmQlGateway::frmQlGateway(QWidget* principal) : JanelaServico(principal), m_q(t
     v->addLayout(b);
     v->addWidget(sBar());
 
-    m_edExterno->setText(LeConfig(kSecao, QStringLiteral("IP"), QStringLiteral("10.0.0.200")));
-    m_edPorta->setText(QString::number(NumLng(LeConfig(kSecao, QStringLiteral("PORTA"), QStringLiteral("502")))));
+    m_edExterno->setText(LeConfig(kSecaoGateway, QStringLiteral("IP"), QStringLiteral("10.0.0.200")));
+    m_edPorta->setText(
+        QString::number(NumLng(LeConfig(kSecaoGateway, QStringLiteral("PORTA"), QStringLiteral("502")))));
     Link().vgAbortar = false;
     DefinePainel(QStringLiteral("stat"), TextoRes(kTxtStatus));
     m_q.escolheArquivo = [this](const QString& titulo, const QString& pasta, const QString& filtro) {
@@ -88,8 +88,8 @@ frmQlGateway::frmQlGateway(QWidget* principal) : JanelaServico(principal), m_q(t
 
 frmQlGateway::~frmQlGateway()
 {
-    GravaConfig(kSecao, QStringLiteral("IP"), m_edExterno->text());
-    GravaConfig(kSecao, QStringLiteral("PORTA"), m_edPorta->text());
+    GravaConfig(kSecaoGateway, QStringLiteral("IP"), m_edExterno->text());
+    GravaConfig(kSecaoGateway, QStringLiteral("PORTA"), m_edPorta->text());
     Link().Wsk().fecha();
 }
 
