@@ -26,7 +26,7 @@ enum : int {
     FbBlob = 261,
 };
 
-void Define(QString* erro, const QString& t)
+void AnotaErroColunas(QString* erro, const QString& t)
 {
     if (erro)
         *erro = t;
@@ -53,7 +53,7 @@ bool ColunasTabela(QSqlDatabase db, const QString& tabela, QList<ColunaBanco>* c
         " WHERE RF.RDB$RELATION_NAME=? ORDER BY RF.RDB$FIELD_POSITION"));
     q.addBindValue(tabela.toUpper());
     if (!q.exec()) {
-        Define(erro, q.lastError().text());
+        AnotaErroColunas(erro, q.lastError().text());
         return false;
     }
     while (q.next()) {
@@ -65,7 +65,7 @@ bool ColunasTabela(QSqlDatabase db, const QString& tabela, QList<ColunaBanco>* c
         c.escala = -q.value(4).toInt();
         c.tamanho = q.value(5).toInt();
         if (!q.value(6).isNull()) {
-            Define(erro, QStringLiteral("%1.%2: array columns cannot be archived").arg(tabela, c.nome));
+            AnotaErroColunas(erro, QStringLiteral("%1.%2: array columns cannot be archived").arg(tabela, c.nome));
             return false;
         }
         if (q.value(7).toInt() != 0)
@@ -99,13 +99,13 @@ bool ColunasTabela(QSqlDatabase db, const QString& tabela, QList<ColunaBanco>* c
             c.genero = subtipo == 1 ? GeneroColuna::TextoLongo : GeneroColuna::Binario;
             break;
         default:
-            Define(erro, QStringLiteral("%1.%2: column type %3 has no archive rule").arg(tabela, c.nome).arg(tipo));
+            AnotaErroColunas(erro, QStringLiteral("%1.%2: column type %3 has no archive rule").arg(tabela, c.nome).arg(tipo));
             return false;
         }
         colunas->append(c);
     }
     if (colunas->isEmpty()) {
-        Define(erro, QStringLiteral("table %1 not found").arg(tabela));
+        AnotaErroColunas(erro, QStringLiteral("table %1 not found").arg(tabela));
         return false;
     }
     return true;

@@ -22,8 +22,8 @@
 namespace modArquivo {
 
 namespace {
-constexpr int LinhasPorTransacao = 5000;
-const QString NomeComentario = QStringLiteral("arqwiz.ctxt");
+constexpr int LinhasPorLote = 5000;
+const QString ArquivoComentario = QStringLiteral("arqwiz.ctxt");
 
 // Every table of the copy the merge reads.
 QStringList TabelasLidas()
@@ -71,12 +71,12 @@ bool Restauracao::ExtraiCab(const QString& cabine, TipoArquivo tipo)
     }
     const QString nomeCopia = nome.section(QLatin1Char('.'), 0, 0) + QStringLiteral(".db");
     Cabine::Extracao ex;
-    if (!Cabine::Extrai(cabine, {nomeCopia, NomeComentario},
+    if (!Cabine::Extrai(cabine, {nomeCopia, ArquivoComentario},
                         amb_.pastaTrabalho.isEmpty() ? Caminhos::trabalho() : amb_.pastaTrabalho, &ex, &erro_))
         return false;
     pasta_ = ex.pasta;
     copia_ = ex.arquivos.value(nomeCopia.toUpper());
-    QFile c(ex.arquivos.value(NomeComentario.toUpper()));
+    QFile c(ex.arquivos.value(ArquivoComentario.toUpper()));
     if (!c.open(QIODevice::ReadOnly)) {
         erro_ = c.errorString();
         return false;
@@ -194,7 +194,7 @@ bool Restauracao::copiaLinhas(QSqlDatabase copia, const QString& tabela, const Q
         } else {
             return para(insere.lastError().text());
         }
-        if (++n % LinhasPorTransacao == 0) {
+        if (++n % LinhasPorLote == 0) {
             insere.finish();
             if (!banco_.commit())
                 return para(banco_.lastError().text());
