@@ -1,10 +1,92 @@
 # Helpers shared by every folder of the build.
 
-# Warnings and the precompiled Qt headers every Quelmar target uses.
-function(quelmar_target_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+set(QUELMAR_AVISOS -Wall -Wextra -Wno-unused-parameter -Winvalid-pch)
+# The tests' own sources are mostly GoogleTest's expanded macros: at -O1 they compile a
+# fifth faster than at -O2 and run no slower that matters (the code under test keeps -O2).
+set(QUELMAR_OTIMIZA_TESTES $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+
+# Unity builds: the sources of a library or a test binary compile in batches, each batch
+# as one translation unit. File-local names must then be unique within a target; a source
+# that cannot share its batch is marked SKIP_UNITY_BUILD_INCLUSION in its folder. Off by
+# default until every target is known to build and pass this way.
+option(QUELMAR_UNITY_BUILD "Compile the subsystem libraries and the tests in batches of sources" OFF)
+set(QUELMAR_UNITY_LOTE 8 CACHE STRING "Sources per batch of a unity build")
+
+# --- Precompiled headers --------------------------------------------------------------
+# Built once per kind of target and reused by every target of that kind: a precompiled
+# header serves only compilations with the same code-generation flags (PIC for the
+# libraries, PIE for the programs, hidden visibility for the deliverable libraries).
+#   quelmar_pch           static libraries
+#   quelmar_pch_entrega   deliverable shared libraries
+#   quelmar_pch_programa  programs (the application, the simulator, the benchmarks)
+#   quelmar_pch_testes    test binaries (with GoogleTest and GoogleMock)
+set(QUELMAR_PCH_CABECALHO ${PROJECT_SOURCE_DIR}/src/pch.h)
+set(_pch_fontes ${CMAKE_BINARY_DIR}/pch)
+file(CONFIGURE OUTPUT ${_pch_fontes}/biblioteca.cpp
+  CONTENT "// The shared precompiled header of a kind of target is built with this file.\n")
+file(CONFIGURE OUTPUT ${_pch_fontes}/programa.cpp
+  CONTENT "// The shared precompiled header of a kind of program is built with this file.\nint main() { return 0; }\n")
+
+function(_quelmar_pch_alvo alvo tipo)
+  if(tipo STREQUAL "EXECUTABLE")
+    add_executable(${alvo} EXCLUDE_FROM_ALL ${_pch_fontes}/programa.cpp)
+  else()
+    add_library(${alvo} OBJECT EXCLUDE_FROM_ALL ${_pch_fontes}/biblioteca.cpp)
+    set_target_properties(${alvo} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  endif()
+  # A precompiled header serves only compilations that define every macro it was built
+  # with: QtCore's definitions, which every target has.
+  target_link_libraries(${alvo} PRIVATE Qt6::Core ${ARGN})
+  target_compile_options(${alvo} PRIVATE ${QUELMAR_AVISOS})
+  target_precompile_headers(${alvo} PRIVATE ${QUELMAR_PCH_CABECALHO})
+  set_target_properties(${alvo} PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF)
+endfunction()
+
+if(NOT QUELMAR_NO_PCH)
+  _quelmar_pch_alvo(quelmar_pch LIBRARY)
+  _quelmar_pch_alvo(quelmar_pch_entrega LIBRARY)
+  set_target_properties(quelmar_pch_entrega PROPERTIES
+    C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  _quelmar_pch_alvo(quelmar_pch_programa EXECUTABLE)
+endif()
+
+# The test binaries' precompiled header adds GoogleTest; called once GTest is found.
+function(quelmar_pch_testes)
   if(NOT QUELMAR_NO_PCH)
-    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/pch.h)
+    _quelmar_pch_alvo(quelmar_pch_testes EXECUTABLE GTest::gtest GTest::gmock)
+    target_compile_options(quelmar_pch_testes PRIVATE ${QUELMAR_OTIMIZA_TESTES})
+    target_precompile_headers(quelmar_pch_testes PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+endfunction()
+
+# The shared precompiled header of the target's kind.
+function(_quelmar_usa_pch target pch)
+  if(NOT QUELMAR_NO_PCH AND TARGET ${pch})
+    set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${pch})
+  endif()
+endfunction()
+
+function(_quelmar_unity target)
+  if(QUELMAR_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUELMAR_UNITY_LOTE})
+  endif()
+endfunction()
+
+# Warnings, the precompiled header of the target's kind and, for the static libraries,
+# the unity build. A deliverable library calls quelmar_deliverable_library first.
+function(quelmar_target_defaults target)
+  target_compile_options(${target} PRIVATE ${QUELMAR_AVISOS})
+  get_target_property(tipo ${target} TYPE)
+  get_target_property(visibilidade ${target} CXX_VISIBILITY_PRESET)
+  if(tipo STREQUAL "EXECUTABLE")
+    _quelmar_usa_pch(${target} quelmar_pch_programa)
+  elseif(visibilidade STREQUAL "hidden")
+    _quelmar_usa_pch(${target} quelmar_pch_entrega)
+  else()
+    _quelmar_usa_pch(${target} quelmar_pch)
+  endif()
+  if(tipo STREQUAL "STATIC_LIBRARY")
+    _quelmar_unity(${target})
   endif()
 endfunction()
 
@@ -17,28 +99,57 @@ function(quelmar_add_subdirs)
   endforeach()
 endfunction()
 
-# quelmar_add_gtest(NAME name LABEL unit|db|gui|device SOURCES ... LIBS ... [LAUNCHER script])
-# One test binary; each GoogleTest case becomes its own CTest test with the label.
+# quelmar_add_gtest(NAME name LABEL unit|db|gui|device SOURCES ... LIBS ...
+#                   [TIMEOUT s] [SHARDS n] [ALONE] [LAUNCHER script])
+# One test binary. A unit or database binary is one CTest test (or SHARDS tests, each
+# running its share of the cases through GoogleTest's sharding); its output names every
+# case and, on failure, lists the failed ones. TIMEOUT bounds each case (the binary ends
+# and names the case when one runs longer). ALONE runs each case in a process of its own
+# (cases that must not share a process: signals, a desktop of their own, fixed resources);
+# widget and device binaries run that way.
 # LAUNCHER runs the binary (listing and each test) through a script, e.g. one that
 # starts the desktop the tests need.
 function(quelmar_add_gtest)
-  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT;LAUNCHER" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "ALONE" "NAME;LABEL;TIMEOUT;LAUNCHER;SHARDS" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE quelmar_testmain ${T_LIBS})
-  target_compile_options(${T_NAME} PRIVATE -Wall -Wno-unused-parameter)
+  target_compile_options(${T_NAME} PRIVATE -Wall -Wno-unused-parameter -Winvalid-pch ${QUELMAR_OTIMIZA_TESTES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  _quelmar_usa_pch(${T_NAME} quelmar_pch_testes)
+  _quelmar_unity(${T_NAME})
   if(T_LAUNCHER)
     set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR ${T_LAUNCHER})
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  gtest_discover_tests(${T_NAME}
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUELMAR_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUELMAR_BINARY_DIR=${CMAKE_BINARY_DIR}"
-    NO_PRETTY_VALUES
-    DISCOVERY_TIMEOUT 60
-    DISCOVERY_MODE PRE_TEST)
+  set(ambiente "QT_QPA_PLATFORM=offscreen;QUELMAR_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUELMAR_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  if(T_ALONE OR T_LABEL STREQUAL "gui" OR T_LABEL STREQUAL "device")
+    gtest_discover_tests(${T_NAME}
+      PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${ambiente}"
+      NO_PRETTY_VALUES
+      DISCOVERY_TIMEOUT 60
+      DISCOVERY_MODE PRE_TEST)
+    return()
+  endif()
+  if(NOT T_SHARDS)
+    set(T_SHARDS 1)
+  endif()
+  # The binary as a whole may take long on a loaded machine; its cases are bounded one
+  # by one inside it.
+  list(APPEND ambiente "QUELMAR_TEMPO_CASO=${T_TIMEOUT}")
+  foreach(i RANGE 1 ${T_SHARDS})
+    if(T_SHARDS EQUAL 1)
+      set(nome ${T_NAME})
+      set(amb ${ambiente})
+    else()
+      math(EXPR indice "${i} - 1")
+      set(nome ${T_NAME}-${i}of${T_SHARDS})
+      set(amb ${ambiente} "GTEST_TOTAL_SHARDS=${T_SHARDS}" "GTEST_SHARD_INDEX=${indice}")
+    endif()
+    add_test(NAME ${nome} COMMAND ${T_NAME})
+    set_tests_properties(${nome} PROPERTIES LABELS ${T_LABEL} TIMEOUT 3600 ENVIRONMENT "${amb}")
+  endforeach()
 endfunction()
 
 # quelmar_deliverable_library(target)

@@ -2,6 +2,8 @@
 # Installs what Quelmar needs to build, run and test on Debian 12, then configures
 # and builds it. Used by the README's two commands and by CI.
 #   scripts/setup.sh [build-dir]
+# With CI set (as .ci/run does) the benchmarks are left out of the build; a developer's
+# build has them (QUELMAR_BUILD_BENCH=ON|OFF chooses either way).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$here/build"}
@@ -33,6 +35,10 @@ echo "setup.sh: packages checked in $((SECONDS - inicio)) s"
 inicio=$SECONDS
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
+opcoes=()
+bench=${QUELMAR_BUILD_BENCH:-}
+if [ -z "$bench" ] && [ -n "${CI:-}" ] && [ "${CI:-}" != false ]; then bench=OFF; fi
+if [ -n "$bench" ]; then opcoes+=(-DQUELMAR_BUILD_BENCH="$bench"); fi
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "${opcoes[@]}"
 cmake --build "$build" -j"$(nproc)"
 echo "setup.sh: configured and built in $((SECONDS - inicio)) s"

@@ -1,5 +1,9 @@
 #pragma once
-// Headers nearly every translation unit includes; compiled once.
+// Headers nearly every translation unit includes; compiled once per kind of target and
+// shared by all targets of that kind (see cmake/Quelmar.cmake). QtCore and the standard
+// library only: loading a precompiled header costs time in proportion to its size, and
+// one holding QtGui, QtWidgets and QtSql as well (215 MB against 150 MB) made the
+// compilations slower than without any.
 #include <QtCore/QByteArray>
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
