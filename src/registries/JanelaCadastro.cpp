@@ -270,6 +270,15 @@ void JanelaCadastro::resizeEvent(QResizeEvent* e)
         AjustaGrade(*this);
 }
 
+QSize JanelaCadastro::minimumSizeHint() const
+{
+    if (!carregada_ || !painel_)
+        return QWidget::minimumSizeHint();
+    const QMargins m = contentsMargins();
+    return QSize(TwipsParaPixels(10) + painel_->minimumWidth() + m.left() + m.right(),
+                 painel_->minimumHeight() + m.top() + m.bottom());
+}
+
 void JanelaCadastro::descarregaSemLinhas()
 {
     // Closed once the show that loaded it is over; the MDI frame goes with it.

@@ -82,6 +82,9 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    // The field panel's width beside the left margin: the window has no layout, so it
+    // tells the frame and the first size what its fields need.
+    QSize minimumSizeHint() const override;
     void closeEvent(QCloseEvent* e) override;
 
     clsMascara vgMascara;

@@ -423,9 +423,11 @@ TEST_F(JanelasReais, PrimeiroTamanhoMostraTudoNaTela)
         // every control of the window inside it, where the area leaves the window the
         // width it asks for (a smaller screen, or wider fonts, can only clip it)
         for (QWidget* c : w->findChildren<QWidget*>()) {
-            if (pede.width() > area.width() - 8)
-                break;
             if (!c->isVisibleTo(w) || c->parentWidget() != w)
+                continue;
+            // what a control needs is part of what the window asks for, whatever the fonts
+            EXPECT_LE(c->x() + c->minimumWidth(), pede.width() + 1) << c->objectName().toStdString();
+            if (pede.width() > area.width() - 8)
                 continue;
             EXPECT_LE(c->geometry().right(), w->width() + 1) << c->objectName().toStdString();
         }
