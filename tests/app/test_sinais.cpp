@@ -473,11 +473,11 @@ TEST_P(SinalComJanela, FechaSemPerguntaSemErro)
 {
     const CasoJanela& c = GetParam();
     ServidorX x;
-    if (x.tela().isEmpty())
-        GTEST_SKIP() << "no Xvfb";
+    // Both come with the set-up (xvfb, libxtst6): a machine without them was not set up,
+    // and a skip would hide it.
+    ASSERT_FALSE(x.tela().isEmpty()) << "no Xvfb: run scripts/setup.sh";
     TecladoX teclado(x.tela());
-    if (!teclado.ok())
-        GTEST_SKIP() << "no XTEST on the display";
+    ASSERT_TRUE(teclado.ok()) << "no XTEST (libXtst.so.6): run scripts/setup.sh";
 
     BancoTeste banco;
     ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
@@ -576,11 +576,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SairPeloMenu, EncerraComStatusZero)
 {
     ServidorX x;
-    if (x.tela().isEmpty())
-        GTEST_SKIP() << "no Xvfb";
+    // Both come with the set-up (xvfb, libxtst6): a machine without them was not set up,
+    // and a skip would hide it.
+    ASSERT_FALSE(x.tela().isEmpty()) << "no Xvfb: run scripts/setup.sh";
     TecladoX teclado(x.tela());
-    if (!teclado.ok())
-        GTEST_SKIP() << "no XTEST on the display";
+    ASSERT_TRUE(teclado.ok()) << "no XTEST (libXtst.so.6): run scripts/setup.sh";
     BancoTeste banco;
     ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
     banco.fecha();
