@@ -5,6 +5,7 @@
 #include "Cp1252.h"
 #include "Dialeto.h"
 #include "Dialogos.h"
+#include "Nativo.h"
 #include "Periodos.h"
 #include "SQLite.h"
 #include "TabelasFixas.h"
@@ -20,6 +21,8 @@
 #include <QSqlQuery>
 #include <QStorageInfo>
 #include <QUuid>
+#include <cmath>
+#include <vector>
 
 namespace modArquivo {
 
@@ -44,6 +47,76 @@ void Define(QString* erro, const QString& t)
 QString NovaConexao()
 {
     return QStringLiteral("arquivo-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// How a column travels from the database into the copy. The values reach the file
+// exactly as the Qt drivers carried them before (the same storage class and bytes), so
+// older and newer copies are alike.
+enum class ModoCopiaArq : unsigned char {
+    Inteiro,       // whole numbers, and booleans read as 0/1
+    TextoMotor,    // the engine's own text of an exact value: wide decimals, dates, times
+    DecimalCurto,  // a decimal stored in 32 bits: its whole number, written as the engine writes it
+    Texto,         // VARCHAR
+    Geral,         // any other kind, through the value the Qt driver would give
+};
+
+ModoCopiaArq ModoCopiaDe(const ColunaBanco& c)
+{
+    switch (c.genero) {
+    case GeneroColuna::Inteiro:
+    case GeneroColuna::Logico: return ModoCopiaArq::Inteiro;
+    case GeneroColuna::Decimal: return c.largo ? ModoCopiaArq::TextoMotor : ModoCopiaArq::DecimalCurto;
+    case GeneroColuna::Data:
+    case GeneroColuna::Hora:
+    case GeneroColuna::DataHora: return ModoCopiaArq::TextoMotor;
+    case GeneroColuna::Texto: return ModoCopiaArq::Texto;
+    default: return ModoCopiaArq::Geral;
+    }
+}
+
+// A scaled whole number as the engine casts it to text: the sign, the whole part (0
+// when it has none), the point and every decimal of the scale ("-0.05", "12.30", "7").
+int TextoDecimalArq(qint64 x, int escala, char* saida)
+{
+    char digitos[32];
+    const bool negativo = x < 0;
+    quint64 u = negativo ? quint64(0) - quint64(x) : quint64(x);
+    int n = 0;
+    do {
+        digitos[n++] = char('0' + u % 10);
+        u /= 10;
+    } while (u);
+    while (n <= escala)
+        digitos[n++] = '0';
+    int k = 0;
+    if (negativo)
+        saida[k++] = '-';
+    for (int i = n - 1; i >= 0; --i) {
+        saida[k++] = digitos[i];
+        if (i == escala && escala > 0)
+            saida[k++] = '.';
+    }
+    return k;
+}
+
+// The engine's text without the blanks around it (it is plain ASCII).
+void AparaAsciiArq(const char*& p, int& n)
+{
+    auto branco = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (n > 0 && branco(p[0])) {
+        ++p;
+        --n;
+    }
+    while (n > 0 && branco(p[n - 1]))
+        --n;
+}
+
+bool SoAsciiArq(const QByteArray& b)
+{
+    for (char c : b)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -160,7 +233,7 @@ QString SemSenhaNuvem(const QString& programa)
     return itens.join(QLatin1Char('|'));
 }
 
-bool CriaTabelasSQLite(QSqlDatabase banco, QSqlDatabase copia, QString* erro)
+bool CriaTabelasSQLite(QSqlDatabase banco, ArquivoSQLite& copia, QString* erro)
 {
     int n = 0;
     for (const QStringList* lista : {&TabelasCadastro(), &TabelasRegistro()}) {
@@ -169,9 +242,8 @@ bool CriaTabelasSQLite(QSqlDatabase banco, QSqlDatabase copia, QString* erro)
             QList<ColunaBanco> colunas;
             if (!ColunasTabela(banco, t, &colunas, erro))
                 return false;
-            QSqlQuery q(copia);
-            if (!q.exec(CriaTabelaSQLite(t, colunas))) {
-                Define(erro, QStringLiteral("%1 (%2)").arg(q.lastError().text()).arg(n));
+            if (!copia.executa(CriaTabelaSQLite(t, colunas))) {
+                Define(erro, QStringLiteral("%1 (%2)").arg(copia.erro()).arg(n));
                 return false;
             }
         }
@@ -289,7 +361,7 @@ bool Arquivamento::Totais()
     return true;
 }
 
-bool Arquivamento::copiaTabela(QSqlDatabase copia, const QString& tabela, const QString& filtro,
+bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, const QString& filtro,
                                const QVariantList& valores, qint64* linhas)
 {
     if (!colunas_.contains(tabela)) {
@@ -299,77 +371,124 @@ bool Arquivamento::copiaTabela(QSqlDatabase copia, const QString& tabela, const 
         colunas_.insert(tabela, cols);
     }
     const QList<ColunaBanco>& cols = colunas_[tabela];
+    const int ncols = int(cols.size());
     QStringList leitura, nomes, marcas;
-    for (const ColunaBanco& c : cols) {
-        leitura << ExpressaoLeitura(c);
+    std::vector<ModoCopiaArq> modos;
+    std::vector<int> escalas;
+    int programa = -1;
+    for (int i = 0; i < ncols; ++i) {
+        const ColunaBanco& c = cols[i];
+        const ModoCopiaArq m = ModoCopiaDe(c);
+        modos.push_back(m);
+        escalas.push_back(c.escala);
+        leitura << (m == ModoCopiaArq::DecimalCurto ? c.nome : ExpressaoLeitura(c));
         nomes << c.nome;
         marcas << QStringLiteral("?");
+        if (tabela == QLatin1String("EQUIP") && c.nome == QLatin1String("PROGRAMA"))
+            programa = i;
     }
-    QSqlQuery origem(banco_);
-    origem.setForwardOnly(true);
-    origem.prepare(QStringLiteral("SELECT ") + leitura.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + tabela + filtro);
-    for (const QVariant& v : valores)
-        origem.addBindValue(v);
-    if (!origem.exec()) {
-        erro_ = QStringLiteral("%1: %2").arg(tabela, origem.lastError().text());
+    nativo::Leitura origem(banco_);
+    if (!origem.prepara(QStringLiteral("SELECT ") + leitura.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + tabela
+                        + filtro)) {
+        erro_ = QStringLiteral("%1: %2").arg(tabela, origem.erro().text());
         return false;
     }
-    QSqlQuery destino(copia);
-    if (!destino.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+    for (int i = 0; i < valores.size(); ++i)
+        origem.liga(i, valores[i]);
+    if (!origem.executa()) {
+        erro_ = QStringLiteral("%1: %2").arg(tabela, origem.erro().text());
+        return false;
+    }
+    ComandoSQLite destino(copia);
+    if (!destino.prepara(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                              .arg(tabela, nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))))) {
-        erro_ = QStringLiteral("%1: %2").arg(tabela, destino.lastError().text());
+        erro_ = QStringLiteral("%1: %2").arg(tabela, destino.erro());
         return false;
     }
-    int programa = -1;
-    if (tabela == QLatin1String("EQUIP"))
-        for (int i = 0; i < cols.size(); ++i)
-            if (cols[i].nome == QLatin1String("PROGRAMA"))
-                programa = i;
     qint64 n = 0;
     bool aberta = false;
-    while (origem.next()) {
-        if (!aberta)
-            aberta = copia.transaction();
-        for (int i = 0; i < cols.size(); ++i) {
-            QVariant v = origem.value(i);
-            if (i == programa && !v.isNull())
-                v = SemSenhaNuvem(v.toString());
-            destino.bindValue(i, ValorSQLite(cols[i], v));
+    auto falhaCopia = [&](const QString& texto) {
+        erro_ = QStringLiteral("%1: %2").arg(tabela, texto);
+        copia.desfaz();
+        return false;
+    };
+    char numero[48];
+    while (origem.proxima()) {
+        if (!aberta) {
+            aberta = copia.inicia();
+            if (!aberta)
+                return falhaCopia(copia.erro());
         }
-        if (!destino.exec()) {
+        for (int i = 0; i < ncols; ++i) {
+            if (origem.nulo(i)) {
+                destino.ligaNulo(i);
+                continue;
+            }
+            switch (modos[size_t(i)]) {
+            case ModoCopiaArq::Inteiro: destino.ligaInteiro(i, origem.inteiro(i)); break;
+            case ModoCopiaArq::DecimalCurto: {
+                // the whole number behind the value: exact for 32-bit ones
+                const int esc = escalas[size_t(i)];
+                double f = 1;
+                for (int k = 0; k < esc; ++k)
+                    f *= 10;
+                const qint64 x = std::llround(origem.real(i) * f);
+                destino.ligaUtf8(i, numero, TextoDecimalArq(x, esc, numero));
+                break;
+            }
+            case ModoCopiaArq::TextoMotor: {
+                const QByteArray b = origem.bytes(i);
+                const char* p = b.constData();
+                int tam = int(b.size());
+                AparaAsciiArq(p, tam);
+                destino.ligaUtf8(i, p, tam);
+                break;
+            }
+            case ModoCopiaArq::Texto: {
+                const QByteArray b = origem.bytes(i);
+                if (i == programa)
+                    destino.ligaTexto(i, SemSenhaNuvem(QString::fromUtf8(b)));
+                else if (SoAsciiArq(b))
+                    destino.ligaUtf8(i, b.constData(), int(b.size()));
+                else
+                    destino.ligaTexto(i, QString::fromUtf8(b));  // as the drivers carried it
+                break;
+            }
+            case ModoCopiaArq::Geral: {
+                QVariant v = origem.valor(i);
+                if (i == programa)
+                    v = SemSenhaNuvem(v.toString());
+                destino.liga(i, ValorSQLite(cols[i], v));
+                break;
+            }
+            }
+        }
+        if (!destino.executa()) {
             // a row that does not reach the copy fails the run: it would be deleted unarchived
-            erro_ = QStringLiteral("%1: %2").arg(tabela, destino.lastError().text());
-            if (aberta)
-                copia.rollback();
-            return false;
+            return falhaCopia(destino.erro());
         }
         ++n;
         if (n % LinhasPorTransacao == 0 && aberta) {
             aberta = false;
             // a batch the file did not take (a full disk, for one) ends the run with its cause
-            if (!copia.commit()) {
-                erro_ = QStringLiteral("%1: %2").arg(tabela, copia.lastError().text());
-                copia.rollback();
-                return false;
-            }
+            if (!copia.confirma())
+                return falhaCopia(copia.erro());
             status(QStringLiteral("%1 regs.").arg(n));
         }
         if (n % LinhasEntreCancelamentos == 0 && cancelado()) {
-            if (aberta)
-                copia.rollback();
+            copia.desfaz();
             return false;
         }
     }
-    if (aberta && !copia.commit()) {
-        erro_ = QStringLiteral("%1: %2").arg(tabela, copia.lastError().text());
-        copia.rollback();
-        return false;
-    }
+    if (origem.erro().isValid())
+        return falhaCopia(origem.erro().text());
+    if (aberta && !copia.confirma())
+        return falhaCopia(copia.erro());
     *linhas += n;
     return true;
 }
 
-bool Arquivamento::copiaCadastros(QSqlDatabase copia)
+bool Arquivamento::copiaCadastros(ArquivoSQLite& copia)
 {
     status(TextoRes(127));
     for (const QString& t : TabelasCadastro()) {
@@ -381,10 +500,10 @@ bool Arquivamento::copiaCadastros(QSqlDatabase copia)
             // only the clients the copied rows name
             QSet<QString> codigos;
             for (const QString& r : TabelasRegistro()) {
-                QSqlQuery q(copia);
-                if (q.exec(QStringLiteral("SELECT DISTINCT CLIENTE FROM ") + r))
-                    while (q.next())
-                        codigos.insert(q.value(0).toString());
+                ComandoSQLite q(copia);
+                if (q.prepara(QStringLiteral("SELECT DISTINCT CLIENTE FROM ") + r))
+                    while (q.proxima())
+                        codigos.insert(q.valor(0).toString());
             }
             QStringList ordem(codigos.begin(), codigos.end());
             ordem.sort();
@@ -443,12 +562,12 @@ Arquivamento::Resultado Arquivamento::CriaArquivo(const QString& pastaDestino, c
 
     QFile::remove(arquivoDb);
     QFile::remove(cabine);
-    QSqlDatabase copia;
-    const QString conexao = NovaConexao();
     Resultado r = Resultado::Ok;
     {
-        if (!AbreSQLite(copia, conexao, arquivoDb, false)) {
-            FechaSQLite(copia);
+        // the copy is written only through this handle, closed before the file is packed
+        ArquivoSQLite copia;
+        if (!copia.abre(arquivoDb, false)) {
+            copia.fecha();
             limpa();
             return falha(TextoRes(124) + arquivoDb + QStringLiteral("'."));
         }
@@ -476,18 +595,18 @@ Arquivamento::Resultado Arquivamento::CriaArquivo(const QString& pastaDestino, c
         for (const QString& t : TabelasRegistro()) {
             if (r != Resultado::Ok)
                 break;
-            QSqlQuery q(copia);
-            if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + t) || !q.next()) {
-                r = falha(QStringLiteral("%1: %2").arg(t, q.lastError().text()));
-            } else if (q.value(0).toLongLong() != totais_.value(t) || copiados_.value(t) != totais_.value(t)) {
+            const qint64 noArquivo = copia.numero(QStringLiteral("SELECT COUNT(*) FROM ") + t);
+            if (noArquivo < 0) {
+                r = falha(QStringLiteral("%1: %2").arg(t, copia.erro()));
+            } else if (noArquivo != totais_.value(t) || copiados_.value(t) != totais_.value(t)) {
                 r = falha(QStringLiteral("%1: the file holds %2 rows, %3 copied, %4 counted")
                               .arg(t)
-                              .arg(q.value(0).toLongLong())
+                              .arg(noArquivo)
                               .arg(copiados_.value(t))
                               .arg(totais_.value(t)));
             }
         }
-        FechaSQLite(copia);
+        copia.fecha();
     }
     if (r == Resultado::Ok && cancelado())
         r = Resultado::Cancelado;
