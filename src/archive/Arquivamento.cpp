@@ -21,7 +21,13 @@
 #include <QSqlQuery>
 #include <QStorageInfo>
 #include <QUuid>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace modArquivo {
@@ -118,6 +124,216 @@ bool SoAsciiArq(const QByteArray& b)
             return false;
     return true;
 }
+
+// One value of a row on its way into the copy, bound as the Qt driver bound it.
+struct CelulaArq {
+    enum Tipo : unsigned char { Nulo, Inteiro, Real, Utf8, Utf16, Bytes } tipo = Nulo;
+    union {
+        qint64 inteiro = 0;
+        double real;
+        struct {
+            quint32 pos, tam;  // texts and bytes: where they are in the batch's buffer
+        };
+    };
+};
+
+// Rows read from the database, waiting for the copy: values and the bytes of their texts.
+struct LoteCopiaArq {
+    std::vector<CelulaArq> celulas;
+    std::string bytes;
+    int linhas = 0;
+    void limpa()
+    {
+        celulas.clear();
+        bytes.clear();
+        linhas = 0;
+    }
+    CelulaArq& nova(CelulaArq::Tipo t)
+    {
+        celulas.emplace_back();
+        celulas.back().tipo = t;
+        return celulas.back();
+    }
+    void texto(CelulaArq::Tipo t, const char* p, qsizetype n)
+    {
+        CelulaArq& c = nova(t);
+        c.pos = quint32(bytes.size());
+        c.tam = quint32(n);
+        bytes.append(p, size_t(n));
+    }
+    void textoQt(const QString& s)
+    {
+        texto(CelulaArq::Utf16, reinterpret_cast<const char*>(s.unicode()), s.size() * qsizetype(sizeof(QChar)));
+    }
+    // A value as the Qt SQLite driver binds it.
+    void variante(const QVariant& v)
+    {
+        if (!v.isValid() || v.isNull()) {
+            nova(CelulaArq::Nulo);
+            return;
+        }
+        switch (v.typeId()) {
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            texto(CelulaArq::Bytes, b.constData(), b.size());
+            return;
+        }
+        case QMetaType::Int:
+        case QMetaType::Bool:
+        case QMetaType::UInt:
+        case QMetaType::LongLong: nova(CelulaArq::Inteiro).inteiro = v.toLongLong(); return;
+        case QMetaType::Double: nova(CelulaArq::Real).real = v.toDouble(); return;
+        case QMetaType::QDateTime: return textoQt(v.toDateTime().toString(Qt::ISODateWithMs));
+        case QMetaType::QTime: return textoQt(v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+        default: return textoQt(v.toString());
+        }
+    }
+};
+
+constexpr int LotesCopiaArq = 4;
+
+// Writes the rows of one table into the copy on a thread of its own while the database is
+// read: the inserts and the commit of each batch of LinhasPorTransacao rows, in the order
+// the rows were read. The copy's handle is used by that thread alone until espera().
+class GravadorCopiaArq
+{
+public:
+    GravadorCopiaArq(ArquivoSQLite& copia, const QString& sql, int colunas) : copia_(copia), sql_(sql), colunas_(colunas)
+    {
+        for (LoteCopiaArq& l : lotes_)
+            livres_.push_back(&l);
+        thread_ = std::thread([this] { roda(); });
+    }
+    ~GravadorCopiaArq() { espera(true); }
+
+    // An empty batch to fill (null once the writer has stopped).
+    LoteCopiaArq* livre()
+    {
+        std::unique_lock<std::mutex> t(m_);
+        cv_.wait(t, [&] { return !livres_.empty() || parado_; });
+        if (parado_)
+            return nullptr;
+        LoteCopiaArq* l = livres_.back();
+        livres_.pop_back();
+        l->limpa();
+        return l;
+    }
+    void entrega(LoteCopiaArq* l)
+    {
+        {
+            std::lock_guard<std::mutex> t(m_);
+            cheios_.push_back(l);
+        }
+        cv_.notify_all();
+    }
+    // Rows committed so far.
+    qint64 confirmadas() const { return confirmadas_.load(); }
+    bool falhou() const { return falhou_.load(); }
+    // Waits for the last rows (committed unless desfaz) and the end of the thread. False
+    // when a row or a commit failed (erro of the copy says why).
+    bool espera(bool desfaz)
+    {
+        {
+            std::lock_guard<std::mutex> t(m_);
+            fim_ = true;
+            desfaz_ = desfaz_ || desfaz;
+        }
+        cv_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+        return !falhou_.load();
+    }
+
+private:
+    void roda()
+    {
+        ComandoSQLite ins(copia_);
+        bool ok = ins.prepara(sql_);
+        bool aberta = false;
+        qint64 n = 0;
+        while (ok) {
+            LoteCopiaArq* l = nullptr;
+            {
+                std::unique_lock<std::mutex> t(m_);
+                cv_.wait(t, [&] { return !cheios_.empty() || fim_; });
+                if (desfaz_ || cheios_.empty())
+                    break;
+                l = cheios_.front();
+                cheios_.pop_front();
+            }
+            const CelulaArq* c = l->celulas.data();
+            const char* base = l->bytes.data();
+            for (int r = 0; r < l->linhas && ok; ++r) {
+                if (!aberta && !(aberta = copia_.inicia())) {
+                    ok = false;
+                    break;
+                }
+                for (int i = 0; i < colunas_; ++i, ++c) {
+                    switch (c->tipo) {
+                    case CelulaArq::Nulo: ins.ligaNulo(i); break;
+                    case CelulaArq::Inteiro: ins.ligaInteiro(i, c->inteiro); break;
+                    case CelulaArq::Real: ins.ligaReal(i, c->real); break;
+                    case CelulaArq::Utf8: ins.ligaUtf8Fixo(i, base + c->pos, int(c->tam)); break;
+                    case CelulaArq::Utf16: ins.ligaUtf16Fixo(i, base + c->pos, int(c->tam)); break;
+                    case CelulaArq::Bytes: ins.ligaBytesFixo(i, base + c->pos, int(c->tam)); break;
+                    }
+                }
+                // a row that does not reach the copy fails the run: it would be deleted unarchived
+                if (!ins.executa()) {
+                    ok = false;
+                    break;
+                }
+                if (++n % LinhasPorTransacao == 0) {
+                    aberta = false;
+                    // a batch the file did not take (a full disk, for one) ends the run with its cause
+                    if (!copia_.confirma()) {
+                        ok = false;
+                        break;
+                    }
+                    confirmadas_.store(n);
+                }
+            }
+            {
+                std::lock_guard<std::mutex> t(m_);
+                livres_.push_back(l);
+            }
+            cv_.notify_all();
+        }
+        bool desfaz;
+        {
+            std::lock_guard<std::mutex> t(m_);
+            desfaz = desfaz_;
+        }
+        if (ok && aberta && !desfaz) {
+            ok = copia_.confirma();
+            if (ok)
+                confirmadas_.store(n);
+        }
+        ins.finaliza();
+        if (!ok || desfaz)
+            copia_.desfaz();
+        if (!ok)
+            falhou_.store(true);
+        {
+            std::lock_guard<std::mutex> t(m_);
+            parado_ = true;
+        }
+        cv_.notify_all();
+    }
+
+    ArquivoSQLite& copia_;
+    const QString sql_;
+    const int colunas_;
+    LoteCopiaArq lotes_[LotesCopiaArq];
+    std::vector<LoteCopiaArq*> livres_;
+    std::deque<LoteCopiaArq*> cheios_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool fim_ = false, desfaz_ = false, parado_ = false;
+    std::atomic<qint64> confirmadas_{0};
+    std::atomic<bool> falhou_{false};
+    std::thread thread_;
+};
 
 }  // namespace
 
@@ -399,33 +615,38 @@ bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, cons
         erro_ = QStringLiteral("%1: %2").arg(tabela, origem.erro().text());
         return false;
     }
-    ComandoSQLite destino(copia);
-    if (!destino.prepara(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                             .arg(tabela, nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))))) {
-        erro_ = QStringLiteral("%1: %2").arg(tabela, destino.erro());
-        return false;
-    }
+    // The rows are read here and written by the gravador: a batch of rows at a time, the
+    // copy committed every LinhasPorTransacao rows as before, the status told here after
+    // each commit, the cancel checked every LinhasEntreCancelamentos rows.
+    GravadorCopiaArq gravador(copia, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                          .arg(tabela, nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))),
+                              ncols);
     qint64 n = 0;
-    bool aberta = false;
-    auto falhaCopia = [&](const QString& texto) {
-        erro_ = QStringLiteral("%1: %2").arg(tabela, texto);
-        copia.desfaz();
+    qint64 avisadas = 0;
+    auto avisa = [&] {
+        const qint64 c = gravador.confirmadas();
+        while (avisadas + LinhasPorTransacao <= c) {
+            avisadas += LinhasPorTransacao;
+            status(QStringLiteral("%1 regs.").arg(avisadas));
+        }
+    };
+    auto falhaGravador = [&] {
+        gravador.espera(true);
+        erro_ = QStringLiteral("%1: %2").arg(tabela, copia.erro());
         return false;
     };
     char numero[48];
+    LoteCopiaArq* lote = nullptr;
     while (origem.proxima()) {
-        if (!aberta) {
-            aberta = copia.inicia();
-            if (!aberta)
-                return falhaCopia(copia.erro());
-        }
+        if (!lote && !(lote = gravador.livre()))
+            return falhaGravador();
         for (int i = 0; i < ncols; ++i) {
             if (origem.nulo(i)) {
-                destino.ligaNulo(i);
+                lote->nova(CelulaArq::Nulo);
                 continue;
             }
             switch (modos[size_t(i)]) {
-            case ModoCopiaArq::Inteiro: destino.ligaInteiro(i, origem.inteiro(i)); break;
+            case ModoCopiaArq::Inteiro: lote->nova(CelulaArq::Inteiro).inteiro = origem.inteiro(i); break;
             case ModoCopiaArq::DecimalCurto: {
                 // the whole number behind the value: exact for 32-bit ones
                 const int esc = escalas[size_t(i)];
@@ -433,7 +654,7 @@ bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, cons
                 for (int k = 0; k < esc; ++k)
                     f *= 10;
                 const qint64 x = std::llround(origem.real(i) * f);
-                destino.ligaUtf8(i, numero, TextoDecimalArq(x, esc, numero));
+                lote->texto(CelulaArq::Utf8, numero, TextoDecimalArq(x, esc, numero));
                 break;
             }
             case ModoCopiaArq::TextoMotor: {
@@ -441,49 +662,53 @@ bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, cons
                 const char* p = b.constData();
                 int tam = int(b.size());
                 AparaAsciiArq(p, tam);
-                destino.ligaUtf8(i, p, tam);
+                lote->texto(CelulaArq::Utf8, p, tam);
                 break;
             }
             case ModoCopiaArq::Texto: {
                 const QByteArray b = origem.bytes(i);
                 if (i == programa)
-                    destino.ligaTexto(i, SemSenhaNuvem(QString::fromUtf8(b)));
+                    lote->textoQt(SemSenhaNuvem(QString::fromUtf8(b)));
                 else if (SoAsciiArq(b))
-                    destino.ligaUtf8(i, b.constData(), int(b.size()));
+                    lote->texto(CelulaArq::Utf8, b.constData(), b.size());
                 else
-                    destino.ligaTexto(i, QString::fromUtf8(b));  // as the drivers carried it
+                    lote->textoQt(QString::fromUtf8(b));  // as the drivers carried it
                 break;
             }
             case ModoCopiaArq::Geral: {
                 QVariant v = origem.valor(i);
                 if (i == programa)
                     v = SemSenhaNuvem(v.toString());
-                destino.liga(i, ValorSQLite(cols[i], v));
+                lote->variante(ValorSQLite(cols[i], v));
                 break;
             }
             }
         }
-        if (!destino.executa()) {
-            // a row that does not reach the copy fails the run: it would be deleted unarchived
-            return falhaCopia(destino.erro());
-        }
         ++n;
-        if (n % LinhasPorTransacao == 0 && aberta) {
-            aberta = false;
-            // a batch the file did not take (a full disk, for one) ends the run with its cause
-            if (!copia.confirma())
-                return falhaCopia(copia.erro());
-            status(QStringLiteral("%1 regs.").arg(n));
-        }
-        if (n % LinhasEntreCancelamentos == 0 && cancelado()) {
-            copia.desfaz();
-            return false;
+        if (++lote->linhas == LinhasEntreCancelamentos) {
+            gravador.entrega(lote);
+            lote = nullptr;
+            avisa();
+            if (gravador.falhou())
+                return falhaGravador();
+            if (cancelado()) {
+                gravador.espera(true);
+                return false;
+            }
         }
     }
-    if (origem.erro().isValid())
-        return falhaCopia(origem.erro().text());
-    if (aberta && !copia.confirma())
-        return falhaCopia(copia.erro());
+    if (origem.erro().isValid()) {
+        gravador.espera(true);
+        erro_ = QStringLiteral("%1: %2").arg(tabela, origem.erro().text());
+        return false;
+    }
+    if (lote)
+        gravador.entrega(lote);
+    if (!gravador.espera(false)) {
+        erro_ = QStringLiteral("%1: %2").arg(tabela, copia.erro());
+        return false;
+    }
+    avisa();
     *linhas += n;
     return true;
 }

@@ -178,6 +178,21 @@ void ComandoSQLite::ligaBytes(int i, const QByteArray& b)
     sqlite3_bind_blob(st_, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
 }
 
+void ComandoSQLite::ligaUtf8Fixo(int i, const char* p, int n)
+{
+    sqlite3_bind_text(st_, i + 1, p ? p : "", n, SQLITE_STATIC);
+}
+
+void ComandoSQLite::ligaUtf16Fixo(int i, const char* p, int bytes)
+{
+    sqlite3_bind_text16(st_, i + 1, p ? p : "", bytes, SQLITE_STATIC);
+}
+
+void ComandoSQLite::ligaBytesFixo(int i, const char* p, int n)
+{
+    sqlite3_bind_blob(st_, i + 1, p ? p : "", n, SQLITE_STATIC);
+}
+
 void ComandoSQLite::liga(int i, const QVariant& v)
 {
     if (!v.isValid() || v.isNull())

@@ -70,6 +70,10 @@ public:
     void ligaUtf8(int i, const char* p, int n);  // valid UTF-8 (ASCII, for one)
     void ligaTexto(int i, const QString& s);     // as UTF-16, as the Qt driver binds it
     void ligaBytes(int i, const QByteArray& b);  // a BLOB (an empty one is no NULL)
+    // The same without a copy: the bytes stay where they are until the row is written.
+    void ligaUtf8Fixo(int i, const char* p, int n);
+    void ligaUtf16Fixo(int i, const char* p, int bytes);
+    void ligaBytesFixo(int i, const char* p, int n);
     // As the Qt driver binds the variant (null or invalid: NULL).
     void liga(int i, const QVariant& v);
 

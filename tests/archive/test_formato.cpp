@@ -260,4 +260,65 @@ TEST_F(FormatoArquivo, EarlierCopyRestoresTheRowsItWasMadeFrom)
         EXPECT_EQ(ValoresBanco(banco->db(), t, periodo), antes[t]) << t.toStdString();
 }
 
+// Decimals of up to 9 digits reach the copy as the text the engine itself gives for them,
+// at every scale a column may have: signs, values below one, zeros at the end, the
+// largest and smallest each width holds.
+TEST_F(FormatoArquivo, NarrowDecimalsAreWrittenAsTheEngineWritesThem)
+{
+    Exec("ALTER TABLE CH ADD N41 NUMERIC(4,1), ADD N94 NUMERIC(9,4), ADD N50 NUMERIC(5,0), ADD D92 DECIMAL(9,2),"
+         " ADD N11 NUMERIC(1,1)",
+         {});
+    const char* linhas[] = {
+        "0, 0, 0, 0, 0, 0",
+        "0.01, 0.1, 0.0001, 1, 0.01, 0.1",
+        "-0.01, -0.1, -0.0001, -1, -0.01, -0.1",
+        "0.1, 1, 0.001, 10, 0.5, 0.9",
+        "-0.5, -1.5, -0.01, -10, -0.99, -0.9",
+        "123.40, 12.0, 1.1000, 99999, 100, 0.3",
+        "21474836.47, 3276.7, 214748.3647, 2147483647, 21474836.47, 3276.7",
+        "-21474836.48, -3276.8, -214748.3648, -2147483648, -21474836.48, -3276.8",
+        "NULL, NULL, NULL, NULL, NULL, NULL",
+    };
+    int k = 0;
+    for (const char* l : linhas)
+        Exec(QString("INSERT INTO CH (COD_EQUIP,CLIENTE,DATA,CHV_TR,N41,N94,N50,D92,N11) VALUES "
+                     "(1,'001',DATEADD(%1 MINUTE TO TIMESTAMP '2026-10-20 00:00:00'),%2)")
+                 .arg(k++)
+                 .arg(l)
+                 .toUtf8()
+                 .constData(),
+             {});
+    const QStringList colunas{"CHV_TR", "N41", "N94", "N50", "D92", "N11"};
+    QStringList doMotor;
+    {
+        QStringList partes{"CAST(DATA AS VARCHAR(30))"};
+        for (const QString& c : colunas)
+            partes << QString("COALESCE('text:' || CAST(%1 AS VARCHAR(40)), 'null:NULL')").arg(c);
+        QSqlQuery q(banco->db());
+        ASSERT_TRUE(q.exec(QString("SELECT %1 FROM CH WHERE COD_EQUIP=1 AND DATA>='2026-10-20'").arg(partes.join(" || '|' || "))))
+            << q.lastError().text().toStdString();
+        while (q.next())
+            doMotor << q.value(0).toString();
+    }
+    doMotor.sort();
+    ASSERT_EQ(doMotor.size(), k);
+
+    Arquivamento a(banco->db(), Transporte());
+    ASSERT_EQ(a.CriaArquivo(dir.filePath("destino"), QDateTime(QDate(2026, 12, 10), QTime(17, 30, 5))),
+              Arquivamento::Resultado::Ok)
+        << a.erro().toStdString();
+    Cabine::Extracao ex;
+    QString erro;
+    ASSERT_TRUE(Cabine::Extrai(a.destino(), {"WT_101226-173005.db", "arqwiz.ctxt"}, dir.path(), &ex, &erro))
+        << erro.toStdString();
+    QStringList partes{"DATA"};
+    for (const QString& c : colunas)
+        partes << QString("typeof(%1)||':'||ifnull(%1,'NULL')").arg(c);
+    QStringList naCopia = Sqlite3(ex.arquivos.value("WT_101226-173005.DB"),
+                                  QString("SELECT %1 FROM CH WHERE DATA>='2026-10-20'").arg(partes.join("||'|'||")))
+                              .split('\n', Qt::SkipEmptyParts);
+    naCopia.sort();
+    EXPECT_EQ(naCopia, doMotor);
+}
+
 }  // namespace
