@@ -279,6 +279,13 @@ QString ComandoSQLite::texto(int i) const
     return p ? QString(static_cast<const QChar*>(p), n / int(sizeof(QChar))) : QString();
 }
 
+const char* ComandoSQLite::utf8(int i, int* n) const
+{
+    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+    *n = sqlite3_column_bytes(st_, i);
+    return p ? p : "";
+}
+
 QVariant ComandoSQLite::valor(int i) const
 {
     switch (sqlite3_column_type(st_, i)) {

@@ -93,6 +93,8 @@ public:
     qint64 inteiro(int i) const;
     double real(int i) const;
     QString texto(int i) const;
+    // A text's UTF-8 bytes, valid until the next row (n: their count).
+    const char* utf8(int i, int* n) const;
     // The value as the Qt driver hands it: qint64, double, QString, QByteArray; NULL as
     // a null QString.
     QVariant valor(int i) const;

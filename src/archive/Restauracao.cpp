@@ -43,32 +43,40 @@ bool ExisteTabelaArq(ArquivoSQLite& copia, const QString& tabela)
 
 // How a value of the copy becomes the database's, for the kinds a copy holds nearly
 // always; anything else goes through ConverteValor, with the same result.
-enum class ModoRestauroArq : unsigned char { Geral, Fixo, Cliente, Inteiro, Real, Decimal, Texto };
+enum class ModoRestauroArq : unsigned char { Geral, Fixo, Cliente, Inteiro, Real, Decimal, Instante, Texto };
 
-bool BrancoAsciiRes(ushort c)
+bool BrancoAsciiRes(char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// A decimal's text as ConverteValor takes it (digits, an optional sign, one point or
-// comma); false for anything else, left to ConverteValor.
-bool DecimalSimplesRes(const QString& bruto, QString* saida)
+bool SoAsciiRes(const char* p, int n)
 {
-    const ushort* p = bruto.utf16();
-    qsizetype ini = 0, fim = bruto.size();
+    for (int i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+// A decimal's text as ConverteValor takes it (plain ASCII: digits, an optional sign, one
+// point or comma, blanks around), as it gives it back (no blanks, a point); false for
+// anything else, which is left to ConverteValor.
+bool DecimalSimplesRes(const char* p, int n, QByteArray* saida)
+{
+    int ini = 0, fim = n;
     while (ini < fim && BrancoAsciiRes(p[ini]))
         ++ini;
     while (fim > ini && BrancoAsciiRes(p[fim - 1]))
         --fim;
-    qsizetype i = ini;
+    int i = ini;
     if (i < fim && (p[i] == '-' || p[i] == '+'))
         ++i;
-    const qsizetype inicioDigitos = i;
+    const int inicioDigitos = i;
     while (i < fim && p[i] >= '0' && p[i] <= '9')
         ++i;
     if (i == inicioDigitos)
         return false;
-    qsizetype virgula = -1;
+    int virgula = -1;
     if (i < fim && (p[i] == '.' || p[i] == ',')) {
         if (p[i] == ',')
             virgula = i;
@@ -78,10 +86,32 @@ bool DecimalSimplesRes(const QString& bruto, QString* saida)
     }
     if (i != fim)
         return false;
-    *saida = (ini == 0 && fim == bruto.size()) ? bruto : bruto.mid(ini, fim - ini);
+    *saida = QByteArray(p + ini, fim - ini);
     if (virgula >= 0)
-        (*saida)[virgula - ini] = QLatin1Char('.');
+        (*saida)[virgula - ini] = '.';
     return true;
+}
+
+// An instant as this program's copies write it ("yyyy-mm-dd hh:mm:ss" with up to four
+// decimals, a real date), which ConverteValor gives back unchanged; false for anything
+// else, left to ConverteValor.
+bool InstanteSimplesRes(const char* p, int n)
+{
+    if (n != 19 && !(n >= 21 && n <= 24 && p[19] == '.'))
+        return false;
+    static const char forma[] = "dddd-dd-dd dd:dd:dd";
+    for (int i = 0; i < n; ++i) {
+        const char f = i < 19 ? forma[i] : (i == 19 ? '.' : 'd');
+        if (f == 'd' ? (p[i] < '0' || p[i] > '9') : p[i] != f)
+            return false;
+    }
+    auto num = [p](int i, int k) {
+        int v = 0;
+        for (int j = 0; j < k; ++j)
+            v = v * 10 + (p[i + j] - '0');
+        return v;
+    };
+    return QDate::isValid(num(0, 4), num(5, 2), num(8, 2));
 }
 
 }  // namespace
@@ -197,6 +227,8 @@ bool Restauracao::copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const
             m = ModoRestauroArq::Real;
         else if (c.genero == GeneroColuna::Decimal)
             m = ModoRestauroArq::Decimal;
+        else if (c.genero == GeneroColuna::DataHora)
+            m = ModoRestauroArq::Instante;
         else if (c.genero == GeneroColuna::Texto || c.genero == GeneroColuna::Char)
             m = ModoRestauroArq::Texto;
         modos.push_back(m);
@@ -223,6 +255,9 @@ bool Restauracao::copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const
     QString ultimoCliente, clienteMapeado;
     bool ultimoRecusado = false, temUltimo = false;
     QString texto;
+    QByteArray bytes;
+    const char* p = nullptr;
+    int tam = 0;
     while (origem.proxima()) {
         if (!aberta) {
             if (!banco_.transaction())
@@ -270,17 +305,34 @@ bool Restauracao::copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const
                     continue;
                 }
                 break;
+            // texts go to the engine as their UTF-8 bytes, as the Qt driver sends them
             case ModoRestauroArq::Decimal:
-                if (origem.tipo(pos) == SQLITE_TEXT && DecimalSimplesRes(origem.texto(pos), &texto)) {
-                    insere.ligaTexto(k, texto);
+                if (origem.tipo(pos) == SQLITE_TEXT && (p = origem.utf8(pos, &tam), DecimalSimplesRes(p, tam, &bytes))) {
+                    insere.liga(k, QVariant(bytes));
+                    continue;
+                }
+                break;
+            case ModoRestauroArq::Instante:
+                if (origem.tipo(pos) == SQLITE_TEXT && (p = origem.utf8(pos, &tam), InstanteSimplesRes(p, tam))) {
+                    insere.liga(k, QVariant(QByteArray(p, tam)));
                     continue;
                 }
                 break;
             case ModoRestauroArq::Texto:
                 if (origem.tipo(pos) == SQLITE_TEXT) {
-                    texto = origem.texto(pos);
-                    ok = CabeNaColuna(cols[k], texto);
-                    insere.ligaTexto(k, texto);
+                    p = origem.utf8(pos, &tam);
+                    if (SoAsciiRes(p, tam)) {
+                        // one character a byte: the blanks at the end do not count
+                        int chars = tam;
+                        while (chars > 0 && p[chars - 1] == ' ')
+                            --chars;
+                        ok = cols[k].tamanho <= 0 || chars <= cols[k].tamanho;
+                        insere.liga(k, QVariant(QByteArray(p, tam)));
+                    } else {
+                        texto = origem.texto(pos);
+                        ok = CabeNaColuna(cols[k], texto);
+                        insere.ligaTexto(k, texto);
+                    }
                     continue;
                 }
                 break;
