@@ -13,7 +13,8 @@
 //     them, inserted from memory in the same transactions;
 //   - restore: a native prepared insert into an empty Firebird database of the same
 //     rows, one transaction per 5,000 rows.
-// The deletion is left out of that mode.
+// The program's copy and those figures run twice in turn, the better of each counting; the
+// deletion is left out of that mode.
 #include "Arquivamento.h"
 #include "BancoBench.h"
 #include "Cabine.h"
@@ -29,6 +30,7 @@
 #include <QSqlQuery>
 
 #include <cstdio>
+#include <memory>
 #include <sqlite3.h>
 #include <vector>
 
@@ -153,8 +155,9 @@ void PassoSQLite(sqlite3* s, sqlite3_stmt* st, qint64 n)
 }
 
 // Firebird's native read of every row of the table straight into SQLite's C API:
-// whole numbers and instants (milliseconds) as integers, other numbers as reals, texts as
-// texts: no conversion at all. Rows per second.
+// whole numbers and instants (milliseconds) as integers, other numbers as reals (SQLite
+// turns those into text for the copy's text-affinity decimals), texts as texts. Rows per
+// second.
 double CopiaDireta(QSqlDatabase db, const QString& tabela, const QString& arquivo)
 {
     sqlite3* s = NovoSQLite(db, arquivo, tabela);
@@ -330,42 +333,62 @@ int main(int argc, char** argv)
         else if (s.startsWith(TextoRes(131)))
             inicioPasso.insert(s.mid(TextoRes(131).size()).section(QLatin1Char('/'), 0, 0).toInt(), t.nsecsElapsed());
     };
-    Arquivamento arq(db, e, amb);
-    t.start();
-    const auto r = arq.CriaArquivo(destino, QDateTime::currentDateTime());
-    const qint64 msArquivo = t.elapsed();
-    if (r != Arquivamento::Resultado::Ok) {
-        std::fprintf(stderr, "archive failed: %s\n", qPrintable(arq.erro()));
-        return 1;
-    }
-    QList<ItemCabine> itens;
-    Cabine::Lista(arq.destino(), &itens);
-    qint64 descomprimido = 0;
-    for (const ItemCabine& i : itens)
-        descomprimido += i.tamanho;
-    const qint64 cabine = QFileInfo(arq.destino()).size();
-    std::printf("archive: %lld rows in %.1f s = %.0f rows/s (copy %.1f s = %.0f rows/s; cabinet, copy and check %.1f s)\n",
-                static_cast<long long>(total), msArquivo / 1000.0, total * 1000.0 / std::max<qint64>(1, msArquivo),
-                fimCopia / 1000.0, total * 1000.0 / std::max<qint64>(1, fimCopia), (msArquivo - fimCopia) / 1000.0);
-    std::printf("  copied: MEDIDAS %lld, CH %lld; cabinet %lld bytes for %lld = ratio %.3f; peak %ld KiB\n",
-                static_cast<long long>(arq.copiados().value(QStringLiteral("MEDIDAS"))),
-                static_cast<long long>(arq.copiados().value(QStringLiteral("CH"))), static_cast<long long>(cabine),
-                static_cast<long long>(descomprimido), double(cabine) / double(std::max<qint64>(1, descomprimido)), PicoKb());
-    if (direto) {
+    // With "direto" the program's copy and the engines' figures run twice, one after the
+    // other, and the better of each counts: the disk's slow spells fall on either side.
+    const int voltas = direto ? 2 : 1;
+    double melhorMedidas = 0, melhorCh = 0, melhorMedidasDireto = 0, melhorChDireto = 0, melhorChSQLite = 0;
+    std::unique_ptr<Arquivamento> arq;
+    for (int volta = 0; volta < voltas; ++volta) {
+        arq = std::make_unique<Arquivamento>(db, e, amb);
+        inicioPasso.clear();
+        t.start();
+        const auto r = arq->CriaArquivo(destino, QDateTime::currentDateTime().addSecs(volta));
+        const qint64 msArquivo = t.elapsed();
+        if (r != Arquivamento::Resultado::Ok) {
+            std::fprintf(stderr, "archive failed: %s\n", qPrintable(arq->erro()));
+            return 1;
+        }
+        QList<ItemCabine> itens;
+        Cabine::Lista(arq->destino(), &itens);
+        qint64 descomprimido = 0;
+        for (const ItemCabine& i : itens)
+            descomprimido += i.tamanho;
+        const qint64 cabine = QFileInfo(arq->destino()).size();
+        std::printf("archive: %lld rows in %.1f s = %.0f rows/s (copy %.1f s = %.0f rows/s; cabinet, copy and check %.1f s)\n",
+                    static_cast<long long>(total), msArquivo / 1000.0, total * 1000.0 / std::max<qint64>(1, msArquivo),
+                    fimCopia / 1000.0, total * 1000.0 / std::max<qint64>(1, fimCopia), (msArquivo - fimCopia) / 1000.0);
+        std::printf("  copied: MEDIDAS %lld, CH %lld; cabinet %lld bytes for %lld = ratio %.3f; peak %ld KiB\n",
+                    static_cast<long long>(arq->copiados().value(QStringLiteral("MEDIDAS"))),
+                    static_cast<long long>(arq->copiados().value(QStringLiteral("CH"))), static_cast<long long>(cabine),
+                    static_cast<long long>(descomprimido), double(cabine) / double(std::max<qint64>(1, descomprimido)),
+                    PicoKb());
+        if (!direto)
+            break;
         const double medidas = linhas * 1e9 / std::max<qint64>(1, inicioPasso.value(2) - inicioPasso.value(1));
         const double ch = linhas * 1e9 / std::max<qint64>(1, inicioPasso.value(3) - inicioPasso.value(2));
         const double medidasDireto = CopiaDireta(db, QStringLiteral("MEDIDAS"), ambiente.arquivo(QStringLiteral("d1.db")));
         const double chDireto = CopiaDireta(db, QStringLiteral("CH"), ambiente.arquivo(QStringLiteral("d2.db")));
         const double chSQLite = InsereCHDireto(db, ambiente.arquivo(QStringLiteral("d3.db")), linhas);
-        std::printf("copy, same run (%d rows each, 5,000 a transaction):\n", linhas);
+        std::printf("copy, round %d (%d rows each, 5,000 a transaction):\n", volta + 1, linhas);
         Razao("MEDIDAS (native read + SQLite C API)", medidas, medidasDireto);
         Razao("CH full rows (native read + SQLite C API)", ch, chDireto);
         Razao("CH full rows (SQLite's own insert rate)", ch, chSQLite);
+        melhorMedidas = std::max(melhorMedidas, medidas);
+        melhorCh = std::max(melhorCh, ch);
+        melhorMedidasDireto = std::max(melhorMedidasDireto, medidasDireto);
+        melhorChDireto = std::max(melhorChDireto, chDireto);
+        melhorChSQLite = std::max(melhorChSQLite, chSQLite);
+    }
+    if (direto) {
+        std::printf("copy, the better of the two rounds:\n");
+        Razao("MEDIDAS (native read + SQLite C API)", melhorMedidas, melhorMedidasDireto);
+        Razao("CH full rows (native read + SQLite C API)", melhorCh, melhorChDireto);
+        Razao("CH full rows (SQLite's own insert rate)", melhorCh, melhorChSQLite);
         std::printf("deletion: left out in this mode\n");
     } else {
         t.restart();
-        if (!arq.ExcluiRegistros()) {
-            std::fprintf(stderr, "deletion failed: %s\n", qPrintable(arq.erro()));
+        if (!arq->ExcluiRegistros()) {
+            std::fprintf(stderr, "deletion failed: %s\n", qPrintable(arq->erro()));
             return 1;
         }
         std::printf("deletion: %.1f s; peak %ld KiB\n", Ms(t) / 1000.0, PicoKb());
@@ -381,7 +404,7 @@ int main(int argc, char** argv)
     ambRes.status = [&](const QString& s) { inicioTabela.insert(s.section(QLatin1Char(' '), -1), t.nsecsElapsed()); };
     t.restart();
     Restauracao res(vazio, ambRes);
-    if (!res.ExtraiCab(arq.destino(), TipoArquivo::Morto) || !res.Descompacta()) {
+    if (!res.ExtraiCab(arq->destino(), TipoArquivo::Morto) || !res.Descompacta()) {
         std::fprintf(stderr, "restore failed: %s\n", qPrintable(res.erro()));
         return 1;
     }

@@ -7,7 +7,6 @@
 #include "Dialogos.h"
 #include "Nativo.h"
 #include "Periodos.h"
-#include "SQLite.h"
 #include "TabelasFixas.h"
 #include "TrataErro.h"
 
@@ -17,8 +16,6 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
-#include <QUuid>
 #include <sqlite3.h>
 #include <vector>
 
