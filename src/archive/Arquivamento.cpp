@@ -5,6 +5,7 @@
 #include "Cp1252.h"
 #include "Dialeto.h"
 #include "Dialogos.h"
+#include "Nativo.h"
 #include "Periodos.h"
 #include "SQLite.h"
 #include "TabelasFixas.h"
@@ -20,6 +21,14 @@
 #include <QSqlQuery>
 #include <QStorageInfo>
 #include <QUuid>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace modArquivo {
 
@@ -45,6 +54,286 @@ QString NovaConexao()
 {
     return QStringLiteral("arquivo-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
+
+// How a column travels from the database into the copy. The values reach the file
+// exactly as the Qt drivers carried them before (the same storage class and bytes), so
+// older and newer copies are alike.
+enum class ModoCopiaArq : unsigned char {
+    Inteiro,       // whole numbers, and booleans read as 0/1
+    TextoMotor,    // the engine's own text of an exact value: wide decimals, dates, times
+    DecimalCurto,  // a decimal stored in 32 bits: its whole number, written as the engine writes it
+    Texto,         // VARCHAR
+    Geral,         // any other kind, through the value the Qt driver would give
+};
+
+ModoCopiaArq ModoCopiaDe(const ColunaBanco& c)
+{
+    switch (c.genero) {
+    case GeneroColuna::Inteiro:
+    case GeneroColuna::Logico: return ModoCopiaArq::Inteiro;
+    case GeneroColuna::Decimal: return c.largo ? ModoCopiaArq::TextoMotor : ModoCopiaArq::DecimalCurto;
+    case GeneroColuna::Data:
+    case GeneroColuna::Hora:
+    case GeneroColuna::DataHora: return ModoCopiaArq::TextoMotor;
+    case GeneroColuna::Texto: return ModoCopiaArq::Texto;
+    default: return ModoCopiaArq::Geral;
+    }
+}
+
+// A scaled whole number as the engine casts it to text: the sign, the whole part (0
+// when it has none), the point and every decimal of the scale ("-0.05", "12.30", "7").
+int TextoDecimalArq(qint64 x, int escala, char* saida)
+{
+    char digitos[32];
+    const bool negativo = x < 0;
+    quint64 u = negativo ? quint64(0) - quint64(x) : quint64(x);
+    int n = 0;
+    do {
+        digitos[n++] = char('0' + u % 10);
+        u /= 10;
+    } while (u);
+    while (n <= escala)
+        digitos[n++] = '0';
+    int k = 0;
+    if (negativo)
+        saida[k++] = '-';
+    for (int i = n - 1; i >= 0; --i) {
+        saida[k++] = digitos[i];
+        if (i == escala && escala > 0)
+            saida[k++] = '.';
+    }
+    return k;
+}
+
+// The engine's text without the blanks around it (it is plain ASCII).
+void AparaAsciiArq(const char*& p, int& n)
+{
+    auto branco = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (n > 0 && branco(p[0])) {
+        ++p;
+        --n;
+    }
+    while (n > 0 && branco(p[n - 1]))
+        --n;
+}
+
+bool SoAsciiArq(const QByteArray& b)
+{
+    for (char c : b)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// One value of a row on its way into the copy, bound as the Qt driver bound it.
+struct CelulaArq {
+    enum Tipo : unsigned char { Nulo, Inteiro, Real, Utf8, Utf16, Bytes } tipo = Nulo;
+    union {
+        qint64 inteiro = 0;
+        double real;
+        struct {
+            quint32 pos, tam;  // texts and bytes: where they are in the batch's buffer
+        };
+    };
+};
+
+// Rows read from the database, waiting for the copy: values and the bytes of their texts.
+struct LoteCopiaArq {
+    std::vector<CelulaArq> celulas;
+    std::string bytes;
+    int linhas = 0;
+    void limpa()
+    {
+        celulas.clear();
+        bytes.clear();
+        linhas = 0;
+    }
+    CelulaArq& nova(CelulaArq::Tipo t)
+    {
+        celulas.emplace_back();
+        celulas.back().tipo = t;
+        return celulas.back();
+    }
+    void texto(CelulaArq::Tipo t, const char* p, qsizetype n)
+    {
+        CelulaArq& c = nova(t);
+        c.pos = quint32(bytes.size());
+        c.tam = quint32(n);
+        bytes.append(p, size_t(n));
+    }
+    void textoQt(const QString& s)
+    {
+        texto(CelulaArq::Utf16, reinterpret_cast<const char*>(s.unicode()), s.size() * qsizetype(sizeof(QChar)));
+    }
+    // A value as the Qt SQLite driver binds it.
+    void variante(const QVariant& v)
+    {
+        if (!v.isValid() || v.isNull()) {
+            nova(CelulaArq::Nulo);
+            return;
+        }
+        switch (v.typeId()) {
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            texto(CelulaArq::Bytes, b.constData(), b.size());
+            return;
+        }
+        case QMetaType::Int:
+        case QMetaType::Bool:
+        case QMetaType::UInt:
+        case QMetaType::LongLong: nova(CelulaArq::Inteiro).inteiro = v.toLongLong(); return;
+        case QMetaType::Double: nova(CelulaArq::Real).real = v.toDouble(); return;
+        case QMetaType::QDateTime: return textoQt(v.toDateTime().toString(Qt::ISODateWithMs));
+        case QMetaType::QTime: return textoQt(v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+        default: return textoQt(v.toString());
+        }
+    }
+};
+
+constexpr int LotesCopiaArq = 4;
+
+// Writes the rows of one table into the copy on a thread of its own while the database is
+// read: the inserts and the commit of each batch of LinhasPorTransacao rows, in the order
+// the rows were read. The copy's handle is used by that thread alone until espera().
+class GravadorCopiaArq
+{
+public:
+    GravadorCopiaArq(ArquivoSQLite& copia, const QString& sql, int colunas) : copia_(copia), sql_(sql), colunas_(colunas)
+    {
+        for (LoteCopiaArq& l : lotes_)
+            livres_.push_back(&l);
+        thread_ = std::thread([this] { roda(); });
+    }
+    ~GravadorCopiaArq() { espera(true); }
+
+    // An empty batch to fill (null once the writer has stopped).
+    LoteCopiaArq* livre()
+    {
+        std::unique_lock<std::mutex> t(m_);
+        cv_.wait(t, [&] { return !livres_.empty() || parado_; });
+        if (parado_)
+            return nullptr;
+        LoteCopiaArq* l = livres_.back();
+        livres_.pop_back();
+        l->limpa();
+        return l;
+    }
+    void entrega(LoteCopiaArq* l)
+    {
+        {
+            std::lock_guard<std::mutex> t(m_);
+            cheios_.push_back(l);
+        }
+        cv_.notify_all();
+    }
+    // Rows committed so far.
+    qint64 confirmadas() const { return confirmadas_.load(); }
+    bool falhou() const { return falhou_.load(); }
+    // Waits for the last rows (committed unless desfaz) and the end of the thread. False
+    // when a row or a commit failed (erro of the copy says why).
+    bool espera(bool desfaz)
+    {
+        {
+            std::lock_guard<std::mutex> t(m_);
+            fim_ = true;
+            desfaz_ = desfaz_ || desfaz;
+        }
+        cv_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+        return !falhou_.load();
+    }
+
+private:
+    void roda()
+    {
+        ComandoSQLite ins(copia_);
+        bool ok = ins.prepara(sql_);
+        bool aberta = false;
+        qint64 n = 0;
+        while (ok) {
+            LoteCopiaArq* l = nullptr;
+            {
+                std::unique_lock<std::mutex> t(m_);
+                cv_.wait(t, [&] { return !cheios_.empty() || fim_; });
+                if (desfaz_ || cheios_.empty())
+                    break;
+                l = cheios_.front();
+                cheios_.pop_front();
+            }
+            const CelulaArq* c = l->celulas.data();
+            const char* base = l->bytes.data();
+            for (int r = 0; r < l->linhas && ok; ++r) {
+                if (!aberta && !(aberta = copia_.inicia())) {
+                    ok = false;
+                    break;
+                }
+                for (int i = 0; i < colunas_; ++i, ++c) {
+                    switch (c->tipo) {
+                    case CelulaArq::Nulo: ins.ligaNulo(i); break;
+                    case CelulaArq::Inteiro: ins.ligaInteiro(i, c->inteiro); break;
+                    case CelulaArq::Real: ins.ligaReal(i, c->real); break;
+                    case CelulaArq::Utf8: ins.ligaUtf8Fixo(i, base + c->pos, int(c->tam)); break;
+                    case CelulaArq::Utf16: ins.ligaUtf16Fixo(i, base + c->pos, int(c->tam)); break;
+                    case CelulaArq::Bytes: ins.ligaBytesFixo(i, base + c->pos, int(c->tam)); break;
+                    }
+                }
+                // a row that does not reach the copy fails the run: it would be deleted unarchived
+                if (!ins.executa()) {
+                    ok = false;
+                    break;
+                }
+                if (++n % LinhasPorTransacao == 0) {
+                    aberta = false;
+                    // a batch the file did not take (a full disk, for one) ends the run with its cause
+                    if (!copia_.confirma()) {
+                        ok = false;
+                        break;
+                    }
+                    confirmadas_.store(n);
+                }
+            }
+            {
+                std::lock_guard<std::mutex> t(m_);
+                livres_.push_back(l);
+            }
+            cv_.notify_all();
+        }
+        bool desfaz;
+        {
+            std::lock_guard<std::mutex> t(m_);
+            desfaz = desfaz_;
+        }
+        if (ok && aberta && !desfaz) {
+            ok = copia_.confirma();
+            if (ok)
+                confirmadas_.store(n);
+        }
+        ins.finaliza();
+        if (!ok || desfaz)
+            copia_.desfaz();
+        if (!ok)
+            falhou_.store(true);
+        {
+            std::lock_guard<std::mutex> t(m_);
+            parado_ = true;
+        }
+        cv_.notify_all();
+    }
+
+    ArquivoSQLite& copia_;
+    const QString sql_;
+    const int colunas_;
+    LoteCopiaArq lotes_[LotesCopiaArq];
+    std::vector<LoteCopiaArq*> livres_;
+    std::deque<LoteCopiaArq*> cheios_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool fim_ = false, desfaz_ = false, parado_ = false;
+    std::atomic<qint64> confirmadas_{0};
+    std::atomic<bool> falhou_{false};
+    std::thread thread_;
+};
 
 }  // namespace
 
@@ -160,7 +449,7 @@ QString SemSenhaNuvem(const QString& programa)
     return itens.join(QLatin1Char('|'));
 }
 
-bool CriaTabelasSQLite(QSqlDatabase banco, QSqlDatabase copia, QString* erro)
+bool CriaTabelasSQLite(QSqlDatabase banco, ArquivoSQLite& copia, QString* erro)
 {
     int n = 0;
     for (const QStringList* lista : {&TabelasCadastro(), &TabelasRegistro()}) {
@@ -169,9 +458,8 @@ bool CriaTabelasSQLite(QSqlDatabase banco, QSqlDatabase copia, QString* erro)
             QList<ColunaBanco> colunas;
             if (!ColunasTabela(banco, t, &colunas, erro))
                 return false;
-            QSqlQuery q(copia);
-            if (!q.exec(CriaTabelaSQLite(t, colunas))) {
-                Define(erro, QStringLiteral("%1 (%2)").arg(q.lastError().text()).arg(n));
+            if (!copia.executa(CriaTabelaSQLite(t, colunas))) {
+                Define(erro, QStringLiteral("%1 (%2)").arg(copia.erro()).arg(n));
                 return false;
             }
         }
@@ -289,7 +577,7 @@ bool Arquivamento::Totais()
     return true;
 }
 
-bool Arquivamento::copiaTabela(QSqlDatabase copia, const QString& tabela, const QString& filtro,
+bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, const QString& filtro,
                                const QVariantList& valores, qint64* linhas)
 {
     if (!colunas_.contains(tabela)) {
@@ -299,77 +587,133 @@ bool Arquivamento::copiaTabela(QSqlDatabase copia, const QString& tabela, const 
         colunas_.insert(tabela, cols);
     }
     const QList<ColunaBanco>& cols = colunas_[tabela];
+    const int ncols = int(cols.size());
     QStringList leitura, nomes, marcas;
-    for (const ColunaBanco& c : cols) {
-        leitura << ExpressaoLeitura(c);
+    std::vector<ModoCopiaArq> modos;
+    std::vector<int> escalas;
+    int programa = -1;
+    for (int i = 0; i < ncols; ++i) {
+        const ColunaBanco& c = cols[i];
+        const ModoCopiaArq m = ModoCopiaDe(c);
+        modos.push_back(m);
+        escalas.push_back(c.escala);
+        leitura << (m == ModoCopiaArq::DecimalCurto ? c.nome : ExpressaoLeitura(c));
         nomes << c.nome;
         marcas << QStringLiteral("?");
+        if (tabela == QLatin1String("EQUIP") && c.nome == QLatin1String("PROGRAMA"))
+            programa = i;
     }
-    QSqlQuery origem(banco_);
-    origem.setForwardOnly(true);
-    origem.prepare(QStringLiteral("SELECT ") + leitura.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + tabela + filtro);
-    for (const QVariant& v : valores)
-        origem.addBindValue(v);
-    if (!origem.exec()) {
-        erro_ = QStringLiteral("%1: %2").arg(tabela, origem.lastError().text());
+    nativo::Leitura origem(banco_);
+    if (!origem.prepara(QStringLiteral("SELECT ") + leitura.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + tabela
+                        + filtro)) {
+        erro_ = QStringLiteral("%1: %2").arg(tabela, origem.erro().text());
         return false;
     }
-    QSqlQuery destino(copia);
-    if (!destino.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                             .arg(tabela, nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))))) {
-        erro_ = QStringLiteral("%1: %2").arg(tabela, destino.lastError().text());
+    for (int i = 0; i < valores.size(); ++i)
+        origem.liga(i, valores[i]);
+    if (!origem.executa()) {
+        erro_ = QStringLiteral("%1: %2").arg(tabela, origem.erro().text());
         return false;
     }
-    int programa = -1;
-    if (tabela == QLatin1String("EQUIP"))
-        for (int i = 0; i < cols.size(); ++i)
-            if (cols[i].nome == QLatin1String("PROGRAMA"))
-                programa = i;
+    // The rows are read here and written by the gravador: a batch of rows at a time, the
+    // copy committed every LinhasPorTransacao rows as before, the status told here after
+    // each commit, the cancel checked every LinhasEntreCancelamentos rows.
+    GravadorCopiaArq gravador(copia, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                          .arg(tabela, nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))),
+                              ncols);
     qint64 n = 0;
-    bool aberta = false;
-    while (origem.next()) {
-        if (!aberta)
-            aberta = copia.transaction();
-        for (int i = 0; i < cols.size(); ++i) {
-            QVariant v = origem.value(i);
-            if (i == programa && !v.isNull())
-                v = SemSenhaNuvem(v.toString());
-            destino.bindValue(i, ValorSQLite(cols[i], v));
+    qint64 avisadas = 0;
+    auto avisa = [&] {
+        const qint64 c = gravador.confirmadas();
+        while (avisadas + LinhasPorTransacao <= c) {
+            avisadas += LinhasPorTransacao;
+            status(QStringLiteral("%1 regs.").arg(avisadas));
         }
-        if (!destino.exec()) {
-            // a row that does not reach the copy fails the run: it would be deleted unarchived
-            erro_ = QStringLiteral("%1: %2").arg(tabela, destino.lastError().text());
-            if (aberta)
-                copia.rollback();
-            return false;
+    };
+    auto falhaGravador = [&] {
+        gravador.espera(true);
+        erro_ = QStringLiteral("%1: %2").arg(tabela, copia.erro());
+        return false;
+    };
+    char numero[48];
+    LoteCopiaArq* lote = nullptr;
+    while (origem.proxima()) {
+        if (!lote && !(lote = gravador.livre()))
+            return falhaGravador();
+        for (int i = 0; i < ncols; ++i) {
+            if (origem.nulo(i)) {
+                lote->nova(CelulaArq::Nulo);
+                continue;
+            }
+            switch (modos[size_t(i)]) {
+            case ModoCopiaArq::Inteiro: lote->nova(CelulaArq::Inteiro).inteiro = origem.inteiro(i); break;
+            case ModoCopiaArq::DecimalCurto: {
+                // the whole number behind the value: exact for 32-bit ones
+                const int esc = escalas[size_t(i)];
+                double f = 1;
+                for (int k = 0; k < esc; ++k)
+                    f *= 10;
+                const qint64 x = std::llround(origem.real(i) * f);
+                lote->texto(CelulaArq::Utf8, numero, TextoDecimalArq(x, esc, numero));
+                break;
+            }
+            case ModoCopiaArq::TextoMotor: {
+                const QByteArray b = origem.bytes(i);
+                const char* p = b.constData();
+                int tam = int(b.size());
+                AparaAsciiArq(p, tam);
+                lote->texto(CelulaArq::Utf8, p, tam);
+                break;
+            }
+            case ModoCopiaArq::Texto: {
+                const QByteArray b = origem.bytes(i);
+                if (i == programa)
+                    lote->textoQt(SemSenhaNuvem(QString::fromUtf8(b)));
+                else if (SoAsciiArq(b))
+                    lote->texto(CelulaArq::Utf8, b.constData(), b.size());
+                else
+                    lote->textoQt(QString::fromUtf8(b));  // as the drivers carried it
+                break;
+            }
+            case ModoCopiaArq::Geral: {
+                QVariant v = origem.valor(i);
+                if (i == programa)
+                    v = SemSenhaNuvem(v.toString());
+                lote->variante(ValorSQLite(cols[i], v));
+                break;
+            }
+            }
         }
         ++n;
-        if (n % LinhasPorTransacao == 0 && aberta) {
-            aberta = false;
-            // a batch the file did not take (a full disk, for one) ends the run with its cause
-            if (!copia.commit()) {
-                erro_ = QStringLiteral("%1: %2").arg(tabela, copia.lastError().text());
-                copia.rollback();
+        if (++lote->linhas == LinhasEntreCancelamentos) {
+            gravador.entrega(lote);
+            lote = nullptr;
+            avisa();
+            if (gravador.falhou())
+                return falhaGravador();
+            if (cancelado()) {
+                gravador.espera(true);
                 return false;
             }
-            status(QStringLiteral("%1 regs.").arg(n));
-        }
-        if (n % LinhasEntreCancelamentos == 0 && cancelado()) {
-            if (aberta)
-                copia.rollback();
-            return false;
         }
     }
-    if (aberta && !copia.commit()) {
-        erro_ = QStringLiteral("%1: %2").arg(tabela, copia.lastError().text());
-        copia.rollback();
+    if (origem.erro().isValid()) {
+        gravador.espera(true);
+        erro_ = QStringLiteral("%1: %2").arg(tabela, origem.erro().text());
         return false;
     }
+    if (lote)
+        gravador.entrega(lote);
+    if (!gravador.espera(false)) {
+        erro_ = QStringLiteral("%1: %2").arg(tabela, copia.erro());
+        return false;
+    }
+    avisa();
     *linhas += n;
     return true;
 }
 
-bool Arquivamento::copiaCadastros(QSqlDatabase copia)
+bool Arquivamento::copiaCadastros(ArquivoSQLite& copia)
 {
     status(TextoRes(127));
     for (const QString& t : TabelasCadastro()) {
@@ -381,10 +725,10 @@ bool Arquivamento::copiaCadastros(QSqlDatabase copia)
             // only the clients the copied rows name
             QSet<QString> codigos;
             for (const QString& r : TabelasRegistro()) {
-                QSqlQuery q(copia);
-                if (q.exec(QStringLiteral("SELECT DISTINCT CLIENTE FROM ") + r))
-                    while (q.next())
-                        codigos.insert(q.value(0).toString());
+                ComandoSQLite q(copia);
+                if (q.prepara(QStringLiteral("SELECT DISTINCT CLIENTE FROM ") + r))
+                    while (q.proxima())
+                        codigos.insert(q.valor(0).toString());
             }
             QStringList ordem(codigos.begin(), codigos.end());
             ordem.sort();
@@ -443,12 +787,12 @@ Arquivamento::Resultado Arquivamento::CriaArquivo(const QString& pastaDestino, c
 
     QFile::remove(arquivoDb);
     QFile::remove(cabine);
-    QSqlDatabase copia;
-    const QString conexao = NovaConexao();
     Resultado r = Resultado::Ok;
     {
-        if (!AbreSQLite(copia, conexao, arquivoDb, false)) {
-            FechaSQLite(copia);
+        // the copy is written only through this handle, closed before the file is packed
+        ArquivoSQLite copia;
+        if (!copia.abre(arquivoDb, false)) {
+            copia.fecha();
             limpa();
             return falha(TextoRes(124) + arquivoDb + QStringLiteral("'."));
         }
@@ -476,18 +820,18 @@ Arquivamento::Resultado Arquivamento::CriaArquivo(const QString& pastaDestino, c
         for (const QString& t : TabelasRegistro()) {
             if (r != Resultado::Ok)
                 break;
-            QSqlQuery q(copia);
-            if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + t) || !q.next()) {
-                r = falha(QStringLiteral("%1: %2").arg(t, q.lastError().text()));
-            } else if (q.value(0).toLongLong() != totais_.value(t) || copiados_.value(t) != totais_.value(t)) {
+            const qint64 noArquivo = copia.numero(QStringLiteral("SELECT COUNT(*) FROM ") + t);
+            if (noArquivo < 0) {
+                r = falha(QStringLiteral("%1: %2").arg(t, copia.erro()));
+            } else if (noArquivo != totais_.value(t) || copiados_.value(t) != totais_.value(t)) {
                 r = falha(QStringLiteral("%1: the file holds %2 rows, %3 copied, %4 counted")
                               .arg(t)
-                              .arg(q.value(0).toLongLong())
+                              .arg(noArquivo)
                               .arg(copiados_.value(t))
                               .arg(totais_.value(t)));
             }
         }
-        FechaSQLite(copia);
+        copia.fecha();
     }
     if (r == Resultado::Ok && cancelado())
         r = Resultado::Cancelado;

@@ -9,6 +9,7 @@
 // and checked against the file that was counted. The deletion is one transaction; it
 // takes a row only while the row still equals its copy, and a failure or a cancel at any
 // point deletes nothing.
+#include "ArquivoSQLite.h"
 #include "ColunasBanco.h"
 
 #include <QDate>
@@ -73,7 +74,7 @@ QByteArray TextoComentario(const EscolhaArquivo& e);
 QString SemSenhaNuvem(const QString& programa);
 
 // Creates the tables of the copy from the database's columns. False with erro set.
-bool CriaTabelasSQLite(QSqlDatabase banco, QSqlDatabase copia, QString* erro = nullptr);
+bool CriaTabelasSQLite(QSqlDatabase banco, ArquivoSQLite& copia, QString* erro = nullptr);
 
 // Builds the cabinet from the data file and, when the comment is not empty, the
 // comment file "arqwiz.ctxt" written next to it (and removed afterwards).
@@ -128,9 +129,9 @@ public:
 private:
     bool cancelado() const;
     void status(const QString& t) const;
-    bool copiaTabela(QSqlDatabase copia, const QString& tabela, const QString& filtro, const QVariantList& valores,
+    bool copiaTabela(ArquivoSQLite& copia, const QString& tabela, const QString& filtro, const QVariantList& valores,
                      qint64* linhas);
-    bool copiaCadastros(QSqlDatabase copia);
+    bool copiaCadastros(ArquivoSQLite& copia);
     Resultado falha(const QString& texto);
 
     QSqlDatabase banco_;

@@ -76,6 +76,7 @@ bool ColunasTabela(QSqlDatabase db, const QString& tabela, QList<ColunaBanco>* c
         case FbBigint:
             if (c.escala > 0 || subtipo == 1 || subtipo == 2) {
                 c.genero = GeneroColuna::Decimal;
+                c.largo = tipo == FbBigint;
                 if (c.precisao <= 0)
                     c.precisao = PrecisaoPadrao(tipo);
             } else {

@@ -34,6 +34,7 @@ struct ColunaBanco {
     int precisao = 0;
     int escala = 0;   // digits after the point (positive)
     bool dupla = true;  // Real: DOUBLE rather than FLOAT
+    bool largo = false; // Decimal: stored as a 64-bit whole number (more than 9 digits)
 };
 
 // The columns of a table in their order. False with erro set when the table is

@@ -5,8 +5,8 @@
 #include "Cp1252.h"
 #include "Dialeto.h"
 #include "Dialogos.h"
+#include "Nativo.h"
 #include "Periodos.h"
-#include "SQLite.h"
 #include "TabelasFixas.h"
 #include "TrataErro.h"
 
@@ -16,8 +16,8 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
-#include <QUuid>
+#include <sqlite3.h>
+#include <vector>
 
 namespace modArquivo {
 
@@ -32,6 +32,85 @@ QStringList TabelasLidas()
             QStringLiteral("COLETAS"),  QStringLiteral("MEDIDAS"),   QStringLiteral("MOV_ED"),     QStringLiteral("MED_CONSUMO"),
             QStringLiteral("CMD_EQUIP"), QStringLiteral("TABOCORRE"), QStringLiteral("DET_EQUIP")};
 }
+
+bool ExisteTabelaArq(ArquivoSQLite& copia, const QString& tabela)
+{
+    return copia.tipoObjeto(tabela) == QLatin1String("table");
+}
+
+// How a value of the copy becomes the database's, for the kinds a copy holds nearly
+// always; anything else goes through ConverteValor, with the same result.
+enum class ModoRestauroArq : unsigned char { Geral, Fixo, Cliente, Inteiro, Real, Decimal, Instante, Texto };
+
+bool BrancoAsciiRes(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool SoAsciiRes(const char* p, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+// A decimal's text as ConverteValor takes it (plain ASCII: digits, an optional sign, one
+// point or comma, blanks around), as it gives it back (no blanks, a point); false for
+// anything else, which is left to ConverteValor.
+bool DecimalSimplesRes(const char* p, int n, QByteArray* saida)
+{
+    int ini = 0, fim = n;
+    while (ini < fim && BrancoAsciiRes(p[ini]))
+        ++ini;
+    while (fim > ini && BrancoAsciiRes(p[fim - 1]))
+        --fim;
+    int i = ini;
+    if (i < fim && (p[i] == '-' || p[i] == '+'))
+        ++i;
+    const int inicioDigitos = i;
+    while (i < fim && p[i] >= '0' && p[i] <= '9')
+        ++i;
+    if (i == inicioDigitos)
+        return false;
+    int virgula = -1;
+    if (i < fim && (p[i] == '.' || p[i] == ',')) {
+        if (p[i] == ',')
+            virgula = i;
+        ++i;
+        while (i < fim && p[i] >= '0' && p[i] <= '9')
+            ++i;
+    }
+    if (i != fim)
+        return false;
+    *saida = QByteArray(p + ini, fim - ini);
+    if (virgula >= 0)
+        (*saida)[virgula - ini] = '.';
+    return true;
+}
+
+// An instant as this program's copies write it ("yyyy-mm-dd hh:mm:ss" with up to four
+// decimals, a real date), which ConverteValor gives back unchanged; false for anything
+// else, left to ConverteValor.
+bool InstanteSimplesRes(const char* p, int n)
+{
+    if (n != 19 && !(n >= 21 && n <= 24 && p[19] == '.'))
+        return false;
+    static const char forma[] = "dddd-dd-dd dd:dd:dd";
+    for (int i = 0; i < n; ++i) {
+        const char f = i < 19 ? forma[i] : (i == 19 ? '.' : 'd');
+        if (f == 'd' ? (p[i] < '0' || p[i] > '9') : p[i] != f)
+            return false;
+    }
+    auto num = [p](int i, int k) {
+        int v = 0;
+        for (int j = 0; j < k; ++j)
+            v = v * 10 + (p[i + j] - '0');
+        return v;
+    };
+    return QDate::isValid(num(0, 4), num(5, 2), num(8, 2));
+}
+
 }  // namespace
 
 Restauracao::Restauracao(QSqlDatabase banco, const AmbienteArquivo& ambiente) : banco_(banco), amb_(ambiente) {}
@@ -84,17 +163,17 @@ bool Restauracao::ExtraiCab(const QString& cabine, TipoArquivo tipo)
     comentario_ = DeCp1252(c.readAll());
     // the copy must be a SQLite file holding the tables the merge reads, and every name
     // it reads must be a table: a view could expand a few bytes into any number of rows
-    QSqlDatabase db;
-    const bool aberta = AbreSQLite(db, QStringLiteral("restaura-") + QUuid::createUuid().toString(QUuid::WithoutBraces), copia_, true);
-    const bool ok = aberta && ExisteTabelaSQLite(db, QStringLiteral("CLIENTES")) && ExisteTabelaSQLite(db, QStringLiteral("EQUIP"));
+    ArquivoSQLite db;
+    const bool aberta = db.abre(copia_, true);
+    const bool ok = aberta && ExisteTabelaArq(db, QStringLiteral("CLIENTES")) && ExisteTabelaArq(db, QStringLiteral("EQUIP"));
     QString naoTabela;
     for (const QString& t : TabelasLidas())
         if (aberta && naoTabela.isEmpty()) {
-            const QString tipo = TipoObjetoSQLite(db, t);
+            const QString tipo = db.tipoObjeto(t);
             if (!tipo.isEmpty() && tipo != QLatin1String("table"))
                 naoTabela = QStringLiteral("%1 (%2)").arg(t, tipo);
         }
-    FechaSQLite(db);
+    db.fecha();
     if (!ok || !naoTabela.isEmpty()) {
         erro_ = naoTabela.isEmpty() ? QStringLiteral("'%1' holds no archive copy").arg(nome)
                                     : QStringLiteral("'%1': %2 is not a table").arg(nome, naoTabela);
@@ -105,41 +184,59 @@ bool Restauracao::ExtraiCab(const QString& cabine, TipoArquivo tipo)
     return true;
 }
 
-bool Restauracao::copiaLinhas(QSqlDatabase copia, const QString& tabela, const QString& filtro, const QVariantList& valores,
-                              const QMap<QString, QVariant>& fixos, bool mapeiaCliente)
+bool Restauracao::copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const QString& filtro,
+                              const QVariantList& valores, const QMap<QString, QVariant>& fixos, bool mapeiaCliente)
 {
     ContagemTabela& cont = resultado_[tabela];
-    if (!ExisteTabelaSQLite(copia, tabela))
+    if (!ExisteTabelaArq(copia, tabela))
         return true;
     QList<ColunaBanco> colunasBanco;
     if (!ColunasTabela(banco_, tabela, &colunasBanco, &erro_))
         return false;
-    QSqlQuery origem(copia);
-    origem.setForwardOnly(true);
-    origem.prepare(QStringLiteral("SELECT * FROM ") + tabela + filtro);
-    for (const QVariant& v : valores)
-        origem.addBindValue(v);
-    if (!origem.exec()) {
-        erro_ = QStringLiteral("%1: %2").arg(tabela, origem.lastError().text());
+    ComandoSQLite origem(copia);
+    if (!origem.prepara(QStringLiteral("SELECT * FROM ") + tabela + filtro)) {
+        erro_ = QStringLiteral("%1: %2").arg(tabela, origem.erro());
         return false;
     }
+    for (int i = 0; i < valores.size(); ++i)
+        origem.liga(i, valores[i]);
     // the columns both sides have, in the database's order
-    const QSqlRecord rec = origem.record();
     QList<ColunaBanco> cols;
     QList<int> posicao;
+    std::vector<ModoRestauroArq> modos;
     QStringList nomes, marcas;
     for (const ColunaBanco& c : colunasBanco) {
-        const int i = rec.indexOf(c.nome);
+        const int i = origem.indice(c.nome);
         if (i < 0 && !fixos.contains(c.nome))
             continue;
         cols << c;
         posicao << i;
         nomes << c.nome;
         marcas << MarcadorBanco(c);
+        ModoRestauroArq m = ModoRestauroArq::Geral;
+        if (fixos.contains(c.nome))
+            m = ModoRestauroArq::Fixo;
+        else if (mapeiaCliente && c.nome == QLatin1String("CLIENTE"))
+            m = ModoRestauroArq::Cliente;
+        else if (c.genero == GeneroColuna::Inteiro || c.genero == GeneroColuna::Logico)
+            m = ModoRestauroArq::Inteiro;
+        else if (c.genero == GeneroColuna::Real)
+            m = ModoRestauroArq::Real;
+        else if (c.genero == GeneroColuna::Decimal)
+            m = ModoRestauroArq::Decimal;
+        else if (c.genero == GeneroColuna::DataHora)
+            m = ModoRestauroArq::Instante;
+        else if (c.genero == GeneroColuna::Texto || c.genero == GeneroColuna::Char)
+            m = ModoRestauroArq::Texto;
+        modos.push_back(m);
     }
+    const int ncols = int(cols.size());
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(tabela, nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(',')));
-    QSqlQuery insere(banco_);
+    nativo::Escrita insere(banco_);
+    // each row goes into the batch's transaction, never into one of its own
+    insere.exigeTransacaoAberta(true);
+    bool preparada = false;
     bool aberta = false;
     qint64 n = 0;
     qint64 pendentes = 0;  // added in the open transaction
@@ -147,55 +244,118 @@ bool Restauracao::copiaLinhas(QSqlDatabase copia, const QString& tabela, const Q
     // undone, what was committed before stays whole.
     auto para = [&](const QString& texto) {
         erro_ = QStringLiteral("%1: %2").arg(tabela, texto);
-        insere.finish();
         if (aberta)
             banco_.rollback();
         cont.adicionadas -= pendentes;
         return false;
     };
-    while (origem.next()) {
+    QString ultimoCliente, clienteMapeado;
+    bool ultimoRecusado = false, temUltimo = false;
+    QString texto;
+    QByteArray bytes;
+    const char* p = nullptr;
+    int tam = 0;
+    while (origem.proxima()) {
         if (!aberta) {
             if (!banco_.transaction())
                 return para(banco_.lastError().text());
             aberta = true;
-            // a statement prepared in a committed transaction refuses every later row
-            if (!insere.prepare(sql))
-                return para(insere.lastError().text());
+            if (!preparada) {
+                if (!insere.prepara(sql))
+                    return para(insere.erro().text());
+                preparada = true;
+                for (int k = 0; k < ncols; ++k)
+                    if (modos[size_t(k)] == ModoRestauroArq::Fixo)
+                        insere.liga(k, fixos.value(cols[k].nome));
+            }
         }
         bool ok = true;
-        for (int k = 0; k < cols.size(); ++k) {
-            const QString& nome = cols[k].nome;
-            QVariant v;
-            if (fixos.contains(nome)) {
-                v = fixos.value(nome);
-            } else if (mapeiaCliente && nome == QLatin1String("CLIENTE")) {
+        for (int k = 0; k < ncols && ok; ++k) {
+            const int pos = posicao[k];
+            switch (modos[size_t(k)]) {
+            case ModoRestauroArq::Fixo: continue;
+            case ModoRestauroArq::Cliente: {
                 // A client absent from the copy: a dead archive comes back to the database it
                 // left, so the row keeps its code; a transport's code could name another
                 // client here, so the row keeps none. A refused client's rows are refused.
-                const QString antigo = origem.value(posicao[k]).toString().trimmed();
-                ok = ok && !clientesRecusados_.contains(antigo);
-                v = mapaCliente_.value(antigo, tipo_ == TipoArquivo::Morto ? antigo : QString());
-            } else {
-                bool certo = true;
-                v = ConverteValor(cols[k], origem.value(posicao[k]), &certo);
-                ok = ok && certo;
+                const QString antigo = origem.valor(pos).toString().trimmed();
+                if (!temUltimo || antigo != ultimoCliente) {
+                    ultimoCliente = antigo;
+                    ultimoRecusado = clientesRecusados_.contains(antigo);
+                    clienteMapeado = mapaCliente_.value(antigo, tipo_ == TipoArquivo::Morto ? antigo : QString());
+                    temUltimo = true;
+                }
+                // a value the column cannot hold refuses the row here, before the engine does
+                ok = !ultimoRecusado && CabeNaColuna(cols[k], clienteMapeado);
+                insere.liga(k, clienteMapeado);
+                continue;
             }
+            case ModoRestauroArq::Inteiro:
+                if (origem.tipo(pos) == SQLITE_INTEGER) {
+                    insere.ligaInteiro(k, origem.inteiro(pos));
+                    continue;
+                }
+                break;
+            case ModoRestauroArq::Real:
+                if (origem.tipo(pos) == SQLITE_INTEGER || origem.tipo(pos) == SQLITE_FLOAT) {
+                    insere.ligaReal(k, origem.real(pos));
+                    continue;
+                }
+                break;
+            // texts go to the engine as their UTF-8 bytes, as the Qt driver sends them
+            case ModoRestauroArq::Decimal:
+                if (origem.tipo(pos) == SQLITE_TEXT && (p = origem.utf8(pos, &tam), DecimalSimplesRes(p, tam, &bytes))) {
+                    insere.liga(k, QVariant(bytes));
+                    continue;
+                }
+                break;
+            case ModoRestauroArq::Instante:
+                if (origem.tipo(pos) == SQLITE_TEXT && (p = origem.utf8(pos, &tam), InstanteSimplesRes(p, tam))) {
+                    insere.liga(k, QVariant(QByteArray(p, tam)));
+                    continue;
+                }
+                break;
+            case ModoRestauroArq::Texto:
+                if (origem.tipo(pos) == SQLITE_TEXT) {
+                    p = origem.utf8(pos, &tam);
+                    if (SoAsciiRes(p, tam)) {
+                        // one character a byte: the blanks at the end do not count
+                        int chars = tam;
+                        while (chars > 0 && p[chars - 1] == ' ')
+                            --chars;
+                        ok = cols[k].tamanho <= 0 || chars <= cols[k].tamanho;
+                        insere.liga(k, QVariant(QByteArray(p, tam)));
+                    } else {
+                        texto = origem.texto(pos);
+                        ok = CabeNaColuna(cols[k], texto);
+                        insere.ligaTexto(k, texto);
+                    }
+                    continue;
+                }
+                break;
+            case ModoRestauroArq::Geral: break;
+            }
+            if (origem.nulo(pos)) {
+                insere.ligaNulo(k);
+                continue;
+            }
+            bool certo = true;
+            const QVariant v = ConverteValor(cols[k], origem.valor(pos), &certo);
             // a value the column cannot hold refuses the row here, before the engine does
-            ok = ok && CabeNaColuna(cols[k], v);
-            insere.bindValue(k, v);
+            ok = certo && CabeNaColuna(cols[k], v);
+            insere.liga(k, v);
         }
         if (!ok) {
             ++cont.recusadas;
-        } else if (insere.exec()) {
+        } else if (insere.executa()) {
             ++cont.adicionadas;
             ++pendentes;
-        } else if (ClassificaErro(insere.lastError()) == TipoErroBanco::Duplicado) {
+        } else if (ClassificaErro(insere.erro()) == TipoErroBanco::Duplicado) {
             ++cont.presentes;
         } else {
-            return para(insere.lastError().text());
+            return para(insere.erro().text());
         }
         if (++n % LinhasPorLote == 0) {
-            insere.finish();
             if (!banco_.commit())
                 return para(banco_.lastError().text());
             aberta = false;
@@ -204,21 +364,22 @@ bool Restauracao::copiaLinhas(QSqlDatabase copia, const QString& tabela, const Q
                 return false;
         }
     }
-    insere.finish();
+    if (origem.falhou())
+        return para(origem.erro());
     if (aberta && !banco_.commit())
         return para(banco_.lastError().text());
     return true;
 }
 
-bool Restauracao::clientes(QSqlDatabase copia)
+bool Restauracao::clientes(ArquivoSQLite& copia)
 {
     ContagemTabela& cont = resultado_[QStringLiteral("CLIENTES")];
     QList<ColunaBanco> colunasBanco;
     if (!ColunasTabela(banco_, QStringLiteral("CLIENTES"), &colunasBanco, &erro_))
         return false;
-    QSqlQuery origem(copia);
-    if (!origem.exec(QStringLiteral("SELECT * FROM CLIENTES ORDER BY CODIGO"))) {
-        erro_ = origem.lastError().text();
+    ComandoSQLite origem(copia);
+    if (!origem.prepara(QStringLiteral("SELECT * FROM CLIENTES ORDER BY CODIGO"))) {
+        erro_ = origem.erro();
         return false;
     }
     auto falha = [this](const QSqlQuery& q) {
@@ -226,20 +387,20 @@ bool Restauracao::clientes(QSqlDatabase copia)
         return false;
     };
     QSet<QString> tomados;  // database clients already given to an archived client
-    while (origem.next()) {
-        const QString codigo = origem.value(QStringLiteral("CODIGO")).toString().trimmed();
-        const QString nome = origem.value(QStringLiteral("NOME")).toString();
+    while (origem.proxima()) {
+        const QString codigo = origem.valor(origem.indice(QStringLiteral("CODIGO"))).toString().trimmed();
+        const QString nome = origem.valor(origem.indice(QStringLiteral("NOME"))).toString();
         // The values as the database would store them; one it cannot hold (a code longer
         // than the column) refuses the client and the rows that name it.
         QStringList nomes, marcas;
         QVariantList valores;
         bool cabe = true;
         for (const ColunaBanco& c : colunasBanco) {
-            const int i = origem.record().indexOf(c.nome);
+            const int i = origem.indice(c.nome);
             if (i < 0)
                 continue;
             bool ok = true;
-            const QVariant v = c.nome == QLatin1String("CODIGO") ? QVariant(codigo) : ConverteValor(c, origem.value(i), &ok);
+            const QVariant v = c.nome == QLatin1String("CODIGO") ? QVariant(codigo) : ConverteValor(c, origem.valor(i), &ok);
             cabe = cabe && ok && CabeNaColuna(c, v);
             nomes << c.nome;
             marcas << MarcadorBanco(c);
@@ -295,6 +456,10 @@ bool Restauracao::clientes(QSqlDatabase copia)
         tomados.insert(destino);
         mapaCliente_.insert(codigo, destino);
     }
+    if (origem.falhou()) {
+        erro_ = QStringLiteral("CLIENTES: %1").arg(origem.erro());
+        return false;
+    }
     return true;
 }
 
@@ -309,9 +474,10 @@ bool Restauracao::Descompacta()
         erro_ = QStringLiteral("no archive unpacked");
         return false;
     }
-    QSqlDatabase copia;
-    if (!AbreSQLite(copia, QStringLiteral("restaura-") + QUuid::createUuid().toString(QUuid::WithoutBraces), copia_, true)) {
-        FechaSQLite(copia);
+    // the copy is read only through this handle, for the whole merge
+    ArquivoSQLite copia;
+    if (!copia.abre(copia_, true)) {
+        copia.fecha();
         erro_ = QStringLiteral("cannot open the archive copy");
         return false;
     }
@@ -320,12 +486,15 @@ bool Restauracao::Descompacta()
     if (ok) {
         QList<ColunaBanco> colunasEquip;
         ok = ColunasTabela(banco_, QStringLiteral("EQUIP"), &colunasEquip, &erro_);
-        QSqlQuery equip(copia);
-        ok = ok && equip.exec(QStringLiteral("SELECT * FROM EQUIP ORDER BY CODIGO"));
-        while (ok && equip.next()) {
-            const qint32 antigo = equip.value(QStringLiteral("CODIGO")).toInt();
-            const QString ref = equip.value(QStringLiteral("REF")).toString();
-            const QString serie = equip.value(QStringLiteral("SERIE")).toString();
+        ComandoSQLite equip(copia);
+        const bool lida = ok && equip.prepara(QStringLiteral("SELECT * FROM EQUIP ORDER BY CODIGO"));
+        if (ok && !lida)
+            erro_ = equip.erro();
+        ok = ok && lida;
+        while (ok && equip.proxima()) {
+            const qint32 antigo = equip.valor(equip.indice(QStringLiteral("CODIGO"))).toInt();
+            const QString ref = equip.valor(equip.indice(QStringLiteral("REF"))).toString();
+            const QString serie = equip.valor(equip.indice(QStringLiteral("SERIE"))).toString();
             ContagemTabela& cont = resultado_[QStringLiteral("EQUIP")];
             qint32 codigo = 0;
             QSqlQuery q(banco_);
@@ -347,12 +516,12 @@ bool Restauracao::Descompacta()
                 QVariantList valores;
                 bool certo = true;
                 for (const ColunaBanco& c : colunasEquip) {
-                    const int i = equip.record().indexOf(c.nome);
+                    const int i = equip.indice(c.nome);
                     if (c.nome == QLatin1String("CODIGO")) {
                         valores << codigo;
                     } else if (i >= 0) {
                         bool b = true;
-                        valores << ConverteValor(c, equip.value(i), &b);
+                        valores << ConverteValor(c, equip.valor(i), &b);
                         certo = certo && b && CabeNaColuna(c, valores.last());
                     } else {
                         continue;
@@ -390,15 +559,17 @@ bool Restauracao::Descompacta()
             }
             ok = ok && !cancelado();
         }
-        if (ok && !equip.isActive() && erro_.isEmpty())
-            erro_ = equip.lastError().text();
+        if (ok && equip.falhou()) {
+            erro_ = QStringLiteral("EQUIP: %1").arg(equip.erro());
+            ok = false;
+        }
     }
     for (const QString& t : {QStringLiteral("CMD_EQUIP"), QStringLiteral("TABOCORRE"), QStringLiteral("DET_EQUIP")}) {
         if (!ok || cancelado())
             break;
         ok = copiaLinhas(copia, t, {}, {}, {}, false);
     }
-    FechaSQLite(copia);
+    copia.fecha();
     if (ok && cancelado())
         ok = false;
     try {

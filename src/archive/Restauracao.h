@@ -56,9 +56,9 @@ private:
     void status(const QString& t) const;
     // Inserts the rows of a copy table; fixos replaces columns by value (COD_EQUIP,
     // CLIENTE via mapaCliente).
-    bool copiaLinhas(QSqlDatabase copia, const QString& tabela, const QString& filtro, const QVariantList& valores,
+    bool copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const QString& filtro, const QVariantList& valores,
                      const QMap<QString, QVariant>& fixos, bool mapeiaCliente);
-    bool clientes(QSqlDatabase copia);
+    bool clientes(ArquivoSQLite& copia);
 
     QSqlDatabase banco_;
     AmbienteArquivo amb_;
