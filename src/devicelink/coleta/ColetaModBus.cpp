@@ -554,6 +554,9 @@ bool ColetaModBus::abreBloco()
         m_grupoRegistros = 0;
         m_grupoLinhas = 0;
         m_grupoDesde = m_dev.monotonicoMs();
+        // The clock the group's records are judged by (none may be dated beyond it plus
+        // 0.9 day): read once a group, which lasts a couple of seconds.
+        m_agoraGrupo = m_agora();
     }
     // The first block of a group needs no savepoint: undoing it is undoing the group.
     m_savepoint = m_grupoRegistros > 0;
@@ -605,7 +608,7 @@ bool ColetaModBus::gravaBloco(AreaColeta a, const QList<QByteArray>& registros, 
         m_falhou = true;
         return false;
     }
-    const QDateTime agora = m_agora();
+    const QDateTime agora = m_agoraGrupo;
     bool ok = true;
     int linhas = 0;
     bool duplicado = false;
@@ -840,6 +843,8 @@ void ColetaModBus::fechamento()
         return;
     if (m_consumoGravou || PrecisaCalcVazao(m_eq.codigo))
         ProcessaVazao(m_eq.codigo, false);
+    // one commit for all (each statement that fails is undone alone, as on its own)
+    const bool transacao = m_db.transaction();
     for (const char* t : {"MEDIDAS", "CH", "MOV_ED"}) {
         QSqlQuery u(m_db);
         if (!u.prepare(QStringLiteral("UPDATE %1 SET CLIENTE='' WHERE CLIENTE>='A00' AND COD_EQUIP=?")
@@ -856,6 +861,8 @@ void ColetaModBus::fechamento()
             u.exec();
         }
     }
+    if (transacao && !m_db.commit())
+        m_db.rollback();
     try {
         MarcaRecalculo(m_eq.codigo);
     } catch (...) {
@@ -1080,6 +1087,8 @@ void ColetaModBus::fim()
 {
     if (!conexaoViva())
         return;
+    // one commit for both (each statement that fails is undone alone, as on its own)
+    const bool transacao = m_db.transaction();
     for (const char* t : {"MEDIDAS", "CH"}) {
         QSqlQuery d(m_db);
         if (!d.prepare(QStringLiteral("DELETE FROM %1 WHERE CLIENTE>='A00' AND COD_EQUIP=?").arg(QLatin1String(t))))
@@ -1087,6 +1096,8 @@ void ColetaModBus::fim()
         d.addBindValue(m_eq.codigo);
         d.exec();
     }
+    if (transacao && !m_db.commit())
+        m_db.rollback();
 }
 
 // A device clock more than 100 s away from the computer's (or unreadable) is offered for

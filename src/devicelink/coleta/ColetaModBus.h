@@ -251,6 +251,7 @@ private:
     int m_grupoRegistros = 0;
     int m_grupoLinhas = 0;
     qint64 m_grupoDesde = 0;
+    QDateTime m_agoraGrupo;
     int m_pedidosConsumo = 0;
     // The monotonic clock at the start of the collection proper and at the end of its
     // stages (the test switch's durations).
