@@ -199,19 +199,21 @@ int main(int argc, char** argv)
         int linhas = 0, linhasDireto = 0;
         // the run's own steps around the storing (facts, positions, closing), timed on a
         // ring of one record
-        for (int volta = 0; volta < 2; ++volta) {
+        for (int volta = 0; volta < 3; ++volta) {
             Medidor m(1, 0, 0);
             DispositivoBench d(m.dev, 0);
             OpcoesColeta o;
             o.coletar = 1;
-            ColetaModBus run(db, d, Equip(800000 + volta + (temFw ? 0 : 10), false), Det(), o, agora);
+            ColetaModBus run(db, d, Equip(800000 + volta + (temFw ? 0 : 10) + (fw.value(0).toInt() ? 0 : 20), false),
+                             Det(), o, agora);
             QElapsedTimer t;
             t.start();
             run.executa();
             fixo = std::min(fixo, t.nsecsElapsed() / 1e9);
         }
-        // in turns, twice each: the best rate of each
-        for (int volta = 0; volta < 2; ++volta) {
+        // in turns, five times each (the disk's pace drifts during a run): the best rate
+        // of each
+        for (int volta = 0; volta < 5; ++volta) {
             Medidor m(8001, 0, 0);
             DispositivoBench d(m.dev, 0);
             OpcoesColeta o;

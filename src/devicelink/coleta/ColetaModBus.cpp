@@ -843,8 +843,9 @@ void ColetaModBus::fechamento()
         return;
     if (m_consumoGravou || PrecisaCalcVazao(m_eq.codigo))
         ProcessaVazao(m_eq.codigo, false);
-    // one commit for all (each statement that fails is undone alone, as on its own)
-    const bool transacao = m_db.transaction();
+    // one commit for the rest and the cleaning (each statement that fails is undone
+    // alone, as on its own)
+    const bool transacao = abreCurta();
     for (const char* t : {"MEDIDAS", "CH", "MOV_ED"}) {
         QSqlQuery u(m_db);
         if (!u.prepare(QStringLiteral("UPDATE %1 SET CLIENTE='' WHERE CLIENTE>='A00' AND COD_EQUIP=?")
@@ -861,12 +862,12 @@ void ColetaModBus::fechamento()
             u.exec();
         }
     }
-    if (transacao && !m_db.commit())
-        m_db.rollback();
     try {
         MarcaRecalculo(m_eq.codigo);
     } catch (...) {
     }
+    fim();
+    fechaCurta(transacao);
 }
 
 // Before a portable device's memory is read: whether it reports modes (HR 44), coil 2 ON,
@@ -1087,8 +1088,9 @@ void ColetaModBus::fim()
 {
     if (!conexaoViva())
         return;
-    // one commit for both (each statement that fails is undone alone, as on its own)
-    const bool transacao = m_db.transaction();
+    // one commit for both, or with the statements around it (each statement that fails
+    // is undone alone, as on its own)
+    const bool transacao = abreCurta();
     for (const char* t : {"MEDIDAS", "CH"}) {
         QSqlQuery d(m_db);
         if (!d.prepare(QStringLiteral("DELETE FROM %1 WHERE CLIENTE>='A00' AND COD_EQUIP=?").arg(QLatin1String(t))))
@@ -1096,7 +1098,19 @@ void ColetaModBus::fim()
         d.addBindValue(m_eq.codigo);
         d.exec();
     }
-    if (transacao && !m_db.commit())
+    fechaCurta(transacao);
+}
+
+// A transaction for a few statements that commit together; none when one is open (they
+// then go with it).
+bool ColetaModBus::abreCurta()
+{
+    return !nativo::TransacaoAberta(m_db) && m_db.transaction();
+}
+
+void ColetaModBus::fechaCurta(bool abriu)
+{
+    if (abriu && !m_db.commit())
         m_db.rollback();
 }
 
@@ -1150,11 +1164,18 @@ ResultadoColeta ColetaModBus::executa()
         mostra(TextoRes(20108));
         return m_res;
     }
-    if (!preparaPosicoes()) {
-        m_res.estado = ResultadoColeta::Falhou;
-        return m_res;
+    {
+        // the positions' row and the cleaning commit together
+        const bool transacao = abreCurta();
+        if (!preparaPosicoes()) {
+            if (transacao)
+                m_db.rollback();
+            m_res.estado = ResultadoColeta::Falhou;
+            return m_res;
+        }
+        fim();  // rows a run of an older version left provisional
+        fechaCurta(transacao);
     }
-    fim();  // rows a run of an older version left provisional
     if (m_op.remota && m_op.descarga) {
         // What the server collected is stored as if read from the device; the clock,
         // the device facts and the positions belong to the device, not to the download.
@@ -1219,11 +1240,13 @@ fechar:
     // The closing step also runs after a stop or a failure: what was stored is released
     // and its flows computed. A portable device's batches are offered unless the run failed
     // (its rows then go with the end step, the memory untouched).
-    if (!m_det.portatil)
-        fechamento();
-    else if (!m_falhou)
-        fechamentoPortatil();
-    fim();
+    if (!m_det.portatil) {
+        fechamento();  // cleans too
+    } else {
+        if (!m_falhou)
+            fechamentoPortatil();
+        fim();
+    }
     if (m_det.portatil && m_podeApagar && m_apagar && !m_falhou && !m_cancelado && !m_dev.parar())
         apaga();
     if (m_dec) {

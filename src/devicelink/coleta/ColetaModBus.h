@@ -189,6 +189,8 @@ private:
     bool loteHarmonicos();
     void apaga();
     void fim();
+    bool abreCurta();
+    void fechaCurta(bool abriu);
     bool conexaoViva();
     void falha(const QString& motivo, int codigo = 0);
     void mostra(const QString& texto);
