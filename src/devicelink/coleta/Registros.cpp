@@ -67,9 +67,40 @@ QDateTime DeMsParede(qint64 ms)
     return QDateTime(QDate::fromJulianDay(dia + kRegistroJuliano1970), QTime::fromMSecsSinceStartOfDay(int(resto)));
 }
 
+namespace {
+
+// Corta2 (rounded to five decimals, cut to two) with a division in place of its
+// remainder, which the records pay on every value: the same steps, the same near-step
+// cases left to Corta2 itself.
+double CorteRegistro2(double v)
+{
+    const double a = std::fabs(v);
+    const double y = a * 1e5;
+    if (!(y < 2.0e15))
+        return Corta2(v);
+    const double z = y + 0.5;
+    double inteiro = std::floor(z / 1000.0);
+    // exact: both terms are multiples of z's last place and the difference is below 2^11
+    double resto = z - inteiro * 1000.0;
+    if (resto < 0) {
+        inteiro -= 1;
+        resto += 1000.0;
+    } else if (resto >= 1000.0) {
+        inteiro += 1;
+        resto -= 1000.0;
+    }
+    const double folga = z * 4e-16 + 1e-300;
+    if (resto < folga || 1000.0 - resto < folga)
+        return Corta2(v);
+    const double r = inteiro / 100.0;
+    return v < 0 ? -r : r;
+}
+
+}  // namespace
+
 double Trunca2Registro(double d)
 {
-    const double x = Corta2(d);
+    const double x = CorteRegistro2(d);
     // Beyond 15 digits the text form of the number is not the number itself.
     if (!(std::fabs(x) < 1e13))
         return Trunca2Ponto(d).toDouble();
@@ -427,7 +458,7 @@ bool DecodificadorMedidas::valores(const QByteArray& rec, Registro& out)
         const double v = w / 64.0;
         if (v > f * m_tensao * 2 * r && !m.km7300cf)
             return f * m_tensao * 2 * m_relTP;
-        return double(Trunca2(v)) * m_relTP;
+        return double(float(CorteRegistro2(v))) * m_relTP;
     };
     const int palR = 8, palS = m.km7600c ? 8 : 14, palT = m.km7600c ? 8 : 20;
     double plaus = 0;
