@@ -148,7 +148,11 @@ int main(int argc, char** argv)
     const auto agora = [] { return QDateTime(QDate(2024, 6, 1), QTime(0, 0)); };
 
     // The rows a run stored, as the engine's own loop writes them again (under another
-    // equipment code): the columns the run filled, in blocks of 7 with the position.
+    // equipment code): the columns the run filled, in blocks of 7 with the position. The
+    // shape is the run's: the same transaction parameters, a savepoint before each block
+    // but the first of a group, one position update a block (the same row and columns;
+    // the run binds its five values, this loop one and the engine's clock), a commit
+    // after 1,024 rows or 2 s.
     const auto diretoDe = [&](int codigo, int* linhasDireto) {
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("SELECT * FROM MEDIDAS WHERE COD_EQUIP=%1 ORDER BY DATA, CODIGO").arg(codigo)))
