@@ -148,7 +148,11 @@ int main(int argc, char** argv)
     const auto agora = [] { return QDateTime(QDate(2024, 6, 1), QTime(0, 0)); };
 
     // The rows a run stored, as the engine's own loop writes them again (under another
-    // equipment code): the columns the run filled, in blocks of 7 with the position.
+    // equipment code): the columns the run filled, in blocks of 7 with the position. The
+    // shape is the run's: the same transaction parameters, a savepoint before each block
+    // but the first of a group, one position update a block (the same row and columns;
+    // the run binds its five values, this loop one and the engine's clock), a commit
+    // after 1,024 rows or 2 s.
     const auto diretoDe = [&](int codigo, int* linhasDireto) {
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("SELECT * FROM MEDIDAS WHERE COD_EQUIP=%1 ORDER BY DATA, CODIGO").arg(codigo)))
@@ -199,19 +203,21 @@ int main(int argc, char** argv)
         int linhas = 0, linhasDireto = 0;
         // the run's own steps around the storing (facts, positions, closing), timed on a
         // ring of one record
-        for (int volta = 0; volta < 2; ++volta) {
+        for (int volta = 0; volta < 3; ++volta) {
             Medidor m(1, 0, 0);
             DispositivoBench d(m.dev, 0);
             OpcoesColeta o;
             o.coletar = 1;
-            ColetaModBus run(db, d, Equip(800000 + volta + (temFw ? 0 : 10), false), Det(), o, agora);
+            ColetaModBus run(db, d, Equip(800000 + volta + (temFw ? 0 : 10) + (fw.value(0).toInt() ? 0 : 20), false),
+                             Det(), o, agora);
             QElapsedTimer t;
             t.start();
             run.executa();
             fixo = std::min(fixo, t.nsecsElapsed() / 1e9);
         }
-        // in turns, twice each: the best rate of each
-        for (int volta = 0; volta < 2; ++volta) {
+        // in turns, five times each (the disk's pace drifts during a run): the best rate
+        // of each
+        for (int volta = 0; volta < 5; ++volta) {
             Medidor m(8001, 0, 0);
             DispositivoBench d(m.dev, 0);
             OpcoesColeta o;

@@ -2,6 +2,7 @@
 
 #include "Nativo.h"
 
+#include "Bytes.h"
 #include "Conversoes.h"
 #include "Dialeto.h"
 #include "Dialogos.h"
@@ -422,6 +423,12 @@ bool ColetaModBus::insere(const Linha& l, bool* duplicado)
         q->liga(i, l.colunas.at(i).second);
     if (q->executa())
         return true;
+    return falhaInsercao(q, duplicado);
+}
+
+// A row already stored (a run stopped after its commit, read again) counts as done.
+bool ColetaModBus::falhaInsercao(nativo::Escrita* q, bool* duplicado)
+{
     if (ClassificaErro(q->erro()) == TipoErroBanco::Duplicado) {
         *duplicado = true;
         return true;
@@ -430,39 +437,105 @@ bool ColetaModBus::insere(const Linha& l, bool* duplicado)
     return false;
 }
 
+bool ColetaModBus::insereRegistro(const DecodificadorMedidas::Registro& r, bool* duplicado)
+{
+    *duplicado = false;
+    const int forma = r.texto ? 0 : r.contadores ? 2 : 1;
+    nativo::Escrita*& q = m_insereMedida[forma];
+    if (!q) {
+        // the columns of the decoder's rows, in their order
+        QString nomes, marcas;
+        for (const auto& c : m_dec->linha(r).colunas) {
+            if (!nomes.isEmpty()) {
+                nomes += QLatin1Char(',');
+                marcas += QLatin1Char(',');
+            }
+            nomes += c.first;
+            marcas += QLatin1Char('?');
+        }
+        q = escrita(QStringLiteral("INSERT INTO MEDIDAS (%1) VALUES (%2)").arg(nomes, marcas));
+        if (!q)
+            return false;
+    }
+    q->ligaInteiro(0, m_dec->codEquip());
+    q->ligaTexto(1, m_dec->cliente());
+    q->ligaMsecs(2, r.instante);
+    q->ligaTexto(3, DecodificadorMedidas::TextoCodigo(r.codigo));
+    if (!r.texto) {
+        int k = 4;
+        for (int g : r.gerac)
+            q->ligaInteiro(k++, g);
+        q->ligaReal(k++, r.tp);
+        q->ligaReal(k++, r.freq);
+        for (int f = 0; f < 3; ++f) {
+            q->ligaReal(k++, r.v[f]);
+            q->ligaReal(k++, r.c[f]);
+            q->ligaReal(k++, r.fp[f]);
+        }
+        if (r.contadores) {
+            q->ligaInteiro(k++, r.demAtiva);
+            q->ligaInteiro(k++, r.demReativa);
+            q->ligaInteiro(k++, r.consAtivo);
+            q->ligaInteiro(k++, r.consReativo);
+            q->ligaTexto(k++, BitsByte(r.cargas1));
+            q->ligaTexto(k++, BitsByte(r.cargas2));
+        }
+        q->ligaInteiro(k++, r.tn);
+        q->ligaTexto(k++, QString(QLatin1Char(r.ligacao)));
+        q->ligaInteiro(k++, r.modo);
+    }
+    if (q->executa())
+        return true;
+    return falhaInsercao(q, duplicado);
+}
+
 bool ColetaModBus::gravaPosicao(AreaColeta a, const PosicaoSalva& p)
 {
     if (p.endereco < 0 || !m_gravou)
         return true;
-    const QString x = QString::fromLatin1(Prefixo(a));
     const bool medidas = a == AreaColeta::Medidas;
-    QStringList sets{x + QStringLiteral("_L=?"), x + QStringLiteral("_DT=?"), x + QStringLiteral("_MDT=?")};
-    QVariantList vals{p.endereco, NoMinimo2001(p.instante),
-                      m_dec->ultimoInstante().isValid() ? QVariant(m_dec->ultimoInstante()) : QVariant()};
-    if (medidas) {
-        sets << QStringLiteral("BGRAND_L=?");
-        vals << p.banco;
-    }
-    if (p.comPonteiro) {
-        sets << x + QStringLiteral("_P=?") << x + QStringLiteral("_DTP=?");
-        vals << p.escrita << NoMinimo2001(p.dtEscrita);
-        if (medidas) {
-            sets << QStringLiteral("BGRAND_P=?");
-            vals << p.bancoEscrita;
+    // 0: the read position only; 1: with the device's pointer; 2: the pass goes on to
+    // the end of the ring at the next run
+    const int forma = p.comPonteiro ? 1 : p.passoPorTerminar ? 2 : 0;
+    QString& sql = m_sqlPosicao[int(a)][forma];
+    if (sql.isEmpty()) {
+        const QString x = QString::fromLatin1(Prefixo(a));
+        QStringList sets{x + QStringLiteral("_L=?"), x + QStringLiteral("_DT=?"), x + QStringLiteral("_MDT=?")};
+        if (medidas)
+            sets << QStringLiteral("BGRAND_L=?");
+        if (forma == 1) {
+            sets << x + QStringLiteral("_P=?") << x + QStringLiteral("_DTP=?");
+            if (medidas)
+                sets << QStringLiteral("BGRAND_P=?");
+        } else if (forma == 2) {
+            sets << x + QStringLiteral("_P=?");
         }
-    } else if (p.passoPorTerminar) {
-        // The pass goes on to the end of the ring at the next run.
-        sets << x + QStringLiteral("_P=?");
-        vals << -1;
+        sql = QStringLiteral("UPDATE REG_POS SET %1 WHERE COD_EQUIP=?").arg(sets.join(QLatin1Char(',')));
     }
-    nativo::Escrita* u =
-        escrita(QStringLiteral("UPDATE REG_POS SET %1 WHERE COD_EQUIP=?").arg(sets.join(QLatin1Char(','))));
+    nativo::Escrita* u = escrita(sql);
     if (!u)
         return false;
+    // dates before 2001 (or none) are kept as 01/01/2001
+    static const qint64 ms2001 = MsParede(QDateTime(QDate(2001, 1, 1), QTime(0, 0)));
+    const auto noMinimo = [](qint64 ms) { return ms == kSemInstante || ms < ms2001 ? ms2001 : ms; };
     int k = 0;
-    for (const QVariant& v : vals)
-        u->liga(k++, v);
-    u->liga(k, m_eq.codigo);
+    u->ligaInteiro(k++, p.endereco);
+    u->ligaMsecs(k++, noMinimo(MsParede(p.instante)));
+    if (m_dec->ultimoInstanteMs() == kSemInstante)
+        u->ligaNulo(k++);
+    else
+        u->ligaMsecs(k++, m_dec->ultimoInstanteMs());
+    if (medidas)
+        u->ligaInteiro(k++, p.banco);
+    if (forma == 1) {
+        u->ligaInteiro(k++, p.escrita);
+        u->ligaMsecs(k++, noMinimo(MsParede(p.dtEscrita)));
+        if (medidas)
+            u->ligaInteiro(k++, p.bancoEscrita);
+    } else if (forma == 2) {
+        u->ligaInteiro(k++, -1);
+    }
+    u->ligaInteiro(k, m_eq.codigo);
     if (!u->executa()) {
         m_res.motivo = u->erro().text();
         return false;
@@ -481,12 +554,17 @@ bool ColetaModBus::abreBloco()
         m_grupoRegistros = 0;
         m_grupoLinhas = 0;
         m_grupoDesde = m_dev.monotonicoMs();
+        // The clock the group's records are judged by (none may be dated beyond it plus
+        // 0.9 day): read once a group, which lasts a couple of seconds.
+        m_agoraGrupo = m_agora();
     }
     // The first block of a group needs no savepoint: undoing it is undoing the group.
     m_savepoint = m_grupoRegistros > 0;
     if (!m_savepoint)
         return true;
-    nativo::Escrita* s = escrita(QStringLiteral("SAVEPOINT BLOCO"));
+    if (!m_ponto)
+        m_ponto = escrita(QStringLiteral("SAVEPOINT BLOCO"));
+    nativo::Escrita* s = m_ponto;
     if (s && s->executa())
         return true;
     if (s)
@@ -530,7 +608,7 @@ bool ColetaModBus::gravaBloco(AreaColeta a, const QList<QByteArray>& registros, 
         m_falhou = true;
         return false;
     }
-    const QDateTime agora = m_agora();
+    const QDateTime agora = m_agoraGrupo;
     bool ok = true;
     int linhas = 0;
     bool duplicado = false;
@@ -586,20 +664,20 @@ bool ColetaModBus::gravaBloco(AreaColeta a, const QList<QByteArray>& registros, 
         }
     } else {
         const bool medidas = a == AreaColeta::Medidas;
+        DecodificadorMedidas::Registro reg;
         for (const QByteArray& r : registros) {
-            const auto s = m_dec->decodifica(r, medidas, agora);
-            if (s.resultado != DecodificadorMedidas::Resultado::Linha)
+            m_dec->decodifica(r, medidas, agora, reg);
+            if (reg.resultado != DecodificadorMedidas::Resultado::Linha)
                 continue;
-            if (!insere(s.linha, &duplicado)) {
+            if (!insereRegistro(reg, &duplicado)) {
                 ok = false;
                 break;
             }
-            if (s.linha.tem(QStringLiteral("LIGACAO")))
-                m_ligacao = s.linha.valor(QStringLiteral("LIGACAO")).toString().leftJustified(1).at(0);
+            if (!reg.texto)
+                m_ligacao = QLatin1Char(reg.ligacao);
             if (medidas && m_det.portatil && !duplicado)
-                m_sequenciaGrupo.append({s.linha.valor(QStringLiteral("DATA")).toDateTime(),
-                                         s.linha.valor(QStringLiteral("CODIGO")).toString(),
-                                         s.linha.valor(QStringLiteral("LIGACAO")).toString()});
+                m_sequenciaGrupo.append({DeMsParede(reg.instante), DecodificadorMedidas::TextoCodigo(reg.codigo),
+                                         reg.texto ? QString() : QString(QLatin1Char(reg.ligacao))});
             ++linhas;
         }
     }
@@ -765,6 +843,9 @@ void ColetaModBus::fechamento()
         return;
     if (m_consumoGravou || PrecisaCalcVazao(m_eq.codigo))
         ProcessaVazao(m_eq.codigo, false);
+    // one commit for the rest and the cleaning (each statement that fails is undone
+    // alone, as on its own)
+    const bool transacao = abreCurta();
     for (const char* t : {"MEDIDAS", "CH", "MOV_ED"}) {
         QSqlQuery u(m_db);
         if (!u.prepare(QStringLiteral("UPDATE %1 SET CLIENTE='' WHERE CLIENTE>='A00' AND COD_EQUIP=?")
@@ -785,6 +866,8 @@ void ColetaModBus::fechamento()
         MarcaRecalculo(m_eq.codigo);
     } catch (...) {
     }
+    fim();
+    fechaCurta(transacao);
 }
 
 // Before a portable device's memory is read: whether it reports modes (HR 44), coil 2 ON,
@@ -1005,6 +1088,9 @@ void ColetaModBus::fim()
 {
     if (!conexaoViva())
         return;
+    // one commit for both, or with the statements around it (each statement that fails
+    // is undone alone, as on its own)
+    const bool transacao = abreCurta();
     for (const char* t : {"MEDIDAS", "CH"}) {
         QSqlQuery d(m_db);
         if (!d.prepare(QStringLiteral("DELETE FROM %1 WHERE CLIENTE>='A00' AND COD_EQUIP=?").arg(QLatin1String(t))))
@@ -1012,6 +1098,20 @@ void ColetaModBus::fim()
         d.addBindValue(m_eq.codigo);
         d.exec();
     }
+    fechaCurta(transacao);
+}
+
+// A transaction for a few statements that commit together; none when one is open (they
+// then go with it).
+bool ColetaModBus::abreCurta()
+{
+    return !nativo::TransacaoAberta(m_db) && m_db.transaction();
+}
+
+void ColetaModBus::fechaCurta(bool abriu)
+{
+    if (abriu && !m_db.commit())
+        m_db.rollback();
 }
 
 // A device clock more than 100 s away from the computer's (or unreadable) is offered for
@@ -1064,11 +1164,18 @@ ResultadoColeta ColetaModBus::executa()
         mostra(TextoRes(20108));
         return m_res;
     }
-    if (!preparaPosicoes()) {
-        m_res.estado = ResultadoColeta::Falhou;
-        return m_res;
+    {
+        // the positions' row and the cleaning commit together
+        const bool transacao = abreCurta();
+        if (!preparaPosicoes()) {
+            if (transacao)
+                m_db.rollback();
+            m_res.estado = ResultadoColeta::Falhou;
+            return m_res;
+        }
+        fim();  // rows a run of an older version left provisional
+        fechaCurta(transacao);
     }
-    fim();  // rows a run of an older version left provisional
     if (m_op.remota && m_op.descarga) {
         // What the server collected is stored as if read from the device; the clock,
         // the device facts and the positions belong to the device, not to the download.
@@ -1133,11 +1240,13 @@ fechar:
     // The closing step also runs after a stop or a failure: what was stored is released
     // and its flows computed. A portable device's batches are offered unless the run failed
     // (its rows then go with the end step, the memory untouched).
-    if (!m_det.portatil)
-        fechamento();
-    else if (!m_falhou)
-        fechamentoPortatil();
-    fim();
+    if (!m_det.portatil) {
+        fechamento();  // cleans too
+    } else {
+        if (!m_falhou)
+            fechamentoPortatil();
+        fim();
+    }
     if (m_det.portatil && m_podeApagar && m_apagar && !m_falhou && !m_cancelado && !m_dev.parar())
         apaga();
     if (m_dec) {

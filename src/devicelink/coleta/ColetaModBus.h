@@ -180,12 +180,17 @@ private:
     bool gravaBloco(AreaColeta a, const QList<QByteArray>& registros, const PosicaoSalva& p);
     bool gravaPosicao(AreaColeta a, const PosicaoSalva& p);
     bool insere(const Linha& l, bool* duplicado);
+    // A measurement or occurrence row bound value by value into its prepared insert.
+    bool insereRegistro(const DecodificadorMedidas::Registro& r, bool* duplicado);
+    bool falhaInsercao(nativo::Escrita* q, bool* duplicado);
     void fechamento();
     bool preliminaresPortatil();
     void fechamentoPortatil();
     bool loteHarmonicos();
     void apaga();
     void fim();
+    bool abreCurta();
+    void fechaCurta(bool abriu);
     bool conexaoViva();
     void falha(const QString& motivo, int codigo = 0);
     void mostra(const QString& texto);
@@ -231,6 +236,12 @@ private:
     // run inside the group's transaction straight through the client library.
     QHash<QString, std::shared_ptr<nativo::Escrita>> m_insercoes;
     nativo::Escrita* escrita(const QString& sql);
+    // The statements every block runs, looked up once: the savepoint, the measurement
+    // inserts (text record, row, row with the KM7600C counters) and the position updates
+    // (area x shape).
+    nativo::Escrita* m_ponto = nullptr;
+    nativo::Escrita* m_insereMedida[3] = {nullptr, nullptr, nullptr};
+    QString m_sqlPosicao[3][3];
     // Blocks commit in groups: each block under its own savepoint, the group's rows and
     // positions together, committed after kRegistrosPorGrupo records or kMsPorGrupo.
     bool abreBloco();
@@ -242,6 +253,7 @@ private:
     int m_grupoRegistros = 0;
     int m_grupoLinhas = 0;
     qint64 m_grupoDesde = 0;
+    QDateTime m_agoraGrupo;
     int m_pedidosConsumo = 0;
     // The monotonic clock at the start of the collection proper and at the end of its
     // stages (the test switch's durations).

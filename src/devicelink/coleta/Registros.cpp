@@ -5,6 +5,8 @@
 #include "Equipamento.h"
 #include "Harmonicas.h"
 
+#include "CorteDecimal.h"
+
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -23,7 +25,7 @@ quint32 D32(const QByteArray& rec, int i)
 // Whole number, halves to even (the device's ratings and codes).
 double Par(double d) { return std::nearbyint(d); }
 // Two decimals, cut (not rounded), as the columns keep them.
-double T2(double d) { return Trunca2Ponto(d).toDouble(); }
+double T2(double d) { return Trunca2Registro(d); }
 
 const QDateTime& Limite2001()
 {
@@ -31,7 +33,79 @@ const QDateTime& Limite2001()
     return d;
 }
 
+constexpr qint64 kRegistroMsDia = 86400000;
+constexpr qint64 kRegistroJuliano1970 = 2440588;  // QDate's Julian day of 01/01/1970
+// 0.9 day = 77760 s
+constexpr qint64 kRegistroAdianteS = 77760;
+
+qint64 MsRegistroDe(const QDate& data, int h, int m, int s)
+{
+    return (data.toJulianDay() - kRegistroJuliano1970) * kRegistroMsDia + ((h * 60 + m) * 60 + s) * qint64(1000);
+}
+
+const qint64 kRegistroMs2001 = MsRegistroDe(QDate(2001, 1, 1), 0, 0, 0);
+
 }  // namespace
+
+qint64 MsParede(const QDateTime& d)
+{
+    if (!d.isValid())
+        return kSemInstante;
+    return (d.date().toJulianDay() - kRegistroJuliano1970) * kRegistroMsDia + d.time().msecsSinceStartOfDay();
+}
+
+QDateTime DeMsParede(qint64 ms)
+{
+    if (ms == kSemInstante)
+        return {};
+    qint64 dia = ms / kRegistroMsDia;
+    qint64 resto = ms % kRegistroMsDia;
+    if (resto < 0) {
+        resto += kRegistroMsDia;
+        --dia;
+    }
+    return QDateTime(QDate::fromJulianDay(dia + kRegistroJuliano1970), QTime::fromMSecsSinceStartOfDay(int(resto)));
+}
+
+namespace {
+
+// Corta2 (rounded to five decimals, cut to two) with a division in place of its
+// remainder, which the records pay on every value: the same steps, the same near-step
+// cases left to Corta2 itself.
+double CorteRegistro2(double v)
+{
+    const double a = std::fabs(v);
+    const double y = a * 1e5;
+    if (!(y < 2.0e15))
+        return Corta2(v);
+    const double z = y + 0.5;
+    double inteiro = std::floor(z / 1000.0);
+    // exact: both terms are multiples of z's last place and the difference is below 2^11
+    double resto = z - inteiro * 1000.0;
+    if (resto < 0) {
+        inteiro -= 1;
+        resto += 1000.0;
+    } else if (resto >= 1000.0) {
+        inteiro += 1;
+        resto -= 1000.0;
+    }
+    const double folga = z * 4e-16 + 1e-300;
+    if (resto < folga || 1000.0 - resto < folga)
+        return Corta2(v);
+    const double r = inteiro / 100.0;
+    return v < 0 ? -r : r;
+}
+
+}  // namespace
+
+double Trunca2Registro(double d)
+{
+    const double x = CorteRegistro2(d);
+    // Beyond 15 digits the text form of the number is not the number itself.
+    if (!(std::fabs(x) < 1e13))
+        return Trunca2Ponto(d).toDouble();
+    return x == 0 ? 0.0 : x;
+}
 
 int ComparaVersoes(const QString& a, const QString& b)
 {
@@ -119,6 +193,18 @@ int CorrenteNominal(const QString& ref, const Modelo& modelo, const Fatos& fatos
     return ElementoVetor(qint16(fatos.hr2), fatos.ponteiras);
 }
 
+std::optional<qint64> InstanteRegistroMs(const QByteArray& rec, int inicio)
+{
+    if (rec.size() < inicio + 6)
+        return std::nullopt;
+    const int dia = B(rec, inicio) & 0x1F;
+    const int ano = 2000 + B(rec, inicio + 2), mes = B(rec, inicio + 1);
+    const int h = B(rec, inicio + 3), m = B(rec, inicio + 4), seg = B(rec, inicio + 5);
+    if (!QDate::isValid(ano, mes, dia) || !QTime::isValid(h, m, seg))
+        return std::nullopt;
+    return MsRegistroDe(QDate(ano, mes, dia), h, m, seg);
+}
+
 std::optional<QDateTime> InstanteRegistro(const QByteArray& rec, int inicio)
 {
     if (rec.size() < inicio + 6)
@@ -144,8 +230,7 @@ bool RegistroApagado(const QByteArray& rec)
 
 bool InstanteAceito(const QDateTime& instante, const QDateTime& agora)
 {
-    // 0.9 day = 77760 s
-    return instante >= Limite2001() && instante <= agora.addSecs(77760);
+    return instante >= Limite2001() && instante <= agora.addSecs(kRegistroAdianteS);
 }
 
 // --- measurements and occurrences ---------------------------------------------------
@@ -161,61 +246,135 @@ DecodificadorMedidas::DecodificadorMedidas(int codEquip, const QString& cliente,
       m_tensao(fatos.hr1),
       m_corrente(CorrenteNominal(ref, modelo, fatos)),
       m_relTP(fatos.hr17),
-      m_ultimo(QDateTime(QDate(1980, 1, 1), QTime(0, 0)))
+      m_ultimo(MsRegistroDe(QDate(1980, 1, 1), 0, 0, 0))
 {
     // The model table keeps the event as a number; records carry it as two digits.
     bool ok = false;
     const int n = m_eveInicio.toInt(&ok);
     if (ok && n >= 0)
         m_eveInicio = QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+    // The code of a record equals the event when their texts are equal.
+    if (m_eveInicio == QLatin1String("__"))
+        m_eveCodigo = -1;
+    else if (ok && n >= 0 && n <= 255 && TextoCodigo(n) == m_eveInicio)
+        m_eveCodigo = n;
 }
 
 void DecodificadorMedidas::iniciaArea()
 {
-    m_codAnterior = QStringLiteral("__");
+    m_codAnterior = -1;
     m_vazios = 0;
+}
+
+QString DecodificadorMedidas::TextoCodigo(int codigo)
+{
+    static const QList<QString> textos = [] {
+        QList<QString> t;
+        for (int i = 0; i < 256; ++i)
+            t.append(QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
+        return t;
+    }();
+    return codigo >= 0 && codigo < 256 ? textos.at(codigo) : QStringLiteral("%1").arg(codigo, 2, 10, QLatin1Char('0'));
+}
+
+// The latest instant a record may have: the clock plus 0.9 day, worked out once per clock.
+qint64 DecodificadorMedidas::limite(const QDateTime& agora)
+{
+    if (m_limite == kSemInstante || !(agora == m_agora)) {
+        m_agora = agora;
+        m_limite = MsParede(agora.addSecs(kRegistroAdianteS));
+    }
+    return m_limite;
 }
 
 DecodificadorMedidas::Saida DecodificadorMedidas::decodifica(const QByteArray& rec, bool medidas,
                                                              const QDateTime& agora)
 {
+    Registro r;
+    decodifica(rec, medidas, agora, r);
     Saida s;
-    if (RegistroApagado(rec)) {
-        s.resultado = Resultado::Apagado;
-        s.instante = Limite2001();
-        ++m_vazios;
-        return s;
-    }
-    const auto instante = InstanteRegistro(rec, 1);
-    if (!instante || rec.size() < 32) {
-        s.resultado = Resultado::SemInstante;
-        return s;
-    }
-    m_vazios = 0;
-    s.instante = *instante;
-    if (!InstanteAceito(*instante, agora)) {
-        m_datasInvalidas = true;
-        s.resultado = Resultado::DataInvalida;
-        return s;
-    }
-    s.codigo = QStringLiteral("%1").arg(B(rec, 0), 2, 10, QLatin1Char('0'));
+    s.resultado = r.resultado;
+    s.instante = DeMsParede(r.instante);
+    if (r.resultado == Resultado::Linha || r.resultado == Resultado::Ignorado
+        || r.resultado == Resultado::Implausivel)
+        s.codigo = TextoCodigo(r.codigo);
+    s.linha = linha(r);
+    return s;
+}
 
-    const auto depois = [&](bool contaInstante) {
-        if (contaInstante && s.instante > m_ultimo)
-            m_ultimo = s.instante;
-        m_codAnterior = s.codigo;
-        if (medidas)
-            m_instAnterior = s.instante;
-    };
-
-    Linha& l = s.linha;
+Linha DecodificadorMedidas::linha(const Registro& r) const
+{
+    Linha l;
+    if (r.resultado != Resultado::Linha)
+        return l;
     l.tabela = QStringLiteral("MEDIDAS");
     l.colunas = {{QStringLiteral("COD_EQUIP"), m_codEquip},
                  {QStringLiteral("CLIENTE"), m_cliente},
-                 {QStringLiteral("DATA"), s.instante},
-                 {QStringLiteral("CODIGO"), s.codigo}};
+                 {QStringLiteral("DATA"), DeMsParede(r.instante)},
+                 {QStringLiteral("CODIGO"), TextoCodigo(r.codigo)}};
+    if (r.texto)
+        return l;
+    l.colunas.append({QStringLiteral("GERAC_R"), r.gerac[0]});
+    l.colunas.append({QStringLiteral("GERAC_S"), r.gerac[1]});
+    l.colunas.append({QStringLiteral("GERAC_T"), r.gerac[2]});
+    l.colunas.append({QStringLiteral("TP"), r.tp});
+    l.colunas.append({QStringLiteral("FREQ"), r.freq});
+    l.colunas.append({QStringLiteral("VR"), r.v[0]});
+    l.colunas.append({QStringLiteral("CR"), r.c[0]});
+    l.colunas.append({QStringLiteral("FPR"), r.fp[0]});
+    l.colunas.append({QStringLiteral("VS"), r.v[1]});
+    l.colunas.append({QStringLiteral("CS"), r.c[1]});
+    l.colunas.append({QStringLiteral("FPS"), r.fp[1]});
+    l.colunas.append({QStringLiteral("VT"), r.v[2]});
+    l.colunas.append({QStringLiteral("CT"), r.c[2]});
+    l.colunas.append({QStringLiteral("FPT"), r.fp[2]});
+    if (r.contadores) {
+        l.colunas.append({QStringLiteral("DEM_ATIVA"), r.demAtiva});
+        l.colunas.append({QStringLiteral("DEM_REATIVA"), r.demReativa});
+        l.colunas.append({QStringLiteral("CONS_ATIVO"), r.consAtivo});
+        l.colunas.append({QStringLiteral("CONS_REATIVO"), r.consReativo});
+        l.colunas.append({QStringLiteral("CARGAS1"), BitsByte(r.cargas1)});
+        l.colunas.append({QStringLiteral("CARGAS2"), BitsByte(r.cargas2)});
+    }
+    l.colunas.append({QStringLiteral("TN"), r.tn});
+    l.colunas.append({QStringLiteral("LIGACAO"), QString(QLatin1Char(r.ligacao))});
+    l.colunas.append({QStringLiteral("MODO"), r.modo});
+    return l;
+}
 
-    if (medidas && s.codigo == QLatin1String("54")) {
+void DecodificadorMedidas::decodifica(const QByteArray& rec, bool medidas, const QDateTime& agora,
+                                      Registro& r)
+{
+    r = Registro{};
+    if (RegistroApagado(rec)) {
+        r.resultado = Resultado::Apagado;
+        r.instante = kRegistroMs2001;
+        ++m_vazios;
+        return;
+    }
+    const auto instante = InstanteRegistroMs(rec, 1);
+    if (!instante || rec.size() < 32) {
+        r.resultado = Resultado::SemInstante;
+        return;
+    }
+    m_vazios = 0;
+    r.instante = *instante;
+    if (!(r.instante >= kRegistroMs2001 && r.instante <= limite(agora))) {
+        m_datasInvalidas = true;
+        r.resultado = Resultado::DataInvalida;
+        return;
+    }
+    r.codigo = B(rec, 0);
+
+    const auto depois = [&](bool contaInstante) {
+        if (contaInstante && r.instante > m_ultimo)
+            m_ultimo = r.instante;
+        m_codAnterior = r.codigo;
+        if (medidas)
+            m_instAnterior = r.instante;
+    };
+
+    if (medidas && r.codigo == 54) {
         QByteArray t = rec.mid(8, 24);
         int corte = t.indexOf('#');
         if (corte < 0)
@@ -224,41 +383,39 @@ DecodificadorMedidas::Saida DecodificadorMedidas::decodifica(const QByteArray& r
             corte = t.indexOf('\0');
         if (corte >= 0)
             t.truncate(corte);
-        m_eventos.append({s.instante, QString::fromLatin1(t).trimmed()});
-        s.resultado = Resultado::Linha;
+        m_eventos.append({DeMsParede(r.instante), QString::fromLatin1(t).trimmed()});
+        r.texto = true;
+        r.resultado = Resultado::Linha;
         depois(true);
-        return s;
+        return;
     }
 
-    if (s.codigo == QLatin1String("72")
-        || (s.codigo == QLatin1String("01") && m_instAnterior.isValid()
-            && s.instante == m_instAnterior && m_codAnterior == m_eveInicio)) {
-        s.resultado = Resultado::Ignorado;
-        s.linha = {};
+    if (r.codigo == 72
+        || (r.codigo == 1 && m_instAnterior != kSemInstante && r.instante == m_instAnterior
+            && m_codAnterior == m_eveCodigo)) {
+        r.resultado = Resultado::Ignorado;
         depois(false);
-        return s;
+        return;
     }
 
     const quint8 dia = B(rec, 1);
-    l.colunas.append({QStringLiteral("GERAC_R"), (dia & 0x80) ? 1 : 0});
-    l.colunas.append({QStringLiteral("GERAC_S"), (dia & 0x40) ? 1 : 0});
-    l.colunas.append({QStringLiteral("GERAC_T"), (dia & 0x20) ? 1 : 0});
+    r.gerac[0] = (dia & 0x80) ? 1 : 0;
+    r.gerac[1] = (dia & 0x40) ? 1 : 0;
+    r.gerac[2] = (dia & 0x20) ? 1 : 0;
     const int antes = m_implausiveis;
-    if (!valores(rec, l.colunas)) {
+    if (!valores(rec, r)) {
         // An implausible record stored nothing: it does not move the latest instant.
-        s.resultado = m_implausiveis > antes ? Resultado::Implausivel : Resultado::Ignorado;
-        s.linha = {};
-        depois(s.resultado == Resultado::Ignorado);
-        return s;
+        r.resultado = m_implausiveis > antes ? Resultado::Implausivel : Resultado::Ignorado;
+        depois(r.resultado == Resultado::Ignorado);
+        return;
     }
-    s.resultado = Resultado::Linha;
+    r.resultado = Resultado::Linha;
     depois(true);
-    return s;
 }
 
-// Appends TP ... MODO; false when the record gives no row (an implausible record, counted,
+// Fills TP ... MODO; false when the record gives no row (an implausible record, counted,
 // or a probe code the table cannot convert).
-bool DecodificadorMedidas::valores(const QByteArray& rec, QList<QPair<QString, QVariant>>& cols)
+bool DecodificadorMedidas::valores(const QByteArray& rec, Registro& out)
 {
     const Modelo& m = m_modelo;
     int modo = 1;
@@ -301,7 +458,7 @@ bool DecodificadorMedidas::valores(const QByteArray& rec, QList<QPair<QString, Q
         const double v = w / 64.0;
         if (v > f * m_tensao * 2 * r && !m.km7300cf)
             return f * m_tensao * 2 * m_relTP;
-        return double(Trunca2(v)) * m_relTP;
+        return double(float(CorteRegistro2(v))) * m_relTP;
     };
     const int palR = 8, palS = m.km7600c ? 8 : 14, palT = m.km7600c ? 8 : 20;
     double plaus = 0;
@@ -365,29 +522,30 @@ bool DecodificadorMedidas::valores(const QByteArray& rec, QList<QPair<QString, Q
             m_tensao = 220;
     }
 
-    cols.append({QStringLiteral("TP"), T2(m_relTP)});
-    cols.append({QStringLiteral("FREQ"), T2(freq)});
-    cols.append({QStringLiteral("VR"), T2(vr)});
-    cols.append({QStringLiteral("CR"), T2(cr)});
-    cols.append({QStringLiteral("FPR"), T2(pr)});
-    cols.append({QStringLiteral("VS"), T2(vs)});
-    cols.append({QStringLiteral("CS"), T2(cs)});
-    cols.append({QStringLiteral("FPS"), T2(ps)});
-    cols.append({QStringLiteral("VT"), T2(vt)});
-    cols.append({QStringLiteral("CT"), T2(ct)});
-    cols.append({QStringLiteral("FPT"), T2(pt)});
+    out.tp = T2(m_relTP);
+    out.freq = T2(freq);
+    out.v[0] = T2(vr);
+    out.c[0] = T2(cr);
+    out.fp[0] = T2(pr);
+    out.v[1] = T2(vs);
+    out.c[1] = T2(cs);
+    out.fp[1] = T2(ps);
+    out.v[2] = T2(vt);
+    out.c[2] = T2(ct);
+    out.fp[2] = T2(pt);
     if (m.km7600c) {
         // Counters are unsigned on the device: a 32-bit value above 2^31 stays positive.
-        cols.append({QStringLiteral("DEM_ATIVA"), qint64(W(rec, 14))});
-        cols.append({QStringLiteral("DEM_REATIVA"), qint64(W(rec, 16))});
-        cols.append({QStringLiteral("CONS_ATIVO"), qint64(D32(rec, 18))});
-        cols.append({QStringLiteral("CONS_REATIVO"), qint64(D32(rec, 22))});
-        cols.append({QStringLiteral("CARGAS1"), BitsByte(B(rec, 30))});
-        cols.append({QStringLiteral("CARGAS2"), BitsByte(B(rec, 31))});
+        out.contadores = true;
+        out.demAtiva = qint64(W(rec, 14));
+        out.demReativa = qint64(W(rec, 16));
+        out.consAtivo = qint64(D32(rec, 18));
+        out.consReativo = qint64(D32(rec, 22));
+        out.cargas1 = B(rec, 30);
+        out.cargas2 = B(rec, 31);
     }
-    cols.append({QStringLiteral("TN"), m_tensao});
-    cols.append({QStringLiteral("LIGACAO"), QString(letra)});
-    cols.append({QStringLiteral("MODO"), modo});
+    out.tn = m_tensao;
+    out.ligacao = char(letra.unicode());
+    out.modo = modo;
     return true;
 }
 

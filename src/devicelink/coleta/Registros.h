@@ -9,6 +9,7 @@
 #include <QPair>
 #include <QString>
 #include <QVariant>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -64,9 +65,22 @@ struct Fatos {
 // KM7700C reports amperes x 20; else the probe index through the probe table.
 int CorrenteNominal(const QString& ref, const Modelo& modelo, const Fatos& fatos);
 
+// Instants as the device writes them: the wall-clock date and time as milliseconds since
+// 01/01/1970, the fields taken as UTC (no time-zone arithmetic, as the native writer binds
+// them). MsParede of an invalid date-time is kSemInstante, and back.
+constexpr qint64 kSemInstante = std::numeric_limits<qint64>::min();
+qint64 MsParede(const QDateTime& d);
+QDateTime DeMsParede(qint64 ms);
+
+// Two decimals, cut as the stored values are: the number written with five decimals, the
+// last three dropped, read back (zero without its sign), worked on the number.
+double Trunca2Registro(double d);
+
 // The instant in bytes inicio..inicio+5 (0-based: day byte with the phase flags in its top
 // three bits, month, two-digit year, hour, minute, second). Years are 2000 + yy.
 std::optional<QDateTime> InstanteRegistro(const QByteArray& rec, int inicio = 1);
+// The same as MsParede.
+std::optional<qint64> InstanteRegistroMs(const QByteArray& rec, int inicio = 1);
 // A record whose first 7 bytes are all 255 was erased.
 bool RegistroApagado(const QByteArray& rec);
 // Records earlier than 01/01/2001 or later than the clock plus 0.9 day cannot be stored.
@@ -92,6 +106,23 @@ public:
         QString codigo;
         Linha linha;
     };
+    // A record's row as numbers (the columns of Linha, in the same order): what the
+    // collection binds straight into its prepared insert.
+    struct Registro {
+        Resultado resultado = Resultado::SemInstante;
+        qint64 instante = kSemInstante;  // MsParede
+        int codigo = 0;                  // the record's code byte
+        bool texto = false;              // a text record (code 54): COD_EQUIP … CODIGO only
+        int gerac[3] = {0, 0, 0};
+        double tp = 0, freq = 0;
+        double v[3] = {0, 0, 0}, c[3] = {0, 0, 0}, fp[3] = {0, 0, 0};  // R S T
+        bool contadores = false;         // KM7600C: demands, counters and loads follow
+        qint64 demAtiva = 0, demReativa = 0, consAtivo = 0, consReativo = 0;
+        int cargas1 = 0, cargas2 = 0;    // bytes, stored as BitsByte texts
+        int tn = 0;
+        char ligacao = ' ';
+        int modo = 1;
+    };
     struct TextoEvento {
         QDateTime instante;
         QString texto;
@@ -104,18 +135,29 @@ public:
     void iniciaArea();
     // medidas: the measurement area (text records and the previous instant are its own).
     Saida decodifica(const QByteArray& rec, bool medidas, const QDateTime& agora);
+    // The same decoding, the row as numbers (decodifica builds its Linha from it).
+    void decodifica(const QByteArray& rec, bool medidas, const QDateTime& agora, Registro& r);
+    // The code byte as the CODIGO column keeps it ("01", "54", "123").
+    static QString TextoCodigo(int codigo);
+    // The row of a decoded record (empty when it gives none).
+    Linha linha(const Registro& r) const;
 
     bool datasInvalidas() const { return m_datasInvalidas; }
     int implausiveis() const { return m_implausiveis; }
     int vazios() const { return m_vazios; }
-    QDateTime ultimoInstante() const { return m_ultimo; }
-    void defineUltimoInstante(const QDateTime& d) { m_ultimo = d; }
+    QDateTime ultimoInstante() const { return DeMsParede(m_ultimo); }
+    qint64 ultimoInstanteMs() const { return m_ultimo; }
+    void defineUltimoInstante(const QDateTime& d) { m_ultimo = MsParede(d); }
+    void defineUltimoInstanteMs(qint64 ms) { m_ultimo = ms; }
+    int codEquip() const { return m_codEquip; }
+    const QString& cliente() const { return m_cliente; }
     const QList<TextoEvento>& eventos() const { return m_eventos; }
     int tensao() const { return m_tensao; }
     double relTP() const { return m_relTP; }
 
 private:
-    bool valores(const QByteArray& rec, QList<QPair<QString, QVariant>>& cols);
+    bool valores(const QByteArray& rec, Registro& r);
+    qint64 limite(const QDateTime& agora);
 
     int m_codEquip;
     QString m_cliente;
@@ -125,9 +167,14 @@ private:
     int m_tensao;
     int m_corrente;
     double m_relTP;
-    QString m_codAnterior = QStringLiteral("__");
-    QDateTime m_instAnterior;
-    QDateTime m_ultimo;
+    // Codes compared as numbers: -1 is "__" (none yet in the area); the starting event
+    // is -2 when no code can equal it.
+    int m_eveCodigo = -2;
+    int m_codAnterior = -1;
+    qint64 m_instAnterior = kSemInstante;
+    qint64 m_ultimo = kSemInstante;
+    QDateTime m_agora;                 // the clock of the last limit worked out
+    qint64 m_limite = kSemInstante;    // the latest instant accepted then
     bool m_datasInvalidas = false;
     int m_implausiveis = 0;
     int m_vazios = 0;
