@@ -78,11 +78,12 @@ int main(int argc, char** argv)
     QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("bench.fdb")));
     PreencheMedidasPorMinuto(db, linhas,
                              QStringLiteral("COD_EQUIP, CLIENTE, DATA, CODIGO, VR, VS, VT, CR, CS, CT, FPR, FPS, FPT, "
-                                            "FREQ, TP, LIGACAO"),
+                                            "FREQ, TP, LIGACAO, CARGAS1, CARGAS2, TN, MODO"),
                              QStringLiteral("1, '000', DATEADD(:I MINUTE TO TIMESTAMP '2025-01-01 00:00:00'), IIF(MOD(:I, "
                                             "10007) = 0, '05', '01'), 220 + MOD(:I, 13), 219 + MOD(:I, 7), 221 - MOD(:I, "
                                             "5), MOD(:I * 7, 501) / 10.0, MOD(:I * 3, 401) / 10.0, MOD(:I, 50), -0.85, "
-                                            "0.9, 0.95, 60, 1, 'Y'"));
+                                            "0.9, 0.95, 60, 1, 'Y', IIF(MOD(:I, 3) = 0, '10101010', '11110000'), "
+                                            "IIF(MOD(:I, 5) = 0, NULL, '00001111'), MOD(:I, 4), MOD(:I, 3)"));
     QElapsedTimer t;
     t.start();
     double direto = 0;
@@ -152,9 +153,18 @@ int main(int argc, char** argv)
         std::printf("%s: %lld rows written in %.0f ms (%.0f rows/s, peak %ld KiB); %.1f x the direct read\n",
                     demanda ? "DEMANDA" : "MED", static_cast<long long>(escritas), ms,
                     ms > 0 ? linhas / (ms / 1000.0) : 0.0, PicoKb(), direto > 0 ? ms / direto : 0.0);
-        if (!resumo.isEmpty())
+        if (!resumo.isEmpty()) {
             resumos += (demanda ? "DEMANDA\n" : "MED\n") +
                        Resumo(db, QStringLiteral("SELECT * FROM TMP_REL_MED ORDER BY COD_EQUIP,CLIENTE,DATA,CODIGO"));
+            // the rows the report shows: the work table beside the registers
+            resumos += (demanda ? "DEMANDA-REL\n" : "MED-REL\n") +
+                       Resumo(db, QStringLiteral(
+                                      "SELECT T.*,M.GERAC_R,M.GERAC_S,M.GERAC_T,M.TP,M.FREQ,M.VR,M.CR,M.FPR,M.VS,M.CS,M.FPS,"
+                                      "M.VT,M.CT,M.FPT,M.DEM_ATIVA,M.DEM_REATIVA,M.CONS_ATIVO,M.CONS_REATIVO,M.CARGAS1,"
+                                      "M.CARGAS2,M.TN,M.LIGACAO,M.MODO FROM TMP_REL_MED T JOIN MEDIDAS M ON "
+                                      "M.COD_EQUIP=T.COD_EQUIP AND M.DATA=T.DATA AND M.CODIGO=T.CODIGO "
+                                      "ORDER BY T.CLIENTE,T.DATA,T.CODIGO"));
+        }
     }
     if (!resumo.isEmpty()) {
         QFile f(resumo);
