@@ -3,11 +3,13 @@
 // (goal: each under 8 s, one forward pass over MEDIDAS, one transaction), printed beside
 // the engine's own figure in the same run: a native read of the same query.
 //   bench_medidas [rows] [--resumo file]   (default 525600)
-// --resumo writes a digest of every column of the rows written in each mode (SHA-1 of the
-// values in full precision), to compare the results of two builds.
+// --resumo writes a digest of every column of the rows of each mode (SHA-1 of the values in
+// full precision): the work table's and the rows the report is handed, to compare the
+// results of two builds.
 #include "BancoBench.h"
 #include "Nativo.h"
 #include "RelMedidas.h"
+#include "motor/Instantaneo.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -53,6 +55,34 @@ QByteArray Resumo(QSqlDatabase& db, const QString& sql)
     QByteArray saida;
     for (int i = 0; i < r.count(); ++i)
         saida += r.fieldName(i).toUtf8() + ' ' + QByteArray::number(n) + ' ' + h[size_t(i)]->result().toHex() + '\n';
+    return saida;
+}
+
+// The same digest of the rows handed to the report in memory, value by value as the
+// driver's values print.
+QByteArray ResumoTabela(const motor::TabelaInstantaneo& t)
+{
+    QByteArray saida;
+    for (const motor::ColunaPtr& c : t.colunas) {
+        QCryptographicHash h(QCryptographicHash::Sha1);
+        for (qint64 i = 0; i < t.linhas; ++i) {
+            const motor::Valor v = c->valor(i);
+            QByteArray x;
+            switch (v.tipo) {
+            case motor::Valor::Nulo: x = "N"; break;
+            case motor::Valor::Numero:
+            case motor::Valor::Logico: x = QByteArray::number(v.numero, 'g', 17); break;
+            case motor::Valor::DataHora: {
+                const QDateTime u = QDateTime::fromMSecsSinceEpoch(v.msecs, Qt::UTC);
+                x = QDateTime(u.date(), u.time()).toString(Qt::ISODateWithMs).toUtf8();
+                break;
+            }
+            case motor::Valor::Texto: x = v.texto.toUtf8(); break;
+            }
+            h.addData(x + '|');
+        }
+        saida += c->nome.toUtf8() + ' ' + QByteArray::number(t.linhas) + ' ' + h.result().toHex() + '\n';
+    }
     return saida;
 }
 
@@ -124,7 +154,22 @@ int main(int argc, char** argv)
         p.pt = {QString(), QStringLiteral("18:00:00"), QStringLiteral("21:00:00"), QString(), QString()};
         p.vSel = QString(32, u'1');
         p.titulo = QStringLiteral("Bench");
-        // the same rows computed from the same read in memory, without the work table
+        // the program's path: the rows the report shows, built in memory from one read
+        std::shared_ptr<const motor::TabelaInstantaneo> tabela;
+        {
+            t.restart();
+            tabela = modRelat::TabelaRMed(p, ambiente.dialogos());
+            const double ms = Ms(t);
+            if (!tabela) {
+                std::fprintf(stderr, "in-memory preparation failed\n");
+                return 1;
+            }
+            std::printf("%s: the report's %lld rows x %d columns in memory in %.0f ms (goal < 8000 ms; peak %ld KiB); "
+                        "%.2f x the direct read\n",
+                        demanda ? "DEMANDA" : "MED", static_cast<long long>(tabela->linhas), int(tabela->colunas.size()),
+                        ms, PicoKb(), direto > 0 ? ms / direto : 0.0);
+        }
+        // the computation alone over the same read
         {
             t.restart();
             modRelat::LeitorMedidas leitor(db, p.codEquip, p.inicio, p.fim);
@@ -150,20 +195,16 @@ int main(int argc, char** argv)
         const double ms = Ms(t);
         QSqlQuery q(db);
         const qint64 escritas = q.exec(QStringLiteral("SELECT COUNT(*) FROM TMP_REL_MED")) && q.next() ? q.value(0).toLongLong() : -1;
-        std::printf("%s: %lld rows written in %.0f ms (%.0f rows/s, peak %ld KiB); %.1f x the direct read\n",
+        std::printf("%s: %lld rows written to the work table (for CONS_INST) in %.0f ms (%.0f rows/s, peak %ld KiB); "
+                    "%.1f x the direct read\n",
                     demanda ? "DEMANDA" : "MED", static_cast<long long>(escritas), ms,
                     ms > 0 ? linhas / (ms / 1000.0) : 0.0, PicoKb(), direto > 0 ? ms / direto : 0.0);
         if (!resumo.isEmpty()) {
             resumos += (demanda ? "DEMANDA\n" : "MED\n") +
                        Resumo(db, QStringLiteral("SELECT * FROM TMP_REL_MED ORDER BY COD_EQUIP,CLIENTE,DATA,CODIGO"));
-            // the rows the report shows: the work table beside the registers
-            resumos += (demanda ? "DEMANDA-REL\n" : "MED-REL\n") +
-                       Resumo(db, QStringLiteral(
-                                      "SELECT T.*,M.GERAC_R,M.GERAC_S,M.GERAC_T,M.TP,M.FREQ,M.VR,M.CR,M.FPR,M.VS,M.CS,M.FPS,"
-                                      "M.VT,M.CT,M.FPT,M.DEM_ATIVA,M.DEM_REATIVA,M.CONS_ATIVO,M.CONS_REATIVO,M.CARGAS1,"
-                                      "M.CARGAS2,M.TN,M.LIGACAO,M.MODO FROM TMP_REL_MED T JOIN MEDIDAS M ON "
-                                      "M.COD_EQUIP=T.COD_EQUIP AND M.DATA=T.DATA AND M.CODIGO=T.CODIGO "
-                                      "ORDER BY T.CLIENTE,T.DATA,T.CODIGO"));
+            // the rows the report shows (a build with the work table digested its join with
+            // MEDIDAS: SELECT T.*,M.GERAC_R,…,M.MODO … ORDER BY T.CLIENTE,T.DATA,T.CODIGO)
+            resumos += (demanda ? "DEMANDA-REL\n" : "MED-REL\n") + ResumoTabela(*tabela);
         }
     }
     if (!resumo.isEmpty()) {
