@@ -40,9 +40,6 @@ bool QuantidadeMarcada(const QString& vSel, int n) { return vSel.mid(n - 1, 1) =
 
 int SinalInteiro(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
-// The instant as recorded: the arithmetic of a run is on wall-clock times.
-QDateTime HoraGravada(const QDateTime& t) { return QDateTime(t.date(), t.time(), Qt::UTC); }
-
 double RaizPositiva(double v) { return std::sqrt(std::max(0.0, v)); }
 
 // Totals, power factor and missing/excess kVAr of a meter that gives its own active and
@@ -219,7 +216,6 @@ bool LeitorMedidas::proximo(RegistroMed& r)
     };
     texto(0, r.cliente);
     r.codEquip = qint32(q.inteiro(1));
-    r.data = q.dataHora(2);
     r.msecs = q.msecs(2);
     texto(3, r.codigo);
     for (int i = 0; i < RegistroMed::nCampos; ++i) {
@@ -321,7 +317,7 @@ bool CalculoMedidas::linha(const RegistroMed& r, LinhaMed& l)
     Estado& s = *e;
     const PedidoMedidas& p = s.p;
     using R = RegistroMed;
-    const QDateTime data = HoraGravada(r.data);
+    const QDateTime data = QDateTime::fromMSecsSinceEpoch(r.msecs, Qt::UTC);
     if (s.primeira) {
         s.anterior = s.inicioIntervalo = s.marcaHora = data;
         s.primeira = false;
@@ -508,7 +504,7 @@ public:
     {
         ins_.ligaTexto(0, r.cliente);
         ins_.ligaInteiro(1, r.codEquip);
-        ins_.ligaDataHora(2, r.data);
+        ins_.ligaMsecs(2, r.msecs);
         for (int i = 0; i < LinhaMed::nNumeros; ++i) {
             if (l.nulo[size_t(i)])
                 ins_.ligaNulo(3 + i);
@@ -598,45 +594,85 @@ public:
     }
     void acrescenta(const RegistroMed& r, const LinhaMed& l)
     {
-        using R = RegistroMed;
-        size_t k = 0;
-        auto numero = [&](bool nulo, double v) {
-            if (nulo)
-                c_[k++]->acrescentaNulo();
-            else
-                c_[k++]->acrescentaNumero(v);
-        };
-        auto texto = [&](bool nulo, const QString& v) {
-            if (nulo)
-                c_[k++]->acrescentaNulo();
-            else
-                c_[k++]->acrescentaTexto(QString(v));
-        };
-        texto(false, r.cliente);
-        numero(false, r.codEquip);
-        c_[k++]->acrescentaData(r.msecs);
-        for (int i = 0; i < LinhaMed::nNumeros; ++i)
-            numero(l.nulo[size_t(i)], l.v[size_t(i)]);
-        texto(false, r.codigo);
-        for (R::Campo c : {R::GeracR, R::GeracS, R::GeracT})
-            numero(r.nulo[c], r.v[c]);
-        for (R::Extra c : {R::TP, R::Freq})
-            numero(r.extraNulo[c], r.extra[c]);
-        for (R::Campo c : {R::VR, R::CR, R::FPR, R::VS, R::CS, R::FPS, R::VT, R::CT, R::FPT, R::DemAtiva,
-                           R::DemReativa, R::ConsAtivo, R::ConsReativo})
-            numero(r.nulo[c], r.v[c]);
-        texto(r.textoNulo[R::Cargas1], r.texto[R::Cargas1]);
-        texto(r.textoNulo[R::Cargas2], r.texto[R::Cargas2]);
-        numero(r.extraNulo[R::TN], r.extra[R::TN]);
-        texto(r.textoNulo[R::Ligacao], r.texto[R::Ligacao]);
-        numero(r.extraNulo[R::Modo], r.extra[R::Modo]);
-        ++t_->linhas;
+        fila_.push_back({r, l});
+        if (fila_.size() == kFila)
+            descarrega();
     }
-    std::shared_ptr<const motor::TabelaInstantaneo> tabela() { return std::move(t_); }
+    std::shared_ptr<const motor::TabelaInstantaneo> tabela()
+    {
+        descarrega();
+        return std::move(t_);
+    }
 
 private:
+    // Rows wait in a short queue and go to the columns a column at a time: writing each
+    // row across a hundred columns at once costs a cache and TLB miss per value.
+    static constexpr size_t kFila = 2048;
+    struct Linha {
+        RegistroMed r;
+        LinhaMed l;
+    };
+    void descarrega()
+    {
+        using R = RegistroMed;
+        size_t k = 0;
+        auto numeros = [&](auto&& nulo, auto&& valor) {
+            motor::Coluna& c = *c_[k++];
+            for (const Linha& x : fila_) {
+                if (nulo(x))
+                    c.acrescentaNulo();
+                else
+                    c.acrescentaNumero(valor(x));
+            }
+        };
+        auto textos = [&](auto&& nulo, auto&& valor) {
+            motor::Coluna& c = *c_[k++];
+            for (const Linha& x : fila_) {
+                if (nulo(x))
+                    c.acrescentaNulo();
+                else
+                    c.acrescentaTexto(QString(valor(x)));
+            }
+        };
+        auto nunca = [](const Linha&) { return false; };
+        textos(nunca, [](const Linha& x) -> const QString& { return x.r.cliente; });
+        numeros(nunca, [](const Linha& x) { return double(x.r.codEquip); });
+        {
+            motor::Coluna& c = *c_[k++];
+            for (const Linha& x : fila_)
+                c.acrescentaData(x.r.msecs);
+        }
+        for (int i = 0; i < LinhaMed::nNumeros; ++i)
+            numeros([i](const Linha& x) { return x.l.nulo[size_t(i)]; }, [i](const Linha& x) { return x.l.v[size_t(i)]; });
+        textos(nunca, [](const Linha& x) -> const QString& { return x.r.codigo; });
+        auto campo = [&](R::Campo c) {
+            numeros([c](const Linha& x) { return x.r.nulo[c]; }, [c](const Linha& x) { return x.r.v[c]; });
+        };
+        auto extra = [&](R::Extra c) {
+            numeros([c](const Linha& x) { return x.r.extraNulo[c]; }, [c](const Linha& x) { return x.r.extra[c]; });
+        };
+        auto texto = [&](R::Texto c) {
+            textos([c](const Linha& x) { return x.r.textoNulo[c]; },
+                   [c](const Linha& x) -> const QString& { return x.r.texto[c]; });
+        };
+        for (R::Campo c : {R::GeracR, R::GeracS, R::GeracT})
+            campo(c);
+        extra(R::TP);
+        extra(R::Freq);
+        for (R::Campo c : {R::VR, R::CR, R::FPR, R::VS, R::CS, R::FPS, R::VT, R::CT, R::FPT, R::DemAtiva,
+                           R::DemReativa, R::ConsAtivo, R::ConsReativo})
+            campo(c);
+        texto(R::Cargas1);
+        texto(R::Cargas2);
+        extra(R::TN);
+        texto(R::Ligacao);
+        extra(R::Modo);
+        t_->linhas += qint64(fila_.size());
+        fila_.clear();
+    }
     std::shared_ptr<motor::TabelaInstantaneo> t_;
     std::vector<motor::Coluna*> c_;
+    std::vector<Linha> fila_;
 };
 
 }  // namespace

@@ -63,8 +63,7 @@ struct RegistroMed {
                  GeracS, GeracT, nCampos };
     QString cliente;
     qint32 codEquip = 0;
-    QDateTime data;  // as read
-    qint64 msecs = 0;  // the same wall-clock time taken as UTC
+    qint64 msecs = 0;  // DATA: the wall-clock time taken as UTC
     QString codigo;
     std::array<double, nCampos> v{};
     std::bitset<nCampos> nulo;
