@@ -222,11 +222,25 @@ bool LeMedidasEstat(const PedidoEstatistica& p, const PedidoMedidas* md, const P
     }
     const CodigosInterrupcao interrupcao = CodigosDoEquipamento(p.codEquip);
     std::optional<CalculoMedidas> calcD, calcM;
-    if (md)
-        calcD.emplace(*md, interrupcao);
-    if (mm)
-        calcM.emplace(*mm, interrupcao);
     const bool km7600 = (md && md->km7600) || (mm && mm->km7600);
+    // only the numbers the statistics take are rounded
+    auto grupos = [](std::initializer_list<int> primeiras, int n = 4) {
+        std::bitset<LinhaMed::nNumeros> b;
+        for (int c : primeiras)
+            for (int k = 0; k < n; ++k)
+                b.set(size_t(c + k));
+        return b;
+    };
+    if (md) {
+        calcD.emplace(*md, interrupcao);
+        calcD->defineUsadas(grupos({LinhaMed::PotAt, LinhaMed::PotAtPt}));
+    }
+    if (mm) {
+        calcM.emplace(*mm, interrupcao);
+        calcM->defineUsadas(grupos({LinhaMed::PotAt, LinhaMed::PotAp, LinhaMed::FltKvar, LinhaMed::PotReat, LinhaMed::Kwh,
+                                    LinhaMed::KwhP, LinhaMed::Kvarh, LinhaMed::KvarhP})
+                            | grupos({LinhaMed::FatPotTot}, 1) | grupos({LinhaMed::TFase}, 3));
+    }
     // rows of several clients come client by client: kept and applied in time order
     std::vector<Amostra> guardadas;
     RegistroMed r;

@@ -278,6 +278,7 @@ struct CalculoMedidas::Estado {
     std::array<std::array<double, 5>, 2> eAt{}, eRe{}, eGAt{}, eGRe{};
     // demand sums and means: off-peak / peak, active / reactive
     std::array<double, 5> somaA{}, somaR{}, somaAP{}, somaRP{}, medA{}, medR{}, medAP{}, medRP{};
+    std::bitset<LinhaMed::nNumeros> usadas = std::bitset<LinhaMed::nNumeros>().set();
 
     bool ehPonta(const QTime& t)
     {
@@ -311,6 +312,8 @@ CalculoMedidas::CalculoMedidas(const PedidoMedidas& p, const CodigosInterrupcao&
 }
 
 CalculoMedidas::~CalculoMedidas() = default;
+
+void CalculoMedidas::defineUsadas(const std::bitset<LinhaMed::nNumeros>& usadas) { e->usadas = usadas; }
 
 bool CalculoMedidas::linha(const RegistroMed& r, LinhaMed& l)
 {
@@ -436,16 +439,18 @@ bool CalculoMedidas::linha(const RegistroMed& r, LinhaMed& l)
     if (!(s.escreveSempre || s.escreveComum || (fechou && s.escreveFecho)))
         return false;
     l.nulo.reset();
+    // the rounding only for the columns the caller uses (the others hold 0)
+    auto c2 = [&](int coluna, double x) { return s.usadas[size_t(coluna)] ? C2(x) : 0.0; };
     auto grupo = [&](int coluna, const std::array<double, 5>& a, double divisor = 1) {
         for (int k = 1; k <= 4; ++k)
-            l.v[size_t(coluna + k - 1)] = C2(a[size_t(k)] / divisor);
+            l.v[size_t(coluna + k - 1)] = c2(coluna + k - 1, a[size_t(k)] / divisor);
     };
     grupo(LinhaMed::PotAp, v.sc, 1000);
     if (p.demanda) {
         int coluna = LinhaMed::PotAt;
         for (const auto* m : {&s.medA, &s.medR, &s.medAP, &s.medRP}) {
             for (int k = 1; k <= 4; ++k) {
-                l.v[size_t(coluna + k - 1)] = fechou ? C2((*m)[k]) : 0.0;
+                l.v[size_t(coluna + k - 1)] = fechou ? c2(coluna + k - 1, (*m)[k]) : 0.0;
                 l.nulo[size_t(coluna + k - 1)] = !fechou;
             }
             coluna += 4;
@@ -458,15 +463,15 @@ bool CalculoMedidas::linha(const RegistroMed& r, LinhaMed& l)
             l.nulo[size_t(i)] = true;
         }
     }
-    l.v[LinhaMed::FatPotTot] = C2(v.pf[4]);
+    l.v[LinhaMed::FatPotTot] = c2(LinhaMed::FatPotTot, v.pf[4]);
     for (int k = 1; k <= 4; ++k)
-        l.v[size_t(LinhaMed::FltKvar + k - 1)] = C2(v.fal[size_t(k)]);
+        l.v[size_t(LinhaMed::FltKvar + k - 1)] = c2(LinhaMed::FltKvar + k - 1, v.fal[size_t(k)]);
     grupo(LinhaMed::GPotAt, v.pg, 1000);
     grupo(LinhaMed::GPotAp, v.sg, 1000);
     grupo(LinhaMed::GPotReat, v.qg, 1000);
-    l.v[LinhaMed::TFase] = C2(kRaiz3 * (vr + vs) / 2);
-    l.v[LinhaMed::TFase + 1] = C2(kRaiz3 * (vs + vt) / 2);
-    l.v[LinhaMed::TFase + 2] = C2(kRaiz3 * (vr + vt) / 2);
+    l.v[LinhaMed::TFase] = c2(LinhaMed::TFase, kRaiz3 * (vr + vs) / 2);
+    l.v[LinhaMed::TFase + 1] = c2(LinhaMed::TFase + 1, kRaiz3 * (vs + vt) / 2);
+    l.v[LinhaMed::TFase + 2] = c2(LinhaMed::TFase + 2, kRaiz3 * (vr + vt) / 2);
     grupo(LinhaMed::Kwh, s.eAt[0]);
     grupo(LinhaMed::KwhP, s.eAt[1]);
     grupo(LinhaMed::GKwh, s.eGAt[0]);

@@ -116,6 +116,9 @@ public:
     ~CalculoMedidas();
     // Fills the row of the register; false when the mode keeps no row for it.
     bool linha(const RegistroMed& r, LinhaMed& l);
+    // The numbers of the row the caller uses (all by default): the others are not rounded
+    // and hold 0 (the running sums behind them go on all the same).
+    void defineUsadas(const std::bitset<LinhaMed::nNumeros>& usadas);
 
 private:
     struct Estado;
