@@ -459,6 +459,11 @@ std::unique_ptr<Documento> Relatorio::leDados(const QSqlDatabase& db, ErroDados*
                     return nullptr;
                 }
             }
+            // From now on the report keeps only the columns its layout uses: the others
+            // (most of a year of rows, often) are freed once the run lets go of them.
+            auto usada = std::make_shared<TabelaInstantaneo>(t);
+            usada->alias = h.alias;
+            d->fontes[i].tabela = std::move(usada);
         } else {
             Consulta q = f.consulta;
             if (f.tipo == Fonte::DoLayout) {

@@ -45,6 +45,10 @@ TEST(TabelaInstantaneo, PaginasIguaisAsDasLinhasDadas)
     ASSERT_EQ(ta.size(), tb.size());
     for (qsizetype i = 0; i < ta.size(); ++i)
         ASSERT_EQ(ta[i], tb[i]) << "text " << i;
+    // the report kept the columns its layout uses: a second reading gives the same pages
+    auto c = tabela->leDados(QSqlDatabase(), &e);
+    ASSERT_TRUE(c) << e.descricao.toStdString();
+    EXPECT_EQ(TodosTextos(*c), tb);
 }
 
 TEST(TabelaInstantaneo, ColunaSemAUsadaRecusadaPeloNome)
