@@ -3,11 +3,13 @@
 // (goal: each under 8 s, one forward pass over MEDIDAS, one transaction), printed beside
 // the engine's own figure in the same run: a native read of the same query.
 //   bench_medidas [rows] [--resumo file]   (default 525600)
-// --resumo writes a digest of every column of the rows written in each mode (SHA-1 of the
-// values in full precision), to compare the results of two builds.
+// --resumo writes a digest of every column of the rows of each mode (SHA-1 of the values in
+// full precision): the work table's and the rows the report is handed, to compare the
+// results of two builds.
 #include "BancoBench.h"
 #include "Nativo.h"
 #include "RelMedidas.h"
+#include "motor/Instantaneo.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -56,6 +58,34 @@ QByteArray Resumo(QSqlDatabase& db, const QString& sql)
     return saida;
 }
 
+// The same digest of the rows handed to the report in memory, value by value as the
+// driver's values print.
+QByteArray ResumoTabela(const motor::TabelaInstantaneo& t)
+{
+    QByteArray saida;
+    for (const motor::ColunaPtr& c : t.colunas) {
+        QCryptographicHash h(QCryptographicHash::Sha1);
+        for (qint64 i = 0; i < t.linhas; ++i) {
+            const motor::Valor v = c->valor(i);
+            QByteArray x;
+            switch (v.tipo) {
+            case motor::Valor::Nulo: x = "N"; break;
+            case motor::Valor::Numero:
+            case motor::Valor::Logico: x = QByteArray::number(v.numero, 'g', 17); break;
+            case motor::Valor::DataHora: {
+                const QDateTime u = QDateTime::fromMSecsSinceEpoch(v.msecs, Qt::UTC);
+                x = QDateTime(u.date(), u.time()).toString(Qt::ISODateWithMs).toUtf8();
+                break;
+            }
+            case motor::Valor::Texto: x = v.texto.toUtf8(); break;
+            }
+            h.addData(x + '|');
+        }
+        saida += c->nome.toUtf8() + ' ' + QByteArray::number(t.linhas) + ' ' + h.result().toHex() + '\n';
+    }
+    return saida;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -78,11 +108,12 @@ int main(int argc, char** argv)
     QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("bench.fdb")));
     PreencheMedidasPorMinuto(db, linhas,
                              QStringLiteral("COD_EQUIP, CLIENTE, DATA, CODIGO, VR, VS, VT, CR, CS, CT, FPR, FPS, FPT, "
-                                            "FREQ, TP, LIGACAO"),
+                                            "FREQ, TP, LIGACAO, CARGAS1, CARGAS2, TN, MODO"),
                              QStringLiteral("1, '000', DATEADD(:I MINUTE TO TIMESTAMP '2025-01-01 00:00:00'), IIF(MOD(:I, "
                                             "10007) = 0, '05', '01'), 220 + MOD(:I, 13), 219 + MOD(:I, 7), 221 - MOD(:I, "
                                             "5), MOD(:I * 7, 501) / 10.0, MOD(:I * 3, 401) / 10.0, MOD(:I, 50), -0.85, "
-                                            "0.9, 0.95, 60, 1, 'Y'"));
+                                            "0.9, 0.95, 60, 1, 'Y', IIF(MOD(:I, 3) = 0, '10101010', '11110000'), "
+                                            "IIF(MOD(:I, 5) = 0, NULL, '00001111'), MOD(:I, 4), MOD(:I, 3)"));
     QElapsedTimer t;
     t.start();
     double direto = 0;
@@ -123,7 +154,22 @@ int main(int argc, char** argv)
         p.pt = {QString(), QStringLiteral("18:00:00"), QStringLiteral("21:00:00"), QString(), QString()};
         p.vSel = QString(32, u'1');
         p.titulo = QStringLiteral("Bench");
-        // the same rows computed from the same read in memory, without the work table
+        // the program's path: the rows the report shows, built in memory from one read
+        std::shared_ptr<const motor::TabelaInstantaneo> tabela;
+        {
+            t.restart();
+            tabela = modRelat::TabelaRMed(p, ambiente.dialogos());
+            const double ms = Ms(t);
+            if (!tabela) {
+                std::fprintf(stderr, "in-memory preparation failed\n");
+                return 1;
+            }
+            std::printf("%s: the report's %lld rows x %d columns in memory in %.0f ms (goal < 8000 ms; peak %ld KiB); "
+                        "%.2f x the direct read\n",
+                        demanda ? "DEMANDA" : "MED", static_cast<long long>(tabela->linhas), int(tabela->colunas.size()),
+                        ms, PicoKb(), direto > 0 ? ms / direto : 0.0);
+        }
+        // the computation alone over the same read
         {
             t.restart();
             modRelat::LeitorMedidas leitor(db, p.codEquip, p.inicio, p.fim);
@@ -149,12 +195,17 @@ int main(int argc, char** argv)
         const double ms = Ms(t);
         QSqlQuery q(db);
         const qint64 escritas = q.exec(QStringLiteral("SELECT COUNT(*) FROM TMP_REL_MED")) && q.next() ? q.value(0).toLongLong() : -1;
-        std::printf("%s: %lld rows written in %.0f ms (%.0f rows/s, peak %ld KiB); %.1f x the direct read\n",
+        std::printf("%s: %lld rows written to the work table (for CONS_INST) in %.0f ms (%.0f rows/s, peak %ld KiB); "
+                    "%.1f x the direct read\n",
                     demanda ? "DEMANDA" : "MED", static_cast<long long>(escritas), ms,
                     ms > 0 ? linhas / (ms / 1000.0) : 0.0, PicoKb(), direto > 0 ? ms / direto : 0.0);
-        if (!resumo.isEmpty())
+        if (!resumo.isEmpty()) {
             resumos += (demanda ? "DEMANDA\n" : "MED\n") +
                        Resumo(db, QStringLiteral("SELECT * FROM TMP_REL_MED ORDER BY COD_EQUIP,CLIENTE,DATA,CODIGO"));
+            // the rows the report shows (a build with the work table digested its join with
+            // MEDIDAS: SELECT T.*,M.GERAC_R,…,M.MODO … ORDER BY T.CLIENTE,T.DATA,T.CODIGO)
+            resumos += (demanda ? "DEMANDA-REL\n" : "MED-REL\n") + ResumoTabela(*tabela);
+        }
     }
     if (!resumo.isEmpty()) {
         QFile f(resumo);

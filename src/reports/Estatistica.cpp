@@ -31,10 +31,11 @@ const char* const kOrigemEstat = "frmRelatorio, Cria_REstat";
 const char* const kLetra[] = {"", "R", "S", "T", "Tot"};
 
 // How many records hold one extreme and the first of them (rows come in time order).
+// Instants are wall-clock times taken as UTC (milliseconds), as the registers record them.
 struct Ocorrencia {
     qint64 n = 0;
-    QDateTime t;
-    void conta(const QDateTime& quando)
+    qint64 t = 0;
+    void conta(qint64 quando)
     {
         if (n++ == 0)
             t = quando;
@@ -50,7 +51,7 @@ struct Acumulador {
     qint64 n = 0;
     Ocorrencia oMenor, oMaior;
 
-    void soma_(double v, const QDateTime& t)
+    void soma_(double v, qint64 t)
     {
         soma += v;
         ++n;
@@ -78,7 +79,7 @@ struct AcumuladorFP : Acumulador {
     double mMenor = 0, mMaior = 0;
     Ocorrencia menorPos, menorNeg, maiorPos, maiorNeg;
 
-    void somaFP(double v, const QDateTime& t)
+    void somaFP(double v, qint64 t)
     {
         soma_(v, t);
         const double a = std::fabs(v);
@@ -105,9 +106,19 @@ struct Linha {
     QDateTime tMenor, tMaior;
 };
 
+// The wall-clock time of an instant as the driver gives a stored one.
+QDateTime Instante(qint64 msecs)
+{
+    const QDateTime u = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+    return QDateTime(u.date(), u.time());
+}
+
+// The wall-clock time of a date-time as an instant.
+qint64 MsecsDe(const QDateTime& t) { return QDateTime(t.date(), t.time(), Qt::UTC).toMSecsSinceEpoch(); }
+
 Linha DeAcumulador(const QString& rotulo, const Acumulador& a)
 {
-    return {rotulo, a.menor, a.maior, a.media(), a.oMenor.n, a.oMaior.n, a.oMenor.t, a.oMaior.t};
+    return {rotulo, a.menor, a.maior, a.media(), a.oMenor.n, a.oMaior.n, Instante(a.oMenor.t), Instante(a.oMaior.t)};
 }
 
 // The first of the two signed values of one magnitude.
@@ -116,7 +127,7 @@ void Primeiro(const Ocorrencia& pos, const Ocorrencia& neg, double m, double& va
     const bool usaNeg = neg.n > 0 && (pos.n == 0 || neg.t < pos.t);
     valor = usaNeg ? -m : m;
     n = usaNeg ? neg.n : pos.n;
-    t = usaNeg ? neg.t : pos.t;
+    t = Instante(usaNeg ? neg.t : pos.t);
 }
 
 Linha LinhaFP(const QString& rotulo, const AcumuladorFP& a, double media)
@@ -130,7 +141,7 @@ Linha LinhaFP(const QString& rotulo, const AcumuladorFP& a, double media)
     if (a.menor < 0 && a.mMenor == -a.menor) {
         l.menor = a.menor;
         l.qMenor = a.menorNeg.n;
-        l.tMenor = a.menorNeg.t;
+        l.tMenor = Instante(a.menorNeg.t);
     } else {
         Primeiro(a.menorPos, a.menorNeg, a.mMenor, l.menor, l.qMenor, l.tMenor);
     }
@@ -141,7 +152,7 @@ Linha LinhaFP(const QString& rotulo, const AcumuladorFP& a, double media)
 bool ItemMarcado(const QString& flags, int pos) { return flags.mid(pos - 1, 1) == QLatin1String("1"); }
 
 // One ordered read of a source: every row handed over with its instant.
-void Percorre(const QString& sql, const QVariantList& valores, const std::function<void(const QSqlQuery&, const QDateTime&)>& f)
+void Percorre(const QString& sql, const QVariantList& valores, const std::function<void(const QSqlQuery&, qint64)>& f)
 {
     QSqlQuery q(modData::vgConexao());
     q.setForwardOnly(true);
@@ -150,11 +161,11 @@ void Percorre(const QString& sql, const QVariantList& valores, const std::functi
         q.addBindValue(v);
     ExecutaOuLanca(q);
     while (q.next())
-        f(q, q.value(0).toDateTime());
+        f(q, MsecsDe(q.value(0).toDateTime()));
 }
 
 // Adds the value of column i unless it is null.
-void Soma(Acumulador& a, const QSqlQuery& q, int i, const QDateTime& t)
+void Soma(Acumulador& a, const QSqlQuery& q, int i, qint64 t)
 {
     const QVariant v = q.value(i);
     if (!v.isNull())
@@ -166,7 +177,7 @@ void Soma(Acumulador& a, const QSqlQuery& q, int i, const QDateTime& t)
 struct Amostra {
     enum Indice { Demanda = 0, DemandaPt = 1, FatPot = 2, Grupos = 3, Fp = 30, Tensao = 33, Corrente = 36,
                   ConsAtivo = 39, ConsReativo = 40, nValores = 41 };
-    QDateTime t;
+    qint64 t = 0;  // wall-clock time taken as UTC
     QString codigo;
     std::array<double, nValores> v{};
     std::bitset<nValores> nulo;
@@ -211,11 +222,25 @@ bool LeMedidasEstat(const PedidoEstatistica& p, const PedidoMedidas* md, const P
     }
     const CodigosInterrupcao interrupcao = CodigosDoEquipamento(p.codEquip);
     std::optional<CalculoMedidas> calcD, calcM;
-    if (md)
-        calcD.emplace(*md, interrupcao);
-    if (mm)
-        calcM.emplace(*mm, interrupcao);
     const bool km7600 = (md && md->km7600) || (mm && mm->km7600);
+    // only the numbers the statistics take are rounded
+    auto grupos = [](std::initializer_list<int> primeiras, int n = 4) {
+        std::bitset<LinhaMed::nNumeros> b;
+        for (int c : primeiras)
+            for (int k = 0; k < n; ++k)
+                b.set(size_t(c + k));
+        return b;
+    };
+    if (md) {
+        calcD.emplace(*md, interrupcao);
+        calcD->defineUsadas(grupos({LinhaMed::PotAt, LinhaMed::PotAtPt}));
+    }
+    if (mm) {
+        calcM.emplace(*mm, interrupcao);
+        calcM->defineUsadas(grupos({LinhaMed::PotAt, LinhaMed::PotAp, LinhaMed::FltKvar, LinhaMed::PotReat, LinhaMed::Kwh,
+                                    LinhaMed::KwhP, LinhaMed::Kvarh, LinhaMed::KvarhP})
+                            | grupos({LinhaMed::FatPotTot}, 1) | grupos({LinhaMed::TFase}, 3));
+    }
     // rows of several clients come client by client: kept and applied in time order
     std::vector<Amostra> guardadas;
     RegistroMed r;
@@ -223,7 +248,7 @@ bool LeMedidasEstat(const PedidoEstatistica& p, const PedidoMedidas* md, const P
     qint64 contados = 0;
     while (leitor.proximo(r)) {
         Amostra a;
-        a.t = r.data;
+        a.t = r.msecs;
         a.codigo = r.codigo;
         if (calcD && calcD->linha(r, l)) {
             a.demanda = true;
@@ -415,7 +440,7 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedida
         std::array<Acumulador, 4> tensao, corrente;
         Acumulador consAtivo, consReativo;
         auto aplica = [&](const Amostra& a) {
-            const QDateTime& t = a.t;
+            const qint64 t = a.t;
             auto soma = [&](Acumulador& ac, int i) {
                 if (!a.nulo[size_t(i)])
                     ac.soma_(a.v[size_t(i)], t);
@@ -573,7 +598,7 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedida
             std::vector<Acumulador> a(colunas.size());
             Percorre(QStringLiteral("SELECT DATA,%1 FROM CH WHERE DATA BETWEEN ? AND ? AND COD_EQUIP=? ORDER BY DATA")
                          .arg(colunas.join(u',')),
-                     periodo, [&](const QSqlQuery& q, const QDateTime& t) {
+                     periodo, [&](const QSqlQuery& q, qint64 t) {
                          for (int i = 0; i < int(a.size()); ++i)
                              Soma(a[i], q, i + 1, t);
                      });

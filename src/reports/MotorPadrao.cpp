@@ -61,6 +61,11 @@ public:
         const QStringList conjuntos = rel_->conjuntos();
         return !conjuntos.isEmpty() && rel_->defineLinhas(conjuntos.first(), motor::Linhas{colunas, linhas});
     }
+    bool defineTabela(std::shared_ptr<const motor::TabelaInstantaneo> tabela) override
+    {
+        const QStringList conjuntos = rel_->conjuntos();
+        return !conjuntos.isEmpty() && rel_->defineTabela(conjuntos.first(), std::move(tabela));
+    }
     bool defineImagem(const QString& nome, const QImage& imagem) override { return rel_->defineImagem(nome, imagem); }
     QWidget* dispara(QWidget* principal) override
     {

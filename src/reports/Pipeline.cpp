@@ -21,6 +21,7 @@ namespace modRelat {
 MotorRelatorio::~MotorRelatorio() = default;
 bool MotorRelatorio::defineLinhas(const QStringList&, const QList<QVariantList>&) { return false; }
 bool MotorRelatorio::defineImagem(const QString&, const QImage&) { return false; }
+bool MotorRelatorio::defineTabela(std::shared_ptr<const motor::TabelaInstantaneo>) { return false; }
 
 namespace {
 

@@ -14,6 +14,9 @@
 
 class Dialogos;
 class QWidget;
+namespace motor {
+struct TabelaInstantaneo;
+}
 
 namespace modRelat {
 
@@ -32,6 +35,10 @@ public:
     virtual void defineDados(const QList<ConsultaRelatorio>& consultas, int qtdFirstRel) = 0;
     // Rows a preparation built in memory for the main data set (no table behind them).
     virtual bool defineLinhas(const QStringList& colunas, const QList<QVariantList>& linhas);
+    // Rows a preparation built in memory as compact columns for the main data set, shared
+    // with the report, never copied. False when the engine takes no such table (the
+    // preparation then fills the work table the data set reads).
+    virtual bool defineTabela(std::shared_ptr<const motor::TabelaInstantaneo> tabela);
     // A picture drawn by the preparation (a chart) for the layout's image of that name.
     virtual bool defineImagem(const QString& nome, const QImage& imagem);
     // Reads the data sets once and shows them in a new preview, child of the main window,

@@ -20,8 +20,8 @@ void Escreve(MotorRelatorio& m, const MapaFormulas& mapa)
             m.defineFormula(Expressao(it.key(), it.value()), nullptr);
 }
 
-// The rows of the work table beside the registers they derive from: one data set that
-// the layouts address both as Medidas and as R2_Med2.
+// The rows of the work table beside the registers they derive from (the columns of
+// ColunasRelMed): one data set that the layouts address both as Medidas and as R2_Med2.
 const QString kMedidas = QStringLiteral(
     "SELECT T.*,M.GERAC_R,M.GERAC_S,M.GERAC_T,M.TP,M.FREQ,M.VR,M.CR,M.FPR,M.VS,M.CS,M.FPS,M.VT,M.CT,M.FPT,"
     "M.DEM_ATIVA,M.DEM_REATIVA,M.CONS_ATIVO,M.CONS_REATIVO,M.CARGAS1,M.CARGAS2,M.TN,M.LIGACAO,M.MODO "
@@ -46,10 +46,19 @@ bool Medidas(EstadoRelatorio& r, MotorRelatorio& m, bool demanda)
     p.vSel = modEquipamento::vgVSel;
     p.delta = modGeral::vgFaixa.value(9) == QLatin1String("D");
     p.titulo = r.vgTitulo;
-    if (!Cria_RMed(p, Dialogos::atual()))
+    // the rows handed to the report in memory; an engine that takes no table reads them
+    // from the work table
+    std::shared_ptr<const motor::TabelaInstantaneo> tabela = TabelaRMed(p, Dialogos::atual());
+    if (!tabela)
         return false;
+    if (m.defineTabela(std::move(tabela))) {
+        r.vgSql.clear();
+    } else {
+        if (!Cria_RMed(p, Dialogos::atual()))
+            return false;
+        r.vgSql = {{kMedidas, {}}};
+    }
     Escreve(m, CriaFormMed(e, false, demanda));
-    r.vgSql = {{kMedidas, {}}};
     return true;
 }
 

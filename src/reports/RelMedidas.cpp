@@ -12,6 +12,7 @@
 #include "TrataErro.h"
 #include "Corte.h"
 #include "Derivacao.h"
+#include "motor/Instantaneo.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -38,9 +39,6 @@ double C2(double x) { return dadosGraf::Corta2(x); }
 bool QuantidadeMarcada(const QString& vSel, int n) { return vSel.mid(n - 1, 1) == QLatin1String("1"); }
 
 int SinalInteiro(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
-
-// The instant as recorded: the arithmetic of a run is on wall-clock times.
-QDateTime HoraGravada(const QDateTime& t) { return QDateTime(t.date(), t.time(), Qt::UTC); }
 
 double RaizPositiva(double v) { return std::sqrt(std::max(0.0, v)); }
 
@@ -141,26 +139,51 @@ QStringList ColunasTmpMed()
     return c;
 }
 
+namespace {
+
+// The register's columns the report shows after TMP_REL_MED's, in the data set's order.
+const char* const kColunasRegistro[] = {"GERAC_R", "GERAC_S", "GERAC_T", "TP", "FREQ", "VR", "CR", "FPR",
+                                        "VS", "CS", "FPS", "VT", "CT", "FPT", "DEM_ATIVA", "DEM_REATIVA",
+                                        "CONS_ATIVO", "CONS_REATIVO", "CARGAS1", "CARGAS2", "TN", "LIGACAO", "MODO"};
+
+}  // namespace
+
+QStringList ColunasRelMed()
+{
+    QStringList c = ColunasTmpMed();
+    for (const char* n : kColunasRegistro)
+        c << QString::fromLatin1(n);
+    return c;
+}
+
 // ---- the read
 
 namespace {
 
 const char* const kSelectMedidas =
     "SELECT CLIENTE,COD_EQUIP,DATA,CODIGO,VR,CR,FPR,VS,CS,FPS,VT,CT,FPT,DEM_ATIVA,DEM_REATIVA,CONS_ATIVO,"
-    "CONS_REATIVO,GERAC_R,GERAC_S,GERAC_T FROM MEDIDAS WHERE DATA BETWEEN ? AND ? AND COD_EQUIP=? "
+    "CONS_REATIVO,GERAC_R,GERAC_S,GERAC_T%1 FROM MEDIDAS WHERE DATA BETWEEN ? AND ? AND COD_EQUIP=? "
     "ORDER BY CLIENTE,DATA,CODIGO";
+// The columns of the Extra and then the Texto members, after the computation's own.
+const char* const kSelectExtras = ",TP,FREQ,TN,MODO,CARGAS1,CARGAS2,LIGACAO";
+constexpr int kPrimeiroExtra = 4 + RegistroMed::nCampos;
 
 }  // namespace
 
 struct LeitorMedidas::Dados {
-    Dados(const QSqlDatabase& db, qint32 c, const QDateTime& i, const QDateTime& f) : q(db), codEquip(c), inicio(i), fim(f) {}
+    Dados(const QSqlDatabase& db, qint32 c, const QDateTime& i, const QDateTime& f, bool x)
+        : q(db), codEquip(c), inicio(i), fim(f), completo(x)
+    {
+    }
     nativo::Leitura q;
     qint32 codEquip;
     QDateTime inicio, fim;
+    bool completo;
 };
 
-LeitorMedidas::LeitorMedidas(const QSqlDatabase& db, qint32 codEquip, const QDateTime& inicio, const QDateTime& fim)
-    : d(std::make_unique<Dados>(db, codEquip, inicio, fim))
+LeitorMedidas::LeitorMedidas(const QSqlDatabase& db, qint32 codEquip, const QDateTime& inicio, const QDateTime& fim,
+                             bool completo)
+    : d(std::make_unique<Dados>(db, codEquip, inicio, fim, completo))
 {
 }
 
@@ -168,7 +191,8 @@ LeitorMedidas::~LeitorMedidas() = default;
 
 bool LeitorMedidas::abre()
 {
-    if (!d->q.prepara(QString::fromLatin1(kSelectMedidas)))
+    if (!d->q.prepara(QString::fromLatin1(kSelectMedidas)
+                          .arg(d->completo ? QString::fromLatin1(kSelectExtras) : QString())))
         return false;
     d->q.ligaDataHora(0, d->inicio);
     d->q.ligaDataHora(1, d->fim);
@@ -184,15 +208,33 @@ bool LeitorMedidas::proximo(RegistroMed& r)
             throw ErroBanco(q.erro());
         return false;
     }
-    r.cliente = q.texto(0);
+    // texts equal to the last ones read keep their storage (the rows in memory share it)
+    auto texto = [&](int c, QString& destino) {
+        QString t = q.texto(c);
+        if (t != destino)
+            destino = std::move(t);
+    };
+    texto(0, r.cliente);
     r.codEquip = qint32(q.inteiro(1));
-    r.data = q.dataHora(2);
-    r.codigo = q.texto(3);
+    r.msecs = q.msecs(2);
+    texto(3, r.codigo);
     for (int i = 0; i < RegistroMed::nCampos; ++i) {
         const bool nulo = q.nulo(4 + i);
         r.nulo[size_t(i)] = nulo;
         const double v = nulo ? 0.0 : q.real(4 + i);
         r.v[size_t(i)] = std::isfinite(v) ? v : 0.0;
+    }
+    if (d->completo) {
+        for (int i = 0; i < RegistroMed::nExtras; ++i) {
+            const int c = kPrimeiroExtra + i;
+            r.extraNulo[size_t(i)] = q.nulo(c);
+            r.extra[size_t(i)] = q.nulo(c) ? 0.0 : q.real(c);
+        }
+        for (int i = 0; i < RegistroMed::nTextos; ++i) {
+            const int c = kPrimeiroExtra + RegistroMed::nExtras + i;
+            r.textoNulo[size_t(i)] = q.nulo(c);
+            texto(c, r.texto[size_t(i)]);
+        }
     }
     return true;
 }
@@ -236,6 +278,7 @@ struct CalculoMedidas::Estado {
     std::array<std::array<double, 5>, 2> eAt{}, eRe{}, eGAt{}, eGRe{};
     // demand sums and means: off-peak / peak, active / reactive
     std::array<double, 5> somaA{}, somaR{}, somaAP{}, somaRP{}, medA{}, medR{}, medAP{}, medRP{};
+    std::bitset<LinhaMed::nNumeros> usadas = std::bitset<LinhaMed::nNumeros>().set();
 
     bool ehPonta(const QTime& t)
     {
@@ -270,12 +313,14 @@ CalculoMedidas::CalculoMedidas(const PedidoMedidas& p, const CodigosInterrupcao&
 
 CalculoMedidas::~CalculoMedidas() = default;
 
+void CalculoMedidas::defineUsadas(const std::bitset<LinhaMed::nNumeros>& usadas) { e->usadas = usadas; }
+
 bool CalculoMedidas::linha(const RegistroMed& r, LinhaMed& l)
 {
     Estado& s = *e;
     const PedidoMedidas& p = s.p;
     using R = RegistroMed;
-    const QDateTime data = HoraGravada(r.data);
+    const QDateTime data = QDateTime::fromMSecsSinceEpoch(r.msecs, Qt::UTC);
     if (s.primeira) {
         s.anterior = s.inicioIntervalo = s.marcaHora = data;
         s.primeira = false;
@@ -394,16 +439,18 @@ bool CalculoMedidas::linha(const RegistroMed& r, LinhaMed& l)
     if (!(s.escreveSempre || s.escreveComum || (fechou && s.escreveFecho)))
         return false;
     l.nulo.reset();
+    // the rounding only for the columns the caller uses (the others hold 0)
+    auto c2 = [&](int coluna, double x) { return s.usadas[size_t(coluna)] ? C2(x) : 0.0; };
     auto grupo = [&](int coluna, const std::array<double, 5>& a, double divisor = 1) {
         for (int k = 1; k <= 4; ++k)
-            l.v[size_t(coluna + k - 1)] = C2(a[size_t(k)] / divisor);
+            l.v[size_t(coluna + k - 1)] = c2(coluna + k - 1, a[size_t(k)] / divisor);
     };
     grupo(LinhaMed::PotAp, v.sc, 1000);
     if (p.demanda) {
         int coluna = LinhaMed::PotAt;
         for (const auto* m : {&s.medA, &s.medR, &s.medAP, &s.medRP}) {
             for (int k = 1; k <= 4; ++k) {
-                l.v[size_t(coluna + k - 1)] = fechou ? C2((*m)[k]) : 0.0;
+                l.v[size_t(coluna + k - 1)] = fechou ? c2(coluna + k - 1, (*m)[k]) : 0.0;
                 l.nulo[size_t(coluna + k - 1)] = !fechou;
             }
             coluna += 4;
@@ -416,15 +463,15 @@ bool CalculoMedidas::linha(const RegistroMed& r, LinhaMed& l)
             l.nulo[size_t(i)] = true;
         }
     }
-    l.v[LinhaMed::FatPotTot] = C2(v.pf[4]);
+    l.v[LinhaMed::FatPotTot] = c2(LinhaMed::FatPotTot, v.pf[4]);
     for (int k = 1; k <= 4; ++k)
-        l.v[size_t(LinhaMed::FltKvar + k - 1)] = C2(v.fal[size_t(k)]);
+        l.v[size_t(LinhaMed::FltKvar + k - 1)] = c2(LinhaMed::FltKvar + k - 1, v.fal[size_t(k)]);
     grupo(LinhaMed::GPotAt, v.pg, 1000);
     grupo(LinhaMed::GPotAp, v.sg, 1000);
     grupo(LinhaMed::GPotReat, v.qg, 1000);
-    l.v[LinhaMed::TFase] = C2(kRaiz3 * (vr + vs) / 2);
-    l.v[LinhaMed::TFase + 1] = C2(kRaiz3 * (vs + vt) / 2);
-    l.v[LinhaMed::TFase + 2] = C2(kRaiz3 * (vr + vt) / 2);
+    l.v[LinhaMed::TFase] = c2(LinhaMed::TFase, kRaiz3 * (vr + vs) / 2);
+    l.v[LinhaMed::TFase + 1] = c2(LinhaMed::TFase + 1, kRaiz3 * (vs + vt) / 2);
+    l.v[LinhaMed::TFase + 2] = c2(LinhaMed::TFase + 2, kRaiz3 * (vr + vt) / 2);
     grupo(LinhaMed::Kwh, s.eAt[0]);
     grupo(LinhaMed::KwhP, s.eAt[1]);
     grupo(LinhaMed::GKwh, s.eGAt[0]);
@@ -462,7 +509,7 @@ public:
     {
         ins_.ligaTexto(0, r.cliente);
         ins_.ligaInteiro(1, r.codEquip);
-        ins_.ligaDataHora(2, r.data);
+        ins_.ligaMsecs(2, r.msecs);
         for (int i = 0; i < LinhaMed::nNumeros; ++i) {
             if (l.nulo[size_t(i)])
                 ins_.ligaNulo(3 + i);
@@ -482,7 +529,46 @@ private:
 
 }  // namespace
 
-bool Cria_RMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedidas& g)
+namespace {
+
+enum class FimLeitura { Lida, NaoLida, Cancelada };
+
+// The run's one forward read: every register of the period through the computation, each
+// row it keeps handed to `guarda`, with progress and the cancel checkpoint every 500
+// registers. A failed read is thrown.
+template <typename F>
+FimLeitura PercorreMedidas(QSqlDatabase& db, const PedidoMedidas& p, bool completo, const ProgressoMedidas& g,
+                           F&& guarda)
+{
+    const qint64 total = ContaRegistros(db, p.codEquip, p.inicio, p.fim).total + 1;
+    LeitorMedidas leitor(db, p.codEquip, p.inicio, p.fim, completo);
+    if (!leitor.abre())
+        return FimLeitura::NaoLida;
+    CalculoMedidas calculo(p, CodigosDoEquipamento(p.codEquip));
+    RegistroMed r;
+    LinhaMed l;
+    qint64 contados = 0;
+    while (leitor.proximo(r)) {
+        if (calculo.linha(r, l))
+            guarda(r, l);
+        // 17. Progress and cancel.
+        if (++contados % 500 == 0) {
+            if (g.gauge)
+                g.gauge(int(contados * 100 / total));
+            if (g.eventos)
+                g.eventos();
+            else
+                QCoreApplication::processEvents();
+            if (modGeral::vgCancelar)
+                return FimLeitura::Cancelada;
+            if (g.legenda)
+                g.legenda(QLocale().toString(contados) + TextoRes(681));
+        }
+    }
+    return FimLeitura::Lida;
+}
+
+void IniciaProgresso(const PedidoMedidas& p, const ProgressoMedidas& g)
 {
     modGeral::vgCancelar = false;
     QString texto = TextoRes(8255);
@@ -492,6 +578,113 @@ bool Cria_RMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedida
         g.texto(texto);
     if (g.cancelavel)
         g.cancelavel(true);
+}
+
+// The rows of the report in columns, as TMP_REL_MED joined to MEDIDAS gives them.
+class TabelaRelMed {
+public:
+    TabelaRelMed() : t_(std::make_shared<motor::TabelaInstantaneo>())
+    {
+        using motor::Valor;
+        const QStringList nomes = ColunasRelMed();
+        for (const QString& n : nomes) {
+            Valor::Tipo tipo = Valor::Numero;
+            if (n == QLatin1String("CLIENTE") || n == QLatin1String("CODIGO") || n == QLatin1String("CARGAS1")
+                || n == QLatin1String("CARGAS2") || n == QLatin1String("LIGACAO"))
+                tipo = Valor::Texto;
+            else if (n == QLatin1String("DATA"))
+                tipo = Valor::DataHora;
+            c_.push_back(&t_->novaColuna(n, tipo));
+        }
+    }
+    void acrescenta(const RegistroMed& r, const LinhaMed& l)
+    {
+        fila_.push_back({r, l});
+        if (fila_.size() == kFila)
+            descarrega();
+    }
+    std::shared_ptr<const motor::TabelaInstantaneo> tabela()
+    {
+        descarrega();
+        return std::move(t_);
+    }
+
+private:
+    // Rows wait in a short queue and go to the columns a column at a time: writing each
+    // row across a hundred columns at once costs a cache and TLB miss per value.
+    static constexpr size_t kFila = 2048;
+    struct Linha {
+        RegistroMed r;
+        LinhaMed l;
+    };
+    void descarrega()
+    {
+        using R = RegistroMed;
+        size_t k = 0;
+        auto numeros = [&](auto&& nulo, auto&& valor) {
+            motor::Coluna& c = *c_[k++];
+            for (const Linha& x : fila_) {
+                if (nulo(x))
+                    c.acrescentaNulo();
+                else
+                    c.acrescentaNumero(valor(x));
+            }
+        };
+        auto textos = [&](auto&& nulo, auto&& valor) {
+            motor::Coluna& c = *c_[k++];
+            for (const Linha& x : fila_) {
+                if (nulo(x))
+                    c.acrescentaNulo();
+                else
+                    c.acrescentaTexto(QString(valor(x)));
+            }
+        };
+        auto nunca = [](const Linha&) { return false; };
+        textos(nunca, [](const Linha& x) -> const QString& { return x.r.cliente; });
+        numeros(nunca, [](const Linha& x) { return double(x.r.codEquip); });
+        {
+            motor::Coluna& c = *c_[k++];
+            for (const Linha& x : fila_)
+                c.acrescentaData(x.r.msecs);
+        }
+        for (int i = 0; i < LinhaMed::nNumeros; ++i)
+            numeros([i](const Linha& x) { return x.l.nulo[size_t(i)]; }, [i](const Linha& x) { return x.l.v[size_t(i)]; });
+        textos(nunca, [](const Linha& x) -> const QString& { return x.r.codigo; });
+        auto campo = [&](R::Campo c) {
+            numeros([c](const Linha& x) { return x.r.nulo[c]; }, [c](const Linha& x) { return x.r.v[c]; });
+        };
+        auto extra = [&](R::Extra c) {
+            numeros([c](const Linha& x) { return x.r.extraNulo[c]; }, [c](const Linha& x) { return x.r.extra[c]; });
+        };
+        auto texto = [&](R::Texto c) {
+            textos([c](const Linha& x) { return x.r.textoNulo[c]; },
+                   [c](const Linha& x) -> const QString& { return x.r.texto[c]; });
+        };
+        for (R::Campo c : {R::GeracR, R::GeracS, R::GeracT})
+            campo(c);
+        extra(R::TP);
+        extra(R::Freq);
+        for (R::Campo c : {R::VR, R::CR, R::FPR, R::VS, R::CS, R::FPS, R::VT, R::CT, R::FPT, R::DemAtiva,
+                           R::DemReativa, R::ConsAtivo, R::ConsReativo})
+            campo(c);
+        texto(R::Cargas1);
+        texto(R::Cargas2);
+        extra(R::TN);
+        texto(R::Ligacao);
+        extra(R::Modo);
+        t_->linhas += qint64(fila_.size());
+        fila_.clear();
+    }
+    std::shared_ptr<motor::TabelaInstantaneo> t_;
+    std::vector<motor::Coluna*> c_;
+    std::vector<Linha> fila_;
+};
+
+}  // namespace
+
+bool Cria_RMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedidas& g)
+{
+    IniciaProgresso(p, g);
     Saida saida(p, g);
 
     QSqlDatabase db = modData::vgConexao();
@@ -499,55 +692,32 @@ bool Cria_RMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedida
     try {
         if (!p.naoLimpa)
             LimpaTmpMed();
-        const qint64 total = ContaRegistros(db, p.codEquip, p.inicio, p.fim).total + 1;
         if (!db.transaction())
             throw ErroQuelmar(3001, db.lastError().text(), QString::fromLatin1(kOrigemMed));
         emTransacao = true;
-        LeitorMedidas leitor(db, p.codEquip, p.inicio, p.fim);
-        if (!leitor.abre()) {
+        std::optional<EscritaTmpMed> escrita;
+        qint64 escritos = 0;
+        const FimLeitura fim = PercorreMedidas(db, p, false, g, [&](const RegistroMed& r, const LinhaMed& l) {
+            if (!escrita)
+                escrita.emplace(db);
+            escrita->escreve(r, l);
+            ++escritos;
+        });
+        if (fim != FimLeitura::Lida) {
             db.rollback();
             emTransacao = false;
-            dialogos.erro(TextoRes(8270), TextoRes(330));
+            if (fim == FimLeitura::NaoLida)
+                dialogos.erro(TextoRes(8270), TextoRes(330));
+            else
+                dialogos.informa(TextoRes(790));
             return false;
         }
-        CalculoMedidas calculo(p, CodigosDoEquipamento(p.codEquip));
-        std::optional<EscritaTmpMed> escrita;
-        RegistroMed r;
-        LinhaMed l;
-        qint64 contados = 0, escritos = 0;
-        while (leitor.proximo(r)) {
-            if (calculo.linha(r, l)) {
-                if (!escrita)
-                    escrita.emplace(db);
-                escrita->escreve(r, l);
-                ++escritos;
-            }
-            // 17. Progress and cancel.
-            if (++contados % 500 == 0) {
-                if (g.gauge)
-                    g.gauge(int(contados * 100 / total));
-                if (g.eventos)
-                    g.eventos();
-                else
-                    QCoreApplication::processEvents();
-                if (modGeral::vgCancelar) {
-                    db.rollback();
-                    emTransacao = false;
-                    dialogos.informa(TextoRes(790));
-                    return false;
-                }
-                if (g.legenda)
-                    g.legenda(QLocale().toString(contados) + TextoRes(681));
-            }
-        }
-        if (emTransacao) {
-            emTransacao = false;
-            if (escritos > 0) {
-                if (!db.commit())
-                    throw ErroQuelmar(3001, db.lastError().text(), QString::fromLatin1(kOrigemMed));
-            } else {
-                db.rollback();
-            }
+        emTransacao = false;
+        if (escritos > 0) {
+            if (!db.commit())
+                throw ErroQuelmar(3001, db.lastError().text(), QString::fromLatin1(kOrigemMed));
+        } else {
+            db.rollback();
         }
         return true;
     } catch (const ErroQuelmar& e) {
@@ -556,6 +726,33 @@ bool Cria_RMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedida
         DefineErro(e.numero, e.descricao, e.origem);
         TrataErro(QString::fromLatin1(kOrigemMed));
         return false;
+    }
+}
+
+std::shared_ptr<const motor::TabelaInstantaneo> TabelaRMed(const PedidoMedidas& p, Dialogos& dialogos,
+                                                           const ProgressoMedidas& g)
+{
+    IniciaProgresso(p, g);
+    Saida saida(p, g);
+    QSqlDatabase db = modData::vgConexao();
+    try {
+        TabelaRelMed tabela;
+        const FimLeitura fim = PercorreMedidas(db, p, true, g, [&](const RegistroMed& r, const LinhaMed& l) {
+            tabela.acrescenta(r, l);
+        });
+        if (fim == FimLeitura::NaoLida) {
+            dialogos.erro(TextoRes(8270), TextoRes(330));
+            return nullptr;
+        }
+        if (fim == FimLeitura::Cancelada) {
+            dialogos.informa(TextoRes(790));
+            return nullptr;
+        }
+        return tabela.tabela();
+    } catch (const ErroQuelmar& e) {
+        DefineErro(e.numero, e.descricao, e.origem);
+        TrataErro(QString::fromLatin1(kOrigemMed));
+        return nullptr;
     }
 }
 

@@ -15,6 +15,9 @@
 #include <memory>
 
 class Dialogos;
+namespace motor {
+struct TabelaInstantaneo;
+}
 
 namespace modRelat {
 
@@ -60,17 +63,26 @@ struct RegistroMed {
                  GeracS, GeracT, nCampos };
     QString cliente;
     qint32 codEquip = 0;
-    QDateTime data;  // as read
+    qint64 msecs = 0;  // DATA: the wall-clock time taken as UTC
     QString codigo;
     std::array<double, nCampos> v{};
     std::bitset<nCampos> nulo;
+    // The register's other columns, read only for the report's own rows (LeitorMedidas
+    // with `completo`).
+    enum Extra { TP, Freq, TN, Modo, nExtras };
+    std::array<double, nExtras> extra{};
+    std::bitset<nExtras> extraNulo;
+    enum Texto { Cargas1, Cargas2, Ligacao, nTextos };
+    std::array<QString, nTextos> texto;
+    std::bitset<nTextos> textoNulo;
 };
 
 // One forward read of the registers of an equipment over a period, in the order the rows
 // are computed (CLIENTE, DATA, CODIGO), on the main connection.
 class LeitorMedidas {
 public:
-    LeitorMedidas(const QSqlDatabase& db, qint32 codEquip, const QDateTime& inicio, const QDateTime& fim);
+    LeitorMedidas(const QSqlDatabase& db, qint32 codEquip, const QDateTime& inicio, const QDateTime& fim,
+                  bool completo = false);
     ~LeitorMedidas();
     bool abre();  // false when the registers cannot be read
     // The next register; false at the end. A failed read is thrown (ErroBanco).
@@ -93,6 +105,9 @@ struct LinhaMed {
 
 // The columns of TMP_REL_MED in the table's order.
 QStringList ColunasTmpMed();
+// The columns of the measurement and demand reports' data set: TMP_REL_MED's, then the
+// register's own that the report shows beside them.
+QStringList ColunasRelMed();
 
 // The rows of one run, register by register in the reading order.
 class CalculoMedidas {
@@ -101,6 +116,9 @@ public:
     ~CalculoMedidas();
     // Fills the row of the register; false when the mode keeps no row for it.
     bool linha(const RegistroMed& r, LinhaMed& l);
+    // The numbers of the row the caller uses (all by default): the others are not rounded
+    // and hold 0 (the running sums behind them go on all the same).
+    void defineUsadas(const std::bitset<LinhaMed::nNumeros>& usadas);
 
 private:
     struct Estado;
@@ -119,5 +137,12 @@ ContagemMedidas ContaRegistros(const QSqlDatabase& db, qint32 codEquip, const QD
 // without records); false when the registers cannot be read, on cancel (told with 790;
 // nothing of this run is kept) or on an error.
 bool Cria_RMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedidas& progresso = {});
+
+// The same rows as the report reads them, built in memory from the same one forward read
+// with no work table: the columns of ColunasRelMed, in the order of CLIENTE, DATA, CODIGO.
+// Null when the registers cannot be read or on cancel (told as Cria_RMed tells them) or
+// on an error; a period without records gives a table without rows.
+std::shared_ptr<const motor::TabelaInstantaneo> TabelaRMed(const PedidoMedidas& p, Dialogos& dialogos,
+                                                           const ProgressoMedidas& progresso = {});
 
 }  // namespace modRelat

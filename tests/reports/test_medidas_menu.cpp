@@ -202,6 +202,12 @@ TEST_F(MedidasMenuTeste, RelatoriosDoMenuAoPdf)
         const QList<frmCRPreview*> p = previews();
         ASSERT_EQ(p.size(), ++mostrados) << c.golden;
         EXPECT_EQ(p.last()->pNomeRel, QString::fromLatin1(c.codigo)) << c.golden;
+        {
+            // the measurement and demand rows reach the report in memory: no work table
+            QSqlQuery t(banco->db());
+            ASSERT_TRUE(t.exec(QStringLiteral("SELECT COUNT(*) FROM TMP_REL_MED")) && t.next());
+            EXPECT_EQ(t.value(0).toInt(), 0) << c.golden;
+        }
         const QString pdf = pasta.filePath(QString::fromLatin1(c.golden) + QStringLiteral(".pdf"));
         ASSERT_TRUE(p.last()->salvaPdf(pdf)) << c.golden;
         ConfereGolden(pdf, c.golden);

@@ -2,6 +2,7 @@
 // for hand-computed register sets.
 #include "BancoTeste.h"
 #include "RelMedidas.h"
+#include "motor/Instantaneo.h"
 
 #include "data/Dialeto.h"
 #include "shell/Globais.h"
@@ -198,6 +199,59 @@ TEST_P(RelMedidasCasos, Linhas)
     }
 }
 
+// The rows handed to the report in memory are the rows it read from the work table
+// joined to the registers: every column, nulls, texts and instants alike.
+TEST_P(RelMedidasCasos, LinhasEmMemoriaIguaisAsDaTabelaDeTrabalho)
+{
+    const CasoMed& c = GetParam();
+    for (const Reg& r : c.regs)
+        insere(r);
+    // the register's own columns the report shows beside the computed ones
+    ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("UPDATE MEDIDAS SET CARGAS1='10100000',LIGACAO='Y',TP=2.5,"
+                                                       "FREQ=60.01,TN=3,MODO=1 WHERE DATA=?"),
+                           {kBase.addSecs(c.regs.front().seg)}));
+    PedidoMedidas p = Base();
+    c.ajusta(p);
+    const auto tabela = TabelaRMed(p, *dialogos);
+    ASSERT_TRUE(tabela);
+    ASSERT_TRUE(Cria_RMed(p, *dialogos));
+    QSqlQuery q(banco->db());
+    ASSERT_TRUE(q.exec(QStringLiteral(
+        "SELECT T.*,M.GERAC_R,M.GERAC_S,M.GERAC_T,M.TP,M.FREQ,M.VR,M.CR,M.FPR,M.VS,M.CS,M.FPS,M.VT,M.CT,M.FPT,"
+        "M.DEM_ATIVA,M.DEM_REATIVA,M.CONS_ATIVO,M.CONS_REATIVO,M.CARGAS1,M.CARGAS2,M.TN,M.LIGACAO,M.MODO "
+        "FROM TMP_REL_MED T JOIN MEDIDAS M ON M.COD_EQUIP=T.COD_EQUIP AND M.DATA=T.DATA AND M.CODIGO=T.CODIGO "
+        "ORDER BY T.CLIENTE,T.DATA,T.CODIGO")));
+    const QStringList colunas = ColunasRelMed();
+    ASSERT_EQ(int(tabela->colunas.size()), colunas.size());
+    ASSERT_EQ(q.record().count(), colunas.size());
+    qint64 linha = 0;
+    while (q.next()) {
+        for (int i = 0; i < colunas.size(); ++i) {
+            SCOPED_TRACE(colunas[i].toStdString() + " row " + std::to_string(linha));
+            const motor::Coluna& col = *tabela->colunas[size_t(i)];
+            EXPECT_EQ(col.nome, q.record().fieldName(i));
+            const motor::Valor v = col.valor(linha);
+            const QVariant esperado = q.value(i);
+            if (esperado.isNull()) {
+                EXPECT_TRUE(v.ehNulo());
+            } else if (esperado.typeId() == QMetaType::QDateTime) {
+                ASSERT_EQ(v.tipo, motor::Valor::DataHora);
+                const QDateTime t = esperado.toDateTime();
+                EXPECT_EQ(v.msecs, QDateTime(t.date(), t.time(), Qt::UTC).toMSecsSinceEpoch());
+            } else if (esperado.typeId() == QMetaType::QString) {
+                ASSERT_EQ(v.tipo, motor::Valor::Texto);
+                EXPECT_EQ(v.texto, esperado.toString());
+            } else {
+                ASSERT_EQ(v.tipo, motor::Valor::Numero);
+                EXPECT_EQ(v.numero, esperado.toDouble());  // the same double, not a near one
+            }
+        }
+        ++linha;
+    }
+    EXPECT_EQ(linha, tabela->linhas);
+    EXPECT_EQ(linha, c.linhas);
+}
+
 INSTANTIATE_TEST_SUITE_P(Casos, RelMedidasCasos, ::testing::ValuesIn(Casos()),
                          [](const ::testing::TestParamInfo<CasoMed>& i) { return std::string(i.param.nome); });
 
@@ -248,6 +302,32 @@ TEST_F(RelMedidasTeste, CancelarDesfazEFechaOProgresso)
     g.eventos = [] {};
     EXPECT_TRUE(Cria_RMed(p, *dialogos, g));
     EXPECT_EQ(linhas().size(), 600);
+}
+
+// The rows in memory: a cancel gives none (told with 790); a period without records gives
+// a table without rows, not a failure.
+TEST_F(RelMedidasTeste, LinhasEmMemoriaCanceladasOuVazias)
+{
+    for (int i = 0; i < 600; ++i)
+        insere({i * 60, 220, 10, 0.75});
+    PedidoMedidas p = Base();
+    ProgressoMedidas g;
+    g.eventos = [] { modGeral::vgCancelar = true; };
+    EXPECT_FALSE(TabelaRMed(p, *dialogos, g));
+    ASSERT_EQ(dialogos->mostradas().size(), 1);
+    EXPECT_EQ(dialogos->mostradas().first().texto, TextoRes(790));
+    modGeral::vgCancelar = false;
+    dialogos->limpa();
+
+    g.eventos = [] {};
+    const auto todas = TabelaRMed(p, *dialogos, g);
+    ASSERT_TRUE(todas);
+    EXPECT_EQ(todas->linhas, 600);
+    p.codEquip = 8;
+    const auto vazia = TabelaRMed(p, *dialogos, g);
+    ASSERT_TRUE(vazia);
+    EXPECT_EQ(vazia->linhas, 0);
+    EXPECT_TRUE(dialogos->mostradas().isEmpty());
 }
 
 }  // namespace

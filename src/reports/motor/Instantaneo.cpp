@@ -42,7 +42,7 @@ void Coluna::acrescenta(Valor x)
         } else
             x = Valor();
     }
-    nulos.push_back(x.ehNulo());
+    nulos.push_back(x.ehNulo() ? 1 : 0);
     switch (tipo) {
     case Valor::Numero:
     case Valor::Logico: numeros.push_back(x.numero); break;
@@ -55,9 +55,18 @@ void Coluna::acrescenta(Valor x)
 int TabelaInstantaneo::coluna(const QString& nome) const
 {
     for (size_t i = 0; i < colunas.size(); ++i)
-        if (colunas[i].nome.compare(nome, Qt::CaseInsensitive) == 0)
+        if (colunas[i]->nome.compare(nome, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
+}
+
+Coluna& TabelaInstantaneo::novaColuna(const QString& nome, Valor::Tipo tipo)
+{
+    auto c = std::make_shared<Coluna>();
+    c->nome = nome.toUpper();
+    c->tipo = tipo;
+    colunas.push_back(c);
+    return *c;
 }
 
 }  // namespace motor

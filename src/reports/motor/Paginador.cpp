@@ -86,7 +86,7 @@ public:
     {
         if (n.conjunto < 0 || n.indice < 0)
             return {};
-        return dados_->tabelas[size_t(n.conjunto)].colunas[size_t(n.indice)].valor(linhas[size_t(n.conjunto)]);
+        return dados_->tabelas[size_t(n.conjunto)].colunas[size_t(n.indice)]->valor(linhas[size_t(n.conjunto)]);
     }
     Valor formula(int i) const override
     {
@@ -298,7 +298,7 @@ struct Paginador::Dados {
             const Valor v = Avalia(*sub.noVinculo, ctx);
             if (sub.colunaVinculo >= 0)
                 for (qint64 i = 0; i < t.linhas; ++i)
-                    if (t.colunas[size_t(sub.colunaVinculo)].valor(i) == v)
+                    if (t.colunas[size_t(sub.colunaVinculo)]->valor(i) == v)
                         linhas.push_back(i);
         } else {
             for (qint64 i = 0; i < t.linhas; ++i)

@@ -27,9 +27,10 @@ QString CaminhoLayout(const QString& codigo)
 }
 
 struct Fonte {
-    enum Tipo { DoLayout, Consulta, Linhas } tipo = DoLayout;
+    enum Tipo { DoLayout, Consulta, Linhas, Tabela } tipo = DoLayout;
     motor::Consulta consulta;
     motor::Linhas linhas;
+    std::shared_ptr<const TabelaInstantaneo> tabela;
 };
 
 }  // namespace
@@ -215,7 +216,7 @@ bool Relatorio::defineConsulta(const QString& conjunto, const Consulta& c)
     const int i = d->layout->conjuntoPorAlias(conjunto);
     if (i < 0)
         return false;
-    d->fontes[i] = Fonte{Fonte::Consulta, c, {}};
+    d->fontes[i] = Fonte{Fonte::Consulta, c, {}, {}};
     return true;
 }
 
@@ -224,7 +225,16 @@ bool Relatorio::defineLinhas(const QString& conjunto, const Linhas& l)
     const int i = d->layout->conjuntoPorAlias(conjunto);
     if (i < 0)
         return false;
-    d->fontes[i] = Fonte{Fonte::Linhas, {}, l};
+    d->fontes[i] = Fonte{Fonte::Linhas, {}, l, {}};
+    return true;
+}
+
+bool Relatorio::defineTabela(const QString& conjunto, std::shared_ptr<const TabelaInstantaneo> tabela)
+{
+    const int i = d->layout->conjuntoPorAlias(conjunto);
+    if (i < 0 || !tabela)
+        return false;
+    d->fontes[i] = Fonte{Fonte::Tabela, {}, {}, std::move(tabela)};
     return true;
 }
 
@@ -286,6 +296,7 @@ bool LeConsultaNativa(const QSqlDatabase& db, const Consulta& c, const QSet<QStr
         return falha(r.erro());
     std::vector<int> indices;
     std::vector<Valor::Tipo> tipos;
+    std::vector<Coluna*> cols;
     for (const QString& nome : usadas) {
         const int i = r.indice(nome);
         if (i < 0) {
@@ -296,64 +307,38 @@ bool LeConsultaNativa(const QSqlDatabase& db, const Consulta& c, const QSet<QStr
             }
             return false;
         }
-        Coluna col;
-        col.nome = nome;
-        t.colunas.push_back(col);
-        indices.push_back(i);
+        Valor::Tipo tipo = Valor::Nulo;
         switch (r.tipo(i)) {
         case nativo::Tipo::Inteiro:
-        case nativo::Tipo::Real: tipos.push_back(Valor::Numero); break;
+        case nativo::Tipo::Real: tipo = Valor::Numero; break;
         case nativo::Tipo::DataHora:
         case nativo::Tipo::Data:
-        case nativo::Tipo::Hora: tipos.push_back(Valor::DataHora); break;
-        case nativo::Tipo::Logico: tipos.push_back(Valor::Logico); break;
+        case nativo::Tipo::Hora: tipo = Valor::DataHora; break;
+        case nativo::Tipo::Logico: tipo = Valor::Logico; break;
         case nativo::Tipo::Texto:
-        case nativo::Tipo::Binario: tipos.push_back(Valor::Texto); break;
-        case nativo::Tipo::Nulo: tipos.push_back(Valor::Nulo); break;
+        case nativo::Tipo::Binario: tipo = Valor::Texto; break;
+        case nativo::Tipo::Nulo: tipo = Valor::Nulo; break;
         }
+        // A column of a known kind takes it at once (its first value would give the same);
+        // one of no known kind waits for its first value.
+        cols.push_back(&t.novaColuna(nome, tipo));
+        indices.push_back(i);
+        tipos.push_back(tipo);
     }
     const size_t n = indices.size();
     while (r.proxima()) {
         for (size_t k = 0; k < n; ++k) {
             const int i = indices[k];
-            Coluna& col = t.colunas[k];
+            Coluna& col = *cols[k];
             if (r.nulo(i)) {
-                switch (col.tipo) {  // a null keeps its place in the column's own values
-                case Valor::Numero:
-                case Valor::Logico: col.numeros.push_back(0); break;
-                case Valor::DataHora: col.datas.push_back(0); break;
-                case Valor::Texto: col.textos.emplace_back(); break;
-                case Valor::Nulo: break;
-                }
-                col.nulos.push_back(true);
+                col.acrescentaNulo();
                 continue;
             }
             switch (tipos[k]) {
-            case Valor::Numero:
-                if (col.tipo == Valor::Numero) {  // the usual case, straight in
-                    col.nulos.push_back(false);
-                    col.numeros.push_back(r.real(i));
-                } else {
-                    col.acrescenta(Valor::deNumero(r.real(i)));
-                }
-                break;
-            case Valor::DataHora:
-                if (col.tipo == Valor::DataHora) {
-                    col.nulos.push_back(false);
-                    col.datas.push_back(r.msecs(i));
-                } else {
-                    col.acrescenta(Valor::deDataHora(r.msecs(i)));
-                }
-                break;
-            case Valor::Logico: col.acrescenta(Valor::deLogico(r.real(i) != 0)); break;
-            case Valor::Texto:
-                if (col.tipo == Valor::Texto) {
-                    col.nulos.push_back(false);
-                    col.textos.push_back(r.texto(i));
-                } else {
-                    col.acrescenta(Valor::deTexto(r.texto(i)));
-                }
-                break;
+            case Valor::Numero: col.acrescentaNumero(r.real(i)); break;
+            case Valor::Logico: col.acrescentaNumero(r.real(i) != 0 ? 1 : 0); break;
+            case Valor::DataHora: col.acrescentaData(r.msecs(i)); break;
+            case Valor::Texto: col.acrescentaTexto(r.texto(i)); break;
             case Valor::Nulo: col.acrescenta(Valor::deVariant(r.valor(i))); break;
             }
         }
@@ -401,14 +386,12 @@ bool LeConsulta(const QSqlDatabase& db, const Consulta& c, const QSet<QString>& 
             }
             return false;
         }
-        Coluna col;
-        col.nome = nome;
-        t.colunas.push_back(col);
+        t.novaColuna(nome);
         indices.push_back(i);
     }
     while (q.next()) {
         for (size_t k = 0; k < indices.size(); ++k)
-            t.colunas[k].acrescenta(q.value(indices[k]));
+            t.colunas[k]->acrescenta(q.value(indices[k]));
         ++t.linhas;
     }
     if (q.lastError().isValid())
@@ -451,28 +434,44 @@ std::unique_ptr<Documento> Relatorio::leDados(const QSqlDatabase& db, ErroDados*
                         erro->descricao = QStringLiteral("%1.%2").arg(c.alias, nome);
                     return nullptr;
                 }
-                Coluna col;
-                col.nome = nome;
-                t.colunas.push_back(col);
+                t.novaColuna(nome);
                 indices.push_back(k);
             }
             // Handed-over rows with no rows at all may come without their columns.
             for (const QVariantList& linha : f.linhas.linhas) {
                 for (size_t k = 0; k < indices.size(); ++k)
-                    t.colunas[k].acrescenta(linha.value(indices[k]));
+                    t.colunas[k]->acrescenta(linha.value(indices[k]));
                 ++t.linhas;
             }
+        } else if (f.tipo == Fonte::Tabela) {
+            // The handed table's columns themselves, shared with the run that built them.
+            const TabelaInstantaneo& h = *f.tabela;
+            t.linhas = h.linhas;
+            for (const QString& nome : usadas[i]) {
+                const int k = h.coluna(nome);
+                if (k >= 0) {
+                    t.colunas.push_back(h.colunas[size_t(k)]);
+                } else if (h.linhas == 0) {
+                    t.novaColuna(nome);
+                } else {
+                    if (erro)
+                        erro->descricao = QStringLiteral("%1.%2").arg(c.alias, nome);
+                    return nullptr;
+                }
+            }
+            // From now on the report keeps only the columns its layout uses: the others
+            // (most of a year of rows, often) are freed once the run lets go of them.
+            auto usada = std::make_shared<TabelaInstantaneo>(t);
+            usada->alias = h.alias;
+            d->fontes[i].tabela = std::move(usada);
         } else {
             Consulta q = f.consulta;
             if (f.tipo == Fonte::DoLayout) {
                 if (c.sql.isEmpty()) {
                     // Nothing handed over for a data set without SQL: it has no rows.
-                    dados->tabelas.push_back(t);
-                    for (const QString& nome : usadas[i]) {
-                        Coluna col;
-                        col.nome = nome;
-                        dados->tabelas.back().colunas.push_back(col);
-                    }
+                    for (const QString& nome : usadas[i])
+                        t.novaColuna(nome);
+                    dados->tabelas.push_back(std::move(t));
                     continue;
                 }
                 // The layout's SQL takes the selection as bound values only.

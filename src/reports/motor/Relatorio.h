@@ -29,6 +29,7 @@ namespace motor {
 
 class Layout;
 class Documento;
+struct TabelaInstantaneo;
 
 // Paper orientation, numbered as the printer set-up stores it.
 enum class Orientacao { Retrato = 1, Paisagem = 2 };
@@ -117,6 +118,11 @@ public:
     QStringList conjuntos() const;
     bool defineConsulta(const QString& conjunto, const Consulta& c);
     bool defineLinhas(const QString& conjunto, const Linhas& l);
+    // A table the run built in memory (compact columns, see Instantaneo.h), shared, never
+    // copied: the document takes the columns the layout uses, found by name without regard
+    // to case. A table without rows may come without columns. Once read, the report keeps
+    // only the columns its layout used then.
+    bool defineTabela(const QString& conjunto, std::shared_ptr<const TabelaInstantaneo> tabela);
     // A picture drawn by the run (a chart) for the layout's image elements of that name;
     // it stays in memory. False when the layout has no image of that name.
     bool defineImagem(const QString& nome, const QImage& imagem);
