@@ -4,6 +4,7 @@
 // Device exchanges never throw: they return their outcome and leave the error code and
 // text in the link context.
 #include "ContextoLink.h"
+#include "MotorModBus.h"
 #include "Quadros.h"
 
 #include <QByteArray>
@@ -11,27 +12,6 @@
 #include <QString>
 #include <functional>
 #include <optional>
-
-// The outcome of one ModBus transaction.
-struct RespostaModBus {
-    enum Estado { Dados, Ok, Falha, Excecao };
-    Estado estado = Falha;
-    QByteArray dados;       // functions 1, 3, 4, 17: the data bytes
-    int codigoExcecao = 0;  // the device's exception code, for either exception form
-
-    bool falhou() const { return estado == Falha || estado == Excecao; }
-    // The classic result text: the data, "OK", "-1" or "-2".
-    QByteArray texto() const;
-};
-
-// Error codes left in vgCodErro besides a device's exception code.
-enum CodigoErroLink {
-    kErroRespostaInvalida = 100,
-    kErroDadosInvalidos = 101,
-    kErroCrc = 102,
-    kErroSemResposta = 103,
-    kErroServAtivo = 503,
-};
 
 // modo: 0 framing over TCP by vgTcpDireto, 1 RTU over TCP, other ModBus TCP.
 // sensivel masks the value and data bytes in the communication log.
