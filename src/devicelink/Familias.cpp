@@ -50,10 +50,10 @@ RespostaModBus leRelogioFamilia()
         // Up to three reads: any answer ends them, an exception too; so does the stop
         // request, looked at after each read.
         RespostaModBus r;
-        Tenta(PoliticaTentativas::Vezes(3), {}, [&](int) {
+        PoliticaTentativas politica = PoliticaTentativas::Vezes(3);
+        politica.pararDepois = true;
+        Tenta(politica, [&] { return l.abortado(); }, [&](int) {
             r = ComandoModBus(nullptr, l.vgEnder, 3, 300, 9);
-            if (l.abortado())
-                return ResultadoTentativa::Termina;
             return r.estado != RespostaModBus::Falha ? ResultadoTentativa::Aceita : ResultadoTentativa::Repete;
         });
         return r;

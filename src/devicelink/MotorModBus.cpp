@@ -3,6 +3,7 @@
 #include "Transporte.h"
 #include "modComm.h"
 
+#include <QElapsedTimer>
 #include <QPair>
 
 namespace {
@@ -406,4 +407,33 @@ RespostaModBus MotorModBus::pedidoSocket(const PedidoModBus& p, bool sensivel)
     if (rtu)
         Bombeia();
     return confere(e.unidade(resposta), p, pdu, rtu, true).r;
+}
+
+FimEspera MotorModBus::trocaBruta(const QByteArray& quadro, int limiteMs,
+                                  const std::function<bool(QByteArray&, qint64)>& inteira,
+                                  const std::function<void()>& antesDeEnviar, int leituraMs)
+{
+    if (!transporte_)
+        return FimEspera::Tempo;
+    Transporte* t = transporte_;
+    QByteArray& buf = buffer ? *buffer : bufferProprio_;
+    buf.clear();
+    t->descartaEntrada();
+    if (antesDeEnviar)
+        antesDeEnviar();
+    t->envia(quadro);
+    qint64 ultimaChegada = 0;
+    QElapsedTimer relogio;
+    relogio.start();
+    return EsperaLink(
+        limiteMs,
+        [&] {
+            const QByteArray novo = t->leDisponivel(leituraMs);
+            if (!novo.isEmpty()) {
+                buf += novo;
+                ultimaChegada = relogio.elapsed();
+            }
+            return inteira(buf, relogio.elapsed() - ultimaChegada);
+        },
+        t, 10);
 }

@@ -14,6 +14,9 @@
 
 class Transporte;
 
+// How a wait of the link ended.
+enum class FimEspera { Pronto, Tempo, Abortado };
+
 // The outcome of one ModBus transaction.
 struct RespostaModBus {
     enum Estado { Dados, Ok, Falha, Excecao };
@@ -145,6 +148,13 @@ public:
 
     // One request. sensivel keeps values and read data out of the log.
     RespostaModBus pedido(const PedidoModBus& p, bool sensivel = false);
+
+    // An exchange outside ModBus on the engine's carrier (the active server's commands):
+    // stale input dropped, the frame sent, the input gathered until inteira(buf,
+    // msDesdeUltimaChegada) holds; buf is the engine's buffer. Pronto, Tempo or Abortado.
+    FimEspera trocaBruta(const QByteArray& quadro, int limiteMs,
+                         const std::function<bool(QByteArray& buf, qint64 quietoMs)>& inteira,
+                         const std::function<void()>& antesDeEnviar = {}, int leituraMs = 0);
 
     // The checks of an answer from its address byte on.
     struct Conferencia {

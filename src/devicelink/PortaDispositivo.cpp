@@ -75,6 +75,7 @@ RespostaModBus PortaLink::troca(const PedidoModBus& p, bool sensivel)
 }
 
 int PortaLink::enderecoDispositivo() const { return Link().vgEnder; }
+void PortaLink::defineEndereco(int endereco) { Link().vgEnder = endereco; }
 int PortaLink::codigoErro() const { return Link().vgCodErro; }
 QString PortaLink::textoErro() const { return Link().vgTextoErro; }
 

@@ -65,8 +65,10 @@ public:
 
     // One exchange as the engine makes it (its own tries included).
     virtual RespostaModBus troca(const PedidoModBus& p, bool sensivel) = 0;
-    // The address of the selected device.
+    // The address of the selected device; a device that took a new address is asked
+    // there from then on.
     virtual int enderecoDispositivo() const = 0;
+    virtual void defineEndereco(int endereco) = 0;
 
     // A request under a policy (one try by default). The answer of the last try made; a
     // failed one when the stop request came first.
@@ -120,6 +122,7 @@ public:
     explicit PortaLink(JanelaLink* janela = nullptr, std::function<bool()> parar = {});
     RespostaModBus troca(const PedidoModBus& p, bool sensivel) override;
     int enderecoDispositivo() const override;
+    void defineEndereco(int endereco) override;
     int codigoErro() const override;
     QString textoErro() const override;
     Identificacao identifica() override;

@@ -57,6 +57,7 @@ public:
     // sets the clock to agora() plus nothing, field by field.
     RespostaModBus troca(const PedidoModBus& p, bool sensivel) override;
     int enderecoDispositivo() const override { return endereco; }
+    void defineEndereco(int e) override { endereco = e; }
     int codigoErro() const override { return erro_; }
     Identificacao identifica() override;
     std::optional<QDateTime> leRelogio() override;

@@ -182,3 +182,60 @@ TEST_F(MotorMemoria, SocketRepeteSoOQueNaoCompletouENovaAntesDeCadaTentativa)
 }
 
 }  // namespace
+
+namespace {
+
+// The active server's framing: noise before the reply mark dropped, a download block read
+// to the length it announces, a reply of no announced length taken once the server is quiet.
+TEST(QuadrosServAtivoTeste, RespostaInteiraPeloTamanhoOuPeloSilencio)
+{
+    const QuadrosServAtivo download(QStringLiteral("X"), QStringLiteral("REDE1"), 4);
+    QByteArray buf = "xx@DK|A02" + QByteArray(7, 'z');
+    int tamanho = -1;
+    EXPECT_FALSE(download.inteira(buf, 1000, &tamanho)) << "one byte of the two records still out";
+    EXPECT_EQ(buf.left(3), "@DK");
+    EXPECT_EQ(tamanho, 15);
+    buf += 'z';
+    EXPECT_TRUE(download.inteira(buf, 0, &tamanho));
+
+    const QuadrosServAtivo conecta(QString(), QStringLiteral("REDE1"), 32);
+    QByteArray ak = "@AK001REDE1";
+    EXPECT_FALSE(conecta.inteira(ak, 10, &tamanho)) << "the server may still be sending";
+    EXPECT_TRUE(conecta.inteira(ak, 40, &tamanho));
+    EXPECT_EQ(tamanho, 0);
+}
+
+TEST(QuadrosServAtivoTeste, InterpretaOsCodigos)
+{
+    const struct {
+        const char* comando;
+        QByteArray resposta;
+        int resultado;
+        int endereco;  // -1: none reported
+        const char* idRede;  // nullptr: none reported
+        const char* dados;
+    } casos[] = {
+        {"", "@AK007REDE1   ", 1, 7, "REDE1", ""},
+        {"", "@AK007RE\x01" "DE", 1, 7, "", ""},  // no printable id: none kept
+        {"", "@AX   ", 4, -1, nullptr, ""},
+        {"", "@WT012", 0, 12, nullptr, ""},
+        {"K", "@KKREDE1", 1, -1, nullptr, ""},
+        {"K", "@KKOUTRA", 2, -1, nullptr, ""},
+        {"R", "@RKREDE1abc", 1, -1, nullptr, "abc"},
+        {"X", "@DK|A01abcd", 7, -1, nullptr, "A01abcd"},
+        {"X", "@ZZ", 3, -1, nullptr, ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.resposta.toStdString());
+        const QuadrosServAtivo q(QLatin1String(c.comando), QStringLiteral("REDE1"), 4);
+        const QuadrosServAtivo::Resposta r = q.interpreta(c.resposta);
+        EXPECT_EQ(r.resultado, c.resultado);
+        EXPECT_EQ(r.endereco.value_or(-1), c.endereco);
+        EXPECT_EQ(r.idRede.has_value(), c.idRede != nullptr);
+        if (c.idRede)
+            EXPECT_EQ(*r.idRede, QLatin1String(c.idRede));
+        EXPECT_EQ(r.dados, QLatin1String(c.dados));
+    }
+}
+
+}  // namespace

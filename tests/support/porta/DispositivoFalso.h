@@ -31,7 +31,7 @@ public:
     {
         responde = [&d](const QByteArray& pdu) { return d.respondePdu(pdu, false); };
         enderecoAtual = [&d] { return int(d.endereco); };
-        mudaEndereco = [&d](int e) { d.endereco = e; };
+        aoMudarEndereco = [&d](int e) { d.endereco = e; };
     }
 
     // --- what the device answers
@@ -43,6 +43,7 @@ public:
 
     // --- injected faults
     bool silencioso = false;         // no answer at all (error 103)
+    QSet<QPair<int, int>> mudos;     // (function, address) left without an answer
     QSet<QPair<int, int>> recusa;    // (function, address) answered with exception 2
     // Requests of this function at this address are answered "busy" (exception 6) this many times.
     int funcaoOcupada = 4;
@@ -69,8 +70,9 @@ public:
     std::function<void(const Troca&)> aoTrocar;
     std::function<void(int feitos)> aCada;
     std::function<int()> enderecoAtual;
-    std::function<void(int)> mudaEndereco;
+    std::function<void(int)> aoMudarEndereco;
     int enderecoFixo = 1;
+    QList<int> enderecosDefinidos;
 
     RespostaModBus troca(const PedidoModBus& p, bool sensivel) override
     {
@@ -91,7 +93,7 @@ public:
         }
         if (recusa.contains({p.funcao, int(p.inicio)}))
             return excecao(2);
-        if (silencioso) {
+        if (silencioso || mudos.contains({p.funcao, int(p.inicio)})) {
             relogio += 3000;
             erro_ = kErroSemResposta;
             return RespostaModBus{};
@@ -99,6 +101,14 @@ public:
         return responde ? peloDispositivo(p) : peloRoteiro(p);
     }
     int enderecoDispositivo() const override { return enderecoAtual ? enderecoAtual() : enderecoFixo; }
+    void defineEndereco(int e) override
+    {
+        enderecosDefinidos.append(e);
+        if (aoMudarEndereco)
+            aoMudarEndereco(e);
+        else
+            enderecoFixo = e;
+    }
     int codigoErro() const override { return erro_; }
 
     Identificacao identifica() override
