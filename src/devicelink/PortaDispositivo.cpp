@@ -125,6 +125,8 @@ void PortaLink::fecha()
         Link().Wsk().fecha();
 }
 
+void PortaLink::renovaConexao() { Link().Wsk().fecha(); }
+
 bool PortaLink::rtuSobreTcp() const { return Link().vgMeio == QLatin1String("T") && Link().vgTcpDireto; }
 
 bool PortaLink::parar() const { return Link().abortado() || (parar_ && parar_()); }

@@ -99,6 +99,9 @@ public:
     // Serial devices connect at set-up; the others open on the first exchange.
     virtual bool conecta() { return true; }
     virtual void fecha() {}
+    // An exchange that brought nothing: the next one opens the link afresh (a TCP
+    // socket); a serial line stays as it is.
+    virtual void renovaConexao() {}
     // RTU frames over TCP: the relay in between takes one record per request.
     virtual bool rtuSobreTcp() const { return false; }
 
@@ -130,6 +133,7 @@ public:
     bool acertaRelogio() override;
     bool conecta() override;
     void fecha() override;
+    void renovaConexao() override;
     bool rtuSobreTcp() const override;
     bool parar() const override;
     void defineParar(bool v) override;

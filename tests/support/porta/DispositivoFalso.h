@@ -63,7 +63,7 @@ public:
     QList<Troca> trocas;
     QList<QPair<int, long>> historico;  // function, address
     int feitos = 0, sensiveis = 0;
-    int identificacoes = 0, leiturasRelogio = 0, acertos = 0, falhas = 0, bombeadas = 0;
+    int identificacoes = 0, leiturasRelogio = 0, acertos = 0, falhas = 0, bombeadas = 0, renovacoes = 0;
     QStringList estados;
     QList<int> pausas;
     qint64 relogio = 0;
@@ -127,6 +127,7 @@ public:
         return acertoOk;
     }
     bool rtuSobreTcp() const override { return direto; }
+    void renovaConexao() override { ++renovacoes; }
     bool parar() const override { return abortar || (pararApos >= 0 && feitos >= pararApos); }
     void defineParar(bool v) override { abortar = v; }
     void status(const QString& texto) override { estados.append(texto); }
