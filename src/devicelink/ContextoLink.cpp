@@ -1,4 +1,5 @@
 #include "ContextoLink.h"
+#include "modComm.h"
 
 #include "Caminhos.h"
 #include "Configuracao.h"
@@ -93,6 +94,26 @@ TransporteTcp& ContextoLink::Wsk()
     if (!wsk_)
         wsk_ = std::make_unique<TransporteTcp>();
     return *wsk_;
+}
+
+MotorModBus& ContextoLink::Motor()
+{
+    if (motor_)
+        return *motor_;
+    motor_ = std::make_unique<MotorModBus>();
+    MotorModBus& m = *motor_;
+    m.registra = [](const QString& s) { GravaMLog(s); };
+    m.texto = [this](int n) { return texto(n); };
+    m.aoErro = [this](int codigo, const std::optional<QString>& t) {
+        vgCodErro = codigo;
+        if (t)
+            vgTextoErro = *t;
+    };
+    m.aoTrafegoSocket = [this] { vgHoraUltimoTcp = agoraMs(); };
+    m.ajustes.abortado = [this] { return abortado(); };
+    m.idTransacao = &EstadoLink.IdTransacao;
+    m.ultimoAlheio = &EstadoLink.UltimoTiLogado;
+    return m;
 }
 
 void ContextoLink::reinicia()

@@ -2,6 +2,7 @@
 // The state of the one device link of the program, and the services it is given
 // (texts, messages, clock, log folder, the equipment look-up, the serial ports and the
 // bridge backend). State only: the routines live in modComm.h.
+#include "MotorModBus.h"
 #include "SLABCP2110b.h"
 #include "Transporte.h"
 
@@ -156,6 +157,10 @@ public:
     TransporteHid& Hid();
     TransporteTcp& Wsk();
 
+    // The ModBus engine of the link, wired to the link's log, error code, stop request and
+    // receive buffers; ComandoModBus gives it the carrier and framing of the medium.
+    MotorModBus& Motor();
+
     ServicosLink servicos;
 
     // Back to a closed link with the default state; keeps the services.
@@ -168,6 +173,7 @@ private:
     std::unique_ptr<TransporteSerial> serial_;
     std::unique_ptr<TransporteHid> hid_;
     std::unique_ptr<TransporteTcp> wsk_;
+    std::unique_ptr<MotorModBus> motor_;
 };
 
 // The link of the program.

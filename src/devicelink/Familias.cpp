@@ -1,4 +1,5 @@
 #include "modComm.h"
+#include "PortaDispositivo.h"
 
 #include <QRegularExpression>
 
@@ -46,12 +47,15 @@ RespostaModBus leRelogioFamilia()
     case 2:
         return ComandoModBus(nullptr, l.vgEnder, 3, 128, 4);
     case 3: {
+        // Up to three reads: any answer ends them, an exception too; so does the stop
+        // request, looked at after each read.
         RespostaModBus r;
-        for (int i = 0; i < 3; ++i) {
+        PoliticaTentativas politica = PoliticaTentativas::Vezes(3);
+        politica.pararDepois = true;
+        Tenta(politica, [&] { return l.abortado(); }, [&](int) {
             r = ComandoModBus(nullptr, l.vgEnder, 3, 300, 9);
-            if (r.estado != RespostaModBus::Falha || l.abortado())
-                break;
-        }
+            return r.estado != RespostaModBus::Falha ? ResultadoTentativa::Aceita : ResultadoTentativa::Repete;
+        });
         return r;
     }
     default:
@@ -101,18 +105,25 @@ std::optional<RespostaModBus> TentaIdentificacao(int tentativas,
 {
     ContextoLink& l = Link();
     RespostaModBus r;
-    for (int i = 0; i < tentativas; ++i) {
+    bool parado = false;
+    Tenta(PoliticaTentativas::Vezes(tentativas), {}, [&](int) {
         r = PedidoIdentificacao(false);
         if (aCada)
             aCada(r);
         Bombeia();
-        if (l.abortado())
-            return std::nullopt;
+        if (l.abortado()) {
+            parado = true;
+            return ResultadoTentativa::Termina;
+        }
         if (!r.falhou())
-            break;
+            return ResultadoTentativa::Aceita;
+        // A socket that brought no identification is opened afresh by the next try.
         if (!l.Wsk().fechado())
             l.Wsk().fecha();
-    }
+        return ResultadoTentativa::Repete;
+    });
+    if (parado)
+        return std::nullopt;
     return r;
 }
 
@@ -264,8 +275,11 @@ bool AcertaRelogio(JanelaLink* form)
     if (l.vgTipoEquip == 2) {
         ok = ComandoModBus(nullptr, l.vgEnder, 16, 128, 4, v).estado == RespostaModBus::Ok;
     } else if (l.vgTipoEquip == 3) {
-        for (int i = 0; i < 6 && !ok && !l.abortado(); ++i)
-            ok = ComandoModBus(nullptr, l.vgEnder, 16, 300, 7, v).estado == RespostaModBus::Ok;
+        ok = Tenta(PoliticaTentativas::Vezes(6), [&] { return l.abortado(); }, [&](int) {
+                 return ComandoModBus(nullptr, l.vgEnder, 16, 300, 7, v).estado == RespostaModBus::Ok
+                     ? ResultadoTentativa::Aceita
+                     : ResultadoTentativa::Repete;
+             }).aceita;
     } else {
         // One register at a time: day 1 first, then year, month and day, so that no
         // step leaves an impossible date (31 February) in the device.

@@ -3,7 +3,6 @@
 #include "Conversoes.h"
 #include "Cp1252.h"
 
-#include <QElapsedTimer>
 
 namespace {
 
@@ -105,12 +104,110 @@ QByteArray QuadroServAtivo(const QString& id, const QString& id2, const QString&
     return ParaCp1252(q + QStringLiteral("#"));
 }
 
+QuadrosServAtivo::QuadrosServAtivo(const QString& comando, const QString& idRede, int bytesRegistro)
+    : cmd_(comando.isEmpty() ? QStringLiteral("C") : comando.left(1)), idRede_(idRede.trimmed()),
+      bytesRegistro_(bytesRegistro)
+{
+}
+
+QByteArray QuadrosServAtivo::monta(const QString& id, const QString& id2, const QString& extra) const
+{
+    return QuadroServAtivo(id, id2, cmd_, extra);
+}
+
+bool QuadrosServAtivo::inteira(QByteArray& buf, qint64 quietoMs, int* tamanho) const
+{
+    // Anything before the reply mark is not part of the reply.
+    const int arroba = buf.indexOf('@');
+    if (arroba < 0)
+        buf.clear();
+    else if (arroba > 0)
+        buf.remove(0, arroba);
+    const int n = TamanhoRespostaServAtivo(buf, cmd_, bytesRegistro_);
+    if (tamanho)
+        *tamanho = std::max(n, 0);
+    if (n >= 0)
+        return n > 0 && buf.size() >= n;
+    if (buf.size() < tamanhoMinimo(buf, cmd_, idRede_))
+        return false;
+    return quietoMs >= kSilencioFimRespostaMs;
+}
+
+QuadrosServAtivo::Resposta QuadrosServAtivo::interpreta(const QByteArray& bytes) const
+{
+    // Latin-1 keeps every byte of a download block as it came.
+    const QString resposta = QString::fromLatin1(bytes);
+    const QString codigo = resposta.mid(1, 2);
+    const QString resto = resposta.mid(3);
+    const QString& cmd = cmd_;
+    const QString& idRede = idRede_;
+    Resposta r;
+    int& res = r.resultado;
+    if (codigo == QLatin1String("AK")) {
+        res = 1;
+        r.endereco = numero3(resposta.mid(3, 3));
+        QString gprs = resposta.mid(6);
+        while (!gprs.isEmpty() && gprs.back().isSpace())
+            gprs.chop(1);
+        if (!idRedeValido(gprs))
+            gprs.clear();
+        r.idRede = gprs;
+    } else if (codigo == QLatin1String("AX")) {
+        res = 4;
+    } else if (codigo == QLatin1String("BK")) {
+        res = (cmd == QLatin1String("B") || cmd == QLatin1String("A")) ? (resto == idRede ? 1 : 2) : 3;
+    } else if (codigo == QLatin1String("BN")) {
+        res = cmd == QLatin1String("B") ? (resto == idRede ? 0 : 2) : 3;
+    } else if (codigo == QLatin1String("RK")) {
+        if (cmd == QLatin1String("K")) {
+            res = resto == idRede ? 1 : 2;
+        } else if (cmd == QLatin1String("R")) {
+            if (resto.left(idRede.size()) == idRede) {
+                r.dados = resto.mid(idRede.size());
+                res = 1;
+            } else {
+                res = 2;
+            }
+        }
+    } else if (codigo == QLatin1String("KK")) {
+        res = cmd == QLatin1String("K") ? (resto == idRede ? 1 : 2) : 3;
+    } else if (codigo == QLatin1String("KN")) {
+        res = cmd == QLatin1String("K") ? 2 : 3;
+    } else if (codigo == QLatin1String("RN")) {
+        res = cmd == QLatin1String("R") ? (resto == idRede ? 1 : 2) : 3;
+    } else if (codigo == QLatin1String("WT")) {
+        res = 0;
+        r.endereco = numero3(resposta.mid(3, 3));
+    } else if (codigo == QLatin1String("NX")) {
+        res = 2;
+    } else if (codigo == QLatin1String("SK")) {
+        res = 6;
+        r.dados = aposBarra(resposta);
+    } else if (codigo == QLatin1String("SB")) {
+        res = 5;
+        r.dados = aposBarra(resposta);
+    } else if (codigo == QLatin1String("SO")) {
+        res = 1;
+    } else if (codigo == QLatin1String("TK")) {
+        res = 1;
+    } else if (codigo == QLatin1String("DS")) {
+        res = 1;
+        r.dados = aposBarra(resposta);
+    } else if (codigo == QLatin1String("DK")) {
+        res = 7;
+        r.dados = aposBarra(resposta);
+    } else if (codigo == QLatin1String("DE")) {
+        res = 8;
+        r.dados = aposBarra(resposta);
+    }
+    return r;
+}
+
 int ComandoServAtivo(JanelaLink* form, const QString& id, QString& id2, const QString& comando, QString& extra)
 {
     ContextoLink& l = Link();
     TransporteTcp& w = l.Wsk();
     const QString cmd = comando.isEmpty() ? QStringLiteral("C") : comando.left(1);
-    const QString idRede = id.trimmed();
     l.vgDadosServAtivo.clear();
     l.vgCodErro = 0;
     auto fim = [&](int r) {
@@ -142,109 +239,38 @@ int ComandoServAtivo(JanelaLink* form, const QString& id, QString& id2, const QS
     if (!w.conectado())
         return fim(3);
 
+    // The link's engine carries the command on the socket; its receive buffer is the
+    // program's TCP buffer.
+    const QuadrosServAtivo quadros(comando, id, l.vgBytesRegistroDescarga);
+    MotorModBus& m = l.Motor();
+    m.defineTransporte(&w);
+    m.buffer = &l.vgBufferTcp;
     l.vgGprsId.clear();
-    l.vgBufferTcp.clear();
-    w.descartaEntrada();
-    l.vgHoraUltimoTcp = l.agoraMs();
-    if (cmd != QLatin1String("C"))
-        l.vgGprsId = id;
-    w.envia(QuadroServAtivo(id, id2, comando, extra));
-
-    qint64 ultimaChegada = 0;
-    int tamanho = -1;
-    QElapsedTimer relogio;
-    relogio.start();
-    const FimEspera f = EsperaLink(
-        kRespostaServidorMs,
+    int tamanho = 0;
+    const FimEspera f = m.trocaBruta(
+        quadros.monta(id, id2, extra), kRespostaServidorMs,
+        [&](QByteArray& buf, qint64 quieto) { return quadros.inteira(buf, quieto, &tamanho); },
         [&] {
-            const QByteArray novo = w.leDisponivel(0);
-            if (!novo.isEmpty()) {
-                l.vgBufferTcp += novo;
-                ultimaChegada = relogio.elapsed();
-            }
-            // Anything before the reply mark is not part of the reply.
-            const int arroba = l.vgBufferTcp.indexOf('@');
-            if (arroba < 0)
-                l.vgBufferTcp.clear();
-            else if (arroba > 0)
-                l.vgBufferTcp.remove(0, arroba);
-            tamanho = TamanhoRespostaServAtivo(l.vgBufferTcp, cmd, l.vgBytesRegistroDescarga);
-            if (tamanho >= 0)
-                return tamanho > 0 && l.vgBufferTcp.size() >= tamanho;
-            if (l.vgBufferTcp.size() < tamanhoMinimo(l.vgBufferTcp, cmd, idRede))
-                return false;
-            return relogio.elapsed() - ultimaChegada >= kSilencioFimRespostaMs;
-        },
-        &w, 10);
+            l.vgHoraUltimoTcp = l.agoraMs();
+            if (cmd != QLatin1String("C"))
+                l.vgGprsId = id;
+        });
     if (f == FimEspera::Abortado)
         return 0;
     if (f != FimEspera::Pronto)
         return fim(3);
 
-    // Latin-1 keeps every byte of a download block as it came.
-    const QString resposta = QString::fromLatin1(tamanho > 0 ? l.vgBufferTcp.left(tamanho) : l.vgBufferTcp);
-    const QString codigo = resposta.mid(1, 2);
-    const QString resto = resposta.mid(3);
+    const QuadrosServAtivo::Resposta r =
+        quadros.interpreta(tamanho > 0 ? l.vgBufferTcp.left(tamanho) : l.vgBufferTcp);
     l.vgHoraUltimoTcp = l.agoraMs();
-    int r = 3;
-    if (codigo == QLatin1String("AK")) {
-        r = 1;
-        l.vgEnder = numero3(resposta.mid(3, 3));
-        QString gprs = resposta.mid(6);
-        while (!gprs.isEmpty() && gprs.back().isSpace())
-            gprs.chop(1);
-        if (!idRedeValido(gprs))
-            gprs.clear();
-        l.vgGprsId = gprs;
-        if (!gprs.isEmpty() && l.servicos.equip)
-            l.servicos.equip->gravaGprsId(l.vgCodEquip, gprs);
-    } else if (codigo == QLatin1String("AX")) {
-        r = 4;
-    } else if (codigo == QLatin1String("BK")) {
-        r = (cmd == QLatin1String("B") || cmd == QLatin1String("A")) ? (resto == idRede ? 1 : 2) : 3;
-    } else if (codigo == QLatin1String("BN")) {
-        r = cmd == QLatin1String("B") ? (resto == idRede ? 0 : 2) : 3;
-    } else if (codigo == QLatin1String("RK")) {
-        if (cmd == QLatin1String("K")) {
-            r = resto == idRede ? 1 : 2;
-        } else if (cmd == QLatin1String("R")) {
-            if (resto.left(idRede.size()) == idRede) {
-                l.vgDadosServAtivo = resto.mid(idRede.size());
-                r = 1;
-            } else {
-                r = 2;
-            }
-        }
-    } else if (codigo == QLatin1String("KK")) {
-        r = cmd == QLatin1String("K") ? (resto == idRede ? 1 : 2) : 3;
-    } else if (codigo == QLatin1String("KN")) {
-        r = cmd == QLatin1String("K") ? 2 : 3;
-    } else if (codigo == QLatin1String("RN")) {
-        r = cmd == QLatin1String("R") ? (resto == idRede ? 1 : 2) : 3;
-    } else if (codigo == QLatin1String("WT")) {
-        r = 0;
-        l.vgEnder = numero3(resposta.mid(3, 3));
-    } else if (codigo == QLatin1String("NX")) {
-        r = 2;
-    } else if (codigo == QLatin1String("SK")) {
-        r = 6;
-        l.vgDadosServAtivo = aposBarra(resposta);
-    } else if (codigo == QLatin1String("SB")) {
-        r = 5;
-        l.vgDadosServAtivo = aposBarra(resposta);
-    } else if (codigo == QLatin1String("SO")) {
-        r = 1;
-    } else if (codigo == QLatin1String("TK")) {
-        r = 1;
-    } else if (codigo == QLatin1String("DS")) {
-        r = 1;
-        l.vgDadosServAtivo = aposBarra(resposta);
-    } else if (codigo == QLatin1String("DK")) {
-        r = 7;
-        l.vgDadosServAtivo = aposBarra(resposta);
-    } else if (codigo == QLatin1String("DE")) {
-        r = 8;
-        l.vgDadosServAtivo = aposBarra(resposta);
+    if (r.endereco)
+        l.vgEnder = *r.endereco;
+    if (r.idRede) {
+        l.vgGprsId = *r.idRede;
+        if (!r.idRede->isEmpty() && l.servicos.equip)
+            l.servicos.equip->gravaGprsId(l.vgCodEquip, *r.idRede);
     }
-    return fim(r);
+    if (!r.dados.isEmpty())
+        l.vgDadosServAtivo = r.dados;
+    return fim(r.resultado);
 }

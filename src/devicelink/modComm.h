@@ -4,6 +4,7 @@
 // Device exchanges never throw: they return their outcome and leave the error code and
 // text in the link context.
 #include "ContextoLink.h"
+#include "MotorModBus.h"
 #include "Quadros.h"
 
 #include <QByteArray>
@@ -11,27 +12,6 @@
 #include <QString>
 #include <functional>
 #include <optional>
-
-// The outcome of one ModBus transaction.
-struct RespostaModBus {
-    enum Estado { Dados, Ok, Falha, Excecao };
-    Estado estado = Falha;
-    QByteArray dados;       // functions 1, 3, 4, 17: the data bytes
-    int codigoExcecao = 0;  // the device's exception code, for either exception form
-
-    bool falhou() const { return estado == Falha || estado == Excecao; }
-    // The classic result text: the data, "OK", "-1" or "-2".
-    QByteArray texto() const;
-};
-
-// Error codes left in vgCodErro besides a device's exception code.
-enum CodigoErroLink {
-    kErroRespostaInvalida = 100,
-    kErroDadosInvalidos = 101,
-    kErroCrc = 102,
-    kErroSemResposta = 103,
-    kErroServAtivo = 503,
-};
 
 // modo: 0 framing over TCP by vgTcpDireto, 1 RTU over TCP, other ModBus TCP.
 // sensivel masks the value and data bytes in the communication log.
@@ -50,6 +30,35 @@ int TamanhoRespostaServAtivo(const QByteArray& buf, const QString& comando, int 
 // The command frame: "@", the letter, the padded fields and "#".
 QByteArray QuadroServAtivo(const QString& id, const QString& id2, const QString& comando,
                            const QString& extra);
+
+// The framing of the active server's commands for one command: the frame, when the reply
+// is whole (replies carry no end mark) and what it says.
+class QuadrosServAtivo {
+public:
+    // comando: the letter ("" is "C"); idRede: the network id the reply may repeat;
+    // bytesRegistro: the record length of a download block.
+    QuadrosServAtivo(const QString& comando, const QString& idRede, int bytesRegistro);
+    QByteArray monta(const QString& id, const QString& id2, const QString& extra) const;
+    // Anything before the reply mark is dropped from buf. Whole: read to the length its
+    // code and fields announce, or, for a reply whose length nothing announces, its
+    // shortest form in and the server quiet for a while. tamanho: the announced length
+    // (0 when none).
+    bool inteira(QByteArray& buf, qint64 quietoMs, int* tamanho) const;
+
+    struct Resposta {
+        // 0 network down or device busy (WT), 1 done, 2 not found, 3 no or unknown
+        // answer, 4 busy (AX), 5/6 status answers, 7 a download block, 8 area done.
+        int resultado = 3;
+        QString dados;
+        std::optional<int> endereco;  // the device address the server reported
+        std::optional<QString> idRede;  // AK: the network id, empty when not printable text
+    };
+    Resposta interpreta(const QByteArray& resposta) const;
+
+private:
+    QString cmd_, idRede_;
+    int bytesRegistro_;
+};
 
 bool Conectar(JanelaLink* form, bool mostraMensagens);
 void ProcuraPorta(JanelaLink* form);
@@ -85,7 +94,6 @@ QString ArquivoMLog(const QDate& dia, bool calibracao);
 // request; the wait also ends when pronto() holds. pronto() is polled every intervaloMs
 // (0 or less: the normal 10 ms), and at once when the carrier signals input.
 void PausaLink(int ms);
-enum class FimEspera { Pronto, Tempo, Abortado };
 FimEspera EsperaLink(int limiteMs, const std::function<bool()>& pronto, Transporte* fonte = nullptr,
                      int intervaloMs = 10);
 void Bombeia();

@@ -26,6 +26,18 @@ bool Valida(const RespostaModBus& r, int bytes)
 EnlaceCalibrador::EnlaceCalibrador()
     : serial_(std::make_unique<TransporteSerial>()), hid_(std::make_unique<TransporteHid>(&backend_, &hidHandle_))
 {
+    // A ModBus engine of its own: RTU in the maker's layout, three tries of a second each;
+    // the calibration log keeps the frames sent and the complete answers.
+    motor_.defineEnquadramento(&QuadroRtu());
+    AjustesMotor& a = motor_.ajustes;
+    a.modo = AjustesMotor::Modo::Linha;
+    a.tentativas = 3;
+    a.esperaMs = kEsperaMs;
+    a.fabricante16 = true;
+    a.conferenciaCompleta = false;
+    motor_.registra = [](const QString& s) { GravaMLog(s, true); };
+    motor_.contTx = &contTx;
+    motor_.contRx = &contRx;
 }
 EnlaceCalibrador::~EnlaceCalibrador() { fecha(); }
 
@@ -88,69 +100,73 @@ QString EnlaceCalibrador::nomeAberto() const
 
 RespostaModBus EnlaceCalibrador::comando(int funcao, long inicio, long quantidade, const QList<long>& valores)
 {
-    RespostaModBus r;
+    return troca(PedidoModBus{endereco, funcao, inicio, quantidade, valores}, false);
+}
+
+RespostaModBus EnlaceCalibrador::troca(const PedidoModBus& pedido, bool sensivel)
+{
+    erro_ = kErroSemResposta;
     if (!aberto())
-        return r;
+        return RespostaModBus{};
     Transporte* t = atual();
     const bool hid = t == hid_.get();
     if (!hid)
         serial_->configura(BaudDaVelocidade(velocidade), 1);
-    PedidoModBus p;
-    p.endereco = endereco;
-    p.funcao = funcao;
-    p.inicio = inicio;  // function 17 carries a start of 0, as the devices expect it
-    p.quantidade = funcao == 16 ? long(valores.size()) : quantidade;
-    p.valores = valores;
-    const QByteArray pdu = MontaPdu(p, true);
-    const QByteArray quadro = MontaRtu(pdu);
-    for (int tentativa = 0; tentativa < 3; ++tentativa) {
-        t->descartaEntrada();
-        t->envia(quadro);
-        if (++contTx > 9990)
-            contTx = contRx = 0;
-        GravaMLog(QStringLiteral("Snd: ") + ConvHLinha(quadro), true);
-        QByteArray buf;
-        int tamanho = 0;
-        const FimEspera fim = EsperaLink(
-            kEsperaMs,
-            [&] {
-                // The bridge has no arrival signal: each look waits briefly for a report.
-                buf += t->leDisponivel(hid ? 10 : 0);
-                tamanho = TamanhoRespostaRtu(buf, funcao);
-                return tamanho > 0 && buf.size() >= tamanho;
-            },
-            t, 10);
-        if (fim == FimEspera::Abortado)
-            return RespostaModBus{};
-        // Another function's answer is noise on the line: nothing of it is decoded.
-        if (fim != FimEspera::Pronto || tamanho < 5)
-            continue;
-        const QByteArray q = buf.left(tamanho);
-        GravaMLog(QStringLiteral("Rcv: ") + ConvHLinha(q), true);
-        const QByteArray corpo = q.left(q.size() - 2);
-        const long crc = CalculaCRC16(corpo);
-        if (quint8(q.at(q.size() - 2)) != ((crc >> 8) & 0xFF) || quint8(q.at(q.size() - 1)) != (crc & 0xFF) ||
-            quint8(corpo.at(0)) != endereco)
-            continue;
-        const int fn = quint8(corpo.at(1));
-        if (fn != funcao) {
-            // A refusal is no valid answer for the counters.
-            r.estado = RespostaModBus::Excecao;
-            r.codigoExcecao = corpo.size() > 2 ? quint8(corpo.at(2)) : 0;
-            return r;
-        }
-        ++contRx;
-        if (funcao == 1 || funcao == 3 || funcao == 4 || funcao == 17) {
-            const int conta = quint8(corpo.at(2));
-            r.estado = RespostaModBus::Dados;
-            r.dados = corpo.mid(3, conta);
-        } else {
-            r.estado = RespostaModBus::Ok;
-        }
-        return r;
-    }
-    return RespostaModBus{};
+    motor_.defineTransporte(t);
+    // The bridge has no arrival signal: each look waits briefly for a report.
+    motor_.ajustes.leituraMs = hid ? 10 : 0;
+    PedidoModBus p = pedido;  // function 17 carries a start of 0, as the devices expect it
+    if (p.funcao == 16)
+        p.quantidade = long(p.valores.size());
+    const RespostaModBus r = motor_.pedido(p, sensivel);
+    erro_ = r.estado == RespostaModBus::Excecao ? r.codigoExcecao : r.falhou() ? int(kErroSemResposta) : 0;
+    return r;
 }
+
+PortaDispositivo::Identificacao EnlaceCalibrador::identifica()
+{
+    Identificacao resultado;
+    const RespostaModBus r = comando(17, 0, 0);
+    if (r.estado != RespostaModBus::Dados)
+        return resultado;
+    resultado.respondeu = true;
+    const Identidade id = LeIdentidade(r.dados);
+    resultado.refRespondida = id.ref;
+    resultado.serieRespondida = id.serie;
+    // What the device reports reaches the database only when it is plain text.
+    if (!IdentificacaoValida(id.ref) || !IdentificacaoValida(id.serie) ||
+        !(id.versao.isEmpty() || IdentificacaoValida(id.versao)))
+        return resultado;
+    ref = id.ref, serie = id.serie, versao = id.versao;
+    resultado.versao = id.versao;
+    resultado.ok = true;
+    return resultado;
+}
+
+std::optional<QDateTime> EnlaceCalibrador::leRelogio()
+{
+    const RespostaModBus r = comando(3, 22, 6);
+    if (!Valida(r, 12))
+        return std::nullopt;
+    relogioLido = TextoRelogio(0, r.dados);
+    return DataHoraDoEquipamento(relogioLido);
+}
+
+bool EnlaceCalibrador::acertaRelogio()
+{
+    // Day 1 first, then year, month and day, so that no step leaves an impossible date.
+    const QList<long> v = ValoresRelogio(0, agora ? agora() : QDateTime::currentDateTime());
+    const QList<QPair<long, long>> escritas{{22, 1}, {24, v.value(2)}, {23, v.value(1)}, {22, v.value(0)},
+                                            {25, v.value(3)}, {26, v.value(4)}, {27, v.value(5)}};
+    for (const auto& [reg, valor] : escritas)
+        if (comando(6, reg, 0, {valor}).estado != RespostaModBus::Ok)
+            return false;
+    return true;
+}
+
+bool EnlaceCalibrador::parar() const { return Link().abortado(); }
+void EnlaceCalibrador::defineParar(bool v) { Link().defineAbortar(v); }
+qint64 EnlaceCalibrador::monotonicoMs() const { return Link().agoraMs(); }
 
 CicloCalibrador::CicloCalibrador(QSqlDatabase db, Dialogos& dialogos, std::function<QString(int)> nomePorta)
     : db_(std::move(db)), dlg_(dialogos), nomePorta_(std::move(nomePorta))
@@ -221,16 +237,7 @@ bool CicloCalibrador::conecta(int link)
 
 bool CicloCalibrador::identifica(EnlaceCalibrador& e)
 {
-    const RespostaModBus r = e.comando(17, 0, 0);
-    if (r.estado != RespostaModBus::Dados)
-        return false;
-    const Identidade id = LeIdentidade(r.dados);
-    // What the device reports reaches the database only when it is plain text.
-    if (!IdentificacaoValida(id.ref) || !IdentificacaoValida(id.serie) ||
-        !(id.versao.isEmpty() || IdentificacaoValida(id.versao)))
-        return false;
-    e.ref = id.ref, e.serie = id.serie, e.versao = id.versao;
-    return true;
+    return e.identifica().ok;
 }
 
 void CicloCalibrador::zeraContadores()
@@ -338,14 +345,9 @@ void CicloCalibrador::IdentificaEquipCalib(int link)
 void CicloCalibrador::ConfereRelogio()
 {
     EnlaceCalibrador& e = enlace[0];
-    const auto le = [&]() -> std::optional<QDateTime> {
-        const RespostaModBus r = e.comando(3, 22, 6);
-        if (!Valida(r, 12))
-            return std::nullopt;
-        relogioEquipamento = TextoRelogio(0, r.dados);
-        return DataHoraDoEquipamento(relogioEquipamento);
-    };
-    const auto lido = le();
+    const auto lido = e.leRelogio();
+    if (lido)
+        relogioEquipamento = e.relogioLido;
     if (!lido || bFechar)
         return;
     const QDateTime pc = agora();
@@ -359,14 +361,9 @@ void CicloCalibrador::ConfereRelogio()
     if (dlg_.pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, TextoRes(330), Dialogos::Nenhuma, Dialogos::Nao)
         != Dialogos::Sim)
         return;
-    // Day 1 first, then year, month and day, so that no step leaves an impossible date.
-    const QList<long> v = ValoresRelogio(0, agora());
-    const QList<QPair<long, long>> escritas{{22, 1}, {24, v.value(2)}, {23, v.value(1)}, {22, v.value(0)},
-                                            {25, v.value(3)}, {26, v.value(4)}, {27, v.value(5)}};
-    for (const auto& [reg, valor] : escritas)
-        if (e.comando(6, reg, 0, {valor}).estado != RespostaModBus::Ok)
-            return;
-    le();
+    e.agora = agora;
+    if (e.acertaRelogio() && e.leRelogio())
+        relogioEquipamento = e.relogioLido;
 }
 
 void CicloCalibrador::LeMedicoes(int link)

@@ -8,6 +8,7 @@
 // every exchange would go out on the port opened last. Each link here keeps its own
 // carrier instead, and an exchange of one link never reaches the other device.
 #include "Calibracao.h"
+#include "PortaDispositivo.h"
 #include "modComm.h"
 
 #include <QDateTime>
@@ -25,12 +26,15 @@ namespace Programacao {
 // Port number of the USB-HID bridge in the port lists ("USBs485").
 constexpr int kPortaPonteUsb = 20;
 
-// One calibrator link: a ModBus RTU master on its own serial port or USB-HID bridge.
-class EnlaceCalibrador
+// One calibrator link: a device port with a ModBus engine of its own on its serial port
+// or USB-HID bridge.
+class EnlaceCalibrador : public PortaDispositivo
 {
 public:
     EnlaceCalibrador();
-    ~EnlaceCalibrador();
+    ~EnlaceCalibrador() override;
+    EnlaceCalibrador(const EnlaceCalibrador&) = delete;
+    EnlaceCalibrador& operator=(const EnlaceCalibrador&) = delete;
 
     int porta = 0;       // port number, 0: none chosen (the link is not tried)
     int velocidade = 4;  // speed code 1 to 8 (list index + 1)
@@ -42,17 +46,35 @@ public:
     bool abrePonte(const QString& serialPonte);
     // Serial string of the bridge this link holds open (empty: none).
     QString ponteAberta() const;
-    void fecha();
+    void fecha() override;
     // One exchange; waits for the length the answer announces. An exception answer is
     // Excecao, whichever form the device uses.
     RespostaModBus comando(int funcao, long inicio, long quantidade, const QList<long>& valores = {});
     QString nomeAberto() const;
+
+    // The port. identifica() keeps what the device reported in ref, serie and versao when
+    // it is plain text; leRelogio() leaves the clock text in relogioLido; acertaRelogio()
+    // sets the clock to agora() plus nothing, field by field.
+    RespostaModBus troca(const PedidoModBus& p, bool sensivel) override;
+    int enderecoDispositivo() const override { return endereco; }
+    void defineEndereco(int e) override { endereco = e; }
+    int codigoErro() const override { return erro_; }
+    Identificacao identifica() override;
+    std::optional<QDateTime> leRelogio() override;
+    bool acertaRelogio() override;
+    bool parar() const override;
+    void defineParar(bool v) override;
+    void status(const QString&) override {}
+    void mostraFalha() override {}
+    qint64 monotonicoMs() const override;
 
     // Identification found at connection.
     QString ref, serie, versao;
     bool identificado = false;
     EscalaCalibracao escala;
     bool trifasico = true;
+    QString relogioLido;
+    std::function<QDateTime()> agora;
     // Frames sent and valid answers; both start again at 0 when the sent count passes
     // 9990, as the program's link counts them.
     long contTx = 0, contRx = 0;
@@ -65,6 +87,8 @@ private:
     long hidHandle_ = 0;
     QString ponte_;
     std::unique_ptr<TransporteHid> hid_;
+    MotorModBus motor_;
+    int erro_ = 0;
 };
 
 struct ComparacaoFase {

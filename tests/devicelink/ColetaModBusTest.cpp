@@ -657,8 +657,8 @@ TEST_F(ColetaModBusTeste, ServidorAtivoPedidosETentativas)
         Medidor m;
         m.grava(60);
         DispositivoDireto d(m.dev);
-        d.enderecoFalho = 28;  // a block start for both request sizes
-        d.falhas = 500;
+        d.enderecoOcupado = 28;  // a block start for both request sizes
+        d.ocupadoVezes = 500;
         EquipColeta e = Equip();
         e.servidorAtivo = c.servidorAtivo;
         OpcoesColeta o;

@@ -7,6 +7,7 @@
 #include "ColetaModBus.h"
 #include "ConsultasTeste.h"
 #include "Dialeto.h"
+#include "DispositivoDireto.h"
 #include "EstadoColeta.h"
 #include "MemoriaSimulada.h"
 #include "Relogio.h"
@@ -36,18 +37,9 @@ QSet<QDateTime> Instantes(const QList<QByteArray>& registros)
     return s;
 }
 
-// A device that must not be asked anything (a download reads the server only).
-class DispositivoMudo : public DispositivoColeta {
-public:
-    RespostaModBus pedido(int, long, long, const QList<long>&) override
-    {
-        ++feitos;
-        return {};
-    }
-    int codigoErro() const override { return kErroSemResposta; }
-    bool parar() const override { return false; }
-    qint64 monotonicoMs() const override { return 0; }
-    int feitos = 0;
+// A device that must not be asked anything (a download reads the server only): silent.
+struct DispositivoMudo : DispositivoDireto {
+    DispositivoMudo() { silencioso = true; }
 };
 
 EquipColeta EquipRemota()

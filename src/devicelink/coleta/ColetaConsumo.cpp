@@ -1,6 +1,7 @@
 #include "ColetaConsumo.h"
 
 #include "Bytes.h"
+#include "PortaDispositivo.h"
 #include "TabelasFixas.h"
 #include "Textos.h"
 
@@ -67,21 +68,29 @@ ResultadoColeta ColetaConsumo::executa(Coletor c)
 
 std::optional<QByteArray> ColetaConsumo::le(int funcao, int inicio, int quantidade, int tentativas, bool paraNo503)
 {
-    for (int t = 0; t < tentativas; ++t) {
-        if (m_dev.parar()) {
-            m_res.estado = ResultadoColeta::Cancelada;
-            return std::nullopt;
-        }
+    // Any failure is tried again, a refusal too; only the active server being unavailable
+    // ends the tries at once.
+    PoliticaTentativas politica = PoliticaTentativas::Vezes(tentativas);
+    politica.aceita = [&](const RespostaModBus& r) {
+        return r.estado == RespostaModBus::Dados && r.dados.size() >= 2 * quantidade;
+    };
+    politica.desiste = [&](const RespostaModBus&, int codigo) { return paraNo503 && codigo == kErroServidorAtivo; };
+    QByteArray dados;
+    const FimTentativas fim = Tenta(politica, [this] { return m_dev.parar(); }, [&](int) {
         const RespostaModBus r = m_dev.pedido(funcao, inicio, quantidade);
-        if (r.estado == RespostaModBus::Dados && r.dados.size() >= 2 * quantidade)
-            return r.dados;
+        const ResultadoTentativa v = Julga(politica, r, m_dev.codigoErro());
+        if (v == ResultadoTentativa::Aceita) {
+            dados = r.dados;
+            return v;
+        }
         const int codigo = r.estado == RespostaModBus::Excecao ? r.codigoExcecao : m_dev.codigoErro();
         m_res.codigoErro = codigo ? codigo : int(kErroSemResposta);
-        if (paraNo503 && m_dev.codigoErro() == kErroServidorAtivo) {
+        if (v == ResultadoTentativa::Termina)
             m_res.codigoErro = kErroServidorAtivo;
-            break;
-        }
-    }
+        return v;
+    });
+    if (fim.aceita)
+        return dados;
     if (m_dev.parar()) {
         m_res.estado = ResultadoColeta::Cancelada;
         return std::nullopt;

@@ -1,4 +1,5 @@
 #include "EstadoColeta.h"
+#include "PortaDispositivo.h"
 
 #include "ColetaConsumo.h"
 #include "Globais.h"
@@ -170,15 +171,17 @@ QString EstadoColeta::textoStatusAuto() const
 int EstadoColeta::pedeServidor(const QString& comando, QString* dados)
 {
     int r = 3;
-    for (int t = 0; t < kPedidosStatus && r == 3; ++t) {
-        if (t > 0 && m_s.pausa)
+    PoliticaTentativas politica = PoliticaTentativas::Vezes(kPedidosStatus);
+    politica.entreTentativas = [this](int) {
+        if (m_s.pausa)
             m_s.pausa(kPausaStatusMs);
-        if (m_cancelar || m_fechar)
-            return 0;
+    };
+    const FimTentativas fim = Tenta(politica, [this] { return m_cancelar || m_fechar; }, [&](int) {
         afirmaIdentidade();
         r = m_s.servAtivo ? m_s.servAtivo(equip.ref, equip.serie, comando, QString(), 0, dados) : 3;
-    }
-    return r;
+        return r == 3 ? ResultadoTentativa::Repete : ResultadoTentativa::Aceita;
+    });
+    return fim.parado ? 0 : r;
 }
 
 // The state of the device's remote collection: the device may be addressed when the
@@ -239,13 +242,19 @@ bool EstadoColeta::leModo4()
     if (!d)
         return false;
     int codigo = 0;
-    for (int t = 0; t < 20 && !m_cancelar && !m_fechar && !d->parar(); ++t) {
+    std::optional<bool> modo4;
+    Tenta(PoliticaTentativas::Vezes(20), [&] { return m_cancelar || m_fechar || d->parar(); }, [&](int) {
         afirmaIdentidade();
         const RespostaModBus r = d->pedido(3, 16, 1);
-        if (r.estado == RespostaModBus::Dados && r.dados.size() >= 2)
-            return ((quint8(r.dados.at(0)) << 8) | quint8(r.dados.at(1))) == 4;
+        if (r.estado == RespostaModBus::Dados && r.dados.size() >= 2) {
+            modo4 = ((quint8(r.dados.at(0)) << 8) | quint8(r.dados.at(1))) == 4;
+            return ResultadoTentativa::Aceita;
+        }
         codigo = r.estado == RespostaModBus::Excecao ? r.codigoExcecao : d->codigoErro();
-    }
+        return ResultadoTentativa::Repete;
+    });
+    if (modo4)
+        return *modo4;
     if (!m_cancelar && !m_fechar)
         painelStat = QStringLiteral("FALHA NA LEITURA %1").arg(codigo ? codigo : int(kErroSemResposta));
     return false;

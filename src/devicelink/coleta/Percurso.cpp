@@ -1,6 +1,7 @@
 #include "Percurso.h"
 
 #include "Registros.h"
+#include "PortaDispositivo.h"
 
 #include <algorithm>
 
@@ -62,15 +63,17 @@ std::optional<QDateTime> PercursoMemoria::InstantePosicao(const QByteArray& rec,
 
 std::optional<QByteArray> PercursoMemoria::leComRegra(int endereco, int registros)
 {
-    for (int t = 0; t < m_o.tentativasPosicao; ++t) {
-        if (m_a.parar())
-            return std::nullopt;
+    std::optional<QByteArray> dados;
+    Tenta(PoliticaTentativas::Vezes(m_o.tentativasPosicao), [this] { return m_a.parar(); }, [&](int) {
         const RespostaLeitura r = m_a.le(endereco, registros);
-        if (r.ok && !r.dados.isEmpty())
-            return r.dados;
-        if (r.desiste)
-            break;
-    }
+        if (r.ok && !r.dados.isEmpty()) {
+            dados = r.dados;
+            return ResultadoTentativa::Aceita;
+        }
+        return r.desiste ? ResultadoTentativa::Termina : ResultadoTentativa::Repete;
+    });
+    if (dados)
+        return dados;
     if (!m_a.parar())
         m_falha = QStringLiteral("leitura %1").arg(endereco);
     return std::nullopt;
@@ -259,7 +262,7 @@ bool PercursoMemoria::descarrega(bool comPonteiro)
 PercursoMemoria::Fim PercursoMemoria::lacoBancosHarmonicos()
 {
     const int bytes = m_g.bytesRegistro();
-    const int tentativas = std::max(1, m_o.tentativas);
+    const PoliticaTentativas politica = PoliticaTentativas::Vezes(std::max(1, m_o.tentativas));
     const auto parado = [this]() {
         return descarrega(false) ? Fim::Parado : Fim::Falhou;
     };
@@ -275,17 +278,16 @@ PercursoMemoria::Fim PercursoMemoria::lacoBancosHarmonicos()
         }
         for (int a = m_g.ei; a <= m_g.ei + m_g.qr; ++a) {
             std::optional<QByteArray> dados;
-            for (int t = 0; t < tentativas; ++t) {
-                if (m_a.parar())
-                    return parado();
+            const FimTentativas fim = Tenta(politica, [this] { return m_a.parar(); }, [&](int) {
                 const RespostaLeitura r = m_a.le(a, m_g.registrosPorRegistro);
                 if (r.ok && r.dados.size() >= bytes) {
                     dados = r.dados.left(bytes);
-                    break;
+                    return ResultadoTentativa::Aceita;
                 }
-                if (r.desiste)
-                    break;
-            }
+                return r.desiste ? ResultadoTentativa::Termina : ResultadoTentativa::Repete;
+            });
+            if (fim.parado)
+                return parado();
             if (!dados) {
                 if (m_a.parar())
                     return parado();
@@ -345,21 +347,27 @@ PercursoMemoria::Fim PercursoMemoria::laco()
         }
 
         int k = std::max(1, std::min(registrosDoPedido(porPedido), fimAnel - m_prox + 1));
+        // A failed block is asked again one record shorter; the active server's relay is
+        // told of every failed try that another follows.
         std::optional<QByteArray> dados;
-        for (int t = 0; t < tentativas; ++t) {
-            if (m_a.parar())
-                return parado();
+        PoliticaTentativas politica = PoliticaTentativas::Vezes(tentativas);
+        politica.entreTentativas = [&](int) {
+            if (m_o.servidorAtivo)
+                m_a.tentativaFalhou();
+        };
+        const FimTentativas fim = Tenta(politica, [this] { return m_a.parar(); }, [&](int) {
             const RespostaLeitura r = m_a.le(m_prox, k * m_g.registrosPorRegistro);
             if (r.ok && r.dados.size() >= bytes) {
                 dados = r.dados;
-                break;
+                return ResultadoTentativa::Aceita;
             }
             if (r.desiste)
-                break;
+                return ResultadoTentativa::Termina;
             k = std::max(1, k - 1);
-            if (m_o.servidorAtivo && t + 1 < tentativas)
-                m_a.tentativaFalhou();
-        }
+            return ResultadoTentativa::Repete;
+        });
+        if (fim.parado)
+            return parado();
         if (!dados) {
             if (m_a.parar())
                 return parado();

@@ -1,4 +1,5 @@
 #include "ConfigGateway.h"
+#include "PortaDispositivo.h"
 
 #include "Configuracao.h"
 #include "Conversoes.h"
@@ -320,27 +321,31 @@ void ConfigGateway::EnviaCnf()
 bool ConfigGateway::confirmaNoNovoEndereco(const QList<long>& valores)
 {
     ContextoLink& l = Link();
-    for (int t = 0; t < tentativasConfirmacao; ++t) {
+    // The device restarts on its new address: every try waits for it first. An answer
+    // that failed is tried again on a new connection; another device there, or values
+    // that differ, end the tries.
+    PoliticaTentativas politica = PoliticaTentativas::Vezes(tentativasConfirmacao);
+    politica.pausaMs = pausaAposEscritaMs;
+    if (tentativasConfirmacao > 0)
         PausaLink(pausaAposEscritaMs);
-        if (bFechar || l.abortado())
-            return false;
+    const FimTentativas fim = Tenta(politica, [&] { return bFechar || l.abortado(); }, [&](int) {
         const RespostaModBus id = ComandoModBus(janela_, kUnidade, 17, 0, 0, {}, true);
         if (id.falhou()) {
             l.Wsk().fecha();
-            continue;
+            return ResultadoTentativa::Repete;
         }
         if (QString::fromLatin1(id.dados.mid(14, 6)).trimmed() != sSerie.trimmed() ||
             QString::fromLatin1(id.dados.mid(0, 7)).trimmed() != kModelo)
-            return false;  // another device answers there
+            return ResultadoTentativa::Termina;  // another device answers there
         const RespostaModBus r = ComandoModBus(janela_, kUnidade, 3, kPrimeiroRegistro, kCampos);
         if (r.falhou() || r.dados.size() < 2 * kCampos)
-            continue;
+            return ResultadoTentativa::Repete;
         for (int i = 0; i < kCampos; ++i)
             if (((quint8(r.dados[2 * i]) << 8) | quint8(r.dados[2 * i + 1])) != valores[i])
-                return false;
-        return true;
-    }
-    return false;
+                return ResultadoTentativa::Termina;
+        return ResultadoTentativa::Aceita;
+    });
+    return fim.aceita;
 }
 
 bool ConfigGateway::gravaTabela(const QList<long>& valores, const QString& ipLocal, int portaLocal)

@@ -1,4 +1,5 @@
 #include "Manutencao.h"
+#include "PortaDispositivo.h"
 
 #include "Cadeias.h"
 #include "Conversoes.h"
@@ -193,15 +194,17 @@ EstadoManut::Fim EstadoManut::tick()
 
     if (iTick == 1) {
         painel(QStringLiteral("stat"), TextoRes(kTxtLendoId));
+        // Up to three identifications while nothing comes; a refusal is an answer.
         RespostaModBus r;
-        for (int i = 0; i < 3; ++i) {
+        PoliticaTentativas politica = PoliticaTentativas::Vezes(3);
+        politica.pararDepois = true;
+        const FimTentativas fim = Tenta(politica, [&] { return l.abortado() || bFechar; }, [&](int) {
             r = ComandoModBus(janela_, l.vgEnder, 17, 0, 0);
             Bombeia();
-            if (l.abortado() || bFechar)
-                return bFechar ? Fim::Descarrega : Fim::Continua;
-            if (r.estado != RespostaModBus::Falha)
-                break;
-        }
+            return r.estado != RespostaModBus::Falha ? ResultadoTentativa::Aceita : ResultadoTentativa::Repete;
+        });
+        if (fim.parado)
+            return bFechar ? Fim::Descarrega : Fim::Continua;
         if (r.estado == RespostaModBus::Falha) {
             iTick = 0;
             MostraFalha(janela_);

@@ -1,0 +1,183 @@
+#pragma once
+// The ModBus engine: one object over a carrier (Transporte) and a framing. The framing
+// builds the frame of a request, tells from the bytes in how long the answer will be and
+// where its address byte starts; the engine sends, waits for the length the answer
+// announces, checks it (head, exception forms, length, CRC) and tries again by its
+// settings. The program's link is one engine (ContextoLink::Motor()); the calibrator's
+// devices have one each, on their own carriers.
+#include "Quadros.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class Transporte;
+
+// How a wait of the link ended.
+enum class FimEspera { Pronto, Tempo, Abortado };
+
+// The outcome of one ModBus transaction.
+struct RespostaModBus {
+    enum Estado { Dados, Ok, Falha, Excecao };
+    Estado estado = Falha;
+    QByteArray dados;       // functions 1, 3, 4, 17: the data bytes
+    int codigoExcecao = 0;  // the device's exception code, for either exception form
+
+    bool falhou() const { return estado == Falha || estado == Excecao; }
+    // The classic result text: the data, "OK", "-1" or "-2".
+    QByteArray texto() const;
+};
+
+// Error codes of the link besides a device's exception code.
+enum CodigoErroLink {
+    kErroRespostaInvalida = 100,
+    kErroDadosInvalidos = 101,
+    kErroCrc = 102,
+    kErroSemResposta = 103,
+    kErroServAtivo = 503,
+};
+
+// How a request travels: the frame, the announced length of the answer and the answer
+// from its address byte on.
+class EnquadramentoModBus {
+public:
+    virtual ~EnquadramentoModBus();
+    virtual QByteArray monta(const QByteArray& pdu, quint16 idTransacao) const = 0;
+    // Length of the answer at the front of buf; 0 while too few bytes are in to tell.
+    // Whole frames of other transactions are taken out of buf, each shown to alheio first.
+    virtual int tamanho(QByteArray& buf, int funcao, quint16 idTransacao,
+                        const std::function<void(const QByteArray& quadro, int id)>& alheio) const = 0;
+    // The answer from the address byte on (with its CRC when comCrc()).
+    virtual QByteArray unidade(const QByteArray& quadro) const = 0;
+    virtual bool comCrc() const = 0;
+    // Bytes before the address byte (the log masks values past them).
+    virtual int cabecalho() const = 0;
+};
+
+// RTU: address, PDU and CRC, the low byte of the CRC first. Also what the active server
+// relays.
+class EnquadramentoRtu : public EnquadramentoModBus {
+public:
+    QByteArray monta(const QByteArray& pdu, quint16) const override;
+    int tamanho(QByteArray& buf, int funcao, quint16,
+                const std::function<void(const QByteArray&, int)>&) const override;
+    QByteArray unidade(const QByteArray& quadro) const override { return quadro; }
+    bool comCrc() const override { return true; }
+    int cabecalho() const override { return 0; }
+};
+
+// ModBus TCP: the MBAP head (transaction id, protocol 0, length) before the unit; answers
+// of other transactions (a late duplicate) are skipped.
+class EnquadramentoMbap : public EnquadramentoModBus {
+public:
+    QByteArray monta(const QByteArray& pdu, quint16 idTransacao) const override;
+    int tamanho(QByteArray& buf, int funcao, quint16 idTransacao,
+                const std::function<void(const QByteArray&, int)>& alheio) const override;
+    QByteArray unidade(const QByteArray& quadro) const override { return quadro.mid(6); }
+    bool comCrc() const override { return false; }
+    int cabecalho() const override { return 6; }
+};
+
+const EnquadramentoModBus& QuadroRtu();
+const EnquadramentoModBus& QuadroMbap();
+
+struct AjustesMotor {
+    // Line: every try's answer is checked and a bad one asked again (a direct line, where a
+    // garbled answer is worth another try). Socket: only an answer that did not complete is
+    // asked again, after renovar; what came is checked once.
+    enum class Modo { Linha, Socket };
+    Modo modo = Modo::Linha;
+    int tentativas = 3;
+    int esperaMs = 2000;
+    // A carrier without an arrival signal: each look waits this long for its next report.
+    int leituraMs = 0;
+    int pausaAntesMs = 0;   // before each try
+    int pausaViradaMs = 0;  // after sending (RS-485 turn-around)
+    int pausaEnvioSocketMs = 0;  // socket: after sending, then the event loop runs once
+    bool bombeiaNaSegunda = false;
+    // The maker's function-16 layout.
+    bool fabricante16 = false;
+    // The answer is logged once after all tries (a bridge's reports), not per try.
+    bool registraNoFim = false;
+    // The program's link logs why an answer failed and what came of an incomplete one,
+    // and keeps the maker's exception form apart from the standard one. Off (the
+    // calibrator): only complete answers are logged, an exception is one outcome, and a
+    // read is taken with the byte count the answer gives.
+    bool conferenciaCompleta = true;
+    // A request is dropped at once on the stop request.
+    std::function<bool()> abortado;
+};
+
+class MotorModBus {
+public:
+    MotorModBus() = default;
+    MotorModBus(const MotorModBus&) = delete;
+    MotorModBus& operator=(const MotorModBus&) = delete;
+
+    void defineTransporte(Transporte* t) { transporte_ = t; }
+    Transporte* transporte() const { return transporte_; }
+    void defineEnquadramento(const EnquadramentoModBus* e) { enquadramento_ = e; }
+    AjustesMotor ajustes;
+
+    // Out of the engine: log lines, the error code and text of a failed exchange (0 and
+    // empty when it ends well; no text: only the code changes), and the texts of the
+    // checks (by number).
+    std::function<void(const QString&)> registra;
+    std::function<void(int codigo, const std::optional<QString>& texto)> aoErro;
+    std::function<QString(int)> texto;
+    // Socket mode: before try 2 and 3 (reconnect, renew the relay); false: stopped.
+    std::function<bool(int tentativa)> renovar;
+    // A valid answer came through the socket (the link's idle clock).
+    std::function<void()> aoTrafegoSocket;
+    // Frames sent and valid answers; both start again at 0 past 9990 sent. Null: not counted.
+    long* contTx = nullptr;
+    long* contRx = nullptr;
+    // Where the answer gathers, and the completeness flag of the line mode (the
+    // program's receive buffers); the engine's own when null.
+    QByteArray* buffer = nullptr;
+    bool* completo = nullptr;
+    // The transaction id of ModBus TCP (the link's session counter); the engine's own when null.
+    long* idTransacao = nullptr;
+    // The last foreign transaction logged, so that a late answer is logged once.
+    QByteArray* ultimoAlheio = nullptr;
+
+    // Socket mode: takes the next transaction id now (before a connection or session step
+    // that may end the request), for the next request to use.
+    void reservaTransacao();
+
+    // One request. sensivel keeps values and read data out of the log.
+    RespostaModBus pedido(const PedidoModBus& p, bool sensivel = false);
+
+    // An exchange outside ModBus on the engine's carrier (the active server's commands):
+    // stale input dropped, the frame sent, the input gathered until inteira(buf,
+    // msDesdeUltimaChegada) holds; buf is the engine's buffer. Pronto, Tempo or Abortado.
+    FimEspera trocaBruta(const QByteArray& quadro, int limiteMs,
+                         const std::function<bool(QByteArray& buf, qint64 quietoMs)>& inteira,
+                         const std::function<void()>& antesDeEnviar = {}, int leituraMs = 0);
+
+    // The checks of an answer from its address byte on.
+    struct Conferencia {
+        RespostaModBus r;
+        bool termina = false;  // no further try
+    };
+    Conferencia confere(const QByteArray& unidade, const PedidoModBus& p, const QByteArray& pdu, bool comCrc,
+                        bool socket);
+
+private:
+    RespostaModBus pedidoLinha(const PedidoModBus& p, bool sensivel);
+    RespostaModBus pedidoSocket(const PedidoModBus& p, bool sensivel);
+    void erro(int codigo, int numeroTexto);
+    void log(const QString& s) const;
+    QString txt(int n) const;
+    bool parado() const { return ajustes.abortado && ajustes.abortado(); }
+    void contaTx();
+
+    Transporte* transporte_ = nullptr;
+    const EnquadramentoModBus* enquadramento_ = nullptr;
+    QByteArray bufferProprio_;
+    bool completoProprio_ = false;
+    long idProprio_ = 0;
+    bool reservada_ = false;
+    QByteArray alheioProprio_;
+};

@@ -1,0 +1,144 @@
+#include "PortaDispositivo.h"
+
+#include "modComm.h"
+
+namespace {
+constexpr int kExcecaoOcupado = 6;
+} // namespace
+
+FimTentativas Tenta(const PoliticaTentativas& politica, const std::function<bool()>& parar,
+                    const std::function<ResultadoTentativa(int)>& uma)
+{
+    FimTentativas f;
+    for (int t = 1; t <= politica.tentativas; ++t) {
+        if (!politica.pararDepois && parar && parar()) {
+            f.parado = true;
+            return f;
+        }
+        ++f.feitas;
+        const ResultadoTentativa v = uma(t);
+        if (politica.pararDepois && parar && parar()) {
+            f.parado = true;
+            return f;
+        }
+        if (v == ResultadoTentativa::Aceita) {
+            f.aceita = true;
+            return f;
+        }
+        if (v == ResultadoTentativa::Termina)
+            return f;
+        if (t < politica.tentativas) {
+            if (politica.entreTentativas)
+                politica.entreTentativas(t);
+            PausaLink(politica.pausaMs);
+        }
+    }
+    return f;
+}
+
+ResultadoTentativa Julga(const PoliticaTentativas& politica, const RespostaModBus& r, int codigoErro)
+{
+    if (politica.aceita ? politica.aceita(r) : !r.falhou())
+        return ResultadoTentativa::Aceita;
+    // Either exception form: the standard one is Excecao, the maker's a failure with its code.
+    const bool excecao = r.estado == RespostaModBus::Excecao || (r.estado == RespostaModBus::Falha && r.codigoExcecao);
+    if (excecao && (r.codigoExcecao == kExcecaoOcupado ? politica.ocupadoTermina : politica.excecaoTermina))
+        return ResultadoTentativa::Termina;
+    if (politica.desiste && politica.desiste(r, codigoErro))
+        return ResultadoTentativa::Termina;
+    return ResultadoTentativa::Repete;
+}
+
+PortaDispositivo::~PortaDispositivo() = default;
+
+RespostaModBus PortaDispositivo::pedido(const PedidoModBus& p, const PoliticaTentativas& politica, bool sensivel)
+{
+    RespostaModBus r;
+    Tenta(politica, [this] { return parar(); }, [&](int) {
+        r = troca(p, sensivel);
+        return Julga(politica, r, codigoErro());
+    });
+    return r;
+}
+
+RespostaModBus PortaDispositivo::pedido(int funcao, long inicio, long quantidade, const QList<long>& valores,
+                                        const PoliticaTentativas& politica)
+{
+    return pedido(PedidoModBus{enderecoDispositivo(), funcao, inicio, quantidade, valores}, politica);
+}
+
+PortaLink::PortaLink(JanelaLink* janela, std::function<bool()> parar) : janela_(janela), parar_(std::move(parar)) {}
+
+RespostaModBus PortaLink::troca(const PedidoModBus& p, bool sensivel)
+{
+    return ComandoModBus(janela_, p.endereco, p.funcao, p.inicio, p.quantidade, p.valores, false, false, 0, sensivel);
+}
+
+int PortaLink::enderecoDispositivo() const { return Link().vgEnder; }
+void PortaLink::defineEndereco(int endereco) { Link().vgEnder = endereco; }
+int PortaLink::codigoErro() const { return Link().vgCodErro; }
+QString PortaLink::textoErro() const { return Link().vgTextoErro; }
+
+PortaDispositivo::Identificacao PortaLink::identifica()
+{
+    ContextoLink& l = Link();
+    Identificacao id;
+    const std::optional<RespostaModBus> r = TentaIdentificacao(3, [&](const RespostaModBus& x) {
+        if (l.vgTipoEquip == 0)
+            id.versaoRespondida = QString::fromLatin1(x.dados.mid(9, 4));
+    });
+    if (!r)
+        return id;
+    if (r->falhou()) {
+        MostraFalha(janela_);
+        return id;
+    }
+    id.respondeu = true;
+    if (l.vgTipoEquip != 3)
+        id.refRespondida = QString::fromLatin1(r->dados.mid(0, 7));
+    id.serieRespondida = SerieDaResposta(r->dados);
+    if (!ConfereIdentidade(*r))
+        return id;
+    l.vgVersao = VersaoDaResposta(r->dados);
+    id.versao = l.vgTipoEquip == 0 ? QString::fromLatin1(r->dados.mid(9, 4)) : QString();
+    if (l.vgTipoEquip == 0 || l.vgTipoEquip == 3)
+        id.versao = l.vgVersao;
+    id.ok = true;
+    return id;
+}
+
+std::optional<QDateTime> PortaLink::leRelogio()
+{
+    if (!LeRelogio(janela_))
+        return std::nullopt;
+    MostraDataHora(janela_, Link().vgDataHoraEquip);
+    return DataHoraDoEquipamento(Link().vgDataHoraEquip);
+}
+
+bool PortaLink::acertaRelogio() { return AcertaRelogio(janela_); }
+bool PortaLink::conecta() { return Conectar(janela_, true); }
+
+void PortaLink::fecha()
+{
+    FechaPorta();
+    if (!Link().Wsk().fechado())
+        Link().Wsk().fecha();
+}
+
+void PortaLink::renovaConexao() { Link().Wsk().fecha(); }
+
+bool PortaLink::rtuSobreTcp() const { return Link().vgMeio == QLatin1String("T") && Link().vgTcpDireto; }
+
+bool PortaLink::parar() const { return Link().abortado() || (parar_ && parar_()); }
+void PortaLink::defineParar(bool v) { Link().defineAbortar(v); }
+
+void PortaLink::status(const QString& texto)
+{
+    if (janela_)
+        janela_->DefinePainel(QStringLiteral("stat"), texto);
+}
+
+void PortaLink::mostraFalha() { MostraFalha(janela_); }
+qint64 PortaLink::monotonicoMs() const { return Link().agoraMs(); }
+void PortaLink::bombeia() { Bombeia(); }
+void PortaLink::pausa(int ms) { PausaLink(ms); }

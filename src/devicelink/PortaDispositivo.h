@@ -1,0 +1,149 @@
+#pragma once
+// The device port: everything device logic asks of a device - a ModBus request under a
+// retry policy, identification, the clock, the stop request and the status text - behind
+// one interface. PortaLink is the program's link (its ModBus engine); tests drive the
+// logic through the one fake in tests/support.
+#include "MotorModBus.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class JanelaLink;
+
+// How a request is tried again. The engine's own tries on the line come first; the
+// policy repeats the whole request.
+struct PoliticaTentativas {
+    int tentativas = 1;
+    // Between tries (a link pause, so the stop request ends it).
+    int pausaMs = 0;
+    // The stop request is looked at after each try (and ends the tries whatever it gave)
+    // instead of before it.
+    bool pararDepois = false;
+    // An exception answer ends the tries (the device refused it); busy (exception 6) has
+    // its own switch, since a busy device may well answer the next try.
+    bool excecaoTermina = false;
+    bool ocupadoTermina = false;
+    // What counts as an answer; by default anything but a failure or an exception.
+    std::function<bool(const RespostaModBus&)> aceita;
+    // Ends the tries at once after a failed one (the error code the try left is given).
+    std::function<bool(const RespostaModBus&, int codigoErro)> desiste;
+    // After a failed try that another follows (tentativa counts from 1).
+    std::function<void(int tentativa)> entreTentativas;
+
+    static PoliticaTentativas Vezes(int n)
+    {
+        PoliticaTentativas p;
+        p.tentativas = n;
+        return p;
+    }
+};
+
+// The verdict on one try of a policy.
+enum class ResultadoTentativa { Aceita, Repete, Termina };
+
+struct FimTentativas {
+    bool aceita = false;
+    bool parado = false;  // the stop request ended them
+    int feitas = 0;
+};
+
+// Runs tries under a policy: parar() is asked before each (after each with pararDepois),
+// uma(n) makes try n (from 1) and judges it. The one loop of retries; callers give the
+// try and the verdict.
+FimTentativas Tenta(const PoliticaTentativas& politica, const std::function<bool()>& parar,
+                    const std::function<ResultadoTentativa(int tentativa)>& uma);
+
+// The verdict of a policy on a ModBus answer.
+ResultadoTentativa Julga(const PoliticaTentativas& politica, const RespostaModBus& r, int codigoErro);
+
+class PortaDispositivo {
+public:
+    virtual ~PortaDispositivo();
+
+    // One exchange as the engine makes it (its own tries included).
+    virtual RespostaModBus troca(const PedidoModBus& p, bool sensivel) = 0;
+    // The address of the selected device; a device that took a new address is asked
+    // there from then on.
+    virtual int enderecoDispositivo() const = 0;
+    virtual void defineEndereco(int endereco) = 0;
+
+    // A request under a policy (one try by default). The answer of the last try made; a
+    // failed one when the stop request came first.
+    RespostaModBus pedido(const PedidoModBus& p, const PoliticaTentativas& politica = {}, bool sensivel = false);
+    RespostaModBus pedido(int funcao, long inicio, long quantidade, const QList<long>& valores = {},
+                          const PoliticaTentativas& politica = {});
+
+    // The error code and text the last failed exchange left (103: no answer).
+    virtual int codigoErro() const = 0;
+    virtual QString textoErro() const { return {}; }
+
+    struct Identificacao {
+        bool ok = false;  // the device answered and is the one selected
+        QString versao;
+        // What the device said it is, for the mismatch message.
+        QString refRespondida, serieRespondida;
+        bool respondeu = false;
+        // The version field of the last answer as it came (family 0; empty otherwise),
+        // also when the device is not the one selected.
+        QString versaoRespondida;
+    };
+    // The family's identification, with its own tries; the failure is shown.
+    virtual Identificacao identifica() = 0;
+    // The device clock (invalid when it is no date); nullopt when the read failed.
+    virtual std::optional<QDateTime> leRelogio() = 0;
+    virtual bool acertaRelogio() = 0;
+
+    // Serial devices connect at set-up; the others open on the first exchange.
+    virtual bool conecta() { return true; }
+    virtual void fecha() {}
+    // An exchange that brought nothing: the next one opens the link afresh (a TCP
+    // socket); a serial line stays as it is.
+    virtual void renovaConexao() {}
+    // RTU frames over TCP: the relay in between takes one record per request.
+    virtual bool rtuSobreTcp() const { return false; }
+
+    // The stop request (a click, or the program ending) and the window's own.
+    virtual bool parar() const = 0;
+    virtual void defineParar(bool v) = 0;
+    // Status text ("stat" panel) and the failure of the last exchange as the link shows it.
+    virtual void status(const QString& texto) = 0;
+    virtual void mostraFalha() = 0;
+
+    virtual qint64 monotonicoMs() const = 0;
+    // Lets other handlers run (they may set the stop request), and a pause that ends on it.
+    virtual void bombeia() {}
+    virtual void pausa(int ms) { (void)ms; }
+};
+
+// The program's link: ComandoModBus's engine on the selected device, the family's
+// identification and clock routines, the window's status bar.
+class PortaLink : public PortaDispositivo {
+public:
+    explicit PortaLink(JanelaLink* janela = nullptr, std::function<bool()> parar = {});
+    RespostaModBus troca(const PedidoModBus& p, bool sensivel) override;
+    int enderecoDispositivo() const override;
+    void defineEndereco(int endereco) override;
+    int codigoErro() const override;
+    QString textoErro() const override;
+    Identificacao identifica() override;
+    std::optional<QDateTime> leRelogio() override;
+    bool acertaRelogio() override;
+    bool conecta() override;
+    void fecha() override;
+    void renovaConexao() override;
+    bool rtuSobreTcp() const override;
+    bool parar() const override;
+    void defineParar(bool v) override;
+    void status(const QString& texto) override;
+    void mostraFalha() override;
+    qint64 monotonicoMs() const override;
+    void bombeia() override;
+    void pausa(int ms) override;
+
+private:
+    JanelaLink* janela_;
+    std::function<bool()> parar_;
+};

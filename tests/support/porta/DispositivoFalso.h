@@ -1,0 +1,220 @@
+#pragma once
+// The one fake device port of the tests. Behind it either a PDU responder (the simulated
+// device of tests/support/simulator, answering as over the wire) or a script: reads
+// answer what a test put in (else zeros of the asked length), writes answer their queued
+// answers (else OK). Silence, refusals, a busy device and the stop request are injected
+// here; every exchange is kept, and a monotonic clock moves 50 ms per exchange (3 s per
+// silent one: the engine's three time-outs).
+#include "PortaDispositivo.h"
+
+#include <QHash>
+#include <QPair>
+#include <QQueue>
+#include <QSet>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class DispositivoFalso : public PortaDispositivo {
+public:
+    struct Troca {
+        int funcao;
+        long inicio, quantidade;
+        QList<long> valores;
+        bool sensivel;
+    };
+
+    DispositivoFalso() = default;
+    // The simulated device (anything with respondePdu(pdu, false) and endereco) behind it.
+    template <class Simulado>
+    explicit DispositivoFalso(Simulado& d)
+    {
+        responde = [&d](const QByteArray& pdu) { return d.respondePdu(pdu, false); };
+        enderecoAtual = [&d] { return int(d.endereco); };
+        aoMudarEndereco = [&d](int e) { d.endereco = e; };
+    }
+
+    // --- what the device answers
+    std::function<std::optional<QByteArray>(const QByteArray& pdu)> responde;
+    QHash<long, QByteArray> leituras;              // by Chave(funcao, inicio)
+    QHash<long, QQueue<RespostaModBus>> escritas;  // by address, taken in order
+    static long Chave(int funcao, long inicio) { return funcao * 100000L + inicio; }
+    void le(int funcao, long inicio, const QByteArray& dados) { leituras[Chave(funcao, inicio)] = dados; }
+
+    // --- injected faults
+    bool silencioso = false;         // no answer at all (error 103)
+    QSet<QPair<int, int>> mudos;     // (function, address) left without an answer
+    QSet<QPair<int, int>> recusa;    // (function, address) answered with exception 2
+    // Requests of this function at this address are answered "busy" (exception 6) this many times.
+    int funcaoOcupada = 4;
+    long enderecoOcupado = -1;
+    int ocupadoVezes = 0;
+    int pararApos = -1;              // the stop request holds once this many exchanges were made
+    bool abortar = false;
+
+    // --- identification and clock
+    Identificacao identidade{true, QStringLiteral("2.00"), QStringLiteral("KM9999R"), QStringLiteral("654321"), true,
+                             QStringLiteral("2.00")};
+    bool direto = false;  // RTU over TCP
+    std::function<std::optional<QDateTime>()> horaEquipamento;  // nullopt: not read
+    bool acertoOk = true;
+
+    // --- what the logic did
+    QList<Troca> trocas;
+    QList<QPair<int, long>> historico;  // function, address
+    int feitos = 0, sensiveis = 0;
+    int identificacoes = 0, leiturasRelogio = 0, acertos = 0, falhas = 0, bombeadas = 0, renovacoes = 0;
+    QStringList estados;
+    QList<int> pausas;
+    qint64 relogio = 0;
+    std::function<void(const Troca&)> aoTrocar;
+    std::function<void(int feitos)> aCada;
+    std::function<int()> enderecoAtual;
+    std::function<void(int)> aoMudarEndereco;
+    int enderecoFixo = 1;
+    QList<int> enderecosDefinidos;
+
+    RespostaModBus troca(const PedidoModBus& p, bool sensivel) override
+    {
+        ++feitos;
+        if (sensivel)
+            ++sensiveis;
+        relogio += 50;
+        const Troca t{p.funcao, p.inicio, p.quantidade, p.valores, sensivel};
+        trocas.append(t);
+        historico.append({p.funcao, p.inicio});
+        if (aoTrocar)
+            aoTrocar(t);
+        if (aCada)
+            aCada(feitos);
+        if (p.funcao == funcaoOcupada && p.inicio == enderecoOcupado && ocupadoVezes > 0) {
+            --ocupadoVezes;
+            return excecao(6);
+        }
+        if (recusa.contains({p.funcao, int(p.inicio)}))
+            return excecao(2);
+        if (silencioso || mudos.contains({p.funcao, int(p.inicio)})) {
+            relogio += 3000;
+            erro_ = kErroSemResposta;
+            return RespostaModBus{};
+        }
+        return responde ? peloDispositivo(p) : peloRoteiro(p);
+    }
+    int enderecoDispositivo() const override { return enderecoAtual ? enderecoAtual() : enderecoFixo; }
+    void defineEndereco(int e) override
+    {
+        enderecosDefinidos.append(e);
+        if (aoMudarEndereco)
+            aoMudarEndereco(e);
+        else
+            enderecoFixo = e;
+    }
+    int codigoErro() const override { return erro_; }
+
+    Identificacao identifica() override
+    {
+        ++identificacoes;
+        return identidade;
+    }
+    std::optional<QDateTime> leRelogio() override
+    {
+        ++leiturasRelogio;
+        return horaEquipamento ? horaEquipamento() : std::nullopt;
+    }
+    bool acertaRelogio() override
+    {
+        ++acertos;
+        return acertoOk;
+    }
+    bool rtuSobreTcp() const override { return direto; }
+    void renovaConexao() override { ++renovacoes; }
+    bool parar() const override { return abortar || (pararApos >= 0 && feitos >= pararApos); }
+    void defineParar(bool v) override { abortar = v; }
+    void status(const QString& texto) override { estados.append(texto); }
+    void mostraFalha() override { ++falhas; }
+    qint64 monotonicoMs() const override { return relogio; }
+    void bombeia() override { ++bombeadas; }
+    void pausa(int ms) override
+    {
+        pausas.append(ms);
+        relogio += ms;
+    }
+
+    static RespostaModBus excecaoDe(int codigo)
+    {
+        RespostaModBus r;
+        r.estado = RespostaModBus::Excecao;
+        r.codigoExcecao = codigo;
+        return r;
+    }
+
+private:
+    RespostaModBus excecao(int codigo)
+    {
+        erro_ = codigo;
+        return excecaoDe(codigo);
+    }
+
+    // The request as it goes on the wire (function 17 with no fields, 5 and 6 with their
+    // one value), answered by the device and decoded as the engine decodes it.
+    RespostaModBus peloDispositivo(const PedidoModBus& p)
+    {
+        QByteArray pdu;
+        pdu.append(char(enderecoDispositivo())).append(char(p.funcao));
+        const auto poe = [&](long v) { pdu.append(char((v >> 8) & 0xFF)).append(char(v & 0xFF)); };
+        if (p.funcao != 17) {
+            poe(p.inicio);
+            if (p.funcao == 5 || p.funcao == 6) {
+                poe(p.valores.isEmpty() ? p.quantidade : p.valores.first());
+            } else {
+                poe(p.quantidade);
+                if (p.funcao == 16) {
+                    pdu.append(char(2 * p.valores.size()));
+                    for (long v : p.valores)
+                        poe(v);
+                }
+            }
+        }
+        const auto r = responde(pdu);
+        if (!r || r->size() < 3) {
+            erro_ = kErroSemResposta;
+            return RespostaModBus{};
+        }
+        const int f = quint8(r->at(1));
+        if (f == (p.funcao | 0x80) || f == (p.funcao & 0x7F) * 2 + 1)
+            return excecao(quint8(r->at(2)));
+        erro_ = 0;
+        RespostaModBus m;
+        if (p.funcao == 1 || p.funcao == 3 || p.funcao == 4 || p.funcao == 17) {
+            m.estado = RespostaModBus::Dados;
+            m.dados = r->mid(3, quint8(r->at(2)));
+        } else {
+            m.estado = RespostaModBus::Ok;
+        }
+        return m;
+    }
+
+    RespostaModBus peloRoteiro(const PedidoModBus& p)
+    {
+        erro_ = 0;
+        RespostaModBus r;
+        if (p.funcao == 5 || p.funcao == 6 || p.funcao == 16) {
+            auto it = escritas.find(p.inicio);
+            if (it != escritas.end() && !it->isEmpty()) {
+                r = it->dequeue();
+                if (r.falhou())
+                    erro_ = r.codigoExcecao ? r.codigoExcecao : int(kErroSemResposta);
+                return r;
+            }
+            r.estado = RespostaModBus::Ok;
+            return r;
+        }
+        r.estado = RespostaModBus::Dados;
+        const long k = Chave(p.funcao, p.inicio);
+        r.dados = leituras.contains(k) ? leituras.value(k)
+                                       : QByteArray(p.funcao == 1 ? int((p.quantidade + 7) / 8) : int(2 * p.quantidade), '\0');
+        return r;
+    }
+
+    int erro_ = 0;
+};
