@@ -381,10 +381,12 @@ PercursoMemoria::Fim PercursoMemoria::laco()
         const int bancoBloco = m_banco;
         bool fimArea = false, saltoBanco = false, saltoFim = false;
         int extra = 0;
+        int ultimoA = -1;
+        qint64 ultimoMs = 0;
         for (int i = 0; i < n; ++i) {
             const QByteArray rec = dados->mid(i * bytes, bytes);
             const int a = m_prox + i;
-            const auto inst = InstanteRegistro(rec, 1);
+            const auto inst = InstanteRegistroMs(rec, 1);
             if (!inst) {
                 if (m_o.area == AreaColeta::Harmonicos || m_o.lerTudo)
                     continue;
@@ -429,8 +431,15 @@ PercursoMemoria::Fim PercursoMemoria::laco()
             }
             m_vazios = 0;
             m_pendentes.append(rec);
-            anota(a, bancoBloco, *inst);
+            if (a == m_escrita && bancoBloco == m_bancoEscrita)
+                anota(a, bancoBloco, DeMsParede(*inst));
+            else {
+                ultimoA = a;
+                ultimoMs = *inst;
+            }
         }
+        if (ultimoA >= 0)
+            anota(ultimoA, bancoBloco, DeMsParede(ultimoMs));
         m_lidos += n;
         ++m_pedidosPendentes;
         ++m_pedidosOcorre;
