@@ -1,6 +1,7 @@
 #include "CicloPainel.h"
 
 #include "Dialogos.h"
+#include "PortaDispositivo.h"
 #include "Relogio.h"
 #include "Textos.h"
 #include "modComm.h"
@@ -169,23 +170,29 @@ bool LeitorPainel::grava(QSqlDatabase db, const EquipPainel& e, const LeituraPai
 std::optional<QByteArray> LeRegistros(PortaOnLine& porta, int funcao, long inicio, long quantidade, int tentativas,
                                       int pausaMs)
 {
-    for (int i = 0; i < tentativas; ++i) {
-        if (porta.abortado())
-            return std::nullopt;
-        if (i > 0) {
-            if (pausaMs > 0)
-                PausaLink(pausaMs);
-            porta.bombeia();
-            if (porta.abortado())
-                return std::nullopt;
-        }
-        const RespostaModBus r = porta.comando(funcao, inicio, quantidade);
-        if (!r.falhou() && r.dados.size() >= 2 * quantidade)
-            return r.dados;
-        if (Link().vgCodErro == kErroServAtivo)
-            return std::nullopt;
-    }
-    return std::nullopt;
+    PoliticaTentativas politica = PoliticaTentativas::Vezes(tentativas);
+    politica.aceita = [quantidade](const RespostaModBus& r) {
+        return !r.falhou() && r.dados.size() >= 2 * quantidade;
+    };
+    // The active server's own failure will not mend with another try; a stop request
+    // that came during the try ends it before the pause.
+    politica.desiste = [&porta](const RespostaModBus&, int codigoErro) {
+        return codigoErro == kErroServAtivo || porta.abortado();
+    };
+    // The pause first, then the events (which may bring the stop request).
+    politica.entreTentativas = [&porta, pausaMs](int) {
+        if (pausaMs > 0)
+            PausaLink(pausaMs);
+        porta.bombeia();
+    };
+    RespostaModBus r;
+    const FimTentativas fim = Tenta(politica, [&porta] { return porta.abortado(); }, [&](int) {
+        r = porta.comando(funcao, inicio, quantidade);
+        return Julga(politica, r, Link().vgCodErro);
+    });
+    if (!fim.aceita)
+        return std::nullopt;
+    return r.dados;
 }
 
 bool LeitorConsumo::Escala(const QString& ref, const QString& versao) { return CalculaFlags(ref, versao, false).a; }

@@ -2,6 +2,7 @@
 
 #include "Cadeias.h"
 #include "Dialogos.h"
+#include "PortaDispositivo.h"
 #include "Textos.h"
 
 #include <QSqlQuery>
@@ -25,22 +26,26 @@ namespace {
 
 enum class Resultado { Ok, Falhou, Parado };
 
-// One request, up to three attempts; a stop or close request between them ends it.
+// One request, up to three attempts; a stop or close request after any of them ends it.
 Resultado TresTentativas(CicloOnLine& ciclo, PortaOnLine& porta, int funcao, long inicio, long quantidade,
                          const QList<long>& valores, RespostaModBus* resposta)
 {
-    for (int tentativa = 0; tentativa < 3; ++tentativa) {
-        const RespostaModBus r = porta.comando(funcao, inicio, quantidade, valores);
+    PoliticaTentativas politica = PoliticaTentativas::Vezes(3);
+    politica.pararDepois = true;
+    politica.aceita = [funcao](const RespostaModBus& r) { return !r.falhou() && (funcao != 3 || !r.dados.isEmpty()); };
+    RespostaModBus r;
+    const FimTentativas fim = Tenta(politica, [&] { return porta.abortado() || ciclo.bFechar; }, [&](int) {
+        r = porta.comando(funcao, inicio, quantidade, valores);
         porta.bombeia();
-        if (porta.abortado() || ciclo.bFechar)
-            return Resultado::Parado;
-        if (!r.falhou() && (funcao != 3 || !r.dados.isEmpty())) {
-            if (resposta)
-                *resposta = r;
-            return Resultado::Ok;
-        }
-    }
-    return Resultado::Falhou;
+        return Julga(politica, r, 0);
+    });
+    if (fim.parado)
+        return Resultado::Parado;
+    if (!fim.aceita)
+        return Resultado::Falhou;
+    if (resposta)
+        *resposta = r;
+    return Resultado::Ok;
 }
 
 bool SemComunicacao(CicloOnLine& ciclo, PortaOnLine& porta)
