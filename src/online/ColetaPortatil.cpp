@@ -27,15 +27,15 @@ namespace {
 enum class Resultado { Ok, Falhou, Parado };
 
 // One request, up to three attempts; a stop or close request after any of them ends it.
-Resultado TresTentativas(CicloOnLine& ciclo, PortaOnLine& porta, int funcao, long inicio, long quantidade,
+Resultado TresTentativas(CicloOnLine& ciclo, PortaDispositivo& porta, int funcao, long inicio, long quantidade,
                          const QList<long>& valores, RespostaModBus* resposta)
 {
     PoliticaTentativas politica = PoliticaTentativas::Vezes(3);
     politica.pararDepois = true;
     politica.aceita = [funcao](const RespostaModBus& r) { return !r.falhou() && (funcao != 3 || !r.dados.isEmpty()); };
     RespostaModBus r;
-    const FimTentativas fim = Tenta(politica, [&] { return porta.abortado() || ciclo.bFechar; }, [&](int) {
-        r = porta.comando(funcao, inicio, quantidade, valores);
+    const FimTentativas fim = Tenta(politica, [&] { return porta.parar() || ciclo.bFechar; }, [&](int) {
+        r = porta.troca(PedidoModBus{porta.enderecoDispositivo(), funcao, inicio, quantidade, valores}, false);
         porta.bombeia();
         return Julga(politica, r, 0);
     });
@@ -48,7 +48,7 @@ Resultado TresTentativas(CicloOnLine& ciclo, PortaOnLine& porta, int funcao, lon
     return Resultado::Ok;
 }
 
-bool SemComunicacao(CicloOnLine& ciclo, PortaOnLine& porta)
+bool SemComunicacao(CicloOnLine& ciclo, PortaDispositivo& porta)
 {
     porta.mostraFalha();
     Dialogos::atual().pergunta(TextoRes(1490), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(330));
@@ -57,7 +57,7 @@ bool SemComunicacao(CicloOnLine& ciclo, PortaOnLine& porta)
 }
 
 // The device's own recording: false when recording here must stay off.
-bool ParaRegistroDoEquipamento(CicloOnLine& ciclo, PortaOnLine& porta, EscolhasColeta& escolhas)
+bool ParaRegistroDoEquipamento(CicloOnLine& ciclo, PortaDispositivo& porta, EscolhasColeta& escolhas)
 {
     RespostaModBus r;
     switch (TresTentativas(ciclo, porta, 3, 46, 1, {}, &r)) {
@@ -125,7 +125,7 @@ std::optional<QString> PedeLocal(EscolhasColeta& escolhas, const QString& anteri
 
 }  // namespace
 
-std::optional<DadosColeta> PreparaColetaPortatil(CicloOnLine& ciclo, PortaOnLine& porta, QSqlDatabase db,
+std::optional<DadosColeta> PreparaColetaPortatil(CicloOnLine& ciclo, PortaDispositivo& porta, QSqlDatabase db,
                                                  EscolhasColeta& escolhas, const DadosColeta& anterior)
 {
     if (!ParaRegistroDoEquipamento(ciclo, porta, escolhas))
