@@ -20,15 +20,15 @@ using namespace OnLine;
 namespace {
 
 // The program's link, timing what is spent inside it.
-class PortaCronometrada : public PortaOnLineLink {
+class PortaCronometrada : public PortaLink {
 public:
-    using PortaOnLineLink::PortaOnLineLink;
+    using PortaLink::PortaLink;
     qint64 dentroNs = 0;
-    RespostaModBus comando(int f, long i, long q, const QList<long>& v) override
+    RespostaModBus troca(const PedidoModBus& p, bool sensivel) override
     {
         QElapsedTimer t;
         t.start();
-        RespostaModBus r = PortaOnLineLink::comando(f, i, q, v);
+        RespostaModBus r = PortaLink::troca(p, sensivel);
         dentroNs += t.nsecsElapsed();
         return r;
     }
@@ -36,7 +36,7 @@ public:
     {
         QElapsedTimer t;
         t.start();
-        Identificacao r = PortaOnLineLink::identifica();
+        Identificacao r = PortaLink::identifica();
         dentroNs += t.nsecsElapsed();
         return r;
     }
@@ -44,7 +44,7 @@ public:
     {
         QElapsedTimer t;
         t.start();
-        auto r = PortaOnLineLink::leRelogio();
+        auto r = PortaLink::leRelogio();
         dentroNs += t.nsecsElapsed();
         return r;
     }
@@ -86,6 +86,7 @@ void CicloPorFamilia(int ticks)
         for (int pagina : {1, 2}) {
             PortaCronometrada porta(nullptr);
             CicloOnLine ciclo(porta, [&e](const QString&, const QString&) { return std::optional<DadosEquip>(e); });
+            ciclo.configuraLink = ConfiguraLinkOnLine;
             ciclo.ckComm = true;
             ciclo.seleciona(e.serie, e.ref);
             ciclo.tick();  // connection, identification, parameters
@@ -104,19 +105,21 @@ void CicloPorFamilia(int ticks)
     }
 }
 
-class PortaSilenciosa : public PortaOnLine {
+// A device that answers every read at once (no link, no clock of its own).
+class PortaSilenciosa : public PortaDispositivo {
 public:
     QByteArray quadro;
-    void configura(const DadosEquip&) override {}
-    bool conecta() override { return true; }
-    void fecha() override {}
-    RespostaModBus comando(int f, long, long q, const QList<long>&) override
+    RespostaModBus troca(const PedidoModBus& p, bool) override
     {
         RespostaModBus r;
-        r.estado = f == 5 ? RespostaModBus::Ok : RespostaModBus::Dados;
-        r.dados = QByteArray(int(2 * q), '\x10');
+        r.estado = p.funcao == 5 ? RespostaModBus::Ok : RespostaModBus::Dados;
+        r.dados = QByteArray(int(2 * p.quantidade), '\x10');
         return r;
     }
+    int enderecoDispositivo() const override { return 1; }
+    // One fixed address (no override mark, so it builds with ports with or without the setter).
+    void defineEndereco(int) {}
+    int codigoErro() const override { return 0; }
     Identificacao identifica() override
     {
         Identificacao i;
@@ -126,11 +129,11 @@ public:
     }
     std::optional<QDateTime> leRelogio() override { return Relogio::atual().agora(); }
     bool acertaRelogio() override { return true; }
+    bool parar() const override { return false; }
+    void defineParar(bool) override {}
+    void status(const QString&) override {}
     void mostraFalha() override {}
-    void bombeia() override {}
-    bool abortado() const override { return false; }
-    void defineAbortar(bool) override {}
-    bool tcpDireto() const override { return false; }
+    qint64 monotonicoMs() const override { return 0; }
 };
 
 class GravadorCronometrado : public GravadorBanco {

@@ -53,9 +53,9 @@ public:
             return 0;
         });
     }
-    RespostaModBus comando(int f, long i, long q, const QList<long>& v) override
+    RespostaModBus troca(const PedidoModBus& p, bool sensivel) override
     {
-        return mede([&] { return PortaPainelLink::comando(f, i, q, v); });
+        return mede([&] { return PortaPainelLink::troca(p, sensivel); });
     }
     Identificacao identifica() override { return mede([&] { return PortaPainelLink::identifica(); }); }
     std::optional<QDateTime> leRelogio() override { return mede([&] { return PortaPainelLink::leRelogio(); }); }
@@ -134,6 +134,7 @@ void Passadas(QSqlDatabase db, int n, int silenciosos, bool serial)
     VistaNula vista;
     LeitorConsumo leitor;
     CicloPainel ciclo(porta, leitor, vista, db);
+    ciclo.configuraLink = ConfiguraLinkOnLine;
     ciclo.registraLog = nullptr;
     ciclo.ativa();
     ciclo.selecionaInstalacao(1);

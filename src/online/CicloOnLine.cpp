@@ -15,7 +15,6 @@
 
 namespace OnLine {
 
-PortaOnLine::~PortaOnLine() = default;
 GravadorOnLine::~GravadorOnLine() = default;
 
 bool GravadorOnLine::gravaComunicacao(const QDateTime&, const Grandezas&) { return true; }
@@ -142,7 +141,7 @@ QStringList CarregaDescOcorrencias(QSqlDatabase db)
 // ---------------------------------------------------------------------------------------
 // The program's link
 
-void PortaOnLineLink::configura(const DadosEquip& e)
+void ConfiguraLinkOnLine(const DadosEquip& e)
 {
     ContextoLink& l = Link();
     l.vgMeio = e.meio.isEmpty() ? QStringLiteral("S") : e.meio;
@@ -156,65 +155,10 @@ void PortaOnLineLink::configura(const DadosEquip& e)
     l.vgCodEquip = e.codigo;
 }
 
-bool PortaOnLineLink::conecta() { return Conectar(form_, true); }
-
-void PortaOnLineLink::fecha()
-{
-    FechaPorta();
-    if (!Link().Wsk().fechado())
-        Link().Wsk().fecha();
-}
-
-RespostaModBus PortaOnLineLink::comando(int funcao, long inicio, long quantidade, const QList<long>& valores)
-{
-    return ComandoModBus(form_, Link().vgEnder, funcao, inicio, quantidade, valores);
-}
-
-PortaOnLine::Identificacao PortaOnLineLink::identifica()
-{
-    ContextoLink& l = Link();
-    Identificacao id;
-    RespostaModBus ultima;
-    const std::optional<RespostaModBus> r = TentaIdentificacao(3, [&](const RespostaModBus& x) { ultima = x; });
-    if (!r)
-        return id;
-    if (r->falhou()) {
-        MostraFalha(form_);
-        return id;
-    }
-    // What the device said it is, for the mismatch message.
-    if (l.vgTipoEquip != 3)
-        id.refRespondida = QString::fromLatin1(r->dados.mid(0, 7));
-    id.serieRespondida = SerieDaResposta(r->dados);
-    if (!ConfereIdentidade(*r))
-        return id;
-    l.vgVersao = VersaoDaResposta(r->dados);
-    id.versao = l.vgTipoEquip == 0 ? QString::fromLatin1(r->dados.mid(9, 4)) : QString();
-    if (l.vgTipoEquip == 0 || l.vgTipoEquip == 3)
-        id.versao = l.vgVersao;
-    id.ok = true;
-    return id;
-}
-
-std::optional<QDateTime> PortaOnLineLink::leRelogio()
-{
-    if (!LeRelogio(form_))
-        return std::nullopt;
-    MostraDataHora(form_, Link().vgDataHoraEquip);
-    return DataHoraDoEquipamento(Link().vgDataHoraEquip);
-}
-
-bool PortaOnLineLink::acertaRelogio() { return AcertaRelogio(form_); }
-void PortaOnLineLink::mostraFalha() { MostraFalha(form_); }
-void PortaOnLineLink::bombeia() { Bombeia(); }
-bool PortaOnLineLink::abortado() const { return Link().abortado(); }
-void PortaOnLineLink::defineAbortar(bool v) { Link().defineAbortar(v); }
-bool PortaOnLineLink::tcpDireto() const { return Link().vgMeio == QLatin1String("T") && Link().vgTcpDireto; }
-
 // ---------------------------------------------------------------------------------------
 // The cycle
 
-CicloOnLine::CicloOnLine(PortaOnLine& porta, Carregador carrega, JanelaLink* painel)
+CicloOnLine::CicloOnLine(PortaDispositivo& porta, Carregador carrega, JanelaLink* painel)
     : porta_(porta), carrega_(std::move(carrega)), painel_(painel)
 {
     botSDTag.fill(QStringLiteral("0"));
@@ -230,9 +174,9 @@ RespostaModBus CicloOnLine::troca(int funcao, long inicio, long quantidade, cons
 {
     if (registrar)
         registro.append(QStringLiteral("F%1 %2x%3").arg(funcao).arg(inicio).arg(quantidade));
-    if (porta_.abortado())
+    if (porta_.parar())
         return {};
-    return porta_.comando(funcao, inicio, quantidade, valores);
+    return porta_.troca(PedidoModBus{porta_.enderecoDispositivo(), funcao, inicio, quantidade, valores}, false);
 }
 
 CicloOnLine::Lido CicloOnLine::le(RespostaModBus& r, int funcao, long inicio, long quantidade, bool bombear)
@@ -240,7 +184,7 @@ CicloOnLine::Lido CicloOnLine::le(RespostaModBus& r, int funcao, long inicio, lo
     r = troca(funcao, inicio, quantidade);
     if (bombear)
         porta_.bombeia();
-    if (porta_.abortado())
+    if (porta_.parar())
         return Lido::Parado;
     if (!valida(r)) {
         porta_.mostraFalha();
@@ -254,7 +198,7 @@ void CicloOnLine::seleciona(const QString& serie, const QString& ref)
     serieSel_ = serie.trimmed();
     refSel_ = ref.trimmed();
     bReconectar = true;
-    porta_.defineAbortar(true);
+    porta_.defineParar(true);
 }
 
 bool CicloOnLine::pedeAlarme()
@@ -295,7 +239,7 @@ bool CicloOnLine::pedeApagaManut()
 void CicloOnLine::fecha()
 {
     bFechar = true;
-    porta_.defineAbortar(true);
+    porta_.defineParar(true);
 }
 
 ConfigGrand CicloOnLine::configGrand() const
@@ -365,9 +309,9 @@ int CicloOnLine::tick()
         status(1515);
         if (registrar)
             registro.append(QStringLiteral("ID"));
-        const PortaOnLine::Identificacao id = porta_.identifica();
-        if (!id.ok || porta_.abortado()) {
-            if (!porta_.abortado()) {
+        const PortaDispositivo::Identificacao id = porta_.identifica();
+        if (!id.ok || porta_.parar()) {
+            if (!porta_.parar()) {
                 if (equip.tipoEquip == 3) {
                     Dialogos::atual().pergunta(TextoRes(1500), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(1505));
                 } else {
@@ -435,7 +379,7 @@ int CicloOnLine::tick()
 bool CicloOnLine::configuraEquip()
 {
     porta_.fecha();
-    porta_.defineAbortar(false);
+    porta_.defineParar(false);
     bApagaOco = false;
     bAlarmeDemanda = false;
     if (!SerieAtual.isEmpty()) {
@@ -483,7 +427,8 @@ bool CicloOnLine::configuraEquip()
     bTemSaidas = equip.saidas > 0;
     PedidoBanco.fill(false);
     bCmdBanco = false;
-    porta_.configura(equip);
+    if (configuraLink)
+        configuraLink(equip);
     if (equip.meio == QLatin1String("S") && ckComm && !porta_.conecta()) {
         status(123);
         bReconectar = false;
@@ -522,7 +467,7 @@ CicloOnLine::Passo CicloOnLine::parametros()
     if (fam == 3) {
         FPReferencia = 1;
         const RespostaModBus r = troca(3, 700, 8);
-        if (porta_.abortado())
+        if (porta_.parar())
             return Passo::Fim;
         if (valida(r) && r.dados.size() >= 12) {
             const qint64 den = GeraLongLE(r.dados.mid(4, 4));
@@ -536,13 +481,13 @@ CicloOnLine::Passo CicloOnLine::parametros()
     }
     // Family 0.
     RespostaModBus r = troca(3, 1, 2);
-    if (porta_.abortado())
+    if (porta_.parar())
         return Passo::Fim;
     if (valida(r) && r.dados.size() >= 4) {
         TN = U16(r.dados, 1) == 127 ? 190 : 380;
         const int indice = U16(r.dados, 3);
         const RespostaModBus p = troca(3, 2143, 2);
-        if (porta_.abortado())
+        if (porta_.parar())
             return Passo::Fim;
         const bool regra500 = valida(p) && p.dados.size() >= 4 && U16(p.dados, 1) > 1 && U16(p.dados, 3) == 1;
         if (RefAtual.left(7) == QLatin1String("KM4300T") || regra500)
@@ -554,7 +499,7 @@ CicloOnLine::Passo CicloOnLine::parametros()
     }
     if (bTPPrimSec) {
         r = troca(3, 58, 3);
-        if (porta_.abortado())
+        if (porta_.parar())
             return Passo::Fim;
         if (valida(r) && r.dados.size() >= 6 && U16(r.dados, 1) != 0)
             RelacaoTP = U32(r.dados, 3) / U16(r.dados, 1);
@@ -562,7 +507,7 @@ CicloOnLine::Passo CicloOnLine::parametros()
             porta_.mostraFalha();
     } else {
         r = troca(3, 17, 1);
-        if (porta_.abortado())
+        if (porta_.parar())
             return Passo::Fim;
         if (valida(r))
             RelacaoTP = U16(r.dados, 1);
@@ -570,7 +515,7 @@ CicloOnLine::Passo CicloOnLine::parametros()
             porta_.mostraFalha();
     }
     r = troca(3, 3, 1);
-    if (porta_.abortado())
+    if (porta_.parar())
         return Passo::Fim;
     if (valida(r)) {
         FPReferencia = U16(r.dados, 1) / 100.0;
@@ -617,7 +562,7 @@ CicloOnLine::Passo CicloOnLine::comandoAlarme(bool& estadoDevido)
     // The maker's value for "off" (0x00FF) is kept: the devices expect it.
     const long valor = botAlarmeTag == QLatin1String("1") ? 0x00FF : 0xFF00;
     const RespostaModBus r = troca(5, 1010, 0, {valor});
-    if (porta_.abortado())
+    if (porta_.parar())
         return Passo::Fim;
     LogaComando(QStringLiteral("ALARME %1").arg(valor, 4, 16, QLatin1Char('0')).toUpper(), r);
     if (r.estado == RespostaModBus::Excecao) {
@@ -655,7 +600,7 @@ CicloOnLine::Passo CicloOnLine::comandosBanco()
                 valor = 0xFF00;
             }
             const RespostaModBus r = troca(5, coil, 0, {valor});
-            if (porta_.abortado())
+            if (porta_.parar())
                 return Passo::Fim;
             LogaComando(QStringLiteral("BANCO %1 COIL %2").arg(i).arg(coil), r);
             if (r.estado == RespostaModBus::Excecao) {
@@ -701,14 +646,14 @@ CicloOnLine::Passo CicloOnLine::estadoAlarme()
 
 CicloOnLine::Passo CicloOnLine::quadro(bool primeiro)
 {
-    const QList<Bloco> blocos = BlocosQuadro(equip.tipoEquip, porta_.tcpDireto());
+    const QList<Bloco> blocos = BlocosQuadro(equip.tipoEquip, porta_.rtuSobreTcp());
     QList<QByteArray> partes;
     bool ok = true;
     for (int b = 0; b < blocos.size(); ++b) {
         const RespostaModBus r = troca(4, blocos[b].inicio, blocos[b].quantidade);
         if (b == 0) {
             porta_.bombeia();
-            if (porta_.abortado())
+            if (porta_.parar())
                 return Passo::Fim;
         }
         if (!valida(r)) {
@@ -718,7 +663,7 @@ CicloOnLine::Passo CicloOnLine::quadro(bool primeiro)
         partes.append(r.dados);
     }
     porta_.bombeia();
-    if (porta_.abortado())
+    if (porta_.parar())
         return Passo::Fim;
     if (!ok) {
         porta_.mostraFalha();
@@ -836,7 +781,7 @@ CicloOnLine::Passo CicloOnLine::apaga()
             continue;
         status(o.texto);
         const RespostaModBus r = troca(5, o.coil, 0, {0xFF00});
-        if (porta_.abortado())
+        if (porta_.parar())
             return Passo::Fim;
         LogaComando(QLatin1String(o.nome), r);
         if (r.estado == RespostaModBus::Excecao) {
@@ -858,7 +803,7 @@ CicloOnLine::Passo CicloOnLine::entradasDigitais()
 {
     status(393);
     const RespostaModBus r = troca(4, 57, 6);
-    if (porta_.abortado())
+    if (porta_.parar())
         return Passo::Fim;
     if (!r.falhou()) {
         status(4605);
@@ -966,7 +911,7 @@ CicloOnLine::Passo CicloOnLine::ondasERms()
         }
     }
     // No waves over direct RTU frames, nor from families 1 and 2 (no wave registers).
-    if (porta_.tcpDireto() || fam == 1 || fam == 2)
+    if (porta_.rtuSobreTcp() || fam == 1 || fam == 2)
         return Passo::Segue;
 
     for (auto& h : harmonicas)
@@ -1020,7 +965,7 @@ CicloOnLine::Passo CicloOnLine::leOcorrencias()
 {
     status(4745);
     const RespostaModBus c = troca(4, 10000, 1);
-    if (porta_.abortado())
+    if (porta_.parar())
         return Passo::Fim;
     QStringList codigos;
     const auto analisa = [&codigos](const QByteArray& d) {
@@ -1038,7 +983,7 @@ CicloOnLine::Passo CicloOnLine::leOcorrencias()
     } else {
         const int n = quint8(c.dados.at(c.dados.size() - 1));
         if (n >= 1) {
-            if (porta_.tcpDireto() && n >= 25) {
+            if (porta_.rtuSobreTcp() && n >= 25) {
                 for (int j = 1; j <= 4; ++j) {
                     const int qtd = std::min(25, n - 25 * (j - 1));
                     if (qtd < 1)
@@ -1098,7 +1043,7 @@ void CicloOnLine::relogio()
     if (!lido)
         return;
     porta_.bombeia();
-    if (porta_.abortado())
+    if (porta_.parar())
         return;
     const QDateTime agora = Relogio::atual().agora();
     if (lido->isValid() && std::llabs(lido->secsTo(agora)) <= 100)

@@ -1,10 +1,11 @@
 #pragma once
 // The polling cycle of the on-line window as a plain state machine. The window sets
 // requests, arms a single-shot timer with the interval tick() returns and renders what
-// the cycle keeps; every device exchange goes through PortaOnLine, "now" comes from
+// the cycle keeps; every device exchange goes through the device port, "now" comes from
 // Relogio::atual() and questions go through Dialogos::atual().
 #include "Demanda.h"
 #include "MostraGrand.h"
+#include "PortaDispositivo.h"
 #include "modComm.h"
 
 #include <QDateTime>
@@ -56,54 +57,9 @@ Ponteiras CarregaPonteirasOnLine(QSqlDatabase db, const QString& ref, const QStr
 // Occurrence descriptions indexed by code.
 QStringList CarregaDescOcorrencias(QSqlDatabase db);
 
-// The device exchanges the cycle makes.
-class PortaOnLine {
-public:
-    virtual ~PortaOnLine();
-    // Applies the equipment's link settings (medium, address, family, speed, IP, port).
-    virtual void configura(const DadosEquip& e) = 0;
-    // Serial devices connect at set-up; the others open on the first exchange.
-    virtual bool conecta() = 0;
-    virtual void fecha() = 0;
-    virtual RespostaModBus comando(int funcao, long inicio, long quantidade, const QList<long>& valores = {}) = 0;
-    // The device's answer when it does not match the selection: ref and serie it answered.
-    struct Identificacao {
-        bool ok = false;
-        QString versao;
-        QString refRespondida, serieRespondida;
-    };
-    virtual Identificacao identifica() = 0;
-    // The device clock (invalid when it is no date); nullopt when the read failed.
-    virtual std::optional<QDateTime> leRelogio() = 0;
-    virtual bool acertaRelogio() = 0;
-    virtual void mostraFalha() = 0;
-    // Lets other handlers run (they may set the stop request).
-    virtual void bombeia() = 0;
-    virtual bool abortado() const = 0;
-    virtual void defineAbortar(bool v) = 0;
-    virtual bool tcpDireto() const = 0;
-};
-
-// The program's link (Link() and the routines of modComm.h).
-class PortaOnLineLink : public PortaOnLine {
-public:
-    explicit PortaOnLineLink(JanelaLink* form) : form_(form) {}
-    void configura(const DadosEquip& e) override;
-    bool conecta() override;
-    void fecha() override;
-    RespostaModBus comando(int funcao, long inicio, long quantidade, const QList<long>& valores) override;
-    Identificacao identifica() override;
-    std::optional<QDateTime> leRelogio() override;
-    bool acertaRelogio() override;
-    void mostraFalha() override;
-    void bombeia() override;
-    bool abortado() const override;
-    void defineAbortar(bool v) override;
-    bool tcpDireto() const override;
-
-private:
-    JanelaLink* form_;
-};
+// The equipment's link settings (medium, address, family, speed, IP, port) as the
+// program's link takes them.
+void ConfiguraLinkOnLine(const DadosEquip& e);
 
 using Harmonicas6 = std::array<std::array<float, 26>, 6>;
 
@@ -124,7 +80,10 @@ public:
 class CicloOnLine {
 public:
     using Carregador = std::function<std::optional<DadosEquip>(const QString& ref, const QString& serie)>;
-    CicloOnLine(PortaOnLine& porta, Carregador carrega, JanelaLink* painel = nullptr);
+    CicloOnLine(PortaDispositivo& porta, Carregador carrega, JanelaLink* painel = nullptr);
+    // Where the selected equipment's link settings go on (re)connection (none: nowhere, a
+    // port that needs none).
+    std::function<void(const DadosEquip&)> configuraLink;
 
     // Requests and switches the window sets.
     bool bFechar = false;
@@ -250,7 +209,7 @@ private:
     bool medidasDevidas_ = false, chDevido_ = false;
     ConfigGrand configGrand() const;
 
-    PortaOnLine& porta_;
+    PortaDispositivo& porta_;
     Carregador carrega_;
     JanelaLink* painel_;
     QString refSel_, serieSel_;

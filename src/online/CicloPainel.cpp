@@ -1,6 +1,7 @@
 #include "CicloPainel.h"
 
 #include "Dialogos.h"
+#include "PortaDispositivo.h"
 #include "Relogio.h"
 #include "Textos.h"
 #include "modComm.h"
@@ -166,31 +167,37 @@ bool LeitorPainel::grava(QSqlDatabase db, const EquipPainel& e, const LeituraPai
     return q.exec();
 }
 
-std::optional<QByteArray> LeRegistros(PortaOnLine& porta, int funcao, long inicio, long quantidade, int tentativas,
+std::optional<QByteArray> LeRegistros(PortaDispositivo& porta, int funcao, long inicio, long quantidade, int tentativas,
                                       int pausaMs)
 {
-    for (int i = 0; i < tentativas; ++i) {
-        if (porta.abortado())
-            return std::nullopt;
-        if (i > 0) {
-            if (pausaMs > 0)
-                PausaLink(pausaMs);
-            porta.bombeia();
-            if (porta.abortado())
-                return std::nullopt;
-        }
-        const RespostaModBus r = porta.comando(funcao, inicio, quantidade);
-        if (!r.falhou() && r.dados.size() >= 2 * quantidade)
-            return r.dados;
-        if (Link().vgCodErro == kErroServAtivo)
-            return std::nullopt;
-    }
-    return std::nullopt;
+    PoliticaTentativas politica = PoliticaTentativas::Vezes(tentativas);
+    politica.aceita = [quantidade](const RespostaModBus& r) {
+        return !r.falhou() && r.dados.size() >= 2 * quantidade;
+    };
+    // The active server's own failure will not mend with another try; a stop request
+    // that came during the try ends it before the pause.
+    politica.desiste = [&porta](const RespostaModBus&, int codigoErro) {
+        return codigoErro == kErroServAtivo || porta.parar();
+    };
+    // The pause first, then the events (which may bring the stop request).
+    politica.entreTentativas = [&porta, pausaMs](int) {
+        if (pausaMs > 0)
+            PausaLink(pausaMs);
+        porta.bombeia();
+    };
+    RespostaModBus r;
+    const FimTentativas fim = Tenta(politica, [&porta] { return porta.parar(); }, [&](int) {
+        r = porta.troca(PedidoModBus{porta.enderecoDispositivo(), funcao, inicio, quantidade, {}}, false);
+        return Julga(politica, r, porta.codigoErro());
+    });
+    if (!fim.aceita)
+        return std::nullopt;
+    return r.dados;
 }
 
 bool LeitorConsumo::Escala(const QString& ref, const QString& versao) { return CalculaFlags(ref, versao, false).a; }
 
-LeituraPainel LeitorConsumo::le(PortaOnLine& porta, const EquipPainel& e, const QString& versao)
+LeituraPainel LeitorConsumo::le(PortaDispositivo& porta, const EquipPainel& e, const QString& versao)
 {
     LeituraPainel l;
     auto stat = [&](int t) {
@@ -295,7 +302,7 @@ QString LeitorMedida::unidade(int n) const
     }
 }
 
-LeituraPainel LeitorMedida::le(PortaOnLine& porta, const EquipPainel& e, const QString&)
+LeituraPainel LeitorMedida::le(PortaDispositivo& porta, const EquipPainel& e, const QString&)
 {
     LeituraPainel l;
     if (status)
@@ -383,7 +390,7 @@ bool PortaPainelLink::conecta()
 // ---------------------------------------------------------------------------------------
 // The cycle
 
-CicloPainel::CicloPainel(PortaOnLine& porta, LeitorPainel& leitor, VistaPainel& vista, QSqlDatabase db)
+CicloPainel::CicloPainel(PortaDispositivo& porta, LeitorPainel& leitor, VistaPainel& vista, QSqlDatabase db)
     : porta_(porta), leitor_(leitor), vista_(vista), db_(std::move(db))
 {
     registraLog = [](const QString& t) { GravaMLog(t); };
@@ -398,7 +405,7 @@ int CicloPainel::ativa()
 
 int CicloPainel::selecionaInstalacao(int codigo)
 {
-    porta_.defineAbortar(true);
+    porta_.defineParar(true);
     codInstala = codigo;
     vista_.info(TextoRes(codigo != 0 ? kTxtIniciando : kTxtSelecione));
     bRecarregar = true;
@@ -410,7 +417,7 @@ int CicloPainel::selecionaInstalacao(int codigo)
 
 void CicloPainel::mostraConfiguracao()
 {
-    porta_.defineAbortar(true);
+    porta_.defineParar(true);
     configurando = true;
     timerLigado = false;
     vista_.info(TextoRes(kTxtConfigurando));
@@ -429,7 +436,7 @@ bool CicloPainel::pedeFechar(bool porCodigo)
 {
     vista_.info(TextoRes(kTxtAguarde));
     bFechar = true;
-    porta_.defineAbortar(true);
+    porta_.defineParar(true);
     if (porCodigo || codInstala == 0 || !timerLigado || Dialogos::encerramentoPedido())
         return true;
     // A tick is due (or running): it reaches its end and the next one closes the window.
@@ -452,7 +459,7 @@ int CicloPainel::tick()
     }
     porta_.fecha();
     if (bRecarregar) {
-        porta_.defineAbortar(false);
+        porta_.defineParar(false);
         falhas.clear();
         semEndereco_.clear();
         if (codInstala == 0) {
@@ -505,7 +512,8 @@ void CicloPainel::poll()
     const QString nome = QStringLiteral(" ") + e.serie + QStringLiteral(" - ") + e.ref + QStringLiteral("...");
 
     // The device becomes the link's selection, every link field from its own rows.
-    porta_.configura(e.dadosLink());
+    if (configuraLink)
+        configuraLink(e.dadosLink());
     modGeral::vgProtocolo = 2;
     vista_.ativa(i);
 
@@ -533,7 +541,7 @@ void CicloPainel::poll()
 
     // Every poll checks who answers (model, serial, version) before anything is written
     // or stored: a re-addressed device must not land in this device's row.
-    PortaOnLine::Identificacao id;
+    PortaDispositivo::Identificacao id;
     if (porta_.conecta())
         id = porta_.identifica();
     if (!id.ok) {

@@ -3,7 +3,7 @@
 // window forwards its events (first activation, installation chosen, settings page, close)
 // and arms a single-shot timer with the interval tick() returns. One device per tick, pass
 // after pass; a device that fails is marked and skipped until the next rebuild. Every
-// device exchange goes through PortaOnLine, what is shown goes to VistaPainel, "now" comes
+// device exchange goes through the device port, what is shown goes to VistaPainel, "now" comes
 // from Relogio::atual() and messages go through Dialogos::atual().
 #include "CicloOnLine.h"
 #include "ConfigPainel.h"
@@ -86,7 +86,7 @@ public:
     virtual ~LeitorPainel();
     virtual TipoPainel tipo() const = 0;
     // The device's reading; versao is the firmware version it answered at this poll.
-    virtual LeituraPainel le(PortaOnLine& porta, const EquipPainel& e, const QString& versao) = 0;
+    virtual LeituraPainel le(PortaDispositivo& porta, const EquipPainel& e, const QString& versao) = 0;
     virtual ExibicaoEquip exibe(const EquipPainel& e, const LeituraPainel& l, const ResultadoDia& dia) const = 0;
     // Stores the last readings (and the day's first ones when they changed) in one bound
     // UPDATE of the device's EQUIP row; a channel without reading is stored as Null.
@@ -98,14 +98,14 @@ public:
 // Reads with up to `tentativas` attempts (pausaMs apart, events pumped between); stops on
 // the stop request or an unavailable active server. nullopt when no valid answer of the
 // asked size came.
-std::optional<QByteArray> LeRegistros(PortaOnLine& porta, int funcao, long inicio, long quantidade, int tentativas,
+std::optional<QByteArray> LeRegistros(PortaDispositivo& porta, int funcao, long inicio, long quantidade, int tentativas,
                                       int pausaMs = 0);
 
 // Energy meters: one counter, or four channels of a KM4800 meter.
 class LeitorConsumo : public LeitorPainel {
 public:
     TipoPainel tipo() const override { return TipoPainel::Consumo; }
-    LeituraPainel le(PortaOnLine& porta, const EquipPainel& e, const QString& versao) override;
+    LeituraPainel le(PortaDispositivo& porta, const EquipPainel& e, const QString& versao) override;
     ExibicaoEquip exibe(const EquipPainel& e, const LeituraPainel& l, const ResultadoDia& dia) const override;
     qint32 alarmeKwh = 0;  // daily threshold; 0 no alarm
 
@@ -117,7 +117,7 @@ public:
 class LeitorMedida : public LeitorPainel {
 public:
     TipoPainel tipo() const override { return TipoPainel::Digital; }
-    LeituraPainel le(PortaOnLine& porta, const EquipPainel& e, const QString& versao) override;
+    LeituraPainel le(PortaDispositivo& porta, const EquipPainel& e, const QString& versao) override;
     ExibicaoEquip exibe(const EquipPainel& e, const LeituraPainel& l, const ResultadoDia& dia) const override;
     ConfigPainelED cfg;
 
@@ -127,9 +127,9 @@ public:
 
 // The program's link for the panels: connecting only opens the medium (no message boxes);
 // the identity check is identifica(), made on every medium.
-class PortaPainelLink : public PortaOnLineLink {
+class PortaPainelLink : public PortaLink {
 public:
-    using PortaOnLineLink::PortaOnLineLink;
+    using PortaLink::PortaLink;
     bool conecta() override;
 };
 
@@ -152,7 +152,9 @@ class CicloPainel {
 public:
     static constexpr int kIntervaloMs = 500;
 
-    CicloPainel(PortaOnLine& porta, LeitorPainel& leitor, VistaPainel& vista, QSqlDatabase db);
+    CicloPainel(PortaDispositivo& porta, LeitorPainel& leitor, VistaPainel& vista, QSqlDatabase db);
+    // Where the polled device's link settings go (none: nowhere, a port that needs none).
+    std::function<void(const DadosEquip&)> configuraLink;
 
     // The window's events. Each returns the timer interval to arm (0: leave it off).
     int ativa();                           // first activation
@@ -190,7 +192,7 @@ private:
     void falhou(int i, const EquipPainel& e);
     void acertaRelogio(const EquipPainel& e);
 
-    PortaOnLine& porta_;
+    PortaDispositivo& porta_;
     LeitorPainel& leitor_;
     VistaPainel& vista_;
     QSqlDatabase db_;

@@ -2,6 +2,7 @@
 
 #include "Cadeias.h"
 #include "Dialogos.h"
+#include "PortaDispositivo.h"
 #include "Textos.h"
 
 #include <QSqlQuery>
@@ -25,25 +26,29 @@ namespace {
 
 enum class Resultado { Ok, Falhou, Parado };
 
-// One request, up to three attempts; a stop or close request between them ends it.
-Resultado TresTentativas(CicloOnLine& ciclo, PortaOnLine& porta, int funcao, long inicio, long quantidade,
+// One request, up to three attempts; a stop or close request after any of them ends it.
+Resultado TresTentativas(CicloOnLine& ciclo, PortaDispositivo& porta, int funcao, long inicio, long quantidade,
                          const QList<long>& valores, RespostaModBus* resposta)
 {
-    for (int tentativa = 0; tentativa < 3; ++tentativa) {
-        const RespostaModBus r = porta.comando(funcao, inicio, quantidade, valores);
+    PoliticaTentativas politica = PoliticaTentativas::Vezes(3);
+    politica.pararDepois = true;
+    politica.aceita = [funcao](const RespostaModBus& r) { return !r.falhou() && (funcao != 3 || !r.dados.isEmpty()); };
+    RespostaModBus r;
+    const FimTentativas fim = Tenta(politica, [&] { return porta.parar() || ciclo.bFechar; }, [&](int) {
+        r = porta.troca(PedidoModBus{porta.enderecoDispositivo(), funcao, inicio, quantidade, valores}, false);
         porta.bombeia();
-        if (porta.abortado() || ciclo.bFechar)
-            return Resultado::Parado;
-        if (!r.falhou() && (funcao != 3 || !r.dados.isEmpty())) {
-            if (resposta)
-                *resposta = r;
-            return Resultado::Ok;
-        }
-    }
-    return Resultado::Falhou;
+        return Julga(politica, r, 0);
+    });
+    if (fim.parado)
+        return Resultado::Parado;
+    if (!fim.aceita)
+        return Resultado::Falhou;
+    if (resposta)
+        *resposta = r;
+    return Resultado::Ok;
 }
 
-bool SemComunicacao(CicloOnLine& ciclo, PortaOnLine& porta)
+bool SemComunicacao(CicloOnLine& ciclo, PortaDispositivo& porta)
 {
     porta.mostraFalha();
     Dialogos::atual().pergunta(TextoRes(1490), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(330));
@@ -52,7 +57,7 @@ bool SemComunicacao(CicloOnLine& ciclo, PortaOnLine& porta)
 }
 
 // The device's own recording: false when recording here must stay off.
-bool ParaRegistroDoEquipamento(CicloOnLine& ciclo, PortaOnLine& porta, EscolhasColeta& escolhas)
+bool ParaRegistroDoEquipamento(CicloOnLine& ciclo, PortaDispositivo& porta, EscolhasColeta& escolhas)
 {
     RespostaModBus r;
     switch (TresTentativas(ciclo, porta, 3, 46, 1, {}, &r)) {
@@ -120,7 +125,7 @@ std::optional<QString> PedeLocal(EscolhasColeta& escolhas, const QString& anteri
 
 }  // namespace
 
-std::optional<DadosColeta> PreparaColetaPortatil(CicloOnLine& ciclo, PortaOnLine& porta, QSqlDatabase db,
+std::optional<DadosColeta> PreparaColetaPortatil(CicloOnLine& ciclo, PortaDispositivo& porta, QSqlDatabase db,
                                                  EscolhasColeta& escolhas, const DadosColeta& anterior)
 {
     if (!ParaRegistroDoEquipamento(ciclo, porta, escolhas))

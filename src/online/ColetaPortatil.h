@@ -36,7 +36,7 @@ QString CodigoClienteEscolhido(const QString& retorno);
 // and place, or nullopt when recording must stay off (the device failed, the user gave
 // up, a stop or close request came). A device that cannot be reached also clears the
 // cycle's communication switch. anterior: the previous answers, offered again.
-std::optional<DadosColeta> PreparaColetaPortatil(CicloOnLine& ciclo, PortaOnLine& porta, QSqlDatabase db,
+std::optional<DadosColeta> PreparaColetaPortatil(CicloOnLine& ciclo, PortaDispositivo& porta, QSqlDatabase db,
                                                  EscolhasColeta& escolhas, const DadosColeta& anterior);
 
 }  // namespace OnLine

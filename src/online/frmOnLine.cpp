@@ -49,6 +49,7 @@ frmOnLine::frmOnLine(QWidget* pai, QSqlDatabase db)
     setModal(true);
     ciclo_ = std::make_unique<CicloOnLine>(
         porta_, [this](const QString& ref, const QString& serie) { return CarregaDadosEquip(db_, ref, serie); }, this);
+    ciclo_->configuraLink = ConfiguraLinkOnLine;
     ciclo_->carregaPonteiras = [this](const QString& ref, const QString& versao) {
         return CarregaPonteirasOnLine(db_, ref, versao);
     };
@@ -560,7 +561,7 @@ bool frmOnLine::carregaLeitura(const QString& arquivo)
     }
     cbEquip_->setCurrentIndex(achado);
     cbEquip_Click(achado);
-    porta_.defineAbortar(false);
+    porta_.defineParar(false);
     if (!tickAgora())
         return false;
     const QChar sep = locale().decimalPoint().at(0);
@@ -651,7 +652,7 @@ void frmOnLine::encerra()
     tmComm_.stop();
     tmBlink_.stop();
     porta_.fecha();
-    porta_.defineAbortar(false);
+    porta_.defineParar(false);
     // The watched equipment keeps its settings and month figures; the stored periods of
     // what was recorded are brought up to date.
     // A window that outlives the connection (the program ending) has nothing to write to.

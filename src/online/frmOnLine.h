@@ -79,7 +79,7 @@ private:
     void preparaColeta();
 
     QSqlDatabase db_;
-    PortaOnLineLink porta_;
+    PortaLink porta_;
     std::unique_ptr<CicloOnLine> ciclo_;
     std::unique_ptr<GravadorBanco> gravador_;
     QTimer tmComm_, tmBlink_;

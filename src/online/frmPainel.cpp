@@ -44,6 +44,7 @@ frmPainel::frmPainel(QWidget* pai, QSqlDatabase db, std::unique_ptr<LeitorPainel
     setWindowTitle(TextoRes(titulo));
     setWindowFlags(windowFlags() & ~Qt::WindowMinimizeButtonHint);
     ciclo_ = std::make_unique<CicloPainel>(porta_, *leitor_, *this, db_);
+    ciclo_->configuraLink = ConfiguraLinkOnLine;
     tmComm_.setSingleShot(true);
     connect(&tmComm_, &QTimer::timeout, this, [this] { tickAgora(); });
 }
@@ -198,7 +199,7 @@ void frmPainel::encerra()
     encerrado_ = true;
     tmComm_.stop();
     porta_.fecha();
-    porta_.defineAbortar(false);
+    porta_.defineParar(false);
 }
 
 void frmPainel::closeEvent(QCloseEvent* e)

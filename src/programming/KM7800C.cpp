@@ -3,6 +3,7 @@
 #include "Cp1252.h"
 #include "Escala.h"
 #include "Internos.h"
+#include "PortaDispositivo.h"
 #include "TextoRegistros.h"
 #include "Textos.h"
 
@@ -23,21 +24,26 @@ public:
     // when the read failed (shown) or a stop came.
     std::optional<QList<quint16>> le(long inicio, int n, int tentativas, int pausa, bool sensivel = false)
     {
+        PoliticaTentativas politica = PoliticaTentativas::Vezes(tentativas);
+        politica.pararDepois = true;
+        politica.aceita = [n](const RespostaModBus& r) {
+            return r.estado == RespostaModBus::Dados && r.dados.size() == 2 * n;
+        };
+        // A refusal is an answer: asking again gets the same one.
+        politica.desiste = [](const RespostaModBus& r, int) { return r.estado == RespostaModBus::Excecao; };
         RespostaModBus r;
-        for (int i = 0; i < tentativas; ++i) {
+        const FimTentativas fim = Tenta(politica, [this] { return c_.parar(); }, [&](int) {
             if (pausa > 0)
                 c_.pausa(pausa);
             r = c_.comando(3, inicio, n, {}, sensivel);
-            if (c_.parar()) {
-                res.parada = true;
-                return std::nullopt;
-            }
-            if (r.estado == RespostaModBus::Dados && r.dados.size() == 2 * n)
-                return PalavrasDe(r.dados);
-            // A refusal is an answer: asking again gets the same one.
-            if (r.estado == RespostaModBus::Excecao)
-                break;
+            return Julga(politica, r, 0);
+        });
+        if (fim.parado) {
+            res.parada = true;
+            return std::nullopt;
         }
+        if (fim.aceita)
+            return PalavrasDe(r.dados);
         falhou(inicio, r.estado == RespostaModBus::Excecao ? RespostaModBus::Excecao : RespostaModBus::Falha);
         return std::nullopt;
     }
@@ -45,15 +51,17 @@ public:
     // One exchange that writes, tried while nothing comes back; true on its OK.
     bool escreve(int funcao, long inicio, const QList<long>& valores, int tentativas, bool sensivel)
     {
+        PoliticaTentativas politica = PoliticaTentativas::Vezes(tentativas);
+        politica.pararDepois = true;
+        politica.aceita = [](const RespostaModBus& r) { return r.estado != RespostaModBus::Falha; };
         RespostaModBus r;
-        for (int i = 0; i < tentativas; ++i) {
+        const FimTentativas fim = Tenta(politica, [this] { return c_.parar(); }, [&](int) {
             r = c_.comando(funcao, inicio, valores.size(), valores, sensivel);
-            if (c_.parar()) {
-                res.parada = true;
-                return false;
-            }
-            if (r.estado != RespostaModBus::Falha)
-                break;
+            return Julga(politica, r, 0);
+        });
+        if (fim.parado) {
+            res.parada = true;
+            return false;
         }
         if (r.estado == RespostaModBus::Ok)
             return true;

@@ -2,6 +2,7 @@
 
 #include "Escala.h"
 #include "Internos.h"
+#include "PortaDispositivo.h"
 #include "TextoRegistros.h"
 #include "Textos.h"
 #include "Transporte.h"
@@ -26,16 +27,8 @@ public:
         if (tentativas <= 0)
             tentativas = t.leitura;
         RespostaModBus r;
-        for (int i = 0; i < tentativas; ++i) {
-            r = c_.comando(3, inicio, n, {}, sensivel);
-            if (c_.parar()) {
-                res.parada = true;
-                return std::nullopt;
-            }
-            // A refusal is an answer: trying again would get the same one.
-            if (r.estado != RespostaModBus::Falha)
-                break;
-        }
+        if (tenta(tentativas, [&] { r = c_.comando(3, inicio, n, {}, sensivel); return r; }))
+            return std::nullopt;
         if (r.estado == RespostaModBus::Dados && r.dados.size() == 2 * n)
             return PalavrasDe(r.dados);
         falhou(inicio, r.estado == RespostaModBus::Dados ? RespostaModBus::Falha : r.estado);
@@ -46,15 +39,8 @@ public:
     bool escreve(long reg, long valor, int tentativas, bool sensivel = false)
     {
         RespostaModBus r;
-        for (int i = 0; i < tentativas; ++i) {
-            r = c_.comando(6, reg, 1, {long(quint16(valor))}, sensivel);
-            if (c_.parar()) {
-                res.parada = true;
-                return false;
-            }
-            if (r.estado != RespostaModBus::Falha)
-                break;
-        }
+        if (tenta(tentativas, [&] { r = c_.comando(6, reg, 1, {long(quint16(valor))}, sensivel); return r; }))
+            return false;
         if (r.estado == RespostaModBus::Ok)
             return true;
         falhou(reg, r.estado == RespostaModBus::Dados ? RespostaModBus::Falha : r.estado);
@@ -85,6 +71,21 @@ public:
     bool parado() const { return res.parada; }
 
 private:
+    // Up to `tentativas` tries of one exchange while nothing comes back; a refusal is an
+    // answer (trying again would get the same one). The stop and close requests are looked
+    // at after each try; true when they ended it.
+    bool tenta(int tentativas, const std::function<RespostaModBus()>& troca)
+    {
+        PoliticaTentativas politica = PoliticaTentativas::Vezes(tentativas);
+        politica.pararDepois = true;
+        politica.aceita = [](const RespostaModBus& r) { return r.estado != RespostaModBus::Falha; };
+        const FimTentativas fim = Tenta(politica, [this] { return c_.parar(); },
+                                        [&](int) { return Julga(politica, troca(), 0); });
+        if (fim.parado)
+            res.parada = true;
+        return fim.parado;
+    }
+
     void falhou(long reg, RespostaModBus::Estado e)
     {
         res.registroFalho = int(reg);

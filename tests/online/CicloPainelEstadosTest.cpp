@@ -1,5 +1,6 @@
 // The panels' cycle as a state machine, without devices: the timer it asks for after each
 // event, the settings page, the close rules, an installation without devices.
+#include "../support/porta/DispositivoFalso.h"
 #include "CicloPainel.h"
 #include "Dialogos.h"
 #include "Textos.h"
@@ -10,21 +11,17 @@ using namespace OnLine;
 
 namespace {
 
-struct PortaParada : PortaOnLine {
-    bool abortar = false;
+// A device that cannot be reached.
+struct PortaParada : DispositivoFalso {
     int fechamentos = 0;
-    void configura(const DadosEquip&) override {}
+    PortaParada()
+    {
+        identidade = {};
+        acertoOk = false;
+    }
     bool conecta() override { return false; }
     void fecha() override { ++fechamentos; }
-    RespostaModBus comando(int, long, long, const QList<long>&) override { return {}; }
-    Identificacao identifica() override { return {}; }
-    std::optional<QDateTime> leRelogio() override { return std::nullopt; }
-    bool acertaRelogio() override { return false; }
-    void mostraFalha() override {}
-    void bombeia() override {}
-    bool abortado() const override { return abortar; }
-    void defineAbortar(bool v) override { abortar = v; }
-    bool tcpDireto() const override { return false; }
+    RespostaModBus troca(const PedidoModBus&, bool) override { return {}; }
 };
 
 struct VistaNula : VistaPainel {

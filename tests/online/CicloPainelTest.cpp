@@ -198,6 +198,7 @@ TEST_F(PainelTeste, CenarioDeSeisMedidores)
     PortaPainelLink porta(&janela);
     LeitorConsumo leitor;
     CicloPainel ciclo(porta, leitor, vista, modData::vgConexao());
+    ciclo.configuraLink = ConfiguraLinkOnLine;
     QStringList log;
     ciclo.registraLog = [&](const QString& t) { log.append(t); };
     ASSERT_EQ(ciclo.ativa(), 500);
@@ -255,6 +256,7 @@ TEST_F(PainelTeste, SemEnderecoEMarcadoUmaVez)
     PortaPainelLink porta(&janela);
     LeitorConsumo leitor;
     CicloPainel ciclo(porta, leitor, vista, modData::vgConexao());
+    ciclo.configuraLink = ConfiguraLinkOnLine;
     ciclo.selecionaInstalacao(7);
     for (int i = 0; i < 6; ++i)
         ciclo.tick();
@@ -281,6 +283,7 @@ TEST_F(PainelTeste, PrimeiraLeituraRegravadaAposFalhaDeGravacao)
     PortaPainelLink porta(&janela);
     LeitorConsumo leitor;
     CicloPainel ciclo(porta, leitor, vista, modData::vgConexao());
+    ciclo.configuraLink = ConfiguraLinkOnLine;
     ciclo.selecionaInstalacao(7);
     auto umaLeitura = [&] {
         const auto antes = ciclo.polidos.size();
@@ -349,6 +352,7 @@ TEST_P(LeitorConsumoTabela, LeOCanalComoOModelo)
     PortaPainelLink porta(&janela);
     LeitorConsumo leitor;
     CicloPainel ciclo(porta, leitor, vista, modData::vgConexao());
+    ciclo.configuraLink = ConfiguraLinkOnLine;
     ciclo.selecionaInstalacao(7);
     ciclo.tick();
     ASSERT_EQ(ciclo.polidos.size(), 1);
@@ -445,6 +449,7 @@ TEST_P(LeitorMedidaTabela, MostraAEntradaComoConfigurada)
     leitor.cfg.vlrMax[1][std::size_t(c.varSel)] = c.maximo;
     leitor.cfg.vlrAlm[1][std::size_t(c.varSel)] = c.limiteDia;
     CicloPainel ciclo(porta, leitor, vista, modData::vgConexao());
+    ciclo.configuraLink = ConfiguraLinkOnLine;
     ciclo.selecionaInstalacao(7);
     ciclo.tick();
     ASSERT_TRUE(ciclo.falhas.isEmpty());

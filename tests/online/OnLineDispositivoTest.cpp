@@ -67,8 +67,9 @@ TEST_P(OnLineDispositivo, ConectaIdentificaEMostraAPagina1)
     e.consumos = true;
     DialogosRoteiro dialogos(true);
     dialogos.defineSemRoteiro(Dialogos::Nao);
-    PortaOnLineLink porta(&janela);
+    PortaLink porta(&janela);
     CicloOnLine ciclo(porta, [&e](const QString&, const QString&) { return std::optional<DadosEquip>(e); }, &janela);
+    ciclo.configuraLink = ConfiguraLinkOnLine;
     ciclo.carregaPonteiras = [](const QString&, const QString&) {
         Ponteiras p;
         p.multiplicadores = {200};  // the probe table: index 0 is the 200 A probe
@@ -122,8 +123,9 @@ TEST_F(LinkTeste, OnLineComandosVoltamNaLeitura)
     e.fase = 3;
     DialogosRoteiro dialogos(true);
     dialogos.defineSemRoteiro(Dialogos::Sim);
-    PortaOnLineLink porta(&janela);
+    PortaLink porta(&janela);
     CicloOnLine ciclo(porta, [&e](const QString&, const QString&) { return std::optional<DadosEquip>(e); }, &janela);
+    ciclo.configuraLink = ConfiguraLinkOnLine;
     ciclo.carregaPonteiras = [](const QString&, const QString&) {
         Ponteiras p;
         p.multiplicadores = {200};  // the probe table: index 0 is the 200 A probe
