@@ -16,6 +16,30 @@ namespace dadosGraf {
 
 namespace {
 
+// The columns after the instant and the code, in the order the query selects them, from
+// either source's numbers.
+template <class Fonte>
+void LeMedidasDaLinha(const Fonte& f, const ColunasMedidas& colunas, LinhaMedida& l)
+{
+    l.vr = f.Numero(2);
+    l.vs = f.Numero(3);
+    l.vt = f.Numero(4);
+    l.cr = f.Numero(5);
+    l.cs = f.Numero(6);
+    l.ct = f.Numero(7);
+    l.fpr = f.Numero(8);
+    l.fps = f.Numero(9);
+    l.fpt = f.Numero(10);
+    int i = 11;
+    if (colunas.frequencia)
+        l.freq = f.Numero(i++);
+    if (colunas.geracao) {
+        l.geracR = f.Inteiro(i++);
+        l.geracS = f.Inteiro(i++);
+        l.geracT = f.Inteiro(i++);
+    }
+}
+
 class FonteMedidas : public FonteLinhas
 {
 public:
@@ -33,8 +57,6 @@ public:
         temLinha_ = q_.next();
         return true;
     }
-
-private:
     double Numero(int i) const
     {
         const QVariant v = q_.value(i);
@@ -51,27 +73,13 @@ private:
         const QVariant v = q_.value(i);
         return v.isNull() ? 0 : v.toInt();
     }
+
+private:
     void Le(LinhaMedida& l) const
     {
         l.segundos = q_.value(0).toLongLong();
         l.codigo = q_.value(1).toString();
-        l.vr = Numero(2);
-        l.vs = Numero(3);
-        l.vt = Numero(4);
-        l.cr = Numero(5);
-        l.cs = Numero(6);
-        l.ct = Numero(7);
-        l.fpr = Numero(8);
-        l.fps = Numero(9);
-        l.fpt = Numero(10);
-        int i = 11;
-        if (colunas_.frequencia)
-            l.freq = Numero(i++);
-        if (colunas_.geracao) {
-            l.geracR = Inteiro(i++);
-            l.geracS = Inteiro(i++);
-            l.geracT = Inteiro(i++);
-        }
+        LeMedidasDaLinha(*this, colunas_, l);
     }
 
     QSqlQuery q_;
@@ -99,31 +107,15 @@ public:
         temLinha_ = r_->proxima();
         return true;
     }
-
-private:
     double Numero(int i) const { return r_->nulo(i) ? kNulo : r_->real(i); }
     int Inteiro(int i) const { return r_->nulo(i) ? 0 : int(r_->inteiro(i)); }
+
+private:
     void Le(LinhaMedida& l) const
     {
         l.segundos = r_->inteiro(0);
         l.codigo = r_->texto(1);
-        l.vr = Numero(2);
-        l.vs = Numero(3);
-        l.vt = Numero(4);
-        l.cr = Numero(5);
-        l.cs = Numero(6);
-        l.ct = Numero(7);
-        l.fpr = Numero(8);
-        l.fps = Numero(9);
-        l.fpt = Numero(10);
-        int i = 11;
-        if (colunas_.frequencia)
-            l.freq = Numero(i++);
-        if (colunas_.geracao) {
-            l.geracR = Inteiro(i++);
-            l.geracS = Inteiro(i++);
-            l.geracT = Inteiro(i++);
-        }
+        LeMedidasDaLinha(*this, colunas_, l);
     }
 
     std::unique_ptr<nativo::Leitura> r_;
