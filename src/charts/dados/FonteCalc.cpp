@@ -1,5 +1,7 @@
 #include "FonteCalc.h"
 
+#include "ConsultaPeriodo.h"
+
 #include "Nativo.h"
 #include "TrataErro.h"
 
@@ -144,45 +146,12 @@ std::unique_ptr<FonteCalc> AbreCalc(const QSqlDatabase& db, TabelaCalc tabela, c
     sql += tabela == TabelaCalc::Medidas      ? QStringLiteral(" ORDER BY DATA, CODIGO")
            : tabela == TabelaCalc::MedConsumo ? QStringLiteral(" ORDER BY DATA, PORTA")
                                               : QStringLiteral(" ORDER BY DATA");
-    if (db.driverName() == QLatin1String("QIBASE")) {
-        auto r = std::make_unique<nativo::Leitura>(db);
-        bool ok = r->prepara(sql);
-        if (ok) {
-            int k = 0;
-            r->liga(k++, DeSegundosCalendario(SegundosCalendario(inicio)));
-            r->liga(k++, equip.codEquip);
-            r->liga(k++, inicio);
-            r->liga(k++, fim);
-            if (!equip.cliente.isEmpty())
-                r->liga(k++, equip.cliente);
-            ok = r->executa();
-        }
-        if (!ok) {
-            if (erro)
-                *erro = r->erro().text();
-            return {};
-        }
-        return std::make_unique<FonteCalcNativa>(std::move(r), int(colunas.size()));
-    }
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        if (erro)
-            *erro = q.lastError().text();
+    ConsultaPeriodo c = AbreConsultaPeriodo(db, sql, equip, inicio, fim, erro);
+    if (!c.ok)
         return {};
-    }
-    q.addBindValue(DeSegundosCalendario(SegundosCalendario(inicio)));
-    q.addBindValue(equip.codEquip);
-    q.addBindValue(inicio);
-    q.addBindValue(fim);
-    if (!equip.cliente.isEmpty())
-        q.addBindValue(equip.cliente);
-    if (!q.exec()) {
-        if (erro)
-            *erro = q.lastError().text();
-        return {};
-    }
-    return std::make_unique<FonteQuery>(std::move(q), int(colunas.size()));
+    if (c.nativa)
+        return std::make_unique<FonteCalcNativa>(std::move(c.nativa), int(colunas.size()));
+    return std::make_unique<FonteQuery>(std::move(c.q), int(colunas.size()));
 }
 
 std::unique_ptr<FonteCalc> AbreCalcOuFalha(const QSqlDatabase& db, TabelaCalc tabela, const Equipamento& equip,

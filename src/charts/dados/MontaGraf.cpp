@@ -1,5 +1,7 @@
 #include "MontaGraf.h"
 
+#include "ConsultaPeriodo.h"
+
 #include "Nativo.h"
 #include "Textos.h"
 #include "TrataErro.h"
@@ -130,8 +132,6 @@ std::unique_ptr<FonteLinhas> AbreMedidas(const QSqlDatabase& db, const Equipamen
                                          const QDateTime& inicio, const QDateTime& fim, QString* erro,
                                          const ColunasMedidas& colunas)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
     QString sql = QStringLiteral(
         "SELECT DATEDIFF(SECOND FROM CAST(? AS TIMESTAMP) TO DATA), CODIGO,"
         " VR, VS, VT, CR, CS, CT, FPR, FPS, FPT");
@@ -143,45 +143,58 @@ std::unique_ptr<FonteLinhas> AbreMedidas(const QSqlDatabase& db, const Equipamen
     if (!equip.cliente.isEmpty())
         sql += QStringLiteral(" AND CLIENTE=?");
     sql += QStringLiteral(" ORDER BY DATA, CODIGO");
+    ConsultaPeriodo c = AbreConsultaPeriodo(db, sql, equip, inicio, fim, erro);
+    if (!c.ok)
+        return {};
+    if (c.nativa)
+        return std::make_unique<FonteMedidasNativa>(std::move(c.nativa), colunas);
+    return std::make_unique<FonteMedidas>(std::move(c.q), colunas);
+}
+
+ConsultaPeriodo AbreConsultaPeriodo(const QSqlDatabase& db, const QString& sql, const Equipamento& equip,
+                                    const QDateTime& inicio, const QDateTime& fim, QString* erro)
+{
+    ConsultaPeriodo c;
     // whole seconds: the grid counts from the start's second
     const QDateTime i0 = DeSegundosCalendario(SegundosCalendario(inicio));
     if (db.driverName() == QLatin1String("QIBASE")) {
-        auto r = std::make_unique<nativo::Leitura>(db);
-        bool ok = r->prepara(sql);
+        c.nativa = std::make_unique<nativo::Leitura>(db);
+        bool ok = c.nativa->prepara(sql);
         if (ok) {
             int k = 0;
-            r->liga(k++, i0);
-            r->liga(k++, equip.codEquip);
-            r->liga(k++, inicio);
-            r->liga(k++, fim);
+            c.nativa->liga(k++, i0);
+            c.nativa->liga(k++, equip.codEquip);
+            c.nativa->liga(k++, inicio);
+            c.nativa->liga(k++, fim);
             if (!equip.cliente.isEmpty())
-                r->liga(k++, equip.cliente);
-            ok = r->executa();
+                c.nativa->liga(k++, equip.cliente);
+            ok = c.nativa->executa();
         }
-        if (!ok) {
-            if (erro)
-                *erro = r->erro().text();
-            return {};
-        }
-        return std::make_unique<FonteMedidasNativa>(std::move(r), colunas);
+        if (!ok && erro)
+            *erro = c.nativa->erro().text();
+        c.ok = ok;
+        return c;
     }
-    if (!q.prepare(sql)) {
+    c.q = QSqlQuery(db);
+    c.q.setForwardOnly(true);
+    if (!c.q.prepare(sql)) {
         if (erro)
-            *erro = q.lastError().text();
-        return {};
+            *erro = c.q.lastError().text();
+        return c;
     }
-    q.addBindValue(i0);
-    q.addBindValue(equip.codEquip);
-    q.addBindValue(inicio);
-    q.addBindValue(fim);
+    c.q.addBindValue(i0);
+    c.q.addBindValue(equip.codEquip);
+    c.q.addBindValue(inicio);
+    c.q.addBindValue(fim);
     if (!equip.cliente.isEmpty())
-        q.addBindValue(equip.cliente);
-    if (!q.exec()) {
+        c.q.addBindValue(equip.cliente);
+    if (!c.q.exec()) {
         if (erro)
-            *erro = q.lastError().text();
-        return {};
+            *erro = c.q.lastError().text();
+        return c;
     }
-    return std::make_unique<FonteMedidas>(std::move(q), colunas);
+    c.ok = true;
+    return c;
 }
 
 bool QuantidadeSemFonte(int n) { return n == 9 || n == 11 || n == 14 || n == 23; }

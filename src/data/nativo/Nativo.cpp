@@ -483,16 +483,26 @@ bool Comando::prepara(const QString& sql)
         d->liberaComando();
         return false;
     }
-    if (d->saida->sqld > d->saida->sqln) {
-        const int n = d->saida->sqld;
-        std::free(d->saida);
-        d->saida = NovaDescricao(n);
-        if (isc_dsql_describe(d->st, &d->stmt, SQL_DIALECT_V6, d->saida)) {
-            d->falha("Could not describe statement", QSqlError::StatementError);
+    // A description too small for the statement's columns (or parameters) is made anew at
+    // their number and described again.
+    auto cresce = [&](XSQLDA*& desc, bool entrada) {
+        if (desc->sqld <= desc->sqln)
+            return true;
+        const int n = desc->sqld;
+        std::free(desc);
+        desc = NovaDescricao(n);
+        const bool falhou = entrada ? isc_dsql_describe_bind(d->st, &d->stmt, SQL_DIALECT_V6, desc)
+                                    : isc_dsql_describe(d->st, &d->stmt, SQL_DIALECT_V6, desc);
+        if (falhou) {
+            d->falha(entrada ? "Could not describe input statement" : "Could not describe statement",
+                     QSqlError::StatementError);
             d->liberaComando();
             return false;
         }
-    }
+        return true;
+    };
+    if (!cresce(d->saida, false))
+        return false;
     if (!d->entrada)
         d->entrada = NovaDescricao(1);
     d->entrada->sqld = 0;
@@ -501,16 +511,8 @@ bool Comando::prepara(const QString& sql)
         d->liberaComando();
         return false;
     }
-    if (d->entrada->sqld > d->entrada->sqln) {
-        const int n = d->entrada->sqld;
-        std::free(d->entrada);
-        d->entrada = NovaDescricao(n);
-        if (isc_dsql_describe_bind(d->st, &d->stmt, SQL_DIALECT_V6, d->entrada)) {
-            d->falha("Could not describe input statement", QSqlError::StatementError);
-            d->liberaComando();
-            return false;
-        }
-    }
+    if (!cresce(d->entrada, true))
+        return false;
     // the kind of statement
     char item = isc_info_sql_stmt_type;
     char res[16] = {};

@@ -272,20 +272,24 @@ bool Relatorio::defineImagem(const QString& nome, const QImage& imagem)
 
 namespace {
 
+// A query's failure as the data set reports it; false, for the reader to return.
+bool FalhaConsulta(ErroDados* erro, const QSqlError& e, const QString& sql)
+{
+    if (erro) {
+        erro->descricao = e.text();
+        erro->numero = e.nativeErrorCode();
+        erro->sql = sql;
+    }
+    return false;
+}
+
 // Reads one query of a Firebird connection straight from the client library's buffers:
 // numbers, instants and texts into the columns, the values the driver would give.
 bool LeConsultaNativa(const QSqlDatabase& db, const Consulta& c, const QSet<QString>& usadas,
                       TabelaInstantaneo& t, ErroDados* erro)
 {
     nativo::Leitura r(db);
-    auto falha = [&](const QSqlError& e) {
-        if (erro) {
-            erro->descricao = e.text();
-            erro->numero = e.nativeErrorCode();
-            erro->sql = c.sql;
-        }
-        return false;
-    };
+    auto falha = [&](const QSqlError& e) { return FalhaConsulta(erro, e, c.sql); };
     if (!r.prepara(c.sql))
         return falha(r.erro());
     for (int i = 0; i < c.posicionais.size(); ++i)
@@ -359,14 +363,7 @@ bool LeConsulta(const QSqlDatabase& db, const Consulta& c, const QSet<QString>& 
     q.setForwardOnly(true);
     // NUMERIC columns as numbers (the default precision hands them over as text).
     q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    auto falha = [&](const QSqlError& e) {
-        if (erro) {
-            erro->descricao = e.text();
-            erro->numero = e.nativeErrorCode();
-            erro->sql = c.sql;
-        }
-        return false;
-    };
+    auto falha = [&](const QSqlError& e) { return FalhaConsulta(erro, e, c.sql); };
     if (!q.prepare(c.sql))
         return falha(q.lastError());
     for (const QVariant& v : c.posicionais)
