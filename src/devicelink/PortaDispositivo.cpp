@@ -142,3 +142,35 @@ void PortaLink::mostraFalha() { MostraFalha(janela_); }
 qint64 PortaLink::monotonicoMs() const { return Link().agoraMs(); }
 void PortaLink::bombeia() { Bombeia(); }
 void PortaLink::pausa(int ms) { PausaLink(ms); }
+
+SelecaoLink PortaLink::selecao() const
+{
+    const ContextoLink& l = Link();
+    SelecaoLink s;
+    s.ref = l.vgRefSel;
+    s.serie = l.vgSerieSel;
+    s.codigo = l.vgCodEquip;
+    s.meio = l.vgMeio;
+    s.ender = l.vgEnder;
+    s.tipoEquip = l.vgTipoEquip;
+    s.velocidade = l.vgVelocidade;
+    s.ip = l.vgIP;
+    s.porta = l.vgPorta;
+    return s;
+}
+
+std::shared_ptr<BackendHid> PortaLink::backendHid() const { return Link().servicos.hid; }
+
+void PortaLink::seleciona(const SelecaoLink& s)
+{
+    ContextoLink& l = Link();
+    l.vgMeio = s.meio.isEmpty() ? QStringLiteral("S") : s.meio;
+    l.vgEnder = s.ender;
+    l.vgTipoEquip = s.tipoEquip;
+    l.vgVelocidade = s.velocidade;
+    l.vgIP = s.ip;
+    l.vgPorta = s.porta;
+    l.vgRefSel = s.ref;
+    l.vgSerieSel = s.serie;
+    l.vgCodEquip = s.codigo;
+}

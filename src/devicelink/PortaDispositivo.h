@@ -9,9 +9,25 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class JanelaLink;
+class BackendHid;
+
+// The device the link talks to and how it is reached: the selection of the main window
+// (reference, serial number, registry code) and its medium ("S" serial, "T" TCP, "A"
+// active server), address, type, line speed and TCP end point.
+struct SelecaoLink {
+    QString ref, serie;
+    qint32 codigo = 0;
+    QString meio = QStringLiteral("S");
+    int ender = 1;
+    long tipoEquip = 0;
+    int velocidade = 0;
+    QString ip;
+    int porta = 502;
+};
 
 // How a request is tried again. The engine's own tries on the line come first; the
 // policy repeats the whole request.
@@ -112,6 +128,12 @@ public:
     virtual void status(const QString& texto) = 0;
     virtual void mostraFalha() = 0;
 
+    // The selected device and its medium (ref, serie, meio and ender are what the
+    // windows compare and show).
+    virtual SelecaoLink selecao() const { return {}; }
+    // The USB-HID bridge backend, for a second device on a bridge of its own.
+    virtual std::shared_ptr<BackendHid> backendHid() const { return nullptr; }
+
     virtual qint64 monotonicoMs() const = 0;
     // Lets other handlers run (they may set the stop request), and a pause that ends on it.
     virtual void bombeia() {}
@@ -142,6 +164,11 @@ public:
     qint64 monotonicoMs() const override;
     void bombeia() override;
     void pausa(int ms) override;
+    SelecaoLink selecao() const override;
+    std::shared_ptr<BackendHid> backendHid() const override;
+
+    // Points the link at a device (the medium, address and end point it is reached by).
+    static void seleciona(const SelecaoLink& s);
 
 private:
     JanelaLink* janela_;

@@ -72,6 +72,9 @@ public:
     std::function<int()> enderecoAtual;
     std::function<void(int)> aoMudarEndereco;
     int enderecoFixo = 1;
+    // What selecao() and backendHid() give.
+    SelecaoLink selecionado;
+    std::shared_ptr<BackendHid> hid;
     QList<int> enderecosDefinidos;
 
     RespostaModBus troca(const PedidoModBus& p, bool sensivel) override
@@ -133,6 +136,8 @@ public:
     void status(const QString& texto) override { estados.append(texto); }
     void mostraFalha() override { ++falhas; }
     qint64 monotonicoMs() const override { return relogio; }
+    SelecaoLink selecao() const override { return selecionado; }
+    std::shared_ptr<BackendHid> backendHid() const override { return hid; }
     void bombeia() override { ++bombeadas; }
     void pausa(int ms) override
     {
