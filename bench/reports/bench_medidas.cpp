@@ -7,8 +7,12 @@
 // full precision): the work table's and the rows the report is handed, to compare the
 // results of two builds.
 #include "BancoBench.h"
+#include "FaixaRelatorio.h"
+#include "FormulasMedidas.h"
+#include "FormulasRelatorio.h"
 #include "Nativo.h"
 #include "RelMedidas.h"
+#include "Pipeline.h"
 #include "motor/Instantaneo.h"
 
 #include <QApplication>
@@ -154,17 +158,40 @@ int main(int argc, char** argv)
         p.pt = {QString(), QStringLiteral("18:00:00"), QStringLiteral("21:00:00"), QString(), QString()};
         p.vSel = QString(32, u'1');
         p.titulo = QStringLiteral("Bench");
-        // the program's path: the rows the report shows, built in memory from one read
+        // the columns the report's layout reads, with the formulas the run defines
+        std::optional<QSet<QString>> usadas;
+        {
+            const QString codigo = demanda ? QStringLiteral("DEMANDA1") : QStringLiteral("MED1");
+            std::unique_ptr<modRelat::MotorRelatorio> m = modRelat::CriaMotorPadrao();
+            QString erro;
+            if (!m->abre(codigo, &erro)) {
+                std::fprintf(stderr, "layout %s: %s\n", qPrintable(codigo), qPrintable(erro));
+                return 1;
+            }
+            modRelat::EntradaFormMed e;
+            e.vSel = p.vSel;
+            e.trifasico = true;
+            const modRelat::MapaFormulas mapa = modRelat::CriaFormMed(e, false, demanda);
+            const QStringList nomes = m->formulas();
+            for (auto it = mapa.cbegin(); it != mapa.cend(); ++it)
+                if (modRelat::BuscaFormula(nomes, it.key()) > 0)
+                    m->defineFormula(modRelat::Expressao(it.key(), it.value()), nullptr);
+            for (const modRelat::Formula& f : modRelat::FormulasDoRelatorio(codigo, modRelat::EstadoRelatorio{}, {}))
+                m->defineFormula(f, nullptr);
+            usadas = m->colunasUsadas();
+        }
+        // the program's path: the rows the report shows, built in memory from one read,
+        // only the columns its layout reads
         std::shared_ptr<const motor::TabelaInstantaneo> tabela;
         {
             t.restart();
-            tabela = modRelat::TabelaRMed(p, ambiente.dialogos());
+            tabela = modRelat::TabelaRMed(p, ambiente.dialogos(), {}, usadas);
             const double ms = Ms(t);
             if (!tabela) {
                 std::fprintf(stderr, "in-memory preparation failed\n");
                 return 1;
             }
-            std::printf("%s: the report's %lld rows x %d columns in memory in %.0f ms (goal < 8000 ms; peak %ld KiB); "
+            std::printf("%s: the report's %lld rows x %d columns (those its layout reads) in memory in %.0f ms (goal < 8000 ms; peak %ld KiB); "
                         "%.2f x the direct read\n",
                         demanda ? "DEMANDA" : "MED", static_cast<long long>(tabela->linhas), int(tabela->colunas.size()),
                         ms, PicoKb(), direto > 0 ? ms / direto : 0.0);

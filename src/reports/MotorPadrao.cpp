@@ -66,6 +66,13 @@ public:
         const QStringList conjuntos = rel_->conjuntos();
         return !conjuntos.isEmpty() && rel_->defineTabela(conjuntos.first(), std::move(tabela));
     }
+    std::optional<QSet<QString>> colunasUsadas() const override
+    {
+        const QStringList conjuntos = rel_->conjuntos();
+        if (conjuntos.isEmpty())
+            return std::nullopt;
+        return rel_->colunasUsadas(conjuntos.first());
+    }
     bool defineImagem(const QString& nome, const QImage& imagem) override { return rel_->defineImagem(nome, imagem); }
     QWidget* dispara(QWidget* principal) override
     {

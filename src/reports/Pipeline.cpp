@@ -22,6 +22,7 @@ MotorRelatorio::~MotorRelatorio() = default;
 bool MotorRelatorio::defineLinhas(const QStringList&, const QList<QVariantList>&) { return false; }
 bool MotorRelatorio::defineImagem(const QString&, const QImage&) { return false; }
 bool MotorRelatorio::defineTabela(std::shared_ptr<const motor::TabelaInstantaneo>) { return false; }
+std::optional<QSet<QString>> MotorRelatorio::colunasUsadas() const { return std::nullopt; }
 
 namespace {
 
@@ -160,6 +161,11 @@ FimRelatorio ExecutaRelatorio(ExecucaoRelatorio& x, Dialogos& dialogos)
             return FimRelatorio::ErroMotor;
         }
         CarregaEquipamento();
+        // The code's own formulas are defined again after the preparation (with what it
+        // found); defined now as well, the columns they read count among those the
+        // report uses when a preparation builds its rows in memory.
+        for (const Formula& f : FormulasDoRelatorio(codigo, r, Versao()))
+            motor->defineFormula(f, nullptr);
         if (!(*p)(r, *motor) || modGeral::vgCancelar)
             return FimRelatorio::Falha;
     }

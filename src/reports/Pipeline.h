@@ -5,6 +5,7 @@
 #include "FormulasRelatorio.h"
 
 #include <QImage>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -39,6 +40,9 @@ public:
     // with the report, never copied. False when the engine takes no such table (the
     // preparation then fills the work table the data set reads).
     virtual bool defineTabela(std::shared_ptr<const motor::TabelaInstantaneo> tabela);
+    // The columns of the main data set the layout reads with the formulas defined so far
+    // (names in capitals), so a preparation builds no other; nullopt when not known.
+    virtual std::optional<QSet<QString>> colunasUsadas() const;
     // A picture drawn by the preparation (a chart) for the layout's image of that name.
     virtual bool defineImagem(const QString& nome, const QImage& imagem);
     // Reads the data sets once and shows them in a new preview, child of the main window,

@@ -46,9 +46,12 @@ bool Medidas(EstadoRelatorio& r, MotorRelatorio& m, bool demanda)
     p.vSel = modEquipamento::vgVSel;
     p.delta = modGeral::vgFaixa.value(9) == QLatin1String("D");
     p.titulo = r.vgTitulo;
+    // The formulas first: with them the engine knows which columns the report reads, and
+    // only those are built.
+    Escreve(m, CriaFormMed(e, false, demanda));
     // the rows handed to the report in memory; an engine that takes no table reads them
     // from the work table
-    std::shared_ptr<const motor::TabelaInstantaneo> tabela = TabelaRMed(p, Dialogos::atual());
+    std::shared_ptr<const motor::TabelaInstantaneo> tabela = TabelaRMed(p, Dialogos::atual(), {}, m.colunasUsadas());
     if (!tabela)
         return false;
     if (m.defineTabela(std::move(tabela))) {
@@ -58,7 +61,6 @@ bool Medidas(EstadoRelatorio& r, MotorRelatorio& m, bool demanda)
             return false;
         r.vgSql = {{kMedidas, {}}};
     }
-    Escreve(m, CriaFormMed(e, false, demanda));
     return true;
 }
 

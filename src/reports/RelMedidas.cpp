@@ -538,13 +538,21 @@ enum class FimLeitura { Lida, NaoLida, Cancelada };
 // registers. A failed read is thrown.
 template <typename F>
 FimLeitura PercorreMedidas(QSqlDatabase& db, const PedidoMedidas& p, bool completo, const ProgressoMedidas& g,
-                           F&& guarda)
+                           F&& guarda, const std::optional<QSet<QString>>& colunas = std::nullopt)
 {
     const qint64 total = ContaRegistros(db, p.codEquip, p.inicio, p.fim).total + 1;
     LeitorMedidas leitor(db, p.codEquip, p.inicio, p.fim, completo);
     if (!leitor.abre())
         return FimLeitura::NaoLida;
     CalculoMedidas calculo(p, CodigosDoEquipamento(p.codEquip));
+    if (colunas) {
+        // The computed numbers follow CLIENTE, COD_EQUIP and DATA in the row's columns.
+        const QStringList nomes = ColunasRelMed();
+        std::bitset<LinhaMed::nNumeros> usadas;
+        for (int i = 0; i < LinhaMed::nNumeros; ++i)
+            usadas[size_t(i)] = colunas->contains(nomes.value(3 + i).toUpper());
+        calculo.defineUsadas(usadas);
+    }
     RegistroMed r;
     LinhaMed l;
     qint64 contados = 0;
@@ -583,11 +591,18 @@ void IniciaProgresso(const PedidoMedidas& p, const ProgressoMedidas& g)
 // The rows of the report in columns, as TMP_REL_MED joined to MEDIDAS gives them.
 class TabelaRelMed {
 public:
-    TabelaRelMed() : t_(std::make_shared<motor::TabelaInstantaneo>())
+    explicit TabelaRelMed(const std::optional<QSet<QString>>& colunas)
+        : t_(std::make_shared<motor::TabelaInstantaneo>())
     {
         using motor::Valor;
         const QStringList nomes = ColunasRelMed();
         for (const QString& n : nomes) {
+            // A column the report does not read is never built: a year of rows is a
+            // hundred columns of half a million values.
+            if (colunas && !colunas->contains(n.toUpper())) {
+                c_.push_back(nullptr);
+                continue;
+            }
             Valor::Tipo tipo = Valor::Numero;
             if (n == QLatin1String("CLIENTE") || n == QLatin1String("CODIGO") || n == QLatin1String("CARGAS1")
                 || n == QLatin1String("CARGAS2") || n == QLatin1String("LIGACAO"))
@@ -622,7 +637,10 @@ private:
         using R = RegistroMed;
         size_t k = 0;
         auto numeros = [&](auto&& nulo, auto&& valor) {
-            motor::Coluna& c = *c_[k++];
+            motor::Coluna* p = c_[k++];
+            if (!p)
+                return;
+            motor::Coluna& c = *p;
             for (const Linha& x : fila_) {
                 if (nulo(x))
                     c.acrescentaNulo();
@@ -631,7 +649,10 @@ private:
             }
         };
         auto textos = [&](auto&& nulo, auto&& valor) {
-            motor::Coluna& c = *c_[k++];
+            motor::Coluna* p = c_[k++];
+            if (!p)
+                return;
+            motor::Coluna& c = *p;
             for (const Linha& x : fila_) {
                 if (nulo(x))
                     c.acrescentaNulo();
@@ -642,11 +663,9 @@ private:
         auto nunca = [](const Linha&) { return false; };
         textos(nunca, [](const Linha& x) -> const QString& { return x.r.cliente; });
         numeros(nunca, [](const Linha& x) { return double(x.r.codEquip); });
-        {
-            motor::Coluna& c = *c_[k++];
+        if (motor::Coluna* c = c_[k++])
             for (const Linha& x : fila_)
-                c.acrescentaData(x.r.msecs);
-        }
+                c->acrescentaData(x.r.msecs);
         for (int i = 0; i < LinhaMed::nNumeros; ++i)
             numeros([i](const Linha& x) { return x.l.nulo[size_t(i)]; }, [i](const Linha& x) { return x.l.v[size_t(i)]; });
         textos(nunca, [](const Linha& x) -> const QString& { return x.r.codigo; });
@@ -730,16 +749,16 @@ bool Cria_RMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedida
 }
 
 std::shared_ptr<const motor::TabelaInstantaneo> TabelaRMed(const PedidoMedidas& p, Dialogos& dialogos,
-                                                           const ProgressoMedidas& g)
+                                                           const ProgressoMedidas& g,
+                                                           const std::optional<QSet<QString>>& colunas)
 {
     IniciaProgresso(p, g);
     Saida saida(p, g);
     QSqlDatabase db = modData::vgConexao();
     try {
-        TabelaRelMed tabela;
-        const FimLeitura fim = PercorreMedidas(db, p, true, g, [&](const RegistroMed& r, const LinhaMed& l) {
-            tabela.acrescenta(r, l);
-        });
+        TabelaRelMed tabela(colunas);
+        const FimLeitura fim = PercorreMedidas(
+            db, p, true, g, [&](const RegistroMed& r, const LinhaMed& l) { tabela.acrescenta(r, l); }, colunas);
         if (fim == FimLeitura::NaoLida) {
             dialogos.erro(TextoRes(8270), TextoRes(330));
             return nullptr;

@@ -6,6 +6,7 @@
 // integration interval). The per-row electrical values come from the chart derivation,
 // so charts and reports agree.
 #include <QDateTime>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,7 @@
 #include <bitset>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Dialogos;
 namespace motor {
@@ -139,10 +141,12 @@ ContagemMedidas ContaRegistros(const QSqlDatabase& db, qint32 codEquip, const QD
 bool Cria_RMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedidas& progresso = {});
 
 // The same rows as the report reads them, built in memory from the same one forward read
-// with no work table: the columns of ColunasRelMed, in the order of CLIENTE, DATA, CODIGO.
+// with no work table: the columns of ColunasRelMed, in the order of CLIENTE, DATA, CODIGO;
+// with `colunas`, only those (names in capitals) are built and only their numbers rounded.
 // Null when the registers cannot be read or on cancel (told as Cria_RMed tells them) or
 // on an error; a period without records gives a table without rows.
 std::shared_ptr<const motor::TabelaInstantaneo> TabelaRMed(const PedidoMedidas& p, Dialogos& dialogos,
-                                                           const ProgressoMedidas& progresso = {});
+                                                           const ProgressoMedidas& progresso = {},
+                                                           const std::optional<QSet<QString>>& colunas = std::nullopt);
 
 }  // namespace modRelat

@@ -252,6 +252,48 @@ TEST_P(RelMedidasCasos, LinhasEmMemoriaIguaisAsDaTabelaDeTrabalho)
     EXPECT_EQ(linha, c.linhas);
 }
 
+// A table built with only the columns a layout reads holds exactly those, each equal value
+// for value to the whole table's: the numbers left out are not computed, and nothing the
+// kept ones show depends on them. Odd and even columns in turn, so every column is built
+// once with its neighbours left out.
+TEST_P(RelMedidasCasos, SoAsColunasPedidasIguaisAsDaTabelaInteira)
+{
+    const CasoMed& c = GetParam();
+    for (const Reg& r : c.regs)
+        insere(r);
+    PedidoMedidas p = Base();
+    c.ajusta(p);
+    const auto inteira = TabelaRMed(p, *dialogos);
+    ASSERT_TRUE(inteira);
+    const QStringList colunas = ColunasRelMed();
+    for (int paridade : {0, 1}) {
+        QSet<QString> pedidas;
+        for (int i = paridade; i < colunas.size(); i += 2)
+            pedidas.insert(colunas[i].toUpper());
+        const auto parte = TabelaRMed(p, *dialogos, {}, pedidas);
+        ASSERT_TRUE(parte);
+        ASSERT_EQ(int(parte->colunas.size()), pedidas.size());
+        ASSERT_EQ(parte->linhas, inteira->linhas);
+        for (const auto& col : parte->colunas) {
+            SCOPED_TRACE(col->nome.toStdString());
+            EXPECT_TRUE(pedidas.contains(col->nome.toUpper()));
+            const int k = inteira->coluna(col->nome);
+            ASSERT_GE(k, 0);
+            const motor::Coluna& todo = *inteira->colunas[size_t(k)];
+            for (qint64 linha = 0; linha < parte->linhas; ++linha) {
+                const motor::Valor a = col->valor(linha), b = todo.valor(linha);
+                ASSERT_EQ(a.ehNulo(), b.ehNulo()) << "row " << linha;
+                if (a.ehNulo())
+                    continue;
+                ASSERT_EQ(a.tipo, b.tipo);
+                EXPECT_EQ(a.numero, b.numero) << "row " << linha;
+                EXPECT_EQ(a.msecs, b.msecs) << "row " << linha;
+                EXPECT_EQ(a.texto, b.texto) << "row " << linha;
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Casos, RelMedidasCasos, ::testing::ValuesIn(Casos()),
                          [](const ::testing::TestParamInfo<CasoMed>& i) { return std::string(i.param.nome); });
 

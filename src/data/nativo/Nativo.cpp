@@ -880,6 +880,18 @@ QString Leitura::texto(int i) const
     }
 }
 
+QByteArrayView Leitura::textoBruto(int i) const
+{
+    if (nulo(i))
+        return {};
+    const XSQLVAR& v = d->saida->sqlvar[i];
+    switch (d->cols[size_t(i)].tipo) {
+    case SQL_TEXT: return QByteArrayView(v.sqldata, v.sqllen);
+    case SQL_VARYING: return QByteArrayView(v.sqldata + 2, Le<quint16>(v.sqldata));
+    default: return {};
+    }
+}
+
 QVariant Leitura::valor(int i) const
 {
     const Saida& c = d->cols[size_t(i)];

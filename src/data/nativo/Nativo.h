@@ -21,6 +21,7 @@
 //
 // Errors are QSqlErrors built as the Qt driver builds them (the engine's messages, its
 // SQL code as the native error code), so ClassificaErro and the messages work unchanged.
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -116,6 +117,9 @@ public:
     QDateTime dataHora(int i) const;     // the same as a local date-time, as the driver gives it
     QString texto(int i) const;          // texts; other kinds as their usual text
     QByteArray bytes(int i) const;       // texts and BLOBs as stored
+    // The stored bytes of a CHAR or VARCHAR value, valid until the next row, without a
+    // copy; a null view for any other kind (and for Null).
+    QByteArrayView textoBruto(int i) const;
     // The value as the Qt driver gives it (NUMERIC/DECIMAL as double), for the rare
     // column that needs it.
     QVariant valor(int i) const;

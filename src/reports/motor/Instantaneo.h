@@ -79,6 +79,12 @@ struct Coluna {
         datas.push_back(msecs);
         nulos.push_back(0);
     }
+    // The row before's text again, sharing its storage (after a text that was not Null).
+    void repeteTexto()
+    {
+        textos.push_back(textos.back());
+        nulos.push_back(0);
+    }
     // A text equal to the row before's shares its storage.
     void acrescentaTexto(QString&& s)
     {

@@ -13,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <cstring>
 
 static void IniciaRecursoLayouts() { Q_INIT_RESOURCE(layouts); }
 
@@ -238,6 +239,17 @@ bool Relatorio::defineTabela(const QString& conjunto, std::shared_ptr<const Tabe
     return true;
 }
 
+QSet<QString> Relatorio::colunasUsadas(const QString& conjunto) const
+{
+    const int i = d->layout->conjuntoPorAlias(conjunto);
+    if (i < 0)
+        return {};
+    QSet<QString> r;
+    for (const QString& nome : ColunasUsadas(*CopiaLayout(*d->layout, d->formulas)).value(i))
+        r.insert(nome.toUpper());
+    return r;
+}
+
 namespace {
 
 // Every element of a report body, bands and groups.
@@ -330,19 +342,41 @@ bool LeConsultaNativa(const QSqlDatabase& db, const Consulta& c, const QSet<QStr
         tipos.push_back(tipo);
     }
     const size_t n = indices.size();
+    // The stored bytes of each text column's last value: a value that repeats them (most
+    // of a long period's clients, codes and wiring) shares the last text undecoded.
+    struct UltimoTexto {
+        QByteArray bytes;
+        bool valido = false;
+    };
+    std::vector<UltimoTexto> ultimos(n);
     while (r.proxima()) {
         for (size_t k = 0; k < n; ++k) {
             const int i = indices[k];
             Coluna& col = *cols[k];
             if (r.nulo(i)) {
                 col.acrescentaNulo();
+                ultimos[k].valido = false;
                 continue;
             }
             switch (tipos[k]) {
             case Valor::Numero: col.acrescentaNumero(r.real(i)); break;
             case Valor::Logico: col.acrescentaNumero(r.real(i) != 0 ? 1 : 0); break;
             case Valor::DataHora: col.acrescentaData(r.msecs(i)); break;
-            case Valor::Texto: col.acrescentaTexto(r.texto(i)); break;
+            case Valor::Texto: {
+                UltimoTexto& u = ultimos[k];
+                const QByteArrayView b = r.textoBruto(i);
+                if (u.valido && b.data() && b == QByteArrayView(u.bytes)) {
+                    col.repeteTexto();
+                } else {
+                    col.acrescentaTexto(r.texto(i));
+                    u.valido = b.data() != nullptr;
+                    if (u.valido) {
+                        u.bytes.resize(b.size());
+                        std::memcpy(u.bytes.data(), b.data(), size_t(b.size()));
+                    }
+                }
+                break;
+            }
             case Valor::Nulo: col.acrescenta(Valor::deVariant(r.valor(i))); break;
             }
         }

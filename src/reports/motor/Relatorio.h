@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QImage>
 #include <QList>
 #include <QSqlDatabase>
@@ -123,6 +124,9 @@ public:
     // to case. A table without rows may come without columns. Once read, the report keeps
     // only the columns its layout used then.
     bool defineTabela(const QString& conjunto, std::shared_ptr<const TabelaInstantaneo> tabela);
+    // The columns of a data set the layout reads, with the formulas defined so far (names
+    // in capitals); empty for an unknown data set.
+    QSet<QString> colunasUsadas(const QString& conjunto) const;
     // A picture drawn by the run (a chart) for the layout's image elements of that name;
     // it stays in memory. False when the layout has no image of that name.
     bool defineImagem(const QString& nome, const QImage& imagem);

@@ -1,5 +1,6 @@
 // The snapshot read from Firebird gives the pages the driver's own values give: every
-// kind of column, NULLs before and after the first value, texts with accents, BLOB texts.
+// kind of column, NULLs before and after the first value, texts with accents, BLOB texts,
+// texts repeated row after row (also across a NULL and beside empty ones).
 #include "Apoio.h"
 #include "BancoTeste.h"
 
@@ -62,8 +63,8 @@ TEST_F(InstantaneoNativo, PaginasIguaisAsDosValoresDoDriver)
         q.addBindValue(v(QDateTime(QDate(2025, 1, 1), QTime(0, 0)).addSecs(qint64(id) * 3607).addMSecs(id)));
         q.addBindValue(v(QDate(2025, 3, 1).addDays(id)));
         q.addBindValue(v(QTime(0, 0).addSecs(id * 61)));
-        q.addBindValue(v(QString::fromUtf8("Ação nº %1 €").arg(id)));
-        q.addBindValue(v(QStringLiteral("c%1").arg(id % 10)));
+        q.addBindValue(v(id % 5 == 0 ? QStringLiteral("") : QString::fromUtf8("Ação nº %1 €").arg(id / 4)));
+        q.addBindValue(v(QStringLiteral("c%1").arg(id / 3 % 10)));
         q.addBindValue(v(id % 2 == 0));
         q.addBindValue(v(QString::fromUtf8("memo é %1").arg(id)));
         ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
@@ -103,7 +104,7 @@ TEST_F(InstantaneoNativo, PaginasIguaisAsDosValoresDoDriver)
     ASSERT_EQ(a.size(), b.size());
     for (qsizetype i = 0; i < a.size(); ++i)
         ASSERT_EQ(a[i], b[i]) << "text " << i;
-    EXPECT_TRUE(a.contains(QString::fromUtf8("Ação nº 400 €")));
+    EXPECT_TRUE(a.contains(QString::fromUtf8("Ação nº 99 €")));
     EXPECT_TRUE(a.contains(QString::fromUtf8("memo é 400")));
 }
 
