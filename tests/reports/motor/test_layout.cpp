@@ -135,3 +135,27 @@ TEST(Layout, ConjuntoComApelidos)
 }
 
 }  // namespace
+
+// The columns a data set's layout reads follow the formulas defined: a preparation builds
+// only those, so a column a formula came to read must be among them, and one a replaced
+// formula no longer reads need not be.
+TEST(Layout, ColunasUsadasSeguemAsFormulas)
+{
+    const QByteArray json = R"J({"conjuntos":[{"alias":"M","colunas":["A","B","C","D"]}],
+      "formulas":[{"nome":"F","formula":"{M.A} + 1"},{"nome":"G","literal":""}],
+      "relatorio":{"conjunto":"M","detalhe":{"altura":5,"elementos":[
+        {"tipo":"texto","x":0,"y":0,"largura":20,"altura":4,"formula":"{@F}"},
+        {"tipo":"texto","x":20,"y":0,"largura":20,"altura":4,"formula":"{@G}"},
+        {"tipo":"texto","x":40,"y":0,"largura":20,"altura":4,"formula":"{M.d}"}]}}})J";
+    motor::ErroAbertura e;
+    auto r = motor::Relatorio::AbreTexto(json, QStringLiteral("COL.json"), &e);
+    ASSERT_TRUE(r) << e.mensagem.toStdString();
+    using Set = QSet<QString>;
+    EXPECT_EQ(r->colunasUsadas(QStringLiteral("M")), (Set{QStringLiteral("A"), QStringLiteral("D")}));
+    QString erro;
+    ASSERT_TRUE(r->defineFormula(QStringLiteral("G"), QStringLiteral("ToText({M.B})"), &erro)) << erro.toStdString();
+    ASSERT_TRUE(r->defineFormula(QStringLiteral("F"), QStringLiteral("{M.C} * 2"), &erro)) << erro.toStdString();
+    EXPECT_EQ(r->colunasUsadas(QStringLiteral("m")),
+              (Set{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}));
+    EXPECT_TRUE(r->colunasUsadas(QStringLiteral("Outro")).isEmpty());
+}
