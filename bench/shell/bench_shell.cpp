@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 #include <cmath>
 
-#include "Globais.h"
 #include "Harmonicas.h"
 #include "Recepcao.h"
 
@@ -66,18 +65,19 @@ void BM_EventoSerialPorPedaco(benchmark::State& st)
     QByteArray porta;
     QBuffer dispositivo(&porta);
     dispositivo.open(QIODevice::ReadOnly);
-    modGeral::vgFuncaoExcecao1 = 0x83;
-    modGeral::vgFuncaoExcecao2 = 0x43;
+    BuffersRecepcao b;
+    b.vgFuncaoExcecao1 = 0x83;
+    b.vgFuncaoExcecao2 = 0x43;
     qsizetype pos = 0;
     for (auto _ : st) {
         if (pos >= dados.size()) pos = 0;
         porta = dados.mid(pos, pedaco);
         dispositivo.seek(0);
         pos += pedaco;
-        TrataRecepcaoSerial(dispositivo);
-        if (modGeral::vgQuadroCompleto || modGeral::vgBufferSerial.size() > 205) {
-            modGeral::vgBufferSerial.clear();
-            modGeral::vgQuadroCompleto = false;
+        TrataRecepcaoSerial(b, dispositivo);
+        if (b.vgQuadroCompleto || b.vgBufferSerial.size() > 205) {
+            b.vgBufferSerial.clear();
+            b.vgQuadroCompleto = false;
         }
     }
     st.SetBytesProcessed(st.iterations() * pedaco);

@@ -138,8 +138,8 @@ RespostaModBus ramoSerial(const PedidoModBus& p, bool sensivel)
     a.fabricante16 = l.vgTipoEquip == 0;
     a.registraNoFim = hid;
     a.conferenciaCompleta = true;
-    m.buffer = &l.vgBufferSerial;
-    m.completo = &l.vgQuadroCompleto;
+    m.buffer = &l.Recepcao.vgBufferSerial;
+    m.completo = &l.Recepcao.vgQuadroCompleto;
     m.contTx = &l.vgContTx;
     m.contRx = &l.vgContRx;
     m.renovar = {};
@@ -196,7 +196,7 @@ RespostaModBus ramoTcp(JanelaLink* form, PedidoModBus p, bool silencioso, int mo
     a.pausaEnvioSocketMs = rtu ? 11 : 1;
     a.fabricante16 = false;
     a.conferenciaCompleta = true;
-    m.buffer = &l.vgBufferTcp;
+    m.buffer = &l.Recepcao.vgBufferTcp;
     m.completo = nullptr;
     m.contTx = m.contRx = nullptr;
     m.renovar = [&](int) {
@@ -223,8 +223,8 @@ RespostaModBus ComandoModBus(JanelaLink* form, int endereco, int funcao, long in
     l.vgCodErro = 0;
     l.vgTextoErro.clear();
     PedidoModBus p{endereco, funcao, inicio, quantidade, valores};
-    l.vgFuncaoExcecao1 = FuncaoExcecao1(p.funcao);
-    l.vgFuncaoExcecao2 = FuncaoExcecao2(p.funcao);
+    l.Recepcao.vgFuncaoExcecao1 = FuncaoExcecao1(p.funcao);
+    l.Recepcao.vgFuncaoExcecao2 = FuncaoExcecao2(p.funcao);
     if (l.vgMeio == QLatin1String("S"))
         return ramoSerial(p, sensivel);
     return ramoTcp(form, p, silencioso, modo, sensivel);

@@ -46,11 +46,6 @@ ContextoLink::ContextoLink()
       vgTcpDireto(modGeral::vgTcpDireto),
       vgServAtivo(modGeral::vgServAtivo),
       vgPortaAtivo(modGeral::vgPortaAtivo),
-      vgBufferSerial(modGeral::vgBufferSerial),
-      vgQuadroCompleto(modGeral::vgQuadroCompleto),
-      vgFuncaoExcecao1(modGeral::vgFuncaoExcecao1),
-      vgFuncaoExcecao2(modGeral::vgFuncaoExcecao2),
-      vgBufferTcp(modGeral::vgBufferTcp),
       vgAbortar(modGeral::vgAbortar)
 {
     servicos.texto = [](int n) { return TextoRes(n); };
@@ -133,10 +128,6 @@ void ContextoLink::reinicia()
     vgTcpDireto = false;
     vgServAtivo.clear();
     vgPortaAtivo = 31000;
-    vgBufferSerial.clear();
-    vgQuadroCompleto = false;
-    vgFuncaoExcecao1 = vgFuncaoExcecao2 = 0;
-    vgBufferTcp.clear();
     vgAbortar = false;
 }
 

@@ -3,6 +3,7 @@
 // (texts, messages, clock, log folder, the equipment look-up, the serial ports and the
 // bridge backend). State only: the routines live in modComm.h.
 #include "MotorModBus.h"
+#include "Recepcao.h"
 #include "SLABCP2110b.h"
 #include "Transporte.h"
 
@@ -124,6 +125,9 @@ struct VariaveisLink {
     QString vgDataHoraEquip;
     QString vgSeco[2], vgHorarioPonta[2];
     EstadoLinkT EstadoLink;
+    // The receive buffers and frame flags: the engine gathers the answers of the serial
+    // line and of the socket in them.
+    BuffersRecepcao Recepcao;
 };
 
 class ContextoLink : public VariaveisLink {
@@ -131,21 +135,22 @@ public:
     ContextoLink();
     ~ContextoLink();
 
-    // Shared with the shell: the selection, the communication settings, the receive
-    // buffers and the stop request are the program's globals.
+    // The program's globals the link reads and writes but does not own (modGeral).
+    // The selected device: the main window's selection ("Select" settings section), set
+    // also by the register, report, chart and archive windows; the device windows point
+    // the link at a device and the identification keeps what the device answered.
     QString& vgRefSel;
     QString& vgSerieSel;
     qint32& vgCodEquip;
     int& vgVelocidade;
+    // The communication settings: loaded at start-up and written by the settings dialog;
+    // the port search of the link keeps the port it found in vgPortaSerial.
     int& vgPortaSerial;
     bool& vgTcpDireto;
     QString& vgServAtivo;
     qint32& vgPortaAtivo;
-    QByteArray& vgBufferSerial;
-    bool& vgQuadroCompleto;
-    int& vgFuncaoExcecao1;
-    int& vgFuncaoExcecao2;
-    QByteArray& vgBufferTcp;
+    // The stop request: a click of a device window, or the program's closing signal; the
+    // shell's waits look at it too.
     bool& vgAbortar;
 
     // A stop was asked for, or the program is ending (nobody waits for the exchange).

@@ -134,7 +134,7 @@ public:
     long* contTx = nullptr;
     long* contRx = nullptr;
     // Where the answer gathers, and the completeness flag of the line mode (the
-    // program's receive buffers); the engine's own when null.
+    // link's receive buffers); the engine's own when null.
     QByteArray* buffer = nullptr;
     bool* completo = nullptr;
     // The transaction id of ModBus TCP (the link's session counter); the engine's own when null.

@@ -240,11 +240,11 @@ int ComandoServAtivo(JanelaLink* form, const QString& id, QString& id2, const QS
         return fim(3);
 
     // The link's engine carries the command on the socket; its receive buffer is the
-    // program's TCP buffer.
+    // link's TCP buffer.
     const QuadrosServAtivo quadros(comando, id, l.vgBytesRegistroDescarga);
     MotorModBus& m = l.Motor();
     m.defineTransporte(&w);
-    m.buffer = &l.vgBufferTcp;
+    m.buffer = &l.Recepcao.vgBufferTcp;
     l.vgGprsId.clear();
     int tamanho = 0;
     const FimEspera f = m.trocaBruta(
@@ -261,7 +261,7 @@ int ComandoServAtivo(JanelaLink* form, const QString& id, QString& id2, const QS
         return fim(3);
 
     const QuadrosServAtivo::Resposta r =
-        quadros.interpreta(tamanho > 0 ? l.vgBufferTcp.left(tamanho) : l.vgBufferTcp);
+        quadros.interpreta(tamanho > 0 ? l.Recepcao.vgBufferTcp.left(tamanho) : l.Recepcao.vgBufferTcp);
     l.vgHoraUltimoTcp = l.agoraMs();
     if (r.endereco)
         l.vgEnder = *r.endereco;

@@ -64,11 +64,4 @@ std::array<std::array<QString, 3>, 5> vgPnNomeVar;
 PainelInt vgPnUnidade{}, vgPnVlrMin{}, vgPnVlrMax{}, vgPnVlrAlm{}, vgPnCor{};
 qint32 vgPnAlarmeKwh = 0;
 
-QByteArray vgBufferSerial;
-bool vgQuadroCompleto = false;
-int vgFuncaoExcecao1 = 0;
-int vgFuncaoExcecao2 = 0;
-QByteArray vgBufferTcp;
-bool vgAguardaTcp = false;
-
 }  // namespace modGeral

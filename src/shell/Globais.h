@@ -1,8 +1,7 @@
 #pragma once
-// The shell's global state: start-up flags, switches, settings loaded by LeConfiguracao,
-// the current selection and the receive buffers of the device link. One definition for
-// the whole program (Globais.cpp).
-#include <QByteArray>
+// The shell's global state: start-up flags, switches, settings loaded by LeConfiguracao
+// and the current selection. One definition for the whole program (Globais.cpp). The
+// receive buffers of the device link live in the link object (BuffersRecepcao).
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -75,14 +74,5 @@ extern std::array<bool, 3> vgPnFocar;  // 1 error, 2 alarm
 extern std::array<std::array<QString, 3>, 5> vgPnNomeVar;
 extern PainelInt vgPnUnidade, vgPnVlrMin, vgPnVlrMax, vgPnVlrAlm, vgPnCor;
 extern qint32 vgPnAlarmeKwh;
-
-// Receive buffers of the device link (one byte per character), fed by the receive handlers.
-extern QByteArray vgBufferSerial;
-extern bool vgQuadroCompleto;
-extern int vgFuncaoExcecao1;
-extern int vgFuncaoExcecao2;
-extern QByteArray vgBufferTcp;
-// A TCP request is waiting for its answer (IniciaRequisicaoTcp .. EncerraRequisicaoTcp).
-extern bool vgAguardaTcp;
 
 }  // namespace modGeral

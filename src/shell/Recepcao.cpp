@@ -2,10 +2,7 @@
 
 #include <QIODevice>
 
-#include "Globais.h"
 #include "TrataErro.h"
-
-using namespace modGeral;
 
 bool QuadroCompleto(const QByteArray& buffer, int funcaoExcecao1, int funcaoExcecao2)
 {
@@ -27,9 +24,9 @@ bool QuadroCompleto(const QByteArray& buffer, int funcaoExcecao1, int funcaoExce
     }
 }
 
-void TrataRecepcaoSerial(QIODevice& porta, int evento)
+void TrataRecepcaoSerial(BuffersRecepcao& b, QIODevice& porta, int evento)
 {
-    if (evento != kEventoRecebido || vgQuadroCompleto) return;
+    if (evento != kEventoRecebido || b.vgQuadroCompleto) return;
     QByteArray chegou;
     ExecutaPassos(QStringLiteral("Principal, Serial_OnComm"),
                   {
@@ -38,25 +35,25 @@ void TrataRecepcaoSerial(QIODevice& porta, int evento)
                               throw ErroQuelmar(8018, QStringLiteral("Operation valid only when the port is open"));
                           chegou = porta.readAll();
                       },
-                      [&] { vgBufferSerial += chegou; },
+                      [&] { b.vgBufferSerial += chegou; },
                       [&] {
-                          if (QuadroCompleto(vgBufferSerial, vgFuncaoExcecao1, vgFuncaoExcecao2))
-                              vgQuadroCompleto = true;
+                          if (QuadroCompleto(b.vgBufferSerial, b.vgFuncaoExcecao1, b.vgFuncaoExcecao2))
+                              b.vgQuadroCompleto = true;
                       },
                   });
 }
 
-void IniciaRequisicaoTcp()
+void IniciaRequisicaoTcp(BuffersRecepcao& b)
 {
-    vgBufferTcp.clear();
-    vgAguardaTcp = true;
+    b.vgBufferTcp.clear();
+    b.vgAguardaTcp = true;
 }
 
-void EncerraRequisicaoTcp() { vgAguardaTcp = false; }
+void EncerraRequisicaoTcp(BuffersRecepcao& b) { b.vgAguardaTcp = false; }
 
-void TrataRecepcaoTcp(QIODevice& socket, qint64 bytes)
+void TrataRecepcaoTcp(BuffersRecepcao& b, QIODevice& socket, qint64 bytes)
 {
     if (bytes <= 0 || !socket.isOpen()) return;
     const QByteArray chegou = socket.readAll();
-    if (vgAguardaTcp) vgBufferTcp += chegou;
+    if (b.vgAguardaTcp) b.vgBufferTcp += chegou;
 }

@@ -4,10 +4,7 @@
 
 #include "Ambiente.h"
 #include "Dialogos.h"
-#include "Globais.h"
 #include "Recepcao.h"
-
-using namespace modGeral;
 
 namespace {
 // An answer of function f with the given bytes after the function byte.
@@ -60,18 +57,12 @@ class RecepcaoSerial : public ::testing::Test {
 protected:
     QByteArray dados;
     QBuffer porta{&dados};
+    BuffersRecepcao b;
     void SetUp() override
     {
-        vgBufferSerial.clear();
-        vgQuadroCompleto = false;
-        vgFuncaoExcecao1 = 0x83;
-        vgFuncaoExcecao2 = 0x43;
+        b.vgFuncaoExcecao1 = 0x83;
+        b.vgFuncaoExcecao2 = 0x43;
         porta.open(QIODevice::ReadWrite);
-    }
-    void TearDown() override
-    {
-        vgBufferSerial.clear();
-        vgQuadroCompleto = false;
     }
     // Puts a chunk in the port and raises the receive event.
     void chega(const QByteArray& pedaco, int evento = kEventoRecebido)
@@ -79,7 +70,7 @@ protected:
         const qint64 lido = porta.pos();
         dados.append(pedaco);
         porta.seek(lido);
-        TrataRecepcaoSerial(porta, evento);
+        TrataRecepcaoSerial(b, porta, evento);
     }
 };
 
@@ -88,27 +79,27 @@ TEST_F(RecepcaoSerial, ChunkedAnswerIsCompleteAtItsAnnouncedLength)
     const QByteArray r = resposta(3, {4, 0, 1, 0, 2, 0xAA, 0xBB});
     chega(r.left(2));
     chega(r.mid(2, 3));
-    EXPECT_FALSE(vgQuadroCompleto);
+    EXPECT_FALSE(b.vgQuadroCompleto);
     chega(r.mid(5, 3));
-    EXPECT_FALSE(vgQuadroCompleto);
+    EXPECT_FALSE(b.vgQuadroCompleto);
     chega(r.mid(8));
-    EXPECT_TRUE(vgQuadroCompleto);
-    EXPECT_EQ(vgBufferSerial, r);
+    EXPECT_TRUE(b.vgQuadroCompleto);
+    EXPECT_EQ(b.vgBufferSerial, r);
     // With the answer complete, more input stays in the port.
     chega(QByteArray("\x01\x02", 2));
-    EXPECT_EQ(vgBufferSerial, r);
+    EXPECT_EQ(b.vgBufferSerial, r);
     EXPECT_EQ(porta.bytesAvailable(), 2);
 }
 
 TEST_F(RecepcaoSerial, OtherEventsAreIgnoredAndAChunkWithATrailingByteCompletes)
 {
     chega(resposta(6, {0, 1, 0, 3, 0xAA, 0xBB}), 1);
-    EXPECT_TRUE(vgBufferSerial.isEmpty());
-    EXPECT_FALSE(vgQuadroCompleto);
+    EXPECT_TRUE(b.vgBufferSerial.isEmpty());
+    EXPECT_FALSE(b.vgQuadroCompleto);
     dados.clear();
     porta.seek(0);
     chega(resposta(3, {4, 0, 1, 0, 2, 0xAA, 0xBB, 0xCC}));
-    EXPECT_TRUE(vgQuadroCompleto);
+    EXPECT_TRUE(b.vgQuadroCompleto);
 }
 
 TEST_F(RecepcaoSerial, AFailureGoesToTheErrorReport)
@@ -117,10 +108,10 @@ TEST_F(RecepcaoSerial, AFailureGoesToTheErrorReport)
     DialogosRoteiro dialogos(true);
     dialogos.responde(Dialogos::Abortar);
     porta.close();
-    TrataRecepcaoSerial(porta);
+    TrataRecepcaoSerial(b, porta);
     ASSERT_EQ(dialogos.mostradas().size(), 1);
     EXPECT_TRUE(dialogos.mostradas()[0].texto.startsWith(QStringLiteral("LOCAL: Principal, Serial_OnComm\r\n")));
-    EXPECT_TRUE(vgBufferSerial.isEmpty());
+    EXPECT_TRUE(b.vgBufferSerial.isEmpty());
 }
 
 TEST(RecepcaoTcp, DataIsAppendedAndNothingIsDropped)
@@ -128,14 +119,14 @@ TEST(RecepcaoTcp, DataIsAppendedAndNothingIsDropped)
     QByteArray dados(100, 'n');
     QBuffer socket(&dados);
     socket.open(QIODevice::ReadOnly);
-    IniciaRequisicaoTcp();
-    vgBufferTcp = QByteArray(901, 'v');
-    TrataRecepcaoTcp(socket, 0);
-    EXPECT_EQ(vgBufferTcp.size(), 901);
-    TrataRecepcaoTcp(socket, 100);
-    EXPECT_EQ(vgBufferTcp, QByteArray(901, 'v') + QByteArray(100, 'n'));
-    EncerraRequisicaoTcp();
-    vgBufferTcp.clear();
+    BuffersRecepcao b;
+    IniciaRequisicaoTcp(b);
+    b.vgBufferTcp = QByteArray(901, 'v');
+    TrataRecepcaoTcp(b, socket, 0);
+    EXPECT_EQ(b.vgBufferTcp.size(), 901);
+    TrataRecepcaoTcp(b, socket, 100);
+    EXPECT_EQ(b.vgBufferTcp, QByteArray(901, 'v') + QByteArray(100, 'n'));
+    EncerraRequisicaoTcp(b);
 }
 
 // The buffer holds one request's answer at most: input between requests is drained from the
@@ -154,21 +145,18 @@ TEST(RecepcaoTcp, InputBetweenRequestsIsDropped)
         {"resposta_em_pedacos", {{Inicia, 0}, {Chega, 600}, {Chega, 600}, {Chega, 600}}, 1800},
     };
     for (const auto& c : casos) {
-        vgAguardaTcp = false;
-        vgBufferTcp.clear();
+        BuffersRecepcao b;
         for (const auto& [passo, n] : c.passos) {
-            if (passo == Inicia) IniciaRequisicaoTcp();
-            if (passo == Encerra) EncerraRequisicaoTcp();
+            if (passo == Inicia) IniciaRequisicaoTcp(b);
+            if (passo == Encerra) EncerraRequisicaoTcp(b);
             if (passo == Chega) {
                 QByteArray dados(n, 'x');
                 QBuffer socket(&dados);
                 socket.open(QIODevice::ReadOnly);
-                TrataRecepcaoTcp(socket, n);
+                TrataRecepcaoTcp(b, socket, n);
                 EXPECT_TRUE(socket.atEnd()) << c.nome;  // read either way: nothing piles up in the socket
             }
         }
-        EXPECT_EQ(vgBufferTcp.size(), c.tamanho) << c.nome;
+        EXPECT_EQ(b.vgBufferTcp.size(), c.tamanho) << c.nome;
     }
-    vgAguardaTcp = false;
-    vgBufferTcp.clear();
 }
