@@ -3,6 +3,7 @@
 // list in a gGrid.
 #include "InstalaRedeAtiva.h"
 #include "JanelaServico.h"
+#include "PortaServico.h"
 
 class QComboBox;
 class QLabel;
@@ -31,6 +32,7 @@ protected:
 private:
     void HabilitaControles(bool b);
     void montaGrade();
+    PortaServico m_porta;
     InstalaRedeAtiva m_inst;
     bool m_primeiraVez = true;
     QComboBox* m_cbRede;

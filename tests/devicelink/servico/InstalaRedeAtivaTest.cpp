@@ -6,6 +6,8 @@
 #include "BancoTeste.h"
 #include "InstalaRedeAtiva.h"
 #include "LinkFixture.h"
+#include "PortaServico.h"
+#include "Relogio.h"
 #include "Textos.h"
 #include "frmInstRa.h"
 #include "gGrid.h"
@@ -42,6 +44,7 @@ protected:
     }
     ServidorAtivoFalso servidor;
     std::unique_ptr<DialogosRoteiro> dialogos;
+    PortaServico porta{&janela};
 };
 
 struct CasoResultado {
@@ -62,7 +65,7 @@ TEST_P(RedeAtivaResultados, StatusECaixa)
         responde(c.resposta);
     else
         Link().vgPortaAtivo = 1;  // nobody listens there
-    InstalaRedeAtiva i(&janela);
+    InstalaRedeAtiva i(porta, Relogio::atual(), *dialogos);
     QString a = "0", z = "247";
     const QString rede = "NET01";
     const bool enviou = c.comando == 'K' ? i.verifica(rede) : c.comando == 'A' ? i.executa(rede, a, z) : i.lista(rede);
@@ -91,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RedeAtiva, Faixa)
 {
-    InstalaRedeAtiva i(&janela);
+    InstalaRedeAtiva i(porta, Relogio::atual(), *dialogos);
     QString a = "10", z = "9";
     EXPECT_FALSE(i.executa("NET01", a, z));
     ASSERT_EQ(dialogos->mostradas().size(), 1);
@@ -109,7 +112,7 @@ TEST_F(RedeAtiva, Faixa)
 
 TEST_F(RedeAtiva, RedeVaziaRecusada)
 {
-    InstalaRedeAtiva i(&janela);
+    InstalaRedeAtiva i(porta, Relogio::atual(), *dialogos);
     EXPECT_FALSE(i.verifica(""));
     EXPECT_FALSE(i.lista(""));
     EXPECT_TRUE(servidor.comandos.isEmpty());

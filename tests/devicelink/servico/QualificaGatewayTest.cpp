@@ -9,7 +9,9 @@
 #include "Dialeto.h"
 #include "GatewaySimulado.h"
 #include "LinkFixture.h"
+#include "PortaServico.h"
 #include "QualificaGateway.h"
+#include "Relogio.h"
 #include "Globais.h"
 #include "Principal.h"
 #include "Textos.h"
@@ -36,9 +38,8 @@ protected:
         dialogos->defineSemRoteiro(Dialogos::Ok);
         banco = std::make_unique<BancoTeste>();
         ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
-        q = std::make_unique<QualificaGateway>(&janela, modData::vgConexao());
+        q = std::make_unique<QualificaGateway>(porta, relogio, *dialogos, modData::vgConexao());
         q->pausaOcupadoMs = q->pausaLeituraMs = q->pausaCicloMs = q->pausaOcupadoCicloMs = 10;
-        q->agora = [] { return QDateTime(QDate(2025, 3, 2), QTime(10, 20, 30)); };
         q->abreDocumento = [this](const QUrl& u) { abertos << u; };
         q->escolheArquivo = [this](const QString&, const QString& p, const QString&) {
             pastaDialogo = p;
@@ -93,6 +94,8 @@ protected:
     QList<QUrl> abertos;
     std::unique_ptr<DialogosRoteiro> dialogos;
     std::unique_ptr<BancoTeste> banco;
+    PortaServico porta{&janela};
+    RelogioFixo relogio{QDateTime(QDate(2025, 3, 2), QTime(10, 20, 30))};
     std::unique_ptr<QualificaGateway> q;
 };
 
