@@ -23,6 +23,7 @@ public:
     QPushButton* botKeep() const { return m_botKeep; }
     QPushButton* botExec() const { return m_botExec; }
     QPushButton* botListagem() const { return m_botListagem; }
+    QPushButton* botFechar() const { return m_botCancelar; }
     gGrid* gridEquips() const { return m_grid; }
     QLabel* lbGrade() const { return m_lbGrade; }
 

@@ -228,6 +228,23 @@ TEST_F(Gateway, MudaDeEnderecoAntesDoRegistro9)
     EXPECT_EQ(LeConfig("GATEWAY", "PORTA"), QString::number(portaNova));
 }
 
+// A search past an address where nobody listens: the probe there goes quietly (no beep);
+// the gateway found at the next one beeps once, with its MAC.
+TEST_F(Gateway, BuscaSemBipOndeNinguemEscuta)
+{
+    const quint16 vazia = portaLivre();
+    ASSERT_NE(vazia, 0);
+    cfg->candidatos = [&] {
+        return QList<EnderecoGateway>{{"127.0.0.1", vazia}, {"127.0.0.1", tcp.porta()}};
+    };
+    cfg->bBuscar = true;
+    cfg->tick();
+    ASSERT_TRUE(cfg->bDetectado);
+    EXPECT_EQ(cfg->sMac, "00-1A-2B-3C-4D-5E");
+    EXPECT_EQ(bips, 1);
+    EXPECT_EQ(Link().vgPorta, tcp.porta());
+}
+
 TEST_F(Gateway, SemConfirmacaoNadaEnviado)
 {
     achaEPreenche();

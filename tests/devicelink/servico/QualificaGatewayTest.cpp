@@ -201,6 +201,21 @@ TEST_F(Qualifica, PortaExterna40000)
     EXPECT_EQ(enderecoDe("300001"), qMakePair(QString("127.0.0.1"), 40000));
 }
 
+// A gateway's own registers go in ModBus TCP even with the link set for RTU over TCP.
+TEST_F(Qualifica, GatewayEmModbusTcpComOLinkEmRtu)
+{
+    GatewaySimulado a;
+    SimuladorTcp ta(&a.dispositivo, SimuladorTcp::ModbusTcp);
+    ASSERT_TRUE(ta.escuta());
+    gravaGateway("560001", ta.porta(), "", 0);
+    Link().vgTcpDireto = true;
+    ASSERT_TRUE(q->EncheLista());
+    q->pedeComando(0);
+    EXPECT_EQ(q->tick(), QualificaGateway::kIntervaloMs);
+    EXPECT_EQ(q->gateways[0].resultado, " - OK");
+    EXPECT_EQ(janela.Painel("stat"), TextoRes(9757));
+}
+
 TEST_F(Qualifica, PortaForaDaFaixaRecusada)
 {
     q->bExterno = true;
