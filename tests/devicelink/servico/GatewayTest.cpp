@@ -226,6 +226,10 @@ TEST_F(Gateway, MudaDeEnderecoAntesDoRegistro9)
     EXPECT_EQ(linhasGateway(), 1);
     EXPECT_EQ(Link().vgPorta, portaNova);
     EXPECT_EQ(LeConfig("GATEWAY", "PORTA"), QString::number(portaNova));
+    // It moved once, before register 7: coil 0 found it at its new port already.
+    EXPECT_EQ(gw.portaMudancas, 1);
+    for (const auto& m : dialogos->mostradas())
+        EXPECT_FALSE(m.texto.startsWith(TextoRes(20864))) << m.texto.toStdString();
 }
 
 // A search past an address where nobody listens: the probe there goes quietly (no beep);
