@@ -79,7 +79,6 @@ private:
     Relogio& relogio_;
     Dialogos& dialogos_;
     QSqlDatabase db_;
-    int ender_ = 1;
     QString meio_;
     QList<Equip> equips_;
     QList<Servico> servicos_;

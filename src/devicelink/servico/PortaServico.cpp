@@ -54,7 +54,13 @@ RespostaModBus PortaServico::troca(const PedidoModBus& p, bool sensivel)
                          modo_.mbap ? kModoMbapServico : kModoPeloLinkServico, sensivel);
 }
 
-void PortaServico::seleciona(const SelecaoLink& s) { PortaLink::seleciona(s); }
+void PortaServico::seleciona(const SelecaoLink& s)
+{
+    PortaLink::seleciona(s);
+    // The medium as the equipment row has it: an empty one is no serial line here (the
+    // maintenance console has always taken it so).
+    Link().vgMeio = s.meio;
+}
 
 int PortaServico::comandoServAtivo(const QString& id, QString& id2, const QString& comando, QString& extra)
 {

@@ -20,7 +20,8 @@ public:
     };
     virtual void defineModo(const ModoTroca& m) = 0;
     virtual ModoTroca modo() const = 0;
-    // Points the link at a device: its medium, address and end point.
+    // Points the link at a device: its medium (as given, empty included), address and
+    // end point.
     virtual void seleciona(const SelecaoLink& s) = 0;
     // A command of the active server (ComandoServAtivo's result) and the data its last
     // answer brought.
