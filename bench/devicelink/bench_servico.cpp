@@ -4,8 +4,12 @@
 //  - registering 200 devices found behind gateways on an embedded database, in one
 //    transaction (no device exchanges involved).
 #include "BancoBench.h"
+#include "ContextoLink.h"
+#include "Dialogos.h"
 #include "InterpretaMlog.h"
+#include "PortaServico.h"
 #include "QualificaGateway.h"
+#include "Relogio.h"
 
 #include <QApplication>
 #include <QFile>
@@ -60,7 +64,8 @@ int main(int argc, char** argv)
 
     QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("servico.fdb")));
     JanelaLinkMemoria janela;
-    QualificaGateway q(&janela, db);
+    PortaServico porta(&janela);
+    QualificaGateway q(porta, Relogio::atual(), Dialogos::atual(), db);
     QList<QualificaGateway::Dispositivo> ds;
     for (int i = 0; i < 200; ++i)
         ds.append({QStringLiteral("KM4300T"), QString::number(300000 + i), 1 + i % 247,

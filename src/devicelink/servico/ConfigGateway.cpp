@@ -1,5 +1,5 @@
 #include "ConfigGateway.h"
-#include "PortaDispositivo.h"
+#include "PortaServico.h"
 
 #include "Configuracao.h"
 #include "Conversoes.h"
@@ -30,8 +30,10 @@ namespace {
 std::function<QList<EnderecoGateway>()> g_candidatos;
 }
 
-ConfigGateway::ConfigGateway(JanelaLink* janela, QSqlDatabase db) : janela_(janela), db_(db)
+ConfigGateway::ConfigGateway(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db)
+    : porta_(porta), relogio_(relogio), dialogos_(dialogos), db_(db)
 {
+    porta_.defineParar(false);
     if (g_candidatos)
         candidatos = g_candidatos;
     else
@@ -52,14 +54,25 @@ QList<EnderecoGateway> ConfigGateway::candidatosPadrao()
 void ConfigGateway::fecha()
 {
     bFechar = true;
-    Link().vgAbortar = true;
+    porta_.defineParar(true);
+}
+
+void ConfigGateway::encerra() { porta_.renovaConexao(); }
+
+RespostaModBus ConfigGateway::pede(int funcao, long inicio, long quantidade, const QList<long>& valores,
+                                   bool silencioso)
+{
+    ExtrasServico::ModoTroca m;
+    m.silencioso = silencioso;
+    const ModoTrocaServico modo(porta_, m);
+    return porta_.troca(PedidoModBus{kUnidade, funcao, inicio, quantidade, valores}, false);
 }
 
 void ConfigGateway::ocupado()
 {
     painel(TextoRes(kTxtOcupado));
-    Bombeia();
-    PausaLink(pausaOcupadoMs);
+    porta_.bombeia();
+    porta_.pausa(pausaOcupadoMs);
 }
 
 // A failed request: busy is shown and paused, anything else reported. True when it failed.
@@ -70,13 +83,13 @@ bool ConfigGateway::lidaFalha(const RespostaModBus& r)
         return true;
     }
     if (r.estado == RespostaModBus::Falha) {
-        MostraFalha(janela_);
+        porta_.mostraFalha();
         return true;
     }
     return false;
 }
 
-ConfigGateway::Fim ConfigGateway::tick()
+int ConfigGateway::tick()
 {
     // An ending program closes the window: the exchanges stop at once (abortado).
     if (Dialogos::encerramentoPedido())
@@ -93,16 +106,17 @@ ConfigGateway::Fim ConfigGateway::tick()
             bEnviar = false;
         }
     }
-    return bFechar || Dialogos::encerramentoPedido() ? Fim::Descarrega : Fim::Continua;
+    return bFechar || Dialogos::encerramentoPedido() ? -1 : kIntervaloMs;
 }
 
 void ConfigGateway::BuscaIP()
 {
-    ContextoLink& l = Link();
     titulo = TextoRes(kTxtKm5600Detectado);
     painel(TextoRes(kTxtProcurando));
     bDetectado = false;
-    l.vgMeio = QStringLiteral("T");
+    SelecaoLink tcp = porta_.selecao();
+    tcp.meio = QStringLiteral("T");
+    SelecionaServico(porta_, tcp);
     lbEquip0.clear();
     EnderecoGateway anterior{QStringLiteral("\x01"), -1};
     bool achou = false;
@@ -111,12 +125,10 @@ void ConfigGateway::BuscaIP()
             continue;
         anterior = c;
         lbEquip1 = TextoRes(kTxtTentando) + c.ip + QLatin1Char(':') + QString::number(c.porta) + QStringLiteral("...");
-        Bombeia();
-        l.Wsk().fecha();
-        l.vgIP = c.ip;
-        l.vgPorta = c.porta;
-        const RespostaModBus r = ComandoModBus(janela_, kUnidade, 3, 2, 1, {}, true);
-        if (bFechar || l.abortado())
+        porta_.bombeia();
+        ApontaTcpServico(porta_, c.ip, c.porta);
+        const RespostaModBus r = pede(3, 2, 1, {}, true);
+        if (parado())
             return;
         if (r.estado == RespostaModBus::Excecao) {
             ocupado();
@@ -129,8 +141,9 @@ void ConfigGateway::BuscaIP()
     }
     if (!achou)
         return;  // the next tick searches again
-    GravaConfig(kSecaoGateway, QStringLiteral("IP"), l.vgIP);
-    GravaConfig(kSecaoGateway, QStringLiteral("PORTA"), QString::number(l.vgPorta));
+    const SelecaoLink achado = porta_.selecao();
+    GravaConfig(kSecaoGateway, QStringLiteral("IP"), achado.ip);
+    GravaConfig(kSecaoGateway, QStringLiteral("PORTA"), QString::number(achado.porta));
     programacaoHabilitada = true;
     bBuscar = false;
     bReceber = true;
@@ -139,29 +152,28 @@ void ConfigGateway::BuscaIP()
     sSerie.clear();
     sMac.clear();
 
-    const RespostaModBus id = ComandoModBus(janela_, kUnidade, 17, 0, 0);
+    const RespostaModBus id = pede(17, 0, 0);
     if (!lidaFalha(id)) {
         sRef = QString::fromLatin1(id.dados.mid(0, 7));
         sSerie = QString::fromLatin1(id.dados.mid(14, 6));
         lbEquip0 = QStringLiteral("REF: ") + sRef + QStringLiteral(" - SÉRIE: ") + sSerie;
     }
-    const RespostaModBus mac = ComandoModBus(janela_, kUnidade, 3, 16, 6);
+    const RespostaModBus mac = pede(3, 16, 6);
     if (!lidaFalha(mac) && mac.dados.size() >= 12) {
         QStringList p;
         for (int i = 0; i < 6; ++i)
             p << HexZeros(quint8(mac.dados[2 * i + 1]), 2);
         sMac = p.join(QLatin1Char('-'));
         lbEquip1 = QStringLiteral("MAC: ") + sMac;
-        if (l.servicos.bip)
-            l.servicos.bip();
+        BipServico(porta_);
     }
 }
 
 void ConfigGateway::RecebeCnf()
 {
     painel(TextoRes(kTxtLendoParametros));
-    Bombeia();
-    const RespostaModBus r = ComandoModBus(janela_, kUnidade, 3, kPrimeiroRegistro, kCampos);
+    porta_.bombeia();
+    const RespostaModBus r = pede(3, kPrimeiroRegistro, kCampos);
     if (lidaFalha(r) || r.dados.size() < 2 * kCampos)
         return;
     for (int i = 0; i < kCampos; ++i) {
@@ -206,8 +218,7 @@ ConfigGateway::Recusa ConfigGateway::valida() const
 
 void ConfigGateway::EnviaCnf()
 {
-    ContextoLink& l = Link();
-    Dialogos& d = Dialogos::atual();
+    Dialogos& d = dialogos_;
     // Only a gateway that identified itself as one is programmed.
     if (!bDetectado || sRef.trimmed() != kModelo || sSerie.trimmed().isEmpty()) {
         d.pergunta(TextoRes(kTxtSoKm5600), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(kTxtAtencao));
@@ -230,7 +241,7 @@ void ConfigGateway::EnviaCnf()
         return;
 
     painel(TextoRes(kTxtEscrevendo));
-    Bombeia();
+    porta_.bombeia();
     const QString ipNovo = pontuado(valores.constData());
     const int portaNova = int(valores[12]);
     const EnderecoGateway novo{ipNovo, portaNova};
@@ -240,12 +251,10 @@ void ConfigGateway::EnviaCnf()
     QList<int> pendentes;
     QStringList falhas;
     bool trocou = false;
-    auto escreve = [&](int i) {
-        return ComandoModBus(janela_, kUnidade, 6, kPrimeiroRegistro + i, 0, {valores[i]});
-    };
+    auto escreve = [&](int i) { return pede(6, kPrimeiroRegistro + i, 0, {valores[i]}); };
     for (int i = 0; i < kCampos && falhas.isEmpty(); ++i) {
         const RespostaModBus r = escreve(i);
-        if (bFechar || l.abortado())
+        if (parado())
             return;
         if (r.estado == RespostaModBus::Excecao) {
             falhas << TextoRes(kTxtRecusaRegistro).arg(kPrimeiroRegistro + i).arg(r.codigoExcecao);
@@ -254,15 +263,13 @@ void ConfigGateway::EnviaCnf()
             if (reg >= 9 && reg <= 11 && !trocou) {
                 // The gateway has taken its new address already: go on there.
                 trocou = true;
-                l.Wsk().fecha();
-                l.vgIP = novo.ip;
-                l.vgPorta = novo.porta;
+                ApontaTcpServico(porta_, novo.ip, novo.porta);
                 pendentes << i;
                 const QList<int> refazer = pendentes;
                 pendentes.clear();
                 for (int j : refazer) {
                     const RespostaModBus rj = escreve(j);
-                    if (bFechar || l.abortado())
+                    if (parado())
                         return;
                     if (rj.estado == RespostaModBus::Excecao)
                         falhas << TextoRes(kTxtRecusaRegistro).arg(kPrimeiroRegistro + j).arg(rj.codigoExcecao);
@@ -272,7 +279,7 @@ void ConfigGateway::EnviaCnf()
             } else if (reg < 12) {
                 pendentes << i;
             } else {
-                MostraFalha(janela_);
+                porta_.mostraFalha();
                 falhas << TextoRes(kTxtSemResposta).arg(reg);
             }
         }
@@ -287,7 +294,7 @@ void ConfigGateway::EnviaCnf()
     }
 
     // The gateway takes the settings; it may restart before it answers.
-    const RespostaModBus c = ComandoModBus(janela_, kUnidade, 5, 0, 0, {0xFF00});
+    const RespostaModBus c = pede(5, 0, 0, {0xFF00});
     if (c.estado == RespostaModBus::Excecao) {
         d.pergunta(TextoRes(kTxtFalhaEscrita) + QStringLiteral("\n\n") +
                        TextoRes(kTxtRecusaRegistro).arg(QStringLiteral("coil 0")).arg(c.codigoExcecao),
@@ -295,9 +302,7 @@ void ConfigGateway::EnviaCnf()
         bBuscar = true;
         return;
     }
-    l.Wsk().fecha();
-    l.vgIP = novo.ip;
-    l.vgPorta = novo.porta;
+    ApontaTcpServico(porta_, novo.ip, novo.porta);
     if (!confirmaNoNovoEndereco(valores)) {
         if (!bFechar)
             d.pergunta(TextoRes(kTxtNaoConfirmou).arg(novo.ip).arg(novo.porta), Dialogos::SoOk, Dialogos::Critico,
@@ -309,35 +314,35 @@ void ConfigGateway::EnviaCnf()
         bBuscar = true;
         return;
     }
-    GravaConfig(kSecaoGateway, QStringLiteral("IP"), l.vgIP);
-    GravaConfig(kSecaoGateway, QStringLiteral("PORTA"), QString::number(l.vgPorta));
+    const SelecaoLink atual = porta_.selecao();
+    GravaConfig(kSecaoGateway, QStringLiteral("IP"), atual.ip);
+    GravaConfig(kSecaoGateway, QStringLiteral("PORTA"), QString::number(atual.porta));
     GravaConfig(kSecaoGateway, QStringLiteral("IP2"), ipNovo);
     GravaConfig(kSecaoGateway, QStringLiteral("PORTA2"), QString::number(portaNova));
-    l.Wsk().fecha();
+    porta_.renovaConexao();
     painel(TextoRes(kTxtEscritaOk));
     bBuscar = true;
 }
 
 bool ConfigGateway::confirmaNoNovoEndereco(const QList<long>& valores)
 {
-    ContextoLink& l = Link();
     // The device restarts on its new address: every try waits for it first. An answer
     // that failed is tried again on a new connection; another device there, or values
     // that differ, end the tries.
     PoliticaTentativas politica = PoliticaTentativas::Vezes(tentativasConfirmacao);
     politica.pausaMs = pausaAposEscritaMs;
     if (tentativasConfirmacao > 0)
-        PausaLink(pausaAposEscritaMs);
-    const FimTentativas fim = Tenta(politica, [&] { return bFechar || l.abortado(); }, [&](int) {
-        const RespostaModBus id = ComandoModBus(janela_, kUnidade, 17, 0, 0, {}, true);
+        porta_.pausa(pausaAposEscritaMs);
+    const FimTentativas fim = Tenta(politica, [&] { return parado(); }, [&](int) {
+        const RespostaModBus id = pede(17, 0, 0, {}, true);
         if (id.falhou()) {
-            l.Wsk().fecha();
+            porta_.renovaConexao();
             return ResultadoTentativa::Repete;
         }
         if (QString::fromLatin1(id.dados.mid(14, 6)).trimmed() != sSerie.trimmed() ||
             QString::fromLatin1(id.dados.mid(0, 7)).trimmed() != kModelo)
             return ResultadoTentativa::Termina;  // another device answers there
-        const RespostaModBus r = ComandoModBus(janela_, kUnidade, 3, kPrimeiroRegistro, kCampos);
+        const RespostaModBus r = pede(3, kPrimeiroRegistro, kCampos);
         if (r.falhou() || r.dados.size() < 2 * kCampos)
             return ResultadoTentativa::Repete;
         for (int i = 0; i < kCampos; ++i)
@@ -382,7 +387,7 @@ bool ConfigGateway::gravaTabela(const QList<long>& valores, const QString& ipLoc
     if (!ok) {
         const QString erro = q.lastError().text();
         db.rollback();
-        Dialogos::atual().pergunta(TextoRes(kTxtErroGravacao) + QStringLiteral("\n") + erro, Dialogos::SoOk,
+        dialogos_.pergunta(TextoRes(kTxtErroGravacao) + QStringLiteral("\n") + erro, Dialogos::SoOk,
                                    Dialogos::Critico, TextoRes(kTxtAtencao));
     }
     return ok;

@@ -3,12 +3,15 @@
 // read its settings, and send new ones. A write is recorded (TBGATEWAY and the "GATEWAY"
 // settings) only after every register took its value and the gateway, identified by its
 // serial number, reads them back at its new address.
-#include "modComm.h"
+#include "PortaDispositivo.h"
 
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
+
+class Dialogos;
+class Relogio;
 
 struct EnderecoGateway {
     QString ip;
@@ -20,8 +23,10 @@ class ConfigGateway {
 public:
     static constexpr int kUnidade = 250;
     static constexpr int kCampos = 13;  // registers 3-15
+    static constexpr int kIntervaloMs = 1000;
 
-    ConfigGateway(JanelaLink* janela, QSqlDatabase db);
+    // Clears the stop request: the window starts with the link free.
+    ConfigGateway(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db);
 
     // Addresses a search tries, in order; by default the factory address, then the
     // settings' "IP"/"PORTA" and "IP2"/"PORTA2".
@@ -42,9 +47,14 @@ public:
     QString sRef, sSerie, sMac;
     QString lbEquip0, lbEquip1, titulo;
 
-    enum class Fim { Continua, Descarrega };
-    Fim tick();
+    // One tick: the interval to the next, -1 when the window is to close.
+    int tick();
+    // Fechar: the exchange under way stops and the next tick closes.
     void fecha();
+    // The control box: the next tick closes.
+    void pedeFechar() { bFechar = true; }
+    // The window closes: the socket is closed.
+    void encerra();
 
     void BuscaIP();
     void RecebeCnf();
@@ -63,11 +73,16 @@ public:
     static void defineCandidatos(std::function<QList<EnderecoGateway>()> f);
 
 private:
-    void painel(const QString& t) { janela_->DefinePainel(QStringLiteral("stat"), t); }
+    void painel(const QString& t) { porta_.status(t); }
+    bool parado() const { return bFechar || porta_.parar(); }
+    RespostaModBus pede(int funcao, long inicio, long quantidade, const QList<long>& valores = {},
+                        bool silencioso = false);
     void ocupado();
     bool lidaFalha(const RespostaModBus& r);
     bool confirmaNoNovoEndereco(const QList<long>& valores);
     bool gravaTabela(const QList<long>& valores, const QString& ipLocal, int portaLocal);
-    JanelaLink* janela_;
+    PortaDispositivo& porta_;
+    Relogio& relogio_;
+    Dialogos& dialogos_;
     QSqlDatabase db_;
 };

@@ -1,10 +1,10 @@
 #include "InstalaRedeAtiva.h"
+#include "PortaServico.h"
 
 #include "Conversoes.h"
 #include "Dialogos.h"
 #include "Textos.h"
 #include "TextosServico.h"
-#include "modComm.h"
 
 #include <QSqlQuery>
 
@@ -15,11 +15,8 @@ constexpr int kTxtFalhaConexao = 196, kTxtFaixaInvalida = 299, kTxtInforme = 301
               kTxtARede = 318, kTxtEstaConectada = 319, kTxtEquipsEm = 328, kTxtSemEquips = 329;
 const QStringList kCampos{QStringLiteral("Ref"), QStringLiteral("Serie"), QStringLiteral("Ender"),
                           QStringLiteral("DataComm")};
-
-void caixa(const QString& texto, Dialogos::Icone icone, int titulo = kTxtAtencao)
-{
-    Dialogos::atual().pergunta(texto, Dialogos::SoOk, icone, titulo ? TextoRes(titulo) : QStringLiteral("Ok"));
-}
+// ComandoServAtivo's result for a reply it could not use.
+constexpr int kSemRespostaServAtivo = 3;
 }  // namespace
 
 QList<ListaRedeAtiva::Linha> ListaRedeAtiva::analisa(const QString& dados)
@@ -121,7 +118,25 @@ bool InstalaRedeAtiva::normalizaFaixa(QString& primeiro, QString& ultimo)
     return primeiro <= ultimo;
 }
 
-void InstalaRedeAtiva::painel(int t) { janela_->DefinePainel(QStringLiteral("stat"), TextoRes(t)); }
+InstalaRedeAtiva::InstalaRedeAtiva(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos)
+    : porta_(porta), relogio_(relogio), dialogos_(dialogos)
+{
+    porta_.defineParar(false);
+}
+
+void InstalaRedeAtiva::painel(int t) { porta_.status(TextoRes(t)); }
+
+void InstalaRedeAtiva::caixa(const QString& texto, int icone, int titulo)
+{
+    dialogos_.pergunta(texto, Dialogos::SoOk, Dialogos::Icone(icone), titulo ? TextoRes(titulo) : QStringLiteral("Ok"));
+}
+
+int InstalaRedeAtiva::comando(const QString& rede, QString& id2, const QString& letra)
+{
+    ExtrasServico* x = ExtrasServico::de(porta_);
+    QString extra;
+    return x ? x->comandoServAtivo(rede, id2, letra, extra) : kSemRespostaServAtivo;
+}
 
 bool InstalaRedeAtiva::redeInformada(const QString& rede, bool critico)
 {
@@ -148,8 +163,8 @@ bool InstalaRedeAtiva::verifica(const QString& rede)
     if (!redeInformada(rede, false))
         return false;
     painel(kTxtConectandoServidor);
-    QString id2, extra;
-    ultimoResultado = ComandoServAtivo(janela_, rede, id2, QStringLiteral("K"), extra);
+    QString id2;
+    ultimoResultado = comando(rede, id2, QStringLiteral("K"));
     switch (ultimoResultado) {
     case 1:
         painel(kTxtConectada);
@@ -170,8 +185,8 @@ bool InstalaRedeAtiva::executa(const QString& rede, QString& primeiro, QString& 
     if (!redeInformada(rede, true))
         return false;
     painel(kTxtConectandoServidor);
-    QString faixa = primeiro + ultimo, extra;
-    ultimoResultado = ComandoServAtivo(janela_, rede, faixa, QStringLiteral("A"), extra);
+    QString faixa = primeiro + ultimo;
+    ultimoResultado = comando(rede, faixa, QStringLiteral("A"));
     switch (ultimoResultado) {
     case 2: falhouConexao(rede); break;
     case 1:
@@ -194,14 +209,15 @@ bool InstalaRedeAtiva::lista(const QString& rede)
     if (!redeInformada(rede, true))
         return false;
     painel(kTxtConectandoServidor);
-    QString id2, extra;
-    ultimoResultado = ComandoServAtivo(janela_, rede, id2, QStringLiteral("R"), extra);
+    QString id2;
+    ultimoResultado = comando(rede, id2, QStringLiteral("R"));
     switch (ultimoResultado) {
     case 1: {
         painel(kTxtConectada);
         lista_.linhas.clear();
         titulo_ = TextoRes(kTxtEquipsEm) + rede + QLatin1Char(':');
-        const QString dados = Link().vgDadosServAtivo;
+        ExtrasServico* x = ExtrasServico::de(porta_);
+        const QString dados = x ? x->dadosServAtivo() : QString();
         if (dados.isEmpty())
             caixa(TextoRes(kTxtRedeAtiva) + rede + TextoRes(kTxtSemEquips), Dialogos::Exclamacao);
         else

@@ -1,14 +1,19 @@
 #pragma once
 // Installing devices on an active network through the active server: check that the
 // network is connected, order the search of an address range, list the devices the
-// server knows there. Each outcome goes to the status panel and one message box.
-#include "ContextoLink.h"
+// server knows there. Each outcome goes to the status panel and one message box. The
+// commands are the window's buttons: each runs at once (no timer).
 #include "FonteLinhas.h"
+#include "PortaDispositivo.h"
+#include "TextosServico.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+
+class Dialogos;
+class Relogio;
 
 // The device list of a network, as the grid shows it (Ref, Serie, Ender, DataComm).
 class ListaRedeAtiva : public Tarrow::FonteLinhas {
@@ -47,7 +52,10 @@ private:
 
 class InstalaRedeAtiva {
 public:
-    explicit InstalaRedeAtiva(JanelaLink* janela) : janela_(janela) {}
+    // Clears the stop request: the window starts with the link free. The active server's
+    // commands go through the port's ExtrasServico; a port without them has no server
+    // (every command ends as an unknown answer).
+    InstalaRedeAtiva(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos);
 
     // The network numbers of the registered equipment, in order.
     static QStringList redes(QSqlDatabase db);
@@ -68,7 +76,11 @@ private:
     void painel(int t);
     void falhouConexao(const QString& rede);
     void falhaServidor();
-    JanelaLink* janela_;
+    int comando(const QString& rede, QString& id2, const QString& letra);
+    void caixa(const QString& texto, int icone, int titulo = kTxtAtencao);
+    PortaDispositivo& porta_;
+    Relogio& relogio_;
+    Dialogos& dialogos_;
     ListaRedeAtiva lista_;
     QString titulo_;
 };

@@ -206,3 +206,9 @@ ResultadoInterpretacao InterpretaArquivo(const QString& entrada, const std::func
     }
     return r;
 }
+
+QString PastaDosLogs()
+{
+    const auto& pasta = Link().servicos.pastaLogs;
+    return pasta ? pasta() : QString();
+}

@@ -26,6 +26,9 @@ private:
     void endereco(const QByteArray& q, QByteArray& saida);
 };
 
+// The folder the link writes its communication logs in (empty when it has none).
+QString PastaDosLogs();
+
 // The interpretation file of a log: its name with the last four characters (the
 // extension) replaced by "-Inter.TXT", in the same folder.
 QString NomeInterpretacao(const QString& entrada);

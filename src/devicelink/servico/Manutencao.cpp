@@ -1,5 +1,5 @@
 #include "Manutencao.h"
-#include "PortaDispositivo.h"
+#include "PortaServico.h"
 
 #include "Cadeias.h"
 #include "Conversoes.h"
@@ -24,12 +24,18 @@ constexpr int kPausaExecutadoMs = 1200;
 
 const QString kLocal = QStringLiteral("frmManut, tmComm_Timer");
 
-bool falhaSql(const QSqlQuery& q)
+bool falhaSqlManut(const QSqlQuery& q)
 {
     DefineErro(q.lastError().nativeErrorCode().toInt(), q.lastError().text(), QStringLiteral("Banco de dados"));
     return false;
 }
 }  // namespace
+
+EstadoManut::EstadoManut(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db)
+    : porta_(porta), relogio_(relogio), dialogos_(dialogos), db_(db)
+{
+    porta_.defineParar(false);
+}
 
 QString EstadoManut::linhaEquip(const Equip& e)
 {
@@ -43,7 +49,7 @@ bool EstadoManut::carregaEquipamentos()
     QSqlQuery q(db_);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("SELECT SERIE, REF FROM EQUIP ORDER BY REF, SERIE")))
-        return falhaSql(q);
+        return falhaSqlManut(q);
     while (q.next())
         equips_.append({q.value(0).toString(), q.value(1).toString()});
     return !equips_.isEmpty();
@@ -51,9 +57,9 @@ bool EstadoManut::carregaEquipamentos()
 
 int EstadoManut::indiceSelecionado() const
 {
-    const ContextoLink& l = Link();
+    const SelecaoLink s = porta_.selecao();
     for (int i = 0; i < equips_.size(); ++i)
-        if (equips_[i].ref == l.vgRefSel && equips_[i].serie == l.vgSerieSel)
+        if (equips_[i].ref == s.ref && equips_[i].serie == s.serie)
             return i;
     return -1;
 }
@@ -64,7 +70,7 @@ void EstadoManut::trocaEquip(int indice)
     if (indice < 0 || indice >= equips_.size() || executando_)
         return;
     indiceTroca_ = indice;
-    Link().vgAbortar = true;
+    porta_.defineParar(true);
     bTrocaEquip = true;
 }
 
@@ -77,8 +83,10 @@ void EstadoManut::executa(int bobina)
 void EstadoManut::fecha()
 {
     bFechar = true;
-    Link().vgAbortar = true;
+    porta_.defineParar(true);
 }
+
+void EstadoManut::encerra() { porta_.fecha(); }
 
 void EstadoManut::carregaServicos()
 {
@@ -88,7 +96,7 @@ void EstadoManut::carregaServicos()
     q.prepare(QStringLiteral("SELECT DESCRICAO, ENDER FROM CMD_EQUIP WHERE REF = ? ORDER BY REF, DESCRICAO"));
     q.addBindValue(sRef);
     if (!q.exec()) {
-        falhaSql(q);
+        falhaSqlManut(q);
         TrataErro(kLocal);
         return;
     }
@@ -99,15 +107,16 @@ void EstadoManut::carregaServicos()
 // Steps 2.1-2.9 of an equipment change. False when the window must close (a row is missing).
 bool EstadoManut::trocaAgora(bool& mudou)
 {
-    ContextoLink& l = Link();
-    FechaPorta();
-    l.Wsk().fecha();
-    l.vgAbortar = false;
+    porta_.fecha();
+    porta_.defineParar(false);
     const Equip e = equips_.value(indiceTroca_);
     sSerie = e.serie.trimmed();
     sRef = e.ref.trimmed();
-    l.vgRefSel = sRef;
-    l.vgSerieSel = sSerie;
+    // The selection follows the steps: what a missing row leaves is what was read before it.
+    SelecaoLink s = porta_.selecao();
+    s.ref = sRef;
+    s.serie = sSerie;
+    SelecionaServico(porta_, s);
 
     QSqlQuery q(db_);
     q.setForwardOnly(true);
@@ -116,19 +125,21 @@ bool EstadoManut::trocaAgora(bool& mudou)
     q.addBindValue(sRef);
     q.addBindValue(sSerie);
     if (!q.exec() || !q.next()) {
-        Dialogos::atual().pergunta(TextoRes(kTxtSemLinha).arg(sSerie, sRef), Dialogos::SoOk, Dialogos::Critico,
-                                   TextoRes(kTxtAtencao));
+        dialogos_.pergunta(TextoRes(kTxtSemLinha).arg(sSerie, sRef), Dialogos::SoOk, Dialogos::Critico,
+                           TextoRes(kTxtAtencao));
         return false;
     }
-    l.vgCodEquip = q.value(0).toInt();
-    l.vgMeio = q.value(1).toString();
-    l.vgEnder = q.value(2).toInt();
+    s.codigo = q.value(0).toInt();
+    s.meio = q.value(1).toString();
+    s.ender = q.value(2).toInt();
     const int taxa = NumInt(q.value(3));
-    l.vgIP = q.value(4).toString();
-    l.vgPorta = int(NumLng(q.value(5)));
+    s.ip = q.value(4).toString();
+    s.porta = int(NumLng(q.value(5)));
     localizacao_ = q.value(6).toString();
-    if (l.vgEnder == 0 && l.vgMeio != QLatin1String("A"))
-        Dialogos::atual().pergunta(TextoRes(kTxtSemEndereco1) + sSerie + QStringLiteral(" - ") + sRef +
+    SelecionaServico(porta_, s);
+    meio_ = s.meio;
+    if (s.ender == 0 && s.meio != QLatin1String("A"))
+        dialogos_.pergunta(TextoRes(kTxtSemEndereco1) + sSerie + QStringLiteral(" - ") + sRef +
                                        TextoRes(kTxtSemEndereco2),
                                    Dialogos::SoOk, Dialogos::Critico, TextoRes(kTxtAtencao));
 
@@ -137,119 +148,120 @@ bool EstadoManut::trocaAgora(bool& mudou)
     d.prepare(QStringLiteral("SELECT TIPOEQUIP, VELOC, RELOGIO FROM DET_EQUIP WHERE REF = ?"));
     d.addBindValue(sRef);
     if (!d.exec() || !d.next()) {
-        Dialogos::atual().pergunta(TextoRes(kTxtSemLinha).arg(sSerie, sRef), Dialogos::SoOk, Dialogos::Critico,
-                                   TextoRes(kTxtAtencao));
+        dialogos_.pergunta(TextoRes(kTxtSemLinha).arg(sSerie, sRef), Dialogos::SoOk, Dialogos::Critico,
+                           TextoRes(kTxtAtencao));
         return false;
     }
-    l.vgTipoEquip = d.value(0).toInt();
-    l.vgVelocidade = taxa != 0 ? taxa : NumInt(d.value(1));
+    s.tipoEquip = d.value(0).toInt();
+    s.velocidade = taxa != 0 ? taxa : NumInt(d.value(1));
+    SelecionaServico(porta_, s);
     temRelogio = d.value(2).toInt() != 0;
 
-    painel(QStringLiteral("prot"), TextoRes(kTxtProt) + (l.vgMeio == QLatin1String("S")   ? QStringLiteral("SERIAL")
-                                                          : l.vgMeio == QLatin1String("T") ? QStringLiteral("TCP/IP")
-                                                                                           : QStringLiteral("CENTRAL")));
+    mostra(QStringLiteral("prot"), TextoRes(kTxtProt) + (meio_ == QLatin1String("S")   ? QStringLiteral("SERIAL")
+                                                         : meio_ == QLatin1String("T") ? QStringLiteral("TCP/IP")
+                                                                                       : QStringLiteral("CENTRAL")));
     carregaServicos();
     ++versaoEquip_;
 
-    if (l.vgMeio == QLatin1String("S")) {
-        l.vgPortaSerial = NumInt(LeConfig(QStringLiteral("Comunicação"), QStringLiteral("Serial"), QStringLiteral("2")));
-        if (!Conectar(janela_, true)) {
-            painel(QStringLiteral("stat"), TextoRes(kTxtNaoConectou));
+    if (meio_ == QLatin1String("S")) {
+        // The console's serial line is the one configured (the link's, not the port's).
+        Link().vgPortaSerial =
+            NumInt(LeConfig(QStringLiteral("Comunicação"), QStringLiteral("Serial"), QStringLiteral("2")));
+        if (!porta_.conecta()) {
+            porta_.status(TextoRes(kTxtNaoConectou));
             bTrocaEquip = false;
             return true;
         }
     }
     bRelogioOk = false;
-    painel(QStringLiteral("dhc"), temRelogio ? TextoRes(kTxtDataHora) : QString());
+    mostra(QStringLiteral("dhc"), temRelogio ? TextoRes(kTxtDataHora) : QString());
     iTick = 0;
     bTrocaEquip = false;
-    painel(QStringLiteral("stat"), TextoRes(kTxtConectando) + sSerie + QStringLiteral(" - ") + sRef);
+    porta_.status(TextoRes(kTxtConectando) + sSerie + QStringLiteral(" - ") + sRef);
     GravaSelecao();
     mudou = true;
     return true;
 }
 
-EstadoManut::Fim EstadoManut::tick()
+int EstadoManut::tick()
 {
-    ContextoLink& l = Link();
     // An ending program closes the window.
     if (bFechar || Dialogos::encerramentoPedido())
-        return Fim::Descarrega;
+        return -1;
     bool mudou = false;
     if (bTrocaEquip && !trocaAgora(mudou))
-        return Fim::Descarrega;
+        return -1;
     if (bTrocaEquip)
-        return bFechar ? Fim::Descarrega : Fim::Continua;  // the serial connection failed
+        return proximo();  // the serial connection failed
 
     if (sSerie.trimmed().isEmpty() || sRef.trimmed().isEmpty())
-        return bFechar ? Fim::Descarrega : Fim::Continua;
+        return proximo();
     iTick = iTick % kTicksIdentificacao + 1;
-    Bombeia();
+    porta_.bombeia();
     if (bFechar)
-        return Fim::Descarrega;
-    if (l.vgEnder == 0 && l.vgMeio != QLatin1String("A")) {
-        MostraFalha(janela_);
-        return bFechar ? Fim::Descarrega : Fim::Continua;
+        return -1;
+    const int ender = porta_.enderecoDispositivo();
+    if (ender == 0 && meio_ != QLatin1String("A")) {
+        porta_.mostraFalha();
+        return proximo();
     }
 
     if (iTick == 1) {
-        painel(QStringLiteral("stat"), TextoRes(kTxtLendoId));
+        porta_.status(TextoRes(kTxtLendoId));
         // Up to three identifications while nothing comes; a refusal is an answer.
         RespostaModBus r;
         PoliticaTentativas politica = PoliticaTentativas::Vezes(3);
         politica.pararDepois = true;
-        const FimTentativas fim = Tenta(politica, [&] { return l.abortado() || bFechar; }, [&](int) {
-            r = ComandoModBus(janela_, l.vgEnder, 17, 0, 0);
-            Bombeia();
+        const FimTentativas fim = Tenta(politica, [&] { return porta_.parar() || bFechar; }, [&](int) {
+            r = porta_.troca(PedidoModBus{ender, 17, 0, 0, {}}, false);
+            porta_.bombeia();
             return r.estado != RespostaModBus::Falha ? ResultadoTentativa::Aceita : ResultadoTentativa::Repete;
         });
         if (fim.parado)
-            return bFechar ? Fim::Descarrega : Fim::Continua;
+            return proximo();
         if (r.estado == RespostaModBus::Falha) {
             iTick = 0;
-            MostraFalha(janela_);
-            Dialogos::atual().pergunta(TextoRes(kTxtSemComunicacao), Dialogos::SoOk, Dialogos::Exclamacao,
-                                       TextoRes(kTxtAtencao));
-            return bFechar ? Fim::Descarrega : Fim::Continua;
+            porta_.mostraFalha();
+            dialogos_.pergunta(TextoRes(kTxtSemComunicacao), Dialogos::SoOk, Dialogos::Exclamacao,
+                               TextoRes(kTxtAtencao));
+            return proximo();
         }
         const QString ref = QString::fromLatin1(r.dados.mid(0, 7));
         const QString serie = QString::fromLatin1(r.dados.mid(14, 6));
         if (serie.trimmed() != sSerie || ref.trimmed() != sRef) {
-            Dialogos::atual().pergunta(TextoRes(kTxtNaoCorresponde) + QStringLiteral("\n\nREF: ") + ref +
-                                           QStringLiteral("\nSÉRIE: ") + serie,
-                                       Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(kTxtErroTitulo));
+            dialogos_.pergunta(TextoRes(kTxtNaoCorresponde) + QStringLiteral("\n\nREF: ") + ref +
+                                   QStringLiteral("\nSÉRIE: ") + serie,
+                               Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(kTxtErroTitulo));
             sRef.clear();
             sSerie.clear();
-            return bFechar ? Fim::Descarrega : Fim::Continua;
+            return proximo();
         }
-        painel(QStringLiteral("stat"), TextoRes(kTxtIdConcluida));
+        porta_.status(TextoRes(kTxtIdConcluida));
     }
+    // The port shows the clock it read ("dhc").
     if ((mudou || iTick == kTicksIdentificacao) && temRelogio)
-        bRelogioOk = LeRelogio(janela_);
-    if (bRelogioOk && temRelogio)
-        MostraDataHora(janela_, l.vgDataHoraEquip);
+        bRelogioOk = porta_.leRelogio().has_value();
     if (bExecutar)
         executaComando();
-    return bFechar ? Fim::Descarrega : Fim::Continua;
+    return proximo();
 }
 
 void EstadoManut::executaComando()
 {
-    ContextoLink& l = Link();
     executando_ = true;
-    painel(QStringLiteral("stat"), TextoRes(kTxtExecutando));
-    const RespostaModBus r = ComandoModBus(janela_, l.vgEnder, 5, iBobina, 0, {0xFF00});
-    Bombeia();
+    porta_.status(TextoRes(kTxtExecutando));
+    const RespostaModBus r = porta_.troca(PedidoModBus{porta_.enderecoDispositivo(), 5, iBobina, 0, {0xFF00}}, false);
+    porta_.bombeia();
     if (!bFechar) {
         if (r.estado == RespostaModBus::Falha) {
-            MostraFalha(janela_);
+            porta_.mostraFalha();
         } else if (r.estado == RespostaModBus::Excecao) {
             // The device refused the service: say so, with its code.
-            painel(QStringLiteral("stat"), TextoRes(kTxtRecusado).arg(r.codigoExcecao));
+            porta_.status(TextoRes(kTxtRecusado).arg(r.codigoExcecao));
         } else {
-            painel(QStringLiteral("stat"), TextoRes(kTxtExecutado));
-            Bombeia();
-            PausaLink(kPausaExecutadoMs);
+            porta_.status(TextoRes(kTxtExecutado));
+            porta_.bombeia();
+            porta_.pausa(kPausaExecutadoMs);
         }
     }
     bExecutar = false;

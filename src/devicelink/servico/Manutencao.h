@@ -1,16 +1,26 @@
 #pragma once
 // The maintenance console's work: the equipment list, the services of a model
 // (CMD_EQUIP), and the timer tick that connects, identifies, reads the clock and
-// switches on the coil of a requested service. The window only forwards its events.
-#include "ContextoLink.h"
+// switches on the coil of a requested service. The window only forwards its events and
+// arms its timer with what tick() returns.
+#include "PortaDispositivo.h"
 
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
+
+class Dialogos;
+class Relogio;
 
 class EstadoManut {
 public:
-    EstadoManut(JanelaLink* janela, QSqlDatabase db) : janela_(janela), db_(db) {}
+    static constexpr int kIntervaloMs = 900;
+
+    // Clears the stop request: the console starts with the link free.
+    EstadoManut(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db);
+    // The panels besides "stat" (the port's status): "prot" (the medium) and "dhc".
+    std::function<void(const QString& chave, const QString& texto)> painel;
 
     struct Equip {
         QString serie, ref;
@@ -23,7 +33,7 @@ public:
     // Reads the equipment list (by REF, SERIE); false when there is none.
     bool carregaEquipamentos();
     const QList<Equip>& equipamentos() const { return equips_; }
-    // The line of the selected equipment (vgRefSel/vgSerieSel), -1 when it is not listed.
+    // The line of the equipment the port has selected, -1 when it is not listed.
     int indiceSelecionado() const;
     // The list line: serial left-aligned in 9, " - ", model right-aligned in 9.
     static QString linhaEquip(const Equip& e);
@@ -33,8 +43,10 @@ public:
     void executa(int bobina);
     void fecha();
 
-    enum class Fim { Continua, Descarrega };
-    Fim tick();
+    // One tick: the interval to the next, -1 when the console is to close.
+    int tick();
+    // The console closes: the link's line and socket are closed.
+    void encerra();
 
     // What the window shows.
     const QList<Servico>& servicos() const { return servicos_; }
@@ -56,10 +68,18 @@ private:
     bool trocaAgora(bool& mudou);
     void carregaServicos();
     void executaComando();
-    void painel(const QString& chave, const QString& texto) { janela_->DefinePainel(chave, texto); }
+    void mostra(const QString& chave, const QString& texto)
+    {
+        if (painel)
+            painel(chave, texto);
+    }
+    int proximo() const { return bFechar ? -1 : kIntervaloMs; }
 
-    JanelaLink* janela_;
+    PortaDispositivo& porta_;
+    Relogio& relogio_;
+    Dialogos& dialogos_;
     QSqlDatabase db_;
+    QString meio_;
     QList<Equip> equips_;
     QList<Servico> servicos_;
     QString localizacao_;

@@ -1,13 +1,14 @@
 #include "QualificaGateway.h"
+#include "PortaServico.h"
 #include "platform/Caminhos.h"
 
 #include "Cp1252.h"
 #include "Conversoes.h"
 #include "Dialogos.h"
+#include "Relogio.h"
 #include "TabelasFixas.h"
 #include "Textos.h"
 #include "TextosServico.h"
-#include "modComm.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -25,34 +26,35 @@ constexpr int kTxtNenhum = 9727, kTxtExclusao = 9728, kTxtGerar = 9730, kTxtErro
               kTxtTesteOk = 9757, kTxtExcluir = 9759, kTxtSalvar = 9761, kTxtEmExecucao = 9766,
               kTxtCadastrado = 9779;
 constexpr int kTxtErroCadastro = 20869;
-// The modes of ComandoModBus: 2 is ModBus TCP with its header, whatever the setting.
-constexpr int kModoMbap = 2;
 const QByteArray kTraco(66, '-');
 
 QString e9(const QString& s) { return s.leftJustified(9, QLatin1Char(' '), true); }
 }  // namespace
 
-QualificaGateway::QualificaGateway(JanelaLink* janela, QSqlDatabase db) : janela_(janela), db_(db)
+QualificaGateway::QualificaGateway(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db)
+    : porta_(porta), relogio_(relogio), dialogos_(dialogos), db_(db)
 {
     abreDocumento = [](const QUrl& u) { QDesktopServices::openUrl(u); };
-    agora = [] { return QDateTime::currentDateTime(); };
+    porta_.defineParar(false);
 }
 
-void QualificaGateway::painel(int texto) { janela_->DefinePainel(QStringLiteral("stat"), TextoRes(texto)); }
+void QualificaGateway::painel(int texto) { porta_.status(TextoRes(texto)); }
 
 void QualificaGateway::ocupado()
 {
     painel(kTxtOcupado);
-    PausaLink(pausaOcupadoMs);
+    porta_.pausa(pausaOcupadoMs);
 }
 
-bool QualificaGateway::parado() const { return bFechar || Link().abortado(); }
+bool QualificaGateway::parado() const { return bFechar || porta_.parar(); }
 
 void QualificaGateway::fecha()
 {
     bFechar = true;
-    Link().vgAbortar = true;
+    porta_.defineParar(true);
 }
+
+void QualificaGateway::encerra() { porta_.renovaConexao(); }
 
 bool QualificaGateway::EncheLista()
 {
@@ -91,10 +93,10 @@ void QualificaGateway::pedeComando(int indice)
     if (iComando < 0)
         iComando = indice;
     else
-        Dialogos::atual().pergunta(TextoRes(kTxtEmExecucao), Dialogos::SoOk, Dialogos::Critico, TextoRes(kTxtAtencao));
+        dialogos_.pergunta(TextoRes(kTxtEmExecucao), Dialogos::SoOk, Dialogos::Critico, TextoRes(kTxtAtencao));
 }
 
-QualificaGateway::Fim QualificaGateway::tick()
+int QualificaGateway::tick()
 {
     // An ending program closes the window: a test or a list in progress stops (parado).
     if (Dialogos::encerramentoPedido())
@@ -108,7 +110,7 @@ QualificaGateway::Fim QualificaGateway::tick()
         }
         iComando = -1;
     }
-    return bFechar || Dialogos::encerramentoPedido() ? Fim::Descarrega : Fim::Continua;
+    return bFechar || Dialogos::encerramentoPedido() ? -1 : kIntervaloMs;
 }
 
 bool QualificaGateway::alvos(QList<Alvo>& r)
@@ -118,7 +120,7 @@ bool QualificaGateway::alvos(QList<Alvo>& r)
         bool ok = false;
         const int porta = portaExterna.trimmed().toInt(&ok);
         if (!ok || porta < 1 || porta > 65535) {
-            Dialogos::atual().pergunta(TextoRes(kTxtPortaInvalida), Dialogos::SoOk, Dialogos::Exclamacao,
+            dialogos_.pergunta(TextoRes(kTxtPortaInvalida), Dialogos::SoOk, Dialogos::Exclamacao,
                                        TextoRes(kTxtAtencao));
             return false;
         }
@@ -129,7 +131,7 @@ bool QualificaGateway::alvos(QList<Alvo>& r)
         if (gateways[i].marcado)
             r.append({i, gateways[i].ip, gateways[i].porta});
     if (r.isEmpty()) {
-        Dialogos::atual().pergunta(TextoRes(kTxtNenhum), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(kTxtExclusao));
+        dialogos_.pergunta(TextoRes(kTxtNenhum), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(kTxtExclusao));
         return false;
     }
     return true;
@@ -138,14 +140,21 @@ bool QualificaGateway::alvos(QList<Alvo>& r)
 RespostaModBus QualificaGateway::pede(const Alvo& a, int unidade, int funcao, long inicio, long quantidade,
                                       const QList<long>& valores)
 {
-    ContextoLink& l = Link();
-    l.vgMeio = QStringLiteral("T");
-    if (l.vgIP != a.ip || l.vgPorta != a.porta) {
-        l.Wsk().fecha();
-        l.vgIP = a.ip;
-        l.vgPorta = a.porta;
+    // The gateway's end point over TCP; another end point opens a new connection.
+    SelecaoLink s = porta_.selecao();
+    const bool outro = s.ip != a.ip || s.porta != a.porta;
+    if (outro)
+        porta_.renovaConexao();
+    if (outro || s.meio != QLatin1String("T")) {
+        s.meio = QStringLiteral("T");
+        s.ip = a.ip;
+        s.porta = a.porta;
+        SelecionaServico(porta_, s);
     }
-    return ComandoModBus(janela_, unidade, funcao, inicio, quantidade, valores, false, false, kModoMbap);
+    ExtrasServico::ModoTroca mbap;
+    mbap.mbap = true;
+    const ModoTrocaServico modo(porta_, mbap);
+    return porta_.troca(PedidoModBus{unidade, funcao, inicio, quantidade, valores}, false);
 }
 
 void QualificaGateway::TestaIPs()
@@ -164,13 +173,13 @@ void QualificaGateway::TestaIPs()
             falhou = true;
             if (a.indice < 0) {
                 sDescExterno.clear();
-                Dialogos::atual().pergunta(QStringLiteral("IP ") + a.ip + QStringLiteral(" - Porta ") +
+                dialogos_.pergunta(QStringLiteral("IP ") + a.ip + QStringLiteral(" - Porta ") +
                                                QString::number(a.porta) + TextoRes(kTxtNaoAlcancado),
                                            Dialogos::SoOk, Dialogos::Critico, TextoRes(kTxtAtencao));
             } else {
                 gateways[a.indice].resultado = QStringLiteral(" - Falha");
             }
-            MostraFalha(janela_);
+            porta_.mostraFalha();
         } else if (r.estado == RespostaModBus::Excecao) {
             falhou = true;
             ocupado();
@@ -195,7 +204,7 @@ void QualificaGateway::ResetaLista()
     QList<Alvo> lista;
     if (!alvos(lista))
         return;
-    if (Dialogos::atual().pergunta(TextoRes(kTxtDemorada), Dialogos::SimNao, Dialogos::Pergunta, TextoRes(kTxtAtencao),
+    if (dialogos_.pergunta(TextoRes(kTxtDemorada), Dialogos::SimNao, Dialogos::Pergunta, TextoRes(kTxtAtencao),
                                    Dialogos::Nenhuma, Dialogos::Nao) != Dialogos::Sim)
         return;
     botoesHabilitados = false;
@@ -208,7 +217,7 @@ void QualificaGateway::ResetaLista()
         if (bFechar)
             break;
         if (r.estado == RespostaModBus::Falha)
-            MostraFalha(janela_);
+            porta_.mostraFalha();
         else if (r.estado == RespostaModBus::Excecao)
             ocupado();
         painel(kTxtSolicitacaoOk);
@@ -222,18 +231,18 @@ void QualificaGateway::ResetaLista()
                 botoesHabilitados = true;
                 return;
             }
-            PausaLink(pausaLeituraMs);
+            porta_.pausa(pausaLeituraMs);
             if (r.estado == RespostaModBus::Falha) {
-                MostraFalha(janela_);
+                porta_.mostraFalha();
             } else if (r.estado == RespostaModBus::Excecao) {
-                PausaLink(pausaOcupadoCicloMs);
+                porta_.pausa(pausaOcupadoCicloMs);
                 ocupado();
                 ciclo = true;
             } else if (r.dados.size() >= 2 && ((quint8(r.dados[0]) << 8) | quint8(r.dados[1])) == 255) {
                 ciclo = true;
             }
             painel(kTxtAguardandoKm);
-            PausaLink(pausaCicloMs);
+            porta_.pausa(pausaCicloMs);
             if (parado()) {
                 botoesHabilitados = true;
                 return;
@@ -241,8 +250,7 @@ void QualificaGateway::ResetaLista()
         }
         if (!ciclo) {
             painel(kTxtReconstrucaoOk);
-            if (Link().servicos.bip)
-                Link().servicos.bip();
+            BipServico(porta_);
         }
     }
     botoesHabilitados = true;
@@ -270,7 +278,7 @@ void QualificaGateway::GeraLista()
         nome += QStringLiteral(".TXT");
     QFile f(nome);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        Dialogos::atual().pergunta(TextoRes(kTxtErroArquivo) + nome + QStringLiteral("'."), Dialogos::SoOk,
+        dialogos_.pergunta(TextoRes(kTxtErroArquivo) + nome + QStringLiteral("'."), Dialogos::SoOk,
                                    Dialogos::Critico, TextoRes(kTxtAtencao));
         botoesHabilitados = true;
         return;
@@ -280,10 +288,10 @@ void QualificaGateway::GeraLista()
         linha(TextoRes(kTxtErroLeitura));
         linha(QString::fromLatin1(kTraco));
         linha({});
-        MostraFalha(janela_);
+        porta_.mostraFalha();
     };
     linha({});
-    linha(TextoRes(kTxtTituloLista) + agora().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
+    linha(TextoRes(kTxtTituloLista) + relogio_.agora().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
     linha(QString::fromLatin1(kTraco));
     linha({});
     if (bExterno)
@@ -400,12 +408,12 @@ void QualificaGateway::GeraLista()
         abreDocumento(QUrl::fromLocalFile(nome));
     encontrados_ = achados;
     if (!achados.isEmpty() &&
-        Dialogos::atual().pergunta(TextoRes(kTxtCadastrar), Dialogos::SimNao, Dialogos::Pergunta,
+        dialogos_.pergunta(TextoRes(kTxtCadastrar), Dialogos::SimNao, Dialogos::Pergunta,
                                    TextoRes(kTxtAtencao), Dialogos::Nenhuma, Dialogos::Nao) == Dialogos::Sim &&
         registra(achados)) {
         for (const Dispositivo& d : achados)
             if (!d.serie.isEmpty())
-                Dialogos::atual().pergunta(TextoRes(kTxtCadastrado) + QStringLiteral("\n") + d.ref +
+                dialogos_.pergunta(TextoRes(kTxtCadastrado) + QStringLiteral("\n") + d.ref +
                                                QStringLiteral(" - ") + d.serie,
                                            Dialogos::SoOk, Dialogos::SemIcone, TextoRes(kTxtAtencao));
     }
@@ -472,7 +480,7 @@ bool QualificaGateway::registra(const QList<Dispositivo>& dispositivos)
         erro = QString::fromStdString(e.what());
     }
     db.rollback();
-    Dialogos::atual().pergunta(TextoRes(kTxtErroCadastro) + QStringLiteral("\n") + erro, Dialogos::SoOk,
+    dialogos_.pergunta(TextoRes(kTxtErroCadastro) + QStringLiteral("\n") + erro, Dialogos::SoOk,
                                Dialogos::Critico, TextoRes(kTxtAtencao));
     return false;
 }
@@ -483,7 +491,7 @@ void QualificaGateway::Remove()
     for (const Gateway& g : gateways)
         if (g.marcado)
             series << g.serie.trimmed();
-    Dialogos& d = Dialogos::atual();
+    Dialogos& d = dialogos_;
     if (series.isEmpty()) {
         d.pergunta(TextoRes(kTxtNenhum), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(kTxtExclusao));
         return;

@@ -2,7 +2,7 @@
 // The gateways recorded in TBGATEWAY (or one reached through an external address):
 // test them, have them rebuild their device lists, write the list of the devices behind
 // them and register those devices as ModBus TCP equipment.
-#include "modComm.h"
+#include "PortaDispositivo.h"
 
 #include <QDateTime>
 #include <QList>
@@ -11,11 +11,16 @@
 #include <QUrl>
 #include <functional>
 
+class Dialogos;
+class Relogio;
+
 class QualificaGateway {
 public:
     static constexpr int kUnidade = 250;
+    static constexpr int kIntervaloMs = 1000;
 
-    QualificaGateway(JanelaLink* janela, QSqlDatabase db);
+    // Clears the stop request: the window starts with the link free.
+    QualificaGateway(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db);
 
     struct Gateway {
         QString serie, descricao, ip, ipExterno;
@@ -35,7 +40,6 @@ public:
     std::function<QString(const QString&, const QString&, const QString&)> escolheArquivo;
     // Opens the written list for reading (the desktop's text viewer).
     std::function<void(const QUrl&)> abreDocumento;
-    std::function<QDateTime()> agora;
     int pausaOcupadoMs = 1700, pausaLeituraMs = 300, pausaCicloMs = 2300, pausaOcupadoCicloMs = 600;
 
     QList<Gateway> gateways;
@@ -51,9 +55,14 @@ public:
     QString linhaLista(int i) const;
     // A button asks for a command; refused (with the box) while one is queued or running.
     void pedeComando(int indice);
-    enum class Fim { Continua, Descarrega };
-    Fim tick();
+    // One tick: the queued command; the interval to the next, -1 when the window is to close.
+    int tick();
+    // Fechar: the exchange under way stops and the next tick closes.
     void fecha();
+    // The control box: the next tick closes.
+    void pedeFechar() { bFechar = true; }
+    // The window closes: the socket is closed.
+    void encerra();
 
     void TestaIPs();
     void ResetaLista();
@@ -79,7 +88,9 @@ private:
                         const QList<long>& valores = {});
     bool parado() const;
 
-    JanelaLink* janela_;
+    PortaDispositivo& porta_;
+    Relogio& relogio_;
+    Dialogos& dialogos_;
     QSqlDatabase db_;
     QList<Dispositivo> encontrados_;
 };

@@ -2,9 +2,9 @@
 
 #include "Banco.h"
 #include "Dialogos.h"
+#include "Relogio.h"
 #include "Textos.h"
 #include "TextosServico.h"
-#include "modComm.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -20,7 +20,9 @@ constexpr int kTxtTituloGateway = 9780, kTxtProgramacao = 4920, kTxtExterno = 97
               kTxtMascara = 9783, kTxtReceber = 5145, kTxtEnviar = 5140, kTxtAviso = 9786, kTxtConecte = 9801;
 }
 
-frmGateway::frmGateway(QWidget* principal) : JanelaServico(principal), m_cfg(this, modData::vgConexao())
+frmGateway::frmGateway(QWidget* principal)
+    : JanelaServico(principal), m_porta(this),
+      m_cfg(m_porta, Relogio::atual(), Dialogos::atual(), modData::vgConexao())
 {
     setObjectName(QStringLiteral("frmGateway"));
     setWindowTitle(TextoRes(kTxtTituloGateway));
@@ -73,13 +75,12 @@ frmGateway::frmGateway(QWidget* principal) : JanelaServico(principal), m_cfg(thi
     v->addLayout(b);
     v->addWidget(sBar());
     DefinePainel(QStringLiteral("stat"), TextoRes(kTxtStatus));
-    Link().vgAbortar = false;
 
     m_cfg.foco = [this](int i) {
         if (QLineEdit* e = EdBox(i))
             e->setFocus();
     };
-    m_tmComm.setInterval(1000);
+    m_tmComm.setInterval(ConfigGateway::kIntervaloMs);
     m_tmComm.setSingleShot(true);
     connect(&m_tmComm, &QTimer::timeout, this, &frmGateway::tmComm_Timer);
     connect(m_botReceber, &QPushButton::clicked, this, [this] {
@@ -98,7 +99,7 @@ frmGateway::frmGateway(QWidget* principal) : JanelaServico(principal), m_cfg(thi
     connect(m_ckExterno, &QCheckBox::toggled, this, [this] { HabilitaProgramacao(m_ed[0]->isEnabled()); });
 }
 
-frmGateway::~frmGateway() { Link().Wsk().fecha(); }
+frmGateway::~frmGateway() { m_cfg.encerra(); }
 
 QLineEdit* frmGateway::EdBox(int i) const
 {
@@ -110,7 +111,7 @@ QLineEdit* frmGateway::EdBox(int i) const
 void frmGateway::reject()
 {
     // The control box asks for the close; the next tick closes.
-    m_cfg.bFechar = true;
+    m_cfg.pedeFechar();
     if (!m_tmComm.isActive())
         m_tmComm.start();
 }
@@ -166,15 +167,15 @@ void frmGateway::tmComm_Timer()
 {
     m_tmComm.stop();
     daTela();
-    const ConfigGateway::Fim f = m_cfg.tick();
+    const int proximo = m_cfg.tick();
     paraTela();
-    if (f == ConfigGateway::Fim::Descarrega) {
+    if (proximo < 0) {
         if (!m_descarregado) {
             m_descarregado = true;
-            Link().Wsk().fecha();
+            m_cfg.encerra();
             done(QDialog::Accepted);
         }
     } else {
-        m_tmComm.start();
+        m_tmComm.start(proximo);
     }
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Network settings of a KM5600T gateway: a thin view over ConfigGateway, whose tick its
-// timer runs every second.
+// single-shot timer runs (every second).
 #include "ConfigGateway.h"
 #include "JanelaServico.h"
+#include "PortaServico.h"
 
 #include <QTimer>
 
@@ -35,6 +36,7 @@ private:
     void HabilitaProgramacao(bool b);
     void paraTela();
     void daTela();
+    PortaServico m_porta;
     ConfigGateway m_cfg;
     QTimer m_tmComm;
     bool m_primeiraVez = true;

@@ -1,10 +1,11 @@
 #include "frmInstRa.h"
 
 #include "Banco.h"
+#include "Dialogos.h"
+#include "Relogio.h"
 #include "Textos.h"
 #include "TextosServico.h"
 #include "gGrid.h"
-#include "modComm.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -20,7 +21,8 @@ constexpr int kTxtTituloInstRa = 6811, kTxtKeep = 276, kTxtExec = 4080, kTxtList
               kTxtColunaSerie = 3108, kTxtComunicacao = 22;
 }
 
-frmInstRa::frmInstRa(QWidget* principal) : JanelaServico(principal), m_inst(this)
+frmInstRa::frmInstRa(QWidget* principal)
+    : JanelaServico(principal), m_porta(this), m_inst(m_porta, Relogio::atual(), Dialogos::atual())
 {
     setObjectName(QStringLiteral("frmInstRa"));
     setWindowTitle(TextoRes(kTxtTituloInstRa));
@@ -60,7 +62,6 @@ frmInstRa::frmInstRa(QWidget* principal) : JanelaServico(principal), m_inst(this
     v->addWidget(m_grid, 1);
     v->addWidget(sBar());
     DefinePainel(QStringLiteral("stat"), TextoRes(kTxtStatus));
-    Link().vgAbortar = false;
     montaGrade();
 
     auto roda = [this](auto f) {

@@ -3,6 +3,7 @@
 // list in a gGrid.
 #include "InstalaRedeAtiva.h"
 #include "JanelaServico.h"
+#include "PortaServico.h"
 
 class QComboBox;
 class QLabel;
@@ -22,6 +23,7 @@ public:
     QPushButton* botKeep() const { return m_botKeep; }
     QPushButton* botExec() const { return m_botExec; }
     QPushButton* botListagem() const { return m_botListagem; }
+    QPushButton* botFechar() const { return m_botCancelar; }
     gGrid* gridEquips() const { return m_grid; }
     QLabel* lbGrade() const { return m_lbGrade; }
 
@@ -31,6 +33,7 @@ protected:
 private:
     void HabilitaControles(bool b);
     void montaGrade();
+    PortaServico m_porta;
     InstalaRedeAtiva m_inst;
     bool m_primeiraVez = true;
     QComboBox* m_cbRede;

@@ -4,7 +4,6 @@
 #include "InterpretaMlog.h"
 #include "Textos.h"
 #include "TextosServico.h"
-#include "modComm.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -76,8 +75,7 @@ void frmIntMlog::defineArquivo(const QString& caminho)
 void frmIntMlog::botSqlMlog_Click()
 {
     // The logs are where the link writes them.
-    const auto& pasta = Link().servicos.pastaLogs;
-    QString nome = escolheArquivo(QStringLiteral("Arquivo MLOG"), pasta ? pasta() : QString(),
+    QString nome = escolheArquivo(QStringLiteral("Arquivo MLOG"), PastaDosLogs(),
                                   QStringLiteral("Arquivos MLOG (*.TXT *.txt)"));
     if (nome.isEmpty())
         return;

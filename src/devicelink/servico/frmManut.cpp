@@ -2,10 +2,10 @@
 
 #include "Banco.h"
 #include "Dialogos.h"
+#include "Relogio.h"
 #include "Textos.h"
 #include "TextosServico.h"
 #include "TrataErro.h"
-#include "modComm.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -20,7 +20,9 @@ constexpr int kTxtTituloManut = 4070, kTxtServico = 4075, kTxtExecutar = 4080, k
               kTxtSerie = 1420, kTxtSemEquip = 330;
 }
 
-frmManut::frmManut(QWidget* principal) : JanelaServico(principal), m_estado(this, modData::vgConexao())
+frmManut::frmManut(QWidget* principal)
+    : JanelaServico(principal), m_porta(this),
+      m_estado(m_porta, Relogio::atual(), Dialogos::atual(), modData::vgConexao())
 {
     setObjectName(QStringLiteral("frmManut"));
     setWindowTitle(TextoRes(kTxtTituloManut));
@@ -50,9 +52,9 @@ frmManut::frmManut(QWidget* principal) : JanelaServico(principal), m_estado(this
     v->addLayout(b);
     v->addWidget(sBar());
     DefinePainel(QStringLiteral("stat"), TextoRes(kTxtStatus));
-    Link().vgAbortar = false;
+    m_estado.painel = [this](const QString& chave, const QString& texto) { DefinePainel(chave, texto); };
 
-    m_tmComm.setInterval(900);
+    m_tmComm.setInterval(EstadoManut::kIntervaloMs);
     m_tmComm.setSingleShot(true);
     connect(&m_tmComm, &QTimer::timeout, this, &frmManut::tmComm_Timer);
     connect(m_cbEquip, &QComboBox::activated, this, [this](int i) { m_estado.trocaEquip(i); });
@@ -69,11 +71,7 @@ frmManut::frmManut(QWidget* principal) : JanelaServico(principal), m_estado(this
     });
 }
 
-frmManut::~frmManut()
-{
-    FechaPorta();
-    Link().Wsk().fecha();
-}
+frmManut::~frmManut() { m_estado.encerra(); }
 
 void frmManut::reject() {}  // no control box: only Fechar
 
@@ -115,15 +113,15 @@ void frmManut::mostraEquipamento()
 void frmManut::tmComm_Timer()
 {
     m_tmComm.stop();
-    const EstadoManut::Fim f = m_estado.tick();
+    const int proximo = m_estado.tick();
     if (m_versaoVista != m_estado.versaoEquip())
         mostraEquipamento();
     // The tick never leaves the console without its timer: whatever ended it (an error
     // report answered Abort included), the next tick still honours Fechar.
-    if (f == EstadoManut::Fim::Descarrega)
+    if (proximo < 0)
         descarrega();
     else
-        m_tmComm.start();
+        m_tmComm.start(proximo);
 }
 
 void frmManut::descarrega()
@@ -132,7 +130,6 @@ void frmManut::descarrega()
         return;
     m_descarregado = true;
     m_tmComm.stop();
-    FechaPorta();
-    Link().Wsk().fecha();
+    m_estado.encerra();
     done(QDialog::Accepted);
 }

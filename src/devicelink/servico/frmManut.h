@@ -1,9 +1,10 @@
 #pragma once
 // The maintenance console: pick a registered device, see it identified and its clock,
 // switch on one of its model's maintenance services. A thin view over EstadoManut,
-// whose tick its timer runs every 900 ms.
+// whose tick its single-shot timer runs (every 900 ms).
 #include "JanelaServico.h"
 #include "Manutencao.h"
+#include "PortaServico.h"
 
 #include <QTimer>
 
@@ -33,6 +34,7 @@ protected:
 private:
     void mostraEquipamento();
     void descarrega();
+    PortaServico m_porta;
     EstadoManut m_estado;
     QTimer m_tmComm;
     bool m_primeiraVez = true;

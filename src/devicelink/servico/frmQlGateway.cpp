@@ -3,9 +3,10 @@
 #include "Banco.h"
 #include "Configuracao.h"
 #include "Conversoes.h"
+#include "Dialogos.h"
+#include "Relogio.h"
 #include "Textos.h"
 #include "TextosServico.h"
-#include "modComm.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -22,7 +23,9 @@ constexpr int kTxtTituloQlGateway = 9718, kTxtUsarExterno = 9719, kTxtRegistrado
 constexpr int kTxtComandos[3] = {9722, 9720, 9721};
 }  // namespace
 
-frmQlGateway::frmQlGateway(QWidget* principal) : JanelaServico(principal), m_q(this, modData::vgConexao())
+frmQlGateway::frmQlGateway(QWidget* principal)
+    : JanelaServico(principal), m_porta(this),
+      m_q(m_porta, Relogio::atual(), Dialogos::atual(), modData::vgConexao())
 {
     setObjectName(QStringLiteral("frmQlGateway"));
     setWindowTitle(TextoRes(kTxtTituloQlGateway));
@@ -61,13 +64,12 @@ frmQlGateway::frmQlGateway(QWidget* principal) : JanelaServico(principal), m_q(t
     m_edExterno->setText(LeConfig(kSecaoGateway, QStringLiteral("IP"), QStringLiteral("10.0.0.200")));
     m_edPorta->setText(
         QString::number(NumLng(LeConfig(kSecaoGateway, QStringLiteral("PORTA"), QStringLiteral("502")))));
-    Link().vgAbortar = false;
     DefinePainel(QStringLiteral("stat"), TextoRes(kTxtStatus));
     m_q.escolheArquivo = [this](const QString& titulo, const QString& pasta, const QString& filtro) {
         return QFileDialog::getSaveFileName(this, titulo, pasta, filtro);
     };
 
-    m_tmComm.setInterval(1000);
+    m_tmComm.setInterval(QualificaGateway::kIntervaloMs);
     m_tmComm.setSingleShot(true);
     connect(&m_tmComm, &QTimer::timeout, this, &frmQlGateway::tmComm_Timer);
     connect(m_ckExterno, &QCheckBox::toggled, this, [this](bool b) {
@@ -90,12 +92,12 @@ frmQlGateway::~frmQlGateway()
 {
     GravaConfig(kSecaoGateway, QStringLiteral("IP"), m_edExterno->text());
     GravaConfig(kSecaoGateway, QStringLiteral("PORTA"), m_edPorta->text());
-    Link().Wsk().fecha();
+    m_q.encerra();
 }
 
 void frmQlGateway::reject()
 {
-    m_q.bFechar = true;
+    m_q.pedeFechar();
     if (!m_tmComm.isActive())
         m_tmComm.start();
 }
@@ -158,15 +160,15 @@ void frmQlGateway::tmComm_Timer()
     daTela();
     if (m_q.iComando >= 0)
         HabilitaBotoes(false);
-    const QualificaGateway::Fim f = m_q.tick();
+    const int proximo = m_q.tick();
     paraTela();
-    if (f == QualificaGateway::Fim::Descarrega) {
+    if (proximo < 0) {
         if (!m_descarregado) {
             m_descarregado = true;
-            Link().Wsk().fecha();
+            m_q.encerra();
             done(QDialog::Accepted);
         }
     } else {
-        m_tmComm.start();
+        m_tmComm.start(proximo);
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Qualification of the recorded gateways: a thin view over QualificaGateway, whose
-// queued command its timer runs.
+// queued command its single-shot timer runs.
 #include "JanelaServico.h"
+#include "PortaServico.h"
 #include "QualificaGateway.h"
 
 #include <QTimer>
@@ -35,6 +36,7 @@ private:
     void HabilitaBotoes(bool b);
     void daTela();
     void paraTela();
+    PortaServico m_porta;
     QualificaGateway m_q;
     QTimer m_tmComm;
     bool m_primeiraVez = true;

@@ -5,9 +5,12 @@
 #include "BancoTeste.h"
 #include "ConfigGateway.h"
 #include "Configuracao.h"
+#include "DispositivoFalso.h"
 #include "GatewaySimulado.h"
 #include "LinkFixture.h"
 #include "PeloMenu.h"
+#include "PortaServico.h"
+#include "Relogio.h"
 #include "Globais.h"
 #include "Principal.h"
 #include "Textos.h"
@@ -53,8 +56,9 @@ class GatewayValida : public ::testing::TestWithParam<CasoValidacao> {};
 
 TEST_P(GatewayValida, Campos)
 {
-    JanelaLinkMemoria j;
-    ConfigGateway g(&j, QSqlDatabase());
+    DispositivoFalso porta;
+    DialogosRoteiro dialogos;
+    ConfigGateway g(porta, Relogio::atual(), dialogos, QSqlDatabase());
     for (int i = 0; i < 13; ++i)
         g.campo[i] = kCampos[i];
     g.campo[GetParam().campo] = QString::fromLatin1(GetParam().valor);
@@ -94,7 +98,7 @@ protected:
         ASSERT_TRUE(tcp.escuta());
         portaNova = portaLivre();
         ASSERT_NE(portaNova, 0);
-        cfg = std::make_unique<ConfigGateway>(&janela, modData::vgConexao());
+        cfg = std::make_unique<ConfigGateway>(porta, Relogio::atual(), *dialogos, modData::vgConexao());
         // Never the factory address: only the simulated gateway, old and new.
         cfg->candidatos = [this] {
             return QList<EnderecoGateway>{{"127.0.0.1", tcp.porta()}};
@@ -148,6 +152,7 @@ protected:
     quint16 portaNova = 0;
     std::unique_ptr<DialogosRoteiro> dialogos;
     std::unique_ptr<BancoTeste> banco;
+    PortaServico porta{&janela};
     std::unique_ptr<ConfigGateway> cfg;
 };
 
@@ -221,6 +226,27 @@ TEST_F(Gateway, MudaDeEnderecoAntesDoRegistro9)
     EXPECT_EQ(linhasGateway(), 1);
     EXPECT_EQ(Link().vgPorta, portaNova);
     EXPECT_EQ(LeConfig("GATEWAY", "PORTA"), QString::number(portaNova));
+    // It moved once, before register 7: coil 0 found it at its new port already.
+    EXPECT_EQ(gw.portaMudancas, 1);
+    for (const auto& m : dialogos->mostradas())
+        EXPECT_FALSE(m.texto.startsWith(TextoRes(20864))) << m.texto.toStdString();
+}
+
+// A search past an address where nobody listens: the probe there goes quietly (no beep);
+// the gateway found at the next one beeps once, with its MAC.
+TEST_F(Gateway, BuscaSemBipOndeNinguemEscuta)
+{
+    const quint16 vazia = portaLivre();
+    ASSERT_NE(vazia, 0);
+    cfg->candidatos = [&] {
+        return QList<EnderecoGateway>{{"127.0.0.1", vazia}, {"127.0.0.1", tcp.porta()}};
+    };
+    cfg->bBuscar = true;
+    cfg->tick();
+    ASSERT_TRUE(cfg->bDetectado);
+    EXPECT_EQ(cfg->sMac, "00-1A-2B-3C-4D-5E");
+    EXPECT_EQ(bips, 1);
+    EXPECT_EQ(Link().vgPorta, tcp.porta());
 }
 
 TEST_F(Gateway, SemConfirmacaoNadaEnviado)

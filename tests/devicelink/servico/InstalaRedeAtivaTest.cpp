@@ -6,6 +6,9 @@
 #include "BancoTeste.h"
 #include "InstalaRedeAtiva.h"
 #include "LinkFixture.h"
+#include "PeloMenu.h"
+#include "PortaServico.h"
+#include "Relogio.h"
 #include "Textos.h"
 #include "frmInstRa.h"
 #include "gGrid.h"
@@ -42,6 +45,7 @@ protected:
     }
     ServidorAtivoFalso servidor;
     std::unique_ptr<DialogosRoteiro> dialogos;
+    PortaServico porta{&janela};
 };
 
 struct CasoResultado {
@@ -62,7 +66,7 @@ TEST_P(RedeAtivaResultados, StatusECaixa)
         responde(c.resposta);
     else
         Link().vgPortaAtivo = 1;  // nobody listens there
-    InstalaRedeAtiva i(&janela);
+    InstalaRedeAtiva i(porta, Relogio::atual(), *dialogos);
     QString a = "0", z = "247";
     const QString rede = "NET01";
     const bool enviou = c.comando == 'K' ? i.verifica(rede) : c.comando == 'A' ? i.executa(rede, a, z) : i.lista(rede);
@@ -91,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RedeAtiva, Faixa)
 {
-    InstalaRedeAtiva i(&janela);
+    InstalaRedeAtiva i(porta, Relogio::atual(), *dialogos);
     QString a = "10", z = "9";
     EXPECT_FALSE(i.executa("NET01", a, z));
     ASSERT_EQ(dialogos->mostradas().size(), 1);
@@ -109,7 +113,7 @@ TEST_F(RedeAtiva, Faixa)
 
 TEST_F(RedeAtiva, RedeVaziaRecusada)
 {
-    InstalaRedeAtiva i(&janela);
+    InstalaRedeAtiva i(porta, Relogio::atual(), *dialogos);
     EXPECT_FALSE(i.verifica(""));
     EXPECT_FALSE(i.lista(""));
     EXPECT_TRUE(servidor.comandos.isEmpty());
@@ -154,6 +158,57 @@ TEST_F(RedeAtiva, JanelaMostraALista)
 void RegistraJanelasServico();
 
 namespace {
+
+void DigitaRede(QWidget* caixa, const QString& texto)
+{
+    caixa->setFocus();
+    if (auto* e = qobject_cast<QLineEdit*>(caixa))
+        e->selectAll();
+    QTest::keyClicks(caixa, texto);
+}
+
+// Serviço › Instalação Rede Ativa from the real main window on a new database (no network
+// registered yet): the network and the address range typed, Executar orders the search of
+// that range from the active server, Listagem shows the devices the server knows there.
+TEST_F(RedeAtiva, PeloMenuInstalaEListaARedeDigitada)
+{
+    BancoTeste banco;
+    ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
+    servidor.resposta = [](const QString& letra, const QByteArray&) -> QByteArray {
+        if (letra == QLatin1String("A"))
+            return "@BKNET07";
+        if (letra == QLatin1String("R"))
+            return "@RKNET07KM4300T|123456|7|01/02/2025 10:30#";
+        return {};
+    };
+    RegistraJanelasServico();
+    Principal p;
+    p.servicos.configuracoes = [] {};
+    p.HabilitaMenus();
+    PeloMenu<frmInstRa>(p, "mnuInstRA", [&](frmInstRa* f) {
+        EXPECT_EQ(f->cbRede()->count(), 0);
+        DigitaRede(f->cbRede()->lineEdit(), QStringLiteral("NET07"));
+        DigitaRede(f->EdBox(0), QStringLiteral("5"));
+        DigitaRede(f->EdBox(1), QStringLiteral("9x"));
+        f->botExec()->click();
+        ASSERT_FALSE(servidor.comandos.isEmpty());
+        EXPECT_EQ(servidor.comandos.last(), "@A" + QByteArray("NET07").leftJustified(32, ' ') + "005009#");
+        EXPECT_EQ(f->Painel("stat"), TextoRes(4130));
+        ASSERT_FALSE(dialogos->mostradas().isEmpty());
+        EXPECT_EQ(dialogos->mostradas().last().texto, TextoRes(311));
+        EXPECT_EQ(f->EdBox(0)->text(), QStringLiteral("005"));
+        EXPECT_TRUE(f->botExec()->isEnabled());
+
+        f->botListagem()->click();
+        EXPECT_EQ(f->lbGrade()->text(), TextoRes(328) + "NET07:");
+        EXPECT_TRUE(f->gridEquips()->isVisible());
+        ASSERT_EQ(f->instala().listagem().linhas.size(), 1);
+        EXPECT_EQ(f->instala().listagem().linhas[0].serie, QStringLiteral("123456"));
+        EXPECT_EQ(f->instala().listagem().linhas[0].ender, 7);
+        f->botFechar()->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); }, 10000));
+    });
+}
 
 // Each window is built by the name the "Serviço" menu opens, the interpreter's entry
 // shown only with "/INTER".

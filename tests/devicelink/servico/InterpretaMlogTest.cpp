@@ -6,12 +6,18 @@
 #include "Dialogos.h"
 #include "InterpretaMlog.h"
 #include "LinkFixture.h"
+#include "PeloMenu.h"
 #include "frmIntMlog.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+void RegistraJanelasServico();
 
 namespace {
 
@@ -235,6 +241,54 @@ TEST_F(InterpretaArquivoGrande, Janela)
     EXPECT_EQ(w.lbStatus()->text(), "Processo terminado.");
     EXPECT_TRUE(w.botProcessar()->isEnabled());
     EXPECT_TRUE(QFileInfo::exists(NomeInterpretacao(nome)));
+}
+
+// Serviço › Interpretar MLOG from the real main window started with "/INTER": the open
+// dialog starts in the link's log folder, the log picked there is interpreted beside it.
+TEST_F(InterpretaArquivoGrande, PeloMenuNoModoInter)
+{
+    DialogosRoteiro d(true);
+    d.defineSemRoteiro(Dialogos::Ok);
+    const QString nome = escreve(40);
+    ServicosLink& s = Link().servicos;
+    const auto pastaAntes = s.pastaLogs;
+    s.pastaLogs = [this] { return pasta.path(); };
+    RegistraJanelasServico();
+    Principal p;
+    p.servicos.configuracoes = [] {};
+    p.AplicaEstadoInicial(false, false, true);
+    p.HabilitaMenus();
+    ASSERT_NE(p.acao(QStringLiteral("mnuIntMlog")), nullptr);
+    EXPECT_TRUE(p.acao(QStringLiteral("mnuIntMlog"))->isVisible());
+    PeloMenu<frmIntMlog>(p, "mnuIntMlog", [&](frmIntMlog* f) {
+        QString pastaVista;
+        QTimer escolhe;
+        escolhe.setInterval(50);
+        QObject::connect(&escolhe, &QTimer::timeout, [&] {
+            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            escolhe.stop();
+            pastaVista = dlg->directory().absolutePath();
+            auto* caixa = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!caixa) {
+                dlg->reject();
+                return;
+            }
+            QTest::keyClicks(caixa, QFileInfo(nome).fileName());
+            QTest::keyClick(caixa, Qt::Key_Return);
+        });
+        escolhe.start();
+        f->botSqlMlog()->click();
+        EXPECT_EQ(pastaVista, QDir(pasta.path()).absolutePath());
+        ASSERT_EQ(QFileInfo(f->arquivo()).canonicalFilePath(), QFileInfo(nome).canonicalFilePath());
+        f->botProcessar()->click();
+        EXPECT_EQ(f->lbStatus()->text(), "Processo terminado.");
+        EXPECT_TRUE(QFileInfo::exists(NomeInterpretacao(nome)));
+    });
+    s.pastaLogs = pastaAntes;
+    ASSERT_FALSE(d.mostradas().isEmpty());
+    EXPECT_TRUE(d.mostradas().last().texto.contains(QFileInfo(NomeInterpretacao(nome)).fileName()));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "LinkFixture.h"
 #include "Manutencao.h"
 #include "PeloMenu.h"
+#include "PortaServico.h"
+#include "Relogio.h"
 #include "Textos.h"
 #include "frmManut.h"
 
@@ -58,6 +60,7 @@ protected:
     SimuladorTcp tcp{&dev, SimuladorTcp::ModbusTcp};
     std::unique_ptr<DialogosRoteiro> dialogos;
     std::unique_ptr<BancoTeste> banco;
+    PortaServico porta{&janela};
 };
 
 struct CasoServico {
@@ -71,11 +74,11 @@ class ManutencaoServicos : public Manutencao, public ::testing::WithParamInterfa
 
 TEST_P(ManutencaoServicos, ExecutaOServicoDoModelo)
 {
-    EstadoManut m(&janela, modData::vgConexao());
+    EstadoManut m(porta, Relogio::atual(), *dialogos, modData::vgConexao());
     ASSERT_TRUE(m.carregaEquipamentos());
     ASSERT_EQ(m.equipamentos().size(), 1);
     m.trocaEquip(0);
-    EXPECT_EQ(m.tick(), EstadoManut::Fim::Continua);
+    EXPECT_EQ(m.tick(), EstadoManut::kIntervaloMs);
     EXPECT_TRUE(janela.historico("stat").contains(TextoRes(1510)));
     EXPECT_EQ(m.sSerie, dev.serie);
     EXPECT_EQ(m.localizacao(), QStringLiteral("Subestação"));
@@ -86,7 +89,7 @@ TEST_P(ManutencaoServicos, ExecutaOServicoDoModelo)
 
     const int antes = int(dev.escritas.size());
     m.executa(GetParam().bobina);
-    EXPECT_EQ(m.tick(), EstadoManut::Fim::Continua);
+    EXPECT_EQ(m.tick(), EstadoManut::kIntervaloMs);
     EXPECT_EQ(janela.Painel("stat"), QString::fromUtf8(GetParam().status));
     EXPECT_FALSE(m.bExecutar);
     if (GetParam().bobina == 7) {
@@ -103,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, ManutencaoServicos,
 TEST_F(Manutencao, OutroEquipamentoNaLinhaDeixaOConsoleParado)
 {
     dev.serie = QStringLiteral("999999");
-    EstadoManut m(&janela, modData::vgConexao());
+    EstadoManut m(porta, Relogio::atual(), *dialogos, modData::vgConexao());
     ASSERT_TRUE(m.carregaEquipamentos());
     m.trocaEquip(0);
     m.tick();

@@ -28,7 +28,8 @@ void PeloMenu(Principal& p, const char* menu, const std::function<void(Janela*)>
         roteiro(f);
         if (f->isVisible()) {  // a failed step leaves the window open: close it
             f->botFechar()->click();
-            QTest::qWaitFor([&] { return !f->isVisible(); }, 10000);
+            if (!QTest::qWaitFor([&] { return !f->isVisible(); }, 10000))
+                ADD_FAILURE() << menu << " did not close";
         }
     });
     a->trigger();

@@ -9,7 +9,9 @@
 #include "Dialeto.h"
 #include "GatewaySimulado.h"
 #include "LinkFixture.h"
+#include "PortaServico.h"
 #include "QualificaGateway.h"
+#include "Relogio.h"
 #include "Globais.h"
 #include "Principal.h"
 #include "Textos.h"
@@ -36,9 +38,8 @@ protected:
         dialogos->defineSemRoteiro(Dialogos::Ok);
         banco = std::make_unique<BancoTeste>();
         ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
-        q = std::make_unique<QualificaGateway>(&janela, modData::vgConexao());
+        q = std::make_unique<QualificaGateway>(porta, relogio, *dialogos, modData::vgConexao());
         q->pausaOcupadoMs = q->pausaLeituraMs = q->pausaCicloMs = q->pausaOcupadoCicloMs = 10;
-        q->agora = [] { return QDateTime(QDate(2025, 3, 2), QTime(10, 20, 30)); };
         q->abreDocumento = [this](const QUrl& u) { abertos << u; };
         q->escolheArquivo = [this](const QString&, const QString& p, const QString&) {
             pastaDialogo = p;
@@ -93,6 +94,8 @@ protected:
     QList<QUrl> abertos;
     std::unique_ptr<DialogosRoteiro> dialogos;
     std::unique_ptr<BancoTeste> banco;
+    PortaServico porta{&janela};
+    RelogioFixo relogio{QDateTime(QDate(2025, 3, 2), QTime(10, 20, 30))};
     std::unique_ptr<QualificaGateway> q;
 };
 
@@ -196,6 +199,21 @@ TEST_F(Qualifica, PortaExterna40000)
     q->tick();
     EXPECT_TRUE(relatorio().contains("IP PARA ACESSO EXTERNO..: 127.0.0.1 PORTA: 40000"));
     EXPECT_EQ(enderecoDe("300001"), qMakePair(QString("127.0.0.1"), 40000));
+}
+
+// A gateway's own registers go in ModBus TCP even with the link set for RTU over TCP.
+TEST_F(Qualifica, GatewayEmModbusTcpComOLinkEmRtu)
+{
+    GatewaySimulado a;
+    SimuladorTcp ta(&a.dispositivo, SimuladorTcp::ModbusTcp);
+    ASSERT_TRUE(ta.escuta());
+    gravaGateway("560001", ta.porta(), "", 0);
+    Link().vgTcpDireto = true;
+    ASSERT_TRUE(q->EncheLista());
+    q->pedeComando(0);
+    EXPECT_EQ(q->tick(), QualificaGateway::kIntervaloMs);
+    EXPECT_EQ(q->gateways[0].resultado, " - OK");
+    EXPECT_EQ(janela.Painel("stat"), TextoRes(9757));
 }
 
 TEST_F(Qualifica, PortaForaDaFaixaRecusada)

@@ -40,14 +40,22 @@ void GatewaySimulado::muda(quint16 porta)
     if (!tcp || porta == tcp->porta())
         return;
     ++portaMudancas;
+    // The gateway has its new address from this answer on; the old connections drop a
+    // moment later (so that this answer still goes out).
+    *mudando_ = true;
     SimuladorTcp* t = tcp;
-    QTimer::singleShot(kAtrasoMudancaMs, t, [t, porta] { t->mudaPara(porta); });
+    QTimer::singleShot(kAtrasoMudancaMs, t, [t, porta, mudando = mudando_] {
+        t->mudaPara(porta);
+        *mudando = false;
+    });
 }
 
 std::optional<QByteArray> GatewaySimulado::responde(const QByteArray& pdu)
 {
     if (pdu.size() < 6 || quint8(pdu[0]) != dispositivo.endereco)
         return std::nullopt;
+    if (*mudando_)
+        return QByteArray();  // the old address: nobody answers there any more
     const int fn = quint8(pdu[1]);
     const int inicio = palavra(pdu, 2);
     const int valor = palavra(pdu, 4);

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QSet>
+#include <memory>
 
 class SimuladorTcp;
 
@@ -24,6 +25,7 @@ public:
     // Reads of register 100 that still give 255 after a rebuild was asked.
     int leiturasReconstruindo = 2;
     // Moves to portaAntecipada right after this register is written (0: only on coil 0).
+    // Once it has moved, nothing at the old address is answered, however soon it comes.
     int mudaAposRegistro = 0;
     quint16 portaAntecipada = 0;
     // Registers whose write the gateway refuses with exception code 3.
@@ -38,4 +40,7 @@ private:
     std::optional<QByteArray> responde(const QByteArray& pdu);
     void muda(quint16 porta);
     int faltam255_ = 0;
+    // From a move until the old connections drop: requests still reaching the old address
+    // go unanswered. Shared with the pending drop, which may outlive the gateway.
+    std::shared_ptr<bool> mudando_ = std::make_shared<bool>(false);
 };
