@@ -5,6 +5,7 @@
 //    3600 MEDIDAS and CH rows, none missing or doubled, and the time per reading (< 5 ms).
 #include "BancoBench.h"
 #include "CicloOnLine.h"
+#include "Dialogos.h"
 #include "GravaOnLine.h"
 #include "OnLineSimulado.h"
 #include "Relogio.h"
@@ -85,8 +86,9 @@ void CicloPorFamilia(int ticks)
         const DadosEquip e = Equip(familia, tcp.porta(), d.serie);
         for (int pagina : {1, 2}) {
             PortaCronometrada porta(nullptr);
-            CicloOnLine ciclo(porta, [&e](const QString&, const QString&) { return std::optional<DadosEquip>(e); });
-            ciclo.configuraLink = ConfiguraLinkOnLine;
+            CicloOnLine ciclo(porta, Relogio::atual(), Dialogos::atual(),
+                              [&e](const QString&, const QString&) { return std::optional<DadosEquip>(e); });
+            ciclo.selecionaLink = PortaLink::seleciona;
             ciclo.ckComm = true;
             ciclo.seleciona(e.serie, e.ref);
             ciclo.tick();  // connection, identification, parameters
@@ -156,7 +158,8 @@ void GravacaoDeUmaHora(AmbienteBench& ambiente)
     RelogioFixo relogio(QDateTime(QDate(2024, 1, 15), QTime(10, 0, 0)), true);
     PortaSilenciosa porta;
     DadosEquip e = Equip(0, 0, QStringLiteral("123456"));
-    CicloOnLine ciclo(porta, [&e](const QString&, const QString&) { return std::optional<DadosEquip>(e); });
+    CicloOnLine ciclo(porta, relogio, Dialogos::atual(),
+                      [&e](const QString&, const QString&) { return std::optional<DadosEquip>(e); });
     GravadorCronometrado gravador(db, ciclo);
     ciclo.gravador = &gravador;
     ciclo.ckComm = true;

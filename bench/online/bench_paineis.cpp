@@ -8,6 +8,8 @@
 // Arguments: "rapido" leaves out the runs with silent meters (each costs its time-outs).
 #include "BancoBench.h"
 #include "CicloPainel.h"
+#include "Dialogos.h"
+#include "Relogio.h"
 #include "Simuladores.h"
 #include "Textos.h"
 #include "frmPainel.h"
@@ -133,8 +135,8 @@ void Passadas(QSqlDatabase db, int n, int silenciosos, bool serial)
     PortaCronometrada porta(nullptr);
     VistaNula vista;
     LeitorConsumo leitor;
-    CicloPainel ciclo(porta, leitor, vista, db);
-    ciclo.configuraLink = ConfiguraLinkOnLine;
+    CicloPainel ciclo(porta, Relogio::atual(), Dialogos::atual(), leitor, vista, db);
+    ciclo.selecionaLink = PortaLink::seleciona;
     ciclo.registraLog = nullptr;
     ciclo.ativa();
     ciclo.selecionaInstalacao(1);

@@ -141,25 +141,27 @@ QStringList CarregaDescOcorrencias(QSqlDatabase db)
 // ---------------------------------------------------------------------------------------
 // The program's link
 
-void ConfiguraLinkOnLine(const DadosEquip& e)
+SelecaoLink SelecaoDe(const DadosEquip& e)
 {
-    ContextoLink& l = Link();
-    l.vgMeio = e.meio.isEmpty() ? QStringLiteral("S") : e.meio;
-    l.vgEnder = e.ender;
-    l.vgTipoEquip = e.tipoEquip;
-    l.vgVelocidade = e.taxa != 0 ? e.taxa : e.veloc;
-    l.vgIP = e.ip;
-    l.vgPorta = e.porta;
-    l.vgRefSel = e.ref;
-    l.vgSerieSel = e.serie;
-    l.vgCodEquip = e.codigo;
+    SelecaoLink s;
+    s.ref = e.ref;
+    s.serie = e.serie;
+    s.codigo = e.codigo;
+    s.meio = e.meio.isEmpty() ? QStringLiteral("S") : e.meio;
+    s.ender = e.ender;
+    s.tipoEquip = e.tipoEquip;
+    s.velocidade = e.taxa != 0 ? e.taxa : e.veloc;
+    s.ip = e.ip;
+    s.porta = e.porta;
+    return s;
 }
 
 // ---------------------------------------------------------------------------------------
 // The cycle
 
-CicloOnLine::CicloOnLine(PortaDispositivo& porta, Carregador carrega, JanelaLink* painel)
-    : porta_(porta), carrega_(std::move(carrega)), painel_(painel)
+CicloOnLine::CicloOnLine(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, Carregador carrega,
+                         JanelaLink* painel)
+    : porta_(porta), relogio_(relogio), dialogos_(dialogos), carrega_(std::move(carrega)), painel_(painel)
 {
     botSDTag.fill(QStringLiteral("0"));
 }
@@ -203,7 +205,7 @@ void CicloOnLine::seleciona(const QString& serie, const QString& ref)
 
 bool CicloOnLine::pedeAlarme()
 {
-    if (Dialogos::atual().perguntaSimNao(TextoRes(20703), TextoRes(330), Dialogos::Sim, Dialogos::Nao) != Dialogos::Sim)
+    if (dialogos_.perguntaSimNao(TextoRes(20703), TextoRes(330), Dialogos::Sim, Dialogos::Nao) != Dialogos::Sim)
         return false;
     bCmdAlarme = true;
     return true;
@@ -213,7 +215,7 @@ bool CicloOnLine::pedeBanco(int i)
 {
     if (i < 1 || i > 16 || !botSDEnabled[size_t(i)])
         return false;
-    if (Dialogos::atual().perguntaSimNao(TextoRes(20703), TextoRes(330), Dialogos::Sim, Dialogos::Nao) != Dialogos::Sim)
+    if (dialogos_.perguntaSimNao(TextoRes(20703), TextoRes(330), Dialogos::Sim, Dialogos::Nao) != Dialogos::Sim)
         return false;
     PedidoBanco[size_t(i)] = true;
     bCmdBanco = true;
@@ -222,7 +224,7 @@ bool CicloOnLine::pedeBanco(int i)
 
 bool CicloOnLine::pedeApagaOco()
 {
-    if (Dialogos::atual().perguntaSimNao(TextoRes(4800), TextoRes(330), Dialogos::Sim, Dialogos::Nao) != Dialogos::Sim)
+    if (dialogos_.perguntaSimNao(TextoRes(4800), TextoRes(330), Dialogos::Sim, Dialogos::Nao) != Dialogos::Sim)
         return false;
     bApagaOco = true;
     return true;
@@ -230,10 +232,17 @@ bool CicloOnLine::pedeApagaOco()
 
 bool CicloOnLine::pedeApagaManut()
 {
-    if (Dialogos::atual().perguntaSimNao(TextoRes(4790), TextoRes(330), Dialogos::Sim, Dialogos::Nao) != Dialogos::Sim)
+    if (dialogos_.perguntaSimNao(TextoRes(4790), TextoRes(330), Dialogos::Sim, Dialogos::Nao) != Dialogos::Sim)
         return false;
     bApagaManut = true;
     return true;
+}
+
+void CicloOnLine::ligaGravacao()
+{
+    if (!bGravar)
+        UltimoRegistro = relogio_.agora();
+    bGravar = true;
 }
 
 void CicloOnLine::fecha()
@@ -290,7 +299,7 @@ int CicloOnLine::tick()
     bool estadoDevido = Contador % 3 == 0;
 
     // A backlog of intervals is recorded once, at the latest boundary not after now.
-    const QDateTime agora = Relogio::atual().agora();
+    const QDateTime agora = relogio_.agora();
     bRegistrar = false;
     if (bGravar && Intervalo > 0) {
         const qint64 passado = UltimoRegistro.secsTo(agora);
@@ -313,11 +322,11 @@ int CicloOnLine::tick()
         if (!id.ok || porta_.parar()) {
             if (!porta_.parar()) {
                 if (equip.tipoEquip == 3) {
-                    Dialogos::atual().pergunta(TextoRes(1500), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(1505));
+                    dialogos_.pergunta(TextoRes(1500), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(1505));
                 } else {
-                    Dialogos::atual().pergunta(TextoRes(1500) + QStringLiteral("\n\nREF: ") + id.refRespondida.left(7)
-                                                   + QStringLiteral("\nSÉRIE: ") + id.serieRespondida.left(6),
-                                               Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(1505));
+                    dialogos_.pergunta(TextoRes(1500) + QStringLiteral("\n\nREF: ") + id.refRespondida.left(7)
+                                           + QStringLiteral("\nSÉRIE: ") + id.serieRespondida.left(6),
+                                       Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(1505));
                 }
             }
             RefAtual.clear();
@@ -398,7 +407,7 @@ bool CicloOnLine::configuraEquip()
         RefAtual.clear();
         SerieAtual.clear();
         temEquip = false;
-        Dialogos::atual().erro(TextoRes(9965), TextoRes(330));
+        dialogos_.erro(TextoRes(9965), TextoRes(330));
         return false;
     }
     equip = *d;
@@ -413,22 +422,22 @@ bool CicloOnLine::configuraEquip()
                                    QStringLiteral("KM4150T"), QStringLiteral("KM4350T")};
     bBidirecional = ref == QLatin1String("KM7800C") || (bidir.contains(r7) && serie.endsWith(QLatin1Char('D')));
     if (equip.ender == 0 && equip.meio != QLatin1String("A"))
-        Dialogos::atual().pergunta(TextoRes(1450) + serie + QStringLiteral(" - ") + ref + TextoRes(1455),
-                                   Dialogos::SoOk, Dialogos::Critico, TextoRes(330));
+        dialogos_.pergunta(TextoRes(1450) + serie + QStringLiteral(" - ") + ref + TextoRes(1455), Dialogos::SoOk,
+                           Dialogos::Critico, TextoRes(330));
     bEntradasDigitais = !ref.isEmpty()
                         && QStringLiteral("KM4300T|KM4350T|KM8350R|KM8530R|KM4800T").contains(ref);
     Intervalo = equip.intervalo > 0 ? equip.intervalo : 60;
     vgDemContrato[1] = std::max(equip.demPonta, 1);
     vgDemContrato[2] = std::max(equip.demForaPonta, 1);
     Integra = equip.integra > 0 ? equip.integra : 60;
-    const QDateTime agora = Relogio::atual().agora();
+    const QDateTime agora = relogio_.agora();
     demanda.reinicia(agora, Integra);
     monitor.primeiraLeitura = true;
     bTemSaidas = equip.saidas > 0;
     PedidoBanco.fill(false);
     bCmdBanco = false;
-    if (configuraLink)
-        configuraLink(equip);
+    if (selecionaLink)
+        selecionaLink(SelecaoDe(equip));
     if (equip.meio == QLatin1String("S") && ckComm && !porta_.conecta()) {
         status(123);
         bReconectar = false;
@@ -688,9 +697,9 @@ void CicloOnLine::decodifica(const QByteArray& f)
     temGrandezas = true;
     if (grandezas.tn)
         TN = grandezas.tn;
-    const QDateTime agora = Relogio::atual().agora();
+    const QDateTime agora = relogio_.agora();
     ponta = horario.ePonta(agora);
-    if (monitor.atualiza(agora, ponta, grandezas.kwh) && salvaConsumo)
+    if (monitor.atualiza(agora, ponta, grandezas.kwh, dialogos_) && salvaConsumo)
         salvaConsumo(monitor);
     if (equip.fase == 3) {
         if (grandezas.temDemandaMedida) {
@@ -829,7 +838,7 @@ void CicloOnLine::mostraPulsos(const QByteArray& r)
     if (!bGravarPulsos)
         return;
     const int intervalo = std::clamp(IntervaloPulsos, 1, 3600);
-    const QDateTime agora = Relogio::atual().agora();
+    const QDateTime agora = relogio_.agora();
     const qint64 passado = UltimoRegPulsos.secsTo(agora);
     if (passado < intervalo)
         return;
@@ -1045,15 +1054,14 @@ void CicloOnLine::relogio()
     porta_.bombeia();
     if (porta_.parar())
         return;
-    const QDateTime agora = Relogio::atual().agora();
+    const QDateTime agora = relogio_.agora();
     if (lido->isValid() && std::llabs(lido->secsTo(agora)) <= 100)
         return;
     const QString formato = QStringLiteral("dd/MM/yyyy  HH:mm:ss");
     const QString texto = TextoRes(1575) + QStringLiteral("\n\n") + TextoRes(1565) + agora.toString(formato)
                           + QStringLiteral("\n") + TextoRes(760) + (lido->isValid() ? lido->toString(formato) : QString())
                           + QStringLiteral("\n\n") + TextoRes(1580);
-    if (Dialogos::atual().pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, TextoRes(330), Dialogos::Nenhuma,
-                                   Dialogos::Nao)
+    if (dialogos_.pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, TextoRes(330), Dialogos::Nenhuma, Dialogos::Nao)
         != Dialogos::Sim)
         return;
     if (registrar)

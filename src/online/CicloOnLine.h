@@ -2,7 +2,7 @@
 // The polling cycle of the on-line window as a plain state machine. The window sets
 // requests, arms a single-shot timer with the interval tick() returns and renders what
 // the cycle keeps; every device exchange goes through the device port, "now" comes from
-// Relogio::atual() and questions go through Dialogos::atual().
+// the clock and questions go to the dialogs the window passes in.
 #include "Demanda.h"
 #include "MostraGrand.h"
 #include "PortaDispositivo.h"
@@ -16,6 +16,9 @@
 #include <functional>
 #include <optional>
 #include <vector>
+
+class Dialogos;
+class Relogio;
 
 namespace OnLine {
 
@@ -57,9 +60,9 @@ Ponteiras CarregaPonteirasOnLine(QSqlDatabase db, const QString& ref, const QStr
 // Occurrence descriptions indexed by code.
 QStringList CarregaDescOcorrencias(QSqlDatabase db);
 
-// The equipment's link settings (medium, address, family, speed, IP, port) as the
-// program's link takes them.
-void ConfiguraLinkOnLine(const DadosEquip& e);
+// The equipment as the link's selection (medium, address, family, speed, IP, port); the
+// line speed of the EQUIP row overrides its model's.
+SelecaoLink SelecaoDe(const DadosEquip& e);
 
 using Harmonicas6 = std::array<std::array<float, 26>, 6>;
 
@@ -80,10 +83,11 @@ public:
 class CicloOnLine {
 public:
     using Carregador = std::function<std::optional<DadosEquip>(const QString& ref, const QString& serie)>;
-    CicloOnLine(PortaDispositivo& porta, Carregador carrega, JanelaLink* painel = nullptr);
-    // Where the selected equipment's link settings go on (re)connection (none: nowhere, a
-    // port that needs none).
-    std::function<void(const DadosEquip&)> configuraLink;
+    CicloOnLine(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, Carregador carrega,
+                JanelaLink* painel = nullptr);
+    // Points the link at the selected equipment on (re)connection (the program's link:
+    // PortaLink::seleciona; none: a port that needs no selection).
+    std::function<void(const SelecaoLink&)> selecionaLink;
 
     // Requests and switches the window sets.
     bool bFechar = false;
@@ -108,6 +112,8 @@ public:
     bool pedeBanco(int i);
     bool pedeApagaOco();
     bool pedeApagaManut();
+    // Recording switched on: due readings are counted from now (one already on goes on).
+    void ligaGravacao();
     void fecha();
 
     // One tick. Returns the next interval in ms, or -1 when the window must close.
@@ -210,6 +216,8 @@ private:
     ConfigGrand configGrand() const;
 
     PortaDispositivo& porta_;
+    Relogio& relogio_;
+    Dialogos& dialogos_;
     Carregador carrega_;
     JanelaLink* painel_;
     QString refSel_, serieSel_;

@@ -50,21 +50,20 @@ int Inteiro(const QVariant& v) { return v.isNull() ? 0 : v.toInt(); }
 
 } // namespace
 
-DadosEquip EquipPainel::dadosLink() const
+SelecaoLink EquipPainel::selecao() const
 {
     DadosEquip d;
     d.codigo = codigo;
     d.ref = ref;
     d.serie = serie;
-    d.meio = meio.isEmpty() ? QStringLiteral("S") : meio;
+    d.meio = meio;
     d.ender = ender;
     d.taxa = taxa;
     d.veloc = veloc;
     d.ip = ip;
     d.porta = porta;
     d.tipoEquip = tipoEquip;
-    d.relogio = relogio;
-    return d;
+    return SelecaoDe(d);
 }
 
 QList<QPair<int, QString>> CarregaInstalacoes(QSqlDatabase db)
@@ -182,7 +181,7 @@ std::optional<QByteArray> LeRegistros(PortaDispositivo& porta, int funcao, long 
     // The pause first, then the events (which may bring the stop request).
     politica.entreTentativas = [&porta, pausaMs](int) {
         if (pausaMs > 0)
-            PausaLink(pausaMs);
+            porta.pausa(pausaMs);
         porta.bombeia();
     };
     RespostaModBus r;
@@ -382,7 +381,7 @@ ExibicaoEquip LeitorMedida::exibe(const EquipPainel& e, const LeituraPainel& l, 
 bool PortaPainelLink::conecta()
 {
     FechaPorta();
-    if (Link().vgMeio != QLatin1String("S"))
+    if (selecao().meio != QLatin1String("S"))
         return true;  // the first exchange opens the socket
     return AbrePorta();
 }
@@ -390,8 +389,9 @@ bool PortaPainelLink::conecta()
 // ---------------------------------------------------------------------------------------
 // The cycle
 
-CicloPainel::CicloPainel(PortaDispositivo& porta, LeitorPainel& leitor, VistaPainel& vista, QSqlDatabase db)
-    : porta_(porta), leitor_(leitor), vista_(vista), db_(std::move(db))
+CicloPainel::CicloPainel(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, LeitorPainel& leitor,
+                         VistaPainel& vista, QSqlDatabase db)
+    : porta_(porta), relogio_(relogio), dialogos_(dialogos), leitor_(leitor), vista_(vista), db_(std::move(db))
 {
     registraLog = [](const QString& t) { GravaMLog(t); };
     leitor_.status = [this](const QString& t) { vista_.painel(QStringLiteral("stat"), t); };
@@ -484,8 +484,7 @@ void CicloPainel::recarrega()
     equips = CarregaEquipPainel(db_, leitor_.tipo(), codInstala);
     vista_.monta(equips);
     if (equips.empty()) {
-        Dialogos::atual().mostra({TextoRes(kTxtSemEquipamentos), TextoRes(kTxtAtencao), Dialogos::SoOk,
-                                  Dialogos::Exclamacao});
+        dialogos_.mostra({TextoRes(kTxtSemEquipamentos), TextoRes(kTxtAtencao), Dialogos::SoOk, Dialogos::Exclamacao});
         vista_.info(TextoRes(kTxtNenhumEquipamento));
     }
     temEquip = !equips.empty();
@@ -512,8 +511,8 @@ void CicloPainel::poll()
     const QString nome = QStringLiteral(" ") + e.serie + QStringLiteral(" - ") + e.ref + QStringLiteral("...");
 
     // The device becomes the link's selection, every link field from its own rows.
-    if (configuraLink)
-        configuraLink(e.dadosLink());
+    if (selecionaLink)
+        selecionaLink(e.selecao());
     modGeral::vgProtocolo = 2;
     vista_.ativa(i);
 
@@ -565,8 +564,8 @@ void CicloPainel::poll()
         return;
     }
     ResultadoDia dia = leitor_.tipo() == TipoPainel::Consumo
-        ? AtualizaConsumoDia(e.dia, Relogio::atual(), l.contaDia)
-        : AtualizaMedidaDia(e.dia, Relogio::atual(), l.contaDia);
+        ? AtualizaConsumoDia(e.dia, relogio_, l.contaDia)
+        : AtualizaMedidaDia(e.dia, relogio_, l.contaDia);
     if (e.dia.primeiraPendente)
         dia.gravaPrimeira = true;
     const bool gravou = leitor_.grava(db_, e, l, dia);
@@ -583,7 +582,7 @@ void CicloPainel::acertaRelogio(const EquipPainel& e)
     const std::optional<QDateTime> t = porta_.leRelogio();
     if (!t || !t->isValid())
         return;
-    const QDateTime agora = Relogio::atual().agora();
+    const QDateTime agora = relogio_.agora();
     if (std::llabs(t->secsTo(agora)) < 60)
         return;
     if (porta_.acertaRelogio() && registraLog)

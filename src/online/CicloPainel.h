@@ -4,7 +4,7 @@
 // and arms a single-shot timer with the interval tick() returns. One device per tick, pass
 // after pass; a device that fails is marked and skipped until the next rebuild. Every
 // device exchange goes through the device port, what is shown goes to VistaPainel, "now" comes
-// from Relogio::atual() and messages go through Dialogos::atual().
+// from the clock and messages go to the dialogs the window passes in.
 #include "CicloOnLine.h"
 #include "ConfigPainel.h"
 #include "PainelDia.h"
@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+class Dialogos;
 class Relogio;
 
 namespace OnLine {
@@ -40,7 +41,8 @@ struct EquipPainel {
     bool km4800() const { return ref.left(6) == QLatin1String("KM4800"); }
     // Channels a digital-input tile shows for this device on the digital-input panel.
     int canaisDigitais() const { return ref == QLatin1String("KM4800T") ? 4 : 2; }
-    DadosEquip dadosLink() const;
+    // The device as the link's selection, every field from its own rows.
+    SelecaoLink selecao() const;
 };
 
 // The installations, by description: (code, description).
@@ -152,9 +154,11 @@ class CicloPainel {
 public:
     static constexpr int kIntervaloMs = 500;
 
-    CicloPainel(PortaDispositivo& porta, LeitorPainel& leitor, VistaPainel& vista, QSqlDatabase db);
-    // Where the polled device's link settings go (none: nowhere, a port that needs none).
-    std::function<void(const DadosEquip&)> configuraLink;
+    CicloPainel(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, LeitorPainel& leitor,
+                VistaPainel& vista, QSqlDatabase db);
+    // Points the link at the polled device (the program's link: PortaLink::seleciona;
+    // none: a port that needs no selection).
+    std::function<void(const SelecaoLink&)> selecionaLink;
 
     // The window's events. Each returns the timer interval to arm (0: leave it off).
     int ativa();                           // first activation
@@ -193,6 +197,8 @@ private:
     void acertaRelogio(const EquipPainel& e);
 
     PortaDispositivo& porta_;
+    Relogio& relogio_;
+    Dialogos& dialogos_;
     LeitorPainel& leitor_;
     VistaPainel& vista_;
     QSqlDatabase db_;

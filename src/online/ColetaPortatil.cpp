@@ -3,6 +3,7 @@
 #include "Cadeias.h"
 #include "Dialogos.h"
 #include "PortaDispositivo.h"
+#include "Relogio.h"
 #include "Textos.h"
 
 #include <QSqlQuery>
@@ -24,19 +25,51 @@ QString CodigoClienteEscolhido(const QString& retorno)
 
 namespace {
 
-enum class Resultado { Ok, Falhou, Parado };
+std::optional<QString> ClienteDaColeta(QSqlDatabase db, const QString& codigo)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT CODIGO FROM CLIENTES WHERE CODIGO = ?"));
+    q.addBindValue(codigo);
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    return q.value(0).toString().trimmed();
+}
+
+}  // namespace
+
+ColetaPortatil::ColetaPortatil(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, CicloOnLine& ciclo,
+                               QSqlDatabase db, EscolhasColeta& escolhas, DadosColeta anterior)
+    : porta_(porta), relogio_(relogio), dialogos_(dialogos), ciclo_(ciclo), db_(std::move(db)), escolhas_(escolhas),
+      anterior_(std::move(anterior))
+{
+}
+
+int ColetaPortatil::tick()
+{
+    switch (passo_) {
+    case Passo::Registro:
+        return registroDoEquipamento();
+    case Passo::Cliente:
+        return cliente();
+    case Passo::Local:
+        return local();
+    case Passo::Fim:
+        break;
+    }
+    return -1;
+}
 
 // One request, up to three attempts; a stop or close request after any of them ends it.
-Resultado TresTentativas(CicloOnLine& ciclo, PortaDispositivo& porta, int funcao, long inicio, long quantidade,
-                         const QList<long>& valores, RespostaModBus* resposta)
+ColetaPortatil::Resultado ColetaPortatil::tresTentativas(int funcao, long inicio, long quantidade,
+                                                         const QList<long>& valores, RespostaModBus* resposta)
 {
     PoliticaTentativas politica = PoliticaTentativas::Vezes(3);
     politica.pararDepois = true;
     politica.aceita = [funcao](const RespostaModBus& r) { return !r.falhou() && (funcao != 3 || !r.dados.isEmpty()); };
     RespostaModBus r;
-    const FimTentativas fim = Tenta(politica, [&] { return porta.parar() || ciclo.bFechar; }, [&](int) {
-        r = porta.troca(PedidoModBus{porta.enderecoDispositivo(), funcao, inicio, quantidade, valores}, false);
-        porta.bombeia();
+    const FimTentativas fim = Tenta(politica, [this] { return porta_.parar() || ciclo_.bFechar; }, [&](int) {
+        r = porta_.troca(PedidoModBus{porta_.enderecoDispositivo(), funcao, inicio, quantidade, valores}, false);
+        porta_.bombeia();
         return Julga(politica, r, 0);
     });
     if (fim.parado)
@@ -48,102 +81,100 @@ Resultado TresTentativas(CicloOnLine& ciclo, PortaDispositivo& porta, int funcao
     return Resultado::Ok;
 }
 
-bool SemComunicacao(CicloOnLine& ciclo, PortaDispositivo& porta)
+int ColetaPortatil::semComunicacao()
 {
-    porta.mostraFalha();
-    Dialogos::atual().pergunta(TextoRes(1490), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(330));
-    ciclo.ckComm = false;
-    return false;
+    porta_.mostraFalha();
+    dialogos_.pergunta(TextoRes(1490), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(330));
+    ciclo_.ckComm = false;
+    return termina();
 }
 
-// The device's own recording: false when recording here must stay off.
-bool ParaRegistroDoEquipamento(CicloOnLine& ciclo, PortaDispositivo& porta, EscolhasColeta& escolhas)
+// The device's own recording: stopped when the user asks, else recording here stays off.
+int ColetaPortatil::registroDoEquipamento()
 {
     RespostaModBus r;
-    switch (TresTentativas(ciclo, porta, 3, 46, 1, {}, &r)) {
+    switch (tresTentativas(3, 46, 1, {}, &r)) {
     case Resultado::Parado:
-        return false;
+        return termina();
     case Resultado::Falhou:
-        return SemComunicacao(ciclo, porta);
+        return semComunicacao();
     case Resultado::Ok:
         break;
     }
     const int valor = r.dados.size() >= 2 ? (quint8(r.dados.at(0)) << 8) | quint8(r.dados.at(1)) : 0;
+    passo_ = Passo::Cliente;
     if (valor != 1)
-        return true;
-    if (Dialogos::atual().pergunta(TextoRes(4142) + QStringLiteral("\r\n") + TextoRes(4143), Dialogos::SimNao,
-                                   Dialogos::Pergunta, TextoRes(330), Dialogos::Nenhuma, Dialogos::Nao)
+        return 0;
+    if (dialogos_.pergunta(TextoRes(4142) + QStringLiteral("\r\n") + TextoRes(4143), Dialogos::SimNao,
+                           Dialogos::Pergunta, TextoRes(330), Dialogos::Nenhuma, Dialogos::Nao)
         != Dialogos::Sim)
-        return false;
-    switch (TresTentativas(ciclo, porta, 5, 2, 0, {0xFF00}, nullptr)) {
+        return termina();
+    switch (tresTentativas(5, 2, 0, {0xFF00}, nullptr)) {
     case Resultado::Parado:
-        return false;
+        return termina();
     case Resultado::Falhou:
-        return SemComunicacao(ciclo, porta);
+        return semComunicacao();
     case Resultado::Ok:
         break;
     }
     GravaMLog(QStringLiteral("ON-LINE DESATIVA REGISTRO: OK"));
-    if (JanelaLink* p = ciclo.painel())
+    if (JanelaLink* p = ciclo_.painel())
         p->DefinePainel(QStringLiteral("stat"), TextoRes(4130));
-    escolhas.aguarda(1200);
-    return true;
+    return kPausaAposParar;
 }
 
-std::optional<QString> ClienteExistente(QSqlDatabase db, const QString& codigo)
+int ColetaPortatil::cliente()
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT CODIGO FROM CLIENTES WHERE CODIGO = ?"));
-    q.addBindValue(codigo);
-    if (!q.exec() || !q.next())
-        return std::nullopt;
-    return q.value(0).toString().trimmed();
+    dialogos_.pergunta(TextoRes(4136), Dialogos::SoOk, Dialogos::Informacao, TextoRes(405));
+    const std::optional<QString> escolha = escolhas_.escolheCliente(anterior_.cliente);
+    if (!escolha || ciclo_.bFechar)
+        return termina();
+    const QString codigo = CodigoClienteEscolhido(*escolha);
+    if (codigo.isEmpty() || codigo == QLatin1String("***"))
+        return termina();
+    const std::optional<QString> c = ClienteDaColeta(db_, codigo);
+    if (!c)
+        return termina();
+    cliente_ = *c;
+    passo_ = Passo::Local;
+    return 0;
 }
 
-std::optional<QString> PedeLocal(EscolhasColeta& escolhas, const QString& anterior)
+// The place: asked again while it is too long or not a valid name; blank gives up.
+int ColetaPortatil::local()
 {
-    QString padrao = anterior;
+    QString padrao = anterior_.local;
     for (;;) {
-        const std::optional<QString> r = escolhas.pedeTexto(TextoRes(1371), TextoRes(3285), padrao);
+        const std::optional<QString> r = escolhas_.pedeTexto(TextoRes(1371), TextoRes(3285), padrao);
         if (!r)
-            return std::nullopt;
+            return termina();
         const QString local = r->trimmed();
         padrao = local;
         if (local.size() >= 15) {
-            Dialogos::atual().pergunta(TextoRes(3290), Dialogos::SoOk, Dialogos::Critico, TextoRes(3285));
+            dialogos_.pergunta(TextoRes(3290), Dialogos::SoOk, Dialogos::Critico, TextoRes(3285));
             continue;
         }
         if (!NomeValido(local)) {
-            Dialogos::atual().pergunta(TextoRes(1372), Dialogos::SoOk, Dialogos::Critico, TextoRes(3285));
+            dialogos_.pergunta(TextoRes(1372), Dialogos::SoOk, Dialogos::Critico, TextoRes(3285));
             continue;
         }
-        if (local.isEmpty())
-            return std::nullopt;
-        return local;
+        if (local.isEmpty() || ciclo_.bFechar)
+            return termina();
+        resultado = DadosColeta{cliente_, local};
+        return termina();
     }
 }
 
-}  // namespace
-
-std::optional<DadosColeta> PreparaColetaPortatil(CicloOnLine& ciclo, PortaDispositivo& porta, QSqlDatabase db,
-                                                 EscolhasColeta& escolhas, const DadosColeta& anterior)
+int ColetaPortatil::termina()
 {
-    if (!ParaRegistroDoEquipamento(ciclo, porta, escolhas))
-        return std::nullopt;
-    Dialogos::atual().pergunta(TextoRes(4136), Dialogos::SoOk, Dialogos::Informacao, TextoRes(405));
-    const std::optional<QString> escolha = escolhas.escolheCliente(anterior.cliente);
-    if (!escolha || ciclo.bFechar)
-        return std::nullopt;
-    const QString codigo = CodigoClienteEscolhido(*escolha);
-    if (codigo.isEmpty() || codigo == QLatin1String("***"))
-        return std::nullopt;
-    const std::optional<QString> cliente = ClienteExistente(db, codigo);
-    if (!cliente)
-        return std::nullopt;
-    const std::optional<QString> local = PedeLocal(escolhas, anterior.local);
-    if (!local || ciclo.bFechar)
-        return std::nullopt;
-    return DadosColeta{*cliente, *local};
+    passo_ = Passo::Fim;
+    if (resultado) {
+        ciclo_.UltimoRegistro = relogio_.agora();
+        ciclo_.bGravar = true;
+    } else {
+        ciclo_.bGravar = false;
+    }
+    return -1;
 }
 
 }  // namespace OnLine

@@ -1,13 +1,16 @@
 #pragma once
 // Switching on the recording of a portable device: its own recording (register 46) is
 // checked first and stopped when the user asks, then the client and the place of the
-// batch are asked. A plain routine over the cycle's exchange interface; the dialogs it
-// needs come in through EscolhasColeta.
+// batch are asked. A plain cycle over the device port; the record-selection dialog and
+// the input box it needs come in through EscolhasColeta.
 #include "CicloOnLine.h"
 
 #include <QSqlDatabase>
 #include <QString>
 #include <optional>
+
+class Dialogos;
+class Relogio;
 
 namespace OnLine {
 
@@ -20,8 +23,6 @@ public:
     virtual std::optional<QString> escolheCliente(const QString& atual) = 0;
     // An input box; nullopt when cancelled.
     virtual std::optional<QString> pedeTexto(const QString& prompt, const QString& titulo, const QString& padrao) = 0;
-    // A pause that lets window events run.
-    virtual void aguarda(int ms) = 0;
 };
 
 struct DadosColeta {
@@ -32,11 +33,49 @@ struct DadosColeta {
 // the last one, blanks at the right removed; a plain code is taken whole.
 QString CodigoClienteEscolhido(const QString& retorno);
 
-// The steps after "Salvar Leituras" is ticked for a portable device. The batch's client
-// and place, or nullopt when recording must stay off (the device failed, the user gave
-// up, a stop or close request came). A device that cannot be reached also clears the
-// cycle's communication switch. anterior: the previous answers, offered again.
-std::optional<DadosColeta> PreparaColetaPortatil(CicloOnLine& ciclo, PortaDispositivo& porta, QSqlDatabase db,
-                                                 EscolhasColeta& escolhas, const DadosColeta& anterior);
+// The steps after "Salvar Leituras" is ticked for a portable device, one per tick: the
+// device's own recording, the client, the place. At the end the on-line cycle records
+// from now on (bGravar, UltimoRegistro) when the batch's client and place are known, and
+// stays off otherwise (the device failed, the user gave up, a stop or close request
+// came). A device that cannot be reached also clears the cycle's communication switch.
+class ColetaPortatil {
+public:
+    // After the device's own recording was stopped, the device is given this long.
+    static constexpr int kPausaAposParar = 1200;
+
+    // anterior: the previous answers, offered again.
+    ColetaPortatil(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, CicloOnLine& ciclo, QSqlDatabase db,
+                   EscolhasColeta& escolhas, DadosColeta anterior);
+
+    // One step. Returns the pause in ms before the next one (0: at once), -1 when the
+    // preparation is over.
+    int tick();
+
+    // The batch's client and place once the preparation is over; nullopt when recording
+    // stays off.
+    std::optional<DadosColeta> resultado;
+    bool terminou() const { return passo_ == Passo::Fim; }
+
+private:
+    enum class Passo { Registro, Cliente, Local, Fim };
+    int registroDoEquipamento();
+    int cliente();
+    int local();
+    int semComunicacao();
+    int termina();
+    enum class Resultado { Ok, Falhou, Parado };
+    Resultado tresTentativas(int funcao, long inicio, long quantidade, const QList<long>& valores,
+                             RespostaModBus* resposta);
+
+    PortaDispositivo& porta_;
+    Relogio& relogio_;
+    Dialogos& dialogos_;
+    CicloOnLine& ciclo_;
+    QSqlDatabase db_;
+    EscolhasColeta& escolhas_;
+    DadosColeta anterior_;
+    QString cliente_;
+    Passo passo_ = Passo::Registro;
+};
 
 }  // namespace OnLine

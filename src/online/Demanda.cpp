@@ -146,7 +146,7 @@ bool MonitorMensal::SaveConsumo(QSqlDatabase db, int codEquip) const
     return q.exec();
 }
 
-bool MonitorMensal::atualiza(const QDateTime& agora, bool ponta, double kwh)
+bool MonitorMensal::atualiza(const QDateTime& agora, bool ponta, double kwh, Dialogos& dialogos)
 {
     if (primeiraLeitura) {
         ultimaLeituraMes = agora;
@@ -178,8 +178,8 @@ bool MonitorMensal::atualiza(const QDateTime& agora, bool ponta, double kwh)
         QString texto = TextoRes(20700);
         texto.replace(QStringLiteral("%1"), QString::number(qint64(leituraAnterior_)));
         texto.replace(QStringLiteral("%2"), QString::number(leitura));
-        const bool zera = Dialogos::atual().pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta,
-                                                     TextoRes(20701), Dialogos::Nenhuma, Dialogos::Nao)
+        const bool zera = dialogos.pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, TextoRes(20701),
+                                            Dialogos::Nenhuma, Dialogos::Nao)
                           == Dialogos::Sim;
         const qint64 outraConsumo = qint64(outraUltima) - outraPrimeira;
         primeira = zera ? leitura : 0;

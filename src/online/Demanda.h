@@ -1,11 +1,13 @@
 #pragma once
 // Peak windows, software demand integration with its alarm, and the monthly consumption
-// monitor of the on-line window. Plain classes: "now" from the Relogio, questions through
-// Dialogos, storage in the EQUIP row with bound values.
+// monitor of the on-line window. Plain classes: "now" and the dialogs come from the caller,
+// storage in the EQUIP row with bound values.
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 #include <array>
+
+class Dialogos;
 
 namespace OnLine {
 
@@ -68,8 +70,9 @@ public:
     bool SaveConsumo(QSqlDatabase db, int codEquip) const;
 
     // One decoded frame: at most one update a minute. Returns true when the readings
-    // changed (the caller then saves).
-    bool atualiza(const QDateTime& agora, bool ponta, double kwh);
+    // changed (the caller then saves). A reading below the last one (a replaced meter) is
+    // asked about through dialogos.
+    bool atualiza(const QDateTime& agora, bool ponta, double kwh, Dialogos& dialogos);
 
     // Start of the billing period that holds t.
     QDate inicioPeriodo(const QDate& hoje) const;

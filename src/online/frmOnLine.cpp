@@ -48,8 +48,9 @@ frmOnLine::frmOnLine(QWidget* pai, QSqlDatabase db)
     setWindowTitle(TextoRes(20705));
     setModal(true);
     ciclo_ = std::make_unique<CicloOnLine>(
-        porta_, [this](const QString& ref, const QString& serie) { return CarregaDadosEquip(db_, ref, serie); }, this);
-    ciclo_->configuraLink = ConfiguraLinkOnLine;
+        porta_, Relogio::atual(), Dialogos::atual(),
+        [this](const QString& ref, const QString& serie) { return CarregaDadosEquip(db_, ref, serie); }, this);
+    ciclo_->selecionaLink = PortaLink::seleciona;
     ciclo_->carregaPonteiras = [this](const QString& ref, const QString& versao) {
         return CarregaPonteirasOnLine(db_, ref, versao);
     };
@@ -316,7 +317,6 @@ public:
             return std::nullopt;
         return r;
     }
-    void aguarda(int ms) override { Aguarda(ms / 1000.0); }
 
 private:
     QWidget* janela_;
@@ -335,9 +335,7 @@ void frmOnLine::ckSalvar_Click(bool marcado)
     }
     if (!c.equip.portatil || !c.temEquip) {
         gravador_->encerra();
-        if (!c.bGravar)
-            c.UltimoRegistro = Relogio::atual().agora();
-        c.bGravar = true;
+        c.ligaGravacao();
         return;
     }
     // A portable batch records nothing before its client and place are known; mid-tick
@@ -357,17 +355,18 @@ void frmOnLine::preparaColeta()
     tmComm_.stop();
     emTick_ = true;
     EscolhasJanela escolhas(this);
-    const std::optional<DadosColeta> d = PreparaColetaPortatil(c, porta_, db_, escolhas, coletaAnterior_);
+    ColetaPortatil coleta(porta_, Relogio::atual(), Dialogos::atual(), c, db_, escolhas, coletaAnterior_);
+    // Its steps run one after the other; a pause lets the window's events run.
+    for (int pausa = coleta.tick(); pausa >= 0; pausa = coleta.tick())
+        if (pausa > 0)
+            Aguarda(pausa / 1000.0);
     emTick_ = false;
-    if (d) {
+    if (const std::optional<DadosColeta>& d = coleta.resultado) {
         coletaAnterior_ = *d;
         gravador_->iniciaColeta(d->cliente, d->local);
-        c.UltimoRegistro = Relogio::atual().agora();
-        c.bGravar = true;
     } else {
         const QSignalBlocker b(ckSalvar_);
         ckSalvar_->setChecked(false);
-        c.bGravar = false;
         gravador_->encerra();
     }
     if (ckComm_->isChecked() != c.ckComm) {
@@ -631,10 +630,11 @@ void frmOnLine::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
     // The last equipment used is selected; the first tick sets it up without talking.
     if (cbEquip_->count() > 0 && !ciclo_->temEquip && !ciclo_->bReconectar) {
+        const SelecaoLink sel = porta_.selecao();
         int k = 0;
         for (int i = 0; i < cbEquip_->count(); ++i) {
             const QStringList sr = cbEquip_->itemData(i).toStringList();
-            if (sr.value(0) == Link().vgSerieSel.trimmed() && sr.value(1) == Link().vgRefSel.trimmed())
+            if (sr.value(0) == sel.serie.trimmed() && sr.value(1) == sel.ref.trimmed())
                 k = i;
         }
         cbEquip_->setCurrentIndex(k);

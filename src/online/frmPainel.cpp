@@ -3,6 +3,7 @@
 #include "Banco.h"
 #include "Dialogos.h"
 #include "RegistroJanelas.h"
+#include "Relogio.h"
 #include "Textos.h"
 
 #include <QButtonGroup>
@@ -43,8 +44,8 @@ frmPainel::frmPainel(QWidget* pai, QSqlDatabase db, std::unique_ptr<LeitorPainel
     setModal(true);
     setWindowTitle(TextoRes(titulo));
     setWindowFlags(windowFlags() & ~Qt::WindowMinimizeButtonHint);
-    ciclo_ = std::make_unique<CicloPainel>(porta_, *leitor_, *this, db_);
-    ciclo_->configuraLink = ConfiguraLinkOnLine;
+    ciclo_ = std::make_unique<CicloPainel>(porta_, Relogio::atual(), Dialogos::atual(), *leitor_, *this, db_);
+    ciclo_->selecionaLink = PortaLink::seleciona;
     tmComm_.setSingleShot(true);
     connect(&tmComm_, &QTimer::timeout, this, [this] { tickAgora(); });
 }

@@ -33,14 +33,19 @@ public:
 
 class Ciclo : public ::testing::Test {
 protected:
-    RelogioFixo relogio{QDateTime(QDate(2024, 1, 15), QTime(10, 0, 0)), true};
-    DialogosRoteiro dialogos{true};
-    PortaFalsa porta;
+    // Neither is installed: the cycle asks only what it was given.
+    RelogioFixo relogio{QDateTime(QDate(2024, 1, 15), QTime(10, 0, 0))};
+    DialogosRoteiro dialogos;
+    PortaFalsa porta{relogio};
     DadosEquip dados = EquipTeste();
     bool temDados = true;
-    CicloOnLine ciclo{porta, [this](const QString&, const QString&) {
+    CicloOnLine ciclo{porta, relogio, dialogos, [this](const QString&, const QString&) {
                           return temDados ? std::optional<DadosEquip>(dados) : std::nullopt;
                       }};
+    CicloOnLine::Carregador carregador()
+    {
+        return [this](const QString&, const QString&) { return std::optional<DadosEquip>(dados); };
+    }
     void SetUp() override
     {
         dialogos.defineSemRoteiro(Dialogos::Nao);
@@ -114,11 +119,11 @@ TEST_F(Ciclo, RelogioForaDeTolerancia)
         {-500, Dialogos::Sim, 1, 1},
     };
     for (const auto& c : casos) {
-        PortaFalsa p;
+        PortaFalsa p{relogio};
         p.desvioRelogioS = c.desvio;
-        DialogosRoteiro d(true);
+        DialogosRoteiro d;
         d.responde(c.resposta);
-        CicloOnLine ci(p, [this](const QString&, const QString&) { return std::optional<DadosEquip>(dados); });
+        CicloOnLine ci(p, relogio, d, carregador());
         ci.ckComm = true;
         ci.seleciona(dados.serie, dados.ref);
         ci.tick();
@@ -197,10 +202,10 @@ TEST_F(Ciclo, ComandosDeBanco)
         {"refused", {PortaFalsa::Excecao(2)}, {}, false, 1, false, false, false},
     };
     for (const auto& c : casos) {
-        PortaFalsa p;
+        PortaFalsa p{relogio};
         p.escritas[1011 + 1] = QQueue<R>(c.banco2);
         p.escritas[1011 + 2] = QQueue<R>(c.banco3);
-        CicloOnLine ci(p, [this](const QString&, const QString&) { return std::optional<DadosEquip>(dados); });
+        CicloOnLine ci(p, relogio, dialogos, carregador());
         ci.ckComm = true;
         ci.seleciona(dados.serie, dados.ref);
         ci.tick();
@@ -233,9 +238,9 @@ TEST_F(Ciclo, ComandoDeAlarme)
         {PortaFalsa::Excecao(3), false, 1},
     };
     for (const auto& c : casos) {
-        PortaFalsa p;
+        PortaFalsa p{relogio};
         p.escritas[1010] = QQueue<RespostaModBus>({c.resposta, c.resposta});
-        CicloOnLine ci(p, [this](const QString&, const QString&) { return std::optional<DadosEquip>(dados); });
+        CicloOnLine ci(p, relogio, dialogos, carregador());
         ci.ckComm = true;
         ci.seleciona(dados.serie, dados.ref);
         ci.tick();
@@ -250,8 +255,8 @@ TEST_F(Ciclo, ComandoDeAlarme)
         ASSERT_FALSE(p.trocas.isEmpty());
     }
     // The switched-off state is written with the maker's value.
-    PortaFalsa p;
-    CicloOnLine ci(p, [this](const QString&, const QString&) { return std::optional<DadosEquip>(dados); });
+    PortaFalsa p{relogio};
+    CicloOnLine ci(p, relogio, dialogos, carregador());
     ci.ckComm = true;
     ci.seleciona(dados.serie, dados.ref);
     ci.tick();
@@ -293,7 +298,7 @@ TEST_F(Ciclo, OcorrenciasEmBlocosSobTcpDireto)
         {false, {{10001, 30}}},
     };
     for (const auto& c : casos) {
-        PortaFalsa p;
+        PortaFalsa p{relogio};
         p.direto = c.direto;
         p.le(4, 10000, QByteArray::fromHex("001E"));  // 30 codes
         QByteArray codigos;
@@ -304,7 +309,7 @@ TEST_F(Ciclo, OcorrenciasEmBlocosSobTcpDireto)
         }
         p.le(4, 10001, codigos);
         p.le(4, 10026, codigos.left(10));
-        CicloOnLine ci(p, [this](const QString&, const QString&) { return std::optional<DadosEquip>(dados); });
+        CicloOnLine ci(p, relogio, dialogos, carregador());
         ci.ckComm = true;
         ci.seleciona(dados.serie, dados.ref);
         ci.tick();
@@ -338,4 +343,22 @@ TEST_F(Ciclo, EntradasDigitaisGravamUmaVezPorAtraso)
     relogio.avanca(400);
     ciclo.tick();
     EXPECT_EQ(gravador.movEd.size(), 1);  // 10:00:03.9: nothing new is due
+}
+
+TEST_F(Ciclo, GravacaoLigadaContaDeAgora)
+{
+    GravadorMemoria gravador;
+    ciclo.gravador = &gravador;
+    ciclo.tick();
+    relogio.avanca(7000);
+    ciclo.ligaGravacao();
+    const QDateTime ligada = relogio.agora();
+    EXPECT_EQ(ciclo.UltimoRegistro, ligada);
+    relogio.avanca(3000);
+    ciclo.ligaGravacao();  // already on: the count goes on
+    EXPECT_EQ(ciclo.UltimoRegistro, ligada);
+    relogio.avanca(2500);  // the first boundary 5 s after switching on
+    ciclo.tick();
+    ASSERT_EQ(gravador.medidas.size(), 1);
+    EXPECT_EQ(gravador.medidas[0], ligada.addSecs(5));
 }

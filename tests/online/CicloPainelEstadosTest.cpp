@@ -3,6 +3,7 @@
 #include "../support/porta/DispositivoFalso.h"
 #include "CicloPainel.h"
 #include "Dialogos.h"
+#include "Relogio.h"
 #include "Textos.h"
 
 #include <gtest/gtest.h>
@@ -39,12 +40,14 @@ struct VistaNula : VistaPainel {
 class CicloPainelEstados : public ::testing::Test {
 protected:
     void SetUp() override { dialogos.defineSemRoteiro(Dialogos::Ok); }
-    DialogosRoteiro dialogos{true};
+    // Neither is installed: the cycle asks only what it was given.
+    RelogioFixo relogio;
+    DialogosRoteiro dialogos;
     PortaParada porta;
     VistaNula vista;
     LeitorConsumo leitor;
     // No database: every installation lists no devices.
-    CicloPainel ciclo{porta, leitor, vista, QSqlDatabase()};
+    CicloPainel ciclo{porta, relogio, dialogos, leitor, vista, QSqlDatabase()};
 };
 
 }  // namespace
@@ -97,7 +100,7 @@ TEST_F(CicloPainelEstados, RegrasDeFechamento)
         PortaParada p;
         VistaNula v;
         LeitorConsumo l;
-        CicloPainel x(p, l, v, QSqlDatabase());
+        CicloPainel x(p, relogio, dialogos, l, v, QSqlDatabase());
         x.ativa();
         x.tick();
         if (c.instalacao) {

@@ -7,6 +7,7 @@
 #include "BancoTeste.h"
 #include "CicloPainel.h"
 #include "Dialogos.h"
+#include "Relogio.h"
 #include "Globais.h"
 #include "Textos.h"
 
@@ -197,8 +198,8 @@ TEST_F(PainelTeste, CenarioDeSeisMedidores)
     VistaMemoria vista;
     PortaPainelLink porta(&janela);
     LeitorConsumo leitor;
-    CicloPainel ciclo(porta, leitor, vista, modData::vgConexao());
-    ciclo.configuraLink = ConfiguraLinkOnLine;
+    CicloPainel ciclo(porta, relogio, *dialogos, leitor, vista, modData::vgConexao());
+    ciclo.selecionaLink = PortaLink::seleciona;
     QStringList log;
     ciclo.registraLog = [&](const QString& t) { log.append(t); };
     ASSERT_EQ(ciclo.ativa(), 500);
@@ -255,8 +256,8 @@ TEST_F(PainelTeste, SemEnderecoEMarcadoUmaVez)
     VistaMemoria vista;
     PortaPainelLink porta(&janela);
     LeitorConsumo leitor;
-    CicloPainel ciclo(porta, leitor, vista, modData::vgConexao());
-    ciclo.configuraLink = ConfiguraLinkOnLine;
+    CicloPainel ciclo(porta, Relogio::atual(), *dialogos, leitor, vista, modData::vgConexao());
+    ciclo.selecionaLink = PortaLink::seleciona;
     ciclo.selecionaInstalacao(7);
     for (int i = 0; i < 6; ++i)
         ciclo.tick();
@@ -282,8 +283,8 @@ TEST_F(PainelTeste, PrimeiraLeituraRegravadaAposFalhaDeGravacao)
     VistaMemoria vista;
     PortaPainelLink porta(&janela);
     LeitorConsumo leitor;
-    CicloPainel ciclo(porta, leitor, vista, modData::vgConexao());
-    ciclo.configuraLink = ConfiguraLinkOnLine;
+    CicloPainel ciclo(porta, Relogio::atual(), *dialogos, leitor, vista, modData::vgConexao());
+    ciclo.selecionaLink = PortaLink::seleciona;
     ciclo.selecionaInstalacao(7);
     auto umaLeitura = [&] {
         const auto antes = ciclo.polidos.size();
@@ -351,8 +352,8 @@ TEST_P(LeitorConsumoTabela, LeOCanalComoOModelo)
     VistaMemoria vista;
     PortaPainelLink porta(&janela);
     LeitorConsumo leitor;
-    CicloPainel ciclo(porta, leitor, vista, modData::vgConexao());
-    ciclo.configuraLink = ConfiguraLinkOnLine;
+    CicloPainel ciclo(porta, Relogio::atual(), *dialogos, leitor, vista, modData::vgConexao());
+    ciclo.selecionaLink = PortaLink::seleciona;
     ciclo.selecionaInstalacao(7);
     ciclo.tick();
     ASSERT_EQ(ciclo.polidos.size(), 1);
@@ -448,8 +449,8 @@ TEST_P(LeitorMedidaTabela, MostraAEntradaComoConfigurada)
     leitor.cfg.vlrMin[1][std::size_t(c.varSel)] = c.minimo;
     leitor.cfg.vlrMax[1][std::size_t(c.varSel)] = c.maximo;
     leitor.cfg.vlrAlm[1][std::size_t(c.varSel)] = c.limiteDia;
-    CicloPainel ciclo(porta, leitor, vista, modData::vgConexao());
-    ciclo.configuraLink = ConfiguraLinkOnLine;
+    CicloPainel ciclo(porta, Relogio::atual(), *dialogos, leitor, vista, modData::vgConexao());
+    ciclo.selecionaLink = PortaLink::seleciona;
     ciclo.selecionaInstalacao(7);
     ciclo.tick();
     ASSERT_TRUE(ciclo.falhas.isEmpty());

@@ -16,7 +16,6 @@ public:
     std::optional<QString> cliente;
     QList<std::optional<QString>> locais;
     QStringList clientesOferecidos, locaisOferecidos;
-    QList<int> pausas;
     std::optional<QString> escolheCliente(const QString& atual) override
     {
         clientesOferecidos.append(atual);
@@ -27,10 +26,21 @@ public:
         locaisOferecidos.append(padrao);
         return locais.isEmpty() ? std::nullopt : locais.takeFirst();
     }
-    void aguarda(int ms) override { pausas.append(ms); }
 };
 
 std::optional<QString> Nada() { return std::nullopt; }
+
+// Runs the steps as the window does; the pauses asked for between them are kept.
+QList<int> Executa(OnLine::ColetaPortatil& coleta)
+{
+    QList<int> pausas;
+    for (int pausa = coleta.tick(); pausa >= 0; pausa = coleta.tick())
+        if (pausa > 0)
+            pausas.append(pausa);
+    EXPECT_TRUE(coleta.terminou());
+    EXPECT_EQ(coleta.tick(), -1) << "a finished preparation stays finished";
+    return pausas;
+}
 
 struct Caso {
     const char* nome;
@@ -44,7 +54,7 @@ struct Caso {
     bool comunicacao;                     // the communication switch afterwards
 };
 
-class ColetaPortatil : public TesteComBanco, public ::testing::WithParamInterface<Caso> {
+class PreparaColeta : public TesteComBanco, public ::testing::WithParamInterface<Caso> {
 protected:
     void SetUp() override
     {
@@ -58,13 +68,16 @@ protected:
 
 }  // namespace
 
-TEST_P(ColetaPortatil, Roteiro)
+TEST_P(PreparaColeta, Roteiro)
 {
     const Caso& c = GetParam();
-    PortaFalsa porta;
+    RelogioFixo relogio;
+    PortaFalsa porta{relogio};
     const DadosEquip dados = EquipTeste();
-    CicloOnLine ciclo(porta, [&dados](const QString&, const QString&) { return std::optional<DadosEquip>(dados); });
+    CicloOnLine ciclo(porta, relogio, *dialogos,
+                      [&dados](const QString&, const QString&) { return std::optional<DadosEquip>(dados); });
     ciclo.ckComm = true;
+    ciclo.bGravar = true;  // whatever it was: on afterwards only with a batch
     // No data stands for a read that failed.
     porta.le(3, 46, c.registro46 >= 0 ? QByteArray(1, '\0') + char(c.registro46) : QByteArray());
     for (Dialogos::Resposta r : c.respostas)
@@ -74,14 +87,25 @@ TEST_P(ColetaPortatil, Roteiro)
     escolhas.cliente = c.cliente;
     escolhas.locais = c.locais;
 
-    const std::optional<DadosColeta> r =
-        PreparaColetaPortatil(ciclo, porta, banco->db(), escolhas, {QStringLiteral("042"), QStringLiteral("Antes")});
+    OnLine::ColetaPortatil coleta(porta, relogio, *dialogos, ciclo, banco->db(), escolhas,
+                                  {QStringLiteral("042"), QStringLiteral("Antes")});
+    const QList<int> pausas = Executa(coleta);
 
+    const std::optional<DadosColeta>& r = coleta.resultado;
     ASSERT_EQ(r.has_value(), c.esperado.has_value());
     if (r) {
         EXPECT_EQ(r->cliente, c.esperado->cliente);
         EXPECT_EQ(r->local, c.esperado->local);
     }
+    // Recording starts now with a batch, and stays off without one.
+    EXPECT_EQ(ciclo.bGravar, r.has_value());
+    if (r)
+        EXPECT_EQ(ciclo.UltimoRegistro, relogio.agora());
+    // The device is given its pause after its own recording was stopped, and only then.
+    bool desativou = false;
+    for (const auto& t : porta.trocas)
+        desativou = desativou || (t.funcao == 5 && t.inicio == 2);
+    EXPECT_EQ(pausas, desativou ? QList<int>{OnLine::ColetaPortatil::kPausaAposParar} : QList<int>{});
     QList<int> vistas;
     for (const Dialogos::Mensagem& m : dialogos->mostradas())
         for (int n : {1490, 4142, 4136, 3290, 1372})
@@ -98,7 +122,7 @@ TEST_P(ColetaPortatil, Roteiro)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Casos, ColetaPortatil,
+    Casos, PreparaColeta,
     ::testing::Values(
         Caso{"Escolhido", 0, {}, QStringLiteral("042"), {QStringLiteral("  Sala 1 ")},
              DadosColeta{QStringLiteral("042"), QStringLiteral("Sala 1")}, {4136}, 1, true},
@@ -136,15 +160,19 @@ TEST(CodigoClienteEscolhido, TresAntesDoUltimo)
 
 TEST(ColetaPortatilParada, PedidoDeFecharNoMeioNaoPergunta)
 {
-    DialogosRoteiro dialogos(true);
-    PortaFalsa porta;
+    RelogioFixo relogio;
+    DialogosRoteiro dialogos;
+    PortaFalsa porta{relogio};
     const DadosEquip dados = EquipTeste();
-    CicloOnLine ciclo(porta, [&dados](const QString&, const QString&) { return std::optional<DadosEquip>(dados); });
+    CicloOnLine ciclo(porta, relogio, dialogos,
+                      [&dados](const QString&, const QString&) { return std::optional<DadosEquip>(dados); });
     ciclo.ckComm = true;
     porta.aoTrocar = [&ciclo](const PortaFalsa::Troca&) { ciclo.fecha(); };
     EscolhasFalsas escolhas;
     escolhas.cliente = QStringLiteral("042");
-    EXPECT_FALSE(PreparaColetaPortatil(ciclo, porta, QSqlDatabase(), escolhas, {}));
+    OnLine::ColetaPortatil coleta(porta, relogio, dialogos, ciclo, QSqlDatabase(), escolhas, {});
+    EXPECT_TRUE(Executa(coleta).isEmpty());
+    EXPECT_FALSE(coleta.resultado);
     EXPECT_EQ(porta.trocas.size(), 1);
     EXPECT_TRUE(dialogos.mostradas().isEmpty());
     EXPECT_TRUE(escolhas.clientesOferecidos.isEmpty());

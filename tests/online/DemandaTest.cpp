@@ -78,9 +78,10 @@ TEST(IntegradorDemanda, ExemploDeIntegracaoEAlarme)
 
 TEST(MonitorMensal, CadaIncrementoVaiParaSeuPosto)
 {
+    DialogosRoteiro dialogos;
     MonitorMensal m;
     const QDateTime t0 = Em(QDate(2024, 3, 5), 17, 55);
-    EXPECT_FALSE(m.atualiza(t0, false, 990));  // first frame only starts the minute
+    EXPECT_FALSE(m.atualiza(t0, false, 990, dialogos));  // first frame only starts the minute
     const struct {
         double leitura;
         bool ponta;
@@ -94,7 +95,7 @@ TEST(MonitorMensal, CadaIncrementoVaiParaSeuPosto)
     };
     int min = 1;
     for (const auto& l : leituras) {
-        EXPECT_TRUE(m.atualiza(t0.addSecs(60 * min++), l.ponta, l.leitura + 0.7));
+        EXPECT_TRUE(m.atualiza(t0.addSecs(60 * min++), l.ponta, l.leitura + 0.7, dialogos));
         EXPECT_DOUBLE_EQ(m.consumoPonta(), l.cPonta) << l.leitura;
         EXPECT_DOUBLE_EQ(m.consumoForaPonta(), l.cFora) << l.leitura;
     }
@@ -102,27 +103,27 @@ TEST(MonitorMensal, CadaIncrementoVaiParaSeuPosto)
     EXPECT_EQ(m.ultimaForaPonta, 1080);
     EXPECT_EQ(m.ultimaPonta, 1030);
     // Less than a minute later nothing changes.
-    EXPECT_FALSE(m.atualiza(t0.addSecs(60 * (min - 1) + 30), true, 2000));
+    EXPECT_FALSE(m.atualiza(t0.addSecs(60 * (min - 1) + 30), true, 2000, dialogos));
 }
 
 TEST(MonitorMensal, LeituraMenorPergunta)
 {
-    DialogosRoteiro dialogos(true);
+    DialogosRoteiro dialogos;
     MonitorMensal m;
     const QDateTime t0 = Em(QDate(2024, 3, 5), 10, 0);
-    m.atualiza(t0, false, 500);
-    m.atualiza(t0.addSecs(60), false, 500);
-    m.atualiza(t0.addSecs(120), false, 540);
+    m.atualiza(t0, false, 500, dialogos);
+    m.atualiza(t0.addSecs(60), false, 500, dialogos);
+    m.atualiza(t0.addSecs(120), false, 540, dialogos);
     ASSERT_DOUBLE_EQ(m.consumoForaPonta(), 40);
     dialogos.responde(Dialogos::Nao);
-    m.atualiza(t0.addSecs(180), false, 25);
+    m.atualiza(t0.addSecs(180), false, 25, dialogos);
     ASSERT_EQ(dialogos.mostradas().size(), 1);
     EXPECT_TRUE(dialogos.mostradas().at(0).texto.contains(QStringLiteral("540")));
     EXPECT_DOUBLE_EQ(m.consumoForaPonta(), 25);
     dialogos.responde(Dialogos::Sim);
-    m.atualiza(t0.addSecs(240), false, 3);
+    m.atualiza(t0.addSecs(240), false, 3, dialogos);
     EXPECT_DOUBLE_EQ(m.consumoForaPonta(), 0);
-    m.atualiza(t0.addSecs(300), false, 13);
+    m.atualiza(t0.addSecs(300), false, 13, dialogos);
     EXPECT_DOUBLE_EQ(m.consumoForaPonta(), 10);
 }
 

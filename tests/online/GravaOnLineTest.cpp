@@ -24,15 +24,17 @@ QByteArray Quadro(const std::map<int, int>& regs, int quantidade)
 class GravaOnLine : public TesteComBanco {
 protected:
     RelogioFixo relogio{QDateTime(QDate(2024, 1, 15), QTime(10, 0, 0)), true};
-    PortaFalsa porta;
+    PortaFalsa porta{relogio};
     DadosEquip dados = EquipTeste();
-    CicloOnLine ciclo{porta, [this](const QString&, const QString&) { return std::optional<DadosEquip>(dados); }};
+    DialogosRoteiro perguntas;  // the cycle's, answering no
+    CicloOnLine ciclo{porta, relogio, perguntas,
+                      [this](const QString&, const QString&) { return std::optional<DadosEquip>(dados); }};
 
     void SetUp() override
     {
         TesteComBanco::SetUp();
         ASSERT_TRUE(banco && banco->ok()) << (banco ? banco->erro().toStdString() : "");
-        dialogos->defineSemRoteiro(Dialogos::Nao);
+        perguntas.defineSemRoteiro(Dialogos::Nao);
         // The device: 220.0 V, 50.00 A, 60 Hz, power factor -0.800 (probe 200 A: index 0), TP 1.
         porta.le(3, 1, Quadro({{1, 220}, {2, 0}}, 2));
         porta.le(3, 17, Quadro({{1, 1}}, 1));
@@ -192,7 +194,7 @@ TEST_F(GravaOnLine, TrocaDeEquipamentoGuardaOQueFoiDeixado)
     DadosEquip outro = dados;
     outro.codigo = 8;
     outro.serie = QStringLiteral("222222");
-    CicloOnLine c(porta, [&](const QString&, const QString& serie) {
+    CicloOnLine c(porta, relogio, perguntas, [&](const QString&, const QString& serie) {
         return std::optional<DadosEquip>(serie == outro.serie ? outro : dados);
     });
     c.guardaEquip = [this, &c] { GuardaEquipamento(banco->db(), c); };

@@ -48,10 +48,10 @@ TEST_F(MonitorBanco, MesSobreviveAReabertura)
     MonitorMensal m;
     ASSERT_TRUE(m.LoadConsumo(banco->db(), 7, QDate(2024, 3, 5)));
     const QDateTime t0(QDate(2024, 3, 5), QTime(17, 55));
-    m.atualiza(t0, false, 990);
-    m.atualiza(t0.addSecs(60), false, 1000);
-    m.atualiza(t0.addSecs(120), true, 1010);
-    m.atualiza(t0.addSecs(180), false, 1050);
+    m.atualiza(t0, false, 990, *dialogos);
+    m.atualiza(t0.addSecs(60), false, 1000, *dialogos);
+    m.atualiza(t0.addSecs(120), true, 1010, *dialogos);
+    m.atualiza(t0.addSecs(180), false, 1050, *dialogos);
     ASSERT_TRUE(m.SaveConsumo(banco->db(), 7));
 
     // Reopened the next day: the month goes on from the meter's last reading.
@@ -61,8 +61,8 @@ TEST_F(MonitorBanco, MesSobreviveAReabertura)
     EXPECT_DOUBLE_EQ(n.consumoForaPonta(), 40);
     EXPECT_EQ(n.dataEntradaKwh, QDate(2024, 3, 5));
     const QDateTime t1(QDate(2024, 3, 6), QTime(9, 0));
-    n.atualiza(t1, true, 1060);
-    n.atualiza(t1.addSecs(60), true, 1065);
+    n.atualiza(t1, true, 1060, *dialogos);
+    n.atualiza(t1.addSecs(60), true, 1065, *dialogos);
     EXPECT_DOUBLE_EQ(n.consumoPonta(), 25);
     EXPECT_DOUBLE_EQ(n.consumoForaPonta(), 40);
     ASSERT_TRUE(n.SaveConsumo(banco->db(), 7));

@@ -3,6 +3,7 @@
 #include "../devicelink/LinkFixture.h"
 #include "CicloOnLine.h"
 #include "Dialogos.h"
+#include "Relogio.h"
 #include "OnLineSimulado.h"
 
 using namespace OnLine;
@@ -68,8 +69,9 @@ TEST_P(OnLineDispositivo, ConectaIdentificaEMostraAPagina1)
     DialogosRoteiro dialogos(true);
     dialogos.defineSemRoteiro(Dialogos::Nao);
     PortaLink porta(&janela);
-    CicloOnLine ciclo(porta, [&e](const QString&, const QString&) { return std::optional<DadosEquip>(e); }, &janela);
-    ciclo.configuraLink = ConfiguraLinkOnLine;
+    CicloOnLine ciclo(porta, Relogio::atual(), dialogos,
+                      [&e](const QString&, const QString&) { return std::optional<DadosEquip>(e); }, &janela);
+    ciclo.selecionaLink = PortaLink::seleciona;
     ciclo.carregaPonteiras = [](const QString&, const QString&) {
         Ponteiras p;
         p.multiplicadores = {200};  // the probe table: index 0 is the 200 A probe
@@ -124,8 +126,9 @@ TEST_F(LinkTeste, OnLineComandosVoltamNaLeitura)
     DialogosRoteiro dialogos(true);
     dialogos.defineSemRoteiro(Dialogos::Sim);
     PortaLink porta(&janela);
-    CicloOnLine ciclo(porta, [&e](const QString&, const QString&) { return std::optional<DadosEquip>(e); }, &janela);
-    ciclo.configuraLink = ConfiguraLinkOnLine;
+    CicloOnLine ciclo(porta, Relogio::atual(), dialogos,
+                      [&e](const QString&, const QString&) { return std::optional<DadosEquip>(e); }, &janela);
+    ciclo.selecionaLink = PortaLink::seleciona;
     ciclo.carregaPonteiras = [](const QString&, const QString&) {
         Ponteiras p;
         p.multiplicadores = {200};  // the probe table: index 0 is the 200 A probe

@@ -491,3 +491,42 @@ TEST_F(OnLinePrincipal, EncerramentoFechaAJanela)
     EXPECT_TRUE(Link().Wsk().fechado());
     EXPECT_EQ(Valor("SELECT INTERVALO FROM EQUIP WHERE CODIGO=9").toInt(), 1);
 }
+
+// The equipment picked last is the one the window opens on the next time: the cycle
+// points the link at it, and the window reads the link's selection back through its port.
+TEST_F(OnLinePrincipal, ReabreNoUltimoEquipamentoEscolhido)
+{
+    Medidor m;
+    registra(m, Meio::ModbusTcp);
+    if (HasFatalFailure())
+        return;
+    Principal p;
+    p.servicos.configuracoes = [] {};
+    p.HabilitaMenus();
+    p.AtivaComunica(true);
+    const auto mostrada = [](frmOnLine* f) { return f->cbEquip()->currentData().toStringList().value(0); };
+    QString escolhida;
+    pelaJanela(p, false, [&](frmOnLine* f) {
+        // The other entry than the one shown at first, picked with the arrow keys.
+        escolhida = mostrada(f) == QLatin1String("999999") ? m.dev.serie : QStringLiteral("999999");
+        QComboBox* cb = f->cbEquip();
+        int alvo = -1;
+        for (int i = 0; i < cb->count(); ++i)
+            if (cb->itemData(i).toStringList().value(0) == escolhida)
+                alvo = i;
+        ASSERT_GE(alvo, 0);
+        cb->setFocus();
+        for (int i = 0; i < cb->count() && cb->currentIndex() != alvo; ++i)
+            QTest::keyClick(cb, cb->currentIndex() < alvo ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(mostrada(f), escolhida);
+        // Set up on the next tick, communication off.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->ciclo().SerieAtual == escolhida; }, 10000));
+        EXPECT_FALSE(f->ckComm()->isChecked());
+    });
+    if (HasFatalFailure())
+        return;
+    pelaJanela(p, false, [&](frmOnLine* f) {
+        EXPECT_EQ(mostrada(f), escolhida);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f->ciclo().SerieAtual == escolhida; }, 10000));
+    });
+}

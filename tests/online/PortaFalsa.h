@@ -12,10 +12,11 @@ public:
     QString versao = QStringLiteral("2.00");
     qint64 desvioRelogioS = 0;  // until the clock is set
 
-    PortaFalsa()
+    // The device clock runs with relogio (out by desvioRelogioS until it is set).
+    explicit PortaFalsa(const Relogio& relogio = Relogio::atual())
     {
-        horaEquipamento = [this] {
-            return std::optional<QDateTime>(Relogio::atual().agora().addSecs(acertos ? 0 : desvioRelogioS));
+        horaEquipamento = [this, &relogio] {
+            return std::optional<QDateTime>(relogio.agora().addSecs(acertos ? 0 : desvioRelogioS));
         };
     }
     Identificacao identifica() override
