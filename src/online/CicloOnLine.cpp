@@ -598,8 +598,8 @@ CicloOnLine::Passo CicloOnLine::comandosBanco()
     for (int i = 1; i <= 16; ++i) {
         if (!PedidoBanco[size_t(i)])
             continue;
-        bool feito = false;
-        for (int tentativa = 0; tentativa < 3 && !feito; ++tentativa) {
+        bool parado = false;
+        Tenta(PoliticaTentativas::Vezes(3), {}, [&](int) {
             long coil, valor;
             if (RefAtual == QLatin1String("KM7800C")) {
                 coil = i;
@@ -609,8 +609,10 @@ CicloOnLine::Passo CicloOnLine::comandosBanco()
                 valor = 0xFF00;
             }
             const RespostaModBus r = troca(5, coil, 0, {valor});
-            if (porta_.parar())
-                return Passo::Fim;
+            if (porta_.parar()) {
+                parado = true;
+                return ResultadoTentativa::Termina;
+            }
             LogaComando(QStringLiteral("BANCO %1 COIL %2").arg(i).arg(coil), r);
             if (r.estado == RespostaModBus::Excecao) {
                 // The device refused it: the request ends with its code.
@@ -619,16 +621,18 @@ CicloOnLine::Passo CicloOnLine::comandosBanco()
                                     + TextoRes(20702).replace(QStringLiteral("%1"), QString::number(r.codigoExcecao));
                 if (painel_)
                     painel_->DefinePainel(QStringLiteral("stat"), ultimoErroComando);
-                break;
+                return ResultadoTentativa::Termina;
             }
             if (!r.falhou()) {
                 status(4130);
                 PedidoBanco[size_t(i)] = false;
-                feito = true;
-            } else {
-                porta_.mostraFalha();
+                return ResultadoTentativa::Aceita;
             }
-        }
+            porta_.mostraFalha();
+            return ResultadoTentativa::Repete;
+        });
+        if (parado)
+            return Passo::Fim;
         if (PedidoBanco[size_t(i)]) {
             // Still pending: another bank's success does not drop it.
             ultimoErroComando = TextoRes(20704).replace(QStringLiteral("%1"), QString::number(i));

@@ -1,5 +1,7 @@
 #include "InterpretaMlog.h"
 
+#include "ContextoLink.h"
+
 #include "Cp1252.h"
 
 #include <QDate>
