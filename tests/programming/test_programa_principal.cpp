@@ -118,8 +118,9 @@ TEST_P(ProgramaFamilias, LerEditarEnviarELerDeNovo)
         QRandomGenerator g(11);
         DefineRegistrosModelo(esperado, d, forma, &g);
         esperado.exclusivo = false;
-        CanalDireto direto(espelho);
-        ASSERT_TRUE(EnviaProgramaEquip(direto, f->ciclo()->dados(), f->forma(), enviados, 1).concluida);
+        DispositivoFalso direto(espelho);
+        PerguntasRoteiro perguntas;
+        ASSERT_TRUE(EnviaProgramaEquip(direto, perguntas, f->ciclo()->dados(), f->forma(), enviados, 1).concluida);
 
         prog.diario.clear();
         ASSERT_TRUE(envia(f)) << f->Painel("stat").toStdString();
