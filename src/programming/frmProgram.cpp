@@ -495,7 +495,7 @@ void frmProgram::tick()
     int proximo = passo();
     // Fechar may come while the tick runs (the exchanges let the events in).
     if (bFechar && proximo >= 0)
-        proximo = fechaLink();
+        proximo = encerraComunicacao();
     rodando_ = false;
     if (proximo >= 0) {
         tmComm->start(proximo);
@@ -508,7 +508,7 @@ void frmProgram::tick()
     QDialog::reject();
 }
 
-int frmProgram::fechaLink()
+int frmProgram::encerraComunicacao()
 {
     if (!ciclo_) {
         porta_.fecha();

@@ -83,7 +83,7 @@ private:
     // One tick's work: the interval until the next, -1 once the link is closed.
     int passo();
     // Closes the link (the cycle's last tick when there is one); -1.
-    int fechaLink();
+    int encerraComunicacao();
     void selecao();
     void reconfigura();
     void mostraForma();
