@@ -181,10 +181,10 @@ int CicloProgramacao::tick()
         semEndereco_ = true;
         porta_.mostraFalha();
         porta_.pausa(1000);
-        return kIntervaloMs;
+        return intervaloMs;
     }
     atende();
-    return kIntervaloMs;
+    return intervaloMs;
 }
 
 void CicloProgramacao::atende()

@@ -40,8 +40,9 @@ bool RelogioDiferente(const QDateTime& pc, const std::optional<QDateTime>& equip
 class CicloProgramacao
 {
 public:
-    // The window's tick interval.
+    // The window's tick interval, and the one tick() gives (the window's timer's).
     static constexpr int kIntervaloMs = 1000;
+    int intervaloMs = kIntervaloMs;
 
     // forma: the window's form state, whose shown fields the transfers visit.
     CicloProgramacao(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, ProgramaGravado& gravado,

@@ -521,12 +521,12 @@ int frmProgram::encerraComunicacao()
 int frmProgram::passo()
 {
     if (bFechar)
-        return CicloProgramacao::kIntervaloMs;
+        return tmComm->interval();
     lbClockA[1]->setText(Relogio::atual().agora().toString(kHoraRelogio));
     if (bConectar)
         selecao();
     if (!ciclo_ || bFechar)
-        return CicloProgramacao::kIntervaloMs;
+        return tmComm->interval();
     // Communication off: the cycle only forgets its count, nothing changes on screen.
     const bool comunicacao = ckComm->isChecked();
     ciclo_->comunicacao = comunicacao;
@@ -609,6 +609,7 @@ void frmProgram::selecao()
     perguntas_ = std::make_unique<PerguntasEquipamento>(db_, codigo_, Dialogos::atual());
     ciclo_ = std::make_unique<CicloProgramacao>(porta_, Relogio::atual(), Dialogos::atual(), *gravado_, *perguntas_,
                                                 forma_);
+    ciclo_->intervaloMs = tmComm->interval();
     ciclo_->seleciona(dados_, tipoEquip_, s->relogio);
     ciclo_->comunicacao = ckComm->isChecked();
 
