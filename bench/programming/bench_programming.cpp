@@ -15,6 +15,7 @@
 #include "SimuladorPrograma.h"
 #include "Simuladores.h"
 #include "frmProgram.h"
+#include "modComm.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,23 +34,30 @@ struct PortaUnica : CatalogoPortas {
     QList<int> portasProcura() const override { return {1}; }
 };
 
-// The link, counting exchanges and the pauses the send asks for.
-class CanalContado : public CanalLink
+// The link's port, counting exchanges and the pauses the send asks for.
+class CanalContado : public PortaLink
 {
 public:
-    using CanalLink::CanalLink;
-    RespostaModBus comando(int f, long i, long q, const QList<long>& v, bool s) override
+    using PortaLink::PortaLink;
+    RespostaModBus troca(const PedidoModBus& p, bool sensivel) override
     {
         ++trocas;
-        return CanalLink::comando(f, i, q, v, s);
+        return PortaLink::troca(p, sensivel);
     }
     void pausa(int ms) override
     {
         pausas += ms;
-        CanalLink::pausa(ms);
+        PortaLink::pausa(ms);
     }
     int trocas = 0;
     int pausas = 0;
+};
+
+// A send that changes no address asks nothing.
+struct SemPerguntas : PerguntasEndereco {
+    bool enderecoEmUso(int) override { return false; }
+    void avisaEnderecoEmUso(int) override {}
+    bool confirmaNovoEndereco(int) override { return true; }
 };
 
 QSqlDatabase ListaDeEquipamentos(AmbienteBench& amb)
@@ -194,7 +202,8 @@ void Transferencias(bool tcp, double pausaPorTroca)
             enviar = Mede(canal, [&] { return EnviaProgramaKM7800C(canal, v).concluida; });
         } else {
             ler = Mede(canal, [&] { return LeProgramaEquip(canal, d, f, v, QDate::currentDate()).concluida; });
-            enviar = Mede(canal, [&] { return EnviaProgramaEquip(canal, d, f, v, 1).concluida; });
+            SemPerguntas q;
+            enviar = Mede(canal, [&] { return EnviaProgramaEquip(canal, q, d, f, v, 1).concluida; });
         }
         Imprime(portador.nome(), d.ref, ler, enviar, pausaPorTroca);
     }
@@ -216,11 +225,12 @@ void RegistroMudo()
     Link().vgMeio = QStringLiteral("T");
     Link().vgPorta = tcp.porta();
     CanalContado canal(nullptr);
-    canal.tentativas.leitura = 1;
+    Tentativas uma;
+    uma.leitura = 1;
     ValoresForma v = ValoresForma::Vazia();
     QElapsedTimer t;
     t.start();
-    LeProgramaEquip(canal, d, f, v, QDate::currentDate());
+    LeProgramaEquip(canal, d, f, v, QDate::currentDate(), uma);
     const double ms = Ms(t);
     std::printf("silent register over TCP: %.0f ms per try; %d tries before the failure shows: %.0f s\n", ms,
                 Tentativas().leitura, ms * Tentativas().leitura / 1000.0);

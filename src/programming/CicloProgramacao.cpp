@@ -2,6 +2,7 @@
 
 #include "BancoPrograma.h"
 #include "Dialogos.h"
+#include "KM7800C.h"
 #include "Relogio.h"
 #include "TextoRegistros.h"
 #include "Textos.h"
@@ -36,8 +37,9 @@ bool RelogioDiferente(const QDateTime& pc, const std::optional<QDateTime>& eq)
     return std::llabs(eq->secsTo(p)) > 100;
 }
 
-CicloProgramacao::CicloProgramacao(OperacoesCiclo& op, Dialogos& dialogos, Relogio& relogio)
-    : op_(op), dlg_(dialogos), relogio_(relogio)
+CicloProgramacao::CicloProgramacao(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos,
+                                   ProgramaGravado& gravado, PerguntasEndereco& perguntas, const EstadoForma& forma)
+    : porta_(porta), relogio_(relogio), dlg_(dialogos), gravado_(gravado), perguntas_(perguntas), forma_(forma)
 {
 }
 
@@ -73,11 +75,11 @@ void CicloProgramacao::esquece()
 
 bool CicloProgramacao::identifica()
 {
-    op_.status(TextoRes(1515));
-    QString versao;
-    if (!op_.identifica(versao)) {
+    // The family's identification; the failure was shown by the link.
+    const PortaDispositivo::Identificacao id = porta_.identifica();
+    if (!id.ok) {
         // A stop request (the window closing, another choice) ended it: nothing was refused.
-        if (op_.parar())
+        if (porta_.parar())
             return false;
         // Family 3 tells only that it is another device, under the program's title.
         if (tipoEquip_ == 3)
@@ -88,6 +90,8 @@ bool CicloProgramacao::identifica()
         esquece();
         return false;
     }
+    porta_.status(TextoRes(1510));
+    const QString versao = id.versao;
     if (!VersaoProgramavel(tipoEquip_, versao)) {
         dlg_.pergunta(QStringLiteral("A versão mínima do Firmware no equipamento, necessária para Programação é "
                                      "[1002.12].\n\nO equipamento conectado possui a versão [%1.%2].")
@@ -98,47 +102,56 @@ bool CicloProgramacao::identifica()
     }
     d_.versao = versao;
     if (!d_.km7800c()) {
+        // The model's own identification, while it answers nothing; each try lets the
+        // window's events run.
+        const auto pede = [this](int funcao, long inicio, long quantidade) {
+            const RespostaModBus r =
+                porta_.troca(PedidoModBus{porta_.enderecoDispositivo(), funcao, inicio, quantidade, {}}, false);
+            porta_.bombeia();
+            return r;
+        };
+        PoliticaTentativas politica = PoliticaTentativas::Vezes(kTentativasIdentificacao);
+        politica.pararDepois = true;
+        politica.aceita = [](const RespostaModBus& r) { return r.estado == RespostaModBus::Dados; };
         RespostaModBus r;
-        bool respondeu = false;
-        for (int i = 0; i < kTentativasIdentificacao && !respondeu; ++i) {
-            r = op_.comando(17, 0, 0);
-            if (op_.parar())
-                return false;
-            respondeu = r.estado == RespostaModBus::Dados;
-        }
-        if (!respondeu) {
+        const FimTentativas fim = Tenta(politica, [this] { return porta_.parar(); }, [&](int) {
+            r = pede(17, 0, 0);
+            return Julga(politica, r, 0);
+        });
+        if (fim.parado)
+            return false;
+        if (!fim.aceita) {
             contador_ = 0;
             dlg_.pergunta(TextoRes(1490), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(330));
             comunicacao = false;
             return false;
         }
-        const Identidade id = LeIdentidade(r.dados);
+        const Identidade lida = LeIdentidade(r.dados);
         // The version goes on to the probe table: only a plain version text is taken.
-        if (!IdentidadeConfere(id, d_.ref, d_.serie) || !IdentificacaoValida(id.versao)) {
-            dlg_.pergunta(TextoRes(1500) + QStringLiteral("\n\nREF: %1\nSÉRIE: %2").arg(id.ref, id.serie),
+        if (!IdentidadeConfere(lida, d_.ref, d_.serie) || !IdentificacaoValida(lida.versao)) {
+            dlg_.pergunta(TextoRes(1500) + QStringLiteral("\n\nREF: %1\nSÉRIE: %2").arg(lida.ref, lida.serie),
                           Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(1505));
             esquece();
             return false;
         }
-        d_.versao = id.versao;
+        d_.versao = lida.versao;
         const auto leQtd = [&](long reg) {
-            const RespostaModBus q = op_.comando(3, reg, 1);
+            const RespostaModBus q = pede(3, reg, 1);
             return q.estado == RespostaModBus::Dados && q.dados.size() == 2 ? int(PalavrasDe(q.dados).at(0)) : 0;
         };
         d_.qtdModos = leQtd(44);
-        if (op_.parar())
+        if (porta_.parar())
             return false;
         d_.qtdModosMed = leQtd(2143);
-        if (op_.parar())
+        if (porta_.parar())
             return false;
     }
-    op_.status(TextoRes(1510));
     return true;
 }
 
 void CicloProgramacao::verificaRelogio()
 {
-    relogioEquipamento = op_.leRelogio();
+    relogioEquipamento = porta_.leRelogio();
     const QDateTime pc = relogio_.agora();
     // An unreadable clock was shown by the link; only a clock that was read is compared.
     if (!relogioEquipamento.has_value())
@@ -156,7 +169,25 @@ void CicloProgramacao::verificaRelogio()
         bAcertaRelogio = true;
 }
 
-void CicloProgramacao::tick()
+int CicloProgramacao::tick()
+{
+    semEndereco_ = false;
+    if (bFechar) {
+        porta_.fecha();
+        return -1;
+    }
+    // Address 0 is no device on a bus (the active server finds its own).
+    if (comunicacao && porta_.enderecoDispositivo() == 0 && porta_.selecao().meio != QLatin1String("A")) {
+        semEndereco_ = true;
+        porta_.mostraFalha();
+        porta_.pausa(1000);
+        return intervaloMs;
+    }
+    atende();
+    return intervaloMs;
+}
+
+void CicloProgramacao::atende()
 {
     if (!selecionado())
         return;
@@ -165,7 +196,7 @@ void CicloProgramacao::tick()
         return;
     }
     contador_ = contador_ % kCiclo + 1;
-    if (op_.parar())
+    if (porta_.parar())
         return;
     const bool selecao = tickDeSelecao_;
     tickDeSelecao_ = false;
@@ -173,31 +204,38 @@ void CicloProgramacao::tick()
         return;
     if (temRelogio_ && (selecao || contador_ == kCiclo))
         verificaRelogio();
+    const auto grava = [this] {
+        gravado_.gravaPrograma(MontaTextoPrograma(ItensPrograma(valores, d_.km7800c(), relogio_.agora())));
+    };
     if (bReceber) {
         bReceber = false;
-        const ResultadoTransferencia r = op_.le(d_, valores);
+        const ResultadoTransferencia r = d_.km7800c()
+                                             ? LeProgramaKM7800C(porta_, valores)
+                                             : LeProgramaEquip(porta_, d_, forma_, valores, relogio_.hoje());
         ultimaLeitura = r;
         valores.versao = d_.versao;
         // Only a complete read is a programme worth keeping, and it frees the send.
         if (r.concluida) {
             envioLiberado_ = true;
-            if (op_.programaGravadoVazio())
-                op_.gravaPrograma(valores);
+            if (gravado_.programaGravadoVazio())
+                grava();
         }
     }
     if (bEnviar) {
         bEnviar = false;
         if (envioLiberado_) {
-            const ResultadoTransferencia r = op_.envia(d_, valores);
+            const ResultadoTransferencia r =
+                d_.km7800c() ? EnviaProgramaKM7800C(porta_, valores)
+                             : EnviaProgramaEquip(porta_, perguntas_, d_, forma_, valores, porta_.enderecoDispositivo());
             ultimoEnvio = r;
             if (r.concluida)
-                op_.gravaPrograma(valores);
+                grava();
         }
     }
     if (bAcertaRelogio) {
         bAcertaRelogio = false;
-        op_.acertaRelogio();
-        relogioEquipamento = op_.leRelogio();
+        porta_.acertaRelogio();
+        relogioEquipamento = porta_.leRelogio();
     }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The one-second cycle of the programming window as a plain class: identification of the
 // chosen device, the clock check, and the read, send and clock requests with the copies
-// they leave. The window's buttons only set the requests; each tick() serves them. The
-// device, the stored programme and the messages come in through interfaces, so the cycle
-// runs without a window.
+// they leave. The window's buttons only set the requests; each tick() serves them and says
+// when the next one is due. The device comes in as the port, the stored programme and the
+// address questions through small interfaces, so the cycle runs without a window.
 #include "FormaModelo.h"
 #include "MapaRegistros.h"
 #include "Programa.h"
@@ -16,22 +16,13 @@ class Relogio;
 
 namespace Programacao {
 
-class OperacoesCiclo
+// The equipment's stored programme: the copy a complete read or send leaves.
+class ProgramaGravado
 {
 public:
-    virtual ~OperacoesCiclo() = default;
-    // The family's identification (LeIdentificacao): false when the device is not the one
-    // chosen; versao gets what it reports.
-    virtual bool identifica(QString& versao) = 0;
-    virtual RespostaModBus comando(int funcao, long inicio, long quantidade) = 0;
-    virtual std::optional<QDateTime> leRelogio() = 0;  // nullopt: not read
-    virtual bool acertaRelogio() = 0;
-    virtual ResultadoTransferencia le(const DadosModelo& d, ValoresForma& v) = 0;
-    virtual ResultadoTransferencia envia(const DadosModelo& d, const ValoresForma& v) = 0;
+    virtual ~ProgramaGravado() = default;
     virtual bool programaGravadoVazio() = 0;
-    virtual void gravaPrograma(const ValoresForma& v) = 0;
-    virtual bool parar() { return false; }
-    virtual void status(const QString& texto) { Q_UNUSED(texto) }
+    virtual void gravaPrograma(const QString& texto) = 0;
 };
 
 // What the 17 answer tells: model in characters 1 to 7, version in 10 to 13, serial in
@@ -49,7 +40,13 @@ bool RelogioDiferente(const QDateTime& pc, const std::optional<QDateTime>& equip
 class CicloProgramacao
 {
 public:
-    CicloProgramacao(OperacoesCiclo& op, Dialogos& dialogos, Relogio& relogio);
+    // The window's tick interval, and the one tick() gives (the window's timer's).
+    static constexpr int kIntervaloMs = 1000;
+    int intervaloMs = kIntervaloMs;
+
+    // forma: the window's form state, whose shown fields the transfers visit.
+    CicloProgramacao(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, ProgramaGravado& gravado,
+                     PerguntasEndereco& perguntas, const EstadoForma& forma);
 
     // A new selection: forgets the device's version and the clock question.
     void seleciona(const DadosModelo& d, int tipoEquip, bool temRelogio);
@@ -57,28 +54,39 @@ public:
     // (never for the KM7800C, whose copy keeps only four lists).
     void copiaCarregada(bool completa);
 
-    void tick();
+    // Serves the requests; the interval until the next tick, -1 once the link is closed
+    // for the window to close.
+    int tick();
 
     bool comunicacao = false;
     bool bReceber = false, bEnviar = false, bAcertaRelogio = false;
+    // The window closes: the next tick closes the link.
+    bool bFechar = false;
 
     const DadosModelo& dados() const { return d_; }
     bool selecionado() const { return !d_.ref.isEmpty() && !d_.serie.isEmpty(); }
     bool envioLiberado() const { return envioLiberado_; }
     int contador() const { return contador_; }
+    // The last tick found the device without an address (shown as the link's failure)
+    // and did nothing else.
+    bool semEndereco() const { return semEndereco_; }
     ValoresForma valores = ValoresForma::Vazia();
     std::optional<QDateTime> relogioEquipamento;
     // How the last read and send ended (nullopt until one was served), for the window's texts.
     std::optional<ResultadoTransferencia> ultimaLeitura, ultimoEnvio;
 
 private:
+    void atende();
     bool identifica();
     void verificaRelogio();
     void esquece();
 
-    OperacoesCiclo& op_;
-    Dialogos& dlg_;
+    PortaDispositivo& porta_;
     Relogio& relogio_;
+    Dialogos& dlg_;
+    ProgramaGravado& gravado_;
+    PerguntasEndereco& perguntas_;
+    const EstadoForma& forma_;
     DadosModelo d_;
     int tipoEquip_ = 0;
     bool temRelogio_ = false;
@@ -86,6 +94,7 @@ private:
     bool tickDeSelecao_ = false;
     bool perguntouRelogio_ = false;
     bool envioLiberado_ = false;
+    bool semEndereco_ = false;
 };
 
 }  // namespace Programacao

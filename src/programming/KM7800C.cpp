@@ -13,11 +13,11 @@ namespace Programacao {
 
 namespace {
 
-// The steps of one transfer over a channel, and how it ended.
+// The steps of one transfer over the port, and how it ended.
 class Passos7800
 {
 public:
-    explicit Passos7800(Canal& c) : c_(c) {}
+    explicit Passos7800(PortaDispositivo& c) : c_(c) {}
     ResultadoTransferencia res;
 
     // n registers, tried while nothing valid comes, each try after its pause; nullopt
@@ -35,7 +35,7 @@ public:
         const FimTentativas fim = Tenta(politica, [this] { return c_.parar(); }, [&](int) {
             if (pausa > 0)
                 c_.pausa(pausa);
-            r = c_.comando(3, inicio, n, {}, sensivel);
+            r = TrocaPrograma(c_, 3, inicio, n, {}, sensivel);
             return Julga(politica, r, 0);
         });
         if (fim.parado) {
@@ -51,12 +51,10 @@ public:
     // One exchange that writes, tried while nothing comes back; true on its OK.
     bool escreve(int funcao, long inicio, const QList<long>& valores, int tentativas, bool sensivel)
     {
-        PoliticaTentativas politica = PoliticaTentativas::Vezes(tentativas);
-        politica.pararDepois = true;
-        politica.aceita = [](const RespostaModBus& r) { return r.estado != RespostaModBus::Falha; };
+        const PoliticaTentativas politica = RegraPrograma(tentativas);
         RespostaModBus r;
         const FimTentativas fim = Tenta(politica, [this] { return c_.parar(); }, [&](int) {
-            r = c_.comando(funcao, inicio, valores.size(), valores, sensivel);
+            r = TrocaPrograma(c_, funcao, inicio, valores.size(), valores, sensivel);
             return Julga(politica, r, 0);
         });
         if (fim.parado) {
@@ -110,9 +108,9 @@ private:
     {
         res.registroFalho = int(reg);
         res.estadoFalha = e;
-        c_.falha();
+        c_.mostraFalha();
     }
-    Canal& c_;
+    PortaDispositivo& c_;
 };
 
 // A list takes an index its list has; any other leaves the choice as it was.
@@ -187,7 +185,7 @@ const QStringList& ModelosInversor()
     return l;
 }
 
-ResultadoTransferencia LeProgramaKM7800C(Canal& c, ValoresForma& v)
+ResultadoTransferencia LeProgramaKM7800C(PortaDispositivo& c, ValoresForma& v)
 {
     Passos7800 p(c);
     c.status(TextoRes(1775));
@@ -348,7 +346,7 @@ void AplicaListasKM7800C(const ValoresForma& v, EstadoForma& f)
         AplicaTipoControle(f, tipo);
 }
 
-ResultadoTransferencia EnviaProgramaKM7800C(Canal& c, const ValoresForma& v)
+ResultadoTransferencia EnviaProgramaKM7800C(PortaDispositivo& c, const ValoresForma& v)
 {
     Passos7800 p(c);
     const int tipo = Lista(v, N("cbTipoCh", 7));
@@ -365,7 +363,7 @@ ResultadoTransferencia EnviaProgramaKM7800C(Canal& c, const ValoresForma& v)
     for (const QString& l : listas)
         if (Lista(v, l) < 0) {
             p.res.registroFalho = 621;
-            c.falha();
+            c.mostraFalha();
             return p.res;
         }
 

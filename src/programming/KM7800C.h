@@ -22,10 +22,10 @@ enum TipoControleKM7800C { kDesligado = 0, kGridzero = 1, kPotenciaLimitada = 2,
 // Inverter models of cbModelo, by the byte the device keeps.
 const QStringList& ModelosInversor();
 
-ResultadoTransferencia LeProgramaKM7800C(Canal& c, ValoresForma& v);
+ResultadoTransferencia LeProgramaKM7800C(PortaDispositivo& c, ValoresForma& v);
 // The pages and fields that follow the server protocol (cbTipoCh(4)) and the control type
 // (cbTipoCh(7)) of values a read or a copy filled, as choosing them in their lists does.
 void AplicaListasKM7800C(const ValoresForma& v, EstadoForma& f);
-ResultadoTransferencia EnviaProgramaKM7800C(Canal& c, const ValoresForma& v);
+ResultadoTransferencia EnviaProgramaKM7800C(PortaDispositivo& c, const ValoresForma& v);
 
 }  // namespace Programacao

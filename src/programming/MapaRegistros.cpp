@@ -5,17 +5,16 @@
 #include "PortaDispositivo.h"
 #include "TextoRegistros.h"
 #include "Textos.h"
-#include "Transporte.h"
 
 namespace Programacao {
 
 namespace {
 
-// One transfer: its channel, the reading and writing steps and how it ended.
+// One transfer: its port, the reading and writing steps and how it ended.
 class Passos
 {
 public:
-    Passos(Canal& c) : t(c.tentativas), c_(c) {}
+    Passos(PortaDispositivo& porta, const Tentativas& tentativas) : t(tentativas), porta_(porta) {}
     const Tentativas t;
 
     ResultadoTransferencia res;
@@ -27,7 +26,7 @@ public:
         if (tentativas <= 0)
             tentativas = t.leitura;
         RespostaModBus r;
-        if (tenta(tentativas, [&] { r = c_.comando(3, inicio, n, {}, sensivel); return r; }))
+        if (tenta(tentativas, [&] { return r = TrocaPrograma(porta_, 3, inicio, n, {}, sensivel); }))
             return std::nullopt;
         if (r.estado == RespostaModBus::Dados && r.dados.size() == 2 * n)
             return PalavrasDe(r.dados);
@@ -39,7 +38,7 @@ public:
     bool escreve(long reg, long valor, int tentativas, bool sensivel = false)
     {
         RespostaModBus r;
-        if (tenta(tentativas, [&] { r = c_.comando(6, reg, 1, {long(quint16(valor))}, sensivel); return r; }))
+        if (tenta(tentativas, [&] { return r = TrocaPrograma(porta_, 6, reg, 1, {long(quint16(valor))}, sensivel); }))
             return false;
         if (r.estado == RespostaModBus::Ok)
             return true;
@@ -50,10 +49,10 @@ public:
     // The single-register step: then a short pause.
     bool escreveUnico(long reg, long valor)
     {
-        c_.status(TextoRes(5220) + QStringLiteral(".."));
+        porta_.status(TextoRes(5220) + QStringLiteral(".."));
         if (!escreve(reg, valor, t.unico))
             return false;
-        c_.pausa(50);
+        porta_.pausa(50);
         return true;
     }
 
@@ -71,15 +70,12 @@ public:
     bool parado() const { return res.parada; }
 
 private:
-    // Up to `tentativas` tries of one exchange while nothing comes back; a refusal is an
-    // answer (trying again would get the same one). The stop and close requests are looked
-    // at after each try; true when they ended it.
+    // The tries of one exchange under the programme's rule; true when the stop or close
+    // request ended them.
     bool tenta(int tentativas, const std::function<RespostaModBus()>& troca)
     {
-        PoliticaTentativas politica = PoliticaTentativas::Vezes(tentativas);
-        politica.pararDepois = true;
-        politica.aceita = [](const RespostaModBus& r) { return r.estado != RespostaModBus::Falha; };
-        const FimTentativas fim = Tenta(politica, [this] { return c_.parar(); },
+        const PoliticaTentativas politica = RegraPrograma(tentativas);
+        const FimTentativas fim = Tenta(politica, [this] { return porta_.parar(); },
                                         [&](int) { return Julga(politica, troca(), 0); });
         if (fim.parado)
             res.parada = true;
@@ -90,9 +86,9 @@ private:
     {
         res.registroFalho = int(reg);
         res.estadoFalha = e;
-        c_.falha();
+        porta_.mostraFalha();
     }
-    Canal& c_;
+    PortaDispositivo& porta_;
 };
 
 bool Mostrado(const EstadoForma& f, const QString& c) { return f.visivel(c) && f.habilitado(c); }
@@ -154,28 +150,29 @@ int RegistroDoCampo(const CampoTag& c, const EstadoForma& f)
     return (c.indice == 91 ? f.tagTxBox91 : f.tagTxBox92).toInt();
 }
 
-RespostaModBus CanalLink::comando(int funcao, long inicio, long quantidade, const QList<long>& valores,
-                                  bool sensivel)
+PoliticaTentativas RegraPrograma(int tentativas)
 {
-    // Function 6 carries its one value in the values, not in the quantity.
-    RespostaModBus r = ComandoModBus(janela_, Link().vgEnder, funcao, inicio, funcao == 6 ? 0 : quantidade, valores,
-                                     false, false, 0, sensivel);
-    Bombeia();
-    // A TCP link that brought nothing is reopened by the next try.
+    PoliticaTentativas politica = PoliticaTentativas::Vezes(tentativas);
+    politica.pararDepois = true;
+    politica.aceita = [](const RespostaModBus& r) { return r.estado != RespostaModBus::Falha; };
+    return politica;
+}
+
+RespostaModBus TrocaPrograma(PortaDispositivo& porta, int funcao, long inicio, long quantidade,
+                             const QList<long>& valores, bool sensivel)
+{
+    const RespostaModBus r = porta.troca(
+        PedidoModBus{porta.enderecoDispositivo(), funcao, inicio, funcao == 6 ? 0 : quantidade, valores}, sensivel);
+    porta.bombeia();
     if (r.estado == RespostaModBus::Falha)
-        Link().Wsk().fecha();
+        porta.renovaConexao();
     return r;
 }
 
-void CanalLink::falha() { MostraFalha(janela_); }
-bool CanalLink::parar() { return Link().abortado(); }
-void CanalLink::mudaEndereco(int endereco) { Link().vgEnder = endereco; }
-void CanalLink::pausa(int ms) { PausaLink(ms); }
-
-ResultadoTransferencia LeProgramaEquip(Canal& c, const DadosModelo& d, const EstadoForma& f, ValoresForma& v,
-                                       const QDate& hoje)
+ResultadoTransferencia LeProgramaEquip(PortaDispositivo& c, const DadosModelo& d, const EstadoForma& f,
+                                       ValoresForma& v, const QDate& hoje, const Tentativas& t)
 {
-    Passos p(c);
+    Passos p(c, t);
     c.status(TextoRes(1775));
     const int ano = hoje.year();
 
@@ -211,13 +208,13 @@ ResultadoTransferencia LeProgramaEquip(Canal& c, const DadosModelo& d, const Est
         for (const auto& [reg, lista] : semTentativas) {
             if (!Mostrado(f, QLatin1String(lista)))
                 continue;
-            RespostaModBus r = c.comando(3, reg, 1);
+            RespostaModBus r = TrocaPrograma(c, 3, reg, 1);
             if (c.parar())
                 return p.res.parada = true, p.res;
             if (r.estado == RespostaModBus::Dados && r.dados.size() == 2)
                 v.listas[QLatin1String(lista)] = PalavrasDe(r.dados).at(0);
             else
-                c.falha();
+                c.mostraFalha();
         }
         if (Mostrado(f, QStringLiteral("cbBaudRate"))) {
             const auto w = p.le(18, 1);
@@ -374,10 +371,11 @@ ResultadoTransferencia LeProgramaEquip(Canal& c, const DadosModelo& d, const Est
     return p.res;
 }
 
-ResultadoTransferencia EnviaProgramaEquip(Canal& c, const DadosModelo& d, const EstadoForma& f,
-                                          const ValoresForma& v, int enderecoAtual)
+ResultadoTransferencia EnviaProgramaEquip(PortaDispositivo& c, PerguntasEndereco& q, const DadosModelo& d,
+                                          const EstadoForma& f, const ValoresForma& v, int enderecoAtual,
+                                          const Tentativas& t)
 {
-    Passos p(c);
+    Passos p(c, t);
     c.status(TextoRes(5220));
     const auto data = [&](const char* nome) {
         return QDate::fromString(v.datas.value(QLatin1String(nome)), QStringLiteral("dd/MM/yyyy"));
@@ -499,16 +497,17 @@ ResultadoTransferencia EnviaProgramaEquip(Canal& c, const DadosModelo& d, const 
         }
         const long valor = campo.edBox ? v.updn.value(campo.indice) : v.upd1.value(SpinDoTexto(campo.indice));
         if (!campo.edBox && campo.indice == 2 && valor != enderecoAtual) {
-            if (c.enderecoEmUso(int(valor))) {
-                c.avisaEnderecoEmUso(int(valor));
+            if (q.enderecoEmUso(int(valor))) {
+                q.avisaEnderecoEmUso(int(valor));
                 continue;
             }
-            if (!c.confirmaNovoEndereco(int(valor)))
+            if (!q.confirmaNovoEndereco(int(valor)))
                 continue;
             if (!p.escreveSerie(reg, {valor}, p.t.tag))
                 return p.res;
             enderecoAtual = int(valor);
-            c.mudaEndereco(enderecoAtual);
+            c.defineEndereco(enderecoAtual);
+            q.enderecoMudou(enderecoAtual);
             continue;
         }
         if (!p.escreveSerie(reg, {valor}, p.t.tag))

@@ -2,14 +2,14 @@
 // The register map of a device programme and the two transfers over it: reading the
 // programme into the form's values and sending the form's values to the device.
 //
-// Every exchange goes through a Canal (the device link in the program, the same link
-// against the simulator in the tests). An answer counts only when it is what was asked:
+// Every exchange goes through the device port (the program's link; the one fake port in
+// the tests). An answer counts only when it is what was asked:
 // a write needs its OK, a read exactly two bytes per register asked; an exception answer
 // is a refusal, never a value nor a write. The transfers change only the values they are
 // given; storing them is the caller's, and only after a transfer that ended well.
 #include "FormaModelo.h"
 #include "Programa.h"
-#include "modComm.h"
+#include "PortaDispositivo.h"
 
 #include <QDate>
 #include <QList>
@@ -38,45 +38,29 @@ struct Tentativas {
     int tag = 15;       // fields of the Tag rule
 };
 
-class Canal
+// The rule of a programme exchange: up to n tries while nothing comes back; a refusal is
+// an answer (trying again would get the same one); the stop and close requests are looked
+// at after each try.
+PoliticaTentativas RegraPrograma(int tentativas);
+
+// One exchange of a programme transfer on the selected device: function 6 carries its one
+// value in the values, not in the quantity; the window's events run after it, and a link
+// that brought nothing is opened afresh by the next try. sensivel keeps values out of the
+// communication log.
+RespostaModBus TrocaPrograma(PortaDispositivo& porta, int funcao, long inicio, long quantidade,
+                             const QList<long>& valores = {}, bool sensivel = false);
+
+// What a send asks about the address field beyond the device: another equipment on the bus
+// uses it (the field is skipped with a message), the operator's consent to write a new
+// address, and the device that took it (the port asks it there from then on).
+class PerguntasEndereco
 {
 public:
-    virtual ~Canal() = default;
-    Tentativas tentativas;
-    // One exchange; sensivel keeps values out of the communication log.
-    virtual RespostaModBus comando(int funcao, long inicio, long quantidade, const QList<long>& valores = {},
-                                   bool sensivel = false) = 0;
-    // Status texts of the transfer ("stat" panel).
-    virtual void status(const QString& texto) { Q_UNUSED(texto) }
-    // The failure as the link shows it; the pause after it belongs to the caller.
-    virtual void falha() {}
-    // The stop and close requests, tested after each exchange.
-    virtual bool parar() { return false; }
-    // Address field: another equipment on the bus uses it (the field is skipped with a
-    // message), and the operator's consent to write a new address.
-    virtual bool enderecoEmUso(int endereco) { Q_UNUSED(endereco) return false; }
-    virtual void avisaEnderecoEmUso(int endereco) { Q_UNUSED(endereco) }
-    virtual bool confirmaNovoEndereco(int endereco) { Q_UNUSED(endereco) return true; }
-    // The device took a new address: later exchanges go to it.
-    virtual void mudaEndereco(int endereco) { Q_UNUSED(endereco) }
-    // Pause between writes.
-    virtual void pausa(int ms) { Q_UNUSED(ms) }
-};
-
-// The device link with the window's link state (JanelaLink, vgEnder).
-class CanalLink : public Canal
-{
-public:
-    explicit CanalLink(JanelaLink* janela) : janela_(janela) {}
-    RespostaModBus comando(int funcao, long inicio, long quantidade, const QList<long>& valores,
-                           bool sensivel) override;
-    void falha() override;
-    bool parar() override;
-    void mudaEndereco(int endereco) override;
-    void pausa(int ms) override;
-
-private:
-    JanelaLink* janela_;
+    virtual ~PerguntasEndereco() = default;
+    virtual bool enderecoEmUso(int endereco) = 0;
+    virtual void avisaEnderecoEmUso(int endereco) = 0;
+    virtual bool confirmaNovoEndereco(int endereco) = 0;
+    virtual void enderecoMudou(int endereco) { Q_UNUSED(endereco) }
 };
 
 struct ResultadoTransferencia {
@@ -87,11 +71,12 @@ struct ResultadoTransferencia {
 };
 
 // Reads the programme of every model but the KM7800C into v.
-ResultadoTransferencia LeProgramaEquip(Canal& c, const DadosModelo& d, const EstadoForma& f, ValoresForma& v,
-                                       const QDate& hoje);
-// Sends v to every model but the KM7800C.
-ResultadoTransferencia EnviaProgramaEquip(Canal& c, const DadosModelo& d, const EstadoForma& f,
-                                          const ValoresForma& v, int enderecoAtual);
+ResultadoTransferencia LeProgramaEquip(PortaDispositivo& porta, const DadosModelo& d, const EstadoForma& f,
+                                       ValoresForma& v, const QDate& hoje, const Tentativas& t = {});
+// Sends v to every model but the KM7800C; a new address is asked of q.
+ResultadoTransferencia EnviaProgramaEquip(PortaDispositivo& porta, PerguntasEndereco& q, const DadosModelo& d,
+                                          const EstadoForma& f, const ValoresForma& v, int enderecoAtual,
+                                          const Tentativas& t = {});
 
 // Item data of cbBaudRate.
 const QList<int>& VelocidadesSerie();

@@ -11,7 +11,6 @@
 #include "Relogio.h"
 #include "Textos.h"
 #include "Vocabulario.h"
-#include "modComm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -91,7 +90,7 @@ public:
 }  // namespace
 
 frmProgram::frmProgram(QWidget* parent, QSqlDatabase db)
-    : QDialog(parent), db_(db.isValid() ? db : modData::vgConexao())
+    : QDialog(parent), db_(db.isValid() ? db : modData::vgConexao()), porta_(this)
 {
     setObjectName(QStringLiteral("frmProgram"));
     const QHash<QString, QString> leg = CarregaLegendas();
@@ -195,10 +194,10 @@ frmProgram::frmProgram(QWidget* parent, QSqlDatabase db)
     tmComm = new QTimer(this);
     tmComm->setObjectName(QStringLiteral("tmComm"));
     tmComm->setSingleShot(true);
-    tmComm->setInterval(1000);
+    tmComm->setInterval(CicloProgramacao::kIntervaloMs);
     connect(tmComm, &QTimer::timeout, this, &frmProgram::tick);
 
-    Link().defineAbortar(false);
+    porta_.defineParar(false);
     mostraForma();
     carregaEquipamentos();
     tmComm->start();
@@ -206,10 +205,8 @@ frmProgram::frmProgram(QWidget* parent, QSqlDatabase db)
 
 frmProgram::~frmProgram()
 {
-    if (!fechado_) {
-        FechaPorta();
-        Link().Wsk().fecha();
-    }
+    if (!fechado_)
+        porta_.fecha();
 }
 
 void frmProgram::constroiCampos()
@@ -417,8 +414,9 @@ void frmProgram::carregaEquipamentos()
     const QSignalBlocker b(cbEquip);
     cbEquip->clear();
     int lembrado = -1;
+    const SelecaoLink atual = porta_.selecao();
     for (const EntradaEquip& e : ListaEquipamentos(db_)) {
-        if (e.ref == Link().vgRefSel && e.serie == Link().vgSerieSel)
+        if (e.ref == atual.ref && e.serie == atual.serie)
             lembrado = cbEquip->count();
         cbEquip->addItem(e.texto, e.codigo);
     }
@@ -430,7 +428,7 @@ void frmProgram::carregaEquipamentos()
     cbEquip->setCurrentIndex(lembrado);
     if (lembrado >= 0) {
         bConectar = true;
-        Link().defineAbortar(true);
+        porta_.defineParar(true);
     }
 }
 
@@ -441,7 +439,7 @@ void frmProgram::aoEscolherEquip()
     botSalvar->setEnabled(false);
     bConectar = true;
     // A running exchange ends at its next check; the next tick serves the selection.
-    Link().defineAbortar(true);
+    porta_.defineParar(true);
     if (!rodando_) {
         tmComm->stop();
         tick();
@@ -451,7 +449,7 @@ void frmProgram::aoEscolherEquip()
 void frmProgram::fecha()
 {
     bFechar = true;
-    Link().defineAbortar(true);
+    porta_.defineParar(true);
     if (!rodando_) {
         tmComm->stop();
         tick();
@@ -494,42 +492,49 @@ void frmProgram::tick()
         bFechar = true;
     rodando_ = true;
     tmComm->stop();
-    const auto fim = [this] {
-        rodando_ = false;
-        if (bFechar) {
-            fechado_ = true;
-            FechaPorta();
-            Link().Wsk().fecha();
-            ciclo_.reset();
-            op_.reset();
-            QDialog::reject();
-            return;
-        }
-        tmComm->start();
-    };
+    int proximo = passo();
+    // Fechar may come while the tick runs (the exchanges let the events in).
+    if (bFechar && proximo >= 0)
+        proximo = encerraComunicacao();
+    rodando_ = false;
+    if (proximo >= 0) {
+        tmComm->start(proximo);
+        return;
+    }
+    fechado_ = true;
+    ciclo_.reset();
+    gravado_.reset();
+    perguntas_.reset();
+    QDialog::reject();
+}
+
+int frmProgram::encerraComunicacao()
+{
+    if (!ciclo_) {
+        porta_.fecha();
+        return -1;
+    }
+    ciclo_->bFechar = true;
+    return ciclo_->tick();
+}
+
+int frmProgram::passo()
+{
     if (bFechar)
-        return fim();
+        return tmComm->interval();
     lbClockA[1]->setText(Relogio::atual().agora().toString(kHoraRelogio));
     if (bConectar)
         selecao();
     if (!ciclo_ || bFechar)
-        return fim();
-    if (!ckComm->isChecked()) {
-        ciclo_->comunicacao = false;
-        ciclo_->tick();
-        return fim();
-    }
-    if (Link().vgEnder == 0 && Link().vgMeio != QLatin1String("A")) {
-        MostraFalha(this);
-        PausaLink(1000);
-        return fim();
-    }
-    ciclo_->comunicacao = true;
+        return tmComm->interval();
+    // Communication off: the cycle only forgets its count, nothing changes on screen.
+    const bool comunicacao = ckComm->isChecked();
+    ciclo_->comunicacao = comunicacao;
     const bool leitura = ciclo_->bReceber;
     const bool envio = ciclo_->bEnviar;
-    ciclo_->tick();
-    if (!ciclo_)
-        return fim();
+    const int proximo = ciclo_->tick();
+    if (proximo < 0 || !comunicacao || !ciclo_ || ciclo_->semEndereco())
+        return proximo;
     if (!ciclo_->comunicacao || !ciclo_->selecionado()) {
         // Refused identification: communication off, the selection forgotten.
         const QSignalBlocker b(ckComm);
@@ -557,17 +562,17 @@ void frmProgram::tick()
         DefinePainel(QStringLiteral("stat"), TextoRes(5225));
     botReceber->setEnabled(ciclo_->selecionado() && ckComm->isChecked());
     botEnviar->setEnabled(ciclo_->envioLiberado() && ckComm->isChecked());
-    fim();
+    return proximo;
 }
 
 void frmProgram::selecao()
 {
     bConectar = false;
-    FechaPorta();
-    Link().Wsk().fecha();
-    Link().defineAbortar(false);
+    porta_.fecha();
+    porta_.defineParar(false);
     ciclo_.reset();
-    op_.reset();
+    gravado_.reset();
+    perguntas_.reset();
     const int indice = cbEquip->currentIndex();
     if (indice < 0)
         return;
@@ -575,16 +580,17 @@ void frmProgram::selecao()
     const std::optional<SelecaoEquip> s = LeSelecaoEquip(db_, codigo_);
     if (!s)
         return;
-    ContextoLink& l = Link();
-    l.vgRefSel = s->ref;
-    l.vgSerieSel = s->serie;
-    l.vgCodEquip = codigo_;
-    l.vgMeio = s->meio;
-    l.vgEnder = s->ender;
-    l.vgIP = s->ip;
-    l.vgPorta = s->porta;
-    l.vgTipoEquip = s->tipoEquip;
-    l.vgVelocidade = s->velocidade;
+    SelecaoLink sel;
+    sel.ref = s->ref;
+    sel.serie = s->serie;
+    sel.codigo = codigo_;
+    sel.meio = s->meio;
+    sel.ender = s->ender;
+    sel.ip = s->ip;
+    sel.porta = s->porta;
+    sel.tipoEquip = s->tipoEquip;
+    sel.velocidade = s->velocidade;
+    PortaLink::seleciona(sel);
     tipoEquip_ = s->tipoEquip;
     if (s->ender == 0 && s->meio != QLatin1String("A"))
         Dialogos::atual().pergunta(TextoRes(1450) + s->serie + QStringLiteral(" - ") + s->ref + TextoRes(1455),
@@ -599,9 +605,11 @@ void frmProgram::selecao()
     modosForma_ = modosMedForma_ = 0;
     ponteiras_ = CarregaPonteiras(db_, dados_.ref, QString());
 
-    op_ = std::make_unique<OperacoesEquipamento>(this, db_, codigo_, forma_, Dialogos::atual());
-    op_->dados = dados_;
-    ciclo_ = std::make_unique<CicloProgramacao>(*op_, Dialogos::atual(), Relogio::atual());
+    gravado_ = std::make_unique<GravadoEquipamento>(db_, codigo_);
+    perguntas_ = std::make_unique<PerguntasEquipamento>(db_, codigo_, Dialogos::atual());
+    ciclo_ = std::make_unique<CicloProgramacao>(porta_, Relogio::atual(), Dialogos::atual(), *gravado_, *perguntas_,
+                                                forma_);
+    ciclo_->intervaloMs = tmComm->interval();
     ciclo_->seleciona(dados_, tipoEquip_, s->relogio);
     ciclo_->comunicacao = ckComm->isChecked();
 
@@ -616,7 +624,7 @@ void frmProgram::selecao()
     lbLocal->setText(forma_.legendaLocal);
     lbStRec->clear();
     lbClockA[0]->clear();
-    if (s->meio == QLatin1String("S") && ckComm->isChecked() && !Conectar(this, true)) {
+    if (s->meio == QLatin1String("S") && ckComm->isChecked() && !porta_.conecta()) {
         DefinePainel(QStringLiteral("stat"), TextoRes(123));
         bCarregando = false;
         mostraForma();
@@ -674,7 +682,6 @@ void frmProgram::reconfigura()
     MontaListasValores(d, forma_);
     AplicaListasLidas(d, ciclo_->valores, forma_);
     sequenciasDosValores();
-    op_->dados = d;
     bCarregando = false;
     mostraForma();
     mostraValores();
@@ -1069,7 +1076,7 @@ void frmProgram::carregaArquivo(const QString& nome)
 {
     if (rodando_) {
         // A tick is in an exchange: it ends at its next check, the file comes after it.
-        Link().defineAbortar(true);
+        porta_.defineParar(true);
         QTimer::singleShot(50, this, [this, nome] { carregaArquivo(nome); });
         return;
     }
@@ -1111,7 +1118,7 @@ void frmProgram::carregaArquivo(const QString& nome)
     mostraForma();
     mostraValores();
     botEnviar->setEnabled(ciclo_->envioLiberado() && ckComm->isChecked());
-    Link().defineAbortar(false);
+    porta_.defineParar(false);
     tmComm->start();
 }
 

@@ -2,8 +2,8 @@
 // The programming window: the equipment list, the thirteen pages of the programme's fields,
 // the read, send, clock and copy buttons. The window builds its fields from CamposJanela(),
 // copies the form state (EstadoForma) and the values (ValoresForma) onto them and sets the
-// cycle's requests; the one-second timer runs the tick, whose device work is
-// CicloProgramacao::tick().
+// cycle's requests; the single-shot timer runs the tick, whose device work is
+// CicloProgramacao::tick() over the window's port, and is armed with what that returns.
 #include "BancoPrograma.h"
 #include "CicloProgramacao.h"
 #include "ContextoLink.h"
@@ -80,6 +80,10 @@ private:
     void aoEscolherEquip();
     void fecha();
     void tick();
+    // One tick's work: the interval until the next, -1 once the link is closed.
+    int passo();
+    // Closes the link (the cycle's last tick when there is one); -1.
+    int encerraComunicacao();
     void selecao();
     void reconfigura();
     void mostraForma();
@@ -110,7 +114,9 @@ private:
     Programacao::EstadoForma forma_;
     Programacao::DadosModelo dados_;
     Programacao::Ponteiras ponteiras_;
-    std::unique_ptr<Programacao::OperacoesEquipamento> op_;
+    PortaLink porta_;
+    std::unique_ptr<Programacao::GravadoEquipamento> gravado_;
+    std::unique_ptr<Programacao::PerguntasEquipamento> perguntas_;
     std::unique_ptr<Programacao::CicloProgramacao> ciclo_;
     QHash<QString, QString> paineis_;
     QHash<QString, QLabel*> paineisWidgets_;

@@ -1,6 +1,8 @@
 #pragma once
-// A simulated device with the programme registers of a model, and a channel that hands
-// each exchange straight to it (no carrier: the same answers the link would decode).
+// A simulated device with the programme registers of a model, reached through the one fake
+// port (no carrier: the same answers the link would decode), and the address questions of
+// a send.
+#include "../support/porta/DispositivoFalso.h"
 #include "DispositivoSimulado.h"
 #include "FormaModelo.h"
 #include "MapaRegistros.h"
@@ -95,63 +97,19 @@ inline Programacao::EstadoForma DefineProgramaDoModelo(ProgramaSimulado& p, cons
     return forma;
 }
 
-class CanalDireto : public Programacao::Canal
+// The address questions of a send, answered by the test: addresses in use, the warnings
+// given and the operator's answer to a new address.
+class PerguntasRoteiro : public Programacao::PerguntasEndereco
 {
 public:
-    explicit CanalDireto(DispositivoSimulado& d) : d_(d) {}
-    RespostaModBus comando(int fn, long inicio, long qtd, const QList<long>& valores, bool sensivel) override
-    {
-        ++exchanges;
-        if (sensivel)
-            ++sensiveis;
-        QByteArray pdu;
-        pdu.append(char(d_.endereco)).append(char(fn));
-        const auto poe = [&](long v) { pdu.append(char((v >> 8) & 0xFF)).append(char(v & 0xFF)); };
-        if (fn != 17) {
-            poe(inicio);
-            if (fn == 6) {
-                poe(valores.value(0));
-            } else {
-                poe(qtd);
-                if (fn == 16) {
-                    pdu.append(char(2 * qtd));
-                    for (long v : valores)
-                        poe(v);
-                }
-            }
-        }
-        const auto r = d_.respondePdu(pdu, false);
-        RespostaModBus res;
-        if (!r || r->size() < 3) {
-            res.estado = RespostaModBus::Falha;
-            return res;
-        }
-        const int f = quint8(r->at(1));
-        if (f == (fn | 0x80) || f == (fn & 0x7F) * 2 + 1) {
-            res.estado = RespostaModBus::Excecao;
-            res.codigoExcecao = quint8(r->at(2));
-            return res;
-        }
-        if (fn == 3 || fn == 17) {
-            res.estado = RespostaModBus::Dados;
-            res.dados = r->mid(3, quint8(r->at(2)));
-        } else {
-            res.estado = RespostaModBus::Ok;
-        }
-        return res;
-    }
-    void status(const QString& t) override { ultimoStatus = t; }
-    void falha() override { ++falhas; }
     bool enderecoEmUso(int e) override { return emUso.contains(e); }
     void avisaEnderecoEmUso(int e) override { avisos << e; }
     bool confirmaNovoEndereco(int) override { return aceita; }
-    void mudaEndereco(int e) override { d_.endereco = e; }
+    void enderecoMudou(int e) override { mudancas << e; }
 
-    int exchanges = 0, sensiveis = 0, falhas = 0;
-    QString ultimoStatus;
-    QList<int> emUso, avisos;
+    QList<int> emUso, avisos, mudancas;
     bool aceita = true;
-
-private:
-    DispositivoSimulado& d_;
 };
+
+// The status text a transfer left last.
+inline QString UltimoEstado(const DispositivoFalso& d) { return d.estados.isEmpty() ? QString() : d.estados.last(); }

@@ -91,7 +91,7 @@ TEST_P(GradeCargas, EdicaoChegaAoEnvio)
         ProgramaSimulado prog(dev);
         DefineRegistrosModelo(prog, d, f);
         DefineCargas(prog);
-        CanalDireto c(dev);
+        DispositivoFalso c(dev);
         ValoresForma v = ValoresForma::Vazia();
         ASSERT_TRUE(LeProgramaEquip(c, d, f, v, QDate(2026, 12, 12)).concluida);
         ASSERT_TRUE(GravaProgramaGravado(banco.db(), 2, MontaTextoPrograma(ItensPrograma(v, false, QDateTime::currentDateTime()))));
@@ -124,8 +124,9 @@ TEST_P(GradeCargas, EdicaoChegaAoEnvio)
     DispositivoSimulado dev(0, 1);
     ProgramaSimulado prog(dev);
     DefineRegistrosModelo(prog, d, janela->forma());
-    CanalDireto c(dev);
-    ASSERT_TRUE(EnviaProgramaEquip(c, d, janela->forma(), janela->ciclo()->valores, 1).concluida);
+    DispositivoFalso c(dev);
+    PerguntasRoteiro perguntas;
+    ASSERT_TRUE(EnviaProgramaEquip(c, perguntas, d, janela->forma(), janela->ciclo()->valores, 1).concluida);
     EXPECT_EQ(prog.valor(2100), 3);
     const RegCarga r = Registros(k.linha);
     const CargaEsperada& e = k.enviada;

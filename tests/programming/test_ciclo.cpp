@@ -1,8 +1,10 @@
 // The programming cycle: identification, the clock question and the requests with the
-// copies they leave, over a scripted device.
+// copies they leave, over the one fake port with a scripted device.
 #include "CicloProgramacao.h"
 #include "Dialogos.h"
 #include "Relogio.h"
+#include "SimuladorPrograma.h"
+#include "Textos.h"
 
 #include <gtest/gtest.h>
 
@@ -10,68 +12,31 @@ using namespace Programacao;
 
 namespace {
 
-class OperacoesRoteiro : public OperacoesCiclo
+class GravadoRoteiro : public ProgramaGravado
 {
 public:
-    bool identifica(QString& versao) override
-    {
-        ++identificacoes;
-        versao = versaoFamilia;
-        return identificaOk;
-    }
-    RespostaModBus comando(int fn, long inicio, long) override
-    {
-        RespostaModBus r;
-        if (fn == 17) {
-            ++pedidos17;
-            if (resposta17.isEmpty())
-                return r;
-            r.estado = RespostaModBus::Dados;
-            r.dados = resposta17;
-        } else if (fn == 3) {
-            r.estado = RespostaModBus::Dados;
-            r.dados = inicio == 44 ? QByteArray("\x00\x02", 2) : QByteArray("\x00\x03", 2);
-        }
-        return r;
-    }
-    std::optional<QDateTime> leRelogio() override
-    {
-        ++leiturasRelogio;
-        return relogio;
-    }
-    bool acertaRelogio() override { return ++acertos, true; }
-    ResultadoTransferencia le(const DadosModelo&, ValoresForma&) override
-    {
-        ++leituras;
-        ResultadoTransferencia r;
-        r.concluida = leituraOk;
-        return r;
-    }
-    ResultadoTransferencia envia(const DadosModelo&, const ValoresForma&) override
-    {
-        ++envios;
-        ResultadoTransferencia r;
-        r.concluida = envioOk;
-        return r;
-    }
-    bool programaGravadoVazio() override { return gravadoVazio; }
-    void gravaPrograma(const ValoresForma&) override { ++gravacoes; }
-
-    QString versaoFamilia = QStringLiteral("1.00");
-    bool identificaOk = true;
-    QByteArray resposta17 = "KM8700R  4.10 000123 OK ";
-    std::optional<QDateTime> relogio;
-    bool leituraOk = true, envioOk = true, gravadoVazio = true;
-    int identificacoes = 0, pedidos17 = 0, leiturasRelogio = 0, acertos = 0, leituras = 0, envios = 0, gravacoes = 0;
+    bool programaGravadoVazio() override { return vazio; }
+    void gravaPrograma(const QString&) override { ++gravacoes; }
+    bool vazio = true;
+    int gravacoes = 0;
 };
 
 class Ciclo : public ::testing::Test
 {
 protected:
-    Ciclo() : ciclo(op, dialogos, relogio)
+    Ciclo() : ciclo(porta, relogio, dialogos, gravado, perguntas, forma)
     {
         dialogos.defineSemRoteiro(Dialogos::Nao);
-        op.relogio = relogio.agora();
+        horaEquipamento = relogio.agora();
+        porta.horaEquipamento = [this] { return horaEquipamento; };
+        porta.identidade.versao = QStringLiteral("1.00");
+        responde17("KM8700R  4.10 000123 OK ");
+        porta.le(3, 44, QByteArray("\x00\x02", 2));
+        porta.le(3, 2143, QByteArray("\x00\x03", 2));
+        // One page: the read and the send visit its sequence register.
+        forma.abas[4] = true;
+        // The address field read as 0 stays unsent: the device keeps its address.
+        perguntas.aceita = false;
     }
     void seleciona(const char* ref = "KM8700R", const char* serie = "000123", int tipo = 0)
     {
@@ -81,25 +46,47 @@ protected:
         ciclo.seleciona(d, tipo, true);
         ciclo.comunicacao = true;
     }
-    OperacoesRoteiro op;
+    // The model's identification answer; empty: it never answers.
+    void responde17(const QByteArray& r)
+    {
+        porta.mudos.remove({17, 0});
+        if (r.isEmpty())
+            porta.mudos.insert({17, 0});
+        else
+            porta.le(17, 0, r);
+    }
+    int trocas(int funcao, long inicio) const
+    {
+        int n = 0;
+        for (const auto& t : porta.trocas)
+            n += t.funcao == funcao && (inicio < 0 || t.inicio == inicio);
+        return n;
+    }
+    DispositivoFalso porta;
+    PerguntasRoteiro perguntas;
+    GravadoRoteiro gravado;
+    EstadoForma forma;
     DialogosRoteiro dialogos;
     RelogioFixo relogio{QDateTime(QDate(2026, 12, 12), QTime(21, 0, 0))};
+    std::optional<QDateTime> horaEquipamento;
     CicloProgramacao ciclo;
 };
 
 TEST_F(Ciclo, IdentificacaoLeVersaoEModos)
 {
     seleciona();
-    ciclo.tick();
+    EXPECT_EQ(ciclo.tick(), CicloProgramacao::kIntervaloMs);
     EXPECT_TRUE(ciclo.selecionado());
     EXPECT_EQ(ciclo.dados().versao, "4.10");
     EXPECT_EQ(ciclo.dados().qtdModos, 2);
     EXPECT_EQ(ciclo.dados().qtdModosMed, 3);
+    // The link's identification shows that it is done, before the model's own.
+    EXPECT_EQ(porta.estados, QStringList{TextoRes(1510)});
     for (int i = 0; i < 19; ++i)
         ciclo.tick();
-    EXPECT_EQ(op.identificacoes, 1);
+    EXPECT_EQ(porta.identificacoes, 1);
     ciclo.tick();  // tick 1 of the next cycle
-    EXPECT_EQ(op.identificacoes, 2);
+    EXPECT_EQ(porta.identificacoes, 2);
 }
 
 TEST_F(Ciclo, EquipamentoQueNaoEOEscolhidoERecusado)
@@ -121,8 +108,8 @@ TEST_F(Ciclo, EquipamentoQueNaoEOEscolhidoERecusado)
     };
     for (const auto& c : casos) {
         dialogos.limpa();
-        op.resposta17 = c.resposta;
-        op.versaoFamilia = QLatin1String(c.versaoFamilia);
+        responde17(c.resposta);
+        porta.identidade.versao = QLatin1String(c.versaoFamilia);
         seleciona(c.ref, c.serie, c.tipo);
         ciclo.tick();
         EXPECT_EQ(ciclo.selecionado(), c.aceito) << c.ref << " " << c.serie << " " << c.versaoFamilia;
@@ -136,10 +123,10 @@ TEST_F(Ciclo, EquipamentoQueNaoEOEscolhidoERecusado)
 
 TEST_F(Ciclo, SemRespostaDesligaAComunicacaoMasGuardaAEscolha)
 {
-    op.resposta17.clear();
+    responde17({});
     seleciona();
     ciclo.tick();
-    EXPECT_EQ(op.pedidos17, 30);
+    EXPECT_EQ(trocas(17, -1), 30);
     EXPECT_FALSE(ciclo.comunicacao);
     EXPECT_TRUE(ciclo.selecionado());
 }
@@ -152,13 +139,13 @@ TEST_F(Ciclo, RelogioDe100SegundosPassa101Pergunta)
     } casos[] = {{0, false}, {100, false}, {-100, false}, {101, true}, {-101, true}};
     for (const auto& c : casos) {
         dialogos.limpa();
-        op.relogio = relogio.agora().addSecs(c.segundos);
+        horaEquipamento = relogio.agora().addSecs(c.segundos);
         seleciona();
         ciclo.tick();
         EXPECT_EQ(dialogos.mostradas().size(), c.pergunta ? 1 : 0) << c.segundos;
     }
     dialogos.limpa();
-    op.relogio = QDateTime(QDate(1989, 12, 31), QTime(0, 0));
+    horaEquipamento = QDateTime(QDate(1989, 12, 31), QTime(0, 0));
     seleciona();
     ciclo.tick();
     EXPECT_EQ(dialogos.mostradas().size(), 1) << "a clock before 1990 is no valid clock";
@@ -180,11 +167,11 @@ TEST(RelogioEquipamento, DiferencaEmSegundosInteiros)
 
 TEST_F(Ciclo, PerguntaDoRelogioUmaVezPorEscolha)
 {
-    op.relogio = relogio.agora().addSecs(3600);
+    horaEquipamento = relogio.agora().addSecs(3600);
     seleciona();
     for (int i = 0; i < 60; ++i)
         ciclo.tick();
-    EXPECT_EQ(op.leiturasRelogio, 4) << "the selection tick and every 20th";
+    EXPECT_EQ(porta.leiturasRelogio, 4) << "the selection tick and every 20th";
     EXPECT_EQ(dialogos.mostradas().size(), 1);
     seleciona();
     ciclo.tick();
@@ -193,7 +180,7 @@ TEST_F(Ciclo, PerguntaDoRelogioUmaVezPorEscolha)
     seleciona();
     ciclo.tick();
     ciclo.tick();
-    EXPECT_EQ(op.acertos, 1);
+    EXPECT_EQ(porta.acertos, 1);
 }
 
 TEST_F(Ciclo, CopiasSoAposTransferenciaCompleta)
@@ -209,18 +196,24 @@ TEST_F(Ciclo, CopiasSoAposTransferenciaCompleta)
         {true, true, true, 2, 1},
     };
     for (const auto& c : casos) {
-        op.gravacoes = op.envios = 0;
-        op.leituraOk = c.leituraOk;
-        op.gravadoVazio = c.gravadoVazio;
-        op.envioOk = c.envioOk;
+        gravado.gravacoes = 0;
+        porta.trocas.clear();
+        porta.recusa.clear();
+        // A refused register ends the transfer unfinished.
+        if (!c.leituraOk)
+            porta.recusa.insert({3, 2103});
+        if (!c.envioOk)
+            porta.recusa.insert({6, 2103});
+        gravado.vazio = c.gravadoVazio;
         seleciona();
         ciclo.tick();
         ciclo.bReceber = true;
         ciclo.tick();
         ciclo.bEnviar = true;
         ciclo.tick();
-        EXPECT_EQ(op.gravacoes, c.gravacoes) << c.leituraOk << c.gravadoVazio << c.envioOk;
-        EXPECT_EQ(op.envios, c.envios) << c.leituraOk << c.gravadoVazio << c.envioOk;
+        EXPECT_EQ(ciclo.ultimaLeitura && ciclo.ultimaLeitura->concluida, c.leituraOk);
+        EXPECT_EQ(gravado.gravacoes, c.gravacoes) << c.leituraOk << c.gravadoVazio << c.envioOk;
+        EXPECT_EQ(trocas(6, 2103), c.envios) << c.leituraOk << c.gravadoVazio << c.envioOk;
     }
 }
 
@@ -234,6 +227,44 @@ TEST_F(Ciclo, EnvioLiberadoPorCopiaCompletaMenosNoKM7800C)
     seleciona("KM7800C", "000123");
     ciclo.copiaCarregada(true);
     EXPECT_FALSE(ciclo.envioLiberado()) << "the KM7800C sends only what it read";
+}
+
+// Address 0 is no device on a serial or TCP bus: each tick shows the link's failure and
+// waits, nothing is asked of the device. The active server finds the device itself.
+TEST_F(Ciclo, SemEnderecoSoComOServidorAtivo)
+{
+    const struct {
+        const char* meio;
+        int endereco;
+        bool comunicacao;
+        bool falha;
+    } casos[] = {{"S", 0, true, true}, {"T", 0, true, true}, {"A", 0, true, false}, {"S", 1, true, false},
+                 {"S", 0, false, false}};
+    for (const auto& c : casos) {
+        porta.trocas.clear();
+        porta.pausas.clear();
+        porta.falhas = porta.identificacoes = 0;
+        porta.selecionado.meio = QLatin1String(c.meio);
+        porta.enderecoFixo = c.endereco;
+        seleciona();
+        ciclo.comunicacao = c.comunicacao;
+        EXPECT_EQ(ciclo.tick(), CicloProgramacao::kIntervaloMs) << c.meio << c.endereco;
+        EXPECT_EQ(ciclo.semEndereco(), c.falha) << c.meio << c.endereco;
+        EXPECT_EQ(porta.falhas, c.falha ? 1 : 0) << c.meio << c.endereco;
+        EXPECT_EQ(porta.pausas, c.falha ? QList<int>{1000} : QList<int>{}) << c.meio << c.endereco;
+        EXPECT_EQ(porta.identificacoes, c.comunicacao && !c.falha ? 1 : 0) << c.meio << c.endereco;
+    }
+}
+
+// Closing: the tick that serves it closes the link and asks nothing of the device.
+TEST_F(Ciclo, FecharEncerraSemPedirNada)
+{
+    seleciona();
+    ciclo.bReceber = true;
+    ciclo.bFechar = true;
+    EXPECT_EQ(ciclo.tick(), -1);
+    EXPECT_TRUE(porta.trocas.isEmpty());
+    EXPECT_EQ(porta.identificacoes, 0);
 }
 
 }  // namespace

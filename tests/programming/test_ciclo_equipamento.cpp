@@ -75,10 +75,11 @@ protected:
 
 TEST_F(CicloEquipamento, LerGuardaEnviarRecusadoNaoGuarda)
 {
-    OperacoesEquipamento op(&janela, banco.db(), 1, forma, dialogos);
-    op.dados = d;
+    PortaLink porta(&janela);
+    GravadoEquipamento gravado(banco.db(), 1);
+    PerguntasEquipamento perguntas(banco.db(), 1, dialogos);
     dev.defineRelogio(QDateTime::currentDateTime());
-    CicloProgramacao ciclo(op, dialogos, relogio);
+    CicloProgramacao ciclo(porta, relogio, dialogos, gravado, perguntas, forma);
     ciclo.seleciona(d, 0, false);
     ciclo.comunicacao = true;
     ciclo.tick();
@@ -108,13 +109,14 @@ TEST_F(CicloEquipamento, LerGuardaEnviarRecusadoNaoGuarda)
 
 TEST_F(CicloEquipamento, NovoEnderecoVaiParaOCadastro)
 {
-    OperacoesEquipamento op(&janela, banco.db(), 1, forma, dialogos);
+    PortaLink porta(&janela);
+    PerguntasEquipamento perguntas(banco.db(), 1, dialogos);
     ValoresForma v = ValoresForma::Vazia();
-    ASSERT_TRUE(LeProgramaEquip(op.canal, d, forma, v, QDate::currentDate()).concluida);
+    ASSERT_TRUE(LeProgramaEquip(porta, d, forma, v, QDate::currentDate()).concluida);
 
     // 5 is taken on the same bus: the field is skipped with the message.
     v.upd1[2] = 5;
-    ASSERT_TRUE(EnviaProgramaEquip(op.canal, d, forma, v, 1).concluida);
+    ASSERT_TRUE(EnviaProgramaEquip(porta, perguntas, d, forma, v, 1).concluida);
     ASSERT_EQ(dialogos.mostradas().size(), 1);
     EXPECT_EQ(dialogos.mostradas().first().texto, TextoRes(5230) + "5");
     EXPECT_EQ(prog.valor(4), 1);
@@ -125,7 +127,7 @@ TEST_F(CicloEquipamento, NovoEnderecoVaiParaOCadastro)
     dialogos.responde(Dialogos::Sim);
     prog.diario.clear();
     v.upd1[2] = 7;
-    ASSERT_TRUE(EnviaProgramaEquip(op.canal, d, forma, v, 1).concluida);
+    ASSERT_TRUE(EnviaProgramaEquip(porta, perguntas, d, forma, v, 1).concluida);
     EXPECT_EQ(prog.valor(4), 7);
     EXPECT_EQ(Link().vgEnder, 7);
     EXPECT_EQ(Ender(1), 7);

@@ -36,7 +36,7 @@ TEST_P(IdaEVolta7800, EnviarSemEditarDevolveOQueFoiLido)
         for (int r : prog.registros())
             antes[r] = prog.valor(r);
 
-        CanalDireto canal(dev);
+        DispositivoFalso canal(dev);
         ValoresForma v = ValoresForma::Vazia();
         ASSERT_TRUE(LeProgramaKM7800C(canal, v).concluida);
         EXPECT_EQ(v.listas.value(N("cbTipoCh", 7)), ct.tipo);
@@ -118,7 +118,7 @@ TEST_P(Leitura7800, DecodificaORegistro)
     ProgramaSimulado prog(dev);
     km7800c::DefineRegistros(prog, 5);
     prog.mudaValor(c.registro, c.valor);
-    CanalDireto canal(dev);
+    DispositivoFalso canal(dev);
     ValoresForma v = ValoresForma::Vazia();
     ASSERT_TRUE(LeProgramaKM7800C(canal, v).concluida);
     const QString campo = QLatin1String(c.campo);
@@ -155,7 +155,7 @@ TEST(Leitura7800, DesligadoNaoLeOsPassosDoControle)
     ProgramaSimulado::Falha f = ProgramaSimulado::Falha::ExcecaoPadrao;
     for (int r : {696, 690, 691, 693, 692, 695, 697, 624, 694, 1800, 2000, 2200})
         prog.falhas[r] = f;
-    CanalDireto canal(dev);
+    DispositivoFalso canal(dev);
     ValoresForma v = ValoresForma::Vazia();
     EXPECT_TRUE(LeProgramaKM7800C(canal, v).concluida);
 }
@@ -177,13 +177,13 @@ TEST_P(FalhaLeitura7800, TerminaSemConcluir)
     ProgramaSimulado prog(dev);
     km7800c::DefineRegistros(prog, 5);
     prog.falhas[c.registro] = c.falha;
-    CanalDireto canal(dev);
+    DispositivoFalso canal(dev);
     ValoresForma v = ValoresForma::Vazia();
     const ResultadoTransferencia r = LeProgramaKM7800C(canal, v);
     EXPECT_FALSE(r.concluida);
     EXPECT_EQ(r.registroFalho, c.registro);
     EXPECT_EQ(canal.falhas, 1);
-    EXPECT_NE(canal.ultimoStatus, TextoRes(5210));
+    EXPECT_NE(UltimoEstado(canal), TextoRes(5210));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -202,7 +202,7 @@ TEST(Leitura7800, OsTextosJaLidosFicamQuandoA1001NaoResponde)
     km7800c::DefineRegistros(prog, 0);
     km7800c::DefineTexto(prog, 1268, "operador");
     prog.falhas[1001] = ProgramaSimulado::Falha::SemResposta;
-    CanalDireto canal(dev);
+    DispositivoFalso canal(dev);
     ValoresForma v = ValoresForma::Vazia();
     EXPECT_FALSE(LeProgramaKM7800C(canal, v).concluida);
     EXPECT_EQ(v.txbox.value(87), QStringLiteral("operador"));
@@ -215,7 +215,7 @@ TEST(Envio7800, EdicoesVoltamNaLeitura)
     DispositivoSimulado dev(0, 1);
     ProgramaSimulado prog(dev);
     km7800c::DefineRegistros(prog, 5);
-    CanalDireto canal(dev);
+    DispositivoFalso canal(dev);
     ValoresForma v = ValoresForma::Vazia();
     ASSERT_TRUE(LeProgramaKM7800C(canal, v).concluida);
     v.listas[N("cbModelo", 0)] = 2, v.listas[N("cbModelo", 1)] = 3;
@@ -260,7 +260,7 @@ TEST(Envio7800, SenhaSempreSensivel)
     ProgramaSimulado prog(dev);
     km7800c::DefineRegistros(prog, 0);
     km7800c::DefineTexto(prog, 1332, "segredo");
-    CanalDireto canal(dev);
+    DispositivoFalso canal(dev);
     ValoresForma v = ValoresForma::Vazia();
     ASSERT_TRUE(LeProgramaKM7800C(canal, v).concluida);
     EXPECT_EQ(canal.sensiveis, 1);
@@ -278,14 +278,14 @@ TEST(Envio7800, RecusaParaOEnvio)
         DispositivoSimulado dev(0, 1);
         ProgramaSimulado prog(dev);
         km7800c::DefineRegistros(prog, 0);
-        CanalDireto canal(dev);
+        DispositivoFalso canal(dev);
         ValoresForma v = ValoresForma::Vazia();
         ASSERT_TRUE(LeProgramaKM7800C(canal, v).concluida);
         prog.falhas[642] = falha;
         const ResultadoTransferencia r = EnviaProgramaKM7800C(canal, v);
         EXPECT_FALSE(r.concluida);
         EXPECT_EQ(r.registroFalho, 642);
-        EXPECT_NE(canal.ultimoStatus, TextoRes(5225));
+        EXPECT_NE(UltimoEstado(canal), TextoRes(5225));
         for (const auto& e : prog.diario)
             EXPECT_LT(e.registro, 642);
     }
@@ -297,10 +297,10 @@ TEST(Envio7800, SemListasNadaEscreve)
     DispositivoSimulado dev(0, 1);
     ProgramaSimulado prog(dev);
     km7800c::DefineRegistros(prog, 0);
-    CanalDireto canal(dev);
+    DispositivoFalso canal(dev);
     const ResultadoTransferencia r = EnviaProgramaKM7800C(canal, ValoresForma::Vazia());
     EXPECT_FALSE(r.concluida);
-    EXPECT_EQ(canal.exchanges, 0);
+    EXPECT_EQ(canal.feitos, 0);
     EXPECT_TRUE(prog.diario.isEmpty());
 }
 

@@ -165,7 +165,7 @@ TEST_P(KM7800CMeios, LerEditarEnviarELerDeNovo)
     DefineControlador(progGemeo);
     ValoresForma doEquipamento = ValoresForma::Vazia();
     {
-        CanalDireto direto(gemeo);
+        DispositivoFalso direto(gemeo);
         ASSERT_TRUE(LeProgramaKM7800C(direto, doEquipamento).concluida);
     }
     // A copy stored earlier.
@@ -223,7 +223,7 @@ TEST_P(KM7800CMeios, LerEditarEnviarELerDeNovo)
         // The journal of the same values sent straight to the twin.
         progGemeo.diario.clear();
         {
-            CanalDireto direto(gemeo);
+            DispositivoFalso direto(gemeo);
             ASSERT_TRUE(EnviaProgramaKM7800C(direto, enviados).concluida);
         }
         prog.diario.clear();
@@ -271,7 +271,7 @@ TEST_P(KM7800CMeios, LerEditarEnviarELerDeNovo)
         ValoresForma agora = ValoresForma::Vazia();
         prog.falhas.clear();
         {
-            CanalDireto direto(dev);
+            DispositivoFalso direto(dev);
             ASSERT_TRUE(LeProgramaKM7800C(direto, agora).concluida);
         }
         EXPECT_EQ(agora.txbox.value(89), "terceiro.exemplo");

@@ -58,7 +58,7 @@ TEST_P(KM7800CLink, LerEditarEnviarELerDeNovo)
     QRandomGenerator g(11);
     km7800c::DefineRegistros(prog, 7, &g);
     km7800c::DefineTexto(prog, 1332, "Pq7=|%x");
-    CanalLink canal(&janela);
+    PortaLink canal(&janela);
     ValoresForma v = ValoresForma::Vazia();
     ASSERT_TRUE(LeProgramaKM7800C(canal, v).concluida);
     EXPECT_EQ(v.txbox.value(kTxBoxSenha), QStringLiteral("Pq7=|%x"));

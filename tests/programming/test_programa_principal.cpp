@@ -118,8 +118,9 @@ TEST_P(ProgramaFamilias, LerEditarEnviarELerDeNovo)
         QRandomGenerator g(11);
         DefineRegistrosModelo(esperado, d, forma, &g);
         esperado.exclusivo = false;
-        CanalDireto direto(espelho);
-        ASSERT_TRUE(EnviaProgramaEquip(direto, f->ciclo()->dados(), f->forma(), enviados, 1).concluida);
+        DispositivoFalso direto(espelho);
+        PerguntasRoteiro perguntas;
+        ASSERT_TRUE(EnviaProgramaEquip(direto, perguntas, f->ciclo()->dados(), f->forma(), enviados, 1).concluida);
 
         prog.diario.clear();
         ASSERT_TRUE(envia(f)) << f->Painel("stat").toStdString();
@@ -214,6 +215,35 @@ TEST_F(ProgramaPrincipal, NovoEnderecoVaiParaOCadastro)
         EXPECT_EQ(q.value(0).toInt(), 7);
         ASSERT_TRUE(le(f)) << "the device answers at its new address";
     });
+}
+
+// An equipment registered at address 0 on a bus: choosing it says so, and with
+// communication on every tick shows the link's failure and asks nothing of the device;
+// communication stays on for the operator to switch off.
+TEST_F(ProgramaPrincipal, EnderecoZeroNaoChegaAoEquipamento)
+{
+    dev.modelo = QStringLiteral("KM8330R");
+    dev.serie = QStringLiteral("000123");
+    dev.versao = QStringLiteral("2.10");
+    registra(Meio::Tcp, dev.modelo, dev.serie);
+    if (HasFatalFailure())
+        return;
+    ExecutaSQL(modData::vgConexao(), QStringLiteral("UPDATE EQUIP SET ENDER = 0 WHERE CODIGO = 1"));
+    dialogos->limpa();
+    pelaJanela([&](frmProgram* f) {
+        f->cbEquip->setCurrentIndex(0);
+        emit f->cbEquip->activated(0);
+        ASSERT_NE(f->ciclo(), nullptr);
+        ASSERT_EQ(dialogos->mostradas().size(), 1);
+        EXPECT_EQ(dialogos->mostradas().first().texto,
+                  TextoRes(1450) + dev.serie + QStringLiteral(" - ") + dev.modelo + TextoRes(1455));
+        f->ckComm->setChecked(true);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f->Painel("stat").startsWith(TextoRes(208)); }, 10000))
+            << f->Painel("stat").toStdString();
+        EXPECT_TRUE(f->ckComm->isChecked());
+        EXPECT_TRUE(f->ciclo()->dados().versao.isEmpty()) << "never identified";
+    });
+    EXPECT_EQ(dev.pedidos, 0);
 }
 
 // The device clock: 100 s off passes, 101 s asks once; Yes sets it.

@@ -61,15 +61,16 @@ TEST_P(IdaEVolta, EnviarSemEditarDevolveOQueFoiLido)
         for (int r : prog.registros())
             antes[r] = prog.valor(r);
 
-        CanalDireto c(dev);
+        DispositivoFalso c(dev);
+        PerguntasRoteiro q;
         ValoresForma v = ValoresForma::Vazia();
         const auto lido = LeProgramaEquip(c, d, f, v, QDate(2026, 12, 12));
         ASSERT_TRUE(lido.concluida) << d.ref.toStdString() << " register " << lido.registroFalho;
         EXPECT_TRUE(prog.diario.isEmpty()) << "reading writes nothing";
 
-        const auto enviado = EnviaProgramaEquip(c, d, f, v, 1);
+        const auto enviado = EnviaProgramaEquip(c, q, d, f, v, 1);
         ASSERT_TRUE(enviado.concluida) << d.ref.toStdString() << " register " << enviado.registroFalho;
-        EXPECT_EQ(c.ultimoStatus, TextoRes(5225));
+        EXPECT_EQ(UltimoEstado(c), TextoRes(5225));
         ASSERT_FALSE(prog.diario.isEmpty());
         for (const auto& e : prog.diario) {
             EXPECT_EQ(e.funcao, 6);
@@ -91,10 +92,11 @@ TEST(Envio, OrdemDosRegistros)
     DispositivoSimulado dev(0, 1);
     ProgramaSimulado prog(dev);
     DefineRegistrosModelo(prog, d, f);
-    CanalDireto c(dev);
+    DispositivoFalso c(dev);
+    PerguntasRoteiro q;
     ValoresForma v = ValoresForma::Vazia();
     ASSERT_TRUE(LeProgramaEquip(c, d, f, v, QDate(2026, 1, 1)).concluida);
-    ASSERT_TRUE(EnviaProgramaEquip(c, d, f, v, 1).concluida);
+    ASSERT_TRUE(EnviaProgramaEquip(c, q, d, f, v, 1).concluida);
     QList<int> ordem;
     for (const auto& e : prog.diario)
         ordem << e.registro;
@@ -117,7 +119,8 @@ TEST(Envio, EdicoesChegamAoEquipamento)
     DispositivoSimulado dev(0, 1);
     ProgramaSimulado prog(dev);
     DefineRegistrosModelo(prog, d, f);
-    CanalDireto c(dev);
+    DispositivoFalso c(dev);
+    PerguntasRoteiro q;
     ValoresForma v = ValoresForma::Vazia();
     ASSERT_TRUE(LeProgramaEquip(c, d, f, v, QDate(2026, 1, 1)).concluida);
     v.upd1[0] = 220;                                      // nominal voltage, register 1
@@ -126,7 +129,7 @@ TEST(Envio, EdicoesChegamAoEquipamento)
     v.checks["ckFer(1)"] = 0;
     v.datas["DtPick(0)"] = "18:30";  // the peak start, also held by its hour field
     v.upd1[58] = 18;
-    ASSERT_TRUE(EnviaProgramaEquip(c, d, f, v, 1).concluida);
+    ASSERT_TRUE(EnviaProgramaEquip(c, q, d, f, v, 1).concluida);
     EXPECT_EQ(prog.valor(1), 220);
     EXPECT_EQ(prog.valor(16), 1);
     EXPECT_EQ(prog.valor(69), 0x190C);
@@ -161,16 +164,18 @@ TEST_P(FalhasLeitura, TerminaNoRegistroSemTomarValor)
     DefineRegistrosModelo(prog, d, f);
     prog.mudaValor(2, 777);
     prog.falhas[cf.registro] = cf.falha;
-    CanalDireto c(dev);
-    c.tentativas.leitura = 3;
+    DispositivoFalso c(dev);
+    PerguntasRoteiro q;
+    Tentativas t;
+    t.leitura = 3;
     ValoresForma v = ValoresForma::Vazia();
     v.upd1[1] = 4321;
-    const auto r = LeProgramaEquip(c, d, f, v, QDate(2026, 1, 1));
+    const auto r = LeProgramaEquip(c, d, f, v, QDate(2026, 1, 1), t);
     EXPECT_FALSE(r.concluida);
     EXPECT_EQ(r.registroFalho, cf.registro);
     EXPECT_EQ(r.estadoFalha, cf.estado);
     EXPECT_EQ(c.falhas, 1) << "the failure is shown once";
-    EXPECT_NE(c.ultimoStatus, TextoRes(5210));
+    EXPECT_NE(UltimoEstado(c), TextoRes(5210));
     EXPECT_EQ(v.upd1[1], 4321) << "the field keeps its value";
 }
 
@@ -190,7 +195,8 @@ TEST(Leitura, ListasDaPagina0QueOEquipamentoNaoTemSeguemAdiante)
     ProgramaSimulado prog(dev);
     DefineRegistrosModelo(prog, d, f);
     prog.falhas[41] = ProgramaSimulado::Falha::ExcecaoFabricante;
-    CanalDireto c(dev);
+    DispositivoFalso c(dev);
+    PerguntasRoteiro q;
     ValoresForma v = ValoresForma::Vazia();
     const auto r = LeProgramaEquip(c, d, f, v, QDate(2026, 1, 1));
     EXPECT_TRUE(r.concluida);
@@ -211,15 +217,17 @@ TEST_P(FalhasEnvio, ParaNoRegistroRecusado)
     DispositivoSimulado dev(0, 1);
     ProgramaSimulado prog(dev);
     DefineRegistrosModelo(prog, d, f);
-    CanalDireto c(dev);
-    c.tentativas.registro = 3;
+    DispositivoFalso c(dev);
+    PerguntasRoteiro q;
+    Tentativas t;
+    t.registro = 3;
     ValoresForma v = ValoresForma::Vazia();
     ASSERT_TRUE(LeProgramaEquip(c, d, f, v, QDate(2026, 1, 1)).concluida);
     prog.falhas[cf.registro] = cf.falha;
-    const auto r = EnviaProgramaEquip(c, d, f, v, 1);
+    const auto r = EnviaProgramaEquip(c, q, d, f, v, 1, t);
     EXPECT_FALSE(r.concluida);
     EXPECT_EQ(r.registroFalho, cf.registro);
-    EXPECT_NE(c.ultimoStatus, TextoRes(5225));
+    EXPECT_NE(UltimoEstado(c), TextoRes(5225));
     ASSERT_FALSE(prog.diario.isEmpty());
     EXPECT_EQ(prog.diario.last().registro, 2100) << "the run stopped right before the refused register";
     for (const auto& e : prog.diario)
@@ -241,11 +249,12 @@ TEST(Envio, ValorRecusadoPeloEquipamento)
     ProgramaSimulado prog(dev);
     DefineRegistrosModelo(prog, d, f);
     prog.define(3, 92, 90, 98);  // set-point 90..98
-    CanalDireto c(dev);
+    DispositivoFalso c(dev);
+    PerguntasRoteiro q;
     ValoresForma v = ValoresForma::Vazia();
     ASSERT_TRUE(LeProgramaEquip(c, d, f, v, QDate(2026, 1, 1)).concluida);
     v.upd1[3] = 99;
-    const auto r = EnviaProgramaEquip(c, d, f, v, 1);
+    const auto r = EnviaProgramaEquip(c, q, d, f, v, 1);
     EXPECT_FALSE(r.concluida);
     EXPECT_EQ(r.registroFalho, 3);
     EXPECT_EQ(r.estadoFalha, RespostaModBus::Excecao);
@@ -261,15 +270,16 @@ TEST(Envio, NovoEndereco)
         DispositivoSimulado dev(0, 1);
         ProgramaSimulado prog(dev);
         DefineRegistrosModelo(prog, d, f);
-        CanalDireto c(dev);
+        DispositivoFalso c(dev);
+        PerguntasRoteiro q;
         if (emUso)
-            c.emUso << 5;
+            q.emUso << 5;
         ValoresForma v = ValoresForma::Vazia();
         ASSERT_TRUE(LeProgramaEquip(c, d, f, v, QDate(2026, 1, 1)).concluida);
         v.upd1[2] = 5;
-        ASSERT_TRUE(EnviaProgramaEquip(c, d, f, v, 1).concluida);
+        ASSERT_TRUE(EnviaProgramaEquip(c, q, d, f, v, 1).concluida);
         if (emUso) {
-            EXPECT_EQ(c.avisos, QList<int>{5});
+            EXPECT_EQ(q.avisos, QList<int>{5});
             EXPECT_EQ(prog.valor(4), 1) << "an address in use is not written";
             EXPECT_EQ(dev.endereco, 1);
         } else {

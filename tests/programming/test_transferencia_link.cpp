@@ -74,10 +74,11 @@ TEST_P(TransferenciaLink, LerEditarEnviarELerDeNovo)
     for (int r : prog.registros())
         antes[r] = prog.valor(r);
 
-    CanalLink canal(&janela);
+    PortaLink canal(&janela);
+    PerguntasRoteiro perguntas;
     ValoresForma v = ValoresForma::Vazia();
     ASSERT_TRUE(LeProgramaEquip(canal, d, f, v, QDate::currentDate()).concluida);
-    ASSERT_TRUE(EnviaProgramaEquip(canal, d, f, v, 1).concluida);
+    ASSERT_TRUE(EnviaProgramaEquip(canal, perguntas, d, f, v, 1).concluida);
     ASSERT_FALSE(prog.diario.isEmpty());
     for (const auto& e : prog.diario)
         EXPECT_EQ(e.valor, antes.value(e.registro)) << "register " << e.registro;
@@ -85,7 +86,7 @@ TEST_P(TransferenciaLink, LerEditarEnviarELerDeNovo)
     // An edit goes out and comes back.
     prog.diario.clear();
     v.upd1[3] = 93;
-    ASSERT_TRUE(EnviaProgramaEquip(canal, d, f, v, 1).concluida);
+    ASSERT_TRUE(EnviaProgramaEquip(canal, perguntas, d, f, v, 1).concluida);
     EXPECT_EQ(prog.valor(3), 93);
     ValoresForma volta = ValoresForma::Vazia();
     ASSERT_TRUE(LeProgramaEquip(canal, d, f, volta, QDate::currentDate()).concluida);
@@ -95,7 +96,7 @@ TEST_P(TransferenciaLink, LerEditarEnviarELerDeNovo)
     // A refused register stops the send with the failure shown.
     prog.diario.clear();
     prog.falhas[3] = ProgramaSimulado::Falha::ExcecaoFabricante;
-    const auto r = EnviaProgramaEquip(canal, d, f, v, 1);
+    const auto r = EnviaProgramaEquip(canal, perguntas, d, f, v, 1);
     EXPECT_FALSE(r.concluida);
     EXPECT_EQ(r.registroFalho, 3);
     for (const auto& e : prog.diario)
