@@ -1,6 +1,6 @@
 // The panels' cycle as a state machine, without devices: the timer it asks for after each
 // event, the settings page, the close rules, an installation without devices.
-#include "../support/porta/DispositivoFalso.h"
+#include "DispositivoFalso.h"
 #include "CicloPainel.h"
 #include "Dialogos.h"
 #include "Relogio.h"

@@ -2,7 +2,7 @@
 // The one fake device port as the on-line tests use it: reads answer zeros of the asked
 // length (or what a test put in), writes answer as scripted, every exchange is logged;
 // the identity check and the device clock answer as the test sets them here.
-#include "../support/porta/DispositivoFalso.h"
+#include "DispositivoFalso.h"
 #include "CicloOnLine.h"
 #include "Relogio.h"
 

@@ -2,7 +2,7 @@
 // A simulated device with the programme registers of a model, reached through the one fake
 // port (no carrier: the same answers the link would decode), and the address questions of
 // a send.
-#include "../support/porta/DispositivoFalso.h"
+#include "DispositivoFalso.h"
 #include "DispositivoSimulado.h"
 #include "FormaModelo.h"
 #include "MapaRegistros.h"
