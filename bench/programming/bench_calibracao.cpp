@@ -13,6 +13,7 @@
 #include "Calibrador.h"
 #include "CalibradorSimulado.h"
 #include "EsperaBench.h"
+#include "Relogio.h"
 #include "Simuladores.h"
 #include "frmCalibra.h"
 #include "frmTestIU.h"
@@ -109,7 +110,8 @@ void CicloA9600(QSqlDatabase db)
         std::printf("calibrator: no pty pairs (socat missing?)\n");
         return;
     }
-    CicloCalibrador ciclo(db, Dialogos::atual(), [&](int n) { return b.porta(n); });
+    PortaLink link;
+    CicloCalibrador ciclo(link, Relogio::atual(), Dialogos::atual(), db, [&](int n) { return b.porta(n); });
     for (int i = 0; i < 2; ++i) {
         ciclo.enlace[i].porta = i + 1;
         ciclo.enlace[i].velocidade = 3;  // 9600 bps

@@ -5,6 +5,8 @@
 #include "modComm.h"
 #include "Dialogos.h"
 #include "Regional.h"
+#include "Relogio.h"
+#include "../support/porta/DispositivoFalso.h"
 
 #include <QTemporaryDir>
 #include <QTime>
@@ -104,8 +106,9 @@ TEST(RegistraOperacao, HoraNaTelaEEntradaNoLog)
     const auto antes = Link().servicos.pastaLogs;
     Link().servicos.pastaLogs = [&] { return logs.path(); };
     DialogosRoteiro d(true);
-    Programacao::CicloCalibrador c(QSqlDatabase(), d, [](int) { return QString(); });
-    c.hora = [] { return QTime(12, 0, 1, 500); };
+    DispositivoFalso link;
+    RelogioFixo relogio(QDateTime(QDate::currentDate(), QTime(12, 0, 1, 500)));
+    Programacao::CicloCalibrador c(link, relogio, d, QSqlDatabase(), [](int) { return QString(); });
     QStringList tela;
     c.aoLog = [&](const QString& t) { tela << t; };
     QByteArray resposta;

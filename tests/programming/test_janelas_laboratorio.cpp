@@ -524,6 +524,6 @@ TEST_F(JanelasLaboratorio, FecharFechaLogo)
         ASSERT_TRUE(clique.isValid());
         EXPECT_LT(clique.elapsed(), 400);
         EXPECT_EQ(conectando, c.duranteConexao);
-        EXPECT_FALSE(Link().abortado());
+        EXPECT_FALSE(PortaLink().parar());
     }
 }
