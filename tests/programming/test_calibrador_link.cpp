@@ -374,6 +374,27 @@ INSTANTIATE_TEST_SUITE_P(Respostas, SerieCalibrador,
                          ::testing::Values(CasoSerie{"0", false}, CasoSerie{"12345", false}, CasoSerie{"12a", false},
                                            CasoSerie{"4321", true}, CasoSerie{"7", true}));
 
+// "&Fechar" while a tick runs (here, as its command's log line is shown): that same tick
+// closes both links, says -1 and leaves the program's stop request cleared.
+TEST_F(CalibradorLink, FecharDuranteOTickFechaNoMesmoTick)
+{
+    EXPECT_EQ(ciclo->tick(), CicloCalibrador::kIntervaloMs);
+    ASSERT_TRUE(ciclo->bConectado);
+    ASSERT_TRUE(ciclo->enlace[0].aberto() && ciclo->enlace[1].aberto());
+    bool pararNoClique = false;
+    ciclo->aoLog = [&](const QString&) {
+        ciclo->pedeFechar();
+        pararNoClique = link.parar();
+    };
+    ciclo->leituraInicio = 1, ciclo->leituraQtd = 2;
+    ASSERT_TRUE(ciclo->pedeComando(CicloCalibrador::LeParametros));
+    EXPECT_EQ(ciclo->tick(), -1);
+    EXPECT_TRUE(pararNoClique);
+    EXPECT_FALSE(ciclo->enlace[0].aberto());
+    EXPECT_FALSE(ciclo->enlace[1].aberto());
+    EXPECT_FALSE(link.parar());
+}
+
 // Two bank buttons before one tick: only the last is sent; a bank request drops a pending
 // alarm request.
 TEST(PedidosCalibrador, UltimoBancoValeEAlarmeCai)
