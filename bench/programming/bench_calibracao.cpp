@@ -13,6 +13,8 @@
 #include "Calibrador.h"
 #include "CalibradorSimulado.h"
 #include "EsperaBench.h"
+#include "PortasSeriais.h"
+#include "Relogio.h"
 #include "Simuladores.h"
 #include "frmCalibra.h"
 #include "frmTestIU.h"
@@ -109,7 +111,8 @@ void CicloA9600(QSqlDatabase db)
         std::printf("calibrator: no pty pairs (socat missing?)\n");
         return;
     }
-    CicloCalibrador ciclo(db, Dialogos::atual(), [&](int n) { return b.porta(n); });
+    PortaLink link;
+    CicloCalibrador ciclo(link, Relogio::atual(), Dialogos::atual(), db, [&](int n) { return b.porta(n); });
     for (int i = 0; i < 2; ++i) {
         ciclo.enlace[i].porta = i + 1;
         ciclo.enlace[i].velocidade = 3;  // 9600 bps
@@ -161,6 +164,11 @@ void FechaCalibrador(QSqlDatabase db, bool noMeio)
     if (!b.pronta())
         return;
     frmCalibra::nomePorta() = [&](int n) { return b.porta(n); };
+    // The window lists the bench's two ports as the machine's COM1 and COM2, whatever
+    // serial ports the machine running the bench has.
+    DefineFontePortas([&b] {
+        return QList<PortaSistema>{{QStringLiteral("ttyS0"), b.porta(1), {}}, {QStringLiteral("ttyS1"), b.porta(2), {}}};
+    });
     {
         frmCalibra j(nullptr, db);
         for (int i = 0; i < 2; ++i) {
@@ -171,7 +179,8 @@ void FechaCalibrador(QSqlDatabase db, bool noMeio)
         j.show();
         if (!EsperaAte([&] { return j.ciclo().bConectado && j.ciclo().enlace[1].identificado && j.Timer1->isActive(); },
                        15000)) {
-            std::printf("calibrator window: did not connect (%s)\n", qPrintable(j.lbIdentifica[0]->text()));
+            std::printf("calibrator window: did not connect (%s / %s)\n", qPrintable(j.lbIdentifica[0]->text()),
+                        qPrintable(j.lbIdentifica[1]->text()));
         } else {
             // The tick stops the window's timer while it runs and starts it again at its end.
             const int pedidos0 = b.devs[0].pedidos, pedidos1 = b.devs[1].pedidos;
@@ -187,6 +196,7 @@ void FechaCalibrador(QSqlDatabase db, bool noMeio)
         }
     }
     frmCalibra::nomePorta() = [](int) { return QString(); };
+    DefineFontePortas({});
 }
 
 // The user-output simulator window sending on one side of a pty pair; the other side,

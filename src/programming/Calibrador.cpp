@@ -4,6 +4,7 @@
 #include "CicloProgramacao.h"
 #include "Dialogos.h"
 #include "Internos.h"
+#include "Relogio.h"
 #include "SLABCP2110b.h"
 #include "Textos.h"
 
@@ -23,8 +24,8 @@ bool Valida(const RespostaModBus& r, int bytes)
 
 }  // namespace
 
-EnlaceCalibrador::EnlaceCalibrador()
-    : serial_(std::make_unique<TransporteSerial>()), hid_(std::make_unique<TransporteHid>(&backend_, &hidHandle_))
+EnlaceCalibrador::EnlaceCalibrador(PortaDispositivo& link)
+    : link_(link), serial_(std::make_unique<TransporteSerial>()), hid_(std::make_unique<TransporteHid>(&backend_, &hidHandle_))
 {
     // A ModBus engine of its own: RTU in the maker's layout, three tries of a second each;
     // the calibration log keeps the frames sent and the complete answers.
@@ -61,7 +62,7 @@ bool EnlaceCalibrador::abrePonte(const QString& serialPonte)
     fecha();
     // The handle stays with this link's backend even if the program's backend is
     // replaced meanwhile, so that it is closed where it was opened.
-    backend_ = Link().servicos.hid;
+    backend_ = link_.backendHid();
     if (!backend_ || serialPonte.isEmpty())
         return false;
     long h = 0;
@@ -164,16 +165,22 @@ bool EnlaceCalibrador::acertaRelogio()
     return true;
 }
 
-bool EnlaceCalibrador::parar() const { return Link().abortado(); }
-void EnlaceCalibrador::defineParar(bool v) { Link().defineAbortar(v); }
-qint64 EnlaceCalibrador::monotonicoMs() const { return Link().agoraMs(); }
+bool EnlaceCalibrador::parar() const { return link_.parar(); }
+void EnlaceCalibrador::defineParar(bool v) { link_.defineParar(v); }
+qint64 EnlaceCalibrador::monotonicoMs() const { return link_.monotonicoMs(); }
 
-CicloCalibrador::CicloCalibrador(QSqlDatabase db, Dialogos& dialogos, std::function<QString(int)> nomePorta)
-    : db_(std::move(db)), dlg_(dialogos), nomePorta_(std::move(nomePorta))
+CicloCalibrador::CicloCalibrador(PortaDispositivo& link, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db,
+                                 std::function<QString(int)> nomePorta)
+    : enlace{EnlaceCalibrador(link), EnlaceCalibrador(link)},
+      link_(link),
+      relogio_(relogio),
+      dlg_(dialogos),
+      db_(std::move(db)),
+      nomePorta_(std::move(nomePorta))
 {
     enlace[1].endereco = 187;
-    hora = [] { return QTime::currentTime(); };
-    agora = [] { return QDateTime::currentDateTime(); };
+    for (auto& e : enlace)
+        e.agora = [this] { return relogio_.agora(); };
 }
 
 bool CicloCalibrador::pedeComando(int comando)
@@ -202,6 +209,20 @@ void CicloCalibrador::pedeAlarme(bool liga)
     iAlarme = liga ? 1 : 2;
 }
 
+std::optional<bool> CicloCalibrador::pedeSerie()
+{
+    if (iComando != Nenhum || !bConectado)
+        return std::nullopt;
+    // The prompt names the device that will take the new serial.
+    const EnlaceCalibrador& t = enlace[0];
+    const auto r = dlg_.pedeTexto(TextoRes(21258) + QStringLiteral("\n") + t.ref + QLatin1Char(' ') + t.serie +
+                                      QStringLiteral(" v.") + t.versao,
+                                  TextoRes(21259), t.serie.left(4));
+    if (!r || r->isEmpty())
+        return std::nullopt;
+    return aceitaSerie(*r);
+}
+
 bool CicloCalibrador::aceitaSerie(const QString& resposta)
 {
     bool numero = false;
@@ -213,6 +234,35 @@ bool CicloCalibrador::aceitaSerie(const QString& resposta)
     iNovoSerial = n;
     iComando = DefineSerie;
     return true;
+}
+
+void CicloCalibrador::trocaPorta(int link)
+{
+    if (link == 0)
+        iComando = Nenhum;
+    bReconectar = true;
+    bConectado = false;
+}
+
+void CicloCalibrador::definePadrao(bool ativo)
+{
+    bPadraoAtivo = ativo;
+    bReconectar = true;
+}
+
+void CicloCalibrador::defineComunicacao(bool ativa)
+{
+    bComunicacaoAtiva = ativa;
+    if (!ativa)
+        lampada = Lampada::Neutra;
+}
+
+void CicloCalibrador::pedeFechar()
+{
+    bFechar = true;
+    iComando = Nenhum;
+    bConectado = false;
+    link_.defineParar(true);
 }
 
 bool CicloCalibrador::conecta(int link)
@@ -332,8 +382,8 @@ void CicloCalibrador::IdentificaEquipCalib(int link)
             const auto rel = CalculaRelacaoPotencia(Palavra(x.dados, 1),
                                                     (quint32(Palavra(x.dados, 2)) << 16) | Palavra(x.dados, 3));
             e.escala.relacaoPotencia = rel.valor;
-            if (rel.aviso && aoAviso)
-                aoAviso(TextoRes(21260));
+            if (rel.aviso)
+                dlg_.avisa(TextoRes(21260), TextoRes(330));
         }
     } else {
         const RespostaModBus x = e.comando(3, 17, 1);
@@ -350,7 +400,7 @@ void CicloCalibrador::ConfereRelogio()
         relogioEquipamento = e.relogioLido;
     if (!lido || bFechar)
         return;
-    const QDateTime pc = agora();
+    const QDateTime pc = relogio_.agora();
     if (!RelogioDiferente(pc, lido))
         return;
     const QString formato = QStringLiteral("dd/MM/yyyy  HH:mm:ss");
@@ -361,7 +411,6 @@ void CicloCalibrador::ConfereRelogio()
     if (dlg_.pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, TextoRes(330), Dialogos::Nenhuma, Dialogos::Nao)
         != Dialogos::Sim)
         return;
-    e.agora = agora;
     if (e.acertaRelogio() && e.leRelogio())
         relogioEquipamento = e.relogioLido;
 }
@@ -411,7 +460,7 @@ void CicloCalibrador::RegistraOperacao(const QString& etiqueta, int funcao, long
 {
     const QString texto = TextoOperacao(etiqueta, funcao, int(endereco), valores, resposta);
     GravaMLog(texto, true);
-    const QTime h = hora();
+    const QTime h = relogio_.agora().time();
     const QString segundos =
         QString::number(h.msecsSinceStartOfDay() / 1000.0, 'f', 3).right(4);  // separator and milliseconds
     if (aoLog)
@@ -470,13 +519,30 @@ void CicloCalibrador::executaComando()
     }
 }
 
-void CicloCalibrador::tick()
+int CicloCalibrador::tick()
+{
+    // An ending program (a signal, a logout) closes the window as Fechar would.
+    if (Dialogos::encerramentoPedido() && !bFechar) {
+        bFechar = true;
+        iComando = Nenhum;
+        bConectado = false;
+    }
+    const bool fechava = bFechar;
+    passo();
+    if (!bFechar)
+        return kIntervaloMs;
+    // Closed by this tick, or asked to close while it ran: then the close runs now.
+    if (!fechava)
+        passo();
+    return -1;
+}
+
+void CicloCalibrador::passo()
 {
     if (bFechar) {
         for (auto& e : enlace)
             e.fecha();
-        if (aoFechar)
-            aoFechar();
+        link_.defineParar(false);  // the stop request was this window's own
         return;
     }
     if (!bComunicacaoAtiva) {

@@ -6,7 +6,9 @@
 //
 // The program's shared link has a single port, so that once both devices were connected
 // every exchange would go out on the port opened last. Each link here keeps its own
-// carrier instead, and an exchange of one link never reaches the other device.
+// carrier instead, and an exchange of one link never reaches the other device; the
+// program's link port still gives both the stop request, the monotonic clock and the
+// USB-HID bridge backend.
 #include "Calibracao.h"
 #include "PortaDispositivo.h"
 #include "modComm.h"
@@ -20,6 +22,7 @@
 #include <optional>
 
 class Dialogos;
+class Relogio;
 
 namespace Programacao {
 
@@ -27,11 +30,12 @@ namespace Programacao {
 constexpr int kPortaPonteUsb = 20;
 
 // One calibrator link: a device port with a ModBus engine of its own on its serial port
-// or USB-HID bridge.
+// or USB-HID bridge. The stop request and the monotonic clock are those of the program's
+// link, and its bridges open on that link's bridge backend.
 class EnlaceCalibrador : public PortaDispositivo
 {
 public:
-    EnlaceCalibrador();
+    explicit EnlaceCalibrador(PortaDispositivo& link);
     ~EnlaceCalibrador() override;
     EnlaceCalibrador(const EnlaceCalibrador&) = delete;
     EnlaceCalibrador& operator=(const EnlaceCalibrador&) = delete;
@@ -42,7 +46,8 @@ public:
 
     bool aberto() const;
     bool abre(const QString& nomePorta);
-    // The bridge of this serial string, on the link's bridge backend, at the link's speed.
+    // The bridge of this serial string, on the program link's bridge backend, at this
+    // link's speed.
     bool abrePonte(const QString& serialPonte);
     // Serial string of the bridge this link holds open (empty: none).
     QString ponteAberta() const;
@@ -54,7 +59,7 @@ public:
 
     // The port. identifica() keeps what the device reported in ref, serie and versao when
     // it is plain text; leRelogio() leaves the clock text in relogioLido; acertaRelogio()
-    // sets the clock to agora() plus nothing, field by field.
+    // sets the clock to agora(), field by field.
     RespostaModBus troca(const PedidoModBus& p, bool sensivel) override;
     int enderecoDispositivo() const override { return endereco; }
     void defineEndereco(int e) override { endereco = e; }
@@ -82,6 +87,7 @@ public:
 private:
     Transporte* atual() const;
 
+    PortaDispositivo& link_;
     std::unique_ptr<TransporteSerial> serial_;
     std::shared_ptr<BackendHid> backend_;
     long hidHandle_ = 0;
@@ -113,9 +119,15 @@ public:
         Acionamento = 30,
     };
     enum class Lampada { Neutra, Vermelha, Amarela, Verde };
+    static constexpr int kIntervaloMs = 1250;
 
-    CicloCalibrador(QSqlDatabase db, Dialogos& dialogos, std::function<QString(int)> nomePorta);
+    // link: the program's link (the stop request, the monotonic clock, the bridge
+    // backend); both calibrator links are ports of their own on it. "Now" comes from
+    // relogio, messages go through dialogos; nomePorta gives a port number's name.
+    CicloCalibrador(PortaDispositivo& link, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db,
+                    std::function<QString(int)> nomePorta);
 
+    // 0 the device under test, 1 the reference standard.
     std::array<EnlaceCalibrador, 2> enlace;
 
     bool bFechar = false;
@@ -142,10 +154,25 @@ public:
     bool pedeComando(int comando);
     void pedeBanco(int banco, bool liga);
     void pedeAlarme(bool liga);
+    // "Set Serial": asks the device under test's new serial. Nothing when no command can
+    // be given now or the operator gave no answer; otherwise whether the answer was taken.
+    std::optional<bool> pedeSerie();
     // The set-serial answer: true when accepted (the command is then pending).
     bool aceitaSerie(const QString& resposta);
+    // A link's port was chosen: both links connect again; a new port for the device
+    // under test drops a pending command.
+    void trocaPorta(int link);
+    // The standard's link on or off; both links connect again.
+    void definePadrao(bool ativo);
+    // The communication switch: off, no exchange is made and the lamp goes out at once.
+    void defineComunicacao(bool ativa);
+    // "&Fechar": an exchange under way ends at its next look at the stop request, and the
+    // tick closes the links.
+    void pedeFechar();
 
-    void tick();
+    // One tick: connects, reads and compares, or runs the pending command. Returns the
+    // interval to the next tick, -1 once the links are closed and the window is to close.
+    int tick();
 
     // The frame counters of the device under test (the standard's exchanges are not
     // counted) and the "clear" button beside them.
@@ -171,21 +198,20 @@ public:
                           const QList<quint16>& valores);
 
     QString lbIdentifica[2];
-    // On-screen log lines; warnings (a power ratio that cannot be used).
+    // On-screen log lines.
     std::function<void(const QString&)> aoLog;
-    std::function<void(const QString&)> aoAviso;
-    std::function<void()> aoFechar;
-    std::function<QTime()> hora;
-    std::function<QDateTime()> agora;
 
 private:
+    void passo();
     void executaComando();
     bool conecta(int link);
     bool identifica(EnlaceCalibrador& e);
     RespostaModBus leRegistros(int link, int funcao, long inicio, long quantidade);
 
-    QSqlDatabase db_;
+    PortaDispositivo& link_;
+    Relogio& relogio_;
     Dialogos& dlg_;
+    QSqlDatabase db_;
     std::function<QString(int)> nomePorta_;
 };
 

@@ -45,6 +45,9 @@ QByteArray GeradorIU::proximo(const OpcoesIU& o)
 
 }  // namespace Programacao
 
+#include "Dialogos.h"
+#include "Relogio.h"
+#include "Textos.h"
 #include "modComm.h"
 
 #include <QSerialPort>
@@ -89,9 +92,27 @@ QString PortaIUSerial::erro() const
     return QStringLiteral("%1 - %2 (0)").arg(int(porta_->error())).arg(porta_->errorString());
 }
 
-CicloIU::CicloIU(PortaIU& porta, std::function<QString(int)> nomePorta)
-    : porta_(porta), nomePorta_(std::move(nomePorta))
+CicloIU::CicloIU(PortaIU& porta, Relogio& relogio, Dialogos& dialogos, std::function<QString(int)> nomePorta)
+    : porta_(porta), relogio_(relogio), dlg_(dialogos), nomePorta_(std::move(nomePorta))
 {
+    inicia();
+}
+
+int CicloIU::inicia()
+{
+    proximo_ = relogio_.monotonicoMs() + kIntervaloMs;
+    return kIntervaloMs;
+}
+
+int CicloIU::proximoIntervalo()
+{
+    // One interval on from the tick that was due; a tick that came too late for that
+    // starts the count again from now.
+    const qint64 agora = relogio_.monotonicoMs();
+    proximo_ += kIntervaloMs;
+    if (proximo_ <= agora)
+        proximo_ = agora + kIntervaloMs;
+    return int(proximo_ - agora);
 }
 
 void CicloIU::alterna()
@@ -107,13 +128,20 @@ void CicloIU::alterna()
     bEnviando = true;
 }
 
-void CicloIU::tick()
+int CicloIU::tick()
+{
+    // An ending program (a signal, a logout) closes the window as Fechar would.
+    if (Dialogos::encerramentoPedido())
+        bFechar = true;
+    passo();
+    return bFechar ? -1 : proximoIntervalo();
+}
+
+void CicloIU::passo()
 {
     if (bFechar) {
         if (porta_.aberta())
             porta_.fecha();
-        if (aoFechar)
-            aoFechar();
         return;
     }
     if (!bEnviando) {
@@ -127,6 +155,7 @@ void CicloIU::tick()
         lampada = Lampada::Vermelha;
         if (aoFalhar)
             aoFalhar(texto);
+        dlg_.pergunta(texto, Dialogos::SoOk, Dialogos::Critico, TextoRes(21256));
     };
     if (!porta_.aberta()) {
         status = QStringLiteral("Abrindo Porta...");

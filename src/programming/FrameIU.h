@@ -4,6 +4,7 @@
 // and two pulse counters, closed by a check.
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 
 namespace Programacao {
@@ -42,7 +43,9 @@ QByteArray FrameIU(int segundos, bool minuto, quint32 kwh, quint32 kvarh, const 
 
 }  // namespace Programacao
 
+class Dialogos;
 class QSerialPort;
+class Relogio;
 
 namespace Programacao {
 
@@ -77,17 +80,27 @@ private:
 };
 
 // The one-second tick of the user-output simulator: opens its port at the first tick
-// after "Iniciar", then sends one frame per tick and logs it.
+// after "Iniciar", then sends one frame per tick and logs it. The ticks keep to whole
+// seconds of the monotonic clock from the cycle's start, so that the frames count the
+// demand interval's seconds without drifting.
 class CicloIU
 {
 public:
     enum class Lampada { Parada, Branca, Azul, Verde, Vermelha };
+    static constexpr int kIntervaloMs = 1000;
 
-    CicloIU(PortaIU& porta, std::function<QString(int)> nomePorta);
+    // porta: the simulator's own serial port; a failure is shown through dialogos.
+    CicloIU(PortaIU& porta, Relogio& relogio, Dialogos& dialogos, std::function<QString(int)> nomePorta);
 
     // "Iniciar"/"Parar". A port chosen while stopped is the one the next start opens.
     void alterna();
-    void tick();
+    // "&Fechar": the next tick closes the port.
+    void pedeFechar() { bFechar = true; }
+    // The interval to the first tick; the ticks count from now.
+    int inicia();
+    // One tick. Returns the interval to the next one, -1 once the port is closed and the
+    // window is to close.
+    int tick();
 
     bool bFechar = false;
     bool bEnviando = false;
@@ -97,16 +110,20 @@ public:
 
     QString status;
     Lampada lampada = Lampada::Parada;
-    // A failure inside a tick: sending stops and the text is shown.
+    // A failure inside a tick: sending stops, this is told and the text is shown.
     std::function<void(const QString&)> aoFalhar;
-    // The port closed at the close request: the window unloads.
-    std::function<void()> aoFechar;
     QByteArray ultimoQuadro;
 
 private:
+    void passo();
+    int proximoIntervalo();
+
     PortaIU& porta_;
+    Relogio& relogio_;
+    Dialogos& dlg_;
     std::function<QString(int)> nomePorta_;
     bool piscar_ = false;
+    qint64 proximo_ = 0;  // when the next tick is due (monotonic clock)
 };
 
 }  // namespace Programacao

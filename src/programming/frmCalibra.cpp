@@ -1,9 +1,9 @@
 #include "frmCalibra.h"
 
 #include "Banco.h"
-#include "ContextoLink.h"
 #include "Dialogos.h"
 #include "RegistroJanelas.h"
+#include "Relogio.h"
 #include "ServicosPrincipal.h"
 #include "frmTestIU.h"
 #include "PortasSeriais.h"
@@ -139,7 +139,8 @@ frmCalibra::frmCalibra(QWidget* parent, QSqlDatabase db) : QDialog(parent)
     setObjectName(QStringLiteral("frmCalibra"));
     setWindowTitle(TextoRes(21251));
     setWindowFlag(Qt::WindowCloseButtonHint, false);
-    ciclo_ = std::make_unique<CicloCalibrador>(db, Dialogos::atual(), [](int n) { return nomePorta()(n); });
+    ciclo_ = std::make_unique<CicloCalibrador>(link_, Relogio::atual(), Dialogos::atual(), db,
+                                               [](int n) { return nomePorta()(n); });
 
     auto* raiz = new QVBoxLayout(this);
     auto* linhas = new QGridLayout;
@@ -331,26 +332,10 @@ frmCalibra::frmCalibra(QWidget* parent, QSqlDatabase db) : QDialog(parent)
             [this] { comando(botEscrita[1], CicloCalibrador::EscreveRegistros); });
     connect(botComando[0], &QPushButton::clicked, this, [this] { comando(botComando[0], CicloCalibrador::ExecutaBit); });
     connect(botComando[1], &QPushButton::clicked, this, [this] {
-        if (ciclo_->iComando != CicloCalibrador::Nenhum || !ciclo_->bConectado)
+        const std::optional<bool> aceita = ciclo_->pedeSerie();
+        if (!aceita)
             return;
-        // The prompt names the device that will take the new serial.
-        const EnlaceCalibrador& t = ciclo_->enlace[0];
-        const auto r = Dialogos::atual().pedeTexto(
-            TextoRes(21258) + QStringLiteral("\n") + t.ref + QLatin1Char(' ') + t.serie + QStringLiteral(" v.") + t.versao,
-            TextoRes(21259), t.serie.left(4));
-        if (!r || r->isEmpty())
-            return;
-        for (QPushButton* b : botoesComando_) {
-            QFont f = b->font();
-            f.setBold(false);
-            b->setFont(f);
-        }
-        leCampos();
-        if (ciclo_->aceitaSerie(*r)) {
-            QFont f = botComando[1]->font();
-            f.setBold(true);
-            botComando[1]->setFont(f);
-        }
+        marcaComando(*aceita ? botComando[1] : nullptr);
     });
     for (int i = 0; i < 2; ++i) {
         connect(cbSerial[i], &QComboBox::activated, this, [this, i] { portaEscolhida(i); });
@@ -360,15 +345,12 @@ frmCalibra::frmCalibra(QWidget* parent, QSqlDatabase db) : QDialog(parent)
     connect(cbList[0], &QComboBox::activated, this, [this] { ciclo_->bReconectar = true; });
     connect(CheckKM4100T, &QCheckBox::toggled, this, [this] { desativaPadrao(); });
     connect(ckComunicacao, &QCheckBox::toggled, this, [this](bool v) {
-        ciclo_->bComunicacaoAtiva = v;
+        ciclo_->defineComunicacao(v);
         ckComunicacao->setText(v ? QStringLiteral("Comunicação Ativa") : QStringLiteral("Comunicação Inativa"));
         ckComunicacao->setStyleSheet(v ? QStringLiteral("color: #00C000") : QStringLiteral("color: #FF0000"));
-        // No command can be given while the communication is off; the lamp goes out at once.
+        // No command can be given while the communication is off.
         SSTab1->setEnabled(v);
-        if (!v) {
-            ciclo_->lampada = CicloCalibrador::Lampada::Neutra;
-            mostraLampada();
-        }
+        mostraLampada();
     });
     connect(btnClearLog[2], &QPushButton::clicked, this, [this] {
         ciclo_->zeraContadores();
@@ -384,12 +366,9 @@ frmCalibra::frmCalibra(QWidget* parent, QSqlDatabase db) : QDialog(parent)
     });
     connect(shComm, &QPushButton::clicked, this, [this] { ciclo_->bReconectar = true; });
     connect(botFechar, &QPushButton::clicked, this, [this] {
-        ciclo_->bFechar = true;
-        ciclo_->iComando = CicloCalibrador::Nenhum;
-        ciclo_->bConectado = false;
         // A running exchange ends at its next look at the stop request and its tick closes
         // the window; between ticks the window closes at once.
-        Link().defineAbortar(true);
+        ciclo_->pedeFechar();
         if (Timer1->isActive()) {
             Timer1->stop();
             QTimer::singleShot(0, this, &frmCalibra::tick);
@@ -402,22 +381,15 @@ frmCalibra::frmCalibra(QWidget* parent, QSqlDatabase db) : QDialog(parent)
             c.insertText(t + QLatin1Char('\n'));
         }
     };
-    ciclo_->aoAviso = [](const QString& t) { Dialogos::atual().avisa(t, TextoRes(330)); };
-    ciclo_->aoFechar = [this] {
-        Timer1->stop();
-        TimerTX->stop();
-        Link().defineAbortar(false);  // the stop request was this window's own
-        accept();
-    };
 
     Timer1 = new QTimer(this);
-    Timer1->setInterval(1250);
+    Timer1->setSingleShot(true);
     connect(Timer1, &QTimer::timeout, this, &frmCalibra::tick);
     TimerTX = new QTimer(this);
     TimerTX->setInterval(900);
     connect(TimerTX, &QTimer::timeout, this, &frmCalibra::mostraContadores);
     desativaPadrao();  // the first tick connects
-    Timer1->start();
+    Timer1->start(CicloCalibrador::kIntervaloMs);
 }
 
 frmCalibra::~frmCalibra()
@@ -433,30 +405,20 @@ void frmCalibra::desativaPadrao()
     const bool ativo = !CheckKM4100T->isChecked();
     for (QWidget* w : std::initializer_list<QWidget*>{Label3, cbSerial[1], botDetecta[1], cbList[1], upSlave[1]})
         w->setEnabled(ativo);
-    ciclo_->bPadraoAtivo = ativo && cbSerial[1]->currentIndex() >= 0;
+    ciclo_->definePadrao(ativo && cbSerial[1]->currentIndex() >= 0);
     for (int i : {1, 2}) {
         gGrid1[i]->setEnabled(ciclo_->bPadraoAtivo);
         gGrid2[i]->setEnabled(ciclo_->bPadraoAtivo);
     }
-    ciclo_->bReconectar = true;
 }
 
 void frmCalibra::portaEscolhida(int i)
 {
-    if (i == 0) {
-        ciclo_->iComando = CicloCalibrador::Nenhum;
-        for (QPushButton* b : botoesComando_) {
-            QFont f = b->font();
-            f.setBold(false);
-            b->setFont(f);
-        }
-        ciclo_->bReconectar = true;
-        ciclo_->bConectado = false;
-    } else {
-        ciclo_->bReconectar = true;
-        ciclo_->bConectado = false;
+    ciclo_->trocaPorta(i);
+    if (i == 0)
+        marcaComando(nullptr);
+    else
         desativaPadrao();
-    }
 }
 
 void frmCalibra::detecta(int i)
@@ -483,21 +445,21 @@ void frmCalibra::mostraContadores()
     lblRX->setText(QString::number(ciclo_->nContRx()));
 }
 
+void frmCalibra::marcaComando(QPushButton* b)
+{
+    for (QPushButton* x : botoesComando_) {
+        QFont f = x->font();
+        f.setBold(x == b);
+        x->setFont(f);
+    }
+}
+
 void frmCalibra::comando(QPushButton* b, int codigo)
 {
     if (ciclo_->iComando != CicloCalibrador::Nenhum)
         return;
-    for (QPushButton* x : botoesComando_) {
-        QFont f = x->font();
-        f.setBold(false);
-        x->setFont(f);
-    }
     leCampos();
-    if (ciclo_->pedeComando(codigo)) {
-        QFont f = b->font();
-        f.setBold(true);
-        b->setFont(f);
-    }
+    marcaComando(ciclo_->pedeComando(codigo) ? b : nullptr);
 }
 
 void frmCalibra::leCampos()
@@ -518,20 +480,11 @@ void frmCalibra::leCampos()
 void frmCalibra::tick()
 {
     Timer1->stop();
-    // An ending program (a signal, a logout) closes the window as Fechar would.
-    if (Dialogos::encerramentoPedido() && !ciclo_->bFechar) {
-        ciclo_->bFechar = true;
-        ciclo_->iComando = CicloCalibrador::Nenhum;
-        ciclo_->bConectado = false;
-    }
     leCampos();
-    const bool conectava = ciclo_->bReconectar;
-    const bool fechava = ciclo_->bFechar;
-    ciclo_->tick();
-    if (ciclo_->bFechar) {
-        // Closed by this tick, or asked to close while it ran: then the close runs now.
-        if (!fechava)
-            ciclo_->tick();
+    const int proximo = ciclo_->tick();
+    if (proximo < 0) {
+        TimerTX->stop();
+        accept();
         return;
     }
     for (int i = 0; i < 2; ++i)
@@ -539,12 +492,8 @@ void frmCalibra::tick()
     mostraLampada();
     if (ciclo_->contadoresLigados && !TimerTX->isActive())
         TimerTX->start();
-    if (conectava) {
-        for (int i = 0; i < 3; ++i)
-            tab1_[i]->limpa(), tab2_[i]->limpa();
-    }
     mostraMedicoes();
-    Timer1->start();
+    Timer1->start(proximo);
 }
 
 void frmCalibra::mostraMedicoes()

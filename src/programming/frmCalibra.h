@@ -1,7 +1,8 @@
 #pragma once
 // The laboratory calibrator window: the two links' port, speed and address, the manual
-// ModBus panel, the bank and alarm buttons, the logs and the six measurement grids. The
-// 1250 ms timer runs CicloCalibrador::tick(); buttons only set its requests.
+// ModBus panel, the bank and alarm buttons, the logs and the six measurement grids. Its
+// single-shot timer runs CicloCalibrador::tick() and is armed again with the interval the
+// tick returns; buttons only pass their requests to the cycle.
 #include "Calibrador.h"
 #include "FonteLinhas.h"
 
@@ -100,6 +101,8 @@ private:
     void leCampos();
     void mostraMedicoes();
     void comando(QPushButton* b, int codigo);
+    // The pending command's button in bold, the others plain (none: all plain).
+    void marcaComando(QPushButton* b);
     void desativaPadrao();
     // A port chosen in cbSerial(i), by the operator or by the detection dialog.
     void portaEscolhida(int i);
@@ -107,6 +110,7 @@ private:
     void mostraLampada();
     void mostraContadores();
 
+    PortaLink link_;
     std::unique_ptr<Programacao::CicloCalibrador> ciclo_;
     std::unique_ptr<TabelaCalibracao> tab1_[3], tab2_[3];
     QList<QPushButton*> botoesComando_;

@@ -2,6 +2,7 @@
 
 #include "Dialogos.h"
 #include "PortasSeriais.h"
+#include "Relogio.h"
 #include "ServicosPrincipal.h"
 #include "Textos.h"
 
@@ -30,7 +31,8 @@ frmTestIU::frmTestIU(QWidget* parent) : QDialog(parent), porta_(std::make_unique
 {
     setObjectName(QStringLiteral("frmTestIU"));
     setWindowTitle(TextoRes(21250));
-    ciclo_ = std::make_unique<CicloIU>(*porta_, [](int n) { return nomePorta()(n); });
+    ciclo_ = std::make_unique<CicloIU>(*porta_, Relogio::atual(), Dialogos::atual(),
+                                       [](int n) { return nomePorta()(n); });
 
     auto* raiz = new QVBoxLayout(this);
     auto* linha = new QHBoxLayout;
@@ -96,7 +98,7 @@ frmTestIU::frmTestIU(QWidget* parent) : QDialog(parent), porta_(std::make_unique
     // A tick never waits inside, so a click always falls between two ticks: the window
     // closes at once instead of at the next frame.
     connect(botFechar, &QPushButton::clicked, this, [this] {
-        ciclo_->bFechar = true;
+        ciclo_->pedeFechar();
         tick();
     });
     connect(botDetecta, &QPushButton::clicked, this, [this] {
@@ -107,20 +109,14 @@ frmTestIU::frmTestIU(QWidget* parent) : QDialog(parent), porta_(std::make_unique
         // the window closes.
         EscolhePorta(cbSerial, principal->DetectaPorta(this, PortaEscolhida(cbSerial)));
     });
-    ciclo_->aoFalhar = [this](const QString& texto) {
-        botCmd->setText(TextoRes(21252));
-        Dialogos::atual().pergunta(texto, Dialogos::SoOk, Dialogos::Critico, TextoRes(21256));
-    };
-    ciclo_->aoFechar = [this] {
-        Timer1->stop();
-        accept();
-    };
+    // Before the failure's message: the button shows the sending stopped.
+    ciclo_->aoFalhar = [this](const QString&) { botCmd->setText(TextoRes(21252)); };
 
     Timer1 = new QTimer(this);
-    Timer1->setInterval(1000);
+    Timer1->setSingleShot(true);
     Timer1->setTimerType(Qt::PreciseTimer);  // the frames count the demand interval's seconds
     connect(Timer1, &QTimer::timeout, this, &frmTestIU::tick);
-    Timer1->start();
+    Timer1->start(ciclo_->inicia());
 }
 
 frmTestIU::~frmTestIU() = default;
@@ -138,13 +134,13 @@ void frmTestIU::leOpcoes()
 
 void frmTestIU::tick()
 {
-    // An ending program (a signal, a logout) closes the window as Fechar would.
-    if (Dialogos::encerramentoPedido())
-        ciclo_->bFechar = true;
+    Timer1->stop();
     leOpcoes();
-    ciclo_->tick();
-    if (ciclo_->bFechar)
+    const int proximo = ciclo_->tick();
+    if (proximo < 0) {
+        accept();
         return;
+    }
     lbStatus->setText(ciclo_->status);
     QColor cor = palette().color(QPalette::Button);
     switch (ciclo_->lampada) {
@@ -157,4 +153,5 @@ void frmTestIU::tick()
     QPalette p = shp->palette();
     p.setColor(QPalette::Window, cor);
     shp->setPalette(p);
+    Timer1->start(proximo);
 }

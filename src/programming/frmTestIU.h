@@ -1,7 +1,8 @@
 #pragma once
-// The user-output simulator window: port, frame options and the start/stop button. The
-// one-second timer runs CicloIU::tick(); the window only copies its controls into the
-// cycle and shows the status and the lamp.
+// The user-output simulator window: port, frame options and the start/stop button. Its
+// single-shot timer runs CicloIU::tick() and is armed again with the interval the tick
+// returns; the window only copies its controls into the cycle and shows the status and
+// the lamp.
 #include "FrameIU.h"
 
 #include <QDialog>

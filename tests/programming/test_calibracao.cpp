@@ -5,6 +5,8 @@
 #include "modComm.h"
 #include "Dialogos.h"
 #include "Regional.h"
+#include "Relogio.h"
+#include "../support/porta/DispositivoFalso.h"
 
 #include <QTemporaryDir>
 #include <QTime>
@@ -104,8 +106,9 @@ TEST(RegistraOperacao, HoraNaTelaEEntradaNoLog)
     const auto antes = Link().servicos.pastaLogs;
     Link().servicos.pastaLogs = [&] { return logs.path(); };
     DialogosRoteiro d(true);
-    Programacao::CicloCalibrador c(QSqlDatabase(), d, [](int) { return QString(); });
-    c.hora = [] { return QTime(12, 0, 1, 500); };
+    DispositivoFalso link;
+    RelogioFixo relogio(QDateTime(QDate::currentDate(), QTime(12, 0, 1, 500)));
+    Programacao::CicloCalibrador c(link, relogio, d, QSqlDatabase(), [](int) { return QString(); });
     QStringList tela;
     c.aoLog = [&](const QString& t) { tela << t; };
     QByteArray resposta;
@@ -117,3 +120,87 @@ TEST(RegistraOperacao, HoraNaTelaEEntradaNoLog)
     EXPECT_TRUE(QFile::exists(ArquivoMLog(QDate::currentDate(), true)));
     Link().servicos.pastaLogs = antes;
 }
+
+namespace {
+
+using Programacao::CicloCalibrador;
+
+// The calibrator's links look at the program link's stop request. "&Fechar" sets it and
+// the next tick closes; the program ending closes as well. Either way the tick says -1,
+// nothing is pending and the stop request is left cleared.
+TEST(CicloCalibradorFecha, PelaPortaDoPrograma)
+{
+    for (const bool encerramento : {false, true}) {
+        SCOPED_TRACE(encerramento ? "program ending" : "Fechar");
+        DialogosRoteiro d(true);
+        DispositivoFalso link;
+        RelogioFixo relogio;
+        CicloCalibrador c(link, relogio, d, QSqlDatabase(), [](int) { return QString(); });
+        // No port chosen: the lamp is red and the ticks go on.
+        EXPECT_EQ(c.tick(), CicloCalibrador::kIntervaloMs);
+        EXPECT_EQ(c.lampada, CicloCalibrador::Lampada::Vermelha);
+        c.bConectado = true;
+        c.iComando = CicloCalibrador::LeParametros;
+        if (encerramento) {
+            Dialogos::pedeEncerramento();
+        } else {
+            c.pedeFechar();
+            EXPECT_TRUE(link.parar());
+            for (const auto& e : c.enlace)
+                EXPECT_TRUE(e.parar());
+        }
+        EXPECT_EQ(c.tick(), -1);
+        Dialogos::esqueceEncerramento();
+        EXPECT_FALSE(link.parar());
+        EXPECT_FALSE(c.bConectado);
+        EXPECT_EQ(c.iComando, int(CicloCalibrador::Nenhum));
+        EXPECT_EQ(link.feitos, 0);
+    }
+}
+
+// "Set Serial" asks the new serial of the device under test, named in the question; only
+// a connected calibrator without a pending command asks, and only a typed answer is judged.
+struct CasoPedeSerie {
+    const char* nome;
+    bool conectado;
+    std::optional<QString> digitado;  // nullopt: Cancel
+    std::optional<bool> resultado;
+    bool pergunta;
+};
+
+class PedeSerieCalibrador : public ::testing::TestWithParam<CasoPedeSerie> {};
+
+TEST_P(PedeSerieCalibrador, PerguntaEJulga)
+{
+    const CasoPedeSerie& k = GetParam();
+    DialogosRoteiro d(true);
+    d.defineSemRoteiro(Dialogos::Ok);
+    DispositivoFalso link;
+    RelogioFixo relogio;
+    CicloCalibrador c(link, relogio, d, QSqlDatabase(), [](int) { return QString(); });
+    c.bConectado = k.conectado;
+    c.enlace[0].ref = QStringLiteral("KM4100T"), c.enlace[0].serie = QStringLiteral("000111");
+    c.enlace[0].versao = QStringLiteral("1.23");
+    if (k.digitado)
+        d.respondeTexto(*k.digitado);
+    else
+        d.cancelaTexto();
+    EXPECT_EQ(c.pedeSerie(), k.resultado);
+    ASSERT_EQ(d.perguntasTexto().size(), k.pergunta ? 1 : 0);
+    if (k.pergunta)
+        EXPECT_TRUE(d.perguntasTexto().at(0).texto.endsWith(QStringLiteral("\nKM4100T 000111 v.1.23")));
+    // A refused answer is told; an accepted one is the pending command.
+    EXPECT_EQ(d.mostradas().size(), k.resultado == std::optional<bool>(false) ? 1 : 0);
+    EXPECT_EQ(c.iComando, k.resultado.value_or(false) ? int(CicloCalibrador::DefineSerie) : int(CicloCalibrador::Nenhum));
+    EXPECT_EQ(link.feitos, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, PedeSerieCalibrador,
+                         ::testing::Values(CasoPedeSerie{"Desconectado", false, QStringLiteral("4321"), std::nullopt, false},
+                                           CasoPedeSerie{"Cancelado", true, std::nullopt, std::nullopt, true},
+                                           CasoPedeSerie{"Vazio", true, QString(), std::nullopt, true},
+                                           CasoPedeSerie{"Recusado", true, QStringLiteral("12345"), false, true},
+                                           CasoPedeSerie{"Aceito", true, QStringLiteral("4321"), true, true}),
+                         [](const auto& i) { return std::string(i.param.nome); });
+
+}  // namespace

@@ -6,7 +6,9 @@
 #include "Dialogos.h"
 #include "LinkFixture.h"
 #include "Regional.h"
+#include "Relogio.h"
 #include "Textos.h"
+#include "../support/porta/DispositivoFalso.h"
 
 #include <QDir>
 
@@ -33,7 +35,7 @@ protected:
         calibrador::Define(devs[1], QStringLiteral("KM4100T"), QStringLiteral("000222"));
         // The standard reads 1 % more voltage and the same current.
         calibrador::DefineMedicoes(devs[1], 14221, 800, 870);
-        ciclo = std::make_unique<CicloCalibrador>(banco.db(), dialogos, [this](int n) {
+        ciclo = std::make_unique<CicloCalibrador>(link, Relogio::atual(), dialogos, banco.db(), [this](int n) {
             return n >= 1 && n <= 2 ? pares[n - 1]->lado(0) : QString();
         });
         ciclo->enlace[0].porta = 1;
@@ -51,6 +53,7 @@ protected:
     }
     BancoTeste banco;
     DialogosRoteiro dialogos{true};
+    PortaLink link;
     DispositivoSimulado devs[2]{DispositivoSimulado(0, 1), DispositivoSimulado(0, 1)};
     std::unique_ptr<ParPty> pares[2];
     std::unique_ptr<SimuladorSerial> sims[2];
@@ -331,7 +334,6 @@ TEST_P(RelogioCalibrador, PerguntaSoAcimaDe100s)
     // apart. The device is set 0.3 s to the safe side of the limit, so the whole seconds
     // the two clocks show still differ by the case's deviation on either side of a tick.
     const QDateTime pc = QDateTime::currentDateTime();
-    ciclo->agora = [] { return QDateTime::currentDateTime(); };
     const qint64 lado = c.resposta == Dialogos::Nenhuma ? 300 : -300;
     devs[0].defineRelogio(pc.addMSecs(-1000LL * c.desvioS + lado));
     if (c.resposta != Dialogos::Nenhuma)
@@ -361,7 +363,8 @@ TEST_P(SerieCalibrador, SoNumerosCurtosDiferentesDeZero)
 {
     DialogosRoteiro d(true);
     d.defineSemRoteiro(Dialogos::Ok);
-    CicloCalibrador c(QSqlDatabase(), d, [](int) { return QString(); });
+    DispositivoFalso link;
+    CicloCalibrador c(link, Relogio::atual(), d, QSqlDatabase(), [](int) { return QString(); });
     c.bConectado = true;
     EXPECT_EQ(c.aceitaSerie(QLatin1String(GetParam().resposta)), GetParam().aceita);
     EXPECT_EQ(c.iComando, GetParam().aceita ? int(CicloCalibrador::DefineSerie) : int(CicloCalibrador::Nenhum));
@@ -371,12 +374,34 @@ INSTANTIATE_TEST_SUITE_P(Respostas, SerieCalibrador,
                          ::testing::Values(CasoSerie{"0", false}, CasoSerie{"12345", false}, CasoSerie{"12a", false},
                                            CasoSerie{"4321", true}, CasoSerie{"7", true}));
 
+// "&Fechar" while a tick runs (here, as its command's log line is shown): that same tick
+// closes both links, says -1 and leaves the program's stop request cleared.
+TEST_F(CalibradorLink, FecharDuranteOTickFechaNoMesmoTick)
+{
+    EXPECT_EQ(ciclo->tick(), CicloCalibrador::kIntervaloMs);
+    ASSERT_TRUE(ciclo->bConectado);
+    ASSERT_TRUE(ciclo->enlace[0].aberto() && ciclo->enlace[1].aberto());
+    bool pararNoClique = false;
+    ciclo->aoLog = [&](const QString&) {
+        ciclo->pedeFechar();
+        pararNoClique = link.parar();
+    };
+    ciclo->leituraInicio = 1, ciclo->leituraQtd = 2;
+    ASSERT_TRUE(ciclo->pedeComando(CicloCalibrador::LeParametros));
+    EXPECT_EQ(ciclo->tick(), -1);
+    EXPECT_TRUE(pararNoClique);
+    EXPECT_FALSE(ciclo->enlace[0].aberto());
+    EXPECT_FALSE(ciclo->enlace[1].aberto());
+    EXPECT_FALSE(link.parar());
+}
+
 // Two bank buttons before one tick: only the last is sent; a bank request drops a pending
 // alarm request.
 TEST(PedidosCalibrador, UltimoBancoValeEAlarmeCai)
 {
     DialogosRoteiro d(true);
-    CicloCalibrador c(QSqlDatabase(), d, [](int) { return QString(); });
+    DispositivoFalso link;
+    CicloCalibrador c(link, Relogio::atual(), d, QSqlDatabase(), [](int) { return QString(); });
     c.pedeAlarme(true);
     c.pedeBanco(2, true);
     c.pedeBanco(5, false);

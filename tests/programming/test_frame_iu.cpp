@@ -1,5 +1,7 @@
 // User-output frames of the laboratory simulator.
 #include "FrameIU.h"
+#include "Dialogos.h"
+#include "Relogio.h"
 
 #include <QList>
 #include <gtest/gtest.h>
@@ -64,6 +66,72 @@ TEST(FrameIU, ContadoresESegundos)
     EXPECT_FALSE(m.minuto());
     m.proximo({});
     EXPECT_TRUE(m.minuto()) << "the minute mark turns every 60 frames";
+}
+
+// The simulator's port as the cycle sees it: what it opened and what it sent.
+class PortaIUMemoria : public PortaIU
+{
+public:
+    bool aberta() const override { return aberta_; }
+    bool abre(const QString& nome) override
+    {
+        nome_ = nome;
+        aberta_ = true;
+        return true;
+    }
+    bool envia(const QByteArray& quadro) override
+    {
+        quadros << quadro;
+        return true;
+    }
+    void fecha() override { aberta_ = false; }
+    QString nome() const override { return nome_; }
+    QString erro() const override { return {}; }
+
+    QList<QByteArray> quadros;
+
+private:
+    bool aberta_ = false;
+    QString nome_;
+};
+
+// The ticks keep to whole seconds from the start: after a tick that came late or early
+// the next falls back on the second; one that missed a whole second counts from itself.
+// A frame goes out on each tick while sending; the close request and the program ending
+// close the port and end the ticks.
+TEST(CicloIU, TicksPresosAoSegundo)
+{
+    for (const bool encerramento : {false, true}) {
+        SCOPED_TRACE(encerramento ? "program ending" : "Fechar");
+        RelogioFixo relogio;
+        DialogosRoteiro d;
+        PortaIUMemoria porta;
+        CicloIU c(porta, relogio, d, [](int n) { return QStringLiteral("COM%1").arg(n); });
+        EXPECT_EQ(c.inicia(), 1000);
+        c.alterna();
+        const struct {
+            int passaMs;
+            int proximo;
+        } passos[] = {{1000, 1000}, {1007, 993}, {990, 1003}, {2600, 1000}, {1000, 1000}};
+        for (const auto& p : passos) {
+            relogio.avanca(p.passaMs);
+            EXPECT_EQ(c.tick(), p.proximo) << p.passaMs;
+        }
+        ASSERT_EQ(porta.quadros.size(), 5);
+        EXPECT_EQ(quint8(porta.quadros.at(4).at(0)), 896 & 0xFF);
+        EXPECT_EQ(c.status, QStringLiteral("Enviando Frame...896"));
+        EXPECT_TRUE(porta.aberta());
+        EXPECT_EQ(porta.nome(), QStringLiteral("COM1"));
+        if (encerramento)
+            Dialogos::pedeEncerramento();
+        else
+            c.pedeFechar();
+        EXPECT_EQ(c.tick(), -1);
+        Dialogos::esqueceEncerramento();
+        EXPECT_FALSE(porta.aberta());
+        EXPECT_EQ(porta.quadros.size(), 5);
+        EXPECT_TRUE(d.mostradas().isEmpty());
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "SLABCP2110b.h"
 #include "PortasSeriais.h"
 #include "Principal.h"
+#include "Quadros.h"
 #include "RegistroJanelas.h"
 #include "Simuladores.h"
 #include "Textos.h"
@@ -19,11 +20,14 @@
 #include "frmTestIU.h"
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSerialPort>
 #include <QSpinBox>
@@ -183,6 +187,60 @@ TEST_F(JanelasLaboratorio, CalibradorPeloMenuConectaEEscreve)
     EXPECT_EQ(titulo, QStringLiteral("Laboratório / Calibrador"));
     EXPECT_EQ(identificacao, QStringLiteral("Teste: KM4100T 000111 v.1.23"));
     EXPECT_EQ(dev.holding.value(100), 4321);
+}
+
+// Typed commands from the menu's calibrator: a register address and value typed into the
+// write fields go out with "F6 - Reg"; "Set Serial" asks the new serial naming the device,
+// marks its button until the write went out, and the log shows both entries.
+TEST_F(JanelasLaboratorio, CalibradorPeloMenuComandosDigitados)
+{
+    BancoTeste banco;
+    ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
+    ParPty par;
+    ASSERT_TRUE(par.pronto());
+    DispositivoSimulado dev(0, 1);
+    calibrador::Define(dev, QStringLiteral("KM4100T"), QStringLiteral("000111"));
+    SimuladorSerial sim(&dev);
+    ASSERT_TRUE(sim.abre(par.lado(1)));
+    PortasDaMaquina({par.lado(0)});
+
+    Principal p;
+    p.AplicaEstadoInicial(false, true, false);
+    QString log, pergunta;
+    bool marcado = false;
+    NaJanelaModal<frmCalibra>([&](frmCalibra* j) {
+        j->cbSerial[0]->setFocus();
+        QTest::keyClick(j->cbSerial[0], Qt::Key_Home);
+        EsperaAte([&] { return j->ciclo().bConectado; }, 5000);
+        ASSERT_TRUE(j->ciclo().bConectado);
+        const auto digita = [](QSpinBox* campo, const char* texto) {
+            campo->setFocus();
+            campo->selectAll();
+            QTest::keyClicks(campo, QLatin1String(texto));
+        };
+        digita(j->Upd1[2], "120");
+        digita(j->Upd1[3], "77");
+        j->botEscrita[0]->click();
+        EsperaAte([&] { return dev.holding.value(120) == 77; }, 5000);
+        EXPECT_EQ(dev.holding.value(120), 77);
+
+        EsperaAte([&] { return j->ciclo().iComando == Programacao::CicloCalibrador::Nenhum; }, 5000);
+        dialogos.respondeTexto(QStringLiteral("4321"));
+        j->botComando[1]->click();
+        marcado = j->botComando[1]->font().bold();
+        if (!dialogos.perguntasTexto().isEmpty())
+            pergunta = dialogos.perguntasTexto().constLast().texto;
+        EsperaAte([&] { return dev.holding.value(9005) == 4321; }, 5000);
+        EsperaAte([&] { return j->txtLog[0]->toPlainText().contains(QStringLiteral("CMD - INFO")); }, 3000);
+        log = j->txtLog[0]->toPlainText();
+        j->botFechar->click();
+    });
+    p.acao(QStringLiteral("mnuCalibra"))->trigger();
+    EXPECT_TRUE(marcado);
+    EXPECT_TRUE(pergunta.endsWith(QStringLiteral("\nKM4100T 000111 v.1.23"))) << pergunta.toStdString();
+    EXPECT_EQ(dev.holding.value(9005), 4321);
+    EXPECT_TRUE(log.contains(QStringLiteral("ESC - INFO  F6 Ender:120 "))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("CMD - INFO  F6 Ender:9005"))) << log.toStdString();
 }
 
 // Detection from the menu's calibrator: the port found is chosen and connected, the
@@ -398,6 +456,50 @@ TEST_F(JanelasLaboratorio, SimuladorIUPeloMenuDetectaOutraPorta)
     EXPECT_EQ(recebido[1].left(9).toHex(' '), QByteArray("84 03 04 00 00 00 00 35 fb"));
 }
 
+// The simulator's options from the keyboard: the "Normal" mode, quadrant 4 and TR go into
+// the frames, which count the interval's seconds down one a tick.
+TEST_F(JanelasLaboratorio, SimuladorIUPeloMenuOpcoesDoTeclado)
+{
+    ParPty par;
+    ASSERT_TRUE(par.pronto());
+    QSerialPort outro;
+    outro.setPortName(par.lado(1));
+    ASSERT_TRUE(outro.open(QIODevice::ReadWrite));
+    PortasDaMaquina({par.lado(0)});
+
+    Principal p;
+    p.AplicaEstadoInicial(true, false, false);
+    QByteArray recebido;
+    NaJanelaModal<frmTestIU>([&](frmTestIU* j) {
+        j->cbModo->setFocus();
+        QTest::keyClick(j->cbModo, Qt::Key_Down);
+        auto* quadrante4 = j->opQt->button(3);
+        quadrante4->setFocus();
+        QTest::keyClick(quadrante4, Qt::Key_Space);
+        j->ckTR->setFocus();
+        QTest::keyClick(j->ckTR, Qt::Key_Space);
+        j->botCmd->setFocus();
+        QTest::keyClick(j->botCmd, Qt::Key_Space);
+        EXPECT_EQ(j->botCmd->text(), TextoRes(21253));
+        EsperaAte([&] {
+            outro.waitForReadyRead(10);
+            recebido += outro.readAll();
+            return recebido.size() >= 16;
+        }, 6000);
+        j->botFechar->click();
+    });
+    p.acao(QStringLiteral("mnuTestIU"))->trigger();
+    ASSERT_GE(recebido.size(), 16);
+    // 900 and 899 seconds, off-peak (2 + 2), quadrant 4 (16) and TR (128), the inverted XOR.
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray q = recebido.mid(8 * i, 8);
+        EXPECT_EQ(quint8(q.at(0)), i == 0 ? 0x84 : 0x83) << i;
+        EXPECT_EQ(quint8(q.at(1)), 0x03) << i;
+        EXPECT_EQ(quint8(q.at(2)), 0x94) << i;
+        EXPECT_EQ(q.right(1), CalculaXor(q.left(7))) << i;
+    }
+}
+
 // The simulator's detection: a number in its list is chosen, anything else keeps the port.
 TEST_F(JanelasLaboratorio, SimuladorIUDetectarEscolheAPorta)
 {
@@ -524,6 +626,6 @@ TEST_F(JanelasLaboratorio, FecharFechaLogo)
         ASSERT_TRUE(clique.isValid());
         EXPECT_LT(clique.elapsed(), 400);
         EXPECT_EQ(conectando, c.duranteConexao);
-        EXPECT_FALSE(Link().abortado());
+        EXPECT_FALSE(PortaLink().parar());
     }
 }

@@ -1,7 +1,10 @@
 // The user-output simulator on a pseudo-terminal pair: the line settings it runs at and
 // the frames that arrive on the other side.
 #include "FrameIU.h"
+#include "Dialogos.h"
 #include "LinkFixture.h"
+#include "Relogio.h"
+#include "Textos.h"
 
 #include <QSerialPort>
 #include <fcntl.h>
@@ -43,11 +46,12 @@ protected:
     std::unique_ptr<ParPty> pares[2];
     QSerialPort outro[2];
     PortaIUSerial porta;
+    DialogosRoteiro dialogos;
 };
 
 TEST_F(SimuladorIULink, QuadroSaiA110Bps8N1)
 {
-    CicloIU ciclo(porta, [this](int n) { return pares[n - 1]->lado(0); });
+    CicloIU ciclo(porta, Relogio::atual(), dialogos, [this](int n) { return pares[n - 1]->lado(0); });
     ciclo.alterna();
     ciclo.tick();
     ASSERT_TRUE(porta.aberta());
@@ -82,7 +86,7 @@ TEST_F(SimuladorIULink, QuadroSaiA110Bps8N1)
 // A port chosen while stopped is the one the next start opens.
 TEST_F(SimuladorIULink, PortaEscolhidaParadoValeNoProximoInicio)
 {
-    CicloIU ciclo(porta, [this](int n) { return pares[n - 1]->lado(0); });
+    CicloIU ciclo(porta, Relogio::atual(), dialogos, [this](int n) { return pares[n - 1]->lado(0); });
     ciclo.alterna();
     ciclo.tick();
     ASSERT_EQ(Recebe(outro[0], 9).size(), 9);
@@ -94,17 +98,21 @@ TEST_F(SimuladorIULink, PortaEscolhidaParadoValeNoProximoInicio)
     EXPECT_TRUE(Recebe(outro[0], 1, 300).isEmpty());
 }
 
-// A port that cannot be opened stops the sending and reports.
+// A port that cannot be opened stops the sending and shows why.
 TEST_F(SimuladorIULink, PortaQueNaoAbreParaOEnvio)
 {
-    CicloIU ciclo(porta, [](int) { return QStringLiteral("/nonexistent/tty"); });
+    CicloIU ciclo(porta, Relogio::atual(), dialogos, [](int) { return QStringLiteral("/nonexistent/tty"); });
     QString erro;
     ciclo.aoFalhar = [&](const QString& t) { erro = t; };
     ciclo.alterna();
-    ciclo.tick();
+    EXPECT_GT(ciclo.tick(), 0);
     EXPECT_FALSE(ciclo.bEnviando);
     EXPECT_EQ(ciclo.lampada, CicloIU::Lampada::Vermelha);
     EXPECT_FALSE(erro.isEmpty());
+    ASSERT_EQ(dialogos.mostradas().size(), 1);
+    EXPECT_EQ(dialogos.mostradas().at(0).texto, erro);
+    EXPECT_EQ(dialogos.mostradas().at(0).icone, Dialogos::Critico);
+    EXPECT_EQ(dialogos.mostradas().at(0).titulo, TextoRes(21256));
 }
 
 }  // namespace
