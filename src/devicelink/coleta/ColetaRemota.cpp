@@ -63,20 +63,22 @@ bool ColetaModBus::ordenaRemota()
         ParametrosColetaRemota(m_bancos > 1, m_bancos > 1 ? m_bancos : 1, m_det.grandEI, m_grandQR,
                                m_det.ocorreEI, m_det.ocorreQR, m_det.chEI, m_det.chQR, m_modelo.nAmostras);
     int r = 3;
-    for (int t = 0; t < kPedidosServidor && r != 1 && servidor; ++t) {
-        if (m_dev.parar()) {
+    if (servidor) {
+        const FimTentativas fim = Tenta(PoliticaTentativas::Vezes(kPedidosServidor), [this] { return m_dev.parar(); },
+                                        [&](int) {
+                                            QString dados;
+                                            r = servidor(QStringLiteral("T"), parametros, 0, &dados);
+                                            return r == 1 ? ResultadoTentativa::Aceita : ResultadoTentativa::Repete;
+                                        });
+        if (fim.parado)
             m_cancelado = true;
-            break;
-        }
-        QString dados;
-        r = servidor(QStringLiteral("T"), parametros, 0, &dados);
     }
     mostra(TextoRes(kTxtOcioso));
     if (r == 1) {
         m_res.estado = ResultadoColeta::Concluida;
         m_res.remotaIniciada = true;
         if (!m_op.automatico)
-            Dialogos::atual().informa(TextoRes(kTxtRemotaIniciada), TextoRes(20118));
+            caixas().informa(TextoRes(kTxtRemotaIniciada), TextoRes(20118));
         return true;
     }
     m_res.estado = m_cancelado ? ResultadoColeta::Cancelada : ResultadoColeta::Falhou;
@@ -89,12 +91,16 @@ bool ColetaModBus::descargaRemota()
     mostra(TextoRes(kTxtSolicitandoDescarga));
     int r = 3;
     QString dados;
-    for (int t = 0; t < kPedidosServidor && r != 1 && servidor; ++t) {
-        if (m_dev.parar()) {
+    if (servidor) {
+        const FimTentativas fim = Tenta(PoliticaTentativas::Vezes(kPedidosServidor), [this] { return m_dev.parar(); },
+                                        [&](int) {
+                                            r = servidor(QStringLiteral("W"), QString(), 0, &dados);
+                                            return r == 1 ? ResultadoTentativa::Aceita : ResultadoTentativa::Repete;
+                                        });
+        if (fim.parado) {
             m_cancelado = true;
             return false;
         }
-        r = servidor(QStringLiteral("W"), QString(), 0, &dados);
     }
     const auto contagens = r == 1 ? LeContagensDescarga(dados) : std::nullopt;
     if (!contagens) {
