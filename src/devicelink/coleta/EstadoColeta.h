@@ -101,6 +101,9 @@ public:
     QStringList colMensagens;
     int nProgramados = 0;
 
+    // The cycle's clock (the automatic plan dates its attempts by it).
+    Relogio& relogio() const { return m_relogio; }
+
     bool cancelar() const { return m_cancelar; }
     bool fechar() const { return m_fechar; }
     bool coletar() const { return m_coletar; }
