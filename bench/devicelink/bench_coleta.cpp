@@ -37,11 +37,14 @@ double CpuSegundos()
 
 // The simulated meter answering PDUs in this process; with a baud rate each answer takes
 // the time its RTU frames (request and answer, 10 bits a byte) take on the wire.
-class DispositivoBench : public DispositivoColeta {
+class DispositivoBench : public PortaDispositivo {
 public:
     DispositivoBench(DispositivoSimulado& d, int baud) : d_(d), baud_(baud) { t_.start(); }
-    RespostaModBus pedido(int funcao, long inicio, long quantidade, const QList<long>& valores) override
+    RespostaModBus troca(const PedidoModBus& p, bool) override
     {
+        const int funcao = p.funcao;
+        const long inicio = p.inicio, quantidade = p.quantidade;
+        const QList<long>& valores = p.valores;
         QByteArray pdu;
         pdu += char(d_.endereco);
         pdu += char(funcao);
@@ -64,8 +67,16 @@ public:
         ++pedidos;
         return m;
     }
+    int enderecoDispositivo() const override { return d_.endereco; }
+    void defineEndereco(int) override {}
     int codigoErro() const override { return 0; }
+    Identificacao identifica() override { return {}; }
+    std::optional<QDateTime> leRelogio() override { return std::nullopt; }
+    bool acertaRelogio() override { return false; }
     bool parar() const override { return false; }
+    void defineParar(bool) override {}
+    void status(const QString&) override {}
+    void mostraFalha() override {}
     qint64 monotonicoMs() const override { return t_.elapsed(); }
     qint64 fio_us = 0;
     int pedidos = 0;

@@ -6,6 +6,7 @@
 #include "BancoBench.h"
 #include "ColetaAutomatica.h"
 #include "ColetaModBus.h"
+#include "Dialogos.h"
 #include "MemoriaSimulada.h"
 #include "Relogio.h"
 
@@ -19,11 +20,20 @@ using namespace Coleta;
 
 namespace {
 
-class DispositivoNenhum : public DispositivoColeta {
+// No device at all: every request goes unanswered, nothing is ever stopped.
+class DispositivoNenhum : public PortaDispositivo {
 public:
-    RespostaModBus pedido(int, long, long, const QList<long>&) override { return {}; }
+    RespostaModBus troca(const PedidoModBus&, bool) override { return {}; }
+    int enderecoDispositivo() const override { return 1; }
+    void defineEndereco(int) override {}
     int codigoErro() const override { return kErroSemResposta; }
+    Identificacao identifica() override { return {}; }
+    std::optional<QDateTime> leRelogio() override { return std::nullopt; }
+    bool acertaRelogio() override { return false; }
     bool parar() const override { return false; }
+    void defineParar(bool) override {}
+    void status(const QString&) override {}
+    void mostraFalha() override {}
     qint64 monotonicoMs() const override { return 0; }
 };
 
@@ -70,9 +80,9 @@ int main(int argc, char** argv)
     }
     db.commit();
 
-    EstadoColeta::Servicos s;
-    s.db = [db] { return db; };
-    EstadoColeta estado(s, true);
+    DispositivoNenhum nenhum;
+    DialogosRoteiro caixas;
+    EstadoColeta estado(nenhum, relogio, caixas, [db] { return db; }, true);
     ColetaAutomatica a(estado, [db] { return db; }, false);
     QElapsedTimer t;
     t.start();

@@ -51,20 +51,23 @@ ResultadoTentativa Julga(const PoliticaTentativas& politica, const RespostaModBu
 
 PortaDispositivo::~PortaDispositivo() = default;
 
-RespostaModBus PortaDispositivo::pedido(const PedidoModBus& p, const PoliticaTentativas& politica, bool sensivel)
+RespostaModBus PortaDispositivo::pedido(const PedidoModBus& p, const PoliticaTentativas& politica, bool sensivel,
+                                        FimTentativas* fim)
 {
     RespostaModBus r;
-    Tenta(politica, [this] { return parar(); }, [&](int) {
+    const FimTentativas f = Tenta(politica, [this] { return parar(); }, [&](int) {
         r = troca(p, sensivel);
         return Julga(politica, r, codigoErro());
     });
+    if (fim)
+        *fim = f;
     return r;
 }
 
 RespostaModBus PortaDispositivo::pedido(int funcao, long inicio, long quantidade, const QList<long>& valores,
-                                        const PoliticaTentativas& politica)
+                                        const PoliticaTentativas& politica, FimTentativas* fim)
 {
-    return pedido(PedidoModBus{enderecoDispositivo(), funcao, inicio, quantidade, valores}, politica);
+    return pedido(PedidoModBus{enderecoDispositivo(), funcao, inicio, quantidade, valores}, politica, false, fim);
 }
 
 PortaLink::PortaLink(JanelaLink* janela, std::function<bool()> parar) : janela_(janela), parar_(std::move(parar)) {}
@@ -116,7 +119,7 @@ std::optional<QDateTime> PortaLink::leRelogio()
 }
 
 bool PortaLink::acertaRelogio() { return AcertaRelogio(janela_); }
-bool PortaLink::conecta() { return Conectar(janela_, true); }
+bool PortaLink::conecta() { return Conectar(janela_, mensagensConexao_); }
 
 void PortaLink::fecha()
 {
@@ -157,6 +160,20 @@ SelecaoLink PortaLink::selecao() const
     s.ip = l.vgIP;
     s.porta = l.vgPorta;
     return s;
+}
+
+void PortaLink::defineSelecao(const SelecaoLink& s) { seleciona(s); }
+
+int PortaLink::comandoServidor(const QString& id, QString& id2, const QString& comando, QString& extra,
+                               int bytesRegistro, QString* dados)
+{
+    ContextoLink& l = Link();
+    if (bytesRegistro > 0)
+        l.vgBytesRegistroDescarga = bytesRegistro;
+    const int r = ComandoServAtivo(janela_, id, id2, comando, extra);
+    if (dados)
+        *dados = l.vgDadosServAtivo;
+    return r;
 }
 
 std::shared_ptr<BackendHid> PortaLink::backendHid() const { return Link().servicos.hid; }

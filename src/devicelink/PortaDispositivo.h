@@ -87,10 +87,12 @@ public:
     virtual void defineEndereco(int endereco) = 0;
 
     // A request under a policy (one try by default). The answer of the last try made; a
-    // failed one when the stop request came first.
-    RespostaModBus pedido(const PedidoModBus& p, const PoliticaTentativas& politica = {}, bool sensivel = false);
+    // failed one when the stop request came first. fim, when given, tells how the tries
+    // ended (accepted, stopped, how many).
+    RespostaModBus pedido(const PedidoModBus& p, const PoliticaTentativas& politica = {}, bool sensivel = false,
+                          FimTentativas* fim = nullptr);
     RespostaModBus pedido(int funcao, long inicio, long quantidade, const QList<long>& valores = {},
-                          const PoliticaTentativas& politica = {});
+                          const PoliticaTentativas& politica = {}, FimTentativas* fim = nullptr);
 
     // The error code and text the last failed exchange left (103: no answer).
     virtual int codigoErro() const = 0;
@@ -131,6 +133,21 @@ public:
     // The selected device and its medium (ref, serie, meio and ender are what the
     // windows compare and show).
     virtual SelecaoLink selecao() const { return {}; }
+    // Points the port at a device: what selecao() gives from then on (a window that runs in
+    // the tray asserts its own device before each step, whatever other windows selected).
+    virtual void defineSelecao(const SelecaoLink& s) { (void)s; }
+
+    // A command of the active server (the relay of medium "A"): id the model (or the
+    // network), id2 the serial (the server may give another back), extra the command's
+    // fields; bytesRegistro > 0 is the record length of a download block. The result code
+    // (1 done, 3 no answer, 5/6 the collection's state, 7 a block, 8 the area done …) and,
+    // in dados, the reply's data.
+    virtual int comandoServidor(const QString& id, QString& id2, const QString& comando, QString& extra,
+                                int bytesRegistro = 0, QString* dados = nullptr)
+    {
+        (void)id, (void)id2, (void)comando, (void)extra, (void)bytesRegistro, (void)dados;
+        return 3;
+    }
     // The USB-HID bridge backend, for a second device on a bridge of its own.
     virtual std::shared_ptr<BackendHid> backendHid() const { return nullptr; }
 
@@ -165,12 +182,18 @@ public:
     void bombeia() override;
     void pausa(int ms) override;
     SelecaoLink selecao() const override;
+    void defineSelecao(const SelecaoLink& s) override;
+    int comandoServidor(const QString& id, QString& id2, const QString& comando, QString& extra,
+                        int bytesRegistro = 0, QString* dados = nullptr) override;
     std::shared_ptr<BackendHid> backendHid() const override;
 
     // Points the link at a device (the medium, address and end point it is reached by).
     static void seleciona(const SelecaoLink& s);
+    // Whether conecta() shows its failures in boxes (an unattended window shows none).
+    void defineMensagensConexao(bool mostra) { mensagensConexao_ = mostra; }
 
 private:
     JanelaLink* janela_;
     std::function<bool()> parar_;
+    bool mensagensConexao_ = true;
 };

@@ -9,6 +9,7 @@
 #include "ColetaAutomatica.h"
 #include "ConsultasTeste.h"
 #include "Dialeto.h"
+#include "../support/porta/DispositivoFalso.h"  // devicelink_gui does not link quelmar_porta_falsa
 #include "LinkFixture.h"
 #include "MemoriaSimulada.h"
 #include "Principal.h"
@@ -59,9 +60,7 @@ protected:
     {
         TesteComBanco::SetUp();
         relogio = std::make_unique<RelogioFixo>(kAgora, true);
-        EstadoColeta::Servicos s;
-        s.db = [] { return modData::vgConexao(); };
-        estado = std::make_unique<EstadoColeta>(s, true);
+        estado = std::make_unique<EstadoColeta>(porta, *relogio, caixas, [] { return modData::vgConexao(); }, true);
     }
     void TearDown() override
     {
@@ -79,6 +78,8 @@ protected:
     }
 
     std::unique_ptr<RelogioFixo> relogio;
+    DispositivoFalso porta;
+    DialogosRoteiro caixas;
     std::unique_ptr<EstadoColeta> estado;
     std::unique_ptr<ColetaAutomatica> automatica;
     QList<int> pausas;

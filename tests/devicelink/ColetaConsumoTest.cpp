@@ -297,18 +297,9 @@ TEST_F(ColetaConsumoTeste, MedidorQueFalhaNoTique)
         dev.input[53] = 0x9A44;
         DispositivoDireto d(dev);
         d.recusa = {{4, 52}};
-        QDateTime agora = kAgoraConsumo;
-        EstadoColeta::Servicos s;
-        s.db = [] { return modData::vgConexao(); };
-        s.conecta = [] { return true; };
-        s.identifica = [](QString& v) {
-            v = QStringLiteral("1");
-            return true;
-        };
-        s.mensagem = [](const QString&, const QString&, int) {};
-        s.dispositivo = [&] { return &d; };
-        s.agora = [&] { return agora; };
-        EstadoColeta e(s, automatico);
+        relogio->define(kAgoraConsumo);
+        DialogosRoteiro caixas;
+        EstadoColeta e(d, *relogio, caixas, [] { return modData::vgConexao(); }, automatico);
         e.selecionaEquip(QStringLiteral("KRON01"), QStringLiteral("1"));
         e.iniciaColeta(0, false);
         e.tick();
@@ -325,7 +316,7 @@ TEST_F(ColetaConsumoTeste, MedidorQueFalhaNoTique)
         e.tick();  // within the pause: no request
         EXPECT_EQ(d.feitos, feitos);
         d.recusa.clear();
-        agora = agora.addMSecs(2500);
+        relogio->avanca(2500);
         e.tick();
         EXPECT_EQ(e.ultimo->estado, ResultadoColeta::Concluida);
         EXPECT_TRUE(e.coletar());  // logging goes on until Cancelar

@@ -292,6 +292,73 @@ TEST_F(ColetaModBusTeste, ParadaEmQualquerPonto)
     }
 }
 
+// What a stopped run sends: nothing when the stop came before it; when it comes during an
+// exchange (the click is handled while the link waits for the answer), that exchange ends
+// and not one request follows it, be it a next block, a retry of a silent request or the
+// closing step's. What was sent up to the stop is what an unstopped run sends first.
+TEST_F(ColetaModBusTeste, OQueUmaParadaEnvia)
+{
+    const auto limpa = [] {
+        for (const char* t : {"MEDIDAS", "CH", "MOV_ED", "MED_CONSUMO", "REG_POS"})
+            ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM ") + QLatin1String(t));
+    };
+    const auto texto = [](const QList<DispositivoFalso::Troca>& trocas) {
+        QStringList r;
+        for (const auto& t : trocas) {
+            QStringList v;
+            for (long x : t.valores)
+                v.append(QString::number(x));
+            r.append(QStringLiteral("%1:%2:%3:%4").arg(t.funcao).arg(t.inicio).arg(t.quantidade).arg(v.join(',')));
+        }
+        return r;
+    };
+    QStringList inteira;
+    {
+        limpa();
+        Medidor m;
+        m.grava(60);
+        m.gravaConsumo(10);
+        DispositivoDireto d(m.dev);
+        ASSERT_EQ(Corre(m, d).estado, ResultadoColeta::Concluida);
+        inteira = texto(d.trocas);
+        ASSERT_GT(inteira.size(), 160);
+    }
+    struct Caso {
+        const char* nome;
+        int durante;    // the stop comes during this exchange (0: before the run)
+        bool silencioso;
+    };
+    // In the facts, mid measurement area, in the consumption area, in the occurrences,
+    // inside a harmonic instant, the last exchange; and retries of a device that does not
+    // answer.
+    for (const Caso& c : {Caso{"antes", 0, false}, Caso{"fatos", 2, false}, Caso{"medidas", 20, false},
+                          Caso{"consumo", 40, false}, Caso{"ocorrencias", 140, false},
+                          Caso{"harmonicos", 160, false}, Caso{"ultima", int(inteira.size()), false},
+                          Caso{"sem_resposta_antes", 0, true}, Caso{"sem_resposta", 3, true}}) {
+        SCOPED_TRACE(c.nome);
+        limpa();
+        Medidor m;
+        m.grava(60);
+        m.gravaConsumo(10);
+        DispositivoDireto d(m.dev);
+        d.silencioso = c.silencioso;
+        if (c.durante == 0)
+            d.defineParar(true);
+        else
+            d.aCada = [&d, &c](int feitos) {
+                if (feitos == c.durante)
+                    d.defineParar(true);
+            };
+        const ResultadoColeta r = Corre(m, d);
+        EXPECT_EQ(r.estado, ResultadoColeta::Cancelada) << r.motivo.toStdString();
+        EXPECT_EQ(int(d.trocas.size()), c.durante);
+        if (c.silencioso)
+            EXPECT_EQ(texto(d.trocas), QStringList(c.durante, QStringLiteral("3:42:2:")));
+        else
+            EXPECT_EQ(texto(d.trocas), inteira.mid(0, c.durante));
+    }
+}
+
 // A failed request: an exception answer is a failed try whose code is shown; a silent
 // device gives up after a minute of silence with code 103, not after hundreds of tries.
 TEST_F(ColetaModBusTeste, PedidosQueFalham)

@@ -428,17 +428,9 @@ TEST_F(ColetaPortatilTeste, ModoDoKM8700RNaConexao)
         p.dev.modelo = QString::fromLatin1(c.ref);
         DispositivoDireto d(p.dev);
         d.silencioso = c.silencioso;
-        EstadoColeta::Servicos s;
-        s.db = [] { return modData::vgConexao(); };
-        s.conecta = [] { return true; };
-        s.identifica = [](QString& v) {
-            v = QStringLiteral("4.10");
-            return true;
-        };
-        s.mensagem = [](const QString&, const QString&, int) {};
-        s.dispositivo = [&]() -> DispositivoColeta* { return &d; };
-        s.agora = [] { return kAgoraPortatil; };
-        EstadoColeta e(s);
+        d.identidade.versao = QStringLiteral("4.10");
+        DialogosRoteiro caixas;
+        EstadoColeta e(d, *relogio, caixas, [] { return modData::vgConexao(); });
         e.selecionaEquip(QString::fromLatin1(c.ref), QStringLiteral("00777"));
         e.tick();
         EXPECT_EQ(e.equip.modo4, c.esperado);

@@ -290,34 +290,19 @@ struct MedidorRemoto {
     }
 };
 
+// The questions (Yes/No) and the messages the collection showed, answered Yes.
 struct Conversa {
     QStringList perguntas, mensagens;
+    explicit Conversa(const DialogosRoteiro& d) : caixas(d) {}
+    void atualiza()
+    {
+        perguntas.clear();
+        mensagens.clear();
+        for (const auto& m : caixas.mostradas())
+            (m.botoes == Dialogos::SimNao ? perguntas : mensagens).append(m.texto);
+    }
+    const DialogosRoteiro& caixas;
 };
-
-EstadoColeta::Servicos ServicosRemotos(DispositivoLink& link, Conversa& c)
-{
-    EstadoColeta::Servicos s;
-    s.db = [] { return modData::vgConexao(); };
-    s.identifica = [](QString& v) { return LeIdentificacao(nullptr, v); };
-    s.fechaLink = [] { Link().Wsk().fecha(); };
-    s.mensagem = [&c](const QString& t, const QString&, int) { c.mensagens.append(t); };
-    s.pergunta = [&c](const QString& t, const QString&) {
-        c.perguntas.append(t);
-        return true;
-    };
-    s.dispositivo = [&link] { return &link; };
-    s.agora = [] { return kAgoraRemota; };
-    s.servAtivo = [](const QString& ref, const QString& serie, const QString& cmd, const QString& extra, int bytes,
-                     QString* dados) {
-        if (bytes > 0)
-            Link().vgBytesRegistroDescarga = bytes;
-        QString id2 = serie, ex = extra;
-        const int r = ComandoServAtivo(nullptr, ref, id2, cmd, ex);
-        *dados = Link().vgDadosServAtivo;
-        return r;
-    };
-    return s;
-}
 
 // The whole remote path from the collection state, by hand: the server is idle, so the
 // start orders a remote collection with the geometry read from the device through the
@@ -326,14 +311,17 @@ EstadoColeta::Servicos ServicosRemotos(DispositivoLink& link, Conversa& c)
 TEST_F(Descarga, OrdenadaAcompanhadaEBaixada)
 {
     MedidorRemoto m(servidor);
-    DispositivoLink link(nullptr, [] { return false; });
-    Conversa c;
-    EstadoColeta e(ServicosRemotos(link, c));
+    m.dev.defineRelogio(kAgoraRemota);
+    PortaLink link(nullptr, [] { return false; });
+    dialogos->defineSemRoteiro(Dialogos::Sim);
+    Conversa c(*dialogos);
+    EstadoColeta e(link, *relogio, *dialogos, [] { return modData::vgConexao(); });
     e.selecionaEquip(QStringLiteral("KM8530R"), QStringLiteral("000123"));
-    ASSERT_TRUE(e.tick());
+    ASSERT_EQ(e.tick(), EstadoColeta::kIntervaloMs);
+    c.atualiza();
     ASSERT_TRUE(e.botColetarHabilitado) << e.painelStat.toStdString() << " " << c.mensagens.join(';').toStdString();
     e.iniciaColeta(0, false);
-    ASSERT_TRUE(e.tick());
+    ASSERT_EQ(e.tick(), EstadoColeta::kIntervaloMs);
     ASSERT_TRUE(e.ultimo.has_value());
     EXPECT_TRUE(e.ultimo->remotaIniciada) << e.ultimo->motivo.toStdString();
     ASSERT_EQ(servidor.remota.parametrosT.size(), 1);
@@ -344,13 +332,15 @@ TEST_F(Descarga, OrdenadaAcompanhadaEBaixada)
 
     // Followed: the tenth tick asks the state; the server is still collecting.
     for (int i = 0; i < 8; ++i)
-        ASSERT_TRUE(e.tick());
+        ASSERT_EQ(e.tick(), EstadoColeta::kIntervaloMs);
     EXPECT_EQ(e.status, TextoRes(20843) + QStringLiteral("45%)"));
 
     // Ready: the next state request finds the collection done and offers the download.
     e.iniciaColeta(0, false);
-    for (int i = 0; i < 25 && c.perguntas.isEmpty(); ++i)
-        ASSERT_TRUE(e.tick());
+    for (int i = 0; i < 25 && c.perguntas.isEmpty(); ++i) {
+        ASSERT_EQ(e.tick(), EstadoColeta::kIntervaloMs);
+        c.atualiza();
+    }
     ASSERT_EQ(c.perguntas.size(), 1);
     EXPECT_TRUE(c.perguntas.first().startsWith(TextoRes(20847))) << c.perguntas.first().toStdString();
     EXPECT_TRUE(c.perguntas.first().contains(TextoRes(20848) + QStringLiteral("50\r\n")));
@@ -366,25 +356,28 @@ TEST_F(Descarga, OrdenadaAcompanhadaEBaixada)
 TEST_F(Descarga, AutomaticaSemCaixas)
 {
     MedidorRemoto m(servidor);
-    DispositivoLink link(nullptr, [] { return false; });
-    Conversa c;
-    EstadoColeta e(ServicosRemotos(link, c), true);
+    m.dev.defineRelogio(kAgoraRemota);
+    PortaLink link(nullptr, [] { return false; });
+    dialogos->defineSemRoteiro(Dialogos::Sim);
+    Conversa c(*dialogos);
+    EstadoColeta e(link, *relogio, *dialogos, [] { return modData::vgConexao(); }, true);
     const int caixas = int(dialogos->mostradas().size());
     e.selecionaEquip(QStringLiteral("KM8530R"), QStringLiteral("000123"));
     e.iniciaColeta(0, false);
-    ASSERT_TRUE(e.tick());
+    ASSERT_EQ(e.tick(), EstadoColeta::kIntervaloMs);
     ASSERT_TRUE(e.ultimo.has_value());
     EXPECT_TRUE(e.ultimo->remotaIniciada) << e.painelStat.toStdString();
     EXPECT_FALSE(e.coletar());
     e.iniciaColeta(0, false);
-    ASSERT_TRUE(e.tick());
+    ASSERT_EQ(e.tick(), EstadoColeta::kIntervaloMs);
     EXPECT_EQ(e.colMensagens.last(), TextoRes(20852));
     EXPECT_FALSE(e.coletar());
     e.iniciaColeta(0, false);
-    ASSERT_TRUE(e.tick());
+    ASSERT_EQ(e.tick(), EstadoColeta::kIntervaloMs);
     EXPECT_FALSE(e.coletar());
     EXPECT_EQ(e.colMensagens.last(), TextoRes(20110));
     EXPECT_EQ(Datas("SELECT DATA FROM MEDIDAS WHERE COD_EQUIP=7"), m.medidas());
+    c.atualiza();
     EXPECT_TRUE(c.perguntas.isEmpty());
     EXPECT_TRUE(c.mensagens.isEmpty());
     EXPECT_EQ(int(dialogos->mostradas().size()), caixas);

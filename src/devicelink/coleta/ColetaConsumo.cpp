@@ -51,7 +51,7 @@ Coletor EscolheColetor(const QString& ref, long familia, bool soConsumo)
     return Coletor::Memoria;
 }
 
-ColetaConsumo::ColetaConsumo(QSqlDatabase db, DispositivoColeta& dispositivo, const EquipColeta& equip,
+ColetaConsumo::ColetaConsumo(QSqlDatabase db, PortaDispositivo& dispositivo, const EquipColeta& equip,
                              long familia, std::function<QDateTime()> agora)
     : m_db(db), m_dev(dispositivo), m_eq(equip), m_familia(familia), m_agora(std::move(agora))
 {
@@ -74,23 +74,20 @@ std::optional<QByteArray> ColetaConsumo::le(int funcao, int inicio, int quantida
     politica.aceita = [&](const RespostaModBus& r) {
         return r.estado == RespostaModBus::Dados && r.dados.size() >= 2 * quantidade;
     };
-    politica.desiste = [&](const RespostaModBus&, int codigo) { return paraNo503 && codigo == kErroServidorAtivo; };
-    QByteArray dados;
-    const FimTentativas fim = Tenta(politica, [this] { return m_dev.parar(); }, [&](int) {
-        const RespostaModBus r = m_dev.pedido(funcao, inicio, quantidade);
-        const ResultadoTentativa v = Julga(politica, r, m_dev.codigoErro());
-        if (v == ResultadoTentativa::Aceita) {
-            dados = r.dados;
-            return v;
-        }
-        const int codigo = r.estado == RespostaModBus::Excecao ? r.codigoExcecao : m_dev.codigoErro();
+    // Every failed try leaves its code for the result.
+    politica.desiste = [&](const RespostaModBus& r, int codigoErro) {
+        const int codigo = r.estado == RespostaModBus::Excecao ? r.codigoExcecao : codigoErro;
         m_res.codigoErro = codigo ? codigo : int(kErroSemResposta);
-        if (v == ResultadoTentativa::Termina)
+        if (paraNo503 && codigoErro == kErroServidorAtivo) {
             m_res.codigoErro = kErroServidorAtivo;
-        return v;
-    });
+            return true;
+        }
+        return false;
+    };
+    FimTentativas fim;
+    const RespostaModBus r = m_dev.pedido(funcao, inicio, quantidade, {}, politica, &fim);
     if (fim.aceita)
-        return dados;
+        return r.dados;
     if (m_dev.parar()) {
         m_res.estado = ResultadoColeta::Cancelada;
         return std::nullopt;

@@ -21,7 +21,7 @@ Coletor EscolheColetor(const QString& ref, long familia, bool soConsumo);
 
 class ColetaConsumo {
 public:
-    ColetaConsumo(QSqlDatabase db, DispositivoColeta& dispositivo, const EquipColeta& equip, long familia,
+    ColetaConsumo(QSqlDatabase db, PortaDispositivo& dispositivo, const EquipColeta& equip, long familia,
                   std::function<QDateTime()> agora);
 
     std::function<void(const QString&)> status;
@@ -43,7 +43,7 @@ private:
     ResultadoColeta energias(int inicio, int registros, bool abb);
 
     QSqlDatabase m_db;
-    DispositivoColeta& m_dev;
+    PortaDispositivo& m_dev;
     EquipColeta m_eq;
     long m_familia;
     std::function<QDateTime()> m_agora;

@@ -16,27 +16,6 @@
 
 namespace Coleta {
 
-DispositivoColeta::~DispositivoColeta() = default;
-
-// --- the program's link -----------------------------------------------------------------
-
-DispositivoLink::DispositivoLink(JanelaLink* janela, std::function<bool()> parar)
-    : m_janela(janela), m_parar(std::move(parar))
-{
-}
-
-RespostaModBus DispositivoLink::pedido(int funcao, long inicio, long quantidade,
-                                       const QList<long>& valores)
-{
-    return ComandoModBus(m_janela, Link().vgEnder, funcao, inicio, quantidade, valores);
-}
-
-int DispositivoLink::codigoErro() const { return Link().vgCodErro; }
-
-bool DispositivoLink::parar() const { return Link().abortado() || (m_parar && m_parar()); }
-
-qint64 DispositivoLink::monotonicoMs() const { return Link().agoraMs(); }
-
 // --- catalogue ------------------------------------------------------------------------
 
 std::optional<DetEquipColeta> CarregaDetEquip(QSqlDatabase db, const QString& ref)
@@ -171,7 +150,7 @@ struct ColetaModBus::Acesso : AcessoPercurso {
     void tentativaFalhou() override { c.mostra(TextoRes(kTxtConectandoColeta)); }
 };
 
-ColetaModBus::ColetaModBus(QSqlDatabase db, DispositivoColeta& dispositivo, const EquipColeta& equip,
+ColetaModBus::ColetaModBus(QSqlDatabase db, PortaDispositivo& dispositivo, const EquipColeta& equip,
                            const DetEquipColeta& det, const OpcoesColeta& opcoes,
                            std::function<QDateTime()> agora)
     : m_db(db), m_dev(dispositivo), m_eq(equip), m_det(det), m_op(opcoes), m_agora(std::move(agora))
@@ -197,63 +176,71 @@ void ColetaModBus::falha(const QString& motivo, int codigo)
     m_res.codigoErro = codigo;
 }
 
+Dialogos& ColetaModBus::caixas() const
+{
+    return dialogos ? *dialogos : Dialogos::atual();
+}
+
+bool ColetaModBus::anotaFalha(const RespostaModBus& m, int codigoErro)
+{
+    // An exception answer is a failed try, never data; its code is what the operator sees.
+    const int codigo = m.estado == RespostaModBus::Excecao ? m.codigoExcecao : codigoErro;
+    m_res.codigoErro = codigo ? codigo : int(kErroSemResposta);
+    if (m.estado == RespostaModBus::Excecao) {
+        m_inicioSilencio = -1;
+        return false;
+    }
+    const qint64 agora = m_dev.monotonicoMs();
+    if (m_inicioSilencio < 0) {
+        m_inicioSilencio = agora;
+    } else if (agora - m_inicioSilencio >= kSilencioMaximoMs) {
+        m_res.codigoErro = kErroSemResposta;
+        return true;
+    }
+    return false;
+}
+
+// One try of a block request of the walk, which looks at the stop request itself before
+// each: the try is made whatever the stop request says by then.
 RespostaLeitura ColetaModBus::tentativa(int funcao, long inicio, long quantidade)
 {
     RespostaLeitura r;
-    const RespostaModBus m = m_dev.pedido(funcao, inicio, quantidade);
+    PoliticaTentativas uma;
+    uma.pararDepois = true;
+    const RespostaModBus m = m_dev.pedido(funcao, inicio, quantidade, {}, uma);
     if (m.estado == RespostaModBus::Dados && !m.dados.isEmpty()) {
         m_inicioSilencio = -1;
         r.ok = true;
         r.dados = m.dados;
         return r;
     }
-    // An exception answer is a failed try, never data; its code is what the operator sees.
-    const int codigo = m.estado == RespostaModBus::Excecao ? m.codigoExcecao : m_dev.codigoErro();
-    m_res.codigoErro = codigo ? codigo : int(kErroSemResposta);
-    if (m.estado == RespostaModBus::Excecao) {
-        m_inicioSilencio = -1;
-    } else {
-        const qint64 agora = m_dev.monotonicoMs();
-        if (m_inicioSilencio < 0)
-            m_inicioSilencio = agora;
-        else if (agora - m_inicioSilencio >= kSilencioMaximoMs) {
-            m_res.codigoErro = kErroSemResposta;
-            r.desiste = true;
-        }
-    }
+    r.desiste = anotaFalha(m, m_dev.codigoErro());
     return r;
 }
 
+// Up to `tentativas` tries, the stop request looked at before each; a try that gives no
+// data (or, for a write, no OK) is repeated until the device has been silent for the
+// silence limit.
 std::optional<RespostaModBus> ColetaModBus::pede(int funcao, long inicio, long quantidade,
                                                  const QList<long>& valores, int tentativas,
                                                  bool verifica)
 {
     m_inicioSilencio = -1;
-    for (int t = 0; t < tentativas; ++t) {
-        if (m_dev.parar()) {
-            m_cancelado = true;
-            return std::nullopt;
-        }
-        const RespostaModBus m = m_dev.pedido(funcao, inicio, quantidade, valores);
-        const bool ok = (m.estado == RespostaModBus::Dados && !m.dados.isEmpty())
-                        || (m.estado == RespostaModBus::Ok && funcao != 3 && funcao != 4);
-        if (ok) {
-            m_inicioSilencio = -1;
-            return m;
-        }
-        const int codigo = m.estado == RespostaModBus::Excecao ? m.codigoExcecao : m_dev.codigoErro();
-        m_res.codigoErro = codigo ? codigo : int(kErroSemResposta);
-        if (m.estado != RespostaModBus::Excecao) {
-            const qint64 agora = m_dev.monotonicoMs();
-            if (m_inicioSilencio < 0)
-                m_inicioSilencio = agora;
-            else if (agora - m_inicioSilencio >= kSilencioMaximoMs) {
-                m_res.codigoErro = kErroSemResposta;
-                break;
-            }
-        } else {
-            m_inicioSilencio = -1;
-        }
+    PoliticaTentativas politica = PoliticaTentativas::Vezes(tentativas);
+    politica.aceita = [funcao](const RespostaModBus& m) {
+        return (m.estado == RespostaModBus::Dados && !m.dados.isEmpty())
+               || (m.estado == RespostaModBus::Ok && funcao != 3 && funcao != 4);
+    };
+    politica.desiste = [this](const RespostaModBus& m, int codigoErro) { return anotaFalha(m, codigoErro); };
+    FimTentativas fim;
+    const RespostaModBus m = m_dev.pedido(funcao, inicio, quantidade, valores, politica, &fim);
+    if (fim.aceita) {
+        m_inicioSilencio = -1;
+        return m;
+    }
+    if (fim.parado) {
+        m_cancelado = true;
+        return std::nullopt;
     }
     if (verifica)
         falha(QStringLiteral("FALHA NA LEITURA %1").arg(m_res.codigoErro), m_res.codigoErro);
@@ -929,14 +916,14 @@ void ColetaModBus::fechamentoPortatil()
     }
     if (m_op.modoTeste && !m_op.automatico) {
         const auto hora = [](qint64 ms) { return SegundosParaHora(qint32(std::max<qint64>(ms, 0) / 1000)); };
-        Dialogos::atual().informa(TextoRes(21300) + QStringLiteral("\r\n") + hora(m_fimMs - m_inicioMs)
+        caixas().informa(TextoRes(21300) + QStringLiteral("\r\n") + hora(m_fimMs - m_inicioMs)
                                       + QStringLiteral("\r\n\r\n") + TextoRes(21301) + QStringLiteral("\r\n")
                                       + hora(m_dev.monotonicoMs() - m_fimMs),
                                   TextoRes(21303));
     }
     if (m_lotes.isEmpty()) {
         if (m_gravou && !m_op.automatico)
-            Dialogos::atual().avisa(TextoRes(20803), TextoRes(330));
+            caixas().avisa(TextoRes(20803), TextoRes(330));
         m_podeApagar = true;
         return;
     }
@@ -1027,7 +1014,7 @@ bool ColetaModBus::loteHarmonicos()
 void ColetaModBus::apaga()
 {
     if (!m_op.automatico
-        && Dialogos::atual().perguntaSimNao(TextoRes(20806), TextoRes(20805), Dialogos::Sim, Dialogos::Nao)
+        && caixas().perguntaSimNao(TextoRes(20806), TextoRes(20805), Dialogos::Sim, Dialogos::Nao)
                != Dialogos::Sim)
         return;
     struct Area {
@@ -1131,7 +1118,7 @@ void ColetaModBus::confereRelogio()
                           + QStringLiteral("\r\n\r\n") + TextoRes(20116);
     // Unattended the clock is corrected; an ending program leaves it alone.
     if (m_op.automatico
-        || Dialogos::atual().pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, TextoRes(20118),
+        || caixas().pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, TextoRes(20118),
                                       Dialogos::Nenhuma, Dialogos::Nao)
                == Dialogos::Sim)
         acertaRelogio();
@@ -1181,7 +1168,7 @@ ResultadoColeta ColetaModBus::executa()
         // the device facts and the positions belong to the device, not to the download.
         m_inicioMs = m_dev.monotonicoMs();
         if (descargaRemota() && m_op.modoTeste && !m_op.automatico && !m_dev.parar())
-            Dialogos::atual().informa(TextoRes(21302) + QStringLiteral("\r\n")
+            caixas().informa(TextoRes(21302) + QStringLiteral("\r\n")
                                           + SegundosParaHora(qint32((m_dev.monotonicoMs() - m_inicioMs) / 1000)),
                                       QStringLiteral("Ok"));
         goto fechar;
@@ -1264,7 +1251,7 @@ fechar:
         if (m_res.datasInvalidas && acertaRelogio) {
             // Records dated before 2001 or in the future: the device clock is wrong.
             if (!m_op.automatico)
-                Dialogos::atual().informa(TextoRes(20117), TextoRes(20118));
+                caixas().informa(TextoRes(20117), TextoRes(20118));
             acertaRelogio();
         }
         QString t = TextoRes(20110);

@@ -7,6 +7,7 @@
 // change meanwhile.
 #include "ColetaPortatil.h"
 #include "Percurso.h"
+#include "PortaDispositivo.h"
 #include "Registros.h"
 #include "modComm.h"
 
@@ -18,6 +19,8 @@
 #include <functional>
 #include <memory>
 
+class Dialogos;
+
 namespace nativo {
 class Escrita;
 }
@@ -27,34 +30,6 @@ namespace Coleta {
 // A request is given up after this long of consecutive silent tries, whatever the number
 // of tries left: a dead device must not hold a run for hundreds of time-outs.
 constexpr qint64 kSilencioMaximoMs = 60000;
-
-// The device side of a run: one try of a ModBus request, the stop request and a
-// monotonic clock for the silence limit.
-class DispositivoColeta {
-public:
-    virtual ~DispositivoColeta();
-    virtual RespostaModBus pedido(int funcao, long inicio, long quantidade,
-                                  const QList<long>& valores = {}) = 0;
-    // The error code the last failed try left (103: no answer).
-    virtual int codigoErro() const = 0;
-    virtual bool parar() const = 0;
-    virtual qint64 monotonicoMs() const = 0;
-};
-
-// The program's link (ComandoModBus on the connected device).
-class DispositivoLink : public DispositivoColeta {
-public:
-    DispositivoLink(JanelaLink* janela, std::function<bool()> parar);
-    RespostaModBus pedido(int funcao, long inicio, long quantidade,
-                          const QList<long>& valores = {}) override;
-    int codigoErro() const override;
-    bool parar() const override;
-    qint64 monotonicoMs() const override;
-
-private:
-    JanelaLink* m_janela;
-    std::function<bool()> m_parar;
-};
 
 struct EquipColeta {
     qint32 codigo = 0;
@@ -132,7 +107,9 @@ struct ResultadoColeta {
 
 class ColetaModBus {
 public:
-    ColetaModBus(QSqlDatabase db, DispositivoColeta& dispositivo, const EquipColeta& equip,
+    // The device is reached through the port: its requests, the stop request and the
+    // monotonic clock of the silence limit.
+    ColetaModBus(QSqlDatabase db, PortaDispositivo& dispositivo, const EquipColeta& equip,
                  const DetEquipColeta& det, const OpcoesColeta& opcoes,
                  std::function<QDateTime()> agora);
 
@@ -149,6 +126,8 @@ public:
     ComandoServidor servidor;
     // A pause of the download's retries (tests pass one that returns at once).
     std::function<void(int ms)> pausa;
+    // The boxes of a run by hand (without one, Dialogos::atual()).
+    Dialogos* dialogos = nullptr;
 
     ResultadoColeta executa();
 
@@ -171,6 +150,10 @@ private:
                                        const QList<long>& valores = {}, int tentativas = 300,
                                        bool verifica = true);
     RespostaLeitura tentativa(int funcao, long inicio, long quantidade);
+    // A failed try: its error code kept for the result; true when the device has been
+    // silent for the silence limit (no more tries).
+    bool anotaFalha(const RespostaModBus& m, int codigoErro);
+    Dialogos& caixas() const;
     bool selecionaBanco(int banco);
     bool preparaPosicoes();
     bool fatosMedidas();
@@ -201,7 +184,7 @@ private:
     bool descarregaArea(AreaColeta a, long contagem);
 
     QSqlDatabase m_db;
-    DispositivoColeta& m_dev;
+    PortaDispositivo& m_dev;
     EquipColeta m_eq;
     DetEquipColeta m_det;
     OpcoesColeta m_op;

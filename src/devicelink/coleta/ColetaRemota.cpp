@@ -63,20 +63,22 @@ bool ColetaModBus::ordenaRemota()
         ParametrosColetaRemota(m_bancos > 1, m_bancos > 1 ? m_bancos : 1, m_det.grandEI, m_grandQR,
                                m_det.ocorreEI, m_det.ocorreQR, m_det.chEI, m_det.chQR, m_modelo.nAmostras);
     int r = 3;
-    for (int t = 0; t < kPedidosServidor && r != 1 && servidor; ++t) {
-        if (m_dev.parar()) {
+    if (servidor) {
+        const FimTentativas fim = Tenta(PoliticaTentativas::Vezes(kPedidosServidor), [this] { return m_dev.parar(); },
+                                        [&](int) {
+                                            QString dados;
+                                            r = servidor(QStringLiteral("T"), parametros, 0, &dados);
+                                            return r == 1 ? ResultadoTentativa::Aceita : ResultadoTentativa::Repete;
+                                        });
+        if (fim.parado)
             m_cancelado = true;
-            break;
-        }
-        QString dados;
-        r = servidor(QStringLiteral("T"), parametros, 0, &dados);
     }
     mostra(TextoRes(kTxtOcioso));
     if (r == 1) {
         m_res.estado = ResultadoColeta::Concluida;
         m_res.remotaIniciada = true;
         if (!m_op.automatico)
-            Dialogos::atual().informa(TextoRes(kTxtRemotaIniciada), TextoRes(20118));
+            caixas().informa(TextoRes(kTxtRemotaIniciada), TextoRes(20118));
         return true;
     }
     m_res.estado = m_cancelado ? ResultadoColeta::Cancelada : ResultadoColeta::Falhou;
@@ -89,12 +91,16 @@ bool ColetaModBus::descargaRemota()
     mostra(TextoRes(kTxtSolicitandoDescarga));
     int r = 3;
     QString dados;
-    for (int t = 0; t < kPedidosServidor && r != 1 && servidor; ++t) {
-        if (m_dev.parar()) {
+    if (servidor) {
+        const FimTentativas fim = Tenta(PoliticaTentativas::Vezes(kPedidosServidor), [this] { return m_dev.parar(); },
+                                        [&](int) {
+                                            r = servidor(QStringLiteral("W"), QString(), 0, &dados);
+                                            return r == 1 ? ResultadoTentativa::Aceita : ResultadoTentativa::Repete;
+                                        });
+        if (fim.parado) {
             m_cancelado = true;
             return false;
         }
-        r = servidor(QStringLiteral("W"), QString(), 0, &dados);
     }
     const auto contagens = r == 1 ? LeContagensDescarga(dados) : std::nullopt;
     if (!contagens) {
@@ -135,29 +141,33 @@ bool ColetaModBus::descarregaArea(AreaColeta a, long contagem)
 
     long recebidos = 0;
     int anterior = -1;  // records of the block stored last; -1: ask with "X"
-    int semResposta = 0;
+    // A block unanswered is asked again with "X" after a pause, up to kPedidosBloco times.
+    PoliticaTentativas politica = PoliticaTentativas::Vezes(kPedidosBloco);
+    politica.entreTentativas = [&](int) {
+        anterior = -1;
+        if (pausa)
+            pausa(kPausaSemRespostaMs);
+    };
     for (;;) {
-        if (m_dev.parar()) {
+        int r = 3;
+        QString dados;
+        const FimTentativas fim = Tenta(politica, [this] { return m_dev.parar(); }, [&](int) {
+            mostra(TextoRes(kTxtDescarga));
+            dados.clear();
+            const QString extra =
+                anterior < 0 ? seletor : seletor + QStringLiteral("%1").arg(anterior, 2, 10, QLatin1Char('0'));
+            r = servidor ? servidor(anterior < 0 ? QStringLiteral("X") : QStringLiteral("Y"), extra, bytes, &dados)
+                         : 3;
+            return r == 3 ? ResultadoTentativa::Repete : ResultadoTentativa::Aceita;
+        });
+        if (fim.parado) {
             m_cancelado = true;
             return false;
         }
-        mostra(TextoRes(kTxtDescarga));
-        const QString extra =
-            anterior < 0 ? seletor : seletor + QStringLiteral("%1").arg(anterior, 2, 10, QLatin1Char('0'));
-        QString dados;
-        const int r = servidor ? servidor(anterior < 0 ? QStringLiteral("X") : QStringLiteral("Y"), extra, bytes, &dados)
-                               : 3;
-        if (r == 3) {
-            if (++semResposta >= kPedidosBloco) {
-                m_res.avisos.append(TextoRes(kTxtServidorNaoRespondeu));
-                return true;
-            }
-            anterior = -1;
-            if (pausa)
-                pausa(kPausaSemRespostaMs);
-            continue;
+        if (!fim.aceita) {
+            m_res.avisos.append(TextoRes(kTxtServidorNaoRespondeu));
+            return true;
         }
-        semResposta = 0;
         if (r != 7)
             return true;  // 8: the area has no more
         // One character, the count in two digits, then count × the record length.

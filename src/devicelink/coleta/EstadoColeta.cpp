@@ -2,7 +2,10 @@
 #include "PortaDispositivo.h"
 
 #include "ColetaConsumo.h"
+#include "Dialogos.h"
 #include "Globais.h"
+#include "Periodos.h"
+#include "Relogio.h"
 #include "Textos.h"
 
 #include <QSqlQuery>
@@ -85,8 +88,15 @@ constexpr int kTxtJaColetando = 20852;
 constexpr int kTxtJaTerminou = 20853;
 constexpr int kPedidosStatus = 3;
 constexpr int kPausaStatusMs = 500;
+constexpr int kTxtIdentificado = 1510;
 const QString kCrLf = QStringLiteral("\r\n");
 }  // namespace
+
+EstadoColeta::EstadoColeta(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos,
+                           std::function<QSqlDatabase()> db, bool automatico)
+    : automatico(automatico), m_porta(porta), m_relogio(relogio), m_dialogos(dialogos), m_db(std::move(db))
+{
+}
 
 void EstadoColeta::selecionaEquip(const QString& ref, const QString& serie)
 {
@@ -94,7 +104,7 @@ void EstadoColeta::selecionaEquip(const QString& ref, const QString& serie)
     m_serie = serie.trimmed();
     m_codigo = 0;
     m_trocaEquip = true;
-    Link().defineAbortar(true);
+    m_porta.defineParar(true);
 }
 
 void EstadoColeta::selecionaCodigo(qint32 codigo)
@@ -103,7 +113,7 @@ void EstadoColeta::selecionaCodigo(qint32 codigo)
     m_serie.clear();
     m_codigo = codigo;
     m_trocaEquip = true;
-    Link().defineAbortar(true);
+    m_porta.defineParar(true);
 }
 
 void EstadoColeta::limpaSelecao()
@@ -117,7 +127,7 @@ void EstadoColeta::limpaSelecao()
 void EstadoColeta::iniciaColeta(int coletar, bool lerTudo)
 {
     m_cancelar = false;
-    Link().defineAbortar(false);
+    m_porta.defineParar(false);
     m_coletar = true;
     m_coletarItem = coletar;
     m_lerTudo = lerTudo;
@@ -126,13 +136,58 @@ void EstadoColeta::iniciaColeta(int coletar, bool lerTudo)
 void EstadoColeta::cancela()
 {
     m_cancelar = true;
-    Link().defineAbortar(true);
+    m_porta.defineParar(true);
 }
 
 void EstadoColeta::fecha()
 {
     m_fechar = true;
-    Link().defineAbortar(true);
+    m_porta.defineParar(true);
+}
+
+void EstadoColeta::suspende()
+{
+    m_cancelar = true;
+    m_porta.defineParar(true);
+}
+
+void EstadoColeta::retoma()
+{
+    m_cancelar = false;
+    m_porta.defineParar(false);
+}
+
+void EstadoColeta::encerra()
+{
+    m_porta.fecha();
+    if (QSqlDatabase db = m_db(); db.isValid() && db.isOpen())
+        RecalcPeriodos(db);
+}
+
+void EstadoColeta::mensagem(const QString& texto, const QString& titulo, int icone)
+{
+    m_dialogos.pergunta(texto, Dialogos::SoOk, Dialogos::Icone(icone), titulo);
+}
+
+// A Yes/No question; true for Yes (an ending program answers No).
+bool EstadoColeta::pergunta(const QString& texto, const QString& titulo)
+{
+    return m_dialogos.pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, titulo, Dialogos::Nenhuma, Dialogos::Nao)
+           == Dialogos::Sim;
+}
+
+// One active-server command for the named device: result code and reply data.
+int EstadoColeta::comandoServidor(const QString& ref, const QString& serie, const QString& comando,
+                                  const QString& extra, int bytesRegistro, QString* dados)
+{
+    QString id2 = serie, ex = extra;
+    return m_porta.comandoServidor(ref, id2, comando, ex, bytesRegistro, dados);
+}
+
+// A serial line is opened at once; the other media open on their first exchange.
+bool EstadoColeta::conecta()
+{
+    return meio != QLatin1String("S") || m_porta.conecta();
 }
 
 // Unattended, a message never waits for an answer: it becomes the attempt's line and its
@@ -144,7 +199,7 @@ void EstadoColeta::avisa(const QString& texto, const QString& titulo, int icone)
         painelStat = texto;
         m_coletar = false;
     } else {
-        m_s.mensagem(texto, titulo, icone);
+        mensagem(texto, titulo, icone);
     }
 }
 
@@ -152,14 +207,15 @@ void EstadoColeta::avisa(const QString& texto, const QString& titulo, int icone)
 // tray: every step of an attempt works on the equipment it connected.
 void EstadoColeta::afirmaIdentidade() const
 {
-    ContextoLink& l = Link();
-    l.vgRefSel = equip.ref;
-    l.vgSerieSel = equip.serie;
-    l.vgCodEquip = equip.codigo;
-    l.vgMeio = meio;
-    l.vgEnder = m_ender;
+    SelecaoLink s = m_porta.selecao();
+    s.ref = equip.ref;
+    s.serie = equip.serie;
+    s.codigo = equip.codigo;
+    s.meio = meio;
+    s.ender = m_ender;
     if (m_det)
-        l.vgTipoEquip = m_det->tipoEquip;
+        s.tipoEquip = m_det->tipoEquip;
+    m_porta.defineSelecao(s);
 }
 
 QString EstadoColeta::textoStatusAuto() const
@@ -173,12 +229,12 @@ int EstadoColeta::pedeServidor(const QString& comando, QString* dados)
     int r = 3;
     PoliticaTentativas politica = PoliticaTentativas::Vezes(kPedidosStatus);
     politica.entreTentativas = [this](int) {
-        if (m_s.pausa)
-            m_s.pausa(kPausaStatusMs);
+        if (pausa)
+            pausa(kPausaStatusMs);
     };
     const FimTentativas fim = Tenta(politica, [this] { return m_cancelar || m_fechar; }, [&](int) {
         afirmaIdentidade();
-        r = m_s.servAtivo ? m_s.servAtivo(equip.ref, equip.serie, comando, QString(), 0, dados) : 3;
+        r = comandoServidor(equip.ref, equip.serie, comando, QString(), 0, dados);
         return r == 3 ? ResultadoTentativa::Repete : ResultadoTentativa::Aceita;
     });
     return fim.parado ? 0 : r;
@@ -200,13 +256,13 @@ void EstadoColeta::statusServidor()
                      ? TextoRes(kTxtColetandoOutro)
                      : TextoRes(kTxtColetandoRemoto) + dados + QStringLiteral("%)");
         painelDhc = QStringLiteral("- -");
-        if (m_s.pausa)
-            m_s.pausa(1000);
+        if (pausa)
+            pausa(1000);
     } else if (r == 5) {
         status = TextoRes(kTxtProntaDescarga100);
         painelDhc = QStringLiteral("- -");
-        if (m_s.pausa)
-            m_s.pausa(1000);
+        if (pausa)
+            pausa(1000);
         pronto = true;
     } else if (r == 1) {
         pronto = true;
@@ -224,7 +280,7 @@ void EstadoColeta::statusServidor()
                                       + QString::number(c->ocorrencias) + kCrLf + TextoRes(kTxtCHs)
                                       + QString::number(c->harmonicos) + kCrLf + kCrLf
                                       + TextoRes(kTxtIniciarDescarga);
-                baixa = m_s.pergunta && m_s.pergunta(texto, QStringLiteral("Download"));
+                baixa = pergunta(texto, QStringLiteral("Download"));
             }
             if (baixa)
                 executaColeta(true, true);
@@ -238,19 +294,16 @@ void EstadoColeta::statusServidor()
 // the failure is shown and the usual layout is assumed.
 bool EstadoColeta::leModo4()
 {
-    DispositivoColeta* d = m_s.dispositivo ? m_s.dispositivo() : nullptr;
-    if (!d)
-        return false;
     int codigo = 0;
     std::optional<bool> modo4;
-    Tenta(PoliticaTentativas::Vezes(20), [&] { return m_cancelar || m_fechar || d->parar(); }, [&](int) {
+    Tenta(PoliticaTentativas::Vezes(20), [&] { return m_cancelar || m_fechar || m_porta.parar(); }, [&](int) {
         afirmaIdentidade();
-        const RespostaModBus r = d->pedido(3, 16, 1);
+        const RespostaModBus r = m_porta.troca(PedidoModBus{m_porta.enderecoDispositivo(), 3, 16, 1, {}}, false);
         if (r.estado == RespostaModBus::Dados && r.dados.size() >= 2) {
             modo4 = ((quint8(r.dados.at(0)) << 8) | quint8(r.dados.at(1))) == 4;
             return ResultadoTentativa::Aceita;
         }
-        codigo = r.estado == RespostaModBus::Excecao ? r.codigoExcecao : d->codigoErro();
+        codigo = r.estado == RespostaModBus::Excecao ? r.codigoExcecao : m_porta.codigoErro();
         return ResultadoTentativa::Repete;
     });
     if (modo4)
@@ -272,19 +325,18 @@ void EstadoColeta::despachaRemota()
         if (automatico)
             colMensagens.append(TextoRes(kTxtJaColetando));
         else
-            m_s.mensagem(TextoRes(kTxtJaColetando), TextoRes(20118), 64);
+            mensagem(TextoRes(kTxtJaColetando), TextoRes(20118), 64);
         status = TextoRes(kTxtColetandoRemoto).chopped(1);
     } else if (r == 5) {
         m_coletar = false;
         status = TextoRes(kTxtProntaDescarga);
-        const bool baixa = automatico || (m_s.pergunta && m_s.pergunta(TextoRes(kTxtJaTerminou), TextoRes(20118)));
+        const bool baixa = automatico || pergunta(TextoRes(kTxtJaTerminou), TextoRes(20118));
         if (baixa)
             executaColeta(true, true);
     } else if (r == 1) {
         QString c;
         afirmaIdentidade();
-        if (m_s.servAtivo)
-            m_s.servAtivo(equip.ref, equip.serie, QStringLiteral("C"), QString(), 0, &c);
+        comandoServidor(equip.ref, equip.serie, QStringLiteral("C"), QString(), 0, &c);
         m_coletar = false;
         executaColeta(true, false);
     } else {
@@ -303,29 +355,28 @@ void EstadoColeta::executaColeta(bool remota, bool descarga)
     o.descarga = descarga;
     o.automatico = automatico;
     o.modoTeste = modGeral::vgModoTeste;
-    ColetaModBus run(m_s.db(), *m_s.dispositivo(), equip, *m_det, o, m_s.agora);
-    run.especifica = m_s.especifica;
+    ColetaModBus run(m_db(), m_porta, equip, *m_det, o, [this] { return m_relogio.agora(); });
+    run.especifica = especifica;
+    run.dialogos = &m_dialogos;
     run.status = [this](const QString& t) {
         status = t;
         painelStat = t;
     };
     const QString ref = equip.ref, serie = equip.serie;
     run.servidor = [this, ref, serie](const QString& cmd, const QString& extra, int bytes, QString* dados) {
-        return m_s.servAtivo ? m_s.servAtivo(ref, serie, cmd, extra, bytes, dados) : 3;
+        return comandoServidor(ref, serie, cmd, extra, bytes, dados);
     };
-    run.pausa = m_s.pausa;
+    run.pausa = pausa;
     // The device clock: checked before the memories are read, corrected after records
     // with impossible dates.
-    if (m_s.leRelogio)
-        run.leRelogio = [this] {
-            afirmaIdentidade();
-            return m_s.leRelogio() ? DataHoraDoEquipamento(Link().vgDataHoraEquip) : QDateTime();
-        };
-    if (m_s.acertaRelogio)
-        run.acertaRelogio = [this] {
-            afirmaIdentidade();
-            return m_s.acertaRelogio();
-        };
+    run.leRelogio = [this] {
+        afirmaIdentidade();
+        return m_porta.leRelogio().value_or(QDateTime());
+    };
+    run.acertaRelogio = [this] {
+        afirmaIdentidade();
+        return m_porta.acertaRelogio();
+    };
     ultimo = run.executa();
     coletando = false;
     m_coletar = false;
@@ -348,26 +399,25 @@ void EstadoColeta::executaColeta(bool remota, bool descarga)
     }
 }
 
-bool EstadoColeta::tick()
+int EstadoColeta::tick()
 {
     if (m_fechar)
-        return false;
-    if (m_s.autoAnalise)
-        m_s.autoAnalise();
+        return kFechar;
+    if (autoAnalise)
+        autoAnalise();
     if (m_fechar)
-        return false;
+        return kFechar;
     bool conectouAgora = false;
     if (m_trocaEquip) {
-        if (m_s.fechaLink)
-            m_s.fechaLink();
-        Link().defineAbortar(false);
+        m_porta.fecha();
+        m_porta.defineParar(false);
         m_trocaEquip = false;
         conectado = false;
         pronto = false;
         botColetarHabilitado = false;
         if (m_ref.isEmpty() && m_codigo == 0)
-            return true;
-        QSqlQuery q(m_s.db());
+            return kIntervaloMs;
+        QSqlQuery q(m_db());
         bool preparado = false;
         if (m_codigo != 0) {
             preparado = q.prepare(QStringLiteral("SELECT CODIGO, MEIO, ENDER, IP, PORTA, REF, SERIE, LOCALIZACAO FROM EQUIP WHERE CODIGO=?"));
@@ -382,17 +432,17 @@ bool EstadoColeta::tick()
             m_ref = q.value(5).toString().trimmed();
             m_serie = q.value(6).toString().trimmed();
         }
-        m_det = achou ? CarregaDetEquip(m_s.db(), m_ref) : std::nullopt;
+        m_det = achou ? CarregaDetEquip(m_db(), m_ref) : std::nullopt;
         if (!achou || !m_det) {
             if (automatico) {
                 // One equipment gone from the register does not end the unattended run.
                 avisa(TextoRes(20130), QString(), 0);
                 limpaSelecao();
                 m_trocaEquip = false;
-                return true;
+                return kIntervaloMs;
             }
-            m_s.mensagem(TextoRes(20130), QStringLiteral("Atenção"), kIconeCritico);
-            return false;
+            mensagem(TextoRes(20130), QStringLiteral("Atenção"), kIconeCritico);
+            return kFechar;
         }
         equip = {};
         equip.codigo = q.value(0).toInt();
@@ -402,19 +452,20 @@ bool EstadoColeta::tick()
         meio = m.isEmpty() ? QStringLiteral("S") : m;
         m_ender = q.value(2).toInt();
         localizacao = q.value(7).toString().trimmed();
-        ContextoLink& l = Link();
         afirmaIdentidade();
-        l.vgIP = q.value(3).toString().trimmed();
-        l.vgPorta = q.value(4).toInt();
-        equip.tcpDireto = meio == QLatin1String("T") && l.vgTcpDireto;
+        SelecaoLink sel = m_porta.selecao();
+        sel.ip = q.value(3).toString().trimmed();
+        sel.porta = q.value(4).toInt();
+        m_porta.defineSelecao(sel);
+        equip.tcpDireto = m_porta.rtuSobreTcp();
         equip.servidorAtivo = meio == QLatin1String("A");
         m_cancelar = false;
-        l.defineAbortar(false);
+        m_porta.defineParar(false);
         if (m_ender == 0 && meio != QLatin1String("A"))
             avisa(TextoRes(1450) + m_serie + QStringLiteral(" - ") + m_ref + TextoRes(kTxtSemEndereco),
                   TextoRes(20118), kIconeCritico);
         pronto = true;
-        if (m_s.conecta && !m_s.conecta()) {
+        if (!conecta()) {
             painelStat = TextoRes(20131);
             if (automatico) {
                 const QString linha = TextoRes(20131).chopped(1) + QLatin1Char(' ') + m_serie + QStringLiteral(" - ") + m_ref;
@@ -424,7 +475,7 @@ bool EstadoColeta::tick()
                 limpaSelecao();
                 m_trocaEquip = false;
             }
-            return true;
+            return kIntervaloMs;
         }
         if (ModeloConfere(m_ref, QStringLiteral("KM8700R")))
             equip.modo4 = leModo4();
@@ -432,8 +483,8 @@ bool EstadoColeta::tick()
         c.ref = m_ref;
         c.serie = m_serie;
         c.meio = meio;
-        c.familia = l.vgTipoEquip;
-        c.tcpDireto = l.vgTcpDireto;
+        c.familia = m_det->tipoEquip;
+        c.tcpDireto = equip.tcpDireto;
         c.modo4 = equip.modo4;
         itensColetar = PreencheColetar(c);
         status = automatico ? textoStatusAuto() : TextoRes(20129);
@@ -443,47 +494,47 @@ bool EstadoColeta::tick()
     }
     m_iTick = m_iTick >= 20 ? 1 : m_iTick + 1;
     if (m_fechar || !conectado)
-        return !m_fechar;
+        return m_fechar ? kFechar : kIntervaloMs;
 
     afirmaIdentidade();
     if (m_ender == 0 && meio != QLatin1String("A")) {
         painelStat = TextoRes(208) + TextoRes(kTxtSemEndereco).trimmed();
-        return true;
+        return kIntervaloMs;
     }
     if (automatico && !m_coletar)
-        return true;
+        return kIntervaloMs;
     if (conectouAgora || m_iTick == 10) {
         if (meio != QLatin1String("A"))
             pronto = true;
         else
             statusServidor();
         if (m_fechar)
-            return false;
+            return kFechar;
         if (!conectado)
-            return true;
+            return kIntervaloMs;
     }
 
     if (m_iTick == 1 && !m_cancelar) {
         if (pronto) {
-            QString versao;
             afirmaIdentidade();
-            if (!m_s.identifica(versao)) {
+            const PortaDispositivo::Identificacao id = m_porta.identifica();
+            if (!id.ok) {
                 avisa(TextoRes(20132), QStringLiteral("ERRO:"), kIconeExclamacao);
                 conectado = false;
                 botColetarHabilitado = false;
-                return true;
+                return kIntervaloMs;
             }
-            equip.versao = versao;
-            painelStat = TextoRes(1510);
+            m_porta.status(TextoRes(kTxtIdentificado));
+            equip.versao = id.versao;
+            painelStat = TextoRes(kTxtIdentificado);
             botColetarHabilitado = true;
         } else {
             botColetarHabilitado = false;
         }
     }
-    if (!m_cancelar && pronto && m_det && m_det->relogio && (m_coletar || conectouAgora || m_iTick == 6)
-        && m_s.leRelogio) {
+    if (!m_cancelar && pronto && m_det && m_det->relogio && (m_coletar || conectouAgora || m_iTick == 6)) {
         afirmaIdentidade();
-        m_s.leRelogio();
+        m_porta.leRelogio();
     }
 
     if (m_coletar && !m_cancelar && !m_fechar && pronto) {
@@ -497,10 +548,10 @@ bool EstadoColeta::tick()
             executaColeta(false, false);
     }
     if (m_fechar)
-        return false;
+        return kFechar;
     if (m_cancelar)
         painelStat = TextoRes(20133);
-    return true;
+    return kIntervaloMs;
 }
 
 // The meters read without a memory: one reading a tick. By hand a Kron or ABB meter is
@@ -508,12 +559,12 @@ bool EstadoColeta::tick()
 // once stored. In automatic mode a reading that failed ends the attempt with its reason.
 void EstadoColeta::coletaConsumo(Coletor coletor)
 {
-    const QDateTime agora = m_s.agora();
+    const QDateTime agora = m_relogio.agora();
     if (m_proximaLeitura.isValid() && agora < m_proximaLeitura)
         return;
     coletando = true;
     afirmaIdentidade();
-    ColetaConsumo c(m_s.db(), *m_s.dispositivo(), equip, m_det->tipoEquip, m_s.agora);
+    ColetaConsumo c(m_db(), m_porta, equip, m_det->tipoEquip, [this] { return m_relogio.agora(); });
     c.status = [this](const QString& t) {
         status = t;
         painelStat = t;

@@ -3,12 +3,16 @@
 // collected from the connected model, the provisional client codes, and the state the
 // window's timer tick drives (connect, identify, show the clock, run the collection).
 #include "ColetaConsumo.h"
+#include "PortaDispositivo.h"
 
 #include <QList>
 #include <QPair>
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
+
+class Dialogos;
+class Relogio;
 
 namespace Coleta {
 
@@ -37,42 +41,28 @@ QList<QPair<QString, int>> PreencheColetar(const ContextoColetar& c);
 // character (Z00 → Z10 … Z90 → Z:0).
 QString ProximoCliente(const QString& cliente);
 
-// The tick of the collection window, by hand or in automatic mode. The link, the clock
-// and the boxes come in through the services; the window only shows what this state says.
-// In automatic mode no box is shown: every message goes to colMensagens (and to the status
-// panel, which the automatic cycle keeps as the attempt's result).
+// The cycle of the collection window, by hand or in automatic mode: constructed with the
+// device port, the clock and the dialogs (and the database); the window forwards its
+// events, shows what this state says and arms its single-shot timer with what tick()
+// returns. In automatic mode no box is shown: every message goes to colMensagens (and to
+// the status panel, which the automatic cycle keeps as the attempt's result).
 class EstadoColeta {
 public:
-    struct Servicos {
-        std::function<QSqlDatabase()> db;
-        std::function<bool()> conecta;                 // opens the link of the selected equipment
-        std::function<bool(QString& versao)> identifica;
-        // Reads the device clock into the link (vgDataHoraEquip); false when unreadable.
-        std::function<bool()> leRelogio;
-        // Sets the device clock to the computer's.
-        std::function<bool()> acertaRelogio;
-        std::function<void()> fechaLink;
-        std::function<void(const QString& texto, const QString& titulo, int icone)> mensagem;
-        // A Yes/No question; true for Yes.
-        std::function<bool(const QString& texto, const QString& titulo)> pergunta;
-        std::function<DispositivoColeta*()> dispositivo;
-        std::function<QDateTime()> agora;
-        // The batches of a portable device given clients (frmEspCol); nullopt: cancelled.
-        std::function<std::optional<QList<Lote>>(const QList<Lote>&)> especifica;
-        // One active-server command for the named device: result code and reply data.
-        std::function<int(const QString& ref, const QString& serie, const QString& comando, const QString& extra,
-                          int bytesRegistro, QString* dados)>
-            servAtivo;
-        // A pause that lets the window's events run (tests: none).
-        std::function<void(int ms)> pausa;
-        // The automatic cycle's step, at the start of every tick.
-        std::function<void()> autoAnalise;
-    };
+    // The interval of the window's timer.
+    static constexpr int kIntervaloMs = 1000;
+    // What tick() returns when the window is to close.
+    static constexpr int kFechar = -1;
 
-    explicit EstadoColeta(Servicos s, bool automatico = false)
-        : automatico(automatico), m_s(std::move(s))
-    {
-    }
+    EstadoColeta(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, std::function<QSqlDatabase()> db,
+                 bool automatico = false);
+
+    // What the window gives besides the device, the clock and the dialogs.
+    // The batches of a portable device given clients (frmEspCol); nullopt: cancelled.
+    std::function<std::optional<QList<Lote>>(const QList<Lote>&)> especifica;
+    // A pause that lets the window's events run (tests: none).
+    std::function<void(int ms)> pausa;
+    // The automatic cycle's step, at the start of every tick.
+    std::function<void()> autoAnalise;
 
     // Events of the window.
     void selecionaEquip(const QString& ref, const QString& serie);
@@ -82,9 +72,15 @@ public:
     void iniciaColeta(int coletar, bool lerTudo);
     void cancela();
     void fecha();
+    // The automatic plan is edited: the running attempt stops until retoma().
+    void suspende();
+    void retoma();
+    // The window goes: the link is closed and the stored periods recalculated (only on a
+    // connection that is still open: a closing program may have closed it already).
+    void encerra();
 
-    // One tick; false when the window must unload now.
-    bool tick();
+    // One tick: the interval until the next, kFechar when the window must unload now.
+    int tick();
 
     const bool automatico;
     // What the window shows.
@@ -105,6 +101,9 @@ public:
     QStringList colMensagens;
     int nProgramados = 0;
 
+    // The cycle's clock (the automatic plan dates its attempts by it).
+    Relogio& relogio() const { return m_relogio; }
+
     bool cancelar() const { return m_cancelar; }
     bool fechar() const { return m_fechar; }
     bool coletar() const { return m_coletar; }
@@ -122,8 +121,16 @@ private:
     void executaColeta(bool remota, bool descarga);
     QString textoStatusAuto() const;
     void coletaConsumo(Coletor coletor);
+    void mensagem(const QString& texto, const QString& titulo, int icone);
+    bool pergunta(const QString& texto, const QString& titulo);
+    int comandoServidor(const QString& ref, const QString& serie, const QString& comando, const QString& extra,
+                        int bytesRegistro, QString* dados);
+    bool conecta();
 
-    Servicos m_s;
+    PortaDispositivo& m_porta;
+    Relogio& m_relogio;
+    Dialogos& m_dialogos;
+    std::function<QSqlDatabase()> m_db;
     bool m_trocaEquip = false;
     bool m_cancelar = false;
     bool m_fechar = false;

@@ -158,7 +158,7 @@ void ColetaAutomatica::AutoAnalise()
         return;
     case 2: {
         LinhaPrograma* l = linhaAtual();
-        const QDateTime agora = Relogio::atual().agora();
+        const QDateTime agora = m_estado.relogio().agora();
         if (m_estado.cancelar()) {
             m_estado.colMensagens.append(TextoRes(kTxtOperacaoCancelada));
             if (l) {
@@ -212,7 +212,7 @@ void ColetaAutomatica::inicioAtendido(LinhaPrograma& l)
     codAtual = l.codEquip;
     const QString texto = TextoItemEquip(l.serie, l.ref);
     m_estado.selecionaCodigo(l.codEquip);
-    l.dtColeta = Relogio::atual().agora();
+    l.dtColeta = m_estado.relogio().agora();
     m_estado.painelStat = TextoRes(kTxtColetaIniciada);
     m_estado.colMensagens.append(TextoRes(kTxtIniciandoColeta) + texto);
     l.msg = TextoRes(kTxtColetaIniciada);
@@ -231,7 +231,7 @@ void ColetaAutomatica::analise()
     std::stable_sort(programa.begin(), programa.end(),
                      [](const LinhaPrograma& a, const LinhaPrograma& b) { return a.dtColeta < b.dtColeta; });
     qint64 espera = 0;
-    const QDateTime agora = Relogio::atual().agora();
+    const QDateTime agora = m_estado.relogio().agora();
     for (LinhaPrograma& l : programa) {
         const qint64 intervalo = 60 * qint64(l.intervalo);
         // A date ahead of the clock (the clock was set back) counts as an attempt now.

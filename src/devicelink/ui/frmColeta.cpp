@@ -6,12 +6,12 @@
 #include "data/edicao/JanelaPrincipal.h"
 #include "data/edicao/ServicosPrincipal.h"
 #include "Bandeja.h"
-#include "Periodos.h"
+#include "PortaDispositivo.h"
+#include "Relogio.h"
 #include "Sistema.h"
 #include "Textos.h"
 #include "frmEspCol.h"
 #include "frmSelEquip.h"
-#include "modComm.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -108,53 +108,18 @@ frmColeta::frmColeta(QWidget* principal, bool automatico) : QDialog(principal), 
     v->addLayout(botoes);
     v->addWidget(m_sBar);
 
-    Coleta::EstadoColeta::Servicos s;
-    s.db = [] { return modData::vgConexao(); };
-    s.conecta = [this] { return Link().vgMeio != QLatin1String("S") || Conectar(this, !bAuto); };
-    s.identifica = [this](QString& versao) { return LeIdentificacao(this, versao); };
-    s.leRelogio = [this] {
-        const bool ok = LeRelogio(this);
-        if (ok) {
-            QString dataHora = Link().vgDataHoraEquip;
-            MostraDataHora(this, dataHora);
-        }
-        return ok;
-    };
-    s.acertaRelogio = [this] { return AcertaRelogio(this); };
-    s.fechaLink = [] {
-        FechaPorta();
-        Link().Wsk().fecha();
-    };
-    s.mensagem = [](const QString& texto, const QString& titulo, int icone) {
-        Dialogos::atual().pergunta(texto, Dialogos::SoOk, Dialogos::Icone(icone), titulo);
-    };
-    s.dispositivo = [this] { return m_dispositivo.get(); };
-    s.agora = [] { return QDateTime::currentDateTime(); };
-    s.especifica = [this](const QList<Coleta::Lote>& lotes) { return frmEspCol::Especifica(this, lotes); };
-    s.pergunta = [](const QString& texto, const QString& titulo) {
-        return Dialogos::atual().pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, titulo, Dialogos::Nenhuma,
-                                          Dialogos::Nao)
-               == Dialogos::Sim;
-    };
-    s.servAtivo = [this](const QString& ref, const QString& serie, const QString& comando, const QString& extra,
-                         int bytesRegistro, QString* dados) {
-        ContextoLink& l = Link();
-        if (bytesRegistro > 0)
-            l.vgBytesRegistroDescarga = bytesRegistro;
-        QString id2 = serie, ex = extra;
-        const int r = ComandoServAtivo(this, ref, id2, comando, ex);
-        if (dados)
-            *dados = l.vgDadosServAtivo;
-        return r;
-    };
-    s.pausa = [](int ms) { Aguarda(ms / 1000.0); };
-    if (bAuto)
-        s.autoAnalise = [this] {
+    // The device: the program's link, stopped also by this window's Cancelar and Fechar.
+    m_porta = std::make_unique<PortaLink>(this, [this] { return m_estado->cancelar() || m_estado->fechar(); });
+    m_porta->defineMensagensConexao(!bAuto);
+    m_estado = std::make_unique<Coleta::EstadoColeta>(*m_porta, Relogio::atual(), Dialogos::atual(),
+                                                      [] { return modData::vgConexao(); }, bAuto);
+    m_estado->especifica = [this](const QList<Coleta::Lote>& lotes) { return frmEspCol::Especifica(this, lotes); };
+    m_estado->pausa = [](int ms) { Aguarda(ms / 1000.0); };
+    if (bAuto) {
+        m_estado->autoAnalise = [this] {
             if (m_auto)
                 m_auto->AutoAnalise();
         };
-    m_estado = std::make_unique<Coleta::EstadoColeta>(std::move(s), bAuto);
-    if (bAuto) {
         m_auto = std::make_unique<Coleta::ColetaAutomatica>(*m_estado, [] { return modData::vgConexao(); },
                                                             modGeral::vgModoTeste);
         m_auto->pausa = [](int ms) { Aguarda(ms / 1000.0); };
@@ -164,8 +129,6 @@ frmColeta::frmColeta(QWidget* principal, bool automatico) : QDialog(principal), 
                 restauraDaBandeja();
         });
     }
-    m_dispositivo = std::make_unique<Coleta::DispositivoLink>(
-        this, [this] { return m_estado->cancelar() || m_estado->fechar(); });
 
     connect(m_cbEquip, &QComboBox::activated, this, [this](int i) {
         if (i < 0)
@@ -204,7 +167,7 @@ frmColeta::frmColeta(QWidget* principal, bool automatico) : QDialog(principal), 
     connect(m_botSelEq, &QPushButton::clicked, this, &frmColeta::botSelEq_Click);
     connect(m_botMin, &QToolButton::clicked, this, &frmColeta::botMin_Click);
     m_tmComm.setSingleShot(true);
-    m_tmComm.setInterval(1000);
+    m_tmComm.setInterval(Coleta::EstadoColeta::kIntervaloMs);
     connect(&m_tmComm, &QTimer::timeout, this, &frmColeta::tmComm_Timer);
     DefinePainel(QStringLiteral("stat"), TextoRes(kTxtStatusComunicacao));
 }
@@ -259,9 +222,10 @@ void frmColeta::showEvent(QShowEvent* e)
         return;
     }
     int lembrado = -1;
+    const SelecaoLink selecionado = m_porta->selecao();
     for (const auto& i : itens) {
         m_cbEquip->addItem(i.texto, QStringList{i.ref, i.serie, QString::number(i.codigo)});
-        if (!bAuto && i.ref == Link().vgRefSel.trimmed() && i.serie == Link().vgSerieSel)
+        if (!bAuto && i.ref == selecionado.ref.trimmed() && i.serie == selecionado.serie)
             lembrado = m_cbEquip->count() - 1;
     }
     m_cbEquip->setCurrentIndex(lembrado);
@@ -302,18 +266,17 @@ void frmColeta::tmComm_Timer()
     if (Dialogos::encerramentoPedido())
         m_estado->fecha();
     m_noTick = true;
-    const bool segue = m_estado->tick();
+    const int proximo = m_estado->tick();
     m_noTick = false;
-    m_iTick = m_iTick >= 20 ? 1 : m_iTick + 1;
     mostra();
-    if (!segue) {
+    if (proximo < 0) {
         descarrega();
         done(QDialog::Rejected);
         return;
     }
     if (m_naBandeja)
         AtualizaBandeja();
-    m_tmComm.start();
+    m_tmComm.start(proximo);
 }
 
 void frmColeta::mostra()
@@ -330,7 +293,7 @@ void frmColeta::mostra()
         DefinePainel(QStringLiteral("stat"), e.painelStat);
     if (!e.painelDhc.isEmpty())
         DefinePainel(QStringLiteral("dhc"), e.painelDhc);
-    const QString meio = e.conectado ? e.meio : Link().vgMeio;
+    const QString meio = e.conectado ? e.meio : m_porta->selecao().meio;
     DefinePainel(QStringLiteral("prot"), TextoRes(109)
                                              + (meio == QLatin1String("T")   ? QStringLiteral("TCP/IP")
                                                 : meio == QLatin1String("A") ? QStringLiteral("CENTRAL")
@@ -379,8 +342,7 @@ void frmColeta::AtualizaBotoesAuto()
 void frmColeta::botSelEq_Click()
 {
     m_tmComm.stop();
-    m_estado->defineCancelar(true);
-    Link().defineAbortar(true);
+    m_estado->suspende();
     frmSelEquip plano(this);
     plano.exec();
     if (plano.pOk) {
@@ -390,8 +352,7 @@ void frmColeta::botSelEq_Click()
     m_botColetar->setEnabled(m_auto->nProgramados() > 0);
     m_estado->status = QString::number(m_auto->nProgramados()) + TextoRes(20830);
     m_lbStatus->setText(m_estado->status);
-    m_estado->defineCancelar(false);
-    Link().defineAbortar(false);
+    m_estado->retoma();
     DefinePainel(QStringLiteral("stat"), TextoRes(3131));
     if (m_botColetar->isVisible() && m_botColetar->isEnabled())
         m_botColetar->click();
@@ -446,12 +407,7 @@ void frmColeta::descarrega()
     m_tmComm.stop();
     if (m_naBandeja)
         restauraDaBandeja();
-    FechaPorta();
-    Link().Wsk().fecha();
-    // The periods are recalculated only on a connection that is still open (a closing
-    // program may have closed it already).
-    if (QSqlDatabase db = modData::vgConexao(); db.isValid() && db.isOpen())
-        RecalcPeriodos(db);
+    m_estado->encerra();
     if (auto* p = JanelaPrincipal::atual())
         p->HabilitaMenus();
     unsetCursor();

@@ -2,7 +2,8 @@
 // The collection window: by hand, pick a registered meter, see it identified and its
 // clock, collect its memory; in automatic mode, run the collection plan unattended, in the
 // notification area if the user wants. A thin view over Coleta::EstadoColeta (and
-// Coleta::ColetaAutomatica), which its timer tick drives once a second.
+// Coleta::ColetaAutomatica): its single-shot timer drives the cycle's tick and is armed
+// again with the interval the tick gives.
 #include "ColetaAutomatica.h"
 #include "ContextoLink.h"
 #include "EstadoColeta.h"
@@ -61,8 +62,8 @@ private:
     void AtualizaBotoesAuto();
     void AtualizaBandeja();
 
+    std::unique_ptr<PortaLink> m_porta;
     std::unique_ptr<Coleta::EstadoColeta> m_estado;
-    std::unique_ptr<Coleta::DispositivoLink> m_dispositivo;
     std::unique_ptr<Coleta::ColetaAutomatica> m_auto;
     QTimer m_tmComm;
     bool m_primeiraVez = true;
@@ -82,7 +83,6 @@ private:
     QLabel* m_lbColetar;
     bool m_naBandeja = false;
     int m_iIconeBandeja = 0;
-    int m_iTick = 0;
     QProgressBar* m_pb1;
     QStatusBar* m_sBar;
     QLabel* m_painel[3];

@@ -72,10 +72,17 @@ public:
     std::function<int()> enderecoAtual;
     std::function<void(int)> aoMudarEndereco;
     int enderecoFixo = 1;
-    // What selecao() and backendHid() give.
+    // What selecao() and backendHid() give; defineSelecao() replaces the selection.
     SelecaoLink selecionado;
     std::shared_ptr<BackendHid> hid;
     QList<int> enderecosDefinidos;
+    int selecoes = 0;
+    // The active server behind the port (without it every command goes unanswered, 3);
+    // the commands asked, in order.
+    std::function<int(const QString& id, QString& id2, const QString& comando, QString& extra, int bytesRegistro,
+                      QString* dados)>
+        servidor;
+    QStringList comandos;
 
     RespostaModBus troca(const PedidoModBus& p, bool sensivel) override
     {
@@ -137,6 +144,19 @@ public:
     void mostraFalha() override { ++falhas; }
     qint64 monotonicoMs() const override { return relogio; }
     SelecaoLink selecao() const override { return selecionado; }
+    void defineSelecao(const SelecaoLink& s) override
+    {
+        ++selecoes;
+        selecionado = s;
+    }
+    int comandoServidor(const QString& id, QString& id2, const QString& comando, QString& extra, int bytesRegistro = 0,
+                        QString* dados = nullptr) override
+    {
+        comandos.append(comando);
+        if (dados)
+            dados->clear();
+        return servidor ? servidor(id, id2, comando, extra, bytesRegistro, dados) : 3;
+    }
     std::shared_ptr<BackendHid> backendHid() const override { return hid; }
     void bombeia() override { ++bombeadas; }
     void pausa(int ms) override
