@@ -9,7 +9,7 @@
 #include "ColetaAutomatica.h"
 #include "ConsultasTeste.h"
 #include "Dialeto.h"
-#include "../support/porta/DispositivoFalso.h"  // devicelink_gui does not link quelmar_porta_falsa
+#include "DispositivoFalso.h"  // devicelink_gui does not link quelmar_porta_falsa
 #include "LinkFixture.h"
 #include "MemoriaSimulada.h"
 #include "Principal.h"

@@ -6,7 +6,7 @@
 #include "Dialogos.h"
 #include "Regional.h"
 #include "Relogio.h"
-#include "../support/porta/DispositivoFalso.h"
+#include "DispositivoFalso.h"
 
 #include <QTemporaryDir>
 #include <QTime>

@@ -8,7 +8,7 @@
 #include "Regional.h"
 #include "Relogio.h"
 #include "Textos.h"
-#include "../support/porta/DispositivoFalso.h"
+#include "DispositivoFalso.h"
 
 #include <QDir>
 
