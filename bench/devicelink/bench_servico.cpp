@@ -7,7 +7,7 @@
 #include "ContextoLink.h"
 #include "Dialogos.h"
 #include "InterpretaMlog.h"
-#include "PortaServico.h"
+#include "PortaDispositivo.h"
 #include "QualificaGateway.h"
 #include "Relogio.h"
 
@@ -64,7 +64,7 @@ int main(int argc, char** argv)
 
     QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("servico.fdb")));
     JanelaLinkMemoria janela;
-    PortaServico porta(&janela);
+    PortaLink porta(&janela);
     QualificaGateway q(porta, Relogio::atual(), Dialogos::atual(), db);
     QList<QualificaGateway::Dispositivo> ds;
     for (int i = 0; i < 200; ++i)

@@ -74,7 +74,15 @@ PortaLink::PortaLink(JanelaLink* janela, std::function<bool()> parar) : janela_(
 
 RespostaModBus PortaLink::troca(const PedidoModBus& p, bool sensivel)
 {
-    return ComandoModBus(janela_, p.endereco, p.funcao, p.inicio, p.quantidade, p.valores, false, false, 0, sensivel);
+    // the framing argument: 0 by the link's setting, 2 ModBus TCP
+    return ComandoModBus(janela_, p.endereco, p.funcao, p.inicio, p.quantidade, p.valores, modo_.silencioso, false,
+                         modo_.mbap ? 2 : 0, sensivel);
+}
+
+void PortaLink::bip()
+{
+    if (Link().servicos.bip)
+        Link().servicos.bip();
 }
 
 int PortaLink::enderecoDispositivo() const { return Link().vgEnder; }
@@ -181,7 +189,9 @@ std::shared_ptr<BackendHid> PortaLink::backendHid() const { return Link().servic
 void PortaLink::seleciona(const SelecaoLink& s)
 {
     ContextoLink& l = Link();
-    l.vgMeio = s.meio.isEmpty() ? QStringLiteral("S") : s.meio;
+    // the medium as given: a window that reads it from the equipment row keeps an empty
+    // one (its failure tells so); the on-line windows give "S" for it
+    l.vgMeio = s.meio;
     l.vgEnder = s.ender;
     l.vgTipoEquip = s.tipoEquip;
     l.vgVelocidade = s.velocidade;

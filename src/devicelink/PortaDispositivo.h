@@ -151,6 +151,17 @@ public:
     // The USB-HID bridge backend, for a second device on a bridge of its own.
     virtual std::shared_ptr<BackendHid> backendHid() const { return nullptr; }
 
+    // How the exchanges that follow go over TCP: kept quiet when the end point is not
+    // reached (no beep, no box: a search), and in ModBus TCP with its header whatever the
+    // link's framing (a gateway's own registers).
+    struct ModoTroca {
+        bool silencioso = false;
+        bool mbap = false;
+    };
+    virtual void defineModo(const ModoTroca& m) { (void)m; }
+    virtual ModoTroca modo() const { return {}; }
+    virtual void bip() {}
+
     virtual qint64 monotonicoMs() const = 0;
     // Lets other handlers run (they may set the stop request), and a pause that ends on it.
     virtual void bombeia() {}
@@ -186,6 +197,9 @@ public:
     int comandoServidor(const QString& id, QString& id2, const QString& comando, QString& extra,
                         int bytesRegistro = 0, QString* dados = nullptr) override;
     std::shared_ptr<BackendHid> backendHid() const override;
+    void defineModo(const ModoTroca& m) override { modo_ = m; }
+    ModoTroca modo() const override { return modo_; }
+    void bip() override;
 
     // Points the link at a device (the medium, address and end point it is reached by).
     static void seleciona(const SelecaoLink& s);
@@ -196,4 +210,21 @@ private:
     JanelaLink* janela_;
     std::function<bool()> parar_;
     bool mensagensConexao_ = true;
+    ModoTroca modo_;
+};
+
+// Sets the exchange mode of a port for a scope and restores it after.
+class ModoTrocaNoEscopo {
+public:
+    ModoTrocaNoEscopo(PortaDispositivo& p, const PortaDispositivo::ModoTroca& m) : p_(p), antes_(p.modo())
+    {
+        p_.defineModo(m);
+    }
+    ~ModoTrocaNoEscopo() { p_.defineModo(antes_); }
+    ModoTrocaNoEscopo(const ModoTrocaNoEscopo&) = delete;
+    ModoTrocaNoEscopo& operator=(const ModoTrocaNoEscopo&) = delete;
+
+private:
+    PortaDispositivo& p_;
+    PortaDispositivo::ModoTroca antes_;
 };

@@ -1,5 +1,5 @@
 #include "ConfigGateway.h"
-#include "PortaServico.h"
+#include "PortaDispositivo.h"
 
 #include "Configuracao.h"
 #include "Conversoes.h"
@@ -24,6 +24,17 @@ QString pontuado(const long* o)
 {
     return QStringLiteral("%1.%2.%3.%4").arg(o[0]).arg(o[1]).arg(o[2]).arg(o[3]);
 }
+// Moves the port to another TCP end point of the same device: the connection is renewed.
+void ApontaTcpGateway(PortaDispositivo& p, const QString& ip, int porta)
+{
+    p.renovaConexao();
+    SelecaoLink s = p.selecao();
+    s.meio = QStringLiteral("T");
+    s.ip = ip;
+    s.porta = porta;
+    p.defineSelecao(s);
+}
+
 }  // namespace
 
 namespace {
@@ -62,9 +73,9 @@ void ConfigGateway::encerra() { porta_.renovaConexao(); }
 RespostaModBus ConfigGateway::pede(int funcao, long inicio, long quantidade, const QList<long>& valores,
                                    bool silencioso)
 {
-    ExtrasServico::ModoTroca m;
+    PortaDispositivo::ModoTroca m;
     m.silencioso = silencioso;
-    const ModoTrocaServico modo(porta_, m);
+    const ModoTrocaNoEscopo modo(porta_, m);
     return porta_.troca(PedidoModBus{kUnidade, funcao, inicio, quantidade, valores}, false);
 }
 
@@ -116,7 +127,7 @@ void ConfigGateway::BuscaIP()
     bDetectado = false;
     SelecaoLink tcp = porta_.selecao();
     tcp.meio = QStringLiteral("T");
-    SelecionaServico(porta_, tcp);
+    porta_.defineSelecao(tcp);
     lbEquip0.clear();
     EnderecoGateway anterior{QStringLiteral("\x01"), -1};
     bool achou = false;
@@ -126,7 +137,7 @@ void ConfigGateway::BuscaIP()
         anterior = c;
         lbEquip1 = TextoRes(kTxtTentando) + c.ip + QLatin1Char(':') + QString::number(c.porta) + QStringLiteral("...");
         porta_.bombeia();
-        ApontaTcpServico(porta_, c.ip, c.porta);
+        ApontaTcpGateway(porta_, c.ip, c.porta);
         const RespostaModBus r = pede(3, 2, 1, {}, true);
         if (parado())
             return;
@@ -165,7 +176,7 @@ void ConfigGateway::BuscaIP()
             p << HexZeros(quint8(mac.dados[2 * i + 1]), 2);
         sMac = p.join(QLatin1Char('-'));
         lbEquip1 = QStringLiteral("MAC: ") + sMac;
-        BipServico(porta_);
+        porta_.bip();
     }
 }
 
@@ -263,7 +274,7 @@ void ConfigGateway::EnviaCnf()
             if (reg >= 9 && reg <= 11 && !trocou) {
                 // The gateway has taken its new address already: go on there.
                 trocou = true;
-                ApontaTcpServico(porta_, novo.ip, novo.porta);
+                ApontaTcpGateway(porta_, novo.ip, novo.porta);
                 pendentes << i;
                 const QList<int> refazer = pendentes;
                 pendentes.clear();
@@ -302,7 +313,7 @@ void ConfigGateway::EnviaCnf()
         bBuscar = true;
         return;
     }
-    ApontaTcpServico(porta_, novo.ip, novo.porta);
+    ApontaTcpGateway(porta_, novo.ip, novo.porta);
     if (!confirmaNoNovoEndereco(valores)) {
         if (!bFechar)
             d.pergunta(TextoRes(kTxtNaoConfirmou).arg(novo.ip).arg(novo.porta), Dialogos::SoOk, Dialogos::Critico,

@@ -1,5 +1,5 @@
 #include "InstalaRedeAtiva.h"
-#include "PortaServico.h"
+#include "PortaDispositivo.h"
 
 #include "Conversoes.h"
 #include "Dialogos.h"
@@ -16,7 +16,6 @@ constexpr int kTxtFalhaConexao = 196, kTxtFaixaInvalida = 299, kTxtInforme = 301
 const QStringList kCampos{QStringLiteral("Ref"), QStringLiteral("Serie"), QStringLiteral("Ender"),
                           QStringLiteral("DataComm")};
 // ComandoServAtivo's result for a reply it could not use.
-constexpr int kSemRespostaServAtivo = 3;
 }  // namespace
 
 QList<ListaRedeAtiva::Linha> ListaRedeAtiva::analisa(const QString& dados)
@@ -133,9 +132,9 @@ void InstalaRedeAtiva::caixa(const QString& texto, int icone, int titulo)
 
 int InstalaRedeAtiva::comando(const QString& rede, QString& id2, const QString& letra)
 {
-    ExtrasServico* x = ExtrasServico::de(porta_);
     QString extra;
-    return x ? x->comandoServAtivo(rede, id2, letra, extra) : kSemRespostaServAtivo;
+    dadosServidor_.clear();
+    return porta_.comandoServidor(rede, id2, letra, extra, 0, &dadosServidor_);
 }
 
 bool InstalaRedeAtiva::redeInformada(const QString& rede, bool critico)
@@ -216,8 +215,7 @@ bool InstalaRedeAtiva::lista(const QString& rede)
         painel(kTxtConectada);
         lista_.linhas.clear();
         titulo_ = TextoRes(kTxtEquipsEm) + rede + QLatin1Char(':');
-        ExtrasServico* x = ExtrasServico::de(porta_);
-        const QString dados = x ? x->dadosServAtivo() : QString();
+        const QString dados = dadosServidor_;
         if (dados.isEmpty())
             caixa(TextoRes(kTxtRedeAtiva) + rede + TextoRes(kTxtSemEquips), Dialogos::Exclamacao);
         else

@@ -53,7 +53,7 @@ private:
 class InstalaRedeAtiva {
 public:
     // Clears the stop request: the window starts with the link free. The active server's
-    // commands go through the port's ExtrasServico; a port without them has no server
+    // commands go through the port; a port without a server behind it answers none
     // (every command ends as an unknown answer).
     InstalaRedeAtiva(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos);
 
@@ -83,4 +83,6 @@ private:
     Dialogos& dialogos_;
     ListaRedeAtiva lista_;
     QString titulo_;
+    // The data the last command's answer brought.
+    QString dadosServidor_;
 };

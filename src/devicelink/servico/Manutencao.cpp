@@ -1,5 +1,5 @@
 #include "Manutencao.h"
-#include "PortaServico.h"
+#include "PortaDispositivo.h"
 
 #include "Cadeias.h"
 #include "Conversoes.h"
@@ -116,7 +116,7 @@ bool EstadoManut::trocaAgora(bool& mudou)
     SelecaoLink s = porta_.selecao();
     s.ref = sRef;
     s.serie = sSerie;
-    SelecionaServico(porta_, s);
+    porta_.defineSelecao(s);
 
     QSqlQuery q(db_);
     q.setForwardOnly(true);
@@ -136,7 +136,7 @@ bool EstadoManut::trocaAgora(bool& mudou)
     s.ip = q.value(4).toString();
     s.porta = int(NumLng(q.value(5)));
     localizacao_ = q.value(6).toString();
-    SelecionaServico(porta_, s);
+    porta_.defineSelecao(s);
     meio_ = s.meio;
     if (s.ender == 0 && s.meio != QLatin1String("A"))
         dialogos_.pergunta(TextoRes(kTxtSemEndereco1) + sSerie + QStringLiteral(" - ") + sRef +
@@ -154,7 +154,7 @@ bool EstadoManut::trocaAgora(bool& mudou)
     }
     s.tipoEquip = d.value(0).toInt();
     s.velocidade = taxa != 0 ? taxa : NumInt(d.value(1));
-    SelecionaServico(porta_, s);
+    porta_.defineSelecao(s);
     temRelogio = d.value(2).toInt() != 0;
 
     mostra(QStringLiteral("prot"), TextoRes(kTxtProt) + (meio_ == QLatin1String("S")   ? QStringLiteral("SERIAL")

@@ -1,5 +1,5 @@
 #include "QualificaGateway.h"
-#include "PortaServico.h"
+#include "PortaDispositivo.h"
 #include "platform/Caminhos.h"
 
 #include "Cp1252.h"
@@ -149,11 +149,11 @@ RespostaModBus QualificaGateway::pede(const Alvo& a, int unidade, int funcao, lo
         s.meio = QStringLiteral("T");
         s.ip = a.ip;
         s.porta = a.porta;
-        SelecionaServico(porta_, s);
+        porta_.defineSelecao(s);
     }
-    ExtrasServico::ModoTroca mbap;
+    PortaDispositivo::ModoTroca mbap;
     mbap.mbap = true;
-    const ModoTrocaServico modo(porta_, mbap);
+    const ModoTrocaNoEscopo modo(porta_, mbap);
     return porta_.troca(PedidoModBus{unidade, funcao, inicio, quantidade, valores}, false);
 }
 
@@ -250,7 +250,7 @@ void QualificaGateway::ResetaLista()
         }
         if (!ciclo) {
             painel(kTxtReconstrucaoOk);
-            BipServico(porta_);
+            porta_.bip();
         }
     }
     botoesHabilitados = true;

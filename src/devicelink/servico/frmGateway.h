@@ -3,7 +3,7 @@
 // single-shot timer runs (every second).
 #include "ConfigGateway.h"
 #include "JanelaServico.h"
-#include "PortaServico.h"
+#include "PortaDispositivo.h"
 
 #include <QTimer>
 
@@ -36,7 +36,7 @@ private:
     void HabilitaProgramacao(bool b);
     void paraTela();
     void daTela();
-    PortaServico m_porta;
+    PortaLink m_porta;
     ConfigGateway m_cfg;
     QTimer m_tmComm;
     bool m_primeiraVez = true;

@@ -3,7 +3,7 @@
 // list in a gGrid.
 #include "InstalaRedeAtiva.h"
 #include "JanelaServico.h"
-#include "PortaServico.h"
+#include "PortaDispositivo.h"
 
 class QComboBox;
 class QLabel;
@@ -33,7 +33,7 @@ protected:
 private:
     void HabilitaControles(bool b);
     void montaGrade();
-    PortaServico m_porta;
+    PortaLink m_porta;
     InstalaRedeAtiva m_inst;
     bool m_primeiraVez = true;
     QComboBox* m_cbRede;

@@ -4,7 +4,7 @@
 // whose tick its single-shot timer runs (every 900 ms).
 #include "JanelaServico.h"
 #include "Manutencao.h"
-#include "PortaServico.h"
+#include "PortaDispositivo.h"
 
 #include <QTimer>
 
@@ -34,7 +34,7 @@ protected:
 private:
     void mostraEquipamento();
     void descarrega();
-    PortaServico m_porta;
+    PortaLink m_porta;
     EstadoManut m_estado;
     QTimer m_tmComm;
     bool m_primeiraVez = true;

@@ -2,7 +2,7 @@
 // Qualification of the recorded gateways: a thin view over QualificaGateway, whose
 // queued command its single-shot timer runs.
 #include "JanelaServico.h"
-#include "PortaServico.h"
+#include "PortaDispositivo.h"
 #include "QualificaGateway.h"
 
 #include <QTimer>
@@ -36,7 +36,7 @@ private:
     void HabilitaBotoes(bool b);
     void daTela();
     void paraTela();
-    PortaServico m_porta;
+    PortaLink m_porta;
     QualificaGateway m_q;
     QTimer m_tmComm;
     bool m_primeiraVez = true;

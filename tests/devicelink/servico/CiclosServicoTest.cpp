@@ -6,7 +6,7 @@
 #include "Dialogos.h"
 #include "DispositivoFalso.h"
 #include "Manutencao.h"
-#include "PortaServico.h"
+#include "PortaDispositivo.h"
 #include "QualificaGateway.h"
 #include "Relogio.h"
 #include "Textos.h"
@@ -18,12 +18,11 @@
 
 namespace {
 
-// The fake port with the service extras: every exchange keeps the mode it went in, and
-// the selection points the fake at the device.
-class PortaServicoFalsa : public DispositivoFalso, public ExtrasServico {
+// The fake port recording the mode each exchange went in; the selection points the fake
+// at the device.
+class PortaServicoFalsa : public DispositivoFalso {
 public:
     QList<ModoTroca> modos;
-    QList<SelecaoLink> selecoes;
     int bips = 0;
 
     RespostaModBus troca(const PedidoModBus& p, bool sensivel) override
@@ -33,13 +32,6 @@ public:
     }
     void defineModo(const ModoTroca& m) override { modo_ = m; }
     ModoTroca modo() const override { return modo_; }
-    void seleciona(const SelecaoLink& s) override
-    {
-        selecoes.append(s);
-        selecionado = s;
-    }
-    int comandoServAtivo(const QString&, QString&, const QString&, QString&) override { return 3; }
-    QString dadosServAtivo() const override { return {}; }
     void bip() override { ++bips; }
 
 private:

@@ -9,7 +9,7 @@
 #include "GatewaySimulado.h"
 #include "LinkFixture.h"
 #include "PeloMenu.h"
-#include "PortaServico.h"
+#include "PortaDispositivo.h"
 #include "Relogio.h"
 #include "Globais.h"
 #include "Principal.h"
@@ -152,7 +152,7 @@ protected:
     quint16 portaNova = 0;
     std::unique_ptr<DialogosRoteiro> dialogos;
     std::unique_ptr<BancoTeste> banco;
-    PortaServico porta{&janela};
+    PortaLink porta{&janela};
     std::unique_ptr<ConfigGateway> cfg;
 };
 

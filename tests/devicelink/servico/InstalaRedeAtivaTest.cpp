@@ -7,7 +7,7 @@
 #include "InstalaRedeAtiva.h"
 #include "LinkFixture.h"
 #include "PeloMenu.h"
-#include "PortaServico.h"
+#include "PortaDispositivo.h"
 #include "Relogio.h"
 #include "Textos.h"
 #include "frmInstRa.h"
@@ -45,7 +45,7 @@ protected:
     }
     ServidorAtivoFalso servidor;
     std::unique_ptr<DialogosRoteiro> dialogos;
-    PortaServico porta{&janela};
+    PortaLink porta{&janela};
 };
 
 struct CasoResultado {

@@ -8,7 +8,7 @@
 #include "LinkFixture.h"
 #include "Manutencao.h"
 #include "PeloMenu.h"
-#include "PortaServico.h"
+#include "PortaDispositivo.h"
 #include "Relogio.h"
 #include "Textos.h"
 #include "frmManut.h"
@@ -60,7 +60,7 @@ protected:
     SimuladorTcp tcp{&dev, SimuladorTcp::ModbusTcp};
     std::unique_ptr<DialogosRoteiro> dialogos;
     std::unique_ptr<BancoTeste> banco;
-    PortaServico porta{&janela};
+    PortaLink porta{&janela};
 };
 
 struct CasoServico {

@@ -9,7 +9,7 @@
 #include "Dialeto.h"
 #include "GatewaySimulado.h"
 #include "LinkFixture.h"
-#include "PortaServico.h"
+#include "PortaDispositivo.h"
 #include "QualificaGateway.h"
 #include "Relogio.h"
 #include "Globais.h"
@@ -94,7 +94,7 @@ protected:
     QList<QUrl> abertos;
     std::unique_ptr<DialogosRoteiro> dialogos;
     std::unique_ptr<BancoTeste> banco;
-    PortaServico porta{&janela};
+    PortaLink porta{&janela};
     RelogioFixo relogio{QDateTime(QDate(2025, 3, 2), QTime(10, 20, 30))};
     std::unique_ptr<QualificaGateway> q;
 };
