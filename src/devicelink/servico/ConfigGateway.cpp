@@ -24,6 +24,7 @@ QString pontuado(const long* o)
 {
     return QStringLiteral("%1.%2.%3.%4").arg(o[0]).arg(o[1]).arg(o[2]).arg(o[3]);
 }
+
 // Moves the port to another TCP end point of the same device: the connection is renewed.
 void ApontaTcpGateway(PortaDispositivo& p, const QString& ip, int porta)
 {
