@@ -88,7 +88,6 @@ void CicloPorFamilia(int ticks)
             PortaCronometrada porta(nullptr);
             CicloOnLine ciclo(porta, Relogio::atual(), Dialogos::atual(),
                               [&e](const QString&, const QString&) { return std::optional<DadosEquip>(e); });
-            ciclo.selecionaLink = PortaLink::seleciona;
             ciclo.ckComm = true;
             ciclo.seleciona(e.serie, e.ref);
             ciclo.tick();  // connection, identification, parameters

@@ -136,7 +136,6 @@ void Passadas(QSqlDatabase db, int n, int silenciosos, bool serial)
     VistaNula vista;
     LeitorConsumo leitor;
     CicloPainel ciclo(porta, Relogio::atual(), Dialogos::atual(), leitor, vista, db);
-    ciclo.selecionaLink = PortaLink::seleciona;
     ciclo.registraLog = nullptr;
     ciclo.ativa();
     ciclo.selecionaInstalacao(1);

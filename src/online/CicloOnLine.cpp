@@ -436,8 +436,8 @@ bool CicloOnLine::configuraEquip()
     bTemSaidas = equip.saidas > 0;
     PedidoBanco.fill(false);
     bCmdBanco = false;
-    if (selecionaLink)
-        selecionaLink(SelecaoDe(equip));
+    // the port points at the selected equipment on (re)connection
+    porta_.defineSelecao(SelecaoDe(equip));
     if (equip.meio == QLatin1String("S") && ckComm && !porta_.conecta()) {
         status(123);
         bReconectar = false;

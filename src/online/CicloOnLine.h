@@ -85,9 +85,6 @@ public:
     using Carregador = std::function<std::optional<DadosEquip>(const QString& ref, const QString& serie)>;
     CicloOnLine(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, Carregador carrega,
                 JanelaLink* painel = nullptr);
-    // Points the link at the selected equipment on (re)connection (the program's link:
-    // PortaLink::seleciona; none: a port that needs no selection).
-    std::function<void(const SelecaoLink&)> selecionaLink;
 
     // Requests and switches the window sets.
     bool bFechar = false;

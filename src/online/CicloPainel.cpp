@@ -511,8 +511,7 @@ void CicloPainel::poll()
     const QString nome = QStringLiteral(" ") + e.serie + QStringLiteral(" - ") + e.ref + QStringLiteral("...");
 
     // The device becomes the link's selection, every link field from its own rows.
-    if (selecionaLink)
-        selecionaLink(e.selecao());
+    porta_.defineSelecao(e.selecao());
     modGeral::vgProtocolo = 2;
     vista_.ativa(i);
 

@@ -156,9 +156,6 @@ public:
 
     CicloPainel(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, LeitorPainel& leitor,
                 VistaPainel& vista, QSqlDatabase db);
-    // Points the link at the polled device (the program's link: PortaLink::seleciona;
-    // none: a port that needs no selection).
-    std::function<void(const SelecaoLink&)> selecionaLink;
 
     // The window's events. Each returns the timer interval to arm (0: leave it off).
     int ativa();                           // first activation

@@ -50,7 +50,6 @@ frmOnLine::frmOnLine(QWidget* pai, QSqlDatabase db)
     ciclo_ = std::make_unique<CicloOnLine>(
         porta_, Relogio::atual(), Dialogos::atual(),
         [this](const QString& ref, const QString& serie) { return CarregaDadosEquip(db_, ref, serie); }, this);
-    ciclo_->selecionaLink = PortaLink::seleciona;
     ciclo_->carregaPonteiras = [this](const QString& ref, const QString& versao) {
         return CarregaPonteirasOnLine(db_, ref, versao);
     };

@@ -45,7 +45,6 @@ frmPainel::frmPainel(QWidget* pai, QSqlDatabase db, std::unique_ptr<LeitorPainel
     setWindowTitle(TextoRes(titulo));
     setWindowFlags(windowFlags() & ~Qt::WindowMinimizeButtonHint);
     ciclo_ = std::make_unique<CicloPainel>(porta_, Relogio::atual(), Dialogos::atual(), *leitor_, *this, db_);
-    ciclo_->selecionaLink = PortaLink::seleciona;
     tmComm_.setSingleShot(true);
     connect(&tmComm_, &QTimer::timeout, this, [this] { tickAgora(); });
 }

@@ -590,7 +590,7 @@ void frmProgram::selecao()
     sel.porta = s->porta;
     sel.tipoEquip = s->tipoEquip;
     sel.velocidade = s->velocidade;
-    PortaLink::seleciona(sel);
+    porta_.defineSelecao(sel);
     tipoEquip_ = s->tipoEquip;
     if (s->ender == 0 && s->meio != QLatin1String("A"))
         Dialogos::atual().pergunta(TextoRes(1450) + s->serie + QStringLiteral(" - ") + s->ref + TextoRes(1455),

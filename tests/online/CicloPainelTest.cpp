@@ -199,7 +199,6 @@ TEST_F(PainelTeste, CenarioDeSeisMedidores)
     PortaPainelLink porta(&janela);
     LeitorConsumo leitor;
     CicloPainel ciclo(porta, relogio, *dialogos, leitor, vista, modData::vgConexao());
-    ciclo.selecionaLink = PortaLink::seleciona;
     QStringList log;
     ciclo.registraLog = [&](const QString& t) { log.append(t); };
     ASSERT_EQ(ciclo.ativa(), 500);
@@ -257,7 +256,6 @@ TEST_F(PainelTeste, SemEnderecoEMarcadoUmaVez)
     PortaPainelLink porta(&janela);
     LeitorConsumo leitor;
     CicloPainel ciclo(porta, Relogio::atual(), *dialogos, leitor, vista, modData::vgConexao());
-    ciclo.selecionaLink = PortaLink::seleciona;
     ciclo.selecionaInstalacao(7);
     for (int i = 0; i < 6; ++i)
         ciclo.tick();
@@ -284,7 +282,6 @@ TEST_F(PainelTeste, PrimeiraLeituraRegravadaAposFalhaDeGravacao)
     PortaPainelLink porta(&janela);
     LeitorConsumo leitor;
     CicloPainel ciclo(porta, Relogio::atual(), *dialogos, leitor, vista, modData::vgConexao());
-    ciclo.selecionaLink = PortaLink::seleciona;
     ciclo.selecionaInstalacao(7);
     auto umaLeitura = [&] {
         const auto antes = ciclo.polidos.size();
@@ -353,7 +350,6 @@ TEST_P(LeitorConsumoTabela, LeOCanalComoOModelo)
     PortaPainelLink porta(&janela);
     LeitorConsumo leitor;
     CicloPainel ciclo(porta, Relogio::atual(), *dialogos, leitor, vista, modData::vgConexao());
-    ciclo.selecionaLink = PortaLink::seleciona;
     ciclo.selecionaInstalacao(7);
     ciclo.tick();
     ASSERT_EQ(ciclo.polidos.size(), 1);
@@ -450,7 +446,6 @@ TEST_P(LeitorMedidaTabela, MostraAEntradaComoConfigurada)
     leitor.cfg.vlrMax[1][std::size_t(c.varSel)] = c.maximo;
     leitor.cfg.vlrAlm[1][std::size_t(c.varSel)] = c.limiteDia;
     CicloPainel ciclo(porta, Relogio::atual(), *dialogos, leitor, vista, modData::vgConexao());
-    ciclo.selecionaLink = PortaLink::seleciona;
     ciclo.selecionaInstalacao(7);
     ciclo.tick();
     ASSERT_TRUE(ciclo.falhas.isEmpty());

@@ -71,7 +71,6 @@ TEST_P(OnLineDispositivo, ConectaIdentificaEMostraAPagina1)
     PortaLink porta(&janela);
     CicloOnLine ciclo(porta, Relogio::atual(), dialogos,
                       [&e](const QString&, const QString&) { return std::optional<DadosEquip>(e); }, &janela);
-    ciclo.selecionaLink = PortaLink::seleciona;
     ciclo.carregaPonteiras = [](const QString&, const QString&) {
         Ponteiras p;
         p.multiplicadores = {200};  // the probe table: index 0 is the 200 A probe
@@ -128,7 +127,6 @@ TEST_F(LinkTeste, OnLineComandosVoltamNaLeitura)
     PortaLink porta(&janela);
     CicloOnLine ciclo(porta, Relogio::atual(), dialogos,
                       [&e](const QString&, const QString&) { return std::optional<DadosEquip>(e); }, &janela);
-    ciclo.selecionaLink = PortaLink::seleciona;
     ciclo.carregaPonteiras = [](const QString&, const QString&) {
         Ponteiras p;
         p.multiplicadores = {200};  // the probe table: index 0 is the 200 A probe
