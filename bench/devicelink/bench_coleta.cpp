@@ -258,6 +258,35 @@ int main(int argc, char** argv)
                     fixo * 1000, melhorLiquido, melhorLiquido / melhorDireto);
     };
     armazena("default");
+    // The same run's steps on an equipment with a long history (a year of one-minute rows
+    // in MEDIDAS, MOV_ED beside it): a run clears the provisional rows of its equipment, and
+    // that must not walk the whole history.
+    {
+        constexpr int historia = 300000;
+        const int codigo = 700000;
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (:I < %1) DO BEGIN "
+                                   "INSERT INTO MEDIDAS (COD_EQUIP, CLIENTE, DATA, CODIGO, VR) VALUES (%2, '', "
+                                   "DATEADD(:I MINUTE TO TIMESTAMP '2022-01-01 00:00'), '01', 127); "
+                                   "INSERT INTO MOV_ED (COD_EQUIP, CLIENTE, DATA, VOLUME_1, VAZAO_1, VAZAO_2, VAZAO_3, VAZAO_4) VALUES (%2, '', "
+                                   "DATEADD(:I MINUTE TO TIMESTAMP '2022-01-01 00:00'), :I, 0, 0, 0, 0); I = :I + 1; END END")
+                        .arg(historia)
+                        .arg(codigo)))
+            FalhaBench("history", q.lastError());
+        double melhor = 1e18;
+        for (int volta = 0; volta < 3; ++volta) {
+            Medidor m(1, 0, 0);
+            DispositivoBench d(m.dev, 0);
+            OpcoesColeta o;
+            o.coletar = 1;
+            ColetaModBus run(db, d, Equip(codigo, false), Det(), o, agora);
+            QElapsedTimer t;
+            t.start();
+            run.executa();
+            melhor = std::min(melhor, t.nsecsElapsed() / 1e9);
+        }
+        std::printf("   a run of one record on an equipment with %d rows of history: %.0f ms\n", historia, melhor * 1000);
+    }
     // The same with forced writes off (gfix on the closed file), where each commit of a
     // block no longer waits for the disk.
     {
