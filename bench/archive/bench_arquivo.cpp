@@ -11,6 +11,8 @@
 //     values (prepared statement, one transaction per 5,000 rows, as the program does);
 //   - SQLite's own insert rate for full CH rows: rows of every value, as the copy stores
 //     them, inserted from memory in the same transactions;
+//   - Firebird's native read of the CH rows alone (the values fetched, nothing done with
+//     them): no copy from one transaction can pass it;
 //   - restore: a native prepared insert into an empty Firebird database of the same
 //     rows, one transaction per 5,000 rows.
 // The program's copy and those figures run twice in turn, the better of each counting; the
@@ -199,6 +201,23 @@ double CopiaDireta(QSqlDatabase db, const QString& tabela, const QString& arquiv
     return n * 1000.0 / std::max(1.0, ms);
 }
 
+// Firebird's native read of every row of the table alone, nothing done with the values:
+// what the engine hands out in one transaction, the ceiling of any copy. Rows per second.
+double SoLeitura(QSqlDatabase db, const QString& tabela)
+{
+    QElapsedTimer t;
+    t.start();
+    nativo::Leitura r(db);
+    if (!r.prepara(QStringLiteral("SELECT * FROM ") + tabela) || !r.executa())
+        FalhaBench("native read", r.erro());
+    qint64 n = 0;
+    while (r.proxima())
+        ++n;
+    if (r.erro().isValid())
+        FalhaBench("native read", r.erro());
+    return n * 1000.0 / std::max(1.0, Ms(t));
+}
+
 // SQLite's own insert of n full CH rows from memory, every value as the copy stores it
 // (decimals and instants as text). Rows per second.
 double InsereCHDireto(QSqlDatabase db, const QString& arquivo, qint64 n)
@@ -336,7 +355,8 @@ int main(int argc, char** argv)
     // With "direto" the program's copy and the engines' figures run twice, one after the
     // other, and the better of each counts: the disk's slow spells fall on either side.
     const int voltas = direto ? 2 : 1;
-    double melhorMedidas = 0, melhorCh = 0, melhorMedidasDireto = 0, melhorChDireto = 0, melhorChSQLite = 0;
+    double melhorMedidas = 0, melhorCh = 0, melhorMedidasDireto = 0, melhorChDireto = 0, melhorChSQLite = 0,
+           melhorChLeitura = 0;
     std::unique_ptr<Arquivamento> arq;
     for (int volta = 0; volta < voltas; ++volta) {
         arq = std::make_unique<Arquivamento>(db, e, amb);
@@ -369,21 +389,25 @@ int main(int argc, char** argv)
         const double medidasDireto = CopiaDireta(db, QStringLiteral("MEDIDAS"), ambiente.arquivo(QStringLiteral("d1.db")));
         const double chDireto = CopiaDireta(db, QStringLiteral("CH"), ambiente.arquivo(QStringLiteral("d2.db")));
         const double chSQLite = InsereCHDireto(db, ambiente.arquivo(QStringLiteral("d3.db")), linhas);
+        const double chLeitura = SoLeitura(db, QStringLiteral("CH"));
         std::printf("copy, round %d (%d rows each, 5,000 a transaction):\n", volta + 1, linhas);
         Razao("MEDIDAS (native read + SQLite C API)", medidas, medidasDireto);
         Razao("CH full rows (native read + SQLite C API)", ch, chDireto);
         Razao("CH full rows (SQLite's own insert rate)", ch, chSQLite);
+        Razao("CH full rows (Firebird's native read alone)", ch, chLeitura);
         melhorMedidas = std::max(melhorMedidas, medidas);
         melhorCh = std::max(melhorCh, ch);
         melhorMedidasDireto = std::max(melhorMedidasDireto, medidasDireto);
         melhorChDireto = std::max(melhorChDireto, chDireto);
         melhorChSQLite = std::max(melhorChSQLite, chSQLite);
+        melhorChLeitura = std::max(melhorChLeitura, chLeitura);
     }
     if (direto) {
         std::printf("copy, the better of the two rounds:\n");
         Razao("MEDIDAS (native read + SQLite C API)", melhorMedidas, melhorMedidasDireto);
         Razao("CH full rows (native read + SQLite C API)", melhorCh, melhorChDireto);
         Razao("CH full rows (SQLite's own insert rate)", melhorCh, melhorChSQLite);
+        Razao("CH full rows (Firebird's native read alone)", melhorCh, melhorChLeitura);
         std::printf("deletion: left out in this mode\n");
     } else {
         t.restart();

@@ -125,9 +125,12 @@ bool SoAsciiArq(const QByteArray& b)
     return true;
 }
 
-// One value of a row on its way into the copy, bound as the Qt driver bound it.
+// One value of a row on its way into the copy, bound as the Qt driver bound it. A short
+// decimal travels as its stored whole number and its scale; the writer turns it into
+// the engine's text, so the reading thread only fetches.
 struct CelulaArq {
-    enum Tipo : unsigned char { Nulo, Inteiro, Real, Utf8, Utf16, Bytes } tipo = Nulo;
+    enum Tipo : unsigned char { Nulo, Inteiro, Real, Utf8, Utf16, Bytes, Decimal } tipo = Nulo;
+    unsigned char escala = 0;  // Decimal
     union {
         qint64 inteiro = 0;
         double real;
@@ -191,6 +194,8 @@ struct LoteCopiaArq {
 };
 
 constexpr int LotesCopiaArq = 4;
+// Room for the text of any 64-bit scaled number: sign, 20 digits, the point, a zero.
+constexpr size_t TamanhoDecimalArq = 48;
 
 // Writes the rows of one table into the copy on a thread of its own while the database is
 // read: the inserts and the commit of each batch of LinhasPorTransacao rows, in the order
@@ -198,7 +203,8 @@ constexpr int LotesCopiaArq = 4;
 class GravadorCopiaArq
 {
 public:
-    GravadorCopiaArq(ArquivoSQLite& copia, const QString& sql, int colunas) : copia_(copia), sql_(sql), colunas_(colunas)
+    GravadorCopiaArq(ArquivoSQLite& copia, const QString& sql, int colunas)
+        : copia_(copia), sql_(sql), colunas_(colunas), decimais_(size_t(colunas) * TamanhoDecimalArq)
     {
         for (LoteCopiaArq& l : lotes_)
             livres_.push_back(&l);
@@ -276,6 +282,12 @@ private:
                     case CelulaArq::Utf8: ins.ligaUtf8Fixo(i, base + c->pos, int(c->tam)); break;
                     case CelulaArq::Utf16: ins.ligaUtf16Fixo(i, base + c->pos, int(c->tam)); break;
                     case CelulaArq::Bytes: ins.ligaBytesFixo(i, base + c->pos, int(c->tam)); break;
+                    case CelulaArq::Decimal: {
+                        // each column its own place: the text stays valid until the row is stored
+                        char* t = decimais_.data() + size_t(i) * TamanhoDecimalArq;
+                        ins.ligaUtf8Fixo(i, t, TextoDecimalArq(c->inteiro, c->escala, t));
+                        break;
+                    }
                     }
                 }
                 // a row that does not reach the copy fails the run: it would be deleted unarchived
@@ -324,6 +336,7 @@ private:
     ArquivoSQLite& copia_;
     const QString sql_;
     const int colunas_;
+    std::vector<char> decimais_;  // the texts of a row's short decimals, TamanhoDecimalArq a column
     LoteCopiaArq lotes_[LotesCopiaArq];
     std::vector<LoteCopiaArq*> livres_;
     std::deque<LoteCopiaArq*> cheios_;
@@ -635,7 +648,6 @@ bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, cons
         erro_ = QStringLiteral("%1: %2").arg(tabela, copia.erro());
         return false;
     };
-    char numero[48];
     LoteCopiaArq* lote = nullptr;
     while (origem.proxima()) {
         if (!lote && !(lote = gravador.livre()))
@@ -648,13 +660,9 @@ bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, cons
             switch (modos[size_t(i)]) {
             case ModoCopiaArq::Inteiro: lote->nova(CelulaArq::Inteiro).inteiro = origem.inteiro(i); break;
             case ModoCopiaArq::DecimalCurto: {
-                // the whole number behind the value: exact for 32-bit ones
-                const int esc = escalas[size_t(i)];
-                double f = 1;
-                for (int k = 0; k < esc; ++k)
-                    f *= 10;
-                const qint64 x = std::llround(origem.real(i) * f);
-                lote->texto(CelulaArq::Utf8, numero, TextoDecimalArq(x, esc, numero));
+                CelulaArq& c = lote->nova(CelulaArq::Decimal);
+                c.inteiro = origem.escalado(i);
+                c.escala = static_cast<unsigned char>(escalas[size_t(i)]);
                 break;
             }
             case ModoCopiaArq::TextoMotor: {

@@ -795,6 +795,13 @@ qint64 Leitura::inteiro(int i) const
     return qint64(std::llround(real(i)));
 }
 
+qint64 Leitura::escalado(int i) const
+{
+    if (nulo(i))
+        return 0;
+    return InteiroBruto(d->saida->sqlvar[i], d->cols[size_t(i)].tipo);
+}
+
 qint64 Leitura::msecs(int i) const
 {
     if (nulo(i))

@@ -113,6 +113,10 @@ public:
     bool nulo(int i) const;
     double real(int i) const;            // any number; scaled ones as the driver scales them
     qint64 inteiro(int i) const;         // whole numbers (scaled values rounded)
+    // The stored whole number of a SMALLINT, INTEGER or BIGINT column (NUMERIC and
+    // DECIMAL among them) without its scale: 12.30 in a NUMERIC(9,2) gives 1230; 0 for
+    // any other kind.
+    qint64 escalado(int i) const;
     qint64 msecs(int i) const;           // TIMESTAMP, DATE, TIME: wall clock taken as UTC
     QDateTime dataHora(int i) const;     // the same as a local date-time, as the driver gives it
     QString texto(int i) const;          // texts; other kinds as their usual text
