@@ -110,8 +110,12 @@ bool ServicosBanco::Backup(const QString& banco, const QString& arquivoFbk, cons
     pedido.append(char(isc_spb_verbose));
     const bool ok = executa(pedido, cancelado) && QFileInfo(arquivoFbk).size() > 0;
     if (!ok) {
-        if (erro_.isEmpty())
+        if (erro_.isEmpty()) {
+            // what the service said last tells where it stopped
             erro_ = QStringLiteral("the backup made no file");
+            if (!saida_.isEmpty())
+                erro_ += QStringLiteral(" (") + saida_.constLast().trimmed() + QLatin1Char(')');
+        }
         QFile::remove(arquivoFbk);
     }
     return ok;

@@ -156,7 +156,11 @@ TEST_P(SinalNoPrograma, FechaPeloCaminhoNormal)
     t.start();
     while (!TemArquivoAberto(pid, banco.caminho()) && programa.state() == QProcess::Running && t.elapsed() < 60000)
         QThread::msleep(20);
-    ASSERT_TRUE(TemArquivoAberto(pid, banco.caminho())) << "the program never attached its database";
+    // when the program ended on its own, how it ended and what it logged tell why
+    ASSERT_TRUE(TemArquivoAberto(pid, banco.caminho()))
+        << "the program never attached its database; running: " << (programa.state() == QProcess::Running)
+        << ", exit code " << programa.exitCode() << (programa.exitStatus() == QProcess::CrashExit ? " (crash)" : "")
+        << ", after " << t.elapsed() << " ms; error log: " << casa.logErros().toStdString();
     if (c.esperaMs > 0)
         QThread::msleep(c.esperaMs);
 
