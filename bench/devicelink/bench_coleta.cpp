@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <QThread>
 #include <cstdio>
+#include <functional>
 #include <sys/resource.h>
 #include <vector>
 
@@ -207,25 +208,31 @@ int main(int argc, char** argv)
             1024, 2000);
     };
 
-    const auto armazena = [&](const char* estado) {
-        QSqlQuery fw(db);
-        const bool temFw = fw.exec(QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE")) && fw.next();
-        double melhor = 0, melhorDireto = 0, melhorLiquido = 0, fixo = 1e18;
-        int linhas = 0, linhasDireto = 0;
-        // the run's own steps around the storing (facts, positions, closing), timed on a
-        // ring of one record
+    // The best of three runs over a ring of one record: the run's own steps around the
+    // storing (facts, positions, cleaning, closing). codigo gives each run's equipment.
+    const auto umRegistro = [&](const std::function<int(int)>& codigo) {
+        double melhor = 1e18;
         for (int volta = 0; volta < 3; ++volta) {
             Medidor m(1, 0, 0);
             DispositivoBench d(m.dev, 0);
             OpcoesColeta o;
             o.coletar = 1;
-            ColetaModBus run(db, d, Equip(800000 + volta + (temFw ? 0 : 10) + (fw.value(0).toInt() ? 0 : 20), false),
-                             Det(), o, agora);
+            ColetaModBus run(db, d, Equip(codigo(volta), false), Det(), o, agora);
             QElapsedTimer t;
             t.start();
             run.executa();
-            fixo = std::min(fixo, t.nsecsElapsed() / 1e9);
+            melhor = std::min(melhor, t.nsecsElapsed() / 1e9);
         }
+        return melhor;
+    };
+
+    const auto armazena = [&](const char* estado) {
+        QSqlQuery fw(db);
+        const bool temFw = fw.exec(QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE")) && fw.next();
+        double melhor = 0, melhorDireto = 0, melhorLiquido = 0;
+        int linhas = 0, linhasDireto = 0;
+        const double fixo =
+            umRegistro([&](int volta) { return 800000 + volta + (temFw ? 0 : 10) + (fw.value(0).toInt() ? 0 : 20); });
         // in turns, five times each (the disk's pace drifts during a run): the best rate
         // of each
         for (int volta = 0; volta < 5; ++volta) {
@@ -273,18 +280,7 @@ int main(int argc, char** argv)
                         .arg(historia)
                         .arg(codigo)))
             FalhaBench("history", q.lastError());
-        double melhor = 1e18;
-        for (int volta = 0; volta < 3; ++volta) {
-            Medidor m(1, 0, 0);
-            DispositivoBench d(m.dev, 0);
-            OpcoesColeta o;
-            o.coletar = 1;
-            ColetaModBus run(db, d, Equip(codigo, false), Det(), o, agora);
-            QElapsedTimer t;
-            t.start();
-            run.executa();
-            melhor = std::min(melhor, t.nsecsElapsed() / 1e9);
-        }
+        const double melhor = umRegistro([&](int) { return codigo; });
         std::printf("   a run of one record on an equipment with %d rows of history: %.0f ms\n", historia, melhor * 1000);
     }
     // The same with forced writes off (gfix on the closed file), where each commit of a
