@@ -87,6 +87,24 @@ void EsperaAte(const std::function<bool()>& pronto, int limiteMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// A test database, and a calibrator (KM4100T 000111) answering on a pseudo-terminal that
+// the machine lists as its one serial port.
+struct CalibradorNaPorta {
+    BancoTeste banco;
+    ParPty par;
+    DispositivoSimulado dev{0, 1};
+    SimuladorSerial sim{&dev};
+    bool simulando = false;
+    CalibradorNaPorta()
+    {
+        calibrador::Define(dev, QStringLiteral("KM4100T"), QStringLiteral("000111"));
+        simulando = par.pronto() && sim.abre(par.lado(1));
+        if (simulando)
+            PortasDaMaquina({par.lado(0)});
+    }
+    bool pronta() const { return banco.ok() && simulando; }
+};
+
 class JanelasLaboratorio : public ::testing::Test
 {
 protected:
@@ -147,15 +165,10 @@ TEST_F(JanelasLaboratorio, SimuladorIUPeloMenuEnviaQuadros)
 
 TEST_F(JanelasLaboratorio, CalibradorPeloMenuConectaEEscreve)
 {
-    BancoTeste banco;
-    ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
-    ParPty par;
-    ASSERT_TRUE(par.pronto());
-    DispositivoSimulado dev(0, 1);
-    calibrador::Define(dev, QStringLiteral("KM4100T"), QStringLiteral("000111"));
-    SimuladorSerial sim(&dev);
-    ASSERT_TRUE(sim.abre(par.lado(1)));
-    PortasDaMaquina({par.lado(0)});
+    CalibradorNaPorta bancada;
+    ASSERT_TRUE(bancada.pronta()) << bancada.banco.erro().toStdString();
+    ParPty& par = bancada.par;
+    DispositivoSimulado& dev = bancada.dev;
 
     Principal p;
     p.AplicaEstadoInicial(false, true, false);
@@ -194,15 +207,10 @@ TEST_F(JanelasLaboratorio, CalibradorPeloMenuConectaEEscreve)
 // marks its button until the write went out, and the log shows both entries.
 TEST_F(JanelasLaboratorio, CalibradorPeloMenuComandosDigitados)
 {
-    BancoTeste banco;
-    ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
-    ParPty par;
-    ASSERT_TRUE(par.pronto());
-    DispositivoSimulado dev(0, 1);
-    calibrador::Define(dev, QStringLiteral("KM4100T"), QStringLiteral("000111"));
-    SimuladorSerial sim(&dev);
-    ASSERT_TRUE(sim.abre(par.lado(1)));
-    PortasDaMaquina({par.lado(0)});
+    CalibradorNaPorta bancada;
+    ASSERT_TRUE(bancada.pronta()) << bancada.banco.erro().toStdString();
+    ParPty& par = bancada.par;
+    DispositivoSimulado& dev = bancada.dev;
 
     Principal p;
     p.AplicaEstadoInicial(false, true, false);
@@ -248,15 +256,10 @@ TEST_F(JanelasLaboratorio, CalibradorPeloMenuComandosDigitados)
 // disables the pages, puts the lamp out and stops the exchanges.
 TEST_F(JanelasLaboratorio, CalibradorPeloMenuDetectaContaEDesliga)
 {
-    BancoTeste banco;
-    ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
-    ParPty par;
-    ASSERT_TRUE(par.pronto());
-    DispositivoSimulado dev(0, 1);
-    calibrador::Define(dev, QStringLiteral("KM4100T"), QStringLiteral("000111"));
-    SimuladorSerial sim(&dev);
-    ASSERT_TRUE(sim.abre(par.lado(1)));
-    PortasDaMaquina({par.lado(0)});
+    CalibradorNaPorta bancada;
+    ASSERT_TRUE(bancada.pronta()) << bancada.banco.erro().toStdString();
+    ParPty& par = bancada.par;
+    DispositivoSimulado& dev = bancada.dev;
     QList<int> perguntas;  // the port each detection started from
     Principal p;
     p.servicos.detectaPorta = [&](QWidget* dono, int atual) {
