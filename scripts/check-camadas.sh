@@ -12,8 +12,10 @@
 # Fennick's, and the platform and shell routines they link; the database only through a
 # header-only adapter that the host compiles. The data layer uses no control library;
 # the gGrid adapter (data/gradeggrid), the subsystems and the app may.
-# No CMakeLists outside src/app links quelmar_app or adds src/app to its include path,
-# and none of the platform, shell or data layers links a control library.
+# The links between the libraries (target_link_libraries in the CMakeLists under src/)
+# follow the same order and the same list. No CMakeLists outside src/app links quelmar_app
+# or adds src/app to its include path, and none of the platform, shell or data layers
+# links a control library.
 #
 # Usage: scripts/check-camadas.sh [root]   (root: a tree holding src/; this repository
 # by default). Each fault is printed as file:line; the exit status is 1 when there is one.
@@ -49,7 +51,9 @@ lista=$(mktemp)
 trap 'rm -f "$lista"' EXIT
 find src -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.c' \) | LC_ALL=C sort > "$lista"
 
-awk -v permitidos="$permitidos" -v adaptadores="$adaptadores" '
+# The rules both checks below apply: the layer of a folder, and why a dependency of one
+# folder on another is refused.
+regras='
 function pasta(f,   d) { if (index(f, "/") == 0) return ""; d = f; sub(/\/[^\/]*$/, "", d); return d }
 function normaliza(p,   n, i, partes, saida, k) {
     n = split(p, partes, "/"); k = 0
@@ -85,8 +89,11 @@ function nome_camada(c) {
 # The unit a folder belongs to: folders of one unit include each other freely (the data
 # layer and any folder of its own beside edicao and grade).
 function unidade(d) { return camada(d) == 3 ? "data" : camada(d) == 9 ? "app" : d }
+# A header of the list, every header of a listed folder, or (for a link, whose target is
+# given as "folder/*") any entry of the list in that folder.
 function permitido(de, alvo,   pa) {
     pa = pasta(alvo)
+    if (alvo ~ /\/\*$/) return (de SUBSEP pa) in regraPasta
     return ((de SUBSEP alvo) in regra) || ((de SUBSEP pa "/") in regra)
 }
 # Why the include of header h (under src/) by file f is refused; "" when it is allowed.
@@ -114,11 +121,17 @@ BEGIN {
     n = split(permitidos, linhas, "\n")
     for (i = 1; i <= n; i++) {
         m = split(linhas[i], campos, /[ \t]+/)
-        for (j = 2; j <= m; j++) if (campos[j] != "") regra[campos[1], campos[j]] = 1
+        for (j = 2; j <= m; j++) if (campos[j] != "") {
+            regra[campos[1], campos[j]] = 1
+            regraPasta[campos[1], pasta(campos[j])] = 1
+        }
     }
     n = split(adaptadores, a, /[ \t]+/)
     for (i = 1; i <= n; i++) adaptador[a[i]] = 1
 }
+'
+
+awk -v permitidos="$permitidos" -v adaptadores="$adaptadores" "$regras"'
 FNR == NR { existe[$0] = 1; k = split($0, p, "/"); porNome[p[k]] = porNome[p[k]] " " $0; next }
 /^[ \t]*#[ \t]*include[ \t]*["<]/ {
     inc = $0
@@ -148,6 +161,48 @@ FNR == NR { existe[$0] = 1; k = split($0, p, "/"); porNome[p[k]] = porNome[p[k]]
 }
 END { exit falhas > 0 }
 ' "$lista" $(cat "$lista") || falhas=1
+
+# The links between the libraries of src/ follow the same order: each target_link_libraries
+# of a library defined under src/ is checked against the folder of every library it names.
+find src -name CMakeLists.txt | LC_ALL=C sort | xargs awk -v permitidos="$permitidos" -v adaptadores="$adaptadores" "$regras"'
+# The folder of a CMakeLists; the libraries it defines belong to that folder.
+function dono(arq,   d) { d = arq; sub(/\/?CMakeLists\.txt$/, "", d); return d }
+FNR == 1 { pasta_arq = dono(FILENAME); abertos = 0 }
+{ linha = $0; sub(/#.*/, "", linha) }
+{
+    texto = linha
+    while (match(texto, /add_library\([ \t]*[A-Za-z0-9_]+/)) {
+        nome = substr(texto, RSTART + 12, RLENGTH - 12); gsub(/[ \t]/, "", nome)
+        definida[nome] = pasta_arq; texto = substr(texto, RSTART + RLENGTH)
+    }
+    if (!dentro && linha ~ /target_link_libraries[ \t]*\(/) {
+        dentro = 1; corpo = ""; arq_link = FILENAME; linha_link = FNR
+        sub(/.*target_link_libraries[ \t]*\(/, "", linha)
+    }
+    if (dentro) {
+        fecha = index(linha, ")")
+        corpo = corpo " " (fecha ? substr(linha, 1, fecha - 1) : linha)
+        if (fecha) { dentro = 0; ligacoes[++n_lig] = arq_link SUBSEP linha_link SUBSEP corpo }
+    }
+}
+END {
+    for (i = 1; i <= n_lig; i++) {
+        split(ligacoes[i], partes, SUBSEP)
+        m = split(partes[3], nomes, /[ \t]+/)
+        k = 0
+        for (j = 1; j <= m; j++) if (nomes[j] != "") { k++; if (k == 1) alvo = nomes[j]; else if (nomes[j] in definida && alvo in definida) {
+            df = substr(definida[alvo], 5); dh = substr(definida[nomes[j]], 5)
+            r = motivo("src/" df "/CMakeLists.txt", "src/" dh "/*")
+            if (r != "") {
+                gsub(/include/, "link", r)
+                print partes[1] ":" partes[2] ": " alvo " links " nomes[j] ": " r
+                falhas++
+            }
+        } }
+    }
+    exit falhas > 0
+}
+' || falhas=1
 
 # The build files: nothing outside the app links it, and the lower layers link no control library.
 find src -name CMakeLists.txt | LC_ALL=C sort | xargs awk '

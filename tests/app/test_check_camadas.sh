@@ -45,6 +45,7 @@ monta() {
     printf 'add_library(quelmar_grade_ggrid STATIC GradeGGrid.cpp)\ntarget_link_libraries(quelmar_grade_ggrid PUBLIC Tarrow)\n' \
       > data/gradeggrid/CMakeLists.txt
     printf 'add_library(quelmar_app STATIC Principal.cpp)\n' > app/CMakeLists.txt
+    printf 'add_library(quelmar_devicelink STATIC modComm.h)\n' > devicelink/CMakeLists.txt
   )
 }
 
@@ -101,6 +102,17 @@ caso "a subsystem takes the app's folder" 1 online/CMakeLists.txt \
   'target_include_directories(quelmar_online PUBLIC ${PROJECT_SOURCE_DIR}/src/app)\n' "src/online/CMakeLists.txt:1:"
 caso "the data layer links a control library" 1 data/grade/CMakeLists.txt \
   '# grid tools\ntarget_link_libraries(quelmar_grade PUBLIC quelmar_edicao Tarrow)\n' "src/data/grade/CMakeLists.txt:2:"
+caso "the data layer links a subsystem" 1 data/CMakeLists.txt \
+  'add_library(quelmar_data STATIC Recordset.h)\ntarget_link_libraries(quelmar_data PUBLIC\n  quelmar_shell quelmar_registries)\n' \
+  "src/data/CMakeLists.txt:2:"
+caso "a subsystem links one not in the list" 1 online/CMakeLists.txt \
+  'add_library(quelmar_online STATIC frmOnLine.h)\ntarget_link_libraries(quelmar_online PUBLIC quelmar_devicelink quelmar_registries)\n' \
+  "quelmar_online links quelmar_registries"
+caso "a subsystem links one in the list" 0 online/CMakeLists.txt \
+  'add_library(quelmar_online STATIC frmOnLine.h)\ntarget_link_libraries(quelmar_online PUBLIC\n  quelmar_devicelink)\n'
+caso "a deliverable links the database" 1 controls/edit/CMakeLists.txt \
+  'add_library(Fennick SHARED gMask.h)\ntarget_link_libraries(Fennick PRIVATE quelmar_devicelink)\n' \
+  "src/controls/edit/CMakeLists.txt:2:"
 
 # This repository as it stands.
 if saida=$(bash "$script" "$repositorio" 2>&1); then
