@@ -35,6 +35,7 @@
 #include "Globais.h"
 #include "IniFile.h"
 #include "Textos.h"
+#include "TeclasVirtuais.h"
 
 // ---------------------------------------------------------------- start-up
 
@@ -90,31 +91,7 @@ void EsperaEventos(double duracao) { espera(duracao, true); }
 namespace {
 int teclaQt(int vk)
 {
-    switch (vk) {
-    case 8: return Qt::Key_Backspace;
-    case 9: return Qt::Key_Tab;
-    case 13: return Qt::Key_Return;
-    case 16: return Qt::Key_Shift;
-    case 17: return Qt::Key_Control;
-    case 18: return Qt::Key_Alt;
-    case 27: return Qt::Key_Escape;
-    case 32: return Qt::Key_Space;
-    case 33: return Qt::Key_PageUp;
-    case 34: return Qt::Key_PageDown;
-    case 35: return Qt::Key_End;
-    case 36: return Qt::Key_Home;
-    case 37: return Qt::Key_Left;
-    case 38: return Qt::Key_Up;
-    case 39: return Qt::Key_Right;
-    case 40: return Qt::Key_Down;
-    case 45: return Qt::Key_Insert;
-    case 46: return Qt::Key_Delete;
-    case 144: return Qt::Key_NumLock;
-    default: break;
-    }
-    if ((vk >= 48 && vk <= 57) || (vk >= 65 && vk <= 90)) return vk;
-    if (vk >= 112 && vk <= 123) return Qt::Key_F1 + (vk - 112);
-    return Qt::Key_unknown;
+    return TeclasVirtuais::DoVirtual(vk);
 }
 
 void enviaTecla(int tecla, Qt::KeyboardModifiers mods, const QString& texto)

@@ -1,5 +1,7 @@
 #include "GBotao.h"
 
+#include "TeclasVirtuais.h"
+
 #include <QtCore/QPointer>
 #include <QtGui/QCursor>
 #include <QtGui/QFontMetrics>
@@ -47,35 +49,9 @@ short shiftDe(Qt::KeyboardModifiers m)
 }
 
 // Key codes as the hosts of the control know them (the Windows virtual-key numbers).
-short codigoDaTecla(int tecla)
+short codigoDaTecla(const QKeyEvent* e)
 {
-    if ((tecla >= Qt::Key_0 && tecla <= Qt::Key_9) || (tecla >= Qt::Key_A && tecla <= Qt::Key_Z))
-        return short(tecla);
-    if (tecla >= Qt::Key_F1 && tecla <= Qt::Key_F24)
-        return short(112 + tecla - Qt::Key_F1);
-    switch (tecla) {
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: case Qt::Key_Backtab: return 9;
-    case Qt::Key_Return: case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Pause: return 19;
-    case Qt::Key_CapsLock: return 20;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    default: return short(tecla & 0x7FFF);
-    }
+    return short(TeclasVirtuais::Virtual(e->key(), e->modifiers() & Qt::KeypadModifier));
 }
 
 Qt::CursorShape formaDoPonteiro(GBotao::Ponteiro p)
@@ -838,7 +814,7 @@ void GBotao::keyPressEvent(QKeyEvent* e)
 {
     if (!isEnabled())
         return;
-    const short codigo = codigoDaTecla(e->key());
+    const short codigo = codigoDaTecla(e);
     // Space and Enter press a Normal button like the mouse, once until released.
     if (m_estilo == Normal && (codigo == 32 || codigo == 13) && !m_teclaPressionada) {
         m_teclaPressionada = true;
@@ -853,7 +829,7 @@ void GBotao::keyReleaseEvent(QKeyEvent* e)
 {
     if (!isEnabled() || e->isAutoRepeat())
         return;
-    const short codigo = codigoDaTecla(e->key());
+    const short codigo = codigoDaTecla(e);
     if (m_teclaPressionada && (codigo == 32 || codigo == 13)) {
         m_teclaPressionada = false;
         aoSubir({1, 0, 0, 0});

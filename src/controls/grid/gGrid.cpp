@@ -3,6 +3,7 @@
 #include "RegrasGrade.h"
 #include "gMask.h"
 #include "Mascara.h"
+#include "TeclasVirtuais.h"
 #include "ModFennick.h"
 
 #include <QApplication>
@@ -19,22 +20,12 @@ using namespace Tarrow;
 
 namespace {
 
-// Qt key -> the virtual key codes the row rules speak of
+// The keys the grid handles itself, as virtual keys: Enter, the moves and Delete; 0 for any
+// other key (it goes to the editor).
 int codigoVirtual(int k)
 {
-    switch (k) {
-    case Qt::Key_Return: case Qt::Key_Enter: return 13;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Delete: return 46;
-    default: return 0;
-    }
+    const int v = TeclasVirtuais::Virtual(k);
+    return (v == 13 || (v >= 33 && v <= 40) || v == 46) ? v : 0;
 }
 
 // Guards a flag for the length of a scope, putting back what it was.
