@@ -5,6 +5,7 @@
 #include "Principal.h"
 
 #include "BancoTeste.h"
+#include "Filhos.h"
 #include "platform/Dialogos.h"
 #include "shell/Configuracao.h"
 #include "shell/Globais.h"
@@ -26,6 +27,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <iostream>
 #include <dlfcn.h>
@@ -92,6 +94,7 @@ struct CasaPrograma {
         programa.setProcessEnvironment(amb);
         programa.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         programa.setStandardOutputFile(QProcess::nullDevice());
+        MorreComOTeste(programa);
         programa.start(QStringLiteral(QUELMAR_PROGRAMA), {});
     }
 };
@@ -261,6 +264,7 @@ public:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
             return;
+        MorreComOTeste(xvfb_);
         xvfb_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                                               QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
                                               QStringLiteral("1600x1000x24")});
@@ -274,7 +278,9 @@ public:
         if (saida.contains('\n'))
             tela_ = QStringLiteral(":") + QString::fromLatin1(saida.trimmed());
     }
-    ~ServidorX()
+    ~ServidorX() { para(); }
+    QString tela() const { return tela_; }
+    void para()
     {
         if (xvfb_.state() != QProcess::NotRunning) {
             xvfb_.terminate();
@@ -283,12 +289,33 @@ public:
             xvfb_.waitForFinished(2000);
         }
     }
-    QString tela() const { return tela_; }
 
 private:
     QProcess xvfb_;
     QString tela_;
 };
+
+// Errors of the X connections this process reads through TecladoX. Xlib's default
+// handlers end the process on any of them: a window that vanished between the listing and
+// the reading of its title (BadWindow) would take the test down and leave the program it
+// started running. Here an error is counted and the request's answer ignored; a lost
+// connection marks its display dead and the reader gives empty answers from then on.
+namespace erros_x {
+std::atomic<int> erros{0};
+// The display whose connection was lost (one at a time: a test opens one).
+std::atomic<void*> perdido{nullptr};
+int AoErro(void*, void*)
+{
+    ++erros;
+    return 0;
+}
+int AoErroFatal(void* d)
+{
+    perdido = d;
+    return 0;
+}
+void AoSairPorErroFatal(void*, void*) {}
+}  // namespace erros_x
 
 // Keys typed on that display through the XTEST extension, as a keyboard would, and
 // the titles of the windows on it. Xlib and Xtst are loaded at run time.
@@ -311,44 +338,71 @@ public:
         carrega(x11_, "XGetWindowProperty", propriedade_);
         carrega(x11_, "XFree", libera_);
         carrega(x11_, "XSetInputFocus", foco_);
+        carrega(x11_, "XSetErrorHandler", trataErro_);
+        carrega(x11_, "XSetIOErrorHandler", trataErroFatal_);
+        // libX11 1.7 and later: without it a lost connection still ends the process
+        carrega(x11_, "XSetIOErrorExitHandler", trataSaida_);
         carrega(xtst_, "XTestFakeKeyEvent", tecla_);
-        if (abre_ && fecha_ && simbolo_ && codigo_ && sincroniza_ && raiz_ && arvore_ && atomo_ && propriedade_ && libera_ && foco_
-            && tecla_)
-            d_ = abre_(tela.toLatin1().constData());
+        if (!(abre_ && fecha_ && simbolo_ && codigo_ && sincroniza_ && raiz_ && arvore_ && atomo_ && propriedade_ && libera_
+              && foco_ && trataErro_ && trataErroFatal_ && tecla_))
+            return;
+        trataErro_(&erros_x::AoErro);
+        trataErroFatal_(&erros_x::AoErroFatal);
+        d_ = abre_(tela.toLatin1().constData());
+        if (d_ && trataSaida_)
+            trataSaida_(d_, &erros_x::AoSairPorErroFatal, nullptr);
     }
     ~TecladoX()
     {
-        if (d_)
+        // a lost connection is left as it is: closing it would write to it
+        if (d_ && !perdido())
             fecha_(d_);
     }
-    bool ok() const { return d_ != nullptr; }
+    bool ok() const { return d_ != nullptr && !perdido(); }
+    // X errors met so far (a window gone before its turn is one).
+    static int erros() { return erros_x::erros; }
 
-    // The windows on the display with their titles (_NET_WM_NAME, UTF-8).
+    // The windows on the display with their titles (_NET_WM_NAME, UTF-8); a window gone
+    // between the listing and the reading of its title is left out.
     QList<std::pair<unsigned long, QString>> janelas()
     {
         QList<std::pair<unsigned long, QString>> lista;
+        if (!ok())
+            return lista;
         unsigned long r = 0, pai = 0, *filhas = nullptr;
         unsigned int n = 0;
         sincroniza_(d_, 0);
-        if (!arvore_(d_, raiz_(d_), &r, &pai, &filhas, &n))
+        if (!arvore_(d_, raiz_(d_), &r, &pai, &filhas, &n) || perdido())
             return lista;
-        const unsigned long nome = atomo_(d_, "_NET_WM_NAME", 0);
-        for (unsigned int i = 0; i < n; ++i) {
-            unsigned long tipo = 0, itens = 0, resto = 0;
-            int formato = 0;
-            unsigned char* dados = nullptr;
-            if (propriedade_(d_, filhas[i], nome, 0, 1024, 0, 0 /* AnyPropertyType */, &tipo, &formato, &itens,
-                             &resto, &dados)
-                    == 0
-                && dados) {
-                if (formato == 8 && itens > 0)
-                    lista.append({filhas[i], QString::fromUtf8(reinterpret_cast<const char*>(dados), int(itens))});
-                libera_(dados);
-            }
+        for (unsigned int i = 0; i < n && !perdido(); ++i) {
+            QString t;
+            if (titulo(filhas[i], &t))
+                lista.append({filhas[i], t});
         }
         if (filhas)
             libera_(filhas);
         return lista;
+    }
+    // The window's title; false when it has none or is gone.
+    bool titulo(unsigned long janela, QString* texto)
+    {
+        if (!ok())
+            return false;
+        const unsigned long nome = atomo_(d_, "_NET_WM_NAME", 0);
+        unsigned long tipo = 0, itens = 0, resto = 0;
+        int formato = 0;
+        unsigned char* dados = nullptr;
+        bool achou = false;
+        if (propriedade_(d_, janela, nome, 0, 1024, 0, 0 /* AnyPropertyType */, &tipo, &formato, &itens, &resto, &dados)
+                == 0
+            && dados) {
+            if (formato == 8 && itens > 0) {
+                *texto = QString::fromUtf8(reinterpret_cast<const char*>(dados), int(itens));
+                achou = true;
+            }
+            libera_(dados);
+        }
+        return achou;
     }
     // A window whose title holds the text and is not among those given (0: none in time).
     unsigned long esperaJanela(const QString& texto, int ms, const QStringList& exceto = {})
@@ -359,7 +413,7 @@ public:
             for (const auto& [j, titulo] : janelas())
                 if (titulo.contains(texto) && !exceto.contains(titulo))
                     return j;
-            if (t.elapsed() > ms)
+            if (t.elapsed() > ms || !ok())
                 return 0;
             QThread::msleep(100);
         }
@@ -373,6 +427,8 @@ public:
     }
     void foca(unsigned long janela)
     {
+        if (!ok())
+            return;
         foco_(d_, janela, 1 /* RevertToPointerRoot */, 0 /* CurrentTime */);
         sincroniza_(d_, 0);
     }
@@ -380,6 +436,8 @@ public:
     void digita(const QString& teclas)
     {
         for (const QString& acorde : teclas.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (!ok())
+                return;
             QList<unsigned int> codigos;
             for (const QString& k : acorde.split(QLatin1Char('+')))
                 codigos.append(codigo_(d_, simbolo_(k.toLatin1().constData())));
@@ -398,6 +456,7 @@ private:
     {
         f = reinterpret_cast<F>(::dlsym(lib, nome));
     }
+    bool perdido() const { return d_ != nullptr && erros_x::perdido.load() == d_; }
     void* x11_ = nullptr;
     void* xtst_ = nullptr;
     void* d_ = nullptr;
@@ -413,8 +472,95 @@ private:
                         unsigned long*, unsigned long*, unsigned char**) = nullptr;
     int (*libera_)(void*) = nullptr;
     int (*foco_)(void*, unsigned long, int, unsigned long) = nullptr;
+    void* (*trataErro_)(int (*)(void*, void*)) = nullptr;
+    void* (*trataErroFatal_)(int (*)(void*)) = nullptr;
+    void (*trataSaida_)(void*, void (*)(void*, void*), void*) = nullptr;
     int (*tecla_)(void*, unsigned int, int, unsigned long) = nullptr;
 };
+
+// A second client of the display, for a window that comes and goes under the reader.
+class OutroClienteX {
+public:
+    explicit OutroClienteX(const QString& tela)
+    {
+        void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (!x11)
+            return;
+        abre_ = reinterpret_cast<decltype(abre_)>(::dlsym(x11, "XOpenDisplay"));
+        fecha_ = reinterpret_cast<decltype(fecha_)>(::dlsym(x11, "XCloseDisplay"));
+        raiz_ = reinterpret_cast<decltype(raiz_)>(::dlsym(x11, "XDefaultRootWindow"));
+        cria_ = reinterpret_cast<decltype(cria_)>(::dlsym(x11, "XCreateSimpleWindow"));
+        destroi_ = reinterpret_cast<decltype(destroi_)>(::dlsym(x11, "XDestroyWindow"));
+        sincroniza_ = reinterpret_cast<decltype(sincroniza_)>(::dlsym(x11, "XSync"));
+        if (abre_ && fecha_ && raiz_ && cria_ && destroi_ && sincroniza_)
+            d_ = abre_(tela.toLatin1().constData());
+    }
+    ~OutroClienteX()
+    {
+        if (d_)
+            fecha_(d_);
+    }
+    bool ok() const { return d_ != nullptr; }
+    // A window made and destroyed at once: its id names nothing on the display any more.
+    unsigned long janelaQueSumiu()
+    {
+        const unsigned long j = cria_(d_, raiz_(d_), 0, 0, 10, 10, 0, 0, 0);
+        sincroniza_(d_, 0);
+        destroi_(d_, j);
+        sincroniza_(d_, 0);
+        return j;
+    }
+
+private:
+    void* d_ = nullptr;
+    void* (*abre_)(const char*) = nullptr;
+    int (*fecha_)(void*) = nullptr;
+    unsigned long (*raiz_)(void*) = nullptr;
+    unsigned long (*cria_)(void*, unsigned long, int, int, unsigned int, unsigned int, unsigned int, unsigned long,
+                           unsigned long) = nullptr;
+    int (*destroi_)(void*, unsigned long) = nullptr;
+    int (*sincroniza_)(void*, int) = nullptr;
+};
+
+enum class FalhaX { JanelaSumiu, ServidorCaiu };
+
+class LeitorX : public ::testing::TestWithParam<FalhaX> {};
+
+// What goes wrong on the display costs the reader an answer, never the test process (and
+// with it the program the test started).
+TEST_P(LeitorX, SobreviveAoQueFalhaNaTela)
+{
+    ServidorX x;
+    ASSERT_FALSE(x.tela().isEmpty()) << "no Xvfb: run scripts/setup.sh";
+    TecladoX teclado(x.tela());
+    ASSERT_TRUE(teclado.ok()) << "no XTEST (libXtst.so.6): run scripts/setup.sh";
+    if (GetParam() == FalhaX::JanelaSumiu) {
+        OutroClienteX outro(x.tela());
+        ASSERT_TRUE(outro.ok());
+        const unsigned long sumiu = outro.janelaQueSumiu();
+        const int antes = TecladoX::erros();
+        QString titulo;
+        EXPECT_FALSE(teclado.titulo(sumiu, &titulo));
+        teclado.foca(sumiu);
+        EXPECT_GT(TecladoX::erros(), antes);
+        // the connection goes on
+        EXPECT_TRUE(teclado.ok());
+        EXPECT_EQ(teclado.esperaJanela(QStringLiteral("nenhuma"), 200), 0ul);
+        EXPECT_TRUE(teclado.ok());
+    } else {
+        x.para();
+        EXPECT_TRUE(teclado.titulos().isEmpty());
+        EXPECT_FALSE(teclado.ok());
+        EXPECT_EQ(teclado.esperaJanela(QStringLiteral("Quelmar"), 200), 0ul);
+        teclado.digita(QStringLiteral("Return"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Falhas, LeitorX, ::testing::Values(FalhaX::JanelaSumiu, FalhaX::ServidorCaiu),
+                         [](const auto& info) {
+                             return std::string(info.param == FalhaX::JanelaSumiu ? "janela_que_sumiu"
+                                                                                  : "servidor_x_que_caiu");
+                         });
 
 // Rows of the tables a closing could leave half written.
 QMap<QString, qint64> ContaLinhas(BancoTeste& banco)

@@ -120,6 +120,8 @@ protected:
     void SetUp() override
     {
         TesteComBanco::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         Exec("INSERT INTO CLIENTES (CODIGO,NOME,ENDERECO,CIDADE,UF) VALUES ('001',?,?,?,'SP')",
              {QString("Ana D'Ávila"), QString("Rua São João, 5"), QString("São Paulo")});
         Exec("INSERT INTO CLIENTES (CODIGO,NOME,CNPJ) VALUES ('002',?,?)", {QString("JOSÉ ÇÃO"), QString("12.345.678/0001-90")});
@@ -401,16 +403,21 @@ namespace {
 // A second workstation changes or deletes archived rows between the copy and the
 // deletion (the wizard waits for the operator there): those rows are neither deleted
 // nor lost, the others go, and the run says how many stayed. The changed row keeps its
-// new value through a restore of the archive too.
+// new value through a restore of the archive too. Each case runs on an embedded file and
+// through a Firebird server.
 struct CasoOutraEstacao {
     const char* nome;
     const char* comando;  // run by the other workstation on the row of equipment 1 at 01/10
     bool confirma;        // committed before the deletion; else held open while it runs
     qint64 ficaram, ausentes;
     const char* vrDepois;  // VR of that row afterwards; null: the row is gone
+    BancoTeste::Via via = BancoTeste::Via::Embutido;
 };
 
-class OutraEstacaoEntreCopiaEExclusao : public Arquivo, public ::testing::WithParamInterface<CasoOutraEstacao> {};
+class OutraEstacaoEntreCopiaEExclusao : public Arquivo, public ::testing::WithParamInterface<CasoOutraEstacao> {
+protected:
+    BancoTeste::Via via() const override { return GetParam().via; }
+};
 
 TEST_P(OutraEstacaoEntreCopiaEExclusao, RowChangedMeanwhileStays)
 {
@@ -452,15 +459,15 @@ TEST_P(OutraEstacaoEntreCopiaEExclusao, RowChangedMeanwhileStays)
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, OutraEstacaoEntreCopiaEExclusao,
-    ::testing::Values(
+    ::testing::ValuesIn(NasDuasVias<CasoOutraEstacao>({
         CasoOutraEstacao{"Alterada", "UPDATE MEDIDAS SET VR=999 WHERE COD_EQUIP=1 AND DATA='2026-10-01 00:00:00'", true, 1, 0,
                          "999.00"},
         CasoOutraEstacao{"Excluida", "DELETE FROM MEDIDAS WHERE COD_EQUIP=1 AND DATA='2026-10-01 00:00:00'", true, 0, 1,
                          nullptr},
         // being changed while the deletion runs: it stays (the other station rolls back)
         CasoOutraEstacao{"EmAlteracao", "UPDATE MEDIDAS SET VR=999 WHERE COD_EQUIP=1 AND DATA='2026-10-01 00:00:00'", false,
-                         1, 0, "127.35"}),
-    [](const ::testing::TestParamInfo<CasoOutraEstacao>& i) { return std::string(i.param.nome); });
+                         1, 0, "127.35"}})),
+    [](const ::testing::TestParamInfo<CasoOutraEstacao>& i) { return NomeNaVia(i.param.nome, i.param.via); });
 
 // A batch the working copy does not take (its commit fails: here another program holds
 // the file, as a full disk would refuse it) ends the run with the table and the cause,

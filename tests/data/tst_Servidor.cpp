@@ -1,47 +1,22 @@
 #include "ApoioBanco.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
-#include <QRegularExpression>
-#include <QTcpSocket>
 
-namespace {
-
-// The server's SYSDBA credentials: from the environment, else the file the Debian
-// package writes at installation.
-bool Credenciais(QString& usuario, QString& senha)
-{
-    usuario = qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA"));
-    senha = qEnvironmentVariable("ISC_PASSWORD");
-    if (!senha.isEmpty())
-        return true;
-    QFile f(QStringLiteral("/etc/firebird/3.0/SYSDBA.password"));
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const auto m = QRegularExpression(QStringLiteral("ISC_PASSWORD=\"?([^\"\\n]+)\"?")).match(QString::fromLocal8Bit(f.readAll()));
-    senha = m.captured(1);
-    return m.hasMatch();
-}
-
-}  // namespace
-
-// Tests through a Firebird server on loopback (host:path); skipped where none runs.
+// Tests through a Firebird server on loopback (host:path). Where none runs they are
+// skipped, unless the run set the server up: then they fail.
 class ServidorTeste : public AberturaTeste
 {
 protected:
     void SetUp() override
     {
         AberturaTeste::SetUp();
-        QTcpSocket s;
-        // The same name the connection uses: a stock server may listen on [::1] only.
-        s.connectToHost(QStringLiteral("localhost"), 3050);
-        if (!s.waitForConnected(2000))
-            GTEST_SKIP() << "no Firebird server listening on localhost:3050";
-        s.abort();
+        QUELMAR_PEDE_SERVIDOR();
         QString usuario;
-        if (!Credenciais(usuario, senha))
-            GTEST_SKIP() << "no credentials for the Firebird server";
-        arquivo = QStringLiteral("/var/lib/firebird/3.0/data/quelmar-teste-%1.fdb").arg(QCoreApplication::applicationPid());
+        ASSERT_TRUE(ServidorFirebird::Credenciais(usuario, senha));
+        arquivo = QDir(ServidorFirebird::PastaDados())
+                      .filePath(QStringLiteral("quelmar-teste-%1.fdb").arg(QCoreApplication::applicationPid()));
         modGeral::vgServidorBanco = QStringLiteral("localhost");
         modGeral::vgCaminhoBanco = arquivo;
         modGeral::vgUsuarioBanco = usuario;

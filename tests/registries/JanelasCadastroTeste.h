@@ -27,6 +27,8 @@ protected:
     void SetUp() override
     {
         TesteComBanco::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         RegistroLocal::instala(&registro);
         // The one-time hints are already shown.
         registro.grava(QStringLiteral("Geral"), QStringLiteral("MsgOrdGrd1"), QStringLiteral("1"));

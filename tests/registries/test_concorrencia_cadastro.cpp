@@ -1,6 +1,7 @@
 // The statements after an equipment save against a second workstation: another
-// attachment to the same embedded file, on a thread of its own, holds or changes the
-// linked equipment's row while the new equipment is saved from the window.
+// attachment to the same file, on a thread of its own, holds or changes the linked
+// equipment's row while the new equipment is saved from the window; on an embedded file
+// and through a Firebird server.
 #include "JanelasCadastroTeste.h"
 #include "OutraEstacao.h"
 #include "Transacoes.h"
@@ -18,11 +19,14 @@ namespace {
 // within that second.
 constexpr int kEspera = 1;
 
-class ConcorrenciaCadastroTeste : public JanelasCadastroTeste {
+class ConcorrenciaCadastroTeste : public JanelasCadastroTeste, public ::testing::WithParamInterface<BancoTeste::Via> {
 protected:
+    BancoTeste::Via via() const override { return GetParam(); }
     void SetUp() override
     {
         JanelasCadastroTeste::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         esperaAntes_ = modGeral::vgEsperaBloqueio;
         // the setting ("Geral"/"AC_ESPERA") as every new transaction applies it
         modGeral::vgEsperaBloqueio = kEspera;
@@ -41,7 +45,7 @@ private:
 
 enum class Outro { SeguraEDesfaz, SeguraSempre, AlteraEConfirma };
 
-TEST_F(ConcorrenciaCadastroTeste, AposGravarRepeteNoMaximoTresVezesEFalhaSemLinhaNova)
+TEST_P(ConcorrenciaCadastroTeste, AposGravarRepeteNoMaximoTresVezesEFalhaSemLinhaNova)
 {
     equip(1, QStringLiteral("KM1"), QStringLiteral("A"));
     const struct {
@@ -125,5 +129,9 @@ TEST_F(ConcorrenciaCadastroTeste, AposGravarRepeteNoMaximoTresVezesEFalhaSemLinh
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Vias, ConcorrenciaCadastroTeste,
+                         ::testing::Values(BancoTeste::Via::Embutido, BancoTeste::Via::Servidor),
+                         [](const auto& i) { return std::string(i.param == BancoTeste::Via::Servidor ? "servidor" : "embutido"); });
 
 } // namespace

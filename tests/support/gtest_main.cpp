@@ -1,5 +1,7 @@
 // Entry point of every test binary: a QApplication exists for the whole run so that
 // widgets, timers and event loops work; the platform is offscreen unless set.
+#include "Filhos.h"
+
 #include <QApplication>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -31,6 +33,7 @@ void anunciaQueda(int sinal)
     (void)!write(STDERR_FILENO, antes, sizeof antes - 1);
     (void)!write(STDERR_FILENO, g_casoEmCurso, strnlen(g_casoEmCurso, sizeof g_casoEmCurso));
     (void)!write(STDERR_FILENO, depois, sizeof depois - 1);
+    EncerraFilhos();
     std::signal(sinal, SIG_DFL);
     std::raise(sinal);
 }
@@ -93,6 +96,7 @@ private:
                              nome_.c_str(), limite_);
                 std::fflush(stderr);
                 std::fflush(stdout);
+                EncerraFilhos();
                 std::_Exit(124);
             }
         }
@@ -141,6 +145,10 @@ int main(int argc, char** argv)
     ouvintes.Append(new CasoEmCurso);
     for (int sinal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         std::signal(sinal, anunciaQueda);
+    // Whatever ends the binary through exit() (its end, a library giving up on its
+    // connection) takes the programs its cases started along: a child left running
+    // would hold the test's output open and outlive the run.
+    std::atexit(EncerraFilhos);
     const int resultado = RUN_ALL_TESTS();
     if (vigia)
         delete ouvintes.Release(vigia);

@@ -1,7 +1,7 @@
 #pragma once
 // The shared database fixture with a small structure of its own: a client table and
 // a table that refers to it. Further attachments to the same file stand for other
-// users.
+// users (through the server too, when the database is reached through one).
 #include "BancoTeste.h"
 
 #include "Banco.h"
@@ -16,7 +16,7 @@
 
 class TabelasTeste {
 public:
-    TabelasTeste() : banco_(Script()) {}
+    explicit TabelasTeste(BancoTeste::Via via = BancoTeste::Via::Embutido) : banco_(Script(), via) {}
     ~TabelasTeste()
     {
         for (const QString& n : nomes_) {

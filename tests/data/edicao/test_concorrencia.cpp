@@ -1,6 +1,7 @@
-// Two workstations on one database: a second attachment to the same embedded file
-// holds, changes or deletes the row this one writes. Every outcome runs through the
-// Recordset alone and through the record actions on both record sets.
+// Two workstations on one database: a second attachment to the same file holds, changes
+// or deletes the row this one writes. Every outcome runs through the Recordset alone and
+// through the record actions on both record sets, on an embedded file and through a
+// Firebird server, as a site with several workstations has it.
 #include "Falsos.h"
 #include "TabelasTeste.h"
 #include "OutraEstacao.h"
@@ -46,11 +47,17 @@ const char* NomeOutro(Outro o)
 // workstation holds a row it lets go.
 constexpr int kEsperaTeste = 2;
 
+using Via = BancoTeste::Via;
+
 class Concorrencia : public ::testing::Test {
 protected:
+    virtual Via via() const = 0;
     void SetUp() override
     {
-        ASSERT_TRUE(banco.criado()) << banco.erro().toStdString();
+        if (via() == Via::Servidor)
+            QUELMAR_PEDE_SERVIDOR();
+        banco = std::make_unique<TabelasTeste>(via());
+        ASSERT_TRUE(banco->criado()) << banco->erro().toStdString();
         // the setting, as every new attachment applies it
         esperaAntes_ = modGeral::vgEsperaBloqueio;
         modGeral::vgEsperaBloqueio = kEsperaTeste;
@@ -63,7 +70,7 @@ protected:
         modData::DefineEsperaBloqueio(esperaAntes_);
     }
 
-    QString caminho() const { return banco.caminho(); }
+    QString caminho() const { return banco->caminho(); }
 
     // Starts what the other workstation does; returns once it holds (or did) it.
     void comeca(Outro o)
@@ -90,30 +97,35 @@ protected:
 
     QString nomeGravado()
     {
-        const int n = banco.conta(QStringLiteral("SELECT COUNT(*) FROM CLI WHERE CODIGO = '002'"));
+        const int n = banco->conta(QStringLiteral("SELECT COUNT(*) FROM CLI WHERE CODIGO = '002'"));
         if (n == 0)
             return QStringLiteral("(excluído)");
         const QString nome = QStringLiteral("contagem-nome");
         for (const char* v : {"Beta", "Nova", "Outro"})
-            if (banco.conta(QStringLiteral("SELECT COUNT(*) FROM CLI WHERE CODIGO = '002' AND NOME = '%1'")
+            if (banco->conta(QStringLiteral("SELECT COUNT(*) FROM CLI WHERE CODIGO = '002' AND NOME = '%1'")
                                 .arg(QLatin1String(v)))
                 == 1)
                 return QLatin1String(v);
         return nome;
     }
 
-    TabelasTeste banco;
+    std::unique_ptr<TabelasTeste> banco;
     std::unique_ptr<OutraEstacao> outra;
 
 private:
     int esperaAntes_ = 0;
 };
 
-TEST_F(Concorrencia, TransacoesDoDriverEsperamUmTempoLimitado)
+class ConcorrenciaVia : public Concorrencia, public ::testing::WithParamInterface<Via> {
+protected:
+    Via via() const override { return GetParam(); }
+};
+
+TEST_P(ConcorrenciaVia, TransacoesDoDriverEsperamUmTempoLimitado)
 {
     // both the driver's own transaction for one statement and an explicit one
     const quint64 antes = modData::TransacoesComEspera();
-    QSqlDatabase db = banco.db();
+    QSqlDatabase db = banco->db();
     ASSERT_TRUE(db.transaction());
     ASSERT_TRUE(db.rollback());
     QSqlQuery q(db);
@@ -129,6 +141,9 @@ TEST_F(Concorrencia, TransacoesDoDriverEsperamUmTempoLimitado)
     EXPECT_LT(relogio.elapsed(), 2500 * kEsperaTeste);
 }
 
+INSTANTIATE_TEST_SUITE_P(Vias, ConcorrenciaVia, ::testing::Values(Via::Embutido, Via::Servidor),
+                         [](const auto& i) { return std::string(i.param == Via::Servidor ? "servidor" : "embutido"); });
+
 // The Recordset alone, outside any transaction of the caller.
 struct CasoRecordset {
     Outro outro;
@@ -136,15 +151,19 @@ struct CasoRecordset {
     bool ok;
     TipoErroBanco erro;
     const char* gravado;  // NOME of row 002 afterwards
+    Via via = Via::Embutido;
 };
 
-class ConcorrenciaRecordset : public Concorrencia, public ::testing::WithParamInterface<CasoRecordset> {};
+class ConcorrenciaRecordset : public Concorrencia, public ::testing::WithParamInterface<CasoRecordset> {
+protected:
+    Via via() const override { return GetParam().via; }
+};
 
 TEST_P(ConcorrenciaRecordset, Resultado)
 {
     const CasoRecordset c = GetParam();
     Recordset rs;
-    ASSERT_TRUE(rs.Open(banco.db(), QStringLiteral("SELECT CODIGO, NOME FROM CLI ORDER BY CODIGO")));
+    ASSERT_TRUE(rs.Open(banco->db(), QStringLiteral("SELECT CODIGO, NOME FROM CLI ORDER BY CODIGO")));
     rs.MoveNext();
     ASSERT_EQ(rs.Valor(QStringLiteral("CODIGO")).toString(), QStringLiteral("002"));
     comeca(c.outro);
@@ -171,16 +190,16 @@ TEST_P(ConcorrenciaRecordset, Resultado)
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, ConcorrenciaRecordset,
-    ::testing::Values(
+    ::testing::ValuesIn(NasDuasVias<CasoRecordset>({
         CasoRecordset{Outro::SeguraEDesfaz, false, true, TipoErroBanco::Nenhum, "Nova"},
         CasoRecordset{Outro::SeguraSempre, false, false, TipoErroBanco::Bloqueio, "Beta"},
         CasoRecordset{Outro::AlteraAntes, false, false, TipoErroBanco::AlteradoPorOutro, "Outro"},
         CasoRecordset{Outro::ExcluiAntes, false, false, TipoErroBanco::ExcluidoPorOutro, "(excluído)"},
         CasoRecordset{Outro::SeguraEDesfaz, true, true, TipoErroBanco::Nenhum, "(excluído)"},
         CasoRecordset{Outro::SeguraSempre, true, false, TipoErroBanco::Bloqueio, "Beta"},
-        CasoRecordset{Outro::ExcluiAntes, true, false, TipoErroBanco::ExcluidoPorOutro, "(excluído)"}),
+        CasoRecordset{Outro::ExcluiAntes, true, false, TipoErroBanco::ExcluidoPorOutro, "(excluído)"}})),
     [](const auto& i) {
-        return std::string(i.param.exclui ? "Delete_" : "Update_") + NomeOutro(i.param.outro);
+        return NomeNaVia(std::string(i.param.exclui ? "Delete_" : "Update_") + NomeOutro(i.param.outro), i.param.via);
     });
 
 // The record actions (save of a modified row 002, delete of row 002) on both record sets.
@@ -192,18 +211,22 @@ struct CasoAcao {
     const char* gravado;  // NOME of row 002 afterwards
     int esperas;          // retries in a fresh transaction (-1: as many as fit the wait)
     const char* atual;    // current row afterwards
+    Via via = Via::Embutido;
 };
 
 class ConcorrenciaAcoes : public Concorrencia, public ::testing::WithParamInterface<CasoAcao> {
 protected:
+    Via via() const override { return GetParam().via; }
     void SetUp() override
     {
         Concorrencia::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         if (std::string(GetParam().fonte) == "TabelaSql") {
-            tabela = std::make_unique<TabelaSql>(banco.db(), QStringLiteral("CLI"), QStringList{QStringLiteral("CODIGO")});
+            tabela = std::make_unique<TabelaSql>(banco->db(), QStringLiteral("CLI"), QStringList{QStringLiteral("CODIGO")});
         } else {
-            ASSERT_TRUE(rs.Open(banco.db(), QStringLiteral("SELECT CODIGO, NOME FROM CLI ORDER BY CODIGO")));
-            tabela = std::make_unique<RegistrosRecordset>(rs, banco.db());
+            ASSERT_TRUE(rs.Open(banco->db(), QStringLiteral("SELECT CODIGO, NOME FROM CLI ORDER BY CODIGO")));
+            tabela = std::make_unique<RegistrosRecordset>(rs, banco->db());
         }
         janela = std::make_unique<JanelaTeste>(tabela.get());
         principal.ativa = janela.get();
@@ -278,11 +301,12 @@ std::vector<CasoAcao> CasosAcoes()
         v.push_back({fonte, true, Outro::SeguraSempre, 6865, "Beta", -1, "002"});
         v.push_back({fonte, true, Outro::ExcluiAntes, 6860, "(excluído)", 0, "001"});
     }
-    return v;
+    return NasDuasVias(v);
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, ConcorrenciaAcoes, ::testing::ValuesIn(CasosAcoes()), [](const auto& i) {
-    return std::string(i.param.fonte) + (i.param.exclui ? "_Excluir_" : "_Gravar_") + NomeOutro(i.param.outro);
+    return NomeNaVia(std::string(i.param.fonte) + (i.param.exclui ? "_Excluir_" : "_Gravar_") + NomeOutro(i.param.outro),
+                     i.param.via);
 });
 
 }  // namespace

@@ -4,7 +4,7 @@
 # need. Each run has its own server, so tests using it run in parallel.
 #   run-with-tray.sh command [args...]
 set -uo pipefail
-for tool in Xvfb trayer; do
+for tool in Xvfb trayer setpriv; do
   command -v "$tool" >/dev/null || { echo "run-with-tray.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 
@@ -18,10 +18,13 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
+# Everything started here gets a parent-death signal: a script killed from outside (a
+# test's time bound) takes its X server, its tray and the test along, none left behind.
+morre_junto=(setpriv --pdeathsig KILL)
 
 # Xvfb picks a free display and writes its number once it accepts connections.
 mkfifo "$dir/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+"${morre_junto[@]}" Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
 xvfb=$!
 display=""
 read -r -t 30 display <"$dir/display" || true
@@ -32,7 +35,7 @@ if [ -z "$display" ]; then
 fi
 export DISPLAY=":$display"
 
-trayer --edge top --align right --expand false --widthtype request --height 24 \
+"${morre_junto[@]}" trayer --edge top --align right --expand false --widthtype request --height 24 \
   >"$dir/trayer.log" 2>&1 &
 tray=$!
 
@@ -41,7 +44,7 @@ unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
 # The tests wait (paced) for the tray to come up and fail if it never does.
 export QUELMAR_DESKTOP_COM_BANDEJA=1
-"$@"
+"${morre_junto[@]}" "$@"
 rc=$?
 if [ "$rc" -ne 0 ] && ! kill -0 "$tray" 2>/dev/null; then
   echo "run-with-tray.sh: trayer ended early:" >&2

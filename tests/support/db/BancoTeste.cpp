@@ -11,7 +11,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTcpSocket>
+#include <QUuid>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +32,44 @@ QString PastaModelos()
 }
 
 }  // namespace
+
+namespace ServidorFirebird {
+
+bool Exigido() { return qEnvironmentVariableIntValue("QUELMAR_SERVIDOR_EXIGIDO") == 1; }
+
+QString PastaDados() { return QStringLiteral("/var/lib/firebird/3.0/data"); }
+
+bool Credenciais(QString& usuario, QString& senha)
+{
+    usuario = qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA"));
+    senha = qEnvironmentVariable("ISC_PASSWORD");
+    if (!senha.isEmpty())
+        return true;
+    QFile f(QStringLiteral("/etc/firebird/3.0/SYSDBA.password"));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const auto m = QRegularExpression(QStringLiteral("ISC_PASSWORD=\"?([^\"\\n]+)\"?")).match(QString::fromLocal8Bit(f.readAll()));
+    senha = m.captured(1);
+    return m.hasMatch();
+}
+
+QString Falta()
+{
+    QTcpSocket s;
+    // The same name the connection uses: a stock server may listen on [::1] only.
+    s.connectToHost(QStringLiteral("localhost"), 3050);
+    if (!s.waitForConnected(5000))
+        return QStringLiteral("no Firebird server listening on localhost:3050");
+    s.abort();
+    QString usuario, senha;
+    if (!Credenciais(usuario, senha))
+        return QStringLiteral("no credentials for the Firebird server (ISC_PASSWORD, /etc/firebird/3.0/SYSDBA.password)");
+    if (!QFileInfo(PastaDados()).isWritable())
+        return QStringLiteral("cannot write test databases into the server's folder ") + PastaDados();
+    return {};
+}
+
+}  // namespace ServidorFirebird
 
 void BancoTeste::PreparaAmbiente()
 {
@@ -126,21 +170,49 @@ QString BancoTeste::Modelo(const QString& script, QString* erro)
     return modelo;
 }
 
-BancoTeste::BancoTeste(const QString& script)
+BancoTeste::BancoTeste(const QString& script, Via via) : via_(via)
 {
     PreparaAmbiente();
     servidorAntes_ = modGeral::vgServidorBanco;
     caminhoAntes_ = modGeral::vgCaminhoBanco;
+    usuarioAntes_ = modGeral::vgUsuarioBanco;
+    senhaAntes_ = modGeral::vgSenhaBanco;
     const QString modelo = Modelo(script.isEmpty() ? ScriptPadrao() : script, &erro_);
     if (modelo.isEmpty())
         return;
-    caminho_ = QDir(pasta_.path()).filePath(QStringLiteral("teste.fdb"));
+    if (via == Via::Embutido) {
+        caminho_ = QDir(pasta_.path()).filePath(QStringLiteral("teste.fdb"));
+    } else {
+        QString usuario, senha;
+        if (!ServidorFirebird::Credenciais(usuario, senha)) {
+            erro_ = ServidorFirebird::Falta();
+            return;
+        }
+        servidor_ = QStringLiteral("localhost");
+        modGeral::vgUsuarioBanco = usuario;
+        modGeral::vgSenhaBanco = senha;
+        caminho_ = QDir(ServidorFirebird::PastaDados())
+                       .filePath(QStringLiteral("quelmar-teste-%1-%2.fdb")
+                                     .arg(QCoreApplication::applicationPid())
+                                     .arg(QUuid::createUuid().toString(QUuid::Id128).left(12)));
+    }
     if (!QFile::copy(modelo, caminho_)) {
-        erro_ = QStringLiteral("cannot copy the template");
+        erro_ = QStringLiteral("cannot copy the template to ") + caminho_;
         return;
     }
-    QFile::setPermissions(caminho_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    modGeral::vgServidorBanco.clear();
+    if (via == Via::Embutido) {
+        QFile::setPermissions(caminho_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    } else {
+        // the server's own user opens it
+        QFile::setPermissions(caminho_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                            | QFileDevice::WriteGroup);
+        const passwd* fb = ::getpwnam("firebird");
+        if (!fb || ::chown(caminho_.toLocal8Bit().constData(), fb->pw_uid, fb->pw_gid) != 0) {
+            erro_ = QStringLiteral("cannot hand ") + caminho_ + QStringLiteral(" to the server's user");
+            return;
+        }
+    }
+    modGeral::vgServidorBanco = servidor_;
     modGeral::vgCaminhoBanco = caminho_;
     ok_ = abre();
 }
@@ -148,8 +220,12 @@ BancoTeste::BancoTeste(const QString& script)
 BancoTeste::~BancoTeste()
 {
     fecha();
+    if (via_ == Via::Servidor && !caminho_.isEmpty())
+        QFile::remove(caminho_);
     modGeral::vgServidorBanco = servidorAntes_;
     modGeral::vgCaminhoBanco = caminhoAntes_;
+    modGeral::vgUsuarioBanco = usuarioAntes_;
+    modGeral::vgSenhaBanco = senhaAntes_;
 }
 
 QSqlDatabase BancoTeste::db() const { return modData::vgConexao(); }
@@ -159,7 +235,7 @@ void BancoTeste::fecha() { FechaBanco(); }
 bool BancoTeste::abre()
 {
     FechaBanco();
-    modGeral::vgServidorBanco.clear();
+    modGeral::vgServidorBanco = servidor_;
     modGeral::vgCaminhoBanco = caminho_;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), modData::NomeConexao());
     modData::ConfiguraConexao(db);
@@ -172,8 +248,10 @@ bool BancoTeste::abre()
 
 void TesteComBanco::SetUp()
 {
+    if (via() == BancoTeste::Via::Servidor)
+        QUELMAR_PEDE_SERVIDOR();
     dialogos = std::make_unique<DialogosRoteiro>(true);
-    banco = std::make_unique<BancoTeste>();
+    banco = std::make_unique<BancoTeste>(QString(), via());
     ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
 }
 

@@ -2,6 +2,7 @@
 #include "MemoriaSimulada.h"
 
 #include "Quadros.h"
+#include "Filhos.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,6 +50,7 @@ ParPty::ParPty()
     b_ = pasta_.filePath(QStringLiteral("b"));
     socat_.setProgram(QStringLiteral("socat"));
     socat_.setArguments({QStringLiteral("pty,raw,echo=0,link=") + a_, QStringLiteral("pty,raw,echo=0,link=") + b_});
+    MorreComOTeste(socat_);
     socat_.start();
     if (!socat_.waitForStarted(5000))
         return;

@@ -1,0 +1,111 @@
+// A program a test starts ends with the test, however the test ends: killed from outside
+// (the parent-death signal), a library calling exit(), a crash or the case's time bound
+// (the entry point's sweep of the children).
+#include "Filhos.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include <sys/types.h>
+
+namespace {
+
+// Whether pid is a process still running (a zombie has ended).
+bool Vivo(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray stat = f.readAll();
+    const int fim = stat.lastIndexOf(')');
+    return fim > 0 && stat.size() > fim + 2 && stat.at(fim + 2) != 'Z' && stat.at(fim + 2) != 'X';
+}
+
+struct CasoFim {
+    const char* nome;
+    const char* modo;  // how the starting case ends: sigkill, exit, abort, vigia
+    bool ajudante;     // the child was started through MorreComOTeste
+};
+
+void PrintTo(const CasoFim& c, std::ostream* os) { *os << c.nome; }
+
+class FilhoDoTeste : public ::testing::TestWithParam<CasoFim> {};
+
+// Run by FilhoDoTeste in a process of its own: starts a long sleep, says its pid, and
+// ends as QUELMAR_FIM_DO_TESTE tells.
+TEST(FilhoDoTesteIniciador, DISABLED_IniciaEAcaba)
+{
+    const QByteArray modo = qgetenv("QUELMAR_FIM_DO_TESTE");
+    if (modo.isEmpty())
+        GTEST_SKIP() << "started by FilhoDoTeste only";
+    QProcess filho;
+    if (qEnvironmentVariableIntValue("QUELMAR_FIM_AJUDANTE"))
+        MorreComOTeste(filho);
+    filho.start(QStringLiteral("sleep"), {QStringLiteral("300")});
+    ASSERT_TRUE(filho.waitForStarted(10000));
+    std::printf("filho %lld\n", static_cast<long long>(filho.processId()));
+    std::fflush(stdout);
+    if (modo == "sigkill")
+        ::raise(SIGKILL);
+    else if (modo == "exit")
+        std::exit(1);  // as Xlib's default error handler does
+    else if (modo == "abort")
+        std::abort();
+    else if (modo == "vigia")
+        QThread::sleep(30);  // past the case's bound
+}
+
+TEST_P(FilhoDoTeste, AcabaComQuemOIniciou)
+{
+    const CasoFim& c = GetParam();
+    QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
+    amb.insert(QStringLiteral("QUELMAR_FIM_DO_TESTE"), QLatin1String(c.modo));
+    amb.insert(QStringLiteral("QUELMAR_FIM_AJUDANTE"), c.ajudante ? QStringLiteral("1") : QStringLiteral("0"));
+    if (std::string(c.modo) == "vigia")
+        amb.insert(QStringLiteral("QUELMAR_TEMPO_CASO"), QStringLiteral("1"));
+    else
+        amb.remove(QStringLiteral("QUELMAR_TEMPO_CASO"));
+    QProcess iniciador;
+    iniciador.setProcessEnvironment(amb);
+    iniciador.setProcessChannelMode(QProcess::SeparateChannels);
+    MorreComOTeste(iniciador);
+    iniciador.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_also_run_disabled_tests"),
+                     QStringLiteral("--gtest_filter=FilhoDoTesteIniciador.DISABLED_IniciaEAcaba")});
+    ASSERT_TRUE(iniciador.waitForFinished(60000)) << "the starting case did not end";
+    const QString saida = QString::fromLocal8Bit(iniciador.readAllStandardOutput());
+    const int i = saida.indexOf(QStringLiteral("filho "));
+    ASSERT_GE(i, 0) << saida.toStdString() << iniciador.readAllStandardError().toStdString();
+    const qint64 pid = saida.mid(i + 6).section(QLatin1Char('\n'), 0, 0).toLongLong();
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(iniciador.exitStatus() == QProcess::CrashExit || iniciador.exitCode() != 0);
+
+    QElapsedTimer t;
+    t.start();
+    while (Vivo(pid) && t.elapsed() < 10000)
+        QThread::msleep(20);
+    const bool sobrou = Vivo(pid);
+    if (sobrou)
+        ::kill(pid_t(pid), SIGKILL);  // not left behind by this test either
+    EXPECT_FALSE(sobrou) << "the child outlived the case that started it (" << c.modo << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fins, FilhoDoTeste,
+                         ::testing::Values(
+                             // nothing of the test runs any more: only the child's own signal
+                             CasoFim{"morto_de_fora", "sigkill", true},
+                             // children started without the helper: the entry point's sweep
+                             CasoFim{"exit_de_uma_biblioteca", "exit", false},
+                             CasoFim{"queda", "abort", false},
+                             CasoFim{"tempo_do_caso_esgotado", "vigia", false}),
+                         [](const auto& info) { return std::string(info.param.nome); });
+
+}  // namespace
