@@ -106,7 +106,7 @@ protected:
             *dados = Link().vgDadosServAtivo;
             return r;
         };
-        run.pausa = [this](int ms) { pausas.append(ms); };
+        run.pausa = [this](std::chrono::milliseconds ms) { pausas.append(int(ms.count())); };
         return run.executa();
     }
     // The block commands the server received: letter and extra.
