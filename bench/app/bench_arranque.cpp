@@ -22,8 +22,8 @@ namespace {
 class AplicacaoMedida : public Aplicacao {
 public:
     qint64 pausasMs = 0;
-    void aguarda(int ms) override { pausasMs += ms; }
-    void espera(int ms) override { pausasMs += ms; }
+    void aguarda(std::chrono::milliseconds ms) override { pausasMs += ms.count(); }
+    void espera(std::chrono::milliseconds ms) override { pausasMs += ms.count(); }
 };
 
 }  // namespace

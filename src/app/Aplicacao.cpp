@@ -579,8 +579,8 @@ void Aplicacao::mostraPrincipal()
 }
 
 void Aplicacao::processaEventos() { QCoreApplication::processEvents(); }
-void Aplicacao::aguarda(int ms) { Aguarda(ms / 1000.0); }
-void Aplicacao::espera(int ms) { Espera(ms / 1000.0); }
+void Aplicacao::aguarda(std::chrono::milliseconds duracao) { Aguarda(duracao); }
+void Aplicacao::espera(std::chrono::milliseconds duracao) { Espera(duracao); }
 
 void Aplicacao::encerra()
 {

@@ -84,8 +84,8 @@ public:
     void abreColetaAutomatica() override;
     void mostraPrincipal() override;
     void processaEventos() override;
-    void aguarda(int ms) override;
-    void espera(int ms) override;
+    void aguarda(std::chrono::milliseconds duracao) override;
+    void espera(std::chrono::milliseconds duracao) override;
     void encerra() override;
 
 private:

@@ -158,7 +158,7 @@ Arranque::Fim Arranque::executa()
         if (primeira)
             p_.statusSplash(TextoRes(7178));
         if (splash)
-            p_.aguarda(200);
+            p_.aguarda(std::chrono::milliseconds(200));
     });
     passoSilencioso([&] {
         vgImpressoraOk = p_.impressoraAceitaFonte();
@@ -171,9 +171,9 @@ Arranque::Fim Arranque::executa()
             return;
         p_.mostraSplash();
         p_.empresaSplash(vgEmpresa, true);
-        p_.aguarda(200);
+        p_.aguarda(std::chrono::milliseconds(200));
         p_.statusSplash(QStringLiteral("Buscando atualização..."));
-        p_.aguarda(400);
+        p_.aguarda(std::chrono::milliseconds(400));
         p_.verificaAtualizacao();
     });
     vgTextoFaixa.clear();
@@ -182,18 +182,18 @@ Arranque::Fim Arranque::executa()
         if (primeira) {
             p_.statusSplash(TextoRes(7181));
             if (splash)
-                p_.aguarda(100);
+                p_.aguarda(std::chrono::milliseconds(100));
             p_.carregaPrincipal();
             if (splash)
                 p_.focoSplash();
             p_.processaEventos();
             if (splash)
-                p_.espera(50);
+                p_.espera(std::chrono::milliseconds(50));
         }
         if (splash)
-            p_.espera(50);
+            p_.espera(std::chrono::milliseconds(50));
     });
-    passo(20, [&] { p_.aguarda(500); });
+    passo(20, [&] { p_.aguarda(std::chrono::milliseconds(500)); });
     passo(21, [&] {
         p_.legendaPrincipal(vgAplicativo + QStringLiteral(" - ") + vgEmpresa + QChar(0x00A0));
         p_.processaEventos();

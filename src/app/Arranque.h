@@ -4,6 +4,7 @@
 // a restore (vgIniciado still set); each run is a fresh pass over the steps, never a
 // call from inside a window.
 #include <QString>
+#include <chrono>
 
 // Everything start-up touches outside its own decisions: settings, windows, the
 // database, messages. The program supplies the real ones; tests supply fakes.
@@ -57,8 +58,8 @@ public:
     virtual void mostraPrincipal() = 0;         // enables it when disabled, shows it
 
     virtual void processaEventos() = 0;
-    virtual void aguarda(int ms) = 0;
-    virtual void espera(int ms) = 0;            // busy pause, no events
+    virtual void aguarda(std::chrono::milliseconds duracao) = 0;
+    virtual void espera(std::chrono::milliseconds duracao) = 0;  // busy pause, no events
     virtual void encerra() = 0;                 // ends the program
 };
 

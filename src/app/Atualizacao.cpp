@@ -35,7 +35,7 @@ bool VerificaAtualizacao::espera(const QString& url, QString* arquivo)
             baixa_.DownloadCancel();
             return false;
         }
-        amb_.pausa(200);
+        amb_.pausa(std::chrono::milliseconds(200));
     }
     const QString nome = baixa_.NameOfFile();
     if (nome.isEmpty() || !QFile::exists(nome))
@@ -83,7 +83,7 @@ ResultadoAtualizacao VerificaAtualizacao::executa(bool interativa)
     }
     if (amb_.status)
         amb_.status(QStringLiteral("Efetuando Download..."));
-    amb_.pausa(200);
+    amb_.pausa(std::chrono::milliseconds(200));
     const QString destino = QDir(amb_.pastaDestino).filePath(nome + QStringLiteral(".exe"));
     QFile::remove(destino);
     QString baixado;

@@ -4,6 +4,7 @@
 // installer it names. The installer is never started: it is kept in a private folder
 // and the user is told where it is.
 #include <QString>
+#include <chrono>
 #include <functional>
 
 class ucDownload;
@@ -20,7 +21,7 @@ public:
         QString servidor;        // https://host (setting); empty: no check
         QString versaoAtual;     // "major.minor.revision"
         QString pastaDestino;    // private folder the installer is kept in
-        std::function<void(int ms)> pausa;          // lets events run
+        std::function<void(std::chrono::milliseconds)> pausa;  // lets events run
         std::function<qint64()> relogioMs;          // monotonic
         std::function<bool(const QString&)> pergunta;  // Yes/No
         std::function<void(const QString& texto, int icone, const QString& titulo)> mensagem;

@@ -599,7 +599,7 @@ void Principal::abreClientesUmaVez(int tentativa)
         return;
     }
     trazJanela(QStringLiteral("frmCliente"));
-    Aguarda(0.5);
+    Aguarda(std::chrono::milliseconds(500));
     for (QMdiSubWindow* s : mdi_->subWindowList())
         if (s->widget() && s->widget()->objectName() == QLatin1String("frmCliente"))
             s->close();

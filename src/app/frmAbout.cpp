@@ -29,7 +29,7 @@ ResultadoAtualizacao VerificaAtualizacaoPadrao::executa(ucDownload& baixador, bo
     QFile::setPermissions(pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     amb.pastaDestino = pasta;
     baixador.definePasta(Caminhos::trabalho());
-    amb.pausa = [](int ms) { Aguarda(ms / 1000.0); };
+    amb.pausa = [](std::chrono::milliseconds ms) { Aguarda(ms); };
     amb.relogioMs = [] { return Relogio::atual().monotonicoMs(); };
     amb.pergunta = [](const QString& t) {
         return Dialogos::atual().pergunta(t, Dialogos::SimNao, Dialogos::Pergunta, QStringLiteral("Kestrom"))

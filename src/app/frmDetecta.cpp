@@ -19,16 +19,16 @@ int DetectaPortas::executa(int escolhaAtual)
         const QString rotulo = p_.rotulo(n);
         p_.linha(n, rotulo + QLatin1Char(' ') + p_.texto(107));
         p_.fecha();
-        p_.aguarda(0);
+        p_.aguarda(std::chrono::milliseconds(0));
         if (cancelado_)
             break;
         if (!p_.abre(n)) {
             p_.linha(n, rotulo + p_.texto(3070));
-            p_.aguarda(800);
+            p_.aguarda(std::chrono::milliseconds(800));
             continue;
         }
         p_.linha(n, rotulo + QStringLiteral(" VÁLIDA!"));
-        p_.aguarda(2100);
+        p_.aguarda(std::chrono::milliseconds(2100));
         escolhida = n;
     }
     return escolhida;
@@ -101,7 +101,9 @@ void frmDetecta::procura()
         if (porta.isOpen())
             porta.close();
     };
-    p.aguarda = [](int ms) { ms > 0 ? EsperaEventos(ms / 1000.0) : QCoreApplication::processEvents(); };
+    p.aguarda = [](std::chrono::milliseconds ms) {
+        ms.count() > 0 ? EsperaEventos(ms) : QCoreApplication::processEvents();
+    };
     p.linha = [this](int n, const QString& t) {
         testando_ = n;
         for (int i = 0; i < lsPort->count(); ++i)

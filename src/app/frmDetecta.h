@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QList>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 
 class QLabel;
@@ -20,7 +21,7 @@ public:
         std::function<QString(int numero)> rotulo;  // "COM2 — /dev/ttyUSB0, FT232R"
         std::function<bool(int numero)> abre;  // opens port n at 2400,n,8,1
         std::function<void()> fecha;
-        std::function<void(int ms)> aguarda;   // lets events run (the Cancel click)
+        std::function<void(std::chrono::milliseconds)> aguarda;   // lets events run (the Cancel click)
         std::function<void(int numero, const QString& texto)> linha;  // the row of port n
         std::function<QString(int)> texto;
     };

@@ -44,7 +44,7 @@ ColetaPortatil::ColetaPortatil(PortaDispositivo& porta, Relogio& relogio, Dialog
 {
 }
 
-int ColetaPortatil::tick()
+std::optional<std::chrono::milliseconds> ColetaPortatil::tick()
 {
     switch (passo_) {
     case Passo::Registro:
@@ -56,7 +56,7 @@ int ColetaPortatil::tick()
     case Passo::Fim:
         break;
     }
-    return -1;
+    return std::nullopt;
 }
 
 // One request, up to three attempts; a stop or close request after any of them ends it.
@@ -81,7 +81,7 @@ ColetaPortatil::Resultado ColetaPortatil::tresTentativas(int funcao, long inicio
     return Resultado::Ok;
 }
 
-int ColetaPortatil::semComunicacao()
+ColetaPortatil::Pausa ColetaPortatil::semComunicacao()
 {
     porta_.mostraFalha();
     dialogos_.pergunta(TextoRes(1490), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(330));
@@ -90,7 +90,7 @@ int ColetaPortatil::semComunicacao()
 }
 
 // The device's own recording: stopped when the user asks, else recording here stays off.
-int ColetaPortatil::registroDoEquipamento()
+ColetaPortatil::Pausa ColetaPortatil::registroDoEquipamento()
 {
     RespostaModBus r;
     switch (tresTentativas(3, 46, 1, {}, &r)) {
@@ -104,7 +104,7 @@ int ColetaPortatil::registroDoEquipamento()
     const int valor = r.dados.size() >= 2 ? (quint8(r.dados.at(0)) << 8) | quint8(r.dados.at(1)) : 0;
     passo_ = Passo::Cliente;
     if (valor != 1)
-        return 0;
+        return std::chrono::milliseconds(0);
     if (dialogos_.pergunta(TextoRes(4142) + QStringLiteral("\r\n") + TextoRes(4143), Dialogos::SimNao,
                            Dialogos::Pergunta, TextoRes(330), Dialogos::Nenhuma, Dialogos::Nao)
         != Dialogos::Sim)
@@ -123,7 +123,7 @@ int ColetaPortatil::registroDoEquipamento()
     return kPausaAposParar;
 }
 
-int ColetaPortatil::cliente()
+ColetaPortatil::Pausa ColetaPortatil::cliente()
 {
     dialogos_.pergunta(TextoRes(4136), Dialogos::SoOk, Dialogos::Informacao, TextoRes(405));
     const std::optional<QString> escolha = escolhas_.escolheCliente(anterior_.cliente);
@@ -137,11 +137,11 @@ int ColetaPortatil::cliente()
         return termina();
     cliente_ = *c;
     passo_ = Passo::Local;
-    return 0;
+    return std::chrono::milliseconds(0);
 }
 
 // The place: asked again while it is too long or not a valid name; blank gives up.
-int ColetaPortatil::local()
+ColetaPortatil::Pausa ColetaPortatil::local()
 {
     QString padrao = anterior_.local;
     for (;;) {
@@ -165,7 +165,7 @@ int ColetaPortatil::local()
     }
 }
 
-int ColetaPortatil::termina()
+ColetaPortatil::Pausa ColetaPortatil::termina()
 {
     passo_ = Passo::Fim;
     if (resultado) {
@@ -174,7 +174,7 @@ int ColetaPortatil::termina()
     } else {
         ciclo_.bGravar = false;
     }
-    return -1;
+    return std::nullopt;
 }
 
 }  // namespace OnLine

@@ -7,6 +7,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <chrono>
 #include <optional>
 
 class Dialogos;
@@ -41,15 +42,15 @@ QString CodigoClienteEscolhido(const QString& retorno);
 class ColetaPortatil {
 public:
     // After the device's own recording was stopped, the device is given this long.
-    static constexpr int kPausaAposParar = 1200;
+    static constexpr std::chrono::milliseconds kPausaAposParar{1200};
 
     // anterior: the previous answers, offered again.
     ColetaPortatil(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, CicloOnLine& ciclo, QSqlDatabase db,
                    EscolhasColeta& escolhas, DadosColeta anterior);
 
-    // One step. Returns the pause in ms before the next one (0: at once), -1 when the
+    // One step. Returns the pause before the next one (0: at once), nullopt when the
     // preparation is over.
-    int tick();
+    std::optional<std::chrono::milliseconds> tick();
 
     // The batch's client and place once the preparation is over; nullopt when recording
     // stays off.
@@ -58,11 +59,12 @@ public:
 
 private:
     enum class Passo { Registro, Cliente, Local, Fim };
-    int registroDoEquipamento();
-    int cliente();
-    int local();
-    int semComunicacao();
-    int termina();
+    using Pausa = std::optional<std::chrono::milliseconds>;
+    Pausa registroDoEquipamento();
+    Pausa cliente();
+    Pausa local();
+    Pausa semComunicacao();
+    Pausa termina();
     enum class Resultado { Ok, Falhou, Parado };
     Resultado tresTentativas(int funcao, long inicio, long quantidade, const QList<long>& valores,
                              RespostaModBus* resposta);

@@ -356,9 +356,9 @@ void frmOnLine::preparaColeta()
     EscolhasJanela escolhas(this);
     ColetaPortatil coleta(porta_, Relogio::atual(), Dialogos::atual(), c, db_, escolhas, coletaAnterior_);
     // Its steps run one after the other; a pause lets the window's events run.
-    for (int pausa = coleta.tick(); pausa >= 0; pausa = coleta.tick())
-        if (pausa > 0)
-            Aguarda(pausa / 1000.0);
+    for (auto pausa = coleta.tick(); pausa; pausa = coleta.tick())
+        if (pausa->count() > 0)
+            Aguarda(*pausa);
     emTick_ = false;
     if (const std::optional<DadosColeta>& d = coleta.resultado) {
         coletaAnterior_ = *d;

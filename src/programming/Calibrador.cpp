@@ -36,6 +36,8 @@ EnlaceCalibrador::EnlaceCalibrador(PortaDispositivo& link)
     a.esperaMs = kEsperaMs;
     a.fabricante16 = true;
     a.conferenciaCompleta = false;
+    // After a stop (Fechar) no frame goes out, to either device.
+    a.abortado = [this] { return parar(); };
     motor_.registra = [](const QString& s) { GravaMLog(s, true); };
     motor_.contTx = &contTx;
     motor_.contRx = &contRx;

@@ -49,42 +49,42 @@ bool DefineFusoHorario(const QString& arquivoZona)
 
 // ---------------------------------------------------------------- pauses
 
-QList<int> PassosAguarda(double d)
+QList<std::chrono::milliseconds> PassosAguarda(std::chrono::milliseconds d)
 {
-    const auto ms = [](double v) { return int(std::max(0.0, std::nearbyint(v))); };
-    if (d > 1500) return {1000, ms(d - 1500), 500};
-    if (d > 1000) return {500, ms(d - 1000), 500};
-    if (d > 500) return {250, ms(d - 500), 250};
-    return {ms(d), 0, 0};
+    using namespace std::chrono_literals;
+    if (d > 1500ms) return {1000ms, d - 1500ms, 500ms};
+    if (d > 1000ms) return {500ms, d - 1000ms, 500ms};
+    if (d > 500ms) return {250ms, d - 500ms, 250ms};
+    return {std::max(d, 0ms), 0ms, 0ms};
 }
 
-void Aguarda(double duracao)
+void Aguarda(std::chrono::milliseconds duracao)
 {
-    const QList<int> passos = PassosAguarda(duracao);
-    QThread::msleep(ulong(passos[0]));
+    const QList<std::chrono::milliseconds> passos = PassosAguarda(duracao);
+    QThread::msleep(ulong(passos[0].count()));
     for (int i = 1; i < 3; ++i) {
-        if (passos[i] <= 0 || modGeral::vgAbortar) continue;
+        if (passos[i].count() <= 0 || modGeral::vgAbortar) continue;
         QCoreApplication::processEvents();
-        QThread::msleep(ulong(passos[i]));
+        QThread::msleep(ulong(passos[i].count()));
     }
 }
 
 namespace {
 // A monotonic clock of its own: a wait must end even when a test clock stands still, and
 // must not end early at midnight.
-void espera(double duracao, bool eventos)
+void espera(std::chrono::milliseconds duracao, bool eventos)
 {
     QElapsedTimer t;
     t.start();
-    while (double(t.elapsed()) < duracao) {
+    while (t.elapsed() < duracao.count()) {
         if (eventos) QCoreApplication::processEvents();
         QThread::msleep(1);
     }
 }
 }  // namespace
 
-void Espera(double duracao) { espera(duracao, false); }
-void EsperaEventos(double duracao) { espera(duracao, true); }
+void Espera(std::chrono::milliseconds duracao) { espera(duracao, false); }
+void EsperaEventos(std::chrono::milliseconds duracao) { espera(duracao, true); }
 
 // ---------------------------------------------------------------- keyboard
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <chrono>
 #include <functional>
 
 class QComboBox;
@@ -16,15 +17,16 @@ class QWidget;
 // and the file exists; true when it did. Call first in main(), before any thread starts.
 bool DefineFusoHorario(const QString& arquivoZona = QStringLiteral("/etc/localtime"));
 
-// Pauses (milliseconds).
+// Pauses. The duration carries its unit: seconds and milliseconds both convert, a bare
+// number does not.
 // The steps Aguarda sleeps for a duration (at most three; unused steps are 0).
-QList<int> PassosAguarda(double duracao);
+QList<std::chrono::milliseconds> PassosAguarda(std::chrono::milliseconds duracao);
 // Sleeps the steps; between steps, when the pause is above 500 ms, window events run and
 // the rest is skipped once vgAbortar is set.
-void Aguarda(double duracao);
+void Aguarda(std::chrono::milliseconds duracao);
 // Waits on the monotonic clock; EsperaEventos lets window events run meanwhile.
-void Espera(double duracao);
-void EsperaEventos(double duracao);
+void Espera(std::chrono::milliseconds duracao);
+void EsperaEventos(std::chrono::milliseconds duracao);
 
 // Keyboard. Windows virtual-key codes: 9 Tab, 13 Enter, 27 Escape, 16 Shift, ...
 void PressionaTecla(int codigoVirtual);

@@ -87,8 +87,8 @@ public:
     void abreColetaAutomatica() override { passos << "coleta"; }
     void mostraPrincipal() override { passos << "mostra"; }
     void processaEventos() override {}
-    void aguarda(int) override {}
-    void espera(int) override {}
+    void aguarda(std::chrono::milliseconds) override {}
+    void espera(std::chrono::milliseconds) override {}
     void encerra() override { passos << "encerra"; }
 };
 

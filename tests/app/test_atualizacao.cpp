@@ -47,7 +47,7 @@ TEST(Atualizacao, SemServidorOuSemHttpsNaoEspera)
         a.servidor = servidor;
         a.versaoAtual = QStringLiteral("1.0.0");
         a.pastaDestino = QStringLiteral("/tmp");
-        a.pausa = [&](int) { ++pausas; };
+        a.pausa = [&](std::chrono::milliseconds) { ++pausas; };
         qint64 t = 0;
         a.relogioMs = [t]() mutable { return t += 200; };
         a.pergunta = [](const QString&) { return true; };

@@ -243,8 +243,8 @@ TEST(DetectaPortas, EscolheAUltimaQueAbreOuCancela)
             return c.abrem.contains(n);
         };
         p.fecha = [] {};
-        p.aguarda = [&](int ms) {
-            if (ms > 0 && !tentadas.isEmpty() && tentadas.last() == c.cancelaApos)
+        p.aguarda = [&](std::chrono::milliseconds ms) {
+            if (ms.count() > 0 && !tentadas.isEmpty() && tentadas.last() == c.cancelaApos)
                 busca->cancela();
         };
         p.linha = [&](int n, const QString& t) { linhas[n] = t; };

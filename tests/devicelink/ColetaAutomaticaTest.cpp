@@ -72,7 +72,7 @@ protected:
     ColetaAutomatica& carrega(bool modoTeste = false)
     {
         automatica = std::make_unique<ColetaAutomatica>(*estado, [] { return modData::vgConexao(); }, modoTeste);
-        automatica->pausa = [this](int ms) { pausas.append(ms); };
+        automatica->pausa = [this](std::chrono::milliseconds ms) { pausas.append(int(ms.count())); };
         EXPECT_TRUE(automatica->CarregaPrograma());
         return *automatica;
     }

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QMap>
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlError>
@@ -403,4 +404,130 @@ TEST_F(ColetaJanela, ProgramaTerminando)
             << avisos.lista().join('\n').toStdString();
         ASSERT_TRUE(banco->abre());
     }
+}
+
+// Cancelar at each stage of a collection, while the device is still answering the stage's
+// request (a slow device): the device gets no request after it, no question comes, and
+// its clock is left alone. The device clock is right, so only a read cut short by the
+// stop could look like a wrong clock.
+TEST_F(ColetaJanela, CancelarEmCadaEtapa)
+{
+    struct Caso {
+        const char* nome;
+        int funcao, de, ate;  // the stage's request: function and its first register
+        int vez;              // which request of the stage
+    };
+    const Caso casos[] = {
+        {"relogio_antes_da_coleta", 3, 22, 22, 1},  // the tick reads the clock before the run
+        {"relogio_da_coleta", 3, 22, 22, 2},        // the run checks it
+        {"medidas", 4, 1000, 1100, 1},
+        {"ocorrencias", 4, 6400, 6430, 1},
+        {"harmonicos", 4, 6600, 6900, 1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        MedidorJanela m;
+        m.gravaMedidas(30, QDateTime::currentDateTime().addDays(-1));
+        registra(m);
+        if (HasFatalFailure())
+            return;
+        dialogos->limpa();
+        dialogos->defineSemRoteiro(Dialogos::Sim);
+        Principal p;
+        p.servicos.configuracoes = [] {};
+        p.HabilitaMenus();
+        int pedidosNaParada = -1;
+        qsizetype caixasNaParada = -1;
+        pelaJanela(p, [&](frmColeta* f) {
+            conecta(f);
+            if (HasFatalFailure())
+                return;
+            const auto memoria = m.dev.extensao;
+            int vistos = 0;
+            m.dev.extensao = [&](const QByteArray& pdu) -> std::optional<QByteArray> {
+                const int inicio = pdu.size() >= 4 ? (quint8(pdu[2]) << 8) | quint8(pdu[3]) : -1;
+                if (pedidosNaParada < 0 && quint8(pdu[1]) == c.funcao && inicio >= c.de && inicio <= c.ate
+                    && ++vistos == c.vez) {
+                    f->botCancelar()->click();
+                    pedidosNaParada = m.dev.pedidos;
+                    caixasNaParada = dialogos->mostradas().size();
+                }
+                return memoria(pdu);
+            };
+            f->botColetar()->click();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return pedidosNaParada >= 0 && !f->estado().coletando; }, 60000));
+            // The ticks after it ask nothing either.
+            QTest::qWait(2 * Coleta::EstadoColeta::kIntervaloMs + 300);
+            m.dev.extensao = memoria;
+        });
+        ASSERT_GE(pedidosNaParada, 0) << "the stage was not reached";
+        EXPECT_EQ(m.dev.pedidos, pedidosNaParada);
+        QStringList depois;
+        for (qsizetype i = caixasNaParada; i < dialogos->mostradas().size(); ++i)
+            depois.append(dialogos->mostradas().at(i).texto);
+        EXPECT_TRUE(depois.isEmpty()) << depois.join('\n').toStdString();
+        EXPECT_TRUE(m.dev.escritas.isEmpty());
+        tcp.reset();
+        for (const char* t : {"MEDIDAS", "CH", "REG_POS", "EQUIP"})
+            ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM ") + QLatin1String(t));
+    }
+}
+
+// The pauses of a remote collection as the active server sees them: a state request left
+// unanswered is asked again 500 ms later, the counts are asked 1000 ms after the "ready"
+// state, and a block left unanswered is asked again 250 ms later.
+TEST_F(ColetaJanela, PausasDaDescargaNoServidor)
+{
+    MedidorJanela m;
+    ServidorAtivoFalso servidor;
+    ASSERT_TRUE(servidor.escuta());
+    servidor.dispositivo = &m.dev;
+    Link().vgServAtivo = QStringLiteral("127.0.0.1");
+    Link().vgPortaAtivo = servidor.porta();
+    GeradorMedidas g(5, QDateTime::currentDateTime().addDays(-1), 900);
+    g.tensaoNominal = 127;
+    g.correnteMaxima = 40;
+    for (int i = 0; i < 10; ++i)
+        servidor.remota.medidas.append(RegistroSimulado::Medida(g.proxima()));
+    servidor.remota.estado = ColetaRemotaFalsa::Pronta;
+    // The first state request and the first four block requests get an answer that says
+    // nothing (the same as none, without the wait for it).
+    int estados = 0, blocos = 0;
+    servidor.resposta = [&](const QString& letra, const QByteArray&) -> QByteArray {
+        const bool nada = (letra == QLatin1String("S") && estados++ < 1) || (letra == QLatin1String("X") && blocos++ < 4);
+        return nada ? "@KN" + servidor.idRede.toLatin1() : QByteArray();
+    };
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER) "
+                                                                "VALUES (7, 'KM8530R', '00124A', 'A', 1)")));
+    dialogos->responde(Dialogos::Sim);  // the download
+    Principal p;
+    p.servicos.configuracoes = [] {};
+    p.HabilitaMenus();
+    pelaJanela(p, [&](frmColeta* f) {
+        conecta(f);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return servidor.remota.confirmados[0] == 10; }, 30000));
+    });
+    Link().Wsk().fecha();
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=7")).toInt(), 10);
+
+    // When the requests came, by kind: "S", "W", and "X" of the measurement selector.
+    QMap<QString, QList<qint64>> chegadas;
+    ASSERT_EQ(servidor.comandos.size(), servidor.chegadasMs.size());
+    for (qsizetype i = 0; i < servidor.comandos.size(); ++i) {
+        const QByteArray& cmd = servidor.comandos.at(i);
+        const QString letra = QString::fromLatin1(cmd.mid(1, 1));
+        if (letra == QLatin1String("X") && cmd.mid(20, 1) != "0")
+            continue;
+        chegadas[letra].append(servidor.chegadasMs.at(i));
+    }
+    constexpr qint64 kFolgaMs = 10;  // the clock's reading in whole milliseconds, on both ends
+    ASSERT_GE(chegadas.value(QStringLiteral("S")).size(), 2);
+    ASSERT_GE(chegadas.value(QStringLiteral("W")).size(), 1);
+    ASSERT_EQ(chegadas.value(QStringLiteral("X")).size(), 5);
+    const QList<qint64>& s = chegadas[QStringLiteral("S")];
+    EXPECT_GE(s.at(1) - s.at(0), 500 - kFolgaMs);
+    EXPECT_GE(chegadas[QStringLiteral("W")].first() - s.at(1), 1000 - kFolgaMs);
+    const QList<qint64>& x = chegadas[QStringLiteral("X")];
+    for (int i = 1; i < 5; ++i)
+        EXPECT_GE(x.at(i) - x.at(i - 1), 250 - kFolgaMs) << "gap " << i;
 }

@@ -106,7 +106,7 @@ protected:
             *dados = Link().vgDadosServAtivo;
             return r;
         };
-        run.pausa = [this](int ms) { pausas.append(ms); };
+        run.pausa = [this](std::chrono::milliseconds ms) { pausas.append(int(ms.count())); };
         return run.executa();
     }
     // The block commands the server received: letter and extra.
@@ -171,6 +171,7 @@ TEST_F(Descarga, ContagensBlocosEPedacos)
             servidor.remota.confirmados[0] = servidor.remota.confirmados[1] = 0;
             servidor.remota.fase1 = -1;
             servidor.comandos.clear();
+            servidor.chegadasMs.clear();
             servidor.partidaMs = 20;
             servidor.cortes = {5, 6, 60, 150};
         }
@@ -240,6 +241,7 @@ TEST_F(Descarga, ServidorForaDoFormato)
     servidor.resposta = nullptr;
     servidor.remota.respostaW = "@DS|000120 0000xx 000003";
     servidor.comandos.clear();
+    servidor.chegadasMs.clear();
     r = baixa();
     EXPECT_TRUE(r.semDescarga);
     EXPECT_TRUE(pedidosDeBloco().isEmpty());

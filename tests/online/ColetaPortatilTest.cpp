@@ -31,14 +31,14 @@ public:
 std::optional<QString> Nada() { return std::nullopt; }
 
 // Runs the steps as the window does; the pauses asked for between them are kept.
-QList<int> Executa(OnLine::ColetaPortatil& coleta)
+QList<std::chrono::milliseconds> Executa(OnLine::ColetaPortatil& coleta)
 {
-    QList<int> pausas;
-    for (int pausa = coleta.tick(); pausa >= 0; pausa = coleta.tick())
-        if (pausa > 0)
-            pausas.append(pausa);
+    QList<std::chrono::milliseconds> pausas;
+    for (auto pausa = coleta.tick(); pausa; pausa = coleta.tick())
+        if (pausa->count() > 0)
+            pausas.append(*pausa);
     EXPECT_TRUE(coleta.terminou());
-    EXPECT_EQ(coleta.tick(), -1) << "a finished preparation stays finished";
+    EXPECT_FALSE(coleta.tick().has_value()) << "a finished preparation stays finished";
     return pausas;
 }
 
@@ -89,7 +89,7 @@ TEST_P(PreparaColeta, Roteiro)
 
     OnLine::ColetaPortatil coleta(porta, relogio, *dialogos, ciclo, banco->db(), escolhas,
                                   {QStringLiteral("042"), QStringLiteral("Antes")});
-    const QList<int> pausas = Executa(coleta);
+    const QList<std::chrono::milliseconds> pausas = Executa(coleta);
 
     const std::optional<DadosColeta>& r = coleta.resultado;
     ASSERT_EQ(r.has_value(), c.esperado.has_value());
@@ -105,7 +105,8 @@ TEST_P(PreparaColeta, Roteiro)
     bool desativou = false;
     for (const auto& t : porta.trocas)
         desativou = desativou || (t.funcao == 5 && t.inicio == 2);
-    EXPECT_EQ(pausas, desativou ? QList<int>{OnLine::ColetaPortatil::kPausaAposParar} : QList<int>{});
+    EXPECT_EQ(pausas, desativou ? QList<std::chrono::milliseconds>{OnLine::ColetaPortatil::kPausaAposParar}
+                                : QList<std::chrono::milliseconds>{});
     QList<int> vistas;
     for (const Dialogos::Mensagem& m : dialogos->mostradas())
         for (int n : {1490, 4142, 4136, 3290, 1372})

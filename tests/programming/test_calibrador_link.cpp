@@ -10,7 +10,10 @@
 #include "Textos.h"
 #include "DispositivoFalso.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QThread>
 
 using namespace Programacao;
 
@@ -35,6 +38,11 @@ protected:
         calibrador::Define(devs[1], QStringLiteral("KM4100T"), QStringLiteral("000222"));
         // The standard reads 1 % more voltage and the same current.
         calibrador::DefineMedicoes(devs[1], 14221, 800, 870);
+        criaCiclo();
+    }
+    // Both links on their lines, to connect at the first tick.
+    void criaCiclo()
+    {
         ciclo = std::make_unique<CicloCalibrador>(link, Relogio::atual(), dialogos, banco.db(), [this](int n) {
             return n >= 1 && n <= 2 ? pares[n - 1]->lado(0) : QString();
         });
@@ -393,6 +401,59 @@ TEST_F(CalibradorLink, FecharDuranteOTickFechaNoMesmoTick)
     EXPECT_FALSE(ciclo->enlace[0].aberto());
     EXPECT_FALSE(ciclo->enlace[1].aberto());
     EXPECT_FALSE(link.parar());
+}
+
+// "&Fechar" while a device is answering, at each stage of the cycle: that tick closes the
+// links, and neither device gets another frame.
+TEST_F(CalibradorLink, FecharEmCadaEtapaNadaMaisSai)
+{
+    struct Caso {
+        const char* nome;
+        bool conectado;  // the stage comes after the connection's tick
+        int dispositivo, funcao, inicio;
+        int comando;
+    };
+    const Caso casos[] = {
+        {"identificacao_do_teste", false, 0, 17, 0, CicloCalibrador::Nenhum},
+        {"escala_do_teste", false, 0, 3, 1, CicloCalibrador::Nenhum},
+        {"relogio_do_teste", false, 0, 3, 22, CicloCalibrador::Nenhum},
+        {"identificacao_do_padrao", false, 1, 17, 0, CicloCalibrador::Nenhum},
+        {"medicao_do_teste", true, 0, 4, 1, CicloCalibrador::Nenhum},
+        {"medicao_do_padrao", true, 1, 4, 1, CicloCalibrador::Nenhum},
+        {"comando", true, 0, 3, 100, CicloCalibrador::LeParametros},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ciclo.reset();
+        criaCiclo();
+        if (c.conectado) {
+            ASSERT_EQ(ciclo->tick(), CicloCalibrador::kIntervaloMs);
+            ASSERT_TRUE(ciclo->bConectado);
+        }
+        if (c.comando != CicloCalibrador::Nenhum) {
+            ciclo->leituraInicio = c.inicio, ciclo->leituraQtd = 2;
+            ASSERT_TRUE(ciclo->pedeComando(c.comando));
+        }
+        int pedidosNoFechar = -1;
+        devs[c.dispositivo].extensao = [&](const QByteArray& pdu) -> std::optional<QByteArray> {
+            const int funcao = quint8(pdu.at(1));
+            const int inicio = pdu.size() >= 4 ? (quint8(pdu.at(2)) << 8) | quint8(pdu.at(3)) : 0;
+            if (pedidosNoFechar < 0 && funcao == c.funcao && inicio == c.inicio) {
+                ciclo->pedeFechar();
+                pedidosNoFechar = devs[0].pedidos + devs[1].pedidos;
+            }
+            return std::nullopt;
+        };
+        EXPECT_EQ(ciclo->tick(), -1);
+        // A frame already on its way still reaches its device.
+        for (QDeadlineTimer d(300); !d.hasExpired(); QThread::msleep(5))
+            QCoreApplication::processEvents();
+        devs[c.dispositivo].extensao = nullptr;
+        ASSERT_GE(pedidosNoFechar, 0) << "the stage was not reached";
+        EXPECT_EQ(devs[0].pedidos + devs[1].pedidos, pedidosNoFechar);
+        EXPECT_FALSE(ciclo->enlace[0].aberto() || ciclo->enlace[1].aberto());
+        EXPECT_FALSE(link.parar());
+    }
 }
 
 // Two bank buttons before one tick: only the last is sent; a bank request drops a pending

@@ -98,35 +98,38 @@ TEST_F(FusoHorario, LocalTimesFollowTheZoneFile)
 
 TEST(Aguarda, StepsOfAPause)
 {
+    using namespace std::chrono_literals;
+    using std::chrono::milliseconds;
     struct Caso {
-        double duracao;
-        QList<int> passos;
+        milliseconds duracao;
+        QList<milliseconds> passos;
     };
     const Caso casos[] = {
-        {1800, {1000, 300, 500}}, {3000, {1000, 1500, 500}}, {1500, {500, 500, 500}}, {1200, {500, 200, 500}},
-        {1000, {250, 500, 250}},  {600, {250, 100, 250}},    {500, {500, 0, 0}},      {400.4, {400, 0, 0}},
-        {0, {0, 0, 0}},           {-5, {0, 0, 0}},
+        {1800ms, {1000ms, 300ms, 500ms}}, {3000ms, {1000ms, 1500ms, 500ms}}, {1500ms, {500ms, 500ms, 500ms}},
+        {1200ms, {500ms, 200ms, 500ms}},  {1000ms, {250ms, 500ms, 250ms}},   {600ms, {250ms, 100ms, 250ms}},
+        {500ms, {500ms, 0ms, 0ms}},       {400ms, {400ms, 0ms, 0ms}},        {2s, {1000ms, 500ms, 500ms}},
+        {0ms, {0ms, 0ms, 0ms}},           {-5ms, {0ms, 0ms, 0ms}},
     };
-    for (const auto& c : casos) EXPECT_EQ(PassosAguarda(c.duracao), c.passos) << c.duracao;
+    for (const auto& c : casos) EXPECT_EQ(PassosAguarda(c.duracao), c.passos) << c.duracao.count();
 }
 
 TEST(Aguarda, EventsRunOnlyInLongPausesAndAStopCutsItShort)
 {
     int disparos = 0;
     QTimer::singleShot(0, [&] { ++disparos; });
-    Aguarda(400);
+    Aguarda(std::chrono::milliseconds(400));
     EXPECT_EQ(disparos, 0);  // short pause: no events
     QCoreApplication::processEvents();
     EXPECT_EQ(disparos, 1);
 
     QTimer::singleShot(0, [&] { ++disparos; });
-    Aguarda(600);
+    Aguarda(std::chrono::milliseconds(600));
     EXPECT_EQ(disparos, 2);
 
     modGeral::vgAbortar = true;
     QElapsedTimer t;
     t.start();
-    Aguarda(3000);
+    Aguarda(std::chrono::seconds(3));
     modGeral::vgAbortar = false;
     EXPECT_GE(t.elapsed(), 990);
     EXPECT_LT(t.elapsed(), 1500);
@@ -134,7 +137,7 @@ TEST(Aguarda, EventsRunOnlyInLongPausesAndAStopCutsItShort)
     // A stop requested by an event during the pause skips the remaining step.
     QTimer::singleShot(0, [] { modGeral::vgAbortar = true; });
     t.restart();
-    Aguarda(1800);  // 1000, then events (the stop arrives), 300, then the last 500 skipped
+    Aguarda(std::chrono::milliseconds(1800));  // 1000, then events (the stop arrives), 300, then the last 500 skipped
     modGeral::vgAbortar = false;
     EXPECT_LT(t.elapsed(), 1700);
 }
@@ -145,10 +148,10 @@ TEST(Aguarda, BusyWaits)
     QTimer::singleShot(0, [&] { ++disparos; });
     QElapsedTimer t;
     t.start();
-    Espera(30);
+    Espera(std::chrono::milliseconds(30));
     EXPECT_GE(t.elapsed(), 30);
     EXPECT_EQ(disparos, 0);
-    EsperaEventos(30);
+    EsperaEventos(std::chrono::milliseconds(30));
     EXPECT_EQ(disparos, 1);
 }
 

@@ -1108,6 +1108,10 @@ void ColetaModBus::confereRelogio()
     if (!m_det.relogio || !leRelogio || !acertaRelogio || m_dev.parar())
         return;
     const QDateTime dispositivo = leRelogio();
+    // A stop while a slow device was answering leaves the read unfinished, not the clock
+    // wrong: nothing more is asked or sent.
+    if (m_dev.parar())
+        return;
     const QDateTime pc = m_agora();
     if (dispositivo.isValid() && qAbs(dispositivo.secsTo(pc)) <= 100)
         return;
@@ -1116,11 +1120,13 @@ void ColetaModBus::confereRelogio()
                           + QStringLiteral("\r\n") + TextoRes(20115)
                           + (dispositivo.isValid() ? dispositivo.toString(fmt) : QString())
                           + QStringLiteral("\r\n\r\n") + TextoRes(20116);
-    // Unattended the clock is corrected; an ending program leaves it alone.
-    if (m_op.automatico
-        || caixas().pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, TextoRes(20118),
-                                      Dialogos::Nenhuma, Dialogos::Nao)
-               == Dialogos::Sim)
+    // Unattended the clock is corrected; an ending program leaves it alone, and so does a
+    // stop that came while the question was on screen.
+    if ((m_op.automatico
+         || caixas().pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, TextoRes(20118), Dialogos::Nenhuma,
+                              Dialogos::Nao)
+                == Dialogos::Sim)
+        && !m_dev.parar())
         acertaRelogio();
 }
 

@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -125,7 +126,7 @@ public:
     // The active server of a remote run (medium "A").
     ComandoServidor servidor;
     // A pause of the download's retries (tests pass one that returns at once).
-    std::function<void(int ms)> pausa;
+    std::function<void(std::chrono::milliseconds)> pausa;
     // The boxes of a run by hand (without one, Dialogos::atual()).
     Dialogos* dialogos = nullptr;
 

@@ -23,7 +23,7 @@ constexpr int kTxtOcioso = 20129;
 
 constexpr int kPedidosServidor = 3;      // "T" and "W"
 constexpr int kPedidosBloco = 5;         // block requests in a row without answer
-constexpr int kPausaSemRespostaMs = 250;
+constexpr std::chrono::milliseconds kPausaSemResposta(250);
 
 bool SoDigitos(const QString& s)
 {
@@ -146,7 +146,7 @@ bool ColetaModBus::descarregaArea(AreaColeta a, long contagem)
     politica.entreTentativas = [&](int) {
         anterior = -1;
         if (pausa)
-            pausa(kPausaSemRespostaMs);
+            pausa(kPausaSemResposta);
     };
     for (;;) {
         int r = 3;

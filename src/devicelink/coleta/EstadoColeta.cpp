@@ -87,7 +87,7 @@ constexpr int kTxtIniciarDescarga = 20851;
 constexpr int kTxtJaColetando = 20852;
 constexpr int kTxtJaTerminou = 20853;
 constexpr int kPedidosStatus = 3;
-constexpr int kPausaStatusMs = 500;
+constexpr std::chrono::milliseconds kPausaStatus(500);
 constexpr int kTxtIdentificado = 1510;
 const QString kCrLf = QStringLiteral("\r\n");
 }  // namespace
@@ -230,7 +230,7 @@ int EstadoColeta::pedeServidor(const QString& comando, QString* dados)
     PoliticaTentativas politica = PoliticaTentativas::Vezes(kPedidosStatus);
     politica.entreTentativas = [this](int) {
         if (pausa)
-            pausa(kPausaStatusMs);
+            pausa(kPausaStatus);
     };
     const FimTentativas fim = Tenta(politica, [this] { return m_cancelar || m_fechar; }, [&](int) {
         afirmaIdentidade();
@@ -257,12 +257,12 @@ void EstadoColeta::statusServidor()
                      : TextoRes(kTxtColetandoRemoto) + dados + QStringLiteral("%)");
         painelDhc = QStringLiteral("- -");
         if (pausa)
-            pausa(1000);
+            pausa(std::chrono::seconds(1));
     } else if (r == 5) {
         status = TextoRes(kTxtProntaDescarga100);
         painelDhc = QStringLiteral("- -");
         if (pausa)
-            pausa(1000);
+            pausa(std::chrono::seconds(1));
         pronto = true;
     } else if (r == 1) {
         pronto = true;

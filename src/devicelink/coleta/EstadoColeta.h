@@ -9,6 +9,7 @@
 #include <QPair>
 #include <QSqlDatabase>
 #include <QString>
+#include <chrono>
 #include <functional>
 
 class Dialogos;
@@ -60,7 +61,7 @@ public:
     // The batches of a portable device given clients (frmEspCol); nullopt: cancelled.
     std::function<std::optional<QList<Lote>>(const QList<Lote>&)> especifica;
     // A pause that lets the window's events run (tests: none).
-    std::function<void(int ms)> pausa;
+    std::function<void(std::chrono::milliseconds)> pausa;
     // The automatic cycle's step, at the start of every tick.
     std::function<void()> autoAnalise;
 

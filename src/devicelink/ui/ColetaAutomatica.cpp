@@ -219,7 +219,7 @@ void ColetaAutomatica::inicioAtendido(LinhaPrograma& l)
     l.alterada = true;
     m_estado.defineColetar(true);
     if (pausa)
-        pausa(200);
+        pausa(std::chrono::milliseconds(200));
     GravaPrograma();
 }
 
@@ -258,7 +258,7 @@ void ColetaAutomatica::analise()
     lbLocalVisivel = true;
     botSelEqHabilitado = true;
     if (pausa)
-        pausa(1000);
+        pausa(std::chrono::seconds(1));
 }
 
 }  // namespace Coleta

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <chrono>
 #include <functional>
 
 namespace Coleta {
@@ -53,7 +54,7 @@ public:
     bool botSelEqHabilitado = true;
     qint32 codAtual = 0;             // the equipment of the running attempt
     // Pauses of the cycle (the window's yielding wait; tests move a clock).
-    std::function<void(int ms)> pausa;
+    std::function<void(std::chrono::milliseconds)> pausa;
 
 private:
     void analise();

@@ -114,7 +114,7 @@ frmColeta::frmColeta(QWidget* principal, bool automatico) : QDialog(principal), 
     m_estado = std::make_unique<Coleta::EstadoColeta>(*m_porta, Relogio::atual(), Dialogos::atual(),
                                                       [] { return modData::vgConexao(); }, bAuto);
     m_estado->especifica = [this](const QList<Coleta::Lote>& lotes) { return frmEspCol::Especifica(this, lotes); };
-    m_estado->pausa = [](int ms) { Aguarda(ms / 1000.0); };
+    m_estado->pausa = [](std::chrono::milliseconds ms) { Aguarda(ms); };
     if (bAuto) {
         m_estado->autoAnalise = [this] {
             if (m_auto)
@@ -122,7 +122,7 @@ frmColeta::frmColeta(QWidget* principal, bool automatico) : QDialog(principal), 
         };
         m_auto = std::make_unique<Coleta::ColetaAutomatica>(*m_estado, [] { return modData::vgConexao(); },
                                                             modGeral::vgModoTeste);
-        m_auto->pausa = [](int ms) { Aguarda(ms / 1000.0); };
+        m_auto->pausa = [](std::chrono::milliseconds ms) { Aguarda(ms); };
         setWindowTitle(windowTitle() + TextoRes(kTxtAutomatica));
         connect(&Bandeja::instancia(), &Bandeja::ativado, this, [this] {
             if (m_naBandeja)

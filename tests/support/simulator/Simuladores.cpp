@@ -173,6 +173,7 @@ void SimuladorTcp::novaConexao()
 
 ServidorAtivoFalso::ServidorAtivoFalso(QObject* pai) : QObject(pai), servidor_(new QTcpServer(this))
 {
+    relogio_.start();
     connect(servidor_, &QTcpServer::newConnection, this, &ServidorAtivoFalso::novaConexao);
 }
 
@@ -199,6 +200,7 @@ void ServidorAtivoFalso::novaConexao()
                     const QByteArray cmd = b.left(fim + 1);
                     b.remove(0, fim + 1);
                     comandos.append(cmd);
+                    chegadasMs.append(relogio_.elapsed());
                     const QString letra = QString::fromLatin1(cmd.mid(1, 1));
                     QByteArray r = resposta ? resposta(letra, cmd) : QByteArray();
                     if (r.isEmpty())

@@ -137,6 +137,8 @@ public:
     int partidaMs = -1;
     QList<int> cortes{4};
     QList<QByteArray> comandos;
+    // When each command came whole, in ms on the monotonic clock (one per command).
+    QList<qint64> chegadasMs;
     // The remote collection of the device; with a memory, "T" collects it from there.
     ColetaRemotaFalsa remota;
     MemoriaSimulada* memoria = nullptr;
@@ -152,6 +154,7 @@ private:
     QTcpServer* servidor_;
     QHash<QTcpSocket*, QByteArray> buffers_;
     QHash<QTcpSocket*, bool> relay_;
+    QElapsedTimer relogio_;
 };
 
 // Bridges with their serial strings; each may carry a device on its UART.
