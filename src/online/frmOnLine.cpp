@@ -192,6 +192,7 @@ void frmOnLine::montaPaginas()
             graficos_[size_t(n)] = std::make_unique<SysGraf>();
             graficos_[size_t(n)]->FormaOnda = true;
             graficos_[size_t(n)]->ElementoFigura = quadros_[size_t(n)];
+            graficos_[size_t(n)]->Limpar();
         }
         g2->addWidget(quadroFase, 1);
     }

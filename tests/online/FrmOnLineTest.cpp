@@ -7,6 +7,7 @@
 #include "Instantaneo.h"
 #include "frmOnLine.h"
 #include "SysGraf.h"
+#include "QuadroGrafico.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -184,4 +185,60 @@ TEST_F(JanelaOnLine, OndasDoArquivoDesenhadasNosGraficos)
         EXPECT_EQ(j.grafico(n).temDados(), n == 1 || n == 5) << n;
     EXPECT_EQ(j.grafico(1).qPontos(), 120);
     EXPECT_TRUE(j.rotulo(QStringLiteral("onda1")).contains(QStringLiteral("Vac")));
+}
+
+namespace {
+
+// Rows of the picture holding a trace pixel (a colour, not the black background, the white
+// of a chart never cleared nor the greys of the frame): last row - first row + 1.
+int AlturaDoTraco(const QImage& figura)
+{
+    const QImage img = figura.convertToFormat(QImage::Format_RGB32);
+    int primeira = -1, ultima = -1;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* linha = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = linha[x];
+            if (qRed(c) == qGreen(c) && qGreen(c) == qBlue(c))
+                continue;
+            if (primeira < 0)
+                primeira = y;
+            ultima = y;
+            break;
+        }
+    }
+    return primeira < 0 ? 0 : ultima - primeira + 1;
+}
+
+}  // namespace
+
+TEST_F(JanelaOnLine, OndasDesenhadasComAAmplitudeDasAmostras)
+{
+    frmOnLine j(nullptr, banco->db());
+    j.show();
+    j.tickAgora();
+    j.abas()->setCurrentIndex(1);
+    // One amplitude per chart, around the middle of the raw scale 0..4096.
+    const double amplitudes[6] = {1500, 500, 0, 1000, 250, 2000};
+    for (int n = 1; n <= 6; ++n) {
+        std::vector<double> seno;
+        for (int i = 0; i < 64; ++i)
+            seno.push_back(std::round(2048 + amplitudes[n - 1] * std::sin(i * 2 * M_PI / 64)));
+        j.ciclo().ondas[size_t(n - 1)] = seno;
+        j.ciclo().ondasLidas[size_t(n - 1)] = true;
+    }
+    j.ciclo().PontosTensao = j.ciclo().PontosCorrente = 64;
+    ++j.ciclo().leiturasOnda;
+    ASSERT_TRUE(j.tickAgora());
+    for (int n = 1; n <= 6; ++n) {
+        const QImage figura = j.quadro(n)->figura();
+        ASSERT_GT(figura.height(), 50) << n;
+        // The vertical extent follows the peak-to-peak amplitude over the scale (with the
+        // scale's headroom at most 10 %), give or take the line's width.
+        const double a = amplitudes[n - 1];
+        const double h = figura.height();
+        const int altura = AlturaDoTraco(figura);
+        EXPECT_GE(altura, int(2 * a / (4096 * 1.1) * h) - 1) << n;
+        EXPECT_LE(altura, int(2 * a / 4096 * h) + 4) << n;
+    }
 }
