@@ -11,6 +11,9 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
+#include <QLocale>
+#include <QStyle>
 #include <QImage>
 #include <cmath>
 #include <QComboBox>
@@ -103,7 +106,13 @@ TEST_F(JanelaOnLine, LeituraSalvaRecarregaComComunicacaoDesligada)
     // A snapshot edited elsewhere: the file carries the captions as the device showed them.
     IniFile ini(arquivo + QStringLiteral(".LON"));
     ini.escreve(QStringLiteral("GRAND"), QStringLiteral("CpME_R-1"), QStringLiteral("219.5"));
+    ini.escreve(QStringLiteral("GRAND"), QStringLiteral("CpME_TOT-0"), QStringLiteral("-0.850"));
     ASSERT_TRUE(ini.grava());
+    // Loaded under a comma locale: the figures take the comma, the power factors keep the point.
+    struct Localidade {
+        Localidade() { QLocale::setDefault(QLocale(QStringLiteral("pt_BR"))); }
+        ~Localidade() { QLocale::setDefault(QLocale::c()); }
+    } virgula;
     frmOnLine j(nullptr, banco->db());
     j.show();
     j.ckComm()->setChecked(true);
@@ -111,7 +120,8 @@ TEST_F(JanelaOnLine, LeituraSalvaRecarregaComComunicacaoDesligada)
     EXPECT_FALSE(j.ckComm()->isChecked());
     EXPECT_FALSE(j.ciclo().ckComm);
     EXPECT_EQ(j.ciclo().RefAtual, QStringLiteral("KM1100M"));
-    EXPECT_EQ(j.rotulo(QStringLiteral("R1")).replace(QLatin1Char(','), QLatin1Char('.')), QStringLiteral("219.5"));
+    EXPECT_EQ(j.rotulo(QStringLiteral("R1")), QStringLiteral("219,5"));
+    EXPECT_EQ(j.rotulo(QStringLiteral("TOT0")), QStringLiteral("-0.850"));
     EXPECT_EQ(j.ciclo().CodOcorrencia, QStringList{QStringLiteral("07")});
     EXPECT_EQ(j.ciclo().AcionamentosBanco, QList<qint64>{12});
     // Loading has no side effect on the equipment's settings.
@@ -240,5 +250,40 @@ TEST_F(JanelaOnLine, OndasDesenhadasComAAmplitudeDasAmostras)
         const int altura = AlturaDoTraco(figura);
         EXPECT_GE(altura, int(2 * a / (4096 * 1.1) * h) - 1) << n;
         EXPECT_LE(altura, int(2 * a / 4096 * h) + 4) << n;
+    }
+}
+
+TEST_F(JanelaOnLine, TitulosDasFasesSobreOsValores)
+{
+    frmOnLine j(nullptr, banco->db());
+    j.resize(1100, 560);
+    j.show();
+    j.tickAgora();
+    QWidget* pagina = j.paginas()->widget(0);
+    ASSERT_TRUE(pagina->isVisible());
+    // Where a label's text is drawn, in the page's coordinates.
+    const auto areaDoTexto = [pagina](const QLabel* l) {
+        const QRect r = l->style()->itemTextRect(l->fontMetrics(), l->contentsRect(), int(l->alignment()), true,
+                                                 l->text());
+        return QRect(l->mapTo(pagina, r.topLeft()), r.size());
+    };
+    const struct {
+        const char* fase;
+        const char* valor;  // a label of the column and a text it shows
+        const char* texto;
+    } colunas[] = {{"R", "R1", "220.0"}, {"S", "S2", "50.00"}, {"T", "T0", "-0.800"}, {"TOT", "TOT4", "26.4"}};
+    for (const auto& c : colunas) {
+        QLabel* titulo = nullptr;
+        for (QLabel* l : pagina->findChildren<QLabel*>())
+            if (l->text() == QLatin1String(c.fase))
+                titulo = l;
+        auto* valor = pagina->findChild<QLabel*>(QStringLiteral("CpME_") + QLatin1String(c.valor));
+        ASSERT_TRUE(titulo && valor) << c.fase;
+        valor->setText(QLatin1String(c.texto));
+        // The heading sits over the figures of its column.
+        const QRect t = areaDoTexto(titulo), v = areaDoTexto(valor);
+        EXPECT_GE(t.center().x(), v.left()) << c.fase;
+        EXPECT_LE(t.center().x(), v.right()) << c.fase;
+        EXPECT_LT(t.bottom(), v.top()) << c.fase;
     }
 }
