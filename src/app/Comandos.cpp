@@ -120,13 +120,13 @@ QList<ItemComando> MontaMenus()
       << Sep("mnuRelatorio")
       << Rel("mnuRelCusto", "Custos de Energia", 6802, 6802, nullptr, "RELCUSTO", {T, T, T, F, T, F})
       << Rel("menuRelCusto3", "Custos de Energia da Instalação", 6803, 271, nullptr, "RELCUSTO3", {T, T, F, F, F, F})
-      << Com(Rel("menuRelCusto_P", "Custos de Energia da Instalação Estendida", 0, 0,
-                 "Custos de Energia da Instalação Estendida", "RELCUSTO_P", {T, T, F, F, F, F}),
+      << Com(Rel("menuRelCusto_P", "Custos de Energia da Instalação Estendida", 6823, 6823, nullptr, "RELCUSTO_P",
+                 {T, T, F, F, F, F}),
              desligado)
       << Rel("mnuRelCustoRat", "Custos de Energia por Rateio", 6804, 287, nullptr, "RELCUSTO2", {T, T, T, F, F, F})
       << Rel("mnuCustoDigital", "Custos de Entradas Digitais", 6819, 6819, nullptr, "CUSTODIGITAL", {T, F, T, T, F, F})
-      << Rel("mnuCustoInstDigital", "Custos da Instalação de Entradas Digitais", 0, 0,
-             "Custo da Instalação de Entradas Digitais", "CUSTODIGITAL_INST", {T, T, F, F, F, F})
+      << Rel("mnuCustoInstDigital", "Custos da Instalação de Entradas Digitais", 6824, 6825, nullptr,
+             "CUSTODIGITAL_INST", {T, T, F, F, F, F})
       << Sep("mnuRelatorio")
       << Rel("mnuRelEstat", "Estatística", 6805, 6805, nullptr, "ESTAT", {T, T, T, F, T, F})
       << Rel("mnuRelInstCon", "Instalação Consolidada", 6806, 6806, nullptr, "CONS_INST", {T, F, F, T, F, F})
@@ -180,19 +180,19 @@ QList<ItemComando> MontaBotoes()
 {
     const auto desligado = [](ItemComando& i) { i.habilitadoAoCarregar = false; };
     QList<ItemComando> b;
-    b << Com(Item(nullptr, "botIncluir", "Incluir registro", 0, Acao::Incluir), desligado)
-      << Com(Item(nullptr, "botGravar", "Gravar registro", 0, Acao::Gravar), desligado)
-      << Com(Item(nullptr, "botCancelar", "Cancelar alterações", 0, Acao::Cancelar), desligado)
-      << Com(Item(nullptr, "botModificar", "Modificar registro", 0, Acao::Modificar), desligado)
-      << Com(Item(nullptr, "botExcluir", "Excluir registro", 0, Acao::Excluir), desligado)
-      << Com(Item(nullptr, "botImprimir", "Imprime registro/consulta/gráfico", 0, Acao::Imprimir), desligado)
-      << Com(Item(nullptr, "botPesquisa", "Pesquisa registros", 0, Acao::Pesquisar, "frmPesquisa"), desligado);
+    b << Com(Item(nullptr, "botIncluir", "Incluir registro", 6840, Acao::Incluir), desligado)
+      << Com(Item(nullptr, "botGravar", "Gravar registro", 6841, Acao::Gravar), desligado)
+      << Com(Item(nullptr, "botCancelar", "Cancelar alterações", 6842, Acao::Cancelar), desligado)
+      << Com(Item(nullptr, "botModificar", "Modificar registro", 6843, Acao::Modificar), desligado)
+      << Com(Item(nullptr, "botExcluir", "Excluir registro", 6844, Acao::Excluir), desligado)
+      << Com(Item(nullptr, "botImprimir", "Imprime registro/consulta/gráfico", 6845, Acao::Imprimir), desligado)
+      << Com(Item(nullptr, "botPesquisa", "Pesquisa registros", 6846, Acao::Pesquisar, "frmPesquisa"), desligado);
     const char* nav[][2] = {{"botPrimeiro", "Primeiro registro"},
                             {"botAnterior", "Registro anterior"},
                             {"botProximo", "Próximo registro"},
                             {"botUltimo", "Último registro"}};
     for (int i = 0; i < 4; ++i)
-        b << Com(Item(nullptr, nav[i][0], nav[i][1], 0, Acao::Navega), [i](ItemComando& c) {
+        b << Com(Item(nullptr, nav[i][0], nav[i][1], 6847 + i, Acao::Navega), [i](ItemComando& c) {
             c.argumento = i;
             c.habilitadoAoCarregar = false;
         });

@@ -286,6 +286,13 @@ void Principal::StartCaption()
         if (i && i->idRes)
             it.value()->setTitle(TextoRes(i->idRes));
     }
+    // The toolbar's tooltips too.
+    for (const ItemComando& i : BotoesBarra())
+        if (i.idRes)
+            if (QAction* b = botoes_.value(QString::fromLatin1(i.nome))) {
+                b->setText(TextoRes(i.idRes));
+                b->setToolTip(TextoRes(i.idRes));
+            }
     // Availability may have changed since the window was built (windows registered).
     for (auto it = logico_.cbegin(); it != logico_.cend(); ++it)
         defineHabilitado(it.key(), it.value());

@@ -963,8 +963,11 @@ void TelaGrafico::GDesenha(QPainter& p, const QSizeF& t, int indice)
     const QDateTime agora = QDateTime::currentDateTime();
     p.setPen(Qt::black);
     p.setFont(fonteTwips(9, true));
-    textoEm(p, 150, 10, QLocale().toString(agora.date(), QLocale::ShortFormat));
-    textoEm(p, 150, 350, QLocale().toString(agora.time(), QLocale::ShortFormat));
+    // Date and time as the program's language writes them, whatever the machine's settings.
+    const QLocale lingua = modGeral::vgLingua == 30000 ? QLocale(QLocale::Spanish, QLocale::Spain)
+                                                       : QLocale(QLocale::Portuguese, QLocale::Brazil);
+    textoEm(p, 150, 10, lingua.toString(agora.date(), QLocale::ShortFormat));
+    textoEm(p, 150, 350, lingua.toString(agora.time(), QLocale::ShortFormat));
     p.setFont(fonteTwips(12, true));
     textoEm(p, 150, H - 300, modGeral::vgEmpresa);
     if (legendaPonta()) {

@@ -1,8 +1,15 @@
 #include "PortasSeriais.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QSet>
 #include <QSerialPortInfo>
 #include <algorithm>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,6 +26,9 @@ QPair<QString, qint64> radicalENumero(const QString& nome)
 
 int grupo(const QString& nome)
 {
+    // Pseudo-terminals last: one appearing or going never renumbers the machine's ports.
+    if (nome.startsWith(QLatin1String("pts/")))
+        return 3;
     if (PortaSerialUsb(nome))
         return 2;
     const auto [radical, numero] = radicalENumero(nome);
@@ -64,13 +74,69 @@ QList<PortaSistema> PortasDoQt()
     return l;
 }
 
+// The controlling terminals of the machine's processes, as /proc/<pid>/stat numbers them.
+QSet<quint64> TerminaisDeControle()
+{
+    QSet<quint64> r;
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString& pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (pid.isEmpty() || !pid.at(0).isDigit())
+            continue;
+        QFile f(proc.filePath(pid + QStringLiteral("/stat")));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid pgrp session tty_nr ...": comm may hold blanks and parentheses.
+        const QByteArray linha = f.readAll();
+        const qsizetype fim = linha.lastIndexOf(')');
+        if (fim < 0)
+            continue;
+        const QList<QByteArray> campos = linha.mid(fim + 1).simplified().split(' ');
+        bool ok = false;
+        const quint64 tty = campos.size() > 4 ? campos.at(4).toULongLong(&ok) : 0;
+        if (ok && tty != 0)
+            r.insert(tty);
+    }
+    return r;
+}
+
+// Pseudo-terminals no process has as its controlling terminal, that this user may open:
+// the free ends of the pairs a program made to stand for a serial line (socat, the device
+// simulator). A terminal someone works in is some shell's controlling terminal and is
+// never listed.
+QList<PortaSistema> PseudoTerminaisLivres()
+{
+    QList<PortaSistema> l;
+    const QDir pts(QStringLiteral("/dev/pts"));
+    const QStringList nomes = pts.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+    if (nomes.isEmpty())
+        return l;
+    const QSet<quint64> controle = TerminaisDeControle();
+    for (const QString& n : nomes) {
+        bool numero = false;
+        n.toUInt(&numero);
+        if (!numero)
+            continue;
+        const QByteArray caminho = QFile::encodeName(pts.filePath(n));
+        struct stat st {};
+        if (::stat(caminho.constData(), &st) != 0 || !S_ISCHR(st.st_mode))
+            continue;
+        // The kernel's encoding of a device number in /proc/<pid>/stat.
+        const quint64 maior = major(st.st_rdev), menor = minor(st.st_rdev);
+        const quint64 codigo = (menor & 0xff) | (maior << 8) | ((menor & ~quint64(0xff)) << 12);
+        if (controle.contains(codigo) || ::access(caminho.constData(), R_OK | W_OK) != 0)
+            continue;
+        l.append({QStringLiteral("pts/") + n, pts.filePath(n), {}});
+    }
+    return l;
+}
+
 } // namespace
 
 void DefineFontePortas(FontePortas fonte) { Fonte() = std::move(fonte); }
 
 QList<PortaSistema> PortasSeriaisDoSistema()
 {
-    return NumeraPortasSeriais(Fonte() ? Fonte()() : PortasDoQt());
+    return NumeraPortasSeriais(Fonte() ? Fonte()() : PortasDoQt() + PseudoTerminaisLivres());
 }
 
 QString CaminhoPortaCom(int numero) { return ListaPortas::DoSistema().caminho(numero); }

@@ -17,14 +17,16 @@ struct PortaSistema {
 
 // The ports in COM order (the first is COM1): the built-in ports ttyS0, ttyS1 ... by
 // their number, then the other ports of the machine (platform UARTs, serial cards with a
-// driver of their own), then the USB adapters; names with the same stem by number.
+// driver of their own), then the USB adapters, then the free pseudo-terminals ("pts/3");
+// names with the same stem by number.
 QList<PortaSistema> NumeraPortasSeriais(QList<PortaSistema> portas);
 // A USB-serial adapter (ttyUSB*, ttyACM*): the only ports a search writes to unasked.
 bool PortaSerialUsb(const QString& nome);
 
-// Where the machine's ports are listed from: the system (QSerialPortInfo) unless a
-// source was set. The system cannot list pseudo-terminals, so tests set a source of
-// their own; an empty function gives the system back.
+// Where the machine's ports are listed from: the system (QSerialPortInfo, and the
+// pseudo-terminals that are no process's controlling terminal, such as the free end of a
+// pair socat made for the device simulator) unless a source was set; an empty function
+// gives the system back.
 using FontePortas = std::function<QList<PortaSistema>()>;
 void DefineFontePortas(FontePortas fonte);
 

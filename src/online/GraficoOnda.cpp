@@ -28,7 +28,9 @@ void GrafaOnda(SysGraf& g, int& contador, int n, const std::vector<double>& amos
     const int quantos = std::min({pontos, int(amostras.size()), SysGraf::kMaxPontos});
     if (quantos <= 0)
         return;
+    // A wave is a line chart whatever the chart was set to before (a new chart draws bars).
     g.FormaOnda = true;
+    g.TipoGrafico = 1;
     g.Colorido = true;
     g.GXIntervalo = 0;
     g.YMin = 0;

@@ -46,7 +46,10 @@ QString Campo::texto(QChar separador) const
     case Valor:
         break;
     }
-    QString s = fp ? FormataFP(valor) : QString::number(valor, 'f', decimais);
+    // A power factor is written with a point whatever the regional settings.
+    if (fp)
+        return FormataFP(valor);
+    QString s = QString::number(valor, 'f', decimais);
     if (separador != QLatin1Char('.'))
         s.replace(QLatin1Char('.'), separador);
     return s;

@@ -51,7 +51,8 @@ struct Campo {
     QString textoErro;      // "ERR " or "ERR"
 
     bool temValor() const { return estado == Valor; }
-    // The label text with the given decimal separator ("" for Intocado and Vazio).
+    // The label text with the given decimal separator ("" for Intocado and Vazio); a power
+    // factor keeps its point.
     QString texto(QChar separador = QLatin1Char('.')) const;
 };
 

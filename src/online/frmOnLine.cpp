@@ -152,8 +152,12 @@ void frmOnLine::montaPaginas()
     auto* g = new QGridLayout(p1);
     const char* fases[] = {"R", "S", "T", "TOT"};
     const int linhas[] = {1, 2, 4, 5, 6, 0};
-    for (int c = 0; c < 4; ++c)
-        g->addWidget(new QLabel(QLatin1String(fases[c]), p1), 0, c + 1);
+    // The phase headings align as the figures under them do.
+    for (int c = 0; c < 4; ++c) {
+        auto* titulo = new QLabel(QLatin1String(fases[c]), p1);
+        titulo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        g->addWidget(titulo, 0, c + 1);
+    }
     for (int l = 0; l < 6; ++l) {
         g->addWidget(new QLabel(TextoRes(20730 + linhas[l]), p1), l + 1, 0);
         for (int c = 0; c < 4; ++c) {
@@ -192,6 +196,7 @@ void frmOnLine::montaPaginas()
             graficos_[size_t(n)] = std::make_unique<SysGraf>();
             graficos_[size_t(n)]->FormaOnda = true;
             graficos_[size_t(n)]->ElementoFigura = quadros_[size_t(n)];
+            graficos_[size_t(n)]->Limpar();
         }
         g2->addWidget(quadroFase, 1);
     }
@@ -567,8 +572,10 @@ bool frmOnLine::carregaLeitura(const QString& arquivo)
         QString n = chave.mid(5);
         n.remove(QLatin1Char('-'));
         if (QLabel* l = rotulos_.value(n)) {
+            // The power factors (row 0) keep their point, as on a live reading.
+            const bool fp = n.size() >= 2 && n.endsWith(QLatin1Char('0')) && !n.at(n.size() - 2).isDigit();
             QString t = valor;
-            l->setText(t.replace(QLatin1Char('.'), sep));
+            l->setText(fp ? t : t.replace(QLatin1Char('.'), sep));
         }
     }
     for (int i = 0; i < 6; ++i) {

@@ -99,7 +99,7 @@ frmEquip::frmEquip(QWidget* pai)
     lbPorta_ = rotulo(6);
 
     lbRel_ = new QLabel(TextoRes(3101), painel());
-    lbFil_ = new QLabel(QStringLiteral("Equipamento Fliiado para Abatimento de Consumo:"), painel());
+    lbFil_ = new QLabel(TextoRes(3110), painel());
     lbRelac = new QLabel(painel());
     lbFiliado = new QLabel(painel());
     lbRelac->setFrameShape(QFrame::Box);

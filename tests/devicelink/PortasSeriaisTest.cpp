@@ -3,7 +3,14 @@
 #include "PortasSeriais.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,6 +43,8 @@ TEST(ListaPortas, OpcoesDeCadaMaquina)
     const PortaSistema s1{QStringLiteral("ttyS1"), QStringLiteral("/dev/ttyS1"), QStringLiteral("  ")};
     const PortaSistema usb0{QStringLiteral("ttyUSB0"), QStringLiteral("/dev/ttyUSB0"), QStringLiteral("FT232R USB UART")};
     const PortaSistema acm0{QStringLiteral("ttyACM0"), QStringLiteral("/dev/ttyACM0"), QStringLiteral("CP2102N")};
+    const PortaSistema pts4{QStringLiteral("pts/4"), QStringLiteral("/dev/pts/4"), {}};
+    const PortaSistema pts12{QStringLiteral("pts/12"), QStringLiteral("/dev/pts/12"), {}};
     const int todas = ListaPortas::Automatica | ListaPortas::PonteUsb;
     const struct {
         const char* nome;
@@ -52,6 +61,11 @@ TEST(ListaPortas, OpcoesDeCadaMaquina)
          0,
          {{0, kAuto}, {1, "COM1" + kTraco + "/dev/ttyS0"}, {2, "COM2" + kTraco + "/dev/ttyUSB0, FT232R USB UART"},
           {20, "USBs485"}}},
+        // A pseudo-terminal (the simulator's end of a pair) comes after every port of the
+        // machine, so that starting one never renumbers the adapters.
+        {"pseudoterminais_depois_dos_adaptadores", {pts12, usb0, pts4, s0}, ListaPortas::SoPortas, -1,
+         {{1, "COM1" + kTraco + "/dev/ttyS0"}, {2, "COM2" + kTraco + "/dev/ttyUSB0, FT232R USB UART"},
+          {3, "COM3" + kTraco + "/dev/pts/4"}, {4, "COM4" + kTraco + "/dev/pts/12"}}},
         {"descricao_em_branco_nao_aparece", {s1}, ListaPortas::SoPortas, -1, {{1, "COM1" + kTraco + "/dev/ttyS1"}}},
         {"dois_adaptadores_por_nome", {usb0, acm0}, ListaPortas::SoPortas, -1,
          {{1, "COM1" + kTraco + "/dev/ttyACM0, CP2102N"}, {2, "COM2" + kTraco + "/dev/ttyUSB0, FT232R USB UART"}}},
@@ -124,6 +138,72 @@ TEST(ListaPortas, CaixaDeListaComNumerosDoLink)
     PreenchePortasSeriais(&outra, ListaPortas::SoPortas);
     EXPECT_EQ(outra.currentIndex(), -1);
     EXPECT_EQ(PortaEscolhida(&outra), 0);
+}
+
+// One pseudo-terminal pair; the other end stays open while the object lives.
+class ParPty {
+public:
+    ParPty()
+    {
+        mestre_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (mestre_ >= 0 && grantpt(mestre_) == 0 && unlockpt(mestre_) == 0)
+            caminho_ = QString::fromLocal8Bit(ptsname(mestre_));
+    }
+    ~ParPty()
+    {
+        if (mestre_ >= 0)
+            close(mestre_);
+    }
+    QString caminho() const { return caminho_; }
+
+private:
+    int mestre_ = -1;
+    QString caminho_;
+};
+
+QStringList CaminhosDoSistema()
+{
+    QStringList r;
+    for (const PortaSistema& p : PortasSeriaisDoSistema())
+        r << p.caminho;
+    return r;
+}
+
+// The machine's own list offers the free end of a pseudo-terminal pair (what socat makes
+// for the simulator), after the machine's ports, and never a terminal a session runs in.
+TEST(ListaPortas, PseudoTerminalLivreNaListaDaMaquina)
+{
+    DefineFontePortas({});
+    const ParPty livre, sessao;
+    ASSERT_FALSE(livre.caminho().isEmpty());
+    ASSERT_FALSE(sessao.caminho().isEmpty());
+    // A program in a session of its own whose controlling terminal is the second pair.
+    QProcess lider;
+    lider.start(QStringLiteral("setsid"), {QStringLiteral("sh"), QStringLiteral("-c"),
+                                           QStringLiteral("exec sleep 60 <") + sessao.caminho()});
+    ASSERT_TRUE(lider.waitForStarted(10000)) << "setsid (util-linux) is needed";
+    QElapsedTimer t;
+    t.start();
+    const auto controla = [&] {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(lider.processId()));
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray l = f.readAll();
+        const QList<QByteArray> c = l.mid(l.lastIndexOf(')') + 1).simplified().split(' ');
+        return c.size() > 4 && c.at(4) != "0";
+    };
+    while (!controla() && t.elapsed() < 20000)
+        QThread::msleep(20);
+    ASSERT_TRUE(controla()) << "the session never took its terminal";
+
+    const QStringList caminhos = CaminhosDoSistema();
+    EXPECT_TRUE(caminhos.contains(livre.caminho())) << caminhos.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(caminhos.contains(sessao.caminho())) << caminhos.join(QLatin1Char(' ')).toStdString();
+    // Its number opens it, as for any port.
+    const int numero = int(caminhos.indexOf(livre.caminho())) + 1;
+    EXPECT_EQ(CaminhoPortaCom(numero), livre.caminho());
+    lider.kill();
+    lider.waitForFinished(5000);
 }
 
 } // namespace

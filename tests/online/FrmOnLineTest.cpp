@@ -7,9 +7,13 @@
 #include "Instantaneo.h"
 #include "frmOnLine.h"
 #include "SysGraf.h"
+#include "QuadroGrafico.h"
 
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
+#include <QLocale>
+#include <QStyle>
 #include <QImage>
 #include <cmath>
 #include <QComboBox>
@@ -102,7 +106,13 @@ TEST_F(JanelaOnLine, LeituraSalvaRecarregaComComunicacaoDesligada)
     // A snapshot edited elsewhere: the file carries the captions as the device showed them.
     IniFile ini(arquivo + QStringLiteral(".LON"));
     ini.escreve(QStringLiteral("GRAND"), QStringLiteral("CpME_R-1"), QStringLiteral("219.5"));
+    ini.escreve(QStringLiteral("GRAND"), QStringLiteral("CpME_TOT-0"), QStringLiteral("-0.850"));
     ASSERT_TRUE(ini.grava());
+    // Loaded under a comma locale: the figures take the comma, the power factors keep the point.
+    struct Localidade {
+        Localidade() { QLocale::setDefault(QLocale(QStringLiteral("pt_BR"))); }
+        ~Localidade() { QLocale::setDefault(QLocale::c()); }
+    } virgula;
     frmOnLine j(nullptr, banco->db());
     j.show();
     j.ckComm()->setChecked(true);
@@ -110,7 +120,8 @@ TEST_F(JanelaOnLine, LeituraSalvaRecarregaComComunicacaoDesligada)
     EXPECT_FALSE(j.ckComm()->isChecked());
     EXPECT_FALSE(j.ciclo().ckComm);
     EXPECT_EQ(j.ciclo().RefAtual, QStringLiteral("KM1100M"));
-    EXPECT_EQ(j.rotulo(QStringLiteral("R1")).replace(QLatin1Char(','), QLatin1Char('.')), QStringLiteral("219.5"));
+    EXPECT_EQ(j.rotulo(QStringLiteral("R1")), QStringLiteral("219,5"));
+    EXPECT_EQ(j.rotulo(QStringLiteral("TOT0")), QStringLiteral("-0.850"));
     EXPECT_EQ(j.ciclo().CodOcorrencia, QStringList{QStringLiteral("07")});
     EXPECT_EQ(j.ciclo().AcionamentosBanco, QList<qint64>{12});
     // Loading has no side effect on the equipment's settings.
@@ -184,4 +195,95 @@ TEST_F(JanelaOnLine, OndasDoArquivoDesenhadasNosGraficos)
         EXPECT_EQ(j.grafico(n).temDados(), n == 1 || n == 5) << n;
     EXPECT_EQ(j.grafico(1).qPontos(), 120);
     EXPECT_TRUE(j.rotulo(QStringLiteral("onda1")).contains(QStringLiteral("Vac")));
+}
+
+namespace {
+
+// Rows of the picture holding a trace pixel (a colour, not the black background, the white
+// of a chart never cleared nor the greys of the frame): last row - first row + 1.
+int AlturaDoTraco(const QImage& figura)
+{
+    const QImage img = figura.convertToFormat(QImage::Format_RGB32);
+    int primeira = -1, ultima = -1;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* linha = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = linha[x];
+            if (qRed(c) == qGreen(c) && qGreen(c) == qBlue(c))
+                continue;
+            if (primeira < 0)
+                primeira = y;
+            ultima = y;
+            break;
+        }
+    }
+    return primeira < 0 ? 0 : ultima - primeira + 1;
+}
+
+}  // namespace
+
+TEST_F(JanelaOnLine, OndasDesenhadasComAAmplitudeDasAmostras)
+{
+    frmOnLine j(nullptr, banco->db());
+    j.show();
+    j.tickAgora();
+    j.abas()->setCurrentIndex(1);
+    // One amplitude per chart, around the middle of the raw scale 0..4096.
+    const double amplitudes[6] = {1500, 500, 0, 1000, 250, 2000};
+    for (int n = 1; n <= 6; ++n) {
+        std::vector<double> seno;
+        for (int i = 0; i < 64; ++i)
+            seno.push_back(std::round(2048 + amplitudes[n - 1] * std::sin(i * 2 * M_PI / 64)));
+        j.ciclo().ondas[size_t(n - 1)] = seno;
+        j.ciclo().ondasLidas[size_t(n - 1)] = true;
+    }
+    j.ciclo().PontosTensao = j.ciclo().PontosCorrente = 64;
+    ++j.ciclo().leiturasOnda;
+    ASSERT_TRUE(j.tickAgora());
+    for (int n = 1; n <= 6; ++n) {
+        const QImage figura = j.quadro(n)->figura();
+        ASSERT_GT(figura.height(), 50) << n;
+        // The vertical extent follows the peak-to-peak amplitude over the scale (with the
+        // scale's headroom at most 10 %), give or take the line's width.
+        const double a = amplitudes[n - 1];
+        const double h = figura.height();
+        const int altura = AlturaDoTraco(figura);
+        EXPECT_GE(altura, int(2 * a / (4096 * 1.1) * h) - 1) << n;
+        EXPECT_LE(altura, int(2 * a / 4096 * h) + 4) << n;
+    }
+}
+
+TEST_F(JanelaOnLine, TitulosDasFasesSobreOsValores)
+{
+    frmOnLine j(nullptr, banco->db());
+    j.resize(1100, 560);
+    j.show();
+    j.tickAgora();
+    QWidget* pagina = j.paginas()->widget(0);
+    ASSERT_TRUE(pagina->isVisible());
+    // Where a label's text is drawn, in the page's coordinates.
+    const auto areaDoTexto = [pagina](const QLabel* l) {
+        const QRect r = l->style()->itemTextRect(l->fontMetrics(), l->contentsRect(), int(l->alignment()), true,
+                                                 l->text());
+        return QRect(l->mapTo(pagina, r.topLeft()), r.size());
+    };
+    const struct {
+        const char* fase;
+        const char* valor;  // a label of the column and a text it shows
+        const char* texto;
+    } colunas[] = {{"R", "R1", "220.0"}, {"S", "S2", "50.00"}, {"T", "T0", "-0.800"}, {"TOT", "TOT4", "26.4"}};
+    for (const auto& c : colunas) {
+        QLabel* titulo = nullptr;
+        for (QLabel* l : pagina->findChildren<QLabel*>())
+            if (l->text() == QLatin1String(c.fase))
+                titulo = l;
+        auto* valor = pagina->findChild<QLabel*>(QStringLiteral("CpME_") + QLatin1String(c.valor));
+        ASSERT_TRUE(titulo && valor) << c.fase;
+        valor->setText(QLatin1String(c.texto));
+        // The heading sits over the figures of its column.
+        const QRect t = areaDoTexto(titulo), v = areaDoTexto(valor);
+        EXPECT_GE(t.center().x(), v.left()) << c.fase;
+        EXPECT_LE(t.center().x(), v.right()) << c.fase;
+        EXPECT_LT(t.bottom(), v.top()) << c.fase;
+    }
 }

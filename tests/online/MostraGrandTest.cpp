@@ -70,8 +70,10 @@ TEST(MostraGrand, ExemploFamilia0CalculadoAMao)
     }
     EXPECT_DOUBLE_EQ(g.kwh, 40000.0);
     EXPECT_NEAR(g.P[1] + g.P[2] + g.P[3], 26.4, 1e-9);
-    // The decimal separator is the display's business, not the value's.
+    // The decimal separator is the display's business, not the value's; a power factor is
+    // written with a point under any separator.
     EXPECT_EQ(g.campo(QStringLiteral("R1")).texto(QLatin1Char(',')), QStringLiteral("220,0"));
+    EXPECT_EQ(g.campo(QStringLiteral("R0")).texto(QLatin1Char(',')), g.campo(QStringLiteral("R0")).texto());
     // Demands are not written when the device does not measure them.
     EXPECT_EQ(g.campo(QStringLiteral("R9")).estado, Campo::Intocado);
 }

@@ -17,10 +17,16 @@
 #include "registries/JanelaConsulta.h"
 #include "shell/Configuracao.h"
 #include "shell/Globais.h"
+#include "shell/Textos.h"
 #include "shell/TrataErro.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QSet>
+#include <QTabBar>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -65,6 +71,7 @@ protected:
         GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_USER"), QStringLiteral("SYSDBA"));
         GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_SERVIDOR"), QString());
         GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_BANCO"), banco->caminho());
+        GravaConfig(QStringLiteral("Seleção"), QStringLiteral("Linggem"), QString::number(lingua));
         // layouts and hints of a first start
         RegistroLocal::instala(&registro);
         dialogos = std::make_unique<DialogosRoteiro>(true);
@@ -154,6 +161,7 @@ protected:
     }
     bool logVazio() { return !QFile::exists(ArquivoErro()) || QFile(ArquivoErro()).size() == 0; }
 
+    int lingua = 0;  // the program's language ("Seleção"/"Linggem")
     std::unique_ptr<BancoTeste> banco;
     RegistroMemoria registro;
     std::unique_ptr<DialogosRoteiro> dialogos;
@@ -474,4 +482,113 @@ TEST_F(JanelasReais, EquipamentoNovoApareceSemReabrir)
     EXPECT_TRUE(lista);
     EXPECT_EQ(c->codEquip(), mostrado);
     EXPECT_TRUE(erros().empty());
+}
+
+namespace {
+
+// Portuguese texts of the table whose Spanish differs, each with its Spanish; a text that
+// is also some entry's Spanish is left out (it is Spanish as well).
+QHash<QString, QString> PortuguesComEspanhol()
+{
+    QList<LinhaTexto> linhas;
+    for (const QString& arquivo : ArquivosDeTexto()) {
+        QFile f(arquivo);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QString& l : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
+            if (const auto t = AnalisaLinhaTexto(l); t && t->numero > 0)
+                linhas.append(*t);
+    }
+    const auto chave = [](QString s) { return s.remove(QLatin1Char('&')).trimmed(); };
+    QSet<QString> espanhol;
+    for (const LinhaTexto& t : linhas)
+        espanhol.insert(chave(t.espanhol));
+    QHash<QString, QString> r;
+    for (const LinhaTexto& t : linhas) {
+        const QString pt = chave(t.portugues);
+        if (!t.espanhol.isEmpty() && pt != chave(t.espanhol) && !espanhol.contains(pt) && !pt.isEmpty())
+            r.insert(pt, t.espanhol);
+    }
+    return r;
+}
+
+// Every text a user reads in a window: its caption, labels, buttons, frames, tabs,
+// list items and column headings, and its menus' items.
+QStringList TextosVisiveis(QWidget* raiz)
+{
+    QStringList r{raiz->windowTitle()};
+    QList<QWidget*> todos = raiz->findChildren<QWidget*>();
+    todos.prepend(raiz);
+    for (QWidget* w : todos) {
+        if (auto* l = qobject_cast<QLabel*>(w))
+            r << l->text();
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            r << b->text() << b->toolTip();
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            r << g->title();
+        else if (auto* t = qobject_cast<QTabBar*>(w))
+            for (int i = 0; i < t->count(); ++i)
+                r << t->tabText(i);
+        else if (auto* c = qobject_cast<QComboBox*>(w))
+            for (int i = 0; i < c->count(); ++i)
+                r << c->itemText(i);
+        else if (auto* m = qobject_cast<QMenu*>(w))
+            r << m->title();
+        else if (auto* v = qobject_cast<QAbstractItemView*>(w); v && v->model())
+            for (int i = 0; i < v->model()->columnCount(); ++i)
+                r << v->model()->headerData(i, Qt::Horizontal).toString();
+        for (QAction* a : w->actions())
+            r << a->text() << a->toolTip();
+    }
+    return r;
+}
+
+class JanelasReaisEspanhol : public JanelasReais {
+protected:
+    JanelasReaisEspanhol() { lingua = 30000; }
+    // The texts of w that are Portuguese where the table has a Spanish one.
+    QStringList emPortugues(QWidget* w) const
+    {
+        QStringList r;
+        for (const QString& t : TextosVisiveis(w)) {
+            const QString k = QString(t).remove(QLatin1Char('&')).trimmed();
+            if (portugues.contains(k))
+                r << QStringLiteral("\"%1\" (Spanish: \"%2\")").arg(t, portugues.value(k));
+        }
+        r.removeDuplicates();
+        return r;
+    }
+    const QHash<QString, QString> portugues = PortuguesComEspanhol();
+};
+
+}  // namespace
+
+// The program in Spanish: its menus, toolbar and record windows, and the settings dialog,
+// show no Portuguese text where the table has a Spanish one.
+TEST_F(JanelasReaisEspanhol, NenhumTextoPortuguesOndeHaEspanhol)
+{
+    ASSERT_EQ(modGeral::vgLingua, 30000);
+    ASSERT_GT(portugues.size(), 500);
+    const auto lista = [](const QStringList& l) { return l.join(QLatin1Char('\n')).toStdString(); };
+    EXPECT_EQ(lista(emPortugues(p)), "");
+    for (const char* item : {"mnuCadCli", "mnuCadEquip", "mnuCadFxTensao", "mnuTabEve"}) {
+        menu(item);
+        QMdiSubWindow* s = p->areaMdi()->activeSubWindow();
+        ASSERT_TRUE(s && s->widget()) << item;
+        EXPECT_EQ(lista(emPortugues(s)), "") << item;
+        s->close();
+        QCoreApplication::processEvents();
+    }
+    QStringList dialogo;
+    bool viu = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* c = qobject_cast<frmConfig*>(QApplication::activeModalWidget())) {
+            viu = true;
+            dialogo = emPortugues(c);
+            c->reject();
+        }
+    });
+    menu("mnuOpcoes");
+    EXPECT_TRUE(viu);
+    EXPECT_EQ(lista(dialogo), "");
 }
