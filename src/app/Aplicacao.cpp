@@ -27,7 +27,11 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QLibraryInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScopeGuard>
@@ -71,6 +75,17 @@ bool PertenceA(const QObject* o, const QObject* w)
         if (o == w)
             return true;
     return false;
+}
+
+// Where the running instance listens for a second start: beside its lock file, or, when
+// that path is too long for a local socket, under a name of its own in the temporary folder.
+QString EnderecoChamada(const QString& trava)
+{
+    const QString aoLado = trava + QStringLiteral(".chamada");
+    if (QFile::encodeName(aoLado).size() < 100)
+        return aoLado;
+    const QByteArray h = QCryptographicHash::hash(QFile::encodeName(trava), QCryptographicHash::Sha1).toHex().left(16);
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("quelmar-%1-%2").arg(QString::number(getuid()), QString::fromLatin1(h)));
 }
 
 // Leaves the main loop of executa(); elsewhere (a test driving the loop itself) the
@@ -325,13 +340,54 @@ bool Aplicacao::outraInstancia()
 {
     if (trava_)
         return false;
-    trava_ = std::make_unique<QLockFile>(QDir(Caminhos::trabalho()).filePath(QStringLiteral("Quelmar.lock")));
+    const QString caminho = QDir(Caminhos::trabalho()).filePath(QStringLiteral("Quelmar.lock"));
+    const QString endereco = EnderecoChamada(caminho);
+    trava_ = std::make_unique<QLockFile>(caminho);
     trava_->setStaleLockTime(0);
     if (!trava_->tryLock(0)) {
         trava_.reset();
+        // The running instance is called to the front; it answers from its own loop, so
+        // this start returns at once even when that one is busy.
+        QLocalSocket chamada;
+        chamada.connectToServer(endereco, QIODevice::WriteOnly);
+        if (chamada.waitForConnected(1000))
+            chamada.disconnectFromServer();
         return true;
     }
+    // The lock is ours: a socket left at the address is a dead instance's.
+    QLocalServer::removeServer(endereco);
+    chamadas_ = std::make_unique<QLocalServer>();
+    chamadas_->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(chamadas_.get(), &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* s = chamadas_->nextPendingConnection()) {
+            s->disconnectFromServer();
+            s->deleteLater();
+        }
+        trazParaFrente();
+    });
+    if (!chamadas_->listen(endereco))
+        qWarning("single instance: no call address (%s)", qPrintable(chamadas_->errorString()));
     return false;
+}
+
+void Aplicacao::trazParaFrente()
+{
+    if (encerramentoPedido_)
+        return;
+    const auto frente = [](QWidget* w) {
+        if (w->isMinimized())
+            w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        w->show();
+        w->raise();
+        w->activateWindow();
+    };
+    if (principal_ && principal_->isVisible())
+        frente(principal_.get());
+    // a dialog or box open over it, or the start-up's own window (splash, database settings)
+    if (QWidget* modal = QApplication::activeModalWidget())
+        frente(modal);
+    else if (!principal_ && splash_ && splash_->isVisible())
+        frente(splash_);
 }
 
 void Aplicacao::ponteiroOcupado(bool ocupado)

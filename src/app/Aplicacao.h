@@ -10,6 +10,7 @@
 #include <memory>
 
 class Principal;
+class QLocalServer;
 class frmSplash;
 class QTimer;
 class QWidget;
@@ -45,6 +46,9 @@ public:
     QList<QWidget*> outrasJanelas() const;
 
     // PortasArranque
+    // True when another instance runs: it has been asked to come to the front, and this
+    // one is to return at once. Otherwise this instance holds the lock and, from now on,
+    // answers a later start by coming to the front.
     bool outraInstancia() override;
     void ponteiroOcupado(bool ocupado) override;
     QString linhaComando() override;
@@ -99,8 +103,12 @@ private:
     void destroiJanelas();
     void fimForcado();
     void aoDescarregar();
+    // A second start asked for the program: its window (restored when minimised) and the
+    // box or dialog it shows come to the front.
+    void trazParaFrente();
 
     std::unique_ptr<QLockFile> trava_;
+    std::unique_ptr<QLocalServer> chamadas_;  // a second start's call to the front
     std::unique_ptr<Principal> principal_;
     frmSplash* splash_ = nullptr;
     bool ocupado_ = false;

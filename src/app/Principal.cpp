@@ -7,6 +7,7 @@
 #include "CMdiBackground.h"
 #include "JanelaGrade.h"
 #include "RegistroLocal.h"
+#include "SecaoDigitavel.h"
 #include "data/edicao/AcoesRegistro.h"
 #include "data/edicao/AtualizaBotoes.h"
 #include "data/edicao/CicloVida.h"
@@ -107,6 +108,8 @@ Principal::Principal(QWidget* parent) : QMainWindow(parent)
     ServicosPrincipal::instala(this);
     DefineMenuPropGrade(qobject_cast<MenuPropGrade*>(menu(QStringLiteral("M_PropGrade"))));
     DefineTeclaFormulario([](int& tecla, QWidget* controle) { TeclaEnterEsc(tecla, controle); });
+    // In every date and time box of the program, a click selects the section it lands on.
+    SecaoDigitavel::instala();
 
     // Load.
     vgTipo = TipoJanela::Principal;

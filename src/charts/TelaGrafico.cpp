@@ -82,6 +82,7 @@ void textoEm(QPainter& p, double x, double y, const QString& s)
 }
 
 const QString kHora = QStringLiteral("HH:mm:ss");
+constexpr qint64 kDiaSegundos = 24 * 60 * 60;
 
 }  // namespace
 
@@ -280,7 +281,11 @@ TelaGrafico::TelaGrafico(Parametros p, QWidget* pai) : QWidget(pai), p_(std::mov
     });
     connect(cbColeta, &QComboBox::currentIndexChanged, this, [this](int) { cbColeta_Click(); });
     connect(DTPick[0], &QDateEdit::dateChanged, this, [this](const QDate&) { seguePeriodo(); });
-    // Leaving the start time moves the end too, once a period has been queried.
+    // The length of the period on screen, for the start's next change.
+    connect(DTPick[1], &QDateEdit::dateChanged, this, [this](const QDate&) { lembraPeriodo(); });
+    connect(EdBox3, &QLineEdit::textChanged, this, [this] { lembraPeriodo(); });
+    connect(EdBox4, &QLineEdit::textChanged, this, [this] { lembraPeriodo(); });
+    // Leaving the start time moves the end too, when it must.
     EdBox3->installEventFilter(this);
 
     for (int i = 0; i < p_.nGraficos; ++i) {
@@ -293,21 +298,51 @@ TelaGrafico::TelaGrafico(Parametros p, QWidget* pai) : QWidget(pai), p_(std::mov
     CamposPer();
 }
 
+QDateTime TelaGrafico::inicioMostrado() const
+{
+    return QDateTime(DTPick[0]->date(), QTime::fromString(EdBox3->text(), kHora));
+}
+
+QDateTime TelaGrafico::fimMostrado() const
+{
+    return QDateTime(DTPick[1]->date(), QTime::fromString(EdBox4->text(), kHora));
+}
+
+// The length of the period on screen while it has one: a start typed past the end does
+// not change it.
+void TelaGrafico::lembraPeriodo()
+{
+    const QDateTime ini = inicioMostrado(), fim = fimMostrado();
+    if (ini.isValid() && fim.isValid() && ini < fim)
+        periodoMostrado_ = ini.secsTo(fim);
+}
+
+// The start has changed. Once a period was queried the end follows at the queried length;
+// before that the end stays, unless the start reached it: then it moves on by the length
+// the period had, so that the period stays one the chart can be drawn on.
 void TelaGrafico::seguePeriodo()
 {
     if (modoPeriodo_ != 0)
         return;
-    const QDateTime fim = QDateTime(DTPick[0]->date(), QTime::fromString(EdBox3->text(), kHora)).addSecs(duracao_);
+    const QDateTime ini = inicioMostrado();
+    if (!ini.isValid())
+        return;
+    QDateTime fim;
+    if (duracao_ > 0)
+        fim = ini.addSecs(duracao_);
+    else if (const QDateTime atual = fimMostrado(); !atual.isValid() || ini >= atual)
+        fim = ini.addSecs(periodoMostrado_ > 0 ? periodoMostrado_ : kDiaSegundos);
     if (fim.isValid()) {
         QSignalBlocker b(DTPick[1]);
         DTPick[1]->setDate(fim.date());
         EdBox4->setText(fim.time().toString(kHora));
     }
+    lembraPeriodo();
 }
 
 bool TelaGrafico::eventFilter(QObject* o, QEvent* e)
 {
-    if (o == EdBox3 && e->type() == QEvent::FocusOut && duracao_ > 0)
+    if (o == EdBox3 && e->type() == QEvent::FocusOut)
         seguePeriodo();
     return QWidget::eventFilter(o, e);
 }
@@ -484,11 +519,13 @@ void TelaGrafico::cbEquip_Click()
 
 void TelaGrafico::mostraPeriodo(const QDateTime& ini, const QDateTime& fim)
 {
-    QSignalBlocker b0(DTPick[0]), b1(DTPick[1]);
+    QSignalBlocker b0(DTPick[0]), b1(DTPick[1]), b3(EdBox3), b4(EdBox4);
     DTPick[0]->setDate(ini.date());
     EdBox3->setText(ini.time().toString(kHora));
     DTPick[1]->setDate(fim.date());
     EdBox4->setText(fim.time().toString(kHora));
+    periodoMostrado_ = 0;
+    lembraPeriodo();
 }
 
 void TelaGrafico::ComutaCalendario()

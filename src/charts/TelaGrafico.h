@@ -148,6 +148,9 @@ private:
     void novosGraficos();
     void mostraPeriodo(const QDateTime& ini, const QDateTime& fim);
     void seguePeriodo();
+    void lembraPeriodo();
+    QDateTime inicioMostrado() const;
+    QDateTime fimMostrado() const;
 
     Parametros p_;
     bool carregada_ = false;
@@ -164,7 +167,8 @@ private:
     QStringList periodosColeta_;
     qint32 codEquip_ = 0;
     QDateTime inicioConsulta_, fimConsulta_;
-    qint64 duracao_ = 0;
+    qint64 duracao_ = 0;          // seconds of the period last queried
+    qint64 periodoMostrado_ = 0;  // seconds of the period on screen, when it had any
     bool selecionando_ = false;
     QPointF pressao_, soltura_;
     std::vector<std::unique_ptr<SysGraf>> graficos_;

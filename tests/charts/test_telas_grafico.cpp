@@ -450,6 +450,71 @@ TEST_F(TelasGrafico, LeavingTheStartTimeMovesTheEndOnceAPeriodWasQueried)
     EXPECT_EQ(t->EdBox4->text(), QStringLiteral("02:30:00"));
 }
 
+// Each change of the start or the end leaves a period the chart can be drawn on: before a
+// query the end moves only when the start reaches it, by the length the period had; after
+// a query it follows the start at the queried length; a change of the end never moves the
+// start.
+TEST_F(TelasGrafico, PeriodStaysDrawableAfterEachChangeOfStartOrEnd)
+{
+    enum Campo { DataInicio, HoraInicio, DataFim, HoraFim, Executa };
+    struct Passo {
+        Campo campo;
+        const char* valor = "";  // dd/MM/yyyy or HH:mm:ss
+    };
+    struct Caso {
+        const char* nome;
+        std::vector<Passo> passos;
+        const char *inicio, *fim;  // dd/MM/yyyy HH:mm:ss
+    };
+    const Caso casos[] = {
+        {"start date earlier", {{DataInicio, "29/02/2024"}}, "29/02/2024 00:00:00", "01/03/2024 06:00:00"},
+        {"start date later, still before the end", {{DataFim, "05/03/2024"}, {DataInicio, "03/03/2024"}},
+         "03/03/2024 00:00:00", "05/03/2024 06:00:00"},
+        {"start date past the end", {{DataInicio, "03/03/2024"}}, "03/03/2024 00:00:00", "03/03/2024 06:00:00"},
+        {"start time before the end", {{HoraInicio, "05:00:00"}}, "01/03/2024 05:00:00", "01/03/2024 06:00:00"},
+        {"start time past the end", {{HoraInicio, "08:00:00"}}, "01/03/2024 08:00:00", "01/03/2024 14:00:00"},
+        {"start time on the end", {{HoraInicio, "06:00:00"}}, "01/03/2024 06:00:00", "01/03/2024 12:00:00"},
+        {"end date later, then the start past it",
+         {{DataFim, "02/03/2024"}, {DataInicio, "04/03/2024"}}, "04/03/2024 00:00:00", "05/03/2024 06:00:00"},
+        {"end time earlier, then the start past it",
+         {{HoraFim, "03:00:00"}, {DataInicio, "02/03/2024"}}, "02/03/2024 00:00:00", "02/03/2024 03:00:00"},
+        {"end date earlier leaves the start", {{DataFim, "29/02/2024"}}, "01/03/2024 00:00:00", "29/02/2024 06:00:00"},
+        {"after a query the end follows the start", {{Executa}, {DataInicio, "05/03/2024"}},
+         "05/03/2024 00:00:00", "05/03/2024 06:00:00"},
+    };
+    const QString formato = QStringLiteral("dd/MM/yyyy HH:mm:ss");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto t = abre<frmGrafMed>();
+        periodo(*t, QDate(2024, 3, 1), "00:00:00", QDate(2024, 3, 1), "06:00:00");
+        for (const Passo& p : c.passos) {
+            const QString v = QString::fromLatin1(p.valor);
+            QLineEdit* hora = p.campo == HoraInicio ? t->EdBox3 : t->EdBox4;
+            switch (p.campo) {
+            case DataInicio:
+            case DataFim:
+                t->DTPick[p.campo == DataInicio ? 0 : 1]->setDate(QDate::fromString(v, QStringLiteral("dd/MM/yyyy")));
+                break;
+            case HoraInicio:
+            case HoraFim: {
+                // typed into the box, which the user then leaves
+                hora->setText(v);
+                QFocusEvent e(QEvent::FocusOut, Qt::TabFocusReason);
+                QApplication::sendEvent(hora, &e);
+                break;
+            }
+            case Executa:
+                t->botExecutar_Click();
+                break;
+            }
+        }
+        EXPECT_EQ(QDateTime(t->DTPick[0]->date(), QTime::fromString(t->EdBox3->text())).toString(formato).toStdString(),
+                  c.inicio);
+        EXPECT_EQ(QDateTime(t->DTPick[1]->date(), QTime::fromString(t->EdBox4->text())).toString(formato).toStdString(),
+                  c.fim);
+    }
+}
+
 TEST_F(TelasGrafico, CaptionsInEitherLanguage)
 {
     struct Caso { int lingua; const char *titulo, *todos, *sobrepostos; } casos[] = {

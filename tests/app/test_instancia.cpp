@@ -1,0 +1,65 @@
+// A second start while the program runs with its window minimised: the second program
+// returns at once and the running one's window is restored and active. On an X server of
+// the test's own (the launcher starts it); the second start is the real program.
+#include "Aplicacao.h"
+#include "Principal.h"
+
+#include "BancoTeste.h"
+#include "platform/Dialogos.h"
+#include "shell/Configuracao.h"
+#include "shell/Globais.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+TEST(SegundaPartida, RestauraEAtivaAJanelaMinimizada)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run through run-with-tray.sh";
+    BancoTeste banco;
+    ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
+    banco.fecha();
+    GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_USER"), QStringLiteral("SYSDBA"));
+    GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_SERVIDOR"), QString());
+    GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_BANCO"), banco.caminho());
+    DialogosRoteiro dialogos(true);
+    dialogos.defineSemRoteiro(Dialogos::Sim);
+    modGeral::vgIniciado = false;
+
+    Aplicacao a;
+    ASSERT_FALSE(a.outraInstancia());
+    ASSERT_TRUE(a.inicia());
+    Principal* p = a.principal();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p, 10000));
+    p->showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([p] { return p->isMinimized() && !p->isActiveWindow(); }, 10000));
+
+    // The program itself, in the same home (this process's folders): it finds this one
+    // running and returns.
+    QProcess segundo;
+    segundo.setProcessChannelMode(QProcess::ForwardedChannels);
+    QElapsedTimer t;
+    t.start();
+    segundo.start(QStringLiteral(QUELMAR_PROGRAMA), {});
+    ASSERT_TRUE(segundo.waitForStarted(10000));
+    // This process's loop must run meanwhile to answer the call.
+    const bool voltou = QTest::qWaitFor([&] { return segundo.state() == QProcess::NotRunning; }, 30000);
+    if (!voltou) {
+        segundo.kill();
+        segundo.waitForFinished(5000);
+    }
+    ASSERT_TRUE(voltou) << "the second start did not return";
+    EXPECT_EQ(segundo.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(segundo.exitCode(), 0);
+    std::cout << "[ second start: " << t.elapsed() << " ms ]" << std::endl;
+
+    EXPECT_TRUE(QTest::qWaitFor([p] { return !p->isMinimized() && p->isActiveWindow(); }, 10000))
+        << "minimised: " << p->isMinimized() << ", active: " << p->isActiveWindow();
+    EXPECT_TRUE(p->isVisible());
+    p->fechaPorCodigo();
+}
