@@ -35,6 +35,7 @@ struct ColunaBanco {
     int escala = 0;   // digits after the point (positive)
     bool dupla = true;  // Real: DOUBLE rather than FLOAT
     bool largo = false; // Decimal: stored as a 64-bit whole number (more than 9 digits)
+    bool obrigatoria = false;  // NOT NULL
 };
 
 // The columns of a table in their order. False with erro set when the table is
@@ -61,7 +62,8 @@ QString MarcadorBanco(const ColunaBanco& c);
 QVariant ConverteValor(const ColunaBanco& c, const QVariant& valor, bool* ok = nullptr);
 
 // Whether a value from ConverteValor fits the column as the database stores it: a text
-// no longer than the column (blanks at its end aside). Other types are left to the engine.
+// no longer than the column (blanks at its end aside), and no NULL in a NOT NULL column.
+// Other types are left to the engine.
 bool CabeNaColuna(const ColunaBanco& c, const QVariant& valor);
 
 // CREATE TABLE of the copy, columns in the database's order, no key or constraint.
