@@ -771,6 +771,23 @@ Arquivamento::Resultado Arquivamento::CriaArquivo(const QString& pastaDestino, c
         pastaTrabalho_.clear();
     };
 
+    // The counts and the copy see one snapshot of the database: a row another workstation
+    // adds or deletes meanwhile is neither counted nor copied, so the two agree. (A
+    // transaction the caller holds open is that snapshot already.)
+    const bool propria = banco_.transaction();
+    struct FimLeitura {
+        QSqlDatabase banco;
+        bool propria;
+        void operator()()
+        {
+            if (propria) {
+                banco.rollback();  // it only read
+                propria = false;
+            }
+        }
+        ~FimLeitura() { (*this)(); }
+    } fimLeitura{banco_, propria};
+
     if (escolha_.todos) {
         QSqlQuery q(banco_);
         if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM EQUIP")) || !q.next() || q.value(0).toLongLong() == 0)
@@ -841,6 +858,7 @@ Arquivamento::Resultado Arquivamento::CriaArquivo(const QString& pastaDestino, c
         }
         copia.fecha();
     }
+    fimLeitura();
     if (r == Resultado::Ok && cancelado())
         r = Resultado::Cancelado;
     if (r != Resultado::Ok) {

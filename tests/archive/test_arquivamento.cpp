@@ -462,6 +462,50 @@ INSTANTIATE_TEST_SUITE_P(
                          1, 0, "127.35"}),
     [](const ::testing::TestParamInfo<CasoOutraEstacao>& i) { return std::string(i.param.nome); });
 
+// Another workstation adds or deletes a row of the selection after the run counted its
+// rows and before it copied them: the counts and the copy are one snapshot, so the run
+// goes on, the copy holds what was counted, and the deletion takes only copied rows.
+struct CasoDuranteCopia {
+    const char* nome;
+    const char* comando;
+    qint64 copiadas;   // MEDIDAS in the copy
+    qint64 restam;     // MEDIDAS of the period left in the database afterwards
+    qint64 ausentes;
+};
+
+class OutraEstacaoDuranteCopia : public Arquivo, public ::testing::WithParamInterface<CasoDuranteCopia> {};
+
+TEST_P(OutraEstacaoDuranteCopia, CountAndCopyAgree)
+{
+    const CasoDuranteCopia& c = GetParam();
+    AmbienteArquivo amb;
+    bool escreveu = false;
+    amb.status = [&](const QString& t) {
+        if (escreveu || !t.startsWith(TextoRes(131)))
+            return;
+        escreveu = true;
+        OutraEstacao outra(banco->caminho(), {QString::fromLatin1(c.comando)}, true, 0);
+        EXPECT_TRUE(outra.ok());
+    };
+    Arquivamento a(banco->db(), MortoTodos(), amb);
+    ASSERT_EQ(a.CriaArquivo(destino, agora), Arquivamento::Resultado::Ok) << a.erro().toStdString();
+    ASSERT_TRUE(escreveu);
+    EXPECT_EQ(a.copiados().value("MEDIDAS"), c.copiadas);
+    EXPECT_EQ(a.totais().value("MEDIDAS"), c.copiadas);
+    ASSERT_TRUE(a.ExcluiRegistros()) << a.erro().toStdString();
+    EXPECT_EQ(a.ausentes(), c.ausentes);
+    EXPECT_EQ(DumpBanco(banco->db(), "MEDIDAS", " WHERE DATA<'2026-11-01 00:00:00'").size(), c.restam);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, OutraEstacaoDuranteCopia,
+    ::testing::Values(
+        CasoDuranteCopia{"Inclui",
+                         "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR) VALUES (2,'002','2026-10-20 00:00:00','01',1)",
+                         9, 1, 0},
+        CasoDuranteCopia{"Exclui", "DELETE FROM MEDIDAS WHERE COD_EQUIP=2", 9, 0, 1}),
+    [](const auto& i) { return std::string(i.param.nome); });
+
 // A batch the working copy does not take (its commit fails: here another program holds
 // the file, as a full disk would refuse it) ends the run with the table and the cause,
 // never with counts that agree.
