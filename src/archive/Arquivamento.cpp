@@ -889,6 +889,16 @@ Arquivamento::Resultado Arquivamento::CriaArquivo(const QString& pastaDestino, c
     hashes.insert(QFileInfo(arquivoDb).fileName(), hashDb);
     hashes.insert(NomeComentario, QCryptographicHash::hash(comentario, QCryptographicHash::Sha256));
     if (!Cabine::Verifica(destino_, hashes, pastaTrabalho_, &e)) {
+        // an unchecked cabinet must not sit where a restore looks for archives: it goes,
+        // or when it cannot, it is left under a name that says the check failed
+        const QString falhou = destino_ + QStringLiteral(".falhou");
+        if (QFile::remove(destino_))
+            e += QStringLiteral("; '%1' was removed").arg(destino_);
+        else if (QFile::rename(destino_, falhou))
+            e += QStringLiteral("; '%1' was renamed '%2'").arg(destino_, falhou);
+        else
+            e += QStringLiteral("; '%1' could not be removed").arg(destino_);
+        destino_.clear();
         limpa();
         return falha(e);
     }

@@ -5,8 +5,9 @@
 //
 // A dead archive deletes what it copied, so every step that could lose a row stops
 // the run before the deletion: a value without a rule fails the copy, the copy's
-// counts must equal the database's, and the cabinet at the destination is read back
-// and checked against the file that was counted. The deletion is one transaction; it
+// counts must equal the database's (both read in one transaction), and the cabinet at
+// the destination is read back and checked against the file that was counted; one that
+// fails the check does not stay there under its name. The deletion is one transaction; it
 // takes a row only while the row still equals its copy, and a failure or a cancel at any
 // point deletes nothing.
 #include "ArquivoSQLite.h"

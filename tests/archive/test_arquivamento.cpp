@@ -506,6 +506,51 @@ INSTANTIATE_TEST_SUITE_P(
         CasoDuranteCopia{"Exclui", "DELETE FROM MEDIDAS WHERE COD_EQUIP=2", 9, 0, 1}),
     [](const auto& i) { return std::string(i.param.nome); });
 
+// The cabinet reached the destination whole, but reading it back fails (here the working
+// folder the check unpacks into is gone, as a full or failing local disk would do): no
+// unchecked cabinet stays where a restore looks for archives, and nothing is deleted.
+class LeituraDeVoltaFalha : public Arquivo, public ::testing::WithParamInterface<TipoArquivo> {};
+
+TEST_P(LeituraDeVoltaFalha, NoUncheckedCabinetStays)
+{
+    const auto antes = Registros();
+    const QString trabalho = dir.filePath("trabalho");
+    const QString fora = dir.filePath("fora");
+    AmbienteArquivo amb;
+    amb.pastaTrabalho = trabalho;
+    amb.copia = [&](const QString& de, const QString& para) {
+        if (!QFile::copy(de, para))
+            return false;
+        // the run's private folder is replaced by a plain file
+        const QString pasta = QFileInfo(de).path();
+        QDir().mkpath(fora);
+        if (!QDir().rename(pasta, QDir(fora).filePath("pasta")))
+            return false;
+        QFile f(pasta);
+        return f.open(QIODevice::WriteOnly);
+    };
+    EscolhaArquivo e = MortoTodos();
+    e.tipo = GetParam();
+    if (e.tipo == TipoArquivo::Transporte) {
+        e.todos = false;
+        e.codEquip = 1;
+        e.inicio = QDate(2026, 10, 1);
+    }
+    {
+        Arquivamento a(banco->db(), e, amb);
+        EXPECT_EQ(a.CriaArquivo(destino, agora), Arquivamento::Resultado::Falha);
+        EXPECT_TRUE(a.destino().isEmpty()) << a.destino().toStdString();
+        EXPECT_FALSE(a.ExcluiRegistros());
+    }
+    EXPECT_TRUE(Arquivos(destino).isEmpty()) << Arquivos(destino).join(' ').toStdString();
+    EXPECT_EQ(Registros(), antes);
+    for (const QString& f : QDir(trabalho).entryList(QDir::Files))
+        QFile::remove(QDir(trabalho).filePath(f));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tipos, LeituraDeVoltaFalha, ::testing::Values(TipoArquivo::Morto, TipoArquivo::Transporte),
+                         [](const auto& i) { return std::string(i.param == TipoArquivo::Morto ? "Morto" : "Transporte"); });
+
 // A batch the working copy does not take (its commit fails: here another program holds
 // the file, as a full disk would refuse it) ends the run with the table and the cause,
 // never with counts that agree.
