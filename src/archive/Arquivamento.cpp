@@ -915,6 +915,7 @@ bool Arquivamento::ExcluiRegistros()
 {
     ficaram_ = 0;
     ausentes_ = 0;
+    cancelTardio_ = false;
     if (!pronto_ || escolha_.tipo != TipoArquivo::Morto) {
         erro_ = QStringLiteral("nothing was archived");
         return false;
@@ -940,7 +941,13 @@ bool Arquivamento::ExcluiRegistros()
         if (!ok)
             break;
         status(QStringLiteral("          ") + TextoRes(20600).arg(t));
-        const QStringList chave = ChavePrimaria(banco_, t);
+        QString erroChave;
+        const QStringList chave = ChavePrimaria(banco_, t, &erroChave);
+        if (!erroChave.isEmpty()) {
+            erro_ = QStringLiteral("%1: %2").arg(t, erroChave);
+            ok = false;
+            break;
+        }
         const QList<ColunaBanco>& cols = colunas_[t];
         QList<int> posChave;
         QStringList condChave, condLinha, nomes;
@@ -1055,12 +1062,15 @@ bool Arquivamento::ExcluiRegistros()
             erro_ = TextoRes(790);
         return false;
     }
+    // committed: a cancel from now on comes too late to undo anything, and is said so
+    cancelTardio_ = cancelado();
     ficaram_ = ficaram;
     ausentes_ = ausentes;
     pronto_ = false;
     QDir(pastaTrabalho_).removeRecursively();
     pastaTrabalho_.clear();
     RecalcPeriodos(banco_);
+    cancelTardio_ = cancelTardio_ || cancelado();
     return true;
 }
 

@@ -120,6 +120,9 @@ public:
     // locked), which stayed in the database, and rows it deleted meanwhile.
     qint64 ficaram() const { return ficaram_; }
     qint64 ausentes() const { return ausentes_; }
+    // After a deletion that succeeded: a cancel came once it was committed, too late to
+    // undo it (the archive is complete).
+    bool cancelTardio() const { return cancelTardio_; }
 
     QString erro() const { return erro_; }
     QString nomeArquivo() const { return nomeArquivo_; }  // base name + extension
@@ -147,6 +150,7 @@ private:
     QString copiaLocal_;   // the SQLite copy kept (privately) until the deletion
     bool pronto_ = false;  // the destination was checked: the deletion may run
     qint64 ficaram_ = 0, ausentes_ = 0;
+    bool cancelTardio_ = false;
 };
 
 }  // namespace modArquivo

@@ -114,20 +114,29 @@ bool ColunasTabela(QSqlDatabase db, const QString& tabela, QList<ColunaBanco>* c
     return true;
 }
 
-QStringList ChavePrimaria(QSqlDatabase db, const QString& tabela)
+QStringList ChavePrimaria(QSqlDatabase db, const QString& tabela, QString* erro)
 {
+    AnotaErroColunas(erro, {});
     QStringList chave;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral(
+    const bool preparada = q.prepare(QStringLiteral(
         "SELECT TRIM(S.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS RC"
         " JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME=RC.RDB$INDEX_NAME"
         " WHERE RC.RDB$RELATION_NAME=? AND RC.RDB$CONSTRAINT_TYPE='PRIMARY KEY'"
         " ORDER BY S.RDB$FIELD_POSITION"));
     q.addBindValue(tabela.toUpper());
-    if (q.exec())
-        while (q.next())
-            chave << q.value(0).toString();
+    auto falhou = [&] {
+        const QString t = q.lastError().text().trimmed();
+        AnotaErroColunas(erro, t.isEmpty() ? QStringLiteral("the key of %1 could not be read").arg(tabela) : t);
+        return QStringList();
+    };
+    if (!preparada || !q.exec())
+        return falhou();
+    while (q.next())
+        chave << q.value(0).toString();
+    if (q.lastError().isValid())
+        return falhou();
     return chave;
 }
 

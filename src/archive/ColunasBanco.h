@@ -42,8 +42,9 @@ struct ColunaBanco {
 // missing or a column has a type without a rule (an array, for instance): such a
 // table cannot be archived without losing values.
 bool ColunasTabela(QSqlDatabase db, const QString& tabela, QList<ColunaBanco>* colunas, QString* erro = nullptr);
-// The primary-key columns of a table, in key order (empty when it has none).
-QStringList ChavePrimaria(QSqlDatabase db, const QString& tabela);
+// The primary-key columns of a table, in key order (empty when it has none, or when
+// the database could not be read: erro then says why and is left empty otherwise).
+QStringList ChavePrimaria(QSqlDatabase db, const QString& tabela, QString* erro = nullptr);
 
 // The column type in the SQLite copy: CHAR(n), VARCHAR(n), DECIMAL(p,s), INTEGER,
 // DOUBLE, FLOAT, DATE, TIME, TIMESTAMP, TEXT, BLOB, SMALLINT (booleans as 0/1).

@@ -551,6 +551,72 @@ TEST_P(LeituraDeVoltaFalha, NoUncheckedCabinetStays)
 INSTANTIATE_TEST_SUITE_P(Tipos, LeituraDeVoltaFalha, ::testing::Values(TipoArquivo::Morto, TipoArquivo::Transporte),
                          [](const auto& i) { return std::string(i.param == TipoArquivo::Morto ? "Morto" : "Transporte"); });
 
+// The database connection is lost while the deletion runs (its attachment ended by the
+// server, as a failing disk or network would end it): the run fails with the engine's
+// cause, and nothing is deleted.
+TEST_F(Arquivo, ConnectionLostDuringTheDeletionIsReportedWithItsCause)
+{
+    const auto antes = Registros();
+    QSqlQuery q(banco->db());
+    ASSERT_TRUE(q.exec("SELECT CURRENT_CONNECTION FROM RDB$DATABASE") && q.next());
+    const qint64 conexao = q.value(0).toLongLong();
+    q.finish();
+    bool excluindo = false, derrubou = false;
+    AmbienteArquivo amb;
+    amb.status = [&](const QString& t) {
+        if (!excluindo || derrubou || !t.trimmed().startsWith(TextoRes(20600).left(10).trimmed()))
+            return;
+        derrubou = true;
+        OutraEstacao outra(banco->caminho(),
+                           {QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID=%1").arg(conexao)}, true, 0);
+
+        EXPECT_TRUE(outra.ok());
+    };
+    {
+        Arquivamento a(banco->db(), MortoTodos(), amb);
+        ASSERT_EQ(a.CriaArquivo(destino, agora), Arquivamento::Resultado::Ok) << a.erro().toStdString();
+        excluindo = true;
+        EXPECT_FALSE(a.ExcluiRegistros());
+        ASSERT_TRUE(derrubou);
+        EXPECT_FALSE(a.erro().contains("no key")) << a.erro().toStdString();
+        EXPECT_TRUE(a.erro().contains("shutdown", Qt::CaseInsensitive)) << a.erro().toStdString();
+    }
+    banco->fecha();
+    ASSERT_TRUE(banco->abre());
+    EXPECT_EQ(Registros(), antes);
+}
+
+// Cancel pressed once the deletion is committed: the run reports its success, and that
+// the cancel came too late to undo it.
+TEST_F(Arquivo, CancelAfterTheDeletionCommittedIsReportedAsLate)
+{
+    const QString nome = QStringLiteral("vigia-exclusao");
+    bool excluindo = false;
+    {
+        QSqlDatabase vigia = QSqlDatabase::addDatabase("QIBASE", nome);
+        modData::ConfiguraConexao(vigia);
+        vigia.setDatabaseName(banco->caminho());
+        ASSERT_TRUE(vigia.open());
+        // the operator presses Cancel as soon as another workstation sees the rows gone
+        AmbienteArquivo amb;
+        amb.cancelado = [&] {
+            if (!excluindo)
+                return false;
+            QSqlQuery q(vigia);
+            EXPECT_TRUE(q.exec("SELECT COUNT(*) FROM MEDIDAS WHERE DATA<'2026-11-01 00:00:00'") && q.next());
+            return q.value(0).toLongLong() == 0;
+        };
+        Arquivamento a(banco->db(), MortoTodos(), amb);
+        ASSERT_EQ(a.CriaArquivo(destino, agora), Arquivamento::Resultado::Ok) << a.erro().toStdString();
+        EXPECT_FALSE(a.cancelTardio());
+        excluindo = true;
+        ASSERT_TRUE(a.ExcluiRegistros()) << a.erro().toStdString();
+        EXPECT_TRUE(a.cancelTardio());
+        vigia.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
+}
+
 // A batch the working copy does not take (its commit fails: here another program holds
 // the file, as a full disk would refuse it) ends the run with the table and the cause,
 // never with counts that agree.
