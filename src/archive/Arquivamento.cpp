@@ -771,6 +771,23 @@ Arquivamento::Resultado Arquivamento::CriaArquivo(const QString& pastaDestino, c
         pastaTrabalho_.clear();
     };
 
+    // The counts and the copy see one snapshot of the database: a row another workstation
+    // adds or deletes meanwhile is neither counted nor copied, so the two agree. (A
+    // transaction the caller holds open is that snapshot already.)
+    const bool propria = banco_.transaction();
+    struct FimLeitura {
+        QSqlDatabase banco;
+        bool propria;
+        void operator()()
+        {
+            if (propria) {
+                banco.rollback();  // it only read
+                propria = false;
+            }
+        }
+        ~FimLeitura() { (*this)(); }
+    } fimLeitura{banco_, propria};
+
     if (escolha_.todos) {
         QSqlQuery q(banco_);
         if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM EQUIP")) || !q.next() || q.value(0).toLongLong() == 0)
@@ -841,6 +858,7 @@ Arquivamento::Resultado Arquivamento::CriaArquivo(const QString& pastaDestino, c
         }
         copia.fecha();
     }
+    fimLeitura();
     if (r == Resultado::Ok && cancelado())
         r = Resultado::Cancelado;
     if (r != Resultado::Ok) {
@@ -871,6 +889,16 @@ Arquivamento::Resultado Arquivamento::CriaArquivo(const QString& pastaDestino, c
     hashes.insert(QFileInfo(arquivoDb).fileName(), hashDb);
     hashes.insert(NomeComentario, QCryptographicHash::hash(comentario, QCryptographicHash::Sha256));
     if (!Cabine::Verifica(destino_, hashes, pastaTrabalho_, &e)) {
+        // an unchecked cabinet must not sit where a restore looks for archives: it goes,
+        // or when it cannot, it is left under a name that says the check failed
+        const QString falhou = destino_ + QStringLiteral(".falhou");
+        if (QFile::remove(destino_))
+            e += QStringLiteral("; '%1' was removed").arg(destino_);
+        else if (QFile::rename(destino_, falhou))
+            e += QStringLiteral("; '%1' was renamed '%2'").arg(destino_, falhou);
+        else
+            e += QStringLiteral("; '%1' could not be removed").arg(destino_);
+        destino_.clear();
         limpa();
         return falha(e);
     }
@@ -887,6 +915,7 @@ bool Arquivamento::ExcluiRegistros()
 {
     ficaram_ = 0;
     ausentes_ = 0;
+    cancelTardio_ = false;
     if (!pronto_ || escolha_.tipo != TipoArquivo::Morto) {
         erro_ = QStringLiteral("nothing was archived");
         return false;
@@ -912,7 +941,13 @@ bool Arquivamento::ExcluiRegistros()
         if (!ok)
             break;
         status(QStringLiteral("          ") + TextoRes(20600).arg(t));
-        const QStringList chave = ChavePrimaria(banco_, t);
+        QString erroChave;
+        const QStringList chave = ChavePrimaria(banco_, t, &erroChave);
+        if (!erroChave.isEmpty()) {
+            erro_ = QStringLiteral("%1: %2").arg(t, erroChave);
+            ok = false;
+            break;
+        }
         const QList<ColunaBanco>& cols = colunas_[t];
         QList<int> posChave;
         QStringList condChave, condLinha, nomes;
@@ -1027,12 +1062,15 @@ bool Arquivamento::ExcluiRegistros()
             erro_ = TextoRes(790);
         return false;
     }
+    // committed: a cancel from now on comes too late to undo anything, and is said so
+    cancelTardio_ = cancelado();
     ficaram_ = ficaram;
     ausentes_ = ausentes;
     pronto_ = false;
     QDir(pastaTrabalho_).removeRecursively();
     pastaTrabalho_.clear();
     RecalcPeriodos(banco_);
+    cancelTardio_ = cancelTardio_ || cancelado();
     return true;
 }
 

@@ -5,8 +5,9 @@
 //
 // A dead archive deletes what it copied, so every step that could lose a row stops
 // the run before the deletion: a value without a rule fails the copy, the copy's
-// counts must equal the database's, and the cabinet at the destination is read back
-// and checked against the file that was counted. The deletion is one transaction; it
+// counts must equal the database's (both read in one transaction), and the cabinet at
+// the destination is read back and checked against the file that was counted; one that
+// fails the check does not stay there under its name. The deletion is one transaction; it
 // takes a row only while the row still equals its copy, and a failure or a cancel at any
 // point deletes nothing.
 #include "ArquivoSQLite.h"
@@ -119,6 +120,9 @@ public:
     // locked), which stayed in the database, and rows it deleted meanwhile.
     qint64 ficaram() const { return ficaram_; }
     qint64 ausentes() const { return ausentes_; }
+    // After a deletion that succeeded: a cancel came once it was committed, too late to
+    // undo it (the archive is complete).
+    bool cancelTardio() const { return cancelTardio_; }
 
     QString erro() const { return erro_; }
     QString nomeArquivo() const { return nomeArquivo_; }  // base name + extension
@@ -146,6 +150,7 @@ private:
     QString copiaLocal_;   // the SQLite copy kept (privately) until the deletion
     bool pronto_ = false;  // the destination was checked: the deletion may run
     qint64 ficaram_ = 0, ausentes_ = 0;
+    bool cancelTardio_ = false;
 };
 
 }  // namespace modArquivo

@@ -48,7 +48,8 @@ bool ColunasTabela(QSqlDatabase db, const QString& tabela, QList<ColunaBanco>* c
         "SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, COALESCE(F.RDB$FIELD_SUB_TYPE,0),"
         " COALESCE(F.RDB$FIELD_PRECISION,0), COALESCE(F.RDB$FIELD_SCALE,0),"
         " COALESCE(F.RDB$CHARACTER_LENGTH,F.RDB$FIELD_LENGTH), F.RDB$DIMENSIONS,"
-        " CASE WHEN F.RDB$COMPUTED_BLR IS NULL THEN 0 ELSE 1 END"
+        " CASE WHEN F.RDB$COMPUTED_BLR IS NULL THEN 0 ELSE 1 END,"
+        " COALESCE(RF.RDB$NULL_FLAG,F.RDB$NULL_FLAG,0)"
         " FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME=RF.RDB$FIELD_SOURCE"
         " WHERE RF.RDB$RELATION_NAME=? ORDER BY RF.RDB$FIELD_POSITION"));
     q.addBindValue(tabela.toUpper());
@@ -64,6 +65,7 @@ bool ColunasTabela(QSqlDatabase db, const QString& tabela, QList<ColunaBanco>* c
         c.precisao = q.value(3).toInt();
         c.escala = -q.value(4).toInt();
         c.tamanho = q.value(5).toInt();
+        c.obrigatoria = q.value(8).toInt() != 0;
         if (!q.value(6).isNull()) {
             AnotaErroColunas(erro, QStringLiteral("%1.%2: array columns cannot be archived").arg(tabela, c.nome));
             return false;
@@ -112,20 +114,29 @@ bool ColunasTabela(QSqlDatabase db, const QString& tabela, QList<ColunaBanco>* c
     return true;
 }
 
-QStringList ChavePrimaria(QSqlDatabase db, const QString& tabela)
+QStringList ChavePrimaria(QSqlDatabase db, const QString& tabela, QString* erro)
 {
+    AnotaErroColunas(erro, {});
     QStringList chave;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral(
+    const bool preparada = q.prepare(QStringLiteral(
         "SELECT TRIM(S.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS RC"
         " JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME=RC.RDB$INDEX_NAME"
         " WHERE RC.RDB$RELATION_NAME=? AND RC.RDB$CONSTRAINT_TYPE='PRIMARY KEY'"
         " ORDER BY S.RDB$FIELD_POSITION"));
     q.addBindValue(tabela.toUpper());
-    if (q.exec())
-        while (q.next())
-            chave << q.value(0).toString();
+    auto falhou = [&] {
+        const QString t = q.lastError().text().trimmed();
+        AnotaErroColunas(erro, t.isEmpty() ? QStringLiteral("the key of %1 could not be read").arg(tabela) : t);
+        return QStringList();
+    };
+    if (!preparada || !q.exec())
+        return falhou();
+    while (q.next())
+        chave << q.value(0).toString();
+    if (q.lastError().isValid())
+        return falhou();
     return chave;
 }
 
@@ -281,7 +292,9 @@ QVariant ConverteValor(const ColunaBanco& c, const QVariant& valor, bool* ok)
 
 bool CabeNaColuna(const ColunaBanco& c, const QVariant& valor)
 {
-    if (valor.isNull() || (c.genero != GeneroColuna::Char && c.genero != GeneroColuna::Texto) || c.tamanho <= 0)
+    if (!valor.isValid() || valor.isNull())
+        return !c.obrigatoria;
+    if ((c.genero != GeneroColuna::Char && c.genero != GeneroColuna::Texto) || c.tamanho <= 0)
         return true;
     QString t = valor.toString();
     while (t.endsWith(QLatin1Char(' ')))

@@ -35,14 +35,16 @@ struct ColunaBanco {
     int escala = 0;   // digits after the point (positive)
     bool dupla = true;  // Real: DOUBLE rather than FLOAT
     bool largo = false; // Decimal: stored as a 64-bit whole number (more than 9 digits)
+    bool obrigatoria = false;  // NOT NULL
 };
 
 // The columns of a table in their order. False with erro set when the table is
 // missing or a column has a type without a rule (an array, for instance): such a
 // table cannot be archived without losing values.
 bool ColunasTabela(QSqlDatabase db, const QString& tabela, QList<ColunaBanco>* colunas, QString* erro = nullptr);
-// The primary-key columns of a table, in key order (empty when it has none).
-QStringList ChavePrimaria(QSqlDatabase db, const QString& tabela);
+// The primary-key columns of a table, in key order (empty when it has none, or when
+// the database could not be read: erro then says why and is left empty otherwise).
+QStringList ChavePrimaria(QSqlDatabase db, const QString& tabela, QString* erro = nullptr);
 
 // The column type in the SQLite copy: CHAR(n), VARCHAR(n), DECIMAL(p,s), INTEGER,
 // DOUBLE, FLOAT, DATE, TIME, TIMESTAMP, TEXT, BLOB, SMALLINT (booleans as 0/1).
@@ -61,7 +63,8 @@ QString MarcadorBanco(const ColunaBanco& c);
 QVariant ConverteValor(const ColunaBanco& c, const QVariant& valor, bool* ok = nullptr);
 
 // Whether a value from ConverteValor fits the column as the database stores it: a text
-// no longer than the column (blanks at its end aside). Other types are left to the engine.
+// no longer than the column (blanks at its end aside), and no NULL in a NOT NULL column.
+// Other types are left to the engine.
 bool CabeNaColuna(const ColunaBanco& c, const QVariant& valor);
 
 // CREATE TABLE of the copy, columns in the database's order, no key or constraint.

@@ -23,6 +23,8 @@ namespace modArquivo {
 
 namespace {
 constexpr int LinhasPorLote = 5000;
+// The engine's code for a NULL in a NOT NULL column ("validation error for column").
+constexpr int SqlCodeNuloObrigatorio = -625;
 const QString ArquivoComentario = QStringLiteral("arqwiz.ctxt");
 
 // Every table of the copy the merge reads.
@@ -278,6 +280,12 @@ bool Restauracao::copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const
                 // A client absent from the copy: a dead archive comes back to the database it
                 // left, so the row keeps its code; a transport's code could name another
                 // client here, so the row keeps none. A refused client's rows are refused.
+                if (origem.nulo(pos)) {
+                    // no client at all is not "no client in the copy": refused
+                    ok = !cols[k].obrigatoria;
+                    insere.ligaNulo(k);
+                    continue;
+                }
                 const QString antigo = origem.valor(pos).toString().trimmed();
                 if (!temUltimo || antigo != ultimoCliente) {
                     ultimoCliente = antigo;
@@ -336,6 +344,7 @@ bool Restauracao::copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const
             case ModoRestauroArq::Geral: break;
             }
             if (origem.nulo(pos)) {
+                ok = !cols[k].obrigatoria;
                 insere.ligaNulo(k);
                 continue;
             }
@@ -352,6 +361,9 @@ bool Restauracao::copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const
             ++pendentes;
         } else if (ClassificaErro(insere.erro()) == TipoErroBanco::Duplicado) {
             ++cont.presentes;
+        } else if (CodigoErroBanco(insere.erro()) == SqlCodeNuloObrigatorio) {
+            // a NOT NULL column the copy does not hold and the table gives no default
+            ++cont.recusadas;
         } else {
             return para(insere.erro().text());
         }
@@ -388,7 +400,13 @@ bool Restauracao::clientes(ArquivoSQLite& copia)
     };
     QSet<QString> tomados;  // database clients already given to an archived client
     while (origem.proxima()) {
-        const QString codigo = origem.valor(origem.indice(QStringLiteral("CODIGO"))).toString().trimmed();
+        const int posCodigo = origem.indice(QStringLiteral("CODIGO"));
+        if (posCodigo < 0 || origem.nulo(posCodigo)) {
+            // a client without a code cannot be named by any row: refused, never stored as ""
+            ++cont.recusadas;
+            continue;
+        }
+        const QString codigo = origem.valor(posCodigo).toString().trimmed();
         const QString nome = origem.valor(origem.indice(QStringLiteral("NOME"))).toString();
         // The values as the database would store them; one it cannot hold (a code longer
         // than the column) refuses the client and the rows that name it.

@@ -6,7 +6,8 @@
 // become one. Equipment matches by model and serial; a new one gets a new code and
 // its rows follow it. Existing rows are never changed: a row whose key exists counts as
 // present; a row with a value its column cannot hold (a client code longer than the
-// database's, and every row of such a client) counts as refused and is skipped. Any
+// database's, and every row of such a client; a NULL where the column takes none, a
+// client without a code) counts as refused and is skipped. Any
 // other failure of the database stops the merge and is reported as what it is.
 #include "Arquivamento.h"
 

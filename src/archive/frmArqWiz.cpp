@@ -321,6 +321,8 @@ bool frmArqWiz::validateCurrentPage()
                 t += QLatin1Char('\n') + TextoRes(20609).arg(run_->ficaram());
             if (run_->ausentes() > 0)
                 t += QLatin1Char('\n') + TextoRes(20610).arg(run_->ausentes());
+            if (run_->cancelTardio())
+                t += QLatin1Char('\n') + TextoRes(20613);
             Dialogos::atual().informa(t, TextoRes(265));
         } else {
             Dialogos::atual().erro(run_ ? run_->erro() : QString(), TextoRes(330));

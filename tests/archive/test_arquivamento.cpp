@@ -469,6 +469,161 @@ INSTANTIATE_TEST_SUITE_P(
                          1, 0, "127.35"}})),
     [](const ::testing::TestParamInfo<CasoOutraEstacao>& i) { return NomeNaVia(i.param.nome, i.param.via); });
 
+// Another workstation adds or deletes a row of the selection after the run counted its
+// rows and before it copied them: the counts and the copy are one snapshot, so the run
+// goes on, the copy holds what was counted, and the deletion takes only copied rows.
+struct CasoDuranteCopia {
+    const char* nome;
+    const char* comando;
+    qint64 copiadas;   // MEDIDAS in the copy
+    qint64 restam;     // MEDIDAS of the period left in the database afterwards
+    qint64 ausentes;
+};
+
+class OutraEstacaoDuranteCopia : public Arquivo, public ::testing::WithParamInterface<CasoDuranteCopia> {};
+
+TEST_P(OutraEstacaoDuranteCopia, CountAndCopyAgree)
+{
+    const CasoDuranteCopia& c = GetParam();
+    AmbienteArquivo amb;
+    bool escreveu = false;
+    amb.status = [&](const QString& t) {
+        if (escreveu || !t.startsWith(TextoRes(131)))
+            return;
+        escreveu = true;
+        OutraEstacao outra(banco->caminho(), {QString::fromLatin1(c.comando)}, true, 0);
+        EXPECT_TRUE(outra.ok());
+    };
+    Arquivamento a(banco->db(), MortoTodos(), amb);
+    ASSERT_EQ(a.CriaArquivo(destino, agora), Arquivamento::Resultado::Ok) << a.erro().toStdString();
+    ASSERT_TRUE(escreveu);
+    EXPECT_EQ(a.copiados().value("MEDIDAS"), c.copiadas);
+    EXPECT_EQ(a.totais().value("MEDIDAS"), c.copiadas);
+    ASSERT_TRUE(a.ExcluiRegistros()) << a.erro().toStdString();
+    EXPECT_EQ(a.ausentes(), c.ausentes);
+    EXPECT_EQ(DumpBanco(banco->db(), "MEDIDAS", " WHERE DATA<'2026-11-01 00:00:00'").size(), c.restam);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, OutraEstacaoDuranteCopia,
+    ::testing::Values(
+        CasoDuranteCopia{"Inclui",
+                         "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR) VALUES (2,'002','2026-10-20 00:00:00','01',1)",
+                         9, 1, 0},
+        CasoDuranteCopia{"Exclui", "DELETE FROM MEDIDAS WHERE COD_EQUIP=2", 9, 0, 1}),
+    [](const auto& i) { return std::string(i.param.nome); });
+
+// The cabinet reached the destination whole, but reading it back fails (here the working
+// folder the check unpacks into is gone, as a full or failing local disk would do): no
+// unchecked cabinet stays where a restore looks for archives, and nothing is deleted.
+class LeituraDeVoltaFalha : public Arquivo, public ::testing::WithParamInterface<TipoArquivo> {};
+
+TEST_P(LeituraDeVoltaFalha, NoUncheckedCabinetStays)
+{
+    const auto antes = Registros();
+    const QString trabalho = dir.filePath("trabalho");
+    const QString fora = dir.filePath("fora");
+    AmbienteArquivo amb;
+    amb.pastaTrabalho = trabalho;
+    amb.copia = [&](const QString& de, const QString& para) {
+        if (!QFile::copy(de, para))
+            return false;
+        // the run's private folder is replaced by a plain file
+        const QString pasta = QFileInfo(de).path();
+        QDir().mkpath(fora);
+        if (!QDir().rename(pasta, QDir(fora).filePath("pasta")))
+            return false;
+        QFile f(pasta);
+        return f.open(QIODevice::WriteOnly);
+    };
+    EscolhaArquivo e = MortoTodos();
+    e.tipo = GetParam();
+    if (e.tipo == TipoArquivo::Transporte) {
+        e.todos = false;
+        e.codEquip = 1;
+        e.inicio = QDate(2026, 10, 1);
+    }
+    {
+        Arquivamento a(banco->db(), e, amb);
+        EXPECT_EQ(a.CriaArquivo(destino, agora), Arquivamento::Resultado::Falha);
+        EXPECT_TRUE(a.destino().isEmpty()) << a.destino().toStdString();
+        EXPECT_FALSE(a.ExcluiRegistros());
+    }
+    EXPECT_TRUE(Arquivos(destino).isEmpty()) << Arquivos(destino).join(' ').toStdString();
+    EXPECT_EQ(Registros(), antes);
+    for (const QString& f : QDir(trabalho).entryList(QDir::Files))
+        QFile::remove(QDir(trabalho).filePath(f));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tipos, LeituraDeVoltaFalha, ::testing::Values(TipoArquivo::Morto, TipoArquivo::Transporte),
+                         [](const auto& i) { return std::string(i.param == TipoArquivo::Morto ? "Morto" : "Transporte"); });
+
+// The database connection is lost while the deletion runs (its attachment ended by the
+// server, as a failing disk or network would end it): the run fails with the engine's
+// cause, and nothing is deleted.
+TEST_F(Arquivo, ConnectionLostDuringTheDeletionIsReportedWithItsCause)
+{
+    const auto antes = Registros();
+    QSqlQuery q(banco->db());
+    ASSERT_TRUE(q.exec("SELECT CURRENT_CONNECTION FROM RDB$DATABASE") && q.next());
+    const qint64 conexao = q.value(0).toLongLong();
+    q.finish();
+    bool excluindo = false, derrubou = false;
+    AmbienteArquivo amb;
+    amb.status = [&](const QString& t) {
+        if (!excluindo || derrubou || !t.trimmed().startsWith(TextoRes(20600).left(10).trimmed()))
+            return;
+        derrubou = true;
+        OutraEstacao outra(banco->caminho(),
+                           {QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID=%1").arg(conexao)}, true, 0);
+
+        EXPECT_TRUE(outra.ok());
+    };
+    {
+        Arquivamento a(banco->db(), MortoTodos(), amb);
+        ASSERT_EQ(a.CriaArquivo(destino, agora), Arquivamento::Resultado::Ok) << a.erro().toStdString();
+        excluindo = true;
+        EXPECT_FALSE(a.ExcluiRegistros());
+        ASSERT_TRUE(derrubou);
+        EXPECT_FALSE(a.erro().contains("no key")) << a.erro().toStdString();
+        EXPECT_TRUE(a.erro().contains("shutdown", Qt::CaseInsensitive)) << a.erro().toStdString();
+    }
+    banco->fecha();
+    ASSERT_TRUE(banco->abre());
+    EXPECT_EQ(Registros(), antes);
+}
+
+// Cancel pressed once the deletion is committed: the run reports its success, and that
+// the cancel came too late to undo it.
+TEST_F(Arquivo, CancelAfterTheDeletionCommittedIsReportedAsLate)
+{
+    const QString nome = QStringLiteral("vigia-exclusao");
+    bool excluindo = false;
+    {
+        QSqlDatabase vigia = QSqlDatabase::addDatabase("QIBASE", nome);
+        modData::ConfiguraConexao(vigia);
+        vigia.setDatabaseName(banco->caminho());
+        ASSERT_TRUE(vigia.open());
+        // the operator presses Cancel as soon as another workstation sees the rows gone
+        AmbienteArquivo amb;
+        amb.cancelado = [&] {
+            if (!excluindo)
+                return false;
+            QSqlQuery q(vigia);
+            EXPECT_TRUE(q.exec("SELECT COUNT(*) FROM MEDIDAS WHERE DATA<'2026-11-01 00:00:00'") && q.next());
+            return q.value(0).toLongLong() == 0;
+        };
+        Arquivamento a(banco->db(), MortoTodos(), amb);
+        ASSERT_EQ(a.CriaArquivo(destino, agora), Arquivamento::Resultado::Ok) << a.erro().toStdString();
+        EXPECT_FALSE(a.cancelTardio());
+        excluindo = true;
+        ASSERT_TRUE(a.ExcluiRegistros()) << a.erro().toStdString();
+        EXPECT_TRUE(a.cancelTardio());
+        vigia.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
+}
+
 // A batch the working copy does not take (its commit fails: here another program holds
 // the file, as a full disk would refuse it) ends the run with the table and the cause,
 // never with counts that agree.

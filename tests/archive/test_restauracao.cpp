@@ -294,6 +294,47 @@ TEST_F(ArquivoAlterado, ClientWithALongerCodeIsRefusedTheRestRestored)
     EXPECT_EQ(Conta("SELECT COUNT(*) FROM COLETAS"), 1);
 }
 
+// A NULL where the database allows none: the row (or the client) is refused and
+// counted, every other row comes back, and nothing is stored as an empty text.
+struct CasoNulo {
+    const char* nome;
+    QStringList comandos;  // on the copy
+    ContagemTabela clientes, medidas;
+};
+
+class NuloNoArquivo : public ArquivoAlterado, public ::testing::WithParamInterface<CasoNulo> {};
+
+TEST_P(NuloNoArquivo, RowRefusedTheRestRestored)
+{
+    const CasoNulo& c = GetParam();
+    const QString cab = Altera(ArquivoMortoDeTudo(), c.comandos);
+    Restauracao r(banco->db());
+    ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Morto)) << r.erro().toStdString();
+    ASSERT_TRUE(r.Descompacta()) << r.erro().toStdString();
+    EXPECT_EQ(r.resultado().value("CLIENTES"), c.clientes);
+    EXPECT_EQ(r.resultado().value("MEDIDAS"), c.medidas);
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS"), c.medidas.adicionadas);
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS WHERE TRIM(CLIENTE)=''"), 0);
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM CLIENTES WHERE TRIM(CODIGO)=''"), 0);
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM MED_CONSUMO"), 1);  // the tables after it are read
+    EXPECT_TRUE(QDir(Caminhos::trabalho()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, NuloNoArquivo,
+    ::testing::Values(
+        CasoNulo{"Instante", {"UPDATE MEDIDAS SET DATA=NULL WHERE CLIENTE='002' AND COD_EQUIP=1"}, {0, 2, 0}, {5, 0, 1}},
+        CasoNulo{"CodigoDaMedida", {"UPDATE MEDIDAS SET CODIGO=NULL WHERE CLIENTE='777'"}, {0, 2, 0}, {5, 0, 1}},
+        CasoNulo{"Cliente", {"UPDATE MEDIDAS SET CLIENTE=NULL WHERE CLIENTE='001'"}, {0, 2, 0}, {3, 0, 3}},
+        // the client goes; its rows keep their code, which the database still has
+        CasoNulo{"CodigoDoCliente", {"UPDATE CLIENTES SET CODIGO=NULL WHERE CODIGO='002'"}, {0, 1, 1}, {6, 0, 0}},
+        // a NOT NULL column the copy lacks: the engine refuses each row
+        CasoNulo{"ColunaAusente",
+                 {"CREATE TABLE M0 AS SELECT * FROM MEDIDAS", "DROP TABLE MEDIDAS",
+                  "CREATE TABLE MEDIDAS AS SELECT COD_EQUIP,CLIENTE,DATA,VR FROM M0", "DROP TABLE M0"},
+                 {0, 2, 0}, {0, 0, 6}}),
+    [](const auto& i) { return std::string(i.param.nome); });
+
 // The database fails for another reason than a row already being there (a trigger or a
 // constraint stands for a full disk or any other fault of the engine): the restore stops
 // and says so; the rows it counted are the rows that are there.
