@@ -200,12 +200,29 @@ int main(int argc, char** argv)
         if (!q.exec(QStringLiteral("INSERT INTO REG_POS (COD_EQUIP) VALUES (%1)").arg(outro)))
             FalhaBench("position row", q.lastError());
         *linhasDireto = int(valores.size());
-        return direto::InsereEmBlocos(
+        const double ms = direto::InsereEmBlocos(
             db, QStringLiteral("INSERT INTO MEDIDAS (%1) VALUES (%2)").arg(nomes.join(u','), marcas.join(u',')), valores, 7,
             QStringLiteral("UPDATE REG_POS SET GRAND_L=?, GRAND_DT=CURRENT_TIMESTAMP, GRAND_MDT=CURRENT_TIMESTAMP, "
                            "BGRAND_L=0 WHERE COD_EQUIP=%1")
                 .arg(outro),
             1024, 2000);
+        // the engine's loop stored what the run stored, value for value
+        QStringList iguais;
+        for (const QString& c : nomes)
+            if (c != QLatin1String("COD_EQUIP"))
+                iguais << QStringLiteral("B.%1 IS NOT DISTINCT FROM A.%1").arg(c);
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM MEDIDAS A WHERE A.COD_EQUIP=%1 AND NOT EXISTS (SELECT 1 FROM "
+                                   "MEDIDAS B WHERE B.COD_EQUIP=%2 AND %3)")
+                        .arg(codigo)
+                        .arg(outro)
+                        .arg(iguais.join(QStringLiteral(" AND "))))
+            || !q.next())
+            FalhaBench("comparison", q.lastError());
+        if (q.value(0).toInt() != 0 || *linhasDireto != linhas.size()) {
+            std::fprintf(stderr, "the engine's loop stored other rows than the run: %d differ\n", q.value(0).toInt());
+            std::exit(1);
+        }
+        return ms;
     };
 
     // The best of three runs over a ring of one record: the run's own steps around the

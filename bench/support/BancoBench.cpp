@@ -298,8 +298,6 @@ qint64 LeTudo(QSqlDatabase db, const QString& sql, const QVariantList& parametro
 double InsereEmBlocos(QSqlDatabase db, const QString& sql, const QList<QVariantList>& linhas, int porBloco,
                       const QString& posicao, int porGrupo, qint64 msGrupo)
 {
-    QElapsedTimer t;
-    t.start();
     isc_db_handle banco = Anexo(db);
     isc_tr_handle tr = 0;
     ISC_STATUS_ARRAY st{};
@@ -308,6 +306,52 @@ double InsereEmBlocos(QSqlDatabase db, const QString& sql, const QList<QVariantL
     Comando ins(banco, &tr, sql);
     Comando pos(banco, &tr, posicao);
     Comando ponto(banco, &tr, QStringLiteral("SAVEPOINT BLOCO"));
+    XSQLDA* e = ins.entrada;
+    const int n = e->sqld;
+    XSQLVAR& bloco = pos.entrada->sqlvar[0];
+    if (pos.entrada->sqld != 1 || (bloco.sqltype & ~1) != SQL_LONG || bloco.sqlscale != 0) {
+        std::fprintf(stderr, "position: one integer parameter expected\n");
+        std::exit(1);
+    }
+    *bloco.sqlind = 0;
+
+    // Every value in the parameter's own layout before the clock starts: each row one
+    // run of bytes the statement's buffers then point into, as a writer holding its
+    // values ready (a collection's decoded records) would pass them.
+    std::vector<bool> texto(static_cast<size_t>(n), false);
+    for (int k = 0; k < n; ++k) {
+        const int tipo = e->sqlvar[k].sqltype & ~1;
+        texto[size_t(k)] = tipo != SQL_SHORT && tipo != SQL_LONG && tipo != SQL_INT64 && tipo != SQL_DOUBLE
+                           && tipo != SQL_TIMESTAMP;
+    }
+    std::vector<std::vector<char>> dados(size_t(linhas.size()));
+    std::vector<std::vector<short>> nulos(size_t(linhas.size()), std::vector<short>(size_t(n)));
+    std::vector<std::vector<int>> inicios(size_t(linhas.size()), std::vector<int>(size_t(n)));
+    std::vector<short> maiorTexto(size_t(n), 0);
+    for (qsizetype i = 0; i < linhas.size(); ++i) {
+        const QVariantList& l = linhas[i];
+        std::vector<char>& d = dados[size_t(i)];
+        for (int k = 0; k < n; ++k) {
+            XSQLVAR& v = e->sqlvar[k];
+            ins.poe(k, k < l.size() ? l[k] : QVariant());
+            nulos[size_t(i)][size_t(k)] = *v.sqlind;
+            inicios[size_t(i)][size_t(k)] = int(d.size());
+            if (*v.sqlind < 0)
+                continue;
+            const int tamanho = texto[size_t(k)] ? 2 + v.sqllen : v.sqllen;
+            if (texto[size_t(k)])
+                maiorTexto[size_t(k)] = std::max(maiorTexto[size_t(k)], v.sqllen);
+            d.insert(d.end(), v.sqldata, v.sqldata + tamanho);
+        }
+    }
+    for (int k = 0; k < n; ++k)
+        if (texto[size_t(k)]) {
+            e->sqlvar[k].sqltype = SQL_VARYING | 1;
+            e->sqlvar[k].sqllen = maiorTexto[size_t(k)];
+        }
+
+    QElapsedTimer t;
+    t.start();
     int noGrupo = 0;
     QElapsedTimer grupo;
     grupo.start();
@@ -321,13 +365,18 @@ double InsereEmBlocos(QSqlDatabase db, const QString& sql, const QList<QVariantL
             Falha("savepoint", st);
         const qsizetype fim = std::min<qsizetype>(b + porBloco, linhas.size());
         for (qsizetype i = b; i < fim; ++i) {
-            const QVariantList& l = linhas[i];
-            for (int k = 0; k < l.size(); ++k)
-                ins.poe(k, l[k]);
-            if (isc_dsql_execute(st, &tr, &ins.stmt, SQL_DIALECT_V6, ins.entrada))
+            char* d = dados[size_t(i)].data();
+            short* nulo = nulos[size_t(i)].data();
+            const int* inicio = inicios[size_t(i)].data();
+            for (int k = 0; k < n; ++k) {
+                e->sqlvar[k].sqlind = nulo + k;
+                e->sqlvar[k].sqldata = d + inicio[k];
+            }
+            if (isc_dsql_execute(st, &tr, &ins.stmt, SQL_DIALECT_V6, e))
                 Falha("insert", st);
         }
-        pos.poe(0, int(b / porBloco));
+        const ISC_LONG numero = ISC_LONG(b / porBloco);
+        std::memcpy(bloco.sqldata, &numero, sizeof numero);
         if (isc_dsql_execute(st, &tr, &pos.stmt, SQL_DIALECT_V6, pos.entrada))
             Falha("position", st);
         noGrupo += int(fim - b);

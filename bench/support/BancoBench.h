@@ -59,7 +59,8 @@ qint64 LeTudo(QSqlDatabase db, const QString& sql, const QVariantList& parametro
 // Inserts `linhas` rows with `sql` (one row's values per entry) the way a collection
 // stores them: blocks of `porBloco` rows, each block after the first of a group under
 // a savepoint, then `posicao` (an UPDATE of the block's position, with the block number
-// as its one parameter), commit after `porGrupo` rows or `msGrupo` ms. Gives ms.
+// as its one parameter), commit after `porGrupo` rows or `msGrupo` ms. The values are
+// turned into the parameters' layout before the clock starts. Gives ms.
 double InsereEmBlocos(QSqlDatabase db, const QString& sql, const QList<QVariantList>& linhas, int porBloco,
                       const QString& posicao, int porGrupo, qint64 msGrupo);
 

@@ -254,8 +254,15 @@ ResultadoAdaptacao ExecutaAdaptacao(QSqlDatabase db, const QString& caminhoScrip
     ResultadoAdaptacao r;
     r.versaoAlcancada = versaoBanco;
     auto& av = modData::avisos();
+    // Through a server each statement is followed by a pause, as it always was. The
+    // embedded engine is this process on a local file: a statement's change is committed
+    // when it returns and the next one sees it, and a new database comes out the same with
+    // or without the pauses (most of a first start's time), so it has none.
+    const bool comPausas = !db.hostName().trimmed().isEmpty();
     const int pausaBase = versaoBanco == kVersaoInicial ? 200 : 600;
     auto pausa = [&](int ms) {
+        if (!comPausas)
+            return;
         r.msPausas += ms;
         modData::Pausa(ms);
     };

@@ -43,7 +43,7 @@ struct ResultadoAdaptacao {
     bool completo = false;     // and every block it had to run ran
     QString versaoAlcancada;   // the highest version whose blocks all ran
     int executados = 0, tolerados = 0, pulados = 0, recusados = 0;
-    qint64 msPausas = 0;       // time asked of the pauses between statements
+    qint64 msPausas = 0;       // time asked of the pauses between statements (a server's only)
     QString erro;
 };
 
@@ -51,7 +51,7 @@ struct ResultadoAdaptacao {
 // on the connection. Blocks that ran before (version D's own, or all of them on a second
 // run over an existing structure) change no data again: updates and deletes are left
 // out, inserts run only into tables whose key refuses a copy. Shows its progress on the
-// window when given.
+// window when given. Through a server it pauses after each statement; embedded it does not.
 ResultadoAdaptacao ExecutaAdaptacao(QSqlDatabase db, const QString& caminhoScript, const QString& versaoBanco,
                                     bool silencioso, frmAdapta* progresso = nullptr);
 

@@ -66,7 +66,10 @@ JanelaConsulta::JanelaConsulta(Parametros p, QWidget* pai) : QWidget(pai), p_(st
 
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setFixedHeight(TwipsParaPixels(kAlturaFrameTwips));
+    // The designed height at the least, and as tall as its two rows of boxes need with
+    // the fonts and style in use: a fixed height cut the boxes to a sliver of their text.
+    Frame1->setMinimumHeight(TwipsParaPixels(kAlturaFrameTwips));
+    Frame1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* g = new QGridLayout(Frame1);
     lbSerie = new QLabel(Frame1);
     lbSerie->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -59,6 +59,23 @@ protected:
     {
         return modData::vgConexao().tables().contains(t, Qt::CaseInsensitive);
     }
+    // Creates the database of the settings, opens it as the main connection and runs the
+    // small script on it; the pauses the run asks are noted in `pausas`, none slept.
+    ResultadoAdaptacao CriaEAdapta(QList<int>& pausas)
+    {
+        if (!CriaBancoFDB())
+            return {};
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), modData::NomeConexao());
+        modData::ConfiguraConexao(db);
+        if (!db.open())
+            return {};
+        auto antes = modData::avisos().pausa;
+        modData::avisos().pausa = [&pausas](int ms) { pausas << ms; };
+        const ResultadoAdaptacao r =
+            ExecutaAdaptacao(db, Fixture("pequeno.def"), QStringLiteral("000.000.000"), true, nullptr);
+        modData::avisos().pausa = antes;
+        return r;
+    }
     int Mostrou(int texto) const
     {
         int n = 0;

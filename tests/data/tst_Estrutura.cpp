@@ -3,6 +3,7 @@
 #include "Caminhos.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlRecord>
 
 // A new database from the program's own structure script, run whole.
@@ -25,6 +26,38 @@ TEST_F(AberturaTeste, EstruturaCompletaEmBancoNovo)
                              "REL_RES2", "TMP_REL_ESTAT"};
     for (const char* t : tabelas)
         EXPECT_TRUE(ExisteTabela(QLatin1String(t))) << t;
+    // every object the script names is in the catalogue, under its own name
+    {
+        QFile arquivo(CaminhoScriptEstrutura());
+        ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+        const ScriptEstrutura script = LeScript(arquivo.readAll());
+        struct Tipo {
+            const char* padrao;
+            const char* catalogo;
+        } tipos[] = {
+            {"^\\s*CREATE\\s+TABLE\\s+(\\w+)", "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME='%1'"},
+            {"^\\s*CREATE\\s+(?:UNIQUE\\s+)?(?:ASC\\w*\\s+|DESC\\w*\\s+)?INDEX\\s+(\\w+)",
+             "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME='%1'"},
+            {"^\\s*CREATE\\s+(?:SEQUENCE|GENERATOR)\\s+(\\w+)",
+             "SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME='%1'"},
+            {"^\\s*CREATE\\s+(?:OR\\s+ALTER\\s+)?TRIGGER\\s+(\\w+)",
+             "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME='%1'"},
+            {"^\\s*ALTER\\s+TABLE\\s+\\w+\\s+ADD\\s+CONSTRAINT\\s+(\\w+)",
+             "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME='%1'"},
+        };
+        int nomeados = 0;
+        for (const BlocoScript& bloco : script.blocos)
+            for (const Tipo& tipo : tipos) {
+                const QRegularExpression re(QLatin1String(tipo.padrao), QRegularExpression::CaseInsensitiveOption);
+                const QRegularExpressionMatch m = re.match(bloco.sql);
+                if (!m.hasMatch())
+                    continue;
+                ++nomeados;
+                const QString nome = m.captured(1).toUpper();
+                EXPECT_EQ(Conta(QLatin1String(tipo.catalogo).arg(nome)), 1) << nome.toStdString();
+            }
+        EXPECT_GT(nomeados, 50);
+    }
     // every register table has its (COD_EQUIP, DATA) index both ways
     for (const char* t : {"MEDIDAS", "CH", "MOV_ED", "MED_CONSUMO", "COLETAS"}) {
         const QString sql = QStringLiteral(
@@ -63,6 +96,19 @@ TEST_F(AberturaTeste, EstruturaCompletaEmBancoNovo)
     EXPECT_TRUE(dialogos.mostradas().isEmpty());
     EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM DET_EQUIP")), modelos);
     EXPECT_EQ(Versao(), modData::VersaoPrograma());
+}
+
+// The embedded engine takes each statement of the structure run at once: no pause
+// between them (they made most of a first start's time).
+TEST_F(AberturaTeste, EmbutidoSemPausasEntreComandos)
+{
+    QList<int> pausas;
+    const ResultadoAdaptacao r = CriaEAdapta(pausas);
+    ASSERT_TRUE(r.completo) << r.erro.toStdString();
+    EXPECT_GT(r.executados, 0);
+    EXPECT_TRUE(ExisteTabela(QStringLiteral("TC")));
+    EXPECT_TRUE(pausas.isEmpty()) << pausas.size() << " pauses";
+    EXPECT_EQ(r.msPausas, 0);
 }
 
 TEST_F(AberturaTeste, BlocoComFalha)

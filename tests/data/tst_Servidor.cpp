@@ -43,6 +43,16 @@ TEST_F(ServidorTeste, CriaEAbrePeloServidor)
     EXPECT_EQ(modData::vgConexao().hostName(), QStringLiteral("localhost"));
 }
 
+// Through a server the structure run keeps its pause after each statement.
+TEST_F(ServidorTeste, AdaptacaoPausaEntreComandos)
+{
+    QList<int> pausas;
+    const ResultadoAdaptacao r = CriaEAdapta(pausas);
+    ASSERT_TRUE(r.completo) << r.erro.toStdString();
+    EXPECT_GE(pausas.size(), r.executados);
+    EXPECT_GE(r.msPausas, 200 * r.executados);
+}
+
 // A wrong password is no missing database: nothing is offered for creation.
 TEST_F(ServidorTeste, SenhaRecusadaNaoOfereceCriacao)
 {

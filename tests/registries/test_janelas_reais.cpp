@@ -33,6 +33,8 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDateEdit>
+#include <QGroupBox>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -438,6 +440,45 @@ TEST_F(JanelasReais, PrimeiroTamanhoMostraTudoNaTela)
             if (pede.width() > area.width() - 8)
                 continue;
             EXPECT_LE(c->geometry().right(), w->width() + 1) << c->objectName().toStdString();
+        }
+        s->close();
+        QCoreApplication::processEvents();
+    }
+}
+
+// The filter boxes below a query's grid (Equip., Início, Final) are as tall as their
+// text needs: none is squeezed by the frame that holds them.
+TEST_F(JanelasReais, CaixasDoFiltroDaConsultaCabemOTexto)
+{
+    ASSERT_TRUE(novoEquip(QStringLiteral("KM4300T"), QStringLiteral("T1"), QStringLiteral("2")));
+    sub(QStringLiteral("frmEquip"))->close();
+    QCoreApplication::processEvents();
+    const char* janelas[][2] = {{"mnuConMed", "frmConMed"},
+                                {"mnuConCH", "frmConCH"},
+                                {"mnuConED", "frmConED"},
+                                {"mnuConConsumo", "frmConConsumo"}};
+    for (const auto& j : janelas) {
+        SCOPED_TRACE(j[1]);
+        menu(j[0]);
+        QMdiSubWindow* s = sub(QLatin1String(j[1]));
+        ASSERT_TRUE(s);
+        auto* c = dynamic_cast<JanelaConsulta*>(s->widget());
+        ASSERT_TRUE(c);
+        QCoreApplication::processEvents();
+        const std::pair<const char*, QWidget*> caixas[] = {{"Equip.", c->cbEquip},   {"Início", c->DTPick[0]},
+                                                           {"hora inicial", c->EdBox3}, {"Final", c->DTPick[1]},
+                                                           {"hora final", c->EdBox4}};
+        for (const auto& [nome, caixa] : caixas) {
+            SCOPED_TRACE(nome);
+            ASSERT_TRUE(caixa->isVisible());
+            // the text's line with the box's own frame around it, as the style draws it
+            EXPECT_GE(caixa->height(), caixa->minimumSizeHint().height());
+            EXPECT_GE(caixa->height(), caixa->sizeHint().height());
+            EXPECT_GT(caixa->height(), caixa->fontMetrics().height());
+            // and the whole box inside the frame that holds it
+            EXPECT_TRUE(c->Frame1->contentsRect().contains(caixa->geometry()))
+                << caixa->geometry().top() << ".." << caixa->geometry().bottom() << " in "
+                << c->Frame1->contentsRect().top() << ".." << c->Frame1->contentsRect().bottom();
         }
         s->close();
         QCoreApplication::processEvents();
