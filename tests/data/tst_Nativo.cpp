@@ -1,3 +1,4 @@
+#include "Banco.h"
 #include "BancoTeste.h"
 #include "Dialeto.h"
 #include "Nativo.h"
@@ -588,6 +589,165 @@ TEST_F(NativoTeste, LeituraPropriaTerminaAoFim)
     ASSERT_TRUE(s.prepara(QStringLiteral("SELECT COUNT(*) FROM NT_TIPOS")));
     ASSERT_TRUE(s.executa() && s.proxima());
     EXPECT_EQ(s.inteiro(0), 2);
+}
+
+// A second Qt connection on the test's database, made and removed by the test.
+class SegundaConexao
+{
+public:
+    explicit SegundaConexao(const QString& caminho)
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), nome);
+        modData::ConfiguraConexao(d);
+        d.setDatabaseName(caminho);
+        ok = d.open();
+    }
+    ~SegundaConexao()
+    {
+        QSqlDatabase::database(nome, false).close();
+        QSqlDatabase::removeDatabase(nome);
+    }
+    QSqlDatabase db() const { return QSqlDatabase::database(nome, false); }
+    const QString nome = QStringLiteral("nt_segunda");
+    bool ok = false;
+};
+
+// Other attachments on the database than the asking connection's.
+qint64 OutrosAnexos(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"
+                               " AND MON$SYSTEM_FLAG = 0"))
+        || !q.next())
+        return -1;
+    return q.value(0).toLongLong();
+}
+
+// Closing a connection while a native reader holds its own transaction on it detaches
+// it (the reader lets go, and says so); the reader and a writer prepared before the
+// close run again once the connection is open again, the writer with its values.
+TEST_F(NativoTeste, FechaComLeituraAberta)
+{
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(ExecutaSQL(db(), QStringLiteral("INSERT INTO NT_TIPOS (ID) VALUES (%1)").arg(i)));
+    SegundaConexao outra(banco->caminho());
+    ASSERT_TRUE(outra.ok);
+    EXPECT_EQ(OutrosAnexos(db()), 1);
+    nativo::Leitura r(outra.db());
+    ASSERT_TRUE(r.prepara(QStringLiteral("SELECT ID FROM NT_TIPOS ORDER BY ID")));
+    ASSERT_TRUE(r.executa());
+    ASSERT_TRUE(r.proxima());
+    nativo::Escrita w(outra.db());
+    w.exigeTransacaoAberta(true);
+    ASSERT_TRUE(w.prepara(QStringLiteral("INSERT INTO NT_TIPOS (ID, V) VALUES (?, ?)")));
+    w.ligaInteiro(0, 10);
+    w.ligaTexto(1, QStringLiteral("depois"));
+
+    outra.db().close();
+    EXPECT_EQ(OutrosAnexos(db()), 0);
+    EXPECT_FALSE(r.proxima());
+    EXPECT_EQ(r.erro().type(), QSqlError::ConnectionError);
+
+    QSqlDatabase de_novo = outra.db();
+    ASSERT_TRUE(de_novo.open());
+    ASSERT_TRUE(de_novo.transaction());
+    EXPECT_TRUE(w.executa()) << w.erro().text().toStdString();
+    ASSERT_TRUE(de_novo.commit());
+    ASSERT_TRUE(r.executa()) << r.erro().text().toStdString();
+    QList<qint64> ids;
+    while (r.proxima())
+        ids << r.inteiro(0);
+    EXPECT_FALSE(r.erro().isValid()) << r.erro().text().toStdString();
+    EXPECT_EQ(ids, (QList<qint64>{1, 2, 3, 10}));
+}
+
+// A connection removed while a copy of it is in use loses its driver without a detach;
+// native statements on other attachments go on (under AddressSanitizer: nothing of the
+// deleted driver is read), and one on the removed connection says it is gone.
+TEST_F(NativoTeste, ConexaoRemovidaEmUso)
+{
+    auto conta = [](const QSqlDatabase& d) {
+        nativo::Leitura r(d);
+        return r.prepara(QStringLiteral("SELECT COUNT(*) FROM NT_TIPOS")) && r.executa() && r.proxima() ? r.inteiro(0)
+                                                                                                       : -1;
+    };
+    ASSERT_TRUE(ExecutaSQL(db(), QStringLiteral("INSERT INTO NT_TIPOS (ID) VALUES (1)")));
+    const QString nome = QStringLiteral("nt_removida");
+    std::unique_ptr<nativo::Leitura> antiga;
+    {
+        QSqlDatabase copia = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), nome);
+        modData::ConfiguraConexao(copia);
+        copia.setDatabaseName(banco->caminho());
+        ASSERT_TRUE(copia.open());
+        ASSERT_TRUE(copia.transaction());
+        EXPECT_EQ(conta(copia), 1);
+        antiga = std::make_unique<nativo::Leitura>(copia);
+        ASSERT_TRUE(antiga->prepara(QStringLiteral("SELECT COUNT(*) FROM NT_TIPOS")));
+        QSqlDatabase::removeDatabase(nome);  // the copy still in use: Qt deletes the driver as it is
+    }
+    // an attachment made after the removed one, so its look-up passes the removed one's
+    banco->fecha();
+    ASSERT_TRUE(banco->abre());
+    EXPECT_EQ(conta(db()), 1);
+    ASSERT_TRUE(db().transaction());
+    EXPECT_NE(nativo::TransacaoAberta(db()), 0u);
+    EXPECT_EQ(conta(db()), 1);
+    ASSERT_TRUE(db().commit());
+    EXPECT_EQ(nativo::TransacaoAberta(db()), 0u);
+    EXPECT_FALSE(antiga->executa());
+    EXPECT_EQ(antiga->erro().type(), QSqlError::ConnectionError);
+}
+
+// Nothing is given short or from out of bounds without a word: a column the row does not
+// have, a text longer than a parameter takes.
+TEST_F(NativoTeste, NadaCortadoEmSilencio)
+{
+    ASSERT_TRUE(ExecutaSQL(db(), QStringLiteral("INSERT INTO NT_TIPOS (ID, D, V, T) VALUES (1, 2.5, 'x',"
+                                                " '2024-01-02 03:04:05')")));
+    nativo::Leitura r(db());
+    ASSERT_TRUE(r.prepara(QStringLiteral("SELECT D, V, T FROM NT_TIPOS")));
+    ASSERT_TRUE(r.executa() && r.proxima());
+    for (int i : {-1, 3, 1000}) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(r.nulo(i));
+        EXPECT_EQ(r.real(i), 0);
+        EXPECT_EQ(r.inteiro(i), 0);
+        EXPECT_EQ(r.escalado(i), 0);
+        EXPECT_EQ(r.msecs(i), 0);
+        EXPECT_FALSE(r.dataHora(i).isValid());
+        EXPECT_TRUE(r.texto(i).isEmpty());
+        EXPECT_TRUE(r.bytes(i).isEmpty());
+        EXPECT_TRUE(r.textoBruto(i).isNull());
+        EXPECT_FALSE(r.valor(i).isValid());
+    }
+    r.fecha();
+
+    // the longest text a parameter takes goes in whole; one byte more is refused, not cut
+    ASSERT_TRUE(ExecutaSQL(db(), QStringLiteral("CREATE TABLE NT_LONGO (ID INTEGER, V VARCHAR(8191),"
+                                                " M BLOB SUB_TYPE TEXT)")));
+    nativo::Escrita w(db());
+    ASSERT_TRUE(w.prepara(QStringLiteral("INSERT INTO NT_LONGO (ID, V, M) VALUES (?, ?, ?)")));
+    const QString cheio(32765, u'a');
+    w.ligaInteiro(0, 1);
+    w.ligaTexto(2, cheio);
+    EXPECT_TRUE(w.executa()) << w.erro().text().toStdString();
+    for (int coluna : {1, 2}) {
+        SCOPED_TRACE(coluna);
+        w.ligaNulo(1);
+        w.ligaNulo(2);
+        w.ligaInteiro(0, 2);
+        w.ligaTexto(coluna, cheio + u'b');
+        EXPECT_FALSE(w.executa());
+        EXPECT_EQ(w.erro().type(), QSqlError::StatementError);
+        EXPECT_TRUE(w.erro().text().contains(QStringLiteral("32766"))) << w.erro().text().toStdString();
+        w.liga(coluna, QByteArray(32766, 'b'));
+        EXPECT_FALSE(w.executa());
+    }
+    QSqlQuery q(db());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*), MAX(CHAR_LENGTH(M)) FROM NT_LONGO")) && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_EQ(q.value(1).toInt(), 32765);
+    q.finish();
 }
 
 }  // namespace

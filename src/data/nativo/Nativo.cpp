@@ -4,10 +4,12 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QPointer>
 #include <QSqlDriver>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <ibase.h>
@@ -173,6 +175,9 @@ struct Saida {
 
 struct Comando::Dados {
     QString conexao;  // by name: a statement does not keep the connection in use
+    QString sql;      // as prepared, to prepare again on a new attachment
+    QPointer<QSqlDriver> driver;  // the driver whose attachment banco is
+    bool desanexado = false;      // the attachment ended under the statement
     isc_db_handle banco = 0;
     isc_stmt_handle stmt = 0;
     isc_tr_handle propria = 0;  // a transaction of the statement's own
@@ -192,12 +197,63 @@ struct Comando::Dados {
     QSqlError erro;
     ISC_STATUS_ARRAY st{};
 
+    Dados()
+    {
+        modData::AoDesanexar(&Dados::AoDesanexar);
+        std::lock_guard<std::mutex> trava(MutexVivos());
+        Vivos().push_back(this);
+    }
+
     ~Dados()
     {
+        {
+            std::lock_guard<std::mutex> trava(MutexVivos());
+            auto& v = Vivos();
+            v.erase(std::remove(v.begin(), v.end(), this), v.end());
+        }
         liberaComando();
         std::free(entrada);
         std::free(saida);
     }
+
+    // Every statement alive, so those on an attachment about to detach can let go of it.
+    static std::mutex& MutexVivos()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<Dados*>& Vivos()
+    {
+        static std::vector<Dados*> v;
+        return v;
+    }
+
+    // The Qt connection is detaching `anexo`: its statements close their cursors, end
+    // their own transactions and free their handles, so the engine lets it go; each is
+    // prepared again on its next executa.
+    static void AoDesanexar(quint32 anexo)
+    {
+        std::lock_guard<std::mutex> trava(MutexVivos());
+        for (Dados* d : Vivos())
+            if (d->banco && quint32(d->banco) == anexo)
+                d->solta();
+    }
+
+    void solta()
+    {
+        const bool lendo = cursor;
+        liberaComando();
+        banco = 0;
+        driver.clear();
+        desanexado = true;
+        if (lendo)
+            erro = QSqlError(QStringLiteral("The connection was closed while the statement was reading"), QString(),
+                             QSqlError::ConnectionError);
+    }
+
+    // The statement still stands on the attachment it was prepared on: not detached, its
+    // driver not deleted (Qt deletes a removed connection's driver without detaching).
+    bool emPe() const { return stmt && !desanexado && driver; }
 
     bool falha(const char* contexto, QSqlError::ErrorType tipo)
     {
@@ -214,6 +270,8 @@ struct Comando::Dados {
             return false;
         }
         banco = Anexo(db);
+        driver = db.driver();
+        desanexado = false;
         if (!banco) {
             erro = QSqlError(QStringLiteral("Not a Firebird connection"), QString(), QSqlError::ConnectionError);
             return false;
@@ -506,6 +564,7 @@ int Comando::parametros() const { return int(d->params.size()); }
 bool Comando::prepara(const QString& sql)
 {
     d->erro = QSqlError();
+    d->sql = sql;
     d->liberaComando();
     d->nomes.clear();
     d->params.clear();
@@ -711,10 +770,12 @@ void Comando::liga(const QString& nome, const QVariant& v)
 bool Comando::executa()
 {
     d->erro = QSqlError();
-    if (!d->stmt) {
+    if (d->sql.isEmpty() || (!d->stmt && !d->desanexado)) {
         d->erro = QSqlError(QStringLiteral("Statement not prepared"), QString(), QSqlError::StatementError);
         return false;
     }
+    if (!d->emPe() && !preparaDeNovo())
+        return false;
     d->fechaCursor();
     for (const Parametro& p : d->params)
         if (!p.recusa.isEmpty()) {
@@ -760,6 +821,47 @@ bool Comando::executa()
     }
     if (tr == d->propria)
         return d->terminaPropria();
+    return true;
+}
+
+// The connection was closed and opened again (or removed and added again) since the
+// statement was prepared: the same text on the connection's attachment now, with the
+// values set so far.
+bool Comando::preparaDeNovo()
+{
+    std::vector<Parametro> antes = std::move(d->params);
+    std::vector<XSQLVAR> descricao;
+    if (d->entrada && !antes.empty())
+        descricao.assign(d->entrada->sqlvar, d->entrada->sqlvar + antes.size());
+    if (!prepara(d->sql))
+        return false;
+    bool iguais = d->params.size() == antes.size();
+    for (size_t k = 0; iguais && k < antes.size(); ++k) {
+        const Parametro& p = d->params[k];
+        const Parametro& a = antes[k];
+        iguais = p.tipo == a.tipo && p.escala == a.escala && p.subtipo == a.subtipo && p.anulavel == a.anulavel;
+    }
+    if (!iguais) {
+        d->erro = QSqlError(QStringLiteral("The connection was opened again and the statement's parameters changed:"
+                                           " set them again"),
+                            QString(), QSqlError::StatementError);
+        return false;
+    }
+    for (size_t k = 0; k < antes.size(); ++k) {
+        Parametro& p = d->params[k];
+        Parametro& a = antes[k];
+        const bool fixo = descricao[k].sqldata == a.fixo;
+        p.nulo = a.nulo;
+        std::memcpy(p.fixo, a.fixo, sizeof p.fixo);
+        p.texto = std::move(a.texto);
+        p.recusa = std::move(a.recusa);
+        XSQLVAR& v = d->entrada->sqlvar[k];
+        v.sqltype = descricao[k].sqltype;
+        v.sqllen = descricao[k].sqllen;
+        v.sqlscale = descricao[k].sqlscale;
+        v.sqlsubtype = descricao[k].sqlsubtype;
+        v.sqldata = fixo ? p.fixo : p.texto.data();
+    }
     return true;
 }
 
@@ -833,7 +935,7 @@ Tipo Leitura::tipo(int i) const { return i >= 0 && i < colunas() ? d->cols[size_
 
 int Leitura::escala(int i) const { return i >= 0 && i < colunas() ? -d->cols[size_t(i)].escala : 0; }
 
-bool Leitura::nulo(int i) const { return d->inds[size_t(i)] < 0; }
+bool Leitura::nulo(int i) const { return i < 0 || i >= colunas() || d->inds[size_t(i)] < 0; }
 
 namespace {
 
@@ -953,8 +1055,14 @@ QByteArray Leitura::bytes(int i) const
         for (;;) {
             unsigned short lidos = 0;
             const ISC_STATUS st = isc_get_segment(s, &blob, &lidos, sizeof pedaco, pedaco);
-            if (st != 0 && st != isc_segment)
+            if (st == isc_segstr_eof)
                 break;
+            if (st != 0 && st != isc_segment) {
+                // a part is no value: the caller sees the error, not a shortened text
+                d->erro = ErroMotor(s, "Unable to read BLOB", QSqlError::StatementError);
+                r = QByteArray();
+                break;
+            }
             r.append(pedaco, lidos);
         }
         ISC_STATUS_ARRAY s2{};
@@ -996,6 +1104,8 @@ QByteArrayView Leitura::textoBruto(int i) const
 
 QVariant Leitura::valor(int i) const
 {
+    if (i < 0 || i >= colunas())
+        return {};
     const Saida& c = d->cols[size_t(i)];
     if (nulo(i)) {
         switch (c.kind) {

@@ -90,7 +90,9 @@ public:
     void liga(int i, const QVariant& v);           // any of the above; null or invalid: NULL
     void liga(const QString& nome, const QVariant& v);  // ":nome" or "nome"
 
-    // Runs the statement. A SELECT is then read with Leitura::proxima.
+    // Runs the statement. A SELECT is then read with Leitura::proxima. A statement whose
+    // connection was closed (or removed) and opened again since it was prepared is
+    // prepared again on the new attachment, with the values set so far.
     bool executa();
     // With true, executa refuses to run outside a transaction the Qt connection has open
     // (rather than in one of its own): for writes that must commit with others.
@@ -106,6 +108,9 @@ public:
 protected:
     struct Dados;
     std::unique_ptr<Dados> d;
+
+private:
+    bool preparaDeNovo();
 };
 
 // A forward-only reader.
@@ -114,7 +119,9 @@ class Leitura : public Comando
 public:
     using Comando::Comando;
 
-    // The next row; false at the end or on an error (erro() tells which).
+    // The next row; false at the end or on an error (erro() tells which). Closing the Qt
+    // connection ends a reading in progress (its cursor and its own transaction, so the
+    // attachment can detach): proxima is then false with a ConnectionError.
     bool proxima();
     // Ends the reading early (the destructor does it too).
     void fecha();
@@ -125,8 +132,8 @@ public:
     Tipo tipo(int i) const;
     int escala(int i) const;             // decimals of a NUMERIC/DECIMAL column
 
-    // Values of the current row. On NULL the accessors give 0, an empty text, an invalid
-    // date-time.
+    // Values of the current row. On NULL, and for a column the row does not have (i out
+    // of range), the accessors give 0, an empty text, an invalid date-time; nulo is true.
     bool nulo(int i) const;
     double real(int i) const;            // any number; scaled ones as the driver scales them
     qint64 inteiro(int i) const;         // whole numbers (scaled values rounded)
@@ -137,7 +144,9 @@ public:
     qint64 msecs(int i) const;           // TIMESTAMP, DATE, TIME: wall clock taken as UTC
     QDateTime dataHora(int i) const;     // the same as a local date-time, as the driver gives it
     QString texto(int i) const;          // texts; other kinds as their usual text
-    QByteArray bytes(int i) const;       // texts and BLOBs as stored
+    // Texts and BLOBs as stored. A BLOB the engine fails to read gives no part of it: an
+    // empty value, with erro() telling why (texto too).
+    QByteArray bytes(int i) const;
     // The stored bytes of a CHAR or VARCHAR value, valid until the next row, without a
     // copy; a null view for any other kind (and for Null).
     QByteArrayView textoBruto(int i) const;
