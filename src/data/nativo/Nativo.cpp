@@ -833,8 +833,17 @@ bool Comando::preparaDeNovo()
     std::vector<XSQLVAR> descricao;
     if (d->entrada && !antes.empty())
         descricao.assign(d->entrada->sqlvar, d->entrada->sqlvar + antes.size());
-    if (!prepara(d->sql))
+    if (!prepara(d->sql)) {
+        // the values stay for a later try (the buffers moved whole, so the description
+        // still points into them)
+        if (d->entrada && size_t(d->entrada->sqln) >= antes.size()) {
+            std::copy(descricao.begin(), descricao.end(), d->entrada->sqlvar);
+            d->entrada->sqld = short(antes.size());
+            d->params = std::move(antes);
+        }
+        d->desanexado = true;
         return false;
+    }
     bool iguais = d->params.size() == antes.size();
     for (size_t k = 0; iguais && k < antes.size(); ++k) {
         const Parametro& p = d->params[k];
