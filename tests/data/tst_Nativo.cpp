@@ -722,32 +722,52 @@ TEST_F(NativoTeste, NadaCortadoEmSilencio)
     }
     r.fecha();
 
-    // the longest text a parameter takes goes in whole; one byte more is refused, not cut
+    // the longest text a parameter takes goes in whole, one byte more is refused, not cut;
+    // a BLOB takes any length, after a short value and before one
     ASSERT_TRUE(ExecutaSQL(db(), QStringLiteral("CREATE TABLE NT_LONGO (ID INTEGER, V VARCHAR(8191),"
-                                                " M BLOB SUB_TYPE TEXT)")));
+                                                " M BLOB SUB_TYPE TEXT, B BLOB)")));
     nativo::Escrita w(db());
-    ASSERT_TRUE(w.prepara(QStringLiteral("INSERT INTO NT_LONGO (ID, V, M) VALUES (?, ?, ?)")));
-    const QString cheio(32765, u'a');
-    w.ligaInteiro(0, 1);
-    w.ligaTexto(2, cheio);
-    EXPECT_TRUE(w.executa()) << w.erro().text().toStdString();
-    for (int coluna : {1, 2}) {
-        SCOPED_TRACE(coluna);
-        w.ligaNulo(1);
-        w.ligaNulo(2);
-        w.ligaInteiro(0, 2);
-        w.ligaTexto(coluna, cheio + u'b');
-        EXPECT_FALSE(w.executa());
-        EXPECT_EQ(w.erro().type(), QSqlError::StatementError);
-        EXPECT_TRUE(w.erro().text().contains(QStringLiteral("32766"))) << w.erro().text().toStdString();
-        w.liga(coluna, QByteArray(32766, 'b'));
-        EXPECT_FALSE(w.executa());
+    ASSERT_TRUE(w.prepara(QStringLiteral("INSERT INTO NT_LONGO (ID, V, M, B) VALUES (?, ?, ?, ?)")));
+    QString longo;
+    for (int i = 0; longo.size() < 100000; ++i)
+        longo += QString::number(i) + u' ';
+    const QByteArray binario = QByteArray(70000, '\x01') + QByteArray(1, '\0') + QByteArray(3, '\xff');
+    struct Caso {
+        int coluna;
+        QVariant valor;
+        bool aceito;
+    };
+    const Caso casos[] = {
+        {2, QStringLiteral("curto"), true},
+        {2, QString(32765, u'a'), true},
+        {2, longo, true},
+        {2, QString(32766, u'b'), true},
+        {2, QStringLiteral("de novo curto"), true},
+        {3, binario, true},
+        {1, QString(32766, u'c'), false},
+        {1, QByteArray(32766, 'd'), false},
+    };
+    int id = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(id + 1);
+        w.ligaInteiro(0, ++id);
+        for (int k = 1; k <= 3; ++k)
+            w.liga(k, k == c.coluna ? c.valor : QVariant());
+        ASSERT_EQ(w.executa(), c.aceito) << w.erro().text().toStdString();
+        if (!c.aceito) {
+            EXPECT_EQ(w.erro().type(), QSqlError::StatementError);
+            EXPECT_TRUE(w.erro().text().contains(QStringLiteral("32766"))) << w.erro().text().toStdString();
+            continue;
+        }
+        nativo::Leitura r(db());
+        ASSERT_TRUE(r.prepara(QStringLiteral("SELECT V, M, B FROM NT_LONGO WHERE ID=?")));
+        r.ligaInteiro(0, id);
+        ASSERT_TRUE(r.executa() && r.proxima());
+        if (c.valor.metaType().id() == QMetaType::QByteArray)
+            EXPECT_TRUE(r.bytes(c.coluna - 1) == c.valor.toByteArray());
+        else
+            EXPECT_TRUE(r.texto(c.coluna - 1) == c.valor.toString()) << r.texto(c.coluna - 1).size();
     }
-    QSqlQuery q(db());
-    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*), MAX(CHAR_LENGTH(M)) FROM NT_LONGO")) && q.next());
-    EXPECT_EQ(q.value(0).toInt(), 1);
-    EXPECT_EQ(q.value(1).toInt(), 32765);
-    q.finish();
 }
 
 }  // namespace

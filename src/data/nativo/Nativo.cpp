@@ -162,6 +162,7 @@ struct Parametro {
     alignas(8) char fixo[16] = {};
     QByteArray texto;
     QString recusa;  // why the value set last cannot be sent (executa refuses it)
+    bool blob = false;  // texto holds a BLOB's whole value, written by executa
 };
 
 struct Saida {
@@ -413,6 +414,7 @@ struct Comando::Dados {
         Parametro& p = params[size_t(i)];
         p.nulo = 0;
         p.recusa.clear();
+        p.blob = false;
         return &entrada->sqlvar[i];
     }
 
@@ -504,6 +506,12 @@ struct Comando::Dados {
         if (!v)
             return;
         Parametro& p = params[size_t(i)];
+        if (bytes.size() > kTextoMaximo && p.tipo == SQL_BLOB) {
+            // longer than a text parameter: the BLOB itself, written when the statement runs
+            p.texto = bytes;
+            p.blob = true;
+            return;
+        }
         if (bytes.size() > kTextoMaximo) {
             // refused at executa rather than cut: a shortened text would be stored as if whole
             p.recusa = QStringLiteral("Parameter %1: a text of %2 bytes is longer than the %3 a parameter takes")
@@ -523,6 +531,39 @@ struct Comando::Dados {
         v->sqllen = short(n);
         v->sqldata = p.texto.data();
         v->sqlsubtype = p.tipo == SQL_TEXT || p.tipo == SQL_VARYING ? p.subtipo : 0;
+    }
+
+    // Writes the BLOBs of long values in the transaction tr and binds their ids.
+    bool escreveBlobs(isc_tr_handle tr)
+    {
+        for (size_t k = 0; k < params.size(); ++k) {
+            Parametro& p = params[k];
+            if (!p.blob || p.nulo)
+                continue;
+            isc_blob_handle h = 0;
+            ISC_QUAD id{};
+            if (isc_create_blob2(st, &banco, &tr, &h, &id, 0, nullptr))
+                return falha("Unable to create BLOB", QSqlError::StatementError);
+            for (qsizetype pos = 0; pos < p.texto.size(); pos += kTextoMaximo) {
+                const qsizetype n = std::min<qsizetype>(kTextoMaximo, p.texto.size() - pos);
+                if (isc_put_segment(st, &h, static_cast<unsigned short>(n), p.texto.constData() + pos)) {
+                    falha("Unable to write BLOB", QSqlError::StatementError);
+                    ISC_STATUS_ARRAY s2{};
+                    isc_cancel_blob(s2, &h);
+                    return false;
+                }
+            }
+            if (isc_close_blob(st, &h))
+                return falha("Unable to write BLOB", QSqlError::StatementError);
+            XSQLVAR& v = entrada->sqlvar[k];
+            v.sqltype = SQL_BLOB | 1;
+            v.sqllen = sizeof(ISC_QUAD);
+            v.sqlscale = 0;
+            v.sqlsubtype = p.subtipo;
+            v.sqldata = p.fixo;
+            std::memcpy(p.fixo, &id, sizeof id);
+        }
+        return true;
     }
 
     void poeMsecs(int i, qint64 ms)
@@ -794,6 +835,14 @@ bool Comando::executa()
     // one open now, the earlier is done
     if (tr != d->propria && !d->terminaPropria())
         return false;
+    if (!d->escreveBlobs(tr)) {
+        if (tr == d->propria) {
+            ISC_STATUS_ARRAY s2{};
+            isc_rollback_transaction(s2, &d->propria);
+            d->propria = 0;
+        }
+        return false;
+    }
     XSQLDA* entrada = d->params.empty() ? nullptr : d->entrada;
     if (d->select) {
         if (isc_dsql_execute(d->st, &tr, &d->stmt, SQL_DIALECT_V6, entrada)) {
@@ -864,6 +913,7 @@ bool Comando::preparaDeNovo()
         std::memcpy(p.fixo, a.fixo, sizeof p.fixo);
         p.texto = std::move(a.texto);
         p.recusa = std::move(a.recusa);
+        p.blob = a.blob;
         XSQLVAR& v = d->entrada->sqlvar[k];
         v.sqltype = descricao[k].sqltype;
         v.sqllen = descricao[k].sqllen;

@@ -83,7 +83,9 @@ public:
     // rounded half away from zero, a value the column cannot hold refused as numeric
     // overflow. With LeDecimal, a decimal text goes in as written.
     void ligaEscalado(int i, qint64 inteiro, int decimais);
-    // Texts longer than 32,765 bytes (UTF-8) are not cut: executa refuses the statement.
+    // Texts (and bytes) longer than 32,765 bytes (UTF-8) are never cut: a BLOB parameter
+    // takes them whole (the BLOB written when the statement runs); for any other
+    // parameter executa refuses the statement.
     void ligaTexto(int i, const QString& v);
     void ligaDataHora(int i, const QDateTime& v);  // the wall-clock fields
     void ligaMsecs(int i, qint64 msecs);           // a wall-clock time taken as UTC
