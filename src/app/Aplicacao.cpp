@@ -48,6 +48,7 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QTimer>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <unistd.h>
@@ -76,6 +77,9 @@ bool PertenceA(const QObject* o, const QObject* w)
             return true;
     return false;
 }
+
+// How long a second start waits to reach the running instance's call address.
+constexpr std::chrono::milliseconds kEsperaChamada{1000};
 
 // Where the running instance listens for a second start: beside its lock file, or, when
 // that path is too long for a local socket, under a name of its own in the temporary folder.
@@ -350,7 +354,7 @@ bool Aplicacao::outraInstancia()
         // this start returns at once even when that one is busy.
         QLocalSocket chamada;
         chamada.connectToServer(endereco, QIODevice::WriteOnly);
-        if (chamada.waitForConnected(1000))
+        if (chamada.waitForConnected(int(kEsperaChamada.count())))
             chamada.disconnectFromServer();
         return true;
     }

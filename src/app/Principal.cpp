@@ -105,7 +105,6 @@ Principal::Principal(QWidget* parent) : QMainWindow(parent)
     montaMenus();
     montaBarra();
     JanelaPrincipal::instala(this);
-    ServicosPrincipal::instala(this);
     DefineMenuPropGrade(qobject_cast<MenuPropGrade*>(menu(QStringLiteral("M_PropGrade"))));
     DefineTeclaFormulario([](int& tecla, QWidget* controle) { TeclaEnterEsc(tecla, controle); });
     // In every date and time box of the program, a click selects the section it lands on.
@@ -133,8 +132,6 @@ Principal::~Principal()
         DefineMenuPropGrade(nullptr);
     if (JanelaPrincipal::atual() == this)
         JanelaPrincipal::instala(nullptr);
-    if (ServicosPrincipal::atual() == this)
-        ServicosPrincipal::instala(nullptr);
 }
 
 int Principal::DetectaPorta(QWidget* dono, int portaAtual)

@@ -88,6 +88,8 @@ public:
     QString leRegistro(const QString& secao, const QString& chave, const QString& padrao) const override;
     void gravaRegistro(const QString& secao, const QString& chave, const QString& valor) override;
 
+    ServicosPrincipal* comoServicos() override { return this; }
+
     // ServicosPrincipal
     QWidget* janela() override { return this; }
     bool naBandeja() const override { return vgTray; }

@@ -82,7 +82,7 @@ void textoEm(QPainter& p, double x, double y, const QString& s)
 }
 
 const QString kHora = QStringLiteral("HH:mm:ss");
-constexpr qint64 kDiaSegundos = 24 * 60 * 60;
+constexpr std::chrono::seconds kUmDia = std::chrono::hours(24);
 
 }  // namespace
 
@@ -314,7 +314,7 @@ void TelaGrafico::lembraPeriodo()
 {
     const QDateTime ini = inicioMostrado(), fim = fimMostrado();
     if (ini.isValid() && fim.isValid() && ini < fim)
-        periodoMostrado_ = ini.secsTo(fim);
+        periodoMostrado_ = std::chrono::seconds(ini.secsTo(fim));
 }
 
 // The start has changed. Once a period was queried the end follows at the queried length;
@@ -331,7 +331,7 @@ void TelaGrafico::seguePeriodo()
     if (duracao_ > 0)
         fim = ini.addSecs(duracao_);
     else if (const QDateTime atual = fimMostrado(); !atual.isValid() || ini >= atual)
-        fim = ini.addSecs(periodoMostrado_ > 0 ? periodoMostrado_ : kDiaSegundos);
+        fim = ini.addSecs((periodoMostrado_ > std::chrono::seconds::zero() ? periodoMostrado_ : kUmDia).count());
     if (fim.isValid()) {
         QSignalBlocker b(DTPick[1]);
         DTPick[1]->setDate(fim.date());
@@ -524,7 +524,7 @@ void TelaGrafico::mostraPeriodo(const QDateTime& ini, const QDateTime& fim)
     EdBox3->setText(ini.time().toString(kHora));
     DTPick[1]->setDate(fim.date());
     EdBox4->setText(fim.time().toString(kHora));
-    periodoMostrado_ = 0;
+    periodoMostrado_ = {};
     lembraPeriodo();
 }
 

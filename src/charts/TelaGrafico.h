@@ -10,6 +10,7 @@
 #include "data/edicao/ContratoFormFilho.h"
 
 #include <QDateTime>
+#include <chrono>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -168,7 +169,7 @@ private:
     qint32 codEquip_ = 0;
     QDateTime inicioConsulta_, fimConsulta_;
     qint64 duracao_ = 0;          // seconds of the period last queried
-    qint64 periodoMostrado_ = 0;  // seconds of the period on screen, when it had any
+    std::chrono::seconds periodoMostrado_{};  // the period on screen, when it had a length
     bool selecionando_ = false;
     QPointF pressao_, soltura_;
     std::vector<std::unique_ptr<SysGraf>> graficos_;

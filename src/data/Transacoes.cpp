@@ -22,19 +22,37 @@ struct ElementoTransacao {
     const char* parametros;
 };
 
-// Where each attachment made through the (exported) attach routine keeps its handle, and
-// where the transaction begun on that very variable keeps its own: a driver begins its
-// transaction with the handle it attached with, while a statement's own transaction is
-// begun on a copy of it.
+// The attachments made through the (exported) attach routine, as values: the handle, the
+// place its owner keeps it (compared, never read: a Qt driver can be deleted without
+// detaching, and the place freed with it), and the transaction begun on that very
+// place, which is the driver's own (QSqlDatabase::transaction()): a statement's own
+// transaction is begun on a copy of the handle. The driver's transaction is forgotten
+// when it commits or rolls back, as the driver forgets it, and the entry when the
+// attachment detaches.
 struct AnexoConhecido {
-    isc_db_handle* banco;
-    isc_tr_handle* transacao;
+    const isc_db_handle* local;
+    isc_db_handle banco;
+    isc_tr_handle transacao;
 };
 std::mutex mutexAnexos;
 std::vector<AnexoConhecido>& anexos()
 {
     static std::vector<AnexoConhecido> v;
     return v;
+}
+
+std::atomic<void (*)(quint32)> avisoDesanexo{nullptr};
+
+// The transaction *transacao ends (by the caller's commit or rollback, whatever the
+// outcome: the driver drops its handle either way).
+void TerminaTransacao(const isc_tr_handle* transacao)
+{
+    if (!transacao || !*transacao)
+        return;
+    std::lock_guard<std::mutex> trava(mutexAnexos);
+    for (AnexoConhecido& a : anexos())
+        if (a.transacao == *transacao)
+            a.transacao = 0;
 }
 
 template <typename F>
@@ -53,10 +71,12 @@ quint32 TransacaoDoDriver(quint32 anexo)
         return 0;
     std::lock_guard<std::mutex> trava(mutexAnexos);
     for (const AnexoConhecido& a : anexos())
-        if (*a.banco == anexo)
-            return a.transacao ? quint32(*a.transacao) : 0;
+        if (a.banco == anexo)
+            return quint32(a.transacao);
     return 0;
 }
+
+void AoDesanexar(void (*aviso)(quint32 anexo)) { avisoDesanexo = aviso; }
 
 void DefineEsperaBloqueio(int segundos) { espera = std::max(1, segundos); }
 
@@ -100,13 +120,29 @@ extern "C" ISC_STATUS isc_start_transaction(ISC_STATUS* situacao, isc_tr_handle*
     const ISC_STATUS r = isc_start_multiple(situacao, transacao, quantos, elementos.data());
     if (r == 0 && usouPadrao)
         ++comEspera;
-    if (r == 0 && quantos == 1) {
+    if (r == 0 && quantos == 1 && elementos[0].banco) {
         std::lock_guard<std::mutex> trava(mutexAnexos);
         for (AnexoConhecido& a : anexos())
-            if (a.banco == elementos[0].banco)
-                a.transacao = transacao;
+            if (a.local == elementos[0].banco && a.banco == *elementos[0].banco)
+                a.transacao = *transacao;
     }
     return r;
+}
+
+extern "C" ISC_STATUS isc_commit_transaction(ISC_STATUS* situacao, isc_tr_handle* transacao)
+{
+    using Funcao = ISC_STATUS (*)(ISC_STATUS*, isc_tr_handle*);
+    static const Funcao original = Proxima<Funcao>("isc_commit_transaction");
+    TerminaTransacao(transacao);
+    return original(situacao, transacao);
+}
+
+extern "C" ISC_STATUS isc_rollback_transaction(ISC_STATUS* situacao, isc_tr_handle* transacao)
+{
+    using Funcao = ISC_STATUS (*)(ISC_STATUS*, isc_tr_handle*);
+    static const Funcao original = Proxima<Funcao>("isc_rollback_transaction");
+    TerminaTransacao(transacao);
+    return original(situacao, transacao);
 }
 
 // The client library's attach and detach, through which the program learns where a
@@ -120,9 +156,11 @@ extern "C" ISC_STATUS isc_attach_database(ISC_STATUS* situacao, short tamanho, c
     if (r == 0 && banco) {
         std::lock_guard<std::mutex> trava(mutexAnexos);
         auto& v = anexos();
-        v.erase(std::remove_if(v.begin(), v.end(), [banco](const AnexoConhecido& a) { return a.banco == banco; }),
+        const isc_db_handle novo = *banco;
+        v.erase(std::remove_if(v.begin(), v.end(),
+                               [banco, novo](const AnexoConhecido& a) { return a.local == banco || a.banco == novo; }),
                 v.end());
-        v.push_back({banco, nullptr});
+        v.push_back({banco, novo, 0});
     }
     return r;
 }
@@ -131,10 +169,16 @@ extern "C" ISC_STATUS isc_detach_database(ISC_STATUS* situacao, isc_db_handle* b
 {
     using Funcao = ISC_STATUS (*)(ISC_STATUS*, isc_db_handle*);
     static const Funcao original = Proxima<Funcao>("isc_detach_database");
+    const isc_db_handle anexo = banco ? *banco : 0;
+    // the program's own statements on the attachment end first: the engine refuses to
+    // detach one with transactions open
+    if (auto aviso = avisoDesanexo.load(); aviso && anexo)
+        aviso(quint32(anexo));
     {
+        // the caller lets go of its handle whatever the engine answers
         std::lock_guard<std::mutex> trava(mutexAnexos);
         auto& v = anexos();
-        v.erase(std::remove_if(v.begin(), v.end(), [banco](const AnexoConhecido& a) { return a.banco == banco; }),
+        v.erase(std::remove_if(v.begin(), v.end(), [anexo](const AnexoConhecido& a) { return a.banco == anexo; }),
                 v.end());
     }
     return original(situacao, banco);

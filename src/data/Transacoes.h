@@ -22,7 +22,13 @@ quint64 TransacoesComEspera();
 // The transaction the Qt driver holding the attachment `anexo` (the value its handle()
 // gives) has open: the handle the driver keeps for QSqlDatabase::transaction(), 0 when
 // none is open or no driver holds that attachment. The program also supplies the client
-// library's attach and detach routines, which is how it knows the driver's attachments.
+// library's attach, detach, commit and rollback routines, which is how it knows the
+// driver's attachments and transaction (as values: a driver may be deleted without
+// detaching).
 quint32 TransacaoDoDriver(quint32 anexo);
+// aviso(anexo) runs on the detaching thread just before an attachment detaches, so the
+// program's own statements on it can end their transactions (the engine refuses to
+// detach an attachment with any open). One at a time; nullptr for none.
+void AoDesanexar(void (*aviso)(quint32 anexo));
 
 }  // namespace modData

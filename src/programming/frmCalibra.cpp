@@ -423,7 +423,7 @@ void frmCalibra::portaEscolhida(int i)
 
 void frmCalibra::detecta(int i)
 {
-    ServicosPrincipal* principal = ServicosPrincipal::atual();
+    ServicosPrincipal* principal = ServicosDaPrincipal();
     if (!principal)
         return;
     const int n = principal->DetectaPorta(this, PortaEscolhida(cbSerial[i]));

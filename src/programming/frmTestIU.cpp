@@ -102,7 +102,7 @@ frmTestIU::frmTestIU(QWidget* parent) : QDialog(parent), porta_(std::make_unique
         tick();
     });
     connect(botDetecta, &QPushButton::clicked, this, [this] {
-        ServicosPrincipal* principal = ServicosPrincipal::atual();
+        ServicosPrincipal* principal = ServicosDaPrincipal();
         if (!principal)
             return;
         // Nothing found or picked: the choice stays. An open port stays in use until

@@ -25,7 +25,7 @@ frmEquip::EscolheVinculo g_escolhe;
 // keeps the medium and the address.
 bool NaBandeja()
 {
-    const ServicosPrincipal* principal = ServicosPrincipal::atual();
+    const ServicosPrincipal* principal = ServicosDaPrincipal();
     return principal && principal->naBandeja();
 }
 

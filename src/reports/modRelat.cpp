@@ -26,7 +26,7 @@ void AbreRelatorio(const QString& Titulo, const QString& NomeRel, bool PedeData,
         ~Libera() { vgRelEmAndamento = false; }
     } libera;
     QWidget* principal = QApplication::activeWindow();
-    if (ServicosPrincipal* s = ServicosPrincipal::atual())
+    if (ServicosPrincipal* s = ServicosDaPrincipal())
         principal = s->janela();
     QPointer<frmRelatorio> f = new frmRelatorio(principal);
     f->setAttribute(Qt::WA_DeleteOnClose);

@@ -56,7 +56,7 @@ TEST(Aplicacao, ArrancaRecusaSegundaEReiniciaAposConfiguracao)
     EXPECT_TRUE(modGeral::vgIniciado);
     // The windows of the subsystems reach this main window, and the laboratory windows'
     // "Detectar" buttons the detection dialog.
-    EXPECT_EQ(ServicosPrincipal::atual(), p);
+    EXPECT_EQ(ServicosDaPrincipal(), p);
     EXPECT_TRUE(p->servicos.detectaPorta);
 
     // A second start returns at once.

@@ -107,8 +107,11 @@ void Confere(const Digitacao& d)
     QLineEdit* l = Editor(d.caixa);
     ASSERT_TRUE(l);
     ASSERT_TRUE(d.caixa->isVisible() && d.caixa->isEnabled());
-    // Another box has the focus: the click brings it here as a user's would.
-    d.caixa->window()->activateWindow();
+    // The window in front, the box without the focus: the click brings it there as a
+    // user's would.
+    QWidget* janela = d.caixa->window();
+    janela->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela, 10000));
     d.caixa->clearFocus();
     const QPoint ponto = PontoDaPosicao(l, d.posicao);
     ASSERT_GE(ponto.x(), 0) << "no point of the box at position " << d.posicao << " of " << l->text().toStdString();

@@ -446,6 +446,42 @@ TEST(PercursoColeta, AreaVaziaGuardaOPonteiroDeEscrita)
     }
 }
 
+// A harmonic ring collected for the first time. Empty, the record at the device's write
+// address is erased and is the only one read; the next run starts there. With one record,
+// a few, or a wrapped ring, every record is read; "Ler toda a memória" reads the whole
+// ring even when it is empty.
+TEST(PercursoColeta, PrimeiraColetaDeHarmonicos)
+{
+    struct Caso {
+        const char* nome;
+        int gravados;
+        bool lerTudo;
+        int pedidos;  // -1: not counted
+    };
+    for (const Caso c : {Caso{"vazia", 0, false, 1}, Caso{"um_registro", 1, false, -1}, Caso{"alguns", 5, false, -1},
+                         Caso{"volta_completa", 2300, false, -1}, Caso{"vazia_ler_tudo", 0, true, 2001}}) {
+        SCOPED_TRACE(c.nome);
+        MemoriaTabela m(6600, 2000);
+        m.grava(c.gravados);
+        const GeometriaArea g{6600, 2000};
+        OpcoesPercurso o;
+        o.area = AreaColeta::Harmonicos;
+        o.lerTudo = c.lerTudo;
+        ASSERT_EQ(Corre(m, g, {}, o), PercursoMemoria::Fim::Terminou);
+        EXPECT_EQ(m.gravados, m.todos());
+        EXPECT_EQ(m.gravados.size(), std::min(c.gravados, 2001));
+        if (c.pedidos >= 0)
+            EXPECT_EQ(m.pedidos, c.pedidos);
+        const PosicaoArea p = m.posicaoArmazenada();
+        EXPECT_EQ(p.escrita, m.escrita());
+        // What is recorded afterwards is read by the next run.
+        m.grava(3);
+        m.gravados.clear();
+        ASSERT_EQ(Corre(m, g, p, o), PercursoMemoria::Fim::Terminou);
+        EXPECT_TRUE(m.gravados.contains(MemoriaTabela::Instante(c.gravados + 2)));
+    }
+}
+
 // Through the active server the measurement requests ask 1, 2 … 7 records, then 3 … 7
 // over and over, each cut at the end of the ring; a failed try is followed by more tries
 // (the run allows 1000 on that medium) and tells the operator it is connecting.

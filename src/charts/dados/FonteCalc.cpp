@@ -2,6 +2,7 @@
 
 #include "ConsultaPeriodo.h"
 
+#include "Dialeto.h"
 #include "Nativo.h"
 #include "TrataErro.h"
 
@@ -61,7 +62,7 @@ class FonteCalcNativa : public FonteCalc
 public:
     FonteCalcNativa(std::unique_ptr<nativo::Leitura> r, int nColunas) : r_(std::move(r)), n_(nColunas)
     {
-        temLinha_ = r_->proxima();
+        temLinha_ = avanca();
     }
     bool Vazia() override { return !temLinha_ && !lida_; }
     bool Proxima(LinhaCalc& l) override
@@ -75,11 +76,22 @@ public:
         for (int i = 0; i < n_; ++i)
             l.v[size_t(i)] = r_->nulo(3 + i) ? 0 : r_->real(3 + i);  // Null counts as 0
         lida_ = true;
-        temLinha_ = r_->proxima();
+        temLinha_ = avanca();
         return true;
     }
 
 private:
+    // The next row. A fetch that fails is the engine's error, thrown as the reports throw
+    // it, never the end of the rows: a chart cut short would look whole.
+    bool avanca()
+    {
+        if (r_->proxima())
+            return true;
+        if (r_->erro().isValid())
+            throw ErroBanco(r_->erro());
+        return false;
+    }
+
     std::unique_ptr<nativo::Leitura> r_;
     int n_;
     bool temLinha_ = false;
@@ -149,8 +161,15 @@ std::unique_ptr<FonteCalc> AbreCalc(const QSqlDatabase& db, TabelaCalc tabela, c
     ConsultaPeriodo c = AbreConsultaPeriodo(db, sql, equip, inicio, fim, erro);
     if (!c.ok)
         return {};
-    if (c.nativa)
-        return std::make_unique<FonteCalcNativa>(std::move(c.nativa), int(colunas.size()));
+    if (c.nativa) {
+        try {
+            return std::make_unique<FonteCalcNativa>(std::move(c.nativa), int(colunas.size()));
+        } catch (const ErroQuelmar& e) {  // the first row's fetch failed
+            if (erro)
+                *erro = e.descricao;
+            return {};
+        }
+    }
     return std::make_unique<FonteQuery>(std::move(c.q), int(colunas.size()));
 }
 

@@ -33,7 +33,8 @@ public:
 bool ColunaPermitida(TabelaCalc tabela, const QString& coluna);
 
 // The rows of one equipment (and client) in [inicio, fim], ordered by DATA (then CODIGO
-// or PORTA). A column outside the lists, or a failed query, gives null and the reason.
+// or PORTA). A column outside the lists, or a failed query, gives null and the reason; a
+// fetch that fails later throws ErroQuelmar from Proxima.
 std::unique_ptr<FonteCalc> AbreCalc(const QSqlDatabase& db, TabelaCalc tabela, const Equipamento& equip,
                                     const QDateTime& inicio, const QDateTime& fim, const QStringList& colunas,
                                     QString* erro = nullptr);

@@ -2,6 +2,7 @@
 
 #include "ConsultaPeriodo.h"
 
+#include "Dialeto.h"
 #include "Nativo.h"
 #include "Textos.h"
 #include "TrataErro.h"
@@ -97,7 +98,7 @@ public:
     FonteMedidasNativa(std::unique_ptr<nativo::Leitura> r, const ColunasMedidas& colunas)
         : r_(std::move(r)), colunas_(colunas)
     {
-        temLinha_ = r_->proxima();
+        temLinha_ = avanca();
     }
     bool Vazia() override { return !temLinha_ && !lida_; }
     bool Proxima(LinhaMedida& l) override
@@ -106,13 +107,24 @@ public:
             return false;
         Le(l);
         lida_ = true;
-        temLinha_ = r_->proxima();
+        temLinha_ = avanca();
         return true;
     }
     double Numero(int i) const { return r_->nulo(i) ? kNulo : r_->real(i); }
     int Inteiro(int i) const { return r_->nulo(i) ? 0 : int(r_->inteiro(i)); }
 
 private:
+    // The next row. A fetch that fails is the engine's error, thrown as the reports throw
+    // it, never the end of the rows: a chart cut short would look whole.
+    bool avanca()
+    {
+        if (r_->proxima())
+            return true;
+        if (r_->erro().isValid())
+            throw ErroBanco(r_->erro());
+        return false;
+    }
+
     void Le(LinhaMedida& l) const
     {
         l.segundos = r_->inteiro(0);
@@ -146,8 +158,15 @@ std::unique_ptr<FonteLinhas> AbreMedidas(const QSqlDatabase& db, const Equipamen
     ConsultaPeriodo c = AbreConsultaPeriodo(db, sql, equip, inicio, fim, erro);
     if (!c.ok)
         return {};
-    if (c.nativa)
-        return std::make_unique<FonteMedidasNativa>(std::move(c.nativa), colunas);
+    if (c.nativa) {
+        try {
+            return std::make_unique<FonteMedidasNativa>(std::move(c.nativa), colunas);
+        } catch (const ErroQuelmar& e) {  // the first row's fetch failed
+            if (erro)
+                *erro = e.descricao;
+            return {};
+        }
+    }
     return std::make_unique<FonteMedidas>(std::move(c.q), colunas);
 }
 

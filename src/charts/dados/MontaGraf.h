@@ -109,7 +109,8 @@ struct ColunasMedidas {
 };
 
 // The rows of MEDIDAS of one equipment (and client) in [inicio, fim], ordered by DATA
-// then CODIGO, through one forward-only query with bound values.
+// then CODIGO, through one forward-only query with bound values. A failed query gives
+// null and the reason; a fetch that fails later throws ErroQuelmar from Proxima.
 std::unique_ptr<FonteLinhas> AbreMedidas(const QSqlDatabase& db, const Equipamento& equip,
                                          const QDateTime& inicio, const QDateTime& fim,
                                          QString* erro = nullptr, const ColunasMedidas& colunas = {});
@@ -123,7 +124,8 @@ bool QuantidadeSemFonte(int n);
 // what its chart held and only repaints it with the mark. The graphs come in ascending n.
 ResultadoMontagem MontaGrafMed(const PedidoGraf& pedido, FonteLinhas& fonte,
                                const Progresso& progresso = {});
-// The database forms open the rows with AbreMedidas; a failed query throws ErroQuelmar.
+// The database forms open the rows with AbreMedidas; a failed query or fetch throws
+// ErroQuelmar.
 ResultadoMontagem MontaGrafMed(const QSqlDatabase& db, const PedidoGraf& pedido,
                                const Progresso& progresso = {});
 

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 class ContratoFormFilho;
+class ServicosPrincipal;
 
 // Enabled state of the record toolbar and Edit menu (each button and its menu item
 // always share one state).
@@ -38,8 +39,13 @@ class JanelaPrincipal {
 public:
     virtual ~JanelaPrincipal() = default;
 
+    // The main window installed; nullptr without one (a test of a single window).
     static JanelaPrincipal* atual();
     static void instala(JanelaPrincipal* j);
+
+    // What else the main window offers the subsystems' windows (ServicosPrincipal.h);
+    // nullptr from a main window that offers nothing more (a test's).
+    virtual ServicosPrincipal* comoServicos() { return nullptr; }
 
     // The active MDI child that implements the contract; nullptr when none.
     virtual ContratoFormFilho* janelaAtiva() = 0;

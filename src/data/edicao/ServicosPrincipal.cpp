@@ -1,8 +1,9 @@
 #include "data/edicao/ServicosPrincipal.h"
 
-namespace {
-ServicosPrincipal* g_servicos = nullptr;
-}
+#include "data/edicao/JanelaPrincipal.h"
 
-ServicosPrincipal* ServicosPrincipal::atual() { return g_servicos; }
-void ServicosPrincipal::instala(ServicosPrincipal* s) { g_servicos = s; }
+ServicosPrincipal* ServicosDaPrincipal()
+{
+    JanelaPrincipal* j = JanelaPrincipal::atual();
+    return j ? j->comoServicos() : nullptr;
+}

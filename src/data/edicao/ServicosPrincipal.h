@@ -2,16 +2,14 @@
 // What the windows of the subsystems ask of the main window beyond the record-editing
 // framework (JanelaPrincipal): the automatic collection's tray state, the communication
 // commands on or off, the port-detection dialog and the window itself as the owner of
-// the dialogs they open. The main window implements it and installs itself; a program
-// without one (a test of a single window) has none, and the windows then do without.
+// the dialogs they open. The main window implements it and offers it through
+// JanelaPrincipal::comoServicos(); a program without one (a test of a single window) has
+// none, and the windows then do without.
 class QWidget;
 
 class ServicosPrincipal {
 public:
     virtual ~ServicosPrincipal() = default;
-
-    static ServicosPrincipal* atual();
-    static void instala(ServicosPrincipal* s);
 
     // The main window as a widget (parent of MDI children, owner of dialogs).
     virtual QWidget* janela() = 0;
@@ -28,3 +26,7 @@ public:
     // found or picked nothing.
     virtual int DetectaPorta(QWidget* dono, int portaAtual) = 0;
 };
+
+// The services of the main window installed (JanelaPrincipal::atual()); nullptr when
+// there is none or it offers none.
+ServicosPrincipal* ServicosDaPrincipal();

@@ -4,10 +4,12 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QPointer>
 #include <QSqlDriver>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <ibase.h>
@@ -26,6 +28,9 @@ constexpr qint64 kJulianoDia0 = 2400001;
 
 const double kPotencias[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The longest text a parameter takes (a VARCHAR's longest, in bytes).
+constexpr qsizetype kTextoMaximo = 32765;
 
 double Potencia10(int n) { return n >= 0 && n <= 22 ? kPotencias[n] : std::pow(10.0, n); }
 
@@ -90,6 +95,56 @@ isc_db_handle Anexo(const QSqlDatabase& db)
 
 }  // namespace
 
+bool LeDecimal(QStringView texto, int decimais, qint64* inteiro)
+{
+    if (decimais < 0 || decimais > 18 || !inteiro)
+        return false;
+    QStringView t = texto.trimmed();
+    bool negativo = false;
+    if (!t.isEmpty() && (t.front() == u'-' || t.front() == u'+')) {
+        negativo = t.front() == u'-';
+        t = t.mid(1);
+    }
+    quint64 m = 0;     // the magnitude, in units of the last decimal kept
+    int depois = -1;   // digits seen after the separator (−1 before it)
+    int digitos = 0;
+    bool sobe = false;  // the first digit dropped is 5 or more
+    for (const QChar c : t) {
+        if (c == u'.' || c == u',') {
+            if (depois >= 0)
+                return false;
+            depois = 0;
+            continue;
+        }
+        if (c < u'0' || c > u'9')
+            return false;
+        ++digitos;
+        const unsigned dg = unsigned(c.unicode() - u'0');
+        if (depois >= decimais) {
+            if (depois == decimais)
+                sobe = dg >= 5;
+            ++depois;
+            continue;
+        }
+        if (__builtin_mul_overflow(m, 10u, &m) || __builtin_add_overflow(m, dg, &m))
+            return false;
+        if (depois >= 0)
+            ++depois;
+    }
+    if (digitos == 0)
+        return false;
+    for (int k = std::max(depois, 0); k < decimais; ++k)
+        if (__builtin_mul_overflow(m, 10u, &m))
+            return false;
+    if (sobe && __builtin_add_overflow(m, 1u, &m))
+        return false;
+    const quint64 limite = negativo ? quint64(1) << 63 : (quint64(1) << 63) - 1;
+    if (m > limite)
+        return false;
+    *inteiro = negativo ? qint64(0 - m) : qint64(m);
+    return true;
+}
+
 quint32 TransacaoAberta(const QSqlDatabase& db)
 {
     if (!db.isValid() || !db.isOpen() || !db.driver())
@@ -106,6 +161,8 @@ struct Parametro {
     short nulo = -1;
     alignas(8) char fixo[16] = {};
     QByteArray texto;
+    QString recusa;  // why the value set last cannot be sent (executa refuses it)
+    bool blob = false;  // texto holds a BLOB's whole value, written by executa
 };
 
 struct Saida {
@@ -119,6 +176,9 @@ struct Saida {
 
 struct Comando::Dados {
     QString conexao;  // by name: a statement does not keep the connection in use
+    QString sql;      // as prepared, to prepare again on a new attachment
+    QPointer<QSqlDriver> driver;  // the driver whose attachment banco is
+    bool desanexado = false;      // the attachment ended under the statement
     isc_db_handle banco = 0;
     isc_stmt_handle stmt = 0;
     isc_tr_handle propria = 0;  // a transaction of the statement's own
@@ -138,12 +198,63 @@ struct Comando::Dados {
     QSqlError erro;
     ISC_STATUS_ARRAY st{};
 
+    Dados()
+    {
+        modData::AoDesanexar(&Dados::AoDesanexar);
+        std::lock_guard<std::mutex> trava(MutexVivos());
+        Vivos().push_back(this);
+    }
+
     ~Dados()
     {
+        {
+            std::lock_guard<std::mutex> trava(MutexVivos());
+            auto& v = Vivos();
+            v.erase(std::remove(v.begin(), v.end(), this), v.end());
+        }
         liberaComando();
         std::free(entrada);
         std::free(saida);
     }
+
+    // Every statement alive, so those on an attachment about to detach can let go of it.
+    static std::mutex& MutexVivos()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<Dados*>& Vivos()
+    {
+        static std::vector<Dados*> v;
+        return v;
+    }
+
+    // The Qt connection is detaching `anexo`: its statements close their cursors, end
+    // their own transactions and free their handles, so the engine lets it go; each is
+    // prepared again on its next executa.
+    static void AoDesanexar(quint32 anexo)
+    {
+        std::lock_guard<std::mutex> trava(MutexVivos());
+        for (Dados* d : Vivos())
+            if (d->banco && quint32(d->banco) == anexo)
+                d->solta();
+    }
+
+    void solta()
+    {
+        const bool lendo = cursor;
+        liberaComando();
+        banco = 0;
+        driver.clear();
+        desanexado = true;
+        if (lendo)
+            erro = QSqlError(QStringLiteral("The connection was closed while the statement was reading"), QString(),
+                             QSqlError::ConnectionError);
+    }
+
+    // The statement still stands on the attachment it was prepared on: not detached, its
+    // driver not deleted (Qt deletes a removed connection's driver without detaching).
+    bool emPe() const { return stmt && !desanexado && driver; }
 
     bool falha(const char* contexto, QSqlError::ErrorType tipo)
     {
@@ -160,6 +271,8 @@ struct Comando::Dados {
             return false;
         }
         banco = Anexo(db);
+        driver = db.driver();
+        desanexado = false;
         if (!banco) {
             erro = QSqlError(QStringLiteral("Not a Firebird connection"), QString(), QSqlError::ConnectionError);
             return false;
@@ -283,52 +396,80 @@ struct Comando::Dados {
             v.sqltype = short(p.tipo | 1);
             v.sqldata = p.fixo;
             v.sqlind = &p.nulo;
+            if (v.sqllen > short(sizeof p.fixo)) {
+                // a NULL until set: an empty text, so no description points past a buffer
+                p.texto = QByteArray(2, '\0');
+                v.sqltype = SQL_VARYING | 1;
+                v.sqllen = 0;
+                v.sqldata = p.texto.data();
+            }
         }
     }
 
+    // The parameter i about to take a value (nullptr when there is none).
     XSQLVAR* var(int i)
     {
         if (i < 0 || i >= int(params.size()))
             return nullptr;
-        params[size_t(i)].nulo = 0;
+        Parametro& p = params[size_t(i)];
+        p.nulo = 0;
+        p.recusa.clear();
+        p.blob = false;
         return &entrada->sqlvar[i];
     }
+
+    // Describes parameter i as a value of the engine's kind `tipo` held in its fixed
+    // buffer. Every field is set, so nothing of an earlier value of another kind (a
+    // text's buffer, its length, a scale) is left behind.
+    XSQLVAR* fixa(int i, short tipo, short tamanho, short escala = 0)
+    {
+        XSQLVAR* v = var(i);
+        if (!v)
+            return nullptr;
+        Parametro& p = params[size_t(i)];
+        v->sqltype = short(tipo | 1);
+        v->sqllen = tamanho;
+        v->sqlscale = escala;
+        v->sqlsubtype = tipo == p.tipo ? p.subtipo : 0;
+        v->sqldata = p.fixo;
+        return v;
+    }
+
+    void poeDouble(int i, double x)
+    {
+        if (fixa(i, SQL_DOUBLE, sizeof(double)))
+            std::memcpy(params[size_t(i)].fixo, &x, sizeof x);
+    }
+
+    void poeInt64(int i, qint64 x, short escala)
+    {
+        if (fixa(i, SQL_INT64, sizeof(qint64), escala))
+            std::memcpy(params[size_t(i)].fixo, &x, sizeof x);
+    }
+
+    static bool Numerico(short tipo) { return tipo == SQL_SHORT || tipo == SQL_LONG || tipo == SQL_INT64; }
+    static bool Flutuante(short tipo) { return tipo == SQL_FLOAT || tipo == SQL_DOUBLE || tipo == SQL_D_FLOAT; }
 
     // A number with the parameter's decimals, rounded as the Qt driver rounds.
     void poeEscalado(int i, double x)
     {
-        XSQLVAR* v = var(i);
-        if (!v)
+        if (i < 0 || i >= int(params.size()))
             return;
         Parametro& p = params[size_t(i)];
-        if (p.tipo == SQL_FLOAT || p.tipo == SQL_DOUBLE || p.tipo == SQL_D_FLOAT || p.tipo == SQL_NULL) {
-            v->sqltype = SQL_DOUBLE | 1;
-            v->sqlscale = 0;
-            v->sqllen = sizeof(double);
-            std::memcpy(p.fixo, &x, sizeof x);
-            return;
-        }
-        if (p.tipo == SQL_SHORT || p.tipo == SQL_LONG || p.tipo == SQL_INT64) {
+        if (Flutuante(p.tipo) || p.tipo == SQL_NULL)
+            return poeDouble(i, x);
+        if (Numerico(p.tipo)) {
             const double y = p.escala < 0 ? std::floor(0.5 + x * Potencia10(-p.escala)) : std::floor(0.5 + x);
             const double limite = p.tipo == SQL_SHORT ? 32767.0 : p.tipo == SQL_LONG ? 2147483647.0 : 9.2e18;
             if (foraNulo && !(y >= -limite - 1 && y <= limite)) {
+                var(i);
                 p.nulo = -1;
                 return;
             }
-            if (y >= -9.2e18 && y <= 9.2e18) {
-                const qint64 w = qint64(y);
-                v->sqltype = SQL_INT64 | 1;
-                v->sqlscale = p.escala < 0 ? p.escala : 0;
-                v->sqllen = sizeof(qint64);
-                std::memcpy(p.fixo, &w, sizeof w);
-                return;
-            }
+            if (y >= -9.2e18 && y <= 9.2e18)
+                return poeInt64(i, qint64(y), p.escala < 0 ? p.escala : 0);
             // out of every integer's range: the engine reports the overflow
-            v->sqltype = SQL_DOUBLE | 1;
-            v->sqlscale = 0;
-            v->sqllen = sizeof(double);
-            std::memcpy(p.fixo, &x, sizeof x);
-            return;
+            return poeDouble(i, x);
         }
         // texts, dates and the rest: the engine converts the number's text
         poeTexto(i, QByteArray::number(x, 'g', 17));
@@ -336,18 +477,15 @@ struct Comando::Dados {
 
     void poeInteiro(int i, qint64 x)
     {
-        XSQLVAR* v = var(i);
-        if (!v)
+        if (i < 0 || i >= int(params.size()))
             return;
         Parametro& p = params[size_t(i)];
-        if (p.tipo == SQL_SHORT || p.tipo == SQL_LONG || p.tipo == SQL_INT64 || p.tipo == SQL_NULL
-            || p.tipo == SQL_BOOLEAN) {
-            if (p.tipo == SQL_BOOLEAN) {
-                v->sqltype = SQL_BOOLEAN | 1;
-                v->sqllen = 1;
+        if (p.tipo == SQL_BOOLEAN) {
+            if (fixa(i, SQL_BOOLEAN, 1))
                 p.fixo[0] = x != 0;
-                return;
-            }
+            return;
+        }
+        if (Numerico(p.tipo) || p.tipo == SQL_NULL) {
             qint64 w = x;
             if (p.escala < 0) {
                 const qint64 f = qint64(Potencia10(-p.escala));
@@ -355,13 +493,9 @@ struct Comando::Dados {
                     return poeEscalado(i, double(x));
                 w = x * f;
             }
-            v->sqltype = SQL_INT64 | 1;
-            v->sqlscale = p.escala < 0 ? p.escala : 0;
-            v->sqllen = sizeof(qint64);
-            std::memcpy(p.fixo, &w, sizeof w);
-            return;
+            return poeInt64(i, w, p.escala < 0 ? p.escala : 0);
         }
-        if (p.tipo == SQL_FLOAT || p.tipo == SQL_DOUBLE || p.tipo == SQL_D_FLOAT)
+        if (Flutuante(p.tipo))
             return poeEscalado(i, double(x));
         poeTexto(i, QByteArray::number(x));
     }
@@ -372,7 +506,22 @@ struct Comando::Dados {
         if (!v)
             return;
         Parametro& p = params[size_t(i)];
-        const qsizetype n = std::min<qsizetype>(bytes.size(), 32765);
+        if (bytes.size() > kTextoMaximo && p.tipo == SQL_BLOB) {
+            // longer than a text parameter: the BLOB itself, written when the statement runs
+            p.texto = bytes;
+            p.blob = true;
+            return;
+        }
+        if (bytes.size() > kTextoMaximo) {
+            // refused at executa rather than cut: a shortened text would be stored as if whole
+            p.recusa = QStringLiteral("Parameter %1: a text of %2 bytes is longer than the %3 a parameter takes")
+                           .arg(i + 1)
+                           .arg(bytes.size())
+                           .arg(kTextoMaximo);
+            p.nulo = -1;
+            return;
+        }
+        const qsizetype n = bytes.size();
         p.texto.resize(n + 2);
         const quint16 len = quint16(n);
         std::memcpy(p.texto.data(), &len, 2);
@@ -381,14 +530,45 @@ struct Comando::Dados {
         v->sqlscale = 0;
         v->sqllen = short(n);
         v->sqldata = p.texto.data();
-        if (p.tipo != SQL_TEXT && p.tipo != SQL_VARYING)
-            v->sqlsubtype = 0;
+        v->sqlsubtype = p.tipo == SQL_TEXT || p.tipo == SQL_VARYING ? p.subtipo : 0;
+    }
+
+    // Writes the BLOBs of long values in the transaction tr and binds their ids.
+    bool escreveBlobs(isc_tr_handle tr)
+    {
+        for (size_t k = 0; k < params.size(); ++k) {
+            Parametro& p = params[k];
+            if (!p.blob || p.nulo)
+                continue;
+            isc_blob_handle h = 0;
+            ISC_QUAD id{};
+            if (isc_create_blob2(st, &banco, &tr, &h, &id, 0, nullptr))
+                return falha("Unable to create BLOB", QSqlError::StatementError);
+            for (qsizetype pos = 0; pos < p.texto.size(); pos += kTextoMaximo) {
+                const qsizetype n = std::min<qsizetype>(kTextoMaximo, p.texto.size() - pos);
+                if (isc_put_segment(st, &h, static_cast<unsigned short>(n), p.texto.constData() + pos)) {
+                    falha("Unable to write BLOB", QSqlError::StatementError);
+                    ISC_STATUS_ARRAY s2{};
+                    isc_cancel_blob(s2, &h);
+                    return false;
+                }
+            }
+            if (isc_close_blob(st, &h))
+                return falha("Unable to write BLOB", QSqlError::StatementError);
+            XSQLVAR& v = entrada->sqlvar[k];
+            v.sqltype = SQL_BLOB | 1;
+            v.sqllen = sizeof(ISC_QUAD);
+            v.sqlscale = 0;
+            v.sqlsubtype = p.subtipo;
+            v.sqldata = p.fixo;
+            std::memcpy(p.fixo, &id, sizeof id);
+        }
+        return true;
     }
 
     void poeMsecs(int i, qint64 ms)
     {
-        XSQLVAR* v = var(i);
-        if (!v)
+        if (i < 0 || i >= int(params.size()))
             return;
         Parametro& p = params[size_t(i)];
         qint64 dia = ms / kMsDia;
@@ -400,21 +580,15 @@ struct Comando::Dados {
         ISC_TIMESTAMP ts;
         ts.timestamp_date = ISC_DATE(dia + kDiaEpoca);
         ts.timestamp_time = ISC_TIME(resto * 10);
-        v->sqlscale = 0;
         if (p.tipo == SQL_TYPE_DATE) {
-            v->sqltype = SQL_TYPE_DATE | 1;
-            v->sqllen = sizeof(ISC_DATE);
-            std::memcpy(p.fixo, &ts.timestamp_date, sizeof(ISC_DATE));
+            if (fixa(i, SQL_TYPE_DATE, sizeof(ISC_DATE)))
+                std::memcpy(p.fixo, &ts.timestamp_date, sizeof(ISC_DATE));
         } else if (p.tipo == SQL_TYPE_TIME) {
-            v->sqltype = SQL_TYPE_TIME | 1;
-            v->sqllen = sizeof(ISC_TIME);
-            std::memcpy(p.fixo, &ts.timestamp_time, sizeof(ISC_TIME));
-        } else {
-            v->sqltype = SQL_TIMESTAMP | 1;
-            v->sqllen = sizeof(ISC_TIMESTAMP);
+            if (fixa(i, SQL_TYPE_TIME, sizeof(ISC_TIME)))
+                std::memcpy(p.fixo, &ts.timestamp_time, sizeof(ISC_TIME));
+        } else if (fixa(i, SQL_TIMESTAMP, sizeof(ISC_TIMESTAMP))) {
             std::memcpy(p.fixo, &ts, sizeof ts);
         }
-        v->sqldata = p.fixo;
     }
 };
 
@@ -431,6 +605,7 @@ int Comando::parametros() const { return int(d->params.size()); }
 bool Comando::prepara(const QString& sql)
 {
     d->erro = QSqlError();
+    d->sql = sql;
     d->liberaComando();
     d->nomes.clear();
     d->params.clear();
@@ -547,10 +722,25 @@ void Comando::ligaNulo(int i)
         default: break;
         }
     }
+    d->var(i);
     d->params[size_t(i)].nulo = -1;
 }
 
 void Comando::ligaInteiro(int i, qint64 v) { d->poeInteiro(i, v); }
+
+void Comando::ligaEscalado(int i, qint64 inteiro, int decimais)
+{
+    if (i < 0 || i >= int(d->params.size()))
+        return;
+    if (decimais < 0 || decimais > 18) {
+        d->var(i);
+        d->params[size_t(i)].recusa = QStringLiteral("Parameter %1: %2 decimals").arg(i + 1).arg(decimais);
+        d->params[size_t(i)].nulo = -1;
+        return;
+    }
+    // the engine converts the exact number to the parameter's type and scale
+    d->poeInt64(i, inteiro, short(-decimais));
+}
 
 void Comando::ligaReal(int i, double v)
 {
@@ -621,11 +811,18 @@ void Comando::liga(const QString& nome, const QVariant& v)
 bool Comando::executa()
 {
     d->erro = QSqlError();
-    if (!d->stmt) {
+    if (d->sql.isEmpty() || (!d->stmt && !d->desanexado)) {
         d->erro = QSqlError(QStringLiteral("Statement not prepared"), QString(), QSqlError::StatementError);
         return false;
     }
+    if (!d->emPe() && !preparaDeNovo())
+        return false;
     d->fechaCursor();
+    for (const Parametro& p : d->params)
+        if (!p.recusa.isEmpty()) {
+            d->erro = QSqlError(p.recusa, QString(), QSqlError::StatementError);
+            return false;
+        }
     if (d->exigeQt && !modData::TransacaoDoDriver(d->banco)) {
         d->erro = QSqlError(QStringLiteral("No transaction open on the connection"), QString(),
                             QSqlError::TransactionError);
@@ -638,6 +835,14 @@ bool Comando::executa()
     // one open now, the earlier is done
     if (tr != d->propria && !d->terminaPropria())
         return false;
+    if (!d->escreveBlobs(tr)) {
+        if (tr == d->propria) {
+            ISC_STATUS_ARRAY s2{};
+            isc_rollback_transaction(s2, &d->propria);
+            d->propria = 0;
+        }
+        return false;
+    }
     XSQLDA* entrada = d->params.empty() ? nullptr : d->entrada;
     if (d->select) {
         if (isc_dsql_execute(d->st, &tr, &d->stmt, SQL_DIALECT_V6, entrada)) {
@@ -665,6 +870,57 @@ bool Comando::executa()
     }
     if (tr == d->propria)
         return d->terminaPropria();
+    return true;
+}
+
+// The connection was closed and opened again (or removed and added again) since the
+// statement was prepared: the same text on the connection's attachment now, with the
+// values set so far.
+bool Comando::preparaDeNovo()
+{
+    std::vector<Parametro> antes = std::move(d->params);
+    std::vector<XSQLVAR> descricao;
+    if (d->entrada && !antes.empty())
+        descricao.assign(d->entrada->sqlvar, d->entrada->sqlvar + antes.size());
+    if (!prepara(d->sql)) {
+        // the values stay for a later try (the buffers moved whole, so the description
+        // still points into them)
+        if (d->entrada && size_t(d->entrada->sqln) >= antes.size()) {
+            std::copy(descricao.begin(), descricao.end(), d->entrada->sqlvar);
+            d->entrada->sqld = short(antes.size());
+            d->params = std::move(antes);
+        }
+        d->desanexado = true;
+        return false;
+    }
+    bool iguais = d->params.size() == antes.size();
+    for (size_t k = 0; iguais && k < antes.size(); ++k) {
+        const Parametro& p = d->params[k];
+        const Parametro& a = antes[k];
+        iguais = p.tipo == a.tipo && p.escala == a.escala && p.subtipo == a.subtipo && p.anulavel == a.anulavel;
+    }
+    if (!iguais) {
+        d->erro = QSqlError(QStringLiteral("The connection was opened again and the statement's parameters changed:"
+                                           " set them again"),
+                            QString(), QSqlError::StatementError);
+        return false;
+    }
+    for (size_t k = 0; k < antes.size(); ++k) {
+        Parametro& p = d->params[k];
+        Parametro& a = antes[k];
+        const bool fixo = descricao[k].sqldata == a.fixo;
+        p.nulo = a.nulo;
+        std::memcpy(p.fixo, a.fixo, sizeof p.fixo);
+        p.texto = std::move(a.texto);
+        p.recusa = std::move(a.recusa);
+        p.blob = a.blob;
+        XSQLVAR& v = d->entrada->sqlvar[k];
+        v.sqltype = descricao[k].sqltype;
+        v.sqllen = descricao[k].sqllen;
+        v.sqlscale = descricao[k].sqlscale;
+        v.sqlsubtype = descricao[k].sqlsubtype;
+        v.sqldata = fixo ? p.fixo : p.texto.data();
+    }
     return true;
 }
 
@@ -738,7 +994,7 @@ Tipo Leitura::tipo(int i) const { return i >= 0 && i < colunas() ? d->cols[size_
 
 int Leitura::escala(int i) const { return i >= 0 && i < colunas() ? -d->cols[size_t(i)].escala : 0; }
 
-bool Leitura::nulo(int i) const { return d->inds[size_t(i)] < 0; }
+bool Leitura::nulo(int i) const { return i < 0 || i >= colunas() || d->inds[size_t(i)] < 0; }
 
 namespace {
 
@@ -858,8 +1114,14 @@ QByteArray Leitura::bytes(int i) const
         for (;;) {
             unsigned short lidos = 0;
             const ISC_STATUS st = isc_get_segment(s, &blob, &lidos, sizeof pedaco, pedaco);
-            if (st != 0 && st != isc_segment)
+            if (st == isc_segstr_eof)
                 break;
+            if (st != 0 && st != isc_segment) {
+                // a part is no value: the caller sees the error, not a shortened text
+                d->erro = ErroMotor(s, "Unable to read BLOB", QSqlError::StatementError);
+                r = QByteArray();
+                break;
+            }
             r.append(pedaco, lidos);
         }
         ISC_STATUS_ARRAY s2{};
@@ -901,6 +1163,8 @@ QByteArrayView Leitura::textoBruto(int i) const
 
 QVariant Leitura::valor(int i) const
 {
+    if (i < 0 || i >= colunas())
+        return {};
     const Saida& c = d->cols[size_t(i)];
     if (nulo(i)) {
         switch (c.kind) {

@@ -26,6 +26,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 #include <memory>
 
@@ -43,6 +44,14 @@ enum class Tipo : unsigned char {
     Logico,    // BOOLEAN
     Binario    // other BLOBs, OCTETS texts
 };
+
+// Reads a decimal text into the whole number of `decimais` decimals (0 to 18) that
+// Comando::ligaEscalado binds, exactly: "-1234.5678" with 3 decimals gives −1234568.
+// An optional sign, digits, at most one '.' or ',' (no thousands separators, no
+// exponent), spaces around; digits past `decimais` rounded half away from zero, as the
+// engine rounds. False (and *inteiro untouched) for any other text or a number past
+// the 64-bit range.
+bool LeDecimal(QStringView texto, int decimais, qint64* inteiro);
 
 // The handle of the transaction the Qt connection db has open (0 when none): the
 // driver's own, begun by QSqlDatabase::transaction().
@@ -63,17 +72,29 @@ public:
     int parametros() const;
 
     // Parameter values, kept until changed (positions from 0). Each is converted to the
-    // parameter's type as the Qt driver converts it.
+    // parameter's type as the Qt driver converts it. A parameter may take a value of any
+    // kind after one of any other kind.
     void ligaNulo(int i);
     void ligaInteiro(int i, qint64 v);
     void ligaReal(int i, double v);
+    // The exact decimal number inteiro × 10^−decimais (0 ≤ decimais ≤ 18), with no double
+    // on the way: ligaEscalado(i, 12345678901234567, 3) stores 12345678901234.567 in a
+    // NUMERIC(18,3). The engine converts it to the parameter's type: to fewer decimals
+    // rounded half away from zero, a value the column cannot hold refused as numeric
+    // overflow. With LeDecimal, a decimal text goes in as written.
+    void ligaEscalado(int i, qint64 inteiro, int decimais);
+    // Texts (and bytes) longer than 32,765 bytes (UTF-8) are never cut: a BLOB parameter
+    // takes them whole (the BLOB written when the statement runs); for any other
+    // parameter executa refuses the statement.
     void ligaTexto(int i, const QString& v);
     void ligaDataHora(int i, const QDateTime& v);  // the wall-clock fields
     void ligaMsecs(int i, qint64 msecs);           // a wall-clock time taken as UTC
     void liga(int i, const QVariant& v);           // any of the above; null or invalid: NULL
     void liga(const QString& nome, const QVariant& v);  // ":nome" or "nome"
 
-    // Runs the statement. A SELECT is then read with Leitura::proxima.
+    // Runs the statement. A SELECT is then read with Leitura::proxima. A statement whose
+    // connection was closed (or removed) and opened again since it was prepared is
+    // prepared again on the new attachment, with the values set so far.
     bool executa();
     // With true, executa refuses to run outside a transaction the Qt connection has open
     // (rather than in one of its own): for writes that must commit with others.
@@ -89,6 +110,9 @@ public:
 protected:
     struct Dados;
     std::unique_ptr<Dados> d;
+
+private:
+    bool preparaDeNovo();
 };
 
 // A forward-only reader.
@@ -97,7 +121,9 @@ class Leitura : public Comando
 public:
     using Comando::Comando;
 
-    // The next row; false at the end or on an error (erro() tells which).
+    // The next row; false at the end or on an error (erro() tells which). Closing the Qt
+    // connection ends a reading in progress (its cursor and its own transaction, so the
+    // attachment can detach): proxima is then false with a ConnectionError.
     bool proxima();
     // Ends the reading early (the destructor does it too).
     void fecha();
@@ -108,8 +134,8 @@ public:
     Tipo tipo(int i) const;
     int escala(int i) const;             // decimals of a NUMERIC/DECIMAL column
 
-    // Values of the current row. On NULL the accessors give 0, an empty text, an invalid
-    // date-time.
+    // Values of the current row. On NULL, and for a column the row does not have (i out
+    // of range), the accessors give 0, an empty text, an invalid date-time; nulo is true.
     bool nulo(int i) const;
     double real(int i) const;            // any number; scaled ones as the driver scales them
     qint64 inteiro(int i) const;         // whole numbers (scaled values rounded)
@@ -120,7 +146,9 @@ public:
     qint64 msecs(int i) const;           // TIMESTAMP, DATE, TIME: wall clock taken as UTC
     QDateTime dataHora(int i) const;     // the same as a local date-time, as the driver gives it
     QString texto(int i) const;          // texts; other kinds as their usual text
-    QByteArray bytes(int i) const;       // texts and BLOBs as stored
+    // Texts and BLOBs as stored. A BLOB the engine fails to read gives no part of it: an
+    // empty value, with erro() telling why (texto too).
+    QByteArray bytes(int i) const;
     // The stored bytes of a CHAR or VARCHAR value, valid until the next row, without a
     // copy; a null view for any other kind (and for Null).
     QByteArrayView textoBruto(int i) const;

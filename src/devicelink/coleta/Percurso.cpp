@@ -183,6 +183,14 @@ bool PercursoMemoria::inicioSimples()
         m_prox = m_g.ei;
         m_limite = m_g.ei + m_g.qr;
         m_ateEscrita = true;
+        // The write address holds the newest harmonic record: erased there, the device
+        // has recorded none yet, and the rest of the ring is not read.
+        if (harmonicos && !m_o.lerTudo) {
+            const auto recEscrita = leComRegra(m_escrita, 32);
+            if (!recEscrita)
+                return false;
+            m_nadaGravado = RegistroApagado(*recEscrita);
+        }
     }
     m_prox = std::max(std::min(m_g.ei + m_g.qr, m_prox), m_g.ei);
     if (m_o.lerTudo) {
@@ -203,6 +211,8 @@ PercursoMemoria::Fim PercursoMemoria::executa()
     if (!m_novo && !m_o.lerTudo)
         return Fim::SemNovidade;
     m_novo = true;
+    if (m_nadaGravado)
+        return descarrega(true) ? Fim::Terminou : Fim::Falhou;
     return laco();
 }
 

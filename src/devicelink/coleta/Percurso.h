@@ -142,6 +142,7 @@ private:
     // end it, as they would have ended that pass.
     bool m_continuaPasso = false;
     bool m_novo = true;
+    bool m_nadaGravado = false;  // a ring never collected that the device has not written yet
     int m_lidosVolta = 0;
     int m_lidos = 0;
     int m_vazios = 0;

@@ -368,7 +368,7 @@ void frmColeta::botMin_Click()
     OcultaJanela(this);
     m_naBandeja = true;
     // In the tray the main window is usable again.
-    if (auto* p = ServicosPrincipal::atual())
+    if (auto* p = ServicosDaPrincipal())
         p->defineBandeja(true);
     if (auto* p = JanelaPrincipal::atual())
         p->habilitaPrincipal(true);
@@ -380,7 +380,7 @@ void frmColeta::restauraDaBandeja()
     m_naBandeja = false;
     MostraJanela(this);
     Bandeja::instancia().RemoveIconeBandeja(this);
-    if (auto* p = ServicosPrincipal::atual())
+    if (auto* p = ServicosDaPrincipal())
         p->defineBandeja(false);
 }
 

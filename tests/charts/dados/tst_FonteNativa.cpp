@@ -4,10 +4,12 @@
 #include "BancoTeste.h"
 #include "FonteCalc.h"
 #include "MontaGraf.h"
+#include "TrataErro.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace dadosGraf;
@@ -120,6 +122,50 @@ TEST_F(FonteNativa, CalculadosNuloEZero)
     auto ruim = AbreCalc(banco->db(), TabelaCalc::Medidas, e, a, b, {QStringLiteral("NAO_EXISTE")}, &erro);
     EXPECT_FALSE(ruim);
     EXPECT_FALSE(erro.isEmpty());
+}
+
+// A fetch that fails part way through the rows (here: the connection closed under the
+// reading) is an error, for both sources, not a period that ends early.
+TEST_F(FonteNativa, FalhaDeLeituraNaoEncerraAsLinhas)
+{
+    Equipamento e;
+    e.codEquip = 5;
+    const QDateTime a(QDate(2024, 3, 1), QTime(0, 0)), b(QDate(2024, 3, 10), QTime(0, 0));
+    struct Caso {
+        const char* nome;
+        std::function<bool()> abre;  // opens the source, reads its first row
+        std::function<bool()> proxima;
+    };
+    std::unique_ptr<FonteLinhas> medidas;
+    std::unique_ptr<FonteCalc> calc;
+    LinhaMedida lm;
+    LinhaCalc lc;
+    const Caso casos[] = {
+        {"AbreMedidas", [&] { return (medidas = AbreMedidas(banco->db(), e, a, b)) && medidas->Proxima(lm); },
+         [&] { return medidas->Proxima(lm); }},
+        {"AbreCalc",
+         [&] {
+             return (calc = AbreCalc(banco->db(), TabelaCalc::Medidas, e, a, b, {QStringLiteral("VR")})) &&
+                    calc->Proxima(lc);
+         },
+         [&] { return calc->Proxima(lc); }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(c.abre());
+        banco->fecha();
+        int lidas = 0;
+        EXPECT_THROW(
+            {
+                while (c.proxima())
+                    ++lidas;
+            },
+            ErroQuelmar);
+        EXPECT_LE(lidas, 1);  // at most the row fetched before the close
+        medidas.reset();
+        calc.reset();
+        ASSERT_TRUE(banco->abre());
+    }
 }
 
 }  // namespace

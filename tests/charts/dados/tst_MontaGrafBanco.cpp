@@ -225,8 +225,9 @@ TEST_F(MontaGrafBanco, SoAsLinhasDoEquipamentoEDoCliente)
 {
     const QDateTime a(QDate(2024, 3, 1), QTime(0, 0)), b(QDate(2024, 3, 31), QTime(23, 59, 59));
     auto conta = [&](const Equipamento& e) {
-        auto f = AbreMedidas(banco->db(), e, a, b);
-        EXPECT_TRUE(f);
+        QString erro;
+        auto f = AbreMedidas(banco->db(), e, a, b, &erro);
+        EXPECT_TRUE(f) << erro.toStdString();
         std::int64_t n = 0;
         LinhaMedida l;
         std::int64_t anterior = -1;
@@ -256,8 +257,13 @@ TEST_F(MontaGrafBanco, SoAsLinhasDoEquipamentoEDoCliente)
     EXPECT_GT(c1, 0);
     EXPECT_LT(c1, todas);
     // a quote in a client code is a value like any other, not SQL
-    e.cliente = QStringLiteral("0' OR '1'='1");
+    e.cliente = QStringLiteral("0'1");
     EXPECT_EQ(conta(e), 0);
+    // one longer than the column holds is the engine's error, not a period with no rows
+    e.cliente = QStringLiteral("0' OR '1'='1");
+    QString erro;
+    EXPECT_FALSE(AbreMedidas(banco->db(), e, a, b, &erro));
+    EXPECT_TRUE(erro.contains(QStringLiteral("truncation"))) << erro.toStdString();
     e.cliente.clear();
     e.codEquip = 99;
     EXPECT_EQ(conta(e), 0);
