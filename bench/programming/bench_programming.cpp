@@ -44,10 +44,10 @@ public:
         ++trocas;
         return PortaLink::troca(p, sensivel);
     }
-    void pausa(int ms) override
+    void pausa(std::chrono::milliseconds duracao) override
     {
-        pausas += ms;
-        PortaLink::pausa(ms);
+        pausas += int(duracao.count());
+        PortaLink::pausa(duracao);
     }
     int trocas = 0;
     int pausas = 0;

@@ -13,11 +13,11 @@ constexpr int kTxtConexaoPerdida = 197;
 constexpr int kTxtConectandoIp = 9888;
 constexpr int kTxtNaoAlcancaIp = 9889;
 
-constexpr int kEsperaSerialMs = 2000;
-constexpr int kEsperaModbusTcpMs = 3000;
-constexpr int kEsperaRtuTcpMs = 4000;
-constexpr int kEsperaServAtivoMs = 8000;
-constexpr int kConexaoTcpMs = 9000;
+constexpr std::chrono::milliseconds kEsperaSerial{2000};
+constexpr std::chrono::milliseconds kEsperaModbusTcp{3000};
+constexpr std::chrono::milliseconds kEsperaRtuTcp{4000};
+constexpr std::chrono::milliseconds kEsperaServAtivo{8000};
+constexpr std::chrono::milliseconds kConexaoTcp{9000};
 constexpr qint64 kOciosoTcpMs = 10000;
 constexpr qint64 kOciosoSessaoMs = 9000;
 
@@ -57,7 +57,7 @@ bool conectaTcp(JanelaLink* form, bool* abortado)
     w.conecta(l.vgIP, quint16(l.vgPorta));
     Bombeia();
     // A refused connection ends the wait at once instead of running out the time.
-    const FimEspera fim = EsperaLink(kConexaoTcpMs, [&] { return w.conectado() || w.fechado(); }, &w);
+    const FimEspera fim = EsperaLink(kConexaoTcp, [&] { return w.conectado() || w.fechado(); }, &w);
     painel(form, QStringLiteral("stat"), antigo);
     if (fim == FimEspera::Abortado) {
         if (abortado)
@@ -83,31 +83,31 @@ bool renovaSessao(JanelaLink* form, bool silencioso, int* endereco)
     case 0:
         if (l.abortado())
             return false;
-        PausaLink(1000);
+        PausaLink(std::chrono::milliseconds(1000));
         if (!silencioso)
             aviso(kTxtRedeDesconectada);
-        PausaLink(1000);
+        PausaLink(std::chrono::milliseconds(1000));
         l.vgCodErro = kErroServAtivo;
         return false;
     case 4:
         if (!silencioso)
             aviso(kTxtEquipOcupado);
-        PausaLink(1000);
+        PausaLink(std::chrono::milliseconds(1000));
         painel(form, QStringLiteral("stat"), T(kTxtConexaoIndisponivel));
-        PausaLink(1000);
+        PausaLink(std::chrono::milliseconds(1000));
         l.vgCodErro = kErroServAtivo;
         return false;
     case 2:
         if (!silencioso)
             aviso(kTxtNaoLocalizado);
-        PausaLink(1000);
+        PausaLink(std::chrono::milliseconds(1000));
         painel(form, QStringLiteral("stat"), T(kTxtFalhaConexao));
-        PausaLink(1000);
+        PausaLink(std::chrono::milliseconds(1000));
         l.vgCodErro = kErroServAtivo;
         return false;
     default:
         painel(form, QStringLiteral("stat"), T(kTxtConexaoPerdida));
-        PausaLink(300);
+        PausaLink(std::chrono::milliseconds(300));
         return false;
     }
 }
@@ -130,10 +130,10 @@ RespostaModBus ramoSerial(const PedidoModBus& p, bool sensivel)
     AjustesMotor& a = m.ajustes;
     a.modo = AjustesMotor::Modo::Linha;
     a.tentativas = 3;
-    a.esperaMs = kEsperaSerialMs;
-    a.leituraMs = hid ? 10 : 0;
-    a.pausaAntesMs = hid ? 0 : 10;
-    a.pausaViradaMs = hid ? 0 : 50;  // RS-485 turn-around
+    a.espera = kEsperaSerial;
+    a.leitura = std::chrono::milliseconds(hid ? 10 : 0);
+    a.pausaAntes = std::chrono::milliseconds(hid ? 0 : 10);
+    a.pausaVirada = std::chrono::milliseconds(hid ? 0 : 50);  // RS-485 turn-around
     a.bombeiaNaSegunda = true;
     a.fabricante16 = l.vgTipoEquip == 0;
     a.registraNoFim = hid;
@@ -158,7 +158,7 @@ RespostaModBus ramoTcp(JanelaLink* form, PedidoModBus p, bool silencioso, int mo
     m.reservaTransacao();
 
     if (ativo) {
-        PausaLink(100);
+        PausaLink(std::chrono::milliseconds(100));
         if (l.EstadoLink.RefSessao != l.vgRefSel || l.EstadoLink.SerieSessao != l.vgSerieSel || !w.conectado()
             || desdeUltimoTcp() > kOciosoSessaoMs) {
             if (!renovaSessao(form, silencioso, &p.endereco))
@@ -180,7 +180,7 @@ RespostaModBus ramoTcp(JanelaLink* form, PedidoModBus p, bool silencioso, int mo
                     l.servicos.bip();
                 painel(form, QStringLiteral("stat"), T(kTxtNaoAlcancaIp) + l.vgIP);
                 Bombeia();
-                PausaLink(2000);
+                PausaLink(std::chrono::milliseconds(2000));
                 return RespostaModBus{};
             }
         }
@@ -192,8 +192,8 @@ RespostaModBus ramoTcp(JanelaLink* form, PedidoModBus p, bool silencioso, int mo
     AjustesMotor& a = m.ajustes;
     a.modo = AjustesMotor::Modo::Socket;
     a.tentativas = 3;
-    a.esperaMs = ativo ? kEsperaServAtivoMs : rtu ? kEsperaRtuTcpMs : kEsperaModbusTcpMs;
-    a.pausaEnvioSocketMs = rtu ? 11 : 1;
+    a.espera = ativo ? kEsperaServAtivo : rtu ? kEsperaRtuTcp : kEsperaModbusTcp;
+    a.pausaEnvioSocket = std::chrono::milliseconds(rtu ? 11 : 1);
     a.fabricante16 = false;
     a.conferenciaCompleta = true;
     m.buffer = &l.Recepcao.vgBufferTcp;

@@ -33,13 +33,13 @@ bool procuraPontes(JanelaLink* form)
 {
     ContextoLink& l = Link();
     l.vgUsaHid = false;
-    PausaLink(500);
+    PausaLink(std::chrono::milliseconds(500));
     mostraPainel(form, QStringLiteral("stat"), Link().texto(kTxtProcurandoUsb));
     QStringList pontes;
     ListaHid(pontes);
-    PausaLink(500);
+    PausaLink(std::chrono::milliseconds(500));
     for (int i = 0; i < pontes.size(); ++i) {
-        PausaLink(200);
+        PausaLink(std::chrono::milliseconds(200));
         l.vgHidHandle = 0;
         if (AbreHid(pontes[i], l.vgHidHandle)) {
             l.vgHidSerial = pontes[i];
@@ -237,7 +237,7 @@ void MostraFalha(JanelaLink* form)
         s += QString::number(l.vgCodErro) + QStringLiteral("-") + l.vgTextoErro;
     mostraPainel(form, QStringLiteral("stat"), s);
     Bombeia();
-    PausaLink(1000);
+    PausaLink(std::chrono::milliseconds(1000));
 }
 
 void MostraDataHora(JanelaLink* form, QString& dataHora)

@@ -16,8 +16,11 @@ void Bombeia()
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-FimEspera EsperaLink(int limiteMs, const std::function<bool()>& pronto, Transporte* fonte, int intervaloMs)
+FimEspera EsperaLink(std::chrono::milliseconds limite, const std::function<bool()>& pronto, Transporte* fonte,
+                     std::chrono::milliseconds intervalo)
 {
+    const qint64 limiteMs = limite.count();
+    const qint64 intervaloMs = intervalo.count();
     ContextoLink& L = Link();
     QElapsedTimer relogio;  // waits run on the monotonic clock, never the wall clock
     relogio.start();
@@ -45,7 +48,7 @@ FimEspera EsperaLink(int limiteMs, const std::function<bool()>& pronto, Transpor
     // A poll never runs back to back: a carrier that fails at once (a bridge unplugged or
     // closed) would otherwise keep a core busy for the whole wait.
     QTimer sondagem;
-    sondagem.setInterval(intervaloMs > 0 ? intervaloMs : kSondagemPadraoMs);
+    sondagem.setInterval(intervaloMs > 0 ? int(intervaloMs) : kSondagemPadraoMs);
     QObject::connect(&sondagem, &QTimer::timeout, &laco, verifica);
     QTimer prazo;
     prazo.setSingleShot(true);
@@ -69,15 +72,16 @@ FimEspera EsperaLink(int limiteMs, const std::function<bool()>& pronto, Transpor
     return fim;
 }
 
-void PausaLink(int ms)
+void PausaLink(std::chrono::milliseconds duracao)
 {
+    const qint64 ms = duracao.count();
     if (ms <= 0)
         return;
     QElapsedTimer relogio;
     relogio.start();
     // The event loop runs for all but the last millisecond, which is slept exactly: the
     // loop's timers wake late by a fraction of a millisecond, on every pause.
-    if (ms >= 2 && EsperaLink(ms - 1, {}, nullptr, 10) == FimEspera::Abortado)
+    if (ms >= 2 && EsperaLink(std::chrono::milliseconds(ms - 1), {}, nullptr) == FimEspera::Abortado)
         return;
     const qint64 resta = qint64(ms) * 1000000 - relogio.nsecsElapsed();
     if (resta > 0)

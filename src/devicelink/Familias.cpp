@@ -309,6 +309,6 @@ bool AcertaRelogio(JanelaLink* form)
     }
     mostraEstado(form, kTxtRelogioAcertado);
     Bombeia();
-    PausaLink(500);
+    PausaLink(std::chrono::milliseconds(500));
     return true;
 }

@@ -255,7 +255,7 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
     RespostaModBus r;
     QByteArray recebidoNoFim;
     for (int tentativa = 1; tentativa <= ajustes.tentativas; ++tentativa) {
-        PausaLink(ajustes.pausaAntesMs);
+        PausaLink(ajustes.pausaAntes);
         if (parado())
             return RespostaModBus{};
         if (tentativa == 2 && ajustes.bombeiaNaSegunda)
@@ -269,12 +269,12 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
         log(QStringLiteral("Snd: ") + hexMascarado(quadro, mascara.first, mascara.second));
         if (completa && aoErro)
             aoErro(0, std::nullopt);
-        PausaLink(ajustes.pausaViradaMs);
+        PausaLink(ajustes.pausaVirada);
         int tamanho = 0;
         const FimEspera fim = EsperaLink(
-            ajustes.esperaMs,
+            ajustes.espera,
             [&] {
-                const QByteArray novo = t->leDisponivel(ajustes.leituraMs);
+                const QByteArray novo = t->leDisponivel(ajustes.leitura);
                 if (!novo.isEmpty()) {
                     buf += novo;
                     if (ajustes.registraNoFim)
@@ -284,7 +284,7 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
                 pronto = tamanho > 0 && buf.size() >= tamanho;
                 return pronto;
             },
-            t, 10);
+            t, std::chrono::milliseconds(10));
         if (fim == FimEspera::Abortado)
             return RespostaModBus{};
         if (!completa) {
@@ -365,12 +365,12 @@ RespostaModBus MotorModBus::pedidoSocket(const PedidoModBus& p, bool sensivel)
         const auto mascara = sensivel ? faixaDosValores(p, pdu, ajustes.fabricante16, e.cabecalho())
                                       : QPair<int, int>{0, 0};
         log(QStringLiteral("Snd: ") + hexMascarado(quadro, mascara.first, mascara.second));
-        PausaLink(ajustes.pausaEnvioSocketMs);
+        PausaLink(ajustes.pausaEnvioSocket);
         Bombeia();
         const FimEspera fim = EsperaLink(
-            ajustes.esperaMs,
+            ajustes.espera,
             [&] {
-                buf += w->leDisponivel(0);
+                buf += w->leDisponivel(std::chrono::milliseconds(0));
                 const int n = e.tamanho(buf, p.funcao, id, [&](const QByteArray& outro, int recebido) {
                     // Answers of other transactions are logged once each.
                     if (outro != ultimo) {
@@ -385,7 +385,7 @@ RespostaModBus MotorModBus::pedidoSocket(const PedidoModBus& p, bool sensivel)
                 }
                 return false;
             },
-            w, 10);
+            w, std::chrono::milliseconds(10));
         if (fim == FimEspera::Abortado)
             return RespostaModBus{};
         inteira = fim == FimEspera::Pronto;
@@ -409,9 +409,9 @@ RespostaModBus MotorModBus::pedidoSocket(const PedidoModBus& p, bool sensivel)
     return confere(e.unidade(resposta), p, pdu, rtu, true).r;
 }
 
-FimEspera MotorModBus::trocaBruta(const QByteArray& quadro, int limiteMs,
+FimEspera MotorModBus::trocaBruta(const QByteArray& quadro, std::chrono::milliseconds limite,
                                   const std::function<bool(QByteArray&, qint64)>& inteira,
-                                  const std::function<void()>& antesDeEnviar, int leituraMs)
+                                  const std::function<void()>& antesDeEnviar, std::chrono::milliseconds leitura)
 {
     if (!transporte_)
         return FimEspera::Tempo;
@@ -426,14 +426,14 @@ FimEspera MotorModBus::trocaBruta(const QByteArray& quadro, int limiteMs,
     QElapsedTimer relogio;
     relogio.start();
     return EsperaLink(
-        limiteMs,
+        limite,
         [&] {
-            const QByteArray novo = t->leDisponivel(leituraMs);
+            const QByteArray novo = t->leDisponivel(leitura);
             if (!novo.isEmpty()) {
                 buf += novo;
                 ultimaChegada = relogio.elapsed();
             }
             return inteira(buf, relogio.elapsed() - ultimaChegada);
         },
-        t, 10);
+        t, std::chrono::milliseconds(10));
 }

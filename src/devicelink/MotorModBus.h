@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -89,12 +90,12 @@ struct AjustesMotor {
     enum class Modo { Linha, Socket };
     Modo modo = Modo::Linha;
     int tentativas = 3;
-    int esperaMs = 2000;
+    std::chrono::milliseconds espera{2000};
     // A carrier without an arrival signal: each look waits this long for its next report.
-    int leituraMs = 0;
-    int pausaAntesMs = 0;   // before each try
-    int pausaViradaMs = 0;  // after sending (RS-485 turn-around)
-    int pausaEnvioSocketMs = 0;  // socket: after sending, then the event loop runs once
+    std::chrono::milliseconds leitura{0};
+    std::chrono::milliseconds pausaAntes{0};   // before each try
+    std::chrono::milliseconds pausaVirada{0};  // after sending (RS-485 turn-around)
+    std::chrono::milliseconds pausaEnvioSocket{0};  // socket: after sending, then the event loop runs once
     bool bombeiaNaSegunda = false;
     // The maker's function-16 layout.
     bool fabricante16 = false;
@@ -152,9 +153,10 @@ public:
     // An exchange outside ModBus on the engine's carrier (the active server's commands):
     // stale input dropped, the frame sent, the input gathered until inteira(buf,
     // msDesdeUltimaChegada) holds; buf is the engine's buffer. Pronto, Tempo or Abortado.
-    FimEspera trocaBruta(const QByteArray& quadro, int limiteMs,
+    FimEspera trocaBruta(const QByteArray& quadro, std::chrono::milliseconds limite,
                          const std::function<bool(QByteArray& buf, qint64 quietoMs)>& inteira,
-                         const std::function<void()>& antesDeEnviar = {}, int leituraMs = 0);
+                         const std::function<void()>& antesDeEnviar = {},
+                         std::chrono::milliseconds leitura = std::chrono::milliseconds(0));
 
     // The checks of an answer from its address byte on.
     struct Conferencia {

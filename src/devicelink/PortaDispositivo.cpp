@@ -30,7 +30,7 @@ FimTentativas Tenta(const PoliticaTentativas& politica, const std::function<bool
         if (t < politica.tentativas) {
             if (politica.entreTentativas)
                 politica.entreTentativas(t);
-            PausaLink(politica.pausaMs);
+            PausaLink(politica.pausa);
         }
     }
     return f;
@@ -152,7 +152,7 @@ void PortaLink::status(const QString& texto)
 void PortaLink::mostraFalha() { MostraFalha(janela_); }
 qint64 PortaLink::monotonicoMs() const { return Link().agoraMs(); }
 void PortaLink::bombeia() { Bombeia(); }
-void PortaLink::pausa(int ms) { PausaLink(ms); }
+void PortaLink::pausa(std::chrono::milliseconds duracao) { PausaLink(duracao); }
 
 SelecaoLink PortaLink::selecao() const
 {

@@ -34,7 +34,7 @@ struct SelecaoLink {
 struct PoliticaTentativas {
     int tentativas = 1;
     // Between tries (a link pause, so the stop request ends it).
-    int pausaMs = 0;
+    std::chrono::milliseconds pausa{0};
     // The stop request is looked at after each try (and ends the tries whatever it gave)
     // instead of before it.
     bool pararDepois = false;
@@ -165,7 +165,7 @@ public:
     virtual qint64 monotonicoMs() const = 0;
     // Lets other handlers run (they may set the stop request), and a pause that ends on it.
     virtual void bombeia() {}
-    virtual void pausa(int ms) { (void)ms; }
+    virtual void pausa(std::chrono::milliseconds duracao) { (void)duracao; }
 };
 
 // The program's link: ComandoModBus's engine on the selected device, the family's
@@ -191,7 +191,7 @@ public:
     void mostraFalha() override;
     qint64 monotonicoMs() const override;
     void bombeia() override;
-    void pausa(int ms) override;
+    void pausa(std::chrono::milliseconds duracao) override;
     SelecaoLink selecao() const override;
     void defineSelecao(const SelecaoLink& s) override;
     int comandoServidor(const QString& id, QString& id2, const QString& comando, QString& extra,

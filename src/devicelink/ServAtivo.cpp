@@ -7,8 +7,8 @@
 namespace {
 
 constexpr int kTxtConectandoServidor = 184;
-constexpr int kConexaoServidorMs = 3000;
-constexpr int kRespostaServidorMs = 2000;
+constexpr std::chrono::milliseconds kConexaoServidor{3000};
+constexpr std::chrono::milliseconds kRespostaServidor{2000};
 // The replies carry no end mark. A reply whose code and fields announce its length is
 // read to that length; the others (an id or a list of the server's own length) are taken
 // once their shortest form is in and the server has been quiet this long.
@@ -217,7 +217,7 @@ int ComandoServAtivo(JanelaLink* form, const QString& id, QString& id2, const QS
 
     if (w.conectado()) {
         Bombeia();
-        PausaLink(50);
+        PausaLink(std::chrono::milliseconds(50));
     }
     if (!conectadoAoServidor(w, l)) {
         const QString antigo = form ? form->Painel(QStringLiteral("stat")) : QString();
@@ -227,10 +227,10 @@ int ComandoServAtivo(JanelaLink* form, const QString& id, QString& id2, const QS
         Bombeia();
         if (l.vgPortaAtivo >= 1 && l.vgPortaAtivo <= 65535)
             w.conecta(l.vgServAtivo, quint16(l.vgPortaAtivo));
-        PausaLink(50);
+        PausaLink(std::chrono::milliseconds(50));
         Bombeia();
         const FimEspera f =
-            EsperaLink(kConexaoServidorMs, [&] { return w.conectado() || w.fechado(); }, &w);
+            EsperaLink(kConexaoServidor, [&] { return w.conectado() || w.fechado(); }, &w);
         if (form)
             form->DefinePainel(QStringLiteral("stat"), antigo);
         if (f == FimEspera::Abortado)
@@ -248,7 +248,7 @@ int ComandoServAtivo(JanelaLink* form, const QString& id, QString& id2, const QS
     l.vgGprsId.clear();
     int tamanho = 0;
     const FimEspera f = m.trocaBruta(
-        quadros.monta(id, id2, extra), kRespostaServidorMs,
+        quadros.monta(id, id2, extra), kRespostaServidor,
         [&](QByteArray& buf, qint64 quieto) { return quadros.inteira(buf, quieto, &tamanho); },
         [&] {
             l.vgHoraUltimoTcp = l.agoraMs();

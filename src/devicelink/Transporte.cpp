@@ -62,7 +62,7 @@ bool TransporteSerial::envia(const QByteArray& bytes)
     return true;
 }
 
-QByteArray TransporteSerial::leDisponivel(int)
+QByteArray TransporteSerial::leDisponivel(std::chrono::milliseconds)
 {
     return porta_->isOpen() ? porta_->readAll() : QByteArray();
 }
@@ -118,7 +118,7 @@ bool TransporteTcp::envia(const QByteArray& bytes)
     return socket_->write(bytes) == bytes.size();
 }
 
-QByteArray TransporteTcp::leDisponivel(int) { return socket_->readAll(); }
+QByteArray TransporteTcp::leDisponivel(std::chrono::milliseconds) { return socket_->readAll(); }
 
 void TransporteTcp::fecha()
 {
@@ -145,12 +145,12 @@ bool TransporteHid::envia(const QByteArray& bytes)
     return aberto() && backend()->escreve(*handle_, bytes);
 }
 
-QByteArray TransporteHid::leDisponivel(int esperaMs)
+QByteArray TransporteHid::leDisponivel(std::chrono::milliseconds espera)
 {
     if (!aberto())
         return {};
     bool ok = false;
-    QByteArray b = backend()->le(*handle_, 64, esperaMs, &ok);
+    QByteArray b = backend()->le(*handle_, 64, int(espera.count()), &ok);
     return ok ? b : QByteArray();
 }
 

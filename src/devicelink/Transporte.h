@@ -4,6 +4,8 @@
 // The ModBus engine only sends bytes, drops stale input and takes what has arrived.
 #include <QByteArray>
 #include <QObject>
+
+#include <chrono>
 #include <QString>
 #include <memory>
 
@@ -21,8 +23,8 @@ public:
     virtual void descartaEntrada() = 0;
     virtual bool envia(const QByteArray& bytes) = 0;
     // What has arrived so far; a carrier without a signal (the bridge) may block for up
-    // to esperaMs for its next report.
-    virtual QByteArray leDisponivel(int esperaMs) = 0;
+    // to espera for its next report.
+    virtual QByteArray leDisponivel(std::chrono::milliseconds espera) = 0;
     virtual void fecha() = 0;
     // True when input wakes waits through chegou(); otherwise the waits poll.
     virtual bool sinalizaChegada() const { return true; }
@@ -43,7 +45,7 @@ public:
     bool aberto() const override;
     void descartaEntrada() override;
     bool envia(const QByteArray& bytes) override;
-    QByteArray leDisponivel(int esperaMs) override;
+    QByteArray leDisponivel(std::chrono::milliseconds espera) override;
     void fecha() override;
 
 private:
@@ -63,7 +65,7 @@ public:
     bool aberto() const override;
     void descartaEntrada() override;
     bool envia(const QByteArray& bytes) override;
-    QByteArray leDisponivel(int esperaMs) override;
+    QByteArray leDisponivel(std::chrono::milliseconds espera) override;
     void fecha() override;
 
 private:
@@ -80,7 +82,7 @@ public:
     bool aberto() const override;
     void descartaEntrada() override;
     bool envia(const QByteArray& bytes) override;
-    QByteArray leDisponivel(int esperaMs) override;
+    QByteArray leDisponivel(std::chrono::milliseconds espera) override;
     void fecha() override;
     bool sinalizaChegada() const override { return false; }
 

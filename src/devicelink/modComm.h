@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -92,10 +93,11 @@ QString ArquivoMLog(const QDate& dia, bool calibracao);
 
 // Pauses and waits of the link: they pump the event loop and end at once on the stop
 // request; the wait also ends when pronto() holds. pronto() is polled every intervaloMs
-// (0 or less: the normal 10 ms), and at once when the carrier signals input.
-void PausaLink(int ms);
-FimEspera EsperaLink(int limiteMs, const std::function<bool()>& pronto, Transporte* fonte = nullptr,
-                     int intervaloMs = 10);
+// (zero or less: the normal 10 ms), and at once when the carrier signals input.
+void PausaLink(std::chrono::milliseconds duracao);
+FimEspera EsperaLink(std::chrono::milliseconds limite, const std::function<bool()>& pronto,
+                     Transporte* fonte = nullptr,
+                     std::chrono::milliseconds intervalo = std::chrono::milliseconds(10));
 void Bombeia();
 
 // The serial number in an identification answer of the current family.

@@ -167,7 +167,7 @@ bool LeitorPainel::grava(QSqlDatabase db, const EquipPainel& e, const LeituraPai
 }
 
 std::optional<QByteArray> LeRegistros(PortaDispositivo& porta, int funcao, long inicio, long quantidade, int tentativas,
-                                      int pausaMs)
+                                      std::chrono::milliseconds pausa)
 {
     PoliticaTentativas politica = PoliticaTentativas::Vezes(tentativas);
     politica.aceita = [quantidade](const RespostaModBus& r) {
@@ -179,9 +179,9 @@ std::optional<QByteArray> LeRegistros(PortaDispositivo& porta, int funcao, long 
         return codigoErro == kErroServAtivo || porta.parar();
     };
     // The pause first, then the events (which may bring the stop request).
-    politica.entreTentativas = [&porta, pausaMs](int) {
-        if (pausaMs > 0)
-            porta.pausa(pausaMs);
+    politica.entreTentativas = [&porta, pausa](int) {
+        if (pausa > std::chrono::milliseconds(0))
+            porta.pausa(pausa);
         porta.bombeia();
     };
     RespostaModBus r;
@@ -218,7 +218,7 @@ LeituraPainel LeitorConsumo::le(PortaDispositivo& porta, const EquipPainel& e, c
         for (int k = 0; k < 4; ++k)
             l.tipoCanal[std::size_t(k)] = Be16(bloco, 32 + 2 * k);
     } else if (e.tipoEquip != 1) {
-        const auto tc = LeRegistros(porta, 3, 2, 1, 10, 10);
+        const auto tc = LeRegistros(porta, 3, 2, 1, 10, std::chrono::milliseconds(10));
         if (!tc)
             return falha();
         relacao = Be16(*tc, 0);

@@ -97,11 +97,11 @@ public:
     std::function<void(const QString&)> status;
 };
 
-// Reads with up to `tentativas` attempts (pausaMs apart, events pumped between); stops on
+// Reads with up to `tentativas` attempts (pausa apart, events pumped between); stops on
 // the stop request or an unavailable active server. nullopt when no valid answer of the
 // asked size came.
 std::optional<QByteArray> LeRegistros(PortaDispositivo& porta, int funcao, long inicio, long quantidade, int tentativas,
-                                      int pausaMs = 0);
+                                      std::chrono::milliseconds pausa = std::chrono::milliseconds(0));
 
 // Energy meters: one counter, or four channels of a KM4800 meter.
 class LeitorConsumo : public LeitorPainel {

@@ -15,7 +15,7 @@ namespace Programacao {
 
 namespace {
 
-constexpr int kEsperaMs = 1000;  // an answer that has not begun by then never comes
+constexpr std::chrono::milliseconds kEspera{1000};  // an answer that has not begun by then never comes
 
 bool Valida(const RespostaModBus& r, int bytes)
 {
@@ -33,7 +33,7 @@ EnlaceCalibrador::EnlaceCalibrador(PortaDispositivo& link)
     AjustesMotor& a = motor_.ajustes;
     a.modo = AjustesMotor::Modo::Linha;
     a.tentativas = 3;
-    a.esperaMs = kEsperaMs;
+    a.espera = kEspera;
     a.fabricante16 = true;
     a.conferenciaCompleta = false;
     // After a stop (Fechar) no frame goes out, to either device.
@@ -117,7 +117,7 @@ RespostaModBus EnlaceCalibrador::troca(const PedidoModBus& pedido, bool sensivel
         serial_->configura(BaudDaVelocidade(velocidade), 1);
     motor_.defineTransporte(t);
     // The bridge has no arrival signal: each look waits briefly for a report.
-    motor_.ajustes.leituraMs = hid ? 10 : 0;
+    motor_.ajustes.leitura = std::chrono::milliseconds(hid ? 10 : 0);
     PedidoModBus p = pedido;  // function 17 carries a start of 0, as the devices expect it
     if (p.funcao == 16)
         p.quantidade = long(p.valores.size());

@@ -180,7 +180,7 @@ int CicloProgramacao::tick()
     if (comunicacao && porta_.enderecoDispositivo() == 0 && porta_.selecao().meio != QLatin1String("A")) {
         semEndereco_ = true;
         porta_.mostraFalha();
-        porta_.pausa(1000);
+        porta_.pausa(std::chrono::milliseconds(1000));
         return intervaloMs;
     }
     atende();

@@ -7,7 +7,10 @@
 #include "TextoRegistros.h"
 #include "Textos.h"
 
+#include <chrono>
 #include <cstring>
+
+using namespace std::chrono_literals;
 
 namespace Programacao {
 
@@ -22,7 +25,8 @@ public:
 
     // n registers, tried while nothing valid comes, each try after its pause; nullopt
     // when the read failed (shown) or a stop came.
-    std::optional<QList<quint16>> le(long inicio, int n, int tentativas, int pausa, bool sensivel = false)
+    std::optional<QList<quint16>> le(long inicio, int n, int tentativas, std::chrono::milliseconds pausa,
+                                     bool sensivel = false)
     {
         PoliticaTentativas politica = PoliticaTentativas::Vezes(tentativas);
         politica.pararDepois = true;
@@ -33,7 +37,7 @@ public:
         politica.desiste = [](const RespostaModBus& r, int) { return r.estado == RespostaModBus::Excecao; };
         RespostaModBus r;
         const FimTentativas fim = Tenta(politica, [this] { return c_.parar(); }, [&](int) {
-            if (pausa > 0)
+            if (pausa > 0ms)
                 c_.pausa(pausa);
             r = TrocaPrograma(c_, 3, inicio, n, {}, sensivel);
             return Julga(politica, r, 0);
@@ -67,14 +71,14 @@ public:
         return false;
     }
 
-    bool unico(long reg, long valor, int pausaAntes = 0)
+    bool unico(long reg, long valor, std::chrono::milliseconds pausaAntes = 0ms)
     {
-        if (pausaAntes > 0)
+        if (pausaAntes > 0ms)
             c_.pausa(pausaAntes);
         c_.status(TextoRes(5220) + QStringLiteral(".."));
         if (!escreve(6, reg, {long(quint16(valor))}, 9, false))
             return false;
-        c_.pausa(50);
+        c_.pausa(50ms);
         return !fechar();
     }
 
@@ -83,7 +87,7 @@ public:
         c_.status(TextoRes(5220) + QStringLiteral(".."));
         if (!escreve(16, inicio, valores, 10, sensivel))
             return false;
-        c_.pausa(400);
+        c_.pausa(400ms);
         return !fechar();
     }
 
@@ -189,14 +193,14 @@ ResultadoTransferencia LeProgramaKM7800C(PortaDispositivo& c, ValoresForma& v)
 {
     Passos7800 p(c);
     c.status(TextoRes(1775));
-    const auto um = [&](long reg, int pausa = 0) -> std::optional<int> {
+    const auto um = [&](long reg, std::chrono::milliseconds pausa = 0ms) -> std::optional<int> {
         const auto w = p.le(reg, 1, 15, pausa);
         if (!w)
             return std::nullopt;
         return w->at(0);
     };
 
-    const auto protocolo = um(621, 250);
+    const auto protocolo = um(621, 250ms);
     if (!protocolo)
         return p.res;
     Escolhe(v, N("cbTipoCh", 4), *protocolo, 2);
@@ -237,7 +241,7 @@ ResultadoTransferencia LeProgramaKM7800C(PortaDispositivo& c, ValoresForma& v)
         Numero(v, 52, 61, *w);
     }
     if (tipo == kGridzeroDinamico) {
-        const int pausas[] = {0, 400, 400};
+        const std::chrono::milliseconds pausas[] = {0ms, 400ms, 400ms};
         for (int d = 0; d < 3; ++d) {
             const auto w = p.le(1800 + 200 * d, 24, 15, pausas[d]);
             if (!w)
@@ -247,7 +251,7 @@ ResultadoTransferencia LeProgramaKM7800C(PortaDispositivo& c, ValoresForma& v)
         }
     }
     if (tipo != kDesligado) {
-        const auto w = um(692, 400);
+        const auto w = um(692, 400ms);
         if (!w)
             return p.res;
         Numero(v, 53, 62, *w);
@@ -266,27 +270,27 @@ ResultadoTransferencia LeProgramaKM7800C(PortaDispositivo& c, ValoresForma& v)
         return p.res;
     Numero(v, 73, 73, *varredura);
 
-    const auto modelos = p.le(626, 16, 15, 400);
+    const auto modelos = p.le(626, 16, 15, 400ms);
     if (!modelos)
         return p.res;
     for (int k = 0; k < 16; ++k) {
         Escolhe(v, N("cbModelo", 2 * k), modelos->at(k) & 0xFF, int(ModelosInversor().size()));
         Escolhe(v, N("cbModelo", 2 * k + 1), modelos->at(k) >> 8, int(ModelosInversor().size()));
     }
-    const auto enderecos = p.le(642, 16, 15, 300);
+    const auto enderecos = p.le(642, 16, 15, 300ms);
     if (!enderecos)
         return p.res;
     for (int k = 0; k < 16; ++k) {
         Numero(v, 500 + 2 * k, 500 + 2 * k, enderecos->at(k) & 0xFF);
         Numero(v, 501 + 2 * k, 501 + 2 * k, enderecos->at(k) >> 8);
     }
-    const auto potencias = p.le(658, 32, 15, 300);
+    const auto potencias = p.le(658, 32, 15, 300ms);
     if (!potencias)
         return p.res;
     for (int s = 0; s < 32; ++s)
         Numero(v, 1000 + s, 1000 + s, potencias->at(s));
 
-    const auto trafos = p.le(700, 14, 15, 300);
+    const auto trafos = p.le(700, 14, 15, 300ms);
     if (!trafos)
         return p.res;
     const int spinsTrafo[] = {74, 79, 80, 83};
@@ -298,7 +302,7 @@ ResultadoTransferencia LeProgramaKM7800C(PortaDispositivo& c, ValoresForma& v)
             polaridade |= 1 << k;
     v.checks[QStringLiteral("ckTFase")] = polaridade;
 
-    const auto saida = p.le(605, 9, 15, 300);
+    const auto saida = p.le(605, 9, 15, 300ms);
     if (!saida)
         return p.res;
     Escolhe(v, N("cbTipoCh", 9), saida->at(0), 3);
@@ -307,14 +311,14 @@ ResultadoTransferencia LeProgramaKM7800C(PortaDispositivo& c, ValoresForma& v)
     const int intervalo = saida->at(8);
     v.listas[N("cbTipoCh", 11)] = intervalo == 5 ? 0 : intervalo == 10 ? 1 : intervalo == 15 ? 2 : 3;
 
-    const auto relacoes = p.le(622, 2, 15, 300);
+    const auto relacoes = p.le(622, 2, 15, 300ms);
     if (!relacoes)
         return p.res;
     Numero(v, 85, 85, relacoes->at(0));
     Numero(v, 86, 86, relacoes->at(1));
 
     const auto texto = [&](long reg, int txBox) {
-        const auto w = p.le(reg, 64, 10, 300, reg == 1332);
+        const auto w = p.le(reg, 64, 10, 300ms, reg == 1332);
         if (!w)
             return false;
         v.txbox[txBox] = TextoDaCorrida(*w);
@@ -322,7 +326,7 @@ ResultadoTransferencia LeProgramaKM7800C(PortaDispositivo& c, ValoresForma& v)
     };
     if (!texto(1268, 87) || !texto(1332, kTxBoxSenha))
         return p.res;
-    const auto mqtt = p.le(1001, 3, 9, 300);
+    const auto mqtt = p.le(1001, 3, 9, 300ms);
     if (!mqtt)
         return p.res;
     Numero(v, 97, 97, mqtt->at(0));
@@ -371,12 +375,12 @@ ResultadoTransferencia EnviaProgramaKM7800C(PortaDispositivo& c, const ValoresFo
     const auto u = [&](int i) { return long(quint16(v.upd1.value(i))); };
     const auto ck = [&](const char* nome) { return v.checks.value(QLatin1String(nome)) ? 1 : 0; };
 
-    if (!p.unico(621, Lista(v, N("cbTipoCh", 4)), 50) ||
-        !p.unico(603, kPassosMinutos[std::min(Lista(v, N("cbTipoCh", 5)), 3)], 400) ||
-        !p.unico(602, Lista(v, N("cbTipoCh", 6)), 400))
+    if (!p.unico(621, Lista(v, N("cbTipoCh", 4)), 50ms) ||
+        !p.unico(603, kPassosMinutos[std::min(Lista(v, N("cbTipoCh", 5)), 3)], 400ms) ||
+        !p.unico(602, Lista(v, N("cbTipoCh", 6)), 400ms))
         return p.res;
     static const int kCodigosControle[] = {0, 5, 6, 7};
-    if (!p.unico(608, kCodigosControle[std::min(tipo, 3)], 300))
+    if (!p.unico(608, kCodigosControle[std::min(tipo, 3)], 300ms))
         return p.res;
     if (tipo >= 1 && !p.unico(696, 256 * Lista(v, N("cbTipoCh", 8)) + ck("ckControle")))
         return p.res;

@@ -52,7 +52,7 @@ public:
         porta_.status(TextoRes(5220) + QStringLiteral(".."));
         if (!escreve(reg, valor, t.unico))
             return false;
-        porta_.pausa(50);
+        porta_.pausa(std::chrono::milliseconds(50));
         return true;
     }
 

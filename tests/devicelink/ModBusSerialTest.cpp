@@ -133,7 +133,7 @@ TEST_F(LinkSerial, EntradaVelhaNaPortaEDescartadaAntesDoPedido)
     QTimer::singleShot(150, [] { Link().defineAbortar(true); });
     EXPECT_EQ(ComandoModBus(&janela, 1, 3, 0, 1).texto(), "-1");
     Link().defineAbortar(false);
-    PausaLink(400);
+    PausaLink(std::chrono::milliseconds(400));
     // ...and must not be taken for the answer of the next request.
     EXPECT_EQ(ComandoModBus(&janela, 1, 3, 1, 1).dados, hex("00 02"));
 }
@@ -214,7 +214,7 @@ TEST_P(LinkRuidoSerial, SimuladorSeRessincroniza)
 {
     dev.holding[3] = 0x0102;
     ASSERT_TRUE(Link().Serial().envia(hex(GetParam().bytes)));
-    PausaLink(GetParam().pausaMs);
+    PausaLink(std::chrono::milliseconds(GetParam().pausaMs));
     for (int i = 0; i < 2; ++i) {
         const RespostaModBus r = ComandoModBus(&janela, 1, 3, 3, 1);
         EXPECT_EQ(r.dados, hex("01 02")) << i;

@@ -27,7 +27,7 @@ public:
                 pendentes.enqueue(b);
         return true;
     }
-    QByteArray leDisponivel(int) override { return pendentes.isEmpty() ? QByteArray() : pendentes.dequeue(); }
+    QByteArray leDisponivel(std::chrono::milliseconds) override { return pendentes.isEmpty() ? QByteArray() : pendentes.dequeue(); }
     void fecha() override {}
     bool sinalizaChegada() const override { return false; }
 
@@ -41,7 +41,7 @@ protected:
     {
         motor.defineTransporte(&t);
         motor.defineEnquadramento(&QuadroRtu());
-        motor.ajustes.esperaMs = 300;
+        motor.ajustes.espera = std::chrono::milliseconds(300);
         motor.registra = [this](const QString& s) { log.append(s); };
         motor.aoErro = [this](int c, const std::optional<QString>&) { codigo = c; };
         motor.contTx = &tx;

@@ -84,7 +84,7 @@ void ConfigGateway::ocupado()
 {
     painel(TextoRes(kTxtOcupado));
     porta_.bombeia();
-    porta_.pausa(pausaOcupadoMs);
+    porta_.pausa(pausaOcupado);
 }
 
 // A failed request: busy is shown and paused, anything else reported. True when it failed.
@@ -342,9 +342,9 @@ bool ConfigGateway::confirmaNoNovoEndereco(const QList<long>& valores)
     // that failed is tried again on a new connection; another device there, or values
     // that differ, end the tries.
     PoliticaTentativas politica = PoliticaTentativas::Vezes(tentativasConfirmacao);
-    politica.pausaMs = pausaAposEscritaMs;
+    politica.pausa = pausaAposEscrita;
     if (tentativasConfirmacao > 0)
-        porta_.pausa(pausaAposEscritaMs);
+        porta_.pausa(pausaAposEscrita);
     const FimTentativas fim = Tenta(politica, [&] { return parado(); }, [&](int) {
         const RespostaModBus id = pede(17, 0, 0, {}, true);
         if (id.falhou()) {

@@ -33,8 +33,8 @@ public:
     std::function<QList<EnderecoGateway>()> candidatos;
     // The focus goes to a field the check refused.
     std::function<void(int campo)> foco;
-    int pausaOcupadoMs = 1700;
-    int pausaAposEscritaMs = 2000;
+    std::chrono::milliseconds pausaOcupado{1700};
+    std::chrono::milliseconds pausaAposEscrita{2000};
     int tentativasConfirmacao = 3;
 
     // The fields: 0-3 address, 4-7 router, 8-11 mask, 12 port; the external access.

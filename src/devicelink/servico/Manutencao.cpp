@@ -20,7 +20,7 @@ constexpr int kTxtProt = 109, kTxtNaoConectou = 123, kTxtSemEndereco1 = 1450,
               kTxtExecutando = 4125;
 constexpr int kTxtRecusado = 20860, kTxtSemLinha = 20861;
 constexpr int kTicksIdentificacao = 20;
-constexpr int kPausaExecutadoMs = 1200;
+constexpr std::chrono::milliseconds kPausaExecutado{1200};
 
 const QString kLocal = QStringLiteral("frmManut, tmComm_Timer");
 
@@ -261,7 +261,7 @@ void EstadoManut::executaComando()
         } else {
             porta_.status(TextoRes(kTxtExecutado));
             porta_.bombeia();
-            porta_.pausa(kPausaExecutadoMs);
+            porta_.pausa(kPausaExecutado);
         }
     }
     bExecutar = false;

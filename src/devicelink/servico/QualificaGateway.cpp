@@ -43,7 +43,7 @@ void QualificaGateway::painel(int texto) { porta_.status(TextoRes(texto)); }
 void QualificaGateway::ocupado()
 {
     painel(kTxtOcupado);
-    porta_.pausa(pausaOcupadoMs);
+    porta_.pausa(pausaOcupado);
 }
 
 bool QualificaGateway::parado() const { return bFechar || porta_.parar(); }
@@ -231,18 +231,18 @@ void QualificaGateway::ResetaLista()
                 botoesHabilitados = true;
                 return;
             }
-            porta_.pausa(pausaLeituraMs);
+            porta_.pausa(pausaLeitura);
             if (r.estado == RespostaModBus::Falha) {
                 porta_.mostraFalha();
             } else if (r.estado == RespostaModBus::Excecao) {
-                porta_.pausa(pausaOcupadoCicloMs);
+                porta_.pausa(pausaOcupadoCiclo);
                 ocupado();
                 ciclo = true;
             } else if (r.dados.size() >= 2 && ((quint8(r.dados[0]) << 8) | quint8(r.dados[1])) == 255) {
                 ciclo = true;
             }
             painel(kTxtAguardandoKm);
-            porta_.pausa(pausaCicloMs);
+            porta_.pausa(pausaCiclo);
             if (parado()) {
                 botoesHabilitados = true;
                 return;

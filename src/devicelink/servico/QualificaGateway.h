@@ -40,7 +40,7 @@ public:
     std::function<QString(const QString&, const QString&, const QString&)> escolheArquivo;
     // Opens the written list for reading (the desktop's text viewer).
     std::function<void(const QUrl&)> abreDocumento;
-    int pausaOcupadoMs = 1700, pausaLeituraMs = 300, pausaCicloMs = 2300, pausaOcupadoCicloMs = 600;
+    std::chrono::milliseconds pausaOcupado{1700}, pausaLeitura{300}, pausaCiclo{2300}, pausaOcupadoCiclo{600};
 
     QList<Gateway> gateways;
     bool bExterno = false;

@@ -103,8 +103,8 @@ protected:
         cfg->candidatos = [this] {
             return QList<EnderecoGateway>{{"127.0.0.1", tcp.porta()}};
         };
-        cfg->pausaOcupadoMs = 10;
-        cfg->pausaAposEscritaMs = 100;
+        cfg->pausaOcupado = std::chrono::milliseconds(10);
+        cfg->pausaAposEscrita = std::chrono::milliseconds(100);
         GravaConfig("GATEWAY", "IP2", "10.9.9.9");
     }
     void TearDown() override
@@ -329,7 +329,7 @@ TEST_P(GatewayJanela, PeloMenuLeAlteraEGrava)
     dialogos->responde({Dialogos::Ok, Dialogos::Ok, Dialogos::Sim});  // opening box, port warning, confirmation
     const QString porta = QString::number(portaNova).rightJustified(5, QLatin1Char('0'));
     PeloMenu<frmGateway>(p, "mnuCnfGateway", [&](frmGateway* f) {
-        f->config().pausaAposEscritaMs = 100;
+        f->config().pausaAposEscrita = std::chrono::milliseconds(100);
         EXPECT_EQ(f->windowTitle(), QString::fromUtf8(GetParam().titulo));
         ASSERT_TRUE(QTest::qWaitFor([&] { return f->EdBox(0)->text() == QLatin1String("010"); }, 15000))
             << f->Painel("stat").toStdString();

@@ -39,7 +39,7 @@ protected:
         banco = std::make_unique<BancoTeste>();
         ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
         q = std::make_unique<QualificaGateway>(porta, relogio, *dialogos, modData::vgConexao());
-        q->pausaOcupadoMs = q->pausaLeituraMs = q->pausaCicloMs = q->pausaOcupadoCicloMs = 10;
+        q->pausaOcupado = q->pausaLeitura = q->pausaCiclo = q->pausaOcupadoCiclo = std::chrono::milliseconds(10);
         q->abreDocumento = [this](const QUrl& u) { abertos << u; };
         q->escolheArquivo = [this](const QString&, const QString& p, const QString&) {
             pastaDialogo = p;
@@ -313,7 +313,7 @@ TEST_P(QualificaJanela, PeloMenuTestaReconstroiEListaRegistrando)
         correu = true;
         ASSERT_NE(f, nullptr);
         QualificaGateway& m = f->qualifica();
-        m.pausaOcupadoMs = m.pausaLeituraMs = m.pausaCicloMs = m.pausaOcupadoCicloMs = 10;
+        m.pausaOcupado = m.pausaLeitura = m.pausaCiclo = m.pausaOcupadoCiclo = std::chrono::milliseconds(10);
         m.abreDocumento = [this](const QUrl& u) { abertos << u; };
         m.escolheArquivo = [this](const QString&, const QString&, const QString&) { return pasta.filePath("lista"); };
         EXPECT_EQ(f->windowTitle(), QString::fromUtf8(GetParam().titulo));

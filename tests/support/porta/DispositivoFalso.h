@@ -65,7 +65,7 @@ public:
     int feitos = 0, sensiveis = 0;
     int identificacoes = 0, leiturasRelogio = 0, acertos = 0, falhas = 0, bombeadas = 0, renovacoes = 0;
     QStringList estados;
-    QList<int> pausas;
+    QList<int> pausas;  // ms each
     qint64 relogio = 0;
     std::function<void(const Troca&)> aoTrocar;
     std::function<void(int feitos)> aCada;
@@ -159,10 +159,10 @@ public:
     }
     std::shared_ptr<BackendHid> backendHid() const override { return hid; }
     void bombeia() override { ++bombeadas; }
-    void pausa(int ms) override
+    void pausa(std::chrono::milliseconds duracao) override
     {
-        pausas.append(ms);
-        relogio += ms;
+        pausas.append(int(duracao.count()));
+        relogio += duracao.count();
     }
 
     static RespostaModBus excecaoDe(int codigo)
