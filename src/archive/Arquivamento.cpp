@@ -558,6 +558,12 @@ void Arquivamento::status(const QString& t) const
         amb_.status(t);
 }
 
+void Arquivamento::avisaProgresso() const
+{
+    if (amb_.progresso)
+        amb_.progresso(progresso_);
+}
+
 Arquivamento::Resultado Arquivamento::falha(const QString& texto)
 {
     erro_ = texto;
@@ -616,6 +622,8 @@ bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, cons
         if (tabela == QLatin1String("EQUIP") && c.nome == QLatin1String("PROGRAMA"))
             programa = i;
     }
+    // the register tables' rows are the ones counted beforehand
+    const bool registro = TabelasRegistro().contains(tabela);
     nativo::Leitura origem(banco_);
     if (!origem.prepara(QStringLiteral("SELECT ") + leitura.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + tabela
                         + filtro)) {
@@ -697,6 +705,10 @@ bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, cons
             gravador.entrega(lote);
             lote = nullptr;
             avisa();
+            if (registro) {
+                progresso_.linhas += LinhasEntreCancelamentos;
+                avisaProgresso();
+            }
             if (gravador.falhou())
                 return falhaGravador();
             if (cancelado()) {
@@ -717,6 +729,10 @@ bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, cons
         return false;
     }
     avisa();
+    if (registro) {
+        progresso_.linhas += n % LinhasEntreCancelamentos;
+        avisaProgresso();
+    }
     *linhas += n;
     return true;
 }
@@ -727,6 +743,9 @@ bool Arquivamento::copiaCadastros(ArquivoSQLite& copia)
     for (const QString& t : TabelasCadastro()) {
         qint64 n = 0;
         bool ok = true;
+        ++progresso_.tabela;
+        progresso_.nome = t;
+        avisaProgresso();
         if (escolha_.todos || t == QLatin1String("CNF_EMP") || t == QLatin1String("TABOCORRE")) {
             ok = copiaTabela(copia, t, {}, {}, &n);
         } else if (t == QLatin1String("CLIENTES")) {
@@ -827,10 +846,16 @@ Arquivamento::Resultado Arquivamento::CriaArquivo(const QString& pastaDestino, c
         }
         int passo = 0;
         const int passos = int(selecoes_.size() * TabelasRegistro().size());
+        progresso_ = {};
+        progresso_.tabelas = passos + int(TabelasCadastro().size());
+        progresso_.total = soma;
         for (const Selecao& s : selecoes_) {
             for (const QString& t : TabelasRegistro()) {
                 if (r != Resultado::Ok)
                     break;
+                progresso_.tabela = passo + 1;
+                progresso_.nome = t;
+                avisaProgresso();
                 status(TextoRes(131) + QStringLiteral("%1/%2").arg(++passo).arg(passos));
                 const Clausula& c = ClausulaDe(s, t);
                 if (!copiaTabela(copia, t, c.sql, c.valores, &copiados_[t]))
