@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cstring>
+#include <functional>
+#include <limits>
 
 namespace {
 
@@ -237,6 +239,191 @@ TEST_F(NativoTeste, ParametrosComoODriver)
     EXPECT_EQ(r.inteiro(0), 13);
     EXPECT_EQ(r.texto(1), QStringLiteral("42"));
     EXPECT_FALSE(r.proxima());
+}
+
+// A parameter takes a value of any kind after a value of any other kind: each pair of
+// kinds in both orders, on one prepared writer, stores what a writer given only the
+// second value stores.
+TEST_F(NativoTeste, LigacoesEmQualquerOrdem)
+{
+    ASSERT_TRUE(ExecutaSQL(db(), QStringLiteral(
+        "CREATE TABLE NT_ORDEM (ID INTEGER NOT NULL PRIMARY KEY, P SMALLINT, G BIGINT, D DOUBLE PRECISION,"
+        " N3 NUMERIC(18,3), N9 NUMERIC(9,2), T TIMESTAMP, DT DATE, H TIME, V VARCHAR(40), B BOOLEAN,"
+        " M BLOB SUB_TYPE TEXT)")));
+    using Liga = std::function<void(nativo::Comando&, int)>;
+    const QDateTime quando(QDate(2024, 2, 29), QTime(23, 59, 58, 125));
+    const QMap<QString, Liga> modos{
+        {QStringLiteral("nulo"), [](nativo::Comando& c, int i) { c.ligaNulo(i); }},
+        {QStringLiteral("inteiro"), [](nativo::Comando& c, int i) { c.ligaInteiro(i, 42); }},
+        {QStringLiteral("real"), [](nativo::Comando& c, int i) { c.ligaReal(i, 8.25); }},
+        {QStringLiteral("escalado"), [](nativo::Comando& c, int i) { c.ligaEscalado(i, 4567, 3); }},
+        {QStringLiteral("dataHora"), [quando](nativo::Comando& c, int i) { c.ligaDataHora(i, quando); }},
+        {QStringLiteral("msecs"), [](nativo::Comando& c, int i) { c.ligaMsecs(i, Q_INT64_C(1700000000250)); }},
+        {QStringLiteral("bytes"), [](nativo::Comando& c, int i) { c.liga(i, QByteArray("bytes")); }},
+    };
+    struct Coluna {
+        const char* nome;
+        QString texto;  // a text the column takes
+        QStringList modos;
+    };
+    const QStringList numeros{QStringLiteral("nulo"), QStringLiteral("inteiro"), QStringLiteral("real"),
+                              QStringLiteral("escalado"), QStringLiteral("texto")};
+    const QStringList datas{QStringLiteral("nulo"), QStringLiteral("dataHora"), QStringLiteral("msecs"),
+                            QStringLiteral("texto")};
+    const QList<Coluna> colunas{
+        {"P", QStringLiteral("12"), numeros},
+        {"G", QStringLiteral("-77"), numeros},
+        {"D", QStringLiteral("4.5"), numeros},
+        {"N3", QStringLiteral("-4.5"), numeros},
+        {"N9", QStringLiteral("1234.56"), numeros},
+        {"T", QStringLiteral("2023-03-26 02:30:01"), datas},
+        {"DT", QStringLiteral("2020-01-02"), datas},
+        {"H", QStringLiteral("13:14:15"), datas},
+        {"V", QString::fromUtf8("ção€"), numeros + datas.mid(1, 2) + QStringList{QStringLiteral("bytes")}},
+        {"B", QStringLiteral("TRUE"), {QStringLiteral("nulo"), QStringLiteral("inteiro"), QStringLiteral("texto")}},
+        {"M", QString::fromUtf8("memo é"),
+         {QStringLiteral("nulo"), QStringLiteral("texto"), QStringLiteral("bytes"), QStringLiteral("inteiro")}},
+    };
+    int id = 0;
+    for (const Coluna& c : colunas) {
+        SCOPED_TRACE(c.nome);
+        const QString ins = QStringLiteral("INSERT INTO NT_ORDEM (ID, %1) VALUES (?, ?)").arg(QLatin1String(c.nome));
+        auto liga = [&](nativo::Comando& w, const QString& modo) {
+            if (modo == QLatin1String("texto"))
+                w.ligaTexto(1, c.texto);
+            else
+                modos.value(modo)(w, 1);
+        };
+        // the row each kind of value gives on a writer of its own
+        QMap<QString, int> referencia;
+        for (const QString& modo : c.modos) {
+            nativo::Escrita w(db());
+            ASSERT_TRUE(w.prepara(ins)) << w.erro().text().toStdString();
+            w.ligaInteiro(0, ++id);
+            liga(w, modo);
+            ASSERT_TRUE(w.executa()) << modo.toStdString() << ": " << w.erro().text().toStdString();
+            referencia[modo] = id;
+        }
+        // every kind after every other kind
+        struct Par {
+            QString antes, depois;
+            int linhaAntes, linhaDepois;
+        };
+        QList<Par> pares;
+        for (const QString& antes : c.modos)
+            for (const QString& depois : c.modos) {
+                if (antes == depois)
+                    continue;
+                nativo::Escrita w(db());
+                ASSERT_TRUE(w.prepara(ins));
+                Par p{antes, depois, ++id, ++id};
+                w.ligaInteiro(0, p.linhaAntes);
+                liga(w, antes);
+                EXPECT_TRUE(w.executa()) << antes.toStdString() << ": " << w.erro().text().toStdString();
+                w.ligaInteiro(0, p.linhaDepois);
+                liga(w, depois);
+                EXPECT_TRUE(w.executa()) << antes.toStdString() << " then " << depois.toStdString() << ": "
+                                         << w.erro().text().toStdString();
+                pares << p;
+            }
+        QMap<int, QVariant> lido;
+        QSqlQuery q(db());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT ID, %1 FROM NT_ORDEM").arg(QLatin1String(c.nome))));
+        while (q.next())
+            lido[q.value(0).toInt()] = q.value(1);
+        for (const Par& p : pares) {
+            const QVariant esperado = lido.value(referencia[p.depois]);
+            const QVariant valor = lido.value(p.linhaDepois, QStringLiteral("(no row)"));
+            EXPECT_EQ(valor, esperado) << p.antes.toStdString() << " then " << p.depois.toStdString() << ": "
+                                       << valor.toString().toStdString() << " instead of "
+                                       << esperado.toString().toStdString();
+            EXPECT_EQ(lido.value(p.linhaAntes, QStringLiteral("(no row)")), lido.value(referencia[p.antes]))
+                << p.antes.toStdString();
+        }
+    }
+}
+
+// Decimal texts read exactly into a whole number of given decimals.
+TEST(NativoDecimal, LeDecimal)
+{
+    struct Caso {
+        const char* texto;
+        int decimais;
+        bool ok;
+        qint64 inteiro;
+    };
+    const Caso casos[] = {
+        {"12.345", 3, true, 12345},
+        {"-1234.5678", 3, true, -1234568},
+        {"0,5", 2, true, 50},
+        {" +7 ", 0, true, 7},
+        {".5", 1, true, 5},
+        {"5.", 1, true, 50},
+        {"0.0005", 3, true, 1},
+        {"-0.0005", 3, true, -1},
+        {"0.00049", 3, true, 0},
+        {"9876543210987.654", 3, true, Q_INT64_C(9876543210987654)},
+        {"9223372036854775.807", 3, true, std::numeric_limits<qint64>::max()},
+        {"-9223372036854775.808", 3, true, std::numeric_limits<qint64>::min()},
+        {"9223372036854775.808", 3, false, 0},
+        {"9223372036854775.8075", 3, false, 0},
+        {"99999999999999999999", 0, false, 0},
+        {"1", 19, false, 0},
+        {"1.2.3", 2, false, 0},
+        {"1 000", 0, false, 0},
+        {"1e5", 0, false, 0},
+        {"", 0, false, 0},
+        {"-", 0, false, 0},
+        {"abc", 0, false, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
+        qint64 v = -999;
+        EXPECT_EQ(nativo::LeDecimal(QString::fromLatin1(c.texto), c.decimais, &v), c.ok);
+        EXPECT_EQ(v, c.ok ? c.inteiro : -999);
+    }
+}
+
+// Decimals past a double's precision reach a NUMERIC(18,3) exactly; a column of fewer
+// decimals rounds them as the engine does, and one too small refuses them.
+TEST_F(NativoTeste, DecimaisExatos)
+{
+    struct Caso {
+        const char* texto;
+        const char* coluna;
+        bool aceito;
+        qint64 guardado;  // the column's stored whole number
+    };
+    const Caso casos[] = {
+        {"9876543210987.654", "N3", true, Q_INT64_C(9876543210987654)},
+        {"-9007199254740.993", "N3", true, Q_INT64_C(-9007199254740993)},
+        {"9223372036854775.807", "N3", true, std::numeric_limits<qint64>::max()},
+        {"4.565", "N9", true, 457},
+        {"-4.565", "N9", true, -457},
+        {"21474836.48", "N9", false, 0},
+    };
+    nativo::Escrita w(db());
+    ASSERT_TRUE(w.prepara(QStringLiteral("UPDATE OR INSERT INTO NT_TIPOS (ID, N3, N9) VALUES (?, ?, ?) MATCHING (ID)")));
+    nativo::Leitura r(db());
+    ASSERT_TRUE(r.prepara(QStringLiteral("SELECT N3, N9 FROM NT_TIPOS WHERE ID=1")));
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
+        qint64 v = 0;
+        ASSERT_TRUE(nativo::LeDecimal(QString::fromLatin1(c.texto), 3, &v));
+        const int i = QByteArrayView(c.coluna) == "N3" ? 1 : 2;
+        w.ligaInteiro(0, 1);
+        w.ligaNulo(1);
+        w.ligaNulo(2);
+        w.ligaEscalado(i, v, 3);
+        ASSERT_EQ(w.executa(), c.aceito) << w.erro().text().toStdString();
+        if (!c.aceito) {
+            EXPECT_EQ(w.erro().type(), QSqlError::StatementError);
+            continue;
+        }
+        ASSERT_TRUE(r.executa() && r.proxima()) << r.erro().text().toStdString();
+        EXPECT_EQ(r.escalado(i - 1), c.guardado);
+        r.fecha();
+    }
 }
 
 // Inside the Qt connection's open transaction a read sees its uncommitted rows, and the

@@ -27,6 +27,9 @@ constexpr qint64 kJulianoDia0 = 2400001;
 const double kPotencias[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// The longest text a parameter takes (a VARCHAR's longest, in bytes).
+constexpr qsizetype kTextoMaximo = 32765;
+
 double Potencia10(int n) { return n >= 0 && n <= 22 ? kPotencias[n] : std::pow(10.0, n); }
 
 // A scaled number's value as the Qt driver makes it: the whole number times the (inexact)
@@ -90,6 +93,56 @@ isc_db_handle Anexo(const QSqlDatabase& db)
 
 }  // namespace
 
+bool LeDecimal(QStringView texto, int decimais, qint64* inteiro)
+{
+    if (decimais < 0 || decimais > 18 || !inteiro)
+        return false;
+    QStringView t = texto.trimmed();
+    bool negativo = false;
+    if (!t.isEmpty() && (t.front() == u'-' || t.front() == u'+')) {
+        negativo = t.front() == u'-';
+        t = t.mid(1);
+    }
+    quint64 m = 0;     // the magnitude, in units of the last decimal kept
+    int depois = -1;   // digits seen after the separator (−1 before it)
+    int digitos = 0;
+    bool sobe = false;  // the first digit dropped is 5 or more
+    for (const QChar c : t) {
+        if (c == u'.' || c == u',') {
+            if (depois >= 0)
+                return false;
+            depois = 0;
+            continue;
+        }
+        if (c < u'0' || c > u'9')
+            return false;
+        ++digitos;
+        const unsigned dg = unsigned(c.unicode() - u'0');
+        if (depois >= decimais) {
+            if (depois == decimais)
+                sobe = dg >= 5;
+            ++depois;
+            continue;
+        }
+        if (__builtin_mul_overflow(m, 10u, &m) || __builtin_add_overflow(m, dg, &m))
+            return false;
+        if (depois >= 0)
+            ++depois;
+    }
+    if (digitos == 0)
+        return false;
+    for (int k = std::max(depois, 0); k < decimais; ++k)
+        if (__builtin_mul_overflow(m, 10u, &m))
+            return false;
+    if (sobe && __builtin_add_overflow(m, 1u, &m))
+        return false;
+    const quint64 limite = negativo ? quint64(1) << 63 : (quint64(1) << 63) - 1;
+    if (m > limite)
+        return false;
+    *inteiro = negativo ? qint64(0 - m) : qint64(m);
+    return true;
+}
+
 quint32 TransacaoAberta(const QSqlDatabase& db)
 {
     if (!db.isValid() || !db.isOpen() || !db.driver())
@@ -106,6 +159,7 @@ struct Parametro {
     short nulo = -1;
     alignas(8) char fixo[16] = {};
     QByteArray texto;
+    QString recusa;  // why the value set last cannot be sent (executa refuses it)
 };
 
 struct Saida {
@@ -283,52 +337,79 @@ struct Comando::Dados {
             v.sqltype = short(p.tipo | 1);
             v.sqldata = p.fixo;
             v.sqlind = &p.nulo;
+            if (v.sqllen > short(sizeof p.fixo)) {
+                // a NULL until set: an empty text, so no description points past a buffer
+                p.texto = QByteArray(2, '\0');
+                v.sqltype = SQL_VARYING | 1;
+                v.sqllen = 0;
+                v.sqldata = p.texto.data();
+            }
         }
     }
 
+    // The parameter i about to take a value (nullptr when there is none).
     XSQLVAR* var(int i)
     {
         if (i < 0 || i >= int(params.size()))
             return nullptr;
-        params[size_t(i)].nulo = 0;
+        Parametro& p = params[size_t(i)];
+        p.nulo = 0;
+        p.recusa.clear();
         return &entrada->sqlvar[i];
     }
+
+    // Describes parameter i as a value of the engine's kind `tipo` held in its fixed
+    // buffer. Every field is set, so nothing of an earlier value of another kind (a
+    // text's buffer, its length, a scale) is left behind.
+    XSQLVAR* fixa(int i, short tipo, short tamanho, short escala = 0)
+    {
+        XSQLVAR* v = var(i);
+        if (!v)
+            return nullptr;
+        Parametro& p = params[size_t(i)];
+        v->sqltype = short(tipo | 1);
+        v->sqllen = tamanho;
+        v->sqlscale = escala;
+        v->sqlsubtype = tipo == p.tipo ? p.subtipo : 0;
+        v->sqldata = p.fixo;
+        return v;
+    }
+
+    void poeDouble(int i, double x)
+    {
+        if (fixa(i, SQL_DOUBLE, sizeof(double)))
+            std::memcpy(params[size_t(i)].fixo, &x, sizeof x);
+    }
+
+    void poeInt64(int i, qint64 x, short escala)
+    {
+        if (fixa(i, SQL_INT64, sizeof(qint64), escala))
+            std::memcpy(params[size_t(i)].fixo, &x, sizeof x);
+    }
+
+    static bool Numerico(short tipo) { return tipo == SQL_SHORT || tipo == SQL_LONG || tipo == SQL_INT64; }
+    static bool Flutuante(short tipo) { return tipo == SQL_FLOAT || tipo == SQL_DOUBLE || tipo == SQL_D_FLOAT; }
 
     // A number with the parameter's decimals, rounded as the Qt driver rounds.
     void poeEscalado(int i, double x)
     {
-        XSQLVAR* v = var(i);
-        if (!v)
+        if (i < 0 || i >= int(params.size()))
             return;
         Parametro& p = params[size_t(i)];
-        if (p.tipo == SQL_FLOAT || p.tipo == SQL_DOUBLE || p.tipo == SQL_D_FLOAT || p.tipo == SQL_NULL) {
-            v->sqltype = SQL_DOUBLE | 1;
-            v->sqlscale = 0;
-            v->sqllen = sizeof(double);
-            std::memcpy(p.fixo, &x, sizeof x);
-            return;
-        }
-        if (p.tipo == SQL_SHORT || p.tipo == SQL_LONG || p.tipo == SQL_INT64) {
+        if (Flutuante(p.tipo) || p.tipo == SQL_NULL)
+            return poeDouble(i, x);
+        if (Numerico(p.tipo)) {
             const double y = p.escala < 0 ? std::floor(0.5 + x * Potencia10(-p.escala)) : std::floor(0.5 + x);
             const double limite = p.tipo == SQL_SHORT ? 32767.0 : p.tipo == SQL_LONG ? 2147483647.0 : 9.2e18;
             if (foraNulo && !(y >= -limite - 1 && y <= limite)) {
+                var(i);
                 p.nulo = -1;
                 return;
             }
-            if (y >= -9.2e18 && y <= 9.2e18) {
-                const qint64 w = qint64(y);
-                v->sqltype = SQL_INT64 | 1;
-                v->sqlscale = p.escala < 0 ? p.escala : 0;
-                v->sqllen = sizeof(qint64);
-                std::memcpy(p.fixo, &w, sizeof w);
-                return;
-            }
+            if (y >= -9.2e18 && y <= 9.2e18)
+                return poeInt64(i, qint64(y), p.escala < 0 ? p.escala : 0);
             // out of every integer's range: the engine reports the overflow
-            v->sqltype = SQL_DOUBLE | 1;
-            v->sqlscale = 0;
-            v->sqllen = sizeof(double);
-            std::memcpy(p.fixo, &x, sizeof x);
-            return;
+            return poeDouble(i, x);
         }
         // texts, dates and the rest: the engine converts the number's text
         poeTexto(i, QByteArray::number(x, 'g', 17));
@@ -336,18 +417,15 @@ struct Comando::Dados {
 
     void poeInteiro(int i, qint64 x)
     {
-        XSQLVAR* v = var(i);
-        if (!v)
+        if (i < 0 || i >= int(params.size()))
             return;
         Parametro& p = params[size_t(i)];
-        if (p.tipo == SQL_SHORT || p.tipo == SQL_LONG || p.tipo == SQL_INT64 || p.tipo == SQL_NULL
-            || p.tipo == SQL_BOOLEAN) {
-            if (p.tipo == SQL_BOOLEAN) {
-                v->sqltype = SQL_BOOLEAN | 1;
-                v->sqllen = 1;
+        if (p.tipo == SQL_BOOLEAN) {
+            if (fixa(i, SQL_BOOLEAN, 1))
                 p.fixo[0] = x != 0;
-                return;
-            }
+            return;
+        }
+        if (Numerico(p.tipo) || p.tipo == SQL_NULL) {
             qint64 w = x;
             if (p.escala < 0) {
                 const qint64 f = qint64(Potencia10(-p.escala));
@@ -355,13 +433,9 @@ struct Comando::Dados {
                     return poeEscalado(i, double(x));
                 w = x * f;
             }
-            v->sqltype = SQL_INT64 | 1;
-            v->sqlscale = p.escala < 0 ? p.escala : 0;
-            v->sqllen = sizeof(qint64);
-            std::memcpy(p.fixo, &w, sizeof w);
-            return;
+            return poeInt64(i, w, p.escala < 0 ? p.escala : 0);
         }
-        if (p.tipo == SQL_FLOAT || p.tipo == SQL_DOUBLE || p.tipo == SQL_D_FLOAT)
+        if (Flutuante(p.tipo))
             return poeEscalado(i, double(x));
         poeTexto(i, QByteArray::number(x));
     }
@@ -372,7 +446,16 @@ struct Comando::Dados {
         if (!v)
             return;
         Parametro& p = params[size_t(i)];
-        const qsizetype n = std::min<qsizetype>(bytes.size(), 32765);
+        if (bytes.size() > kTextoMaximo) {
+            // refused at executa rather than cut: a shortened text would be stored as if whole
+            p.recusa = QStringLiteral("Parameter %1: a text of %2 bytes is longer than the %3 a parameter takes")
+                           .arg(i + 1)
+                           .arg(bytes.size())
+                           .arg(kTextoMaximo);
+            p.nulo = -1;
+            return;
+        }
+        const qsizetype n = bytes.size();
         p.texto.resize(n + 2);
         const quint16 len = quint16(n);
         std::memcpy(p.texto.data(), &len, 2);
@@ -381,14 +464,12 @@ struct Comando::Dados {
         v->sqlscale = 0;
         v->sqllen = short(n);
         v->sqldata = p.texto.data();
-        if (p.tipo != SQL_TEXT && p.tipo != SQL_VARYING)
-            v->sqlsubtype = 0;
+        v->sqlsubtype = p.tipo == SQL_TEXT || p.tipo == SQL_VARYING ? p.subtipo : 0;
     }
 
     void poeMsecs(int i, qint64 ms)
     {
-        XSQLVAR* v = var(i);
-        if (!v)
+        if (i < 0 || i >= int(params.size()))
             return;
         Parametro& p = params[size_t(i)];
         qint64 dia = ms / kMsDia;
@@ -400,21 +481,15 @@ struct Comando::Dados {
         ISC_TIMESTAMP ts;
         ts.timestamp_date = ISC_DATE(dia + kDiaEpoca);
         ts.timestamp_time = ISC_TIME(resto * 10);
-        v->sqlscale = 0;
         if (p.tipo == SQL_TYPE_DATE) {
-            v->sqltype = SQL_TYPE_DATE | 1;
-            v->sqllen = sizeof(ISC_DATE);
-            std::memcpy(p.fixo, &ts.timestamp_date, sizeof(ISC_DATE));
+            if (fixa(i, SQL_TYPE_DATE, sizeof(ISC_DATE)))
+                std::memcpy(p.fixo, &ts.timestamp_date, sizeof(ISC_DATE));
         } else if (p.tipo == SQL_TYPE_TIME) {
-            v->sqltype = SQL_TYPE_TIME | 1;
-            v->sqllen = sizeof(ISC_TIME);
-            std::memcpy(p.fixo, &ts.timestamp_time, sizeof(ISC_TIME));
-        } else {
-            v->sqltype = SQL_TIMESTAMP | 1;
-            v->sqllen = sizeof(ISC_TIMESTAMP);
+            if (fixa(i, SQL_TYPE_TIME, sizeof(ISC_TIME)))
+                std::memcpy(p.fixo, &ts.timestamp_time, sizeof(ISC_TIME));
+        } else if (fixa(i, SQL_TIMESTAMP, sizeof(ISC_TIMESTAMP))) {
             std::memcpy(p.fixo, &ts, sizeof ts);
         }
-        v->sqldata = p.fixo;
     }
 };
 
@@ -547,10 +622,25 @@ void Comando::ligaNulo(int i)
         default: break;
         }
     }
+    d->var(i);
     d->params[size_t(i)].nulo = -1;
 }
 
 void Comando::ligaInteiro(int i, qint64 v) { d->poeInteiro(i, v); }
+
+void Comando::ligaEscalado(int i, qint64 inteiro, int decimais)
+{
+    if (i < 0 || i >= int(d->params.size()))
+        return;
+    if (decimais < 0 || decimais > 18) {
+        d->var(i);
+        d->params[size_t(i)].recusa = QStringLiteral("Parameter %1: %2 decimals").arg(i + 1).arg(decimais);
+        d->params[size_t(i)].nulo = -1;
+        return;
+    }
+    // the engine converts the exact number to the parameter's type and scale
+    d->poeInt64(i, inteiro, short(-decimais));
+}
 
 void Comando::ligaReal(int i, double v)
 {
@@ -626,6 +716,11 @@ bool Comando::executa()
         return false;
     }
     d->fechaCursor();
+    for (const Parametro& p : d->params)
+        if (!p.recusa.isEmpty()) {
+            d->erro = QSqlError(p.recusa, QString(), QSqlError::StatementError);
+            return false;
+        }
     if (d->exigeQt && !modData::TransacaoDoDriver(d->banco)) {
         d->erro = QSqlError(QStringLiteral("No transaction open on the connection"), QString(),
                             QSqlError::TransactionError);

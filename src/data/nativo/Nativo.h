@@ -26,6 +26,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 #include <memory>
 
@@ -43,6 +44,14 @@ enum class Tipo : unsigned char {
     Logico,    // BOOLEAN
     Binario    // other BLOBs, OCTETS texts
 };
+
+// Reads a decimal text into the whole number of `decimais` decimals (0 to 18) that
+// Comando::ligaEscalado binds, exactly: "-1234.5678" with 3 decimals gives −1234568.
+// An optional sign, digits, at most one '.' or ',' (no thousands separators, no
+// exponent), spaces around; digits past `decimais` rounded half away from zero, as the
+// engine rounds. False (and *inteiro untouched) for any other text or a number past
+// the 64-bit range.
+bool LeDecimal(QStringView texto, int decimais, qint64* inteiro);
 
 // The handle of the transaction the Qt connection db has open (0 when none): the
 // driver's own, begun by QSqlDatabase::transaction().
@@ -63,10 +72,18 @@ public:
     int parametros() const;
 
     // Parameter values, kept until changed (positions from 0). Each is converted to the
-    // parameter's type as the Qt driver converts it.
+    // parameter's type as the Qt driver converts it. A parameter may take a value of any
+    // kind after one of any other kind.
     void ligaNulo(int i);
     void ligaInteiro(int i, qint64 v);
     void ligaReal(int i, double v);
+    // The exact decimal number inteiro × 10^−decimais (0 ≤ decimais ≤ 18), with no double
+    // on the way: ligaEscalado(i, 12345678901234567, 3) stores 12345678901234.567 in a
+    // NUMERIC(18,3). The engine converts it to the parameter's type: to fewer decimals
+    // rounded half away from zero, a value the column cannot hold refused as numeric
+    // overflow. With LeDecimal, a decimal text goes in as written.
+    void ligaEscalado(int i, qint64 inteiro, int decimais);
+    // Texts longer than 32,765 bytes (UTF-8) are not cut: executa refuses the statement.
     void ligaTexto(int i, const QString& v);
     void ligaDataHora(int i, const QDateTime& v);  // the wall-clock fields
     void ligaMsecs(int i, qint64 msecs);           // a wall-clock time taken as UTC
