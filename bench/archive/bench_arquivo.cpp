@@ -33,6 +33,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -480,7 +481,8 @@ double InsereCHDireto(QSqlDatabase db, const QString& arquivo, qint64 n)
 }
 
 // A native prepared insert of the preparation's MEDIDAS rows, or of full CH rows, into
-// the (empty) database, one transaction per 5,000 rows. Rows per second.
+// the (empty) database, one transaction per 5,000 rows, each decimal bound exactly as its
+// column's stored whole number (what the restore must write). Rows per second.
 double RestauroDireto(QSqlDatabase db, const QString& tabela, int linhas)
 {
     QStringList colunas;
@@ -492,6 +494,25 @@ double RestauroDireto(QSqlDatabase db, const QString& tabela, int linhas)
     QStringList marcas;
     for (int i = 0; i < colunas.size(); ++i)
         marcas << QStringLiteral("?");
+    // each column's scale: a value v goes in as v × 10^scale
+    QList<ColunaBanco> cols;
+    ColunasTabela(db, tabela, &cols);
+    std::vector<int> escalas;
+    std::vector<qint64> potencias;
+    for (const QString& c : colunas) {
+        int e = 0;
+        for (const ColunaBanco& k : cols)
+            if (k.nome == c)
+                e = k.genero == GeneroColuna::Decimal ? k.escala : 0;
+        escalas.push_back(e);
+        qint64 p = 1;
+        for (int i = 0; i < e; ++i)
+            p *= 10;
+        potencias.push_back(p);
+    }
+    auto liga = [&](nativo::Escrita& w, int k, double v) {
+        w.ligaEscalado(k, std::llround(v * double(potencias[size_t(k)])), escalas[size_t(k)]);
+    };
     QElapsedTimer t;
     t.start();
     nativo::Escrita w(db);
@@ -513,13 +534,13 @@ double RestauroDireto(QSqlDatabase db, const QString& tabela, int linhas)
                                 i * 1.5};
             w.ligaTexto(3, codigo);
             for (int k = 0; k < 13; ++k)
-                w.ligaReal(4 + k, v[k]);
+                liga(w, 4 + k, v[k]);
             w.ligaInteiro(17, 7);
             w.ligaTexto(18, ligacao);
             w.ligaInteiro(19, 1);
         } else {
             for (int k = 3; k < colunas.size(); ++k)
-                w.ligaReal(k, ((i + k) % 997) / 10.0);
+                liga(w, k, ((i + k) % 997) / 10.0);
         }
         if (!w.executa())
             FalhaBench("insert", w.erro());
