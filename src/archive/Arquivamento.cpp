@@ -865,7 +865,10 @@ Arquivamento::Resultado Arquivamento::CriaArquivo(const QString& pastaDestino, c
         void operator()()
         {
             if (propria) {
-                banco.rollback();  // it only read
+                // it only read; committed all the same, so that anything else written through
+                // the shared connection meanwhile (a window's timer while events ran) stays
+                if (!banco.commit())
+                    banco.rollback();
                 propria = false;
             }
         }
