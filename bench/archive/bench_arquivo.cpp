@@ -7,8 +7,10 @@
 // With "direto" every CH row holds all its values, the program's copy and restore are
 // timed per table, and the engines' own figures are measured in the same run beside
 // them (the disk's speed swings too much between runs for anything but a ratio):
-//   - copy: Firebird's native read of the table with SQLite's C API inserting the same
-//     values (prepared statement, one transaction per 5,000 rows, as the program does);
+//   - copy: the fastest reasonable native code writing the same file: Firebird's native
+//     read of the raw values on one thread, the engine's texts made on a second thread that
+//     inserts through SQLite's C API (prepared statement, one transaction per 5,000 rows,
+//     as the program does); its file is checked to hold the program's bytes;
 //   - SQLite's own insert rate for full CH rows: rows of every value, as the copy stores
 //     them, inserted from memory in the same transactions;
 //   - Firebird's native read of the CH rows alone (the values fetched, nothing done with
@@ -31,9 +33,17 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
+#include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <limits>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <sqlite3.h>
+#include <string>
+#include <thread>
 #include <vector>
 
 using namespace modArquivo;
@@ -156,49 +166,260 @@ void PassoSQLite(sqlite3* s, sqlite3_stmt* st, qint64 n)
     }
 }
 
-// Firebird's native read of every row of the table straight into SQLite's C API:
-// whole numbers and instants (milliseconds) as integers, other numbers as reals (SQLite
-// turns those into text for the copy's text-affinity decimals), texts as texts. Rows per
-// second.
+// The fastest reasonable native code for the copy's own output: Firebird's native read
+// of the raw values on one thread (decimals as their stored whole numbers, timestamps as
+// their instant plus the 1/10000 s the engine keeps, texts as stored) while a second
+// thread makes the engine's text of each decimal and timestamp and inserts the rows
+// through SQLite's C API (prepared statement, one transaction per 5,000 rows). The file
+// holds the same storage classes and bytes as the program's copy. Rows per second.
+namespace direta {
+
+enum class Modo : unsigned char { Inteiro, Decimal, Instante, Texto };
+
+struct Valor {
+    qint64 n = 0;     // whole number, stored decimal, or instant in ms
+    quint32 pos = 0;  // text: where in the batch's bytes; instant: 1/10000 s
+    quint16 tam = 0;
+    bool nulo = true;
+};
+
+struct Lote {
+    std::vector<Valor> valores;
+    std::string bytes;
+    int linhas = 0;
+};
+
+int Decimal(qint64 x, int escala, char* saida)
+{
+    char d[32];
+    quint64 u = x < 0 ? quint64(0) - quint64(x) : quint64(x);
+    int n = 0;
+    do {
+        d[n++] = char('0' + u % 10);
+        u /= 10;
+    } while (u);
+    while (n <= escala)
+        d[n++] = '0';
+    int k = 0;
+    if (x < 0)
+        saida[k++] = '-';
+    for (int i = n - 1; i >= 0; --i) {
+        saida[k++] = d[i];
+        if (i == escala && escala > 0)
+            saida[k++] = '.';
+    }
+    return k;
+}
+
+int Instante(qint64 ms, int fracao, char* saida)
+{
+    // the date's text made once a day: the rows come in the order they were collected
+    thread_local qint64 diaFeito = std::numeric_limits<qint64>::min();
+    thread_local char data[16];
+    const qint64 dia = ms >= 0 ? ms / 86400000 : (ms - 86399999) / 86400000;
+    if (dia != diaFeito) {
+        const QDate d = QDate(1970, 1, 1).addDays(dia);
+        std::snprintf(data, sizeof data, "%04d-%02d-%02d ", d.year(), d.month(), d.day());
+        diaFeito = dia;
+    }
+    const int seg = int((ms - dia * 86400000) / 1000);
+    std::memcpy(saida, data, 11);
+    return 11 + std::snprintf(saida + 11, 21, "%02d:%02d:%02d.%04d", seg / 3600, seg / 60 % 60, seg % 60, fracao);
+}
+
+}  // namespace direta
+
 double CopiaDireta(QSqlDatabase db, const QString& tabela, const QString& arquivo)
 {
+    using namespace direta;
     sqlite3* s = NovoSQLite(db, arquivo, tabela);
+    QList<ColunaBanco> cols;
+    ColunasTabela(db, tabela, &cols);
+    const int nc = int(cols.size());
+    std::vector<Modo> modos;
+    std::vector<int> escalas, fracoes;
+    QStringList leitura, extras;
+    for (const ColunaBanco& c : cols) {
+        leitura << c.nome;
+        escalas.push_back(c.escala);
+        fracoes.push_back(-1);
+        switch (c.genero) {
+        case GeneroColuna::Inteiro: modos.push_back(Modo::Inteiro); break;
+        case GeneroColuna::Decimal: modos.push_back(Modo::Decimal); break;
+        case GeneroColuna::DataHora:
+            modos.push_back(Modo::Instante);
+            fracoes.back() = nc + int(extras.size());
+            extras << QStringLiteral("EXTRACT(MILLISECOND FROM %1)").arg(c.nome);
+            break;
+        case GeneroColuna::Texto:
+        case GeneroColuna::Char: modos.push_back(Modo::Texto); break;
+        default:
+            std::fprintf(stderr, "%s.%s: no rule in the direct copy\n", qPrintable(tabela), qPrintable(c.nome));
+            std::exit(1);
+        }
+    }
     QElapsedTimer t;
     t.start();
     nativo::Leitura r(db);
-    if (!r.prepara(QStringLiteral("SELECT * FROM ") + tabela) || !r.executa())
+    if (!r.prepara(QStringLiteral("SELECT ") + (leitura + extras).join(QLatin1Char(',')) + QStringLiteral(" FROM ") + tabela)
+        || !r.executa())
         FalhaBench("native read", r.erro());
-    sqlite3_stmt* st = PreparaInsercao(s, tabela, r.colunas());
-    sqlite3_exec(s, "BEGIN", nullptr, nullptr, nullptr);
-    qint64 n = 0;
-    const int nc = r.colunas();
-    while (r.proxima()) {
-        for (int i = 0; i < nc; ++i) {
-            if (r.nulo(i)) {
-                sqlite3_bind_null(st, i + 1);
-                continue;
+
+    constexpr int LinhasPorLote = 500;
+    Lote lotes[4];
+    std::vector<Lote*> livres{&lotes[0], &lotes[1], &lotes[2], &lotes[3]};
+    std::deque<Lote*> cheios;
+    bool fim = false;
+    std::mutex m;
+    std::condition_variable cv;
+    std::thread escritor([&] {
+        sqlite3_stmt* st = PreparaInsercao(s, tabela, nc);
+        sqlite3_exec(s, "BEGIN", nullptr, nullptr, nullptr);
+        std::vector<char> textos(size_t(nc) * 48);
+        qint64 n = 0;
+        for (;;) {
+            Lote* l = nullptr;
+            {
+                std::unique_lock<std::mutex> trava(m);
+                cv.wait(trava, [&] { return !cheios.empty() || fim; });
+                if (cheios.empty())
+                    break;
+                l = cheios.front();
+                cheios.pop_front();
             }
-            switch (r.tipo(i)) {
-            case nativo::Tipo::Inteiro: sqlite3_bind_int64(st, i + 1, r.inteiro(i)); break;
-            case nativo::Tipo::Real: sqlite3_bind_double(st, i + 1, r.real(i)); break;
-            case nativo::Tipo::DataHora:
-            case nativo::Tipo::Data: sqlite3_bind_int64(st, i + 1, r.msecs(i)); break;
-            default: {
-                const QByteArray b = r.bytes(i);
-                sqlite3_bind_text(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-                break;
+            const Valor* v = l->valores.data();
+            for (int k = 0; k < l->linhas; ++k) {
+                for (int i = 0; i < nc; ++i, ++v) {
+                    if (v->nulo) {
+                        sqlite3_bind_null(st, i + 1);
+                        continue;
+                    }
+                    char* txt = textos.data() + size_t(i) * 48;
+                    switch (modos[size_t(i)]) {
+                    case Modo::Inteiro: sqlite3_bind_int64(st, i + 1, v->n); break;
+                    case Modo::Decimal:
+                        sqlite3_bind_text(st, i + 1, txt, Decimal(v->n, escalas[size_t(i)], txt), SQLITE_STATIC);
+                        break;
+                    case Modo::Instante:
+                        sqlite3_bind_text(st, i + 1, txt, Instante(v->n, int(v->pos), txt), SQLITE_STATIC);
+                        break;
+                    case Modo::Texto:
+                        sqlite3_bind_text(st, i + 1, l->bytes.data() + v->pos, v->tam, SQLITE_STATIC);
+                        break;
+                    }
+                }
+                PassoSQLite(s, st, n++);
             }
+            {
+                std::lock_guard<std::mutex> trava(m);
+                livres.push_back(l);
             }
+            cv.notify_all();
         }
-        PassoSQLite(s, st, n++);
+        sqlite3_exec(s, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_finalize(st);
+    });
+    qint64 n = 0;
+    Lote* l = nullptr;
+    auto entrega = [&] {
+        {
+            std::lock_guard<std::mutex> trava(m);
+            cheios.push_back(l);
+        }
+        cv.notify_all();
+        l = nullptr;
+    };
+    while (r.proxima()) {
+        if (!l) {
+            std::unique_lock<std::mutex> trava(m);
+            cv.wait(trava, [&] { return !livres.empty(); });
+            l = livres.back();
+            livres.pop_back();
+            l->valores.clear();
+            l->bytes.clear();
+            l->linhas = 0;
+        }
+        for (int i = 0; i < nc; ++i) {
+            Valor v;
+            v.nulo = r.nulo(i);
+            if (!v.nulo) {
+                switch (modos[size_t(i)]) {
+                case Modo::Inteiro: v.n = r.inteiro(i); break;
+                case Modo::Decimal: v.n = r.escalado(i); break;
+                case Modo::Instante:
+                    v.n = r.msecs(i);
+                    v.pos = quint32(r.escalado(fracoes[size_t(i)]));
+                    break;
+                case Modo::Texto: {
+                    const QByteArrayView b = r.textoBruto(i);
+                    v.pos = quint32(l->bytes.size());
+                    v.tam = quint16(b.size());
+                    l->bytes.append(b.data(), size_t(b.size()));
+                    break;
+                }
+                }
+            }
+            l->valores.push_back(v);
+        }
+        ++n;
+        if (++l->linhas == LinhasPorLote)
+            entrega();
     }
     if (r.erro().isValid())
         FalhaBench("native read", r.erro());
-    sqlite3_exec(s, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_finalize(st);
+    if (l)
+        entrega();
+    {
+        std::lock_guard<std::mutex> trava(m);
+        fim = true;
+    }
+    cv.notify_all();
+    escritor.join();
     sqlite3_close(s);
     const double ms = Ms(t);
     return n * 1000.0 / std::max(1.0, ms);
+}
+
+// Whether a table of two SQLite files holds the same rows in the same order, each value of
+// the same storage class and bytes. Prints the first difference.
+bool MesmaTabela(const QString& a, const QString& b, const QString& tabela)
+{
+    sqlite3* sa = nullptr;
+    sqlite3* sb = nullptr;
+    sqlite3_open_v2(a.toUtf8().constData(), &sa, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(b.toUtf8().constData(), &sb, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* qa = nullptr;
+    sqlite3_stmt* qb = nullptr;
+    const QByteArray sql = (QStringLiteral("SELECT * FROM ") + tabela + QStringLiteral(" ORDER BY rowid")).toUtf8();
+    bool igual = sqlite3_prepare_v2(sa, sql.constData(), -1, &qa, nullptr) == SQLITE_OK
+                 && sqlite3_prepare_v2(sb, sql.constData(), -1, &qb, nullptr) == SQLITE_OK;
+    qint64 linha = 0;
+    while (igual) {
+        const int ra = sqlite3_step(qa), rb = sqlite3_step(qb);
+        if (ra != rb) {
+            std::printf("  %s: row counts differ\n", qPrintable(tabela));
+            igual = false;
+            break;
+        }
+        if (ra != SQLITE_ROW)
+            break;
+        for (int i = 0; i < sqlite3_column_count(qa) && igual; ++i) {
+            const int ta = sqlite3_column_type(qa, i), tb = sqlite3_column_type(qb, i);
+            const int na = sqlite3_column_bytes(qa, i), nb = sqlite3_column_bytes(qb, i);
+            const void* ba = sqlite3_column_blob(qa, i);
+            const void* bb = sqlite3_column_blob(qb, i);
+            if (ta != tb || na != nb || (na > 0 && std::memcmp(ba, bb, size_t(na)) != 0)) {
+                std::printf("  %s: row %lld, column %d differs\n", qPrintable(tabela), static_cast<long long>(linha), i);
+                igual = false;
+            }
+        }
+        ++linha;
+    }
+    sqlite3_finalize(qa);
+    sqlite3_finalize(qb);
+    sqlite3_close(sa);
+    sqlite3_close(sb);
+    return igual;
 }
 
 // Firebird's native read of every row of the table alone, nothing done with the values:
@@ -260,7 +481,8 @@ double InsereCHDireto(QSqlDatabase db, const QString& arquivo, qint64 n)
 }
 
 // A native prepared insert of the preparation's MEDIDAS rows, or of full CH rows, into
-// the (empty) database, one transaction per 5,000 rows. Rows per second.
+// the (empty) database, one transaction per 5,000 rows, each decimal bound exactly as its
+// column's stored whole number (what the restore must write). Rows per second.
 double RestauroDireto(QSqlDatabase db, const QString& tabela, int linhas)
 {
     QStringList colunas;
@@ -272,6 +494,25 @@ double RestauroDireto(QSqlDatabase db, const QString& tabela, int linhas)
     QStringList marcas;
     for (int i = 0; i < colunas.size(); ++i)
         marcas << QStringLiteral("?");
+    // each column's scale: a value v goes in as v × 10^scale
+    QList<ColunaBanco> cols;
+    ColunasTabela(db, tabela, &cols);
+    std::vector<int> escalas;
+    std::vector<qint64> potencias;
+    for (const QString& c : colunas) {
+        int e = 0;
+        for (const ColunaBanco& k : cols)
+            if (k.nome == c)
+                e = k.genero == GeneroColuna::Decimal ? k.escala : 0;
+        escalas.push_back(e);
+        qint64 p = 1;
+        for (int i = 0; i < e; ++i)
+            p *= 10;
+        potencias.push_back(p);
+    }
+    auto liga = [&](nativo::Escrita& w, int k, double v) {
+        w.ligaEscalado(k, std::llround(v * double(potencias[size_t(k)])), escalas[size_t(k)]);
+    };
     QElapsedTimer t;
     t.start();
     nativo::Escrita w(db);
@@ -293,13 +534,13 @@ double RestauroDireto(QSqlDatabase db, const QString& tabela, int linhas)
                                 i * 1.5};
             w.ligaTexto(3, codigo);
             for (int k = 0; k < 13; ++k)
-                w.ligaReal(4 + k, v[k]);
+                liga(w, 4 + k, v[k]);
             w.ligaInteiro(17, 7);
             w.ligaTexto(18, ligacao);
             w.ligaInteiro(19, 1);
         } else {
             for (int k = 3; k < colunas.size(); ++k)
-                w.ligaReal(k, ((i + k) % 997) / 10.0);
+                liga(w, k, ((i + k) % 997) / 10.0);
         }
         if (!w.executa())
             FalhaBench("insert", w.erro());
@@ -388,6 +629,26 @@ int main(int argc, char** argv)
         const double ch = linhas * 1e9 / std::max<qint64>(1, inicioPasso.value(3) - inicioPasso.value(2));
         const double medidasDireto = CopiaDireta(db, QStringLiteral("MEDIDAS"), ambiente.arquivo(QStringLiteral("d1.db")));
         const double chDireto = CopiaDireta(db, QStringLiteral("CH"), ambiente.arquivo(QStringLiteral("d2.db")));
+        if (volta == 0) {
+            // the reference must write what the program writes
+            const QString nomeDb = QFileInfo(arq->destino()).completeBaseName() + QStringLiteral(".db");
+            Cabine::Extracao ex;
+            QString erro;
+            if (!Cabine::Extrai(arq->destino(), {nomeDb, QStringLiteral("arqwiz.ctxt")}, ambiente.arquivo(QStringLiteral("x")),
+                                &ex, &erro)
+                && !(QDir().mkpath(ambiente.arquivo(QStringLiteral("x")))
+                     && Cabine::Extrai(arq->destino(), {nomeDb, QStringLiteral("arqwiz.ctxt")},
+                                       ambiente.arquivo(QStringLiteral("x")), &ex, &erro))) {
+                std::fprintf(stderr, "extract: %s\n", qPrintable(erro));
+                return 1;
+            }
+            const QString copia = ex.arquivos.value(nomeDb.toUpper());
+            const bool igual = MesmaTabela(copia, ambiente.arquivo(QStringLiteral("d1.db")), QStringLiteral("MEDIDAS"))
+                               && MesmaTabela(copia, ambiente.arquivo(QStringLiteral("d2.db")), QStringLiteral("CH"));
+            std::printf("direct copy's file equal to the program's (storage classes and bytes, MEDIDAS and CH): %s\n",
+                        igual ? "yes" : "NO");
+            QDir(ex.pasta).removeRecursively();
+        }
         const double chSQLite = InsereCHDireto(db, ambiente.arquivo(QStringLiteral("d3.db")), linhas);
         const double chLeitura = SoLeitura(db, QStringLiteral("CH"));
         std::printf("copy, round %d (%d rows each, 5,000 a transaction):\n", volta + 1, linhas);

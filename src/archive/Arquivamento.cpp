@@ -59,11 +59,12 @@ QString NovaConexao()
 // exactly as the Qt drivers carried them before (the same storage class and bytes), so
 // older and newer copies are alike.
 enum class ModoCopiaArq : unsigned char {
-    Inteiro,       // whole numbers, and booleans read as 0/1
-    TextoMotor,    // the engine's own text of an exact value: wide decimals, dates, times
-    DecimalCurto,  // a decimal stored in 32 bits: its whole number, written as the engine writes it
-    Texto,         // VARCHAR
-    Geral,         // any other kind, through the value the Qt driver would give
+    Inteiro,     // whole numbers, and booleans read as 0/1
+    TextoMotor,  // the engine's own text of an exact value: dates, times
+    Decimal,     // a decimal: its stored whole number, written as the engine writes it
+    Instante,    // a timestamp: its instant and its 1/10000 s, written as the engine writes it
+    Texto,       // VARCHAR
+    Geral,       // any other kind, through the value the Qt driver would give
 };
 
 ModoCopiaArq ModoCopiaDe(const ColunaBanco& c)
@@ -71,13 +72,57 @@ ModoCopiaArq ModoCopiaDe(const ColunaBanco& c)
     switch (c.genero) {
     case GeneroColuna::Inteiro:
     case GeneroColuna::Logico: return ModoCopiaArq::Inteiro;
-    case GeneroColuna::Decimal: return c.largo ? ModoCopiaArq::TextoMotor : ModoCopiaArq::DecimalCurto;
+    case GeneroColuna::Decimal: return ModoCopiaArq::Decimal;
+    case GeneroColuna::DataHora: return ModoCopiaArq::Instante;
     case GeneroColuna::Data:
-    case GeneroColuna::Hora:
-    case GeneroColuna::DataHora: return ModoCopiaArq::TextoMotor;
+    case GeneroColuna::Hora: return ModoCopiaArq::TextoMotor;
     case GeneroColuna::Texto: return ModoCopiaArq::Texto;
     default: return ModoCopiaArq::Geral;
     }
+}
+
+constexpr qint64 MsPorDiaArq = 86400000;
+
+// A timestamp as the engine casts it to text, "yyyy-mm-dd hh:mm:ss.ffff": the instant in
+// milliseconds from 1970 (the wall clock taken as UTC) for the date and the seconds, and
+// the fraction of its second in 1/10000 s.
+int TextoInstanteArq(qint64 msecs, int fracao, char* saida)
+{
+    qint64 dias = msecs / MsPorDiaArq;
+    qint64 ms = msecs % MsPorDiaArq;
+    if (ms < 0) {
+        ms += MsPorDiaArq;
+        --dias;
+    }
+    // the civil date of a day count from 1970-01-01 (proleptic Gregorian)
+    const qint64 z = dias + 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    const int d = int(doy - (153 * mp + 2) / 5 + 1);
+    const int m = int(mp < 10 ? mp + 3 : mp - 9);
+    const int a = int(yoe + era * 400 + (m <= 2 ? 1 : 0));
+    const int seg = int(ms / 1000);
+    auto poe = [](char* p, int v, int digitos) {
+        for (int i = digitos - 1; i >= 0; --i, v /= 10)
+            p[i] = char('0' + v % 10);
+    };
+    poe(saida, a, 4);
+    saida[4] = '-';
+    poe(saida + 5, m, 2);
+    saida[7] = '-';
+    poe(saida + 8, d, 2);
+    saida[10] = ' ';
+    poe(saida + 11, seg / 3600, 2);
+    saida[13] = ':';
+    poe(saida + 14, seg / 60 % 60, 2);
+    saida[16] = ':';
+    poe(saida + 17, seg % 60, 2);
+    saida[19] = '.';
+    poe(saida + 20, fracao, 4);
+    return 24;
 }
 
 // A scaled whole number as the engine casts it to text: the sign, the whole part (0
@@ -129,8 +174,9 @@ bool SoAsciiArq(const QByteArray& b)
 // decimal travels as its stored whole number and its scale; the writer turns it into
 // the engine's text, so the reading thread only fetches.
 struct CelulaArq {
-    enum Tipo : unsigned char { Nulo, Inteiro, Real, Utf8, Utf16, Bytes, Decimal } tipo = Nulo;
+    enum Tipo : unsigned char { Nulo, Inteiro, Real, Utf8, Utf16, Bytes, Decimal, Instante } tipo = Nulo;
     unsigned char escala = 0;  // Decimal
+    quint16 fracao = 0;        // Instante: 1/10000 s of its second (inteiro holds its msecs)
     union {
         qint64 inteiro = 0;
         double real;
@@ -288,6 +334,11 @@ private:
                         ins.ligaUtf8Fixo(i, t, TextoDecimalArq(c->inteiro, c->escala, t));
                         break;
                     }
+                    case CelulaArq::Instante: {
+                        char* t = decimais_.data() + size_t(i) * TamanhoDecimalArq;
+                        ins.ligaUtf8Fixo(i, t, TextoInstanteArq(c->inteiro, c->fracao, t));
+                        break;
+                    }
                     }
                 }
                 // a row that does not reach the copy fails the run: it would be deleted unarchived
@@ -336,7 +387,7 @@ private:
     ArquivoSQLite& copia_;
     const QString sql_;
     const int colunas_;
-    std::vector<char> decimais_;  // the texts of a row's short decimals, TamanhoDecimalArq a column
+    std::vector<char> decimais_;  // the texts of a row's decimals and timestamps, TamanhoDecimalArq a column
     LoteCopiaArq lotes_[LotesCopiaArq];
     std::vector<LoteCopiaArq*> livres_;
     std::deque<LoteCopiaArq*> cheios_;
@@ -558,6 +609,12 @@ void Arquivamento::status(const QString& t) const
         amb_.status(t);
 }
 
+void Arquivamento::avisaProgresso() const
+{
+    if (amb_.progresso)
+        amb_.progresso(progresso_);
+}
+
 Arquivamento::Resultado Arquivamento::falha(const QString& texto)
 {
     erro_ = texto;
@@ -610,12 +667,22 @@ bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, cons
         const ModoCopiaArq m = ModoCopiaDe(c);
         modos.push_back(m);
         escalas.push_back(c.escala);
-        leitura << (m == ModoCopiaArq::DecimalCurto ? c.nome : ExpressaoLeitura(c));
+        leitura << (m == ModoCopiaArq::Decimal || m == ModoCopiaArq::Instante ? c.nome : ExpressaoLeitura(c));
         nomes << c.nome;
         marcas << QStringLiteral("?");
         if (tabela == QLatin1String("EQUIP") && c.nome == QLatin1String("PROGRAMA"))
             programa = i;
     }
+    // A timestamp's fraction of a second comes as a number of its own: the engine keeps
+    // 1/10000 s, one digit more than the instant read natively holds.
+    std::vector<int> fracoes(size_t(ncols), -1);
+    for (int i = 0; i < ncols; ++i)
+        if (modos[size_t(i)] == ModoCopiaArq::Instante) {
+            fracoes[size_t(i)] = int(leitura.size());
+            leitura << QStringLiteral("EXTRACT(MILLISECOND FROM %1)").arg(cols[i].nome);
+        }
+    // the register tables' rows are the ones counted beforehand
+    const bool registro = TabelasRegistro().contains(tabela);
     nativo::Leitura origem(banco_);
     if (!origem.prepara(QStringLiteral("SELECT ") + leitura.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + tabela
                         + filtro)) {
@@ -659,10 +726,16 @@ bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, cons
             }
             switch (modos[size_t(i)]) {
             case ModoCopiaArq::Inteiro: lote->nova(CelulaArq::Inteiro).inteiro = origem.inteiro(i); break;
-            case ModoCopiaArq::DecimalCurto: {
+            case ModoCopiaArq::Decimal: {
                 CelulaArq& c = lote->nova(CelulaArq::Decimal);
                 c.inteiro = origem.escalado(i);
                 c.escala = static_cast<unsigned char>(escalas[size_t(i)]);
+                break;
+            }
+            case ModoCopiaArq::Instante: {
+                CelulaArq& c = lote->nova(CelulaArq::Instante);
+                c.inteiro = origem.msecs(i);
+                c.fracao = quint16(origem.escalado(fracoes[size_t(i)]));
                 break;
             }
             case ModoCopiaArq::TextoMotor: {
@@ -697,6 +770,10 @@ bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, cons
             gravador.entrega(lote);
             lote = nullptr;
             avisa();
+            if (registro) {
+                progresso_.linhas += LinhasEntreCancelamentos;
+                avisaProgresso();
+            }
             if (gravador.falhou())
                 return falhaGravador();
             if (cancelado()) {
@@ -717,6 +794,10 @@ bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, cons
         return false;
     }
     avisa();
+    if (registro) {
+        progresso_.linhas += n % LinhasEntreCancelamentos;
+        avisaProgresso();
+    }
     *linhas += n;
     return true;
 }
@@ -727,6 +808,9 @@ bool Arquivamento::copiaCadastros(ArquivoSQLite& copia)
     for (const QString& t : TabelasCadastro()) {
         qint64 n = 0;
         bool ok = true;
+        ++progresso_.tabela;
+        progresso_.nome = t;
+        avisaProgresso();
         if (escolha_.todos || t == QLatin1String("CNF_EMP") || t == QLatin1String("TABOCORRE")) {
             ok = copiaTabela(copia, t, {}, {}, &n);
         } else if (t == QLatin1String("CLIENTES")) {
@@ -781,7 +865,10 @@ Arquivamento::Resultado Arquivamento::CriaArquivo(const QString& pastaDestino, c
         void operator()()
         {
             if (propria) {
-                banco.rollback();  // it only read
+                // it only read; committed all the same, so that anything else written through
+                // the shared connection meanwhile (a window's timer while events ran) stays
+                if (!banco.commit())
+                    banco.rollback();
                 propria = false;
             }
         }
@@ -827,10 +914,16 @@ Arquivamento::Resultado Arquivamento::CriaArquivo(const QString& pastaDestino, c
         }
         int passo = 0;
         const int passos = int(selecoes_.size() * TabelasRegistro().size());
+        progresso_ = {};
+        progresso_.tabelas = passos + int(TabelasCadastro().size());
+        progresso_.total = soma;
         for (const Selecao& s : selecoes_) {
             for (const QString& t : TabelasRegistro()) {
                 if (r != Resultado::Ok)
                     break;
+                progresso_.tabela = passo + 1;
+                progresso_.nome = t;
+                avisaProgresso();
                 status(TextoRes(131) + QStringLiteral("%1/%2").arg(++passo).arg(passos));
                 const Clausula& c = ClausulaDe(s, t);
                 if (!copiaTabela(copia, t, c.sql, c.valores, &copiados_[t]))

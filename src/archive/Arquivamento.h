@@ -82,11 +82,22 @@ bool CriaTabelasSQLite(QSqlDatabase banco, ArquivoSQLite& copia, QString* erro =
 bool CompactaArquivo(const QString& cabine, const QString& arquivoDados, const QByteArray& comentario,
                      QString* erro = nullptr);
 
-// What a run needs from outside: cancel request, status lines, the file copy (tests
-// replace it to inject faults), the private working folder.
+// Where the copy stands: the table being copied (the register tables of each selection,
+// then the registries) and the register rows read so far of those counted.
+struct ProgressoCopia {
+    int tabela = 0;
+    int tabelas = 0;
+    QString nome;
+    qint64 linhas = 0;
+    qint64 total = 0;
+};
+
+// What a run needs from outside: cancel request, status lines, the copy's progress, the
+// file copy (tests replace it to inject faults), the private working folder.
 struct AmbienteArquivo {
     std::function<bool()> cancelado;
     std::function<void(const QString&)> status;
+    std::function<void(const ProgressoCopia&)> progresso;
     std::function<bool(const QString& origem, const QString& destino)> copia;
     QString pastaTrabalho;  // empty: a private folder under Caminhos::trabalho()
 };
@@ -151,6 +162,8 @@ private:
     bool pronto_ = false;  // the destination was checked: the deletion may run
     qint64 ficaram_ = 0, ausentes_ = 0;
     bool cancelTardio_ = false;
+    ProgressoCopia progresso_;
+    void avisaProgresso() const;
 };
 
 }  // namespace modArquivo

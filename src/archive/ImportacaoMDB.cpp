@@ -225,9 +225,12 @@ bool ImportacaoMDB::clientes(LeitorMDB& principal)
 
 bool ImportacaoMDB::leituraInteira(const LeitorMDB& leitor, const QString& tabela)
 {
-    if (leitor.lidas() == leitor.linhas())
+    if (leitor.lidas() == leitor.linhas() && !leitor.danificada())
         return true;
-    erro_ = TextoRes(20612).arg(leitor.lidas()).arg(leitor.linhas()).arg(tabela);
+    if (leitor.lidas() != leitor.linhas())
+        erro_ = TextoRes(20612).arg(leitor.lidas()).arg(leitor.linhas()).arg(tabela);
+    else
+        erro_ = TextoRes(20614).arg(tabela, leitor.erro());
     return false;
 }
 

@@ -86,6 +86,9 @@ bool LeitorMDB::tabela(const QString& nome, const QStringList& colunas)
     }
     d_->fechaTabela();
     lidas_ = 0;
+    danificada_ = false;
+    pagina_ = 0;
+    vivasNaPagina_ = dadasNaPagina_ = 0;
     QByteArray n = nome.toUtf8();
     d_->tabela = mdb_read_table_by_name(d_->mdb, n.data(), MDB_TABLE);
     if (!d_->tabela) {
@@ -123,12 +126,86 @@ qint64 LeitorMDB::linhas() const
     return d_ && d_->tabela ? qint64(d_->tabela->num_rows) : 0;
 }
 
+void LeitorMDB::fechaPagina()
+{
+    if (pagina_ != 0 && dadasNaPagina_ != vivasNaPagina_ && !danificada_) {
+        danificada_ = true;
+        erro_ = QStringLiteral("page %1: %2 of its %3 rows cannot be read")
+                    .arg(pagina_)
+                    .arg(vivasNaPagina_ - dadasNaPagina_)
+                    .arg(vivasNaPagina_);
+    }
+}
+
+int LeitorMDB::vivas(const unsigned char* pg) const
+{
+    const int base = d_->mdb->fmt->row_count_offset;
+    const int tamanho = int(d_->mdb->fmt->pg_size);
+    const int linhas = Le<quint16>(pg + base);
+    int n = 0;
+    for (int r = 0; r < linhas && base + 2 * r + 4 <= tamanho; ++r)
+        if (!(Le<quint16>(pg + base + 2 + 2 * r) & 0x4000))
+            ++n;
+    return n;
+}
+
+void LeitorMDB::passaPaginas(quint32 de, quint32 ate)
+{
+    // The pages of the table's usage map between two pages that gave rows (ate 0: to the
+    // end). libmdb went over them without a row: each must be another object's page or a
+    // page of this table with no live row; one it could not read, or whose live rows it
+    // could not parse, is damage.
+    MdbTableDef* t = d_->tabela;
+    MdbHandle* mdb = d_->mdb;
+    gint32 q = mdb_map_find_next(mdb, t->usage_map, t->map_sz, de);
+    while (q > 0 && quint32(q) != ate && !danificada_) {
+        if (mdb_read_alt_pg(mdb, q) != mdb->fmt->pg_size) {
+            danificada_ = true;
+            erro_ = QStringLiteral("page %1 cannot be read").arg(q);
+            return;
+        }
+        const unsigned char* pg = mdb->alt_pg_buf;
+        if (pg[0] == MDB_PAGE_DATA && Le<qint32>(pg + 4) == qint32(t->entry->table_pg)) {
+            const int n = vivas(pg);
+            if (n > 0) {
+                danificada_ = true;
+                erro_ = QStringLiteral("page %1: none of its %2 rows can be read").arg(q).arg(n);
+                return;
+            }
+        }
+        q = mdb_map_find_next(mdb, t->usage_map, t->map_sz, quint32(q));
+    }
+}
+
+void LeitorMDB::fimDaTabela()
+{
+    // rows skipped at the end of the last page that gave rows, and the pages after it
+    fechaPagina();
+    passaPaginas(pagina_, 0);
+    pagina_ = 0;
+}
+
 bool LeitorMDB::proxima(QVariantList& valores)
 {
     valores.clear();
-    if (!d_ || !d_->tabela || !mdb_fetch_row(d_->tabela))
+    if (!d_ || !d_->tabela)
         return false;
+    if (!mdb_fetch_row(d_->tabela)) {
+        fimDaTabela();
+        return false;
+    }
     ++lidas_;
+    if (d_->tabela->cur_phys_pg != pagina_) {
+        // a new data page: its live rows are those its row table does not mark deleted;
+        // libmdb gives each of them unless it cannot parse it
+        fechaPagina();
+        const quint32 nova = d_->tabela->cur_phys_pg;
+        passaPaginas(pagina_, nova);
+        pagina_ = nova;
+        vivasNaPagina_ = vivas(d_->mdb->pg_buf);
+        dadasNaPagina_ = 0;
+    }
+    ++dadasNaPagina_;
     for (int i = 0; i < d_->colunas.size(); ++i) {
         const MdbColumn* c = d_->colunas[i];
         const int n = c->cur_value_len;

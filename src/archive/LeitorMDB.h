@@ -2,6 +2,17 @@
 // Reads tables of the old program's Access files through libmdb, read only. Numbers and
 // dates are decoded from the stored bytes, so no value goes through a text form on the
 // way; texts come as libmdb converts them (UTF-8).
+//
+// libmdb passes over what it cannot read and says so, at most, on stderr. What it lets
+// be seen is checked here: the rows read against the table's own count, each data page's
+// live rows against the rows it gave (a row that fails to parse, a row entry pointing
+// outside its page), and at the end that no page of the table's usage map is left unread
+// (a page read error, a file cut short). What cannot be caught from here: a value changed
+// by the damage that still decodes (a wrong number, date or text); a row the damage
+// marked as deleted; a data page whose header no longer names its table (libmdb passes
+// over it as it does over the stray pages it expects in large files); and rows lost
+// from a page's row table or from the usage map when the table's own row count was
+// damaged to agree with what is left.
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -27,15 +38,27 @@ public:
     // Rows proxima() gave so far. Once proxima() returned false, fewer than linhas() means
     // a short read: a damaged page whose rows libmdb skipped (it says so only on stderr).
     qint64 lidas() const { return lidas_; }
+    // Once proxima() returned false: the table was seen to be damaged (rows of a page
+    // that did not parse, pages left unread), whatever the counts say; erro() tells where.
+    bool danificada() const { return danificada_; }
     // The next row: a QString, qint64, double or QDateTime per column, or a null QVariant.
     bool proxima(QVariantList& valores);
     QString erro() const { return erro_; }
 
 private:
+    void fechaPagina();
+    void fimDaTabela();
+    int vivas(const unsigned char* pagina) const;
+    void passaPaginas(quint32 de, quint32 ate);
+
     struct Dados;
     std::unique_ptr<Dados> d_;
     QString erro_;
     qint64 lidas_ = 0;
+    bool danificada_ = false;
+    quint32 pagina_ = 0;      // the data page the last row came from (0: none yet)
+    int vivasNaPagina_ = 0;   // its rows not marked as deleted
+    int dadasNaPagina_ = 0;   // its rows libmdb gave
 };
 
 }  // namespace modArquivo

@@ -91,6 +91,54 @@ bool DecimalSimplesRes(const char* p, int n, QByteArray* saida)
     return true;
 }
 
+// A decimal's text as DecimalSimplesRes takes it, with no more decimals than the column's
+// scale and no more than 18 digits once scaled, as the column's stored whole number:
+// "-12.3" at scale 2 gives -1230. False for anything else, left to the engine as text.
+bool EscaladoRes(const char* p, int n, int escala, qint64* saida)
+{
+    int ini = 0, fim = n;
+    while (ini < fim && BrancoAsciiRes(p[ini]))
+        ++ini;
+    while (fim > ini && BrancoAsciiRes(p[fim - 1]))
+        --fim;
+    int i = ini;
+    const bool negativo = i < fim && p[i] == '-';
+    if (i < fim && (p[i] == '-' || p[i] == '+'))
+        ++i;
+    qint64 v = 0;
+    int digitos = 0, decimais = 0;
+    const int inicioDigitos = i;
+    for (; i < fim && p[i] >= '0' && p[i] <= '9'; ++i) {
+        if (v != 0 || p[i] != '0')
+            ++digitos;
+        v = v * 10 + (p[i] - '0');
+        if (digitos > 18)
+            return false;
+    }
+    if (i == inicioDigitos)
+        return false;
+    if (i < fim && (p[i] == '.' || p[i] == ',')) {
+        for (++i; i < fim && p[i] >= '0' && p[i] <= '9'; ++i) {
+            if (++decimais > escala)
+                return false;
+            if (v != 0 || p[i] != '0')
+                ++digitos;
+            v = v * 10 + (p[i] - '0');
+            if (digitos > 18)
+                return false;
+        }
+    }
+    if (i != fim)
+        return false;
+    for (; decimais < escala; ++decimais) {
+        if (v != 0 && ++digitos > 18)
+            return false;
+        v *= 10;
+    }
+    *saida = negativo ? -v : v;
+    return true;
+}
+
 // An instant as this program's copies write it ("yyyy-mm-dd hh:mm:ss" with up to four
 // decimals, a real date), which ConverteValor gives back unchanged; false for anything
 // else, left to ConverteValor.
@@ -214,7 +262,6 @@ bool Restauracao::copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const
         cols << c;
         posicao << i;
         nomes << c.nome;
-        marcas << MarcadorBanco(c);
         ModoRestauroArq m = ModoRestauroArq::Geral;
         if (fixos.contains(c.nome))
             m = ModoRestauroArq::Fixo;
@@ -231,6 +278,9 @@ bool Restauracao::copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const
         else if (c.genero == GeneroColuna::Texto || c.genero == GeneroColuna::Char)
             m = ModoRestauroArq::Texto;
         modos.push_back(m);
+        // a decimal's parameter is the column itself: it takes the stored whole number
+        // exactly, or a text the engine converts exactly
+        marcas << (m == ModoRestauroArq::Decimal ? QStringLiteral("?") : MarcadorBanco(c));
     }
     const int ncols = int(cols.size());
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -312,9 +362,17 @@ bool Restauracao::copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const
                 break;
             // texts go to the engine as their UTF-8 bytes, as the Qt driver sends them
             case ModoRestauroArq::Decimal:
-                if (origem.tipo(pos) == SQLITE_TEXT && (p = origem.utf8(pos, &tam), DecimalSimplesRes(p, tam, &bytes))) {
-                    insere.liga(k, QVariant(bytes));
-                    continue;
+                if (origem.tipo(pos) == SQLITE_TEXT) {
+                    p = origem.utf8(pos, &tam);
+                    qint64 escalado = 0;
+                    if (EscaladoRes(p, tam, cols[k].escala, &escalado)) {
+                        insere.ligaEscalado(k, escalado, cols[k].escala);
+                        continue;
+                    }
+                    if (DecimalSimplesRes(p, tam, &bytes)) {
+                        insere.ligaTexto(k, QString::fromLatin1(bytes));
+                        continue;
+                    }
                 }
                 break;
             case ModoRestauroArq::Instante:

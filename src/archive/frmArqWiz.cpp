@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
@@ -141,11 +142,21 @@ frmArqWiz::frmArqWiz(QWidget* parent) : QWizard(parent)
     auto* linha = new QHBoxLayout;
     edPasta_ = new QLineEdit;
     edPasta_->setObjectName(QStringLiteral("edPasta"));
-    auto* bProcura = new QPushButton(QStringLiteral("..."));
+    bProcura_ = new QPushButton(QStringLiteral("..."));
     linha->addWidget(edPasta_);
-    linha->addWidget(bProcura);
+    linha->addWidget(bProcura_);
     static_cast<QVBoxLayout*>(p4->layout())->addLayout(linha);
-    connect(bProcura, &QPushButton::clicked, this, [this] {
+    // the copy runs when this page is left, and shows where it stands here meanwhile
+    lbProgresso_ = new QLabel;
+    lbProgresso_->setObjectName(QStringLiteral("lbProgresso"));
+    lbProgresso_->setWordWrap(true);
+    pbCopia_ = new QProgressBar;
+    pbCopia_->setObjectName(QStringLiteral("pbCopia"));
+    p4->layout()->addWidget(lbProgresso_);
+    p4->layout()->addWidget(pbCopia_);
+    lbProgresso_->hide();
+    pbCopia_->hide();
+    connect(bProcura_, &QPushButton::clicked, this, [this] {
         const QString d = QFileDialog::getExistingDirectory(this, QString(), edPasta_->text());
         if (!d.isEmpty())
             edPasta_->setText(d);
@@ -266,13 +277,7 @@ void frmArqWiz::initializePage(int id)
                 next();
         });
     if (id == PgCriacao) {
-        // busy before other events run, so that a cancel pressed now reaches the run
-        criado_ = false;
-        cancelar_ = false;
-        ocupa(true);
-        QApplication::processEvents();
-        criado_ = criaArquivo();
-        ocupa(false);
+        // the run took place as the destination page was left
         if (!criado_)
             interrompe();
         else if (automatico())
@@ -307,6 +312,20 @@ bool frmArqWiz::validateCurrentPage()
             return false;
         // kept as chosen, under a key name that is the same in every language
         GravaConfig(Secao(tipo()), QStringLiteral("Pasta"), edPasta_->text());
+        // The run, shown on this page while it lasts (the next page is only shown once
+        // the wizard has switched to it); its outcome is the next page's. Busy before
+        // other events run, so that a cancel pressed now reaches the run.
+        criado_ = false;
+        cancelar_ = false;
+        lbProgresso_->clear();
+        lbProgresso_->show();
+        pbCopia_->setRange(0, 0);
+        pbCopia_->show();
+        ocupa(true);
+        QApplication::processEvents();
+        criado_ = criaArquivo();
+        ocupa(false);
+        return true;
     }
     if (currentId() == PgCriacao)
         return criado_;
@@ -362,6 +381,8 @@ bool frmArqWiz::automatico() const
 void frmArqWiz::ocupa(bool sim)
 {
     ocupado_ = sim;
+    edPasta_->setEnabled(!sim);
+    bProcura_->setEnabled(!sim);
     for (QWizard::WizardButton b : {QWizard::BackButton, QWizard::NextButton, QWizard::CommitButton, QWizard::FinishButton})
         if (QAbstractButton* w = button(b))
             w->setEnabled(!sim);
@@ -384,6 +405,7 @@ bool frmArqWiz::criaArquivo()
         return cancelar_ || Dialogos::encerramentoPedido();
     };
     amb.status = [this](const QString& t) { lbStatus_->setText(t); };
+    amb.progresso = [this](const ProgressoCopia& p) { mostraProgresso(p); };
     const QDateTime agora = Relogio::atual().agora();
     bool ok = false;
     if (tipo() == TipoArquivo::Backup) {
@@ -394,6 +416,7 @@ bool frmArqWiz::criaArquivo()
         ServicosBanco s;
         QString e;
         lbStatus_->setText(TextoRes(99));
+        lbProgresso_->setText(TextoRes(99));
         ok = !pasta.isEmpty() && s.Backup(modData::CaminhoBanco(), fbk, amb.cancelado);
         e = s.erro();
         ok = ok && Cabine::Cria(cab, {fbk}, &e) && CopiaParaDestino(cab, edPasta_->text(), amb, &e);
@@ -408,6 +431,15 @@ bool frmArqWiz::criaArquivo()
         lbStatus_->setText(ok ? TextoRes(525) + QStringLiteral("1\n\n") + TextoRes(82) + run_->nomeArquivo() : run_->erro());
     }
     return ok;
+}
+
+void frmArqWiz::mostraProgresso(const ProgressoCopia& p)
+{
+    lbProgresso_->setText(TextoRes(20615).arg(p.tabela).arg(p.tabelas).arg(p.nome).arg(p.linhas).arg(p.total));
+    // a bar of rows; the registries after the counted rows take no time worth a bar
+    const int escala = p.total > 1000000 ? int(p.total / 1000000 + 1) : 1;
+    pbCopia_->setRange(0, int(p.total / escala));
+    pbCopia_->setValue(int(std::min(p.linhas, p.total) / escala));
 }
 
 void frmArqWiz::reject()

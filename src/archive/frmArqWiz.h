@@ -14,6 +14,8 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QProgressBar;
+class QPushButton;
 
 class frmArqWiz : public QWizard
 {
@@ -35,6 +37,7 @@ private:
     void listaColetas();
     modArquivo::EscolhaArquivo escolha() const;
     bool criaArquivo();
+    void mostraProgresso(const modArquivo::ProgressoCopia& p);
     bool portatil() const;
     bool automatico() const;
     void ocupa(bool sim);
@@ -49,6 +52,9 @@ private:
     QDateEdit* dtFim_ = nullptr;
     QLineEdit* edPasta_ = nullptr;
     QLabel* lbStatus_ = nullptr;
+    QPushButton* bProcura_ = nullptr;
+    QProgressBar* pbCopia_ = nullptr;  // the copy's progress, on the destination page
+    QLabel* lbProgresso_ = nullptr;
     QLabel* lbTotais_ = nullptr;
     std::unique_ptr<modArquivo::Arquivamento> run_;
     std::function<void()> seguemLista_;

@@ -27,6 +27,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QSet>
 #include <QRadioButton>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -264,6 +267,86 @@ INSTANTIATE_TEST_SUITE_P(
         Caminho{"MortoPortatil", TipoArquivo::Morto, 3, false,
                 {P::PgTipo, P::PgSelecao, P::PgDestino, P::PgCriacao, P::PgExclusao}, "WD_101226-173005.DDD", 4}),
     [](const ::testing::TestParamInfo<Caminho>& i) { return std::string(i.param.nome); });
+
+// A copy that takes a while: the wizard shows, while it runs, which table it copies and
+// how many of the counted rows it has copied, and no button but Cancel can be pressed
+// until it is done.
+TEST_F(Assistentes, CopyProgressShownWhileItRuns)
+{
+    QSqlQuery q(banco->db());
+    ASSERT_TRUE(banco->db().transaction());
+    ASSERT_TRUE(q.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 6000) DO BEGIN "
+                                      "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR) VALUES (1,'002',"
+                                      "DATEADD(:I MINUTE TO TIMESTAMP '2026-10-10 00:00:00'),'01',1); "
+                                      "I = I + 1; END END")))
+        << q.lastError().text().toStdString();
+    ASSERT_TRUE(banco->db().commit());
+    struct Amostra {
+        int pagina;
+        QString texto;
+        bool barra, proximo, voltar, concluir;
+    };
+    QList<Amostra> amostras;
+    Abre("mnuArqTransp", [&](QWizard* w) {
+        Tipo(w, TipoArquivo::Transporte);
+        Filho<QCheckBox>(w, "ckConfig")->setChecked(false);
+        w->next();
+        auto* cb = Filho<QComboBox>(w, "cbEquip");
+        cb->setCurrentIndex(cb->findData(1));
+        w->next();
+        Filho<QDateEdit>(w, "dtInicio")->setDate(QDate(2026, 10, 1));
+        Filho<QDateEdit>(w, "dtFim")->setDate(QDate(2026, 10, 31));
+        w->next();
+        ASSERT_EQ(w->currentId(), frmArqWiz::PgDestino);
+        Filho<QLineEdit>(w, "edPasta")->setText(destino);
+        auto* rotulo = Filho<QLabel>(w, "lbProgresso");
+        ASSERT_TRUE(rotulo);
+        // what the operator sees each time the run lets events through
+        QTimer vigia;
+        QObject::connect(&vigia, &QTimer::timeout, w, [&] {
+            amostras << Amostra{w->currentId(), rotulo->isVisible() ? rotulo->text() : QString(),
+                                w->findChild<QProgressBar*>("pbCopia")->isVisible(),
+                                w->button(QWizard::CommitButton)->isEnabled() || w->button(QWizard::NextButton)->isEnabled(),
+                                w->button(QWizard::BackButton)->isEnabled(), w->button(QWizard::FinishButton)->isEnabled()};
+        });
+        vigia.start(0);
+        w->next();
+        vigia.stop();
+        EXPECT_EQ(w->currentId(), frmArqWiz::PgCriacao);
+        EXPECT_TRUE(w->button(QWizard::FinishButton)->isEnabled());
+        w->button(QWizard::FinishButton)->click();
+    });
+    EXPECT_EQ(Arquivos(destino).size(), 1);
+    static const QRegularExpression forma(
+        QStringLiteral("^Tabela (\\d+) de (\\d+) \\((\\w+)\\): (\\d+) de (\\d+) registros copiados$"));
+    int tabelaAntes = 0, meio = 0;
+    qint64 linhasAntes = 0;
+    QSet<QString> tabelas;
+    for (const Amostra& a : amostras) {
+        EXPECT_EQ(a.pagina, frmArqWiz::PgDestino);
+        EXPECT_FALSE(a.proximo || a.voltar || a.concluir) << a.texto.toStdString();
+        EXPECT_TRUE(a.barra);
+        const auto m = forma.match(a.texto);
+        if (a.texto.isEmpty())
+            continue;
+        ASSERT_TRUE(m.hasMatch()) << a.texto.toStdString();
+        const int tabela = m.captured(1).toInt();
+        const qint64 linhas = m.captured(4).toLongLong(), total = m.captured(5).toLongLong();
+        EXPECT_GE(tabela, tabelaAntes);
+        EXPECT_LE(tabela, m.captured(2).toInt());
+        EXPECT_GE(linhas, linhasAntes);
+        EXPECT_GE(total, 6004);
+        EXPECT_LE(linhas, total);
+        if (linhas > 0 && linhas < total)
+            ++meio;
+        tabelaAntes = tabela;
+        linhasAntes = linhas;
+        tabelas << m.captured(3);
+    }
+    EXPECT_GT(meio, 3) << "the rows were shown while MEDIDAS was being copied";
+    EXPECT_TRUE(tabelas.contains("MEDIDAS"));
+    EXPECT_TRUE(tabelas.contains("CLIENTES"));
+}
 
 // Archive then restore through the two wizards: the same rows come back.
 TEST_F(Assistentes, DeadArchiveAndItsRestoreGiveTheSameRows)

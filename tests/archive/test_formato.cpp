@@ -321,4 +321,64 @@ TEST_F(FormatoArquivo, NarrowDecimalsAreWrittenAsTheEngineWritesThem)
     EXPECT_EQ(naCopia, doMotor);
 }
 
+// Wide decimals and timestamps reach the copy as the text the engine itself gives for
+// them: signs, values below one, the largest each width holds, and instants from the
+// first day the engine takes to its last, before 1970 and with each digit of their
+// 1/10000 s.
+TEST_F(FormatoArquivo, WideDecimalsAndInstantsAreWrittenAsTheEngineWritesThem)
+{
+    Exec("ALTER TABLE CH ADD W182 NUMERIC(18,2), ADD W180 NUMERIC(18,0), ADD W1810 DECIMAL(18,10), ADD T1 TIMESTAMP", {});
+    const char* linhas[] = {
+        "0, 0, 0, '0001-01-01 00:00:00.0000'",
+        "0.01, 1, 0.0000000001, '0001-01-01 00:00:00.0001'",
+        "-0.01, -1, -0.0000000001, '1899-12-30 23:59:59.9999'",
+        "2147483648.00, 2147483648, 922337203.6854775807, '1969-12-31 23:59:59.9999'",
+        "-2147483649.01, -2147483649, -922337203.6854775808, '1970-01-01 00:00:00.0000'",
+        "92233720368547758.07, 922337203685477580, 0.5, '2000-02-29 12:34:56.7891'",
+        "-92233720368547758.08, -922337203685477580, -0.5, '2026-10-20 08:00:00.1230'",
+        "100.10, 10, 10.1000000000, '9999-12-31 23:59:59.9999'",
+        "NULL, NULL, NULL, NULL",
+    };
+    int k = 0;
+    for (const char* l : linhas)
+        Exec(QString("INSERT INTO CH (COD_EQUIP,CLIENTE,DATA,W182,W180,W1810,T1) VALUES "
+                     "(1,'001',DATEADD(%1 MINUTE TO TIMESTAMP '2026-10-20 00:00:00'),%2)")
+                 .arg(k++)
+                 .arg(l)
+                 .toUtf8()
+                 .constData(),
+             {});
+    const QStringList colunas{"W182", "W180", "W1810", "T1"};
+    QStringList doMotor;
+    {
+        QStringList partes{"CAST(DATA AS VARCHAR(30))"};
+        for (const QString& c : colunas)
+            partes << QString("COALESCE('text:' || CAST(%1 AS VARCHAR(40)), 'null:NULL')").arg(c);
+        QSqlQuery q(banco->db());
+        ASSERT_TRUE(q.exec(QString("SELECT %1 FROM CH WHERE COD_EQUIP=1 AND DATA>='2026-10-20'").arg(partes.join(" || '|' || "))))
+            << q.lastError().text().toStdString();
+        while (q.next())
+            doMotor << q.value(0).toString();
+    }
+    doMotor.sort();
+    ASSERT_EQ(doMotor.size(), k);
+
+    Arquivamento a(banco->db(), Transporte());
+    ASSERT_EQ(a.CriaArquivo(dir.filePath("destino"), QDateTime(QDate(2026, 12, 10), QTime(17, 30, 5))),
+              Arquivamento::Resultado::Ok)
+        << a.erro().toStdString();
+    Cabine::Extracao ex;
+    QString erro;
+    ASSERT_TRUE(Cabine::Extrai(a.destino(), {"WT_101226-173005.db", "arqwiz.ctxt"}, dir.path(), &ex, &erro))
+        << erro.toStdString();
+    QStringList partes{"DATA"};
+    for (const QString& c : colunas)
+        partes << QString("typeof(%1)||':'||ifnull(%1,'NULL')").arg(c);
+    QStringList naCopia = Sqlite3(ex.arquivos.value("WT_101226-173005.DB"),
+                                  QString("SELECT %1 FROM CH WHERE DATA>='2026-10-20'").arg(partes.join("||'|'||")))
+                              .split('\n', Qt::SkipEmptyParts);
+    naCopia.sort();
+    EXPECT_EQ(naCopia, doMotor);
+}
+
 }  // namespace

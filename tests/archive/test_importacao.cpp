@@ -240,16 +240,21 @@ INSTANTIATE_TEST_SUITE_P(Respostas, LinhasRecusadas,
 namespace {
 
 // A damaged data file: libmdb skips what it cannot read and says so only on stderr. A
-// file that reads short is refused and nothing of it (nor of the main file) comes in.
+// file that reads short, or whose pages are seen to hold rows libmdb did not give, is
+// refused and nothing of it (nor of the main file) comes in. Where the table's own row
+// count was damaged too (here lowered to what libmdb reads), only the pages tell.
 struct Dano {
     const char* nome;
-    int pagina;  // which data page of the measurements (0: the first)
+    enum Tipo { PaginaSemLinhas, LinhaIlegivel, PaginaIlegivel } tipo;
+    int pagina;     // which data page of the measurements (0: the first)
+    bool contagem;  // the table's row count lowered to the rows libmdb still reads
 };
 
 class ArquivoDanificado : public Importacao, public ::testing::WithParamInterface<Dano> {};
 
 TEST_P(ArquivoDanificado, RefusedWithNothingImported)
 {
+    const Dano& c = GetParam();
     medidas.linhas.clear();
     for (int i = 0; i < 300; ++i)
         medidas.linhas << Medida("003", Em2015(3, 1).addSecs(i * 900), 1, 1.0 + i, 0.5);
@@ -258,6 +263,7 @@ TEST_P(ArquivoDanificado, RefusedWithNothingImported)
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     QByteArray b = f.readAll();
     constexpr int Pagina = 4096;
+    auto int16 = [&](int pos) { return int(quint8(b[pos])) | int(quint8(b[pos + 1])) << 8; };
     // data pages (type 1) by the definition page of their table: the measurements own most
     QMap<qint32, QList<int>> paginas;
     for (int p = 1; p * Pagina < b.size(); ++p)
@@ -266,28 +272,61 @@ TEST_P(ArquivoDanificado, RefusedWithNothingImported)
             std::memcpy(&dono, b.constData() + p * Pagina + 4, 4);
             paginas[dono] << p;
         }
-    QList<int> deMedidas;
-    for (const QList<int>& l : paginas)
-        if (l.size() > deMedidas.size())
-            deMedidas = l;
-    ASSERT_GT(deMedidas.size(), GetParam().pagina + 1);
-    // the page's row count says it holds none: its rows are skipped without an error
-    const int p = deMedidas[GetParam().pagina];
-    b[p * Pagina + 12] = 0;
-    b[p * Pagina + 13] = 0;
+    qint32 definicao = 0;
+    for (auto it = paginas.begin(); it != paginas.end(); ++it)
+        if (it.value().size() > paginas.value(definicao).size())
+            definicao = it.key();
+    const QList<int> deMedidas = paginas.value(definicao);
+    ASSERT_GT(deMedidas.size(), c.pagina + 1);
+    const int p = deMedidas[c.pagina];
+    qint32 perdidas = 0;
+    switch (c.tipo) {
+    case Dano::PaginaSemLinhas:
+        // the page's row count says it holds none: its rows are skipped without an error
+        perdidas = int16(p * Pagina + 12);
+        b[p * Pagina + 12] = 0;
+        b[p * Pagina + 13] = 0;
+        break;
+    case Dano::LinhaIlegivel:
+    case Dano::PaginaIlegivel: {
+        // the row's column count runs past the page: libmdb cannot parse it
+        const int linhas = c.tipo == Dano::LinhaIlegivel ? 1 : int16(p * Pagina + 12);
+        for (int r = 0; r < linhas; ++r) {
+            const int inicio = int16(p * Pagina + 14 + 2 * r) & 0x1FFF;
+            b[p * Pagina + inicio] = char(0xFF);
+            b[p * Pagina + inicio + 1] = char(0xFF);
+        }
+        perdidas = linhas;
+        break;
+    }
+    }
+    if (c.contagem) {
+        // Jet 4 keeps a table's row count at byte 16 of its definition page
+        qint32 linhas;
+        std::memcpy(&linhas, b.constData() + definicao * Pagina + 16, 4);
+        ASSERT_EQ(linhas, 300);
+        linhas -= perdidas;
+        std::memcpy(b.data() + definicao * Pagina + 16, &linhas, 4);
+    }
     ASSERT_TRUE(f.seek(0));
     ASSERT_EQ(f.write(b), b.size());
     f.close();
 
-    EXPECT_EQ(Importa(), ImportacaoMDB::Resultado::Falha);
-    EXPECT_TRUE(erro.startsWith(TextoRes(20612).section(QLatin1Char('%'), 0, 0))) << erro.toStdString();
+    EXPECT_EQ(Importa(), ImportacaoMDB::Resultado::Falha) << erro.toStdString();
+    const QString danificado = TextoRes(20612).section(QLatin1Char(':'), 0, 0);
+    EXPECT_TRUE(erro.startsWith(danificado)) << erro.toStdString();
     EXPECT_TRUE(erro.contains(QLatin1String("Medidas"))) << erro.toStdString();
     EXPECT_EQ(Conta("CLIENTES"), 2);
     EXPECT_EQ(Conta("MEDIDAS"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paginas, ArquivoDanificado,
-                         ::testing::Values(Dano{"Primeira", 0}, Dano{"Segunda", 1}),
+                         ::testing::Values(Dano{"Primeira", Dano::PaginaSemLinhas, 0, false},
+                                           Dano{"Segunda", Dano::PaginaSemLinhas, 1, false},
+                                           Dano{"LinhaIlegivel", Dano::LinhaIlegivel, 1, false},
+                                           Dano{"LinhaIlegivelEContagem", Dano::LinhaIlegivel, 1, true},
+                                           Dano{"PaginaIlegivel", Dano::PaginaIlegivel, 1, false},
+                                           Dano{"PaginaIlegivelEContagem", Dano::PaginaIlegivel, 1, true}),
                          [](const auto& i) { return std::string(i.param.nome); });
 
 }  // namespace

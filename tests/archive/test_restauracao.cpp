@@ -335,6 +335,49 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, 2, 0}, {0, 0, 6}}),
     [](const auto& i) { return std::string(i.param.nome); });
 
+// A decimal's text in a copy (this program's, an older one's, one edited by hand) comes
+// back as the engine reads that text into the column: a comma, a sign, blanks, zeros in
+// front, more decimals than the column keeps, the largest the column holds.
+struct CasoDecimal {
+    const char* nome;
+    const char* coluna;
+    const char* texto;
+};
+
+class DecimalNoArquivo : public ArquivoAlterado, public ::testing::WithParamInterface<CasoDecimal> {};
+
+TEST_P(DecimalNoArquivo, ComesBackAsTheEngineReadsItsText)
+{
+    const CasoDecimal& c = GetParam();
+    QSqlQuery q(banco->db());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT CAST(CAST('%1' AS NUMERIC(18,%2)) AS VARCHAR(40)) FROM RDB$DATABASE")
+                           .arg(QString::fromLatin1(c.texto).trimmed().replace(',', '.'))
+                           .arg(QString::fromLatin1(c.coluna) == "VR" ? 2 : 3))
+                && q.next())
+        << q.lastError().text().toStdString();
+    const QString esperado = q.value(0).toString();
+    q.finish();
+    const QString cab = Altera(ArquivoMortoDeTudo(), {QStringLiteral("UPDATE MEDIDAS SET %1='%2' WHERE CLIENTE='002' AND COD_EQUIP=1")
+                                                          .arg(QString::fromLatin1(c.coluna), QString::fromLatin1(c.texto))});
+    Restauracao r(banco->db());
+    ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Morto)) << r.erro().toStdString();
+    ASSERT_TRUE(r.Descompacta()) << r.erro().toStdString();
+    EXPECT_EQ(r.resultado().value("MEDIDAS"), (ContagemTabela{6, 0, 0}));
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT CAST(%1 AS VARCHAR(40)) FROM MEDIDAS WHERE CLIENTE='002' AND COD_EQUIP=1")
+                           .arg(QString::fromLatin1(c.coluna)))
+                && q.next());
+    EXPECT_EQ(q.value(0).toString(), esperado);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, DecimalNoArquivo,
+    ::testing::Values(CasoDecimal{"Virgula", "VR", "1,5"}, CasoDecimal{"SinalEBrancos", "VR", " +7.1 "},
+                      CasoDecimal{"ZerosNaFrente", "VR", "-000123.40"}, CasoDecimal{"SemDecimais", "VR", "42"},
+                      CasoDecimal{"DecimaisDeMais", "VR", "-0.005"}, CasoDecimal{"DecimaisDeMaisLargo", "DEM_ATIVA", "2.00051"},
+                      CasoDecimal{"MaiorDaColuna", "VR", "9999999999999.99"},
+                      CasoDecimal{"MaiorLargo", "DEM_ATIVA", "-999999999999999.999"}, CasoDecimal{"Zero", "DEM_ATIVA", "-0"}),
+    [](const auto& i) { return std::string(i.param.nome); });
+
 // The database fails for another reason than a row already being there (a trigger or a
 // constraint stands for a full disk or any other fault of the engine): the restore stops
 // and says so; the rows it counted are the rows that are there.
