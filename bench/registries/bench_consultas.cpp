@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryFile>
 #include <cstdio>
 
 namespace {
@@ -123,6 +124,28 @@ int Mede(const QString& caminho, const QString& tabela, int linhas)
     });
     const double percorre = Ms(t);
 
+    // The export tool over every row, to a file, beside the engine's own read of the same
+    // rows in the same order (the ratio is what compares between runs and machines).
+    const long picoAntes = PicoKb();
+    QTemporaryFile arquivo;
+    if (!arquivo.open()) {
+        std::fprintf(stderr, "no temporary file\n");
+        return 1;
+    }
+    t.restart();
+    const ResultadoExportacao exportados = GravaTxt(grade, arquivo, nullptr);
+    const double exporta = Ms(t);
+    arquivo.close();
+    const long picoExporta = PicoKb();
+    double leitura = 0;
+    const QString chave = tabela == QLatin1String("CH") ? QStringLiteral("COD_EQUIP, DATA")
+                                                         : QStringLiteral("COD_EQUIP, DATA, CODIGO");
+    const qint64 lidas = direto::LeTudo(db,
+                                        QStringLiteral("SELECT * FROM %1 WHERE COD_EQUIP = ? AND DATA BETWEEN ? AND ? "
+                                                       "ORDER BY %2")
+                                            .arg(tabela, chave),
+                                        parametros, &leitura);
+
     t.restart();
     rs.Sort(QStringLiteral("DATA DESC"));
     grade.Religa();
@@ -136,6 +159,12 @@ int Mede(const QString& caminho, const QString& tabela, int linhas)
                 qPrintable(tabela), linhas, primeiras, abre, fim, qPrintable(ultima.toDateTime().toString(Qt::ISODate)), conta,
                 static_cast<long long>(contagem), gradeFim, percorre, static_cast<long long>(visitadas), ordena,
                 rs.PaginasEmMemoria(), PicoKb());
+    std::printf("  %-7s %8d rows: export to a file %lld rows, %.1f MiB, %.0f ms, %.0f rows/s; the engine's read of the "
+                "same rows %lld, %.0f ms, %.0f rows/s: %.2fx (goal >= 0.5x); peak RSS %ld kB before the export, %ld kB "
+                "after\n",
+                qPrintable(tabela), linhas, static_cast<long long>(exportados.gravados), arquivo.size() / 1048576.0,
+                exporta, exportados.gravados / (exporta / 1000), static_cast<long long>(lidas), leitura,
+                lidas / (leitura / 1000), (exportados.gravados / exporta) / (lidas / leitura), picoAntes, picoExporta);
     std::fflush(stdout);
     grade.defineDados(nullptr);
     rs.Close();
