@@ -301,7 +301,9 @@ void AnexaCampoNativo(QByteArray& linha, const nativo::Leitura& l, int coluna, n
     } else if (CampoNumerico(tipo) && tipo != TipoCampo::Inteiro
                && (natural == nativo::Tipo::Real || natural == nativo::Tipo::Inteiro)) {
         anexaAscii(TextoDeNumero(natural == nativo::Tipo::Real ? l.real(coluna) : double(l.inteiro(coluna)), u'.'));
-    } else if (tipo == TipoCampo::DataHora && natural == nativo::Tipo::DataHora && AnexaDataHora(linha, l.msecs(coluna))) {
+    } else if (tipo == TipoCampo::DataHora && natural == nativo::Tipo::DataHora) {
+        if (!AnexaDataHora(linha, l.msecs(coluna)))
+            anexa(TextoExportacao(l.valor(coluna), tipo));
     } else if ((tipo == TipoCampo::Texto || tipo == TipoCampo::TextoFixo) && natural == nativo::Tipo::Texto) {
         // plain ASCII is the same in every encoding: its bytes go as stored
         const QByteArrayView bruto = l.textoBruto(coluna);
@@ -367,12 +369,13 @@ ResultadoExportacao GravaTxt(GradeDados& g, QIODevice& saida, Progresso* progres
                 colunasLidas << l.indice(c.campo);
                 naturais << (colunasLidas.last() >= 0 ? l.tipo(colunasLidas.last()) : nativo::Tipo::Nulo);
             }
-            QByteArray bloco;
             constexpr qsizetype kBloco = 1 << 16;
+            QByteArray bloco;
+            bloco.reserve(2 * kBloco);
             const auto esvazia = [&] {
                 if (saida.write(bloco) != bloco.size())
                     r.falhou = true;
-                bloco.clear();
+                bloco.resize(0);  // the room stays for the next block
             };
             while (!r.falhou && l.proxima()) {
                 if (progresso && progresso->cancelado()) {
