@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryFile>
 #include <cstdio>
 
 namespace {
@@ -123,6 +124,39 @@ int Mede(const QString& caminho, const QString& tabela, int linhas)
     });
     const double percorre = Ms(t);
 
+    // The export tool over every row, to a file, beside the engine's own read of the same
+    // rows in the same order (the ratio is what compares between runs and machines). In
+    // turns, twice each, so that both find the file as warm: the best of each.
+    const long picoAntes = PicoKb();
+    {
+        // the high-water mark starts again from what the process holds now
+        QFile marca(QStringLiteral("/proc/self/clear_refs"));
+        if (marca.open(QIODevice::WriteOnly))
+            marca.write("5");
+    }
+    const QString chave = tabela == QLatin1String("CH") ? QStringLiteral("COD_EQUIP, DATA")
+                                                         : QStringLiteral("COD_EQUIP, DATA, CODIGO");
+    const QString mesmas = QStringLiteral("SELECT * FROM %1 WHERE COD_EQUIP = ? AND DATA BETWEEN ? AND ? ORDER BY %2")
+                               .arg(tabela, chave);
+    ResultadoExportacao exportados;
+    double exporta = 1e18, leitura = 1e18;
+    qint64 lidas = 0, bytes = 0;
+    for (int volta = 0; volta < 2; ++volta) {
+        double ms = 0;
+        lidas = direto::LeTudo(db, mesmas, parametros, &ms);
+        leitura = std::min(leitura, ms);
+        QTemporaryFile arquivo;
+        if (!arquivo.open()) {
+            std::fprintf(stderr, "no temporary file\n");
+            return 1;
+        }
+        t.restart();
+        exportados = GravaTxt(grade, arquivo, nullptr);
+        exporta = std::min(exporta, Ms(t));
+        bytes = arquivo.size();
+    }
+    const long picoExporta = PicoKb();
+
     t.restart();
     rs.Sort(QStringLiteral("DATA DESC"));
     grade.Religa();
@@ -136,6 +170,12 @@ int Mede(const QString& caminho, const QString& tabela, int linhas)
                 qPrintable(tabela), linhas, primeiras, abre, fim, qPrintable(ultima.toDateTime().toString(Qt::ISODate)), conta,
                 static_cast<long long>(contagem), gradeFim, percorre, static_cast<long long>(visitadas), ordena,
                 rs.PaginasEmMemoria(), PicoKb());
+    std::printf("  %-7s %8d rows: export to a file %lld rows, %.1f MiB, %.0f ms, %.0f rows/s; the engine's read of the "
+                "same rows %lld, %.0f ms, %.0f rows/s: %.2fx (goal >= 0.5x); peak RSS %ld kB before them, %ld kB "
+                "during them\n",
+                qPrintable(tabela), linhas, static_cast<long long>(exportados.gravados), bytes / 1048576.0,
+                exporta, exportados.gravados / (exporta / 1000), static_cast<long long>(lidas), leitura,
+                lidas / (leitura / 1000), (exportados.gravados / exporta) / (lidas / leitura), picoAntes, picoExporta);
     std::fflush(stdout);
     grade.defineDados(nullptr);
     rs.Close();

@@ -383,6 +383,24 @@ bool Recordset::OpenPaginado(QSqlDatabase db, const QString& tabela, const QStri
 
 bool Recordset::Paginado() const { return dados_ && dados_->pag; }
 
+bool Recordset::LeituraDeTodas(QSqlDatabase* db, QString* sql, QVariantList* parametros) const
+{
+    if (!Paginado())
+        return false;
+    const Paginacao& p = *dados_->pag;
+    QStringList ordem;
+    for (const Ordem& o : p.ordem)
+        ordem << o.campo + (o.descendente ? QStringLiteral(" DESC") : QString());
+    *db = dados_->db;
+    *sql = QStringLiteral("SELECT ") + p.lista + QStringLiteral(" FROM ") + p.tabela;
+    if (!p.condicao.isEmpty())
+        *sql += QStringLiteral(" WHERE (") + p.condicao + u')';
+    if (!ordem.isEmpty())
+        *sql += QStringLiteral(" ORDER BY ") + ordem.join(QStringLiteral(", "));
+    *parametros = p.parametros;
+    return true;
+}
+
 void Recordset::Close()
 {
     dados_.reset();

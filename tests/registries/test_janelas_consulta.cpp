@@ -12,6 +12,7 @@
 #include "OrdemGrade.h"
 #include "data/Vazao.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -363,6 +364,61 @@ TEST_F(JanelasConsultaTeste, EntradasDigitaisComNomesEVazoesCalculadas)
                 EXPECT_EQ(TiraSeta(g->Coluna(i).titulo), t.titulo) << t.campo.toStdString();
         if (t.campo.compare(QStringLiteral("VAZAO_1"), Qt::CaseInsensitive) == 0)
             EXPECT_TRUE(t.titulo.startsWith(QStringLiteral("Poço 1")));
+    }
+}
+
+// The export of a query result writes what the grid shows, row by row, in its order:
+// the same bytes as a walk over the grid's own rows (which a filter on them forces),
+// whatever the values: negative and tiny decimals, large numbers, instants with
+// milliseconds, texts with quotes and accents, empty fields.
+TEST_F(JanelasConsultaTeste, ExportacaoIgualAosValoresDaGrade)
+{
+    const QDateTime comMs = DiaHora(5, 11).addMSecs(500);
+    sql(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR,CR,FPR,TP,DEM_ATIVA,GERAC_R,TN) "
+                       "VALUES (2,'\"a\"',?,'24',-0.1,0.01,-0.001,-7,123456789012345.678,-3,2147483647)"),
+        {comMs});
+    sql(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR,CR) VALUES (2,'Çã',?,'01',9999999999999.99,0)"),
+        {DiaHora(5, 12)});
+    sql(QStringLiteral("INSERT INTO CH (COD_EQUIP,CLIENTE,DATA,CHV_TR,CHV_TS) VALUES (2,'x,y',?,-2.5,0.30000000000000004)"),
+        {comMs});
+    sql(QStringLiteral("INSERT INTO MOV_ED (COD_EQUIP,CLIENTE,DATA,VOLUME_1) VALUES (2,'é',?,2147483647)"), {comMs});
+    sql(QStringLiteral("INSERT INTO MED_CONSUMO (COD_EQUIP,CLIENTE,DATA,PORTA) VALUES (2,'\"',?,3)"), {comMs});
+    const auto exporta = [](GradeTabela& g) {
+        QBuffer b;
+        b.open(QIODevice::WriteOnly);
+        const ResultadoExportacao r = GravaTxt(g, b, nullptr);
+        EXPECT_FALSE(r.falhou);
+        return std::pair{r.gravados, b.data()};
+    };
+    for (const CasoConsulta& c : kConsultas) {
+        SCOPED_TRACE(c.nome);
+        modGeral::vgRefSel = QStringLiteral("KM2");
+        modGeral::vgSerieSel = QStringLiteral("200");
+        JanelaConsulta* j = abre(c);
+        ASSERT_TRUE(j);
+        periodo(j, QDate(2024, 1, 5), QStringLiteral("00:00:00"), QDate(2024, 1, 6), QString());
+        j->AplicaFiltros();
+        const qint64 linhas = j->registros().RecordCount();
+        ASSERT_GE(linhas, 5);
+        for (const char* ordem : {"DATA", "DATA DESC"}) {
+            SCOPED_TRACE(ordem);
+            ASSERT_TRUE(j->registros().Sort(QLatin1String(ordem)));
+            j->grade()->Religa();
+            j->registros().MoveFirst();
+            j->registros().MoveNext();
+            const Recordset::Bookmark marca = j->registros().bookmark();
+            const auto [gravados, texto] = exporta(*j->grade());
+            EXPECT_EQ(gravados, linhas);
+            EXPECT_EQ(j->registros().bookmark(), marca);  // the grid keeps its row
+            j->registros().Filter([](const Recordset::Registro&) { return true; });
+            const auto [gravadosGrade, textoGrade] = exporta(*j->grade());
+            j->registros().Filter({});
+            EXPECT_EQ(gravadosGrade, linhas);
+            EXPECT_EQ(texto, textoGrade);
+            EXPECT_EQ(texto.count("\r\n"), linhas + 1);
+        }
+        quadro(j)->close();
+        QCoreApplication::processEvents();
     }
 }
 

@@ -4,6 +4,8 @@
 #include "Dialogos.h"
 #include "Textos.h"
 #include "frmGauge.h"
+#include "Conversoes.h"
+#include "Nativo.h"
 
 #include "platform/Caminhos.h"
 #include <QAction>
@@ -241,6 +243,88 @@ QList<int> ColunasExportadas(const GradeDados& g)
     return colunas;
 }
 
+namespace {
+
+// "dd/MM/yyyy HH:mm:ss" of a stored wall-clock time, as written (no time zone asked);
+// false for a year outside 1..9999.
+bool AnexaDataHora(QByteArray& linha, qint64 msecs)
+{
+    constexpr qint64 kDia = 86400000;
+    const qint64 dias = msecs >= 0 ? msecs / kDia : -((-msecs + kDia - 1) / kDia);
+    const qint64 noDia = msecs - dias * kDia;
+    const QDate data = QDate(1970, 1, 1).addDays(dias);
+    if (!data.isValid() || data.year() < 1 || data.year() > 9999)
+        return false;
+    const qint64 s = noDia / 1000;
+    char t[22];
+    const auto dois = [&t](int p, int v) {
+        t[p] = char('0' + v / 10);
+        t[p + 1] = char('0' + v % 10);
+    };
+    t[0] = '"';
+    dois(1, data.day());
+    t[3] = '/';
+    dois(4, data.month());
+    t[6] = '/';
+    dois(7, data.year() / 100);
+    dois(9, data.year() % 100);
+    t[11] = ' ';
+    dois(12, int(s / 3600));
+    t[14] = ':';
+    dois(15, int(s / 60 % 60));
+    t[17] = ':';
+    dois(18, int(s % 60));
+    t[20] = '"';
+    linha.append(t, 21);
+    return true;
+}
+
+// One field of the export as the general path writes it from the driver's value: the
+// kinds read straight from the engine's buffers where their text is the same, the rest
+// from the value the driver would give.
+void AnexaCampoNativo(QByteArray& linha, const nativo::Leitura& l, int coluna, nativo::Tipo natural, TipoCampo tipo)
+{
+    if (coluna < 0 || l.nulo(coluna)) {
+        linha += "\"\"";
+        return;
+    }
+    const auto anexa = [&linha](const QString& texto) { linha += ParaCp1252(CampoCsv(texto)); };
+    const auto anexaAscii = [&linha](const QString& texto) {
+        linha += '"';
+        linha += texto.toLatin1();
+        linha += '"';
+    };
+    if (tipo == TipoCampo::Inteiro && natural == nativo::Tipo::Inteiro) {
+        linha += '"';
+        linha += QByteArray::number(l.inteiro(coluna));
+        linha += '"';
+    } else if (CampoNumerico(tipo) && tipo != TipoCampo::Inteiro
+               && (natural == nativo::Tipo::Real || natural == nativo::Tipo::Inteiro)) {
+        anexaAscii(TextoDeNumero(natural == nativo::Tipo::Real ? l.real(coluna) : double(l.inteiro(coluna)), u'.'));
+    } else if (tipo == TipoCampo::DataHora && natural == nativo::Tipo::DataHora) {
+        if (!AnexaDataHora(linha, l.msecs(coluna)))
+            anexa(TextoExportacao(l.valor(coluna), tipo));
+    } else if ((tipo == TipoCampo::Texto || tipo == TipoCampo::TextoFixo) && natural == nativo::Tipo::Texto) {
+        // plain ASCII is the same in every encoding: its bytes go as stored
+        const QByteArrayView bruto = l.textoBruto(coluna);
+        if (!bruto.isNull() && std::all_of(bruto.begin(), bruto.end(), [](char c) { return uchar(c) < 0x80; })) {
+            linha += '"';
+            for (char c : bruto) {
+                if (c == '"')
+                    linha += '"';
+                linha += c;
+            }
+            linha += '"';
+        } else {
+            anexa(l.texto(coluna));
+        }
+    } else {
+        anexa(TextoExportacao(l.valor(coluna), tipo));
+    }
+}
+
+}  // namespace
+
 ResultadoExportacao GravaTxt(GradeDados& g, QIODevice& saida, Progresso* progresso)
 {
     ResultadoExportacao r;
@@ -267,6 +351,60 @@ ResultadoExportacao GravaTxt(GradeDados& g, QIODevice& saida, Progresso* progres
     };
     grava(cabecalho.join(u','));
     const qint64 total = std::max<qint64>(rs->RecordCount(), 1);
+
+    // Paged rows (a register query's millions) are read once, forward, straight from the
+    // engine, in the order the grid shows them; the recordset keeps its place and pages.
+    QSqlDatabase db;
+    QString sql;
+    QVariantList parametros;
+    if (!rs->Filtrado() && rs->LeituraDeTodas(&db, &sql, &parametros)) {
+        nativo::Leitura l(db);
+        bool pronta = l.prepara(sql);
+        for (int i = 0; pronta && i < parametros.size(); ++i)
+            l.liga(i, parametros[i]);
+        if (pronta && l.executa()) {
+            QList<int> colunasLidas;
+            QList<nativo::Tipo> naturais;
+            for (const ColunaGrade& c : defs) {
+                colunasLidas << l.indice(c.campo);
+                naturais << (colunasLidas.last() >= 0 ? l.tipo(colunasLidas.last()) : nativo::Tipo::Nulo);
+            }
+            constexpr qsizetype kBloco = 1 << 16;
+            QByteArray bloco;
+            bloco.reserve(2 * kBloco);
+            const auto esvazia = [&] {
+                if (saida.write(bloco) != bloco.size())
+                    r.falhou = true;
+                bloco.resize(0);  // the room stays for the next block
+            };
+            while (!r.falhou && l.proxima()) {
+                if (progresso && progresso->cancelado()) {
+                    r.cancelado = true;
+                    break;
+                }
+                for (int k = 0; k < defs.size(); ++k) {
+                    if (k > 0)
+                        bloco += ',';
+                    AnexaCampoNativo(bloco, l, colunasLidas[k], naturais[k], defs[k].tipo);
+                }
+                bloco += "\r\n";
+                ++r.gravados;
+                if (bloco.size() >= kBloco)
+                    esvazia();
+                if (progresso && r.gravados % 75 == 0)
+                    progresso->defineProgresso(int(r.gravados * 100 / total));
+            }
+            if (!r.falhou && l.erro().isValid())
+                r.falhou = true;
+            if (!r.falhou && !bloco.isEmpty())
+                esvazia();
+            // the grid ends on a row, as after a walk of its own
+            if (rs->bookmark() < 0 && !rs->Vazio())
+                rs->MoveFirst();
+            return r;
+        }
+    }
+
     QStringList campos;
     PercorreLinhas(*rs, [&](qint64 n) {
         if (progresso && progresso->cancelado()) {
