@@ -621,11 +621,19 @@ TEST_F(JanelasReaisEspanhol, NenhumTextoPortuguesOndeHaEspanhol)
     ASSERT_GT(portugues.size(), 500);
     const auto lista = [](const QStringList& l) { return l.join(QLatin1Char('\n')).toStdString(); };
     EXPECT_EQ(lista(emPortugues(p)), "");
-    for (const char* item : {"mnuCadCli", "mnuCadEquip", "mnuCadFxTensao", "mnuTabEve"}) {
-        menu(item);
-        QMdiSubWindow* s = p->areaMdi()->activeSubWindow();
-        ASSERT_TRUE(s && s->widget()) << item;
-        EXPECT_EQ(lista(emPortugues(s)), "") << item;
+    // the query windows list the registered equipment: one is registered first
+    ASSERT_TRUE(novoEquip(QStringLiteral("KM1"), QStringLiteral("T1"), QStringLiteral("2")));
+    sub(QStringLiteral("frmEquip"))->close();
+    QCoreApplication::processEvents();
+    const char* janelas[][2] = {{"mnuCadCli", "frmCliente"},       {"mnuCadEquip", "frmEquip"},
+                                {"mnuCadFxTensao", "frmFxTensao"}, {"mnuTabEve", "frmTabEve"},
+                                {"mnuConMed", "frmConMed"},        {"mnuConCH", "frmConCH"},
+                                {"mnuConED", "frmConED"},          {"mnuConConsumo", "frmConConsumo"}};
+    for (const auto& j : janelas) {
+        menu(j[0]);
+        QMdiSubWindow* s = sub(QLatin1String(j[1]));
+        ASSERT_TRUE(s) << j[1];
+        EXPECT_EQ(lista(emPortugues(s)), "") << j[1];
         s->close();
         QCoreApplication::processEvents();
     }
