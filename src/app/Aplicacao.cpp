@@ -34,6 +34,7 @@
 #include <QLocalSocket>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QThread>
 #include <QTranslator>
@@ -287,6 +288,16 @@ void Aplicacao::destroiJanelas()
 {
     if (forcado_ || !NoLacoPrincipal())
         return;
+    // A window closed a moment ago (the unload closes them all) has left the MDI list but
+    // lives, with its database connection, until its deferred deletion: it goes now.
+    if (principal_) {
+        QList<QPointer<QMdiSubWindow>> fechadas;
+        for (QMdiSubWindow* s : principal_->areaMdi()->findChildren<QMdiSubWindow*>())
+            if (s->isHidden() && !principal_->areaMdi()->subWindowList().contains(s))
+                fechadas.append(s);
+        for (const QPointer<QMdiSubWindow>& s : fechadas)
+            delete s.data();
+    }
     // The MDI children first: a data window may own a top-level window of its own.
     // (Bounded: a window that opens another as it goes cannot keep this going.)
     for (int i = 0; i < 1000; ++i) {

@@ -209,13 +209,13 @@ void AjustaTitulosED(GradeDados& grade, const QStringList& descricoes)
 QList<ColunaGrade> ColunasConsumo()
 {
     return {ColunaData(),
-            Coluna(QStringLiteral("PORTA"), QStringLiteral("Porta"), TipoCampo::Inteiro, kInteiro, Direita, 570),
+            Coluna(QStringLiteral("PORTA"), TextoRes(9836), TipoCampo::Inteiro, kInteiro, Direita, 570),
             Coluna(QStringLiteral("CONS_ATIVO"), TextoRes(92), TipoCampo::Decimal, kTresCasas, Direita, 1515),
             Coluna(QStringLiteral("DEM_ATIVA"), TextoRes(93), TipoCampo::Decimal, kTresCasas, Direita, 1590),
             Coluna(QStringLiteral("CONS_REATIVO"), TextoRes(94), TipoCampo::Decimal, kTresCasas, Direita, 1680),
             Coluna(QStringLiteral("DEM_REATIVA"), TextoRes(3670), TipoCampo::Decimal, kTresCasas, Direita, 1680),
-            Coluna(QStringLiteral("CONS_ATIVO_FORNECIDO"), QStringLiteral("Consumo Ativo Fornecido"),
+            Coluna(QStringLiteral("CONS_ATIVO_FORNECIDO"), TextoRes(2768),
                    TipoCampo::Decimal, kTresCasas, Direita, 2025),
-            Coluna(QStringLiteral("CONS_REATIVO_FORNECIDO"), QStringLiteral("Consumo Reativo Fornecido"),
+            Coluna(QStringLiteral("CONS_REATIVO_FORNECIDO"), TextoRes(2769),
                    TipoCampo::Decimal, kTresCasas, Direita, 2280)};
 }

@@ -144,7 +144,8 @@ void LeConfiguracao()
     const QDate hoje = Relogio::atual().hoje();
 
     vgSenhaOperador = s.le(selecao, QStringLiteral("PSW"), CifraSenha({}));
-    vgPortaSerial = s.inteiro(com, QStringLiteral("Serial"), "2");
+    // Never set: the automatic search, not a fixed port the machine may not have.
+    vgPortaSerial = s.inteiro(com, QStringLiteral("Serial"), "-1");
     vgFluxo = s.flag(com, QStringLiteral("Fluxo"), "0");
     vgDelayRs485 = s.inteiro(com, QStringLiteral("DelayRs485"), "50");
     vgLingua = s.longo(selecao, QStringLiteral("Linggem"), "0");

@@ -24,7 +24,7 @@ bool vgCancelar = false;
 bool vgQuerCancelar = false;
 
 QString vgSenhaOperador;
-int vgPortaSerial = 2;
+int vgPortaSerial = -1;
 bool vgFluxo = false;
 int vgDelayRs485 = 50;
 bool vgTcpDireto = false;

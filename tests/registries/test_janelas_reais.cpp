@@ -322,6 +322,56 @@ TEST_F(JanelasReais, FecharJanelaDeDadosDeCadaManeira)
     EXPECT_TRUE(erros().empty());
 }
 
+namespace {
+
+// Qt's warnings while it lives.
+class AvisosQt {
+public:
+    AvisosQt() { antes_ = qInstallMessageHandler(&AvisosQt::guarda); lista().clear(); }
+    ~AvisosQt() { qInstallMessageHandler(antes_); }
+    static QStringList& lista()
+    {
+        static QStringList l;
+        return l;
+    }
+
+private:
+    static void guarda(QtMsgType t, const QMessageLogContext&, const QString& m)
+    {
+        if (t != QtDebugMsg && t != QtInfoMsg)
+            lista().append(m);
+    }
+    QtMessageHandler antes_ = nullptr;
+};
+
+}  // namespace
+
+// Leaving the program closes the database only once no window holds it: a record window
+// still open, or one closed a moment before (its deletion still pending), goes first, and
+// Qt reports no connection still in use.
+TEST_F(JanelasReais, SairSemConexaoAindaEmUso)
+{
+    for (const bool fechadaAntes : {true, false}) {
+        SCOPED_TRACE(fechadaAntes ? "window closed just before" : "window open");
+        if (!p) {
+            app = std::make_unique<Aplicacao>();
+            modGeral::vgIniciado = false;
+            ASSERT_TRUE(app->inicia());
+            p = app->principal();
+        }
+        menu("mnuCadCli");
+        QMdiSubWindow* s = sub(QStringLiteral("frmCliente"));
+        ASSERT_TRUE(s);
+        if (fechadaAntes)
+            s->close();
+        const AvisosQt avisos;
+        p->fechaPorCodigo();
+        p = nullptr;
+        app.reset();
+        EXPECT_EQ(avisos.lista().filter(QStringLiteral("still in use")).join(QLatin1Char('\n')).toStdString(), "");
+    }
+}
+
 // A closed dialog kept in memory is hidden: it never keeps the file menu's items off.
 TEST_F(JanelasReais, DialogoOcultoNaoSeguraOsMenus)
 {
@@ -612,11 +662,19 @@ TEST_F(JanelasReaisEspanhol, NenhumTextoPortuguesOndeHaEspanhol)
     ASSERT_GT(portugues.size(), 500);
     const auto lista = [](const QStringList& l) { return l.join(QLatin1Char('\n')).toStdString(); };
     EXPECT_EQ(lista(emPortugues(p)), "");
-    for (const char* item : {"mnuCadCli", "mnuCadEquip", "mnuCadFxTensao", "mnuTabEve"}) {
-        menu(item);
-        QMdiSubWindow* s = p->areaMdi()->activeSubWindow();
-        ASSERT_TRUE(s && s->widget()) << item;
-        EXPECT_EQ(lista(emPortugues(s)), "") << item;
+    // the query windows list the registered equipment: one is registered first
+    ASSERT_TRUE(novoEquip(QStringLiteral("KM1"), QStringLiteral("T1"), QStringLiteral("2")));
+    sub(QStringLiteral("frmEquip"))->close();
+    QCoreApplication::processEvents();
+    const char* janelas[][2] = {{"mnuCadCli", "frmCliente"},       {"mnuCadEquip", "frmEquip"},
+                                {"mnuCadFxTensao", "frmFxTensao"}, {"mnuTabEve", "frmTabEve"},
+                                {"mnuConMed", "frmConMed"},        {"mnuConCH", "frmConCH"},
+                                {"mnuConED", "frmConED"},          {"mnuConConsumo", "frmConConsumo"}};
+    for (const auto& j : janelas) {
+        menu(j[0]);
+        QMdiSubWindow* s = sub(QLatin1String(j[1]));
+        ASSERT_TRUE(s) << j[1];
+        EXPECT_EQ(lista(emPortugues(s)), "") << j[1];
         s->close();
         QCoreApplication::processEvents();
     }

@@ -41,7 +41,7 @@ TEST_P(ConfiguracaoTeste, AnEmptyStoreGivesTheDefaults)
     EXPECT_EQ(vgFaixa[12], QStringLiteral("0,00"));
     EXPECT_EQ(vgDataMov, QDate(2024, 1, 8));
     EXPECT_EQ(vgLingua, 0);
-    EXPECT_EQ(vgPortaSerial, 2);
+    EXPECT_EQ(vgPortaSerial, -1);  // "Automático": a fresh start names no port the machine may lack
     EXPECT_FALSE(vgFluxo);
     EXPECT_EQ(vgDelayRs485, 50);
     EXPECT_FALSE(vgTcpDireto);
