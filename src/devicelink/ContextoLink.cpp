@@ -29,12 +29,7 @@ QString CatalogoPortasSistema::nomePorta(int numero) const { return CaminhoPorta
 
 QList<int> CatalogoPortasSistema::portasProcura() const
 {
-    const auto l = PortasSeriaisDoSistema();
-    QList<int> r;
-    for (int i = 0; i < l.size() && i < 32; ++i)
-        if (PortaSerialUsb(l[i].nome) || i + 1 == configurada_)
-            r.append(i + 1);
-    return r;
+    return PortasDeProcura(PortasSeriaisDoSistema(), configurada_);
 }
 
 ContextoLink::ContextoLink()

@@ -216,3 +216,12 @@ bool EscolhePorta(QComboBox* lista, int numero)
     lista->setCurrentIndex(i);
     return true;
 }
+
+QList<int> PortasDeProcura(const QList<PortaSistema>& portas, int portaConfigurada)
+{
+    QList<int> r;
+    for (int i = 0; i < portas.size() && i < 32; ++i)
+        if (PortaSerialUsb(portas[i].nome) || i + 1 == portaConfigurada)
+            r.append(i + 1);
+    return r;
+}

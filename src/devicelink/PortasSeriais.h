@@ -32,6 +32,10 @@ void DefineFontePortas(FontePortas fonte);
 
 // The machine's ports in COM order.
 QList<PortaSistema> PortasSeriaisDoSistema();
+// The ports of a list, by COM number, that a search may write to: the USB-serial adapters
+// and the configured port (portaConfigurada, 0 for none). The list is read once by the
+// caller, so the numbers belong to one look at the machine (pseudo-terminals come and go).
+QList<int> PortasDeProcura(const QList<PortaSistema>& portas, int portaConfigurada);
 // The device path of COM n; empty when there is no such port.
 QString CaminhoPortaCom(int numero);
 // "COM2 — /dev/ttyUSB0, FT232R USB UART"; "COM2" when there is no such port.

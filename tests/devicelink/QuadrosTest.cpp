@@ -392,14 +392,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LinkPortasDoSistema, OLinkAbreAPortaQueOUsuarioEscolheu)
 {
-    // The link's catalogue and the COM numbers the settings dialog shows are one list.
-    const CatalogoPortasSistema catalogo;
+    // The link's catalogue and the COM numbers the settings dialog shows are one list. One
+    // look at the machine serves every read below: the pseudo-terminals of tests running
+    // beside this one come and go between two looks.
     const QList<PortaSistema> l = PortasSeriaisDoSistema();
-    for (int n = 0; n <= l.size() + 1; ++n)
-        EXPECT_EQ(catalogo.nomePorta(n), CaminhoPortaCom(n)) << n;
+    DefineFontePortas([l] { return l; });
+    struct Volta {
+        ~Volta() { DefineFontePortas({}); }
+    } volta;
+    const CatalogoPortasSistema catalogo;
+    for (int n = 1; n <= l.size(); ++n)
+        EXPECT_EQ(catalogo.nomePorta(n), l.at(n - 1).caminho) << n;
+    EXPECT_TRUE(catalogo.nomePorta(int(l.size()) + 1).isEmpty());
     for (int n : catalogo.portasProcura())
         EXPECT_TRUE(PortaSerialUsb(l.at(n - 1).nome)) << l.at(n - 1).nome.toStdString();
-    EXPECT_EQ(CatalogoPortasSistema(l.size()).portasProcura().contains(l.size()), !l.isEmpty());
+    EXPECT_EQ(CatalogoPortasSistema(int(l.size())).portasProcura().contains(int(l.size())), !l.isEmpty());
 }
 
 } // namespace
