@@ -18,10 +18,13 @@
 #include "shell/Textos.h"
 #include "shell/desktop/RegistroLocal.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -30,6 +33,7 @@
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -211,6 +215,75 @@ TEST_F(MedidasMenuTeste, RelatoriosDoMenuAoPdf)
         const QString pdf = pasta.filePath(QString::fromLatin1(c.golden) + QStringLiteral(".pdf"));
         ASSERT_TRUE(p.last()->salvaPdf(pdf)) << c.golden;
         ConfereGolden(pdf, c.golden);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// "Salvar como PDF" of the first report of the session offers the report asked for, not
+// its page layout, and a name typed without an ending is saved as a PDF file.
+TEST_F(MedidasMenuTeste, SalvarComoPdfPropoeORelatorioEAcrescentaAExtensao)
+{
+    struct Caso {
+        const char* item;
+        QList<int> itens;
+        const char* proposto;
+    } casos[] = {
+        {"mnuRelMed", {1, 3, 5}, "MED.pdf"},
+        {"mnuRelDemanda", {4, 8}, "DEMANDA.pdf"},
+    };
+    QTemporaryDir pasta;
+    for (const Caso& c : casos) {
+        modGeral::vgRefSel = QStringLiteral("KM4100T");
+        modGeral::vgSerieSel = QStringLiteral("00101");
+        for (frmCRPreview* p : previews())
+            p->parentWidget()->close();
+        QTimer::singleShot(0, [&] {
+            frmRelatorio* f = Dialogo();
+            ASSERT_NE(f, nullptr) << c.item;
+            f->DTPick0->setDate(kDiaMedidas);
+            f->DTPick1->setDate(kDiaMedidas.addDays(1));
+            for (int i = 0; i < f->lsCampos->count(); ++i) {
+                QListWidgetItem* it = f->lsCampos->item(i);
+                it->setCheckState(c.itens.contains(it->data(Qt::UserRole).toInt()) ? Qt::Checked : Qt::Unchecked);
+            }
+            f->botOK->click();
+            if (Dialogo())
+                Dialogo()->botCancelar->click();
+        });
+        principal->executa(*Comando(QString::fromLatin1(c.item)));
+        const QList<frmCRPreview*> p = previews();
+        ASSERT_EQ(p.size(), 1) << c.item;
+        auto* botao = p.last()->findChild<QAbstractButton*>(QStringLiteral("botPdf"));
+        ASSERT_NE(botao, nullptr);
+
+        const QString nu = pasta.filePath(QStringLiteral("relatorio_%1").arg(QString::fromLatin1(c.item)));
+        QString proposto;
+        QTimer escolhe;
+        escolhe.setInterval(50);
+        QObject::connect(&escolhe, &QTimer::timeout, [&] {
+            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            escolhe.stop();
+            auto* caixa = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!caixa) {
+                dlg->reject();
+                return;
+            }
+            proposto = caixa->text();
+            caixa->clear();
+            QTest::keyClicks(caixa, nu);
+            QTest::keyClick(caixa, Qt::Key_Return);
+        });
+        escolhe.start();
+        botao->click();
+        EXPECT_EQ(proposto.toStdString(), c.proposto) << c.item;
+        EXPECT_FALSE(QFileInfo::exists(nu)) << c.item;
+        EXPECT_GT(QFileInfo(nu + QStringLiteral(".pdf")).size(), 0) << c.item;
+        EXPECT_TRUE(dialogos->mostradas().isEmpty()) << c.item;
     }
 }
 
