@@ -154,6 +154,13 @@ void IntegradorCusto::medida(const LeituraMedida& m, const QString& cliente)
         aposRetorno_ = false;
     }
     clienteAnterior_ = cliente;
+    // a row that the return's interval does not reach (a gap by the energy rule) starts a
+    // run of its own
+    if (aposRetorno_
+        && dadosGraf::SegundosDeEnergia(dadosGraf::IntervaloEnergia(false, instanteAnterior_.secsTo(m.Data)), m.Codigo,
+                                        eveFalta, eveRetorno)
+               == 0)
+        aposRetorno_ = false;
     const QDateTime& inicioCorrida = aposRetorno_ ? instanteAnterior_ : m.Data;
     auto iniciaHoras = [&] {
         for (AcumuladorHora* a : {&energia, &demanda})
