@@ -23,7 +23,6 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,7 +32,6 @@
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -261,25 +259,13 @@ TEST_F(MedidasMenuTeste, SalvarComoPdfPropoeORelatorioEAcrescentaAExtensao)
 
         const QString nu = pasta.filePath(QStringLiteral("relatorio_%1").arg(QString::fromLatin1(c.item)));
         QString proposto;
-        QTimer escolhe;
-        escolhe.setInterval(50);
-        QObject::connect(&escolhe, &QTimer::timeout, [&] {
-            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dlg)
-                return;
-            escolhe.stop();
-            auto* caixa = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            if (!caixa) {
-                dlg->reject();
-                return;
-            }
-            proposto = caixa->text();
-            caixa->clear();
-            QTest::keyClicks(caixa, nu);
-            QTest::keyClick(caixa, Qt::Key_Return);
+        // the user keeps the folder and types a name without an ending
+        frmCRPreview::defineEscolhaPdf([&](QWidget*, const QString& sugerido) {
+            proposto = QFileInfo(sugerido).fileName();
+            return nu;
         });
-        escolhe.start();
         botao->click();
+        frmCRPreview::defineEscolhaPdf({});
         EXPECT_EQ(proposto.toStdString(), c.proposto) << c.item;
         EXPECT_FALSE(QFileInfo::exists(nu)) << c.item;
         EXPECT_GT(QFileInfo(nu + QStringLiteral(".pdf")).size(), 0) << c.item;

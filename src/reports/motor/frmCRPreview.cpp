@@ -232,18 +232,32 @@ QString NomeProposto(const QString& codigo)
 
 }  // namespace
 
+std::function<QString(QWidget*, const QString&)>& EscolhaPdf()
+{
+    static std::function<QString(QWidget*, const QString&)> f;
+    return f;
+}
+
+void frmCRPreview::defineEscolhaPdf(std::function<QString(QWidget*, const QString&)> escolha)
+{
+    EscolhaPdf() = std::move(escolha);
+}
+
 void frmCRPreview::salvaPdfPerguntando()
 {
     if (!doc_)
         return;
-    const QString pasta = Caminhos::documentos();
-    QFileDialog escolha(this, TextoRes(20421), pasta + u'/' + NomeProposto(doc_->codigo()) + QStringLiteral(".pdf"),
-                        QStringLiteral("PDF (*.pdf)"));
-    escolha.setAcceptMode(QFileDialog::AcceptSave);
-    escolha.setDefaultSuffix(QStringLiteral("pdf"));
-    if (escolha.exec() != QDialog::Accepted || escolha.selectedFiles().isEmpty())
-        return;
-    QString arq = escolha.selectedFiles().constFirst();
+    const QString sugerido = Caminhos::documentos() + u'/' + NomeProposto(doc_->codigo()) + QStringLiteral(".pdf");
+    QString arq;
+    if (EscolhaPdf()) {
+        arq = EscolhaPdf()(this, sugerido);
+    } else {
+        QFileDialog escolha(this, TextoRes(20421), sugerido, QStringLiteral("PDF (*.pdf)"));
+        escolha.setAcceptMode(QFileDialog::AcceptSave);
+        escolha.setDefaultSuffix(QStringLiteral("pdf"));
+        if (escolha.exec() == QDialog::Accepted && !escolha.selectedFiles().isEmpty())
+            arq = escolha.selectedFiles().constFirst();
+    }
     if (arq.isEmpty())
         return;
     // a name typed with another ending still gets the PDF one
