@@ -4,7 +4,9 @@
 // statistics' figure is printed beside the engine's own in the same run: a native read of
 // the query the preparation reads.
 //   bench_estatistica [rows] [days] [--resumo file]   (defaults 525600 and 30)
-// --resumo writes the statistics rows in full precision, to compare the results of two builds.
+// --resumo writes the statistics rows in full precision, to compare the results of two builds
+// (and the consolidated installation's rows into file.inst10 and file.inst50). Each
+// preparation's figure is printed beside a native read of the rows it reads, and their ratio.
 #include "BancoBench.h"
 #include "Nativo.h"
 #include "ConsumoInstalacao.h"
@@ -36,6 +38,29 @@ void Registros(QSqlDatabase& db, qint32 cod, int linhas)
     if (!ok)
         FalhaBench("rows", q.lastError());
     db.commit();
+}
+
+// The rows of a query in full precision, one line each, into a file.
+bool Resumo(QSqlDatabase& db, const QString& sql, const QString& arquivo)
+{
+    QSqlQuery r(db);
+    r.setForwardOnly(true);
+    if (!r.exec(sql))
+        FalhaBench("digest", r.lastError());
+    QByteArray texto;
+    while (r.next()) {
+        for (int i = 0; i < r.record().count(); ++i) {
+            const QVariant v = r.value(i);
+            texto += v.isNull() ? QByteArray("N")
+                     : v.typeId() == QMetaType::Double ? QByteArray::number(v.toDouble(), 'g', 17)
+                     : v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(Qt::ISODateWithMs).toUtf8()
+                                                           : v.toString().toUtf8();
+            texto += '|';
+        }
+        texto += '\n';
+    }
+    QFile f(arquivo);
+    return f.open(QIODevice::WriteOnly) && f.write(texto) == texto.size();
 }
 
 modRelat::PedidoMedidas Base()
@@ -129,27 +154,8 @@ int main(int argc, char** argv)
     const double estat = Ms(t);
     std::printf("ESTAT preparation, every item: %.0f ms (peak %ld KiB); %.1f x the direct read\n", estat, PicoKb(),
                 direto > 0 ? estat / direto : 0.0);
-    if (!resumo.isEmpty()) {
-        QSqlQuery r(db);
-        r.setForwardOnly(true);
-        if (!r.exec(QStringLiteral("SELECT * FROM TMP_REL_ESTAT")))
-            FalhaBench("digest", r.lastError());
-        QByteArray texto;
-        while (r.next()) {
-            for (int i = 0; i < r.record().count(); ++i) {
-                const QVariant v = r.value(i);
-                texto += v.isNull() ? QByteArray("N")
-                         : v.typeId() == QMetaType::Double ? QByteArray::number(v.toDouble(), 'g', 17)
-                         : v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(Qt::ISODateWithMs).toUtf8()
-                                                               : v.toString().toUtf8();
-                texto += '|';
-            }
-            texto += '\n';
-        }
-        QFile f(resumo);
-        if (!f.open(QIODevice::WriteOnly) || f.write(texto) != texto.size())
-            return 1;
-    }
+    if (!resumo.isEmpty() && !Resumo(db, QStringLiteral("SELECT * FROM TMP_REL_ESTAT"), resumo))
+        return 1;
 
     QSqlQuery q(db);
     q.exec(QStringLiteral("INSERT INTO INSTALACAO (COD_INSTALA, DESC_INSTALA) VALUES (1, 'Bench')"));
@@ -172,12 +178,46 @@ int main(int argc, char** argv)
         c.inicio = QDateTime(QDate(2025, 1, 1), QTime(0, 0));
         c.fim = c.inicio.addDays(dias);
         c.base = Base();
+        // the reference: a native read of the same rows, every equipment's in the order the
+        // preparation reads them
+        double lidoInst = 0;
+        {
+            t.restart();
+            double soma = 0;
+            qint64 linhasLidas = 0;
+            for (int e = 0; e < n; ++e) {
+                nativo::Leitura r(db);
+                if (!r.prepara(QStringLiteral("SELECT CLIENTE,COD_EQUIP,DATA,CODIGO,VR,CR,FPR,VS,CS,FPS,VT,CT,FPT,DEM_ATIVA,"
+                                              "DEM_REATIVA,CONS_ATIVO,CONS_REATIVO,GERAC_R,GERAC_S,GERAC_T FROM MEDIDAS WHERE "
+                                              "DATA BETWEEN ? AND ? AND COD_EQUIP=? ORDER BY CLIENTE,DATA,CODIGO")))
+                    FalhaBench("direct read", r.erro());
+                r.ligaDataHora(0, c.inicio);
+                r.ligaDataHora(1, c.fim);
+                r.ligaInteiro(2, 100 + e);
+                if (!r.executa())
+                    FalhaBench("direct read", r.erro());
+                while (r.proxima()) {
+                    soma += double(r.msecs(2)) + r.texto(0).size() + r.texto(3).size();
+                    for (int i = 4; i < 20; ++i)
+                        soma += r.nulo(i) ? 0.0 : r.real(i);
+                    ++linhasLidas;
+                }
+            }
+            lidoInst = Ms(t);
+            std::printf("direct: native read of the %d equipment's rows, %lld rows in %.0f ms [%g]\n", n,
+                        static_cast<long long>(linhasLidas), lidoInst, soma);
+        }
         t.restart();
         if (!modRelat::CriaRLocalCons(c, ambiente.dialogos())) {
             std::fprintf(stderr, "installation failed\n");
             return 1;
         }
-        std::printf("CONS_INST preparation, %d equipment: %.0f ms (peak %ld KiB)\n", n, Ms(t), PicoKb());
+        const double inst = Ms(t);
+        std::printf("CONS_INST preparation, %d equipment: %.0f ms (peak %ld KiB); %.1f x the direct read\n", n, inst,
+                    PicoKb(), lidoInst > 0 ? inst / lidoInst : 0.0);
+        if (!resumo.isEmpty() && !Resumo(db, QStringLiteral("SELECT * FROM TMP_REL_INSTALA ORDER BY DATA"),
+                                         resumo + QStringLiteral(".inst%1").arg(n)))
+            return 1;
     }
     return 0;
 }

@@ -222,7 +222,7 @@ int main(int argc, char** argv)
         const double ms = Ms(t);
         QSqlQuery q(db);
         const qint64 escritas = q.exec(QStringLiteral("SELECT COUNT(*) FROM TMP_REL_MED")) && q.next() ? q.value(0).toLongLong() : -1;
-        std::printf("%s: %lld rows written to the work table (for CONS_INST) in %.0f ms (%.0f rows/s, peak %ld KiB); "
+        std::printf("%s: %lld rows written to the work table in %.0f ms (%.0f rows/s, peak %ld KiB); "
                     "%.1f x the direct read\n",
                     demanda ? "DEMANDA" : "MED", static_cast<long long>(escritas), ms,
                     ms > 0 ? linhas / (ms / 1000.0) : 0.0, PicoKb(), direto > 0 ? ms / direto : 0.0);

@@ -12,11 +12,13 @@
 #include "TrataErro.h"
 
 #include <QCoreApplication>
-#include <QMap>
+#include <QSet>
 #include <QSqlQuery>
 #include <QVector>
 #include <cmath>
+#include <map>
 #include <optional>
+#include <set>
 
 namespace modRelat {
 
@@ -36,56 +38,74 @@ struct Leitura {
     double p = 0, q = 0, e = 0, r = 0, d = 0, dr = 0, fp = 0;
 };
 
-// The first and the last record of each hour of one equipment.
+// The first and the last record of each hour of one equipment, in the order of instant
+// and occurrence code.
 struct HoraEquip {
     Leitura primeira, ultima;
+    qint64 msecsPrimeira = 0, msecsUltima = 0;
+    QString codigoPrimeira, codigoUltima;
 };
-using HorasEquip = QMap<QDateTime, HoraEquip>;
+// By the hour's start, wall-clock milliseconds.
+using HorasEquip = std::map<qint64, HoraEquip>;
 
-QDateTime InicioDaHora(const QDateTime& t)
+constexpr qint64 kMsHora = 3600 * 1000;
+
+// The numbers of the computed rows the installation sums.
+const QSet<QString>& ColunasUsadas()
 {
-    return QDateTime(t.date(), QTime(t.time().hour(), 0), t.timeSpec());
+    static const QSet<QString> c = {
+        QStringLiteral("POTAT_TOT"),  QStringLiteral("POTAT_R"),    QStringLiteral("POTREAT_TOT"),
+        QStringLiteral("POTREAT_R"),  QStringLiteral("KWH_TOT"),    QStringLiteral("KWHP_TOT"),
+        QStringLiteral("KWH_R"),      QStringLiteral("KWHP_R"),     QStringLiteral("KVARH_TOT"),
+        QStringLiteral("KVARHP_TOT"), QStringLiteral("KVARH_R"),    QStringLiteral("KVARHP_R"),
+        QStringLiteral("FATPOT_TOT")};
+    return c;
 }
 
-// One ordered read of the equipment's prepared rows joined to their registers.
-HorasEquip LeHoras(const EquipInst& eq, bool trifasico)
+// What one computed row of an equipment contributes. A Null number counts as 0, and a
+// sum with a Null part as 0.
+Leitura LeituraDe(const RegistroMed& r, const LinhaMed& l, bool km7600, bool trifasico)
 {
-    const bool km7600 = eq.ref == QLatin1String("KM7600C");
-    QSqlQuery q(modData::vgConexao());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral(
-        "SELECT TMPRM.DATA,TMPRM.POTAT_TOT,TMPRM.POTAT_R,TMPRM.POTREAT_TOT,TMPRM.POTREAT_R,"
-        "TMPRM.KWH_TOT+TMPRM.KWHP_TOT,TMPRM.KWH_R+TMPRM.KWHP_R,TMPRM.KVARH_TOT+TMPRM.KVARHP_TOT,"
-        "TMPRM.KVARH_R+TMPRM.KVARHP_R,TMPRM.FATPOT_TOT,M.FPR,M.DEM_ATIVA,M.DEM_REATIVA,M.CONS_ATIVO,M.CONS_REATIVO "
-        "FROM TMP_REL_MED TMPRM INNER JOIN MEDIDAS M ON TMPRM.CLIENTE=M.CLIENTE AND TMPRM.DATA=M.DATA "
-        "AND TMPRM.CODIGO=M.CODIGO AND TMPRM.COD_EQUIP=M.COD_EQUIP "
-        "WHERE TMPRM.COD_EQUIP=? ORDER BY TMPRM.DATA,TMPRM.CODIGO"));
-    q.addBindValue(eq.codigo);
-    ExecutaOuLanca(q);
-    HorasEquip h;
-    while (q.next()) {
-        auto v = [&](int i) { return NumDbl(q.value(i)); };
-        Leitura l;
-        if (km7600) {
-            l.p = l.d = v(11);
-            l.q = l.dr = v(12);
-            l.e = v(13);
-            l.r = v(14);
-        } else {
-            l.p = l.d = trifasico ? v(1) : v(2);
-            l.q = l.dr = trifasico ? v(3) : v(4);
-            l.e = trifasico ? v(5) : v(6);
-            l.r = trifasico ? v(7) : v(8);
-        }
-        l.fp = trifasico ? v(9) : v(10);
-        const QDateTime hora = InicioDaHora(q.value(0).toDateTime());
-        auto it = h.find(hora);
-        if (it == h.end())
-            h.insert(hora, {l, l});
-        else
-            it->ultima = l;
+    auto n = [&](int i) { return l.nulo[size_t(i)] ? 0.0 : l.v[size_t(i)]; };
+    auto soma = [&](int a, int b) { return l.nulo[size_t(a)] || l.nulo[size_t(b)] ? 0.0 : l.v[size_t(a)] + l.v[size_t(b)]; };
+    auto reg = [&](RegistroMed::Campo c) { return r.nulo[c] ? 0.0 : r.v[c]; };
+    const int k = trifasico ? 3 : 0;  // the total column, or phase R's
+    Leitura x;
+    if (km7600) {
+        x.p = x.d = reg(RegistroMed::DemAtiva);
+        x.q = x.dr = reg(RegistroMed::DemReativa);
+        x.e = reg(RegistroMed::ConsAtivo);
+        x.r = reg(RegistroMed::ConsReativo);
+    } else {
+        x.p = x.d = n(LinhaMed::PotAt + k);
+        x.q = x.dr = n(LinhaMed::PotReat + k);
+        x.e = soma(LinhaMed::Kwh + k, LinhaMed::KwhP + k);
+        x.r = soma(LinhaMed::Kvarh + k, LinhaMed::KvarhP + k);
     }
-    return h;
+    x.fp = trifasico ? n(LinhaMed::FatPotTot) : reg(RegistroMed::FPR);
+    return x;
+}
+
+// Takes a computed row into its hour: the earliest and the latest of each hour by instant,
+// then occurrence code (the rows come client by client).
+void AcumulaHora(HorasEquip& h, const RegistroMed& r, const Leitura& l)
+{
+    const qint64 hora = r.msecs - ((r.msecs % kMsHora) + kMsHora) % kMsHora;
+    auto [it, nova] = h.try_emplace(hora);
+    HoraEquip& e = it->second;
+    auto antes = [&](qint64 ms, const QString& cod, qint64 outroMs, const QString& outroCod) {
+        return ms < outroMs || (ms == outroMs && cod < outroCod);
+    };
+    if (nova || antes(r.msecs, r.codigo, e.msecsPrimeira, e.codigoPrimeira)) {
+        e.primeira = l;
+        e.msecsPrimeira = r.msecs;
+        e.codigoPrimeira = r.codigo;
+    }
+    if (nova || !antes(r.msecs, r.codigo, e.msecsUltima, e.codigoUltima)) {
+        e.ultima = l;
+        e.msecsUltima = r.msecs;
+        e.codigoUltima = r.codigo;
+    }
 }
 
 // What the installation remembers of an equipment between hours.
@@ -123,7 +143,6 @@ bool CriaRLocalCons(const PedidoConsumoInstalacao& p, Dialogos& dialogos, const 
         g.cancelavel(true);
 
     try {
-        LimpaTmpMed();
         {
             QSqlQuery limpa(modData::vgConexao());
             ExecutaOuLanca(limpa, QStringLiteral("DELETE FROM TMP_REL_INSTALA"));
@@ -140,8 +159,10 @@ bool CriaRLocalCons(const PedidoConsumoInstalacao& p, Dialogos& dialogos, const 
                                     q.value(3).toString().trimmed()};
         }
 
-        // every equipment's rows, appended to the work table
-        QVector<bool> trifasico;
+        // every equipment's rows, computed in memory and kept as the first and the last
+        // of each hour
+        QVector<HorasEquip> horas;
+        std::set<qint64> todas;
         for (const EquipInst& e : equips) {
             modGeral::vgRefSel = e.ref;
             modGeral::vgSerieSel = e.serie;
@@ -152,30 +173,28 @@ bool CriaRLocalCons(const PedidoConsumoInstalacao& p, Dialogos& dialogos, const 
             m.inicio = p.inicio;
             m.fim = p.fim;
             m.demanda = false;
-            m.naoLimpa = true;
             m.km7600 = e.ref == QLatin1String("KM7600C");
             m.geracao = dadosGraf::GeracaoHabilitada(e.ref, e.versao);
             m.trifasico = CarregaEquipamento();
             m.integra = modEquipamento::vgIntegra;
             m.fatorX3 = modEquipamento::vgFatorX3;
             m.vSel = modEquipamento::vgVSel;
-            trifasico << m.trifasico;
-            if (!Cria_RMed(m, dialogos, g))
+            HorasEquip h;
+            const bool km7600 = m.km7600, trifasico = m.trifasico;
+            if (!PercorreRMed(
+                    m, dialogos, g,
+                    [&](const RegistroMed& r, const LinhaMed& l) { AcumulaHora(h, r, LeituraDe(r, l, km7600, trifasico)); },
+                    ColunasUsadas()))
                 return false;
             // the measurement preparation ends with its Cancel disabled
             if (g.cancelavel)
                 g.cancelavel(true);
+            for (const auto& [hora, _] : h)
+                todas.insert(hora);
+            horas << std::move(h);
         }
-
         if (g.texto)
             g.texto(TextoRes(726));
-        QVector<HorasEquip> horas;
-        QMap<QDateTime, bool> todas;
-        for (int i = 0; i < equips.size(); ++i) {
-            horas << LeHoras(equips[i], trifasico[i]);
-            for (auto it = horas.last().cbegin(); it != horas.last().cend(); ++it)
-                todas.insert(it.key(), true);
-        }
 
         QSqlQuery ins(modData::vgConexao());
         ins.prepare(QStringLiteral("INSERT INTO TMP_REL_INSTALA (COD_INSTALA,DESC_INSTALA,DATA,FATPOT,POTAT_TOT,"
@@ -185,7 +204,7 @@ bool CriaRLocalCons(const PedidoConsumoInstalacao& p, Dialogos& dialogos, const 
         double energiaAnterior = 0, reativaCorrida = 0;
         int contadas = 0;
         const int totalHoras = int(todas.size());
-        for (auto hora = todas.cbegin(); hora != todas.cend(); ++hora) {
+        for (const qint64 hora : todas) {
             if (++contadas % 25 == 0) {
                 if (g.gauge)
                     g.gauge(std::min(contadas * 100 / std::max(totalHoras, 1), 100));
@@ -201,11 +220,11 @@ bool CriaRLocalCons(const PedidoConsumoInstalacao& p, Dialogos& dialogos, const 
             double sE = 0, sP = 0, sQ = 0, dR = 0, sD = 0, sDR = 0, sDM = 0, dMax = 0;
             int k = 0;
             for (int i = 0; i < equips.size(); ++i) {
-                const auto h = horas[i].constFind(hora.key());
+                const auto h = horas[i].find(hora);
                 std::optional<Memoria>& mem = memoria[i];
-                if (h != horas[i].cend()) {
+                if (h != horas[i].end()) {
                     // the equipment's first record in this hour stands for it
-                    const Leitura& l = h->primeira;
+                    const Leitura& l = h->second.primeira;
                     sP += l.p;
                     sQ += SinalReal(l.fp) * l.q;
                     sE += l.e;
@@ -221,9 +240,9 @@ bool CriaRLocalCons(const PedidoConsumoInstalacao& p, Dialogos& dialogos, const 
                         mem = Memoria{l.e, l.r, mem->r, l.fp, mem->f};
                     ++k;
                     // where the equipment stood at the end of the hour
-                    mem->e = h->ultima.e;
-                    mem->r1 = h->ultima.r;
-                    mem->f = h->ultima.fp;
+                    mem->e = h->second.ultima.e;
+                    mem->r1 = h->second.ultima.r;
+                    mem->f = h->second.ultima.fp;
                 } else if (mem) {
                     sE += mem->e;
                     const double s = SinalReal(std::min(mem->f, mem->f1));
@@ -241,7 +260,8 @@ bool CriaRLocalCons(const PedidoConsumoInstalacao& p, Dialogos& dialogos, const 
             const double energia = std::max(sE, energiaAnterior);
             ins.addBindValue(p.codInstala);
             ins.addBindValue(p.descInstala);
-            ins.addBindValue(hora.key());
+            const QDateTime relogio = QDateTime::fromMSecsSinceEpoch(hora, Qt::UTC);
+            ins.addBindValue(QDateTime(relogio.date(), relogio.time()));
             for (double v : {fp, sP, std::fabs(sQ), s, energia, reativaCorrida, sD, sDR, dMax, sDM})
                 ins.addBindValue(v);
             ExecutaOuLanca(ins);

@@ -138,27 +138,46 @@ void IntegradorCusto::medida(const LeituraMedida& m, const QString& cliente)
         return;
     }
     if (m.Codigo == QLatin1String("24")) {
+        // the run ends at the return of power and the next one starts there: the row
+        // after it counts its interval since the return (a gap by the energy rule only
+        // when it is), though the return row's own values are no sample
         encerraCorrida();
+        instanteAnterior_ = m.Data;
+        clienteAnterior_ = cliente;
+        aposRetorno_ = true;
         return;
     }
     // the rows come by client batch, then time: a new batch is a new run, never an
     // interval across two batches
-    if (!primeira_ && cliente != clienteAnterior_)
+    if ((!primeira_ || aposRetorno_) && cliente != clienteAnterior_) {
         encerraCorrida();
+        aposRetorno_ = false;
+    }
     clienteAnterior_ = cliente;
+    // a row that the return's interval does not reach (a gap by the energy rule) starts a
+    // run of its own
+    if (aposRetorno_
+        && dadosGraf::SegundosDeEnergia(dadosGraf::IntervaloEnergia(false, instanteAnterior_.secsTo(m.Data)), m.Codigo,
+                                        eveFalta, eveRetorno)
+               == 0)
+        aposRetorno_ = false;
+    const QDateTime& inicioCorrida = aposRetorno_ ? instanteAnterior_ : m.Data;
     auto iniciaHoras = [&] {
         for (AcumuladorHora* a : {&energia, &demanda})
             if (a->Novo) {
-                a->Inicio = m.Data;
+                a->Inicio = inicioCorrida;
                 a->Novo = false;
             }
     };
     if (novaJanela_) {
-        inicioJanela_ = m.Data;
+        inicioJanela_ = inicioCorrida;
         novaJanela_ = false;
     }
     iniciaHoras();
-    if (primeira_) {
+    if (aposRetorno_) {
+        aposRetorno_ = false;
+        primeira_ = primeiroPar_ = false;
+    } else if (primeira_) {
         instanteAnterior_ = m.Data;
         primeira_ = false;
         anterior_ = m;

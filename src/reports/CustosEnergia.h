@@ -35,7 +35,8 @@ public:
     IntegradorCusto(const PostoTarifario& posto, double contratoFP, double contratoPT);
 
     // A measurement row of a client batch. Rows coded "00"/"0" are left out; a row coded
-    // "24" (energy return) and a change of batch end the current run.
+    // "24" (energy return) and a change of batch end the current run. The run after a
+    // return starts at the return row's instant.
     void medida(const LeituraMedida& m, const QString& cliente);
     // A consumption counter of a channel (0..4); a counter below the previous reading
     // started again from zero.
@@ -66,6 +67,7 @@ private:
     LeituraMedida anterior_;
     QString clienteAnterior_;
     bool primeira_ = true, novaJanela_ = true, primeiroPar_ = true;
+    bool aposRetorno_ = false;  // the last row was a return; instanteAnterior_ is its instant
     std::array<double, 5> ultimaLeitura_{};
 };
 

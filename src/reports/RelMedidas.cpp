@@ -775,6 +775,31 @@ std::shared_ptr<const motor::TabelaInstantaneo> TabelaRMed(const PedidoMedidas& 
     }
 }
 
+bool PercorreRMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedidas& g,
+                  const std::function<void(const RegistroMed&, const LinhaMed&)>& guarda,
+                  const std::optional<QSet<QString>>& colunas)
+{
+    IniciaProgresso(p, g);
+    Saida saida(p, g);
+    QSqlDatabase db = modData::vgConexao();
+    try {
+        const FimLeitura fim = PercorreMedidas(db, p, false, g, guarda, colunas);
+        if (fim == FimLeitura::NaoLida) {
+            dialogos.erro(TextoRes(8270), TextoRes(330));
+            return false;
+        }
+        if (fim == FimLeitura::Cancelada) {
+            dialogos.informa(TextoRes(790));
+            return false;
+        }
+        return true;
+    } catch (const ErroQuelmar& e) {
+        DefineErro(e.numero, e.descricao, e.origem);
+        TrataErro(QString::fromLatin1(kOrigemMed));
+        return false;
+    }
+}
+
 ContagemMedidas ContaRegistros(const QSqlDatabase& db, qint32 codEquip, const QDateTime& inicio, const QDateTime& fim)
 {
     ContagemMedidas c;

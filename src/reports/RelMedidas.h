@@ -140,6 +140,14 @@ ContagemMedidas ContaRegistros(const QSqlDatabase& db, qint32 codEquip, const QD
 // nothing of this run is kept) or on an error.
 bool Cria_RMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedidas& progresso = {});
 
+// The rows of the run handed one by one to `guarda` as they are computed, from the same one
+// forward read, with no work table; with `colunas` (names in capitals, as in
+// ColunasRelMed), only those numbers are built and rounded. False when the registers
+// cannot be read or on cancel (told as Cria_RMed tells them) or on an error.
+bool PercorreRMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedidas& progresso,
+                  const std::function<void(const RegistroMed&, const LinhaMed&)>& guarda,
+                  const std::optional<QSet<QString>>& colunas = std::nullopt);
+
 // The same rows as the report reads them, built in memory from the same one forward read
 // with no work table: the columns of ColunasRelMed, in the order of CLIENTE, DATA, CODIGO;
 // with `colunas`, only those (names in capitals) are built and only their numbers rounded.

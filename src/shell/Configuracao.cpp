@@ -172,7 +172,10 @@ void LeConfiguracao()
 
     vgSetP = NumSng(double(s.inteiro(rel, QStringLiteral("SETP"), "95")) / 100.0);
     vgAdicKVAr = NumSng(LeNumeroConfig(s.le(rel, QStringLiteral("AdicKVAr"), QStringLiteral("0.0"))));
-    for (int i = 1; i <= 4; ++i) vgPT[i] = s.le(rel, QStringLiteral("PT%1").arg(i), QStringLiteral("18:00:00"));
+    // peak window 18:00 to 21:00 until the user sets one; both windows alike, as the
+    // settings dialog writes a window that does not cross midnight
+    for (int i = 1; i <= 4; ++i)
+        vgPT[i] = s.le(rel, QStringLiteral("PT%1").arg(i), i % 2 ? QStringLiteral("18:00:00") : QStringLiteral("21:00:00"));
     vgCHInit = s.inteiro(rel, QStringLiteral("CHINIT"), "3");
     vgTamFonte = s.inteiro(rel, QStringLiteral("TAMFONTE"), "2");
 

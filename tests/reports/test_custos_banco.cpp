@@ -82,7 +82,8 @@ TEST_F(CustosTeste, LinhaDeMedidasComOcorrencias)
 {
     equip(7, "00123", 1);
     diaTrabalhado(7, QDate(2024, 6, 3));
-    // a row without code and an energy return after the day change nothing
+    // a row without code changes nothing; after the energy return the next row bills its
+    // ten minutes at 11 kW in the peak, as the charts count them (1.83 kWh)
     sql(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR,CR,FPR,LIGACAO) "
                        "VALUES (7,'000',?,'00',220,50,1,'Y')"), {QDateTime(QDate(2024, 6, 3), QTime(19, 5))});
     sql(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO) VALUES (7,'000',?,'24')"),
@@ -101,7 +102,7 @@ TEST_F(CustosTeste, LinhaDeMedidasComOcorrencias)
     const auto l = linhas(QStringLiteral("SELECT * FROM TMP_REL_CONSUMO"));
     ASSERT_EQ(l.size(), 1);
     EXPECT_NEAR(l[0].value("CONSUMO_FP").toDouble(), 4.0, 1e-9);
-    EXPECT_NEAR(l[0].value("CONSUMO_PT").toDouble(), 13.2, 1e-9);
+    EXPECT_NEAR(l[0].value("CONSUMO_PT").toDouble(), 13.2 + 1.83, 1e-9);
     EXPECT_NEAR(l[0].value("DEMANDA_PT").toDouble(), 10.56, 1e-9);
     EXPECT_NEAR(l[0].value("EX_DEMANDA_PT").toDouble(), 2.56, 1e-9);
     EXPECT_NEAR(l[0].value("FDR_FP").toDouble(), 0.072, 1e-6);

@@ -240,7 +240,13 @@ TEST(CustoEnergia, CorridasInterrompidas)
         double energia;
     } casos[] = {
         {"seguida", {{0, "01", "001"}, {15, "01", "001"}, {30, "01", "001"}}, 2 * 0.55},
-        {"24 no meio", {{0, "01", "001"}, {15, "24", "001"}, {30, "01", "001"}, {45, "01", "001"}}, 0.55},
+        // the interval that ends at the return adds nothing; the next one, from the return
+        // row on, counts as the charts count it
+        {"24 no meio", {{0, "01", "001"}, {15, "24", "001"}, {30, "01", "001"}, {45, "01", "001"}}, 2 * 0.55},
+        // a return row whose next row belongs to another batch, or comes over an hour
+        // later, bridges nothing
+        {"24 e outro lote", {{0, "01", "001"}, {15, "24", "001"}, {30, "01", "002"}, {45, "01", "002"}}, 0.55},
+        {"24 e silencio", {{0, "01", "001"}, {15, "24", "001"}, {90, "01", "001"}, {105, "01", "001"}}, 0.55},
         {"sem codigo", {{0, "01", "001"}, {15, "00", "001"}, {30, "01", "001"}}, 1.1},
         // the second batch starts earlier than the first one ended
         {"lote anterior", {{30, "01", "001"}, {45, "01", "001"}, {0, "01", "002"}, {15, "01", "002"}}, 2 * 0.55},

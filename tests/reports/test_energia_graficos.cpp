@@ -14,6 +14,7 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -26,12 +27,16 @@ const QDate kDiaEnergia(2024, 3, 4);  // a Monday, no peak window set
 struct RegEnergia {
     QDateTime t;
     const char* codigo = "01";
+    double kw = 10;  // on phase R: 1000 V and kw * 1 A at unit factor
 };
 
 struct Caso {
     const char* nome;
     std::vector<std::vector<RegEnergia>> medidores;  // the rows of each meter of the installation
     double kwh;  // hand-worked energy of each meter at its last row
+    // the measurement rows carry energies cut to two decimals, the cost rows rounded to one
+    double kwhLinha() const { return std::floor(kwh * 100.0) / 100.0; }
+    double kwhCusto() const { return std::round(kwh * 10.0) / 10.0; }
 };
 
 QDateTime Em(int dias, int h, int m) { return QDateTime(kDiaEnergia.addDays(dias), QTime(h, m)); }
@@ -58,6 +63,12 @@ std::vector<Caso> CasosEnergia()
          15.0},
         // the interval that ends at the outage row is not bridged
         {"LinhaDeFalta", {{{Em(0, 8, 0)}, {Em(0, 8, 15)}, {Em(0, 8, 30), "32"}, {Em(0, 8, 45)}, {Em(0, 9, 0)}}}, 7.5},
+        // outage, return, then a quarter of an hour at 14.85 kW: the row after the return
+        // counts its interval since the return row
+        {"FaltaERetorno",
+         {{{Em(0, 8, 15), "01", 14.85}, {Em(0, 8, 30), "32", 14.85}, {Em(0, 8, 45), "24", 14.85},
+           {Em(0, 9, 0), "01", 14.85}}},
+         3.7125},
         // a worked morning and one row 62 hours later
         {"LinhaDiasDepois", {diaELinhaTardia}, 20.0},
         // two meters, a quarter of an hour in March and another in April
@@ -126,8 +137,8 @@ TEST_P(EnergiaGraficosRelatorios, OGraficoECadaRelatorioSomamOMesmo)
             {cod, QStringLiteral("0010%1").arg(m), QString(32, u'1')});
         for (const RegEnergia& r : c.medidores[m]) {
             sql(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR,CR,FPR,VS,CS,FPS,VT,CT,FPT,LIGACAO) "
-                               "VALUES (?,'000',?,?,1000,10,1,0,0,0,0,0,0,'Y')"),
-                {cod, r.t, QString::fromLatin1(r.codigo)});
+                               "VALUES (?,'000',?,?,1000,?,1,0,0,0,0,0,0,'Y')"),
+                {cod, r.t, QString::fromLatin1(r.codigo), r.kw});
             fim = std::max(fim, r.t);
             ini = std::min(ini, r.t);
         }
@@ -142,8 +153,8 @@ TEST_P(EnergiaGraficosRelatorios, OGraficoECadaRelatorioSomamOMesmo)
     for (size_t m = 0; m < c.medidores.size(); ++m) {
         const qint32 cod = 7 + qint32(m);
         SCOPED_TRACE(cod);
-        // the chart, to the second the first row stands for
-        EXPECT_NEAR(grafico(cod, ini, fim), c.kwh, 0.003);
+        // the chart, with the second the first row stands for
+        EXPECT_NEAR(grafico(cod, ini, fim), c.kwh + c.medidores[m].front().kw / 3600.0, 0.003);
 
         // measurement and demand preparation: the running total on the last row
         for (bool demanda : {false, true}) {
@@ -156,7 +167,7 @@ TEST_P(EnergiaGraficosRelatorios, OGraficoECadaRelatorioSomamOMesmo)
             p.pt = semPonta;
             ASSERT_TRUE(Cria_RMed(p, *dialogos));
             EXPECT_NEAR(valor(QStringLiteral("SELECT FIRST 1 KWH_TOT+KWHP_TOT FROM TMP_REL_MED ORDER BY DATA DESC")),
-                        c.kwh, 1e-9)
+                        c.kwhLinha(), 1e-9)
                 << (demanda ? "demand" : "measurement");
         }
 
@@ -164,7 +175,7 @@ TEST_P(EnergiaGraficosRelatorios, OGraficoECadaRelatorioSomamOMesmo)
         PedidoCusto pc{{cod, QStringLiteral("0010%1").arg(m), QStringLiteral("KM4100T"), QStringLiteral("Sala")},
                        ini, fim, semPonta, tarifa};
         ASSERT_TRUE(Cria_RTarifas(pc, *dialogos));
-        EXPECT_NEAR(valor(QStringLiteral("SELECT CONSUMO_FP FROM TMP_REL_CONSUMO")), c.kwh, 1e-9) << "cost";
+        EXPECT_NEAR(valor(QStringLiteral("SELECT CONSUMO_FP FROM TMP_REL_CONSUMO")), c.kwhCusto(), 1e-9) << "cost";
     }
 
     // the installation's cost rows, one per meter
@@ -177,7 +188,7 @@ TEST_P(EnergiaGraficosRelatorios, OGraficoECadaRelatorioSomamOMesmo)
     pi.tarifa = tarifa;
     ASSERT_TRUE(CriaRelCustoEx(pi, *dialogos));
     EXPECT_NEAR(valor(QStringLiteral("SELECT SUM(CONSUMO_FP) FROM TMP_REL_CONSUMO WHERE COD_EQUIP<>0")),
-                c.kwh * double(c.medidores.size()), 1e-9)
+                c.kwhCusto() * double(c.medidores.size()), 1e-9)
         << "installation cost";
 
     // the installation consumption report: the running energy of its last hour
@@ -189,7 +200,7 @@ TEST_P(EnergiaGraficosRelatorios, OGraficoECadaRelatorioSomamOMesmo)
     ci.base.pt = semPonta;
     ASSERT_TRUE(CriaRLocalCons(ci, *dialogos));
     EXPECT_NEAR(valor(QStringLiteral("SELECT FIRST 1 KWH_TOT FROM TMP_REL_INSTALA ORDER BY DATA DESC")),
-                c.kwh * double(c.medidores.size()), 1e-9)
+                c.kwhLinha() * double(c.medidores.size()), 1e-9)
         << "installation consumption";
     EXPECT_TRUE(dialogos->mostradas().isEmpty());
 }

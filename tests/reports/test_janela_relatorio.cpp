@@ -13,6 +13,7 @@
 #include "CaixasRelatorio.h"
 
 #include "data/Dialeto.h"
+#include "shell/Configuracao.h"
 #include "shell/Globais.h"
 #include "shell/Textos.h"
 #include "shell/desktop/RegistroLocal.h"
@@ -30,6 +31,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTimeEdit>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -299,6 +301,35 @@ TEST_F(JanelaRelatorioTeste, PainelDeTarifasAbreNoGrupoAzul)
         EXPECT_FALSE(f->findChild<QGroupBox*>(QStringLiteral("Frame1_12"))->isHidden());
         f->botCancelar->click();
     });
+}
+
+}  // namespace
+
+namespace {
+
+// With no stored settings the peak window the dialogs offer is a real one, 18:00 to
+// 21:00, in the measurement options and in the tariff panel alike.
+TEST_F(JanelaRelatorioTeste, HorarioDePontaPadraoNaoEVazio)
+{
+    LeConfiguracao();
+    modGeral::vgLingua = 0;
+    modGeral::vgRefSel = QStringLiteral("KM4300T");
+    modGeral::vgSerieSel = QStringLiteral("00123");
+    struct Caso {
+        const char* item;
+        QTimeEdit* frmRelatorio::*inicio;
+        QTimeEdit* frmRelatorio::*fim;
+    } casos[] = {
+        {"mnuRelMed", &frmRelatorio::DTPick2, &frmRelatorio::DTPick3},
+        {"mnuRelCusto", &frmRelatorio::DTPick4, &frmRelatorio::DTPick5},
+    };
+    for (const Caso& c : casos)
+        Abre(c.item, [&](frmRelatorio* f) {
+            ASSERT_NE(f, nullptr) << c.item;
+            EXPECT_EQ((f->*c.inicio)->time(), QTime(18, 0)) << c.item;
+            EXPECT_EQ((f->*c.fim)->time(), QTime(21, 0)) << c.item;
+            f->botCancelar->click();
+        });
 }
 
 }  // namespace

@@ -18,10 +18,12 @@
 #include "shell/Textos.h"
 #include "shell/desktop/RegistroLocal.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -211,6 +213,63 @@ TEST_F(MedidasMenuTeste, RelatoriosDoMenuAoPdf)
         const QString pdf = pasta.filePath(QString::fromLatin1(c.golden) + QStringLiteral(".pdf"));
         ASSERT_TRUE(p.last()->salvaPdf(pdf)) << c.golden;
         ConfereGolden(pdf, c.golden);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// "Salvar como PDF" of the first report of the session offers the report asked for, not
+// its page layout, and a name typed without an ending is saved as a PDF file.
+TEST_F(MedidasMenuTeste, SalvarComoPdfPropoeORelatorioEAcrescentaAExtensao)
+{
+    struct Caso {
+        const char* item;
+        QList<int> itens;
+        const char* proposto;
+    } casos[] = {
+        {"mnuRelMed", {1, 3, 5}, "MED.pdf"},
+        {"mnuRelDemanda", {4, 8}, "DEMANDA.pdf"},
+    };
+    QTemporaryDir pasta;
+    for (const Caso& c : casos) {
+        modGeral::vgRefSel = QStringLiteral("KM4100T");
+        modGeral::vgSerieSel = QStringLiteral("00101");
+        for (frmCRPreview* p : previews())
+            p->parentWidget()->close();
+        QTimer::singleShot(0, [&] {
+            frmRelatorio* f = Dialogo();
+            ASSERT_NE(f, nullptr) << c.item;
+            f->DTPick0->setDate(kDiaMedidas);
+            f->DTPick1->setDate(kDiaMedidas.addDays(1));
+            for (int i = 0; i < f->lsCampos->count(); ++i) {
+                QListWidgetItem* it = f->lsCampos->item(i);
+                it->setCheckState(c.itens.contains(it->data(Qt::UserRole).toInt()) ? Qt::Checked : Qt::Unchecked);
+            }
+            f->botOK->click();
+            if (Dialogo())
+                Dialogo()->botCancelar->click();
+        });
+        principal->executa(*Comando(QString::fromLatin1(c.item)));
+        const QList<frmCRPreview*> p = previews();
+        ASSERT_EQ(p.size(), 1) << c.item;
+        auto* botao = p.last()->findChild<QAbstractButton*>(QStringLiteral("botPdf"));
+        ASSERT_NE(botao, nullptr);
+
+        const QString nu = pasta.filePath(QStringLiteral("relatorio_%1").arg(QString::fromLatin1(c.item)));
+        QString proposto;
+        // the user keeps the folder and types a name without an ending
+        frmCRPreview::defineEscolhaPdf([&](QWidget*, const QString& sugerido) {
+            proposto = QFileInfo(sugerido).fileName();
+            return nu;
+        });
+        botao->click();
+        frmCRPreview::defineEscolhaPdf({});
+        EXPECT_EQ(proposto.toStdString(), c.proposto) << c.item;
+        EXPECT_FALSE(QFileInfo::exists(nu)) << c.item;
+        EXPECT_GT(QFileInfo(nu + QStringLiteral(".pdf")).size(), 0) << c.item;
+        EXPECT_TRUE(dialogos->mostradas().isEmpty()) << c.item;
     }
 }
 

@@ -28,8 +28,9 @@ TEST_P(ConfiguracaoTeste, AnEmptyStoreGivesTheDefaults)
     LeConfiguracao();
     LeConfiguracaoBanco();
     EXPECT_FLOAT_EQ(float(vgSetP), 0.95f);
-    EXPECT_EQ(vgPT[1], QStringLiteral("18:00:00"));
-    EXPECT_EQ(vgPT[4], QStringLiteral("18:00:00"));
+    // a peak window that is not empty: 18:00 to 21:00 in both windows
+    EXPECT_EQ((QStringList{vgPT[1], vgPT[2], vgPT[3], vgPT[4]}),
+              (QStringList{"18:00:00", "21:00:00", "18:00:00", "21:00:00"}));
     EXPECT_EQ(vgFaixa[0], QStringLiteral("14/01/2024"));
     EXPECT_EQ(vgFaixa[1], QStringLiteral("15/01/2024"));
     EXPECT_EQ(vgFaixa[2], QStringLiteral("00:00:00"));

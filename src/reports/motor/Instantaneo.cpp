@@ -1,6 +1,57 @@
 #include "Instantaneo.h"
 
+#include <cmath>
+#include <cstring>
+
 namespace motor {
+
+void BlocosNumeros::push_back(double v)
+{
+    if (blocos_.empty() || (n_ & (kBloco - 1)) == 0) {
+        blocos_.emplace_back();
+        // the first block grows as needed (small tables stay small); the others whole
+        if (blocos_.size() > 1)
+            blocos_.back().centesimos.reserve(kBloco);
+    }
+    Bloco& b = blocos_.back();
+    if (!b.emReais) {
+        const double c = v * 100.0;
+        if (c > -2147483647.0 && c < 2147483647.0) {
+            const qint32 n = qint32(std::llround(c));
+            const double volta = double(n) / 100.0;
+            if (std::memcmp(&volta, &v, sizeof v) == 0) {
+                b.centesimos.push_back(n);
+                ++n_;
+                return;
+            }
+        }
+        // a value that is no whole hundredth: the block keeps doubles from now on
+        b.reais.reserve(blocos_.size() > 1 ? kBloco : b.centesimos.size() + 1);
+        for (qint32 n : b.centesimos)
+            b.reais.push_back(double(n) / 100.0);
+        std::vector<qint32>().swap(b.centesimos);
+        b.emReais = true;
+    }
+    b.reais.push_back(v);
+    ++n_;
+}
+
+void BlocosTextos::push_back(QString s)
+{
+    // past this many distinct texts a column is no column of codes: the rest are kept
+    // without looking them up
+    constexpr qsizetype kMaxProcurados = 65536;
+    auto it = posicao_.constFind(s);
+    if (it != posicao_.constEnd()) {
+        indices_.push_back(*it);
+        return;
+    }
+    const quint32 i = quint32(distintos_.size());
+    if (posicao_.size() < kMaxProcurados)
+        posicao_.insert(s, i);
+    distintos_.push_back(std::move(s));
+    indices_.push_back(i);
+}
 
 Valor Coluna::valor(qint64 linha) const
 {

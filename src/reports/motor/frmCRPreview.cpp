@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
@@ -216,15 +217,52 @@ bool frmCRPreview::salvaPdf(const QString& caminho)
     return doc_->salvaPdf(caminho);
 }
 
+namespace {
+
+// The name a saved report is offered under: the report the user asked for, not the page
+// layout chosen for it ("MED2" is the portrait measurement report, not a second one).
+QString NomeProposto(const QString& codigo)
+{
+    static const QStringList comVariante = {QStringLiteral("MED"), QStringLiteral("DEMANDA")};
+    for (const QString& c : comVariante)
+        if (codigo.size() == c.size() + 1 && codigo.startsWith(c, Qt::CaseInsensitive) && codigo.back().isDigit())
+            return c;
+    return codigo;
+}
+
+}  // namespace
+
+std::function<QString(QWidget*, const QString&)>& EscolhaPdf()
+{
+    static std::function<QString(QWidget*, const QString&)> f;
+    return f;
+}
+
+void frmCRPreview::defineEscolhaPdf(std::function<QString(QWidget*, const QString&)> escolha)
+{
+    EscolhaPdf() = std::move(escolha);
+}
+
 void frmCRPreview::salvaPdfPerguntando()
 {
     if (!doc_)
         return;
-    const QString pasta = Caminhos::documentos();
-    const QString arq = QFileDialog::getSaveFileName(this, TextoRes(20421), pasta + u'/' + doc_->codigo() + QStringLiteral(".pdf"),
-                                                     QStringLiteral("PDF (*.pdf)"));
+    const QString sugerido = Caminhos::documentos() + u'/' + NomeProposto(doc_->codigo()) + QStringLiteral(".pdf");
+    QString arq;
+    if (EscolhaPdf()) {
+        arq = EscolhaPdf()(this, sugerido);
+    } else {
+        QFileDialog escolha(this, TextoRes(20421), sugerido, QStringLiteral("PDF (*.pdf)"));
+        escolha.setAcceptMode(QFileDialog::AcceptSave);
+        escolha.setDefaultSuffix(QStringLiteral("pdf"));
+        if (escolha.exec() == QDialog::Accepted && !escolha.selectedFiles().isEmpty())
+            arq = escolha.selectedFiles().constFirst();
+    }
     if (arq.isEmpty())
         return;
+    // a name typed with another ending still gets the PDF one
+    if (QFileInfo(arq).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
+        arq += QStringLiteral(".pdf");
     if (!salvaPdf(arq))
         Dialogos::atual().pergunta(TextoRes(20422) + u'\n' + arq, Dialogos::SoOk, Dialogos::Exclamacao);
 }

@@ -4,6 +4,9 @@
 #include "Apoio.h"
 #include "Instantaneo.h"
 
+#include <cmath>
+#include <cstring>
+
 namespace {
 
 // LinhasPorDia's rows as a table, with a column the layout does not use.
@@ -96,6 +99,30 @@ TEST(TabelaInstantaneo, ColunaAtravesDosBlocos)
     }
     EXPECT_TRUE(numeros.valor(n).ehNulo());
     EXPECT_TRUE(numeros.valor(-1).ehNulo());
+}
+
+// A numeric column keeps whole hundredths compactly: every value comes back bit for bit,
+// whether it is one (220.91, -0.85, big counters) or not (a third, -0.0, beyond 32 bits of
+// hundredths, NaN), also when such a value arrives in the middle of a block of hundredths.
+TEST(TabelaInstantaneo, NumerosVoltamBitABit)
+{
+    const double valores[] = {220.91, -0.85, 0.0, -0.0, 1.0 / 3, 12345678.99, 3.0e7, -21474836.49, 1e300,
+                              std::nan(""), 0.1 + 0.2, 1.005};
+    const qint64 bloco = qint64(motor::BlocosNumeros::kBloco);
+    for (const double v : valores) {
+        SCOPED_TRACE(v);
+        motor::Coluna c;
+        c.tipo = motor::Valor::Numero;
+        // hundredths before and after the value, which comes once in the middle of the second block
+        const qint64 n = 2 * bloco + 5, meio = bloco + bloco / 2;
+        auto esperado = [&](qint64 i) { return i == meio ? v : double(i % 1000) / 100.0; };
+        for (qint64 i = 0; i < n; ++i)
+            c.acrescentaNumero(esperado(i));
+        for (qint64 i = 0; i < n; ++i) {
+            const double lido = c.valor(i).numero, e = esperado(i);
+            ASSERT_EQ(std::memcmp(&lido, &e, sizeof e), 0) << i << ": " << lido;
+        }
+    }
 }
 
 }  // namespace
