@@ -12,6 +12,8 @@
 #include "Relogio.h"
 
 #include <QCoreApplication>
+#include "Filhos.h"
+
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -548,6 +550,7 @@ TEST_F(ColetaModBusTeste, ProcessoMorto)
         env.insert(QStringLiteral("QUELMAR_COLETA_AJUDANTE"), banco->caminho());
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::SeparateChannels);
+        MorreComOTeste(p);
         p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ColetaAjudante.Corre")});
         ASSERT_TRUE(p.waitForStarted());
         int vistos = 0;
@@ -635,6 +638,7 @@ TEST_F(ColetaModBusTeste, AnelDadoMortoAoAcaso)
         env.insert(QStringLiteral("QUELMAR_COLETA_ANEL"), QStringLiteral("1"));
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::SeparateChannels);
+        MorreComOTeste(p);
         p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ColetaAjudante.Corre")});
         ASSERT_TRUE(p.waitForStarted());
         int vistos = 0;

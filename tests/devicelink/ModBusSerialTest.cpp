@@ -6,6 +6,8 @@
 #include "Textos.h"
 
 #include <QElapsedTimer>
+#include "Filhos.h"
+
 #include <QProcess>
 #include <QSerialPort>
 #include <QTimer>
@@ -232,6 +234,7 @@ TEST_F(LinkSerial, ProgramaSimuladorRespondeComoABiblioteca)
 {
     sim.fecha();
     QProcess programa;
+    MorreComOTeste(programa);
     programa.start(QStringLiteral(QUELMAR_SIMULADOR), {"--serial", par.lado(1), "--familia", "0", "--serie", "654321"});
     ASSERT_TRUE(programa.waitForStarted(5000));
     RespostaModBus r;
@@ -252,6 +255,7 @@ TEST_F(LinkSerial, ProgramaSimuladorTemAMesmaMemoria)
     GeradorMedidas g(5, QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
     ref.gravaMedidas(g, 150);
     QProcess programa;
+    MorreComOTeste(programa);
     programa.start(QStringLiteral(QUELMAR_SIMULADOR),
                    {"--serial", par.lado(1), "--medidas", "0:99", "--gera", "150", "--semente", "5", "--consumo"});
     ASSERT_TRUE(programa.waitForStarted(5000));

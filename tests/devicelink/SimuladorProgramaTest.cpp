@@ -4,6 +4,8 @@
 #include "Registros.h"
 
 #include <QDateTime>
+#include "Filhos.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -49,6 +51,7 @@ struct Programa {
     quint16 porta = 0;
     bool inicia(const QStringList& argumentos)
     {
+        MorreComOTeste(p);
         p.start(QStringLiteral(QUELMAR_SIMULADOR), QStringList{"--tcp", "0"} + argumentos);
         if (!p.waitForStarted(10000))
             return false;
@@ -137,6 +140,7 @@ TEST(ProgramaSimulador, OpcaoIlegivelRecusada)
     const QStringList casos[] = {{"--tensao-nominal", "22O"}, {"--relogio", "ontem"}, {"--fim", "agora-3x"}};
     for (const QStringList& c : casos) {
         QProcess p;
+        MorreComOTeste(p);
         p.start(QStringLiteral(QUELMAR_SIMULADOR), QStringList{"--tcp", "0"} + c);
         ASSERT_TRUE(p.waitForFinished(20000)) << c.join(' ').toStdString();
         EXPECT_EQ(p.exitCode(), 1) << c.join(' ').toStdString();
