@@ -164,7 +164,7 @@ void GravacaoDeUmaHora(AmbienteBench& ambiente)
     ciclo.ckComm = true;
     ciclo.seleciona(e.serie, e.ref);
     ciclo.tick();
-    ciclo.bGravar = true;
+    ciclo.ligaGravacao();
     qint64 gravandoNs = 0;
     int ticks = 0;
     const QDateTime fim = relogio.agora().addSecs(3600);

@@ -198,7 +198,7 @@ void Tiles(QSqlDatabase db)
         std::printf("  %s: rebuild and paint of 50 tiles %.1f ms average, %.1f ms worst; exchanges while they "
                     "animate 3.5 s: %ld\n",
                     tipo == 0 ? "consumption" : "digital input", soma / 5, pior, Link().vgContTx - tx);
-        f->ciclo().bFechar = true;
+        f->ciclo().pedeFechar(true);
         f->hide();
     }
 }

@@ -118,13 +118,12 @@ void CicloA9600(QSqlDatabase db)
         ciclo.enlace[i].velocidade = 3;  // 9600 bps
     }
     ciclo.enlace[1].endereco = 187;
-    ciclo.bPadraoAtivo = true;
-    ciclo.bReconectar = true;
+    ciclo.definePadrao(true);
     QElapsedTimer t;
     t.start();
     ciclo.tick();
     const double conexao = Ms(t);
-    if (!ciclo.bConectado || !ciclo.enlace[1].identificado) {
+    if (!ciclo.conectado() || !ciclo.enlace[1].identificado) {
         std::printf("calibrator: did not connect (%s / %s)\n", qPrintable(ciclo.lbIdentifica[0]),
                     qPrintable(ciclo.lbIdentifica[1]));
         return;
@@ -177,7 +176,7 @@ void FechaCalibrador(QSqlDatabase db, bool noMeio)
             emit j.cbSerial[i]->activated(i);
         }
         j.show();
-        if (!EsperaAte([&] { return j.ciclo().bConectado && j.ciclo().enlace[1].identificado && j.Timer1->isActive(); },
+        if (!EsperaAte([&] { return j.ciclo().conectado() && j.ciclo().enlace[1].identificado && j.Timer1->isActive(); },
                        15000)) {
             std::printf("calibrator window: did not connect (%s / %s)\n", qPrintable(j.lbIdentifica[0]->text()),
                         qPrintable(j.lbIdentifica[1]->text()));

@@ -86,17 +86,10 @@ public:
     CicloOnLine(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, Carregador carrega,
                 JanelaLink* painel = nullptr);
 
-    // Requests and switches the window sets.
-    bool bFechar = false;
-    bool bReconectar = false;
-    bool bCmdAlarme = false;
-    bool bCmdBanco = false;
+    // Switches the window sets.
     std::array<bool, 17> PedidoBanco{};  // 1..16
-    bool bApagaOco = false, bApagaManut = false;
     bool ckComm = false;
-    bool bGravar = false;
     bool ckMonitor = false;
-    bool bGravarPulsos = false;
     int IntervaloPulsos = 60;
     int PaginaAtiva = 1;
     std::array<int, 3> vgDemContrato{0, 1, 1};
@@ -111,7 +104,18 @@ public:
     bool pedeApagaManut();
     // Recording switched on: due readings are counted from now (one already on goes on).
     void ligaGravacao();
+    void desligaGravacao() { bGravar = false; }
+    bool gravando() const { return bGravar; }
+    // Pulse counts recorded every IntervaloPulsos seconds (until another equipment).
+    void ligaGravacaoPulsos() { bGravarPulsos = true; }
+    // The link is dropped and the selected equipment set up again on the next tick.
+    void pedeReconectar() { bReconectar = true; }
+    bool reconexaoPedida() const { return bReconectar; }
     void fecha();
+    bool fechamentoPedido() const { return bFechar; }
+    // Commands asked for and not yet taken by the device.
+    bool alarmePendente() const { return bCmdAlarme; }
+    bool bancoPendente() const { return bCmdBanco; }
 
     // One tick. Returns the next interval in ms, or -1 when the window must close.
     int tick();
@@ -124,12 +128,9 @@ public:
     QString RefAtual, SerieAtual;
     int Intervalo = 60, Integra = 60;
     QDateTime UltimoRegistro, UltimoRegPulsos;
-    bool bRegistrar = false;
     int intervaloProximo = 1400;
     DadosEquip equip;
     bool temEquip = false;
-    bool bTemSaidas = false, bIntegrador = false, bSemFatorX3 = false, bTPPrimSec = false;
-    bool bBidirecional = false, bEntradasDigitais = false;
     int TN = 0;
     int CorrentePonteira = 0;
     double RelacaoTP = 1;
@@ -142,7 +143,7 @@ public:
     bool temGrandezas = false;
     IntegradorDemanda demanda;
     MonitorMensal monitor;
-    bool bAlarmeDemanda = false;
+    bool alarmeDemanda() const { return bAlarmeDemanda; }
     bool ponta = false;
     std::array<double, 7> ValorEficaz{};                     // 1..6
     std::array<std::array<float, 26>, 6> harmonicas{};       // waves 1..6 as 0..5
@@ -181,6 +182,21 @@ public:
     bool registrar = false;
 
 private:
+    // Requests, taken by the tick when it reaches them.
+    bool bFechar = false;
+    bool bReconectar = false;
+    bool bCmdAlarme = false;
+    bool bCmdBanco = false;
+    bool bApagaOco = false, bApagaManut = false;
+    bool bGravar = false;
+    bool bGravarPulsos = false;
+    // This tick records a due reading.
+    bool bRegistrar = false;
+    // What the equipment has, from its model and serial.
+    bool bTemSaidas = false, bIntegrador = false, bSemFatorX3 = false, bTPPrimSec = false;
+    bool bBidirecional = false, bEntradasDigitais = false;
+    bool bAlarmeDemanda = false;
+
     enum class Passo { Segue, Fim };
     void status(int texto, const QString& extra = {});
     RespostaModBus troca(int funcao, long inicio, long quantidade, const QList<long>& valores = {});

@@ -179,14 +179,17 @@ public:
     std::vector<EquipPainel> equips;
     QList<int> falhas;
     int indice = 0;
-    // The window's load asks for a first rebuild: the first tick finds no installation
-    // chosen and leaves the timer off.
-    bool bRecarregar = true, bFechar = false, configurando = false, temEquip = false;
+    bool recargaPedida() const { return bRecarregar; }
+    bool configurando = false, temEquip = false;
     bool timerLigado = false;
     // The devices polled, in order (serials), for tests and benches.
     QStringList polidos;
 
 private:
+    // The window's load asks for a first rebuild: the first tick finds no installation
+    // chosen and leaves the timer off.
+    bool bRecarregar = true, bFechar = false;
+
     void recarrega();
     void poll();
     void avanca() { ++indice; }

@@ -67,7 +67,7 @@ ColetaPortatil::Resultado ColetaPortatil::tresTentativas(int funcao, long inicio
     politica.pararDepois = true;
     politica.aceita = [funcao](const RespostaModBus& r) { return !r.falhou() && (funcao != 3 || !r.dados.isEmpty()); };
     RespostaModBus r;
-    const FimTentativas fim = Tenta(politica, [this] { return porta_.parar() || ciclo_.bFechar; }, [&](int) {
+    const FimTentativas fim = Tenta(politica, [this] { return porta_.parar() || ciclo_.fechamentoPedido(); }, [&](int) {
         r = porta_.troca(PedidoModBus{porta_.enderecoDispositivo(), funcao, inicio, quantidade, valores}, false);
         porta_.bombeia();
         return Julga(politica, r, 0);
@@ -127,7 +127,7 @@ ColetaPortatil::Pausa ColetaPortatil::cliente()
 {
     dialogos_.pergunta(TextoRes(4136), Dialogos::SoOk, Dialogos::Informacao, TextoRes(405));
     const std::optional<QString> escolha = escolhas_.escolheCliente(anterior_.cliente);
-    if (!escolha || ciclo_.bFechar)
+    if (!escolha || ciclo_.fechamentoPedido())
         return termina();
     const QString codigo = CodigoClienteEscolhido(*escolha);
     if (codigo.isEmpty() || codigo == QLatin1String("***"))
@@ -158,7 +158,7 @@ ColetaPortatil::Pausa ColetaPortatil::local()
             dialogos_.pergunta(TextoRes(1372), Dialogos::SoOk, Dialogos::Critico, TextoRes(3285));
             continue;
         }
-        if (local.isEmpty() || ciclo_.bFechar)
+        if (local.isEmpty() || ciclo_.fechamentoPedido())
             return termina();
         resultado = DadosColeta{cliente_, local};
         return termina();
@@ -170,9 +170,9 @@ ColetaPortatil::Pausa ColetaPortatil::termina()
     passo_ = Passo::Fim;
     if (resultado) {
         ciclo_.UltimoRegistro = relogio_.agora();
-        ciclo_.bGravar = true;
+        ciclo_.ligaGravacao();
     } else {
-        ciclo_.bGravar = false;
+        ciclo_.desligaGravacao();
     }
     return std::nullopt;
 }

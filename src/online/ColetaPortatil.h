@@ -36,7 +36,7 @@ QString CodigoClienteEscolhido(const QString& retorno);
 
 // The steps after "Salvar Leituras" is ticked for a portable device, one per tick: the
 // device's own recording, the client, the place. At the end the on-line cycle records
-// from now on (bGravar, UltimoRegistro) when the batch's client and place are known, and
+// from now on (recording on, UltimoRegistro) when the batch's client and place are known, and
 // stays off otherwise (the device failed, the user gave up, a stop or close request
 // came). A device that cannot be reached also clears the cycle's communication switch.
 class ColetaPortatil {

@@ -109,7 +109,7 @@ frmOnLine::frmOnLine(QWidget* pai, QSqlDatabase db)
     connect(ckComm_, &QCheckBox::toggled, this, [this](bool v) {
         ciclo_->ckComm = v;
         if (v)
-            ciclo_->bReconectar = true;
+            ciclo_->pedeReconectar();
     });
     connect(ckSalvar_, &QCheckBox::toggled, this, &frmOnLine::ckSalvar_Click);
     connect(tabStrip1_, &QTabBar::currentChanged, this, &frmOnLine::TabStrip1_Click);
@@ -332,7 +332,7 @@ void frmOnLine::ckSalvar_Click(bool marcado)
 {
     CicloOnLine& c = *ciclo_;
     if (!marcado) {
-        c.bGravar = false;
+        c.desligaGravacao();
         coletaPendente_ = false;
         gravador_->encerra();
         return;
@@ -379,7 +379,7 @@ void frmOnLine::preparaColeta()
     }
     if (encerrado_)
         return;
-    if (c.bFechar)
+    if (c.fechamentoPedido())
         tmComm_.start(0);
     else if (armado)
         tmComm_.start(1400);
@@ -451,7 +451,7 @@ void frmOnLine::mostra()
         ckComm_->setChecked(c.ckComm);
     }
     // A reconnection or another equipment ends the recording (and its batch).
-    if (ckSalvar_->isChecked() && !c.bGravar && !coletaPendente_) {
+    if (ckSalvar_->isChecked() && !c.gravando() && !coletaPendente_) {
         const QSignalBlocker b(ckSalvar_);
         ckSalvar_->setChecked(false);
         gravador_->encerra();
@@ -460,7 +460,7 @@ void frmOnLine::mostra()
         harmonicos_->recarrega();
     ocorrencias_->recarrega();
     manutencao_->recarrega();
-    if (c.bAlarmeDemanda && !tmBlink_.isActive())
+    if (c.alarmeDemanda() && !tmBlink_.isActive())
         tmBlink_.start();
 }
 
@@ -609,7 +609,7 @@ bool frmOnLine::carregaLeitura(const QString& arquivo)
 
 void frmOnLine::tmBlink_Timer()
 {
-    if (!ciclo_->bAlarmeDemanda) {
+    if (!ciclo_->alarmeDemanda()) {
         tmBlink_.stop();
         botAlarme_->setStyleSheet(QString());
         return;
@@ -635,7 +635,7 @@ void frmOnLine::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     // The last equipment used is selected; the first tick sets it up without talking.
-    if (cbEquip_->count() > 0 && !ciclo_->temEquip && !ciclo_->bReconectar) {
+    if (cbEquip_->count() > 0 && !ciclo_->temEquip && !ciclo_->reconexaoPedida()) {
         const SelecaoLink sel = porta_.selecao();
         int k = 0;
         for (int i = 0; i < cbEquip_->count(); ++i) {

@@ -130,11 +130,6 @@ public:
     // 0 the device under test, 1 the reference standard.
     std::array<EnlaceCalibrador, 2> enlace;
 
-    bool bFechar = false;
-    bool bReconectar = false;
-    bool bConectado = false;
-    bool bComunicacaoAtiva = true;
-    bool bPadraoAtivo = false;
     int iComando = Nenhum;
     int iAlarme = 0;
     int iAcaoBanco = 0;
@@ -169,6 +164,13 @@ public:
     // "&Fechar": an exchange under way ends at its next look at the stop request, and the
     // tick closes the links.
     void pedeFechar();
+    // A link setting changed (address, model, the "connect" button): the next tick
+    // connects both links again.
+    void pedeReconectar() { bReconectar = true; }
+    bool reconexaoPedida() const { return bReconectar; }
+    // The device under test answered the last connection.
+    bool conectado() const { return bConectado; }
+    bool padraoAtivo() const { return bPadraoAtivo; }
 
     // One tick: connects, reads and compares, or runs the pending command. Returns the
     // interval to the next tick, -1 once the links are closed and the window is to close.
@@ -201,7 +203,16 @@ public:
     // On-screen log lines.
     std::function<void(const QString&)> aoLog;
 
+protected:
+    // Set only by a connection; a scenario may start from a connected calibrator.
+    bool bConectado = false;
+
 private:
+    bool bFechar = false;
+    bool bReconectar = false;
+    bool bComunicacaoAtiva = true;
+    bool bPadraoAtivo = false;
+
     void passo();
     void executaComando();
     bool conecta(int link);

@@ -59,9 +59,14 @@ public:
     int tick();
 
     bool comunicacao = false;
-    bool bReceber = false, bEnviar = false, bAcertaRelogio = false;
+    // Requests served by the next tick, in this order: read, send, set the clock.
+    void pedeReceber() { bReceber = true; }
+    void pedeEnviar() { bEnviar = true; }
+    void pedeAcertaRelogio() { bAcertaRelogio = true; }
+    bool leituraPedida() const { return bReceber; }
+    bool envioPedido() const { return bEnviar; }
     // The window closes: the next tick closes the link.
-    bool bFechar = false;
+    void pedeFechar() { bFechar = true; }
 
     const DadosModelo& dados() const { return d_; }
     bool selecionado() const { return !d_.ref.isEmpty() && !d_.serie.isEmpty(); }
@@ -76,6 +81,9 @@ public:
     std::optional<ResultadoTransferencia> ultimaLeitura, ultimoEnvio;
 
 private:
+    bool bReceber = false, bEnviar = false, bAcertaRelogio = false;
+    bool bFechar = false;
+
     void atende();
     bool identifica();
     void verificaRelogio();

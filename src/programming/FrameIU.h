@@ -102,8 +102,7 @@ public:
     // window is to close.
     int tick();
 
-    bool bFechar = false;
-    bool bEnviando = false;
+    bool enviando() const { return bEnviando; }
     int porta = 1;  // port number (list index + 1)
     OpcoesIU opcoes;
     GeradorIU gerador;
@@ -115,6 +114,9 @@ public:
     QByteArray ultimoQuadro;
 
 private:
+    bool bFechar = false;
+    bool bEnviando = false;
+
     void passo();
     int proximoIntervalo();
 

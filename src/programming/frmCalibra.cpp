@@ -340,9 +340,9 @@ frmCalibra::frmCalibra(QWidget* parent, QSqlDatabase db) : QDialog(parent)
     for (int i = 0; i < 2; ++i) {
         connect(cbSerial[i], &QComboBox::activated, this, [this, i] { portaEscolhida(i); });
         connect(botDetecta[i], &QPushButton::clicked, this, [this, i] { detecta(i); });
-        connect(upSlave[i], &QSpinBox::valueChanged, this, [this] { ciclo_->bReconectar = true; });
+        connect(upSlave[i], &QSpinBox::valueChanged, this, [this] { ciclo_->pedeReconectar(); });
     }
-    connect(cbList[0], &QComboBox::activated, this, [this] { ciclo_->bReconectar = true; });
+    connect(cbList[0], &QComboBox::activated, this, [this] { ciclo_->pedeReconectar(); });
     connect(CheckKM4100T, &QCheckBox::toggled, this, [this] { desativaPadrao(); });
     connect(ckComunicacao, &QCheckBox::toggled, this, [this](bool v) {
         ciclo_->defineComunicacao(v);
@@ -364,7 +364,7 @@ frmCalibra::frmCalibra(QWidget* parent, QSqlDatabase db) : QDialog(parent)
         if (v)
             ckd10->setChecked(false);
     });
-    connect(shComm, &QPushButton::clicked, this, [this] { ciclo_->bReconectar = true; });
+    connect(shComm, &QPushButton::clicked, this, [this] { ciclo_->pedeReconectar(); });
     connect(botFechar, &QPushButton::clicked, this, [this] {
         // A running exchange ends at its next look at the stop request and its tick closes
         // the window; between ticks the window closes at once.
@@ -407,8 +407,8 @@ void frmCalibra::desativaPadrao()
         w->setEnabled(ativo);
     ciclo_->definePadrao(ativo && cbSerial[1]->currentIndex() >= 0);
     for (int i : {1, 2}) {
-        gGrid1[i]->setEnabled(ciclo_->bPadraoAtivo);
-        gGrid2[i]->setEnabled(ciclo_->bPadraoAtivo);
+        gGrid1[i]->setEnabled(ciclo_->padraoAtivo());
+        gGrid2[i]->setEnabled(ciclo_->padraoAtivo());
     }
 }
 

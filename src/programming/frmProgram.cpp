@@ -164,15 +164,15 @@ frmProgram::frmProgram(QWidget* parent, QSqlDatabase db)
     });
     connect(botReceber, &QPushButton::clicked, this, [this] {
         if (ciclo_ && ckComm->isChecked())
-            ciclo_->bReceber = true;
+            ciclo_->pedeReceber();
     });
     connect(botEnviar, &QPushButton::clicked, this, [this] {
         if (ciclo_ && ckComm->isChecked() && ciclo_->envioLiberado())
-            ciclo_->bEnviar = true;
+            ciclo_->pedeEnviar();
     });
     connect(botClock, &QPushButton::clicked, this, [this] {
         if (ciclo_)
-            ciclo_->bAcertaRelogio = true;
+            ciclo_->pedeAcertaRelogio();
     });
     connect(botFechar, &QPushButton::clicked, this, &frmProgram::fecha);
     connect(botSalvar, &QPushButton::clicked, this, &frmProgram::salvaArquivo);
@@ -514,7 +514,7 @@ int frmProgram::encerraComunicacao()
         porta_.fecha();
         return -1;
     }
-    ciclo_->bFechar = true;
+    ciclo_->pedeFechar();
     return ciclo_->tick();
 }
 
@@ -530,8 +530,8 @@ int frmProgram::passo()
     // Communication off: the cycle only forgets its count, nothing changes on screen.
     const bool comunicacao = ckComm->isChecked();
     ciclo_->comunicacao = comunicacao;
-    const bool leitura = ciclo_->bReceber;
-    const bool envio = ciclo_->bEnviar;
+    const bool leitura = ciclo_->leituraPedida();
+    const bool envio = ciclo_->envioPedido();
     const int proximo = ciclo_->tick();
     if (proximo < 0 || !comunicacao || !ciclo_ || ciclo_->semEndereco())
         return proximo;

@@ -93,7 +93,7 @@ frmTestIU::frmTestIU(QWidget* parent) : QDialog(parent), porta_(std::make_unique
     connect(botCmd, &QPushButton::clicked, this, [this] {
         leOpcoes();
         ciclo_->alterna();
-        botCmd->setText(TextoRes(ciclo_->bEnviando ? 21253 : 21252));
+        botCmd->setText(TextoRes(ciclo_->enviando() ? 21253 : 21252));
     });
     // A tick never waits inside, so a click always falls between two ticks: the window
     // closes at once instead of at the next frame.

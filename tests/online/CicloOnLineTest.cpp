@@ -65,7 +65,7 @@ TEST_F(Ciclo, QuarentaTicks)
     ciclo.gravador = &gravador;
     for (int t = 1; t <= 40; ++t) {
         if (t == 2)
-            ciclo.bGravar = true;  // recording from the second tick, every 5 s
+            ciclo.ligaGravacao();  // recording from the second tick, every 5 s
         const int medidasAntes = int(gravador.medidas.size());
         const int proximo = ciclo.tick();
         const int contador = (t - 1) % 20 + 1;
@@ -96,7 +96,7 @@ TEST_F(Ciclo, AtrasoGravaUmaVezNaUltimaFronteira)
     GravadorMemoria gravador;
     ciclo.gravador = &gravador;
     ciclo.tick();
-    ciclo.bGravar = true;
+    ciclo.ligaGravacao();
     relogio.avanca(23500);  // a long modal message: four intervals and a half
     ciclo.tick();
     ASSERT_EQ(gravador.medidas.size(), 1);
@@ -152,7 +152,7 @@ TEST_F(Ciclo, SemCadastroNaoConecta)
     ASSERT_EQ(dialogos.mostradas().size(), 1);
     EXPECT_EQ(dialogos.mostradas().at(0).texto, TextoRes(9965));
     EXPECT_EQ(porta.identificacoes, 0);
-    EXPECT_FALSE(ciclo.bReconectar);
+    EXPECT_FALSE(ciclo.reconexaoPedida());
     ciclo.tick();
     EXPECT_EQ(porta.trocas.size(), 0);
 }
@@ -210,9 +210,11 @@ TEST_F(Ciclo, ComandosDeBanco)
         ci.seleciona(dados.serie, dados.ref);
         ci.tick();
         p.trocas.clear();
-        ci.PedidoBanco[2] = true;
-        ci.PedidoBanco[3] = c.pede3;
-        ci.bCmdBanco = true;
+        ci.botSDEnabled[2] = ci.botSDEnabled[3] = true;
+        dialogos.responde({Dialogos::Sim, Dialogos::Sim});
+        ASSERT_TRUE(ci.pedeBanco(2)) << c.caso;
+        if (c.pede3)
+            ASSERT_TRUE(ci.pedeBanco(3)) << c.caso;
         ci.tick();
         int tentativas = 0;
         for (const auto& t : p.trocas)
@@ -220,7 +222,7 @@ TEST_F(Ciclo, ComandosDeBanco)
         EXPECT_EQ(tentativas, c.tentativas2) << c.caso;
         EXPECT_EQ(ci.PedidoBanco[2], c.pendente2) << c.caso;
         EXPECT_EQ(ci.PedidoBanco[3], c.pendente3) << c.caso;
-        EXPECT_EQ(ci.bCmdBanco, c.pedidoGeral) << c.caso;
+        EXPECT_EQ(ci.bancoPendente(), c.pedidoGeral) << c.caso;
         if (c.pendente2) {
             EXPECT_TRUE(ci.ultimoErroComando.contains(QLatin1Char('2'))) << c.caso;
         }
@@ -244,9 +246,10 @@ TEST_F(Ciclo, ComandoDeAlarme)
         ci.ckComm = true;
         ci.seleciona(dados.serie, dados.ref);
         ci.tick();
-        ci.bCmdAlarme = true;
+        dialogos.responde({Dialogos::Sim});
+        ASSERT_TRUE(ci.pedeAlarme());
         ci.tick();
-        EXPECT_EQ(ci.bCmdAlarme, c.pendente);
+        EXPECT_EQ(ci.alarmePendente(), c.pendente);
         ci.tick();
         int envios = 0;
         for (const auto& t : p.trocas)
@@ -261,7 +264,8 @@ TEST_F(Ciclo, ComandoDeAlarme)
     ci.seleciona(dados.serie, dados.ref);
     ci.tick();
     ci.botAlarmeTag = QStringLiteral("1");
-    ci.bCmdAlarme = true;
+    dialogos.responde({Dialogos::Sim});
+    ASSERT_TRUE(ci.pedeAlarme());
     ci.tick();
     bool achou = false;
     for (const auto& t : p.trocas)
@@ -277,12 +281,12 @@ TEST_F(Ciclo, PedidosSoDepoisDeConfirmar)
     ciclo.botSDEnabled[4] = true;
     dialogos.responde({Dialogos::Nao, Dialogos::Sim, Dialogos::Nao, Dialogos::Sim});
     EXPECT_FALSE(ciclo.pedeBanco(4));
-    EXPECT_FALSE(ciclo.bCmdBanco);
+    EXPECT_FALSE(ciclo.bancoPendente());
     EXPECT_TRUE(ciclo.pedeBanco(4));
     EXPECT_TRUE(ciclo.PedidoBanco[4]);
     EXPECT_FALSE(ciclo.pedeAlarme());
     EXPECT_TRUE(ciclo.pedeAlarme());
-    EXPECT_TRUE(ciclo.bCmdAlarme);
+    EXPECT_TRUE(ciclo.alarmePendente());
     // A disabled bank is not even asked about.
     EXPECT_FALSE(ciclo.pedeBanco(5));
     EXPECT_EQ(dialogos.pendentes(), 0);
@@ -334,7 +338,7 @@ TEST_F(Ciclo, EntradasDigitaisGravamUmaVezPorAtraso)
     EXPECT_DOUBLE_EQ(ciclo.pulsos[0], 70000);
     EXPECT_DOUBLE_EQ(ciclo.pulsos[1], 0);
     EXPECT_DOUBLE_EQ(ciclo.pulsos[3], 3);
-    ciclo.bGravarPulsos = true;
+    ciclo.ligaGravacaoPulsos();
     ciclo.IntervaloPulsos = 0;  // an empty box: one second, not a reading every tick at no interval
     relogio.avanca(3500);
     ciclo.tick();

@@ -61,7 +61,7 @@ TEST_F(CicloPainelEstados, SemInstalacaoOTimerParaEAEscolhaOReliga)
     EXPECT_TRUE(porta.abortar) << "choosing stops a running exchange";
     EXPECT_EQ(ciclo.tick(), 500);
     EXPECT_FALSE(porta.abortar);
-    EXPECT_FALSE(ciclo.bRecarregar);
+    EXPECT_FALSE(ciclo.recargaPedida());
 }
 
 // An installation without devices warns at each rebuild and keeps ticking without polling.

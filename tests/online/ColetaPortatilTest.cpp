@@ -77,7 +77,7 @@ TEST_P(PreparaColeta, Roteiro)
     CicloOnLine ciclo(porta, relogio, *dialogos,
                       [&dados](const QString&, const QString&) { return std::optional<DadosEquip>(dados); });
     ciclo.ckComm = true;
-    ciclo.bGravar = true;  // whatever it was: on afterwards only with a batch
+    ciclo.ligaGravacao();  // whatever it was: on afterwards only with a batch
     // No data stands for a read that failed.
     porta.le(3, 46, c.registro46 >= 0 ? QByteArray(1, '\0') + char(c.registro46) : QByteArray());
     for (Dialogos::Resposta r : c.respostas)
@@ -98,7 +98,7 @@ TEST_P(PreparaColeta, Roteiro)
         EXPECT_EQ(r->local, c.esperado->local);
     }
     // Recording starts now with a batch, and stays off without one.
-    EXPECT_EQ(ciclo.bGravar, r.has_value());
+    EXPECT_EQ(ciclo.gravando(), r.has_value());
     if (r)
         EXPECT_EQ(ciclo.UltimoRegistro, relogio.agora());
     // The device is given its pause after its own recording was stopped, and only then.

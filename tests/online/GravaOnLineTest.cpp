@@ -68,7 +68,7 @@ TEST_F(GravaOnLine, LinhasIguaisATelaNasDuasLocalidades)
         ciclo.seleciona(dados.serie, dados.ref);
         const QDateTime conectado = relogio.agora();
         ciclo.tick();
-        ciclo.bGravar = true;
+        ciclo.ligaGravacao();
         relogio.avanca(5000);
         ciclo.tick();
         ASSERT_EQ(ciclo.falhasGravacao, 0) << gravador.ultimoErro().toStdString();
@@ -97,7 +97,7 @@ TEST_F(GravaOnLine, ColetaPortatilUmaLinhaQueAcompanha)
     ciclo.ckComm = true;
     ciclo.seleciona(dados.serie, dados.ref);
     ciclo.tick();
-    ciclo.bGravar = true;
+    ciclo.ligaGravacao();
     for (int i = 0; i < 12; ++i) {
         relogio.avanca(1400);
         ciclo.tick();

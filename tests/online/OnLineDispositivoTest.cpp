@@ -149,7 +149,7 @@ TEST_F(LinkTeste, OnLineComandosVoltamNaLeitura)
     ciclo.tick();
     EXPECT_TRUE(sim.bancos[2]);
     EXPECT_EQ(ciclo.botSDTag[2], QStringLiteral("1"));
-    EXPECT_FALSE(ciclo.bCmdBanco);
+    EXPECT_FALSE(ciclo.bancoPendente());
     ASSERT_TRUE(ciclo.pedeBanco(2));
     ciclo.tick();
     EXPECT_FALSE(sim.bancos[2]);

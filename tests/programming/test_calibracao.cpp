@@ -125,6 +125,13 @@ namespace {
 
 using Programacao::CicloCalibrador;
 
+// A calibrator that starts as if its device under test had answered the connection.
+class CalibradorConectado : public CicloCalibrador {
+public:
+    using CicloCalibrador::CicloCalibrador;
+    void defineConectado(bool c) { bConectado = c; }
+};
+
 // The calibrator's links look at the program link's stop request. "&Fechar" sets it and
 // the next tick closes; the program ending closes as well. Either way the tick says -1,
 // nothing is pending and the stop request is left cleared.
@@ -135,11 +142,11 @@ TEST(CicloCalibradorFecha, PelaPortaDoPrograma)
         DialogosRoteiro d(true);
         DispositivoFalso link;
         RelogioFixo relogio;
-        CicloCalibrador c(link, relogio, d, QSqlDatabase(), [](int) { return QString(); });
+        CalibradorConectado c(link, relogio, d, QSqlDatabase(), [](int) { return QString(); });
         // No port chosen: the lamp is red and the ticks go on.
         EXPECT_EQ(c.tick(), CicloCalibrador::kIntervaloMs);
         EXPECT_EQ(c.lampada, CicloCalibrador::Lampada::Vermelha);
-        c.bConectado = true;
+        c.defineConectado(true);
         c.iComando = CicloCalibrador::LeParametros;
         if (encerramento) {
             Dialogos::pedeEncerramento();
@@ -152,7 +159,7 @@ TEST(CicloCalibradorFecha, PelaPortaDoPrograma)
         EXPECT_EQ(c.tick(), -1);
         Dialogos::esqueceEncerramento();
         EXPECT_FALSE(link.parar());
-        EXPECT_FALSE(c.bConectado);
+        EXPECT_FALSE(c.conectado());
         EXPECT_EQ(c.iComando, int(CicloCalibrador::Nenhum));
         EXPECT_EQ(link.feitos, 0);
     }
@@ -177,8 +184,8 @@ TEST_P(PedeSerieCalibrador, PerguntaEJulga)
     d.defineSemRoteiro(Dialogos::Ok);
     DispositivoFalso link;
     RelogioFixo relogio;
-    CicloCalibrador c(link, relogio, d, QSqlDatabase(), [](int) { return QString(); });
-    c.bConectado = k.conectado;
+    CalibradorConectado c(link, relogio, d, QSqlDatabase(), [](int) { return QString(); });
+    c.defineConectado(k.conectado);
     c.enlace[0].ref = QStringLiteral("KM4100T"), c.enlace[0].serie = QStringLiteral("000111");
     c.enlace[0].versao = QStringLiteral("1.23");
     if (k.digitado)

@@ -19,6 +19,13 @@ using namespace Programacao;
 
 namespace {
 
+// A calibrator that starts as if its device under test had answered the connection.
+class CalibradorConectado : public CicloCalibrador {
+public:
+    using CicloCalibrador::CicloCalibrador;
+    void defineConectado(bool c) { bConectado = c; }
+};
+
 class CalibradorLink : public LinkTeste
 {
 protected:
@@ -50,8 +57,7 @@ protected:
         ciclo->enlace[1].porta = 2;
         // The same address on both lines: only the port tells the devices apart.
         ciclo->enlace[1].endereco = 1;
-        ciclo->bPadraoAtivo = true;
-        ciclo->bReconectar = true;
+        ciclo->definePadrao(true);
         ciclo->aoLog = [this](const QString& t) { log << t; };
     }
     void TearDown() override
@@ -72,7 +78,7 @@ protected:
 TEST_F(CalibradorLink, CadaTrocaChegaSoAoSeuEquipamento)
 {
     ciclo->tick();  // connects both
-    ASSERT_TRUE(ciclo->bConectado) << ciclo->lbIdentifica[0].toStdString();
+    ASSERT_TRUE(ciclo->conectado()) << ciclo->lbIdentifica[0].toStdString();
     EXPECT_EQ(ciclo->enlace[0].serie, QStringLiteral("000111"));
     EXPECT_EQ(ciclo->enlace[1].serie, QStringLiteral("000222"));
     EXPECT_TRUE(ciclo->enlace[1].identificado);
@@ -127,7 +133,7 @@ TEST_P(ContadoresCalibrador, SoAsTrocasDoTeste)
 {
     const CasoContadores& c = GetParam();
     ciclo->tick();
-    ASSERT_TRUE(ciclo->bConectado);
+    ASSERT_TRUE(ciclo->conectado());
     ASSERT_TRUE(ciclo->enlace[1].identificado);
     EXPECT_TRUE(ciclo->contadoresLigados);
     EXPECT_EQ(ciclo->nContTx(), 0);
@@ -217,7 +223,7 @@ TEST_P(PonteCalibrador, TrocasPelaPonte)
         EXPECT_EQ(ciclo->lbIdentifica[l], QString::fromUtf8(c.identificacao[l])) << l;
         EXPECT_EQ(ciclo->enlace[l].ponteAberta(), QString::fromLatin1(c.ponteDoEnlace[l])) << l;
     }
-    if (!ciclo->bConectado) {
+    if (!ciclo->conectado()) {
         ciclo->tick();
         EXPECT_EQ(ciclo->lampada, CicloCalibrador::Lampada::Vermelha);
         EXPECT_EQ(devs[0].pedidos, 0);
@@ -237,7 +243,7 @@ TEST_P(PonteCalibrador, TrocasPelaPonte)
     EXPECT_TRUE(naPonte[1].escritas.isEmpty());
     EXPECT_TRUE(devs[1].escritas.isEmpty());
     // Closing hands the bridges back.
-    ciclo->bFechar = true;
+    ciclo->pedeFechar();
     ciclo->tick();
     EXPECT_EQ(hid->abertos, 0);
 }
@@ -262,12 +268,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CalibradorLink, ExcecaoEhErroENaoReconecta)
 {
     ciclo->tick();
-    ASSERT_TRUE(ciclo->bConectado);
+    ASSERT_TRUE(ciclo->conectado());
     devs[0].falhas.excecaoFabricante = 2;
     devs[0].falhas.vezes = 1;
     ASSERT_TRUE(ciclo->aceitaSerie(QStringLiteral("4321")));
     ciclo->tick();
-    EXPECT_FALSE(ciclo->bReconectar);
+    EXPECT_FALSE(ciclo->reconexaoPedida());
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log.at(0).contains(QStringLiteral("CMD - ERROR F6 Ender:9005"))) << log.at(0).toStdString();
     EXPECT_FALSE(log.at(0).contains(QStringLiteral("DATAr")));
@@ -275,7 +281,7 @@ TEST_F(CalibradorLink, ExcecaoEhErroENaoReconecta)
     ASSERT_TRUE(ciclo->aceitaSerie(QStringLiteral("4321")));
     ciclo->tick();
     EXPECT_EQ(devs[0].holding.value(9005), 4321);
-    EXPECT_TRUE(ciclo->bReconectar);
+    EXPECT_TRUE(ciclo->reconexaoPedida());
     EXPECT_TRUE(devs[1].escritas.isEmpty());
     // The day's calibrator log holds both entries.
     QFile f(ArquivoMLog(QDate::currentDate(), true));
@@ -290,7 +296,7 @@ TEST_F(CalibradorLink, ExcecaoEhErroENaoReconecta)
 TEST_F(CalibradorLink, RespostaCurtaNaoEhMedicao)
 {
     ciclo->tick();
-    ASSERT_TRUE(ciclo->bConectado);
+    ASSERT_TRUE(ciclo->conectado());
     devs[1].falhas.registroAMenos = true;
     ciclo->tick();
     EXPECT_TRUE(ciclo->medicoes[0].has_value());
@@ -303,7 +309,7 @@ TEST_F(CalibradorLink, MonofasicoComparaSoAFaseR)
 {
     devs[0].modelo = QStringLiteral("KM7300C");
     ciclo->tick();
-    ASSERT_TRUE(ciclo->bConectado);
+    ASSERT_TRUE(ciclo->conectado());
     EXPECT_FALSE(ciclo->enlace[0].trifasico);
     EXPECT_TRUE(ciclo->enlace[1].trifasico);
     ciclo->tick();
@@ -319,7 +325,7 @@ TEST_F(CalibradorLink, IdentificacaoEstranhaRecusada)
 {
     devs[0].modelo = QStringLiteral("KM'1 OR");
     ciclo->tick();
-    EXPECT_FALSE(ciclo->bConectado);
+    EXPECT_FALSE(ciclo->conectado());
     EXPECT_EQ(ciclo->lbIdentifica[0], QStringLiteral("Teste: Falha de Conexão 1."));
     ciclo->tick();
     EXPECT_EQ(ciclo->lampada, CicloCalibrador::Lampada::Vermelha);
@@ -347,7 +353,7 @@ TEST_P(RelogioCalibrador, PerguntaSoAcimaDe100s)
     if (c.resposta != Dialogos::Nenhuma)
         dialogos.responde(c.resposta);
     ciclo->tick();
-    ASSERT_TRUE(ciclo->bConectado);
+    ASSERT_TRUE(ciclo->conectado());
     int perguntas = 0;
     for (const auto& m : dialogos.mostradas())
         perguntas += m.texto.contains(TextoRes(1580));
@@ -372,8 +378,8 @@ TEST_P(SerieCalibrador, SoNumerosCurtosDiferentesDeZero)
     DialogosRoteiro d(true);
     d.defineSemRoteiro(Dialogos::Ok);
     DispositivoFalso link;
-    CicloCalibrador c(link, Relogio::atual(), d, QSqlDatabase(), [](int) { return QString(); });
-    c.bConectado = true;
+    CalibradorConectado c(link, Relogio::atual(), d, QSqlDatabase(), [](int) { return QString(); });
+    c.defineConectado(true);
     EXPECT_EQ(c.aceitaSerie(QLatin1String(GetParam().resposta)), GetParam().aceita);
     EXPECT_EQ(c.iComando, GetParam().aceita ? int(CicloCalibrador::DefineSerie) : int(CicloCalibrador::Nenhum));
 }
@@ -387,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(Respostas, SerieCalibrador,
 TEST_F(CalibradorLink, FecharDuranteOTickFechaNoMesmoTick)
 {
     EXPECT_EQ(ciclo->tick(), CicloCalibrador::kIntervaloMs);
-    ASSERT_TRUE(ciclo->bConectado);
+    ASSERT_TRUE(ciclo->conectado());
     ASSERT_TRUE(ciclo->enlace[0].aberto() && ciclo->enlace[1].aberto());
     bool pararNoClique = false;
     ciclo->aoLog = [&](const QString&) {
@@ -428,7 +434,7 @@ TEST_F(CalibradorLink, FecharEmCadaEtapaNadaMaisSai)
         criaCiclo();
         if (c.conectado) {
             ASSERT_EQ(ciclo->tick(), CicloCalibrador::kIntervaloMs);
-            ASSERT_TRUE(ciclo->bConectado);
+            ASSERT_TRUE(ciclo->conectado());
         }
         if (c.comando != CicloCalibrador::Nenhum) {
             ciclo->leituraInicio = c.inicio, ciclo->leituraQtd = 2;
@@ -470,7 +476,7 @@ TEST(PedidosCalibrador, UltimoBancoValeEAlarmeCai)
     EXPECT_EQ(c.iAlarme, 0);
     EXPECT_EQ(c.iBanco, 5);
     EXPECT_EQ(c.iAcaoBanco, 2);
-    c.bComunicacaoAtiva = false;
+    c.defineComunicacao(false);
     c.iComando = CicloCalibrador::Nenhum;
     c.pedeBanco(1, true);
     EXPECT_EQ(c.iComando, int(CicloCalibrador::Nenhum));

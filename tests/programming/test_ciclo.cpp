@@ -207,9 +207,9 @@ TEST_F(Ciclo, CopiasSoAposTransferenciaCompleta)
         gravado.vazio = c.gravadoVazio;
         seleciona();
         ciclo.tick();
-        ciclo.bReceber = true;
+        ciclo.pedeReceber();
         ciclo.tick();
-        ciclo.bEnviar = true;
+        ciclo.pedeEnviar();
         ciclo.tick();
         EXPECT_EQ(ciclo.ultimaLeitura && ciclo.ultimaLeitura->concluida, c.leituraOk);
         EXPECT_EQ(gravado.gravacoes, c.gravacoes) << c.leituraOk << c.gravadoVazio << c.envioOk;
@@ -260,8 +260,8 @@ TEST_F(Ciclo, SemEnderecoSoComOServidorAtivo)
 TEST_F(Ciclo, FecharEncerraSemPedirNada)
 {
     seleciona();
-    ciclo.bReceber = true;
-    ciclo.bFechar = true;
+    ciclo.pedeReceber();
+    ciclo.pedeFechar();
     EXPECT_EQ(ciclo.tick(), -1);
     EXPECT_TRUE(porta.trocas.isEmpty());
     EXPECT_EQ(porta.identificacoes, 0);

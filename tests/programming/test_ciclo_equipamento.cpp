@@ -86,7 +86,7 @@ TEST_F(CicloEquipamento, LerGuardaEnviarRecusadoNaoGuarda)
     ASSERT_TRUE(ciclo.selecionado()) << "identified";
     EXPECT_EQ(ciclo.dados().versao, "2.10");
 
-    ciclo.bReceber = true;
+    ciclo.pedeReceber();
     ciclo.tick();
     const QString guardado = LeProgramaGravado(banco.db(), 1).value_or(QString());
     EXPECT_TRUE(guardado.startsWith("FMT=2|VERSAO=2.10|")) << "the first complete read is kept";
@@ -94,14 +94,14 @@ TEST_F(CicloEquipamento, LerGuardaEnviarRecusadoNaoGuarda)
     // A register the device refuses: the send stops and the stored programme stays.
     prog.falhas[2101] = ProgramaSimulado::Falha::ExcecaoPadrao;
     ciclo.valores.upd1[29] = 33;  // bank 1, register 2110, visited after 2101
-    ciclo.bEnviar = true;
+    ciclo.pedeEnviar();
     ciclo.tick();
     EXPECT_EQ(LeProgramaGravado(banco.db(), 1).value_or(QString()), guardado);
     EXPECT_FALSE(prog.diario.isEmpty());
     EXPECT_NE(prog.valor(2110), 33) << "nothing after the refused register is written";
 
     prog.falhas.clear();
-    ciclo.bEnviar = true;
+    ciclo.pedeEnviar();
     ciclo.tick();
     EXPECT_EQ(prog.valor(2110), 33);
     EXPECT_NE(LeProgramaGravado(banco.db(), 1).value_or(QString()), guardado) << "a full send replaces it";

@@ -185,7 +185,7 @@ TEST_F(JanelasLaboratorio, CalibradorPeloMenuConectaEEscreve)
         j->cbSerial[0]->setFocus();
         QTest::keyClick(j->cbSerial[0], Qt::Key_Home);
         EXPECT_EQ(PortaEscolhida(j->cbSerial[0]), 1);
-        EsperaAte([&] { return j->ciclo().bConectado; }, 5000);
+        EsperaAte([&] { return j->ciclo().conectado(); }, 5000);
         identificacao = j->lbIdentifica[0]->text();
         j->Upd1[2]->setValue(100);
         j->Upd1[3]->setValue(4321);
@@ -219,8 +219,8 @@ TEST_F(JanelasLaboratorio, CalibradorPeloMenuComandosDigitados)
     NaJanelaModal<frmCalibra>([&](frmCalibra* j) {
         j->cbSerial[0]->setFocus();
         QTest::keyClick(j->cbSerial[0], Qt::Key_Home);
-        EsperaAte([&] { return j->ciclo().bConectado; }, 5000);
-        ASSERT_TRUE(j->ciclo().bConectado);
+        EsperaAte([&] { return j->ciclo().conectado(); }, 5000);
+        ASSERT_TRUE(j->ciclo().conectado());
         const auto digita = [](QSpinBox* campo, const char* texto) {
             campo->setFocus();
             campo->selectAll();
@@ -271,8 +271,8 @@ TEST_F(JanelasLaboratorio, CalibradorPeloMenuDetectaContaEDesliga)
     NaJanelaModal<frmCalibra>([&](frmCalibra* j) {
         j->botDetecta[0]->click();
         EXPECT_EQ(j->cbSerial[0]->currentText(), Rotulo(1, par.lado(0)));
-        EsperaAte([&] { return j->ciclo().bConectado; }, 5000);
-        ASSERT_TRUE(j->ciclo().bConectado);
+        EsperaAte([&] { return j->ciclo().conectado(); }, 5000);
+        ASSERT_TRUE(j->ciclo().conectado());
         EXPECT_EQ(j->lbIdentifica[0]->text(), QStringLiteral("Teste: KM4100T 000111 v.1.23"));
 
         // A few measurement cycles: one request and one answer each.
@@ -349,7 +349,10 @@ TEST_F(JanelasLaboratorio, DetectarEscolheAPortaDevolvida)
                 j->cbSerial[c.link]->setCurrentIndex(-1);
             else
                 ASSERT_TRUE(EscolhePorta(j->cbSerial[c.link], c.portaAntes));
-            j->ciclo().bReconectar = false;
+            // A tick takes the reconnection of the case before (the ports do not exist:
+            // it fails at once), so only this click can ask for one.
+            j->ciclo().tick();
+            ASSERT_FALSE(j->ciclo().reconexaoPedida());
             // A pending command with its button marked.
             j->ciclo().iComando = Programacao::CicloCalibrador::LeBits;
             QFont negrito = j->botLeitura[0]->font();
@@ -361,12 +364,12 @@ TEST_F(JanelasLaboratorio, DetectarEscolheAPortaDevolvida)
             EXPECT_EQ(PortaEscolhida(j->cbSerial[c.link]), c.portaDepois);
             if (c.portaDepois)
                 EXPECT_EQ(j->cbSerial[c.link]->currentText(), Rotulo(c.portaDepois, caminhos.at(c.portaDepois - 1)));
-            EXPECT_EQ(j->ciclo().bReconectar, c.reconecta);
+            EXPECT_EQ(j->ciclo().reconexaoPedida(), c.reconecta);
             const bool largado = c.reconecta && c.link == 0;
             EXPECT_EQ(j->ciclo().iComando == Programacao::CicloCalibrador::Nenhum, largado);
             EXPECT_EQ(j->botLeitura[0]->font().bold(), !largado);
             if (c.link == 1) {
-                EXPECT_EQ(j->ciclo().bPadraoAtivo, c.portaDepois > 0);
+                EXPECT_EQ(j->ciclo().padraoAtivo(), c.portaDepois > 0);
             }
         }
         // "Desativar" takes the standard's detection with its other controls.
@@ -374,7 +377,7 @@ TEST_F(JanelasLaboratorio, DetectarEscolheAPortaDevolvida)
         EXPECT_FALSE(j->botDetecta[1]->isEnabled());
         EXPECT_FALSE(j->cbSerial[1]->isEnabled());
         EXPECT_FALSE(j->Label3->isEnabled());
-        EXPECT_FALSE(j->ciclo().bPadraoAtivo);
+        EXPECT_FALSE(j->ciclo().padraoAtivo());
         EXPECT_TRUE(j->botDetecta[0]->isEnabled());
         j->CheckKM4100T->click();
         EXPECT_TRUE(j->botDetecta[1]->isEnabled());
@@ -407,7 +410,7 @@ TEST_F(JanelasLaboratorio, CalibradorPelaPonteUsb)
         ASSERT_EQ(Itens(j->cbSerial[0]), QStringList{QStringLiteral("USBs485")});
         j->cbSerial[0]->setCurrentIndex(0);
         j->cbSerial[0]->activated(0);
-        EsperaAte([&] { return j->ciclo().bConectado; }, 5000);
+        EsperaAte([&] { return j->ciclo().conectado(); }, 5000);
         identificacao = j->lbIdentifica[0]->text();
         EsperaAte([&] { return j->tabela1(0).valor(0, QStringLiteral("Tensao")).isValid(); }, 5000);
         EXPECT_DOUBLE_EQ(j->tabela1(0).valor(0, QStringLiteral("Tensao")).toDouble(), 220.0);

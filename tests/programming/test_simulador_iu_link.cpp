@@ -106,7 +106,7 @@ TEST_F(SimuladorIULink, PortaQueNaoAbreParaOEnvio)
     ciclo.aoFalhar = [&](const QString& t) { erro = t; };
     ciclo.alterna();
     EXPECT_GT(ciclo.tick(), 0);
-    EXPECT_FALSE(ciclo.bEnviando);
+    EXPECT_FALSE(ciclo.enviando());
     EXPECT_EQ(ciclo.lampada, CicloIU::Lampada::Vermelha);
     EXPECT_FALSE(erro.isEmpty());
     ASSERT_EQ(dialogos.mostradas().size(), 1);

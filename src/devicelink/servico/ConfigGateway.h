@@ -42,10 +42,17 @@ public:
     bool externo = false;
     QString ipExterno, portaExterna;
 
-    bool bBuscar = false, bReceber = false, bEnviar = false, bFechar = false, bDetectado = false;
     bool programacaoHabilitada = false;
     QString sRef, sSerie, sMac;
     QString lbEquip0, lbEquip1, titulo;
+
+    // Requests served by the next tick: search the gateways, read or write the found one's
+    // settings.
+    void pedeBusca() { bBuscar = true; }
+    void pedeReceber() { bReceber = true; }
+    void pedeEnviar() { bEnviar = true; }
+    // The last search found a gateway.
+    bool detectado() const { return bDetectado; }
 
     // One tick: the interval to the next, -1 when the window is to close.
     int tick();
@@ -73,6 +80,8 @@ public:
     static void defineCandidatos(std::function<QList<EnderecoGateway>()> f);
 
 private:
+    bool bBuscar = false, bReceber = false, bEnviar = false, bFechar = false, bDetectado = false;
+
     void painel(const QString& t) { porta_.status(t); }
     bool parado() const { return bFechar || porta_.parar(); }
     RespostaModBus pede(int funcao, long inicio, long quantidade, const QList<long>& valores = {},

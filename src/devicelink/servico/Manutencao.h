@@ -55,16 +55,19 @@ public:
     // Bumped whenever the current equipment (location, services) changes.
     int versaoEquip() const { return versaoEquip_; }
 
-    bool bTrocaEquip = false;
-    bool bFechar = false;
-    bool bExecutar = false;
+    // A service asked for and not yet run.
+    bool execucaoPedida() const { return bExecutar; }
     int iBobina = 0;
     int iTick = 0;
     QString sRef, sSerie;
-    bool bRelogioOk = false;
     bool temRelogio = false;
 
 private:
+    bool bTrocaEquip = false;
+    bool bFechar = false;
+    bool bExecutar = false;
+    bool bRelogioOk = false;
+
     bool trocaAgora(bool& mudou);
     void carregaServicos();
     void executaComando();

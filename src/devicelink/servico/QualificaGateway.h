@@ -43,11 +43,11 @@ public:
     std::chrono::milliseconds pausaOcupado{1700}, pausaLeitura{300}, pausaCiclo{2300}, pausaOcupadoCiclo{600};
 
     QList<Gateway> gateways;
-    bool bExterno = false;
+    // The external address is tested too.
+    void defineExterno(bool ativo) { bExterno = ativo; }
     QString ipExterno;
     QString portaExterna;
     QString sDescExterno;
-    bool bFechar = false;
     int iComando = -1;
     bool botoesHabilitados = true;
 
@@ -76,6 +76,9 @@ public:
     bool registra(const QList<Dispositivo>& dispositivos);
 
 private:
+    bool bExterno = false;
+    bool bFechar = false;
+
     struct Alvo {
         int indice;  // -1: the external address
         QString ip;

@@ -84,12 +84,12 @@ frmGateway::frmGateway(QWidget* principal)
     m_tmComm.setSingleShot(true);
     connect(&m_tmComm, &QTimer::timeout, this, &frmGateway::tmComm_Timer);
     connect(m_botReceber, &QPushButton::clicked, this, [this] {
-        if (m_cfg.bDetectado)
-            m_cfg.bReceber = true;
+        if (m_cfg.detectado())
+            m_cfg.pedeReceber();
     });
     connect(m_botEnviar, &QPushButton::clicked, this, [this] {
-        if (m_cfg.bDetectado)
-            m_cfg.bEnviar = true;
+        if (m_cfg.detectado())
+            m_cfg.pedeEnviar();
     });
     connect(m_botFechar, &QPushButton::clicked, this, [this] {
         m_cfg.fecha();
@@ -124,7 +124,7 @@ void frmGateway::showEvent(QShowEvent* e)
     m_primeiraVez = false;
     HabilitaProgramacao(false);
     Dialogos::atual().pergunta(TextoRes(kTxtConecte), Dialogos::SoOk, Dialogos::Informacao, TextoRes(kTxtAtencao));
-    m_cfg.bBuscar = true;
+    m_cfg.pedeBusca();
     m_tmComm.start();
 }
 

@@ -73,7 +73,7 @@ frmQlGateway::frmQlGateway(QWidget* principal)
     m_tmComm.setSingleShot(true);
     connect(&m_tmComm, &QTimer::timeout, this, &frmQlGateway::tmComm_Timer);
     connect(m_ckExterno, &QCheckBox::toggled, this, [this](bool b) {
-        m_q.bExterno = b;
+        m_q.defineExterno(b);
         HabilitaBotoes(true);
     });
     connect(m_botRemover, &QPushButton::clicked, this, [this] {
@@ -142,7 +142,7 @@ void frmQlGateway::daTela()
 {
     for (int i = 0; i < m_lsGate->count() && i < m_q.gateways.size(); ++i)
         m_q.gateways[i].marcado = m_lsGate->item(i)->checkState() == Qt::Checked;
-    m_q.bExterno = m_ckExterno->isChecked();
+    m_q.defineExterno(m_ckExterno->isChecked());
     m_q.ipExterno = m_edExterno->text();
     m_q.portaExterna = m_edPorta->text();
 }

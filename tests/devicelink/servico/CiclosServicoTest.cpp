@@ -125,12 +125,12 @@ TEST(ConfigGatewayPorta, BuscaPulaOEnderecoSemGatewayEmSilencio)
 
     ConfigGateway g(porta, Relogio::atual(), dialogos, QSqlDatabase());
     g.candidatos = [] { return QList<EnderecoGateway>{{"10.0.0.1", 502}, {"10.0.0.1", 502}, {"10.0.0.9", 600}}; };
-    g.bBuscar = true;
+    g.pedeBusca();
     EXPECT_EQ(g.tick(), ConfigGateway::kIntervaloMs);
     GravaConfig(QStringLiteral("GATEWAY"), QStringLiteral("IP"), ipAntes);
     GravaConfig(QStringLiteral("GATEWAY"), QStringLiteral("PORTA"), portaAntes);
 
-    ASSERT_TRUE(g.bDetectado);
+    ASSERT_TRUE(g.detectado());
     EXPECT_EQ(g.sRef, "KM5600T");
     EXPECT_EQ(g.sSerie, "560001");
     EXPECT_EQ(g.sMac, "00-1A-2B-3C-4D-5E");
@@ -166,10 +166,10 @@ TEST(ConfigGatewayPorta, FecharDuranteABuscaParaNaTroca)
     g.candidatos = [] { return QList<EnderecoGateway>{{"10.0.0.1", 502}, {"10.0.0.2", 502}}; };
     porta.silencioso = true;
     porta.aCada = [&](int) { g.fecha(); };
-    g.bBuscar = true;
+    g.pedeBusca();
     EXPECT_EQ(g.tick(), -1);
     EXPECT_EQ(porta.feitos, 1);
-    EXPECT_FALSE(g.bDetectado);
+    EXPECT_FALSE(g.detectado());
 }
 
 }  // namespace

@@ -117,9 +117,9 @@ protected:
     // Finds and reads the gateway, then types the new settings.
     void achaEPreenche()
     {
-        cfg->bBuscar = true;
+        cfg->pedeBusca();
         cfg->tick();
-        ASSERT_TRUE(cfg->bDetectado);
+        ASSERT_TRUE(cfg->detectado());
         for (int i = 0; i < 13; ++i)
             cfg->campo[i] = kCampos[i];
         cfg->campo[12] = QString::number(portaNova);
@@ -158,9 +158,9 @@ protected:
 
 TEST_F(Gateway, BuscaLeIdentificacaoMacEConfiguracao)
 {
-    cfg->bBuscar = true;
+    cfg->pedeBusca();
     cfg->tick();
-    EXPECT_TRUE(cfg->bDetectado);
+    EXPECT_TRUE(cfg->detectado());
     EXPECT_EQ(cfg->sRef, "KM5600T");
     EXPECT_EQ(cfg->sSerie, "560001");
     EXPECT_EQ(cfg->sMac, "00-1A-2B-3C-4D-5E");
@@ -174,7 +174,7 @@ TEST_F(Gateway, EnvioConfirmadoNoNovoEnderecoEGravado)
 {
     achaEPreenche();
     dialogos->responde({Dialogos::Ok, Dialogos::Sim});  // the port warning, the confirmation
-    cfg->bEnviar = true;
+    cfg->pedeEnviar();
     cfg->tick();
     ASSERT_EQ(tcp.porta(), portaNova);  // the gateway took its settings
     EXPECT_EQ(janela.Painel("stat"), TextoRes(5225));
@@ -198,7 +198,7 @@ TEST_F(Gateway, RegistroRecusadoNaoGravaNada)
     gw.registrosRecusados = {11};
     achaEPreenche();
     dialogos->responde({Dialogos::Ok, Dialogos::Sim});
-    cfg->bEnviar = true;
+    cfg->pedeEnviar();
     cfg->tick();
     ASSERT_FALSE(dialogos->mostradas().isEmpty());
     EXPECT_TRUE(dialogos->mostradas().last().texto.contains(TextoRes(20866).arg(11).arg(3)))
@@ -217,7 +217,7 @@ TEST_F(Gateway, MudaDeEnderecoAntesDoRegistro9)
     gw.portaAntecipada = portaNova;
     achaEPreenche();
     dialogos->responde({Dialogos::Ok, Dialogos::Sim});
-    cfg->bEnviar = true;
+    cfg->pedeEnviar();
     cfg->tick();
     EXPECT_EQ(tcp.porta(), portaNova);
     for (int reg = 3; reg <= 15; ++reg)
@@ -241,9 +241,9 @@ TEST_F(Gateway, BuscaSemBipOndeNinguemEscuta)
     cfg->candidatos = [&] {
         return QList<EnderecoGateway>{{"127.0.0.1", vazia}, {"127.0.0.1", tcp.porta()}};
     };
-    cfg->bBuscar = true;
+    cfg->pedeBusca();
     cfg->tick();
-    ASSERT_TRUE(cfg->bDetectado);
+    ASSERT_TRUE(cfg->detectado());
     EXPECT_EQ(cfg->sMac, "00-1A-2B-3C-4D-5E");
     EXPECT_EQ(bips, 1);
     EXPECT_EQ(Link().vgPorta, tcp.porta());
@@ -253,7 +253,7 @@ TEST_F(Gateway, SemConfirmacaoNadaEnviado)
 {
     achaEPreenche();
     dialogos->responde({Dialogos::Ok, Dialogos::Nao});
-    cfg->bEnviar = true;
+    cfg->pedeEnviar();
     cfg->tick();
     EXPECT_FALSE(escreveu(3));
     EXPECT_EQ(linhasGateway(), 0);
@@ -264,7 +264,7 @@ TEST_F(Gateway, OutroEquipamentoNaoRecebeEnvio)
 {
     gw.dispositivo.modelo = QStringLiteral("KM4300T");
     achaEPreenche();
-    cfg->bEnviar = true;
+    cfg->pedeEnviar();
     cfg->tick();
     ASSERT_FALSE(dialogos->mostradas().isEmpty());
     EXPECT_EQ(dialogos->mostradas().last().texto, TextoRes(20862));

@@ -91,7 +91,7 @@ TEST_P(ManutencaoServicos, ExecutaOServicoDoModelo)
     m.executa(GetParam().bobina);
     EXPECT_EQ(m.tick(), EstadoManut::kIntervaloMs);
     EXPECT_EQ(janela.Painel("stat"), QString::fromUtf8(GetParam().status));
-    EXPECT_FALSE(m.bExecutar);
+    EXPECT_FALSE(m.execucaoPedida());
     if (GetParam().bobina == 7) {
         ASSERT_EQ(dev.escritas.size(), antes + 1);
         EXPECT_EQ(dev.escritas.last().inicio, 7);

@@ -191,7 +191,7 @@ TEST_F(Qualifica, PortaExterna40000)
     a.enderecos = {4};
     if (!ta.escuta(40000))
         GTEST_SKIP() << "port 40000 in use";
-    q->bExterno = true;
+    q->defineExterno(true);
     q->ipExterno = "127.0.0.1";
     q->portaExterna = "40000";
     dialogos->responde(Dialogos::Sim);
@@ -218,7 +218,7 @@ TEST_F(Qualifica, GatewayEmModbusTcpComOLinkEmRtu)
 
 TEST_F(Qualifica, PortaForaDaFaixaRecusada)
 {
-    q->bExterno = true;
+    q->defineExterno(true);
     q->ipExterno = "127.0.0.1";
     q->portaExterna = "65536";
     q->pedeComando(0);
