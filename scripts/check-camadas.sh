@@ -28,19 +28,22 @@ if [ ! -d src ]; then
 fi
 
 # Includes between subsystem folders that the design allows: the device link under the
-# device windows, the record-selection and plan windows under the collection, the chart
-# class and its data side under the on-line window and the reports, the report engine
-# under the report dialog.
+# device windows, the collection plan and the registries' client rules (logic, no window)
+# under the collection, the chart class and its data side under the on-line window, the
+# chart class under the voltage-quality picture, the picture, the charts' data side and
+# the report engine under the reports. A window of another subsystem is opened through
+# the window registry (data/edicao/RegistroJanelas.h), never included.
 permitidos='
 devicelink          devicelink/coleta/
 devicelink/coleta   devicelink/
 devicelink/ui       devicelink/ devicelink/coleta/
-devicelink/ui       registries/frmSelEquip.h registries/frmSelReg2.h registries/PlanoColeta.h registries/CadastroBanco.h
+devicelink/ui       registries/PlanoColeta.h registries/CadastroBanco.h
 devicelink/servico  devicelink/ devicelink/coleta/
 charts              charts/dados/
+charts/quali        charts/SysGraf.h
 online              devicelink/ devicelink/coleta/ charts/SysGraf.h charts/QuadroGrafico.h
 programming         devicelink/ devicelink/coleta/
-reports             reports/motor/ charts/dados/ charts/frmGrafQuali.h
+reports             reports/motor/ charts/dados/ charts/quali/
 '
 # Headers of a deliverable library that the host compiles to hand it the database.
 adaptadores='controls/edit/FonteListaRecordset.h controls/grid/FonteLinhasRecordset.h'

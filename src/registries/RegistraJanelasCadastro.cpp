@@ -16,6 +16,7 @@
 #include "frmTabEve.h"
 
 #include <QPushButton>
+#include <functional>
 
 void RegistraJanelasCadastro()
 {
@@ -49,14 +50,23 @@ void RegistraJanelasCadastro()
         return d;
     });
     // The record-selection dialog for windows of other subsystems, prepared on the main
-    // connection from the members (no filter). "ProcRec" names the call-back of its new
-    // record button; "NovoCliente" is the only one known. The caller reads the properties
-    // Selecionou and RegistroSelecionado after exec(); nullptr when the table or a field
-    // cannot be listed.
+    // connection from the members (no filter). "ProcRec" is the call-back of its new record
+    // button: the opener's own (a std::function<QString()> giving the new code, empty when
+    // none was made) or the name "NovoCliente" for the client window's. The caller reads
+    // the properties Selecionou and RegistroSelecionado after exec(); nullptr when the
+    // table or a field cannot be listed.
     RegistroJanelas::registra(QStringLiteral("frmSelReg2"), [](QWidget* p, const QVariantMap& m) -> QWidget* {
         auto* d = new frmSelReg2(p);
         d->TituloPesq = m.value(QStringLiteral("TituloPesq")).toString();
-        if (m.value(QStringLiteral("ProcRec")).toString() == QLatin1String("NovoCliente")) {
+        const QVariant procRec = m.value(QStringLiteral("ProcRec"));
+        using ProcRec = std::function<QString()>;
+        if (procRec.metaType() == QMetaType::fromType<ProcRec>()) {
+            if (ProcRec f = procRec.value<ProcRec>()) {
+                d->FormRec = p;
+                d->ProcRec = std::move(f);
+                d->botNovoReg->setVisible(true);
+            }
+        } else if (procRec.toString() == QLatin1String("NovoCliente")) {
             d->FormRec = p;
             d->ProcRec = [d] { return NovoCliente(d); };
             d->botNovoReg->setVisible(true);

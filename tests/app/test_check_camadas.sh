@@ -17,7 +17,7 @@ monta() {
   (
     cd "$tmp/t/src" || exit 1
     mkdir -p platform shell/desktop data/edicao data/grade data/gradeggrid controls/edit controls/grid \
-      registries devicelink/ui devicelink/coleta charts online app
+      registries devicelink/ui devicelink/coleta charts/quali online reports app
     echo '#pragma once' > platform/Dialogos.h
     printf '#pragma once\n#include "Dialogos.h"\n' > shell/Textos.h
     printf '#pragma once\n#include "Textos.h"\n' > shell/desktop/Bandeja.h
@@ -31,12 +31,18 @@ monta() {
     echo '#pragma once' > controls/edit/FonteLista.h
     printf '#pragma once\n#include "gMask.h"\n#include "Dialogos.h"\n' > controls/grid/gGrid.h
     echo '#pragma once' > registries/frmSelEquip.h
+    echo '#pragma once' > registries/PlanoColeta.h
     printf '#include "frmSelEquip.h"\n#include "gGrid.h"\n#include "OrdemGrade.h"\n' > registries/frmSelEquip.cpp
     echo '#pragma once' > devicelink/modComm.h
     printf '#pragma once\n#include "modComm.h"\n' > devicelink/coleta/Registros.h
-    printf '#include "modComm.h"\n#include "coleta/Registros.h"\n#include "frmSelEquip.h"\n' > devicelink/ui/frmColeta.cpp
+    printf '#include "modComm.h"\n#include "coleta/Registros.h"\n#include "PlanoColeta.h"\n' > devicelink/ui/frmColeta.cpp
     echo '#pragma once' > charts/SysGraf.h
     echo '#pragma once' > charts/TelaGrafico.h
+    printf '#pragma once\n#include "SysGraf.h"\n' > charts/quali/frmGrafQuali.h
+    printf '#include "frmGrafQuali.h"\n' > reports/QualidadeEnergia.cpp
+    printf 'add_library(quelmar_charts STATIC SysGraf.h)\n' > charts/CMakeLists.txt
+    printf 'add_library(quelmar_charts_quali STATIC frmGrafQuali.h)\ntarget_link_libraries(quelmar_charts_quali PUBLIC quelmar_charts)\n' \
+      > charts/quali/CMakeLists.txt
     printf '#include "SysGraf.h"\n#include "devicelink/modComm.h"\n' > online/frmOnLine.cpp
     echo '#pragma once' > online/frmOnLine.h
     printf '#include "frmOnLine.h"\n#include "frmColeta.cpp"\n#include "gGrid.h"\n' > app/Principal.cpp
@@ -88,6 +94,16 @@ caso "a subsystem includes one not in the list" 1 registries/frmConMed.cpp '#inc
 caso "an allowed subsystem folder, a header it does not list" 1 online/frmPainel.cpp '#include "TelaGrafico.h"\n' \
   "src/online/frmPainel.cpp:1:"
 caso "the device link under a device folder" 0 online/CicloOnLine.cpp '#include "coleta/Registros.h"\n'
+# A window of another subsystem is opened through the window registry, never included;
+# the quality report draws the picture of its own folder, not a chart window.
+caso "the collection includes the plan window" 1 devicelink/ui/frmColeta.cpp '#include "modComm.h"\n#include "frmSelEquip.h"\n' \
+  "src/devicelink/ui/frmColeta.cpp:2:"
+caso "the report includes a chart window" 1 reports/Relatorio.cpp '#include "TelaGrafico.h"\n' "src/reports/Relatorio.cpp:1:"
+caso "the report links the chart windows" 1 reports/CMakeLists.txt \
+  'add_library(quelmar_reports STATIC Relatorio.cpp)\ntarget_link_libraries(quelmar_reports PUBLIC quelmar_charts)\n' \
+  "quelmar_reports links quelmar_charts"
+caso "the report links the quality picture" 0 reports/CMakeLists.txt \
+  'add_library(quelmar_reports STATIC Relatorio.cpp)\ntarget_link_libraries(quelmar_reports PUBLIC quelmar_charts_quali)\n'
 caso "the device link includes its windows" 1 devicelink/Conexao.cpp '#include "modComm.h"\n#include "ui/frmColeta.cpp"\n' \
   "src/devicelink/Conexao.cpp:2:"
 caso "a deliverable reaches the database" 1 controls/edit/gMask.cpp '#include "Recordset.h"\n' \

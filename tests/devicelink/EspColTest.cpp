@@ -7,6 +7,7 @@
 #include "EspecificacaoColetas.h"
 #include "Textos.h"
 #include "frmEspCol.h"
+#include "frmSelReg2.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -14,9 +15,12 @@
 #include <QPushButton>
 #include <QQueue>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTest>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+
+void RegistraJanelasCadastro();
 
 using namespace Coleta;
 
@@ -273,4 +277,64 @@ TEST_F(EspCol, TeclasDaGrade)
         EXPECT_TRUE(w.isVisible());
     }
     w.botCancelar()->click();
+}
+
+// The client button opens the registries' record-selection dialog by name, over this
+// window: a listed client is taken, Cancel takes none, and its new-record button creates
+// the client with this window's question and code rule.
+TEST_F(EspCol, SelecaoDoCadastro)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(frmSelReg2&)> acao;
+        QString cliente;  // the batch's client afterwards
+        QString pergunta; // the first question asked (empty: none)
+    };
+    const Caso casos[] = {
+        {"listado", [](frmSelReg2& d) { d.botSelecionar->click(); }, "042", TextoRes(1371)},
+        {"cancelado", [](frmSelReg2& d) { d.botCancelar->click(); }, "", ""},
+        {"novo", [](frmSelReg2& d) { d.botNovoReg->click(); }, "043", TextoRes(3305)},
+    };
+    RegistraJanelasCadastro();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM CLIENTES"));
+        clientes({QStringLiteral("042")});
+        QStringList perguntas;
+        frmEspCol::definePedeTexto([&](const QString& prompt, const QString&, const QString& padrao) {
+            perguntas.append(prompt);
+            return prompt == TextoRes(3305) ? QStringLiteral("Padaria Sol") : padrao + QStringLiteral("Forno");
+        });
+        frmEspCol w;
+        auto& l = w.logica();
+        l.vgCol1.append(QDateTime(QDate(2024, 5, 1), QTime(8, 0)));
+        l.vgCol2.append(QDateTime(QDate(2024, 5, 1), QTime(18, 0)));
+        l.vgCol3.append(QString());
+        l.vgCol5.append(QString());
+        w.show();
+        bool visto = false, novoVisivel = false;
+        QWidget* pai = nullptr;
+        QTimer vigia;
+        vigia.setInterval(20);
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<frmSelReg2*>(QApplication::activeModalWidget());
+            if (!d || visto)
+                return;
+            visto = true;
+            pai = d->parentWidget();
+            novoVisivel = d->botNovoReg->isVisible();
+            c.acao(*d);
+            // A button that did nothing must not leave the test waiting on the dialog.
+            QTimer::singleShot(2000, d, [d] { d->reject(); });
+        });
+        vigia.start();
+        w.grid_ButtonClick(0);
+        vigia.stop();
+        ASSERT_TRUE(visto);
+        EXPECT_EQ(pai, &w);
+        EXPECT_TRUE(novoVisivel);
+        EXPECT_EQ(l.vgCol3[0], c.cliente);
+        EXPECT_EQ(perguntas.value(0), c.pergunta);
+        frmEspCol::definePedeTexto({});
+    }
 }

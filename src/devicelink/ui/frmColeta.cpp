@@ -11,7 +11,7 @@
 #include "Sistema.h"
 #include "Textos.h"
 #include "frmEspCol.h"
-#include "frmSelEquip.h"
+#include "data/edicao/RegistroJanelas.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -343,9 +343,10 @@ void frmColeta::botSelEq_Click()
 {
     m_tmComm.stop();
     m_estado->suspende();
-    frmSelEquip plano(this);
-    plano.exec();
-    if (plano.pOk) {
+    // The plan dialog is the registries' window, opened by name; OK accepts it.
+    std::unique_ptr<QWidget> janela(RegistroJanelas::cria(QStringLiteral("frmSelEquip"), this));
+    auto* plano = qobject_cast<QDialog*>(janela.get());
+    if (plano && plano->exec() == QDialog::Accepted) {
         m_auto->CarregaPrograma();
         AtualizaBotoesAuto();
     }

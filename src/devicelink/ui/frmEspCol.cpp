@@ -1,8 +1,8 @@
 #include "frmEspCol.h"
 
 #include "Banco.h"
-#include "frmSelReg2.h"
 #include "Textos.h"
+#include "data/edicao/RegistroJanelas.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace {
 Cadastro::PedeTexto g_pede;
@@ -158,17 +160,26 @@ std::optional<QString> frmEspCol::selecionaCliente(const QString& atual)
 {
     if (g_selecao)
         return g_selecao(*this, atual);
-    frmSelReg2 d(this);
-    d.TituloPesq = TextoRes(152);
-    d.botNovoReg->setVisible(true);
-    d.FormRec = this;
-    d.ProcRec = [this] { return NovoCliente(); };
-    d.PrepSelecao(modData::vgConexao(), QStringLiteral("CLIENTES"), QStringLiteral("NOME"), {}, atual, true, false,
-                  {TextoRes(1180), TextoRes(1185)}, {QStringLiteral("CODIGO"), QStringLiteral("NOME")});
-    d.exec();
-    if (!d.Selecionou)
+    // The registries' record-selection dialog, opened by name; its new-record button
+    // creates the client with this window's rules.
+    const std::function<QString()> novo = [this] { return NovoCliente(); };
+    const QVariantMap m{{QStringLiteral("TituloPesq"), TextoRes(152)},
+                        {QStringLiteral("ProcRec"), QVariant::fromValue(novo)},
+                        {QStringLiteral("NomeTabela"), QStringLiteral("CLIENTES")},
+                        {QStringLiteral("Ordenacao"), QStringLiteral("NOME")},
+                        {QStringLiteral("ValorSelecionado"), atual},
+                        {QStringLiteral("Nenhum"), true},
+                        {QStringLiteral("Todos"), false},
+                        {QStringLiteral("Titulos"), QStringList{TextoRes(1180), TextoRes(1185)}},
+                        {QStringLiteral("Campos"), QStringList{QStringLiteral("CODIGO"), QStringLiteral("NOME")}}};
+    std::unique_ptr<QWidget> janela(RegistroJanelas::cria(QStringLiteral("frmSelReg2"), this, m));
+    auto* d = qobject_cast<QDialog*>(janela.get());
+    if (!d)
         return std::nullopt;
-    return d.RegistroSelecionado;
+    d->exec();
+    if (!d->property("Selecionou").toBool())
+        return std::nullopt;
+    return d->property("RegistroSelecionado").toString();
 }
 
 void frmEspCol::grid_ButtonClick(int linha)
