@@ -2,7 +2,9 @@
 // MEDIDAS and CH with one equipment holding 10^4, 10^5 and 10^6 rows (two more equipment
 // in the same tables), each size measured in a process of its own so that its peak
 // memory can be compared: open and first screen, jump to the last row, the count,
-// a walk over every row (as the total and export tools do) and a sort by a column.
+// a walk over every row (as the total and export tools do), the export to a file and the
+// listing to a PDF beside the engine's own read of the same rows (the listing also beside
+// Qt's PDF writer drawing the same lines), and a sort by a column.
 //   bench_consultas [linhas ...]          (default 10000 100000 1000000)
 #include "Banco.h"
 #include "BancoBench.h"
@@ -11,11 +13,14 @@
 #include "FerramentasGrade.h"
 #include "Globais.h"
 #include "GradeTabela.h"
+#include "ListagemGrade.h"
 #include "Recordset.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPainter>
+#include <QPrinter>
 #include <QFile>
 #include <QProcess>
 #include <QScrollBar>
@@ -157,6 +162,69 @@ int Mede(const QString& caminho, const QString& tabela, int linhas)
     }
     const long picoExporta = PicoKb();
 
+    // The listing of every row to a PDF (the grid's print command without the printer
+    // dialog), beside the same engine read: the read, the line texts and the drawing.
+    ResultadoListagem listados;
+    double lista = 0;
+    {
+        QTemporaryFile pdf(QDir::temp().filePath(QStringLiteral("listagem-XXXXXX.pdf")));
+        if (!pdf.open()) {
+            std::fprintf(stderr, "no temporary file\n");
+            return 1;
+        }
+        QPrinter impressora(QPrinter::HighResolution);
+        impressora.setOutputFormat(QPrinter::PdfFormat);
+        impressora.setOutputFileName(pdf.fileName());
+        t.restart();
+        listados = ImprimeListagemEm(grade, impressora, tabela, QDateTime::currentDateTime(), nullptr);
+        lista = Ms(t);
+    }
+    const long picoLista = PicoKb();
+
+    // Its reference: Qt's PDF writer drawing the same lines on the same pages in the same
+    // font, the texts made before the clock (the listing's lines of the grid's rows, page
+    // by page as the listing breaks them): no listing can pass that.
+    double desenho = 0;
+    qint64 desenhadas = 0;
+    {
+        const ListagemGrade l(grade);
+        QStringList linhasTexto;
+        linhasTexto.reserve(int(contagem));
+        PercorreLinhas(rs, [&](qint64) {
+            linhasTexto << l.linhaRegistro(rs);
+            return true;
+        });
+        QTemporaryFile pdf(QDir::temp().filePath(QStringLiteral("referencia-XXXXXX.pdf")));
+        if (!pdf.open())
+            return 1;
+        QPrinter impressora(QPrinter::HighResolution);
+        impressora.setOutputFormat(QPrinter::PdfFormat);
+        impressora.setOutputFileName(pdf.fileName());
+        impressora.setPageOrientation(l.orientacao());
+        const QString cabecalho = l.linhaCabecalho();
+        t.restart();
+        QPainter p(&impressora);
+        const QFont fonte = ListagemGrade::fonte();
+        const QFontMetrics fm(fonte, &impressora);
+        const int altura = p.viewport().height();
+        int y = altura;  // a page header first
+        for (const QString& linha : linhasTexto) {
+            if (y + fm.height() > altura) {
+                if (desenhadas > 0)
+                    impressora.newPage();
+                p.setFont(ListagemGrade::fonte(8.25, true));
+                p.drawText(0, fm.ascent(), cabecalho);
+                p.setFont(fonte);
+                y = 4 * fm.height();
+            }
+            p.drawText(0, y + fm.ascent(), linha);
+            y += fm.height();
+            ++desenhadas;
+        }
+        p.end();
+        desenho = Ms(t);
+    }
+
     t.restart();
     rs.Sort(QStringLiteral("DATA DESC"));
     grade.Religa();
@@ -176,6 +244,14 @@ int Mede(const QString& caminho, const QString& tabela, int linhas)
                 qPrintable(tabela), linhas, static_cast<long long>(exportados.gravados), bytes / 1048576.0,
                 exporta, exportados.gravados / (exporta / 1000), static_cast<long long>(lidas), leitura,
                 lidas / (leitura / 1000), (exportados.gravados / exporta) / (lidas / leitura), picoAntes, picoExporta);
+    std::printf("  %-7s %8d rows: listing to a PDF %lld rows, %d pages, %.0f ms, %.0f rows/s%s; Qt's PDF writer drawing "
+                "the same lines made beforehand %lld, %.0f ms, %.0f rows/s: %.2fx; the engine's read alone %.2fx; "
+                "peak RSS %ld kB\n",
+                qPrintable(tabela), linhas, static_cast<long long>(listados.registros), listados.paginas, lista,
+                listados.registros / (lista / 1000), listados.impresso ? "" : " (NOT PRINTED)",
+                static_cast<long long>(desenhadas), desenho, desenhadas / (desenho / 1000),
+                (listados.registros / lista) / (desenhadas / desenho), (listados.registros / lista) / (lidas / leitura),
+                picoLista);
     std::fflush(stdout);
     grade.defineDados(nullptr);
     rs.Close();

@@ -9,6 +9,7 @@
 #include "Captura.h"
 #include "FerramentasGrade.h"
 #include "GradeTabela.h"
+#include "ListagemGrade.h"
 #include "OrdemGrade.h"
 #include "data/Vazao.h"
 
@@ -20,6 +21,9 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPrinter>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -105,6 +109,37 @@ protected:
             if (rs.Valor(QStringLiteral("COD_EQUIP")).toInt() != cod)
                 return false;
         return true;
+    }
+    // Rows of equipment 2 whose texts are easy to get wrong: negative and tiny decimals,
+    // large numbers, instants with milliseconds, texts with quotes, commas and accents,
+    // empty fields.
+    void valoresDificeis()
+    {
+        const QDateTime comMs = DiaHora(5, 11).addMSecs(500);
+        sql(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR,CR,FPR,TP,DEM_ATIVA,GERAC_R,TN) "
+                           "VALUES (2,'\"a\"',?,'24',-0.1,0.01,-0.001,-7,123456789012345.678,-3,2147483647)"),
+            {comMs});
+        sql(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR,CR) VALUES (2,'Çã',?,'01',9999999999999.99,0)"),
+            {DiaHora(5, 12)});
+        sql(QStringLiteral("INSERT INTO CH (COD_EQUIP,CLIENTE,DATA,CHV_TR,CHV_TS) VALUES (2,'x,y',?,-2.5,0.30000000000000004)"),
+            {comMs});
+        sql(QStringLiteral("INSERT INTO MOV_ED (COD_EQUIP,CLIENTE,DATA,VOLUME_1) VALUES (2,'é',?,2147483647)"), {comMs});
+        sql(QStringLiteral("INSERT INTO MED_CONSUMO (COD_EQUIP,CLIENTE,DATA,PORTA) VALUES (2,'\"',?,3)"), {comMs});
+    }
+    // The grid's listing to a PDF at a fixed instant; its text as pdftotext reads it.
+    QString lista(GradeTabela& g, const QString& pdf, ResultadoListagem* r = nullptr, Progresso* progresso = nullptr)
+    {
+        QPrinter impressora(QPrinter::HighResolution);
+        impressora.setOutputFormat(QPrinter::PdfFormat);
+        impressora.setOutputFileName(pdf);
+        const ResultadoListagem feita = ImprimeListagemEm(g, impressora, QStringLiteral("Consulta"),
+                                                          QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), progresso);
+        if (r)
+            *r = feita;
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput());
     }
     void periodo(JanelaConsulta* j, const QDate& d0, const QString& h0, const QDate& d1, const QString& h1)
     {
@@ -373,16 +408,7 @@ TEST_F(JanelasConsultaTeste, EntradasDigitaisComNomesEVazoesCalculadas)
 // milliseconds, texts with quotes and accents, empty fields.
 TEST_F(JanelasConsultaTeste, ExportacaoIgualAosValoresDaGrade)
 {
-    const QDateTime comMs = DiaHora(5, 11).addMSecs(500);
-    sql(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR,CR,FPR,TP,DEM_ATIVA,GERAC_R,TN) "
-                       "VALUES (2,'\"a\"',?,'24',-0.1,0.01,-0.001,-7,123456789012345.678,-3,2147483647)"),
-        {comMs});
-    sql(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR,CR) VALUES (2,'Çã',?,'01',9999999999999.99,0)"),
-        {DiaHora(5, 12)});
-    sql(QStringLiteral("INSERT INTO CH (COD_EQUIP,CLIENTE,DATA,CHV_TR,CHV_TS) VALUES (2,'x,y',?,-2.5,0.30000000000000004)"),
-        {comMs});
-    sql(QStringLiteral("INSERT INTO MOV_ED (COD_EQUIP,CLIENTE,DATA,VOLUME_1) VALUES (2,'é',?,2147483647)"), {comMs});
-    sql(QStringLiteral("INSERT INTO MED_CONSUMO (COD_EQUIP,CLIENTE,DATA,PORTA) VALUES (2,'\"',?,3)"), {comMs});
+    valoresDificeis();
     const auto exporta = [](GradeTabela& g) {
         QBuffer b;
         b.open(QIODevice::WriteOnly);
@@ -420,6 +446,90 @@ TEST_F(JanelasConsultaTeste, ExportacaoIgualAosValoresDaGrade)
         quadro(j)->close();
         QCoreApplication::processEvents();
     }
+}
+
+// The listing of a query result prints what the grid shows, row by row, in its order: the
+// same text as a walk over the grid's own rows (which a filter on them forces).
+TEST_F(JanelasConsultaTeste, ListagemIgualAosValoresDaGrade)
+{
+    valoresDificeis();
+    QTemporaryDir pasta;
+    for (const CasoConsulta& c : kConsultas) {
+        SCOPED_TRACE(c.nome);
+        modGeral::vgRefSel = QStringLiteral("KM2");
+        modGeral::vgSerieSel = QStringLiteral("200");
+        JanelaConsulta* j = abre(c);
+        ASSERT_TRUE(j);
+        periodo(j, QDate(2024, 1, 5), QStringLiteral("00:00:00"), QDate(2024, 1, 6), QString());
+        j->AplicaFiltros();
+        const qint64 linhas = j->registros().RecordCount();
+        ASSERT_GE(linhas, 5);
+        for (const char* ordem : {"DATA", "DATA DESC"}) {
+            SCOPED_TRACE(ordem);
+            ASSERT_TRUE(j->registros().Sort(QLatin1String(ordem)));
+            j->grade()->Religa();
+            j->registros().MoveFirst();
+            j->registros().MoveNext();
+            const Recordset::Bookmark marca = j->registros().bookmark();
+            ResultadoListagem r;
+            const QString texto = lista(*j->grade(), pasta.filePath(QStringLiteral("lida.pdf")), &r);
+            EXPECT_TRUE(r.impresso);
+            EXPECT_EQ(r.registros, linhas);
+            EXPECT_EQ(j->registros().bookmark(), marca);  // the grid keeps its row
+            j->registros().Filter([](const Recordset::Registro&) { return true; });
+            const QString textoGrade = lista(*j->grade(), pasta.filePath(QStringLiteral("grade.pdf")));
+            j->registros().Filter({});
+            EXPECT_EQ(texto, textoGrade);
+            EXPECT_TRUE(texto.contains(QStringLiteral("Listados %1 registros").arg(linhas))) << texto.toStdString();
+        }
+        quadro(j)->close();
+        QCoreApplication::processEvents();
+    }
+}
+
+// The engine's read of the rows fails part way (the attachment ended, as a failing disk
+// or network ends it): the listing says so and leaves no document, never a short one
+// that looks whole.
+TEST_F(JanelasConsultaTeste, ListagemInterrompidaPeloBancoNaoDeixaDocumento)
+{
+    sql(QStringLiteral("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 3000) DO BEGIN "
+                       "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR) VALUES "
+                       "(2,'000',DATEADD(:i SECOND TO TIMESTAMP '2024-01-05 12:00:00'),'01',:i); i = i + 1; END END"));
+    JanelaConsulta* j = abre(kConsultas[0]);
+    ASSERT_TRUE(j);
+    periodo(j, QDate(2024, 1, 5), QStringLiteral("00:00:00"), QDate(2024, 1, 6), QString());
+    j->AplicaFiltros();
+    ASSERT_GT(j->registros().RecordCount(), 3000);
+    struct Derruba : Progresso {
+        bool derrubou = false;
+        void defineProgresso(int pct) override
+        {
+            if (pct < 10 || derrubou)
+                return;
+            derrubou = true;
+            QSqlDatabase outra = QSqlDatabase::cloneDatabase(modData::vgConexao(), QStringLiteral("derruba"));
+            if (outra.open()) {
+                QSqlQuery q(outra);
+                if (!q.exec(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION")))
+                    ADD_FAILURE() << q.lastError().text().toStdString();
+                q.finish();
+                outra.close();
+            } else {
+                ADD_FAILURE() << outra.lastError().text().toStdString();
+            }
+        }
+        bool cancelado() const override { return false; }
+    } derruba;
+    QTemporaryDir pasta;
+    const QString pdf = pasta.filePath(QStringLiteral("curta.pdf"));
+    ResultadoListagem r;
+    lista(*j->grade(), pdf, &r, &derruba);
+    QSqlDatabase::removeDatabase(QStringLiteral("derruba"));
+    ASSERT_TRUE(derruba.derrubou);
+    EXPECT_TRUE(r.falhou);
+    EXPECT_FALSE(r.impresso);
+    EXPECT_FALSE(r.erro.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(pdf));
 }
 
 TEST_F(JanelasConsultaTeste, FerramentasDaGradeListagemELayoutGuardado)

@@ -6,6 +6,7 @@
 #include "Globais.h"
 #include "Relogio.h"
 #include "frmGauge.h"
+#include "Nativo.h"
 
 #include <QApplication>
 #include <QFile>
@@ -46,6 +47,49 @@ QString TituloComSinal(const QString& titulo)
 
 } // namespace
 
+// The listed rows of a grid, none selected, with a value getter for each: a paged grid's
+// rows (a register query's millions) are read once, forward, straight from the engine in
+// the order the grid shows them, the recordset keeping its place and its pages; the rows a
+// grid holds itself (or filters) are walked on the grid. porLinha(valor) takes valor(k), the
+// value of listing column k, and returns false to stop. False when the engine's read
+// failed part way (erro tells why).
+template<class PorLinha>
+bool PercorreListadas(Recordset& rs, const QList<ColunaListagem>& colunas, PorLinha&& porLinha, QString* erro)
+{
+    QSqlDatabase db;
+    QString sql;
+    QVariantList parametros;
+    if (!rs.Filtrado() && rs.LeituraDeTodas(&db, &sql, &parametros)) {
+        nativo::Leitura l(db);
+        bool pronta = l.prepara(sql);
+        for (int i = 0; pronta && i < parametros.size(); ++i)
+            l.liga(i, parametros[i]);
+        if (pronta && l.executa()) {
+            QList<int> indices;
+            for (const ColunaListagem& c : colunas)
+                indices << (c.indiceCampo >= 0 ? l.indice(c.def.campo) : -1);
+            const auto valor = [&](int k) { return indices[k] >= 0 ? l.valor(indices[k]) : QVariant(); };
+            bool segue = true;
+            while (segue && l.proxima())
+                segue = porLinha(valor);
+            // the grid ends on a row, as after a walk of its own
+            if (rs.bookmark() < 0 && !rs.Vazio())
+                rs.MoveFirst();
+            if (segue && l.erro().isValid()) {
+                if (erro)
+                    *erro = l.erro().text();
+                return false;
+            }
+            return true;
+        }
+    }
+    const auto valor = [&](int k) {
+        return colunas[k].indiceCampo >= 0 ? rs.Valor(colunas[k].indiceCampo) : QVariant();
+    };
+    PercorreLinhas(rs, [&](qint64) { return porLinha(valor); });
+    return true;
+}
+
 ListagemGrade::ListagemGrade(GradeDados& g) : grade_(g)
 {
     Recordset* rs = g.Dados();
@@ -76,25 +120,24 @@ ListagemGrade::ListagemGrade(GradeDados& g) : grade_(g)
             medidas << k;
         }
     if (!medidas.isEmpty() && !vazia_) {
-        auto mede = [&] {
+        auto mede = [&](const auto& valor) {
             for (int k : medidas) {
                 ColunaListagem& c = colunas_[k];
-                const int t = int(TextoListagem(rs->Valor(c.indiceCampo), c.def.tipo).size());
+                const int t = int(TextoListagem(valor(k), c.def.tipo).size());
                 c.largura = std::max(c.largura, t);
             }
+            return true;
         };
         if (!selecionadas_.isEmpty()) {
+            const auto valor = [&](int k) { return rs->Valor(colunas_[k].indiceCampo); };
             const Recordset::Bookmark atual = rs->bookmark();
             for (Recordset::Bookmark b : selecionadas_)
                 if (rs->IrPara(b))
-                    mede();
+                    mede(valor);
             if (atual >= 0)
                 rs->IrPara(atual);
-        } else {
-            PercorreLinhas(*rs, [&](qint64) {
-                mede();
-                return true;
-            });
+        } else if (!PercorreListadas(*rs, colunas_, mede, &erro_)) {
+            falhou_ = true;
         }
     }
     for (ColunaListagem& c : colunas_)
@@ -119,9 +162,17 @@ QPageLayout::Orientation ListagemGrade::orientacao() const
 
 QString ListagemGrade::linhaRegistro(const Recordset& rs) const
 {
+    return linha([&](int k) {
+        return colunas_[k].indiceCampo >= 0 ? rs.Valor(colunas_[k].indiceCampo) : QVariant();
+    });
+}
+
+QString ListagemGrade::linha(const std::function<QVariant(int coluna)>& valor) const
+{
     QString linha(1, u' ');
-    for (const ColunaListagem& c : colunas_) {
-        const QString texto = TextoListagem(c.indiceCampo >= 0 ? rs.Valor(c.indiceCampo) : QVariant(), c.def.tipo);
+    for (int k = 0; k < colunas_.size(); ++k) {
+        const ColunaListagem& c = colunas_[k];
+        const QString texto = TextoListagem(valor(k), c.def.tipo);
         linha += (c.numerica ? AlinhaDireita(texto, c.largura) : AlinhaEsquerda(texto, c.largura)) + u' ';
     }
     return linha;
@@ -222,6 +273,11 @@ ResultadoListagem Imprime(const ListagemGrade& listagem, Recordset* rs, QPrinter
     ResultadoListagem r;
     if (!rs || !rs->IsOpen() || listagem.vazia() || listagem.colunas().isEmpty())
         return r;
+    if (listagem.falhou()) {
+        r.falhou = true;
+        r.erro = listagem.erro();
+        return r;
+    }
     QPainter p;
     if (!p.begin(&impressora))
         return r;
@@ -230,8 +286,8 @@ ResultadoListagem Imprime(const ListagemGrade& listagem, Recordset* rs, QPrinter
     const qint64 total = listagem.selecionadas().isEmpty() ? std::max<qint64>(rs->RecordCount(), 1)
                                                            : listagem.selecionadas().size();
     int ultimo = -1;
-    auto imprime = [&] {
-        pagina.linha(listagem.linhaRegistro(*rs));
+    auto imprime = [&](const QString& linha) {
+        pagina.linha(linha);
         ++r.registros;
         const int pct = int(r.registros * 100 / total);
         if (progresso && pct != ultimo) {
@@ -243,22 +299,24 @@ ResultadoListagem Imprime(const ListagemGrade& listagem, Recordset* rs, QPrinter
         const Recordset::Bookmark atual = rs->bookmark();
         for (Recordset::Bookmark b : listagem.selecionadas())
             if (rs->IrPara(b))
-                imprime();
+                imprime(listagem.linhaRegistro(*rs));
         if (atual >= 0)
             rs->IrPara(atual);
         r.cancelado = progresso && progresso->cancelado();
     } else {
-        PercorreLinhas(*rs, [&](qint64) {
+        const bool lidas = PercorreListadas(*rs, listagem.colunas(), [&](const auto& valor) {
             if (progresso && progresso->cancelado()) {
                 r.cancelado = true;
                 return false;
             }
-            imprime();
+            imprime(listagem.linha(valor));
             return true;
-        });
+        }, &r.erro);
+        r.falhou = !lidas;
     }
-    if (r.cancelado) {
-        // The job is thrown away: nothing reaches the printer, no partial file is left.
+    if (r.cancelado || r.falhou) {
+        // The job is thrown away: nothing reaches the printer, no partial file is left (a
+        // listing the engine failed to read in full is not printed as if it were whole).
         impressora.abort();
         p.end();
         if (impressora.outputFormat() == QPrinter::PdfFormat && !impressora.outputFileName().isEmpty())
@@ -320,5 +378,8 @@ ResultadoListagem ImprimeListagem(GradeDados& g, const QString& titulo, frmGauge
     const QString aplicativo = modGeral::vgAplicativo.isEmpty() ? QStringLiteral("Quelmar") : modGeral::vgAplicativo;
     r = Imprime(listagem, rs, impressora, titulo, Relogio::atual().agora(), gauge, aplicativo);
     fecha();
+    if (r.falhou)
+        Dialogos::atual().erro(QStringLiteral("Não foi possível ler todos os registros; nada foi impresso.\n\n") + r.erro,
+                               QStringLiteral("Atenção"));
     return r;
 }

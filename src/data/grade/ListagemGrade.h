@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QFont>
 #include <QPageLayout>
+#include <functional>
 
 class QPrinter;
 class frmGauge;
@@ -36,6 +37,11 @@ public:
     QPageLayout::Orientation orientacao() const;
     // The current row of the recordset as a listing line (with its leading blank).
     QString linhaRegistro(const Recordset& rs) const;
+    // The listing line of a row whose value of column k (of colunas()) is valor(k).
+    QString linha(const std::function<QVariant(int coluna)>& valor) const;
+    // The engine failed to read the rows part way while the widths were measured.
+    bool falhou() const { return falhou_; }
+    const QString& erro() const { return erro_; }
 
     static QFont fonte(qreal pontos = 8.25, bool negrito = false);
 
@@ -44,11 +50,16 @@ private:
     QList<ColunaListagem> colunas_;
     QList<Recordset::Bookmark> selecionadas_;
     bool vazia_ = true;
+    bool falhou_ = false;
+    QString erro_;
 };
 
 struct ResultadoListagem {
     bool impresso = false;  // a document was completed
     bool cancelado = false;
+    // The engine failed to read the rows part way: nothing was printed (erro tells why).
+    bool falhou = false;
+    QString erro;
     qint64 registros = 0;
     int paginas = 0;
 };
