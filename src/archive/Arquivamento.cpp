@@ -162,7 +162,7 @@ void AparaAsciiArq(const char*& p, int& n)
         --n;
 }
 
-bool SoAsciiArq(const QByteArray& b)
+bool SoAsciiArq(QByteArrayView b)
 {
     for (char c : b)
         if (static_cast<unsigned char>(c) >= 0x80)
@@ -739,15 +739,22 @@ bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, cons
                 break;
             }
             case ModoCopiaArq::TextoMotor: {
-                const QByteArray b = origem.bytes(i);
-                const char* p = b.constData();
-                int tam = int(b.size());
+                // the engine's text, read in place (a BLOB has no place: it is read whole)
+                const QByteArrayView bruto = origem.textoBruto(i);
+                const QByteArray b = bruto.isNull() ? origem.bytes(i) : QByteArray();
+                const char* p = bruto.isNull() ? b.constData() : bruto.data();
+                int tam = int(bruto.isNull() ? b.size() : bruto.size());
                 AparaAsciiArq(p, tam);
                 lote->texto(CelulaArq::Utf8, p, tam);
                 break;
             }
             case ModoCopiaArq::Texto: {
-                const QByteArray b = origem.bytes(i);
+                const QByteArrayView bruto = origem.textoBruto(i);
+                if (i != programa && !bruto.isNull() && SoAsciiArq(bruto)) {
+                    lote->texto(CelulaArq::Utf8, bruto.data(), bruto.size());
+                    break;
+                }
+                const QByteArray b = bruto.isNull() ? origem.bytes(i) : bruto.toByteArray();
                 if (i == programa)
                     lote->textoQt(SemSenhaNuvem(QString::fromUtf8(b)));
                 else if (SoAsciiArq(b))
