@@ -12,6 +12,7 @@
 #include "SysGraf.h"
 #include "Instantaneo.h"
 #include "RegistroJanelas.h"
+#include "data/edicao/EscolhaCliente.h"
 #include "Sistema.h"
 #include "Relogio.h"
 #include "Textos.h"
@@ -295,23 +296,7 @@ public:
     explicit EscolhasJanela(QWidget* janela) : janela_(janela) {}
     std::optional<QString> escolheCliente(const QString& atual) override
     {
-        const QVariantMap m{{QStringLiteral("TituloPesq"), TextoRes(152)},
-                            {QStringLiteral("ProcRec"), TextoRes(153)},
-                            {QStringLiteral("NomeTabela"), QStringLiteral("CLIENTES")},
-                            {QStringLiteral("Ordenacao"), QStringLiteral("NOME")},
-                            {QStringLiteral("ValorSelecionado"), atual},
-                            {QStringLiteral("Nenhum"), true},
-                            {QStringLiteral("Todos"), false},
-                            {QStringLiteral("Titulos"), QStringList{TextoRes(1180), TextoRes(1185)}},
-                            {QStringLiteral("Campos"), QStringList{QStringLiteral("CODIGO"), QStringLiteral("NOME")}}};
-        std::unique_ptr<QWidget> w(RegistroJanelas::cria(QStringLiteral("frmSelReg2"), janela_, m));
-        auto* d = qobject_cast<QDialog*>(w.get());
-        if (!d)
-            return std::nullopt;
-        d->exec();
-        if (!d->property("Selecionou").toBool())
-            return std::nullopt;
-        return d->property("RegistroSelecionado").toString();
+        return EscolheClientePorNome(janela_, atual, TextoRes(153));
     }
     std::optional<QString> pedeTexto(const QString& prompt, const QString& titulo, const QString& padrao) override
     {

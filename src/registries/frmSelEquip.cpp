@@ -21,17 +21,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-frmSelEquip::frmSelEquip(QWidget* pai) : QDialog(pai), m_plano(IntervaloMinimo(modGeral::vgModoTeste))
+frmSelEquip::frmSelEquip(QWidget* pai)
+    : DialogoListaEquip(pai, QStringLiteral("frmSelEquip"), TextoRes(461), TextoRes(468)),
+      m_plano(IntervaloMinimo(modGeral::vgModoTeste))
 {
-    setObjectName(QStringLiteral("frmSelEquip"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setWindowTitle(TextoRes(461));
-    auto* quadro = new QGroupBox(TextoRes(468), this);
-    grid = new gGrid(quadro);
-    grid->setObjectName(QStringLiteral("grid"));
-    auto* lq = new QVBoxLayout(quadro);
-    lq->addWidget(grid);
-
     ckSomenteConsumo = new QCheckBox(TextoRes(463), this);
     ckConsED = new QCheckBox(TextoRes(463) + QStringLiteral(" + ED"), this);
     ckAutoStart = new QCheckBox(TextoRes(466), this);
@@ -61,7 +54,7 @@ frmSelEquip::frmSelEquip(QWidget* pai) : QDialog(pai), m_plano(IntervaloMinimo(m
     baixo->addWidget(botMarca0);
     baixo->addWidget(botMarca1);
     auto* l = new QVBoxLayout(this);
-    l->addWidget(quadro, 1);
+    l->addWidget(quadro(), 1);
     l->addLayout(baixo);
     resize(880, 420);
 
@@ -99,39 +92,16 @@ frmSelEquip::frmSelEquip(QWidget* pai) : QDialog(pai), m_plano(IntervaloMinimo(m
 
 frmSelEquip::~frmSelEquip()
 {
-    // The list goes before the grid: the grid must no longer read it nor call back.
-    disconnect(grid, nullptr, this, nullptr);
-    grid->setDataSource(nullptr);
+    // The list goes before the grid.
+    soltaGrade();
 }
 
-void frmSelEquip::showEvent(QShowEvent* e)
+bool frmSelEquip::leLinhas(QSqlError* erro)
 {
-    QDialog::showEvent(e);
-    if (!m_primeiraVez)
-        return;
-    m_primeiraVez = false;
-    // After the dialog's own modal loop has started, so that closing at once ends it.
-    QMetaObject::invokeMethod(this, [this] { primeiraAtivacao(); }, Qt::QueuedConnection);
-}
-
-void frmSelEquip::primeiraAtivacao()
-{
-    {
-        Ampulheta a;
-        ckAutoStart->setChecked(modGeral::vgAutoColeta);
-        ckSomenteConsumo->setChecked(modGeral::vgSomenteConsumo);
-        ckConsED->setChecked(modGeral::vgSomenteConsED);
-        QSqlError erro;
-        if (!m_plano.le(modData::vgConexao(), &erro))
-            Dialogos::atual().pergunta(erro.text(), Dialogos::SoOk, Dialogos::Critico, TextoRes(44));
-        if (m_plano.lista().linhas() > 0) {
-            montaGrade();
-            return;
-        }
-    }
-    Dialogos::atual().pergunta(TextoRes(9981), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(1460));
-    pOk = false;
-    reject();
+    ckAutoStart->setChecked(modGeral::vgAutoColeta);
+    ckSomenteConsumo->setChecked(modGeral::vgSomenteConsumo);
+    ckConsED->setChecked(modGeral::vgSomenteConsED);
+    return m_plano.le(modData::vgConexao(), erro);
 }
 
 void frmSelEquip::montaGrade()
@@ -192,10 +162,7 @@ void frmSelEquip::confirma()
         Ampulheta a;
         QSqlError erro;
         if (!m_plano.grava(modData::vgConexao(), &erro)) {
-            QApplication::restoreOverrideCursor();
-            Dialogos::atual().pergunta(TextoRes(9982) + QStringLiteral("\n\n") + erro.text(), Dialogos::SoOk,
-                                       Dialogos::Critico, TextoRes(44));
-            QApplication::setOverrideCursor(Qt::WaitCursor);
+            avisaFalhaAoGravar(erro);
             return;
         }
         modGeral::vgAutoColeta = ckAutoStart->isChecked();
@@ -210,10 +177,4 @@ void frmSelEquip::confirma()
                                    Dialogos::Exclamacao, TextoRes(44));
     pOk = true;
     accept();
-}
-
-void frmSelEquip::cancela()
-{
-    pOk = false;
-    reject();
 }

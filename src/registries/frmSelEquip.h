@@ -2,25 +2,19 @@
 // The automatic-collection plan: which equipment the automatic collection takes and at
 // what interval, and its three settings. The opener shows it modal and reads pOk; the
 // rows are edited in a list apart from the database until OK writes them all.
+#include "DialogoListaEquip.h"
 #include "PlanoColeta.h"
 
-#include <QDialog>
-
-class gGrid;
 class QCheckBox;
 class QPushButton;
 class QToolButton;
 
-class frmSelEquip : public QDialog {
+class frmSelEquip : public DialogoListaEquip {
     Q_OBJECT
 public:
     explicit frmSelEquip(QWidget* pai = nullptr);
     ~frmSelEquip() override;
 
-    // Result: true after OK.
-    bool pOk = false;
-
-    gGrid* grid;
     QCheckBox *ckSomenteConsumo, *ckConsED, *ckAutoStart;
     QPushButton *botOK, *botCancelar;
     QToolButton *botCopiar, *botMarca0, *botMarca1;
@@ -30,15 +24,11 @@ public:
     void marca(int indice); // 0 mark all, 1 unmark all
     void copia();
     void confirma();
-    void cancela();
-
-protected:
-    void showEvent(QShowEvent* e) override;
 
 private:
-    void primeiraAtivacao();
-    void montaGrade();
+    bool leLinhas(QSqlError* erro) override;
+    int linhasLidas() override { return m_plano.lista().linhas(); }
+    void montaGrade() override;
     void atualizaCopiar(const QVariantList& colunas);
     PlanoColeta m_plano;
-    bool m_primeiraVez = true;
 };

@@ -15,16 +15,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-frmSelEquip2::frmSelEquip2(QWidget* pai) : QDialog(pai)
+frmSelEquip2::frmSelEquip2(QWidget* pai)
+    : DialogoListaEquip(pai, QStringLiteral("frmSelEquip2"), QStringLiteral("Demandas Contratadas na Instalação"),
+                        QStringLiteral("Equipamentos / Demandas"))
 {
-    setObjectName(QStringLiteral("frmSelEquip2"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setWindowTitle(QStringLiteral("Demandas Contratadas na Instalação"));
-    auto* quadro = new QGroupBox(QStringLiteral("Equipamentos / Demandas"), this);
-    grid = new gGrid(quadro);
-    grid->setObjectName(QStringLiteral("grid"));
-    auto* lq = new QVBoxLayout(quadro);
-    lq->addWidget(grid);
     botOK = new QPushButton(QStringLiteral("O K"), this);
     botCancelar = new QPushButton(TextoRes(41), this);
     auto* baixo = new QHBoxLayout;
@@ -33,7 +27,7 @@ frmSelEquip2::frmSelEquip2(QWidget* pai) : QDialog(pai)
     baixo->addWidget(botCancelar);
     baixo->addStretch();
     auto* l = new QVBoxLayout(this);
-    l->addWidget(quadro, 1);
+    l->addWidget(quadro(), 1);
     l->addLayout(baixo);
     resize(560, 360);
 
@@ -56,37 +50,14 @@ frmSelEquip2::frmSelEquip2(QWidget* pai) : QDialog(pai)
 
 frmSelEquip2::~frmSelEquip2()
 {
-    // The list goes before the grid: the grid must no longer read it nor call back.
-    disconnect(grid, nullptr, this, nullptr);
-    grid->setDataSource(nullptr);
+    // The list goes before the grid.
+    soltaGrade();
 }
 
-void frmSelEquip2::showEvent(QShowEvent* e)
+bool frmSelEquip2::leLinhas(QSqlError* erro)
 {
-    QDialog::showEvent(e);
-    if (!m_primeiraVez)
-        return;
-    m_primeiraVez = false;
-    // After the dialog's own modal loop has started, so that closing at once ends it.
-    QMetaObject::invokeMethod(this, [this] { primeiraAtivacao(); }, Qt::QueuedConnection);
-}
-
-void frmSelEquip2::primeiraAtivacao()
-{
-    {
-        Ampulheta a;
-        m_demandas = std::make_unique<DemandasContratadas>(vgPonta);
-        QSqlError erro;
-        if (!m_demandas->le(modData::vgConexao(), vgInstala, &erro))
-            Dialogos::atual().pergunta(erro.text(), Dialogos::SoOk, Dialogos::Critico, TextoRes(44));
-        if (m_demandas->lista().linhas() > 0) {
-            montaGrade();
-            return;
-        }
-    }
-    Dialogos::atual().pergunta(TextoRes(9981), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(1460));
-    pOk = false;
-    reject();
+    m_demandas = std::make_unique<DemandasContratadas>(vgPonta);
+    return m_demandas->le(modData::vgConexao(), vgInstala, erro);
 }
 
 void frmSelEquip2::montaGrade()
@@ -123,18 +94,9 @@ void frmSelEquip2::confirma()
     }
     QSqlError erro;
     if (!m_demandas->grava(modData::vgConexao(), &erro)) {
-        QApplication::restoreOverrideCursor();
-        Dialogos::atual().pergunta(TextoRes(9982) + QStringLiteral("\n\n") + erro.text(), Dialogos::SoOk,
-                                   Dialogos::Critico, TextoRes(44));
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        avisaFalhaAoGravar(erro);
         return;
     }
     pOk = true;
     accept();
-}
-
-void frmSelEquip2::cancela()
-{
-    pOk = false;
-    reject();
 }

@@ -3,14 +3,13 @@
 // shows it modal and unloads it; the rows are edited in a list apart from the database
 // until OK writes them all.
 #include "DemandasContratadas.h"
+#include "DialogoListaEquip.h"
 
-#include <QDialog>
 #include <memory>
 
-class gGrid;
 class QPushButton;
 
-class frmSelEquip2 : public QDialog {
+class frmSelEquip2 : public DialogoListaEquip {
     Q_OBJECT
 public:
     explicit frmSelEquip2(QWidget* pai = nullptr);
@@ -21,22 +20,15 @@ public:
     bool vgPonta = false;       // separate peak and off-peak contracted demands
     qint32 vgDemTotal = 0;      // the installation's demand (its peak demand under vgPonta)
     qint32 vgDemTotalFp = 0;    // its off-peak demand (only under vgPonta)
-    // Result: true after OK.
-    bool pOk = false;
 
-    gGrid* grid;
     QPushButton *botOK, *botCancelar;
     DemandasContratadas* demandas() const { return m_demandas.get(); }
 
     void confirma();
-    void cancela();
-
-protected:
-    void showEvent(QShowEvent* e) override;
 
 private:
-    void primeiraAtivacao();
-    void montaGrade();
+    bool leLinhas(QSqlError* erro) override;
+    int linhasLidas() override { return m_demandas->lista().linhas(); }
+    void montaGrade() override;
     std::unique_ptr<DemandasContratadas> m_demandas;
-    bool m_primeiraVez = true;
 };

@@ -1,10 +1,6 @@
 // The program's start-up on a real embedded database: the main window shown, a
 // second start refused, and the restart after the settings dialog is accepted.
-#include "Aplicacao.h"
-#include "Principal.h"
-#include "frmConfig.h"
-
-#include "BancoTeste.h"
+#include "ArranqueTeste.h"
 #include "platform/Dialogos.h"
 #include "data/edicao/ServicosPrincipal.h"
 #include "shell/Configuracao.h"
@@ -23,15 +19,8 @@
 
 TEST(Aplicacao, ArrancaRecusaSegundaEReiniciaAposConfiguracao)
 {
-    BancoTeste banco;
-    ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
-    banco.fecha();
-    GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_USER"), QStringLiteral("SYSDBA"));
-    GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_SERVIDOR"), QString());
-    GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_BANCO"), banco.caminho());
-    DialogosRoteiro dialogos(true);
-    dialogos.defineSemRoteiro(Dialogos::Sim);
-    modGeral::vgIniciado = false;
+    ProgramaNoBancoTeste programa;
+    ASSERT_NO_FATAL_FAILURE(programa.prepara());
 
     // Archive working files: a running instance's stay through the start, the leftover of
     // an ended one goes.
@@ -75,11 +64,7 @@ TEST(Aplicacao, ArrancaRecusaSegundaEReiniciaAposConfiguracao)
     p->acao(QStringLiteral("mnuOpcoes"))->trigger();
     EXPECT_FALSE(modGeral::vgIniciado);
     EXPECT_FALSE(p->isEnabled());
-    QElapsedTimer t;
-    t.start();
-    while (!modGeral::vgIniciado && t.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_TRUE(modGeral::vgIniciado);
+    EXPECT_TRUE(EsperaReinicio());
     EXPECT_TRUE(p->isEnabled());
     EXPECT_TRUE(modGeral::vgBancoAberto);
     EXPECT_EQ(modGeral::vgEmpresa, QStringLiteral("ACME Energia"));

@@ -2,12 +2,7 @@
 // started on an empty home (it creates its own database), a window opened from its menu,
 // a mouse click inside a section of the box (between its digits) and the digits typed.
 // The digits replace the section clicked, whatever kind of box it is.
-#include "Aplicacao.h"
-#include "Principal.h"
-#include "RegistroJanelas.h"
-#include "frmConfig.h"
-
-#include "BancoTeste.h"
+#include "ArranqueTeste.h"
 
 #include "archive/frmArqWiz.h"
 #include "data/Banco.h"
@@ -37,39 +32,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Runs passos inside the modal loop the next command opens, once the program shows its
-// modal window of that name.
-void ComModal(const QString& nome, const std::function<void(QWidget*)>& passos)
-{
-    auto* relogio = new QTimer;
-    auto* desde = new QElapsedTimer;
-    desde->start();
-    QObject::connect(relogio, &QTimer::timeout, [=] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w && w->objectName() == nome) {
-            relogio->stop();
-            relogio->deleteLater();
-            delete desde;
-            passos(w);
-        } else if (desde->elapsed() > 120000) {
-            relogio->stop();
-            relogio->deleteLater();
-            delete desde;
-            ADD_FAILURE() << nome.toStdString() << " never shown";
-        }
-    });
-    relogio->start(50);
-}
-
-void Menu(Principal* p, const char* nome)
-{
-    QAction* a = p->acao(QString::fromLatin1(nome));
-    ASSERT_TRUE(a) << nome;
-    ASSERT_TRUE(QTest::qWaitFor([a] { return a->isEnabled(); }, 10000)) << nome;
-    a->trigger();
-    QCoreApplication::processEvents();
-}
 
 // The text box that shows the box's text: the box itself or the editor inside a spin box.
 QLineEdit* Editor(QWidget* caixa)
@@ -121,27 +83,14 @@ void Confere(const Digitacao& d)
     EXPECT_EQ(l->text().toStdString(), d.esperado.toStdString());
 }
 
-class CaixasDeData : public ::testing::Test {
+// The program on its first start, with one meter in its database.
+class CaixasDeData : public CasaVazia {
 protected:
     void SetUp() override
     {
-        BancoTeste::PreparaAmbiente();
-        for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
-            antigos_.append(qgetenv(v));
-            qputenv(v, (casa_.path() + QLatin1Char('/') + QLatin1String(v)).toUtf8());
-        }
-        dialogos.defineSemRoteiro(Dialogos::Sim);
-        modGeral::vgIniciado = false;
-        modGeral::vgLingua = 0;
-        RegistraJanelasDosSubsistemas();
-        // The first start: the database-only settings dialog, OK, and Yes to creating it.
-        ComModal(QStringLiteral("frmConfig"), [](QWidget* w) {
-            auto* c = qobject_cast<frmConfig*>(w);
-            ASSERT_TRUE(c);
-            c->botOk->click();
-        });
-        app_ = std::make_unique<Aplicacao>();
-        ASSERT_TRUE(app_->inicia());
+        CasaVazia::SetUp();
+        app_ = Arranca(true);
+        ASSERT_FALSE(HasFailure()) << "the program did not start";
         p_ = app_->principal();
         ASSERT_TRUE(p_);
         // One meter, for the windows that list the equipment.
@@ -155,14 +104,8 @@ protected:
         if (p_)
             p_->fechaPorCodigo();
         app_.reset();
-        int i = 0;
-        for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-            qputenv(v, antigos_.at(i++));
-        modGeral::vgIniciado = false;
+        CasaVazia::TearDown();
     }
-    QTemporaryDir casa_;
-    QList<QByteArray> antigos_;
-    DialogosRoteiro dialogos{true};
     std::unique_ptr<Aplicacao> app_;
     Principal* p_ = nullptr;
 };

@@ -2,12 +2,10 @@
 // window of a running program lists the machine's ports with the device behind each
 // number, keeps a stored number that has no port now, and its detection tries only the
 // ports the machine has.
-#include "Aplicacao.h"
-#include "Principal.h"
-#include "frmConfig.h"
+#include "ArranqueTeste.h"
 #include "frmDetecta.h"
 
-#include "BancoTeste.h"
+#include "PtyAberta.h"
 #include "devicelink/PortasSeriais.h"
 #include "platform/Dialogos.h"
 #include "shell/Configuracao.h"
@@ -24,33 +22,9 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 namespace {
-
-// The other end of a pseudo-terminal: a port that opens, as an adapter with a device does.
-class Pty {
-public:
-    Pty()
-    {
-        mestre_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (mestre_ >= 0 && grantpt(mestre_) == 0 && unlockpt(mestre_) == 0)
-            caminho_ = QString::fromLocal8Bit(ptsname(mestre_));
-    }
-    ~Pty()
-    {
-        if (mestre_ >= 0)
-            close(mestre_);
-    }
-    QString caminho() const { return caminho_; }
-
-private:
-    int mestre_ = -1;
-    QString caminho_;
-};
 
 // Runs acao once cond holds, from the event loop of whatever dialog is open then.
 void Quando(std::function<bool()> cond, std::function<void()> acao)
@@ -83,18 +57,9 @@ QStringList Linhas(const QComboBox* c)
 
 std::string Texto(const QStringList& l) { return l.join(QStringLiteral(" | ")).toStdString(); }
 
-bool Reiniciou()
-{
-    QElapsedTimer t;
-    t.start();
-    while (!modGeral::vgIniciado && t.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return modGeral::vgIniciado;
-}
-
 TEST(ConfiguracaoPortas, DialogoDaJanelaPrincipalMostraAsPortasDaMaquina)
 {
-    Pty adaptador;
+    PtyAberta adaptador;
     ASSERT_FALSE(adaptador.caminho().isEmpty());
     // The machine: a built-in port that does not open and a USB adapter (a pty here, which
     // the system itself cannot list). The adapter is COM2; COM5 was stored by an earlier
@@ -107,16 +72,9 @@ TEST(ConfiguracaoPortas, DialogoDaJanelaPrincipalMostraAsPortasDaMaquina)
     const QString com1 = "COM1" + traco + "/nao/existe/ttyS0";
     const QString com2 = "COM2" + traco + adaptador.caminho() + ", FT232R USB UART";
 
-    BancoTeste banco;
-    ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
-    banco.fecha();
-    GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_USER"), QStringLiteral("SYSDBA"));
-    GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_SERVIDOR"), QString());
-    GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_BANCO"), banco.caminho());
+    ProgramaNoBancoTeste programa;
+    ASSERT_NO_FATAL_FAILURE(programa.prepara());
     GravaConfig(QStringLiteral("Comunicação"), QStringLiteral("Serial"), QStringLiteral("5"));
-    DialogosRoteiro dialogos(true);
-    dialogos.defineSemRoteiro(Dialogos::Sim);
-    modGeral::vgIniciado = false;
     Aplicacao a;
     ASSERT_TRUE(a.inicia());
     Principal* p = a.principal();
@@ -136,7 +94,7 @@ TEST(ConfiguracaoPortas, DialogoDaJanelaPrincipalMostraAsPortasDaMaquina)
         QTest::mouseClick(c->botOk, Qt::LeftButton);
     });
     p->acao(QStringLiteral("mnuOpcoes"))->trigger();
-    ASSERT_TRUE(Reiniciou());
+    ASSERT_TRUE(EsperaReinicio());
     EXPECT_EQ(Texto(mostradas), Texto({TextoRes(50), com1, com2, QStringLiteral("COM5"), QStringLiteral("USBs485")}));
     EXPECT_EQ(escolhida, QStringLiteral("COM5"));
     EXPECT_EQ(serialGuardada(), QStringLiteral("5"));
@@ -155,7 +113,7 @@ TEST(ConfiguracaoPortas, DialogoDaJanelaPrincipalMostraAsPortasDaMaquina)
         QTest::mouseClick(c->botOk, Qt::LeftButton);
     });
     p->acao(QStringLiteral("mnuOpcoes"))->trigger();
-    ASSERT_TRUE(Reiniciou());
+    ASSERT_TRUE(EsperaReinicio());
     EXPECT_EQ(escolhida, com2);
     EXPECT_EQ(serialGuardada(), QStringLiteral("2"));
     EXPECT_EQ(CaminhoPortaCom(modGeral::vgPortaSerial), adaptador.caminho());
@@ -182,7 +140,7 @@ TEST(ConfiguracaoPortas, DialogoDaJanelaPrincipalMostraAsPortasDaMaquina)
         QTest::mouseClick(c->botOk, Qt::LeftButton);
     });
     p->acao(QStringLiteral("mnuOpcoes"))->trigger();
-    ASSERT_TRUE(Reiniciou());
+    ASSERT_TRUE(EsperaReinicio());
     EXPECT_EQ(Texto(resultado), Texto({com1 + TextoRes(3070), com2 + " VÁLIDA!"}));
     EXPECT_EQ(escolhida, com2);
     EXPECT_EQ(serialGuardada(), QStringLiteral("2"));

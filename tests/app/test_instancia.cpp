@@ -1,10 +1,8 @@
 // A second start while the program runs with its window minimised: the second program
 // returns at once and the running one's window is restored and active. On an X server of
 // the test's own (the launcher starts it); the second start is the real program.
-#include "Aplicacao.h"
-#include "Principal.h"
-
-#include "BancoTeste.h"
+#include "ArranqueTeste.h"
+#include "Filhos.h"
 #include "platform/Dialogos.h"
 #include "shell/Configuracao.h"
 #include "shell/Globais.h"
@@ -20,15 +18,8 @@
 TEST(SegundaPartida, RestauraEAtivaAJanelaMinimizada)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run through run-with-tray.sh";
-    BancoTeste banco;
-    ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
-    banco.fecha();
-    GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_USER"), QStringLiteral("SYSDBA"));
-    GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_SERVIDOR"), QString());
-    GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_BANCO"), banco.caminho());
-    DialogosRoteiro dialogos(true);
-    dialogos.defineSemRoteiro(Dialogos::Sim);
-    modGeral::vgIniciado = false;
+    ProgramaNoBancoTeste programa;
+    ASSERT_NO_FATAL_FAILURE(programa.prepara());
 
     Aplicacao a;
     ASSERT_FALSE(a.outraInstancia());
@@ -43,6 +34,7 @@ TEST(SegundaPartida, RestauraEAtivaAJanelaMinimizada)
     // running and returns.
     QProcess segundo;
     segundo.setProcessChannelMode(QProcess::ForwardedChannels);
+    MorreComOTeste(segundo);
     QElapsedTimer t;
     t.start();
     segundo.start(QStringLiteral(QUELMAR_PROGRAMA), {});

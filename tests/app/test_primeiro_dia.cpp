@@ -3,12 +3,7 @@
 // a simulated meter on 127.0.0.1 whose clock is three days off, collect again, leave with
 // Sair and start again. Nothing here seeds a table or replaces a seam of the runs: the
 // only stand-ins are the operator's answers to the questions and the meter itself.
-#include "Aplicacao.h"
-#include "Principal.h"
-#include "RegistroJanelas.h"
-#include "frmConfig.h"
-
-#include "BancoTeste.h"
+#include "ArranqueTeste.h"
 #include "MemoriaSimulada.h"
 #include "Simuladores.h"
 
@@ -61,31 +56,6 @@ qint64 Conta(const QString& sql)
     return q.value(0).toLongLong();
 }
 
-// Runs passos inside the modal loop the next command opens, once the program shows its
-// modal window of that name. Polls without blocking: the window may come up only after
-// other nested loops of the program (the splash, the start-up steps) have run.
-void ComModal(const QString& nome, const std::function<void(QWidget*)>& passos)
-{
-    auto* relogio = new QTimer;
-    auto* desde = new QElapsedTimer;
-    desde->start();
-    QObject::connect(relogio, &QTimer::timeout, [=] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w && w->objectName() == nome) {
-            relogio->stop();
-            relogio->deleteLater();
-            delete desde;
-            passos(w);
-        } else if (desde->elapsed() > 120000) {
-            relogio->stop();
-            relogio->deleteLater();
-            delete desde;
-            ADD_FAILURE() << nome.toStdString() << " never shown";
-        }
-    });
-    relogio->start(50);
-}
-
 template <typename T>
 T* JanelaMdi(Principal* p, const char* nome)
 {
@@ -93,15 +63,6 @@ T* JanelaMdi(Principal* p, const char* nome)
         if (s->widget() && s->widget()->objectName() == QLatin1String(nome))
             return dynamic_cast<T*>(s->widget());
     return nullptr;
-}
-
-void Menu(Principal* p, const char* nome)
-{
-    QAction* a = p->acao(QString::fromLatin1(nome));
-    ASSERT_TRUE(a) << nome;
-    ASSERT_TRUE(QTest::qWaitFor([a] { return a->isEnabled(); }, 10000)) << nome;
-    a->trigger();
-    QCoreApplication::processEvents();
 }
 
 void Digita(QLineEdit* campo, const QString& texto)
@@ -112,43 +73,8 @@ void Digita(QLineEdit* campo, const QString& texto)
     QTest::keyClicks(campo, texto);
 }
 
-// The first start: the database-only settings dialog comes up set for the embedded
-// database; OK, and Yes to creating it.
-std::unique_ptr<Aplicacao> Arranca(bool primeiraVez)
-{
-    if (primeiraVez)
-        ComModal(QStringLiteral("frmConfig"), [](QWidget* w) {
-            auto* c = qobject_cast<frmConfig*>(w);
-            ASSERT_TRUE(c);
-            c->botOk->click();
-        });
-    auto a = std::make_unique<Aplicacao>();
-    EXPECT_TRUE(a->inicia());
-    return a;
-}
-
-class PrimeiroDia : public ::testing::Test {
+class PrimeiroDia : public CasaVazia {
 protected:
-    void SetUp() override
-    {
-        BancoTeste::PreparaAmbiente();
-        // A home of its own: no settings, no database.
-        for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
-            antigos_.append(qgetenv(v));
-            qputenv(v, (casa_.path() + QLatin1Char('/') + QLatin1String(v)).toUtf8());
-        }
-        dialogos.defineSemRoteiro(Dialogos::Sim);
-        modGeral::vgIniciado = false;
-        modGeral::vgLingua = 0;
-        RegistraJanelasDosSubsistemas();
-    }
-    void TearDown() override
-    {
-        int i = 0;
-        for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-            qputenv(v, antigos_.at(i++));
-        modGeral::vgIniciado = false;
-    }
     bool perguntou(int texto) const
     {
         for (const auto& m : dialogos.mostradas())
@@ -156,9 +82,6 @@ protected:
                 return true;
         return false;
     }
-    QTemporaryDir casa_;
-    QList<QByteArray> antigos_;
-    DialogosRoteiro dialogos{true};
 };
 
 TEST_F(PrimeiroDia, DoBancoVazioAColetaEDeVolta)

@@ -1,10 +1,7 @@
 // A logout, kill or Ctrl+C ends the program through its closing path once the embedded
 // database is open: the Firebird client, which takes SIGINT and SIGTERM on its first
 // attach, must neither swallow the signal nor shut its engine down under the program.
-#include "Aplicacao.h"
-#include "Principal.h"
-
-#include "BancoTeste.h"
+#include "ArranqueTeste.h"
 #include "Filhos.h"
 #include "platform/Dialogos.h"
 #include "shell/Configuracao.h"
@@ -202,16 +199,9 @@ INSTANTIATE_TEST_SUITE_P(Sinais, SinalNoPrograma,
 // its Cancel would, and the program then closes as it does for the session ending.
 TEST(SinalComModal, DispensaDialogoEFecha)
 {
-    BancoTeste banco;
-    ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
-    banco.fecha();
-    GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_USER"), QStringLiteral("SYSDBA"));
-    GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_SERVIDOR"), QString());
-    GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_BANCO"), banco.caminho());
+    ProgramaNoBancoTeste programa;
+    ASSERT_NO_FATAL_FAILURE(programa.prepara());
     ApagaConfig(QStringLiteral("Controle"), QStringLiteral("DtEnd"));
-    DialogosRoteiro dialogos(true);
-    dialogos.defineSemRoteiro(Dialogos::Sim);
-    modGeral::vgIniciado = false;
 
     Aplicacao a;
     a.atendeSinais();
@@ -251,7 +241,7 @@ TEST(SinalComModal, DispensaDialogoEFecha)
     EXPECT_FALSE(p->isVisible());
     EXPECT_FALSE(modGeral::vgBancoAberto);
     EXPECT_TRUE(QDateTime::fromString(LeConfig(QStringLiteral("Controle"), QStringLiteral("DtEnd")), kFormatoDtEnd).isValid());
-    ConfereBancoReabre(banco);
+    ConfereBancoReabre(programa.banco);
 }
 
 namespace {

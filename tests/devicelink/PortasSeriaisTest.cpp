@@ -1,16 +1,14 @@
 // The port lists: which rows a list shows for the ports a machine has, the device named
 // on each row, and the number behind each row, which is the number the link opens.
 #include "PortasSeriais.h"
+#include "PtyAberta.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 namespace {
 
@@ -140,27 +138,6 @@ TEST(ListaPortas, CaixaDeListaComNumerosDoLink)
     EXPECT_EQ(PortaEscolhida(&outra), 0);
 }
 
-// One pseudo-terminal pair; the other end stays open while the object lives.
-class ParPty {
-public:
-    ParPty()
-    {
-        mestre_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (mestre_ >= 0 && grantpt(mestre_) == 0 && unlockpt(mestre_) == 0)
-            caminho_ = QString::fromLocal8Bit(ptsname(mestre_));
-    }
-    ~ParPty()
-    {
-        if (mestre_ >= 0)
-            close(mestre_);
-    }
-    QString caminho() const { return caminho_; }
-
-private:
-    int mestre_ = -1;
-    QString caminho_;
-};
-
 QStringList CaminhosDoSistema()
 {
     QStringList r;
@@ -174,7 +151,7 @@ QStringList CaminhosDoSistema()
 TEST(ListaPortas, PseudoTerminalLivreNaListaDaMaquina)
 {
     DefineFontePortas({});
-    const ParPty livre, sessao;
+    const PtyAberta livre, sessao;
     ASSERT_FALSE(livre.caminho().isEmpty());
     ASSERT_FALSE(sessao.caminho().isEmpty());
     // A program in a session of its own whose controlling terminal is the second pair.

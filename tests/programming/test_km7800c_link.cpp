@@ -3,7 +3,7 @@
 // password never shows in the communication log.
 #include "KM7800C.h"
 #include "KM7800CSimulado.h"
-#include "LinkFixture.h"
+#include "ProgramaNoLink.h"
 #include "Regional.h"
 #include "SimuladorPrograma.h"
 #include "TextoRegistros.h"
@@ -13,42 +13,14 @@ using namespace Programacao;
 
 namespace {
 
-struct CatalogoPty : CatalogoPortas {
-    QString caminho;
-    QString nomePorta(int n) const override { return n == 1 ? caminho : QString(); }
-    QList<int> portasProcura() const override { return {1}; }
-};
-
-class KM7800CLink : public LinkTeste, public ::testing::WithParamInterface<bool>
+class KM7800CLink : public ProgramaNoLink, public ::testing::WithParamInterface<bool>
 {
 protected:
     void SetUp() override
     {
-        LinkTeste::SetUp();
-        Link().vgTipoEquip = 0;
-        Link().vgEnder = 1;
-        Link().servicos.texto = [](int n) { return TextoRes(n); };
-        if (GetParam()) {
-            par = std::make_unique<ParPty>();
-            ASSERT_TRUE(par->pronto());
-            auto portas = std::make_shared<CatalogoPty>();
-            portas->caminho = par->lado(0);
-            Link().servicos.portas = portas;
-            serial = std::make_unique<SimuladorSerial>(&dev);
-            ASSERT_TRUE(serial->abre(par->lado(1)));
-            Link().vgMeio = "S";
-            Link().vgPortaSerial = 1;
-            ASSERT_TRUE(AbrePorta());
-        } else {
-            tcp = std::make_unique<SimuladorTcp>(&dev, SimuladorTcp::ModbusTcp);
-            ASSERT_TRUE(tcp->escuta());
-            usaTcp(*tcp, false);
-        }
+        ProgramaNoLink::SetUp();
+        ligaDispositivo(GetParam());
     }
-    DispositivoSimulado dev{0, 1};
-    std::unique_ptr<ParPty> par;
-    std::unique_ptr<SimuladorSerial> serial;
-    std::unique_ptr<SimuladorTcp> tcp;
 };
 
 TEST_P(KM7800CLink, LerEditarEnviarELerDeNovo)

@@ -1,6 +1,6 @@
 // Reading and sending a programme through the device link, against the simulator on a
 // pseudo-terminal pair and on 127.0.0.1 (ModBus TCP).
-#include "LinkFixture.h"
+#include "ProgramaNoLink.h"
 #include "Regional.h"
 #include "SimuladorPrograma.h"
 #include "Textos.h"
@@ -8,12 +8,6 @@
 using namespace Programacao;
 
 namespace {
-
-struct PortasPty : CatalogoPortas {
-    QString caminho;
-    QString nomePorta(int n) const override { return n == 1 ? caminho : QString(); }
-    QList<int> portasProcura() const override { return {1}; }
-};
 
 struct Caso {
     const char* ref;
@@ -23,35 +17,13 @@ struct Caso {
     bool serial;
 };
 
-class TransferenciaLink : public LinkTeste, public ::testing::WithParamInterface<Caso> {
+class TransferenciaLink : public ProgramaNoLink, public ::testing::WithParamInterface<Caso> {
 protected:
     void SetUp() override
     {
-        LinkTeste::SetUp();
-        Link().vgTipoEquip = 0;
-        Link().vgEnder = 1;
-        Link().servicos.texto = [](int n) { return TextoRes(n); };
-        if (GetParam().serial) {
-            par = std::make_unique<ParPty>();
-            ASSERT_TRUE(par->pronto());
-            auto portas = std::make_shared<PortasPty>();
-            portas->caminho = par->lado(0);
-            Link().servicos.portas = portas;
-            serial = std::make_unique<SimuladorSerial>(&dev);
-            ASSERT_TRUE(serial->abre(par->lado(1)));
-            Link().vgMeio = "S";
-            Link().vgPortaSerial = 1;
-            ASSERT_TRUE(AbrePorta());
-        } else {
-            tcp = std::make_unique<SimuladorTcp>(&dev, SimuladorTcp::ModbusTcp);
-            ASSERT_TRUE(tcp->escuta());
-            usaTcp(*tcp, false);
-        }
+        ProgramaNoLink::SetUp();
+        ligaDispositivo(GetParam().serial);
     }
-    DispositivoSimulado dev{0, 1};
-    std::unique_ptr<ParPty> par;
-    std::unique_ptr<SimuladorSerial> serial;
-    std::unique_ptr<SimuladorTcp> tcp;
 };
 
 TEST_P(TransferenciaLink, LerEditarEnviarELerDeNovo)

@@ -2,7 +2,7 @@
 
 #include "Banco.h"
 #include "Textos.h"
-#include "data/edicao/RegistroJanelas.h"
+#include "data/edicao/EscolhaCliente.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -160,26 +160,10 @@ std::optional<QString> frmEspCol::selecionaCliente(const QString& atual)
 {
     if (g_selecao)
         return g_selecao(*this, atual);
-    // The registries' record-selection dialog, opened by name; its new-record button
-    // creates the client with this window's rules.
+    // The registries' selection dialog; its new-record button creates the client with
+    // this window's rules.
     const std::function<QString()> novo = [this] { return NovoCliente(); };
-    const QVariantMap m{{QStringLiteral("TituloPesq"), TextoRes(152)},
-                        {QStringLiteral("ProcRec"), QVariant::fromValue(novo)},
-                        {QStringLiteral("NomeTabela"), QStringLiteral("CLIENTES")},
-                        {QStringLiteral("Ordenacao"), QStringLiteral("NOME")},
-                        {QStringLiteral("ValorSelecionado"), atual},
-                        {QStringLiteral("Nenhum"), true},
-                        {QStringLiteral("Todos"), false},
-                        {QStringLiteral("Titulos"), QStringList{TextoRes(1180), TextoRes(1185)}},
-                        {QStringLiteral("Campos"), QStringList{QStringLiteral("CODIGO"), QStringLiteral("NOME")}}};
-    std::unique_ptr<QWidget> janela(RegistroJanelas::cria(QStringLiteral("frmSelReg2"), this, m));
-    auto* d = qobject_cast<QDialog*>(janela.get());
-    if (!d)
-        return std::nullopt;
-    d->exec();
-    if (!d->property("Selecionou").toBool())
-        return std::nullopt;
-    return d->property("RegistroSelecionado").toString();
+    return EscolheClientePorNome(this, atual, QVariant::fromValue(novo));
 }
 
 void frmEspCol::grid_ButtonClick(int linha)

@@ -1,5 +1,6 @@
 // Export, totals, hiding columns and the pop-up menu on a grid over a real recordset.
 #include "BaseGrade.h"
+#include "CasaTemporaria.h"
 #include "Cp1252.h"
 #include "FerramentasGrade.h"
 #include "Globais.h"
@@ -371,18 +372,9 @@ TEST_F(GradeFerramentas, ExportaTxtPropoePastaQueExiste)
 {
     insereVarias(3);
     abre();
-    QTemporaryDir casa;
-    ASSERT_TRUE(casa.isValid());
-    const QByteArray homeAntes = qgetenv("HOME"), configAntes = qgetenv("XDG_CONFIG_HOME");
-    qputenv("HOME", casa.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (casa.path() + QStringLiteral("/.config")).toLocal8Bit());
-    const struct {
-        bool comDocumentos;
-        QString pasta;
-    } casos[] = {{false, casa.path()}, {true, casa.path() + QStringLiteral("/Documents")}};
-    for (const auto& c : casos) {
-        if (c.comDocumentos)
-            ASSERT_TRUE(QDir().mkpath(c.pasta));
+    CasaTemporaria casa;
+    ASSERT_TRUE(casa.valida());
+    casa.conferePastasPropostas([&](const QString& esperada) {
         QString proposta;
         InstalaEscolhaArquivoTxt([&](QWidget*, const QString& sugestao) {
             proposta = sugestao;
@@ -390,8 +382,6 @@ TEST_F(GradeFerramentas, ExportaTxtPropoePastaQueExiste)
         });
         QString vgNomeTxt;
         ExportaTxt(grade, vgNomeTxt, &grade);
-        EXPECT_EQ(proposta, c.pasta) << c.comDocumentos;
-    }
-    qputenv("HOME", homeAntes);
-    qputenv("XDG_CONFIG_HOME", configAntes);
+        EXPECT_EQ(proposta, esperada);
+    });
 }

@@ -4,6 +4,7 @@
 #include "Bandeja.h"
 #include "CMdiBackground.h"
 #include "Captura.h"
+#include "CasaTemporaria.h"
 
 #include <QDialog>
 #include <QDir>
@@ -198,23 +199,12 @@ TEST(DesktopImpressao, ConfiguracaoAvisaOsRelatoriosSoQuandoConfirmada)
 // has one, else the home folder.
 TEST(DesktopImpressao, PdfPropostoEmPastaQueExiste)
 {
-    QTemporaryDir casa;
-    ASSERT_TRUE(casa.isValid());
-    const QByteArray homeAntes = qgetenv("HOME"), configAntes = qgetenv("XDG_CONFIG_HOME");
-    qputenv("HOME", casa.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (casa.path() + QStringLiteral("/.config")).toLocal8Bit());
-    const struct {
-        bool comDocumentos;
-        QString pasta;
-    } casos[] = {{false, casa.path()}, {true, casa.path() + QStringLiteral("/Documents")}};
-    for (const auto& c : casos) {
-        if (c.comDocumentos)
-            ASSERT_TRUE(QDir().mkpath(c.pasta));
+    CasaTemporaria casa;
+    ASSERT_TRUE(casa.valida());
+    casa.conferePastasPropostas([](const QString& esperada) {
         QPrinter impressora;
         PreparaSaidaPdf(impressora, QStringLiteral("Grafico"));
-        EXPECT_EQ(impressora.outputFileName(), c.pasta + QStringLiteral("/Grafico.pdf")) << c.comDocumentos;
-        EXPECT_TRUE(QFileInfo(QFileInfo(impressora.outputFileName()).path()).isWritable()) << c.comDocumentos;
-    }
-    qputenv("HOME", homeAntes);
-    qputenv("XDG_CONFIG_HOME", configAntes);
+        EXPECT_EQ(impressora.outputFileName(), esperada + QStringLiteral("/Grafico.pdf"));
+        EXPECT_TRUE(QFileInfo(QFileInfo(impressora.outputFileName()).path()).isWritable());
+    });
 }

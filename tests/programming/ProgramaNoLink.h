@@ -1,0 +1,48 @@
+#pragma once
+// A programme exchange through the device link: a fresh link (LinkTeste) with the
+// simulated device on a pseudo-terminal pair, as serial port 1, or on 127.0.0.1
+// (ModBus TCP).
+#include "LinkFixture.h"
+#include "Textos.h"
+
+#include <memory>
+
+class ProgramaNoLink : public LinkTeste {
+protected:
+    // Reaches dev as equipment address 1, serially or over TCP; called from SetUp.
+    void ligaDispositivo(bool porSerial)
+    {
+        Link().vgTipoEquip = 0;
+        Link().vgEnder = 1;
+        Link().servicos.texto = [](int n) { return TextoRes(n); };
+        if (porSerial) {
+            par = std::make_unique<ParPty>();
+            ASSERT_TRUE(par->pronto());
+            auto portas = std::make_shared<PortaDoPar>();
+            portas->caminho = par->lado(0);
+            Link().servicos.portas = portas;
+            serial = std::make_unique<SimuladorSerial>(&dev);
+            ASSERT_TRUE(serial->abre(par->lado(1)));
+            Link().vgMeio = "S";
+            Link().vgPortaSerial = 1;
+            ASSERT_TRUE(AbrePorta());
+        } else {
+            tcp = std::make_unique<SimuladorTcp>(&dev, SimuladorTcp::ModbusTcp);
+            ASSERT_TRUE(tcp->escuta());
+            usaTcp(*tcp, false);
+        }
+    }
+
+    DispositivoSimulado dev{0, 1};
+    std::unique_ptr<ParPty> par;
+    std::unique_ptr<SimuladorSerial> serial;
+    std::unique_ptr<SimuladorTcp> tcp;
+
+private:
+    // Port 1 is the pair's own end; the search looks at it alone.
+    struct PortaDoPar : CatalogoPortas {
+        QString caminho;
+        QString nomePorta(int n) const override { return n == 1 ? caminho : QString(); }
+        QList<int> portasProcura() const override { return {1}; }
+    };
+};
