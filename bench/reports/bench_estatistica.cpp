@@ -8,7 +8,7 @@
 // (and the consolidated installation's rows into file.inst10 and file.inst50). Each
 // preparation's figure is printed beside a native read of the rows it reads, and their ratio.
 #include "BancoBench.h"
-#include "Nativo.h"
+#include "LeituraDiretaMedidas.h"
 #include "ConsumoInstalacao.h"
 #include "Estatistica.h"
 
@@ -98,32 +98,9 @@ int main(int argc, char** argv)
     t.start();
     Registros(db, 1, linhas);
     std::printf("ESTAT: %d rows in MEDIDAS: %.1f s\n", linhas, Ms(t) / 1000.0);
-    double direto = 0;
     // the engine's own figure: a native read of the preparation's query, every column into a number
-    {
-        t.restart();
-        nativo::Leitura r(db);
-        if (!r.prepara(QStringLiteral("SELECT CLIENTE,COD_EQUIP,DATA,CODIGO,VR,CR,FPR,VS,CS,FPS,VT,CT,FPT,DEM_ATIVA,"
-                                      "DEM_REATIVA,CONS_ATIVO,CONS_REATIVO,GERAC_R,GERAC_S,GERAC_T FROM MEDIDAS WHERE DATA "
-                                      "BETWEEN ? AND ? AND COD_EQUIP=? ORDER BY CLIENTE,DATA,CODIGO")))
-            FalhaBench("direct read", r.erro());
-        r.ligaDataHora(0, QDateTime(QDate(2025, 1, 1), QTime(0, 0)));
-        r.ligaDataHora(1, QDateTime(QDate(2025, 1, 1), QTime(0, 0)).addSecs(qint64(linhas) * 60));
-        r.ligaInteiro(2, 1);
-        if (!r.executa())
-            FalhaBench("direct read", r.erro());
-        double soma = 0;
-        qint64 n = 0;
-        while (r.proxima()) {
-            soma += double(r.msecs(2)) + r.texto(0).size() + r.texto(3).size();
-            for (int i = 4; i < 20; ++i)
-                soma += r.nulo(i) ? 0.0 : r.real(i);
-            ++n;
-        }
-        direto = Ms(t);
-        std::printf("direct: native read of the query, %lld rows in %.0f ms (%.0f rows/s) [%g]\n",
-                    static_cast<long long>(n), direto, direto > 0 ? n / (direto / 1000.0) : 0.0, soma);
-    }
+    const double direto = LeituraDiretaMedidas(db, QDateTime(QDate(2025, 1, 1), QTime(0, 0)),
+                                               QDateTime(QDate(2025, 1, 1), QTime(0, 0)).addSecs(qint64(linhas) * 60));
 
     modRelat::PedidoEstatistica p;
     p.codEquip = 1;
@@ -185,24 +162,8 @@ int main(int argc, char** argv)
             t.restart();
             double soma = 0;
             qint64 linhasLidas = 0;
-            for (int e = 0; e < n; ++e) {
-                nativo::Leitura r(db);
-                if (!r.prepara(QStringLiteral("SELECT CLIENTE,COD_EQUIP,DATA,CODIGO,VR,CR,FPR,VS,CS,FPS,VT,CT,FPT,DEM_ATIVA,"
-                                              "DEM_REATIVA,CONS_ATIVO,CONS_REATIVO,GERAC_R,GERAC_S,GERAC_T FROM MEDIDAS WHERE "
-                                              "DATA BETWEEN ? AND ? AND COD_EQUIP=? ORDER BY CLIENTE,DATA,CODIGO")))
-                    FalhaBench("direct read", r.erro());
-                r.ligaDataHora(0, c.inicio);
-                r.ligaDataHora(1, c.fim);
-                r.ligaInteiro(2, 100 + e);
-                if (!r.executa())
-                    FalhaBench("direct read", r.erro());
-                while (r.proxima()) {
-                    soma += double(r.msecs(2)) + r.texto(0).size() + r.texto(3).size();
-                    for (int i = 4; i < 20; ++i)
-                        soma += r.nulo(i) ? 0.0 : r.real(i);
-                    ++linhasLidas;
-                }
-            }
+            for (int e = 0; e < n; ++e)
+                linhasLidas += LeMedidasNativo(db, 100 + e, c.inicio, c.fim, soma);
             lidoInst = Ms(t);
             std::printf("direct: native read of the %d equipment's rows, %lld rows in %.0f ms [%g]\n", n,
                         static_cast<long long>(linhasLidas), lidoInst, soma);

@@ -10,7 +10,7 @@
 #include "FaixaRelatorio.h"
 #include "FormulasMedidas.h"
 #include "FormulasRelatorio.h"
-#include "Nativo.h"
+#include "LeituraDiretaMedidas.h"
 #include "RelMedidas.h"
 #include "Pipeline.h"
 #include "motor/Instantaneo.h"
@@ -120,32 +120,9 @@ int main(int argc, char** argv)
                                             "IIF(MOD(:I, 5) = 0, NULL, '00001111'), MOD(:I, 4), MOD(:I, 3)"));
     QElapsedTimer t;
     t.start();
-    double direto = 0;
     // the engine's own figure: a native read of the preparation's query, every column into a number
-    {
-        t.restart();
-        nativo::Leitura r(db);
-        if (!r.prepara(QStringLiteral("SELECT CLIENTE,COD_EQUIP,DATA,CODIGO,VR,CR,FPR,VS,CS,FPS,VT,CT,FPT,DEM_ATIVA,"
-                                      "DEM_REATIVA,CONS_ATIVO,CONS_REATIVO,GERAC_R,GERAC_S,GERAC_T FROM MEDIDAS WHERE DATA "
-                                      "BETWEEN ? AND ? AND COD_EQUIP=? ORDER BY CLIENTE,DATA,CODIGO")))
-            FalhaBench("direct read", r.erro());
-        r.ligaDataHora(0, QDateTime(QDate(2025, 1, 1), QTime(0, 0)));
-        r.ligaDataHora(1, QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
-        r.ligaInteiro(2, 1);
-        if (!r.executa())
-            FalhaBench("direct read", r.erro());
-        double soma = 0;
-        qint64 n = 0;
-        while (r.proxima()) {
-            soma += double(r.msecs(2)) + r.texto(0).size() + r.texto(3).size();
-            for (int i = 4; i < 20; ++i)
-                soma += r.nulo(i) ? 0.0 : r.real(i);
-            ++n;
-        }
-        direto = Ms(t);
-        std::printf("direct: native read of the query, %lld rows in %.0f ms (%.0f rows/s) [%g]\n",
-                    static_cast<long long>(n), direto, direto > 0 ? n / (direto / 1000.0) : 0.0, soma);
-    }
+    const double direto = LeituraDiretaMedidas(db, QDateTime(QDate(2025, 1, 1), QTime(0, 0)),
+                                               QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
 
     for (bool demanda : {false, true}) {
         modRelat::PedidoMedidas p;

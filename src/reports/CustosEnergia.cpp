@@ -222,6 +222,28 @@ void IntegradorCusto::contador(int p, double leitura, const QDateTime& data)
 
 // ---------------------------------------------------------------------------------------
 
+void ColunasTarifa(LinhaTabela& l, const ValoresTarifa& t, int g)
+{
+    auto col = [&](const char* nome, const QVariant& v) { l.append({QString::fromLatin1(nome), v}); };
+    auto tar = [&](const char* nome, double v) { col(nome, Trunca6(v)); };
+    tar("TARIFA_C", t.CFP);
+    tar("TARIFA_D", g == 3 ? t.DFP : t.D);
+    tar("TARIFA_E", t.E);
+    tar("TARIFA_D_FP", t.DFP);
+    tar("TARIFA_D_PT", t.DPT);
+    tar("TARIFA_E_FP", g == 3 ? t.EFP : t.E);
+    tar("TARIFA_E_PT", t.EPT);
+    tar("TARIFA_C_PT", t.CPT);
+    tar("TARIFA_C_FP", t.CFP);
+    tar("TARIFA_C_PT_UMIDO", g == 1 ? 0 : t.CPTUmido);
+    tar("TARIFA_C_FP_UMIDO", g == 1 ? 0 : t.CFPUmido);
+    tar("TARIFA_CRE_PT", g == 1 ? 0 : t.CREPT);
+    tar("TARIFA_CRE_FP", g == 1 ? 0 : t.CREFP);
+    tar("TARIFA_DRE_PT", g == 3 ? t.DREPT : 0);
+    tar("TARIFA_DRE_FP", g == 1 ? 0 : t.DREFP);
+    col("DEMANDA_CONTRATO", t.DemandaContrato);
+}
+
 LinhaTabela LinhaConsumo(const ValoresTarifa& t, const IntegradorCusto& c, int p, const EquipamentoCusto& e,
                          bool contadores, const QDateTime& fimPeriodo)
 {
@@ -288,22 +310,7 @@ LinhaTabela LinhaConsumo(const ValoresTarifa& t, const IntegradorCusto& c, int p
     if (g == 1)
         col("PORTA", p);
     col("LOCALIZACAO", e.localizacao);
-    tar("TARIFA_C", t.CFP);
-    tar("TARIFA_D", g == 3 ? t.DFP : t.D);
-    tar("TARIFA_E", t.E);
-    tar("TARIFA_D_FP", t.DFP);
-    tar("TARIFA_D_PT", t.DPT);
-    tar("TARIFA_E_FP", g == 3 ? t.EFP : t.E);
-    tar("TARIFA_E_PT", t.EPT);
-    tar("TARIFA_C_PT", t.CPT);
-    tar("TARIFA_C_FP", t.CFP);
-    tar("TARIFA_C_PT_UMIDO", g == 1 ? 0 : t.CPTUmido);
-    tar("TARIFA_C_FP_UMIDO", g == 1 ? 0 : t.CFPUmido);
-    tar("TARIFA_CRE_PT", g == 1 ? 0 : t.CREPT);
-    tar("TARIFA_CRE_FP", g == 1 ? 0 : t.CREFP);
-    tar("TARIFA_DRE_PT", g == 3 ? t.DREPT : 0);
-    tar("TARIFA_DRE_FP", g == 1 ? 0 : t.DREFP);
-    col("DEMANDA_CONTRATO", t.DemandaContrato);
+    ColunasTarifa(l, t, g);
     col("DEMANDA_PT", g == 3 ? R(demPT, 2) : 0.0);
     col("EX_DEMANDA_FP", exFP);
     col("EX_DEMANDA_PT", g == 3 ? exPT : 0.0);

@@ -80,6 +80,8 @@ struct EquipamentoCusto {
 using LinhaTabela = QList<QPair<QString, QVariant>>;
 LinhaTabela LinhaConsumo(const ValoresTarifa& t, const IntegradorCusto& c, int p, const EquipamentoCusto& e,
                          bool contadores, const QDateTime& fimPeriodo);
+// Appends the tariff columns of a cost row of group g (1 to 3) and its contracted demand.
+void ColunasTarifa(LinhaTabela& l, const ValoresTarifa& t, int g);
 
 // The quantities the charges of a cost row bill, in whole kWh, per energy column: the
 // printed lines show these, so that each line's amount is the charge it adds to the total.

@@ -316,6 +316,202 @@ bool LeMedidasEstat(const PedidoEstatistica& p, const PedidoMedidas* md, const P
     return true;
 }
 
+// The accumulators of the measurement items, fed one register at a time.
+struct AcumulosEstat {
+    // TMP_REL_MED's values: demand and peak demand; [0] FATPOT_TOT; per phase 1..4:
+    // active, apparent, missing kVAr, reactive, active and reactive energy; line voltages
+    Acumulador aD, aP;
+    AcumuladorFP fpTot;
+    std::array<Acumulador, 5> ativa, aparente, falta, reativa, kwh, kvarh;
+    std::array<Acumulador, 3> linha;
+    // MEDIDAS: power factor, voltage and current per phase, the counters
+    std::array<AcumuladorFP, 4> fp;
+    std::array<Acumulador, 4> tensao, corrente;
+    Acumulador consAtivo, consReativo;
+
+    void aplica(const Amostra& a)
+    {
+        const qint64 t = a.t;
+        auto soma = [&](Acumulador& ac, int i) {
+            if (!a.nulo[size_t(i)])
+                ac.soma_(a.v[size_t(i)], t);
+        };
+        if (a.demanda) {
+            // only intervals that carry demand count
+            for (auto [ac, i] : {std::pair{&aD, int(Amostra::Demanda)}, std::pair{&aP, int(Amostra::DemandaPt)}})
+                if (!a.nulo[size_t(i)] && a.v[size_t(i)] > 0)
+                    ac->soma_(a.v[size_t(i)], t);
+        }
+        if (a.medida) {
+            if (!a.nulo[Amostra::FatPot])
+                fpTot.somaFP(a.v[Amostra::FatPot], t);
+            int i = Amostra::Grupos;
+            for (auto* ac : {&ativa, &aparente, &falta, &reativa, &kwh, &kvarh})
+                for (int k = 1; k <= 4; ++k)
+                    soma((*ac)[k], i++);
+            for (int k = 0; k < 3; ++k)
+                soma(linha[k], i++);
+        }
+        if (a.registro) {
+            for (int k = 1; k <= 3; ++k) {
+                if (!a.nulo[size_t(Amostra::Fp + k - 1)])
+                    fp[k].somaFP(a.v[size_t(Amostra::Fp + k - 1)], t);
+                soma(tensao[k], Amostra::Tensao + k - 1);
+                soma(corrente[k], Amostra::Corrente + k - 1);
+            }
+            soma(consAtivo, Amostra::ConsAtivo);
+            soma(consReativo, Amostra::ConsReativo);
+        }
+    }
+
+    // The per-phase accumulators of items 2 to 7 and how many phases they hold (R, S, T
+    // and, for the computed quantities, the total).
+    const Acumulador* porFase(int item, int& colunas) const
+    {
+        colunas = 4;
+        switch (item) {
+        case 2: return falta.data();
+        case 3: colunas = 3; return tensao.data();
+        case 4: colunas = 3; return corrente.data();
+        case 5: return ativa.data();
+        case 6: return reativa.data();
+        default: return aparente.data();
+        }
+    }
+};
+
+// The rows of TMP_REL_ESTAT: a full row with both extremes, a factor (one value in
+// OUTROS) and a short row without counts or instants.
+class GravaEstat {
+public:
+    GravaEstat()
+        : completa_(modData::vgConexao()), fator_(modData::vgConexao()), curta_(modData::vgConexao())
+    {
+        completa_.prepare(QStringLiteral("INSERT INTO TMP_REL_ESTAT (CLIENTE,VARIAVEL,MENOR,MAIOR,MEDIA,QTD_MENOR,DTH_MENOR,"
+                                         "QTD_MAIOR,DTH_MAIOR) VALUES ('',?,?,?,?,?,?,?,?)"));
+        fator_.prepare(QStringLiteral("INSERT INTO TMP_REL_ESTAT (CLIENTE,VARIAVEL,MENOR,MAIOR,MEDIA,QTD_MENOR,DTH_MENOR,"
+                                      "QTD_MAIOR,OUTROS,DTH_MAIOR) VALUES ('',?,0,0,0,0,NULL,0,?,NULL)"));
+        curta_.prepare(QStringLiteral("INSERT INTO TMP_REL_ESTAT (CLIENTE,VARIAVEL,MENOR,MAIOR,MEDIA) VALUES ('',?,?,?,?)"));
+    }
+    void linha(const Linha& l)
+    {
+        const QVariant semData(QMetaType::fromType<QDateTime>());
+        completa_.addBindValue(l.rotulo);
+        completa_.addBindValue(ValorEstat(l.menor));
+        completa_.addBindValue(ValorEstat(l.maior));
+        completa_.addBindValue(ValorEstat(l.media));
+        completa_.addBindValue(l.qMenor);
+        completa_.addBindValue(l.qMenor > 0 ? QVariant(l.tMenor) : semData);
+        completa_.addBindValue(l.qMaior);
+        completa_.addBindValue(l.qMaior > 0 ? QVariant(l.tMaior) : semData);
+        ExecutaOuLanca(completa_);
+    }
+    void fator(const QString& rotulo, double v)
+    {
+        fator_.addBindValue(rotulo);
+        fator_.addBindValue(ValorEstat(v));
+        ExecutaOuLanca(fator_);
+    }
+    void curta(const QString& rotulo, const Acumulador& a)
+    {
+        curta_.addBindValue(rotulo);
+        curta_.addBindValue(ValorEstat(a.menor));
+        curta_.addBindValue(ValorEstat(a.maior));
+        curta_.addBindValue(ValorEstat(a.media()));
+        ExecutaOuLanca(curta_);
+    }
+
+private:
+    QSqlQuery completa_, fator_, curta_;
+};
+
+bool FaseMarcada(const PedidoEstatistica& p, int fase) { return ItemMarcado(p.vFases, fase); }
+
+QString RotuloFase(const PedidoEstatistica& p, int item, int fase)
+{
+    return p.desc[item] + QStringLiteral(" /") +
+           (fase == 4 ? QStringLiteral("Tot") : QString(QStringLiteral("Fase ") + QLatin1String(kLetra[fase])));
+}
+
+bool AlgumMarcado(const PedidoEstatistica& p, int de, int ate)
+{
+    for (int k = de; k <= ate; ++k)
+        if (ItemMarcado(p.vEstat, k))
+            return true;
+    return false;
+}
+
+// Asks the installed power of the demand factor; the answer, with the desktop's decimal
+// separator, is kept in the request for the next run.
+double PerguntaPotencia(PedidoEstatistica& p, Dialogos& dialogos)
+{
+    const std::optional<QString> r = dialogos.pedeTexto(TextoRes(395), TextoRes(44), p.potInstalada);
+    const double potencia = r ? LePotenciaInstalada(*r) : 0.0;
+    QString texto = QString::number(potencia, 'f', 2);
+    if (modGeral::vgSepDecimal == QLatin1String(","))
+        texto.replace(u'.', u',');
+    p.potInstalada = texto;
+    return potencia;
+}
+
+// The measurement preparation's request over the statistics' equipment and period.
+PedidoMedidas PedidoDoPeriodo(const PedidoEstatistica& p, bool demanda, bool km7600)
+{
+    PedidoMedidas m = p.base;
+    m.codEquip = p.codEquip;
+    m.inicio = p.inicio;
+    m.fim = p.fim;
+    m.demanda = demanda;
+    m.km7600 = km7600;
+    if (demanda) {
+        // closing rows kept; the peak split only when the peak demand is asked
+        m.vSel = (m.vSel + QString(32, u'0')).left(32);
+        m.vSel[3] = u'1';
+        m.vSel[4] = ItemMarcado(p.vEstat, 16) ? u'1' : u'0';
+    }
+    return m;
+}
+
+// The CH columns of the harmonic item k (8: voltage, 9: current) for the ticked phases,
+// total first, then ten orders from the first one asked, each with its row label. An order
+// the table does not keep gives no row.
+struct ColunasHarmonicas {
+    QStringList colunas, rotulos;
+};
+
+ColunasHarmonicas ColunasDoItem(const PedidoEstatistica& p, int k, int nFases, const QSqlRecord& ch)
+{
+    ColunasHarmonicas c;
+    const QString base = k == 8 ? QStringLiteral("CHV_") : QStringLiteral("CHC_");
+    for (int j = 0; j <= 9; ++j) {
+        const int ordem = p.initCH + 2 * (j - 1);
+        for (int f = 1; f <= nFases; ++f) {
+            if (!FaseMarcada(p, f))
+                continue;
+            const QString col = base + (j == 0 ? QStringLiteral("T") : QString::number(ordem)) + QLatin1String(kLetra[f]);
+            if (ch.indexOf(col) < 0)
+                continue;
+            c.colunas << col;
+            c.rotulos << p.desc[k] + u'(' + (j == 0 ? QStringLiteral("Total") : QString::number(ordem))
+                             + QStringLiteral(") /Fase ") + QLatin1String(kLetra[f]);
+        }
+    }
+    return c;
+}
+
+// One ordered read of CH over the period for the given columns.
+std::vector<Acumulador> LeHarmonicas(const PedidoEstatistica& p, const QStringList& colunas)
+{
+    std::vector<Acumulador> a(colunas.size());
+    Percorre(QStringLiteral("SELECT DATA,%1 FROM CH WHERE DATA BETWEEN ? AND ? AND COD_EQUIP=? ORDER BY DATA")
+                 .arg(colunas.join(u',')),
+             {p.inicio, p.fim, p.codEquip}, [&](const QSqlQuery& q, qint64 t) {
+                 for (int i = 0; i < int(a.size()); ++i)
+                     Soma(a[i], q, i + 1, t);
+             });
+    return a;
+}
+
 }  // namespace
 
 double LePotenciaInstalada(const QString& texto) { return LeValorDigitado(texto); }
@@ -369,15 +565,7 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedida
 
     try {
         // installed power
-        double potencia = 0;
-        if (ItemMarcado(p.vEstat, 17)) {
-            const std::optional<QString> r = dialogos.pedeTexto(TextoRes(395), TextoRes(44), p.potInstalada);
-            potencia = r ? LePotenciaInstalada(*r) : 0.0;
-            QString texto = QString::number(potencia, 'f', 2);
-            if (modGeral::vgSepDecimal == QLatin1String(","))
-                texto.replace(u'.', u',');
-            p.potInstalada = texto;
-        }
+        const double potencia = ItemMarcado(p.vEstat, 17) ? PerguntaPotencia(p, dialogos) : 0.0;
 
         modGeral::vgCancelar = false;
         etapa(TextoRes(8310));
@@ -387,111 +575,21 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedida
             QSqlQuery limpa(modData::vgConexao());
             ExecutaOuLanca(limpa, QStringLiteral("DELETE FROM TMP_REL_ESTAT"));
         }
-
-        QSqlQuery completa(modData::vgConexao()), fator(modData::vgConexao()), curta(modData::vgConexao());
-        completa.prepare(QStringLiteral("INSERT INTO TMP_REL_ESTAT (CLIENTE,VARIAVEL,MENOR,MAIOR,MEDIA,QTD_MENOR,DTH_MENOR,"
-                                        "QTD_MAIOR,DTH_MAIOR) VALUES ('',?,?,?,?,?,?,?,?)"));
-        fator.prepare(QStringLiteral("INSERT INTO TMP_REL_ESTAT (CLIENTE,VARIAVEL,MENOR,MAIOR,MEDIA,QTD_MENOR,DTH_MENOR,"
-                                     "QTD_MAIOR,OUTROS,DTH_MAIOR) VALUES ('',?,0,0,0,0,NULL,0,?,NULL)"));
-        curta.prepare(QStringLiteral("INSERT INTO TMP_REL_ESTAT (CLIENTE,VARIAVEL,MENOR,MAIOR,MEDIA) VALUES ('',?,?,?,?)"));
-        const QVariant semData(QMetaType::fromType<QDateTime>());
-        auto escreve = [&](const Linha& l) {
-            completa.addBindValue(l.rotulo);
-            completa.addBindValue(ValorEstat(l.menor));
-            completa.addBindValue(ValorEstat(l.maior));
-            completa.addBindValue(ValorEstat(l.media));
-            completa.addBindValue(l.qMenor);
-            completa.addBindValue(l.qMenor > 0 ? QVariant(l.tMenor) : semData);
-            completa.addBindValue(l.qMaior);
-            completa.addBindValue(l.qMaior > 0 ? QVariant(l.tMaior) : semData);
-            ExecutaOuLanca(completa);
-        };
-        auto escreveFator = [&](const QString& rotulo, double v) {
-            fator.addBindValue(rotulo);
-            fator.addBindValue(ValorEstat(v));
-            ExecutaOuLanca(fator);
-        };
-        auto rotuloFase = [&](int item, int fase) -> QString {
-            return p.desc[item] + QStringLiteral(" /") + (fase == 4 ? QStringLiteral("Tot") : QString(QStringLiteral("Fase ") + QLatin1String(kLetra[fase])));
-        };
+        GravaEstat grava;
 
         const bool km7600 = p.ref == QLatin1String("KM7600C");
-        const QVariantList periodo{p.inicio, p.fim, p.codEquip};
-        auto fase = [&](int i) { return ItemMarcado(p.vFases, i); };
-        auto algum = [&](int de, int ate) {
-            for (int k = de; k <= ate; ++k)
-                if (ItemMarcado(p.vEstat, k))
-                    return true;
-            return false;
-        };
-
         // demand, peak demand, load and demand factors; the measurement items
-        const bool demanda = algum(15, 17);
-        const bool medidas = algum(1, 14);
+        const bool demanda = AlgumMarcado(p, 15, 17);
+        const bool medidas = AlgumMarcado(p, 1, 14);
 
-        // TMP_REL_MED's values: [0] FATPOT_TOT; per phase 1..4: active, apparent, missing
-        // kVAr, reactive, active and reactive energy; line voltages
-        Acumulador aD, aP;
-        AcumuladorFP fpTot;
-        std::array<Acumulador, 5> ativa, aparente, falta, reativa, kwh, kvarh;
-        std::array<Acumulador, 3> linha;
-        // MEDIDAS: power factor, voltage and current per phase, the counters
-        std::array<AcumuladorFP, 4> fp;
-        std::array<Acumulador, 4> tensao, corrente;
-        Acumulador consAtivo, consReativo;
-        auto aplica = [&](const Amostra& a) {
-            const qint64 t = a.t;
-            auto soma = [&](Acumulador& ac, int i) {
-                if (!a.nulo[size_t(i)])
-                    ac.soma_(a.v[size_t(i)], t);
-            };
-            if (a.demanda) {
-                // only intervals that carry demand count
-                for (auto [ac, i] : {std::pair{&aD, int(Amostra::Demanda)}, std::pair{&aP, int(Amostra::DemandaPt)}})
-                    if (!a.nulo[size_t(i)] && a.v[size_t(i)] > 0)
-                        ac->soma_(a.v[size_t(i)], t);
-            }
-            if (a.medida) {
-                if (!a.nulo[Amostra::FatPot])
-                    fpTot.somaFP(a.v[Amostra::FatPot], t);
-                int i = Amostra::Grupos;
-                for (auto* ac : {&ativa, &aparente, &falta, &reativa, &kwh, &kvarh})
-                    for (int k = 1; k <= 4; ++k)
-                        soma((*ac)[k], i++);
-                for (int k = 0; k < 3; ++k)
-                    soma(linha[k], i++);
-            }
-            if (a.registro) {
-                for (int k = 1; k <= 3; ++k) {
-                    if (!a.nulo[size_t(Amostra::Fp + k - 1)])
-                        fp[k].somaFP(a.v[size_t(Amostra::Fp + k - 1)], t);
-                    soma(tensao[k], Amostra::Tensao + k - 1);
-                    soma(corrente[k], Amostra::Corrente + k - 1);
-                }
-                soma(consAtivo, Amostra::ConsAtivo);
-                soma(consReativo, Amostra::ConsReativo);
-            }
-        };
+        AcumulosEstat ac;
         if (demanda || medidas) {
             // the demand and measurement rows of TMP_REL_MED, computed in memory beside the
             // registers they come from, in one read
-            PedidoMedidas md = p.base;
-            md.codEquip = p.codEquip;
-            md.inicio = p.inicio;
-            md.fim = p.fim;
-            md.demanda = true;
-            md.km7600 = km7600;
-            // closing rows kept; the peak split only when the peak demand is asked
-            md.vSel = (md.vSel + QString(32, u'0')).left(32);
-            md.vSel[3] = u'1';
-            md.vSel[4] = ItemMarcado(p.vEstat, 16) ? u'1' : u'0';
-            PedidoMedidas mm = p.base;
-            mm.codEquip = p.codEquip;
-            mm.inicio = p.inicio;
-            mm.fim = p.fim;
-            mm.demanda = false;
-            mm.km7600 = km7600;
-            if (!LeMedidasEstat(p, demanda ? &md : nullptr, medidas ? &mm : nullptr, dialogos, g, aplica))
+            const PedidoMedidas md = PedidoDoPeriodo(p, true, km7600);
+            const PedidoMedidas mm = PedidoDoPeriodo(p, false, km7600);
+            if (!LeMedidasEstat(p, demanda ? &md : nullptr, medidas ? &mm : nullptr, dialogos, g,
+                                [&](const Amostra& a) { ac.aplica(a); }))
                 return false;
             // the read leaves Cancel disabled; the checkpoints below still honour it
             if (g.cancelavel)
@@ -501,15 +599,15 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedida
         eventos();
         if (demanda) {
             if (ItemMarcado(p.vEstat, 15))
-                escreve(DeAcumulador(p.desc[15], aD));
+                grava.linha(DeAcumulador(p.desc[15], ac.aD));
             if (ItemMarcado(p.vEstat, 16))
-                escreve(DeAcumulador(p.desc[16], aP));
-            const double cargaF = aD.maior != 0 ? aD.media() / aD.maior : 0.0;
-            const double demandaF = potencia > 0 ? aD.maior / potencia : 0.0;
+                grava.linha(DeAcumulador(p.desc[16], ac.aP));
+            const double cargaF = ac.aD.maior != 0 ? ac.aD.media() / ac.aD.maior : 0.0;
+            const double demandaF = potencia > 0 ? ac.aD.maior / potencia : 0.0;
             if (ItemMarcado(p.vEstat, 17))
-                escreveFator(p.desc[17], cargaF);
+                grava.fator(p.desc[17], cargaF);
             if (ItemMarcado(p.vEstat, 18))
-                escreveFator(p.desc[18], demandaF);
+                grava.fator(p.desc[18], demandaF);
         }
         gauge(15);
         etapa(TextoRes(8325));
@@ -518,12 +616,12 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedida
         if (ItemMarcado(p.vEstat, 1)) {
             auto media = [&](int k) {
                 // the ratio of the means, not the mean of the ratios
-                const double s = aparente[k].media();
-                return float(s) == 0.0f ? 1.0 : ativa[k].media() / s;
+                const double s = ac.aparente[k].media();
+                return float(s) == 0.0f ? 1.0 : ac.ativa[k].media() / s;
             };
             for (int k = 1; k <= 4; ++k)
-                if (fase(k))
-                    escreve(LinhaFP(rotuloFase(1, k), k == 4 ? fpTot : fp[k], media(k)));
+                if (FaseMarcada(p, k))
+                    grava.linha(LinhaFP(RotuloFase(p, 1, k), k == 4 ? ac.fpTot : ac.fp[k], media(k)));
         }
         gauge(20);
         etapa(TextoRes(8360));
@@ -536,19 +634,11 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedida
                 return false;
             if (!ItemMarcado(p.vEstat, k))
                 continue;
-            const Acumulador* fonte = nullptr;
             int colunas = 4;
-            switch (k) {
-            case 2: fonte = falta.data(); break;
-            case 3: fonte = tensao.data(); colunas = 3; break;
-            case 4: fonte = corrente.data(); colunas = 3; break;
-            case 5: fonte = ativa.data(); break;
-            case 6: fonte = reativa.data(); break;
-            default: fonte = aparente.data(); break;
-            }
+            const Acumulador* fonte = ac.porFase(k, colunas);
             for (int i = 1; i <= colunas; ++i)
-                if (fase(i))
-                    escreve(DeAcumulador(rotuloFase(k, i), fonte[i]));
+                if (FaseMarcada(p, i))
+                    grava.linha(DeAcumulador(RotuloFase(p, k, i), fonte[i]));
         }
         gauge(79);
         etapa(TextoRes(8360));
@@ -558,12 +648,12 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedida
             if (!ItemMarcado(p.vEstat, k))
                 continue;
             if (km7600) {
-                escreve(DeAcumulador(rotuloFase(k, 1), k == 10 ? consAtivo : consReativo));
+                grava.linha(DeAcumulador(RotuloFase(p, k, 1), k == 10 ? ac.consAtivo : ac.consReativo));
             } else {
-                const auto& a = k == 10 ? kwh : kvarh;
+                const auto& a = k == 10 ? ac.kwh : ac.kvarh;
                 for (int i = 1; i <= 4; ++i)
-                    if (fase(i))
-                        escreve(DeAcumulador(rotuloFase(k, i), a[i]));
+                    if (FaseMarcada(p, i))
+                        grava.linha(DeAcumulador(RotuloFase(p, k, i), a[i]));
             }
         }
 
@@ -577,38 +667,12 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedida
                 return false;
             if (!ItemMarcado(p.vEstat, k))
                 continue;
-            const QString base = k == 8 ? QStringLiteral("CHV_") : QStringLiteral("CHC_");
-            QStringList colunas, rotulos;
-            for (int j = 0; j <= 9; ++j) {
-                const int ordem = p.initCH + 2 * (j - 1);
-                for (int f = 1; f <= nFases; ++f) {
-                    if (!fase(f))
-                        continue;
-                    const QString col = base + (j == 0 ? QStringLiteral("T") : QString::number(ordem)) + QLatin1String(kLetra[f]);
-                    // an order the table does not keep gives no row
-                    if (ch.indexOf(col) < 0)
-                        continue;
-                    colunas << col;
-                    rotulos << p.desc[k] + u'(' + (j == 0 ? QStringLiteral("Total") : QString::number(ordem))
-                                   + QStringLiteral(") /Fase ") + QLatin1String(kLetra[f]);
-                }
-            }
-            if (colunas.isEmpty())
+            const ColunasHarmonicas c = ColunasDoItem(p, k, nFases, ch);
+            if (c.colunas.isEmpty())
                 continue;
-            std::vector<Acumulador> a(colunas.size());
-            Percorre(QStringLiteral("SELECT DATA,%1 FROM CH WHERE DATA BETWEEN ? AND ? AND COD_EQUIP=? ORDER BY DATA")
-                         .arg(colunas.join(u',')),
-                     periodo, [&](const QSqlQuery& q, qint64 t) {
-                         for (int i = 0; i < int(a.size()); ++i)
-                             Soma(a[i], q, i + 1, t);
-                     });
-            for (int i = 0; i < int(a.size()); ++i) {
-                curta.addBindValue(rotulos[i]);
-                curta.addBindValue(ValorEstat(a[i].menor));
-                curta.addBindValue(ValorEstat(a[i].maior));
-                curta.addBindValue(ValorEstat(a[i].media()));
-                ExecutaOuLanca(curta);
-            }
+            const std::vector<Acumulador> a = LeHarmonicas(p, c.colunas);
+            for (int i = 0; i < int(a.size()); ++i)
+                grava.curta(c.rotulos[i], a[i]);
         }
 
         // line voltages
@@ -618,7 +682,7 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedida
             return false;
         for (int k = 12; k <= 14; ++k)
             if (ItemMarcado(p.vEstat, k))
-                escreve(DeAcumulador(p.desc[k], linha[k - 12]));
+                grava.linha(DeAcumulador(p.desc[k], ac.linha[k - 12]));
 
         gauge(100);
         eventos();

@@ -290,6 +290,15 @@ struct CalculoMedidas::Estado {
         }
         return c == 1;
     }
+
+    // The steps of one register, in the order they run.
+    bool fechaIntervalo();
+    dadosGraf::ValoresLinha deriva(const RegistroMed& r) const;
+    std::optional<double> fatorHora(const QDateTime& data, const dadosGraf::ValoresLinha& v);
+    void somaEnergias(const RegistroMed& r, const dadosGraf::ValoresLinha& v, qint64 span, int conj);
+    void somaDemandas(const dadosGraf::ValoresLinha& v, int conj);
+    void preenche(LinhaMed& l, const RegistroMed& r, const dadosGraf::ValoresLinha& v, bool fechou, bool ponta,
+                  std::optional<double> fph) const;
 };
 
 CalculoMedidas::CalculoMedidas(const PedidoMedidas& p, const CodigosInterrupcao& interrupcao) : e(new Estado)
@@ -315,74 +324,65 @@ CalculoMedidas::~CalculoMedidas() = default;
 
 void CalculoMedidas::defineUsadas(const std::bitset<LinhaMed::nNumeros>& usadas) { e->usadas = usadas; }
 
-bool CalculoMedidas::linha(const RegistroMed& r, LinhaMed& l)
+// The demand interval closes once it spans the integration time (every register for a
+// KM7600C, whose demands are its own): the means of the interval are taken and the sums
+// start again. True when it closed.
+bool CalculoMedidas::Estado::fechaIntervalo()
 {
-    Estado& s = *e;
-    const PedidoMedidas& p = s.p;
-    using R = RegistroMed;
-    const QDateTime data = QDateTime::fromMSecsSinceEpoch(r.msecs, Qt::UTC);
-    if (s.primeira) {
-        s.anterior = s.inicioIntervalo = s.marcaHora = data;
-        s.primeira = false;
-    }
-
-    // 1. Demand interval close.
-    bool fechou = false;
-    if (p.demanda && (p.km7600 || s.inicioIntervalo.secsTo(s.anterior) >= qint64(p.integra) * 60)) {
-        fechou = true;
-        s.medA = s.medR = s.medAP = s.medRP = {};
-        if (!p.km7600 && s.linhasIntervalo != 0) {
-            for (int k = 1; k <= 4; ++k) {
-                s.medA[k] = s.somaA[k] / double(s.linhasIntervalo);
-                s.medR[k] = s.somaR[k] / double(s.linhasIntervalo);
-                s.medAP[k] = s.somaAP[k] / double(s.linhasIntervalo);
-                s.medRP[k] = s.somaRP[k] / double(s.linhasIntervalo);
-            }
+    if (!(p.demanda && (p.km7600 || inicioIntervalo.secsTo(anterior) >= qint64(p.integra) * 60)))
+        return false;
+    medA = medR = medAP = medRP = {};
+    if (!p.km7600 && linhasIntervalo != 0) {
+        for (int k = 1; k <= 4; ++k) {
+            medA[k] = somaA[k] / double(linhasIntervalo);
+            medR[k] = somaR[k] / double(linhasIntervalo);
+            medAP[k] = somaAP[k] / double(linhasIntervalo);
+            medRP[k] = somaRP[k] / double(linhasIntervalo);
         }
-        s.somaA = s.somaR = s.somaAP = s.somaRP = {};
-        s.inicioIntervalo = s.anterior;
-        s.linhasIntervalo = 0;
     }
+    somaA = somaR = somaAP = somaRP = {};
+    inicioIntervalo = anterior;
+    linhasIntervalo = 0;
+    return true;
+}
 
-    // 2.-3. Span and peak window.
-    const qint64 span = dadosGraf::IntervaloEnergia(false, s.anterior.secsTo(data));
-    const int dia = data.date().dayOfWeek();  // Monday 1 .. Sunday 7
-    const bool ponta = dia >= 1 && dia <= 5 && s.ehPonta(data.time());
-
-    // 4.-10. Powers, factors, missing and excess kVAr.
+// Powers, factors, missing and excess kVAr of the register.
+dadosGraf::ValoresLinha CalculoMedidas::Estado::deriva(const RegistroMed& r) const
+{
+    using R = RegistroMed;
     std::array<double, 4> fp{0, Simples(r.v[R::FPR]), Simples(r.v[R::FPS]), Simples(r.v[R::FPT])};
-    dadosGraf::ValoresLinha v;
-    if (p.km7600) {
-        v = DerivaContador(fp, double(Inteiro<qint32>(r.v[R::DemAtiva])), r.v[R::DemReativa], s.nF, p.setP);
-    } else {
-        dadosGraf::LinhaMedida m;
-        m.vr = r.v[R::VR];
-        m.cr = r.v[R::CR];
-        m.vs = r.v[R::VS];
-        m.cs = r.v[R::CS];
-        m.vt = r.v[R::VT];
-        m.ct = r.v[R::CT];
-        m.fpr = fp[1];
-        m.fps = fp[2];
-        m.fpt = fp[3];
-        m.geracR = Inteiro<qint16>(r.v[R::GeracR]);
-        m.geracS = Inteiro<qint16>(r.v[R::GeracS]);
-        m.geracT = Inteiro<qint16>(r.v[R::GeracT]);
-        v = dadosGraf::DerivaLinha(m, s.op);
-    }
-    const double vr = r.v[R::VR], vs = r.v[R::VS], vt = r.v[R::VT];
+    if (p.km7600)
+        return DerivaContador(fp, double(Inteiro<qint32>(r.v[R::DemAtiva])), r.v[R::DemReativa], nF, p.setP);
+    dadosGraf::LinhaMedida m;
+    m.vr = r.v[R::VR];
+    m.cr = r.v[R::CR];
+    m.vs = r.v[R::VS];
+    m.cs = r.v[R::CS];
+    m.vt = r.v[R::VT];
+    m.ct = r.v[R::CT];
+    m.fpr = fp[1];
+    m.fps = fp[2];
+    m.fpt = fp[3];
+    m.geracR = Inteiro<qint16>(r.v[R::GeracR]);
+    m.geracS = Inteiro<qint16>(r.v[R::GeracS]);
+    m.geracT = Inteiro<qint16>(r.v[R::GeracT]);
+    return dadosGraf::DerivaLinha(m, op);
+}
 
-    // 11. Hourly power factor.
-    s.somaSHora += v.sc[4];
-    s.somaPHora += v.pc[4];
-    s.sinalHora *= SinalInteiro(v.pf[4]);
-    const qint64 minutos = s.marcaHora.secsTo(data) / 60;
+// The hourly power factor: the sums of the hour go on; when the hour closes (the first one
+// at the first half hour past, the next ones each hour after) its factor is given.
+std::optional<double> CalculoMedidas::Estado::fatorHora(const QDateTime& data, const dadosGraf::ValoresLinha& v)
+{
+    somaSHora += v.sc[4];
+    somaPHora += v.pc[4];
+    sinalHora *= SinalInteiro(v.pf[4]);
+    const qint64 minutos = marcaHora.secsTo(data) / 60;
     bool fechaHora = false;
     QDateTime novaMarca = data;
-    if (s.primeiraHora) {
+    if (primeiraHora) {
         if (data.time().minute() >= 30) {
             fechaHora = true;
-            s.primeiraHora = false;
+            primeiraHora = false;
             novaMarca = QDateTime(data.date(), QTime(data.time().hour(), 30), Qt::UTC);
         } else if (minutos > 59) {
             fechaHora = true;
@@ -390,57 +390,64 @@ bool CalculoMedidas::linha(const RegistroMed& r, LinhaMed& l)
     } else if (minutos > 59) {
         fechaHora = true;
     }
-    double fph = 0;
-    if (fechaHora) {
-        fph = C2(s.somaSHora != 0 ? s.somaPHora / s.somaSHora * s.sinalHora : 1.0);
-        s.somaSHora = s.somaPHora = 0;
-        s.sinalHora = 1;
-        s.marcaHora = novaMarca;
-    }
+    if (!fechaHora)
+        return std::nullopt;
+    const double fph = C2(somaSHora != 0 ? somaPHora / somaSHora * sinalHora : 1.0);
+    somaSHora = somaPHora = 0;
+    sinalHora = 1;
+    marcaHora = novaMarca;
+    return fph;
+}
 
-    // 12. Running energies.
-    const int conj = s.sep && ponta ? 1 : 0;
+// The running energies of the set conj (0 off-peak, 1 peak).
+void CalculoMedidas::Estado::somaEnergias(const RegistroMed& r, const dadosGraf::ValoresLinha& v, qint64 span, int conj)
+{
+    using R = RegistroMed;
     if (p.km7600) {
         for (int k = 1; k <= 4; ++k) {
-            s.eAt[conj][k] = r.v[R::ConsAtivo];
-            s.eRe[conj][k] = r.v[R::ConsReativo];
+            eAt[conj][k] = r.v[R::ConsAtivo];
+            eRe[conj][k] = r.v[R::ConsReativo];
         }
-    } else {
-        // the charts' rule: no energy over a gap
-        const double h =
-            double(dadosGraf::SegundosDeEnergia(span, r.codigo, s.interrupcao.falta, s.interrupcao.retorno)) / 3600.0 /
-            1000.0;
-        for (int k = 1; k <= 4; ++k) {
-            s.eAt[conj][k] += v.pc[k] * h;
-            s.eRe[conj][k] += v.qc[k] * h;
-            s.eGAt[conj][k] += v.pg[k] * h;
-            s.eGRe[conj][k] += v.qg[k] * h;
-        }
-        for (auto* en : {&s.eAt, &s.eRe, &s.eGAt, &s.eGRe}) {
-            auto& a = (*en)[conj];
-            a[4] = std::max(a[4], a[1] + a[2] + a[3]);
-        }
+        return;
     }
+    // the charts' rule: no energy over a gap
+    const double h =
+        double(dadosGraf::SegundosDeEnergia(span, r.codigo, interrupcao.falta, interrupcao.retorno)) / 3600.0 / 1000.0;
+    for (int k = 1; k <= 4; ++k) {
+        eAt[conj][k] += v.pc[k] * h;
+        eRe[conj][k] += v.qc[k] * h;
+        eGAt[conj][k] += v.pg[k] * h;
+        eGRe[conj][k] += v.qg[k] * h;
+    }
+    for (auto* en : {&eAt, &eRe, &eGAt, &eGRe}) {
+        auto& a = (*en)[conj];
+        a[4] = std::max(a[4], a[1] + a[2] + a[3]);
+    }
+}
 
-    // 14. Demand sums.
+// The demand sums of the interval (a KM7600C's demands go straight to the means).
+void CalculoMedidas::Estado::somaDemandas(const dadosGraf::ValoresLinha& v, int conj)
+{
     for (int k = 1; k <= 4; ++k) {
         if (p.km7600) {
-            (conj ? s.medAP : s.medA)[k] += v.pc[k];
-            (conj ? s.medRP : s.medR)[k] += v.qc[k];
+            (conj ? medAP : medA)[k] += v.pc[k];
+            (conj ? medRP : medR)[k] += v.qc[k];
         } else {
-            (conj ? s.somaAP : s.somaA)[k] += v.pc[k] / 1000;
-            (conj ? s.somaRP : s.somaR)[k] += v.qc[k] / 1000;
+            (conj ? somaAP : somaA)[k] += v.pc[k] / 1000;
+            (conj ? somaRP : somaR)[k] += v.qc[k] / 1000;
         }
     }
-    ++s.linhasIntervalo;
-    s.anterior = data;
+}
 
-    // 15.-16. The row.
-    if (!(s.escreveSempre || s.escreveComum || (fechou && s.escreveFecho)))
-        return false;
+// The numbers of the row from the register's values and the running state.
+void CalculoMedidas::Estado::preenche(LinhaMed& l, const RegistroMed& r, const dadosGraf::ValoresLinha& v, bool fechou,
+                                      bool ponta, std::optional<double> fph) const
+{
+    using R = RegistroMed;
+    const double vr = r.v[R::VR], vs = r.v[R::VS], vt = r.v[R::VT];
     l.nulo.reset();
     // the rounding only for the columns the caller uses (the others hold 0)
-    auto c2 = [&](int coluna, double x) { return s.usadas[size_t(coluna)] ? C2(x) : 0.0; };
+    auto c2 = [&](int coluna, double x) { return usadas[size_t(coluna)] ? C2(x) : 0.0; };
     auto grupo = [&](int coluna, const std::array<double, 5>& a, double divisor = 1) {
         for (int k = 1; k <= 4; ++k)
             l.v[size_t(coluna + k - 1)] = c2(coluna + k - 1, a[size_t(k)] / divisor);
@@ -448,7 +455,7 @@ bool CalculoMedidas::linha(const RegistroMed& r, LinhaMed& l)
     grupo(LinhaMed::PotAp, v.sc, 1000);
     if (p.demanda) {
         int coluna = LinhaMed::PotAt;
-        for (const auto* m : {&s.medA, &s.medR, &s.medAP, &s.medRP}) {
+        for (const auto* m : {&medA, &medR, &medAP, &medRP}) {
             for (int k = 1; k <= 4; ++k) {
                 l.v[size_t(coluna + k - 1)] = fechou ? c2(coluna + k - 1, (*m)[k]) : 0.0;
                 l.nulo[size_t(coluna + k - 1)] = !fechou;
@@ -472,18 +479,44 @@ bool CalculoMedidas::linha(const RegistroMed& r, LinhaMed& l)
     l.v[LinhaMed::TFase] = c2(LinhaMed::TFase, kRaiz3 * (vr + vs) / 2);
     l.v[LinhaMed::TFase + 1] = c2(LinhaMed::TFase + 1, kRaiz3 * (vs + vt) / 2);
     l.v[LinhaMed::TFase + 2] = c2(LinhaMed::TFase + 2, kRaiz3 * (vr + vt) / 2);
-    grupo(LinhaMed::Kwh, s.eAt[0]);
-    grupo(LinhaMed::KwhP, s.eAt[1]);
-    grupo(LinhaMed::GKwh, s.eGAt[0]);
-    grupo(LinhaMed::GKwhP, s.eGAt[1]);
-    grupo(LinhaMed::Kvarh, s.eRe[0]);
-    grupo(LinhaMed::KvarhP, s.eRe[1]);
+    grupo(LinhaMed::Kwh, eAt[0]);
+    grupo(LinhaMed::KwhP, eAt[1]);
+    grupo(LinhaMed::GKwh, eGAt[0]);
+    grupo(LinhaMed::GKwhP, eGAt[1]);
+    grupo(LinhaMed::Kvarh, eRe[0]);
+    grupo(LinhaMed::KvarhP, eRe[1]);
     for (int k = 1; k <= 4; ++k)
         l.v[size_t(LinhaMed::ExcKvar + k - 1)] = v.exc[size_t(k)];
     l.v[LinhaMed::Ponta] = ponta ? 1 : 0;
     l.v[LinhaMed::FPonta] = ponta ? 0 : 1;
-    l.v[LinhaMed::Fph] = fph;
-    l.nulo[LinhaMed::Fph] = !fechaHora;
+    l.v[LinhaMed::Fph] = fph.value_or(0);
+    l.nulo[LinhaMed::Fph] = !fph;
+}
+
+bool CalculoMedidas::linha(const RegistroMed& r, LinhaMed& l)
+{
+    Estado& s = *e;
+    const QDateTime data = QDateTime::fromMSecsSinceEpoch(r.msecs, Qt::UTC);
+    if (s.primeira) {
+        s.anterior = s.inicioIntervalo = s.marcaHora = data;
+        s.primeira = false;
+    }
+    const bool fechou = s.fechaIntervalo();
+    // span and peak window
+    const qint64 span = dadosGraf::IntervaloEnergia(false, s.anterior.secsTo(data));
+    const int dia = data.date().dayOfWeek();  // Monday 1 .. Sunday 7
+    const bool ponta = dia >= 1 && dia <= 5 && s.ehPonta(data.time());
+    const dadosGraf::ValoresLinha v = s.deriva(r);
+    const std::optional<double> fph = s.fatorHora(data, v);
+    const int conj = s.sep && ponta ? 1 : 0;
+    s.somaEnergias(r, v, span, conj);
+    s.somaDemandas(v, conj);
+    ++s.linhasIntervalo;
+    s.anterior = data;
+
+    if (!(s.escreveSempre || s.escreveComum || (fechou && s.escreveFecho)))
+        return false;
+    s.preenche(l, r, v, fechou, ponta, fph);
     return true;
 }
 

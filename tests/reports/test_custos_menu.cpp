@@ -1,13 +1,7 @@
 // The six cost reports from the main window's report menu to a preview and a PDF: the
 // tariff rows hold exactly what was typed in the panel, and the demand interval is back
 // to its value once the report is shown.
-#include "BancoTeste.h"
-#include "JanelasRelatorioTeste.h"
-#include "Comandos.h"
-#include "Principal.h"
-#include "RegistroJanelas.h"
-#include "frmCRPreview.h"
-#include "frmRelatorio.h"
+#include "MenuRelatorioTeste.h"
 #include "modRelat.h"
 #include "data/Dialeto.h"
 #include "data/Equipamento.h"
@@ -29,20 +23,13 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-void RegistraJanelasRelatorios();
-
 namespace {
 
-class CustosMenuTeste : public TesteComBanco {
+class CustosMenuTeste : public MenuRelatorioTeste {
 protected:
     void SetUp() override
     {
-        TesteComBanco::SetUp();
-        RegistroLocal::instala(&registro);
-        modGeral::vgLingua = 0;
-        auto sql = [&](const QString& s, const QVariantList& v = {}) {
-            ASSERT_TRUE(ExecutaSQL(banco->db(), s, v)) << s.toStdString();
-        };
+        MenuRelatorioTeste::SetUp();
         sql(QStringLiteral("INSERT INTO INSTALACAO (COD_INSTALA,DESC_INSTALA) VALUES (1,'Fábrica')"));
         for (int i = 0; i < 3; ++i)
             sql(QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,LOCALIZACAO,MEIO,ENDER,TAXA,COD_INSTALA,EQUIP_REL_CONSUMO,"
@@ -66,20 +53,8 @@ protected:
             }
         modGeral::vgRefSel = QStringLiteral("KM4100T");
         modGeral::vgSerieSel = QStringLiteral("00101");
-        RegistraJanelasRelatorios();
-        principal = std::make_unique<Principal>();
-        principal->HabilitaMenus();
-        principal->show();
+        AbrePrincipal();
     }
-    void TearDown() override
-    {
-        principal.reset();
-        RegistroJanelas::defineAbreRelatorio({});
-        RegistroLocal::instala(nullptr);
-        TesteComBanco::TearDown();
-    }
-    static frmRelatorio* Dialogo() { return DialogoRelatorioAberto(); }
-    QList<frmCRPreview*> previews() const { return PreviewsAbertos(*principal); }
     QVariant tarifa(qint32 cod, const QString& coluna)
     {
         QSqlQuery q(banco->db());
@@ -95,8 +70,6 @@ protected:
         q.exec(QStringLiteral("SELECT COUNT(*) FROM TAB_TARIFA"));
         return q.next() ? q.value(0).toInt() : -1;
     }
-    RegistroMemoria registro;
-    std::unique_ptr<Principal> principal;
 };
 
 TEST_F(CustosMenuTeste, SeisRelatoriosDoMenuAoPdf)
@@ -123,11 +96,7 @@ TEST_F(CustosMenuTeste, SeisRelatoriosDoMenuAoPdf)
     for (const auto& c : casos) {
         const qint16 integra = modEquipamento::vgIntegra = 5;
         dialogos->limpa();
-        bool rodou = false;
-        QTimer::singleShot(0, [&] {
-            rodou = true;
-            frmRelatorio* f = Dialogo();
-            ASSERT_NE(f, nullptr) << c.item;
+        ASSERT_TRUE(RodaRelatorio(c.item, [&](frmRelatorio* f) {
             if (c.instalacao) {
                 f->cbSel1->setCurrentIndex(f->cbSel1->findData(1));
                 emit f->cbSel1->activated(f->cbSel1->currentIndex());
@@ -146,12 +115,7 @@ TEST_F(CustosMenuTeste, SeisRelatoriosDoMenuAoPdf)
                     u->setCurrentIndex(0);
             for (auto it = c.caixas.cbegin(); it != c.caixas.cend(); ++it)
                 f->caixaTarifa(it.key())->setText(it.value());
-            f->botOK->click();
-            if (Dialogo())
-                Dialogo()->botCancelar->click();
-        });
-        principal->executa(*Comando(QString::fromLatin1(c.item)));
-        ASSERT_TRUE(rodou) << c.item;
+        })) << c.item;
         for (const auto& m : dialogos->mostradas())
             if (m.texto != TextoRes(865))
                 ADD_FAILURE() << c.item << ": " << m.texto.toStdString();

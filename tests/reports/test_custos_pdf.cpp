@@ -78,6 +78,29 @@ protected:
         modGeral::vgLingua = 0;
         TesteComBanco::TearDown();
     }
+    // The report `codigo` of tariff group `grupo` on the first meter, or on the
+    // installation, over March to June; its preview goes to `janela`.
+    static ExecucaoRelatorio Execucao(EstadoRelatorio& r, const char* codigo, int grupo, bool instalacao,
+                                      QWidget** janela)
+    {
+        r.vgNomeRel = QString::fromLatin1(codigo);
+        r.vgTitulo = r.vgNomeRel;
+        r.vgPedeData = true;
+        r.vgPedeInst = instalacao;
+        r.vgPedeEquip = !instalacao || r.vgNomeRel == QLatin1String("RELCUSTO2");
+        r.vgTarifa.vgClassif = qint16(grupo);
+        ExecucaoRelatorio x{r};
+        x.entrada.dataIni = QStringLiteral("01/03/2024");
+        x.entrada.dataFim = QStringLiteral("30/06/2024");
+        x.entrada.equipEscolhido = r.vgPedeEquip;
+        x.entrada.ref = QStringLiteral("KM4100T");
+        x.entrada.serie = QStringLiteral("00101");
+        x.entrada.instalaEscolhida = instalacao;
+        x.entrada.codInstala = 1;
+        x.entrada.descInstala = QStringLiteral("Fábrica");
+        x.preview = janela;
+        return x;
+    }
 };
 
 namespace {
@@ -110,28 +133,11 @@ TEST_F(CustosPdfTeste, LinhasDeConsumoSomamOTotal)
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.codigo) + " " + std::to_string(c.grupo));
         EstadoRelatorio r;
-        r.vgNomeRel = QString::fromLatin1(c.codigo);
-        r.vgTitulo = r.vgNomeRel;
-        r.vgPedeData = true;
-        r.vgPedeInst = c.instalacao;
-        r.vgPedeEquip = !c.instalacao;
-        r.vgTarifa.vgClassif = qint16(c.grupo);
+        QWidget* janela = nullptr;
+        ExecucaoRelatorio x = Execucao(r, c.codigo, c.grupo, c.instalacao, &janela);
         r.vgTarifa.vgTarifaC = r.vgTarifa.vgTarifaCFP = r.vgTarifa.vgTarifaCFPUmido = 0.52;
         r.vgTarifa.vgTarifaCPT = r.vgTarifa.vgTarifaCPTUmido = 1.5;
         r.vgTarifa.vgDemandaContrato = r.vgTarifa.vgDemandaContFP = r.vgTarifa.vgDemandaContPT = 5;
-        EntradaFaixa e;
-        e.dataIni = QStringLiteral("01/03/2024");
-        e.dataFim = QStringLiteral("30/06/2024");
-        e.equipEscolhido = r.vgPedeEquip;
-        e.ref = QStringLiteral("KM4100T");
-        e.serie = QStringLiteral("00101");
-        e.instalaEscolhida = c.instalacao;
-        e.codInstala = 1;
-        e.descInstala = QStringLiteral("Fábrica");
-        QWidget* janela = nullptr;
-        ExecucaoRelatorio x{r};
-        x.entrada = e;
-        x.preview = &janela;
         ASSERT_EQ(ExecutaRelatorio(x, *dialogos), FimRelatorio::Mostrado);
         auto* preview = qobject_cast<frmCRPreview*>(janela);
         ASSERT_NE(preview, nullptr);
@@ -185,12 +191,8 @@ TEST_F(CustosPdfTeste, PdfIgualAoGolden)
         modGeral::vgLingua = c.lingua;
         const qint16 integra = modEquipamento::vgIntegra = 5;
         EstadoRelatorio r;
-        r.vgNomeRel = QString::fromLatin1(c.codigo);
-        r.vgTitulo = r.vgNomeRel;
-        r.vgPedeData = true;
-        r.vgPedeInst = c.instalacao;
-        r.vgPedeEquip = !c.instalacao || r.vgNomeRel == QLatin1String("RELCUSTO2");
-        r.vgTarifa.vgClassif = qint16(c.grupo);
+        QWidget* janela = nullptr;
+        ExecucaoRelatorio x = Execucao(r, c.codigo, c.grupo, c.instalacao, &janela);
         r.vgTarifa.vgTarifaC = 0.5;
         r.vgTarifa.vgTarifaCFP = r.vgTarifa.vgTarifaCFPUmido = 0.3;
         r.vgTarifa.vgTarifaCPT = r.vgTarifa.vgTarifaCPTUmido = 1.5;
@@ -207,19 +209,6 @@ TEST_F(CustosPdfTeste, PdfIgualAoGolden)
         r.vgUnidade1 = {-1, 0, 1, 0, 0};
         r.vgEntradaED = 0;
         r.vgTextoED = QStringLiteral("Água");
-        EntradaFaixa e;
-        e.dataIni = QStringLiteral("01/03/2024");
-        e.dataFim = QStringLiteral("30/06/2024");
-        e.equipEscolhido = r.vgPedeEquip;
-        e.ref = QStringLiteral("KM4100T");
-        e.serie = QStringLiteral("00101");
-        e.instalaEscolhida = c.instalacao;
-        e.codInstala = 1;
-        e.descInstala = QStringLiteral("Fábrica");
-        QWidget* janela = nullptr;
-        ExecucaoRelatorio x{r};
-        x.entrada = e;
-        x.preview = &janela;
         dialogos->limpa();
         const FimRelatorio fim = ExecutaRelatorio(x, *dialogos);
         // the rows without code are announced once per measured equipment

@@ -1,15 +1,9 @@
 // The statistics and the consolidated installation reports from the main window's report
 // menu to a preview and a PDF, whose text (pdftotext -layout) is compared with the goldens
 // in golden/, in Portuguese and in Spanish. QUELMAR_REESCREVE_GOLDEN=1 rewrites them.
-#include "BancoTeste.h"
-#include "JanelasRelatorioTeste.h"
-#include "Comandos.h"
 #include "Estatistica.h"
-#include "Principal.h"
-#include "RegistroJanelas.h"
+#include "MenuRelatorioTeste.h"
 #include "RelatorioPdfTeste.h"
-#include "frmCRPreview.h"
-#include "frmRelatorio.h"
 #include "modRelat.h"
 #include "data/Dialeto.h"
 #include "data/Equipamento.h"
@@ -32,19 +26,15 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-void RegistraJanelasRelatorios();
-
 namespace {
 
 const QDateTime kDia(QDate(2024, 3, 4), QTime(0, 0));
 
-class EstatMenuTeste : public TesteComBanco {
+class EstatMenuTeste : public MenuRelatorioTeste {
 protected:
     void SetUp() override
     {
-        TesteComBanco::SetUp();
-        RegistroLocal::instala(&registro);
-        modGeral::vgLingua = 0;
+        MenuRelatorioTeste::SetUp();
         sql(QStringLiteral("INSERT INTO INSTALACAO (COD_INSTALA,DESC_INSTALA) VALUES (1,'Fábrica')"));
         for (int i = 0; i < 2; ++i)
             sql(QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,LOCALIZACAO,MEIO,ENDER,TAXA,COD_INSTALA) "
@@ -62,22 +52,7 @@ protected:
         modGeral::vgPT = {QString(), QStringLiteral("18:00:00"), QStringLiteral("21:00:00"), QString(), QString()};
         modGeral::vgRefSel = QStringLiteral("KM7600C");
         modGeral::vgSerieSel = QStringLiteral("00101");
-        RegistraJanelasRelatorios();
-        principal = std::make_unique<Principal>();
-        principal->HabilitaMenus();
-        principal->show();
-    }
-    void TearDown() override
-    {
-        principal.reset();
-        modGeral::vgLingua = 0;
-        RegistroJanelas::defineAbreRelatorio({});
-        RegistroLocal::instala(nullptr);
-        TesteComBanco::TearDown();
-    }
-    void sql(const QString& s, const QVariantList& v = {})
-    {
-        ASSERT_TRUE(ExecutaSQL(banco->db(), s, v)) << s.toStdString();
+        AbrePrincipal();
     }
     void registro_(qint32 cod, const QDateTime& t, int dem, double fpr, double cons, double consR, double vr)
     {
@@ -85,10 +60,6 @@ protected:
                            "CONS_ATIVO,CONS_REATIVO,LIGACAO) VALUES (?,'000',?,'01',?,10,?,?,1,?,?,'Y')"),
             {cod, t, vr, fpr, dem, cons, consR});
     }
-    static frmRelatorio* Dialogo() { return DialogoRelatorioAberto(); }
-    QList<frmCRPreview*> previews() const { return PreviewsAbertos(*principal); }
-    RegistroMemoria registro;
-    std::unique_ptr<Principal> principal;
 };
 
 TEST_F(EstatMenuTeste, DoMenuAoPdf)
@@ -115,11 +86,7 @@ TEST_F(EstatMenuTeste, DoMenuAoPdf)
         dialogos->limpa();
         dialogos->respondeTexto(QStringLiteral("12,5"));
         const bool estat = c.item == QLatin1String("mnuRelEstat");
-        bool rodou = false;
-        QTimer::singleShot(0, [&] {
-            rodou = true;
-            frmRelatorio* f = Dialogo();
-            ASSERT_NE(f, nullptr) << c.item;
+        ASSERT_TRUE(RodaRelatorio(c.item, [&](frmRelatorio* f) {
             if (!estat) {
                 f->cbSel1->setCurrentIndex(f->cbSel1->findData(1));
                 emit f->cbSel1->activated(f->cbSel1->currentIndex());
@@ -133,12 +100,7 @@ TEST_F(EstatMenuTeste, DoMenuAoPdf)
                 for (int i = 0; i < f->lsEstat->count(); ++i)
                     f->lsEstat->item(i)->setCheckState(c.itens.contains(i + 1) ? Qt::Checked : Qt::Unchecked);
             }
-            f->botOK->click();
-            if (Dialogo())
-                Dialogo()->botCancelar->click();
-        });
-        principal->executa(*Comando(QString::fromLatin1(c.item)));
-        ASSERT_TRUE(rodou) << c.item;
+        })) << c.item;
         for (const auto& m : dialogos->mostradas())
             ADD_FAILURE() << c.golden << ": " << m.texto.toStdString();
         EXPECT_EQ(dialogos->perguntasTexto().size(), estat ? 1 : 0) << c.golden;

@@ -15,13 +15,15 @@ namespace {
 
 const QString V = QStringLiteral("''");
 
-// Every field of the 12-block grid blank (without the summaries when they are kept).
-MapaFormulas GradeMedBranca(bool semTotais)
+// Every field of a grid blank: a title per block (`titulo` with the block number), its
+// cells and, unless the summaries are left out, their summaries and totals, and the
+// sub-titles (`sub` with their number).
+MapaFormulas GradeBranca(const char* titulo, int blocos, int colunas, const char* sub, bool semTotais)
 {
     MapaFormulas m;
-    for (int k = 1; k <= 12; ++k) {
-        m[QStringLiteral("Tit%1").arg(k)] = V;
-        for (int c = 0; c < 4; ++c) {
+    for (int k = 1; k <= blocos; ++k) {
+        m[QString::fromLatin1(titulo).arg(k)] = V;
+        for (int c = 0; c < colunas; ++c) {
             m[QStringLiteral("Vlr%1_%2").arg(k).arg(c)] = V;
             if (!semTotais) {
                 m[QStringLiteral("Sum%1_%2").arg(k).arg(c)] = V;
@@ -29,10 +31,13 @@ MapaFormulas GradeMedBranca(bool semTotais)
             }
         }
     }
-    for (int n = 1; n <= 4; ++n)
-        m[QStringLiteral("Sub%1").arg(n)] = V;
+    for (int n = 1; n <= colunas; ++n)
+        m[QString::fromLatin1(sub).arg(n)] = V;
     return m;
 }
+
+// The 12-block grid: 12 titles, 4 sub-titles, 12 x 4 cells.
+MapaFormulas GradeMedBranca(bool semTotais) { return GradeBranca("Tit%1", 12, 4, "Sub%1", semTotais); }
 
 // A written column with its summaries: F "Average" or "Maximum", "" blank, nullptr none.
 struct Col {
@@ -211,23 +216,7 @@ TEST(FormMedLimite, TrezeBlocosNaoPassamDeDoze)
 }
 
 // Harmonic grid: 10 titles, 3 sub-titles, 10 x 3 cells.
-MapaFormulas GradeCHBranca(bool semTotais)
-{
-    MapaFormulas m;
-    for (int n = 1; n <= 10; ++n) {
-        m[QStringLiteral("%1Tit").arg(n)] = V;
-        for (int k = 0; k < 3; ++k) {
-            m[QStringLiteral("Vlr%1_%2").arg(n).arg(k)] = V;
-            if (!semTotais) {
-                m[QStringLiteral("Sum%1_%2").arg(n).arg(k)] = V;
-                m[QStringLiteral("Tot%1_%2").arg(n).arg(k)] = V;
-            }
-        }
-    }
-    for (int n = 1; n <= 3; ++n)
-        m[QStringLiteral("%1Sub").arg(n)] = V;
-    return m;
-}
+MapaFormulas GradeCHBranca(bool semTotais) { return GradeBranca("%1Tit", 10, 3, "%1Sub", semTotais); }
 
 struct CasoCH {
     const char* nome;

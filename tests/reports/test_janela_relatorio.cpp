@@ -2,13 +2,7 @@
 // "Prepara impressão do relatório" with its title, fields and panel; a report chosen
 // while one is open is refused; OCORRE runs from the menu to a preview, "(2)" the
 // second time, and an empty range brings the dialog back without a preview.
-#include "BancoTeste.h"
-#include "JanelasRelatorioTeste.h"
-#include "Comandos.h"
-#include "Principal.h"
-#include "RegistroJanelas.h"
-#include "frmCRPreview.h"
-#include "frmRelatorio.h"
+#include "MenuRelatorioTeste.h"
 #include "modRelat.h"
 #include "CaixasRelatorio.h"
 
@@ -36,57 +30,26 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-void RegistraJanelasRelatorios();
-
 namespace {
 
-class JanelaRelatorioTeste : public TesteComBanco {
+class JanelaRelatorioTeste : public MenuRelatorioTeste {
 protected:
     void SetUp() override
     {
-        TesteComBanco::SetUp();
-        RegistroLocal::instala(&registro);
-        modGeral::vgLingua = 0;
-        ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,MEIO,ENDER,TAXA,COD_INSTALA) "
-                                                           "VALUES (7,'KM4300T','00123','S',1,4,0)")));
-        ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("INSERT INTO TABOCORRE (CODIGO,DESCRICAO) VALUES ('05','Falta')")));
+        MenuRelatorioTeste::SetUp();
+        sql(QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,MEIO,ENDER,TAXA,COD_INSTALA) "
+                           "VALUES (7,'KM4300T','00123','S',1,4,0)"));
+        sql(QStringLiteral("INSERT INTO TABOCORRE (CODIGO,DESCRICAO) VALUES ('05','Falta')"));
         modGeral::vgRefSel = QStringLiteral("KM4300T");
         modGeral::vgSerieSel = QStringLiteral("00123");
-        RegistraJanelasRelatorios();
-        principal = std::make_unique<Principal>();
-        principal->HabilitaMenus();
-        principal->show();
+        AbrePrincipal();
     }
-    void TearDown() override
+    // Runs `dentro` once the dialog of the item is up; no report is left running after it.
+    void Abre(const char* item, const std::function<void(frmRelatorio*)>& dentro)
     {
-        principal.reset();
-        RegistroJanelas::defineAbreRelatorio({});
-        RegistroLocal::instala(nullptr);
-        TesteComBanco::TearDown();
-    }
-    static frmRelatorio* Dialogo() { return DialogoRelatorioAberto(); }
-    // Runs `dentro` once the dialog of the item is up; the item's handler returns when
-    // the dialog is gone.
-    void Abre(const char* item, std::function<void(frmRelatorio*)> dentro)
-    {
-        bool rodou = false;
-        QTimer::singleShot(0, [&] {
-            rodou = true;
-            dentro(Dialogo());
-        });
-        principal->executa(*Comando(QString::fromLatin1(item)));
-        EXPECT_TRUE(rodou) << item;
+        EXPECT_TRUE(ExecutaItem(item, dentro)) << item;
         EXPECT_FALSE(modRelat::vgRelEmAndamento) << item;
     }
-    int previews() const
-    {
-        int n = 0;
-        for (QMdiSubWindow* s : principal->areaMdi()->subWindowList())
-            n += qobject_cast<frmCRPreview*>(s->widget()) != nullptr;
-        return n;
-    }
-    RegistroMemoria registro;
-    std::unique_ptr<Principal> principal;
 };
 
 TEST_F(JanelaRelatorioTeste, CadaItemAbreSeuDialogo)
@@ -159,14 +122,14 @@ TEST_F(JanelaRelatorioTeste, OcorrenciasDoMenuAoPreview)
         EXPECT_EQ(Dialogo(), f);
         f->botCancelar->click();
     });
-    EXPECT_EQ(previews(), 0);
+    EXPECT_EQ(previews().size(), 0);
     for (int vez = 1; vez <= 2; ++vez) {
         Abre("mnuRelOcorre", [&](frmRelatorio* f) {
             ASSERT_NE(f, nullptr);
             preenche(f, QDate(2024, 3, 1));
             f->botOK->click();
         });
-        ASSERT_EQ(previews(), vez);
+        ASSERT_EQ(previews().size(), vez);
     }
     QStringList legendas;
     for (QMdiSubWindow* s : principal->areaMdi()->subWindowList())
@@ -230,7 +193,7 @@ TEST_F(JanelaRelatorioTeste, EnterAvancaSemExecutar)
             QTest::keyClick(w, Qt::Key_Return);
             QApplication::processEvents();
             EXPECT_TRUE(dialogos->mostradas().isEmpty()) << nome;
-            EXPECT_EQ(previews(), 0) << nome;
+            EXPECT_EQ(previews().size(), 0) << nome;
             EXPECT_TRUE(f->isVisible()) << nome;
             if (QApplication::focusWidget())
                 EXPECT_NE(QApplication::focusWidget(), w) << nome;

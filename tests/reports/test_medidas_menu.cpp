@@ -2,14 +2,8 @@
 // PDF: MED (nine quantities give the landscape MED1, eight the portrait MED2), DEMANDA,
 // CH and RELCONSCOL over generated registers, the PDF text through pdftotext -layout
 // against the goldens in golden/ (QUELMAR_REESCREVE_GOLDEN=1 rewrites them).
-#include "BancoTeste.h"
-#include "JanelasRelatorioTeste.h"
-#include "Comandos.h"
-#include "Principal.h"
-#include "RegistroJanelas.h"
+#include "MenuRelatorioTeste.h"
 #include "RelatorioPdfTeste.h"
-#include "frmCRPreview.h"
-#include "frmRelatorio.h"
 #include "modRelat.h"
 #include "data/Dialeto.h"
 #include "data/Equipamento.h"
@@ -36,22 +30,15 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-void RegistraJanelasRelatorios();
-
 namespace {
 
 const QDate kDiaMedidas(2024, 6, 3);  // a Monday
 
-class MedidasMenuTeste : public TesteComBanco {
+class MedidasMenuTeste : public MenuRelatorioTeste {
 protected:
     void SetUp() override
     {
-        TesteComBanco::SetUp();
-        RegistroLocal::instala(&registro);
-        modGeral::vgLingua = 0;
-        auto sql = [&](const QString& s, const QVariantList& v = {}) {
-            ASSERT_TRUE(ExecutaSQL(banco->db(), s, v)) << s.toStdString();
-        };
+        MenuRelatorioTeste::SetUp();
         // 7: three-phase in star, every 15 min with a gap and an outage; 8: a KM7600C
         // every minute; 9: three-phase in delta every 10 min
         const struct {
@@ -117,26 +104,14 @@ protected:
         modGeral::vgSetP = 0.92;
         modGeral::vgPT[1] = QStringLiteral("18:00:00");
         modGeral::vgPT[4] = QStringLiteral("21:00:00");
-        RegistraJanelasRelatorios();
-        principal = std::make_unique<Principal>();
-        principal->HabilitaMenus();
-        principal->show();
+        AbrePrincipal();
     }
-    void TearDown() override
+    void Restaura() override
     {
-        principal.reset();
-        RegistroJanelas::defineAbreRelatorio({});
-        RegistroLocal::instala(nullptr);
-        modGeral::vgLingua = 0;
         modGeral::vgSetP = setPAntes;
         modGeral::vgPT = ptAntes;
         modEquipamento::MontaDescricoes();
-        TesteComBanco::TearDown();
     }
-    static frmRelatorio* Dialogo() { return DialogoRelatorioAberto(); }
-    QList<frmCRPreview*> previews() const { return PreviewsAbertos(*principal); }
-    RegistroMemoria registro;
-    std::unique_ptr<Principal> principal;
     double setPAntes = 0;
     decltype(modGeral::vgPT) ptAntes;
 };
@@ -176,11 +151,7 @@ TEST_F(MedidasMenuTeste, RelatoriosDoMenuAoPdf)
         modGeral::vgRefSel = q.value(0).toString();
         modGeral::vgSerieSel = QString::fromLatin1(c.serie);
         dialogos->limpa();
-        bool rodou = false;
-        QTimer::singleShot(0, [&] {
-            rodou = true;
-            frmRelatorio* f = Dialogo();
-            ASSERT_NE(f, nullptr) << c.item;
+        ASSERT_TRUE(RodaRelatorio(c.item, [&](frmRelatorio* f) {
             f->DTPick0->setDate(kDiaMedidas);
             f->DTPick1->setDate(kDiaMedidas.addDays(1));
             f->EdBox2->setText(QStringLiteral("00:00:00"));
@@ -193,12 +164,7 @@ TEST_F(MedidasMenuTeste, RelatoriosDoMenuAoPdf)
                 if (f->ckFase[i]->isEnabled())
                     f->ckFase[i]->setChecked(c.fases[i] == '1');
             (c.corrente ? f->Option1_1 : f->Option1_0)->setChecked(true);
-            f->botOK->click();
-            if (Dialogo())
-                Dialogo()->botCancelar->click();
-        });
-        principal->executa(*Comando(QString::fromLatin1(c.item)));
-        ASSERT_TRUE(rodou) << c.golden;
+        })) << c.golden;
         for (const auto& m : dialogos->mostradas())
             ADD_FAILURE() << c.golden << ": " << m.texto.toStdString();
         const QList<frmCRPreview*> p = previews();
@@ -238,20 +204,14 @@ TEST_F(MedidasMenuTeste, SalvarComoPdfPropoeORelatorioEAcrescentaAExtensao)
         modGeral::vgSerieSel = QStringLiteral("00101");
         for (frmCRPreview* p : previews())
             p->parentWidget()->close();
-        QTimer::singleShot(0, [&] {
-            frmRelatorio* f = Dialogo();
-            ASSERT_NE(f, nullptr) << c.item;
+        ASSERT_TRUE(RodaRelatorio(c.item, [&](frmRelatorio* f) {
             f->DTPick0->setDate(kDiaMedidas);
             f->DTPick1->setDate(kDiaMedidas.addDays(1));
             for (int i = 0; i < f->lsCampos->count(); ++i) {
                 QListWidgetItem* it = f->lsCampos->item(i);
                 it->setCheckState(c.itens.contains(it->data(Qt::UserRole).toInt()) ? Qt::Checked : Qt::Unchecked);
             }
-            f->botOK->click();
-            if (Dialogo())
-                Dialogo()->botCancelar->click();
-        });
-        principal->executa(*Comando(QString::fromLatin1(c.item)));
+        })) << c.item;
         const QList<frmCRPreview*> p = previews();
         ASSERT_EQ(p.size(), 1) << c.item;
         auto* botao = p.last()->findChild<QAbstractButton*>(QStringLiteral("botPdf"));

@@ -7,6 +7,7 @@
 
 #include <QLocale>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace modRelat;
 
@@ -40,72 +41,85 @@ TEST_P(PainelTarifasTabela, ControleComoOGrupoPede)
         EXPECT_EQ(painel[nome].legenda, c.legenda);
 }
 
+// The controls asked of one report code and group.
+struct ControlesDoGrupo {
+    const char* relatorio;
+    int grupo;
+    struct Controle {
+        const char* nome;
+        bool visivel;
+        bool habilitado;
+        int legenda;
+    };
+    std::vector<Controle> controles;
+};
+
+std::vector<CasoPainel> CasosPainel(std::initializer_list<ControlesDoGrupo> grupos)
+{
+    std::vector<CasoPainel> casos;
+    for (const ControlesDoGrupo& g : grupos)
+        for (const auto& c : g.controles)
+            casos.push_back({g.relatorio, g.grupo, c.nome, c.visivel, c.habilitado, c.legenda});
+    return casos;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Grupos, PainelTarifasTabela,
-    ::testing::Values(
+    ::testing::ValuesIn(CasosPainel({
         // group B: consumption tariff and a fixed demand, nothing else
-        CasoPainel{"RELCUSTO", 0, "EdBox10", true, true, 0}, CasoPainel{"RELCUSTO", 0, "Label10", true, true, 451},
-        CasoPainel{"RELCUSTO", 0, "Frame2", true, false, 456}, CasoPainel{"RELCUSTO", 0, "EdBox11", true, false, 0},
-        CasoPainel{"RELCUSTO", 0, "Label11", true, false, 20480}, CasoPainel{"RELCUSTO", 0, "EdBox12", false, true, 0},
-        CasoPainel{"RELCUSTO", 0, "Label12", false, true, 0}, CasoPainel{"RELCUSTO", 0, "Frame1_11", false, true, 482},
-        CasoPainel{"RELCUSTO", 0, "EdBox15", false, false, 0}, CasoPainel{"RELCUSTO", 0, "Frame1_12", false, true, 0},
-        CasoPainel{"RELCUSTO", 0, "Frame14", true, true, 448}, CasoPainel{"RELCUSTO", 0, "Frame23", false, true, 0},
+        {"RELCUSTO", 0, {
+            {"EdBox10", true, true, 0}, {"Label10", true, true, 451}, {"Frame2", true, false, 456},
+            {"EdBox11", true, false, 0}, {"Label11", true, false, 20480}, {"EdBox12", false, true, 0},
+            {"Label12", false, true, 0}, {"Frame1_11", false, true, 482}, {"EdBox15", false, false, 0},
+            {"Frame1_12", false, true, 0}, {"Frame14", true, true, 448}, {"Frame23", false, true, 0}
+        }},
         // conventional: demand tariffs in the peak demand box, no reactive demand
-        CasoPainel{"RELCUSTO", 1, "Frame2", true, true, 0}, CasoPainel{"RELCUSTO", 1, "EdBox11", true, true, 0},
-        CasoPainel{"RELCUSTO", 1, "Label11", true, true, 20480}, CasoPainel{"RELCUSTO", 1, "Frame1_11", true, true, 482},
-        CasoPainel{"RELCUSTO", 1, "Frame10", false, true, 0}, CasoPainel{"RELCUSTO", 1, "Frame11", true, true, 4380},
-        CasoPainel{"RELCUSTO", 1, "EdBox14", true, true, 0}, CasoPainel{"RELCUSTO", 1, "Label14", true, true, 447},
-        CasoPainel{"RELCUSTO", 1, "EdBox15", true, true, 0}, CasoPainel{"RELCUSTO", 1, "Label15", true, true, 446},
-        CasoPainel{"RELCUSTO", 1, "EdBox22", false, true, 0}, CasoPainel{"RELCUSTO", 1, "Label22", false, true, 0},
-        CasoPainel{"RELCUSTO", 1, "Frame1_12", false, true, 0},
+        {"RELCUSTO", 1, {
+            {"Frame2", true, true, 0}, {"EdBox11", true, true, 0}, {"Label11", true, true, 20480},
+            {"Frame1_11", true, true, 482}, {"Frame10", false, true, 0}, {"Frame11", true, true, 4380},
+            {"EdBox14", true, true, 0}, {"Label14", true, true, 447}, {"EdBox15", true, true, 0},
+            {"Label15", true, true, 446}, {"EdBox22", false, true, 0}, {"Label22", false, true, 0},
+            {"Frame1_12", false, true, 0}
+        }},
         // green: no consumption tariff box, peak consumption "R$ :", single demand off peak
-        CasoPainel{"RELCUSTO", 2, "EdBox10", false, true, 0}, CasoPainel{"RELCUSTO", 2, "Label10", false, true, 0},
-        CasoPainel{"RELCUSTO", 2, "Label11", true, true, 20480}, CasoPainel{"RELCUSTO", 2, "EdBox12", false, true, 0},
-        CasoPainel{"RELCUSTO", 2, "Frame1_11", true, true, 459}, CasoPainel{"RELCUSTO", 2, "Frame10", true, true, 436},
-        CasoPainel{"RELCUSTO", 2, "Label13", true, true, 447}, CasoPainel{"RELCUSTO", 2, "EdBox23", true, true, 0},
-        CasoPainel{"RELCUSTO", 2, "EdBox19", true, true, 0}, CasoPainel{"RELCUSTO", 2, "Frame11", false, true, 0},
-        CasoPainel{"RELCUSTO", 2, "EdBox14", false, true, 0}, CasoPainel{"RELCUSTO", 2, "Frame1_12", true, true, 432},
-        CasoPainel{"RELCUSTO", 2, "Label16", true, true, 447}, CasoPainel{"RELCUSTO", 2, "EdBox17", true, true, 0},
-        CasoPainel{"RELCUSTO", 2, "EdBox21", true, true, 0},
+        {"RELCUSTO", 2, {
+            {"EdBox10", false, true, 0}, {"Label10", false, true, 0}, {"Label11", true, true, 20480},
+            {"EdBox12", false, true, 0}, {"Frame1_11", true, true, 459}, {"Frame10", true, true, 436},
+            {"Label13", true, true, 447}, {"EdBox23", true, true, 0}, {"EdBox19", true, true, 0},
+            {"Frame11", false, true, 0}, {"EdBox14", false, true, 0}, {"Frame1_12", true, true, 432},
+            {"Label16", true, true, 447}, {"EdBox17", true, true, 0}, {"EdBox21", true, true, 0}
+        }},
         // blue: peak and off-peak demands, "R$ Seco :", every tariff
-        CasoPainel{"RELCUSTO", 3, "EdBox10", false, true, 0}, CasoPainel{"RELCUSTO", 3, "Label11", true, true, 458},
-        CasoPainel{"RELCUSTO", 3, "EdBox12", true, true, 0}, CasoPainel{"RELCUSTO", 3, "Label12", true, true, 457},
-        CasoPainel{"RELCUSTO", 3, "Frame1_11", true, true, 459}, CasoPainel{"RELCUSTO", 3, "Label13", true, true, 443},
-        CasoPainel{"RELCUSTO", 3, "Frame11", true, true, 0}, CasoPainel{"RELCUSTO", 3, "EdBox22", true, true, 0},
-        CasoPainel{"RELCUSTO", 3, "Label22", true, true, 444}, CasoPainel{"RELCUSTO", 3, "Label16", true, true, 443},
-        CasoPainel{"RELCUSTO", 3, "EdBox24", true, true, 0}, CasoPainel{"RELCUSTO", 3, "Label24", true, true, 438},
+        {"RELCUSTO", 3, {
+            {"EdBox10", false, true, 0}, {"Label11", true, true, 458}, {"EdBox12", true, true, 0},
+            {"Label12", true, true, 457}, {"Frame1_11", true, true, 459}, {"Label13", true, true, 443},
+            {"Frame11", true, true, 0}, {"EdBox22", true, true, 0}, {"Label22", true, true, 444},
+            {"Label16", true, true, 443}, {"EdBox24", true, true, 0}, {"Label24", true, true, 438}
+        }},
         // the group list is fixed on group B for the apportionment and the installation
-        CasoPainel{"RELCUSTO2", 0, "cbGrupo", true, false, 0}, CasoPainel{"RELCUSTO3", 0, "cbGrupo", true, false, 0},
-        CasoPainel{"RELCUSTO", 0, "cbGrupo", true, true, 0},
-        CasoPainel{"RELCUSTO_P", 2, "Frame2", true, true, 20484}, CasoPainel{"RELCUSTO_P", 3, "EdBox12", true, true, 0},
+        {"RELCUSTO2", 0, {{"cbGrupo", true, false, 0}}},
+        {"RELCUSTO3", 0, {{"cbGrupo", true, false, 0}}},
+        {"RELCUSTO", 0, {{"cbGrupo", true, true, 0}}},
+        {"RELCUSTO_P", 2, {{"Frame2", true, true, 20484}}},
+        {"RELCUSTO_P", 3, {{"EdBox12", true, true, 0}}},
         // digital inputs of one equipment: one tariff and its unit
-        CasoPainel{"CUSTODIGITAL", 1, "Frame1_10", true, true, 6821}, CasoPainel{"CUSTODIGITAL", 1, "Label51", true, true, 6822},
-        CasoPainel{"CUSTODIGITAL", 1, "Label10", true, true, 20481}, CasoPainel{"CUSTODIGITAL", 1, "EdBox10", true, true, 0},
-        CasoPainel{"CUSTODIGITAL", 1, "cbUnidade", true, true, 0}, CasoPainel{"CUSTODIGITAL", 1, "Label1_3", true, true, 0},
-        CasoPainel{"CUSTODIGITAL", 1, "Frame14", true, false, 0}, CasoPainel{"CUSTODIGITAL", 1, "Frame2", false, true, 0},
-        CasoPainel{"CUSTODIGITAL", 1, "Frame1_11", false, true, 0}, CasoPainel{"CUSTODIGITAL", 1, "Frame1_12", false, true, 0},
+        {"CUSTODIGITAL", 1, {
+            {"Frame1_10", true, true, 6821}, {"Label51", true, true, 6822}, {"Label10", true, true, 20481},
+            {"EdBox10", true, true, 0}, {"cbUnidade", true, true, 0}, {"Label1_3", true, true, 0},
+            {"Frame14", true, false, 0}, {"Frame2", false, true, 0}, {"Frame1_11", false, true, 0},
+            {"Frame1_12", false, true, 0}
+        }},
         // digital inputs of the installation: four tariffs in two rows of two
-        CasoPainel{"CUSTODIGITAL_INST", -1, "Frame1_11", true, true, 451},
-        CasoPainel{"CUSTODIGITAL_INST", -1, "Frame10", true, true, 3144},
-        CasoPainel{"CUSTODIGITAL_INST", -1, "Frame11", true, true, 3146},
-        CasoPainel{"CUSTODIGITAL_INST", -1, "Frame23", true, true, 20482},
-        CasoPainel{"CUSTODIGITAL_INST", -1, "Frame24", true, true, 20483},
-        CasoPainel{"CUSTODIGITAL_INST", -1, "Label23", true, true, 20481},
-        CasoPainel{"CUSTODIGITAL_INST", -1, "Label15", true, true, 20481},
-        CasoPainel{"CUSTODIGITAL_INST", -1, "Label27", true, true, 20481},
-        CasoPainel{"CUSTODIGITAL_INST", -1, "Label9", true, true, 20481},
-        CasoPainel{"CUSTODIGITAL_INST", -1, "EdBox13", false, true, 0},
-        CasoPainel{"CUSTODIGITAL_INST", -1, "Label19", false, true, 0},
-        CasoPainel{"CUSTODIGITAL_INST", -1, "EdBox14", false, true, 0},
-        CasoPainel{"CUSTODIGITAL_INST", -1, "EdBox22", false, true, 0},
-        CasoPainel{"CUSTODIGITAL_INST", -1, "cbGrupo", false, true, 0},
-        CasoPainel{"CUSTODIGITAL_INST", -1, "Label51", false, true, 0},
-        CasoPainel{"CUSTODIGITAL_INST", -1, "cbUnidade1_1", true, true, 0},
-        CasoPainel{"CUSTODIGITAL_INST", -1, "cbUnidade1_2", true, true, 0},
-        CasoPainel{"CUSTODIGITAL_INST", -1, "Frame14", false, false, 0},
-        CasoPainel{"CUSTODIGITAL_INST", -1, "Frame1_10", false, true, 0},
-        CasoPainel{"CUSTODIGITAL_INST", -1, "Frame2", false, true, 0},
-        CasoPainel{"CUSTODIGITAL_INST", -1, "Frame1_12", false, true, 0}));
+        {"CUSTODIGITAL_INST", -1, {
+            {"Frame1_11", true, true, 451}, {"Frame10", true, true, 3144}, {"Frame11", true, true, 3146},
+            {"Frame23", true, true, 20482}, {"Frame24", true, true, 20483}, {"Label23", true, true, 20481},
+            {"Label15", true, true, 20481}, {"Label27", true, true, 20481}, {"Label9", true, true, 20481},
+            {"EdBox13", false, true, 0}, {"Label19", false, true, 0}, {"EdBox14", false, true, 0},
+            {"EdBox22", false, true, 0}, {"cbGrupo", false, true, 0}, {"Label51", false, true, 0},
+            {"cbUnidade1_1", true, true, 0}, {"cbUnidade1_2", true, true, 0}, {"Frame14", false, false, 0},
+            {"Frame1_10", false, true, 0}, {"Frame2", false, true, 0}, {"Frame1_12", false, true, 0}
+        }},
+    })));
 
 // A box listed for a group is shown with its label; any other box is hidden with it.
 TEST(PainelTarifas, CaixaERotuloJuntos)

@@ -2,14 +2,8 @@
 // and a PDF, in Portuguese and Spanish: the invoice and multiplier questions, the chart in
 // the PDF (pdfimages), and the text against the goldens (pdftotext -layout).
 // QUELMAR_REESCREVE_GOLDEN=1 rewrites the goldens from the current output.
-#include "BancoTeste.h"
-#include "JanelasRelatorioTeste.h"
-#include "Comandos.h"
-#include "Principal.h"
-#include "RegistroJanelas.h"
+#include "MenuRelatorioTeste.h"
 #include "RelatorioPdfTeste.h"
-#include "frmCRPreview.h"
-#include "frmRelatorio.h"
 #include "data/Dialeto.h"
 #include "platform/Relogio.h"
 #include "shell/Globais.h"
@@ -30,8 +24,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-void RegistraJanelasRelatorios();
-
 namespace {
 
 // Images listed by pdfimages -list (its two header lines left out).
@@ -45,18 +37,13 @@ int ImagensPdf(const QString& pdf)
     return int(linhas.size()) - 2;
 }
 
-class QualidadeMenuTeste : public TesteComBanco {
+class QualidadeMenuTeste : public MenuRelatorioTeste {
 protected:
     void SetUp() override
     {
-        TesteComBanco::SetUp();
-        RegistroLocal::instala(&registro);
-        modGeral::vgLingua = 0;
+        MenuRelatorioTeste::SetUp();
         sep_ = modGeral::vgSepDecimal;
         modGeral::vgSepDecimal = QStringLiteral(",");
-        auto sql = [&](const QString& s, const QVariantList& v = {}) {
-            ASSERT_TRUE(ExecutaSQL(banco->db(), s, v)) << s.toStdString();
-        };
         sql(QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,LOCALIZACAO,MEIO,ENDER,TAXA) "
                            "VALUES (7,'KM4100T','00101','Quadro 1','S',1,4)"));
         sql(QStringLiteral("INSERT INTO TFXTENSAO (SISTEMA,NOMINAL,PRECAR1,PRECAR2,PRECAR3,PRECAR4,CRIT1,CRIT2,CRIT3,CRIT4,"
@@ -92,24 +79,9 @@ protected:
         DefineEmpresaTeste();
         modGeral::vgRefSel = QStringLiteral("KM4100T");
         modGeral::vgSerieSel = QStringLiteral("00101");
-        RegistraJanelasRelatorios();
-        principal = std::make_unique<Principal>();
-        principal->HabilitaMenus();
-        principal->show();
+        AbrePrincipal();
     }
-    void TearDown() override
-    {
-        principal.reset();
-        RegistroJanelas::defineAbreRelatorio({});
-        RegistroLocal::instala(nullptr);
-        modGeral::vgSepDecimal = sep_;
-        modGeral::vgLingua = 0;
-        TesteComBanco::TearDown();
-    }
-    static frmRelatorio* Dialogo() { return DialogoRelatorioAberto(); }
-    QList<frmCRPreview*> previews() const { return PreviewsAbertos(*principal); }
-    RegistroMemoria registro;
-    std::unique_ptr<Principal> principal;
+    void Restaura() override { modGeral::vgSepDecimal = sep_; }
     QString sep_;
 };
 
@@ -135,21 +107,12 @@ TEST_F(QualidadeMenuTeste, QualidadeEFaltaDoMenuAoPdf)
         dialogos->limpa();
         for (const QString& t : c.respostas)
             dialogos->respondeTexto(t);
-        bool rodou = false;
-        QTimer::singleShot(0, [&] {
-            rodou = true;
-            frmRelatorio* f = Dialogo();
-            ASSERT_NE(f, nullptr) << c.golden;
+        ASSERT_TRUE(RodaRelatorio(c.item, [&](frmRelatorio* f) {
             f->DTPick0->setDate(QDate(2024, 3, 1));
             f->DTPick1->setDate(QDate(2024, 3, 7));
             f->EdBox2->setText(QStringLiteral("00:00:00"));
             f->EdBox3->setText(QStringLiteral("23:59:59"));
-            f->botOK->click();
-            if (Dialogo())
-                Dialogo()->botCancelar->click();
-        });
-        principal->executa(*Comando(QString::fromLatin1(c.item)));
-        ASSERT_TRUE(rodou) << c.golden;
+        })) << c.golden;
         for (const auto& m : dialogos->mostradas())
             ADD_FAILURE() << c.golden << ": " << m.texto.toStdString();
         EXPECT_EQ(dialogos->textosPendentes(), 0) << c.golden;

@@ -1,0 +1,48 @@
+#pragma once
+// The real main window over a fresh database, its report menu ready: the report windows
+// registered, the settings kept in memory, Portuguese. A test puts its rows in, then opens
+// the window with AbrePrincipal() and runs the menu items.
+#include "BancoTeste.h"
+#include "Principal.h"
+#include "frmCRPreview.h"
+#include "frmRelatorio.h"
+#include "shell/desktop/RegistroLocal.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+// The report dialog on screen (none: nullptr).
+frmRelatorio* DialogoRelatorioAberto();
+// The previews the main window holds, oldest first.
+QList<frmCRPreview*> PreviewsAbertos(const Principal& principal);
+
+class MenuRelatorioTeste : public TesteComBanco {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // The test's own settings put back, once the window is closed and the language is
+    // Portuguese again, before the database goes.
+    virtual void Restaura() {}
+
+    // The main window with its menus enabled, shown.
+    void AbrePrincipal();
+    // A statement on the test database; its failure fails the test.
+    void sql(const QString& s, const QVariantList& v = {});
+    // Runs the menu item; `dentro` gets the report dialog (nullptr when none came up) once it
+    // is on screen, and the item's handler returns when the dialog is gone. False when
+    // `dentro` never ran.
+    bool ExecutaItem(const char* item, const std::function<void(frmRelatorio*)>& dentro);
+    // Runs the menu item to its report: `preenche` fills the dialog, OK is clicked, and a
+    // dialog still open after it (the report refused) is cancelled. False when no dialog
+    // came up.
+    bool RodaRelatorio(const char* item, const std::function<void(frmRelatorio*)>& preenche);
+
+    static frmRelatorio* Dialogo() { return DialogoRelatorioAberto(); }
+    QList<frmCRPreview*> previews() const { return PreviewsAbertos(*principal); }
+
+    RegistroMemoria registro;
+    std::unique_ptr<Principal> principal;
+};
