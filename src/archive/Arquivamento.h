@@ -147,6 +147,10 @@ private:
     bool copiaTabela(ArquivoSQLite& copia, const QString& tabela, const QString& filtro, const QVariantList& valores,
                      qint64* linhas);
     bool copiaCadastros(ArquivoSQLite& copia);
+    struct ContagemExclusao;
+    // Deletes the copied rows of one table still as they were copied, within the open
+    // transaction; false (erro_ set) on a failure or a cancel.
+    bool excluiTabela(QSqlDatabase copia, const QString& tabela, ContagemExclusao* cont);
     Resultado falha(const QString& texto);
 
     QSqlDatabase banco_;

@@ -57,16 +57,24 @@ bool SoAsciiRes(const char* p, int n)
     return true;
 }
 
+// The bounds [*ini, *fim) of p[0, n) without the ASCII blanks around.
+inline void AparaAsciiRes(const char* p, int n, int* ini, int* fim)
+{
+    *ini = 0;
+    *fim = n;
+    while (*ini < *fim && BrancoAsciiRes(p[*ini]))
+        ++*ini;
+    while (*fim > *ini && BrancoAsciiRes(p[*fim - 1]))
+        --*fim;
+}
+
 // A decimal's text as ConverteValor takes it (plain ASCII: digits, an optional sign, one
 // point or comma, blanks around), as it gives it back (no blanks, a point); false for
 // anything else, which is left to ConverteValor.
 bool DecimalSimplesRes(const char* p, int n, QByteArray* saida)
 {
-    int ini = 0, fim = n;
-    while (ini < fim && BrancoAsciiRes(p[ini]))
-        ++ini;
-    while (fim > ini && BrancoAsciiRes(p[fim - 1]))
-        --fim;
+    int ini, fim;
+    AparaAsciiRes(p, n, &ini, &fim);
     int i = ini;
     if (i < fim && (p[i] == '-' || p[i] == '+'))
         ++i;
@@ -96,11 +104,8 @@ bool DecimalSimplesRes(const char* p, int n, QByteArray* saida)
 // "-12.3" at scale 2 gives -1230. False for anything else, left to the engine as text.
 bool EscaladoRes(const char* p, int n, int escala, qint64* saida)
 {
-    int ini = 0, fim = n;
-    while (ini < fim && BrancoAsciiRes(p[ini]))
-        ++ini;
-    while (fim > ini && BrancoAsciiRes(p[fim - 1]))
-        --fim;
+    int ini, fim;
+    AparaAsciiRes(p, n, &ini, &fim);
     int i = ini;
     const bool negativo = i < fim && p[i] == '-';
     if (i < fim && (p[i] == '-' || p[i] == '+'))
@@ -160,6 +165,197 @@ bool InstanteSimplesRes(const char* p, int n)
     };
     return QDate::isValid(num(0, 4), num(5, 2), num(8, 2));
 }
+
+ModoRestauroArq ModoRestauroDe(const ColunaBanco& c, bool fixo, bool cliente)
+{
+    if (fixo)
+        return ModoRestauroArq::Fixo;
+    if (cliente)
+        return ModoRestauroArq::Cliente;
+    switch (c.genero) {
+    case GeneroColuna::Inteiro:
+    case GeneroColuna::Logico: return ModoRestauroArq::Inteiro;
+    case GeneroColuna::Real: return ModoRestauroArq::Real;
+    case GeneroColuna::Decimal: return ModoRestauroArq::Decimal;
+    case GeneroColuna::DataHora: return ModoRestauroArq::Instante;
+    case GeneroColuna::Texto:
+    case GeneroColuna::Char: return ModoRestauroArq::Texto;
+    default: return ModoRestauroArq::Geral;
+    }
+}
+
+// One column of the insert: the database's column, where the copy's row holds its value
+// (-1 for a fixed value the copy lacks) and how that value is bound.
+struct ColunaRestauro {
+    ColunaBanco coluna;
+    int posicao;
+    ModoRestauroArq modo;
+};
+
+// The insert of a copy table's rows: the columns both sides have (and the fixed ones), in
+// the database's order, and its statement.
+struct PlanoRestauro {
+    std::vector<ColunaRestauro> colunas;
+    QString sql;
+};
+
+PlanoRestauro PlanejaRestauro(const ComandoSQLite& origem, const QString& tabela, const QList<ColunaBanco>& colunasBanco,
+                              const QMap<QString, QVariant>& fixos, bool mapeiaCliente)
+{
+    PlanoRestauro plano;
+    QStringList nomes, marcas;
+    for (const ColunaBanco& c : colunasBanco) {
+        const int i = origem.indice(c.nome);
+        const bool fixo = fixos.contains(c.nome);
+        if (i < 0 && !fixo)
+            continue;
+        const ModoRestauroArq m = ModoRestauroDe(c, fixo, mapeiaCliente && c.nome == QLatin1String("CLIENTE"));
+        plano.colunas.push_back({c, i, m});
+        nomes << c.nome;
+        // a decimal's parameter is the column itself: it takes the stored whole number
+        // exactly, or a text the engine converts exactly
+        marcas << (m == ModoRestauroArq::Decimal ? QStringLiteral("?") : MarcadorBanco(c));
+    }
+    plano.sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(tabela, nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(',')));
+    return plano;
+}
+
+// Binds the values of the copy's current row into the prepared insert, as the plan says.
+// The rows of one client come together: the last client's lookup is kept.
+class LigacaoRestauro
+{
+public:
+    // mantemCliente: a client absent from the map keeps its code (else it gets none)
+    LigacaoRestauro(const std::vector<ColunaRestauro>& colunas, const QMap<QString, QString>& mapaCliente,
+                    const QSet<QString>& clientesRecusados, bool mantemCliente)
+        : colunas_(colunas), mapaCliente_(mapaCliente), clientesRecusados_(clientesRecusados), mantemCliente_(mantemCliente)
+    {
+    }
+
+    // The fixed values, bound once after the insert is prepared.
+    void ligaFixos(nativo::Escrita& insere, const QMap<QString, QVariant>& fixos) const
+    {
+        const int ncols = int(colunas_.size());
+        for (int k = 0; k < ncols; ++k)
+            if (colunas_[size_t(k)].modo == ModoRestauroArq::Fixo)
+                insere.liga(k, fixos.value(colunas_[size_t(k)].coluna.nome));
+    }
+
+    // False when a value cannot go into its column (the row is refused; the values after
+    // it are left unbound).
+    bool liga(const ComandoSQLite& origem, nativo::Escrita& insere)
+    {
+        const int ncols = int(colunas_.size());
+        bool ok = true;
+        for (int k = 0; k < ncols && ok; ++k) {
+            const ColunaRestauro& col = colunas_[size_t(k)];
+            const ColunaBanco& c = col.coluna;
+            const int pos = col.posicao;
+            switch (col.modo) {
+            case ModoRestauroArq::Fixo: continue;
+            case ModoRestauroArq::Cliente: {
+                // A client absent from the copy: a dead archive comes back to the database it
+                // left, so the row keeps its code; a transport's code could name another
+                // client here, so the row keeps none. A refused client's rows are refused.
+                if (origem.nulo(pos)) {
+                    // no client at all is not "no client in the copy": refused
+                    ok = !c.obrigatoria;
+                    insere.ligaNulo(k);
+                    continue;
+                }
+                const QString antigo = origem.valor(pos).toString().trimmed();
+                if (!temUltimo_ || antigo != ultimoCliente_) {
+                    ultimoCliente_ = antigo;
+                    ultimoRecusado_ = clientesRecusados_.contains(antigo);
+                    clienteMapeado_ = mapaCliente_.value(antigo, mantemCliente_ ? antigo : QString());
+                    temUltimo_ = true;
+                }
+                // a value the column cannot hold refuses the row here, before the engine does
+                ok = !ultimoRecusado_ && CabeNaColuna(c, clienteMapeado_);
+                insere.liga(k, clienteMapeado_);
+                continue;
+            }
+            case ModoRestauroArq::Inteiro:
+                if (origem.tipo(pos) == SQLITE_INTEGER) {
+                    insere.ligaInteiro(k, origem.inteiro(pos));
+                    continue;
+                }
+                break;
+            case ModoRestauroArq::Real:
+                if (origem.tipo(pos) == SQLITE_INTEGER || origem.tipo(pos) == SQLITE_FLOAT) {
+                    insere.ligaReal(k, origem.real(pos));
+                    continue;
+                }
+                break;
+            // texts go to the engine as their UTF-8 bytes, as the Qt driver sends them
+            case ModoRestauroArq::Decimal:
+                if (origem.tipo(pos) == SQLITE_TEXT) {
+                    p_ = origem.utf8(pos, &tam_);
+                    qint64 escalado = 0;
+                    if (EscaladoRes(p_, tam_, c.escala, &escalado)) {
+                        insere.ligaEscalado(k, escalado, c.escala);
+                        continue;
+                    }
+                    if (DecimalSimplesRes(p_, tam_, &bytes_)) {
+                        insere.ligaTexto(k, QString::fromLatin1(bytes_));
+                        continue;
+                    }
+                }
+                break;
+            case ModoRestauroArq::Instante:
+                if (origem.tipo(pos) == SQLITE_TEXT && (p_ = origem.utf8(pos, &tam_), InstanteSimplesRes(p_, tam_))) {
+                    insere.liga(k, QVariant(QByteArray(p_, tam_)));
+                    continue;
+                }
+                break;
+            case ModoRestauroArq::Texto:
+                if (origem.tipo(pos) == SQLITE_TEXT) {
+                    p_ = origem.utf8(pos, &tam_);
+                    if (SoAsciiRes(p_, tam_)) {
+                        // one character a byte: the blanks at the end do not count
+                        int chars = tam_;
+                        while (chars > 0 && p_[chars - 1] == ' ')
+                            --chars;
+                        ok = c.tamanho <= 0 || chars <= c.tamanho;
+                        insere.liga(k, QVariant(QByteArray(p_, tam_)));
+                    } else {
+                        texto_ = origem.texto(pos);
+                        ok = CabeNaColuna(c, texto_);
+                        insere.ligaTexto(k, texto_);
+                    }
+                    continue;
+                }
+                break;
+            case ModoRestauroArq::Geral: break;
+            }
+            if (origem.nulo(pos)) {
+                ok = !c.obrigatoria;
+                insere.ligaNulo(k);
+                continue;
+            }
+            bool certo = true;
+            const QVariant v = ConverteValor(c, origem.valor(pos), &certo);
+            // a value the column cannot hold refuses the row here, before the engine does
+            ok = certo && CabeNaColuna(c, v);
+            insere.liga(k, v);
+        }
+        return ok;
+    }
+
+private:
+    const std::vector<ColunaRestauro>& colunas_;
+    const QMap<QString, QString>& mapaCliente_;
+    const QSet<QString>& clientesRecusados_;
+    const bool mantemCliente_;
+    QString ultimoCliente_, clienteMapeado_;
+    bool ultimoRecusado_ = false, temUltimo_ = false;
+    // kept from row to row, so that their buffers are reused
+    QString texto_;
+    QByteArray bytes_;
+    const char* p_ = nullptr;
+    int tam_ = 0;
+};
 
 }  // namespace
 
@@ -250,41 +446,8 @@ bool Restauracao::copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const
     }
     for (int i = 0; i < valores.size(); ++i)
         origem.liga(i, valores[i]);
-    // the columns both sides have, in the database's order
-    QList<ColunaBanco> cols;
-    QList<int> posicao;
-    std::vector<ModoRestauroArq> modos;
-    QStringList nomes, marcas;
-    for (const ColunaBanco& c : colunasBanco) {
-        const int i = origem.indice(c.nome);
-        if (i < 0 && !fixos.contains(c.nome))
-            continue;
-        cols << c;
-        posicao << i;
-        nomes << c.nome;
-        ModoRestauroArq m = ModoRestauroArq::Geral;
-        if (fixos.contains(c.nome))
-            m = ModoRestauroArq::Fixo;
-        else if (mapeiaCliente && c.nome == QLatin1String("CLIENTE"))
-            m = ModoRestauroArq::Cliente;
-        else if (c.genero == GeneroColuna::Inteiro || c.genero == GeneroColuna::Logico)
-            m = ModoRestauroArq::Inteiro;
-        else if (c.genero == GeneroColuna::Real)
-            m = ModoRestauroArq::Real;
-        else if (c.genero == GeneroColuna::Decimal)
-            m = ModoRestauroArq::Decimal;
-        else if (c.genero == GeneroColuna::DataHora)
-            m = ModoRestauroArq::Instante;
-        else if (c.genero == GeneroColuna::Texto || c.genero == GeneroColuna::Char)
-            m = ModoRestauroArq::Texto;
-        modos.push_back(m);
-        // a decimal's parameter is the column itself: it takes the stored whole number
-        // exactly, or a text the engine converts exactly
-        marcas << (m == ModoRestauroArq::Decimal ? QStringLiteral("?") : MarcadorBanco(c));
-    }
-    const int ncols = int(cols.size());
-    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(tabela, nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(',')));
+    const PlanoRestauro plano = PlanejaRestauro(origem, tabela, colunasBanco, fixos, mapeiaCliente);
+    LigacaoRestauro ligacao(plano.colunas, mapaCliente_, clientesRecusados_, tipo_ == TipoArquivo::Morto);
     nativo::Escrita insere(banco_);
     // each row goes into the batch's transaction, never into one of its own
     insere.exigeTransacaoAberta(true);
@@ -301,118 +464,19 @@ bool Restauracao::copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const
         cont.adicionadas -= pendentes;
         return false;
     };
-    QString ultimoCliente, clienteMapeado;
-    bool ultimoRecusado = false, temUltimo = false;
-    QString texto;
-    QByteArray bytes;
-    const char* p = nullptr;
-    int tam = 0;
     while (origem.proxima()) {
         if (!aberta) {
             if (!banco_.transaction())
                 return para(banco_.lastError().text());
             aberta = true;
             if (!preparada) {
-                if (!insere.prepara(sql))
+                if (!insere.prepara(plano.sql))
                     return para(insere.erro().text());
                 preparada = true;
-                for (int k = 0; k < ncols; ++k)
-                    if (modos[size_t(k)] == ModoRestauroArq::Fixo)
-                        insere.liga(k, fixos.value(cols[k].nome));
+                ligacao.ligaFixos(insere, fixos);
             }
         }
-        bool ok = true;
-        for (int k = 0; k < ncols && ok; ++k) {
-            const int pos = posicao[k];
-            switch (modos[size_t(k)]) {
-            case ModoRestauroArq::Fixo: continue;
-            case ModoRestauroArq::Cliente: {
-                // A client absent from the copy: a dead archive comes back to the database it
-                // left, so the row keeps its code; a transport's code could name another
-                // client here, so the row keeps none. A refused client's rows are refused.
-                if (origem.nulo(pos)) {
-                    // no client at all is not "no client in the copy": refused
-                    ok = !cols[k].obrigatoria;
-                    insere.ligaNulo(k);
-                    continue;
-                }
-                const QString antigo = origem.valor(pos).toString().trimmed();
-                if (!temUltimo || antigo != ultimoCliente) {
-                    ultimoCliente = antigo;
-                    ultimoRecusado = clientesRecusados_.contains(antigo);
-                    clienteMapeado = mapaCliente_.value(antigo, tipo_ == TipoArquivo::Morto ? antigo : QString());
-                    temUltimo = true;
-                }
-                // a value the column cannot hold refuses the row here, before the engine does
-                ok = !ultimoRecusado && CabeNaColuna(cols[k], clienteMapeado);
-                insere.liga(k, clienteMapeado);
-                continue;
-            }
-            case ModoRestauroArq::Inteiro:
-                if (origem.tipo(pos) == SQLITE_INTEGER) {
-                    insere.ligaInteiro(k, origem.inteiro(pos));
-                    continue;
-                }
-                break;
-            case ModoRestauroArq::Real:
-                if (origem.tipo(pos) == SQLITE_INTEGER || origem.tipo(pos) == SQLITE_FLOAT) {
-                    insere.ligaReal(k, origem.real(pos));
-                    continue;
-                }
-                break;
-            // texts go to the engine as their UTF-8 bytes, as the Qt driver sends them
-            case ModoRestauroArq::Decimal:
-                if (origem.tipo(pos) == SQLITE_TEXT) {
-                    p = origem.utf8(pos, &tam);
-                    qint64 escalado = 0;
-                    if (EscaladoRes(p, tam, cols[k].escala, &escalado)) {
-                        insere.ligaEscalado(k, escalado, cols[k].escala);
-                        continue;
-                    }
-                    if (DecimalSimplesRes(p, tam, &bytes)) {
-                        insere.ligaTexto(k, QString::fromLatin1(bytes));
-                        continue;
-                    }
-                }
-                break;
-            case ModoRestauroArq::Instante:
-                if (origem.tipo(pos) == SQLITE_TEXT && (p = origem.utf8(pos, &tam), InstanteSimplesRes(p, tam))) {
-                    insere.liga(k, QVariant(QByteArray(p, tam)));
-                    continue;
-                }
-                break;
-            case ModoRestauroArq::Texto:
-                if (origem.tipo(pos) == SQLITE_TEXT) {
-                    p = origem.utf8(pos, &tam);
-                    if (SoAsciiRes(p, tam)) {
-                        // one character a byte: the blanks at the end do not count
-                        int chars = tam;
-                        while (chars > 0 && p[chars - 1] == ' ')
-                            --chars;
-                        ok = cols[k].tamanho <= 0 || chars <= cols[k].tamanho;
-                        insere.liga(k, QVariant(QByteArray(p, tam)));
-                    } else {
-                        texto = origem.texto(pos);
-                        ok = CabeNaColuna(cols[k], texto);
-                        insere.ligaTexto(k, texto);
-                    }
-                    continue;
-                }
-                break;
-            case ModoRestauroArq::Geral: break;
-            }
-            if (origem.nulo(pos)) {
-                ok = !cols[k].obrigatoria;
-                insere.ligaNulo(k);
-                continue;
-            }
-            bool certo = true;
-            const QVariant v = ConverteValor(cols[k], origem.valor(pos), &certo);
-            // a value the column cannot hold refuses the row here, before the engine does
-            ok = certo && CabeNaColuna(cols[k], v);
-            insere.liga(k, v);
-        }
-        if (!ok) {
+        if (!ligacao.liga(origem, insere)) {
             ++cont.recusadas;
         } else if (insere.executa()) {
             ++cont.adicionadas;

@@ -11,20 +11,17 @@
 #include "Textos.h"
 
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -57,24 +54,10 @@ QString Secao(TipoArquivo t)
 }
 }  // namespace
 
-frmArqWiz::frmArqWiz(QWidget* parent) : QWizard(parent)
+frmArqWiz::frmArqWiz(QWidget* parent) : AssistenteArquivo(QStringLiteral("frmArqWiz"), 110, parent)
 {
-    setObjectName(QStringLiteral("frmArqWiz"));
-    setWindowTitle(TextoRes(110));
-    setOption(QWizard::NoBackButtonOnStartPage);
-    // the copies a killed run left behind go before a new run makes its own
-    ApagaSobrasArquivo();
-
     auto* p1 = NovaPagina(TextoRes(245), {TextoRes(250), TextoRes(255)});
-    opTipo_ = new QButtonGroup(p1);
-    const QList<QPair<int, QString>> tipos{{0, QStringLiteral("&Backup")}, {1, TextoRes(5795)}, {2, TextoRes(230)}};
-    for (const auto& t : tipos) {
-        auto* r = new QRadioButton(t.second);
-        r->setObjectName(QStringLiteral("opTipo%1").arg(t.first));
-        opTipo_->addButton(r, t.first);
-        p1->layout()->addWidget(r);
-    }
-    opTipo_->button(0)->setChecked(true);
+    criaOpcoesTipo(p1);
     // a backup may run again with the folder it used last time, without further questions
     ckConfig_ = new QCheckBox(TextoRes(20604));
     ckConfig_->setObjectName(QStringLiteral("ckConfig"));
@@ -139,13 +122,7 @@ frmArqWiz::frmArqWiz(QWidget* parent) : QWizard(parent)
     setPage(PgPeriodo, p3);
 
     auto* p4 = NovaPagina(TextoRes(175), TextoRes(170));
-    auto* linha = new QHBoxLayout;
-    edPasta_ = new QLineEdit;
-    edPasta_->setObjectName(QStringLiteral("edPasta"));
-    bProcura_ = new QPushButton(QStringLiteral("..."));
-    linha->addWidget(edPasta_);
-    linha->addWidget(bProcura_);
-    static_cast<QVBoxLayout*>(p4->layout())->addLayout(linha);
+    edPasta_ = linhaComProcura(p4, QStringLiteral("edPasta"), &bProcura_);
     // the copy runs when this page is left, and shows where it stands here meanwhile
     lbProgresso_ = new QLabel;
     lbProgresso_->setObjectName(QStringLiteral("lbProgresso"));
@@ -194,11 +171,6 @@ void frmArqWiz::done(int r)
 }
 
 frmArqWiz::~frmArqWiz() = default;
-
-TipoArquivo frmArqWiz::tipo() const
-{
-    return TipoArquivo(opTipo_->checkedId());
-}
 
 bool frmArqWiz::portatil() const
 {
@@ -261,10 +233,7 @@ int frmArqWiz::nextId() const
 
 void frmArqWiz::initializePage(int id)
 {
-    if (id > PgTipo)
-        setWindowTitle(TextoRes(110) + QStringLiteral(" (")
-                       + TextoRes(tipo() == TipoArquivo::Backup ? 5905 : tipo() == TipoArquivo::Transporte ? 495 : 485)
-                       + QLatin1Char(')'));
+    AssistenteArquivo::initializePage(id);
     if (id == PgSelecao)
         listaEquip();
     if (id == PgPeriodo)
@@ -400,10 +369,7 @@ void frmArqWiz::interrompe()
 bool frmArqWiz::criaArquivo()
 {
     AmbienteArquivo amb;
-    amb.cancelado = [this] {
-        QApplication::processEvents();
-        return cancelar_ || Dialogos::encerramentoPedido();
-    };
+    amb.cancelado = [this] { return paraPedido(); };
     amb.status = [this](const QString& t) { lbStatus_->setText(t); };
     amb.progresso = [this](const ProgressoCopia& p) { mostraProgresso(p); };
     const QDateTime agora = Relogio::atual().agora();
@@ -440,15 +406,4 @@ void frmArqWiz::mostraProgresso(const ProgressoCopia& p)
     const int escala = p.total > 1000000 ? int(p.total / 1000000 + 1) : 1;
     pbCopia_->setRange(0, int(p.total / escala));
     pbCopia_->setValue(int(std::min(p.linhas, p.total) / escala));
-}
-
-void frmArqWiz::reject()
-{
-    if (ocupado_) {
-        // an ending program answers Yes: the run stops, its transaction is undone
-        if (Dialogos::atual().perguntaSimNao(TextoRes(475), TextoRes(330), Dialogos::Sim, Dialogos::Sim) == Dialogos::Sim)
-            cancelar_ = true;
-        return;
-    }
-    QWizard::reject();
 }

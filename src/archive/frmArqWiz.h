@@ -1,13 +1,11 @@
 #pragma once
 // The archive wizard: dead archive, transport or backup. A thin view over
 // Arquivamento and ServicosBanco; the folder setting is the only state it keeps.
-#include "Arquivamento.h"
+#include "AssistenteArquivo.h"
 
-#include <QWizard>
 #include <functional>
 #include <memory>
 
-class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -17,7 +15,7 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 
-class frmArqWiz : public QWizard
+class frmArqWiz : public AssistenteArquivo
 {
     Q_OBJECT
 public:
@@ -25,11 +23,9 @@ public:
     explicit frmArqWiz(QWidget* parent = nullptr);
     ~frmArqWiz() override;
 
-    modArquivo::TipoArquivo tipo() const;
     int nextId() const override;
     bool validateCurrentPage() override;
     void initializePage(int id) override;
-    void reject() override;
     void done(int r) override;
 
 private:
@@ -43,7 +39,6 @@ private:
     void ocupa(bool sim);
     void interrompe();
 
-    QButtonGroup* opTipo_ = nullptr;
     QComboBox* cbEquip_ = nullptr;
     QCheckBox* ckTdEquip_ = nullptr;
     QCheckBox* ckConfig_ = nullptr;
@@ -58,7 +53,5 @@ private:
     QLabel* lbTotais_ = nullptr;
     std::unique_ptr<modArquivo::Arquivamento> run_;
     std::function<void()> seguemLista_;
-    bool ocupado_ = false;
-    bool cancelar_ = false;
     bool criado_ = false;
 };

@@ -10,16 +10,12 @@
 #include "Textos.h"
 #include "TrataErro.h"
 
-#include <QApplication>
-#include <QButtonGroup>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -36,34 +32,15 @@ QWizardPage* PaginaAssistente(const QString& titulo, const QString& texto)
 }
 }  // namespace
 
-frmResWiz::frmResWiz(QWidget* parent) : QWizard(parent)
+frmResWiz::frmResWiz(QWidget* parent) : AssistenteArquivo(QStringLiteral("frmResWiz"), 5730, parent)
 {
-    setObjectName(QStringLiteral("frmResWiz"));
-    setWindowTitle(TextoRes(5730));
-    setOption(QWizard::NoBackButtonOnStartPage);
-    // the copies a killed restore left behind go before this one unpacks its own
-    ApagaSobrasArquivo();
-
     auto* p1 = PaginaAssistente(TextoRes(5805), TextoRes(5810));
-    opTipo_ = new QButtonGroup(p1);
-    const QList<QPair<int, QString>> tipos{{0, QStringLiteral("&Backup")}, {1, TextoRes(5795)}, {2, TextoRes(230)}};
-    for (const auto& t : tipos) {
-        auto* r = new QRadioButton(t.second);
-        r->setObjectName(QStringLiteral("opTipo%1").arg(t.first));
-        opTipo_->addButton(r, t.first);
-        p1->layout()->addWidget(r);
-    }
-    opTipo_->button(0)->setChecked(true);
+    criaOpcoesTipo(p1);
     setPage(PgTipo, p1);
 
     auto* p2 = PaginaAssistente(TextoRes(195), TextoRes(5765));
-    auto* linha = new QHBoxLayout;
-    edArquivo_ = new QLineEdit;
-    edArquivo_->setObjectName(QStringLiteral("edArquivo"));
-    auto* bProcura = new QPushButton(QStringLiteral("..."));
-    linha->addWidget(edArquivo_);
-    linha->addWidget(bProcura);
-    static_cast<QVBoxLayout*>(p2->layout())->addLayout(linha);
+    QPushButton* bProcura = nullptr;
+    edArquivo_ = linhaComProcura(p2, QStringLiteral("edArquivo"), &bProcura);
     connect(bProcura, &QPushButton::clicked, this, [this] {
         const QString filtro = Prefixo(tipo()) + QLatin1Char('*') + Extensao(tipo());
         const QString f = QFileDialog::getOpenFileName(this, QString(), Caminhos::dados(), filtro);
@@ -96,19 +73,6 @@ frmResWiz::frmResWiz(QWidget* parent) : QWizard(parent)
 
 frmResWiz::~frmResWiz() = default;
 
-TipoArquivo frmResWiz::tipo() const
-{
-    return TipoArquivo(opTipo_->checkedId());
-}
-
-void frmResWiz::initializePage(int id)
-{
-    if (id > PgTipo)
-        setWindowTitle(TextoRes(5730) + QStringLiteral(" (")
-                       + TextoRes(tipo() == TipoArquivo::Backup ? 5905 : tipo() == TipoArquivo::Transporte ? 495 : 485)
-                       + QLatin1Char(')'));
-}
-
 bool frmResWiz::validateCurrentPage()
 {
     if (currentId() == PgArquivo) {
@@ -133,10 +97,7 @@ bool frmResWiz::validateCurrentPage()
         AmbienteArquivo amb;
         // looked at between tables and after each committed batch: Cancel and an ending
         // program stop the merge there, with what was committed whole
-        amb.cancelado = [this] {
-            QApplication::processEvents();
-            return cancelar_ || Dialogos::encerramentoPedido();
-        };
+        amb.cancelado = [this] { return paraPedido(); };
         res_ = std::make_unique<Restauracao>(modData::vgConexao(), amb);
         if (!res_->ExtraiCab(f, tipo())) {
             Dialogos::atual().erro(TextoRes(547) + nome + QStringLiteral("'.\n") + res_->erro(), TextoRes(330));
@@ -202,10 +163,7 @@ bool frmResWiz::restauraBackup()
     const QString novo = vivo + QStringLiteral(".restaurando");
     QFile::remove(novo);
     ServicosBanco s;
-    ok = ok && s.Restaura(ex.arquivos.first(), novo, [this] {
-        QApplication::processEvents();
-        return cancelar_ || Dialogos::encerramentoPedido();
-    });
+    ok = ok && s.Restaura(ex.arquivos.first(), novo, [this] { return paraPedido(); });
     ok = ok && VerificaRestaurado(novo, modData::VersaoPrograma(), &erro);
     if (ok) {
         FechaBanco();
@@ -217,17 +175,6 @@ bool frmResWiz::restauraBackup()
     QDir(pasta).removeRecursively();
     lbResultado_->setText(ok ? TextoRes(644) + lbResumo_->text() : erro + s.erro());
     return ok;
-}
-
-void frmResWiz::reject()
-{
-    if (ocupado_) {
-        // an ending program answers Yes: the restore stops at its next check
-        if (Dialogos::atual().perguntaSimNao(TextoRes(475), TextoRes(330), Dialogos::Sim, Dialogos::Sim) == Dialogos::Sim)
-            cancelar_ = true;
-        return;
-    }
-    QWizard::reject();
 }
 
 void frmResWiz::done(int r)

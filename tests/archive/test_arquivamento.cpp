@@ -190,6 +190,12 @@ protected:
         e.fim = QDate(2026, 10, 31);
         return e;
     }
+    // A transport of the portable equipment's collection of client 002.
+    static EscolhaArquivo TransporteDaColeta002()
+    {
+        return {.tipo = TipoArquivo::Transporte, .codEquip = 3, .ref = "KM8100W", .serie = "000777",
+                .coletas = {ColetaEscolhida{"002", Em(10, 5, 8), Em(10, 6, 7, 59, 59, 999)}}};
+    }
     QTemporaryDir dir;
     QString destino;
     const QDateTime agora = Em(12, 10, 17, 30, 5);
@@ -281,12 +287,7 @@ TEST_F(Arquivo, DeadArchiveHoldsTheSelectionAndDeletesExactlyIt)
 
 TEST_F(Arquivo, TransportCopiesOnlyTheClientsItsRowsName)
 {
-    EscolhaArquivo e;
-    e.tipo = TipoArquivo::Transporte;
-    e.codEquip = 3;
-    e.ref = "KM8100W";
-    e.serie = "000777";
-    e.coletas = {ColetaEscolhida{"002", Em(10, 5, 8), Em(10, 6, 7, 59, 59, 999)}};
+    const EscolhaArquivo e = TransporteDaColeta002();
     const auto antes = Registros();
     Arquivamento a(banco->db(), e);
     ASSERT_EQ(a.CriaArquivo(destino, agora), Arquivamento::Resultado::Ok) << a.erro().toStdString();
@@ -310,12 +311,7 @@ TEST_F(Arquivo, TransportCopiesOnlyTheClientsItsRowsName)
 TEST_F(Arquivo, CopyOfTheProgrammeLeavesTheCloudPasswordBehind)
 {
     Exec("UPDATE EQUIP SET PROGRAMA=? WHERE CODIGO=3", {QString("VERSAO=1.00|TxBox-87=ana|TxBox-88=s'e=g|TxBox-89=h")});
-    EscolhaArquivo e;
-    e.tipo = TipoArquivo::Transporte;
-    e.codEquip = 3;
-    e.ref = "KM8100W";
-    e.serie = "000777";
-    e.coletas = {ColetaEscolhida{"002", Em(10, 5, 8), Em(10, 6, 7, 59, 59, 999)}};
+    const EscolhaArquivo e = TransporteDaColeta002();
     Arquivamento a(banco->db(), e);
     ASSERT_EQ(a.CriaArquivo(destino, agora), Arquivamento::Resultado::Ok) << a.erro().toStdString();
     QDir().mkpath(dir.filePath("x"));

@@ -3,13 +3,12 @@
 // back through a restore, and that every way out (done, failed, cancelled) leaves no
 // working file behind and the main window usable again.
 #include "Arquivamento.h"
-#include "BancoTeste.h"
 #include "Caminhos.h"
 #include "Configuracao.h"
 #include "Dialeto.h"
 #include "Dialogos.h"
-#include "Principal.h"
-#include "RegistroLocal.h"
+#include "LinhasBancoTeste.h"
+#include "PrincipalTeste.h"
 #include "Relogio.h"
 #include "frmArqWiz.h"
 #include "frmResWiz.h"
@@ -40,8 +39,6 @@
 
 #include <functional>
 
-void RegistraJanelasArquivo();
-
 using namespace modArquivo;
 
 namespace {
@@ -56,14 +53,12 @@ QStringList Arquivos(const QString& pasta)
     return QDir(pasta).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
-class Assistentes : public TesteComBanco
+class Assistentes : public TesteComPrincipal
 {
 protected:
     void SetUp() override
     {
-        TesteComBanco::SetUp();
-        RegistroLocal::instala(&registro);
-        modGeral::vgLingua = 0;
+        TesteComPrincipal::SetUp();
         modGeral::vgCodEquip = 1;
         Exec("INSERT INTO CLIENTES (CODIGO,NOME,CIDADE) VALUES ('001',?,?)", {QString("Ana D'Ávila"), QString("São Paulo")});
         Exec("INSERT INTO CLIENTES (CODIGO,NOME) VALUES ('002',?)", {QString("JOSÉ")});
@@ -88,17 +83,7 @@ protected:
              {QString("Poço"), Em(10, 5, 8), Em(10, 5, 23, 59, 59, 999)});
         destino = dir.filePath("destino");
         QDir(Caminhos::trabalho()).removeRecursively();
-        RegistraJanelasArquivo();
-        principal = std::make_unique<Principal>();
-        principal->servicos.configuracoes = [] {};
-        principal->HabilitaMenus();
-        principal->show();
-    }
-    void TearDown() override
-    {
-        principal.reset();
-        RegistroLocal::instala(nullptr);
-        TesteComBanco::TearDown();
+        AbrePrincipal();
     }
     void Exec(const char* sql, const QVariantList& p)
     {
@@ -107,15 +92,7 @@ protected:
     }
     QStringList Linhas(const char* sql)
     {
-        QSqlQuery q(banco->db());
-        EXPECT_TRUE(q.exec(QString::fromUtf8(sql))) << q.lastError().text().toStdString();
-        QStringList l;
-        while (q.next()) {
-            QStringList c;
-            for (int i = 0; i < q.record().count(); ++i)
-                c << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
-            l << c.join('|');
-        }
+        QStringList l = LinhasBanco(banco->db(), sql);
         l.sort();
         return l;
     }
@@ -169,12 +146,20 @@ protected:
     {
         w->findChild<QRadioButton*>(QStringLiteral("opTipo%1").arg(int(t)))->click();
     }
+    // A dead archive of every equipment up to the end of October, up to the destination page.
+    static void MortoDeTudoAteODestino(QWizard* w)
+    {
+        Tipo(w, TipoArquivo::Morto);
+        w->next();
+        Filho<QCheckBox>(w, "ckTdEquip")->setChecked(true);
+        w->next();
+        Filho<QDateEdit>(w, "dtFim")->setDate(QDate(2026, 10, 31));
+        w->next();
+    }
 
     QTemporaryDir dir;
     QString destino;
-    RegistroMemoria registro;
     RelogioFixo relogio{Em(12, 10, 17, 30, 5), true};
-    std::unique_ptr<Principal> principal;
     bool aberto = false;  // a script ended with the wizard still open
 };
 
@@ -354,12 +339,7 @@ TEST_F(Assistentes, DeadArchiveAndItsRestoreGiveTheSameRows)
     const QStringList medidas = Medidas();
     const QStringList coletas = Coletas();
     Abre("mnuArqTransp", [&](QWizard* w) {
-        Tipo(w, TipoArquivo::Morto);
-        w->next();
-        Filho<QCheckBox>(w, "ckTdEquip")->setChecked(true);
-        w->next();
-        Filho<QDateEdit>(w, "dtFim")->setDate(QDate(2026, 10, 31));
-        w->next();
+        MortoDeTudoAteODestino(w);
         Filho<QLineEdit>(w, "edPasta")->setText(destino);
         w->next();
         w->next();
@@ -474,12 +454,7 @@ TEST_P(EncerramentoNoAssistente, StopsWithEveryRowWhole)
         });
     };
     auto arquiva = [&](QWizard* w, bool encerrarNaCopia, bool encerrarNaExclusao) {
-        Tipo(w, TipoArquivo::Morto);
-        w->next();
-        Filho<QCheckBox>(w, "ckTdEquip")->setChecked(true);
-        w->next();
-        Filho<QDateEdit>(w, "dtFim")->setDate(QDate(2026, 10, 31));
-        w->next();
+        MortoDeTudoAteODestino(w);
         auto* pasta = Filho<QLineEdit>(w, "edPasta");
         pasta->setFocus();
         pasta->selectAll();

@@ -182,6 +182,53 @@ protected:
         e.fim = QDate(2026, 10, 31);
         return e;
     }
+    // Inserts one CH row of equipment 1 a minute from 2026-10-20 for each text of values
+    // of the columns, makes a transport and expects the copy to hold each value as the
+    // text the engine itself gives for it.
+    template <size_t N>
+    void ArquivaEComparaComOMotor(const QStringList& colunas, const char* const (&linhas)[N])
+    {
+        int k = 0;
+        for (const char* l : linhas)
+            Exec(QString("INSERT INTO CH (COD_EQUIP,CLIENTE,DATA,%1) VALUES "
+                         "(1,'001',DATEADD(%2 MINUTE TO TIMESTAMP '2026-10-20 00:00:00'),%3)")
+                     .arg(colunas.join(','))
+                     .arg(k++)
+                     .arg(l)
+                     .toUtf8()
+                     .constData(),
+                 {});
+        QStringList doMotor;
+        {
+            QStringList partes{"CAST(DATA AS VARCHAR(30))"};
+            for (const QString& c : colunas)
+                partes << QString("COALESCE('text:' || CAST(%1 AS VARCHAR(40)), 'null:NULL')").arg(c);
+            QSqlQuery q(banco->db());
+            ASSERT_TRUE(q.exec(QString("SELECT %1 FROM CH WHERE COD_EQUIP=1 AND DATA>='2026-10-20'").arg(partes.join(" || '|' || "))))
+                << q.lastError().text().toStdString();
+            while (q.next())
+                doMotor << q.value(0).toString();
+        }
+        doMotor.sort();
+        ASSERT_EQ(doMotor.size(), k);
+
+        Arquivamento a(banco->db(), Transporte());
+        ASSERT_EQ(a.CriaArquivo(dir.filePath("destino"), QDateTime(QDate(2026, 12, 10), QTime(17, 30, 5))),
+                  Arquivamento::Resultado::Ok)
+            << a.erro().toStdString();
+        Cabine::Extracao ex;
+        QString erro;
+        ASSERT_TRUE(Cabine::Extrai(a.destino(), {"WT_101226-173005.db", "arqwiz.ctxt"}, dir.path(), &ex, &erro))
+            << erro.toStdString();
+        QStringList partes{"DATA"};
+        for (const QString& c : colunas)
+            partes << QString("typeof(%1)||':'||ifnull(%1,'NULL')").arg(c);
+        QStringList naCopia = Sqlite3(ex.arquivos.value("WT_101226-173005.DB"),
+                                      QString("SELECT %1 FROM CH WHERE DATA>='2026-10-20'").arg(partes.join("||'|'||")))
+                                  .split('\n', Qt::SkipEmptyParts);
+        naCopia.sort();
+        EXPECT_EQ(naCopia, doMotor);
+    }
     QTemporaryDir dir;
 };
 
@@ -279,46 +326,7 @@ TEST_F(FormatoArquivo, NarrowDecimalsAreWrittenAsTheEngineWritesThem)
         "-21474836.48, -3276.8, -214748.3648, -2147483648, -21474836.48, -3276.8",
         "NULL, NULL, NULL, NULL, NULL, NULL",
     };
-    int k = 0;
-    for (const char* l : linhas)
-        Exec(QString("INSERT INTO CH (COD_EQUIP,CLIENTE,DATA,CHV_TR,N41,N94,N50,D92,N11) VALUES "
-                     "(1,'001',DATEADD(%1 MINUTE TO TIMESTAMP '2026-10-20 00:00:00'),%2)")
-                 .arg(k++)
-                 .arg(l)
-                 .toUtf8()
-                 .constData(),
-             {});
-    const QStringList colunas{"CHV_TR", "N41", "N94", "N50", "D92", "N11"};
-    QStringList doMotor;
-    {
-        QStringList partes{"CAST(DATA AS VARCHAR(30))"};
-        for (const QString& c : colunas)
-            partes << QString("COALESCE('text:' || CAST(%1 AS VARCHAR(40)), 'null:NULL')").arg(c);
-        QSqlQuery q(banco->db());
-        ASSERT_TRUE(q.exec(QString("SELECT %1 FROM CH WHERE COD_EQUIP=1 AND DATA>='2026-10-20'").arg(partes.join(" || '|' || "))))
-            << q.lastError().text().toStdString();
-        while (q.next())
-            doMotor << q.value(0).toString();
-    }
-    doMotor.sort();
-    ASSERT_EQ(doMotor.size(), k);
-
-    Arquivamento a(banco->db(), Transporte());
-    ASSERT_EQ(a.CriaArquivo(dir.filePath("destino"), QDateTime(QDate(2026, 12, 10), QTime(17, 30, 5))),
-              Arquivamento::Resultado::Ok)
-        << a.erro().toStdString();
-    Cabine::Extracao ex;
-    QString erro;
-    ASSERT_TRUE(Cabine::Extrai(a.destino(), {"WT_101226-173005.db", "arqwiz.ctxt"}, dir.path(), &ex, &erro))
-        << erro.toStdString();
-    QStringList partes{"DATA"};
-    for (const QString& c : colunas)
-        partes << QString("typeof(%1)||':'||ifnull(%1,'NULL')").arg(c);
-    QStringList naCopia = Sqlite3(ex.arquivos.value("WT_101226-173005.DB"),
-                                  QString("SELECT %1 FROM CH WHERE DATA>='2026-10-20'").arg(partes.join("||'|'||")))
-                              .split('\n', Qt::SkipEmptyParts);
-    naCopia.sort();
-    EXPECT_EQ(naCopia, doMotor);
+    ArquivaEComparaComOMotor({"CHV_TR", "N41", "N94", "N50", "D92", "N11"}, linhas);
 }
 
 // Wide decimals and timestamps reach the copy as the text the engine itself gives for
@@ -339,46 +347,7 @@ TEST_F(FormatoArquivo, WideDecimalsAndInstantsAreWrittenAsTheEngineWritesThem)
         "100.10, 10, 10.1000000000, '9999-12-31 23:59:59.9999'",
         "NULL, NULL, NULL, NULL",
     };
-    int k = 0;
-    for (const char* l : linhas)
-        Exec(QString("INSERT INTO CH (COD_EQUIP,CLIENTE,DATA,W182,W180,W1810,T1) VALUES "
-                     "(1,'001',DATEADD(%1 MINUTE TO TIMESTAMP '2026-10-20 00:00:00'),%2)")
-                 .arg(k++)
-                 .arg(l)
-                 .toUtf8()
-                 .constData(),
-             {});
-    const QStringList colunas{"W182", "W180", "W1810", "T1"};
-    QStringList doMotor;
-    {
-        QStringList partes{"CAST(DATA AS VARCHAR(30))"};
-        for (const QString& c : colunas)
-            partes << QString("COALESCE('text:' || CAST(%1 AS VARCHAR(40)), 'null:NULL')").arg(c);
-        QSqlQuery q(banco->db());
-        ASSERT_TRUE(q.exec(QString("SELECT %1 FROM CH WHERE COD_EQUIP=1 AND DATA>='2026-10-20'").arg(partes.join(" || '|' || "))))
-            << q.lastError().text().toStdString();
-        while (q.next())
-            doMotor << q.value(0).toString();
-    }
-    doMotor.sort();
-    ASSERT_EQ(doMotor.size(), k);
-
-    Arquivamento a(banco->db(), Transporte());
-    ASSERT_EQ(a.CriaArquivo(dir.filePath("destino"), QDateTime(QDate(2026, 12, 10), QTime(17, 30, 5))),
-              Arquivamento::Resultado::Ok)
-        << a.erro().toStdString();
-    Cabine::Extracao ex;
-    QString erro;
-    ASSERT_TRUE(Cabine::Extrai(a.destino(), {"WT_101226-173005.db", "arqwiz.ctxt"}, dir.path(), &ex, &erro))
-        << erro.toStdString();
-    QStringList partes{"DATA"};
-    for (const QString& c : colunas)
-        partes << QString("typeof(%1)||':'||ifnull(%1,'NULL')").arg(c);
-    QStringList naCopia = Sqlite3(ex.arquivos.value("WT_101226-173005.DB"),
-                                  QString("SELECT %1 FROM CH WHERE DATA>='2026-10-20'").arg(partes.join("||'|'||")))
-                              .split('\n', Qt::SkipEmptyParts);
-    naCopia.sort();
-    EXPECT_EQ(naCopia, doMotor);
+    ArquivaEComparaComOMotor({"W182", "W180", "W1810", "T1"}, linhas);
 }
 
 }  // namespace

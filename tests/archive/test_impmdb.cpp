@@ -1,14 +1,10 @@
 // The old-database import window opened from the real main window's Arquivo menu:
 // Escape closes it without importing, the checks speak before anything is read, and a
 // run shows its end and leaves the rows in the database.
-#include "BancoTeste.h"
 #include "EscritorJet4.h"
-#include "Principal.h"
-#include "RegistroLocal.h"
+#include "PrincipalTeste.h"
 #include "Textos.h"
 #include "frmImpMDB.h"
-
-#include "shell/Globais.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,18 +20,14 @@
 
 #include <functional>
 
-void RegistraJanelasArquivo();
-
 namespace {
 
-class JanelaImportacao : public TesteComBanco
+class JanelaImportacao : public TesteComPrincipal
 {
 protected:
     void SetUp() override
     {
-        TesteComBanco::SetUp();
-        RegistroLocal::instala(&registro);
-        modGeral::vgLingua = 0;
+        TesteComPrincipal::SetUp();
         Exec("DELETE FROM DET_EQUIP WHERE REF IN ('KM8100W','KM4100T')");
         Exec("INSERT INTO DET_EQUIP (REF,PORTATIL,TIPOEQUIP,COLETAREG) VALUES ('KM8100W',1,2,1)");
         Exec("INSERT INTO DET_EQUIP (REF,PORTATIL,TIPOEQUIP,COLETAREG) VALUES ('KM4100T',0,1,0)");
@@ -52,17 +44,7 @@ protected:
         ASSERT_TRUE(jet4::Escreve(QDir(pasta).filePath(QStringLiteral("KESTROM.MDB")), {clientes}, QStringLiteral("R482K")));
         ASSERT_TRUE(jet4::Escreve(QDir(pasta).filePath(QStringLiteral("KM8100W000777.MDB")),
                                   {medidas, jet4::TabelaColetas(), jet4::TabelaCH()}));
-        RegistraJanelasArquivo();
-        principal = std::make_unique<Principal>();
-        principal->servicos.configuracoes = [] {};
-        principal->HabilitaMenus();
-        principal->show();
-    }
-    void TearDown() override
-    {
-        principal.reset();
-        RegistroLocal::instala(nullptr);
-        TesteComBanco::TearDown();
+        AbrePrincipal();
     }
     void Exec(const char* sql)
     {
@@ -107,8 +89,6 @@ protected:
 
     QTemporaryDir dir;
     QString pasta;
-    RegistroMemoria registro;
-    std::unique_ptr<Principal> principal;
     bool aberto = false;
 };
 

@@ -6,6 +6,7 @@
 #include "Dialeto.h"
 #include "EscritorJet4.h"
 #include "ImportacaoMDB.h"
+#include "LinhasBancoTeste.h"
 #include "Textos.h"
 
 #include "shell/Globais.h"
@@ -70,19 +71,7 @@ protected:
         QSqlQuery q(banco->db());
         ASSERT_TRUE(q.exec(QString::fromUtf8(sql))) << sql << " " << q.lastError().text().toStdString();
     }
-    QStringList Linhas(const char* sql)
-    {
-        QSqlQuery q(banco->db());
-        EXPECT_TRUE(q.exec(QString::fromUtf8(sql))) << q.lastError().text().toStdString();
-        QStringList l;
-        while (q.next()) {
-            QStringList c;
-            for (int i = 0; i < q.record().count(); ++i)
-                c << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
-            l << c.join('|');
-        }
-        return l;
-    }
+    QStringList Linhas(const char* sql) { return LinhasBanco(banco->db(), sql); }
     qint64 Conta(const char* tabela)
     {
         return Linhas((std::string("SELECT COUNT(*) FROM ") + tabela).c_str()).value(0).toLongLong();

@@ -84,6 +84,15 @@ protected:
         }
         return a.destino();
     }
+    // A dead archive of every equipment up to the end of October.
+    QString ArquivoMortoDeTudo()
+    {
+        EscolhaArquivo e;
+        e.tipo = TipoArquivo::Morto;
+        e.todos = true;
+        e.fim = QDate(2026, 10, 31);
+        return Arquiva(e);
+    }
     QTemporaryDir dir;
 };
 
@@ -92,11 +101,7 @@ TEST_F(Restaura, DeadArchiveComesBackWholeAndASecondRestoreAddsNothing)
     const QStringList medidas = Medidas();
     const QStringList coletas = Dump("COLETAS", "T.CLIENTE,T.LOCAL,CAST(T.DATA AS VARCHAR(30)),CAST(T.DATA2 AS VARCHAR(30))");
     const QStringList consumo = Dump("MED_CONSUMO", "T.CLIENTE,CAST(T.DATA AS VARCHAR(30)),CAST(T.CONS_ATIVO AS VARCHAR(40))");
-    EscolhaArquivo e;
-    e.tipo = TipoArquivo::Morto;
-    e.todos = true;
-    e.fim = QDate(2026, 10, 31);
-    const QString cab = Arquiva(e);
+    const QString cab = ArquivoMortoDeTudo();
     EXPECT_TRUE(Medidas().isEmpty());
 
     Restauracao r(banco->db());
@@ -191,11 +196,7 @@ TEST_F(Restaura, RowsAfterEachCommitComeBack)
     ASSERT_TRUE(banco->db().commit());
     const QStringList medidas = Medidas();
     ASSERT_EQ(medidas.size(), 12006);
-    EscolhaArquivo e;
-    e.tipo = TipoArquivo::Morto;
-    e.todos = true;
-    e.fim = QDate(2026, 10, 31);
-    const QString cab = Arquiva(e);
+    const QString cab = ArquivoMortoDeTudo();
     EXPECT_TRUE(Medidas().isEmpty());
     Restauracao r(banco->db());
     ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Morto)) << r.erro().toStdString();
@@ -259,14 +260,6 @@ protected:
         cria.start("gcab", {"-c", "-n", novo, base + ".db", "arqwiz.ctxt"});
         EXPECT_TRUE(cria.waitForFinished(60000) && cria.exitCode() == 0);
         return novo;
-    }
-    QString ArquivoMortoDeTudo()
-    {
-        EscolhaArquivo e;
-        e.tipo = TipoArquivo::Morto;
-        e.todos = true;
-        e.fim = QDate(2026, 10, 31);
-        return Arquiva(e);
     }
     qint64 Conta(const char* sql)
     {

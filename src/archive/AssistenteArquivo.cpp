@@ -1,0 +1,82 @@
+#include "AssistenteArquivo.h"
+
+#include "Cabine.h"
+#include "Dialogos.h"
+#include "Textos.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+using namespace modArquivo;
+
+AssistenteArquivo::AssistenteArquivo(const QString& nome, int titulo, QWidget* parent) : QWizard(parent), titulo_(titulo)
+{
+    setObjectName(nome);
+    setWindowTitle(TextoRes(titulo));
+    setOption(QWizard::NoBackButtonOnStartPage);
+    ApagaSobrasArquivo();
+}
+
+AssistenteArquivo::~AssistenteArquivo() = default;
+
+TipoArquivo AssistenteArquivo::tipo() const
+{
+    return TipoArquivo(opTipo_->checkedId());
+}
+
+void AssistenteArquivo::criaOpcoesTipo(QWizardPage* p)
+{
+    opTipo_ = new QButtonGroup(p);
+    const QList<QPair<int, QString>> tipos{{0, QStringLiteral("&Backup")}, {1, TextoRes(5795)}, {2, TextoRes(230)}};
+    for (const auto& t : tipos) {
+        auto* r = new QRadioButton(t.second);
+        r->setObjectName(QStringLiteral("opTipo%1").arg(t.first));
+        opTipo_->addButton(r, t.first);
+        p->layout()->addWidget(r);
+    }
+    opTipo_->button(0)->setChecked(true);
+}
+
+void AssistenteArquivo::initializePage(int id)
+{
+    // the first page of both wizards is the choice of the kind
+    if (id > 0)
+        setWindowTitle(TextoRes(titulo_) + QStringLiteral(" (")
+                       + TextoRes(tipo() == TipoArquivo::Backup ? 5905 : tipo() == TipoArquivo::Transporte ? 495 : 485)
+                       + QLatin1Char(')'));
+}
+
+QLineEdit* AssistenteArquivo::linhaComProcura(QWizardPage* p, const QString& nome, QPushButton** procura)
+{
+    auto* linha = new QHBoxLayout;
+    auto* ed = new QLineEdit;
+    ed->setObjectName(nome);
+    *procura = new QPushButton(QStringLiteral("..."));
+    linha->addWidget(ed);
+    linha->addWidget(*procura);
+    static_cast<QVBoxLayout*>(p->layout())->addLayout(linha);
+    return ed;
+}
+
+bool AssistenteArquivo::paraPedido()
+{
+    QApplication::processEvents();
+    return cancelar_ || Dialogos::encerramentoPedido();
+}
+
+void AssistenteArquivo::reject()
+{
+    if (ocupado_) {
+        // an ending program answers Yes: the run stops at its next check, what it had
+        // not committed undone
+        if (Dialogos::atual().perguntaSimNao(TextoRes(475), TextoRes(330), Dialogos::Sim, Dialogos::Sim) == Dialogos::Sim)
+            cancelar_ = true;
+        return;
+    }
+    QWizard::reject();
+}

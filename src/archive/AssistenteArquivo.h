@@ -1,0 +1,44 @@
+#pragma once
+// What the archive and restore wizards share: the first page's choice of the file's kind,
+// that kind named in the title past the first page, the row of a path with its "..."
+// button, and a run that Cancel (or an ending program) asks to stop at its next check.
+#include "Arquivamento.h"
+
+#include <QWizard>
+
+class QButtonGroup;
+class QLineEdit;
+class QPushButton;
+class QWizardPage;
+
+class AssistenteArquivo : public QWizard
+{
+    Q_OBJECT
+public:
+    ~AssistenteArquivo() override;
+
+    modArquivo::TipoArquivo tipo() const;
+    // During a run Cancel only asks it to stop: the run ends at its next check.
+    void reject() override;
+
+protected:
+    // titulo: the text number of the window's title. The working copies a killed run
+    // left behind go before a new run makes its own.
+    AssistenteArquivo(const QString& nome, int titulo, QWidget* parent);
+
+    // The kinds as the radio buttons "opTipo0".."opTipo2" on the page, the backup chosen.
+    void criaOpcoesTipo(QWizardPage* p);
+    // The title with the chosen kind, on every page after the first.
+    void initializePage(int id) override;
+    // A line edit named nome with a "..." button beside it, on a row of the page.
+    static QLineEdit* linhaComProcura(QWizardPage* p, const QString& nome, QPushButton** procura);
+    // Whether the run must stop (events handled first, so that Cancel reaches it).
+    bool paraPedido();
+
+    QButtonGroup* opTipo_ = nullptr;
+    bool ocupado_ = false;
+    bool cancelar_ = false;
+
+private:
+    int titulo_;
+};
