@@ -360,370 +360,503 @@ void SysGraf::Pintar(bool bLimpar)
     ElementoFigura->update();
 }
 
-void SysGraf::PintarEm(QPainter& p, const QSizeF& tamanho, bool bLimpar)
+// One drawing of a chart on a painter in twips. The layout comes first: the places of the
+// legend, the frame and the points worked out from the picture's size, the header band's
+// height, the labels' widths and the scale; then the drawing, layer by layer: the frame,
+// the axes and their grid, then the series as lines (ordinary charts) or as on/off bars.
+class PinturaGrafico {
+public:
+    PinturaGrafico(SysGraf& g, QPainter& p, const QSizeF& tamanho, bool bLimpar)
+        : g_(g), p_(p), tamanho_(tamanho), bLimpar_(bLimpar)
+    {
+    }
+    void pinta();
+
+private:
+    using Celula = SysGraf::Celula;
+    using AtribSerie = SysGraf::AtribSerie;
+
+    // Layout.
+    double larguraLegenda() const;
+    void dispoe(double Lw, double Hd);
+    double larguraRotulosX(const QFont& letra) const;
+    void escalaAutomatica(double hX);
+    void intervaloX(double Lx);
+    double passoRotulos(double hX) const;
+    double xDe(int ponto) const { return arred(passo_ * (ponto - 1) + X0_); }
+    double yc(int s) const { return arred(T_ + 1 + (s - 1) * Rb_ + std::floor(Rb_ / 2)); }
+    bool yDe(double v, double& y) const { return arredOk(T_ + h_ - (v - g_.YMin) * h_ / faixa_, y); }
+
+    // Drawing.
+    double cabecalho(Pincel& pc);
+    void moldura(const Pincel& pc);
+    void eixoY(Pincel& pc, double st);
+    void faixasBarras(const Pincel& pc);
+    void eixoX(const Pincel& pc);
+    void legendaGrupos(Pincel& pc, double tamLetra, double sz);
+    void linhasSeries(Pincel& pc);
+    void barras(Pincel& pc);
+
+    SysGraf& g_;
+    QPainter& p_;
+    const QSizeF tamanho_;
+    const bool bLimpar_;
+    QColor frenteBase_;
+
+    double W_ = 0, H_ = 0, Hd_ = 0;                     // picture, header band
+    double xl_ = 0, xc_ = 0, xs_ = 0;                   // legend: left edge, centre, swatch
+    double T_ = 0, B_ = 0, X0_ = 0, XR_ = 0;            // frame
+    QColor grade_;
+    double w_ = 0, h_ = 0, passo_ = 0;                  // plot area, point step
+    bool linhas_ = false;
+    double Rb_ = 0, b_ = 0, P_ = 0;                     // bar row, half bar, legend row
+    double faixa_ = 0;                                  // YMax - YMin
+};
+
+void PinturaGrafico::pinta()
 {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, false);
-    if (GCallBack) {
-        p.save();
-        GCallBack(p, tamanho);
-        p.restore();
+    p_.save();
+    p_.setRenderHint(QPainter::Antialiasing, false);
+    if (g_.GCallBack) {
+        p_.save();
+        g_.GCallBack(p_, tamanho_);
+        p_.restore();
     }
-    Pincel pc(p);
-    const QColor frenteBase = FormaOnda ? Qt::white : Qt::black;
-    pc.frente = frenteBase;
+    // The pen's colour, width, style and font pass from one step to the next.
+    Pincel pc(p_);
+    frenteBase_ = g_.FormaOnda ? Qt::white : Qt::black;
+    pc.frente = frenteBase_;
 
-    // Reserve, widths, legend width.
-    const double R = GrafQuali ? 470 : (AdicFatorPotencia ? 443 : 0);
-    const double S = arred(tamanho.width());
-    const double W = S - R;
-    const double H = arred(tamanho.height());
-    double Lw = largura(fonteSans(8), TextoRes(9665));
-    {
-        const QFont f10 = fonteSans(10);
-        for (int s = 1; s <= qSeries_; ++s)
-            Lw = std::max(Lw, largura(f10, series_[size_t(s - 1)].legenda));
-    }
-    Lw = arred(Lw);
-
-    // Header band (ordinary layout only).
-    double Hd = 0;
-    if (!FormaOnda && !GrafQuali) {
-        pc.letra = fonteSans(8);
-        if (Rodape.trimmed().isEmpty())
-            Rodape = QStringLiteral(" ");
-        pc.frente = Qt::black;
-        pc.linha(150, 550, S - 150, 550);
-        pc.texto(160, 590, Rodape, cor(0x80));
-        Hd = arred(560 + pc.alturaTexto() + 50);
-        pc.linha(150, Hd, S - 150, Hd);
-    }
-    if (FormaOnda)
+    const double Lw = larguraLegenda();
+    const double Hd = cabecalho(pc);
+    if (g_.FormaOnda)
         pc.frente = Qt::white;
+    dispoe(Lw, Hd);
 
-    double xl, xc, xs, T, B, X0, XR;
-    QColor grade(cor(0x808080));
-    if (GrafQuali) {
-        xl = W + 80 - Lw;
-        xc = arred(W + 80 - Lw / 2);
-        xs = xc - 150;
-        T = 70;
-        B = H - 211;
-        X0 = 1000;
-        XR = xl - 55;
-    } else if (FormaOnda) {
-        xl = xc = xs = W;
-        T = 0;
-        B = H - 2;
-        X0 = 1;
-        XR = W + 100;
-        grade = cor(0xC0C0C0);
-    } else {
-        xl = W - Lw - 100;
-        xc = arred(W - Lw / 2 - 100);
-        xs = xc - 150;
-        T = Hd + 150;
-        B = H - 401 - (MostraEtiq ? 230 : 50);
-        X0 = 1000;
-        XR = xl - 155;
-    }
-    const double w = XR - X0 + 1;
-    const double h = B - T;
-    const double passo = arred(w / qPontos_);
-    auto xDe = [&](int ponto) { return arred(passo * (ponto - 1) + X0); };
-    const bool linhas = TipoGrafico == 1;
-    const double Rb = linhas ? 0 : arred(h / qSeries_);
-    const double b = arred(arred(0.035 * H) * Largura / 2);
-    auto yc = [&](int s) { return arred(T + 1 + (s - 1) * Rb + std::floor(Rb / 2)); };
-    const double P = arred(arred(h / (qSeries_ + 2)) * 1.182);
+    const QFont letraX = fonteSerif(7);
+    const double Lx = larguraRotulosX(letraX);
+    const double hX = altura(letraX);
 
-    // X label width.
-    double Lx = 0;
-    pc.letra = fonteSerif(7);
-    if (MostraEtiq) {
-        for (int p0 = 1; p0 <= qPontos_; ++p0)
-            Lx = std::max(Lx, 1.5 * pc.larguraTexto(etiquetas_[size_t(p0 - 1)]));
-        Lx = arred(Lx);
-    }
-    const double hX = pc.alturaTexto();
+    escalaAutomatica(hX);
 
-    // Automatic scale.
-    if (YEstilo == 0 && linhas) {
-        YIntervalo = 0;
-        for (int g = 1; g <= qGroups_; ++g)
-            for (int pt = 1; pt <= qPontos_; ++pt)
-                for (int s = 1; s <= qSeries_; ++s) {
-                    const double v = pontos_[size_t(indice(pt, s, g))].valor;
-                    if (v < YMin)
-                        YMin = v;
-                    if (v > YMax)
-                        YMax = v;
-                }
-        YMin = YMin - std::fabs(YMin * 0.1);
-        YMax = YMax + std::fabs(YMax * 0.1);
-        const double n = arred(h / hX / 1.5);
-        if (n != 0)
-            YIntervalo = (YMax - YMin) / n;
-    }
+    SysGraf::Geometria& geo = g_.geo_;
+    geo.x0 = X0_;
+    geo.passo = passo_;
+    geo.limite = X0_ + (g_.qPontos_ - 1) * passo_;
+    geo.base = B_;
+    geo.topo = T_ + 1;
+    geo.altura = h_;
 
-    geo_.x0 = X0;
-    geo_.passo = passo;
-    geo_.limite = X0 + (qPontos_ - 1) * passo;
-    geo_.base = B;
-    geo_.topo = T + 1;
-    geo_.altura = h;
+    intervaloX(Lx);
+    const double st = passoRotulos(hX);
+    faixa_ = g_.YMax - g_.YMin;
 
-    if (GXIntervalo == 0) {
-        double g = 0;
-        if (MostraEtiq) {
-            const double pts = w / Lx;  // no label width: no interval from it
-            if (std::isfinite(pts) && pts != 0)
-                g = arred(qPontos_ / pts);
-        } else if (passo != 0) {
-            g = arred(qPontos_ / passo);
-        }
-        GXIntervalo = int(g);
-    }
-    GXIntervalo = std::max(GXIntervalo, 1);
-
-    // Label step.
-    double st = YIntervalo;
-    {
-        const double m = arred(h / hX / 1.4);
-        double smin = 0;
-        if (m != 0)
-            smin = (YMax - YMin) / m;
-        if (YIntervalo == 0 || YIntervalo < smin)
-            st = smin;
-    }
-
-    // Frame.
-    pc.linha(X0, T + 1, X0, B, grade);
-    pc.linha(X0, B, XR, B, grade);
-    pc.linha(X0, T + 1, XR, T + 1, grade);
-    pc.linha(XR, T + 1, XR, B, grade);
-    pc.frente = frenteBase;
+    moldura(pc);
+    // The axes' labels.
+    pc.frente = frenteBase_;
     pc.letra = fonteMono(7);
+    if (linhas_)
+        eixoY(pc, st);
+    else
+        faixasBarras(pc);
+    eixoX(pc);
+    if (linhas_)
+        linhasSeries(pc);
+    else
+        barras(pc);
+    p_.restore();
+}
 
-    const double faixa = YMax - YMin;
-    auto yDe = [&](double v, double& y) { return arredOk(T + h - (v - YMin) * h / faixa, y); };
+// The legend's width: the widest series name, at least the connection label's.
+double PinturaGrafico::larguraLegenda() const
+{
+    double Lw = largura(fonteSans(8), TextoRes(9665));
+    const QFont f10 = fonteSans(10);
+    for (int s = 1; s <= g_.qSeries_; ++s)
+        Lw = std::max(Lw, largura(f10, g_.series_[size_t(s - 1)].legenda));
+    return arred(Lw);
+}
 
-    if (linhas) {
-        // Highlight line.
-        if (bLimpar && YDestacar && GradeY) {
-            double y;
-            if (yDe(std::min(YDestaque, YMax), y)) {
-                pc.linha(X0 - 100, y, X0 + 5, y, grade);
-                pc.pontosH(y, X0 + 45, XR + 25, 15, grade);
-            }
-        }
-        // Left axis labels; a step that cannot advance draws the minimum alone.
-        for (double v = YMin; v <= YMax + 1;) {
-            if (v > YMax)
-                v = YMax;
-            double y;
-            if (yDe(v, y)) {
-                QString rotulo = formataEixo(convFatorPotenciaEixo(v, false), YDec);
-                if (FatorPotencia && v > 0)
-                    rotulo.prepend(QLatin1Char('+'));
-                pc.linha(X0 - 100, y, X0 + 5, y, grade);
-                if (bLimpar && GradeY)
-                    pc.pontosH(y, X0 + 45, XR + 25, 45, grade);
-                pc.texto(X0 - 150 - pc.larguraTexto(rotulo), y - pc.alturaTexto() / 2, rotulo);
-            }
-            if (v >= YMax || !(st > 0))
-                break;
-            v += st;
-        }
-        // Second power-factor axis, -0.999 to 0.999 in 18 steps.
-        if (AdicFatorPotencia) {
-            for (int k = 0; k <= 18; ++k) {
-                double v = -0.999 + k * 0.111;
-                if (std::fabs(v) < 1e-9)
-                    v = 0;
-                v = std::min(v, 0.999);
-                const double y = arred(T + h - (v + 0.999) * h / 1.998);
-                QString rotulo = formataEixo(convFatorPotenciaEixo(v, true), 3);
-                if (v > 0)
-                    rotulo.prepend(QLatin1Char('+'));
-                rotulo = AlinhaDireita(rotulo, 6);
-                pc.linha(XR - 47, y, XR + 60, y, grade);
-                pc.texto(XR + 91, y - pc.alturaTexto() / 2, rotulo);
-            }
-        }
-        for (double d : std::as_const(destaques_)) {
-            double y;
-            if (yDe(std::min(d, YMax), y))
-                pc.pontosH(y, X0 + 49, XR + 14, 40, grade);
-        }
-        const QFont antes = pc.letra;
-        pc.letra = fonteMono(5);
-        for (int i = 0; i < legDestaqueValor_.size(); ++i) {
-            double y;
-            if (yDe(std::min(legDestaqueValor_.at(i), YMax), y))
-                pc.texto(XR + 40, y - pc.alturaTexto() / 2, legDestaqueTexto_.at(i));
-        }
-        pc.letra = antes;
+// The header band with the footer text between two rules (ordinary layout only); its
+// height, 0 without it.
+double PinturaGrafico::cabecalho(Pincel& pc)
+{
+    if (g_.FormaOnda || g_.GrafQuali)
+        return 0;
+    const double S = arred(tamanho_.width());
+    pc.letra = fonteSans(8);
+    if (g_.Rodape.trimmed().isEmpty())
+        g_.Rodape = QStringLiteral(" ");
+    pc.frente = Qt::black;
+    pc.linha(150, 550, S - 150, 550);
+    pc.texto(160, 590, g_.Rodape, cor(0x80));
+    const double Hd = arred(560 + pc.alturaTexto() + 50);
+    pc.linha(150, Hd, S - 150, Hd);
+    return Hd;
+}
+
+// The room an X label takes (one and a half times the widest); 0 without labels.
+double PinturaGrafico::larguraRotulosX(const QFont& letra) const
+{
+    if (!g_.MostraEtiq)
+        return 0;
+    double Lx = 0;
+    for (int p0 = 1; p0 <= g_.qPontos_; ++p0)
+        Lx = std::max(Lx, 1.5 * largura(letra, g_.etiquetas_[size_t(p0 - 1)]));
+    return arred(Lx);
+}
+
+// The places of the legend, the frame and the points for the picture's size.
+void PinturaGrafico::dispoe(double Lw, double Hd)
+{
+    // Reserve on the right (second axis or quality legend), widths.
+    const double R = g_.GrafQuali ? 470 : (g_.AdicFatorPotencia ? 443 : 0);
+    const double S = arred(tamanho_.width());
+    W_ = S - R;
+    H_ = arred(tamanho_.height());
+    Hd_ = Hd;
+    grade_ = cor(0x808080);
+    if (g_.GrafQuali) {
+        xl_ = W_ + 80 - Lw;
+        xc_ = arred(W_ + 80 - Lw / 2);
+        xs_ = xc_ - 150;
+        T_ = 70;
+        B_ = H_ - 211;
+        X0_ = 1000;
+        XR_ = xl_ - 55;
+    } else if (g_.FormaOnda) {
+        xl_ = xc_ = xs_ = W_;
+        T_ = 0;
+        B_ = H_ - 2;
+        X0_ = 1;
+        XR_ = W_ + 100;
+        grade_ = cor(0xC0C0C0);
     } else {
-        for (int s = 1; s <= qSeries_; ++s) {
-            pc.linha(X0 - 100, yc(s) - b, XR + 100, yc(s) - b, grade);
-            pc.linha(X0 - 100, yc(s) + b, XR + 100, yc(s) + b, grade);
+        xl_ = W_ - Lw - 100;
+        xc_ = arred(W_ - Lw / 2 - 100);
+        xs_ = xc_ - 150;
+        T_ = Hd + 150;
+        B_ = H_ - 401 - (g_.MostraEtiq ? 230 : 50);
+        X0_ = 1000;
+        XR_ = xl_ - 155;
+    }
+    w_ = XR_ - X0_ + 1;
+    h_ = B_ - T_;
+    passo_ = arred(w_ / g_.qPontos_);
+    linhas_ = g_.TipoGrafico == 1;
+    Rb_ = linhas_ ? 0 : arred(h_ / g_.qSeries_);
+    b_ = arred(arred(0.035 * H_) * g_.Largura / 2);
+    P_ = arred(arred(h_ / (g_.qSeries_ + 2)) * 1.182);
+}
+
+// Automatic scale: the values' range widened by a tenth each way, a label step from the
+// axis height.
+void PinturaGrafico::escalaAutomatica(double hX)
+{
+    if (g_.YEstilo != 0 || !linhas_)
+        return;
+    g_.YIntervalo = 0;
+    for (int g = 1; g <= g_.qGroups_; ++g)
+        for (int pt = 1; pt <= g_.qPontos_; ++pt)
+            for (int s = 1; s <= g_.qSeries_; ++s) {
+                const double v = g_.pontos_[size_t(g_.indice(pt, s, g))].valor;
+                if (v < g_.YMin)
+                    g_.YMin = v;
+                if (v > g_.YMax)
+                    g_.YMax = v;
+            }
+    g_.YMin = g_.YMin - std::fabs(g_.YMin * 0.1);
+    g_.YMax = g_.YMax + std::fabs(g_.YMax * 0.1);
+    const double n = arred(h_ / hX / 1.5);
+    if (n != 0)
+        g_.YIntervalo = (g_.YMax - g_.YMin) / n;
+}
+
+// The interval between X labels, when the caller left it to the chart: as many labels as
+// fit, or a tick every point.
+void PinturaGrafico::intervaloX(double Lx)
+{
+    if (g_.GXIntervalo == 0) {
+        double g = 0;
+        if (g_.MostraEtiq) {
+            const double pts = w_ / Lx;  // no label width: no interval from it
+            if (std::isfinite(pts) && pts != 0)
+                g = arred(g_.qPontos_ / pts);
+        } else if (passo_ != 0) {
+            g = arred(g_.qPontos_ / passo_);
+        }
+        g_.GXIntervalo = int(g);
+    }
+    g_.GXIntervalo = std::max(g_.GXIntervalo, 1);
+}
+
+// The step between Y labels: the chart's own, unless it would crowd the axis.
+double PinturaGrafico::passoRotulos(double hX) const
+{
+    double st = g_.YIntervalo;
+    const double m = arred(h_ / hX / 1.4);
+    double smin = 0;
+    if (m != 0)
+        smin = (g_.YMax - g_.YMin) / m;
+    if (g_.YIntervalo == 0 || g_.YIntervalo < smin)
+        st = smin;
+    return st;
+}
+
+void PinturaGrafico::moldura(const Pincel& pc)
+{
+    pc.linha(X0_, T_ + 1, X0_, B_, grade_);
+    pc.linha(X0_, B_, XR_, B_, grade_);
+    pc.linha(X0_, T_ + 1, XR_, T_ + 1, grade_);
+    pc.linha(XR_, T_ + 1, XR_, B_, grade_);
+}
+
+// The value axis of a line chart: the highlight line, the labels and their grid, the
+// second power-factor axis, the reference lines and their names.
+void PinturaGrafico::eixoY(Pincel& pc, double st)
+{
+    // Highlight line.
+    if (bLimpar_ && g_.YDestacar && g_.GradeY) {
+        double y;
+        if (yDe(std::min(g_.YDestaque, g_.YMax), y)) {
+            pc.linha(X0_ - 100, y, X0_ + 5, y, grade_);
+            pc.pontosH(y, X0_ + 45, XR_ + 25, 15, grade_);
         }
     }
-
-    // X axis, anchored at the last point.
-    for (int p0 = qPontos_ - 1; p0 >= 0; p0 -= GXIntervalo) {
-        if (!FormaOnda && !GrafQuali && p0 > GXIntervalo / 2.0) {
-            const double xt = arred(passo * (p0 - GXIntervalo / 2.0) + X0);
-            pc.linha(xt, B, xt, B + 175, grade);
+    // Left axis labels; a step that cannot advance draws the minimum alone.
+    for (double v = g_.YMin; v <= g_.YMax + 1;) {
+        if (v > g_.YMax)
+            v = g_.YMax;
+        double y;
+        if (yDe(v, y)) {
+            QString rotulo = formataEixo(g_.convFatorPotenciaEixo(v, false), g_.YDec);
+            if (g_.FatorPotencia && v > 0)
+                rotulo.prepend(QLatin1Char('+'));
+            pc.linha(X0_ - 100, y, X0_ + 5, y, grade_);
+            if (bLimpar_ && g_.GradeY)
+                pc.pontosH(y, X0_ + 45, XR_ + 25, 45, grade_);
+            pc.texto(X0_ - 150 - pc.larguraTexto(rotulo), y - pc.alturaTexto() / 2, rotulo);
         }
-        const double x = arred(passo * p0 + X0);
-        pc.linha(x, B - 50, x, B + 50, grade);
-        if (p0 > 0 && bLimpar && GradeX)
-            pc.pontosV(x, T, B + 50, 45, grade);
-        if (MostraEtiq) {
-            const QString& e = etiquetas_[size_t(p0)];
-            pc.texto(x - pc.larguraTexto(e) / 2, B + 51, e);
+        if (v >= g_.YMax || !(st > 0))
+            break;
+        v += st;
+    }
+    // Second power-factor axis, -0.999 to 0.999 in 18 steps.
+    if (g_.AdicFatorPotencia) {
+        for (int k = 0; k <= 18; ++k) {
+            double v = -0.999 + k * 0.111;
+            if (std::fabs(v) < 1e-9)
+                v = 0;
+            v = std::min(v, 0.999);
+            const double y = arred(T_ + h_ - (v + 0.999) * h_ / 1.998);
+            QString rotulo = formataEixo(g_.convFatorPotenciaEixo(v, true), 3);
+            if (v > 0)
+                rotulo.prepend(QLatin1Char('+'));
+            rotulo = AlinhaDireita(rotulo, 6);
+            pc.linha(XR_ - 47, y, XR_ + 60, y, grade_);
+            pc.texto(XR_ + 91, y - pc.alturaTexto() / 2, rotulo);
         }
     }
+    for (double d : std::as_const(g_.destaques_)) {
+        double y;
+        if (yDe(std::min(d, g_.YMax), y))
+            pc.pontosH(y, X0_ + 49, XR_ + 14, 40, grade_);
+    }
+    const QFont antes = pc.letra;
+    pc.letra = fonteMono(5);
+    for (int i = 0; i < g_.legDestaqueValor_.size(); ++i) {
+        double y;
+        if (yDe(std::min(g_.legDestaqueValor_.at(i), g_.YMax), y))
+            pc.texto(XR_ + 40, y - pc.alturaTexto() / 2, g_.legDestaqueTexto_.at(i));
+    }
+    pc.letra = antes;
+}
 
-    if (linhas) {
-        const double tamLetra = std::clamp(0.0035 * H, 6.0, 9.0);
-        const double sz = std::min(arred(0.025 * H), 54.0);
-        if (qGroups_ > 1) {
-            pc.letra = fonteSans(tamLetra);
-            double x = 6000;
-            const double y = H - 180;
-            pc.linha(x - 200, H - 350, x - 200, H, cor(0x808080));
-            for (int g = 1; g <= qGroups_; ++g) {
-                desenhaMarcador(pc, g, x - sz, y - sz, x + 56, y + sz, Qt::black);
-                const QString& r = rotulosGrupo_[size_t(g - 1)];
-                pc.texto(x + 150, y - 110, r);
-                x += pc.larguraTexto(r) + 400;
-            }
-            pc.linha(x - 60, H - 350, x - 60, H, cor(0x808080));
+// The edges of each series' row of a bar chart.
+void PinturaGrafico::faixasBarras(const Pincel& pc)
+{
+    for (int s = 1; s <= g_.qSeries_; ++s) {
+        pc.linha(X0_ - 100, yc(s) - b_, XR_ + 100, yc(s) - b_, grade_);
+        pc.linha(X0_ - 100, yc(s) + b_, XR_ + 100, yc(s) + b_, grade_);
+    }
+}
+
+// X axis, anchored at the last point.
+void PinturaGrafico::eixoX(const Pincel& pc)
+{
+    const int intervalo = g_.GXIntervalo;
+    for (int p0 = g_.qPontos_ - 1; p0 >= 0; p0 -= intervalo) {
+        if (!g_.FormaOnda && !g_.GrafQuali && p0 > intervalo / 2.0) {
+            const double xt = arred(passo_ * (p0 - intervalo / 2.0) + X0_);
+            pc.linha(xt, B_, xt, B_ + 175, grade_);
         }
-        pc.letra = fonteSans(tamLetra);
-        const double a = GrafQuali ? 510 : (AdicFatorPotencia ? 443 : 0);
-        for (int s = qSeries_; s >= 1; --s) {
-            const AtribSerie& as = series_[size_t(s - 1)];
-            pc.espessura = 1;
-            pc.estilo = Qt::SolidLine;
-            pc.frente = frenteBase;
-            if (!FormaOnda)
-                pc.texto(xc + a - pc.larguraTexto(as.legenda) / 2, s * P + 0.02 * H + Hd - 75, as.legenda);
-            pc.frente = Colorido ? cor(as.cor) : QColor(Qt::black);
-            if (!FormaOnda) {
-                const double x1 = xs + a, y1 = s * P + Hd - 56;
-                const double x2 = x1 + std::min(arred(0.05 * H), 300.0), y2 = s * P + Hd + 56;
-                if (qGroups_ > 1 || Colorido)
-                    pc.caixaCheia(x1, y1, x2, y2, pc.frente);
-                else
-                    desenhaMarcador(pc, s, x1, y1, x2, y2, cor(as.cor));
-            }
-            const bool eixo2 = as.fatorPotencia && AdicFatorPotencia;
-            for (int g = 1; g <= qGroups_; ++g) {
-                bool anteriorValido = false;
-                int proximoMarcador = GXIntervalo;
-                double xa = 0, ya = 0, y = 0;
-                for (int pt = 1; pt <= qPontos_; ++pt) {
-                    const Celula& c = pontos_[size_t(indice(pt, s, g))];
-                    pc.espessura = Colorido ? Largura : 1;
-                    const double x = xDe(pt);
-                    if (eixo2) {
-                        const double v = std::clamp(convFatorPotencia(c.valor, true), -0.999, 0.999);
-                        arredOk(T + h - (v + 0.999) * h / 1.998 + s, y);
-                    } else {
-                        const double v = faixa >= 0 ? std::clamp(convFatorPotencia(c.valor, false), YMin, YMax)
-                                                    : convFatorPotencia(c.valor, false);
-                        arredOk(T + h - (v - YMin) * h / faixa + s, y);
-                    }
-                    if (!anteriorValido) {
-                        xa = x;
-                        ya = y;
-                    }
-                    pc.estilo = estiloPena(as.drawType);
-                    if (c.grafia) {
-                        if (pt - 1 == proximoMarcador && pt > 1 && anteriorValido && (qGroups_ > 1 || !Colorido)) {
-                            const QColor guarda = pc.frente;
-                            desenhaMarcador(pc, Colorido ? g : s, x - sz, y - sz, x + 56, y + sz, cor(as.cor));
-                            pc.frente = guarda;
-                        }
-                        pc.frente = Colorido ? cor(as.cor) : QColor(Qt::black);
-                        pc.linha(xa, ya, x, y);
-                    }
-                    if (c.xDestaque) {
-                        pc.estilo = estiloPena(c.xDestaqueStyle);
-                        pc.linha(x, T + 1, x, B, cor(0x808080));
-                        pc.estilo = Qt::SolidLine;
-                    }
-                    if (pt - 1 == proximoMarcador)
-                        proximoMarcador += GXIntervalo;
-                    if (MostraConex && pt > 1 && c.grafia != anteriorValido) {
-                        const int guarda = pc.espessura;
-                        const Qt::PenStyle estilo = pc.estilo;
-                        pc.espessura = 1;
-                        pc.estilo = Qt::SolidLine;
-                        const double yM = c.grafia ? y : ya;
-                        pc.linha(x, yM - 59, x, yM + 59);
-                        pc.espessura = guarda;
-                        pc.estilo = estilo;
-                    }
-                    anteriorValido = c.grafia;
-                    xa = x;
-                    ya = y;
-                    geo_.limite = x + passo;
-                }
-            }
+        const double x = arred(passo_ * p0 + X0_);
+        pc.linha(x, B_ - 50, x, B_ + 50, grade_);
+        if (p0 > 0 && bLimpar_ && g_.GradeX)
+            pc.pontosV(x, T_, B_ + 50, 45, grade_);
+        if (g_.MostraEtiq) {
+            const QString& e = g_.etiquetas_[size_t(p0)];
+            pc.texto(x - pc.larguraTexto(e) / 2, B_ + 51, e);
         }
-    } else {
+    }
+}
+
+// The groups' markers and names along the bottom, when there is more than one group.
+void PinturaGrafico::legendaGrupos(Pincel& pc, double tamLetra, double sz)
+{
+    if (g_.qGroups_ <= 1)
+        return;
+    pc.letra = fonteSans(tamLetra);
+    double x = 6000;
+    const double y = H_ - 180;
+    pc.linha(x - 200, H_ - 350, x - 200, H_, cor(0x808080));
+    for (int g = 1; g <= g_.qGroups_; ++g) {
+        desenhaMarcador(pc, g, x - sz, y - sz, x + 56, y + sz, Qt::black);
+        const QString& r = g_.rotulosGrupo_[size_t(g - 1)];
+        pc.texto(x + 150, y - 110, r);
+        x += pc.larguraTexto(r) + 400;
+    }
+    pc.linha(x - 60, H_ - 350, x - 60, H_, cor(0x808080));
+}
+
+// A line chart's series, the last first: the legend entry, then each group's line with
+// its markers, the vertical highlights and the connection ticks.
+void PinturaGrafico::linhasSeries(Pincel& pc)
+{
+    const double tamLetra = std::clamp(0.0035 * H_, 6.0, 9.0);
+    const double sz = std::min(arred(0.025 * H_), 54.0);
+    legendaGrupos(pc, tamLetra, sz);
+    pc.letra = fonteSans(tamLetra);
+    const bool colorido = g_.Colorido;
+    const int qGroups = g_.qGroups_;
+    const double a = g_.GrafQuali ? 510 : (g_.AdicFatorPotencia ? 443 : 0);
+    for (int s = g_.qSeries_; s >= 1; --s) {
+        const AtribSerie& as = g_.series_[size_t(s - 1)];
         pc.espessura = 1;
         pc.estilo = Qt::SolidLine;
-        pc.letra = fonteSans(std::clamp(0.0035 * H, 6.0, 11.0));
-        bool marcouConexao = false;
-        for (int s = 1; s <= qSeries_; ++s) {
-            const AtribSerie& as = series_[size_t(s - 1)];
-            pc.frente = Qt::black;
-            const double meio = T + 1 + (s - 1) * Rb + Rb / 2 - pc.alturaTexto() / 2;
-            pc.texto(X0 + xl - W, meio, as.legenda);
-            pc.texto(xl - 50, meio, as.legenda);
-            pc.frente = Colorido ? cor(as.cor) : QColor(Qt::black);
-            for (int g = 1; g <= qGroups_; ++g) {
-                bool anteriorValido = false;
-                double xa = 0;
-                for (int pt = 1; pt <= qPontos_; ++pt) {
-                    const Celula& c = pontos_[size_t(indice(pt, s, g))];
-                    const double x = xDe(pt), y = yc(s);
-                    if (!anteriorValido)
-                        xa = x;
-                    if (c.valor > 0 && c.grafia)
-                        pc.caixaCheia(xa, y - b + 1, x, y + b, pc.frente);
-                    if (MostraConex && pt > 1 && c.grafia != anteriorValido) {
-                        const double d = arred(0.07 * H);
-                        pc.linha(x, y - b - d, x, y + b + d, Qt::black);
-                        marcouConexao = true;
-                    }
-                    anteriorValido = c.grafia;
-                    xa = x;
+        pc.frente = frenteBase_;
+        if (!g_.FormaOnda)
+            pc.texto(xc_ + a - pc.larguraTexto(as.legenda) / 2, s * P_ + 0.02 * H_ + Hd_ - 75, as.legenda);
+        pc.frente = colorido ? cor(as.cor) : QColor(Qt::black);
+        if (!g_.FormaOnda) {
+            const double x1 = xs_ + a, y1 = s * P_ + Hd_ - 56;
+            const double x2 = x1 + std::min(arred(0.05 * H_), 300.0), y2 = s * P_ + Hd_ + 56;
+            if (qGroups > 1 || colorido)
+                pc.caixaCheia(x1, y1, x2, y2, pc.frente);
+            else
+                desenhaMarcador(pc, s, x1, y1, x2, y2, cor(as.cor));
+        }
+        const bool eixo2 = as.fatorPotencia && g_.AdicFatorPotencia;
+        for (int g = 1; g <= qGroups; ++g) {
+            bool anteriorValido = false;
+            int proximoMarcador = g_.GXIntervalo;
+            double xa = 0, ya = 0, y = 0;
+            for (int pt = 1; pt <= g_.qPontos_; ++pt) {
+                const Celula& c = g_.pontos_[size_t(g_.indice(pt, s, g))];
+                pc.espessura = colorido ? g_.Largura : 1;
+                const double x = xDe(pt);
+                if (eixo2) {
+                    const double v = std::clamp(g_.convFatorPotencia(c.valor, true), -0.999, 0.999);
+                    arredOk(T_ + h_ - (v + 0.999) * h_ / 1.998 + s, y);
+                } else {
+                    const double v = faixa_ >= 0 ? std::clamp(g_.convFatorPotencia(c.valor, false), g_.YMin, g_.YMax)
+                                                 : g_.convFatorPotencia(c.valor, false);
+                    arredOk(T_ + h_ - (v - g_.YMin) * h_ / faixa_ + s, y);
                 }
+                if (!anteriorValido) {
+                    xa = x;
+                    ya = y;
+                }
+                pc.estilo = estiloPena(as.drawType);
+                if (c.grafia) {
+                    if (pt - 1 == proximoMarcador && pt > 1 && anteriorValido && (qGroups > 1 || !colorido)) {
+                        const QColor guarda = pc.frente;
+                        desenhaMarcador(pc, colorido ? g : s, x - sz, y - sz, x + 56, y + sz, cor(as.cor));
+                        pc.frente = guarda;
+                    }
+                    pc.frente = colorido ? cor(as.cor) : QColor(Qt::black);
+                    pc.linha(xa, ya, x, y);
+                }
+                if (c.xDestaque) {
+                    pc.estilo = estiloPena(c.xDestaqueStyle);
+                    pc.linha(x, T_ + 1, x, B_, cor(0x808080));
+                    pc.estilo = Qt::SolidLine;
+                }
+                if (pt - 1 == proximoMarcador)
+                    proximoMarcador += g_.GXIntervalo;
+                if (g_.MostraConex && pt > 1 && c.grafia != anteriorValido) {
+                    const int guarda = pc.espessura;
+                    const Qt::PenStyle estilo = pc.estilo;
+                    pc.espessura = 1;
+                    pc.estilo = Qt::SolidLine;
+                    const double yM = c.grafia ? y : ya;
+                    pc.linha(x, yM - 59, x, yM + 59);
+                    pc.espessura = guarda;
+                    pc.estilo = estilo;
+                }
+                anteriorValido = c.grafia;
+                xa = x;
+                ya = y;
+                g_.geo_.limite = x + passo_;
             }
         }
-        pc.letra = fonteSans(8);
+    }
+}
+
+// A bar chart's series: each row's name on both sides, a filled bar over every run of
+// valid points with a value, the connection ticks, and the off/on key at the top.
+void PinturaGrafico::barras(Pincel& pc)
+{
+    pc.espessura = 1;
+    pc.estilo = Qt::SolidLine;
+    pc.letra = fonteSans(std::clamp(0.0035 * H_, 6.0, 11.0));
+    bool marcouConexao = false;
+    for (int s = 1; s <= g_.qSeries_; ++s) {
+        const AtribSerie& as = g_.series_[size_t(s - 1)];
         pc.frente = Qt::black;
-        const double xm = arred(W / 1.5);
-        const QString desl = TextoRes(9675), lig = TextoRes(9680);
-        pc.texto(xm - 250 - pc.larguraTexto(desl), 86 - pc.alturaTexto() / 2, desl);
-        pc.texto(xm + 690, 86 - pc.alturaTexto() / 2, lig);
-        p.setPen(QPen(Qt::black, 15.0));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(QPointF(xm - 200, 50), QPointF(xm + 200, 170)));
-        pc.caixaCheia(xm + 200, 50, xm + 600, 170, Qt::black);
-        if (marcouConexao && MostraConex) {
-            pc.texto(xl - 50, 120 - pc.alturaTexto() / 2, TextoRes(9665));
-            pc.linha(xl - 150, 50, xl - 150, 204, Qt::black);
+        const double meio = T_ + 1 + (s - 1) * Rb_ + Rb_ / 2 - pc.alturaTexto() / 2;
+        pc.texto(X0_ + xl_ - W_, meio, as.legenda);
+        pc.texto(xl_ - 50, meio, as.legenda);
+        pc.frente = g_.Colorido ? cor(as.cor) : QColor(Qt::black);
+        for (int g = 1; g <= g_.qGroups_; ++g) {
+            bool anteriorValido = false;
+            double xa = 0;
+            for (int pt = 1; pt <= g_.qPontos_; ++pt) {
+                const Celula& c = g_.pontos_[size_t(g_.indice(pt, s, g))];
+                const double x = xDe(pt), y = yc(s);
+                if (!anteriorValido)
+                    xa = x;
+                if (c.valor > 0 && c.grafia)
+                    pc.caixaCheia(xa, y - b_ + 1, x, y + b_, pc.frente);
+                if (g_.MostraConex && pt > 1 && c.grafia != anteriorValido) {
+                    const double d = arred(0.07 * H_);
+                    pc.linha(x, y - b_ - d, x, y + b_ + d, Qt::black);
+                    marcouConexao = true;
+                }
+                anteriorValido = c.grafia;
+                xa = x;
+            }
         }
     }
-    p.restore();
+    pc.letra = fonteSans(8);
+    pc.frente = Qt::black;
+    const double xm = arred(W_ / 1.5);
+    const QString desl = TextoRes(9675), lig = TextoRes(9680);
+    pc.texto(xm - 250 - pc.larguraTexto(desl), 86 - pc.alturaTexto() / 2, desl);
+    pc.texto(xm + 690, 86 - pc.alturaTexto() / 2, lig);
+    p_.setPen(QPen(Qt::black, 15.0));
+    p_.setBrush(Qt::white);
+    p_.drawRect(QRectF(QPointF(xm - 200, 50), QPointF(xm + 200, 170)));
+    pc.caixaCheia(xm + 200, 50, xm + 600, 170, Qt::black);
+    if (marcouConexao && g_.MostraConex) {
+        pc.texto(xl_ - 50, 120 - pc.alturaTexto() / 2, TextoRes(9665));
+        pc.linha(xl_ - 150, 50, xl_ - 150, 204, Qt::black);
+    }
+}
+
+void SysGraf::PintarEm(QPainter& p, const QSizeF& tamanho, bool bLimpar)
+{
+    PinturaGrafico(*this, p, tamanho, bLimpar).pinta();
 }
 
 void SysGraf::GeraSelecao(qint32& X1, qint32& X2, double& Y1, double& Y2) const
