@@ -1,5 +1,7 @@
 #include "FiltroGrafico.h"
 
+#include "Conversoes.h"
+#include "Globais.h"
 #include "Textos.h"
 
 #include <QComboBox>
@@ -8,6 +10,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSqlQuery>
 
 namespace filtroGrafico {
 
@@ -18,6 +21,25 @@ void criaEquipamento(QWidget* pai, QComboBox*& equip, QLabel*& local)
     equip->setFont(QFont(QStringLiteral("Liberation Mono"), 8));
     local = new QLabel(TextoRes(1415), pai);
     local->setAlignment(Qt::AlignCenter);
+}
+
+void listaEquipamentos(QComboBox* equip, QSqlQuery& q, bool ok,
+                      const std::function<void(const QSqlQuery& q, QVariantMap& dados)>& dados)
+{
+    equip->clear();
+    int lembrado = -1;
+    while (ok && q.next()) {
+        const QString ref = q.value(0).toString(), serie = q.value(1).toString();
+        QVariantMap m{{QStringLiteral("codigo"), q.value(2)}, {QStringLiteral("ref"), ref},
+                      {QStringLiteral("serie"), serie}};
+        if (dados)
+            dados(q, m);
+        equip->addItem(AlinhaEsquerda(serie, 9) + QStringLiteral(" - ") + AlinhaDireita(ref, 9), m);
+        if (serie == modGeral::vgSerieSel && ref == modGeral::vgRefSel)
+            lembrado = equip->count() - 1;
+    }
+    if (equip->count() > 0)
+        equip->setCurrentIndex(lembrado >= 0 ? lembrado : 0);
 }
 
 void criaPeriodo(QWidget* pai, QDateEdit* (&datas)[2], QLineEdit*& horaIni, QLineEdit*& horaFim,

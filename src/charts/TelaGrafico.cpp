@@ -381,24 +381,17 @@ void TelaGrafico::carrega()
         "SELECT E.REF, E.SERIE, E.CODIGO, E.LIGACAO, D.PORTATIL FROM EQUIP E JOIN DET_EQUIP D ON D.REF=E.REF "
         "ORDER BY E.REF, E.SERIE"));
     QSignalBlocker b(cbEquip);
-    cbEquip->clear();
-    int lembrado = -1;
-    while (ok && q.next()) {
-        const QString ref = q.value(0).toString(), serie = q.value(1).toString();
+    // The type: 1 portable, 7 delta, 8 star, 0 other.
+    filtroGrafico::listaEquipamentos(cbEquip, q, ok, [](const QSqlQuery& q, QVariantMap& m) {
         const QString lig = q.value(3).toString().trimmed().toUpper();
         const int tipo = NumInt(q.value(4)) != 0 ? 1 : lig == QLatin1String("D") ? 7 : lig == QLatin1String("Y") ? 8 : 0;
-        QVariantMap m{{QStringLiteral("codigo"), q.value(2)}, {QStringLiteral("ref"), ref},
-                      {QStringLiteral("serie"), serie}, {QStringLiteral("tipo"), tipo}};
-        cbEquip->addItem(AlinhaEsquerda(serie, 9) + QStringLiteral(" - ") + AlinhaDireita(ref, 9), m);
-        if (serie == modGeral::vgSerieSel && ref == modGeral::vgRefSel)
-            lembrado = cbEquip->count() - 1;
-    }
+        m.insert(QStringLiteral("tipo"), tipo);
+    });
     if (cbEquip->count() == 0) {
         Dialogos::atual().pergunta(TextoRes(20201), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(330));
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         return;
     }
-    cbEquip->setCurrentIndex(lembrado >= 0 ? lembrado : 0);
     b.unblock();
     cbEquip_Click();
 }

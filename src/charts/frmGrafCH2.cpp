@@ -158,19 +158,9 @@ void frmGrafCH2::carrega()
     const bool ok = q.exec(QStringLiteral(
         "SELECT E.REF, E.SERIE, E.CODIGO FROM EQUIP E JOIN DET_EQUIP D ON D.REF=E.REF ORDER BY E.REF, E.SERIE"));
     QSignalBlocker b(cbEquip);
-    cbEquip->clear();
-    int lembrado = -1;
-    while (ok && q.next()) {
-        const QString ref = q.value(0).toString(), serie = q.value(1).toString();
-        cbEquip->addItem(AlinhaEsquerda(serie, 9) + QStringLiteral(" - ") + AlinhaDireita(ref, 9),
-                         QVariantMap{{QStringLiteral("codigo"), q.value(2)}, {QStringLiteral("ref"), ref},
-                                     {QStringLiteral("serie"), serie}});
-        if (serie == modGeral::vgSerieSel && ref == modGeral::vgRefSel)
-            lembrado = cbEquip->count() - 1;
-    }
+    filtroGrafico::listaEquipamentos(cbEquip, q, ok);
     if (cbEquip->count() == 0)
         return;
-    cbEquip->setCurrentIndex(lembrado >= 0 ? lembrado : 0);
     b.unblock();
     cbEquip_Click();
 }
