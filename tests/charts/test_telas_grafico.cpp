@@ -5,6 +5,7 @@
 #include "Dialeto.h"
 #include "Equipamento.h"
 #include "Globais.h"
+#include "MouseGrafico.h"
 #include "RegistroJanelas.h"
 #include "frmAdapta.h"
 #include "frmCnfRel.h"
@@ -317,20 +318,6 @@ INSTANTIATE_TEST_SUITE_P(
 }  // namespace
 
 namespace {
-
-// Mouse in pixels of a picture for a point in twips.
-QPoint emPixels(QWidget* w, double xTw, double yTw)
-{
-    const double t = 1440.0 / (w->logicalDpiX() > 0 ? w->logicalDpiX() : 96);
-    return QPoint(int(std::lround(xTw / t)), int(std::lround(yTw / t)));
-}
-
-void mouse(QWidget* w, QEvent::Type tipo, const QPoint& p, Qt::MouseButtons botoes)
-{
-    const Qt::MouseButton botao = tipo == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent e(tipo, QPointF(p), w->mapToGlobal(QPointF(p)), botao, botoes, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
 
 TEST_F(TelasGrafico, DragZoomByMouseAndNoZoomInMonthlyMode)
 {
