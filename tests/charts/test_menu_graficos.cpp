@@ -8,6 +8,7 @@
 #include "Equipamento.h"
 #include "Globais.h"
 #include "MouseGrafico.h"
+#include "PdfGrafico.h"
 #include "Principal.h"
 #include "RegistroJanelas.h"
 #include "RegistroLocal.h"
@@ -160,24 +161,11 @@ protected:
     // one landscape page.
     void imprimeUmaPaginaDeitada(const QString& pdf)
     {
-        InstalaEscolhaImpressora([pdf](QPrinter& p, QWidget*) {
-            p.setOutputFormat(QPrinter::PdfFormat);
-            p.setOutputFileName(pdf);
-            return true;
-        });
+        imprimeEmPdf(pdf);
         dialogos->responde(Dialogos::Sim);
         ASSERT_TRUE(principal->acao(QStringLiteral("mnuImprimir"))->isEnabled());
         principal->acao(QStringLiteral("mnuImprimir"))->trigger();
-        ASSERT_TRUE(QFile::exists(pdf));
-        QProcess info;
-        info.start(QStringLiteral("pdfinfo"), {pdf});
-        ASSERT_TRUE(info.waitForFinished(10000));
-        const QString saida = QString::fromUtf8(info.readAllStandardOutput());
-        EXPECT_TRUE(saida.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b")))) << saida.toStdString();
-        const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)")).match(saida);
-        ASSERT_TRUE(m.hasMatch());
-        EXPECT_GT(m.captured(1).toDouble(), m.captured(2).toDouble()) << "landscape";
+        confereUmaPaginaDeitada(pdf);
     }
     // Both windows take input again.
     void devolvidas(QWidget* t)
