@@ -386,6 +386,7 @@ private:
     double xDe(int ponto) const { return arred(passo_ * (ponto - 1) + X0_); }
     double yc(int s) const { return arred(T_ + 1 + (s - 1) * Rb_ + std::floor(Rb_ / 2)); }
     bool yDe(double v, double& y) const { return arredOk(T_ + h_ - (v - g_.YMin) * h_ / faixa_, y); }
+    void yDaSerie(double valor, int s, bool eixo2, double& y) const;
 
     // Drawing.
     double cabecalho(Pincel& pc);
@@ -395,6 +396,8 @@ private:
     void eixoX(const Pincel& pc);
     void legendaGrupos(Pincel& pc, double tamLetra, double sz);
     void linhasSeries(Pincel& pc);
+    void legendaSerie(Pincel& pc, int s);
+    void linhaGrupo(Pincel& pc, int s, int g, double sz);
     void barras(Pincel& pc);
 
     SysGraf& g_;
@@ -719,87 +722,108 @@ void PinturaGrafico::legendaGrupos(Pincel& pc, double tamLetra, double sz)
     pc.linha(x - 60, H_ - 350, x - 60, H_, cor(0x808080));
 }
 
-// A line chart's series, the last first: the legend entry, then each group's line with
-// its markers, the vertical highlights and the connection ticks.
+// A line chart's series, the last first: the legend entry, then each group's line.
 void PinturaGrafico::linhasSeries(Pincel& pc)
 {
     const double tamLetra = std::clamp(0.0035 * H_, 6.0, 9.0);
     const double sz = std::min(arred(0.025 * H_), 54.0);
     legendaGrupos(pc, tamLetra, sz);
     pc.letra = fonteSans(tamLetra);
-    const bool colorido = g_.Colorido;
-    const int qGroups = g_.qGroups_;
-    const double a = g_.GrafQuali ? 510 : (g_.AdicFatorPotencia ? 443 : 0);
     for (int s = g_.qSeries_; s >= 1; --s) {
-        const AtribSerie& as = g_.series_[size_t(s - 1)];
-        pc.espessura = 1;
-        pc.estilo = Qt::SolidLine;
-        pc.frente = frenteBase_;
-        if (!g_.FormaOnda)
-            pc.texto(xc_ + a - pc.larguraTexto(as.legenda) / 2, s * P_ + 0.02 * H_ + Hd_ - 75, as.legenda);
-        pc.frente = colorido ? cor(as.cor) : QColor(Qt::black);
-        if (!g_.FormaOnda) {
-            const double x1 = xs_ + a, y1 = s * P_ + Hd_ - 56;
-            const double x2 = x1 + std::min(arred(0.05 * H_), 300.0), y2 = s * P_ + Hd_ + 56;
-            if (qGroups > 1 || colorido)
-                pc.caixaCheia(x1, y1, x2, y2, pc.frente);
-            else
-                desenhaMarcador(pc, s, x1, y1, x2, y2, cor(as.cor));
+        legendaSerie(pc, s);
+        for (int g = 1; g <= g_.qGroups_; ++g)
+            linhaGrupo(pc, s, g, sz);
+    }
+}
+
+// The legend entry of series s: its name, and under it a swatch of its colour (or its
+// marker in black and white with a single group). Leaves the pen in the series' colour.
+void PinturaGrafico::legendaSerie(Pincel& pc, int s)
+{
+    const AtribSerie& as = g_.series_[size_t(s - 1)];
+    const double a = g_.GrafQuali ? 510 : (g_.AdicFatorPotencia ? 443 : 0);
+    pc.espessura = 1;
+    pc.estilo = Qt::SolidLine;
+    pc.frente = frenteBase_;
+    if (!g_.FormaOnda)
+        pc.texto(xc_ + a - pc.larguraTexto(as.legenda) / 2, s * P_ + 0.02 * H_ + Hd_ - 75, as.legenda);
+    pc.frente = g_.Colorido ? cor(as.cor) : QColor(Qt::black);
+    if (!g_.FormaOnda) {
+        const double x1 = xs_ + a, y1 = s * P_ + Hd_ - 56;
+        const double x2 = x1 + std::min(arred(0.05 * H_), 300.0), y2 = s * P_ + Hd_ + 56;
+        if (g_.qGroups_ > 1 || g_.Colorido)
+            pc.caixaCheia(x1, y1, x2, y2, pc.frente);
+        else
+            desenhaMarcador(pc, s, x1, y1, x2, y2, cor(as.cor));
+    }
+}
+
+// Where a value of series s stands: on the second power-factor axis for a series drawn
+// on it, else on the value axis (within its range when the range is not reversed),
+// a twip lower per series. A flat scale leaves y as it was.
+void PinturaGrafico::yDaSerie(double valor, int s, bool eixo2, double& y) const
+{
+    if (eixo2) {
+        const double v = std::clamp(g_.convFatorPotencia(valor, true), -0.999, 0.999);
+        arredOk(T_ + h_ - (v + 0.999) * h_ / 1.998 + s, y);
+    } else {
+        const double v = faixa_ >= 0 ? std::clamp(g_.convFatorPotencia(valor, false), g_.YMin, g_.YMax)
+                                     : g_.convFatorPotencia(valor, false);
+        arredOk(T_ + h_ - (v - g_.YMin) * h_ / faixa_ + s, y);
+    }
+}
+
+// The line of series s in group g over its valid points, with a marker at each label
+// interval (black and white, or several groups), the vertical highlights and the ticks
+// where the line breaks off or resumes.
+void PinturaGrafico::linhaGrupo(Pincel& pc, int s, int g, double sz)
+{
+    const AtribSerie& as = g_.series_[size_t(s - 1)];
+    const bool colorido = g_.Colorido;
+    const bool eixo2 = as.fatorPotencia && g_.AdicFatorPotencia;
+    bool anteriorValido = false;
+    int proximoMarcador = g_.GXIntervalo;
+    double xa = 0, ya = 0, y = 0;
+    for (int pt = 1; pt <= g_.qPontos_; ++pt) {
+        const Celula& c = g_.pontos_[size_t(g_.indice(pt, s, g))];
+        pc.espessura = colorido ? g_.Largura : 1;
+        const double x = xDe(pt);
+        yDaSerie(c.valor, s, eixo2, y);
+        if (!anteriorValido) {
+            xa = x;
+            ya = y;
         }
-        const bool eixo2 = as.fatorPotencia && g_.AdicFatorPotencia;
-        for (int g = 1; g <= qGroups; ++g) {
-            bool anteriorValido = false;
-            int proximoMarcador = g_.GXIntervalo;
-            double xa = 0, ya = 0, y = 0;
-            for (int pt = 1; pt <= g_.qPontos_; ++pt) {
-                const Celula& c = g_.pontos_[size_t(g_.indice(pt, s, g))];
-                pc.espessura = colorido ? g_.Largura : 1;
-                const double x = xDe(pt);
-                if (eixo2) {
-                    const double v = std::clamp(g_.convFatorPotencia(c.valor, true), -0.999, 0.999);
-                    arredOk(T_ + h_ - (v + 0.999) * h_ / 1.998 + s, y);
-                } else {
-                    const double v = faixa_ >= 0 ? std::clamp(g_.convFatorPotencia(c.valor, false), g_.YMin, g_.YMax)
-                                                 : g_.convFatorPotencia(c.valor, false);
-                    arredOk(T_ + h_ - (v - g_.YMin) * h_ / faixa_ + s, y);
-                }
-                if (!anteriorValido) {
-                    xa = x;
-                    ya = y;
-                }
-                pc.estilo = estiloPena(as.drawType);
-                if (c.grafia) {
-                    if (pt - 1 == proximoMarcador && pt > 1 && anteriorValido && (qGroups > 1 || !colorido)) {
-                        const QColor guarda = pc.frente;
-                        desenhaMarcador(pc, colorido ? g : s, x - sz, y - sz, x + 56, y + sz, cor(as.cor));
-                        pc.frente = guarda;
-                    }
-                    pc.frente = colorido ? cor(as.cor) : QColor(Qt::black);
-                    pc.linha(xa, ya, x, y);
-                }
-                if (c.xDestaque) {
-                    pc.estilo = estiloPena(c.xDestaqueStyle);
-                    pc.linha(x, T_ + 1, x, B_, cor(0x808080));
-                    pc.estilo = Qt::SolidLine;
-                }
-                if (pt - 1 == proximoMarcador)
-                    proximoMarcador += g_.GXIntervalo;
-                if (g_.MostraConex && pt > 1 && c.grafia != anteriorValido) {
-                    const int guarda = pc.espessura;
-                    const Qt::PenStyle estilo = pc.estilo;
-                    pc.espessura = 1;
-                    pc.estilo = Qt::SolidLine;
-                    const double yM = c.grafia ? y : ya;
-                    pc.linha(x, yM - 59, x, yM + 59);
-                    pc.espessura = guarda;
-                    pc.estilo = estilo;
-                }
-                anteriorValido = c.grafia;
-                xa = x;
-                ya = y;
-                g_.geo_.limite = x + passo_;
+        pc.estilo = estiloPena(as.drawType);
+        if (c.grafia) {
+            if (pt - 1 == proximoMarcador && pt > 1 && anteriorValido && (g_.qGroups_ > 1 || !colorido)) {
+                const QColor guarda = pc.frente;
+                desenhaMarcador(pc, colorido ? g : s, x - sz, y - sz, x + 56, y + sz, cor(as.cor));
+                pc.frente = guarda;
             }
+            pc.frente = colorido ? cor(as.cor) : QColor(Qt::black);
+            pc.linha(xa, ya, x, y);
         }
+        if (c.xDestaque) {
+            pc.estilo = estiloPena(c.xDestaqueStyle);
+            pc.linha(x, T_ + 1, x, B_, cor(0x808080));
+            pc.estilo = Qt::SolidLine;
+        }
+        if (pt - 1 == proximoMarcador)
+            proximoMarcador += g_.GXIntervalo;
+        if (g_.MostraConex && pt > 1 && c.grafia != anteriorValido) {
+            const int guarda = pc.espessura;
+            const Qt::PenStyle estilo = pc.estilo;
+            pc.espessura = 1;
+            pc.estilo = Qt::SolidLine;
+            const double yM = c.grafia ? y : ya;
+            pc.linha(x, yM - 59, x, yM + 59);
+            pc.espessura = guarda;
+            pc.estilo = estilo;
+        }
+        anteriorValido = c.grafia;
+        xa = x;
+        ya = y;
+        g_.geo_.limite = x + passo_;
     }
 }
 
