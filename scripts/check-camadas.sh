@@ -29,8 +29,9 @@ fi
 
 # Includes between subsystem folders that the design allows: the device link under the
 # device windows, the collection plan and the registries' client rules (logic, no window)
-# under the collection, the chart class and its data side under the on-line window, the
-# chart class under the voltage-quality picture, the picture, the charts' data side and
+# under the collection, the chart drawing (the chart class and its picture box, no chart
+# screen) and the charts' data side under the chart screens, the chart drawing under the
+# on-line window and the voltage-quality picture, the picture, the charts' data side and
 # the report engine under the reports. A window of another subsystem is opened through
 # the window registry (data/edicao/RegistroJanelas.h), never included.
 permitidos='
@@ -39,9 +40,9 @@ devicelink/coleta   devicelink/
 devicelink/ui       devicelink/ devicelink/coleta/
 devicelink/ui       registries/PlanoColeta.h registries/CadastroBanco.h
 devicelink/servico  devicelink/ devicelink/coleta/
-charts              charts/dados/
-charts/quali        charts/SysGraf.h
-online              devicelink/ devicelink/coleta/ charts/SysGraf.h charts/QuadroGrafico.h
+charts              charts/dados/ charts/desenho/
+charts/quali        charts/desenho/
+online              devicelink/ devicelink/coleta/ charts/desenho/
 programming         devicelink/ devicelink/coleta/
 reports             reports/motor/ charts/dados/ charts/quali/
 '

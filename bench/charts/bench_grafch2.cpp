@@ -3,7 +3,7 @@
 // row (each move reads the one row it lands on). Prints the period read and the mean and
 // worst move.
 //   bench_grafch2 [rows]
-#include "BancoBench.h"
+#include "BancoGraficosBench.h"
 #include "HarmonicosMomento.h"
 
 #include <QApplication>
@@ -46,15 +46,11 @@ void Povoa(QSqlDatabase db, int equip, qint64 n)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const qint64 linhas = argc > 1 ? QString::fromLatin1(argv[1]).toLongLong() : 35040;
-    AmbienteBench ambiente;
-    QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("bench.fdb")));
+    BancoGraficosBench banco(argc, argv, 35040, 500, Povoa);
+    QSqlDatabase& db = banco.db;
+    const qint64 linhas = banco.linhas;
+    std::printf("CH rows of equipment 1: %lld (set-up %.0f ms)\n", (long long)linhas, Ms(banco.preparo));
     QElapsedTimer t;
-    t.start();
-    Povoa(db, 1, linhas);
-    for (int e = 2; e <= 10; ++e)
-        Povoa(db, e, 500);
-    std::printf("CH rows of equipment 1: %lld (set-up %.0f ms)\n", (long long)linhas, Ms(t));
 
     using namespace harmonicosMomento;
     const auto colunas = Colunas(Modelo{3, true, 49}, QStringLiteral("1111"));

@@ -5,6 +5,7 @@
 #include "Conversoes.h"
 #include "Dialogos.h"
 #include "Equipamento.h"
+#include "FiltroGrafico.h"
 #include "Globais.h"
 #include "Textos.h"
 #include "TrataErro.h"
@@ -183,11 +184,7 @@ TelaGrafico::TelaGrafico(Parametros p, QWidget* pai) : QWidget(pai), p_(std::mov
 
     auto* Frame1 = new QGroupBox(TextoRes(1835), this);
     auto* g = new QGridLayout(Frame1);
-    cbEquip = new QComboBox(Frame1);
-    cbEquip->setObjectName(QStringLiteral("cbEquip"));
-    cbEquip->setFont(QFont(QStringLiteral("Liberation Mono"), 8));
-    lbLocal = new QLabel(TextoRes(1415), Frame1);
-    lbLocal->setAlignment(Qt::AlignCenter);
+    filtroGrafico::criaEquipamento(Frame1, cbEquip, lbLocal);
     cbPer = new QComboBox(Frame1);
     cbPer->setObjectName(QStringLiteral("cbPer"));
     cbPer->addItems({TextoRes(6025), TextoRes(477), TextoRes(478)});
@@ -199,24 +196,7 @@ TelaGrafico::TelaGrafico(Parametros p, QWidget* pai) : QWidget(pai), p_(std::mov
     lbIni->setObjectName(QStringLiteral("Label1_"));
     auto* lbFim = new QLabel(TextoRes(1345), Frame1);
     lbFim->setObjectName(QStringLiteral("Label2_"));
-    for (int i = 0; i < 2; ++i) {
-        DTPick[i] = new QDateEdit(Frame1);
-        DTPick[i]->setObjectName(QStringLiteral("DTPick%1").arg(i));
-        DTPick[i]->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        DTPick[i]->setCalendarPopup(true);
-    }
-    EdBox3 = new QLineEdit(QStringLiteral("00:00:00"), Frame1);
-    EdBox3->setObjectName(QStringLiteral("EdBox3"));
-    EdBox3->setInputMask(QStringLiteral("99:99:99"));
-    EdBox4 = new QLineEdit(QStringLiteral("23:59:00"), Frame1);
-    EdBox4->setObjectName(QStringLiteral("EdBox4"));
-    EdBox4->setInputMask(QStringLiteral("99:99:99"));
-    cbCliente = new QComboBox(Frame1);
-    cbCliente->setObjectName(QStringLiteral("cbCliente"));
-    cbColeta = new QComboBox(Frame1);
-    cbColeta->setObjectName(QStringLiteral("cbColeta"));
-    cbCliente->hide();
-    cbColeta->hide();
+    filtroGrafico::criaPeriodo(Frame1, DTPick, EdBox3, EdBox4, cbCliente, cbColeta);
     botExecutar = new QToolButton(Frame1);
     botExecutar->setObjectName(QStringLiteral("botExecutar"));
     botExecutar->setText(QStringLiteral("▶"));
@@ -230,19 +210,9 @@ TelaGrafico::TelaGrafico(Parametros p, QWidget* pai) : QWidget(pai), p_(std::mov
     botCopiar->setText(QStringLiteral("⎘"));
     botCopiar->setToolTip(QStringLiteral("Copiar"));
     botCopiar->setEnabled(false);
-    g->addWidget(new QLabel(TextoRes(1840), Frame1), 0, 0);
-    g->addWidget(cbEquip, 0, 1);
-    g->addWidget(lbIni, 0, 2);
-    g->addWidget(DTPick[0], 0, 3);
-    g->addWidget(EdBox3, 0, 4);
-    g->addWidget(cbCliente, 0, 3, 1, 2);
-    g->addWidget(botExecutar, 0, 5);
-    g->addWidget(lbLocal, 1, 0, 1, 2);
-    g->addWidget(lbFim, 1, 2);
-    g->addWidget(DTPick[1], 1, 3);
-    g->addWidget(EdBox4, 1, 4);
-    g->addWidget(cbColeta, 1, 3, 1, 2);
-    g->addWidget(botCCal, 1, 5);
+    filtroGrafico::dispoe(g, {.rotEquip = new QLabel(TextoRes(1840), Frame1), .equip = cbEquip, .local = lbLocal,
+                              .rotIni = lbIni, .rotFim = lbFim, .datas = DTPick, .horaIni = EdBox3, .horaFim = EdBox4,
+                              .cliente = cbCliente, .coleta = cbColeta, .botaoAcima = botExecutar, .botaoAbaixo = botCCal});
     auto* linha3 = new QHBoxLayout;
     linha3->addWidget(new QLabel(TextoRes(3345), Frame1));
     linha3->addWidget(cbPer);
@@ -411,24 +381,17 @@ void TelaGrafico::carrega()
         "SELECT E.REF, E.SERIE, E.CODIGO, E.LIGACAO, D.PORTATIL FROM EQUIP E JOIN DET_EQUIP D ON D.REF=E.REF "
         "ORDER BY E.REF, E.SERIE"));
     QSignalBlocker b(cbEquip);
-    cbEquip->clear();
-    int lembrado = -1;
-    while (ok && q.next()) {
-        const QString ref = q.value(0).toString(), serie = q.value(1).toString();
+    // The type: 1 portable, 7 delta, 8 star, 0 other.
+    filtroGrafico::listaEquipamentos(cbEquip, q, ok, [](const QSqlQuery& q, QVariantMap& m) {
         const QString lig = q.value(3).toString().trimmed().toUpper();
         const int tipo = NumInt(q.value(4)) != 0 ? 1 : lig == QLatin1String("D") ? 7 : lig == QLatin1String("Y") ? 8 : 0;
-        QVariantMap m{{QStringLiteral("codigo"), q.value(2)}, {QStringLiteral("ref"), ref},
-                      {QStringLiteral("serie"), serie}, {QStringLiteral("tipo"), tipo}};
-        cbEquip->addItem(AlinhaEsquerda(serie, 9) + QStringLiteral(" - ") + AlinhaDireita(ref, 9), m);
-        if (serie == modGeral::vgSerieSel && ref == modGeral::vgRefSel)
-            lembrado = cbEquip->count() - 1;
-    }
+        m.insert(QStringLiteral("tipo"), tipo);
+    });
     if (cbEquip->count() == 0) {
         Dialogos::atual().pergunta(TextoRes(20201), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(330));
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         return;
     }
-    cbEquip->setCurrentIndex(lembrado >= 0 ? lembrado : 0);
     b.unblock();
     cbEquip_Click();
 }

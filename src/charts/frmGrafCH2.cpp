@@ -5,6 +5,7 @@
 #include "Conversoes.h"
 #include "Dialogos.h"
 #include "Equipamento.h"
+#include "FiltroGrafico.h"
 #include "Globais.h"
 #include "TelaGrafico.h"
 #include "Textos.h"
@@ -109,48 +110,18 @@ frmGrafCH2::frmGrafCH2(QWidget* pai) : QWidget(pai)
 
     auto* Frame1 = new QGroupBox(TextoRes(1835), this);
     auto* g = new QGridLayout(Frame1);
-    cbEquip = new QComboBox(Frame1);
-    cbEquip->setObjectName(QStringLiteral("cbEquip"));
-    cbEquip->setFont(QFont(QStringLiteral("Liberation Mono"), 8));
-    lbLocal = new QLabel(TextoRes(1415), Frame1);
-    lbLocal->setAlignment(Qt::AlignCenter);
-    for (int i = 0; i < 2; ++i) {
-        DTPick[i] = new QDateEdit(Frame1);
-        DTPick[i]->setObjectName(QStringLiteral("DTPick%1").arg(i));
-        DTPick[i]->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        DTPick[i]->setCalendarPopup(true);
-    }
-    EdBox3 = new QLineEdit(QStringLiteral("00:00:00"), Frame1);
-    EdBox3->setObjectName(QStringLiteral("EdBox3"));
-    EdBox3->setInputMask(QStringLiteral("99:99:99"));
-    EdBox4 = new QLineEdit(QStringLiteral("23:59:00"), Frame1);
-    EdBox4->setObjectName(QStringLiteral("EdBox4"));
-    EdBox4->setInputMask(QStringLiteral("99:99:99"));
-    cbCliente = new QComboBox(Frame1);
-    cbCliente->setObjectName(QStringLiteral("cbCliente"));
-    cbColeta = new QComboBox(Frame1);
-    cbColeta->setObjectName(QStringLiteral("cbColeta"));
-    cbCliente->hide();
-    cbColeta->hide();
+    filtroGrafico::criaEquipamento(Frame1, cbEquip, lbLocal);
+    filtroGrafico::criaPeriodo(Frame1, DTPick, EdBox3, EdBox4, cbCliente, cbColeta);
     botConfig = new QPushButton(TextoRes(1360), Frame1);
     botConfig->setObjectName(QStringLiteral("botConfig"));
     botExecutar = new QToolButton(Frame1);
     botExecutar->setObjectName(QStringLiteral("botExecutar"));
     botExecutar->setText(QStringLiteral("▶"));
     botExecutar->setToolTip(QStringLiteral("Aplicar filtros"));
-    g->addWidget(new QLabel(TextoRes(1840), Frame1), 0, 0);
-    g->addWidget(cbEquip, 0, 1);
-    g->addWidget(new QLabel(TextoRes(1350), Frame1), 0, 2);
-    g->addWidget(DTPick[0], 0, 3);
-    g->addWidget(EdBox3, 0, 4);
-    g->addWidget(cbCliente, 0, 3, 1, 2);
-    g->addWidget(botExecutar, 0, 5);
-    g->addWidget(lbLocal, 1, 0, 1, 2);
-    g->addWidget(new QLabel(TextoRes(1345), Frame1), 1, 2);
-    g->addWidget(DTPick[1], 1, 3);
-    g->addWidget(EdBox4, 1, 4);
-    g->addWidget(cbColeta, 1, 3, 1, 2);
-    g->addWidget(botConfig, 1, 5);
+    filtroGrafico::dispoe(g, {.rotEquip = new QLabel(TextoRes(1840), Frame1), .equip = cbEquip, .local = lbLocal,
+                              .rotIni = new QLabel(TextoRes(1350), Frame1), .rotFim = new QLabel(TextoRes(1345), Frame1),
+                              .datas = DTPick, .horaIni = EdBox3, .horaFim = EdBox4, .cliente = cbCliente,
+                              .coleta = cbColeta, .botaoAcima = botExecutar, .botaoAbaixo = botConfig});
     raiz->addWidget(Frame1);
 
     connect(botExecutar, &QToolButton::clicked, this, [this] { botExecutar_Click(); });
@@ -187,19 +158,9 @@ void frmGrafCH2::carrega()
     const bool ok = q.exec(QStringLiteral(
         "SELECT E.REF, E.SERIE, E.CODIGO FROM EQUIP E JOIN DET_EQUIP D ON D.REF=E.REF ORDER BY E.REF, E.SERIE"));
     QSignalBlocker b(cbEquip);
-    cbEquip->clear();
-    int lembrado = -1;
-    while (ok && q.next()) {
-        const QString ref = q.value(0).toString(), serie = q.value(1).toString();
-        cbEquip->addItem(AlinhaEsquerda(serie, 9) + QStringLiteral(" - ") + AlinhaDireita(ref, 9),
-                         QVariantMap{{QStringLiteral("codigo"), q.value(2)}, {QStringLiteral("ref"), ref},
-                                     {QStringLiteral("serie"), serie}});
-        if (serie == modGeral::vgSerieSel && ref == modGeral::vgRefSel)
-            lembrado = cbEquip->count() - 1;
-    }
+    filtroGrafico::listaEquipamentos(cbEquip, q, ok);
     if (cbEquip->count() == 0)
         return;
-    cbEquip->setCurrentIndex(lembrado >= 0 ? lembrado : 0);
     b.unblock();
     cbEquip_Click();
 }

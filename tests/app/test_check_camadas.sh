@@ -17,7 +17,7 @@ monta() {
   (
     cd "$tmp/t/src" || exit 1
     mkdir -p platform shell/desktop data/edicao data/grade data/gradeggrid controls/edit controls/grid \
-      registries devicelink/ui devicelink/coleta charts/quali online reports app
+      registries devicelink/ui devicelink/coleta charts/desenho charts/quali online reports app
     echo '#pragma once' > platform/Dialogos.h
     printf '#pragma once\n#include "Dialogos.h"\n' > shell/Textos.h
     printf '#pragma once\n#include "Textos.h"\n' > shell/desktop/Bandeja.h
@@ -36,12 +36,14 @@ monta() {
     echo '#pragma once' > devicelink/modComm.h
     printf '#pragma once\n#include "modComm.h"\n' > devicelink/coleta/Registros.h
     printf '#include "modComm.h"\n#include "coleta/Registros.h"\n#include "PlanoColeta.h"\n' > devicelink/ui/frmColeta.cpp
-    echo '#pragma once' > charts/SysGraf.h
-    echo '#pragma once' > charts/TelaGrafico.h
+    echo '#pragma once' > charts/desenho/SysGraf.h
+    printf '#pragma once\n#include "SysGraf.h"\n' > charts/TelaGrafico.h
     printf '#pragma once\n#include "SysGraf.h"\n' > charts/quali/frmGrafQuali.h
     printf '#include "frmGrafQuali.h"\n' > reports/QualidadeEnergia.cpp
-    printf 'add_library(quelmar_charts STATIC SysGraf.h)\n' > charts/CMakeLists.txt
-    printf 'add_library(quelmar_charts_quali STATIC frmGrafQuali.h)\ntarget_link_libraries(quelmar_charts_quali PUBLIC quelmar_charts)\n' \
+    printf 'add_library(quelmar_charts_desenho STATIC SysGraf.h)\n' > charts/desenho/CMakeLists.txt
+    printf 'add_library(quelmar_charts STATIC TelaGrafico.h)\ntarget_link_libraries(quelmar_charts PUBLIC quelmar_charts_desenho)\n' \
+      > charts/CMakeLists.txt
+    printf 'add_library(quelmar_charts_quali STATIC frmGrafQuali.h)\ntarget_link_libraries(quelmar_charts_quali PUBLIC quelmar_charts_desenho)\n' \
       > charts/quali/CMakeLists.txt
     printf '#include "SysGraf.h"\n#include "devicelink/modComm.h"\n' > online/frmOnLine.cpp
     echo '#pragma once' > online/frmOnLine.h
@@ -104,6 +106,12 @@ caso "the report links the chart windows" 1 reports/CMakeLists.txt \
   "quelmar_reports links quelmar_charts"
 caso "the report links the quality picture" 0 reports/CMakeLists.txt \
   'add_library(quelmar_reports STATIC Relatorio.cpp)\ntarget_link_libraries(quelmar_reports PUBLIC quelmar_charts_quali)\n'
+# The quality picture draws with the chart drawing alone, never through the chart screens.
+caso "the quality picture includes a chart window" 1 charts/quali/frmGrafQuali.cpp '#include "TelaGrafico.h"\n' \
+  "src/charts/quali/frmGrafQuali.cpp:1:"
+caso "the quality picture links the chart screens" 1 charts/quali/CMakeLists.txt \
+  'add_library(quelmar_charts_quali STATIC frmGrafQuali.h)\ntarget_link_libraries(quelmar_charts_quali PUBLIC quelmar_charts)\n' \
+  "quelmar_charts_quali links quelmar_charts"
 caso "the device link includes its windows" 1 devicelink/Conexao.cpp '#include "modComm.h"\n#include "ui/frmColeta.cpp"\n' \
   "src/devicelink/Conexao.cpp:2:"
 caso "a deliverable reaches the database" 1 controls/edit/gMask.cpp '#include "Recordset.h"\n' \

@@ -10,7 +10,7 @@
 #include "data/Banco.h"
 #include "archive/frmArqWiz.h"
 #include "archive/frmResWiz.h"
-#include "charts/SysGraf.h"
+#include "charts/desenho/SysGraf.h"
 #include "charts/frmGrafMed.h"
 #include "devicelink/ui/frmColeta.h"
 #include "reports/frmRelatorio.h"

@@ -7,6 +7,8 @@
 #include "Dialeto.h"
 #include "Equipamento.h"
 #include "Globais.h"
+#include "MouseGrafico.h"
+#include "PdfGrafico.h"
 #include "Principal.h"
 #include "RegistroJanelas.h"
 #include "RegistroLocal.h"
@@ -155,6 +157,16 @@ protected:
     {
         periodo(t, QDate(2024, 3, 1), QStringLiteral("00:00:00"), QDate(2024, 3, 1), QStringLiteral("23:59:59"));
     }
+    // Prints the active window through the main window's menu into the PDF file pdf:
+    // one landscape page.
+    void imprimeUmaPaginaDeitada(const QString& pdf)
+    {
+        imprimeEmPdf(pdf);
+        dialogos->responde(Dialogos::Sim);
+        ASSERT_TRUE(principal->acao(QStringLiteral("mnuImprimir"))->isEnabled());
+        principal->acao(QStringLiteral("mnuImprimir"))->trigger();
+        confereUmaPaginaDeitada(pdf);
+    }
     // Both windows take input again.
     void devolvidas(QWidget* t)
     {
@@ -217,16 +229,16 @@ TEST_F(MenuGraficos, EveryEquipmentKindPeriodMonthAndYear)
 }
 
 namespace {
-QPoint pontoEmPixels(QWidget* w, double xTw, double yTw)
+// A drag by mouse over the chart of t on view, from its 101st point to its 501st.
+void arrastaSobre(TelaGrafico& t)
 {
-    const double t = 1440.0 / (w->logicalDpiX() > 0 ? w->logicalDpiX() : 96);
-    return QPoint(int(std::lround(xTw / t)), int(std::lround(yTw / t)));
-}
-void enviaMouse(QWidget* w, QEvent::Type tipo, const QPoint& p, Qt::MouseButtons botoes)
-{
-    const Qt::MouseButton botao = tipo == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent e(tipo, QPointF(p), w->mapToGlobal(QPointF(p)), botao, botoes, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
+    QuadroGrafico* q = t.Graf(1);
+    const auto& g = t.grafico(1).geometria();
+    const QPoint a = emPixels(q, g.x0 + g.passo * 100, g.topo + 50);
+    const QPoint b = emPixels(q, g.x0 + g.passo * 500, g.base - 50);
+    mouse(q, QEvent::MouseButtonPress, a, Qt::LeftButton);
+    mouse(q, QEvent::MouseMove, b, Qt::LeftButton);
+    mouse(q, QEvent::MouseButtonRelease, b, Qt::NoButton);
 }
 }  // namespace
 
@@ -242,12 +254,7 @@ TEST_F(MenuGraficos, ZoomBackZoomCopyAndTheMainWindowsPrintAndSave)
     const QDateTime ini0 = t->inicioGrafico(1);
     // Seventeen drags by mouse, each a slice of the chart on view: sixteen are kept.
     for (int n = 0; n < 17; ++n) {
-        const auto& g = t->grafico(1).geometria();
-        const QPoint a = pontoEmPixels(q, g.x0 + g.passo * 100, g.topo + 50);
-        const QPoint b = pontoEmPixels(q, g.x0 + g.passo * 500, g.base - 50);
-        enviaMouse(q, QEvent::MouseButtonPress, a, Qt::LeftButton);
-        enviaMouse(q, QEvent::MouseMove, b, Qt::LeftButton);
-        enviaMouse(q, QEvent::MouseButtonRelease, b, Qt::NoButton);
+        arrastaSobre(*t);
         devolvidas(t);
     }
     EXPECT_EQ(t->pilha(1).tamanho(), 16);
@@ -267,24 +274,7 @@ TEST_F(MenuGraficos, ZoomBackZoomCopyAndTheMainWindowsPrintAndSave)
 
     // Print through the main window: one landscape page.
     QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("grafico.pdf"));
-    InstalaEscolhaImpressora([&](QPrinter& p, QWidget*) {
-        p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(pdf);
-        return true;
-    });
-    dialogos->responde(Dialogos::Sim);
-    ASSERT_TRUE(principal->acao(QStringLiteral("mnuImprimir"))->isEnabled());
-    principal->acao(QStringLiteral("mnuImprimir"))->trigger();
-    ASSERT_TRUE(QFile::exists(pdf));
-    QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {pdf});
-    ASSERT_TRUE(info.waitForFinished(10000));
-    const QString saida = QString::fromUtf8(info.readAllStandardOutput());
-    EXPECT_TRUE(saida.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b")))) << saida.toStdString();
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)")).match(saida);
-    ASSERT_TRUE(m.hasMatch());
-    EXPECT_GT(m.captured(1).toDouble(), m.captured(2).toDouble()) << "landscape";
+    ASSERT_NO_FATAL_FAILURE(imprimeUmaPaginaDeitada(dir.filePath(QStringLiteral("grafico.pdf"))));
     devolvidas(t);
 
     // Save through the main window: a bitmap.
@@ -394,13 +384,7 @@ TEST_F(MenuGraficos, TheChartStaysInFrontAfterEveryBuild)
     QTest::keyClicks(t->EdBox3, QStringLiteral("00:00:00"));
     QTest::mouseClick(t->botExecutar, Qt::LeftButton);
     naFrente("Executar");
-    QuadroGrafico* q = t->Graf(1);
-    const auto& g = t->grafico(1).geometria();
-    const QPoint a = pontoEmPixels(q, g.x0 + g.passo * 100, g.topo + 50);
-    const QPoint b = pontoEmPixels(q, g.x0 + g.passo * 500, g.base - 50);
-    enviaMouse(q, QEvent::MouseButtonPress, a, Qt::LeftButton);
-    enviaMouse(q, QEvent::MouseMove, b, Qt::LeftButton);
-    enviaMouse(q, QEvent::MouseButtonRelease, b, Qt::NoButton);
+    arrastaSobre(*t);
     ASSERT_EQ(t->pilha(1).tamanho(), 1);
     naFrente("zoom");
     ASSERT_TRUE(t->botVoltarZ->isEnabled());
@@ -485,24 +469,7 @@ TEST_F(MenuGraficos, MomentaryHarmonicsPrintThroughTheMainWindow)
     ASSERT_EQ(t->Tag, QStringLiteral("1"));
 
     QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("ch2.pdf"));
-    InstalaEscolhaImpressora([&](QPrinter& p, QWidget*) {
-        p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(pdf);
-        return true;
-    });
-    dialogos->responde(Dialogos::Sim);
-    ASSERT_TRUE(principal->acao(QStringLiteral("mnuImprimir"))->isEnabled());
-    principal->acao(QStringLiteral("mnuImprimir"))->trigger();
-    ASSERT_TRUE(QFile::exists(pdf));
-    QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {pdf});
-    ASSERT_TRUE(info.waitForFinished(10000));
-    const QString saida = QString::fromUtf8(info.readAllStandardOutput());
-    EXPECT_TRUE(saida.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b")))) << saida.toStdString();
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)")).match(saida);
-    ASSERT_TRUE(m.hasMatch());
-    EXPECT_GT(m.captured(1).toDouble(), m.captured(2).toDouble()) << "landscape";
+    ASSERT_NO_FATAL_FAILURE(imprimeUmaPaginaDeitada(dir.filePath(QStringLiteral("ch2.pdf"))));
     EXPECT_FALSE(QApplication::clipboard()->image().isNull());
 }
 

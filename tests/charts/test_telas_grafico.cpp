@@ -5,6 +5,8 @@
 #include "Dialeto.h"
 #include "Equipamento.h"
 #include "Globais.h"
+#include "MouseGrafico.h"
+#include "PdfGrafico.h"
 #include "RegistroJanelas.h"
 #include "frmAdapta.h"
 #include "frmCnfRel.h"
@@ -235,22 +237,10 @@ TEST_F(TelasGrafico, CopySaveAndPrintTheCurrentChart)
     EXPECT_EQ(lida.size(), t->pPict->figura().size());
 
     const QString pdf = dir.filePath(QStringLiteral("grafico.pdf"));
-    InstalaEscolhaImpressora([&](QPrinter& p, QWidget*) {
-        p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(pdf);
-        return true;
-    });
+    imprimeEmPdf(pdf);
     t->ImprimeGrafico();
     InstalaEscolhaImpressora({});
-    ASSERT_TRUE(QFile::exists(pdf));
-    QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {pdf});
-    ASSERT_TRUE(info.waitForFinished(10000));
-    const QString saida = QString::fromUtf8(info.readAllStandardOutput());
-    EXPECT_TRUE(saida.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b")))) << saida.toStdString();
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)")).match(saida);
-    ASSERT_TRUE(m.hasMatch());
-    EXPECT_GT(m.captured(1).toDouble(), m.captured(2).toDouble()) << "landscape";
+    ASSERT_NO_FATAL_FAILURE(confereUmaPaginaDeitada(pdf));
     // The screen shows the chart again afterwards.
     EXPECT_EQ(t->Graf(1)->Tag, QStringLiteral("1"));
 }
@@ -260,11 +250,7 @@ TEST_F(TelasGrafico, PrintFailureIsReportedAndTheChartKept)
     auto t = abre<frmGrafMed>();
     periodo(*t, QDate(2024, 3, 1), "00:00:00", QDate(2024, 3, 1), "23:59:59");
     t->botExecutar_Click();
-    InstalaEscolhaImpressora([&](QPrinter& p, QWidget*) {
-        p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(QStringLiteral("/nonexistent-folder/x/grafico.pdf"));
-        return true;
-    });
+    imprimeEmPdf(QStringLiteral("/nonexistent-folder/x/grafico.pdf"));
     dialogos->limpa();
     EXPECT_FALSE(t->grafico(1).Imprimir());
     InstalaEscolhaImpressora({});
@@ -317,20 +303,6 @@ INSTANTIATE_TEST_SUITE_P(
 }  // namespace
 
 namespace {
-
-// Mouse in pixels of a picture for a point in twips.
-QPoint emPixels(QWidget* w, double xTw, double yTw)
-{
-    const double t = 1440.0 / (w->logicalDpiX() > 0 ? w->logicalDpiX() : 96);
-    return QPoint(int(std::lround(xTw / t)), int(std::lround(yTw / t)));
-}
-
-void mouse(QWidget* w, QEvent::Type tipo, const QPoint& p, Qt::MouseButtons botoes)
-{
-    const Qt::MouseButton botao = tipo == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent e(tipo, QPointF(p), w->mapToGlobal(QPointF(p)), botao, botoes, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
 
 TEST_F(TelasGrafico, DragZoomByMouseAndNoZoomInMonthlyMode)
 {

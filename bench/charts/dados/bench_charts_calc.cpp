@@ -3,7 +3,7 @@
 // Ten equipment share MEDIDAS; the charted one also holds a year of 15-minute CH,
 // MED_CONSUMO (two channels) and MOV_ED rows. Printed per case: the best of three wall
 // times, the CPU time of that run and the rows read.
-#include "BancoBench.h"
+#include "../BancoGraficosBench.h"
 #include "MontaGrafPotencia.h"
 #include "MontaGrafSerie.h"
 
@@ -117,17 +117,12 @@ PedidoGraf Pedido(TipoPeriodo tipo)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const qint64 linhas = argc > 1 ? QString::fromLatin1(argv[1]).toLongLong() : 525600;
-    AmbienteBench ambiente;
-    QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("bench.fdb")));
-    QElapsedTimer t;
-    t.start();
-    Povoa(db, 1, linhas);
-    for (int e = 2; e <= 10; ++e)
-        Povoa(db, e, 2000);
+    BancoGraficosBench banco(argc, argv, 525600, 2000, Povoa);
+    QSqlDatabase& db = banco.db;
+    const qint64 linhas = banco.linhas;
     PovoaRegistros(db, 1, linhas / 15);
     std::printf("MEDIDAS rows of equipment 1: %lld, register rows %lld (set-up %.0f ms)\n", (long long)linhas,
-                (long long)(linhas / 15), Ms(t));
+                (long long)(linhas / 15), Ms(banco.preparo));
 
     const PedidoGraf periodo = Pedido(TipoPeriodo::Periodo), anual = Pedido(TipoPeriodo::Anual);
     const struct {

@@ -7,7 +7,7 @@
 // time holds better than the wall time on a busy machine). The year's builds are printed
 // beside the engine's own read of their query in the same run (a minimal loop on the
 // client library, best of three): only that ratio is comparable between runs.
-#include "BancoBench.h"
+#include "../BancoGraficosBench.h"
 #include "MontaGraf.h"
 
 #include <QApplication>
@@ -76,15 +76,10 @@ PedidoGraf Pedido(TipoPeriodo tipo, const QDateTime& a, const QDateTime& b)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const qint64 linhas = argc > 1 ? QString::fromLatin1(argv[1]).toLongLong() : 525600;
-    AmbienteBench ambiente;
-    QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("bench.fdb")));
-    QElapsedTimer t;
-    t.start();
-    Povoa(db, 1, linhas);
-    for (int e = 2; e <= 10; ++e)
-        Povoa(db, e, 2000);
-    std::printf("rows of equipment 1: %lld (set-up %.0f ms)\n", (long long)linhas, Ms(t));
+    BancoGraficosBench banco(argc, argv, 525600, 2000, Povoa);
+    QSqlDatabase& db = banco.db;
+    const qint64 linhas = banco.linhas;
+    std::printf("rows of equipment 1: %lld (set-up %.0f ms)\n", (long long)linhas, Ms(banco.preparo));
 
     const QDateTime a(QDate(2023, 1, 1), QTime(0, 0)), b(QDate(2023, 12, 31), QTime(23, 59, 59));
     struct Caso {

@@ -383,6 +383,76 @@ struct Andamento {
     }
 };
 
+// The walk over a measurement period's rows that the builds share: the progress and its
+// cancel, each row's point (by its time in a Período; in Mensal and Anual by its day or
+// month, closing the group the row leaves), the seconds since the row before and the
+// codes that decide a Período's pre-fill.
+struct Caminhada {
+    const GradePontos& grade;
+    const bool periodo;
+    Percurso percurso;
+    Andamento andamento;
+    CodigosSeguidos seguidos;
+    bool primeira = true;
+    bool cancelado = false;
+    std::int64_t anterior = 0;
+    std::int64_t grupo = 0;
+
+    Caminhada(const PedidoGraf& pedido, const GradePontos& g, const Progresso& progresso)
+        : grade(g),
+          periodo(g.tipo == TipoPeriodo::Periodo),
+          percurso(g),
+          andamento{progresso, SegundosCalendario(pedido.fim) - SegundosCalendario(pedido.inicio)},
+          seguidos{pedido}
+    {
+    }
+    // The next row into l and its point into pos; fecha(p) closes the group left behind,
+    // whose point is p. False at the end of the rows or on a cancel.
+    template <class Fecha>
+    bool Proxima(FonteLinhas& fonte, LinhaMedida& l, int& pos, Fecha&& fecha)
+    {
+        if (!fonte.Proxima(l))
+            return false;
+        if (andamento.Passo(l.segundos)) {
+            cancelado = true;
+            return false;
+        }
+        if (periodo) {
+            pos = grade.PontoPeriodo(l.segundos);
+        } else {
+            const std::int64_t idx = percurso.Indice(l.segundos);
+            if (primeira)
+                grupo = idx;
+            if (idx != grupo) {
+                fecha(grade.PontoIndice(grupo));
+                grupo = idx;
+            }
+            pos = grade.PontoIndice(idx);
+        }
+        if (periodo)
+            seguidos.Avanca(l.codigo);
+        return true;
+    }
+    // Seconds since the row before; 1 for the first.
+    std::int64_t Intervalo(const LinhaMedida& l) const
+    {
+        return primeira ? 1 : std::max<std::int64_t>(1, l.segundos - anterior);
+    }
+    // The row read becomes the one before.
+    void Conclui(const LinhaMedida& l)
+    {
+        anterior = l.segundos;
+        primeira = false;
+    }
+    // After the last row: its group is closed too (Mensal, Anual), unless cancelled.
+    template <class Fecha>
+    void Termina(Fecha&& fecha)
+    {
+        if (!periodo && !primeira && !cancelado)
+            fecha(grade.PontoIndice(grupo));
+    }
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -636,48 +706,26 @@ ResultadoMontagem MontaGrafMed(const PedidoGraf& pedido, FonteLinhas& fonte, con
     const int x3 = pedido.opcoes.fatorX3;
     const std::int64_t s0 = SegundosCalendario(pedido.inicio);
     AcumuladorLinhas acum(pedido.equip.eveFalta, pedido.equip.eveRetorno, int(((s0 % 86400) + 86400) % 86400));
-    Percurso percurso(grade);
-    Andamento andamento{progresso, SegundosCalendario(pedido.fim) - s0};
-    const bool periodo = grade.tipo == TipoPeriodo::Periodo;
+    Caminhada caminho(pedido, grade, progresso);
+    const bool periodo = caminho.periodo;
+    auto fechaGrupos = [&](int p) {
+        for (auto& c : charts)
+            FechaGrupo(c, p, pedido.bZoom);
+    };
 
     LinhaMedida l;
-    bool primeira = true;
     int ultPos = 0;
-    std::int64_t anterior = 0;
-    CodigosSeguidos seguidos{pedido};
-    std::int64_t grupo = 0;
-    bool cancelado = false;
-    while (!semDados && fonte.Proxima(l)) {
-        if (andamento.Passo(l.segundos)) {
-            cancelado = true;
-            break;
-        }
+    int pos = 0;
+    while (!semDados && caminho.Proxima(fonte, l, pos, fechaGrupos)) {
         ++res.linhas;
-        int pos;
-        if (periodo) {
-            pos = grade.PontoPeriodo(l.segundos);
-        } else {
-            const std::int64_t idx = percurso.Indice(l.segundos);
-            if (primeira)
-                grupo = idx;
-            if (idx != grupo) {
-                const int p = grade.PontoIndice(grupo);
-                for (auto& c : charts)
-                    FechaGrupo(c, p, pedido.bZoom);
-                grupo = idx;
-            }
-            pos = grade.PontoIndice(idx);
-        }
-        if (primeira)
+        if (caminho.primeira)
             ultPos = pos;
-        const std::int64_t dts = primeira ? 1 : std::max<std::int64_t>(1, l.segundos - anterior);
+        const std::int64_t dts = caminho.Intervalo(l);
 
         // Período: fill the points after the previous row with the held values (a zoomed
         // redraw, points already drawn, the power factor); not across an outage or
         // power-return row, and beyond an hour's silence to the end of the chart.
-        if (periodo)
-            seguidos.Avanca(l.codigo);
-        if (periodo && seguidos.atualPreenche) {
+        if (periodo && caminho.seguidos.atualPreenche) {
             const int ultimo = dts <= 3600 ? pos - 1 : grade.nPontos;
             for (auto& c : charts) {
                 for (int k = 1; k <= 4; ++k) {
@@ -703,14 +751,10 @@ ResultadoMontagem MontaGrafMed(const PedidoGraf& pedido, FonteLinhas& fonte, con
                 AcumulaGrupo(c, l, v, x3);
         }
         ultPos = pos;
-        anterior = l.segundos;
-        primeira = false;
+        caminho.Conclui(l);
     }
-    if (!periodo && !primeira && !cancelado) {
-        const int p = grade.PontoIndice(grupo);
-        for (auto& c : charts)
-            FechaGrupo(c, p, pedido.bZoom);
-    }
+    caminho.Termina(fechaGrupos);
+    const bool cancelado = caminho.cancelado;
 
     for (auto& c : charts) {
         if (cancelado)
@@ -820,9 +864,8 @@ ResultadoMontagem MontaGrafSPMed(const PedidoGraf& pedido, FonteLinhas& fonte, c
     const bool tri = pedido.equip.trifasico;
     const std::int64_t s0 = SegundosCalendario(pedido.inicio);
     AcumuladorLinhas acum(pedido.equip.eveFalta, pedido.equip.eveRetorno, int(((s0 % 86400) + 86400) % 86400));
-    Percurso percurso(grade);
-    Andamento andamento{progresso, SegundosCalendario(pedido.fim) - s0};
-    const bool periodo = grade.tipo == TipoPeriodo::Periodo;
+    Caminhada caminho(pedido, grade, progresso);
+    const bool periodo = caminho.periodo;
 
     auto fecha = [&](int pos) {
         for (size_t i = 0; i < series.size(); ++i) {
@@ -847,38 +890,15 @@ ResultadoMontagem MontaGrafSPMed(const PedidoGraf& pedido, FonteLinhas& fonte, c
     };
 
     LinhaMedida l;
-    bool primeira = true;
     int ultPos = kMaxPontos + 1;
-    std::int64_t anterior = 0;
-    CodigosSeguidos seguidos{pedido};
-    std::int64_t grupo = 0;
-    bool cancelado = false;
-    while (!semDados && fonte.Proxima(l)) {
-        if (andamento.Passo(l.segundos)) {
-            cancelado = true;
-            break;
-        }
+    int pos = 0;
+    while (!semDados && caminho.Proxima(fonte, l, pos, fecha)) {
         ++res.linhas;
-        int pos;
-        if (periodo) {
-            pos = grade.PontoPeriodo(l.segundos);
-        } else {
-            const std::int64_t idx = percurso.Indice(l.segundos);
-            if (primeira)
-                grupo = idx;
-            if (idx != grupo) {
-                fecha(grade.PontoIndice(grupo));
-                grupo = idx;
-            }
-            pos = grade.PontoIndice(idx);
-        }
-        const std::int64_t dts = primeira ? 1 : std::max<std::int64_t>(1, l.segundos - anterior);
+        const std::int64_t dts = caminho.Intervalo(l);
 
         // Período: lines run on between rows at most an hour apart; after a longer
         // silence only the two points after the earlier row hold its value.
-        if (periodo)
-            seguidos.Avanca(l.codigo);
-        if (periodo && seguidos.atualPreenche) {
+        if (periodo && caminho.seguidos.atualPreenche) {
             const int ultimo = std::min(dts <= 3600 ? pos - 1 : ultPos + 2, grade.nPontos);
             for (int p = ultPos + 1; p <= ultimo; ++p) {
                 for (size_t i = 0; i < series.size(); ++i) {
@@ -921,11 +941,10 @@ ResultadoMontagem MontaGrafSPMed(const PedidoGraf& pedido, FonteLinhas& fonte, c
             }
         }
         ultPos = pos;
-        anterior = l.segundos;
-        primeira = false;
+        caminho.Conclui(l);
     }
-    if (!periodo && !primeira && !cancelado)
-        fecha(grade.PontoIndice(grupo));
+    caminho.Termina(fecha);
+    const bool cancelado = caminho.cancelado;
 
     if (cancelado)
         g.tag = QStringLiteral("CL");

@@ -133,6 +133,23 @@ QString ChaveGrupo(const PedidoGraf& p, const QDateTime& d)
     return d.toString(p.tipo == TipoPeriodo::Mensal ? QStringLiteral("dd/MM") : QStringLiteral("MM/yyyy"));
 }
 
+// The point of a row at data: by its time in a Período; else by its day or month, after
+// closing with fecha the group that the row leaves (grupo: a date of the open group).
+template <class Fecha>
+int PontoDaLinha(const PedidoGraf& p, const Grade& g, const QDateTime& data, bool primeira, QDateTime& grupo,
+                 Fecha&& fecha)
+{
+    if (p.tipo == TipoPeriodo::Periodo)
+        return std::clamp(CInt(p.inicio.secsTo(data) / g.dInterv), 1, g.n);
+    if (primeira)
+        grupo = data;
+    if (ChaveGrupo(p, data) != ChaveGrupo(p, grupo)) {
+        fecha(std::clamp(Indice(p, grupo) + 1, 1, g.n));
+        grupo = data;
+    }
+    return std::clamp(Indice(p, data) + 1, 1, g.n);
+}
+
 void Poe(Serie& s, int p, double v)
 {
     s.grafia[p] = 1;
@@ -210,18 +227,7 @@ Grafico Medidas(const std::vector<Linha>& linhas, const PedidoGraf& p, int n)
 
     for (size_t i = 0; i < linhas.size(); ++i) {
         const Linha& l = linhas[i];
-        int pos;
-        if (p.tipo == TipoPeriodo::Periodo) {
-            pos = std::clamp(CInt(p.inicio.secsTo(l.data) / g.dInterv), 1, g.n);
-        } else {
-            if (i == 0)
-                grupo = l.data;
-            if (ChaveGrupo(p, l.data) != ChaveGrupo(p, grupo)) {
-                fecha(std::clamp(Indice(p, grupo) + 1, 1, g.n));
-                grupo = l.data;
-            }
-            pos = std::clamp(Indice(p, l.data) + 1, 1, g.n);
-        }
+        const int pos = PontoDaLinha(p, g, l.data, i == 0, grupo, fecha);
         if (ultPos < 0)
             ultPos = pos;
         const qint64 dts = i == 0 ? 1 : std::max<qint64>(1, anterior.secsTo(l.data));
@@ -344,18 +350,7 @@ Grafico Sobrepostos(const std::vector<Linha>& linhas, const PedidoGraf& p)
     };
     for (size_t i = 0; i < linhas.size(); ++i) {
         const Linha& l = linhas[i];
-        int pos;
-        if (p.tipo == TipoPeriodo::Periodo) {
-            pos = std::clamp(CInt(p.inicio.secsTo(l.data) / g.dInterv), 1, g.n);
-        } else {
-            if (i == 0)
-                grupo = l.data;
-            if (ChaveGrupo(p, l.data) != ChaveGrupo(p, grupo)) {
-                fecha(std::clamp(Indice(p, grupo) + 1, 1, g.n));
-                grupo = l.data;
-            }
-            pos = std::clamp(Indice(p, l.data) + 1, 1, g.n);
-        }
+        const int pos = PontoDaLinha(p, g, l.data, i == 0, grupo, fecha);
         const qint64 dts = i == 0 ? 1 : std::max<qint64>(1, anterior.secsTo(l.data));
         if (p.tipo == TipoPeriodo::Periodo && !l.m.codigo.isEmpty() && !ev(l.m.codigo) && (codAnt.isEmpty() || !ev(codAnt))) {
             const int ultimo = std::min(dts <= 3600 ? pos - 1 : ultPos + 2, g.n);

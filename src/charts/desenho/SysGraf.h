@@ -114,6 +114,8 @@ public:
     const Geometria& geometria() const { return geo_; }
 
 private:
+    friend class PinturaGrafico;
+
     struct Celula {
         double valor = 0;
         bool grafia = false;

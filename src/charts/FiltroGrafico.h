@@ -1,0 +1,51 @@
+#pragma once
+// The filter panel that the chart screens share: the equipment list, the period fields
+// (or, for a portable meter, the client and the collection in their place) and the grid
+// that holds them with a button at each row's end.
+#include <QVariantMap>
+#include <functional>
+
+class QComboBox;
+class QDateEdit;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QSqlQuery;
+class QWidget;
+
+namespace filtroGrafico {
+
+// The equipment list ("series - model", monospaced) and the place of the chosen one.
+void criaEquipamento(QWidget* pai, QComboBox*& equip, QLabel*& local);
+
+// Fills the equipment list from the rows of q, an executed query (ok: it ran) whose
+// first columns are REF, SERIE and CODIGO: "series - model", with the code, model and
+// series as the item's data and what dados adds from the row's other columns. The
+// equipment chosen last is selected, or else the first.
+void listaEquipamentos(QComboBox* equip, QSqlQuery& q, bool ok,
+                      const std::function<void(const QSqlQuery& q, QVariantMap& dados)>& dados = {});
+
+// Start and end dates with their times (a whole day by default), then the client and
+// collection lists, hidden until a portable meter is chosen.
+void criaPeriodo(QWidget* pai, QDateEdit* (&datas)[2], QLineEdit*& horaIni, QLineEdit*& horaFim,
+                 QComboBox*& cliente, QComboBox*& coleta);
+
+// The panel's first two rows: the equipment with its place under it, the start and the
+// end (the client and the collection over them) and a button at each row's end.
+struct Linhas {
+    QLabel* rotEquip;
+    QComboBox* equip;
+    QLabel* local;
+    QLabel* rotIni;
+    QLabel* rotFim;
+    QDateEdit* const* datas;
+    QLineEdit* horaIni;
+    QLineEdit* horaFim;
+    QComboBox* cliente;
+    QComboBox* coleta;
+    QWidget* botaoAcima;
+    QWidget* botaoAbaixo;
+};
+void dispoe(QGridLayout* g, const Linhas& l);
+
+}  // namespace filtroGrafico
