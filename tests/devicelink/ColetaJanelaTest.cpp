@@ -7,7 +7,7 @@
 #include "ConsultasTeste.h"
 #include "Dialeto.h"
 #include "Globais.h"
-#include "LinkFixture.h"
+#include "JanelaPrincipalTeste.h"
 #include "MemoriaSimulada.h"
 #include "Principal.h"
 #include "RegistroLocal.h"
@@ -74,20 +74,14 @@ struct MedidorJanela {
     }
 };
 
-class ColetaJanela : public LinkTeste {
+class ColetaJanela : public JanelaPrincipalTeste {
 protected:
     void SetUp() override
     {
-        LinkTeste::SetUp();
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
-            antigos.append(qgetenv(v));
-            qputenv(v, pasta.path().toUtf8());
-        }
-        RegistroLocal::instala(&registro);
-        dialogos = std::make_unique<DialogosRoteiro>(true);
+        JanelaPrincipalTeste::SetUp();
+        if (HasFatalFailure())
+            return;
         dialogos->defineSemRoteiro(Dialogos::Ok);
-        banco = std::make_unique<BancoTeste>();
-        ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
         // The catalogue's rings of the model, made small; the model has a clock.
         ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
                                QStringLiteral("UPDATE DET_EQUIP SET GRAND_EI=1000, GRAND_QR=100, OCORRE_EI=6400, "
@@ -103,13 +97,7 @@ protected:
         tcp.reset();
         if (banco && !modData::vgConexao().isOpen())
             banco->abre();
-        banco.reset();
-        dialogos.reset();
-        RegistroLocal::instala(nullptr);
-        int i = 0;
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
-            qputenv(v, antigos.at(i++));
-        LinkTeste::TearDown();
+        JanelaPrincipalTeste::TearDown();
     }
 
     void registra(MedidorJanela& m, const QString& local = {}, int coletaAuto = 0)
@@ -188,11 +176,6 @@ protected:
         return false;
     }
 
-    QTemporaryDir pasta;
-    QList<QByteArray> antigos;
-    RegistroMemoria registro;
-    std::unique_ptr<DialogosRoteiro> dialogos;
-    std::unique_ptr<BancoTeste> banco;
     std::unique_ptr<SimuladorTcp> tcp;
 };
 

@@ -5,7 +5,7 @@
 #include "Registros.h"
 #include "Banco.h"
 #include "Dialeto.h"
-#include "LinkFixture.h"
+#include "JanelaPrincipalTeste.h"
 #include "MemoriaSimulada.h"
 #include "Comandos.h"
 #include "Principal.h"
@@ -111,20 +111,14 @@ struct Medidor {
     }
 };
 
-class ColetaPrincipal : public LinkTeste, public ::testing::WithParamInterface<Meio> {
+class ColetaPrincipal : public JanelaPrincipalTeste, public ::testing::WithParamInterface<Meio> {
 protected:
     void SetUp() override
     {
-        LinkTeste::SetUp();
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
-            antigos.append(qgetenv(v));
-            qputenv(v, pasta.path().toUtf8());
-        }
-        RegistroLocal::instala(&registro);
-        dialogos = std::make_unique<DialogosRoteiro>(true);
+        JanelaPrincipalTeste::SetUp();
+        if (HasFatalFailure())
+            return;
         dialogos->defineSemRoteiro(Dialogos::Ok);
-        banco = std::make_unique<BancoTeste>();
-        ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
         ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
                                QStringLiteral("UPDATE DET_EQUIP SET GRAND_EI=1000, GRAND_QR=100, OCORRE_EI=6400, "
                                               "OCORRE_QR=30, CH_EI=6600, CH_QR=20, CH_T_R=16 WHERE REF='KM8530R'")));
@@ -134,13 +128,7 @@ protected:
         simSerial.reset();
         par.reset();
         simTcp.reset();
-        banco.reset();
-        dialogos.reset();
-        RegistroLocal::instala(nullptr);
-        int i = 0;
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
-            qputenv(v, antigos.at(i++));
-        LinkTeste::TearDown();
+        JanelaPrincipalTeste::TearDown();
     }
 
     // The meter behind the medium and registered as equipment 9; another one of the
@@ -174,6 +162,15 @@ protected:
         ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
                                QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, COLETA_AUTO) "
                                               "VALUES (10, 'KM8530R', '00999D', 'S', 1, 1)")));
+        RegistraJanelasColeta();
+    }
+
+    // The main window with its data menus on (no settings dialog): the data menus enabled.
+    static QStringList habilitaMenus(Principal& p)
+    {
+        p.servicos.configuracoes = [] {};
+        p.HabilitaMenus();
+        return Habilitados(p);
     }
 
     // Opens the window from the menu and runs the scenario inside its modal loop.
@@ -215,11 +212,6 @@ protected:
         EXPECT_LE(qAbs(mostrado.secsTo(QDateTime::currentDateTime())), 120);
     }
 
-    QTemporaryDir pasta;
-    QList<QByteArray> antigos;
-    RegistroMemoria registro;
-    std::unique_ptr<DialogosRoteiro> dialogos;
-    std::unique_ptr<BancoTeste> banco;
     std::unique_ptr<ParPty> par;
     std::unique_ptr<SimuladorSerial> simSerial;
     std::unique_ptr<SimuladorTcp> simTcp;
@@ -237,11 +229,8 @@ TEST_P(ColetaPrincipal, ColetaCompleta)
     registra(m);
     if (HasFatalFailure())
         return;
-    RegistraJanelasColeta();
     Principal p;
-    p.servicos.configuracoes = [] {};
-    p.HabilitaMenus();
-    const QStringList habilitados = Habilitados(p);
+    const QStringList habilitados = habilitaMenus(p);
     ASSERT_FALSE(habilitados.isEmpty());
     pelaJanela(p, [&](frmColeta* f) {
         for (const QString& n : habilitados)
@@ -286,11 +275,8 @@ TEST_P(ColetaPrincipal, ParadaNoMeio)
         registra(m);
         if (HasFatalFailure())
             return;
-        RegistraJanelasColeta();
         Principal p;
-        p.servicos.configuracoes = [] {};
-        p.HabilitaMenus();
-        const QStringList habilitados = Habilitados(p);
+        const QStringList habilitados = habilitaMenus(p);
         ASSERT_FALSE(habilitados.isEmpty());
         pelaJanela(p, [&](frmColeta* f) {
             conecta(f, m.dev.serie);
@@ -394,10 +380,8 @@ TEST_P(ColetaPrincipal, PortatilEmLotes)
     });
     vigia.start();
 
-    RegistraJanelasColeta();
     Principal p;
-    p.servicos.configuracoes = [] {};
-    p.HabilitaMenus();
+    habilitaMenus(p);
     pelaJanela(p, [&](frmColeta* f) {
         conecta(f, m.dev.serie);
         if (HasFatalFailure())
