@@ -99,27 +99,14 @@ struct Medidor {
 
 EquipColeta Equip()
 {
-    EquipColeta e;
-    e.codigo = kCodEquip;
-    e.ref = QStringLiteral("KM8530R");
-    e.serie = QStringLiteral("00123D");
-    e.versao = QStringLiteral("2.30");
-    return e;
+    return {.codigo = kCodEquip, .ref = QStringLiteral("KM8530R"), .serie = QStringLiteral("00123D"),
+            .versao = QStringLiteral("2.30")};
 }
 
 DetEquipColeta Det()
 {
-    DetEquipColeta d;
-    d.grandEI = 0;
-    d.grandQR = 100;
-    d.ocorreEI = 200;
-    d.ocorreQR = 30;
-    d.chEI = 300;
-    d.chQR = 20;
-    d.chTR = 16;
-    d.eveStart = QStringLiteral("26");
-    d.eveEnd = QStringLiteral("27");
-    return d;
+    return {.grandEI = 0, .grandQR = 100, .ocorreEI = 200, .ocorreQR = 30, .chEI = 300, .chQR = 20, .chTR = 16,
+            .eveStart = QStringLiteral("26"), .eveEnd = QStringLiteral("27")};
 }
 
 ResultadoColeta Corre(Medidor& m, DispositivoDireto& d, OpcoesColeta o = {}, EquipColeta e = Equip(),
@@ -187,6 +174,38 @@ protected:
         TesteComBanco::SetUp();
         relogio = std::make_unique<RelogioFixo>(kAgora, true);
     }
+
+    // A run in a helper process on this test's database (closed meanwhile), killed once it
+    // has made `apos` requests; the database is open again afterwards. anel: the run of the
+    // large wrapped ring.
+    void mataAjudanteApos(int apos, bool anel)
+    {
+        banco->fecha();
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUELMAR_COLETA_AJUDANTE"), banco->caminho());
+        if (anel)
+            env.insert(QStringLiteral("QUELMAR_COLETA_ANEL"), QStringLiteral("1"));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::SeparateChannels);
+        MorreComOTeste(p);
+        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ColetaAjudante.Corre")});
+        ASSERT_TRUE(p.waitForStarted());
+        int vistos = 0;
+        QByteArray saida;
+        while (vistos < apos && p.state() == QProcess::Running) {
+            p.waitForReadyRead(200);
+            saida += p.readAllStandardOutput();
+            const int i = saida.lastIndexOf("PEDIDO ");
+            if (i >= 0)
+                vistos = saida.mid(i + 7, saida.indexOf('\n', i) - i - 7).toInt();
+        }
+        ASSERT_EQ(p.state(), QProcess::Running) << saida.toStdString();
+        ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished();
+        ASSERT_TRUE(banco->abre()) << banco->erro().toStdString();
+    }
+
     std::unique_ptr<RelogioFixo> relogio;
 };
 
@@ -544,28 +563,7 @@ TEST_F(ColetaModBusTeste, ProcessoMorto)
 {
     for (int apos : {25, 60, 140}) {
         SCOPED_TRACE(apos);
-        banco->fecha();
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUELMAR_COLETA_AJUDANTE"), banco->caminho());
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::SeparateChannels);
-        MorreComOTeste(p);
-        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ColetaAjudante.Corre")});
-        ASSERT_TRUE(p.waitForStarted());
-        int vistos = 0;
-        QByteArray saida;
-        while (vistos < apos && p.state() == QProcess::Running) {
-            p.waitForReadyRead(200);
-            saida += p.readAllStandardOutput();
-            const int i = saida.lastIndexOf("PEDIDO ");
-            if (i >= 0)
-                vistos = saida.mid(i + 7, saida.indexOf('\n', i) - i - 7).toInt();
-        }
-        ASSERT_EQ(p.state(), QProcess::Running) << saida.toStdString();
-        ::kill(pid_t(p.processId()), SIGKILL);
-        p.waitForFinished();
-        ASSERT_TRUE(banco->abre()) << banco->erro().toStdString();
+        ASSERT_NO_FATAL_FAILURE(mataAjudanteApos(apos, false));
 
         Medidor m;
         m.grava(60);
@@ -631,29 +629,7 @@ TEST_F(ColetaModBusTeste, AnelDadoMortoAoAcaso)
     for (int k = 0; k < 4; ++k) {
         const int apos = 50 + int(sorte.bounded(100));
         SCOPED_TRACE(apos);
-        banco->fecha();
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUELMAR_COLETA_AJUDANTE"), banco->caminho());
-        env.insert(QStringLiteral("QUELMAR_COLETA_ANEL"), QStringLiteral("1"));
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::SeparateChannels);
-        MorreComOTeste(p);
-        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ColetaAjudante.Corre")});
-        ASSERT_TRUE(p.waitForStarted());
-        int vistos = 0;
-        QByteArray saida;
-        while (vistos < apos && p.state() == QProcess::Running) {
-            p.waitForReadyRead(200);
-            saida += p.readAllStandardOutput();
-            const int i = saida.lastIndexOf("PEDIDO ");
-            if (i >= 0)
-                vistos = saida.mid(i + 7, saida.indexOf('\n', i) - i - 7).toInt();
-        }
-        ASSERT_EQ(p.state(), QProcess::Running) << saida.toStdString();
-        ::kill(pid_t(p.processId()), SIGKILL);
-        p.waitForFinished();
-        ASSERT_TRUE(banco->abre()) << banco->erro().toStdString();
+        ASSERT_NO_FATAL_FAILURE(mataAjudanteApos(apos, true));
 
         Medidor m;
         GravaAnelGrande(m);
