@@ -9,6 +9,8 @@
 #include "KM7800C.h"
 #include "RegistroJanelas.h"
 #include "Relogio.h"
+#include "SelecaoPrograma.h"
+#include "BancosJanela.h"
 #include "Textos.h"
 #include "Vocabulario.h"
 
@@ -43,16 +45,6 @@ namespace {
 
 const QString kHoraRelogio = QStringLiteral("dd/MM/yyyy hh:mm");
 const QString kHoraStatus = QStringLiteral("dd/MM/yy hh:mm:ss");
-
-// Bank k (1..16): value box and spinner, rest-time box and spinner.
-QString ValorBanco(int k) { return QStringLiteral("TxBox(%1)").arg(k <= 12 ? 28 + k : 52 + k); }
-QString SpinValorBanco(int k) { return QStringLiteral("Upd1(%1)").arg(k <= 12 ? 28 + k : 52 + k); }
-QString RepousoBanco(int k) { return QStringLiteral("TxBox(%1)").arg(k <= 12 ? 16 + k : 62 + k); }
-QString SpinRepousoBanco(int k) { return QStringLiteral("Upd1(%1)").arg(k <= 12 ? 16 + k : 62 + k); }
-QString LegendasBanco(int k, bool valor)
-{
-    return QStringLiteral("lbCampo(%1)").arg(valor ? (k <= 12 ? 32 + k : 67 + k) : (k <= 12 ? 20 + k : 60 + k));
-}
 
 bool TerminaCom(const QString& nome, const QString& ext)
 {
@@ -580,16 +572,7 @@ void frmProgram::selecao()
     const std::optional<SelecaoEquip> s = LeSelecaoEquip(db_, codigo_);
     if (!s)
         return;
-    SelecaoLink sel;
-    sel.ref = s->ref;
-    sel.serie = s->serie;
-    sel.codigo = codigo_;
-    sel.meio = s->meio;
-    sel.ender = s->ender;
-    sel.ip = s->ip;
-    sel.porta = s->porta;
-    sel.tipoEquip = s->tipoEquip;
-    sel.velocidade = s->velocidade;
+    const SelecaoLink sel = SelecaoLinkDe(*s, codigo_);
     porta_.defineSelecao(sel);
     tipoEquip_ = s->tipoEquip;
     if (s->ender == 0 && s->meio != QLatin1String("A"))
@@ -597,8 +580,7 @@ void frmProgram::selecao()
                                    Dialogos::SoOk, Dialogos::Critico, TextoRes(330));
     dados_ = DadosDaSelecao(*s);
     forma_ = EstadoForma();
-    sequencias_.clear();
-    bancosTravados_.clear();
+    sequencia_.limpa();
     grupoGerador_ = GrupoGerador();
     mostraGrupoGerador();
     versaoForma_.clear();
@@ -644,24 +626,17 @@ void frmProgram::selecao()
 
 void frmProgram::carregaProgramaEquip()
 {
-    ValoresForma v = ValoresForma::Vazia();
-    const QString texto = LeProgramaGravado(db_, codigo_).value_or(QString());
-    const Itens itens = LeTextoPrograma(texto);
-    ResultadoCarga r;
-    if (!itens.isEmpty())
-        r = AplicaItensPrograma(itens, v);
-    ciclo_->valores = v;
-    if (!r.algum)
+    const CopiaGravada c = LeCopiaGravada(db_, codigo_, dados_);
+    ciclo_->valores = c.valores;
+    if (!c.resultado.algum)
         return;
-    DadosModelo d = dados_;
-    if (r.versaoLida) {
+    if (c.resultado.versaoLida) {
         // The fields of that firmware version, before the values are shown.
-        d.versao = v.versao;
-        HabilitaCamposModelo(d, forma_);
-        ConfiguraAbas(d, forma_);
+        HabilitaCamposModelo(c.dados, forma_);
+        ConfiguraAbas(c.dados, forma_);
     }
-    AplicaListasLidas(d, v, forma_);
-    ciclo_->copiaCarregada(r.completo);
+    AplicaListasLidas(c.dados, c.valores, forma_);
+    ciclo_->copiaCarregada(c.resultado.completo);
     lbStRec->setText(TextoRes(9873) + Relogio::atual().agora().toString(kHoraStatus));
 }
 
@@ -727,16 +702,16 @@ void frmProgram::mostraForma()
         QStringList atuais;
         for (int i = 0; i < cb->count(); ++i)
             atuais << cb->itemText(i);
-        if (atuais != sequencias_) {
+        if (atuais != sequencia_.itens()) {
             const QSignalBlocker b(cb);
             cb->clear();
-            cb->addItems(sequencias_);
+            cb->addItems(sequencia_.itens());
             cb->setCurrentIndex(ciclo_ ? ciclo_->valores.listas.value(QStringLiteral("cbSeq"), -1) : -1);
         }
     }
     for (int k = 1; k <= 16; ++k)
-        if (auto* tx = qobject_cast<QLineEdit*>(widgets_.value(ValorBanco(k))))
-            tx->setReadOnly(bancosTravados_.contains(ValorBanco(k)));
+        if (auto* tx = qobject_cast<QLineEdit*>(widgets_.value(CaixaValorBanco(k))))
+            tx->setReadOnly(sequencia_.travado(CaixaValorBanco(k)));
     if (auto* cb = qobject_cast<QComboBox*>(widgets_.value(QStringLiteral("cbTpPont")))) {
         if (!ponteiras_.textos.isEmpty()) {
             const QSignalBlocker b(cb);
@@ -853,31 +828,16 @@ void frmProgram::cargaEditada(int linha)
 {
     if (bCarregando || !ciclo_ || linha < 0 || linha >= ciclo_->valores.cargas.size())
         return;
-    auto texto = [&](int col) {
+    QStringList colunas;
+    for (int col = 0; col < 6; ++col) {
         const QTableWidgetItem* it = gridBancos->item(linha, col);
-        return it ? it->text().trimmed() : QString();
-    };
-    bool okCarga = false, okRepouso = false;
-    LinhaCarga l;
-    l.carga = texto(1).toInt(&okCarga);
-    l.repouso = texto(2).toInt(&okRepouso);
-    // The column holds one of its two items; anything else leaves the load's control as it was.
-    const Carga& atual = ciclo_->valores.cargas.at(linha);
-    const int escolha = ItensControleCarga().indexOf(texto(3));
-    const bool porHorario = escolha < 0 ? atual.controle != QLatin1Char('D') : escolha == 1;
-    l.controle = porHorario ? QStringLiteral("H") : TextoRes(4380);
-    l.hDesligar = texto(4);
-    l.hLigar = texto(5);
-    int erro = okCarga && l.carga >= 0 ? 0 : 536;
-    if (!erro)
-        erro = okRepouso ? ValidaCarga(l) : 537;
-    if (erro) {
-        Dialogos::atual().pergunta(TextoRes(erro), Dialogos::SoOk, Dialogos::Informacao, TextoRes(3130));
-    } else {
-        const Carga& antiga = ciclo_->valores.cargas.at(linha);
-        Carga c = CargaDaLinha(antiga.banco, l);
-        ciclo_->valores.cargas[linha] = c;
+        colunas.append(it ? it->text() : QString());
     }
+    const CargaConfirmada r = ConfirmaLinhaCarga(colunas, ciclo_->valores.cargas.at(linha));
+    if (r.erro)
+        Dialogos::atual().pergunta(TextoRes(r.erro), Dialogos::SoOk, Dialogos::Informacao, TextoRes(3130));
+    else
+        ciclo_->valores.cargas[linha] = r.carga;
     QTimer::singleShot(0, this, [this] { mostraCargas(); });
 }
 
@@ -919,63 +879,16 @@ void frmProgram::spinMudou(const QString& spin, int valor)
     mostraValores();
 }
 
-Limite frmProgram::limiteSpin(const QString& spin) const
-{
-    if (const auto l = forma_.limite(spin))
-        return *l;
-    return FaixaDesenho(spin).value_or(Limite{0, 65535, 1});
-}
-
-// The bank count as its spinner shows it.
-int frmProgram::numeroBancos() const
-{
-    const Limite lim = limiteSpin(QStringLiteral("Upd1(16)"));
-    return std::clamp(ciclo_->valores.upd1.value(16), lim.min, std::max(lim.min, lim.max));
-}
-
 void frmProgram::carregaSequencias()
 {
-    if (!ciclo_)
-        return;
-    ValoresForma& v = ciclo_->valores;
-    const int n = numeroBancos();
-    sequencias_ = QStringList{TextoRes(5265)} + SequenciasBancos(n);
-    const int p = v.listas.value(QStringLiteral("cbSeq"), -1);
-    v.listas[QStringLiteral("cbSeq")] =
-        PosicaoAposRecarga(p, int(sequencias_.size()), n, limiteSpin(QStringLiteral("Upd1(16)")).max);
+    if (ciclo_)
+        sequencia_.carrega(forma_, ciclo_->valores);
 }
 
 void frmProgram::aplicaSequencia(bool recalcula)
 {
-    if (!ciclo_)
-        return;
-    ValoresForma& v = ciclo_->valores;
-    const int n = numeroBancos();
-    const int pos = v.listas.value(QStringLiteral("cbSeq"), -1);
-    const bool escolhida = pos > 0;
-    if (escolhida && recalcula) {
-        const QString seq = sequencias_.value(pos);
-        const float kvar = float(v.upd1.value(29)) / 2.0f;
-        const auto valores = ValoresSequencia(seq, kvar, n, std::numeric_limits<int>::min(),
-                                              std::numeric_limits<int>::max());
-        for (int k = 2; k <= n && k <= 16; ++k) {
-            const std::optional<int> bruto = valores.value(k - 2);
-            const Limite lim = limiteSpin(SpinValorBanco(k));
-            // A value outside the bank's range leaves the bank as it was.
-            if (bruto && *bruto >= lim.min && *bruto <= lim.max)
-                ConfirmaSpin(campos_.value(ValorBanco(k)), *bruto, v);
-        }
-    }
-    bancosTravados_.clear();
-    for (int k = 1; k <= 16; ++k) {
-        const bool usado = k <= n;
-        forma_.defineHabilitado({RepousoBanco(k), SpinRepousoBanco(k), ValorBanco(k), LegendasBanco(k, true),
-                                 LegendasBanco(k, false)},
-                                usado);
-        forma_.defineHabilitado(SpinValorBanco(k), usado && (!escolhida || k == 1));
-        if (escolhida && k > 1)
-            bancosTravados_.insert(ValorBanco(k));
-    }
+    if (ciclo_)
+        sequencia_.aplica(recalcula, campos_, forma_, ciclo_->valores);
 }
 
 void frmProgram::sequenciasDosValores()

@@ -9,6 +9,7 @@
 #include "ContextoLink.h"
 #include "OperacoesEquipamento.h"
 #include "PaginasPrograma.h"
+#include "BancosJanela.h"
 #include "clsMascara.h"
 
 #include <QDialog>
@@ -99,15 +100,11 @@ private:
     void mostraCargas();
     void cargaEditada(int linha);
     void mostraGrupoGerador();
-    // The step-sequence list for the current number of banks, and the sequence applied to
-    // the banks: recalcula computes banks 2..n from bank 1, otherwise only the fields'
-    // enabled and locked state follows (values read or loaded stay as they came).
+    // The banks' sequence (SequenciaBancos) over the form and the cycle's values.
     void carregaSequencias();
     void aplicaSequencia(bool recalcula);
     // After values were read, loaded or reshaped: the list and the banks' state follow them.
     void sequenciasDosValores();
-    Programacao::Limite limiteSpin(const QString& spin) const;
-    int numeroBancos() const;
     bool eventFilter(QObject* o, QEvent* e) override;
 
     QSqlDatabase db_;
@@ -142,7 +139,6 @@ private:
     bool rodando_ = false;
     bool fechado_ = false;
     QString versaoForma_;
-    QStringList sequencias_;            // items of cbSeq
-    QSet<QString> bancosTravados_;      // bank value boxes computed from the sequence
+    Programacao::SequenciaBancos sequencia_;  // cbSeq's items and the locked bank boxes
     int modosForma_ = -1, modosMedForma_ = -1;
 };
