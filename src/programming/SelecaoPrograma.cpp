@@ -4,17 +4,8 @@ namespace Programacao {
 
 SelecaoLink SelecaoLinkDe(const SelecaoEquip& s, int codigo)
 {
-    SelecaoLink sel;
-    sel.ref = s.ref;
-    sel.serie = s.serie;
-    sel.codigo = codigo;
-    sel.meio = s.meio;
-    sel.ender = s.ender;
-    sel.ip = s.ip;
-    sel.porta = s.porta;
-    sel.tipoEquip = s.tipoEquip;
-    sel.velocidade = s.velocidade;
-    return sel;
+    return {.ref = s.ref, .serie = s.serie, .codigo = codigo, .meio = s.meio, .ender = s.ender,
+            .tipoEquip = s.tipoEquip, .velocidade = s.velocidade, .ip = s.ip, .porta = s.porta};
 }
 
 CopiaGravada LeCopiaGravada(const QSqlDatabase& db, int codigo, const DadosModelo& d)

@@ -31,6 +31,25 @@ bool MesmoInstante(const QDateTime& a, const QDateTime& b)
            && a.time().minute() == b.time().minute() && a.time().second() == b.time().second();
 }
 
+// The tries of a request of k records at an address, until one gives at least a record
+// of the area; encolhe: each failed try asks one record fewer (down to one).
+FimTentativas TentaLeitura(AcessoPercurso& acesso, const PoliticaTentativas& politica, const GeometriaArea& g,
+                           int endereco, int& k, bool encolhe, std::optional<QByteArray>& dados)
+{
+    return Tenta(politica, [&acesso] { return acesso.parar(); }, [&](int) {
+        const RespostaLeitura r = acesso.le(endereco, k * g.registrosPorRegistro);
+        if (r.ok && r.dados.size() >= g.bytesRegistro()) {
+            dados = r.dados;
+            return ResultadoTentativa::Aceita;
+        }
+        if (r.desiste)
+            return ResultadoTentativa::Termina;
+        if (encolhe)
+            k = std::max(1, k - 1);
+        return ResultadoTentativa::Repete;
+    });
+}
+
 }  // namespace
 
 PercursoMemoria::PercursoMemoria(const GeometriaArea& g, const PosicaoArea& p, int escrita,
@@ -279,6 +298,19 @@ PercursoMemoria::Fim PercursoMemoria::falhou(const QString& motivo)
     return Fim::Falhou;
 }
 
+// A request's tries are over: a Fim when they gave nothing (a stop, or a failure at the
+// address).
+std::optional<PercursoMemoria::Fim> PercursoMemoria::semDados(bool parou, bool leu, int endereco)
+{
+    if (parou)
+        return parado();
+    if (leu)
+        return std::nullopt;
+    if (m_a.parar())
+        return parado();
+    return falhou(QStringLiteral("leitura %1").arg(endereco));
+}
+
 // Selects the bank m_banco; a Fim when the walk ends there.
 std::optional<PercursoMemoria::Fim> PercursoMemoria::selecionaBanco()
 {
@@ -303,22 +335,12 @@ PercursoMemoria::Fim PercursoMemoria::lacoBancosHarmonicos()
         if (const auto fim = selecionaBanco())
             return *fim;
         for (int a = m_g.ei; a <= m_g.ei + m_g.qr; ++a) {
+            int k = 1;
             std::optional<QByteArray> dados;
-            const FimTentativas fim = Tenta(politica, [this] { return m_a.parar(); }, [&](int) {
-                const RespostaLeitura r = m_a.le(a, m_g.registrosPorRegistro);
-                if (r.ok && r.dados.size() >= bytes) {
-                    dados = r.dados.left(bytes);
-                    return ResultadoTentativa::Aceita;
-                }
-                return r.desiste ? ResultadoTentativa::Termina : ResultadoTentativa::Repete;
-            });
-            if (fim.parado)
-                return parado();
-            if (!dados) {
-                if (m_a.parar())
-                    return parado();
-                return falhou(QStringLiteral("leitura %1").arg(a));
-            }
+            const FimTentativas tentativas = TentaLeitura(m_a, politica, m_g, a, k, false, dados);
+            if (const auto fim = semDados(tentativas.parado, dados.has_value(), a))
+                return *fim;
+            dados = dados->left(bytes);
             m_pedidos.append({a, 1});
             ++m_lidos;
             if (const auto inst = InstanteRegistro(*dados, 1)) {
@@ -378,33 +400,17 @@ PercursoMemoria::Fim PercursoMemoria::laco()
 // k: the records of the request that answered; a Fim when the walk ends here.
 std::optional<PercursoMemoria::Fim> PercursoMemoria::leBloco(int porPedido, int& k, QByteArray& dados)
 {
-    const int bytes = m_g.bytesRegistro();
     k = std::max(1, std::min(registrosDoPedido(porPedido), m_g.ei + m_g.qr - m_prox + 1));
-    bool leu = false;
     PoliticaTentativas politica = PoliticaTentativas::Vezes(std::max(1, m_o.tentativas));
     politica.entreTentativas = [&](int) {
         if (m_o.servidorAtivo)
             m_a.tentativaFalhou();
     };
-    const FimTentativas fim = Tenta(politica, [this] { return m_a.parar(); }, [&](int) {
-        const RespostaLeitura r = m_a.le(m_prox, k * m_g.registrosPorRegistro);
-        if (r.ok && r.dados.size() >= bytes) {
-            dados = r.dados;
-            leu = true;
-            return ResultadoTentativa::Aceita;
-        }
-        if (r.desiste)
-            return ResultadoTentativa::Termina;
-        k = std::max(1, k - 1);
-        return ResultadoTentativa::Repete;
-    });
-    if (fim.parado)
-        return parado();
-    if (!leu) {
-        if (m_a.parar())
-            return parado();
-        return falhou(QStringLiteral("leitura %1").arg(m_prox));
-    }
+    std::optional<QByteArray> lidos;
+    const FimTentativas tentativas = TentaLeitura(m_a, politica, m_g, m_prox, k, true, lidos);
+    if (const auto fim = semDados(tentativas.parado, lidos.has_value(), m_prox))
+        return fim;
+    dados = *lidos;
     return std::nullopt;
 }
 

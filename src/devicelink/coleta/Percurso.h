@@ -128,6 +128,7 @@ private:
     Fim laco();
     Fim lacoBancosHarmonicos();
     std::optional<Fim> selecionaBanco();
+    std::optional<Fim> semDados(bool parou, bool leu, int endereco);
     std::optional<Fim> leBloco(int porPedido, int& k, QByteArray& dados);
     Bloco percorreBloco(const QByteArray& dados, int n);
     bool avancaMedidas(int n, const Bloco& b);
