@@ -13,6 +13,7 @@
 #include "RegistroLocal.h"
 #include "Textos.h"
 #include "frmColeta.h"
+#include "servico/PeloMenu.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -115,28 +116,17 @@ protected:
         ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
     }
 
-    // Serviço › Coleta de Registros; the scenario runs inside the window's modal loop.
-    void pelaJanela(Principal& p, const std::function<void(frmColeta*)>& roteiro)
+    // The main window with its data menus on, without the settings dialog.
+    static void habilitaMenus(Principal& p)
     {
-        QAction* menu = p.acao(QStringLiteral("mnuColeta"));
-        ASSERT_NE(menu, nullptr);
-        ASSERT_TRUE(menu->isEnabled());
-        bool correu = false;
-        QTimer::singleShot(0, &p, [&] {
-            auto* f = p.findChild<frmColeta*>();
-            correu = true;
-            if (!f) {
-                ADD_FAILURE() << "frmColeta did not open";
-                return;
-            }
-            roteiro(f);
-            if (f->isVisible()) {
-                f->botFechar()->click();
-                QTest::qWaitFor([&] { return !f->isVisible(); }, 10000);
-            }
-        });
-        menu->trigger();
-        EXPECT_TRUE(correu);
+        p.servicos.configuracoes = [] {};
+        p.HabilitaMenus();
+    }
+
+    // Serviço › Coleta de Registros; the scenario runs inside the window's modal loop.
+    static void pelaJanela(Principal& p, const std::function<void(frmColeta*)>& roteiro)
+    {
+        PeloMenu<frmColeta>(p, "mnuColeta", roteiro);
     }
 
     static void conecta(frmColeta* f)
@@ -210,8 +200,7 @@ TEST_F(ColetaJanela, RelogioDoEquipamento)
         if (c.pergunta)
             dialogos->responde(c.resposta);
         Principal p;
-        p.servicos.configuracoes = [] {};
-        p.HabilitaMenus();
+        habilitaMenus(p);
         pelaJanela(p, [&](frmColeta* f) {
             conecta(f);
             if (HasFatalFailure())
@@ -251,8 +240,7 @@ TEST_F(ColetaJanela, SegundaColetaSemNovidade)
     if (HasFatalFailure())
         return;
     Principal p;
-    p.servicos.configuracoes = [] {};
-    p.HabilitaMenus();
+    habilitaMenus(p);
     qsizetype segunda = -1;
     pelaJanela(p, [&](frmColeta* f) {
         conecta(f);
@@ -284,8 +272,7 @@ TEST_F(ColetaJanela, AutomaticaNoIdioma)
         SCOPED_TRACE(c.lingua);
         modGeral::vgLingua = c.lingua;
         Principal p;
-        p.servicos.configuracoes = [] {};
-        p.HabilitaMenus();
+        habilitaMenus(p);
         QAction* menu = p.acao(QStringLiteral("mnuColeAuto"));
         ASSERT_NE(menu, nullptr);
         menu->trigger();
@@ -312,8 +299,7 @@ TEST_F(ColetaJanela, ProgramaTerminando)
         if (HasFatalFailure())
             return;
         Principal p;
-        p.servicos.configuracoes = [] {};
-        p.HabilitaMenus();
+        habilitaMenus(p);
         p.acao(QStringLiteral("mnuColeAuto"))->trigger();
         QPointer<frmColeta> f = p.findChild<frmColeta*>();
         ASSERT_FALSE(f.isNull());
@@ -337,8 +323,7 @@ TEST_F(ColetaJanela, ProgramaTerminando)
         if (HasFatalFailure())
             return;
         Principal p;
-        p.servicos.configuracoes = [] {};
-        p.HabilitaMenus();
+        habilitaMenus(p);
         bool fechou = false;
         pelaJanela(p, [&](frmColeta* f) {
             conecta(f);
@@ -417,8 +402,7 @@ TEST_F(ColetaJanela, CancelarEmCadaEtapa)
         dialogos->limpa();
         dialogos->defineSemRoteiro(Dialogos::Sim);
         Principal p;
-        p.servicos.configuracoes = [] {};
-        p.HabilitaMenus();
+        habilitaMenus(p);
         int pedidosNaParada = -1;
         qsizetype caixasNaParada = -1;
         pelaJanela(p, [&](frmColeta* f) {
@@ -484,8 +468,7 @@ TEST_F(ColetaJanela, PausasDaDescargaNoServidor)
                                                                 "VALUES (7, 'KM8530R', '00124A', 'A', 1)")));
     dialogos->responde(Dialogos::Sim);  // the download
     Principal p;
-    p.servicos.configuracoes = [] {};
-    p.HabilitaMenus();
+    habilitaMenus(p);
     pelaJanela(p, [&](frmColeta* f) {
         conecta(f);
         EXPECT_TRUE(QTest::qWaitFor([&] { return servidor.remota.confirmados[0] == 10; }, 30000));

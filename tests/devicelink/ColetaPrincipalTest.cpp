@@ -12,6 +12,7 @@
 #include "RegistroLocal.h"
 #include "Textos.h"
 #include "frmColeta.h"
+#include "servico/PeloMenu.h"
 #include "frmEspCol.h"
 
 #include <QAction>
@@ -125,6 +126,7 @@ protected:
     }
     void TearDown() override
     {
+        principal.reset();
         simSerial.reset();
         par.reset();
         simTcp.reset();
@@ -173,28 +175,23 @@ protected:
         return Habilitados(p);
     }
 
-    // Opens the window from the menu and runs the scenario inside its modal loop.
-    void pelaJanela(Principal& p, const std::function<void(frmColeta*)>& roteiro)
+    // The meter with 60 records behind the medium, and the main window (principal) with its
+    // data menus on: the menus enabled before the collection window opens (none when the
+    // meter could not be registered).
+    QStringList abrePrincipal(Medidor& m)
     {
-        QAction* menu = p.acao(QStringLiteral("mnuColeta"));
-        ASSERT_NE(menu, nullptr);
-        ASSERT_TRUE(menu->isEnabled());
-        bool correu = false;
-        QTimer::singleShot(0, &p, [&] {
-            auto* f = p.findChild<frmColeta*>();
-            correu = true;
-            if (!f) {
-                ADD_FAILURE() << "frmColeta did not open";
-                return;
-            }
-            roteiro(f);
-            if (f->isVisible()) {  // a failed step leaves the window open: close it
-                f->botFechar()->click();
-                QTest::qWaitFor([&] { return !f->isVisible(); }, 10000);
-            }
-        });
-        menu->trigger();
-        EXPECT_TRUE(correu);
+        m.grava(60);
+        registra(m);
+        if (HasFatalFailure())
+            return {};
+        principal = std::make_unique<Principal>();
+        return habilitaMenus(*principal);
+    }
+
+    // Serviço › Coleta de Registros; the scenario runs inside the window's modal loop.
+    static void pelaJanela(Principal& p, const std::function<void(frmColeta*)>& roteiro)
+    {
+        PeloMenu<frmColeta>(p, "mnuColeta", roteiro);
     }
 
     // Chooses the meter and waits for its identification and clock.
@@ -215,6 +212,7 @@ protected:
     std::unique_ptr<ParPty> par;
     std::unique_ptr<SimuladorSerial> simSerial;
     std::unique_ptr<SimuladorTcp> simTcp;
+    std::unique_ptr<Principal> principal;
 };
 
 }  // namespace
@@ -225,13 +223,9 @@ protected:
 TEST_P(ColetaPrincipal, ColetaCompleta)
 {
     Medidor m;
-    m.grava(60);
-    registra(m);
-    if (HasFatalFailure())
-        return;
-    Principal p;
-    const QStringList habilitados = habilitaMenus(p);
+    const QStringList habilitados = abrePrincipal(m);
     ASSERT_FALSE(habilitados.isEmpty());
+    Principal& p = *principal;
     pelaJanela(p, [&](frmColeta* f) {
         for (const QString& n : habilitados)
             EXPECT_FALSE(p.acao(n)->isEnabled()) << n.toStdString();
@@ -271,13 +265,9 @@ TEST_P(ColetaPrincipal, ParadaNoMeio)
     for (const bool fechar : {false, true}) {
         SCOPED_TRACE(fechar ? "Fechar" : "Cancelar");
         Medidor m;
-        m.grava(60);
-        registra(m);
-        if (HasFatalFailure())
-            return;
-        Principal p;
-        const QStringList habilitados = habilitaMenus(p);
+        const QStringList habilitados = abrePrincipal(m);
         ASSERT_FALSE(habilitados.isEmpty());
+        Principal& p = *principal;
         pelaJanela(p, [&](frmColeta* f) {
             conecta(f, m.dev.serie);
             if (HasFatalFailure())
