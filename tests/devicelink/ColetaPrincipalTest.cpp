@@ -6,7 +6,7 @@
 #include "Banco.h"
 #include "Dialeto.h"
 #include "JanelaPrincipalTeste.h"
-#include "MemoriaSimulada.h"
+#include "MedidorConsumo.h"
 #include "Comandos.h"
 #include "Principal.h"
 #include "RegistroLocal.h"
@@ -53,62 +53,21 @@ QStringList Habilitados(Principal& p)
     return r;
 }
 
-// A KM8530R "2.30" with the consumption memory, its rings made small in the catalogue.
-struct Medidor {
-    DispositivoSimulado dev{0, 1};
-    MemoriaSimulada mem{dev};
-    QDateTime inicio = QDateTime(QDate::currentDate().addDays(-4), QTime(0, 0));
-    GeradorMedidas gerador{20240101, inicio, 900};
-
-    Medidor()
+// A KM8530R "2.30" with the consumption memory, its rings made small in the catalogue
+// (measurements from 1000, occurrences from 6400, harmonic waveforms from 6600).
+struct Medidor : MedidorConsumo {
+    Medidor() : MedidorConsumo(QDateTime(QDate::currentDate().addDays(-4), QTime(0, 0)), 1000, 6400, 6600)
     {
-        dev.modelo = QStringLiteral("KM8530R");
         dev.versao = QStringLiteral("2.30");
         dev.serie = QStringLiteral("00123D");
         dev.defineRelogio(QDateTime::currentDateTime());
-        mem.defineMedidas(1000, 100);
-        mem.defineOcorrencias(6400, 30);
-        mem.defineHarmonicos(6600, 20, 16);
-        mem.defineConsumo();
-        mem.defineFatos(220, 100, 1);
-        gerador.tensaoNominal = 127;
-        gerador.correnteMaxima = 40;
-        gerador.escalaCorrente = 0.2;
     }
+    // n periodic measurements, n / 4 occurrences, n / 8 harmonic instants, n / 2 consumption
+    // records.
     void grava(int n)
     {
-        mem.gravaMedidas(gerador, n);
-        QDateTime evento = inicio.addSecs(450), harm = inicio.addSecs(600);
-        for (int i = 0; i < n / 4; ++i) {
-            ValoresMedida v;
-            v.codigo = 30;
-            v.instante = evento;
-            v.tensao[0] = v.tensao[1] = v.tensao[2] = 127;
-            mem.grava(AreaMemoria::Ocorrencias, RegistroSimulado::Medida(v));
-            evento = evento.addSecs(3600);
-        }
-        for (int i = 0; i < n / 8; ++i) {
-            const auto ciclo = RegistroSimulado::Ciclo(16, {1000, 0, 100});
-            mem.grava(AreaMemoria::Harmonicos, RegistroSimulado::Harmonico(harm, 'R', ciclo));
-            mem.grava(AreaMemoria::Harmonicos, RegistroSimulado::Harmonico(harm, 'r', ciclo));
-            harm = harm.addSecs(7200);
-        }
-        for (int i = 0; i < n / 2; ++i) {
-            ValoresConsumo c;
-            c.instante = inicio.addSecs(900 * i);
-            c.ativo = 1000 + 10 * i;
-            c.volume1 = 500 + 90 * i;
-            c.volume2 = 20 * i;
-            mem.poe(AreaMemoria::Consumo, kConsumoInicio + i, RegistroSimulado::Consumo(c));
-        }
-    }
-    QSet<QDateTime> instantes(AreaMemoria a, int inicio, int quantidade) const
-    {
-        QSet<QDateTime> s;
-        for (int e = inicio; e <= inicio + quantidade; ++e)
-            if (const auto t = Coleta::InstanteRegistro(mem.registro(a, e), a == AreaMemoria::Consumo ? 0 : 1))
-                s.insert(*t);
-        return s;
+        MedidorConsumo::grava(n);
+        gravaConsumo(n / 2);
     }
 };
 
