@@ -203,8 +203,23 @@ frmProgram::~frmProgram()
 
 void frmProgram::constroiCampos()
 {
+    constroiPaginas();
+    const std::array<QWidget*, 3> tabelas = constroiTabelas();
+    vgMascara.Inicializa(QStringLiteral("TxBox"));
+    vgMascaraEd.Inicializa(QStringLiteral("EdBox"));
+    for (const CampoJanela& c : CamposJanela())
+        colocaCampo(c, constroiCampo(c));
+    formas_[4]->addRow(tabelas[0]);
+    formas_[9]->addRow(tabelas[1]);
+    formas_[10]->addRow(tabelas[2]);
+    mostraGrupoGerador();
+}
+
+// The pages, and the widgets of their own: the clocks of page 0, the cloud file button of
+// page 12, the loads grid of page 2.
+void frmProgram::constroiPaginas()
+{
     const QStringList abas = LegendasAbas();
-    QList<QFormLayout*>& formas = formas_;
     for (int p = 0; p < kNumAbas; ++p) {
         auto* area = new QScrollArea(SSTabCtl);
         auto* painel = new QWidget(area);
@@ -213,7 +228,7 @@ void frmProgram::constroiCampos()
         area->setWidget(painel);
         area->setWidgetResizable(true);
         SSTabCtl->addTab(area, abas.at(p));
-        formas.append(f);
+        formas_.append(f);
     }
     // Page 0: the clocks and the button that sets the device's.
     {
@@ -227,11 +242,11 @@ void frmProgram::constroiCampos()
         h->addWidget(lbClockA[1]);
         h->addWidget(botClock);
         h->addWidget(lbClockA[0]);
-        formas[0]->addRow(linha);
+        formas_[0]->addRow(linha);
     }
     botLerServFile = new QPushButton(QStringLiteral("Ler Arquivo Cloud"), this);
     botLerServFile->setObjectName(QStringLiteral("botLerServFile"));
-    formas[12]->addRow(botLerServFile);
+    formas_[12]->addRow(botLerServFile);
     // Page 2: the loads of a demand controller.
     gridBancos = new QTableWidget(0, 6, this);
     gridBancos->setObjectName(QStringLiteral("gridBancos"));
@@ -240,10 +255,13 @@ void frmProgram::constroiCampos()
     gridBancos->verticalHeader()->hide();
     gridBancos->setItemDelegateForColumn(3, new DelegadoControleCarga(gridBancos));
     connect(gridBancos, &QTableWidget::cellChanged, this, [this](int linha, int) { cargaEditada(linha); });
-    formas[2]->addRow(gridBancos);
+    formas_[2]->addRow(gridBancos);
+}
 
-    // Pages 9 and 10 as tables: the hourly limits by hour and day kind, the inverter slots in
-    // rows labelled 1 to 32, eight at a time.
+// Pages 4, 9 and 10 as tables (their widgets in that order): the banks, the hourly limits by
+// hour and day kind, the inverter slots in rows labelled 1 to 32, eight at a time.
+std::array<QWidget*, 3> frmProgram::constroiTabelas()
+{
     const auto tabela = [this](int pagina, const QStringList& colunas, const QStringList& linhas) {
         Tabela& t = tabelas_[pagina];
         auto* w = new QWidget(this);
@@ -300,79 +318,82 @@ void frmProgram::constroiCampos()
         grupoGerador_.proximo();
         mostraGrupoGerador();
     });
+    return {tabelaBancos, horario, gerador};
+}
 
-    vgMascara.Inicializa(QStringLiteral("TxBox"));
-    vgMascaraEd.Inicializa(QStringLiteral("EdBox"));
-    for (const CampoJanela& c : CamposJanela()) {
-        campos_.insert(c.controle, c);
-        auto* linha = new QWidget(this);
-        auto* h = new QHBoxLayout(linha);
-        h->setContentsMargins(0, 0, 0, 0);
-        QWidget* principal = nullptr;
-        switch (c.tipo) {
-        case CampoJanela::Lista: {
-            auto* cb = new QComboBox(linha);
-            cb->addItems(c.itens);
-            connect(cb, &QComboBox::currentIndexChanged, this, [this, n = c.controle](int i) { listaMudou(n, i); });
-            principal = cb;
-            break;
-        }
-        case CampoJanela::Check: {
-            auto* ck = new QCheckBox(c.legenda, linha);
-            connect(ck, &QCheckBox::toggled, this, [this, n = c.controle](bool m) { checkMudou(n, m); });
-            principal = ck;
-            break;
-        }
-        default: {
-            auto* tx = new QLineEdit(linha);
-            tx->setProperty("Index", c.indice);
-            tx->installEventFilter(this);
-            if (c.oculto)
-                tx->setEchoMode(QLineEdit::Password);
-            if (c.tipo == CampoJanela::Texto || c.tipo == CampoJanela::Hora) {
-                if (const auto m = MascaraTxBox(c.indice))
-                    vgMascara.Mascara(c.indice, m->mascara, m->tipo);
-            } else if (c.tipo == CampoJanela::EdTexto) {
-                if (const auto m = MascaraEdBox(c.indice))
-                    vgMascaraEd.Mascara(c.indice, m->mascara, m->tipo);
-            }
-            if (c.tipo == CampoJanela::TextoSo)
-                tx->setMaxLength(64);
-            connect(tx, &QLineEdit::editingFinished, this, [this, n = c.controle] { confirmaCampo(n); });
-            principal = tx;
-            break;
-        }
-        }
-        principal->setObjectName(c.controle);
-        h->addWidget(principal, 1);
-        widgets_.insert(c.controle, principal);
-        if (!c.spin.isEmpty()) {
-            auto* sp = new QSpinBox(linha);
-            sp->setObjectName(c.spin);
-            sp->setRange(-2147483647, 2147483647);
-            connect(sp, &QSpinBox::valueChanged, this, [this, s = c.spin](int v) { spinMudou(s, v); });
-            h->addWidget(sp);
-            widgets_.insert(c.spin, sp);
-            campoDoSpin_.insert(c.spin, c.controle);
-        }
-        linhas_.insert(c.controle, linha);
-        if (c.linha >= 0 && tabelas_.contains(c.pagina)) {
-            linha->setProperty("coluna", c.coluna);
-            linha->setToolTip(c.legenda);
-            auto* h = static_cast<QHBoxLayout*>(tabelas_[c.pagina].linhas.at(c.linha)->layout());
-            int pos = 0;
-            while (pos < h->count() && h->itemAt(pos)->widget()->property("coluna").toInt() < c.coluna)
-                ++pos;
-            h->insertWidget(pos, linha, 1);
-        } else if (c.tipo == CampoJanela::Check)
-            formas[c.pagina]->addRow(linha);
-        else
-            formas[c.pagina]->addRow(c.legenda, linha);
+// The row of one field: its widget (and spinner), wired to the window's handlers.
+QWidget* frmProgram::constroiCampo(const CampoJanela& c)
+{
+    campos_.insert(c.controle, c);
+    auto* linha = new QWidget(this);
+    auto* h = new QHBoxLayout(linha);
+    h->setContentsMargins(0, 0, 0, 0);
+    QWidget* principal = nullptr;
+    switch (c.tipo) {
+    case CampoJanela::Lista: {
+        auto* cb = new QComboBox(linha);
+        cb->addItems(c.itens);
+        connect(cb, &QComboBox::currentIndexChanged, this, [this, n = c.controle](int i) { listaMudou(n, i); });
+        principal = cb;
+        break;
     }
-    formas[4]->addRow(tabelaBancos);
-    formas[9]->addRow(horario);
-    formas[10]->addRow(gerador);
-    mostraGrupoGerador();
+    case CampoJanela::Check: {
+        auto* ck = new QCheckBox(c.legenda, linha);
+        connect(ck, &QCheckBox::toggled, this, [this, n = c.controle](bool m) { checkMudou(n, m); });
+        principal = ck;
+        break;
+    }
+    default: {
+        auto* tx = new QLineEdit(linha);
+        tx->setProperty("Index", c.indice);
+        tx->installEventFilter(this);
+        if (c.oculto)
+            tx->setEchoMode(QLineEdit::Password);
+        if (c.tipo == CampoJanela::Texto || c.tipo == CampoJanela::Hora) {
+            if (const auto m = MascaraTxBox(c.indice))
+                vgMascara.Mascara(c.indice, m->mascara, m->tipo);
+        } else if (c.tipo == CampoJanela::EdTexto) {
+            if (const auto m = MascaraEdBox(c.indice))
+                vgMascaraEd.Mascara(c.indice, m->mascara, m->tipo);
+        }
+        if (c.tipo == CampoJanela::TextoSo)
+            tx->setMaxLength(64);
+        connect(tx, &QLineEdit::editingFinished, this, [this, n = c.controle] { confirmaCampo(n); });
+        principal = tx;
+        break;
+    }
+    }
+    principal->setObjectName(c.controle);
+    h->addWidget(principal, 1);
+    widgets_.insert(c.controle, principal);
+    if (!c.spin.isEmpty()) {
+        auto* sp = new QSpinBox(linha);
+        sp->setObjectName(c.spin);
+        sp->setRange(-2147483647, 2147483647);
+        connect(sp, &QSpinBox::valueChanged, this, [this, s = c.spin](int v) { spinMudou(s, v); });
+        h->addWidget(sp);
+        widgets_.insert(c.spin, sp);
+        campoDoSpin_.insert(c.spin, c.controle);
+    }
+    linhas_.insert(c.controle, linha);
+    return linha;
+}
+
+// A field's row on its page: in its table row and column, or a form row of its own.
+void frmProgram::colocaCampo(const CampoJanela& c, QWidget* linha)
+{
+    if (c.linha >= 0 && tabelas_.contains(c.pagina)) {
+        linha->setProperty("coluna", c.coluna);
+        linha->setToolTip(c.legenda);
+        auto* h = static_cast<QHBoxLayout*>(tabelas_[c.pagina].linhas.at(c.linha)->layout());
+        int pos = 0;
+        while (pos < h->count() && h->itemAt(pos)->widget()->property("coluna").toInt() < c.coluna)
+            ++pos;
+        h->insertWidget(pos, linha, 1);
+    } else if (c.tipo == CampoJanela::Check)
+        formas_[c.pagina]->addRow(linha);
+    else
+        formas_[c.pagina]->addRow(c.legenda, linha);
 }
 
 void frmProgram::mostraGrupoGerador()

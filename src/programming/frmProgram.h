@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QSet>
 #include <QSqlDatabase>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -77,6 +78,10 @@ public:
 
 private:
     void constroiCampos();
+    void constroiPaginas();
+    std::array<QWidget*, 3> constroiTabelas();
+    QWidget* constroiCampo(const Programacao::CampoJanela& c);
+    void colocaCampo(const Programacao::CampoJanela& c, QWidget* linha);
     void carregaEquipamentos();
     void aoEscolherEquip();
     void fecha();
