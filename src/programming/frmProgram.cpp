@@ -9,6 +9,8 @@
 #include "KM7800C.h"
 #include "RegistroJanelas.h"
 #include "Relogio.h"
+#include "SelecaoPrograma.h"
+#include "BancosJanela.h"
 #include "Textos.h"
 #include "Vocabulario.h"
 
@@ -43,16 +45,6 @@ namespace {
 
 const QString kHoraRelogio = QStringLiteral("dd/MM/yyyy hh:mm");
 const QString kHoraStatus = QStringLiteral("dd/MM/yy hh:mm:ss");
-
-// Bank k (1..16): value box and spinner, rest-time box and spinner.
-QString ValorBanco(int k) { return QStringLiteral("TxBox(%1)").arg(k <= 12 ? 28 + k : 52 + k); }
-QString SpinValorBanco(int k) { return QStringLiteral("Upd1(%1)").arg(k <= 12 ? 28 + k : 52 + k); }
-QString RepousoBanco(int k) { return QStringLiteral("TxBox(%1)").arg(k <= 12 ? 16 + k : 62 + k); }
-QString SpinRepousoBanco(int k) { return QStringLiteral("Upd1(%1)").arg(k <= 12 ? 16 + k : 62 + k); }
-QString LegendasBanco(int k, bool valor)
-{
-    return QStringLiteral("lbCampo(%1)").arg(valor ? (k <= 12 ? 32 + k : 67 + k) : (k <= 12 ? 20 + k : 60 + k));
-}
 
 bool TerminaCom(const QString& nome, const QString& ext)
 {
@@ -211,8 +203,23 @@ frmProgram::~frmProgram()
 
 void frmProgram::constroiCampos()
 {
+    constroiPaginas();
+    const std::array<QWidget*, 3> tabelas = constroiTabelas();
+    vgMascara.Inicializa(QStringLiteral("TxBox"));
+    vgMascaraEd.Inicializa(QStringLiteral("EdBox"));
+    for (const CampoJanela& c : CamposJanela())
+        colocaCampo(c, constroiCampo(c));
+    formas_[4]->addRow(tabelas[0]);
+    formas_[9]->addRow(tabelas[1]);
+    formas_[10]->addRow(tabelas[2]);
+    mostraGrupoGerador();
+}
+
+// The pages, and the widgets of their own: the clocks of page 0, the cloud file button of
+// page 12, the loads grid of page 2.
+void frmProgram::constroiPaginas()
+{
     const QStringList abas = LegendasAbas();
-    QList<QFormLayout*>& formas = formas_;
     for (int p = 0; p < kNumAbas; ++p) {
         auto* area = new QScrollArea(SSTabCtl);
         auto* painel = new QWidget(area);
@@ -221,7 +228,7 @@ void frmProgram::constroiCampos()
         area->setWidget(painel);
         area->setWidgetResizable(true);
         SSTabCtl->addTab(area, abas.at(p));
-        formas.append(f);
+        formas_.append(f);
     }
     // Page 0: the clocks and the button that sets the device's.
     {
@@ -235,11 +242,11 @@ void frmProgram::constroiCampos()
         h->addWidget(lbClockA[1]);
         h->addWidget(botClock);
         h->addWidget(lbClockA[0]);
-        formas[0]->addRow(linha);
+        formas_[0]->addRow(linha);
     }
     botLerServFile = new QPushButton(QStringLiteral("Ler Arquivo Cloud"), this);
     botLerServFile->setObjectName(QStringLiteral("botLerServFile"));
-    formas[12]->addRow(botLerServFile);
+    formas_[12]->addRow(botLerServFile);
     // Page 2: the loads of a demand controller.
     gridBancos = new QTableWidget(0, 6, this);
     gridBancos->setObjectName(QStringLiteral("gridBancos"));
@@ -248,10 +255,13 @@ void frmProgram::constroiCampos()
     gridBancos->verticalHeader()->hide();
     gridBancos->setItemDelegateForColumn(3, new DelegadoControleCarga(gridBancos));
     connect(gridBancos, &QTableWidget::cellChanged, this, [this](int linha, int) { cargaEditada(linha); });
-    formas[2]->addRow(gridBancos);
+    formas_[2]->addRow(gridBancos);
+}
 
-    // Pages 9 and 10 as tables: the hourly limits by hour and day kind, the inverter slots in
-    // rows labelled 1 to 32, eight at a time.
+// Pages 4, 9 and 10 as tables (their widgets in that order): the banks, the hourly limits by
+// hour and day kind, the inverter slots in rows labelled 1 to 32, eight at a time.
+std::array<QWidget*, 3> frmProgram::constroiTabelas()
+{
     const auto tabela = [this](int pagina, const QStringList& colunas, const QStringList& linhas) {
         Tabela& t = tabelas_[pagina];
         auto* w = new QWidget(this);
@@ -308,79 +318,82 @@ void frmProgram::constroiCampos()
         grupoGerador_.proximo();
         mostraGrupoGerador();
     });
+    return {tabelaBancos, horario, gerador};
+}
 
-    vgMascara.Inicializa(QStringLiteral("TxBox"));
-    vgMascaraEd.Inicializa(QStringLiteral("EdBox"));
-    for (const CampoJanela& c : CamposJanela()) {
-        campos_.insert(c.controle, c);
-        auto* linha = new QWidget(this);
-        auto* h = new QHBoxLayout(linha);
-        h->setContentsMargins(0, 0, 0, 0);
-        QWidget* principal = nullptr;
-        switch (c.tipo) {
-        case CampoJanela::Lista: {
-            auto* cb = new QComboBox(linha);
-            cb->addItems(c.itens);
-            connect(cb, &QComboBox::currentIndexChanged, this, [this, n = c.controle](int i) { listaMudou(n, i); });
-            principal = cb;
-            break;
-        }
-        case CampoJanela::Check: {
-            auto* ck = new QCheckBox(c.legenda, linha);
-            connect(ck, &QCheckBox::toggled, this, [this, n = c.controle](bool m) { checkMudou(n, m); });
-            principal = ck;
-            break;
-        }
-        default: {
-            auto* tx = new QLineEdit(linha);
-            tx->setProperty("Index", c.indice);
-            tx->installEventFilter(this);
-            if (c.oculto)
-                tx->setEchoMode(QLineEdit::Password);
-            if (c.tipo == CampoJanela::Texto || c.tipo == CampoJanela::Hora) {
-                if (const auto m = MascaraTxBox(c.indice))
-                    vgMascara.Mascara(c.indice, m->mascara, m->tipo);
-            } else if (c.tipo == CampoJanela::EdTexto) {
-                if (const auto m = MascaraEdBox(c.indice))
-                    vgMascaraEd.Mascara(c.indice, m->mascara, m->tipo);
-            }
-            if (c.tipo == CampoJanela::TextoSo)
-                tx->setMaxLength(64);
-            connect(tx, &QLineEdit::editingFinished, this, [this, n = c.controle] { confirmaCampo(n); });
-            principal = tx;
-            break;
-        }
-        }
-        principal->setObjectName(c.controle);
-        h->addWidget(principal, 1);
-        widgets_.insert(c.controle, principal);
-        if (!c.spin.isEmpty()) {
-            auto* sp = new QSpinBox(linha);
-            sp->setObjectName(c.spin);
-            sp->setRange(-2147483647, 2147483647);
-            connect(sp, &QSpinBox::valueChanged, this, [this, s = c.spin](int v) { spinMudou(s, v); });
-            h->addWidget(sp);
-            widgets_.insert(c.spin, sp);
-            campoDoSpin_.insert(c.spin, c.controle);
-        }
-        linhas_.insert(c.controle, linha);
-        if (c.linha >= 0 && tabelas_.contains(c.pagina)) {
-            linha->setProperty("coluna", c.coluna);
-            linha->setToolTip(c.legenda);
-            auto* h = static_cast<QHBoxLayout*>(tabelas_[c.pagina].linhas.at(c.linha)->layout());
-            int pos = 0;
-            while (pos < h->count() && h->itemAt(pos)->widget()->property("coluna").toInt() < c.coluna)
-                ++pos;
-            h->insertWidget(pos, linha, 1);
-        } else if (c.tipo == CampoJanela::Check)
-            formas[c.pagina]->addRow(linha);
-        else
-            formas[c.pagina]->addRow(c.legenda, linha);
+// The row of one field: its widget (and spinner), wired to the window's handlers.
+QWidget* frmProgram::constroiCampo(const CampoJanela& c)
+{
+    campos_.insert(c.controle, c);
+    auto* linha = new QWidget(this);
+    auto* h = new QHBoxLayout(linha);
+    h->setContentsMargins(0, 0, 0, 0);
+    QWidget* principal = nullptr;
+    switch (c.tipo) {
+    case CampoJanela::Lista: {
+        auto* cb = new QComboBox(linha);
+        cb->addItems(c.itens);
+        connect(cb, &QComboBox::currentIndexChanged, this, [this, n = c.controle](int i) { listaMudou(n, i); });
+        principal = cb;
+        break;
     }
-    formas[4]->addRow(tabelaBancos);
-    formas[9]->addRow(horario);
-    formas[10]->addRow(gerador);
-    mostraGrupoGerador();
+    case CampoJanela::Check: {
+        auto* ck = new QCheckBox(c.legenda, linha);
+        connect(ck, &QCheckBox::toggled, this, [this, n = c.controle](bool m) { checkMudou(n, m); });
+        principal = ck;
+        break;
+    }
+    default: {
+        auto* tx = new QLineEdit(linha);
+        tx->setProperty("Index", c.indice);
+        tx->installEventFilter(this);
+        if (c.oculto)
+            tx->setEchoMode(QLineEdit::Password);
+        if (c.tipo == CampoJanela::Texto || c.tipo == CampoJanela::Hora) {
+            if (const auto m = MascaraTxBox(c.indice))
+                vgMascara.Mascara(c.indice, m->mascara, m->tipo);
+        } else if (c.tipo == CampoJanela::EdTexto) {
+            if (const auto m = MascaraEdBox(c.indice))
+                vgMascaraEd.Mascara(c.indice, m->mascara, m->tipo);
+        }
+        if (c.tipo == CampoJanela::TextoSo)
+            tx->setMaxLength(64);
+        connect(tx, &QLineEdit::editingFinished, this, [this, n = c.controle] { confirmaCampo(n); });
+        principal = tx;
+        break;
+    }
+    }
+    principal->setObjectName(c.controle);
+    h->addWidget(principal, 1);
+    widgets_.insert(c.controle, principal);
+    if (!c.spin.isEmpty()) {
+        auto* sp = new QSpinBox(linha);
+        sp->setObjectName(c.spin);
+        sp->setRange(-2147483647, 2147483647);
+        connect(sp, &QSpinBox::valueChanged, this, [this, s = c.spin](int v) { spinMudou(s, v); });
+        h->addWidget(sp);
+        widgets_.insert(c.spin, sp);
+        campoDoSpin_.insert(c.spin, c.controle);
+    }
+    linhas_.insert(c.controle, linha);
+    return linha;
+}
+
+// A field's row on its page: in its table row and column, or a form row of its own.
+void frmProgram::colocaCampo(const CampoJanela& c, QWidget* linha)
+{
+    if (c.linha >= 0 && tabelas_.contains(c.pagina)) {
+        linha->setProperty("coluna", c.coluna);
+        linha->setToolTip(c.legenda);
+        auto* h = static_cast<QHBoxLayout*>(tabelas_[c.pagina].linhas.at(c.linha)->layout());
+        int pos = 0;
+        while (pos < h->count() && h->itemAt(pos)->widget()->property("coluna").toInt() < c.coluna)
+            ++pos;
+        h->insertWidget(pos, linha, 1);
+    } else if (c.tipo == CampoJanela::Check)
+        formas_[c.pagina]->addRow(linha);
+    else
+        formas_[c.pagina]->addRow(c.legenda, linha);
 }
 
 void frmProgram::mostraGrupoGerador()
@@ -580,16 +593,7 @@ void frmProgram::selecao()
     const std::optional<SelecaoEquip> s = LeSelecaoEquip(db_, codigo_);
     if (!s)
         return;
-    SelecaoLink sel;
-    sel.ref = s->ref;
-    sel.serie = s->serie;
-    sel.codigo = codigo_;
-    sel.meio = s->meio;
-    sel.ender = s->ender;
-    sel.ip = s->ip;
-    sel.porta = s->porta;
-    sel.tipoEquip = s->tipoEquip;
-    sel.velocidade = s->velocidade;
+    const SelecaoLink sel = SelecaoLinkDe(*s, codigo_);
     porta_.defineSelecao(sel);
     tipoEquip_ = s->tipoEquip;
     if (s->ender == 0 && s->meio != QLatin1String("A"))
@@ -597,8 +601,7 @@ void frmProgram::selecao()
                                    Dialogos::SoOk, Dialogos::Critico, TextoRes(330));
     dados_ = DadosDaSelecao(*s);
     forma_ = EstadoForma();
-    sequencias_.clear();
-    bancosTravados_.clear();
+    sequencia_.limpa();
     grupoGerador_ = GrupoGerador();
     mostraGrupoGerador();
     versaoForma_.clear();
@@ -644,24 +647,17 @@ void frmProgram::selecao()
 
 void frmProgram::carregaProgramaEquip()
 {
-    ValoresForma v = ValoresForma::Vazia();
-    const QString texto = LeProgramaGravado(db_, codigo_).value_or(QString());
-    const Itens itens = LeTextoPrograma(texto);
-    ResultadoCarga r;
-    if (!itens.isEmpty())
-        r = AplicaItensPrograma(itens, v);
-    ciclo_->valores = v;
-    if (!r.algum)
+    const CopiaGravada c = LeCopiaGravada(db_, codigo_, dados_);
+    ciclo_->valores = c.valores;
+    if (!c.resultado.algum)
         return;
-    DadosModelo d = dados_;
-    if (r.versaoLida) {
+    if (c.resultado.versaoLida) {
         // The fields of that firmware version, before the values are shown.
-        d.versao = v.versao;
-        HabilitaCamposModelo(d, forma_);
-        ConfiguraAbas(d, forma_);
+        HabilitaCamposModelo(c.dados, forma_);
+        ConfiguraAbas(c.dados, forma_);
     }
-    AplicaListasLidas(d, v, forma_);
-    ciclo_->copiaCarregada(r.completo);
+    AplicaListasLidas(c.dados, c.valores, forma_);
+    ciclo_->copiaCarregada(c.resultado.completo);
     lbStRec->setText(TextoRes(9873) + Relogio::atual().agora().toString(kHoraStatus));
 }
 
@@ -727,16 +723,16 @@ void frmProgram::mostraForma()
         QStringList atuais;
         for (int i = 0; i < cb->count(); ++i)
             atuais << cb->itemText(i);
-        if (atuais != sequencias_) {
+        if (atuais != sequencia_.itens()) {
             const QSignalBlocker b(cb);
             cb->clear();
-            cb->addItems(sequencias_);
+            cb->addItems(sequencia_.itens());
             cb->setCurrentIndex(ciclo_ ? ciclo_->valores.listas.value(QStringLiteral("cbSeq"), -1) : -1);
         }
     }
     for (int k = 1; k <= 16; ++k)
-        if (auto* tx = qobject_cast<QLineEdit*>(widgets_.value(ValorBanco(k))))
-            tx->setReadOnly(bancosTravados_.contains(ValorBanco(k)));
+        if (auto* tx = qobject_cast<QLineEdit*>(widgets_.value(CaixaValorBanco(k))))
+            tx->setReadOnly(sequencia_.travado(CaixaValorBanco(k)));
     if (auto* cb = qobject_cast<QComboBox*>(widgets_.value(QStringLiteral("cbTpPont")))) {
         if (!ponteiras_.textos.isEmpty()) {
             const QSignalBlocker b(cb);
@@ -853,31 +849,16 @@ void frmProgram::cargaEditada(int linha)
 {
     if (bCarregando || !ciclo_ || linha < 0 || linha >= ciclo_->valores.cargas.size())
         return;
-    auto texto = [&](int col) {
+    QStringList colunas;
+    for (int col = 0; col < 6; ++col) {
         const QTableWidgetItem* it = gridBancos->item(linha, col);
-        return it ? it->text().trimmed() : QString();
-    };
-    bool okCarga = false, okRepouso = false;
-    LinhaCarga l;
-    l.carga = texto(1).toInt(&okCarga);
-    l.repouso = texto(2).toInt(&okRepouso);
-    // The column holds one of its two items; anything else leaves the load's control as it was.
-    const Carga& atual = ciclo_->valores.cargas.at(linha);
-    const int escolha = ItensControleCarga().indexOf(texto(3));
-    const bool porHorario = escolha < 0 ? atual.controle != QLatin1Char('D') : escolha == 1;
-    l.controle = porHorario ? QStringLiteral("H") : TextoRes(4380);
-    l.hDesligar = texto(4);
-    l.hLigar = texto(5);
-    int erro = okCarga && l.carga >= 0 ? 0 : 536;
-    if (!erro)
-        erro = okRepouso ? ValidaCarga(l) : 537;
-    if (erro) {
-        Dialogos::atual().pergunta(TextoRes(erro), Dialogos::SoOk, Dialogos::Informacao, TextoRes(3130));
-    } else {
-        const Carga& antiga = ciclo_->valores.cargas.at(linha);
-        Carga c = CargaDaLinha(antiga.banco, l);
-        ciclo_->valores.cargas[linha] = c;
+        colunas.append(it ? it->text() : QString());
     }
+    const CargaConfirmada r = ConfirmaLinhaCarga(colunas, ciclo_->valores.cargas.at(linha));
+    if (r.erro)
+        Dialogos::atual().pergunta(TextoRes(r.erro), Dialogos::SoOk, Dialogos::Informacao, TextoRes(3130));
+    else
+        ciclo_->valores.cargas[linha] = r.carga;
     QTimer::singleShot(0, this, [this] { mostraCargas(); });
 }
 
@@ -919,63 +900,16 @@ void frmProgram::spinMudou(const QString& spin, int valor)
     mostraValores();
 }
 
-Limite frmProgram::limiteSpin(const QString& spin) const
-{
-    if (const auto l = forma_.limite(spin))
-        return *l;
-    return FaixaDesenho(spin).value_or(Limite{0, 65535, 1});
-}
-
-// The bank count as its spinner shows it.
-int frmProgram::numeroBancos() const
-{
-    const Limite lim = limiteSpin(QStringLiteral("Upd1(16)"));
-    return std::clamp(ciclo_->valores.upd1.value(16), lim.min, std::max(lim.min, lim.max));
-}
-
 void frmProgram::carregaSequencias()
 {
-    if (!ciclo_)
-        return;
-    ValoresForma& v = ciclo_->valores;
-    const int n = numeroBancos();
-    sequencias_ = QStringList{TextoRes(5265)} + SequenciasBancos(n);
-    const int p = v.listas.value(QStringLiteral("cbSeq"), -1);
-    v.listas[QStringLiteral("cbSeq")] =
-        PosicaoAposRecarga(p, int(sequencias_.size()), n, limiteSpin(QStringLiteral("Upd1(16)")).max);
+    if (ciclo_)
+        sequencia_.carrega(forma_, ciclo_->valores);
 }
 
 void frmProgram::aplicaSequencia(bool recalcula)
 {
-    if (!ciclo_)
-        return;
-    ValoresForma& v = ciclo_->valores;
-    const int n = numeroBancos();
-    const int pos = v.listas.value(QStringLiteral("cbSeq"), -1);
-    const bool escolhida = pos > 0;
-    if (escolhida && recalcula) {
-        const QString seq = sequencias_.value(pos);
-        const float kvar = float(v.upd1.value(29)) / 2.0f;
-        const auto valores = ValoresSequencia(seq, kvar, n, std::numeric_limits<int>::min(),
-                                              std::numeric_limits<int>::max());
-        for (int k = 2; k <= n && k <= 16; ++k) {
-            const std::optional<int> bruto = valores.value(k - 2);
-            const Limite lim = limiteSpin(SpinValorBanco(k));
-            // A value outside the bank's range leaves the bank as it was.
-            if (bruto && *bruto >= lim.min && *bruto <= lim.max)
-                ConfirmaSpin(campos_.value(ValorBanco(k)), *bruto, v);
-        }
-    }
-    bancosTravados_.clear();
-    for (int k = 1; k <= 16; ++k) {
-        const bool usado = k <= n;
-        forma_.defineHabilitado({RepousoBanco(k), SpinRepousoBanco(k), ValorBanco(k), LegendasBanco(k, true),
-                                 LegendasBanco(k, false)},
-                                usado);
-        forma_.defineHabilitado(SpinValorBanco(k), usado && (!escolhida || k == 1));
-        if (escolhida && k > 1)
-            bancosTravados_.insert(ValorBanco(k));
-    }
+    if (ciclo_)
+        sequencia_.aplica(recalcula, campos_, forma_, ciclo_->valores);
 }
 
 void frmProgram::sequenciasDosValores()

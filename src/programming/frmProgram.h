@@ -9,12 +9,14 @@
 #include "ContextoLink.h"
 #include "OperacoesEquipamento.h"
 #include "PaginasPrograma.h"
+#include "BancosJanela.h"
 #include "clsMascara.h"
 
 #include <QDialog>
 #include <QHash>
 #include <QSet>
 #include <QSqlDatabase>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -76,6 +78,10 @@ public:
 
 private:
     void constroiCampos();
+    void constroiPaginas();
+    std::array<QWidget*, 3> constroiTabelas();
+    QWidget* constroiCampo(const Programacao::CampoJanela& c);
+    void colocaCampo(const Programacao::CampoJanela& c, QWidget* linha);
     void carregaEquipamentos();
     void aoEscolherEquip();
     void fecha();
@@ -99,15 +105,11 @@ private:
     void mostraCargas();
     void cargaEditada(int linha);
     void mostraGrupoGerador();
-    // The step-sequence list for the current number of banks, and the sequence applied to
-    // the banks: recalcula computes banks 2..n from bank 1, otherwise only the fields'
-    // enabled and locked state follows (values read or loaded stay as they came).
+    // The banks' sequence (SequenciaBancos) over the form and the cycle's values.
     void carregaSequencias();
     void aplicaSequencia(bool recalcula);
     // After values were read, loaded or reshaped: the list and the banks' state follow them.
     void sequenciasDosValores();
-    Programacao::Limite limiteSpin(const QString& spin) const;
-    int numeroBancos() const;
     bool eventFilter(QObject* o, QEvent* e) override;
 
     QSqlDatabase db_;
@@ -142,7 +144,6 @@ private:
     bool rodando_ = false;
     bool fechado_ = false;
     QString versaoForma_;
-    QStringList sequencias_;            // items of cbSeq
-    QSet<QString> bancosTravados_;      // bank value boxes computed from the sequence
+    Programacao::SequenciaBancos sequencia_;  // cbSeq's items and the locked bank boxes
     int modosForma_ = -1, modosMedForma_ = -1;
 };

@@ -10,7 +10,7 @@
 #include "ConsultasTeste.h"
 #include "Dialeto.h"
 #include "DispositivoFalso.h"  // devicelink_gui does not link quelmar_porta_falsa
-#include "LinkFixture.h"
+#include "JanelaPrincipalTeste.h"
 #include "MemoriaSimulada.h"
 #include "Principal.h"
 #include "RegistroLocal.h"
@@ -252,19 +252,13 @@ struct MedidorLinha {
     }
 };
 
-class AutomaticaPrincipal : public LinkTeste {
+class AutomaticaPrincipal : public JanelaPrincipalTeste {
 protected:
     void SetUp() override
     {
-        LinkTeste::SetUp();
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
-            antigos.append(qgetenv(v));
-            qputenv(v, pasta.path().toUtf8());
-        }
-        RegistroLocal::instala(&registro);
-        dialogos = std::make_unique<DialogosRoteiro>(true);
-        banco = std::make_unique<BancoTeste>();
-        ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
+        JanelaPrincipalTeste::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
                                QStringLiteral("UPDATE DET_EQUIP SET GRAND_EI=1000, GRAND_QR=100, OCORRE_EI=6400, "
                                               "OCORRE_QR=30, CH_EI=6600, CH_QR=20, CH_T_R=16 WHERE REF='KM8530R'")));
@@ -273,20 +267,9 @@ protected:
     {
         simSerial.reset();
         par.reset();
-        banco.reset();
-        dialogos.reset();
-        RegistroLocal::instala(nullptr);
-        int i = 0;
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
-            qputenv(v, antigos.at(i++));
         Bandeja::instancia().forcaSemBandeja(false);
-        LinkTeste::TearDown();
+        JanelaPrincipalTeste::TearDown();
     }
-    QTemporaryDir pasta;
-    QList<QByteArray> antigos;
-    RegistroMemoria registro;
-    std::unique_ptr<DialogosRoteiro> dialogos;
-    std::unique_ptr<BancoTeste> banco;
     std::unique_ptr<ParPty> par;
     std::unique_ptr<SimuladorSerial> simSerial;
 };

@@ -7,12 +7,13 @@
 #include "ConsultasTeste.h"
 #include "Dialeto.h"
 #include "Globais.h"
-#include "LinkFixture.h"
+#include "JanelaPrincipalTeste.h"
 #include "MemoriaSimulada.h"
 #include "Principal.h"
 #include "RegistroLocal.h"
 #include "Textos.h"
 #include "frmColeta.h"
+#include "servico/PeloMenu.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -74,20 +75,14 @@ struct MedidorJanela {
     }
 };
 
-class ColetaJanela : public LinkTeste {
+class ColetaJanela : public JanelaPrincipalTeste {
 protected:
     void SetUp() override
     {
-        LinkTeste::SetUp();
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
-            antigos.append(qgetenv(v));
-            qputenv(v, pasta.path().toUtf8());
-        }
-        RegistroLocal::instala(&registro);
-        dialogos = std::make_unique<DialogosRoteiro>(true);
+        JanelaPrincipalTeste::SetUp();
+        if (HasFatalFailure())
+            return;
         dialogos->defineSemRoteiro(Dialogos::Ok);
-        banco = std::make_unique<BancoTeste>();
-        ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
         // The catalogue's rings of the model, made small; the model has a clock.
         ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
                                QStringLiteral("UPDATE DET_EQUIP SET GRAND_EI=1000, GRAND_QR=100, OCORRE_EI=6400, "
@@ -103,13 +98,7 @@ protected:
         tcp.reset();
         if (banco && !modData::vgConexao().isOpen())
             banco->abre();
-        banco.reset();
-        dialogos.reset();
-        RegistroLocal::instala(nullptr);
-        int i = 0;
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
-            qputenv(v, antigos.at(i++));
-        LinkTeste::TearDown();
+        JanelaPrincipalTeste::TearDown();
     }
 
     void registra(MedidorJanela& m, const QString& local = {}, int coletaAuto = 0)
@@ -127,28 +116,17 @@ protected:
         ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
     }
 
-    // Serviço › Coleta de Registros; the scenario runs inside the window's modal loop.
-    void pelaJanela(Principal& p, const std::function<void(frmColeta*)>& roteiro)
+    // The main window with its data menus on, without the settings dialog.
+    static void habilitaMenus(Principal& p)
     {
-        QAction* menu = p.acao(QStringLiteral("mnuColeta"));
-        ASSERT_NE(menu, nullptr);
-        ASSERT_TRUE(menu->isEnabled());
-        bool correu = false;
-        QTimer::singleShot(0, &p, [&] {
-            auto* f = p.findChild<frmColeta*>();
-            correu = true;
-            if (!f) {
-                ADD_FAILURE() << "frmColeta did not open";
-                return;
-            }
-            roteiro(f);
-            if (f->isVisible()) {
-                f->botFechar()->click();
-                QTest::qWaitFor([&] { return !f->isVisible(); }, 10000);
-            }
-        });
-        menu->trigger();
-        EXPECT_TRUE(correu);
+        p.servicos.configuracoes = [] {};
+        p.HabilitaMenus();
+    }
+
+    // Serviço › Coleta de Registros; the scenario runs inside the window's modal loop.
+    static void pelaJanela(Principal& p, const std::function<void(frmColeta*)>& roteiro)
+    {
+        PeloMenu<frmColeta>(p, "mnuColeta", roteiro);
     }
 
     static void conecta(frmColeta* f)
@@ -188,11 +166,6 @@ protected:
         return false;
     }
 
-    QTemporaryDir pasta;
-    QList<QByteArray> antigos;
-    RegistroMemoria registro;
-    std::unique_ptr<DialogosRoteiro> dialogos;
-    std::unique_ptr<BancoTeste> banco;
     std::unique_ptr<SimuladorTcp> tcp;
 };
 
@@ -227,8 +200,7 @@ TEST_F(ColetaJanela, RelogioDoEquipamento)
         if (c.pergunta)
             dialogos->responde(c.resposta);
         Principal p;
-        p.servicos.configuracoes = [] {};
-        p.HabilitaMenus();
+        habilitaMenus(p);
         pelaJanela(p, [&](frmColeta* f) {
             conecta(f);
             if (HasFatalFailure())
@@ -268,8 +240,7 @@ TEST_F(ColetaJanela, SegundaColetaSemNovidade)
     if (HasFatalFailure())
         return;
     Principal p;
-    p.servicos.configuracoes = [] {};
-    p.HabilitaMenus();
+    habilitaMenus(p);
     qsizetype segunda = -1;
     pelaJanela(p, [&](frmColeta* f) {
         conecta(f);
@@ -301,8 +272,7 @@ TEST_F(ColetaJanela, AutomaticaNoIdioma)
         SCOPED_TRACE(c.lingua);
         modGeral::vgLingua = c.lingua;
         Principal p;
-        p.servicos.configuracoes = [] {};
-        p.HabilitaMenus();
+        habilitaMenus(p);
         QAction* menu = p.acao(QStringLiteral("mnuColeAuto"));
         ASSERT_NE(menu, nullptr);
         menu->trigger();
@@ -329,8 +299,7 @@ TEST_F(ColetaJanela, ProgramaTerminando)
         if (HasFatalFailure())
             return;
         Principal p;
-        p.servicos.configuracoes = [] {};
-        p.HabilitaMenus();
+        habilitaMenus(p);
         p.acao(QStringLiteral("mnuColeAuto"))->trigger();
         QPointer<frmColeta> f = p.findChild<frmColeta*>();
         ASSERT_FALSE(f.isNull());
@@ -354,8 +323,7 @@ TEST_F(ColetaJanela, ProgramaTerminando)
         if (HasFatalFailure())
             return;
         Principal p;
-        p.servicos.configuracoes = [] {};
-        p.HabilitaMenus();
+        habilitaMenus(p);
         bool fechou = false;
         pelaJanela(p, [&](frmColeta* f) {
             conecta(f);
@@ -434,8 +402,7 @@ TEST_F(ColetaJanela, CancelarEmCadaEtapa)
         dialogos->limpa();
         dialogos->defineSemRoteiro(Dialogos::Sim);
         Principal p;
-        p.servicos.configuracoes = [] {};
-        p.HabilitaMenus();
+        habilitaMenus(p);
         int pedidosNaParada = -1;
         qsizetype caixasNaParada = -1;
         pelaJanela(p, [&](frmColeta* f) {
@@ -501,8 +468,7 @@ TEST_F(ColetaJanela, PausasDaDescargaNoServidor)
                                                                 "VALUES (7, 'KM8530R', '00124A', 'A', 1)")));
     dialogos->responde(Dialogos::Sim);  // the download
     Principal p;
-    p.servicos.configuracoes = [] {};
-    p.HabilitaMenus();
+    habilitaMenus(p);
     pelaJanela(p, [&](frmColeta* f) {
         conecta(f);
         EXPECT_TRUE(QTest::qWaitFor([&] { return servidor.remota.confirmados[0] == 10; }, 30000));

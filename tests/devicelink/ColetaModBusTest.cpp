@@ -7,7 +7,7 @@
 #include "ConsultasTeste.h"
 #include "Dialeto.h"
 #include "Globais.h"
-#include "MemoriaSimulada.h"
+#include "MedidorConsumo.h"
 #include "DispositivoDireto.h"
 #include "Relogio.h"
 
@@ -31,95 +31,22 @@ const QDateTime kAgora(QDate(2024, 6, 1), QTime(12, 0));
 const QDateTime kInicio(QDate(2024, 1, 1), QTime(0, 0));
 constexpr qint32 kCodEquip = 7;
 
-// A KM8530R "2.30" with the consumption memory (serial ending "D"): measurements 0 … 100,
-// occurrences 200 … 230, harmonic waveforms 300 … 320 of 16 samples.
-struct Medidor {
-    DispositivoSimulado dev{0, 1};
-    MemoriaSimulada mem{dev};
-    GeradorMedidas gerador{20240101, kInicio, 900};
-    QDateTime proximoEvento = kInicio.addSecs(450);
-    QDateTime proximoHarm = kInicio.addSecs(600);
-    QDateTime proximoConsumo = kInicio;
-    int consumos = 0;
-
-    Medidor()
-    {
-        dev.modelo = QStringLiteral("KM8530R");
-        mem.defineMedidas(0, 100);
-        mem.defineOcorrencias(200, 30);
-        mem.defineHarmonicos(300, 20, 16);
-        mem.defineConsumo();
-        mem.defineFatos(220, 100, 1);
-        gerador.tensaoNominal = 127;
-        gerador.correnteMaxima = 40;
-        gerador.escalaCorrente = 0.2;
-    }
-    // n periodic measurements, n / 4 occurrences, n / 8 harmonic instants of R and r.
-    void grava(int n)
-    {
-        mem.gravaMedidas(gerador, n);
-        for (int i = 0; i < n / 4; ++i) {
-            ValoresMedida v;
-            v.codigo = 30;
-            v.instante = proximoEvento;
-            v.tensao[0] = v.tensao[1] = v.tensao[2] = 127;
-            mem.grava(AreaMemoria::Ocorrencias, RegistroSimulado::Medida(v));
-            proximoEvento = proximoEvento.addSecs(3600);
-        }
-        for (int i = 0; i < n / 8; ++i) {
-            const auto ciclo = RegistroSimulado::Ciclo(16, {1000, 0, 100});
-            mem.grava(AreaMemoria::Harmonicos, RegistroSimulado::Harmonico(proximoHarm, 'R', ciclo));
-            mem.grava(AreaMemoria::Harmonicos, RegistroSimulado::Harmonico(proximoHarm, 'r', ciclo));
-            proximoHarm = proximoHarm.addSecs(7200);
-        }
-    }
-    void gravaConsumo(int n)
-    {
-        for (int i = 0; i < n; ++i) {
-            ValoresConsumo c;
-            c.instante = proximoConsumo;
-            c.ativo = 1000 + 10 * consumos;
-            c.volume1 = 500 + 90 * consumos;
-            c.volume2 = 20 * consumos;
-            mem.poe(AreaMemoria::Consumo, kConsumoInicio + consumos, RegistroSimulado::Consumo(c));
-            proximoConsumo = proximoConsumo.addSecs(900);
-            ++consumos;
-        }
-    }
-    // The instants of every record with one on the device, per area.
-    QSet<QDateTime> instantes(AreaMemoria a, int inicio, int quantidade) const
-    {
-        QSet<QDateTime> s;
-        for (int e = inicio; e <= inicio + quantidade; ++e)
-            if (const auto t = InstanteRegistro(mem.registro(a, e), a == AreaMemoria::Consumo ? 0 : 1))
-                s.insert(*t);
-        return s;
-    }
+// The meter's rings: measurements 0 … 100, occurrences 200 … 230, harmonic waveforms
+// 300 … 320.
+struct Medidor : MedidorConsumo {
+    Medidor() : MedidorConsumo(kInicio, 0, 200, 300) {}
 };
 
 EquipColeta Equip()
 {
-    EquipColeta e;
-    e.codigo = kCodEquip;
-    e.ref = QStringLiteral("KM8530R");
-    e.serie = QStringLiteral("00123D");
-    e.versao = QStringLiteral("2.30");
-    return e;
+    return {.codigo = kCodEquip, .ref = QStringLiteral("KM8530R"), .serie = QStringLiteral("00123D"),
+            .versao = QStringLiteral("2.30")};
 }
 
 DetEquipColeta Det()
 {
-    DetEquipColeta d;
-    d.grandEI = 0;
-    d.grandQR = 100;
-    d.ocorreEI = 200;
-    d.ocorreQR = 30;
-    d.chEI = 300;
-    d.chQR = 20;
-    d.chTR = 16;
-    d.eveStart = QStringLiteral("26");
-    d.eveEnd = QStringLiteral("27");
-    return d;
+    return {.grandEI = 0, .grandQR = 100, .ocorreEI = 200, .ocorreQR = 30, .chEI = 300, .chQR = 20, .chTR = 16,
+            .eveStart = QStringLiteral("26"), .eveEnd = QStringLiteral("27")};
 }
 
 ResultadoColeta Corre(Medidor& m, DispositivoDireto& d, OpcoesColeta o = {}, EquipColeta e = Equip(),
@@ -187,6 +114,38 @@ protected:
         TesteComBanco::SetUp();
         relogio = std::make_unique<RelogioFixo>(kAgora, true);
     }
+
+    // A run in a helper process on this test's database (closed meanwhile), killed once it
+    // has made `apos` requests; the database is open again afterwards. anel: the run of the
+    // large wrapped ring.
+    void mataAjudanteApos(int apos, bool anel)
+    {
+        banco->fecha();
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUELMAR_COLETA_AJUDANTE"), banco->caminho());
+        if (anel)
+            env.insert(QStringLiteral("QUELMAR_COLETA_ANEL"), QStringLiteral("1"));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::SeparateChannels);
+        MorreComOTeste(p);
+        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ColetaAjudante.Corre")});
+        ASSERT_TRUE(p.waitForStarted());
+        int vistos = 0;
+        QByteArray saida;
+        while (vistos < apos && p.state() == QProcess::Running) {
+            p.waitForReadyRead(200);
+            saida += p.readAllStandardOutput();
+            const int i = saida.lastIndexOf("PEDIDO ");
+            if (i >= 0)
+                vistos = saida.mid(i + 7, saida.indexOf('\n', i) - i - 7).toInt();
+        }
+        ASSERT_EQ(p.state(), QProcess::Running) << saida.toStdString();
+        ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished();
+        ASSERT_TRUE(banco->abre()) << banco->erro().toStdString();
+    }
+
     std::unique_ptr<RelogioFixo> relogio;
 };
 
@@ -544,28 +503,7 @@ TEST_F(ColetaModBusTeste, ProcessoMorto)
 {
     for (int apos : {25, 60, 140}) {
         SCOPED_TRACE(apos);
-        banco->fecha();
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUELMAR_COLETA_AJUDANTE"), banco->caminho());
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::SeparateChannels);
-        MorreComOTeste(p);
-        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ColetaAjudante.Corre")});
-        ASSERT_TRUE(p.waitForStarted());
-        int vistos = 0;
-        QByteArray saida;
-        while (vistos < apos && p.state() == QProcess::Running) {
-            p.waitForReadyRead(200);
-            saida += p.readAllStandardOutput();
-            const int i = saida.lastIndexOf("PEDIDO ");
-            if (i >= 0)
-                vistos = saida.mid(i + 7, saida.indexOf('\n', i) - i - 7).toInt();
-        }
-        ASSERT_EQ(p.state(), QProcess::Running) << saida.toStdString();
-        ::kill(pid_t(p.processId()), SIGKILL);
-        p.waitForFinished();
-        ASSERT_TRUE(banco->abre()) << banco->erro().toStdString();
+        ASSERT_NO_FATAL_FAILURE(mataAjudanteApos(apos, false));
 
         Medidor m;
         m.grava(60);
@@ -631,29 +569,7 @@ TEST_F(ColetaModBusTeste, AnelDadoMortoAoAcaso)
     for (int k = 0; k < 4; ++k) {
         const int apos = 50 + int(sorte.bounded(100));
         SCOPED_TRACE(apos);
-        banco->fecha();
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUELMAR_COLETA_AJUDANTE"), banco->caminho());
-        env.insert(QStringLiteral("QUELMAR_COLETA_ANEL"), QStringLiteral("1"));
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::SeparateChannels);
-        MorreComOTeste(p);
-        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ColetaAjudante.Corre")});
-        ASSERT_TRUE(p.waitForStarted());
-        int vistos = 0;
-        QByteArray saida;
-        while (vistos < apos && p.state() == QProcess::Running) {
-            p.waitForReadyRead(200);
-            saida += p.readAllStandardOutput();
-            const int i = saida.lastIndexOf("PEDIDO ");
-            if (i >= 0)
-                vistos = saida.mid(i + 7, saida.indexOf('\n', i) - i - 7).toInt();
-        }
-        ASSERT_EQ(p.state(), QProcess::Running) << saida.toStdString();
-        ::kill(pid_t(p.processId()), SIGKILL);
-        p.waitForFinished();
-        ASSERT_TRUE(banco->abre()) << banco->erro().toStdString();
+        ASSERT_NO_FATAL_FAILURE(mataAjudanteApos(apos, true));
 
         Medidor m;
         GravaAnelGrande(m);

@@ -81,25 +81,14 @@ struct Portatil {
 
 EquipColeta EquipPortatil()
 {
-    EquipColeta e;
-    e.codigo = kCodPortatil;
-    e.ref = QStringLiteral("KM8530R");
-    e.serie = QStringLiteral("00555D");
-    e.versao = QStringLiteral("2.30");
-    return e;
+    return {.codigo = kCodPortatil, .ref = QStringLiteral("KM8530R"), .serie = QStringLiteral("00555D"),
+            .versao = QStringLiteral("2.30")};
 }
 
 DetEquipColeta DetPortatil()
 {
-    DetEquipColeta d;
-    d.grandEI = 0;
-    d.grandQR = 100;
-    d.ocorreEI = 200;
-    d.ocorreQR = 30;
-    d.eveStart = QStringLiteral("26");
-    d.eveEnd = QStringLiteral("27");
-    d.portatil = true;
-    return d;
+    return {.grandEI = 0, .grandQR = 100, .ocorreEI = 200, .ocorreQR = 30, .eveStart = QStringLiteral("26"),
+            .eveEnd = QStringLiteral("27"), .portatil = true};
 }
 
 class ColetaPortatilTeste : public TesteComBanco {

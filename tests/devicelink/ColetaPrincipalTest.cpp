@@ -5,13 +5,14 @@
 #include "Registros.h"
 #include "Banco.h"
 #include "Dialeto.h"
-#include "LinkFixture.h"
-#include "MemoriaSimulada.h"
+#include "JanelaPrincipalTeste.h"
+#include "MedidorConsumo.h"
 #include "Comandos.h"
 #include "Principal.h"
 #include "RegistroLocal.h"
 #include "Textos.h"
 #include "frmColeta.h"
+#include "servico/PeloMenu.h"
 #include "frmEspCol.h"
 
 #include <QAction>
@@ -52,95 +53,43 @@ QStringList Habilitados(Principal& p)
     return r;
 }
 
-// A KM8530R "2.30" with the consumption memory, its rings made small in the catalogue.
-struct Medidor {
-    DispositivoSimulado dev{0, 1};
-    MemoriaSimulada mem{dev};
-    QDateTime inicio = QDateTime(QDate::currentDate().addDays(-4), QTime(0, 0));
-    GeradorMedidas gerador{20240101, inicio, 900};
-
-    Medidor()
+// A KM8530R "2.30" with the consumption memory, its rings made small in the catalogue
+// (measurements from 1000, occurrences from 6400, harmonic waveforms from 6600).
+struct Medidor : MedidorConsumo {
+    Medidor() : MedidorConsumo(QDateTime(QDate::currentDate().addDays(-4), QTime(0, 0)), 1000, 6400, 6600)
     {
-        dev.modelo = QStringLiteral("KM8530R");
         dev.versao = QStringLiteral("2.30");
         dev.serie = QStringLiteral("00123D");
         dev.defineRelogio(QDateTime::currentDateTime());
-        mem.defineMedidas(1000, 100);
-        mem.defineOcorrencias(6400, 30);
-        mem.defineHarmonicos(6600, 20, 16);
-        mem.defineConsumo();
-        mem.defineFatos(220, 100, 1);
-        gerador.tensaoNominal = 127;
-        gerador.correnteMaxima = 40;
-        gerador.escalaCorrente = 0.2;
     }
+    // n periodic measurements, n / 4 occurrences, n / 8 harmonic instants, n / 2 consumption
+    // records.
     void grava(int n)
     {
-        mem.gravaMedidas(gerador, n);
-        QDateTime evento = inicio.addSecs(450), harm = inicio.addSecs(600);
-        for (int i = 0; i < n / 4; ++i) {
-            ValoresMedida v;
-            v.codigo = 30;
-            v.instante = evento;
-            v.tensao[0] = v.tensao[1] = v.tensao[2] = 127;
-            mem.grava(AreaMemoria::Ocorrencias, RegistroSimulado::Medida(v));
-            evento = evento.addSecs(3600);
-        }
-        for (int i = 0; i < n / 8; ++i) {
-            const auto ciclo = RegistroSimulado::Ciclo(16, {1000, 0, 100});
-            mem.grava(AreaMemoria::Harmonicos, RegistroSimulado::Harmonico(harm, 'R', ciclo));
-            mem.grava(AreaMemoria::Harmonicos, RegistroSimulado::Harmonico(harm, 'r', ciclo));
-            harm = harm.addSecs(7200);
-        }
-        for (int i = 0; i < n / 2; ++i) {
-            ValoresConsumo c;
-            c.instante = inicio.addSecs(900 * i);
-            c.ativo = 1000 + 10 * i;
-            c.volume1 = 500 + 90 * i;
-            c.volume2 = 20 * i;
-            mem.poe(AreaMemoria::Consumo, kConsumoInicio + i, RegistroSimulado::Consumo(c));
-        }
-    }
-    QSet<QDateTime> instantes(AreaMemoria a, int inicio, int quantidade) const
-    {
-        QSet<QDateTime> s;
-        for (int e = inicio; e <= inicio + quantidade; ++e)
-            if (const auto t = Coleta::InstanteRegistro(mem.registro(a, e), a == AreaMemoria::Consumo ? 0 : 1))
-                s.insert(*t);
-        return s;
+        MedidorConsumo::grava(n);
+        gravaConsumo(n / 2);
     }
 };
 
-class ColetaPrincipal : public LinkTeste, public ::testing::WithParamInterface<Meio> {
+class ColetaPrincipal : public JanelaPrincipalTeste, public ::testing::WithParamInterface<Meio> {
 protected:
     void SetUp() override
     {
-        LinkTeste::SetUp();
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
-            antigos.append(qgetenv(v));
-            qputenv(v, pasta.path().toUtf8());
-        }
-        RegistroLocal::instala(&registro);
-        dialogos = std::make_unique<DialogosRoteiro>(true);
+        JanelaPrincipalTeste::SetUp();
+        if (HasFatalFailure())
+            return;
         dialogos->defineSemRoteiro(Dialogos::Ok);
-        banco = std::make_unique<BancoTeste>();
-        ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
         ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
                                QStringLiteral("UPDATE DET_EQUIP SET GRAND_EI=1000, GRAND_QR=100, OCORRE_EI=6400, "
                                               "OCORRE_QR=30, CH_EI=6600, CH_QR=20, CH_T_R=16 WHERE REF='KM8530R'")));
     }
     void TearDown() override
     {
+        principal.reset();
         simSerial.reset();
         par.reset();
         simTcp.reset();
-        banco.reset();
-        dialogos.reset();
-        RegistroLocal::instala(nullptr);
-        int i = 0;
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
-            qputenv(v, antigos.at(i++));
-        LinkTeste::TearDown();
+        JanelaPrincipalTeste::TearDown();
     }
 
     // The meter behind the medium and registered as equipment 9; another one of the
@@ -174,30 +123,34 @@ protected:
         ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
                                QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, COLETA_AUTO) "
                                               "VALUES (10, 'KM8530R', '00999D', 'S', 1, 1)")));
+        RegistraJanelasColeta();
     }
 
-    // Opens the window from the menu and runs the scenario inside its modal loop.
-    void pelaJanela(Principal& p, const std::function<void(frmColeta*)>& roteiro)
+    // The main window with its data menus on (no settings dialog): the data menus enabled.
+    static QStringList habilitaMenus(Principal& p)
     {
-        QAction* menu = p.acao(QStringLiteral("mnuColeta"));
-        ASSERT_NE(menu, nullptr);
-        ASSERT_TRUE(menu->isEnabled());
-        bool correu = false;
-        QTimer::singleShot(0, &p, [&] {
-            auto* f = p.findChild<frmColeta*>();
-            correu = true;
-            if (!f) {
-                ADD_FAILURE() << "frmColeta did not open";
-                return;
-            }
-            roteiro(f);
-            if (f->isVisible()) {  // a failed step leaves the window open: close it
-                f->botFechar()->click();
-                QTest::qWaitFor([&] { return !f->isVisible(); }, 10000);
-            }
-        });
-        menu->trigger();
-        EXPECT_TRUE(correu);
+        p.servicos.configuracoes = [] {};
+        p.HabilitaMenus();
+        return Habilitados(p);
+    }
+
+    // The meter with 60 records behind the medium, and the main window (principal) with its
+    // data menus on: the menus enabled before the collection window opens (none when the
+    // meter could not be registered).
+    QStringList abrePrincipal(Medidor& m)
+    {
+        m.grava(60);
+        registra(m);
+        if (HasFatalFailure())
+            return {};
+        principal = std::make_unique<Principal>();
+        return habilitaMenus(*principal);
+    }
+
+    // Serviço › Coleta de Registros; the scenario runs inside the window's modal loop.
+    static void pelaJanela(Principal& p, const std::function<void(frmColeta*)>& roteiro)
+    {
+        PeloMenu<frmColeta>(p, "mnuColeta", roteiro);
     }
 
     // Chooses the meter and waits for its identification and clock.
@@ -215,14 +168,10 @@ protected:
         EXPECT_LE(qAbs(mostrado.secsTo(QDateTime::currentDateTime())), 120);
     }
 
-    QTemporaryDir pasta;
-    QList<QByteArray> antigos;
-    RegistroMemoria registro;
-    std::unique_ptr<DialogosRoteiro> dialogos;
-    std::unique_ptr<BancoTeste> banco;
     std::unique_ptr<ParPty> par;
     std::unique_ptr<SimuladorSerial> simSerial;
     std::unique_ptr<SimuladorTcp> simTcp;
+    std::unique_ptr<Principal> principal;
 };
 
 }  // namespace
@@ -233,16 +182,9 @@ protected:
 TEST_P(ColetaPrincipal, ColetaCompleta)
 {
     Medidor m;
-    m.grava(60);
-    registra(m);
-    if (HasFatalFailure())
-        return;
-    RegistraJanelasColeta();
-    Principal p;
-    p.servicos.configuracoes = [] {};
-    p.HabilitaMenus();
-    const QStringList habilitados = Habilitados(p);
+    const QStringList habilitados = abrePrincipal(m);
     ASSERT_FALSE(habilitados.isEmpty());
+    Principal& p = *principal;
     pelaJanela(p, [&](frmColeta* f) {
         for (const QString& n : habilitados)
             EXPECT_FALSE(p.acao(n)->isEnabled()) << n.toStdString();
@@ -282,16 +224,9 @@ TEST_P(ColetaPrincipal, ParadaNoMeio)
     for (const bool fechar : {false, true}) {
         SCOPED_TRACE(fechar ? "Fechar" : "Cancelar");
         Medidor m;
-        m.grava(60);
-        registra(m);
-        if (HasFatalFailure())
-            return;
-        RegistraJanelasColeta();
-        Principal p;
-        p.servicos.configuracoes = [] {};
-        p.HabilitaMenus();
-        const QStringList habilitados = Habilitados(p);
+        const QStringList habilitados = abrePrincipal(m);
         ASSERT_FALSE(habilitados.isEmpty());
+        Principal& p = *principal;
         pelaJanela(p, [&](frmColeta* f) {
             conecta(f, m.dev.serie);
             if (HasFatalFailure())
@@ -394,10 +329,8 @@ TEST_P(ColetaPrincipal, PortatilEmLotes)
     });
     vigia.start();
 
-    RegistraJanelasColeta();
     Principal p;
-    p.servicos.configuracoes = [] {};
-    p.HabilitaMenus();
+    habilitaMenus(p);
     pelaJanela(p, [&](frmColeta* f) {
         conecta(f, m.dev.serie);
         if (HasFatalFailure())

@@ -1,7 +1,7 @@
 // On-line supervision as the user runs it: the main window's Serviço › Supervisão On-Line
 // on an embedded database, the simulated meter on 127.0.0.1 (ModBus TCP) and on a pty
 // pair, the window's own timer driving the cycle.
-#include "../devicelink/LinkFixture.h"
+#include "JanelaPrincipalTeste.h"
 #include "Banco.h"
 #include "BancoTeste.h"
 #include "Instantaneo.h"
@@ -76,20 +76,14 @@ struct Medidor {
     }
 };
 
-class OnLinePrincipal : public LinkTeste {
+class OnLinePrincipal : public JanelaPrincipalTeste {
 protected:
     void SetUp() override
     {
-        LinkTeste::SetUp();
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
-            antigos.append(qgetenv(v));
-            qputenv(v, pasta.path().toUtf8());
-        }
-        RegistroLocal::instala(&registro);
-        dialogos = std::make_unique<DialogosRoteiro>(true);
+        JanelaPrincipalTeste::SetUp();
+        if (HasFatalFailure())
+            return;
         dialogos->defineSemRoteiro(Dialogos::Sim);
-        banco = std::make_unique<BancoTeste>();
-        ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
         Link().servicos.texto = [](int n) { return TextoRes(n); };
         RegistraJanelasOnLine();
         RegistraJanelasCadastro();
@@ -100,13 +94,7 @@ protected:
         simSerial.reset();
         par.reset();
         simTcp.reset();
-        banco.reset();
-        dialogos.reset();
-        RegistroLocal::instala(nullptr);
-        int i = 0;
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
-            qputenv(v, antigos.at(i++));
-        LinkTeste::TearDown();
+        JanelaPrincipalTeste::TearDown();
     }
 
     // The meter behind the medium, registered as equipment 9 (one second between recorded
@@ -187,11 +175,6 @@ protected:
         return false;
     }
 
-    QTemporaryDir pasta;
-    QList<QByteArray> antigos;
-    RegistroMemoria registro;
-    std::unique_ptr<DialogosRoteiro> dialogos;
-    std::unique_ptr<BancoTeste> banco;
     std::unique_ptr<ParPty> par;
     std::unique_ptr<SimuladorSerial> simSerial;
     std::unique_ptr<SimuladorTcp> simTcp;

@@ -79,33 +79,9 @@ QList<qint16> CarregaPonteiras(QSqlDatabase db, const QString& ref, const QStrin
 
 namespace {
 
-const QDateTime& Minimo2001()
-{
-    static const QDateTime d(QDate(2001, 1, 1), QTime(0, 0));
-    return d;
-}
-
-QVariant NoMinimo2001(const QDateTime& d)
-{
-    if (!d.isValid() || d < Minimo2001())
-        return Minimo2001();
-    return d;
-}
-
 QDateTime DataOu(const QVariant& v)
 {
     return v.isNull() ? QDateTime() : v.toDateTime();
-}
-
-// Column prefixes of the areas in REG_POS (from a fixed list, never from outside).
-const char* Prefixo(AreaColeta a)
-{
-    switch (a) {
-    case AreaColeta::Medidas: return "GRAND";
-    case AreaColeta::Ocorrencias: return "OCORRE";
-    case AreaColeta::Harmonicos: return "CH";
-    }
-    return "GRAND";
 }
 
 // Holding registers of the memory areas.
@@ -116,9 +92,6 @@ constexpr int RegMemoriaBancoEscrita = 20;
 constexpr int RegMemoriaBancoLeitura = 21;
 constexpr int RegMemoriaBancos = 42;
 constexpr int RegMemoriaModoIU = 2143;
-constexpr int RegMemoriaCircular = 36;  // 1: the memory is circular (never erased)
-constexpr int RegMemoriaModos = 44;     // > 0: the device reports operating modes
-constexpr int BobinaPreparo = 2;        // written ON before a portable memory is read
 constexpr int kTxtConectandoColeta = 1480;
 
 int Palavra(const QByteArray& d, int i)
@@ -365,343 +338,6 @@ bool ColetaModBus::fatosMedidas()
     return true;
 }
 
-// A statement prepared once for the run. It runs only inside the transaction the
-// connection has open, so rows and positions always commit (or go back) together.
-nativo::Escrita* ColetaModBus::escrita(const QString& sql)
-{
-    auto it = m_insercoes.find(sql);
-    if (it == m_insercoes.end()) {
-        auto nova = std::make_shared<nativo::Escrita>(m_db);
-        nova->exigeTransacaoAberta(true);
-        // a decoded value the column cannot hold (a distortion over a fundamental of
-        // nothing) is stored as unknown, never as a wrapped number
-        nova->foraDaFaixaComoNulo(true);
-        if (!nova->prepara(sql)) {
-            m_res.motivo = nova->erro().text();
-            return nullptr;
-        }
-        it = m_insercoes.insert(sql, nova);
-    }
-    return it.value().get();
-}
-
-bool ColetaModBus::insere(const Linha& l, bool* duplicado)
-{
-    // The table comes from the decoders' fixed set; the values go in bound.
-    static const QStringList tabelas{QStringLiteral("MEDIDAS"), QStringLiteral("CH"),
-                                     QStringLiteral("MED_CONSUMO"), QStringLiteral("MOV_ED")};
-    *duplicado = false;
-    const QString tabela = l.tabela.toUpper();
-    if (!tabelas.contains(tabela))
-        return false;
-    QString nomes, marcas;
-    for (const auto& c : l.colunas) {
-        if (!nomes.isEmpty()) {
-            nomes += QLatin1Char(',');
-            marcas += QLatin1Char(',');
-        }
-        nomes += c.first;
-        marcas += QLatin1Char('?');
-    }
-    nativo::Escrita* q = escrita(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tabela, nomes, marcas));
-    if (!q)
-        return false;
-    for (int i = 0; i < l.colunas.size(); ++i)
-        q->liga(i, l.colunas.at(i).second);
-    if (q->executa())
-        return true;
-    return falhaInsercao(q, duplicado);
-}
-
-// A row already stored (a run stopped after its commit, read again) counts as done.
-bool ColetaModBus::falhaInsercao(nativo::Escrita* q, bool* duplicado)
-{
-    if (ClassificaErro(q->erro()) == TipoErroBanco::Duplicado) {
-        *duplicado = true;
-        return true;
-    }
-    m_res.motivo = q->erro().text();
-    return false;
-}
-
-bool ColetaModBus::insereRegistro(const DecodificadorMedidas::Registro& r, bool* duplicado)
-{
-    *duplicado = false;
-    const int forma = r.texto ? 0 : r.contadores ? 2 : 1;
-    nativo::Escrita*& q = m_insereMedida[forma];
-    if (!q) {
-        // the columns of the decoder's rows, in their order
-        QString nomes, marcas;
-        for (const auto& c : m_dec->linha(r).colunas) {
-            if (!nomes.isEmpty()) {
-                nomes += QLatin1Char(',');
-                marcas += QLatin1Char(',');
-            }
-            nomes += c.first;
-            marcas += QLatin1Char('?');
-        }
-        q = escrita(QStringLiteral("INSERT INTO MEDIDAS (%1) VALUES (%2)").arg(nomes, marcas));
-        if (!q)
-            return false;
-    }
-    q->ligaInteiro(0, m_dec->codEquip());
-    q->ligaTexto(1, m_dec->cliente());
-    q->ligaMsecs(2, r.instante);
-    q->ligaTexto(3, DecodificadorMedidas::TextoCodigo(r.codigo));
-    if (!r.texto) {
-        int k = 4;
-        for (int g : r.gerac)
-            q->ligaInteiro(k++, g);
-        q->ligaReal(k++, r.tp);
-        q->ligaReal(k++, r.freq);
-        for (int f = 0; f < 3; ++f) {
-            q->ligaReal(k++, r.v[f]);
-            q->ligaReal(k++, r.c[f]);
-            q->ligaReal(k++, r.fp[f]);
-        }
-        if (r.contadores) {
-            q->ligaInteiro(k++, r.demAtiva);
-            q->ligaInteiro(k++, r.demReativa);
-            q->ligaInteiro(k++, r.consAtivo);
-            q->ligaInteiro(k++, r.consReativo);
-            q->ligaTexto(k++, BitsByte(r.cargas1));
-            q->ligaTexto(k++, BitsByte(r.cargas2));
-        }
-        q->ligaInteiro(k++, r.tn);
-        q->ligaTexto(k++, QString(QLatin1Char(r.ligacao)));
-        q->ligaInteiro(k++, r.modo);
-    }
-    if (q->executa())
-        return true;
-    return falhaInsercao(q, duplicado);
-}
-
-bool ColetaModBus::gravaPosicao(AreaColeta a, const PosicaoSalva& p)
-{
-    if (p.endereco < 0 || !m_gravou)
-        return true;
-    const bool medidas = a == AreaColeta::Medidas;
-    // 0: the read position only; 1: with the device's pointer; 2: the pass goes on to
-    // the end of the ring at the next run
-    const int forma = p.comPonteiro ? 1 : p.passoPorTerminar ? 2 : 0;
-    QString& sql = m_sqlPosicao[int(a)][forma];
-    if (sql.isEmpty()) {
-        const QString x = QString::fromLatin1(Prefixo(a));
-        QStringList sets{x + QStringLiteral("_L=?"), x + QStringLiteral("_DT=?"), x + QStringLiteral("_MDT=?")};
-        if (medidas)
-            sets << QStringLiteral("BGRAND_L=?");
-        if (forma == 1) {
-            sets << x + QStringLiteral("_P=?") << x + QStringLiteral("_DTP=?");
-            if (medidas)
-                sets << QStringLiteral("BGRAND_P=?");
-        } else if (forma == 2) {
-            sets << x + QStringLiteral("_P=?");
-        }
-        sql = QStringLiteral("UPDATE REG_POS SET %1 WHERE COD_EQUIP=?").arg(sets.join(QLatin1Char(',')));
-    }
-    nativo::Escrita* u = escrita(sql);
-    if (!u)
-        return false;
-    // dates before 2001 (or none) are kept as 01/01/2001
-    static const qint64 ms2001 = MsParede(QDateTime(QDate(2001, 1, 1), QTime(0, 0)));
-    const auto noMinimo = [](qint64 ms) { return ms == kSemInstante || ms < ms2001 ? ms2001 : ms; };
-    int k = 0;
-    u->ligaInteiro(k++, p.endereco);
-    u->ligaMsecs(k++, noMinimo(MsParede(p.instante)));
-    if (m_dec->ultimoInstanteMs() == kSemInstante)
-        u->ligaNulo(k++);
-    else
-        u->ligaMsecs(k++, m_dec->ultimoInstanteMs());
-    if (medidas)
-        u->ligaInteiro(k++, p.banco);
-    if (forma == 1) {
-        u->ligaInteiro(k++, p.escrita);
-        u->ligaMsecs(k++, noMinimo(MsParede(p.dtEscrita)));
-        if (medidas)
-            u->ligaInteiro(k++, p.bancoEscrita);
-    } else if (forma == 2) {
-        u->ligaInteiro(k++, -1);
-    }
-    u->ligaInteiro(k, m_eq.codigo);
-    if (!u->executa()) {
-        m_res.motivo = u->erro().text();
-        return false;
-    }
-    return true;
-}
-
-// One block: its rows and the area's position after it commit together, so an
-// interrupted run leaves either both or neither.
-bool ColetaModBus::abreBloco()
-{
-    if (!m_grupoAberto) {
-        if (!m_db.transaction())
-            return false;
-        m_grupoAberto = true;
-        m_grupoRegistros = 0;
-        m_grupoLinhas = 0;
-        m_grupoDesde = m_dev.monotonicoMs();
-        // The clock the group's records are judged by (none may be dated beyond it plus
-        // 0.9 day): read once a group, which lasts a couple of seconds.
-        m_agoraGrupo = m_agora();
-    }
-    // The first block of a group needs no savepoint: undoing it is undoing the group.
-    m_savepoint = m_grupoRegistros > 0;
-    if (!m_savepoint)
-        return true;
-    if (!m_ponto)
-        m_ponto = escrita(QStringLiteral("SAVEPOINT BLOCO"));
-    nativo::Escrita* s = m_ponto;
-    if (s && s->executa())
-        return true;
-    if (s)
-        m_res.motivo = s->erro().text();
-    m_savepoint = false;
-    return false;
-}
-
-// Commits the open group: every block in it, rows and positions alike.
-bool ColetaModBus::fechaGrupo()
-{
-    if (!m_grupoAberto)
-        return true;
-    m_grupoAberto = false;
-    if (!m_db.commit()) {
-        m_falhou = true;
-        m_res.motivo = m_db.lastError().text();
-        m_db.rollback();
-        m_sequenciaGrupo.clear();
-        m_grupoLinhas = 0;
-        return false;
-    }
-    m_grupoRegistros = 0;
-    m_sequencia += m_sequenciaGrupo;
-    m_sequenciaGrupo.clear();
-    m_res.linhas += m_grupoLinhas;
-    m_grupoLinhas = 0;
-    return true;
-}
-
-bool ColetaModBus::gravaBloco(AreaColeta a, const QList<QByteArray>& registros, const PosicaoSalva& p)
-{
-    const QString motivoAntes = m_res.motivo;
-    if (!abreBloco()) {
-        // the savepoint's own error when it failed, else the transaction's
-        const QString motivo = m_res.motivo != motivoAntes ? m_res.motivo : m_db.lastError().text();
-        m_res.motivo = motivoAntes;
-        if (m_grupoAberto)
-            fechaGrupo();
-        falha(motivo);
-        m_falhou = true;
-        return false;
-    }
-    const QDateTime agora = m_agoraGrupo;
-    bool ok = true;
-    int linhas = 0;
-    bool duplicado = false;
-    const qsizetype sequenciaAntes = m_sequenciaGrupo.size();
-    if (a == AreaColeta::Harmonicos) {
-        QList<GrupoCH> grupos;
-        for (const QByteArray& r : registros) {
-            bool aceito = false;
-            const auto g = DecodificaHarmonica(r, m_modelo.nAmostras, agora, &aceito);
-            if (!g)
-                continue;
-            if (!aceito) {
-                m_res.datasInvalidas = true;
-                continue;
-            }
-            grupos.append(*g);
-        }
-        for (const Linha& l : JuntaHarmonicas(m_eq.codigo, m_cliente, grupos)) {
-            if (!insere(l, &duplicado)) {
-                ok = false;
-                break;
-            }
-            if (duplicado) {
-                // Another record of the same instant made the row: fill in this group,
-                // on this run's own row only.
-                QStringList sets;
-                QVariantList vals;
-                for (const auto& c : l.colunas) {
-                    const QString n = c.first.toUpper();
-                    if (n == QLatin1String("COD_EQUIP") || n == QLatin1String("CLIENTE") || n == QLatin1String("DATA"))
-                        continue;
-                    sets << n + QStringLiteral("=?");
-                    vals << c.second;
-                }
-                QSqlQuery u(m_db);
-                const bool preparado = u.prepare(QStringLiteral("UPDATE CH SET %1 WHERE COD_EQUIP=? AND DATA=? AND CLIENTE=?")
-                                                     .arg(sets.join(QLatin1Char(','))));
-                for (const QVariant& v : vals)
-                    u.addBindValue(v);
-                u.addBindValue(m_eq.codigo);
-                u.addBindValue(l.valor(QStringLiteral("DATA")));
-                u.addBindValue(m_cliente);
-                if (!preparado || !u.exec()) {
-                    m_res.motivo = u.lastError().text();
-                    ok = false;
-                    break;
-                }
-            }
-            const QDateTime t = l.valor(QStringLiteral("DATA")).toDateTime();
-            if (!m_dec->ultimoInstante().isValid() || t > m_dec->ultimoInstante())
-                m_dec->defineUltimoInstante(t);
-            ++linhas;
-        }
-    } else {
-        const bool medidas = a == AreaColeta::Medidas;
-        DecodificadorMedidas::Registro reg;
-        for (const QByteArray& r : registros) {
-            m_dec->decodifica(r, medidas, agora, reg);
-            if (reg.resultado != DecodificadorMedidas::Resultado::Linha)
-                continue;
-            if (!insereRegistro(reg, &duplicado)) {
-                ok = false;
-                break;
-            }
-            if (!reg.texto)
-                m_ligacao = QLatin1Char(reg.ligacao);
-            if (medidas && m_det.portatil && !duplicado)
-                m_sequenciaGrupo.append({DeMsParede(reg.instante), DecodificadorMedidas::TextoCodigo(reg.codigo),
-                                         reg.texto ? QString() : QString(QLatin1Char(reg.ligacao))});
-            ++linhas;
-        }
-    }
-    const bool gravouAntes = m_gravou;
-    if (ok && linhas > 0)
-        m_gravou = true;
-    if (ok)
-        ok = gravaPosicao(a, p);
-    if (!ok) {
-        // Only this block goes back; the blocks before it in the group are kept.
-        QSqlQuery volta(m_db);
-        if (!m_savepoint || !volta.exec(QStringLiteral("ROLLBACK TO SAVEPOINT BLOCO"))) {
-            m_grupoAberto = false;
-            m_db.rollback();
-            m_grupoLinhas = 0;
-        }
-        m_gravou = gravouAntes;
-        m_sequenciaGrupo.resize(sequenciaAntes);
-        const QString motivo = m_res.motivo;
-        fechaGrupo();
-        m_res.motivo.clear();
-        falha(motivo);
-        m_falhou = true;
-        m_res.motivo = motivo;
-        return false;
-    }
-    m_grupoLinhas += linhas;
-    m_grupoRegistros += int(registros.size());
-    if (m_grupoRegistros >= kRegistrosPorGrupo || m_dev.monotonicoMs() - m_grupoDesde >= kMsPorGrupo) {
-        if (!fechaGrupo()) {
-            m_gravou = gravouAntes;
-            return false;
-        }
-    }
-    return true;
-}
-
 PercursoMemoria::Fim ColetaModBus::area(AreaColeta a)
 {
     const int i = int(a);
@@ -821,286 +457,6 @@ bool ColetaModBus::consumo()
     return true;
 }
 
-// The closing of a fixed device: flows of the digital inputs that have none yet (a device
-// flow is never overwritten), no row left with a provisional code, the connection letter of
-// the equipment, and the mark that its periods must be recalculated.
-void ColetaModBus::fechamento()
-{
-    if (!conexaoViva())
-        return;
-    if (m_consumoGravou || PrecisaCalcVazao(m_eq.codigo))
-        ProcessaVazao(m_eq.codigo, false);
-    // one commit for the rest and the cleaning (each statement that fails is undone
-    // alone, as on its own)
-    const bool transacao = abreCurta();
-    for (const char* t : {"MEDIDAS", "CH", "MOV_ED"}) {
-        QSqlQuery u(m_db);
-        if (!u.prepare(QStringLiteral("UPDATE %1 SET CLIENTE='' WHERE CLIENTE>='A00' AND COD_EQUIP=?")
-                           .arg(QLatin1String(t))))
-            continue;
-        u.addBindValue(m_eq.codigo);
-        u.exec();
-    }
-    if (m_gravou && m_ligacao != QLatin1Char(' ')) {
-        QSqlQuery u(m_db);
-        if (u.prepare(QStringLiteral("UPDATE EQUIP SET LIGACAO=? WHERE CODIGO=?"))) {
-            u.addBindValue(QString(m_ligacao));
-            u.addBindValue(m_eq.codigo);
-            u.exec();
-        }
-    }
-    try {
-        MarcaRecalculo(m_eq.codigo);
-    } catch (...) {
-    }
-    fim();
-    fechaCurta(transacao);
-}
-
-// Before a portable device's memory is read: whether it reports modes (HR 44), coil 2 ON,
-// whether its memory is circular (HR 36). Only a memory that is not circular may be erased.
-bool ColetaModBus::preliminaresPortatil()
-{
-    const auto modos = leRegistrador(RegMemoriaModos);
-    if (!modos)
-        return false;
-    const bool temModos = *modos > 0;
-    if (!pede(5, BobinaPreparo, 0xFF00))
-        return false;
-    const auto circular = leRegistrador(RegMemoriaCircular);
-    if (!circular)
-        return false;
-    QSqlQuery u(m_db);
-    const bool preparado = u.prepare(QStringLiteral("UPDATE REG_POS SET TEM_MODOS=?, CIRCULAR=? WHERE COD_EQUIP=?"));
-    u.addBindValue(temModos ? 1 : 0);
-    u.addBindValue(*circular == 1 ? 1 : 0);
-    u.addBindValue(m_eq.codigo);
-    if (!preparado || !u.exec()) {
-        falha(u.lastError().text());
-        return false;
-    }
-    m_fatos.temModos = temModos;
-    m_apagar = *circular != 1 && !m_op.remota;  // a memory the server collects is never erased here
-    return true;
-}
-
-// The closing of a portable device: the rows split into batches, the batches offered for
-// assignment, the assigned ones stored under their clients. The memory may be erased only
-// when every batch was stored or discarded.
-void ColetaModBus::fechamentoPortatil()
-{
-    m_podeApagar = false;
-    QString erro;
-    if (m_eq.modo4) {
-        if (!loteHarmonicos())
-            return;
-    } else if (!m_sequencia.isEmpty()) {
-        mostra(TextoRes(20801));
-        const Separacao sep = SeparaLotes(m_sequencia, m_det.eveStart, m_det.eveEnd,
-                                          m_dec ? m_dec->eventos() : QList<DecodificadorMedidas::TextoEvento>{});
-        if (!m_db.transaction()) {
-            falha(m_db.lastError().text());
-            return;
-        }
-        if (!sep.lotes.isEmpty())
-            mostra(TextoRes(20802));
-        if (!GravaSeparacao(m_db, m_eq.codigo, m_sequencia, sep, &erro) || !m_db.commit()) {
-            if (erro.isEmpty())
-                erro = m_db.lastError().text();
-            m_db.rollback();
-            falha(erro);
-            m_falhou = true;
-            return;
-        }
-        m_lotes = sep.lotes;
-    }
-    if (m_op.modoTeste && !m_op.automatico) {
-        const auto hora = [](qint64 ms) { return SegundosParaHora(qint32(std::max<qint64>(ms, 0) / 1000)); };
-        caixas().informa(TextoRes(21300) + QStringLiteral("\r\n") + hora(m_fimMs - m_inicioMs)
-                                      + QStringLiteral("\r\n\r\n") + TextoRes(21301) + QStringLiteral("\r\n")
-                                      + hora(m_dev.monotonicoMs() - m_fimMs),
-                                  TextoRes(21303));
-    }
-    if (m_lotes.isEmpty()) {
-        if (m_gravou && !m_op.automatico)
-            caixas().avisa(TextoRes(20803), TextoRes(330));
-        m_podeApagar = true;
-        return;
-    }
-    // Unattended runs show no window: the batches stay unassigned and the memory is kept.
-    const auto escolhidos = especifica && !m_op.automatico ? especifica(m_lotes) : std::nullopt;
-    if (!escolhidos || escolhidos->size() != m_lotes.size())
-        return;  // not assigned: the rows go with the end step, the memory is kept
-    for (int i = 0; i < m_lotes.size(); ++i) {
-        m_lotes[i].escolhido = escolhidos->at(i).escolhido.trimmed();
-        m_lotes[i].local = escolhidos->at(i).local;
-    }
-    mostra(TextoRes(20804));
-    if (!GravaAtribuicao(m_db, m_eq.codigo, m_lotes, &erro)) {
-        falha(erro);
-        m_falhou = true;
-        return;
-    }
-    try {
-        MarcaRecalculo(m_eq.codigo);
-    } catch (...) {
-    }
-    mostra(QString());
-    m_podeApagar = LotesResolvidos(m_lotes);
-}
-
-// A recording of harmonics only (mode 4) has no events to split it: it is one batch, from
-// its first to its last harmonic instant, given the provisional code 'A01'. The occurrences
-// of that period go with it (they would otherwise be lost with the provisional rows).
-bool ColetaModBus::loteHarmonicos()
-{
-    mostra(TextoRes(20801));
-    QSqlQuery q(m_db);
-    const bool preparado = q.prepare(QStringLiteral("SELECT MIN(DATA), MAX(DATA) FROM CH WHERE COD_EQUIP=? "
-                                                    "AND CLIENTE='A00' AND DATA IS NOT NULL"));
-    q.addBindValue(m_eq.codigo);
-    if (!preparado || !q.exec()) {
-        falha(q.lastError().text());
-        m_falhou = true;
-        return false;
-    }
-    if (!q.next() || q.value(0).isNull())
-        return true;
-    Lote l;
-    l.inicio = q.value(0).toDateTime();
-    l.fim = q.value(1).toDateTime();
-    l.provisorio = QStringLiteral("A01");
-    l.ligacao = m_ligacao == QLatin1Char(' ') ? QString() : QString(m_ligacao);
-    q.finish();
-    if (!m_db.transaction()) {
-        falha(m_db.lastError().text());
-        m_falhou = true;
-        return false;
-    }
-    for (const char* sql : {"UPDATE CH SET CLIENTE=? WHERE CLIENTE='A00' AND DATA BETWEEN ? AND ? AND COD_EQUIP=?",
-                            "UPDATE MEDIDAS SET CLIENTE=? WHERE CLIENTE='A00' AND DATA BETWEEN ? AND ? "
-                            "AND COD_EQUIP=? AND CODIGO<>'54'"}) {
-        QSqlQuery u(m_db);
-        const bool preparado = u.prepare(QLatin1String(sql));
-        u.addBindValue(l.provisorio);
-        u.addBindValue(l.inicio);
-        u.addBindValue(l.fim);
-        u.addBindValue(m_eq.codigo);
-        if (!preparado || !u.exec()) {
-            const QString motivo = u.lastError().text();
-            m_db.rollback();
-            falha(motivo);
-            m_falhou = true;
-            return false;
-        }
-    }
-    if (!m_db.commit()) {
-        const QString motivo = m_db.lastError().text();
-        m_db.rollback();
-        falha(motivo);
-        m_falhou = true;
-        return false;
-    }
-    try {
-        MarcaRecalculo(m_eq.codigo);
-    } catch (...) {
-    }
-    m_lotes = {l};
-    return true;
-}
-
-// Erases the memory areas of a portable device. The stored positions go back to the ring
-// starts first: should an erase coil be refused, the next run reads the whole memory.
-void ColetaModBus::apaga()
-{
-    if (!m_op.automatico
-        && caixas().perguntaSimNao(TextoRes(20806), TextoRes(20805), Dialogos::Sim, Dialogos::Nao)
-               != Dialogos::Sim)
-        return;
-    struct Area {
-        AreaColeta area;
-        int coletar;
-        int bobina;
-    };
-    const Area areas[] = {{AreaColeta::Medidas, 1, 10}, {AreaColeta::Ocorrencias, 2, 100},
-                          {AreaColeta::Harmonicos, 3, 1000}};
-    QList<Area> escolhidas;
-    for (const Area& a : areas)
-        if (m_lida[int(a.area)] || m_op.coletar == 0 || m_op.coletar == a.coletar)
-            escolhidas.append(a);
-    const QDateTime d2001(QDate(2001, 1, 1), QTime(0, 0));
-    for (const Area& a : escolhidas) {
-        const QString x = QString::fromLatin1(Prefixo(a.area));
-        const QVariant escrita = NoMinimo2001(m_dtEscrita[int(a.area)]);
-        QString sql;
-        QVariantList vals;
-        if (a.area == AreaColeta::Medidas) {
-            sql = QStringLiteral("UPDATE REG_POS SET GRAND_L=-1, GRAND_P=-1, BGRAND_L=-1, BGRAND_P=-1, "
-                                 "GRAND_DT=?, GRAND_DTP=?, GRAND_MDT=? WHERE COD_EQUIP=?");
-            vals = {d2001, escrita, QDateTime(QDate(1980, 1, 1), QTime(0, 0))};
-        } else {
-            sql = QStringLiteral("UPDATE REG_POS SET %1_L=-1, %1_P=-1, %1_DT=?, %1_DTP=?, %1_MDT=? WHERE COD_EQUIP=?")
-                      .arg(x);
-            vals = {escrita, escrita, d2001};
-        }
-        QSqlQuery u(m_db);
-        const bool preparado = u.prepare(sql);
-        for (const QVariant& v : vals)
-            u.addBindValue(v);
-        u.addBindValue(m_eq.codigo);
-        if (!preparado || !u.exec()) {
-            falha(u.lastError().text());
-            return;
-        }
-    }
-    mostra(TextoRes(20807));
-    for (const Area& a : escolhidas)
-        if (!pede(5, a.bobina, 0xFF00))
-            return;
-    m_apagou = true;
-    mostra(TextoRes(20808));
-}
-
-// A connection that cannot prepare a statement any more (the engine shut down, as on a
-// signal) takes nothing else: every later statement would fail the same way.
-bool ColetaModBus::conexaoViva()
-{
-    if (!m_db.isOpen())
-        return false;
-    QSqlQuery q(m_db);
-    return q.prepare(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
-}
-
-void ColetaModBus::fim()
-{
-    if (!conexaoViva())
-        return;
-    // one commit for both, or with the statements around it (each statement that fails
-    // is undone alone, as on its own)
-    const bool transacao = abreCurta();
-    for (const char* t : {"MEDIDAS", "CH"}) {
-        QSqlQuery d(m_db);
-        if (!d.prepare(QStringLiteral("DELETE FROM %1 WHERE CLIENTE>='A00' AND COD_EQUIP=?").arg(QLatin1String(t))))
-            continue;
-        d.addBindValue(m_eq.codigo);
-        d.exec();
-    }
-    fechaCurta(transacao);
-}
-
-// A transaction for a few statements that commit together; none when one is open (they
-// then go with it).
-bool ColetaModBus::abreCurta()
-{
-    return !nativo::TransacaoAberta(m_db) && m_db.transaction();
-}
-
-void ColetaModBus::fechaCurta(bool abriu)
-{
-    if (abriu && !m_db.commit())
-        m_db.rollback();
-}
-
 // A device clock more than 100 s away from the computer's (or unreadable) is offered for
 // correction before the memories are read.
 void ColetaModBus::confereRelogio()
@@ -1132,26 +488,7 @@ void ColetaModBus::confereRelogio()
 
 ResultadoColeta ColetaModBus::executa()
 {
-    m_res = {};
-    m_cliente = m_det.portatil ? QStringLiteral("A00") : QString();
-    m_sequencia.clear();
-    m_sequenciaGrupo.clear();
-    m_lotes.clear();
-    m_apagar = m_podeApagar = m_apagou = false;
-    for (int i = 0; i < 3; ++i) {
-        m_lida[i] = false;
-        m_dtEscrita[i] = QDateTime();
-    }
-    m_modelo = Modelo::De(m_eq.ref, m_eq.serie, m_eq.versao, m_det.portatil, m_det.chTR);
-    if (m_eq.modo4) {
-        // Mode 4 lays the memory out anew: harmonics from the start of the measurement
-        // area (three banks), occurrences after them; no measurement records.
-        m_det.ocorreEI = 6400;
-        m_det.ocorreQR = 100;
-        m_det.chEI = m_det.grandEI;
-        m_det.chQR = 5400;
-    }
-    m_grandQR = m_det.grandQR;
+    inicia();
     if (m_dev.parar()) {
         m_res.estado = ResultadoColeta::Cancelada;
         mostra(TextoRes(20108));
@@ -1177,11 +514,46 @@ ResultadoColeta ColetaModBus::executa()
             caixas().informa(TextoRes(21302) + QStringLiteral("\r\n")
                                           + SegundosParaHora(qint32((m_dev.monotonicoMs() - m_inicioMs) / 1000)),
                                       QStringLiteral("Ok"));
-        goto fechar;
+    } else if (!leMemorias()) {
+        return m_res;
     }
+    conclui();
+    return m_res;
+}
+
+// The state of a new run, and the memory layout of its model.
+void ColetaModBus::inicia()
+{
+    m_res = {};
+    m_cliente = m_det.portatil ? QStringLiteral("A00") : QString();
+    m_sequencia.clear();
+    m_sequenciaGrupo.clear();
+    m_lotes.clear();
+    m_apagar = m_podeApagar = m_apagou = false;
+    for (int i = 0; i < 3; ++i) {
+        m_lida[i] = false;
+        m_dtEscrita[i] = QDateTime();
+    }
+    m_modelo = Modelo::De(m_eq.ref, m_eq.serie, m_eq.versao, m_det.portatil, m_det.chTR);
+    if (m_eq.modo4) {
+        // Mode 4 lays the memory out anew: harmonics from the start of the measurement
+        // area (three banks), occurrences after them; no measurement records.
+        m_det.ocorreEI = 6400;
+        m_det.ocorreQR = 100;
+        m_det.chEI = m_det.grandEI;
+        m_det.chQR = 5400;
+    }
+    m_grandQR = m_det.grandQR;
+}
+
+// The run on the device itself: the clock, the portable preliminaries, the banks, then
+// the areas asked for, each stopping the run on a failure or a stop. false: the server
+// was ordered to collect, and the run ends without its closing step.
+bool ColetaModBus::leMemorias()
+{
     confereRelogio();
     if (m_det.portatil && !preliminaresPortatil())
-        goto fechar;
+        return true;
 
     // Banked measurement memory (register 42, no failure when the device has none).
     mostra(TextoRes(20100));
@@ -1189,7 +561,7 @@ ResultadoColeta ColetaModBus::executa()
         m_bancos = Palavra(b->dados, 0);
     } else {
         if (m_cancelado)
-            goto fechar;
+            return true;
         m_bancos = 1;
     }
     if (!(m_bancos > 1 && m_bancos < 255))
@@ -1202,37 +574,41 @@ ResultadoColeta ColetaModBus::executa()
     if (m_op.remota) {
         // The server collects the device on its own, with the geometry read here.
         if (m_grandQR >= 1 && !fatosMedidas())
-            goto fechar;
+            return true;
         ordenaRemota();
-        return m_res;
+        return false;
     }
+    const auto parou = [this](AreaColeta a) {
+        return area(a) != PercursoMemoria::Fim::Terminou && (m_falhou || m_cancelado);
+    };
     if (m_grandQR >= 1 && (m_op.coletar == 0 || m_op.coletar == 1) && !m_eq.modo4) {
         if (!fatosMedidas())
-            goto fechar;
+            return true;
         m_dec = std::make_unique<DecodificadorMedidas>(m_eq.codigo, m_cliente, m_eq.ref, m_modelo,
                                                        m_fatos, m_det.eveStart);
-        if (area(AreaColeta::Medidas) != PercursoMemoria::Fim::Terminou && (m_falhou || m_cancelado))
-            goto fechar;
+        if (parou(AreaColeta::Medidas))
+            return true;
     }
     if (m_modelo.consInicio > 0 && (m_op.coletar == 0 || m_op.coletar == 4)) {
         if (!consumo())
-            goto fechar;
+            return true;
     }
     if (m_det.ocorreQR >= 1 && (m_op.coletar == 0 || m_op.coletar == 2)) {
-        if (area(AreaColeta::Ocorrencias) != PercursoMemoria::Fim::Terminou && (m_falhou || m_cancelado))
-            goto fechar;
+        if (parou(AreaColeta::Ocorrencias))
+            return true;
     }
     if ((m_op.coletar == 0 || m_op.coletar == 3) && m_det.chQR >= 1 && m_modelo.nAmostras >= 1
-        && !m_eq.tcpDireto) {
-        if (area(AreaColeta::Harmonicos) != PercursoMemoria::Fim::Terminou && (m_falhou || m_cancelado))
-            goto fechar;
-    }
+        && !m_eq.tcpDireto)
+        area(AreaColeta::Harmonicos);
+    return true;
+}
 
-fechar:
+// The closing step, also after a stop or a failure: what was stored is released and its
+// flows computed. A portable device's batches are offered unless the run failed (its rows
+// then go with the end step, the memory untouched). Then the run's result and its text.
+void ColetaModBus::conclui()
+{
     m_fimMs = m_dev.monotonicoMs();
-    // The closing step also runs after a stop or a failure: what was stored is released
-    // and its flows computed. A portable device's batches are offered unless the run failed
-    // (its rows then go with the end step, the memory untouched).
     if (!m_det.portatil) {
         fechamento();  // cleans too
     } else {
@@ -1265,7 +641,6 @@ fechar:
             t += QLatin1Char(' ') + TextoRes(20112) + QString::number(m_res.implausiveis);
         mostra(t);
     }
-    return m_res;
 }
 
 }  // namespace Coleta

@@ -162,6 +162,9 @@ private:
     PercursoMemoria::Fim area(AreaColeta a);
     bool consumo();
     bool gravaBloco(AreaColeta a, const QList<QByteArray>& registros, const PosicaoSalva& p);
+    bool gravaHarmonicos(const QList<QByteArray>& registros, const QDateTime& agora, int* linhas);
+    bool completaHarmonica(const Linha& l);
+    bool gravaRegistros(bool medidas, const QList<QByteArray>& registros, const QDateTime& agora, int* linhas);
     bool gravaPosicao(AreaColeta a, const PosicaoSalva& p);
     bool insere(const Linha& l, bool* duplicado);
     // A measurement or occurrence row bound value by value into its prepared insert.
@@ -179,6 +182,10 @@ private:
     void falha(const QString& motivo, int codigo = 0);
     void mostra(const QString& texto);
     void confereRelogio();
+    // The stages of executa: the run's state, the reading of the memories, the closing.
+    void inicia();
+    bool leMemorias();
+    void conclui();
     // Remote runs (ColetaRemota.cpp).
     bool ordenaRemota();
     bool descargaRemota();

@@ -399,6 +399,159 @@ void EstadoColeta::executaColeta(bool remota, bool descarga)
     }
 }
 
+namespace {
+
+// The EQUIP row of the chosen equipment.
+struct LinhaEquip {
+    qint32 codigo = 0;
+    QString meio;
+    int ender = 0;
+    QString ip;
+    int porta = 0;
+    QString ref, serie, localizacao;
+};
+
+// By its code when there is one, else by model and serial.
+std::optional<LinhaEquip> LeLinhaEquip(QSqlDatabase db, qint32 codigo, const QString& ref, const QString& serie)
+{
+    QSqlQuery q(db);
+    bool preparado = false;
+    if (codigo != 0) {
+        preparado = q.prepare(QStringLiteral("SELECT CODIGO, MEIO, ENDER, IP, PORTA, REF, SERIE, LOCALIZACAO FROM EQUIP WHERE CODIGO=?"));
+        q.addBindValue(codigo);
+    } else {
+        preparado = q.prepare(QStringLiteral("SELECT CODIGO, MEIO, ENDER, IP, PORTA, REF, SERIE, LOCALIZACAO FROM EQUIP WHERE REF=? AND SERIE=?"));
+        q.addBindValue(ref);
+        q.addBindValue(serie);
+    }
+    if (!preparado || !q.exec() || !q.next())
+        return std::nullopt;
+    LinhaEquip l;
+    l.codigo = q.value(0).toInt();
+    l.meio = q.value(1).toString().trimmed();
+    l.ender = q.value(2).toInt();
+    l.ip = q.value(3).toString().trimmed();
+    l.porta = q.value(4).toInt();
+    l.ref = q.value(5).toString().trimmed();
+    l.serie = q.value(6).toString().trimmed();
+    l.localizacao = q.value(7).toString().trimmed();
+    return l;
+}
+
+}  // namespace
+
+// A new selection: the link closed, the equipment read from the register and connected,
+// the list of what it can collect filled. A value: what tick() returns at once.
+std::optional<int> EstadoColeta::trocaEquipamento()
+{
+    m_porta.fecha();
+    m_porta.defineParar(false);
+    m_trocaEquip = false;
+    conectado = false;
+    pronto = false;
+    botColetarHabilitado = false;
+    if (m_ref.isEmpty() && m_codigo == 0)
+        return kIntervaloMs;
+    const std::optional<LinhaEquip> linha = LeLinhaEquip(m_db(), m_codigo, m_ref, m_serie);
+    if (linha) {
+        m_ref = linha->ref;
+        m_serie = linha->serie;
+    }
+    m_det = linha ? CarregaDetEquip(m_db(), m_ref) : std::nullopt;
+    if (!linha || !m_det) {
+        if (automatico) {
+            // One equipment gone from the register does not end the unattended run.
+            avisa(TextoRes(20130), QString(), 0);
+            limpaSelecao();
+            m_trocaEquip = false;
+            return kIntervaloMs;
+        }
+        mensagem(TextoRes(20130), QStringLiteral("Atenção"), kIconeCritico);
+        return kFechar;
+    }
+    equip = {};
+    equip.codigo = linha->codigo;
+    equip.ref = m_ref;
+    equip.serie = m_serie;
+    meio = linha->meio.isEmpty() ? QStringLiteral("S") : linha->meio;
+    m_ender = linha->ender;
+    localizacao = linha->localizacao;
+    afirmaIdentidade();
+    SelecaoLink sel = m_porta.selecao();
+    sel.ip = linha->ip;
+    sel.porta = linha->porta;
+    m_porta.defineSelecao(sel);
+    equip.tcpDireto = m_porta.rtuSobreTcp();
+    equip.servidorAtivo = meio == QLatin1String("A");
+    m_cancelar = false;
+    m_porta.defineParar(false);
+    if (m_ender == 0 && meio != QLatin1String("A"))
+        avisa(TextoRes(1450) + m_serie + QStringLiteral(" - ") + m_ref + TextoRes(kTxtSemEndereco),
+              TextoRes(20118), kIconeCritico);
+    pronto = true;
+    if (!conecta()) {
+        painelStat = TextoRes(20131);
+        if (automatico) {
+            const QString linhaMsg = TextoRes(20131).chopped(1) + QLatin1Char(' ') + m_serie + QStringLiteral(" - ") + m_ref;
+            colMensagens.append(linhaMsg);
+            painelStat = linhaMsg;
+            m_coletar = false;
+            limpaSelecao();
+            m_trocaEquip = false;
+        }
+        return kIntervaloMs;
+    }
+    if (ModeloConfere(m_ref, QStringLiteral("KM8700R")))
+        equip.modo4 = leModo4();
+    ContextoColetar c;
+    c.ref = m_ref;
+    c.serie = m_serie;
+    c.meio = meio;
+    c.familia = m_det->tipoEquip;
+    c.tcpDireto = equip.tcpDireto;
+    c.modo4 = equip.modo4;
+    itensColetar = PreencheColetar(c);
+    status = automatico ? textoStatusAuto() : TextoRes(20129);
+    m_iTick = 0;
+    conectado = true;
+    return std::nullopt;
+}
+
+// The identification of the first tick of every twenty; false when the device did not
+// answer (the connection is then given up until the next selection).
+bool EstadoColeta::identifica()
+{
+    if (!pronto) {
+        botColetarHabilitado = false;
+        return true;
+    }
+    afirmaIdentidade();
+    const PortaDispositivo::Identificacao id = m_porta.identifica();
+    if (!id.ok) {
+        avisa(TextoRes(20132), QStringLiteral("ERRO:"), kIconeExclamacao);
+        conectado = false;
+        botColetarHabilitado = false;
+        return false;
+    }
+    m_porta.status(TextoRes(kTxtIdentificado));
+    equip.versao = id.versao;
+    painelStat = TextoRes(kTxtIdentificado);
+    botColetarHabilitado = true;
+    return true;
+}
+
+// The collection asked for, by the collector the model has.
+void EstadoColeta::despachaColeta()
+{
+    const Coletor coletor = EscolheColetor(equip.ref, m_det->tipoEquip, automatico && modGeral::vgSomenteConsumo);
+    if (meio == QLatin1String("A"))
+        despachaRemota();
+    else if (coletor != Coletor::Memoria)
+        coletaConsumo(coletor);
+    else
+        executaColeta(false, false);
+}
+
 int EstadoColeta::tick()
 {
     if (m_fechar)
@@ -409,88 +562,9 @@ int EstadoColeta::tick()
         return kFechar;
     bool conectouAgora = false;
     if (m_trocaEquip) {
-        m_porta.fecha();
-        m_porta.defineParar(false);
-        m_trocaEquip = false;
-        conectado = false;
-        pronto = false;
-        botColetarHabilitado = false;
-        if (m_ref.isEmpty() && m_codigo == 0)
-            return kIntervaloMs;
-        QSqlQuery q(m_db());
-        bool preparado = false;
-        if (m_codigo != 0) {
-            preparado = q.prepare(QStringLiteral("SELECT CODIGO, MEIO, ENDER, IP, PORTA, REF, SERIE, LOCALIZACAO FROM EQUIP WHERE CODIGO=?"));
-            q.addBindValue(m_codigo);
-        } else {
-            preparado = q.prepare(QStringLiteral("SELECT CODIGO, MEIO, ENDER, IP, PORTA, REF, SERIE, LOCALIZACAO FROM EQUIP WHERE REF=? AND SERIE=?"));
-            q.addBindValue(m_ref);
-            q.addBindValue(m_serie);
-        }
-        const bool achou = preparado && q.exec() && q.next();
-        if (achou) {
-            m_ref = q.value(5).toString().trimmed();
-            m_serie = q.value(6).toString().trimmed();
-        }
-        m_det = achou ? CarregaDetEquip(m_db(), m_ref) : std::nullopt;
-        if (!achou || !m_det) {
-            if (automatico) {
-                // One equipment gone from the register does not end the unattended run.
-                avisa(TextoRes(20130), QString(), 0);
-                limpaSelecao();
-                m_trocaEquip = false;
-                return kIntervaloMs;
-            }
-            mensagem(TextoRes(20130), QStringLiteral("Atenção"), kIconeCritico);
-            return kFechar;
-        }
-        equip = {};
-        equip.codigo = q.value(0).toInt();
-        equip.ref = m_ref;
-        equip.serie = m_serie;
-        const QString m = q.value(1).toString().trimmed();
-        meio = m.isEmpty() ? QStringLiteral("S") : m;
-        m_ender = q.value(2).toInt();
-        localizacao = q.value(7).toString().trimmed();
-        afirmaIdentidade();
-        SelecaoLink sel = m_porta.selecao();
-        sel.ip = q.value(3).toString().trimmed();
-        sel.porta = q.value(4).toInt();
-        m_porta.defineSelecao(sel);
-        equip.tcpDireto = m_porta.rtuSobreTcp();
-        equip.servidorAtivo = meio == QLatin1String("A");
-        m_cancelar = false;
-        m_porta.defineParar(false);
-        if (m_ender == 0 && meio != QLatin1String("A"))
-            avisa(TextoRes(1450) + m_serie + QStringLiteral(" - ") + m_ref + TextoRes(kTxtSemEndereco),
-                  TextoRes(20118), kIconeCritico);
-        pronto = true;
-        if (!conecta()) {
-            painelStat = TextoRes(20131);
-            if (automatico) {
-                const QString linha = TextoRes(20131).chopped(1) + QLatin1Char(' ') + m_serie + QStringLiteral(" - ") + m_ref;
-                colMensagens.append(linha);
-                painelStat = linha;
-                m_coletar = false;
-                limpaSelecao();
-                m_trocaEquip = false;
-            }
-            return kIntervaloMs;
-        }
-        if (ModeloConfere(m_ref, QStringLiteral("KM8700R")))
-            equip.modo4 = leModo4();
-        ContextoColetar c;
-        c.ref = m_ref;
-        c.serie = m_serie;
-        c.meio = meio;
-        c.familia = m_det->tipoEquip;
-        c.tcpDireto = equip.tcpDireto;
-        c.modo4 = equip.modo4;
-        itensColetar = PreencheColetar(c);
-        status = automatico ? textoStatusAuto() : TextoRes(20129);
-        m_iTick = 0;
+        if (const std::optional<int> r = trocaEquipamento())
+            return *r;
         conectouAgora = true;
-        conectado = true;
     }
     m_iTick = m_iTick >= 20 ? 1 : m_iTick + 1;
     if (m_fechar || !conectado)
@@ -514,39 +588,15 @@ int EstadoColeta::tick()
             return kIntervaloMs;
     }
 
-    if (m_iTick == 1 && !m_cancelar) {
-        if (pronto) {
-            afirmaIdentidade();
-            const PortaDispositivo::Identificacao id = m_porta.identifica();
-            if (!id.ok) {
-                avisa(TextoRes(20132), QStringLiteral("ERRO:"), kIconeExclamacao);
-                conectado = false;
-                botColetarHabilitado = false;
-                return kIntervaloMs;
-            }
-            m_porta.status(TextoRes(kTxtIdentificado));
-            equip.versao = id.versao;
-            painelStat = TextoRes(kTxtIdentificado);
-            botColetarHabilitado = true;
-        } else {
-            botColetarHabilitado = false;
-        }
-    }
+    if (m_iTick == 1 && !m_cancelar && !identifica())
+        return kIntervaloMs;
     if (!m_cancelar && pronto && m_det && m_det->relogio && (m_coletar || conectouAgora || m_iTick == 6)) {
         afirmaIdentidade();
         m_porta.leRelogio();
     }
 
-    if (m_coletar && !m_cancelar && !m_fechar && pronto) {
-        const Coletor coletor =
-            EscolheColetor(equip.ref, m_det->tipoEquip, automatico && modGeral::vgSomenteConsumo);
-        if (meio == QLatin1String("A"))
-            despachaRemota();
-        else if (coletor != Coletor::Memoria)
-            coletaConsumo(coletor);
-        else
-            executaColeta(false, false);
-    }
+    if (m_coletar && !m_cancelar && !m_fechar && pronto)
+        despachaColeta();
     if (m_fechar)
         return kFechar;
     if (m_cancelar)

@@ -127,6 +127,9 @@ private:
     int comandoServidor(const QString& ref, const QString& serie, const QString& comando, const QString& extra,
                         int bytesRegistro, QString* dados);
     bool conecta();
+    std::optional<int> trocaEquipamento();
+    bool identifica();
+    void despachaColeta();
 
     PortaDispositivo& m_porta;
     Relogio& m_relogio;

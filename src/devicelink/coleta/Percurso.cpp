@@ -31,6 +31,25 @@ bool MesmoInstante(const QDateTime& a, const QDateTime& b)
            && a.time().minute() == b.time().minute() && a.time().second() == b.time().second();
 }
 
+// The tries of a request of k records at an address, until one gives at least a record
+// of the area; encolhe: each failed try asks one record fewer (down to one).
+FimTentativas TentaLeitura(AcessoPercurso& acesso, const PoliticaTentativas& politica, const GeometriaArea& g,
+                           int endereco, int& k, bool encolhe, std::optional<QByteArray>& dados)
+{
+    return Tenta(politica, [&acesso] { return acesso.parar(); }, [&](int) {
+        const RespostaLeitura r = acesso.le(endereco, k * g.registrosPorRegistro);
+        if (r.ok && r.dados.size() >= g.bytesRegistro()) {
+            dados = r.dados;
+            return ResultadoTentativa::Aceita;
+        }
+        if (r.desiste)
+            return ResultadoTentativa::Termina;
+        if (encolhe)
+            k = std::max(1, k - 1);
+        return ResultadoTentativa::Repete;
+    });
+}
+
 }  // namespace
 
 PercursoMemoria::PercursoMemoria(const GeometriaArea& g, const PosicaoArea& p, int escrita,
@@ -265,6 +284,43 @@ bool PercursoMemoria::descarrega(bool comPonteiro)
     return true;
 }
 
+// The walk ends where a stop found it: what was read is stored first.
+PercursoMemoria::Fim PercursoMemoria::parado()
+{
+    return descarrega(false) ? Fim::Parado : Fim::Falhou;
+}
+
+// The walk ends on a failed request: what was read before it is stored.
+PercursoMemoria::Fim PercursoMemoria::falhou(const QString& motivo)
+{
+    m_falha = motivo;
+    descarrega(false);
+    return Fim::Falhou;
+}
+
+// A request's tries are over: a Fim when they gave nothing (a stop, or a failure at the
+// address).
+std::optional<PercursoMemoria::Fim> PercursoMemoria::semDados(bool parou, bool leu, int endereco)
+{
+    if (parou)
+        return parado();
+    if (leu)
+        return std::nullopt;
+    if (m_a.parar())
+        return parado();
+    return falhou(QStringLiteral("leitura %1").arg(endereco));
+}
+
+// Selects the bank m_banco; a Fim when the walk ends there.
+std::optional<PercursoMemoria::Fim> PercursoMemoria::selecionaBanco()
+{
+    if (m_a.selecionaBanco(m_banco))
+        return std::nullopt;
+    if (m_a.parar())
+        return parado();
+    return falhou(QStringLiteral("banco %1").arg(m_banco));
+}
+
 // The banked harmonic memory of a KM8700R in mode 4 (a portable recording of harmonics
 // only) is read whole, bank after bank from the start of the ring, with no position check:
 // the recording is taken as a whole and the memory erased afterwards. The last bank is
@@ -273,38 +329,18 @@ PercursoMemoria::Fim PercursoMemoria::lacoBancosHarmonicos()
 {
     const int bytes = m_g.bytesRegistro();
     const PoliticaTentativas politica = PoliticaTentativas::Vezes(std::max(1, m_o.tentativas));
-    const auto parado = [this]() {
-        return descarrega(false) ? Fim::Parado : Fim::Falhou;
-    };
     for (m_banco = 0; m_banco < m_g.bancos - 1; ++m_banco) {
         if (m_a.parar())
             return parado();
-        if (!m_a.selecionaBanco(m_banco)) {
-            if (m_a.parar())
-                return parado();
-            m_falha = QStringLiteral("banco %1").arg(m_banco);
-            descarrega(false);
-            return Fim::Falhou;
-        }
+        if (const auto fim = selecionaBanco())
+            return *fim;
         for (int a = m_g.ei; a <= m_g.ei + m_g.qr; ++a) {
+            int k = 1;
             std::optional<QByteArray> dados;
-            const FimTentativas fim = Tenta(politica, [this] { return m_a.parar(); }, [&](int) {
-                const RespostaLeitura r = m_a.le(a, m_g.registrosPorRegistro);
-                if (r.ok && r.dados.size() >= bytes) {
-                    dados = r.dados.left(bytes);
-                    return ResultadoTentativa::Aceita;
-                }
-                return r.desiste ? ResultadoTentativa::Termina : ResultadoTentativa::Repete;
-            });
-            if (fim.parado)
-                return parado();
-            if (!dados) {
-                if (m_a.parar())
-                    return parado();
-                m_falha = QStringLiteral("leitura %1").arg(a);
-                descarrega(false);
-                return Fim::Falhou;
-            }
+            const FimTentativas tentativas = TentaLeitura(m_a, politica, m_g, a, k, false, dados);
+            if (const auto fim = semDados(tentativas.parado, dados.has_value(), a))
+                return *fim;
+            dados = dados->left(bytes);
             m_pedidos.append({a, 1});
             ++m_lidos;
             if (const auto inst = InstanteRegistro(*dados, 1)) {
@@ -333,197 +369,197 @@ int PercursoMemoria::registrosDoPedido(int porPedido)
 PercursoMemoria::Fim PercursoMemoria::laco()
 {
     const bool medidas = m_o.area == AreaColeta::Medidas;
-    const bool bancos = m_g.bancos > 1;
-    const int fimAnel = m_g.ei + m_g.qr;
-    const int bytes = m_g.bytesRegistro();
     const int porPedido = medidas && !m_o.umPorPedido ? std::max(1, m_o.registrosPorPedido) : 1;
-    const int tentativas = std::max(1, m_o.tentativas);
-    const auto parado = [this]() {
-        return descarrega(false) ? Fim::Parado : Fim::Falhou;
-    };
-
     for (;;) {
         if (m_a.parar())
             return parado();
         if (m_bancoPendente) {
-            if (!m_a.selecionaBanco(m_banco)) {
-                if (m_a.parar())
-                    return parado();
-                m_falha = QStringLiteral("banco %1").arg(m_banco);
-                descarrega(false);
-                return Fim::Falhou;
-            }
+            if (const auto fim = selecionaBanco())
+                return *fim;
             m_bancoPendente = false;
         }
-
-        int k = std::max(1, std::min(registrosDoPedido(porPedido), fimAnel - m_prox + 1));
-        // A failed block is asked again one record shorter; the active server's relay is
-        // told of every failed try that another follows.
-        std::optional<QByteArray> dados;
-        PoliticaTentativas politica = PoliticaTentativas::Vezes(tentativas);
-        politica.entreTentativas = [&](int) {
-            if (m_o.servidorAtivo)
-                m_a.tentativaFalhou();
-        };
-        const FimTentativas fim = Tenta(politica, [this] { return m_a.parar(); }, [&](int) {
-            const RespostaLeitura r = m_a.le(m_prox, k * m_g.registrosPorRegistro);
-            if (r.ok && r.dados.size() >= bytes) {
-                dados = r.dados;
-                return ResultadoTentativa::Aceita;
-            }
-            if (r.desiste)
-                return ResultadoTentativa::Termina;
-            k = std::max(1, k - 1);
-            return ResultadoTentativa::Repete;
-        });
-        if (fim.parado)
-            return parado();
-        if (!dados) {
-            if (m_a.parar())
-                return parado();
-            m_falha = QStringLiteral("leitura %1").arg(m_prox);
-            descarrega(false);
-            return Fim::Falhou;
-        }
-
-        const int n = std::min<int>(k, dados->size() / bytes);
+        int k = 0;
+        QByteArray dados;
+        if (const auto fim = leBloco(porPedido, k, dados))
+            return *fim;
+        const int n = std::min<int>(k, dados.size() / m_g.bytesRegistro());
         m_pedidos.append({m_prox, n});
-        const int bancoBloco = m_banco;
-        bool fimArea = false, saltoBanco = false, saltoFim = false;
-        int extra = 0;
-        int ultimoA = -1;
-        qint64 ultimoMs = 0;
-        for (int i = 0; i < n; ++i) {
-            const QByteArray rec = dados->mid(i * bytes, bytes);
-            const int a = m_prox + i;
-            const auto inst = InstanteRegistroMs(rec, 1);
-            if (!inst) {
-                if (m_o.area == AreaColeta::Harmonicos || m_o.lerTudo)
-                    continue;
-                if (!medidas) {
-                    // The first erased record at or past the write address: nothing newer.
-                    if (a >= m_escrita && (m_ateEscrita || m_continuaPasso)) {
-                        fimArea = true;
-                        break;
-                    }
-                    continue;
-                }
-                if (bancos) {
-                    ++m_vazios;
-                    const bool ultimo = bancoBloco >= m_g.bancos - 1;
-                    if (m_vazios > 255 && !ultimo && !saltoBanco) {
-                        m_banco = bancoBloco + 1;
-                        m_bancoPendente = true;
-                        m_vazios = 0;
-                        saltoBanco = true;
-                    } else if (m_vazios > 255 || (a >= m_escrita && ultimo && m_ateEscrita)) {
-                        if (m_a.gravou() || !m_pendentes.isEmpty()) {
-                            fimArea = true;
-                            break;
-                        }
-                        m_vazios = 0;
-                        saltoFim = true;
-                        break;
-                    }
-                } else {
-                    if (a >= m_escrita && (m_ateEscrita || m_continuaPasso)) {
-                        fimArea = true;
-                        break;
-                    }
-                    // Each erased record counts one; a long run of them is jumped over.
-                    if (++m_vazios > 255) {
-                        m_vazios = 0;
-                        extra = 256 - n;
-                        break;
-                    }
-                }
-                continue;
-            }
-            m_vazios = 0;
-            m_pendentes.append(rec);
-            if (a == m_escrita && bancoBloco == m_bancoEscrita)
-                anota(a, bancoBloco, DeMsParede(*inst));
-            else {
-                ultimoA = a;
-                ultimoMs = *inst;
-            }
-        }
-        if (ultimoA >= 0)
-            anota(ultimoA, bancoBloco, DeMsParede(ultimoMs));
+        const Bloco bloco = percorreBloco(dados, n);
         m_lidos += n;
         ++m_pedidosPendentes;
         ++m_pedidosOcorre;
-        if (fimArea)
-            return descarrega(true) ? Fim::Terminou : Fim::Falhou;
-
-        bool sai = false;
-        if (medidas) {
-            if (saltoBanco) {
-                m_prox = m_g.ei;
-                m_lidosVolta = 0;
-            } else if (saltoFim) {
-                m_prox = fimAnel + 1;
-                m_lidosVolta = m_g.qr + 1;
-            } else {
-                m_prox += n + extra;
-                m_lidosVolta += n + extra;
-            }
-            if (m_lidosVolta > m_g.qr) {
-                // A whole ring read in this bank.
-                if (!bancos) {
-                    sai = true;
-                } else if (m_banco >= m_g.bancos - 1) {
-                    if (m_ateEscrita) {
-                        sai = true;
-                    } else {
-                        m_banco = 0;
-                        m_prox = m_g.ei;
-                        m_bancoPendente = true;
-                        m_lidosVolta = 0;
-                        m_ateEscrita = true;
-                    }
-                } else {
-                    ++m_banco;
-                    m_prox = m_g.ei;
-                    m_bancoPendente = true;
-                    m_lidosVolta = 0;
-                }
-            }
-            if (!sai && m_ateEscrita) {
-                if (m_o.lerTudo)
-                    sai = true;
-                else if (m_prox > m_limite && m_banco == m_bancoEscrita)
-                    sai = true;
-            }
-            if (!sai && m_prox > fimAnel) {
-                m_prox = m_g.ei;
-                if (bancos) {
-                    if (++m_banco > m_g.bancos - 1) {
-                        m_banco = 0;
-                        m_ateEscrita = true;
-                    }
-                    m_bancoPendente = true;
-                    m_lidosVolta = 0;
-                } else {
-                    m_ateEscrita = true;
-                }
-            }
-            if (m_lidos > m_g.qr * m_g.bancos + 50)
-                sai = true;
-        } else {
-            ++m_prox;
-            if (m_pedidosOcorre > m_g.qr || (m_ateEscrita && m_prox > m_limite))
-                sai = true;
-            else if (m_prox > fimAnel) {
-                m_prox = m_g.ei;
-                m_ateEscrita = true;
-            }
-        }
-        if (sai)
+        if (bloco.fimArea || (medidas ? avancaMedidas(n, bloco) : avancaSimples()))
             return descarrega(true) ? Fim::Terminou : Fim::Falhou;
         if (m_pedidosPendentes >= std::max(1, m_o.pedidosPorGravacao) && !descarrega(false))
             return Fim::Falhou;
     }
+}
+
+// One block request at m_prox with its tries: a failed block is asked again one record
+// shorter, and the active server's relay is told of every failed try that another follows.
+// k: the records of the request that answered; a Fim when the walk ends here.
+std::optional<PercursoMemoria::Fim> PercursoMemoria::leBloco(int porPedido, int& k, QByteArray& dados)
+{
+    k = std::max(1, std::min(registrosDoPedido(porPedido), m_g.ei + m_g.qr - m_prox + 1));
+    PoliticaTentativas politica = PoliticaTentativas::Vezes(std::max(1, m_o.tentativas));
+    politica.entreTentativas = [&](int) {
+        if (m_o.servidorAtivo)
+            m_a.tentativaFalhou();
+    };
+    std::optional<QByteArray> lidos;
+    const FimTentativas tentativas = TentaLeitura(m_a, politica, m_g, m_prox, k, true, lidos);
+    if (const auto fim = semDados(tentativas.parado, lidos.has_value(), m_prox))
+        return fim;
+    dados = *lidos;
+    return std::nullopt;
+}
+
+// The n records of a block read at m_prox: those with an instant wait to be stored and
+// move the position; an erased one may end the area, jump over a long run of erased
+// records, or move to the next bank.
+PercursoMemoria::Bloco PercursoMemoria::percorreBloco(const QByteArray& dados, int n)
+{
+    const bool medidas = m_o.area == AreaColeta::Medidas;
+    const bool bancos = m_g.bancos > 1;
+    const int bytes = m_g.bytesRegistro();
+    const int bancoBloco = m_banco;
+    Bloco b;
+    int ultimoA = -1;
+    qint64 ultimoMs = 0;
+    for (int i = 0; i < n; ++i) {
+        const QByteArray rec = dados.mid(i * bytes, bytes);
+        const int a = m_prox + i;
+        const auto inst = InstanteRegistroMs(rec, 1);
+        if (!inst) {
+            if (m_o.area == AreaColeta::Harmonicos || m_o.lerTudo)
+                continue;
+            if (!medidas) {
+                // The first erased record at or past the write address: nothing newer.
+                if (a >= m_escrita && (m_ateEscrita || m_continuaPasso)) {
+                    b.fimArea = true;
+                    break;
+                }
+                continue;
+            }
+            if (bancos) {
+                ++m_vazios;
+                const bool ultimo = bancoBloco >= m_g.bancos - 1;
+                if (m_vazios > 255 && !ultimo && !b.saltoBanco) {
+                    m_banco = bancoBloco + 1;
+                    m_bancoPendente = true;
+                    m_vazios = 0;
+                    b.saltoBanco = true;
+                } else if (m_vazios > 255 || (a >= m_escrita && ultimo && m_ateEscrita)) {
+                    if (m_a.gravou() || !m_pendentes.isEmpty()) {
+                        b.fimArea = true;
+                        break;
+                    }
+                    m_vazios = 0;
+                    b.saltoFim = true;
+                    break;
+                }
+            } else {
+                if (a >= m_escrita && (m_ateEscrita || m_continuaPasso)) {
+                    b.fimArea = true;
+                    break;
+                }
+                // Each erased record counts one; a long run of them is jumped over.
+                if (++m_vazios > 255) {
+                    m_vazios = 0;
+                    b.extra = 256 - n;
+                    break;
+                }
+            }
+            continue;
+        }
+        m_vazios = 0;
+        m_pendentes.append(rec);
+        if (a == m_escrita && bancoBloco == m_bancoEscrita)
+            anota(a, bancoBloco, DeMsParede(*inst));
+        else {
+            ultimoA = a;
+            ultimoMs = *inst;
+        }
+    }
+    if (ultimoA >= 0)
+        anota(ultimoA, bancoBloco, DeMsParede(ultimoMs));
+    return b;
+}
+
+// The measurement ring after a block of n records: the next address and bank, the wraps;
+// true when the walk has read all it is to read.
+bool PercursoMemoria::avancaMedidas(int n, const Bloco& b)
+{
+    const bool bancos = m_g.bancos > 1;
+    const int fimAnel = m_g.ei + m_g.qr;
+    bool sai = false;
+    if (b.saltoBanco) {
+        m_prox = m_g.ei;
+        m_lidosVolta = 0;
+    } else if (b.saltoFim) {
+        m_prox = fimAnel + 1;
+        m_lidosVolta = m_g.qr + 1;
+    } else {
+        m_prox += n + b.extra;
+        m_lidosVolta += n + b.extra;
+    }
+    if (m_lidosVolta > m_g.qr) {
+        // A whole ring read in this bank.
+        if (!bancos) {
+            sai = true;
+        } else if (m_banco >= m_g.bancos - 1) {
+            if (m_ateEscrita) {
+                sai = true;
+            } else {
+                m_banco = 0;
+                m_prox = m_g.ei;
+                m_bancoPendente = true;
+                m_lidosVolta = 0;
+                m_ateEscrita = true;
+            }
+        } else {
+            ++m_banco;
+            m_prox = m_g.ei;
+            m_bancoPendente = true;
+            m_lidosVolta = 0;
+        }
+    }
+    if (!sai && m_ateEscrita) {
+        if (m_o.lerTudo)
+            sai = true;
+        else if (m_prox > m_limite && m_banco == m_bancoEscrita)
+            sai = true;
+    }
+    if (!sai && m_prox > fimAnel) {
+        m_prox = m_g.ei;
+        if (bancos) {
+            if (++m_banco > m_g.bancos - 1) {
+                m_banco = 0;
+                m_ateEscrita = true;
+            }
+            m_bancoPendente = true;
+            m_lidosVolta = 0;
+        } else {
+            m_ateEscrita = true;
+        }
+    }
+    if (m_lidos > m_g.qr * m_g.bancos + 50)
+        sai = true;
+    return sai;
+}
+
+// The occurrence and harmonic rings (one record a request) after a block: the next
+// address and the wrap; true when the walk has read all it is to read.
+bool PercursoMemoria::avancaSimples()
+{
+    ++m_prox;
+    if (m_pedidosOcorre > m_g.qr || (m_ateEscrita && m_prox > m_limite))
+        return true;
+    if (m_prox > m_g.ei + m_g.qr) {
+        m_prox = m_g.ei;
+        m_ateEscrita = true;
+    }
+    return false;
 }
 
 }  // namespace Coleta

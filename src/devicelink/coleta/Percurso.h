@@ -118,8 +118,23 @@ private:
     std::optional<QByteArray> leComRegra(int endereco, int registros);
     bool inicioMedidas();
     bool inicioSimples();
+    // What the walk met in one block.
+    struct Bloco {
+        bool fimArea = false;    // nothing newer: the area ends here
+        bool saltoBanco = false; // a long run of erased records: on to the next bank
+        bool saltoFim = false;   // the last bank's erased end: on to the end of the ring
+        int extra = 0;           // erased records jumped over beyond the block
+    };
     Fim laco();
     Fim lacoBancosHarmonicos();
+    std::optional<Fim> selecionaBanco();
+    std::optional<Fim> semDados(bool parou, bool leu, int endereco);
+    std::optional<Fim> leBloco(int porPedido, int& k, QByteArray& dados);
+    Bloco percorreBloco(const QByteArray& dados, int n);
+    bool avancaMedidas(int n, const Bloco& b);
+    bool avancaSimples();
+    Fim parado();
+    Fim falhou(const QString& motivo);
     bool descarrega(bool comPonteiro);
     bool passoPorTerminar() const { return !m_ateEscrita || m_limite != m_escrita; }
     int registrosDoPedido(int porPedido);
