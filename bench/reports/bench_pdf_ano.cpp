@@ -2,8 +2,10 @@
 // measurement (MED1), demand (DEMANDA1) and statistics (ESTAT) reports, from the main
 // window's report menu to a PDF each, with the time of each run (OK to preview) and of its
 // PDF. The text of each PDF (pdftotext -layout) is written beside it, so two builds'
-// outputs can be compared with diff.
+// outputs can be compared with diff. Beside the process's peak, the peak of the rows in
+// memory (the rows' store, ArmazemLinhas.h) during each run.
 //   bench_pdf_ano <output folder> [rows]     (default 525600)
+#include "ArmazemLinhas.h"
 #include "BancoBench.h"
 #include "Comandos.h"
 #include "Principal.h"
@@ -116,6 +118,7 @@ int main(int argc, char** argv)
         ambiente.dialogos().limpa();
         const bool estat = QByteArray(c.item) == "mnuRelEstat";
         QElapsedTimer t;
+        motor::ArmazemLinhas::global().zeraPico();
         QTimer::singleShot(0, [&] {
             frmRelatorio* f = DialogoAbertoAno();
             if (!f)
@@ -161,7 +164,10 @@ int main(int argc, char** argv)
         texto.setStandardOutputFile(QDir(saida).filePath(QString::fromLatin1(c.nome) + QStringLiteral(".txt")));
         texto.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         texto.waitForFinished(-1);
-        std::printf("%s: OK to preview %.0f ms, PDF %.0f ms (peak %ld KiB)\n", c.nome, msRun, msPdf, PicoKb());
+        const motor::ArmazemLinhas& a = motor::ArmazemLinhas::global();
+        std::printf("%s: OK to preview %.0f ms, PDF %.0f ms (peak %ld KiB; rows in memory: peak %zu KiB of a ceiling of "
+                    "%zu KiB, %zu KiB in the temporary file)\n",
+                    c.nome, msRun, msPdf, PicoKb(), a.pico() / 1024, a.teto() / 1024, a.noArquivo() / 1024);
         std::fflush(stdout);
         delete p->parentWidget();
     }

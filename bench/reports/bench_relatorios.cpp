@@ -4,8 +4,11 @@
 // a PDF of 1,000 pages and the peak memory. The snapshot reads (the layout's columns, and
 // every column of MEDIDAS) are printed beside the engine's own read of the same query in
 // the same run, a minimal loop on the client library: only that ratio is comparable
-// between runs, the disk's speed swings.
-//   bench_relatorios [rows] [--so-leitura]     (default 525600; --so-leitura: reads only)
+// between runs, the disk's speed swings. The rows' store (ArmazemLinhas.h) prints its
+// peak in memory against its ceiling, and what went to its temporary file.
+//   bench_relatorios [rows] [--so-leitura] [--teto-mb N]
+//     (default 525600 rows; --so-leitura: reads only; --teto-mb: the rows' ceiling in MB)
+#include "ArmazemLinhas.h"
 #include "BancoBench.h"
 #include "Relatorio.h"
 
@@ -72,6 +75,14 @@ double CpuMs()
     return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
 }
 
+void ImprimeArmazem(const char* quando)
+{
+    const motor::ArmazemLinhas& a = motor::ArmazemLinhas::global();
+    std::printf("rows' store %s: peak %zu KiB in memory (ceiling %zu KiB), %zu KiB in memory now, %zu KiB in the "
+                "temporary file\n",
+                quando, a.pico() / 1024, a.teto() / 1024, a.emMemoria() / 1024, a.noArquivo() / 1024);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -83,6 +94,8 @@ int main(int argc, char** argv)
     const int linhas = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 525600;
 
     const bool soLeitura = app.arguments().contains(QStringLiteral("--so-leitura"));
+    if (const qsizetype i = app.arguments().indexOf(QStringLiteral("--teto-mb")); i > 0 && i + 1 < argc)
+        motor::ArmazemLinhas::global().defineTeto(size_t(app.arguments()[i + 1].toDouble() * 1048576.0));
     QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("bench.fdb")));
     PreencheMedidasPorMinuto(db, linhas,
                              QStringLiteral("COD_EQUIP, CLIENTE, DATA, CODIGO, VR, VS, VT, CR, CS, CT, DEM_ATIVA, "
@@ -164,6 +177,7 @@ int main(int argc, char** argv)
     }
     rel->defineSelecao({1, QDateTime(QDate(2025, 1, 1), QTime(0, 0)), QDateTime(QDate(2026, 1, 1), QTime(0, 0)), {}});
 
+    motor::ArmazemLinhas::global().zeraPico();
     t.restart();
     motor::ErroDados ed;
     auto doc = rel->leDados(db, &ed);
@@ -181,6 +195,7 @@ int main(int argc, char** argv)
     t.restart();
     const int paginas = doc->totalPaginas();
     std::printf("full pagination: %d pages in %.0f ms\n", paginas, Ms(t));
+    ImprimeArmazem("after the pagination");
 
     t.restart();
     const motor::Pagina meio = doc->pagina(paginas / 2);
@@ -198,5 +213,6 @@ int main(int argc, char** argv)
     }
     std::printf("PDF of %d pages: %.0f ms, %lld KiB\n", qMin(paginas, 1000), Ms(t), QFileInfo(pdf).size() / 1024);
     std::printf("peak memory: %ld KiB\n", PicoKb());
+    ImprimeArmazem("at the end");
     return meio.numero > 0 ? 0 : 1;
 }
