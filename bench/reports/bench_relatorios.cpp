@@ -1,5 +1,5 @@
-// Figures of the report engine over a year of one-minute measurement rows (525,600) of
-// one equipment in MEDIDAS, in a measurement-like layout (day groups with averages,
+// Figures of the report engine over a year of one-minute measurement rows (525,600; or as
+// many as asked, from 2025-01-01 on, all of them in the report) of one equipment in MEDIDAS, in a measurement-like layout (day groups with averages,
 // maxima and sums, landscape): the snapshot read, the first page, the whole pagination,
 // a PDF of 1,000 pages and the peak memory. The snapshot reads (the layout's columns, and
 // every column of MEDIDAS) are printed beside the engine's own read of the same query in
@@ -107,12 +107,14 @@ int main(int argc, char** argv)
                                             "MOD(:I, 2), 0, 1, 1, 59.9 + MOD(:I, 3) / 10.0, 0.92, -0.871, 0.999, "
                                             "MOD(:I, 777) / 10.0, :I * 1.5, :I * 0.25, '10101010', NULL, MOD(:I, 4), "
                                             "'E', MOD(:I, 3)"));
+    // The report's period: every row filled (a year ends at 2026-01-01 00:00, as it always did).
+    const QDateTime inicio(QDate(2025, 1, 1), QTime(0, 0)), fim = inicio.addSecs(qint64(linhas) * 60);
     QElapsedTimer t;
     t.start();
     {
         // The snapshot read against the engine's own read of the same query, twice each
         // in turns (the best of each), for the layout's columns and for all of MEDIDAS.
-        const QDateTime de(QDate(2025, 1, 1), QTime(0, 0)), ate(QDate(2026, 1, 1), QTime(0, 0));
+        const QDateTime de = inicio, ate = fim;
         const QString colunas8 = QStringLiteral("DATA, VR, VS, VT, CR, CS, CT, DEM_ATIVA");
         const QString todas = QStringLiteral(
             "COD_EQUIP, CLIENTE, DATA, CODIGO, GERAC_R, GERAC_S, GERAC_T, TP, FREQ, VR, CR, FPR, VS, CS, FPS, VT, CT, "
@@ -175,7 +177,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(ea.mensagem));
         return 1;
     }
-    rel->defineSelecao({1, QDateTime(QDate(2025, 1, 1), QTime(0, 0)), QDateTime(QDate(2026, 1, 1), QTime(0, 0)), {}});
+    rel->defineSelecao({1, inicio, fim, {}});
 
     motor::ArmazemLinhas::global().zeraPico();
     t.restart();
