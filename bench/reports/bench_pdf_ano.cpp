@@ -4,7 +4,8 @@
 // PDF. The text of each PDF (pdftotext -layout) is written beside it, so two builds'
 // outputs can be compared with diff. Beside the process's peak, the peak of the rows in
 // memory (the rows' store, ArmazemLinhas.h) during each run.
-//   bench_pdf_ano <output folder> [rows]     (default 525600)
+//   bench_pdf_ano <output folder> [rows] [--teto-mb N]
+//     (default 525600 rows; --teto-mb: the rows' ceiling in MB instead of the setting's)
 #include "ArmazemLinhas.h"
 #include "BancoBench.h"
 #include "Comandos.h"
@@ -66,7 +67,9 @@ int main(int argc, char** argv)
     AmbienteBench ambiente;
     const QString saida = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(saida);
-    const int linhas = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 525600;
+    const int linhas = argc > 2 && argv[2][0] != '-' ? QString::fromLocal8Bit(argv[2]).toInt() : 525600;
+    if (const qsizetype i = app.arguments().indexOf(QStringLiteral("--teto-mb")); i > 0 && i + 1 < argc)
+        motor::ArmazemLinhas::global().defineTeto(size_t(app.arguments()[i + 1].toDouble() * 1048576.0));
 
     QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("bench.fdb")));
     {
