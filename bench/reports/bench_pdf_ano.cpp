@@ -44,6 +44,26 @@ frmRelatorio* DialogoAbertoAno()
     return nullptr;
 }
 
+// VmRSS of this process in KiB; -1 when unknown.
+long RssKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& linha : f.readAll().split('\n'))
+        if (linha.startsWith("VmRSS:"))
+            return linha.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// The peak (VmHWM) starts again from what is resident now: each report's own peak.
+void ZeraPicoProcesso()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
 frmCRPreview* UltimoPreviewAno(const Principal& principal)
 {
     frmCRPreview* ultimo = nullptr;
@@ -122,6 +142,8 @@ int main(int argc, char** argv)
         const bool estat = QByteArray(c.item) == "mnuRelEstat";
         QElapsedTimer t;
         motor::ArmazemLinhas::global().zeraPico();
+        const long rssAntes = RssKb();
+        ZeraPicoProcesso();
         QTimer::singleShot(0, [&] {
             frmRelatorio* f = DialogoAbertoAno();
             if (!f)
@@ -147,6 +169,7 @@ int main(int argc, char** argv)
         });
         principal.executa(*Comando(QString::fromLatin1(c.item)));
         const double msRun = t.isValid() ? Ms(t) : 0;
+        const long picoRun = PicoKb();
         for (const auto& m : ambiente.dialogos().mostradas())
             std::fprintf(stderr, "%s: message: %s\n", c.nome, qPrintable(m.texto));
         frmCRPreview* p = UltimoPreviewAno(principal);
@@ -168,9 +191,11 @@ int main(int argc, char** argv)
         texto.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         texto.waitForFinished(-1);
         const motor::ArmazemLinhas& a = motor::ArmazemLinhas::global();
-        std::printf("%s: OK to preview %.0f ms, PDF %.0f ms (peak %ld KiB; rows in memory: peak %zu KiB of a ceiling of "
-                    "%zu KiB, %zu KiB in the temporary file)\n",
-                    c.nome, msRun, msPdf, PicoKb(), a.pico() / 1024, a.teto() / 1024, a.noArquivo() / 1024);
+        std::printf("%s: OK to preview %.0f ms, PDF %.0f ms (resident before %ld KiB, peak of the run %ld KiB, of the "
+                    "run and PDF %ld KiB; rows in memory: peak %zu KiB of a ceiling of %zu KiB, %zu KiB in the temporary "
+                    "file)\n",
+                    c.nome, msRun, msPdf, rssAntes, picoRun, PicoKb(), a.pico() / 1024, a.teto() / 1024,
+                    a.noArquivo() / 1024);
         std::fflush(stdout);
         delete p->parentWidget();
     }
