@@ -44,18 +44,6 @@ frmRelatorio* DialogoAbertoAno()
     return nullptr;
 }
 
-// VmRSS of this process in KiB; -1 when unknown.
-long RssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& linha : f.readAll().split('\n'))
-        if (linha.startsWith("VmRSS:"))
-            return linha.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 // The peak (VmHWM) starts again from what is resident now: each report's own peak.
 void ZeraPicoProcesso()
 {
@@ -142,8 +130,8 @@ int main(int argc, char** argv)
         const bool estat = QByteArray(c.item) == "mnuRelEstat";
         QElapsedTimer t;
         motor::ArmazemLinhas::global().zeraPico();
-        const long rssAntes = RssKb();
         ZeraPicoProcesso();
+        const long rssAntes = PicoKb();  // the peak just reset: what is resident now
         QTimer::singleShot(0, [&] {
             frmRelatorio* f = DialogoAbertoAno();
             if (!f)
