@@ -2,8 +2,11 @@
 // measurement (MED1), demand (DEMANDA1) and statistics (ESTAT) reports, from the main
 // window's report menu to a PDF each, with the time of each run (OK to preview) and of its
 // PDF. The text of each PDF (pdftotext -layout) is written beside it, so two builds'
-// outputs can be compared with diff.
-//   bench_pdf_ano <output folder> [rows]     (default 525600)
+// outputs can be compared with diff. Beside the process's peak, the peak of the rows in
+// memory (the rows' store, ArmazemLinhas.h) during each run.
+//   bench_pdf_ano <output folder> [rows] [--teto-mb N]
+//     (default 525600 rows; --teto-mb: the rows' ceiling in MB instead of the setting's)
+#include "ArmazemLinhas.h"
 #include "BancoBench.h"
 #include "Comandos.h"
 #include "Principal.h"
@@ -41,6 +44,14 @@ frmRelatorio* DialogoAbertoAno()
     return nullptr;
 }
 
+// The peak (VmHWM) starts again from what is resident now: each report's own peak.
+void ZeraPicoProcesso()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
 frmCRPreview* UltimoPreviewAno(const Principal& principal)
 {
     frmCRPreview* ultimo = nullptr;
@@ -64,7 +75,9 @@ int main(int argc, char** argv)
     AmbienteBench ambiente;
     const QString saida = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(saida);
-    const int linhas = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 525600;
+    const int linhas = argc > 2 && argv[2][0] != '-' ? QString::fromLocal8Bit(argv[2]).toInt() : 525600;
+    if (const qsizetype i = app.arguments().indexOf(QStringLiteral("--teto-mb")); i > 0 && i + 1 < argc)
+        motor::ArmazemLinhas::global().defineTeto(size_t(app.arguments()[i + 1].toDouble() * 1048576.0));
 
     QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("bench.fdb")));
     {
@@ -116,6 +129,9 @@ int main(int argc, char** argv)
         ambiente.dialogos().limpa();
         const bool estat = QByteArray(c.item) == "mnuRelEstat";
         QElapsedTimer t;
+        motor::ArmazemLinhas::global().zeraPico();
+        ZeraPicoProcesso();
+        const long rssAntes = PicoKb();  // the peak just reset: what is resident now
         QTimer::singleShot(0, [&] {
             frmRelatorio* f = DialogoAbertoAno();
             if (!f)
@@ -141,6 +157,7 @@ int main(int argc, char** argv)
         });
         principal.executa(*Comando(QString::fromLatin1(c.item)));
         const double msRun = t.isValid() ? Ms(t) : 0;
+        const long picoRun = PicoKb();
         for (const auto& m : ambiente.dialogos().mostradas())
             std::fprintf(stderr, "%s: message: %s\n", c.nome, qPrintable(m.texto));
         frmCRPreview* p = UltimoPreviewAno(principal);
@@ -161,7 +178,12 @@ int main(int argc, char** argv)
         texto.setStandardOutputFile(QDir(saida).filePath(QString::fromLatin1(c.nome) + QStringLiteral(".txt")));
         texto.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         texto.waitForFinished(-1);
-        std::printf("%s: OK to preview %.0f ms, PDF %.0f ms (peak %ld KiB)\n", c.nome, msRun, msPdf, PicoKb());
+        const motor::ArmazemLinhas& a = motor::ArmazemLinhas::global();
+        std::printf("%s: OK to preview %.0f ms, PDF %.0f ms (resident before %ld KiB, peak of the run %ld KiB, of the "
+                    "run and PDF %ld KiB; rows in memory: peak %zu KiB of a ceiling of %zu KiB, %zu KiB in the temporary "
+                    "file)\n",
+                    c.nome, msRun, msPdf, rssAntes, picoRun, PicoKb(), a.pico() / 1024, a.teto() / 1024,
+                    a.noArquivo() / 1024);
         std::fflush(stdout);
         delete p->parentWidget();
     }

@@ -1,11 +1,14 @@
-// Figures of the report engine over a year of one-minute measurement rows (525,600) of
-// one equipment in MEDIDAS, in a measurement-like layout (day groups with averages,
+// Figures of the report engine over a year of one-minute measurement rows (525,600; or as
+// many as asked, from 2025-01-01 on, all of them in the report) of one equipment in MEDIDAS, in a measurement-like layout (day groups with averages,
 // maxima and sums, landscape): the snapshot read, the first page, the whole pagination,
 // a PDF of 1,000 pages and the peak memory. The snapshot reads (the layout's columns, and
 // every column of MEDIDAS) are printed beside the engine's own read of the same query in
 // the same run, a minimal loop on the client library: only that ratio is comparable
-// between runs, the disk's speed swings.
-//   bench_relatorios [rows] [--so-leitura]     (default 525600; --so-leitura: reads only)
+// between runs, the disk's speed swings. The rows' store (ArmazemLinhas.h) prints its
+// peak in memory against its ceiling, and what went to its temporary file.
+//   bench_relatorios [rows] [--so-leitura] [--teto-mb N]
+//     (default 525600 rows; --so-leitura: reads only; --teto-mb: the rows' ceiling in MB)
+#include "ArmazemLinhas.h"
 #include "BancoBench.h"
 #include "Relatorio.h"
 
@@ -72,6 +75,14 @@ double CpuMs()
     return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
 }
 
+void ImprimeArmazem(const char* quando)
+{
+    const motor::ArmazemLinhas& a = motor::ArmazemLinhas::global();
+    std::printf("rows' store %s: peak %zu KiB in memory (ceiling %zu KiB), %zu KiB in memory now, %zu KiB in the "
+                "temporary file\n",
+                quando, a.pico() / 1024, a.teto() / 1024, a.emMemoria() / 1024, a.noArquivo() / 1024);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -83,6 +94,8 @@ int main(int argc, char** argv)
     const int linhas = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 525600;
 
     const bool soLeitura = app.arguments().contains(QStringLiteral("--so-leitura"));
+    if (const qsizetype i = app.arguments().indexOf(QStringLiteral("--teto-mb")); i > 0 && i + 1 < argc)
+        motor::ArmazemLinhas::global().defineTeto(size_t(app.arguments()[i + 1].toDouble() * 1048576.0));
     QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("bench.fdb")));
     PreencheMedidasPorMinuto(db, linhas,
                              QStringLiteral("COD_EQUIP, CLIENTE, DATA, CODIGO, VR, VS, VT, CR, CS, CT, DEM_ATIVA, "
@@ -94,12 +107,14 @@ int main(int argc, char** argv)
                                             "MOD(:I, 2), 0, 1, 1, 59.9 + MOD(:I, 3) / 10.0, 0.92, -0.871, 0.999, "
                                             "MOD(:I, 777) / 10.0, :I * 1.5, :I * 0.25, '10101010', NULL, MOD(:I, 4), "
                                             "'E', MOD(:I, 3)"));
+    // The report's period: every row filled (a year ends at 2026-01-01 00:00, as it always did).
+    const QDateTime inicio(QDate(2025, 1, 1), QTime(0, 0)), fim = inicio.addSecs(qint64(linhas) * 60);
     QElapsedTimer t;
     t.start();
     {
         // The snapshot read against the engine's own read of the same query, twice each
         // in turns (the best of each), for the layout's columns and for all of MEDIDAS.
-        const QDateTime de(QDate(2025, 1, 1), QTime(0, 0)), ate(QDate(2026, 1, 1), QTime(0, 0));
+        const QDateTime de = inicio, ate = fim;
         const QString colunas8 = QStringLiteral("DATA, VR, VS, VT, CR, CS, CT, DEM_ATIVA");
         const QString todas = QStringLiteral(
             "COD_EQUIP, CLIENTE, DATA, CODIGO, GERAC_R, GERAC_S, GERAC_T, TP, FREQ, VR, CR, FPR, VS, CS, FPS, VT, CT, "
@@ -162,8 +177,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(ea.mensagem));
         return 1;
     }
-    rel->defineSelecao({1, QDateTime(QDate(2025, 1, 1), QTime(0, 0)), QDateTime(QDate(2026, 1, 1), QTime(0, 0)), {}});
+    rel->defineSelecao({1, inicio, fim, {}});
 
+    motor::ArmazemLinhas::global().zeraPico();
     t.restart();
     motor::ErroDados ed;
     auto doc = rel->leDados(db, &ed);
@@ -181,6 +197,7 @@ int main(int argc, char** argv)
     t.restart();
     const int paginas = doc->totalPaginas();
     std::printf("full pagination: %d pages in %.0f ms\n", paginas, Ms(t));
+    ImprimeArmazem("after the pagination");
 
     t.restart();
     const motor::Pagina meio = doc->pagina(paginas / 2);
@@ -198,5 +215,6 @@ int main(int argc, char** argv)
     }
     std::printf("PDF of %d pages: %.0f ms, %lld KiB\n", qMin(paginas, 1000), Ms(t), QFileInfo(pdf).size() / 1024);
     std::printf("peak memory: %ld KiB\n", PicoKb());
+    ImprimeArmazem("at the end");
     return meio.numero > 0 ? 0 : 1;
 }

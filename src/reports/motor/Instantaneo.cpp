@@ -1,39 +1,50 @@
 #include "Instantaneo.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace motor {
 
 void BlocosNumeros::push_back(double v)
 {
-    if (blocos_.empty() || (n_ & (kBloco - 1)) == 0) {
-        blocos_.emplace_back();
-        // the first block grows as needed (small tables stay small); the others whole
-        if (blocos_.size() > 1)
-            blocos_.back().centesimos.reserve(kBloco);
-    }
-    Bloco& b = blocos_.back();
-    if (!b.emReais) {
+    const size_t j = n_ & (kBloco - 1);
+    if (j == 0 || tipoUltimo_ == kCentesimos) {
         const double c = v * 100.0;
         if (c > -2147483647.0 && c < 2147483647.0) {
             const qint32 n = qint32(std::llround(c));
             const double volta = double(n) / 100.0;
             if (std::memcmp(&volta, &v, sizeof v) == 0) {
-                b.centesimos.push_back(n);
-                ++n_;
+                *reinterpret_cast<qint32*>(espaco(j, sizeof(qint32), kBloco, kCentesimos)) = n;
+                tipoUltimo_ = kCentesimos;
+                avanca();
                 return;
             }
         }
         // a value that is no whole hundredth: the block keeps doubles from now on
-        b.reais.reserve(blocos_.size() > 1 ? kBloco : b.centesimos.size() + 1);
-        for (qint32 n : b.centesimos)
-            b.reais.push_back(double(n) / 100.0);
-        std::vector<qint32>().swap(b.centesimos);
-        b.emReais = true;
+        if (j != 0)
+            converte(j);
     }
-    b.reais.push_back(v);
-    ++n_;
+    *reinterpret_cast<double*>(espaco(j, sizeof(double), kBloco, kReais)) = v;
+    tipoUltimo_ = kReais;
+    avanca();
+}
+
+void BlocosNumeros::converte(size_t j)
+{
+    // the first block grows as needed (small tables stay small); the others whole
+    size_t capacidade = kBloco;
+    if (nBlocos() == 1)
+        for (capacidade = 16; capacidade < j + 1;)
+            capacidade *= 2;
+    auto* reais = static_cast<double*>(std::malloc(capacidade * sizeof(double)));
+    if (!reais)
+        throw std::bad_alloc();
+    const qint32* centesimos = reinterpret_cast<const qint32*>(ultimo());
+    for (size_t k = 0; k < j; ++k)
+        reais[k] = double(centesimos[k]) / 100.0;
+    trocaUltimo(reinterpret_cast<char*>(reais), capacidade * sizeof(double), kReais);
 }
 
 void BlocosTextos::push_back(QString s)

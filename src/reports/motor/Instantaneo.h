@@ -1,48 +1,45 @@
 #pragma once
 // The snapshot: each data set read once into columns of the fields the layout uses.
+#include "ArmazemLinhas.h"
 #include "Formula.h"
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace motor {
 
-// Values in blocks of a fixed size: appending never moves or copies what is stored (a
-// year of rows grows a column by whole blocks, with no reallocation of the column).
+// Values in blocks of a fixed size, kept by the rows' store (ArmazemLinhas.h): appending
+// never moves or copies what is stored, and past the store's ceiling the blocks read least
+// recently wait in its temporary file.
 template <typename T>
-class Blocos {
+class Blocos : public SerieBlocos {
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= 8);
+
 public:
     static constexpr int kBits = 15;
     static constexpr size_t kBloco = size_t(1) << kBits;  // values a block
     size_t size() const { return n_; }
     bool empty() const { return n_ == 0; }
-    const T& operator[](size_t i) const { return blocos_[i >> kBits][i & (kBloco - 1)]; }
-    T& operator[](size_t i) { return blocos_[i >> kBits][i & (kBloco - 1)]; }
-    const T& back() const { return (*this)[n_ - 1]; }
-    void push_back(const T& v) { espaco().push_back(v); ++n_; }
-    void push_back(T&& v) { espaco().push_back(std::move(v)); ++n_; }
-    void emplace_back() { espaco().emplace_back(); ++n_; }
+    T operator[](size_t i) const { return reinterpret_cast<const T*>(le(i >> kBits))[i & (kBloco - 1)]; }
+    T back() const { return (*this)[n_ - 1]; }
+    void push_back(T v)
+    {
+        *reinterpret_cast<T*>(espaco(n_ & (kBloco - 1), sizeof(T), kBloco, 0)) = v;
+        if ((++n_ & (kBloco - 1)) == 0)
+            completa(kBloco * sizeof(T));
+    }
+    void emplace_back() { push_back(T{}); }
     void resize(size_t n)
     {
         while (n_ < n)
-            emplace_back();
+            push_back(T{});
     }
 
 private:
-    std::vector<T>& espaco()
-    {
-        if (blocos_.empty() || blocos_.back().size() == kBloco) {
-            blocos_.emplace_back();
-            // the first block grows as needed (small tables stay small); the others whole
-            if (blocos_.size() > 1)
-                blocos_.back().reserve(kBloco);
-        }
-        return blocos_.back();
-    }
-    std::vector<std::vector<T>> blocos_;
     size_t n_ = 0;
 };
 
@@ -50,7 +47,7 @@ private:
 // of its values is one exactly (the stored hundredths divided by 100 give the double back,
 // bit for bit), which the report rows' values, cut to two decimals, are; from the first
 // value that is not, the block keeps doubles. What is read is always the double appended.
-class BlocosNumeros {
+class BlocosNumeros : public SerieBlocos {
 public:
     static constexpr int kBits = 15;
     static constexpr size_t kBloco = size_t(1) << kBits;
@@ -58,9 +55,10 @@ public:
     bool empty() const { return n_ == 0; }
     double operator[](size_t i) const
     {
-        const Bloco& b = blocos_[i >> kBits];
+        const char* b = le(i >> kBits);
         const size_t j = i & (kBloco - 1);
-        return b.emReais ? b.reais[j] : double(b.centesimos[j]) / 100.0;
+        return tipoLido() == kReais ? reinterpret_cast<const double*>(b)[j]
+                                    : double(reinterpret_cast<const qint32*>(b)[j]) / 100.0;
     }
     void push_back(double v);
     void resize(size_t n)
@@ -70,32 +68,45 @@ public:
     }
 
 private:
-    struct Bloco {
-        bool emReais = false;
-        std::vector<qint32> centesimos;
-        std::vector<double> reais;
-    };
-    std::vector<Bloco> blocos_;
+    enum : quint8 { kCentesimos = 0, kReais = 1 };
+    void converte(size_t j);
+    void avanca()
+    {
+        if ((++n_ & (kBloco - 1)) == 0)
+            completa(kBloco * (tipoUltimo_ == kReais ? sizeof(double) : sizeof(qint32)));
+    }
     size_t n_ = 0;
+    quint8 tipoUltimo_ = kCentesimos;
 };
 
-// One flag a row, packed.
-class BitsNulos {
+// One flag a row, packed, in blocks of as many rows as the values' blocks.
+class BitsNulos : public SerieBlocos {
 public:
+    static constexpr size_t kPalavras = BlocosNumeros::kBloco / 64;  // words a block
     size_t size() const { return n_; }
-    bool operator[](size_t i) const { return (palavras_[i >> 6] >> (i & 63)) & 1u; }
+    bool operator[](size_t i) const
+    {
+        const size_t p = i >> 6;
+        return (reinterpret_cast<const quint64*>(le(p / kPalavras))[p % kPalavras] >> (i & 63)) & 1u;
+    }
     bool back() const { return (*this)[n_ - 1]; }
     void push_back(bool b)
     {
-        if ((n_ & 63) == 0)
-            palavras_.push_back(0);
+        const size_t p = (n_ >> 6) % kPalavras;
+        quint64* w;
+        if ((n_ & 63) == 0) {
+            w = reinterpret_cast<quint64*>(espaco(p, sizeof(quint64), kPalavras, 0));
+            *w = 0;
+        } else {
+            w = reinterpret_cast<quint64*>(ultimo()) + p;
+        }
         if (b)
-            palavras_.back() |= quint64(1) << (n_ & 63);
-        ++n_;
+            *w |= quint64(1) << (n_ & 63);
+        if ((++n_ & (kPalavras * 64 - 1)) == 0)
+            completa(kPalavras * sizeof(quint64));
     }
 
 private:
-    std::vector<quint64> palavras_;
     size_t n_ = 0;
 };
 
@@ -107,6 +118,7 @@ public:
     bool empty() const { return indices_.empty(); }
     const QString& operator[](size_t i) const { return distintos_[indices_[i]]; }
     const QString& back() const { return distintos_[indices_.back()]; }
+    bool falhou() const { return indices_.falhou(); }
     void push_back(QString s);
     void emplace_back() { push_back(QString()); }
     // The row before's text again.
@@ -133,6 +145,9 @@ struct Coluna {
     BlocosTextos textos;    // Texto
     BitsNulos nulos;        // set where Null; one per row
     Valor valor(qint64 linha) const;
+    // A block of the column could not go to the rows' temporary file or come back from it
+    // (ArmazemLinhas::ultimaFalha says why): the column is not to be reported.
+    bool falhou() const { return numeros.falhou() || datas.falhou() || textos.falhou() || nulos.falhou(); }
     void acrescenta(const QVariant& v);
     void acrescenta(Valor x);
     // Typed appends of a column whose kind is fixed (tipo set before the first row).

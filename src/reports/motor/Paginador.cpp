@@ -182,8 +182,15 @@ struct Paginador::Dados {
     std::vector<Agregados> agSub;
     Contexto ctx;
 
-    std::vector<Cursor> inicios;  // the walk's state at the start of each page laid out
-    Cursor atual;
+    // The walk's state at the start of every kPaginasPorMarco-th page laid out: a page is
+    // laid out again from the mark before it (a long report keeps a mark for a few dozen
+    // pages, not one for each), and a reading in order goes on from the page before.
+    static constexpr int kPaginasPorMarco = 32;
+    std::vector<Cursor> marcos;
+    int paginas = 0;  // laid out so far
+    Cursor atual;     // at the start of page `paginas`
+    Cursor seguinte;  // at the start of page iSeguinte, after the last page asked for
+    int iSeguinte = -1;
     bool acabou = false;
     std::map<int, Pagina> cache;
     std::deque<int> ordemCache;
@@ -507,18 +514,40 @@ struct Paginador::Dados {
 
     void avanca(int n)
     {
-        while (!acabou && int(inicios.size()) < n) {
-            if (!inicios.empty() && atual.fim()) {
+        while (!acabou && paginas < n) {
+            if (paginas > 0 && atual.fim()) {
                 acabou = true;
                 break;
             }
-            inicios.push_back(atual);
-            Pagina p = monta(atual, int(inicios.size()));
-            if (int(inicios.size()) >= n - 1)
+            if (paginas % kPaginasPorMarco == 0)
+                marcos.push_back(atual);
+            ++paginas;
+            Pagina p = monta(atual, paginas);
+            if (paginas >= n - 1)
                 guarda(p);
             if (atual.fim())
                 acabou = true;
         }
+    }
+
+    // Page i (laid out already once) again, from the nearest state before it.
+    Pagina refaz(int i)
+    {
+        int k = i - i % kPaginasPorMarco;
+        Cursor c;
+        if (iSeguinte >= k && iSeguinte <= i) {
+            k = iSeguinte;
+            c = std::move(seguinte);
+        } else {
+            c = marcos[size_t(k / kPaginasPorMarco)];
+        }
+        for (; k < i; ++k)
+            guarda(monta(c, k + 1));
+        Pagina p = monta(c, i + 1);
+        guarda(p);
+        seguinte = std::move(c);
+        iSeguinte = i + 1;
+        return p;
     }
 };
 
@@ -542,13 +571,13 @@ Paginador::Paginador(std::shared_ptr<const Layout> layout, std::shared_ptr<const
 Paginador::~Paginador() = default;
 
 QSizeF Paginador::tamanhoPagina() const { return d->tamanho(); }
-int Paginador::paginasProntas() const { return int(d->inicios.size()); }
+int Paginador::paginasProntas() const { return d->paginas; }
 bool Paginador::completo() const { return d->acabou; }
 
 int Paginador::preparaAte(int n)
 {
     d->avanca(n);
-    return int(d->inicios.size());
+    return d->paginas;
 }
 
 Pagina Paginador::pagina(int i)
@@ -556,15 +585,12 @@ Pagina Paginador::pagina(int i)
     if (i < 0)
         return {};
     d->avanca(i + 1);
-    if (i >= int(d->inicios.size()))
+    if (i >= d->paginas)
         return {};
     const auto it = d->cache.find(i);
     if (it != d->cache.end())
         return it->second;
-    Cursor c = d->inicios[size_t(i)];
-    Pagina p = d->monta(c, i + 1);
-    d->guarda(p);
-    return p;
+    return d->refaz(i);
 }
 
 }  // namespace motor

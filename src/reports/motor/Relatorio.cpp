@@ -27,6 +27,17 @@ QString CaminhoLayout(const QString& codigo)
     return QStringLiteral(":/relatorios/") + codigo.toUpper() + QStringLiteral(".json");
 }
 
+// The table whose rows could not go to the rows' temporary file or come back from it
+// (ArmazemLinhas.h), or none: its values are not to be reported.
+const TabelaInstantaneo* TabelaFalha(const Instantaneo& dados)
+{
+    for (const TabelaInstantaneo& t : dados.tabelas)
+        for (const ColunaPtr& c : t.colunas)
+            if (c->falhou())
+                return &t;
+    return nullptr;
+}
+
 struct Fonte {
     enum Tipo { DoLayout, Consulta, Linhas, Tabela } tipo = DoLayout;
     motor::Consulta consulta;
@@ -523,6 +534,13 @@ std::unique_ptr<Documento> Relatorio::leDados(const QSqlDatabase& db, ErroDados*
         }
         dados->tabelas.push_back(std::move(t));
     }
+    if (const TabelaInstantaneo* t = TabelaFalha(*dados)) {
+        if (erro) {
+            erro->conjunto = t->alias;
+            erro->descricao = ArmazemLinhas::global().ultimaFalha();
+        }
+        return nullptr;
+    }
     const QString falta = LigaColunas(*copia, *dados);
     if (!falta.isEmpty()) {
         if (erro)
@@ -601,7 +619,8 @@ bool Documento::imprime(QPagedPaintDevice& destino, int primeira, int ultima)
             destino.newPage();
         DesenhaPagina(p, pg, escala);
     }
-    return p.end();
+    // rows that could not be read back from the temporary file printed as zeros
+    return p.end() && !TabelaFalha(*d->dados);
 }
 
 bool Documento::salvaPdf(const QString& caminho)

@@ -117,6 +117,31 @@ TEST(Paginas, PaginasPreparadasSobDemandaERepetiveis)
     EXPECT_GT(doc->totalPaginas(), n);
 }
 
+// Pages asked for out of order (backwards, jumping across the saved states a long report
+// keeps every few dozen pages) are the pages laid out in order.
+TEST(Paginas, PaginasForaDeOrdemIguaisAsEmOrdem)
+{
+    auto emOrdem = Documento(40, 300);
+    ASSERT_TRUE(emOrdem);
+    QList<QStringList> esperadas;
+    for (int i = 0; emOrdem->preparaAte(i + 1) > i; ++i)
+        esperadas << emOrdem->pagina(i).textosEmOrdem();
+    const int n = int(esperadas.size());
+    ASSERT_GT(n, 100);
+    auto doc = Documento(40, 300);
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->totalPaginas(), n);
+    std::vector<int> ordem;
+    for (int i = n; i-- > 0;)
+        ordem.push_back(i);
+    for (int i = 0; i < n; ++i)
+        ordem.push_back(i * 37 % n);
+    for (int i : {31, 32, 33, 63, 64, 0, 65, 95, 96, 1, n - 1, 32})
+        ordem.push_back(i);
+    for (const int i : ordem)
+        ASSERT_EQ(doc->pagina(i).textosEmOrdem(), esperadas[i]) << "page " << i;
+}
+
 TEST(Paginas, OrientacaoPorCodigo)
 {
     for (const char* c : {"MED1", "DEMANDA1", "ENTPULSO", "ESTAT", "med1"})

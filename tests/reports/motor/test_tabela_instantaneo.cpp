@@ -1,11 +1,16 @@
 // A table the run builds in memory (compact columns) handed to a data set: the pages are
 // those of the same rows handed as values; columns keep their values across their storage
-// blocks; a column the layout uses and the table lacks is refused by name.
+// blocks, also when the blocks wait in the rows' temporary file past a ceiling of a few KB;
+// a column the layout uses and the table lacks is refused by name, and a temporary file
+// that cannot be written makes the report fail with its reason.
 #include "Apoio.h"
 #include "Instantaneo.h"
 
+#include <QTemporaryDir>
 #include <cmath>
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 
 namespace {
 
@@ -122,6 +127,168 @@ TEST(TabelaInstantaneo, NumerosVoltamBitABit)
             const double lido = c.valor(i).numero, e = esperado(i);
             ASSERT_EQ(std::memcmp(&lido, &e, sizeof e), 0) << i << ": " << lido;
         }
+    }
+}
+
+// The rows' store with a ceiling of a few KB: every full block goes to the temporary file.
+class TetoPequeno : public ::testing::Test {
+protected:
+    static constexpr size_t kTeto = 4096;
+    void SetUp() override
+    {
+        ASSERT_EQ(a.noArquivo(), 0u) << "blocks of another test still alive";
+        teto = a.teto();
+        pasta = a.pasta();
+        a.defineTeto(kTeto);
+        a.zeraPico();
+    }
+    void TearDown() override
+    {
+        a.defineTeto(teto);
+        a.definePasta(pasta);
+    }
+    motor::ArmazemLinhas& a = motor::ArmazemLinhas::global();
+    size_t teto = 0;
+    QString pasta;
+};
+
+// Numbers (blocks of hundredths, one block of doubles, one that turns to doubles midway),
+// instants, texts and nulls over several blocks read back bit for bit, in order, backwards
+// and jumping about, while at most the blocks growing and the ones being read are in memory.
+TEST_F(TetoPequeno, ColunasVoltamBitABitDoArquivo)
+{
+    const qint64 bloco = qint64(motor::BlocosNumeros::kBloco), n = 4 * bloco + 17;
+    auto numero = [&](qint64 i) {
+        if (i / bloco == 1)
+            return double(i) / 3;
+        if (i == 2 * bloco + 100)
+            return 0.1 + 0.2;
+        return double(i % 100000) / 100.0 - 500;
+    };
+    auto nulo = [](qint64 i) { return i % 7 == 0 || i % 64 == 63; };
+    {
+        motor::Coluna numeros, datas, textos;
+        numeros.tipo = motor::Valor::Numero;
+        datas.tipo = motor::Valor::DataHora;
+        textos.tipo = motor::Valor::Texto;
+        for (qint64 i = 0; i < n; ++i) {
+            if (nulo(i)) {
+                for (motor::Coluna* c : {&numeros, &datas, &textos})
+                    c->acrescentaNulo();
+                continue;
+            }
+            numeros.acrescentaNumero(numero(i));
+            datas.acrescentaData(1735689600000 + i * 60000 + i % 1000);
+            textos.acrescentaTexto(QString::number(i / 5000));
+        }
+        EXPECT_GT(a.noArquivo(), size_t(3 * bloco * 4)) << "the full blocks went to the file";
+        std::vector<qint64> ordem;
+        for (qint64 i = 0; i < n; ++i)
+            ordem.push_back(i);
+        for (qint64 i = n; i-- > 0;)
+            ordem.push_back(i);
+        for (qint64 i = 0; i < 500; ++i)
+            ordem.push_back(i * 7919 % n);
+        for (const qint64 i : ordem) {
+            const motor::Valor v = numeros.valor(i), d = datas.valor(i), t = textos.valor(i);
+            ASSERT_EQ(v.ehNulo(), nulo(i)) << i;
+            ASSERT_EQ(d.ehNulo(), nulo(i)) << i;
+            ASSERT_EQ(t.ehNulo(), nulo(i)) << i;
+            if (nulo(i))
+                continue;
+            const double e = numero(i);
+            ASSERT_EQ(std::memcmp(&v.numero, &e, sizeof e), 0) << i << ": " << v.numero;
+            ASSERT_EQ(d.msecs, 1735689600000 + i * 60000 + i % 1000) << i;
+            ASSERT_EQ(t.texto, QString::number(i / 5000)) << i;
+        }
+        for (motor::Coluna* c : {&numeros, &datas, &textos})
+            EXPECT_FALSE(c->falhou());
+        // in memory: a growing block and a block being read of each series (three columns
+        // of values and nulls), never the rows themselves (some 3.5 MB)
+        const size_t serie = motor::BlocosNumeros::kBloco * sizeof(double) + motor::BitsNulos::kPalavras * 8;
+        EXPECT_LE(a.pico(), kTeto + 3 * 2 * serie);
+    }
+    // the columns gone, their room in the file went with them
+    EXPECT_EQ(a.noArquivo(), 0u);
+    EXPECT_EQ(a.emMemoria(), 0u);
+}
+
+// A report over rows that wait in the file has the pages of the same rows in memory:
+// groups, sums and pages read the blocks back as they walk.
+TEST_F(TetoPequeno, PaginasIguaisAsDasLinhasEmMemoria)
+{
+    auto textos = [&](size_t teto, bool* noArquivo) {
+        a.defineTeto(teto);
+        auto r = AbreTeste();
+        if (!r)
+            return QStringList();
+        r->defineTabela(QStringLiteral("Medidas"), TabelaPorDia(3, 30000));
+        r->defineLinhas(QStringLiteral("Ocorre"), motor::Linhas{});
+        motor::ErroDados e;
+        auto doc = r->leDados(QSqlDatabase(), &e);
+        EXPECT_TRUE(doc) << e.descricao.toStdString();
+        if (!doc)
+            return QStringList();
+        *noArquivo = a.noArquivo() > 0;
+        return TodosTextos(*doc);
+    };
+    bool emArquivo = true, pequeno = false;
+    const QStringList memoria = textos(motor::ArmazemLinhas::kTetoPadrao, &emArquivo);
+    const QStringList arquivo = textos(kTeto, &pequeno);
+    EXPECT_FALSE(emArquivo);
+    EXPECT_TRUE(pequeno);
+    ASSERT_GT(memoria.size(), 90000);
+    ASSERT_EQ(memoria.size(), arquivo.size());
+    for (qsizetype i = 0; i < memoria.size(); ++i)
+        ASSERT_EQ(memoria[i], arquivo[i]) << "text " << i;
+}
+
+// A temporary file that cannot be made (its folder is no folder) or written (the file size
+// limit stands for a full disk) fails the report with the folder and the system's reason,
+// never a report of values that were not kept.
+TEST_F(TetoPequeno, ArquivoQueFalhaRecusaORelatorio)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile arquivo(dir.filePath(QStringLiteral("um_arquivo")));
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    arquivo.close();
+    struct Caso {
+        const char* nome;
+        QString pasta;
+        bool limite;
+    } casos[] = {
+        {"folder that is a file", dir.filePath(QStringLiteral("um_arquivo/linhas")), false},
+        {"file size limit", dir.path(), true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        a.definePasta(c.pasta);
+        std::shared_ptr<motor::TabelaInstantaneo> tabela;
+        {
+            rlimit antes{};
+            getrlimit(RLIMIT_FSIZE, &antes);
+            auto sinal = std::signal(SIGXFSZ, SIG_IGN);
+            if (c.limite) {
+                rlimit pouco = antes;
+                pouco.rlim_cur = 64 * 1024;
+                ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &pouco), 0);
+            }
+            tabela = TabelaPorDia(3, 30000);
+            setrlimit(RLIMIT_FSIZE, &antes);
+            std::signal(SIGXFSZ, sinal);
+        }
+        EXPECT_TRUE(tabela->colunas[0]->falhou());
+        EXPECT_TRUE(a.ultimaFalha().startsWith(QDir::toNativeSeparators(c.pasta)))
+            << a.ultimaFalha().toStdString();
+        auto r = AbreTeste();
+        ASSERT_TRUE(r);
+        ASSERT_TRUE(r->defineTabela(QStringLiteral("Medidas"), tabela));
+        r->defineLinhas(QStringLiteral("Ocorre"), motor::Linhas{});
+        motor::ErroDados e;
+        EXPECT_FALSE(r->leDados(QSqlDatabase(), &e));
+        EXPECT_EQ(e.conjunto, QStringLiteral("Medidas"));
+        EXPECT_EQ(e.descricao, a.ultimaFalha());
     }
 }
 
