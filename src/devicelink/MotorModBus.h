@@ -5,6 +5,7 @@
 // announces, checks it (head, exception forms, length, CRC) and tries again by its
 // settings. The program's link is one engine (ContextoLink::Motor()); the calibrator's
 // devices have one each, on their own carriers.
+#include "Espera.h"
 #include "Quadros.h"
 
 #include <QByteArray>
@@ -14,9 +15,6 @@
 #include <optional>
 
 class Transporte;
-
-// How a wait of the link ended.
-enum class FimEspera { Pronto, Tempo, Abortado };
 
 // The outcome of one ModBus transaction.
 struct RespostaModBus {
@@ -106,8 +104,12 @@ struct AjustesMotor {
     // calibrator): only complete answers are logged, an exception is one outcome, and a
     // read is taken with the byte count the answer gives.
     bool conferenciaCompleta = true;
-    // A request is dropped at once on the stop request.
+    // The stop request of whoever built the engine: a request, its pauses and its waits
+    // end at once on it (null: none).
     std::function<bool()> abortado;
+    // The monotonic milliseconds of whoever built the engine (the steady clock unless
+    // given): how long the carrier has been quiet in a raw exchange is told by it.
+    std::function<qint64()> monotonicoMs = MonotonicoMs;
 };
 
 class MotorModBus {

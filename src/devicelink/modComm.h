@@ -86,6 +86,16 @@ QString TextoRelogio(long familia, const QByteArray& dados);
 // The register values that set a family's clock to t.
 QList<long> ValoresRelogio(long familia, const QDateTime& t);
 
+// The bridges of the link, on the link's bridge backend: the bridge's own ids and those
+// of the settings (never a wildcard), opened at the link's speed.
+QList<IdUsb> IdsPontes();
+long ListaHid(QStringList& lista);
+bool AbreHid(const QString& serial, long& handle);
+QByteArray LeDadosHid(long handle, int n);
+bool EscreveHid(long handle, const QByteArray& texto);
+bool LimpaHid(long handle);
+bool FechaHid(long handle);
+
 // One line of the communication log (or of the calibration log).
 void GravaMLog(const QString& texto, bool calibracao = false);
 QString LinhaMLog(const QTime& hora, QChar separador, const QString& texto);
@@ -98,7 +108,6 @@ void PausaLink(std::chrono::milliseconds duracao);
 FimEspera EsperaLink(std::chrono::milliseconds limite, const std::function<bool()>& pronto,
                      Transporte* fonte = nullptr,
                      std::chrono::milliseconds intervalo = std::chrono::milliseconds(10));
-void Bombeia();
 
 // The serial number in an identification answer of the current family.
 QString SerieDaResposta(const QByteArray& dados);

@@ -68,14 +68,9 @@ bool EnlaceCalibrador::abrePonte(const QString& serialPonte)
     if (!backend_ || serialPonte.isEmpty())
         return false;
     long h = 0;
-    if (!AbreHid(serialPonte, h)) {
+    if (!AbrePonte(*backend_, IdsPontes(), serialPonte, BaudDaVelocidade(velocidade), h)) {
         if (h > 0)
             backend_->fecha(h);
-        return false;
-    }
-    // AbreHid sets the program link's speed; this link has its own.
-    if (!backend_->configuraUart(h, BaudDaVelocidade(velocidade))) {
-        backend_->fecha(h);
         return false;
     }
     hidHandle_ = h;

@@ -6,6 +6,7 @@
 
 #include <QQueue>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -179,6 +180,44 @@ TEST_F(MotorMemoria, SocketRepeteSoOQueNaoCompletouENovaAntesDeCadaTentativa)
     EXPECT_EQ(t.enviados.size(), 1);
     EXPECT_TRUE(renovacoes.isEmpty());
     EXPECT_EQ(codigo, kErroCrc);
+}
+
+// The engine stops on the stop request of whoever built it, and only on it: a calibrator
+// link keeps talking while the program's link is stopped, and its own stop ends a wait
+// that an answer would otherwise complete.
+TEST_F(MotorMemoria, ParaPeloPedidoDeQuemOConstruiu)
+{
+    struct LinkParado {
+        LinkParado() { Link().defineAbortar(true); }
+        ~LinkParado() { Link().defineAbortar(false); }
+    };
+    bool parar = false;
+    motor.ajustes.abortado = [&] { return parar; };
+    const QByteArray r = hexm(kRespostaLeitura);
+    const struct {
+        const char* nome;
+        bool linkParado;
+        bool paraAoEnviar;
+        RespostaModBus::Estado estado;
+    } casos[] = {
+        {"link_do_programa_parado", true, false, RespostaModBus::Dados},
+        {"proprio_pedido_ao_enviar", false, true, RespostaModBus::Falha},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        parar = false;
+        t.enviados.clear();
+        t.responde = [&](const QByteArray&) {
+            parar = c.paraAoEnviar;
+            return QList<QByteArray>{r};
+        };
+        std::optional<LinkParado> guarda;
+        if (c.linkParado)
+            guarda.emplace();
+        const RespostaModBus a = motor.pedido(PedidoModBus{1, 3, 0, 1, {}});
+        EXPECT_EQ(a.estado, c.estado);
+        EXPECT_EQ(t.enviados.size(), 1);
+    }
 }
 
 }  // namespace
