@@ -101,8 +101,8 @@ void MotorModBus::log(const QString& s) const
 
 void MotorModBus::erro(int codigo, int numeroTexto)
 {
-    if (aoErro)
-        aoErro(codigo, numeroTexto ? txt(numeroTexto) : QString());
+    codigoErro_ = codigo;
+    textoErro_ = numeroTexto ? txt(numeroTexto) : QString();
 }
 
 void MotorModBus::contaTx()
@@ -226,11 +226,17 @@ MotorModBus::Conferencia MotorModBus::confere(const QByteArray& q, const PedidoM
     return a;
 }
 
-RespostaModBus MotorModBus::pedido(const PedidoModBus& p, bool sensivel)
+RespostaModBus MotorModBus::pedido(const PedidoModBus& p, bool sensivel, const std::function<bool(int)>& renovar)
 {
     if (!transporte_ || !enquadramento_)
         return RespostaModBus{};
-    return ajustes.modo == AjustesMotor::Modo::Linha ? pedidoLinha(p, sensivel) : pedidoSocket(p, sensivel);
+    codigoErro_ = 0;
+    textoErro_.clear();
+    RespostaModBus r = ajustes.modo == AjustesMotor::Modo::Linha ? pedidoLinha(p, sensivel)
+                                                                  : pedidoSocket(p, sensivel, renovar);
+    r.codigoErro = codigoErro_;
+    r.textoErro = textoErro_;
+    return r;
 }
 
 RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
@@ -265,8 +271,8 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
         t->envia(quadro);
         contaTx();
         log(QStringLiteral("Snd: ") + hexMascarado(quadro, mascara.first, mascara.second));
-        if (completa && aoErro)
-            aoErro(0, std::nullopt);
+        if (completa)
+            codigoErro_ = 0;  // the text of an earlier try stays until a check gives another
         Pausa(ajustes.pausaVirada, ajustes.abortado);
         int tamanho = 0;
         const FimEspera fim = Espera(
@@ -334,7 +340,7 @@ void MotorModBus::reservaTransacao()
     reservada_ = true;
 }
 
-RespostaModBus MotorModBus::pedidoSocket(const PedidoModBus& p, bool sensivel)
+RespostaModBus MotorModBus::pedidoSocket(const PedidoModBus& p, bool sensivel, const std::function<bool(int)>& renovar)
 {
     Transporte* w = transporte_;
     const EnquadramentoModBus& e = *enquadramento_;

@@ -74,9 +74,7 @@ PortaLink::PortaLink(JanelaLink* janela, std::function<bool()> parar) : janela_(
 
 RespostaModBus PortaLink::troca(const PedidoModBus& p, bool sensivel)
 {
-    // the framing argument: 0 by the link's setting, 2 ModBus TCP
-    return ComandoModBus(janela_, p.endereco, p.funcao, p.inicio, p.quantidade, p.valores, modo_.silencioso, false,
-                         modo_.mbap ? 2 : 0, sensivel);
+    return ComandoModBus(janela_, p, ComoTroca{modo_.silencioso, modo_.mbap, sensivel});
 }
 
 void PortaLink::bip()

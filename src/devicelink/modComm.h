@@ -14,12 +14,21 @@
 #include <functional>
 #include <optional>
 
-// modo: 0 framing over TCP by vgTcpDireto, 1 RTU over TCP, other ModBus TCP.
-// sensivel masks the value and data bytes in the communication log.
+// How one request goes: quiet when the TCP end point is not reached (no beep, no box),
+// in ModBus TCP whatever the link's framing (mbap; else RTU over TCP by vgTcpDireto), and
+// with the value and data bytes masked in the communication log (sensivel).
+struct ComoTroca {
+    bool silencioso = false;
+    bool mbap = false;
+    bool sensivel = false;
+};
+
+// One request to the selected device on the engine of its medium. The answer carries the
+// error code and text, which the link also keeps as its last error (vgCodErro).
+RespostaModBus ComandoModBus(JanelaLink* form, const PedidoModBus& p, const ComoTroca& como = {});
 RespostaModBus ComandoModBus(JanelaLink* form, int endereco, int funcao, long inicio,
                              long quantidade, const QList<long>& valores = {},
-                             bool silencioso = false, bool reserva = false, int modo = 0,
-                             bool sensivel = false);
+                             bool silencioso = false);
 
 int ComandoServAtivo(JanelaLink* form, const QString& id, QString& id2, const QString& comando,
                      QString& extra);

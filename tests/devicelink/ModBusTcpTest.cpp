@@ -259,9 +259,9 @@ TEST_F(LinkModBusTcpSo, TransacaoSensivelMascaraValoresNoLog)
     ASSERT_TRUE(sim.escuta());
     usaTcp(sim, true);
     dev.holding[50] = 0x5345;
-    EXPECT_EQ(ComandoModBus(&janela, 1, 16, 40, 2, {0x4142, 0x4344}, false, false, 0, true).texto(), "OK");
+    EXPECT_EQ(ComandoModBus(&janela, PedidoModBus{1, 16, 40, 2, {0x4142, 0x4344}}, ComoTroca{.sensivel = true}).texto(), "OK");
     EXPECT_EQ(dev.holding.value(40), 0x4142);
-    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 50, 1, {}, false, false, 0, true).dados, hex("53 45"));
+    EXPECT_EQ(ComandoModBus(&janela, PedidoModBus{1, 3, 50, 1, {}}, ComoTroca{.sensivel = true}).dados, hex("53 45"));
     const QString todo = linhasLog().join('\n');
     EXPECT_FALSE(todo.contains("41 42")) << todo.toStdString();
     EXPECT_FALSE(todo.contains("53 45")) << todo.toStdString();
