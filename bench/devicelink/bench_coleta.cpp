@@ -79,6 +79,14 @@ public:
     void status(const QString&) override {}
     void mostraFalha() override {}
     qint64 monotonicoMs() const override { return t_.elapsed(); }
+    QString textoErro() const override { return {}; }
+    bool conecta() override { return true; }
+    void fecha() override {}
+    void renovaConexao() override {}
+    bool rtuSobreTcp() const override { return false; }
+    void bip() override {}
+    void bombeia() override {}
+    void pausa(std::chrono::milliseconds) override {}
     qint64 fio_us = 0;
     int pedidos = 0;
 

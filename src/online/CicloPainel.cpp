@@ -389,7 +389,7 @@ bool PortaPainelLink::conecta()
 // ---------------------------------------------------------------------------------------
 // The cycle
 
-CicloPainel::CicloPainel(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, LeitorPainel& leitor,
+CicloPainel::CicloPainel(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, LeitorPainel& leitor,
                          VistaPainel& vista, QSqlDatabase db)
     : porta_(porta), relogio_(relogio), dialogos_(dialogos), leitor_(leitor), vista_(vista), db_(std::move(db))
 {

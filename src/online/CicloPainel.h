@@ -154,7 +154,7 @@ class CicloPainel {
 public:
     static constexpr int kIntervaloMs = 500;
 
-    CicloPainel(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, LeitorPainel& leitor,
+    CicloPainel(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, LeitorPainel& leitor,
                 VistaPainel& vista, QSqlDatabase db);
 
     // The window's events. Each returns the timer interval to arm (0: leave it off).
@@ -196,7 +196,7 @@ private:
     void falhou(int i, const EquipPainel& e);
     void acertaRelogio(const EquipPainel& e);
 
-    PortaDispositivo& porta_;
+    PortaDoLink& porta_;
     Relogio& relogio_;
     Dialogos& dialogos_;
     LeitorPainel& leitor_;
