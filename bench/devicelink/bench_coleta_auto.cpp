@@ -4,6 +4,7 @@
 //  - storing the blocks of a download from the active server (goal >= 20,000 records/s),
 //    blocks of 7 measurement records answered at once.
 #include "BancoBench.h"
+#include "PortaBench.h"
 #include "ColetaAutomatica.h"
 #include "ColetaModBus.h"
 #include "Dialogos.h"
@@ -21,7 +22,7 @@ using namespace Coleta;
 namespace {
 
 // No device at all: every request goes unanswered, nothing is ever stopped.
-class DispositivoNenhum : public PortaDoLink {
+class DispositivoNenhum : public LinkBenchBase {
 public:
     RespostaModBus troca(const PedidoModBus&, bool) override { return {}; }
     int enderecoDispositivo() const override { return 1; }
@@ -35,23 +36,6 @@ public:
     void status(const QString&) override {}
     void mostraFalha() override {}
     qint64 monotonicoMs() const override { return 0; }
-    QString textoErro() const override { return {}; }
-    bool conecta() override { return true; }
-    void fecha() override {}
-    void renovaConexao() override {}
-    bool rtuSobreTcp() const override { return false; }
-    void bip() override {}
-    void bombeia() override {}
-    void pausa(std::chrono::milliseconds) override {}
-    SelecaoLink selecao() const override { return {}; }
-    void defineSelecao(const SelecaoLink&) override {}
-    void defineModo(const ModoTroca&) override {}
-    ModoTroca modo() const override { return {}; }
-    int comandoServidor(const QString&, QString&, const QString&, QString&, int = 0, QString* = nullptr) override
-    {
-        return 3;  // no server behind it
-    }
-    std::shared_ptr<BackendHid> backendHid() const override { return nullptr; }
 };
 
 double CpuMs()

@@ -4,6 +4,7 @@
 //  - recording an hour of 1-second readings with a fake clock into an embedded database:
 //    3600 MEDIDAS and CH rows, none missing or doubled, and the time per reading (< 5 ms).
 #include "BancoBench.h"
+#include "PortaBench.h"
 #include "CicloOnLine.h"
 #include "Dialogos.h"
 #include "GravaOnLine.h"
@@ -107,7 +108,7 @@ void CicloPorFamilia(int ticks)
 }
 
 // A device that answers every read at once (no link, no clock of its own).
-class PortaSilenciosa : public PortaDoLink {
+class PortaSilenciosa : public LinkBenchBase {
 public:
     QByteArray quadro;
     RespostaModBus troca(const PedidoModBus& p, bool) override
@@ -135,23 +136,6 @@ public:
     void status(const QString&) override {}
     void mostraFalha() override {}
     qint64 monotonicoMs() const override { return 0; }
-    QString textoErro() const override { return {}; }
-    bool conecta() override { return true; }
-    void fecha() override {}
-    void renovaConexao() override {}
-    bool rtuSobreTcp() const override { return false; }
-    void bip() override {}
-    void bombeia() override {}
-    void pausa(std::chrono::milliseconds) override {}
-    SelecaoLink selecao() const override { return {}; }
-    void defineSelecao(const SelecaoLink&) override {}
-    void defineModo(const ModoTroca&) override {}
-    ModoTroca modo() const override { return {}; }
-    int comandoServidor(const QString&, QString&, const QString&, QString&, int = 0, QString* = nullptr) override
-    {
-        return 3;  // no server behind it
-    }
-    std::shared_ptr<BackendHid> backendHid() const override { return nullptr; }
 };
 
 class GravadorCronometrado : public GravadorBanco {

@@ -166,7 +166,7 @@ bool LeitorPainel::grava(QSqlDatabase db, const EquipPainel& e, const LeituraPai
     return q.exec();
 }
 
-std::optional<QByteArray> LeRegistros(PortaDispositivo& porta, int funcao, long inicio, long quantidade, int tentativas,
+std::optional<QByteArray> LeRegistros(TrocaDispositivo& porta, int funcao, long inicio, long quantidade, int tentativas,
                                       std::chrono::milliseconds pausa)
 {
     PoliticaTentativas politica = PoliticaTentativas::Vezes(tentativas);

@@ -100,7 +100,7 @@ public:
 // Reads with up to `tentativas` attempts (pausa apart, events pumped between); stops on
 // the stop request or an unavailable active server. nullopt when no valid answer of the
 // asked size came.
-std::optional<QByteArray> LeRegistros(PortaDispositivo& porta, int funcao, long inicio, long quantidade, int tentativas,
+std::optional<QByteArray> LeRegistros(TrocaDispositivo& porta, int funcao, long inicio, long quantidade, int tentativas,
                                       std::chrono::milliseconds pausa = std::chrono::milliseconds(0));
 
 // Energy meters: one counter, or four channels of a KM4800 meter.
