@@ -223,7 +223,7 @@ class PortaDoLink : public PortaDispositivo,
                     public ServidorDoLink,
                     public PonteDoLink {};
 
-// The program's link: ComandoModBus's engine on the selected device, the family's
+// The program's link: ComandoModBus's engines on the selected device, the family's
 // identification and clock routines, the window's status bar.
 class PortaLink : public PortaDoLink {
 public:

@@ -1,8 +1,8 @@
 #pragma once
 // The routines of the device link: connection and search, the ModBus transaction, the
 // active-server commands, identification and clock by family, and the day log.
-// Device exchanges never throw: they return their outcome and leave the error code and
-// text in the link context.
+// Device exchanges never throw: they return their outcome with its error code and text,
+// which the link keeps as its last error (vgCodErro, vgTextoErro).
 #include "ContextoLink.h"
 #include "MotorModBus.h"
 #include "Quadros.h"

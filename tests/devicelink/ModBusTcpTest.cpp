@@ -93,6 +93,7 @@ TEST_P(LinkFalhasTcp, ResultadoCodigoELog)
     dev.falhas = c.falha;
     const auto r = ComandoModBus(&janela, 1, 3, 0, 2);
     EXPECT_EQ(r.texto(), c.texto);
+    EXPECT_EQ(r.codigoErro, c.codigo);
     EXPECT_EQ(Link().vgCodErro, c.codigo);
     if (*c.linhaLog) {
         EXPECT_TRUE(linhasLog().contains(QString::fromUtf8(c.linhaLog))) << linhasLog().join('\n').toStdString();
@@ -145,6 +146,8 @@ TEST_P(LinkModBusTcp, SilencioEsgotaTresTentativasComCodigo103)
     t.start();
     const auto r = ComandoModBus(&janela, 1, 3, 0, 1);
     EXPECT_EQ(r.texto(), "-1");
+    EXPECT_EQ(r.codigoErro, 103);
+    EXPECT_EQ(r.textoErro, "Sem resposta");
     EXPECT_EQ(Link().vgCodErro, 103);
     EXPECT_EQ(Link().vgTextoErro, "Sem resposta");
     EXPECT_EQ(dev.pedidos, 3);
