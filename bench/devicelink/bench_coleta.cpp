@@ -10,6 +10,7 @@
 //  - CPU used while the device takes its time to answer.
 //   bench_coleta [--longo] [--so-armazenamento]   (the storing figures only)
 #include "BancoBench.h"
+#include "PortaBench.h"
 #include "ColetaModBus.h"
 #include "MemoriaSimulada.h"
 
@@ -38,7 +39,7 @@ double CpuSegundos()
 
 // The simulated meter answering PDUs in this process; with a baud rate each answer takes
 // the time its RTU frames (request and answer, 10 bits a byte) take on the wire.
-class DispositivoBench : public PortaDispositivo {
+class DispositivoBench : public DispositivoBenchBase {
 public:
     DispositivoBench(DispositivoSimulado& d, int baud) : d_(d), baud_(baud) { t_.start(); }
     RespostaModBus troca(const PedidoModBus& p, bool) override

@@ -4,6 +4,7 @@
 //  - storing the blocks of a download from the active server (goal >= 20,000 records/s),
 //    blocks of 7 measurement records answered at once.
 #include "BancoBench.h"
+#include "PortaBench.h"
 #include "ColetaAutomatica.h"
 #include "ColetaModBus.h"
 #include "Dialogos.h"
@@ -21,7 +22,7 @@ using namespace Coleta;
 namespace {
 
 // No device at all: every request goes unanswered, nothing is ever stopped.
-class DispositivoNenhum : public PortaDispositivo {
+class DispositivoNenhum : public LinkBenchBase {
 public:
     RespostaModBus troca(const PedidoModBus&, bool) override { return {}; }
     int enderecoDispositivo() const override { return 1; }

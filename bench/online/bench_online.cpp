@@ -4,6 +4,7 @@
 //  - recording an hour of 1-second readings with a fake clock into an embedded database:
 //    3600 MEDIDAS and CH rows, none missing or doubled, and the time per reading (< 5 ms).
 #include "BancoBench.h"
+#include "PortaBench.h"
 #include "CicloOnLine.h"
 #include "Dialogos.h"
 #include "GravaOnLine.h"
@@ -107,7 +108,7 @@ void CicloPorFamilia(int ticks)
 }
 
 // A device that answers every read at once (no link, no clock of its own).
-class PortaSilenciosa : public PortaDispositivo {
+class PortaSilenciosa : public LinkBenchBase {
 public:
     QByteArray quadro;
     RespostaModBus troca(const PedidoModBus& p, bool) override

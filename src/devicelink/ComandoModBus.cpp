@@ -13,10 +13,6 @@ constexpr int kTxtConexaoPerdida = 197;
 constexpr int kTxtConectandoIp = 9888;
 constexpr int kTxtNaoAlcancaIp = 9889;
 
-constexpr std::chrono::milliseconds kEsperaSerial{2000};
-constexpr std::chrono::milliseconds kEsperaModbusTcp{3000};
-constexpr std::chrono::milliseconds kEsperaRtuTcp{4000};
-constexpr std::chrono::milliseconds kEsperaServAtivo{8000};
 constexpr std::chrono::milliseconds kConexaoTcp{9000};
 constexpr qint64 kOciosoTcpMs = 10000;
 constexpr qint64 kOciosoSessaoMs = 9000;
@@ -68,8 +64,9 @@ bool conectaTcp(JanelaLink* form, bool* abortado)
 }
 
 // Opens (or renews) the relay of the active server for the selected device. Returns
-// false when the transaction must end; leaves the address the server reported.
-bool renovaSessao(JanelaLink* form, bool silencioso, int* endereco)
+// false when the transaction must end, with the error code it ends with in codigoErro;
+// leaves the address the server reported.
+bool renovaSessao(JanelaLink* form, bool silencioso, int* endereco, int* codigoErro)
 {
     ContextoLink& l = L();
     QString serie = l.vgSerieSel, extra;
@@ -87,7 +84,7 @@ bool renovaSessao(JanelaLink* form, bool silencioso, int* endereco)
         if (!silencioso)
             aviso(kTxtRedeDesconectada);
         PausaLink(std::chrono::milliseconds(1000));
-        l.vgCodErro = kErroServAtivo;
+        *codigoErro = kErroServAtivo;
         return false;
     case 4:
         if (!silencioso)
@@ -95,7 +92,7 @@ bool renovaSessao(JanelaLink* form, bool silencioso, int* endereco)
         PausaLink(std::chrono::milliseconds(1000));
         painel(form, QStringLiteral("stat"), T(kTxtConexaoIndisponivel));
         PausaLink(std::chrono::milliseconds(1000));
-        l.vgCodErro = kErroServAtivo;
+        *codigoErro = kErroServAtivo;
         return false;
     case 2:
         if (!silencioso)
@@ -103,7 +100,7 @@ bool renovaSessao(JanelaLink* form, bool silencioso, int* endereco)
         PausaLink(std::chrono::milliseconds(1000));
         painel(form, QStringLiteral("stat"), T(kTxtFalhaConexao));
         PausaLink(std::chrono::milliseconds(1000));
-        l.vgCodErro = kErroServAtivo;
+        *codigoErro = kErroServAtivo;
         return false;
     default:
         painel(form, QStringLiteral("stat"), T(kTxtConexaoPerdida));
@@ -112,57 +109,42 @@ bool renovaSessao(JanelaLink* form, bool silencioso, int* endereco)
     }
 }
 
-// The serial port or the bridge: RTU on a direct line, every answer checked as it comes.
+// The serial port or the bridge: the line engine of the one in use.
 RespostaModBus ramoSerial(const PedidoModBus& p, bool sensivel)
 {
     ContextoLink& l = L();
-    MotorModBus& m = l.Motor();
-    const bool hid = l.vgUsaHid;
-    if (hid) {
+    ContextoLink::MotorLink qual = ContextoLink::MotorLink::Ponte;
+    if (l.vgUsaHid) {
         AbreHid(l.vgHidSerial, l.vgHidHandle);
-        m.defineTransporte(&l.Hid());
     } else {
         const int parada = (l.vgTipoEquip == 1 || l.vgTipoEquip == 2) ? 2 : 1;
         l.Serial().configura(BaudDaVelocidade(l.vgVelocidade), parada);
-        m.defineTransporte(&l.Serial());
+        qual = ContextoLink::MotorLink::Serial;
     }
-    m.defineEnquadramento(&QuadroRtu());
-    AjustesMotor& a = m.ajustes;
-    a.modo = AjustesMotor::Modo::Linha;
-    a.tentativas = 3;
-    a.espera = kEsperaSerial;
-    a.leitura = std::chrono::milliseconds(hid ? 10 : 0);
-    a.pausaAntes = std::chrono::milliseconds(hid ? 0 : 10);
-    a.pausaVirada = std::chrono::milliseconds(hid ? 0 : 50);  // RS-485 turn-around
-    a.bombeiaNaSegunda = true;
-    a.fabricante16 = l.vgTipoEquip == 0;
-    a.registraNoFim = hid;
-    a.conferenciaCompleta = true;
-    m.buffer = &l.Recepcao.vgBufferSerial;
-    m.completo = &l.Recepcao.vgQuadroCompleto;
-    m.contTx = &l.vgContTx;
-    m.contRx = &l.vgContRx;
-    m.renovar = {};
+    MotorModBus& m = l.Motor(qual);
+    m.ajustes.fabricante16 = l.vgTipoEquip == 0;
     return m.pedido(p, sensivel);
 }
 
-// The socket: ModBus TCP, RTU over TCP or the active server's relay. Only an answer that
-// did not complete is asked again, on a new connection.
-RespostaModBus ramoTcp(JanelaLink* form, PedidoModBus p, bool silencioso, int modo, bool sensivel)
+// The socket: ModBus TCP, RTU over TCP or the active server's relay, each its engine.
+RespostaModBus ramoTcp(JanelaLink* form, PedidoModBus p, const ComoTroca& como)
 {
     ContextoLink& l = L();
     const bool ativo = l.vgMeio == QLatin1String("A");
-    const bool rtu = ativo || (modo == 0 ? l.vgTcpDireto : modo == 1);
+    const bool rtu = ativo || (!como.mbap && l.vgTcpDireto);
     TransporteTcp& w = l.Wsk();
-    MotorModBus& m = l.Motor();
+    MotorModBus& m = l.Motor(ativo ? ContextoLink::MotorLink::ServAtivo
+                             : rtu ? ContextoLink::MotorLink::RtuTcp
+                                   : ContextoLink::MotorLink::ModBusTcp);
     m.reservaTransacao();
 
     if (ativo) {
         PausaLink(std::chrono::milliseconds(100));
         if (l.EstadoLink.RefSessao != l.vgRefSel || l.EstadoLink.SerieSessao != l.vgSerieSel || !w.conectado()
             || desdeUltimoTcp() > kOciosoSessaoMs) {
-            if (!renovaSessao(form, silencioso, &p.endereco))
-                return RespostaModBus{};
+            RespostaModBus falha;
+            if (!renovaSessao(form, como.silencioso, &p.endereco, &falha.codigoErro))
+                return falha;
         } else {
             p.endereco = l.vgEnder;
         }
@@ -176,7 +158,7 @@ RespostaModBus ramoTcp(JanelaLink* form, PedidoModBus p, bool silencioso, int mo
             if (!conectaTcp(form, &parado)) {
                 if (parado)
                     return RespostaModBus{};
-                if (!silencioso && l.servicos.bip)
+                if (!como.silencioso && l.servicos.bip)
                     l.servicos.bip();
                 painel(form, QStringLiteral("stat"), T(kTxtNaoAlcancaIp) + l.vgIP);
                 Bombeia();
@@ -187,19 +169,7 @@ RespostaModBus ramoTcp(JanelaLink* form, PedidoModBus p, bool silencioso, int mo
         l.vgHoraUltimoTcp = l.agoraMs();
     }
 
-    m.defineTransporte(&w);
-    m.defineEnquadramento(rtu ? &QuadroRtu() : &QuadroMbap());
-    AjustesMotor& a = m.ajustes;
-    a.modo = AjustesMotor::Modo::Socket;
-    a.tentativas = 3;
-    a.espera = ativo ? kEsperaServAtivo : rtu ? kEsperaRtuTcp : kEsperaModbusTcp;
-    a.pausaEnvioSocket = std::chrono::milliseconds(rtu ? 11 : 1);
-    a.fabricante16 = false;
-    a.conferenciaCompleta = true;
-    m.buffer = &l.Recepcao.vgBufferTcp;
-    m.completo = nullptr;
-    m.contTx = m.contRx = nullptr;
-    m.renovar = [&](int) {
+    return m.pedido(p, como.sensivel, [&](int) {
         w.fecha();
         if (ativo) {
             QString serie = l.vgSerieSel, extra;
@@ -208,24 +178,28 @@ RespostaModBus ramoTcp(JanelaLink* form, PedidoModBus p, bool silencioso, int mo
             conectaTcp(form, nullptr);
         }
         return !l.abortado();
-    };
-    const RespostaModBus r = m.pedido(p, sensivel);
-    m.renovar = {};
-    return r;
+    });
 }
 
 } // namespace
 
-RespostaModBus ComandoModBus(JanelaLink* form, int endereco, int funcao, long inicio, long quantidade,
-                             const QList<long>& valores, bool silencioso, bool, int modo, bool sensivel)
+RespostaModBus ComandoModBus(JanelaLink* form, const PedidoModBus& p, const ComoTroca& como)
 {
     ContextoLink& l = L();
     l.vgCodErro = 0;
     l.vgTextoErro.clear();
-    PedidoModBus p{endereco, funcao, inicio, quantidade, valores};
     l.Recepcao.vgFuncaoExcecao1 = FuncaoExcecao1(p.funcao);
     l.Recepcao.vgFuncaoExcecao2 = FuncaoExcecao2(p.funcao);
-    if (l.vgMeio == QLatin1String("S"))
-        return ramoSerial(p, sensivel);
-    return ramoTcp(form, p, silencioso, modo, sensivel);
+    const RespostaModBus r = l.vgMeio == QLatin1String("S") ? ramoSerial(p, como.sensivel) : ramoTcp(form, p, como);
+    // The link's last error, for the failure text and the families' checks.
+    l.vgCodErro = r.codigoErro;
+    l.vgTextoErro = r.textoErro;
+    return r;
+}
+
+RespostaModBus ComandoModBus(JanelaLink* form, int endereco, int funcao, long inicio, long quantidade,
+                             const QList<long>& valores, bool silencioso)
+{
+    return ComandoModBus(form, PedidoModBus{endereco, funcao, inicio, quantidade, valores},
+                         ComoTroca{.silencioso = silencioso});
 }

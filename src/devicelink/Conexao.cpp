@@ -250,3 +250,56 @@ void MostraDataHora(JanelaLink* form, QString& dataHora)
         mostraPainel(form, QStringLiteral("dhc"), dataHora);
     }
 }
+
+QList<IdUsb> IdsPontes()
+{
+    const ServicosLink& s = Link().servicos;
+    QList<IdUsb> ids = s.idsPonte;
+    if (s.idsConfigurados)
+        ids += IdsUsbDoTexto(s.idsConfigurados());
+    return ids;
+}
+
+long ListaHid(QStringList& lista)
+{
+    BackendHid* b = Link().servicos.hid.get();
+    if (!b)
+        return 0;
+    const QStringList achadas = ListaPontes(*b, IdsPontes());
+    lista += achadas;
+    return long(achadas.size());
+}
+
+bool AbreHid(const QString& serial, long& handle)
+{
+    BackendHid* b = Link().servicos.hid.get();
+    return b && AbrePonte(*b, IdsPontes(), serial, BaudDaVelocidade(Link().vgVelocidade), handle);
+}
+
+QByteArray LeDadosHid(long handle, int n)
+{
+    BackendHid* b = Link().servicos.hid.get();
+    if (!b || n <= 0)
+        return {};
+    bool ok = false;
+    QByteArray r = b->le(handle, n, -1, &ok);
+    return ok ? r : QByteArray();
+}
+
+bool EscreveHid(long handle, const QByteArray& texto)
+{
+    BackendHid* b = Link().servicos.hid.get();
+    return b && b->escreve(handle, texto);
+}
+
+bool LimpaHid(long handle)
+{
+    BackendHid* b = Link().servicos.hid.get();
+    return b && b->limpaRecepcao(handle);
+}
+
+bool FechaHid(long handle)
+{
+    BackendHid* b = Link().servicos.hid.get();
+    return b && b->fecha(handle);
+}

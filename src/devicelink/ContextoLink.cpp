@@ -86,23 +86,65 @@ TransporteTcp& ContextoLink::Wsk()
     return *wsk_;
 }
 
-MotorModBus& ContextoLink::Motor()
+namespace {
+
+constexpr std::chrono::milliseconds kEsperaSerial{2000};
+constexpr std::chrono::milliseconds kEsperaModbusTcp{3000};
+constexpr std::chrono::milliseconds kEsperaRtuTcp{4000};
+constexpr std::chrono::milliseconds kEsperaServAtivo{8000};
+
+} // namespace
+
+MotorModBus& ContextoLink::Motor(MotorLink qual)
 {
-    if (motor_)
-        return *motor_;
-    motor_ = std::make_unique<MotorModBus>();
-    MotorModBus& m = *motor_;
+    std::unique_ptr<MotorModBus>& motor = motores_[int(qual)];
+    if (motor)
+        return *motor;
+    motor = std::make_unique<MotorModBus>();
+    MotorModBus& m = *motor;
     m.registra = [](const QString& s) { GravaMLog(s); };
     m.texto = [this](int n) { return texto(n); };
-    m.aoErro = [this](int codigo, const std::optional<QString>& t) {
-        vgCodErro = codigo;
-        if (t)
-            vgTextoErro = *t;
-    };
     m.aoTrafegoSocket = [this] { vgHoraUltimoTcp = agoraMs(); };
     m.ajustes.abortado = [this] { return abortado(); };
     m.idTransacao = &EstadoLink.IdTransacao;
     m.ultimoAlheio = &EstadoLink.UltimoTiLogado;
+    AjustesMotor& a = m.ajustes;
+    a.tentativas = 3;
+    a.conferenciaCompleta = true;
+    switch (qual) {
+    case MotorLink::Serial:
+    case MotorLink::Ponte: {
+        // RTU on a direct line, every answer checked as it comes.
+        const bool ponte = qual == MotorLink::Ponte;
+        m.defineTransporte(ponte ? static_cast<Transporte*>(&Hid()) : &Serial());
+        m.defineEnquadramento(&QuadroRtu());
+        a.modo = AjustesMotor::Modo::Linha;
+        a.espera = kEsperaSerial;
+        a.leitura = std::chrono::milliseconds(ponte ? 10 : 0);
+        a.pausaAntes = std::chrono::milliseconds(ponte ? 0 : 10);
+        a.pausaVirada = std::chrono::milliseconds(ponte ? 0 : 50);  // RS-485 turn-around
+        a.bombeiaNaSegunda = true;
+        a.registraNoFim = ponte;
+        m.buffer = &Recepcao.vgBufferSerial;
+        m.completo = &Recepcao.vgQuadroCompleto;
+        m.contTx = &vgContTx;
+        m.contRx = &vgContRx;
+        break;
+    }
+    case MotorLink::ModBusTcp:
+    case MotorLink::RtuTcp:
+    case MotorLink::ServAtivo: {
+        // The socket: only an answer that did not complete is asked again, on a new connection.
+        const bool rtu = qual != MotorLink::ModBusTcp;
+        m.defineTransporte(&Wsk());
+        m.defineEnquadramento(rtu ? &QuadroRtu() : &QuadroMbap());
+        a.modo = AjustesMotor::Modo::Socket;
+        a.espera = qual == MotorLink::ServAtivo ? kEsperaServAtivo : rtu ? kEsperaRtuTcp : kEsperaModbusTcp;
+        a.pausaEnvioSocket = std::chrono::milliseconds(rtu ? 11 : 1);
+        m.buffer = &Recepcao.vgBufferTcp;
+        break;
+    }
+    }
     return m;
 }
 

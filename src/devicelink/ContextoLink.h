@@ -162,9 +162,12 @@ public:
     TransporteHid& Hid();
     TransporteTcp& Wsk();
 
-    // The ModBus engine of the link, wired to the link's log, error code, stop request and
-    // receive buffers; ComandoModBus gives it the carrier and framing of the medium.
-    MotorModBus& Motor();
+    // The ModBus engines of the link, one per carrier and framing, each built on its first
+    // use with its carrier, framing, tries, pauses and receive buffer, and wired to the
+    // link's log, texts, stop request, frame counters and transaction id. The device's
+    // family sets only the maker's function-16 layout of the line engines.
+    enum class MotorLink { Serial, Ponte, ModBusTcp, RtuTcp, ServAtivo };
+    MotorModBus& Motor(MotorLink qual);
 
     ServicosLink servicos;
 
@@ -178,7 +181,7 @@ private:
     std::unique_ptr<TransporteSerial> serial_;
     std::unique_ptr<TransporteHid> hid_;
     std::unique_ptr<TransporteTcp> wsk_;
-    std::unique_ptr<MotorModBus> motor_;
+    std::unique_ptr<MotorModBus> motores_[5];
 };
 
 // The link of the program.

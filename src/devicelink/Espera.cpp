@@ -1,3 +1,6 @@
+#include "Espera.h"
+
+#include "Transporte.h"
 #include "modComm.h"
 
 #include <QCoreApplication>
@@ -11,21 +14,26 @@ namespace {
 constexpr int kSondagemPadraoMs = 10;
 } // namespace
 
+qint64 MonotonicoMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 void Bombeia()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-FimEspera EsperaLink(std::chrono::milliseconds limite, const std::function<bool()>& pronto, Transporte* fonte,
-                     std::chrono::milliseconds intervalo)
+FimEspera Espera(std::chrono::milliseconds limite, const std::function<bool()>& pronto,
+                 const std::function<bool()>& parado, Transporte* fonte, std::chrono::milliseconds intervalo)
 {
     const qint64 limiteMs = limite.count();
     const qint64 intervaloMs = intervalo.count();
-    ContextoLink& L = Link();
     QElapsedTimer relogio;  // waits run on the monotonic clock, never the wall clock
     relogio.start();
     auto avalia = [&]() -> std::optional<FimEspera> {
-        if (L.abortado())
+        if (parado && parado())
             return FimEspera::Abortado;
         if (pronto && pronto())
             return FimEspera::Pronto;
@@ -72,7 +80,7 @@ FimEspera EsperaLink(std::chrono::milliseconds limite, const std::function<bool(
     return fim;
 }
 
-void PausaLink(std::chrono::milliseconds duracao)
+void Pausa(std::chrono::milliseconds duracao, const std::function<bool()>& parado)
 {
     const qint64 ms = duracao.count();
     if (ms <= 0)
@@ -81,9 +89,21 @@ void PausaLink(std::chrono::milliseconds duracao)
     relogio.start();
     // The event loop runs for all but the last millisecond, which is slept exactly: the
     // loop's timers wake late by a fraction of a millisecond, on every pause.
-    if (ms >= 2 && EsperaLink(std::chrono::milliseconds(ms - 1), {}, nullptr) == FimEspera::Abortado)
+    if (ms >= 2 && Espera(std::chrono::milliseconds(ms - 1), {}, parado) == FimEspera::Abortado)
         return;
     const qint64 resta = qint64(ms) * 1000000 - relogio.nsecsElapsed();
     if (resta > 0)
         std::this_thread::sleep_for(std::chrono::nanoseconds(resta));
 }
+
+namespace {
+bool linkParado() { return Link().abortado(); }
+} // namespace
+
+FimEspera EsperaLink(std::chrono::milliseconds limite, const std::function<bool()>& pronto, Transporte* fonte,
+                     std::chrono::milliseconds intervalo)
+{
+    return Espera(limite, pronto, linkParado, fonte, intervalo);
+}
+
+void PausaLink(std::chrono::milliseconds duracao) { Pausa(duracao, linkParado); }

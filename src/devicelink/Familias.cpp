@@ -93,10 +93,10 @@ RespostaModBus PedidoIdentificacao(bool silencioso)
 {
     ContextoLink& l = Link();
     switch (l.vgTipoEquip) {
-    case 1: return ComandoModBus(nullptr, l.vgEnder, 3, 80, 1, {}, silencioso, silencioso);
-    case 2: return ComandoModBus(nullptr, l.vgEnder, 4, 0, 2, {}, silencioso, silencioso);
-    case 3: return ComandoModBus(nullptr, l.vgEnder, 3, 0, 6, {}, silencioso, silencioso);
-    default: return ComandoModBus(nullptr, l.vgEnder, 17, 0, 0, {}, silencioso, silencioso);
+    case 1: return ComandoModBus(nullptr, l.vgEnder, 3, 80, 1, {}, silencioso);
+    case 2: return ComandoModBus(nullptr, l.vgEnder, 4, 0, 2, {}, silencioso);
+    case 3: return ComandoModBus(nullptr, l.vgEnder, 3, 0, 6, {}, silencioso);
+    default: return ComandoModBus(nullptr, l.vgEnder, 17, 0, 0, {}, silencioso);
     }
 }
 

@@ -1,9 +1,7 @@
 #include "MotorModBus.h"
 
 #include "Transporte.h"
-#include "modComm.h"
 
-#include <QElapsedTimer>
 #include <QPair>
 
 namespace {
@@ -103,8 +101,8 @@ void MotorModBus::log(const QString& s) const
 
 void MotorModBus::erro(int codigo, int numeroTexto)
 {
-    if (aoErro)
-        aoErro(codigo, numeroTexto ? txt(numeroTexto) : QString());
+    codigoErro_ = codigo;
+    textoErro_ = numeroTexto ? txt(numeroTexto) : QString();
 }
 
 void MotorModBus::contaTx()
@@ -228,11 +226,17 @@ MotorModBus::Conferencia MotorModBus::confere(const QByteArray& q, const PedidoM
     return a;
 }
 
-RespostaModBus MotorModBus::pedido(const PedidoModBus& p, bool sensivel)
+RespostaModBus MotorModBus::pedido(const PedidoModBus& p, bool sensivel, const std::function<bool(int)>& renovar)
 {
     if (!transporte_ || !enquadramento_)
         return RespostaModBus{};
-    return ajustes.modo == AjustesMotor::Modo::Linha ? pedidoLinha(p, sensivel) : pedidoSocket(p, sensivel);
+    codigoErro_ = 0;
+    textoErro_.clear();
+    RespostaModBus r = ajustes.modo == AjustesMotor::Modo::Linha ? pedidoLinha(p, sensivel)
+                                                                  : pedidoSocket(p, sensivel, renovar);
+    r.codigoErro = codigoErro_;
+    r.textoErro = textoErro_;
+    return r;
 }
 
 RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
@@ -255,7 +259,7 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
     RespostaModBus r;
     QByteArray recebidoNoFim;
     for (int tentativa = 1; tentativa <= ajustes.tentativas; ++tentativa) {
-        PausaLink(ajustes.pausaAntes);
+        Pausa(ajustes.pausaAntes, ajustes.abortado);
         if (parado())
             return RespostaModBus{};
         if (tentativa == 2 && ajustes.bombeiaNaSegunda)
@@ -267,11 +271,11 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
         t->envia(quadro);
         contaTx();
         log(QStringLiteral("Snd: ") + hexMascarado(quadro, mascara.first, mascara.second));
-        if (completa && aoErro)
-            aoErro(0, std::nullopt);
-        PausaLink(ajustes.pausaVirada);
+        if (completa)
+            codigoErro_ = 0;  // the text of an earlier try stays until a check gives another
+        Pausa(ajustes.pausaVirada, ajustes.abortado);
         int tamanho = 0;
-        const FimEspera fim = EsperaLink(
+        const FimEspera fim = Espera(
             ajustes.espera,
             [&] {
                 const QByteArray novo = t->leDisponivel(ajustes.leitura);
@@ -284,7 +288,7 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
                 pronto = tamanho > 0 && buf.size() >= tamanho;
                 return pronto;
             },
-            t, std::chrono::milliseconds(10));
+            ajustes.abortado, t, std::chrono::milliseconds(10));
         if (fim == FimEspera::Abortado)
             return RespostaModBus{};
         if (!completa) {
@@ -336,7 +340,7 @@ void MotorModBus::reservaTransacao()
     reservada_ = true;
 }
 
-RespostaModBus MotorModBus::pedidoSocket(const PedidoModBus& p, bool sensivel)
+RespostaModBus MotorModBus::pedidoSocket(const PedidoModBus& p, bool sensivel, const std::function<bool(int)>& renovar)
 {
     Transporte* w = transporte_;
     const EnquadramentoModBus& e = *enquadramento_;
@@ -365,9 +369,9 @@ RespostaModBus MotorModBus::pedidoSocket(const PedidoModBus& p, bool sensivel)
         const auto mascara = sensivel ? faixaDosValores(p, pdu, ajustes.fabricante16, e.cabecalho())
                                       : QPair<int, int>{0, 0};
         log(QStringLiteral("Snd: ") + hexMascarado(quadro, mascara.first, mascara.second));
-        PausaLink(ajustes.pausaEnvioSocket);
+        Pausa(ajustes.pausaEnvioSocket, ajustes.abortado);
         Bombeia();
-        const FimEspera fim = EsperaLink(
+        const FimEspera fim = Espera(
             ajustes.espera,
             [&] {
                 buf += w->leDisponivel(std::chrono::milliseconds(0));
@@ -385,7 +389,7 @@ RespostaModBus MotorModBus::pedidoSocket(const PedidoModBus& p, bool sensivel)
                 }
                 return false;
             },
-            w, std::chrono::milliseconds(10));
+            ajustes.abortado, w, std::chrono::milliseconds(10));
         if (fim == FimEspera::Abortado)
             return RespostaModBus{};
         inteira = fim == FimEspera::Pronto;
@@ -422,18 +426,17 @@ FimEspera MotorModBus::trocaBruta(const QByteArray& quadro, std::chrono::millise
     if (antesDeEnviar)
         antesDeEnviar();
     t->envia(quadro);
-    qint64 ultimaChegada = 0;
-    QElapsedTimer relogio;
-    relogio.start();
-    return EsperaLink(
+    const auto& agora = ajustes.monotonicoMs;
+    qint64 ultimaChegada = agora();
+    return Espera(
         limite,
         [&] {
             const QByteArray novo = t->leDisponivel(leitura);
             if (!novo.isEmpty()) {
                 buf += novo;
-                ultimaChegada = relogio.elapsed();
+                ultimaChegada = agora();
             }
-            return inteira(buf, relogio.elapsed() - ultimaChegada);
+            return inteira(buf, agora() - ultimaChegada);
         },
-        t, std::chrono::milliseconds(10));
+        ajustes.abortado, t, std::chrono::milliseconds(10));
 }

@@ -3,20 +3,17 @@
 // builds the frame of a request, tells from the bytes in how long the answer will be and
 // where its address byte starts; the engine sends, waits for the length the answer
 // announces, checks it (head, exception forms, length, CRC) and tries again by its
-// settings. The program's link is one engine (ContextoLink::Motor()); the calibrator's
-// devices have one each, on their own carriers.
+// settings. The program's link has one engine per carrier and framing (ContextoLink::Motor);
+// the calibrator's devices have one each, on their own carriers.
+#include "Espera.h"
 #include "Quadros.h"
 
 #include <QByteArray>
 #include <QString>
 #include <chrono>
 #include <functional>
-#include <optional>
 
 class Transporte;
-
-// How a wait of the link ended.
-enum class FimEspera { Pronto, Tempo, Abortado };
 
 // The outcome of one ModBus transaction.
 struct RespostaModBus {
@@ -24,6 +21,10 @@ struct RespostaModBus {
     Estado estado = Falha;
     QByteArray dados;       // functions 1, 3, 4, 17: the data bytes
     int codigoExcecao = 0;  // the device's exception code, for either exception form
+    // The error code and text the exchange left (0 and empty when it ended well; the
+    // device's exception code for an exception).
+    int codigoErro = 0;
+    QString textoErro;
 
     bool falhou() const { return estado == Falha || estado == Excecao; }
     // The classic result text: the data, "OK", "-1" or "-2".
@@ -106,8 +107,12 @@ struct AjustesMotor {
     // calibrator): only complete answers are logged, an exception is one outcome, and a
     // read is taken with the byte count the answer gives.
     bool conferenciaCompleta = true;
-    // A request is dropped at once on the stop request.
+    // The stop request of whoever built the engine: a request, its pauses and its waits
+    // end at once on it (null: none).
     std::function<bool()> abortado;
+    // The monotonic milliseconds of whoever built the engine (the steady clock unless
+    // given): how long the carrier has been quiet in a raw exchange is told by it.
+    std::function<qint64()> monotonicoMs = MonotonicoMs;
 };
 
 class MotorModBus {
@@ -121,14 +126,9 @@ public:
     void defineEnquadramento(const EnquadramentoModBus* e) { enquadramento_ = e; }
     AjustesMotor ajustes;
 
-    // Out of the engine: log lines, the error code and text of a failed exchange (0 and
-    // empty when it ends well; no text: only the code changes), and the texts of the
-    // checks (by number).
+    // Out of the engine: log lines and the texts of the checks (by number).
     std::function<void(const QString&)> registra;
-    std::function<void(int codigo, const std::optional<QString>& texto)> aoErro;
     std::function<QString(int)> texto;
-    // Socket mode: before try 2 and 3 (reconnect, renew the relay); false: stopped.
-    std::function<bool(int tentativa)> renovar;
     // A valid answer came through the socket (the link's idle clock).
     std::function<void()> aoTrafegoSocket;
     // Frames sent and valid answers; both start again at 0 past 9990 sent. Null: not counted.
@@ -147,8 +147,11 @@ public:
     // that may end the request), for the next request to use.
     void reservaTransacao();
 
-    // One request. sensivel keeps values and read data out of the log.
-    RespostaModBus pedido(const PedidoModBus& p, bool sensivel = false);
+    // One request. sensivel keeps values and read data out of the log. renovar (socket
+    // mode): before try 2 and 3 (reconnect, renew the relay); false: stopped. The answer
+    // carries the error code and text the request left.
+    RespostaModBus pedido(const PedidoModBus& p, bool sensivel = false,
+                          const std::function<bool(int tentativa)>& renovar = {});
 
     // An exchange outside ModBus on the engine's carrier (the active server's commands):
     // stale input dropped, the frame sent, the input gathered until inteira(buf,
@@ -168,7 +171,7 @@ public:
 
 private:
     RespostaModBus pedidoLinha(const PedidoModBus& p, bool sensivel);
-    RespostaModBus pedidoSocket(const PedidoModBus& p, bool sensivel);
+    RespostaModBus pedidoSocket(const PedidoModBus& p, bool sensivel, const std::function<bool(int)>& renovar);
     void erro(int codigo, int numeroTexto);
     void log(const QString& s) const;
     QString txt(int n) const;
@@ -182,4 +185,7 @@ private:
     long idProprio_ = 0;
     bool reservada_ = false;
     QByteArray alheioProprio_;
+    // The error code and text of the request under way.
+    int codigoErro_ = 0;
+    QString textoErro_;
 };

@@ -49,9 +49,16 @@ ResultadoTentativa Julga(const PoliticaTentativas& politica, const RespostaModBu
     return ResultadoTentativa::Repete;
 }
 
-PortaDispositivo::~PortaDispositivo() = default;
+TrocaDispositivo::~TrocaDispositivo() = default;
+IdentidadeDispositivo::~IdentidadeDispositivo() = default;
+ConexaoDispositivo::~ConexaoDispositivo() = default;
+AvisosDispositivo::~AvisosDispositivo() = default;
+SelecaoDoLink::~SelecaoDoLink() = default;
+ModoDoLink::~ModoDoLink() = default;
+ServidorDoLink::~ServidorDoLink() = default;
+PonteDoLink::~PonteDoLink() = default;
 
-RespostaModBus PortaDispositivo::pedido(const PedidoModBus& p, const PoliticaTentativas& politica, bool sensivel,
+RespostaModBus TrocaDispositivo::pedido(const PedidoModBus& p, const PoliticaTentativas& politica, bool sensivel,
                                         FimTentativas* fim)
 {
     RespostaModBus r;
@@ -64,7 +71,7 @@ RespostaModBus PortaDispositivo::pedido(const PedidoModBus& p, const PoliticaTen
     return r;
 }
 
-RespostaModBus PortaDispositivo::pedido(int funcao, long inicio, long quantidade, const QList<long>& valores,
+RespostaModBus TrocaDispositivo::pedido(int funcao, long inicio, long quantidade, const QList<long>& valores,
                                         const PoliticaTentativas& politica, FimTentativas* fim)
 {
     return pedido(PedidoModBus{enderecoDispositivo(), funcao, inicio, quantidade, valores}, politica, false, fim);
@@ -74,9 +81,7 @@ PortaLink::PortaLink(JanelaLink* janela, std::function<bool()> parar) : janela_(
 
 RespostaModBus PortaLink::troca(const PedidoModBus& p, bool sensivel)
 {
-    // the framing argument: 0 by the link's setting, 2 ModBus TCP
-    return ComandoModBus(janela_, p.endereco, p.funcao, p.inicio, p.quantidade, p.valores, modo_.silencioso, false,
-                         modo_.mbap ? 2 : 0, sensivel);
+    return ComandoModBus(janela_, p, ComoTroca{modo_.silencioso, modo_.mbap, sensivel});
 }
 
 void PortaLink::bip()

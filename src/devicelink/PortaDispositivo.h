@@ -1,8 +1,10 @@
 #pragma once
-// The device port: everything device logic asks of a device - a ModBus request under a
-// retry policy, identification, the clock, the stop request and the status text - behind
-// one interface. PortaLink is the program's link (its ModBus engine); tests drive the
-// logic through the one fake in tests/support.
+// The device port, in parts by what callers need: the exchange (a ModBus request under a
+// retry policy, the stop request, the clock), the identity and clock of the device, the
+// connection and the window's notices; the program's link adds its selection, exchange
+// mode, active-server commands and bridge backend. Every part is pure: a port that
+// provides a part says what each member does. PortaLink is the program's link (its ModBus
+// engines); tests drive the logic through the one fake in tests/support.
 #include "MotorModBus.h"
 
 #include <QDateTime>
@@ -75,9 +77,12 @@ FimTentativas Tenta(const PoliticaTentativas& politica, const std::function<bool
 // The verdict of a policy on a ModBus answer.
 ResultadoTentativa Julga(const PoliticaTentativas& politica, const RespostaModBus& r, int codigoErro);
 
-class PortaDispositivo {
+// The exchange: a request to the device (the engine's own tries included) and under a
+// policy, the device's address, the error the last exchange left, the stop request, and
+// the clock and pauses the tries run on.
+class TrocaDispositivo {
 public:
-    virtual ~PortaDispositivo();
+    virtual ~TrocaDispositivo();
 
     // One exchange as the engine makes it (its own tries included).
     virtual RespostaModBus troca(const PedidoModBus& p, bool sensivel) = 0;
@@ -96,7 +101,22 @@ public:
 
     // The error code and text the last failed exchange left (103: no answer).
     virtual int codigoErro() const = 0;
-    virtual QString textoErro() const { return {}; }
+    virtual QString textoErro() const = 0;
+
+    // The stop request (a click, or the program ending) and the window's own.
+    virtual bool parar() const = 0;
+    virtual void defineParar(bool v) = 0;
+
+    virtual qint64 monotonicoMs() const = 0;
+    // Lets other handlers run (they may set the stop request), and a pause that ends on it.
+    virtual void bombeia() = 0;
+    virtual void pausa(std::chrono::milliseconds duracao) = 0;
+};
+
+// The device's identification and clock by its family's routines.
+class IdentidadeDispositivo {
+public:
+    virtual ~IdentidadeDispositivo();
 
     struct Identificacao {
         bool ok = false;  // the device answered and is the one selected
@@ -113,64 +133,99 @@ public:
     // The device clock (invalid when it is no date); nullopt when the read failed.
     virtual std::optional<QDateTime> leRelogio() = 0;
     virtual bool acertaRelogio() = 0;
+};
+
+// The carrier's connection.
+class ConexaoDispositivo {
+public:
+    virtual ~ConexaoDispositivo();
 
     // Serial devices connect at set-up; the others open on the first exchange.
-    virtual bool conecta() { return true; }
-    virtual void fecha() {}
+    virtual bool conecta() = 0;
+    virtual void fecha() = 0;
     // An exchange that brought nothing: the next one opens the link afresh (a TCP
     // socket); a serial line stays as it is.
-    virtual void renovaConexao() {}
+    virtual void renovaConexao() = 0;
     // RTU frames over TCP: the relay in between takes one record per request.
-    virtual bool rtuSobreTcp() const { return false; }
+    virtual bool rtuSobreTcp() const = 0;
+};
 
-    // The stop request (a click, or the program ending) and the window's own.
-    virtual bool parar() const = 0;
-    virtual void defineParar(bool v) = 0;
+// What the window that drives the device shows and sounds.
+class AvisosDispositivo {
+public:
+    virtual ~AvisosDispositivo();
+
     // Status text ("stat" panel) and the failure of the last exchange as the link shows it.
     virtual void status(const QString& texto) = 0;
     virtual void mostraFalha() = 0;
+    virtual void bip() = 0;
+};
+
+// A device as the device logic asks it: the exchange, its identity and clock, its
+// connection and the window's notices.
+class PortaDispositivo : public TrocaDispositivo,
+                         public IdentidadeDispositivo,
+                         public ConexaoDispositivo,
+                         public AvisosDispositivo {};
+
+// The device the link is pointed at.
+class SelecaoDoLink {
+public:
+    virtual ~SelecaoDoLink();
 
     // The selected device and its medium (ref, serie, meio and ender are what the
     // windows compare and show).
-    virtual SelecaoLink selecao() const { return {}; }
-    // Points the port at a device: what selecao() gives from then on (a window that runs in
+    virtual SelecaoLink selecao() const = 0;
+    // Points the link at a device: what selecao() gives from then on (a window that runs in
     // the tray asserts its own device before each step, whatever other windows selected).
-    virtual void defineSelecao(const SelecaoLink& s) { (void)s; }
+    virtual void defineSelecao(const SelecaoLink& s) = 0;
+};
 
-    // A command of the active server (the relay of medium "A"): id the model (or the
-    // network), id2 the serial (the server may give another back), extra the command's
-    // fields; bytesRegistro > 0 is the record length of a download block. The result code
-    // (1 done, 3 no answer, 5/6 the collection's state, 7 a block, 8 the area done …) and,
-    // in dados, the reply's data.
-    virtual int comandoServidor(const QString& id, QString& id2, const QString& comando, QString& extra,
-                                int bytesRegistro = 0, QString* dados = nullptr)
-    {
-        (void)id, (void)id2, (void)comando, (void)extra, (void)bytesRegistro, (void)dados;
-        return 3;
-    }
-    // The USB-HID bridge backend, for a second device on a bridge of its own.
-    virtual std::shared_ptr<BackendHid> backendHid() const { return nullptr; }
+// How the link's exchanges go over TCP.
+class ModoDoLink {
+public:
+    virtual ~ModoDoLink();
 
-    // How the exchanges that follow go over TCP: kept quiet when the end point is not
-    // reached (no beep, no box: a search), and in ModBus TCP with its header whatever the
-    // link's framing (a gateway's own registers).
+    // Kept quiet when the end point is not reached (no beep, no box: a search), and in
+    // ModBus TCP with its header whatever the link's framing (a gateway's own registers).
     struct ModoTroca {
         bool silencioso = false;
         bool mbap = false;
     };
-    virtual void defineModo(const ModoTroca& m) { (void)m; }
-    virtual ModoTroca modo() const { return {}; }
-    virtual void bip() {}
-
-    virtual qint64 monotonicoMs() const = 0;
-    // Lets other handlers run (they may set the stop request), and a pause that ends on it.
-    virtual void bombeia() {}
-    virtual void pausa(std::chrono::milliseconds duracao) { (void)duracao; }
+    virtual void defineModo(const ModoTroca& m) = 0;
+    virtual ModoTroca modo() const = 0;
 };
 
-// The program's link: ComandoModBus's engine on the selected device, the family's
+// The commands of the active server (the relay of medium "A").
+class ServidorDoLink {
+public:
+    virtual ~ServidorDoLink();
+
+    // id the model (or the network), id2 the serial (the server may give another back),
+    // extra the command's fields; bytesRegistro > 0 is the record length of a download
+    // block. The result code (1 done, 3 no answer, 5/6 the collection's state, 7 a block,
+    // 8 the area done …) and, in dados, the reply's data.
+    virtual int comandoServidor(const QString& id, QString& id2, const QString& comando, QString& extra,
+                                int bytesRegistro = 0, QString* dados = nullptr) = 0;
+};
+
+// The link's USB-HID bridge backend, for a second device on a bridge of its own.
+class PonteDoLink {
+public:
+    virtual ~PonteDoLink();
+    virtual std::shared_ptr<BackendHid> backendHid() const = 0;
+};
+
+// The program's link as a device port: the device parts and the link's own.
+class PortaDoLink : public PortaDispositivo,
+                    public SelecaoDoLink,
+                    public ModoDoLink,
+                    public ServidorDoLink,
+                    public PonteDoLink {};
+
+// The program's link: ComandoModBus's engines on the selected device, the family's
 // identification and clock routines, the window's status bar.
-class PortaLink : public PortaDispositivo {
+class PortaLink : public PortaDoLink {
 public:
     explicit PortaLink(JanelaLink* janela = nullptr, std::function<bool()> parar = {});
     RespostaModBus troca(const PedidoModBus& p, bool sensivel) override;
@@ -216,7 +271,7 @@ private:
 // Sets the exchange mode of a port for a scope and restores it after.
 class ModoTrocaNoEscopo {
 public:
-    ModoTrocaNoEscopo(PortaDispositivo& p, const PortaDispositivo::ModoTroca& m) : p_(p), antes_(p.modo())
+    ModoTrocaNoEscopo(ModoDoLink& p, const ModoDoLink::ModoTroca& m) : p_(p), antes_(p.modo())
     {
         p_.defineModo(m);
     }
@@ -225,6 +280,6 @@ public:
     ModoTrocaNoEscopo& operator=(const ModoTrocaNoEscopo&) = delete;
 
 private:
-    PortaDispositivo& p_;
-    PortaDispositivo::ModoTroca antes_;
+    ModoDoLink& p_;
+    ModoDoLink::ModoTroca antes_;
 };

@@ -1,7 +1,5 @@
 #include "SLABCP2110b.h"
 
-#include "ContextoLink.h"
-
 #include <QElapsedTimer>
 #include <QHash>
 #include <QRegularExpression>
@@ -201,18 +199,6 @@ private:
     long ultimo_ = 0;
 };
 
-BackendHid* backend() { return Link().servicos.hid.get(); }
-
-// The bridge's own ids and those of the settings; never a wildcard.
-QList<IdUsb> idsPontes()
-{
-    const ServicosLink& s = Link().servicos;
-    QList<IdUsb> ids = s.idsPonte;
-    if (s.idsConfigurados)
-        ids += IdsUsbDoTexto(s.idsConfigurados());
-    return ids;
-}
-
 QString ateNul(const QString& s)
 {
     const int i = s.indexOf(QChar(0));
@@ -242,51 +228,36 @@ QList<IdUsb> IdsUsbDoTexto(const QString& texto)
     return r;
 }
 
-long ContaHid()
+QStringList ListaPontes(BackendHid& b, const QList<IdUsb>& ids)
 {
-    BackendHid* b = backend();
-    return b ? b->conta(idsPontes()) : 0;
-}
-
-long ListaHid(QStringList& lista)
-{
-    BackendHid* b = backend();
-    if (!b)
-        return 0;
-    const QList<IdUsb> ids = idsPontes();
-    const long n = ContaHid();
-    long c = 0;
+    QStringList lista;
+    const int n = b.conta(ids);
     for (int i = 0; i < n; ++i) {
         QString s;
-        if (!b->serial(i, ids, &s))
+        if (!b.serial(i, ids, &s))
             continue;
-        const long h = b->abre(i, ids);
+        const long h = b.abre(i, ids);
         if (h > 0) {
             lista.append(ateNul(s));
-            ++c;
-            b->fecha(h);
+            b.fecha(h);
         }
     }
-    return c;
+    return lista;
 }
 
-bool AbreHid(const QString& serial, long& handle)
+bool AbrePonte(BackendHid& b, const QList<IdUsb>& ids, const QString& serial, int baud, long& handle)
 {
-    BackendHid* b = backend();
-    if (!b)
-        return false;
-    const QList<IdUsb> ids = idsPontes();
-    const long n = ContaHid();
+    const int n = b.conta(ids);
     if (handle > 0) {
-        b->fecha(handle);
+        b.fecha(handle);
         handle = 0;
     }
     bool aberto = false;
     for (int i = 0; i < n && !aberto; ++i) {
         QString s;
-        if (!b->serial(i, ids, &s) || ateNul(s) != serial)
+        if (!b.serial(i, ids, &s) || ateNul(s) != serial)
             continue;
-        const long h = b->abre(i, ids);
+        const long h = b.abre(i, ids);
         if (h > 0) {
             handle = h;
             aberto = true;
@@ -294,36 +265,8 @@ bool AbreHid(const QString& serial, long& handle)
     }
     if (!aberto)
         return false;
-    if (!b->configuraUart(handle, BaudDaVelocidade(Link().vgVelocidade)))
+    if (!b.configuraUart(handle, baud))
         return false;
-    b->defineTempos(handle, kLeituraMs, kEscritaMs);
+    b.defineTempos(handle, kLeituraMs, kEscritaMs);
     return true;
-}
-
-QByteArray LeDadosHid(long handle, int n)
-{
-    BackendHid* b = backend();
-    if (!b || n <= 0)
-        return {};
-    bool ok = false;
-    QByteArray r = b->le(handle, n, -1, &ok);
-    return ok ? r : QByteArray();
-}
-
-bool EscreveHid(long handle, const QByteArray& texto)
-{
-    BackendHid* b = backend();
-    return b && b->escreve(handle, texto);
-}
-
-bool LimpaHid(long handle)
-{
-    BackendHid* b = backend();
-    return b && b->limpaRecepcao(handle);
-}
-
-bool FechaHid(long handle)
-{
-    BackendHid* b = backend();
-    return b && b->fecha(handle);
 }

@@ -51,11 +51,9 @@ std::shared_ptr<BackendHid> CriaBackendHidapi(EnumeracaoHid enumera = {});
 
 int BaudDaVelocidade(int codigoVelocidade);
 
-// The routines of the link, on the backend and the ids of the link context.
-long ContaHid();
-long ListaHid(QStringList& lista);
-bool AbreHid(const QString& serial, long& handle);
-QByteArray LeDadosHid(long handle, int n);
-bool EscreveHid(long handle, const QByteArray& texto);
-bool LimpaHid(long handle);
-bool FechaHid(long handle);
+// The bridges of these ids on a backend by their serial strings: those that open.
+QStringList ListaPontes(BackendHid& b, const QList<IdUsb>& ids);
+// Opens the bridge of this serial string at baud into handle (an open handle given is
+// closed first). False when none opens or it cannot be configured; a handle opened but not
+// configured is left in handle for the caller to close.
+bool AbrePonte(BackendHid& b, const QList<IdUsb>& ids, const QString& serial, int baud, long& handle);

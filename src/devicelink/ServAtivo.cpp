@@ -239,12 +239,10 @@ int ComandoServAtivo(JanelaLink* form, const QString& id, QString& id2, const QS
     if (!w.conectado())
         return fim(3);
 
-    // The link's engine carries the command on the socket; its receive buffer is the
+    // The relay's engine carries the command on the socket; its receive buffer is the
     // link's TCP buffer.
     const QuadrosServAtivo quadros(comando, id, l.vgBytesRegistroDescarga);
-    MotorModBus& m = l.Motor();
-    m.defineTransporte(&w);
-    m.buffer = &l.Recepcao.vgBufferTcp;
+    MotorModBus& m = l.Motor(ContextoLink::MotorLink::ServAtivo);
     l.vgGprsId.clear();
     int tamanho = 0;
     const FimEspera f = m.trocaBruta(

@@ -1,8 +1,8 @@
 #pragma once
 // The routines of the device link: connection and search, the ModBus transaction, the
 // active-server commands, identification and clock by family, and the day log.
-// Device exchanges never throw: they return their outcome and leave the error code and
-// text in the link context.
+// Device exchanges never throw: they return their outcome with its error code and text,
+// which the link keeps as its last error (vgCodErro, vgTextoErro).
 #include "ContextoLink.h"
 #include "MotorModBus.h"
 #include "Quadros.h"
@@ -14,12 +14,21 @@
 #include <functional>
 #include <optional>
 
-// modo: 0 framing over TCP by vgTcpDireto, 1 RTU over TCP, other ModBus TCP.
-// sensivel masks the value and data bytes in the communication log.
+// How one request goes: quiet when the TCP end point is not reached (no beep, no box),
+// in ModBus TCP whatever the link's framing (mbap; else RTU over TCP by vgTcpDireto), and
+// with the value and data bytes masked in the communication log (sensivel).
+struct ComoTroca {
+    bool silencioso = false;
+    bool mbap = false;
+    bool sensivel = false;
+};
+
+// One request to the selected device on the engine of its medium. The answer carries the
+// error code and text, which the link also keeps as its last error (vgCodErro).
+RespostaModBus ComandoModBus(JanelaLink* form, const PedidoModBus& p, const ComoTroca& como = {});
 RespostaModBus ComandoModBus(JanelaLink* form, int endereco, int funcao, long inicio,
                              long quantidade, const QList<long>& valores = {},
-                             bool silencioso = false, bool reserva = false, int modo = 0,
-                             bool sensivel = false);
+                             bool silencioso = false);
 
 int ComandoServAtivo(JanelaLink* form, const QString& id, QString& id2, const QString& comando,
                      QString& extra);
@@ -86,6 +95,16 @@ QString TextoRelogio(long familia, const QByteArray& dados);
 // The register values that set a family's clock to t.
 QList<long> ValoresRelogio(long familia, const QDateTime& t);
 
+// The bridges of the link, on the link's bridge backend: the bridge's own ids and those
+// of the settings (never a wildcard), opened at the link's speed.
+QList<IdUsb> IdsPontes();
+long ListaHid(QStringList& lista);
+bool AbreHid(const QString& serial, long& handle);
+QByteArray LeDadosHid(long handle, int n);
+bool EscreveHid(long handle, const QByteArray& texto);
+bool LimpaHid(long handle);
+bool FechaHid(long handle);
+
 // One line of the communication log (or of the calibration log).
 void GravaMLog(const QString& texto, bool calibracao = false);
 QString LinhaMLog(const QTime& hora, QChar separador, const QString& texto);
@@ -98,7 +117,6 @@ void PausaLink(std::chrono::milliseconds duracao);
 FimEspera EsperaLink(std::chrono::milliseconds limite, const std::function<bool()>& pronto,
                      Transporte* fonte = nullptr,
                      std::chrono::milliseconds intervalo = std::chrono::milliseconds(10));
-void Bombeia();
 
 // The serial number in an identification answer of the current family.
 QString SerieDaResposta(const QByteArray& dados);

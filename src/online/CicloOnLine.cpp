@@ -159,7 +159,7 @@ SelecaoLink SelecaoDe(const DadosEquip& e)
 // ---------------------------------------------------------------------------------------
 // The cycle
 
-CicloOnLine::CicloOnLine(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, Carregador carrega,
+CicloOnLine::CicloOnLine(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, Carregador carrega,
                          JanelaLink* painel)
     : porta_(porta), relogio_(relogio), dialogos_(dialogos), carrega_(std::move(carrega)), painel_(painel)
 {

@@ -83,7 +83,7 @@ public:
 class CicloOnLine {
 public:
     using Carregador = std::function<std::optional<DadosEquip>(const QString& ref, const QString& serie)>;
-    CicloOnLine(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, Carregador carrega,
+    CicloOnLine(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, Carregador carrega,
                 JanelaLink* painel = nullptr);
 
     // Switches the window sets.
@@ -228,7 +228,7 @@ private:
     bool medidasDevidas_ = false, chDevido_ = false;
     ConfigGrand configGrand() const;
 
-    PortaDispositivo& porta_;
+    PortaDoLink& porta_;
     Relogio& relogio_;
     Dialogos& dialogos_;
     Carregador carrega_;

@@ -166,7 +166,7 @@ bool LeitorPainel::grava(QSqlDatabase db, const EquipPainel& e, const LeituraPai
     return q.exec();
 }
 
-std::optional<QByteArray> LeRegistros(PortaDispositivo& porta, int funcao, long inicio, long quantidade, int tentativas,
+std::optional<QByteArray> LeRegistros(TrocaDispositivo& porta, int funcao, long inicio, long quantidade, int tentativas,
                                       std::chrono::milliseconds pausa)
 {
     PoliticaTentativas politica = PoliticaTentativas::Vezes(tentativas);
@@ -389,7 +389,7 @@ bool PortaPainelLink::conecta()
 // ---------------------------------------------------------------------------------------
 // The cycle
 
-CicloPainel::CicloPainel(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, LeitorPainel& leitor,
+CicloPainel::CicloPainel(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, LeitorPainel& leitor,
                          VistaPainel& vista, QSqlDatabase db)
     : porta_(porta), relogio_(relogio), dialogos_(dialogos), leitor_(leitor), vista_(vista), db_(std::move(db))
 {

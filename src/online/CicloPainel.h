@@ -100,7 +100,7 @@ public:
 // Reads with up to `tentativas` attempts (pausa apart, events pumped between); stops on
 // the stop request or an unavailable active server. nullopt when no valid answer of the
 // asked size came.
-std::optional<QByteArray> LeRegistros(PortaDispositivo& porta, int funcao, long inicio, long quantidade, int tentativas,
+std::optional<QByteArray> LeRegistros(TrocaDispositivo& porta, int funcao, long inicio, long quantidade, int tentativas,
                                       std::chrono::milliseconds pausa = std::chrono::milliseconds(0));
 
 // Energy meters: one counter, or four channels of a KM4800 meter.
@@ -154,7 +154,7 @@ class CicloPainel {
 public:
     static constexpr int kIntervaloMs = 500;
 
-    CicloPainel(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, LeitorPainel& leitor,
+    CicloPainel(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, LeitorPainel& leitor,
                 VistaPainel& vista, QSqlDatabase db);
 
     // The window's events. Each returns the timer interval to arm (0: leave it off).
@@ -196,7 +196,7 @@ private:
     void falhou(int i, const EquipPainel& e);
     void acertaRelogio(const EquipPainel& e);
 
-    PortaDispositivo& porta_;
+    PortaDoLink& porta_;
     Relogio& relogio_;
     Dialogos& dialogos_;
     LeitorPainel& leitor_;

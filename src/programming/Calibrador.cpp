@@ -24,7 +24,7 @@ bool Valida(const RespostaModBus& r, int bytes)
 
 }  // namespace
 
-EnlaceCalibrador::EnlaceCalibrador(PortaDispositivo& link)
+EnlaceCalibrador::EnlaceCalibrador(PortaDoLink& link)
     : link_(link), serial_(std::make_unique<TransporteSerial>()), hid_(std::make_unique<TransporteHid>(&backend_, &hidHandle_))
 {
     // A ModBus engine of its own: RTU in the maker's layout, three tries of a second each;
@@ -68,14 +68,9 @@ bool EnlaceCalibrador::abrePonte(const QString& serialPonte)
     if (!backend_ || serialPonte.isEmpty())
         return false;
     long h = 0;
-    if (!AbreHid(serialPonte, h)) {
+    if (!AbrePonte(*backend_, IdsPontes(), serialPonte, BaudDaVelocidade(velocidade), h)) {
         if (h > 0)
             backend_->fecha(h);
-        return false;
-    }
-    // AbreHid sets the program link's speed; this link has its own.
-    if (!backend_->configuraUart(h, BaudDaVelocidade(velocidade))) {
-        backend_->fecha(h);
         return false;
     }
     hidHandle_ = h;
@@ -171,7 +166,7 @@ bool EnlaceCalibrador::parar() const { return link_.parar(); }
 void EnlaceCalibrador::defineParar(bool v) { link_.defineParar(v); }
 qint64 EnlaceCalibrador::monotonicoMs() const { return link_.monotonicoMs(); }
 
-CicloCalibrador::CicloCalibrador(PortaDispositivo& link, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db,
+CicloCalibrador::CicloCalibrador(PortaDoLink& link, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db,
                                  std::function<QString(int)> nomePorta)
     : enlace{EnlaceCalibrador(link), EnlaceCalibrador(link)},
       link_(link),

@@ -35,7 +35,7 @@ constexpr int kPortaPonteUsb = 20;
 class EnlaceCalibrador : public PortaDispositivo
 {
 public:
-    explicit EnlaceCalibrador(PortaDispositivo& link);
+    explicit EnlaceCalibrador(PortaDoLink& link);
     ~EnlaceCalibrador() override;
     EnlaceCalibrador(const EnlaceCalibrador&) = delete;
     EnlaceCalibrador& operator=(const EnlaceCalibrador&) = delete;
@@ -64,14 +64,25 @@ public:
     int enderecoDispositivo() const override { return endereco; }
     void defineEndereco(int e) override { endereco = e; }
     int codigoErro() const override { return erro_; }
+    QString textoErro() const override { return {}; }
     Identificacao identifica() override;
     std::optional<QDateTime> leRelogio() override;
     bool acertaRelogio() override;
     bool parar() const override;
     void defineParar(bool v) override;
+    // Its serial line or bridge is opened by abre() and abrePonte(), and stays as it is.
+    bool conecta() override { return true; }
+    void renovaConexao() override {}
+    bool rtuSobreTcp() const override { return false; }
+    // The calibrator's window shows its own status, and nothing of a link's exchanges.
     void status(const QString&) override {}
     void mostraFalha() override {}
+    void bip() override {}
     qint64 monotonicoMs() const override;
+    // The engine runs the event loop in its waits; the tries of a policy follow one
+    // another at once.
+    void bombeia() override {}
+    void pausa(std::chrono::milliseconds) override {}
 
     // Identification found at connection.
     QString ref, serie, versao;
@@ -87,7 +98,7 @@ public:
 private:
     Transporte* atual() const;
 
-    PortaDispositivo& link_;
+    PortaDoLink& link_;
     std::unique_ptr<TransporteSerial> serial_;
     std::shared_ptr<BackendHid> backend_;
     long hidHandle_ = 0;
@@ -124,7 +135,7 @@ public:
     // link: the program's link (the stop request, the monotonic clock, the bridge
     // backend); both calibrator links are ports of their own on it. "Now" comes from
     // relogio, messages go through dialogos; nomePorta gives a port number's name.
-    CicloCalibrador(PortaDispositivo& link, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db,
+    CicloCalibrador(PortaDoLink& link, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db,
                     std::function<QString(int)> nomePorta);
 
     // 0 the device under test, 1 the reference standard.
@@ -219,7 +230,7 @@ private:
     bool identifica(EnlaceCalibrador& e);
     RespostaModBus leRegistros(int link, int funcao, long inicio, long quantidade);
 
-    PortaDispositivo& link_;
+    PortaDoLink& link_;
     Relogio& relogio_;
     Dialogos& dlg_;
     QSqlDatabase db_;

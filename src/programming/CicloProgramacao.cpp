@@ -37,7 +37,7 @@ bool RelogioDiferente(const QDateTime& pc, const std::optional<QDateTime>& eq)
     return std::llabs(eq->secsTo(p)) > 100;
 }
 
-CicloProgramacao::CicloProgramacao(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos,
+CicloProgramacao::CicloProgramacao(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos,
                                    ProgramaGravado& gravado, PerguntasEndereco& perguntas, const EstadoForma& forma)
     : porta_(porta), relogio_(relogio), dlg_(dialogos), gravado_(gravado), perguntas_(perguntas), forma_(forma)
 {

@@ -45,7 +45,7 @@ public:
     int intervaloMs = kIntervaloMs;
 
     // forma: the window's form state, whose shown fields the transfers visit.
-    CicloProgramacao(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, ProgramaGravado& gravado,
+    CicloProgramacao(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, ProgramaGravado& gravado,
                      PerguntasEndereco& perguntas, const EstadoForma& forma);
 
     // A new selection: forgets the device's version and the clock question.
@@ -89,7 +89,7 @@ private:
     void verificaRelogio();
     void esquece();
 
-    PortaDispositivo& porta_;
+    PortaDoLink& porta_;
     Relogio& relogio_;
     Dialogos& dlg_;
     ProgramaGravado& gravado_;

@@ -230,9 +230,9 @@ TEST_P(LinkCadaMeio, TransacaoSensivelNaoDeixaValoresNoLog)
         ASSERT_TRUE(AbrePorta());
     }
     dev.holding[50] = 0x5345;
-    EXPECT_EQ(ComandoModBus(&janela, 1, 16, 40, 2, {0x4142, 0x4344}, false, false, 0, true).texto(), "OK");
+    EXPECT_EQ(ComandoModBus(&janela, PedidoModBus{1, 16, 40, 2, {0x4142, 0x4344}}, ComoTroca{.sensivel = true}).texto(), "OK");
     EXPECT_EQ(dev.holding.value(41), 0x4344);
-    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 50, 1, {}, false, false, 0, true).dados, hex("53 45"));
+    EXPECT_EQ(ComandoModBus(&janela, PedidoModBus{1, 3, 50, 1, {}}, ComoTroca{.sensivel = true}).dados, hex("53 45"));
     const QString todo = linhasLog().join('\n');
     EXPECT_TRUE(todo.contains("Snd: ")) << todo.toStdString();
     EXPECT_TRUE(todo.contains("Rcv: ")) << todo.toStdString();
@@ -258,7 +258,7 @@ TEST_P(LinkMeioDireto, LeituraSensivelIncompletaNaoDeixaValoresNoLog)
     dev.holding[51] = 0xC33C;
     dev.falhas.cortaFinal = 3;  // the CRC (or the last byte of a TCP frame) and more
     limpaLog();
-    EXPECT_TRUE(ComandoModBus(&janela, 1, 3, 50, 2, {}, true, false, 0, true).falhou());
+    EXPECT_TRUE(ComandoModBus(&janela, PedidoModBus{1, 3, 50, 2, {}}, ComoTroca{.silencioso = true, .sensivel = true}).falhou());
     QStringList recebidos = linhasLog().filter("Rcv: ");
     ASSERT_FALSE(recebidos.isEmpty());
     for (const QString& linha : recebidos)

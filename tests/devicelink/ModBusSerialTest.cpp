@@ -80,6 +80,7 @@ TEST_P(LinkFalhasSerial, ResultadoCodigoELog)
     dev.falhas = c.falha;
     const auto r = ComandoModBus(&janela, 1, 3, 0, 1);
     EXPECT_EQ(r.texto(), c.texto);
+    EXPECT_EQ(r.codigoErro, c.codigo);
     EXPECT_EQ(Link().vgCodErro, c.codigo);
     EXPECT_EQ(dev.pedidos, c.pedidos);
     if (*c.linhaLog) {

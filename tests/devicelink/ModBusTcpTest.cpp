@@ -93,6 +93,7 @@ TEST_P(LinkFalhasTcp, ResultadoCodigoELog)
     dev.falhas = c.falha;
     const auto r = ComandoModBus(&janela, 1, 3, 0, 2);
     EXPECT_EQ(r.texto(), c.texto);
+    EXPECT_EQ(r.codigoErro, c.codigo);
     EXPECT_EQ(Link().vgCodErro, c.codigo);
     if (*c.linhaLog) {
         EXPECT_TRUE(linhasLog().contains(QString::fromUtf8(c.linhaLog))) << linhasLog().join('\n').toStdString();
@@ -145,6 +146,8 @@ TEST_P(LinkModBusTcp, SilencioEsgotaTresTentativasComCodigo103)
     t.start();
     const auto r = ComandoModBus(&janela, 1, 3, 0, 1);
     EXPECT_EQ(r.texto(), "-1");
+    EXPECT_EQ(r.codigoErro, 103);
+    EXPECT_EQ(r.textoErro, "Sem resposta");
     EXPECT_EQ(Link().vgCodErro, 103);
     EXPECT_EQ(Link().vgTextoErro, "Sem resposta");
     EXPECT_EQ(dev.pedidos, 3);
@@ -259,9 +262,9 @@ TEST_F(LinkModBusTcpSo, TransacaoSensivelMascaraValoresNoLog)
     ASSERT_TRUE(sim.escuta());
     usaTcp(sim, true);
     dev.holding[50] = 0x5345;
-    EXPECT_EQ(ComandoModBus(&janela, 1, 16, 40, 2, {0x4142, 0x4344}, false, false, 0, true).texto(), "OK");
+    EXPECT_EQ(ComandoModBus(&janela, PedidoModBus{1, 16, 40, 2, {0x4142, 0x4344}}, ComoTroca{.sensivel = true}).texto(), "OK");
     EXPECT_EQ(dev.holding.value(40), 0x4142);
-    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 50, 1, {}, false, false, 0, true).dados, hex("53 45"));
+    EXPECT_EQ(ComandoModBus(&janela, PedidoModBus{1, 3, 50, 1, {}}, ComoTroca{.sensivel = true}).dados, hex("53 45"));
     const QString todo = linhasLog().join('\n');
     EXPECT_FALSE(todo.contains("41 42")) << todo.toStdString();
     EXPECT_FALSE(todo.contains("53 45")) << todo.toStdString();

@@ -6,6 +6,7 @@
 
 #include <QQueue>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,14 +44,12 @@ protected:
         motor.defineEnquadramento(&QuadroRtu());
         motor.ajustes.espera = std::chrono::milliseconds(300);
         motor.registra = [this](const QString& s) { log.append(s); };
-        motor.aoErro = [this](int c, const std::optional<QString>&) { codigo = c; };
         motor.contTx = &tx;
         motor.contRx = &rx;
     }
     TransporteMemoria t;
     MotorModBus motor;
     QStringList log;
-    int codigo = -1;
     long tx = 0, rx = 0;
 };
 
@@ -67,11 +66,12 @@ TEST_F(MotorMemoria, RespostaEmPedacosCompletaPeloTamanhoAnunciado)
     EXPECT_EQ(t.enviados.size(), 1);
     EXPECT_EQ(tx, 1);
     EXPECT_EQ(rx, 1);
-    EXPECT_EQ(codigo, 0);
+    EXPECT_EQ(a.codigoErro, 0);
+    EXPECT_TRUE(a.textoErro.isEmpty());
 }
 
 // What each check does with a bad answer, on the program's link and with the calibrator's
-// settings: how many tries, what the answer is, the error code left.
+// settings: how many tries, what the answer is, the error code it carries.
 TEST_F(MotorMemoria, ConferenciaPorModo)
 {
     const struct {
@@ -81,33 +81,29 @@ TEST_F(MotorMemoria, ConferenciaPorModo)
         int envios;
         RespostaModBus::Estado estado;
         int codigoExcecao;
-        int codigo;  // -1: not set
+        int codigo;
     } casos[] = {
         {"crc_errado", "01 03 02 00 2A 39 9C", true, 3, RespostaModBus::Falha, 0, kErroCrc},
-        {"crc_errado_calibrador", "01 03 02 00 2A 39 9C", false, 3, RespostaModBus::Falha, 0, -1},
+        {"crc_errado_calibrador", "01 03 02 00 2A 39 9C", false, 3, RespostaModBus::Falha, 0, 0},
         {"outro_equipamento", "02 03 02 00 2A 7D 9B", true, 3, RespostaModBus::Falha, 0, kErroRespostaInvalida},
         {"excecao_fabricante", "01 07 02 A3 F1", true, 1, RespostaModBus::Falha, 2, 2},
-        {"excecao_fabricante_calibrador", "01 07 02 A3 F1", false, 1, RespostaModBus::Excecao, 2, -1},
+        {"excecao_fabricante_calibrador", "01 07 02 A3 F1", false, 1, RespostaModBus::Excecao, 2, 0},
         {"excecao_padrao", "01 83 02 C0 F1", true, 1, RespostaModBus::Excecao, 2, 2},
         {"contagem_errada", "01 03 04 00 2A 00 01 1A 3B", true, 3, RespostaModBus::Falha, 0, kErroDadosInvalidos},
-        {"contagem_do_equipamento_calibrador", "01 03 04 00 2A 00 01 1A 3B", false, 1, RespostaModBus::Dados, 0, -1},
+        {"contagem_do_equipamento_calibrador", "01 03 04 00 2A 00 01 1A 3B", false, 1, RespostaModBus::Dados, 0, 0},
         {"silencio", "", true, 3, RespostaModBus::Falha, 0, kErroSemResposta},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         t.enviados.clear();
-        codigo = -1;
         motor.ajustes.conferenciaCompleta = c.completa;
-        motor.aoErro = c.completa ? std::function<void(int, const std::optional<QString>&)>(
-                                        [this](int x, const std::optional<QString>&) { codigo = x; })
-                                  : nullptr;
         const QByteArray r = hexm(c.resposta);
         t.responde = [&](const QByteArray&) { return r.isEmpty() ? QList<QByteArray>{} : QList<QByteArray>{r}; };
         const RespostaModBus a = motor.pedido(PedidoModBus{1, 3, 0, 1, {}});
         EXPECT_EQ(t.enviados.size(), c.envios);
         EXPECT_EQ(a.estado, c.estado);
         EXPECT_EQ(a.codigoExcecao, c.codigoExcecao);
-        EXPECT_EQ(codigo, c.codigo);
+        EXPECT_EQ(a.codigoErro, c.codigo);
     }
 }
 
@@ -160,25 +156,65 @@ TEST_F(MotorMemoria, SocketRepeteSoOQueNaoCompletouENovaAntesDeCadaTentativa)
 {
     motor.ajustes.modo = AjustesMotor::Modo::Socket;
     QList<int> renovacoes;
-    motor.renovar = [&](int tentativa) {
+    const auto renovar = [&](int tentativa) {
         renovacoes.append(tentativa);
         return true;
     };
     t.responde = [&](const QByteArray&) { return QList<QByteArray>{}; };
-    EXPECT_EQ(motor.pedido(PedidoModBus{1, 3, 0, 1, {}}).estado, RespostaModBus::Falha);
+    RespostaModBus a = motor.pedido(PedidoModBus{1, 3, 0, 1, {}}, false, renovar);
+    EXPECT_EQ(a.estado, RespostaModBus::Falha);
     EXPECT_EQ(t.enviados.size(), 3);
     EXPECT_EQ(renovacoes, (QList<int>{2, 3}));
-    EXPECT_EQ(codigo, kErroSemResposta);
+    EXPECT_EQ(a.codigoErro, kErroSemResposta);
 
     // A complete answer with a bad CRC is checked once, not asked again.
     t.enviados.clear();
     renovacoes.clear();
     const QByteArray r = hexm("01 03 02 00 2A 39 9C");
     t.responde = [&](const QByteArray&) { return QList<QByteArray>{r}; };
-    EXPECT_EQ(motor.pedido(PedidoModBus{1, 3, 0, 1, {}}).estado, RespostaModBus::Falha);
+    a = motor.pedido(PedidoModBus{1, 3, 0, 1, {}}, false, renovar);
+    EXPECT_EQ(a.estado, RespostaModBus::Falha);
     EXPECT_EQ(t.enviados.size(), 1);
     EXPECT_TRUE(renovacoes.isEmpty());
-    EXPECT_EQ(codigo, kErroCrc);
+    EXPECT_EQ(a.codigoErro, kErroCrc);
+}
+
+// The engine stops on the stop request of whoever built it, and only on it: a calibrator
+// link keeps talking while the program's link is stopped, and its own stop ends a wait
+// that an answer would otherwise complete.
+TEST_F(MotorMemoria, ParaPeloPedidoDeQuemOConstruiu)
+{
+    struct LinkParado {
+        LinkParado() { Link().defineAbortar(true); }
+        ~LinkParado() { Link().defineAbortar(false); }
+    };
+    bool parar = false;
+    motor.ajustes.abortado = [&] { return parar; };
+    const QByteArray r = hexm(kRespostaLeitura);
+    const struct {
+        const char* nome;
+        bool linkParado;
+        bool paraAoEnviar;
+        RespostaModBus::Estado estado;
+    } casos[] = {
+        {"link_do_programa_parado", true, false, RespostaModBus::Dados},
+        {"proprio_pedido_ao_enviar", false, true, RespostaModBus::Falha},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        parar = false;
+        t.enviados.clear();
+        t.responde = [&](const QByteArray&) {
+            parar = c.paraAoEnviar;
+            return QList<QByteArray>{r};
+        };
+        std::optional<LinkParado> guarda;
+        if (c.linkParado)
+            guarda.emplace();
+        const RespostaModBus a = motor.pedido(PedidoModBus{1, 3, 0, 1, {}});
+        EXPECT_EQ(a.estado, c.estado);
+        EXPECT_EQ(t.enviados.size(), 1);
+    }
 }
 
 }  // namespace

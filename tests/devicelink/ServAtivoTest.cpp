@@ -241,7 +241,9 @@ TEST_P(LinkSessaoServAtivo, FalhaDaSessaoDa503OuNada)
     servidor.resposta = [r](const QString&, const QByteArray&) { return r; };
     Link().vgRefSel = "KM4300T";
     Link().vgSerieSel = "1";
-    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 0, 1).texto(), "-1");
+    const RespostaModBus resposta = ComandoModBus(&janela, 1, 3, 0, 1);
+    EXPECT_EQ(resposta.texto(), "-1");
+    EXPECT_EQ(resposta.codigoErro, c.mensagem ? 503 : 0);
     EXPECT_EQ(Link().vgCodErro, c.mensagem ? 503 : 0);
     if (c.mensagem) {
         ASSERT_EQ(mensagens.size(), 1);

@@ -92,7 +92,7 @@ constexpr int kTxtIdentificado = 1510;
 const QString kCrLf = QStringLiteral("\r\n");
 }  // namespace
 
-EstadoColeta::EstadoColeta(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos,
+EstadoColeta::EstadoColeta(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos,
                            std::function<QSqlDatabase()> db, bool automatico)
     : automatico(automatico), m_porta(porta), m_relogio(relogio), m_dialogos(dialogos), m_db(std::move(db))
 {

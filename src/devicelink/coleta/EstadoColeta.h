@@ -54,7 +54,7 @@ public:
     // What tick() returns when the window is to close.
     static constexpr int kFechar = -1;
 
-    EstadoColeta(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, std::function<QSqlDatabase()> db,
+    EstadoColeta(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, std::function<QSqlDatabase()> db,
                  bool automatico = false);
 
     // What the window gives besides the device, the clock and the dialogs.
@@ -131,7 +131,7 @@ private:
     bool identifica();
     void despachaColeta();
 
-    PortaDispositivo& m_porta;
+    PortaDoLink& m_porta;
     Relogio& m_relogio;
     Dialogos& m_dialogos;
     std::function<QSqlDatabase()> m_db;

@@ -26,7 +26,7 @@ QString pontuado(const long* o)
 }
 
 // Moves the port to another TCP end point of the same device: the connection is renewed.
-void ApontaTcpGateway(PortaDispositivo& p, const QString& ip, int porta)
+void ApontaTcpGateway(PortaDoLink& p, const QString& ip, int porta)
 {
     p.renovaConexao();
     SelecaoLink s = p.selecao();
@@ -42,7 +42,7 @@ namespace {
 std::function<QList<EnderecoGateway>()> g_candidatos;
 }
 
-ConfigGateway::ConfigGateway(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db)
+ConfigGateway::ConfigGateway(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db)
     : porta_(porta), relogio_(relogio), dialogos_(dialogos), db_(db)
 {
     porta_.defineParar(false);
@@ -74,7 +74,7 @@ void ConfigGateway::encerra() { porta_.renovaConexao(); }
 RespostaModBus ConfigGateway::pede(int funcao, long inicio, long quantidade, const QList<long>& valores,
                                    bool silencioso)
 {
-    PortaDispositivo::ModoTroca m;
+    ModoDoLink::ModoTroca m;
     m.silencioso = silencioso;
     const ModoTrocaNoEscopo modo(porta_, m);
     return porta_.troca(PedidoModBus{kUnidade, funcao, inicio, quantidade, valores}, false);

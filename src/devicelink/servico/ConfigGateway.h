@@ -26,7 +26,7 @@ public:
     static constexpr int kIntervaloMs = 1000;
 
     // Clears the stop request: the window starts with the link free.
-    ConfigGateway(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db);
+    ConfigGateway(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db);
 
     // Addresses a search tries, in order; by default the factory address, then the
     // settings' "IP"/"PORTA" and "IP2"/"PORTA2".
@@ -90,7 +90,7 @@ private:
     bool lidaFalha(const RespostaModBus& r);
     bool confirmaNoNovoEndereco(const QList<long>& valores);
     bool gravaTabela(const QList<long>& valores, const QString& ipLocal, int portaLocal);
-    PortaDispositivo& porta_;
+    PortaDoLink& porta_;
     Relogio& relogio_;
     Dialogos& dialogos_;
     QSqlDatabase db_;

@@ -117,7 +117,7 @@ bool InstalaRedeAtiva::normalizaFaixa(QString& primeiro, QString& ultimo)
     return primeiro <= ultimo;
 }
 
-InstalaRedeAtiva::InstalaRedeAtiva(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos)
+InstalaRedeAtiva::InstalaRedeAtiva(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos)
     : porta_(porta), relogio_(relogio), dialogos_(dialogos)
 {
     porta_.defineParar(false);

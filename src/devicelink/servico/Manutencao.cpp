@@ -31,7 +31,7 @@ bool falhaSqlManut(const QSqlQuery& q)
 }
 }  // namespace
 
-EstadoManut::EstadoManut(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db)
+EstadoManut::EstadoManut(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db)
     : porta_(porta), relogio_(relogio), dialogos_(dialogos), db_(db)
 {
     porta_.defineParar(false);

@@ -18,7 +18,7 @@ public:
     static constexpr int kIntervaloMs = 900;
 
     // Clears the stop request: the console starts with the link free.
-    EstadoManut(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db);
+    EstadoManut(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db);
     // The panels besides "stat" (the port's status): "prot" (the medium) and "dhc".
     std::function<void(const QString& chave, const QString& texto)> painel;
 
@@ -78,7 +78,7 @@ private:
     }
     int proximo() const { return bFechar ? -1 : kIntervaloMs; }
 
-    PortaDispositivo& porta_;
+    PortaDoLink& porta_;
     Relogio& relogio_;
     Dialogos& dialogos_;
     QSqlDatabase db_;

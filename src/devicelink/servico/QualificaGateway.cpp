@@ -31,7 +31,7 @@ const QByteArray kTraco(66, '-');
 QString e9(const QString& s) { return s.leftJustified(9, QLatin1Char(' '), true); }
 }  // namespace
 
-QualificaGateway::QualificaGateway(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db)
+QualificaGateway::QualificaGateway(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db)
     : porta_(porta), relogio_(relogio), dialogos_(dialogos), db_(db)
 {
     abreDocumento = [](const QUrl& u) { QDesktopServices::openUrl(u); };
@@ -151,7 +151,7 @@ RespostaModBus QualificaGateway::pede(const Alvo& a, int unidade, int funcao, lo
         s.porta = a.porta;
         porta_.defineSelecao(s);
     }
-    PortaDispositivo::ModoTroca mbap;
+    ModoDoLink::ModoTroca mbap;
     mbap.mbap = true;
     const ModoTrocaNoEscopo modo(porta_, mbap);
     return porta_.troca(PedidoModBus{unidade, funcao, inicio, quantidade, valores}, false);

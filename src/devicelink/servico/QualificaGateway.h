@@ -20,7 +20,7 @@ public:
     static constexpr int kIntervaloMs = 1000;
 
     // Clears the stop request: the window starts with the link free.
-    QualificaGateway(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db);
+    QualificaGateway(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db);
 
     struct Gateway {
         QString serie, descricao, ip, ipExterno;
@@ -91,7 +91,7 @@ private:
                         const QList<long>& valores = {});
     bool parado() const;
 
-    PortaDispositivo& porta_;
+    PortaDoLink& porta_;
     Relogio& relogio_;
     Dialogos& dialogos_;
     QSqlDatabase db_;

@@ -48,7 +48,7 @@ struct CicloVisto {
 struct CasoCiclo {
     const char* nome;
     int intervalo;
-    std::function<CicloVisto(PortaDispositivo&, Dialogos&)> cria;
+    std::function<CicloVisto(PortaDoLink&, Dialogos&)> cria;
 };
 void PrintTo(const CasoCiclo& c, std::ostream* os) { *os << c.nome; }
 
@@ -83,15 +83,15 @@ INSTANTIATE_TEST_SUITE_P(
     Ciclos, CiclosServico,
     ::testing::Values(
         CasoCiclo{"Manutencao", 900,
-                  [](PortaDispositivo& p, Dialogos& d) {
+                  [](PortaDoLink& p, Dialogos& d) {
                       return Visto(std::make_shared<EstadoManut>(p, Relogio::atual(), d, QSqlDatabase()));
                   }},
         CasoCiclo{"ConfigGateway", 1000,
-                  [](PortaDispositivo& p, Dialogos& d) {
+                  [](PortaDoLink& p, Dialogos& d) {
                       return Visto(std::make_shared<ConfigGateway>(p, Relogio::atual(), d, QSqlDatabase()));
                   }},
         CasoCiclo{"QualificaGateway", 1000,
-                  [](PortaDispositivo& p, Dialogos& d) {
+                  [](PortaDoLink& p, Dialogos& d) {
                       return Visto(std::make_shared<QualificaGateway>(p, Relogio::atual(), d, QSqlDatabase()));
                   }}),
     [](const auto& i) { return std::string(i.param.nome); });

@@ -15,7 +15,7 @@
 #include <functional>
 #include <optional>
 
-class DispositivoFalso : public PortaDispositivo {
+class DispositivoFalso : public PortaDoLink {
 public:
     struct Troca {
         int funcao;
@@ -120,6 +120,7 @@ public:
             enderecoFixo = e;
     }
     int codigoErro() const override { return erro_; }
+    QString textoErro() const override { return {}; }
 
     Identificacao identifica() override
     {
@@ -136,12 +137,17 @@ public:
         ++acertos;
         return acertoOk;
     }
+    bool conecta() override { return true; }
+    void fecha() override {}
     bool rtuSobreTcp() const override { return direto; }
     void renovaConexao() override { ++renovacoes; }
     bool parar() const override { return abortar || (pararApos >= 0 && feitos >= pararApos); }
     void defineParar(bool v) override { abortar = v; }
     void status(const QString& texto) override { estados.append(texto); }
     void mostraFalha() override { ++falhas; }
+    void bip() override {}
+    void defineModo(const ModoTroca& m) override { modo_ = m; }
+    ModoTroca modo() const override { return modo_; }
     qint64 monotonicoMs() const override { return relogio; }
     SelecaoLink selecao() const override { return selecionado; }
     void defineSelecao(const SelecaoLink& s) override
@@ -242,4 +248,5 @@ private:
     }
 
     int erro_ = 0;
+    ModoTroca modo_;
 };
