@@ -605,22 +605,11 @@ TEST_F(ColetaModBusTeste, ConexaoPerdidaNaParada)
         if (n != 30 || derrubou)
             return;
         derrubou = true;
-        // Another attachment ends this one, as the engine's shutdown does.
-        QSqlDatabase outra = QSqlDatabase::cloneDatabase(modData::vgConexao(), QStringLiteral("derruba"));
-        if (outra.open()) {
-            QSqlQuery q(outra);
-            if (!q.exec(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION")))
-                ADD_FAILURE() << q.lastError().text().toStdString();
-            q.finish();
-            outra.close();
-        } else {
-            ADD_FAILURE() << outra.lastError().text().toStdString();
-        }
+        DerrubaConexoes(modData::vgConexao());
         d.pararApos = n + 1;
     };
     const ResultadoColeta r = Corre(m, d);
     qInstallMessageHandler(antes);
-    QSqlDatabase::removeDatabase(QStringLiteral("derruba"));
     EXPECT_TRUE(derrubou);
     EXPECT_NE(r.estado, ResultadoColeta::Concluida);
     EXPECT_TRUE(avisos.filter(QStringLiteral("Parameter mismatch")).isEmpty()) << avisos.join('\n').toStdString();

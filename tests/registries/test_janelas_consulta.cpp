@@ -141,6 +141,32 @@ protected:
         p.waitForFinished(60000);
         return QString::fromUtf8(p.readAllStandardOutput());
     }
+    // corpo(janela, linhas) on each query window showing equipment 2's rows of the 5th and
+    // the 6th, sorted on the instant both ways, the grid on its second row.
+    void emCadaJanelaEOrdem(const std::function<void(JanelaConsulta*, qint64 linhas)>& corpo)
+    {
+        for (const CasoConsulta& c : kConsultas) {
+            SCOPED_TRACE(c.nome);
+            modGeral::vgRefSel = QStringLiteral("KM2");
+            modGeral::vgSerieSel = QStringLiteral("200");
+            JanelaConsulta* j = abre(c);
+            ASSERT_TRUE(j);
+            periodo(j, QDate(2024, 1, 5), QStringLiteral("00:00:00"), QDate(2024, 1, 6), QString());
+            j->AplicaFiltros();
+            const qint64 linhas = j->registros().RecordCount();
+            ASSERT_GE(linhas, 5);
+            for (const char* ordem : {"DATA", "DATA DESC"}) {
+                SCOPED_TRACE(ordem);
+                ASSERT_TRUE(j->registros().Sort(QLatin1String(ordem)));
+                j->grade()->Religa();
+                j->registros().MoveFirst();
+                j->registros().MoveNext();
+                corpo(j, linhas);
+            }
+            quadro(j)->close();
+            QCoreApplication::processEvents();
+        }
+    }
     void periodo(JanelaConsulta* j, const QDate& d0, const QString& h0, const QDate& d1, const QString& h1)
     {
         j->DTPick[0]->setDate(d0);
@@ -416,36 +442,18 @@ TEST_F(JanelasConsultaTeste, ExportacaoIgualAosValoresDaGrade)
         EXPECT_FALSE(r.falhou);
         return std::pair{r.gravados, b.data()};
     };
-    for (const CasoConsulta& c : kConsultas) {
-        SCOPED_TRACE(c.nome);
-        modGeral::vgRefSel = QStringLiteral("KM2");
-        modGeral::vgSerieSel = QStringLiteral("200");
-        JanelaConsulta* j = abre(c);
-        ASSERT_TRUE(j);
-        periodo(j, QDate(2024, 1, 5), QStringLiteral("00:00:00"), QDate(2024, 1, 6), QString());
-        j->AplicaFiltros();
-        const qint64 linhas = j->registros().RecordCount();
-        ASSERT_GE(linhas, 5);
-        for (const char* ordem : {"DATA", "DATA DESC"}) {
-            SCOPED_TRACE(ordem);
-            ASSERT_TRUE(j->registros().Sort(QLatin1String(ordem)));
-            j->grade()->Religa();
-            j->registros().MoveFirst();
-            j->registros().MoveNext();
-            const Recordset::Bookmark marca = j->registros().bookmark();
-            const auto [gravados, texto] = exporta(*j->grade());
-            EXPECT_EQ(gravados, linhas);
-            EXPECT_EQ(j->registros().bookmark(), marca);  // the grid keeps its row
-            j->registros().Filter([](const Recordset::Registro&) { return true; });
-            const auto [gravadosGrade, textoGrade] = exporta(*j->grade());
-            j->registros().Filter({});
-            EXPECT_EQ(gravadosGrade, linhas);
-            EXPECT_EQ(texto, textoGrade);
-            EXPECT_EQ(texto.count("\r\n"), linhas + 1);
-        }
-        quadro(j)->close();
-        QCoreApplication::processEvents();
-    }
+    emCadaJanelaEOrdem([&](JanelaConsulta* j, qint64 linhas) {
+        const Recordset::Bookmark marca = j->registros().bookmark();
+        const auto [gravados, texto] = exporta(*j->grade());
+        EXPECT_EQ(gravados, linhas);
+        EXPECT_EQ(j->registros().bookmark(), marca);  // the grid keeps its row
+        j->registros().Filter([](const Recordset::Registro&) { return true; });
+        const auto [gravadosGrade, textoGrade] = exporta(*j->grade());
+        j->registros().Filter({});
+        EXPECT_EQ(gravadosGrade, linhas);
+        EXPECT_EQ(texto, textoGrade);
+        EXPECT_EQ(texto.count("\r\n"), linhas + 1);
+    });
 }
 
 // The listing of a query result prints what the grid shows, row by row, in its order: the
@@ -454,37 +462,19 @@ TEST_F(JanelasConsultaTeste, ListagemIgualAosValoresDaGrade)
 {
     valoresDificeis();
     QTemporaryDir pasta;
-    for (const CasoConsulta& c : kConsultas) {
-        SCOPED_TRACE(c.nome);
-        modGeral::vgRefSel = QStringLiteral("KM2");
-        modGeral::vgSerieSel = QStringLiteral("200");
-        JanelaConsulta* j = abre(c);
-        ASSERT_TRUE(j);
-        periodo(j, QDate(2024, 1, 5), QStringLiteral("00:00:00"), QDate(2024, 1, 6), QString());
-        j->AplicaFiltros();
-        const qint64 linhas = j->registros().RecordCount();
-        ASSERT_GE(linhas, 5);
-        for (const char* ordem : {"DATA", "DATA DESC"}) {
-            SCOPED_TRACE(ordem);
-            ASSERT_TRUE(j->registros().Sort(QLatin1String(ordem)));
-            j->grade()->Religa();
-            j->registros().MoveFirst();
-            j->registros().MoveNext();
-            const Recordset::Bookmark marca = j->registros().bookmark();
-            ResultadoListagem r;
-            const QString texto = lista(*j->grade(), pasta.filePath(QStringLiteral("lida.pdf")), &r);
-            EXPECT_TRUE(r.impresso);
-            EXPECT_EQ(r.registros, linhas);
-            EXPECT_EQ(j->registros().bookmark(), marca);  // the grid keeps its row
-            j->registros().Filter([](const Recordset::Registro&) { return true; });
-            const QString textoGrade = lista(*j->grade(), pasta.filePath(QStringLiteral("grade.pdf")));
-            j->registros().Filter({});
-            EXPECT_EQ(texto, textoGrade);
-            EXPECT_TRUE(texto.contains(QStringLiteral("Listados %1 registros").arg(linhas))) << texto.toStdString();
-        }
-        quadro(j)->close();
-        QCoreApplication::processEvents();
-    }
+    emCadaJanelaEOrdem([&](JanelaConsulta* j, qint64 linhas) {
+        const Recordset::Bookmark marca = j->registros().bookmark();
+        ResultadoListagem r;
+        const QString texto = lista(*j->grade(), pasta.filePath(QStringLiteral("lida.pdf")), &r);
+        EXPECT_TRUE(r.impresso);
+        EXPECT_EQ(r.registros, linhas);
+        EXPECT_EQ(j->registros().bookmark(), marca);  // the grid keeps its row
+        j->registros().Filter([](const Recordset::Registro&) { return true; });
+        const QString textoGrade = lista(*j->grade(), pasta.filePath(QStringLiteral("grade.pdf")));
+        j->registros().Filter({});
+        EXPECT_EQ(texto, textoGrade);
+        EXPECT_TRUE(texto.contains(QStringLiteral("Listados %1 registros").arg(linhas))) << texto.toStdString();
+    });
 }
 
 // The engine's read of the rows fails part way (the attachment ended, as a failing disk
@@ -507,16 +497,7 @@ TEST_F(JanelasConsultaTeste, ListagemInterrompidaPeloBancoNaoDeixaDocumento)
             if (pct < 10 || derrubou)
                 return;
             derrubou = true;
-            QSqlDatabase outra = QSqlDatabase::cloneDatabase(modData::vgConexao(), QStringLiteral("derruba"));
-            if (outra.open()) {
-                QSqlQuery q(outra);
-                if (!q.exec(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION")))
-                    ADD_FAILURE() << q.lastError().text().toStdString();
-                q.finish();
-                outra.close();
-            } else {
-                ADD_FAILURE() << outra.lastError().text().toStdString();
-            }
+            DerrubaConexoes(modData::vgConexao());
         }
         bool cancelado() const override { return false; }
     } derruba;
@@ -524,7 +505,6 @@ TEST_F(JanelasConsultaTeste, ListagemInterrompidaPeloBancoNaoDeixaDocumento)
     const QString pdf = pasta.filePath(QStringLiteral("curta.pdf"));
     ResultadoListagem r;
     lista(*j->grade(), pdf, &r, &derruba);
-    QSqlDatabase::removeDatabase(QStringLiteral("derruba"));
     ASSERT_TRUE(derruba.derrubou);
     EXPECT_TRUE(r.falhou);
     EXPECT_FALSE(r.impresso);

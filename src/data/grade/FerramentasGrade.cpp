@@ -354,55 +354,47 @@ ResultadoExportacao GravaTxt(GradeDados& g, QIODevice& saida, Progresso* progres
 
     // Paged rows (a register query's millions) are read once, forward, straight from the
     // engine, in the order the grid shows them; the recordset keeps its place and pages.
-    QSqlDatabase db;
-    QString sql;
-    QVariantList parametros;
-    if (!rs->Filtrado() && rs->LeituraDeTodas(&db, &sql, &parametros)) {
-        nativo::Leitura l(db);
-        bool pronta = l.prepara(sql);
-        for (int i = 0; pronta && i < parametros.size(); ++i)
-            l.liga(i, parametros[i]);
-        if (pronta && l.executa()) {
-            QList<int> colunasLidas;
-            QList<nativo::Tipo> naturais;
-            for (const ColunaGrade& c : defs) {
-                colunasLidas << l.indice(c.campo);
-                naturais << (colunasLidas.last() >= 0 ? l.tipo(colunasLidas.last()) : nativo::Tipo::Nulo);
-            }
-            constexpr qsizetype kBloco = 1 << 16;
-            QByteArray bloco;
-            bloco.reserve(2 * kBloco);
-            const auto esvazia = [&] {
-                if (saida.write(bloco) != bloco.size())
-                    r.falhou = true;
-                bloco.resize(0);  // the room stays for the next block
-            };
-            while (!r.falhou && l.proxima()) {
-                if (progresso && progresso->cancelado()) {
-                    r.cancelado = true;
-                    break;
-                }
-                for (int k = 0; k < defs.size(); ++k) {
-                    if (k > 0)
-                        bloco += ',';
-                    AnexaCampoNativo(bloco, l, colunasLidas[k], naturais[k], defs[k].tipo);
-                }
-                bloco += "\r\n";
-                ++r.gravados;
-                if (bloco.size() >= kBloco)
-                    esvazia();
-                if (progresso && r.gravados % 75 == 0)
-                    progresso->defineProgresso(int(r.gravados * 100 / total));
-            }
-            if (!r.falhou && l.erro().isValid())
-                r.falhou = true;
-            if (!r.falhou && !bloco.isEmpty())
-                esvazia();
-            // the grid ends on a row, as after a walk of its own
-            if (rs->bookmark() < 0 && !rs->Vazio())
-                rs->MoveFirst();
-            return r;
+    if (const std::unique_ptr<nativo::Leitura> leitura = LeituraDiretaDasLinhas(*rs)) {
+        nativo::Leitura& l = *leitura;
+        QList<int> colunasLidas;
+        QList<nativo::Tipo> naturais;
+        for (const ColunaGrade& c : defs) {
+            colunasLidas << l.indice(c.campo);
+            naturais << (colunasLidas.last() >= 0 ? l.tipo(colunasLidas.last()) : nativo::Tipo::Nulo);
         }
+        constexpr qsizetype kBloco = 1 << 16;
+        QByteArray bloco;
+        bloco.reserve(2 * kBloco);
+        const auto esvazia = [&] {
+            if (saida.write(bloco) != bloco.size())
+                r.falhou = true;
+            bloco.resize(0);  // the room stays for the next block
+        };
+        while (!r.falhou && l.proxima()) {
+            if (progresso && progresso->cancelado()) {
+                r.cancelado = true;
+                break;
+            }
+            for (int k = 0; k < defs.size(); ++k) {
+                if (k > 0)
+                    bloco += ',';
+                AnexaCampoNativo(bloco, l, colunasLidas[k], naturais[k], defs[k].tipo);
+            }
+            bloco += "\r\n";
+            ++r.gravados;
+            if (bloco.size() >= kBloco)
+                esvazia();
+            if (progresso && r.gravados % 75 == 0)
+                progresso->defineProgresso(int(r.gravados * 100 / total));
+        }
+        if (!r.falhou && l.erro().isValid())
+            r.falhou = true;
+        if (!r.falhou && !bloco.isEmpty())
+            esvazia();
+        // the grid ends on a row, as after a walk of its own
+        if (rs->bookmark() < 0 && !rs->Vazio())
+            rs->MoveFirst();
+        return r;
     }
 
     QStringList campos;

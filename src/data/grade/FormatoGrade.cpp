@@ -2,6 +2,7 @@
 
 #include "Conversoes.h"
 #include "Globais.h"
+#include "Nativo.h"
 #include "Textos.h"
 
 #include <QLocale>
@@ -123,6 +124,23 @@ qint64 PercorreLinhas(Recordset& rs, const std::function<bool(qint64 linha)>& po
             rs.MoveFirst();
     }
     return n;
+}
+
+std::unique_ptr<nativo::Leitura> LeituraDiretaDasLinhas(const Recordset& rs)
+{
+    QSqlDatabase db;
+    QString sql;
+    QVariantList parametros;
+    if (rs.Filtrado() || !rs.LeituraDeTodas(&db, &sql, &parametros))
+        return nullptr;
+    auto l = std::make_unique<nativo::Leitura>(db);
+    if (!l->prepara(sql))
+        return nullptr;
+    for (int i = 0; i < parametros.size(); ++i)
+        l->liga(i, parametros[i]);
+    if (!l->executa())
+        return nullptr;
+    return l;
 }
 
 namespace {

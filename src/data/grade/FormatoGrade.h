@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 // Export text: "." as decimal point, dates day first, Booleans "Sim"/"Não", Null empty,
 // texts whole.
@@ -23,6 +24,10 @@ QString FormataMilhares(double valor, int casas);
 // false; empty: the value in general form. Null shows blank.
 QString FormataExibicao(const QVariant& valor, const QString& formato);
 
+namespace nativo {
+class Leitura;
+}
+
 // Progress of a long tool: the percentage shown and the user's cancel.
 class Progresso
 {
@@ -35,3 +40,9 @@ public:
 // Visits every row the grid shows (the window's filter and order), from the first, until
 // porLinha returns false; the current row is put back afterwards. Returns the rows visited.
 qint64 PercorreLinhas(Recordset& rs, const std::function<bool(qint64 linha)>& porLinha);
+
+// A paged grid's rows (a register query's millions) read once, forward, straight from the
+// engine in the order the grid shows them, the recordset keeping its place and its pages:
+// leitura is made ready for proxima(). Null where the grid's rows must be walked on the grid
+// (held in memory, or filtered on them) or the read could not start.
+std::unique_ptr<nativo::Leitura> LeituraDiretaDasLinhas(const Recordset& rs);

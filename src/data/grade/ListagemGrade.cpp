@@ -56,32 +56,23 @@ QString TituloComSinal(const QString& titulo)
 template<class PorLinha>
 bool PercorreListadas(Recordset& rs, const QList<ColunaListagem>& colunas, PorLinha&& porLinha, QString* erro)
 {
-    QSqlDatabase db;
-    QString sql;
-    QVariantList parametros;
-    if (!rs.Filtrado() && rs.LeituraDeTodas(&db, &sql, &parametros)) {
-        nativo::Leitura l(db);
-        bool pronta = l.prepara(sql);
-        for (int i = 0; pronta && i < parametros.size(); ++i)
-            l.liga(i, parametros[i]);
-        if (pronta && l.executa()) {
-            QList<int> indices;
-            for (const ColunaListagem& c : colunas)
-                indices << (c.indiceCampo >= 0 ? l.indice(c.def.campo) : -1);
-            const auto valor = [&](int k) { return indices[k] >= 0 ? l.valor(indices[k]) : QVariant(); };
-            bool segue = true;
-            while (segue && l.proxima())
-                segue = porLinha(valor);
-            // the grid ends on a row, as after a walk of its own
-            if (rs.bookmark() < 0 && !rs.Vazio())
-                rs.MoveFirst();
-            if (segue && l.erro().isValid()) {
-                if (erro)
-                    *erro = l.erro().text();
-                return false;
-            }
-            return true;
+    if (const std::unique_ptr<nativo::Leitura> l = LeituraDiretaDasLinhas(rs)) {
+        QList<int> indices;
+        for (const ColunaListagem& c : colunas)
+            indices << (c.indiceCampo >= 0 ? l->indice(c.def.campo) : -1);
+        const auto valor = [&](int k) { return indices[k] >= 0 ? l->valor(indices[k]) : QVariant(); };
+        bool segue = true;
+        while (segue && l->proxima())
+            segue = porLinha(valor);
+        // the grid ends on a row, as after a walk of its own
+        if (rs.bookmark() < 0 && !rs.Vazio())
+            rs.MoveFirst();
+        if (segue && l->erro().isValid()) {
+            if (erro)
+                *erro = l->erro().text();
+            return false;
         }
+        return true;
     }
     const auto valor = [&](int k) {
         return colunas[k].indiceCampo >= 0 ? rs.Valor(colunas[k].indiceCampo) : QVariant();

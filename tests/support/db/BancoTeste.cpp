@@ -6,6 +6,8 @@
 #include "Globais.h"
 
 #include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -259,4 +261,22 @@ void TesteComBanco::TearDown()
 {
     banco.reset();
     dialogos.reset();
+}
+
+void DerrubaConexoes(const QSqlDatabase& conexao)
+{
+    const QString nome = QStringLiteral("derruba-conexoes");
+    {
+        QSqlDatabase outra = QSqlDatabase::cloneDatabase(conexao, nome);
+        if (outra.open()) {
+            QSqlQuery q(outra);
+            if (!q.exec(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION")))
+                ADD_FAILURE() << q.lastError().text().toStdString();
+            q.finish();
+            outra.close();
+        } else {
+            ADD_FAILURE() << outra.lastError().text().toStdString();
+        }
+    }
+    QSqlDatabase::removeDatabase(nome);
 }

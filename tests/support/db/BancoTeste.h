@@ -93,6 +93,11 @@ private:
     QString servidorAntes_, caminhoAntes_, usuarioAntes_, senhaAntes_;
 };
 
+// Ends every attachment to the database of conexao but one of its own, as the engine's
+// shutdown (or a failing disk or network) ends them; the caller's attachment is among them.
+// A failure to do it fails the test.
+void DerrubaConexoes(const QSqlDatabase& conexao);
+
 // GoogleTest fixture: a BancoTeste per test and scripted dialogs installed. A fixture
 // that runs its cases through the server as well overrides via().
 class TesteComBanco : public ::testing::Test
