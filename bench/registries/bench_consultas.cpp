@@ -4,7 +4,10 @@
 // memory can be compared: open and first screen, jump to the last row, the count,
 // a walk over every row (as the total and export tools do), the export to a file and the
 // listing to a PDF beside the engine's own read of the same rows (the listing also beside
-// Qt's PDF writer drawing the same lines), and a sort by a column.
+// Qt's PDF writer drawing the same lines), and a sort by a column. The listing runs up to
+// 100,000 rows (Qt's PDF writer draws some 2,500 MEDIDAS and 700 full CH lines a second:
+// 10^6 rows would take the better part of an hour); QUELMAR_BENCH_LISTAGEM=1 runs it at
+// every size.
 //   bench_consultas [linhas ...]          (default 10000 100000 1000000)
 #include "Banco.h"
 #include "BancoBench.h"
@@ -166,7 +169,8 @@ int Mede(const QString& caminho, const QString& tabela, int linhas)
     // dialog), beside the same engine read: the read, the line texts and the drawing.
     ResultadoListagem listados;
     double lista = 0;
-    {
+    const bool comListagem = linhas <= 100000 || qEnvironmentVariableIntValue("QUELMAR_BENCH_LISTAGEM") == 1;
+    if (comListagem) {
         QTemporaryFile pdf(QDir::temp().filePath(QStringLiteral("listagem-XXXXXX.pdf")));
         if (!pdf.open()) {
             std::fprintf(stderr, "no temporary file\n");
@@ -186,7 +190,7 @@ int Mede(const QString& caminho, const QString& tabela, int linhas)
     // by page as the listing breaks them): no listing can pass that.
     double desenho = 0;
     qint64 desenhadas = 0;
-    {
+    if (comListagem) {
         const ListagemGrade l(grade);
         QStringList linhasTexto;
         linhasTexto.reserve(int(contagem));
@@ -244,7 +248,8 @@ int Mede(const QString& caminho, const QString& tabela, int linhas)
                 qPrintable(tabela), linhas, static_cast<long long>(exportados.gravados), bytes / 1048576.0,
                 exporta, exportados.gravados / (exporta / 1000), static_cast<long long>(lidas), leitura,
                 lidas / (leitura / 1000), (exportados.gravados / exporta) / (lidas / leitura), picoAntes, picoExporta);
-    std::printf("  %-7s %8d rows: listing to a PDF %lld rows, %d pages, %.0f ms, %.0f rows/s%s; Qt's PDF writer drawing "
+    if (comListagem)
+        std::printf("  %-7s %8d rows: listing to a PDF %lld rows, %d pages, %.0f ms, %.0f rows/s%s; Qt's PDF writer drawing "
                 "the same lines made beforehand %lld, %.0f ms, %.0f rows/s: %.2fx; the engine's read alone %.2fx; "
                 "peak RSS %ld kB\n",
                 qPrintable(tabela), linhas, static_cast<long long>(listados.registros), listados.paginas, lista,
