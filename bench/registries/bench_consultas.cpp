@@ -2,9 +2,9 @@
 // MEDIDAS and CH with one equipment holding 10^4, 10^5 and 10^6 rows (two more equipment
 // in the same tables), each size measured in a process of its own so that its peak
 // memory can be compared: open and first screen, jump to the last row, the count,
-// a walk over every row (as the total and export tools do), the export to a file and the
-// listing to a PDF beside the engine's own read of the same rows (the listing also beside
-// Qt's PDF writer drawing the same lines), and a sort by a column. The listing runs up to
+// a walk over every row (as the tools do on a filtered grid), the total tool, the export to
+// a file and the listing to a PDF beside the engine's own read of the same rows (the
+// listing also beside Qt's PDF writer drawing the same lines), and a sort by a column. The listing runs up to
 // 100,000 rows (Qt's PDF writer draws some 2,500 MEDIDAS and 700 full CH lines a second:
 // 10^6 rows would take the better part of an hour); QUELMAR_BENCH_LISTAGEM=1 runs it at
 // every size.
@@ -125,7 +125,8 @@ int Mede(const QString& caminho, const QString& tabela, int linhas)
 
     t.restart();
     double soma = 0;
-    const int tp = rs.IndiceCampo(tabela == QLatin1String("CH") ? QStringLiteral("CHV_TR") : QStringLiteral("TP"));
+    const QString somada = tabela == QLatin1String("CH") ? QStringLiteral("CHV_TR") : QStringLiteral("TP");
+    const int tp = rs.IndiceCampo(somada);
     const qint64 visitadas = PercorreLinhas(rs, [&](qint64) {
         soma += rs.Valor(tp).toDouble();
         return true;
@@ -167,8 +168,22 @@ int Mede(const QString& caminho, const QString& tabela, int linhas)
 
     // The listing of every row to a PDF (the grid's print command without the printer
     // dialog), beside the same engine read: the read, the line texts and the drawing.
+    // The total tool over the same column (the grid's rows read from the engine).
+    for (int k = 0; k < grade.ContaColunas(); ++k)
+        if (grade.Coluna(k).campo.compare(somada, Qt::CaseInsensitive) == 0)
+            grade.DefineSelecaoColunas(k, k);
+    t.restart();
+    const ResultadoTotal totalizado = SomaColuna(grade, nullptr);
+    const double totaliza = Ms(t);
+    grade.DefineSelecaoColunas(-1, -1);
+
     ResultadoListagem listados;
     double lista = 0;
+    // The listing's first pass alone, without drawing: every row read from the engine and
+    // the widths of the columns measured from their texts.
+    t.restart();
+    const ListagemGrade medida(grade);
+    const double mede = Ms(t);
     const bool comListagem = linhas <= 100000 || qEnvironmentVariableIntValue("QUELMAR_BENCH_LISTAGEM") == 1;
     if (comListagem) {
         QTemporaryFile pdf(QDir::temp().filePath(QStringLiteral("listagem-XXXXXX.pdf")));
@@ -242,6 +257,14 @@ int Mede(const QString& caminho, const QString& tabela, int linhas)
                 qPrintable(tabela), linhas, primeiras, abre, fim, qPrintable(ultima.toDateTime().toString(Qt::ISODate)), conta,
                 static_cast<long long>(contagem), gradeFim, percorre, static_cast<long long>(visitadas), ordena,
                 rs.PaginasEmMemoria(), PicoKb());
+    std::printf("  %-7s %8d rows: the total tool over every row %.0f ms, %.0f rows/s: %.2fx the engine's read (sum %s the "
+                "grid walk's)\n",
+                qPrintable(tabela), linhas, totaliza, contagem / (totaliza / 1000), (contagem / totaliza) / (lidas / leitura),
+                totalizado.feito && totalizado.total == soma ? "equal to" : "NOT EQUAL to");
+    std::printf("  %-7s %8d rows: the listing's measuring pass over every row (%d columns) %.0f ms, %.0f rows/s: %.2fx the "
+                "engine's read\n",
+                qPrintable(tabela), linhas, int(medida.colunas().size()), mede, contagem / (mede / 1000),
+                (contagem / mede) / (lidas / leitura));
     std::printf("  %-7s %8d rows: export to a file %lld rows, %.1f MiB, %.0f ms, %.0f rows/s; the engine's read of the "
                 "same rows %lld, %.0f ms, %.0f rows/s: %.2fx (goal >= 0.5x); peak RSS %ld kB before them, %ld kB "
                 "during them\n",

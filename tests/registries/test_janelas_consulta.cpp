@@ -36,12 +36,27 @@ struct CasoConsulta {
     const char* item;
     const char* nome;
     const char* tabela;
+    const char* numerica;  // a column the total tool takes
 };
 const CasoConsulta kConsultas[] = {
-    {"mnuConMed", "frmConMed", "MEDIDAS"},
-    {"mnuConCH", "frmConCH", "CH"},
-    {"mnuConED", "frmConED", "MOV_ED"},
-    {"mnuConConsumo", "frmConConsumo", "MED_CONSUMO"},
+    {"mnuConMed", "frmConMed", "MEDIDAS", "VR"},
+    {"mnuConCH", "frmConCH", "CH", "CHV_TR"},
+    {"mnuConED", "frmConED", "MOV_ED", "VOLUME_1"},
+    {"mnuConConsumo", "frmConConsumo", "MED_CONSUMO", "PORTA"},
+};
+
+// Ends the database's attachments once the tool it watches passes 10 %: the engine's read
+// fails part way, as a failing disk or network makes it fail.
+struct DerrubaNoMeio : Progresso {
+    bool derrubou = false;
+    void defineProgresso(int pct) override
+    {
+        if (pct < 10 || derrubou)
+            return;
+        derrubou = true;
+        DerrubaConexoes(modData::vgConexao());
+    }
+    bool cancelado() const override { return false; }
 };
 
 class JanelasConsultaTeste : public JanelasCadastroTeste {
@@ -166,6 +181,21 @@ protected:
             quadro(j)->close();
             QCoreApplication::processEvents();
         }
+    }
+    // The measurement window over 3,006 rows of equipment 2: enough that a read ended part
+    // way still has rows to fetch.
+    JanelaConsulta* medidasDeTresMilLinhas()
+    {
+        sql(QStringLiteral("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 3000) DO BEGIN "
+                           "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR) VALUES "
+                           "(2,'000',DATEADD(:i SECOND TO TIMESTAMP '2024-01-05 12:00:00'),'01',:i); i = i + 1; END END"));
+        JanelaConsulta* j = abre(kConsultas[0]);
+        if (!j)
+            return nullptr;
+        periodo(j, QDate(2024, 1, 5), QStringLiteral("00:00:00"), QDate(2024, 1, 6), QString());
+        j->AplicaFiltros();
+        EXPECT_GT(j->registros().RecordCount(), 3000);
+        return j;
     }
     void periodo(JanelaConsulta* j, const QDate& d0, const QString& h0, const QDate& d1, const QString& h1)
     {
@@ -456,6 +486,34 @@ TEST_F(JanelasConsultaTeste, ExportacaoIgualAosValoresDaGrade)
     });
 }
 
+// The total of a query result's column is the sum of what the grid shows: the same as a
+// walk over the grid's own rows (which a filter on them forces), to the last bit.
+TEST_F(JanelasConsultaTeste, TotalIgualAoDaGrade)
+{
+    valoresDificeis();
+    int caso = 0;
+    emCadaJanelaEOrdem([&](JanelaConsulta* j, qint64) {
+        const CasoConsulta& c = kConsultas[caso++ / 2];
+        GradeTabela& g = *j->grade();
+        int coluna = -1;
+        for (int k = 0; k < g.ContaColunas(); ++k)
+            if (g.Coluna(k).campo.compare(QLatin1String(c.numerica), Qt::CaseInsensitive) == 0)
+                coluna = k;
+        ASSERT_GE(coluna, 0) << c.numerica;
+        g.DefineSelecaoColunas(coluna, coluna);
+        const Recordset::Bookmark marca = j->registros().bookmark();
+        const ResultadoTotal lido = SomaColuna(g, nullptr);
+        EXPECT_TRUE(lido.feito);
+        EXPECT_EQ(j->registros().bookmark(), marca);  // the grid keeps its row
+        j->registros().Filter([](const Recordset::Registro&) { return true; });
+        const ResultadoTotal daGrade = SomaColuna(g, nullptr);
+        j->registros().Filter({});
+        EXPECT_TRUE(daGrade.feito);
+        EXPECT_EQ(lido.total, daGrade.total) << c.numerica;
+        EXPECT_NE(lido.total, 0.0) << c.numerica;
+    });
+}
+
 // The listing of a query result prints what the grid shows, row by row, in its order: the
 // same text as a walk over the grid's own rows (which a filter on them forces).
 TEST_F(JanelasConsultaTeste, ListagemIgualAosValoresDaGrade)
@@ -478,29 +536,13 @@ TEST_F(JanelasConsultaTeste, ListagemIgualAosValoresDaGrade)
 }
 
 // The engine's read of the rows fails part way (the attachment ended, as a failing disk
-// or network ends it): the listing says so and leaves no document, never a short one
-// that looks whole.
+// or network ends it): the listing says so and leaves no document, never a short one that
+// looks whole; the total gives no sum of part of the rows.
 TEST_F(JanelasConsultaTeste, ListagemInterrompidaPeloBancoNaoDeixaDocumento)
 {
-    sql(QStringLiteral("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 3000) DO BEGIN "
-                       "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR) VALUES "
-                       "(2,'000',DATEADD(:i SECOND TO TIMESTAMP '2024-01-05 12:00:00'),'01',:i); i = i + 1; END END"));
-    JanelaConsulta* j = abre(kConsultas[0]);
+    JanelaConsulta* j = medidasDeTresMilLinhas();
     ASSERT_TRUE(j);
-    periodo(j, QDate(2024, 1, 5), QStringLiteral("00:00:00"), QDate(2024, 1, 6), QString());
-    j->AplicaFiltros();
-    ASSERT_GT(j->registros().RecordCount(), 3000);
-    struct Derruba : Progresso {
-        bool derrubou = false;
-        void defineProgresso(int pct) override
-        {
-            if (pct < 10 || derrubou)
-                return;
-            derrubou = true;
-            DerrubaConexoes(modData::vgConexao());
-        }
-        bool cancelado() const override { return false; }
-    } derruba;
+    DerrubaNoMeio derruba;
     QTemporaryDir pasta;
     const QString pdf = pasta.filePath(QStringLiteral("curta.pdf"));
     ResultadoListagem r;
@@ -510,6 +552,22 @@ TEST_F(JanelasConsultaTeste, ListagemInterrompidaPeloBancoNaoDeixaDocumento)
     EXPECT_FALSE(r.impresso);
     EXPECT_FALSE(r.erro.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(pdf));
+}
+
+TEST_F(JanelasConsultaTeste, TotalInterrompidoPeloBancoNaoDaSoma)
+{
+    JanelaConsulta* j = medidasDeTresMilLinhas();
+    ASSERT_TRUE(j);
+    GradeTabela& g = *j->grade();
+    for (int c = 0; c < g.ContaColunas(); ++c)
+        if (g.Coluna(c).campo.compare(QStringLiteral("VR"), Qt::CaseInsensitive) == 0)
+            g.DefineSelecaoColunas(c, c);
+    DerrubaNoMeio derruba;
+    const ResultadoTotal r = SomaColuna(g, &derruba);
+    ASSERT_TRUE(derruba.derrubou);
+    EXPECT_TRUE(r.falhou);
+    EXPECT_FALSE(r.feito);
+    EXPECT_FALSE(r.erro.isEmpty());
 }
 
 TEST_F(JanelasConsultaTeste, FerramentasDaGradeListagemELayoutGuardado)

@@ -203,6 +203,34 @@ ResultadoTotal SomaColuna(GradeDados& g, Progresso* progresso)
     const int indice = rs->IndiceCampo(r.campo);
     const qint64 total = std::max<qint64>(rs->RecordCount(), 1);
     bool cancelado = false;
+    // A paged grid's rows are read once, forward, straight from the engine in the grid's
+    // order; the recordset keeps its place and its pages.
+    if (const std::unique_ptr<nativo::Leitura> l = LeituraDiretaDasLinhas(*rs)) {
+        const int i = indice >= 0 ? l->indice(r.campo) : -1;
+        const nativo::Tipo natural = i >= 0 ? l->tipo(i) : nativo::Tipo::Nulo;
+        const bool numero = natural == nativo::Tipo::Real || natural == nativo::Tipo::Inteiro;
+        qint64 n = 0;
+        while (l->proxima()) {
+            if (progresso && progresso->cancelado()) {
+                cancelado = true;
+                break;
+            }
+            if (i >= 0 && !l->nulo(i))
+                r.total += numero ? l->real(i) : l->valor(i).toDouble();
+            if (progresso && ++n % 75 == 0)
+                progresso->defineProgresso(int(n * 100 / total));
+        }
+        if (!cancelado && l->erro().isValid()) {
+            r.falhou = true;
+            r.erro = l->erro().text();
+            r.total = 0;
+        }
+        // the grid ends on a row, as after a walk of its own
+        if (rs->bookmark() < 0 && !rs->Vazio())
+            rs->MoveFirst();
+        r.feito = !cancelado && !r.falhou;
+        return r;
+    }
     PercorreLinhas(*rs, [&](qint64 n) {
         if (progresso && progresso->cancelado()) {
             cancelado = true;
@@ -231,6 +259,10 @@ ResultadoTotal TotalizaColuna(GradeDados& g, QWidget* janela, const QString& tit
     if (r.feito)
         Dialogos::atual().informa(TextoRes(9595) + r.campo + QStringLiteral(":\n\n") + FormataMilhares(r.total, 2),
                                   QStringLiteral("Atenção"));
+    else if (r.falhou)
+        Dialogos::atual().erro(QStringLiteral("Não foi possível ler todos os registros; a coluna não foi totalizada.\n\n")
+                                   + r.erro,
+                               Atencao());
     return r;
 }
 

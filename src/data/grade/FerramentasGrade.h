@@ -54,7 +54,10 @@ bool TemFiltro(GradeDados& g);
 
 // Total of the one selected numeric column over the rows the window shows.
 struct ResultadoTotal {
-    bool feito = false;  // false: refused or cancelled
+    bool feito = false;  // false: refused, cancelled or failed
+    // The engine failed to read the rows part way: no total (erro tells why).
+    bool falhou = false;
+    QString erro;
     QString campo;
     double total = 0;
 };
