@@ -45,8 +45,6 @@ QString TituloComSinal(const QString& titulo)
     return titulo;
 }
 
-} // namespace
-
 // The listed rows of a grid, none selected, with a value getter for each: a paged grid's
 // rows (a register query's millions) are read once, forward, straight from the engine in
 // the order the grid shows them, the recordset keeping its place and its pages; the rows a
@@ -80,6 +78,8 @@ bool PercorreListadas(Recordset& rs, const QList<ColunaListagem>& colunas, PorLi
     PercorreLinhas(rs, [&](qint64) { return porLinha(valor); });
     return true;
 }
+
+} // namespace
 
 ListagemGrade::ListagemGrade(GradeDados& g) : grade_(g)
 {
