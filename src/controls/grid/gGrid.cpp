@@ -110,6 +110,10 @@ gGrid::gGrid(QWidget* parent) : QWidget(parent)
 
 gGrid::~gGrid()
 {
+    // The focus leaves the view as its children go, after this body: the grid is no
+    // longer a grid then, and must not hear of it.
+    if (qApp)
+        disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     for (int c = 0; c < Cols(); ++c)
         m_cfg.coluna(c).FieldObject.reset();
     for (int n : m_msk.keys())

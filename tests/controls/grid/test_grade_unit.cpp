@@ -630,6 +630,26 @@ TEST(gGridUnit, TextoDigitadoChegaAoHostPeloUpdateEPelaSaidaDoFoco)
     }
 }
 
+// A grid closed while its view has the focus (its dialog closing) tells its host of no
+// focus change on the way: by then it is being destroyed.
+TEST(gGridUnit, GradeDestruidaComOFocoNaoAvisaOHost)
+{
+    QWidget janela;
+    auto* g = new gGrid(&janela);
+    g->setGeometry(0, 0, 300, 150);
+    janela.resize(320, 200);
+    janela.show();
+    QApplication::setActiveWindow(&janela);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    g->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(QApplication::focusWidget() && g->isAncestorOf(QApplication::focusWidget()));
+    int avisos = 0;
+    QObject::connect(g, &gGrid::LostFocusGrid, &janela, [&] { ++avisos; });
+    delete g;
+    EXPECT_EQ(avisos, 0);
+}
+
 // ---------------------------------------------------------------- the view's columns
 
 namespace {
