@@ -39,6 +39,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <csignal>
+#include <unistd.h>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -180,7 +181,25 @@ struct PartidaReal {
     double respondida = 0;    // Return typed on the question
     double reacao = 0;        // the benchmark's own share: from each box mapped to its key typed
     double principal = 0;     // the main window mapped
+    double cpu = 0;           // CPU time (user and system) the program and the tools it ran had used by then
 };
+
+// CPU time of the process and of its children it has waited for (the database tool), in ms.
+double CpuMs(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray linha = f.readAll();
+    // the fields after the command's name, which is in parentheses
+    const QList<QByteArray> c = linha.mid(linha.lastIndexOf(')') + 2).split(' ');
+    if (c.size() < 15)
+        return 0;
+    qint64 ticks = 0;
+    for (int i = 11; i <= 14; ++i)  // utime, stime, cutime, cstime
+        ticks += c[i].toLongLong();
+    return ticks * 1000.0 / double(::sysconf(_SC_CLK_TCK));
+}
 
 [[noreturn]] void FalhaReal(TelaX& tela, Casa& casa, QProcess& programa, const char* oque)
 {
@@ -244,6 +263,7 @@ PartidaReal ExecutaReal(TelaX& tela, Casa& casa, bool primeira)
     if (!tela.esperaMapeada(QStringLiteral("Quelmar - "), 300s, relogio, &visto))
         FalhaReal(tela, casa, programa, "the main window never came up");
     r.principal = visto / 1e6;
+    r.cpu = CpuMs(programa.processId());
     // the program leaves as on a logout (its closing path), so the next start finds its
     // database closed cleanly
     ::kill(pid_t(programa.processId()), SIGTERM);
@@ -292,7 +312,8 @@ int main(int argc, char** argv)
     // ---- headline: the real program ----
     TelaX tela;
     std::unique_ptr<Casa> casa0;  // the home of the first real start, kept for the later ones
-    Faixa primeiraTotal, primeiraConfig, primeiraPergunta, primeiraDepois, primeiraReacao, segunda;
+    Faixa primeiraTotal, primeiraConfig, primeiraPergunta, primeiraDepois, primeiraReacao, primeiraCpu, segunda,
+        segundaCpu;
     if (!tela.ok()) {
         std::printf("\nthe real program is not measured: %s\n", qPrintable(tela.erro()));
     } else {
@@ -309,6 +330,7 @@ int main(int argc, char** argv)
             primeiraPergunta.soma(r.pergunta);
             primeiraDepois.soma(r.principal - r.respondida);
             primeiraReacao.soma(r.reacao);
+            primeiraCpu.soma(r.cpu);
             if (!casa0)
                 casa0 = std::move(casa);
         }
@@ -317,10 +339,15 @@ int main(int argc, char** argv)
         Linha("  exec to the creation question", primeiraPergunta);
         Linha("  \"Sim\" typed to the main window", primeiraDepois);
         Linha("  of which the benchmark's own answering", primeiraReacao);
+        Linha("  CPU the program (and isql) used meanwhile", primeiraCpu);
         std::printf("  goal: 10000 ms\n");
-        for (int i = 0; i < passadas; ++i)
-            segunda.soma(ExecutaReal(tela, *casa0, false).principal);
+        for (int i = 0; i < passadas; ++i) {
+            const PartidaReal r = ExecutaReal(tela, *casa0, false);
+            segunda.soma(r.principal);
+            segundaCpu.soma(r.cpu);
+        }
         Linha("second start (the database exists)", segunda);
+        Linha("  CPU the program used meanwhile", segundaCpu);
     }
 
     // ---- secondary: the start-up inside this process ----
