@@ -82,6 +82,13 @@ QList<Campo> CamposCH()
     return c;
 }
 
+QStringList ColunasClientes()
+{
+    return {QStringLiteral("Codigo"), QStringLiteral("nome"), QStringLiteral("CNPJ"), QStringLiteral("endereco"),
+            QStringLiteral("BAIRRO"), QStringLiteral("CEP"), QStringLiteral("CIDADE"), QStringLiteral("FONE"),
+            QStringLiteral("UF")};
+}
+
 // Cut to the decimals after rounding away the binary noise at the fifth (12.339999… is
 // 12.34), written as text so that the exact decimal reaches the NUMERIC column.
 QVariant Corta(const QVariant& v, int decimais)
@@ -169,10 +176,7 @@ bool ImportacaoMDB::prepara(QSqlQuery& q, const QString& sql)
 
 bool ImportacaoMDB::clientes(LeitorMDB& principal)
 {
-    const QStringList colunas{QStringLiteral("Codigo"), QStringLiteral("nome"), QStringLiteral("CNPJ"),
-                              QStringLiteral("endereco"), QStringLiteral("BAIRRO"), QStringLiteral("CEP"),
-                              QStringLiteral("CIDADE"), QStringLiteral("FONE"), QStringLiteral("UF")};
-    if (!principal.tabela(QStringLiteral("Clientes"), colunas)) {
+    if (!principal.tabela(QStringLiteral("Clientes"), ColunasClientes())) {
         erro_ = TextoRes(284) + QStringLiteral("\n\n") + principal.erro();
         return false;
     }
@@ -234,21 +238,34 @@ bool ImportacaoMDB::leituraInteira(const LeitorMDB& leitor, const QString& tabel
     return false;
 }
 
-bool ImportacaoMDB::confere(const QString& arquivo, const QList<QPair<QString, QStringList>>& tabelas)
+bool ImportacaoMDB::confere(const QString& arquivo, const QList<Conferida>& tabelas)
 {
+    const QString nome = QFileInfo(arquivo).fileName();
     LeitorMDB leitor;
     if (!leitor.abre(arquivo)) {
-        erro_ = TextoRes(282) + QFileInfo(arquivo).fileName() + QStringLiteral(".\n\n") + leitor.erro();
+        erro_ = TextoRes(282) + nome + QStringLiteral(".\n\n") + leitor.erro();
         return false;
     }
-    for (const auto& [tabela, colunas] : tabelas) {
-        if (!leitor.tabela(tabela, colunas))
-            continue;  // the import itself says which table it cannot read
+    for (const Conferida& t : tabelas) {
+        if (!leitor.tabela(t.tabela, t.colunas)) {
+            erro_ = TextoRes(t.textoFalha) + QStringLiteral("\n\n") + nome + QStringLiteral(": ") + leitor.erro();
+            return false;
+        }
+        const QString onde = nome + QStringLiteral(" - ") + t.tabela;
         QVariantList v;
-        while (leitor.proxima(v))
+        qint64 linha = 0;
+        while (leitor.proxima(v)) {
             if (cancelado())
                 return true;
-        if (!leituraInteira(leitor, QFileInfo(arquivo).fileName() + QStringLiteral(" - ") + tabela))
+            ++linha;
+            // The database keys the row on its date; a Null in its place would reach
+            // the column as the driver's zero date.
+            if (t.data >= 0 && !(v[t.data].userType() == QMetaType::QDateTime && v[t.data].toDateTime().isValid())) {
+                erro_ = TextoRes(20660).arg(linha).arg(onde, t.colunas[t.data]);
+                return false;
+            }
+        }
+        if (!leituraInteira(leitor, onde))
             return false;
     }
     return true;
@@ -322,20 +339,22 @@ ImportacaoMDB::Resultado ImportacaoMDB::importa(qint32 codEquip, const QString& 
         erro_ = TextoRes(266) + QFileInfo(arquivoDados).absoluteDir().filePath(QStringLiteral("KESTROM.MDB")) + TextoRes(272);
         return Resultado::Recusada;
     }
-    // A damaged file reads short without a word from libmdb: both files are read whole
-    // first, and one that gives fewer rows than its tables hold is refused before
-    // anything is imported.
+    // A damaged file reads short or wrong without a word from libmdb: both files are
+    // read whole first, and one that shows damage is refused before anything is imported.
     {
-        auto colunas = [](const QList<Campo>& campos) {
-            QStringList l;
-            for (const Campo& c : campos)
-                l << c.mdb;
-            return l;
+        auto conferida = [](const QString& tabela, const QList<Campo>& campos, int textoFalha) {
+            Conferida c{tabela, {}, textoFalha, -1};
+            for (const Campo& k : campos) {
+                if (k.banco == QLatin1String("DATA"))
+                    c.data = int(c.colunas.size());
+                c.colunas << k.mdb;
+            }
+            return c;
         };
-        if (!confere(principal, {{QStringLiteral("Clientes"), {QStringLiteral("Codigo")}}})
-            || !confere(arquivoDados, {{QStringLiteral("Medidas"), colunas(CamposMedidas())},
-                                       {QStringLiteral("Coletas"), colunas(CamposColetas())},
-                                       {QStringLiteral("CH"), colunas(CamposCH())}}))
+        if (!confere(principal, {{QStringLiteral("Clientes"), ColunasClientes(), 284, -1}})
+            || !confere(arquivoDados, {conferida(QStringLiteral("Medidas"), CamposMedidas(), 308),
+                                       conferida(QStringLiteral("Coletas"), CamposColetas(), 335),
+                                       conferida(QStringLiteral("CH"), CamposCH(), 342)}))
             return Resultado::Falha;
         if (cancelado())
             return Resultado::Cancelada;

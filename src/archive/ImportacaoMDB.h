@@ -8,10 +8,10 @@
 // every table, so an old code that another client holds never takes its rows. A row
 // whose key exists is skipped; nothing is ever updated, so a second run adds nothing.
 // The stored periods are recalculated for the equipment afterwards. A file that reads
-// short (damaged pages) is refused before anything is imported.
+// short or damaged (pages, rows), lacks a table or column the import reads, or holds a
+// row without the date its table is keyed on, is refused before anything is imported.
 #include <QList>
 #include <QMap>
-#include <QPair>
 #include <QStringList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -62,8 +62,14 @@ private:
     bool prepara(QSqlQuery& q, const QString& sql);
     // Every row the table's definition counts was read; else erro_ names the short read.
     bool leituraInteira(const LeitorMDB& leitor, const QString& tabela);
-    // Reads the tables of a file whole, only to find a short read.
-    bool confere(const QString& arquivo, const QList<QPair<QString, QStringList>>& tabelas);
+    struct Conferida {
+        QString tabela;
+        QStringList colunas;
+        int textoFalha;  // the text that says the table cannot be read
+        int data;        // the column that must hold a date in every row (-1: none)
+    };
+    // Reads the tables of a file whole, only to find what would refuse it.
+    bool confere(const QString& arquivo, const QList<Conferida>& tabelas);
     bool cancelado() const;
     void progresso(int texto, qint64 contador, qint64 total) const;
 

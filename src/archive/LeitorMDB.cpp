@@ -2,7 +2,9 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mdbtools.h>
@@ -70,6 +72,14 @@ bool LeitorMDB::abre(const QString& caminho)
         d_.reset();
         return false;
     }
+    // Jet writes whole pages: a file that ends inside one was cut short
+    const qint64 tamanho = QFileInfo(caminho).size();
+    const qint64 pagina = d_->mdb->fmt->pg_size;
+    if (tamanho % pagina != 0) {
+        erro_ = QStringLiteral("%1: the file ends inside page %2").arg(caminho).arg(tamanho / pagina);
+        d_.reset();
+        return false;
+    }
     return true;
 }
 
@@ -95,6 +105,16 @@ bool LeitorMDB::tabela(const QString& nome, const QStringList& colunas)
         erro_ = QStringLiteral("table %1 not found").arg(nome);
         return false;
     }
+    // libmdb reads the map's kind without looking at its size
+    if (!d_->tabela->usage_map || d_->tabela->map_sz < 1) {
+        erro_ = QStringLiteral("table %1 has no page usage map").arg(nome);
+        d_->fechaTabela();
+        return false;
+    }
+    // A map of no known kind sends libmdb through every page of the file instead, where
+    // none of the map's checks below can follow.
+    if (const int tipo = d_->tabela->usage_map[0]; tipo != 0 && tipo != 1)
+        marca(QStringLiteral("its page usage map is of no known kind (%1)").arg(tipo));
     mdb_read_columns(d_->tabela);
     mdb_rewind_table(d_->tabela);
     d_->textos.assign(size_t(colunas.size()), std::vector<char>(MDB_BIND_SIZE + 1));
@@ -126,27 +146,80 @@ qint64 LeitorMDB::linhas() const
     return d_ && d_->tabela ? qint64(d_->tabela->num_rows) : 0;
 }
 
-void LeitorMDB::fechaPagina()
+void LeitorMDB::marca(const QString& erro)
 {
-    if (pagina_ != 0 && dadasNaPagina_ != vivasNaPagina_ && !danificada_) {
-        danificada_ = true;
-        erro_ = QStringLiteral("page %1: %2 of its %3 rows cannot be read")
-                    .arg(pagina_)
-                    .arg(vivasNaPagina_ - dadasNaPagina_)
-                    .arg(vivasNaPagina_);
-    }
+    // the first damage seen is the one told
+    if (danificada_)
+        return;
+    danificada_ = true;
+    erro_ = erro;
 }
 
-int LeitorMDB::vivas(const unsigned char* pg) const
+void LeitorMDB::fechaPagina()
 {
+    // a row given is one of the page's live rows, so fewer given is all that can differ
+    if (pagina_ != 0 && dadasNaPagina_ < vivasNaPagina_)
+        marca(QStringLiteral("page %1: %2 of its %3 rows cannot be read")
+                  .arg(pagina_)
+                  .arg(vivasNaPagina_ - dadasNaPagina_)
+                  .arg(vivasNaPagina_));
+}
+
+bool LeitorMDB::linhaDaPagina(const unsigned char* pg, int linhas, int r) const
+{
+    // a row lies between the end of the page's row table and the end of the page
+    const int base = d_->mdb->fmt->row_count_offset;
+    const int inicio = Le<quint16>(pg + base + 2 + 2 * r) & 0x1FFF;
+    return inicio >= base + 2 + 2 * linhas && inicio < int(d_->mdb->fmt->pg_size);
+}
+
+int LeitorMDB::vivas(const unsigned char* pg, quint32 numero)
+{
+    // The page's live rows: the entries of its row table not marked as deleted, and each
+    // entry that points outside the page's rows whatever its flags say (a deleted row
+    // keeps its place; the damage that threw the entry out may have set the flags too,
+    // and the row after it, which ends where it starts, goes with it).
     const int base = d_->mdb->fmt->row_count_offset;
     const int tamanho = int(d_->mdb->fmt->pg_size);
-    const int linhas = Le<quint16>(pg + base);
+    int linhas = Le<quint16>(pg + base);
+    if (base + 2 + 2 * linhas > tamanho) {
+        marca(QStringLiteral("page %1: its row count (%2) does not fit the page").arg(numero).arg(linhas));
+        linhas = (tamanho - base - 2) / 2;
+    }
     int n = 0;
-    for (int r = 0; r < linhas && base + 2 * r + 4 <= tamanho; ++r)
-        if (!(Le<quint16>(pg + base + 2 + 2 * r) & 0x4000))
+    for (int r = 0; r < linhas; ++r)
+        if (!linhaDaPagina(pg, linhas, r) || !(Le<quint16>(pg + base + 2 + 2 * r) & 0x4000))
             ++n;
     return n;
+}
+
+bool LeitorMDB::linhaValida()
+{
+    // The row libmdb has just given. It reads a page's first row whatever the page's
+    // row count says, and parses whatever an entry points at: bytes that hold no row
+    // come out as a row of Nulls.
+    const unsigned char* pg = d_->mdb->pg_buf;
+    const int base = d_->mdb->fmt->row_count_offset;
+    const int tamanho = int(d_->mdb->fmt->pg_size);
+    const int contagem = Le<quint16>(pg + base);
+    const int linhas = std::min(contagem, (tamanho - base - 2) / 2);
+    const int r = int(d_->tabela->cur_row) - 1;
+    if (r < 0)
+        return true;
+    if (r >= linhas) {
+        marca(QStringLiteral("page %1: row %2 lies beyond the page's row count (%3)").arg(pagina_).arg(r + 1).arg(contagem));
+        return false;
+    }
+    if (!linhaDaPagina(pg, linhas, r)) {
+        marca(QStringLiteral("page %1: row %2 points outside the page's rows").arg(pagina_).arg(r + 1));
+        return false;
+    }
+    // every row holds its number of columns first, and a table has at least one
+    if (Le<quint16>(pg + (Le<quint16>(pg + base + 2 + 2 * r) & 0x1FFF)) == 0) {
+        marca(QStringLiteral("page %1: row %2 holds no columns").arg(pagina_).arg(r + 1));
+        return false;
+    }
+    return true;
 }
 
 void LeitorMDB::passaPaginas(quint32 de, quint32 ate)
@@ -160,16 +233,14 @@ void LeitorMDB::passaPaginas(quint32 de, quint32 ate)
     gint32 q = mdb_map_find_next(mdb, t->usage_map, t->map_sz, de);
     while (q > 0 && quint32(q) != ate && !danificada_) {
         if (mdb_read_alt_pg(mdb, q) != mdb->fmt->pg_size) {
-            danificada_ = true;
-            erro_ = QStringLiteral("page %1 cannot be read").arg(q);
+            marca(QStringLiteral("page %1 cannot be read").arg(q));
             return;
         }
         const unsigned char* pg = mdb->alt_pg_buf;
         if (pg[0] == MDB_PAGE_DATA && Le<qint32>(pg + 4) == qint32(t->entry->table_pg)) {
-            const int n = vivas(pg);
+            const int n = vivas(pg, quint32(q));
             if (n > 0) {
-                danificada_ = true;
-                erro_ = QStringLiteral("page %1: none of its %2 rows can be read").arg(q).arg(n);
+                marca(QStringLiteral("page %1: none of its %2 rows can be read").arg(q).arg(n));
                 return;
             }
         }
@@ -190,21 +261,25 @@ bool LeitorMDB::proxima(QVariantList& valores)
     valores.clear();
     if (!d_ || !d_->tabela)
         return false;
-    if (!mdb_fetch_row(d_->tabela)) {
-        fimDaTabela();
-        return false;
+    for (;;) {
+        if (!mdb_fetch_row(d_->tabela)) {
+            fimDaTabela();
+            return false;
+        }
+        if (d_->tabela->cur_phys_pg != pagina_) {
+            // a new data page: its live rows are those its row table does not mark
+            // deleted; libmdb gives each of them unless it cannot parse it
+            fechaPagina();
+            const quint32 nova = d_->tabela->cur_phys_pg;
+            passaPaginas(pagina_, nova);
+            pagina_ = nova;
+            vivasNaPagina_ = vivas(d_->mdb->pg_buf, nova);
+            dadasNaPagina_ = 0;
+        }
+        if (linhaValida())
+            break;
     }
     ++lidas_;
-    if (d_->tabela->cur_phys_pg != pagina_) {
-        // a new data page: its live rows are those its row table does not mark deleted;
-        // libmdb gives each of them unless it cannot parse it
-        fechaPagina();
-        const quint32 nova = d_->tabela->cur_phys_pg;
-        passaPaginas(pagina_, nova);
-        pagina_ = nova;
-        vivasNaPagina_ = vivas(d_->mdb->pg_buf);
-        dadasNaPagina_ = 0;
-    }
     ++dadasNaPagina_;
     for (int i = 0; i < d_->colunas.size(); ++i) {
         const MdbColumn* c = d_->colunas[i];

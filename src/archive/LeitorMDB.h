@@ -4,15 +4,19 @@
 // way; texts come as libmdb converts them (UTF-8).
 //
 // libmdb passes over what it cannot read and says so, at most, on stderr. What it lets
-// be seen is checked here: the rows read against the table's own count, each data page's
-// live rows against the rows it gave (a row that fails to parse, a row entry pointing
-// outside its page), and at the end that no page of the table's usage map is left unread
-// (a page read error, a file cut short). What cannot be caught from here: a value changed
-// by the damage that still decodes (a wrong number, date or text); a row the damage
-// marked as deleted; a data page whose header no longer names its table (libmdb passes
-// over it as it does over the stray pages it expects in large files); and rows lost
-// from a page's row table or from the usage map when the table's own row count was
-// damaged to agree with what is left.
+// be seen is checked here: a file that ends inside a page; a page usage map of no known
+// kind; the rows read against the table's own count; each data page's rows against the
+// rows it gave (a row that fails to parse, a row entry pointing outside the page's rows,
+// whatever flags the damage left on it); a row libmdb gives that cannot be one (beyond
+// its page's row count, outside the page's rows, holding no columns: libmdb would give it
+// as a row of Nulls), which is never passed on; and at the end that no page of the
+// table's usage map is left unread (a page read error, a file cut short). What cannot be
+// caught from here: a value changed by the damage that still decodes (a wrong number,
+// date or text, a value turned Null); a row the damage marked as deleted; a data page
+// whose header no longer names its table, or a page of another object added to the map
+// (libmdb passes over them as it does over the stray pages it expects in large files);
+// and rows lost from a page's row table or from the usage map when the table's own row
+// count was damaged to agree with what is left.
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -36,19 +40,24 @@ public:
     bool tabela(const QString& nome, const QStringList& colunas);
     qint64 linhas() const;  // rows of the open table, as its definition counts them
     // Rows proxima() gave so far. Once proxima() returned false, fewer than linhas() means
-    // a short read: a damaged page whose rows libmdb skipped (it says so only on stderr).
+    // a short read: a damaged page whose rows libmdb skipped (it says so only on stderr)
+    // or gave as rows they cannot be.
     qint64 lidas() const { return lidas_; }
-    // Once proxima() returned false: the table was seen to be damaged (rows of a page
-    // that did not parse, pages left unread), whatever the counts say; erro() tells where.
+    // The table was seen to be damaged (a usage map of no known kind, rows of a page that
+    // did not parse, pages left unread), whatever the counts say; erro() tells where.
+    // Final once proxima() returned false.
     bool danificada() const { return danificada_; }
     // The next row: a QString, qint64, double or QDateTime per column, or a null QVariant.
     bool proxima(QVariantList& valores);
     QString erro() const { return erro_; }
 
 private:
+    void marca(const QString& erro);
     void fechaPagina();
     void fimDaTabela();
-    int vivas(const unsigned char* pagina) const;
+    int vivas(const unsigned char* pagina, quint32 numero);
+    bool linhaDaPagina(const unsigned char* pagina, int linhas, int r) const;
+    bool linhaValida();
     void passaPaginas(quint32 de, quint32 ate);
 
     struct Dados;

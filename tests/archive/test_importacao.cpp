@@ -228,94 +228,213 @@ INSTANTIATE_TEST_SUITE_P(Respostas, LinhasRecusadas,
 
 namespace {
 
-// A damaged data file: libmdb skips what it cannot read and says so only on stderr. A
-// file that reads short, or whose pages are seen to hold rows libmdb did not give, is
-// refused and nothing of it (nor of the main file) comes in. Where the table's own row
-// count was damaged too (here lowered to what libmdb reads), only the pages tell.
+constexpr int Pagina = 4096;
+
+// The data file's bytes and where its parts lie, for a case to damage them.
+struct Avaria {
+    QByteArray b;
+    int definicao = 0;      // page of the measurements' definition
+    QList<int> paginas;     // their data pages, in the order of the usage map
+    int mapa = 0;           // their page usage map: where it starts in the file, its size
+    int tamanhoMapa = 0;
+    int catalogo = 0;       // the catalogue's data page
+    int definicaoCH = 0;    // first page of the harmonic contents' definition (two pages)
+
+    int le16(int pos) const { return int(quint8(b[pos])) | int(quint8(b[pos + 1])) << 8; }
+    qint32 le32(int pos) const
+    {
+        qint32 v;
+        std::memcpy(&v, b.constData() + pos, 4);
+        return v;
+    }
+    void poe16(int pos, int v)
+    {
+        b[pos] = char(v & 0xFF);
+        b[pos + 1] = char((v >> 8) & 0xFF);
+    }
+    void poe32(int pos, qint32 v) { std::memcpy(b.data() + pos, &v, 4); }
+    void zera(int pos, int n) { std::memset(b.data() + pos, 0, size_t(n)); }
+    void zeraPagina(int p) { zera(p * Pagina, Pagina); }
+    // The k-th data page of the measurements (negative from the end) and its parts.
+    int pagina(int k) const { return paginas[k < 0 ? paginas.size() + k : k]; }
+    int linhasDaPagina(int k) const { return le16(pagina(k) * Pagina + 12); }
+    int entrada(int k, int r) const { return pagina(k) * Pagina + 14 + 2 * r; }
+    int linha(int k, int r) const { return pagina(k) * Pagina + (le16(entrada(k, r)) & 0x1FFF); }
+    int fimDaLinha(int k, int r) const { return r == 0 ? (pagina(k) + 1) * Pagina : linha(k, r - 1); }
+    void tiraDoMapa(int p) { b[mapa + 5 + p / 8] = char(quint8(b[mapa + 5 + p / 8]) & ~(1 << (p % 8))); }
+    void poeNoMapa(int p) { b[mapa + 5 + p / 8] = char(quint8(b[mapa + 5 + p / 8]) | (1 << (p % 8))); }
+    // Jet 4 keeps a table's row count at byte 16 of its definition page.
+    int contagem() const { return le32(definicao * Pagina + 16); }
+    void poeContagem(int n) { poe32(definicao * Pagina + 16, n); }
+    int coluna(int i) const { return definicao * Pagina + 63 + 25 * i; }  // a column's entry
+
+    explicit Avaria(const QByteArray& bytes) : b(bytes)
+    {
+        // data pages (type 1) by the definition page of their table: the measurements own most
+        QMap<qint32, QList<int>> donos;
+        for (int p = 1; p * Pagina < b.size(); ++p)
+            if (b[p * Pagina] == 0x01 && b[p * Pagina + 1] == 0x01)
+                donos[le32(p * Pagina + 4)] << p;
+        for (auto it = donos.begin(); it != donos.end(); ++it)
+            if (it.value().size() > donos.value(definicao).size())
+                definicao = it.key();
+        paginas = donos.value(definicao);
+        catalogo = donos.value(2).value(0);
+        for (int p = 3; p * Pagina < b.size(); ++p)
+            if (b[p * Pagina] == 0x02 && le32(p * Pagina + 4) != 0)
+                definicaoCH = p;  // the only definition longer than a page
+        // the usage map is a row on another page, named by page and row at byte 55
+        const qint32 onde = le32(definicao * Pagina + 55);
+        const int p = onde >> 8, r = onde & 0xFF;
+        const int inicio = le16(p * Pagina + 14 + 2 * r) & 0x1FFF;
+        const int fim = r == 0 ? Pagina : le16(p * Pagina + 12 + 2 * r) & 0x1FFF;
+        mapa = p * Pagina + inicio;
+        tamanhoMapa = fim - inicio;
+    }
+};
+
+// A damaged data file with 300 measurements (37 a page, 4 on the last; their pages are
+// the file's last). libmdb passes over what it cannot read and says so at most on stderr.
+// A damage that can be told is refused before anything of either file is written, with a
+// message that names the file and what was wrong. The cases imported (diz nullptr) are
+// damages that cannot be told from a valid file:
+// - a value changed into another value: a flipped byte of a number, a null mask that
+//   turns a value Null, a definition whose count of variable-length columns turns every
+//   text Null (a valid row may hold Nulls there);
+// - a page of another object added to a usage map: libmdb passes over it as it does over
+//   the stray pages it expects in large files;
+// - rows lost where the table's row count was brought down to what is left: a row marked
+//   as deleted, a page's row count lowered (the first page's, or trailing rows of another),
+//   a page left out of the usage map (freed pages keep their header) or whose header no
+//   longer names the table.
 struct Dano {
     const char* nome;
-    enum Tipo { PaginaSemLinhas, LinhaIlegivel, PaginaIlegivel } tipo;
-    int pagina;     // which data page of the measurements (0: the first)
-    bool contagem;  // the table's row count lowered to the rows libmdb still reads
+    void (*faz)(Avaria&);
+    const char* diz;   // what the message says of the damage; nullptr: the file comes in
+    int medidas = 0;   // the measurements that come in, then
 };
+
+void PrintTo(const Dano& d, std::ostream* os) { *os << d.nome; }
 
 class ArquivoDanificado : public Importacao, public ::testing::WithParamInterface<Dano> {};
 
-TEST_P(ArquivoDanificado, RefusedWithNothingImported)
+TEST_P(ArquivoDanificado, RefusedWithNothingWritten)
 {
     const Dano& c = GetParam();
     medidas.linhas.clear();
     for (int i = 0; i < 300; ++i)
         medidas.linhas << Medida("003", Em2015(3, 1).addSecs(i * 900), 1, 1.0 + i, 0.5);
     Escreve();
+    QString e;
+    ASSERT_TRUE(jet4::Escreve(dados, {coletas, ch, medidas}, {}, &e)) << e.toStdString();
     QFile f(dados);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    QByteArray b = f.readAll();
-    constexpr int Pagina = 4096;
-    auto int16 = [&](int pos) { return int(quint8(b[pos])) | int(quint8(b[pos + 1])) << 8; };
-    // data pages (type 1) by the definition page of their table: the measurements own most
-    QMap<qint32, QList<int>> paginas;
-    for (int p = 1; p * Pagina < b.size(); ++p)
-        if (b[p * Pagina] == 0x01 && b[p * Pagina + 1] == 0x01) {
-            qint32 dono;
-            std::memcpy(&dono, b.constData() + p * Pagina + 4, 4);
-            paginas[dono] << p;
-        }
-    qint32 definicao = 0;
-    for (auto it = paginas.begin(); it != paginas.end(); ++it)
-        if (it.value().size() > paginas.value(definicao).size())
-            definicao = it.key();
-    const QList<int> deMedidas = paginas.value(definicao);
-    ASSERT_GT(deMedidas.size(), c.pagina + 1);
-    const int p = deMedidas[c.pagina];
-    qint32 perdidas = 0;
-    switch (c.tipo) {
-    case Dano::PaginaSemLinhas:
-        // the page's row count says it holds none: its rows are skipped without an error
-        perdidas = int16(p * Pagina + 12);
-        b[p * Pagina + 12] = 0;
-        b[p * Pagina + 13] = 0;
-        break;
-    case Dano::LinhaIlegivel:
-    case Dano::PaginaIlegivel: {
-        // the row's column count runs past the page: libmdb cannot parse it
-        const int linhas = c.tipo == Dano::LinhaIlegivel ? 1 : int16(p * Pagina + 12);
-        for (int r = 0; r < linhas; ++r) {
-            const int inicio = int16(p * Pagina + 14 + 2 * r) & 0x1FFF;
-            b[p * Pagina + inicio] = char(0xFF);
-            b[p * Pagina + inicio + 1] = char(0xFF);
-        }
-        perdidas = linhas;
-        break;
-    }
-    }
-    if (c.contagem) {
-        // Jet 4 keeps a table's row count at byte 16 of its definition page
-        qint32 linhas;
-        std::memcpy(&linhas, b.constData() + definicao * Pagina + 16, 4);
-        ASSERT_EQ(linhas, 300);
-        linhas -= perdidas;
-        std::memcpy(b.data() + definicao * Pagina + 16, &linhas, 4);
-    }
-    ASSERT_TRUE(f.seek(0));
-    ASSERT_EQ(f.write(b), b.size());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    Avaria a(f.readAll());
+    f.close();
+    ASSERT_EQ(a.paginas.size(), 9);
+    ASSERT_EQ(a.paginas.last() + 1, a.b.size() / Pagina);
+    ASSERT_EQ(a.linhasDaPagina(1), 37);
+    ASSERT_EQ(a.contagem(), 300);
+    c.faz(a);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(a.b), a.b.size());
     f.close();
 
-    EXPECT_EQ(Importa(), ImportacaoMDB::Resultado::Falha) << erro.toStdString();
-    const QString danificado = TextoRes(20612).section(QLatin1Char(':'), 0, 0);
-    EXPECT_TRUE(erro.startsWith(danificado)) << erro.toStdString();
-    EXPECT_TRUE(erro.contains(QLatin1String("Medidas"))) << erro.toStdString();
+    const auto r = Importa();
+    if (!c.diz) {
+        EXPECT_EQ(r, ImportacaoMDB::Resultado::Terminada) << erro.toStdString();
+        EXPECT_EQ(Conta("MEDIDAS"), c.medidas);
+        return;
+    }
+    EXPECT_EQ(r, ImportacaoMDB::Resultado::Falha);
+    EXPECT_TRUE(erro.contains(QLatin1String("KM8100W000777.MDB"))) << erro.toStdString();
+    EXPECT_TRUE(erro.contains(QString::fromUtf8(c.diz))) << erro.toStdString();
     EXPECT_EQ(Conta("CLIENTES"), 2);
     EXPECT_EQ(Conta("MEDIDAS"), 0);
+    EXPECT_EQ(Conta("COLETAS"), 0);
+    EXPECT_EQ(Conta("CH"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paginas, ArquivoDanificado,
-                         ::testing::Values(Dano{"Primeira", Dano::PaginaSemLinhas, 0, false},
-                                           Dano{"Segunda", Dano::PaginaSemLinhas, 1, false},
-                                           Dano{"LinhaIlegivel", Dano::LinhaIlegivel, 1, false},
-                                           Dano{"LinhaIlegivelEContagem", Dano::LinhaIlegivel, 1, true},
-                                           Dano{"PaginaIlegivel", Dano::PaginaIlegivel, 1, false},
-                                           Dano{"PaginaIlegivelEContagem", Dano::PaginaIlegivel, 1, true}),
+void Entrada(Avaria& a, int k, int r, int v) { a.poe16(a.entrada(k, r), v); }
+void LinhasNaPagina(Avaria& a, int k, int n) { a.poe16(a.pagina(k) * Pagina + 12, n); }
+void ColunasNaLinha(Avaria& a, int k, int r) { a.poe16(a.linha(k, r), 0xFFFF); }  // more than a page holds
+void Menos(Avaria& a, int perdidas) { a.poeContagem(a.contagem() - perdidas); }
+
+const Dano Danos[] = {
+    // cut short
+    {"CortadoNoCabecalho", [](Avaria& a) { a.b.truncate(2000); }, "not an Access database"},
+    {"CortadoAntesDaDefinicao", [](Avaria& a) { a.b.truncate(a.definicao * Pagina); }, "table Medidas not found"},
+    {"CortadoNasPaginas", [](Avaria& a) { a.b.truncate(a.pagina(4) * Pagina); }, "lidos 148 de 300"},
+    {"CortadoNoMeioDePagina", [](Avaria& a) { a.b.truncate(a.pagina(4) * Pagina + 1000); }, "ends inside page"},
+    {"CortadoUmByte", [](Avaria& a) { a.b.chop(1); }, "ends inside page"},
+    // zeroed pages and parts of pages
+    {"ZeradaPaginaDosMapas", [](Avaria& a) { a.zeraPagina(1); }, "table Medidas not found"},
+    {"ZeradaDefinicaoDoCatalogo", [](Avaria& a) { a.zeraPagina(2); }, "not an Access database"},
+    {"ZeradoCatalogo", [](Avaria& a) { a.zeraPagina(a.catalogo); }, "table Medidas not found"},
+    {"ZeradaDefinicao", [](Avaria& a) { a.zeraPagina(a.definicao); }, "table Medidas not found"},
+    {"ZeradaPrimeiraPagina", [](Avaria& a) { a.zeraPagina(a.pagina(0)); }, "lidos 263 de 300"},
+    {"ZeradaPaginaDoMeio", [](Avaria& a) { a.zeraPagina(a.pagina(4)); }, "lidos 263 de 300"},
+    {"ZeradaUltimaPagina", [](Avaria& a) { a.zeraPagina(a.pagina(-1)); }, "lidos 296 de 300"},
+    {"ZeradoCabecalhoDaPagina", [](Avaria& a) { a.zera(a.pagina(1) * Pagina, 100); }, "lidos 263 de 300"},
+    // the rows kept their entries: libmdb gives them as rows of Nulls
+    {"ZeradaMetadeDaPagina", [](Avaria& a) { a.zera(a.pagina(1) * Pagina + 2048, 2048); }, "registro 38 de KM8100W000777.MDB - Medidas não tem data em Data"},
+    {"ZeradasLinhas", [](Avaria& a) { a.zera(a.linha(1, 4), (a.pagina(1) + 1) * Pagina - a.linha(1, 4)); }, "lidos 295 de 300"},
+    {"ZeradoFimDaPagina", [](Avaria& a) { a.zera(a.pagina(1) * Pagina + 4000, 96); }, "registro 38 de KM8100W000777.MDB - Medidas não tem data em Data"},
+    // a data page's header
+    {"TipoDaPagina", [](Avaria& a) { a.b[a.pagina(1) * Pagina] = 0x02; }, "lidos 263 de 300"},
+    {"DonoDaPagina", [](Avaria& a) { a.b[a.pagina(1) * Pagina + 4] = char(a.b[a.pagina(1) * Pagina + 4] ^ 0x40); }, "lidos 263 de 300"},
+    {"PrimeiraPaginaSemLinhas", [](Avaria& a) { LinhasNaPagina(a, 0, 0); }, "lidos 263 de 300"},
+    {"PaginaSemLinhas", [](Avaria& a) { LinhasNaPagina(a, 1, 0); }, "lidos 263 de 300"},
+    {"PaginaComMenosLinhas", [](Avaria& a) { LinhasNaPagina(a, 1, 32); }, "lidos 295 de 300"},
+    {"PaginaComMaisLinhas", [](Avaria& a) { LinhasNaPagina(a, 1, 42); }, "5 of its 42 rows cannot be read"},
+    {"PaginaComLinhasDemais", [](Avaria& a) { LinhasNaPagina(a, 1, 0xFFFF); }, "lidos 263 de 300"},
+    // a page's row table
+    {"LinhaForaDaPagina", [](Avaria& a) { Entrada(a, 1, 3, 0x1FF0); }, "lidos 298 de 300"},
+    {"LinhaForaComMarcas", [](Avaria& a) { Entrada(a, 1, 3, 0xFFFF); }, "lidos 298 de 300"},
+    {"PrimeiraLinhaForaComMarcas", [](Avaria& a) { Entrada(a, 1, 0, 0xFFFF); }, "lidos 298 de 300"},
+    {"UltimaLinhaForaComMarcas", [](Avaria& a) { Entrada(a, 1, 36, 0xFFFF); }, "lidos 299 de 300"},
+    {"LinhaNoCabecalho", [](Avaria& a) { Entrada(a, 1, 3, 0); }, "lidos 298 de 300"},
+    {"LinhasTrocadas", [](Avaria& a) { const int x = a.le16(a.entrada(1, 3)); Entrada(a, 1, 3, a.le16(a.entrada(1, 4))); Entrada(a, 1, 4, x); }, "lidos 299 de 300"},
+    {"LinhaMarcadaExcluida", [](Avaria& a) { Entrada(a, 1, 3, a.le16(a.entrada(1, 3)) | 0x4000); }, "lidos 299 de 300"},
+    // a row's own bytes
+    {"LinhaIlegivel", [](Avaria& a) { ColunasNaLinha(a, 1, 3); }, "lidos 299 de 300"},
+    {"PaginaIlegivel", [](Avaria& a) { for (int r = 0; r < 37; ++r) ColunasNaLinha(a, 1, r); }, "lidos 263 de 300"},
+    {"TabelaDeTextos", [](Avaria& a) { a.b[a.fimDaLinha(1, 3) - 4] = char(0x7F); }, "lidos 299 de 300"},
+    {"MascaraDeNulos", [](Avaria& a) { a.b[a.fimDaLinha(1, 3) - 1] = 0; }, nullptr, 300},
+    {"ValorDaLinha", [](Avaria& a) { a.b[a.linha(1, 3) + 10] = char(a.b[a.linha(1, 3) + 10] ^ 0x01); }, nullptr, 300},
+    // the page usage map
+    {"PaginaForaDoMapa", [](Avaria& a) { a.tiraDoMapa(a.pagina(4)); }, "lidos 263 de 300"},
+    {"PaginaAMaisNoMapa", [](Avaria& a) { a.poeNoMapa(a.catalogo); }, nullptr, 300},
+    {"TipoDoMapa", [](Avaria& a) { a.b[a.mapa] = 7; }, "usage map is of no known kind"},
+    {"InicioDoMapa", [](Avaria& a) { a.poe32(a.mapa + 1, 2); }, "lidos 226 de 300"},
+    {"MapaZerado", [](Avaria& a) { a.zera(a.mapa + 5, a.tamanhoMapa - 5); }, "lidos 0 de 300"},
+    {"MapaNaDefinicao", [](Avaria& a) { a.b[a.definicao * Pagina + 55] = char(a.b[a.definicao * Pagina + 55] ^ 0x01); }, "lidos 0 de 300"},
+    // the table's definition
+    {"Contagem240", [](Avaria& a) { a.poeContagem(240); }, "lidos 300 de 240"},
+    {"Contagem360", [](Avaria& a) { a.poeContagem(360); }, "lidos 300 de 360"},
+    {"ContagemZero", [](Avaria& a) { a.poeContagem(0); }, "lidos 300 de 0"},
+    {"TipoDaDefinicao", [](Avaria& a) { a.b[a.definicao * Pagina] = 0x01; }, "table Medidas not found"},
+    {"NumeroDeColunas", [](Avaria& a) { a.poe16(a.definicao * Pagina + 45, a.le16(a.definicao * Pagina + 45) - 1); }, "column Medidas.Cliente not found"},
+    {"TipoDeColuna", [](Avaria& a) { a.b[a.coluna(1)] = 0x04; }, "registro 1 de KM8100W000777.MDB - Medidas não tem data em Data"},
+    {"PosicaoDeColuna", [](Avaria& a) { a.poe16(a.coluna(1) + 21, 500); }, "lidos 0 de 300"},
+    {"ColunasDeTamanhoVariavel", [](Avaria& a) { a.poe16(a.definicao * Pagina + 43, 0); }, nullptr, 300},
+    {"ContinuacaoDaDefinicaoCH", [](Avaria& a) { a.poe32(a.definicaoCH * Pagina + 4, 0); }, "column CH.CHC_TS not found"},
+    // damage, and the table's row count brought down to what libmdb still reads
+    {"PaginaSemLinhasEContagem", [](Avaria& a) { LinhasNaPagina(a, 1, 0); Menos(a, 37); }, "row 1 lies beyond the page's row count (0)"},
+    {"PrimeiraPaginaSemLinhasEContagem", [](Avaria& a) { LinhasNaPagina(a, 0, 0); Menos(a, 37); }, nullptr, 263},
+    {"PaginaComMenosLinhasEContagem", [](Avaria& a) { LinhasNaPagina(a, 1, 32); Menos(a, 5); }, nullptr, 295},
+    {"LinhaIlegivelEContagem", [](Avaria& a) { ColunasNaLinha(a, 1, 3); Menos(a, 1); }, "1 of its 37 rows cannot be read"},
+    {"LinhaForaComMarcasEContagem", [](Avaria& a) { Entrada(a, 1, 3, 0xFFFF); Menos(a, 2); }, "2 of its 37 rows cannot be read"},
+    {"UltimaLinhaForaComMarcasEContagem", [](Avaria& a) { Entrada(a, 1, 36, 0xFFFF); Menos(a, 1); }, "1 of its 37 rows cannot be read"},
+    {"LinhaNoCabecalhoEContagem", [](Avaria& a) { Entrada(a, 1, 3, 0); Menos(a, 2); }, "row 4 points outside the page's rows"},
+    {"PaginaIlegivelEContagem", [](Avaria& a) { for (int r = 0; r < 37; ++r) ColunasNaLinha(a, 1, r); Menos(a, 37); }, "none of its 37 rows can be read"},
+    {"ZeradasLinhasEContagem", [](Avaria& a) { a.zera(a.linha(1, 4), (a.pagina(1) + 1) * Pagina - a.linha(1, 4)); Menos(a, 5); }, "row 1 holds no columns"},
+    {"LinhaMarcadaExcluidaEContagem", [](Avaria& a) { Entrada(a, 1, 3, a.le16(a.entrada(1, 3)) | 0x4000); Menos(a, 1); }, nullptr, 299},
+    {"PaginaForaDoMapaEContagem", [](Avaria& a) { a.tiraDoMapa(a.pagina(4)); Menos(a, 37); }, nullptr, 263},
+    {"DonoDaPaginaEContagem", [](Avaria& a) { a.b[a.pagina(1) * Pagina + 4] = char(a.b[a.pagina(1) * Pagina + 4] ^ 0x40); Menos(a, 37); }, nullptr, 263},
+};
+
+INSTANTIATE_TEST_SUITE_P(Danos, ArquivoDanificado, ::testing::ValuesIn(Danos),
                          [](const auto& i) { return std::string(i.param.nome); });
 
 }  // namespace

@@ -333,8 +333,10 @@ bool EnchePaginas(Objeto& o, QString* erro)
 bool Escreve(const QString& caminho, const QList<Tabela>& tabelas, const QString& senha, QString* erro)
 {
     // Page 0 the header, page 1 the usage maps, page 2 the catalogue's definition (where
-    // every reader looks for it), then each table's definition and data pages, and the
-    // catalogue's rows last, once every table's page is known.
+    // every reader looks for it) and its rows next, as Access keeps them near the start;
+    // then each table's definition and data pages. The catalogue's rows name the pages of
+    // the definitions, so they are laid out once to count their pages and written again
+    // once every table's page is known (the rows keep their size).
     QList<Objeto> objetos;
     Objeto catalogo;
     catalogo.sistema = true;
@@ -347,7 +349,19 @@ bool Escreve(const QString& caminho, const QList<Tabela>& tabelas, const QString
                         {QStringLiteral("LvProp"), Tipo::Ole}},
                        {}};
     catalogo.definicao = 2;
+    auto linhasDoCatalogo = [&] {
+        catalogo.tabela.linhas = {QVariantList{2, PaiTabelas, QStringLiteral("MSysObjects"), 1, TabelaDeSistema, {}}};
+        for (int i = 0; i < tabelas.size(); ++i)
+            catalogo.tabela.linhas << QVariantList{i < objetos.size() ? objetos[i].definicao : 0u, PaiTabelas,
+                                                   tabelas[i].nome, 1, 0, {}};
+        catalogo.dados.clear();
+        return EnchePaginas(catalogo, erro);
+    };
+    if (!linhasDoCatalogo())
+        return false;
     quint32 proxima = 3;
+    for (int i = 0; i < catalogo.dados.size(); ++i)
+        catalogo.paginasDados << proxima++;
     for (const Tabela& t : tabelas) {
         Objeto o;
         o.tabela = t;
@@ -361,13 +375,8 @@ bool Escreve(const QString& caminho, const QList<Tabela>& tabelas, const QString
             o.paginasDados << proxima++;
         objetos << o;
     }
-    catalogo.tabela.linhas << QVariantList{2, PaiTabelas, QStringLiteral("MSysObjects"), 1, TabelaDeSistema, {}};
-    for (const Objeto& o : objetos)
-        catalogo.tabela.linhas << QVariantList{o.definicao, PaiTabelas, o.tabela.nome, 1, 0, {}};
-    if (!EnchePaginas(catalogo, erro))
+    if (!linhasDoCatalogo())
         return false;
-    for (int i = 0; i < catalogo.dados.size(); ++i)
-        catalogo.paginasDados << proxima++;
     const quint32 total = proxima;
 
     // usage maps: a row per table on page 1, a bit for every data page it owns
