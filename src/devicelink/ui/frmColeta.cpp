@@ -35,6 +35,7 @@ constexpr int kTxtDicaBandeja = 20838;
 constexpr int kTxtBalao = 20839;
 constexpr int kTxtFecharAuto = 20840;
 constexpr int kTxtStatusComunicacao = 9917;
+constexpr int kTxtAtencao = 20118;
 }  // namespace
 
 frmColeta::frmColeta(QWidget* principal, bool automatico) : QDialog(principal), bAuto(automatico)
@@ -217,7 +218,7 @@ void frmColeta::showEvent(QShowEvent* e)
     const auto itens = bAuto ? Coleta::ListaEquipAutomatica(modData::vgConexao())
                              : Coleta::ListaEquipColeta(modData::vgConexao(), false);
     if (itens.isEmpty() && !bAuto) {
-        Dialogos::atual().avisa(TextoRes(20142), QStringLiteral("Atenção"));
+        Dialogos::atual().avisa(TextoRes(20142), TextoRes(kTxtAtencao));
         QTimer::singleShot(0, this, [this] { descarrega(); done(QDialog::Rejected); });
         return;
     }
