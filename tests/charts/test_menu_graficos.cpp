@@ -7,6 +7,8 @@
 #include "Dialeto.h"
 #include "Equipamento.h"
 #include "Globais.h"
+#include "GravadorPintura.h"
+#include "LegendaGravada.h"
 #include "MouseGrafico.h"
 #include "PdfGrafico.h"
 #include "Principal.h"
@@ -508,6 +510,40 @@ TEST_F(MenuGraficos, ToolButtonsShowAPictureOrADrawnText)
     QApplication::processEvents();
     confere(w);
     w->close();
+}
+
+// On screen: the voltage chart of a star meter, at the window's size and the screen's
+// resolution, a tall window and a low one, has each phase's square beside its name.
+TEST_F(MenuGraficos, LegendSquaresBesideThePhaseNamesOnScreen)
+{
+    auto* t = menu<frmGrafMed>("mnuGrafMed", "frmGrafMed");
+    ASSERT_TRUE(t);
+    escolhe(*t, "ESTRELA");
+    dia(*t);
+    t->botExecutar->click();
+    ASSERT_EQ(t->Graf(1)->Tag, QStringLiteral("1"));
+    auto* sub = qobject_cast<QMdiSubWindow*>(t->parentWidget());
+    ASSERT_TRUE(sub);
+    for (const QSize tamanho : {QSize(1000, 750), QSize(900, 430)}) {
+        SCOPED_TRACE(std::to_string(tamanho.width()) + "x" + std::to_string(tamanho.height()));
+        sub->resize(tamanho);
+        QApplication::processEvents();
+        QuadroGrafico* q = t->Graf(1);
+        GravadorPintura gravador(q->width(), q->height(), q->logicalDpiX());
+        q->defineSuperficie(&gravador);
+        SysGraf& g = t->grafico(1);
+        g.Pintar(true);
+        q->defineSuperficie(nullptr);
+        QStringList nomes;
+        for (int s = 1; s <= g.QSeries(); ++s) {
+            g.Serie = s;
+            nomes << g.Legenda();
+        }
+        EXPECT_EQ(nomes.size(), 3) << nomes.join(QLatin1Char(',')).toStdString();
+        const double largura = q->width() * 1440.0 / q->logicalDpiX();
+        ConfereLegenda(LegendaDesenhada(gravador.ops(), nomes, g.geometria().topo, g.geometria().base),
+                       int(nomes.size()), largura);
+    }
 }
 
 // The momentary harmonic screen has no visible menu item; opened as the menu would open
