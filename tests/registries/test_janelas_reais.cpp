@@ -21,6 +21,7 @@
 #include "TelaGrafico.h"
 #include "data/Banco.h"
 #include "data/Dialeto.h"
+#include "data/edicao/Layouts.h"
 #include "shell/Configuracao.h"
 #include "shell/Globais.h"
 #include "shell/Textos.h"
@@ -53,6 +54,7 @@
 #include <QScreen>
 #include <QSqlQuery>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionTitleBar>
 #include <QTest>
 #include <QTimer>
@@ -241,6 +243,8 @@ protected:
     }
     bool logVazio() { return !QFile::exists(ArquivoErro()) || QFile(ArquivoErro()).size() == 0; }
     ListasVistas abreListas();
+    // Layouts stored smaller than what the windows' contents need, then the windows opened.
+    void abreComTamanhosGuardadosPequenos();
     // The message boxes of the collection window: an answer from another meter, the
     // chosen meter deleted meanwhile, no meter left to collect. The boxes shown, in order.
     QList<Dialogos::Mensagem> mensagensDaColeta();
@@ -963,4 +967,88 @@ TEST_F(JanelasReais, SplashEmPortugues)
 TEST_F(JanelasReaisEspanhol, SplashEmEspanhol)
 {
     EXPECT_TRUE(splash.textos.contains(kEspanhol.buscandoAtualizacao)) << splash.textos.join(QStringLiteral(" | ")).toStdString();
+}
+
+namespace {
+
+// A text drawn whole by a combo box: as wide as its field leaves for the text.
+bool CaixaMostraTudo(const QComboBox* c, const QString& texto)
+{
+    QStyleOptionComboBox o;
+    o.initFrom(c);
+    o.rect = c->rect();
+    const QRect campo = c->style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, c);
+    return campo.width() >= c->fontMetrics().horizontalAdvance(texto);
+}
+
+// A caption drawn whole, in bold, in a title bar as wide as the window with the usual
+// buttons (what a desktop's own bar commonly is).
+bool TituloInteiro(const QWidget* w)
+{
+    QStyleOptionTitleBar op;
+    op.initFrom(w);
+    op.text = w->windowTitle();
+    op.titleBarFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+        | Qt::WindowCloseButtonHint;
+    op.rect = QRect(0, 0, w->width(), w->style()->pixelMetric(QStyle::PM_TitleBarHeight, &op, w));
+    const QRect rotulo = w->style()->subControlRect(QStyle::CC_TitleBar, &op, QStyle::SC_TitleBarLabel, w);
+    QFont negrito = w->font();
+    negrito.setBold(true);
+    return rotulo.width() >= QFontMetrics(negrito).horizontalAdvance(op.text);
+}
+
+}  // namespace
+
+// Every window's layout stored 211 pixels wide (a size kept from before its contents grew,
+// or from the other language), then the windows opened from the menus: the data windows as
+// large as their contents need; the collection window as wide as it asks for, its title
+// and its meter's line whole.
+void JanelasReais::abreComTamanhosGuardadosPequenos()
+{
+    const QString pequeno = TextoJanela(QRect(PixelsParaTwips(20), PixelsParaTwips(20), PixelsParaTwips(211),
+                                              PixelsParaTwips(120)));
+    const char* janelas[][2] = {{"mnuCadCli", "frmCliente"}, {"mnuCadEquip", "frmEquip"},
+                                {"mnuCadFxTensao", "frmFxTensao"}, {"mnuTabEve", "frmTabEve"}};
+    for (const auto& j : janelas)
+        registro.grava(SecaoLayout(QLatin1String(j[1])), QStringLiteral("Window"), pequeno);
+    registro.grava(SecaoLayout(QStringLiteral("frmColeta")), QStringLiteral("Window"), pequeno);
+    for (const auto& j : janelas) {
+        SCOPED_TRACE(j[1]);
+        menu(j[0]);
+        QMdiSubWindow* s = sub(QLatin1String(j[1]));
+        ASSERT_TRUE(s);
+        QCoreApplication::processEvents();
+        QWidget* w = s->widget();
+        EXPECT_GE(w->width(), w->minimumSizeHint().width());
+        EXPECT_GE(w->height(), w->minimumSizeHint().height());
+        s->close();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                           QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, IP, PORTA) "
+                                          "VALUES (9, 'KM8530R', '123456', 'T', 1, '127.0.0.1', 1)")));
+    const AoAbrir<QDialog> coleta([&](QDialog* f) {
+        EXPECT_EQ(f->objectName(), QStringLiteral("frmColeta"));
+        auto* equip = f->findChild<QComboBox*>(QStringLiteral("cbEquip"));
+        EXPECT_TRUE(equip && equip->count() == 1);
+        EXPECT_GE(f->width(), f->sizeHint().width());
+        EXPECT_TRUE(TituloInteiro(f)) << f->windowTitle().toStdString() << " in " << f->width() << " px";
+        if (equip && equip->count() == 1)
+            EXPECT_TRUE(CaixaMostraTudo(equip, equip->itemText(0)))
+                << equip->itemText(0).toStdString() << " in " << equip->width() << " px";
+        f->findChild<QPushButton*>(QStringLiteral("botFechar"))->click();
+        EXPECT_TRUE(QTest::qWaitFor([f] { return !f->isVisible(); }, 30000));
+    });
+    menu("mnuColeta");
+    EXPECT_TRUE(coleta.correu());
+}
+
+TEST_F(JanelasReais, TamanhoGuardadoMenorQueOConteudo)
+{
+    abreComTamanhosGuardadosPequenos();
+}
+
+TEST_F(JanelasReaisEspanhol, TamanhoGuardadoMenorQueOConteudo)
+{
+    abreComTamanhosGuardadosPequenos();
 }

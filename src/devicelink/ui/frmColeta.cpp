@@ -4,6 +4,7 @@
 #include "Dialogos.h"
 #include "Globais.h"
 #include "data/edicao/JanelaPrincipal.h"
+#include "data/edicao/Layouts.h"
 #include "data/edicao/ServicosPrincipal.h"
 #include "Bandeja.h"
 #include "PortaDispositivo.h"
@@ -232,6 +233,9 @@ void frmColeta::showEvent(QShowEvent* e)
     m_cbEquip->setCurrentIndex(lembrado);
     if (lembrado >= 0)
         m_estado->selecionaEquip(itens.at(lembrado).ref, itens.at(lembrado).serie);
+    // The window took its size before the list was filled: it grows to show the list's
+    // lines and its own title whole.
+    CabeOConteudo(this);
     m_tmComm.start();
     // The cycle starts by itself when the plan has rows.
     if (bAuto && m_auto->nProgramados() > 0)
