@@ -314,22 +314,32 @@ TEST_F(GraficoGravado, LabelsAnchoredAtTheLastPointAndMarkersInBlackAndWhite)
 }
 
 // The series' legend at the sizes and resolutions the chart is drawn at (a low window and
-// a large screen, a scaled screen, a picture at twice the pixels, a landscape page): each
-// square or marker beside its name, on its middle, on no name.
+// a large screen, a scaled screen, a picture at twice the pixels, a landscape page), in its
+// layouts (the second power-factor axis, the voltage-quality picture): each square or
+// marker beside its name, on its middle, on no name.
 TEST(LegendaSysGraf, SquareBesideItsNameAtEverySize)
 {
     QLocale::setDefault(QLocale::c());
+    enum Leiaute { Comum, FatorPotencia, Qualidade };
     const struct Caso {
         const char* nome;
         int largura, altura, dpi;
         bool colorido;
         int grupos;
+        Leiaute leiaute;
     } casos[] = {
-        {"low window", 1000, 260, 96, true, 1},     {"window", 800, 500, 96, true, 1},
-        {"large screen", 1900, 1000, 96, true, 1},  {"small picture", 600, 200, 96, true, 1},
-        {"scaled screen", 900, 450, 120, true, 1},  {"twice the pixels", 1600, 700, 192, true, 1},
-        {"landscape page", 3160, 1940, 300, true, 1}, {"black and white", 1000, 260, 96, false, 1},
-        {"black and white, page", 3160, 1940, 300, false, 1}, {"two groups", 1000, 300, 96, true, 2},
+        {"low window", 1000, 260, 96, true, 1, Comum},
+        {"window", 800, 500, 96, true, 1, Comum},
+        {"large screen", 1900, 1000, 96, true, 1, Comum},
+        {"small picture", 600, 200, 96, true, 1, Comum},
+        {"scaled screen", 900, 450, 120, true, 1, Comum},
+        {"twice the pixels", 1600, 700, 192, true, 1, Comum},
+        {"landscape page", 3160, 1940, 300, true, 1, Comum},
+        {"black and white", 1000, 260, 96, false, 1, Comum},
+        {"black and white, page", 3160, 1940, 300, false, 1, Comum},
+        {"two groups", 1000, 300, 96, true, 2, Comum},
+        {"second power-factor axis", 1000, 300, 96, true, 1, FatorPotencia},
+        {"voltage-quality picture", 1000, 400, 96, true, 1, Qualidade},
     };
     const QStringList series{QStringLiteral("Fase R"), QStringLiteral("Fase S"), QStringLiteral("Fase T"),
                              QStringLiteral("Total")};
@@ -343,6 +353,8 @@ TEST(LegendaSysGraf, SquareBesideItsNameAtEverySize)
         g.ElementoFigura = &quadro;
         g.Limpar();
         g.Colorido = c.colorido;
+        g.AdicFatorPotencia = c.leiaute == FatorPotencia;
+        g.GrafQuali = c.leiaute == Qualidade;
         g.setqPontos(48);
         g.setQSeries(int(series.size()));
         g.setQGroups(c.grupos);
