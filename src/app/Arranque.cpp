@@ -9,6 +9,10 @@
 
 using namespace modGeral;
 
+namespace {
+constexpr int kTxtBuscandoAtualizacao = 21445;
+}  // namespace
+
 Arranque::Chaves Arranque::LeChaves(const QString& linhaComando)
 {
     const QString l = linhaComando.toUpper();
@@ -172,7 +176,7 @@ Arranque::Fim Arranque::executa()
         p_.mostraSplash();
         p_.empresaSplash(vgEmpresa, true);
         p_.aguarda(std::chrono::milliseconds(200));
-        p_.statusSplash(QStringLiteral("Buscando atualização..."));
+        p_.statusSplash(TextoRes(kTxtBuscandoAtualizacao));
         p_.aguarda(std::chrono::milliseconds(400));
         p_.verificaAtualizacao();
     });

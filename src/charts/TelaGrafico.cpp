@@ -23,6 +23,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -36,9 +37,21 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+static void iniciaRecursoIcones() { Q_INIT_RESOURCE(icones); }
+
 namespace {
 
 constexpr int kTwipsPorPixel = 15;
+
+// The copy button's picture, at one and two device pixels per pixel.
+QIcon IconeCopiar()
+{
+    iniciaRecursoIcones();
+    QIcon i;
+    i.addFile(QStringLiteral(":/icones/copiar.png"));
+    i.addFile(QStringLiteral(":/icones/copiar@2x.png"));
+    return i;
+}
 
 // While a build runs the screen and the main window take no input; every way out
 // (return, Abort, an exception) gives it back, with the screen in front.
@@ -207,7 +220,8 @@ TelaGrafico::TelaGrafico(Parametros p, QWidget* pai) : QWidget(pai), p_(std::mov
     botCCal->setToolTip(QStringLiteral("Comutar Calendário"));
     botCopiar = new QToolButton(Frame1);
     botCopiar->setObjectName(QStringLiteral("botCopiar"));
-    botCopiar->setText(QStringLiteral("⎘"));
+    // A picture of its own: none of the fonts the program can count on draws a copy sign.
+    botCopiar->setIcon(IconeCopiar());
     botCopiar->setToolTip(QStringLiteral("Copiar"));
     botCopiar->setEnabled(false);
     filtroGrafico::dispoe(g, {.rotEquip = new QLabel(TextoRes(1840), Frame1), .equip = cbEquip, .local = lbLocal,

@@ -27,22 +27,27 @@ std::array<QString, 14> vgDescGrandezaInt;
 std::array<QString, 19> vgDescEstat;
 std::array<QString, 5> vgDescDem;
 
+namespace {
+constexpr int kTxtPonta = 262;
+constexpr int kTxtFaseRS = 21440, kTxtFaseST = 21441, kTxtFaseRT = 21442;
+constexpr int kTxtFatorCarga = 21443, kTxtFatorDemanda = 21444;
+}  // namespace
+
 void MontaDescricoes()
 {
     auto t = [](int n, const char* sufixo = "") { return TextoRes(n) + QString::fromUtf8(sufixo); };
     vgDescGrandeza = {QString(), t(3335, " (Vac)"), t(3330, " (A)"), t(7585), t(7590, " (kVA)"), t(7595, " (kW)"),
                       t(7600, " (kVAr)"), t(3705), t(3710), t(7605), t(3720), t(7610), t(7615, " (Hz)"), t(3816),
-                      t(7208), QStringLiteral("Tensão Fase RS (Vac)"), QStringLiteral("Tensão Fase ST (Vac)"),
-                      QStringLiteral("Tensão Fase RT (Vac)"), QStringLiteral("FP(h)"), t(7590, " (GER)  (kVA)"),
+                      t(7208), t(kTxtFaseRS, " (Vac)"), t(kTxtFaseST, " (Vac)"), t(kTxtFaseRT, " (Vac)"),
+                      QStringLiteral("FP(h)"), t(7590, " (GER)  (kVA)"),
                       t(7595, " (GER)  (kW)"), t(7600, " (GER)  (kVAr)"), t(3710, " (GER)"), t(7605, " (GER)")};
     vgDescGrandezaInt = {QString(), t(3335, " (Vac)"), t(3330, " (A)"), t(7585), t(3660, " (kW)"), t(3665, " (kW)"),
                          t(3670, " (kVAr)"), t(3675, " (kVAr)"), t(7205), t(7206), t(7207), t(7615, " (Hz)"),
                          t(7208), QStringLiteral("FP(h)")};
     vgDescEstat = {QString(), t(3685), t(7620), t(3335, " (Vac)"), t(3330, " (A)"), t(3695, " (kW)"),
                    t(3700, " (kVAr)"), t(3690, " (VA)"), t(7625), t(7630), t(7205), t(7206),
-                   QStringLiteral("Tensão Fase RS (Vac)"), QStringLiteral("Tensão Fase ST (Vac)"),
-                   QStringLiteral("Tensão Fase RT (Vac)"), t(4380), t(4380, " Ponta"),
-                   QStringLiteral("Fator de Carga"), QStringLiteral("Fator de Demanda")};
+                   t(kTxtFaseRS, " (Vac)"), t(kTxtFaseST, " (Vac)"), t(kTxtFaseRT, " (Vac)"), t(4380),
+                   t(4380) + QLatin1Char(' ') + TextoRes(kTxtPonta), t(kTxtFatorCarga), t(kTxtFatorDemanda)};
     vgDescDem = {QString(), t(3660, " (kW)"), t(3665, " (kW)"), t(3670, " (kVAr)"), t(3675, " (kVAr)")};
 }
 

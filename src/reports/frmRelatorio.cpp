@@ -196,7 +196,7 @@ frmRelatorio::frmRelatorio(QWidget* principal) : QDialog(principal)
     };
     auto unidade = [](QWidget* pai, const char* nome) {
         auto* c = Nomeado(new QComboBox(pai), nome);
-        c->addItems({QStringLiteral("m3"), QStringLiteral("litros"), QStringLiteral("outros")});
+        c->addItems({QStringLiteral("m3"), QStringLiteral("litros"), TextoRes(9091)});
         c->setCurrentIndex(-1);
         return c;
     };

@@ -1,6 +1,8 @@
 #pragma once
 // A paint device that keeps what was drawn on it, as operations in the painter's own
-// (twip) coordinates: lines, points, rectangles, ellipses and texts with their pen.
+// (twip) coordinates: lines, points, rectangles, ellipses and texts with their pen (and
+// the texts with their font).
+#include <QFont>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPen>
@@ -16,6 +18,7 @@ struct OperacaoPintura {
     QString texto;
     QPen pen;
     QBrush brush;
+    QFont fonte;        // Texto
 };
 
 class MotorGravador : public QPaintEngine
@@ -62,7 +65,7 @@ public:
     void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
     void drawTextItem(const QPointF& p, const QTextItem& t) override
     {
-        ops.push_back({OperacaoPintura::Texto, {}, {}, p, t.text(), pen_, brush_});
+        ops.push_back({OperacaoPintura::Texto, {}, {}, p, t.text(), pen_, brush_, t.font()});
     }
 
 private:
@@ -73,8 +76,8 @@ private:
 class GravadorPintura : public QPaintDevice
 {
 public:
-    // Size in pixels at 96 dpi (15 twips per pixel).
-    GravadorPintura(int largura, int altura) : l_(largura), a_(altura) {}
+    // Size in pixels, at 96 dpi (15 twips per pixel) unless told.
+    GravadorPintura(int largura, int altura, int dpi = 96) : l_(largura), a_(altura), dpi_(dpi) {}
     QPaintEngine* paintEngine() const override { return &motor_; }
     std::vector<OperacaoPintura>& ops() { return motor_.ops; }
     void limpa() { motor_.ops.clear(); }
@@ -85,9 +88,9 @@ protected:
         switch (m) {
         case PdmWidth: return l_;
         case PdmHeight: return a_;
-        case PdmWidthMM: return l_ * 254 / 960;
-        case PdmHeightMM: return a_ * 254 / 960;
-        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmWidthMM: return l_ * 254 / (10 * dpi_);
+        case PdmHeightMM: return a_ * 254 / (10 * dpi_);
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return dpi_;
         case PdmDepth: return 32;
         case PdmNumColors: return 0x7fffffff;
         case PdmDevicePixelRatio: return 1;
@@ -97,6 +100,6 @@ protected:
     }
 
 private:
-    int l_, a_;
+    int l_, a_, dpi_;
     mutable MotorGravador motor_;
 };

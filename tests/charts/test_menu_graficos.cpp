@@ -7,6 +7,8 @@
 #include "Dialeto.h"
 #include "Equipamento.h"
 #include "Globais.h"
+#include "GravadorPintura.h"
+#include "LegendaGravada.h"
 #include "MouseGrafico.h"
 #include "PdfGrafico.h"
 #include "Principal.h"
@@ -25,6 +27,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -443,6 +447,102 @@ TEST_F(MenuGraficos, CaptionsInPortugueseAndSpanish)
         m->close();
         s->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Every tool button of the chart windows shows what it is: a picture that draws, a
+// style's arrow, or a text each character of which a font on this machine draws (the
+// button's own or one Qt falls back on); the copy button a picture, with its tooltip.
+TEST_F(MenuGraficos, ToolButtonsShowAPictureOrADrawnText)
+{
+    const QStringList familias = QFontDatabase::families();
+    const auto desenhado = [&](char32_t c, const QFont& f) {
+        if (QFontMetrics(f).inFontUcs4(c))
+            return true;
+        for (const QString& familia : familias)
+            if (QFontMetrics(QFont(familia)).inFontUcs4(c))
+                return true;
+        return false;
+    };
+    const auto tinta = [](const QPixmap& p) {
+        const QImage i = p.toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < i.height(); ++y)
+            for (int x = 0; x < i.width(); ++x)
+                if (qAlpha(i.pixel(x, y)) > 0)
+                    return true;
+        return false;
+    };
+    const auto confere = [&](QWidget* w) {
+        const QList<QToolButton*> botoes = w->findChildren<QToolButton*>();
+        EXPECT_FALSE(botoes.isEmpty());
+        for (QToolButton* b : botoes) {
+            SCOPED_TRACE(b->objectName().toStdString());
+            if (!b->isVisibleTo(w) || b->arrowType() != Qt::NoArrow)
+                continue;  // not shown, or an arrow the style draws (a tab bar's scroll buttons)
+            if (!b->icon().isNull()) {
+                EXPECT_TRUE(tinta(b->icon().pixmap(b->iconSize())));
+                continue;
+            }
+            ASSERT_FALSE(b->text().isEmpty());
+            for (char32_t c : b->text().toUcs4())
+                EXPECT_TRUE(desenhado(c, b->font())) << "U+" << std::hex << unsigned(c);
+        }
+    };
+    const char* janelas[][2] = {{"mnuGrafMed", "frmGrafMed"},   {"mnuGrafSPMed", "frmGrafSPMed1"},
+                                {"mnuGrafDem", "frmGrafDem"},   {"mnuGrafSim", "frmGrafSim"},
+                                {"mnuGrafCH", "frmGrafCH"},     {"mnuGrafConsCol", "frmGrafConsCol"},
+                                {"mnuGrafED", "frmGrafED"}};
+    for (const auto& j : janelas) {
+        SCOPED_TRACE(j[1]);
+        auto* t = menu<TelaGrafico>(j[0], j[1]);
+        ASSERT_TRUE(t);
+        confere(t);
+        EXPECT_FALSE(t->botCopiar->icon().isNull());
+        EXPECT_EQ(t->botCopiar->toolTip(), QStringLiteral("Copiar"));
+        t->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The momentary harmonics, which the menu opens only from the on-line window.
+    QWidget* w = RegistroJanelas::cria(QStringLiteral("frmGrafCH2"), principal.get());
+    ASSERT_TRUE(w);
+    principal->areaMdi()->addSubWindow(w);
+    w->show();
+    QApplication::processEvents();
+    confere(w);
+    w->close();
+}
+
+// On screen: the voltage chart of a star meter, at the window's size and the screen's
+// resolution, a tall window and a low one, has each phase's square beside its name.
+TEST_F(MenuGraficos, LegendSquaresBesideThePhaseNamesOnScreen)
+{
+    auto* t = menu<frmGrafMed>("mnuGrafMed", "frmGrafMed");
+    ASSERT_TRUE(t);
+    escolhe(*t, "ESTRELA");
+    dia(*t);
+    t->botExecutar->click();
+    ASSERT_EQ(t->Graf(1)->Tag, QStringLiteral("1"));
+    auto* sub = qobject_cast<QMdiSubWindow*>(t->parentWidget());
+    ASSERT_TRUE(sub);
+    for (const QSize tamanho : {QSize(1000, 750), QSize(900, 430)}) {
+        SCOPED_TRACE(std::to_string(tamanho.width()) + "x" + std::to_string(tamanho.height()));
+        sub->resize(tamanho);
+        QApplication::processEvents();
+        QuadroGrafico* q = t->Graf(1);
+        GravadorPintura gravador(q->width(), q->height(), q->logicalDpiX());
+        q->defineSuperficie(&gravador);
+        SysGraf& g = t->grafico(1);
+        g.Pintar(true);
+        q->defineSuperficie(nullptr);
+        QStringList nomes;
+        for (int s = 1; s <= g.QSeries(); ++s) {
+            g.Serie = s;
+            nomes << g.Legenda();
+        }
+        EXPECT_EQ(nomes.size(), 3) << nomes.join(QLatin1Char(',')).toStdString();
+        const double largura = q->width() * 1440.0 / q->logicalDpiX();
+        ConfereLegenda(LegendaDesenhada(gravador.ops(), nomes, g.geometria().topo, g.geometria().base),
+                       int(nomes.size()), largura);
     }
 }
 

@@ -1,6 +1,7 @@
 // The chart class: cells and clamps, Limpar, the drawing recorded as operations in twips,
 // and the mouse rectangle turned back into points and values.
 #include "GravadorPintura.h"
+#include "LegendaGravada.h"
 #include "QuadroGrafico.h"
 #include "SysGraf.h"
 
@@ -299,15 +300,86 @@ TEST_F(GraficoGravado, LabelsAnchoredAtTheLastPointAndMarkersInBlackAndWhite)
     for (int p : {600, 500, 400, 300, 200, 100})
         EXPECT_TRUE(temTexto(QString::number(p))) << p;
 
-    // Series 1 in black and white draws marker kind 1 (a square) at points 101 … 501.
+    // Series 1 in black and white draws marker kind 1 (a square) at points 101 … 501 (the
+    // legend's square stands right of the plot).
     std::set<double> marcadores;
     for (const auto& o : gravador.ops())
-        if (o.tipo == OperacaoPintura::Retangulo && o.caixa.width() < 200 && o.caixa.left() > g.geometria().x0 - 100)
+        if (o.tipo == OperacaoPintura::Retangulo && o.caixa.width() < 200 && o.caixa.left() > g.geometria().x0 - 100
+            && o.caixa.left() < g.geometria().limite)
             marcadores.insert(o.caixa.left() + std::min(54.0, std::nearbyint(0.025 * 7500)));
     std::set<double> marcasEsperadas;
     for (int p : {101, 201, 301, 401, 501})
         marcasEsperadas.insert(xPonto(p));
     EXPECT_EQ(marcadores, marcasEsperadas);
+}
+
+// The series' legend at the sizes and resolutions the chart is drawn at (a low window and
+// a large screen, a scaled screen, a picture at twice the pixels, a landscape page), in its
+// layouts (the second power-factor axis, the voltage-quality picture): each square or
+// marker beside its name, on its middle, on no name.
+TEST(LegendaSysGraf, SquareBesideItsNameAtEverySize)
+{
+    QLocale::setDefault(QLocale::c());
+    enum Leiaute { Comum, FatorPotencia, Qualidade };
+    const struct Caso {
+        const char* nome;
+        int largura, altura, dpi;
+        bool colorido;
+        int grupos;
+        Leiaute leiaute;
+    } casos[] = {
+        {"low window", 1000, 260, 96, true, 1, Comum},
+        {"window", 800, 500, 96, true, 1, Comum},
+        {"large screen", 1900, 1000, 96, true, 1, Comum},
+        {"small picture", 600, 200, 96, true, 1, Comum},
+        {"scaled screen", 900, 450, 120, true, 1, Comum},
+        {"twice the pixels", 1600, 700, 192, true, 1, Comum},
+        {"landscape page", 3160, 1940, 300, true, 1, Comum},
+        {"black and white", 1000, 260, 96, false, 1, Comum},
+        {"black and white, page", 3160, 1940, 300, false, 1, Comum},
+        {"two groups", 1000, 300, 96, true, 2, Comum},
+        {"second power-factor axis", 1000, 300, 96, true, 1, FatorPotencia},
+        {"voltage-quality picture", 1000, 400, 96, true, 1, Qualidade},
+    };
+    const QStringList series{QStringLiteral("Fase R"), QStringLiteral("Fase S"), QStringLiteral("Fase T"),
+                             QStringLiteral("Total")};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        GravadorPintura gravador(c.largura, c.altura, c.dpi);
+        QuadroGrafico quadro;
+        quadro.resize(c.largura, c.altura);
+        quadro.defineSuperficie(&gravador);
+        SysGraf g;
+        g.ElementoFigura = &quadro;
+        g.Limpar();
+        g.Colorido = c.colorido;
+        g.AdicFatorPotencia = c.leiaute == FatorPotencia;
+        g.GrafQuali = c.leiaute == Qualidade;
+        g.setqPontos(48);
+        g.setQSeries(int(series.size()));
+        g.setQGroups(c.grupos);
+        for (int gr = 1; gr <= c.grupos; ++gr) {
+            g.Group = gr;
+            g.setGroupLabel(QStringLiteral("Grupo %1").arg(gr));
+            for (int s = 1; s <= series.size(); ++s) {
+                g.Serie = s;
+                g.setLegenda(series.at(s - 1));
+                g.setCorSerie(0x400000 * s);
+                for (int p = 1; p <= 48; ++p) {
+                    g.Ponto = p;
+                    g.setEtiqueta(QString::number(p));
+                    g.setValor(200 + 10 * s + (p % 5) + gr);
+                    g.setGrafia(true);
+                }
+            }
+        }
+        gravador.limpa();
+        g.Pintar(true);
+        const double largura = quadro.tamanhoTwips().width();
+        ConfereLegenda(LegendaDesenhada(gravador.ops(), series, g.geometria().topo, g.geometria().base),
+                       int(series.size()), largura);
+    }
+    QLocale::setDefault(QLocale::system());
 }
 
 TEST_F(GraficoGravado, MarkerNeedsTheValidPointBefore)

@@ -9,6 +9,7 @@
 #include "Dialeto.h"
 #include "DispositivoDireto.h"
 #include "EstadoColeta.h"
+#include "Globais.h"
 #include "MemoriaSimulada.h"
 #include "Relogio.h"
 #include "Simuladores.h"
@@ -350,6 +351,40 @@ TEST_F(Descarga, OrdenadaAcompanhadaEBaixada)
     EXPECT_EQ(m.medidas().size(), 50);
     EXPECT_EQ(Datas("SELECT DATA FROM MEDIDAS WHERE COD_EQUIP=7"), m.medidas());
     EXPECT_EQ(servidor.remota.confirmados[0], 50);
+}
+
+// A collection the server holds ready is offered for download under a title in the
+// program's language, as the question itself is.
+TEST_F(Descarga, OfertaDeDescargaNaLinguaDoPrograma)
+{
+    struct LinguaDeVolta {
+        ~LinguaDeVolta() { modGeral::vgLingua = 0; }
+    } volta;
+    MedidorRemoto m(servidor);
+    PortaLink link(nullptr, [] { return false; });
+    dialogos->defineSemRoteiro(Dialogos::Nao);
+    const struct {
+        int lingua;
+        const char* titulo;
+    } casos[] = {{0, "Download"}, {30000, "Descarga"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.lingua);
+        modGeral::vgLingua = c.lingua;
+        GeradorMedidas g(20240101, kInicioRemota, 900);
+        servidor.remota.medidas = {RegistroSimulado::Medida(g.proxima()), RegistroSimulado::Medida(g.proxima())};
+        servidor.remota.estado = ColetaRemotaFalsa::Pronta;
+        dialogos->limpa();
+        EstadoColeta e(link, *relogio, *dialogos, [] { return modData::vgConexao(); });
+        e.selecionaEquip(QStringLiteral("KM8530R"), QStringLiteral("000123"));
+        ASSERT_EQ(e.tick(), EstadoColeta::kIntervaloMs);
+        QList<Dialogos::Mensagem> perguntas;
+        for (const auto& x : dialogos->mostradas())
+            if (x.botoes == Dialogos::SimNao)
+                perguntas.append(x);
+        ASSERT_EQ(perguntas.size(), 1);
+        EXPECT_TRUE(perguntas.first().texto.startsWith(TextoRes(20847))) << perguntas.first().texto.toStdString();
+        EXPECT_EQ(perguntas.first().titulo.toStdString(), c.titulo);
+    }
 }
 
 // Unattended, the same path shows no box and asks nothing: the order, the "still

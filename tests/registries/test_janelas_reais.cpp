@@ -15,6 +15,13 @@
 #include "registries/frmEquip.h"
 #include "registries/frmFxTensao.h"
 #include "registries/JanelaConsulta.h"
+#include "frmCnfRel.h"
+#include "frmRelatorio.h"
+#include "Simuladores.h"
+#include "TelaGrafico.h"
+#include "data/Banco.h"
+#include "data/Dialeto.h"
+#include "data/edicao/Layouts.h"
 #include "shell/Configuracao.h"
 #include "shell/Globais.h"
 #include "shell/Textos.h"
@@ -42,16 +49,21 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSqlQuery>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionTitleBar>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 void RegistraJanelasCadastro();
+void RegistraJanelasGraficos();
+void RegistraJanelasRelatorios();
+void RegistraJanelasColeta();
 
 namespace {
 
@@ -62,6 +74,71 @@ void Espera(int ms)
     while (t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
+
+// The texts the splash's status line shows, each as it is painted (the splash repaints
+// its status at once and moves on).
+class StatusDoSplash : public QObject {
+public:
+    StatusDoSplash() { QCoreApplication::instance()->installEventFilter(this); }
+    ~StatusDoSplash() override { QCoreApplication::instance()->removeEventFilter(this); }
+    QStringList textos;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && o->objectName() == QLatin1String("lbStatus"))
+            if (auto* l = qobject_cast<QLabel*>(o); l && l->window()->objectName() == QLatin1String("frmSplash"))
+                if (textos.isEmpty() || textos.last() != l->text())
+                    textos << l->text();
+        return false;
+    }
+};
+
+// Runs passos once, when a window of class T is first shown (inside the loop of the
+// command that shows it, once its own show has run), for as long as it lives.
+template <class T>
+class AoAbrir : public QObject {
+public:
+    explicit AoAbrir(std::function<void(T*)> passos) : passos_(std::move(passos))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~AoAbrir() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool correu() const { return correu_; }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && !visto_)
+            if (auto* w = qobject_cast<T*>(o); w && w->isWindow()) {
+                visto_ = true;
+                QTimer::singleShot(0, this, [this, w = QPointer<T>(w)] {
+                    correu_ = true;
+                    if (w)
+                        passos_(w);
+                });
+            }
+        return false;
+    }
+
+private:
+    std::function<void(T*)> passos_;
+    bool visto_ = false, correu_ = false;
+};
+
+QStringList Itens(const QListWidget* l)
+{
+    QStringList r;
+    for (int i = 0; i < l->count(); ++i)
+        r << l->item(i)->text();
+    return r;
+}
+
+// The quantity lists as the windows show them, and every text of each window.
+struct ListasVistas {
+    QStringList grafico, relatorio, estatistica;
+    QStringList textosGrafico, textosRelatorio, textosEstatistica;
+};
 
 class JanelasReais : public ::testing::Test {
 protected:
@@ -84,6 +161,9 @@ protected:
         // The program's registry windows; the archive windows of the file menu only as
         // names (never opened here), so that their items show the menus' state.
         RegistraJanelasCadastro();
+        RegistraJanelasGraficos();
+        RegistraJanelasRelatorios();
+        RegistraJanelasColeta();
         for (const char* nome : {"frmImpMDB", "frmArqWiz", "frmResWiz"})
             RegistroJanelas::registra(QString::fromLatin1(nome),
                                       [](QWidget* pai, const QVariantMap&) -> QWidget* { return new QDialog(pai); });
@@ -162,8 +242,15 @@ protected:
         return j;
     }
     bool logVazio() { return !QFile::exists(ArquivoErro()) || QFile(ArquivoErro()).size() == 0; }
+    ListasVistas abreListas();
+    // Layouts stored smaller than what the windows' contents need, then the windows opened.
+    void abreComTamanhosGuardadosPequenos();
+    // The message boxes of the collection window: an answer from another meter, the
+    // chosen meter deleted meanwhile, no meter left to collect. The boxes shown, in order.
+    QList<Dialogos::Mensagem> mensagensDaColeta();
 
     int lingua = 0;  // the program's language ("Seleção"/"Linggem")
+    StatusDoSplash splash;  // from before the start
     std::unique_ptr<BancoTeste> banco;
     RegistroMemoria registro;
     std::unique_ptr<DialogosRoteiro> dialogos;
@@ -638,10 +725,11 @@ class JanelasReaisEspanhol : public JanelasReais {
 protected:
     JanelasReaisEspanhol() { lingua = 30000; }
     // The texts of w that are Portuguese where the table has a Spanish one.
-    QStringList emPortugues(QWidget* w) const
+    QStringList emPortugues(QWidget* w) const { return emPortugues(TextosVisiveis(w)); }
+    QStringList emPortugues(const QStringList& textos) const
     {
         QStringList r;
-        for (const QString& t : TextosVisiveis(w)) {
+        for (const QString& t : textos) {
             const QString k = QString(t).remove(QLatin1Char('&')).trimmed();
             if (portugues.contains(k))
                 r << QStringLiteral("\"%1\" (Spanish: \"%2\")").arg(t, portugues.value(k));
@@ -690,4 +778,277 @@ TEST_F(JanelasReaisEspanhol, NenhumTextoPortuguesOndeHaEspanhol)
     menu("mnuOpcoes");
     EXPECT_TRUE(viu);
     EXPECT_EQ(lista(dialogo), "");
+}
+
+namespace {
+
+// What a user reads, in one language, where the quantity lists and the collection's
+// messages once showed the program's Portuguese whatever the language.
+struct TextosDaLingua {
+    QStringList tensoesDeLinha;         // measured quantities 15 to 17
+    QStringList itensEstatistica;       // statistics items 12 to 14 and 16 to 18
+    QString tituloErro, tituloAtencao;  // the collection's message boxes
+    QString buscandoAtualizacao;        // the splash
+};
+const TextosDaLingua kPortugues{
+    {QStringLiteral("Tensão Fase RS (Vac)"), QStringLiteral("Tensão Fase ST (Vac)"), QStringLiteral("Tensão Fase RT (Vac)")},
+    {QStringLiteral("Tensão Fase RS (Vac)"), QStringLiteral("Tensão Fase ST (Vac)"), QStringLiteral("Tensão Fase RT (Vac)"),
+     QStringLiteral("Demanda Ponta"), QStringLiteral("Fator de Carga"), QStringLiteral("Fator de Demanda")},
+    QStringLiteral("ERRO:"), QStringLiteral("Atenção"), QStringLiteral("Buscando atualização...")};
+const TextosDaLingua kEspanhol{
+    {QStringLiteral("Tensión Fase RS (Vac)"), QStringLiteral("Tensión Fase ST (Vac)"), QStringLiteral("Tensión Fase RT (Vac)")},
+    {QStringLiteral("Tensión Fase RS (Vac)"), QStringLiteral("Tensión Fase ST (Vac)"), QStringLiteral("Tensión Fase RT (Vac)"),
+     QStringLiteral("Demanda Punta"), QStringLiteral("Factor de Carga"), QStringLiteral("Factor de Demanda")},
+    QStringLiteral("ERROR:"), QStringLiteral("Atención"), QStringLiteral("Buscando actualización...")};
+
+// The chart settings of "Medidas Elétricas", and the report dialog of "Medições" and of
+// "Estatística", opened from the main window for a meter registered in its window.
+ListasVistas JanelasReais::abreListas()
+{
+    ListasVistas v;
+    EXPECT_TRUE(novoEquip(QStringLiteral("KM4300T"), QStringLiteral("T1"), QStringLiteral("2")));
+    if (QMdiSubWindow* e = sub(QStringLiteral("frmEquip")))
+        e->close();
+    QCoreApplication::processEvents();
+    menu("mnuGrafMed");
+    QMdiSubWindow* s = sub(QStringLiteral("frmGrafMed"));
+    EXPECT_TRUE(s);
+    if (auto* tela = s ? dynamic_cast<TelaGrafico*>(s->widget()) : nullptr) {
+        EXPECT_EQ(tela->cbEquip->count(), 1);
+        const AoAbrir<frmCnfRel> config([&](frmCnfRel* d) {
+            v.grafico = Itens(d->lsCampos);
+            v.textosGrafico = TextosVisiveis(d);
+            d->reject();
+        });
+        tela->botConfig->click();
+        EXPECT_TRUE(config.correu());
+        s->close();
+        QCoreApplication::processEvents();
+    }
+    const auto relatorio = [&](const char* item, QStringList& itens, QStringList& textos, bool estatistica) {
+        const AoAbrir<frmRelatorio> dialogo([&](frmRelatorio* f) {
+            EXPECT_EQ(f->cbEquip->count(), 1) << item;
+            f->cbEquip->setCurrentIndex(0);
+            emit f->cbEquip->activated(0);
+            itens = Itens(estatistica ? f->lsEstat : f->lsCampos);
+            textos = TextosVisiveis(f);
+            f->botCancelar->click();
+        });
+        menu(item);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dialogo.correu()) << item;
+    };
+    relatorio("mnuRelMed", v.relatorio, v.textosRelatorio, false);
+    relatorio("mnuRelEstat", v.estatistica, v.textosEstatistica, true);
+    return v;
+}
+
+QList<Dialogos::Mensagem> JanelasReais::mensagensDaColeta()
+{
+    // A meter on 127.0.0.1 that answers with another serial number than the one registered.
+    DispositivoSimulado outro(0, 1);
+    outro.modelo = QStringLiteral("KM8530R");
+    outro.serie = QStringLiteral("654321");
+    SimuladorTcp sim(&outro, SimuladorTcp::ModbusTcp);
+    EXPECT_TRUE(sim.escuta());
+    EXPECT_TRUE(ExecutaSQL(modData::vgConexao(),
+                           QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, IP, PORTA) "
+                                          "VALUES (9, 'KM8530R', '123456', 'T', 1, '127.0.0.1', ?)"),
+                           {int(sim.porta())}));
+    dialogos->limpa();
+    // The window by its controls' names: its header names a type the registries' own
+    // headers name too.
+    const auto coleta = [&](const std::function<void(QDialog*)>& passos) {
+        const AoAbrir<QDialog> janela([&](QDialog* f) {
+            EXPECT_EQ(f->objectName(), QStringLiteral("frmColeta"));
+            passos(f);
+            if (f->isVisible())
+                f->findChild<QPushButton*>(QStringLiteral("botFechar"))->click();
+            EXPECT_TRUE(QTest::qWaitFor([f] { return !f->isVisible(); }, 30000));
+        });
+        menu("mnuColeta");
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(janela.correu());
+    };
+    const auto mostrou = [&](int texto) {
+        for (const auto& m : dialogos->mostradas())
+            if (m.texto == TextoRes(texto))
+                return true;
+        return false;
+    };
+    const auto escolhe = [](QDialog* f) {
+        auto* equip = f->findChild<QComboBox*>(QStringLiteral("cbEquip"));
+        ASSERT_TRUE(equip);
+        ASSERT_EQ(equip->count(), 1);
+        equip->setCurrentIndex(0);
+        emit equip->activated(0);
+    };
+    coleta([&](QDialog* f) {
+        escolhe(f);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return mostrou(20132); }, 30000));
+    });
+    coleta([&](QDialog* f) {
+        EXPECT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM EQUIP WHERE CODIGO=9")));
+        escolhe(f);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return mostrou(20130); }, 30000));
+    });
+    coleta([&](QDialog* f) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return mostrou(20142) && !f->isVisible(); }, 30000));
+    });
+    return dialogos->mostradas();
+}
+
+// The quantity lists of the chart settings and of the report dialog, each item in the
+// program's language and none in the other.
+void ConfereListas(const ListasVistas& v, const TextosDaLingua& lingua, const TextosDaLingua& outra)
+{
+    for (const QString& n : lingua.tensoesDeLinha) {
+        EXPECT_TRUE(v.grafico.contains(n)) << "chart settings: " << n.toStdString();
+        EXPECT_TRUE(v.relatorio.contains(n)) << "report dialog: " << n.toStdString();
+    }
+    for (const QString& n : lingua.itensEstatistica)
+        EXPECT_TRUE(v.estatistica.contains(n)) << "statistics: " << n.toStdString();
+    for (const QString& n : outra.itensEstatistica) {
+        EXPECT_FALSE(v.grafico.contains(n)) << "chart settings: " << n.toStdString();
+        EXPECT_FALSE(v.relatorio.contains(n)) << "report dialog: " << n.toStdString();
+        EXPECT_FALSE(v.estatistica.contains(n)) << "statistics: " << n.toStdString();
+    }
+    EXPECT_EQ(v.estatistica.size(), 18);
+}
+
+// Each box the collection showed, with the title it must carry in the program's language.
+void ConfereMensagensDaColeta(const QList<Dialogos::Mensagem>& m, const TextosDaLingua& lingua)
+{
+    const std::pair<int, QString> esperadas[] = {
+        {20132, lingua.tituloErro},     // another meter answered
+        {20130, lingua.tituloAtencao},  // the meter was deleted meanwhile
+        {20142, lingua.tituloAtencao},  // nothing left to collect
+    };
+    for (const auto& [texto, titulo] : esperadas) {
+        const auto achada = std::find_if(m.begin(), m.end(), [&](const auto& x) { return x.texto == TextoRes(texto); });
+        ASSERT_NE(achada, m.end()) << texto;
+        EXPECT_EQ(achada->titulo.toStdString(), titulo.toStdString()) << texto;
+    }
+}
+
+}  // namespace
+
+TEST_F(JanelasReais, ListasDeGrandezasEmPortugues)
+{
+    ConfereListas(abreListas(), kPortugues, kEspanhol);
+}
+
+TEST_F(JanelasReaisEspanhol, ListasDeGrandezasEmEspanhol)
+{
+    const ListasVistas v = abreListas();
+    ConfereListas(v, kEspanhol, kPortugues);
+    const auto lista = [](const QStringList& l) { return l.join(QLatin1Char('\n')).toStdString(); };
+    EXPECT_EQ(lista(emPortugues(v.textosGrafico)), "");
+    EXPECT_EQ(lista(emPortugues(v.textosRelatorio)), "");
+    EXPECT_EQ(lista(emPortugues(v.textosEstatistica)), "");
+}
+
+TEST_F(JanelasReais, MensagensDaColetaEmPortugues)
+{
+    ConfereMensagensDaColeta(mensagensDaColeta(), kPortugues);
+}
+
+TEST_F(JanelasReaisEspanhol, MensagensDaColetaEmEspanhol)
+{
+    ConfereMensagensDaColeta(mensagensDaColeta(), kEspanhol);
+}
+
+// The splash's status while the update is looked for, in the program's language.
+TEST_F(JanelasReais, SplashEmPortugues)
+{
+    EXPECT_TRUE(splash.textos.contains(kPortugues.buscandoAtualizacao)) << splash.textos.join(QStringLiteral(" | ")).toStdString();
+}
+
+TEST_F(JanelasReaisEspanhol, SplashEmEspanhol)
+{
+    EXPECT_TRUE(splash.textos.contains(kEspanhol.buscandoAtualizacao)) << splash.textos.join(QStringLiteral(" | ")).toStdString();
+}
+
+namespace {
+
+// A text drawn whole by a combo box: as wide as its field leaves for the text.
+bool CaixaMostraTudo(const QComboBox* c, const QString& texto)
+{
+    QStyleOptionComboBox o;
+    o.initFrom(c);
+    o.rect = c->rect();
+    const QRect campo = c->style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, c);
+    return campo.width() >= c->fontMetrics().horizontalAdvance(texto);
+}
+
+// A caption drawn whole, in bold, in a title bar as wide as the window with the usual
+// buttons (what a desktop's own bar commonly is).
+bool TituloInteiro(const QWidget* w)
+{
+    QStyleOptionTitleBar op;
+    op.initFrom(w);
+    op.text = w->windowTitle();
+    op.titleBarFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+        | Qt::WindowCloseButtonHint;
+    op.rect = QRect(0, 0, w->width(), w->style()->pixelMetric(QStyle::PM_TitleBarHeight, &op, w));
+    const QRect rotulo = w->style()->subControlRect(QStyle::CC_TitleBar, &op, QStyle::SC_TitleBarLabel, w);
+    QFont negrito = w->font();
+    negrito.setBold(true);
+    return rotulo.width() >= QFontMetrics(negrito).horizontalAdvance(op.text);
+}
+
+}  // namespace
+
+// Every window's layout stored 211 pixels wide (a size kept from before its contents grew,
+// or from the other language), then the windows opened from the menus: the data windows as
+// large as their contents need; the collection window as wide as it asks for, its title
+// and its meter's line whole.
+void JanelasReais::abreComTamanhosGuardadosPequenos()
+{
+    const QString pequeno = TextoJanela(QRect(PixelsParaTwips(20), PixelsParaTwips(20), PixelsParaTwips(211),
+                                              PixelsParaTwips(120)));
+    const char* janelas[][2] = {{"mnuCadCli", "frmCliente"}, {"mnuCadEquip", "frmEquip"},
+                                {"mnuCadFxTensao", "frmFxTensao"}, {"mnuTabEve", "frmTabEve"}};
+    for (const auto& j : janelas)
+        registro.grava(SecaoLayout(QLatin1String(j[1])), QStringLiteral("Window"), pequeno);
+    registro.grava(SecaoLayout(QStringLiteral("frmColeta")), QStringLiteral("Window"), pequeno);
+    for (const auto& j : janelas) {
+        SCOPED_TRACE(j[1]);
+        menu(j[0]);
+        QMdiSubWindow* s = sub(QLatin1String(j[1]));
+        ASSERT_TRUE(s);
+        QCoreApplication::processEvents();
+        QWidget* w = s->widget();
+        EXPECT_GE(w->width(), w->minimumSizeHint().width());
+        EXPECT_GE(w->height(), w->minimumSizeHint().height());
+        s->close();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                           QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, IP, PORTA) "
+                                          "VALUES (9, 'KM8530R', '123456', 'T', 1, '127.0.0.1', 1)")));
+    const AoAbrir<QDialog> coleta([&](QDialog* f) {
+        EXPECT_EQ(f->objectName(), QStringLiteral("frmColeta"));
+        auto* equip = f->findChild<QComboBox*>(QStringLiteral("cbEquip"));
+        EXPECT_TRUE(equip && equip->count() == 1);
+        EXPECT_GE(f->width(), f->sizeHint().width());
+        EXPECT_TRUE(TituloInteiro(f)) << f->windowTitle().toStdString() << " in " << f->width() << " px";
+        if (equip && equip->count() == 1)
+            EXPECT_TRUE(CaixaMostraTudo(equip, equip->itemText(0)))
+                << equip->itemText(0).toStdString() << " in " << equip->width() << " px";
+        f->findChild<QPushButton*>(QStringLiteral("botFechar"))->click();
+        EXPECT_TRUE(QTest::qWaitFor([f] { return !f->isVisible(); }, 30000));
+    });
+    menu("mnuColeta");
+    EXPECT_TRUE(coleta.correu());
+}
+
+TEST_F(JanelasReais, TamanhoGuardadoMenorQueOConteudo)
+{
+    abreComTamanhosGuardadosPequenos();
+}
+
+TEST_F(JanelasReaisEspanhol, TamanhoGuardadoMenorQueOConteudo)
+{
+    abreComTamanhosGuardadosPequenos();
 }

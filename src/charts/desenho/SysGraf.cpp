@@ -378,6 +378,10 @@ private:
 
     // Layout.
     double larguraLegenda() const;
+    double tamLetraSeries() const;
+    static double ladoQuadrado(const QFont& letra);
+    static double vaoQuadrado(double lado);
+    double larguraBlocoLegenda(const QFont& letra) const;
     void dispoe(double Lw, double Hd);
     double larguraRotulosX(const QFont& letra) const;
     void escalaAutomatica(double hX);
@@ -396,7 +400,12 @@ private:
     void eixoX(const Pincel& pc);
     void legendaGrupos(Pincel& pc, double tamLetra, double sz);
     void linhasSeries(Pincel& pc);
-    void legendaSerie(Pincel& pc, int s);
+    // The series' legend: where its squares start, their side, the gap before the names.
+    struct Legenda {
+        double x = 0, lado = 0, vao = 0;
+    };
+    Legenda dispoeLegenda(const Pincel& pc) const;
+    void legendaSerie(Pincel& pc, int s, const Legenda& l);
     void linhaGrupo(Pincel& pc, int s, int g, double sz);
     void barras(Pincel& pc);
 
@@ -407,7 +416,7 @@ private:
     QColor frenteBase_;
 
     double W_ = 0, H_ = 0, Hd_ = 0;                     // picture, header band
-    double xl_ = 0, xc_ = 0, xs_ = 0;                   // legend: left edge, centre, swatch
+    double xl_ = 0, xc_ = 0;                            // legend: left edge, centre
     double T_ = 0, B_ = 0, X0_ = 0, XR_ = 0;            // frame
     QColor grade_;
     double w_ = 0, h_ = 0, passo_ = 0;                  // plot area, point step
@@ -470,14 +479,35 @@ void PinturaGrafico::pinta()
     p_.restore();
 }
 
-// The legend's width: the widest series name, at least the connection label's.
+// The legend's width: the widest series name, at least the connection label's; a line
+// chart's legend holds each name after its square.
 double PinturaGrafico::larguraLegenda() const
 {
     double Lw = largura(fonteSans(8), TextoRes(9665));
     const QFont f10 = fonteSans(10);
     for (int s = 1; s <= g_.qSeries_; ++s)
         Lw = std::max(Lw, largura(f10, g_.series_[size_t(s - 1)].legenda));
+    if (g_.TipoGrafico == 1 && !g_.FormaOnda)
+        Lw = std::max(Lw, larguraBlocoLegenda(fonteSans(tamLetraSeries())));
     return arred(Lw);
+}
+
+// A line chart's series names: 0.0035 × the picture's height in points, from 6 to 9.
+double PinturaGrafico::tamLetraSeries() const { return std::clamp(0.0035 * arred(tamanho_.height()), 6.0, 9.0); }
+
+// A legend square is as tall as the capitals of the names' font; the gap after it, three
+// fifths of that.
+double PinturaGrafico::ladoQuadrado(const QFont& letra) { return std::max(30.0, arred(QFontMetricsF(letra).capHeight())); }
+double PinturaGrafico::vaoQuadrado(double lado) { return arred(0.6 * lado); }
+
+// The squares, the gap and the widest name.
+double PinturaGrafico::larguraBlocoLegenda(const QFont& letra) const
+{
+    double nomes = 0;
+    for (int s = 1; s <= g_.qSeries_; ++s)
+        nomes = std::max(nomes, largura(letra, g_.series_[size_t(s - 1)].legenda));
+    const double lado = ladoQuadrado(letra);
+    return lado + vaoQuadrado(lado) + nomes;
 }
 
 // The header band with the footer text between two rules (ordinary layout only); its
@@ -522,13 +552,12 @@ void PinturaGrafico::dispoe(double Lw, double Hd)
     if (g_.GrafQuali) {
         xl_ = W_ + 80 - Lw;
         xc_ = arred(W_ + 80 - Lw / 2);
-        xs_ = xc_ - 150;
         T_ = 70;
         B_ = H_ - 211;
         X0_ = 1000;
         XR_ = xl_ - 55;
     } else if (g_.FormaOnda) {
-        xl_ = xc_ = xs_ = W_;
+        xl_ = xc_ = W_;
         T_ = 0;
         B_ = H_ - 2;
         X0_ = 1;
@@ -537,7 +566,6 @@ void PinturaGrafico::dispoe(double Lw, double Hd)
     } else {
         xl_ = W_ - Lw - 100;
         xc_ = arred(W_ - Lw / 2 - 100);
-        xs_ = xc_ - 150;
         T_ = Hd + 150;
         B_ = H_ - 401 - (g_.MostraEtiq ? 230 : 50);
         X0_ = 1000;
@@ -725,36 +753,53 @@ void PinturaGrafico::legendaGrupos(Pincel& pc, double tamLetra, double sz)
 // A line chart's series, the last first: the legend entry, then each group's line.
 void PinturaGrafico::linhasSeries(Pincel& pc)
 {
-    const double tamLetra = std::clamp(0.0035 * H_, 6.0, 9.0);
+    const double tamLetra = tamLetraSeries();
     const double sz = std::min(arred(0.025 * H_), 54.0);
     legendaGrupos(pc, tamLetra, sz);
     pc.letra = fonteSans(tamLetra);
+    const Legenda legenda = dispoeLegenda(pc);
     for (int s = g_.qSeries_; s >= 1; --s) {
-        legendaSerie(pc, s);
+        legendaSerie(pc, s, legenda);
         for (int g = 1; g <= g_.qGroups_; ++g)
             linhaGrupo(pc, s, g, sz);
     }
 }
 
-// The legend entry of series s: its name, and under it a swatch of its colour (or its
-// marker in black and white with a single group). Leaves the pen in the series' colour.
-void PinturaGrafico::legendaSerie(Pincel& pc, int s)
+// The squares in one column and the names after them, the whole centred in the legend's
+// column. Sized from the names' own font, so that at whatever size the chart is drawn
+// (screen, picture, paper) a square sits beside its name, never on it; the block stays
+// inside the picture.
+PinturaGrafico::Legenda PinturaGrafico::dispoeLegenda(const Pincel& pc) const
+{
+    Legenda l;
+    l.lado = ladoQuadrado(pc.letra);
+    l.vao = vaoQuadrado(l.lado);
+    const double a = g_.GrafQuali ? 510 : (g_.AdicFatorPotencia ? 443 : 0);
+    const double bloco = larguraBlocoLegenda(pc.letra);
+    l.x = std::min(arred(xc_ + a - bloco / 2), arred(tamanho_.width()) - 15 - bloco);
+    return l;
+}
+
+// The legend entry of series s: a square of its colour (or its marker in black and white
+// with a single group), then its name, the square on the name's middle. Leaves the pen in
+// the series' colour.
+void PinturaGrafico::legendaSerie(Pincel& pc, int s, const Legenda& l)
 {
     const AtribSerie& as = g_.series_[size_t(s - 1)];
-    const double a = g_.GrafQuali ? 510 : (g_.AdicFatorPotencia ? 443 : 0);
     pc.espessura = 1;
     pc.estilo = Qt::SolidLine;
     pc.frente = frenteBase_;
+    const double topo = s * P_ + 0.02 * H_ + Hd_ - 75;
     if (!g_.FormaOnda)
-        pc.texto(xc_ + a - pc.larguraTexto(as.legenda) / 2, s * P_ + 0.02 * H_ + Hd_ - 75, as.legenda);
+        pc.texto(l.x + l.lado + l.vao, topo, as.legenda);
     pc.frente = g_.Colorido ? cor(as.cor) : QColor(Qt::black);
     if (!g_.FormaOnda) {
-        const double x1 = xs_ + a, y1 = s * P_ + Hd_ - 56;
-        const double x2 = x1 + std::min(arred(0.05 * H_), 300.0), y2 = s * P_ + Hd_ + 56;
+        const double y1 = arred(topo + (pc.alturaTexto() - l.lado) / 2);
+        const double x2 = l.x + l.lado, y2 = y1 + l.lado;
         if (g_.qGroups_ > 1 || g_.Colorido)
-            pc.caixaCheia(x1, y1, x2, y2, pc.frente);
+            pc.caixaCheia(l.x, y1, x2, y2, pc.frente);
         else
-            desenhaMarcador(pc, s, x1, y1, x2, y2, cor(as.cor));
+            desenhaMarcador(pc, s, l.x, y1, x2, y2, cor(as.cor));
     }
 }
 

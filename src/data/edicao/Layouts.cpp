@@ -6,11 +6,14 @@
 
 #include <QAbstractItemView>
 #include <QGuiApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QLocale>
 #include <QTableView>
 #include <QWidget>
@@ -219,6 +222,31 @@ QRect EncaixaNaArea(QSize quadro, QPoint lugar, const QRect& area)
     return QRect(QPoint(x, y), t);
 }
 
+namespace {
+
+// The frame's own borders and title around the window (none when the window is its frame),
+// and the area the frame opens in: the MDI area, or the screen's available area.
+QSize MargensDoQuadro(QWidget* quadro, QWidget* interna)
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(quadro); sub && sub != interna) {
+        const QMargins m = sub->contentsMargins();
+        return QSize(m.left() + m.right(), m.top() + m.bottom());
+    }
+    return QSize(0, 0);
+}
+
+QRect AreaDoQuadro(QWidget* quadro, QWidget* interna)
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(quadro); sub && sub != interna) {
+        QMdiArea* mdi = sub->mdiArea();
+        return mdi ? mdi->viewport()->rect() : QRect();
+    }
+    QScreen* tela = quadro->screen() ? quadro->screen() : QGuiApplication::primaryScreen();
+    return tela ? tela->availableGeometry() : QRect();
+}
+
+} // namespace
+
 void PrimeiroTamanho(QWidget* quadro, QWidget* interna)
 {
     if (!quadro || !interna)
@@ -226,20 +254,52 @@ void PrimeiroTamanho(QWidget* quadro, QWidget* interna)
     QSize quer = interna->size().expandedTo(interna->minimumSize()).expandedTo(interna->minimumSizeHint());
     if (interna->layout())
         quer = quer.expandedTo(interna->sizeHint());
-    QRect area;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(quadro); sub && sub != interna) {
-        const QMargins m = sub->contentsMargins();
-        quer += QSize(m.left() + m.right(), m.top() + m.bottom());
-        if (QMdiArea* mdi = sub->mdiArea())
-            area = mdi->viewport()->rect();
-    } else {
-        QScreen* tela = quadro->screen() ? quadro->screen() : QGuiApplication::primaryScreen();
-        if (tela)
-            area = tela->availableGeometry();
-    }
-    const QRect r = EncaixaNaArea(quer, quadro->pos(), area);
+    quer += MargensDoQuadro(quadro, interna);
+    const QRect r = EncaixaNaArea(quer, quadro->pos(), AreaDoQuadro(quadro, interna));
     quadro->resize(r.size());
     quadro->move(r.topLeft());
+}
+
+QSize TamanhoGuardado(QSize guardado, QWidget* quadro, QWidget* interna)
+{
+    const QSize precisa = interna->minimumSizeHint().expandedTo(interna->minimumSize()) + MargensDoQuadro(quadro, interna);
+    const QRect area = AreaDoQuadro(quadro, interna);
+    return guardado.expandedTo(area.isValid() && !area.isEmpty() ? precisa.boundedTo(area.size()) : precisa);
+}
+
+int LarguraDoTitulo(const QWidget* janela)
+{
+    // The desktop draws the caption in a bar of its own, commonly in bold and with its
+    // buttons whatever the window asks: the room the style's bar needs for both.
+    QStyleOptionTitleBar op;
+    op.initFrom(janela);
+    op.text = janela->windowTitle();
+    op.titleBarFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+        | Qt::WindowCloseButtonHint;
+    constexpr int kLargo = 2000;
+    op.rect = QRect(0, 0, kLargo, janela->style()->pixelMetric(QStyle::PM_TitleBarHeight, &op, janela));
+    const QRect rotulo = janela->style()->subControlRect(QStyle::CC_TitleBar, &op, QStyle::SC_TitleBarLabel, janela);
+    QFont negrito = janela->font();
+    negrito.setBold(true);
+    return QFontMetrics(negrito).horizontalAdvance(op.text) + (kLargo - rotulo.width());
+}
+
+void CabeOConteudo(QWidget* janela)
+{
+    if (!janela || janela->isMinimized() || janela->isMaximized() || janela->isFullScreen())
+        return;
+    // What was just filled in is not yet in the layout's hints until it is worked out again.
+    if (QLayout* l = janela->layout())
+        l->activate();
+    QSize quer = janela->size().expandedTo(janela->minimumSizeHint()).expandedTo(janela->sizeHint());
+    quer.setWidth(std::max(quer.width(), LarguraDoTitulo(janela)));
+    if (quer == janela->size())
+        return;
+    // It grows around its middle, where it was placed.
+    const QPoint lugar = janela->pos() - QPoint((quer.width() - janela->width()) / 2, (quer.height() - janela->height()) / 2);
+    const QRect r = EncaixaNaArea(quer, lugar, AreaDoQuadro(janela, janela));
+    janela->resize(r.size());
+    janela->move(r.topLeft());
 }
 
 void RestauraJanela(ContratoFormFilho& janela, bool forcaBrowse)
@@ -257,7 +317,9 @@ void RestauraJanela(ContratoFormFilho& janela, bool forcaBrowse)
         } else {
             const QRect r = LeTextoJanela(salvo);
             alvo->move(TwipsParaPixels(r.x()), TwipsParaPixels(r.y()));
-            alvo->resize(TwipsParaPixels(r.width()), TwipsParaPixels(r.height()));
+            // A size kept from before the window's contents grew (new fields, longer texts in
+            // the other language) would cut them.
+            alvo->resize(TamanhoGuardado(QSize(TwipsParaPixels(r.width()), TwipsParaPixels(r.height())), alvo, f));
         }
     }
     if (!UsaGrade(janela))

@@ -42,6 +42,16 @@ std::optional<int> IndiceTab(const QWidget* w);
 void PrimeiroTamanho(QWidget* quadro, QWidget* interna);
 // Pure part: the frame rectangle for a wanted frame size, a current place and an area.
 QRect EncaixaNaArea(QSize quadro, QPoint lugar, const QRect& area);
+// The frame size a window opens with from a stored layout: the stored size, raised to what
+// the window's contents need (its minimum size hint and minimum, an MDI frame's title and
+// borders added) as far as the area it opens in allows.
+QSize TamanhoGuardado(QSize guardado, QWidget* quadro, QWidget* interna);
+// The width a window needs for its caption in a title bar with the usual buttons, the
+// caption in bold: the bar's buttons and margins included.
+int LarguraDoTitulo(const QWidget* janela);
+// A window sized before its contents were known (lists filled as it shows) grows, within
+// its screen, to what they ask for (its size hint) and to its caption's width.
+void CabeOConteudo(QWidget* janela);
 
 void GravaJanela(ContratoFormFilho& janela);
 void RestauraJanela(ContratoFormFilho& janela, bool forcaBrowse);

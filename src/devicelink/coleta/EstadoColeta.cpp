@@ -89,6 +89,9 @@ constexpr int kTxtJaTerminou = 20853;
 constexpr int kPedidosStatus = 3;
 constexpr std::chrono::milliseconds kPausaStatus(500);
 constexpr int kTxtIdentificado = 1510;
+constexpr int kTxtTituloErro = 1505;
+constexpr int kTxtTituloAtencao = 20118;
+constexpr int kTxtTituloDownload = 21446;
 const QString kCrLf = QStringLiteral("\r\n");
 }  // namespace
 
@@ -280,7 +283,7 @@ void EstadoColeta::statusServidor()
                                       + QString::number(c->ocorrencias) + kCrLf + TextoRes(kTxtCHs)
                                       + QString::number(c->harmonicos) + kCrLf + kCrLf
                                       + TextoRes(kTxtIniciarDescarga);
-                baixa = pergunta(texto, QStringLiteral("Download"));
+                baixa = pergunta(texto, TextoRes(kTxtTituloDownload));
             }
             if (baixa)
                 executaColeta(true, true);
@@ -325,12 +328,12 @@ void EstadoColeta::despachaRemota()
         if (automatico)
             colMensagens.append(TextoRes(kTxtJaColetando));
         else
-            mensagem(TextoRes(kTxtJaColetando), TextoRes(20118), 64);
+            mensagem(TextoRes(kTxtJaColetando), TextoRes(kTxtTituloAtencao), 64);
         status = TextoRes(kTxtColetandoRemoto).chopped(1);
     } else if (r == 5) {
         m_coletar = false;
         status = TextoRes(kTxtProntaDescarga);
-        const bool baixa = automatico || pergunta(TextoRes(kTxtJaTerminou), TextoRes(20118));
+        const bool baixa = automatico || pergunta(TextoRes(kTxtJaTerminou), TextoRes(kTxtTituloAtencao));
         if (baixa)
             executaColeta(true, true);
     } else if (r == 1) {
@@ -466,7 +469,7 @@ std::optional<int> EstadoColeta::trocaEquipamento()
             m_trocaEquip = false;
             return kIntervaloMs;
         }
-        mensagem(TextoRes(20130), QStringLiteral("Atenção"), kIconeCritico);
+        mensagem(TextoRes(20130), TextoRes(kTxtTituloAtencao), kIconeCritico);
         return kFechar;
     }
     equip = {};
@@ -487,7 +490,7 @@ std::optional<int> EstadoColeta::trocaEquipamento()
     m_porta.defineParar(false);
     if (m_ender == 0 && meio != QLatin1String("A"))
         avisa(TextoRes(1450) + m_serie + QStringLiteral(" - ") + m_ref + TextoRes(kTxtSemEndereco),
-              TextoRes(20118), kIconeCritico);
+              TextoRes(kTxtTituloAtencao), kIconeCritico);
     pronto = true;
     if (!conecta()) {
         painelStat = TextoRes(20131);
@@ -528,7 +531,7 @@ bool EstadoColeta::identifica()
     afirmaIdentidade();
     const PortaDispositivo::Identificacao id = m_porta.identifica();
     if (!id.ok) {
-        avisa(TextoRes(20132), QStringLiteral("ERRO:"), kIconeExclamacao);
+        avisa(TextoRes(20132), TextoRes(kTxtTituloErro), kIconeExclamacao);
         conectado = false;
         botColetarHabilitado = false;
         return false;

@@ -4,6 +4,7 @@
 #include "Dialogos.h"
 #include "Globais.h"
 #include "data/edicao/JanelaPrincipal.h"
+#include "data/edicao/Layouts.h"
 #include "data/edicao/ServicosPrincipal.h"
 #include "Bandeja.h"
 #include "PortaDispositivo.h"
@@ -35,6 +36,7 @@ constexpr int kTxtDicaBandeja = 20838;
 constexpr int kTxtBalao = 20839;
 constexpr int kTxtFecharAuto = 20840;
 constexpr int kTxtStatusComunicacao = 9917;
+constexpr int kTxtAtencao = 20118;
 }  // namespace
 
 frmColeta::frmColeta(QWidget* principal, bool automatico) : QDialog(principal), bAuto(automatico)
@@ -217,7 +219,7 @@ void frmColeta::showEvent(QShowEvent* e)
     const auto itens = bAuto ? Coleta::ListaEquipAutomatica(modData::vgConexao())
                              : Coleta::ListaEquipColeta(modData::vgConexao(), false);
     if (itens.isEmpty() && !bAuto) {
-        Dialogos::atual().avisa(TextoRes(20142), QStringLiteral("Atenção"));
+        Dialogos::atual().avisa(TextoRes(20142), TextoRes(kTxtAtencao));
         QTimer::singleShot(0, this, [this] { descarrega(); done(QDialog::Rejected); });
         return;
     }
@@ -231,6 +233,9 @@ void frmColeta::showEvent(QShowEvent* e)
     m_cbEquip->setCurrentIndex(lembrado);
     if (lembrado >= 0)
         m_estado->selecionaEquip(itens.at(lembrado).ref, itens.at(lembrado).serie);
+    // The window took its size before the list was filled: it grows to show the list's
+    // lines and its own title whole.
+    CabeOConteudo(this);
     m_tmComm.start();
     // The cycle starts by itself when the plan has rows.
     if (bAuto && m_auto->nProgramados() > 0)
