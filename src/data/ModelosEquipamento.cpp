@@ -20,7 +20,8 @@ const QList<QPair<const char*, Capacidades>>& Tabela()
                      .forma = {3, 3}}},
         {"KM4350T", {.varianteBidirecional = true, .areaConsumo = true, .entradasDigitais = 2, .forma = {2, 3}}},
         {"KM4300C", {.areaConsumo = true, .planoSemMemoria = true}},
-        {"KM4800T", {.coletaSemMemoria = true, .planoSemMemoria = true, .entradasDigitais = 4}},
+        {"KM4800T", {.coletaSemMemoria = true, .planoSemMemoria = true, .entradasDigitais = 4,
+                     .semMedicaoPropria = true}},
         {"KM5600T", {.gateway = true}},
         {"KM7200C", {.controladorBancos = true, .kvarEm32avos = true, .semTempoEntreRegistros = true,
                      .semCodigo = true, .semFrequencia = true, .harmonicasAte7 = true, .forma = {0, 2}}},
@@ -281,6 +282,7 @@ bool Modelo::geracaoPossivel() const { return cap().geracao.existe(); }
 
 bool Modelo::memoriaPorModo() const { return cap().memoriaPorModo; }
 int Modelo::entradasDigitais() const { return cap().entradasDigitais; }
+bool Modelo::medicaoPropria() const { return !cap().semMedicaoPropria; }
 bool Modelo::quatroCanais() const { return serie_ && serie_->quatroCanais; }
 bool Modelo::registraCodigo() const { return !cap().semCodigo; }
 bool Modelo::registraFrequencia() const { return !cap().semFrequencia; }
@@ -419,5 +421,14 @@ QStringList CatalogoModelos::codigos(const std::function<bool(const Modelo&)>& p
 }
 
 const QList<Serie>& CatalogoModelos::series() const { return series_; }
+
+QString CatalogoModelos::listaSQL(const std::function<bool(const Modelo&)>& pergunta) const
+{
+    QStringList r;
+    for (QString c : codigos(pergunta))
+        r << QLatin1Char('\'') + c.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+    // an empty IN () is no SQL: a code no model has
+    return QLatin1Char('(') + (r.isEmpty() ? QStringLiteral("''") : r.join(QLatin1Char(','))) + QLatin1Char(')');
+}
 
 }  // namespace Modelos

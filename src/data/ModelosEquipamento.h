@@ -102,6 +102,8 @@ struct Capacidades {
     bool modosMedicao = false;
     // Digital inputs: 0, 2 or 4.
     int entradasDigitais = 0;
+    // Measures nothing of its own: its energy comes through its channels (no cost report).
+    bool semMedicaoPropria = false;
     // 500 A probes whatever the probe index says.
     bool ponteira500 = false;
     // The variant whose serial ends in "F": TP ratio as primary and secondary voltages.
@@ -178,6 +180,7 @@ public:
     bool geracaoPossivel() const;  // generation from some firmware (or with none known)
     bool memoriaPorModo() const;
     int entradasDigitais() const;
+    bool medicaoPropria() const;
     bool quatroCanais() const;  // the four-channel series
     bool registraCodigo() const;
     bool registraFrequencia() const;
@@ -233,6 +236,9 @@ public:
     // The codes of the models that answer yes (for a SQL list of bound values).
     QStringList codigos(const std::function<bool(const Modelo&)>& pergunta) const;
     const QList<Serie>& series() const;
+    // Those codes as a SQL list of literals, "('KM8510T','KM4800T')", for filters kept as
+    // constant text: the codes are the program's own, never outside input.
+    QString listaSQL(const std::function<bool(const Modelo&)>& pergunta) const;
 
     // The capabilities as written, by code; the rows of the structure script, by code.
     static const QList<QPair<const char*, Capacidades>>& TabelaCapacidades();

@@ -130,7 +130,11 @@ const QHash<QString, Resposta>& Perguntas()
         {"coleta.semMemoriaSQL", [](S n) { return Bit(Exato(n).coletaSemMemoria()); }},
         {"coleta.modo4", [](S n) { return Bit(PelosSete(n).memoriaPorModo()); }},
         {"gateway", [](S n) { return Bit(Exato(n.trimmed()).gateway()); }},
-        {"km4800t", [](S n) { return Bit(Exato(n).entradasDigitais() == 4); }},
+        {"km4800t",
+         [](S n) {
+             const Modelo m = Exato(n);
+             return (m.entradasDigitais() == 4) == !m.medicaoPropria() ? Bit(!m.medicaoPropria()) : QStringLiteral("?");
+         }},
         {"km8700r", [](S n) { return Bit(Exato(n).geracaoPossivel()); }},
         {"geracao[v]", [](S n) { return PorVersao([&](S v) { return Bit(Exato(n.trimmed()).geracao(v)); }); }},
         {"grafico.tensaoCH[p]",
