@@ -1,5 +1,6 @@
 #include "HarmonicosMomento.h"
 
+#include "ModelosEquipamento.h"
 #include "Textos.h"
 
 #include <QSqlRecord>
@@ -14,15 +15,11 @@ Modelo ModeloDe(const QString& ref, int fase, int protocolo)
     m.fases = fase == 3 ? 3 : 1;
     if (protocolo != 1)
         return m;
-    // Seven characters, blank-padded: "RTA840" is "RTA840 ".
-    const QString r = ref.left(7).leftJustified(7, QLatin1Char(' '));
-    static const QStringList semTensao{QStringLiteral("KM7400C"), QStringLiteral("KM8300R"), QStringLiteral("RTA840 ")};
-    static const QStringList ate7{QStringLiteral("KM7200C"), QStringLiteral("KM7300C"), QStringLiteral("KM7400C"),
-                                  QStringLiteral("KM8200R"), QStringLiteral("KM8300R"), QStringLiteral("RTA840 "),
-                                  QStringLiteral("KM8400R")};
-    if (semTensao.contains(r))
+    // the records of protocol 1, as the model catalogue says
+    const Modelos::Modelo modelo = Modelos::PelosSete(ref);
+    if (!modelo.tensaoHarmonica())
         m.tensao = false;
-    if (ate7.contains(r))
+    if (!modelo.harmonicasAte49())
         m.ordemMax = 7;
     return m;
 }

@@ -2,6 +2,7 @@
 
 #include "Banco.h"
 #include "Equipamento.h"
+#include "ModelosEquipamento.h"
 #include "MontaGrafPotencia.h"
 
 #include <QTabBar>
@@ -38,7 +39,7 @@ void frmGrafDem::configuraDialogo(OpcoesCnfRel& o) const
 
 void frmGrafDem::equipamentoEscolhido()
 {
-    integrador_ = modeloEquip() == QLatin1String("KM7600C");
+    integrador_ = Modelos::Exato(modeloEquip()).integrador();
 }
 
 bool frmGrafDem::montaGraficos(const std::vector<int>& indices, bool bZoom)

@@ -126,6 +126,13 @@ static void RegistraEstrutura()
     Q_UNUSED(feito);
 }
 
+QByteArray ScriptEstruturaEmbutido()
+{
+    RegistraEstrutura();
+    QFile f(QStringLiteral(":/estrutura/KESTR.def"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 QString CaminhoScriptEstrutura()
 {
     if (!ScriptDefinido().isEmpty())

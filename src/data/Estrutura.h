@@ -28,6 +28,8 @@ ScriptEstrutura LeScript(const QByteArray& conteudo);
 // The structure script shipped with the program (or the one given to
 // DefineScriptEstrutura, which tests use; an empty path gives the shipped one back).
 QString CaminhoScriptEstrutura();
+// The structure script compiled into the program, whatever lies beside it.
+QByteArray ScriptEstruturaEmbutido();
 void DefineScriptEstrutura(const QString& caminho);
 
 enum class TipoComando { Estrutura, Insercao, AlteracaoDados, Outro };

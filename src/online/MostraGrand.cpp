@@ -1,6 +1,7 @@
 #include "MostraGrand.h"
 
 #include "Conversoes.h"
+#include "ModelosEquipamento.h"
 #include "Registros.h"
 
 #include <QtEndian>
@@ -11,28 +12,18 @@ namespace OnLine {
 
 int ComparaVersao(const QString& a, const QString& b) { return Coleta::ComparaVersoes(a, b); }
 
-bool ModeloConfere(const QString& ref, const QString& padrao) { return Coleta::ModeloConfere(ref, padrao); }
-
 FlagsEscala CalculaFlags(const QString& ref, const QString& versao, bool portatil)
 {
-    const auto cmp = [&](const char* v) { return ComparaVersao(versao, QLatin1String(v)); };
+    const Modelos::Modelo m = Modelos::PelosSete(ref);
     FlagsEscala f;
-    f.a = !((ModeloConfere(ref, QStringLiteral("KM41??T")) && cmp("3.00") <= 0)
-            || (ModeloConfere(ref, QStringLiteral("KM85??R")) && cmp("2.00") < 0)
-            || (ModeloConfere(ref, QStringLiteral("KM8700R")) && cmp("3.00") <= 0));
-    f.b = ModeloConfere(ref, QStringLiteral("KM8700R")) && cmp("4.00") >= 0 && portatil;
+    f.a = m.escalaCorrente(versao);
+    f.b = m.ponteiraPortatil(portatil, versao) == Modelos::PonteiraPortatil::PorTabela;
     return f;
-}
-
-static bool OndaLonga(const QString& ref, const QString& versao)
-{
-    return (ModeloConfere(ref, QStringLiteral("KM41??T")) && ComparaVersao(versao, QStringLiteral("3.00")) > 0)
-           || (ModeloConfere(ref, QStringLiteral("KM85??R")) && ComparaVersao(versao, QStringLiteral("2.20")) >= 0);
 }
 
 int PontosOnda(const QString& ref, const QString& versao, int pontosTabela)
 {
-    return OndaLonga(ref, versao) ? 120 : std::max(pontosTabela, 1);
+    return Modelos::PelosSete(ref).ondaLonga(versao) ? 120 : std::max(pontosTabela, 1);
 }
 
 QString Campo::texto(QChar separador) const
@@ -136,10 +127,11 @@ struct Decodificador {
     Grandezas g;
     FlagsEscala flags;
     int dFmt;
+    bool kvar32;
 
     Decodificador(const ConfigGrand& cfg, const QByteArray& quadro)
         : c(cfg), f(quadro), flags(CalculaFlags(cfg.ref, cfg.versao, cfg.portatil)),
-          dFmt(cfg.familia == 0 ? 1 : 3)
+          dFmt(cfg.familia == 0 ? 1 : 3), kvar32(Modelos::PelosSete(cfg.ref).kvarEm32avos(cfg.versao))
     {
     }
 
@@ -324,14 +316,7 @@ struct Decodificador {
     double kvarMedido(int p) const
     {
         double v = pf(U16(f, p));
-        const auto cmp = [&](const char* x) { return ComparaVersao(c.versao, QLatin1String(x)); };
-        if ((ModeloConfere(c.ref, QStringLiteral("KM41??T")) && cmp("3.00") > 0)
-            || (ModeloConfere(c.ref, QStringLiteral("KM85??R")) && cmp("2.20") >= 0))
-            v /= 32;
-        const QString r7 = c.ref.left(7);
-        if (r7 == QLatin1String("KM7200C") || r7 == QLatin1String("KM7300C") || r7 == QLatin1String("KM7400C"))
-            v /= 32;
-        if (r7 == QLatin1String("KM8300R") || r7 == QLatin1String("KM8330R"))
+        if (kvar32)
             v /= 32;
         return v * c.relacaoTP;
     }

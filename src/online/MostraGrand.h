@@ -11,13 +11,12 @@ namespace OnLine {
 
 // Firmware versions compared as numbers, part by part ("10.00" is above "3.00").
 int ComparaVersao(const QString& a, const QString& b);
-// Model codes are matched on their first 7 characters; '?' matches any character.
-bool ModeloConfere(const QString& ref, const QString& padrao);
 
-// The two scaling flags of the currents and powers.
+// The two scaling flags of the currents and powers, as the model catalogue says for the
+// model of the code's first seven characters and its firmware.
 struct FlagsEscala {
     bool a = true;   // probe factor on currents, powers and energies
-    bool b = false;  // portable KM8700R from 4.00
+    bool b = false;  // a portable meter's probe table
     bool algum() const { return a || b; }
 };
 FlagsEscala CalculaFlags(const QString& ref, const QString& versao, bool portatil);

@@ -4,6 +4,7 @@
 #include "CicloProgramacao.h"
 #include "Dialogos.h"
 #include "Internos.h"
+#include "ModelosEquipamento.h"
 #include "Relogio.h"
 #include "SLABCP2110b.h"
 #include "Textos.h"
@@ -341,7 +342,8 @@ void CicloCalibrador::IdentificaEquipCalib(int link)
         if (q.exec() && q.next())
             e.trifasico = q.value(0).toInt() == 3;
     }
-    const bool serieF = e.ref.left(7) == QLatin1String("KM7300C") && e.serie.endsWith(QLatin1Char('F'));
+    const Modelos::Modelo modelo = Modelos::PelosSete(e.ref);
+    const bool serieF = modelo.tpPrimarioSecundario(e.serie);
 
     e.escala = EscalaCalibracao{};
     const RespostaModBus r = e.comando(3, 1, 2);
@@ -354,7 +356,7 @@ void CicloCalibrador::IdentificaEquipCalib(int link)
             const int b12 = (quint8(m.dados.at(0)) << 8) | quint8(m.dados.at(1));
             const int b23 = (quint8(m.dados.at(1)) << 8) | quint8(m.dados.at(2));
             if (b12 > 1 && b23 == 1) {
-                if (e.ref.startsWith(QLatin1String("KM4300T"))) {
+                if (modelo.ponteira500()) {
                     e.escala.escalaPonteira = 500;
                 } else {
                     const Ponteiras p = CarregaPonteiras(db_, e.ref, e.versao);
@@ -364,13 +366,7 @@ void CicloCalibrador::IdentificaEquipCalib(int link)
             }
         }
     }
-    e.escala.usaPonteira = true;
-    if (e.ref.left(4) == QLatin1String("KM41") && e.ref.endsWith(QLatin1Char('T')) &&
-        e.versao <= QLatin1String("3.00"))
-        e.escala.usaPonteira = false;
-    if (e.ref.left(4) == QLatin1String("KM85") && e.ref.endsWith(QLatin1Char('R')) &&
-        e.versao < QLatin1String("2.00"))
-        e.escala.usaPonteira = false;
+    e.escala.usaPonteira = modelo.usaPonteiraNaCalibracao(e.versao);
 
     e.escala.relacaoPotencia = 1.0;
     if (serieF) {

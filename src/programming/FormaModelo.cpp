@@ -7,38 +7,16 @@
 
 namespace Programacao {
 
-namespace {
-
-bool Prefixo7(const QString& ref, const char* p) { return ref.left(7) == QLatin1String(p); }
-
-bool G(const QString& ref)
-{
-    return Prefixo7(ref, "KM7200C") || Prefixo7(ref, "KM7300C") || Prefixo7(ref, "KM7400C");
-}
-
-}  // namespace
-
-bool DadosModelo::serieA() const { return ref == QLatin1String("KM7600C") && serie.endsWith(QLatin1Char('A')); }
-bool DadosModelo::serieF() const { return Prefixo7(ref, "KM7300C") && serie.endsWith(QLatin1Char('F')); }
-bool DadosModelo::km7700c() const { return Prefixo7(ref, "KM7700C"); }
-bool DadosModelo::km7800c() const { return ref == QLatin1String("KM7800C"); }
-bool DadosModelo::km4800() const { return ref.left(6) == QLatin1String("KM4800"); }
+bool DadosModelo::serieA() const { return modelo().varianteA(serie); }
+bool DadosModelo::serieF() const { return modeloDosSete().tpPrimarioSecundario(serie); }
+bool DadosModelo::km7700c() const { return modeloDosSete().tcNeutro(); }
+bool DadosModelo::km7800c() const { return modelo().programaProprio(); }
+bool DadosModelo::km4800() const { return modeloDosSete().quatroCanais(); }
 
 Familia DefineFamilia(const QString& ref)
 {
-    static const struct {
-        const char* ref;
-        int familia, tipos;
-    } tabela[] = {
-        {"KM7300C", 0, 2}, {"KM7200C", 0, 2}, {"KM7400C", 0, 3}, {"KM7600C", 1, 3},
-        {"KM8330R", 2, 3}, {"KM8300R", 2, 3}, {"KM8530R", 2, 3}, {"KM8500R", 2, 3},
-        {"KM8350R", 2, 3}, {"KM4350T", 2, 3}, {"KM4300T", 3, 3}, {"KM4100T", 3, 3},
-        {"KM4130T", 3, 3}, {"KM8700R", 4, 3}, {"KM7800C", 5, 3},
-    };
-    for (const auto& t : tabela)
-        if (ref == QLatin1String(t.ref))
-            return {t.familia, t.tipos};
-    return {0, 2};
+    const Modelos::FormaProgramacao f = Modelos::Exato(ref).formaProgramacao();
+    return {f.familia, f.tiposLigacao};
 }
 
 int ComparaVersao(const QString& a, const QString& b)
@@ -47,16 +25,6 @@ int ComparaVersao(const QString& a, const QString& b)
     if (va || vb)
         return va == vb ? 0 : (va ? -1 : 1);
     return Coleta::ComparaVersoes(a, b);
-}
-
-bool ConfereModelo(const QString& ref, const QString& padrao)
-{
-    if (ref.size() < padrao.size())
-        return false;
-    for (int i = 0; i < padrao.size(); ++i)
-        if (padrao.at(i) != QLatin1Char('?') && padrao.at(i) != ref.at(i))
-            return false;
-    return true;
 }
 
 bool VersaoProgramavel(int tipoEquip, const QString& versao)
@@ -205,8 +173,7 @@ std::optional<int> PaginaDoControle(const QString& controle)
 
 void ConfiguraAbas(const DadosModelo& d, EstadoForma& f)
 {
-    const QString& ref = d.ref;
-    const Familia fam = DefineFamilia(ref);
+    const Familia fam = DefineFamilia(d.ref);
     auto mostra = [&](std::initializer_list<int> ps, bool v) {
         for (int p : ps)
             f.abas[p] = v;
@@ -221,8 +188,7 @@ void ConfiguraAbas(const DadosModelo& d, EstadoForma& f)
         mostra({10, 11}, true);
         f.abas[9] = f.tipoControle == 3;
         f.abas[12] = f.protocoloServidor == 0;
-    } else if (ref == QLatin1String("KM4350T") || ref == QLatin1String("KM4300T") ||
-               ref == QLatin1String("KM8350R") || ref == QLatin1String("KM8530R")) {
+    } else if (d.modelo().entradasDigitais() == 2) {
         f.abas[7] = true;
         f.defineHabilitado(canais12, false);
         f.defineHabilitado(canais34, false);
@@ -243,7 +209,7 @@ void ConfiguraAbas(const DadosModelo& d, EstadoForma& f)
         mostra({7, 8, 9, 10, 11, 12}, false);
     }
     if (!d.km4800()) {
-        if (Prefixo7(ref, "KM7600C")) {
+        if (d.modeloDosSete().integrador()) {
             mostra({0, 2, 3}, true);
             mostra({1, 4, 7}, false);
             f.defineMinimo(N("UpDn", 9), 1);
@@ -254,7 +220,7 @@ void ConfiguraAbas(const DadosModelo& d, EstadoForma& f)
             mostra({2, 3, 4}, false);
             f.defineMinimo(N("UpDn", 9), 30);
             f.defineMinimo(N("UpDn", 10), 30);
-            if (d.saidas > 0 || G(ref)) {
+            if (d.saidas > 0 || d.modeloDosSete().controladorBancos()) {
                 f.abas[4] = true;
                 f.legendaAba4 = TextoRes(5180);
                 // An equipment without outputs keeps the designed range: a bound of 0
@@ -277,10 +243,10 @@ void ConfiguraAbas(const DadosModelo& d, EstadoForma& f)
 
 void HabilitaCamposModelo(const DadosModelo& d, EstadoForma& f)
 {
-    const QString& ref = d.ref;
-    const Familia fam = DefineFamilia(ref);
+    const Familia fam = DefineFamilia(d.ref);
     const int fa = fam.iFamilia;
-    const bool g = G(ref);
+    const Modelos::Modelo sete = d.modeloDosSete();
+    const bool g = sete.controladorBancos();
 
     f.painelProt = TextoRes(109) + (d.meio == QLatin1String("S")   ? QStringLiteral("SERIAL")
                                     : d.meio == QLatin1String("T") ? QStringLiteral("TCP/IP")
@@ -301,9 +267,8 @@ void HabilitaCamposModelo(const DadosModelo& d, EstadoForma& f)
     for (int i = 8; i <= 15; ++i)
         if (i != 14)
             f.defineHabilitado(campo(i, i - 2) << N("lbAlarme", i - 2), d.alarmesp);
-    f.defineHabilitado(campo(72, 59) << N("lbAlarme", 59),
-                       Prefixo7(ref, "KM8350R") && ComparaVersao(d.versao, QStringLiteral("8.10")) >= 0);
-    f.defineHabilitado(campo(4, 4), !(g || Prefixo7(ref, "KM8300R")));
+    f.defineHabilitado(campo(72, 59) << N("lbAlarme", 59), sete.kwAlto(d.versao));
+    f.defineHabilitado(campo(4, 4), !sete.semTempoEntreRegistros());
     f.defineHabilitado(campo(45, 41), g);
     f.defineHabilitado(campo(46, 42) << N("lbAlarme", 42), false);
     f.defineHabilitado(campo(47, 43) << N("lbAlarme", 43), g);
@@ -322,8 +287,8 @@ void HabilitaCamposModelo(const DadosModelo& d, EstadoForma& f)
         f.defineLimite(N("Upd1", 81), 5, 5000);
         f.defineLimite(N("Upd1", 82), 0, 5000);
     }
-    if (ref == QLatin1String("KM7600C"))
-        f.defineMaximo(N("UpDn", 0), ComparaVersao(d.versao, QStringLiteral("2.02")) >= 0 ? 65000 : 4000);
+    if (const int maximo = d.modelo().potenciaInstaladaMaxima(d.versao))
+        f.defineMaximo(N("UpDn", 0), maximo);
 
     f.botReceber = f.botSalvar = f.botCarregar = true;
     if (d.km7800c()) {
@@ -332,7 +297,7 @@ void HabilitaCamposModelo(const DadosModelo& d, EstadoForma& f)
     }
 
     f.defineVisivel(campo(1, 1), d.km7700c() || !(fa == 4 || d.serieA()));
-    const bool med = ref == QLatin1String("KM7400C") && d.qtdModosMed > 1;
+    const bool med = d.modelo().modosMedicao() && d.qtdModosMed > 1;
     ambos({N("lbCampo", 59), QStringLiteral("cbMed")}, med, med);
     if (med)
         AplicaModoMedicao(d, f, f.modoMedicao);
@@ -348,10 +313,8 @@ void HabilitaCamposModelo(const DadosModelo& d, EstadoForma& f)
                     Familia234(fa));
     f.defineVisivel({QStringLiteral("ckColCirc"), QStringLiteral("ckRegHor"), QStringLiteral("FrameC")}, fa == 4);
     f.defineVisivel(QStringLiteral("FrameA"), Familia234(fa));
-    const bool km8350 = Prefixo7(ref, "KM8350R");
-    const bool v802 = ComparaVersao(d.versao, QStringLiteral("8.02")) >= 0;
-    f.defineVisivel(QStringLiteral("FrameD(0)"), Familia234(fa) && !(km8350 && !v802));
-    f.defineVisivel(QStringLiteral("FrameFer"), km8350 && v802);
+    f.defineVisivel(QStringLiteral("FrameD(0)"), Familia234(fa) && !sete.pontaEscondida(d.versao));
+    f.defineVisivel(QStringLiteral("FrameFer"), sete.feriados(d.versao));
     f.defineVisivel(campo(57, 57) << N("lbAlarme", 57), fa != 4);
     f.defineVisivel({N("lbTit", 18), N("EdBox", 15), N("UpDn", 15), N("lbAlm", 15)}, fa != 0 && fa != 4);
     f.defineVisivel({N("Cmb", 2), N("lbTit", 7)}, false);

@@ -3,6 +3,8 @@
 // which fields are visible and enabled, and the limits that depend on the model, its
 // serial and what the device reported at identification. Plain data, no widgets: the
 // window copies this state onto its controls.
+#include "ModelosEquipamento.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -27,25 +29,28 @@ struct DadosModelo {
     int qtdModos = 0;     // holding register 44 at identification
     int qtdModosMed = 0;  // holding register 2143 at identification
 
-    bool serieA() const;   // KM7600C with a serial ending in "A"
-    bool serieF() const;   // KM7300C… with a serial ending in "F"
-    bool km7700c() const;  // first 7 characters KM7700C
-    bool km7800c() const;  // exactly KM7800C
-    bool km4800() const;   // first 6 characters KM4800
+    // The model catalogue's model whose code is ref itself, and the one of ref's first
+    // seven characters (the rules of the form take one or the other, as written).
+    Modelos::Modelo modelo() const { return Modelos::Exato(ref); }
+    Modelos::Modelo modeloDosSete() const { return Modelos::PelosSete(ref); }
+
+    bool serieA() const;   // the integrator's variant with a serial ending in "A"
+    bool serieF() const;   // the variant with a serial ending in "F": TP as two voltages
+    bool km7700c() const;  // probe current x20, CT ratio in steps of 5, neutral CT
+    bool km7800c() const;  // its own register map and programme
+    bool km4800() const;   // the four-channel series
 };
 
 struct Familia {
     int iFamilia = 0;
     int iTiposLigacao = 2;
 };
+// The model's programming form, by the whole code (the catalogue's FormaProgramacao).
 Familia DefineFamilia(const QString& ref);
 
 // Firmware versions compared part by part as numbers ("8.10" above "8.02", "10.0" above
 // "9.9"); an empty version is below every other.
 int ComparaVersao(const QString& a, const QString& b);
-
-// Model code patterns: '?' stands for one character; compared on the pattern's length.
-bool ConfereModelo(const QString& ref, const QString& padrao);
 
 // A family-3 device must run at least this firmware to be programmed.
 bool VersaoProgramavel(int tipoEquip, const QString& versao);

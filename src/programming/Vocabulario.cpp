@@ -236,11 +236,7 @@ QList<QList<int>> MontaListasValores(const DadosModelo& d, EstadoForma& f)
 void AplicaModoOperacao(const DadosModelo& d, EstadoForma& f, int modo)
 {
     const int fa = DefineFamilia(d.ref).iFamilia;
-    const QString r7 = d.ref.left(7);
-    const bool ponta =
-        modo == 0 && (Familia234(fa) ||
-                      (ConfereModelo(r7, QStringLiteral("KM41??T")) && ComparaVersao(d.versao, QStringLiteral("3.00")) > 0) ||
-                      (ConfereModelo(r7, QStringLiteral("KM85??R")) && ComparaVersao(d.versao, QStringLiteral("2.00")) >= 0));
+    const bool ponta = modo == 0 && (Familia234(fa) || d.modeloDosSete().horarioPontaPorVersao(d.versao));
     f.defineHabilitado({N("lbCampo", 58), N("TxBox", 58), N("Upd1", 58), N("lbCampo", 60), N("TxBox", 60),
                         N("Upd1", 60), QStringLiteral("FrameD(0)")},
                        ponta);

@@ -1,5 +1,6 @@
 #include "ColunasConsulta.h"
 
+#include "ModelosEquipamento.h"
 #include "Textos.h"
 
 #include <QHash>
@@ -60,15 +61,6 @@ void Titulo(GradeDados& grade, const QString& campo, const QString& titulo)
         grade.DefineTitulo(i, titulo);
 }
 
-bool ComecaCom(const QString& modelo, std::initializer_list<const char*> codigos)
-{
-    const QString sete = modelo.left(7);
-    for (const char* c : codigos)
-        if (sete == QLatin1String(c))
-            return true;
-    return false;
-}
-
 QStringList CamposCH()
 {
     QStringList r;
@@ -106,7 +98,7 @@ QList<ColunaGrade> ColunasMedidas()
 
 void AjustaColunasMedidas(GradeDados& grade, const QString& modelo, int protocolo, int fase)
 {
-    const bool integrador = modelo == QLatin1String("KM7600C");
+    const bool integrador = Modelos::Exato(modelo).integrador();
     if (integrador) {
         Titulo(grade, QStringLiteral("Vr"), TextoRes(3335));
         Titulo(grade, QStringLiteral("Cr"), TextoRes(3330));
@@ -116,12 +108,11 @@ void AjustaColunasMedidas(GradeDados& grade, const QString& modelo, int protocol
         Titulo(grade, QStringLiteral("Cr"), TextoRes(2920));
         Titulo(grade, QStringLiteral("FPr"), TextoRes(2925));
     }
+    // records of the first protocol may hold no code and no frequency
+    const Modelos::Modelo m = Modelos::PelosSete(modelo);
     const bool outroProtocolo = protocolo != 2;
-    Visivel(grade, QStringLiteral("Codigo"),
-            !(outroProtocolo && ComecaCom(modelo, {"KM7200C", "KM7300C", "KM7400C", "KM8200R"})));
-    Visivel(grade, QStringLiteral("Freq"),
-            !(outroProtocolo && (modelo == QLatin1String("RTA840") ||
-                                 ComecaCom(modelo, {"KM7200C", "KM7300C", "KM7400C", "KM8200R", "KM8300R"}))));
+    Visivel(grade, QStringLiteral("Codigo"), !(outroProtocolo && !m.registraCodigo()));
+    Visivel(grade, QStringLiteral("Freq"), !(outroProtocolo && !m.registraFrequencia()));
     for (const char* campo : {"Vs", "Cs", "FPs", "Vt", "Ct", "FPt"})
         Visivel(grade, QLatin1String(campo), !integrador && fase == 3);
     for (const char* campo : {"DEM_ATIVA", "DEM_REATIVA", "CONS_ATIVO", "CONS_REATIVO", "CARGAS1", "CARGAS2"})
@@ -143,11 +134,9 @@ QList<ColunaGrade> ColunasCH()
 
 void AjustaColunasCH(GradeDados& grade, const QString& modelo, int protocolo, int fase)
 {
-    const bool rta = modelo == QLatin1String("RTA840");
-    const bool tensao = !(protocolo != 2 && (rta || ComecaCom(modelo, {"KM7400C", "KM8300R"})));
-    const bool todasOrdens =
-        !(protocolo == 1 &&
-          (rta || ComecaCom(modelo, {"KM7200C", "KM7300C", "KM7400C", "KM8200R", "KM8300R", "KM8400R"})));
+    const Modelos::Modelo m = Modelos::PelosSete(modelo);
+    const bool tensao = !(protocolo != 2 && !m.tensaoHarmonica());
+    const bool todasOrdens = !(protocolo == 1 && !m.harmonicasAte49());
     static const QHash<QString, int> posicao = [] {
         QHash<QString, int> h;
         const QStringList campos = CamposCH();

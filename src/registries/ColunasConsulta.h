@@ -11,7 +11,7 @@
 // MEDIDAS: 21 columns, Data … GERAC_T.
 QList<ColunaGrade> ColunasMedidas();
 // Shows, hides and captions the measurement columns for the chosen model (its code,
-// vgProtocolo and its catalogue FASE); integrador: the code is exactly KM7600C.
+// vgProtocolo and its catalogue FASE), as the model catalogue says its records are.
 void AjustaColunasMedidas(GradeDados& grade, const QString& modelo, int protocolo, int fase);
 
 // CH: 157 columns, Data, the voltage distortion and orders 1 to 49, then the current's.

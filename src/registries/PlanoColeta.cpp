@@ -1,13 +1,16 @@
 #include "PlanoColeta.h"
 
+#include "data/ModelosEquipamento.h"
 #include "shell/Conversoes.h"
 
 #include <algorithm>
 
 QString CondicaoColetaAutomatica()
 {
-    return QStringLiteral("(D.COLETAREG=1 OR E.REF='KM8510T' OR E.REF='KM4800T' OR E.REF='KM4300C' OR E.REF='KM7800C')"
-                          " AND D.PORTATIL=0");
+    static const QString sql =
+        QStringLiteral("(D.COLETAREG=1 OR E.REF IN %1) AND D.PORTATIL=0")
+            .arg(Modelos::CatalogoModelos::padrao().listaSQL([](const Modelos::Modelo& m) { return m.planoSemMemoria(); }));
+    return sql;
 }
 
 int IntervaloMinimo(bool modoTeste) { return modoTeste ? 5 : 15; }

@@ -8,8 +8,8 @@
 #include <QString>
 
 // The equipment the automatic collection can take: a model in the catalogue that is not
-// portable and either has register memory to collect or is one of the four models read
-// without it. Over EQUIP as E joined to DET_EQUIP as D; constant text, no outside values.
+// portable and either has register memory to collect or is one the catalogue plans without
+// it. Over EQUIP as E joined to DET_EQUIP as D; constant text, no outside values.
 QString CondicaoColetaAutomatica();
 
 // The smallest collection interval in minutes (shorter in test mode).

@@ -1,5 +1,6 @@
 #include "RegrasCadastro.h"
 
+#include "data/ModelosEquipamento.h"
 #include "platform/Cp1252.h"
 #include "shell/Cadeias.h"
 #include "shell/Conversoes.h"
@@ -145,14 +146,9 @@ int CodigoVelocidade(int posicao)
     return posicao >= 0 && posicao < v.size() ? v.at(posicao).codigo : kVelocidadePadrao;
 }
 
-bool TemEntradas12(const QString& ref)
-{
-    static const QStringList modelos = {QStringLiteral("KM4300T"), QStringLiteral("KM4350T"), QStringLiteral("KM8350R"),
-                                        QStringLiteral("KM8530R"), QStringLiteral("KM4800T")};
-    return modelos.contains(ref.trimmed().toUpper());
-}
+bool TemEntradas12(const QString& ref) { return Modelos::Exato(ref.trimmed().toUpper()).entradasDigitais() >= 2; }
 
-bool TemEntradas34(const QString& ref) { return ref.trimmed().toUpper() == QLatin1String("KM4800T"); }
+bool TemEntradas34(const QString& ref) { return Modelos::Exato(ref.trimmed().toUpper()).entradasDigitais() >= 4; }
 
 QString NormalizaDescricaoInstalacao(const QString& digitada)
 {

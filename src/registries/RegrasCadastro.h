@@ -53,8 +53,8 @@ int PosicaoVelocidade(int codigo);
 int CodigoVelocidade(int posicao);
 constexpr int kVelocidadePadrao = 4;
 
-// Models whose digital inputs 1 and 2 (and 3 and 4) have names: the whole model code is
-// compared with the listed ones.
+// Models whose digital inputs 1 and 2 (and 3 and 4) have names: the model whose code is
+// the whole name, in any letter case, has two inputs (four).
 bool TemEntradas12(const QString& ref);
 bool TemEntradas34(const QString& ref);
 

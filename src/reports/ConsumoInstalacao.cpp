@@ -7,6 +7,7 @@
 #include "Dialogos.h"
 #include "Equipamento.h"
 #include "FormulasRelatorio.h"
+#include "ModelosEquipamento.h"
 #include "Globais.h"
 #include "Textos.h"
 #include "TrataErro.h"
@@ -173,7 +174,7 @@ bool CriaRLocalCons(const PedidoConsumoInstalacao& p, Dialogos& dialogos, const 
             m.inicio = p.inicio;
             m.fim = p.fim;
             m.demanda = false;
-            m.km7600 = e.ref == QLatin1String("KM7600C");
+            m.km7600 = Modelos::Exato(e.ref).integrador();
             m.geracao = dadosGraf::GeracaoHabilitada(e.ref, e.versao);
             m.trifasico = CarregaEquipamento();
             m.integra = modEquipamento::vgIntegra;

@@ -6,6 +6,7 @@
 #include "Dialeto.h"
 #include "Dialogos.h"
 #include "FormulasRelatorio.h"
+#include "ModelosEquipamento.h"
 #include "Globais.h"
 #include "QualidadeEnergia.h"
 #include "Textos.h"
@@ -577,7 +578,7 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedida
         }
         GravaEstat grava;
 
-        const bool km7600 = p.ref == QLatin1String("KM7600C");
+        const bool km7600 = Modelos::Exato(p.ref).integrador();
         // demand, peak demand, load and demand factors; the measurement items
         const bool demanda = AlgumMarcado(p, 15, 17);
         const bool medidas = AlgumMarcado(p, 1, 14);

@@ -3,6 +3,7 @@
 #include "Banco.h"
 #include "Derivacao.h"
 #include "Equipamento.h"
+#include "ModelosEquipamento.h"
 #include "Globais.h"
 #include "Textos.h"
 
@@ -383,8 +384,9 @@ EntradaFormMed EntradaFormMedAtual()
     e.descGrandezaInt = vgDescGrandezaInt;
     e.fatorX3 = vgFatorX3;
     e.trifasico = ContaFasesModelo(modGeral::vgRefSel) == 3;
-    e.km7600c = modGeral::vgRefSel == QLatin1String("KM7600C");
-    if (modGeral::vgRefSel == QLatin1String("KM8700R")) {
+    const Modelos::Modelo modelo = Modelos::Exato(modGeral::vgRefSel);
+    e.km7600c = modelo.integrador();
+    if (modelo.geracaoPossivel()) {
         QSqlQuery q(modData::vgConexao());
         q.prepare(QStringLiteral("SELECT VERSAO FROM EQUIP WHERE CODIGO=?"));
         q.addBindValue(modGeral::vgCodEquip);

@@ -4,6 +4,7 @@
 #include "Dialeto.h"
 #include "Equipamento.h"
 #include "FaixaRelatorio.h"
+#include "ModelosEquipamento.h"
 #include "Globais.h"
 #include "Textos.h"
 
@@ -120,7 +121,7 @@ QList<Formula> FormulasDoRelatorio(const QString& n, const EstadoRelatorio& r, c
         const QString vaz = TextoRes(67), vol = TextoRes(68) + QStringLiteral(" (m3)");
         f << Literal(QStringLiteral("TIT2"), c1 + u'\n' + vaz) << Literal(QStringLiteral("TIT3"), c1 + u'\n' + vol)
           << Literal(QStringLiteral("TIT4"), c2 + u'\n' + vaz) << Literal(QStringLiteral("TIT5"), c2 + u'\n' + vol);
-        if (modGeral::vgRefSel == QLatin1String("KM4800T")) {
+        if (Modelos::Exato(modGeral::vgRefSel).entradasDigitais() == 4) {
             f << Literal(QStringLiteral("TIT8"), r.vgDescED[3] + u'\n' + vaz)
               << Literal(QStringLiteral("TIT9"), r.vgDescED[3] + u'\n' + TextoRes(68))
               << Literal(QStringLiteral("TIT10"), r.vgDescED[4] + u'\n' + vaz)

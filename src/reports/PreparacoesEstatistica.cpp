@@ -8,6 +8,7 @@
 #include "Equipamento.h"
 #include "Estatistica.h"
 #include "Globais.h"
+#include "ModelosEquipamento.h"
 #include "Pipeline.h"
 #include "frmAdapta.h"
 
@@ -64,7 +65,7 @@ PedidoMedidas BaseMedidas(const EstadoRelatorio& r)
     m.fatorX3 = modEquipamento::vgFatorX3;
     m.vSel = modEquipamento::vgVSel;
     m.delta = modGeral::vgFaixa.value(9) == QLatin1String("D");
-    m.km7600 = modGeral::vgRefSel == QLatin1String("KM7600C");
+    m.km7600 = Modelos::Exato(modGeral::vgRefSel).integrador();
     m.trifasico = FasesDoModelo(modGeral::vgRefSel) == QLatin1String("3");
     QSqlQuery q(modData::vgConexao());
     q.prepare(QStringLiteral("SELECT VERSAO FROM EQUIP WHERE CODIGO=?"));

@@ -4,6 +4,7 @@
 #include "Conversoes.h"
 #include "Dialogos.h"
 #include "Equipamento.h"
+#include "ModelosEquipamento.h"
 #include "Globais.h"
 #include "Pipeline.h"
 #include "RegistroJanelas.h"
@@ -490,7 +491,7 @@ bool frmRelatorio::IniciaRelatorio()
     return true;
 }
 
-void frmRelatorio::preencheEquip(const QString& sql, const QVariantList& valores, bool semKM4800T)
+void frmRelatorio::preencheEquip(const QString& sql, const QVariantList& valores, bool soComMedicaoPropria)
 {
     cbEquip->clear();
     QSqlQuery q(modData::vgConexao());
@@ -501,7 +502,7 @@ void frmRelatorio::preencheEquip(const QString& sql, const QVariantList& valores
     if (q.exec()) {
         while (q.next()) {
             const QString ref = q.value(0).toString(), serie = q.value(1).toString();
-            if (semKM4800T && ref == QLatin1String("KM4800T"))
+            if (soComMedicaoPropria && !Modelos::Exato(ref).medicaoPropria())
                 continue;
             const QString lig = q.value(2).toString();
             const int dado = q.value(3).toInt() != 0 ? 1 : lig == QLatin1String("D") ? 7 : lig == QLatin1String("Y") ? 8 : 0;
@@ -543,9 +544,10 @@ void frmRelatorio::cbEquip_Click()
     const QString t = cbEquip->currentText();
     modGeral::vgSerieSel = t.left(9).trimmed();
     modGeral::vgRefSel = t.right(9).trimmed();
-    r.vgKM7600 = modGeral::vgRefSel == QLatin1String("KM7600C");
-    r.vgKM7600A = r.vgKM7600 && modGeral::vgSerieSel.endsWith(u'A');
-    r.vgKM8700 = modGeral::vgRefSel == QLatin1String("KM8700R");
+    const Modelos::Modelo modelo = Modelos::Exato(modGeral::vgRefSel);
+    r.vgKM7600 = modelo.integrador();
+    r.vgKM7600A = modelo.varianteA(modGeral::vgSerieSel);
+    r.vgKM8700 = modelo.geracaoPossivel();
     MontaTextoFaixa();
     if (r.vgNomeRel == QLatin1String("ESTAT")) {
         CarregaEquipamento();

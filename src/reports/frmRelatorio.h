@@ -84,7 +84,8 @@ private:
     void ConfiguraOpcoes();
     void CarregaTarifas();
     void cbGrupo_Click();
-    void preencheEquip(const QString& sql, const QVariantList& valores, bool semKM4800T);
+    // soComMedicaoPropria: leaves out the models that measure nothing of their own.
+    void preencheEquip(const QString& sql, const QVariantList& valores, bool soComMedicaoPropria);
     void CarregaPeriodoEquip(qint32 cod);
     void CarregaEntradasDigitais();
     void botDemandas_Click();

@@ -1,6 +1,7 @@
 #include "Derivacao.h"
 
 #include "Equipamento.h"
+#include "ModelosEquipamento.h"
 
 #include <algorithm>
 
@@ -13,34 +14,13 @@ constexpr double kRaiz3 = 1.7320508;
 // sqrt of a difference that rounding may leave a hair below 0
 double RaizPositiva(double v) { return std::sqrt(std::max(0.0, v)); }
 
-// Version text as a number: "10.00" -> 10.0, "6.01" -> 6.01; the leading digits and one
-// decimal part only, so "6.01b" still reads 6.01.
-double VersaoNumero(const QString& texto)
-{
-    const QString t = texto.trimmed();
-    int i = 0;
-    while (i < t.size() && (t.at(i).isDigit() || t.at(i) == u'.' || t.at(i) == u','))
-        ++i;
-    QString n = t.left(i);
-    n.replace(u',', u'.');
-    const int ponto = n.indexOf(u'.');
-    if (ponto >= 0) {
-        const int segundo = n.indexOf(u'.', ponto + 1);
-        if (segundo >= 0)
-            n.truncate(segundo);
-    }
-    return n.toDouble();
-}
-
 int Sinal(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
 }  // namespace
 
 bool GeracaoHabilitada(const QString& modelo, const QString& versao)
 {
-    if (modelo.trimmed() != QLatin1String("KM8700R"))
-        return false;
-    return versao.trimmed().isEmpty() || VersaoNumero(versao) >= 6.01 - 1e-9;
+    return Modelos::Exato(modelo.trimmed()).geracao(versao);
 }
 
 ValoresLinha DerivaLinha(const LinhaMedida& l, const OpcoesDerivacao& o)

@@ -43,8 +43,8 @@ struct OpcoesDerivacao {
     bool trifasico = true;     // DET_EQUIP.FASE = 3 (used when produtosSTSempre is false)
 };
 
-// Generation-capable: model KM8700R with a firmware version that is empty or at least
-// 6.01, compared as numbers ("10.00" is above "6.01").
+// Generation-capable: the model catalogue's answer for the model whose code is the whole
+// name (blanks around it dropped) and its firmware version, empty or a number.
 bool GeracaoHabilitada(const QString& modelo, const QString& versao);
 
 // Index 1..3 phases R, S, T; 4 total. Index 0 unused. NaN = missing.

@@ -1,5 +1,6 @@
 #include "MontaGrafSerie.h"
 
+#include "ModelosEquipamento.h"
 #include "Textos.h"
 
 #include <algorithm>
@@ -400,10 +401,9 @@ QString DescricaoCH(int qualidade, int chInit, int aba)
 
 bool TensaoPermitidaCH(const QString& modelo, int protocolo)
 {
-    const QString m = modelo.left(7);
-    const bool soCorrente = m == QLatin1String("KM7400C") || m == QLatin1String("KM8300R") ||
-                            m == QLatin1String("RTA840 ");
-    return !(soCorrente && protocolo == 1);
+    // the records of protocol 1, as the model catalogue says (the same rule as the
+    // momentary harmonics and the query window)
+    return !(protocolo == 1 && !Modelos::PelosSete(modelo).tensaoHarmonica());
 }
 
 ResultadoMontagem MontaGrafCH(const QSqlDatabase& db, const PedidoGraf& pedido, int qualidade, int chInit,

@@ -18,7 +18,8 @@ namespace dadosGraf {
 QStringList ColunasCH(int qualidade, int chInit, int aba);
 // "Tensão Total", "Corrente 5", ...
 QString DescricaoCH(int qualidade, int chInit, int aba);
-// Voltage is not stored by these models over protocol 1: current only.
+// Voltage harmonics are not stored by some models over protocol 1 (the model catalogue
+// says which, by the code's first seven characters): current only.
 bool TensaoPermitidaCH(const QString& modelo, int protocolo);
 
 ResultadoMontagem MontaGrafCH(const PedidoGraf& pedido, int qualidade, int chInit, const std::vector<int>& abas,

@@ -1,6 +1,7 @@
 #include "ColetaConsumo.h"
 
 #include "Bytes.h"
+#include "ModelosEquipamento.h"
 #include "PortaDispositivo.h"
 #include "TabelasFixas.h"
 #include "Textos.h"
@@ -46,7 +47,7 @@ Coletor EscolheColetor(const QString& ref, long familia, bool soConsumo)
         return Coletor::Kron;
     if (familia == 1)
         return Coletor::ABB;
-    if (soConsumo || ModeloConfere(ref, QStringLiteral("KM7800C")))
+    if (soConsumo || Modelos::PelosSete(ref).coletaPorContadores())
         return Coletor::ConsumoModBus;
     return Coletor::Memoria;
 }
@@ -151,7 +152,8 @@ ResultadoColeta ColetaConsumo::Coleta_ConsumoModBus()
     data.setTime(QTime(data.time().hour(), data.time().minute()));
     const QString cliente = QStringLiteral("");
 
-    if (ModeloConfere(m_eq.ref, QStringLiteral("KM4800T"))) {
+    const Modelos::Modelo modelo = Modelos::PelosSete(m_eq.ref);
+    if (modelo.entradasDigitais() == 4) {
         const auto d = le(4, 67, 24, 3, true);
         if (!d)
             return falhou();
@@ -233,7 +235,7 @@ ResultadoColeta ColetaConsumo::Coleta_ConsumoModBus()
     if (!le(3, 2, 1, 30, false))
         return falhou();
     qint64 multiplicador = 0;
-    if (m_eq.ref.startsWith(QLatin1String("KM7300C")) && m_eq.serie.trimmed().endsWith(QLatin1Char('F'))) {
+    if (modelo.tpPrimarioSecundario(m_eq.serie.trimmed())) {
         const auto m = le(3, 58, 3, 1, false);
         if (!m)
             return falhou(TextoRes(20809) + QLatin1Char(' ') + m_res.motivo);

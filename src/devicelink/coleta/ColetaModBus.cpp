@@ -6,6 +6,7 @@
 #include "Conversoes.h"
 #include "Dialeto.h"
 #include "Dialogos.h"
+#include "ModelosEquipamento.h"
 #include "TabelasFixas.h"
 #include "Textos.h"
 #include "Vazao.h"
@@ -328,7 +329,7 @@ bool ColetaModBus::fatosMedidas()
     u.addBindValue(m_fatos.hr1);
     u.addBindValue(corrente);
     u.addBindValue(m_fatos.modoIU ? 1 : 0);
-    u.addBindValue(m_fatos.regra500 || ModeloConfere(m_eq.ref, QStringLiteral("KM4300T")) ? 1 : 0);
+    u.addBindValue(m_fatos.regra500 || Modelos::PelosSete(m_eq.ref).ponteira500() ? 1 : 0);
     u.addBindValue(m_fatos.hr17);
     u.addBindValue(m_eq.codigo);
     if (!preparado || !u.exec()) {

@@ -4,6 +4,7 @@
 #include "Conversoes.h"
 #include "Equipamento.h"
 #include "Harmonicas.h"
+#include "ModelosEquipamento.h"
 
 #include "CorteDecimal.h"
 
@@ -107,19 +108,7 @@ double Trunca2Registro(double d)
     return x == 0 ? 0.0 : x;
 }
 
-int ComparaVersoes(const QString& a, const QString& b)
-{
-    const QStringList pa = a.trimmed().split(QLatin1Char('.'));
-    const QStringList pb = b.trimmed().split(QLatin1Char('.'));
-    const int n = std::max(pa.size(), pb.size());
-    for (int i = 0; i < n; ++i) {
-        const long long x = i < pa.size() ? pa.at(i).trimmed().toLongLong() : 0;
-        const long long y = i < pb.size() ? pb.at(i).trimmed().toLongLong() : 0;
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return 0;
-}
+int ComparaVersoes(const QString& a, const QString& b) { return Modelos::ComparaVersoes(a, b); }
 
 bool ModeloConfere(const QString& ref, const QString& padrao)
 {
@@ -151,34 +140,25 @@ bool Linha::tem(const QString& coluna) const
 Modelo Modelo::De(const QString& ref, const QString& serie, const QString& versao,
                   bool portatil, int chTR)
 {
+    const Modelos::Modelo catalogo = Modelos::PelosSete(ref);
     Modelo m;
     m.portatil = portatil;
-    m.km7600c = ModeloConfere(ref, QStringLiteral("KM7600C"));
-    m.km7700c = ModeloConfere(ref, QStringLiteral("KM7700C"));
-    m.km7300cf = ModeloConfere(ref, QStringLiteral("KM7300C")) && serie.endsWith(QLatin1Char('F'));
-    const bool km41 = ModeloConfere(ref, QStringLiteral("KM41??T"));
-    const bool km85 = ModeloConfere(ref, QStringLiteral("KM85??R"));
-    const bool km87 = ModeloConfere(ref, QStringLiteral("KM8700R"));
-    const auto cmp = [&](const char* v) { return ComparaVersoes(versao, QLatin1String(v)); };
+    m.km7600c = catalogo.integrador();
+    m.km7700c = catalogo.tcNeutro();
+    m.km7300cf = catalogo.tpPrimarioSecundario(serie);
 
     m.nAmostras = chTR;
-    if (chTR > 1 && ((km41 && cmp("3.00") > 0) || (km85 && cmp("2.20") >= 0)))
+    if (chTR > 1 && catalogo.ondaLonga(versao))
         m.nAmostras = 120;
 
-    m.escalaCorrente = !((km41 && cmp("3.00") <= 0) || (km85 && cmp("2.00") < 0)
-                         || (km87 && cmp("3.00") <= 0));
-    if (km87 && portatil) {
-        m.portNovo = cmp("4.00") >= 0;
-        m.portMedio = cmp("3.00") > 0 && cmp("4.00") < 0;
-    }
+    m.escalaCorrente = catalogo.escalaCorrente(versao);
+    const Modelos::PonteiraPortatil p = catalogo.ponteiraPortatil(portatil, versao);
+    m.portNovo = p == Modelos::PonteiraPortatil::PorTabela;
+    m.portMedio = p == Modelos::PonteiraPortatil::Fixa;
 
-    static const char* const comConsumo[] = {"KM4300T", "KM8530R", "KM8350R",
-                                             "KM4150T", "KM4350T", "KM4300C"};
-    for (const char* c : comConsumo)
-        if (ModeloConfere(ref, QLatin1String(c)) && serie.endsWith(QLatin1Char('D'))) {
-            m.consInicio = 8737;
-            m.consQtd = 417;
-        }
+    const Modelos::AreaMemoria consumo = catalogo.areaConsumo(serie);
+    m.consInicio = consumo.inicio;
+    m.consQtd = consumo.quantidade;
     return m;
 }
 
@@ -186,7 +166,7 @@ int CorrenteNominal(const QString& ref, const Modelo& modelo, const Fatos& fatos
 {
     if (fatos.corrente > 0)
         return fatos.corrente;
-    if (ModeloConfere(ref, QStringLiteral("KM4300T")) || fatos.regra500)
+    if (Modelos::PelosSete(ref).ponteira500() || fatos.regra500)
         return 500;
     if (modelo.km7700c)
         return int(Par(fatos.hr2 / 20.0));

@@ -31,14 +31,15 @@ struct Linha {
     bool tem(const QString& coluna) const;
 };
 
-// What the model code, serial and firmware say about the records of a device.
+// What the model catalogue says, for the model of the code's first seven characters, its
+// serial and firmware, about the records of a device.
 struct Modelo {
-    bool km7600c = false;
-    bool km7700c = false;
-    bool km7300cf = false;        // KM7300C with serial ending "F": TP ratio stored x 20
+    bool km7600c = false;         // integrator: its own demands, counters and loads
+    bool km7700c = false;         // probe current reported x 20
+    bool km7300cf = false;        // "F" variant: TP ratio stored x 20
     bool escalaCorrente = true;   // currents scaled by the probe's rating
-    bool portNovo = false;        // portable KM8700R from 4.00: probe through the probe table
-    bool portMedio = false;       // portable KM8700R above 3.00 and below 4.00: fixed table
+    bool portNovo = false;        // portable, firmware with the probe table
+    bool portMedio = false;       // portable, firmware with the fixed probe table
     bool portatil = false;
     int nAmostras = 0;            // samples per harmonic record
     int consInicio = 0;           // first record of the consumption area (0: none)
@@ -61,8 +62,9 @@ struct Fatos {
     int corrente = 0;            // nominal current kept from the last collection (0: from hr2)
 };
 
-// Nominal current of the probes from the facts: KM4300T or the 500 A rule give 500 A;
-// KM7700C reports amperes x 20; else the probe index through the probe table.
+// Nominal current of the probes from the facts: a model with 500 A probes (its code's
+// first seven characters) or the 500 A rule give 500 A; km7700c reports amperes x 20;
+// else the probe index through the probe table.
 int CorrenteNominal(const QString& ref, const Modelo& modelo, const Fatos& fatos);
 
 // Instants as the device writes them: the wall-clock date and time as milliseconds since

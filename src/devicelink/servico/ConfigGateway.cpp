@@ -4,6 +4,7 @@
 #include "Configuracao.h"
 #include "Conversoes.h"
 #include "Dialogos.h"
+#include "ModelosEquipamento.h"
 #include "Textos.h"
 #include "TextosServico.h"
 #include "modComm.h"
@@ -17,7 +18,8 @@ constexpr int kTxtLendoParametros = 1775, kTxtLeituraParametrosOk = 5210, kTxtEs
               kTxtIpInvalido = 9787, kTxtOctetoInvalido = 9788, kTxtRoteadorInvalido = 9789, kTxtPortaAlta = 228;
 constexpr int kTxtSoKm5600 = 20862, kTxtConfirma = 20863, kTxtFalhaEscrita = 20864, kTxtNaoConfirmou = 20865,
               kTxtRecusaRegistro = 20866, kTxtSemResposta = 20867, kTxtErroGravacao = 20868;
-const QString kModelo = QStringLiteral("KM5600T");
+// The device identified itself as a gateway of the model catalogue.
+bool EGateway(const QString& ref) { return Modelos::Exato(ref.trimmed()).gateway(); }
 constexpr int kPrimeiroRegistro = 3;
 
 QString pontuado(const long* o)
@@ -232,7 +234,7 @@ void ConfigGateway::EnviaCnf()
 {
     Dialogos& d = dialogos_;
     // Only a gateway that identified itself as one is programmed.
-    if (!bDetectado || sRef.trimmed() != kModelo || sSerie.trimmed().isEmpty()) {
+    if (!bDetectado || !EGateway(sRef) || sSerie.trimmed().isEmpty()) {
         d.pergunta(TextoRes(kTxtSoKm5600), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(kTxtAtencao));
         return;
     }
@@ -352,7 +354,7 @@ bool ConfigGateway::confirmaNoNovoEndereco(const QList<long>& valores)
             return ResultadoTentativa::Repete;
         }
         if (QString::fromLatin1(id.dados.mid(14, 6)).trimmed() != sSerie.trimmed() ||
-            QString::fromLatin1(id.dados.mid(0, 7)).trimmed() != kModelo)
+            !EGateway(QString::fromLatin1(id.dados.mid(0, 7))))
             return ResultadoTentativa::Termina;  // another device answers there
         const RespostaModBus r = pede(3, kPrimeiroRegistro, kCampos);
         if (r.falhou() || r.dados.size() < 2 * kCampos)

@@ -395,7 +395,7 @@ TEST(ColunasCH, OrdersQuantitiesAndModels)
         int protocolo;
         bool tensao;
     } casos[] = {{"KM7400C", 1, false}, {"KM7400C", 2, true}, {"KM8300R", 1, false}, {"RTA840 X", 1, false},
-                 {"RTA840X", 1, true},  {"KM4300T", 1, true}};
+                 {"RTA840X", 1, true},  {"KM4300T", 1, true},  {"RTA840", 1, false}, {"RTA840", 2, true}};
     for (const auto& c : casos)
         EXPECT_EQ(TensaoPermitidaCH(QString::fromLatin1(c.modelo), c.protocolo), c.tensao) << c.modelo;
 }
