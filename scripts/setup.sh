@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Installs what Quelmar needs to build, run and test on Debian 12, then configures
 # and builds it. Used by the README's two commands and by CI.
-#   scripts/setup.sh [build-dir]
+#   scripts/setup.sh [--configure] [build-dir]
+# --configure stops after the configure: CI checks the layers on the configured build
+# (scripts/check-camadas.py) before it builds.
 # With CI set (as .ci/run does) the benchmarks are left out of the build; a developer's
 # build has them (QUELMAR_BUILD_BENCH=ON|OFF chooses either way).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+so_configura=
+if [ "${1:-}" = --configure ]; then so_configura=1; shift; fi
 build=${1:-"$here/build"}
 
 pkgs=(
@@ -17,6 +21,7 @@ pkgs=(
   libgcab-dev gcab libhidapi-dev libmodbus-dev mdbtools-dev mdbtools
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth trayer socat fonts-liberation poppler-utils sqlite3 libsqlite3-dev libxtst6
+  python3
 )
 inicio=$SECONDS
 missing=()
@@ -40,5 +45,9 @@ bench=${QUELMAR_BUILD_BENCH:-}
 if [ -z "$bench" ] && [ -n "${CI:-}" ] && [ "${CI:-}" != false ]; then bench=OFF; fi
 if [ -n "$bench" ]; then opcoes+=(-DQUELMAR_BUILD_BENCH="$bench"); fi
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "${opcoes[@]}"
+if [ -n "$so_configura" ]; then
+  echo "setup.sh: configured in $((SECONDS - inicio)) s"
+  exit 0
+fi
 cmake --build "$build" -j"$(nproc)"
 echo "setup.sh: configured and built in $((SECONDS - inicio)) s"
