@@ -47,7 +47,7 @@ def lista_cmake(pasta):
     alvo, tipo, fontes, liga, exporta = BIBLIOTECAS[pasta]
     texto = (f'file(GLOB fontes CONFIGURE_DEPENDS {fontes})\n'
              f'add_library({alvo} {tipo} ${{fontes}})\n'
-             f'target_include_directories({alvo} PUBLIC ${{CMAKE_CURRENT_SOURCE_DIR}} {exporta})\n')
+             f'target_include_directories({alvo} PUBLIC {" ".join(["${CMAKE_CURRENT_SOURCE_DIR}", exporta]).strip()})\n')
     if liga:
         texto += f'target_link_libraries({alvo} PUBLIC {liga})\n'
     return texto
@@ -127,10 +127,7 @@ ARVORE = {
 }
 ARVORE.update({f'src/{p}/CMakeLists.txt': lista_cmake(p) for p in BIBLIOTECAS})
 
-CMAKE_REGISTRIES = ('file(GLOB fontes CONFIGURE_DEPENDS *.cpp)\n'
-                    'add_library(quelmar_registries STATIC ${fontes})\n'
-                    'target_include_directories(quelmar_registries PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})\n'
-                    'target_link_libraries(quelmar_registries PUBLIC Tarrow quelmar_grade)\n')
+CMAKE_REGISTRIES = lista_cmake('registries')
 
 # name, expected status, {file: its text}, text the output must hold
 CASOS = [
