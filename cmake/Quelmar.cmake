@@ -1,6 +1,12 @@
 # Helpers shared by every folder of the build.
 
 set(QUELMAR_AVISOS -Wall -Wextra -Wno-unused-parameter -Winvalid-pch)
+# Every target compiles with -pthread, the flag of threaded code. The libraries whose
+# pkg-config flags carry it (glib, under libgcab) then compile with the definitions of the
+# shared precompiled headers, which serve them too: a header precompiled without _REENTRANT
+# is refused where it is defined.
+add_compile_options(-pthread)
+
 # The tests' own sources are mostly GoogleTest's expanded macros: at -O1 they compile a
 # fifth faster than at -O2 and run no slower that matters (the code under test keeps -O2).
 set(QUELMAR_OTIMIZA_TESTES $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
