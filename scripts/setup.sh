@@ -4,8 +4,9 @@
 #   scripts/setup.sh [--configure] [build-dir]
 # --configure stops after the configure: CI checks the layers on the configured build
 # (scripts/check-camadas.py) before it builds.
-# With CI set (as .ci/run does) the benchmarks are left out of the build; a developer's
-# build has them (QUELMAR_BUILD_BENCH=ON|OFF chooses either way).
+# With CI set (as .ci/run does) the benchmarks are left out of the build and a warning in
+# the program's code fails it; a developer's build has the benchmarks and only shows the
+# warnings (QUELMAR_BUILD_BENCH and QUELMAR_WERROR, ON or OFF, choose either way).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 so_configura=
@@ -44,6 +45,14 @@ opcoes=()
 bench=${QUELMAR_BUILD_BENCH:-}
 if [ -z "$bench" ] && [ -n "${CI:-}" ] && [ "${CI:-}" != false ]; then bench=OFF; fi
 if [ -n "$bench" ]; then opcoes+=(-DQUELMAR_BUILD_BENCH="$bench"); fi
+# CI fails on a warning in our own code; a developer's build only shows it
+# (QUELMAR_WERROR=ON|OFF chooses either way).
+werror=${QUELMAR_WERROR:-}
+if [ -z "$werror" ]; then
+  werror=OFF
+  if [ -n "${CI:-}" ] && [ "${CI:-}" != false ]; then werror=ON; fi
+fi
+opcoes+=(-DQUELMAR_WERROR="$werror")
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "${opcoes[@]}"
 if [ -n "$so_configura" ]; then
   echo "setup.sh: configured in $((SECONDS - inicio)) s"
