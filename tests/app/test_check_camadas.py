@@ -321,7 +321,7 @@ def main():
     script, repositorio, argumentos_repositorio = sys.argv[1], sys.argv[2], sys.argv[3:]
     tmp = tempfile.mkdtemp(prefix='test-camadas.')
     pastas = queue.SimpleQueue()
-    trabalhadores = min(4, os.cpu_count() or 1)
+    trabalhadores = min(4, len(os.sched_getaffinity(0)))
     for i in range(trabalhadores):
         pastas.put(os.path.join(tmp, str(i)))
 
