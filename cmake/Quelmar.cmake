@@ -1,6 +1,35 @@
 # Helpers shared by every folder of the build.
 
 set(QUELMAR_AVISOS -Wall -Wextra -Wno-unused-parameter -Winvalid-pch)
+# Every target compiles with -pthread, the flag of threaded code. The libraries whose
+# pkg-config flags carry it (glib, under libgcab) then compile with the definitions of the
+# shared precompiled headers, which serve them too: a header precompiled without _REENTRANT
+# is refused where it is defined.
+add_compile_options(-pthread)
+
+# A warning in our own code fails the build when QUELMAR_WERROR is on (CI turns it on:
+# scripts/setup.sh with CI set). Off otherwise: a newer compiler than Debian 12's may warn
+# where this one does not, and that must not stop the README's commands on a developer's
+# machine. The headers of other libraries come in as system headers and never count.
+option(QUELMAR_WERROR "Turn the warnings of our own code into errors" OFF)
+# The top folders whose targets build with -Werror when it is on. The tests and the
+# benchmarks join once their own warnings are gone: add "tests" or "bench" here.
+set(QUELMAR_WERROR_PASTAS src)
+
+# -Werror for a target of the top folder pasta, when that folder's targets take it.
+function(_quelmar_erros target pasta)
+  if(QUELMAR_WERROR AND pasta IN_LIST QUELMAR_WERROR_PASTAS)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# The top folder (src, tests, bench) of the CMakeLists being read.
+function(_quelmar_pasta_topo saida)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX MATCH "^[^/]*" topo "${rel}")
+  set(${saida} "${topo}" PARENT_SCOPE)
+endfunction()
+
 # The tests' own sources are mostly GoogleTest's expanded macros: at -O1 they compile a
 # fifth faster than at -O2 and run no slower that matters (the code under test keeps -O2).
 set(QUELMAR_OTIMIZA_TESTES $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
@@ -27,7 +56,7 @@ file(CONFIGURE OUTPUT ${_pch_fontes}/biblioteca.cpp
 file(CONFIGURE OUTPUT ${_pch_fontes}/programa.cpp
   CONTENT "// The shared precompiled header of a kind of program is built with this file.\nint main() { return 0; }\n")
 
-function(_quelmar_pch_alvo alvo tipo)
+function(_quelmar_pch_alvo alvo tipo pasta)
   if(tipo STREQUAL "EXECUTABLE")
     add_executable(${alvo} EXCLUDE_FROM_ALL ${_pch_fontes}/programa.cpp)
   else()
@@ -38,22 +67,23 @@ function(_quelmar_pch_alvo alvo tipo)
   # with: QtCore's definitions, which every target has.
   target_link_libraries(${alvo} PRIVATE Qt6::Core ${ARGN})
   target_compile_options(${alvo} PRIVATE ${QUELMAR_AVISOS})
+  _quelmar_erros(${alvo} ${pasta})
   target_precompile_headers(${alvo} PRIVATE ${QUELMAR_PCH_CABECALHO})
   set_target_properties(${alvo} PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF)
 endfunction()
 
 if(NOT QUELMAR_NO_PCH)
-  _quelmar_pch_alvo(quelmar_pch LIBRARY)
-  _quelmar_pch_alvo(quelmar_pch_entrega LIBRARY)
+  _quelmar_pch_alvo(quelmar_pch LIBRARY src)
+  _quelmar_pch_alvo(quelmar_pch_entrega LIBRARY src)
   set_target_properties(quelmar_pch_entrega PROPERTIES
     C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  _quelmar_pch_alvo(quelmar_pch_programa EXECUTABLE)
+  _quelmar_pch_alvo(quelmar_pch_programa EXECUTABLE src)
 endif()
 
 # The test binaries' precompiled header adds GoogleTest; called once GTest is found.
 function(quelmar_pch_testes)
   if(NOT QUELMAR_NO_PCH)
-    _quelmar_pch_alvo(quelmar_pch_testes EXECUTABLE GTest::gtest GTest::gmock)
+    _quelmar_pch_alvo(quelmar_pch_testes EXECUTABLE tests GTest::gtest GTest::gmock)
     target_compile_options(quelmar_pch_testes PRIVATE ${QUELMAR_OTIMIZA_TESTES})
     target_precompile_headers(quelmar_pch_testes PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   endif()
@@ -76,6 +106,8 @@ endfunction()
 # the unity build. A deliverable library calls quelmar_deliverable_library first.
 function(quelmar_target_defaults target)
   target_compile_options(${target} PRIVATE ${QUELMAR_AVISOS})
+  _quelmar_pasta_topo(pasta)
+  _quelmar_erros(${target} "${pasta}")
   get_target_property(tipo ${target} TYPE)
   get_target_property(visibilidade ${target} CXX_VISIBILITY_PRESET)
   if(tipo STREQUAL "EXECUTABLE")
@@ -114,6 +146,7 @@ function(quelmar_add_gtest)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE quelmar_testmain ${T_LIBS})
   target_compile_options(${T_NAME} PRIVATE -Wall -Wno-unused-parameter -Winvalid-pch ${QUELMAR_OTIMIZA_TESTES})
+  _quelmar_erros(${T_NAME} tests)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   _quelmar_usa_pch(${T_NAME} quelmar_pch_testes)
   _quelmar_unity(${T_NAME})

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Installs what Quelmar needs to build, run and test on Debian 12, then configures
 # and builds it. Used by the README's two commands and by CI.
-#   scripts/setup.sh [build-dir]
-# With CI set (as .ci/run does) the benchmarks are left out of the build; a developer's
-# build has them (QUELMAR_BUILD_BENCH=ON|OFF chooses either way).
+#   scripts/setup.sh [--configure] [build-dir]
+# --configure stops after the configure: CI checks the layers on the configured build
+# (scripts/check-camadas.py) before it builds.
+# With CI set (as .ci/run does) the benchmarks are left out of the build and a warning in
+# the program's code fails it; a developer's build has the benchmarks and only shows the
+# warnings (QUELMAR_BUILD_BENCH and QUELMAR_WERROR, ON or OFF, choose either way).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+so_configura=
+if [ "${1:-}" = --configure ]; then so_configura=1; shift; fi
 build=${1:-"$here/build"}
 
 pkgs=(
@@ -17,6 +22,7 @@ pkgs=(
   libgcab-dev gcab libhidapi-dev libmodbus-dev mdbtools-dev mdbtools
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth trayer socat fonts-liberation poppler-utils sqlite3 libsqlite3-dev libxtst6
+  python3
 )
 inicio=$SECONDS
 missing=()
@@ -39,6 +45,18 @@ opcoes=()
 bench=${QUELMAR_BUILD_BENCH:-}
 if [ -z "$bench" ] && [ -n "${CI:-}" ] && [ "${CI:-}" != false ]; then bench=OFF; fi
 if [ -n "$bench" ]; then opcoes+=(-DQUELMAR_BUILD_BENCH="$bench"); fi
+# CI fails on a warning in our own code; a developer's build only shows it
+# (QUELMAR_WERROR=ON|OFF chooses either way).
+werror=${QUELMAR_WERROR:-}
+if [ -z "$werror" ]; then
+  werror=OFF
+  if [ -n "${CI:-}" ] && [ "${CI:-}" != false ]; then werror=ON; fi
+fi
+opcoes+=(-DQUELMAR_WERROR="$werror")
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "${opcoes[@]}"
+if [ -n "$so_configura" ]; then
+  echo "setup.sh: configured in $((SECONDS - inicio)) s"
+  exit 0
+fi
 cmake --build "$build" -j"$(nproc)"
 echo "setup.sh: configured and built in $((SECONDS - inicio)) s"

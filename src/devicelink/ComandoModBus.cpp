@@ -203,3 +203,16 @@ RespostaModBus ComandoModBus(JanelaLink* form, int endereco, int funcao, long in
     return ComandoModBus(form, PedidoModBus{endereco, funcao, inicio, quantidade, valores},
                          ComoTroca{.silencioso = silencioso});
 }
+
+// The link's pauses and waits: the waits of Espera.h with the link's stop request.
+namespace {
+bool linkParado() { return Link().abortado(); }
+} // namespace
+
+FimEspera EsperaLink(std::chrono::milliseconds limite, const std::function<bool()>& pronto, Transporte* fonte,
+                     std::chrono::milliseconds intervalo)
+{
+    return Espera(limite, pronto, linkParado, fonte, intervalo);
+}
+
+void PausaLink(std::chrono::milliseconds duracao) { Pausa(duracao, linkParado); }

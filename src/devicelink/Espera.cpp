@@ -1,13 +1,14 @@
 #include "Espera.h"
 
 #include "Transporte.h"
-#include "modComm.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -95,15 +96,3 @@ void Pausa(std::chrono::milliseconds duracao, const std::function<bool()>& parad
     if (resta > 0)
         std::this_thread::sleep_for(std::chrono::nanoseconds(resta));
 }
-
-namespace {
-bool linkParado() { return Link().abortado(); }
-} // namespace
-
-FimEspera EsperaLink(std::chrono::milliseconds limite, const std::function<bool()>& pronto, Transporte* fonte,
-                     std::chrono::milliseconds intervalo)
-{
-    return Espera(limite, pronto, linkParado, fonte, intervalo);
-}
-
-void PausaLink(std::chrono::milliseconds duracao) { Pausa(duracao, linkParado); }

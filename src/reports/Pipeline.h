@@ -73,13 +73,13 @@ enum class FimRelatorio {
 // estat: the statistics list's ticks when in use. escolheVariante: the variant choice.
 struct ExecucaoRelatorio {
     EstadoRelatorio& r;
-    EntradaFaixa entrada;
+    EntradaFaixa entrada{};
     bool tensao = true;
-    std::optional<QList<bool>> estat;
-    std::function<QString(const QString&)> escolheVariante;
+    std::optional<QList<bool>> estat{};
+    std::function<QString(const QString&)> escolheVariante{};
     QWidget* principal = nullptr;
     QWidget** preview = nullptr;  // receives the preview window
-    std::function<void()> oculta;  // hides the dialog once the range is confirmed
+    std::function<void()> oculta{};  // hides the dialog once the range is confirmed
 };
 FimRelatorio ExecutaRelatorio(ExecucaoRelatorio& x, Dialogos& dialogos);
 

@@ -41,11 +41,6 @@ double Segura(double pf, bool& fora)
     return pf;
 }
 
-std::int64_t IndiceOuSegundos(const GradePontos& grade, std::int64_t segundos)
-{
-    return grade.tipo == TipoPeriodo::Periodo ? segundos : calc::IndiceGrupo(grade, segundos);
-}
-
 void ColocaPotencia(SerieMontada& s, int p, double v)
 {
     s.grafia[size_t(p)] = 1;

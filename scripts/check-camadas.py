@@ -1,0 +1,567 @@
+#!/usr/bin/env python3
+"""Dependencies inside src/ run one way, read from the build CMake generates:
+
+  platform < shell < shell/desktop < data < data/edicao < data/grade < data/gradeggrid
+           < subsystems (registries, devicelink, charts, online, reports, programming, archive)
+           < app (and the program's main.cpp)
+
+A target belongs to the folder of the CMakeLists that defines it. The tree is configured
+(CMake's file API, its --graphviz output and compile_commands.json) and then:
+
+ 1. every link between the targets of src/ runs down the order. Links are read after
+    CMake has resolved variables and generator expressions; an INTERFACE or imported
+    library between two targets is looked through (whoever links it links what it links);
+ 2. every include path a target compiles with (-I, -iquote, -isystem from its compile
+    commands) is a folder of its own layer or of one below. src/ itself is the common
+    root: what is reached through it is judged by rule 3;
+ 3. every #include of a file compiled by a target of src/ is resolved the way the compiler
+    does (beside the file, then that compilation's include paths, in order), and the
+    header it reaches is of the includer's folder or of a folder below it;
+ 4. inside a folder, some files stand below the rest of it (the list below): in
+    src/devicelink, the carriers and the ModBus engine include nothing of the link.
+
+Folders of the subsystems share one layer: one of them includes or links another only as
+the list below allows (a folder ending in "/" for every header in it, or one header); a
+link to a folder is allowed when the list names the folder or a header of it. The
+deliverable libraries (src/controls/*, src/reportfunctions) include their own headers,
+Tarrow Fennick's, and the platform and shell routines they link; the database only
+through a header-only adapter that the host compiles. The data layer uses no control
+library; the gGrid adapter (data/gradeggrid), the subsystems and the app may. The shared
+precompiled header (src/pch.h) includes nothing of src/.
+
+Usage: scripts/check-camadas.py [--build DIR] [ROOT] [-- CMAKE-ARGUMENTS...]
+  ROOT   a tree holding CMakeLists.txt and src/ (this repository by default);
+  DIR    the build folder to configure and read (a fresh temporary one by default;
+         an existing one keeps its cache and gets the file API query);
+  the arguments after "--" go to CMake's configure.
+Each fault is printed as file:line: what; the exit status is 1 when there is one, 2 when
+the tree cannot be configured.
+"""
+import functools
+import glob
+import json
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+
+# Dependencies between subsystem folders that the design allows: the device link under the
+# device windows, the collection plan and the registries' client rules (logic, no window)
+# under the collection, the chart drawing (the chart class and its picture box, no chart
+# screen) and the charts' data side under the chart screens, the chart drawing under the
+# on-line window and the voltage-quality picture, the picture, the charts' data side and
+# the report engine under the reports. A window of another subsystem is opened through
+# the window registry (data/edicao/RegistroJanelas.h), never included.
+PERMITIDOS = {
+    'devicelink': ['devicelink/coleta/'],
+    'devicelink/coleta': ['devicelink/'],
+    'devicelink/ui': ['devicelink/', 'devicelink/coleta/',
+                      'registries/PlanoColeta.h', 'registries/CadastroBanco.h'],
+    'devicelink/servico': ['devicelink/', 'devicelink/coleta/'],
+    'charts': ['charts/dados/', 'charts/desenho/'],
+    'charts/quali': ['charts/desenho/'],
+    'online': ['devicelink/', 'devicelink/coleta/', 'charts/desenho/'],
+    'programming': ['devicelink/', 'devicelink/coleta/'],
+    'reports': ['reports/motor/', 'charts/dados/', 'charts/quali/'],
+}
+# Headers of a deliverable library that the host compiles to hand it the database.
+ADAPTADORES = {'controls/edit/FonteListaRecordset.h', 'controls/grid/FonteLinhasRecordset.h'}
+# Files inside a folder that stand below the rest of it, lowest first (by name without the
+# extension). A file of a group includes, of its folder and the folders under it, only the
+# headers of its own group or of a group before it. In the device link the carriers (the
+# serial, socket and bridge carriers, the waits that carriers wake, the frames) and the
+# ModBus engine over them are handed their stop request and clock by whoever builds them:
+# they include nothing of the link (its context, port, connection, commands).
+DENTRO = {
+    'devicelink': [
+        ('the carriers', {'Transporte', 'SLABCP2110b', 'Espera', 'Quadros'}),
+        ('the ModBus engine', {'MotorModBus'}),
+    ],
+}
+TOPO_DENTRO = 'the link'
+# The header every target of a kind compiles first (cmake/Quelmar.cmake).
+PCH = 'pch.h'
+
+SUBSISTEMAS = {'registries', 'devicelink', 'charts', 'online', 'reports', 'programming', 'archive'}
+ENTREGA = -1
+NOMES = {0: 'platform', 1: 'shell', 2: 'shell/desktop', 3: 'data', 4: 'data/edicao', 5: 'data/grade',
+         6: 'data/gradeggrid', 7: 'subsystems', 9: 'app', ENTREGA: 'a deliverable library'}
+ESTE = 'scripts/check-camadas.py'
+
+
+def camada(d):
+    """Layer of a folder under src/ (without "src/"); None for a folder outside the order."""
+    topo = d.split('/')[0]
+    if d == '' or topo == 'app':
+        return 9
+    if topo == 'platform':
+        return 0
+    if d == 'shell':
+        return 1
+    if d == 'shell/desktop':
+        return 2
+    if topo in ('controls', 'reportfunctions'):
+        return ENTREGA
+    if d == 'data/edicao':
+        return 4
+    if d == 'data/grade':
+        return 5
+    if d == 'data/gradeggrid':
+        return 6
+    if topo == 'data':
+        return 3
+    if topo in SUBSISTEMAS:
+        return 7
+    return None
+
+
+def unidade(d):
+    """Folders of one unit use each other freely: the data layer with any folder of its own
+    beside edicao and grade, and the app."""
+    c = camada(d)
+    return 'data' if c == 3 else 'app' if c == 9 else d
+
+
+def pasta(caminho):
+    return os.path.dirname(caminho)
+
+
+def permitido(de, para, cabecalho):
+    """Whether the list lets folder de use folder para: the header cabecalho (a path under
+    src/) for an include, any header of the folder for a link (cabecalho None)."""
+    lista = PERMITIDOS.get(de, [])
+    if cabecalho is not None:
+        return cabecalho in lista or para + '/' in lista
+    return any(pasta(e) == para for e in lista)
+
+
+def recusa(de, para, verbo, cabecalho=None, arquivo=None, por_lista=True):
+    """Why folder de may not use folder para (folders under src/); None when it may.
+    verbo names the use ("include", "link"); cabecalho is the header an include reaches and
+    arquivo the including file (paths under src/); por_lista False judges by layer alone
+    (an include path: what is included through it is judged one header at a time)."""
+    if de == para:
+        return None
+    cf, ch = camada(de), camada(para)
+    if cf is None:
+        return f'folder src/{de} has no place in the layer order of {ESTE}'
+    if ch is None:
+        return f'folder src/{para} has no place in the layer order of {ESTE}'
+    if cf == ENTREGA:
+        if ch == ENTREGA:
+            if (de, para) == ('controls/grid', 'controls/edit'):
+                return None
+            return f'a deliverable library {verbo}s another one (only Tarrow uses Fennick)'
+        if ch <= 1:
+            return None
+        if ch == 3 and arquivo in ADAPTADORES:
+            return None
+        return (f'a deliverable library reaches {NOMES[ch]} (only platform, shell, and the database '
+                'through a header-only adapter)')
+    if ch == ENTREGA:
+        if cf >= 6:
+            return None
+        return f'{NOMES[cf]} {verbo}s a control library (only the gGrid adapter and the layers above it may)'
+    if ch < cf:
+        return None
+    if ch > cf:
+        return f'upward {verbo} from {NOMES[cf]} into {NOMES[ch]}'
+    if unidade(de) == unidade(para) or not por_lista:
+        return None
+    if permitido(de, para, cabecalho):
+        return None
+    return f'src/{de} may not {verbo} src/{para} (not in the allowed list of {ESTE})'
+
+
+def grupo_dentro(arquivo):
+    """(folder, index) of the group a file under src/ stands in inside its folder's order;
+    files of a folder without an order, or named in no group, stand at the top."""
+    d = pasta(arquivo)
+    for f, grupos in DENTRO.items():
+        if d == f or d.startswith(f + '/'):
+            nome = os.path.splitext(os.path.basename(arquivo))[0]
+            for i, (_, nomes) in enumerate(grupos):
+                if d == f and nome in nomes:
+                    return f, i
+            return f, len(grupos)
+    return None, None
+
+
+def recusa_dentro(arquivo, cabecalho):
+    """Why the include of cabecalho by arquivo breaks the order inside a folder; None when not."""
+    f, gi = grupo_dentro(arquivo)
+    fh, gh = grupo_dentro(cabecalho)
+    if f is None or f != fh or gh <= gi:
+        return None
+    grupos = DENTRO[f]
+    nome = lambda g: grupos[g][0] if g < len(grupos) else TOPO_DENTRO
+    return (f'{nome(gi)} of src/{f} include {os.path.basename(cabecalho)} of {nome(gh)} '
+            f'(they stand below it: see {ESTE})')
+
+
+# --- The build ------------------------------------------------------------------------
+
+def configura(raiz, build, argumentos):
+    consulta = os.path.join(build, '.cmake', 'api', 'v1', 'query')
+    os.makedirs(consulta, exist_ok=True)
+    open(os.path.join(consulta, 'codemodel-v2'), 'a').close()
+    # The whole graph in one file; no file per target.
+    with open(os.path.join(build, 'CMakeGraphVizOptions.cmake'), 'w') as f:
+        f.write('set(GRAPHVIZ_GENERATE_PER_TARGET FALSE)\nset(GRAPHVIZ_GENERATE_DEPENDERS FALSE)\n')
+    comando = ['cmake', '-S', raiz, '-B', build, '--graphviz=' + os.path.join(build, 'camadas.dot'),
+               '-DCMAKE_EXPORT_COMPILE_COMMANDS=ON']
+    if (not os.path.exists(os.path.join(build, 'CMakeCache.txt')) and shutil.which('ninja')
+            and not any(a.startswith('-G') for a in argumentos)):
+        comando += ['-G', 'Ninja']
+    r = subprocess.run(comando + argumentos, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if r.returncode != 0:
+        sys.stderr.write(r.stdout)
+        desiste(f'the configure of {raiz} into {build} failed')
+
+
+def desiste(texto):
+    """The build cannot be read: status 2, not a fault of the tree."""
+    sys.stderr.write(f'check-camadas: {texto}\n')
+    sys.exit(2)
+
+
+class Build:
+    """What the configured build holds: the targets defined under src/, their links, their
+    compilations."""
+
+    def __init__(self, raiz, build):
+        self.raiz = os.path.realpath(raiz)
+        self.src = os.path.join(self.raiz, 'src')
+        self.build = os.path.realpath(build)
+        self._sob_src = {}
+        # name -> its folder under src/, its sources, where it names each target it depends
+        # on and each include path it gets, and where it is defined
+        self.alvos = {}
+        self._le_codemodel()
+        self.ligacoes = self._le_graphviz()
+        self.compilacoes = self._le_compile_commands()
+
+    def sob_src(self, caminho):
+        """The path under src/ of an absolute path, or None outside src/."""
+        if caminho not in self._sob_src:
+            c = os.path.realpath(caminho)
+            p = None
+            if c == self.src:
+                p = ''
+            elif c.startswith(self.src + '/') and not self.no_build(c):
+                p = c[len(self.src) + 1:]
+            self._sob_src[caminho] = p
+        return self._sob_src[caminho]
+
+    def no_build(self, caminho):
+        return caminho == self.build or caminho.startswith(self.build + '/')
+
+    def absoluto(self, caminho):
+        return caminho if os.path.isabs(caminho) else os.path.join(self.raiz, caminho)
+
+    def local(self, bt, grafo):
+        """file:line of a file API backtrace."""
+        if bt is None:
+            return None
+        no = grafo['nodes'][bt]
+        arq = os.path.relpath(self.absoluto(grafo['files'][no['file']]), self.raiz)
+        return f"{arq}:{no.get('line', 1)}"
+
+    def _le_codemodel(self):
+        resposta = os.path.join(self.build, '.cmake', 'api', 'v1', 'reply')
+        indices = sorted(glob.glob(os.path.join(resposta, 'index-*.json')))
+        if not indices:
+            desiste(f'no file API reply in {resposta}')
+        with open(indices[-1]) as f:
+            indice = json.load(f)
+        with open(os.path.join(resposta, indice['reply']['codemodel-v2']['jsonFile'])) as f:
+            modelo = json.load(f)
+        config = modelo['configurations'][0]
+        for ref in config['targets']:
+            with open(os.path.join(resposta, ref['jsonFile'])) as f:
+                t = json.load(f)
+            p = self.sob_src(self.absoluto(t['paths']['source']))
+            if p is None or t['type'] == 'UTILITY':
+                continue
+            grafo = t.get('backtraceGraph', {'nodes': [], 'files': []})
+            ids = {d['id']: d.get('backtrace') for d in t.get('dependencies', [])}
+            includes = {}
+            for g in t.get('compileGroups', []):
+                for inc in g.get('includes', []):
+                    includes.setdefault(os.path.realpath(inc['path']), self.local(inc.get('backtrace'), grafo))
+            self.alvos[t['name']] = {
+                'pasta': p,
+                'fontes': [s['path'] for s in t.get('sources', []) if not s.get('isGenerated')],
+                'deps': {i.split('::')[0]: self.local(bt, grafo) for i, bt in ids.items()},
+                'includes': includes,
+                'def': self.local(t.get('backtrace'), grafo),
+            }
+
+    def _le_graphviz(self):
+        """The direct links of each target of src/ to the other targets of src/, looking
+        through any other node (INTERFACE and imported libraries, targets outside src/)."""
+        rotulo, saidas = {}, {}
+        with open(os.path.join(self.build, 'camadas.dot')) as f:
+            for linha in f:
+                m = re.match(r'\s*"(node\d+)" \[ label = "((?:[^"\\]|\\.)*)"', linha)
+                if m:
+                    # A target with an alias is labelled "name\n(alias)".
+                    rotulo[m.group(1)] = m.group(2).split('\\n')[0]
+                    continue
+                m = re.match(r'\s*"(node\d+)" -> "(node\d+)"', linha)
+                if m:
+                    saidas.setdefault(m.group(1), []).append(m.group(2))
+        por_nome = {v: k for k, v in rotulo.items()}
+        faltam = sorted(set(self.alvos) - set(por_nome))
+        if faltam:
+            desiste(f'the link graph of {self.build} lacks {", ".join(faltam)}')
+        ligacoes = {}
+        for nome in self.alvos:
+            alcancados, vistos = [], set()
+            pilha = list(saidas.get(por_nome.get(nome), []))
+            while pilha:
+                n = pilha.pop()
+                if n in vistos:
+                    continue
+                vistos.add(n)
+                r = rotulo.get(n)
+                if r in self.alvos:
+                    if r != nome:
+                        alcancados.append(r)
+                else:
+                    pilha.extend(saidas.get(n, []))
+            ligacoes[nome] = sorted(set(alcancados))
+        return ligacoes
+
+    def _le_compile_commands(self):
+        """Per target of src/: its compilations, each (sources, include paths in the
+        compiler's order as (kind, folder), forced includes)."""
+        with open(os.path.join(self.build, 'compile_commands.json')) as f:
+            entradas = json.load(f)
+        compilacoes = {}
+        for e in entradas:
+            args = shlex.split(e['command']) if 'command' in e else e['arguments']
+            saida = next((args[i + 1] for i, a in enumerate(args[:-1]) if a == '-o'), '')
+            m = re.search(r'CMakeFiles/([^/]+)\.dir/', saida)
+            if not m or m.group(1) not in self.alvos:
+                continue
+            pastas, forcados = [], []
+            i = 0
+            while i < len(args):
+                a = args[i]
+                for opcao in ('-iquote', '-isystem', '-idirafter', '-I', '-include'):
+                    if a.startswith(opcao):
+                        valor = a[len(opcao):] or (args[i + 1] if i + 1 < len(args) else '')
+                        if not a[len(opcao):]:
+                            i += 1
+                        valor = os.path.realpath(os.path.join(e['directory'], valor))
+                        if opcao == '-include':
+                            forcados.append(valor)
+                        else:
+                            pastas.append((opcao, valor))
+                        break
+                i += 1
+            arquivo = os.path.realpath(os.path.join(e['directory'], e['file']))
+            compilacoes.setdefault(m.group(1), []).append((arquivo, pastas, forcados))
+        return compilacoes
+
+
+# --- The checks -----------------------------------------------------------------------
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+
+@functools.lru_cache(maxsize=None)
+def diretivas(caminho):
+    """The includes of a file: (line, whether in quotes, name)."""
+    lista = []
+    try:
+        with open(caminho, encoding='utf-8', errors='replace') as f:
+            for n, linha in enumerate(f, 1):
+                m = INCLUDE.match(linha)
+                if m:
+                    lista.append((n, m.group(1) == '"', m.group(2)))
+    except OSError:
+        pass
+    return tuple(lista)
+
+
+def ordem_busca(pastas):
+    """The include paths as the compiler searches them: for "..." beside the file, then
+    -iquote; then -I, -isystem and -idirafter, each in the order given."""
+    por = lambda tipo: tuple(p for t, p in pastas if t == tipo)
+    return por('-iquote'), por('-I') + por('-isystem') + por('-idirafter')
+
+
+def resolve(nome, aspas, junto, busca):
+    """The file an include names, as the compiler finds it; None when it is not found."""
+    return _resolve(nome, junto if aspas else None, busca)
+
+
+@functools.lru_cache(maxsize=None)
+def _resolve(nome, junto, busca):
+    if os.path.isabs(nome):
+        return os.path.realpath(nome) if os.path.isfile(nome) else None
+    citadas, gerais = busca
+    for d in ((junto,) + citadas if junto else ()) + gerais:
+        c = os.path.normpath(os.path.join(d, nome))
+        if os.path.basename(c) in conteudo(os.path.dirname(c)) and os.path.isfile(c):
+            return os.path.realpath(c)
+    return None
+
+
+@functools.lru_cache(maxsize=None)
+def conteudo(d):
+    """The names in folder d, read once: most lookups of a header miss most folders."""
+    try:
+        return frozenset(os.listdir(d))
+    except OSError:
+        return frozenset()
+
+
+def verifica(b):
+    """The faults of the build b, as "file:line: what" lines."""
+    falhas, vistos = set(), set()
+    verifica_ligacoes(b, falhas)
+    verifica_fontes(b, falhas)
+    for nome in sorted(b.alvos):
+        verifica_includes(b, nome, falhas, vistos)
+        verifica_caminhos(b, nome, falhas)
+    return sorted(falhas)
+
+
+def falha(falhas, onde, texto):
+    falhas.add(f'{onde or "?"}: {texto}')
+
+
+def verifica_ligacoes(b, falhas):
+    """1. Each link of a target of src/ to another one runs down the order."""
+    for nome, alvo in sorted(b.alvos.items()):
+        for outro in b.ligacoes[nome]:
+            r = recusa(alvo['pasta'], b.alvos[outro]['pasta'], 'link')
+            if r:
+                falha(falhas, alvo['deps'].get(outro) or alvo['def'], f'{nome} links {outro}: {r}')
+
+
+def verifica_fontes(b, falhas):
+    """A target compiles the sources of its folder, or of a folder of its own layer that its
+    folder may include: its folder is then its layer."""
+    for nome, alvo in sorted(b.alvos.items()):
+        for fonte in alvo['fontes']:
+            p = b.sob_src(b.absoluto(fonte))
+            if p is None or pasta(p) == alvo['pasta']:
+                continue
+            r = recusa(alvo['pasta'], pasta(p), 'include', cabecalho=p)
+            if r is None and camada(pasta(p)) != camada(alvo['pasta']):
+                r = f'src/{pasta(p)} is not of the layer of src/{alvo["pasta"]}'
+            if r:
+                falha(falhas, alvo['def'], f'{nome} compiles src/{p}: {r}')
+
+
+def verifica_caminhos(b, nome, falhas):
+    """2. Each include path of the target's compilations is of its layer or one below."""
+    alvo = b.alvos[nome]
+    caminhos = {c for _, pastas, _ in b.compilacoes.get(nome, []) for _, c in pastas}
+    for c in sorted(caminhos):
+        onde = alvo['includes'].get(c) or alvo['def']
+        p = b.sob_src(c)
+        if p is None:
+            if (c == b.raiz or c.startswith(b.raiz + '/')) and not b.no_build(c):
+                falha(falhas, onde, f'{nome} compiles with the include path {os.path.relpath(c, b.raiz)}, outside src/')
+        elif p != '':
+            r = recusa(alvo['pasta'], p, 'include', por_lista=False)
+            if r:
+                falha(falhas, onde, f'{nome} compiles with the include path src/{p}: {r}')
+
+
+def verifica_includes(b, nome, falhas, vistos):
+    """3 and 4. Each include reached from the target's compilations, resolved through their
+    include paths, is of the includer's folder or a folder below it. vistos holds the
+    (file, include paths) already walked."""
+    alvo = b.alvos[nome]
+    for arquivo, pastas, forcados in b.compilacoes.get(nome, []):
+        busca = ordem_busca(pastas)
+        for fonte in fontes_compiladas(b, [arquivo] + forcados, busca):
+            p = b.sob_src(fonte)
+            if fonte in forcados and p != PCH:
+                r = recusa(alvo['pasta'], pasta(p), 'include', cabecalho=p)
+                if r:
+                    falha(falhas, alvo['def'], f'{nome} compiles with -include src/{p}: {r}')
+            pilha = [fonte]
+            while pilha:
+                f = pilha.pop()
+                if (f, busca) in vistos:
+                    continue
+                vistos.add((f, busca))
+                de = b.sob_src(f)
+                for linha, aspas, inc in diretivas(f):
+                    r = resolve(inc, aspas, os.path.dirname(f), busca)
+                    para = b.sob_src(r) if r else None
+                    if para is None:
+                        continue
+                    pilha.append(r)
+                    if de == PCH:
+                        motivo = f'the shared precompiled header src/{PCH} includes nothing of src/'
+                    else:
+                        motivo = (recusa(pasta(de), pasta(para), 'include', cabecalho=para, arquivo=de)
+                                  or recusa_dentro(de, para))
+                    if motivo:
+                        falha(falhas, f'src/{de}:{linha}', f'{motivo} (src/{para})')
+
+
+def fontes_compiladas(b, arquivos, busca):
+    """The files of src/ a compilation starts from: its source and forced includes, and what
+    the build's own files among them include (a unity batch includes its sources, the
+    precompiled header's stub the shared header)."""
+    fontes, fila = [], list(arquivos)
+    while fila:
+        u = fila.pop(0)
+        if b.sob_src(u) is not None:
+            fontes.append(u)
+        elif b.no_build(u) and not os.path.basename(u).startswith(('moc_', 'mocs_', 'qrc_')):
+            for _, aspas, inc in diretivas(u):
+                r = resolve(inc, aspas, os.path.dirname(u), busca)
+                if r and (b.sob_src(r) is not None or b.no_build(r)):
+                    fila.append(r)
+    return fontes
+
+
+def main(argv):
+    argumentos = []
+    if '--' in argv:
+        argumentos = argv[argv.index('--') + 1:]
+        argv = argv[:argv.index('--')]
+    build = None
+    if argv[:1] == ['--build'] and len(argv) >= 2:
+        build, argv = argv[1], argv[2:]
+    if len(argv) > 1 or (argv and argv[0].startswith('-')):
+        sys.stderr.write(__doc__)
+        return 2
+    raiz = os.path.realpath(argv[0] if argv else os.path.join(os.path.dirname(__file__), '..'))
+    if not os.path.isdir(os.path.join(raiz, 'src')):
+        sys.stderr.write(f'check-camadas: no src/ in {raiz}\n')
+        return 2
+    temporario = None
+    if build is None:
+        temporario = tempfile.mkdtemp(prefix='check-camadas.')
+        build = temporario
+    try:
+        configura(raiz, build, argumentos)
+        falhas = verifica(Build(raiz, build))
+    finally:
+        if temporario:
+            shutil.rmtree(temporario, ignore_errors=True)
+    for f in falhas:
+        print(f)
+    if falhas:
+        sys.stderr.write(f'check-camadas: dependencies that run the wrong way (see the top of {ESTE})\n')
+        return 1
+    print('check-camadas: ok')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))

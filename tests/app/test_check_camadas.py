@@ -1,0 +1,355 @@
+#!/usr/bin/env python3
+"""The layer check (scripts/check-camadas.py) on small CMake trees, configured for real: a
+clean tree passes; each dependency that runs the wrong way fails and names its place; the
+allowed ones pass. Then this repository's own tree passes.
+
+Usage: test_check_camadas.py <check-camadas.py> <repository root> [<its cmake arguments>...]
+"""
+import concurrent.futures
+import os
+import queue
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+# folder: (target, kind, sources, what it links, folders it exports besides its own)
+BIBLIOTECAS = {
+    'platform': ('quelmar_platform', 'STATIC', '*.cpp', '', '${PROJECT_SOURCE_DIR}/src'),
+    'shell': ('quelmar_shell', 'STATIC', '*.cpp', 'quelmar_platform', ''),
+    'shell/desktop': ('quelmar_desktop', 'STATIC', '*.cpp', 'quelmar_shell', ''),
+    'data': ('quelmar_data', 'STATIC', '*.cpp', 'quelmar_shell', ''),
+    'data/edicao': ('quelmar_edicao', 'STATIC', '*.cpp', 'quelmar_data', '${PROJECT_SOURCE_DIR}/src'),
+    'data/grade': ('quelmar_grade', 'STATIC', '*.cpp', 'quelmar_edicao quelmar_desktop', ''),
+    'data/gradeggrid': ('quelmar_grade_ggrid', 'STATIC', '*.cpp', 'quelmar_edicao Tarrow', ''),
+    'controls/edit': ('Fennick', 'SHARED', '*.cpp', 'PRIVATE quelmar_shell', ''),
+    'controls/grid': ('Tarrow', 'SHARED', '*.cpp', 'Fennick PRIVATE quelmar_shell', ''),
+    'registries': ('quelmar_registries', 'STATIC', '*.cpp', 'Tarrow quelmar_grade', ''),
+    'devicelink': ('quelmar_devicelink', 'STATIC', '*.cpp coleta/*.cpp', 'quelmar_data',
+                   '${CMAKE_CURRENT_SOURCE_DIR}/coleta'),
+    'devicelink/ui': ('quelmar_devicelink_ui', 'STATIC', '*.cpp', 'quelmar_devicelink quelmar_registries', ''),
+    'charts/desenho': ('quelmar_charts_desenho', 'STATIC', '*.cpp', 'quelmar_desktop', ''),
+    'charts/dados': ('quelmar_charts_dados', 'STATIC', '*.cpp', 'quelmar_data', ''),
+    'charts': ('quelmar_charts', 'STATIC', '*.cpp',
+               'quelmar_charts_desenho quelmar_charts_dados quelmar_edicao', ''),
+    'charts/quali': ('quelmar_charts_quali', 'STATIC', '*.cpp', 'quelmar_charts_desenho', ''),
+    'online': ('quelmar_online', 'STATIC', '*.cpp', 'quelmar_devicelink quelmar_charts_desenho', ''),
+    'reports/motor': ('quelmar_reports_motor', 'STATIC', '*.cpp', 'quelmar_edicao', ''),
+    'reports': ('quelmar_reports', 'STATIC', '*.cpp',
+                'quelmar_reports_motor quelmar_charts_quali quelmar_charts_dados', ''),
+    'app': ('quelmar_app', 'STATIC', '*.cpp',
+            'quelmar_online quelmar_devicelink_ui quelmar_registries quelmar_charts quelmar_reports', ''),
+}
+
+
+def lista_cmake(pasta):
+    alvo, tipo, fontes, liga, exporta = BIBLIOTECAS[pasta]
+    texto = (f'file(GLOB fontes CONFIGURE_DEPENDS {fontes})\n'
+             f'add_library({alvo} {tipo} ${{fontes}})\n'
+             f'target_include_directories({alvo} PUBLIC {" ".join(["${CMAKE_CURRENT_SOURCE_DIR}", exporta]).strip()})\n')
+    if liga:
+        texto += f'target_link_libraries({alvo} PUBLIC {liga})\n'
+    return texto
+
+
+# A small tree with a folder of each layer and includes that are all allowed: each header
+# is reached through the include paths its target gets from what it links.
+TOPO = ('cmake_minimum_required(VERSION 3.25)\nproject(Planta CXX)\n'
+        'set(CMAKE_POSITION_INDEPENDENT_CODE ON)\nadd_subdirectory(src)\n')
+ARVORE = {
+    'CMakeLists.txt': TOPO,
+    'src/CMakeLists.txt': '# Every folder with a CMakeLists is a library of its own.\n'
+                          'file(GLOB_RECURSE listas CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)\n'
+                          'foreach(l ${listas})\n  get_filename_component(d ${l} DIRECTORY)\n'
+                          '  add_subdirectory(${d})\nendforeach()\n'
+                          'add_executable(Planta main.cpp)\ntarget_link_libraries(Planta PRIVATE quelmar_app)\n',
+    'src/main.cpp': '#include "app/Principal.h"\n',
+    'src/pch.h': '#include <vector>\n',
+    'src/platform/Dialogos.h': '#pragma once\n',
+    'src/platform/Dialogos.cpp': '#include "Dialogos.h"\n',
+    'src/shell/Textos.h': '#pragma once\n#include "Dialogos.h"\n',
+    'src/shell/Textos.cpp': '#include "Textos.h"\n',
+    'src/shell/desktop/Bandeja.h': '#pragma once\n#include "Textos.h"\n',
+    'src/shell/desktop/Bandeja.cpp': '#include "Bandeja.h"\n',
+    'src/data/Recordset.h': '#pragma once\n#include "shell/Textos.h"\n#include <string>\n',
+    'src/data/Recordset.cpp': '#include "Recordset.h"\n',
+    'src/data/edicao/GradeDados.h': '#pragma once\n#include "Recordset.h"\n',
+    'src/data/edicao/GradeDados.cpp': '#include "GradeDados.h"\n',
+    'src/data/grade/OrdemGrade.h': '#pragma once\n#include "data/edicao/GradeDados.h"\n#include "Bandeja.h"\n',
+    'src/data/grade/OrdemGrade.cpp': '#include "OrdemGrade.h"\n',
+    'src/data/gradeggrid/GradeGGrid.h': '#pragma once\n',
+    'src/data/gradeggrid/GradeGGrid.cpp': '#include "GradeGGrid.h"\n#include "gGrid.h"\n',
+    'src/controls/edit/gMask.h': '#pragma once\n#include "Textos.h"\n',
+    'src/controls/edit/gMask.cpp': '#include "gMask.h"\n',
+    'src/controls/edit/FonteLista.h': '#pragma once\n',
+    'src/controls/edit/FonteListaRecordset.h': '#pragma once\n#include "FonteLista.h"\n#include "Recordset.h"\n',
+    'src/controls/grid/gGrid.h': '#pragma once\n#include "gMask.h"\n#include "Dialogos.h"\n',
+    'src/controls/grid/gGrid.cpp': '#include "gGrid.h"\n',
+    'src/registries/frmSelEquip.h': '#pragma once\n',
+    'src/registries/PlanoColeta.h': '#pragma once\n',
+    'src/registries/frmSelEquip.cpp': '#include "frmSelEquip.h"\n#include "gGrid.h"\n#include "OrdemGrade.h"\n'
+                                      '#include "FonteListaRecordset.h"\n',
+    'src/registries/frmEquip.cpp': '#include "frmSelEquip.h"\n',
+    'src/devicelink/Quadros.h': '#pragma once\n',
+    'src/devicelink/Quadros.cpp': '#include "Quadros.h"\n',
+    'src/devicelink/Espera.h': '#pragma once\n',
+    'src/devicelink/Espera.cpp': '#include "Espera.h"\n#include "Transporte.h"\n',
+    'src/devicelink/Transporte.h': '#pragma once\n',
+    'src/devicelink/Transporte.cpp': '#include "Transporte.h"\n#include "SLABCP2110b.h"\n',
+    'src/devicelink/SLABCP2110b.h': '#pragma once\n',
+    'src/devicelink/MotorModBus.h': '#pragma once\n#include "Espera.h"\n#include "Quadros.h"\n',
+    'src/devicelink/MotorModBus.cpp': '#include "MotorModBus.h"\n#include "Transporte.h"\n',
+    'src/devicelink/ContextoLink.h': '#pragma once\n#include "MotorModBus.h"\n#include "Transporte.h"\n',
+    'src/devicelink/modComm.h': '#pragma once\n#include "ContextoLink.h"\n',
+    'src/devicelink/Conexao.cpp': '#include "modComm.h"\n',
+    'src/devicelink/coleta/Registros.h': '#pragma once\n#include "modComm.h"\n',
+    'src/devicelink/coleta/Registros.cpp': '#include "Registros.h"\n',
+    'src/devicelink/ui/frmColeta.h': '#pragma once\n',
+    'src/devicelink/ui/frmColeta.cpp': '#include "modComm.h"\n#include "coleta/Registros.h"\n#include "PlanoColeta.h"\n',
+    'src/charts/desenho/SysGraf.h': '#pragma once\n',
+    'src/charts/desenho/SysGraf.cpp': '#include "SysGraf.h"\n',
+    'src/charts/dados/MontaGraf.h': '#pragma once\n',
+    'src/charts/dados/MontaGraf.cpp': '#include "MontaGraf.h"\n',
+    'src/charts/TelaGrafico.h': '#pragma once\n#include "SysGraf.h"\n',
+    'src/charts/frmGrafMed.cpp': '#include "TelaGrafico.h"\n#include "MontaGraf.h"\n',
+    'src/charts/quali/frmGrafQuali.h': '#pragma once\n#include "SysGraf.h"\n',
+    'src/charts/quali/frmGrafQuali.cpp': '#include "frmGrafQuali.h"\n',
+    'src/online/frmOnLine.h': '#pragma once\n',
+    'src/online/frmOnLine.cpp': '#include "frmOnLine.h"\n#include "SysGraf.h"\n#include "devicelink/modComm.h"\n',
+    'src/reports/motor/Relatorio.h': '#pragma once\n',
+    'src/reports/motor/Relatorio.cpp': '#include "Relatorio.h"\n',
+    'src/reports/frmRelatorio.h': '#pragma once\n',
+    'src/reports/QualidadeEnergia.cpp': '#include "frmGrafQuali.h"\n#include "Relatorio.h"\n#include "MontaGraf.h"\n',
+    'src/app/Principal.h': '#pragma once\n',
+    'src/app/Principal.cpp': '#include "Principal.h"\n#include "frmOnLine.h"\n#include "frmColeta.h"\n'
+                             '#include "gGrid.h"\n',
+}
+ARVORE.update({f'src/{p}/CMakeLists.txt': lista_cmake(p) for p in BIBLIOTECAS})
+
+CMAKE_REGISTRIES = lista_cmake('registries')
+
+# name, expected status, {file: its text}, text the output must hold
+CASOS = [
+    ('clean tree', 0, {}, 'check-camadas: ok'),
+    # Includes, resolved through each compilation's own include paths.
+    ('data includes the app', 1,
+     {'src/data/Banco.cpp': '#include "Recordset.h"\n#include "app/Principal.h"\n'}, 'src/data/Banco.cpp:2:'),
+    ('data includes the app by a relative path', 1,
+     {'src/data/Banco.cpp': '\n\n#include "../app/Principal.h"\n'}, 'src/data/Banco.cpp:3:'),
+    ('shell includes data', 1, {'src/shell/Sistema.cpp': '#include "data/Recordset.h"\n'}, 'src/shell/Sistema.cpp:1:'),
+    ('platform includes shell', 1, {'src/platform/Caminhos.cpp': '#include <shell/Textos.h>\n'},
+     'src/platform/Caminhos.cpp:1:'),
+    ('record editing includes the grid tools', 1,
+     {'src/data/edicao/CicloVida.cpp': '#include "data/grade/OrdemGrade.h"\n'}, 'src/data/edicao/CicloVida.cpp:1:'),
+    ('grid tools include the grid control', 1,
+     {'src/data/grade/GradeTabela.cpp': '#include "OrdemGrade.h"\n#include "controls/grid/gGrid.h"\n'},
+     'src/data/grade/GradeTabela.cpp:2:'),
+    ('a subsystem includes the app', 1, {'src/registries/frmEquip.cpp': '#include "app/Principal.h"\n'},
+     'src/registries/frmEquip.cpp:1:'),
+    ('a subsystem includes one not in the list', 1,
+     {'src/registries/frmConMed.cpp': '#include "online/frmOnLine.h"\n'}, 'src/registries/frmConMed.cpp:1:'),
+    ('an allowed subsystem folder, a header it does not list', 1,
+     {'src/online/frmPainel.cpp': '#include "charts/TelaGrafico.h"\n'}, 'src/online/frmPainel.cpp:1:'),
+    ('the device link under a device folder', 0, {'src/online/CicloOnLine.cpp': '#include "coleta/Registros.h"\n'},
+     None),
+    # A window of another subsystem is opened through the window registry, never included;
+    # the quality report draws the picture of its own folder, not a chart window.
+    ('the collection includes the plan window', 1,
+     {'src/devicelink/ui/frmColeta.cpp': '#include "modComm.h"\n#include "frmSelEquip.h"\n'},
+     'src/devicelink/ui/frmColeta.cpp:2:'),
+    ('a chart window includes a report window', 1,
+     {'src/charts/frmGrafMed.cpp': '#include "TelaGrafico.h"\n#include "reports/frmRelatorio.h"\n'},
+     'src/charts/frmGrafMed.cpp:2:'),
+    ('the report includes a chart window', 1,
+     {'src/reports/frmRelatorio.cpp': '#include "charts/TelaGrafico.h"\n'}, 'src/reports/frmRelatorio.cpp:1:'),
+    ('the quality picture includes a chart window', 1,
+     {'src/charts/quali/frmGrafQuali.cpp': '#include "charts/TelaGrafico.h"\n'},
+     'src/charts/quali/frmGrafQuali.cpp:1:'),
+    ('the device link includes its windows', 1,
+     {'src/devicelink/Conexao.cpp': '#include "modComm.h"\n#include "ui/frmColeta.h"\n'},
+     'src/devicelink/Conexao.cpp:2:'),
+    ('a deliverable reaches the database', 1, {'src/controls/edit/gMask.cpp': '#include "data/Recordset.h"\n'},
+     'src/controls/edit/gMask.cpp:1:'),
+    ('the edit control includes the grid control', 1,
+     {'src/controls/edit/Mascara.cpp': '#include "controls/grid/gGrid.h"\n'}, 'src/controls/edit/Mascara.cpp:1:'),
+    ('a folder outside the order', 1,
+     {'src/novo/CMakeLists.txt': 'add_library(quelmar_novo STATIC Coisa.cpp)\n'
+                                 'target_link_libraries(quelmar_novo PRIVATE quelmar_shell)\n',
+      'src/novo/Coisa.cpp': '#include "Textos.h"\n'}, 'src/novo/Coisa.cpp:1:'),
+    ('the shared precompiled header includes a header of src/', 1,
+     {'src/pch.h': '#include <vector>\n#include "app/Principal.h"\n',
+      'src/registries/CMakeLists.txt': CMAKE_REGISTRIES
+      + 'target_precompile_headers(quelmar_registries PRIVATE ${PROJECT_SOURCE_DIR}/src/pch.h)\n'},
+     'src/pch.h:2:'),
+    # Inside the device link: the engine and the carriers stand below the link.
+    ('the engine includes the link', 1,
+     {'src/devicelink/MotorModBus.cpp': '#include "MotorModBus.h"\n#include "ContextoLink.h"\n'},
+     'src/devicelink/MotorModBus.cpp:2:'),
+    ("the engine's header includes the link", 1,
+     {'src/devicelink/MotorModBus.h': '#pragma once\n#include "Espera.h"\n#include "modComm.h"\n'},
+     'src/devicelink/MotorModBus.h:3:'),
+    ('a carrier includes the link', 1,
+     {'src/devicelink/Transporte.cpp': '#include "Transporte.h"\n#include "modComm.h"\n'},
+     'src/devicelink/Transporte.cpp:2:'),
+    ('a carrier includes the collection', 1,
+     {'src/devicelink/Quadros.cpp': '#include "Quadros.h"\n#include "coleta/Registros.h"\n'},
+     'src/devicelink/Quadros.cpp:2:'),
+    ('a carrier includes the engine', 1,
+     {'src/devicelink/Espera.cpp': '#include "Espera.h"\n#include "MotorModBus.h"\n'}, 'src/devicelink/Espera.cpp:2:'),
+    # Links, as CMake resolves them.
+    ('the report links the chart windows', 1,
+     {'src/reports/CMakeLists.txt': 'add_library(quelmar_reports STATIC QualidadeEnergia.cpp)\n'
+                                    'target_link_libraries(quelmar_reports PUBLIC quelmar_reports_motor\n'
+                                    '  quelmar_charts_quali quelmar_charts_dados quelmar_charts)\n'},
+     'src/reports/CMakeLists.txt:2: quelmar_reports links quelmar_charts:'),
+    ('the report links the quality picture', 0,
+     {'src/reports/CMakeLists.txt': 'add_library(quelmar_reports STATIC QualidadeEnergia.cpp)\n'
+                                    'target_link_libraries(quelmar_reports PUBLIC quelmar_reports_motor\n'
+                                    '  quelmar_charts_quali quelmar_charts_dados)\n'}, None),
+    ('the quality picture links the chart screens', 1,
+     {'src/charts/quali/CMakeLists.txt': 'add_library(quelmar_charts_quali STATIC frmGrafQuali.cpp)\n'
+                                         'target_link_libraries(quelmar_charts_quali PUBLIC quelmar_charts)\n'},
+     'src/charts/quali/CMakeLists.txt:2: quelmar_charts_quali links quelmar_charts:'),
+    ('a subsystem links the app', 1,
+     {'src/charts/CMakeLists.txt': 'add_library(quelmar_charts STATIC frmGrafMed.cpp)\n'
+                                   'target_include_directories(quelmar_charts PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})\n'
+                                   'target_link_libraries(quelmar_charts PUBLIC quelmar_charts_desenho quelmar_app)\n'},
+     'src/charts/CMakeLists.txt:N: quelmar_charts links quelmar_app:'),
+    ('a link through a variable', 1,
+     {'CMakeLists.txt': TOPO.replace('add_subdirectory', 'set(QUELMAR_PROGRAMA quelmar_app)\nadd_subdirectory'),
+      'src/registries/CMakeLists.txt': CMAKE_REGISTRIES
+      + 'target_link_libraries(quelmar_registries PRIVATE ${QUELMAR_PROGRAMA})\n'},
+     'src/registries/CMakeLists.txt:N: quelmar_registries links quelmar_app:'),
+    ('a link through a generator expression', 1,
+     {'src/reports/CMakeLists.txt': lista_cmake('reports')
+      + 'target_link_libraries(quelmar_reports PRIVATE $<$<BOOL:1>:quelmar_charts>)\n'},
+     'src/reports/CMakeLists.txt:5: quelmar_reports links quelmar_charts:'),
+    ('a link through an INTERFACE library', 1,
+     {'CMakeLists.txt': TOPO + 'add_library(quelmar_telas INTERFACE)\n'
+                               'target_link_libraries(quelmar_telas INTERFACE quelmar_charts)\n',
+      'src/reports/CMakeLists.txt': lista_cmake('reports')
+      + 'target_link_libraries(quelmar_reports PUBLIC quelmar_telas)\n'},
+     'src/reports/CMakeLists.txt:5: quelmar_reports links quelmar_charts:'),
+    ('a link through an imported library', 1,
+     {'src/registries/CMakeLists.txt': CMAKE_REGISTRIES
+      + 'add_library(Extras::extras INTERFACE IMPORTED)\n'
+        'set_target_properties(Extras::extras PROPERTIES INTERFACE_LINK_LIBRARIES quelmar_app)\n'
+        'target_link_libraries(quelmar_registries PRIVATE Extras::extras)\n'},
+     'src/registries/CMakeLists.txt:N: quelmar_registries links quelmar_app:'),
+    ('a link through an alias', 1,
+     {'src/app/CMakeLists.txt': lista_cmake('app') + 'add_library(Quelmar::app ALIAS quelmar_app)\n',
+      'src/online/CMakeLists.txt': lista_cmake('online')
+      + 'target_link_libraries(quelmar_online PRIVATE Quelmar::app)\n'},
+     'src/online/CMakeLists.txt:N: quelmar_online links quelmar_app:'),
+    ('the data layer links a control library', 1,
+     {'src/data/grade/CMakeLists.txt': lista_cmake('data/grade')
+      + '# grid tools\ntarget_link_libraries(quelmar_grade PUBLIC Tarrow)\n'},
+     'src/data/grade/CMakeLists.txt:6: quelmar_grade links Tarrow:'),
+    ('the data layer links a subsystem', 1,
+     {'src/data/CMakeLists.txt': 'add_library(quelmar_data STATIC Recordset.cpp)\n'
+                                 'target_link_libraries(quelmar_data PUBLIC\n  quelmar_shell quelmar_registries)\n'},
+     'src/data/CMakeLists.txt:N: quelmar_data links quelmar_registries:'),
+    ('a subsystem links one not in the list', 1,
+     {'src/online/CMakeLists.txt': lista_cmake('online')
+      + 'target_link_libraries(quelmar_online PUBLIC quelmar_registries)\n'},
+     'quelmar_online links quelmar_registries:'),
+    ('a deliverable links the database', 1,
+     {'src/controls/edit/CMakeLists.txt': lista_cmake('controls/edit')
+      + 'target_link_libraries(Fennick PRIVATE quelmar_devicelink)\n'},
+     'src/controls/edit/CMakeLists.txt:5: Fennick links quelmar_devicelink:'),
+    # Include paths, as the compilations get them.
+    ('a widened include path', 1,
+     {'src/registries/CMakeLists.txt': CMAKE_REGISTRIES
+      + 'target_include_directories(quelmar_registries PRIVATE ${CMAKE_SOURCE_DIR}/src/app)\n',
+      'src/registries/frmEquip.cpp': '#include "frmSelEquip.h"\n#include "Principal.h"\n'},
+     'src/registries/CMakeLists.txt:5: quelmar_registries compiles with the include path src/app:'),
+    ('a widened include path: the include through it', 1,
+     {'src/registries/CMakeLists.txt': CMAKE_REGISTRIES
+      + 'target_include_directories(quelmar_registries PRIVATE ${CMAKE_SOURCE_DIR}/src/app)\n',
+      'src/registries/frmEquip.cpp': '#include "frmSelEquip.h"\n#include "Principal.h"\n'},
+     'src/registries/frmEquip.cpp:2: upward include from subsystems into app'),
+    ('a subsystem takes the app folder through its compile options', 1,
+     {'src/online/CMakeLists.txt': lista_cmake('online')
+      + 'target_compile_options(quelmar_online PRIVATE -I${PROJECT_SOURCE_DIR}/src/app)\n'},
+     'quelmar_online compiles with the include path src/app:'),
+    ('an include path outside src/', 1,
+     {'src/registries/CMakeLists.txt': CMAKE_REGISTRIES
+      + 'target_include_directories(quelmar_registries PRIVATE ${PROJECT_SOURCE_DIR})\n'},
+     'src/registries/CMakeLists.txt:5: quelmar_registries compiles with the include path ., outside src/'),
+    ('a header forced on the command line', 1,
+     {'src/registries/CMakeLists.txt': CMAKE_REGISTRIES
+      + 'target_compile_options(quelmar_registries PRIVATE -include ${PROJECT_SOURCE_DIR}/src/app/Principal.h)\n'},
+     'quelmar_registries compiles with -include src/app/Principal.h'),
+    ('a target compiles a source of the app', 1,
+     {'src/registries/CMakeLists.txt': CMAKE_REGISTRIES
+      + 'target_sources(quelmar_registries PRIVATE ${PROJECT_SOURCE_DIR}/src/app/Principal.cpp)\n'},
+     'quelmar_registries compiles src/app/Principal.cpp'),
+]
+
+
+def escreve(raiz, arquivos):
+    shutil.rmtree(raiz, ignore_errors=True)
+    for caminho, texto in arquivos.items():
+        destino = os.path.join(raiz, caminho)
+        os.makedirs(os.path.dirname(destino), exist_ok=True)
+        with open(destino, 'w') as f:
+            f.write(texto)
+
+
+def roda(script, *argumentos):
+    r = subprocess.run([sys.executable, script, *argumentos], stdout=subprocess.PIPE,
+                       stderr=subprocess.STDOUT, text=True)
+    return r.returncode, r.stdout
+
+
+def julga(nome, esperado, status, saida, mostra=None):
+    """The report line of a case: "ok" or why it failed, with the check's output."""
+    erro = None
+    if status != esperado:
+        erro = f'status {status}, expected {esperado}'
+    # ":N:" stands for any line number (CMake names the target's definition for a link
+    # that closes a cycle, the link's own line otherwise).
+    elif mostra and not re.search(re.escape(mostra).replace(':N:', r':\d+:'), saida):
+        erro = f"the output does not hold '{mostra}'"
+    if erro is None:
+        return f'ok   {nome}\n', True
+    return f'FAIL {nome}: {erro}\n' + ''.join('    ' + l + '\n' for l in saida.splitlines()), False
+
+
+def main():
+    script, repositorio, argumentos_repositorio = sys.argv[1], sys.argv[2], sys.argv[3:]
+    tmp = tempfile.mkdtemp(prefix='test-camadas.')
+    pastas = queue.SimpleQueue()
+    trabalhadores = min(4, len(os.sched_getaffinity(0)))
+    for i in range(trabalhadores):
+        pastas.put(os.path.join(tmp, str(i)))
+
+    def caso(nome, esperado, arquivos, mostra):
+        # Each worker keeps its build folder from case to case: the tree is written anew at
+        # the same place and configured again, so only its first case detects the compiler.
+        p = pastas.get()
+        try:
+            escreve(os.path.join(p, 't'), {**ARVORE, **arquivos})
+            status, saida = roda(script, '--build', os.path.join(p, 'b'), os.path.join(p, 't'))
+        finally:
+            pastas.put(p)
+        return julga(nome, esperado, status, saida, mostra)
+
+    def repositorio_inteiro():
+        # This repository as it stands, configured afresh.
+        return julga('this repository', 0, *roda(script, repositorio, '--', *argumentos_repositorio))
+
+    try:
+        with concurrent.futures.ThreadPoolExecutor(trabalhadores) as pool:
+            resultados = [pool.submit(repositorio_inteiro)] + [pool.submit(caso, *c) for c in CASOS]
+            resultados = [r.result() for r in resultados]
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+    for texto, _ in resultados[1:] + resultados[:1]:
+        print(texto, end='')
+    return 0 if all(bom for _, bom in resultados) else 1
+
+
+if __name__ == '__main__':
+    sys.exit(main())
