@@ -145,6 +145,21 @@ TEST_F(Ciclo, IdentificacaoErradaMostraORespondidoEDesliga)
     EXPECT_EQ(porta.trocas.size(), 0);
 }
 
+// Switching communication on again sets the equipment up anew: the next tick identifies it.
+TEST_F(Ciclo, ComunicacaoReligadaConectaDeNovo)
+{
+    porta.identidadeOk = false;
+    ciclo.tick();
+    ASSERT_FALSE(ciclo.comunicacao());
+    porta.identidadeOk = true;
+    ciclo.pedeComunicacao(true);
+    EXPECT_TRUE(ciclo.reconexaoPedida());
+    ciclo.tick();
+    EXPECT_TRUE(fez(QStringLiteral("ID")));
+    EXPECT_EQ(ciclo.RefAtual(), dados.ref);
+    EXPECT_TRUE(ciclo.comunicacao());
+}
+
 TEST_F(Ciclo, SemCadastroNaoConecta)
 {
     temDados = false;
