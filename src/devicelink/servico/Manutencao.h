@@ -40,7 +40,7 @@ public:
     // The list line: serial left-aligned in 9, " - ", model right-aligned in 9.
     static QString linhaEquip(const Equip& e);
 
-    // Events of the window: they only set flags; the next tick does the work.
+    // Events of the window: requests only; the next tick does the work.
     void trocaEquip(int indice);
     void executa(int bobina);
     void fecha();
