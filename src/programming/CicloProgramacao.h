@@ -2,8 +2,8 @@
 // The one-second cycle of the programming window as a plain class: identification of the
 // chosen device, the clock check, and the read, send and clock requests with the copies
 // they leave. The window's buttons only make the requests; each tick() serves them and
-// says when the next one is due. The device comes in as the port, the stored programme and the
-// address questions through small interfaces, so the cycle runs without a window.
+// says when the next one is due. The device comes in as the port, the stored programme and
+// the address questions through small interfaces, so the cycle runs without a window.
 #include "FormaModelo.h"
 #include "MapaRegistros.h"
 #include "Programa.h"

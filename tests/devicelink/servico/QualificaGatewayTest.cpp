@@ -316,7 +316,8 @@ TEST_P(QualificaJanela, PeloMenuTestaReconstroiEListaRegistrando)
         const std::chrono::milliseconds curta(10);
         m.defineRitmo({curta, curta, curta, curta});
         m.defineAbreDocumento([this](const QUrl& u) { abertos << u; });
-        m.defineEscolheArquivo([this](const QString&, const QString&, const QString&) { return pasta.filePath("lista"); });
+        m.defineEscolheArquivo(
+            [this](const QString&, const QString&, const QString&) { return pasta.filePath("lista"); });
         EXPECT_EQ(f->windowTitle(), QString::fromUtf8(GetParam().titulo));
         ASSERT_EQ(f->lsGate()->count(), 1);
         EXPECT_EQ(f->lsGate()->item(0)->checkState(), Qt::Checked);
