@@ -89,10 +89,10 @@ void CicloPorFamilia(int ticks)
             PortaCronometrada porta(nullptr);
             CicloOnLine ciclo(porta, Relogio::atual(), Dialogos::atual(),
                               [&e](const QString&, const QString&) { return std::optional<DadosEquip>(e); });
-            ciclo.ckComm = true;
+            ciclo.pedeComunicacao(true);
             ciclo.seleciona(e.serie, e.ref);
             ciclo.tick();  // connection, identification, parameters
-            ciclo.PaginaAtiva = pagina;
+            ciclo.pedePagina(pagina);
             porta.dentroNs = 0;
             QElapsedTimer t;
             t.start();
@@ -101,7 +101,7 @@ void CicloPorFamilia(int ticks)
             const double total = double(t.nsecsElapsed()) / 1e6 / ticks;
             const double dentro = double(porta.dentroNs) / 1e6 / ticks;
             std::printf("  family %d page %d: %7.3f ms per tick, %7.3f ms in the link, own %6.3f ms%s\n", familia, pagina,
-                        total, dentro, total - dentro, ciclo.temGrandezas ? "" : "  (no frame decoded!)");
+                        total, dentro, total - dentro, ciclo.temGrandezas() ? "" : "  (no frame decoded!)");
             Link().Wsk().fecha();
         }
     }
@@ -161,8 +161,8 @@ void GravacaoDeUmaHora(AmbienteBench& ambiente)
     CicloOnLine ciclo(porta, relogio, Dialogos::atual(),
                       [&e](const QString&, const QString&) { return std::optional<DadosEquip>(e); });
     GravadorCronometrado gravador(db, ciclo);
-    ciclo.gravador = &gravador;
-    ciclo.ckComm = true;
+    ciclo.defineGravador(&gravador);
+    ciclo.pedeComunicacao(true);
     ciclo.seleciona(e.serie, e.ref);
     ciclo.tick();
     ciclo.ligaGravacao();
@@ -198,7 +198,7 @@ void GravacaoDeUmaHora(AmbienteBench& ambiente)
     std::printf("an hour of 1-second readings, fake clock: %d ticks, %lld MEDIDAS (%lld distinct instants), %lld CH, "
                 "%d failures, %.3f ms per tick, of which %.3f ms recording\n",
                 ticks, static_cast<long long>(medidas), static_cast<long long>(distintas), static_cast<long long>(ch),
-                ciclo.falhasGravacao, double(gravandoNs) / 1e6 / ticks, double(gravador.ns) / 1e6 / ticks);
+                ciclo.falhasGravacao(), double(gravandoNs) / 1e6 / ticks, double(gravador.ns) / 1e6 / ticks);
 }
 
 }  // namespace

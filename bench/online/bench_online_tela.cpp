@@ -2,6 +2,7 @@
 // four traces each, and the harmonics grid. The cycle only asks for an update; a paint
 // must fit between two link polls (goal < 10 ms per page).
 #include "BancoBench.h"
+#include "Instantaneo.h"
 #include "frmOnLine.h"
 
 #include <QApplication>
@@ -42,23 +43,18 @@ int main(int argc, char** argv)
     frmOnLine j(nullptr, db);
     j.resize(1024, 700);
     j.show();
-    CicloOnLine& c = j.ciclo();
-    c.equip.fase = 3;
-    c.PontosTensao = c.PontosCorrente = 128;
     // Four reads of every wave: each chart keeps four traces.
     for (int leitura = 0; leitura < 4; ++leitura) {
+        Instantaneo lido;
         for (int n = 0; n < 6; ++n) {
-            std::vector<double> w(128);
+            QList<double>& w = lido.ondas[size_t(n)];
             for (int i = 0; i < 128; ++i)
-                w[size_t(i)] = 2048 + (1200 + 50 * leitura) * std::sin(2 * M_PI * i / 128 + n)
-                               + 120 * std::sin(6 * M_PI * i / 128);
-            c.ondas[size_t(n)] = w;
-            c.ondasLidas[size_t(n)] = true;
-            c.ValorEficaz[size_t(n + 1)] = n < 3 ? 220.5 : 48.25;
+                w.append(2048 + (1200 + 50 * leitura) * std::sin(2 * M_PI * i / 128 + n)
+                         + 120 * std::sin(6 * M_PI * i / 128));
             for (int k = 0; k < 26; ++k)
-                c.harmonicas[size_t(n)][size_t(k)] = float(k ? 100.0 / k : 3.5);
+                lido.harmonicas[size_t(n)][size_t(k)] = k ? 100.0 / k : 3.5;
         }
-        ++c.leiturasOnda;
+        j.ciclo().mostraInstantaneo(lido);
         j.tickAgora();
     }
     std::printf("on-line window redraw, offscreen, %d paints per page (goal < 10 ms):\n", vezes);

@@ -135,13 +135,12 @@ void Passadas(QSqlDatabase db, int n, int silenciosos, bool serial)
     PortaCronometrada porta(nullptr);
     VistaNula vista;
     LeitorConsumo leitor;
-    CicloPainel ciclo(porta, Relogio::atual(), Dialogos::atual(), leitor, vista, db);
-    ciclo.registraLog = nullptr;
+    CicloPainel ciclo(porta, Relogio::atual(), Dialogos::atual(), leitor, vista, db, nullptr);
     ciclo.ativa();
     ciclo.selecionaInstalacao(1);
     for (int passada = 1; passada <= 2; ++passada) {
         porta.dentroNs = 0;
-        const int antes = ciclo.polidos.size();
+        const int antes = ciclo.polidos().size();
         int pedidosSilenciosos = 0;
         for (int i = 0; i < silenciosos; ++i)
             pedidosSilenciosos -= devs[std::size_t(i)]->pedidos;
@@ -157,7 +156,7 @@ void Passadas(QSqlDatabase db, int n, int silenciosos, bool serial)
         const double dentro = double(porta.dentroNs) / 1e6;
         std::printf("  %2d meters, %d silent, %-6s pass %d: %9.1f ms, polled %2d, own %6.3f ms per device, "
                     "CPU %5.1f %% of a core, requests to the silent ones %d\n",
-                    n, silenciosos, serial ? "pty" : "tcp", passada, total, int(ciclo.polidos.size() - antes),
+                    n, silenciosos, serial ? "pty" : "tcp", passada, total, int(ciclo.polidos().size() - antes),
                     (total - dentro) / n, 100.0 * cpu / std::max(total, 1.0), pedidosSilenciosos);
     }
     porta.fecha();

@@ -113,11 +113,13 @@ void CicloA9600(QSqlDatabase db)
     }
     PortaLink link;
     CicloCalibrador ciclo(link, Relogio::atual(), Dialogos::atual(), db, [&](int n) { return b.porta(n); });
+    AjustesCalibrador ajustes;
     for (int i = 0; i < 2; ++i) {
-        ciclo.enlace[i].porta = i + 1;
-        ciclo.enlace[i].velocidade = 3;  // 9600 bps
+        ajustes.enlaces[size_t(i)].porta = i + 1;
+        ajustes.enlaces[size_t(i)].velocidade = 3;  // 9600 bps
     }
-    ciclo.enlace[1].endereco = 187;
+    ajustes.enlaces[1].endereco = 187;
+    ciclo.defineAjustes(ajustes);
     ciclo.definePadrao(true);
     QElapsedTimer t;
     t.start();

@@ -281,10 +281,12 @@ public:
     }
     bool le()
     {
-        janela->ciclo()->ultimaLeitura.reset();
+        // The read asked for forgets the last one's result.
+        if (!janela->botReceber->isEnabled())
+            return false;
         janela->botReceber->click();
-        return EsperaAte([&] { return !janela->ciclo() || janela->ciclo()->ultimaLeitura.has_value(); }, 300000) &&
-               janela->ciclo() && janela->ciclo()->ultimaLeitura->concluida;
+        return EsperaAte([&] { return !janela->ciclo() || janela->ciclo()->ultimaLeitura().has_value(); }, 300000) &&
+               janela->ciclo() && janela->ciclo()->ultimaLeitura()->concluida;
     }
 
     DispositivoSimulado dev{0, 1};

@@ -4,6 +4,7 @@
 #include "Dialogos.h"
 #include "Equipamento.h"
 #include "Harmonicas.h"
+#include "Instantaneo.h"
 #include "Quadros.h"
 #include "Relogio.h"
 #include "Textos.h"
@@ -160,10 +161,11 @@ SelecaoLink SelecaoDe(const DadosEquip& e)
 // The cycle
 
 CicloOnLine::CicloOnLine(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, Carregador carrega,
-                         JanelaLink* painel)
-    : porta_(porta), relogio_(relogio), dialogos_(dialogos), carrega_(std::move(carrega)), painel_(painel)
+                         JanelaLink* painel, BancoOnLine banco)
+    : porta_(porta), relogio_(relogio), dialogos_(dialogos), carrega_(std::move(carrega)), painel_(painel),
+      banco_(std::move(banco))
 {
-    botSDTag.fill(QStringLiteral("0"));
+    botSDTag_.fill(QStringLiteral("0"));
 }
 
 void CicloOnLine::status(int texto, const QString& extra)
@@ -174,8 +176,8 @@ void CicloOnLine::status(int texto, const QString& extra)
 
 RespostaModBus CicloOnLine::troca(int funcao, long inicio, long quantidade, const QList<long>& valores)
 {
-    if (registrar)
-        registro.append(QStringLiteral("F%1 %2x%3").arg(funcao).arg(inicio).arg(quantidade));
+    if (registrar_)
+        registro_.append(QStringLiteral("F%1 %2x%3").arg(funcao).arg(inicio).arg(quantidade));
     if (porta_.parar())
         return {};
     return porta_.troca(PedidoModBus{porta_.enderecoDispositivo(), funcao, inicio, quantidade, valores}, false);
@@ -213,11 +215,11 @@ bool CicloOnLine::pedeAlarme()
 
 bool CicloOnLine::pedeBanco(int i)
 {
-    if (i < 1 || i > 16 || !botSDEnabled[size_t(i)])
+    if (i < 1 || i > 16 || !botSDEnabled_[size_t(i)])
         return false;
     if (dialogos_.perguntaSimNao(TextoRes(20703), TextoRes(330), Dialogos::Sim, Dialogos::Nao) != Dialogos::Sim)
         return false;
-    PedidoBanco[size_t(i)] = true;
+    PedidoBanco_[size_t(i)] = true;
     bCmdBanco = true;
     return true;
 }
@@ -241,8 +243,49 @@ bool CicloOnLine::pedeApagaManut()
 void CicloOnLine::ligaGravacao()
 {
     if (!bGravar)
-        UltimoRegistro = relogio_.agora();
+        UltimoRegistro_ = relogio_.agora();
     bGravar = true;
+}
+
+void CicloOnLine::pedeComunicacao(bool ligada)
+{
+    ckComm_ = ligada;
+    if (ligada)
+        bReconectar = true;
+}
+
+void CicloOnLine::mostraInstantaneo(const Instantaneo& s)
+{
+    for (size_t i = 0; i < 6; ++i) {
+        ondas_[i].assign(s.ondas[i].begin(), s.ondas[i].end());
+        ondasLidas_[i] = !s.ondas[i].isEmpty();
+        for (size_t j = 0; j < 26; ++j)
+            harmonicas_[i][j] = float(s.harmonicas[i][j]);
+    }
+    // A snapshot draws the samples it holds, whatever the catalogue of this workstation says.
+    for (size_t i = 0; i < 6; ++i) {
+        int& pontos = i < 3 ? PontosTensao_ : PontosCorrente_;
+        if (i % 3 == 0)
+            pontos = 1;
+        pontos = std::max(pontos, int(s.ondas[i].size()));
+    }
+    ++leiturasOnda_;
+    botAlarmeTag_ = s.botAlarme;
+    botSDTag_ = s.botSD;
+    CodOcorrencia_ = s.codigos;
+    NumBancos_ = s.numBancos;
+    AcionamentosBanco_ = s.aciona;
+    TempoBanco_ = s.tempo;
+}
+
+void CicloOnLine::guardaEquipamento()
+{
+    if (!temEquip_ || SerieAtual_.isEmpty())
+        return;
+    if (banco_.salvaConsumo)
+        banco_.salvaConsumo(monitor_);
+    if (banco_.guardaEquip)
+        banco_.guardaEquip();
 }
 
 void CicloOnLine::fecha()
@@ -254,29 +297,29 @@ void CicloOnLine::fecha()
 ConfigGrand CicloOnLine::configGrand() const
 {
     ConfigGrand c;
-    c.familia = equip.tipoEquip;
-    c.ref = RefAtual;
-    c.versao = Versao;
-    c.portatil = equip.portatil;
-    c.trifasico = equip.fase == 3;
-    c.correntePonteira = CorrentePonteira;
-    c.relacaoTP = RelacaoTP;
-    c.fpReferencia = FPReferencia;
-    c.fatorX3 = (equip.fase == 3 || RefAtual == QLatin1String("KM7600C")) ? 1 : (equip.x3 ? 3 : 1);
-    c.consumos = equip.consumos;
-    c.demanda = equip.demanda;
-    c.faltaKvar = equip.faltaKvar;
-    c.excKvar = equip.excKvar;
+    c.familia = equip_.tipoEquip;
+    c.ref = RefAtual_;
+    c.versao = Versao_;
+    c.portatil = equip_.portatil;
+    c.trifasico = equip_.fase == 3;
+    c.correntePonteira = CorrentePonteira_;
+    c.relacaoTP = RelacaoTP_;
+    c.fpReferencia = FPReferencia_;
+    c.fatorX3 = (equip_.fase == 3 || RefAtual_ == QLatin1String("KM7600C")) ? 1 : (equip_.x3 ? 3 : 1);
+    c.consumos = equip_.consumos;
+    c.demanda = equip_.demanda;
+    c.faltaKvar = equip_.faltaKvar;
+    c.excKvar = equip_.excKvar;
     return c;
 }
 
 int CicloOnLine::tick()
 {
-    registro.clear();
+    registro_.clear();
     medidasDevidas_ = chDevido_ = false;
     if (Dialogos::encerramentoPedido())
         fecha();
-    const auto fim = [this] { return bFechar ? -1 : intervaloProximo; };
+    const auto fim = [this] { return bFechar ? -1 : intervaloProximo_; };
     if (bFechar)
         return -1;
     bool primeiro = false;
@@ -285,43 +328,43 @@ int CicloOnLine::tick()
             return fim();
         primeiro = true;
     }
-    if (SerieAtual.isEmpty() || RefAtual.isEmpty())
+    if (SerieAtual_.isEmpty() || RefAtual_.isEmpty())
         return fim();
-    if (!ckComm) {
-        Contador = 0;
+    if (!ckComm_) {
+        Contador_ = 0;
         return fim();
     }
-    if (++Contador > 20)
-        Contador = 1;
+    if (++Contador_ > 20)
+        Contador_ = 1;
     porta_.bombeia();
     if (bFechar)
         return fim();
-    bool estadoDevido = Contador % 3 == 0;
+    bool estadoDevido = Contador_ % 3 == 0;
 
     // A backlog of intervals is recorded once, at the latest boundary not after now.
     const QDateTime agora = relogio_.agora();
     bRegistrar = false;
-    if (bGravar && Intervalo > 0) {
-        const qint64 passado = UltimoRegistro.secsTo(agora);
-        if (passado >= Intervalo) {
-            UltimoRegistro = UltimoRegistro.addSecs(passado / Intervalo * Intervalo);
+    if (bGravar && ajustes_.Intervalo > 0) {
+        const qint64 passado = UltimoRegistro_.secsTo(agora);
+        if (passado >= ajustes_.Intervalo) {
+            UltimoRegistro_ = UltimoRegistro_.addSecs(passado / ajustes_.Intervalo * ajustes_.Intervalo);
             bRegistrar = true;
         }
     }
-    intervaloProximo = bRegistrar ? 800 : 1400;
+    intervaloProximo_ = bRegistrar ? 800 : 1400;
 
-    if (equip.ender == 0 && equip.meio != QLatin1String("A")) {
+    if (equip_.ender == 0 && equip_.meio != QLatin1String("A")) {
         porta_.mostraFalha();
         return fim();
     }
-    if (Contador == 1) {
+    if (Contador_ == 1) {
         status(1515);
-        if (registrar)
-            registro.append(QStringLiteral("ID"));
+        if (registrar_)
+            registro_.append(QStringLiteral("ID"));
         const PortaDispositivo::Identificacao id = porta_.identifica();
         if (!id.ok || porta_.parar()) {
             if (!porta_.parar()) {
-                if (equip.tipoEquip == 3) {
+                if (equip_.tipoEquip == 3) {
                     dialogos_.pergunta(TextoRes(1500), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(1505));
                 } else {
                     dialogos_.pergunta(TextoRes(1500) + QStringLiteral("\n\nREF: ") + id.refRespondida.left(7)
@@ -329,24 +372,24 @@ int CicloOnLine::tick()
                                        Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(1505));
                 }
             }
-            RefAtual.clear();
-            SerieAtual.clear();
-            ckComm = false;
+            RefAtual_.clear();
+            SerieAtual_.clear();
+            ckComm_ = false;
             return fim();
         }
-        Versao = id.versao;
-        if (carregaPonteiras)
-            ponteiras = carregaPonteiras(RefAtual, Versao);
+        Versao_ = id.versao;
+        if (banco_.carregaPonteiras)
+            ponteiras_ = banco_.carregaPonteiras(RefAtual_, Versao_);
         status(1510);
     }
-    if (!ckComm)
+    if (!ckComm_)
         return fim();
-    flags_ = CalculaFlags(RefAtual, Versao, equip.portatil);
+    flags_ = CalculaFlags(RefAtual_, Versao_, equip_.portatil);
 
     if (primeiro) {
         status(1775);
-        UltimoRegPulsos = agora;
-        Ligacao = QLatin1Char(' ');
+        UltimoRegPulsos_ = agora;
+        Ligacao_ = QLatin1Char(' ');
         if (parametros() == Passo::Fim)
             return fim();
         status(4605);
@@ -355,32 +398,32 @@ int CicloOnLine::tick()
         return fim();
     if (bCmdBanco && comandosBanco() == Passo::Fim)
         return fim();
-    if (!ckComm)
+    if (!ckComm_)
         return fim();
     status(4655);
-    if ((equip.tipoEquip == 0 || equip.tipoEquip == 3) && estadoDevido && (bRegistrar || PaginaAtiva == 1 || primeiro)
+    if ((equip_.tipoEquip == 0 || equip_.tipoEquip == 3) && estadoDevido && (bRegistrar || PaginaAtiva_ == 1 || primeiro)
         && estadoAlarme() == Passo::Fim)
         return fim();
-    if (!ckComm || quadro(primeiro) == Passo::Fim)
+    if (!ckComm_ || quadro(primeiro) == Passo::Fim)
         return fim();
-    if (!ckComm || apaga() == Passo::Fim)
+    if (!ckComm_ || apaga() == Passo::Fim)
         return fim();
     if (bEntradasDigitais && entradasDigitais() == Passo::Fim)
         return fim();
-    if (PaginaAtiva == 1 && RefAtual == QLatin1String("KM7800C") && bancos7800() == Passo::Fim)
+    if (PaginaAtiva_ == 1 && RefAtual_ == QLatin1String("KM7800C") && bancos7800() == Passo::Fim)
         return fim();
-    if (PaginaAtiva == 1 && bTemSaidas && bancos() == Passo::Fim)
+    if (PaginaAtiva_ == 1 && bTemSaidas && bancos() == Passo::Fim)
         return fim();
-    if ((PaginaAtiva != 1 || bRegistrar || primeiro) && ondasERms() == Passo::Fim)
+    if ((PaginaAtiva_ != 1 || bRegistrar || primeiro) && ondasERms() == Passo::Fim)
         return fim();
-    if (equip.tipoEquip == 0 && (bRegistrar || PaginaAtiva == 5 || primeiro) && leOcorrencias() == Passo::Fim)
+    if (equip_.tipoEquip == 0 && (bRegistrar || PaginaAtiva_ == 5 || primeiro) && leOcorrencias() == Passo::Fim)
         return fim();
-    if (equip.tipoEquip == 0 && (bRegistrar || PaginaAtiva == 6 || primeiro) && leManutencao() == Passo::Fim)
+    if (equip_.tipoEquip == 0 && (bRegistrar || PaginaAtiva_ == 6 || primeiro) && leManutencao() == Passo::Fim)
         return fim();
     registraLeitura();
-    if (!ckComm)
+    if (!ckComm_)
         return fim();
-    if (primeiro || Contador == 20)
+    if (primeiro || Contador_ == 20)
         relogio();
     return fim();
 }
@@ -391,12 +434,7 @@ bool CicloOnLine::configuraEquip()
     porta_.defineParar(false);
     bApagaOco = false;
     bAlarmeDemanda = false;
-    if (!SerieAtual.isEmpty()) {
-        if (salvaConsumo)
-            salvaConsumo(monitor);
-        if (guardaEquip)
-            guardaEquip();
-    }
+    guardaEquipamento();
     bGravar = false;
     bGravarPulsos = false;
 
@@ -404,16 +442,16 @@ bool CicloOnLine::configuraEquip()
     if (!d) {
         // Without its rows the device cannot be talked to.
         bReconectar = false;
-        RefAtual.clear();
-        SerieAtual.clear();
-        temEquip = false;
+        RefAtual_.clear();
+        SerieAtual_.clear();
+        temEquip_ = false;
         dialogos_.erro(TextoRes(9965), TextoRes(330));
         return false;
     }
-    equip = *d;
-    temEquip = true;
-    const QString& ref = equip.ref;
-    const QString& serie = equip.serie;
+    equip_ = *d;
+    temEquip_ = true;
+    const QString& ref = equip_.ref;
+    const QString& serie = equip_.serie;
     const QString r7 = ref.left(7);
     bIntegrador = serie.endsWith(QLatin1Char('A')) && ref == QLatin1String("KM7600C");
     bSemFatorX3 = ref == QLatin1String("KM7600C");
@@ -421,68 +459,68 @@ bool CicloOnLine::configuraEquip()
     static const QStringList bidir{QStringLiteral("KM4300T"), QStringLiteral("KM8530R"), QStringLiteral("KM8350R"),
                                    QStringLiteral("KM4150T"), QStringLiteral("KM4350T")};
     bBidirecional = ref == QLatin1String("KM7800C") || (bidir.contains(r7) && serie.endsWith(QLatin1Char('D')));
-    if (equip.ender == 0 && equip.meio != QLatin1String("A"))
+    if (equip_.ender == 0 && equip_.meio != QLatin1String("A"))
         dialogos_.pergunta(TextoRes(1450) + serie + QStringLiteral(" - ") + ref + TextoRes(1455), Dialogos::SoOk,
                            Dialogos::Critico, TextoRes(330));
     bEntradasDigitais = !ref.isEmpty()
                         && QStringLiteral("KM4300T|KM4350T|KM8350R|KM8530R|KM4800T").contains(ref);
-    Intervalo = equip.intervalo > 0 ? equip.intervalo : 60;
-    vgDemContrato[1] = std::max(equip.demPonta, 1);
-    vgDemContrato[2] = std::max(equip.demForaPonta, 1);
-    Integra = equip.integra > 0 ? equip.integra : 60;
+    ajustes_.Intervalo = equip_.intervalo > 0 ? equip_.intervalo : 60;
+    ajustes_.vgDemContrato[1] = std::max(equip_.demPonta, 1);
+    ajustes_.vgDemContrato[2] = std::max(equip_.demForaPonta, 1);
+    ajustes_.Integra = equip_.integra > 0 ? equip_.integra : 60;
     const QDateTime agora = relogio_.agora();
-    demanda.reinicia(agora, Integra);
-    monitor.primeiraLeitura = true;
-    bTemSaidas = equip.saidas > 0;
-    PedidoBanco.fill(false);
+    demanda_.reinicia(agora, ajustes_.Integra);
+    monitor_.primeiraLeitura = true;
+    bTemSaidas = equip_.saidas > 0;
+    PedidoBanco_.fill(false);
     bCmdBanco = false;
     // the port points at the selected equipment on (re)connection
-    porta_.defineSelecao(SelecaoDe(equip));
-    if (equip.meio == QLatin1String("S") && ckComm && !porta_.conecta()) {
+    porta_.defineSelecao(SelecaoDe(equip_));
+    if (equip_.meio == QLatin1String("S") && ckComm_ && !porta_.conecta()) {
         status(123);
         bReconectar = false;
         return false;
     }
-    PontosTensao = std::max(equip.chTM, 1);
-    PontosCorrente = std::max(equip.chCM, 1);
-    SerieAtual = serie;
-    RefAtual = ref;
+    PontosTensao_ = std::max(equip_.chTM, 1);
+    PontosCorrente_ = std::max(equip_.chCM, 1);
+    SerieAtual_ = serie;
+    RefAtual_ = ref;
     if (painel_)
-        painel_->DefinePainel(QStringLiteral("dhc"), equip.relogio ? TextoRes(1470) : QString());
-    Contador = 0;
+        painel_->DefinePainel(QStringLiteral("dhc"), equip_.relogio ? TextoRes(1470) : QString());
+    Contador_ = 0;
     bReconectar = false;
-    if (ckComm)
+    if (ckComm_)
         status(1480, serie + QStringLiteral(" - ") + ref);
-    UltimoRegistro = agora;
-    if (carregaDescOcorrencias)
-        DescOcorrencia = carregaDescOcorrencias();
-    if (carregaConsumo)
-        carregaConsumo(monitor);
-    monitor.primeiraLeitura = true;
+    UltimoRegistro_ = agora;
+    if (banco_.carregaDescOcorrencias)
+        DescOcorrencia_ = banco_.carregaDescOcorrencias();
+    if (banco_.carregaConsumo)
+        banco_.carregaConsumo(monitor_);
+    monitor_.primeiraLeitura = true;
     return true;
 }
 
 CicloOnLine::Passo CicloOnLine::parametros()
 {
-    const int fam = equip.tipoEquip;
+    const int fam = equip_.tipoEquip;
     // The wave length depends on the firmware, known only now.
-    PontosTensao = PontosOnda(RefAtual, Versao, equip.chTM);
-    PontosCorrente = PontosOnda(RefAtual, Versao, equip.chCM);
+    PontosTensao_ = PontosOnda(RefAtual_, Versao_, equip_.chTM);
+    PontosCorrente_ = PontosOnda(RefAtual_, Versao_, equip_.chCM);
     if (fam == 1 || fam == 2) {
-        RelacaoTP = 1;
-        FPReferencia = 1;
+        RelacaoTP_ = 1;
+        FPReferencia_ = 1;
         return Passo::Segue;
     }
     if (fam == 3) {
-        FPReferencia = 1;
+        FPReferencia_ = 1;
         const RespostaModBus r = troca(3, 700, 8);
         if (porta_.parar())
             return Passo::Fim;
         if (valida(r) && r.dados.size() >= 12) {
             const qint64 den = GeraLongLE(r.dados.mid(4, 4));
             if (den != 0)
-                RelacaoTP = double(GeraLongLE(r.dados.mid(0, 4))) / double(den);
-            CorrentePonteira = int(GeraLongLE(r.dados.mid(8, 4)));
+                RelacaoTP_ = double(GeraLongLE(r.dados.mid(0, 4))) / double(den);
+            CorrentePonteira_ = int(GeraLongLE(r.dados.mid(8, 4)));
         } else {
             porta_.mostraFalha();
         }
@@ -493,16 +531,16 @@ CicloOnLine::Passo CicloOnLine::parametros()
     if (porta_.parar())
         return Passo::Fim;
     if (valida(r) && r.dados.size() >= 4) {
-        TN = U16(r.dados, 1) == 127 ? 190 : 380;
+        TN_ = U16(r.dados, 1) == 127 ? 190 : 380;
         const int indice = U16(r.dados, 3);
         const RespostaModBus p = troca(3, 2143, 2);
         if (porta_.parar())
             return Passo::Fim;
         const bool regra500 = valida(p) && p.dados.size() >= 4 && U16(p.dados, 1) > 1 && U16(p.dados, 3) == 1;
-        if (RefAtual.left(7) == QLatin1String("KM4300T") || regra500)
-            CorrentePonteira = 500;
+        if (RefAtual_.left(7) == QLatin1String("KM4300T") || regra500)
+            CorrentePonteira_ = 500;
         else
-            CorrentePonteira = ElementoVetor(qint16(indice), ponteiras.multiplicadores);
+            CorrentePonteira_ = ElementoVetor(qint16(indice), ponteiras_.multiplicadores);
     } else {
         porta_.mostraFalha();
     }
@@ -511,7 +549,7 @@ CicloOnLine::Passo CicloOnLine::parametros()
         if (porta_.parar())
             return Passo::Fim;
         if (valida(r) && r.dados.size() >= 6 && U16(r.dados, 1) != 0)
-            RelacaoTP = U32(r.dados, 3) / U16(r.dados, 1);
+            RelacaoTP_ = U32(r.dados, 3) / U16(r.dados, 1);
         else if (!valida(r))
             porta_.mostraFalha();
     } else {
@@ -519,7 +557,7 @@ CicloOnLine::Passo CicloOnLine::parametros()
         if (porta_.parar())
             return Passo::Fim;
         if (valida(r))
-            RelacaoTP = U16(r.dados, 1);
+            RelacaoTP_ = U16(r.dados, 1);
         else
             porta_.mostraFalha();
     }
@@ -527,22 +565,22 @@ CicloOnLine::Passo CicloOnLine::parametros()
     if (porta_.parar())
         return Passo::Fim;
     if (valida(r)) {
-        FPReferencia = U16(r.dados, 1) / 100.0;
-        if (FPReferencia <= 0)
-            FPReferencia = 1;
+        FPReferencia_ = U16(r.dados, 1) / 100.0;
+        if (FPReferencia_ <= 0)
+            FPReferencia_ = 1;
         status(4605);
     } else {
         porta_.mostraFalha();
     }
-    if (carregaConsumo)
-        carregaConsumo(monitor);
-    monitor.primeiraLeitura = true;
+    if (banco_.carregaConsumo)
+        banco_.carregaConsumo(monitor_);
+    monitor_.primeiraLeitura = true;
     status(1775);
     r = troca(3, 41, 1);
-    Ligacao = QLatin1Char(' ');
+    Ligacao_ = QLatin1Char(' ');
     if (valida(r)) {
         const int alto = quint8(r.dados.at(0));
-        Ligacao = alto == 0 ? QLatin1Char('Y') : alto == 1 ? QLatin1Char('D') : QLatin1Char(' ');
+        Ligacao_ = alto == 0 ? QLatin1Char('Y') : alto == 1 ? QLatin1Char('D') : QLatin1Char(' ');
     }
     return Passo::Segue;
 }
@@ -569,7 +607,7 @@ CicloOnLine::Passo CicloOnLine::comandoAlarme(bool& estadoDevido)
 {
     status(4610);
     // The maker's value for "off" (0x00FF) is kept: the devices expect it.
-    const long valor = botAlarmeTag == QLatin1String("1") ? 0x00FF : 0xFF00;
+    const long valor = botAlarmeTag_ == QLatin1String("1") ? 0x00FF : 0xFF00;
     const RespostaModBus r = troca(5, 1010, 0, {valor});
     if (porta_.parar())
         return Passo::Fim;
@@ -577,9 +615,9 @@ CicloOnLine::Passo CicloOnLine::comandoAlarme(bool& estadoDevido)
     if (r.estado == RespostaModBus::Excecao) {
         // Refused by the device: sending it again every tick changes nothing.
         bCmdAlarme = false;
-        ultimoErroComando = TextoRes(20702).replace(QStringLiteral("%1"), QString::number(r.codigoExcecao));
+        ultimoErroComando_ = TextoRes(20702).replace(QStringLiteral("%1"), QString::number(r.codigoExcecao));
         if (painel_)
-            painel_->DefinePainel(QStringLiteral("stat"), ultimoErroComando);
+            painel_->DefinePainel(QStringLiteral("stat"), ultimoErroComando_);
         return Passo::Segue;
     }
     if (!r.falhou()) {
@@ -596,16 +634,16 @@ CicloOnLine::Passo CicloOnLine::comandosBanco()
 {
     status(4620);
     for (int i = 1; i <= 16; ++i) {
-        if (!PedidoBanco[size_t(i)])
+        if (!PedidoBanco_[size_t(i)])
             continue;
         bool parado = false;
         Tenta(PoliticaTentativas::Vezes(3), {}, [&](int) {
             long coil, valor;
-            if (RefAtual == QLatin1String("KM7800C")) {
+            if (RefAtual_ == QLatin1String("KM7800C")) {
                 coil = i;
-                valor = botSDTag[size_t(i)] == QLatin1String("1") ? 0x0000 : 0xFF00;
+                valor = botSDTag_[size_t(i)] == QLatin1String("1") ? 0x0000 : 0xFF00;
             } else {
-                coil = botSDTag[size_t(i)] == QLatin1String("1") ? 1031 + i - 1 : 1011 + i - 1;
+                coil = botSDTag_[size_t(i)] == QLatin1String("1") ? 1031 + i - 1 : 1011 + i - 1;
                 valor = 0xFF00;
             }
             const RespostaModBus r = troca(5, coil, 0, {valor});
@@ -616,16 +654,16 @@ CicloOnLine::Passo CicloOnLine::comandosBanco()
             LogaComando(QStringLiteral("BANCO %1 COIL %2").arg(i).arg(coil), r);
             if (r.estado == RespostaModBus::Excecao) {
                 // The device refused it: the request ends with its code.
-                PedidoBanco[size_t(i)] = false;
-                ultimoErroComando = TextoRes(20704).replace(QStringLiteral("%1"), QString::number(i)) + QLatin1Char(' ')
+                PedidoBanco_[size_t(i)] = false;
+                ultimoErroComando_ = TextoRes(20704).replace(QStringLiteral("%1"), QString::number(i)) + QLatin1Char(' ')
                                     + TextoRes(20702).replace(QStringLiteral("%1"), QString::number(r.codigoExcecao));
                 if (painel_)
-                    painel_->DefinePainel(QStringLiteral("stat"), ultimoErroComando);
+                    painel_->DefinePainel(QStringLiteral("stat"), ultimoErroComando_);
                 return ResultadoTentativa::Termina;
             }
             if (!r.falhou()) {
                 status(4130);
-                PedidoBanco[size_t(i)] = false;
+                PedidoBanco_[size_t(i)] = false;
                 return ResultadoTentativa::Aceita;
             }
             porta_.mostraFalha();
@@ -633,33 +671,33 @@ CicloOnLine::Passo CicloOnLine::comandosBanco()
         });
         if (parado)
             return Passo::Fim;
-        if (PedidoBanco[size_t(i)]) {
+        if (PedidoBanco_[size_t(i)]) {
             // Still pending: another bank's success does not drop it.
-            ultimoErroComando = TextoRes(20704).replace(QStringLiteral("%1"), QString::number(i));
+            ultimoErroComando_ = TextoRes(20704).replace(QStringLiteral("%1"), QString::number(i));
             if (painel_)
-                painel_->DefinePainel(QStringLiteral("stat"), ultimoErroComando);
+                painel_->DefinePainel(QStringLiteral("stat"), ultimoErroComando_);
         }
     }
-    bCmdBanco = std::any_of(PedidoBanco.begin() + 1, PedidoBanco.end(), [](bool b) { return b; });
+    bCmdBanco = std::any_of(PedidoBanco_.begin() + 1, PedidoBanco_.end(), [](bool b) { return b; });
     return Passo::Segue;
 }
 
 CicloOnLine::Passo CicloOnLine::estadoAlarme()
 {
     RespostaModBus r;
-    const Lido l = equip.tipoEquip == 3 ? le(r, 1, 0, 1) : le(r, 1, 1, 7);
+    const Lido l = equip_.tipoEquip == 3 ? le(r, 1, 0, 1) : le(r, 1, 1, 7);
     if (l != Lido::Ok)
         return l == Lido::Parado ? Passo::Fim : Passo::Segue;
     quint64 v = 0;
     for (char c : r.dados)
         v = (v << 8) | quint8(c);
-    botAlarmeTag = v != 0 ? QStringLiteral("0") : QStringLiteral("1");
+    botAlarmeTag_ = v != 0 ? QStringLiteral("0") : QStringLiteral("1");
     return Passo::Segue;
 }
 
 CicloOnLine::Passo CicloOnLine::quadro(bool primeiro)
 {
-    const QList<Bloco> blocos = BlocosQuadro(equip.tipoEquip, porta_.rtuSobreTcp());
+    const QList<Bloco> blocos = BlocosQuadro(equip_.tipoEquip, porta_.rtuSobreTcp());
     QList<QByteArray> partes;
     bool ok = true;
     for (int b = 0; b < blocos.size(); ++b) {
@@ -684,7 +722,7 @@ CicloOnLine::Passo CicloOnLine::quadro(bool primeiro)
     }
     status(4605);
     QByteArray f;
-    if (equip.tipoEquip == 1)
+    if (equip_.tipoEquip == 1)
         f = QuadroFamilia1(partes.value(0), partes.value(1));
     else
         for (const QByteArray& p : partes)
@@ -697,56 +735,56 @@ CicloOnLine::Passo CicloOnLine::quadro(bool primeiro)
 
 void CicloOnLine::decodifica(const QByteArray& f)
 {
-    grandezas = MostraGrand(configGrand(), f);
-    temGrandezas = true;
-    if (grandezas.tn)
-        TN = grandezas.tn;
+    grandezas_ = MostraGrand(configGrand(), f);
+    temGrandezas_ = true;
+    if (grandezas_.tn)
+        TN_ = grandezas_.tn;
     const QDateTime agora = relogio_.agora();
-    ponta = horario.ePonta(agora);
-    if (monitor.atualiza(agora, ponta, grandezas.kwh, dialogos_) && salvaConsumo)
-        salvaConsumo(monitor);
-    if (equip.fase == 3) {
-        if (grandezas.temDemandaMedida) {
-            demanda.demAtiva = grandezas.demAtiva;
+    ponta_ = ajustes_.horario.ePonta(agora);
+    if (monitor_.atualiza(agora, ponta_, grandezas_.kwh, dialogos_) && banco_.salvaConsumo)
+        banco_.salvaConsumo(monitor_);
+    if (equip_.fase == 3) {
+        if (grandezas_.temDemandaMedida) {
+            demanda_.demAtiva = grandezas_.demAtiva;
         } else {
-            if (demanda.amostra(agora, grandezas.P + 1, grandezas.Q + 1, grandezas.S + 1))
+            if (demanda_.amostra(agora, grandezas_.P + 1, grandezas_.Q + 1, grandezas_.S + 1))
                 status(4540);
             // The integrated demands stand in the device's demand rows of page 1.
-            if (demanda.integrou) {
-                const std::pair<const char*, double> linhas[] = {{"R9", demanda.demAtiva},
-                                                                 {"R10", demanda.demReativa},
-                                                                 {"R11", demanda.demAtivaMedia},
-                                                                 {"R13", demanda.demAparenteMedia}};
+            if (demanda_.integrou) {
+                const std::pair<const char*, double> linhas[] = {{"R9", demanda_.demAtiva},
+                                                                 {"R10", demanda_.demReativa},
+                                                                 {"R11", demanda_.demAtivaMedia},
+                                                                 {"R13", demanda_.demAparenteMedia}};
                 for (const auto& [nome, valor] : linhas) {
                     Campo k;
                     k.estado = Campo::Valor;
                     k.valor = valor;
                     k.decimais = 0;
-                    grandezas.campos.insert(QLatin1String(nome), k);
+                    grandezas_.campos.insert(QLatin1String(nome), k);
                 }
             }
         }
-        bAlarmeDemanda = demanda.alarme(ckMonitor, ponta, vgDemContrato[1], vgDemContrato[2]);
+        bAlarmeDemanda = demanda_.alarme(ckMonitor_, ponta_, ajustes_.vgDemContrato[1], ajustes_.vgDemContrato[2]);
     }
     medidasDevidas_ = bRegistrar;
-    if (modoTeste && gravador && !gravador->gravaComunicacao(agora, grandezas))
-        ++falhasGravacao;
+    if (modoTeste_ && gravador_ && !gravador_->gravaComunicacao(agora, grandezas_))
+        ++falhasGravacao_;
 }
 
 void CicloOnLine::registraLeitura()
 {
     // The due reading goes in as one write: its measurements and its harmonics.
-    if (bRegistrar && gravador && (medidasDevidas_ || chDevido_)
-        && !gravador->gravaLeitura(UltimoRegistro, medidasDevidas_ ? &grandezas : nullptr,
-                                   chDevido_ ? &harmonicas : nullptr, chDevido_ ? &ondasLidas : nullptr))
-        ++falhasGravacao;
+    if (bRegistrar && gravador_ && (medidasDevidas_ || chDevido_)
+        && !gravador_->gravaLeitura(UltimoRegistro_, medidasDevidas_ ? &grandezas_ : nullptr,
+                                   chDevido_ ? &harmonicas_ : nullptr, chDevido_ ? &ondasLidas_ : nullptr))
+        ++falhasGravacao_;
     medidasDevidas_ = chDevido_ = false;
 }
 
 CicloOnLine::Passo CicloOnLine::consumoFornecido()
 {
     RespostaModBus a, b;
-    if (equip.tipoEquip == 3) {
+    if (equip_.tipoEquip == 3) {
         Lido l = le(a, 3, 180, 2, false);
         if (l == Lido::Ok)
             l = le(b, 3, 156, 2, false);
@@ -766,19 +804,19 @@ CicloOnLine::Passo CicloOnLine::consumoFornecido()
 
 void CicloOnLine::mostraConsumoFornecido(const QByteArray& r)
 {
-    if (equip.tipoEquip == 3) {
-        fornecidoAtiva = FWS(r, 1);
-        fornecidoReativa = 0;
+    if (equip_.tipoEquip == 3) {
+        fornecidoAtiva_ = FWS(r, 1);
+        fornecidoReativa_ = 0;
         Campo k;
         k.estado = Campo::Valor;
         k.valor = FWS(r, 5);
         k.decimais = 3;
-        grandezas.campos.insert(QStringLiteral("R7"), k);
+        grandezas_.campos.insert(QStringLiteral("R7"), k);
         return;
     }
-    const double fator = CorrentePonteira / 5.0 / 100;
-    fornecidoAtiva = U32(r, 1) * fator;
-    fornecidoReativa = U32(r, 5) * fator;
+    const double fator = CorrentePonteira_ / 5.0 / 100;
+    fornecidoAtiva_ = U32(r, 1) * fator;
+    fornecidoReativa_ = U32(r, 5) * fator;
 }
 
 CicloOnLine::Passo CicloOnLine::apaga()
@@ -799,9 +837,9 @@ CicloOnLine::Passo CicloOnLine::apaga()
         LogaComando(QLatin1String(o.nome), r);
         if (r.estado == RespostaModBus::Excecao) {
             *o.pedido = false;
-            ultimoErroComando = TextoRes(20702).replace(QStringLiteral("%1"), QString::number(r.codigoExcecao));
+            ultimoErroComando_ = TextoRes(20702).replace(QStringLiteral("%1"), QString::number(r.codigoExcecao));
             if (painel_)
-                painel_->DefinePainel(QStringLiteral("stat"), ultimoErroComando);
+                painel_->DefinePainel(QStringLiteral("stat"), ultimoErroComando_);
         } else if (!r.falhou()) {
             status(4130);
             *o.pedido = false;
@@ -834,26 +872,26 @@ void CicloOnLine::mostraPulsos(const QByteArray& r)
     } campos[] = {{1, 4}, {5, 2}, {7, 4}, {11, 2}};
     for (int k = 0; k < 4; ++k) {
         const QByteArray b = r.mid(campos[k].p - 1, campos[k].n);
-        pulsosErro[k] = b.size() < campos[k].n;
-        if (pulsosErro[k])
+        pulsosErro_[k] = b.size() < campos[k].n;
+        if (pulsosErro_[k])
             continue;
-        pulsos[k] = b.count(char(0xFF)) == b.size() ? 0 : (campos[k].n == 4 ? U32(b, 1) : U16(b, 1));
+        pulsos_[k] = b.count(char(0xFF)) == b.size() ? 0 : (campos[k].n == 4 ? U32(b, 1) : U16(b, 1));
     }
     if (!bGravarPulsos)
         return;
-    const int intervalo = std::clamp(IntervaloPulsos, 1, 3600);
+    const int intervalo = std::clamp(ajustes_.IntervaloPulsos, 1, 3600);
     const QDateTime agora = relogio_.agora();
-    const qint64 passado = UltimoRegPulsos.secsTo(agora);
+    const qint64 passado = UltimoRegPulsos_.secsTo(agora);
     if (passado < intervalo)
         return;
-    UltimoRegPulsos = UltimoRegPulsos.addSecs(passado / intervalo * intervalo);
-    if (std::any_of(std::begin(pulsosErro), std::end(pulsosErro), [](bool e) { return e; }))
+    UltimoRegPulsos_ = UltimoRegPulsos_.addSecs(passado / intervalo * intervalo);
+    if (std::any_of(std::begin(pulsosErro_), std::end(pulsosErro_), [](bool e) { return e; }))
         return;
-    if (gravador && !gravador->gravaMovED(UltimoRegPulsos, pulsos))
-        ++falhasGravacao;
+    if (gravador_ && !gravador_->gravaMovED(UltimoRegPulsos_, pulsos_.data()))
+        ++falhasGravacao_;
 }
 
-void CicloOnLine::defineTagBanco(int i, bool ligado) { botSDTag[size_t(i)] = ligado ? QStringLiteral("1") : QStringLiteral("0"); }
+void CicloOnLine::defineTagBanco(int i, bool ligado) { botSDTag_[size_t(i)] = ligado ? QStringLiteral("1") : QStringLiteral("0"); }
 
 CicloOnLine::Passo CicloOnLine::bancos7800()
 {
@@ -877,33 +915,33 @@ CicloOnLine::Passo CicloOnLine::bancos()
     if (const Lido l = le(n, 3, 2100, 1); l != Lido::Ok)
         return l == Lido::Parado ? Passo::Fim : Passo::Segue;
     status(4605);
-    NumBancos = std::min(U16(n.dados, 1), 16);
-    while (AcionamentosBanco.size() < NumBancos)
-        AcionamentosBanco.append(0);
-    while (TempoBanco.size() < NumBancos)
-        TempoBanco.append(0);
-    const bool semBotoes = QStringLiteral("|KM7300C|KM7400C|").contains(QLatin1Char('|') + RefAtual + QLatin1Char('|'));
+    NumBancos_ = std::min(U16(n.dados, 1), 16);
+    while (AcionamentosBanco_.size() < NumBancos_)
+        AcionamentosBanco_.append(0);
+    while (TempoBanco_.size() < NumBancos_)
+        TempoBanco_.append(0);
+    const bool semBotoes = QStringLiteral("|KM7300C|KM7400C|").contains(QLatin1Char('|') + RefAtual_ + QLatin1Char('|'));
     for (int i = 1; i <= 16; ++i)
-        botSDEnabled[size_t(i)] = i <= NumBancos && !semBotoes;
+        botSDEnabled_[size_t(i)] = i <= NumBancos_ && !semBotoes;
     RespostaModBus e;
     if (const Lido l = le(e, 1, 6, 16, false); l != Lido::Ok)
         return l == Lido::Parado ? Passo::Fim : Passo::Segue;
     status(4605);
     const int bits = quint8(e.dados.at(0)) | (e.dados.size() > 1 ? quint8(e.dados.at(1)) << 8 : 0);
-    for (int i = 1; i <= NumBancos; ++i)
+    for (int i = 1; i <= NumBancos_; ++i)
         defineTagBanco(i, (bits >> (i - 1)) & 1);
     return Passo::Segue;
 }
 
 CicloOnLine::Passo CicloOnLine::ondasERms()
 {
-    const int fam = equip.tipoEquip;
+    const int fam = equip_.tipoEquip;
     if (fam == 1) {
         // Taken from the decoded frame rather than re-read from the page's labels.
-        if (temGrandezas) {
+        if (temGrandezas_) {
             const char* nomes[] = {"R1", "S1", "T1", "R2", "S2", "T2"};
             for (int k = 0; k < 6; ++k)
-                ValorEficaz[size_t(k + 1)] = Trunca2(grandezas.valor(QLatin1String(nomes[k])));
+                ValorEficaz_[size_t(k + 1)] = Trunca2(grandezas_.valor(QLatin1String(nomes[k])));
         }
     } else {
         RespostaModBus r;
@@ -912,13 +950,13 @@ CicloOnLine::Passo CicloOnLine::ondasERms()
             return Passo::Fim;
         if (l == Lido::Ok) {
             for (int k = 0; k < 3; ++k)
-                ValorEficaz[size_t(k + 1)] = Trunca2(U16(r.dados, 1 + 2 * k) / 64.0 * RelacaoTP);
+                ValorEficaz_[size_t(k + 1)] = Trunca2(U16(r.dados, 1 + 2 * k) / 64.0 * RelacaoTP_);
             const int x3 = configGrand().fatorX3;
             for (int k = 0; k < 3; ++k) {
                 double v = U16(r.dados, 7 + 2 * k);
                 if (flags_.algum())
-                    v = v * CorrentePonteira / 5 / 100;
-                ValorEficaz[size_t(k + 4)] = Trunca2(v / 8 * x3);
+                    v = v * CorrentePonteira_ / 5 / 100;
+                ValorEficaz_[size_t(k + 4)] = Trunca2(v / 8 * x3);
             }
             status(4605);
         }
@@ -927,21 +965,21 @@ CicloOnLine::Passo CicloOnLine::ondasERms()
     if (porta_.rtuSobreTcp() || fam == 1 || fam == 2)
         return Passo::Segue;
 
-    for (auto& h : harmonicas)
+    for (auto& h : harmonicas_)
         h.fill(0);
-    ondasLidas.fill(false);
-    const bool tri = equip.fase == 3;
+    ondasLidas_.fill(false);
+    const bool tri = equip_.fase == 3;
     const long inicio[] = {100, 225, 350, 475, 600, 725};
     for (int n = 0; n < 6; ++n) {
         const bool tensao = n < 3;
-        if ((tensao && !equip.chTMO) || (!tensao && !equip.chCMO) || (!tri && n % 3 != 0))
+        if ((tensao && !equip_.chTMO) || (!tensao && !equip_.chCMO) || (!tri && n % 3 != 0))
             continue;
         if (tensao)
             status(4670, QStringLiteral(" %1...").arg(QLatin1Char("RST"[n])));
         else
             status(4720 + 5 * (n - 3));
         // Currents have their own sample count.
-        const int pontos = tensao ? PontosTensao : PontosCorrente;
+        const int pontos = tensao ? PontosTensao_ : PontosCorrente_;
         RespostaModBus r;
         const Lido l = le(r, 4, inicio[n], pontos);
         if (l == Lido::Parado)
@@ -955,21 +993,21 @@ CicloOnLine::Passo CicloOnLine::ondasERms()
         std::vector<double> amostras(size_t(std::min(pontos, int(r.dados.size() / 2))));
         for (size_t i = 0; i < amostras.size(); ++i)
             amostras[i] = U16(r.dados, int(2 * i + 1));
-        ondas[size_t(n)] = amostras;
-        ondasLidas[size_t(n)] = true;
-        const bool forte = tensao ? ValorEficaz[size_t(n + 1)] > 50
-                                  : ValorEficaz[size_t(n + 1)] > NumSng(CorrentePonteira * 0.05);
+        ondas_[size_t(n)] = amostras;
+        ondasLidas_[size_t(n)] = true;
+        const bool forte = tensao ? ValorEficaz_[size_t(n + 1)] > 50
+                                  : ValorEficaz_[size_t(n + 1)] > NumSng(CorrentePonteira_ * 0.05);
         if (forte && !amostras.empty()) {
             std::vector<float> h;
             std::vector<double> copia = amostras;
-            harmonicas[size_t(n)][0] = GeraCH(copia, h);
+            harmonicas_[size_t(n)][0] = GeraCH(copia, h);
             for (int k = 1; k <= 25; ++k)
-                harmonicas[size_t(n)][size_t(k)] = Trunca2(h.at(size_t(2 * k - 2)));
+                harmonicas_[size_t(n)][size_t(k)] = Trunca2(h.at(size_t(2 * k - 2)));
         }
     }
-    const bool algumaLida = std::any_of(ondasLidas.begin(), ondasLidas.end(), [](bool b) { return b; });
+    const bool algumaLida = std::any_of(ondasLidas_.begin(), ondasLidas_.end(), [](bool b) { return b; });
     if (algumaLida)
-        ++leiturasOnda;
+        ++leiturasOnda_;
     chDevido_ = fam != 3 && bRegistrar && algumaLida;
     return Passo::Segue;
 }
@@ -990,7 +1028,7 @@ CicloOnLine::Passo CicloOnLine::leOcorrencias()
         }
     };
     if (!valida(c)) {
-        if (PaginaAtiva != 5)
+        if (PaginaAtiva_ != 5)
             return Passo::Segue;
         porta_.mostraFalha();
     } else {
@@ -1024,34 +1062,34 @@ CicloOnLine::Passo CicloOnLine::leOcorrencias()
     }
     if (codigos.isEmpty())
         codigos = {QStringLiteral("00"), QStringLiteral("  ")};
-    CodOcorrencia = codigos;
+    CodOcorrencia_ = codigos;
     return Passo::Segue;
 }
 
 CicloOnLine::Passo CicloOnLine::leManutencao()
 {
-    if (!bTemSaidas || NumBancos < 1)
+    if (!bTemSaidas || NumBancos_ < 1)
         return Passo::Segue;
     status(4760);
     RespostaModBus a, t;
-    if (const Lido l = le(a, 4, 10101, NumBancos, false); l != Lido::Ok)
+    if (const Lido l = le(a, 4, 10101, NumBancos_, false); l != Lido::Ok)
         return l == Lido::Parado ? Passo::Fim : Passo::Segue;
-    for (int k = 0; k < NumBancos && 2 * k + 1 < a.dados.size(); ++k)
-        AcionamentosBanco[k] = U16(a.dados, 2 * k + 1);
-    if (const Lido l = le(t, 4, 10117, NumBancos, false); l != Lido::Ok)
+    for (int k = 0; k < NumBancos_ && 2 * k + 1 < a.dados.size(); ++k)
+        AcionamentosBanco_[k] = U16(a.dados, 2 * k + 1);
+    if (const Lido l = le(t, 4, 10117, NumBancos_, false); l != Lido::Ok)
         return l == Lido::Parado ? Passo::Fim : Passo::Segue;
-    for (int k = 0; k < NumBancos && 2 * k + 1 < t.dados.size(); ++k)
-        TempoBanco[k] = U16(t.dados, 2 * k + 1);
+    for (int k = 0; k < NumBancos_ && 2 * k + 1 < t.dados.size(); ++k)
+        TempoBanco_[k] = U16(t.dados, 2 * k + 1);
     status(4605);
     return Passo::Segue;
 }
 
 void CicloOnLine::relogio()
 {
-    if (!equip.relogio)
+    if (!equip_.relogio)
         return;
-    if (registrar)
-        registro.append(QStringLiteral("RELOGIO"));
+    if (registrar_)
+        registro_.append(QStringLiteral("RELOGIO"));
     const std::optional<QDateTime> lido = porta_.leRelogio();
     if (!lido)
         return;
@@ -1068,8 +1106,8 @@ void CicloOnLine::relogio()
     if (dialogos_.pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, TextoRes(330), Dialogos::Nenhuma, Dialogos::Nao)
         != Dialogos::Sim)
         return;
-    if (registrar)
-        registro.append(QStringLiteral("ACERTA"));
+    if (registrar_)
+        registro_.append(QStringLiteral("ACERTA"));
     porta_.acertaRelogio();
     porta_.leRelogio();
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The polling cycle of the on-line window as a plain state machine. The window sets
-// requests, arms a single-shot timer with the interval tick() returns and renders what
-// the cycle keeps; every device exchange goes through the device port, "now" comes from
-// the clock and questions go to the dialogs the window passes in.
+// The polling cycle of the on-line window as a plain state machine. The window hands over
+// the user's settings and makes its requests through methods, arms a single-shot timer
+// with the interval tick() returns and renders what the cycle keeps; every device exchange
+// goes through the device port, "now" comes from the clock and questions go to the dialogs
+// the window passes in.
 #include "Demanda.h"
 #include "MostraGrand.h"
 #include "PortaDispositivo.h"
@@ -21,6 +22,8 @@ class Dialogos;
 class Relogio;
 
 namespace OnLine {
+
+struct Instantaneo;
 
 // The EQUIP row of the selected equipment and its model's DET_EQUIP row.
 struct DadosEquip {
@@ -80,23 +83,56 @@ public:
     virtual bool gravaComunicacao(const QDateTime& instante, const Grandezas& g);
 };
 
+// What the user sets for the watched equipment. A (re)connection takes the equipment's own
+// recording interval, integration and contracted demands from its row, and leaving the
+// equipment stores them back.
+struct AjustesOnLine {
+    int Intervalo = 60;                         // seconds between recorded readings
+    int Integra = 60;                           // demand integration, minutes
+    std::array<int, 3> vgDemContrato{0, 1, 1};  // [1] peak, [2] off-peak, kW
+    HorarioPonta horario = HorarioPonta::Define(QTime(18, 0), QTime(21, 0));
+    int IntervaloPulsos = 60;                   // seconds between recorded digital-input readings
+};
+
+// What the cycle looks up and stores beside the device; any part may be missing (nothing
+// looked up: empty lists; nothing stored).
+struct BancoOnLine {
+    std::function<Ponteiras(const QString& ref, const QString& versao)> carregaPonteiras;
+    std::function<QStringList()> carregaDescOcorrencias;
+    // Where the monthly monitor lives.
+    std::function<void(MonitorMensal&)> carregaConsumo;
+    std::function<void(const MonitorMensal&)> salvaConsumo;
+    // When the watched equipment is left (another one, a reconnection): its interval,
+    // integration and contracted demands are kept and its stored periods marked for
+    // recalculation.
+    std::function<void()> guardaEquip;
+};
+
 class CicloOnLine {
 public:
     using Carregador = std::function<std::optional<DadosEquip>(const QString& ref, const QString& serie)>;
     CicloOnLine(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, Carregador carrega,
-                JanelaLink* painel = nullptr);
+                JanelaLink* painel = nullptr, BancoOnLine banco = {});
 
-    // Switches the window sets.
-    std::array<bool, 17> PedidoBanco{};  // 1..16
-    bool ckComm = false;
-    bool ckMonitor = false;
-    int IntervaloPulsos = 60;
-    int PaginaAtiva = 1;
-    std::array<int, 3> vgDemContrato{0, 1, 1};
-    HorarioPonta horario = HorarioPonta::Define(QTime(18, 0), QTime(21, 0));
+    // The user's settings, taken by the reads and decodings that follow.
+    void defineAjustes(const AjustesOnLine& a) { ajustes_ = a; }
+    const AjustesOnLine& ajustes() const { return ajustes_; }
+    // Where due readings go (none: not recorded). In test mode every decoded frame also
+    // goes to its live-values row.
+    void defineGravador(GravadorOnLine* g) { gravador_ = g; }
+    void defineModoTeste(bool ligado) { modoTeste_ = ligado; }
 
     // Selecting an equipment (the entry of the list: serial, then model).
     void seleciona(const QString& serie, const QString& ref);
+    // The communication switch: on, the next tick connects again; off, ticks make no
+    // exchange. The cycle turns it off itself when the device cannot be talked to.
+    void pedeComunicacao(bool ligada);
+    bool comunicacao() const { return ckComm_; }
+    // The demand monitor: an alarm when the integrated demand passes the contract.
+    void pedeMonitor(bool ligado) { ckMonitor_ = ligado; }
+    // The page shown (1..7): the reads each page needs.
+    void pedePagina(int pagina) { PaginaAtiva_ = pagina; }
+    int PaginaAtiva() const { return PaginaAtiva_; }
     // The button handlers: each asks before queuing its command.
     bool pedeAlarme();
     bool pedeBanco(int i);
@@ -116,6 +152,12 @@ public:
     // Commands asked for and not yet taken by the device.
     bool alarmePendente() const { return bCmdAlarme; }
     bool bancoPendente() const { return bCmdBanco; }
+    bool bancoPedido(int i) const { return i >= 1 && i <= 16 && PedidoBanco_[size_t(i)]; }
+    // A snapshot file's waves, harmonics, outputs, occurrences and bank counters stand in
+    // for the device's readings.
+    void mostraInstantaneo(const Instantaneo& s);
+    // The watched equipment keeps its settings and month figures (when one is watched).
+    void guardaEquipamento();
 
     // One tick. Returns the next interval in ms, or -1 when the window must close.
     int tick();
@@ -123,63 +165,52 @@ public:
     JanelaLink* painel() const { return painel_; }
 
     // State the window renders.
-    int Contador = 0;
-    QString Versao;
-    QString RefAtual, SerieAtual;
-    int Intervalo = 60, Integra = 60;
-    QDateTime UltimoRegistro, UltimoRegPulsos;
-    int intervaloProximo = 1400;
-    DadosEquip equip;
-    bool temEquip = false;
-    int TN = 0;
-    int CorrentePonteira = 0;
-    double RelacaoTP = 1;
-    double FPReferencia = 1;
-    QChar Ligacao = QLatin1Char(' ');
-    int PontosTensao = 1, PontosCorrente = 1;
-    Ponteiras ponteiras;
-    QStringList DescOcorrencia;
-    Grandezas grandezas;            // the last decoded frame
-    bool temGrandezas = false;
-    IntegradorDemanda demanda;
-    MonitorMensal monitor;
+    int Contador() const { return Contador_; }
+    const QString& Versao() const { return Versao_; }
+    const QString& RefAtual() const { return RefAtual_; }
+    const QString& SerieAtual() const { return SerieAtual_; }
+    const QDateTime& UltimoRegistro() const { return UltimoRegistro_; }
+    const DadosEquip& equip() const { return equip_; }
+    bool temEquip() const { return temEquip_; }
+    int TN() const { return TN_; }
+    double RelacaoTP() const { return RelacaoTP_; }
+    QChar Ligacao() const { return Ligacao_; }
+    int PontosTensao() const { return PontosTensao_; }
+    int PontosCorrente() const { return PontosCorrente_; }
+    const QStringList& DescOcorrencia() const { return DescOcorrencia_; }
+    // The last decoded frame.
+    const Grandezas& grandezas() const { return grandezas_; }
+    bool temGrandezas() const { return temGrandezas_; }
+    const IntegradorDemanda& demanda() const { return demanda_; }
+    const MonitorMensal& monitor() const { return monitor_; }
     bool alarmeDemanda() const { return bAlarmeDemanda; }
-    bool ponta = false;
-    std::array<double, 7> ValorEficaz{};                     // 1..6
-    std::array<std::array<float, 26>, 6> harmonicas{};       // waves 1..6 as 0..5
-    std::array<bool, 6> ondasLidas{};
-    std::array<std::vector<double>, 6> ondas;                // samples of the last read
-    unsigned leiturasOnda = 0;  // moves on with every wave read, so a view draws each once
-    QString botAlarmeTag = QStringLiteral("0");
-    std::array<QString, 17> botSDTag;
-    std::array<bool, 17> botSDEnabled{};
-    int NumBancos = 0;
-    QList<qint64> AcionamentosBanco, TempoBanco;
-    QStringList CodOcorrencia;
-    double pulsos[4] = {};
-    bool pulsosErro[4] = {};
-    double fornecidoAtiva = 0, fornecidoReativa = 0;
-    QString dataHoraEquip;
-    QString ultimoErroComando;
+    bool ponta() const { return ponta_; }
+    const std::array<double, 7>& ValorEficaz() const { return ValorEficaz_; }  // 1..6
+    const Harmonicas6& harmonicas() const { return harmonicas_; }             // waves 1..6 as 0..5
+    const std::array<bool, 6>& ondasLidas() const { return ondasLidas_; }
+    // Samples of the last read.
+    const std::array<std::vector<double>, 6>& ondas() const { return ondas_; }
+    // Moves on with every wave read, so a view draws each once.
+    unsigned leiturasOnda() const { return leiturasOnda_; }
+    const QString& botAlarmeTag() const { return botAlarmeTag_; }
+    const std::array<QString, 17>& botSDTag() const { return botSDTag_; }
+    const std::array<bool, 17>& botSDEnabled() const { return botSDEnabled_; }
+    int NumBancos() const { return NumBancos_; }
+    const QList<qint64>& AcionamentosBanco() const { return AcionamentosBanco_; }
+    const QList<qint64>& TempoBanco() const { return TempoBanco_; }
+    const QStringList& CodOcorrencia() const { return CodOcorrencia_; }
+    const std::array<double, 4>& pulsos() const { return pulsos_; }
+    const std::array<bool, 4>& pulsosErro() const { return pulsosErro_; }
+    double fornecidoAtiva() const { return fornecidoAtiva_; }
+    double fornecidoReativa() const { return fornecidoReativa_; }
+    const QString& ultimoErroComando() const { return ultimoErroComando_; }
+    // Due readings the gravador refused.
+    int falhasGravacao() const { return falhasGravacao_; }
 
-    // Database look-ups (none: empty lists).
-    std::function<Ponteiras(const QString& ref, const QString& versao)> carregaPonteiras;
-    std::function<QStringList()> carregaDescOcorrencias;
-    // Where the monthly monitor lives (none: not stored).
-    std::function<void(MonitorMensal&)> carregaConsumo;
-    std::function<void(const MonitorMensal&)> salvaConsumo;
-    // When the watched equipment is left (another one, a reconnection): its interval,
-    // integration and contracted demands are kept and its stored periods marked for
-    // recalculation (none: not stored).
-    std::function<void()> guardaEquip;
-    // Test mode: every decoded frame also goes to the gravador's live-values row.
-    bool modoTeste = false;
-    GravadorOnLine* gravador = nullptr;
-    int falhasGravacao = 0;
-
-    // The exchanges the last tick made, in order ("F3 1x2", ...): for tests and benches.
-    QStringList registro;
-    bool registrar = false;
+    // The exchanges the last tick made, in order ("F3 1x2", ...), when asked: for tests
+    // and benches.
+    void registraTrocas(bool sim) { registrar_ = sim; }
+    const QStringList& registro() const { return registro_; }
 
 private:
     // Requests, taken by the tick when it reaches them.
@@ -187,9 +218,13 @@ private:
     bool bReconectar = false;
     bool bCmdAlarme = false;
     bool bCmdBanco = false;
+    std::array<bool, 17> PedidoBanco_{};  // 1..16
     bool bApagaOco = false, bApagaManut = false;
     bool bGravar = false;
     bool bGravarPulsos = false;
+    bool ckComm_ = false;
+    bool ckMonitor_ = false;
+    int PaginaAtiva_ = 1;
     // This tick records a due reading.
     bool bRegistrar = false;
     // What the equipment has, from its model and serial.
@@ -233,8 +268,51 @@ private:
     Dialogos& dialogos_;
     Carregador carrega_;
     JanelaLink* painel_;
+    BancoOnLine banco_;
+    AjustesOnLine ajustes_;
+    GravadorOnLine* gravador_ = nullptr;
+    bool modoTeste_ = false;
     QString refSel_, serieSel_;
     FlagsEscala flags_;
+
+    int Contador_ = 0;
+    QString Versao_;
+    QString RefAtual_, SerieAtual_;
+    QDateTime UltimoRegistro_, UltimoRegPulsos_;
+    int intervaloProximo_ = 1400;
+    DadosEquip equip_;
+    bool temEquip_ = false;
+    int TN_ = 0;
+    int CorrentePonteira_ = 0;
+    double RelacaoTP_ = 1;
+    double FPReferencia_ = 1;
+    QChar Ligacao_ = QLatin1Char(' ');
+    int PontosTensao_ = 1, PontosCorrente_ = 1;
+    Ponteiras ponteiras_;
+    QStringList DescOcorrencia_;
+    Grandezas grandezas_;
+    bool temGrandezas_ = false;
+    IntegradorDemanda demanda_;
+    MonitorMensal monitor_;
+    bool ponta_ = false;
+    std::array<double, 7> ValorEficaz_{};
+    Harmonicas6 harmonicas_{};
+    std::array<bool, 6> ondasLidas_{};
+    std::array<std::vector<double>, 6> ondas_;
+    unsigned leiturasOnda_ = 0;
+    QString botAlarmeTag_ = QStringLiteral("0");
+    std::array<QString, 17> botSDTag_;
+    std::array<bool, 17> botSDEnabled_{};
+    int NumBancos_ = 0;
+    QList<qint64> AcionamentosBanco_, TempoBanco_;
+    QStringList CodOcorrencia_;
+    std::array<double, 4> pulsos_{};
+    std::array<bool, 4> pulsosErro_{};
+    double fornecidoAtiva_ = 0, fornecidoReativa_ = 0;
+    QString ultimoErroComando_;
+    int falhasGravacao_ = 0;
+    QStringList registro_;
+    bool registrar_ = false;
 };
 
 }  // namespace OnLine

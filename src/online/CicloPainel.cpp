@@ -130,6 +130,12 @@ std::vector<EquipPainel> CarregaEquipPainel(QSqlDatabase db, TipoPainel tipo, in
 LeitorPainel::~LeitorPainel() = default;
 VistaPainel::~VistaPainel() = default;
 
+void LeitorPainel::status(int texto) const
+{
+    if (status_)
+        status_(TextoRes(texto));
+}
+
 bool LeitorPainel::grava(QSqlDatabase db, const EquipPainel& e, const LeituraPainel& l, const ResultadoDia& dia) const
 {
     // Column names come from these fixed lists only.
@@ -199,15 +205,11 @@ bool LeitorConsumo::Escala(const QString& ref, const QString& versao) { return C
 LeituraPainel LeitorConsumo::le(PortaDispositivo& porta, const EquipPainel& e, const QString& versao)
 {
     LeituraPainel l;
-    auto stat = [&](int t) {
-        if (status)
-            status(TextoRes(t));
-    };
     auto falha = [&] {
-        stat(kTxtCancelado);
+        status(kTxtCancelado);
         return LeituraPainel{};
     };
-    stat(kTxtLendoParametros);
+    status(kTxtLendoParametros);
     double relacao = 1, multiplicador = 1;
     QByteArray bloco;
     if (e.km4800()) {
@@ -238,7 +240,7 @@ LeituraPainel LeitorConsumo::le(PortaDispositivo& porta, const EquipPainel& e, c
         if (multiplicador == 0)
             return falha();
     }
-    stat(kTxtLendoEnergia);
+    status(kTxtLendoEnergia);
     if (e.km4800()) {
         for (int k = 0; k < 4; ++k) {
             const std::size_t i = std::size_t(k);
@@ -266,7 +268,7 @@ LeituraPainel LeitorConsumo::le(PortaDispositivo& porta, const EquipPainel& e, c
     }
     l.contaDia = l.valor;
     l.ok = true;
-    stat(kTxtLeituraTerminada);
+    status(kTxtLeituraTerminada);
     return l;
 }
 
@@ -284,7 +286,7 @@ ExibicaoEquip LeitorConsumo::exibe(const EquipPainel& e, const LeituraPainel& l,
         c.dia = dia.consumoDia[i].value_or(0);
         c.divisor = l.divisor[i];
         c.grandeza = c.divisor == 1000 ? QStringLiteral("MWh") : QStringLiteral("kWh");
-        c.alarme = AlarmeDia(c.dia, alarmeKwh);
+        c.alarme = AlarmeDia(c.dia, alarmeKwh_);
         if (c.alarme)
             c.vistaDia = true;
     }
@@ -293,27 +295,26 @@ ExibicaoEquip LeitorConsumo::exibe(const EquipPainel& e, const LeituraPainel& l,
 
 QString LeitorMedida::unidade(int n) const
 {
-    const int v = cfg.varSel[std::size_t(n)] == 2 ? 2 : 1;
-    switch (cfg.unidade[std::size_t(n)][std::size_t(v)]) {
+    const int v = cfg_.varSel[std::size_t(n)] == 2 ? 2 : 1;
+    switch (cfg_.unidade[std::size_t(n)][std::size_t(v)]) {
     case 0: return QStringLiteral("m3");
     case 1: return QStringLiteral("litros");
-    default: return cfg.outroMed[std::size_t(n)][std::size_t(v)];
+    default: return cfg_.outroMed[std::size_t(n)][std::size_t(v)];
     }
 }
 
 LeituraPainel LeitorMedida::le(PortaDispositivo& porta, const EquipPainel& e, const QString&)
 {
     LeituraPainel l;
-    if (status)
-        status(TextoRes(kTxtLendoMedicao));
+    status(kTxtLendoMedicao);
     auto escolhe = [&](int n, double volume, double vazao, bool converte) {
         const std::size_t k = std::size_t(n);
-        const int v = cfg.varSel[k] == 2 ? 2 : 1;
+        const int v = cfg_.varSel[k] == 2 ? 2 : 1;
         double mostrado = v == 2 ? vazao : volume;
-        if (converte && cfg.unidade[k][std::size_t(v)] == 0)
+        if (converte && cfg_.unidade[k][std::size_t(v)] == 0)
             mostrado /= 1000;
         double dia = volume;
-        if (converte && cfg.unidade[k][1] == 0)
+        if (converte && cfg_.unidade[k][1] == 0)
             dia /= 1000;
         l.valor[k - 1] = mostrado;
         l.contaDia[k - 1] = dia;
@@ -321,8 +322,7 @@ LeituraPainel LeitorMedida::le(PortaDispositivo& porta, const EquipPainel& e, co
     if (e.km4800()) {
         const auto r = LeRegistros(porta, 4, 67, 20, 3);
         if (!r) {
-            if (status)
-                status(TextoRes(kTxtCancelado));
+            status(kTxtCancelado);
             return {};
         }
         for (int k = 0; k < 4; ++k) {
@@ -335,8 +335,7 @@ LeituraPainel LeitorMedida::le(PortaDispositivo& porta, const EquipPainel& e, co
     } else {
         const auto r = LeRegistros(porta, 4, 57, 6, 3);
         if (!r) {
-            if (status)
-                status(TextoRes(kTxtCancelado));
+            status(kTxtCancelado);
             return {};
         }
         const QByteArray& d = *r;
@@ -346,8 +345,7 @@ LeituraPainel LeitorMedida::le(PortaDispositivo& porta, const EquipPainel& e, co
         escolhe(2, volume(6), Be16(d, 10), false);
     }
     l.ok = true;
-    if (status)
-        status(TextoRes(kTxtLeituraTerminada));
+    status(kTxtLeituraTerminada);
     return l;
 }
 
@@ -359,18 +357,18 @@ ExibicaoEquip LeitorMedida::exibe(const EquipPainel& e, const LeituraPainel& l, 
         CanalExibido& c = ex.canais[i];
         if (!l.valor[i])
             continue;
-        const std::size_t v = cfg.varSel[n] == 2 ? 2 : 1;
+        const std::size_t v = cfg_.varSel[n] == 2 ? 2 : 1;
         c.habilitado = true;
         c.valor = *l.valor[i];
         c.dia = dia.consumoDia[i].value_or(0);
-        c.mostraK = cfg.unidade[n][v] == 1;
+        c.mostraK = cfg_.unidade[n][v] == 1;
         c.grandeza = unidade(int(n));
-        const double maximo = cfg.vlrMax[n][v] == 0 ? kSemLimite : cfg.vlrMax[n][v];
-        if (ForaDaFaixa(c.valor, cfg.vlrMin[n][v], maximo)) {
+        const double maximo = cfg_.vlrMax[n][v] == 0 ? kSemLimite : cfg_.vlrMax[n][v];
+        if (ForaDaFaixa(c.valor, cfg_.vlrMin[n][v], maximo)) {
             c.vistaDia = false;
             c.alarme = true;
         }
-        if (AlarmeDia(c.dia, cfg.vlrAlm[n][v])) {
+        if (AlarmeDia(c.dia, cfg_.vlrAlm[n][v])) {
             c.vistaDia = true;
             c.alarme = true;
         }
@@ -389,46 +387,48 @@ bool PortaPainelLink::conecta()
 // ---------------------------------------------------------------------------------------
 // The cycle
 
+void CicloPainel::LogComunicacao(const QString& texto) { GravaMLog(texto); }
+
 CicloPainel::CicloPainel(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, LeitorPainel& leitor,
-                         VistaPainel& vista, QSqlDatabase db)
-    : porta_(porta), relogio_(relogio), dialogos_(dialogos), leitor_(leitor), vista_(vista), db_(std::move(db))
+                         VistaPainel& vista, QSqlDatabase db, Registro registraLog)
+    : porta_(porta), relogio_(relogio), dialogos_(dialogos), leitor_(leitor), vista_(vista), db_(std::move(db)),
+      registraLog_(std::move(registraLog))
 {
-    registraLog = [](const QString& t) { GravaMLog(t); };
-    leitor_.status = [this](const QString& t) { vista_.painel(QStringLiteral("stat"), t); };
+    leitor_.defineStatus([this](const QString& t) { vista_.painel(QStringLiteral("stat"), t); });
 }
 
 int CicloPainel::ativa()
 {
-    timerLigado = true;
+    timerLigado_ = true;
     return kIntervaloMs;
 }
 
 int CicloPainel::selecionaInstalacao(int codigo)
 {
     porta_.defineParar(true);
-    codInstala = codigo;
+    codInstala_ = codigo;
     vista_.info(TextoRes(codigo != 0 ? kTxtIniciando : kTxtSelecione));
     bRecarregar = true;
-    if (configurando)
+    if (configurando_)
         return 0;
-    timerLigado = true;
+    timerLigado_ = true;
     return kIntervaloMs;
 }
 
 void CicloPainel::mostraConfiguracao()
 {
     porta_.defineParar(true);
-    configurando = true;
-    timerLigado = false;
+    configurando_ = true;
+    timerLigado_ = false;
     vista_.info(TextoRes(kTxtConfigurando));
 }
 
 int CicloPainel::escondeConfiguracao()
 {
-    configurando = false;
-    vista_.info(TextoRes(codInstala != 0 ? kTxtIniciando : kTxtSelecione));
+    configurando_ = false;
+    vista_.info(TextoRes(codInstala_ != 0 ? kTxtIniciando : kTxtSelecione));
     bRecarregar = true;
-    timerLigado = true;
+    timerLigado_ = true;
     return kIntervaloMs;
 }
 
@@ -437,7 +437,7 @@ bool CicloPainel::pedeFechar(bool porCodigo)
     vista_.info(TextoRes(kTxtAguarde));
     bFechar = true;
     porta_.defineParar(true);
-    if (porCodigo || codInstala == 0 || !timerLigado || Dialogos::encerramentoPedido())
+    if (porCodigo || codInstala_ == 0 || !timerLigado_ || Dialogos::encerramentoPedido())
         return true;
     // A tick is due (or running): it reaches its end and the next one closes the window.
     return false;
@@ -449,65 +449,65 @@ int CicloPainel::tick()
     if (Dialogos::encerramentoPedido())
         bFechar = true;
     if (bFechar) {
-        timerLigado = false;
+        timerLigado_ = false;
         porta_.fecha();
         return -1;
     }
-    if (configurando) {
-        timerLigado = false;
+    if (configurando_) {
+        timerLigado_ = false;
         return 0;
     }
     porta_.fecha();
     if (bRecarregar) {
         porta_.defineParar(false);
-        falhas.clear();
+        falhas_.clear();
         semEndereco_.clear();
-        if (codInstala == 0) {
-            timerLigado = false;
+        if (codInstala_ == 0) {
+            timerLigado_ = false;
             return 0;
         }
         recarrega();
     }
-    if (temEquip && !bFechar)
+    if (temEquip_ && !bFechar)
         poll();
     if (bFechar) {
-        timerLigado = false;
+        timerLigado_ = false;
         porta_.fecha();
         return -1;
     }
-    timerLigado = true;
+    timerLigado_ = true;
     return kIntervaloMs;
 }
 
 void CicloPainel::recarrega()
 {
-    equips = CarregaEquipPainel(db_, leitor_.tipo(), codInstala);
-    vista_.monta(equips);
-    if (equips.empty()) {
+    equips_ = CarregaEquipPainel(db_, leitor_.tipo(), codInstala_);
+    vista_.monta(equips_);
+    if (equips_.empty()) {
         dialogos_.mostra({TextoRes(kTxtSemEquipamentos), TextoRes(kTxtAtencao), Dialogos::SoOk, Dialogos::Exclamacao});
         vista_.info(TextoRes(kTxtNenhumEquipamento));
     }
-    temEquip = !equips.empty();
-    indice = 0;
+    temEquip_ = !equips_.empty();
+    indice_ = 0;
     bRecarregar = false;
 }
 
 void CicloPainel::falhou(int i, const EquipPainel& e)
 {
     vista_.falha(i);
-    if (!falhas.contains(e.codigo)) {
-        if (focarErro)
+    if (!falhas_.contains(e.codigo)) {
+        if (leitor_.focaErro())
             vista_.traz(i);
-        falhas.append(e.codigo);
+        falhas_.append(e.codigo);
     }
 }
 
 void CicloPainel::poll()
 {
-    if (indice >= int(equips.size()))
-        indice = 0;
-    const int i = indice;
-    EquipPainel& e = equips[std::size_t(i)];
+    if (indice_ >= int(equips_.size()))
+        indice_ = 0;
+    const int i = indice_;
+    EquipPainel& e = equips_[std::size_t(i)];
     const QString nome = QStringLiteral(" ") + e.serie + QStringLiteral(" - ") + e.ref + QStringLiteral("...");
 
     // The device becomes the link's selection, every link field from its own rows.
@@ -515,9 +515,9 @@ void CicloPainel::poll()
     modGeral::vgProtocolo = 2;
     vista_.ativa(i);
 
-    if (falhas.contains(e.codigo) || semEndereco_.contains(e.codigo)) {
+    if (falhas_.contains(e.codigo) || semEndereco_.contains(e.codigo)) {
         vista_.falha(i);
-        if (falhas.contains(e.codigo))
+        if (falhas_.contains(e.codigo))
             vista_.info(TextoRes(kTxtFalhaLeitura) + nome);
         avanca();
         return;
@@ -530,7 +530,7 @@ void CicloPainel::poll()
         avanca();
         return;
     }
-    polidos.append(e.serie);
+    polidos_.append(e.serie);
     vista_.info(TextoRes(kTxtLeitura) + QStringLiteral("...") + e.serie + QStringLiteral(" - ") + e.ref + QStringLiteral("..."));
     const QString meio = e.meio == QLatin1String("S")   ? QStringLiteral("SERIAL")
                          : e.meio == QLatin1String("T") ? QStringLiteral("TCP/IP")
@@ -571,7 +571,7 @@ void CicloPainel::poll()
     e.dia.primeiraPendente = dia.gravaPrimeira && !gravou;
     const ExibicaoEquip ex = leitor_.exibe(e, l, dia);
     vista_.exibe(i, ex);
-    if (ex.alarme() && (leitor_.tipo() == TipoPainel::Consumo || focarAlarme))
+    if (ex.alarme() && leitor_.focaAlarme())
         vista_.traz(i);
     avanca();
 }
@@ -584,10 +584,10 @@ void CicloPainel::acertaRelogio(const EquipPainel& e)
     const QDateTime agora = relogio_.agora();
     if (std::llabs(t->secsTo(agora)) < 60)
         return;
-    if (porta_.acertaRelogio() && registraLog)
-        registraLog(TextoRes(kTxtRelogioAcertado)
-                        .arg(e.serie + QStringLiteral(" - ") + e.ref, t->toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")),
-                             agora.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))));
+    if (porta_.acertaRelogio() && registraLog_)
+        registraLog_(TextoRes(kTxtRelogioAcertado)
+                         .arg(e.serie + QStringLiteral(" - ") + e.ref, t->toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")),
+                              agora.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))));
 }
 
 } // namespace OnLine

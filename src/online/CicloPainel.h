@@ -93,8 +93,17 @@ public:
     // Stores the last readings (and the day's first ones when they changed) in one bound
     // UPDATE of the device's EQUIP row; a channel without reading is stored as Null.
     bool grava(QSqlDatabase db, const EquipPainel& e, const LeituraPainel& l, const ResultadoDia& dia) const;
-    // Status texts of the reads ("stat"); none: not shown.
-    std::function<void(const QString&)> status;
+    // Whether the window comes forward on a device's first failure, and on an alarm.
+    virtual bool focaErro() const { return false; }
+    virtual bool focaAlarme() const = 0;
+    // Where the status texts of the reads go ("stat"); none: not shown.
+    void defineStatus(std::function<void(const QString&)> f) { status_ = std::move(f); }
+
+protected:
+    void status(int texto) const;
+
+private:
+    std::function<void(const QString&)> status_;
 };
 
 // Reads with up to `tentativas` attempts (pausa apart, events pumped between); stops on
@@ -106,25 +115,43 @@ std::optional<QByteArray> LeRegistros(TrocaDispositivo& porta, int funcao, long 
 // Energy meters: one counter, or four channels of a KM4800 meter.
 class LeitorConsumo : public LeitorPainel {
 public:
+    // alarmeKwh: the daily threshold; 0 no alarm.
+    explicit LeitorConsumo(qint32 alarmeKwh = 0) : alarmeKwh_(alarmeKwh) {}
     TipoPainel tipo() const override { return TipoPainel::Consumo; }
     LeituraPainel le(PortaDispositivo& porta, const EquipPainel& e, const QString& versao) override;
     ExibicaoEquip exibe(const EquipPainel& e, const LeituraPainel& l, const ResultadoDia& dia) const override;
-    qint32 alarmeKwh = 0;  // daily threshold; 0 no alarm
+    // A day over the threshold always brings the window forward.
+    bool focaAlarme() const override { return true; }
+    // The threshold the user saved, taken by the next reading shown.
+    void defineAlarmeKwh(qint32 kwh) { alarmeKwh_ = kwh; }
+    qint32 alarmeKwh() const { return alarmeKwh_; }
 
     // Whether the counter of this model and firmware is scaled by the transformer ratio.
     static bool Escala(const QString& ref, const QString& versao);
+
+private:
+    qint32 alarmeKwh_;
 };
 
 // Pulse inputs: volume or flow per input, range and daily limits.
 class LeitorMedida : public LeitorPainel {
 public:
+    explicit LeitorMedida(ConfigPainelED cfg = {}) : cfg_(std::move(cfg)) {}
     TipoPainel tipo() const override { return TipoPainel::Digital; }
     LeituraPainel le(PortaDispositivo& porta, const EquipPainel& e, const QString& versao) override;
     ExibicaoEquip exibe(const EquipPainel& e, const LeituraPainel& l, const ResultadoDia& dia) const override;
-    ConfigPainelED cfg;
+    // As the settings page says.
+    bool focaErro() const override { return cfg_.focar[1]; }
+    bool focaAlarme() const override { return cfg_.focar[2]; }
+    // The settings page the user saved, taken by the next reading shown.
+    void defineConfig(const ConfigPainelED& cfg) { cfg_ = cfg; }
+    const ConfigPainelED& config() const { return cfg_; }
 
     // Unit text of an input's selected variable.
     QString unidade(int entrada) const;
+
+private:
+    ConfigPainelED cfg_;
 };
 
 // The program's link for the panels: connecting only opens the medium (no message boxes);
@@ -154,8 +181,13 @@ class CicloPainel {
 public:
     static constexpr int kIntervaloMs = 500;
 
+    // Where clock settings are logged.
+    using Registro = std::function<void(const QString&)>;
+    static void LogComunicacao(const QString& texto);
+
+    // registraLog: none, not logged.
     CicloPainel(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, LeitorPainel& leitor,
-                VistaPainel& vista, QSqlDatabase db);
+                VistaPainel& vista, QSqlDatabase db, Registro registraLog = &CicloPainel::LogComunicacao);
 
     // The window's events. Each returns the timer interval to arm (0: leave it off).
     int ativa();                           // first activation
@@ -169,21 +201,18 @@ public:
     // off, or -1 when the window must close.
     int tick();
 
-    // Focus settings: bring the window forward on a device's first failure, on an alarm.
-    bool focarErro = false, focarAlarme = false;
-    // Where clock settings are logged (by default the communication log).
-    std::function<void(const QString&)> registraLog;
-
     // State the window and tests look at.
-    int codInstala = 0;
-    std::vector<EquipPainel> equips;
-    QList<int> falhas;
-    int indice = 0;
+    int codInstala() const { return codInstala_; }
+    const std::vector<EquipPainel>& equips() const { return equips_; }
+    // The devices that failed since the last rebuild (codes): skipped until the next one.
+    const QList<int>& falhas() const { return falhas_; }
+    int indice() const { return indice_; }
     bool recargaPedida() const { return bRecarregar; }
-    bool configurando = false, temEquip = false;
-    bool timerLigado = false;
+    bool configurando() const { return configurando_; }
+    bool temEquip() const { return temEquip_; }
+    bool timerLigado() const { return timerLigado_; }
     // The devices polled, in order (serials), for tests and benches.
-    QStringList polidos;
+    const QStringList& polidos() const { return polidos_; }
 
 private:
     // The window's load asks for a first rebuild: the first tick finds no installation
@@ -192,7 +221,7 @@ private:
 
     void recarrega();
     void poll();
-    void avanca() { ++indice; }
+    void avanca() { ++indice_; }
     void falhou(int i, const EquipPainel& e);
     void acertaRelogio(const EquipPainel& e);
 
@@ -202,7 +231,15 @@ private:
     LeitorPainel& leitor_;
     VistaPainel& vista_;
     QSqlDatabase db_;
+    Registro registraLog_;
     QSet<int> semEndereco_;
+    int codInstala_ = 0;
+    std::vector<EquipPainel> equips_;
+    QList<int> falhas_;
+    int indice_ = 0;
+    bool configurando_ = false, temEquip_ = false;
+    bool timerLigado_ = false;
+    QStringList polidos_;
 };
 
 } // namespace OnLine

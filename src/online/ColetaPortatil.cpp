@@ -3,7 +3,6 @@
 #include "Cadeias.h"
 #include "Dialogos.h"
 #include "PortaDispositivo.h"
-#include "Relogio.h"
 #include "Textos.h"
 
 #include <QSqlQuery>
@@ -37,9 +36,9 @@ std::optional<QString> ClienteDaColeta(QSqlDatabase db, const QString& codigo)
 
 }  // namespace
 
-ColetaPortatil::ColetaPortatil(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, CicloOnLine& ciclo,
-                               QSqlDatabase db, EscolhasColeta& escolhas, DadosColeta anterior)
-    : porta_(porta), relogio_(relogio), dialogos_(dialogos), ciclo_(ciclo), db_(std::move(db)), escolhas_(escolhas),
+ColetaPortatil::ColetaPortatil(PortaDispositivo& porta, Dialogos& dialogos, CicloOnLine& ciclo, QSqlDatabase db,
+                               EscolhasColeta& escolhas, DadosColeta anterior)
+    : porta_(porta), dialogos_(dialogos), ciclo_(ciclo), db_(std::move(db)), escolhas_(escolhas),
       anterior_(std::move(anterior))
 {
 }
@@ -85,7 +84,7 @@ ColetaPortatil::Pausa ColetaPortatil::semComunicacao()
 {
     porta_.mostraFalha();
     dialogos_.pergunta(TextoRes(1490), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(330));
-    ciclo_.ckComm = false;
+    ciclo_.pedeComunicacao(false);
     return termina();
 }
 
@@ -160,7 +159,7 @@ ColetaPortatil::Pausa ColetaPortatil::local()
         }
         if (local.isEmpty() || ciclo_.fechamentoPedido())
             return termina();
-        resultado = DadosColeta{cliente_, local};
+        resultado_ = DadosColeta{cliente_, local};
         return termina();
     }
 }
@@ -168,8 +167,9 @@ ColetaPortatil::Pausa ColetaPortatil::local()
 ColetaPortatil::Pausa ColetaPortatil::termina()
 {
     passo_ = Passo::Fim;
-    if (resultado) {
-        ciclo_.UltimoRegistro = relogio_.agora();
+    if (resultado_) {
+        // A new batch counts its readings from now, whatever was recording before.
+        ciclo_.desligaGravacao();
         ciclo_.ligaGravacao();
     } else {
         ciclo_.desligaGravacao();

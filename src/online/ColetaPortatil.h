@@ -11,7 +11,6 @@
 #include <optional>
 
 class Dialogos;
-class Relogio;
 
 namespace OnLine {
 
@@ -45,7 +44,8 @@ public:
     static constexpr std::chrono::milliseconds kPausaAposParar{1200};
 
     // anterior: the previous answers, offered again.
-    ColetaPortatil(PortaDispositivo& porta, Relogio& relogio, Dialogos& dialogos, CicloOnLine& ciclo, QSqlDatabase db,
+    // The batch's readings count from the cycle's clock.
+    ColetaPortatil(PortaDispositivo& porta, Dialogos& dialogos, CicloOnLine& ciclo, QSqlDatabase db,
                    EscolhasColeta& escolhas, DadosColeta anterior);
 
     // One step. Returns the pause before the next one (0: at once), nullopt when the
@@ -54,7 +54,7 @@ public:
 
     // The batch's client and place once the preparation is over; nullopt when recording
     // stays off.
-    std::optional<DadosColeta> resultado;
+    const std::optional<DadosColeta>& resultado() const { return resultado_; }
     bool terminou() const { return passo_ == Passo::Fim; }
 
 private:
@@ -70,13 +70,13 @@ private:
                              RespostaModBus* resposta);
 
     PortaDispositivo& porta_;
-    Relogio& relogio_;
     Dialogos& dialogos_;
     CicloOnLine& ciclo_;
     QSqlDatabase db_;
     EscolhasColeta& escolhas_;
     DadosColeta anterior_;
     QString cliente_;
+    std::optional<DadosColeta> resultado_;
     Passo passo_ = Passo::Registro;
 };
 

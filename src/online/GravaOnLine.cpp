@@ -92,7 +92,7 @@ bool GravadorBanco::gravaLeitura(const QDateTime& instante, const Grandezas* g, 
 
 bool GravadorBanco::insereMedidas(const QDateTime& data, const Grandezas& g)
 {
-    const DadosEquip& e = ciclo_.equip;
+    const DadosEquip& e = ciclo_.equip();
     const bool tri = e.fase == 3;
     const auto n = [&g](const char* nome) { return NumeroMostrado(g.campo(QLatin1String(nome))); };
     const QVariant nulo(QMetaType(QMetaType::Double));
@@ -109,7 +109,7 @@ bool GravadorBanco::insereMedidas(const QDateTime& data, const Grandezas& g)
         e.codigo, cliente_, data, n("R3"), Corta(n("R1"), 2), Corta(n("R2"), 2), n("R0"),
         tri ? Corta(n("S1"), 2) : nulo, tri ? Corta(n("S2"), 2) : nulo, tri ? QVariant(n("S0")) : nulo,
         tri ? Corta(n("T1"), 2) : nulo, tri ? Corta(n("T2"), 2) : nulo, tri ? QVariant(n("T0")) : nulo,
-        ciclo_.TN, QString(ciclo_.Ligacao), ciclo_.RelacaoTP,
+        ciclo_.TN(), QString(ciclo_.Ligacao()), ciclo_.RelacaoTP(),
         f3 ? Corta(n("R9"), 3) : nulo, f3 ? Corta(n("R10"), 3) : nulo, f3 ? Corta(n("R7"), 3) : nulo,
         f3 && g.campo(QStringLiteral("R8")).temValor() ? Corta(n("R8"), 3) : nulo};
     for (int i = 0; i < valores.size(); ++i)
@@ -119,14 +119,14 @@ bool GravadorBanco::insereMedidas(const QDateTime& data, const Grandezas& g)
 
 bool GravadorBanco::atualizaColeta(const QDateTime& data)
 {
-    const DadosEquip& e = ciclo_.equip;
+    const DadosEquip& e = ciclo_.equip();
     QSqlQuery c(db_);
     if (novaColeta_) {
         c.prepare(QStringLiteral("INSERT INTO COLETAS (COD_EQUIP, CLIENTE, LOCAL, DATA, DATA2, LIGACAO) "
                                  "VALUES (:cod, :cli, :loc, :d, :d2, :lig)"));
         c.bindValue(QStringLiteral(":loc"), local_);
         c.bindValue(QStringLiteral(":d"), data);
-        c.bindValue(QStringLiteral(":lig"), QString(ciclo_.Ligacao));
+        c.bindValue(QStringLiteral(":lig"), QString(ciclo_.Ligacao()));
     } else {
         c.prepare(QStringLiteral("UPDATE COLETAS SET DATA2 = :d2 WHERE COD_EQUIP = :cod AND CLIENTE = :cli "
                                  "AND DATA = :d"));
@@ -140,7 +140,7 @@ bool GravadorBanco::atualizaColeta(const QDateTime& data)
 
 bool GravadorBanco::insereCH(const QDateTime& data, const Harmonicas6& harm, const std::array<bool, 6>& lidas)
 {
-    const bool tri = ciclo_.equip.fase == 3;
+    const bool tri = ciclo_.equip().fase == 3;
     const char fases[] = {'R', 'S', 'T'};
     // Waves: 0..2 voltages R S T, 3..5 currents; (wave, element) per column in order.
     QStringList colunas{QStringLiteral("COD_EQUIP"), QStringLiteral("CLIENTE"), QStringLiteral("DATA")};
@@ -159,7 +159,7 @@ bool GravadorBanco::insereCH(const QDateTime& data, const Harmonicas6& harm, con
     QSqlQuery q(db_);
     q.prepare(QStringLiteral("INSERT INTO CH (%1) VALUES (%2)")
                   .arg(colunas.join(QLatin1Char(',')), QStringList(colunas.size(), QStringLiteral("?")).join(QLatin1Char(','))));
-    q.bindValue(0, ciclo_.equip.codigo);
+    q.bindValue(0, ciclo_.equip().codigo);
     q.bindValue(1, cliente_);
     q.bindValue(2, data);
     for (int i = 0; i < origem.size(); ++i) {
@@ -173,7 +173,7 @@ bool GravadorBanco::insereCH(const QDateTime& data, const Harmonicas6& harm, con
 
 bool GravadorBanco::gravaComunicacao(const QDateTime& instante, const Grandezas& g)
 {
-    const bool tri = ciclo_.equip.fase == 3;
+    const bool tri = ciclo_.equip().fase == 3;
     const QVariant nulo(QMetaType(QMetaType::Double));
     // A label the page leaves empty stays Null rather than a false zero.
     const auto n = [&](const char* nome, int casas) -> QVariant {
@@ -207,7 +207,7 @@ bool GravadorBanco::gravaComunicacao(const QDateTime& instante, const Grandezas&
     q.addBindValue(AoSegundo(instante));
     for (const auto& c : colunas)
         q.addBindValue(c.second);
-    q.addBindValue(ciclo_.equip.codigo);
+    q.addBindValue(ciclo_.equip().codigo);
     bool ok = executa(q);
     if (ok && q.numRowsAffected() == 0) {
         QStringList nomes{QStringLiteral("COD_EQUIP"), QStringLiteral("DATA")};
@@ -217,7 +217,7 @@ bool GravadorBanco::gravaComunicacao(const QDateTime& instante, const Grandezas&
         i.prepare(QStringLiteral("INSERT INTO COMUNICACAO (%1) VALUES (%2)")
                       .arg(nomes.join(QLatin1Char(',')),
                            QStringList(nomes.size(), QStringLiteral("?")).join(QLatin1Char(','))));
-        i.addBindValue(ciclo_.equip.codigo);
+        i.addBindValue(ciclo_.equip().codigo);
         i.addBindValue(AoSegundo(instante));
         for (const auto& c : colunas)
             i.addBindValue(c.second);
@@ -234,16 +234,17 @@ bool GravadorBanco::gravaComunicacao(const QDateTime& instante, const Grandezas&
 
 bool GuardaEquipamento(QSqlDatabase db, const CicloOnLine& c)
 {
-    if (!c.temEquip)
+    if (!c.temEquip())
         return true;
     QSqlQuery q(db);
     q.prepare(QStringLiteral("UPDATE EQUIP SET INTERVALO=?, INTEGRA=?, DEM_PT=?, DEM_FPT=? WHERE CODIGO=?"));
-    for (const QVariant& v : {QVariant(c.Intervalo), QVariant(c.Integra), QVariant(c.vgDemContrato[1]),
-                              QVariant(c.vgDemContrato[2]), QVariant(c.equip.codigo)})
+    const AjustesOnLine& a = c.ajustes();
+    for (const QVariant& v : {QVariant(a.Intervalo), QVariant(a.Integra), QVariant(a.vgDemContrato[1]),
+                              QVariant(a.vgDemContrato[2]), QVariant(c.equip().codigo)})
         q.addBindValue(v);
     bool ok = q.exec();
     try {
-        MarcaRecalculo(c.equip.codigo);
+        MarcaRecalculo(c.equip().codigo);
     } catch (const std::exception&) {
         ok = false;
     }
@@ -255,7 +256,7 @@ bool GravadorBanco::gravaMovED(const QDateTime& instante, const double valores[4
     QSqlQuery q(db_);
     q.prepare(QStringLiteral("INSERT INTO MOV_ED (CLIENTE, COD_EQUIP, DATA, VOLUME_1, VAZAO_1, VOLUME_2, VAZAO_2) "
                              "VALUES ('', :cod, :data, :v1, :q1, :v2, :q2)"));
-    q.bindValue(QStringLiteral(":cod"), ciclo_.equip.codigo);
+    q.bindValue(QStringLiteral(":cod"), ciclo_.equip().codigo);
     q.bindValue(QStringLiteral(":data"), AoSegundo(instante));
     q.bindValue(QStringLiteral(":v1"), valores[0]);
     q.bindValue(QStringLiteral(":q1"), valores[1]);

@@ -194,8 +194,8 @@ std::optional<Instantaneo> CarregaInstantaneo(const QString& caminho)
 Instantaneo InstantaneoDoCiclo(const CicloOnLine& c, const QString& agora)
 {
     Instantaneo s;
-    s.serie = c.equip.serie;
-    s.ref = c.equip.ref;
+    s.serie = c.equip().serie;
+    s.ref = c.equip().ref;
     s.dataCol = agora;
     for (const QString& k : ChavesGrand()) {
         // "CpME_R-4" is the decoder's "R4", "CpME_TOT-0" its "TOT0".
@@ -203,28 +203,28 @@ Instantaneo InstantaneoDoCiclo(const CicloOnLine& c, const QString& agora)
         nome.remove(QLatin1Char('-'));
         QString texto;
         if (nome == QLatin1String("R24"))
-            texto = QString::number(c.fornecidoReativa, 'f', 0);
+            texto = QString::number(c.fornecidoReativa(), 'f', 0);
         else if (nome == QLatin1String("R25"))
-            texto = QString::number(c.fornecidoAtiva, 'f', 0);
+            texto = QString::number(c.fornecidoAtiva(), 'f', 0);
         else
-            texto = c.grandezas.campo(nome).texto(QLatin1Char('.'));
+            texto = c.grandezas().campo(nome).texto(QLatin1Char('.'));
         s.grand.append({k, texto});
     }
-    s.botAlarme = c.botAlarmeTag;
-    s.botSD = c.botSDTag;
+    s.botAlarme = c.botAlarmeTag();
+    s.botSD = c.botSDTag();
     for (int i = 0; i < 6; ++i)
-        s.ondas[size_t(i)] = QList<double>(c.ondas[size_t(i)].begin(), c.ondas[size_t(i)].end());
+        s.ondas[size_t(i)] = QList<double>(c.ondas()[size_t(i)].begin(), c.ondas()[size_t(i)].end());
     for (int i = 0; i < 6; ++i)
         for (int j = 0; j < 26; ++j)
-            s.harmonicas[size_t(i)][size_t(j)] = c.harmonicas[size_t(i)][size_t(j)];
-    s.demNP = QString::number(c.vgDemContrato[1]);
-    s.demFP = QString::number(c.vgDemContrato[2]);
-    s.demII = QString::number(c.Integra);
-    s.demKW = QString::number(c.demanda.demAtiva, 'f', 1);
-    s.codigos = c.CodOcorrencia;
-    s.numBancos = c.NumBancos;
-    s.aciona = c.AcionamentosBanco;
-    s.tempo = c.TempoBanco;
+            s.harmonicas[size_t(i)][size_t(j)] = c.harmonicas()[size_t(i)][size_t(j)];
+    s.demNP = QString::number(c.ajustes().vgDemContrato[1]);
+    s.demFP = QString::number(c.ajustes().vgDemContrato[2]);
+    s.demII = QString::number(c.ajustes().Integra);
+    s.demKW = QString::number(c.demanda().demAtiva, 'f', 1);
+    s.codigos = c.CodOcorrencia();
+    s.numBancos = c.NumBancos();
+    s.aciona = c.AcionamentosBanco();
+    s.tempo = c.TempoBanco();
     return s;
 }
 

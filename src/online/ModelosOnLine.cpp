@@ -11,7 +11,7 @@ QVariant ModeloHarmonicos::data(const QModelIndex& i, int papel) const
         return {};
     if (i.column() == 0)
         return i.row() == 0 ? TextoRes(20716) : QString::number(2 * i.row() - 1);
-    return QString::number(c_.harmonicas[size_t(i.column() - 1)][size_t(i.row())], 'f', 2);
+    return QString::number(c_.harmonicas()[size_t(i.column() - 1)][size_t(i.row())], 'f', 2);
 }
 
 QVariant ModeloHarmonicos::headerData(int secao, Qt::Orientation o, int papel) const
@@ -28,18 +28,18 @@ void ModeloHarmonicos::recarrega()
     endResetModel();
 }
 
-int ModeloOcorrencias::rowCount(const QModelIndex&) const { return int(c_.CodOcorrencia.size()); }
+int ModeloOcorrencias::rowCount(const QModelIndex&) const { return int(c_.CodOcorrencia().size()); }
 
 QVariant ModeloOcorrencias::data(const QModelIndex& i, int papel) const
 {
     if (papel != Qt::DisplayRole || !i.isValid())
         return {};
-    const QString codigo = c_.CodOcorrencia.value(i.row());
+    const QString codigo = c_.CodOcorrencia().value(i.row());
     if (i.column() == 0)
         return codigo;
     bool ok = false;
     const int n = codigo.trimmed().toInt(&ok);
-    return ok ? c_.DescOcorrencia.value(n) : QString();
+    return ok ? c_.DescOcorrencia().value(n) : QString();
 }
 
 QVariant ModeloOcorrencias::headerData(int secao, Qt::Orientation o, int papel) const
@@ -55,7 +55,7 @@ void ModeloOcorrencias::recarrega()
     endResetModel();
 }
 
-int ModeloManutencao::rowCount(const QModelIndex&) const { return c_.NumBancos; }
+int ModeloManutencao::rowCount(const QModelIndex&) const { return c_.NumBancos(); }
 
 QVariant ModeloManutencao::data(const QModelIndex& i, int papel) const
 {
@@ -65,9 +65,9 @@ QVariant ModeloManutencao::data(const QModelIndex& i, int papel) const
     case 0:
         return i.row() + 1;
     case 1:
-        return c_.AcionamentosBanco.value(i.row());
+        return c_.AcionamentosBanco().value(i.row());
     default:
-        return c_.TempoBanco.value(i.row());
+        return c_.TempoBanco().value(i.row());
     }
 }
 

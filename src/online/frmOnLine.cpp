@@ -48,21 +48,23 @@ frmOnLine::frmOnLine(QWidget* pai, QSqlDatabase db)
     setObjectName(QStringLiteral("frmOnLine"));
     setWindowTitle(TextoRes(20705));
     setModal(true);
-    ciclo_ = std::make_unique<CicloOnLine>(
-        porta_, Relogio::atual(), Dialogos::atual(),
-        [this](const QString& ref, const QString& serie) { return CarregaDadosEquip(db_, ref, serie); }, this);
-    ciclo_->carregaPonteiras = [this](const QString& ref, const QString& versao) {
+    BancoOnLine banco;
+    banco.carregaPonteiras = [this](const QString& ref, const QString& versao) {
         return CarregaPonteirasOnLine(db_, ref, versao);
     };
-    ciclo_->carregaDescOcorrencias = [this] { return CarregaDescOcorrencias(db_); };
-    ciclo_->carregaConsumo = [this](MonitorMensal& m) {
-        m.LoadConsumo(db_, ciclo_->equip.codigo, Relogio::atual().hoje());
+    banco.carregaDescOcorrencias = [this] { return CarregaDescOcorrencias(db_); };
+    banco.carregaConsumo = [this](MonitorMensal& m) {
+        m.LoadConsumo(db_, ciclo_->equip().codigo, Relogio::atual().hoje());
     };
-    ciclo_->salvaConsumo = [this](const MonitorMensal& m) { m.SaveConsumo(db_, ciclo_->equip.codigo); };
-    ciclo_->guardaEquip = [this] { GuardaEquipamento(db_, *ciclo_); };
-    ciclo_->modoTeste = modGeral::vgModoTeste;
+    banco.salvaConsumo = [this](const MonitorMensal& m) { m.SaveConsumo(db_, ciclo_->equip().codigo); };
+    banco.guardaEquip = [this] { GuardaEquipamento(db_, *ciclo_); };
+    ciclo_ = std::make_unique<CicloOnLine>(
+        porta_, Relogio::atual(), Dialogos::atual(),
+        [this](const QString& ref, const QString& serie) { return CarregaDadosEquip(db_, ref, serie); }, this,
+        std::move(banco));
+    ciclo_->defineModoTeste(modGeral::vgModoTeste);
     gravador_ = std::make_unique<GravadorBanco>(db_, *ciclo_);
-    ciclo_->gravador = gravador_.get();
+    ciclo_->defineGravador(gravador_.get());
 
     auto* geral = new QVBoxLayout(this);
     auto* topo = new QHBoxLayout;
@@ -107,11 +109,7 @@ frmOnLine::frmOnLine(QWidget* pai, QSqlDatabase db)
     montaPaginas();
 
     connect(cbEquip_, &QComboBox::activated, this, &frmOnLine::cbEquip_Click);
-    connect(ckComm_, &QCheckBox::toggled, this, [this](bool v) {
-        ciclo_->ckComm = v;
-        if (v)
-            ciclo_->pedeReconectar();
-    });
+    connect(ckComm_, &QCheckBox::toggled, this, [this](bool v) { ciclo_->pedeComunicacao(v); });
     connect(ckSalvar_, &QCheckBox::toggled, this, &frmOnLine::ckSalvar_Click);
     connect(tabStrip1_, &QTabBar::currentChanged, this, &frmOnLine::TabStrip1_Click);
     connect(botFechar_, &QPushButton::clicked, this, &frmOnLine::botFechar_Click);
@@ -240,12 +238,23 @@ void frmOnLine::montaPaginas()
     g4->addWidget(consumoFora_, 3, 2);
     g4->addWidget(ckMonitor_, 4, 0);
     g4->addWidget(demanda_, 4, 1);
-    const auto horario = [this] { ciclo_->horario = HorarioPonta::Define(dtPick0_->time(), dtPick1_->time()); };
+    // One setting changed: the others stay as the cycle has them.
+    const auto ajusta = [this](const auto& muda) {
+        AjustesOnLine a = ciclo_->ajustes();
+        muda(a);
+        ciclo_->defineAjustes(a);
+    };
+    const auto horario = [this, ajusta] {
+        ajusta([this](AjustesOnLine& a) { a.horario = HorarioPonta::Define(dtPick0_->time(), dtPick1_->time()); });
+    };
     connect(dtPick0_, &QTimeEdit::editingFinished, this, horario);
     connect(dtPick1_, &QTimeEdit::editingFinished, this, horario);
-    connect(upd1_, &QSpinBox::valueChanged, this, [this](int v) { ciclo_->vgDemContrato[1] = contratoMostrado_[1] = v; });
-    connect(upd2_, &QSpinBox::valueChanged, this, [this](int v) { ciclo_->vgDemContrato[2] = contratoMostrado_[2] = v; });
-    connect(ckMonitor_, &QCheckBox::toggled, this, [this](bool v) { ciclo_->ckMonitor = v; });
+    for (int k : {1, 2})
+        connect(k == 1 ? upd1_ : upd2_, &QSpinBox::valueChanged, this, [this, ajusta, k](int v) {
+            ajusta([k, v](AjustesOnLine& a) { a.vgDemContrato[size_t(k)] = v; });
+            contratoMostrado_[size_t(k)] = v;
+        });
+    connect(ckMonitor_, &QCheckBox::toggled, this, [this](bool v) { ciclo_->pedeMonitor(v); });
 
     // Page 7: the digital inputs.
     auto* p7 = new QWidget(paginas_);
@@ -322,7 +331,7 @@ void frmOnLine::ckSalvar_Click(bool marcado)
         gravador_->encerra();
         return;
     }
-    if (!c.equip.portatil || !c.temEquip) {
+    if (!c.equip().portatil || !c.temEquip()) {
         gravador_->encerra();
         c.ligaGravacao();
         return;
@@ -344,13 +353,13 @@ void frmOnLine::preparaColeta()
     tmComm_.stop();
     emTick_ = true;
     EscolhasJanela escolhas(this);
-    ColetaPortatil coleta(porta_, Relogio::atual(), Dialogos::atual(), c, db_, escolhas, coletaAnterior_);
+    ColetaPortatil coleta(porta_, Dialogos::atual(), c, db_, escolhas, coletaAnterior_);
     // Its steps run one after the other; a pause lets the window's events run.
     for (auto pausa = coleta.tick(); pausa; pausa = coleta.tick())
         if (pausa->count() > 0)
             Aguarda(*pausa);
     emTick_ = false;
-    if (const std::optional<DadosColeta>& d = coleta.resultado) {
+    if (const std::optional<DadosColeta>& d = coleta.resultado()) {
         coletaAnterior_ = *d;
         gravador_->iniciaColeta(d->cliente, d->local);
     } else {
@@ -358,9 +367,9 @@ void frmOnLine::preparaColeta()
         ckSalvar_->setChecked(false);
         gravador_->encerra();
     }
-    if (ckComm_->isChecked() != c.ckComm) {
+    if (ckComm_->isChecked() != c.comunicacao()) {
         const QSignalBlocker b(ckComm_);
-        ckComm_->setChecked(c.ckComm);
+        ckComm_->setChecked(c.comunicacao());
     }
     if (encerrado_)
         return;
@@ -373,8 +382,8 @@ void frmOnLine::preparaColeta()
 void frmOnLine::TabStrip1_Click(int indice)
 {
     paginas_->setCurrentIndex(indice);
-    ciclo_->PaginaAtiva = tabStrip1_->tabData(indice).toInt();
-    if (ciclo_->PaginaAtiva == 3)
+    ciclo_->pedePagina(tabStrip1_->tabData(indice).toInt());
+    if (ciclo_->PaginaAtiva() == 3)
         harmonicos_->recarrega();
 }
 
@@ -411,29 +420,30 @@ void frmOnLine::mostra()
     const CicloOnLine& c = *ciclo_;
     const QChar sep = locale().decimalPoint().at(0);
     for (auto it = rotulos_.begin(); it != rotulos_.end(); ++it) {
-        const Campo k = c.grandezas.campo(it.key());
+        const Campo k = c.grandezas().campo(it.key());
         if (k.estado != Campo::Intocado)
             it.value()->setText(k.texto(sep));
     }
-    if (c.leiturasOnda != ondasDesenhadas_)
+    if (c.leiturasOnda() != ondasDesenhadas_)
         grafaOndas();
-    consumoPonta_->setText(QString::number(c.monitor.consumoPonta(), 'f', 0));
-    consumoFora_->setText(QString::number(c.monitor.consumoForaPonta(), 'f', 0));
-    demanda_->setText(QString::number(c.demanda.demAtiva, 'f', 1).replace(QLatin1Char('.'), sep));
+    consumoPonta_->setText(QString::number(c.monitor().consumoPonta(), 'f', 0));
+    consumoFora_->setText(QString::number(c.monitor().consumoForaPonta(), 'f', 0));
+    demanda_->setText(QString::number(c.demanda().demAtiva, 'f', 1).replace(QLatin1Char('.'), sep));
     // The contract in force: the equipment's stored one once it is set up, else what was typed.
+    const std::array<int, 3>& contrato = c.ajustes().vgDemContrato;
     for (int k : {1, 2}) {
-        if (c.vgDemContrato[size_t(k)] == contratoMostrado_[size_t(k)])
+        if (contrato[size_t(k)] == contratoMostrado_[size_t(k)])
             continue;
         QSpinBox* s = k == 1 ? upd1_ : upd2_;
         const QSignalBlocker b(s);
-        s->setValue(c.vgDemContrato[size_t(k)]);
-        contratoMostrado_[size_t(k)] = c.vgDemContrato[size_t(k)];
+        s->setValue(contrato[size_t(k)]);
+        contratoMostrado_[size_t(k)] = contrato[size_t(k)];
     }
-    for (int k = 0; k < 4; ++k)
-        entradas_[k]->setText(c.pulsosErro[k] ? QStringLiteral("ERR") : QString::number(c.pulsos[k], 'f', 0));
-    if (ckComm_->isChecked() != c.ckComm) {
+    for (size_t k = 0; k < 4; ++k)
+        entradas_[k]->setText(c.pulsosErro()[k] ? QStringLiteral("ERR") : QString::number(c.pulsos()[k], 'f', 0));
+    if (ckComm_->isChecked() != c.comunicacao()) {
         const QSignalBlocker b(ckComm_);
-        ckComm_->setChecked(c.ckComm);
+        ckComm_->setChecked(c.comunicacao());
     }
     // A reconnection or another equipment ends the recording (and its batch).
     if (ckSalvar_->isChecked() && !c.gravando() && !coletaPendente_) {
@@ -441,7 +451,7 @@ void frmOnLine::mostra()
         ckSalvar_->setChecked(false);
         gravador_->encerra();
     }
-    if (c.PaginaAtiva == 3)
+    if (c.PaginaAtiva() == 3)
         harmonicos_->recarrega();
     ocorrencias_->recarrega();
     manutencao_->recarrega();
@@ -452,19 +462,19 @@ void frmOnLine::mostra()
 void frmOnLine::grafaOndas()
 {
     const CicloOnLine& c = *ciclo_;
-    ondasDesenhadas_ = c.leiturasOnda;
+    ondasDesenhadas_ = c.leiturasOnda();
     const QChar sep = locale().decimalPoint().at(0);
-    const bool tri = c.equip.fase == 3;
+    const bool tri = c.equip().fase == 3;
     for (int n = 1; n <= 6; ++n) {
         // Only the phase R waves carry a title, and only on three-phase devices.
         const QString titulo = tri ? TextoRes(n % 3 == 1 ? 1270 : n % 3 == 2 ? 1275 : 1260) : QString();
         rotulos_.value(QStringLiteral("onda%1").arg(n))
-            ->setText(TituloOnda(titulo, n, c.ValorEficaz[size_t(n)], sep));
-        if (!c.ondasLidas[size_t(n - 1)])
+            ->setText(TituloOnda(titulo, n, c.ValorEficaz()[size_t(n)], sep));
+        if (!c.ondasLidas()[size_t(n - 1)])
             continue;
         // Currents draw their own sample count, never more than the samples read.
-        const int pontos = n <= 3 ? c.PontosTensao : c.PontosCorrente;
-        GrafaOnda(*graficos_[size_t(n - 1)], tracos_[size_t(n - 1)], n, c.ondas[size_t(n - 1)], pontos);
+        const int pontos = n <= 3 ? c.PontosTensao() : c.PontosCorrente();
+        GrafaOnda(*graficos_[size_t(n - 1)], tracos_[size_t(n - 1)], n, c.ondas()[size_t(n - 1)], pontos);
     }
 }
 
@@ -536,7 +546,7 @@ bool frmOnLine::carregaLeitura(const QString& arquivo)
     // Communication off first; the equipment is then set up without talking to it.
     ckComm_->setChecked(false);
     ckSalvar_->setChecked(false);
-    ciclo_->ckComm = false;
+    ciclo_->pedeComunicacao(false);
     int achado = -1;
     for (int i = 0; i < cbEquip_->count(); ++i) {
         const QStringList sr = cbEquip_->itemData(i).toStringList();
@@ -563,27 +573,8 @@ bool frmOnLine::carregaLeitura(const QString& arquivo)
             l->setText(fp ? t : t.replace(QLatin1Char('.'), sep));
         }
     }
-    for (int i = 0; i < 6; ++i) {
-        ciclo_->ondas[size_t(i)].assign(s->ondas[size_t(i)].begin(), s->ondas[size_t(i)].end());
-        ciclo_->ondasLidas[size_t(i)] = !s->ondas[size_t(i)].isEmpty();
-        for (int j = 0; j < 26; ++j)
-            ciclo_->harmonicas[size_t(i)][size_t(j)] = float(s->harmonicas[size_t(i)][size_t(j)]);
-    }
-    // A snapshot draws the samples it holds, whatever the catalogue of this workstation says.
-    for (int i = 0; i < 6; ++i) {
-        int& pontos = i < 3 ? ciclo_->PontosTensao : ciclo_->PontosCorrente;
-        if (i % 3 == 0)
-            pontos = 1;
-        pontos = std::max(pontos, int(s->ondas[size_t(i)].size()));
-    }
-    ++ciclo_->leiturasOnda;
+    ciclo_->mostraInstantaneo(*s);
     grafaOndas();
-    ciclo_->botAlarmeTag = s->botAlarme;
-    ciclo_->botSDTag = s->botSD;
-    ciclo_->CodOcorrencia = s->codigos;
-    ciclo_->NumBancos = s->numBancos;
-    ciclo_->AcionamentosBanco = s->aciona;
-    ciclo_->TempoBanco = s->tempo;
     harmonicos_->recarrega();
     ocorrencias_->recarrega();
     manutencao_->recarrega();
@@ -620,7 +611,7 @@ void frmOnLine::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     // The last equipment used is selected; the first tick sets it up without talking.
-    if (cbEquip_->count() > 0 && !ciclo_->temEquip && !ciclo_->reconexaoPedida()) {
+    if (cbEquip_->count() > 0 && !ciclo_->temEquip() && !ciclo_->reconexaoPedida()) {
         const SelecaoLink sel = porta_.selecao();
         int k = 0;
         for (int i = 0; i < cbEquip_->count(); ++i) {
@@ -648,11 +639,8 @@ void frmOnLine::encerra()
     // what was recorded are brought up to date.
     // A window that outlives the connection (the program ending) has nothing to write to.
     const bool aberto = db_.isValid() && db_.isOpen();
-    if (aberto && ciclo_ && ciclo_->temEquip && !ciclo_->SerieAtual.isEmpty()) {
-        if (ciclo_->salvaConsumo)
-            ciclo_->salvaConsumo(ciclo_->monitor);
-        GuardaEquipamento(db_, *ciclo_);
-    }
+    if (aberto && ciclo_)
+        ciclo_->guardaEquipamento();
     if (aberto)
         RecalcPeriodos(db_);
     if (isVisible())

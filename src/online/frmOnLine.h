@@ -1,7 +1,8 @@
 #pragma once
-// The on-line supervision window: a thin view over CicloOnLine. It sets the cycle's
-// requests, arms a single-shot timer with the interval each tick returns, and shows the
-// state the cycle keeps on seven pages (QTabBar + QStackedWidget).
+// The on-line supervision window: a thin view over CicloOnLine. It hands the user's settings
+// and requests to the cycle through its methods, arms a single-shot timer with the interval
+// each tick returns, and shows the state the cycle keeps on seven pages (QTabBar +
+// QStackedWidget).
 #include "CicloOnLine.h"
 #include "ColetaPortatil.h"
 #include "GravaOnLine.h"

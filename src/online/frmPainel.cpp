@@ -362,11 +362,9 @@ void frmPainel::traz(int indice)
 // Consumption panel
 
 frmPainelConsumo::frmPainelConsumo(QWidget* pai, QSqlDatabase db)
-    : frmPainel(pai, db, std::make_unique<LeitorConsumo>(), 6808)
+    : frmPainel(pai, db, std::make_unique<LeitorConsumo>(modGeral::vgPnAlarmeKwh), 6808)
 {
     setObjectName(QStringLiteral("frmPainelConsumo"));
-    ciclo_->focarErro = false;
-    leitor().alarmeKwh = modGeral::vgPnAlarmeKwh;
     montaJanela();
 }
 
@@ -393,7 +391,7 @@ void frmPainelConsumo::MostraConfiguracao() { edAlarme_->setText(QString::number
 bool frmPainelConsumo::GravaConfiguracao()
 {
     GravaAlarmeKwh(edAlarme_->text().trimmed().toInt());
-    leitor().alarmeKwh = modGeral::vgPnAlarmeKwh;
+    leitor().defineAlarmeKwh(modGeral::vgPnAlarmeKwh);
     MostraConfiguracao();
     return true;
 }
@@ -428,9 +426,7 @@ frmPainelDigital::frmPainelDigital(QWidget* pai, QSqlDatabase db)
 {
     setObjectName(QStringLiteral("frmPainelDigital"));
     const QScreen* tela = screen();
-    leitor().cfg = ConfigPainelED::Carrega(tela ? tela->availableGeometry().height() : 768);
-    ciclo_->focarErro = leitor().cfg.focar[1];
-    ciclo_->focarAlarme = leitor().cfg.focar[2];
+    leitor().defineConfig(ConfigPainelED::Carrega(tela ? tela->availableGeometry().height() : 768));
     montaJanela();
 }
 
@@ -523,7 +519,7 @@ QWidget* frmPainelDigital::criaConfiguracao()
 
 void frmPainelDigital::MostraConfiguracao()
 {
-    const ConfigPainelED& c = leitor().cfg;
+    const ConfigPainelED& c = leitor().config();
     for (int n = 1; n <= 4; ++n) {
         const std::size_t k = std::size_t(n);
         optVar_[k][c.varSel[k] == 2 ? 2 : 1]->setChecked(true);
@@ -546,7 +542,7 @@ void frmPainelDigital::MostraConfiguracao()
 
 bool frmPainelDigital::GravaConfiguracao()
 {
-    ConfigPainelED c = leitor().cfg;
+    ConfigPainelED c = leitor().config();
     for (int n = 1; n <= 4; ++n) {
         const std::size_t k = std::size_t(n);
         c.varSel[k] = optVar_[k][1]->isChecked() ? 1 : 2;
@@ -570,16 +566,14 @@ bool frmPainelDigital::GravaConfiguracao()
     }
     if (!c.Grava())
         return false;
-    leitor().cfg = c;
-    ciclo_->focarErro = c.focar[1];
-    ciclo_->focarAlarme = c.focar[2];
+    leitor().defineConfig(c);
     MostraConfiguracao();
     return true;
 }
 
 void frmPainelDigital::preparaDigital(ucPainelDigital* t, const EquipPainel& e)
 {
-    const ConfigPainelED& c = leitor().cfg;
+    const ConfigPainelED& c = leitor().config();
     t->SetPnBackColor(0xDF8651, 0xF2CEB9);
     const int canais = e.canaisDigitais();
     for (int n = 1; n <= 4; ++n) {

@@ -131,7 +131,7 @@ public:
     QComboBox* cbUnidade(int n, int v) const { return unidade_[std::size_t(n)][std::size_t(v)]; }
     QRadioButton* optVar(int n, int v) const { return optVar_[std::size_t(n)][std::size_t(v)]; }
     QComboBox* cbLinhas() const { return cbLinhas_; }
-    const ConfigPainelED& config() const { return leitor().cfg; }
+    const ConfigPainelED& config() const { return leitor().config(); }
 
 protected:
     QWidget* criaConfiguracao() override;
@@ -139,7 +139,7 @@ protected:
     bool GravaConfiguracao() override;
     void exibeDigital(ucPainelDigital* t, const ExibicaoEquip& ex) override;
     void preparaDigital(ucPainelDigital* t, const EquipPainel& e) override;
-    int linhas() const override { return leitor().cfg.linhas; }
+    int linhas() const override { return leitor().config().linhas; }
 
 private:
     LeitorMedida& leitor() const { return static_cast<LeitorMedida&>(*leitor_); }

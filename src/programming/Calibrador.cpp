@@ -181,6 +181,23 @@ CicloCalibrador::CicloCalibrador(PortaDoLink& link, Relogio& relogio, Dialogos& 
         e.agora = [this] { return relogio_.agora(); };
 }
 
+void CicloCalibrador::defineAjustes(const AjustesCalibrador& a)
+{
+    for (size_t i = 0; i < enlace.size(); ++i) {
+        enlace[i].porta = a.enlaces[i].porta;
+        enlace[i].velocidade = a.enlaces[i].velocidade;
+        enlace[i].endereco = a.enlaces[i].endereco;
+    }
+    leituraInicio = a.leituraInicio;
+    leituraQtd = a.leituraQtd;
+    escritaEndereco = a.escritaEndereco;
+    valor1 = a.valor1;
+    valor2 = a.valor2;
+    bitEndereco = a.bitEndereco;
+    bitFF00 = a.bitFF00;
+    divisorPadrao = a.divisorPadrao;
+}
+
 bool CicloCalibrador::pedeComando(int comando)
 {
     if (iComando != Nenhum || !bConectado)

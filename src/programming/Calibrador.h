@@ -115,6 +115,22 @@ struct ComparacaoFase {
     bool valida = true;  // false: a phase the device under test does not measure
 };
 
+// What the window's fields say: each link's port, speed and address, the manual panel's
+// fields (TxBox(0) to TxBox(5), OptCmd) and the standard's divisor ("A / 2", "A / 10").
+struct AjustesCalibrador {
+    struct Enlace {
+        int porta = 0;       // port number, 0: none chosen
+        int velocidade = 4;  // speed code 1 to 8
+        int endereco = 1;
+    };
+    std::array<Enlace, 2> enlaces;
+    long leituraInicio = 0, leituraQtd = 0;
+    long escritaEndereco = 0, valor1 = 0, valor2 = 0;
+    long bitEndereco = 0;
+    bool bitFF00 = false;
+    int divisorPadrao = 1;
+};
+
 class CicloCalibrador
 {
 public:
@@ -154,6 +170,11 @@ public:
     long bitEndereco = 0;
     bool bitFF00 = false;
     int divisorPadrao = 1;  // "A / 2" or "A / 10" of the standard
+
+    // The window's fields as they stand, taken by the next connection, reading and command.
+    void defineAjustes(const AjustesCalibrador& a);
+    // Where the on-screen log lines go (none: not shown).
+    void defineLog(std::function<void(const QString&)> f) { aoLog = std::move(f); }
 
     // Buttons: a command while none is pending; bank and alarm requests while the
     // communication is on.

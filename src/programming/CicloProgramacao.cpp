@@ -38,9 +38,23 @@ bool RelogioDiferente(const QDateTime& pc, const std::optional<QDateTime>& eq)
 }
 
 CicloProgramacao::CicloProgramacao(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos,
-                                   ProgramaGravado& gravado, PerguntasEndereco& perguntas, const EstadoForma& forma)
-    : porta_(porta), relogio_(relogio), dlg_(dialogos), gravado_(gravado), perguntas_(perguntas), forma_(forma)
+                                   ProgramaGravado& gravado, PerguntasEndereco& perguntas, const EstadoForma& forma,
+                                   std::chrono::milliseconds intervalo)
+    : porta_(porta), relogio_(relogio), dlg_(dialogos), gravado_(gravado), perguntas_(perguntas), forma_(forma),
+      intervalo_(intervalo)
 {
+}
+
+void CicloProgramacao::pedeReceber()
+{
+    bReceber = true;
+    ultimaLeitura_.reset();
+}
+
+void CicloProgramacao::pedeEnviar()
+{
+    bEnviar = true;
+    ultimoEnvio_.reset();
 }
 
 void CicloProgramacao::seleciona(const DadosModelo& d, int tipoEquip, bool temRelogio)
@@ -55,9 +69,9 @@ void CicloProgramacao::seleciona(const DadosModelo& d, int tipoEquip, bool temRe
     perguntouRelogio_ = false;
     envioLiberado_ = false;
     bReceber = bEnviar = false;
-    relogioEquipamento.reset();
-    ultimaLeitura.reset();
-    ultimoEnvio.reset();
+    relogioEquipamento_.reset();
+    ultimaLeitura_.reset();
+    ultimoEnvio_.reset();
 }
 
 void CicloProgramacao::copiaCarregada(bool completa)
@@ -70,7 +84,7 @@ void CicloProgramacao::esquece()
 {
     d_.ref.clear();
     d_.serie.clear();
-    comunicacao = false;
+    comunicacao_ = false;
 }
 
 bool CicloProgramacao::identifica()
@@ -123,7 +137,7 @@ bool CicloProgramacao::identifica()
         if (!fim.aceita) {
             contador_ = 0;
             dlg_.pergunta(TextoRes(1490), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(330));
-            comunicacao = false;
+            comunicacao_ = false;
             return false;
         }
         const Identidade lida = LeIdentidade(r.dados);
@@ -151,16 +165,16 @@ bool CicloProgramacao::identifica()
 
 void CicloProgramacao::verificaRelogio()
 {
-    relogioEquipamento = porta_.leRelogio();
+    relogioEquipamento_ = porta_.leRelogio();
     const QDateTime pc = relogio_.agora();
     // An unreadable clock was shown by the link; only a clock that was read is compared.
-    if (!relogioEquipamento.has_value())
+    if (!relogioEquipamento_.has_value())
         return;
-    if (!RelogioDiferente(pc, relogioEquipamento) || perguntouRelogio_)
+    if (!RelogioDiferente(pc, relogioEquipamento_) || perguntouRelogio_)
         return;
     // Asked once per selection: the answer stands until another device is chosen.
     perguntouRelogio_ = true;
-    const QString eq = relogioEquipamento->isValid() ? relogioEquipamento->toString(kFormatoRelogio)
+    const QString eq = relogioEquipamento_->isValid() ? relogioEquipamento_->toString(kFormatoRelogio)
                                                      : QStringLiteral("--/--/---- --:--");
     const QString texto = TextoRes(1575) + QStringLiteral("\n\n") + TextoRes(1565) + pc.toString(kFormatoRelogio) +
                           QStringLiteral("\n") + TextoRes(760) + eq + QStringLiteral("\n\n") + TextoRes(1580);
@@ -177,21 +191,21 @@ int CicloProgramacao::tick()
         return -1;
     }
     // Address 0 is no device on a bus (the active server finds its own).
-    if (comunicacao && porta_.enderecoDispositivo() == 0 && porta_.selecao().meio != QLatin1String("A")) {
+    if (comunicacao_ && porta_.enderecoDispositivo() == 0 && porta_.selecao().meio != QLatin1String("A")) {
         semEndereco_ = true;
         porta_.mostraFalha();
         porta_.pausa(std::chrono::milliseconds(1000));
-        return intervaloMs;
+        return int(intervalo_.count());
     }
     atende();
-    return intervaloMs;
+    return int(intervalo_.count());
 }
 
 void CicloProgramacao::atende()
 {
     if (!selecionado())
         return;
-    if (!comunicacao) {
+    if (!comunicacao_) {
         contador_ = 0;
         return;
     }
@@ -205,15 +219,15 @@ void CicloProgramacao::atende()
     if (temRelogio_ && (selecao || contador_ == kCiclo))
         verificaRelogio();
     const auto grava = [this] {
-        gravado_.gravaPrograma(MontaTextoPrograma(ItensPrograma(valores, d_.km7800c(), relogio_.agora())));
+        gravado_.gravaPrograma(MontaTextoPrograma(ItensPrograma(valores_, d_.km7800c(), relogio_.agora())));
     };
     if (bReceber) {
         bReceber = false;
         const ResultadoTransferencia r = d_.km7800c()
-                                             ? LeProgramaKM7800C(porta_, valores)
-                                             : LeProgramaEquip(porta_, d_, forma_, valores, relogio_.hoje());
-        ultimaLeitura = r;
-        valores.versao = d_.versao;
+                                             ? LeProgramaKM7800C(porta_, valores_)
+                                             : LeProgramaEquip(porta_, d_, forma_, valores_, relogio_.hoje());
+        ultimaLeitura_ = r;
+        valores_.versao = d_.versao;
         // Only a complete read is a programme worth keeping, and it frees the send.
         if (r.concluida) {
             envioLiberado_ = true;
@@ -225,9 +239,9 @@ void CicloProgramacao::atende()
         bEnviar = false;
         if (envioLiberado_) {
             const ResultadoTransferencia r =
-                d_.km7800c() ? EnviaProgramaKM7800C(porta_, valores)
-                             : EnviaProgramaEquip(porta_, perguntas_, d_, forma_, valores, porta_.enderecoDispositivo());
-            ultimoEnvio = r;
+                d_.km7800c() ? EnviaProgramaKM7800C(porta_, valores_)
+                             : EnviaProgramaEquip(porta_, perguntas_, d_, forma_, valores_, porta_.enderecoDispositivo());
+            ultimoEnvio_ = r;
             if (r.concluida)
                 grava();
         }
@@ -235,7 +249,7 @@ void CicloProgramacao::atende()
     if (bAcertaRelogio) {
         bAcertaRelogio = false;
         porta_.acertaRelogio();
-        relogioEquipamento = porta_.leRelogio();
+        relogioEquipamento_ = porta_.leRelogio();
     }
 }
 

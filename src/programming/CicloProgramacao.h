@@ -1,14 +1,15 @@
 #pragma once
 // The one-second cycle of the programming window as a plain class: identification of the
 // chosen device, the clock check, and the read, send and clock requests with the copies
-// they leave. The window's buttons only set the requests; each tick() serves them and says
-// when the next one is due. The device comes in as the port, the stored programme and the
-// address questions through small interfaces, so the cycle runs without a window.
+// they leave. The window's buttons only make the requests; each tick() serves them and
+// says when the next one is due. The device comes in as the port, the stored programme and
+// the address questions through small interfaces, so the cycle runs without a window.
 #include "FormaModelo.h"
 #include "MapaRegistros.h"
 #include "Programa.h"
 
 #include <QDateTime>
+#include <chrono>
 #include <optional>
 
 class Dialogos;
@@ -40,13 +41,14 @@ bool RelogioDiferente(const QDateTime& pc, const std::optional<QDateTime>& equip
 class CicloProgramacao
 {
 public:
-    // The window's tick interval, and the one tick() gives (the window's timer's).
+    // The window's tick interval.
     static constexpr int kIntervaloMs = 1000;
-    int intervaloMs = kIntervaloMs;
 
-    // forma: the window's form state, whose shown fields the transfers visit.
+    // forma: the window's form state, whose shown fields the transfers visit. intervalo:
+    // the one tick() gives (the window's timer's).
     CicloProgramacao(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, ProgramaGravado& gravado,
-                     PerguntasEndereco& perguntas, const EstadoForma& forma);
+                     PerguntasEndereco& perguntas, const EstadoForma& forma,
+                     std::chrono::milliseconds intervalo = std::chrono::milliseconds(kIntervaloMs));
 
     // A new selection: forgets the device's version and the clock question.
     void seleciona(const DadosModelo& d, int tipoEquip, bool temRelogio);
@@ -58,10 +60,13 @@ public:
     // for the window to close.
     int tick();
 
-    bool comunicacao = false;
-    // Requests served by the next tick, in this order: read, send, set the clock.
-    void pedeReceber() { bReceber = true; }
-    void pedeEnviar() { bEnviar = true; }
+    // The communication switch as the window has it; a refused identification turns it off.
+    void pedeComunicacao(bool ligada) { comunicacao_ = ligada; }
+    bool comunicacao() const { return comunicacao_; }
+    // Requests served by the next tick, in this order: read, send, set the clock. A read or
+    // send asked for forgets how the last one ended: its result is that of the one asked.
+    void pedeReceber();
+    void pedeEnviar();
     void pedeAcertaRelogio() { bAcertaRelogio = true; }
     bool leituraPedida() const { return bReceber; }
     bool envioPedido() const { return bEnviar; }
@@ -75,10 +80,21 @@ public:
     // The last tick found the device without an address (shown as the link's failure)
     // and did nothing else.
     bool semEndereco() const { return semEndereco_; }
-    ValoresForma valores = ValoresForma::Vazia();
-    std::optional<QDateTime> relogioEquipamento;
+    // The programme: what a read fills and a send sends.
+    const ValoresForma& valores() const { return valores_; }
+    // A stored copy or a file takes its place.
+    void defineValores(const ValoresForma& v) { valores_ = v; }
+    // The form's edits.
+    template <class Edicao>
+    void alteraValores(Edicao&& edita)
+    {
+        edita(valores_);
+    }
+    // The device clock as last read (none: not read, or unreadable).
+    const std::optional<QDateTime>& relogioEquipamento() const { return relogioEquipamento_; }
     // How the last read and send ended (nullopt until one was served), for the window's texts.
-    std::optional<ResultadoTransferencia> ultimaLeitura, ultimoEnvio;
+    const std::optional<ResultadoTransferencia>& ultimaLeitura() const { return ultimaLeitura_; }
+    const std::optional<ResultadoTransferencia>& ultimoEnvio() const { return ultimoEnvio_; }
 
 private:
     bool bReceber = false, bEnviar = false, bAcertaRelogio = false;
@@ -95,6 +111,11 @@ private:
     ProgramaGravado& gravado_;
     PerguntasEndereco& perguntas_;
     const EstadoForma& forma_;
+    std::chrono::milliseconds intervalo_;
+    bool comunicacao_ = false;
+    ValoresForma valores_ = ValoresForma::Vazia();
+    std::optional<QDateTime> relogioEquipamento_;
+    std::optional<ResultadoTransferencia> ultimaLeitura_, ultimoEnvio_;
     DadosModelo d_;
     int tipoEquip_ = 0;
     bool temRelogio_ = false;

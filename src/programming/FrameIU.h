@@ -103,6 +103,12 @@ public:
     int tick();
 
     bool enviando() const { return bEnviando; }
+    // The port (list index + 1): one chosen while stopped is the one the next start opens.
+    void escolhePorta(int n) { porta = n; }
+    // The frame's options, taken by the next frame sent.
+    void defineOpcoes(const OpcoesIU& o) { opcoes = o; }
+    // Told of a failure inside a tick, before its message.
+    void defineAoFalhar(std::function<void(const QString&)> f) { aoFalhar = std::move(f); }
     int porta = 1;  // port number (list index + 1)
     OpcoesIU opcoes;
     GeradorIU gerador;

@@ -542,36 +542,35 @@ int frmProgram::passo()
         return tmComm->interval();
     // Communication off: the cycle only forgets its count, nothing changes on screen.
     const bool comunicacao = ckComm->isChecked();
-    ciclo_->comunicacao = comunicacao;
+    ciclo_->pedeComunicacao(comunicacao);
     const bool leitura = ciclo_->leituraPedida();
     const bool envio = ciclo_->envioPedido();
     const int proximo = ciclo_->tick();
     if (proximo < 0 || !comunicacao || !ciclo_ || ciclo_->semEndereco())
         return proximo;
-    if (!ciclo_->comunicacao || !ciclo_->selecionado()) {
+    if (!ciclo_->comunicacao() || !ciclo_->selecionado()) {
         // Refused identification: communication off, the selection forgotten.
         const QSignalBlocker b(ckComm);
         ckComm->setChecked(false);
     }
     reconfigura();
-    if (ciclo_->relogioEquipamento) {
-        const QDateTime& t = *ciclo_->relogioEquipamento;
-        lbClockA[0]->setText(t.isValid() && t > QDateTime(QDate(1990, 1, 1), QTime(0, 0))
-                                 ? t.toString(kHoraRelogio)
+    if (const std::optional<QDateTime>& t = ciclo_->relogioEquipamento()) {
+        lbClockA[0]->setText(t->isValid() && *t > QDateTime(QDate(1990, 1, 1), QTime(0, 0))
+                                 ? t->toString(kHoraRelogio)
                                  : QStringLiteral("--/--/---- --:--"));
-        ciclo_->valores.clock = lbClockA[0]->text();
+        ciclo_->alteraValores([this](ValoresForma& v) { v.clock = lbClockA[0]->text(); });
     }
     if (leitura) {
-        if (ciclo_->ultimaLeitura && ciclo_->ultimaLeitura->concluida) {
+        if (ciclo_->ultimaLeitura() && ciclo_->ultimaLeitura()->concluida) {
             DefinePainel(QStringLiteral("stat"), TextoRes(5210));
             lbStRec->setText(TextoRes(453) + Relogio::atual().agora().toString(kHoraStatus));
         }
-        AplicaListasLidas(ciclo_->dados(), ciclo_->valores, forma_);
+        AplicaListasLidas(ciclo_->dados(), ciclo_->valores(), forma_);
         sequenciasDosValores();
         mostraForma();
         mostraValores();
     }
-    if (envio && ciclo_->ultimoEnvio && ciclo_->ultimoEnvio->concluida)
+    if (envio && ciclo_->ultimoEnvio() && ciclo_->ultimoEnvio()->concluida)
         DefinePainel(QStringLiteral("stat"), TextoRes(5225));
     botReceber->setEnabled(ciclo_->selecionado() && ckComm->isChecked());
     botEnviar->setEnabled(ciclo_->envioLiberado() && ckComm->isChecked());
@@ -611,10 +610,9 @@ void frmProgram::selecao()
     gravado_ = std::make_unique<GravadoEquipamento>(db_, codigo_);
     perguntas_ = std::make_unique<PerguntasEquipamento>(db_, codigo_, Dialogos::atual());
     ciclo_ = std::make_unique<CicloProgramacao>(porta_, Relogio::atual(), Dialogos::atual(), *gravado_, *perguntas_,
-                                                forma_);
-    ciclo_->intervaloMs = tmComm->interval();
+                                                forma_, std::chrono::milliseconds(tmComm->interval()));
     ciclo_->seleciona(dados_, tipoEquip_, s->relogio);
-    ciclo_->comunicacao = ckComm->isChecked();
+    ciclo_->pedeComunicacao(ckComm->isChecked());
 
     bCarregando = true;
     HabilitaCamposModelo(dados_, forma_);
@@ -648,7 +646,7 @@ void frmProgram::selecao()
 void frmProgram::carregaProgramaEquip()
 {
     const CopiaGravada c = LeCopiaGravada(db_, codigo_, dados_);
-    ciclo_->valores = c.valores;
+    ciclo_->defineValores(c.valores);
     if (!c.resultado.algum)
         return;
     if (c.resultado.versaoLida) {
@@ -676,7 +674,7 @@ void frmProgram::reconfigura()
     HabilitaCamposModelo(d, forma_);
     ConfiguraAbas(d, forma_);
     MontaListasValores(d, forma_);
-    AplicaListasLidas(d, ciclo_->valores, forma_);
+    AplicaListasLidas(d, ciclo_->valores(), forma_);
     sequenciasDosValores();
     bCarregando = false;
     mostraForma();
@@ -727,7 +725,7 @@ void frmProgram::mostraForma()
             const QSignalBlocker b(cb);
             cb->clear();
             cb->addItems(sequencia_.itens());
-            cb->setCurrentIndex(ciclo_ ? ciclo_->valores.listas.value(QStringLiteral("cbSeq"), -1) : -1);
+            cb->setCurrentIndex(ciclo_ ? ciclo_->valores().listas.value(QStringLiteral("cbSeq"), -1) : -1);
         }
     }
     for (int k = 1; k <= 16; ++k)
@@ -772,7 +770,7 @@ void frmProgram::mostraValores()
 {
     if (!ciclo_)
         return;
-    const ValoresForma& v = ciclo_->valores;
+    const ValoresForma& v = ciclo_->valores();
     const bool antes = bCarregando;
     bCarregando = true;
     for (auto it = campos_.cbegin(); it != campos_.cend(); ++it) {
@@ -822,9 +820,9 @@ void frmProgram::mostraCargas()
         gridBancos->setRowCount(0);
         return;
     }
-    QList<Carga>& cargas = ciclo_->valores.cargas;
-    const int n = std::clamp(ciclo_->valores.updn.value(7), 0, 16);
-    CompletaCargas(cargas, n);
+    const int n = std::clamp(ciclo_->valores().updn.value(7), 0, 16);
+    ciclo_->alteraValores([n](ValoresForma& v) { CompletaCargas(v.cargas, n); });
+    const QList<Carga>& cargas = ciclo_->valores().cargas;
     gridBancos->setRowCount(n);
     const QStringList controles = ItensControleCarga();
     for (int r = 0; r < n; ++r) {
@@ -847,18 +845,18 @@ void frmProgram::mostraCargas()
 // check and the row shows the stored load again.
 void frmProgram::cargaEditada(int linha)
 {
-    if (bCarregando || !ciclo_ || linha < 0 || linha >= ciclo_->valores.cargas.size())
+    if (bCarregando || !ciclo_ || linha < 0 || linha >= ciclo_->valores().cargas.size())
         return;
     QStringList colunas;
     for (int col = 0; col < 6; ++col) {
         const QTableWidgetItem* it = gridBancos->item(linha, col);
         colunas.append(it ? it->text() : QString());
     }
-    const CargaConfirmada r = ConfirmaLinhaCarga(colunas, ciclo_->valores.cargas.at(linha));
+    const CargaConfirmada r = ConfirmaLinhaCarga(colunas, ciclo_->valores().cargas.at(linha));
     if (r.erro)
         Dialogos::atual().pergunta(TextoRes(r.erro), Dialogos::SoOk, Dialogos::Informacao, TextoRes(3130));
     else
-        ciclo_->valores.cargas[linha] = r.carga;
+        ciclo_->alteraValores([&r, linha](ValoresForma& v) { v.cargas[linha] = r.carga; });
     QTimer::singleShot(0, this, [this] { mostraCargas(); });
 }
 
@@ -870,13 +868,14 @@ void frmProgram::confirmaCampo(const QString& controle)
     auto* tx = qobject_cast<QLineEdit*>(widgets_.value(controle));
     if (!tx)
         return;
-    const qint32 bancos = ciclo_->valores.upd1.value(16), banco1 = ciclo_->valores.upd1.value(29);
-    ConfirmaTexto(c, tx->text(), forma_, ciclo_->valores);
-    if (ciclo_->valores.upd1.value(16) != bancos) {
+    const ValoresForma& v = ciclo_->valores();
+    const qint32 bancos = v.upd1.value(16), banco1 = v.upd1.value(29);
+    ciclo_->alteraValores([&](ValoresForma& editados) { ConfirmaTexto(c, tx->text(), forma_, editados); });
+    if (v.upd1.value(16) != bancos) {
         carregaSequencias();
         aplicaSequencia(true);
         mostraForma();
-    } else if (ciclo_->valores.upd1.value(29) != banco1) {
+    } else if (v.upd1.value(29) != banco1) {
         aplicaSequencia(true);
         mostraForma();
     }
@@ -887,13 +886,15 @@ void frmProgram::spinMudou(const QString& spin, int valor)
 {
     if (bCarregando || !ciclo_)
         return;
-    const qint32 antes = ciclo_->valores.upd1.value(spin == QLatin1String("Upd1(16)") ? 16 : 29);
-    ConfirmaSpin(campos_.value(campoDoSpin_.value(spin)), valor, ciclo_->valores);
-    if (spin == QLatin1String("Upd1(16)") && ciclo_->valores.upd1.value(16) != antes) {
+    const ValoresForma& v = ciclo_->valores();
+    const qint32 antes = v.upd1.value(spin == QLatin1String("Upd1(16)") ? 16 : 29);
+    ciclo_->alteraValores(
+        [&](ValoresForma& editados) { ConfirmaSpin(campos_.value(campoDoSpin_.value(spin)), valor, editados); });
+    if (spin == QLatin1String("Upd1(16)") && v.upd1.value(16) != antes) {
         carregaSequencias();
         aplicaSequencia(true);
         mostraForma();
-    } else if (spin == QLatin1String("Upd1(29)") && ciclo_->valores.upd1.value(29) != antes) {
+    } else if (spin == QLatin1String("Upd1(29)") && v.upd1.value(29) != antes) {
         aplicaSequencia(true);
         mostraForma();
     }
@@ -903,13 +904,13 @@ void frmProgram::spinMudou(const QString& spin, int valor)
 void frmProgram::carregaSequencias()
 {
     if (ciclo_)
-        sequencia_.carrega(forma_, ciclo_->valores);
+        ciclo_->alteraValores([this](ValoresForma& v) { sequencia_.carrega(forma_, v); });
 }
 
 void frmProgram::aplicaSequencia(bool recalcula)
 {
     if (ciclo_)
-        sequencia_.aplica(recalcula, campos_, forma_, ciclo_->valores);
+        ciclo_->alteraValores([this, recalcula](ValoresForma& v) { sequencia_.aplica(recalcula, campos_, forma_, v); });
 }
 
 void frmProgram::sequenciasDosValores()
@@ -924,7 +925,7 @@ void frmProgram::listaMudou(const QString& lista, int indice)
 {
     if (!ciclo_)
         return;
-    ciclo_->valores.listas[lista] = indice;
+    ciclo_->alteraValores([&lista, indice](ValoresForma& v) { v.listas[lista] = indice; });
     const DadosModelo& d = ciclo_->dados();
     if (lista == QLatin1String("cbSeq")) {
         if (!bCarregando) {
@@ -953,7 +954,7 @@ void frmProgram::checkMudou(const QString& nome, bool marcado)
 {
     if (!ciclo_)
         return;
-    DefineCheck(ciclo_->valores, nome, marcado);
+    ciclo_->alteraValores([&nome, marcado](ValoresForma& v) { DefineCheck(v, nome, marcado); });
     if (nome == QLatin1String("ckRegHor")) {
         AplicaRegistroHorario(forma_, marcado);
         mostraForma();
@@ -1003,7 +1004,7 @@ void frmProgram::salvaArquivo()
         return;
     if (!TerminaCom(nome, QStringLiteral(".PRS")))
         nome += QStringLiteral(".PRS");
-    GravaArquivoPrograma(nome, ciclo_->valores, d.serie, d.ref, Relogio::atual().agora());
+    GravaArquivoPrograma(nome, ciclo_->valores(), d.serie, d.ref, Relogio::atual().agora());
 }
 
 void frmProgram::carregaArquivo(const QString& nome)
@@ -1037,13 +1038,13 @@ void frmProgram::carregaArquivo(const QString& nome)
         tmComm->start();
         return;
     }
-    const ArquivoPrograma a = LeArquivoPrograma(nome, ciclo_->valores);
+    const ArquivoPrograma a = LeArquivoPrograma(nome, ciclo_->valores());
     DadosModelo d = ciclo_->dados();
     d.versao = a.versao;
     HabilitaCamposModelo(d, forma_);
     ConfiguraAbas(d, forma_);
-    ciclo_->valores = a.valores;
-    AplicaListasLidas(d, ciclo_->valores, forma_);
+    ciclo_->defineValores(a.valores);
+    AplicaListasLidas(d, ciclo_->valores(), forma_);
     sequenciasDosValores();
     ciclo_->copiaCarregada(a.completo);
     DefinePainel(QStringLiteral("stat"), QStringLiteral("PRS"));
@@ -1069,7 +1070,11 @@ void frmProgram::lerArquivoCloud()
         Dialogos::atual().pergunta(TextoRes(9764) + QLatin1Char('\n'), Dialogos::SoOk, Dialogos::Critico, TextoRes(330));
         return;
     }
-    if (AplicaArquivoCloud(nome, ciclo_->dados().serie, ciclo_->valores, Dialogos::atual()))
+    bool aplicado = false;
+    ciclo_->alteraValores([&](ValoresForma& v) {
+        aplicado = AplicaArquivoCloud(nome, ciclo_->dados().serie, v, Dialogos::atual());
+    });
+    if (aplicado)
         mostraValores();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The programming window: the equipment list, the thirteen pages of the programme's fields,
 // the read, send, clock and copy buttons. The window builds its fields from CamposJanela(),
-// copies the form state (EstadoForma) and the values (ValoresForma) onto them and sets the
+// copies the form state (EstadoForma) and the values (ValoresForma) onto them and makes the
 // cycle's requests; the single-shot timer runs the tick, whose device work is
 // CicloProgramacao::tick() over the window's port, and is armed with what that returns.
 #include "BancoPrograma.h"

@@ -49,11 +49,11 @@ protected:
     void SetUp() override
     {
         dialogos.defineSemRoteiro(Dialogos::Nao);
-        ciclo.registrar = true;
-        ciclo.ckComm = true;
+        ciclo.registraTrocas(true);
+        ciclo.pedeComunicacao(true);
         ciclo.seleciona(dados.serie, dados.ref);
     }
-    bool fez(const QString& passo) const { return ciclo.registro.contains(passo); }
+    bool fez(const QString& passo) const { return ciclo.registro().contains(passo); }
 };
 
 }  // namespace
@@ -62,14 +62,14 @@ TEST_F(Ciclo, QuarentaTicks)
 {
     dados.chTMO = true;
     GravadorMemoria gravador;
-    ciclo.gravador = &gravador;
+    ciclo.defineGravador(&gravador);
     for (int t = 1; t <= 40; ++t) {
         if (t == 2)
             ciclo.ligaGravacao();  // recording from the second tick, every 5 s
         const int medidasAntes = int(gravador.medidas.size());
         const int proximo = ciclo.tick();
         const int contador = (t - 1) % 20 + 1;
-        EXPECT_EQ(ciclo.Contador, contador) << t;
+        EXPECT_EQ(ciclo.Contador(), contador) << t;
         EXPECT_EQ(fez(QStringLiteral("ID")), contador == 1) << t;
         EXPECT_EQ(fez(QStringLiteral("RELOGIO")), t == 1 || contador == 20) << t;
         EXPECT_EQ(fez(QStringLiteral("F1 1x7")), contador % 3 == 0) << t;
@@ -94,7 +94,7 @@ TEST_F(Ciclo, QuarentaTicks)
 TEST_F(Ciclo, AtrasoGravaUmaVezNaUltimaFronteira)
 {
     GravadorMemoria gravador;
-    ciclo.gravador = &gravador;
+    ciclo.defineGravador(&gravador);
     ciclo.tick();
     ciclo.ligaGravacao();
     relogio.avanca(23500);  // a long modal message: four intervals and a half
@@ -124,7 +124,7 @@ TEST_F(Ciclo, RelogioForaDeTolerancia)
         DialogosRoteiro d;
         d.responde(c.resposta);
         CicloOnLine ci(p, relogio, d, carregador());
-        ci.ckComm = true;
+        ci.pedeComunicacao(true);
         ci.seleciona(dados.serie, dados.ref);
         ci.tick();
         EXPECT_EQ(d.mostradas().size(), c.perguntas) << c.desvio;
@@ -140,9 +140,24 @@ TEST_F(Ciclo, IdentificacaoErradaMostraORespondidoEDesliga)
     const QString texto = dialogos.mostradas().at(0).texto;
     EXPECT_TRUE(texto.contains(QStringLiteral("KM9999R"))) << texto.toStdString();
     EXPECT_TRUE(texto.contains(QStringLiteral("654321")));
-    EXPECT_FALSE(ciclo.ckComm);
-    EXPECT_TRUE(ciclo.RefAtual.isEmpty());
+    EXPECT_FALSE(ciclo.comunicacao());
+    EXPECT_TRUE(ciclo.RefAtual().isEmpty());
     EXPECT_EQ(porta.trocas.size(), 0);
+}
+
+// Switching communication on again sets the equipment up anew: the next tick identifies it.
+TEST_F(Ciclo, ComunicacaoReligadaConectaDeNovo)
+{
+    porta.identidadeOk = false;
+    ciclo.tick();
+    ASSERT_FALSE(ciclo.comunicacao());
+    porta.identidadeOk = true;
+    ciclo.pedeComunicacao(true);
+    EXPECT_TRUE(ciclo.reconexaoPedida());
+    ciclo.tick();
+    EXPECT_TRUE(fez(QStringLiteral("ID")));
+    EXPECT_EQ(ciclo.RefAtual(), dados.ref);
+    EXPECT_TRUE(ciclo.comunicacao());
 }
 
 TEST_F(Ciclo, SemCadastroNaoConecta)
@@ -172,12 +187,12 @@ TEST_F(Ciclo, FecharNoMeioDaTrocaFechaNoMesmoTick)
 
 TEST_F(Ciclo, ComunicacaoDesligadaNaoTroca)
 {
-    ciclo.ckComm = false;
+    ciclo.pedeComunicacao(false);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(ciclo.tick(), 1400);
-    EXPECT_EQ(ciclo.Contador, 0);
+    EXPECT_EQ(ciclo.Contador(), 0);
     EXPECT_EQ(porta.trocas.size(), 0);
-    EXPECT_EQ(ciclo.RefAtual, dados.ref);  // the equipment was still set up
+    EXPECT_EQ(ciclo.RefAtual(), dados.ref);  // the equipment was still set up
 }
 
 TEST_F(Ciclo, ComandosDeBanco)
@@ -201,16 +216,19 @@ TEST_F(Ciclo, ComandosDeBanco)
         {"second attempt", {R(), ok}, {}, false, 2, false, false, false},
         {"refused", {PortaFalsa::Excecao(2)}, {}, false, 1, false, false, false},
     };
+    // Four banks: the first tick enables their buttons.
+    dados.saidas = 4;
     for (const auto& c : casos) {
         PortaFalsa p{relogio};
+        p.le(3, 2100, QByteArray::fromHex("0004"));
         p.escritas[1011 + 1] = QQueue<R>(c.banco2);
         p.escritas[1011 + 2] = QQueue<R>(c.banco3);
         CicloOnLine ci(p, relogio, dialogos, carregador());
-        ci.ckComm = true;
+        ci.pedeComunicacao(true);
         ci.seleciona(dados.serie, dados.ref);
         ci.tick();
         p.trocas.clear();
-        ci.botSDEnabled[2] = ci.botSDEnabled[3] = true;
+        ASSERT_TRUE(ci.botSDEnabled()[2] && ci.botSDEnabled()[3]) << c.caso;
         dialogos.responde({Dialogos::Sim, Dialogos::Sim});
         ASSERT_TRUE(ci.pedeBanco(2)) << c.caso;
         if (c.pede3)
@@ -220,11 +238,11 @@ TEST_F(Ciclo, ComandosDeBanco)
         for (const auto& t : p.trocas)
             tentativas += t.funcao == 5 && t.inicio == 1012;
         EXPECT_EQ(tentativas, c.tentativas2) << c.caso;
-        EXPECT_EQ(ci.PedidoBanco[2], c.pendente2) << c.caso;
-        EXPECT_EQ(ci.PedidoBanco[3], c.pendente3) << c.caso;
+        EXPECT_EQ(ci.bancoPedido(2), c.pendente2) << c.caso;
+        EXPECT_EQ(ci.bancoPedido(3), c.pendente3) << c.caso;
         EXPECT_EQ(ci.bancoPendente(), c.pedidoGeral) << c.caso;
         if (c.pendente2) {
-            EXPECT_TRUE(ci.ultimoErroComando.contains(QLatin1Char('2'))) << c.caso;
+            EXPECT_TRUE(ci.ultimoErroComando().contains(QLatin1Char('2'))) << c.caso;
         }
     }
 }
@@ -243,7 +261,7 @@ TEST_F(Ciclo, ComandoDeAlarme)
         PortaFalsa p{relogio};
         p.escritas[1010] = QQueue<RespostaModBus>({c.resposta, c.resposta});
         CicloOnLine ci(p, relogio, dialogos, carregador());
-        ci.ckComm = true;
+        ci.pedeComunicacao(true);
         ci.seleciona(dados.serie, dados.ref);
         ci.tick();
         dialogos.responde({Dialogos::Sim});
@@ -260,10 +278,12 @@ TEST_F(Ciclo, ComandoDeAlarme)
     // The switched-off state is written with the maker's value.
     PortaFalsa p{relogio};
     CicloOnLine ci(p, relogio, dialogos, carregador());
-    ci.ckComm = true;
+    ci.pedeComunicacao(true);
     ci.seleciona(dados.serie, dados.ref);
-    ci.tick();
-    ci.botAlarmeTag = QStringLiteral("1");
+    // The output's state is read every third tick: the device's zeros say it is off.
+    for (int t = 0; t < 3; ++t)
+        ci.tick();
+    ASSERT_EQ(ci.botAlarmeTag(), QStringLiteral("1"));
     dialogos.responde({Dialogos::Sim});
     ASSERT_TRUE(ci.pedeAlarme());
     ci.tick();
@@ -278,12 +298,15 @@ TEST_F(Ciclo, ComandoDeAlarme)
 
 TEST_F(Ciclo, PedidosSoDepoisDeConfirmar)
 {
-    ciclo.botSDEnabled[4] = true;
+    dados.saidas = 4;
+    porta.le(3, 2100, QByteArray::fromHex("0004"));
+    ciclo.tick();
+    ASSERT_TRUE(ciclo.botSDEnabled()[4]);
     dialogos.responde({Dialogos::Nao, Dialogos::Sim, Dialogos::Nao, Dialogos::Sim});
     EXPECT_FALSE(ciclo.pedeBanco(4));
     EXPECT_FALSE(ciclo.bancoPendente());
     EXPECT_TRUE(ciclo.pedeBanco(4));
-    EXPECT_TRUE(ciclo.PedidoBanco[4]);
+    EXPECT_TRUE(ciclo.bancoPedido(4));
     EXPECT_FALSE(ciclo.pedeAlarme());
     EXPECT_TRUE(ciclo.pedeAlarme());
     EXPECT_TRUE(ciclo.alarmePendente());
@@ -314,7 +337,7 @@ TEST_F(Ciclo, OcorrenciasEmBlocosSobTcpDireto)
         p.le(4, 10001, codigos);
         p.le(4, 10026, codigos.left(10));
         CicloOnLine ci(p, relogio, dialogos, carregador());
-        ci.ckComm = true;
+        ci.pedeComunicacao(true);
         ci.seleciona(dados.serie, dados.ref);
         ci.tick();
         QList<QPair<long, long>> lidas;
@@ -322,7 +345,7 @@ TEST_F(Ciclo, OcorrenciasEmBlocosSobTcpDireto)
             if (t.funcao == 4 && t.inicio > 10000 && t.inicio < 10100)
                 lidas.append({t.inicio, t.quantidade});
         EXPECT_EQ(lidas, c.leituras) << c.direto;
-        EXPECT_EQ(ci.CodOcorrencia.first(), QStringLiteral("10"));
+        EXPECT_EQ(ci.CodOcorrencia().first(), QStringLiteral("10"));
     }
 }
 
@@ -330,16 +353,18 @@ TEST_F(Ciclo, EntradasDigitaisGravamUmaVezPorAtraso)
 {
     dados.ref = QStringLiteral("KM4300T");
     GravadorMemoria gravador;
-    ciclo.gravador = &gravador;
+    ciclo.defineGravador(&gravador);
     ciclo.seleciona(dados.serie, dados.ref);
     // Volume 1 = 70000, flow 1 absent (all bytes 255), volume 2 = 5, flow 2 = 3.
     porta.le(4, 57, QByteArray::fromHex("00011170FFFF000000050003"));
     ciclo.tick();
-    EXPECT_DOUBLE_EQ(ciclo.pulsos[0], 70000);
-    EXPECT_DOUBLE_EQ(ciclo.pulsos[1], 0);
-    EXPECT_DOUBLE_EQ(ciclo.pulsos[3], 3);
+    EXPECT_DOUBLE_EQ(ciclo.pulsos()[0], 70000);
+    EXPECT_DOUBLE_EQ(ciclo.pulsos()[1], 0);
+    EXPECT_DOUBLE_EQ(ciclo.pulsos()[3], 3);
     ciclo.ligaGravacaoPulsos();
-    ciclo.IntervaloPulsos = 0;  // an empty box: one second, not a reading every tick at no interval
+    AjustesOnLine a = ciclo.ajustes();
+    a.IntervaloPulsos = 0;  // an empty box: one second, not a reading every tick at no interval
+    ciclo.defineAjustes(a);
     relogio.avanca(3500);
     ciclo.tick();
     ASSERT_EQ(gravador.movEd.size(), 1);
@@ -352,15 +377,15 @@ TEST_F(Ciclo, EntradasDigitaisGravamUmaVezPorAtraso)
 TEST_F(Ciclo, GravacaoLigadaContaDeAgora)
 {
     GravadorMemoria gravador;
-    ciclo.gravador = &gravador;
+    ciclo.defineGravador(&gravador);
     ciclo.tick();
     relogio.avanca(7000);
     ciclo.ligaGravacao();
     const QDateTime ligada = relogio.agora();
-    EXPECT_EQ(ciclo.UltimoRegistro, ligada);
+    EXPECT_EQ(ciclo.UltimoRegistro(), ligada);
     relogio.avanca(3000);
     ciclo.ligaGravacao();  // already on: the count goes on
-    EXPECT_EQ(ciclo.UltimoRegistro, ligada);
+    EXPECT_EQ(ciclo.UltimoRegistro(), ligada);
     relogio.avanca(2500);  // the first boundary 5 s after switching on
     ciclo.tick();
     ASSERT_EQ(gravador.medidas.size(), 1);

@@ -56,7 +56,7 @@ TEST_F(CicloPainelEstados, SemInstalacaoOTimerParaEAEscolhaOReliga)
 {
     EXPECT_EQ(ciclo.ativa(), 500);
     EXPECT_EQ(ciclo.tick(), 0);
-    EXPECT_FALSE(ciclo.timerLigado);
+    EXPECT_FALSE(ciclo.timerLigado());
     EXPECT_EQ(ciclo.selecionaInstalacao(3), 500);
     EXPECT_TRUE(porta.abortar) << "choosing stops a running exchange";
     EXPECT_EQ(ciclo.tick(), 500);
@@ -79,7 +79,7 @@ TEST_F(CicloPainelEstados, InstalacaoSemEquipamentos)
     EXPECT_EQ(ciclo.escondeConfiguracao(), 500);
     ciclo.tick();
     EXPECT_EQ(dialogos.mostradas().size(), 2) << "leaving the page rebuilds";
-    EXPECT_TRUE(ciclo.polidos.isEmpty());
+    EXPECT_TRUE(ciclo.polidos().isEmpty());
 }
 
 TEST_F(CicloPainelEstados, RegrasDeFechamento)

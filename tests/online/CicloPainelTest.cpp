@@ -198,16 +198,16 @@ TEST_F(PainelTeste, CenarioDeSeisMedidores)
     VistaMemoria vista;
     PortaPainelLink porta(&janela);
     LeitorConsumo leitor;
-    CicloPainel ciclo(porta, relogio, *dialogos, leitor, vista, modData::vgConexao());
     QStringList log;
-    ciclo.registraLog = [&](const QString& t) { log.append(t); };
+    CicloPainel ciclo(porta, relogio, *dialogos, leitor, vista, modData::vgConexao(),
+                      [&](const QString& t) { log.append(t); });
     ASSERT_EQ(ciclo.ativa(), 500);
     EXPECT_EQ(ciclo.tick(), 0) << "no installation: the timer stays off";
     EXPECT_EQ(ciclo.selecionaInstalacao(7), 500);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(ciclo.tick(), 500);
-    EXPECT_EQ(ciclo.polidos, (QStringList{"100001", "100002", "100003", "100004", "100005", "100006"}));
-    EXPECT_EQ(ciclo.falhas, (QList<int>{14, 16}));
+    EXPECT_EQ(ciclo.polidos(), (QStringList{"100001", "100002", "100003", "100004", "100005", "100006"}));
+    EXPECT_EQ(ciclo.falhas(), (QList<int>{14, 16}));
 
     // The readings of the good ones, as the first of the day; nothing for the others.
     for (const auto& [codigo, kwh] : {std::pair{11, 1000}, {12, 2000}, {13, 3000}, {15, 5000}}) {
@@ -230,7 +230,7 @@ TEST_F(PainelTeste, CenarioDeSeisMedidores)
     Poe32(c->input, 27, 3250);
     for (int i = 0; i < 6; ++i)
         ciclo.tick();
-    EXPECT_EQ(ciclo.polidos.mid(6), (QStringList{"100001", "100002", "100003", "100005"}));
+    EXPECT_EQ(ciclo.polidos().mid(6), (QStringList{"100001", "100002", "100003", "100005"}));
     EXPECT_EQ(f->pedidos, pedidosSilencioso);
     EXPECT_EQ(vista.exibidos[2].canais[0].dia, 250);
     EXPECT_EQ(Valor(QStringLiteral("SELECT KWH_PRIMEIRA FROM EQUIP WHERE CODIGO=?"), 13).toDouble(), 3000);
@@ -239,8 +239,8 @@ TEST_F(PainelTeste, CenarioDeSeisMedidores)
     // A rebuild forgets the failures and starts again from the first device.
     ciclo.escondeConfiguracao();
     ciclo.tick();
-    EXPECT_TRUE(ciclo.falhas.isEmpty());
-    EXPECT_EQ(ciclo.polidos.last(), QLatin1String("100001"));
+    EXPECT_TRUE(ciclo.falhas().isEmpty());
+    EXPECT_EQ(ciclo.polidos().last(), QLatin1String("100001"));
     EXPECT_EQ(vista.montagens, 2);
     Relogio::instala(nullptr);
 }
@@ -259,7 +259,7 @@ TEST_F(PainelTeste, SemEnderecoEMarcadoUmaVez)
     ciclo.selecionaInstalacao(7);
     for (int i = 0; i < 6; ++i)
         ciclo.tick();
-    EXPECT_EQ(ciclo.polidos, (QStringList{"100001", "100001", "100001"}));
+    EXPECT_EQ(ciclo.polidos(), (QStringList{"100001", "100001", "100001"}));
     EXPECT_EQ(vista.infos.filter(TextoRes(1455)).size(), 1);
     EXPECT_EQ(vista.falhasVistas[1], 3);
     EXPECT_TRUE(dialogos->mostradas().isEmpty());
@@ -284,10 +284,10 @@ TEST_F(PainelTeste, PrimeiraLeituraRegravadaAposFalhaDeGravacao)
     CicloPainel ciclo(porta, Relogio::atual(), *dialogos, leitor, vista, modData::vgConexao());
     ciclo.selecionaInstalacao(7);
     auto umaLeitura = [&] {
-        const auto antes = ciclo.polidos.size();
-        for (int i = 0; i < 4 && ciclo.polidos.size() == antes; ++i)
+        const auto antes = ciclo.polidos().size();
+        for (int i = 0; i < 4 && ciclo.polidos().size() == antes; ++i)
             ciclo.tick();
-        ASSERT_EQ(ciclo.polidos.size(), antes + 1);
+        ASSERT_EQ(ciclo.polidos().size(), antes + 1);
     };
     umaLeitura();
     EXPECT_TRUE(Valor(QStringLiteral("SELECT KWH_PRIMEIRA FROM EQUIP WHERE CODIGO=?"), 21).isNull());
@@ -352,8 +352,8 @@ TEST_P(LeitorConsumoTabela, LeOCanalComoOModelo)
     CicloPainel ciclo(porta, Relogio::atual(), *dialogos, leitor, vista, modData::vgConexao());
     ciclo.selecionaInstalacao(7);
     ciclo.tick();
-    ASSERT_EQ(ciclo.polidos.size(), 1);
-    EXPECT_EQ(ciclo.falhas.isEmpty(), c.ok);
+    ASSERT_EQ(ciclo.polidos().size(), 1);
+    EXPECT_EQ(ciclo.falhas().isEmpty(), c.ok);
     if (!c.ok) {
         EXPECT_TRUE(Valor(QStringLiteral("SELECT KWH_ULTIMA FROM EQUIP WHERE CODIGO=?"), 31).isNull());
         return;
@@ -432,23 +432,24 @@ TEST_P(LeitorMedidaTabela, MostraAEntradaComoConfigurada)
     equip(41, c.ref, "300001", "T", 1, tcp(d));
     VistaMemoria vista;
     PortaPainelLink porta(&janela);
-    LeitorMedida leitor;
+    ConfigPainelED cfg;
     for (int n = 1; n <= 4; ++n) {
-        leitor.cfg.varSel[std::size_t(n)] = 1;
+        cfg.varSel[std::size_t(n)] = 1;
         for (int v = 1; v <= 2; ++v) {
-            leitor.cfg.unidade[std::size_t(n)][std::size_t(v)] = 2;
-            leitor.cfg.vlrMax[std::size_t(n)][std::size_t(v)] = kSemLimite;
+            cfg.unidade[std::size_t(n)][std::size_t(v)] = 2;
+            cfg.vlrMax[std::size_t(n)][std::size_t(v)] = kSemLimite;
         }
     }
-    leitor.cfg.varSel[1] = c.varSel;
-    leitor.cfg.unidade[1][std::size_t(c.varSel)] = c.unidade;
-    leitor.cfg.vlrMin[1][std::size_t(c.varSel)] = c.minimo;
-    leitor.cfg.vlrMax[1][std::size_t(c.varSel)] = c.maximo;
-    leitor.cfg.vlrAlm[1][std::size_t(c.varSel)] = c.limiteDia;
+    cfg.varSel[1] = c.varSel;
+    cfg.unidade[1][std::size_t(c.varSel)] = c.unidade;
+    cfg.vlrMin[1][std::size_t(c.varSel)] = c.minimo;
+    cfg.vlrMax[1][std::size_t(c.varSel)] = c.maximo;
+    cfg.vlrAlm[1][std::size_t(c.varSel)] = c.limiteDia;
+    LeitorMedida leitor(cfg);
     CicloPainel ciclo(porta, Relogio::atual(), *dialogos, leitor, vista, modData::vgConexao());
     ciclo.selecionaInstalacao(7);
     ciclo.tick();
-    ASSERT_TRUE(ciclo.falhas.isEmpty());
+    ASSERT_TRUE(ciclo.falhas().isEmpty());
     const ExibicaoEquip& ex = vista.exibidos[0];
     EXPECT_DOUBLE_EQ(ex.canais[0].valor, c.valor);
     EXPECT_EQ(ex.canais[0].mostraK, c.k);
@@ -458,7 +459,7 @@ TEST_P(LeitorMedidaTabela, MostraAEntradaComoConfigurada)
     for (int k = 1; k < 4; ++k)
         EXPECT_EQ(ex.canais[std::size_t(k)].habilitado, k < c.canais && !(k == 2 && c.tipoCanal3 != 0)) << k;
     // The day counts on the volume counter, whatever variable is shown.
-    const double volume = km4800 && leitor.cfg.unidade[1][1] == 0 ? c.volume / 1000.0 : c.volume;
+    const double volume = km4800 && leitor.config().unidade[1][1] == 0 ? c.volume / 1000.0 : c.volume;
     EXPECT_DOUBLE_EQ(Valor(QStringLiteral("SELECT ED1_PRIMEIRA FROM EQUIP WHERE CODIGO=?"), 41).toDouble(),
                      std::round(volume * 1000) / 1000);
     if (!km4800 || c.tipoCanal3 != 0) {
@@ -467,12 +468,13 @@ TEST_P(LeitorMedidaTabela, MostraAEntradaComoConfigurada)
 
     // A day limit reached by the volume counted since the first reading alarms.
     Poe32(d->input, km4800 ? 67 : 57, c.volume + 2000);
-    leitor.cfg.vlrAlm[1][std::size_t(c.varSel)] = c.limiteDia == 0 && c.nome == std::string("limite_dia_zero_desliga") ? 0 : 1;
+    cfg.vlrAlm[1][std::size_t(c.varSel)] = c.limiteDia == 0 && c.nome == std::string("limite_dia_zero_desliga") ? 0 : 1;
+    leitor.defineConfig(cfg);
     ciclo.tick();
     const ExibicaoEquip& ex2 = vista.exibidos[0];
-    const double dia = km4800 && leitor.cfg.unidade[1][1] == 0 ? 2 : 2000;
+    const double dia = km4800 && leitor.config().unidade[1][1] == 0 ? 2 : 2000;
     EXPECT_DOUBLE_EQ(ex2.canais[0].dia, dia);
-    const bool alarmeDia = leitor.cfg.vlrAlm[1][std::size_t(c.varSel)] > 0;
+    const bool alarmeDia = leitor.config().vlrAlm[1][std::size_t(c.varSel)] > 0;
     EXPECT_EQ(ex2.canais[0].vistaDia == std::optional<bool>(true), alarmeDia);
 }
 

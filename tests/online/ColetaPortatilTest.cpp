@@ -76,7 +76,7 @@ TEST_P(PreparaColeta, Roteiro)
     const DadosEquip dados = EquipTeste();
     CicloOnLine ciclo(porta, relogio, *dialogos,
                       [&dados](const QString&, const QString&) { return std::optional<DadosEquip>(dados); });
-    ciclo.ckComm = true;
+    ciclo.pedeComunicacao(true);
     ciclo.ligaGravacao();  // whatever it was: on afterwards only with a batch
     // No data stands for a read that failed.
     porta.le(3, 46, c.registro46 >= 0 ? QByteArray(1, '\0') + char(c.registro46) : QByteArray());
@@ -87,11 +87,11 @@ TEST_P(PreparaColeta, Roteiro)
     escolhas.cliente = c.cliente;
     escolhas.locais = c.locais;
 
-    OnLine::ColetaPortatil coleta(porta, relogio, *dialogos, ciclo, banco->db(), escolhas,
+    OnLine::ColetaPortatil coleta(porta, *dialogos, ciclo, banco->db(), escolhas,
                                   {QStringLiteral("042"), QStringLiteral("Antes")});
     const QList<std::chrono::milliseconds> pausas = Executa(coleta);
 
-    const std::optional<DadosColeta>& r = coleta.resultado;
+    const std::optional<DadosColeta>& r = coleta.resultado();
     ASSERT_EQ(r.has_value(), c.esperado.has_value());
     if (r) {
         EXPECT_EQ(r->cliente, c.esperado->cliente);
@@ -100,7 +100,7 @@ TEST_P(PreparaColeta, Roteiro)
     // Recording starts now with a batch, and stays off without one.
     EXPECT_EQ(ciclo.gravando(), r.has_value());
     if (r)
-        EXPECT_EQ(ciclo.UltimoRegistro, relogio.agora());
+        EXPECT_EQ(ciclo.UltimoRegistro(), relogio.agora());
     // The device is given its pause after its own recording was stopped, and only then.
     bool desativou = false;
     for (const auto& t : porta.trocas)
@@ -114,7 +114,7 @@ TEST_P(PreparaColeta, Roteiro)
                 vistas.append(n);
     EXPECT_EQ(vistas, c.mensagens);
     EXPECT_EQ(porta.trocas.size(), c.trocas);
-    EXPECT_EQ(ciclo.ckComm, c.comunicacao);
+    EXPECT_EQ(ciclo.comunicacao(), c.comunicacao);
     // The previous answers are offered again.
     if (!escolhas.clientesOferecidos.isEmpty())
         EXPECT_EQ(escolhas.clientesOferecidos.first(), QStringLiteral("042"));
@@ -167,15 +167,15 @@ TEST(ColetaPortatilParada, PedidoDeFecharNoMeioNaoPergunta)
     const DadosEquip dados = EquipTeste();
     CicloOnLine ciclo(porta, relogio, dialogos,
                       [&dados](const QString&, const QString&) { return std::optional<DadosEquip>(dados); });
-    ciclo.ckComm = true;
+    ciclo.pedeComunicacao(true);
     porta.aoTrocar = [&ciclo](const PortaFalsa::Troca&) { ciclo.fecha(); };
     EscolhasFalsas escolhas;
     escolhas.cliente = QStringLiteral("042");
-    OnLine::ColetaPortatil coleta(porta, relogio, dialogos, ciclo, QSqlDatabase(), escolhas, {});
+    OnLine::ColetaPortatil coleta(porta, dialogos, ciclo, QSqlDatabase(), escolhas, {});
     EXPECT_TRUE(Executa(coleta).isEmpty());
-    EXPECT_FALSE(coleta.resultado);
+    EXPECT_FALSE(coleta.resultado());
     EXPECT_EQ(porta.trocas.size(), 1);
     EXPECT_TRUE(dialogos.mostradas().isEmpty());
     EXPECT_TRUE(escolhas.clientesOferecidos.isEmpty());
-    EXPECT_TRUE(ciclo.ckComm);
+    EXPECT_TRUE(ciclo.comunicacao());
 }

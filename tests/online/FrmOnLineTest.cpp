@@ -53,16 +53,16 @@ TEST_F(JanelaOnLine, RegistradaEMontadaSemComunicacao)
     j.show();
     ASSERT_TRUE(j.tickAgora());
     // Communication off: the equipment is set up without a single exchange.
-    EXPECT_EQ(j.ciclo().RefAtual, QStringLiteral("KM1100M"));
-    EXPECT_EQ(j.ciclo().Intervalo, 60);
-    EXPECT_EQ(j.ciclo().vgDemContrato[1], 1);
-    EXPECT_EQ(j.ciclo().vgDemContrato[2], 120);
-    EXPECT_EQ(j.ciclo().Contador, 0);
+    EXPECT_EQ(j.ciclo().RefAtual(), QStringLiteral("KM1100M"));
+    EXPECT_EQ(j.ciclo().ajustes().Intervalo, 60);
+    EXPECT_EQ(j.ciclo().ajustes().vgDemContrato[1], 1);
+    EXPECT_EQ(j.ciclo().ajustes().vgDemContrato[2], 120);
+    EXPECT_EQ(j.ciclo().Contador(), 0);
     EXPECT_EQ(j.abas()->count(), 7);
     for (int k : {2, 4, 0}) {
         j.abas()->setCurrentIndex(k);
         EXPECT_EQ(j.paginas()->currentIndex(), k);
-        EXPECT_EQ(j.ciclo().PaginaAtiva, k + 1);
+        EXPECT_EQ(j.ciclo().PaginaAtiva(), k + 1);
     }
 }
 
@@ -75,7 +75,7 @@ TEST_F(JanelaOnLine, SemModeloCadastradoNaoConecta)
     j.tickAgora();
     ASSERT_FALSE(dialogos->mostradas().isEmpty());
     EXPECT_EQ(dialogos->mostradas().last().texto, TextoRes(9965));
-    EXPECT_TRUE(j.ciclo().RefAtual.isEmpty());
+    EXPECT_TRUE(j.ciclo().RefAtual().isEmpty());
 }
 
 TEST_F(JanelaOnLine, FecharEntreTicksFechaJa)
@@ -97,10 +97,13 @@ TEST_F(JanelaOnLine, LeituraSalvaRecarregaComComunicacaoDesligada)
         frmOnLine j(nullptr, banco->db());
         j.show();
         j.tickAgora();
-        j.ciclo().CodOcorrencia = {QStringLiteral("07")};
-        j.ciclo().NumBancos = 1;
-        j.ciclo().AcionamentosBanco = {12};
-        j.ciclo().TempoBanco = {34};
+        // Occurrences and bank counters as the device would have given them.
+        Instantaneo lido = InstantaneoDoCiclo(j.ciclo(), QString());
+        lido.codigos = {QStringLiteral("07")};
+        lido.numBancos = 1;
+        lido.aciona = {12};
+        lido.tempo = {34};
+        j.ciclo().mostraInstantaneo(lido);
         ASSERT_TRUE(j.salvaLeitura(NomeParaSalvar(arquivo)));
     }
     // A snapshot edited elsewhere: the file carries the captions as the device showed them.
@@ -118,12 +121,12 @@ TEST_F(JanelaOnLine, LeituraSalvaRecarregaComComunicacaoDesligada)
     j.ckComm()->setChecked(true);
     ASSERT_TRUE(j.carregaLeitura(arquivo + QStringLiteral(".LON")));
     EXPECT_FALSE(j.ckComm()->isChecked());
-    EXPECT_FALSE(j.ciclo().ckComm);
-    EXPECT_EQ(j.ciclo().RefAtual, QStringLiteral("KM1100M"));
+    EXPECT_FALSE(j.ciclo().comunicacao());
+    EXPECT_EQ(j.ciclo().RefAtual(), QStringLiteral("KM1100M"));
     EXPECT_EQ(j.rotulo(QStringLiteral("R1")), QStringLiteral("219,5"));
     EXPECT_EQ(j.rotulo(QStringLiteral("TOT0")), QStringLiteral("-0.850"));
-    EXPECT_EQ(j.ciclo().CodOcorrencia, QStringList{QStringLiteral("07")});
-    EXPECT_EQ(j.ciclo().AcionamentosBanco, QList<qint64>{12});
+    EXPECT_EQ(j.ciclo().CodOcorrencia(), QStringList{QStringLiteral("07")});
+    EXPECT_EQ(j.ciclo().AcionamentosBanco(), QList<qint64>{12});
     // Loading has no side effect on the equipment's settings.
     ASSERT_TRUE(q.exec("SELECT X3 FROM EQUIP WHERE CODIGO = 5") && q.next());
     EXPECT_EQ(q.value(0).toInt(), -1);
@@ -159,7 +162,7 @@ TEST_F(JanelaOnLine, FotosDaGuiaVisivelEDeTodasAsGuias)
         fotos.append(img);
     }
     EXPECT_EQ(j.abas()->currentIndex(), 2);
-    EXPECT_EQ(j.ciclo().PaginaAtiva, 3);
+    EXPECT_EQ(j.ciclo().PaginaAtiva(), 3);
     // Each picture shows its own page, not the one that was visible.
     EXPECT_NE(fotos[0], fotos[1]);
     EXPECT_EQ(fotos[2], QImage(pasta + QStringLiteral("/guia.bmp")));
@@ -180,11 +183,9 @@ TEST_F(JanelaOnLine, OndasDoArquivoDesenhadasNosGraficos)
         std::vector<double> seno;
         for (int i = 0; i < 120; ++i)
             seno.push_back(2048 + 1500 * std::sin(i * 2 * M_PI / 120));
-        j.ciclo().ondas[0] = seno;
-        j.ciclo().ondas[4] = seno;
-        j.ciclo().ondasLidas[0] = j.ciclo().ondasLidas[4] = true;
-        j.ciclo().ValorEficaz[1] = 220.04;
-        j.ciclo().ValorEficaz[5] = 12.5;
+        Instantaneo lido = InstantaneoDoCiclo(j.ciclo(), QString());
+        lido.ondas[0] = lido.ondas[4] = QList<double>(seno.begin(), seno.end());
+        j.ciclo().mostraInstantaneo(lido);
         ASSERT_TRUE(j.salvaLeitura(NomeParaSalvar(arquivo)));
     }
     frmOnLine j(nullptr, banco->db());
@@ -230,15 +231,16 @@ TEST_F(JanelaOnLine, OndasDesenhadasComAAmplitudeDasAmostras)
     j.abas()->setCurrentIndex(1);
     // One amplitude per chart, around the middle of the raw scale 0..4096.
     const double amplitudes[6] = {1500, 500, 0, 1000, 250, 2000};
+    Instantaneo lido = InstantaneoDoCiclo(j.ciclo(), QString());
     for (int n = 1; n <= 6; ++n) {
-        std::vector<double> seno;
+        QList<double>& seno = lido.ondas[size_t(n - 1)];
         for (int i = 0; i < 64; ++i)
-            seno.push_back(std::round(2048 + amplitudes[n - 1] * std::sin(i * 2 * M_PI / 64)));
-        j.ciclo().ondas[size_t(n - 1)] = seno;
-        j.ciclo().ondasLidas[size_t(n - 1)] = true;
+            seno.append(std::round(2048 + amplitudes[n - 1] * std::sin(i * 2 * M_PI / 64)));
     }
-    j.ciclo().PontosTensao = j.ciclo().PontosCorrente = 64;
-    ++j.ciclo().leiturasOnda;
+    // 64 samples a wave: each chart draws them all.
+    j.ciclo().mostraInstantaneo(lido);
+    ASSERT_EQ(j.ciclo().PontosTensao(), 64);
+    ASSERT_EQ(j.ciclo().PontosCorrente(), 64);
     ASSERT_TRUE(j.tickAgora());
     for (int n = 1; n <= 6; ++n) {
         const QImage figura = j.quadro(n)->figura();

@@ -28,7 +28,12 @@ protected:
     DadosEquip dados = EquipTeste();
     DialogosRoteiro perguntas;  // the cycle's, answering no
     CicloOnLine ciclo{porta, relogio, perguntas,
-                      [this](const QString&, const QString&) { return std::optional<DadosEquip>(dados); }};
+                      [this](const QString&, const QString&) { return std::optional<DadosEquip>(dados); }, nullptr,
+                      BancoOnLine{.carregaPonteiras = [](const QString&, const QString&) {
+                          Ponteiras p;
+                          p.multiplicadores = {200};
+                          return p;
+                      }}};
 
     void SetUp() override
     {
@@ -42,11 +47,14 @@ protected:
         porta.le(4, 1, Quadro({{1, 14080}, {2, 14144}, {3, 14016}, {4, 1000}, {5, 1000}, {6, 1000},
                                {7, 64717}, {8, 64717}, {9, 64717}, {10, 64717}, {26, 240}},
                               40));
-        ciclo.carregaPonteiras = [](const QString&, const QString&) {
-            Ponteiras p;
-            p.multiplicadores = {200};
-            return p;
-        };
+    }
+    // The equipment set up with communication off: no exchange.
+    void preparaSemComunicacao()
+    {
+        ciclo.seleciona(dados.serie, dados.ref);
+        ciclo.tick();
+        ASSERT_EQ(ciclo.equip().codigo, dados.codigo);
+        ASSERT_TRUE(porta.trocas.isEmpty());
     }
     int conta(const QString& sql)
     {
@@ -63,19 +71,19 @@ TEST_F(GravaOnLine, LinhasIguaisATelaNasDuasLocalidades)
         QLocale::setDefault(QLocale(QLatin1String(local)));
         QSqlQuery(banco->db()).exec(QStringLiteral("DELETE FROM MEDIDAS"));
         GravadorBanco gravador(banco->db(), ciclo);
-        ciclo.gravador = &gravador;
-        ciclo.ckComm = true;
+        ciclo.defineGravador(&gravador);
+        ciclo.pedeComunicacao(true);
         ciclo.seleciona(dados.serie, dados.ref);
         const QDateTime conectado = relogio.agora();
         ciclo.tick();
         ciclo.ligaGravacao();
         relogio.avanca(5000);
         ciclo.tick();
-        ASSERT_EQ(ciclo.falhasGravacao, 0) << gravador.ultimoErro().toStdString();
+        ASSERT_EQ(ciclo.falhasGravacao(), 0) << gravador.ultimoErro().toStdString();
         QSqlQuery q(banco->db());
         ASSERT_TRUE(q.exec("SELECT VR, CR, FREQ, FPR, VS, CLIENTE, DATA FROM MEDIDAS"));
         ASSERT_TRUE(q.next()) << local;
-        const Grandezas& g = ciclo.grandezas;
+        const Grandezas& g = ciclo.grandezas();
         EXPECT_DOUBLE_EQ(q.value(0).toDouble(), NumeroMostrado(g.campo(QStringLiteral("R1")))) << local;
         EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 220.0);
         EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 50.0);
@@ -93,8 +101,8 @@ TEST_F(GravaOnLine, ColetaPortatilUmaLinhaQueAcompanha)
 {
     GravadorBanco gravador(banco->db(), ciclo);
     gravador.iniciaColeta(QStringLiteral("042"), QStringLiteral("Sala das bombas"));
-    ciclo.gravador = &gravador;
-    ciclo.ckComm = true;
+    ciclo.defineGravador(&gravador);
+    ciclo.pedeComunicacao(true);
     ciclo.seleciona(dados.serie, dados.ref);
     ciclo.tick();
     ciclo.ligaGravacao();
@@ -102,7 +110,7 @@ TEST_F(GravaOnLine, ColetaPortatilUmaLinhaQueAcompanha)
         relogio.avanca(1400);
         ciclo.tick();
     }
-    ASSERT_EQ(ciclo.falhasGravacao, 0) << gravador.ultimoErro().toStdString();
+    ASSERT_EQ(ciclo.falhasGravacao(), 0) << gravador.ultimoErro().toStdString();
     EXPECT_EQ(conta("SELECT COUNT(*) FROM COLETAS"), 1);
     const int medidas = conta("SELECT COUNT(*) FROM MEDIDAS WHERE CLIENTE = '042'");
     EXPECT_GE(medidas, 3);
@@ -119,7 +127,7 @@ TEST_F(GravaOnLine, ColetaPortatilUmaLinhaQueAcompanha)
 
 TEST_F(GravaOnLine, HarmonicasNaoLidasFicamNulas)
 {
-    ciclo.equip = dados;
+    preparaSemComunicacao();
     GravadorBanco gravador(banco->db(), ciclo);
     std::array<std::array<float, 26>, 6> h{};
     h[0][0] = 3.257f;
@@ -139,7 +147,7 @@ TEST_F(GravaOnLine, HarmonicasNaoLidasFicamNulas)
 
 TEST_F(GravaOnLine, FalhaDesfazALeituraEInforma)
 {
-    ciclo.equip = dados;
+    preparaSemComunicacao();
     GravadorBanco gravador(banco->db(), ciclo);
     gravador.iniciaColeta(QStringLiteral("001"), QStringLiteral("A"));
     const QDateTime t(QDate(2024, 1, 15), QTime(10, 0, 0));
@@ -159,22 +167,22 @@ TEST_F(GravaOnLine, FalhaDesfazALeituraEInforma)
 TEST_F(GravaOnLine, ComunicacaoUmaLinhaPorEquipamentoSoEmModoTeste)
 {
     GravadorBanco gravador(banco->db(), ciclo);
-    ciclo.gravador = &gravador;
-    ciclo.ckComm = true;
+    ciclo.defineGravador(&gravador);
+    ciclo.pedeComunicacao(true);
     ciclo.seleciona(dados.serie, dados.ref);
     ciclo.tick();
     EXPECT_EQ(conta("SELECT COUNT(*) FROM COMUNICACAO"), 0);
-    ciclo.modoTeste = true;
+    ciclo.defineModoTeste(true);
     for (int i = 0; i < 2; ++i) {
         relogio.avanca(1400);
         ciclo.tick();
     }
-    ASSERT_EQ(ciclo.falhasGravacao, 0) << gravador.ultimoErro().toStdString();
+    ASSERT_EQ(ciclo.falhasGravacao(), 0) << gravador.ultimoErro().toStdString();
     EXPECT_EQ(conta("SELECT COUNT(*) FROM COMUNICACAO WHERE COD_EQUIP = 7"), 1);
     QSqlQuery q(banco->db());
     ASSERT_TRUE(q.exec("SELECT TENSAO_R, TENSAO_S, CORRENTE_R, FREQ, FP_R, DATA FROM COMUNICACAO"));
     ASSERT_TRUE(q.next());
-    const Grandezas& g = ciclo.grandezas;
+    const Grandezas& g = ciclo.grandezas();
     EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 220.0);
     EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 221.0);
     EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 50.0);
@@ -194,19 +202,23 @@ TEST_F(GravaOnLine, TrocaDeEquipamentoGuardaOQueFoiDeixado)
     DadosEquip outro = dados;
     outro.codigo = 8;
     outro.serie = QStringLiteral("222222");
-    CicloOnLine c(porta, relogio, perguntas, [&](const QString&, const QString& serie) {
-        return std::optional<DadosEquip>(serie == outro.serie ? outro : dados);
-    });
-    c.guardaEquip = [this, &c] { GuardaEquipamento(banco->db(), c); };
-    c.ckComm = true;
+    CicloOnLine c(
+        porta, relogio, perguntas,
+        [&](const QString&, const QString& serie) {
+            return std::optional<DadosEquip>(serie == outro.serie ? outro : dados);
+        },
+        nullptr, BancoOnLine{.guardaEquip = [this, &c] { GuardaEquipamento(banco->db(), c); }});
+    c.pedeComunicacao(true);
     c.seleciona(dados.serie, dados.ref);
     c.tick();
     EXPECT_EQ(conta("SELECT COUNT(*) FROM REG_POS WHERE RECALC = 1"), 0);
-    c.Intervalo = 30;
-    c.vgDemContrato[1] = 77;
+    AjustesOnLine a = c.ajustes();
+    a.Intervalo = 30;
+    a.vgDemContrato[1] = 77;
+    c.defineAjustes(a);
     c.seleciona(outro.serie, outro.ref);
     c.tick();
-    ASSERT_EQ(c.equip.codigo, 8);
+    ASSERT_EQ(c.equip().codigo, 8);
     // The settings went into the equipment that was left, never into the new one.
     ASSERT_TRUE(q.exec("SELECT CODIGO, INTERVALO, DEM_PT FROM EQUIP ORDER BY CODIGO"));
     ASSERT_TRUE(q.next());

@@ -70,20 +70,20 @@ TEST_P(OnLineDispositivo, ConectaIdentificaEMostraAPagina1)
     dialogos.defineSemRoteiro(Dialogos::Nao);
     PortaLink porta(&janela);
     CicloOnLine ciclo(porta, Relogio::atual(), dialogos,
-                      [&e](const QString&, const QString&) { return std::optional<DadosEquip>(e); }, &janela);
-    ciclo.carregaPonteiras = [](const QString&, const QString&) {
-        Ponteiras p;
-        p.multiplicadores = {200};  // the probe table: index 0 is the 200 A probe
-        return p;
-    };
-    ciclo.ckComm = true;
+                      [&e](const QString&, const QString&) { return std::optional<DadosEquip>(e); }, &janela,
+                      BancoOnLine{.carregaPonteiras = [](const QString&, const QString&) {
+                          Ponteiras p;
+                          p.multiplicadores = {200};  // the probe table: index 0 is the 200 A probe
+                          return p;
+                      }});
+    ciclo.pedeComunicacao(true);
     ciclo.seleciona(e.serie, e.ref);
     EXPECT_EQ(ciclo.tick(), 1400);
-    ASSERT_FALSE(ciclo.RefAtual.isEmpty()) << "identification failed";
+    ASSERT_FALSE(ciclo.RefAtual().isEmpty()) << "identification failed";
     ciclo.tick();
     EXPECT_TRUE(dialogos.mostradas().isEmpty()) << dialogos.mostradas().value(0).texto.toStdString();
-    ASSERT_TRUE(ciclo.temGrandezas);
-    const Grandezas& g = ciclo.grandezas;
+    ASSERT_TRUE(ciclo.temGrandezas());
+    const Grandezas& g = ciclo.grandezas();
     EXPECT_EQ(g.campo(QStringLiteral("R1")).texto(), QLatin1String(c.r1));
     EXPECT_EQ(g.campo(QStringLiteral("R2")).texto(), QLatin1String(c.r2));
     EXPECT_EQ(g.campo(QStringLiteral("TOT4")).texto(), QLatin1String(c.tot4));
@@ -126,38 +126,38 @@ TEST_F(LinkTeste, OnLineComandosVoltamNaLeitura)
     dialogos.defineSemRoteiro(Dialogos::Sim);
     PortaLink porta(&janela);
     CicloOnLine ciclo(porta, Relogio::atual(), dialogos,
-                      [&e](const QString&, const QString&) { return std::optional<DadosEquip>(e); }, &janela);
-    ciclo.carregaPonteiras = [](const QString&, const QString&) {
-        Ponteiras p;
-        p.multiplicadores = {200};  // the probe table: index 0 is the 200 A probe
-        return p;
-    };
-    ciclo.ckComm = true;
+                      [&e](const QString&, const QString&) { return std::optional<DadosEquip>(e); }, &janela,
+                      BancoOnLine{.carregaPonteiras = [](const QString&, const QString&) {
+                          Ponteiras p;
+                          p.multiplicadores = {200};  // the probe table: index 0 is the 200 A probe
+                          return p;
+                      }});
+    ciclo.pedeComunicacao(true);
     ciclo.seleciona(e.serie, e.ref);
     Link().vgTcpDireto = true;
     ciclo.tick();
-    ASSERT_FALSE(ciclo.RefAtual.isEmpty());
+    ASSERT_FALSE(ciclo.RefAtual().isEmpty());
     Link().vgTcpDireto = true;  // RTU frames over TCP: occurrences in chunks of 25
-    ciclo.PaginaAtiva = 5;
+    ciclo.pedePagina(5);
     ciclo.tick();
-    EXPECT_EQ(ciclo.CodOcorrencia.size(), 30);
-    EXPECT_EQ(ciclo.CodOcorrencia.last(), QStringLiteral("30"));
-    ciclo.PaginaAtiva = 1;
+    EXPECT_EQ(ciclo.CodOcorrencia().size(), 30);
+    EXPECT_EQ(ciclo.CodOcorrencia().last(), QStringLiteral("30"));
+    ciclo.pedePagina(1);
     ciclo.tick();
-    ASSERT_EQ(ciclo.NumBancos, 4);
+    ASSERT_EQ(ciclo.NumBancos(), 4);
     ASSERT_TRUE(ciclo.pedeBanco(2));
     ciclo.tick();
     EXPECT_TRUE(sim.bancos[2]);
-    EXPECT_EQ(ciclo.botSDTag[2], QStringLiteral("1"));
+    EXPECT_EQ(ciclo.botSDTag()[2], QStringLiteral("1"));
     EXPECT_FALSE(ciclo.bancoPendente());
     ASSERT_TRUE(ciclo.pedeBanco(2));
     ciclo.tick();
     EXPECT_FALSE(sim.bancos[2]);
-    EXPECT_EQ(ciclo.botSDTag[2], QStringLiteral("0"));
-    ciclo.PaginaAtiva = 6;
+    EXPECT_EQ(ciclo.botSDTag()[2], QStringLiteral("0"));
+    ciclo.pedePagina(6);
     ciclo.tick();
-    EXPECT_EQ(ciclo.AcionamentosBanco, (QList<qint64>{5, 6, 7, 8}));
-    EXPECT_EQ(ciclo.TempoBanco, (QList<qint64>{50, 60, 70, 80}));
+    EXPECT_EQ(ciclo.AcionamentosBanco(), (QList<qint64>{5, 6, 7, 8}));
+    EXPECT_EQ(ciclo.TempoBanco(), (QList<qint64>{50, 60, 70, 80}));
     // Every command is in the communication log with its result.
     int linhas = 0;
     for (const QString& l : linhasLog())

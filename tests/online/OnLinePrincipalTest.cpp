@@ -218,13 +218,13 @@ TEST_P(OnLinePrincipalMeio, Supervisao)
         // Seven pages; the cycle follows the visible one; the grids show what it read.
         ASSERT_EQ(f->abas()->count(), 7);
         f->abas()->setCurrentIndex(4);
-        EXPECT_EQ(f->ciclo().PaginaAtiva, 5);
+        EXPECT_EQ(f->ciclo().PaginaAtiva(), 5);
         auto* grade = qobject_cast<QTableView*>(f->paginas()->currentWidget());
         ASSERT_NE(grade, nullptr);
         EXPECT_TRUE(QTest::qWaitFor([&] { return grade->model()->rowCount() == 3; }, 5000));
         EXPECT_EQ(grade->model()->index(1, 0).data().toString().left(2), QStringLiteral("07"));
         f->abas()->setCurrentIndex(0);
-        EXPECT_EQ(f->ciclo().PaginaAtiva, 1);
+        EXPECT_EQ(f->ciclo().PaginaAtiva(), 1);
 
         // Recording: each row holds what the page showed.
         f->ckSalvar()->setChecked(true);
@@ -266,7 +266,7 @@ TEST_P(OnLinePrincipalMeio, Supervisao)
 
         // Fechar while the device takes its time to answer: closed within one tick.
         conecta(f, m.dev.serie);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->ciclo().ckComm && f->ciclo().Contador >= 2; }, 15000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->ciclo().comunicacao() && f->ciclo().Contador() >= 2; }, 15000))
             << f->Painel(QStringLiteral("stat")).toStdString();
         m.dev.falhas.atrasoMs = 300;
         const int antes = m.dev.pedidos;
@@ -431,15 +431,15 @@ TEST_F(OnLinePrincipal, DemandaIntegradaEContratoGuardado)
         EXPECT_EQ(f->rotulo(QStringLiteral("R10")), QStringLiteral("300"));
         EXPECT_EQ(f->rotulo(QStringLiteral("R11")), QStringLiteral("300"));
         EXPECT_EQ(f->rotulo(QStringLiteral("R13")), QStringLiteral("336"));
-        EXPECT_DOUBLE_EQ(f->ciclo().demanda.demAtiva, 600.0);
+        EXPECT_DOUBLE_EQ(f->ciclo().demanda().demAtiva, 600.0);
 
         // A contract typed on the monitor page is the one in force; the ticks leave it.
         f->abas()->setCurrentIndex(3);
         ponta->selectAll();
         QTest::keyClicks(ponta, QStringLiteral("700"));
-        EXPECT_EQ(f->ciclo().vgDemContrato[1], 700);
-        const int contador = f->ciclo().Contador;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->ciclo().Contador != contador; }, 5000));
+        EXPECT_EQ(f->ciclo().ajustes().vgDemContrato[1], 700);
+        const int contador = f->ciclo().Contador();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->ciclo().Contador() != contador; }, 5000));
         EXPECT_EQ(ponta->value(), 700);
         EXPECT_EQ(fora->value(), 599);
     });
@@ -503,13 +503,13 @@ TEST_F(OnLinePrincipal, ReabreNoUltimoEquipamentoEscolhido)
             QTest::keyClick(cb, cb->currentIndex() < alvo ? Qt::Key_Down : Qt::Key_Up);
         ASSERT_EQ(mostrada(f), escolhida);
         // Set up on the next tick, communication off.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->ciclo().SerieAtual == escolhida; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->ciclo().SerieAtual() == escolhida; }, 10000));
         EXPECT_FALSE(f->ckComm()->isChecked());
     });
     if (HasFatalFailure())
         return;
     pelaJanela(p, false, [&](frmOnLine* f) {
         EXPECT_EQ(mostrada(f), escolhida);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return f->ciclo().SerieAtual == escolhida; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f->ciclo().SerieAtual() == escolhida; }, 10000));
     });
 }

@@ -199,7 +199,7 @@ TEST_F(PainelPrincipal, PainelDeConsumo)
         EXPECT_EQ(Valor(QStringLiteral("SELECT KWH2_ULTIMA FROM EQUIP WHERE CODIGO=12")).toDouble(), 12345);
         EXPECT_TRUE(Valor(QStringLiteral("SELECT KWH3_ULTIMA FROM EQUIP WHERE CODIGO=12")).isNull());
         EXPECT_TRUE(Valor(QStringLiteral("SELECT KWH_ULTIMA FROM EQUIP WHERE CODIGO=20")).isNull());
-        EXPECT_TRUE(f->ciclo().falhas.isEmpty());
+        EXPECT_TRUE(f->ciclo().falhas().isEmpty());
 
         // Configurar stops polling; Cancelar stores nothing.
         f->botCnf()->click();
@@ -327,7 +327,7 @@ TEST_P(PainelFecho, FechaNaPrimeiraTentativa)
     pelaJanela<frmPainel>(c.menu, [&](frmPainel* f) {
         if (c.instalacaoEscolhida) {
             escolhe(f, QStringLiteral("Fábrica"));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ciclo().polidos.isEmpty(); }, 10000))
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ciclo().polidos().isEmpty(); }, 10000))
                 << f->lbInfo()->text().toStdString();
         } else {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !f->timerAtivo(); }, 3000)) << "no installation: polling stops";

@@ -143,18 +143,21 @@ protected:
 
     static bool le(frmProgram* f)
     {
-        f->ciclo()->ultimaLeitura.reset();
+        // The read asked for forgets the last one's result; a disabled button asks nothing.
+        if (!f->botReceber->isEnabled())
+            return false;
         f->botReceber->click();
-        return QTest::qWaitFor([&] { return f->ciclo() && f->ciclo()->ultimaLeitura.has_value(); }, 60000) &&
-               f->ciclo()->ultimaLeitura->concluida;
+        return QTest::qWaitFor([&] { return f->ciclo() && f->ciclo()->ultimaLeitura().has_value(); }, 60000) &&
+               f->ciclo()->ultimaLeitura()->concluida;
     }
 
     static bool envia(frmProgram* f)
     {
-        f->ciclo()->ultimoEnvio.reset();
+        if (!f->botEnviar->isEnabled())
+            return false;
         f->botEnviar->click();
-        return QTest::qWaitFor([&] { return f->ciclo() && f->ciclo()->ultimoEnvio.has_value(); }, 60000) &&
-               f->ciclo()->ultimoEnvio->concluida;
+        return QTest::qWaitFor([&] { return f->ciclo() && f->ciclo()->ultimoEnvio().has_value(); }, 60000) &&
+               f->ciclo()->ultimoEnvio()->concluida;
     }
 
     static void digita(frmProgram* f, const QString& controle, const QString& texto) { Digita(*f, controle, texto); }

@@ -110,7 +110,7 @@ TEST(RegistraOperacao, HoraNaTelaEEntradaNoLog)
     RelogioFixo relogio(QDateTime(QDate::currentDate(), QTime(12, 0, 1, 500)));
     Programacao::CicloCalibrador c(link, relogio, d, QSqlDatabase(), [](int) { return QString(); });
     QStringList tela;
-    c.aoLog = [&](const QString& t) { tela << t; };
+    c.defineLog([&](const QString& t) { tela << t; });
     QByteArray resposta;
     resposta.append(char(0x00)).append(char(0x01)).append(char(0x12)).append(char(0x34));
     c.RegistraOperacao(QStringLiteral("LER - INFO "), 4, 1, resposta, {});
@@ -147,7 +147,7 @@ TEST(CicloCalibradorFecha, PelaPortaDoPrograma)
         EXPECT_EQ(c.tick(), CicloCalibrador::kIntervaloMs);
         EXPECT_EQ(c.lampada, CicloCalibrador::Lampada::Vermelha);
         c.defineConectado(true);
-        c.iComando = CicloCalibrador::LeParametros;
+        ASSERT_TRUE(c.pedeComando(CicloCalibrador::LeParametros));
         if (encerramento) {
             Dialogos::pedeEncerramento();
         } else {

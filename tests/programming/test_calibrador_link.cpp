@@ -53,12 +53,14 @@ protected:
         ciclo = std::make_unique<CicloCalibrador>(link, Relogio::atual(), dialogos, banco.db(), [this](int n) {
             return n >= 1 && n <= 2 ? pares[n - 1]->lado(0) : QString();
         });
-        ciclo->enlace[0].porta = 1;
-        ciclo->enlace[1].porta = 2;
+        ajustes = AjustesCalibrador();
+        ajustes.enlaces[0].porta = 1;
+        ajustes.enlaces[1].porta = 2;
         // The same address on both lines: only the port tells the devices apart.
-        ciclo->enlace[1].endereco = 1;
+        ajustes.enlaces[1].endereco = 1;
+        ciclo->defineAjustes(ajustes);
         ciclo->definePadrao(true);
-        ciclo->aoLog = [this](const QString& t) { log << t; };
+        ciclo->defineLog([this](const QString& t) { log << t; });
     }
     void TearDown() override
     {
@@ -72,6 +74,8 @@ protected:
     std::unique_ptr<ParPty> pares[2];
     std::unique_ptr<SimuladorSerial> sims[2];
     std::unique_ptr<CicloCalibrador> ciclo;
+    // What the window's fields say.
+    AjustesCalibrador ajustes;
     QStringList log;
 };
 
@@ -96,7 +100,8 @@ TEST_F(CalibradorLink, CadaTrocaChegaSoAoSeuEquipamento)
     EXPECT_EQ((*ciclo->comparacao)[0].r2, QStringLiteral(":)"));
 
     // Manual commands go to the device under test only.
-    ciclo->escritaEndereco = 100, ciclo->valor1 = 1234;
+    ajustes.escritaEndereco = 100, ajustes.valor1 = 1234;
+    ciclo->defineAjustes(ajustes);
     ASSERT_TRUE(ciclo->pedeComando(CicloCalibrador::EscreveRegistro));
     ciclo->tick();
     ciclo->pedeBanco(3, true);
@@ -142,7 +147,8 @@ TEST_P(ContadoresCalibrador, SoAsTrocasDoTeste)
     devs[0].falhas = c.falhaTeste;
     const int padraoAntes = devs[1].pedidos;
     if (c.comando) {
-        ciclo->escritaEndereco = 100, ciclo->valor1 = 7;
+        ajustes.escritaEndereco = 100, ajustes.valor1 = 7;
+        ciclo->defineAjustes(ajustes);
         ASSERT_TRUE(ciclo->pedeComando(CicloCalibrador::EscreveRegistro));
         ciclo->tick();
     }
@@ -213,10 +219,11 @@ TEST_P(PonteCalibrador, TrocasPelaPonte)
     for (const PonteSimulada& p : c.pontes)
         hid->pontes.append({QString::fromLatin1(p.serial), p.dispositivo < 0 ? nullptr : &naPonte[p.dispositivo],
                             p.podeAbrir, false});
-    ciclo->enlace[0].porta = kPortaPonteUsb;
-    ciclo->enlace[0].velocidade = 3;  // 9600 bit/s
+    ajustes.enlaces[0].porta = kPortaPonteUsb;
+    ajustes.enlaces[0].velocidade = 3;  // 9600 bit/s
     if (c.padraoNaPonte)
-        ciclo->enlace[1].porta = kPortaPonteUsb;
+        ajustes.enlaces[1].porta = kPortaPonteUsb;
+    ciclo->defineAjustes(ajustes);
 
     ciclo->tick();
     for (int l = 0; l < 2; ++l) {
@@ -232,7 +239,8 @@ TEST_P(PonteCalibrador, TrocasPelaPonte)
     EXPECT_EQ(hid->baudConfigurado, c.padraoNaPonte ? 19200 : 9600);
     // The cycle and a command reach the device on the bridge, never the one on the
     // port the list would name COM1.
-    ciclo->escritaEndereco = 100, ciclo->valor1 = 55;
+    ajustes.escritaEndereco = 100, ajustes.valor1 = 55;
+    ciclo->defineAjustes(ajustes);
     ASSERT_TRUE(ciclo->pedeComando(CicloCalibrador::EscreveRegistro));
     ciclo->tick();
     ciclo->tick();
@@ -396,11 +404,12 @@ TEST_F(CalibradorLink, FecharDuranteOTickFechaNoMesmoTick)
     ASSERT_TRUE(ciclo->conectado());
     ASSERT_TRUE(ciclo->enlace[0].aberto() && ciclo->enlace[1].aberto());
     bool pararNoClique = false;
-    ciclo->aoLog = [&](const QString&) {
+    ciclo->defineLog([&](const QString&) {
         ciclo->pedeFechar();
         pararNoClique = link.parar();
-    };
-    ciclo->leituraInicio = 1, ciclo->leituraQtd = 2;
+    });
+    ajustes.leituraInicio = 1, ajustes.leituraQtd = 2;
+    ciclo->defineAjustes(ajustes);
     ASSERT_TRUE(ciclo->pedeComando(CicloCalibrador::LeParametros));
     EXPECT_EQ(ciclo->tick(), -1);
     EXPECT_TRUE(pararNoClique);
@@ -437,7 +446,8 @@ TEST_F(CalibradorLink, FecharEmCadaEtapaNadaMaisSai)
             ASSERT_TRUE(ciclo->conectado());
         }
         if (c.comando != CicloCalibrador::Nenhum) {
-            ciclo->leituraInicio = c.inicio, ciclo->leituraQtd = 2;
+            ajustes.leituraInicio = c.inicio, ajustes.leituraQtd = 2;
+            ciclo->defineAjustes(ajustes);
             ASSERT_TRUE(ciclo->pedeComando(c.comando));
         }
         int pedidosNoFechar = -1;
@@ -477,7 +487,7 @@ TEST(PedidosCalibrador, UltimoBancoValeEAlarmeCai)
     EXPECT_EQ(c.iBanco, 5);
     EXPECT_EQ(c.iAcaoBanco, 2);
     c.defineComunicacao(false);
-    c.iComando = CicloCalibrador::Nenhum;
+    c.trocaPorta(0);  // drops the pending command
     c.pedeBanco(1, true);
     EXPECT_EQ(c.iComando, int(CicloCalibrador::Nenhum));
 }

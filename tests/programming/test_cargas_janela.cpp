@@ -126,7 +126,7 @@ TEST_P(GradeCargas, EdicaoChegaAoEnvio)
     DefineRegistrosModelo(prog, d, janela->forma());
     DispositivoFalso c(dev);
     PerguntasRoteiro perguntas;
-    ASSERT_TRUE(EnviaProgramaEquip(c, perguntas, d, janela->forma(), janela->ciclo()->valores, 1).concluida);
+    ASSERT_TRUE(EnviaProgramaEquip(c, perguntas, d, janela->forma(), janela->ciclo()->valores(), 1).concluida);
     EXPECT_EQ(prog.valor(2100), 3);
     const RegCarga r = Registros(k.linha);
     const CargaEsperada& e = k.enviada;

@@ -44,7 +44,7 @@ protected:
         d.ref = QLatin1String(ref);
         d.serie = QLatin1String(serie);
         ciclo.seleciona(d, tipo, true);
-        ciclo.comunicacao = true;
+        ciclo.pedeComunicacao(true);
     }
     // The model's identification answer; empty: it never answers.
     void responde17(const QByteArray& r)
@@ -113,7 +113,7 @@ TEST_F(Ciclo, EquipamentoQueNaoEOEscolhidoERecusado)
         seleciona(c.ref, c.serie, c.tipo);
         ciclo.tick();
         EXPECT_EQ(ciclo.selecionado(), c.aceito) << c.ref << " " << c.serie << " " << c.versaoFamilia;
-        EXPECT_EQ(ciclo.comunicacao, c.aceito);
+        EXPECT_EQ(ciclo.comunicacao(), c.aceito);
         ASSERT_EQ(dialogos.mostradas().isEmpty(), c.aceito);
         if (c.tipo == 3 && !c.aceito) {
             EXPECT_TRUE(dialogos.mostradas().last().texto.contains("[1002.11]"));
@@ -127,7 +127,7 @@ TEST_F(Ciclo, SemRespostaDesligaAComunicacaoMasGuardaAEscolha)
     seleciona();
     ciclo.tick();
     EXPECT_EQ(trocas(17, -1), 30);
-    EXPECT_FALSE(ciclo.comunicacao);
+    EXPECT_FALSE(ciclo.comunicacao());
     EXPECT_TRUE(ciclo.selecionado());
 }
 
@@ -211,10 +211,34 @@ TEST_F(Ciclo, CopiasSoAposTransferenciaCompleta)
         ciclo.tick();
         ciclo.pedeEnviar();
         ciclo.tick();
-        EXPECT_EQ(ciclo.ultimaLeitura && ciclo.ultimaLeitura->concluida, c.leituraOk);
+        EXPECT_EQ(ciclo.ultimaLeitura() && ciclo.ultimaLeitura()->concluida, c.leituraOk);
         EXPECT_EQ(gravado.gravacoes, c.gravacoes) << c.leituraOk << c.gravadoVazio << c.envioOk;
         EXPECT_EQ(trocas(6, 2103), c.envios) << c.leituraOk << c.gravadoVazio << c.envioOk;
     }
+}
+
+// The window tells how the read or send it asked for ended: one the device never got (its
+// identification refused at the next cycle) leaves no result, never the one before.
+TEST_F(Ciclo, PedidoSoTemOResultadoDoQueFoiPedido)
+{
+    seleciona();
+    ciclo.tick();
+    ciclo.pedeReceber();
+    ciclo.tick();
+    ciclo.pedeEnviar();
+    ciclo.tick();
+    ASSERT_TRUE(ciclo.ultimaLeitura() && ciclo.ultimaLeitura()->concluida);
+    ASSERT_TRUE(ciclo.ultimoEnvio() && ciclo.ultimoEnvio()->concluida);
+    for (int i = 0; i < 20 && ciclo.contador() != 20; ++i)
+        ciclo.tick();
+    ASSERT_EQ(ciclo.contador(), 20);
+    responde17("KM8700R  4.10 000999 OK ");  // another device answers now
+    ciclo.pedeReceber();
+    ciclo.pedeEnviar();
+    ciclo.tick();
+    ASSERT_FALSE(ciclo.selecionado());
+    EXPECT_FALSE(ciclo.ultimaLeitura().has_value());
+    EXPECT_FALSE(ciclo.ultimoEnvio().has_value());
 }
 
 TEST_F(Ciclo, EnvioLiberadoPorCopiaCompletaMenosNoKM7800C)
@@ -247,7 +271,7 @@ TEST_F(Ciclo, SemEnderecoSoComOServidorAtivo)
         porta.selecionado.meio = QLatin1String(c.meio);
         porta.enderecoFixo = c.endereco;
         seleciona();
-        ciclo.comunicacao = c.comunicacao;
+        ciclo.pedeComunicacao(c.comunicacao);
         EXPECT_EQ(ciclo.tick(), CicloProgramacao::kIntervaloMs) << c.meio << c.endereco;
         EXPECT_EQ(ciclo.semEndereco(), c.falha) << c.meio << c.endereco;
         EXPECT_EQ(porta.falhas, c.falha ? 1 : 0) << c.meio << c.endereco;

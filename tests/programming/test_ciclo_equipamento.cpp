@@ -81,7 +81,7 @@ TEST_F(CicloEquipamento, LerGuardaEnviarRecusadoNaoGuarda)
     dev.defineRelogio(QDateTime::currentDateTime());
     CicloProgramacao ciclo(porta, relogio, dialogos, gravado, perguntas, forma);
     ciclo.seleciona(d, 0, false);
-    ciclo.comunicacao = true;
+    ciclo.pedeComunicacao(true);
     ciclo.tick();
     ASSERT_TRUE(ciclo.selecionado()) << "identified";
     EXPECT_EQ(ciclo.dados().versao, "2.10");
@@ -93,7 +93,7 @@ TEST_F(CicloEquipamento, LerGuardaEnviarRecusadoNaoGuarda)
 
     // A register the device refuses: the send stops and the stored programme stays.
     prog.falhas[2101] = ProgramaSimulado::Falha::ExcecaoPadrao;
-    ciclo.valores.upd1[29] = 33;  // bank 1, register 2110, visited after 2101
+    ciclo.alteraValores([](ValoresForma& v) { v.upd1[29] = 33; });  // bank 1, register 2110, visited after 2101
     ciclo.pedeEnviar();
     ciclo.tick();
     EXPECT_EQ(LeProgramaGravado(banco.db(), 1).value_or(QString()), guardado);

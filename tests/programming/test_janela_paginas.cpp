@@ -178,13 +178,13 @@ TEST_P(JanelaPaginas, CamposNaPaginaQueOModeloMostra)
     tipo->setCurrentIndex(kGridzero);
     EXPECT_TRUE(janela->controle(QStringLiteral("ckControle"))->isVisibleTo(janela.get()));
     qobject_cast<QCheckBox*>(janela->controle(QStringLiteral("ckControle")))->setChecked(true);
-    EXPECT_EQ(janela->ciclo()->valores.checks.value(QStringLiteral("ckControle")), 1);
+    EXPECT_EQ(janela->ciclo()->valores().checks.value(QStringLiteral("ckControle")), 1);
     qobject_cast<QComboBox*>(janela->controle(QStringLiteral("cbTipoCh(10)")))->setCurrentIndex(1);
-    EXPECT_EQ(janela->ciclo()->valores.listas.value(QStringLiteral("cbTipoCh(10)")), 1);
+    EXPECT_EQ(janela->ciclo()->valores().listas.value(QStringLiteral("cbTipoCh(10)")), 1);
     EXPECT_TRUE(janela->forma().habilitado(QStringLiteral("cbUnidadeCh(1)")));
 
     // The three polarity boxes are the bits of one value, both ways.
-    const auto polaridade = [&] { return janela->ciclo()->valores.checks.value(QStringLiteral("ckTFase")); };
+    const auto polaridade = [&] { return janela->ciclo()->valores().checks.value(QStringLiteral("ckTFase")); };
     const auto caixa = [&](int k) {
         return qobject_cast<QCheckBox*>(janela->controle(QStringLiteral("ckTFase(%1)").arg(k)));
     };
@@ -384,8 +384,8 @@ TEST_P(PaginasPeloMenu, ControlePorEscolhidoNaLista)
         lista->setCurrentIndex(1);
         emit lista->activated(1);
         QApplication::processEvents();
-        EXPECT_EQ(f->ciclo()->valores.cargas.at(1).controle, QLatin1Char('H'));
-        EXPECT_EQ(f->ciclo()->valores.cargas.at(0).controle, QLatin1Char('D'));
+        EXPECT_EQ(f->ciclo()->valores().cargas.at(1).controle, QLatin1Char('H'));
+        EXPECT_EQ(f->ciclo()->valores().cargas.at(0).controle, QLatin1Char('D'));
         EXPECT_EQ(g->item(1, 3)->text(), itens.at(1));
         EXPECT_TRUE(g->item(1, 4)->flags().testFlag(Qt::ItemIsEditable)) << "the times count for it now";
     });

@@ -164,7 +164,7 @@ TEST_F(JanelaEquip, ArquivoProgramaIdaEVolta)
     digita("TxBox(88)", "segredo");
     qobject_cast<QComboBox*>(janela->controle("cbBaudRate"))->setCurrentIndex(2);
     qobject_cast<QCheckBox*>(janela->controle("ckColCirc"))->setChecked(true);
-    const ValoresForma antes = janela->ciclo()->valores;
+    const ValoresForma antes = janela->ciclo()->valores();
 
     QString sugerido;
     janela->escolheArquivo = [&](bool salvar, const QString& sugestao, const QString&) {
@@ -184,7 +184,7 @@ TEST_F(JanelaEquip, ArquivoProgramaIdaEVolta)
     janela->escolheArquivo = [&](bool, const QString&, const QString&) { return pasta.filePath("copia.PRS"); };
     janela->botCarregar->click();
     EXPECT_TRUE(janela->cbEquip->currentText().endsWith("KM8330R"));
-    ValoresForma depois = janela->ciclo()->valores;
+    ValoresForma depois = janela->ciclo()->valores();
     ValoresForma esperado = antes;
     esperado.txbox[kTxBoxSenha].clear();
     depois.txbox[kTxBoxSenha].clear();
@@ -243,7 +243,7 @@ TEST_F(JanelaEquip, ArquivoCloudPreencheAPagina12)
     EXPECT_EQ(caixa("TxBox(89)")->text(), "mqtt.exemplo");
     EXPECT_EQ(caixa("TxBox(97)")->text(), "8884");
     EXPECT_EQ(caixa("TxBox(88)")->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(janela->ciclo()->valores.txbox.value(kTxBoxSenha), "pw#1");
+    EXPECT_EQ(janela->ciclo()->valores().txbox.value(kTxBoxSenha), "pw#1");
     EXPECT_TRUE(qobject_cast<QCheckBox*>(janela->controle("ckSSL"))->isChecked());
     ASSERT_FALSE(dialogos.mostradas().isEmpty());
     EXPECT_FALSE(dialogos.mostradas().last().texto.contains("pw#1"));

@@ -111,8 +111,8 @@ TEST_P(ProgramaFamilias, LerEditarEnviarELerDeNovo)
 
         // The edit as typed; everything else as read.
         digita(f, "TxBox(3)", "93");
-        EXPECT_EQ(f->ciclo()->valores.upd1.value(3), 93);
-        const ValoresForma enviados = f->ciclo()->valores;
+        EXPECT_EQ(f->ciclo()->valores().upd1.value(3), 93);
+        const ValoresForma enviados = f->ciclo()->valores();
         DispositivoSimulado espelho{0, 1};
         ProgramaSimulado esperado{espelho};
         QRandomGenerator g(11);
@@ -139,14 +139,14 @@ TEST_P(ProgramaFamilias, LerEditarEnviarELerDeNovo)
         digita(f, "TxBox(3)", "91");
         ASSERT_TRUE(le(f));
         EXPECT_EQ(texto(f, "TxBox(3)"), "93");
-        EXPECT_EQ(f->ciclo()->valores.upd1, enviados.upd1);
+        EXPECT_EQ(f->ciclo()->valores().upd1, enviados.upd1);
         EXPECT_EQ(gravado(), depois) << "later reads do not replace it";
 
         // Refused: the send stops, shows the failure, stores nothing.
         prog.falhas[3] = ProgramaSimulado::Falha::ExcecaoFabricante;
         digita(f, "TxBox(3)", "95");
         EXPECT_FALSE(envia(f));
-        EXPECT_EQ(f->ciclo()->ultimoEnvio->registroFalho, 3);
+        EXPECT_EQ(f->ciclo()->ultimoEnvio()->registroFalho, 3);
         EXPECT_NE(f->Painel("stat"), TextoRes(5225));
         EXPECT_EQ(prog.valor(3), 93);
         EXPECT_EQ(gravado(), depois);
@@ -346,10 +346,10 @@ TEST_F(ProgramaPrincipal, SequenciaDeBancosERelogioDoEquipamento)
             QTest::keyClick(seq, Qt::Key_Down);
         ASSERT_EQ(seq->currentIndex(), 7);
         Tecla(f, "TxBox(29)", "5");
-        EXPECT_EQ(f->ciclo()->valores.upd1.value(29), 10);
+        EXPECT_EQ(f->ciclo()->valores().upd1.value(29), 10);
         const QList<int> esperados{20, 40, 80};
         for (int k = 2; k <= 4; ++k)
-            EXPECT_EQ(f->ciclo()->valores.upd1.value(28 + k), esperados.at(k - 2)) << k;
+            EXPECT_EQ(f->ciclo()->valores().upd1.value(28 + k), esperados.at(k - 2)) << k;
         EXPECT_EQ(texto(f, "TxBox(32)"), "40");
         EXPECT_TRUE(travado(4));
 
@@ -359,7 +359,7 @@ TEST_F(ProgramaPrincipal, SequenciaDeBancosERelogioDoEquipamento)
         EXPECT_EQ(seq->currentIndex(), 7);
         EXPECT_EQ(seq->currentText(), "122224");
         for (const auto& [k, bruto] : std::initializer_list<std::pair<int, int>>{{2, 20}, {3, 20}, {4, 20}, {5, 20}, {6, 40}})
-            EXPECT_EQ(f->ciclo()->valores.upd1.value(28 + k), bruto) << k;
+            EXPECT_EQ(f->ciclo()->valores().upd1.value(28 + k), bruto) << k;
         EXPECT_TRUE(CaixaTexto(*f, "TxBox(34)")->isEnabled());
         EXPECT_FALSE(CaixaTexto(*f, "TxBox(35)")->isEnabled());
 

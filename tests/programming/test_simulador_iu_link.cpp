@@ -68,8 +68,10 @@ TEST_F(SimuladorIULink, QuadroSaiA110Bps8N1)
     EXPECT_EQ(t.c_cflag & CRTSCTS, tcflag_t(0));
 
     EXPECT_EQ(Recebe(outro[0], 9).toHex(' '), QByteArray("84 03 04 00 00 00 00 35 fb"));
-    ciclo.opcoes.estendido = false;
-    ciclo.opcoes.quadrante = 4;
+    OpcoesIU opcoes;
+    opcoes.estendido = false;
+    opcoes.quadrante = 4;
+    ciclo.defineOpcoes(opcoes);
     ciclo.tick();
     // 899 seconds, quadrant 4 in its own bits (0x10 + 2 + 2), the inverted XOR.
     const QByteArray q = Recebe(outro[0], 8);
@@ -91,7 +93,7 @@ TEST_F(SimuladorIULink, PortaEscolhidaParadoValeNoProximoInicio)
     ciclo.tick();
     ASSERT_EQ(Recebe(outro[0], 9).size(), 9);
     ciclo.alterna();  // stop
-    ciclo.porta = 2;
+    ciclo.escolhePorta(2);
     ciclo.alterna();  // start again
     ciclo.tick();
     EXPECT_EQ(Recebe(outro[1], 9).size(), 9);
@@ -103,7 +105,7 @@ TEST_F(SimuladorIULink, PortaQueNaoAbreParaOEnvio)
 {
     CicloIU ciclo(porta, Relogio::atual(), dialogos, [](int) { return QStringLiteral("/nonexistent/tty"); });
     QString erro;
-    ciclo.aoFalhar = [&](const QString& t) { erro = t; };
+    ciclo.defineAoFalhar([&](const QString& t) { erro = t; });
     ciclo.alterna();
     EXPECT_GT(ciclo.tick(), 0);
     EXPECT_FALSE(ciclo.enviando());

@@ -44,14 +44,14 @@ namespace {
 std::function<QList<EnderecoGateway>()> g_candidatos;
 }
 
-ConfigGateway::ConfigGateway(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db)
-    : porta_(porta), relogio_(relogio), dialogos_(dialogos), db_(db)
+ConfigGateway::ConfigGateway(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db, Foco foco)
+    : porta_(porta), relogio_(relogio), dialogos_(dialogos), db_(db), foco_(std::move(foco))
 {
     porta_.defineParar(false);
     if (g_candidatos)
-        candidatos = g_candidatos;
+        candidatos_ = g_candidatos;
     else
-        candidatos = &ConfigGateway::candidatosPadrao;
+        candidatos_ = &ConfigGateway::candidatosPadrao;
 }
 
 void ConfigGateway::defineCandidatos(std::function<QList<EnderecoGateway>()> f) { g_candidatos = std::move(f); }
@@ -86,7 +86,7 @@ void ConfigGateway::ocupado()
 {
     painel(TextoRes(kTxtOcupado));
     porta_.bombeia();
-    porta_.pausa(pausaOcupado);
+    porta_.pausa(ritmo_.ocupado);
 }
 
 // A failed request: busy is shown and paused, anything else reported. True when it failed.
@@ -125,20 +125,20 @@ int ConfigGateway::tick()
 
 void ConfigGateway::BuscaIP()
 {
-    titulo = TextoRes(kTxtKm5600Detectado);
+    titulo_ = TextoRes(kTxtKm5600Detectado);
     painel(TextoRes(kTxtProcurando));
     bDetectado = false;
     SelecaoLink tcp = porta_.selecao();
     tcp.meio = QStringLiteral("T");
     porta_.defineSelecao(tcp);
-    lbEquip0.clear();
+    lbEquip0_.clear();
     EnderecoGateway anterior{QStringLiteral("\x01"), -1};
     bool achou = false;
-    for (const EnderecoGateway& c : candidatos()) {
+    for (const EnderecoGateway& c : candidatos_()) {
         if (c == anterior)
             continue;
         anterior = c;
-        lbEquip1 = TextoRes(kTxtTentando) + c.ip + QLatin1Char(':') + QString::number(c.porta) + QStringLiteral("...");
+        lbEquip1_ = TextoRes(kTxtTentando) + c.ip + QLatin1Char(':') + QString::number(c.porta) + QStringLiteral("...");
         porta_.bombeia();
         ApontaTcpGateway(porta_, c.ip, c.porta);
         const RespostaModBus r = pede(3, 2, 1, {}, true);
@@ -158,27 +158,27 @@ void ConfigGateway::BuscaIP()
     const SelecaoLink achado = porta_.selecao();
     GravaConfig(kSecaoGateway, QStringLiteral("IP"), achado.ip);
     GravaConfig(kSecaoGateway, QStringLiteral("PORTA"), QString::number(achado.porta));
-    programacaoHabilitada = true;
+    programacaoHabilitada_ = true;
     bBuscar = false;
     bReceber = true;
     bDetectado = true;
-    sRef.clear();
-    sSerie.clear();
-    sMac.clear();
+    sRef_.clear();
+    sSerie_.clear();
+    sMac_.clear();
 
     const RespostaModBus id = pede(17, 0, 0);
     if (!lidaFalha(id)) {
-        sRef = QString::fromLatin1(id.dados.mid(0, 7));
-        sSerie = QString::fromLatin1(id.dados.mid(14, 6));
-        lbEquip0 = QStringLiteral("REF: ") + sRef + QStringLiteral(" - SÉRIE: ") + sSerie;
+        sRef_ = QString::fromLatin1(id.dados.mid(0, 7));
+        sSerie_ = QString::fromLatin1(id.dados.mid(14, 6));
+        lbEquip0_ = QStringLiteral("REF: ") + sRef_ + QStringLiteral(" - SÉRIE: ") + sSerie_;
     }
     const RespostaModBus mac = pede(3, 16, 6);
     if (!lidaFalha(mac) && mac.dados.size() >= 12) {
         QStringList p;
         for (int i = 0; i < 6; ++i)
             p << HexZeros(quint8(mac.dados[2 * i + 1]), 2);
-        sMac = p.join(QLatin1Char('-'));
-        lbEquip1 = QStringLiteral("MAC: ") + sMac;
+        sMac_ = p.join(QLatin1Char('-'));
+        lbEquip1_ = QStringLiteral("MAC: ") + sMac_;
         porta_.bip();
     }
 }
@@ -192,39 +192,39 @@ void ConfigGateway::RecebeCnf()
         return;
     for (int i = 0; i < kCampos; ++i) {
         const int v = (quint8(r.dados[2 * i]) << 8) | quint8(r.dados[2 * i + 1]);
-        campo[i] = i == 12 ? QString::number(v).rightJustified(5, QLatin1Char('0'))
-                           : QString::number(v).rightJustified(3, QLatin1Char('0'));
+        campos_.campo[i] = i == 12 ? QString::number(v).rightJustified(5, QLatin1Char('0'))
+                                   : QString::number(v).rightJustified(3, QLatin1Char('0'));
     }
     QSqlQuery q(db_);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT IPDNS_EX, PORTAEX FROM TBGATEWAY WHERE SERIE = ?"));
-    q.addBindValue(sSerie);
-    if (q.exec() && q.next() && ipExterno.isEmpty()) {
-        ipExterno = q.value(0).toString();
-        portaExterna = QString::number(NumLng(q.value(1)));
+    q.addBindValue(sSerie_);
+    if (q.exec() && q.next() && campos_.ipExterno.isEmpty()) {
+        campos_.ipExterno = q.value(0).toString();
+        campos_.portaExterna = QString::number(NumLng(q.value(1)));
     }
     const QString local = QStringLiteral("%1.%2.%3.%4")
-                              .arg(NumInt(campo[0]))
-                              .arg(NumInt(campo[1]))
-                              .arg(NumInt(campo[2]))
-                              .arg(NumInt(campo[3]));
-    if (ipExterno != local)
-        externo = true;
+                              .arg(NumInt(campos_.campo[0]))
+                              .arg(NumInt(campos_.campo[1]))
+                              .arg(NumInt(campos_.campo[2]))
+                              .arg(NumInt(campos_.campo[3]));
+    if (campos_.ipExterno != local)
+        campos_.externo = true;
     painel(TextoRes(kTxtLeituraParametrosOk));
 }
 
 ConfigGateway::Recusa ConfigGateway::valida() const
 {
-    const int primeiro = NumInt(campo[0]);
+    const int primeiro = NumInt(campos_.campo[0]);
     if (primeiro < 10 || primeiro > 192)
         return {TextoRes(kTxtIpInvalido), 0};
     for (int i = 0; i < 12; ++i)
-        if (NumLng(campo[i]) > 255 || NumLng(campo[i]) < 0)
+        if (NumLng(campos_.campo[i]) > 255 || NumLng(campos_.campo[i]) < 0)
             return {TextoRes(kTxtOctetoInvalido), i};
-    const int roteador = NumInt(campo[4]);
+    const int roteador = NumInt(campos_.campo[4]);
     if (roteador < 10 || roteador > 192)
         return {TextoRes(kTxtRoteadorInvalido), 4};
-    const long porta = NumLng(campo[12]);
+    const long porta = NumLng(campos_.campo[12]);
     if (porta < 500 || porta > 60000)
         return {TextoRes(kTxtPortaInvalida), 12};
     return {};
@@ -234,23 +234,23 @@ void ConfigGateway::EnviaCnf()
 {
     Dialogos& d = dialogos_;
     // Only a gateway that identified itself as one is programmed.
-    if (!bDetectado || !EGateway(sRef) || sSerie.trimmed().isEmpty()) {
+    if (!bDetectado || !EGateway(sRef_) || sSerie_.trimmed().isEmpty()) {
         d.pergunta(TextoRes(kTxtSoKm5600), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(kTxtAtencao));
         return;
     }
     const Recusa rec = valida();
     if (!rec.texto.isEmpty()) {
         d.pergunta(rec.texto, Dialogos::SoOk, Dialogos::Critico, TextoRes(kTxtAtencao));
-        if (foco)
-            foco(rec.campo);
+        if (foco_)
+            foco_(rec.campo);
         return;
     }
     QList<long> valores;
     for (int i = 0; i < kCampos; ++i)
-        valores << NumLng(campo[i]);
+        valores << NumLng(campos_.campo[i]);
     if (valores[12] > 600)
         d.pergunta(TextoRes(kTxtPortaAlta), Dialogos::SoOk, Dialogos::Critico, TextoRes(kTxtAtencao));
-    if (d.pergunta(TextoRes(kTxtConfirma).arg(sSerie.trimmed()), Dialogos::SimNao, Dialogos::Pergunta,
+    if (d.pergunta(TextoRes(kTxtConfirma).arg(sSerie_.trimmed()), Dialogos::SimNao, Dialogos::Pergunta,
                    TextoRes(kTxtAtencao), Dialogos::Nao, Dialogos::Nao) != Dialogos::Sim)
         return;
 
@@ -343,17 +343,17 @@ bool ConfigGateway::confirmaNoNovoEndereco(const QList<long>& valores)
     // The device restarts on its new address: every try waits for it first. An answer
     // that failed is tried again on a new connection; another device there, or values
     // that differ, end the tries.
-    PoliticaTentativas politica = PoliticaTentativas::Vezes(tentativasConfirmacao);
-    politica.pausa = pausaAposEscrita;
-    if (tentativasConfirmacao > 0)
-        porta_.pausa(pausaAposEscrita);
+    PoliticaTentativas politica = PoliticaTentativas::Vezes(ritmo_.tentativasConfirmacao);
+    politica.pausa = ritmo_.aposEscrita;
+    if (ritmo_.tentativasConfirmacao > 0)
+        porta_.pausa(ritmo_.aposEscrita);
     const FimTentativas fim = Tenta(politica, [&] { return parado(); }, [&](int) {
         const RespostaModBus id = pede(17, 0, 0, {}, true);
         if (id.falhou()) {
             porta_.renovaConexao();
             return ResultadoTentativa::Repete;
         }
-        if (QString::fromLatin1(id.dados.mid(14, 6)).trimmed() != sSerie.trimmed() ||
+        if (QString::fromLatin1(id.dados.mid(14, 6)).trimmed() != sSerie_.trimmed() ||
             !EGateway(QString::fromLatin1(id.dados.mid(0, 7))))
             return ResultadoTentativa::Termina;  // another device answers there
         const RespostaModBus r = pede(3, kPrimeiroRegistro, kCampos);
@@ -369,8 +369,8 @@ bool ConfigGateway::confirmaNoNovoEndereco(const QList<long>& valores)
 
 bool ConfigGateway::gravaTabela(const QList<long>& valores, const QString& ipLocal, int portaLocal)
 {
-    const QString ex = externo ? ipExterno : ipLocal;
-    const long portaEx = externo ? NumLng(portaExterna) : portaLocal;
+    const QString ex = campos_.externo ? campos_.ipExterno : ipLocal;
+    const long portaEx = campos_.externo ? NumLng(campos_.portaExterna) : portaLocal;
     QSqlDatabase db = db_;
     db.transaction();
     QSqlQuery q(db);
@@ -381,14 +381,14 @@ bool ConfigGateway::gravaTabela(const QList<long>& valores, const QString& ipLoc
     q.addBindValue(portaLocal);
     q.addBindValue(ex);
     q.addBindValue(qint32(portaEx));
-    q.addBindValue(sRef.trimmed());
-    q.addBindValue(sSerie.trimmed());
+    q.addBindValue(sRef_.trimmed());
+    q.addBindValue(sSerie_.trimmed());
     bool ok = q.exec();
     if (ok && q.numRowsAffected() == 0) {
         q.prepare(QStringLiteral("INSERT INTO TBGATEWAY (REF, SERIE, IP1, IP2, IP3, IP4, PORTA, IPDNS_EX, PORTAEX) "
                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        q.addBindValue(sRef.trimmed());
-        q.addBindValue(sSerie.trimmed());
+        q.addBindValue(sRef_.trimmed());
+        q.addBindValue(sSerie_.trimmed());
         for (int i = 0; i < 4; ++i)
             q.addBindValue(int(valores[i]));
         q.addBindValue(portaLocal);

@@ -25,26 +25,42 @@ public:
     static constexpr int kCampos = 13;  // registers 3-15
     static constexpr int kIntervaloMs = 1000;
 
+    // The focus goes to a field the check refused.
+    using Foco = std::function<void(int campo)>;
+
     // Clears the stop request: the window starts with the link free.
-    ConfigGateway(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db);
+    ConfigGateway(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db, Foco foco = {});
 
     // Addresses a search tries, in order; by default the factory address, then the
     // settings' "IP"/"PORTA" and "IP2"/"PORTA2".
-    std::function<QList<EnderecoGateway>()> candidatos;
-    // The focus goes to a field the check refused.
-    std::function<void(int campo)> foco;
-    std::chrono::milliseconds pausaOcupado{1700};
-    std::chrono::milliseconds pausaAposEscrita{2000};
-    int tentativasConfirmacao = 3;
+    void procuraEm(std::function<QList<EnderecoGateway>()> candidatos) { candidatos_ = std::move(candidatos); }
+    // How long the gateway is given: busy, after a write, and the tries to confirm it.
+    struct Ritmo {
+        std::chrono::milliseconds ocupado{1700};
+        std::chrono::milliseconds aposEscrita{2000};
+        int tentativasConfirmacao = 3;
+    };
+    void defineRitmo(const Ritmo& r) { ritmo_ = r; }
 
     // The fields: 0-3 address, 4-7 router, 8-11 mask, 12 port; the external access.
-    QString campo[kCampos];
-    bool externo = false;
-    QString ipExterno, portaExterna;
+    struct Campos {
+        QString campo[kCampos];
+        bool externo = false;
+        QString ipExterno, portaExterna;
+    };
+    // What the user typed, taken by the next write.
+    void defineCampos(const Campos& c) { campos_ = c; }
+    // What the last read brought (or the user typed).
+    const Campos& campos() const { return campos_; }
 
-    bool programacaoHabilitada = false;
-    QString sRef, sSerie, sMac;
-    QString lbEquip0, lbEquip1, titulo;
+    // What the window shows.
+    bool programacaoHabilitada() const { return programacaoHabilitada_; }
+    const QString& sRef() const { return sRef_; }
+    const QString& sSerie() const { return sSerie_; }
+    const QString& sMac() const { return sMac_; }
+    const QString& lbEquip0() const { return lbEquip0_; }
+    const QString& lbEquip1() const { return lbEquip1_; }
+    const QString& titulo() const { return titulo_; }
 
     // Requests served by the next tick: search the gateways, read or write the found one's
     // settings.
@@ -94,4 +110,11 @@ private:
     Relogio& relogio_;
     Dialogos& dialogos_;
     QSqlDatabase db_;
+    Foco foco_;
+    std::function<QList<EnderecoGateway>()> candidatos_;
+    Ritmo ritmo_;
+    Campos campos_;
+    bool programacaoHabilitada_ = false;
+    QString sRef_, sSerie_, sMac_;
+    QString lbEquip0_, lbEquip1_, titulo_;
 };

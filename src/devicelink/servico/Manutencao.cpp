@@ -31,8 +31,8 @@ bool falhaSqlManut(const QSqlQuery& q)
 }
 }  // namespace
 
-EstadoManut::EstadoManut(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db)
-    : porta_(porta), relogio_(relogio), dialogos_(dialogos), db_(db)
+EstadoManut::EstadoManut(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db, Painel painel)
+    : porta_(porta), relogio_(relogio), dialogos_(dialogos), db_(db), painel_(std::move(painel))
 {
     porta_.defineParar(false);
 }
@@ -94,7 +94,7 @@ void EstadoManut::carregaServicos()
     QSqlQuery q(db_);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT DESCRICAO, ENDER FROM CMD_EQUIP WHERE REF = ? ORDER BY REF, DESCRICAO"));
-    q.addBindValue(sRef);
+    q.addBindValue(sRef_);
     if (!q.exec()) {
         falhaSqlManut(q);
         TrataErro(kLocal);
@@ -110,22 +110,22 @@ bool EstadoManut::trocaAgora(bool& mudou)
     porta_.fecha();
     porta_.defineParar(false);
     const Equip e = equips_.value(indiceTroca_);
-    sSerie = e.serie.trimmed();
-    sRef = e.ref.trimmed();
+    sSerie_ = e.serie.trimmed();
+    sRef_ = e.ref.trimmed();
     // The selection follows the steps: what a missing row leaves is what was read before it.
     SelecaoLink s = porta_.selecao();
-    s.ref = sRef;
-    s.serie = sSerie;
+    s.ref = sRef_;
+    s.serie = sSerie_;
     porta_.defineSelecao(s);
 
     QSqlQuery q(db_);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT CODIGO, MEIO, ENDER, TAXA, IP, PORTA, LOCALIZACAO FROM EQUIP "
                              "WHERE REF = ? AND SERIE = ?"));
-    q.addBindValue(sRef);
-    q.addBindValue(sSerie);
+    q.addBindValue(sRef_);
+    q.addBindValue(sSerie_);
     if (!q.exec() || !q.next()) {
-        dialogos_.pergunta(TextoRes(kTxtSemLinha).arg(sSerie, sRef), Dialogos::SoOk, Dialogos::Critico,
+        dialogos_.pergunta(TextoRes(kTxtSemLinha).arg(sSerie_, sRef_), Dialogos::SoOk, Dialogos::Critico,
                            TextoRes(kTxtAtencao));
         return false;
     }
@@ -139,16 +139,16 @@ bool EstadoManut::trocaAgora(bool& mudou)
     porta_.defineSelecao(s);
     meio_ = s.meio;
     if (s.ender == 0 && s.meio != QLatin1String("A"))
-        dialogos_.pergunta(TextoRes(kTxtSemEndereco1) + sSerie + QStringLiteral(" - ") + sRef +
+        dialogos_.pergunta(TextoRes(kTxtSemEndereco1) + sSerie_ + QStringLiteral(" - ") + sRef_ +
                                        TextoRes(kTxtSemEndereco2),
                                    Dialogos::SoOk, Dialogos::Critico, TextoRes(kTxtAtencao));
 
     QSqlQuery d(db_);
     d.setForwardOnly(true);
     d.prepare(QStringLiteral("SELECT TIPOEQUIP, VELOC, RELOGIO FROM DET_EQUIP WHERE REF = ?"));
-    d.addBindValue(sRef);
+    d.addBindValue(sRef_);
     if (!d.exec() || !d.next()) {
-        dialogos_.pergunta(TextoRes(kTxtSemLinha).arg(sSerie, sRef), Dialogos::SoOk, Dialogos::Critico,
+        dialogos_.pergunta(TextoRes(kTxtSemLinha).arg(sSerie_, sRef_), Dialogos::SoOk, Dialogos::Critico,
                            TextoRes(kTxtAtencao));
         return false;
     }
@@ -177,7 +177,7 @@ bool EstadoManut::trocaAgora(bool& mudou)
     mostra(QStringLiteral("dhc"), temRelogio ? TextoRes(kTxtDataHora) : QString());
     iTick = 0;
     bTrocaEquip = false;
-    porta_.status(TextoRes(kTxtConectando) + sSerie + QStringLiteral(" - ") + sRef);
+    porta_.status(TextoRes(kTxtConectando) + sSerie_ + QStringLiteral(" - ") + sRef_);
     GravaSelecao();
     mudou = true;
     return true;
@@ -194,7 +194,7 @@ int EstadoManut::tick()
     if (bTrocaEquip)
         return proximo();  // the serial connection failed
 
-    if (sSerie.trimmed().isEmpty() || sRef.trimmed().isEmpty())
+    if (sSerie_.trimmed().isEmpty() || sRef_.trimmed().isEmpty())
         return proximo();
     iTick = iTick % kTicksIdentificacao + 1;
     porta_.bombeia();
@@ -228,12 +228,12 @@ int EstadoManut::tick()
         }
         const QString ref = QString::fromLatin1(r.dados.mid(0, 7));
         const QString serie = QString::fromLatin1(r.dados.mid(14, 6));
-        if (serie.trimmed() != sSerie || ref.trimmed() != sRef) {
+        if (serie.trimmed() != sSerie_ || ref.trimmed() != sRef_) {
             dialogos_.pergunta(TextoRes(kTxtNaoCorresponde) + QStringLiteral("\n\nREF: ") + ref +
                                    QStringLiteral("\nSÉRIE: ") + serie,
                                Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(kTxtErroTitulo));
-            sRef.clear();
-            sSerie.clear();
+            sRef_.clear();
+            sSerie_.clear();
             return proximo();
         }
         porta_.status(TextoRes(kTxtIdConcluida));

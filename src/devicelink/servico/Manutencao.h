@@ -17,10 +17,12 @@ class EstadoManut {
 public:
     static constexpr int kIntervaloMs = 900;
 
-    // Clears the stop request: the console starts with the link free.
-    EstadoManut(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db);
     // The panels besides "stat" (the port's status): "prot" (the medium) and "dhc".
-    std::function<void(const QString& chave, const QString& texto)> painel;
+    using Painel = std::function<void(const QString& chave, const QString& texto)>;
+
+    // Clears the stop request: the console starts with the link free. painel: none, the
+    // panels are not shown.
+    EstadoManut(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db, Painel painel = {});
 
     struct Equip {
         QString serie, ref;
@@ -38,7 +40,7 @@ public:
     // The list line: serial left-aligned in 9, " - ", model right-aligned in 9.
     static QString linhaEquip(const Equip& e);
 
-    // Events of the window: they only set flags; the next tick does the work.
+    // Events of the window: requests only; the next tick does the work.
     void trocaEquip(int indice);
     void executa(int bobina);
     void fecha();
@@ -57,12 +59,15 @@ public:
 
     // A service asked for and not yet run.
     bool execucaoPedida() const { return bExecutar; }
-    int iBobina = 0;
-    int iTick = 0;
-    QString sRef, sSerie;
-    bool temRelogio = false;
+    // The equipment connected to (empty: none, or it did not identify as itself).
+    const QString& sRef() const { return sRef_; }
+    const QString& sSerie() const { return sSerie_; }
 
 private:
+    int iBobina = 0;
+    int iTick = 0;
+    QString sRef_, sSerie_;
+    bool temRelogio = false;
     bool bTrocaEquip = false;
     bool bFechar = false;
     bool bExecutar = false;
@@ -73,8 +78,8 @@ private:
     void executaComando();
     void mostra(const QString& chave, const QString& texto)
     {
-        if (painel)
-            painel(chave, texto);
+        if (painel_)
+            painel_(chave, texto);
     }
     int proximo() const { return bFechar ? -1 : kIntervaloMs; }
 
@@ -82,6 +87,7 @@ private:
     Relogio& relogio_;
     Dialogos& dialogos_;
     QSqlDatabase db_;
+    Painel painel_;
     QString meio_;
     QList<Equip> equips_;
     QList<Servico> servicos_;

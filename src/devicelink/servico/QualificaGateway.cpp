@@ -34,7 +34,7 @@ QString e9(const QString& s) { return s.leftJustified(9, QLatin1Char(' '), true)
 QualificaGateway::QualificaGateway(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db)
     : porta_(porta), relogio_(relogio), dialogos_(dialogos), db_(db)
 {
-    abreDocumento = [](const QUrl& u) { QDesktopServices::openUrl(u); };
+    abreDocumento_ = [](const QUrl& u) { QDesktopServices::openUrl(u); };
     porta_.defineParar(false);
 }
 
@@ -43,7 +43,7 @@ void QualificaGateway::painel(int texto) { porta_.status(TextoRes(texto)); }
 void QualificaGateway::ocupado()
 {
     painel(kTxtOcupado);
-    porta_.pausa(pausaOcupado);
+    porta_.pausa(ritmo_.ocupado);
 }
 
 bool QualificaGateway::parado() const { return bFechar || porta_.parar(); }
@@ -58,7 +58,7 @@ void QualificaGateway::encerra() { porta_.renovaConexao(); }
 
 bool QualificaGateway::EncheLista()
 {
-    gateways.clear();
+    gateways_.clear();
     QSqlQuery q(db_);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("SELECT SERIE, IP1, IP2, IP3, IP4, PORTA, IPDNS_EX, PORTAEX FROM TBGATEWAY ORDER BY SERIE")))
@@ -74,24 +74,36 @@ bool QualificaGateway::EncheLista()
         g.ipExterno = ex.size() > 1 ? ex : g.ip;
         const int pex = int(NumLng(q.value(7)));
         g.portaExterna = pex > 1 ? pex : g.porta;
-        gateways.append(g);
+        gateways_.append(g);
     }
-    if (gateways.size() == 1)
-        gateways[0].marcado = true;
+    if (gateways_.size() == 1)
+        gateways_[0].marcado = true;
     return true;
 }
 
 QString QualificaGateway::linhaLista(int i) const
 {
-    const Gateway& g = gateways[i];
+    const Gateway& g = gateways_[i];
     return g.descricao + QStringLiteral(" - ") + g.ip + QLatin1Char(':') +
            QString::number(g.porta).rightJustified(4, QLatin1Char('0')) + g.resultado;
 }
 
+void QualificaGateway::marca(int i, bool marcado)
+{
+    if (i >= 0 && i < gateways_.size())
+        gateways_[i].marcado = marcado;
+}
+
+void QualificaGateway::defineEnderecoExterno(const QString& ip, const QString& porta)
+{
+    ipExterno_ = ip;
+    portaExterna_ = porta;
+}
+
 void QualificaGateway::pedeComando(int indice)
 {
-    if (iComando < 0)
-        iComando = indice;
+    if (iComando_ < 0)
+        iComando_ = indice;
     else
         dialogos_.pergunta(TextoRes(kTxtEmExecucao), Dialogos::SoOk, Dialogos::Critico, TextoRes(kTxtAtencao));
 }
@@ -102,13 +114,13 @@ int QualificaGateway::tick()
     if (Dialogos::encerramentoPedido())
         bFechar = true;
     if (!bFechar) {
-        switch (iComando) {
+        switch (iComando_) {
         case 0: TestaIPs(); break;
         case 1: ResetaLista(); break;
         case 2: GeraLista(); break;
         default: break;
         }
-        iComando = -1;
+        iComando_ = -1;
     }
     return bFechar || Dialogos::encerramentoPedido() ? -1 : kIntervaloMs;
 }
@@ -118,18 +130,18 @@ bool QualificaGateway::alvos(QList<Alvo>& r)
     r.clear();
     if (bExterno) {
         bool ok = false;
-        const int porta = portaExterna.trimmed().toInt(&ok);
+        const int porta = portaExterna_.trimmed().toInt(&ok);
         if (!ok || porta < 1 || porta > 65535) {
             dialogos_.pergunta(TextoRes(kTxtPortaInvalida), Dialogos::SoOk, Dialogos::Exclamacao,
                                        TextoRes(kTxtAtencao));
             return false;
         }
-        r.append({-1, ipExterno.trimmed(), porta});
+        r.append({-1, ipExterno_.trimmed(), porta});
         return true;
     }
-    for (int i = 0; i < gateways.size(); ++i)
-        if (gateways[i].marcado)
-            r.append({i, gateways[i].ip, gateways[i].porta});
+    for (int i = 0; i < gateways_.size(); ++i)
+        if (gateways_[i].marcado)
+            r.append({i, gateways_[i].ip, gateways_[i].porta});
     if (r.isEmpty()) {
         dialogos_.pergunta(TextoRes(kTxtNenhum), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(kTxtExclusao));
         return false;
@@ -162,7 +174,7 @@ void QualificaGateway::TestaIPs()
     QList<Alvo> lista;
     if (!alvos(lista))
         return;
-    botoesHabilitados = false;
+    botoesHabilitados_ = false;
     bool falhou = false;
     for (const Alvo& a : lista) {
         painel(kTxtTestando);
@@ -172,12 +184,12 @@ void QualificaGateway::TestaIPs()
         if (r.estado == RespostaModBus::Falha) {
             falhou = true;
             if (a.indice < 0) {
-                sDescExterno.clear();
+                sDescExterno_.clear();
                 dialogos_.pergunta(QStringLiteral("IP ") + a.ip + QStringLiteral(" - Porta ") +
                                                QString::number(a.porta) + TextoRes(kTxtNaoAlcancado),
                                            Dialogos::SoOk, Dialogos::Critico, TextoRes(kTxtAtencao));
             } else {
-                gateways[a.indice].resultado = QStringLiteral(" - Falha");
+                gateways_[a.indice].resultado = QStringLiteral(" - Falha");
             }
             porta_.mostraFalha();
         } else if (r.estado == RespostaModBus::Excecao) {
@@ -187,16 +199,16 @@ void QualificaGateway::TestaIPs()
             const QString desc = e9(QString::fromLatin1(r.dados.mid(14, 6))) + QStringLiteral(" - ") +
                                  e9(QString::fromLatin1(r.dados.mid(0, 7)));
             if (a.indice < 0) {
-                sDescExterno = desc;
+                sDescExterno_ = desc;
             } else {
-                gateways[a.indice].descricao = desc;
-                gateways[a.indice].resultado = QStringLiteral(" - OK");
+                gateways_[a.indice].descricao = desc;
+                gateways_[a.indice].resultado = QStringLiteral(" - OK");
             }
         }
         if (!falhou)
             painel(kTxtTesteOk);
     }
-    botoesHabilitados = true;
+    botoesHabilitados_ = true;
 }
 
 void QualificaGateway::ResetaLista()
@@ -207,10 +219,10 @@ void QualificaGateway::ResetaLista()
     if (dialogos_.pergunta(TextoRes(kTxtDemorada), Dialogos::SimNao, Dialogos::Pergunta, TextoRes(kTxtAtencao),
                                    Dialogos::Nenhuma, Dialogos::Nao) != Dialogos::Sim)
         return;
-    botoesHabilitados = false;
+    botoesHabilitados_ = false;
     if (bExterno)
         TestaIPs();
-    botoesHabilitados = false;
+    botoesHabilitados_ = false;
     for (const Alvo& a : lista) {
         painel(kTxtSolicitando);
         const RespostaModBus r = pede(a, kUnidade, 5, 3, 0, {0xFF00});
@@ -228,23 +240,23 @@ void QualificaGateway::ResetaLista()
             painel(kTxtLendo);
             const RespostaModBus r = pede(a, kUnidade, 3, 100, 1);
             if (parado()) {
-                botoesHabilitados = true;
+                botoesHabilitados_ = true;
                 return;
             }
-            porta_.pausa(pausaLeitura);
+            porta_.pausa(ritmo_.leitura);
             if (r.estado == RespostaModBus::Falha) {
                 porta_.mostraFalha();
             } else if (r.estado == RespostaModBus::Excecao) {
-                porta_.pausa(pausaOcupadoCiclo);
+                porta_.pausa(ritmo_.ocupadoCiclo);
                 ocupado();
                 ciclo = true;
             } else if (r.dados.size() >= 2 && ((quint8(r.dados[0]) << 8) | quint8(r.dados[1])) == 255) {
                 ciclo = true;
             }
             painel(kTxtAguardandoKm);
-            porta_.pausa(pausaCiclo);
+            porta_.pausa(ritmo_.ciclo);
             if (parado()) {
-                botoesHabilitados = true;
+                botoesHabilitados_ = true;
                 return;
             }
         }
@@ -253,7 +265,7 @@ void QualificaGateway::ResetaLista()
             porta_.bip();
         }
     }
-    botoesHabilitados = true;
+    botoesHabilitados_ = true;
 }
 
 void QualificaGateway::GeraLista()
@@ -261,17 +273,17 @@ void QualificaGateway::GeraLista()
     QList<Alvo> lista;
     if (!alvos(lista))
         return;
-    botoesHabilitados = false;
+    botoesHabilitados_ = false;
     encontrados_.clear();
     painel(kTxtGerar);
-    QString nome = escolheArquivo
-                       ? escolheArquivo(TextoRes(kTxtSalvar),
-                                        Caminhos::documentos(),
-                                        QStringLiteral("Arquivos Texto (*.txt)"))
+    QString nome = escolheArquivo_
+                       ? escolheArquivo_(TextoRes(kTxtSalvar),
+                                         Caminhos::documentos(),
+                                         QStringLiteral("Arquivos Texto (*.txt)"))
                        : QString();
     if (nome.isEmpty()) {
         painel(kTxtAguardando);
-        botoesHabilitados = true;
+        botoesHabilitados_ = true;
         return;
     }
     if (nome.right(4).compare(QLatin1String(".TXT"), Qt::CaseInsensitive) != 0)
@@ -280,7 +292,7 @@ void QualificaGateway::GeraLista()
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         dialogos_.pergunta(TextoRes(kTxtErroArquivo) + nome + QStringLiteral("'."), Dialogos::SoOk,
                                    Dialogos::Critico, TextoRes(kTxtAtencao));
-        botoesHabilitados = true;
+        botoesHabilitados_ = true;
         return;
     }
     auto linha = [&f](const QString& t) { f.write(ParaCp1252(t) + "\r\n"); };
@@ -296,7 +308,7 @@ void QualificaGateway::GeraLista()
     linha({});
     if (bExterno)
         TestaIPs();
-    botoesHabilitados = false;
+    botoesHabilitados_ = false;
     bool produziu = false, cancelado = false;
     QList<Dispositivo> achados;
     for (const Alvo& a : lista) {
@@ -322,10 +334,10 @@ void QualificaGateway::GeraLista()
             cancelado = true;
             break;
         }
-        const Gateway* g = a.indice >= 0 ? &gateways[a.indice] : nullptr;
+        const Gateway* g = a.indice >= 0 ? &gateways_[a.indice] : nullptr;
         const QString ipAcesso = g ? g->ipExterno : a.ip;
         const int portaAcesso = g ? g->portaExterna : a.porta;
-        linha(TextoRes(kTxtIdentificacao) + (g ? g->descricao : sDescExterno));
+        linha(TextoRes(kTxtIdentificacao) + (g ? g->descricao : sDescExterno_));
         linha(QStringLiteral("ENDEREÇO MAC............: ") + mac);
         if (!g) {
             linha(TextoRes(kTxtListaIpExterno) + a.ip + QStringLiteral(" PORTA: ") + QString::number(a.porta));
@@ -404,8 +416,8 @@ void QualificaGateway::GeraLista()
         linha(QStringLiteral("------------------"));
     }
     f.close();
-    if (produziu && QFile::exists(nome) && abreDocumento)
-        abreDocumento(QUrl::fromLocalFile(nome));
+    if (produziu && QFile::exists(nome) && abreDocumento_)
+        abreDocumento_(QUrl::fromLocalFile(nome));
     encontrados_ = achados;
     if (!achados.isEmpty() &&
         dialogos_.pergunta(TextoRes(kTxtCadastrar), Dialogos::SimNao, Dialogos::Pergunta,
@@ -417,7 +429,7 @@ void QualificaGateway::GeraLista()
                                                QStringLiteral(" - ") + d.serie,
                                            Dialogos::SoOk, Dialogos::SemIcone, TextoRes(kTxtAtencao));
     }
-    botoesHabilitados = true;
+    botoesHabilitados_ = true;
 }
 
 bool QualificaGateway::registra(const QList<Dispositivo>& dispositivos)
@@ -488,7 +500,7 @@ bool QualificaGateway::registra(const QList<Dispositivo>& dispositivos)
 void QualificaGateway::Remove()
 {
     QStringList series;
-    for (const Gateway& g : gateways)
+    for (const Gateway& g : gateways_)
         if (g.marcado)
             series << g.serie.trimmed();
     Dialogos& d = dialogos_;

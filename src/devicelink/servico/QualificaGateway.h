@@ -37,19 +37,27 @@ public:
     };
 
     // The save dialog of the list (title, starting folder, filter); empty when cancelled.
-    std::function<QString(const QString&, const QString&, const QString&)> escolheArquivo;
-    // Opens the written list for reading (the desktop's text viewer).
-    std::function<void(const QUrl&)> abreDocumento;
-    std::chrono::milliseconds pausaOcupado{1700}, pausaLeitura{300}, pausaCiclo{2300}, pausaOcupadoCiclo{600};
+    using EscolheArquivo = std::function<QString(const QString&, const QString&, const QString&)>;
+    void defineEscolheArquivo(EscolheArquivo f) { escolheArquivo_ = std::move(f); }
+    // Opens the written list for reading (by default the desktop's text viewer).
+    void defineAbreDocumento(std::function<void(const QUrl&)> f) { abreDocumento_ = std::move(f); }
+    // How long the gateways are given (tests shorten it).
+    struct Ritmo {
+        std::chrono::milliseconds ocupado{1700}, leitura{300}, ciclo{2300}, ocupadoCiclo{600};
+    };
+    void defineRitmo(const Ritmo& r) { ritmo_ = r; }
 
-    QList<Gateway> gateways;
+    // The recorded gateways, as the list shows them.
+    const QList<Gateway>& gateways() const { return gateways_; }
+    // The user ticked or cleared a row: the commands go to the ticked ones.
+    void marca(int i, bool marcado);
     // The external address is tested too.
     void defineExterno(bool ativo) { bExterno = ativo; }
-    QString ipExterno;
-    QString portaExterna;
-    QString sDescExterno;
-    int iComando = -1;
-    bool botoesHabilitados = true;
+    // The external address as typed (address, port).
+    void defineEnderecoExterno(const QString& ip, const QString& porta);
+    // The command queued or running (-1: none).
+    int iComando() const { return iComando_; }
+    bool botoesHabilitados() const { return botoesHabilitados_; }
 
     bool EncheLista();
     QString linhaLista(int i) const;
@@ -78,6 +86,15 @@ public:
 private:
     bool bExterno = false;
     bool bFechar = false;
+    EscolheArquivo escolheArquivo_;
+    std::function<void(const QUrl&)> abreDocumento_;
+    Ritmo ritmo_;
+    QList<Gateway> gateways_;
+    QString ipExterno_;
+    QString portaExterna_;
+    QString sDescExterno_;
+    int iComando_ = -1;
+    bool botoesHabilitados_ = true;
 
     struct Alvo {
         int indice;  // -1: the external address

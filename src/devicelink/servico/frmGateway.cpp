@@ -22,7 +22,10 @@ constexpr int kTxtTituloGateway = 9780, kTxtProgramacao = 4920, kTxtExterno = 97
 
 frmGateway::frmGateway(QWidget* principal)
     : JanelaServico(principal), m_porta(this),
-      m_cfg(m_porta, Relogio::atual(), Dialogos::atual(), modData::vgConexao())
+      m_cfg(m_porta, Relogio::atual(), Dialogos::atual(), modData::vgConexao(), [this](int i) {
+          if (QLineEdit* e = EdBox(i))
+              e->setFocus();
+      })
 {
     setObjectName(QStringLiteral("frmGateway"));
     setWindowTitle(TextoRes(kTxtTituloGateway));
@@ -76,10 +79,6 @@ frmGateway::frmGateway(QWidget* principal)
     v->addWidget(sBar());
     DefinePainel(QStringLiteral("stat"), TextoRes(kTxtStatus));
 
-    m_cfg.foco = [this](int i) {
-        if (QLineEdit* e = EdBox(i))
-            e->setFocus();
-    };
     m_tmComm.setInterval(ConfigGateway::kIntervaloMs);
     m_tmComm.setSingleShot(true);
     connect(&m_tmComm, &QTimer::timeout, this, &frmGateway::tmComm_Timer);
@@ -142,25 +141,28 @@ void frmGateway::HabilitaProgramacao(bool b)
 
 void frmGateway::daTela()
 {
+    ConfigGateway::Campos c;
     for (int i = 0; i < ConfigGateway::kCampos; ++i)
-        m_cfg.campo[i] = m_ed[i]->text();
-    m_cfg.externo = m_ckExterno->isChecked();
-    m_cfg.ipExterno = m_edExterno->text();
-    m_cfg.portaExterna = m_edPortaExterna->text();
+        c.campo[i] = m_ed[i]->text();
+    c.externo = m_ckExterno->isChecked();
+    c.ipExterno = m_edExterno->text();
+    c.portaExterna = m_edPortaExterna->text();
+    m_cfg.defineCampos(c);
 }
 
 void frmGateway::paraTela()
 {
+    const ConfigGateway::Campos& c = m_cfg.campos();
     for (int i = 0; i < ConfigGateway::kCampos; ++i)
-        m_ed[i]->setText(m_cfg.campo[i]);
-    m_edExterno->setText(m_cfg.ipExterno);
-    m_edPortaExterna->setText(m_cfg.portaExterna);
-    m_ckExterno->setChecked(m_cfg.externo);
-    if (!m_cfg.titulo.isEmpty())
-        m_frame2->setTitle(m_cfg.titulo);
-    m_lbEquip[0]->setText(m_cfg.lbEquip0);
-    m_lbEquip[1]->setText(m_cfg.lbEquip1);
-    HabilitaProgramacao(m_cfg.programacaoHabilitada);
+        m_ed[i]->setText(c.campo[i]);
+    m_edExterno->setText(c.ipExterno);
+    m_edPortaExterna->setText(c.portaExterna);
+    m_ckExterno->setChecked(c.externo);
+    if (!m_cfg.titulo().isEmpty())
+        m_frame2->setTitle(m_cfg.titulo());
+    m_lbEquip[0]->setText(m_cfg.lbEquip0());
+    m_lbEquip[1]->setText(m_cfg.lbEquip1());
+    HabilitaProgramacao(m_cfg.programacaoHabilitada());
 }
 
 void frmGateway::tmComm_Timer()

@@ -22,7 +22,8 @@ constexpr int kTxtTituloManut = 4070, kTxtServico = 4075, kTxtExecutar = 4080, k
 
 frmManut::frmManut(QWidget* principal)
     : JanelaServico(principal), m_porta(this),
-      m_estado(m_porta, Relogio::atual(), Dialogos::atual(), modData::vgConexao())
+      m_estado(m_porta, Relogio::atual(), Dialogos::atual(), modData::vgConexao(),
+               [this](const QString& chave, const QString& texto) { DefinePainel(chave, texto); })
 {
     setObjectName(QStringLiteral("frmManut"));
     setWindowTitle(TextoRes(kTxtTituloManut));
@@ -52,7 +53,6 @@ frmManut::frmManut(QWidget* principal)
     v->addLayout(b);
     v->addWidget(sBar());
     DefinePainel(QStringLiteral("stat"), TextoRes(kTxtStatus));
-    m_estado.painel = [this](const QString& chave, const QString& texto) { DefinePainel(chave, texto); };
 
     m_tmComm.setInterval(EstadoManut::kIntervaloMs);
     m_tmComm.setSingleShot(true);

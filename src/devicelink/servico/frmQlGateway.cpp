@@ -65,9 +65,9 @@ frmQlGateway::frmQlGateway(QWidget* principal)
     m_edPorta->setText(
         QString::number(NumLng(LeConfig(kSecaoGateway, QStringLiteral("PORTA"), QStringLiteral("502")))));
     DefinePainel(QStringLiteral("stat"), TextoRes(kTxtStatus));
-    m_q.escolheArquivo = [this](const QString& titulo, const QString& pasta, const QString& filtro) {
+    m_q.defineEscolheArquivo([this](const QString& titulo, const QString& pasta, const QString& filtro) {
         return QFileDialog::getSaveFileName(this, titulo, pasta, filtro);
-    };
+    });
 
     m_tmComm.setInterval(QualificaGateway::kIntervaloMs);
     m_tmComm.setSingleShot(true);
@@ -118,10 +118,10 @@ void frmQlGateway::showEvent(QShowEvent* e)
 void frmQlGateway::EncheLista()
 {
     m_lsGate->clear();
-    for (int i = 0; i < m_q.gateways.size(); ++i) {
+    for (int i = 0; i < m_q.gateways().size(); ++i) {
         auto* it = new QListWidgetItem(m_q.linhaLista(i), m_lsGate);
         it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-        it->setCheckState(m_q.gateways[i].marcado ? Qt::Checked : Qt::Unchecked);
+        it->setCheckState(m_q.gateways()[i].marcado ? Qt::Checked : Qt::Unchecked);
     }
     HabilitaBotoes(true);
 }
@@ -140,25 +140,24 @@ void frmQlGateway::HabilitaBotoes(bool b)
 
 void frmQlGateway::daTela()
 {
-    for (int i = 0; i < m_lsGate->count() && i < m_q.gateways.size(); ++i)
-        m_q.gateways[i].marcado = m_lsGate->item(i)->checkState() == Qt::Checked;
+    for (int i = 0; i < m_lsGate->count() && i < m_q.gateways().size(); ++i)
+        m_q.marca(i, m_lsGate->item(i)->checkState() == Qt::Checked);
     m_q.defineExterno(m_ckExterno->isChecked());
-    m_q.ipExterno = m_edExterno->text();
-    m_q.portaExterna = m_edPorta->text();
+    m_q.defineEnderecoExterno(m_edExterno->text(), m_edPorta->text());
 }
 
 void frmQlGateway::paraTela()
 {
-    for (int i = 0; i < m_lsGate->count() && i < m_q.gateways.size(); ++i)
+    for (int i = 0; i < m_lsGate->count() && i < m_q.gateways().size(); ++i)
         m_lsGate->item(i)->setText(m_q.linhaLista(i));
-    HabilitaBotoes(m_q.botoesHabilitados);
+    HabilitaBotoes(m_q.botoesHabilitados());
 }
 
 void frmQlGateway::tmComm_Timer()
 {
     m_tmComm.stop();
     daTela();
-    if (m_q.iComando >= 0)
+    if (m_q.iComando() >= 0)
         HabilitaBotoes(false);
     const int proximo = m_q.tick();
     paraTela();

@@ -124,18 +124,18 @@ TEST(ConfigGatewayPorta, BuscaPulaOEnderecoSemGatewayEmSilencio)
     const QString portaAntes = LeConfig(QStringLiteral("GATEWAY"), QStringLiteral("PORTA"));
 
     ConfigGateway g(porta, Relogio::atual(), dialogos, QSqlDatabase());
-    g.candidatos = [] { return QList<EnderecoGateway>{{"10.0.0.1", 502}, {"10.0.0.1", 502}, {"10.0.0.9", 600}}; };
+    g.procuraEm([] { return QList<EnderecoGateway>{{"10.0.0.1", 502}, {"10.0.0.1", 502}, {"10.0.0.9", 600}}; });
     g.pedeBusca();
     EXPECT_EQ(g.tick(), ConfigGateway::kIntervaloMs);
     GravaConfig(QStringLiteral("GATEWAY"), QStringLiteral("IP"), ipAntes);
     GravaConfig(QStringLiteral("GATEWAY"), QStringLiteral("PORTA"), portaAntes);
 
     ASSERT_TRUE(g.detectado());
-    EXPECT_EQ(g.sRef, "KM5600T");
-    EXPECT_EQ(g.sSerie, "560001");
-    EXPECT_EQ(g.sMac, "00-1A-2B-3C-4D-5E");
-    EXPECT_EQ(g.campo[0], "010");
-    EXPECT_EQ(g.campo[12], "00502");
+    EXPECT_EQ(g.sRef(), "KM5600T");
+    EXPECT_EQ(g.sSerie(), "560001");
+    EXPECT_EQ(g.sMac(), "00-1A-2B-3C-4D-5E");
+    EXPECT_EQ(g.campos().campo[0], "010");
+    EXPECT_EQ(g.campos().campo[12], "00502");
     EXPECT_EQ(porta.bips, 1);
     // A repeated candidate is tried once; each one on a connection of its own.
     EXPECT_EQ(porta.renovacoes, 2);
@@ -163,7 +163,7 @@ TEST(ConfigGatewayPorta, FecharDuranteABuscaParaNaTroca)
     PortaServicoFalsa porta;
     DialogosRoteiro dialogos;
     ConfigGateway g(porta, Relogio::atual(), dialogos, QSqlDatabase());
-    g.candidatos = [] { return QList<EnderecoGateway>{{"10.0.0.1", 502}, {"10.0.0.2", 502}}; };
+    g.procuraEm([] { return QList<EnderecoGateway>{{"10.0.0.1", 502}, {"10.0.0.2", 502}}; });
     porta.silencioso = true;
     porta.aCada = [&](int) { g.fecha(); };
     g.pedeBusca();

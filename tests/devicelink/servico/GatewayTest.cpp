@@ -59,9 +59,11 @@ TEST_P(GatewayValida, Campos)
     DispositivoFalso porta;
     DialogosRoteiro dialogos;
     ConfigGateway g(porta, Relogio::atual(), dialogos, QSqlDatabase());
+    ConfigGateway::Campos c;
     for (int i = 0; i < 13; ++i)
-        g.campo[i] = kCampos[i];
-    g.campo[GetParam().campo] = QString::fromLatin1(GetParam().valor);
+        c.campo[i] = kCampos[i];
+    c.campo[GetParam().campo] = QString::fromLatin1(GetParam().valor);
+    g.defineCampos(c);
     const ConfigGateway::Recusa r = g.valida();
     if (GetParam().texto == 0) {
         EXPECT_TRUE(r.texto.isEmpty()) << r.texto.toStdString();
@@ -100,11 +102,13 @@ protected:
         ASSERT_NE(portaNova, 0);
         cfg = std::make_unique<ConfigGateway>(porta, Relogio::atual(), *dialogos, modData::vgConexao());
         // Never the factory address: only the simulated gateway, old and new.
-        cfg->candidatos = [this] {
+        cfg->procuraEm([this] {
             return QList<EnderecoGateway>{{"127.0.0.1", tcp.porta()}};
-        };
-        cfg->pausaOcupado = std::chrono::milliseconds(10);
-        cfg->pausaAposEscrita = std::chrono::milliseconds(100);
+        });
+        ConfigGateway::Ritmo ritmo;
+        ritmo.ocupado = std::chrono::milliseconds(10);
+        ritmo.aposEscrita = std::chrono::milliseconds(100);
+        cfg->defineRitmo(ritmo);
         GravaConfig("GATEWAY", "IP2", "10.9.9.9");
     }
     void TearDown() override
@@ -120,10 +124,12 @@ protected:
         cfg->pedeBusca();
         cfg->tick();
         ASSERT_TRUE(cfg->detectado());
+        ConfigGateway::Campos c = cfg->campos();
         for (int i = 0; i < 13; ++i)
-            cfg->campo[i] = kCampos[i];
-        cfg->campo[12] = QString::number(portaNova);
-        cfg->externo = false;  // no external access
+            c.campo[i] = kCampos[i];
+        c.campo[12] = QString::number(portaNova);
+        c.externo = false;  // no external access
+        cfg->defineCampos(c);
     }
     int linhasGateway()
     {
@@ -161,12 +167,12 @@ TEST_F(Gateway, BuscaLeIdentificacaoMacEConfiguracao)
     cfg->pedeBusca();
     cfg->tick();
     EXPECT_TRUE(cfg->detectado());
-    EXPECT_EQ(cfg->sRef, "KM5600T");
-    EXPECT_EQ(cfg->sSerie, "560001");
-    EXPECT_EQ(cfg->sMac, "00-1A-2B-3C-4D-5E");
-    EXPECT_EQ(cfg->campo[0], "010");
-    EXPECT_EQ(cfg->campo[12], "00502");
-    EXPECT_TRUE(cfg->externo);  // no external address known yet
+    EXPECT_EQ(cfg->sRef(), "KM5600T");
+    EXPECT_EQ(cfg->sSerie(), "560001");
+    EXPECT_EQ(cfg->sMac(), "00-1A-2B-3C-4D-5E");
+    EXPECT_EQ(cfg->campos().campo[0], "010");
+    EXPECT_EQ(cfg->campos().campo[12], "00502");
+    EXPECT_TRUE(cfg->campos().externo);  // no external address known yet
     EXPECT_EQ(LeConfig("GATEWAY", "PORTA"), QString::number(tcp.porta()));
 }
 
@@ -238,13 +244,13 @@ TEST_F(Gateway, BuscaSemBipOndeNinguemEscuta)
 {
     const quint16 vazia = portaLivre();
     ASSERT_NE(vazia, 0);
-    cfg->candidatos = [&] {
+    cfg->procuraEm([&] {
         return QList<EnderecoGateway>{{"127.0.0.1", vazia}, {"127.0.0.1", tcp.porta()}};
-    };
+    });
     cfg->pedeBusca();
     cfg->tick();
     ASSERT_TRUE(cfg->detectado());
-    EXPECT_EQ(cfg->sMac, "00-1A-2B-3C-4D-5E");
+    EXPECT_EQ(cfg->sMac(), "00-1A-2B-3C-4D-5E");
     EXPECT_EQ(bips, 1);
     EXPECT_EQ(Link().vgPorta, tcp.porta());
 }
@@ -329,7 +335,9 @@ TEST_P(GatewayJanela, PeloMenuLeAlteraEGrava)
     dialogos->responde({Dialogos::Ok, Dialogos::Ok, Dialogos::Sim});  // opening box, port warning, confirmation
     const QString porta = QString::number(portaNova).rightJustified(5, QLatin1Char('0'));
     PeloMenu<frmGateway>(p, "mnuCnfGateway", [&](frmGateway* f) {
-        f->config().pausaAposEscrita = std::chrono::milliseconds(100);
+        ConfigGateway::Ritmo ritmo;
+        ritmo.aposEscrita = std::chrono::milliseconds(100);
+        f->config().defineRitmo(ritmo);
         EXPECT_EQ(f->windowTitle(), QString::fromUtf8(GetParam().titulo));
         ASSERT_TRUE(QTest::qWaitFor([&] { return f->EdBox(0)->text() == QLatin1String("010"); }, 15000))
             << f->Painel("stat").toStdString();

@@ -80,7 +80,7 @@ TEST_P(ManutencaoServicos, ExecutaOServicoDoModelo)
     m.trocaEquip(0);
     EXPECT_EQ(m.tick(), EstadoManut::kIntervaloMs);
     EXPECT_TRUE(janela.historico("stat").contains(TextoRes(1510)));
-    EXPECT_EQ(m.sSerie, dev.serie);
+    EXPECT_EQ(m.sSerie(), dev.serie);
     EXPECT_EQ(m.localizacao(), QStringLiteral("Subestação"));
     // Only the model's services, by name.
     ASSERT_EQ(m.servicos().size(), 2);
@@ -112,7 +112,7 @@ TEST_F(Manutencao, OutroEquipamentoNaLinhaDeixaOConsoleParado)
     m.tick();
     ASSERT_FALSE(dialogos->mostradas().isEmpty());
     EXPECT_TRUE(dialogos->mostradas().last().texto.startsWith(TextoRes(1500)));
-    EXPECT_TRUE(m.sSerie.isEmpty());
+    EXPECT_TRUE(m.sSerie().isEmpty());
     const int pedidos = dev.pedidos;
     m.executa(7);
     m.tick();

@@ -39,12 +39,13 @@ protected:
         banco = std::make_unique<BancoTeste>();
         ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
         q = std::make_unique<QualificaGateway>(porta, relogio, *dialogos, modData::vgConexao());
-        q->pausaOcupado = q->pausaLeitura = q->pausaCiclo = q->pausaOcupadoCiclo = std::chrono::milliseconds(10);
-        q->abreDocumento = [this](const QUrl& u) { abertos << u; };
-        q->escolheArquivo = [this](const QString&, const QString& p, const QString&) {
+        const std::chrono::milliseconds curta(10);
+        q->defineRitmo({curta, curta, curta, curta});
+        q->defineAbreDocumento([this](const QUrl& u) { abertos << u; });
+        q->defineEscolheArquivo([this](const QString&, const QString& p, const QString&) {
             pastaDialogo = p;
             return pasta.filePath("lista");  // without the extension
-        };
+        });
     }
     void TearDown() override
     {
@@ -129,9 +130,10 @@ TEST_F(Qualifica, RelatorioDeDoisGatewaysERegistro)
     gravaEquip(53, "200001", "10.2.2.2", 502);  // found again behind the second gateway
 
     ASSERT_TRUE(q->EncheLista());
-    ASSERT_EQ(q->gateways.size(), 2);
-    EXPECT_FALSE(q->gateways[0].marcado);  // several rows: none ticked
-    q->gateways[0].marcado = q->gateways[1].marcado = true;
+    ASSERT_EQ(q->gateways().size(), 2);
+    EXPECT_FALSE(q->gateways()[0].marcado);  // several rows: none ticked
+    q->marca(0, true);
+    q->marca(1, true);
     dialogos->responde(Dialogos::Sim);  // register the devices found
     q->pedeComando(2);
     q->tick();
@@ -169,7 +171,7 @@ TEST_F(Qualifica, GatewaySemEquipamentos)
     ASSERT_TRUE(ta.escuta());
     gravaGateway("560001", ta.porta(), "", 0);
     ASSERT_TRUE(q->EncheLista());
-    EXPECT_TRUE(q->gateways[0].marcado);  // the only row is ticked
+    EXPECT_TRUE(q->gateways()[0].marcado);  // the only row is ticked
     q->pedeComando(2);
     q->tick();
     const QString r = relatorio();
@@ -192,8 +194,7 @@ TEST_F(Qualifica, PortaExterna40000)
     if (!ta.escuta(40000))
         GTEST_SKIP() << "port 40000 in use";
     q->defineExterno(true);
-    q->ipExterno = "127.0.0.1";
-    q->portaExterna = "40000";
+    q->defineEnderecoExterno("127.0.0.1", "40000");
     dialogos->responde(Dialogos::Sim);
     q->pedeComando(2);
     q->tick();
@@ -212,15 +213,14 @@ TEST_F(Qualifica, GatewayEmModbusTcpComOLinkEmRtu)
     ASSERT_TRUE(q->EncheLista());
     q->pedeComando(0);
     EXPECT_EQ(q->tick(), QualificaGateway::kIntervaloMs);
-    EXPECT_EQ(q->gateways[0].resultado, " - OK");
+    EXPECT_EQ(q->gateways()[0].resultado, " - OK");
     EXPECT_EQ(janela.Painel("stat"), TextoRes(9757));
 }
 
 TEST_F(Qualifica, PortaForaDaFaixaRecusada)
 {
     q->defineExterno(true);
-    q->ipExterno = "127.0.0.1";
-    q->portaExterna = "65536";
+    q->defineEnderecoExterno("127.0.0.1", "65536");
     q->pedeComando(0);
     q->tick();
     ASSERT_EQ(dialogos->mostradas().size(), 1);
@@ -236,7 +236,7 @@ TEST_F(Qualifica, ComandoNaFilaERemocao)
 {
     q->pedeComando(0);
     q->pedeComando(1);
-    EXPECT_EQ(q->iComando, 0);
+    EXPECT_EQ(q->iComando(), 0);
     ASSERT_EQ(dialogos->mostradas().size(), 1);
     EXPECT_EQ(dialogos->mostradas()[0].texto, TextoRes(9766));
 
@@ -244,12 +244,12 @@ TEST_F(Qualifica, ComandoNaFilaERemocao)
     gravaGateway("560002", 503, "", 0);
     ASSERT_TRUE(q->EncheLista());
     EXPECT_EQ(q->linhaLista(1), "560002    - 127.0.0.1:0503");
-    q->gateways[1].marcado = true;
+    q->marca(1, true);
     dialogos->responde(Dialogos::Sim);
     q->Remove();
-    ASSERT_EQ(q->gateways.size(), 1);
-    EXPECT_EQ(q->gateways[0].serie, "560001");
-    EXPECT_TRUE(q->gateways[0].marcado);  // now the only row
+    ASSERT_EQ(q->gateways().size(), 1);
+    EXPECT_EQ(q->gateways()[0].serie, "560001");
+    EXPECT_TRUE(q->gateways()[0].marcado);  // now the only row
 }
 
 }  // namespace
@@ -313,9 +313,11 @@ TEST_P(QualificaJanela, PeloMenuTestaReconstroiEListaRegistrando)
         correu = true;
         ASSERT_NE(f, nullptr);
         QualificaGateway& m = f->qualifica();
-        m.pausaOcupado = m.pausaLeitura = m.pausaCiclo = m.pausaOcupadoCiclo = std::chrono::milliseconds(10);
-        m.abreDocumento = [this](const QUrl& u) { abertos << u; };
-        m.escolheArquivo = [this](const QString&, const QString&, const QString&) { return pasta.filePath("lista"); };
+        const std::chrono::milliseconds curta(10);
+        m.defineRitmo({curta, curta, curta, curta});
+        m.defineAbreDocumento([this](const QUrl& u) { abertos << u; });
+        m.defineEscolheArquivo(
+            [this](const QString&, const QString&, const QString&) { return pasta.filePath("lista"); });
         EXPECT_EQ(f->windowTitle(), QString::fromUtf8(GetParam().titulo));
         ASSERT_EQ(f->lsGate()->count(), 1);
         EXPECT_EQ(f->lsGate()->item(0)->checkState(), Qt::Checked);
