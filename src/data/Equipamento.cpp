@@ -5,6 +5,7 @@
 #include "Dialeto.h"
 #include "Dialogos.h"
 #include "Globais.h"
+#include "ModelosEquipamento.h"
 #include "Textos.h"
 #include "TrataErro.h"
 
@@ -95,7 +96,7 @@ bool CarregaEquipamento()
         vgVFases = QStringLiteral("1111");
     if (EmBranco(vgVSelDem))
         vgVSelDem = QStringLiteral("1111");
-    if (tresFases || modGeral::vgRefSel == QLatin1String("KM7600C"))
+    if (tresFases || Modelos::Exato(modGeral::vgRefSel).integrador())
         vgFatorX3 = 1;
     else
         vgFatorX3 = NumInt(campo("X3")) != 0 ? 3 : 1;

@@ -5,6 +5,7 @@
 #include "Equipamento.h"
 #include "Harmonicas.h"
 #include "Instantaneo.h"
+#include "ModelosEquipamento.h"
 #include "Quadros.h"
 #include "Relogio.h"
 #include "Textos.h"
@@ -305,7 +306,7 @@ ConfigGrand CicloOnLine::configGrand() const
     c.correntePonteira = CorrentePonteira_;
     c.relacaoTP = RelacaoTP_;
     c.fpReferencia = FPReferencia_;
-    c.fatorX3 = (equip_.fase == 3 || RefAtual_ == QLatin1String("KM7600C")) ? 1 : (equip_.x3 ? 3 : 1);
+    c.fatorX3 = (equip_.fase == 3 || Modelos::Exato(RefAtual_).integrador()) ? 1 : (equip_.x3 ? 3 : 1);
     c.consumos = equip_.consumos;
     c.demanda = equip_.demanda;
     c.faltaKvar = equip_.faltaKvar;
@@ -410,7 +411,7 @@ int CicloOnLine::tick()
         return fim();
     if (bEntradasDigitais && entradasDigitais() == Passo::Fim)
         return fim();
-    if (PaginaAtiva_ == 1 && RefAtual_ == QLatin1String("KM7800C") && bancos7800() == Passo::Fim)
+    if (PaginaAtiva_ == 1 && Modelos::Exato(RefAtual_).relesRL() && bancos7800() == Passo::Fim)
         return fim();
     if (PaginaAtiva_ == 1 && bTemSaidas && bancos() == Passo::Fim)
         return fim();
@@ -452,18 +453,16 @@ bool CicloOnLine::configuraEquip()
     temEquip_ = true;
     const QString& ref = equip_.ref;
     const QString& serie = equip_.serie;
-    const QString r7 = ref.left(7);
-    bIntegrador = serie.endsWith(QLatin1Char('A')) && ref == QLatin1String("KM7600C");
-    bSemFatorX3 = ref == QLatin1String("KM7600C");
-    bTPPrimSec = r7 == QLatin1String("KM7300C") && serie.endsWith(QLatin1Char('F'));
-    static const QStringList bidir{QStringLiteral("KM4300T"), QStringLiteral("KM8530R"), QStringLiteral("KM8350R"),
-                                   QStringLiteral("KM4150T"), QStringLiteral("KM4350T")};
-    bBidirecional = ref == QLatin1String("KM7800C") || (bidir.contains(r7) && serie.endsWith(QLatin1Char('D')));
+    const Modelos::Modelo modelo = Modelos::Exato(ref);
+    const Modelos::Modelo modelo7 = Modelos::PelosSete(ref);
+    bIntegrador = modelo.varianteA(serie);
+    bSemFatorX3 = modelo.integrador();
+    bTPPrimSec = modelo7.tpPrimarioSecundario(serie);
+    bBidirecional = modelo.energiaBidirecional() || modelo7.varianteBidirecional(serie);
     if (equip_.ender == 0 && equip_.meio != QLatin1String("A"))
         dialogos_.pergunta(TextoRes(1450) + serie + QStringLiteral(" - ") + ref + TextoRes(1455), Dialogos::SoOk,
                            Dialogos::Critico, TextoRes(330));
-    bEntradasDigitais = !ref.isEmpty()
-                        && QStringLiteral("KM4300T|KM4350T|KM8350R|KM8530R|KM4800T").contains(ref);
+    bEntradasDigitais = modelo.entradasDigitais() > 0;
     ajustes_.Intervalo = equip_.intervalo > 0 ? equip_.intervalo : 60;
     ajustes_.vgDemContrato[1] = std::max(equip_.demPonta, 1);
     ajustes_.vgDemContrato[2] = std::max(equip_.demForaPonta, 1);
@@ -537,7 +536,7 @@ CicloOnLine::Passo CicloOnLine::parametros()
         if (porta_.parar())
             return Passo::Fim;
         const bool regra500 = valida(p) && p.dados.size() >= 4 && U16(p.dados, 1) > 1 && U16(p.dados, 3) == 1;
-        if (RefAtual_.left(7) == QLatin1String("KM4300T") || regra500)
+        if (Modelos::PelosSete(RefAtual_).ponteira500() || regra500)
             CorrentePonteira_ = 500;
         else
             CorrentePonteira_ = ElementoVetor(qint16(indice), ponteiras_.multiplicadores);
@@ -639,7 +638,7 @@ CicloOnLine::Passo CicloOnLine::comandosBanco()
         bool parado = false;
         Tenta(PoliticaTentativas::Vezes(3), {}, [&](int) {
             long coil, valor;
-            if (RefAtual_ == QLatin1String("KM7800C")) {
+            if (Modelos::Exato(RefAtual_).relesRL()) {
                 coil = i;
                 valor = botSDTag_[size_t(i)] == QLatin1String("1") ? 0x0000 : 0xFF00;
             } else {
@@ -920,7 +919,7 @@ CicloOnLine::Passo CicloOnLine::bancos()
         AcionamentosBanco_.append(0);
     while (TempoBanco_.size() < NumBancos_)
         TempoBanco_.append(0);
-    const bool semBotoes = QStringLiteral("|KM7300C|KM7400C|").contains(QLatin1Char('|') + RefAtual_ + QLatin1Char('|'));
+    const bool semBotoes = Modelos::Exato(RefAtual_).bancosSemComando();
     for (int i = 1; i <= 16; ++i)
         botSDEnabled_[size_t(i)] = i <= NumBancos_ && !semBotoes;
     RespostaModBus e;

@@ -83,10 +83,14 @@ std::vector<EquipPainel> CarregaEquipPainel(QSqlDatabase db, TipoPainel tipo, in
     const bool consumo = tipo == TipoPainel::Consumo;
     const QString dia = consumo ? QStringLiteral("E.DATA_ENTRADA_KWH,E.KWH_PRIMEIRA,E.KWH2_PRIMEIRA,E.KWH3_PRIMEIRA,E.KWH4_PRIMEIRA")
                                 : QStringLiteral("E.DATA_ENTRADA_ED,E.ED1_PRIMEIRA,E.ED2_PRIMEIRA,E.ED3_PRIMEIRA,E.ED4_PRIMEIRA");
+    // The model lists are the catalogue's own codes, never outside input; the four-channel
+    // series goes by its pattern.
+    const Modelos::CatalogoModelos& modelos = Modelos::CatalogoModelos::padrao();
     const QString filtro = consumo
-        ? QStringLiteral("(D.COLETAREG=1 OR E.REF='KM8510T' OR E.REF LIKE 'KM4800%') AND D.PORTATIL=0 AND E.COD_INSTALA=?")
-        : QStringLiteral("E.COD_INSTALA=? AND D.TIPOEQUIP<>1 "
-                         "AND E.REF IN ('KM4800T','KM4300T','KM4350T','KM8350R','KM8530R')");
+        ? QStringLiteral("(D.COLETAREG=1 OR E.REF IN %1 OR E.REF LIKE 'KM4800%') AND D.PORTATIL=0 AND E.COD_INSTALA=?")
+              .arg(modelos.listaSQL([](const Modelos::Modelo& m) { return m.painelConsumo(); }))
+        : QStringLiteral("E.COD_INSTALA=? AND D.TIPOEQUIP<>1 AND E.REF IN %1")
+              .arg(modelos.listaSQL([](const Modelos::Modelo& m) { return m.entradasDigitais() > 0; }));
     // One row per device even when it has several position rows.
     const QString sql = QStringLiteral("SELECT E.CODIGO,E.REF,E.SERIE,E.TAXA,E.LOCALIZACAO,E.MEIO,E.ENDER,E.IP,E.PORTA,"
                                        "D.VELOC,D.RELOGIO,D.TIPOEQUIP,E.DESC_ED1,E.DESC_ED2,E.DESC_ED3,E.DESC_ED4,%1 "
@@ -224,7 +228,7 @@ LeituraPainel LeitorConsumo::le(PortaDispositivo& porta, const EquipPainel& e, c
         if (!tc)
             return falha();
         relacao = Be16(*tc, 0);
-        if (e.ref.left(7) == QLatin1String("KM7300C") && e.ref.endsWith(QLatin1Char('F'))) {
+        if (Modelos::PelosSete(e.ref).tpPrimarioSecundario(e.ref)) {
             const auto m = LeRegistros(porta, 3, 58, 3, 3);
             if (!m || Be16(*m, 0) == 0)
                 return falha();

@@ -6,6 +6,7 @@
 // device exchange goes through the device port, what is shown goes to VistaPainel, "now" comes
 // from the clock and messages go to the dialogs the window passes in.
 #include "CicloOnLine.h"
+#include "ModelosEquipamento.h"
 #include "ConfigPainel.h"
 #include "PainelDia.h"
 
@@ -38,9 +39,9 @@ struct EquipPainel {
     DiaEquip dia;
 
     // A KM4800 model: four channels (on the consumption panel, a digital-input tile).
-    bool km4800() const { return ref.left(6) == QLatin1String("KM4800"); }
+    bool km4800() const { return Modelos::PelosSete(ref).quatroCanais(); }
     // Channels a digital-input tile shows for this device on the digital-input panel.
-    int canaisDigitais() const { return ref == QLatin1String("KM4800T") ? 4 : 2; }
+    int canaisDigitais() const { return Modelos::Exato(ref).entradasDigitais() == 4 ? 4 : 2; }
     // The device as the link's selection, every field from its own rows.
     SelecaoLink selecao() const;
 };

@@ -4,6 +4,7 @@
 #include "ColetaConsumo.h"
 #include "Dialogos.h"
 #include "Globais.h"
+#include "ModelosEquipamento.h"
 #include "Periodos.h"
 #include "Relogio.h"
 #include "Textos.h"
@@ -20,12 +21,13 @@ QString TextoItemEquip(const QString& serie, const QString& ref)
 
 QList<ItemEquip> ListaEquipColeta(QSqlDatabase db, bool automatico)
 {
-    // Models that collect registers: family 2, the three read without memory, or a
+    // Models that collect registers: family 2, the ones read without memory, or a
     // catalogue row that says so. In manual mode the equipment of the automatic plan
-    // is left to the automatic collection.
+    // is left to the automatic collection. The model list is the catalogue's own codes.
     QString sql = QStringLiteral(
         "SELECT E.SERIE, E.REF, E.CODIGO FROM EQUIP E JOIN DET_EQUIP D ON D.REF = E.REF "
-        "WHERE (D.TIPOEQUIP = 2 OR D.REF IN ('KM8510T', 'KM4800T', 'KM7800C') OR D.COLETAREG <> 0)");
+        "WHERE (D.TIPOEQUIP = 2 OR D.REF IN %1 OR D.COLETAREG <> 0)")
+        .arg(Modelos::CatalogoModelos::padrao().listaSQL([](const Modelos::Modelo& m) { return m.coletaSemMemoria(); }));
     if (!automatico)
         sql += QStringLiteral(" AND (E.COLETA_AUTO IS NULL OR E.COLETA_AUTO <> 1)");
     sql += QStringLiteral(" ORDER BY E.REF, E.SERIE");
@@ -504,7 +506,7 @@ std::optional<int> EstadoColeta::trocaEquipamento()
         }
         return kIntervaloMs;
     }
-    if (ModeloConfere(m_ref, QStringLiteral("KM8700R")))
+    if (Modelos::PelosSete(m_ref).memoriaPorModo())
         equip.modo4 = leModo4();
     ContextoColetar c;
     c.ref = m_ref;

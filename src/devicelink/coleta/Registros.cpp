@@ -110,17 +110,6 @@ double Trunca2Registro(double d)
 
 int ComparaVersoes(const QString& a, const QString& b) { return Modelos::ComparaVersoes(a, b); }
 
-bool ModeloConfere(const QString& ref, const QString& padrao)
-{
-    const QString r = ref.left(7);
-    if (r.size() != padrao.size())
-        return false;
-    for (int i = 0; i < r.size(); ++i)
-        if (padrao.at(i) != QLatin1Char('?') && padrao.at(i) != r.at(i))
-            return false;
-    return true;
-}
-
 QVariant Linha::valor(const QString& coluna) const
 {
     for (const auto& c : colunas)

@@ -19,9 +19,6 @@ namespace Coleta {
 // Missing parts count as 0 and a part that is not a number as 0.
 int ComparaVersoes(const QString& a, const QString& b);
 
-// Model codes are matched on their first 7 characters; '?' in the pattern matches any.
-bool ModeloConfere(const QString& ref, const QString& padrao);
-
 // One row: the table and its columns in insertion order (column name -> value). Numbers
 // are doubles already cut to the decimals the column keeps, instants QDateTime, texts QString.
 struct Linha {
