@@ -23,8 +23,7 @@ double cpuSegundos()
 
 struct PortaUnica : CatalogoPortas {
     QString c;
-    QString nomePorta(int) const override { return c; }
-    QList<int> portasProcura() const override { return {1}; }
+    QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), c, {}}}; }
 };
 
 // Runs n reads of 10 registers; returns ms per transaction.

@@ -194,7 +194,7 @@ void FechaCalibrador(QSqlDatabase db, bool noMeio)
                         TextoFechamento(ms, kLimiteMs).constData());
         }
     }
-    frmCalibra::nomePorta() = [](int) { return QString(); };
+    frmCalibra::nomePorta() = nullptr;  // back to the window's own list
     DefineFontePortas({});
 }
 
@@ -262,7 +262,7 @@ void QuadrosIU(int quadros)
     // The window closes at the tick after its button.
     constexpr int kLimiteMs = 3000;
     const double fechou = FechaQuandoMs(j, j.botFechar, [] { return true; }, kLimiteMs);
-    frmTestIU::nomePorta() = [](int) { return QString(); };
+    frmTestIU::nomePorta() = nullptr;  // back to the window's own list
     std::printf("user-output window \"&Fechar\" while sending: %s (goal < 100 ms)\n",
                 TextoFechamento(fechou, kLimiteMs).constData());
 

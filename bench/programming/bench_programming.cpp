@@ -30,8 +30,7 @@ namespace {
 
 struct PortaUnica : CatalogoPortas {
     QString c;
-    QString nomePorta(int) const override { return c; }
-    QList<int> portasProcura() const override { return {1}; }
+    QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), c, {}}}; }
 };
 
 // The link's port, counting exchanges and the pauses the send asks for.

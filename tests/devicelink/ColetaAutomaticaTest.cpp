@@ -226,8 +226,8 @@ TEST_F(PlanoAutomatico, ForaDaRegraGanhaMotivo)
 
 struct CatalogoPty : CatalogoPortas {
     QString caminho;
-    QString nomePorta(int n) const override { return n == 1 ? caminho : QString(); }
-    QList<int> portasProcura() const override { return {1}; }
+    // COM1, a USB adapter: the port a search tries.
+    QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), caminho, {}}}; }
 };
 
 struct MedidorLinha {

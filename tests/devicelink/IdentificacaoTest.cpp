@@ -20,8 +20,7 @@ protected:
         Link().vgMeio = "S";
     }
     struct SemPortas : CatalogoPortas {
-        QString nomePorta(int) const override { return {}; }
-        QList<int> portasProcura() const override { return {}; }
+        QList<PortaSistema> portas() const override { return {}; }
     };
     void umaPonte(DispositivoSimulado* d, const QString& serial = "CP-A")
     {

@@ -96,8 +96,7 @@ TEST_F(LinkLibModbus, RtuSobrePty)
 
     struct Porta : CatalogoPortas {
         QString c;
-        QString nomePorta(int) const override { return c; }
-        QList<int> portasProcura() const override { return {1}; }
+        QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), c, {}}}; }
     };
     auto p = std::make_shared<Porta>();
     p->c = par.lado(0);

@@ -49,8 +49,8 @@ void PrintTo(const CasoPrincipal& c, std::ostream* os) { *os << (c.meio == Meio:
 
 struct PortaPty : CatalogoPortas {
     QString caminho;
-    QString nomePorta(int n) const override { return n == 1 ? caminho : QString(); }
-    QList<int> portasProcura() const override { return {1}; }
+    // COM1, a USB adapter: the port a search tries.
+    QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), caminho, {}}}; }
 };
 
 QVariant Valor(const QString& sql)

@@ -42,7 +42,7 @@ private:
     // Port 1 is the pair's own end; the search looks at it alone.
     struct PortaDoPar : CatalogoPortas {
         QString caminho;
-        QString nomePorta(int n) const override { return n == 1 ? caminho : QString(); }
-        QList<int> portasProcura() const override { return {1}; }
+        // COM1, a USB adapter: the port a search tries.
+        QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), caminho, {}}}; }
     };
 };
