@@ -9,6 +9,7 @@
 #include "BancoBench.h"
 #include "CicloPainel.h"
 #include "Dialogos.h"
+#include "PortasSeriais.h"
 #include "Relogio.h"
 #include "Simuladores.h"
 #include "Textos.h"
@@ -77,7 +78,7 @@ struct VistaNula : VistaPainel {
 struct PortaPty : CatalogoPortas {
     QString caminho;
     // COM1, a USB adapter: the port a search tries.
-    QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), caminho, {}}}; }
+    QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), caminho, {}, {}}}; }
 };
 
 void Executa(QSqlDatabase db, const QString& sql, const QVariantList& v = {})

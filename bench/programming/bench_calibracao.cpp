@@ -166,7 +166,7 @@ void FechaCalibrador(QSqlDatabase db, bool noMeio)
     // The window lists the bench's two ports as the machine's COM1 and COM2, whatever
     // serial ports the machine running the bench has.
     DefineFontePortas([&b] {
-        return QList<PortaSistema>{{QStringLiteral("ttyS0"), b.porta(1), {}}, {QStringLiteral("ttyS1"), b.porta(2), {}}};
+        return QList<PortaSistema>{{QStringLiteral("ttyS0"), b.porta(1), {}, {}}, {QStringLiteral("ttyS1"), b.porta(2), {}, {}}};
     });
     {
         frmCalibra j(nullptr, db);

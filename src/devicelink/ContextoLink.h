@@ -3,7 +3,6 @@
 // (texts, messages, clock, log folder, the equipment look-up, the serial ports and the
 // bridge backend). State only: the routines live in modComm.h.
 #include "MotorModBus.h"
-#include "PortasSeriais.h"
 #include "Recepcao.h"
 #include "SLABCP2110b.h"
 #include "Transporte.h"
@@ -52,6 +51,8 @@ public:
     virtual std::optional<LinhaEquip> carrega(const QString& ref, const QString& serie) = 0;
     virtual bool gravaGprsId(long codigo, const QString& gprsId) = 0;
 };
+
+struct PortaSistema;  // PortasSeriais.h
 
 // The machine's serial ports, and the ports a search may try.
 class CatalogoPortas {

@@ -150,7 +150,7 @@ QList<PortaSistema> PseudoTerminaisLivres()
         const quint64 codigo = (menor & 0xff) | (maior << 8) | ((menor & ~quint64(0xff)) << 12);
         if (controle.contains(codigo) || ::access(caminho.constData(), R_OK | W_OK) != 0)
             continue;
-        l.append({QStringLiteral("pts/") + n, pts.filePath(n), {}});
+        l.append({QStringLiteral("pts/") + n, pts.filePath(n), {}, {}});
     }
     return l;
 }
@@ -163,10 +163,6 @@ QList<PortaSistema> PortasSeriaisDoSistema()
 {
     return NumeraPortasSeriais(Fonte() ? Fonte()() : PortasDoQt() + PseudoTerminaisLivres());
 }
-
-QString CaminhoPortaCom(int numero) { return ListaPortas::DoSistema().caminho(numero); }
-
-QString RotuloPortaCom(int numero) { return ListaPortas::DoSistema().rotulo(numero); }
 
 QString RotuloPorta(int numero, const PortaSistema& p)
 {

@@ -50,11 +50,7 @@ QList<PortaSistema> PortasSeriaisDoSistema();
 // and the configured port (portaConfigurada, 0 for none). The list is read once by the
 // caller, so the numbers belong to one look at the machine (pseudo-terminals come and go).
 QList<int> PortasDeProcura(const QList<PortaSistema>& portas, int portaConfigurada);
-// The device path of COM n now; empty when there is no such port.
-QString CaminhoPortaCom(int numero);
-// "COM2 — /dev/ttyUSB0, FT232R USB UART"; "COM2" when there is no such port.
-QString RotuloPortaCom(int numero);
-// The same for a port of a list already read.
+// "COM2 — /dev/ttyUSB0, FT232R USB UART": port COM n of a list already read.
 QString RotuloPorta(int numero, const PortaSistema& p);
 
 // A port as a choice keeps it: the COM number shown, with the identity of the port it was
@@ -68,7 +64,8 @@ struct PortaGuardada {
 
 // Where a kept port is on the machine now, in a list in COM order. A kept identity is
 // looked for by identity only: when its port is gone nothing is found, and the port that
-// took its number is never taken for it. A number kept alone is the port at its place now.
+// took its number is never taken for it. A number kept alone is the port at its place now;
+// the bridge's number (20) is no serial port.
 struct PortaAchada {
     int numero = 0;       // its COM number now; 0 when not found
     QString caminho;      // the device path to open; empty when not found

@@ -101,8 +101,8 @@ TEST(ConfiguracaoPortas, DialogoDaJanelaPrincipalMostraAsPortasDaMaquina)
     EXPECT_EQ(serialGuardada(), QStringLiteral("5"));
     EXPECT_EQ(modGeral::vgPortaSerial, 5);
 
-    // 2. Chosen with the keyboard: the adapter's row stores its COM number, which is the
-    //    port the link opens.
+    // 2. Chosen with the keyboard: the adapter's row stores its COM number and identity,
+    //    the port the link opens.
     Quando([] { return Modal<frmConfig>() != nullptr; }, [&] {
         frmConfig* c = Modal<frmConfig>();
         c->SSTab1->setCurrentIndex(2);
@@ -117,7 +117,8 @@ TEST(ConfiguracaoPortas, DialogoDaJanelaPrincipalMostraAsPortasDaMaquina)
     ASSERT_TRUE(EsperaReinicio());
     EXPECT_EQ(escolhida, com2);
     EXPECT_EQ(serialGuardada(), QStringLiteral("2"));
-    EXPECT_EQ(CaminhoPortaCom(modGeral::vgPortaSerial), adaptador.caminho());
+    EXPECT_EQ(AchaPorta(PortasSeriaisDoSistema(), {modGeral::vgPortaSerial, modGeral::vgIdPortaSerial}).caminho,
+              adaptador.caminho());
 
     // 3. From "Automático", the detection lists and tries only the two ports the machine
     //    has and proposes the one that opened.

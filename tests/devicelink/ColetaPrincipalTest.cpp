@@ -1,6 +1,7 @@
 // The collection as the user runs it: the main window's Serviço › Coleta de Registros on
 // an embedded database, the simulated meter on 127.0.0.1 (ModBus TCP) and on a pty pair.
 #include "BancoTeste.h"
+#include "PortasSeriais.h"
 #include "ConsultasTeste.h"
 #include "Registros.h"
 #include "Banco.h"
@@ -40,7 +41,7 @@ void PrintTo(Meio m, std::ostream* os) { *os << (m == Meio::Pty ? "pty" : "tcp")
 struct PortaPty : CatalogoPortas {
     QString caminho;
     // COM1, a USB adapter: the port a search tries.
-    QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), caminho, {}}}; }
+    QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), caminho, {}, {}}}; }
 };
 
 // The data menus the window takes away while it is open.

@@ -2,6 +2,7 @@
 // fake CP2110 bridge, a pty pair, ModBus TCP, RTU over TCP and the fake active server.
 // Also: a window closed during an exchange leaves no port open, on each carrier.
 #include "LinkFixture.h"
+#include "PortasSeriais.h"
 #include "Textos.h"
 
 #include <QElapsedTimer>
@@ -31,7 +32,7 @@ bool serial(Meio m) { return m == Meio::Ponte || m == Meio::Pty; }
 struct PortaPty : CatalogoPortas {
     QString caminho;
     // COM1, a USB adapter: the port a search tries.
-    QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), caminho, {}}}; }
+    QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), caminho, {}, {}}}; }
 };
 
 class LinkMeios : public LinkTeste {

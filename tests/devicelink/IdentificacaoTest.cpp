@@ -1,6 +1,7 @@
 // The bridge search and its ids, the bridge's reads and UART settings, and the family
 // cases that need the bridge only (no serial pauses).
 #include "LinkFixture.h"
+#include "PortasSeriais.h"
 #include "Textos.h"
 
 #include <QElapsedTimer>

@@ -19,7 +19,7 @@ namespace {
 struct PortasPty : CatalogoPortas {
     QString caminho;
     // COM1, a USB adapter: the port a search tries.
-    QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), caminho, {}}}; }
+    QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), caminho, {}, {}}}; }
 };
 
 class LinkSerial : public LinkTeste {

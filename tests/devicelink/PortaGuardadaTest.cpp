@@ -171,6 +171,23 @@ TEST_F(LinkPortaGuardada, GuardadaAusenteSeNomeiaEOfereceAsPortasSemAbrirOutra)
     EXPECT_TRUE(mensagens.first().texto.endsWith(TextoRes(21423))) << mensagens.first().texto.toStdString();
 }
 
+// "USBs485" (20) with no bridge answering: the number of the bridge is no serial port, and
+// a machine with twenty ports (free pseudo-terminals count) does not get its COM20 opened.
+TEST_F(LinkPortaGuardada, PonteSemRespostaNaoAbreACom20)
+{
+    QList<PortaSistema> portas;
+    for (int i = 0; i < 19; ++i)
+        portas.append({QStringLiteral("ttyS%1").arg(i), QStringLiteral("/nao/existe/ttyS%1").arg(i), {}, {}});
+    portas.append(outraPorta(QStringLiteral("pts/40"), {}));
+    maquina(portas);
+    guarda(QStringLiteral("20"));
+    EXPECT_FALSE(Conectar(&janela, true));
+    EXPECT_FALSE(Link().Serial().aberto());
+    EXPECT_TRUE(noOutro().isEmpty()) << noOutro().toHex(' ').toStdString();
+    ASSERT_EQ(mensagens.size(), 1);
+    EXPECT_EQ(mensagens.first().texto, TextoRes(1825));
+}
+
 // Settings of an earlier version hold the number alone: it opens the port at its place, as
 // it did; once the device has answered there, the identity is kept beside the number, and
 // the port is then found wherever it is listed.

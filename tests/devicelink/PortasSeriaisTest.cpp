@@ -116,8 +116,9 @@ TEST(ListaPortas, CaixaDeListaComNumerosDoLink)
     ASSERT_EQ(caixa.count(), 4);
     EXPECT_EQ(caixa.currentText(), "COM2" + kTraco + "/dev/pts/9, FT232R USB UART");
     EXPECT_EQ(PortaEscolhida(&caixa), 2);
-    EXPECT_EQ(CaminhoPortaCom(PortaEscolhida(&caixa)), QStringLiteral("/dev/pts/9"));
-    EXPECT_EQ(RotuloPortaCom(2), caixa.currentText());
+    EXPECT_EQ(EscolhaDaLista(&caixa), (PortaGuardada{2, QStringLiteral("/dev/pts/9")}));
+    EXPECT_EQ(CaminhoDaLinha(&caixa, 2), QStringLiteral("/dev/pts/9"));
+    EXPECT_EQ(ListaPortas::DoSistema().rotulo(2), caixa.currentText());
 
     const struct {
         int numero;
@@ -135,7 +136,8 @@ TEST(ListaPortas, CaixaDeListaComNumerosDoLink)
     PreenchePortasSeriais(&outra, ListaPortas::SoPortas, {5});
     EXPECT_EQ(PortaEscolhida(&outra), 5);
     EXPECT_EQ(outra.currentText(), QStringLiteral("COM5"));
-    EXPECT_TRUE(CaminhoPortaCom(5).isEmpty());
+    EXPECT_EQ(EscolhaDaLista(&outra), (PortaGuardada{5, {}}));
+    EXPECT_TRUE(CaminhoDaLinha(&outra, 5).isEmpty());
     PreenchePortasSeriais(&outra, ListaPortas::SoPortas);
     EXPECT_EQ(outra.currentIndex(), -1);
     EXPECT_EQ(PortaEscolhida(&outra), 0);
@@ -265,9 +267,10 @@ TEST(ListaPortas, PseudoTerminalLivreNaListaDaMaquina)
     const QStringList caminhos = CaminhosDoSistema();
     EXPECT_TRUE(caminhos.contains(livre.caminho())) << caminhos.join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(caminhos.contains(sessao.caminho())) << caminhos.join(QLatin1Char(' ')).toStdString();
-    // Its number opens it, as for any port.
-    const int numero = int(caminhos.indexOf(livre.caminho())) + 1;
-    EXPECT_EQ(CaminhoPortaCom(numero), livre.caminho());
+    // It stands for itself.
+    for (const PortaSistema& p : PortasSeriaisDoSistema())
+        if (p.caminho == livre.caminho())
+            EXPECT_EQ(IdentidadePorta(p), livre.caminho());
     lider.kill();
     lider.waitForFinished(5000);
 }

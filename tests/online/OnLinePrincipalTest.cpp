@@ -2,6 +2,7 @@
 // on an embedded database, the simulated meter on 127.0.0.1 (ModBus TCP) and on a pty
 // pair, the window's own timer driving the cycle.
 #include "JanelaPrincipalTeste.h"
+#include "PortasSeriais.h"
 #include "Banco.h"
 #include "BancoTeste.h"
 #include "Instantaneo.h"
@@ -50,7 +51,7 @@ void PrintTo(const CasoPrincipal& c, std::ostream* os) { *os << (c.meio == Meio:
 struct PortaPty : CatalogoPortas {
     QString caminho;
     // COM1, a USB adapter: the port a search tries.
-    QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), caminho, {}}}; }
+    QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), caminho, {}, {}}}; }
 };
 
 QVariant Valor(const QString& sql)

@@ -3,6 +3,7 @@
 // simulated device on a pseudo-terminal pair, as serial port 1, or on 127.0.0.1
 // (ModBus TCP).
 #include "LinkFixture.h"
+#include "PortasSeriais.h"
 #include "Textos.h"
 
 #include <memory>
@@ -43,6 +44,6 @@ private:
     struct PortaDoPar : CatalogoPortas {
         QString caminho;
         // COM1, a USB adapter: the port a search tries.
-        QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), caminho, {}}}; }
+        QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), caminho, {}, {}}}; }
     };
 };

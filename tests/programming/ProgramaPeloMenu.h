@@ -8,6 +8,7 @@
 #include "BancoTeste.h"
 #include "JanelaProgramaTeste.h"
 #include "LinkFixture.h"
+#include "PortasSeriais.h"
 #include "Principal.h"
 #include "RegistroLocal.h"
 #include "Relogio.h"
@@ -37,7 +38,7 @@ enum class Meio { Tcp, Pty };
 struct PortaPty : CatalogoPortas {
     QString caminho;
     // COM1, a USB adapter: the port a search tries.
-    QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), caminho, {}}}; }
+    QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), caminho, {}, {}}}; }
 };
 
 // The computer's clock a fixed number of seconds away from the simulated device's, so
