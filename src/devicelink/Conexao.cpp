@@ -13,6 +13,7 @@ constexpr int kTxtFalhaLeitura = 208;
 constexpr int kTxtConectandoSerie = 1480;
 constexpr int kTxtSemComunicacao = 1490;
 constexpr int kTxtNaoCorresponde = 1500;
+constexpr int kTxtTituloErro = 1505;
 constexpr int kTxtIdConcluida = 1510;
 constexpr int kTxtPortaNaoAbre = 1825;
 constexpr int kTxtPortaAusente = 21420;
@@ -257,7 +258,7 @@ bool Conectar(JanelaLink* form, bool mostraMensagens)
             const QString ref = l.vgTipoEquip == 3 ? l.vgRefSel : QString::fromLatin1(r.dados.mid(0, 7));
             mensagem(Link().texto(kTxtNaoCorresponde) + QStringLiteral("\n\nREF: ") + ref
                          + QStringLiteral("\nSÉRIE: ") + SerieDaResposta(r.dados),
-                     QStringLiteral("ERRO:"), kIconeExclamacao);
+                     Link().texto(kTxtTituloErro), kIconeExclamacao);
         }
         return false;
     }

@@ -2,11 +2,13 @@
 // fake CP2110 bridge, a pty pair, ModBus TCP, RTU over TCP and the fake active server.
 // Also: a window closed during an exchange leaves no port open, on each carrier.
 #include "LinkFixture.h"
+#include "Globais.h"
 #include "PortasSeriais.h"
 #include "Textos.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <memory>
 
 namespace {
 
@@ -144,6 +146,18 @@ TEST_P(LinkFamilia, IdentificaERecusaOutraSerie)
     ASSERT_EQ(mensagens.size(), 1);
     EXPECT_TRUE(mensagens[0].texto.startsWith("Equipamento conectado não corresponde ao selecionado:\n\nREF: "));
     EXPECT_EQ(mensagens[0].titulo, "ERRO:");
+    {
+        // The same refusal for a user of the Spanish program: text and title both Spanish.
+        mensagens.clear();
+        modGeral::vgLingua = 30000;
+        const std::shared_ptr<void> volta(nullptr, [](void*) { modGeral::vgLingua = 0; });
+        procuraSeSerial();
+        EXPECT_FALSE(Conectar(&janela, true));
+        ASSERT_EQ(mensagens.size(), 1);
+        EXPECT_TRUE(mensagens[0].texto.startsWith("El equipo conectado no corresponde al seleccionado:\n\nREF: "))
+            << mensagens[0].texto.toStdString();
+        EXPECT_EQ(mensagens[0].titulo, "ERROR:");
+    }
     EXPECT_FALSE(LeIdentificacao(&janela, versao));
     if (c.familia != 0)
         return;  // only family 0 names its model

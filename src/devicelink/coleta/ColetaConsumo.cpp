@@ -94,7 +94,7 @@ std::optional<QByteArray> ColetaConsumo::le(int funcao, int inicio, int quantida
         return std::nullopt;
     }
     m_res.estado = ResultadoColeta::Falhou;
-    m_res.motivo = QStringLiteral("FALHA NA LEITURA %1").arg(m_res.codigoErro);
+    m_res.motivo = TextoRes(208) + QString::number(m_res.codigoErro);
     return std::nullopt;
 }
 

@@ -217,7 +217,7 @@ std::optional<RespostaModBus> ColetaModBus::pede(int funcao, long inicio, long q
         return std::nullopt;
     }
     if (verifica)
-        falha(QStringLiteral("FALHA NA LEITURA %1").arg(m_res.codigoErro), m_res.codigoErro);
+        falha(TextoRes(208) + QString::number(m_res.codigoErro), m_res.codigoErro);
     return std::nullopt;
 }
 
@@ -389,7 +389,7 @@ PercursoMemoria::Fim ColetaModBus::area(AreaColeta a)
     m_lida[i] = true;
     m_dtEscrita[i] = w.dtEscrita();
     if (fim == PercursoMemoria::Fim::Falhou && !m_falhou)
-        falha(QStringLiteral("FALHA NA LEITURA %1").arg(m_res.codigoErro), m_res.codigoErro);
+        falha(TextoRes(208) + QString::number(m_res.codigoErro), m_res.codigoErro);
     if (fim == PercursoMemoria::Fim::Parado)
         m_cancelado = true;
     return fim;

@@ -314,7 +314,7 @@ bool EstadoColeta::leModo4()
     if (modo4)
         return *modo4;
     if (!m_cancelar && !m_fechar)
-        painelStat = QStringLiteral("FALHA NA LEITURA %1").arg(codigo ? codigo : int(kErroSemResposta));
+        painelStat = TextoRes(208) + QString::number(codigo ? codigo : int(kErroSemResposta));
     return false;
 }
 
