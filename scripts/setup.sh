@@ -21,7 +21,7 @@ pkgs=(
   firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird-dev
   libgcab-dev gcab libhidapi-dev libmodbus-dev mdbtools-dev mdbtools
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth trayer socat fonts-liberation poppler-utils sqlite3 libsqlite3-dev libxtst6
+  xvfb xauth trayer socat fonts-liberation poppler-utils sqlite3 libsqlite3-dev libxtst6 libx11-dev
   python3
 )
 inicio=$SECONDS
