@@ -647,6 +647,12 @@ void Arquivamento::status(const QString& t) const
         amb_.status(t);
 }
 
+void Arquivamento::passo(PassoExclusao p) const
+{
+    if (amb_.passoExclusao)
+        amb_.passoExclusao(p);
+}
+
 void Arquivamento::avisaProgresso() const
 {
     if (amb_.progresso)
@@ -1086,16 +1092,29 @@ bool Arquivamento::ExcluiRegistros()
             break;
         ok = excluiTabela(copia, t, &cont);
     }
+    if (ok)
+        passo(PassoExclusao::UltimaTabela);
     FechaSQLite(copia);
+    if (ok)
+        passo(PassoExclusao::CopiaFechada);
     if (ok) {
         try {
-            for (qint32 cod : cont.equipamentos)
+            for (qint32 cod : cont.equipamentos) {
                 MarcaRecalculo(cod);
+                passo(PassoExclusao::PeriodosMarcados);
+            }
         } catch (const ErroQuelmar& e) {
             erro_ = e.descricao;
             ok = false;
         }
     }
+    // The last moment a Cancel undoes everything: whatever came since the last table (the
+    // click waits among the events until a check lets it through) is seen here, before the
+    // commit starts, and never after it as a cancel too late.
+    if (ok && cancelado())
+        ok = false;
+    if (ok)
+        passo(PassoExclusao::Confirmacao);
     if (ok && !banco_.commit()) {
         erro_ = banco_.lastError().text();
         ok = false;
