@@ -172,6 +172,8 @@ struct Saida {
     short tamanho = 0;
     Tipo kind = Tipo::Nulo;
     QString nome;
+    size_t pos = 0;  // where the value and its null indicator sit in the row's block
+    size_t ind = 0;
 };
 
 struct Comando::Dados {
@@ -192,8 +194,8 @@ struct Comando::Dados {
     XSQLDA* saida = nullptr;
     std::vector<Parametro> params;
     std::vector<Saida> cols;
-    std::vector<char> buf;
-    std::vector<short> inds;
+    std::vector<char> buf;  // the row: every value, then every null indicator
+    size_t tamanhoLinha = 0;
     QHash<QString, QList<int>> nomes;  // upper case, no ':'
     QSqlError erro;
     ISC_STATUS_ARRAY st{};
@@ -372,12 +374,20 @@ struct Comando::Dados {
             pos[size_t(i)] = total;
             total += std::max<size_t>(tam, 1);
         }
-        buf.assign(total + 8, 0);
-        inds.assign(size_t(std::max(n, 1)), -1);
+        // the indicators after the values: one block holds the whole row
+        total = (total + 1) & ~size_t(1);
         for (int i = 0; i < n; ++i) {
+            cols[size_t(i)].pos = pos[size_t(i)];
+            cols[size_t(i)].ind = total + size_t(i) * sizeof(short);
+        }
+        tamanhoLinha = (total + size_t(n) * sizeof(short) + 7) & ~size_t(7);
+        buf.assign(tamanhoLinha + 8, 0);
+        for (int i = 0; i < n; ++i) {
+            const short nulo = -1;
+            std::memcpy(buf.data() + cols[size_t(i)].ind, &nulo, sizeof nulo);
             saida->sqlvar[i].sqltype |= 1;  // every column with its indicator
             saida->sqlvar[i].sqldata = buf.data() + pos[size_t(i)];
-            saida->sqlvar[i].sqlind = &inds[size_t(i)];
+            saida->sqlvar[i].sqlind = reinterpret_cast<short*>(buf.data() + cols[size_t(i)].ind);
         }
     }
 
@@ -994,8 +1004,6 @@ Tipo Leitura::tipo(int i) const { return i >= 0 && i < colunas() ? d->cols[size_
 
 int Leitura::escala(int i) const { return i >= 0 && i < colunas() ? -d->cols[size_t(i)].escala : 0; }
 
-bool Leitura::nulo(int i) const { return i < 0 || i >= colunas() || d->inds[size_t(i)] < 0; }
-
 namespace {
 
 template <typename T>
@@ -1005,6 +1013,65 @@ T Le(const char* p)
     std::memcpy(&v, p, sizeof v);
     return v;
 }
+
+}  // namespace
+
+bool Leitura::nulo(int i) const { return nulo(i, d->buf.data()); }
+
+qsizetype Leitura::tamanhoLinha() const { return qsizetype(d->tamanhoLinha); }
+
+const char* Leitura::linha() const { return d->buf.data(); }
+
+bool Leitura::nulo(int i, const char* linha) const
+{
+    return i < 0 || i >= colunas() || Le<short>(linha + d->cols[size_t(i)].ind) < 0;
+}
+
+qint64 Leitura::escalado(int i, const char* linha) const
+{
+    if (nulo(i, linha))
+        return 0;
+    const Saida& c = d->cols[size_t(i)];
+    switch (c.tipo) {
+    case SQL_SHORT: return Le<short>(linha + c.pos);
+    case SQL_LONG: return Le<ISC_LONG>(linha + c.pos);
+    case SQL_INT64: return Le<ISC_INT64>(linha + c.pos);
+    default: return 0;
+    }
+}
+
+qint64 Leitura::dezMilesimos(int i, const char* linha) const
+{
+    if (nulo(i, linha))
+        return 0;
+    const Saida& c = d->cols[size_t(i)];
+    constexpr qint64 porDia = kMsDia * 10;
+    switch (c.tipo) {
+    case SQL_TIMESTAMP: {
+        const ISC_TIMESTAMP ts = Le<ISC_TIMESTAMP>(linha + c.pos);
+        return (qint64(ts.timestamp_date) - kDiaEpoca) * porDia + qint64(ts.timestamp_time);
+    }
+    case SQL_TYPE_DATE: return (qint64(Le<ISC_DATE>(linha + c.pos)) - kDiaEpoca) * porDia;
+    case SQL_TYPE_TIME: return (kDiaBase1899 - kDiaEpoca) * porDia + qint64(Le<ISC_TIME>(linha + c.pos));
+    default: return 0;
+    }
+}
+
+QByteArrayView Leitura::textoBruto(int i, const char* linha) const
+{
+    if (nulo(i, linha))
+        return {};
+    const Saida& c = d->cols[size_t(i)];
+    switch (c.tipo) {
+    case SQL_TEXT: return QByteArrayView(linha + c.pos, c.tamanho);
+    case SQL_VARYING: return QByteArrayView(linha + c.pos + 2, Le<quint16>(linha + c.pos));
+    default: return {};
+    }
+}
+
+qint64 Leitura::dezMilesimos(int i) const { return dezMilesimos(i, d->buf.data()); }
+
+namespace {
 
 qint64 InteiroBruto(const XSQLVAR& v, short tipo)
 {
@@ -1051,12 +1118,7 @@ qint64 Leitura::inteiro(int i) const
     return qint64(std::llround(real(i)));
 }
 
-qint64 Leitura::escalado(int i) const
-{
-    if (nulo(i))
-        return 0;
-    return InteiroBruto(d->saida->sqlvar[i], d->cols[size_t(i)].tipo);
-}
+qint64 Leitura::escalado(int i) const { return escalado(i, d->buf.data()); }
 
 qint64 Leitura::msecs(int i) const
 {
@@ -1149,17 +1211,7 @@ QString Leitura::texto(int i) const
     }
 }
 
-QByteArrayView Leitura::textoBruto(int i) const
-{
-    if (nulo(i))
-        return {};
-    const XSQLVAR& v = d->saida->sqlvar[i];
-    switch (d->cols[size_t(i)].tipo) {
-    case SQL_TEXT: return QByteArrayView(v.sqldata, v.sqllen);
-    case SQL_VARYING: return QByteArrayView(v.sqldata + 2, Le<quint16>(v.sqldata));
-    default: return {};
-    }
-}
+QByteArrayView Leitura::textoBruto(int i) const { return textoBruto(i, d->buf.data()); }
 
 QVariant Leitura::valor(int i) const
 {

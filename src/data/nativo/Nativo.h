@@ -155,6 +155,20 @@ public:
     // The value as the Qt driver gives it (NUMERIC/DECIMAL as double), for the rare
     // column that needs it.
     QVariant valor(int i) const;
+    // A TIMESTAMP, DATE or TIME in 1/10000 s from 1970 (the wall clock taken as UTC): the
+    // engine's own resolution, one digit past msecs.
+    qint64 dezMilesimos(int i) const;
+
+    // The current row whole, its values and nulls, as one block of tamanhoLinha() bytes.
+    // A copy of that block is read with the accessors that take it, on any thread, while
+    // this reading goes on to further rows (the reading must outlive them). They read the
+    // row's own bytes alone: no BLOB (textoBruto is null for one).
+    qsizetype tamanhoLinha() const;
+    const char* linha() const;
+    bool nulo(int i, const char* linha) const;
+    qint64 escalado(int i, const char* linha) const;
+    qint64 dezMilesimos(int i, const char* linha) const;
+    QByteArrayView textoBruto(int i, const char* linha) const;
 };
 
 // A prepared writer: bind once, set values, executa() as often as needed.
