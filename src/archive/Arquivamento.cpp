@@ -21,6 +21,7 @@
 #include <QSqlQuery>
 #include <QStorageInfo>
 #include <QUuid>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <limits>
@@ -201,7 +202,7 @@ struct CelulaArq {
 // Rows read from the database, waiting for the copy: each row's block as the engine
 // handed it, and the values read apart with the bytes of their texts.
 struct LoteCopiaArq {
-    std::vector<char> blocos;  // room for LinhasEntreCancelamentos rows, one block each
+    std::vector<char> blocos;  // room for the batch's rows, one block each
     std::vector<CelulaArq> celulas;
     std::string bytes;
     int linhas = 0;
@@ -254,6 +255,9 @@ struct LoteCopiaArq {
 };
 
 constexpr int LotesCopiaArq = 4;
+// A batch's rows: LinhasEntreCancelamentos, or fewer when their blocks would pass this
+// (a row's block is as long as its longest values can be: a long VARCHAR makes it long).
+constexpr size_t BytesPorLoteArq = size_t(1) << 20;
 // Room for the text of any 64-bit scaled number: sign, 20 digits, the point, a zero.
 constexpr size_t TamanhoDecimalArq = 48;
 
@@ -276,11 +280,14 @@ public:
     GravadorCopiaArq(ArquivoSQLite& copia, const QString& sql, const nativo::Leitura& origem,
                      std::vector<PlanoColunaArq> plano)
         : copia_(copia), sql_(sql), origem_(origem), plano_(std::move(plano)), colunas_(int(plano_.size())),
-          tamanhoLinha_(size_t(origem.tamanhoLinha())), decimais_(size_t(colunas_) * TamanhoDecimalArq),
+          tamanhoLinha_(size_t(origem.tamanhoLinha())),
+          linhasPorLote_(int(std::clamp<size_t>(BytesPorLoteArq / std::max<size_t>(tamanhoLinha_, 1), 1,
+                                                LinhasEntreCancelamentos))),
+          decimais_(size_t(colunas_) * TamanhoDecimalArq),
           textos16_(size_t(colunas_))
     {
         for (LoteCopiaArq& l : lotes_) {
-            l.blocos.resize(tamanhoLinha_ * LinhasEntreCancelamentos);
+            l.blocos.resize(tamanhoLinha_ * size_t(linhasPorLote_));
             livres_.push_back(&l);
         }
         thread_ = std::thread([this] { roda(); });
@@ -307,6 +314,8 @@ public:
         }
         cv_.notify_all();
     }
+    // Rows a batch takes.
+    int linhasPorLote() const { return linhasPorLote_; }
     // Rows written so far (in the open transaction).
     qint64 gravadas() const { return gravadas_.load(); }
     bool falhou() const { return falhou_.load(); }
@@ -450,6 +459,7 @@ private:
     const std::vector<PlanoColunaArq> plano_;
     const int colunas_;
     const size_t tamanhoLinha_;
+    const int linhasPorLote_;
     std::vector<char> decimais_;      // the texts of a row's decimals and timestamps, TamanhoDecimalArq a column
     std::vector<QString> textos16_;   // a row's texts carried as UTF-16
     TextoInstanteArq instante_;
@@ -879,9 +889,11 @@ bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, cons
             }
         }
         ++n;
-        if (++lote->linhas == LinhasEntreCancelamentos) {
+        if (++lote->linhas == gravador.linhasPorLote()) {
             gravador.entrega(lote);
             lote = nullptr;
+        }
+        if (n % LinhasEntreCancelamentos == 0) {
             avisa();
             if (registro) {
                 progresso_.linhas += LinhasEntreCancelamentos;

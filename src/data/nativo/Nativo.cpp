@@ -12,6 +12,7 @@
 #include <mutex>
 #include <cstdlib>
 #include <cstring>
+#include <firebird/Interface.h>
 #include <ibase.h>
 #include <vector>
 
@@ -337,6 +338,47 @@ struct Comando::Dados {
         propria = 0;
     }
 
+    // Each column's place in the engine's message (its value at its type's alignment, its
+    // null indicator after it), as the client library computes it; the message's length,
+    // 0 when it cannot be had.
+    size_t comoMensagem()
+    {
+        const int n = saida->sqld;
+        if (n <= 0)
+            return 0;
+        Firebird::IMaster* mestre = Firebird::fb_get_master_interface();
+        Firebird::CheckStatusWrapper situacao(mestre->getStatus());
+        Firebird::IMetadataBuilder* b = mestre->getMetadataBuilder(&situacao, unsigned(n));
+        Firebird::IMessageMetadata* m = nullptr;
+        bool ok = !(situacao.getState() & Firebird::IStatus::STATE_ERRORS);
+        for (int i = 0; ok && i < n; ++i) {
+            const XSQLVAR& v = saida->sqlvar[i];
+            b->setType(&situacao, unsigned(i), unsigned(v.sqltype | 1));
+            b->setLength(&situacao, unsigned(i), unsigned(v.sqllen));
+            ok = !(situacao.getState() & Firebird::IStatus::STATE_ERRORS);
+        }
+        if (ok) {
+            m = b->getMetadata(&situacao);
+            ok = m && !(situacao.getState() & Firebird::IStatus::STATE_ERRORS);
+        }
+        size_t tamanho = 0;
+        for (int i = 0; ok && i < n; ++i) {
+            cols[size_t(i)].pos = m->getOffset(&situacao, unsigned(i));
+            cols[size_t(i)].ind = m->getNullOffset(&situacao, unsigned(i));
+            ok = !(situacao.getState() & Firebird::IStatus::STATE_ERRORS);
+        }
+        if (ok) {
+            tamanho = m->getMessageLength(&situacao);
+            ok = !(situacao.getState() & Firebird::IStatus::STATE_ERRORS);
+        }
+        if (m)
+            m->release();
+        if (b)
+            b->release();
+        situacao.dispose();
+        return ok ? tamanho : 0;
+    }
+
     void preparaSaida()
     {
         const int n = saida->sqld;
@@ -374,19 +416,27 @@ struct Comando::Dados {
             pos[size_t(i)] = total;
             total += std::max<size_t>(tam, 1);
         }
-        // the indicators after the values: one block holds the whole row
-        total = (total + 1) & ~size_t(1);
-        for (int i = 0; i < n; ++i) {
-            cols[size_t(i)].pos = pos[size_t(i)];
-            cols[size_t(i)].ind = total + size_t(i) * sizeof(short);
+        // One block holds the whole row. Laid out as the engine lays out its message, the
+        // client library fetches straight into it; any other layout (when the engine's
+        // cannot be had) costs a copy of every value on each fetch.
+        const size_t mensagem = comoMensagem();
+        if (mensagem == 0) {
+            total = (total + 1) & ~size_t(1);
+            for (int i = 0; i < n; ++i) {
+                cols[size_t(i)].pos = pos[size_t(i)];
+                cols[size_t(i)].ind = total + size_t(i) * sizeof(short);
+            }
+            total += size_t(n) * sizeof(short);
+        } else {
+            total = mensagem;
         }
-        tamanhoLinha = (total + size_t(n) * sizeof(short) + 7) & ~size_t(7);
+        tamanhoLinha = (total + 7) & ~size_t(7);
         buf.assign(tamanhoLinha + 8, 0);
         for (int i = 0; i < n; ++i) {
             const short nulo = -1;
             std::memcpy(buf.data() + cols[size_t(i)].ind, &nulo, sizeof nulo);
             saida->sqlvar[i].sqltype |= 1;  // every column with its indicator
-            saida->sqlvar[i].sqldata = buf.data() + pos[size_t(i)];
+            saida->sqlvar[i].sqldata = buf.data() + cols[size_t(i)].pos;
             saida->sqlvar[i].sqlind = reinterpret_cast<short*>(buf.data() + cols[size_t(i)].ind);
         }
     }
