@@ -267,6 +267,7 @@ struct PlanoColunaArq {
     ModoCopiaArq modo = ModoCopiaArq::Geral;
     bool doBloco = false;
     unsigned char escala = 0;  // Decimal
+    nativo::LugarColuna lugar;  // doBloco: where the value sits in the row's block
 };
 
 // Writes the rows of one table into the copy on a thread of its own while the database is
@@ -350,20 +351,18 @@ private:
     // A value of the row's block, bound as the Qt drivers carried it before.
     void ligaDoBloco(ComandoSQLite& ins, int i, const PlanoColunaArq& p, const char* linha)
     {
-        if (origem_.nulo(i, linha)) {
+        if (p.lugar.nulo(linha)) {
             ins.ligaNulo(i);
             return;
         }
         // each column its own place: the text stays valid until the row is stored
         char* t = decimais_.data() + size_t(i) * TamanhoDecimalArq;
         switch (p.modo) {
-        case ModoCopiaArq::Inteiro: ins.ligaInteiro(i, origem_.escalado(i, linha)); return;
-        case ModoCopiaArq::Decimal:
-            ins.ligaUtf8Fixo(i, t, TextoDecimalArq(origem_.escalado(i, linha), p.escala, t));
-            return;
-        case ModoCopiaArq::Instante: ins.ligaUtf8Fixo(i, t, instante_.escreve(origem_.dezMilesimos(i, linha), t)); return;
+        case ModoCopiaArq::Inteiro: ins.ligaInteiro(i, p.lugar.escalado(linha)); return;
+        case ModoCopiaArq::Decimal: ins.ligaUtf8Fixo(i, t, TextoDecimalArq(p.lugar.escalado(linha), p.escala, t)); return;
+        case ModoCopiaArq::Instante: ins.ligaUtf8Fixo(i, t, instante_.escreve(p.lugar.dezMilesimos(linha), t)); return;
         case ModoCopiaArq::TextoMotor: {
-            const QByteArrayView b = origem_.textoBruto(i, linha);
+            const QByteArrayView b = p.lugar.texto(linha);
             const char* q = b.data();
             int tam = int(b.size());
             AparaAsciiArq(q, tam);
@@ -371,7 +370,7 @@ private:
             return;
         }
         case ModoCopiaArq::Texto: {
-            const QByteArrayView b = origem_.textoBruto(i, linha);
+            const QByteArrayView b = p.lugar.texto(linha);
             if (SoAsciiArq(b)) {
                 ins.ligaUtf8Fixo(i, b.data(), int(b.size()));
             } else {
@@ -805,12 +804,19 @@ bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, cons
     for (int i = 0; i < ncols; ++i) {
         PlanoColunaArq& p = plano[size_t(i)];
         const nativo::Tipo t = origem.tipo(i);
+        using F = nativo::LugarColuna::Forma;
+        p.lugar = origem.lugar(i);
+        const bool inteiro = p.lugar.forma == F::Curto || p.lugar.forma == F::Longo || p.lugar.forma == F::Longo64;
         switch (p.modo) {
-        case ModoCopiaArq::Inteiro: p.doBloco = t == nativo::Tipo::Inteiro; break;
-        case ModoCopiaArq::Decimal: p.doBloco = t == nativo::Tipo::Inteiro || t == nativo::Tipo::Real; break;
-        case ModoCopiaArq::Instante: p.doBloco = t == nativo::Tipo::DataHora; break;
+        case ModoCopiaArq::Inteiro: p.doBloco = inteiro && t == nativo::Tipo::Inteiro; break;
+        case ModoCopiaArq::Decimal: p.doBloco = inteiro; break;  // a stored whole number and its scale
+        case ModoCopiaArq::Instante: p.doBloco = p.lugar.forma == F::DataHora; break;
         case ModoCopiaArq::TextoMotor:
-        case ModoCopiaArq::Texto: p.doBloco = i != programa && t == nativo::Tipo::Texto; break;
+        case ModoCopiaArq::Texto:
+            // a CHAR or VARCHAR (a text BLOB is read whole, apart)
+            p.doBloco = i != programa && t == nativo::Tipo::Texto
+                        && (p.lugar.forma == F::Fixo || p.lugar.forma == F::Variavel);
+            break;
         case ModoCopiaArq::Geral: p.doBloco = false; break;
         }
     }

@@ -631,6 +631,11 @@ struct CasoCancelaAntesDaConfirmacao {
     bool desfeita;
 };
 
+void PrintTo(const CasoCancelaAntesDaConfirmacao& c, std::ostream* os)
+{
+    *os << c.nome;
+}
+
 class CancelaAntesDaConfirmacao : public Arquivo, public ::testing::WithParamInterface<CasoCancelaAntesDaConfirmacao> {};
 
 TEST_P(CancelaAntesDaConfirmacao, UndoesTheDeletion)

@@ -154,8 +154,12 @@ TEST_F(NativoTeste, LinhasCopiadasLidasDepoisEmOutroFio)
         ++linhas;
     }
     ASSERT_EQ(linhas, 3);
-    QList<Valores> lidos;
+    // through the reader's accessors, and through each column's place in the block
+    QList<Valores> lidos, lidosNoLugar;
     std::thread outro([&] {
+        QList<nativo::LugarColuna> lugares;
+        for (int i = 0; i < r.colunas(); ++i)
+            lugares << r.lugar(i);
         for (int k = 0; k < linhas; ++k) {
             const char* b = blocos.data() + k * tam;
             Valores v;
@@ -171,13 +175,29 @@ TEST_F(NativoTeste, LinhasCopiadasLidasDepoisEmOutroFio)
             v.v = r.textoBruto(7, b).toByteArray();
             v.c = r.textoBruto(8, b).toByteArray();
             lidos << v;
+            Valores w{};
+            for (const nativo::LugarColuna& l : lugares)
+                w.nulos << l.nulo(b);
+            auto escalado = [&](int i) { return w.nulos[i] ? 0 : lugares[i].escalado(b); };
+            auto dez = [&](int i) { return w.nulos[i] ? 0 : lugares[i].dezMilesimos(b); };
+            auto texto = [&](int i) { return w.nulos[i] ? QByteArray() : lugares[i].texto(b).toByteArray(); };
+            w.p = escalado(0);
+            w.g = escalado(1);
+            w.n2 = escalado(2);
+            w.n3 = escalado(3);
+            w.t = dez(4);
+            w.dt = dez(5);
+            w.h = dez(6);
+            w.v = texto(7);
+            w.c = texto(8);
+            lidosNoLugar << w;
         }
     });
     outro.join();
-    for (int k = 0; k < linhas; ++k) {
+    for (int k = 0; k < linhas * 2; ++k) {
         SCOPED_TRACE(k);
-        const Valores& e = esperados[k];
-        const Valores& l = lidos[k];
+        const Valores& e = esperados[k % linhas];
+        const Valores& l = k < linhas ? lidos[k] : lidosNoLugar[k - linhas];
         EXPECT_EQ(l.nulos, e.nulos);
         EXPECT_EQ(l.p, e.p);
         EXPECT_EQ(l.g, e.g);
@@ -187,8 +207,8 @@ TEST_F(NativoTeste, LinhasCopiadasLidasDepoisEmOutroFio)
         EXPECT_EQ(l.dt, e.dt);
         EXPECT_EQ(l.h, e.h);
         EXPECT_EQ(l.v, e.v);
-        EXPECT_EQ(l.v, textos[k][0]);
-        EXPECT_EQ(l.c, textos[k][1]);
+        EXPECT_EQ(l.v, textos[k % linhas][0]);
+        EXPECT_EQ(l.c, textos[k % linhas][1]);
     }
     EXPECT_TRUE(lidos[0].c.startsWith("ab ")) << lidos[0].c.toStdString();
 }

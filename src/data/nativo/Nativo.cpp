@@ -175,6 +175,7 @@ struct Saida {
     QString nome;
     size_t pos = 0;  // where the value and its null indicator sit in the row's block
     size_t ind = 0;
+    LugarColuna lugar;
 };
 
 struct Comando::Dados {
@@ -438,6 +439,22 @@ struct Comando::Dados {
             saida->sqlvar[i].sqltype |= 1;  // every column with its indicator
             saida->sqlvar[i].sqldata = buf.data() + cols[size_t(i)].pos;
             saida->sqlvar[i].sqlind = reinterpret_cast<short*>(buf.data() + cols[size_t(i)].ind);
+            Saida& c = cols[size_t(i)];
+            using F = LugarColuna::Forma;
+            c.lugar.valor = quint32(c.pos);
+            c.lugar.indicador = quint32(c.ind);
+            c.lugar.tamanho = quint16(c.tamanho);
+            switch (c.tipo) {
+            case SQL_SHORT: c.lugar.forma = F::Curto; break;
+            case SQL_LONG: c.lugar.forma = F::Longo; break;
+            case SQL_INT64: c.lugar.forma = F::Longo64; break;
+            case SQL_TIMESTAMP: c.lugar.forma = F::DataHora; break;
+            case SQL_TYPE_DATE: c.lugar.forma = F::Data; break;
+            case SQL_TYPE_TIME: c.lugar.forma = F::Hora; break;
+            case SQL_TEXT: c.lugar.forma = F::Fixo; break;
+            case SQL_VARYING: c.lugar.forma = F::Variavel; break;
+            default: c.lugar.forma = F::Outra; break;
+            }
         }
     }
 
@@ -1074,50 +1091,25 @@ const char* Leitura::linha() const { return d->buf.data(); }
 
 bool Leitura::nulo(int i, const char* linha) const
 {
-    return i < 0 || i >= colunas() || Le<short>(linha + d->cols[size_t(i)].ind) < 0;
+    return i < 0 || i >= colunas() || d->cols[size_t(i)].lugar.nulo(linha);
 }
 
 qint64 Leitura::escalado(int i, const char* linha) const
 {
-    if (nulo(i, linha))
-        return 0;
-    const Saida& c = d->cols[size_t(i)];
-    switch (c.tipo) {
-    case SQL_SHORT: return Le<short>(linha + c.pos);
-    case SQL_LONG: return Le<ISC_LONG>(linha + c.pos);
-    case SQL_INT64: return Le<ISC_INT64>(linha + c.pos);
-    default: return 0;
-    }
+    return nulo(i, linha) ? 0 : d->cols[size_t(i)].lugar.escalado(linha);
 }
 
 qint64 Leitura::dezMilesimos(int i, const char* linha) const
 {
-    if (nulo(i, linha))
-        return 0;
-    const Saida& c = d->cols[size_t(i)];
-    constexpr qint64 porDia = kMsDia * 10;
-    switch (c.tipo) {
-    case SQL_TIMESTAMP: {
-        const ISC_TIMESTAMP ts = Le<ISC_TIMESTAMP>(linha + c.pos);
-        return (qint64(ts.timestamp_date) - kDiaEpoca) * porDia + qint64(ts.timestamp_time);
-    }
-    case SQL_TYPE_DATE: return (qint64(Le<ISC_DATE>(linha + c.pos)) - kDiaEpoca) * porDia;
-    case SQL_TYPE_TIME: return (kDiaBase1899 - kDiaEpoca) * porDia + qint64(Le<ISC_TIME>(linha + c.pos));
-    default: return 0;
-    }
+    return nulo(i, linha) ? 0 : d->cols[size_t(i)].lugar.dezMilesimos(linha);
 }
 
 QByteArrayView Leitura::textoBruto(int i, const char* linha) const
 {
-    if (nulo(i, linha))
-        return {};
-    const Saida& c = d->cols[size_t(i)];
-    switch (c.tipo) {
-    case SQL_TEXT: return QByteArrayView(linha + c.pos, c.tamanho);
-    case SQL_VARYING: return QByteArrayView(linha + c.pos + 2, Le<quint16>(linha + c.pos));
-    default: return {};
-    }
+    return nulo(i, linha) ? QByteArrayView() : d->cols[size_t(i)].lugar.texto(linha);
 }
+
+LugarColuna Leitura::lugar(int i) const { return i >= 0 && i < colunas() ? d->cols[size_t(i)].lugar : LugarColuna{}; }
 
 qint64 Leitura::dezMilesimos(int i) const { return dezMilesimos(i, d->buf.data()); }
 
