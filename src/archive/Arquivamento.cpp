@@ -21,7 +21,10 @@
 #include <QSqlQuery>
 #include <QStorageInfo>
 #include <QUuid>
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <limits>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -34,7 +37,7 @@ namespace modArquivo {
 
 namespace {
 
-constexpr int LinhasPorTransacao = 5000;
+constexpr int LinhasPorAviso = 5000;
 constexpr int LinhasEntreCancelamentos = 500;
 const QString NomeComentario = QStringLiteral("arqwiz.ctxt");
 
@@ -81,49 +84,62 @@ ModoCopiaArq ModoCopiaDe(const ColunaBanco& c)
     }
 }
 
-constexpr qint64 MsPorDiaArq = 86400000;
+constexpr qint64 DezMilesimosPorDiaArq = qint64(86400) * 10000;
 
-// A timestamp as the engine casts it to text, "yyyy-mm-dd hh:mm:ss.ffff": the instant in
-// milliseconds from 1970 (the wall clock taken as UTC) for the date and the seconds, and
-// the fraction of its second in 1/10000 s.
-int TextoInstanteArq(qint64 msecs, int fracao, char* saida)
+// A timestamp as the engine casts it to text, "yyyy-mm-dd hh:mm:ss.ffff", from its
+// 1/10000 s from 1970 (the wall clock taken as UTC). The date's text is made once a day:
+// the rows come in the order they were collected.
+class TextoInstanteArq
 {
-    qint64 dias = msecs / MsPorDiaArq;
-    qint64 ms = msecs % MsPorDiaArq;
-    if (ms < 0) {
-        ms += MsPorDiaArq;
-        --dias;
+public:
+    int escreve(qint64 dezMilesimos, char* saida)
+    {
+        qint64 dia = dezMilesimos / DezMilesimosPorDiaArq;
+        qint64 resto = dezMilesimos % DezMilesimosPorDiaArq;
+        if (resto < 0) {
+            resto += DezMilesimosPorDiaArq;
+            --dia;
+        }
+        if (dia != dia_) {
+            // the civil date of a day count from 1970-01-01 (proleptic Gregorian)
+            const qint64 z = dia + 719468;
+            const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+            const qint64 doe = z - era * 146097;
+            const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+            const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+            const qint64 mp = (5 * doy + 2) / 153;
+            const int d = int(doy - (153 * mp + 2) / 5 + 1);
+            const int m = int(mp < 10 ? mp + 3 : mp - 9);
+            const int a = int(yoe + era * 400 + (m <= 2 ? 1 : 0));
+            poe(data_, a, 4);
+            data_[4] = '-';
+            poe(data_ + 5, m, 2);
+            data_[7] = '-';
+            poe(data_ + 8, d, 2);
+            data_[10] = ' ';
+            dia_ = dia;
+        }
+        std::memcpy(saida, data_, sizeof data_);
+        const int seg = int(resto / 10000);
+        poe(saida + 11, seg / 3600, 2);
+        saida[13] = ':';
+        poe(saida + 14, seg / 60 % 60, 2);
+        saida[16] = ':';
+        poe(saida + 17, seg % 60, 2);
+        saida[19] = '.';
+        poe(saida + 20, int(resto % 10000), 4);
+        return 24;
     }
-    // the civil date of a day count from 1970-01-01 (proleptic Gregorian)
-    const qint64 z = dias + 719468;
-    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
-    const qint64 doe = z - era * 146097;
-    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const qint64 mp = (5 * doy + 2) / 153;
-    const int d = int(doy - (153 * mp + 2) / 5 + 1);
-    const int m = int(mp < 10 ? mp + 3 : mp - 9);
-    const int a = int(yoe + era * 400 + (m <= 2 ? 1 : 0));
-    const int seg = int(ms / 1000);
-    auto poe = [](char* p, int v, int digitos) {
+
+private:
+    static void poe(char* p, int v, int digitos)
+    {
         for (int i = digitos - 1; i >= 0; --i, v /= 10)
             p[i] = char('0' + v % 10);
-    };
-    poe(saida, a, 4);
-    saida[4] = '-';
-    poe(saida + 5, m, 2);
-    saida[7] = '-';
-    poe(saida + 8, d, 2);
-    saida[10] = ' ';
-    poe(saida + 11, seg / 3600, 2);
-    saida[13] = ':';
-    poe(saida + 14, seg / 60 % 60, 2);
-    saida[16] = ':';
-    poe(saida + 17, seg % 60, 2);
-    saida[19] = '.';
-    poe(saida + 20, fracao, 4);
-    return 24;
-}
+    }
+    qint64 dia_ = std::numeric_limits<qint64>::min();
+    char data_[11] = {};
+};
 
 // A scaled whole number as the engine casts it to text: the sign, the whole part (0
 // when it has none), the point and every decimal of the scale ("-0.05", "12.30", "7").
@@ -170,13 +186,10 @@ bool SoAsciiArq(QByteArrayView b)
     return true;
 }
 
-// One value of a row on its way into the copy, bound as the Qt driver bound it. A short
-// decimal travels as its stored whole number and its scale; the writer turns it into
-// the engine's text, so the reading thread only fetches.
+// One value of a row read apart from the row's block (it needed the engine or the Qt
+// driver's conversion), bound as the Qt driver bound it.
 struct CelulaArq {
-    enum Tipo : unsigned char { Nulo, Inteiro, Real, Utf8, Utf16, Bytes, Decimal, Instante } tipo = Nulo;
-    unsigned char escala = 0;  // Decimal
-    quint16 fracao = 0;        // Instante: 1/10000 s of its second (inteiro holds its msecs)
+    enum Tipo : unsigned char { Nulo, Inteiro, Real, Utf8, Utf16, Bytes } tipo = Nulo;
     union {
         qint64 inteiro = 0;
         double real;
@@ -186,8 +199,10 @@ struct CelulaArq {
     };
 };
 
-// Rows read from the database, waiting for the copy: values and the bytes of their texts.
+// Rows read from the database, waiting for the copy: each row's block as the engine
+// handed it, and the values read apart with the bytes of their texts.
 struct LoteCopiaArq {
+    std::vector<char> blocos;  // room for the batch's rows, one block each
     std::vector<CelulaArq> celulas;
     std::string bytes;
     int linhas = 0;
@@ -240,20 +255,42 @@ struct LoteCopiaArq {
 };
 
 constexpr int LotesCopiaArq = 4;
+// A batch's rows: LinhasEntreCancelamentos, or fewer when their blocks would pass this
+// (a row's block is as long as its longest values can be: a long VARCHAR makes it long).
+constexpr size_t BytesPorLoteArq = size_t(1) << 20;
 // Room for the text of any 64-bit scaled number: sign, 20 digits, the point, a zero.
 constexpr size_t TamanhoDecimalArq = 48;
 
+// How one column of a table travels: from the row's block, turned into the copy's value
+// by the writer, or read apart by the reading thread (a cell of the batch).
+struct PlanoColunaArq {
+    ModoCopiaArq modo = ModoCopiaArq::Geral;
+    bool doBloco = false;
+    unsigned char escala = 0;  // Decimal
+    nativo::LugarColuna lugar;  // doBloco: where the value sits in the row's block
+};
+
 // Writes the rows of one table into the copy on a thread of its own while the database is
-// read: the inserts and the commit of each batch of LinhasPorTransacao rows, in the order
-// the rows were read. The copy's handle is used by that thread alone until espera().
+// read: the reading thread only fetches and keeps each row's block; this thread turns the
+// values into the copy's (the engine's texts of decimals and timestamps) and inserts them,
+// in the order the rows were read, all in one transaction committed at the end. The copy's
+// handle is used by that thread alone until espera().
 class GravadorCopiaArq
 {
 public:
-    GravadorCopiaArq(ArquivoSQLite& copia, const QString& sql, int colunas)
-        : copia_(copia), sql_(sql), colunas_(colunas), decimais_(size_t(colunas) * TamanhoDecimalArq)
+    GravadorCopiaArq(ArquivoSQLite& copia, const QString& sql, const nativo::Leitura& origem,
+                     std::vector<PlanoColunaArq> plano)
+        : copia_(copia), sql_(sql), origem_(origem), plano_(std::move(plano)), colunas_(int(plano_.size())),
+          tamanhoLinha_(size_t(origem.tamanhoLinha())),
+          linhasPorLote_(int(std::clamp<size_t>(BytesPorLoteArq / std::max<size_t>(tamanhoLinha_, 1), 1,
+                                                LinhasEntreCancelamentos))),
+          decimais_(size_t(colunas_) * TamanhoDecimalArq),
+          textos16_(size_t(colunas_))
     {
-        for (LoteCopiaArq& l : lotes_)
+        for (LoteCopiaArq& l : lotes_) {
+            l.blocos.resize(tamanhoLinha_ * size_t(linhasPorLote_));
             livres_.push_back(&l);
+        }
         thread_ = std::thread([this] { roda(); });
     }
     ~GravadorCopiaArq() { espera(true); }
@@ -278,11 +315,13 @@ public:
         }
         cv_.notify_all();
     }
-    // Rows committed so far.
-    qint64 confirmadas() const { return confirmadas_.load(); }
+    // Rows a batch takes.
+    int linhasPorLote() const { return linhasPorLote_; }
+    // Rows written so far (in the open transaction).
+    qint64 gravadas() const { return gravadas_.load(); }
     bool falhou() const { return falhou_.load(); }
     // Waits for the last rows (committed unless desfaz) and the end of the thread. False
-    // when a row or a commit failed (erro of the copy says why).
+    // when a row or the commit failed (erro of the copy says why).
     bool espera(bool desfaz)
     {
         {
@@ -297,6 +336,55 @@ public:
     }
 
 private:
+    void ligaCelula(ComandoSQLite& ins, int i, const CelulaArq& c, const char* base)
+    {
+        switch (c.tipo) {
+        case CelulaArq::Nulo: ins.ligaNulo(i); break;
+        case CelulaArq::Inteiro: ins.ligaInteiro(i, c.inteiro); break;
+        case CelulaArq::Real: ins.ligaReal(i, c.real); break;
+        case CelulaArq::Utf8: ins.ligaUtf8Fixo(i, base + c.pos, int(c.tam)); break;
+        case CelulaArq::Utf16: ins.ligaUtf16Fixo(i, base + c.pos, int(c.tam)); break;
+        case CelulaArq::Bytes: ins.ligaBytesFixo(i, base + c.pos, int(c.tam)); break;
+        }
+    }
+
+    // A value of the row's block, bound as the Qt drivers carried it before.
+    void ligaDoBloco(ComandoSQLite& ins, int i, const PlanoColunaArq& p, const char* linha)
+    {
+        if (p.lugar.nulo(linha)) {
+            ins.ligaNulo(i);
+            return;
+        }
+        // each column its own place: the text stays valid until the row is stored
+        char* t = decimais_.data() + size_t(i) * TamanhoDecimalArq;
+        switch (p.modo) {
+        case ModoCopiaArq::Inteiro: ins.ligaInteiro(i, p.lugar.escalado(linha)); return;
+        case ModoCopiaArq::Decimal: ins.ligaUtf8Fixo(i, t, TextoDecimalArq(p.lugar.escalado(linha), p.escala, t)); return;
+        case ModoCopiaArq::Instante: ins.ligaUtf8Fixo(i, t, instante_.escreve(p.lugar.dezMilesimos(linha), t)); return;
+        case ModoCopiaArq::TextoMotor: {
+            const QByteArrayView b = p.lugar.texto(linha);
+            const char* q = b.data();
+            int tam = int(b.size());
+            AparaAsciiArq(q, tam);
+            ins.ligaUtf8Fixo(i, q, tam);
+            return;
+        }
+        case ModoCopiaArq::Texto: {
+            const QByteArrayView b = p.lugar.texto(linha);
+            if (SoAsciiArq(b)) {
+                ins.ligaUtf8Fixo(i, b.data(), int(b.size()));
+            } else {
+                // as the drivers carried it
+                QString& s = textos16_[size_t(i)];
+                s = QString::fromUtf8(b);
+                ins.ligaUtf16Fixo(i, reinterpret_cast<const char*>(s.utf16()), int(s.size() * qsizetype(sizeof(QChar))));
+            }
+            return;
+        }
+        case ModoCopiaArq::Geral: ins.ligaNulo(i); return;  // never from the block
+        }
+    }
+
     void roda()
     {
         ComandoSQLite ins(copia_);
@@ -313,49 +401,29 @@ private:
                 l = cheios_.front();
                 cheios_.pop_front();
             }
+            const char* linha = l->blocos.data();
             const CelulaArq* c = l->celulas.data();
             const char* base = l->bytes.data();
-            for (int r = 0; r < l->linhas && ok; ++r) {
+            for (int r = 0; r < l->linhas && ok; ++r, linha += tamanhoLinha_) {
                 if (!aberta && !(aberta = copia_.inicia())) {
                     ok = false;
                     break;
                 }
-                for (int i = 0; i < colunas_; ++i, ++c) {
-                    switch (c->tipo) {
-                    case CelulaArq::Nulo: ins.ligaNulo(i); break;
-                    case CelulaArq::Inteiro: ins.ligaInteiro(i, c->inteiro); break;
-                    case CelulaArq::Real: ins.ligaReal(i, c->real); break;
-                    case CelulaArq::Utf8: ins.ligaUtf8Fixo(i, base + c->pos, int(c->tam)); break;
-                    case CelulaArq::Utf16: ins.ligaUtf16Fixo(i, base + c->pos, int(c->tam)); break;
-                    case CelulaArq::Bytes: ins.ligaBytesFixo(i, base + c->pos, int(c->tam)); break;
-                    case CelulaArq::Decimal: {
-                        // each column its own place: the text stays valid until the row is stored
-                        char* t = decimais_.data() + size_t(i) * TamanhoDecimalArq;
-                        ins.ligaUtf8Fixo(i, t, TextoDecimalArq(c->inteiro, c->escala, t));
-                        break;
-                    }
-                    case CelulaArq::Instante: {
-                        char* t = decimais_.data() + size_t(i) * TamanhoDecimalArq;
-                        ins.ligaUtf8Fixo(i, t, TextoInstanteArq(c->inteiro, c->fracao, t));
-                        break;
-                    }
-                    }
+                for (int i = 0; i < colunas_; ++i) {
+                    const PlanoColunaArq& p = plano_[size_t(i)];
+                    if (p.doBloco)
+                        ligaDoBloco(ins, i, p, linha);
+                    else
+                        ligaCelula(ins, i, *c++, base);
                 }
                 // a row that does not reach the copy fails the run: it would be deleted unarchived
                 if (!ins.executa()) {
                     ok = false;
                     break;
                 }
-                if (++n % LinhasPorTransacao == 0) {
-                    aberta = false;
-                    // a batch the file did not take (a full disk, for one) ends the run with its cause
-                    if (!copia_.confirma()) {
-                        ok = false;
-                        break;
-                    }
-                    confirmadas_.store(n);
-                }
+                ++n;
             }
+            gravadas_.store(n);
             {
                 std::lock_guard<std::mutex> t(m_);
                 livres_.push_back(l);
@@ -367,11 +435,11 @@ private:
             std::lock_guard<std::mutex> t(m_);
             desfaz = desfaz_;
         }
-        if (ok && aberta && !desfaz) {
+        // the table's rows go into the file in one commit: one wait for the disk, not one
+        // per batch (a copy that does not complete is thrown away whole anyway); a commit
+        // the file does not take (a full disk, for one) ends the run with its cause
+        if (ok && aberta && !desfaz)
             ok = copia_.confirma();
-            if (ok)
-                confirmadas_.store(n);
-        }
         ins.finaliza();
         if (!ok || desfaz)
             copia_.desfaz();
@@ -386,15 +454,21 @@ private:
 
     ArquivoSQLite& copia_;
     const QString sql_;
+    const nativo::Leitura& origem_;
+    const std::vector<PlanoColunaArq> plano_;
     const int colunas_;
-    std::vector<char> decimais_;  // the texts of a row's decimals and timestamps, TamanhoDecimalArq a column
+    const size_t tamanhoLinha_;
+    const int linhasPorLote_;
+    std::vector<char> decimais_;      // the texts of a row's decimals and timestamps, TamanhoDecimalArq a column
+    std::vector<QString> textos16_;   // a row's texts carried as UTF-16
+    TextoInstanteArq instante_;
     LoteCopiaArq lotes_[LotesCopiaArq];
     std::vector<LoteCopiaArq*> livres_;
     std::deque<LoteCopiaArq*> cheios_;
     std::mutex m_;
     std::condition_variable cv_;
     bool fim_ = false, desfaz_ = false, parado_ = false;
-    std::atomic<qint64> confirmadas_{0};
+    std::atomic<qint64> gravadas_{0};
     std::atomic<bool> falhou_{false};
     std::thread thread_;
 };
@@ -647,6 +721,12 @@ void Arquivamento::status(const QString& t) const
         amb_.status(t);
 }
 
+void Arquivamento::passo(PassoExclusao p) const
+{
+    if (amb_.passoExclusao)
+        amb_.passoExclusao(p);
+}
+
 void Arquivamento::avisaProgresso() const
 {
     if (amb_.progresso)
@@ -697,28 +777,20 @@ bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, cons
     const QList<ColunaBanco>& cols = colunas_[tabela];
     const int ncols = int(cols.size());
     QStringList leitura, nomes, marcas;
-    std::vector<ModoCopiaArq> modos;
-    std::vector<int> escalas;
+    std::vector<PlanoColunaArq> plano(static_cast<size_t>(ncols));
     int programa = -1;
     for (int i = 0; i < ncols; ++i) {
         const ColunaBanco& c = cols[i];
-        const ModoCopiaArq m = ModoCopiaDe(c);
-        modos.push_back(m);
-        escalas.push_back(c.escala);
+        plano[size_t(i)].modo = ModoCopiaDe(c);
+        plano[size_t(i)].escala = static_cast<unsigned char>(c.escala);
+        const ModoCopiaArq m = plano[size_t(i)].modo;
+        // decimals and timestamps as stored: the writer makes the engine's texts of them
         leitura << (m == ModoCopiaArq::Decimal || m == ModoCopiaArq::Instante ? c.nome : ExpressaoLeitura(c));
         nomes << c.nome;
         marcas << QStringLiteral("?");
         if (tabela == QLatin1String("EQUIP") && c.nome == QLatin1String("PROGRAMA"))
             programa = i;
     }
-    // A timestamp's fraction of a second comes as a number of its own: the engine keeps
-    // 1/10000 s, one digit more than the instant read natively holds.
-    std::vector<int> fracoes(size_t(ncols), -1);
-    for (int i = 0; i < ncols; ++i)
-        if (modos[size_t(i)] == ModoCopiaArq::Instante) {
-            fracoes[size_t(i)] = int(leitura.size());
-            leitura << QStringLiteral("EXTRACT(MILLISECOND FROM %1)").arg(cols[i].nome);
-        }
     // the register tables' rows are the ones counted beforehand
     const bool registro = TabelasRegistro().contains(tabela);
     nativo::Leitura origem(banco_);
@@ -727,24 +799,51 @@ bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, cons
         erro_ = QStringLiteral("%1: %2").arg(tabela, origem.erro().text());
         return false;
     }
+    // What the writer takes from each row's block (the values the row holds itself); the
+    // rest (a BLOB, the programme text, other kinds) is read here, as the Qt driver gives it.
+    for (int i = 0; i < ncols; ++i) {
+        PlanoColunaArq& p = plano[size_t(i)];
+        const nativo::Tipo t = origem.tipo(i);
+        using F = nativo::LugarColuna::Forma;
+        p.lugar = origem.lugar(i);
+        const bool inteiro = p.lugar.forma == F::Curto || p.lugar.forma == F::Longo || p.lugar.forma == F::Longo64;
+        switch (p.modo) {
+        case ModoCopiaArq::Inteiro: p.doBloco = inteiro && t == nativo::Tipo::Inteiro; break;
+        case ModoCopiaArq::Decimal: p.doBloco = inteiro; break;  // a stored whole number and its scale
+        case ModoCopiaArq::Instante: p.doBloco = p.lugar.forma == F::DataHora; break;
+        case ModoCopiaArq::TextoMotor:
+        case ModoCopiaArq::Texto:
+            // a CHAR or VARCHAR (a text BLOB is read whole, apart)
+            p.doBloco = i != programa && t == nativo::Tipo::Texto
+                        && (p.lugar.forma == F::Fixo || p.lugar.forma == F::Variavel);
+            break;
+        case ModoCopiaArq::Geral: p.doBloco = false; break;
+        }
+    }
     for (int i = 0; i < valores.size(); ++i)
         origem.liga(i, valores[i]);
     if (!origem.executa()) {
         erro_ = QStringLiteral("%1: %2").arg(tabela, origem.erro().text());
         return false;
     }
+    std::vector<int> aParte;
+    for (int i = 0; i < ncols; ++i)
+        if (!plano[size_t(i)].doBloco)
+            aParte.push_back(i);
     // The rows are read here and written by the gravador: a batch of rows at a time, the
-    // copy committed every LinhasPorTransacao rows as before, the status told here after
-    // each commit, the cancel checked every LinhasEntreCancelamentos rows.
-    GravadorCopiaArq gravador(copia, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                          .arg(tabela, nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))),
-                              ncols);
+    // status told here every LinhasPorAviso rows written, the cancel checked every
+    // LinhasEntreCancelamentos rows.
+    GravadorCopiaArq gravador(copia,
+                              QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(tabela, nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))),
+                              origem, plano);
+    const size_t tamanhoLinha = size_t(origem.tamanhoLinha());
     qint64 n = 0;
     qint64 avisadas = 0;
     auto avisa = [&] {
-        const qint64 c = gravador.confirmadas();
-        while (avisadas + LinhasPorTransacao <= c) {
-            avisadas += LinhasPorTransacao;
+        const qint64 c = gravador.gravadas();
+        while (avisadas + LinhasPorAviso <= c) {
+            avisadas += LinhasPorAviso;
             status(QStringLiteral("%1 regs.").arg(avisadas));
         }
     };
@@ -757,42 +856,25 @@ bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, cons
     while (origem.proxima()) {
         if (!lote && !(lote = gravador.livre()))
             return falhaGravador();
-        for (int i = 0; i < ncols; ++i) {
+        std::memcpy(lote->blocos.data() + size_t(lote->linhas) * tamanhoLinha, origem.linha(), tamanhoLinha);
+        for (int i : aParte) {
             if (origem.nulo(i)) {
                 lote->nova(CelulaArq::Nulo);
                 continue;
             }
-            switch (modos[size_t(i)]) {
+            switch (plano[size_t(i)].modo) {
             case ModoCopiaArq::Inteiro: lote->nova(CelulaArq::Inteiro).inteiro = origem.inteiro(i); break;
-            case ModoCopiaArq::Decimal: {
-                CelulaArq& c = lote->nova(CelulaArq::Decimal);
-                c.inteiro = origem.escalado(i);
-                c.escala = static_cast<unsigned char>(escalas[size_t(i)]);
-                break;
-            }
-            case ModoCopiaArq::Instante: {
-                CelulaArq& c = lote->nova(CelulaArq::Instante);
-                c.inteiro = origem.msecs(i);
-                c.fracao = quint16(origem.escalado(fracoes[size_t(i)]));
-                break;
-            }
             case ModoCopiaArq::TextoMotor: {
-                // the engine's text, read in place (a BLOB has no place: it is read whole)
-                const QByteArrayView bruto = origem.textoBruto(i);
-                const QByteArray b = bruto.isNull() ? origem.bytes(i) : QByteArray();
-                const char* p = bruto.isNull() ? b.constData() : bruto.data();
-                int tam = int(bruto.isNull() ? b.size() : bruto.size());
+                // the engine's text; a BLOB has no place in the row: it is read whole
+                const QByteArray b = origem.bytes(i);
+                const char* p = b.constData();
+                int tam = int(b.size());
                 AparaAsciiArq(p, tam);
                 lote->texto(CelulaArq::Utf8, p, tam);
                 break;
             }
             case ModoCopiaArq::Texto: {
-                const QByteArrayView bruto = origem.textoBruto(i);
-                if (i != programa && !bruto.isNull() && SoAsciiArq(bruto)) {
-                    lote->texto(CelulaArq::Utf8, bruto.data(), bruto.size());
-                    break;
-                }
-                const QByteArray b = bruto.isNull() ? origem.bytes(i) : bruto.toByteArray();
+                const QByteArray b = origem.bytes(i);
                 if (i == programa)
                     lote->textoQt(SemSenhaNuvem(QString::fromUtf8(b)));
                 else if (SoAsciiArq(b))
@@ -801,6 +883,8 @@ bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, cons
                     lote->textoQt(QString::fromUtf8(b));  // as the drivers carried it
                 break;
             }
+            case ModoCopiaArq::Decimal:
+            case ModoCopiaArq::Instante:
             case ModoCopiaArq::Geral: {
                 QVariant v = origem.valor(i);
                 if (i == programa)
@@ -811,9 +895,11 @@ bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, cons
             }
         }
         ++n;
-        if (++lote->linhas == LinhasEntreCancelamentos) {
+        if (++lote->linhas == gravador.linhasPorLote()) {
             gravador.entrega(lote);
             lote = nullptr;
+        }
+        if (n % LinhasEntreCancelamentos == 0) {
             avisa();
             if (registro) {
                 progresso_.linhas += LinhasEntreCancelamentos;
@@ -1086,16 +1172,29 @@ bool Arquivamento::ExcluiRegistros()
             break;
         ok = excluiTabela(copia, t, &cont);
     }
+    if (ok)
+        passo(PassoExclusao::UltimaTabela);
     FechaSQLite(copia);
+    if (ok)
+        passo(PassoExclusao::CopiaFechada);
     if (ok) {
         try {
-            for (qint32 cod : cont.equipamentos)
+            for (qint32 cod : cont.equipamentos) {
                 MarcaRecalculo(cod);
+                passo(PassoExclusao::PeriodosMarcados);
+            }
         } catch (const ErroQuelmar& e) {
             erro_ = e.descricao;
             ok = false;
         }
     }
+    // The last moment a Cancel undoes everything: whatever came since the last table (the
+    // click waits among the events until a check lets it through) is seen here, before the
+    // commit starts, and never after it as a cancel too late.
+    if (ok && cancelado())
+        ok = false;
+    if (ok)
+        passo(PassoExclusao::Confirmacao);
     if (ok && !banco_.commit()) {
         erro_ = banco_.lastError().text();
         ok = false;

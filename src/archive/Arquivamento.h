@@ -92,13 +92,19 @@ struct ProgressoCopia {
     qint64 total = 0;
 };
 
+// The deletion's steps after its last table, up to its commit: the archived copy closed,
+// one equipment's periods marked for recalculation, the commit about to start.
+enum class PassoExclusao { UltimaTabela, CopiaFechada, PeriodosMarcados, Confirmacao };
+
 // What a run needs from outside: cancel request, status lines, the copy's progress, the
-// file copy (tests replace it to inject faults), the private working folder.
+// file copy and the deletion's steps (tests replace them to inject faults), the private
+// working folder.
 struct AmbienteArquivo {
     std::function<bool()> cancelado;
     std::function<void(const QString&)> status;
     std::function<void(const ProgressoCopia&)> progresso;
     std::function<bool(const QString& origem, const QString& destino)> copia;
+    std::function<void(PassoExclusao)> passoExclusao;
     QString pastaTrabalho;  // empty: a private folder under Caminhos::trabalho()
 };
 
@@ -125,14 +131,14 @@ public:
     // The dead archive's deletion: only after CriaArquivo returned Ok; one transaction
     // deleting the rows the copy holds, each only while it still holds the values it was
     // copied with; then the stored periods are marked and recalculated. False (nothing
-    // deleted) on any failure or cancel.
+    // deleted) on any failure, and on a cancel that comes before the commit starts.
     bool ExcluiRegistros();
     // After the deletion: rows another workstation changed after the copy (or held
     // locked), which stayed in the database, and rows it deleted meanwhile.
     qint64 ficaram() const { return ficaram_; }
     qint64 ausentes() const { return ausentes_; }
-    // After a deletion that succeeded: a cancel came once it was committed, too late to
-    // undo it (the archive is complete).
+    // After a deletion that succeeded: a cancel came once its commit had started, too late
+    // to undo it (the archive is complete).
     bool cancelTardio() const { return cancelTardio_; }
 
     QString erro() const { return erro_; }
@@ -144,6 +150,7 @@ public:
 private:
     bool cancelado() const;
     void status(const QString& t) const;
+    void passo(PassoExclusao p) const;
     bool copiaTabela(ArquivoSQLite& copia, const QString& tabela, const QString& filtro, const QVariantList& valores,
                      qint64* linhas);
     bool copiaCadastros(ArquivoSQLite& copia);

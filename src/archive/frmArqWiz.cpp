@@ -16,6 +16,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
@@ -143,8 +144,11 @@ frmArqWiz::frmArqWiz(QWidget* parent) : AssistenteArquivo(QStringLiteral("frmArq
     setButtonText(QWizard::CommitButton, buttonText(QWizard::NextButton));
     setPage(PgDestino, p4);
 
+    // shown once the run is over: its explanation says how it ended
     auto* p5 = NovaPagina(TextoRes(120), TextoRes(125));
+    lbDesfecho_ = p5->findChild<QLabel*>(QStringLiteral("lbExplicacao"));
     lbStatus_ = new QLabel;
+    lbStatus_->setObjectName(QStringLiteral("lbStatus"));
     lbStatus_->setWordWrap(true);
     p5->layout()->addWidget(lbStatus_);
     setPage(PgCriacao, p5);
@@ -373,7 +377,8 @@ bool frmArqWiz::criaArquivo()
     amb.status = [this](const QString& t) { lbStatus_->setText(t); };
     amb.progresso = [this](const ProgressoCopia& p) { mostraProgresso(p); };
     const QDateTime agora = Relogio::atual().agora();
-    bool ok = false;
+    bool ok = false, semDados = false, cancelado = false;
+    QString arquivo, erro;  // the file at the destination, or why there is none
     if (tipo() == TipoArquivo::Backup) {
         const QString pasta = CriaPastaPrivada(Caminhos::trabalho(), QStringLiteral("bkp-"));
         const QString base = NomeBase(TipoArquivo::Backup, agora);
@@ -387,14 +392,33 @@ bool frmArqWiz::criaArquivo()
         e = s.erro();
         ok = ok && Cabine::Cria(cab, {fbk}, &e) && CopiaParaDestino(cab, edPasta_->text(), amb, &e);
         QDir(pasta).removeRecursively();
-        lbStatus_->setText(ok ? TextoRes(525) + QStringLiteral("1\n\n") + TextoRes(82) + base + Extensao(TipoArquivo::Backup) : e);
+        arquivo = QDir(edPasta_->text()).filePath(QFileInfo(cab).fileName());
+        erro = e;
+        cancelado = !ok && (cancelar_ || Dialogos::encerramentoPedido());
     } else {
         run_ = std::make_unique<Arquivamento>(modData::vgConexao(), escolha(), amb);
         const auto r = run_->CriaArquivo(edPasta_->text(), agora);
         ok = r == Arquivamento::Resultado::Ok;
-        if (r == Arquivamento::Resultado::SemDados)
+        semDados = r == Arquivamento::Resultado::SemDados;
+        cancelado = r == Arquivamento::Resultado::Cancelado;
+        if (semDados)
             Dialogos::atual().avisa(TextoRes(695), TextoRes(700));
-        lbStatus_->setText(ok ? TextoRes(525) + QStringLiteral("1\n\n") + TextoRes(82) + run_->nomeArquivo() : run_->erro());
+        arquivo = run_->destino();
+        erro = run_->erro();
+    }
+    if (ok) {
+        lbDesfecho_->setText(TextoRes(20640));
+        lbStatus_->setText(TextoRes(525) + QStringLiteral("1\n\n") + TextoRes(82)
+                           + QDir::toNativeSeparators(QFileInfo(arquivo).absoluteFilePath()));
+    } else if (semDados) {
+        lbDesfecho_->setText(TextoRes(695));
+        lbStatus_->clear();
+    } else if (cancelado) {
+        lbDesfecho_->setText(TextoRes(20642));
+        lbStatus_->setText(TextoRes(790));
+    } else {
+        lbDesfecho_->setText(TextoRes(20641));
+        lbStatus_->setText(erro);
     }
     return ok;
 }

@@ -46,6 +46,7 @@ private:
     QDateEdit* dtInicio_ = nullptr;
     QDateEdit* dtFim_ = nullptr;
     QLineEdit* edPasta_ = nullptr;
+    QLabel* lbDesfecho_ = nullptr;  // the last page's explanation: how the run ended
     QLabel* lbStatus_ = nullptr;
     QPushButton* bProcura_ = nullptr;
     QProgressBar* pbCopia_ = nullptr;  // the copy's progress, on the destination page

@@ -620,6 +620,83 @@ TEST_F(Arquivo, CancelAfterTheDeletionCommittedIsReportedAsLate)
     QSqlDatabase::removeDatabase(nome);
 }
 
+// Cancel pressed after the deletion's last table, at each step up to its commit (the
+// copy closed, each equipment's periods marked): the deletion is undone and reported as
+// cancelled, a second workstation still counts every row, and the checked archive stays
+// at the destination. Once the commit starts, the cancel comes too late, and says so.
+struct CasoCancelaAntesDaConfirmacao {
+    const char* nome;
+    PassoExclusao passo;
+    int vez;  // at which time that step is reached (the periods are marked per equipment)
+    bool desfeita;
+};
+
+void PrintTo(const CasoCancelaAntesDaConfirmacao& c, std::ostream* os)
+{
+    *os << c.nome;
+}
+
+class CancelaAntesDaConfirmacao : public Arquivo, public ::testing::WithParamInterface<CasoCancelaAntesDaConfirmacao> {};
+
+TEST_P(CancelaAntesDaConfirmacao, UndoesTheDeletion)
+{
+    const CasoCancelaAntesDaConfirmacao& c = GetParam();
+    const QString nome = QStringLiteral("vigia-cancela");
+    QSqlDatabase vigia = QSqlDatabase::addDatabase("QIBASE", nome);
+    modData::ConfiguraConexao(vigia);
+    vigia.setDatabaseName(banco->caminho());
+    ASSERT_TRUE(vigia.open());
+    auto vistos = [&] {
+        QMap<QString, QStringList> m;
+        for (const QString& t : TabelasRegistro() + QStringList{"REG_POS"})
+            m[t] = DumpBanco(vigia, t);
+        return m;
+    };
+    const auto antes = vistos();
+    ASSERT_EQ(antes.value("MEDIDAS").size(), 11);
+    bool cancelar = false;
+    int vez = 0;
+    AmbienteArquivo amb;
+    amb.cancelado = [&] { return cancelar; };
+    amb.passoExclusao = [&](PassoExclusao p) {
+        if (p == c.passo && ++vez == c.vez)
+            cancelar = true;
+    };
+    {
+        Arquivamento a(banco->db(), MortoTodos(), amb);
+        ASSERT_EQ(a.CriaArquivo(destino, agora), Arquivamento::Resultado::Ok) << a.erro().toStdString();
+        const bool excluiu = a.ExcluiRegistros();
+        ASSERT_TRUE(cancelar);
+        if (c.desfeita) {
+            EXPECT_FALSE(excluiu);
+            EXPECT_FALSE(a.cancelTardio());
+            EXPECT_EQ(a.erro(), TextoRes(790));
+        } else {
+            EXPECT_TRUE(excluiu) << a.erro().toStdString();
+            EXPECT_TRUE(a.cancelTardio());
+        }
+    }
+    const auto depois = vistos();
+    if (c.desfeita)
+        EXPECT_EQ(depois, antes);
+    else
+        EXPECT_EQ(depois.value("MEDIDAS").size(), 2);
+    EXPECT_EQ(Arquivos(destino).size(), 1);
+    EXPECT_TRUE(Arquivos(Caminhos::trabalho()).isEmpty());
+    vigia.close();
+    vigia = QSqlDatabase();
+    QSqlDatabase::removeDatabase(nome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passos, CancelaAntesDaConfirmacao,
+    ::testing::Values(CasoCancelaAntesDaConfirmacao{"UltimaTabela", PassoExclusao::UltimaTabela, 1, true},
+                      CasoCancelaAntesDaConfirmacao{"CopiaFechada", PassoExclusao::CopiaFechada, 1, true},
+                      CasoCancelaAntesDaConfirmacao{"PrimeiroEquipMarcado", PassoExclusao::PeriodosMarcados, 1, true},
+                      CasoCancelaAntesDaConfirmacao{"UltimoEquipMarcado", PassoExclusao::PeriodosMarcados, 3, true},
+                      CasoCancelaAntesDaConfirmacao{"ConfirmacaoIniciada", PassoExclusao::Confirmacao, 1, false}),
+    [](const auto& i) { return std::string(i.param.nome); });
+
 // A batch the working copy does not take (its commit fails: here another program holds
 // the file, as a full disk would refuse it) ends the run with the table and the cause,
 // never with counts that agree.

@@ -23,6 +23,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -406,6 +408,114 @@ INSTANTIATE_TEST_SUITE_P(ArqWiz, SaidasArquivo, ::testing::Values(Saida::SemDado
 }  // namespace
 
 namespace {
+
+// The last page after the run, in Portuguese and in Spanish: a run that is done says so
+// and names the file's full path at the destination (dead archive, transport and backup
+// alike); a failed or cancelled run says that instead, and never that it is done.
+enum class Desfecho { Feito, Falha, Cancelado };
+
+struct CasoUltimaPagina {
+    const char* nome;
+    TipoArquivo tipo;
+    Desfecho desfecho;
+    int lingua;
+    const char* explicacao;
+    const char* status;  // the status line (done: followed by the file's path); null: the run's error
+};
+
+void PrintTo(const CasoUltimaPagina& c, std::ostream* os)
+{
+    *os << c.nome;
+}
+
+class UltimaPagina : public Assistentes, public ::testing::WithParamInterface<CasoUltimaPagina> {};
+
+TEST_P(UltimaPagina, SaysHowTheRunEndedAndWhereTheFileIs)
+{
+    const CasoUltimaPagina& c = GetParam();
+    const QString arquivo = NomeBase(c.tipo, relogio.agora()) + Extensao(c.tipo);
+    const QString caminho = QDir(destino).absoluteFilePath(arquivo);
+    if (c.desfecho == Desfecho::Falha) {
+        // the destination already holds a file of that name: it is never replaced
+        ASSERT_TRUE(QDir().mkpath(destino));
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("outro");
+    }
+    dialogos->defineSemRoteiro(Dialogos::Sim);
+    modGeral::vgLingua = c.lingua;
+    QString explicacao, status;
+    Abre("mnuArqTransp", [&](QWizard* w) {
+        Tipo(w, c.tipo);
+        Filho<QCheckBox>(w, "ckConfig")->setChecked(false);
+        if (c.tipo == TipoArquivo::Morto) {
+            w->next();
+            Filho<QCheckBox>(w, "ckTdEquip")->setChecked(true);
+            w->next();
+            Filho<QDateEdit>(w, "dtFim")->setDate(QDate(2026, 10, 31));
+        } else if (c.tipo == TipoArquivo::Transporte) {
+            w->next();
+            auto* cb = Filho<QComboBox>(w, "cbEquip");
+            cb->setCurrentIndex(cb->findData(1));
+            w->next();
+            Filho<QDateEdit>(w, "dtInicio")->setDate(QDate(2026, 10, 1));
+            Filho<QDateEdit>(w, "dtFim")->setDate(QDate(2026, 10, 31));
+        }
+        w->next();
+        ASSERT_EQ(w->currentId(), frmArqWiz::PgDestino);
+        auto* pasta = Filho<QLineEdit>(w, "edPasta");
+        pasta->setFocus();
+        pasta->selectAll();
+        QTest::keyClicks(pasta, destino);
+        if (c.desfecho == Desfecho::Cancelado)
+            QTimer::singleShot(0, w, [w] { w->reject(); });
+        w->next();
+        ASSERT_EQ(w->currentId(), frmArqWiz::PgCriacao);
+        // what the page shows (a run that did not end well closes the wizard after its message)
+        for (QLabel* l : w->currentPage()->findChildren<QLabel*>())
+            (l->objectName() == QLatin1String("lbExplicacao") ? explicacao : status) += l->text();
+        for (int i = 0; i < 50 && w->isVisible() && c.desfecho != Desfecho::Feito; ++i)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        if (w->isVisible() && w->nextId() == -1)
+            w->button(QWizard::FinishButton)->click();
+    });
+    modGeral::vgLingua = 0;
+    EXPECT_EQ(explicacao.toStdString(), c.explicacao);
+    if (c.desfecho == Desfecho::Feito) {
+        EXPECT_EQ(status.toStdString(), c.status + caminho.toStdString());
+        EXPECT_TRUE(QFileInfo(caminho).isFile()) << caminho.toStdString();
+    } else {
+        if (c.status)
+            EXPECT_EQ(status.toStdString(), c.status);
+        // the file of that name, when one was there before, is left as it was
+        EXPECT_EQ(Arquivos(destino).size(), c.desfecho == Desfecho::Falha ? 1 : 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ArqWiz, UltimaPagina,
+    ::testing::Values(
+        CasoUltimaPagina{"Morto", TipoArquivo::Morto, Desfecho::Feito, 0, "A cópia foi concluída e gravada no destino.",
+                         "Arquivos Criados: 1\n\nArquivo: "},
+        CasoUltimaPagina{"MortoEspanhol", TipoArquivo::Morto, Desfecho::Feito, 30000,
+                         "La copia fue concluida y grabada en el destino.", "Archivos Creados: 1\n\nArchivo: "},
+        CasoUltimaPagina{"Transporte", TipoArquivo::Transporte, Desfecho::Feito, 0,
+                         "A cópia foi concluída e gravada no destino.", "Arquivos Criados: 1\n\nArquivo: "},
+        CasoUltimaPagina{"TransporteEspanhol", TipoArquivo::Transporte, Desfecho::Feito, 30000,
+                         "La copia fue concluida y grabada en el destino.", "Archivos Creados: 1\n\nArchivo: "},
+        CasoUltimaPagina{"Backup", TipoArquivo::Backup, Desfecho::Feito, 0, "A cópia foi concluída e gravada no destino.",
+                         "Arquivos Criados: 1\n\nArquivo: "},
+        CasoUltimaPagina{"BackupEspanhol", TipoArquivo::Backup, Desfecho::Feito, 30000,
+                         "La copia fue concluida y grabada en el destino.", "Archivos Creados: 1\n\nArchivo: "},
+        CasoUltimaPagina{"MortoFalha", TipoArquivo::Morto, Desfecho::Falha, 0, "A cópia não foi concluída.", nullptr},
+        CasoUltimaPagina{"BackupFalhaEspanhol", TipoArquivo::Backup, Desfecho::Falha, 30000, "La copia no fue concluida.",
+                         nullptr},
+        CasoUltimaPagina{"MortoCancelado", TipoArquivo::Morto, Desfecho::Cancelado, 0,
+                         "A cópia foi cancelada: nenhum arquivo foi gravado no destino.", "Operação cancelada pelo usuário."},
+        CasoUltimaPagina{"TransporteCanceladoEspanhol", TipoArquivo::Transporte, Desfecho::Cancelado, 30000,
+                         "La copia fue cancelada: ningún archivo fue grabado en el destino.",
+                         "Operación cancelada por el usuario."}),
+    [](const ::testing::TestParamInfo<CasoUltimaPagina>& i) { return std::string(i.param.nome); });
 
 // The first opening shows every text of the first page whole; page 2 names its two
 // lists; the period's end proposed after page 2 is today.

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -96,6 +98,119 @@ TEST_F(NativoTeste, TiposComoODriver)
     EXPECT_FALSE(r.erro().isValid());
     EXPECT_FALSE(q.next());
     EXPECT_EQ(linhas, 3);
+}
+
+// Rows kept as their blocks while the reading goes on, read afterwards on another thread:
+// the same nulls, stored whole numbers, texts and instants (to the engine's 1/10000 s,
+// before 1970 too) as the live row gave.
+TEST_F(NativoTeste, LinhasCopiadasLidasDepoisEmOutroFio)
+{
+    for (const char* sql :
+         {"INSERT INTO NT_TIPOS (ID,P,G,N2,N3,T,DT,H,V,C) VALUES (1,-7,-9000000000123,-0.05,123456789012345.678,"
+          "'2024-02-29 23:59:58.1234','2024-03-01','06:30:15.0001','Ação','ab')",
+          "INSERT INTO NT_TIPOS (ID) VALUES (2)",
+          "INSERT INTO NT_TIPOS (ID,P,N2,T,DT,H,V,C) VALUES (3,32767,12.30,'1969-12-31 23:59:59.9999','1858-11-17',"
+          "'23:59:59.9999','','abcde')"})
+        ASSERT_TRUE(ExecutaSQL(db(), QString::fromUtf8(sql)));
+    // the instants in 1/10000 s from 1970, the wall clock taken as UTC
+    auto dez = [](const QDateTime& t, int resto) {
+        return QDateTime(t.date(), t.time(), Qt::UTC).toMSecsSinceEpoch() * 10 + resto;
+    };
+    const qint64 t1 = dez(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 123)), 4);
+    const qint64 t3 = dez(QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 999)), 9);
+    struct Valores {
+        QList<bool> nulos;
+        qint64 p, g, n2, n3, t, dt, h;
+        QByteArray v, c;
+    };
+    const QList<Valores> esperados{
+        {{false, false, false, false, false, false, false, false, false}, -7, Q_INT64_C(-9000000000123), -5,
+         Q_INT64_C(123456789012345678), t1, dez(QDateTime(QDate(2024, 3, 1), QTime(0, 0)), 0),
+         dez(QDateTime(QDate(1899, 12, 30), QTime(6, 30, 15)), 1), QString::fromUtf8("Ação").toUtf8(), {}},
+        {{true, true, true, true, true, true, true, true, true}, 0, 0, 0, 0, 0, 0, 0, {}, {}},
+        {{false, true, false, true, false, false, false, false, false}, 32767, 0, 1230, 0, t3,
+         dez(QDateTime(QDate(1858, 11, 17), QTime(0, 0)), 0), dez(QDateTime(QDate(1899, 12, 30), QTime(23, 59, 59, 999)), 9),
+         "", {}}};
+
+    nativo::Leitura r(db());
+    ASSERT_TRUE(r.prepara(QStringLiteral("SELECT P,G,N2,N3,T,DT,H,V,C FROM NT_TIPOS ORDER BY ID")));
+    ASSERT_TRUE(r.executa()) << r.erro().text().toStdString();
+    const qsizetype tam = r.tamanhoLinha();
+    ASSERT_GT(tam, 0);
+    std::vector<char> blocos;
+    QList<QList<QByteArray>> textos;  // as the live row gave them
+    int linhas = 0;
+    while (r.proxima()) {
+        // the live row reads the same as its block
+        for (int i = 0; i < r.colunas(); ++i) {
+            EXPECT_EQ(r.nulo(i, r.linha()), r.nulo(i));
+            EXPECT_EQ(r.escalado(i, r.linha()), r.escalado(i));
+        }
+        // one digit past msecs
+        const qint64 d = r.dezMilesimos(4);
+        EXPECT_EQ((d - (d % 10 + 10) % 10) / 10, r.msecs(4));
+        textos << QList<QByteArray>{r.textoBruto(7).toByteArray(), r.textoBruto(8).toByteArray()};
+        blocos.insert(blocos.end(), r.linha(), r.linha() + tam);
+        ++linhas;
+    }
+    ASSERT_EQ(linhas, 3);
+    // through the reader's accessors, and through each column's place in the block
+    QList<Valores> lidos, lidosNoLugar;
+    std::thread outro([&] {
+        QList<nativo::LugarColuna> lugares;
+        for (int i = 0; i < r.colunas(); ++i)
+            lugares << r.lugar(i);
+        for (int k = 0; k < linhas; ++k) {
+            const char* b = blocos.data() + k * tam;
+            Valores v;
+            for (int i = 0; i < r.colunas(); ++i)
+                v.nulos << r.nulo(i, b);
+            v.p = r.escalado(0, b);
+            v.g = r.escalado(1, b);
+            v.n2 = r.escalado(2, b);
+            v.n3 = r.escalado(3, b);
+            v.t = r.dezMilesimos(4, b);
+            v.dt = r.dezMilesimos(5, b);
+            v.h = r.dezMilesimos(6, b);
+            v.v = r.textoBruto(7, b).toByteArray();
+            v.c = r.textoBruto(8, b).toByteArray();
+            lidos << v;
+            Valores w{};
+            for (const nativo::LugarColuna& l : lugares)
+                w.nulos << l.nulo(b);
+            auto escalado = [&](int i) { return w.nulos[i] ? 0 : lugares[i].escalado(b); };
+            auto dez = [&](int i) { return w.nulos[i] ? 0 : lugares[i].dezMilesimos(b); };
+            auto texto = [&](int i) { return w.nulos[i] ? QByteArray() : lugares[i].texto(b).toByteArray(); };
+            w.p = escalado(0);
+            w.g = escalado(1);
+            w.n2 = escalado(2);
+            w.n3 = escalado(3);
+            w.t = dez(4);
+            w.dt = dez(5);
+            w.h = dez(6);
+            w.v = texto(7);
+            w.c = texto(8);
+            lidosNoLugar << w;
+        }
+    });
+    outro.join();
+    for (int k = 0; k < linhas * 2; ++k) {
+        SCOPED_TRACE(k);
+        const Valores& e = esperados[k % linhas];
+        const Valores& l = k < linhas ? lidos[k] : lidosNoLugar[k - linhas];
+        EXPECT_EQ(l.nulos, e.nulos);
+        EXPECT_EQ(l.p, e.p);
+        EXPECT_EQ(l.g, e.g);
+        EXPECT_EQ(l.n2, e.n2);
+        EXPECT_EQ(l.n3, e.n3);
+        EXPECT_EQ(l.t, e.t);
+        EXPECT_EQ(l.dt, e.dt);
+        EXPECT_EQ(l.h, e.h);
+        EXPECT_EQ(l.v, e.v);
+        EXPECT_EQ(l.v, textos[k % linhas][0]);
+        EXPECT_EQ(l.c, textos[k % linhas][1]);
+    }
+    EXPECT_TRUE(lidos[0].c.startsWith("ab ")) << lidos[0].c.toStdString();
 }
 
 // Scaled numbers: bit for bit the driver's value and the number of its text, over many

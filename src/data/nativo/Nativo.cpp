@@ -12,6 +12,7 @@
 #include <mutex>
 #include <cstdlib>
 #include <cstring>
+#include <firebird/Interface.h>
 #include <ibase.h>
 #include <vector>
 
@@ -172,6 +173,9 @@ struct Saida {
     short tamanho = 0;
     Tipo kind = Tipo::Nulo;
     QString nome;
+    size_t pos = 0;  // where the value and its null indicator sit in the row's block
+    size_t ind = 0;
+    LugarColuna lugar;
 };
 
 struct Comando::Dados {
@@ -192,8 +196,8 @@ struct Comando::Dados {
     XSQLDA* saida = nullptr;
     std::vector<Parametro> params;
     std::vector<Saida> cols;
-    std::vector<char> buf;
-    std::vector<short> inds;
+    std::vector<char> buf;  // the row: every value, then every null indicator
+    size_t tamanhoLinha = 0;
     QHash<QString, QList<int>> nomes;  // upper case, no ':'
     QSqlError erro;
     ISC_STATUS_ARRAY st{};
@@ -335,6 +339,47 @@ struct Comando::Dados {
         propria = 0;
     }
 
+    // Each column's place in the engine's message (its value at its type's alignment, its
+    // null indicator after it), as the client library computes it; the message's length,
+    // 0 when it cannot be had.
+    size_t comoMensagem()
+    {
+        const int n = saida->sqld;
+        if (n <= 0)
+            return 0;
+        Firebird::IMaster* mestre = Firebird::fb_get_master_interface();
+        Firebird::CheckStatusWrapper situacao(mestre->getStatus());
+        Firebird::IMetadataBuilder* b = mestre->getMetadataBuilder(&situacao, unsigned(n));
+        Firebird::IMessageMetadata* m = nullptr;
+        bool ok = !(situacao.getState() & Firebird::IStatus::STATE_ERRORS);
+        for (int i = 0; ok && i < n; ++i) {
+            const XSQLVAR& v = saida->sqlvar[i];
+            b->setType(&situacao, unsigned(i), unsigned(v.sqltype | 1));
+            b->setLength(&situacao, unsigned(i), unsigned(v.sqllen));
+            ok = !(situacao.getState() & Firebird::IStatus::STATE_ERRORS);
+        }
+        if (ok) {
+            m = b->getMetadata(&situacao);
+            ok = m && !(situacao.getState() & Firebird::IStatus::STATE_ERRORS);
+        }
+        size_t tamanho = 0;
+        for (int i = 0; ok && i < n; ++i) {
+            cols[size_t(i)].pos = m->getOffset(&situacao, unsigned(i));
+            cols[size_t(i)].ind = m->getNullOffset(&situacao, unsigned(i));
+            ok = !(situacao.getState() & Firebird::IStatus::STATE_ERRORS);
+        }
+        if (ok) {
+            tamanho = m->getMessageLength(&situacao);
+            ok = !(situacao.getState() & Firebird::IStatus::STATE_ERRORS);
+        }
+        if (m)
+            m->release();
+        if (b)
+            b->release();
+        situacao.dispose();
+        return ok ? tamanho : 0;
+    }
+
     void preparaSaida()
     {
         const int n = saida->sqld;
@@ -372,12 +417,44 @@ struct Comando::Dados {
             pos[size_t(i)] = total;
             total += std::max<size_t>(tam, 1);
         }
-        buf.assign(total + 8, 0);
-        inds.assign(size_t(std::max(n, 1)), -1);
+        // One block holds the whole row. Laid out as the engine lays out its message, the
+        // client library fetches straight into it; any other layout (when the engine's
+        // cannot be had) costs a copy of every value on each fetch.
+        const size_t mensagem = comoMensagem();
+        if (mensagem == 0) {
+            total = (total + 1) & ~size_t(1);
+            for (int i = 0; i < n; ++i) {
+                cols[size_t(i)].pos = pos[size_t(i)];
+                cols[size_t(i)].ind = total + size_t(i) * sizeof(short);
+            }
+            total += size_t(n) * sizeof(short);
+        } else {
+            total = mensagem;
+        }
+        tamanhoLinha = (total + 7) & ~size_t(7);
+        buf.assign(tamanhoLinha + 8, 0);
         for (int i = 0; i < n; ++i) {
+            const short nulo = -1;
+            std::memcpy(buf.data() + cols[size_t(i)].ind, &nulo, sizeof nulo);
             saida->sqlvar[i].sqltype |= 1;  // every column with its indicator
-            saida->sqlvar[i].sqldata = buf.data() + pos[size_t(i)];
-            saida->sqlvar[i].sqlind = &inds[size_t(i)];
+            saida->sqlvar[i].sqldata = buf.data() + cols[size_t(i)].pos;
+            saida->sqlvar[i].sqlind = reinterpret_cast<short*>(buf.data() + cols[size_t(i)].ind);
+            Saida& c = cols[size_t(i)];
+            using F = LugarColuna::Forma;
+            c.lugar.valor = quint32(c.pos);
+            c.lugar.indicador = quint32(c.ind);
+            c.lugar.tamanho = quint16(c.tamanho);
+            switch (c.tipo) {
+            case SQL_SHORT: c.lugar.forma = F::Curto; break;
+            case SQL_LONG: c.lugar.forma = F::Longo; break;
+            case SQL_INT64: c.lugar.forma = F::Longo64; break;
+            case SQL_TIMESTAMP: c.lugar.forma = F::DataHora; break;
+            case SQL_TYPE_DATE: c.lugar.forma = F::Data; break;
+            case SQL_TYPE_TIME: c.lugar.forma = F::Hora; break;
+            case SQL_TEXT: c.lugar.forma = F::Fixo; break;
+            case SQL_VARYING: c.lugar.forma = F::Variavel; break;
+            default: c.lugar.forma = F::Outra; break;
+            }
         }
     }
 
@@ -994,8 +1071,6 @@ Tipo Leitura::tipo(int i) const { return i >= 0 && i < colunas() ? d->cols[size_
 
 int Leitura::escala(int i) const { return i >= 0 && i < colunas() ? -d->cols[size_t(i)].escala : 0; }
 
-bool Leitura::nulo(int i) const { return i < 0 || i >= colunas() || d->inds[size_t(i)] < 0; }
-
 namespace {
 
 template <typename T>
@@ -1005,6 +1080,40 @@ T Le(const char* p)
     std::memcpy(&v, p, sizeof v);
     return v;
 }
+
+}  // namespace
+
+bool Leitura::nulo(int i) const { return nulo(i, d->buf.data()); }
+
+qsizetype Leitura::tamanhoLinha() const { return qsizetype(d->tamanhoLinha); }
+
+const char* Leitura::linha() const { return d->buf.data(); }
+
+bool Leitura::nulo(int i, const char* linha) const
+{
+    return i < 0 || i >= colunas() || d->cols[size_t(i)].lugar.nulo(linha);
+}
+
+qint64 Leitura::escalado(int i, const char* linha) const
+{
+    return nulo(i, linha) ? 0 : d->cols[size_t(i)].lugar.escalado(linha);
+}
+
+qint64 Leitura::dezMilesimos(int i, const char* linha) const
+{
+    return nulo(i, linha) ? 0 : d->cols[size_t(i)].lugar.dezMilesimos(linha);
+}
+
+QByteArrayView Leitura::textoBruto(int i, const char* linha) const
+{
+    return nulo(i, linha) ? QByteArrayView() : d->cols[size_t(i)].lugar.texto(linha);
+}
+
+LugarColuna Leitura::lugar(int i) const { return i >= 0 && i < colunas() ? d->cols[size_t(i)].lugar : LugarColuna{}; }
+
+qint64 Leitura::dezMilesimos(int i) const { return dezMilesimos(i, d->buf.data()); }
+
+namespace {
 
 qint64 InteiroBruto(const XSQLVAR& v, short tipo)
 {
@@ -1051,12 +1160,7 @@ qint64 Leitura::inteiro(int i) const
     return qint64(std::llround(real(i)));
 }
 
-qint64 Leitura::escalado(int i) const
-{
-    if (nulo(i))
-        return 0;
-    return InteiroBruto(d->saida->sqlvar[i], d->cols[size_t(i)].tipo);
-}
+qint64 Leitura::escalado(int i) const { return escalado(i, d->buf.data()); }
 
 qint64 Leitura::msecs(int i) const
 {
@@ -1149,17 +1253,7 @@ QString Leitura::texto(int i) const
     }
 }
 
-QByteArrayView Leitura::textoBruto(int i) const
-{
-    if (nulo(i))
-        return {};
-    const XSQLVAR& v = d->saida->sqlvar[i];
-    switch (d->cols[size_t(i)].tipo) {
-    case SQL_TEXT: return QByteArrayView(v.sqldata, v.sqllen);
-    case SQL_VARYING: return QByteArrayView(v.sqldata + 2, Le<quint16>(v.sqldata));
-    default: return {};
-    }
-}
+QByteArrayView Leitura::textoBruto(int i) const { return textoBruto(i, d->buf.data()); }
 
 QVariant Leitura::valor(int i) const
 {

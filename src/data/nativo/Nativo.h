@@ -28,6 +28,7 @@
 #include <QString>
 #include <QStringView>
 #include <QVariant>
+#include <cstring>
 #include <memory>
 
 namespace nativo {
@@ -115,6 +116,57 @@ private:
     bool preparaDeNovo();
 };
 
+// Where a column's value and its null indicator sit in a row's block (Leitura::linha) and
+// how the value is stored: a reader of millions of values reads each without a call.
+struct LugarColuna {
+    enum class Forma : unsigned char { Outra, Curto, Longo, Longo64, DataHora, Data, Hora, Fixo, Variavel };
+    Forma forma = Forma::Outra;
+    quint16 tamanho = 0;  // Fixo: its bytes
+    quint32 valor = 0, indicador = 0;
+
+    bool nulo(const char* linha) const { return Le<short>(linha + indicador) < 0; }
+    // The accessors below read a value that is not null, as Leitura's of the same names.
+    qint64 escalado(const char* linha) const
+    {
+        switch (forma) {
+        case Forma::Curto: return Le<short>(linha + valor);
+        case Forma::Longo: return Le<qint32>(linha + valor);
+        case Forma::Longo64: return Le<qint64>(linha + valor);
+        default: return 0;
+        }
+    }
+    qint64 dezMilesimos(const char* linha) const
+    {
+        // the engine's days count from 1858-11-17; 1970-01-01 is its day 40587, and a
+        // time of day alone falls on 1899-12-30, its day 15018
+        constexpr qint64 epoca = 40587, dia1899 = 15018, porDia = qint64(86400) * 10000;
+        switch (forma) {
+        case Forma::DataHora:
+            return (qint64(Le<qint32>(linha + valor)) - epoca) * porDia + qint64(Le<quint32>(linha + valor + 4));
+        case Forma::Data: return (qint64(Le<qint32>(linha + valor)) - epoca) * porDia;
+        case Forma::Hora: return (dia1899 - epoca) * porDia + qint64(Le<quint32>(linha + valor));
+        default: return 0;
+        }
+    }
+    QByteArrayView texto(const char* linha) const
+    {
+        switch (forma) {
+        case Forma::Fixo: return QByteArrayView(linha + valor, tamanho);
+        case Forma::Variavel: return QByteArrayView(linha + valor + 2, Le<quint16>(linha + valor));
+        default: return {};
+        }
+    }
+
+private:
+    template <typename T>
+    static T Le(const char* p)
+    {
+        T v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+};
+
 // A forward-only reader.
 class Leitura : public Comando
 {
@@ -155,6 +207,23 @@ public:
     // The value as the Qt driver gives it (NUMERIC/DECIMAL as double), for the rare
     // column that needs it.
     QVariant valor(int i) const;
+    // A TIMESTAMP, DATE or TIME in 1/10000 s from 1970 (the wall clock taken as UTC): the
+    // engine's own resolution, one digit past msecs.
+    qint64 dezMilesimos(int i) const;
+
+    // The current row whole, its values and nulls, as one block of tamanhoLinha() bytes.
+    // A copy of that block is read with the accessors that take it, on any thread, while
+    // this reading goes on to further rows (the reading must outlive them). They read the
+    // row's own bytes alone: no BLOB (textoBruto is null for one).
+    qsizetype tamanhoLinha() const;
+    const char* linha() const;
+    bool nulo(int i, const char* linha) const;
+    qint64 escalado(int i, const char* linha) const;
+    qint64 dezMilesimos(int i, const char* linha) const;
+    QByteArrayView textoBruto(int i, const char* linha) const;
+    // Column i's place in the block, for those accessors without a call per value; an
+    // Outra place (nothing to read) for a BLOB, another kind or i out of range.
+    LugarColuna lugar(int i) const;
 };
 
 // A prepared writer: bind once, set values, executa() as often as needed.
