@@ -76,6 +76,33 @@ QSqlError ErroMotor(const ISC_STATUS* situacao, const char* contexto, QSqlError:
     return QSqlError(QCoreApplication::translate("QIBaseResult", contexto), msg, tipo, QString::number(codigo));
 }
 
+// The codes and named texts of a status vector, up to its end or its warnings.
+Diagnostico DiagnosticoDe(const ISC_STATUS* situacao)
+{
+    Diagnostico d;
+    for (const ISC_STATUS* p = situacao; *p != isc_arg_end && *p != isc_arg_warning;) {
+        switch (*p) {
+        case isc_arg_gds:
+            d.codigos.push_back(long(p[1]));
+            p += 2;
+            break;
+        case isc_arg_string:
+        case isc_arg_interpreted:
+            d.nomes << QString::fromUtf8(reinterpret_cast<const char*>(p[1]));
+            p += 2;
+            break;
+        case isc_arg_cstring:
+            d.nomes << QString::fromUtf8(reinterpret_cast<const char*>(p[2]), int(p[1]));
+            p += 3;
+            break;
+        default:  // a number, an SQL state, an OS code: nothing named
+            p += 2;
+            break;
+        }
+    }
+    return d;
+}
+
 // A named placeholder: ':' then letters, digits or '_' (outside quotes).
 bool CaractereNome(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
@@ -196,6 +223,7 @@ struct Comando::Dados {
     std::vector<short> inds;
     QHash<QString, QList<int>> nomes;  // upper case, no ':'
     QSqlError erro;
+    Diagnostico diag;
     ISC_STATUS_ARRAY st{};
 
     Dados()
@@ -259,6 +287,7 @@ struct Comando::Dados {
     bool falha(const char* contexto, QSqlError::ErrorType tipo)
     {
         erro = ErroMotor(st, contexto, tipo);
+        diag = DiagnosticoDe(st);
         return false;
     }
 
@@ -598,6 +627,8 @@ Comando::~Comando() = default;
 
 const QSqlError& Comando::erro() const { return d->erro; }
 
+const Diagnostico& Comando::diagnostico() const { return d->diag; }
+
 bool Comando::preparado() const { return d->stmt != 0; }
 
 int Comando::parametros() const { return int(d->params.size()); }
@@ -605,6 +636,7 @@ int Comando::parametros() const { return int(d->params.size()); }
 bool Comando::prepara(const QString& sql)
 {
     d->erro = QSqlError();
+    d->diag = {};
     d->sql = sql;
     d->liberaComando();
     d->nomes.clear();
@@ -811,6 +843,7 @@ void Comando::liga(const QString& nome, const QVariant& v)
 bool Comando::executa()
 {
     d->erro = QSqlError();
+    d->diag = {};
     if (d->sql.isEmpty() || (!d->stmt && !d->desanexado)) {
         d->erro = QSqlError(QStringLiteral("Statement not prepared"), QString(), QSqlError::StatementError);
         return false;

@@ -27,8 +27,11 @@
 #include <QSqlError>
 #include <QString>
 #include <QStringView>
+#include <QStringList>
 #include <QVariant>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace nativo {
 
@@ -52,6 +55,17 @@ enum class Tipo : unsigned char {
 // engine rounds. False (and *inteiro untouched) for any other text or a number past
 // the 64-bit range.
 bool LeDecimal(QStringView texto, int decimais, qint64* inteiro);
+
+// What the engine said of a failure, as codes rather than its (English) texts: the error
+// codes of its status vector in order (isc_… values, the main one first) and the texts
+// it named (a constraint, an index, a table, a value), in order. Empty for a failure
+// found on the client.
+struct Diagnostico {
+    std::vector<long> codigos;
+    QStringList nomes;
+    bool tem(long codigo) const { return std::find(codigos.begin(), codigos.end(), codigo) != codigos.end(); }
+    long principal() const { return codigos.empty() ? 0 : codigos.front(); }
+};
 
 // The handle of the transaction the Qt connection db has open (0 when none): the
 // driver's own, begun by QSqlDatabase::transaction().
@@ -106,6 +120,8 @@ public:
     qint64 linhasAfetadas();
 
     const QSqlError& erro() const;
+    // The engine's codes of the failure erro() tells (empty when none came from it).
+    const Diagnostico& diagnostico() const;
 
 protected:
     struct Dados;
