@@ -363,6 +363,13 @@ public:
                         insere.ligaTexto(k, QString::fromLatin1(bytes_));
                         continue;
                     }
+                } else if (origem.tipo(pos) == SQLITE_FLOAT) {
+                    // an older copy's REAL: its shortest text, rounded at the column's scale
+                    qint64 escalado = 0;
+                    if (nativo::EscalaReal(origem.real(pos), c.escala, &escalado)) {
+                        insere.ligaEscalado(k, escalado, c.escala);
+                        continue;
+                    }
                 }
                 break;
             case ModoRestauroArq::Instante:

@@ -529,6 +529,29 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoDecimal{"MaiorLargo", "DEM_ATIVA", "-999999999999999.999"}, CasoDecimal{"Zero", "DEM_ATIVA", "-0"}),
     [](const auto& i) { return std::string(i.param.nome); });
 
+// An older copy keeps decimals as REALs: each comes back as its shortest text rounded at
+// the column's scale, past a double's digits too.
+TEST_F(ArquivoAlterado, RealOfAnOlderCopyRoundedInDecimal)
+{
+    const QString cab = Altera(ArquivoMortoDeTudo(),
+                               {"CREATE TABLE M0 AS SELECT * FROM MEDIDAS", "DROP TABLE MEDIDAS",
+                                "CREATE TABLE MEDIDAS (COD_EQUIP INTEGER, CLIENTE TEXT, DATA TEXT, CODIGO TEXT, VR REAL, "
+                                "FPR REAL, DEM_ATIVA REAL)",
+                                "INSERT INTO MEDIDAS SELECT COD_EQUIP,CLIENTE,DATA,CODIGO,VR,FPR,DEM_ATIVA FROM M0", "DROP TABLE M0",
+                                "UPDATE MEDIDAS SET VR=-0.125, FPR=1.0005, DEM_ATIVA=281470681677825.0" NA_LINHA_002});
+    Restauracao r(banco->db());
+    ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Morto)) << r.erro().toStdString();
+    ASSERT_TRUE(r.Descompacta()) << r.erro().toStdString();
+    EXPECT_EQ(r.resultado().value("MEDIDAS"), (ContagemTabela{6, 0, 0}));
+    QSqlQuery q(banco->db());
+    ASSERT_TRUE(q.exec("SELECT CAST(VR AS VARCHAR(40)), CAST(FPR AS VARCHAR(40)), CAST(DEM_ATIVA AS VARCHAR(40)) FROM MEDIDAS"
+                       NA_LINHA_002)
+                && q.next());
+    EXPECT_EQ(q.value(0).toString().toStdString(), "-0.13");
+    EXPECT_EQ(q.value(1).toString().toStdString(), "1.001");
+    EXPECT_EQ(q.value(2).toString().toStdString(), "281470681677825.000");
+}
+
 // The database fails for another reason than the row itself (an error a trigger raises
 // stands for a full disk or any other fault of the engine): the restore stops and says
 // so; the rows it counted are the rows that are there.

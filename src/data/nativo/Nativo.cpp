@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSqlDriver>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -172,6 +173,66 @@ bool LeDecimal(QStringView texto, int decimais, qint64* inteiro)
     return true;
 }
 
+bool EscalaReal(double v, int decimais, qint64* inteiro)
+{
+    if (decimais < 0 || decimais > 18 || !inteiro || !std::isfinite(v))
+        return false;
+    // the shortest digits that read back as v: d.ddd…e±x
+    char texto[40];
+    const auto fim = std::to_chars(texto, texto + sizeof texto, v, std::chars_format::scientific);
+    if (fim.ec != std::errc())
+        return false;
+    const char* p = texto;
+    const bool negativo = *p == '-';
+    if (negativo)
+        ++p;
+    char digitos[24];
+    int n = 0;
+    for (; p < fim.ptr && *p != 'e'; ++p)
+        if (*p != '.' && n < int(sizeof digitos))
+            digitos[n++] = *p;
+    if (p >= fim.ptr)
+        return false;
+    // the exponent, up to the end of the text (to_chars writes no terminator)
+    ++p;
+    const bool expNegativo = p < fim.ptr && *p == '-';
+    if (p < fim.ptr && (*p == '-' || *p == '+'))
+        ++p;
+    int expoente = 0;
+    for (; p < fim.ptr; ++p)
+        expoente = expoente * 10 + (*p - '0');
+    if (expNegativo)
+        expoente = -expoente;
+    // digits of the scaled whole number: those of v before its point, and `decimais` more
+    const int inteiros = expoente + 1 + decimais;
+    if (inteiros > 20)
+        return false;
+    quint64 m = 0;
+    for (int j = 0; j < inteiros; ++j) {
+        const unsigned d = j < n ? unsigned(digitos[j] - '0') : 0u;
+        if (__builtin_mul_overflow(m, 10u, &m) || __builtin_add_overflow(m, d, &m))
+            return false;
+    }
+    // half away from zero: the first digit dropped decides
+    if (inteiros >= 0 && inteiros < n && digitos[inteiros] >= '5' && __builtin_add_overflow(m, 1u, &m))
+        return false;
+    const quint64 limite = negativo ? quint64(1) << 63 : (quint64(1) << 63) - 1;
+    if (m > limite)
+        return false;
+    *inteiro = negativo ? qint64(0 - m) : qint64(m);
+    return true;
+}
+
+QString TextoEscalado(qint64 inteiro, int decimais)
+{
+    decimais = std::clamp(decimais, 0, 18);
+    QString t = QString::number(inteiro < 0 ? quint64(0) - quint64(inteiro) : quint64(inteiro))
+                    .rightJustified(decimais + 1, u'0');
+    if (decimais > 0)
+        t.insert(t.size() - decimais, u'.');
+    return inteiro < 0 ? QLatin1Char('-') + t : t;
+}
+
 quint32 TransacaoAberta(const QSqlDatabase& db)
 {
     if (!db.isValid() || !db.isOpen() || !db.driver())
@@ -189,6 +250,7 @@ struct Parametro {
     alignas(8) char fixo[16] = {};
     QByteArray texto;
     QString recusa;  // why the value set last cannot be sent (executa refuses it)
+    long motivoRecusa = 0;  // the engine's code for the same refusal (0: none of its own)
     bool blob = false;  // texto holds a BLOB's whole value, written by executa
 };
 
@@ -443,6 +505,7 @@ struct Comando::Dados {
         Parametro& p = params[size_t(i)];
         p.nulo = 0;
         p.recusa.clear();
+        p.motivoRecusa = 0;
         p.blob = false;
         return &entrada->sqlvar[i];
     }
@@ -479,7 +542,8 @@ struct Comando::Dados {
     static bool Numerico(short tipo) { return tipo == SQL_SHORT || tipo == SQL_LONG || tipo == SQL_INT64; }
     static bool Flutuante(short tipo) { return tipo == SQL_FLOAT || tipo == SQL_DOUBLE || tipo == SQL_D_FLOAT; }
 
-    // A number with the parameter's decimals, rounded as the Qt driver rounds.
+    // A number with the parameter's decimals, rounded in decimal (EscalaReal): x × 10^s in
+    // double would lose the last digits of a NUMERIC(18,3) above about 9·10^12.
     void poeEscalado(int i, double x)
     {
         if (i < 0 || i >= int(params.size()))
@@ -488,17 +552,29 @@ struct Comando::Dados {
         if (Flutuante(p.tipo) || p.tipo == SQL_NULL)
             return poeDouble(i, x);
         if (Numerico(p.tipo)) {
-            const double y = p.escala < 0 ? std::floor(0.5 + x * Potencia10(-p.escala)) : std::floor(0.5 + x);
-            const double limite = p.tipo == SQL_SHORT ? 32767.0 : p.tipo == SQL_LONG ? 2147483647.0 : 9.2e18;
-            if (foraNulo && !(y >= -limite - 1 && y <= limite)) {
+            const int decimais = p.escala < 0 ? -p.escala : 0;
+            qint64 w = 0;
+            const bool cabe = EscalaReal(x, decimais, &w);
+            const qint64 limite = p.tipo == SQL_SHORT ? 32767 : p.tipo == SQL_LONG ? 2147483647
+                                                                                     : std::numeric_limits<qint64>::max();
+            if (foraNulo && (!cabe || w > limite || w < -limite - 1)) {
                 var(i);
                 p.nulo = -1;
                 return;
             }
-            if (y >= -9.2e18 && y <= 9.2e18)
-                return poeInt64(i, qint64(y), p.escala < 0 ? p.escala : 0);
-            // out of every integer's range: the engine reports the overflow
-            return poeDouble(i, x);
+            if (cabe)
+                return poeInt64(i, w, short(-decimais));
+            // past every whole number of that scale: refused as the engine refuses a number
+            // its column cannot hold (the engine itself takes a double at the very edge of
+            // the range and wraps it)
+            var(i);
+            p.recusa = QStringLiteral("Parameter %1: %2 is past the range of a number of %3 decimals")
+                           .arg(i + 1)
+                           .arg(x, 0, 'g', 17)
+                           .arg(decimais);
+            p.motivoRecusa = isc_numeric_out_of_range;
+            p.nulo = -1;
+            return;
         }
         // texts, dates and the rest: the engine converts the number's text
         poeTexto(i, QByteArray::number(x, 'g', 17));
@@ -518,9 +594,8 @@ struct Comando::Dados {
             qint64 w = x;
             if (p.escala < 0) {
                 const qint64 f = qint64(Potencia10(-p.escala));
-                if (std::llabs(x) > (std::numeric_limits<qint64>::max)() / f)
+                if (__builtin_mul_overflow(x, f, &w))
                     return poeEscalado(i, double(x));
-                w = x * f;
             }
             return poeInt64(i, w, p.escala < 0 ? p.escala : 0);
         }
@@ -547,6 +622,7 @@ struct Comando::Dados {
                            .arg(i + 1)
                            .arg(bytes.size())
                            .arg(kTextoMaximo);
+            p.motivoRecusa = isc_string_truncation;
             p.nulo = -1;
             return;
         }
@@ -854,6 +930,8 @@ bool Comando::executa()
     for (const Parametro& p : d->params)
         if (!p.recusa.isEmpty()) {
             d->erro = QSqlError(p.recusa, QString(), QSqlError::StatementError);
+            if (p.motivoRecusa)
+                d->diag.codigos = {isc_arith_except, p.motivoRecusa};
             return false;
         }
     if (d->exigeQt && !modData::TransacaoDoDriver(d->banco)) {
@@ -946,6 +1024,7 @@ bool Comando::preparaDeNovo()
         std::memcpy(p.fixo, a.fixo, sizeof p.fixo);
         p.texto = std::move(a.texto);
         p.recusa = std::move(a.recusa);
+        p.motivoRecusa = a.motivoRecusa;
         p.blob = a.blob;
         XSQLVAR& v = d->entrada->sqlvar[k];
         v.sqltype = descricao[k].sqltype;
