@@ -533,10 +533,39 @@ struct Comando::Dados {
             std::memcpy(params[size_t(i)].fixo, &x, sizeof x);
     }
 
+    // The exact number x × 10^escala. In the parameter's own type and scale when it is one
+    // of them exactly (the engine then takes it as it is, with no conversion of its own);
+    // otherwise as a 64-bit number of that scale, which the engine converts, rounds or
+    // refuses as numeric overflow.
     void poeInt64(int i, qint64 x, short escala)
     {
+        if (i < 0 || i >= int(params.size()))
+            return;
+        Parametro& p = params[size_t(i)];
+        if (Numerico(p.tipo) && p.escala <= 0 && p.escala <= escala && escala - p.escala <= 18) {
+            qint64 w = x;
+            if ((p.escala == escala || !__builtin_mul_overflow(x, qint64(Potencia10(escala - p.escala)), &w))) {
+                if (p.tipo == SQL_LONG && w >= std::numeric_limits<qint32>::min() && w <= std::numeric_limits<qint32>::max()) {
+                    const qint32 v = qint32(w);
+                    if (fixa(i, SQL_LONG, sizeof v, p.escala))
+                        std::memcpy(p.fixo, &v, sizeof v);
+                    return;
+                }
+                if (p.tipo == SQL_SHORT && w >= std::numeric_limits<qint16>::min() && w <= std::numeric_limits<qint16>::max()) {
+                    const qint16 v = qint16(w);
+                    if (fixa(i, SQL_SHORT, sizeof v, p.escala))
+                        std::memcpy(p.fixo, &v, sizeof v);
+                    return;
+                }
+                if (p.tipo == SQL_INT64) {
+                    if (fixa(i, SQL_INT64, sizeof w, p.escala))
+                        std::memcpy(p.fixo, &w, sizeof w);
+                    return;
+                }
+            }
+        }
         if (fixa(i, SQL_INT64, sizeof(qint64), escala))
-            std::memcpy(params[size_t(i)].fixo, &x, sizeof x);
+            std::memcpy(p.fixo, &x, sizeof x);
     }
 
     static bool Numerico(short tipo) { return tipo == SQL_SHORT || tipo == SQL_LONG || tipo == SQL_INT64; }
