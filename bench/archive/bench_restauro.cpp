@@ -7,7 +7,10 @@
 // converted straight into the message (a decimal's text to its stored whole number, an
 // instant's text to the engine's timestamp, a text's bytes as they are). The reference
 // runs on one thread and with the SQLite read and conversion on a second thread; the
-// faster of the two is the reference.
+// faster of the two is the reference. Beside the clock's figures, the rows per second of
+// the inserting thread's processor time (the embedded engine works in that thread), the
+// program's against the reference on one thread: they swing far less with the machine's
+// load.
 //
 // Both databases must end equal: their rows are counted and summed up by a hash of every
 // value, table by table. The copy is made with the program's own archive code (set-up,
@@ -41,6 +44,7 @@
 #include <sqlite3.h>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 using namespace modArquivo;
@@ -48,6 +52,15 @@ using namespace modArquivo;
 namespace {
 
 constexpr int LinhasPorTransacaoBench = 5000;
+
+// The calling thread's processor time in ns (the embedded engine works in it too): a
+// figure the other programs on the machine disturb far less than the clock's.
+qint64 NsProcessador()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 // N MEDIDAS rows and N CH rows with every CH value, one a minute, for equipment 1.
 void Preenche(QSqlDatabase db, int linhas)
@@ -335,7 +348,8 @@ private:
 // Inserts every row of the copy's table into the database file, a commit every 5,000
 // rows; with doisFios the copy is read and converted on a second thread, in blocks of
 // rows. Rows per second.
-double Restaura(const QString& banco, const QString& copia, const std::string& tabela, bool doisFios, qint64* linhas)
+double Restaura(const QString& banco, const QString& copia, const std::string& tabela, bool doisFios, qint64* linhas,
+                double* porProcessador)
 {
     IMaster* master = fb_get_master_interface();
     CheckStatusWrapper st(master->getStatus());
@@ -354,6 +368,7 @@ double Restaura(const QString& banco, const QString& copia, const std::string& t
 
     QElapsedTimer t;
     t.start();
+    const qint64 cpu0 = NsProcessador();
     ITransaction* tra = att->startTransaction(&st, 0, nullptr);
     qint64 n = 0;
     {
@@ -443,6 +458,7 @@ double Restaura(const QString& banco, const QString& copia, const std::string& t
     if (st.getState() & IStatus::STATE_ERRORS)
         Sai("commit", TextoStatus(master, &st));
     const double ms = Ms(t);
+    *porProcessador = n * 1e9 / double(std::max<qint64>(1, NsProcessador() - cpu0));
     sqlite3_close(s);
     att->detach(&st);
     dpb->dispose();
@@ -452,6 +468,15 @@ double Restaura(const QString& banco, const QString& copia, const std::string& t
 }
 
 }  // namespace referencia
+
+// The machine's load averages (1, 5 and 15 minutes), printed with each round's figures.
+QString Carga()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
+}
 
 double Mediana(std::vector<double> v)
 {
@@ -520,10 +545,13 @@ int main(int argc, char** argv)
         QFile::remove(a);
         QFile::copy(vazio, a);
         QSqlDatabase pa = ConectaBench(a);
-        QMap<QString, qint64> inicio;
+        QMap<QString, qint64> inicio, inicioCpu;
         QElapsedTimer t;
         AmbienteArquivo amb;
-        amb.status = [&](const QString& s) { inicio.insert(s.section(QLatin1Char(' '), -1), t.nsecsElapsed()); };
+        amb.status = [&](const QString& s) {
+            inicio.insert(s.section(QLatin1Char(' '), -1), t.nsecsElapsed());
+            inicioCpu.insert(s.section(QLatin1Char(' '), -1), NsProcessador());
+        };
         t.start();
         Restauracao res(pa, amb);
         if (!res.ExtraiCab(arq.destino(), TipoArquivo::Morto) || !res.Descompacta()) {
@@ -536,35 +564,45 @@ int main(int argc, char** argv)
         // the tables of an equipment go TAB_TARIFA, CH, COLETAS, MEDIDAS, MOV_ED
         const double pMedidas = medidas * 1e9 / std::max<qint64>(1, inicio.value("MOV_ED") - inicio.value("MEDIDAS"));
         const double pCh = ch * 1e9 / std::max<qint64>(1, inicio.value("COLETAS") - inicio.value("CH"));
+        const double cpuMedidas = medidas * 1e9 / std::max<qint64>(1, inicioCpu.value("MOV_ED") - inicioCpu.value("MEDIDAS"));
+        const double cpuCh = ch * 1e9 / std::max<qint64>(1, inicioCpu.value("COLETAS") - inicioCpu.value("CH"));
         const Soma progMedidas = SomaTabela(pa, QStringLiteral("MEDIDAS"));
         const Soma progCh = SomaTabela(pa, QStringLiteral("CH"));
         FechaBanco();
 
         // the reference, on one thread and on two, each into a fresh copy
-        double rMedidas = 0, rCh = 0;
+        double rMedidas = 0, rCh = 0, rCpuMedidas = 0, rCpuCh = 0;
         for (const bool doisFios : {false, true}) {
             const QString b = ambiente.arquivo(QStringLiteral("referencia.fdb"));
             QFile::remove(b);
             QFile::copy(vazio, b);
             qint64 nMedidas = 0, nCh = 0;
-            const double dMedidas = referencia::Restaura(b, copia, "MEDIDAS", doisFios, &nMedidas);
-            const double dCh = referencia::Restaura(b, copia, "CH", doisFios, &nCh);
+            double cMedidas = 0, cCh = 0;
+            const double dMedidas = referencia::Restaura(b, copia, "MEDIDAS", doisFios, &nMedidas, &cMedidas);
+            const double dCh = referencia::Restaura(b, copia, "CH", doisFios, &nCh, &cCh);
+            if (!doisFios) {
+                rCpuMedidas = cMedidas;
+                rCpuCh = cCh;
+            }
             QSqlDatabase pb = ConectaBench(b);
             const bool iguais = SomaTabela(pb, QStringLiteral("MEDIDAS")) == progMedidas
                                 && SomaTabela(pb, QStringLiteral("CH")) == progCh;
             FechaBanco();
-            std::printf("round %d, reference on %s: MEDIDAS %.0f rows/s, CH %.0f rows/s; databases equal: %s\n", volta,
-                        doisFios ? "two threads" : "one thread", dMedidas, dCh, iguais ? "yes" : "NO");
+            std::printf("round %d, reference on %s: MEDIDAS %.0f rows/s, CH %.0f rows/s; databases equal: %s; load %s\n", volta,
+                        doisFios ? "two threads" : "one thread", dMedidas, dCh, iguais ? "yes" : "NO", qPrintable(Carga()));
             if (!iguais)
                 return 1;
             rMedidas = std::max(rMedidas, dMedidas);
             rCh = std::max(rCh, dCh);
         }
-        std::printf("round %d: program's restore %.1f s in all (MEDIDAS %lld, CH %lld rows; as archived: %s)\n", volta,
-                    msTotal / 1000.0, static_cast<long long>(medidas), static_cast<long long>(ch),
-                    progMedidas == origemMedidas && progCh == origemCh ? "yes" : "NO");
+        std::printf("round %d: program's restore %.1f s in all (MEDIDAS %lld, CH %lld rows; as archived: %s); load %s\n",
+                    volta, msTotal / 1000.0, static_cast<long long>(medidas), static_cast<long long>(ch),
+                    progMedidas == origemMedidas && progCh == origemCh ? "yes" : "NO", qPrintable(Carga()));
         Razao("MEDIDAS", pMedidas, rMedidas);
         Razao("CH full rows", pCh, rCh);
+        // per second of the inserting thread's processor time, beside the reference on one thread
+        Razao("MEDIDAS, processor time", cpuMedidas, rCpuMedidas);
+        Razao("CH full rows, processor time", cpuCh, rCpuCh);
         razaoMedidas.push_back(pMedidas / std::max(1.0, rMedidas));
         razaoCh.push_back(pCh / std::max(1.0, rCh));
     }
