@@ -37,7 +37,6 @@ struct LinhaRecusada {
     qint64 posicao = 0;   // its place among the rows read from the copy for them (from 1)
     QString chave;        // the copy's values of its key: "DATA=…, CODIGO=…"
     MotivoRecusa motivo = MotivoRecusa::Conversao;
-    bool operator==(const LinhaRecusada&) const = default;
 };
 
 struct ContagemTabela {

@@ -76,7 +76,6 @@ struct Diagnostico {
     std::vector<long> codigos;
     QStringList nomes;
     bool tem(long codigo) const { return std::find(codigos.begin(), codigos.end(), codigo) != codigos.end(); }
-    long principal() const { return codigos.empty() ? 0 : codigos.front(); }
 };
 
 // The handle of the transaction the Qt connection db has open (0 when none): the
