@@ -1,5 +1,7 @@
 #include "ColunasBanco.h"
 
+#include "Nativo.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -241,9 +243,14 @@ QVariant ConverteValor(const ColunaBanco& c, const QVariant& valor, bool* ok)
         return certo ? QVariant(d) : QVariant();
     }
     case GeneroColuna::Decimal: {
-        if (tipo == QMetaType::Double)
-            // SQLite keeps a decimal as a REAL only when 15 digits hold it exactly
-            return QString::number(valor.toDouble(), 'f', c.escala);
+        if (tipo == QMetaType::Double) {
+            // SQLite keeps a decimal as a REAL only when 15 digits hold it exactly: its
+            // shortest text gives those digits back, rounded at the column's scale
+            qint64 w = 0;
+            if (!nativo::EscalaReal(valor.toDouble(), c.escala, &w))
+                return QString::number(valor.toDouble(), 'f', c.escala);  // past the range: the engine refuses it
+            return nativo::TextoEscalado(w, c.escala);
+        }
         if (numero)
             return QString::number(valor.toLongLong());
         static const QRegularExpression re(QStringLiteral("^[-+]?\\d+([.,]\\d*)?$"));

@@ -8,6 +8,7 @@
 #include "Nativo.h"
 #include "Periodos.h"
 #include "TabelasFixas.h"
+#include "Textos.h"
 #include "TrataErro.h"
 
 #include <QDir>
@@ -16,6 +17,8 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <ibase.h>
+#include <optional>
 #include <sqlite3.h>
 #include <vector>
 
@@ -23,8 +26,6 @@ namespace modArquivo {
 
 namespace {
 constexpr int LinhasPorLote = 5000;
-// The engine's code for a NULL in a NOT NULL column ("validation error for column").
-constexpr int SqlCodeNuloObrigatorio = -625;
 const QString ArquivoComentario = QStringLiteral("arqwiz.ctxt");
 
 // Every table of the copy the merge reads.
@@ -33,6 +34,63 @@ QStringList TabelasLidas()
     return {QStringLiteral("CLIENTES"), QStringLiteral("EQUIP"),     QStringLiteral("TAB_TARIFA"), QStringLiteral("CH"),
             QStringLiteral("COLETAS"),  QStringLiteral("MEDIDAS"),   QStringLiteral("MOV_ED"),     QStringLiteral("MED_CONSUMO"),
             QStringLiteral("CMD_EQUIP"), QStringLiteral("TABOCORRE"), QStringLiteral("DET_EQUIP")};
+}
+
+// What the engine's refusal of one insert means to the merge.
+enum class Desfecho {
+    Presente,  // a row with the table's own key is there already
+    Recusada,  // the row's values, or a rule of the database, refuse this row alone
+    Falha      // the database failed: the merge stops
+};
+
+// From the engine's codes, never its texts. A failed statement undoes what it wrote and
+// leaves the transaction usable, so a refused row leaves nothing behind and the batch
+// goes on. nomesChave: the names of the table's primary key and of its index.
+Desfecho DesfechoInsercao(const nativo::Diagnostico& d, const QStringList& nomesChave, MotivoRecusa* motivo)
+{
+    // the SQL layer wraps the engine's own code in its general ones
+    long codigo = 0;
+    for (long c : d.codigos)
+        if (c != isc_dsql_error && c != isc_sqlerr) {
+            codigo = c;
+            break;
+        }
+    switch (codigo) {
+    case isc_unique_key_violation:
+    case isc_no_dup:
+        // the constraint's (or the index's) name comes first
+        if (!d.nomes.isEmpty() && nomesChave.contains(d.nomes.front().trimmed(), Qt::CaseInsensitive))
+            return Desfecho::Presente;
+        *motivo = MotivoRecusa::Restricao;
+        return Desfecho::Recusada;
+    case isc_not_valid:
+    case isc_not_valid_for:
+    case isc_not_valid_for_var:
+    case isc_check_constraint:
+    case isc_foreign_key: *motivo = MotivoRecusa::Restricao; return Desfecho::Recusada;
+    case isc_convert_error:
+    case isc_invalid_date_val:
+    case isc_transliteration_failed:
+    case isc_malformed_string: *motivo = MotivoRecusa::Conversao; return Desfecho::Recusada;
+    case isc_arith_except:
+        // a text the column's character set has no letter for comes under it too
+        *motivo = d.tem(isc_transliteration_failed) || d.tem(isc_malformed_string) ? MotivoRecusa::Conversao
+                                                                                     : MotivoRecusa::Faixa;
+        return Desfecho::Recusada;
+    case isc_string_truncation:
+    case isc_numeric_out_of_range:
+    case isc_date_range_exceeded:
+    case isc_exception_integer_overflow: *motivo = MotivoRecusa::Faixa; return Desfecho::Recusada;
+    default: return Desfecho::Falha;
+    }
+}
+
+// A value of the copy as the summary shows it.
+QString TextoValorCopia(const ComandoSQLite& origem, int pos)
+{
+    if (pos < 0)
+        return QString();
+    return origem.nulo(pos) ? QStringLiteral("NULL") : origem.texto(pos);
 }
 
 bool ExisteTabelaArq(ArquivoSQLite& copia, const QString& tabela)
@@ -242,13 +300,13 @@ public:
                 insere.liga(k, fixos.value(colunas_[size_t(k)].coluna.nome));
     }
 
-    // False when a value cannot go into its column (the row is refused; the values after
-    // it are left unbound).
-    bool liga(const ComandoSQLite& origem, nativo::Escrita& insere)
+    // Why the row is refused when a value cannot go into its column (the values after it
+    // are then left unbound); nothing when every value is bound.
+    std::optional<MotivoRecusa> liga(const ComandoSQLite& origem, nativo::Escrita& insere)
     {
         const int ncols = int(colunas_.size());
-        bool ok = true;
-        for (int k = 0; k < ncols && ok; ++k) {
+        std::optional<MotivoRecusa> motivo;
+        for (int k = 0; k < ncols && !motivo; ++k) {
             const ColunaRestauro& col = colunas_[size_t(k)];
             const ColunaBanco& c = col.coluna;
             const int pos = col.posicao;
@@ -260,7 +318,8 @@ public:
                 // client here, so the row keeps none. A refused client's rows are refused.
                 if (origem.nulo(pos)) {
                     // no client at all is not "no client in the copy": refused
-                    ok = !c.obrigatoria;
+                    if (c.obrigatoria)
+                        motivo = MotivoRecusa::Restricao;
                     insere.ligaNulo(k);
                     continue;
                 }
@@ -272,7 +331,10 @@ public:
                     temUltimo_ = true;
                 }
                 // a value the column cannot hold refuses the row here, before the engine does
-                ok = !ultimoRecusado_ && CabeNaColuna(c, clienteMapeado_);
+                if (ultimoRecusado_)
+                    motivo = MotivoRecusa::Cliente;
+                else if (!CabeNaColuna(c, clienteMapeado_))
+                    motivo = clienteMapeado_.isNull() ? MotivoRecusa::Restricao : MotivoRecusa::Faixa;
                 insere.liga(k, clienteMapeado_);
                 continue;
             }
@@ -301,6 +363,13 @@ public:
                         insere.ligaTexto(k, QString::fromLatin1(bytes_));
                         continue;
                     }
+                } else if (origem.tipo(pos) == SQLITE_FLOAT) {
+                    // an older copy's REAL: its shortest text, rounded at the column's scale
+                    qint64 escalado = 0;
+                    if (nativo::EscalaReal(origem.real(pos), c.escala, &escalado)) {
+                        insere.ligaEscalado(k, escalado, c.escala);
+                        continue;
+                    }
                 }
                 break;
             case ModoRestauroArq::Instante:
@@ -317,11 +386,13 @@ public:
                         int chars = tam_;
                         while (chars > 0 && p_[chars - 1] == ' ')
                             --chars;
-                        ok = c.tamanho <= 0 || chars <= c.tamanho;
+                        if (c.tamanho > 0 && chars > c.tamanho)
+                            motivo = MotivoRecusa::Faixa;
                         insere.liga(k, QVariant(QByteArray(p_, tam_)));
                     } else {
                         texto_ = origem.texto(pos);
-                        ok = CabeNaColuna(c, texto_);
+                        if (!CabeNaColuna(c, texto_))
+                            motivo = MotivoRecusa::Faixa;
                         insere.ligaTexto(k, texto_);
                     }
                     continue;
@@ -330,17 +401,21 @@ public:
             case ModoRestauroArq::Geral: break;
             }
             if (origem.nulo(pos)) {
-                ok = !c.obrigatoria;
+                if (c.obrigatoria)
+                    motivo = MotivoRecusa::Restricao;
                 insere.ligaNulo(k);
                 continue;
             }
             bool certo = true;
             const QVariant v = ConverteValor(c, origem.valor(pos), &certo);
             // a value the column cannot hold refuses the row here, before the engine does
-            ok = certo && CabeNaColuna(c, v);
+            if (!certo)
+                motivo = MotivoRecusa::Conversao;
+            else if (!CabeNaColuna(c, v))
+                motivo = v.isNull() ? MotivoRecusa::Restricao : MotivoRecusa::Faixa;
             insere.liga(k, v);
         }
-        return ok;
+        return motivo;
     }
 
 private:
@@ -430,14 +505,82 @@ bool Restauracao::ExtraiCab(const QString& cabine, TipoArquivo tipo)
     return true;
 }
 
-bool Restauracao::copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const QString& filtro,
-                              const QVariantList& valores, const QMap<QString, QVariant>& fixos, bool mapeiaCliente)
+bool Restauracao::chaveDaTabela(const QString& tabela, QStringList* nomes, QStringList* colunas)
+{
+    if (!nomesChave_.contains(tabela)) {
+        QSqlQuery q(banco_);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT TRIM(RDB$CONSTRAINT_NAME), TRIM(RDB$INDEX_NAME) FROM RDB$RELATION_CONSTRAINTS"
+                                 " WHERE RDB$RELATION_NAME=? AND RDB$CONSTRAINT_TYPE='PRIMARY KEY'"));
+        q.addBindValue(tabela);
+        if (!q.exec()) {
+            erro_ = QStringLiteral("%1: %2").arg(tabela, q.lastError().text());
+            return false;
+        }
+        QStringList n;
+        if (q.next())
+            n << q.value(0).toString() << q.value(1).toString();
+        QString e;
+        const QStringList c = ChavePrimaria(banco_, tabela, &e);
+        if (!e.isEmpty()) {
+            erro_ = QStringLiteral("%1: %2").arg(tabela, e);
+            return false;
+        }
+        nomesChave_.insert(tabela, n);
+        colunasChave_.insert(tabela, c);
+    }
+    *nomes = nomesChave_.value(tabela);
+    *colunas = colunasChave_.value(tabela);
+    return true;
+}
+
+void Restauracao::recusa(const QString& tabela, const QString& equipamento, qint64 posicao, const QString& chave,
+                         MotivoRecusa motivo)
+{
+    int& n = nomeadas_[tabela];
+    if (n >= LinhasNomeadasPorTabela)
+        return;
+    ++n;
+    linhasRecusadas_.append({tabela, equipamento, posicao, chave, motivo});
+}
+
+QStringList Restauracao::descricaoRecusadas() const
+{
+    QStringList l;
+    if (linhasRecusadas_.isEmpty())
+        return l;
+    l << TextoRes(20625);
+    for (const LinhaRecusada& r : linhasRecusadas_) {
+        const QString onde = r.equipamento.isEmpty() ? r.tabela : QStringLiteral("%1 (%2)").arg(r.tabela, r.equipamento);
+        int texto = 20623;
+        switch (r.motivo) {
+        case MotivoRecusa::Conversao: texto = 20621; break;
+        case MotivoRecusa::Faixa: texto = 20622; break;
+        case MotivoRecusa::Restricao: texto = 20623; break;
+        case MotivoRecusa::Cliente: texto = 20624; break;
+        }
+        l << TextoRes(20620).arg(onde).arg(r.posicao).arg(r.chave, TextoRes(texto));
+    }
+    for (auto it = resultado_.cbegin(); it != resultado_.cend(); ++it) {
+        const qint64 resto = it.value().recusadas - nomeadas_.value(it.key());
+        if (resto > 0)
+            l << TextoRes(20626).arg(it.key()).arg(resto);
+    }
+    return l;
+}
+
+bool Restauracao::copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const QString& equipamento,
+                              const QString& filtro, const QVariantList& valores, const QMap<QString, QVariant>& fixos,
+                              bool mapeiaCliente)
 {
     ContagemTabela& cont = resultado_[tabela];
     if (!ExisteTabelaArq(copia, tabela))
         return true;
     QList<ColunaBanco> colunasBanco;
     if (!ColunasTabela(banco_, tabela, &colunasBanco, &erro_))
+        return false;
+    QStringList nomesChave, colunasChave;
+    if (!chaveDaTabela(tabela, &nomesChave, &colunasChave))
         return false;
     ComandoSQLite origem(copia);
     if (!origem.prepara(QStringLiteral("SELECT * FROM ") + tabela + filtro)) {
@@ -448,6 +591,18 @@ bool Restauracao::copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const
         origem.liga(i, valores[i]);
     const PlanoRestauro plano = PlanejaRestauro(origem, tabela, colunasBanco, fixos, mapeiaCliente);
     LigacaoRestauro ligacao(plano.colunas, mapaCliente_, clientesRecusados_, tipo_ == TipoArquivo::Morto);
+    // a refused row is named by the copy's values of its key (the fixed ones name the
+    // equipment already)
+    QList<QPair<QString, int>> chaveNaCopia;
+    for (const QString& c : colunasChave)
+        if (!fixos.contains(c) && origem.indice(c) >= 0)
+            chaveNaCopia.append({c, origem.indice(c)});
+    auto textoChave = [&] {
+        QStringList l;
+        for (const auto& [nome, pos] : chaveNaCopia)
+            l << nome + QLatin1Char('=') + TextoValorCopia(origem, pos);
+        return l.join(QStringLiteral(", "));
+    };
     nativo::Escrita insere(banco_);
     // each row goes into the batch's transaction, never into one of its own
     insere.exigeTransacaoAberta(true);
@@ -476,20 +631,25 @@ bool Restauracao::copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const
                 ligacao.ligaFixos(insere, fixos);
             }
         }
-        if (!ligacao.liga(origem, insere)) {
+        ++n;
+        MotivoRecusa motivo = MotivoRecusa::Conversao;
+        if (const auto m = ligacao.liga(origem, insere)) {
             ++cont.recusadas;
+            recusa(tabela, equipamento, n, textoChave(), *m);
         } else if (insere.executa()) {
             ++cont.adicionadas;
             ++pendentes;
-        } else if (ClassificaErro(insere.erro()) == TipoErroBanco::Duplicado) {
-            ++cont.presentes;
-        } else if (CodigoErroBanco(insere.erro()) == SqlCodeNuloObrigatorio) {
-            // a NOT NULL column the copy does not hold and the table gives no default
-            ++cont.recusadas;
         } else {
-            return para(insere.erro().text());
+            switch (DesfechoInsercao(insere.diagnostico(), nomesChave, &motivo)) {
+            case Desfecho::Presente: ++cont.presentes; break;
+            case Desfecho::Recusada:
+                ++cont.recusadas;
+                recusa(tabela, equipamento, n, textoChave(), motivo);
+                break;
+            case Desfecho::Falha: return para(insere.erro().text());
+            }
         }
-        if (++n % LinhasPorLote == 0) {
+        if (n % LinhasPorLote == 0) {
             if (!banco_.commit())
                 return para(banco_.lastError().text());
             aberta = false;
@@ -520,12 +680,17 @@ bool Restauracao::clientes(ArquivoSQLite& copia)
         erro_ = QStringLiteral("CLIENTES: %1").arg(q.lastError().text());
         return false;
     };
+    const QString tabela = QStringLiteral("CLIENTES");
     QSet<QString> tomados;  // database clients already given to an archived client
+    qint64 n = 0;
     while (origem.proxima()) {
+        ++n;
         const int posCodigo = origem.indice(QStringLiteral("CODIGO"));
+        const QString chave = QStringLiteral("CODIGO=") + TextoValorCopia(origem, posCodigo);
         if (posCodigo < 0 || origem.nulo(posCodigo)) {
             // a client without a code cannot be named by any row: refused, never stored as ""
             ++cont.recusadas;
+            recusa(tabela, {}, n, chave, MotivoRecusa::Restricao);
             continue;
         }
         const QString codigo = origem.valor(posCodigo).toString().trimmed();
@@ -534,20 +699,24 @@ bool Restauracao::clientes(ArquivoSQLite& copia)
         // than the column) refuses the client and the rows that name it.
         QStringList nomes, marcas;
         QVariantList valores;
-        bool cabe = true;
+        std::optional<MotivoRecusa> motivo;
         for (const ColunaBanco& c : colunasBanco) {
             const int i = origem.indice(c.nome);
             if (i < 0)
                 continue;
             bool ok = true;
             const QVariant v = c.nome == QLatin1String("CODIGO") ? QVariant(codigo) : ConverteValor(c, origem.valor(i), &ok);
-            cabe = cabe && ok && CabeNaColuna(c, v);
+            if (!motivo && !ok)
+                motivo = MotivoRecusa::Conversao;
+            else if (!motivo && !CabeNaColuna(c, v))
+                motivo = v.isNull() ? MotivoRecusa::Restricao : MotivoRecusa::Faixa;
             nomes << c.nome;
             marcas << MarcadorBanco(c);
             valores << v;
         }
-        if (!cabe || !nomes.contains(QStringLiteral("CODIGO"))) {
+        if (motivo) {
             ++cont.recusadas;
+            recusa(tabela, {}, n, chave, *motivo);
             clientesRecusados_.insert(codigo);
             continue;
         }
@@ -579,17 +748,23 @@ bool Restauracao::clientes(ArquivoSQLite& copia)
                 return false;
             }
             valores[nomes.indexOf(QStringLiteral("CODIGO"))] = destino;
-            QSqlError e;
-            if (ExecutaSQL(banco_, QStringLiteral("INSERT INTO CLIENTES (%1) VALUES (%2)")
-                                       .arg(nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))),
-                           valores, false, &e)) {
+            nativo::Escrita insere(banco_);
+            bool inserido = insere.prepara(QStringLiteral("INSERT INTO CLIENTES (%1) VALUES (%2)")
+                                               .arg(nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))));
+            for (int i = 0; inserido && i < valores.size(); ++i)
+                insere.liga(i, valores[i]);
+            inserido = inserido && insere.executa();
+            MotivoRecusa m = MotivoRecusa::Restricao;
+            if (inserido) {
                 ++cont.adicionadas;
-            } else if (ClassificaErro(e) == TipoErroBanco::Duplicado) {
+            } else if (insere.preparado() && DesfechoInsercao(insere.diagnostico(), {}, &m) != Desfecho::Falha) {
+                // the code was free a moment ago: taken meanwhile, the client is refused
                 ++cont.recusadas;
+                recusa(tabela, {}, n, chave, m);
                 clientesRecusados_.insert(codigo);
                 continue;
             } else {
-                erro_ = QStringLiteral("CLIENTES: %1").arg(e.text());
+                erro_ = QStringLiteral("CLIENTES: %1").arg(insere.erro().text());
                 return false;
             }
         }
@@ -610,6 +785,10 @@ bool Restauracao::Descompacta()
     mapaCliente_.clear();
     clientesRecusados_.clear();
     equipRecusados_.clear();
+    linhasRecusadas_.clear();
+    nomeadas_.clear();
+    nomesChave_.clear();
+    colunasChave_.clear();
     if (copia_.isEmpty()) {
         erro_ = QStringLiteral("no archive unpacked");
         return false;
@@ -631,7 +810,9 @@ bool Restauracao::Descompacta()
         if (ok && !lida)
             erro_ = equip.erro();
         ok = ok && lida;
+        qint64 lidos = 0;
         while (ok && equip.proxima()) {
+            ++lidos;
             const qint32 antigo = equip.valor(equip.indice(QStringLiteral("CODIGO"))).toInt();
             const QString ref = equip.valor(equip.indice(QStringLiteral("REF"))).toString();
             const QString serie = equip.valor(equip.indice(QStringLiteral("SERIE"))).toString();
@@ -654,7 +835,7 @@ bool Restauracao::Descompacta()
                 }
                 QStringList nomes, marcas;
                 QVariantList valores;
-                bool certo = true;
+                std::optional<MotivoRecusa> motivo;
                 for (const ColunaBanco& c : colunasEquip) {
                     const int i = equip.indice(c.nome);
                     if (c.nome == QLatin1String("CODIGO")) {
@@ -662,26 +843,43 @@ bool Restauracao::Descompacta()
                     } else if (i >= 0) {
                         bool b = true;
                         valores << ConverteValor(c, equip.valor(i), &b);
-                        certo = certo && b && CabeNaColuna(c, valores.last());
+                        if (!motivo && !b)
+                            motivo = MotivoRecusa::Conversao;
+                        else if (!motivo && !CabeNaColuna(c, valores.last()))
+                            motivo = valores.last().isNull() ? MotivoRecusa::Restricao : MotivoRecusa::Faixa;
                     } else {
                         continue;
                     }
                     nomes << c.nome;
                     marcas << MarcadorBanco(c);
                 }
-                QSqlError e;
-                if (certo && ExecutaSQL(banco_, QStringLiteral("INSERT INTO EQUIP (%1) VALUES (%2)")
-                                                    .arg(nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))),
-                                        valores, false, &e)) {
-                    ++cont.adicionadas;
-                } else if (certo && (ClassificaErro(e) == TipoErroBanco::Conexao || ClassificaErro(e) == TipoErroBanco::Bloqueio)) {
-                    // the database failed, not this row
-                    erro_ = QStringLiteral("EQUIP: %1").arg(e.text());
-                    ok = false;
-                    break;
-                } else {
+                if (!motivo) {
+                    nativo::Escrita insere(banco_);
+                    bool inserido = insere.prepara(QStringLiteral("INSERT INTO EQUIP (%1) VALUES (%2)")
+                                                       .arg(nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))));
+                    for (int i = 0; inserido && i < valores.size(); ++i)
+                        insere.liga(i, valores[i]);
+                    inserido = inserido && insere.executa();
+                    MotivoRecusa m = MotivoRecusa::Restricao;
+                    if (inserido) {
+                        ++cont.adicionadas;
+                    } else if (insere.preparado() && DesfechoInsercao(insere.diagnostico(), {}, &m) != Desfecho::Falha) {
+                        motivo = m;
+                    } else {
+                        // the database failed, not this row
+                        erro_ = QStringLiteral("EQUIP: %1").arg(insere.erro().text());
+                        ok = false;
+                        break;
+                    }
+                }
+                if (motivo) {
                     // its rows would have no equipment: skipped and reported
                     ++cont.recusadas;
+                    recusa(QStringLiteral("EQUIP"), {}, lidos,
+                           QStringLiteral("REF=%1, SERIE=%2")
+                               .arg(TextoValorCopia(equip, equip.indice(QStringLiteral("REF"))),
+                                    TextoValorCopia(equip, equip.indice(QStringLiteral("SERIE")))),
+                           *motivo);
                     equipRecusados_ << ref + QLatin1Char('-') + serie;
                     continue;
                 }
@@ -689,13 +887,14 @@ bool Restauracao::Descompacta()
             tocados.insert(codigo);
             const QMap<QString, QVariant> fixos{{QStringLiteral("COD_EQUIP"), codigo}};
             const QString filtro = QStringLiteral(" WHERE COD_EQUIP=?");
-            ok = copiaLinhas(copia, QStringLiteral("TAB_TARIFA"), filtro, {antigo}, fixos, false);
+            const QString equipamento = ref + QLatin1Char('-') + serie;
+            ok = copiaLinhas(copia, QStringLiteral("TAB_TARIFA"), equipamento, filtro, {antigo}, fixos, false);
             for (const QString& t : {QStringLiteral("CH"), QStringLiteral("COLETAS"), QStringLiteral("MEDIDAS"),
                                      QStringLiteral("MOV_ED"), QStringLiteral("MED_CONSUMO")}) {
                 if (!ok || cancelado())
                     break;
                 status(QStringLiteral("(%1-%2) %3").arg(ref, serie, t));
-                ok = copiaLinhas(copia, t, filtro, {antigo}, fixos, true);
+                ok = copiaLinhas(copia, t, equipamento, filtro, {antigo}, fixos, true);
             }
             ok = ok && !cancelado();
         }
@@ -707,7 +906,7 @@ bool Restauracao::Descompacta()
     for (const QString& t : {QStringLiteral("CMD_EQUIP"), QStringLiteral("TABOCORRE"), QStringLiteral("DET_EQUIP")}) {
         if (!ok || cancelado())
             break;
-        ok = copiaLinhas(copia, t, {}, {}, {}, false);
+        ok = copiaLinhas(copia, t, {}, {}, {}, {}, false);
     }
     copia.fecha();
     if (ok && cancelado())

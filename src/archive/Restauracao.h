@@ -5,10 +5,14 @@
 // Clients match by code and name first, then by name; two archived clients never
 // become one. Equipment matches by model and serial; a new one gets a new code and
 // its rows follow it. Existing rows are never changed: a row whose key exists counts as
-// present; a row with a value its column cannot hold (a client code longer than the
-// database's, and every row of such a client; a NULL where the column takes none, a
-// client without a code) counts as refused and is skipped. Any
-// other failure of the database stops the merge and is reported as what it is.
+// present. A row the database cannot take is refused, counted and named, and the merge
+// goes on with the next: a value its column's type cannot hold (a time of day or a date
+// that does not exist, a number's text that is none), a number past its column's range
+// or a text past its length, a NULL where the column takes none, a check, a foreign key
+// or a unique key other than the table's own; the rows of a refused client go with it.
+// Any other failure of the database (the attachment lost, the disk full, a lock held
+// elsewhere, an error a trigger raises) stops the merge: the open batch is undone and
+// the failure reported as what it is.
 #include "Arquivamento.h"
 
 #include <QMap>
@@ -17,6 +21,23 @@
 #include <QString>
 
 namespace modArquivo {
+
+// Why the database cannot take a row of the copy.
+enum class MotivoRecusa {
+    Conversao,  // a value its column's type cannot hold (a date, a time, a number's text)
+    Faixa,      // a number past its column's range, a text past its length
+    Restricao,  // a NULL where none is taken, a check, a foreign key, a unique key
+    Cliente,    // its client was refused
+};
+
+// A refused row as the summary names it.
+struct LinhaRecusada {
+    QString tabela;
+    QString equipamento;  // "REF-SERIE" of the equipment the rows are of; empty for other tables
+    qint64 posicao = 0;   // its place among the rows read from the copy for them (from 1)
+    QString chave;        // the copy's values of its key: "DATA=…, CODIGO=…"
+    MotivoRecusa motivo = MotivoRecusa::Conversao;
+};
 
 struct ContagemTabela {
     qint64 adicionadas = 0;
@@ -50,16 +71,27 @@ public:
         l.sort();
         return l;
     }
+    // The refused rows, the first LinhasNomeadasPorTabela of each table (the counts hold
+    // them all), in the order they were read.
+    static constexpr int LinhasNomeadasPorTabela = 20;
+    const QList<LinhaRecusada>& linhasRecusadas() const { return linhasRecusadas_; }
+    // The summary's lines for them: each named row, then the number not named per table.
+    QStringList descricaoRecusadas() const;
     QString erro() const { return erro_; }
 
 private:
     bool cancelado() const;
     void status(const QString& t) const;
     // Inserts the rows of a copy table; fixos replaces columns by value (COD_EQUIP,
-    // CLIENTE via mapaCliente).
-    bool copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const QString& filtro, const QVariantList& valores,
-                     const QMap<QString, QVariant>& fixos, bool mapeiaCliente);
+    // CLIENTE via mapaCliente). equipamento names the equipment the rows are of.
+    bool copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const QString& equipamento, const QString& filtro,
+                     const QVariantList& valores, const QMap<QString, QVariant>& fixos, bool mapeiaCliente);
     bool clientes(ArquivoSQLite& copia);
+    // The names of the table's primary key and of its index, and its columns (read once).
+    bool chaveDaTabela(const QString& tabela, QStringList* nomes, QStringList* colunas);
+    // Names a refused row (the caller counts it).
+    void recusa(const QString& tabela, const QString& equipamento, qint64 posicao, const QString& chave,
+                MotivoRecusa motivo);
 
     QSqlDatabase banco_;
     AmbienteArquivo amb_;
@@ -69,6 +101,9 @@ private:
     QSet<QString> clientesRecusados_;
     QMap<QString, ContagemTabela> resultado_;
     QStringList equipRecusados_;
+    QList<LinhaRecusada> linhasRecusadas_;
+    QMap<QString, int> nomeadas_;  // named rows per table
+    QMap<QString, QStringList> nomesChave_, colunasChave_;
 };
 
 }  // namespace modArquivo

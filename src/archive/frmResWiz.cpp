@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -57,7 +58,13 @@ frmResWiz::frmResWiz(QWidget* parent) : AssistenteArquivo(QStringLiteral("frmRes
 
     auto* p4 = PaginaAssistente(TextoRes(5780), QString());
     lbResultado_ = new QLabel;
-    p4->layout()->addWidget(lbResultado_);
+    // the refused rows named below the counts may run long: the page scrolls, the
+    // wizard keeps its size
+    auto* rolagem = new QScrollArea;
+    rolagem->setWidgetResizable(true);
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setWidget(lbResultado_);
+    p4->layout()->addWidget(rolagem);
     setPage(PgResultado, p4);
 
     // the restore needs the database alone: refused while another attachment exists
@@ -123,6 +130,8 @@ bool frmResWiz::validateCurrentPage()
                 t += TextoRes(20602) + res_->equipamentosRecusados().join(QStringLiteral(", ")) + QLatin1Char('\n');
             if (!res_->clientesRecusados().isEmpty())
                 t += TextoRes(20611) + res_->clientesRecusados().join(QStringLiteral(", ")) + QLatin1Char('\n');
+            for (const QString& linha : res_->descricaoRecusadas())
+                t += linha + QLatin1Char('\n');
             if (!ok)
                 t += res_->erro();
             lbResultado_->setText(t);

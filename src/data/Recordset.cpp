@@ -2,6 +2,7 @@
 
 #include "Banco.h"
 #include "ComposicaoSQL.h"
+#include "Nativo.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -74,6 +75,7 @@ struct Recordset::Dados {
     // as doubles, so a row's check before a write compares their stored text instead,
     // taken when the edit of that row began (empty text: not taken, compare the double).
     QVector<bool> largas;
+    QVector<int> escalas;  // decimals of each scaled number
     std::unordered_map<int, QVector<QString>> exatas;
 };
 
@@ -95,6 +97,19 @@ struct Recordset::Visao {
 };
 
 namespace {
+
+// A double for a NUMERIC wider than a double holds, as the decimal text EscalaReal rounds
+// it to at the column's scale: bound as text, the engine reads it exactly, where the
+// driver would bind the double times a power of ten and lose its last digits. False when
+// the number is past the column's whole numbers.
+bool TextoDecimalExato(double v, int escala, QString* texto)
+{
+    qint64 w = 0;
+    if (!nativo::EscalaReal(v, escala, &w))
+        return false;
+    *texto = nativo::TextoEscalado(w, escala);
+    return true;
+}
 
 bool EhValorData(const QVariant& v)
 {
@@ -253,6 +268,7 @@ bool Recordset::Open(QSqlDatabase db, const QString& sql, const QVariantList& pa
         d->tamanhos << rec.field(i).length();
         d->largas << (rec.field(i).metaType().id() == QMetaType::Double && rec.field(i).precision() > 0
                       && rec.field(i).length() > 15);
+        d->escalas << rec.field(i).precision();
     }
     if (!d->cursor->isSelect())
         d->cursor.reset();
@@ -1112,7 +1128,7 @@ bool Recordset::Update()
         return true;
     if (!PreparaEscrita()) return false;
     Dados& d = *dados_;
-    QStringList colunas;
+    QStringList colunas, marcas;
     QVariantList valores;
     const int atual = visao_->estado == Estado::Editando ? IndiceArmazenado() : -1;
     for (int i = 0; i < d.nomes.size(); ++i) {
@@ -1126,6 +1142,17 @@ bool Recordset::Update()
                 continue;
             colunas << nome;
             valores << visao_->buffer[i];
+            marcas << QStringLiteral("?");
+            if (d.largas.value(i) && valores.last().typeId() == QMetaType::Double) {
+                QString texto;
+                if (!TextoDecimalExato(valores.last().toDouble(), d.escalas.value(i), &texto))
+                    return Falha(QSqlError(QStringLiteral("%1: %2 is past the column's range")
+                                               .arg(nome)
+                                               .arg(valores.last().toDouble(), 0, 'g', 17),
+                                           {}, QSqlError::StatementError));
+                valores.last() = texto;
+                marcas.last() = QStringLiteral("CAST(? AS VARCHAR(40))");
+            }
         }
     }
     QSqlQuery q(d.db);
@@ -1135,7 +1162,6 @@ bool Recordset::Update()
             return true;
         }
         BuscaTudo();  // the new row goes after every row of the cursor
-        QStringList marcas(colunas.size(), QStringLiteral("?"));
         q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(d.tabela, colunas.join(u','), marcas.join(u',')));
         for (int i = 0; i < valores.size(); ++i) q.bindValue(i, valores[i]);
@@ -1159,7 +1185,7 @@ bool Recordset::Update()
     // workstation is reported, never overwritten
     if (!CondicaoDaLinha(linha, onde, valoresChave, colunas)) return false;
     QStringList sets;
-    for (const QString& c : colunas) sets << c + QStringLiteral("=?");
+    for (int i = 0; i < colunas.size(); ++i) sets << colunas[i] + QLatin1Char('=') + marcas[i];
     q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(d.tabela, sets.join(u','), onde));
     int n = 0;
     for (const QVariant& v : valores) q.bindValue(n++, v);

@@ -7,8 +7,11 @@
 #include "Dialeto.h"
 #include "Dialogos.h"
 #include "Restauracao.h"
+#include "OutraEstacao.h"
+#include "Textos.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QProcess>
 #include <QSqlError>
@@ -92,6 +95,20 @@ protected:
         e.todos = true;
         e.fim = QDate(2026, 10, 31);
         return Arquiva(e);
+    }
+    // n more MEDIDAS rows of the second equipment, one a minute from September on (VR
+    // going round 0.0 to 9.6).
+    void MaisMedidas(int n)
+    {
+        QSqlQuery q(banco->db());
+        banco->db().transaction();
+        ASSERT_TRUE(q.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
+                                          "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR) VALUES (2,'002',"
+                                          "DATEADD(:I MINUTE TO TIMESTAMP '2026-09-01 00:00:00'),'01',MOD(:I,97)/10.0); "
+                                          "I = I + 1; END END")
+                               .arg(n)))
+            << q.lastError().text().toStdString();
+        ASSERT_TRUE(banco->db().commit());
     }
     QTemporaryDir dir;
 };
@@ -186,14 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The restore commits every few thousand rows: the rows after a commit come back too.
 TEST_F(Restaura, RowsAfterEachCommitComeBack)
 {
-    QSqlQuery q(banco->db());
-    banco->db().transaction();
-    ASSERT_TRUE(q.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 12000) DO BEGIN "
-                                      "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR) VALUES (2,'002',"
-                                      "DATEADD(:I MINUTE TO TIMESTAMP '2026-09-01 00:00:00'),'01',MOD(:I,97)/10.0); "
-                                      "I = I + 1; END END")))
-        << q.lastError().text().toStdString();
-    ASSERT_TRUE(banco->db().commit());
+    MaisMedidas(12000);
     const QStringList medidas = Medidas();
     ASSERT_EQ(medidas.size(), 12006);
     const QString cab = ArquivoMortoDeTudo();
@@ -287,46 +297,194 @@ TEST_F(ArquivoAlterado, ClientWithALongerCodeIsRefusedTheRestRestored)
     EXPECT_EQ(Conta("SELECT COUNT(*) FROM COLETAS"), 1);
 }
 
-// A NULL where the database allows none: the row (or the client) is refused and
-// counted, every other row comes back, and nothing is stored as an empty text.
-struct CasoNulo {
+// A row the database cannot take (a NULL where it allows none, a value its column's type
+// cannot hold, a number past its range, a text too long, a constraint it breaks): the row
+// (or the client) is refused and counted, every other row before and after it comes back,
+// the tables after it are read, and nothing is stored in its place.
+struct CasoHostil {
     const char* nome;
-    QStringList comandos;  // on the copy
+    QStringList comandos;     // on the copy
+    QList<const char*> ddl;   // on the database, before the restore
     ContagemTabela clientes, medidas;
+    QStringList recusadas;    // the refused rows the summary names (Nomeadas)
 };
 
-class NuloNoArquivo : public ArquivoAlterado, public ::testing::WithParamInterface<CasoNulo> {};
+void PrintTo(const CasoHostil& c, std::ostream* os) { *os << c.nome; }
 
-TEST_P(NuloNoArquivo, RowRefusedTheRestRestored)
+// The refused rows a restore names, one text each: table, equipment, place, key, why.
+QStringList Nomeadas(const Restauracao& r)
 {
-    const CasoNulo& c = GetParam();
+    QStringList l;
+    for (const LinhaRecusada& x : r.linhasRecusadas()) {
+        const char* motivo = x.motivo == MotivoRecusa::Conversao ? "conversao"
+                             : x.motivo == MotivoRecusa::Faixa   ? "faixa"
+                             : x.motivo == MotivoRecusa::Cliente ? "cliente"
+                                                                 : "restricao";
+        l << QStringLiteral("%1 %2 #%3 %4: %5").arg(x.tabela, x.equipamento).arg(x.posicao).arg(x.chave, motivo);
+    }
+    return l;
+}
+
+class CopiaHostil : public ArquivoAlterado, public ::testing::WithParamInterface<CasoHostil> {};
+
+TEST_P(CopiaHostil, RowRefusedTheRestRestored)
+{
+    const CasoHostil& c = GetParam();
     const QString cab = Altera(ArquivoMortoDeTudo(), c.comandos);
+    for (const char* d : c.ddl)
+        Exec(d, {});
     Restauracao r(banco->db());
     ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Morto)) << r.erro().toStdString();
     ASSERT_TRUE(r.Descompacta()) << r.erro().toStdString();
     EXPECT_EQ(r.resultado().value("CLIENTES"), c.clientes);
     EXPECT_EQ(r.resultado().value("MEDIDAS"), c.medidas);
+    EXPECT_EQ(Nomeadas(r), c.recusadas);
     EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS"), c.medidas.adicionadas);
     EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS WHERE TRIM(CLIENTE)=''"), 0);
     EXPECT_EQ(Conta("SELECT COUNT(*) FROM CLIENTES WHERE TRIM(CODIGO)=''"), 0);
     EXPECT_EQ(Conta("SELECT COUNT(*) FROM MED_CONSUMO"), 1);  // the tables after it are read
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM COLETAS"), 1);
     EXPECT_TRUE(QDir(Caminhos::trabalho()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
 
+// The row changed is the one of client 002 of the first equipment (VR 1), the fourth of
+// its five, between rows that come back before and after it.
+#define NA_LINHA_002 " WHERE CLIENTE='002' AND COD_EQUIP=1"
+
+QStringList DoisDo001()
+{
+    return {"MEDIDAS KM4100T-000123 #2 DATA=2026-10-15 12:00:00.5000, CODIGO=01: restricao",
+            "MEDIDAS KM4100T-000123 #3 DATA=2026-10-31 23:59:59.9990, CODIGO=01: restricao"};
+}
+
+QString Linha002(const char* motivo, const char* data = "2026-10-02 00:00:00.0000")
+{
+    return QStringLiteral("MEDIDAS KM4100T-000123 #4 DATA=%1, CODIGO=02: %2").arg(data, motivo);
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Casos, NuloNoArquivo,
+    Casos, CopiaHostil,
     ::testing::Values(
-        CasoNulo{"Instante", {"UPDATE MEDIDAS SET DATA=NULL WHERE CLIENTE='002' AND COD_EQUIP=1"}, {0, 2, 0}, {5, 0, 1}},
-        CasoNulo{"CodigoDaMedida", {"UPDATE MEDIDAS SET CODIGO=NULL WHERE CLIENTE='777'"}, {0, 2, 0}, {5, 0, 1}},
-        CasoNulo{"Cliente", {"UPDATE MEDIDAS SET CLIENTE=NULL WHERE CLIENTE='001'"}, {0, 2, 0}, {3, 0, 3}},
+        // a NULL where the database allows none
+        CasoHostil{"Instante", {"UPDATE MEDIDAS SET DATA=NULL" NA_LINHA_002}, {}, {0, 2, 0}, {5, 0, 1},
+                   {Linha002("restricao", "NULL")}},
+        CasoHostil{"CodigoDaMedida", {"UPDATE MEDIDAS SET CODIGO=NULL WHERE CLIENTE='777'"}, {}, {0, 2, 0}, {5, 0, 1},
+                   {"MEDIDAS KM4100T-000123 #5 DATA=2026-10-03 00:00:00.0000, CODIGO=NULL: restricao"}},
+        CasoHostil{"Cliente", {"UPDATE MEDIDAS SET CLIENTE=NULL WHERE CLIENTE='001'"}, {}, {0, 2, 0}, {3, 0, 3},
+                   {"MEDIDAS KM4100T-000123 #1 DATA=2026-10-01 00:00:00.0000, CODIGO=01: restricao",
+                    "MEDIDAS KM4100T-000123 #2 DATA=2026-10-15 12:00:00.5000, CODIGO=01: restricao",
+                    "MEDIDAS KM4100T-000123 #3 DATA=2026-10-31 23:59:59.9990, CODIGO=01: restricao"}},
         // the client goes; its rows keep their code, which the database still has
-        CasoNulo{"CodigoDoCliente", {"UPDATE CLIENTES SET CODIGO=NULL WHERE CODIGO='002'"}, {0, 1, 1}, {6, 0, 0}},
+        CasoHostil{"CodigoDoCliente", {"UPDATE CLIENTES SET CODIGO=NULL WHERE CODIGO='002'"}, {}, {0, 1, 1}, {6, 0, 0},
+                   {"CLIENTES  #1 CODIGO=NULL: restricao"}},
         // a NOT NULL column the copy lacks: the engine refuses each row
-        CasoNulo{"ColunaAusente",
-                 {"CREATE TABLE M0 AS SELECT * FROM MEDIDAS", "DROP TABLE MEDIDAS",
-                  "CREATE TABLE MEDIDAS AS SELECT COD_EQUIP,CLIENTE,DATA,VR FROM M0", "DROP TABLE M0"},
-                 {0, 2, 0}, {0, 0, 6}}),
+        CasoHostil{"ColunaAusente",
+                   {"CREATE TABLE M0 AS SELECT * FROM MEDIDAS", "DROP TABLE MEDIDAS",
+                    "CREATE TABLE MEDIDAS AS SELECT COD_EQUIP,CLIENTE,DATA,VR FROM M0", "DROP TABLE M0"},
+                   {}, {0, 2, 0}, {0, 0, 6},
+                   {"MEDIDAS KM4100T-000123 #1 DATA=2026-10-01 00:00:00.0000: restricao",
+                    "MEDIDAS KM4100T-000123 #2 DATA=2026-10-15 12:00:00.5000: restricao",
+                    "MEDIDAS KM4100T-000123 #3 DATA=2026-10-31 23:59:59.9990: restricao",
+                    "MEDIDAS KM4100T-000123 #4 DATA=2026-10-02 00:00:00.0000: restricao",
+                    "MEDIDAS KM4100T-000123 #5 DATA=2026-10-03 00:00:00.0000: restricao",
+                    "MEDIDAS KM4100T-000124 #1 DATA=2026-10-04 00:00:00.0000: restricao"}},
+        // a value the column's type cannot take
+        CasoHostil{"HoraImpossivel", {"UPDATE MEDIDAS SET DATA='2024-01-01 25:61:00'" NA_LINHA_002}, {}, {0, 2, 0}, {5, 0, 1},
+                   {Linha002("conversao", "2024-01-01 25:61:00")}},
+        CasoHostil{"SegundoSessenta", {"UPDATE MEDIDAS SET DATA='2026-10-02 10:00:60'" NA_LINHA_002}, {}, {0, 2, 0}, {5, 0, 1},
+                   {Linha002("conversao", "2026-10-02 10:00:60")}},
+        CasoHostil{"VinteEQuatroHoras", {"UPDATE MEDIDAS SET DATA='2026-10-02 24:00:00'" NA_LINHA_002}, {}, {0, 2, 0}, {5, 0, 1},
+                   {Linha002("conversao", "2026-10-02 24:00:00")}},
+        CasoHostil{"DataImpossivel", {"UPDATE MEDIDAS SET DATA='2024-02-30 00:00:00'" NA_LINHA_002}, {}, {0, 2, 0}, {5, 0, 1},
+                   {Linha002("conversao", "2024-02-30 00:00:00")}},
+        CasoHostil{"TextoNoDecimal", {"UPDATE MEDIDAS SET VR='abc'" NA_LINHA_002}, {}, {0, 2, 0}, {5, 0, 1}, {Linha002("conversao")}},
+        CasoHostil{"TextoNoInteiro", {"UPDATE MEDIDAS SET TN='7x'" NA_LINHA_002}, {}, {0, 2, 0}, {5, 0, 1}, {Linha002("conversao")}},
+        CasoHostil{"ForaDoWin1252", {"UPDATE MEDIDAS SET CARGAS1=char(20013)" NA_LINHA_002}, {}, {0, 2, 0}, {5, 0, 1}, {Linha002("conversao")}},
+        // a number past the column's range, a text past its length
+        CasoHostil{"DecimalAlemDoInteiro", {"UPDATE MEDIDAS SET VR='99999999999999999.99'" NA_LINHA_002}, {}, {0, 2, 0}, {5, 0, 1}, {Linha002("faixa")}},
+        CasoHostil{"DecimalAlemDaColuna", {"UPDATE MEDIDAS SET FPR='-9223372036854775.809'" NA_LINHA_002}, {}, {0, 2, 0}, {5, 0, 1}, {Linha002("faixa")}},
+        CasoHostil{"InteiroAlemDoSmallint", {"UPDATE MEDIDAS SET GERAC_R=70000" NA_LINHA_002}, {}, {0, 2, 0}, {5, 0, 1}, {Linha002("faixa")}},
+        CasoHostil{"InteiroAlemDoInteger", {"UPDATE MEDIDAS SET TN=3000000000" NA_LINHA_002}, {}, {0, 2, 0}, {5, 0, 1}, {Linha002("faixa")}},
+        CasoHostil{"TextoLongo", {"UPDATE MEDIDAS SET CARGAS1='123456789'" NA_LINHA_002}, {}, {0, 2, 0}, {5, 0, 1}, {Linha002("faixa")}},
+        // a constraint of the database the row breaks
+        CasoHostil{"Verificacao", {}, {"ALTER TABLE MEDIDAS ADD CONSTRAINT CK_VR CHECK (VR <> 1)"}, {0, 2, 0}, {5, 0, 1},
+                   {Linha002("restricao")}},
+        // the dead archive keeps client 777, which the database does not have
+        CasoHostil{"ChaveEstrangeira", {},
+                   {"ALTER TABLE MEDIDAS ADD CONSTRAINT FK_MEDIDAS_CLIENTE FOREIGN KEY (CLIENTE) REFERENCES CLIENTES (CODIGO)"},
+                   {0, 2, 0}, {5, 0, 1}, {"MEDIDAS KM4100T-000123 #5 DATA=2026-10-03 00:00:00.0000, CODIGO=03: restricao"}},
+        // a unique key that is not the table's own: the rows after the first are not present
+        // rows, they are refused (client 001's three rows share VR)
+        CasoHostil{"UnicaQueNaoEAChave", {}, {"ALTER TABLE MEDIDAS ADD CONSTRAINT UQ_MEDIDAS_VR UNIQUE (COD_EQUIP, VR)"},
+                   {0, 2, 0}, {4, 0, 2}, DoisDo001()},
+        CasoHostil{"IndiceUnico", {}, {"CREATE UNIQUE INDEX UX_MEDIDAS_VR ON MEDIDAS (COD_EQUIP, VR)"}, {0, 2, 0}, {4, 0, 2},
+                   DoisDo001()}),
     [](const auto& i) { return std::string(i.param.nome); });
+
+// Refused rows spread over several batches: each batch goes on after them, every other
+// row lands, and the summary names the first few and counts the rest.
+TEST_F(ArquivoAlterado, RefusedRowsAcrossBatchesTheRestLands)
+{
+    MaisMedidas(12000);
+    QStringList esperado = Medidas();
+    const qint64 recusadas = Conta("SELECT COUNT(*) FROM MEDIDAS WHERE VR=1");
+    ASSERT_GT(recusadas, Restauracao::LinhasNomeadasPorTabela);
+    esperado.erase(std::remove_if(esperado.begin(), esperado.end(), [](const QString& l) { return l.section('|', 4, 4) == "1.00"; }),
+                   esperado.end());
+    const QString cab = ArquivoMortoDeTudo();
+    Exec("ALTER TABLE MEDIDAS ADD CONSTRAINT CK_VR CHECK (VR <> 1)", {});
+    Restauracao r(banco->db());
+    ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Morto)) << r.erro().toStdString();
+    ASSERT_TRUE(r.Descompacta()) << r.erro().toStdString();
+    EXPECT_EQ(r.resultado().value("MEDIDAS"), (ContagemTabela{12006 - recusadas, 0, recusadas}));
+    EXPECT_EQ(Medidas(), esperado);
+    ASSERT_EQ(r.linhasRecusadas().size(), Restauracao::LinhasNomeadasPorTabela);
+    EXPECT_EQ(r.linhasRecusadas().first().chave, "DATA=2026-10-02 00:00:00.0000, CODIGO=02");
+    EXPECT_EQ(r.linhasRecusadas().at(1).equipamento, "KM4100T-000124");
+    EXPECT_EQ(r.linhasRecusadas().at(1).posicao, 12);  // after the fixture's own row of it, the 11th added
+    const QStringList resumo = r.descricaoRecusadas();
+    ASSERT_EQ(resumo.size(), Restauracao::LinhasNomeadasPorTabela + 2);
+    EXPECT_EQ(resumo.first(), TextoRes(20625));
+    EXPECT_EQ(resumo.at(1), TextoRes(20620).arg("MEDIDAS (KM4100T-000123)").arg(4).arg(r.linhasRecusadas().first().chave,
+                                                                                        TextoRes(20623)));
+    EXPECT_EQ(resumo.last(), TextoRes(20626).arg("MEDIDAS").arg(recusadas - Restauracao::LinhasNomeadasPorTabela));
+}
+
+// The attachment is lost in the middle of a table (ended from another one after the first
+// batch): the restore stops and says so, and what it counted is what was committed.
+TEST_F(ArquivoAlterado, LostAttachmentStopsTheRestore)
+{
+    MaisMedidas(12000);
+    const QString cab = ArquivoMortoDeTudo();
+    const qint64 anexo = Conta("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+    AmbienteArquivo amb;
+    bool encerrado = false;
+    const Restauracao* restauro = nullptr;
+    amb.cancelado = [&] {
+        // looked at between tables and after each committed batch: the first batch of the
+        // second equipment's MEDIDAS
+        if (!encerrado && restauro && restauro->resultado().value("MEDIDAS").adicionadas >= 5000) {
+            encerrado = true;
+            OutraEstacao outra(banco->caminho(),
+                               {QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID=%1").arg(anexo)}, true, 0);
+            EXPECT_TRUE(outra.ok());
+        }
+        return false;
+    };
+    Restauracao r(banco->db(), amb);
+    restauro = &r;
+    ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Morto)) << r.erro().toStdString();
+    EXPECT_FALSE(r.Descompacta());
+    EXPECT_TRUE(encerrado);
+    EXPECT_TRUE(r.erro().startsWith("MEDIDAS: ")) << r.erro().toStdString();
+    EXPECT_EQ(r.resultado().value("MEDIDAS").recusadas, 0);
+    banco->fecha();
+    ASSERT_TRUE(banco->abre());
+    // the first equipment's five and the second's first batch
+    EXPECT_EQ(r.resultado().value("MEDIDAS").adicionadas, 5005);
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS"), 5005);
+    EXPECT_TRUE(QDir(Caminhos::trabalho()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
 
 // A decimal's text in a copy (this program's, an older one's, one edited by hand) comes
 // back as the engine reads that text into the column: a comma, a sign, blanks, zeros in
@@ -371,9 +529,32 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoDecimal{"MaiorLargo", "DEM_ATIVA", "-999999999999999.999"}, CasoDecimal{"Zero", "DEM_ATIVA", "-0"}),
     [](const auto& i) { return std::string(i.param.nome); });
 
-// The database fails for another reason than a row already being there (a trigger or a
-// constraint stands for a full disk or any other fault of the engine): the restore stops
-// and says so; the rows it counted are the rows that are there.
+// An older copy keeps decimals as REALs: each comes back as its shortest text rounded at
+// the column's scale, past a double's digits too.
+TEST_F(ArquivoAlterado, RealOfAnOlderCopyRoundedInDecimal)
+{
+    const QString cab = Altera(ArquivoMortoDeTudo(),
+                               {"CREATE TABLE M0 AS SELECT * FROM MEDIDAS", "DROP TABLE MEDIDAS",
+                                "CREATE TABLE MEDIDAS (COD_EQUIP INTEGER, CLIENTE TEXT, DATA TEXT, CODIGO TEXT, VR REAL, "
+                                "FPR REAL, DEM_ATIVA REAL)",
+                                "INSERT INTO MEDIDAS SELECT COD_EQUIP,CLIENTE,DATA,CODIGO,VR,FPR,DEM_ATIVA FROM M0", "DROP TABLE M0",
+                                "UPDATE MEDIDAS SET VR=-0.125, FPR=1.0005, DEM_ATIVA=281470681677825.0" NA_LINHA_002});
+    Restauracao r(banco->db());
+    ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Morto)) << r.erro().toStdString();
+    ASSERT_TRUE(r.Descompacta()) << r.erro().toStdString();
+    EXPECT_EQ(r.resultado().value("MEDIDAS"), (ContagemTabela{6, 0, 0}));
+    QSqlQuery q(banco->db());
+    ASSERT_TRUE(q.exec("SELECT CAST(VR AS VARCHAR(40)), CAST(FPR AS VARCHAR(40)), CAST(DEM_ATIVA AS VARCHAR(40)) FROM MEDIDAS"
+                       NA_LINHA_002)
+                && q.next());
+    EXPECT_EQ(q.value(0).toString().toStdString(), "-0.13");
+    EXPECT_EQ(q.value(1).toString().toStdString(), "1.001");
+    EXPECT_EQ(q.value(2).toString().toStdString(), "281470681677825.000");
+}
+
+// The database fails for another reason than the row itself (an error a trigger raises
+// stands for a full disk or any other fault of the engine): the restore stops and says
+// so; the rows it counted are the rows that are there.
 struct CasoFalhaBanco {
     const char* nome;
     QList<const char*> ddl;
@@ -404,8 +585,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      {"CREATE EXCEPTION E_SEM_ESPACO 'sem espaco'",
                                       "CREATE TRIGGER T_MEDIDAS FOR MEDIDAS BEFORE INSERT AS BEGIN "
                                       "IF (NEW.VR = 1) THEN EXCEPTION E_SEM_ESPACO; END"},
-                                     "sem espaco"},
-                      CasoFalhaBanco{"Restricao", {"ALTER TABLE MEDIDAS ADD CONSTRAINT CK_VR CHECK (VR <> 1)"}, "CK_VR"}),
+                                     "sem espaco"}),
     [](const auto& i) { return std::string(i.param.nome); });
 
 // A name the merge reads that is a view, not a table: the archive is refused before

@@ -49,6 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
         // SQLite keeps a decimal that fits 15 digits as a REAL: its scale comes back
         CasoConversao{"DecimalReal", Col(GeneroColuna::Decimal, 2), 12.5, true, QString("12.50")},
         CasoConversao{"DecimalRealInexato", Col(GeneroColuna::Decimal, 3), 0.1 + 0.2, true, QString("0.300")},
+        // rounded in decimal from the shortest text that reads back as the REAL
+        CasoConversao{"DecimalRealMetade", Col(GeneroColuna::Decimal, 3), 1.0005, true, QString("1.001")},
+        CasoConversao{"DecimalRealNegativo", Col(GeneroColuna::Decimal, 2), -0.125, true, QString("-0.13")},
+        CasoConversao{"DecimalRealLargo", Col(GeneroColuna::Decimal, 3), 281470681677825.0, true,
+                      QString("281470681677825.000")},
         CasoConversao{"DecimalLongoTexto", Col(GeneroColuna::Decimal, 3), QString("123456789012345.678"), true,
                       QString("123456789012345.678")},
         CasoConversao{"DecimalVirgula", Col(GeneroColuna::Decimal, 1), QString("12,5"), true, QString("12.5")},

@@ -258,7 +258,9 @@ TEST_F(NativoTeste, EscaladosIguaisAoDriver)
 }
 
 // Parameters: positional and named (a name used twice), of each kind, NULL among them;
-// the values the driver would write are written, rounded as it rounds.
+// the values the driver would write are written, but for numbers in NUMERIC/DECIMAL
+// columns: those are rounded in decimal (RealEmColunaEscalada), where the driver rounds
+// the double times a power of ten.
 TEST_F(NativoTeste, ParametrosComoODriver)
 {
     struct Caso {
@@ -291,12 +293,25 @@ TEST_F(NativoTeste, ParametrosComoODriver)
         ASSERT_TRUE(w.executa()) << w.erro().text().toStdString();
         ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
     }
+    // N2, N3, N9 and DC of each row, as the engine's text
+    const QMap<int, QStringList> escalados{{10, {"-1.13", "2.675", "1.01", "-0.0001"}},
+                                           {12, {"7.00", "-2.001", "100.00", "12.3457"}},
+                                           {13, {"8.25", "9.000", "10.00", "11.0000"}}};
     // each native row equals the row the driver wrote from the same values
     QSqlQuery a(db()), b(db());
     const QString sel = QStringLiteral("SELECT P,I,G,D,F,N2,N3,N9,DC,T,DT,H,V,C,B FROM NT_TIPOS WHERE ID=?");
     for (const QVariantList& c : casos) {
         const int id = c[0].toInt();
         SCOPED_TRACE(id);
+        if (escalados.contains(id)) {
+            QSqlQuery e(db());
+            ASSERT_TRUE(e.exec(QStringLiteral("SELECT CAST(N2 AS VARCHAR(40)), CAST(N3 AS VARCHAR(40)), CAST(N9 AS VARCHAR(40)),"
+                                              " CAST(DC AS VARCHAR(40)) FROM NT_TIPOS WHERE ID=%1")
+                                   .arg(id))
+                        && e.next());
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(e.value(i).toString(), escalados[id][i]) << i;
+        }
         ASSERT_TRUE(a.prepare(sel));
         a.addBindValue(id);
         ASSERT_TRUE(a.exec() && a.next());
@@ -304,7 +319,8 @@ TEST_F(NativoTeste, ParametrosComoODriver)
         b.addBindValue(id + 100);
         ASSERT_TRUE(b.exec() && b.next());
         for (int i = 0; i < a.record().count(); ++i)
-            EXPECT_EQ(a.value(i), b.value(i)) << a.record().fieldName(i).toStdString() << ": "
+            if (!escalados.contains(id) || i < 5 || i > 8)
+                EXPECT_EQ(a.value(i), b.value(i)) << a.record().fieldName(i).toStdString() << ": "
                                               << a.value(i).toString().toStdString() << " / "
                                               << b.value(i).toString().toStdString();
     }
@@ -500,6 +516,41 @@ TEST(NativoDecimal, LeDecimal)
     }
 }
 
+// Doubles to a whole number of given decimals, rounded in decimal from their shortest text.
+TEST(NativoDecimal, EscalaReal)
+{
+    struct Caso {
+        double valor;
+        int decimais;
+        bool ok;
+        qint64 inteiro;
+    };
+    const Caso casos[] = {
+        {281470681677825.0, 3, true, Q_INT64_C(281470681677825000)},
+        {1.0005, 3, true, 1001},
+        {-1.0005, 3, true, -1001},
+        {0.0005, 3, true, 1},
+        {0.00005, 3, true, 0},
+        {0.1 + 0.2, 3, true, 300},
+        {1e-300, 18, true, 0},
+        {5e-19, 18, true, 1},
+        {-0.0, 2, true, 0},
+        {123.0, 0, true, 123},
+        {-2.5, 0, true, -3},
+        {9.5e18, 0, false, 0},
+        {std::numeric_limits<double>::quiet_NaN(), 2, false, 0},
+        {std::numeric_limits<double>::infinity(), 2, false, 0},
+        {1.0, 19, false, 0},
+        {1.0, -1, false, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.valor);
+        qint64 v = -999;
+        EXPECT_EQ(nativo::EscalaReal(c.valor, c.decimais, &v), c.ok);
+        EXPECT_EQ(v, c.ok ? c.inteiro : -999);
+    }
+}
+
 // Decimals past a double's precision reach a NUMERIC(18,3) exactly; a column of fewer
 // decimals rounds them as the engine does, and one too small refuses them.
 TEST_F(NativoTeste, DecimaisExatos)
@@ -539,6 +590,63 @@ TEST_F(NativoTeste, DecimaisExatos)
         ASSERT_TRUE(r.executa() && r.proxima()) << r.erro().text().toStdString();
         EXPECT_EQ(r.escalado(i - 1), c.guardado);
         r.fecha();
+    }
+}
+
+// A double reaches a NUMERIC or whole-number column rounded in decimal at the column's
+// scale: the shortest text that reads back as the double, rounded half away from zero,
+// never the double times a power of ten (which loses the thousandths of a NUMERIC(18,3)
+// above about 9·10^12). A number past the 64-bit range at that scale is refused.
+TEST_F(NativoTeste, RealEmColunaEscalada)
+{
+    struct Caso {
+        const char* coluna;
+        double valor;
+        const char* guardado;  // nullptr: refused
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Caso casos[] = {
+        {"N3", 281470681677825.0, "281470681677825.000"},
+        {"N3", -281470681677825.0, "-281470681677825.000"},
+        {"N3", 9007199254740.993, "9007199254740.992"},  // the double nearest it
+        {"N3", 0.0005, "0.001"},
+        {"N3", -0.0005, "-0.001"},
+        {"N3", 1.0005, "1.001"},
+        {"N3", 2.6745, "2.675"},
+        {"N3", 0.00049, "0.000"},
+        {"N3", 0.0, "0.000"},
+        {"N3", -0.0, "0.000"},
+        {"N3", 9223372036854774.0, "9223372036854774.000"},
+        {"N3", 9223372036854776.0, nullptr},
+        {"N3", -9223372036854776.0, nullptr},
+        {"N3", 1e300, nullptr},
+        {"N3", -inf, nullptr},
+        {"N2", -1.125, "-1.13"},
+        {"N2", 99.995, "100.00"},
+        {"N2", 92233720368547758.0, nullptr},
+        {"N9", 21474836.47, "21474836.47"},
+        {"N9", 21474836.475, nullptr},  // 2147483648 hundredths: past an INTEGER
+        {"DC", 12.34565, "12.3457"},
+        {"DC", -0.00005, "-0.0001"},
+        {"I", 2.5, "3"},
+        {"I", -2.5, "-3"},
+        {"I", 3e9, nullptr},
+        {"G", 9007199254740993.0, "9007199254740992"},
+        {"G", -9223372036854775808.0, nullptr},  // its shortest text, -9.223372036854776e18, is past the range
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromLatin1(c.coluna)).arg(c.valor, 0, 'g', 17).toStdString());
+        ASSERT_TRUE(ExecutaSQL(db(), QStringLiteral("DELETE FROM NT_TIPOS")));
+        nativo::Escrita w(db());
+        ASSERT_TRUE(w.prepara(QStringLiteral("INSERT INTO NT_TIPOS (ID, %1) VALUES (1, ?)").arg(QString::fromLatin1(c.coluna))));
+        w.ligaReal(0, c.valor);
+        ASSERT_EQ(w.executa(), c.guardado != nullptr) << w.erro().text().toStdString();
+        if (!c.guardado)
+            continue;
+        QSqlQuery q(db());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT CAST(%1 AS VARCHAR(40)) FROM NT_TIPOS").arg(QString::fromLatin1(c.coluna)))
+                    && q.next());
+        EXPECT_EQ(q.value(0).toString().toStdString(), c.guardado);
     }
 }
 

@@ -341,6 +341,58 @@ TEST_F(RecordsetTeste, NumerosLargosConferidosPeloValorGuardado)
     QSqlDatabase::removeDatabase(outraNome);
 }
 
+// A double saved into a NUMERIC wider than a double holds is rounded in decimal at the
+// column's scale (the shortest text that reads back as the double, half away from zero),
+// in a new row and in a changed one; one past the column's whole numbers is refused.
+TEST_F(RecordsetTeste, NumerosLargosGravadosDeUmDouble)
+{
+    QSqlDatabase db = banco->db();
+    ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("CREATE TABLE RS_LARGO (ID INTEGER NOT NULL PRIMARY KEY, "
+                                              "N NUMERIC(18,3), M NUMERIC(18,2))")));
+    struct Caso {
+        const char* coluna;
+        double valor;
+        const char* guardado;  // nullptr: refused
+    };
+    const Caso casos[] = {
+        {"N", 281470681677825.0, "281470681677825.000"},
+        {"N", -281470681677825.0, "-281470681677825.000"},
+        {"N", 1.0005, "1.001"},
+        {"M", 92233720368547.75, "92233720368547.75"},
+        {"M", -0.005, "-0.01"},
+        {"N", 1e16, nullptr},
+    };
+    auto texto = [&](int id, const char* coluna) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT CAST(%1 AS VARCHAR(40)) FROM RS_LARGO WHERE ID=?").arg(QString::fromLatin1(coluna)));
+        q.addBindValue(id);
+        return q.exec() && q.next() ? q.value(0).toString().toStdString() : std::string("(no row)");
+    };
+    int id = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromLatin1(c.coluna)).arg(c.valor, 0, 'g', 17).toStdString());
+        ++id;
+        Recordset rs;
+        ASSERT_TRUE(rs.Open(QStringLiteral("SELECT * FROM RS_LARGO")));
+        rs.AddNew();
+        rs.SetValor(QStringLiteral("ID"), id);
+        rs.SetValor(QString::fromLatin1(c.coluna), c.valor);
+        ASSERT_EQ(rs.Update(), c.guardado != nullptr) << rs.UltimoErro().text().toStdString();
+        if (!c.guardado) {
+            rs.CancelUpdate();
+            EXPECT_EQ(texto(id, c.coluna), "(no row)");
+            continue;
+        }
+        EXPECT_EQ(texto(id, c.coluna), c.guardado);
+        // the same value written over another in a stored row
+        ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("UPDATE RS_LARGO SET %1=0 WHERE ID=%2").arg(QString::fromLatin1(c.coluna)).arg(id)));
+        ASSERT_TRUE(rs.Open(QStringLiteral("SELECT * FROM RS_LARGO WHERE ID=%1").arg(id)));
+        rs.SetValor(QString::fromLatin1(c.coluna), c.valor);
+        ASSERT_TRUE(rs.Update()) << rs.UltimoErro().text().toStdString();
+        EXPECT_EQ(texto(id, c.coluna), c.guardado);
+    }
+}
+
 // The row being added counts among the rows, as a client-side cursor counts it, so a
 // window on an empty table has a row to edit; a grid's rows stay the stored ones.
 TEST_F(RecordsetTeste, LinhaNovaContaAteSerGravadaOuDesfeita)

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSqlDriver>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -75,6 +76,33 @@ QSqlError ErroMotor(const ISC_STATUS* situacao, const char* contexto, QSqlError:
         msg += QString::fromUtf8(buf);
     }
     return QSqlError(QCoreApplication::translate("QIBaseResult", contexto), msg, tipo, QString::number(codigo));
+}
+
+// The codes and named texts of a status vector, up to its end or its warnings.
+Diagnostico DiagnosticoDe(const ISC_STATUS* situacao)
+{
+    Diagnostico d;
+    for (const ISC_STATUS* p = situacao; *p != isc_arg_end && *p != isc_arg_warning;) {
+        switch (*p) {
+        case isc_arg_gds:
+            d.codigos.push_back(long(p[1]));
+            p += 2;
+            break;
+        case isc_arg_string:
+        case isc_arg_interpreted:
+            d.nomes << QString::fromUtf8(reinterpret_cast<const char*>(p[1]));
+            p += 2;
+            break;
+        case isc_arg_cstring:
+            d.nomes << QString::fromUtf8(reinterpret_cast<const char*>(p[2]), int(p[1]));
+            p += 3;
+            break;
+        default:  // a number, an SQL state, an OS code: nothing named
+            p += 2;
+            break;
+        }
+    }
+    return d;
 }
 
 // A named placeholder: ':' then letters, digits or '_' (outside quotes).
@@ -146,6 +174,66 @@ bool LeDecimal(QStringView texto, int decimais, qint64* inteiro)
     return true;
 }
 
+bool EscalaReal(double v, int decimais, qint64* inteiro)
+{
+    if (decimais < 0 || decimais > 18 || !inteiro || !std::isfinite(v))
+        return false;
+    // the shortest digits that read back as v: d.ddd…e±x
+    char texto[40];
+    const auto fim = std::to_chars(texto, texto + sizeof texto, v, std::chars_format::scientific);
+    if (fim.ec != std::errc())
+        return false;
+    const char* p = texto;
+    const bool negativo = *p == '-';
+    if (negativo)
+        ++p;
+    char digitos[24];
+    int n = 0;
+    for (; p < fim.ptr && *p != 'e'; ++p)
+        if (*p != '.' && n < int(sizeof digitos))
+            digitos[n++] = *p;
+    if (p >= fim.ptr)
+        return false;
+    // the exponent, up to the end of the text (to_chars writes no terminator)
+    ++p;
+    const bool expNegativo = p < fim.ptr && *p == '-';
+    if (p < fim.ptr && (*p == '-' || *p == '+'))
+        ++p;
+    int expoente = 0;
+    for (; p < fim.ptr; ++p)
+        expoente = expoente * 10 + (*p - '0');
+    if (expNegativo)
+        expoente = -expoente;
+    // digits of the scaled whole number: those of v before its point, and `decimais` more
+    const int inteiros = expoente + 1 + decimais;
+    if (inteiros > 20)
+        return false;
+    quint64 m = 0;
+    for (int j = 0; j < inteiros; ++j) {
+        const unsigned d = j < n ? unsigned(digitos[j] - '0') : 0u;
+        if (__builtin_mul_overflow(m, 10u, &m) || __builtin_add_overflow(m, d, &m))
+            return false;
+    }
+    // half away from zero: the first digit dropped decides
+    if (inteiros >= 0 && inteiros < n && digitos[inteiros] >= '5' && __builtin_add_overflow(m, 1u, &m))
+        return false;
+    const quint64 limite = negativo ? quint64(1) << 63 : (quint64(1) << 63) - 1;
+    if (m > limite)
+        return false;
+    *inteiro = negativo ? qint64(0 - m) : qint64(m);
+    return true;
+}
+
+QString TextoEscalado(qint64 inteiro, int decimais)
+{
+    decimais = std::clamp(decimais, 0, 18);
+    QString t = QString::number(inteiro < 0 ? quint64(0) - quint64(inteiro) : quint64(inteiro))
+                    .rightJustified(decimais + 1, u'0');
+    if (decimais > 0)
+        t.insert(t.size() - decimais, u'.');
+    return inteiro < 0 ? QLatin1Char('-') + t : t;
+}
+
 quint32 TransacaoAberta(const QSqlDatabase& db)
 {
     if (!db.isValid() || !db.isOpen() || !db.driver())
@@ -163,6 +251,7 @@ struct Parametro {
     alignas(8) char fixo[16] = {};
     QByteArray texto;
     QString recusa;  // why the value set last cannot be sent (executa refuses it)
+    long motivoRecusa = 0;  // the engine's code for the same refusal (0: none of its own)
     bool blob = false;  // texto holds a BLOB's whole value, written by executa
 };
 
@@ -200,6 +289,7 @@ struct Comando::Dados {
     size_t tamanhoLinha = 0;
     QHash<QString, QList<int>> nomes;  // upper case, no ':'
     QSqlError erro;
+    Diagnostico diag;
     ISC_STATUS_ARRAY st{};
 
     Dados()
@@ -263,6 +353,7 @@ struct Comando::Dados {
     bool falha(const char* contexto, QSqlError::ErrorType tipo)
     {
         erro = ErroMotor(st, contexto, tipo);
+        diag = DiagnosticoDe(st);
         return false;
     }
 
@@ -491,6 +582,7 @@ struct Comando::Dados {
         Parametro& p = params[size_t(i)];
         p.nulo = 0;
         p.recusa.clear();
+        p.motivoRecusa = 0;
         p.blob = false;
         return &entrada->sqlvar[i];
     }
@@ -518,16 +610,46 @@ struct Comando::Dados {
             std::memcpy(params[size_t(i)].fixo, &x, sizeof x);
     }
 
+    // The exact number x × 10^escala. In the parameter's own type and scale when it is one
+    // of them exactly (the engine then takes it as it is, with no conversion of its own);
+    // otherwise as a 64-bit number of that scale, which the engine converts, rounds or
+    // refuses as numeric overflow.
     void poeInt64(int i, qint64 x, short escala)
     {
+        if (i < 0 || i >= int(params.size()))
+            return;
+        Parametro& p = params[size_t(i)];
+        if (Numerico(p.tipo) && p.escala <= 0 && p.escala <= escala && escala - p.escala <= 18) {
+            qint64 w = x;
+            if ((p.escala == escala || !__builtin_mul_overflow(x, qint64(Potencia10(escala - p.escala)), &w))) {
+                if (p.tipo == SQL_LONG && w >= std::numeric_limits<qint32>::min() && w <= std::numeric_limits<qint32>::max()) {
+                    const qint32 v = qint32(w);
+                    if (fixa(i, SQL_LONG, sizeof v, p.escala))
+                        std::memcpy(p.fixo, &v, sizeof v);
+                    return;
+                }
+                if (p.tipo == SQL_SHORT && w >= std::numeric_limits<qint16>::min() && w <= std::numeric_limits<qint16>::max()) {
+                    const qint16 v = qint16(w);
+                    if (fixa(i, SQL_SHORT, sizeof v, p.escala))
+                        std::memcpy(p.fixo, &v, sizeof v);
+                    return;
+                }
+                if (p.tipo == SQL_INT64) {
+                    if (fixa(i, SQL_INT64, sizeof w, p.escala))
+                        std::memcpy(p.fixo, &w, sizeof w);
+                    return;
+                }
+            }
+        }
         if (fixa(i, SQL_INT64, sizeof(qint64), escala))
-            std::memcpy(params[size_t(i)].fixo, &x, sizeof x);
+            std::memcpy(p.fixo, &x, sizeof x);
     }
 
     static bool Numerico(short tipo) { return tipo == SQL_SHORT || tipo == SQL_LONG || tipo == SQL_INT64; }
     static bool Flutuante(short tipo) { return tipo == SQL_FLOAT || tipo == SQL_DOUBLE || tipo == SQL_D_FLOAT; }
 
-    // A number with the parameter's decimals, rounded as the Qt driver rounds.
+    // A number with the parameter's decimals, rounded in decimal (EscalaReal): x × 10^s in
+    // double would lose the last digits of a NUMERIC(18,3) above about 9·10^12.
     void poeEscalado(int i, double x)
     {
         if (i < 0 || i >= int(params.size()))
@@ -536,17 +658,29 @@ struct Comando::Dados {
         if (Flutuante(p.tipo) || p.tipo == SQL_NULL)
             return poeDouble(i, x);
         if (Numerico(p.tipo)) {
-            const double y = p.escala < 0 ? std::floor(0.5 + x * Potencia10(-p.escala)) : std::floor(0.5 + x);
-            const double limite = p.tipo == SQL_SHORT ? 32767.0 : p.tipo == SQL_LONG ? 2147483647.0 : 9.2e18;
-            if (foraNulo && !(y >= -limite - 1 && y <= limite)) {
+            const int decimais = p.escala < 0 ? -p.escala : 0;
+            qint64 w = 0;
+            const bool cabe = EscalaReal(x, decimais, &w);
+            const qint64 limite = p.tipo == SQL_SHORT ? 32767 : p.tipo == SQL_LONG ? 2147483647
+                                                                                     : std::numeric_limits<qint64>::max();
+            if (foraNulo && (!cabe || w > limite || w < -limite - 1)) {
                 var(i);
                 p.nulo = -1;
                 return;
             }
-            if (y >= -9.2e18 && y <= 9.2e18)
-                return poeInt64(i, qint64(y), p.escala < 0 ? p.escala : 0);
-            // out of every integer's range: the engine reports the overflow
-            return poeDouble(i, x);
+            if (cabe)
+                return poeInt64(i, w, short(-decimais));
+            // past every whole number of that scale: refused as the engine refuses a number
+            // its column cannot hold (the engine itself takes a double at the very edge of
+            // the range and wraps it)
+            var(i);
+            p.recusa = QStringLiteral("Parameter %1: %2 is past the range of a number of %3 decimals")
+                           .arg(i + 1)
+                           .arg(x, 0, 'g', 17)
+                           .arg(decimais);
+            p.motivoRecusa = isc_numeric_out_of_range;
+            p.nulo = -1;
+            return;
         }
         // texts, dates and the rest: the engine converts the number's text
         poeTexto(i, QByteArray::number(x, 'g', 17));
@@ -566,9 +700,8 @@ struct Comando::Dados {
             qint64 w = x;
             if (p.escala < 0) {
                 const qint64 f = qint64(Potencia10(-p.escala));
-                if (std::llabs(x) > (std::numeric_limits<qint64>::max)() / f)
+                if (__builtin_mul_overflow(x, f, &w))
                     return poeEscalado(i, double(x));
-                w = x * f;
             }
             return poeInt64(i, w, p.escala < 0 ? p.escala : 0);
         }
@@ -595,6 +728,7 @@ struct Comando::Dados {
                            .arg(i + 1)
                            .arg(bytes.size())
                            .arg(kTextoMaximo);
+            p.motivoRecusa = isc_string_truncation;
             p.nulo = -1;
             return;
         }
@@ -675,6 +809,8 @@ Comando::~Comando() = default;
 
 const QSqlError& Comando::erro() const { return d->erro; }
 
+const Diagnostico& Comando::diagnostico() const { return d->diag; }
+
 bool Comando::preparado() const { return d->stmt != 0; }
 
 int Comando::parametros() const { return int(d->params.size()); }
@@ -682,6 +818,7 @@ int Comando::parametros() const { return int(d->params.size()); }
 bool Comando::prepara(const QString& sql)
 {
     d->erro = QSqlError();
+    d->diag = {};
     d->sql = sql;
     d->liberaComando();
     d->nomes.clear();
@@ -888,6 +1025,7 @@ void Comando::liga(const QString& nome, const QVariant& v)
 bool Comando::executa()
 {
     d->erro = QSqlError();
+    d->diag = {};
     if (d->sql.isEmpty() || (!d->stmt && !d->desanexado)) {
         d->erro = QSqlError(QStringLiteral("Statement not prepared"), QString(), QSqlError::StatementError);
         return false;
@@ -898,6 +1036,8 @@ bool Comando::executa()
     for (const Parametro& p : d->params)
         if (!p.recusa.isEmpty()) {
             d->erro = QSqlError(p.recusa, QString(), QSqlError::StatementError);
+            if (p.motivoRecusa)
+                d->diag.codigos = {isc_arith_except, p.motivoRecusa};
             return false;
         }
     if (d->exigeQt && !modData::TransacaoDoDriver(d->banco)) {
@@ -990,6 +1130,7 @@ bool Comando::preparaDeNovo()
         std::memcpy(p.fixo, a.fixo, sizeof p.fixo);
         p.texto = std::move(a.texto);
         p.recusa = std::move(a.recusa);
+        p.motivoRecusa = a.motivoRecusa;
         p.blob = a.blob;
         XSQLVAR& v = d->entrada->sqlvar[k];
         v.sqltype = descricao[k].sqltype;

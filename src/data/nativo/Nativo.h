@@ -27,9 +27,12 @@
 #include <QSqlError>
 #include <QString>
 #include <QStringView>
+#include <QStringList>
 #include <QVariant>
 #include <cstring>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace nativo {
 
@@ -54,6 +57,28 @@ enum class Tipo : unsigned char {
 // the 64-bit range.
 bool LeDecimal(QStringView texto, int decimais, qint64* inteiro);
 
+// The double v as the whole number of `decimais` decimals (0 to 18) that
+// Comando::ligaEscalado binds, rounded in decimal: the shortest text that reads back as v,
+// rounded half away from zero at that many decimals. 281470681677825.0 with 3 gives
+// 281470681677825000 and 1.0005 gives 1001, where v × 1000 in double would give
+// 281470681677824992 and 1000. False (and *inteiro untouched) for NaN, an infinity or a
+// number past the 64-bit range at that scale.
+bool EscalaReal(double v, int decimais, qint64* inteiro);
+// The decimal text of inteiro × 10^−decimais (0 to 18), every decimal written:
+// TextoEscalado(-1005, 3) gives "-1.005", TextoEscalado(7, 2) gives "0.07".
+QString TextoEscalado(qint64 inteiro, int decimais);
+
+// What the engine said of a failure, as codes rather than its (English) texts: the error
+// codes of its status vector in order (isc_… values, the main one first) and the texts
+// it named (a constraint, an index, a table, a value), in order. A value refused on the
+// client (a number or a text past what its parameter takes) carries the codes the engine
+// gives the same refusal; other failures found on the client carry none.
+struct Diagnostico {
+    std::vector<long> codigos;
+    QStringList nomes;
+    bool tem(long codigo) const { return std::find(codigos.begin(), codigos.end(), codigo) != codigos.end(); }
+};
+
 // The handle of the transaction the Qt connection db has open (0 when none): the
 // driver's own, begun by QSqlDatabase::transaction().
 quint32 TransacaoAberta(const QSqlDatabase& db);
@@ -77,6 +102,9 @@ public:
     // kind after one of any other kind.
     void ligaNulo(int i);
     void ligaInteiro(int i, qint64 v);
+    // A number for a NUMERIC/DECIMAL or whole-number parameter goes in as EscalaReal rounds
+    // it at the parameter's scale; executa refuses one past the 64-bit range there (numeric
+    // overflow), or the engine one past its column's. NaN is NULL.
     void ligaReal(int i, double v);
     // The exact decimal number inteiro × 10^−decimais (0 ≤ decimais ≤ 18), with no double
     // on the way: ligaEscalado(i, 12345678901234567, 3) stores 12345678901234.567 in a
@@ -107,6 +135,8 @@ public:
     qint64 linhasAfetadas();
 
     const QSqlError& erro() const;
+    // The engine's codes of the failure erro() tells (empty when none came from it).
+    const Diagnostico& diagnostico() const;
 
 protected:
     struct Dados;
