@@ -211,6 +211,29 @@ std::unique_ptr<frmAdapta> AbreProgresso()
     return janela;
 }
 
+// A database created here runs its structure script without forced writes: the engine
+// then hands its pages to the system without waiting for each to reach the disk, which
+// is most of a first start's time. They are on again before the version that marks the
+// structure done is written and before anything else goes in, on every way out.
+class EscritaForcadaAoFim
+{
+public:
+    EscritaForcadaAoFim() = default;
+    EscritaForcadaAoFim(const EscritaForcadaAoFim&) = delete;
+    EscritaForcadaAoFim& operator=(const EscritaForcadaAoFim&) = delete;
+    ~EscritaForcadaAoFim() { liga(); }
+    void arma() { armada_ = true; }
+    bool liga(QString* erro = nullptr)
+    {
+        if (armada_ && DefineEscritaForcada(true, erro))
+            armada_ = false;
+        return !armada_;
+    }
+
+private:
+    bool armada_ = false;
+};
+
 bool AbreBancoFB(bool exclusivo, bool silencioso, bool adapta, bool recusaMaisNovo, int limiteTentativas,
                  bool reservado, bool ofereceCriar, bool usaIsql)
 {
@@ -239,6 +262,7 @@ bool AbreBancoFB(bool exclusivo, bool silencioso, bool adapta, bool recusaMaisNo
         return false;
     };
 
+    EscritaForcadaAoFim religa;
     status(9057);
     int tentativa = 1;
     bool adaptou = false;
@@ -268,6 +292,9 @@ bool AbreBancoFB(bool exclusivo, bool silencioso, bool adapta, bool recusaMaisNo
                                  Dialogos::Critico, Titulo());
                     return falhar();
                 }
+                // refused (a server user who may not change them): they stay as created
+                if (DefineEscritaForcada(false))
+                    religa.arma();
                 status(9066);
                 continue;  // a creation costs no try
             }
@@ -327,10 +354,15 @@ bool AbreBancoFB(bool exclusivo, bool silencioso, bool adapta, bool recusaMaisNo
             janela = AbreProgresso();
             Pausa(800);
         }
+        // A run from the start over a database without forced writes is a creation cut
+        // short (or a database that never had them): they are on once it has run.
+        if (D == kVersaoZero && EscritaForcada() == false)
+            religa.arma();
         status(9086);
         const ResultadoAdaptacao r = ExecutaAdaptacao(db, CaminhoScriptEstrutura(), D, silencioso, janela.get());
         if (!r.ok) {
             db.close();
+            religa.liga();
             // the version stays where every block up to it ran: the next start goes on from there
             GravaVersaoBD(r.versaoAlcancada);
             janela.reset();
@@ -344,6 +376,12 @@ bool AbreBancoFB(bool exclusivo, bool silencioso, bool adapta, bool recusaMaisNo
             TrataErro(QStringLiteral("modData2a, AbreBanco"), {}, silencioso);
         }
         db.close();
+        QString motivo;
+        if (!religa.liga(&motivo)) {
+            erro = QSqlError(QString(), motivo, QSqlError::ConnectionError);
+            falha = FalhaAbertura::Outra;
+            return falhar();
+        }
         GravaVersaoBD(r.completo ? P : r.versaoAlcancada);
         adaptou = true;
         Pausa(500);

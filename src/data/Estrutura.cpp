@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <ibase.h>
 
 namespace {
 
@@ -444,6 +445,99 @@ bool CriaBancoFDB(QString* erro)
                          .arg(p.exitCode())
                          .arg(QString::fromLocal8Bit(p.readAllStandardError()).trimmed()));
     return true;
+}
+
+namespace {
+
+// An attachment of the client library to the database of the settings, with the
+// connection's credentials and any further parameter items; detached when it ends.
+class AnexoNativo
+{
+public:
+    explicit AnexoNativo(const QByteArray& itensExtra = {})
+    {
+        const QString servidor = modGeral::vgServidorBanco.trimmed();
+        const QByteArray alvo = (servidor.isEmpty() ? modData::CaminhoBanco()
+                                                    : servidor + QLatin1Char(':') + modData::CaminhoBanco())
+                                    .toLocal8Bit();
+        const QString usuario = modGeral::vgUsuarioBanco.trimmed();
+        QByteArray dpb(1, char(isc_dpb_version1));
+        auto item = [&dpb](char chave, const QByteArray& valor) {
+            dpb += chave;
+            dpb += char(std::min<qsizetype>(valor.size(), 255));
+            dpb += valor.left(255);
+        };
+        item(isc_dpb_user_name, (usuario.isEmpty() || usuario == QLatin1String("VAZIO") ? QStringLiteral("SYSDBA")
+                                                                                          : usuario)
+                                    .toLocal8Bit());
+        if (!servidor.isEmpty())
+            item(isc_dpb_password, modGeral::vgSenhaBanco.toLocal8Bit());
+        dpb += itensExtra;
+        if (isc_attach_database(situacao_, short(alvo.size()), alvo.constData(), &anexo_, short(dpb.size()),
+                                dpb.constData()))
+            anexo_ = 0;
+    }
+    ~AnexoNativo()
+    {
+        if (anexo_) {
+            ISC_STATUS_ARRAY s{};
+            isc_detach_database(s, &anexo_);
+        }
+    }
+    AnexoNativo(const AnexoNativo&) = delete;
+    AnexoNativo& operator=(const AnexoNativo&) = delete;
+
+    isc_db_handle anexo() const { return anexo_; }
+    QString erro() const
+    {
+        QString texto;
+        const ISC_STATUS* v = situacao_;
+        char linha[512];
+        while (fb_interpret(linha, sizeof linha, &v) > 0)
+            texto += (texto.isEmpty() ? QString() : QStringLiteral(" - ")) + QString::fromLocal8Bit(linha);
+        return texto;
+    }
+
+private:
+    ISC_STATUS_ARRAY situacao_{};
+    isc_db_handle anexo_ = 0;
+};
+
+std::optional<bool> LeEscritaForcada(isc_db_handle h)
+{
+    const char pedido[] = {isc_info_forced_writes, isc_info_end};
+    char resposta[32]{};
+    ISC_STATUS_ARRAY s{};
+    if (!h || isc_database_info(s, &h, short(sizeof pedido), pedido, short(sizeof resposta), resposta)
+        || resposta[0] != isc_info_forced_writes)
+        return std::nullopt;
+    const short tamanho = short(isc_vax_integer(resposta + 1, 2));
+    return isc_vax_integer(resposta + 3, tamanho) != 0;
+}
+
+}  // namespace
+
+bool DefineEscritaForcada(bool ligada, QString* erro)
+{
+    const char item[] = {char(isc_dpb_force_write), char(1), char(ligada ? 1 : 0)};
+    AnexoNativo anexo(QByteArray(item, sizeof item));
+    if (!anexo.anexo()) {
+        if (erro)
+            *erro = anexo.erro();
+        return false;
+    }
+    // the flag read back: a change the engine did not make is not taken for done
+    if (LeEscritaForcada(anexo.anexo()) == ligada)
+        return true;
+    if (erro)
+        *erro = QStringLiteral("forced writes not changed");
+    return false;
+}
+
+std::optional<bool> EscritaForcada()
+{
+    AnexoNativo anexo;
+    return LeEscritaForcada(anexo.anexo());
 }
 
 bool CriaTabelaVersao(QSqlDatabase db)

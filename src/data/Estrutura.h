@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+#include <optional>
 
 class frmAdapta;
 
@@ -62,6 +63,13 @@ bool AdaptaFB(bool reservado, const QString& versaoBanco);
 // Creates the database file of the settings with the command-line tool; credentials in
 // the tool's environment, the script in the private working folder, deleted afterwards.
 bool CriaBancoFDB(QString* erro = nullptr);
+// Forced writes (every page written through to the disk before the engine goes on) of
+// the database of the settings, set through an attachment of its own; the main
+// connection should be closed. False, with the engine's text, when refused: through a
+// server only the owner or SYSDBA may change them.
+bool DefineEscritaForcada(bool ligada, QString* erro = nullptr);
+// Whether the database of the settings has forced writes on; empty when unreadable.
+std::optional<bool> EscritaForcada();
 bool CriaTabelaVersao(QSqlDatabase db);
 bool CriaTabelaVersao();
 QString LeVersaoBD(QSqlDatabase db);

@@ -5,10 +5,13 @@
 #include "Globais.h"
 #include "TrataErro.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <exception>
+#include <functional>
 
 const QList<LinhaPonteira>& TabelaPonteiras()
 {
@@ -58,24 +61,49 @@ const QList<LinhaOcorrencia>& TabelaOcorrencias()
     return t;
 }
 
-void AtualizaTabelas()
+namespace {
+
+// The engine compares these keys with trailing blanks ignored.
+QString Chave(const QVariant& v)
 {
-    AtualizaPonteiras();
-    CriaTabOcorre();
+    QString s = v.toString();
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == u' ')
+        --n;
+    s.truncate(n);
+    return s;
 }
 
-void AtualizaPonteiras()
+QString ChavePonteira(const QVariant& ref, const QVariant& versao, const QVariant& ponteira, const QVariant& corrente)
 {
-    QSqlDatabase db = modData::vgConexao();
+    return Chave(ref) + u'\x1f' + Chave(versao) + u'\x1f' + Chave(ponteira) + u'\x1f' + corrente.toString();
+}
+
+void GravaPonteiras(QSqlDatabase db)
+{
+    // what is there, read once: a row already as the table has it is not written again
+    QHash<QString, QVariant> existentes;
+    {
+        QSqlQuery q(db);
+        ExecutaOuLanca(q, QStringLiteral("SELECT REF,VERSAO,PONTEIRA,CORRENTE,MULTI FROM PONTEIRAS"));
+        while (q.next())
+            existentes.insert(ChavePonteira(q.value(0), q.value(1), q.value(2), q.value(3)), q.value(4));
+    }
     for (const LinhaPonteira& p : TabelaPonteiras()) {
         const QVariantList chave = {QString::fromUtf8(p.ref), QString::fromUtf8(p.versao),
                                     QString::fromUtf8(p.ponteira), p.corrente};
-        QSqlError erro;
-        if (ExecutaSQL(db, QStringLiteral("INSERT INTO PONTEIRAS (REF,VERSAO,PONTEIRA,CORRENTE,MULTI) VALUES (?,?,?,?,?)"),
-                       chave + QVariantList{p.multi}, false, &erro))
+        const auto achada = existentes.constFind(ChavePonteira(chave[0], chave[1], chave[2], chave[3]));
+        if (achada != existentes.cend() && !achada->isNull() && achada->toInt() == p.multi)
             continue;
-        if (ClassificaErro(erro) != TipoErroBanco::Duplicado)
-            throw ErroBanco(erro);
+        if (achada == existentes.cend()) {
+            QSqlError erro;
+            if (ExecutaSQL(db, QStringLiteral("INSERT INTO PONTEIRAS (REF,VERSAO,PONTEIRA,CORRENTE,MULTI) VALUES (?,?,?,?,?)"),
+                           chave + QVariantList{p.multi}, false, &erro))
+                continue;
+            // another workstation may have written it since the read
+            if (ClassificaErro(erro) != TipoErroBanco::Duplicado)
+                throw ErroBanco(erro);
+        }
         // the row exists: its multiplier is brought back to the table's
         QSqlQuery q(db);
         PreparaOuLanca(q, QStringLiteral("UPDATE PONTEIRAS SET MULTI=? WHERE REF=? AND VERSAO=? AND PONTEIRA=? AND CORRENTE=?"));
@@ -86,18 +114,70 @@ void AtualizaPonteiras()
     }
 }
 
-void CriaTabOcorre()
+void GravaOcorrencias(QSqlDatabase db)
 {
-    QSqlDatabase db = modData::vgConexao();
+    QSet<QString> existentes;
+    {
+        QSqlQuery q(db);
+        ExecutaOuLanca(q, QStringLiteral("SELECT CODIGO FROM TABOCORRE"));
+        while (q.next())
+            existentes.insert(Chave(q.value(0)));
+    }
     for (const LinhaOcorrencia& o : TabelaOcorrencias()) {
         // an existing code keeps its text, which the user may have edited; any other
         // failure is not taken for an existing row
+        if (existentes.contains(QString::fromUtf8(o.codigo)))
+            continue;
         QSqlError erro;
         if (!ExecutaSQL(db, QStringLiteral("INSERT INTO TABOCORRE (CODIGO,DESCRICAO) VALUES (?,?)"),
                         {QString::fromUtf8(o.codigo), QString::fromUtf8(o.descricao)}, false, &erro)
             && ClassificaErro(erro) != TipoErroBanco::Duplicado)
             throw ErroBanco(erro);
     }
+}
+
+// Runs the writing in one transaction. A refused row ends the writing as it comes, but
+// the rows written before it stay: the engine undoes only the refused statement, and
+// what went before is committed before the failure is passed on.
+void EmUmaTransacao(const std::function<void(QSqlDatabase)>& grava)
+{
+    QSqlDatabase db = modData::vgConexao();
+    if (!db.transaction())
+        throw ErroBanco(db.lastError());
+    std::exception_ptr falha;
+    try {
+        grava(db);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!db.commit()) {
+        const QSqlError erro = db.lastError();
+        db.rollback();
+        if (!falha)
+            throw ErroBanco(erro);
+    }
+    if (falha)
+        std::rethrow_exception(falha);
+}
+
+}  // namespace
+
+void AtualizaTabelas()
+{
+    EmUmaTransacao([](QSqlDatabase db) {
+        GravaPonteiras(db);
+        GravaOcorrencias(db);
+    });
+}
+
+void AtualizaPonteiras()
+{
+    EmUmaTransacao(GravaPonteiras);
+}
+
+void CriaTabOcorre()
+{
+    EmUmaTransacao(GravaOcorrencias);
 }
 
 bool CriaTarifaPadrao()

@@ -36,6 +36,58 @@ TEST_F(AberturaTeste, BancoAusenteECriadoAdaptadoEReaberto)
     EXPECT_FALSE(encerrou);
 }
 
+// A database the program creates runs its structure script without forced writes, and
+// has them on once the opening ends, however the script's run ended; so does a creation
+// cut short before its structure was done, at the next start.
+TEST_F(AberturaTeste, EscritaForcadaDeVoltaAoFimDaCriacao)
+{
+    const QByteArray comFalha = "CREATE TABLE TA (N INTEGER)\r\n#$$$#000.000.001\r\n"
+                                "CREATE TABLE TX (N SEM_TIPO)\r\n#$$$#000.000.002\r\n"
+                                "CREATE TABLE TB (N INTEGER)\r\n#$$$#000.000.003\r\n";
+    const QString roteiroComFalha = pasta.filePath(QStringLiteral("falha.def"));
+    {
+        QFile f(roteiroComFalha);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(comFalha);
+    }
+    struct Caso {
+        const char* nome;
+        bool roteiroComFalha;
+        bool criadoSemEscrita;  // a creation cut short: the file there, without forced writes
+        std::initializer_list<Dialogos::Resposta> respostas;
+        bool abre;
+    } casos[] = {
+        {"script run to its end", false, false, {Dialogos::Sim}, true},
+        {"a statement refused, the user goes on", true, false, {Dialogos::Sim, Dialogos::Sim}, true},
+        {"a statement refused, the user stops", true, false, {Dialogos::Sim, Dialogos::Nao, Dialogos::Ok}, false},
+        {"a creation cut short", false, true, {}, true},
+    };
+    int n = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        modGeral::vgCaminhoBanco = pasta.filePath(QStringLiteral("novo%1.fdb").arg(++n));
+        DefineScriptEstrutura(c.roteiroComFalha ? roteiroComFalha : Fixture("pequeno.def"));
+        if (c.criadoSemEscrita) {
+            ASSERT_TRUE(CriaBancoFDB());
+            ASSERT_TRUE(DefineEscritaForcada(false));
+        }
+        dialogos.limpa();
+        dialogos.responde(c.respostas);
+        encerrou = false;
+        std::optional<bool> duranteOScript;
+        modData::avisos().status = [&](const QString& t) {
+            if (t == TextoRes(9086))
+                duranteOScript = EscritaForcada();
+        };
+        EXPECT_EQ(AbreComoInicio(), c.abre);
+        modData::avisos().status = {};
+        FechaBanco();
+        EXPECT_EQ(duranteOScript, std::optional<bool>(false));
+        EXPECT_EQ(EscritaForcada(), std::optional<bool>(true));
+        EXPECT_EQ(encerrou, !c.abre);
+    }
+}
+
 TEST_F(AberturaTeste, BancoAusenteSemCriacao)
 {
     struct Caso {

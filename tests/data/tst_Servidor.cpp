@@ -34,13 +34,23 @@ protected:
     QString arquivo, senha;
 };
 
+// The structure script of a database the server created runs without forced writes;
+// they are on once it is open.
 TEST_F(ServidorTeste, CriaEAbrePeloServidor)
 {
     dialogos.responde(Dialogos::Sim);
+    std::optional<bool> duranteOScript;
+    modData::avisos().status = [&](const QString& t) {
+        if (t == TextoRes(9086))
+            duranteOScript = EscritaForcada();
+    };
     const bool aberto = AbreComoInicio();
+    modData::avisos().status = {};
     ASSERT_TRUE(aberto) << (dialogos.mostradas().isEmpty() ? std::string() : dialogos.mostradas().last().texto.toStdString());
     EXPECT_EQ(Versao(), modData::VersaoPrograma());
     EXPECT_EQ(modData::vgConexao().hostName(), QStringLiteral("localhost"));
+    EXPECT_EQ(duranteOScript, std::optional<bool>(false));
+    EXPECT_EQ(EscritaForcada(), std::optional<bool>(true));
 }
 
 // Through a server the structure run keeps its pause after each statement.

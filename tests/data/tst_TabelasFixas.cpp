@@ -3,9 +3,15 @@
 #include "Dialeto.h"
 #include "Globais.h"
 #include "TabelasFixas.h"
+#include "Transacoes.h"
 #include "TrataErro.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -26,7 +32,178 @@ protected:
     }
 };
 
+// The fixed tables as the program wrote them with one autocommitted insert per row
+// (and an update of each probe row found): the result the writing of today must match.
+void PonteirasUmaAUma()
+{
+    QSqlDatabase db = modData::vgConexao();
+    for (const LinhaPonteira& p : TabelaPonteiras()) {
+        const QVariantList chave = {QString::fromUtf8(p.ref), QString::fromUtf8(p.versao),
+                                    QString::fromUtf8(p.ponteira), p.corrente};
+        QSqlError erro;
+        if (ExecutaSQL(db, QStringLiteral("INSERT INTO PONTEIRAS (REF,VERSAO,PONTEIRA,CORRENTE,MULTI) VALUES (?,?,?,?,?)"),
+                       chave + QVariantList{p.multi}, false, &erro))
+            continue;
+        if (ClassificaErro(erro) != TipoErroBanco::Duplicado)
+            throw ErroBanco(erro);
+        QSqlQuery q(db);
+        PreparaOuLanca(q, QStringLiteral("UPDATE PONTEIRAS SET MULTI=? WHERE REF=? AND VERSAO=? AND PONTEIRA=? AND CORRENTE=?"));
+        q.addBindValue(p.multi);
+        for (const QVariant& v : chave)
+            q.addBindValue(v);
+        ExecutaOuLanca(q);
+    }
+}
+
+void OcorrenciasUmaAUma()
+{
+    QSqlDatabase db = modData::vgConexao();
+    for (const LinhaOcorrencia& o : TabelaOcorrencias()) {
+        QSqlError erro;
+        if (!ExecutaSQL(db, QStringLiteral("INSERT INTO TABOCORRE (CODIGO,DESCRICAO) VALUES (?,?)"),
+                        {QString::fromUtf8(o.codigo), QString::fromUtf8(o.descricao)}, false, &erro)
+            && ClassificaErro(erro) != TipoErroBanco::Duplicado)
+            throw ErroBanco(erro);
+    }
+}
+
+void TabelasUmaAUma()
+{
+    PonteirasUmaAUma();
+    OcorrenciasUmaAUma();
+}
+
+// Every row of the fixed tables, texts quoted (trailing blanks show), nulls named.
+QStringList Conteudo(QSqlDatabase db)
+{
+    QStringList linhas;
+    for (const char* sql : {"SELECT 'P', REF, VERSAO, PONTEIRA, CORRENTE, MULTI FROM PONTEIRAS ORDER BY 2, 3, 4, 5",
+                            "SELECT 'O', CODIGO, DESCRICAO FROM TABOCORRE ORDER BY 2"}) {
+        QSqlQuery q(db);
+        if (!q.exec(QLatin1String(sql))) {
+            linhas << q.lastError().text();
+            continue;
+        }
+        while (q.next()) {
+            QStringList campos;
+            for (int i = 0; i < q.record().count(); ++i)
+                campos << (q.value(i).isNull() ? QStringLiteral("NULL")
+                                               : QLatin1Char('[') + q.value(i).toString() + QLatin1Char(']'));
+            linhas << campos.join(u' ');
+        }
+    }
+    return linhas;
+}
+
+struct Resultado {
+    QStringList conteudo;
+    std::optional<qint32> falha;  // the engine's code of the failure thrown
+    QString texto;
+};
+
+Resultado Roda(const std::function<void()>& grava)
+{
+    Resultado r;
+    try {
+        grava();
+    } catch (const ErroQuelmar& e) {
+        r.falha = e.numero;
+        r.texto = e.descricao;
+    }
+    r.conteudo = Conteudo(modData::vgConexao());
+    return r;
+}
+
 }  // namespace
+
+// From the same database, the writing of today leaves the fixed tables row for row as
+// the inserts one by one did, and a refused row ends it the same way: the rows before it
+// kept, the rows after it never written, the same failure reported.
+TEST(TabelasFixas, ComoAsInsercoesUmaAUma)
+{
+    DialogosRoteiro dialogos(true);
+    struct Caso {
+        const char* nome;
+        bool cheias;  // the tables filled before the changes
+        std::vector<const char*> sql;
+        bool falha;
+    } casos[] = {
+        {"new database", false, {}, false},
+        {"rows missing", true,
+         {"DELETE FROM PONTEIRAS WHERE PONTEIRA='KM8109G' OR CORRENTE=1000",
+          "DELETE FROM TABOCORRE WHERE CODIGO IN ('01','37','38','70','99')"},
+         false},
+        {"rows changed and the user's own", true,
+         {"UPDATE PONTEIRAS SET MULTI=7 WHERE PONTEIRA='KM8102G' AND CORRENTE=50",
+          "UPDATE PONTEIRAS SET MULTI=NULL WHERE PONTEIRA='KM8111G' AND CORRENTE=1000",
+          "UPDATE TABOCORRE SET DESCRICAO='Volta da luz' WHERE CODIGO='24'",
+          "UPDATE TABOCORRE SET DESCRICAO=NULL WHERE CODIGO='25'",
+          "INSERT INTO TABOCORRE (CODIGO,DESCRICAO) VALUES ('88','Do usuário')",
+          "INSERT INTO PONTEIRAS (REF,VERSAO,PONTEIRA,CORRENTE,MULTI) VALUES ('KM9999X','1.00','KM8102G',50,9)",
+          // the same key to the engine, written with trailing blanks
+          "DELETE FROM PONTEIRAS WHERE PONTEIRA='KM8101G' AND CORRENTE=20",
+          "INSERT INTO PONTEIRAS (REF,VERSAO,PONTEIRA,CORRENTE,MULTI) VALUES ('KM8700R ','4.00 ','KM8101G  ',20,5)"},
+         false},
+        {"an occurrence refused", true,
+         {"DELETE FROM TABOCORRE WHERE CODIGO BETWEEN '40' AND '60'",
+          "ALTER TABLE TABOCORRE ADD CONSTRAINT CK_SEM_50 CHECK (CODIGO <> '50')"},
+         true},
+        {"a probe refused on a new database", false,
+         {"ALTER TABLE PONTEIRAS ADD CONSTRAINT CK_SEM_300 CHECK (MULTI <> 300)"}, true},
+        {"a probe's change refused", true,
+         {"UPDATE PONTEIRAS SET MULTI=1 WHERE PONTEIRA IN ('KM8111G','KM8112G')",
+          "CREATE EXCEPTION E_RECUSADA 'recusada'",
+          "CREATE TRIGGER T_RECUSA FOR PONTEIRAS BEFORE UPDATE AS BEGIN "
+          "IF (NEW.PONTEIRA='KM8111G' AND NEW.CORRENTE=200 AND NEW.MULTI IS DISTINCT FROM OLD.MULTI) "
+          "THEN EXCEPTION E_RECUSADA; END"},
+         true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        BancoTeste banco;
+        ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
+        if (c.cheias)
+            ASSERT_NO_THROW(TabelasUmaAUma());
+        for (const char* sql : c.sql)
+            ASSERT_TRUE(ExecutaSQL(banco.db(), QLatin1String(sql))) << sql;
+        const QString antes = QDir(banco.pasta()).filePath(QStringLiteral("antes.fdb"));
+        banco.fecha();
+        ASSERT_TRUE(QFile::copy(banco.caminho(), antes));
+        ASSERT_TRUE(banco.abre());
+        const Resultado esperado = Roda(TabelasUmaAUma);
+        banco.fecha();
+        ASSERT_TRUE(QFile::remove(banco.caminho()));
+        ASSERT_TRUE(QFile::copy(antes, banco.caminho()));
+        ASSERT_TRUE(banco.abre());
+        const Resultado r = Roda(AtualizaTabelas);
+        EXPECT_EQ(r.conteudo, esperado.conteudo);
+        EXPECT_EQ(r.falha, esperado.falha);
+        EXPECT_EQ(r.texto, esperado.texto);
+        EXPECT_EQ(esperado.falha.has_value(), c.falha);
+        EXPECT_FALSE(esperado.conteudo.isEmpty());
+    }
+}
+
+// A start on a database whose fixed tables are up to date writes nothing: an insert or
+// update tried on them would be refused here. A start that has rows to write commits
+// them once.
+TEST_F(TabelasFixasTeste, EmDiaNadaEscreveFaltandoUmaTransacao)
+{
+    const quint64 antes = modData::TransacoesComEspera();
+    ASSERT_NO_THROW(AtualizaTabelas());
+    EXPECT_EQ(modData::TransacoesComEspera() - antes, 1u);
+    EXPECT_EQ(Um(QStringLiteral("SELECT COUNT(*) FROM PONTEIRAS")).toInt(), 14);
+
+    Executa(QStringLiteral("CREATE EXCEPTION E_ESCRITA 'escrita'"));
+    for (const char* tabela : {"PONTEIRAS", "TABOCORRE"})
+        Executa(QStringLiteral("CREATE TRIGGER T_%1 FOR %1 BEFORE INSERT OR UPDATE AS BEGIN EXCEPTION E_ESCRITA; END")
+                    .arg(QLatin1String(tabela)));
+    try {
+        AtualizaTabelas();
+    } catch (const ErroQuelmar& e) {
+        FAIL() << e.descricao.toStdString();
+    }
+}
 
 TEST_F(TabelasFixasTeste, AtualizaTabelasGaranteLinhasSemApagarEdicoes)
 {
