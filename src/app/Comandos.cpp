@@ -2,9 +2,6 @@
 
 namespace {
 
-constexpr bool T = true;
-constexpr bool F = false;
-
 ItemComando Menu(const char* nome, const char* legenda, int id)
 {
     return ItemComando{nome, nullptr, legenda, id};
@@ -22,12 +19,11 @@ ItemComando Item(const char* menu, const char* nome, const char* legenda, int id
     return i;
 }
 
-ItemComando Rel(const char* nome, const char* legenda, int id, int tituloRes, const char* tituloFixo,
-                const char* codigo, std::array<bool, 6> pede)
+// A report of the report table, opened through its window (the report's title and what
+// its dialog asks for are its row's).
+ItemComando Rel(const char* nome, const char* legenda, int id, const char* janela)
 {
-    ItemComando i{nome, "mnuRelatorio", legenda, id, nullptr, Acao::Relatorio, "frmRelatorio"};
-    i.relatorio = ArgumentosRelatorio{tituloRes, tituloFixo, codigo, pede};
-    return i;
+    return ItemComando{nome, "mnuRelatorio", legenda, id, nullptr, Acao::Relatorio, janela};
 }
 
 ItemComando Com(ItemComando i, std::function<void(ItemComando&)> f)
@@ -109,28 +105,25 @@ QList<ItemComando> MontaMenus()
       << Item("mnuGra", "mnuGrafSPMed", "Sobrepostos - Medidas Elétricas", 6801, Acao::NovaJanela, "frmGrafSPMed1");
 
     m << Menu("mnuRelatorio", "&Relatório", 6495)
-      << Rel("mnuRelCH", "Conteúdos &Harmônicos", 6460, 6480, nullptr, "CH", {T, T, T, T, T, F})
-      << Rel("mnuRelConsumos", "Consumos Coletados", 6798, 6798, nullptr, "RELCONSCOL", {T, T, T, T, T, F})
-      << Rel("mnuRelDemanda", "&Demanda", 6490, 4380, nullptr, "DEMANDA", {T, T, T, T, T, F})
-      << Rel("mnuRelED", "&Entradas Digitais", 6799, 291, nullptr, "ENTPULSO", {T, T, T, F, F, F})
-      << Rel("mnuRelMed", "&Medições", 6455, 296, nullptr, "MED", {T, T, T, T, T, F})
+      << Rel("mnuRelCH", "Conteúdos &Harmônicos", 6460, "frmRelatorio:CH")
+      << Rel("mnuRelConsumos", "Consumos Coletados", 6798, "frmRelatorio:RELCONSCOL")
+      << Rel("mnuRelDemanda", "&Demanda", 6490, "frmRelatorio:DEMANDA")
+      << Rel("mnuRelED", "&Entradas Digitais", 6799, "frmRelatorio:ENTPULSO")
+      << Rel("mnuRelMed", "&Medições", 6455, "frmRelatorio:MED")
       << Sep("mnuRelatorio")
-      << Rel("mnuRelFalta", "Falta de Energia", 6735, 6735, nullptr, "FALTA", {T, F, T, F, F, F})
-      << Rel("mnuRelOcorre", "Ocorrências", 6505, 6505, nullptr, "OCORRE", {T, T, T, F, T, F})
+      << Rel("mnuRelFalta", "Falta de Energia", 6735, "frmRelatorio:FALTA")
+      << Rel("mnuRelOcorre", "Ocorrências", 6505, "frmRelatorio:OCORRE")
       << Sep("mnuRelatorio")
-      << Rel("mnuRelCusto", "Custos de Energia", 6802, 6802, nullptr, "RELCUSTO", {T, T, T, F, T, F})
-      << Rel("menuRelCusto3", "Custos de Energia da Instalação", 6803, 271, nullptr, "RELCUSTO3", {T, T, F, F, F, F})
-      << Com(Rel("menuRelCusto_P", "Custos de Energia da Instalação Estendida", 6823, 6823, nullptr, "RELCUSTO_P",
-                 {T, T, F, F, F, F}),
-             desligado)
-      << Rel("mnuRelCustoRat", "Custos de Energia por Rateio", 6804, 287, nullptr, "RELCUSTO2", {T, T, T, F, F, F})
-      << Rel("mnuCustoDigital", "Custos de Entradas Digitais", 6819, 6819, nullptr, "CUSTODIGITAL", {T, F, T, T, F, F})
-      << Rel("mnuCustoInstDigital", "Custos da Instalação de Entradas Digitais", 6824, 6825, nullptr,
-             "CUSTODIGITAL_INST", {T, T, F, F, F, F})
+      << Rel("mnuRelCusto", "Custos de Energia", 6802, "frmRelatorio:RELCUSTO")
+      << Rel("menuRelCusto3", "Custos de Energia da Instalação", 6803, "frmRelatorio:RELCUSTO3")
+      << Com(Rel("menuRelCusto_P", "Custos de Energia da Instalação Estendida", 6823, "frmRelatorio:RELCUSTO_P"), desligado)
+      << Rel("mnuRelCustoRat", "Custos de Energia por Rateio", 6804, "frmRelatorio:RELCUSTO2")
+      << Rel("mnuCustoDigital", "Custos de Entradas Digitais", 6819, "frmRelatorio:CUSTODIGITAL")
+      << Rel("mnuCustoInstDigital", "Custos da Instalação de Entradas Digitais", 6824, "frmRelatorio:CUSTODIGITAL_INST")
       << Sep("mnuRelatorio")
-      << Rel("mnuRelEstat", "Estatística", 6805, 6805, nullptr, "ESTAT", {T, T, T, F, T, F})
-      << Rel("mnuRelInstCon", "Instalação Consolidada", 6806, 6806, nullptr, "CONS_INST", {T, F, F, T, F, F})
-      << Rel("mnuRelQuali", "Qualidade da Energia", 6807, 6807, nullptr, "RELQUALI", {T, T, T, F, T, T});
+      << Rel("mnuRelEstat", "Estatística", 6805, "frmRelatorio:ESTAT")
+      << Rel("mnuRelInstCon", "Instalação Consolidada", 6806, "frmRelatorio:CONS_INST")
+      << Rel("mnuRelQuali", "Qualidade da Energia", 6807, "frmRelatorio:RELQUALI");
 
     m << Menu("mnuServico", "&Serviço", 6515)
       << Item("mnuServico", "mnuSupOnLine", "Supervisão On-Line", 4135, Acao::Modal, "frmOnLine", "Ctrl+R")

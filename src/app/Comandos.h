@@ -3,7 +3,6 @@
 // with its caption, text number, shortcut, start state and what it does.
 #include <QList>
 #include <QString>
-#include <array>
 
 enum class Acao {
     Nenhuma,
@@ -25,7 +24,7 @@ enum class Acao {
     Modal,
     ModalDescarrega,  // modal, released as soon as it closes
     NovaJanela,   // a new chart window each time
-    Relatorio,
+    Relatorio,    // a report's dialog, modal until it is gone
     ColetaAutomatica,
     Cascata,
     LadoALadoHorizontal,
@@ -43,15 +42,6 @@ enum class Acao {
     Calculadora,
 };
 
-// What a report item hands the report dialog.
-struct ArgumentosRelatorio {
-    int tituloRes = 0;          // text number of the title, or
-    const char* tituloFixo = nullptr;  // a fixed title
-    const char* codigo = nullptr;
-    // Ask for: date range, times, equipment, period, client, chart.
-    std::array<bool, 6> pede{};
-};
-
 enum class Visibilidade { Sempre, Nunca, ModoTeste, ModoCalibra, ModoInter };
 
 struct ItemComando {
@@ -63,7 +53,6 @@ struct ItemComando {
     Acao acao = Acao::Nenhuma;
     const char* janela = nullptr;  // window opened
     int argumento = 0;
-    ArgumentosRelatorio relatorio{};
     Visibilidade visivel = Visibilidade::Sempre;  // after start-up
     bool habilitadoAoCarregar = true;
     bool marcado = false;

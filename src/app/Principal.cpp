@@ -53,11 +53,6 @@ namespace {
 constexpr int kLarguraMinima = 10415 / kTwipsPorPixel;
 constexpr int kAlturaMinima = 7580 / kTwipsPorPixel;
 
-QString TituloRelatorio(const ArgumentosRelatorio& r)
-{
-    return r.tituloRes ? TextoRes(r.tituloRes) : QString::fromUtf8(r.tituloFixo);
-}
-
 // Pictures of the toolbar buttons from the style's standard set.
 QIcon IconeBotao(const QString& nome)
 {
@@ -250,9 +245,8 @@ bool Principal::disponivel(const ItemComando& item) const
     case Acao::ModalDescarrega:
     case Acao::NovaJanela:
     case Acao::ColetaAutomatica:
-        return RegistroJanelas::existe(QString::fromLatin1(item.janela));
     case Acao::Relatorio:
-        return static_cast<bool>(RegistroJanelas::abreRelatorio());
+        return RegistroJanelas::existe(QString::fromLatin1(item.janela));
     case Acao::Configuracoes:
         return static_cast<bool>(servicos.configuracoes);
     case Acao::OtimizaBanco:
@@ -557,9 +551,15 @@ void Principal::executa(const ItemComando& item)
         }
         break;
     case Acao::Relatorio: {
-        const ArgumentosRelatorio& r = item.relatorio;
-        RegistroJanelas::abreRelatorio()(TituloRelatorio(r), QString::fromLatin1(r.codigo), r.pede[0], r.pede[1],
-                                         r.pede[2], r.pede[3], r.pede[4], r.pede[5]);
+        // A report's dialog lives until it is destroyed: hiding it while its report runs
+        // does not end it.
+        QPointer<QWidget> w = RegistroJanelas::cria(janela, this);
+        if (!w)
+            break;
+        QEventLoop laco;
+        connect(w, &QObject::destroyed, &laco, &QEventLoop::quit);
+        w->show();
+        laco.exec();
         break;
     }
     case Acao::ColetaAutomatica:

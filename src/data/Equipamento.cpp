@@ -62,46 +62,66 @@ bool EmBranco(const QString& s) { return s.trimmed().isEmpty(); }
 
 }  // namespace
 
-bool CarregaEquipamento()
+std::optional<OpcoesEquipamento> LeOpcoesEquipamento(const QString& ref, const QString& serie)
 {
     QSqlDatabase db = modData::vgConexao();
     QSqlQuery modelo(db);
     modelo.prepare(QStringLiteral("SELECT * FROM DET_EQUIP WHERE REF=?"));
-    modelo.addBindValue(modGeral::vgRefSel);
-    if (!modelo.exec() || !modelo.next()) {
-        Dialogos::atual().pergunta(TextoRes(9965), Dialogos::SoOk, Dialogos::Critico, TextoRes(44));
-        return false;
-    }
+    modelo.addBindValue(ref);
+    if (!modelo.exec() || !modelo.next())
+        return std::nullopt;
     const QSqlRecord m = modelo.record();
-    const bool tresFases = NumInt(m.value(QStringLiteral("FASE"))) == 3;
+    OpcoesEquipamento o;
+    o.tresFases = NumInt(m.value(QStringLiteral("FASE"))) == 3;
 
     QSqlQuery equip(db);
     equip.prepare(QStringLiteral("SELECT * FROM EQUIP WHERE REF=? AND SERIE=?"));
-    equip.addBindValue(modGeral::vgRefSel);
-    equip.addBindValue(modGeral::vgSerieSel);
+    equip.addBindValue(ref);
+    equip.addBindValue(serie);
     const bool temEquip = equip.exec() && equip.next();
     // without its row the equipment gets the defaults, never the previous one's choices
     const QSqlRecord e = temEquip ? equip.record() : QSqlRecord();
     auto campo = [&](const char* nome) { return e.value(QString::fromLatin1(nome)); };
 
-    vgVSel = AlinhaEsquerda(campo("VSEL").toString(), 32, QStringLiteral("0"));
-    vgVSelDem = AlinhaEsquerda(campo("VSELDEM").toString(), 4, QStringLiteral(" "), false);
-    vgVFases = tresFases ? AlinhaEsquerda(campo("VFASES").toString(), 4, QStringLiteral(" "), false) : QStringLiteral("1000");
-    vgInitCH = std::max<qint16>(NumInt(campo("INITCH")), 3);
-    vgVEstat = (campo("VESTAT").toString() + QString(19, u'0')).left(19);
-    vgEveFalta = m.value(QStringLiteral("EVEFALTA")).toString();
-    vgEveRetorno = m.value(QStringLiteral("EVERETORNO")).toString();
-    vgIntegra = NumInt(campo("INTEGRA"));
-    if (EmBranco(vgVFases))
-        vgVFases = QStringLiteral("1111");
-    if (EmBranco(vgVSelDem))
-        vgVSelDem = QStringLiteral("1111");
-    if (tresFases || Modelos::Exato(modGeral::vgRefSel).integrador())
-        vgFatorX3 = 1;
+    o.vSel = AlinhaEsquerda(campo("VSEL").toString(), 32, QStringLiteral("0"));
+    o.vSelDem = AlinhaEsquerda(campo("VSELDEM").toString(), 4, QStringLiteral(" "), false);
+    o.vFases = o.tresFases ? AlinhaEsquerda(campo("VFASES").toString(), 4, QStringLiteral(" "), false)
+                           : QStringLiteral("1000");
+    o.initCH = std::max<qint16>(NumInt(campo("INITCH")), 3);
+    o.vEstat = (campo("VESTAT").toString() + QString(19, u'0')).left(19);
+    o.eveFalta = m.value(QStringLiteral("EVEFALTA")).toString();
+    o.eveRetorno = m.value(QStringLiteral("EVERETORNO")).toString();
+    o.integra = NumInt(campo("INTEGRA"));
+    if (EmBranco(o.vFases))
+        o.vFases = QStringLiteral("1111");
+    if (EmBranco(o.vSelDem))
+        o.vSelDem = QStringLiteral("1111");
+    if (o.tresFases || Modelos::Exato(ref).integrador())
+        o.fatorX3 = 1;
     else
-        vgFatorX3 = NumInt(campo("X3")) != 0 ? 3 : 1;
+        o.fatorX3 = NumInt(campo("X3")) != 0 ? 3 : 1;
+    return o;
+}
+
+bool CarregaEquipamento(bool comIntegracao)
+{
+    const std::optional<OpcoesEquipamento> o = LeOpcoesEquipamento(modGeral::vgRefSel, modGeral::vgSerieSel);
+    if (!o) {
+        Dialogos::atual().pergunta(TextoRes(9965), Dialogos::SoOk, Dialogos::Critico, TextoRes(44));
+        return false;
+    }
+    vgVSel = o->vSel;
+    vgVSelDem = o->vSelDem;
+    vgVFases = o->vFases;
+    vgInitCH = o->initCH;
+    vgVEstat = o->vEstat;
+    vgEveFalta = o->eveFalta;
+    vgEveRetorno = o->eveRetorno;
+    if (comIntegracao)
+        vgIntegra = o->integra;
+    vgFatorX3 = o->fatorX3;
     MontaDescricoes();
-    return tresFases;
+    return o->tresFases;
 }
 
 void GravaVSel()

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariantList>
 #include <array>
+#include <optional>
 
 namespace modEquipamento {
 
@@ -35,9 +36,22 @@ void MontaDescricoes();
 
 }  // namespace modEquipamento
 
-// True when the model has three phases. A model missing from the catalogue is reported
-// and gives false; an equipment row that is missing gives the default selections.
-bool CarregaEquipamento();
+// An equipment's selections as its row holds them (the defaults when the row is missing),
+// with its model's phase count.
+struct OpcoesEquipamento {
+    bool tresFases = false;
+    QString vSel, vSelDem, vFases, vEstat, eveFalta, eveRetorno;
+    qint16 initCH = 3, integra = 0, fatorX3 = 1;
+};
+// The selections of the equipment ref/serie, read without touching the globals; nullopt
+// when its model is missing from the catalogue.
+std::optional<OpcoesEquipamento> LeOpcoesEquipamento(const QString& ref, const QString& serie);
+
+// Loads the selected equipment's selections into the globals. True when the model has
+// three phases. A model missing from the catalogue is reported and gives false; an
+// equipment row that is missing gives the default selections. comIntegracao false leaves
+// vgIntegra as it is (for a run that integrates over its own window).
+bool CarregaEquipamento(bool comIntegracao = true);
 void GravaVSel();    // throws ErroQuelmar
 void GravaIntegra();
 void GravaVEstat();  // throws ErroQuelmar

@@ -164,10 +164,18 @@ bool CriaRLocalCons(const PedidoConsumoInstalacao& p, Dialogos& dialogos, const 
         // of each hour
         QVector<HorasEquip> horas;
         std::set<qint64> todas;
+        // Each equipment's own selections, read without making it the program's selection;
+        // an equipment whose model is missing (reported) keeps the ones before it.
+        OpcoesEquipamento opcoes;
+        opcoes.integra = modEquipamento::vgIntegra;
+        opcoes.fatorX3 = modEquipamento::vgFatorX3;
+        opcoes.vSel = modEquipamento::vgVSel;
         for (const EquipInst& e : equips) {
-            modGeral::vgRefSel = e.ref;
-            modGeral::vgSerieSel = e.serie;
-            modGeral::vgCodEquip = e.codigo;
+            const std::optional<OpcoesEquipamento> lidas = LeOpcoesEquipamento(e.ref, e.serie);
+            if (lidas)
+                opcoes = *lidas;
+            else
+                Dialogos::atual().pergunta(TextoRes(9965), Dialogos::SoOk, Dialogos::Critico, TextoRes(44));
             PedidoMedidas m = p.base;
             m.codEquip = e.codigo;
             m.mostraCodigo = true;
@@ -176,10 +184,10 @@ bool CriaRLocalCons(const PedidoConsumoInstalacao& p, Dialogos& dialogos, const 
             m.demanda = false;
             m.km7600 = Modelos::Exato(e.ref).integrador();
             m.geracao = dadosGraf::GeracaoHabilitada(e.ref, e.versao);
-            m.trifasico = CarregaEquipamento();
-            m.integra = modEquipamento::vgIntegra;
-            m.fatorX3 = modEquipamento::vgFatorX3;
-            m.vSel = modEquipamento::vgVSel;
+            m.trifasico = lidas && lidas->tresFases;
+            m.integra = opcoes.integra;
+            m.fatorX3 = opcoes.fatorX3;
+            m.vSel = opcoes.vSel;
             HorasEquip h;
             const bool km7600 = m.km7600, trifasico = m.trifasico;
             if (!PercorreRMed(

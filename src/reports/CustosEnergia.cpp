@@ -449,7 +449,6 @@ bool Cria_RTarifas(const PedidoCusto& p, Dialogos& dialogos)
             registro = CarregaTarifas(linhaTarifa);
         }
         ValoresTarifa t = DeRegistro(registro);
-        modEquipamento::vgIntegra = kIntegracao;
         if (p.instalacao) {
             QSqlQuery q(modData::vgConexao());
             q.prepare(QStringLiteral("SELECT DEM_CONTRATO,DEM_CONT_PT FROM EQUIP WHERE CODIGO=?"));

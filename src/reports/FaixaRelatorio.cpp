@@ -6,6 +6,7 @@
 #include "Dialogos.h"
 #include "Equipamento.h"
 #include "Globais.h"
+#include "TabelaRelatorios.h"
 #include "Textos.h"
 
 #include <QSqlQuery>
@@ -56,11 +57,6 @@ QString Hms(const QString& t)
 {
     const auto h = LeHora(t);
     return h ? h->toString(QStringLiteral("HH:mm:ss")) : t;
-}
-
-bool Codigo(const QString& nome, const char* lista)
-{
-    return QString::fromLatin1(lista).split(u'|').contains(nome);
 }
 
 }  // namespace
@@ -218,35 +214,20 @@ bool VerFaixa(EstadoRelatorio& r, const EntradaFaixa& e, Dialogos& dialogos)
         r.vgDataIni = JuntaDataHora(*LeData(r.vgTextoDataIni), Hms(r.vgTextoHoraIni));
         r.vgDataFim = JuntaDataHora(*LeData(r.vgTextoDataFim), Hms(r.vgTextoHoraFim));
     }
+    // the equipment chosen, now the program's selection too, or the program's selection
+    // when the report asks for none
+    r.vgEscolha = {modGeral::vgCodEquip, modGeral::vgRefSel, modGeral::vgSerieSel, modEquipamento::vgIntegra};
     r.vgSql.clear();
-    const qint32 c = modGeral::vgCodEquip;
+    const LinhaRelatorio& linha = LinhaOuVazia(r.vgNomeRel);
+    const qint32 c = r.vgEscolha.codEquip;
     const QVariantList faixa{c, r.vgDataIni, r.vgDataFim};
-    const QString cond = QStringLiteral(" WHERE COD_EQUIP=? AND DATA BETWEEN ? AND ?");
-    const QString& n = r.vgNomeRel;
-    if (n == QLatin1String("CH")) {
-        r.vgSql << ConsultaRelatorio{QStringLiteral("SELECT * FROM CH") + cond + QStringLiteral(" ORDER BY DATA,COD_EQUIP"), faixa};
-    } else if (n == QLatin1String("RELCONSCOL")) {
-        r.vgSql << ConsultaRelatorio{QStringLiteral("SELECT * FROM MED_CONSUMO") + cond + QStringLiteral(" ORDER BY DATA,COD_EQUIP"),
-                                     faixa};
-    } else if (n == QLatin1String("ENTPULSO")) {
-        r.vgSql << ConsultaRelatorio{QStringLiteral("SELECT * FROM MOV_ED") + cond + QStringLiteral(" ORDER BY DATA,COD_EQUIP"), faixa};
-    } else if (Codigo(n, "MED|MED1|MED2|DEMANDA|DEMANDA1|DEMANDA2")) {
-        r.vgSql << ConsultaRelatorio{QStringLiteral("SELECT * FROM MEDIDAS") + cond + QStringLiteral(" ORDER BY CLIENTE,DATA,CODIGO"),
-                                     faixa}
-                << ConsultaRelatorio{QStringLiteral("SELECT * FROM TMP_REL_MED ORDER BY CLIENTE,DATA,CODIGO"), {}};
+    for (const ConsultaDaFaixa& q : linha.consultas)
+        r.vgSql << ConsultaRelatorio{q.sql, q.comFaixa ? faixa : QVariantList()};
+    if (linha.selecaoTipada) {
         SelecaoRelatorio s{c, r.vgDataIni, r.vgDataFim, std::nullopt};
         if (r.bTemCliente)
             s.cliente = r.vgCliente;
         r.vgSelecao = s;
-    } else if (n == QLatin1String("OCORRE")) {
-        r.vgSql << ConsultaRelatorio{QStringLiteral("SELECT * FROM TABOCORRE ORDER BY CODIGO"), {}}
-                << ConsultaRelatorio{QStringLiteral("SELECT M.*,T.DESCRICAO FROM MEDIDAS M LEFT JOIN TABOCORRE T ON T.CODIGO=M.CODIGO "
-                                                    "WHERE M.CODIGO<>'01' AND M.COD_EQUIP=? AND M.DATA BETWEEN ? AND ? "
-                                                    "ORDER BY M.DATA,M.CODIGO"),
-                                     faixa};
-    } else if (n == QLatin1String("RELQUALI")) {
-        r.vgSql << ConsultaRelatorio{QStringLiteral("SELECT * FROM REL_RES"), {}}
-                << ConsultaRelatorio{QStringLiteral("SELECT * FROM REL_RES2 ORDER BY PERCE"), {}};
     }
     return true;
 }

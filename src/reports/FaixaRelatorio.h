@@ -29,6 +29,15 @@ struct SelecaoRelatorio {
     std::optional<QString> cliente;
 };
 
+// The equipment a run reports on, as the range check found it (the program's selection
+// when the report asks for no equipment). The run and its preparations read this value,
+// never the program's selection, so nothing they do changes what the user chose.
+struct EscolhaRelatorio {
+    qint32 codEquip = 0;
+    QString ref, serie;
+    qint16 integra = 0;  // its demand integration interval (minutes), from its row as the run loads it
+};
+
 // Form-level state of one report dialog.
 struct EstadoRelatorio {
     QString vgTitulo, vgNomeRel;
@@ -58,6 +67,7 @@ struct EstadoRelatorio {
     // Results of the range check.
     QList<ConsultaRelatorio> vgSql;
     std::optional<SelecaoRelatorio> vgSelecao;
+    EscolhaRelatorio vgEscolha;
 };
 
 // What the selection half of the dialog shows when OK is pressed.
@@ -85,8 +95,8 @@ void MontaTextoFaixa(EstadoRelatorio& r, const EntradaFaixa& e);
 
 // The range check. Every failed check stops the run with its own message (690 client,
 // 691 collection, 692 dates, 693 hours, 694 installation, 5465 equipment); the first
-// failure is shown. On success the start/end instants, the data sets and the typed
-// selection are set.
+// failure is shown. On success the start/end instants, the report's data sets, the typed
+// selection and the equipment of the run are set.
 bool VerFaixa(EstadoRelatorio& r, const EntradaFaixa& e, Dialogos& dialogos);
 
 // Copies the confirmed range into vgFaixa; tensao: the voltage option of the harmonic

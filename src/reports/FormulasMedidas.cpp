@@ -374,7 +374,7 @@ int ContaFasesModelo(const QString& ref)
     return 1;
 }
 
-EntradaFormMed EntradaFormMedAtual()
+EntradaFormMed EntradaFormMedAtual(qint32 codEquip, const QString& ref)
 {
     using namespace modEquipamento;
     EntradaFormMed e;
@@ -383,24 +383,24 @@ EntradaFormMed EntradaFormMedAtual()
     e.descGrandeza = vgDescGrandeza;
     e.descGrandezaInt = vgDescGrandezaInt;
     e.fatorX3 = vgFatorX3;
-    e.trifasico = ContaFasesModelo(modGeral::vgRefSel) == 3;
-    const Modelos::Modelo modelo = Modelos::Exato(modGeral::vgRefSel);
+    e.trifasico = ContaFasesModelo(ref) == 3;
+    const Modelos::Modelo modelo = Modelos::Exato(ref);
     e.km7600c = modelo.integrador();
     if (modelo.geracaoPossivel()) {
         QSqlQuery q(modData::vgConexao());
         q.prepare(QStringLiteral("SELECT VERSAO FROM EQUIP WHERE CODIGO=?"));
-        q.addBindValue(modGeral::vgCodEquip);
+        q.addBindValue(codEquip);
         const QString v = q.exec() && q.next() ? q.value(0).toString().trimmed() : QString();
-        e.km8700r = dadosGraf::GeracaoHabilitada(modGeral::vgRefSel, v);
+        e.km8700r = dadosGraf::GeracaoHabilitada(ref, v);
     }
     e.foraDePonta = TextoRes(263);
     return e;
 }
 
-EntradaFormCH EntradaFormCHAtual()
+EntradaFormCH EntradaFormCHAtual(const QString& ref)
 {
     EntradaFormCH e;
-    e.fases = ContaFasesModelo(modGeral::vgRefSel);
+    e.fases = ContaFasesModelo(ref);
     e.vFases = modEquipamento::vgVFases;
     e.initCH = std::max<int>(modEquipamento::vgInitCH, 3);
     e.tensao = modGeral::vgFaixa.value(6).toInt() == 0;

@@ -39,10 +39,10 @@ MapaFormulas CriaFormCH(const EntradaFormCH& e, bool semTotais);
 // Titles are the texts 2766 to 2769 in the current language.
 MapaFormulas CriaFormConsCol();
 
-// The selection of the moment: the globals of the selected equipment and its model's
-// phase count read from DET_EQUIP (bound value).
-EntradaFormMed EntradaFormMedAtual();
-EntradaFormCH EntradaFormCHAtual();
+// The layouts' input for the equipment of a run: the loaded options of the equipment and
+// its model's phase count read from DET_EQUIP (bound value).
+EntradaFormMed EntradaFormMedAtual(qint32 codEquip, const QString& ref);
+EntradaFormCH EntradaFormCHAtual(const QString& ref);
 int ContaFasesModelo(const QString& ref);
 
 }  // namespace modRelat

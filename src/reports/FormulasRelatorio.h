@@ -8,6 +8,7 @@
 namespace modRelat {
 
 struct EstadoRelatorio;
+struct LinhaRelatorio;
 
 // A formula field's content: a literal is printed as it stands (text from data, the
 // string table or the user, never parsed); otherwise a formula of the layout's language.
@@ -23,10 +24,33 @@ inline Formula Expressao(const QString& nome, const QString& texto) { return {no
 // 1-based position of the field named (case-insensitive) among the names; -1 when absent.
 int BuscaFormula(const QStringList& nomes, const QString& nome);
 
-// Label formulas of the report code.
+// A label of a report's layout: text n as it stands (Texto) or followed by ':' (Rotulo);
+// Escolha follows the tariff group of the cost row: text n below group `grupo`, text
+// `outro` from it on.
+struct RotuloRelatorio {
+    enum Tipo { Texto, Rotulo, Escolha };
+    QString nome;
+    int texto = 0;
+    Tipo tipo = Texto;
+    int grupo = 0, outro = 0;
+};
+Formula FormulaDoRotulo(const RotuloRelatorio& r);
+
+// A report's own formulas, between FAIXA and SOFTWARE.
+using FormulasProprias = QList<Formula> (*)(const EstadoRelatorio& r);
+QList<Formula> FormulasConsumos(const EstadoRelatorio& r);
+QList<Formula> FormulasEntradas(const EstadoRelatorio& r);
+QList<Formula> FormulasEstatistica(const EstadoRelatorio& r);
+QList<Formula> FormulasMedicoes(const EstadoRelatorio& r);
+QList<Formula> FormulasOcorrencias(const EstadoRelatorio& r);
+QList<Formula> FormulasInstalacao(const EstadoRelatorio& r);
+
+// Label formulas of the report (its row's).
 QList<Formula> TraduzRelatorio(const QString& nomeRel);
-// FAIXA and the formulas of the report code, then SOFTWARE (the pipeline's order).
+QList<Formula> TraduzRelatorio(const LinhaRelatorio& linha);
+// FAIXA and the formulas of the report, then SOFTWARE (the pipeline's order).
 QList<Formula> FormulasDoRelatorio(const QString& nomeRel, const EstadoRelatorio& r, const QString& versao);
+QList<Formula> FormulasDoRelatorio(const LinhaRelatorio& linha, const EstadoRelatorio& r, const QString& versao);
 // Header: the client's data for a portable equipment whose client exists, else the
 // company's; LOCALCOL, the chosen collection's location; LIGACAO, the wiring.
 QList<Formula> PreencheCabecalho(const EstadoRelatorio& r);

@@ -7,35 +7,16 @@
 #include "Dialogos.h"
 #include "Equipamento.h"
 #include "Globais.h"
+#include "TabelaRelatorios.h"
 #include "Textos.h"
 
 #include <QSqlQuery>
 
 namespace modRelat {
 
-namespace {
-bool Um(const QString& codigos, const QString& nome)
-{
-    return codigos.split(u'|', Qt::SkipEmptyParts).contains(nome);
-}
-}  // namespace
+FlagsOpcoes FlagsDoRelatorio(const QString& n) { return LinhaOuVazia(n).opcoes; }
 
-FlagsOpcoes FlagsDoRelatorio(const QString& n)
-{
-    FlagsOpcoes f;
-    f.vgUsaCH = Um(QStringLiteral("CH|ESTAT"), n);
-    f.vgRelMed = Um(QStringLiteral("MED|MED1|MED2"), n);
-    f.vgRelDem = Um(QStringLiteral("DEMANDA|DEMANDA1|DEMANDA2"), n);
-    f.vgUsaSetPoint = Um(QStringLiteral("MED|MED1|MED2|ESTAT"), n);
-    f.vgUsaPonta = Um(QStringLiteral("MED|MED1|MED2|ESTAT|DEMANDA"), n);
-    f.vgSemFases = Um(QStringLiteral("ENTPULSO|CONS_INST|RELCONSCOL"), n);
-    return f;
-}
-
-bool UsaTamanho89(const QString& n)
-{
-    return Um(QStringLiteral("MED|MED1|MED2|CH|ESTAT|DEMANDA|DEMANDA1|DEMANDA2"), n);
-}
+bool UsaTamanho89(const QString& n) { return LinhaOuVazia(n).tamanho89; }
 
 QList<int> CamposMedOferecidos(const std::array<QString, 24>& desc, bool km7600, bool km8700)
 {
@@ -111,23 +92,20 @@ QString FasesGravadas(const std::array<bool, 4>& m, bool trifasico, bool harmoni
 
 QString EscolheRelatorio(const QString& nomeRel, const QString& vSel, const QList<int>& itensLista, bool km7600)
 {
-    const bool med = Um(QStringLiteral("MED|MED1|MED2"), nomeRel);
-    const bool dem = Um(QStringLiteral("DEMANDA|DEMANDA1|DEMANDA2"), nomeRel);
-    if (!med && !dem)
+    const LinhaRelatorio& l = LinhaOuVazia(nomeRel);
+    if (l.layouts.size() < 2)
         return nomeRel;
     QList<ItemCampo> itens;
     for (int i : itensLista)
         itens << ItemCampo{i, vSel.mid(i - 1, 1) == QLatin1String("1")};
-    const int n = ContaBlocos(itens, dem, km7600);
-    if (med)
-        return n > 8 ? QStringLiteral("MED1") : QStringLiteral("MED2");
-    return n > 8 ? QStringLiteral("DEMANDA1") : QStringLiteral("DEMANDA2");
+    return ContaBlocos(itens, l.opcoes.vgRelDem, km7600) > MaxBlocosRetrato ? l.layouts[0] : l.layouts[1];
 }
 
 bool GravaOpcoes(const EntradaOpcoes& e, Dialogos& dialogos)
 {
     using namespace modEquipamento;
-    const FlagsOpcoes f = FlagsDoRelatorio(e.nomeRel);
+    const LinhaRelatorio& linha = LinhaOuVazia(e.nomeRel);
+    const FlagsOpcoes& f = linha.opcoes;
     if (ContaBlocos(e.campos, f.vgRelDem, e.km7600) > MaxBlocos) {
         dialogos.avisa(TextoRes(1361), TextoRes(1360));
         return false;
@@ -158,7 +136,7 @@ bool GravaOpcoes(const EntradaOpcoes& e, Dialogos& dialogos)
         vgFatorX3 = e.x3 ? 3 : 1;
         GravaVSel();
     }
-    vgVFases = FasesGravadas(e.fases, e.trifasico, f.vgUsaCH && e.nomeRel != QLatin1String("ESTAT"));
+    vgVFases = FasesGravadas(e.fases, e.trifasico, linha.tensaoOuCorrente);
     {
         QSqlQuery q(modData::vgConexao());
         q.prepare(QStringLiteral("UPDATE EQUIP SET VFASES=? WHERE REF=? AND SERIE=?"));
@@ -167,7 +145,7 @@ bool GravaOpcoes(const EntradaOpcoes& e, Dialogos& dialogos)
         q.addBindValue(modGeral::vgSerieSel);
         ExecutaOuLanca(q);
     }
-    if (f.vgRelDem || e.nomeRel == QLatin1String("ESTAT")) {
+    if (linha.integracao) {
         vgIntegra = NumInt(e.integra);
         GravaIntegra();  // a failure here does not stop the report
     }

@@ -22,7 +22,7 @@ struct ItemCampo {
     bool marcado = false;
 };
 
-// Flags of the panel by report code.
+// Flags of the panel, from the report's row.
 struct FlagsOpcoes {
     bool vgUsaCH = false, vgRelMed = false, vgRelDem = false, vgUsaSetPoint = false, vgUsaPonta = false,
          vgSemFases = false;
@@ -46,7 +46,9 @@ std::array<QString, 5> JanelaPonta(const QString& inicio, const QString& fim);
 // no phase among R, S and T prints R; any other report with none prints R.
 QString FasesGravadas(const std::array<bool, 4>& marcadas, bool trifasico, bool harmonicas);
 
-// Report-file variant of MED and DEMANDA from the ticks stored in vgVSel.
+// The layout of the report from the ticks stored in vgVSel: of a report with a landscape
+// and a portrait layout, the landscape one when the ticks fill more column blocks than a
+// portrait page holds; the code itself for a report with one layout.
 QString EscolheRelatorio(const QString& nomeRel, const QString& vSel, const QList<int>& itensLista, bool km7600);
 
 // The panel as the user left it.

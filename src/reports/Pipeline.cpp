@@ -3,16 +3,12 @@
 #include "Dialogos.h"
 #include "Equipamento.h"
 #include "Globais.h"
-#include "QualidadeEnergia.h"
 #include "Sistema.h"
 #include "Textos.h"
-#include "Tarifas.h"
 #include "TrataErro.h"
-#include "Vazao.h"
 #include "frmAdapta.h"
 
 #include <QApplication>
-#include <QHash>
 #include <QLabel>
 #include <QPointer>
 
@@ -32,51 +28,9 @@ FabricaMotor& Fabrica()
     return f;
 }
 
-QHash<QString, Preparacao>& Preparacoes()
-{
-    static QHash<QString, Preparacao> p;
-    return p;
-}
-
-// The selection globals a run may change on its way, put back on every way out.
-class GuardaSelecao {
-public:
-    explicit GuardaSelecao(EstadoRelatorio& r)
-        : r_(r), cod_(modGeral::vgCodEquip), ref_(modGeral::vgRefSel), serie_(modGeral::vgSerieSel),
-          local_(r.vgLocalizacao), integra_(modEquipamento::vgIntegra)
-    {
-    }
-    ~GuardaSelecao()
-    {
-        modGeral::vgCodEquip = cod_;
-        modGeral::vgRefSel = ref_;
-        modGeral::vgSerieSel = serie_;
-        r_.vgLocalizacao = local_;
-        // the cost preparations integrate over their own window
-        if (CodigoDeCusto(r_.vgNomeRel))
-            modEquipamento::vgIntegra = integra_;
-    }
-
-private:
-    EstadoRelatorio& r_;
-    qint32 cod_;
-    QString ref_, serie_, local_;
-    qint16 integra_;
-};
-
 QString Versao()
 {
     return QStringLiteral("%1.%2.%3").arg(QUELMAR_VERSAO_MAIOR).arg(QUELMAR_VERSAO_MENOR).arg(QUELMAR_VERSAO_REVISAO);
-}
-
-// Main-report record sets handed to the preview, by code.
-int QtdFirstRel(const QString& n)
-{
-    if (n == QLatin1String("OCORRE") || n == QLatin1String("CONS_INST"))
-        return 2;
-    if (n == QLatin1String("FALTA"))
-        return -1;
-    return 1;
 }
 
 void ErroMotor(Dialogos& d, int mensagem, const QString& extra, const QString& causa)
@@ -89,33 +43,22 @@ void ErroMotor(Dialogos& d, int mensagem, const QString& extra, const QString& c
     d.pergunta(t, Dialogos::SoOk, Dialogos::Critico, TextoRes(44));
 }
 
-}  // namespace
-
-void DefineFabricaMotor(FabricaMotor f) { Fabrica() = std::move(f); }
-
-void RegistraPreparacao(const QString& codigo, Preparacao p) { Preparacoes().insert(codigo, std::move(p)); }
-
-QString LegendaPreview(const QString& titulo, int abertas)
-{
-    return abertas > 0 ? titulo + u'(' + QString::number(abertas + 1) + u')' : titulo;
-}
-
-FimRelatorio ExecutaRelatorio(ExecucaoRelatorio& x, Dialogos& dialogos)
+FimRelatorio Executa(ExecucaoRelatorio& x, const LinhaRelatorio* linha, Dialogos& dialogos)
 {
     EstadoRelatorio& r = x.r;
     if (!VerFaixa(r, x.entrada, dialogos))
         return FimRelatorio::Mantido;
-    // the quality report's invoice and tap multiplier (Cancel keeps the dialog)
-    if (r.vgNomeRel == QLatin1String("RELQUALI") && !PedeDadosQuali(r, dialogos))
+    // the report's question (the quality report's invoice and tap multiplier): Cancel
+    // keeps the dialog
+    if (linha && linha->pergunta && !linha->pergunta(r, dialogos))
         return FimRelatorio::Mantido;
     MontaTextoFaixa(r, x.entrada);
     AtualizaFaixa(r, x.tensao, x.estat, dialogos);
     if (x.oculta)
         x.oculta();
 
-    GuardaSelecao guarda(r);
     QString titulo = r.vgTitulo;
-    if (r.vgNomeRel == QLatin1String("CH"))
+    if (linha && linha->tensaoOuCorrente)
         titulo += modGeral::vgFaixa.value(6).toInt() == 0 ? QStringLiteral("(V)") : QStringLiteral("(C)");
 
     // progress window while the data are prepared
@@ -150,32 +93,31 @@ FimRelatorio ExecutaRelatorio(ExecucaoRelatorio& x, Dialogos& dialogos)
     if (modGeral::vgCancelar)
         return FimRelatorio::Falha;
 
-    // preparation of the code's data
-    if (codigo == QLatin1String("ENTPULSO")) {
-        if (PrecisaCalcVazao(modGeral::vgCodEquip))
-            ProcessaVazao(modGeral::vgCodEquip, false);
-    } else if (codigo != QLatin1String("OCORRE")) {
-        const auto p = Preparacoes().constFind(codigo);
-        if (p == Preparacoes().constEnd()) {
-            ErroMotor(dialogos, 5590, TextoRes(5575) + codigo + TextoRes(5595), {});
-            return FimRelatorio::ErroMotor;
+    // preparation of the report's data
+    if (!linha) {
+        ErroMotor(dialogos, 5590, TextoRes(5575) + codigo + TextoRes(5595), {});
+        return FimRelatorio::ErroMotor;
+    }
+    if (linha->preparacao) {
+        if (linha->preparaComFormulas) {
+            CarregaEquipamento(!linha->integracaoPropria);
+            r.vgEscolha.integra = modEquipamento::vgIntegra;
+            // The report's own formulas are defined again after the preparation (with what
+            // it found); defined now as well, the columns they read count among those the
+            // report uses when a preparation builds its rows in memory.
+            for (const Formula& f : FormulasDoRelatorio(*linha, r, Versao()))
+                motor->defineFormula(f, nullptr);
         }
-        CarregaEquipamento();
-        // The code's own formulas are defined again after the preparation (with what it
-        // found); defined now as well, the columns they read count among those the
-        // report uses when a preparation builds its rows in memory.
-        for (const Formula& f : FormulasDoRelatorio(codigo, r, Versao()))
-            motor->defineFormula(f, nullptr);
-        if (!(*p)(r, *motor) || modGeral::vgCancelar)
+        if (!linha->preparacao(r, *motor) || modGeral::vgCancelar)
             return FimRelatorio::Falha;
     }
     segunda(557);
     segunda(558);
 
-    motor->defineDados(r.vgSql, QtdFirstRel(codigo));
+    motor->defineDados(r.vgSql, linha->conjuntosPrincipais);
     motor->defineSelecao(r.vgSelecao);
-    QList<Formula> formulas = TraduzRelatorio(codigo);
-    formulas << FormulasDoRelatorio(codigo, r, Versao()) << PreencheCabecalho(r);
+    QList<Formula> formulas = TraduzRelatorio(*linha);
+    formulas << FormulasDoRelatorio(*linha, r, Versao()) << PreencheCabecalho(r);
     for (const Formula& f : formulas) {
         if (!motor->defineFormula(f, &erro)) {
             ErroMotor(dialogos, 5590, TextoRes(5575) + codigo + TextoRes(5595), erro);
@@ -190,6 +132,25 @@ FimRelatorio ExecutaRelatorio(ExecucaoRelatorio& x, Dialogos& dialogos)
     if (!w)
         return FimRelatorio::Falha;
     return FimRelatorio::Mostrado;
+}
+
+}  // namespace
+
+void DefineFabricaMotor(FabricaMotor f) { Fabrica() = std::move(f); }
+
+QString LegendaPreview(const QString& titulo, int abertas)
+{
+    return abertas > 0 ? titulo + u'(' + QString::number(abertas + 1) + u')' : titulo;
+}
+
+FimRelatorio ExecutaRelatorio(ExecucaoRelatorio& x, Dialogos& dialogos)
+{
+    return Executa(x, LinhaDoRelatorio(x.r.vgNomeRel), dialogos);
+}
+
+FimRelatorio ExecutaRelatorio(ExecucaoRelatorio& x, const LinhaRelatorio& linha, Dialogos& dialogos)
+{
+    return Executa(x, &linha, dialogos);
 }
 
 }  // namespace modRelat

@@ -3,6 +3,7 @@
 // open the layout, fill its formulas and hand it to a new preview.
 #include "FaixaRelatorio.h"
 #include "FormulasRelatorio.h"
+#include "TabelaRelatorios.h"
 
 #include <QImage>
 #include <QSet>
@@ -56,11 +57,6 @@ using FabricaMotor = std::function<std::unique_ptr<MotorRelatorio>()>;
 void DefineFabricaMotor(FabricaMotor f);
 std::unique_ptr<MotorRelatorio> CriaMotorPadrao();
 
-// Preparation of a report code's data: false when it failed or was cancelled (it has
-// told the user). Preparations of other report families register here.
-using Preparacao = std::function<bool(EstadoRelatorio& r, MotorRelatorio& motor)>;
-void RegistraPreparacao(const QString& codigo, Preparacao p);
-
 enum class FimRelatorio {
     Mantido,     // a check failed: the dialog stays with the user's entries
     Falha,       // failure path: the dialog comes back for another try
@@ -70,7 +66,7 @@ enum class FimRelatorio {
 
 // The steps of the run after the options or tariffs have been stored (the dialog does
 // that first). principal: the main window. tensao: the harmonic report's voltage option;
-// estat: the statistics list's ticks when in use. escolheVariante: the variant choice.
+// estat: the statistics list's ticks when in use. escolheVariante: the layout choice.
 struct ExecucaoRelatorio {
     EstadoRelatorio& r;
     EntradaFaixa entrada{};
@@ -81,7 +77,11 @@ struct ExecucaoRelatorio {
     QWidget** preview = nullptr;  // receives the preview window
     std::function<void()> oculta{};  // hides the dialog once the range is confirmed
 };
+// The run of the report of x.r.vgNomeRel, as its row says (a code without one stops
+// with the missing-layout message once its layout is open).
 FimRelatorio ExecutaRelatorio(ExecucaoRelatorio& x, Dialogos& dialogos);
+// The run of the report the row describes.
+FimRelatorio ExecutaRelatorio(ExecucaoRelatorio& x, const LinhaRelatorio& linha, Dialogos& dialogos);
 
 // "Title", or "Title(n+1)" when n child windows already bear the title.
 QString LegendaPreview(const QString& titulo, int abertas);

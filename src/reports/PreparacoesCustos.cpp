@@ -18,7 +18,7 @@ namespace {
 
 EquipamentoCusto Selecionado(const EstadoRelatorio& r)
 {
-    return {modGeral::vgCodEquip, modGeral::vgSerieSel, modGeral::vgRefSel, r.vgLocalizacao};
+    return {r.vgEscolha.codEquip, r.vgEscolha.serie, r.vgEscolha.ref, r.vgLocalizacao};
 }
 
 void Define(MotorRelatorio& m, const QString& nome, const QString& texto)
@@ -79,7 +79,9 @@ void DadosFaturados(EstadoRelatorio& r, MotorRelatorio& m, const QList<Quantidad
         r.vgSql.clear();
 }
 
-bool RelCusto(EstadoRelatorio& r, MotorRelatorio& m)
+}  // namespace
+
+bool PreparaCusto(EstadoRelatorio& r, MotorRelatorio& m)
 {
     QList<QuantidadesFaturadas> faturadas;
     PedidoCusto p;
@@ -95,7 +97,7 @@ bool RelCusto(EstadoRelatorio& r, MotorRelatorio& m)
     return true;
 }
 
-bool RelCusto2(EstadoRelatorio& r, MotorRelatorio& m)
+bool PreparaRateio(EstadoRelatorio& r, MotorRelatorio& m)
 {
     PedidoRateio p;
     p.principal = Selecionado(r);
@@ -115,7 +117,7 @@ bool RelCusto2(EstadoRelatorio& r, MotorRelatorio& m)
     return true;
 }
 
-bool RelCusto3(EstadoRelatorio& r, MotorRelatorio& m)
+bool PreparaCustoInstalacao(EstadoRelatorio& r, MotorRelatorio& m)
 {
     PedidoInstalacao p;
     p.codInstala = r.vgCodInstala;
@@ -134,7 +136,7 @@ bool RelCusto3(EstadoRelatorio& r, MotorRelatorio& m)
     return true;
 }
 
-bool CustoDigital(EstadoRelatorio& r, MotorRelatorio& m)
+bool PreparaCustoEntrada(EstadoRelatorio& r, MotorRelatorio& m)
 {
     PedidoDigital p;
     p.equip = Selecionado(r);
@@ -154,7 +156,7 @@ bool CustoDigital(EstadoRelatorio& r, MotorRelatorio& m)
     return true;
 }
 
-bool CustoDigitalInst(EstadoRelatorio& r, MotorRelatorio& m)
+bool PreparaCustoEntradas(EstadoRelatorio& r, MotorRelatorio& m)
 {
     std::array<bool, 5> litros{};
     for (int k = 1; k <= 4; ++k) {
@@ -168,18 +170,6 @@ bool CustoDigitalInst(EstadoRelatorio& r, MotorRelatorio& m)
         return false;
     r.vgSql = {{QStringLiteral("SELECT * FROM TMP_REL_VOLUME ORDER BY IIF(COD_EQUIP=0,1,0),LOCALIZACAO"), {}}};
     return true;
-}
-
-}  // namespace
-
-void RegistraPreparacoesCustos()
-{
-    RegistraPreparacao(QStringLiteral("RELCUSTO"), RelCusto);
-    RegistraPreparacao(QStringLiteral("RELCUSTO2"), RelCusto2);
-    RegistraPreparacao(QStringLiteral("RELCUSTO3"), RelCusto3);
-    RegistraPreparacao(QStringLiteral("RELCUSTO_P"), RelCusto3);
-    RegistraPreparacao(QStringLiteral("CUSTODIGITAL"), CustoDigital);
-    RegistraPreparacao(QStringLiteral("CUSTODIGITAL_INST"), CustoDigitalInst);
 }
 
 }  // namespace modRelat

@@ -1,5 +1,14 @@
 #pragma once
-// The cost reports' preparations, registered with the report run by code.
+// The cost reports' preparations, as their rows in the report table name them.
 namespace modRelat {
-void RegistraPreparacoesCustos();
-}
+
+struct EstadoRelatorio;
+class MotorRelatorio;
+
+bool PreparaCusto(EstadoRelatorio& r, MotorRelatorio& m);
+bool PreparaRateio(EstadoRelatorio& r, MotorRelatorio& m);
+bool PreparaCustoInstalacao(EstadoRelatorio& r, MotorRelatorio& m);
+bool PreparaCustoEntrada(EstadoRelatorio& r, MotorRelatorio& m);
+bool PreparaCustoEntradas(EstadoRelatorio& r, MotorRelatorio& m);
+
+}  // namespace modRelat

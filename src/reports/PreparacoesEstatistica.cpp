@@ -56,31 +56,33 @@ ProgressoMedidas Progresso()
 PedidoMedidas BaseMedidas(const EstadoRelatorio& r)
 {
     PedidoMedidas m;
-    m.codEquip = modGeral::vgCodEquip;
+    m.codEquip = r.vgEscolha.codEquip;
     m.inicio = r.vgDataIni;
     m.fim = r.vgDataFim;
     m.pt = modGeral::vgPT;
     m.setP = modGeral::vgSetP;
-    m.integra = modEquipamento::vgIntegra;
+    m.integra = r.vgEscolha.integra;
     m.fatorX3 = modEquipamento::vgFatorX3;
     m.vSel = modEquipamento::vgVSel;
     m.delta = modGeral::vgFaixa.value(9) == QLatin1String("D");
-    m.km7600 = Modelos::Exato(modGeral::vgRefSel).integrador();
-    m.trifasico = FasesDoModelo(modGeral::vgRefSel) == QLatin1String("3");
+    m.km7600 = Modelos::Exato(r.vgEscolha.ref).integrador();
+    m.trifasico = FasesDoModelo(r.vgEscolha.ref) == QLatin1String("3");
     QSqlQuery q(modData::vgConexao());
     q.prepare(QStringLiteral("SELECT VERSAO FROM EQUIP WHERE CODIGO=?"));
-    q.addBindValue(modGeral::vgCodEquip);
+    q.addBindValue(r.vgEscolha.codEquip);
     if (q.exec() && q.next())
-        m.geracao = dadosGraf::GeracaoHabilitada(modGeral::vgRefSel, q.value(0).toString().trimmed());
+        m.geracao = dadosGraf::GeracaoHabilitada(r.vgEscolha.ref, q.value(0).toString().trimmed());
     m.titulo = r.vgTitulo;
     return m;
 }
 
-bool Estat(EstadoRelatorio& r, MotorRelatorio& m)
+}  // namespace
+
+bool PreparaEstatistica(EstadoRelatorio& r, MotorRelatorio& m)
 {
     PedidoEstatistica p;
-    p.codEquip = modGeral::vgCodEquip;
-    p.ref = modGeral::vgRefSel;
+    p.codEquip = r.vgEscolha.codEquip;
+    p.ref = r.vgEscolha.ref;
     p.inicio = r.vgDataIni;
     p.fim = r.vgDataFim;
     p.vEstat = modEquipamento::vgVEstat;
@@ -106,7 +108,7 @@ bool Estat(EstadoRelatorio& r, MotorRelatorio& m)
     return true;
 }
 
-bool ConsInst(EstadoRelatorio& r, MotorRelatorio& m)
+bool PreparaInstalacao(EstadoRelatorio& r, MotorRelatorio& m)
 {
     PedidoConsumoInstalacao p;
     p.codInstala = r.vgCodInstala;
@@ -121,14 +123,6 @@ bool ConsInst(EstadoRelatorio& r, MotorRelatorio& m)
                {QStringLiteral("SELECT CODIGO,SERIE,REF,LOCALIZACAO,COD_INSTALA FROM EQUIP WHERE COD_INSTALA=? ORDER BY SERIE"),
                 {p.codInstala}}};
     return true;
-}
-
-}  // namespace
-
-void RegistraPreparacoesEstatistica()
-{
-    RegistraPreparacao(QStringLiteral("ESTAT"), Estat);
-    RegistraPreparacao(QStringLiteral("CONS_INST"), ConsInst);
 }
 
 }  // namespace modRelat

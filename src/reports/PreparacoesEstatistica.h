@@ -1,6 +1,12 @@
 #pragma once
-// The statistics and consolidated installation reports' preparations, registered with
-// the report run by code.
+// The statistics and consolidated installation reports' preparations, as their rows in
+// the report table name them.
 namespace modRelat {
-void RegistraPreparacoesEstatistica();
-}
+
+struct EstadoRelatorio;
+class MotorRelatorio;
+
+bool PreparaEstatistica(EstadoRelatorio& r, MotorRelatorio& m);
+bool PreparaInstalacao(EstadoRelatorio& r, MotorRelatorio& m);
+
+}  // namespace modRelat

@@ -7,6 +7,7 @@
 #include "Pipeline.h"
 #include "RelMedidas.h"
 #include "Textos.h"
+#include "Vazao.h"
 
 namespace modRelat {
 
@@ -30,16 +31,16 @@ const QString kMedidas = QStringLiteral(
 
 bool Medidas(EstadoRelatorio& r, MotorRelatorio& m, bool demanda)
 {
-    const EntradaFormMed e = EntradaFormMedAtual();
+    const EntradaFormMed e = EntradaFormMedAtual(r.vgEscolha.codEquip, r.vgEscolha.ref);
     PedidoMedidas p;
-    p.codEquip = modGeral::vgCodEquip;
+    p.codEquip = r.vgEscolha.codEquip;
     p.inicio = r.vgDataIni;
     p.fim = r.vgDataFim;
     p.demanda = demanda;
     p.trifasico = e.trifasico;
     p.km7600 = e.km7600c;
     p.geracao = e.km8700r;
-    p.integra = modEquipamento::vgIntegra;
+    p.integra = r.vgEscolha.integra;
     p.pt = modGeral::vgPT;
     p.setP = modGeral::vgSetP;
     p.fatorX3 = modEquipamento::vgFatorX3;
@@ -64,41 +65,38 @@ bool Medidas(EstadoRelatorio& r, MotorRelatorio& m, bool demanda)
     return true;
 }
 
-bool Med(EstadoRelatorio& r, MotorRelatorio& m) { return Medidas(r, m, false); }
-bool Demanda(EstadoRelatorio& r, MotorRelatorio& m) { return Medidas(r, m, true); }
+}  // namespace
 
-bool Harmonicos(EstadoRelatorio&, MotorRelatorio& m)
+bool PreparaMedicoes(EstadoRelatorio& r, MotorRelatorio& m) { return Medidas(r, m, false); }
+bool PreparaDemandas(EstadoRelatorio& r, MotorRelatorio& m) { return Medidas(r, m, true); }
+
+bool PreparaHarmonicos(EstadoRelatorio& r, MotorRelatorio& m)
 {
     // the run labels the header of the other reports; this one's in the same words
     const int rotulos[] = {1215, 1220, 1205, 3285, 5725};
     for (int i = 0; i < 5; ++i)
         if (BuscaFormula(m.formulas(), QStringLiteral("Res0%1").arg(i + 1)) > 0)
             m.defineFormula(Literal(QStringLiteral("Res0%1").arg(i + 1), TextoRes(rotulos[i]) + u':'), nullptr);
-    Escreve(m, CriaFormCH(EntradaFormCHAtual(), false));
+    Escreve(m, CriaFormCH(EntradaFormCHAtual(r.vgEscolha.ref), false));
     return true;
 }
 
-bool ConsumosColetados(EstadoRelatorio& r, MotorRelatorio& m)
+bool PreparaConsumos(EstadoRelatorio& r, MotorRelatorio& m)
 {
     Escreve(m, CriaFormConsCol());
     if (BuscaFormula(m.formulas(), QStringLiteral("RotPorta")) > 0)
         m.defineFormula(Literal(QStringLiteral("RotPorta"), TextoRes(9836)), nullptr);
     // by channel, then time: the summaries of one channel never take another's values
     r.vgSql = {{QStringLiteral("SELECT * FROM MED_CONSUMO WHERE COD_EQUIP=? AND DATA BETWEEN ? AND ? ORDER BY PORTA,DATA"),
-                {modGeral::vgCodEquip, r.vgDataIni, r.vgDataFim}}};
+                {r.vgEscolha.codEquip, r.vgDataIni, r.vgDataFim}}};
     return true;
 }
 
-}  // namespace
-
-void RegistraPreparacoesMedidas()
+bool PreparaEntradas(EstadoRelatorio& r, MotorRelatorio&)
 {
-    RegistraPreparacao(QStringLiteral("MED1"), Med);
-    RegistraPreparacao(QStringLiteral("MED2"), Med);
-    RegistraPreparacao(QStringLiteral("DEMANDA1"), Demanda);
-    RegistraPreparacao(QStringLiteral("DEMANDA2"), Demanda);
-    RegistraPreparacao(QStringLiteral("CH"), Harmonicos);
-    RegistraPreparacao(QStringLiteral("RELCONSCOL"), ConsumosColetados);
+    if (PrecisaCalcVazao(r.vgEscolha.codEquip))
+        ProcessaVazao(r.vgEscolha.codEquip, false);
+    return true;
 }
 
 }  // namespace modRelat

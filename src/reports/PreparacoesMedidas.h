@@ -1,6 +1,17 @@
 #pragma once
-// The measurement-family reports' preparations (MED1, MED2, DEMANDA1, DEMANDA2, CH,
-// RELCONSCOL), registered with the report run by code.
+// The measurement-family reports' preparations (measurements, demands, harmonics, the
+// collected consumption and the digital inputs), as their rows in the report table name
+// them.
 namespace modRelat {
-void RegistraPreparacoesMedidas();
-}
+
+struct EstadoRelatorio;
+class MotorRelatorio;
+
+bool PreparaMedicoes(EstadoRelatorio& r, MotorRelatorio& m);
+bool PreparaDemandas(EstadoRelatorio& r, MotorRelatorio& m);
+bool PreparaHarmonicos(EstadoRelatorio& r, MotorRelatorio& m);
+bool PreparaConsumos(EstadoRelatorio& r, MotorRelatorio& m);
+// The flows of the digital inputs, computed first when they are due.
+bool PreparaEntradas(EstadoRelatorio& r, MotorRelatorio& m);
+
+}  // namespace modRelat

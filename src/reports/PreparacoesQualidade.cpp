@@ -18,10 +18,12 @@ void DefineRotulo(MotorRelatorio& m, const QString& nome, const QString& texto)
         m.defineFormula(Literal(nome, texto), nullptr);
 }
 
-bool RelQuali(EstadoRelatorio& r, MotorRelatorio& m)
+}  // namespace
+
+bool PreparaQualidade(EstadoRelatorio& r, MotorRelatorio& m)
 {
     PedidoQuali p;
-    p.codEquip = modGeral::vgCodEquip;
+    p.codEquip = r.vgEscolha.codEquip;
     p.inicio = r.vgDataIni;
     p.fim = r.vgDataFim;
     p.fatura = modGeral::vgFaixa.value(12);
@@ -38,10 +40,10 @@ bool RelQuali(EstadoRelatorio& r, MotorRelatorio& m)
     return true;
 }
 
-bool Falta(EstadoRelatorio& r, MotorRelatorio& m)
+bool PreparaFaltas(EstadoRelatorio& r, MotorRelatorio& m)
 {
     PedidoFalta p;
-    p.codEquip = modGeral::vgCodEquip;
+    p.codEquip = r.vgEscolha.codEquip;
     p.inicio = r.vgDataIni;
     p.fim = r.vgDataFim;
     p.eveFalta = modEquipamento::vgEveFalta;
@@ -63,14 +65,6 @@ bool Falta(EstadoRelatorio& r, MotorRelatorio& m)
     return true;
 }
 
-}  // namespace
-
 void GravaGrafQuali(MotorRelatorio& motor, const QImage& grafico) { motor.defineImagem(QStringLiteral("GRAFICO"), grafico); }
-
-void RegistraPreparacoesQualidade()
-{
-    RegistraPreparacao(QStringLiteral("RELQUALI"), RelQuali);
-    RegistraPreparacao(QStringLiteral("FALTA"), Falta);
-}
 
 }  // namespace modRelat

@@ -1,12 +1,15 @@
 #pragma once
-// The voltage-quality and outage reports' preparations, registered with the report run.
+// The voltage-quality and outage reports' preparations, as their rows in the report table
+// name them.
 class QImage;
 
 namespace modRelat {
 
+struct EstadoRelatorio;
 class MotorRelatorio;
 
-void RegistraPreparacoesQualidade();
+bool PreparaQualidade(EstadoRelatorio& r, MotorRelatorio& m);
+bool PreparaFaltas(EstadoRelatorio& r, MotorRelatorio& m);
 
 // Hands the quality chart to the layout's "GRAFICO" picture (it never goes to a file).
 void GravaGrafQuali(MotorRelatorio& motor, const QImage& grafico);

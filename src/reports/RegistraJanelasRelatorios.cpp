@@ -1,15 +1,11 @@
 #include "RegistroJanelas.h"
-#include "PreparacoesCustos.h"
-#include "PreparacoesMedidas.h"
-#include "PreparacoesQualidade.h"
-#include "PreparacoesEstatistica.h"
+#include "TabelaRelatorios.h"
 #include "modRelat.h"
 
+// One window per report of the table, opened by the menu by its name.
 void RegistraJanelasRelatorios()
 {
-    RegistroJanelas::defineAbreRelatorio(&modRelat::AbreRelatorio);
-    modRelat::RegistraPreparacoesCustos();
-    modRelat::RegistraPreparacoesMedidas();
-    modRelat::RegistraPreparacoesQualidade();
-    modRelat::RegistraPreparacoesEstatistica();
+    for (const modRelat::LinhaRelatorio& l : modRelat::TabelaRelatorios())
+        RegistroJanelas::registra(modRelat::NomeJanelaRelatorio(l.codigo),
+                                  [&l](QWidget* principal, const QVariantMap&) { return modRelat::AbreRelatorio(l, principal); });
 }

@@ -6,6 +6,7 @@
 #include "Dialogos.h"
 #include "Globais.h"
 #include "OpcoesRelatorio.h"
+#include "TabelaRelatorios.h"
 #include "TabelasFixas.h"
 #include "Textos.h"
 #include "TrataErro.h"
@@ -39,23 +40,15 @@ double LeCaixa(const QString& texto)
     return ok ? d : 0.0;
 }
 
-bool Eletrico(const QString& n)
-{
-    return n == QLatin1String("RELCUSTO") || n == QLatin1String("RELCUSTO_P") || n == QLatin1String("RELCUSTO2")
-           || n == QLatin1String("RELCUSTO3");
-}
+PainelCusto Painel(const QString& n) { return LinhaOuVazia(n).custo; }
+
+bool Eletrico(const QString& n) { return Painel(n) == PainelCusto::Eletrico; }
 
 }  // namespace
 
-bool CodigoDeCusto(const QString& n)
-{
-    return Eletrico(n) || n == QLatin1String("CUSTODIGITAL") || n == QLatin1String("CUSTODIGITAL_INST");
-}
+bool CodigoDeCusto(const QString& n) { return Painel(n) != PainelCusto::Nenhum; }
 
-bool TarifaDaInstalacao(const QString& n)
-{
-    return n == QLatin1String("RELCUSTO3") || n == QLatin1String("RELCUSTO_P") || n == QLatin1String("CUSTODIGITAL_INST");
-}
+bool TarifaDaInstalacao(const QString& n) { return LinhaOuVazia(n).tarifaDaInstalacao; }
 
 RegistroTarifa CarregaTarifas(qint32 codEquip)
 {
@@ -110,7 +103,8 @@ bool ValidaTarifas(const QString& n, const EntradaTarifas& e, RegistroTarifa& r,
         if (!ok && msg == 0)
             msg = m;
     };
-    const bool eletrico = Eletrico(n);
+    const PainelCusto painel = Painel(n);
+    const bool eletrico = painel == PainelCusto::Eletrico;
     if (eletrico) {
         const int g = e.grupo;
         exige(g >= 0, 490);
@@ -140,11 +134,11 @@ bool ValidaTarifas(const QString& n, const EntradaTarifas& e, RegistroTarifa& r,
             for (const auto& [caixa, m] : ordem)
                 exige(cx(caixa) >= 0, m);
         }
-    } else if (n == QLatin1String("CUSTODIGITAL")) {
+    } else if (painel == PainelCusto::Entrada) {
         exige(e.entrada >= 0, 490);
         exige(cx(10) > 0, 492);
         exige(e.unidade, 20478);
-    } else if (n == QLatin1String("CUSTODIGITAL_INST")) {
+    } else if (painel == PainelCusto::Entradas) {
         exige(cx(23) > 0 && cx(15) > 0, 492);
         exige(e.unidade1 && e.unidade2, 20478);
     }
@@ -196,7 +190,7 @@ bool ValidaTarifas(const QString& n, const EntradaTarifas& e, RegistroTarifa& r,
         const auto pt = JanelaPonta(e.pontaInicio, e.pontaFim);
         for (int i = 1; i <= 4; ++i)
             modGeral::vgPT[i] = pt[i];
-    } else if (n == QLatin1String("CUSTODIGITAL")) {
+    } else if (painel == PainelCusto::Entrada) {
         r.vgTarifaVolume[e.entrada + 1] = cx(10);
     } else {
         r.vgTarifaVolume[1] = cx(23);
@@ -213,8 +207,8 @@ void GravaTarifas(const QString& n, const RegistroTarifa& r, qint32 codEquip)
     const qint32 linha = TarifaDaInstalacao(n) ? 0 : codEquip;
     QSqlQuery q(modData::vgConexao());
     if (Eletrico(n)) {
-        // RELCUSTO2 and RELCUSTO3 price in group B without changing the row's group
-        const bool grupoFixo = n == QLatin1String("RELCUSTO2") || n == QLatin1String("RELCUSTO3");
+        // a report priced in group B leaves the row's group as it is
+        const bool grupoFixo = LinhaOuVazia(n).grupoFixo;
         q.prepare(QStringLiteral(
             "UPDATE TAB_TARIFA SET %1TARIFA_C=?,DEMANDA_CONTRATO=?,TARIFA_D=?,TARIFA_E=?,DEMANDA_CONT_PT=?,"
             "DEMANDA_CONT_FP=?,TARIFA_C_PT=?,TARIFA_C_FP=?,TARIFA_D_PT=?,TARIFA_D_FP=?,TARIFA_E_PT=?,TARIFA_E_FP=?,"
@@ -245,9 +239,6 @@ void GravaTarifas(const QString& n, const RegistroTarifa& r, qint32 codEquip)
 namespace modRelat {
 
 namespace {
-const QString kDigital = QStringLiteral("CUSTODIGITAL");
-const QString kDigitalInst = QStringLiteral("CUSTODIGITAL_INST");
-
 QString Caixa(int n) { return QStringLiteral("EdBox%1").arg(n); }
 }  // namespace
 
@@ -306,8 +297,9 @@ QMap<QString, EstadoControle> PainelTarifas(const QString& nomeRel, int grupo)
     for (const auto& [nome, texto] : legendas)
         legenda(QString::fromLatin1(nome), texto);
 
-    // the layout of the report code
-    if (nomeRel == kDigital) {
+    // the layout of the report
+    const LinhaRelatorio& linha = LinhaOuVazia(nomeRel);
+    if (linha.custo == PainelCusto::Entrada) {
         define(QStringLiteral("Frame14"), true, false);
         define(QStringLiteral("Label1_3"), true);
         define(QStringLiteral("cbUnidade"), true);
@@ -318,7 +310,7 @@ QMap<QString, EstadoControle> PainelTarifas(const QString& nomeRel, int grupo)
         legenda(QStringLiteral("Label10"), 20481);
         return m;
     }
-    if (nomeRel == kDigitalInst) {
+    if (linha.custo == PainelCusto::Entradas) {
         define(QStringLiteral("Frame14"), false, false);
         for (const char* f : {"Frame1_10", "Frame2", "Frame1_12", "Label51", "cbGrupo"})
             define(QString::fromLatin1(f), false);
@@ -335,9 +327,9 @@ QMap<QString, EstadoControle> PainelTarifas(const QString& nomeRel, int grupo)
             define(QString::fromLatin1(f), true);
         return m;
     }
-    if (nomeRel == QLatin1String("RELCUSTO_P"))
+    if (linha.gruposVerdeAzul)
         legenda(QStringLiteral("Frame2"), 20484);
-    if (nomeRel == QLatin1String("RELCUSTO2") || nomeRel == QLatin1String("RELCUSTO3"))
+    if (linha.grupoFixo)
         define(QStringLiteral("cbGrupo"), true, false);
 
     // the group chosen
@@ -369,9 +361,10 @@ QMap<QString, EstadoControle> PainelTarifas(const QString& nomeRel, int grupo)
 
 QMap<int, double> ValoresTarifas(const QString& nomeRel, int grupo, int entrada, const RegistroTarifa& t)
 {
-    if (nomeRel == kDigital)
+    const PainelCusto painel = Painel(nomeRel);
+    if (painel == PainelCusto::Entrada)
         return {{10, t.vgTarifaVolume[std::clamp(entrada, 0, 3) + 1]}};
-    if (nomeRel == kDigitalInst)
+    if (painel == PainelCusto::Entradas)
         return {{23, t.vgTarifaVolume[1]}, {15, t.vgTarifaVolume[2]}, {7, t.vgTarifaVolume[3]}, {5, t.vgTarifaVolume[4]}};
     switch (grupo) {
     case 0:

@@ -7,6 +7,7 @@
 #include "ModelosEquipamento.h"
 #include "Globais.h"
 #include "Pipeline.h"
+#include "TabelaRelatorios.h"
 #include "RegistroJanelas.h"
 #include "Sistema.h"
 #include "Textos.h"
@@ -400,6 +401,8 @@ frmRelatorio::~frmRelatorio()
 
 QLineEdit* frmRelatorio::caixaTarifa(int n) const { return caixas_.value(n); }
 
+const LinhaRelatorio& frmRelatorio::linha() const { return LinhaOuVazia(estado.vgNomeRel); }
+
 EntradaFaixa frmRelatorio::entradaFaixa() const
 {
     EntradaFaixa e;
@@ -443,7 +446,8 @@ bool frmRelatorio::IniciaRelatorio()
     frameSel1->setVisible(r.vgPedeInst);
     frameEquip->setEnabled(r.vgPedeEquip);
     cbEquip->setEnabled(r.vgPedeData);
-    const bool estat = r.vgNomeRel == QLatin1String("ESTAT");
+    const LinhaRelatorio& l = linha();
+    const bool estat = l.listaEstat;
     lbEstat->setVisible(estat);
     lsEstat->setVisible(estat);
     const auto& f = modGeral::vgFaixa;
@@ -459,8 +463,8 @@ bool frmRelatorio::IniciaRelatorio()
     const bool custo = CodigoDeCusto(r.vgNomeRel);
     Painel2->setVisible(!custo);
     Painel3->setVisible(custo);
-    if (r.vgNomeRel == QLatin1String("RELCUSTO2"))
-        frameEquip->setTitle(TextoRes(507));
+    if (l.tituloEquip)
+        frameEquip->setTitle(TextoRes(l.tituloEquip));
     if (r.vgPedeInst) {
         QSqlQuery q(modData::vgConexao());
         if (q.exec(QStringLiteral("SELECT COD_INSTALA,DESC_INSTALA FROM INSTALACAO ORDER BY DESC_INSTALA")))
@@ -474,19 +478,19 @@ bool frmRelatorio::IniciaRelatorio()
         else
             preencheEquip(QStringLiteral("SELECT E.REF,E.SERIE,E.LIGACAO,D.PORTATIL FROM EQUIP E JOIN DET_EQUIP D ON D.REF=E.REF "
                                          "ORDER BY E.REF,E.SERIE"),
-                          {}, r.vgNomeRel == QLatin1String("RELCUSTO"));
+                          {}, l.soMedicaoPropria);
     }
     cbCliente->setEnabled(r.vgPedeCliente);
-    if (r.vgNomeRel == QLatin1String("CH")) {
+    if (l.tensaoOuCorrente) {
         Option1_0->show();
         Option1_1->show();
         (f.value(6).toInt() == 1 ? Option1_1 : Option1_0)->setChecked(true);
     }
-    if (r.vgNomeRel == QLatin1String("DEMANDA") || r.vgNomeRel == QLatin1String("CONS_INST"))
+    if (l.opcoesAoAbrir)
         ConfiguraOpcoes();
     if (TarifaDaInstalacao(r.vgNomeRel))
         CarregaTarifas();  // the installation row
-    botDemandas->setVisible(r.vgNomeRel == QLatin1String("RELCUSTO_P"));
+    botDemandas->setVisible(l.gruposVerdeAzul);
     MontaTextoFaixa();
     return true;
 }
@@ -549,7 +553,7 @@ void frmRelatorio::cbEquip_Click()
     r.vgKM7600A = modelo.varianteA(modGeral::vgSerieSel);
     r.vgKM8700 = modelo.geracaoPossivel();
     MontaTextoFaixa();
-    if (r.vgNomeRel == QLatin1String("ESTAT")) {
+    if (linha().listaEstat) {
         CarregaEquipamento();
         lsEstat->clear();
         for (int i = 1; i < int(modEquipamento::vgDescEstat.size()); ++i) {
@@ -593,7 +597,7 @@ void frmRelatorio::cbEquip_Click()
         }
     }
     if (CodigoDeCusto(r.vgNomeRel)) {
-        if (r.vgNomeRel == QLatin1String("CUSTODIGITAL"))
+        if (linha().custo == PainelCusto::Entrada)
             CarregaEntradasDigitais();
         if (!TarifaDaInstalacao(r.vgNomeRel))
             CarregaTarifas();
@@ -698,8 +702,9 @@ void frmRelatorio::cbColeta_Click()
 void frmRelatorio::ConfiguraOpcoes()
 {
     using namespace modEquipamento;
-    const FlagsOpcoes f = FlagsDoRelatorio(estado.vgNomeRel);
-    if (UsaTamanho89(estado.vgNomeRel)) {
+    const LinhaRelatorio& l = linha();
+    const FlagsOpcoes& f = l.opcoes;
+    if (l.tamanho89) {
         cbTamanho->clear();
         cbTamanho->addItems({QStringLiteral("8"), QStringLiteral("9")});
     }
@@ -708,7 +713,7 @@ void frmRelatorio::ConfiguraOpcoes()
     DTPick2->setEnabled(f.vgUsaPonta);
     DTPick3->setEnabled(f.vgUsaPonta);
     cbCH->setEnabled(f.vgUsaCH);
-    cbTamanho->setEnabled(estado.vgNomeRel != QLatin1String("CONS_INST"));
+    cbTamanho->setEnabled(!l.tamanhoFixo);
     lsCampos->setEnabled(f.vgRelMed || f.vgRelDem);
     trifasico_ = CarregaEquipamento();
     lsCampos->clear();
@@ -729,14 +734,14 @@ void frmRelatorio::ConfiguraOpcoes()
         ckFase[i]->setVisible(!f.vgSemFases && !estado.vgKM7600);
         ckFase[i]->setChecked(vgVFases.mid(i, 1) == QLatin1String("1"));
     }
-    Upd1_4->setEnabled(f.vgRelDem || estado.vgNomeRel == QLatin1String("ESTAT"));
+    Upd1_4->setEnabled(l.integracao);
     if (vgIntegra == 0)
         vgIntegra = 15;
     Upd1_4->setValue(vgIntegra);
     EdBox4->setText(QString::number(Upd1_4->value()));
     cbCH->clear();
     if (f.vgUsaCH) {
-        if (estado.vgNomeRel == QLatin1String("CH"))
+        if (l.tensaoOuCorrente)
             ckFase[3]->setEnabled(false);
         for (int a : {3, 9, 15, 21, 27, 33})
             cbCH->addItem(QString::number(a) + TextoRes(620) + QString::number(a + 16), a);
@@ -756,16 +761,17 @@ void frmRelatorio::CarregaTarifas()
 {
     const qint32 cod = TarifaDaInstalacao(estado.vgNomeRel) ? 0 : modGeral::vgCodEquip;
     tarifa = modRelat::CarregaTarifas(cod);
-    if (estado.vgNomeRel == QLatin1String("RELCUSTO2") || estado.vgNomeRel == QLatin1String("RELCUSTO3")) {
+    const LinhaRelatorio& l = linha();
+    if (l.grupoFixo) {
         tarifa.vgClassif = 0;
         cbGrupo->setEnabled(false);
     }
-    if (estado.vgNomeRel == QLatin1String("RELCUSTO_P")) {
+    if (l.gruposVerdeAzul) {
         while (cbGrupo->count() > 2)
             cbGrupo->removeItem(0);
         const int k = cbGrupo->findData(int(tarifa.vgClassif));
         cbGrupo->setCurrentIndex(k >= 0 ? k : 0);
-    } else if (estado.vgNomeRel != QLatin1String("CUSTODIGITAL") && estado.vgNomeRel != QLatin1String("CUSTODIGITAL_INST")) {
+    } else if (l.custo != PainelCusto::Entrada && l.custo != PainelCusto::Entradas) {
         cbGrupo->setCurrentIndex(cbGrupo->findData(int(tarifa.vgClassif)));
     }
     cbGrupo_Click();
@@ -869,8 +875,9 @@ void frmRelatorio::botOK_Click()
         }
         const QList<int> itens = itensLista_;
         const bool km = r.vgKM7600;
-        x.escolheVariante = [itens, km](const QString& n) {
-            CarregaEquipamento();
+        const bool comIntegracao = !linha().integracaoPropria;
+        x.escolheVariante = [itens, km, comIntegracao](const QString& n) {
+            CarregaEquipamento(comIntegracao);
             return EscolheRelatorio(n, modEquipamento::vgVSel, itens, km);
         };
         x.principal = parentWidget();

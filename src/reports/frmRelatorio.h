@@ -4,6 +4,7 @@
 #include "CaixasRelatorio.h"
 #include "FaixaRelatorio.h"
 #include "OpcoesRelatorio.h"
+#include "TabelaRelatorios.h"
 #include "Tarifas.h"
 #include "clsMascara.h"
 
@@ -74,6 +75,8 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // The row of the report the dialog prepares.
+    const modRelat::LinhaRelatorio& linha() const;
     void CarregaLegendasRelatorio();
     void aoSairCaixa(QLineEdit* caixa);
     void aplicaPainelTarifas();

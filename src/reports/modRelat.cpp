@@ -1,65 +1,41 @@
 #include "modRelat.h"
 
 #include "Dialogos.h"
+#include "TabelaRelatorios.h"
 #include "Textos.h"
-#include "edicao/JanelaPrincipal.h"
-#include "edicao/ServicosPrincipal.h"
 #include "frmRelatorio.h"
-
-#include <QApplication>
-#include <QEventLoop>
-#include <QPointer>
 
 namespace modRelat {
 
 bool vgRelEmAndamento = false;
 
-void AbreRelatorio(const QString& Titulo, const QString& NomeRel, bool PedeData, bool PedeHora, bool PedeEquip,
-                   bool PedePeriodo, bool PedeCliente, bool PedeGraf)
+QWidget* AbreRelatorio(const LinhaRelatorio& linha, QWidget* principal)
 {
     if (vgRelEmAndamento) {
         Dialogos::atual().avisa(TextoRes(8180), TextoRes(8185));
-        return;
+        return nullptr;
     }
     vgRelEmAndamento = true;
-    struct Libera {
-        ~Libera() { vgRelEmAndamento = false; }
-    } libera;
-    QWidget* principal = QApplication::activeWindow();
-    if (ServicosPrincipal* s = ServicosDaPrincipal())
-        principal = s->janela();
-    QPointer<frmRelatorio> f = new frmRelatorio(principal);
+    auto* f = new frmRelatorio(principal);
+    QObject::connect(f, &QObject::destroyed, [] { vgRelEmAndamento = false; });
     f->setAttribute(Qt::WA_DeleteOnClose);
     EstadoRelatorio& r = f->estado;
-    r.vgPedeData = PedeData;
-    r.vgPedeHora = PedeHora;
-    r.vgPedeEquip = PedeEquip;
-    r.vgPedeGraf = PedeGraf;
-    r.vgPedePeriodo = PedePeriodo;
-    r.vgPedeCliente = PedeCliente;
-    const QString& n = NomeRel;
-    if (n == QLatin1String("FALTA")) {
-        r.vgbRecDesc = true;
-    } else if (n == QLatin1String("OCORRE")) {
-        r.vgPedeInst = false;
-        r.vgPedeEquip = true;
-    } else if (n == QLatin1String("RELCUSTO2") || n == QLatin1String("RELCUSTO3") || n == QLatin1String("CUSTODIGITAL_INST")
-               || n == QLatin1String("RELCUSTO_P") || n == QLatin1String("CONS_INST")) {
-        r.vgPedeInst = true;
-    }
-    r.vgTitulo = Titulo;
-    r.vgNomeRel = NomeRel;
+    r.vgPedeData = linha.pede.data;
+    r.vgPedeHora = linha.pede.hora;
+    r.vgPedeEquip = linha.pede.equip;
+    r.vgPedeGraf = linha.pede.grafico;
+    r.vgPedePeriodo = linha.pede.periodo;
+    r.vgPedeCliente = linha.pede.cliente;
+    r.vgPedeInst = linha.pedeInst;
+    r.vgbRecDesc = linha.recDesc;
+    r.vgTitulo = TextoRes(linha.titulo);
+    r.vgNomeRel = linha.codigo;
     if (!f->IniciaRelatorio()) {
         delete f;
-        return;
+        return nullptr;
     }
-    // modal over the application, but hiding it during the run does not end it: the
-    // dialog's life ends when it is destroyed (Cancel, a finished run, an engine error)
     f->setWindowModality(Qt::ApplicationModal);
-    f->show();
-    QEventLoop laco;
-    QObject::connect(f, &QObject::destroyed, &laco, &QEventLoop::quit);
-    laco.exec();
+    return f;
 }
 
 }  // namespace modRelat

@@ -1,5 +1,5 @@
 // The main window's command table as built: captions from the text table in both
-// languages, shortcuts, visibility per switch, report arguments, windows of other
+// languages, shortcuts, visibility per switch, report windows, windows of other
 // subsystems, the record toolbar state and the layout keys.
 #include "Comandos.h"
 #include "Principal.h"
@@ -20,6 +20,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QTimer>
 #include <QToolBar>
 #include <QtTest/qtestspontaneevent.h>
 #include <gtest/gtest.h>
@@ -38,7 +39,6 @@ protected:
     {
         modGeral::vgLingua = 0;
         RegistroLocal::instala(nullptr);
-        RegistroJanelas::defineAbreRelatorio({});
     }
     RegistroMemoria registro;
     DialogosRoteiro dialogos{true};
@@ -114,45 +114,52 @@ TEST_F(PrincipalTeste, VisibilidadePorChave)
     }
 }
 
-TEST_F(PrincipalTeste, RelatoriosPassamTituloCodigoEPerguntas)
+// Each report item opens its report's window from the registry, and the menu waits while
+// that window lives (a report's dialog lives until its run is over).
+TEST_F(PrincipalTeste, RelatoriosAbremSuaJanelaPeloRegistro)
 {
-    QStringList chamadas;
-    RegistroJanelas::defineAbreRelatorio([&](const QString& t, const QString& c, bool d, bool h, bool e, bool p,
-                                             bool cl, bool g) {
-        QString f;
-        for (bool b : {d, h, e, p, cl, g})
-            f += b ? QLatin1Char('T') : QLatin1Char('F');
-        chamadas << t + QLatin1Char('|') + c + QLatin1Char('|') + f;
-    });
-    Principal p;
-    p.AplicaEstadoInicial(false, false, false);
-    const char* itens[] = {"mnuRelCH", "mnuRelConsumos", "mnuRelDemanda", "mnuRelED", "mnuRelMed", "mnuRelFalta",
-                           "mnuRelOcorre", "mnuRelCusto", "menuRelCusto3", "menuRelCusto_P", "mnuRelCustoRat",
-                           "mnuCustoDigital", "mnuCustoInstDigital", "mnuRelEstat", "mnuRelInstCon", "mnuRelQuali"};
-    for (const char* n : itens) {
-        QAction* a = p.acao(QString::fromLatin1(n));
-        ASSERT_TRUE(a->isEnabled()) << n;
-        a->trigger();
+    const char* itens[][2] = {{"mnuRelCH", "frmRelatorio:CH"},
+                              {"mnuRelConsumos", "frmRelatorio:RELCONSCOL"},
+                              {"mnuRelDemanda", "frmRelatorio:DEMANDA"},
+                              {"mnuRelED", "frmRelatorio:ENTPULSO"},
+                              {"mnuRelMed", "frmRelatorio:MED"},
+                              {"mnuRelFalta", "frmRelatorio:FALTA"},
+                              {"mnuRelOcorre", "frmRelatorio:OCORRE"},
+                              {"mnuRelCusto", "frmRelatorio:RELCUSTO"},
+                              {"menuRelCusto3", "frmRelatorio:RELCUSTO3"},
+                              {"menuRelCusto_P", "frmRelatorio:RELCUSTO_P"},
+                              {"mnuRelCustoRat", "frmRelatorio:RELCUSTO2"},
+                              {"mnuCustoDigital", "frmRelatorio:CUSTODIGITAL"},
+                              {"mnuCustoInstDigital", "frmRelatorio:CUSTODIGITAL_INST"},
+                              {"mnuRelEstat", "frmRelatorio:ESTAT"},
+                              {"mnuRelInstCon", "frmRelatorio:CONS_INST"},
+                              {"mnuRelQuali", "frmRelatorio:RELQUALI"}};
+    QStringList abertas, esperadas;
+    int destruidas = 0;
+    for (const auto& [item, janela] : itens) {
+        esperadas << QString::fromLatin1(janela);
+        RegistroJanelas::registra(QString::fromLatin1(janela), [&, nome = QString::fromLatin1(janela)](
+                                                                    QWidget* principal, const QVariantMap&) {
+            abertas << nome;
+            auto* w = new QWidget(principal, Qt::Window);
+            QObject::connect(w, &QObject::destroyed, [&] { ++destruidas; });
+            QTimer::singleShot(0, w, &QObject::deleteLater);
+            return w;
+        });
     }
-    const QStringList esperado{
-        "Conteúdos Harmônicos|CH|TTTTTF",
-        "Consumos Coletados|RELCONSCOL|TTTTTF",
-        "Demanda|DEMANDA|TTTTTF",
-        "Entradas Digitais|ENTPULSO|TTTFFF",
-        "Medições|MED|TTTTTF",
-        "Falta de Energia|FALTA|TFTFFF",
-        "Ocorrências|OCORRE|TTTFTF",
-        "Custos de Energia|RELCUSTO|TTTFTF",
-        "Custos de Energia/Instalação|RELCUSTO3|TTFFFF",
-        "Custos de Energia da Instalação Estendida|RELCUSTO_P|TTFFFF",
-        "Rateio/Custos de Energia|RELCUSTO2|TTTFFF",
-        "Custos de Entradas Digitais|CUSTODIGITAL|TFTTFF",
-        "Custo da Instalação de Entradas Digitais|CUSTODIGITAL_INST|TTFFFF",
-        "Estatística|ESTAT|TTTFTF",
-        "Instalação Consolidada|CONS_INST|TFFTFF",
-        "Qualidade da Energia|RELQUALI|TTTFTT",
-    };
-    EXPECT_EQ(chamadas, esperado);
+    {
+        Principal p;
+        p.AplicaEstadoInicial(false, false, false);
+        for (const auto& [item, janela] : itens) {
+            QAction* a = p.acao(QString::fromLatin1(item));
+            ASSERT_TRUE(a->isEnabled()) << item;
+            a->trigger();
+            EXPECT_EQ(destruidas, abertas.size()) << item << ": the command returned while its window lived";
+        }
+    }
+    EXPECT_EQ(abertas, esperadas);
+    for (const auto& [item, janela] : itens)
+        RegistroJanelas::remove(QString::fromLatin1(janela));
 }
 
 TEST_F(PrincipalTeste, JanelasDeOutrosSubsistemasSoQuandoRegistradas)

@@ -4,7 +4,6 @@
 #include "BancoTeste.h"
 #include "RelatorioPdfTeste.h"
 #include "Pipeline.h"
-#include "PreparacoesCustos.h"
 #include "frmCRPreview.h"
 
 #include "data/Dialeto.h"
@@ -30,7 +29,6 @@ protected:
     void SetUp() override
     {
         TesteComBanco::SetUp();
-        RegistraPreparacoesCustos();
         auto sql = [&](const QString& s, const QVariantList& v = {}) {
             ASSERT_TRUE(ExecutaSQL(banco->db(), s, v)) << s.toStdString();
         };

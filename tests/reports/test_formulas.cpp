@@ -54,8 +54,8 @@ TEST(InventarioTeste, LayoutsDeclaramOsNomesDaExecucao)
         motor::ErroAbertura erro;
         auto rel = motor::Relatorio::Abre(QString::fromLatin1(c.codigo), &erro);
         ASSERT_TRUE(rel) << c.codigo << " " << erro.mensagem.toStdString();
-        modGeral::vgRefSel = QString::fromLatin1(c.refEquip);
         EstadoRelatorio r;
+        r.vgEscolha.ref = QString::fromLatin1(c.refEquip);
         QList<Formula> f = TraduzRelatorio(QString::fromLatin1(c.codigo));
         f << FormulasDoRelatorio(QString::fromLatin1(c.codigo), r, QStringLiteral("1.0.0")) << PreencheCabecalho(r)
           << Literal(QStringLiteral("TITULO"), {});

@@ -1,12 +1,14 @@
 // The run after OK on a real database, with a stand-in for the layout engine that reads
-// the data sets it is given: the failure path never shows a report, every way out puts
-// the selection back, and texts from data reach the layout as literals.
+// the data sets it is given: the failure path never shows a report, the run leaves the
+// program's selection as the dialog made it, and texts from data reach the layout as
+// literals.
 #include "BancoTeste.h"
 #include "FormulasRelatorio.h"
 #include "Pipeline.h"
 
 #include "data/Dialeto.h"
 #include "data/Banco.h"
+#include "data/Equipamento.h"
 #include "shell/Globais.h"
 #include "shell/Textos.h"
 
@@ -98,7 +100,8 @@ protected:
         DefineFabricaMotor({});
         TesteComBanco::TearDown();
     }
-    FimRelatorio Executa(const QString& codigo)
+    // The run of the code, as its row in the table says or as `linha` does.
+    FimRelatorio Executa(const QString& codigo, const LinhaRelatorio* linha = nullptr)
     {
         r.vgNomeRel = codigo;
         r.vgTitulo = QStringLiteral("Ocorrências");
@@ -111,7 +114,7 @@ protected:
         e.serie = QStringLiteral("00123");
         ExecucaoRelatorio x{r};
         x.entrada = e;
-        return ExecutaRelatorio(x, *dialogos);
+        return linha ? ExecutaRelatorio(x, *linha, *dialogos) : ExecutaRelatorio(x, *dialogos);
     }
     void Medida(const char* codigo, const char* data)
     {
@@ -167,32 +170,87 @@ TEST_F(PipelineTeste, LayoutAusenteNomeiaAVariante)
         ASSERT_EQ(dialogos->mostradas().size(), 1);
         EXPECT_TRUE(dialogos->mostradas()[0].texto.contains(TextoRes(5575) + c + TextoRes(5595))) << c.toStdString();
     }
-    DefineFabricaMotor({});  // our layout engine: no layout of CH yet
+    DefineFabricaMotor({});  // our layout engine: the menu's MED has layouts for its variants only
     dialogos->limpa();
-    EXPECT_EQ(Executa(QStringLiteral("CH")), FimRelatorio::ErroMotor);
+    EXPECT_EQ(Executa(QStringLiteral("MED")), FimRelatorio::ErroMotor);
     ASSERT_EQ(dialogos->mostradas().size(), 1);
-    EXPECT_EQ(dialogos->mostradas()[0].texto, TextoRes(5590) + u'\n' + TextoRes(5575) + QStringLiteral("CH") + TextoRes(5595));
+    EXPECT_EQ(dialogos->mostradas()[0].texto, TextoRes(5590) + u'\n' + TextoRes(5575) + QStringLiteral("MED") + TextoRes(5595));
 }
 
-TEST_F(PipelineTeste, PreparacaoQueFalhaNaoEmiteERestauraASelecao)
+// A failed preparation emits nothing, a passing one is read; the preparation gets the
+// equipment the dialog chose as a value, and that choice is the program's selection
+// after the run.
+TEST_F(PipelineTeste, PreparacaoQueFalhaNaoEmiteEVeAEscolha)
 {
     Medida("05", "2024-03-10T10:00:00");
     for (bool resultado : {false, true}) {
         reg = {};
-        RegistraPreparacao(QStringLiteral("TESTE"), [resultado](EstadoRelatorio& e, MotorRelatorio&) {
-            modGeral::vgCodEquip = 0;
-            modGeral::vgRefSel = QStringLiteral("outro");
-            e.vgLocalizacao = QStringLiteral("outro");
+        EscolhaRelatorio vista;
+        LinhaRelatorio linha;
+        linha.codigo = QStringLiteral("TESTE");
+        linha.layouts = {linha.codigo};
+        linha.preparacao = [&vista, resultado](EstadoRelatorio& e, MotorRelatorio&) {
+            vista = e.vgEscolha;
             return resultado;
-        });
-        const FimRelatorio fim = Executa(QStringLiteral("TESTE"));
+        };
+        const FimRelatorio fim = Executa(QStringLiteral("TESTE"), &linha);
         EXPECT_EQ(fim, FimRelatorio::Falha);  // a failed preparation; a passing one finds no rows here
         EXPECT_EQ(reg.leu, resultado);
         EXPECT_FALSE(reg.mostrou);
+        EXPECT_EQ(vista.codEquip, 7);
+        EXPECT_EQ(vista.ref, QStringLiteral("KM7600C"));
+        EXPECT_EQ(vista.serie, QStringLiteral("00123"));
         EXPECT_EQ(modGeral::vgCodEquip, 7);
         EXPECT_EQ(modGeral::vgRefSel, QStringLiteral("KM7600C"));
-        EXPECT_EQ(r.vgLocalizacao, QString());
+        EXPECT_EQ(modGeral::vgSerieSel, QStringLiteral("00123"));
     }
+}
+
+// The consolidated installation report reads every equipment of the installation with
+// its own selections, on our layout engine; after it the program's selection and the
+// selections loaded for it are those of the equipment the user had selected.
+TEST_F(PipelineTeste, InstalacaoConsolidadaNaoMudaASelecao)
+{
+    auto sql = [&](const QString& s, const QVariantList& v = {}) {
+        ASSERT_TRUE(ExecutaSQL(banco->db(), s, v)) << s.toStdString();
+    };
+    sql(QStringLiteral("INSERT INTO INSTALACAO (COD_INSTALA,DESC_INSTALA) VALUES (1,'Fábrica')"));
+    sql(QStringLiteral("UPDATE EQUIP SET INTEGRA=15,VSEL=? WHERE CODIGO=7"), {QString(32, u'1')});
+    for (int i = 0; i < 2; ++i) {
+        sql(QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,MEIO,ENDER,TAXA,COD_INSTALA,INTEGRA,VSEL) "
+                           "VALUES (?,'KM4100T',?,'S',1,4,1,?,?)"),
+            {8 + i, QStringLiteral("0010%1").arg(i + 1), 5 * (i + 1), QString(32, u'0')});
+        for (const char* hora : {"2024-03-10T10:00:00", "2024-03-10T11:00:00"})
+            sql(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR,CR,FPR) VALUES (?,'000',?,'01',220,10,0.9)"),
+                {8 + i, QDateTime::fromString(QString::fromLatin1(hora), Qt::ISODate)});
+    }
+    modGeral::vgCodEquip = 7;
+    modGeral::vgRefSel = QStringLiteral("KM7600C");
+    modGeral::vgSerieSel = QStringLiteral("00123");
+    CarregaEquipamento();
+    ASSERT_EQ(modEquipamento::vgIntegra, 15);
+
+    DefineFabricaMotor({});
+    r.vgNomeRel = QStringLiteral("CONS_INST");
+    r.vgTitulo = QStringLiteral("Instalação Consolidada");
+    r.vgPedeData = r.vgPedeInst = true;
+    EntradaFaixa e;
+    e.dataIni = QStringLiteral("01/03/2024");
+    e.dataFim = QStringLiteral("31/03/2024");
+    e.instalaEscolhida = true;
+    e.codInstala = 1;
+    e.descInstala = QStringLiteral("Fábrica");
+    QWidget* janela = nullptr;
+    ExecucaoRelatorio x{r};
+    x.entrada = e;
+    x.preview = &janela;
+    EXPECT_EQ(ExecutaRelatorio(x, *dialogos), FimRelatorio::Mostrado);
+    delete janela;
+    EXPECT_EQ(modGeral::vgCodEquip, 7);
+    EXPECT_EQ(modGeral::vgRefSel, QStringLiteral("KM7600C"));
+    EXPECT_EQ(modGeral::vgSerieSel, QStringLiteral("00123"));
+    EXPECT_EQ(modEquipamento::vgIntegra, 15);
+    EXPECT_EQ(modEquipamento::vgVSel, QString(32, u'1'));
 }
 
 // The quality report asks for the invoice and the tap multiplier once the range holds

@@ -10,12 +10,6 @@ QHash<QString, RegistroJanelas::Fabrica>& Fabricas()
     return f;
 }
 
-RegistroJanelas::AbreRelatorio& Relatorio()
-{
-    static RegistroJanelas::AbreRelatorio r;
-    return r;
-}
-
 } // namespace
 
 void RegistroJanelas::registra(const QString& nome, Fabrica fabrica) { Fabricas().insert(nome, std::move(fabrica)); }
@@ -28,5 +22,3 @@ QWidget* RegistroJanelas::cria(const QString& nome, QWidget* principal, const QV
     return it == Fabricas().constEnd() ? nullptr : (*it)(principal, membros);
 }
 
-void RegistroJanelas::defineAbreRelatorio(AbreRelatorio f) { Relatorio() = std::move(f); }
-const RegistroJanelas::AbreRelatorio& RegistroJanelas::abreRelatorio() { return Relatorio(); }

@@ -24,18 +24,11 @@ public:
     // of dialogs). membros: the public members the caller sets before showing it
     // (e.g. {"bAuto": true} for the automatic collection).
     using Fabrica = std::function<QWidget*(QWidget* principal, const QVariantMap& membros)>;
-    // The report dialog entry: title, report code and the six "ask for" flags
-    // (date range, times, equipment, period, client, chart).
-    using AbreRelatorio = std::function<void(const QString& titulo, const QString& codigo, bool data, bool hora,
-                                             bool equip, bool periodo, bool cliente, bool grafico)>;
 
     static void registra(const QString& nome, Fabrica fabrica);
     static void remove(const QString& nome);
     static bool existe(const QString& nome);
     static QWidget* cria(const QString& nome, QWidget* principal, const QVariantMap& membros = {});
-
-    static void defineAbreRelatorio(AbreRelatorio f);
-    static const AbreRelatorio& abreRelatorio();
 };
 
 // Calls every subsystem's registration function (generated into the program).

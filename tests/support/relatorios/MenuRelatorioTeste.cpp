@@ -2,6 +2,7 @@
 
 #include "Comandos.h"
 #include "RegistroJanelas.h"
+#include "TabelaRelatorios.h"
 #include "data/Dialeto.h"
 #include "shell/Globais.h"
 
@@ -41,7 +42,8 @@ void MenuRelatorioTeste::TearDown()
 {
     principal.reset();
     modGeral::vgLingua = 0;
-    RegistroJanelas::defineAbreRelatorio({});
+    for (const modRelat::LinhaRelatorio& l : modRelat::TabelaRelatorios())
+        RegistroJanelas::remove(modRelat::NomeJanelaRelatorio(l.codigo));
     RegistroLocal::instala(nullptr);
     Restaura();
     TesteComBanco::TearDown();
