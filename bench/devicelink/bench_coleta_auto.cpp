@@ -99,7 +99,7 @@ int main(int argc, char** argv)
         a.AutoAnalise();  // 0 or 1: picks the oldest due meter
         analise += Ms(t);
         relogio.avanca(1000);
-        estado.painelStat = QStringLiteral("Lendo registros...(%1)").arg(k);
+        estado.definePainelStat(QStringLiteral("Lendo registros...(%1)").arg(k));
         t.restart();
         const double c0 = CpuMs();
         a.AutoAnalise();  // 2: the attempt's row written back

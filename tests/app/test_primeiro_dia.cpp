@@ -181,7 +181,7 @@ TEST_F(PrimeiroDia, DoBancoVazioAColetaEDeVolta)
         ASSERT_TRUE(QTest::qWaitFor([&] { return f->botColetar()->isEnabled(); }, 10000));
         f->botColetar()->click();
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return f->lbStatus()->text().startsWith(TextoRes(20110)) && !f->estado().coletando; }, 60000));
+            [&] { return f->lbStatus()->text().startsWith(TextoRes(20110)) && !f->estado().coletando(); }, 60000));
         EXPECT_LE(mem.leituras.size(), 12);
         f->botFechar()->click();
     });

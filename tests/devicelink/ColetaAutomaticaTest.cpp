@@ -72,8 +72,8 @@ protected:
     }
     ColetaAutomatica& carrega(bool modoTeste = false)
     {
-        automatica = std::make_unique<ColetaAutomatica>(*estado, [] { return modData::vgConexao(); }, modoTeste);
-        automatica->pausa = [this](std::chrono::milliseconds ms) { pausas.append(int(ms.count())); };
+        automatica = std::make_unique<ColetaAutomatica>(*estado, [] { return modData::vgConexao(); }, modoTeste,
+                                                        [this](std::chrono::milliseconds ms) { pausas.append(int(ms.count())); });
         EXPECT_TRUE(automatica->CarregaPrograma());
         return *automatica;
     }
@@ -105,21 +105,21 @@ TEST_P(PrazoAutomatico, DevidoOuEspera)
     Planeja(21, QStringLiteral("000021"), c.intervalo, c.segundosAtras == -1 ? QDateTime() : kAgora.addSecs(-c.segundosAtras));
     ColetaAutomatica& a = carrega(c.modoTeste);
     ASSERT_EQ(a.nProgramados(), 1);
-    EXPECT_EQ(a.programa.first().intervalo, c.intervaloPlano);
+    EXPECT_EQ(a.programa().first().intervalo, c.intervaloPlano);
     a.inicia();
     if (c.devido) {
-        EXPECT_EQ(a.iEstadoAuto, 2);
-        EXPECT_EQ(a.codAtual, 21);
+        EXPECT_EQ(a.iEstadoAuto(), 2);
+        EXPECT_EQ(a.codAtual(), 21);
         EXPECT_TRUE(estado->coletar());
         EXPECT_TRUE(estado->trocaEquip());
-        EXPECT_EQ(estado->colMensagens, QStringList{TextoRes(20833) + TextoItemEquip("000021", "KM8530R")});
+        EXPECT_EQ(estado->colMensagens(), QStringList{TextoRes(20833) + TextoItemEquip("000021", "KM8530R")});
         EXPECT_EQ(Valor("SELECT COLETA_DATA FROM EQUIP WHERE CODIGO=21").toDateTime(), kAgora);
         EXPECT_EQ(Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=21").toString(), TextoRes(20832));
     } else {
-        EXPECT_EQ(a.iEstadoAuto, 1);
+        EXPECT_EQ(a.iEstadoAuto(), 1);
         EXPECT_FALSE(estado->coletar());
-        EXPECT_EQ(a.lbLocal, TextoRes(20831) + QLatin1String(c.espera));
-        EXPECT_TRUE(a.lbLocalVisivel);
+        EXPECT_EQ(a.lbLocal(), TextoRes(20831) + QLatin1String(c.espera));
+        EXPECT_TRUE(a.lbLocalVisivel());
         EXPECT_EQ(pausas, QList<int>{1000});
         // Nothing is written for a row that was not attempted.
         EXPECT_TRUE(Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=21").isNull());
@@ -145,19 +145,19 @@ TEST_F(PlanoAutomatico, MaisAntigoPrimeiro)
     Planeja(33, QStringLiteral("000033"), 60, kAgora.addSecs(-60));
     ColetaAutomatica& a = carrega();
     a.inicia();
-    EXPECT_EQ(a.codAtual, 32);
+    EXPECT_EQ(a.codAtual(), 32);
     // The attempt ends (the collector cleared bColetar): its status becomes the result.
-    estado->painelStat = QStringLiteral("Coleta Terminada.");
+    estado->definePainelStat(QStringLiteral("Coleta Terminada."));
     estado->defineColetar(false);
     a.AutoAnalise();
-    EXPECT_EQ(a.iEstadoAuto, 1);
+    EXPECT_EQ(a.iEstadoAuto(), 1);
     a.AutoAnalise();
-    EXPECT_EQ(a.codAtual, 31);
+    EXPECT_EQ(a.codAtual(), 31);
     estado->defineColetar(false);
     a.AutoAnalise();
     a.AutoAnalise();
-    EXPECT_EQ(a.iEstadoAuto, 1);
-    EXPECT_EQ(a.lbLocal, TextoRes(20831) + QStringLiteral("00:15:00"));
+    EXPECT_EQ(a.iEstadoAuto(), 1);
+    EXPECT_EQ(a.lbLocal(), TextoRes(20831) + QStringLiteral("00:15:00"));
     EXPECT_EQ(Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=32").toString(), QStringLiteral("Coleta Terminada."));
 }
 
@@ -168,20 +168,20 @@ TEST_F(PlanoAutomatico, CancelarDuranteTentativa)
     Planeja(41, QStringLiteral("000041"), 15, QDateTime());
     ColetaAutomatica& a = carrega();
     a.inicia();
-    ASSERT_EQ(a.iEstadoAuto, 2);
+    ASSERT_EQ(a.iEstadoAuto(), 2);
     relogio->avanca(30000);
     estado->cancela();
     a.AutoAnalise();
-    EXPECT_EQ(a.iEstadoAuto, 0);
+    EXPECT_EQ(a.iEstadoAuto(), 0);
     EXPECT_FALSE(estado->coletar());
-    EXPECT_EQ(estado->status, TextoRes(20109));
-    ASSERT_GE(estado->colMensagens.size(), 2);
-    EXPECT_EQ(estado->colMensagens.mid(estado->colMensagens.size() - 2), (QStringList{TextoRes(20133), TextoRes(20834)}));
+    EXPECT_EQ(estado->status(), TextoRes(20109));
+    ASSERT_GE(estado->colMensagens().size(), 2);
+    EXPECT_EQ(estado->colMensagens().mid(estado->colMensagens().size() - 2), (QStringList{TextoRes(20133), TextoRes(20834)}));
     EXPECT_EQ(Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=41").toString(), TextoRes(20133));
     EXPECT_EQ(Valor("SELECT COLETA_RESULT FROM REG_POS WHERE COD_EQUIP=41").toString(), TextoRes(20133));
     EXPECT_EQ(Valor("SELECT COLETA_DATA FROM EQUIP WHERE CODIGO=41").toDateTime(), kAgora.addSecs(30));
     a.AutoAnalise();
-    EXPECT_EQ(a.iEstadoAuto, 0);
+    EXPECT_EQ(a.iEstadoAuto(), 0);
 }
 
 // A status text with an apostrophe (or longer than the column) is stored as it is, cut to
@@ -192,9 +192,9 @@ TEST_F(PlanoAutomatico, MensagemComApostrofo)
     Planeja(52, QStringLiteral("000052"), 15, kAgora.addSecs(-60));
     ColetaAutomatica& a = carrega();
     a.inicia();
-    ASSERT_EQ(a.codAtual, 51);
+    ASSERT_EQ(a.codAtual(), 51);
     for (const QString& msg : {QStringLiteral("Falha d'água' OR '1'='1"), QString(300, QLatin1Char('x'))}) {
-        estado->painelStat = msg;
+        estado->definePainelStat(msg);
         relogio->avanca(1000);
         a.AutoAnalise();
         EXPECT_EQ(Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=51").toString(), msg.left(254));
@@ -217,10 +217,10 @@ TEST_F(PlanoAutomatico, ForaDaRegraGanhaMotivo)
     ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM REG_POS WHERE COD_EQUIP=61")));
     ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM EQUIP WHERE CODIGO=61")));
     a.inicia();
-    EXPECT_EQ(a.codAtual, 62);
+    EXPECT_EQ(a.codAtual(), 62);
     ASSERT_NE(a.linha(61), nullptr);
     EXPECT_EQ(a.linha(61)->msg, TextoRes(20841));
-    EXPECT_TRUE(estado->colMensagens.first().endsWith(TextoRes(20841)));
+    EXPECT_TRUE(estado->colMensagens().first().endsWith(TextoRes(20841)));
 }
 
 // --- the whole cycle from the main window ----------------------------------------------
@@ -327,7 +327,7 @@ TEST_F(AutomaticaPrincipal, CicloComMedidorMorto)
     EXPECT_NE(morto, TextoRes(20832));
     EXPECT_EQ(Valor("SELECT COLETA_RESULT FROM REG_POS WHERE COD_EQUIP=72").toString(), morto);
     EXPECT_TRUE(dialogos->mostradas().isEmpty());
-    EXPECT_EQ(f->automatica()->iEstadoAuto, 1);
+    EXPECT_EQ(f->automatica()->iEstadoAuto(), 1);
 
     Bandeja::instancia().forcaSemBandeja(true);
     f->botMin()->click();

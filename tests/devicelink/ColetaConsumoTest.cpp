@@ -303,12 +303,12 @@ TEST_F(ColetaConsumoTeste, MedidorQueFalhaNoTique)
         e.selecionaEquip(QStringLiteral("KRON01"), QStringLiteral("1"));
         e.iniciaColeta(0, false);
         e.tick();
-        ASSERT_TRUE(e.ultimo.has_value());
-        EXPECT_EQ(e.ultimo->estado, ResultadoColeta::Falhou);
+        ASSERT_TRUE(e.ultimo().has_value());
+        EXPECT_EQ(e.ultimo()->estado, ResultadoColeta::Falhou);
         if (automatico) {
             EXPECT_FALSE(e.coletar());
-            ASSERT_FALSE(e.colMensagens.isEmpty());
-            EXPECT_EQ(e.colMensagens.last(), e.ultimo->motivo);
+            ASSERT_FALSE(e.colMensagens().isEmpty());
+            EXPECT_EQ(e.colMensagens().last(), e.ultimo()->motivo);
             continue;
         }
         EXPECT_TRUE(e.coletar());
@@ -318,7 +318,7 @@ TEST_F(ColetaConsumoTeste, MedidorQueFalhaNoTique)
         d.recusa.clear();
         relogio->avanca(2500);
         e.tick();
-        EXPECT_EQ(e.ultimo->estado, ResultadoColeta::Concluida);
+        EXPECT_EQ(e.ultimo()->estado, ResultadoColeta::Concluida);
         EXPECT_TRUE(e.coletar());  // logging goes on until Cancelar
         QSqlQuery q(modData::vgConexao());
         ASSERT_TRUE(q.exec(QStringLiteral("SELECT CONS_ATIVO FROM MED_CONSUMO WHERE COD_EQUIP=11")));

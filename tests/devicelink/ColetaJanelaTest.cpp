@@ -141,9 +141,9 @@ protected:
     static void coleta(frmColeta* f)
     {
         ASSERT_TRUE(QTest::qWaitFor([&] { return f->botColetar()->isVisible() && f->botColetar()->isEnabled(); }, 10000));
-        f->estado().ultimo.reset();  // the result of this run, not of the one before
         f->botColetar()->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->estado().ultimo.has_value() && !f->estado().coletando; }, 60000))
+        ASSERT_FALSE(f->estado().ultimo().has_value());  // the result of this run, not of the one before
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->estado().ultimo().has_value() && !f->estado().coletando(); }, 60000))
             << f->lbStatus()->text().toStdString();
         EXPECT_TRUE(f->lbStatus()->text().startsWith(TextoRes(20110))) << f->lbStatus()->text().toStdString();
     }
@@ -422,7 +422,7 @@ TEST_F(ColetaJanela, CancelarEmCadaEtapa)
                 return memoria(pdu);
             };
             f->botColetar()->click();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return pedidosNaParada >= 0 && !f->estado().coletando; }, 60000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return pedidosNaParada >= 0 && !f->estado().coletando(); }, 60000));
             // The ticks after it ask nothing either.
             QTest::qWait(2 * Coleta::EstadoColeta::kIntervaloMs + 300);
             m.dev.extensao = memoria;

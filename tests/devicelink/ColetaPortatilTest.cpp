@@ -422,9 +422,9 @@ TEST_F(ColetaPortatilTeste, ModoDoKM8700RNaConexao)
         EstadoColeta e(d, *relogio, caixas, [] { return modData::vgConexao(); });
         e.selecionaEquip(QString::fromLatin1(c.ref), QStringLiteral("00777"));
         e.tick();
-        EXPECT_EQ(e.equip.modo4, c.esperado);
+        EXPECT_EQ(e.equip().modo4, c.esperado);
         QList<int> itens;
-        for (const auto& i : e.itensColetar)
+        for (const auto& i : e.itensColetar())
             itens.append(i.second);
         EXPECT_EQ(itens, c.itens);
         EXPECT_EQ(d.feitos, c.pedidos);

@@ -248,7 +248,7 @@ TEST_P(ColetaPrincipal, ParadaNoMeio)
             });
             vigia.start();
             f->botColetar()->click();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return antes >= 0 && !f->estado().coletando; }, 30000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return antes >= 0 && !f->estado().coletando(); }, 30000));
             vigia.stop();
             EXPECT_LE(m.mem.leituras.size(), antes + 1);
             EXPECT_LT(t.elapsed(), 3000);

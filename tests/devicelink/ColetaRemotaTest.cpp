@@ -322,11 +322,11 @@ TEST_F(Descarga, OrdenadaAcompanhadaEBaixada)
     e.selecionaEquip(QStringLiteral("KM8530R"), QStringLiteral("000123"));
     ASSERT_EQ(e.tick(), EstadoColeta::kIntervaloMs);
     c.atualiza();
-    ASSERT_TRUE(e.botColetarHabilitado) << e.painelStat.toStdString() << " " << c.mensagens.join(';').toStdString();
+    ASSERT_TRUE(e.botColetarHabilitado()) << e.painelStat().toStdString() << " " << c.mensagens.join(';').toStdString();
     e.iniciaColeta(0, false);
     ASSERT_EQ(e.tick(), EstadoColeta::kIntervaloMs);
-    ASSERT_TRUE(e.ultimo.has_value());
-    EXPECT_TRUE(e.ultimo->remotaIniciada) << e.ultimo->motivo.toStdString();
+    ASSERT_TRUE(e.ultimo().has_value());
+    EXPECT_TRUE(e.ultimo()->remotaIniciada) << e.ultimo()->motivo.toStdString();
     ASSERT_EQ(servidor.remota.parametrosT.size(), 1);
     EXPECT_EQ(servidor.remota.parametrosT.first(), "00000001000000000200000300000030000400000020000120");
     ASSERT_FALSE(dialogos->mostradas().isEmpty());
@@ -336,7 +336,7 @@ TEST_F(Descarga, OrdenadaAcompanhadaEBaixada)
     // Followed: the tenth tick asks the state; the server is still collecting.
     for (int i = 0; i < 8; ++i)
         ASSERT_EQ(e.tick(), EstadoColeta::kIntervaloMs);
-    EXPECT_EQ(e.status, TextoRes(20843) + QStringLiteral("45%)"));
+    EXPECT_EQ(e.status(), TextoRes(20843) + QStringLiteral("45%)"));
 
     // Ready: the next state request finds the collection done and offers the download.
     e.iniciaColeta(0, false);
@@ -347,7 +347,7 @@ TEST_F(Descarga, OrdenadaAcompanhadaEBaixada)
     ASSERT_EQ(c.perguntas.size(), 1);
     EXPECT_TRUE(c.perguntas.first().startsWith(TextoRes(20847))) << c.perguntas.first().toStdString();
     EXPECT_TRUE(c.perguntas.first().contains(TextoRes(20848) + QStringLiteral("50\r\n")));
-    ASSERT_EQ(e.ultimo->estado, ResultadoColeta::Concluida) << e.ultimo->motivo.toStdString();
+    ASSERT_EQ(e.ultimo()->estado, ResultadoColeta::Concluida) << e.ultimo()->motivo.toStdString();
     EXPECT_EQ(m.medidas().size(), 50);
     EXPECT_EQ(Datas("SELECT DATA FROM MEDIDAS WHERE COD_EQUIP=7"), m.medidas());
     EXPECT_EQ(servidor.remota.confirmados[0], 50);
@@ -402,17 +402,17 @@ TEST_F(Descarga, AutomaticaSemCaixas)
     e.selecionaEquip(QStringLiteral("KM8530R"), QStringLiteral("000123"));
     e.iniciaColeta(0, false);
     ASSERT_EQ(e.tick(), EstadoColeta::kIntervaloMs);
-    ASSERT_TRUE(e.ultimo.has_value());
-    EXPECT_TRUE(e.ultimo->remotaIniciada) << e.painelStat.toStdString();
+    ASSERT_TRUE(e.ultimo().has_value());
+    EXPECT_TRUE(e.ultimo()->remotaIniciada) << e.painelStat().toStdString();
     EXPECT_FALSE(e.coletar());
     e.iniciaColeta(0, false);
     ASSERT_EQ(e.tick(), EstadoColeta::kIntervaloMs);
-    EXPECT_EQ(e.colMensagens.last(), TextoRes(20852));
+    EXPECT_EQ(e.colMensagens().last(), TextoRes(20852));
     EXPECT_FALSE(e.coletar());
     e.iniciaColeta(0, false);
     ASSERT_EQ(e.tick(), EstadoColeta::kIntervaloMs);
     EXPECT_FALSE(e.coletar());
-    EXPECT_EQ(e.colMensagens.last(), TextoRes(20110));
+    EXPECT_EQ(e.colMensagens().last(), TextoRes(20110));
     EXPECT_EQ(Datas("SELECT DATA FROM MEDIDAS WHERE COD_EQUIP=7"), m.medidas());
     c.atualiza();
     EXPECT_TRUE(c.perguntas.isEmpty());

@@ -26,6 +26,19 @@ using namespace Coleta;
 
 namespace {
 
+// Batches of one day each from the 1st of May 2024, none assigned.
+QList<Lote> Lotes(int n)
+{
+    QList<Lote> r;
+    for (int i = 0; i < n; ++i) {
+        Lote l;
+        l.inicio = QDateTime(QDate(2024, 5, 1 + i), QTime(8, 0));
+        l.fim = QDateTime(QDate(2024, 5, 1 + i), QTime(18, 0));
+        r.append(l);
+    }
+    return r;
+}
+
 class EspCol : public TesteComBanco {
 protected:
     // The selection dialog hands back `escolhas` in turn (a "+" asks for a new client);
@@ -47,12 +60,7 @@ protected:
                 return respostas.isEmpty() ? QString() : respostas.dequeue();
             }});
         atual = l.get();
-        for (int i = 0; i < lotes; ++i) {
-            l->vgCol1.append(QDateTime(QDate(2024, 5, 1 + i), QTime(8, 0)));
-            l->vgCol2.append(QDateTime(QDate(2024, 5, 1 + i), QTime(18, 0)));
-            l->vgCol3.append(QString());
-            l->vgCol5.append(QString());
-        }
+        l->defineLotes(Lotes(lotes));
         return l;
     }
     void clientes(const QStringList& codigos)
@@ -83,7 +91,7 @@ TEST_F(EspCol, SemLotes)
 {
     auto l = logica(0);
     EXPECT_FALSE(l->ativa());
-    EXPECT_FALSE(l->bOk);
+    EXPECT_FALSE(l->bOk());
     EXPECT_FALSE(frmEspCol::Especifica(nullptr, {}).has_value());
 }
 
@@ -94,12 +102,46 @@ TEST_F(EspCol, NenhumDescarta)
     ASSERT_TRUE(l->ativa());
     escolhas.enqueue(QStringLiteral("***"));
     EXPECT_TRUE(l->escolheCliente(0));
-    EXPECT_EQ(l->vgCol3[0], QStringLiteral("***"));
-    EXPECT_EQ(l->vgCol4[0], TextoRes(3280));
-    EXPECT_TRUE(l->vgCol5[0].isEmpty());
+    EXPECT_EQ(l->vgCol3()[0], QStringLiteral("***"));
+    EXPECT_EQ(l->vgCol4()[0], TextoRes(3280));
+    EXPECT_TRUE(l->vgCol5()[0].isEmpty());
     EXPECT_TRUE(perguntas.isEmpty());
     EXPECT_TRUE(l->confirma());
-    EXPECT_TRUE(l->bOk);
+    EXPECT_TRUE(l->bOk());
+}
+
+// The batches come back as they were given, each with the client and place assigned.
+TEST_F(EspCol, LotesDevolvidosComAtribuicao)
+{
+    clientes({QStringLiteral("001")});
+    QList<Lote> dados = Lotes(2);
+    for (int i = 0; i < dados.size(); ++i) {
+        dados[i].provisorio = QStringLiteral("B0%1").arg(i + 1);
+        dados[i].ligacao = QStringLiteral("Y");
+        dados[i].linhas = {2 * i, 2 * i + 1};
+    }
+    auto l = logica(0);
+    l->defineLotes(dados);
+    ASSERT_TRUE(l->ativa());
+    escolhas << QStringLiteral("***") << QStringLiteral("001");
+    respostas << QStringLiteral("Forno");
+    EXPECT_TRUE(l->escolheCliente(0));
+    EXPECT_TRUE(l->escolheCliente(1));
+    ASSERT_TRUE(l->confirma());
+    const QList<Lote> r = l->lotes();
+    ASSERT_EQ(r.size(), 2);
+    for (int i = 0; i < r.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(r[i].inicio, dados[i].inicio);
+        EXPECT_EQ(r[i].fim, dados[i].fim);
+        EXPECT_EQ(r[i].provisorio, dados[i].provisorio);
+        EXPECT_EQ(r[i].ligacao, dados[i].ligacao);
+        EXPECT_EQ(r[i].linhas, dados[i].linhas);
+    }
+    EXPECT_EQ(r[0].escolhido, QStringLiteral("***"));
+    EXPECT_TRUE(r[0].local.isEmpty());
+    EXPECT_EQ(r[1].escolhido, QStringLiteral("001"));
+    EXPECT_EQ(r[1].local, QStringLiteral("Forno"));
 }
 
 // The place: 14 characters are taken, 15 refused, characters outside the allowed set
@@ -132,9 +174,9 @@ TEST_F(EspCol, Local)
         for (int t : c.mensagens)
             esperadas.append(TextoRes(t));
         EXPECT_EQ(textosMostrados(), esperadas);
-        EXPECT_EQ(l->vgCol5[0], c.local);
-        EXPECT_EQ(l->vgCol3[0], c.local.isEmpty() ? QString() : QStringLiteral("001"));
-        EXPECT_EQ(l->vgCol4[0], c.local.isEmpty() ? QString() : QStringLiteral("Cliente 001"));
+        EXPECT_EQ(l->vgCol5()[0], c.local);
+        EXPECT_EQ(l->vgCol3()[0], c.local.isEmpty() ? QString() : QStringLiteral("001"));
+        EXPECT_EQ(l->vgCol4()[0], c.local.isEmpty() ? QString() : QStringLiteral("Cliente 001"));
         // OK refuses a batch without a client and place.
         dialogos->limpa();
         EXPECT_EQ(l->confirma(), !c.local.isEmpty());
@@ -220,9 +262,9 @@ TEST_F(EspCol, ClienteCriadoNoCaminho)
     escolhas.enqueue(QStringLiteral("+"));
     respostas << QStringLiteral("Padaria Sol") << QStringLiteral("Forno");
     EXPECT_TRUE(l->escolheCliente(0));
-    EXPECT_EQ(l->vgCol3[0], QStringLiteral("001"));
-    EXPECT_EQ(l->vgCol4[0], QStringLiteral("Padaria Sol"));
-    EXPECT_EQ(l->vgCol5[0], QStringLiteral("Forno"));
+    EXPECT_EQ(l->vgCol3()[0], QStringLiteral("001"));
+    EXPECT_EQ(l->vgCol4()[0], QStringLiteral("Padaria Sol"));
+    EXPECT_EQ(l->vgCol5()[0], QStringLiteral("Forno"));
     EXPECT_TRUE(l->confirma());
 }
 
@@ -233,12 +275,7 @@ TEST_F(EspCol, TeclasDaGrade)
 {
     frmEspCol w;
     auto& c = w.logica();
-    for (int i = 0; i < 3; ++i) {
-        c.vgCol1.append(QDateTime(QDate(2024, 5, 1 + i), QTime(8, 0)));
-        c.vgCol2.append(QDateTime(QDate(2024, 5, 1 + i), QTime(18, 0)));
-        c.vgCol3.append(QString());
-        c.vgCol5.append(QString());
-    }
+    c.defineLotes(Lotes(3));
     w.show();
     QTest::qWait(0);
     QTableWidget* g = w.grid();
@@ -257,7 +294,7 @@ TEST_F(EspCol, TeclasDaGrade)
     QTest::keyClick(editor(), Qt::Key_Return);
     QTest::qWait(0);
     EXPECT_EQ(g->item(0, 3)->text(), QStringLiteral("0123"));
-    EXPECT_EQ(c.vgCol3[0], QStringLiteral("0123"));
+    EXPECT_EQ(c.vgCol3()[0], QStringLiteral("0123"));
     EXPECT_EQ(g->currentRow(), 1);
     EXPECT_EQ(g->currentColumn(), 2);
     EXPECT_TRUE(w.isVisible());
@@ -307,10 +344,7 @@ TEST_F(EspCol, SelecaoDoCadastro)
         });
         frmEspCol w;
         auto& l = w.logica();
-        l.vgCol1.append(QDateTime(QDate(2024, 5, 1), QTime(8, 0)));
-        l.vgCol2.append(QDateTime(QDate(2024, 5, 1), QTime(18, 0)));
-        l.vgCol3.append(QString());
-        l.vgCol5.append(QString());
+        l.defineLotes(Lotes(1));
         w.show();
         bool visto = false, novoVisivel = false;
         QWidget* pai = nullptr;
@@ -333,7 +367,7 @@ TEST_F(EspCol, SelecaoDoCadastro)
         ASSERT_TRUE(visto);
         EXPECT_EQ(pai, &w);
         EXPECT_TRUE(novoVisivel);
-        EXPECT_EQ(l.vgCol3[0], c.cliente);
+        EXPECT_EQ(l.vgCol3()[0], c.cliente);
         EXPECT_EQ(perguntas.value(0), c.pergunta);
         frmEspCol::definePedeTexto({});
     }

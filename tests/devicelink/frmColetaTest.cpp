@@ -96,7 +96,7 @@ TEST_F(JanelaColeta, ColetaPelaJanela)
     mem.leituras.clear();
     ASSERT_TRUE(QTest::qWaitFor([&] { return f->botColetar()->isVisible() && f->botColetar()->isEnabled(); }, 5000));
     f->botColetar()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f->lbStatus()->text().startsWith(TextoRes(20110)) && !f->estado().coletando; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->lbStatus()->text().startsWith(TextoRes(20110)) && !f->estado().coletando(); }, 30000));
     int registros = 0;
     for (const auto& l : mem.leituras)
         registros += l.second / 16;

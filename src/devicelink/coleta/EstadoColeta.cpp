@@ -98,8 +98,9 @@ const QString kCrLf = QStringLiteral("\r\n");
 }  // namespace
 
 EstadoColeta::EstadoColeta(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos,
-                           std::function<QSqlDatabase()> db, bool automatico)
-    : automatico(automatico), m_porta(porta), m_relogio(relogio), m_dialogos(dialogos), m_db(std::move(db))
+                           std::function<QSqlDatabase()> db, bool automatico, GanchosColeta ganchos)
+    : automatico(automatico), m_porta(porta), m_relogio(relogio), m_dialogos(dialogos), m_db(std::move(db)),
+      m_ganchos(std::move(ganchos))
 {
 }
 
@@ -136,6 +137,7 @@ void EstadoColeta::iniciaColeta(int coletar, bool lerTudo)
     m_coletar = true;
     m_coletarItem = coletar;
     m_lerTudo = lerTudo;
+    m_ultimo.reset();
 }
 
 void EstadoColeta::cancela()
@@ -192,7 +194,7 @@ int EstadoColeta::comandoServidor(const QString& ref, const QString& serie, cons
 // A serial line is opened at once; the other media open on their first exchange.
 bool EstadoColeta::conecta()
 {
-    return meio != QLatin1String("S") || m_porta.conecta();
+    return m_meio != QLatin1String("S") || m_porta.conecta();
 }
 
 // Unattended, a message never waits for an answer: it becomes the attempt's line and its
@@ -200,8 +202,8 @@ bool EstadoColeta::conecta()
 void EstadoColeta::avisa(const QString& texto, const QString& titulo, int icone)
 {
     if (automatico) {
-        colMensagens.append(texto);
-        painelStat = texto;
+        m_colMensagens.append(texto);
+        m_painelStat = texto;
         m_coletar = false;
     } else {
         mensagem(texto, titulo, icone);
@@ -213,10 +215,10 @@ void EstadoColeta::avisa(const QString& texto, const QString& titulo, int icone)
 void EstadoColeta::afirmaIdentidade() const
 {
     SelecaoLink s = m_porta.selecao();
-    s.ref = equip.ref;
-    s.serie = equip.serie;
-    s.codigo = equip.codigo;
-    s.meio = meio;
+    s.ref = m_equip.ref;
+    s.serie = m_equip.serie;
+    s.codigo = m_equip.codigo;
+    s.meio = m_meio;
     s.ender = m_ender;
     if (m_det)
         s.tipoEquip = m_det->tipoEquip;
@@ -225,7 +227,7 @@ void EstadoColeta::afirmaIdentidade() const
 
 QString EstadoColeta::textoStatusAuto() const
 {
-    return QString::number(nProgramados) + TextoRes(kTxtEquipSelecionados);
+    return QString::number(m_nProgramados) + TextoRes(kTxtEquipSelecionados);
 }
 
 // Up to three requests while the server does not answer, half a second apart.
@@ -234,12 +236,12 @@ int EstadoColeta::pedeServidor(const QString& comando, QString* dados)
     int r = 3;
     PoliticaTentativas politica = PoliticaTentativas::Vezes(kPedidosStatus);
     politica.entreTentativas = [this](int) {
-        if (pausa)
-            pausa(kPausaStatus);
+        if (m_ganchos.pausa)
+            m_ganchos.pausa(kPausaStatus);
     };
     const FimTentativas fim = Tenta(politica, [this] { return m_cancelar || m_fechar; }, [&](int) {
         afirmaIdentidade();
-        r = comandoServidor(equip.ref, equip.serie, comando, QString(), 0, dados);
+        r = comandoServidor(m_equip.ref, m_equip.serie, comando, QString(), 0, dados);
         return r == 3 ? ResultadoTentativa::Repete : ResultadoTentativa::Aceita;
     });
     return fim.parado ? 0 : r;
@@ -249,35 +251,35 @@ int EstadoColeta::pedeServidor(const QString& comando, QString* dados)
 // server answers that it is idle (1) or that a collection is ready (5).
 void EstadoColeta::statusServidor()
 {
-    pronto = false;
-    painelStat = TextoRes(kTxtLendoStatus);
+    m_pronto = false;
+    m_painelStat = TextoRes(kTxtLendoStatus);
     QString dados;
     const int r = pedeServidor(QStringLiteral("S"), &dados);
     if (m_cancelar || m_fechar)
         return;
-    status = TextoRes(20129);
+    m_status = TextoRes(20129);
     if (r == 6) {
-        status = dados.trimmed() == QLatin1String("--")
+        m_status = dados.trimmed() == QLatin1String("--")
                      ? TextoRes(kTxtColetandoOutro)
                      : TextoRes(kTxtColetandoRemoto) + dados + QStringLiteral("%)");
-        painelDhc = QStringLiteral("- -");
-        if (pausa)
-            pausa(std::chrono::seconds(1));
+        m_painelDhc = QStringLiteral("- -");
+        if (m_ganchos.pausa)
+            m_ganchos.pausa(std::chrono::seconds(1));
     } else if (r == 5) {
-        status = TextoRes(kTxtProntaDescarga100);
-        painelDhc = QStringLiteral("- -");
-        if (pausa)
-            pausa(std::chrono::seconds(1));
-        pronto = true;
+        m_status = TextoRes(kTxtProntaDescarga100);
+        m_painelDhc = QStringLiteral("- -");
+        if (m_ganchos.pausa)
+            m_ganchos.pausa(std::chrono::seconds(1));
+        m_pronto = true;
     } else if (r == 1) {
-        pronto = true;
+        m_pronto = true;
     }
     if (r == 5) {
         QString w;
         const int rw = pedeServidor(QStringLiteral("W"), &w);
         const auto c = rw == 1 ? LeContagensDescarga(w) : std::nullopt;
         if (c && c->total() > 0) {
-            botColetarHabilitado = false;
+            m_botColetarHabilitado = false;
             bool baixa = automatico ? m_coletar : false;
             if (!automatico) {
                 const QString texto = TextoRes(kTxtExistemRegistros) + kCrLf + kCrLf + TextoRes(kTxtMedidas)
@@ -291,7 +293,7 @@ void EstadoColeta::statusServidor()
                 executaColeta(true, true);
         }
     }
-    painelStat = QStringLiteral("...");
+    m_painelStat = QStringLiteral("...");
 }
 
 // A KM8700R tells its memory layout in holding register 16 (4: harmonic contents only).
@@ -314,7 +316,7 @@ bool EstadoColeta::leModo4()
     if (modo4)
         return *modo4;
     if (!m_cancelar && !m_fechar)
-        painelStat = TextoRes(208) + QString::number(codigo ? codigo : int(kErroSemResposta));
+        m_painelStat = TextoRes(208) + QString::number(codigo ? codigo : int(kErroSemResposta));
     return false;
 }
 
@@ -324,24 +326,24 @@ void EstadoColeta::despachaRemota()
 {
     QString dados;
     const int r = pedeServidor(QStringLiteral("S"), &dados);
-    status = TextoRes(20129);
+    m_status = TextoRes(20129);
     if (r == 6) {
         m_coletar = false;
         if (automatico)
-            colMensagens.append(TextoRes(kTxtJaColetando));
+            m_colMensagens.append(TextoRes(kTxtJaColetando));
         else
             mensagem(TextoRes(kTxtJaColetando), TextoRes(kTxtTituloAtencao), 64);
-        status = TextoRes(kTxtColetandoRemoto).chopped(1);
+        m_status = TextoRes(kTxtColetandoRemoto).chopped(1);
     } else if (r == 5) {
         m_coletar = false;
-        status = TextoRes(kTxtProntaDescarga);
+        m_status = TextoRes(kTxtProntaDescarga);
         const bool baixa = automatico || pergunta(TextoRes(kTxtJaTerminou), TextoRes(kTxtTituloAtencao));
         if (baixa)
             executaColeta(true, true);
     } else if (r == 1) {
         QString c;
         afirmaIdentidade();
-        comandoServidor(equip.ref, equip.serie, QStringLiteral("C"), QString(), 0, &c);
+        comandoServidor(m_equip.ref, m_equip.serie, QStringLiteral("C"), QString(), 0, &c);
         m_coletar = false;
         executaColeta(true, false);
     } else {
@@ -351,7 +353,7 @@ void EstadoColeta::despachaRemota()
 
 void EstadoColeta::executaColeta(bool remota, bool descarga)
 {
-    coletando = true;
+    m_coletando = true;
     afirmaIdentidade();
     OpcoesColeta o;
     o.coletar = remota ? 0 : m_coletarItem;
@@ -360,18 +362,18 @@ void EstadoColeta::executaColeta(bool remota, bool descarga)
     o.descarga = descarga;
     o.automatico = automatico;
     o.modoTeste = modGeral::vgModoTeste;
-    ColetaModBus run(m_db(), m_porta, equip, *m_det, o, [this] { return m_relogio.agora(); });
-    run.especifica = especifica;
+    ColetaModBus run(m_db(), m_porta, m_equip, *m_det, o, [this] { return m_relogio.agora(); });
+    run.especifica = m_ganchos.especifica;
     run.dialogos = &m_dialogos;
     run.status = [this](const QString& t) {
-        status = t;
-        painelStat = t;
+        m_status = t;
+        m_painelStat = t;
     };
-    const QString ref = equip.ref, serie = equip.serie;
+    const QString ref = m_equip.ref, serie = m_equip.serie;
     run.servidor = [this, ref, serie](const QString& cmd, const QString& extra, int bytes, QString* dados) {
         return comandoServidor(ref, serie, cmd, extra, bytes, dados);
     };
-    run.pausa = pausa;
+    run.pausa = m_ganchos.pausa;
     // The device clock: checked before the memories are read, corrected after records
     // with impossible dates.
     run.leRelogio = [this] {
@@ -382,25 +384,25 @@ void EstadoColeta::executaColeta(bool remota, bool descarga)
         afirmaIdentidade();
         return m_porta.acertaRelogio();
     };
-    ultimo = run.executa();
-    coletando = false;
+    m_ultimo = run.executa();
+    m_coletando = false;
     m_coletar = false;
-    if (ultimo->estado == ResultadoColeta::Falhou && !ultimo->motivo.isEmpty())
-        painelStat = ultimo->motivo;
-    for (const QString& a : ultimo->avisos) {
-        painelStat = a;
+    if (m_ultimo->estado == ResultadoColeta::Falhou && !m_ultimo->motivo.isEmpty())
+        m_painelStat = m_ultimo->motivo;
+    for (const QString& a : m_ultimo->avisos) {
+        m_painelStat = a;
         if (automatico)
-            colMensagens.append(a);
+            m_colMensagens.append(a);
     }
     if (automatico) {
-        if (ultimo->estado == ResultadoColeta::Falhou)
-            colMensagens.append(painelStat);
-        else if (ultimo->estado == ResultadoColeta::Cancelada)
-            colMensagens.append(TextoRes(20108));
-        else if (ultimo->remotaIniciada)
-            colMensagens.append(TextoRes(20855).section(QLatin1Char('\r'), 0, 0));
-        else if (!descarga || !ultimo->semDescarga)
-            colMensagens.append(TextoRes(20110));
+        if (m_ultimo->estado == ResultadoColeta::Falhou)
+            m_colMensagens.append(m_painelStat);
+        else if (m_ultimo->estado == ResultadoColeta::Cancelada)
+            m_colMensagens.append(TextoRes(20108));
+        else if (m_ultimo->remotaIniciada)
+            m_colMensagens.append(TextoRes(20855).section(QLatin1Char('\r'), 0, 0));
+        else if (!descarga || !m_ultimo->semDescarga)
+            m_colMensagens.append(TextoRes(20110));
     }
 }
 
@@ -452,9 +454,9 @@ std::optional<int> EstadoColeta::trocaEquipamento()
     m_porta.fecha();
     m_porta.defineParar(false);
     m_trocaEquip = false;
-    conectado = false;
-    pronto = false;
-    botColetarHabilitado = false;
+    m_conectado = false;
+    m_pronto = false;
+    m_botColetarHabilitado = false;
     if (m_ref.isEmpty() && m_codigo == 0)
         return kIntervaloMs;
     const std::optional<LinhaEquip> linha = LeLinhaEquip(m_db(), m_codigo, m_ref, m_serie);
@@ -474,32 +476,32 @@ std::optional<int> EstadoColeta::trocaEquipamento()
         mensagem(TextoRes(20130), TextoRes(kTxtTituloAtencao), kIconeCritico);
         return kFechar;
     }
-    equip = {};
-    equip.codigo = linha->codigo;
-    equip.ref = m_ref;
-    equip.serie = m_serie;
-    meio = linha->meio.isEmpty() ? QStringLiteral("S") : linha->meio;
+    m_equip = {};
+    m_equip.codigo = linha->codigo;
+    m_equip.ref = m_ref;
+    m_equip.serie = m_serie;
+    m_meio = linha->meio.isEmpty() ? QStringLiteral("S") : linha->meio;
     m_ender = linha->ender;
-    localizacao = linha->localizacao;
+    m_localizacao = linha->localizacao;
     afirmaIdentidade();
     SelecaoLink sel = m_porta.selecao();
     sel.ip = linha->ip;
     sel.porta = linha->porta;
     m_porta.defineSelecao(sel);
-    equip.tcpDireto = m_porta.rtuSobreTcp();
-    equip.servidorAtivo = meio == QLatin1String("A");
+    m_equip.tcpDireto = m_porta.rtuSobreTcp();
+    m_equip.servidorAtivo = m_meio == QLatin1String("A");
     m_cancelar = false;
     m_porta.defineParar(false);
-    if (m_ender == 0 && meio != QLatin1String("A"))
+    if (m_ender == 0 && m_meio != QLatin1String("A"))
         avisa(TextoRes(1450) + m_serie + QStringLiteral(" - ") + m_ref + TextoRes(kTxtSemEndereco),
               TextoRes(kTxtTituloAtencao), kIconeCritico);
-    pronto = true;
+    m_pronto = true;
     if (!conecta()) {
-        painelStat = TextoRes(20131);
+        m_painelStat = TextoRes(20131);
         if (automatico) {
             const QString linhaMsg = TextoRes(20131).chopped(1) + QLatin1Char(' ') + m_serie + QStringLiteral(" - ") + m_ref;
-            colMensagens.append(linhaMsg);
-            painelStat = linhaMsg;
+            m_colMensagens.append(linhaMsg);
+            m_painelStat = linhaMsg;
             m_coletar = false;
             limpaSelecao();
             m_trocaEquip = false;
@@ -507,18 +509,18 @@ std::optional<int> EstadoColeta::trocaEquipamento()
         return kIntervaloMs;
     }
     if (Modelos::PelosSete(m_ref).memoriaPorModo())
-        equip.modo4 = leModo4();
+        m_equip.modo4 = leModo4();
     ContextoColetar c;
     c.ref = m_ref;
     c.serie = m_serie;
-    c.meio = meio;
+    c.meio = m_meio;
     c.familia = m_det->tipoEquip;
-    c.tcpDireto = equip.tcpDireto;
-    c.modo4 = equip.modo4;
-    itensColetar = PreencheColetar(c);
-    status = automatico ? textoStatusAuto() : TextoRes(20129);
+    c.tcpDireto = m_equip.tcpDireto;
+    c.modo4 = m_equip.modo4;
+    m_itensColetar = PreencheColetar(c);
+    m_status = automatico ? textoStatusAuto() : TextoRes(20129);
     m_iTick = 0;
-    conectado = true;
+    m_conectado = true;
     return std::nullopt;
 }
 
@@ -526,30 +528,30 @@ std::optional<int> EstadoColeta::trocaEquipamento()
 // answer (the connection is then given up until the next selection).
 bool EstadoColeta::identifica()
 {
-    if (!pronto) {
-        botColetarHabilitado = false;
+    if (!m_pronto) {
+        m_botColetarHabilitado = false;
         return true;
     }
     afirmaIdentidade();
     const PortaDispositivo::Identificacao id = m_porta.identifica();
     if (!id.ok) {
         avisa(TextoRes(20132), TextoRes(kTxtTituloErro), kIconeExclamacao);
-        conectado = false;
-        botColetarHabilitado = false;
+        m_conectado = false;
+        m_botColetarHabilitado = false;
         return false;
     }
     m_porta.status(TextoRes(kTxtIdentificado));
-    equip.versao = id.versao;
-    painelStat = TextoRes(kTxtIdentificado);
-    botColetarHabilitado = true;
+    m_equip.versao = id.versao;
+    m_painelStat = TextoRes(kTxtIdentificado);
+    m_botColetarHabilitado = true;
     return true;
 }
 
 // The collection asked for, by the collector the model has.
 void EstadoColeta::despachaColeta()
 {
-    const Coletor coletor = EscolheColetor(equip.ref, m_det->tipoEquip, automatico && modGeral::vgSomenteConsumo);
-    if (meio == QLatin1String("A"))
+    const Coletor coletor = EscolheColetor(m_equip.ref, m_det->tipoEquip, automatico && modGeral::vgSomenteConsumo);
+    if (m_meio == QLatin1String("A"))
         despachaRemota();
     else if (coletor != Coletor::Memoria)
         coletaConsumo(coletor);
@@ -561,8 +563,8 @@ int EstadoColeta::tick()
 {
     if (m_fechar)
         return kFechar;
-    if (autoAnalise)
-        autoAnalise();
+    if (m_ganchos.autoAnalise)
+        m_ganchos.autoAnalise();
     if (m_fechar)
         return kFechar;
     bool conectouAgora = false;
@@ -572,40 +574,40 @@ int EstadoColeta::tick()
         conectouAgora = true;
     }
     m_iTick = m_iTick >= 20 ? 1 : m_iTick + 1;
-    if (m_fechar || !conectado)
+    if (m_fechar || !m_conectado)
         return m_fechar ? kFechar : kIntervaloMs;
 
     afirmaIdentidade();
-    if (m_ender == 0 && meio != QLatin1String("A")) {
-        painelStat = TextoRes(208) + TextoRes(kTxtSemEndereco).trimmed();
+    if (m_ender == 0 && m_meio != QLatin1String("A")) {
+        m_painelStat = TextoRes(208) + TextoRes(kTxtSemEndereco).trimmed();
         return kIntervaloMs;
     }
     if (automatico && !m_coletar)
         return kIntervaloMs;
     if (conectouAgora || m_iTick == 10) {
-        if (meio != QLatin1String("A"))
-            pronto = true;
+        if (m_meio != QLatin1String("A"))
+            m_pronto = true;
         else
             statusServidor();
         if (m_fechar)
             return kFechar;
-        if (!conectado)
+        if (!m_conectado)
             return kIntervaloMs;
     }
 
     if (m_iTick == 1 && !m_cancelar && !identifica())
         return kIntervaloMs;
-    if (!m_cancelar && pronto && m_det && m_det->relogio && (m_coletar || conectouAgora || m_iTick == 6)) {
+    if (!m_cancelar && m_pronto && m_det && m_det->relogio && (m_coletar || conectouAgora || m_iTick == 6)) {
         afirmaIdentidade();
         m_porta.leRelogio();
     }
 
-    if (m_coletar && !m_cancelar && !m_fechar && pronto)
+    if (m_coletar && !m_cancelar && !m_fechar && m_pronto)
         despachaColeta();
     if (m_fechar)
         return kFechar;
     if (m_cancelar)
-        painelStat = TextoRes(20133);
+        m_painelStat = TextoRes(20133);
     return kIntervaloMs;
 }
 
@@ -617,32 +619,32 @@ void EstadoColeta::coletaConsumo(Coletor coletor)
     const QDateTime agora = m_relogio.agora();
     if (m_proximaLeitura.isValid() && agora < m_proximaLeitura)
         return;
-    coletando = true;
+    m_coletando = true;
     afirmaIdentidade();
-    ColetaConsumo c(m_db(), m_porta, equip, m_det->tipoEquip, [this] { return m_relogio.agora(); });
+    ColetaConsumo c(m_db(), m_porta, m_equip, m_det->tipoEquip, [this] { return m_relogio.agora(); });
     c.status = [this](const QString& t) {
-        status = t;
-        painelStat = t;
+        m_status = t;
+        m_painelStat = t;
     };
-    ultimo = c.executa(coletor);
-    coletando = false;
+    m_ultimo = c.executa(coletor);
+    m_coletando = false;
     m_proximaLeitura = QDateTime();
     const bool repete = !automatico
-                        && (ultimo->estado == ResultadoColeta::Falhou
-                            || (ultimo->estado == ResultadoColeta::Concluida && coletor != Coletor::ConsumoModBus));
+                        && (m_ultimo->estado == ResultadoColeta::Falhou
+                            || (m_ultimo->estado == ResultadoColeta::Concluida && coletor != Coletor::ConsumoModBus));
     if (repete)
         m_proximaLeitura = agora.addMSecs(2500);
     else
         m_coletar = false;
-    if (ultimo->estado == ResultadoColeta::Falhou && !ultimo->motivo.isEmpty())
-        painelStat = ultimo->motivo;
+    if (m_ultimo->estado == ResultadoColeta::Falhou && !m_ultimo->motivo.isEmpty())
+        m_painelStat = m_ultimo->motivo;
     if (automatico) {
-        if (ultimo->estado == ResultadoColeta::Falhou)
-            colMensagens.append(painelStat);
-        else if (ultimo->estado == ResultadoColeta::Cancelada)
-            colMensagens.append(TextoRes(20108));
+        if (m_ultimo->estado == ResultadoColeta::Falhou)
+            m_colMensagens.append(m_painelStat);
+        else if (m_ultimo->estado == ResultadoColeta::Cancelada)
+            m_colMensagens.append(TextoRes(20108));
         else
-            colMensagens.append(TextoRes(20110));
+            m_colMensagens.append(TextoRes(20110));
     }
 }
 

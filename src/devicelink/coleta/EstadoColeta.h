@@ -9,8 +9,10 @@
 #include <QPair>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class Dialogos;
 class Relogio;
@@ -42,6 +44,17 @@ QList<QPair<QString, int>> PreencheColetar(const ContextoColetar& c);
 // character (Z00 → Z10 … Z90 → Z:0).
 QString ProximoCliente(const QString& cliente);
 
+// What the window gives besides the device, the clock and the dialogs; any part may be
+// missing.
+struct GanchosColeta {
+    // The batches of a portable device given clients (frmEspCol); nullopt: cancelled.
+    std::function<std::optional<QList<Lote>>(const QList<Lote>&)> especifica;
+    // A pause that lets the window's events run (none: no pause).
+    std::function<void(std::chrono::milliseconds)> pausa;
+    // The automatic cycle's step, at the start of every tick.
+    std::function<void()> autoAnalise;
+};
+
 // The cycle of the collection window, by hand or in automatic mode: constructed with the
 // device port, the clock and the dialogs (and the database); the window forwards its
 // events, shows what this state says and arms its single-shot timer with what tick()
@@ -55,21 +68,14 @@ public:
     static constexpr int kFechar = -1;
 
     EstadoColeta(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, std::function<QSqlDatabase()> db,
-                 bool automatico = false);
-
-    // What the window gives besides the device, the clock and the dialogs.
-    // The batches of a portable device given clients (frmEspCol); nullopt: cancelled.
-    std::function<std::optional<QList<Lote>>(const QList<Lote>&)> especifica;
-    // A pause that lets the window's events run (tests: none).
-    std::function<void(std::chrono::milliseconds)> pausa;
-    // The automatic cycle's step, at the start of every tick.
-    std::function<void()> autoAnalise;
+                 bool automatico = false, GanchosColeta ganchos = {});
 
     // Events of the window.
     void selecionaEquip(const QString& ref, const QString& serie);
     // The automatic cycle selects by equipment code (the list's text may repeat).
     void selecionaCodigo(qint32 codigo);
     void limpaSelecao();
+    // A collection asked for: the result of the one before is forgotten.
     void iniciaColeta(int coletar, bool lerTudo);
     void cancela();
     void fecha();
@@ -84,23 +90,34 @@ public:
     int tick();
 
     const bool automatico;
+
     // What the window shows.
-    QString status;                // lbStatus
-    QString painelStat;            // status bar "stat"
-    QString painelDhc;             // status bar "dhc" (set only for remote devices)
-    bool botColetarHabilitado = false;
-    bool coletando = false;
-    QList<QPair<QString, int>> itensColetar;
-    std::optional<ResultadoColeta> ultimo;
-    bool conectado = false;
-    bool pronto = false;           // the device may be addressed now
-    EquipColeta equip;
-    QString meio;                  // medium of the connected equipment
-    QString localizacao;           // where the connected equipment is (EQUIP.LOCALIZACAO)
+    const QString& status() const { return m_status; }                   // lbStatus
+    const QString& painelStat() const { return m_painelStat; }           // status bar "stat"
+    const QString& painelDhc() const { return m_painelDhc; }             // status bar "dhc" (remote devices only)
+    bool botColetarHabilitado() const { return m_botColetarHabilitado; }
+    bool coletando() const { return m_coletando; }
+    const QList<QPair<QString, int>>& itensColetar() const { return m_itensColetar; }
+    const std::optional<ResultadoColeta>& ultimo() const { return m_ultimo; }
+    bool conectado() const { return m_conectado; }
+    bool pronto() const { return m_pronto; }                             // the device may be addressed now
+    const EquipColeta& equip() const { return m_equip; }
+    const QString& meio() const { return m_meio; }                       // medium of the connected equipment
+    const QString& localizacao() const { return m_localizacao; }         // where it is (EQUIP.LOCALIZACAO)
     // Automatic mode: the message lines of the attempts, and the plan's size for the
     // status line.
-    QStringList colMensagens;
-    int nProgramados = 0;
+    const QStringList& colMensagens() const { return m_colMensagens; }
+    int nProgramados() const { return m_nProgramados; }
+
+    // The automatic cycle's side: the plan's size, its lines, and the texts it puts in
+    // the status line and the status panel (the panel's text is the attempt's result).
+    void defineProgramados(int n) { m_nProgramados = n; }
+    // The status line shows the plan's size.
+    void mostraProgramados() { m_status = textoStatusAuto(); }
+    void anotaMensagem(const QString& linha) { m_colMensagens.append(linha); }
+    void limpaMensagens() { m_colMensagens.clear(); }
+    void defineStatus(const QString& texto) { m_status = texto; }
+    void definePainelStat(const QString& texto) { m_painelStat = texto; }
 
     // The cycle's clock (the automatic plan dates its attempts by it).
     Relogio& relogio() const { return m_relogio; }
@@ -135,6 +152,21 @@ private:
     Relogio& m_relogio;
     Dialogos& m_dialogos;
     std::function<QSqlDatabase()> m_db;
+    GanchosColeta m_ganchos;
+    QString m_status;
+    QString m_painelStat;
+    QString m_painelDhc;
+    bool m_botColetarHabilitado = false;
+    bool m_coletando = false;
+    QList<QPair<QString, int>> m_itensColetar;
+    std::optional<ResultadoColeta> m_ultimo;
+    bool m_conectado = false;
+    bool m_pronto = false;
+    EquipColeta m_equip;
+    QString m_meio;
+    QString m_localizacao;
+    QStringList m_colMensagens;
+    int m_nProgramados = 0;
     bool m_trocaEquip = false;
     bool m_cancelar = false;
     bool m_fechar = false;

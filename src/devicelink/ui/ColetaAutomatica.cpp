@@ -43,14 +43,14 @@ QList<ItemEquip> ListaEquipAutomatica(QSqlDatabase db)
     return r;
 }
 
-ColetaAutomatica::ColetaAutomatica(EstadoColeta& estado, std::function<QSqlDatabase()> db, bool modoTeste)
-    : m_estado(estado), m_db(std::move(db)), m_modoTeste(modoTeste)
+ColetaAutomatica::ColetaAutomatica(EstadoColeta& estado, std::function<QSqlDatabase()> db, bool modoTeste, Pausa pausa)
+    : m_estado(estado), m_db(std::move(db)), m_modoTeste(modoTeste), m_pausa(std::move(pausa))
 {
 }
 
 bool ColetaAutomatica::CarregaPrograma()
 {
-    programa.clear();
+    m_programa.clear();
     QSqlQuery q(m_db());
     q.setForwardOnly(true);
     const bool ok = q.exec(QStringLiteral("SELECT E.CODIGO, E.REF, E.SERIE, E.COLETA_INTER, E.COLETA_DATA, E.COLETA_RESULT "
@@ -66,15 +66,15 @@ bool ColetaAutomatica::CarregaPrograma()
         l.intervalo = std::max(q.value(3).toInt(), minimo);
         l.dtColeta = q.value(4).isNull() ? DataNuncaColetada() : q.value(4).toDateTime();
         l.msg = q.value(5).toString();
-        programa.append(l);
+        m_programa.append(l);
     }
-    m_estado.nProgramados = nProgramados();
+    m_estado.defineProgramados(nProgramados());
     return ok;
 }
 
 const LinhaPrograma* ColetaAutomatica::linha(qint32 codEquip) const
 {
-    for (const LinhaPrograma& l : programa)
+    for (const LinhaPrograma& l : m_programa)
         if (l.codEquip == codEquip)
             return &l;
     return nullptr;
@@ -82,8 +82,8 @@ const LinhaPrograma* ColetaAutomatica::linha(qint32 codEquip) const
 
 LinhaPrograma* ColetaAutomatica::linhaAtual()
 {
-    for (LinhaPrograma& l : programa)
-        if (l.codEquip == codAtual)
+    for (LinhaPrograma& l : m_programa)
+        if (l.codEquip == m_codAtual)
             return &l;
     return nullptr;
 }
@@ -93,7 +93,7 @@ LinhaPrograma* ColetaAutomatica::linhaAtual()
 bool ColetaAutomatica::GravaPrograma()
 {
     QList<LinhaPrograma*> alteradas;
-    for (LinhaPrograma& l : programa)
+    for (LinhaPrograma& l : m_programa)
         if (l.alterada && l.dtColeta != DataNuncaColetada())
             alteradas.append(&l);
     if (alteradas.isEmpty())
@@ -126,7 +126,7 @@ bool ColetaAutomatica::GravaPrograma()
 
 void ColetaAutomatica::inicia()
 {
-    iEstadoAuto = 0;
+    m_iEstadoAuto = 0;
     m_estado.iniciaColeta(0, false);
     AutoAnalise();
 }
@@ -134,10 +134,10 @@ void ColetaAutomatica::inicia()
 void ColetaAutomatica::fechaAposCancelar()
 {
     m_estado.defineColetar(false);
-    m_estado.colMensagens.append(TextoRes(kTxtColetaTerminada));
-    m_estado.status = TextoRes(kTxtPronto);
-    iEstadoAuto = 0;
-    codAtual = 0;
+    m_estado.anotaMensagem(TextoRes(kTxtColetaTerminada));
+    m_estado.defineStatus(TextoRes(kTxtPronto));
+    m_iEstadoAuto = 0;
+    m_codAtual = 0;
     m_estado.limpaSelecao();
 }
 
@@ -145,12 +145,12 @@ void ColetaAutomatica::AutoAnalise()
 {
     if (!m_estado.automatico)
         return;
-    switch (iEstadoAuto) {
+    switch (m_iEstadoAuto) {
     case 0:
         if (!m_estado.coletar())
             return;
-        m_estado.colMensagens.clear();
-        iEstadoAuto = 1;
+        m_estado.limpaMensagens();
+        m_iEstadoAuto = 1;
         analise();
         return;
     case 1:
@@ -160,20 +160,20 @@ void ColetaAutomatica::AutoAnalise()
         LinhaPrograma* l = linhaAtual();
         const QDateTime agora = m_estado.relogio().agora();
         if (m_estado.cancelar()) {
-            m_estado.colMensagens.append(TextoRes(kTxtOperacaoCancelada));
+            m_estado.anotaMensagem(TextoRes(kTxtOperacaoCancelada));
             if (l) {
                 l->dtColeta = agora;
-                l->msg = m_estado.colMensagens.last();
+                l->msg = m_estado.colMensagens().last();
                 l->alterada = true;
             }
             GravaPrograma();
-            iEstadoAuto = 3;
-            m_estado.painelStat = TextoRes(kTxtOperacaoCancelada);
+            m_iEstadoAuto = 3;
+            m_estado.definePainelStat(TextoRes(kTxtOperacaoCancelada));
             fechaAposCancelar();
             return;
         }
         if (l) {
-            const QString msg = m_estado.painelStat;
+            const QString msg = m_estado.painelStat();
             if (l->msg != msg || l->dtColeta.secsTo(agora) >= 1) {
                 l->dtColeta = agora;
                 l->msg = msg;
@@ -182,8 +182,8 @@ void ColetaAutomatica::AutoAnalise()
         }
         GravaPrograma();
         if (!m_estado.coletar()) {
-            iEstadoAuto = 1;
-            codAtual = 0;
+            m_iEstadoAuto = 1;
+            m_codAtual = 0;
         }
         return;
     }
@@ -206,33 +206,33 @@ bool ColetaAutomatica::elegivel(qint32 codEquip)
 
 void ColetaAutomatica::inicioAtendido(LinhaPrograma& l)
 {
-    iEstadoAuto = 2;
-    lbLocalVisivel = false;
-    botSelEqHabilitado = false;
-    codAtual = l.codEquip;
+    m_iEstadoAuto = 2;
+    m_lbLocalVisivel = false;
+    m_botSelEqHabilitado = false;
+    m_codAtual = l.codEquip;
     const QString texto = TextoItemEquip(l.serie, l.ref);
     m_estado.selecionaCodigo(l.codEquip);
     l.dtColeta = m_estado.relogio().agora();
-    m_estado.painelStat = TextoRes(kTxtColetaIniciada);
-    m_estado.colMensagens.append(TextoRes(kTxtIniciandoColeta) + texto);
+    m_estado.definePainelStat(TextoRes(kTxtColetaIniciada));
+    m_estado.anotaMensagem(TextoRes(kTxtIniciandoColeta) + texto);
     l.msg = TextoRes(kTxtColetaIniciada);
     l.alterada = true;
     m_estado.defineColetar(true);
-    if (pausa)
-        pausa(std::chrono::milliseconds(200));
+    if (m_pausa)
+        m_pausa(std::chrono::milliseconds(200));
     GravaPrograma();
 }
 
 void ColetaAutomatica::analise()
 {
-    if (programa.isEmpty())
+    if (m_programa.isEmpty())
         return;
     // Oldest first; equal dates keep the plan's order (by equipment code).
-    std::stable_sort(programa.begin(), programa.end(),
+    std::stable_sort(m_programa.begin(), m_programa.end(),
                      [](const LinhaPrograma& a, const LinhaPrograma& b) { return a.dtColeta < b.dtColeta; });
     qint64 espera = 0;
     const QDateTime agora = m_estado.relogio().agora();
-    for (LinhaPrograma& l : programa) {
+    for (LinhaPrograma& l : m_programa) {
         const qint64 intervalo = 60 * qint64(l.intervalo);
         // A date ahead of the clock (the clock was set back) counts as an attempt now.
         const qint64 s = std::clamp<qint64>(l.dtColeta.secsTo(agora), 0, intervalo);
@@ -241,7 +241,7 @@ void ColetaAutomatica::analise()
                 l.dtColeta = agora;
                 l.msg = TextoRes(kTxtForaDaColeta);
                 l.alterada = true;
-                m_estado.colMensagens.append(TextoItemEquip(l.serie, l.ref) + QStringLiteral(": ") + l.msg);
+                m_estado.anotaMensagem(TextoItemEquip(l.serie, l.ref) + QStringLiteral(": ") + l.msg);
                 GravaPrograma();
                 continue;
             }
@@ -252,13 +252,13 @@ void ColetaAutomatica::analise()
         if (espera == 0 || resta < espera)
             espera = resta;
     }
-    iEstadoAuto = 1;
+    m_iEstadoAuto = 1;
     m_estado.defineColetar(false);
-    lbLocal = TextoRes(kTxtAguardando) + SegundosParaDias(qint32(espera));
-    lbLocalVisivel = true;
-    botSelEqHabilitado = true;
-    if (pausa)
-        pausa(std::chrono::seconds(1));
+    m_lbLocal = TextoRes(kTxtAguardando) + SegundosParaDias(qint32(espera));
+    m_lbLocalVisivel = true;
+    m_botSelEqHabilitado = true;
+    if (m_pausa)
+        m_pausa(std::chrono::seconds(1));
 }
 
 }  // namespace Coleta

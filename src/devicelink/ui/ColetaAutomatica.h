@@ -32,7 +32,10 @@ QList<ItemEquip> ListaEquipAutomatica(QSqlDatabase db);
 
 class ColetaAutomatica {
 public:
-    ColetaAutomatica(EstadoColeta& estado, std::function<QSqlDatabase()> db, bool modoTeste);
+    // Pauses of the cycle (the window's yielding wait; tests move a clock); none: no pause.
+    using Pausa = std::function<void(std::chrono::milliseconds)>;
+
+    ColetaAutomatica(EstadoColeta& estado, std::function<QSqlDatabase()> db, bool modoTeste, Pausa pausa = {});
 
     // (Re)reads the plan; false when the database could not be read.
     bool CarregaPrograma();
@@ -43,18 +46,17 @@ public:
     // The start button: the cycle starts again from idle.
     void inicia();
 
-    int nProgramados() const { return int(programa.size()); }
+    int nProgramados() const { return int(m_programa.size()); }
     const LinhaPrograma* linha(qint32 codEquip) const;
 
+    // What the window shows.
     // 0 idle, 1 waiting for a due equipment, 2 collecting, 3 closing after a cancel.
-    int iEstadoAuto = 0;
-    QList<LinhaPrograma> programa;
-    QString lbLocal;                 // the wait text
-    bool lbLocalVisivel = false;
-    bool botSelEqHabilitado = true;
-    qint32 codAtual = 0;             // the equipment of the running attempt
-    // Pauses of the cycle (the window's yielding wait; tests move a clock).
-    std::function<void(std::chrono::milliseconds)> pausa;
+    int iEstadoAuto() const { return m_iEstadoAuto; }
+    const QList<LinhaPrograma>& programa() const { return m_programa; }
+    const QString& lbLocal() const { return m_lbLocal; }  // the wait text
+    bool lbLocalVisivel() const { return m_lbLocalVisivel; }
+    bool botSelEqHabilitado() const { return m_botSelEqHabilitado; }
+    qint32 codAtual() const { return m_codAtual; }      // the equipment of the running attempt
 
 private:
     void analise();
@@ -66,6 +68,13 @@ private:
     EstadoColeta& m_estado;
     std::function<QSqlDatabase()> m_db;
     bool m_modoTeste;
+    Pausa m_pausa;
+    int m_iEstadoAuto = 0;
+    QList<LinhaPrograma> m_programa;
+    QString m_lbLocal;
+    bool m_lbLocalVisivel = false;
+    bool m_botSelEqHabilitado = true;
+    qint32 m_codAtual = 0;
 };
 
 }  // namespace Coleta

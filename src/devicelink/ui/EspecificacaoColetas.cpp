@@ -30,21 +30,46 @@ QPair<int, int> EspecificacaoColetas::DepoisDoEnter(int linha, int coluna, int l
     return {std::max(0, std::min(linha + 1, linhas - 1)), std::max(0, coluna - 1)};
 }
 
+void EspecificacaoColetas::defineLotes(const QList<Lote>& lotes)
+{
+    m_lotes = lotes;
+    m_vgCol1.clear();
+    m_vgCol2.clear();
+    m_vgCol3.clear();
+    m_vgCol5.clear();
+    for (const Lote& l : lotes) {
+        m_vgCol1.append(l.inicio);
+        m_vgCol2.append(l.fim);
+        m_vgCol3.append(l.escolhido);
+        m_vgCol5.append(l.local);
+    }
+}
+
+QList<Lote> EspecificacaoColetas::lotes() const
+{
+    QList<Lote> r = m_lotes;
+    for (int i = 0; i < r.size(); ++i) {
+        r[i].escolhido = m_vgCol3.value(i);
+        r[i].local = m_vgCol5.value(i);
+    }
+    return r;
+}
+
 bool EspecificacaoColetas::ativa()
 {
-    if (vgCol1.isEmpty())
+    if (m_vgCol1.isEmpty())
         return false;
-    const auto n = vgCol1.size();
-    vgCol2.resize(n);
-    vgCol3.resize(n);
-    vgCol5.resize(n);
-    vgCol4 = QStringList();
-    vgCol4.resize(n);
+    const auto n = m_vgCol1.size();
+    m_vgCol2.resize(n);
+    m_vgCol3.resize(n);
+    m_vgCol5.resize(n);
+    m_vgCol4 = QStringList();
+    m_vgCol4.resize(n);
     for (qsizetype i = 0; i < n; ++i) {
-        if (vgCol3.at(i) == kNenhum)
-            vgCol4[i] = TextoRes(3280);
-        else if (!vgCol3.at(i).isEmpty())
-            vgCol4[i] = nomeCliente(vgCol3.at(i)).value_or(QString());
+        if (m_vgCol3.at(i) == kNenhum)
+            m_vgCol4[i] = TextoRes(3280);
+        else if (!m_vgCol3.at(i).isEmpty())
+            m_vgCol4[i] = nomeCliente(m_vgCol3.at(i)).value_or(QString());
     }
     return true;
 }
@@ -61,16 +86,16 @@ std::optional<QString> EspecificacaoColetas::nomeCliente(const QString& codigo)
 
 void EspecificacaoColetas::digitaCliente(int lote, const QString& codigo)
 {
-    if (lote < 0 || lote >= vgCol3.size())
+    if (lote < 0 || lote >= m_vgCol3.size())
         return;
-    vgCol3[lote] = codigo.trimmed();
+    m_vgCol3[lote] = codigo.trimmed();
 }
 
 bool EspecificacaoColetas::escolheCliente(int lote)
 {
-    if (lote < 0 || lote >= vgCol1.size() || !m_s.selecionaCliente)
+    if (lote < 0 || lote >= m_vgCol1.size() || !m_s.selecionaCliente)
         return false;
-    const auto texto = m_s.selecionaCliente(vgCol3.value(lote));
+    const auto texto = m_s.selecionaCliente(m_vgCol3.value(lote));
     if (!texto || texto->isEmpty())
         return false;
     // A new client comes back as its code followed by ")".
@@ -79,17 +104,17 @@ bool EspecificacaoColetas::escolheCliente(int lote)
         codigo = codigo.mid(std::max<qsizetype>(0, codigo.size() - 4), 3);
     codigo = codigo.trimmed();
     if (codigo == kNenhum) {
-        vgCol3[lote] = kNenhum;
-        vgCol5[lote].clear();
-        vgCol4[lote] = TextoRes(3280);
+        m_vgCol3[lote] = kNenhum;
+        m_vgCol5[lote].clear();
+        m_vgCol4[lote] = TextoRes(3280);
         return true;
     }
-    vgCol4[lote].clear();
+    m_vgCol4[lote].clear();
     const auto nome = nomeCliente(codigo);
     if (!nome)
         return true;
     Dialogos& d = Dialogos::atual();
-    QString local = vgCol5.value(lote).isEmpty() ? m_ultimoLocal : vgCol5.value(lote);
+    QString local = m_vgCol5.value(lote).isEmpty() ? m_ultimoLocal : m_vgCol5.value(lote);
     for (;;) {
         local = m_s.pede(TextoRes(1371), TextoRes(3285), local).trimmed();
         if (local.isEmpty())
@@ -104,9 +129,9 @@ bool EspecificacaoColetas::escolheCliente(int lote)
         }
         break;
     }
-    vgCol3[lote] = codigo;
-    vgCol4[lote] = *nome;
-    vgCol5[lote] = local;
+    m_vgCol3[lote] = codigo;
+    m_vgCol4[lote] = *nome;
+    m_vgCol5[lote] = local;
     m_ultimoLocal = local;
     return true;
 }
@@ -131,16 +156,16 @@ QString EspecificacaoColetas::NovoCliente()
 
 bool EspecificacaoColetas::confirma()
 {
-    for (qsizetype i = 0; i < vgCol1.size(); ++i) {
-        const QString codigo = vgCol3.value(i);
+    for (qsizetype i = 0; i < m_vgCol1.size(); ++i) {
+        const QString codigo = m_vgCol3.value(i);
         if (codigo == kNenhum)
             continue;
-        if (codigo.isEmpty() || vgCol5.value(i).trimmed().isEmpty() || !nomeCliente(codigo)) {
+        if (codigo.isEmpty() || m_vgCol5.value(i).trimmed().isEmpty() || !nomeCliente(codigo)) {
             Dialogos::atual().erro(TextoRes(111), TextoRes(330));
             return false;
         }
     }
-    bOk = true;
+    m_bOk = true;
     return true;
 }
 

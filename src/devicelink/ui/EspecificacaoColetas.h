@@ -4,6 +4,7 @@
 // record-selection dialog (or created on the way), the place asked and checked, and the
 // check before OK. The window frmEspCol only shows these arrays.
 #include "CadastroBanco.h"
+#include "ColetaPortatil.h"
 
 #include <QDateTime>
 #include <QList>
@@ -31,11 +32,21 @@ public:
 
     explicit EspecificacaoColetas(Servicos s);
 
+    // The batches to assign, as the collection separated them (their clients and places
+    // as proposed).
+    void defineLotes(const QList<Lote>& lotes);
+    // The batches with the clients and places assigned.
+    QList<Lote> lotes() const;
+
     // Arrays indexed from 0 (batch 1 is index 0): starts, ends, client codes ("***"
     // discarded), client names, places.
-    QList<QDateTime> vgCol1, vgCol2;
-    QStringList vgCol3, vgCol4, vgCol5;
-    bool bOk = false;
+    const QList<QDateTime>& vgCol1() const { return m_vgCol1; }
+    const QList<QDateTime>& vgCol2() const { return m_vgCol2; }
+    const QStringList& vgCol3() const { return m_vgCol3; }
+    const QStringList& vgCol4() const { return m_vgCol4; }
+    const QStringList& vgCol5() const { return m_vgCol5; }
+    // OK was accepted.
+    bool bOk() const { return m_bOk; }
 
     // First activation: false when there is no batch (the window closes, bOk stays false).
     bool ativa();
@@ -49,7 +60,7 @@ public:
     // OK: every batch has an existing client and a place, or is discarded. False (the
     // message shown) when not.
     bool confirma();
-    void cancela() { bOk = false; }
+    void cancela() { m_bOk = false; }
 
     // Keys of the grid: a character above 'z' (code 122) is refused; Enter moves one row
     // down and one column left, each kept inside the grid.
@@ -60,6 +71,10 @@ private:
     std::optional<QString> nomeCliente(const QString& codigo);
     Servicos m_s;
     QString m_ultimoLocal;
+    QList<Lote> m_lotes;
+    QList<QDateTime> m_vgCol1, m_vgCol2;
+    QStringList m_vgCol3, m_vgCol4, m_vgCol5;
+    bool m_bOk = false;
 };
 
 }  // namespace Coleta

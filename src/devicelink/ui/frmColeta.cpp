@@ -113,18 +113,20 @@ frmColeta::frmColeta(QWidget* principal, bool automatico) : QDialog(principal), 
     // The device: the program's link, stopped also by this window's Cancelar and Fechar.
     m_porta = std::make_unique<PortaLink>(this, [this] { return m_estado->cancelar() || m_estado->fechar(); });
     m_porta->defineMensagensConexao(!bAuto);
-    m_estado = std::make_unique<Coleta::EstadoColeta>(*m_porta, Relogio::atual(), Dialogos::atual(),
-                                                      [] { return modData::vgConexao(); }, bAuto);
-    m_estado->especifica = [this](const QList<Coleta::Lote>& lotes) { return frmEspCol::Especifica(this, lotes); };
-    m_estado->pausa = [](std::chrono::milliseconds ms) { Aguarda(ms); };
-    if (bAuto) {
-        m_estado->autoAnalise = [this] {
+    Coleta::GanchosColeta ganchos;
+    ganchos.especifica = [this](const QList<Coleta::Lote>& lotes) { return frmEspCol::Especifica(this, lotes); };
+    ganchos.pausa = [](std::chrono::milliseconds ms) { Aguarda(ms); };
+    if (bAuto)
+        ganchos.autoAnalise = [this] {
             if (m_auto)
                 m_auto->AutoAnalise();
         };
+    m_estado = std::make_unique<Coleta::EstadoColeta>(*m_porta, Relogio::atual(), Dialogos::atual(),
+                                                      [] { return modData::vgConexao(); }, bAuto, std::move(ganchos));
+    if (bAuto) {
         m_auto = std::make_unique<Coleta::ColetaAutomatica>(*m_estado, [] { return modData::vgConexao(); },
-                                                            modGeral::vgModoTeste);
-        m_auto->pausa = [](std::chrono::milliseconds ms) { Aguarda(ms); };
+                                                            modGeral::vgModoTeste,
+                                                            [](std::chrono::milliseconds ms) { Aguarda(ms); });
         setWindowTitle(windowTitle() + TextoRes(kTxtAutomatica));
         connect(&Bandeja::instancia(), &Bandeja::ativado, this, [this] {
             if (m_naBandeja)
@@ -211,9 +213,8 @@ void frmColeta::showEvent(QShowEvent* e)
     m_cbEquip->setEnabled(!bAuto);
     if (bAuto) {
         m_auto->CarregaPrograma();
-        m_auto->iEstadoAuto = 0;
-        m_estado->status = QString::number(m_auto->nProgramados()) + TextoRes(20830);
-        m_lbStatus->setText(m_estado->status);
+        m_estado->mostraProgramados();
+        m_lbStatus->setText(m_estado->status());
         AtualizaBotoesAuto();
     }
     const auto itens = bAuto ? Coleta::ListaEquipAutomatica(modData::vgConexao())
@@ -287,44 +288,44 @@ void frmColeta::tmComm_Timer()
 void frmColeta::mostra()
 {
     const auto& e = *m_estado;
-    if (!e.coletando && m_cbColetar->count() != e.itensColetar.size()) {
+    if (!e.coletando() && m_cbColetar->count() != e.itensColetar().size()) {
         m_cbColetar->clear();
-        for (const auto& i : e.itensColetar)
+        for (const auto& i : e.itensColetar())
             m_cbColetar->addItem(i.first, i.second);
-        m_cbColetar->setCurrentIndex(e.itensColetar.isEmpty() || e.meio == QLatin1String("A") ? -1 : 0);
+        m_cbColetar->setCurrentIndex(e.itensColetar().isEmpty() || e.meio() == QLatin1String("A") ? -1 : 0);
     }
-    m_lbStatus->setText(e.status);
-    if (!e.painelStat.isEmpty())
-        DefinePainel(QStringLiteral("stat"), e.painelStat);
-    if (!e.painelDhc.isEmpty())
-        DefinePainel(QStringLiteral("dhc"), e.painelDhc);
-    const QString meio = e.conectado ? e.meio : m_porta->selecao().meio;
+    m_lbStatus->setText(e.status());
+    if (!e.painelStat().isEmpty())
+        DefinePainel(QStringLiteral("stat"), e.painelStat());
+    if (!e.painelDhc().isEmpty())
+        DefinePainel(QStringLiteral("dhc"), e.painelDhc());
+    const QString meio = e.conectado() ? e.meio() : m_porta->selecao().meio;
     DefinePainel(QStringLiteral("prot"), TextoRes(109)
                                              + (meio == QLatin1String("T")   ? QStringLiteral("TCP/IP")
                                                 : meio == QLatin1String("A") ? QStringLiteral("CENTRAL")
                                                                              : QStringLiteral("SERIAL")));
-    if (e.ultimo && e.ultimo->estado == Coleta::ResultadoColeta::Concluida)
+    if (e.ultimo() && e.ultimo()->estado == Coleta::ResultadoColeta::Concluida)
         m_pb1->setValue(100);
     if (bAuto) {
         // The list follows the attempt by its equipment code.
         int indice = -1;
-        for (int i = 0; i < m_cbEquip->count() && m_auto->codAtual != 0; ++i)
-            if (m_cbEquip->itemData(i).toStringList().value(2).toInt() == m_auto->codAtual)
+        for (int i = 0; i < m_cbEquip->count() && m_auto->codAtual() != 0; ++i)
+            if (m_cbEquip->itemData(i).toStringList().value(2).toInt() == m_auto->codAtual())
                 indice = i;
         m_cbEquip->setCurrentIndex(indice);
-        m_lbLocal->setText(m_auto->iEstadoAuto != 2 ? m_auto->lbLocal
-                           : e.conectado          ? e.localizacao
+        m_lbLocal->setText(m_auto->iEstadoAuto() != 2 ? m_auto->lbLocal()
+                           : e.conectado()          ? e.localizacao()
                                                   : m_lbLocal->text());
         AtualizaBotoesAuto();
         return;
     }
-    if (e.conectado)
-        m_lbLocal->setText(e.localizacao);
+    if (e.conectado())
+        m_lbLocal->setText(e.localizacao());
     m_botColetar->show();
     m_botCancelar->hide();
-    m_botColetar->setEnabled(e.botColetarHabilitado);
+    m_botColetar->setEnabled(e.botColetarHabilitado());
     m_cbEquip->setEnabled(true);
-    m_cbColetar->setEnabled(e.conectado && !e.itensColetar.isEmpty() && e.meio != QLatin1String("A"));
+    m_cbColetar->setEnabled(e.conectado() && !e.itensColetar().isEmpty() && e.meio() != QLatin1String("A"));
 }
 
 // Automatic mode: while an attempt runs, its equipment and the cancel button; otherwise
@@ -333,11 +334,11 @@ void frmColeta::AtualizaBotoesAuto()
 {
     if (!bAuto)
         return;
-    const bool coletando = m_auto->iEstadoAuto == 2;
+    const bool coletando = m_auto->iEstadoAuto() == 2;
     m_botColetar->setEnabled(m_auto->nProgramados() > 0);
     m_cbEquip->setVisible(coletando);
     m_lbSerie->setVisible(coletando);
-    m_lbLocal->setVisible(coletando || m_auto->lbLocalVisivel);
+    m_lbLocal->setVisible(coletando || m_auto->lbLocalVisivel());
     m_botCancelar->setVisible(coletando);
     m_botCancelar->setEnabled(coletando);
     m_botColetar->setVisible(!coletando);
@@ -356,8 +357,8 @@ void frmColeta::botSelEq_Click()
         AtualizaBotoesAuto();
     }
     m_botColetar->setEnabled(m_auto->nProgramados() > 0);
-    m_estado->status = QString::number(m_auto->nProgramados()) + TextoRes(20830);
-    m_lbStatus->setText(m_estado->status);
+    m_estado->mostraProgramados();
+    m_lbStatus->setText(m_estado->status());
     m_estado->retoma();
     DefinePainel(QStringLiteral("stat"), TextoRes(3131));
     if (m_botColetar->isVisible() && m_botColetar->isEnabled())
@@ -394,7 +395,7 @@ void frmColeta::restauraDaBandeja()
 void frmColeta::AtualizaBandeja()
 {
     Bandeja& b = Bandeja::instancia();
-    if (m_auto && m_auto->iEstadoAuto == 2) {
+    if (m_auto && m_auto->iEstadoAuto() == 2) {
         m_iIconeBandeja = (m_iIconeBandeja + 1) % 5;
         b.defineDica(TextoRes(kTxtDicaBandeja) + QStringLiteral(" - ") + m_lbStatus->text());
     } else if (m_iIconeBandeja != 0) {

@@ -32,7 +32,7 @@ public:
     void DefinePainel(const QString& chave, const QString& texto) override;
     QString Painel(const QString& chave) const override;
 
-    Coleta::EstadoColeta& estado() { return *m_estado; }
+    const Coleta::EstadoColeta& estado() const { return *m_estado; }
     QComboBox* cbEquip() const { return m_cbEquip; }
     QComboBox* cbColetar() const { return m_cbColetar; }
     QPushButton* botColetar() const { return m_botColetar; }
@@ -42,7 +42,7 @@ public:
     QLabel* lbLocal() const { return m_lbLocal; }
     QPushButton* botSelEq() const { return m_botSelEq; }
     QToolButton* botMin() const { return m_botMin; }
-    Coleta::ColetaAutomatica* automatica() const { return m_auto.get(); }
+    const Coleta::ColetaAutomatica* automatica() const { return m_auto.get(); }
     bool naBandeja() const { return m_naBandeja; }
 
     // Automatic mode: to the notification area (or minimised where there is none), and back.

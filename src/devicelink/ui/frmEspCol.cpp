@@ -141,10 +141,10 @@ void frmEspCol::mostraLinhas()
     m_mostrando = true;
     const auto& c = m_logica;
     const QString fmt = QStringLiteral("dd/MM/yyyy hh:mm:ss");
-    m_grid->setRowCount(int(c.vgCol1.size()));
-    for (int r = 0; r < c.vgCol1.size(); ++r) {
-        const QStringList valores{QString::number(r + 1), c.vgCol1.at(r).toString(fmt), c.vgCol2.value(r).toString(fmt),
-                                  c.vgCol3.value(r), c.vgCol4.value(r), c.vgCol5.value(r)};
+    m_grid->setRowCount(int(c.vgCol1().size()));
+    for (int r = 0; r < c.vgCol1().size(); ++r) {
+        const QStringList valores{QString::number(r + 1), c.vgCol1().at(r).toString(fmt), c.vgCol2().value(r).toString(fmt),
+                                  c.vgCol3().value(r), c.vgCol4().value(r), c.vgCol5().value(r)};
         for (int k = 0; k < valores.size(); ++k) {
             auto* item = new QTableWidgetItem(valores.at(k));
             if (k != kColCliente)
@@ -181,20 +181,9 @@ QString frmEspCol::NovoCliente() { return m_logica.NovoCliente(); }
 std::optional<QList<Coleta::Lote>> frmEspCol::Especifica(QWidget* pai, const QList<Coleta::Lote>& lotes)
 {
     frmEspCol w(pai);
-    auto& c = w.logica();
-    for (const Coleta::Lote& l : lotes) {
-        c.vgCol1.append(l.inicio);
-        c.vgCol2.append(l.fim);
-        c.vgCol3.append(l.escolhido);
-        c.vgCol5.append(l.local);
-    }
+    w.m_logica.defineLotes(lotes);
     w.exec();
-    if (!c.bOk)
+    if (!w.m_logica.bOk())
         return std::nullopt;
-    QList<Coleta::Lote> r = lotes;
-    for (int i = 0; i < r.size(); ++i) {
-        r[i].escolhido = c.vgCol3.value(i);
-        r[i].local = c.vgCol5.value(i);
-    }
-    return r;
+    return w.m_logica.lotes();
 }
