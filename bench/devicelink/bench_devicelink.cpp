@@ -4,6 +4,7 @@
 //  - CPU used while waiting for an answer that never comes, over TCP and over the bridge
 //    (silent device, failing read, unplugged).
 #include "Simuladores.h"
+#include "PortasSeriais.h"
 #include "modComm.h"
 
 #include <QCoreApplication>
@@ -23,8 +24,7 @@ double cpuSegundos()
 
 struct PortaUnica : CatalogoPortas {
     QString c;
-    QString nomePorta(int) const override { return c; }
-    QList<int> portasProcura() const override { return {1}; }
+    QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), c, {}, {}}}; }
 };
 
 // Runs n reads of 10 registers; returns ms per transaction.

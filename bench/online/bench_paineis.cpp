@@ -9,6 +9,7 @@
 #include "BancoBench.h"
 #include "CicloPainel.h"
 #include "Dialogos.h"
+#include "PortasSeriais.h"
 #include "Relogio.h"
 #include "Simuladores.h"
 #include "Textos.h"
@@ -76,8 +77,8 @@ struct VistaNula : VistaPainel {
 
 struct PortaPty : CatalogoPortas {
     QString caminho;
-    QString nomePorta(int n) const override { return n == 1 ? caminho : QString(); }
-    QList<int> portasProcura() const override { return {1}; }
+    // COM1, a USB adapter: the port a search tries.
+    QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), caminho, {}, {}}}; }
 };
 
 void Executa(QSqlDatabase db, const QString& sql, const QVariantList& v = {})

@@ -168,7 +168,7 @@ void FechaCalibrador(QSqlDatabase db, bool noMeio)
     // The window lists the bench's two ports as the machine's COM1 and COM2, whatever
     // serial ports the machine running the bench has.
     DefineFontePortas([&b] {
-        return QList<PortaSistema>{{QStringLiteral("ttyS0"), b.porta(1), {}}, {QStringLiteral("ttyS1"), b.porta(2), {}}};
+        return QList<PortaSistema>{{QStringLiteral("ttyS0"), b.porta(1), {}, {}}, {QStringLiteral("ttyS1"), b.porta(2), {}, {}}};
     });
     {
         frmCalibra j(nullptr, db);
@@ -196,7 +196,7 @@ void FechaCalibrador(QSqlDatabase db, bool noMeio)
                         TextoFechamento(ms, kLimiteMs).constData());
         }
     }
-    frmCalibra::nomePorta() = [](int) { return QString(); };
+    frmCalibra::nomePorta() = nullptr;  // back to the window's own list
     DefineFontePortas({});
 }
 
@@ -264,7 +264,7 @@ void QuadrosIU(int quadros)
     // The window closes at the tick after its button.
     constexpr int kLimiteMs = 3000;
     const double fechou = FechaQuandoMs(j, j.botFechar, [] { return true; }, kLimiteMs);
-    frmTestIU::nomePorta() = [](int) { return QString(); };
+    frmTestIU::nomePorta() = nullptr;  // back to the window's own list
     std::printf("user-output window \"&Fechar\" while sending: %s (goal < 100 ms)\n",
                 TextoFechamento(fechou, kLimiteMs).constData());
 

@@ -11,6 +11,7 @@
 #include "EsperaBench.h"
 #include "KM7800C.h"
 #include "KM7800CSimulado.h"
+#include "PortasSeriais.h"
 #include "Regional.h"
 #include "SimuladorPrograma.h"
 #include "Simuladores.h"
@@ -30,8 +31,7 @@ namespace {
 
 struct PortaUnica : CatalogoPortas {
     QString c;
-    QString nomePorta(int) const override { return c; }
-    QList<int> portasProcura() const override { return {1}; }
+    QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), c, {}, {}}}; }
 };
 
 // The link's port, counting exchanges and the pauses the send asks for.

@@ -107,13 +107,14 @@ bool NoLacoPrincipal()
     return QThread::currentThread()->loopLevel() <= 1;
 }
 
-// The detection dialog, modal: the port it found or the operator picked, else the one given.
-int DetectaPortaModal(QWidget* dono, int atual)
+// The detection dialog, modal: the identity of the port it found or the operator picked,
+// else of the one given when its port is there; empty when none.
+QString DetectaPortaModal(QWidget* dono, const QString& atual)
 {
     frmDetecta d(dono);
-    d.dPorta = atual;
+    d.dPorta = d.numeroDe(atual);
     d.exec();
-    return d.dPorta;
+    return d.identidadeEscolhida();
 }
 }
 
@@ -670,7 +671,7 @@ void Aplicacao::configuracoes()
         }
         GravaEmpresa();
     };
-    dlg.detectaPorta = [this](int atual) { return DetectaPortaModal(principal_.get(), atual); };
+    dlg.detectaPorta = [this](const QString& atual) { return DetectaPortaModal(principal_.get(), atual); };
     dlg.exec();
     if (!dlg.aceito())
         return;

@@ -23,8 +23,9 @@ DadosConfig DosGlobais()
     d.servidor = vgServidorBanco;
     d.caminho = vgCaminhoBanco;
     d.usuario = vgUsuarioBanco;
-    // The stored number as it is: a port the list no longer shows keeps its meaning.
+    // The stored choice as it is: a port the list no longer shows keeps its meaning.
     d.portaSerial = std::max(vgPortaSerial, 0);
+    d.identidadePorta = d.portaSerial >= 1 && d.portaSerial != 20 ? vgIdPortaSerial : QString();
     d.fluxo = vgFluxo;
     d.atrasoRs485 = std::clamp(vgDelayRs485, 1, 6000);
     d.tcpDireto = vgTcpDireto;
@@ -57,6 +58,7 @@ void Aplica(const DadosConfig& d, bool soBanco)
     if (!soBanco) {
         vgEmpresa = d.empresa;
         vgPortaSerial = d.portaSerial == 0 ? -1 : d.portaSerial;
+        vgIdPortaSerial = vgPortaSerial >= 1 && vgPortaSerial != 20 ? d.identidadePorta : QString();
         vgFluxo = d.fluxo;
         vgDelayRs485 = d.atrasoRs485;
         vgTcpDireto = d.tcpDireto;
@@ -79,8 +81,7 @@ void Aplica(const DadosConfig& d, bool soBanco)
 bool Grava(bool soBanco)
 {
     if (!soBanco)
-        return GravaConfiguracao()
-               && GravaConfig(QStringLiteral("Comunicação"), QStringLiteral("Serial"), QString::number(vgPortaSerial));
+        return GravaConfiguracao() && GravaPortaSerial();
     // As GravaConfiguracao: a password the stored form cannot keep is not stored cut.
     const bool senhaGuardavel = SenhaGuardavel(vgSenhaBanco);
     const QString geral = QStringLiteral("Geral");

@@ -11,6 +11,7 @@ struct DadosConfig {
     // there replaces it, an untouched field keeps it.
     std::optional<QString> senhaDigitada;
     int portaSerial = 0;        // 0 automatic, n COMn, 20 the USB bridge
+    QString identidadePorta;    // of the port COMn was chosen as; empty: none, or a number alone
     bool fluxo = false;
     int atrasoRs485 = 1;
     bool tcpDireto = false;

@@ -134,10 +134,10 @@ Principal::~Principal()
         JanelaPrincipal::instala(nullptr);
 }
 
-int Principal::DetectaPorta(QWidget* dono, int portaAtual)
+QString Principal::DetectaPorta(QWidget* dono, const QString& portaAtual)
 {
     // Without the program's dialog nothing is found.
-    return servicos.detectaPorta ? servicos.detectaPorta(dono, portaAtual) : 0;
+    return servicos.detectaPorta ? servicos.detectaPorta(dono, portaAtual) : QString();
 }
 
 void Principal::montaMenus()

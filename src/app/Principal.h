@@ -35,7 +35,7 @@ public:
         std::function<void()> fechaBanco;
         std::function<void()> gravaDtEnd;
         std::function<void()> configuraImpressora;
-        std::function<int(QWidget* dono, int portaAtual)> detectaPorta;
+        std::function<QString(QWidget* dono, const QString& portaAtual)> detectaPorta;
     };
     Servicos servicos;
 
@@ -94,7 +94,7 @@ public:
     QWidget* janela() override { return this; }
     bool naBandeja() const override { return vgTray; }
     void defineBandeja(bool sim) override { vgTray = sim; }
-    int DetectaPorta(QWidget* dono, int portaAtual) override;
+    QString DetectaPorta(QWidget* dono, const QString& portaAtual) override;
 
     // ContratoFormFilho: the main window is the subject of kind 0 when no data window is left.
     QWidget* formulario() override { return this; }

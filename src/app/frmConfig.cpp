@@ -143,7 +143,7 @@ frmConfig::frmConfig(QWidget* parent) : QDialog(parent)
     connect(botPadrao, &QPushButton::clicked, this, &frmConfig::padrao);
     connect(botDetecta, &QPushButton::clicked, this, [this] {
         if (detectaPorta)
-            EscolhePorta(cbSerial, detectaPorta(PortaEscolhida(cbSerial)));
+            EscolhePortaPorIdentidade(cbSerial, detectaPorta(EscolhaDaLista(cbSerial).identidade));
     });
     connect(SSTab1, &QTabWidget::currentChanged, this, [this](int aba) {
         if (primeira_)
@@ -171,7 +171,8 @@ void frmConfig::primeiraAtivacao()
     FrameArquivo->setTitle(TextoRes(49));
     // The ports of the machine with their devices; the stored choice even when its port
     // is gone.
-    PreenchePortasSeriais(cbSerial, ListaPortas::Automatica | ListaPortas::PonteUsb, d.portaSerial, TextoRes(50));
+    PreenchePortasSeriais(cbSerial, ListaPortas::Automatica | ListaPortas::PonteUsb, {d.portaSerial, d.identidadePorta},
+                          TextoRes(50));
     EdBox[2]->setText(d.caminho);
     EdBox[4]->setText(d.servidor);
     EdBox[0]->setText(d.usuario);
@@ -218,7 +219,9 @@ DadosConfig frmConfig::dados() const
     d.usuario = EdBox[0]->text();
     if (senhaDigitada_)
         d.senhaDigitada = EdBox[1]->text();
-    d.portaSerial = PortaEscolhida(cbSerial);
+    const PortaGuardada porta = EscolhaDaLista(cbSerial);
+    d.portaSerial = porta.numero;
+    d.identidadePorta = porta.identidade;
     d.fluxo = ckFluxo->isChecked();
     d.atrasoRs485 = ConfigLogica::LimitaAtraso(QString::number(Upd1->value()));
     d.tcpDireto = ckTcpDireto->isChecked();

@@ -24,8 +24,9 @@ public:
     bool pSoBanco = false;
     // Writes the company row (normal mode); set by the program.
     std::function<void()> gravaEmpresa;
-    // Port detection; set by the program (takes the current row, returns the chosen one).
-    std::function<int(int)> detectaPorta;
+    // Port detection; set by the program (takes the identity of the current row, returns
+    // the identity of the port to choose; empty when none).
+    std::function<QString(const QString&)> detectaPorta;
 
     QTabWidget* SSTab1;
     QMap<int, QLineEdit*> EdBox;

@@ -70,6 +70,11 @@ frmDetecta::frmDetecta(QWidget* parent)
     });
 }
 
+int frmDetecta::numeroDe(const QString& identidade) const
+{
+    return identidade.isEmpty() ? 0 : AchaPorta(portas_.portas(), {0, identidade}).numero;
+}
+
 void frmDetecta::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);

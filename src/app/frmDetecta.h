@@ -43,7 +43,12 @@ class frmDetecta : public QDialog {
 public:
     explicit frmDetecta(QWidget* parent = nullptr);
 
+    // The chosen port as a number of this dialog's list: on entry the caller's choice, on
+    // exit the port found or picked (numeroDe and identidadeEscolhida turn it to and from
+    // the port's identity, which is what callers keep).
     int dPorta = 0;
+    int numeroDe(const QString& identidade) const;
+    QString identidadeEscolhida() const { return portas_.identidade(dPorta); }
     QLabel* lbStatus;
     QListWidget* lsPort;
     QPushButton* botCancelar;

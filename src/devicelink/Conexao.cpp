@@ -1,4 +1,5 @@
 #include "modComm.h"
+#include "Configuracao.h"
 #include "PortasSeriais.h"
 
 namespace {
@@ -14,6 +15,10 @@ constexpr int kTxtSemComunicacao = 1490;
 constexpr int kTxtNaoCorresponde = 1500;
 constexpr int kTxtIdConcluida = 1510;
 constexpr int kTxtPortaNaoAbre = 1825;
+constexpr int kTxtPortaAusente = 21420;
+constexpr int kTxtEscolhaPorta = 21421;
+constexpr int kTxtPortasPresentes = 21422;
+constexpr int kTxtNenhumaPorta = 21423;
 constexpr int kPortaSoUsb = 20;
 
 void mostraPainel(JanelaLink* form, const QString& chave, const QString& texto)
@@ -53,6 +58,7 @@ bool procuraPontes(JanelaLink* form)
             }
             if (!r.falhou()) {
                 l.vgPortaSerial = kPortaSoUsb;  // the caller sets the index
+                l.vgIdPortaSerial.clear();
                 return true;
             }
             l.vgUsaHid = false;
@@ -70,22 +76,95 @@ int indicePonte()
     return int(pontes.indexOf(Link().vgHidSerial));
 }
 
+struct Abertura {
+    bool aberta = false;
+    // The serial port kept by identity is not among the machine's ports.
+    bool ausente = false;
+    // The look at the machine the serial port was sought in.
+    QList<PortaSistema> portas;
+};
+
+// The serial port the link points at, found by its identity in one look at the machine:
+// a port kept by identity that is gone opens nothing, whatever port took its number. A
+// number kept alone opens the port at its place now, as before; its identity waits to be
+// kept once the device answers.
+Abertura abreSerial()
+{
+    ContextoLink& l = Link();
+    Abertura r;
+    l.Serial().fecha();
+    l.identidadeAGuardar.clear();
+    if (!l.servicos.portas)
+        return r;
+    r.portas = l.servicos.portas->portas();
+    const PortaGuardada guardada{l.vgPortaSerial, l.vgIdPortaSerial};
+    const PortaAchada achada = AchaPorta(r.portas, guardada);
+    if (!achada.achada()) {
+        r.ausente = !guardada.identidade.isEmpty() && guardada.numero >= 1;
+        return r;
+    }
+    r.aberta = l.Serial().abre(achada.caminho);
+    if (r.aberta && guardada.identidade.isEmpty())
+        l.identidadeAGuardar = achada.identidade;
+    return r;
+}
+
+Abertura abre()
+{
+    ContextoLink& l = Link();
+    if (l.vgUsaHid)
+        return {AbreHid(l.vgHidSerial, l.vgHidHandle), false, {}};
+    return abreSerial();
+}
+
+// The kept port by its number and identity, and the ports there are instead.
+QString textoPortaAusente(const QList<PortaSistema>& portas)
+{
+    const ContextoLink& l = Link();
+    QString t = l.texto(kTxtPortaAusente).arg(NomePortaGuardada({l.vgPortaSerial, l.vgIdPortaSerial}))
+        + QStringLiteral("\n\n") + l.texto(kTxtEscolhaPorta) + QStringLiteral("\n\n");
+    return t + (portas.isEmpty() ? l.texto(kTxtNenhumaPorta)
+                                 : l.texto(kTxtPortasPresentes) + QLatin1Char('\n') + ListaDePortas(portas));
+}
+
+// A number kept alone whose port the device answered on: from now on it is that port,
+// found by its identity wherever it is listed; the settings keep the identity beside the
+// number when they hold that number alone.
+void guardaIdentidade()
+{
+    ContextoLink& l = Link();
+    const QString identidade = l.identidadeAGuardar;
+    l.identidadeAGuardar.clear();
+    if (identidade.isEmpty() || l.vgUsaHid || l.vgMeio != QLatin1String("S") || !l.vgIdPortaSerial.isEmpty())
+        return;
+    l.vgIdPortaSerial = identidade;
+    if (GuardaIdentidadePortaSerial(l.vgPortaSerial, identidade))
+        GravaMLog(QStringLiteral("PORTA SERIAL COM%1 GUARDADA: ").arg(l.vgPortaSerial) + identidade);
+}
+
 } // namespace
 
 void ProcuraPorta(JanelaLink* form)
 {
     ContextoLink& l = Link();
     int achado = -1;
+    QString identidade;
     if (procuraPontes(form)) {
         achado = std::max(indicePonte(), 0);
     } else if (!l.abortado()) {
         // Only ports that are configured or USB-serial adapters: an identification frame
-        // written to any other port could reach a device that is not ours.
-        const QList<int> portas = l.servicos.portas ? l.servicos.portas->portasProcura() : QList<int>{};
-        for (int n : portas) {
+        // written to any other port could reach a device that is not ours. One look at
+        // the machine: the port found is kept by its identity, so that the opening after
+        // the search reaches it even when a port before it came or went meanwhile.
+        const QList<PortaSistema> maquina = l.servicos.portas ? l.servicos.portas->portas() : QList<PortaSistema>{};
+        const QList<int> numeros = l.servicos.portas ? l.servicos.portas->portasProcura(maquina) : QList<int>{};
+        for (int n : numeros) {
+            if (n < 1 || n > maquina.size())
+                continue;
+            const PortaSistema& p = maquina.at(n - 1);
             l.Serial().fecha();
-            mostraPainel(form, QStringLiteral("stat"), Link().texto(kTxtProcurandoComm) + RotuloPortaCom(n));
-            if (!l.Serial().abre(l.servicos.portas->nomePorta(n)))
+            mostraPainel(form, QStringLiteral("stat"), Link().texto(kTxtProcurandoComm) + RotuloPorta(n, p));
+            if (!l.Serial().abre(p.caminho))
                 continue;
             const RespostaModBus r = PedidoIdentificacao(true);
             Bombeia();
@@ -93,30 +172,23 @@ void ProcuraPorta(JanelaLink* form)
                 break;
             if (!r.falhou()) {
                 achado = n;
+                identidade = IdentidadePorta(p);
                 break;
             }
         }
     }
     l.vgPortaSerial = achado;
+    l.vgIdPortaSerial = identidade;
 }
 
 void ProcuraUsb(JanelaLink* form)
 {
     procuraPontes(form);
     Link().vgPortaSerial = kPortaSoUsb;
+    Link().vgIdPortaSerial.clear();
 }
 
-bool AbrePorta()
-{
-    ContextoLink& l = Link();
-    if (l.vgUsaHid)
-        return AbreHid(l.vgHidSerial, l.vgHidHandle);
-    l.Serial().fecha();
-    const QString nome = l.servicos.portas ? l.servicos.portas->nomePorta(l.vgPortaSerial) : QString();
-    if (nome.isEmpty())
-        return false;
-    return l.Serial().abre(nome);
-}
+bool AbrePorta() { return abre().aberta; }
 
 void FechaPorta()
 {
@@ -143,6 +215,7 @@ bool Conectar(JanelaLink* form, bool mostraMensagens)
         l.Wsk().fecha();
     l.defineAbortar(false);
     l.vgGprsId.clear();
+    l.identidadeAGuardar.clear();
 
     if (l.vgMeio == QLatin1String("S")) {
         if (l.vgPortaSerial < 0) {
@@ -158,9 +231,11 @@ bool Conectar(JanelaLink* form, bool mostraMensagens)
         }
         if (l.abortado())
             return false;
-        if (!AbrePorta()) {
+        const Abertura a = abre();
+        if (!a.aberta) {
             if (mostraMensagens)
-                mensagem(Link().texto(kTxtPortaNaoAbre), Link().texto(kTxtTituloAtencao), kIconeCritico);
+                mensagem(a.ausente ? textoPortaAusente(a.portas) : Link().texto(kTxtPortaNaoAbre),
+                         Link().texto(kTxtTituloAtencao), kIconeCritico);
             return false;
         }
     }
@@ -195,6 +270,7 @@ bool Conectar(JanelaLink* form, bool mostraMensagens)
         }
     }
     l.vgVersao = VersaoDaResposta(r.dados);
+    guardaIdentidade();
     mostraPainel(form, QStringLiteral("stat"), Link().texto(kTxtIdConcluida));
     return true;
 }

@@ -25,11 +25,13 @@ void JanelaLinkMemoria::DefinePainel(const QString& chave, const QString& texto)
 
 QString JanelaLinkMemoria::Painel(const QString& chave) const { return paineis_.value(chave); }
 
-QString CatalogoPortasSistema::nomePorta(int numero) const { return CaminhoPortaCom(numero); }
+QList<int> CatalogoPortas::portasProcura(const QList<PortaSistema>& portas) const { return PortasDeProcura(portas, 0); }
 
-QList<int> CatalogoPortasSistema::portasProcura() const
+QList<PortaSistema> CatalogoPortasSistema::portas() const { return PortasSeriaisDoSistema(); }
+
+QList<int> CatalogoPortasSistema::portasProcura(const QList<PortaSistema>& portas) const
 {
-    return PortasDeProcura(PortasSeriaisDoSistema(), configurada_);
+    return PortasDeProcura(portas, configurada_);
 }
 
 ContextoLink::ContextoLink()
@@ -38,6 +40,7 @@ ContextoLink::ContextoLink()
       vgCodEquip(modGeral::vgCodEquip),
       vgVelocidade(modGeral::vgVelocidade),
       vgPortaSerial(modGeral::vgPortaSerial),
+      vgIdPortaSerial(modGeral::vgIdPortaSerial),
       vgTcpDireto(modGeral::vgTcpDireto),
       vgServAtivo(modGeral::vgServAtivo),
       vgPortaAtivo(modGeral::vgPortaAtivo),
@@ -162,6 +165,7 @@ void ContextoLink::reinicia()
     vgCodEquip = 0;
     vgVelocidade = 4;
     vgPortaSerial = 2;
+    vgIdPortaSerial.clear();
     vgTcpDireto = false;
     vgServAtivo.clear();
     vgPortaAtivo = 31000;

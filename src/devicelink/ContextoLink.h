@@ -52,22 +52,28 @@ public:
     virtual bool gravaGprsId(long codigo, const QString& gprsId) = 0;
 };
 
-// Serial ports by number, and the ports a search may try.
+struct PortaSistema;  // PortasSeriais.h
+
+// The machine's serial ports, and the ports a search may try.
 class CatalogoPortas {
 public:
     virtual ~CatalogoPortas();
-    virtual QString nomePorta(int numero) const = 0;
-    // Ports a search writes to: the configured ones and USB-serial adapters only.
-    virtual QList<int> portasProcura() const = 0;
+    // The ports now, in COM order (the first is COM1), each with its identity. One call is
+    // one look at the machine: the numbers of one list belong together, and a number is
+    // never looked up again in a later list.
+    virtual QList<PortaSistema> portas() const = 0;
+    // Of a list portas() gave, the COM numbers a search writes to: the configured port
+    // and USB-serial adapters only.
+    virtual QList<int> portasProcura(const QList<PortaSistema>& portas) const;
 };
 
-// Ports 1-32 in COM order (NumeraPortasSeriais, the settings dialog's numbering too),
-// searching only the USB-serial adapters and the configured port.
+// The system's ports in COM order (NumeraPortasSeriais, the settings dialog's numbering
+// too), searching only the USB-serial adapters and the configured port.
 class CatalogoPortasSistema : public CatalogoPortas {
 public:
     explicit CatalogoPortasSistema(int portaConfigurada = 0) : configurada_(portaConfigurada) {}
-    QString nomePorta(int numero) const override;
-    QList<int> portasProcura() const override;
+    QList<PortaSistema> portas() const override;
+    QList<int> portasProcura(const QList<PortaSistema>& portas) const override;
 
 private:
     int configurada_;
@@ -128,6 +134,9 @@ struct VariaveisLink {
     // The receive buffers and frame flags: the engine gathers the answers of the serial
     // line and of the socket in them.
     BuffersRecepcao Recepcao;
+    // The identity of the serial port opened by its number alone (settings of an earlier
+    // version), to be kept with the number once the device has answered on it.
+    QString identidadeAGuardar;
 };
 
 class ContextoLink : public VariaveisLink {
@@ -144,8 +153,10 @@ public:
     qint32& vgCodEquip;
     int& vgVelocidade;
     // The communication settings: loaded at start-up and written by the settings dialog;
-    // the port search of the link keeps the port it found in vgPortaSerial.
+    // the port search of the link keeps the port it found in vgPortaSerial, with the
+    // port's identity in vgIdPortaSerial (the serial port is opened by its identity).
     int& vgPortaSerial;
+    QString& vgIdPortaSerial;
     bool& vgTcpDireto;
     QString& vgServAtivo;
     qint32& vgPortaAtivo;

@@ -1,8 +1,11 @@
 #include "PortasSeriais.h"
 
+#include "Textos.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QSerialPortInfo>
 #include <algorithm>
@@ -37,6 +40,23 @@ int grupo(const QString& nome)
 
 } // namespace
 
+QString IdentidadePorta(const PortaSistema& p) { return p.identidade.isEmpty() ? p.caminho : p.identidade; }
+
+QHash<QString, QString> LigacoesPorId(const QString& pasta)
+{
+    QHash<QString, QString> r;
+    const QDir d(pasta);
+    // By name, so that of two links to one device the same one is taken every time.
+    for (const QFileInfo& l : d.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (!l.isSymLink())
+            continue;
+        const QString destino = l.canonicalFilePath();
+        if (!destino.isEmpty() && !r.contains(destino))
+            r.insert(destino, l.absoluteFilePath());
+    }
+    return r;
+}
+
 bool PortaSerialUsb(const QString& nome)
 {
     return nome.startsWith(QLatin1String("ttyUSB")) || nome.startsWith(QLatin1String("ttyACM"));
@@ -69,8 +89,13 @@ FontePortas& Fonte()
 QList<PortaSistema> PortasDoQt()
 {
     QList<PortaSistema> l;
-    for (const QSerialPortInfo& i : QSerialPortInfo::availablePorts())
-        l.append({i.portName(), i.systemLocation(), i.description().isEmpty() ? i.manufacturer() : i.description()});
+    const QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
+    const QHash<QString, QString> porId = infos.isEmpty() ? QHash<QString, QString>() : LigacoesPorId();
+    for (const QSerialPortInfo& i : infos) {
+        const QString destino = QFileInfo(i.systemLocation()).canonicalFilePath();
+        l.append({i.portName(), i.systemLocation(), i.description().isEmpty() ? i.manufacturer() : i.description(),
+                  porId.value(destino.isEmpty() ? i.systemLocation() : destino)});
+    }
     return l;
 }
 
@@ -125,7 +150,7 @@ QList<PortaSistema> PseudoTerminaisLivres()
         const quint64 codigo = (menor & 0xff) | (maior << 8) | ((menor & ~quint64(0xff)) << 12);
         if (controle.contains(codigo) || ::access(caminho.constData(), R_OK | W_OK) != 0)
             continue;
-        l.append({QStringLiteral("pts/") + n, pts.filePath(n), {}});
+        l.append({QStringLiteral("pts/") + n, pts.filePath(n), {}, {}});
     }
     return l;
 }
@@ -139,9 +164,44 @@ QList<PortaSistema> PortasSeriaisDoSistema()
     return NumeraPortasSeriais(Fonte() ? Fonte()() : PortasDoQt() + PseudoTerminaisLivres());
 }
 
-QString CaminhoPortaCom(int numero) { return ListaPortas::DoSistema().caminho(numero); }
+QString RotuloPorta(int numero, const PortaSistema& p)
+{
+    QString t = QStringLiteral("COM%1 \u2014 ").arg(numero) + p.caminho;
+    if (!p.descricao.trimmed().isEmpty())
+        t += QStringLiteral(", ") + p.descricao.trimmed();
+    return t;
+}
 
-QString RotuloPortaCom(int numero) { return ListaPortas::DoSistema().rotulo(numero); }
+PortaAchada AchaPorta(const QList<PortaSistema>& portas, const PortaGuardada& guardada)
+{
+    if (!guardada.identidade.isEmpty()) {
+        for (int i = 0; i < portas.size(); ++i)
+            if (IdentidadePorta(portas.at(i)) == guardada.identidade)
+                return {i + 1, portas.at(i).caminho, guardada.identidade};
+        return {};
+    }
+    // The bridge's number stands for no serial port.
+    if (guardada.numero < 1 || guardada.numero > portas.size() || guardada.numero == kPortaPonteUsb)
+        return {};
+    const PortaSistema& p = portas.at(guardada.numero - 1);
+    return {guardada.numero, p.caminho, IdentidadePorta(p)};
+}
+
+QString NomePortaGuardada(const PortaGuardada& guardada)
+{
+    QString t = QStringLiteral("COM%1").arg(guardada.numero);
+    if (!guardada.identidade.isEmpty())
+        t += QStringLiteral(" \u2014 ") + guardada.identidade;
+    return t;
+}
+
+QString ListaDePortas(const QList<PortaSistema>& portas)
+{
+    QStringList l;
+    for (int i = 0; i < portas.size() && i < kUltimaPortaCom; ++i)
+        l.append(RotuloPorta(i + 1, portas.at(i)));
+    return l.join(QLatin1Char('\n'));
+}
 
 ListaPortas::ListaPortas(const QList<PortaSistema>& portas) : portas_(NumeraPortasSeriais(portas)) {}
 
@@ -167,45 +227,91 @@ QString ListaPortas::caminho(int numero) const
 
 QString ListaPortas::rotulo(int numero) const
 {
-    QString t = QStringLiteral("COM%1").arg(numero);
     if (numero < 1 || numero > portas_.size())
-        return t;
-    const PortaSistema& p = portas_.at(numero - 1);
-    t += QStringLiteral(" \u2014 ") + p.caminho;
-    if (!p.descricao.trimmed().isEmpty())
-        t += QStringLiteral(", ") + p.descricao.trimmed();
-    return t;
+        return QStringLiteral("COM%1").arg(numero);
+    return RotuloPorta(numero, portas_.at(numero - 1));
 }
 
-QList<OpcaoPorta> ListaPortas::opcoes(int extras, int guardada, const QString& automatica) const
+QString ListaPortas::identidade(int numero) const
+{
+    return numero >= 1 && numero <= portas_.size() ? IdentidadePorta(portas_.at(numero - 1)) : QString();
+}
+
+QList<OpcaoPorta> ListaPortas::opcoes(int extras, const PortaGuardada& guardada, const QString& automatica) const
 {
     QList<OpcaoPorta> r;
     if (extras & Automatica)
-        r.append({kPortaAutomatica, automatica});
-    QList<int> numeros = existentes();
-    // A stored number whose port is gone (an adapter unplugged) stays a choice of its own.
-    if (guardada >= 1 && guardada != kPortaPonteUsb && !numeros.contains(guardada)) {
-        numeros.append(guardada);
-        std::sort(numeros.begin(), numeros.end());
+        r.append({kPortaAutomatica, automatica, {}});
+    QList<OpcaoPorta> linhas;
+    for (int n : existentes())
+        linhas.append({n, rotulo(n), identidade(n)});
+    // A stored port that is not among them (an adapter unplugged) stays a choice of its
+    // own, named as it was kept: its number, and its identity with "(ausente)" when it
+    // has one. It is never shown as the port that took its number.
+    if (guardada.numero >= 1 && guardada.numero != kPortaPonteUsb && linhaDe(linhas, guardada) < 0) {
+        const PortaAchada achada = AchaPorta(portas_, guardada);
+        OpcaoPorta guardadaLinha{guardada.numero, QStringLiteral("COM%1").arg(guardada.numero), guardada.identidade};
+        if (!guardada.identidade.isEmpty())
+            guardadaLinha.texto = achada.achada() ? rotulo(achada.numero)
+                                                  : NomePortaGuardada(guardada) + QStringLiteral(" (") + TextoRes(21424)
+                                                        + QLatin1Char(')');
+        if (achada.achada())
+            guardadaLinha.numero = achada.numero;
+        // After the rows of its number, in order.
+        qsizetype i = 0;
+        while (i < linhas.size() && linhas.at(i).numero <= guardadaLinha.numero)
+            ++i;
+        linhas.insert(i, guardadaLinha);
     }
-    for (int n : numeros)
-        r.append({n, rotulo(n)});
+    r += linhas;
     if (extras & PonteUsb)
-        r.append({kPortaPonteUsb, QStringLiteral("USBs485")});
+        r.append({kPortaPonteUsb, QStringLiteral("USBs485"), {}});
     return r;
 }
 
-void PreenchePortasSeriais(QComboBox* lista, int extras, int escolhida, const QString& automatica)
+qsizetype ListaPortas::linhaDe(const QList<OpcaoPorta>& opcoes, const PortaGuardada& guardada)
+{
+    for (qsizetype i = 0; i < opcoes.size(); ++i) {
+        const OpcaoPorta& o = opcoes.at(i);
+        if (guardada.identidade.isEmpty() ? o.numero == guardada.numero : o.identidade == guardada.identidade)
+            return i;
+    }
+    return -1;
+}
+
+namespace {
+
+constexpr int kPapelIdentidade = Qt::UserRole + 1;
+
+} // namespace
+
+void PreenchePortasSeriais(QComboBox* lista, int extras, const PortaGuardada& escolhida, const QString& automatica)
+{
+    PreenchePortasSeriais(lista, ListaPortas::DoSistema(), extras, escolhida, automatica);
+}
+
+void PreenchePortasSeriais(QComboBox* lista, const ListaPortas& portas, int extras, const PortaGuardada& escolhida,
+                           const QString& automatica)
 {
     lista->clear();
-    for (const OpcaoPorta& o : ListaPortas::DoSistema().opcoes(extras, escolhida, automatica))
+    const QList<OpcaoPorta> opcoes = portas.opcoes(extras, escolhida, automatica);
+    for (const OpcaoPorta& o : opcoes) {
         lista->addItem(o.texto, o.numero);
-    lista->setCurrentIndex(lista->findData(escolhida));
+        lista->setItemData(lista->count() - 1, o.identidade, kPapelIdentidade);
+    }
+    lista->setCurrentIndex(int(ListaPortas::linhaDe(opcoes, escolhida)));
 }
 
 int PortaEscolhida(const QComboBox* lista)
 {
     return lista->currentIndex() < 0 ? 0 : lista->currentData().toInt();
+}
+
+PortaGuardada EscolhaDaLista(const QComboBox* lista)
+{
+    if (lista->currentIndex() < 0)
+        return {0, {}};
+    return {lista->currentData().toInt(), lista->currentData(kPapelIdentidade).toString()};
 }
 
 bool EscolhePorta(QComboBox* lista, int numero)
@@ -215,6 +321,27 @@ bool EscolhePorta(QComboBox* lista, int numero)
         return false;
     lista->setCurrentIndex(i);
     return true;
+}
+
+bool EscolhePortaPorIdentidade(QComboBox* lista, const QString& identidade)
+{
+    const int i = identidade.isEmpty() ? -1 : lista->findData(identidade, kPapelIdentidade);
+    if (i < 0)
+        return false;
+    lista->setCurrentIndex(i);
+    return true;
+}
+
+QString CaminhoDaLinha(const QComboBox* lista, int numero)
+{
+    const int i = lista->findData(numero);
+    if (i < 0)
+        return {};
+    const QString identidade = lista->itemData(i, kPapelIdentidade).toString();
+    // A row without an identity is no port of the machine (the bridge, a number kept alone).
+    if (identidade.isEmpty())
+        return {};
+    return AchaPorta(PortasSeriaisDoSistema(), {numero, identidade}).caminho;
 }
 
 QList<int> PortasDeProcura(const QList<PortaSistema>& portas, int portaConfigurada)

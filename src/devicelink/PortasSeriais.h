@@ -1,8 +1,11 @@
 #pragma once
 // The serial ports of the system as COM numbers. The settings dialog, its port
-// detection, the laboratory windows and the link all number ports by this one rule, so
-// that "COM n" chosen in one is the port opened by the other; every port list is made by
-// ListaPortas, which names the device behind each number.
+// detection, the laboratory windows and the link all number ports by this one rule, and
+// every port list is made by ListaPortas, which names the device behind each number. A
+// number is a place in today's list only: a port before it comes or goes and the number
+// moves to another device. A choice therefore keeps the port's identity with its number
+// (PortaGuardada), and a port is opened by its identity.
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -13,7 +16,18 @@ struct PortaSistema {
     QString nome;       // "ttyS0"
     QString caminho;    // "/dev/ttyS0"
     QString descricao;  // what the system tells of the device ("FT232R USB UART"); may be empty
+    // What stays with the device while other ports come and go and when it comes back
+    // under another name (ttyUSB0 as ttyUSB1 after a replug): its /dev/serial/by-id link
+    // where udev made one. Empty: the device path stands for it (IdentidadePorta).
+    QString identidade;
 };
+
+// The identity of a port: what a choice keeps, so that it opens the same device later.
+QString IdentidadePorta(const PortaSistema& p);
+
+// The /dev/serial/by-id links of a folder, by the path of the device each leads to (the
+// first by name where several lead to one device); links that lead nowhere are left out.
+QHash<QString, QString> LigacoesPorId(const QString& pasta = QStringLiteral("/dev/serial/by-id"));
 
 // The ports in COM order (the first is COM1): the built-in ports ttyS0, ttyS1 ... by
 // their number, then the other ports of the machine (platform UARTs, serial cards with a
@@ -36,10 +50,33 @@ QList<PortaSistema> PortasSeriaisDoSistema();
 // and the configured port (portaConfigurada, 0 for none). The list is read once by the
 // caller, so the numbers belong to one look at the machine (pseudo-terminals come and go).
 QList<int> PortasDeProcura(const QList<PortaSistema>& portas, int portaConfigurada);
-// The device path of COM n; empty when there is no such port.
-QString CaminhoPortaCom(int numero);
-// "COM2 — /dev/ttyUSB0, FT232R USB UART"; "COM2" when there is no such port.
-QString RotuloPortaCom(int numero);
+// "COM2 — /dev/ttyUSB0, FT232R USB UART": port COM n of a list already read.
+QString RotuloPorta(int numero, const PortaSistema& p);
+
+// A port as a choice keeps it: the COM number shown, with the identity of the port it was
+// chosen as. The identity is empty for the automatic choice, the USB bridge, and a number
+// kept alone (by the settings of an earlier version).
+struct PortaGuardada {
+    int numero = -1;
+    QString identidade;
+    bool operator==(const PortaGuardada&) const = default;
+};
+
+// Where a kept port is on the machine now, in a list in COM order. A kept identity is
+// looked for by identity only: when its port is gone nothing is found, and the port that
+// took its number is never taken for it. A number kept alone is the port at its place now;
+// the bridge's number (20) is no serial port.
+struct PortaAchada {
+    int numero = 0;       // its COM number now; 0 when not found
+    QString caminho;      // the device path to open; empty when not found
+    QString identidade;   // of the port found
+    bool achada() const { return !caminho.isEmpty(); }
+};
+PortaAchada AchaPorta(const QList<PortaSistema>& portas, const PortaGuardada& guardada);
+// "COM3 — /dev/serial/by-id/usb-FTDI_…": a kept port named when it is not found.
+QString NomePortaGuardada(const PortaGuardada& guardada);
+// The ports of a list by their labels, one a line, for a message that offers them.
+QString ListaDePortas(const QList<PortaSistema>& portas);
 
 // The numbers the port lists use: COM1 … COM19 as such, the USB-HID bridge as 20, and the
 // automatic choice as 0 (stored as -1 by the settings).
@@ -47,17 +84,19 @@ constexpr int kPortaAutomatica = 0;
 constexpr int kUltimaPortaCom = 19;
 constexpr int kPortaPonteUsb = 20;
 
-// One row of a port list: the number it stands for and the text shown.
+// One row of a port list: the number it stands for, the text shown and the port's
+// identity (empty on the automatic and bridge rows, and on a number kept alone).
 struct OpcaoPorta {
     int numero = 0;
     QString texto;
+    QString identidade;
     bool operator==(const OpcaoPorta&) const = default;
 };
 
 // The choices of a port list over a given list of the machine's ports (as found, in any
 // order): only COM numbers with a port behind them, each with its device; the
 // automatic choice and the USB bridge when asked for; and the stored choice even when
-// its port is gone, so that a number kept in the settings keeps its meaning.
+// its port is gone, named by its number and identity, so that it keeps its meaning.
 class ListaPortas {
 public:
     enum Extra { SoPortas = 0, Automatica = 1, PonteUsb = 2 };
@@ -70,18 +109,36 @@ public:
     QList<int> existentes() const;
     QString caminho(int numero) const;
     QString rotulo(int numero) const;
-    // extras: Extra flags; guardada: the number chosen now (-1 or 0: none, or automatic);
-    // automatica: the text of the automatic row.
-    QList<OpcaoPorta> opcoes(int extras, int guardada = -1, const QString& automatica = {}) const;
+    // The identity of COM n; empty when there is no such port.
+    QString identidade(int numero) const;
+    const QList<PortaSistema>& portas() const { return portas_; }
+    // extras: Extra flags; guardada: the choice kept now (number -1 or 0: none, or
+    // automatic); automatica: the text of the automatic row.
+    QList<OpcaoPorta> opcoes(int extras, const PortaGuardada& guardada = {}, const QString& automatica = {}) const;
+    // The row of the kept choice among opcoes(): by identity when it has one, else by number.
+    static qsizetype linhaDe(const QList<OpcaoPorta>& opcoes, const PortaGuardada& guardada);
 
 private:
     QList<PortaSistema> portas_;  // COM order
 };
 
 // A combo box as a port list: its rows from ListaPortas::DoSistema(), each row's data its
-// number; the row of `escolhida` chosen (none when it is not in the list).
-void PreenchePortasSeriais(QComboBox* lista, int extras, int escolhida = -1, const QString& automatica = {});
+// number and the port's identity; the row of `escolhida` chosen (none when it is not in
+// the list).
+void PreenchePortasSeriais(QComboBox* lista, int extras, const PortaGuardada& escolhida = {},
+                           const QString& automatica = {});
+// The same over a list already read: lists filled from one look number their ports alike.
+void PreenchePortasSeriais(QComboBox* lista, const ListaPortas& portas, int extras,
+                           const PortaGuardada& escolhida = {}, const QString& automatica = {});
 // The number of the chosen row (0 when none is chosen).
 int PortaEscolhida(const QComboBox* lista);
+// The chosen row as a choice keeps it (number 0 when none is chosen).
+PortaGuardada EscolhaDaLista(const QComboBox* lista);
 // Chooses the row of a number; false (the choice unchanged) when the list has none.
 bool EscolhePorta(QComboBox* lista, int numero);
+// Chooses the row of a port's identity; false (the choice unchanged) when the list has
+// none, or the identity is empty.
+bool EscolhePortaPorIdentidade(QComboBox* lista, const QString& identidade);
+// The device path now of the port of the row numbered `numero` (the first such row):
+// found by the row's identity, empty when that port is gone or no row has the number.
+QString CaminhoDaLinha(const QComboBox* lista, int numero);

@@ -11,6 +11,7 @@
 // USB-HID bridge backend.
 #include "Calibracao.h"
 #include "PortaDispositivo.h"
+#include "PortasSeriais.h"
 #include "modComm.h"
 
 #include <QDateTime>
@@ -27,7 +28,7 @@ class Relogio;
 namespace Programacao {
 
 // Port number of the USB-HID bridge in the port lists ("USBs485").
-constexpr int kPortaPonteUsb = 20;
+using ::kPortaPonteUsb;
 
 // One calibrator link: a device port with a ModBus engine of its own on its serial port
 // or USB-HID bridge. The stop request and the monotonic clock are those of the program's

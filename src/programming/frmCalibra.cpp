@@ -129,8 +129,7 @@ QVariant TabelaCalibracao::Valor(int i) const
 
 std::function<QString(int)>& frmCalibra::nomePorta()
 {
-    // Port 20 is the USB bridge, which the links reach by its serial string, not by name.
-    static std::function<QString(int)> f = [](int n) { return n >= 1 && n <= 19 ? CaminhoPortaCom(n) : QString(); };
+    static std::function<QString(int)> f;
     return f;
 }
 
@@ -139,8 +138,14 @@ frmCalibra::frmCalibra(QWidget* parent, QSqlDatabase db) : QDialog(parent)
     setObjectName(QStringLiteral("frmCalibra"));
     setWindowTitle(TextoRes(21251));
     setWindowFlag(Qt::WindowCloseButtonHint, false);
-    ciclo_ = std::make_unique<CicloCalibrador>(link_, Relogio::atual(), Dialogos::atual(), db,
-                                               [](int n) { return nomePorta()(n); });
+    // A number opens the port its row was listed as, wherever that port is now; both lists
+    // come from one look at the machine, so a number is the same port in either. Port 20
+    // is the USB bridge, which the links reach by its serial string, not by name.
+    ciclo_ = std::make_unique<CicloCalibrador>(link_, Relogio::atual(), Dialogos::atual(), db, [this](int n) {
+        if (nomePorta())
+            return nomePorta()(n);
+        return n >= 1 && n <= kUltimaPortaCom ? CaminhoDaLinha(cbSerial[0], n) : QString();
+    });
 
     auto* raiz = new QVBoxLayout(this);
     auto* linhas = new QGridLayout;
@@ -148,9 +153,10 @@ frmCalibra::frmCalibra(QWidget* parent, QSqlDatabase db) : QDialog(parent)
                                   QStringLiteral("    9.600 bps"), QStringLiteral("  19.200 bps"),
                                   QStringLiteral("  38.400 bps"),  QStringLiteral("  57.600 bps"),
                                   QStringLiteral("115.200 bps"),   QStringLiteral("    1.200 bps")};
+    const ListaPortas portas = ListaPortas::DoSistema();
     for (int i = 0; i < 2; ++i) {
         cbSerial[i] = new QComboBox(this);
-        PreenchePortasSeriais(cbSerial[i], ListaPortas::PonteUsb);
+        PreenchePortasSeriais(cbSerial[i], portas, ListaPortas::PonteUsb);
         cbSerial[i]->setCurrentIndex(-1);
         cbList[i] = new QComboBox(this);
         cbList[i]->addItems(velocidades);
@@ -426,9 +432,9 @@ void frmCalibra::detecta(int i)
     ServicosPrincipal* principal = ServicosDaPrincipal();
     if (!principal)
         return;
-    const int n = principal->DetectaPorta(this, PortaEscolhida(cbSerial[i]));
+    const QString porta = principal->DetectaPorta(this, EscolhaDaLista(cbSerial[i]).identidade);
     // Nothing found or picked, or a port the list does not hold: the choice stays as it was.
-    if (!EscolhePorta(cbSerial[i], n))
+    if (!EscolhePortaPorIdentidade(cbSerial[i], porta))
         return;
     portaEscolhida(i);
 }

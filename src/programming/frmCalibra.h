@@ -60,7 +60,8 @@ public:
     explicit frmCalibra(QWidget* parent = nullptr, QSqlDatabase db = {});
     ~frmCalibra() override;
 
-    // Port name of a port number; the system's COM numbering by default.
+    // Port name of a port number, when set; by default the port its row of the lists
+    // stands for.
     static std::function<QString(int)>& nomePorta();
 
     QComboBox* cbSerial[2]{};

@@ -23,7 +23,7 @@ using namespace Programacao;
 
 std::function<QString(int)>& frmTestIU::nomePorta()
 {
-    static std::function<QString(int)> f = [](int n) { return CaminhoPortaCom(n); };
+    static std::function<QString(int)> f;
     return f;
 }
 
@@ -31,8 +31,10 @@ frmTestIU::frmTestIU(QWidget* parent) : QDialog(parent), porta_(std::make_unique
 {
     setObjectName(QStringLiteral("frmTestIU"));
     setWindowTitle(TextoRes(21250));
-    ciclo_ = std::make_unique<CicloIU>(*porta_, Relogio::atual(), Dialogos::atual(),
-                                       [](int n) { return nomePorta()(n); });
+    // A number opens the port its row was listed as, wherever that port is now.
+    ciclo_ = std::make_unique<CicloIU>(*porta_, Relogio::atual(), Dialogos::atual(), [this](int n) {
+        return nomePorta() ? nomePorta()(n) : CaminhoDaLinha(cbSerial, n);
+    });
 
     auto* raiz = new QVBoxLayout(this);
     auto* linha = new QHBoxLayout;
@@ -107,7 +109,7 @@ frmTestIU::frmTestIU(QWidget* parent) : QDialog(parent), porta_(std::make_unique
             return;
         // Nothing found or picked: the choice stays. An open port stays in use until
         // the window closes.
-        EscolhePorta(cbSerial, principal->DetectaPorta(this, PortaEscolhida(cbSerial)));
+        EscolhePortaPorIdentidade(cbSerial, principal->DetectaPorta(this, EscolhaDaLista(cbSerial).identidade));
     });
     // Before the failure's message: the button shows the sending stopped.
     ciclo_->aoFalhar = [this](const QString&) { botCmd->setText(TextoRes(21252)); };

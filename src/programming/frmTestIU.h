@@ -23,7 +23,8 @@ public:
     explicit frmTestIU(QWidget* parent = nullptr);
     ~frmTestIU() override;
 
-    // Port name of a port number; the system's COM numbering by default.
+    // Port name of a port number, when set; by default the port its row of the list
+    // stands for.
     static std::function<QString(int)>& nomePorta();
 
     QComboBox* cbSerial = nullptr;

@@ -98,7 +98,54 @@ QString dataComoTexto(const QString& guardada, const QDate& padrao)
 
 // No relay is assumed: commands to remote networks go only where the user points them.
 QString servidorAtivoPadrao() { return QStringLiteral("localhost"); }
+
+const QString kSecaoCom = QStringLiteral("Comunicação");
+const QString kChavePorta = QStringLiteral("Serial");
+const QString kChaveIdPorta = QStringLiteral("SerialId");
+
+// "COM3 /dev/serial/by-id/usb-…" → the identity when it was stored for `numero`.
+QString identidadeDoNumero(const QString& valor, int numero)
+{
+    const qsizetype espaco = valor.indexOf(QLatin1Char(' '));
+    if (numero < 1 || espaco < 0 || valor.left(espaco) != QStringLiteral("COM%1").arg(numero))
+        return {};
+    return valor.mid(espaco + 1).trimmed();
+}
+
+void lePortaSerial(Store& s)
+{
+    // Never set: the automatic search, not a fixed port the machine may not have.
+    vgPortaSerial = s.inteiro(kSecaoCom, kChavePorta, "-1");
+    vgIdPortaSerial = vgPortaSerial == 20 ? QString() : identidadeDoNumero(s.le(kSecaoCom, kChaveIdPorta, {}), vgPortaSerial);
+}
 }  // namespace
+
+void LePortaSerial()
+{
+    Store s;
+    lePortaSerial(s);
+}
+
+bool GravaPortaSerial()
+{
+    Store s;
+    s.grava(kSecaoCom, kChavePorta, QString::number(vgPortaSerial));
+    if (vgPortaSerial >= 1 && vgPortaSerial != 20 && !vgIdPortaSerial.isEmpty())
+        s.grava(kSecaoCom, kChaveIdPorta, QStringLiteral("COM%1 ").arg(vgPortaSerial) + vgIdPortaSerial);
+    else
+        s.qs().remove(kSecaoCom + QLatin1Char('/') + kChaveIdPorta);
+    return s.confirma();
+}
+
+bool GuardaIdentidadePortaSerial(int numero, const QString& identidade)
+{
+    Store s;
+    if (numero < 1 || numero == 20 || identidade.isEmpty() || s.inteiro(kSecaoCom, kChavePorta, "-1") != numero
+        || !identidadeDoNumero(s.le(kSecaoCom, kChaveIdPorta, {}), numero).isEmpty())
+        return false;
+    s.grava(kSecaoCom, kChaveIdPorta, QStringLiteral("COM%1 ").arg(numero) + identidade);
+    return s.confirma();
+}
 
 QString ArquivoBancoPadrao() { return QDir(Caminhos::dados()).filePath(QStringLiteral("Quelmar.FDB")); }
 
@@ -144,8 +191,7 @@ void LeConfiguracao()
     const QDate hoje = Relogio::atual().hoje();
 
     vgSenhaOperador = s.le(selecao, QStringLiteral("PSW"), CifraSenha({}));
-    // Never set: the automatic search, not a fixed port the machine may not have.
-    vgPortaSerial = s.inteiro(com, QStringLiteral("Serial"), "-1");
+    lePortaSerial(s);
     vgFluxo = s.flag(com, QStringLiteral("Fluxo"), "0");
     vgDelayRs485 = s.inteiro(com, QStringLiteral("DelayRs485"), "50");
     vgLingua = s.longo(selecao, QStringLiteral("Linggem"), "0");

@@ -25,6 +25,7 @@ bool vgQuerCancelar = false;
 
 QString vgSenhaOperador;
 int vgPortaSerial = -1;
+QString vgIdPortaSerial;
 bool vgFluxo = false;
 int vgDelayRs485 = 50;
 bool vgTcpDireto = false;

@@ -29,6 +29,10 @@ extern bool vgQuerCancelar;
 // Section "Seleção" / "Comunicação".
 extern QString vgSenhaOperador;  // scrambled form, as stored
 extern int vgPortaSerial;        // -1 search, 1..19 COMn, 20 USB-HID bridge
+// The identity of the port vgPortaSerial was chosen as (its /dev/serial/by-id link, else
+// its device path): what the link opens. Empty for the search and the bridge, and for a
+// number kept alone; whoever sets vgPortaSerial sets it too.
+extern QString vgIdPortaSerial;
 extern bool vgFluxo;
 extern int vgDelayRs485;
 extern bool vgTcpDireto;

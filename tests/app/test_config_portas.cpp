@@ -1,7 +1,8 @@
 // The serial port as the user chooses it: the settings dialog opened from the main
 // window of a running program lists the machine's ports with the device behind each
 // number, keeps a stored number that has no port now, and its detection tries only the
-// ports the machine has.
+// ports the machine has. The choice is stored with the port's identity and comes back as
+// the same port while other ports come and go.
 #include "ArranqueTeste.h"
 #include "frmDetecta.h"
 
@@ -100,8 +101,8 @@ TEST(ConfiguracaoPortas, DialogoDaJanelaPrincipalMostraAsPortasDaMaquina)
     EXPECT_EQ(serialGuardada(), QStringLiteral("5"));
     EXPECT_EQ(modGeral::vgPortaSerial, 5);
 
-    // 2. Chosen with the keyboard: the adapter's row stores its COM number, which is the
-    //    port the link opens.
+    // 2. Chosen with the keyboard: the adapter's row stores its COM number and identity,
+    //    the port the link opens.
     Quando([] { return Modal<frmConfig>() != nullptr; }, [&] {
         frmConfig* c = Modal<frmConfig>();
         c->SSTab1->setCurrentIndex(2);
@@ -116,7 +117,8 @@ TEST(ConfiguracaoPortas, DialogoDaJanelaPrincipalMostraAsPortasDaMaquina)
     ASSERT_TRUE(EsperaReinicio());
     EXPECT_EQ(escolhida, com2);
     EXPECT_EQ(serialGuardada(), QStringLiteral("2"));
-    EXPECT_EQ(CaminhoPortaCom(modGeral::vgPortaSerial), adaptador.caminho());
+    EXPECT_EQ(AchaPorta(PortasSeriaisDoSistema(), {modGeral::vgPortaSerial, modGeral::vgIdPortaSerial}).caminho,
+              adaptador.caminho());
 
     // 3. From "Automático", the detection lists and tries only the two ports the machine
     //    has and proposes the one that opened.
@@ -144,6 +146,107 @@ TEST(ConfiguracaoPortas, DialogoDaJanelaPrincipalMostraAsPortasDaMaquina)
     EXPECT_EQ(Texto(resultado), Texto({com1 + TextoRes(3070), com2 + " VÁLIDA!"}));
     EXPECT_EQ(escolhida, com2);
     EXPECT_EQ(serialGuardada(), QStringLiteral("2"));
+
+    p->fechaPorCodigo();
+    DefineFontePortas({});
+}
+
+// Settings of an earlier version hold COM2 alone. The detection finds the adapter while
+// an adapter that sorts first is plugged in (the detection numbers it COM3); the settings
+// keep the port's identity with its number, the dialog shows that port again at its new
+// number, and once it is unplugged shows it as gone under its identity.
+TEST(ConfiguracaoPortas, PortaGuardadaComIdentidadeVoltaComoAMesmaPorta)
+{
+    PtyAberta adaptador;
+    ASSERT_FALSE(adaptador.caminho().isEmpty());
+    const QString traco = QStringLiteral(" \u2014 ");
+    const QString idA = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0");
+    const QString idB = QStringLiteral("/dev/serial/by-id/usb-Arduino_Uno_8573-if00");
+    const PortaSistema s0{QStringLiteral("ttyS0"), QStringLiteral("/nao/existe/ttyS0"), {}, {}};
+    const PortaSistema acm0{QStringLiteral("ttyACM0"), QStringLiteral("/nao/existe/ttyACM0"), {}, idB};
+    const PortaSistema usb0{QStringLiteral("ttyUSB0"), adaptador.caminho(), QStringLiteral("FT232R USB UART"), idA};
+    const auto maquina = [](const QList<PortaSistema>& l) { DefineFontePortas([l] { return l; }); };
+    const QString rotuloAdaptador = adaptador.caminho() + QStringLiteral(", FT232R USB UART");
+    maquina({s0, usb0});
+
+    ProgramaNoBancoTeste programa;
+    ASSERT_NO_FATAL_FAILURE(programa.prepara());
+    const QString com = QStringLiteral("Comunicação");
+    GravaConfig(com, QStringLiteral("Serial"), QStringLiteral("2"));
+    ApagaConfig(com, QStringLiteral("SerialId"));
+    Aplicacao a;
+    ASSERT_TRUE(a.inicia());
+    Principal* p = a.principal();
+    ASSERT_NE(p, nullptr);
+    const auto guardada = [&] {
+        return LeConfig(com, QStringLiteral("Serial")) + QLatin1Char('|') + LeConfig(com, QStringLiteral("SerialId"));
+    };
+
+    // 1. The number alone shows its port as before. From "Automático", the detection runs
+    //    on the machine as it is by then, and its port is chosen in this dialog's list.
+    QString escolhidaAntes, escolhida;
+    QStringList resultado;
+    Quando([] { return Modal<frmConfig>() != nullptr; }, [&] {
+        frmConfig* c = Modal<frmConfig>();
+        c->SSTab1->setCurrentIndex(2);
+        escolhidaAntes = c->cbSerial->currentText();
+        c->cbSerial->setFocus();
+        QTest::keyClick(c->cbSerial, Qt::Key_Home);
+        maquina({s0, acm0, usb0});
+        Quando([] { return Modal<frmDetecta>() != nullptr; }, [&] {
+            frmDetecta* d = Modal<frmDetecta>();
+            Quando([d] { return d->botOk->isVisible(); }, [&, d] {
+                for (int i = 0; i < d->lsPort->count(); ++i)
+                    resultado.append(d->lsPort->item(i)->text());
+                QTest::mouseClick(d->botOk, Qt::LeftButton);
+            });
+        });
+        QTest::mouseClick(c->botDetecta, Qt::LeftButton);
+        escolhida = c->cbSerial->currentText();
+        QTest::mouseClick(c->botOk, Qt::LeftButton);
+    });
+    p->acao(QStringLiteral("mnuOpcoes"))->trigger();
+    ASSERT_TRUE(EsperaReinicio());
+    EXPECT_EQ(escolhidaAntes, "COM2" + traco + rotuloAdaptador);
+    ASSERT_EQ(resultado.size(), 3);
+    EXPECT_EQ(resultado.at(2), "COM3" + traco + rotuloAdaptador + " VÁLIDA!");
+    EXPECT_EQ(escolhida, "COM2" + traco + rotuloAdaptador);
+    EXPECT_EQ(guardada(), "2|COM2 " + idA);
+    EXPECT_EQ(modGeral::vgPortaSerial, 2);
+    EXPECT_EQ(modGeral::vgIdPortaSerial, idA);
+
+    // 2. With the other adapter before it, the dialog shows the same port, now COM3, and
+    //    OK stores its number now.
+    QStringList mostradas;
+    Quando([] { return Modal<frmConfig>() != nullptr; }, [&] {
+        frmConfig* c = Modal<frmConfig>();
+        c->SSTab1->setCurrentIndex(2);
+        mostradas = Linhas(c->cbSerial);
+        escolhida = c->cbSerial->currentText();
+        QTest::mouseClick(c->botOk, Qt::LeftButton);
+    });
+    p->acao(QStringLiteral("mnuOpcoes"))->trigger();
+    ASSERT_TRUE(EsperaReinicio());
+    EXPECT_EQ(escolhida, "COM3" + traco + rotuloAdaptador) << Texto(mostradas);
+    EXPECT_EQ(guardada(), "3|COM3 " + idA);
+
+    // 3. Unplugged: the stored port is a row of its own named by its identity, and OK keeps
+    //    it; the port that may take its number is not it.
+    maquina({s0, acm0});
+    Quando([] { return Modal<frmConfig>() != nullptr; }, [&] {
+        frmConfig* c = Modal<frmConfig>();
+        c->SSTab1->setCurrentIndex(2);
+        mostradas = Linhas(c->cbSerial);
+        escolhida = c->cbSerial->currentText();
+        QTest::mouseClick(c->botOk, Qt::LeftButton);
+    });
+    p->acao(QStringLiteral("mnuOpcoes"))->trigger();
+    ASSERT_TRUE(EsperaReinicio());
+    const QString ausente = "COM3" + traco + idA + " (" + TextoRes(21424) + ")";
+    EXPECT_EQ(Texto(mostradas), Texto({TextoRes(50), "COM1" + traco + "/nao/existe/ttyS0",
+                                       "COM2" + traco + "/nao/existe/ttyACM0", ausente, QStringLiteral("USBs485")}));
+    EXPECT_EQ(escolhida, ausente);
+    EXPECT_EQ(guardada(), "3|COM3 " + idA);
 
     p->fechaPorCodigo();
     DefineFontePortas({});

@@ -4,6 +4,7 @@
 // "Coleta Automática" against meters on one serial line, one of them dead, with no box
 // shown and the window in the tray (or minimised where there is none).
 #include "BancoTeste.h"
+#include "PortasSeriais.h"
 #include "Banco.h"
 #include "Bandeja.h"
 #include "ColetaAutomatica.h"
@@ -226,8 +227,8 @@ TEST_F(PlanoAutomatico, ForaDaRegraGanhaMotivo)
 
 struct CatalogoPty : CatalogoPortas {
     QString caminho;
-    QString nomePorta(int n) const override { return n == 1 ? caminho : QString(); }
-    QList<int> portasProcura() const override { return {1}; }
+    // COM1, a USB adapter: the port a search tries.
+    QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), caminho, {}, {}}}; }
 };
 
 struct MedidorLinha {

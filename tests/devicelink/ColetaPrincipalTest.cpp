@@ -1,6 +1,7 @@
 // The collection as the user runs it: the main window's Serviço › Coleta de Registros on
 // an embedded database, the simulated meter on 127.0.0.1 (ModBus TCP) and on a pty pair.
 #include "BancoTeste.h"
+#include "PortasSeriais.h"
 #include "ConsultasTeste.h"
 #include "Registros.h"
 #include "Banco.h"
@@ -39,8 +40,8 @@ void PrintTo(Meio m, std::ostream* os) { *os << (m == Meio::Pty ? "pty" : "tcp")
 
 struct PortaPty : CatalogoPortas {
     QString caminho;
-    QString nomePorta(int n) const override { return n == 1 ? caminho : QString(); }
-    QList<int> portasProcura() const override { return {1}; }
+    // COM1, a USB adapter: the port a search tries.
+    QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), caminho, {}, {}}}; }
 };
 
 // The data menus the window takes away while it is open.

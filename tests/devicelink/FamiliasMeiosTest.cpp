@@ -2,6 +2,7 @@
 // fake CP2110 bridge, a pty pair, ModBus TCP, RTU over TCP and the fake active server.
 // Also: a window closed during an exchange leaves no port open, on each carrier.
 #include "LinkFixture.h"
+#include "PortasSeriais.h"
 #include "Textos.h"
 
 #include <QElapsedTimer>
@@ -30,8 +31,8 @@ bool serial(Meio m) { return m == Meio::Ponte || m == Meio::Pty; }
 // Port 1 is the master's end of the pty pair.
 struct PortaPty : CatalogoPortas {
     QString caminho;
-    QString nomePorta(int n) const override { return n == 1 ? caminho : QString(); }
-    QList<int> portasProcura() const override { return {1}; }
+    // COM1, a USB adapter: the port a search tries.
+    QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), caminho, {}, {}}}; }
 };
 
 class LinkMeios : public LinkTeste {

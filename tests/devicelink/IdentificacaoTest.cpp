@@ -1,6 +1,7 @@
 // The bridge search and its ids, the bridge's reads and UART settings, and the family
 // cases that need the bridge only (no serial pauses).
 #include "LinkFixture.h"
+#include "PortasSeriais.h"
 #include "Textos.h"
 
 #include <QElapsedTimer>
@@ -20,8 +21,7 @@ protected:
         Link().vgMeio = "S";
     }
     struct SemPortas : CatalogoPortas {
-        QString nomePorta(int) const override { return {}; }
-        QList<int> portasProcura() const override { return {}; }
+        QList<PortaSistema> portas() const override { return {}; }
     };
     void umaPonte(DispositivoSimulado* d, const QString& serial = "CP-A")
     {

@@ -1,6 +1,7 @@
 // Our master against libmodbus as an independent server, over a pty pair (RTU) and over
 // 127.0.0.1 (ModBus TCP): functions 3, 4, 5, 6, 16 and a standard exception answer.
 #include "LinkFixture.h"
+#include "PortasSeriais.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -96,8 +97,7 @@ TEST_F(LinkLibModbus, RtuSobrePty)
 
     struct Porta : CatalogoPortas {
         QString c;
-        QString nomePorta(int) const override { return c; }
-        QList<int> portasProcura() const override { return {1}; }
+        QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), c, {}, {}}}; }
     };
     auto p = std::make_shared<Porta>();
     p->c = par.lado(0);

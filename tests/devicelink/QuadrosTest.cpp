@@ -401,12 +401,16 @@ TEST(LinkPortasDoSistema, OLinkAbreAPortaQueOUsuarioEscolheu)
         ~Volta() { DefineFontePortas({}); }
     } volta;
     const CatalogoPortasSistema catalogo;
-    for (int n = 1; n <= l.size(); ++n)
-        EXPECT_EQ(catalogo.nomePorta(n), l.at(n - 1).caminho) << n;
-    EXPECT_TRUE(catalogo.nomePorta(int(l.size()) + 1).isEmpty());
-    for (int n : catalogo.portasProcura())
+    const QList<PortaSistema> vistas = catalogo.portas();
+    ASSERT_EQ(vistas.size(), l.size());
+    for (int n = 1; n <= l.size(); ++n) {
+        EXPECT_EQ(vistas.at(n - 1).caminho, l.at(n - 1).caminho) << n;
+        EXPECT_EQ(AchaPorta(vistas, {n, {}}).caminho, l.at(n - 1).caminho) << n;
+    }
+    EXPECT_FALSE(AchaPorta(vistas, {int(l.size()) + 1, {}}).achada());
+    for (int n : catalogo.portasProcura(vistas))
         EXPECT_TRUE(PortaSerialUsb(l.at(n - 1).nome)) << l.at(n - 1).nome.toStdString();
-    EXPECT_EQ(CatalogoPortasSistema(int(l.size())).portasProcura().contains(int(l.size())), !l.isEmpty());
+    EXPECT_EQ(CatalogoPortasSistema(int(l.size())).portasProcura(l).contains(int(l.size())), !l.isEmpty());
 }
 
 } // namespace

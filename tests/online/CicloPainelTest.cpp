@@ -3,6 +3,7 @@
 // active server, one silent, one answering with another serial. Also the readers' channel
 // tables (KM4800 energy channels, pulse inputs, firmware scaling) over TCP.
 #include "../devicelink/LinkFixture.h"
+#include "PortasSeriais.h"
 #include "Banco.h"
 #include "BancoTeste.h"
 #include "CicloPainel.h"
@@ -21,8 +22,8 @@ namespace {
 
 struct PortaPty : CatalogoPortas {
     QString caminho;
-    QString nomePorta(int n) const override { return n == 1 ? caminho : QString(); }
-    QList<int> portasProcura() const override { return {1}; }
+    // COM1, a USB adapter: the port a search tries.
+    QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), caminho, {}, {}}}; }
 };
 
 // What the window would show, kept in memory.

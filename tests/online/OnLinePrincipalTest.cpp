@@ -2,6 +2,7 @@
 // on an embedded database, the simulated meter on 127.0.0.1 (ModBus TCP) and on a pty
 // pair, the window's own timer driving the cycle.
 #include "JanelaPrincipalTeste.h"
+#include "PortasSeriais.h"
 #include "Banco.h"
 #include "BancoTeste.h"
 #include "Instantaneo.h"
@@ -49,8 +50,8 @@ void PrintTo(const CasoPrincipal& c, std::ostream* os) { *os << (c.meio == Meio:
 
 struct PortaPty : CatalogoPortas {
     QString caminho;
-    QString nomePorta(int n) const override { return n == 1 ? caminho : QString(); }
-    QList<int> portasProcura() const override { return {1}; }
+    // COM1, a USB adapter: the port a search tries.
+    QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), caminho, {}, {}}}; }
 };
 
 QVariant Valor(const QString& sql)

@@ -3,6 +3,7 @@
 // simulated device on a pseudo-terminal pair, as serial port 1, or on 127.0.0.1
 // (ModBus TCP).
 #include "LinkFixture.h"
+#include "PortasSeriais.h"
 #include "Textos.h"
 
 #include <memory>
@@ -42,7 +43,7 @@ private:
     // Port 1 is the pair's own end; the search looks at it alone.
     struct PortaDoPar : CatalogoPortas {
         QString caminho;
-        QString nomePorta(int n) const override { return n == 1 ? caminho : QString(); }
-        QList<int> portasProcura() const override { return {1}; }
+        // COM1, a USB adapter: the port a search tries.
+        QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), caminho, {}, {}}}; }
     };
 };

@@ -8,6 +8,7 @@
 #include "BancoTeste.h"
 #include "JanelaProgramaTeste.h"
 #include "LinkFixture.h"
+#include "PortasSeriais.h"
 #include "Principal.h"
 #include "RegistroLocal.h"
 #include "Relogio.h"
@@ -36,8 +37,8 @@ enum class Meio { Tcp, Pty };
 // Port 1 is the program's side of the pty pair.
 struct PortaPty : CatalogoPortas {
     QString caminho;
-    QString nomePorta(int n) const override { return n == 1 ? caminho : QString(); }
-    QList<int> portasProcura() const override { return {1}; }
+    // COM1, a USB adapter: the port a search tries.
+    QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), caminho, {}, {}}}; }
 };
 
 // The computer's clock a fixed number of seconds away from the simulated device's, so

@@ -260,12 +260,12 @@ TEST_F(JanelasLaboratorio, CalibradorPeloMenuDetectaContaEDesliga)
     ASSERT_TRUE(bancada.pronta()) << bancada.banco.erro().toStdString();
     ParPty& par = bancada.par;
     DispositivoSimulado& dev = bancada.dev;
-    QList<int> perguntas;  // the port each detection started from
+    QStringList perguntas;  // the port each detection started from
     Principal p;
-    p.servicos.detectaPorta = [&](QWidget* dono, int atual) {
+    p.servicos.detectaPorta = [&](QWidget* dono, const QString& atual) {
         EXPECT_NE(qobject_cast<frmCalibra*>(dono), nullptr);
         perguntas << atual;
-        return 1;
+        return par.lado(0);
     };
     p.AplicaEstadoInicial(false, true, false);
     NaJanelaModal<frmCalibra>([&](frmCalibra* j) {
@@ -303,13 +303,13 @@ TEST_F(JanelasLaboratorio, CalibradorPeloMenuDetectaContaEDesliga)
         j->botFechar->click();
     });
     p.acao(QStringLiteral("mnuCalibra"))->trigger();
-    EXPECT_EQ(perguntas, QList<int>{0});  // no port was chosen before
+    EXPECT_EQ(perguntas, QStringList{QString()});  // no port was chosen before
 }
 
-// What the detection dialog answers decides the port: a number in the list is chosen and
+// What the detection dialog answers decides the port: a port in the list is chosen and
 // fires the port's change (reconnection, a pending command dropped, the standard's link
-// switched on); nothing found (0), a number with no port behind it or one outside the
-// list keeps the choice. Ports by COM number; 0 is none chosen.
+// switched on); nothing found (none), or a port the list does not hold keeps the choice.
+// Ports by COM number in the cases, asked and answered by identity; 0 is none.
 TEST_F(JanelasLaboratorio, DetectarEscolheAPortaDevolvida)
 {
     struct Caso {
@@ -334,11 +334,13 @@ TEST_F(JanelasLaboratorio, DetectarEscolheAPortaDevolvida)
     for (int i = 0; i < 6; ++i)
         caminhos << QStringLiteral("/nao/existe/ttyS%1").arg(i);
     PortasDaMaquina(caminhos);
-    int perguntadoCom = -1;
-    int resposta = 0;
+    // The identity of COM n of a machine with as many built-in ports; none for 0.
+    const auto porta = [](int n) { return n >= 1 ? QStringLiteral("/nao/existe/ttyS%1").arg(n - 1) : QString(); };
+    QString perguntada;
+    QString resposta;
     Principal p;
-    p.servicos.detectaPorta = [&](QWidget*, int atual) {
-        perguntadoCom = atual;
+    p.servicos.detectaPorta = [&](QWidget*, const QString& atual) {
+        perguntada = atual;
         return resposta;
     };
     p.AplicaEstadoInicial(false, true, false);
@@ -358,9 +360,9 @@ TEST_F(JanelasLaboratorio, DetectarEscolheAPortaDevolvida)
             QFont negrito = j->botLeitura[0]->font();
             negrito.setBold(true);
             j->botLeitura[0]->setFont(negrito);
-            resposta = c.resposta;
+            resposta = porta(c.resposta);
             j->botDetecta[c.link]->click();
-            EXPECT_EQ(perguntadoCom, c.portaAntes);
+            EXPECT_EQ(perguntada, porta(c.portaAntes));
             EXPECT_EQ(PortaEscolhida(j->cbSerial[c.link]), c.portaDepois);
             if (c.portaDepois)
                 EXPECT_EQ(j->cbSerial[c.link]->currentText(), Rotulo(c.portaDepois, caminhos.at(c.portaDepois - 1)));
@@ -444,7 +446,7 @@ TEST_F(JanelasLaboratorio, SimuladorIUPeloMenuDetectaOutraPorta)
     };
 
     Principal p;
-    p.servicos.detectaPorta = [](QWidget*, int) { return 2; };
+    p.servicos.detectaPorta = [&](QWidget*, const QString&) { return pares[1].lado(0); };
     p.AplicaEstadoInicial(true, false, false);
     NaJanelaModal<frmTestIU>([&](frmTestIU* j) {
         j->botCmd->click();
@@ -460,6 +462,52 @@ TEST_F(JanelasLaboratorio, SimuladorIUPeloMenuDetectaOutraPorta)
     EXPECT_GE(recebido[0].size(), 9);
     // The new start counts the interval from 900 again.
     EXPECT_EQ(recebido[1].left(9).toHex(' '), QByteArray("84 03 04 00 00 00 00 35 fb"));
+}
+
+// The simulator sends on the port of the row chosen, even when an adapter that sorts
+// before it is plugged in after the window listed the ports (its number then belongs to
+// another port).
+TEST_F(JanelasLaboratorio, SimuladorIUEnviaNaPortaDaLinhaComOutraAntesDela)
+{
+    ParPty pares[2];
+    QSerialPort outros[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(pares[i].pronto());
+        outros[i].setPortName(pares[i].lado(1));
+        ASSERT_TRUE(outros[i].open(QIODevice::ReadWrite));
+    }
+    const PortaSistema usb0{QStringLiteral("ttyUSB0"), pares[0].lado(0), {}, QStringLiteral("/dev/serial/by-id/usb-A")};
+    const PortaSistema usb1{QStringLiteral("ttyUSB1"), pares[1].lado(0), {}, QStringLiteral("/dev/serial/by-id/usb-B")};
+    const PortaSistema acm0{QStringLiteral("ttyACM0"), QStringLiteral("/nao/existe/ttyACM0"), {},
+                            QStringLiteral("/dev/serial/by-id/usb-C")};
+    DefineFontePortas([=] { return QList<PortaSistema>{usb0, usb1}; });
+    QByteArray recebido[2];
+    const auto le = [&](int i) {
+        outros[i].waitForReadyRead(10);
+        recebido[i] += outros[i].readAll();
+    };
+
+    Principal p;
+    p.AplicaEstadoInicial(true, false, false);
+    QString escolhida;
+    NaJanelaModal<frmTestIU>([&](frmTestIU* j) {
+        j->cbSerial->setFocus();
+        QTest::keyClick(j->cbSerial, Qt::Key_End);
+        escolhida = j->cbSerial->currentText();
+        DefineFontePortas([=] { return QList<PortaSistema>{acm0, usb0, usb1}; });
+        j->botCmd->click();
+        EsperaAte([&] {
+            le(0);
+            le(1);
+            return recebido[1].size() >= 9;
+        }, 4000);
+        j->botFechar->click();
+    });
+    p.acao(QStringLiteral("mnuTestIU"))->trigger();
+    le(0);
+    EXPECT_EQ(escolhida, Rotulo(2, pares[1].lado(0)));
+    EXPECT_EQ(recebido[1].left(9).toHex(' '), QByteArray("84 03 04 00 00 00 00 35 fb"));
+    EXPECT_TRUE(recebido[0].isEmpty()) << recebido[0].toHex(' ').toStdString();
 }
 
 // The simulator's options from the keyboard: the "Normal" mode, quadrant 4 and TR go into
@@ -506,7 +554,7 @@ TEST_F(JanelasLaboratorio, SimuladorIUPeloMenuOpcoesDoTeclado)
     }
 }
 
-// The simulator's detection: a number in its list is chosen, anything else keeps the port.
+// The simulator's detection: a port in its list is chosen, anything else keeps the port.
 TEST_F(JanelasLaboratorio, SimuladorIUDetectarEscolheAPorta)
 {
     struct Caso {
@@ -519,18 +567,19 @@ TEST_F(JanelasLaboratorio, SimuladorIUDetectarEscolheAPorta)
     for (int i = 0; i < 6; ++i)
         caminhos << QStringLiteral("/nao/existe/ttyS%1").arg(i);
     PortasDaMaquina(caminhos);
-    int perguntadoCom = -1;
+    const auto porta = [](int n) { return n >= 1 ? QStringLiteral("/nao/existe/ttyS%1").arg(n - 1) : QString(); };
+    QString perguntada;
     Principal p;
     for (const Caso& c : {Caso{1, 3, 3}, Caso{5, 0, 5}, Caso{5, 20, 5}, Caso{3, 6, 6}, Caso{3, 7, 3}, Caso{3, 19, 3}}) {
-        p.servicos.detectaPorta = [&](QWidget*, int atual) {
-            perguntadoCom = atual;
-            return c.resposta;
+        p.servicos.detectaPorta = [&](QWidget*, const QString& atual) {
+            perguntada = atual;
+            return porta(c.resposta);
         };
         frmTestIU j;
         EXPECT_EQ(Itens(j.cbSerial).size(), 6);
         ASSERT_TRUE(EscolhePorta(j.cbSerial, c.portaAntes));
         j.botDetecta->click();
-        EXPECT_EQ(perguntadoCom, c.portaAntes);
+        EXPECT_EQ(perguntada, porta(c.portaAntes));
         EXPECT_EQ(PortaEscolhida(j.cbSerial), c.portaDepois) << c.resposta;
         EXPECT_EQ(j.cbSerial->currentText(), Rotulo(c.portaDepois, caminhos.at(c.portaDepois - 1))) << c.resposta;
         EXPECT_EQ(j.botDetecta->text(), TextoRes(24));

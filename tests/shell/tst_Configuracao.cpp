@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <tuple>
 #include <gtest/gtest.h>
 
 #include "Ambiente.h"
@@ -182,6 +183,73 @@ TEST_P(ConfiguracaoTeste, BadValuesReadAsZeroAndOldRegionalNumbersStillRead)
     EXPECT_EQ(vgSetP, 0.0);
     EXPECT_DOUBLE_EQ(vgAdicKVAr, 7.25);
     EXPECT_EQ(vgFaixa[0], QStringLiteral("14/01/2024"));  // unreadable date: the default
+}
+
+// The serial port: its number in "Serial" as ever, and in "SerialId" the identity of the
+// port with the number it was stored for. An identity read for another number (a "Serial"
+// written alone since) or for the search or the bridge is none.
+TEST_P(ConfiguracaoTeste, SerialPortKeepsItsIdentityWithItsNumber)
+{
+    const QString com = QStringLiteral("Comunicação");
+    const QString id = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0");
+    const struct {
+        const char* nome;
+        const char* serial;  // nullptr: not stored
+        QString serialId;
+        int numero;
+        QString identidade;
+    } casos[] = {
+        {"number_and_identity", "3", "COM3 " + id, 3, id},
+        {"a_path_with_blanks", "3", QStringLiteral("COM3 /dev/pts/5 x"), 3, QStringLiteral("/dev/pts/5 x")},
+        {"number_alone", "3", {}, 3, {}},
+        {"number_written_alone_since", "5", "COM3 " + id, 5, {}},
+        {"search", "-1", "COM3 " + id, -1, {}},
+        {"bridge", "20", "COM20 " + id, 20, {}},
+        {"not_our_form", "3", id, 3, {}},
+        {"nothing_stored", nullptr, {}, -1, {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ApagaConfig(com, QStringLiteral("Serial"));
+        ApagaConfig(com, QStringLiteral("SerialId"));
+        if (c.serial)
+            GravaConfig(com, QStringLiteral("Serial"), QString::fromLatin1(c.serial));
+        if (!c.serialId.isEmpty())
+            GravaConfig(com, QStringLiteral("SerialId"), c.serialId);
+        vgIdPortaSerial = QStringLiteral("?");
+        LeConfiguracao();
+        EXPECT_EQ(vgPortaSerial, c.numero);
+        EXPECT_EQ(vgIdPortaSerial, c.identidade);
+        vgIdPortaSerial = QStringLiteral("?");
+        LePortaSerial();
+        EXPECT_EQ(vgPortaSerial, c.numero);
+        EXPECT_EQ(vgIdPortaSerial, c.identidade);
+    }
+
+    // Stored together; the search and the bridge leave no identity behind.
+    for (const auto& [numero, identidade, serialId] :
+         {std::tuple{4, id, "COM4 " + id}, std::tuple{-1, id, QString()}, std::tuple{20, id, QString()},
+          std::tuple{4, QString(), QString()}}) {
+        vgPortaSerial = numero;
+        vgIdPortaSerial = identidade;
+        ASSERT_TRUE(GravaPortaSerial());
+        EXPECT_EQ(LeConfig(com, QStringLiteral("Serial")), QString::number(numero));
+        EXPECT_EQ(LeConfig(com, QStringLiteral("SerialId")), serialId) << numero;
+    }
+
+    // A number kept alone gets the identity of the port that answered, once, and only
+    // while the settings hold that number alone.
+    GravaConfig(com, QStringLiteral("Serial"), QStringLiteral("2"));
+    ApagaConfig(com, QStringLiteral("SerialId"));
+    EXPECT_FALSE(GuardaIdentidadePortaSerial(3, id));
+    EXPECT_FALSE(GuardaIdentidadePortaSerial(2, {}));
+    EXPECT_TRUE(LeConfig(com, QStringLiteral("SerialId")).isEmpty());
+    EXPECT_TRUE(GuardaIdentidadePortaSerial(2, id));
+    EXPECT_EQ(LeConfig(com, QStringLiteral("SerialId")), "COM2 " + id);
+    EXPECT_FALSE(GuardaIdentidadePortaSerial(2, QStringLiteral("/dev/ttyUSB7")));
+    EXPECT_EQ(LeConfig(com, QStringLiteral("SerialId")), "COM2 " + id);
+    GravaConfig(com, QStringLiteral("Serial"), QStringLiteral("20"));
+    EXPECT_FALSE(GuardaIdentidadePortaSerial(20, id));
 }
 
 TEST_P(ConfiguracaoTeste, AHandEditedValueWithACommaReadsAsOneText)

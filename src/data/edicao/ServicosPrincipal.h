@@ -5,6 +5,8 @@
 // the dialogs they open. The main window implements it and offers it through
 // JanelaPrincipal::comoServicos(); a program without one (a test of a single window) has
 // none, and the windows then do without.
+#include <QString>
+
 class QWidget;
 
 class ServicosPrincipal {
@@ -21,10 +23,11 @@ public:
     // The communication menu and the buttons that open other communication windows.
     virtual void AtivaComunica(bool ativa) = 0;
 
-    // The port-detection dialog: (owner, number of the port chosen now, 0 when none) →
-    // number of the port to choose; 0, or the number it was given, when the operator
+    // The port-detection dialog: (owner, identity of the port chosen now, empty when none)
+    // → identity of the port to choose (a port's identity, not its COM number, which moves
+    // when other ports come or go meanwhile); the one given, or empty, when the operator
     // found or picked nothing.
-    virtual int DetectaPorta(QWidget* dono, int portaAtual) = 0;
+    virtual QString DetectaPorta(QWidget* dono, const QString& portaAtual) = 0;
 };
 
 // The services of the main window installed (JanelaPrincipal::atual()); nullptr when

@@ -165,8 +165,7 @@ bool EstadoManut::trocaAgora(bool& mudou)
 
     if (meio_ == QLatin1String("S")) {
         // The console's serial line is the one configured (the link's, not the port's).
-        Link().vgPortaSerial =
-            NumInt(LeConfig(QStringLiteral("Comunicação"), QStringLiteral("Serial"), QStringLiteral("-1")));
+        LePortaSerial();
         if (!porta_.conecta()) {
             porta_.status(TextoRes(kTxtNaoConectou));
             bTrocaEquip = false;
