@@ -6,6 +6,7 @@
 // device exchange goes through the device port, what is shown goes to VistaPainel, "now" comes
 // from the clock and messages go to the dialogs the window passes in.
 #include "CicloOnLine.h"
+#include "PortaLink.h"
 #include "ConfigPainel.h"
 #include "PainelDia.h"
 
