@@ -74,11 +74,15 @@ ADAPTADORES = {'controls/edit/FonteListaRecordset.h', 'controls/grid/FonteLinhas
 # headers of its own group or of a group before it. In the device link the carriers (the
 # serial, socket and bridge carriers, the waits that carriers wake, the frames) and the
 # ModBus engine over them are handed their stop request and clock by whoever builds them:
-# they include nothing of the link (its context, port, connection, commands).
+# they include nothing of the link (its context, port, connection, commands). The retry
+# policy and the device port's parts stand on the engine's answer alone; the program's
+# link (PortaLink) is above them.
 DENTRO = {
     'devicelink': [
         ('the carriers', {'Transporte', 'SLABCP2110b', 'Espera', 'Quadros'}),
         ('the ModBus engine', {'MotorModBus'}),
+        ('the retry policy', {'Tentativas'}),
+        ('the device port', {'PortaDispositivo'}),
     ],
 }
 TOPO_DENTRO = 'the link'

@@ -71,7 +71,6 @@ public:
     }
     int enderecoDispositivo() const override { return d_.endereco; }
     void defineEndereco(int) override {}
-    int codigoErro() const override { return 0; }
     Identificacao identifica() override { return {}; }
     std::optional<QDateTime> leRelogio() override { return std::nullopt; }
     bool acertaRelogio() override { return false; }

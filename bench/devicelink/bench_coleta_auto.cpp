@@ -24,10 +24,14 @@ namespace {
 // No device at all: every request goes unanswered, nothing is ever stopped.
 class DispositivoNenhum : public LinkBenchBase {
 public:
-    RespostaModBus troca(const PedidoModBus&, bool) override { return {}; }
+    RespostaModBus troca(const PedidoModBus&, bool) override
+    {
+        RespostaModBus r;
+        r.codigoErro = kErroSemResposta;
+        return r;
+    }
     int enderecoDispositivo() const override { return 1; }
     void defineEndereco(int) override {}
-    int codigoErro() const override { return kErroSemResposta; }
     Identificacao identifica() override { return {}; }
     std::optional<QDateTime> leRelogio() override { return std::nullopt; }
     bool acertaRelogio() override { return false; }

@@ -2,7 +2,9 @@
 //  - transactions per second over loopback TCP (both framings) and over a pty;
 //  - the link's own time per transaction beyond the prescribed pauses and the wire;
 //  - CPU used while waiting for an answer that never comes, over TCP and over the bridge
-//    (silent device, failing read, unplugged).
+//    (silent device, failing read, unplugged);
+//  - requests over the USB bridge on the fake backend: time each, and how often the
+//    bridge was enumerated, opened and configured for them.
 #include "Simuladores.h"
 #include "PortasSeriais.h"
 #include "modComm.h"
@@ -57,6 +59,26 @@ void cpuDaEspera(const char* caso)
                 100.0 * cpu / (t.elapsed() / 1000.0));
     Link().defineAbortar(false);
 }
+
+// The fake bridge backend, counting what the link asks of it.
+struct HidContado : BackendHidFalso {
+    int enumeracoes = 0, aberturas = 0, configuracoes = 0;
+    int conta(const QList<IdUsb>& ids) override
+    {
+        ++enumeracoes;
+        return BackendHidFalso::conta(ids);
+    }
+    long abre(int indice, const QList<IdUsb>& ids) override
+    {
+        ++aberturas;
+        return BackendHidFalso::abre(indice, ids);
+    }
+    bool configuraUart(long handle, int baud) override
+    {
+        ++configuracoes;
+        return BackendHidFalso::configuraUart(handle, baud);
+    }
+};
 
 } // namespace
 
@@ -135,6 +157,28 @@ int main(int argc, char** argv)
         cpuDaEspera("bridge, read fails");
         hid->pontes.clear();
         cpuDaEspera("bridge, unplugged");
+        if (l.vgHidHandle > 0)
+            FechaHid(l.vgHidHandle);
+        l.vgHidHandle = 0;
+        l.vgUsaHid = false;
+    }
+
+    {
+        auto hid = std::make_shared<HidContado>();
+        hid->pontes.append({QStringLiteral("CP-A"), &dev, true});
+        l.servicos.hid = hid;
+        l.vgMeio = QStringLiteral("S");
+        l.vgUsaHid = true;
+        l.vgHidSerial = QStringLiteral("CP-A");
+        int falhas = 0;
+        mede(1, &falhas);  // the bridge opened once
+        const int e0 = hid->enumeracoes, a0 = hid->aberturas, c0 = hid->configuracoes;
+        falhas = 0;
+        const int nh = std::max(20, n / 10);
+        const double ms = mede(nh, &falhas);
+        relata("bridge (fake backend)", nh, ms, 0.0, falhas);
+        std::printf("bridge per %d requests: %d enumerations, %d opens, %d UART configurations\n", nh,
+                    hid->enumeracoes - e0, hid->aberturas - a0, hid->configuracoes - c0);
         if (l.vgHidHandle > 0)
             FechaHid(l.vgHidHandle);
         l.vgHidHandle = 0;

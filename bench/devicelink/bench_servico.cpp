@@ -4,6 +4,7 @@
 //  - registering 200 devices found behind gateways on an embedded database, in one
 //    transaction (no device exchanges involved).
 #include "BancoBench.h"
+#include "PortaLink.h"
 #include "ContextoLink.h"
 #include "Dialogos.h"
 #include "InterpretaMlog.h"

@@ -4,6 +4,7 @@
 //  - recording an hour of 1-second readings with a fake clock into an embedded database:
 //    3600 MEDIDAS and CH rows, none missing or doubled, and the time per reading (< 5 ms).
 #include "BancoBench.h"
+#include "PortaLink.h"
 #include "PortaBench.h"
 #include "CicloOnLine.h"
 #include "Dialogos.h"
@@ -121,7 +122,6 @@ public:
     int enderecoDispositivo() const override { return 1; }
     // One fixed address (no override mark, so it builds with ports with or without the setter).
     void defineEndereco(int) {}
-    int codigoErro() const override { return 0; }
     Identificacao identifica() override
     {
         Identificacao i;

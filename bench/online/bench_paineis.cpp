@@ -190,14 +190,14 @@ void Tiles(QSqlDatabase db)
         }
         for (int i = 0; i < 50; ++i)
             f->ativa(i);
-        const long tx = Link().vgContTx;
+        const long tx = Link().contTx();
         QElapsedTimer espera;
         espera.start();
         while (espera.elapsed() < 3500)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         std::printf("  %s: rebuild and paint of 50 tiles %.1f ms average, %.1f ms worst; exchanges while they "
                     "animate 3.5 s: %ld\n",
-                    tipo == 0 ? "consumption" : "digital input", soma / 5, pior, Link().vgContTx - tx);
+                    tipo == 0 ? "consumption" : "digital input", soma / 5, pior, Link().contTx() - tx);
         f->ciclo().pedeFechar(true);
         f->hide();
     }

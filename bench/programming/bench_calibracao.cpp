@@ -10,6 +10,7 @@
 // Usage: bench_calibracao [frames]  (frames of the user-output run, default 1000: about
 // that many seconds).
 #include "BancoBench.h"
+#include "PortaLink.h"
 #include "Calibrador.h"
 #include "CalibradorSimulado.h"
 #include "EsperaBench.h"

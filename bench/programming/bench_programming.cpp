@@ -7,6 +7,7 @@
 //    or a send against a slow device to the window closed, and the time the whole
 //    identification of a silent device takes until the window gives up.
 #include "BancoBench.h"
+#include "PortaLink.h"
 #include "BancoPrograma.h"
 #include "EsperaBench.h"
 #include "KM7800C.h"

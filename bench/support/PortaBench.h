@@ -8,7 +8,6 @@
 template <class Porta>
 class SemConexao : public Porta {
 public:
-    QString textoErro() const override { return {}; }
     bool conecta() override { return true; }
     void fecha() override {}
     void renovaConexao() override {}

@@ -115,7 +115,7 @@ RespostaModBus ramoSerial(const PedidoModBus& p, bool sensivel)
     ContextoLink& l = L();
     ContextoLink::MotorLink qual = ContextoLink::MotorLink::Ponte;
     if (l.vgUsaHid) {
-        AbreHid(l.vgHidSerial, l.vgHidHandle);
+        PreparaHid();
     } else {
         const int parada = (l.vgTipoEquip == 1 || l.vgTipoEquip == 2) ? 2 : 1;
         l.Serial().configura(BaudDaVelocidade(l.vgVelocidade), parada);
@@ -123,7 +123,14 @@ RespostaModBus ramoSerial(const PedidoModBus& p, bool sensivel)
     }
     MotorModBus& m = l.Motor(qual);
     m.ajustes.fabricante16 = l.vgTipoEquip == 0;
-    return m.pedido(p, sensivel);
+    const RespostaModBus r = m.pedido(p, sensivel);
+    // A bridge that brought nothing may have been unplugged: the next request opens it
+    // afresh, by its serial string.
+    if (l.vgUsaHid && r.codigoErro == kErroSemResposta && l.vgHidHandle > 0) {
+        FechaHid(l.vgHidHandle);
+        l.vgHidHandle = 0;
+    }
+    return r;
 }
 
 // The socket: ModBus TCP, RTU over TCP or the active server's relay, each its engine.
@@ -186,15 +193,7 @@ RespostaModBus ramoTcp(JanelaLink* form, PedidoModBus p, const ComoTroca& como)
 RespostaModBus ComandoModBus(JanelaLink* form, const PedidoModBus& p, const ComoTroca& como)
 {
     ContextoLink& l = L();
-    l.vgCodErro = 0;
-    l.vgTextoErro.clear();
-    l.Recepcao.vgFuncaoExcecao1 = FuncaoExcecao1(p.funcao);
-    l.Recepcao.vgFuncaoExcecao2 = FuncaoExcecao2(p.funcao);
-    const RespostaModBus r = l.vgMeio == QLatin1String("S") ? ramoSerial(p, como.sensivel) : ramoTcp(form, p, como);
-    // The link's last error, for the failure text and the families' checks.
-    l.vgCodErro = r.codigoErro;
-    l.vgTextoErro = r.textoErro;
-    return r;
+    return l.vgMeio == QLatin1String("S") ? ramoSerial(p, como.sensivel) : ramoTcp(form, p, como);
 }
 
 RespostaModBus ComandoModBus(JanelaLink* form, int endereco, int funcao, long inicio, long quantidade,

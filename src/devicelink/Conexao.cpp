@@ -2,6 +2,8 @@
 #include "Configuracao.h"
 #include "PortasSeriais.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kTxtTituloAtencao = 44;
@@ -248,7 +250,7 @@ bool Conectar(JanelaLink* form, bool mostraMensagens)
         return false;
     const RespostaModBus& r = *resposta;
     if (r.falhou()) {
-        MostraFalha(form);
+        MostraFalha(form, r);
         if (mostraMensagens)
             mensagem(Link().texto(kTxtSemComunicacao), Link().texto(kTxtTituloAtencao), kIconeExclamacao);
         return false;
@@ -306,12 +308,11 @@ void CarregaEquipAtual()
     }
 }
 
-void MostraFalha(JanelaLink* form)
+void MostraFalha(JanelaLink* form, const RespostaModBus& falha)
 {
-    ContextoLink& l = Link();
     QString s = Link().texto(kTxtFalhaLeitura);
-    if (l.vgCodErro != 0)
-        s += QString::number(l.vgCodErro) + QStringLiteral("-") + l.vgTextoErro;
+    if (falha.codigoErro != 0)
+        s += QString::number(falha.codigoErro) + QStringLiteral("-") + falha.textoErro;
     mostraPainel(form, QStringLiteral("stat"), s);
     Bombeia();
     PausaLink(std::chrono::milliseconds(1000));
@@ -349,8 +350,30 @@ long ListaHid(QStringList& lista)
 
 bool AbreHid(const QString& serial, long& handle)
 {
-    BackendHid* b = Link().servicos.hid.get();
-    return b && AbrePonte(*b, IdsPontes(), serial, BaudDaVelocidade(Link().vgVelocidade), handle);
+    ContextoLink& l = Link();
+    BackendHid* b = l.servicos.hid.get();
+    const QList<IdUsb> ids = IdsPontes();
+    const int baud = BaudDaVelocidade(l.vgVelocidade);
+    if (handle > 0 && handle == l.ponteAberta.handle)
+        l.ponteAberta = {};
+    if (!b || !AbrePonte(*b, ids, serial, baud, handle))
+        return false;
+    l.ponteAberta = {handle, serial, baud, ids, b};
+    return true;
+}
+
+bool PreparaHid()
+{
+    ContextoLink& l = Link();
+    const ContextoLink::PonteAberta& a = l.ponteAberta;
+    const QList<IdUsb> ids = IdsPontes();
+    const auto mesmoId = [](const IdUsb& x, const IdUsb& y) { return x.vendor == y.vendor && x.produto == y.produto; };
+    // Enumerating, reopening and configuring the bridge costs more than the request itself.
+    if (l.vgHidHandle > 0 && a.handle == l.vgHidHandle && a.serial == l.vgHidSerial
+        && a.baud == BaudDaVelocidade(l.vgVelocidade) && a.backend == l.servicos.hid.get()
+        && std::equal(a.ids.begin(), a.ids.end(), ids.begin(), ids.end(), mesmoId))
+        return true;
+    return AbreHid(l.vgHidSerial, l.vgHidHandle);
 }
 
 QByteArray LeDadosHid(long handle, int n)
@@ -377,6 +400,9 @@ bool LimpaHid(long handle)
 
 bool FechaHid(long handle)
 {
-    BackendHid* b = Link().servicos.hid.get();
+    ContextoLink& l = Link();
+    if (handle > 0 && handle == l.ponteAberta.handle)
+        l.ponteAberta = {};
+    BackendHid* b = l.servicos.hid.get();
     return b && b->fecha(handle);
 }

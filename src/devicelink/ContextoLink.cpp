@@ -109,8 +109,6 @@ MotorModBus& ContextoLink::Motor(MotorLink qual)
     m.texto = [this](int n) { return texto(n); };
     m.aoTrafegoSocket = [this] { vgHoraUltimoTcp = agoraMs(); };
     m.ajustes.abortado = [this] { return abortado(); };
-    m.idTransacao = &EstadoLink.IdTransacao;
-    m.ultimoAlheio = &EstadoLink.UltimoTiLogado;
     AjustesMotor& a = m.ajustes;
     a.tentativas = 3;
     a.conferenciaCompleta = true;
@@ -128,10 +126,6 @@ MotorModBus& ContextoLink::Motor(MotorLink qual)
         a.pausaVirada = std::chrono::milliseconds(ponte ? 0 : 50);  // RS-485 turn-around
         a.bombeiaNaSegunda = true;
         a.registraNoFim = ponte;
-        m.buffer = &Recepcao.vgBufferSerial;
-        m.completo = &Recepcao.vgQuadroCompleto;
-        m.contTx = &vgContTx;
-        m.contRx = &vgContRx;
         break;
     }
     case MotorLink::ModBusTcp:
@@ -144,7 +138,6 @@ MotorModBus& ContextoLink::Motor(MotorLink qual)
         a.modo = AjustesMotor::Modo::Socket;
         a.espera = qual == MotorLink::ServAtivo ? kEsperaServAtivo : rtu ? kEsperaRtuTcp : kEsperaModbusTcp;
         a.pausaEnvioSocket = std::chrono::milliseconds(rtu ? 11 : 1);
-        m.buffer = &Recepcao.vgBufferTcp;
         break;
     }
     }
@@ -160,6 +153,8 @@ void ContextoLink::reinicia()
     if (servicos.hid && vgHidHandle > 0)
         servicos.hid->fecha(vgHidHandle);
     static_cast<VariaveisLink&>(*this) = VariaveisLink{};
+    for (auto& m : motores_)
+        m.reset();
     vgRefSel.clear();
     vgSerieSel.clear();
     vgCodEquip = 0;
@@ -170,6 +165,24 @@ void ContextoLink::reinicia()
     vgServAtivo.clear();
     vgPortaAtivo = 31000;
     vgAbortar = false;
+}
+
+long ContextoLink::contTx() const
+{
+    long n = 0;
+    for (MotorLink m : {MotorLink::Serial, MotorLink::Ponte})
+        if (motores_[int(m)])
+            n += motores_[int(m)]->contTx();
+    return n;
+}
+
+long ContextoLink::contRx() const
+{
+    long n = 0;
+    for (MotorLink m : {MotorLink::Serial, MotorLink::Ponte})
+        if (motores_[int(m)])
+            n += motores_[int(m)]->contRx();
+    return n;
 }
 
 QString ContextoLink::texto(int numero) const

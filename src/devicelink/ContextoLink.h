@@ -3,7 +3,6 @@
 // (texts, messages, clock, log folder, the equipment look-up, the serial ports and the
 // bridge backend). State only: the routines live in modComm.h.
 #include "MotorModBus.h"
-#include "Recepcao.h"
 #include "SLABCP2110b.h"
 #include "Transporte.h"
 
@@ -99,11 +98,8 @@ struct ServicosLink {
 };
 
 struct EstadoLinkT {
-    long IdTransacao = 0;
     QString RefSessao, SerieSessao;
     int LinhasLog = 0;
-    // The last "TI Diferente" frame logged, so a late answer is logged once.
-    QByteArray UltimoTiLogado;
 };
 
 // The variables of the link, apart so that a reset is one assignment.
@@ -117,10 +113,16 @@ struct VariaveisLink {
     bool vgUsaHid = false;
     long vgHidHandle = 0;
     QString vgHidSerial;
-    int vgCodErro = 0;
-    QString vgTextoErro;
+    // What the bridge in vgHidHandle was opened with: it stays open for the next request
+    // while these are unchanged.
+    struct PonteAberta {
+        long handle = 0;
+        QString serial;
+        int baud = 0;
+        QList<IdUsb> ids;
+        const BackendHid* backend = nullptr;
+    } ponteAberta;
     QByteArray vgLogHid;
-    long vgContTx = 0, vgContRx = 0;
     // Monotonic milliseconds of the last TCP traffic; -1 before any.
     qint64 vgHoraUltimoTcp = -1;
     QString vgGprsId, vgDadosServAtivo;
@@ -131,9 +133,6 @@ struct VariaveisLink {
     QString vgDataHoraEquip;
     QString vgSeco[2], vgHorarioPonta[2];
     EstadoLinkT EstadoLink;
-    // The receive buffers and frame flags: the engine gathers the answers of the serial
-    // line and of the socket in them.
-    BuffersRecepcao Recepcao;
     // The identity of the serial port opened by its number alone (settings of an earlier
     // version), to be kept with the number once the device has answered on it.
     QString identidadeAGuardar;
@@ -174,11 +173,15 @@ public:
     TransporteTcp& Wsk();
 
     // The ModBus engines of the link, one per carrier and framing, each built on its first
-    // use with its carrier, framing, tries, pauses and receive buffer, and wired to the
-    // link's log, texts, stop request, frame counters and transaction id. The device's
-    // family sets only the maker's function-16 layout of the line engines.
+    // use with its carrier, framing, tries and pauses, and wired to the link's log, texts
+    // and stop request; each gathers its answers, counts its frames and numbers its
+    // transactions itself. The device's family sets only the maker's function-16 layout
+    // of the line engines.
     enum class MotorLink { Serial, Ponte, ModBusTcp, RtuTcp, ServAtivo };
     MotorModBus& Motor(MotorLink qual);
+    // Frames sent and valid answers of the serial line and the bridge (see MotorModBus).
+    long contTx() const;
+    long contRx() const;
 
     ServicosLink servicos;
 

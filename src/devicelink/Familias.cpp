@@ -1,5 +1,5 @@
 #include "modComm.h"
-#include "PortaDispositivo.h"
+#include "Tentativas.h"
 
 #include <QRegularExpression>
 
@@ -191,7 +191,7 @@ bool LeIdentificacao(JanelaLink* form, QString& versao)
         return false;
     const RespostaModBus& r = *resposta;
     if (r.falhou()) {
-        MostraFalha(form);
+        MostraFalha(form, r);
         return false;
     }
     if (!ConfereIdentidade(r))
@@ -235,7 +235,7 @@ bool LeRelogio(JanelaLink* form)
     }
     const int precisa = l.vgTipoEquip == 2 ? 8 : l.vgTipoEquip == 3 ? 18 : 12;
     if (r.falhou() || r.dados.size() < precisa) {
-        MostraFalha(form);
+        MostraFalha(form, r);
         return false;
     }
     l.vgDataHoraEquip = TextoRelogio(l.vgTipoEquip, r.dados);
@@ -272,13 +272,15 @@ bool AcertaRelogio(JanelaLink* form)
     const QDateTime t = (l.servicos.agora ? l.servicos.agora() : QDateTime::currentDateTime()).addSecs(1);
     const QList<long> v = ValoresRelogio(l.vgTipoEquip, t);
     bool ok = false;
+    // The answer that failed, for the failure text.
+    RespostaModBus falha;
     if (l.vgTipoEquip == 2) {
-        ok = ComandoModBus(nullptr, l.vgEnder, 16, 128, 4, v).estado == RespostaModBus::Ok;
+        falha = ComandoModBus(nullptr, l.vgEnder, 16, 128, 4, v);
+        ok = falha.estado == RespostaModBus::Ok;
     } else if (l.vgTipoEquip == 3) {
         ok = Tenta(PoliticaTentativas::Vezes(6), [&] { return l.abortado(); }, [&](int) {
-                 return ComandoModBus(nullptr, l.vgEnder, 16, 300, 7, v).estado == RespostaModBus::Ok
-                     ? ResultadoTentativa::Aceita
-                     : ResultadoTentativa::Repete;
+                 falha = ComandoModBus(nullptr, l.vgEnder, 16, 300, 7, v);
+                 return falha.estado == RespostaModBus::Ok ? ResultadoTentativa::Aceita : ResultadoTentativa::Repete;
              }).aceita;
     } else {
         // One register at a time: day 1 first, then year, month and day, so that no
@@ -287,24 +289,25 @@ bool AcertaRelogio(JanelaLink* form)
                                                 {25, v[3]}, {26, v[4]}, {27, v[5]}};
         ok = true;
         for (const auto& [reg, valor] : escritas) {
-            if (ComandoModBus(nullptr, l.vgEnder, 6, reg, 0, {valor}).estado != RespostaModBus::Ok) {
+            falha = ComandoModBus(nullptr, l.vgEnder, 6, reg, 0, {valor});
+            if (falha.estado != RespostaModBus::Ok) {
                 ok = false;
                 break;
             }
         }
         // The device may refuse a field silently: read it back.
         if (ok) {
-            const RespostaModBus r = leRelogioFamilia();
-            const QDateTime lido = leDataHora(TextoRelogio(l.vgTipoEquip, r.dados));
-            ok = !r.falhou() && lido.isValid() && std::abs(lido.secsTo(t)) <= kToleranciaRelogioS;
-            if (!ok && !r.falhou()) {
-                l.vgCodErro = kErroDadosInvalidos;
-                l.vgTextoErro = l.texto(6940);
+            falha = leRelogioFamilia();
+            const QDateTime lido = leDataHora(TextoRelogio(l.vgTipoEquip, falha.dados));
+            ok = !falha.falhou() && lido.isValid() && std::abs(lido.secsTo(t)) <= kToleranciaRelogioS;
+            if (!ok && !falha.falhou()) {
+                falha.codigoErro = kErroDadosInvalidos;
+                falha.textoErro = l.texto(6940);
             }
         }
     }
     if (!ok) {
-        MostraFalha(form);
+        MostraFalha(form, falha);
         return false;
     }
     mostraEstado(form, kTxtRelogioAcertado);

@@ -107,12 +107,9 @@ void MotorModBus::erro(int codigo, int numeroTexto)
 
 void MotorModBus::contaTx()
 {
-    if (!contTx)
-        return;
-    if (++*contTx > 9990) {
-        *contTx = 0;
-        if (contRx)
-            *contRx = 0;
+    if (++contTx_ > 9990) {
+        contTx_ = 0;
+        contRx_ = 0;
     }
 }
 
@@ -243,8 +240,8 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
 {
     Transporte* t = transporte_;
     const EnquadramentoModBus& e = *enquadramento_;
-    QByteArray& buf = buffer ? *buffer : bufferProprio_;
-    bool& pronto = completo ? *completo : completoProprio_;
+    QByteArray& buf = buffer_;
+    bool& pronto = completo_;
     const bool completa = ajustes.conferenciaCompleta;
     const QByteArray pdu = MontaPdu(p, ajustes.fabricante16);
     const QByteArray quadro = e.monta(pdu, 0);
@@ -299,10 +296,8 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
             log(QStringLiteral("Rcv: ") + hexRecebido(q, true));
             Conferencia a = confere(e.unidade(q), p, pdu, e.comCrc(), false);
             r = a.r;
-            if (r.estado == RespostaModBus::Dados || r.estado == RespostaModBus::Ok) {
-                if (contRx)
-                    ++*contRx;
-            }
+            if (r.estado == RespostaModBus::Dados || r.estado == RespostaModBus::Ok)
+                ++contRx_;
             if (a.termina)
                 break;
             continue;
@@ -319,8 +314,8 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
         const QByteArray q = pronto ? buf.left(tamanho) : buf;
         Conferencia a = confere(e.unidade(q), p, pdu, e.comCrc(), false);
         r = a.r;
-        if (!r.falhou() && contRx)
-            ++*contRx;
+        if (!r.falhou())
+            ++contRx_;
         if (a.termina)
             break;
     }
@@ -333,10 +328,9 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
 
 void MotorModBus::reservaTransacao()
 {
-    long& id = idTransacao ? *idTransacao : idProprio_;
-    if (id > 60000)
-        id = 0;
-    ++id;
+    if (idTransacao_ > 60000)
+        idTransacao_ = 0;
+    ++idTransacao_;
     reservada_ = true;
 }
 
@@ -344,12 +338,12 @@ RespostaModBus MotorModBus::pedidoSocket(const PedidoModBus& p, bool sensivel, c
 {
     Transporte* w = transporte_;
     const EnquadramentoModBus& e = *enquadramento_;
-    QByteArray& buf = buffer ? *buffer : bufferProprio_;
-    QByteArray& ultimo = ultimoAlheio ? *ultimoAlheio : alheioProprio_;
+    QByteArray& buf = buffer_;
+    QByteArray& ultimo = ultimoAlheio_;
     if (!reservada_)
         reservaTransacao();
     reservada_ = false;
-    const quint16 id = quint16(idTransacao ? *idTransacao : idProprio_);
+    const quint16 id = quint16(idTransacao_);
     const bool rtu = e.comCrc();
 
     QByteArray pdu, resposta;
@@ -420,7 +414,7 @@ FimEspera MotorModBus::trocaBruta(const QByteArray& quadro, std::chrono::millise
     if (!transporte_)
         return FimEspera::Tempo;
     Transporte* t = transporte_;
-    QByteArray& buf = buffer ? *buffer : bufferProprio_;
+    QByteArray& buf = buffer_;
     buf.clear();
     t->descartaEntrada();
     if (antesDeEnviar)

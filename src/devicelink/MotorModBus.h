@@ -131,17 +131,21 @@ public:
     std::function<QString(int)> texto;
     // A valid answer came through the socket (the link's idle clock).
     std::function<void()> aoTrafegoSocket;
-    // Frames sent and valid answers; both start again at 0 past 9990 sent. Null: not counted.
-    long* contTx = nullptr;
-    long* contRx = nullptr;
-    // Where the answer gathers, and the completeness flag of the line mode (the
-    // link's receive buffers); the engine's own when null.
-    QByteArray* buffer = nullptr;
-    bool* completo = nullptr;
-    // The transaction id of ModBus TCP (the link's session counter); the engine's own when null.
-    long* idTransacao = nullptr;
-    // The last foreign transaction logged, so that a late answer is logged once.
-    QByteArray* ultimoAlheio = nullptr;
+
+    // Frames sent and valid answers (line mode); both start again at 0 past 9990 sent. A
+    // window may set them (its "clear" button).
+    long contTx() const { return contTx_; }
+    long contRx() const { return contRx_; }
+    void defineContadores(long tx, long rx)
+    {
+        contTx_ = tx;
+        contRx_ = rx;
+    }
+    // What the last exchange gathered (a raw exchange's reply is read from it).
+    const QByteArray& buffer() const { return buffer_; }
+    // The transaction id of ModBus TCP: the one the last request used.
+    long idTransacao() const { return idTransacao_; }
+    void defineIdTransacao(long id) { idTransacao_ = id; }
 
     // Socket mode: takes the next transaction id now (before a connection or session step
     // that may end the request), for the next request to use.
@@ -180,11 +184,14 @@ private:
 
     Transporte* transporte_ = nullptr;
     const EnquadramentoModBus* enquadramento_ = nullptr;
-    QByteArray bufferProprio_;
-    bool completoProprio_ = false;
-    long idProprio_ = 0;
+    // Where the answer gathers, and the completeness flag of the line mode.
+    QByteArray buffer_;
+    bool completo_ = false;
+    long contTx_ = 0, contRx_ = 0;
+    long idTransacao_ = 0;
     bool reservada_ = false;
-    QByteArray alheioProprio_;
+    // The last foreign transaction logged, so that a late answer is logged once.
+    QByteArray ultimoAlheio_;
     // The error code and text of the request under way.
     int codigoErro_ = 0;
     QString textoErro_;

@@ -3,9 +3,10 @@
 // retry policy, the stop request, the clock), the identity and clock of the device, the
 // connection and the window's notices; the program's link adds its selection, exchange
 // mode, active-server commands and bridge backend. Every part is pure: a port that
-// provides a part says what each member does. PortaLink is the program's link (its ModBus
-// engines); tests drive the logic through the one fake in tests/support.
+// provides a part says what each member does. PortaLink (PortaLink.h) is the program's
+// link; tests drive the logic through the one fake in tests/support.
 #include "MotorModBus.h"
+#include "Tentativas.h"
 
 #include <QDateTime>
 #include <QList>
@@ -31,55 +32,9 @@ struct SelecaoLink {
     int porta = 502;
 };
 
-// How a request is tried again. The engine's own tries on the line come first; the
-// policy repeats the whole request.
-struct PoliticaTentativas {
-    int tentativas = 1;
-    // Between tries (a link pause, so the stop request ends it).
-    std::chrono::milliseconds pausa{0};
-    // The stop request is looked at after each try (and ends the tries whatever it gave)
-    // instead of before it.
-    bool pararDepois = false;
-    // An exception answer ends the tries (the device refused it); busy (exception 6) has
-    // its own switch, since a busy device may well answer the next try.
-    bool excecaoTermina = false;
-    bool ocupadoTermina = false;
-    // What counts as an answer; by default anything but a failure or an exception.
-    std::function<bool(const RespostaModBus&)> aceita;
-    // Ends the tries at once after a failed one (the error code the try left is given).
-    std::function<bool(const RespostaModBus&, int codigoErro)> desiste;
-    // After a failed try that another follows (tentativa counts from 1).
-    std::function<void(int tentativa)> entreTentativas;
-
-    static PoliticaTentativas Vezes(int n)
-    {
-        PoliticaTentativas p;
-        p.tentativas = n;
-        return p;
-    }
-};
-
-// The verdict on one try of a policy.
-enum class ResultadoTentativa { Aceita, Repete, Termina };
-
-struct FimTentativas {
-    bool aceita = false;
-    bool parado = false;  // the stop request ended them
-    int feitas = 0;
-};
-
-// Runs tries under a policy: parar() is asked before each (after each with pararDepois),
-// uma(n) makes try n (from 1) and judges it. The one loop of retries; callers give the
-// try and the verdict.
-FimTentativas Tenta(const PoliticaTentativas& politica, const std::function<bool()>& parar,
-                    const std::function<ResultadoTentativa(int tentativa)>& uma);
-
-// The verdict of a policy on a ModBus answer.
-ResultadoTentativa Julga(const PoliticaTentativas& politica, const RespostaModBus& r, int codigoErro);
-
 // The exchange: a request to the device (the engine's own tries included) and under a
-// policy, the device's address, the error the last exchange left, the stop request, and
-// the clock and pauses the tries run on.
+// policy, the device's address, the stop request, and the clock and pauses the tries run
+// on. Every answer carries its error code and text.
 class TrocaDispositivo {
 public:
     virtual ~TrocaDispositivo();
@@ -98,10 +53,6 @@ public:
                           FimTentativas* fim = nullptr);
     RespostaModBus pedido(int funcao, long inicio, long quantidade, const QList<long>& valores = {},
                           const PoliticaTentativas& politica = {}, FimTentativas* fim = nullptr);
-
-    // The error code and text the last failed exchange left (103: no answer).
-    virtual int codigoErro() const = 0;
-    virtual QString textoErro() const = 0;
 
     // The stop request (a click, or the program ending) and the window's own.
     virtual bool parar() const = 0;
@@ -155,7 +106,8 @@ class AvisosDispositivo {
 public:
     virtual ~AvisosDispositivo();
 
-    // Status text ("stat" panel) and the failure of the last exchange as the link shows it.
+    // Status text ("stat" panel) and the failure of the last exchange the port made, as the
+    // link shows it.
     virtual void status(const QString& texto) = 0;
     virtual void mostraFalha() = 0;
     virtual void bip() = 0;
@@ -222,51 +174,6 @@ class PortaDoLink : public PortaDispositivo,
                     public ModoDoLink,
                     public ServidorDoLink,
                     public PonteDoLink {};
-
-// The program's link: ComandoModBus's engines on the selected device, the family's
-// identification and clock routines, the window's status bar.
-class PortaLink : public PortaDoLink {
-public:
-    explicit PortaLink(JanelaLink* janela = nullptr, std::function<bool()> parar = {});
-    RespostaModBus troca(const PedidoModBus& p, bool sensivel) override;
-    int enderecoDispositivo() const override;
-    void defineEndereco(int endereco) override;
-    int codigoErro() const override;
-    QString textoErro() const override;
-    Identificacao identifica() override;
-    std::optional<QDateTime> leRelogio() override;
-    bool acertaRelogio() override;
-    bool conecta() override;
-    void fecha() override;
-    void renovaConexao() override;
-    bool rtuSobreTcp() const override;
-    bool parar() const override;
-    void defineParar(bool v) override;
-    void status(const QString& texto) override;
-    void mostraFalha() override;
-    qint64 monotonicoMs() const override;
-    void bombeia() override;
-    void pausa(std::chrono::milliseconds duracao) override;
-    SelecaoLink selecao() const override;
-    void defineSelecao(const SelecaoLink& s) override;
-    int comandoServidor(const QString& id, QString& id2, const QString& comando, QString& extra,
-                        int bytesRegistro = 0, QString* dados = nullptr) override;
-    std::shared_ptr<BackendHid> backendHid() const override;
-    void defineModo(const ModoTroca& m) override { modo_ = m; }
-    ModoTroca modo() const override { return modo_; }
-    void bip() override;
-
-    // Points the link at a device (the medium, address and end point it is reached by).
-    static void seleciona(const SelecaoLink& s);
-    // Whether conecta() shows its failures in boxes (an unattended window shows none).
-    void defineMensagensConexao(bool mostra) { mensagensConexao_ = mostra; }
-
-private:
-    JanelaLink* janela_;
-    std::function<bool()> parar_;
-    bool mensagensConexao_ = true;
-    ModoTroca modo_;
-};
 
 // Sets the exchange mode of a port for a scope and restores it after.
 class ModoTrocaNoEscopo {

@@ -209,7 +209,6 @@ int ComandoServAtivo(JanelaLink* form, const QString& id, QString& id2, const QS
     TransporteTcp& w = l.Wsk();
     const QString cmd = comando.isEmpty() ? QStringLiteral("C") : comando.left(1);
     l.vgDadosServAtivo.clear();
-    l.vgCodErro = 0;
     auto fim = [&](int r) {
         l.vgResultServAtivo = r;
         return r;
@@ -239,8 +238,7 @@ int ComandoServAtivo(JanelaLink* form, const QString& id, QString& id2, const QS
     if (!w.conectado())
         return fim(3);
 
-    // The relay's engine carries the command on the socket; its receive buffer is the
-    // link's TCP buffer.
+    // The relay's engine carries the command on the socket and gathers the reply.
     const QuadrosServAtivo quadros(comando, id, l.vgBytesRegistroDescarga);
     MotorModBus& m = l.Motor(ContextoLink::MotorLink::ServAtivo);
     l.vgGprsId.clear();
@@ -259,7 +257,7 @@ int ComandoServAtivo(JanelaLink* form, const QString& id, QString& id2, const QS
         return fim(3);
 
     const QuadrosServAtivo::Resposta r =
-        quadros.interpreta(tamanho > 0 ? l.Recepcao.vgBufferTcp.left(tamanho) : l.Recepcao.vgBufferTcp);
+        quadros.interpreta(tamanho > 0 ? m.buffer().left(tamanho) : m.buffer());
     l.vgHoraUltimoTcp = l.agoraMs();
     if (r.endereco)
         l.vgEnder = *r.endereco;

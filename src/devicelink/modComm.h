@@ -1,8 +1,7 @@
 #pragma once
 // The routines of the device link: connection and search, the ModBus transaction, the
 // active-server commands, identification and clock by family, and the day log.
-// Device exchanges never throw: they return their outcome with its error code and text,
-// which the link keeps as its last error (vgCodErro, vgTextoErro).
+// Device exchanges never throw: they return their outcome with its error code and text.
 #include "ContextoLink.h"
 #include "MotorModBus.h"
 #include "Quadros.h"
@@ -24,7 +23,7 @@ struct ComoTroca {
 };
 
 // One request to the selected device on the engine of its medium. The answer carries the
-// error code and text, which the link also keeps as its last error (vgCodErro).
+// error code and text.
 RespostaModBus ComandoModBus(JanelaLink* form, const PedidoModBus& p, const ComoTroca& como = {});
 RespostaModBus ComandoModBus(JanelaLink* form, int endereco, int funcao, long inicio,
                              long quantidade, const QList<long>& valores = {},
@@ -76,7 +75,8 @@ void ProcuraUsb(JanelaLink* form);
 bool AbrePorta();
 void FechaPorta();
 void CarregaEquipAtual();
-void MostraFalha(JanelaLink* form);
+// "FALHA NA LEITURA" on the status bar, with the failed answer's code and text.
+void MostraFalha(JanelaLink* form, const RespostaModBus& falha);
 void MostraDataHora(JanelaLink* form, QString& dataHora);
 
 // Identification and clock by protocol family (vgTipoEquip).
@@ -99,7 +99,11 @@ QList<long> ValoresRelogio(long familia, const QDateTime& t);
 // of the settings (never a wildcard), opened at the link's speed.
 QList<IdUsb> IdsPontes();
 long ListaHid(QStringList& lista);
+// Opens the bridge of this serial string (an open handle given is closed first).
 bool AbreHid(const QString& serial, long& handle);
+// The link's bridge (vgHidSerial) ready for a request: opened unless it is open already
+// with the same serial string, speed, ids and backend.
+bool PreparaHid();
 QByteArray LeDadosHid(long handle, int n);
 bool EscreveHid(long handle, const QByteArray& texto);
 bool LimpaHid(long handle);

@@ -185,8 +185,8 @@ std::optional<QByteArray> LeRegistros(TrocaDispositivo& porta, int funcao, long 
     };
     // The active server's own failure will not mend with another try; a stop request
     // that came during the try ends it before the pause.
-    politica.desiste = [&porta](const RespostaModBus&, int codigoErro) {
-        return codigoErro == kErroServAtivo || porta.parar();
+    politica.desiste = [&porta](const RespostaModBus& r) {
+        return r.codigoErro == kErroServAtivo || porta.parar();
     };
     // The pause first, then the events (which may bring the stop request).
     politica.entreTentativas = [&porta, pausa](int) {
@@ -197,7 +197,7 @@ std::optional<QByteArray> LeRegistros(TrocaDispositivo& porta, int funcao, long 
     RespostaModBus r;
     const FimTentativas fim = Tenta(politica, [&porta] { return porta.parar(); }, [&](int) {
         r = porta.troca(PedidoModBus{porta.enderecoDispositivo(), funcao, inicio, quantidade, {}}, false);
-        return Julga(politica, r, porta.codigoErro());
+        return Julga(politica, r);
     });
     if (!fim.aceita)
         return std::nullopt;

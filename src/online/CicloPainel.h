@@ -7,6 +7,7 @@
 // from the clock and messages go to the dialogs the window passes in.
 #include "CicloOnLine.h"
 #include "ModelosEquipamento.h"
+#include "PortaLink.h"
 #include "ConfigPainel.h"
 #include "PainelDia.h"
 

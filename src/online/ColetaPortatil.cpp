@@ -69,7 +69,7 @@ ColetaPortatil::Resultado ColetaPortatil::tresTentativas(int funcao, long inicio
     const FimTentativas fim = Tenta(politica, [this] { return porta_.parar() || ciclo_.fechamentoPedido(); }, [&](int) {
         r = porta_.troca(PedidoModBus{porta_.enderecoDispositivo(), funcao, inicio, quantidade, valores}, false);
         porta_.bombeia();
-        return Julga(politica, r, 0);
+        return Julga(politica, r);
     });
     if (fim.parado)
         return Resultado::Parado;

@@ -4,6 +4,7 @@
 // each tick returns, and shows the state the cycle keeps on seven pages (QTabBar +
 // QStackedWidget).
 #include "CicloOnLine.h"
+#include "PortaLink.h"
 #include "ColetaPortatil.h"
 #include "GravaOnLine.h"
 #include "ModelosOnLine.h"

@@ -40,8 +40,6 @@ EnlaceCalibrador::EnlaceCalibrador(PortaDoLink& link)
     // After a stop (Fechar) no frame goes out, to either device.
     a.abortado = [this] { return parar(); };
     motor_.registra = [](const QString& s) { GravaMLog(s, true); };
-    motor_.contTx = &contTx;
-    motor_.contRx = &contRx;
 }
 EnlaceCalibrador::~EnlaceCalibrador() { fecha(); }
 
@@ -104,9 +102,11 @@ RespostaModBus EnlaceCalibrador::comando(int funcao, long inicio, long quantidad
 
 RespostaModBus EnlaceCalibrador::troca(const PedidoModBus& pedido, bool sensivel)
 {
-    erro_ = kErroSemResposta;
-    if (!aberto())
-        return RespostaModBus{};
+    if (!aberto()) {
+        RespostaModBus r;
+        r.codigoErro = kErroSemResposta;
+        return r;
+    }
     Transporte* t = atual();
     const bool hid = t == hid_.get();
     if (!hid)
@@ -117,8 +117,10 @@ RespostaModBus EnlaceCalibrador::troca(const PedidoModBus& pedido, bool sensivel
     PedidoModBus p = pedido;  // function 17 carries a start of 0, as the devices expect it
     if (p.funcao == 16)
         p.quantidade = long(p.valores.size());
-    const RespostaModBus r = motor_.pedido(p, sensivel);
-    erro_ = r.estado == RespostaModBus::Excecao ? r.codigoExcecao : r.falhou() ? int(kErroSemResposta) : 0;
+    RespostaModBus r = motor_.pedido(p, sensivel);
+    // The calibrator's engine names no failure itself: an exception answer carries the
+    // device's code, any other failure is no answer.
+    r.codigoErro = r.estado == RespostaModBus::Excecao ? r.codigoExcecao : r.falhou() ? int(kErroSemResposta) : 0;
     return r;
 }
 
@@ -188,21 +190,21 @@ void CicloCalibrador::defineAjustes(const AjustesCalibrador& a)
         enlace[i].velocidade = a.enlaces[i].velocidade;
         enlace[i].endereco = a.enlaces[i].endereco;
     }
-    leituraInicio = a.leituraInicio;
-    leituraQtd = a.leituraQtd;
-    escritaEndereco = a.escritaEndereco;
-    valor1 = a.valor1;
-    valor2 = a.valor2;
-    bitEndereco = a.bitEndereco;
-    bitFF00 = a.bitFF00;
-    divisorPadrao = a.divisorPadrao;
+    leituraInicio_ = a.leituraInicio;
+    leituraQtd_ = a.leituraQtd;
+    escritaEndereco_ = a.escritaEndereco;
+    valor1_ = a.valor1;
+    valor2_ = a.valor2;
+    bitEndereco_ = a.bitEndereco;
+    bitFF00_ = a.bitFF00;
+    divisorPadrao_ = a.divisorPadrao;
 }
 
 bool CicloCalibrador::pedeComando(int comando)
 {
-    if (iComando != Nenhum || !bConectado)
+    if (iComando_ != Nenhum || !bConectado)
         return false;
-    iComando = comando;
+    iComando_ = comando;
     return true;
 }
 
@@ -210,23 +212,23 @@ void CicloCalibrador::pedeBanco(int banco, bool liga)
 {
     if (!bComunicacaoAtiva || banco < 1 || banco > 16)
         return;
-    iComando = Acionamento;
-    iAcaoBanco = liga ? 1 : 2;
-    iBanco = banco;
-    iAlarme = 0;  // a bank request takes the place of a pending alarm request
+    iComando_ = Acionamento;
+    iAcaoBanco_ = liga ? 1 : 2;
+    iBanco_ = banco;
+    iAlarme_ = 0;  // a bank request takes the place of a pending alarm request
 }
 
 void CicloCalibrador::pedeAlarme(bool liga)
 {
     if (!bComunicacaoAtiva)
         return;
-    iComando = Acionamento;
-    iAlarme = liga ? 1 : 2;
+    iComando_ = Acionamento;
+    iAlarme_ = liga ? 1 : 2;
 }
 
 std::optional<bool> CicloCalibrador::pedeSerie()
 {
-    if (iComando != Nenhum || !bConectado)
+    if (iComando_ != Nenhum || !bConectado)
         return std::nullopt;
     // The prompt names the device that will take the new serial.
     const EnlaceCalibrador& t = enlace[0];
@@ -246,15 +248,15 @@ bool CicloCalibrador::aceitaSerie(const QString& resposta)
         dlg_.pergunta(TextoRes(21257), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(330));
         return false;
     }
-    iNovoSerial = n;
-    iComando = DefineSerie;
+    iNovoSerial_ = n;
+    iComando_ = DefineSerie;
     return true;
 }
 
 void CicloCalibrador::trocaPorta(int link)
 {
     if (link == 0)
-        iComando = Nenhum;
+        iComando_ = Nenhum;
     bReconectar = true;
     bConectado = false;
 }
@@ -269,13 +271,13 @@ void CicloCalibrador::defineComunicacao(bool ativa)
 {
     bComunicacaoAtiva = ativa;
     if (!ativa)
-        lampada = Lampada::Neutra;
+        lampada_ = Lampada::Neutra;
 }
 
 void CicloCalibrador::pedeFechar()
 {
     bFechar = true;
-    iComando = Nenhum;
+    iComando_ = Nenhum;
     bConectado = false;
     link_.defineParar(true);
 }
@@ -308,12 +310,12 @@ bool CicloCalibrador::identifica(EnlaceCalibrador& e)
 void CicloCalibrador::zeraContadores()
 {
     for (auto& e : enlace)
-        e.contTx = e.contRx = 0;
+        e.defineContadores(0, 0);
 }
 
 void CicloCalibrador::IniciaCalibrador()
 {
-    lampada = Lampada::Amarela;
+    lampada_ = Lampada::Amarela;
     bConectado = false;
     bReconectar = false;
     for (auto& e : enlace)
@@ -431,7 +433,7 @@ void CicloCalibrador::LeMedicoes(int link)
     const RespostaModBus r = e.comando(4, 1, 25);
     // Anything but the 50 bytes of registers 1 to 25 is no measurement.
     medicoes[link] = r.estado == RespostaModBus::Dados
-        ? DecodificaMedicoes(r.dados, e.escala, link == 1 ? divisorPadrao : 1)
+        ? DecodificaMedicoes(r.dados, e.escala, link == 1 ? divisorPadrao_ : 1)
         : std::nullopt;
 }
 
@@ -473,8 +475,8 @@ void CicloCalibrador::RegistraOperacao(const QString& etiqueta, int funcao, long
     const QTime h = relogio_.agora().time();
     const QString segundos =
         QString::number(h.msecsSinceStartOfDay() / 1000.0, 'f', 3).right(4);  // separator and milliseconds
-    if (aoLog)
-        aoLog(h.toString(QStringLiteral("hh:mm:ss")) + segundos + QLatin1Char(' ') + texto);
+    if (aoLog_)
+        aoLog_(h.toString(QStringLiteral("hh:mm:ss")) + segundos + QLatin1Char(' ') + texto);
 }
 
 void CicloCalibrador::executaComando()
@@ -486,43 +488,43 @@ void CicloCalibrador::executaComando()
         RegistraOperacao(QLatin1String(ok ? info : erro), fn, end, ok ? r.texto() : QByteArray(), valores);
         return ok;
     };
-    switch (iComando) {
+    switch (iComando_) {
     case LeBits:
     case LeParametros:
     case LeVariaveis: {
-        const int fn = iComando == LeBits ? 1 : iComando == LeParametros ? 3 : 4;
-        registra("LER - INFO ", "LER - ERROR", fn, leituraInicio, e.comando(fn, leituraInicio, leituraQtd), {});
+        const int fn = iComando_ == LeBits ? 1 : iComando_ == LeParametros ? 3 : 4;
+        registra("LER - INFO ", "LER - ERROR", fn, leituraInicio_, e.comando(fn, leituraInicio_, leituraQtd_), {});
         break;
     }
     case EscreveRegistro:
-        registra("ESC - INFO ", "ESC - ERROR", 6, escritaEndereco, e.comando(6, escritaEndereco, 0, {valor1}),
-                 {quint16(valor1)});
+        registra("ESC - INFO ", "ESC - ERROR", 6, escritaEndereco_, e.comando(6, escritaEndereco_, 0, {valor1_}),
+                 {quint16(valor1_)});
         break;
     case EscreveRegistros:
-        registra("ESC - INFO ", "ESC - ERROR", 16, escritaEndereco,
-                 e.comando(16, escritaEndereco, 2, {valor1, valor2}), {quint16(valor1), quint16(valor2)});
+        registra("ESC - INFO ", "ESC - ERROR", 16, escritaEndereco_,
+                 e.comando(16, escritaEndereco_, 2, {valor1_, valor2_}), {quint16(valor1_), quint16(valor2_)});
         break;
     case ExecutaBit: {
         // The devices take 0x00FF and 0xFF00 as they are; the values stay.
-        const quint16 v = bitFF00 ? 0xFF00 : 0x00FF;
-        registra("CMD - INFO ", "CMD - ERROR", 5, bitEndereco, e.comando(5, bitEndereco, 0, {v}), {v});
+        const quint16 v = bitFF00_ ? 0xFF00 : 0x00FF;
+        registra("CMD - INFO ", "CMD - ERROR", 5, bitEndereco_, e.comando(5, bitEndereco_, 0, {v}), {v});
         break;
     }
     case DefineSerie:
-        if (registra("CMD - INFO ", "CMD - ERROR", 6, 9005, e.comando(6, 9005, 0, {iNovoSerial}),
-                     {quint16(iNovoSerial)}))
+        if (registra("CMD - INFO ", "CMD - ERROR", 6, 9005, e.comando(6, 9005, 0, {iNovoSerial_}),
+                     {quint16(iNovoSerial_)}))
             bReconectar = true;
         break;
     case Acionamento:
-        if (iAlarme) {
-            const quint16 v = iAlarme == 1 ? 0x00FF : 0xFF00;
+        if (iAlarme_) {
+            const quint16 v = iAlarme_ == 1 ? 0x00FF : 0xFF00;
             registra("ACI - INFO ", "ACI - ERROR", 5, 1010, e.comando(5, 1010, 0, {v}), {v});
-            iAlarme = 0;
+            iAlarme_ = 0;
         }
-        if (iAcaoBanco) {
-            const long bobina = (iAcaoBanco == 1 ? 1010 : 1030) + iBanco;
+        if (iAcaoBanco_) {
+            const long bobina = (iAcaoBanco_ == 1 ? 1010 : 1030) + iBanco_;
             registra("ACI - INFO ", "ACI - ERROR", 5, bobina, e.comando(5, bobina, 0, {0xFF00}), {0xFF00});
-            iAcaoBanco = 0;
+            iAcaoBanco_ = 0;
         }
         break;
     default: break;
@@ -534,7 +536,7 @@ int CicloCalibrador::tick()
     // An ending program (a signal, a logout) closes the window as Fechar would.
     if (Dialogos::encerramentoPedido() && !bFechar) {
         bFechar = true;
-        iComando = Nenhum;
+        iComando_ = Nenhum;
         bConectado = false;
     }
     const bool fechava = bFechar;
@@ -556,7 +558,7 @@ void CicloCalibrador::passo()
         return;
     }
     if (!bComunicacaoAtiva) {
-        lampada = Lampada::Neutra;
+        lampada_ = Lampada::Neutra;
         return;
     }
     if (bReconectar) {
@@ -564,11 +566,11 @@ void CicloCalibrador::passo()
         return;
     }
     if (!bConectado) {
-        lampada = Lampada::Vermelha;
+        lampada_ = Lampada::Vermelha;
         return;
     }
-    if (iComando == Nenhum) {
-        lampada = lampada == Lampada::Amarela ? Lampada::Verde : lampada == Lampada::Verde ? Lampada::Neutra : lampada;
+    if (iComando_ == Nenhum) {
+        lampada_ = lampada_ == Lampada::Amarela ? Lampada::Verde : lampada_ == Lampada::Verde ? Lampada::Neutra : lampada_;
         if (enlace[0].identificado)
             LeMedicoes(0);
         if (bPadraoAtivo && enlace[1].identificado) {
@@ -578,9 +580,9 @@ void CicloCalibrador::passo()
         }
         return;
     }
-    lampada = Lampada::Amarela;
+    lampada_ = Lampada::Amarela;
     executaComando();
-    iComando = Nenhum;
+    iComando_ = Nenhum;
 }
 
 }  // namespace Programacao

@@ -64,8 +64,6 @@ public:
     RespostaModBus troca(const PedidoModBus& p, bool sensivel) override;
     int enderecoDispositivo() const override { return endereco; }
     void defineEndereco(int e) override { endereco = e; }
-    int codigoErro() const override { return erro_; }
-    QString textoErro() const override { return {}; }
     Identificacao identifica() override;
     std::optional<QDateTime> leRelogio() override;
     bool acertaRelogio() override;
@@ -92,9 +90,11 @@ public:
     bool trifasico = true;
     QString relogioLido;
     std::function<QDateTime()> agora;
-    // Frames sent and valid answers; both start again at 0 when the sent count passes
-    // 9990, as the program's link counts them.
-    long contTx = 0, contRx = 0;
+    // Frames sent and valid answers, as its engine counts them: both start again at 0
+    // when the sent count passes 9990, as the program's link counts them.
+    long contTx() const { return motor_.contTx(); }
+    long contRx() const { return motor_.contRx(); }
+    void defineContadores(long tx, long rx) { motor_.defineContadores(tx, rx); }
 
 private:
     Transporte* atual() const;
@@ -106,7 +106,6 @@ private:
     QString ponte_;
     std::unique_ptr<TransporteHid> hid_;
     MotorModBus motor_;
-    int erro_ = 0;
 };
 
 struct ComparacaoFase {
@@ -158,24 +157,18 @@ public:
     // 0 the device under test, 1 the reference standard.
     std::array<EnlaceCalibrador, 2> enlace;
 
-    int iComando = Nenhum;
-    int iAlarme = 0;
-    int iAcaoBanco = 0;
-    int iBanco = 0;
-    qint32 iNovoSerial = 0;
-    Lampada lampada = Lampada::Neutra;
-
-    // The manual panel's fields (TxBox(0) to TxBox(5), OptCmd).
-    long leituraInicio = 0, leituraQtd = 0;
-    long escritaEndereco = 0, valor1 = 0, valor2 = 0;
-    long bitEndereco = 0;
-    bool bitFF00 = false;
-    int divisorPadrao = 1;  // "A / 2" or "A / 10" of the standard
+    // The command pending (Nenhum: none), and for Acionamento the alarm (1 on, 2 off) and
+    // the bank (1 to 16) with its action (1 on, 2 off).
+    int iComando() const { return iComando_; }
+    int iAlarme() const { return iAlarme_; }
+    int iAcaoBanco() const { return iAcaoBanco_; }
+    int iBanco() const { return iBanco_; }
+    Lampada lampada() const { return lampada_; }
 
     // The window's fields as they stand, taken by the next connection, reading and command.
     void defineAjustes(const AjustesCalibrador& a);
     // Where the on-screen log lines go (none: not shown).
-    void defineLog(std::function<void(const QString&)> f) { aoLog = std::move(f); }
+    void defineLog(std::function<void(const QString&)> f) { aoLog_ = std::move(f); }
 
     // Buttons: a command while none is pending; bank and alarm requests while the
     // communication is on.
@@ -211,8 +204,8 @@ public:
 
     // The frame counters of the device under test (the standard's exchanges are not
     // counted) and the "clear" button beside them.
-    long nContTx() const { return enlace[0].contTx; }
-    long nContRx() const { return enlace[0].contRx; }
+    long nContTx() const { return enlace[0].contTx(); }
+    long nContRx() const { return enlace[0].contRx(); }
     void zeraContadores();
     // Set at the first connection: from then on the window shows the counters.
     bool contadoresLigados = false;
@@ -233,14 +226,28 @@ public:
                           const QList<quint16>& valores);
 
     QString lbIdentifica[2];
-    // On-screen log lines.
-    std::function<void(const QString&)> aoLog;
 
 protected:
     // Set only by a connection; a scenario may start from a connected calibrator.
     bool bConectado = false;
 
 private:
+    int iComando_ = Nenhum;
+    int iAlarme_ = 0;
+    int iAcaoBanco_ = 0;
+    int iBanco_ = 0;
+    qint32 iNovoSerial_ = 0;
+    Lampada lampada_ = Lampada::Neutra;
+
+    // The manual panel's fields (TxBox(0) to TxBox(5), OptCmd).
+    long leituraInicio_ = 0, leituraQtd_ = 0;
+    long escritaEndereco_ = 0, valor1_ = 0, valor2_ = 0;
+    long bitEndereco_ = 0;
+    bool bitFF00_ = false;
+    int divisorPadrao_ = 1;  // "A / 2" or "A / 10" of the standard
+    // On-screen log lines.
+    std::function<void(const QString&)> aoLog_;
+
     bool bFechar = false;
     bool bReconectar = false;
     bool bComunicacaoAtiva = true;

@@ -130,7 +130,7 @@ bool CicloProgramacao::identifica()
         RespostaModBus r;
         const FimTentativas fim = Tenta(politica, [this] { return porta_.parar(); }, [&](int) {
             r = pede(17, 0, 0);
-            return Julga(politica, r, 0);
+            return Julga(politica, r);
         });
         if (fim.parado)
             return false;

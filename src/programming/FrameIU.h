@@ -109,17 +109,17 @@ public:
     void defineOpcoes(const OpcoesIU& o) { opcoes = o; }
     // Told of a failure inside a tick, before its message.
     void defineAoFalhar(std::function<void(const QString&)> f) { aoFalhar = std::move(f); }
-    int porta = 1;  // port number (list index + 1)
-    OpcoesIU opcoes;
     GeradorIU gerador;
 
     QString status;
     Lampada lampada = Lampada::Parada;
-    // A failure inside a tick: sending stops, this is told and the text is shown.
-    std::function<void(const QString&)> aoFalhar;
     QByteArray ultimoQuadro;
 
 private:
+    int porta = 1;  // port number (list index + 1)
+    OpcoesIU opcoes;
+    // A failure inside a tick: sending stops, this is told and the text is shown.
+    std::function<void(const QString&)> aoFalhar;
     bool bFechar = false;
     bool bEnviando = false;
 

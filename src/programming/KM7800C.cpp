@@ -34,13 +34,13 @@ public:
             return r.estado == RespostaModBus::Dados && r.dados.size() == 2 * n;
         };
         // A refusal is an answer: asking again gets the same one.
-        politica.desiste = [](const RespostaModBus& r, int) { return r.estado == RespostaModBus::Excecao; };
+        politica.desiste = [](const RespostaModBus& r) { return r.estado == RespostaModBus::Excecao; };
         RespostaModBus r;
         const FimTentativas fim = Tenta(politica, [this] { return c_.parar(); }, [&](int) {
             if (pausa > 0ms)
                 c_.pausa(pausa);
             r = TrocaPrograma(c_, 3, inicio, n, {}, sensivel);
-            return Julga(politica, r, 0);
+            return Julga(politica, r);
         });
         if (fim.parado) {
             res.parada = true;
@@ -59,7 +59,7 @@ public:
         RespostaModBus r;
         const FimTentativas fim = Tenta(politica, [this] { return c_.parar(); }, [&](int) {
             r = TrocaPrograma(c_, funcao, inicio, valores.size(), valores, sensivel);
-            return Julga(politica, r, 0);
+            return Julga(politica, r);
         });
         if (fim.parado) {
             res.parada = true;

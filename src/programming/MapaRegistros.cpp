@@ -76,7 +76,7 @@ private:
     {
         const PoliticaTentativas politica = RegraPrograma(tentativas);
         const FimTentativas fim = Tenta(politica, [this] { return porta_.parar(); },
-                                        [&](int) { return Julga(politica, troca(), 0); });
+                                        [&](int) { return Julga(politica, troca()); });
         if (fim.parado)
             res.parada = true;
         return fim.parado;

@@ -380,13 +380,13 @@ frmCalibra::frmCalibra(QWidget* parent, QSqlDatabase db) : QDialog(parent)
             QTimer::singleShot(0, this, &frmCalibra::tick);
         }
     });
-    ciclo_->aoLog = [this](const QString& t) {
+    ciclo_->defineLog([this](const QString& t) {
         for (QPlainTextEdit* caixa : txtLog) {
             QTextCursor c = caixa->textCursor();
             c.movePosition(QTextCursor::End);
             c.insertText(t + QLatin1Char('\n'));
         }
-    };
+    });
 
     Timer1 = new QTimer(this);
     Timer1->setSingleShot(true);
@@ -442,7 +442,7 @@ void frmCalibra::detecta(int i)
 void frmCalibra::mostraLampada()
 {
     const char* cores[] = {"", "background: #FF0000", "background: #FFFF00", "background: #00FF00"};
-    shComm->setStyleSheet(QLatin1String(cores[int(ciclo_->lampada)]));
+    shComm->setStyleSheet(QLatin1String(cores[int(ciclo_->lampada())]));
 }
 
 void frmCalibra::mostraContadores()
@@ -462,7 +462,7 @@ void frmCalibra::marcaComando(QPushButton* b)
 
 void frmCalibra::comando(QPushButton* b, int codigo)
 {
-    if (ciclo_->iComando != CicloCalibrador::Nenhum)
+    if (ciclo_->iComando() != CicloCalibrador::Nenhum)
         return;
     leCampos();
     marcaComando(ciclo_->pedeComando(codigo) ? b : nullptr);
@@ -470,17 +470,18 @@ void frmCalibra::comando(QPushButton* b, int codigo)
 
 void frmCalibra::leCampos()
 {
-    CicloCalibrador& c = *ciclo_;
+    AjustesCalibrador a;
     for (int i = 0; i < 2; ++i) {
-        c.enlace[i].porta = PortaEscolhida(cbSerial[i]);
-        c.enlace[i].velocidade = cbList[i]->currentIndex() + 1;
-        c.enlace[i].endereco = upSlave[i]->value();
+        a.enlaces[size_t(i)].porta = PortaEscolhida(cbSerial[i]);
+        a.enlaces[size_t(i)].velocidade = cbList[i]->currentIndex() + 1;
+        a.enlaces[size_t(i)].endereco = upSlave[i]->value();
     }
-    c.leituraInicio = Upd1[0]->value(), c.leituraQtd = Upd1[1]->value();
-    c.escritaEndereco = Upd1[2]->value(), c.valor1 = Upd1[3]->value(), c.valor2 = Upd1[4]->value();
-    c.bitEndereco = Upd1[5]->value();
-    c.bitFF00 = OptCmd[0]->isChecked();
-    c.divisorPadrao = ckd10->isChecked() ? 10 : ckd2->isChecked() ? 2 : 1;
+    a.leituraInicio = Upd1[0]->value(), a.leituraQtd = Upd1[1]->value();
+    a.escritaEndereco = Upd1[2]->value(), a.valor1 = Upd1[3]->value(), a.valor2 = Upd1[4]->value();
+    a.bitEndereco = Upd1[5]->value();
+    a.bitFF00 = OptCmd[0]->isChecked();
+    a.divisorPadrao = ckd10->isChecked() ? 10 : ckd2->isChecked() ? 2 : 1;
+    ciclo_->defineAjustes(a);
 }
 
 void frmCalibra::tick()

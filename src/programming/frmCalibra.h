@@ -4,6 +4,7 @@
 // single-shot timer runs CicloCalibrador::tick() and is armed again with the interval the
 // tick returns; buttons only pass their requests to the cycle.
 #include "Calibrador.h"
+#include "PortaLink.h"
 #include "FonteLinhas.h"
 
 #include <QDialog>

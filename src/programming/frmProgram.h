@@ -5,6 +5,7 @@
 // cycle's requests; the single-shot timer runs the tick, whose device work is
 // CicloProgramacao::tick() over the window's port, and is armed with what that returns.
 #include "BancoPrograma.h"
+#include "PortaLink.h"
 #include "CicloProgramacao.h"
 #include "ContextoLink.h"
 #include "OperacoesEquipamento.h"

@@ -112,7 +112,7 @@ frmTestIU::frmTestIU(QWidget* parent) : QDialog(parent), porta_(std::make_unique
         EscolhePortaPorIdentidade(cbSerial, principal->DetectaPorta(this, EscolhaDaLista(cbSerial).identidade));
     });
     // Before the failure's message: the button shows the sending stopped.
-    ciclo_->aoFalhar = [this](const QString&) { botCmd->setText(TextoRes(21252)); };
+    ciclo_->defineAoFalhar([this](const QString&) { botCmd->setText(TextoRes(21252)); });
 
     Timer1 = new QTimer(this);
     Timer1->setSingleShot(true);
@@ -125,13 +125,14 @@ frmTestIU::~frmTestIU() = default;
 
 void frmTestIU::leOpcoes()
 {
-    OpcoesIU& o = ciclo_->opcoes;
+    OpcoesIU o;
     o.estendido = cbModo->currentIndex() == 0;
     o.posto = opPt->checkedId();
     o.quadrante = opQt->checkedId() + 1;
     o.tr = ckTR->isChecked(), o.l = ckL->isChecked(), o.c = ckC->isChecked(), o.rd = ckRD->isChecked();
     o.incKwh = ckIncKwh->isChecked(), o.incKvarh = ckkVArh->isChecked();
-    ciclo_->porta = PortaEscolhida(cbSerial);
+    ciclo_->defineOpcoes(o);
+    ciclo_->escolhePorta(PortaEscolhida(cbSerial));
 }
 
 void frmTestIU::tick()

@@ -3,6 +3,7 @@
 // out of shape, and a remote collection ordered, followed and downloaded from the
 // collection state like a direct one.
 #include "BancoTeste.h"
+#include "PortaLink.h"
 #include "Banco.h"
 #include "ColetaModBus.h"
 #include "ConsultasTeste.h"

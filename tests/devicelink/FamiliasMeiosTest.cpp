@@ -190,7 +190,7 @@ TEST_P(LinkFamilia, LeEAcertaORelogio)
     dev->defineRelogio(QDateTime(QDate(2023, 1, 31), QTime(8, 0, 0)));
     const QDateTime alvo(QDate(2024, 2, 29), QTime(13, 30, 0));
     Link().servicos.agora = [alvo] { return alvo; };
-    ASSERT_TRUE(AcertaRelogio(&janela)) << Link().vgCodErro;
+    ASSERT_TRUE(AcertaRelogio(&janela)) << janela.Painel("stat").toStdString();
     EXPECT_LE(std::abs(dev->relogio().secsTo(alvo.addSecs(1))), 2);
     EXPECT_EQ(janela.Painel("stat"), "Acerto do Relógio concluído.");
 }
@@ -221,10 +221,11 @@ TEST_P(LinkCadaMeio, FecharAJanelaDuranteATrocaNaoDeixaPortaAbertaETerminaNumaSo
         Link().defineAbortar(true);
         FechaPorta();
     });
-    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 0, 1).texto(), "-1");
+    const RespostaModBus r = ComandoModBus(&janela, 1, 3, 0, 1);
+    EXPECT_EQ(r.texto(), "-1");
     ASSERT_TRUE(t.isValid());
     EXPECT_LT(t.elapsed(), 200);  // one poll, plus the bridge's short read
-    EXPECT_EQ(Link().vgCodErro, 0);
+    EXPECT_EQ(r.codigoErro, 0);
     EXPECT_FALSE(Link().Serial().aberto());
     EXPECT_EQ(hid->abertos, 0);
     if (GetParam() == Meio::ServAtivo) {

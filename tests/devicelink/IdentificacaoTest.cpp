@@ -129,6 +129,54 @@ TEST_F(LinkPonte, VelocidadeDaUart)
     }
 }
 
+// The bridge connected stays open for the requests that follow; only a change of its
+// settings or a request that brought nothing opens it afresh.
+TEST_F(LinkPonte, PonteFicaAbertaEnquantoOsAjustesNaoMudam)
+{
+    enum Mudanca { Nenhuma, Velocidade, IdsDaConfiguracao, SemResposta };
+    const struct {
+        const char* nome;
+        Mudanca mudanca;
+        int aberturas;  // during the three requests after the connection
+        int baud;
+    } casos[] = {
+        {"ajustes_iguais", Nenhuma, 0, 19200},
+        {"velocidade_nova", Velocidade, 1, 9600},
+        {"ids_novos", IdsDaConfiguracao, 1, 19200},
+        {"pedido_sem_resposta", SemResposta, 1, 19200},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        DispositivoSimulado dev(0, 1);
+        hid->pontes.clear();
+        umaPonte(&dev);
+        Link().vgVelocidade = 0;
+        Link().servicos.idsConfigurados = nullptr;
+        Link().vgPortaSerial = 20;
+        Link().vgRefSel.clear();
+        Link().vgSerieSel.clear();
+        ASSERT_TRUE(Conectar(&janela, false));
+        const int antes = hid->aberturas;
+        EXPECT_FALSE(ComandoModBus(&janela, 1, 3, 0, 1).falhou());
+        switch (c.mudanca) {
+        case Nenhuma: break;
+        case Velocidade: Link().vgVelocidade = 3; break;
+        case IdsDaConfiguracao: Link().servicos.idsConfigurados = [] { return QStringLiteral("1234:ABCD"); }; break;
+        case SemResposta:
+            dev.falhas.silencio = true;
+            EXPECT_EQ(ComandoModBus(&janela, 1, 3, 0, 1).codigoErro, 103);
+            dev.falhas.silencio = false;
+            break;
+        }
+        EXPECT_FALSE(ComandoModBus(&janela, 1, 3, 0, 1).falhou());
+        EXPECT_FALSE(ComandoModBus(&janela, 1, 3, 0, 1).falhou());
+        EXPECT_EQ(hid->aberturas - antes, c.aberturas);
+        EXPECT_EQ(hid->baudConfigurado, c.baud);
+        EXPECT_EQ(hid->abertos, 1);
+        FechaPorta();
+    }
+}
+
 TEST_F(LinkPonte, SoUsbSemPonteFalhaAoAbrirComMensagem1825)
 {
     Link().vgPortaSerial = 20;
@@ -186,10 +234,11 @@ TEST_F(LinkPonte, PonteDesligadaDaSemResposta)
     umaPonte(&dev);
     Link().vgPortaSerial = 20;
     ASSERT_TRUE(Conectar(&janela, false));
-    hid->pontes.clear();  // unplugged: every transaction reopens it by its serial and fails
-    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 0, 1).texto(), "-1");
-    EXPECT_EQ(Link().vgCodErro, 103);
-    EXPECT_EQ(Link().vgTextoErro, "Sem resposta");
+    hid->pontes.clear();  // unplugged: the request fails, and the next reopens it by its serial
+    const RespostaModBus r = ComandoModBus(&janela, 1, 3, 0, 1);
+    EXPECT_EQ(r.texto(), "-1");
+    EXPECT_EQ(r.codigoErro, 103);
+    EXPECT_EQ(r.textoErro, "Sem resposta");
     EXPECT_EQ(hid->abertos, 0);
 }
 
@@ -225,7 +274,11 @@ TEST_P(LinkPonteFalhando, EsperaNaoOcupaUmNucleo)
     ASSERT_TRUE(Conectar(&janela, false));
     switch (GetParam()) {
     case FalhaPonte::Desligada: hid->pontes.clear(); break;
-    case FalhaPonte::NaoAbre: hid->pontes[0].podeAbrir = false; break;
+    case FalhaPonte::NaoAbre:
+        // The open bridge serves on; one the link must open afresh no longer opens.
+        hid->pontes[0].podeAbrir = false;
+        FechaPorta();
+        break;
     case FalhaPonte::LeituraFalha: hid->pontes[0].leituraFalha = true; break;
     case FalhaPonte::Silencio: dev.falhas.silencio = true; break;
     }

@@ -79,7 +79,7 @@ void exercita(JanelaLink* janela, modbus_mapping_t* mapa)
     EXPECT_EQ(e.texto(), "-2");
     EXPECT_TRUE(e.falhou());
     EXPECT_EQ(e.codigoExcecao, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
-    EXPECT_EQ(Link().vgCodErro, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
+    EXPECT_EQ(e.codigoErro, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
 }
 
 class LinkLibModbus : public LinkTeste {};

@@ -57,8 +57,8 @@ TEST_F(LinkSerial, FuncoesEFormaDoFabricanteDaFuncao16)
     EXPECT_EQ(ComandoModBus(&janela, 1, 5, 4, 0, {0xFF00}).texto(), "OK");
     EXPECT_EQ(ComandoModBus(&janela, 1, 6, 9, 0, {3}).texto(), "OK");
     EXPECT_EQ(ComandoModBus(&janela, 1, 1, 4, 1).dados, hex("01"));
-    EXPECT_EQ(Link().vgContTx, 6);
-    EXPECT_EQ(Link().vgContRx, 6);
+    EXPECT_EQ(Link().contTx(), 6);
+    EXPECT_EQ(Link().contRx(), 6);
 }
 
 struct CasoSerial {
@@ -81,7 +81,6 @@ TEST_P(LinkFalhasSerial, ResultadoCodigoELog)
     const auto r = ComandoModBus(&janela, 1, 3, 0, 1);
     EXPECT_EQ(r.texto(), c.texto);
     EXPECT_EQ(r.codigoErro, c.codigo);
-    EXPECT_EQ(Link().vgCodErro, c.codigo);
     EXPECT_EQ(dev.pedidos, c.pedidos);
     if (*c.linhaLog) {
         EXPECT_TRUE(linhasLog().contains(QString::fromUtf8(c.linhaLog))) << linhasLog().join('\n').toStdString();
@@ -146,8 +145,9 @@ TEST_F(LinkSerial, PortaFechadaNaoEnviaECadaTentativaDa103)
     FechaPorta();
     QElapsedTimer t;
     t.start();
-    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 0, 1).texto(), "-1");
-    EXPECT_EQ(Link().vgCodErro, 103);
+    const RespostaModBus r = ComandoModBus(&janela, 1, 3, 0, 1);
+    EXPECT_EQ(r.texto(), "-1");
+    EXPECT_EQ(r.codigoErro, 103);
     EXPECT_EQ(dev.pedidos, 0);
     EXPECT_GE(t.elapsed(), 3 * 2000);
 }
@@ -275,11 +275,10 @@ TEST_F(LinkSerial, ProgramaSimuladorTemAMesmaMemoria)
 
 TEST_F(LinkSerial, ContadoresRecomecamJuntosDepoisDe9990)
 {
-    Link().vgContTx = 9990;
-    Link().vgContRx = 9000;
+    Link().Motor(ContextoLink::MotorLink::Serial).defineContadores(9990, 9000);
     ComandoModBus(&janela, 1, 3, 0, 1);
-    EXPECT_EQ(Link().vgContTx, 0);
-    EXPECT_EQ(Link().vgContRx, 1);
+    EXPECT_EQ(Link().contTx(), 0);
+    EXPECT_EQ(Link().contRx(), 1);
 }
 
 } // namespace

@@ -43,7 +43,7 @@ TEST_P(LinkModBusTcp, FuncoesDeLeituraEEscrita)
     EXPECT_EQ(dev.recebidos.last(), hex("01 10 01 2C 00 03 06 00 01 00 02 00 03"));
     r = ComandoModBus(&janela, 1, 17, 0, 0);
     EXPECT_TRUE(r.dados.startsWith("KM4300T  1.23 123456"));
-    EXPECT_EQ(Link().vgCodErro, 0);
+    EXPECT_EQ(r.codigoErro, 0);
     EXPECT_EQ(sim->conexoes(), 1);  // the socket is reused
 }
 
@@ -94,7 +94,6 @@ TEST_P(LinkFalhasTcp, ResultadoCodigoELog)
     const auto r = ComandoModBus(&janela, 1, 3, 0, 2);
     EXPECT_EQ(r.texto(), c.texto);
     EXPECT_EQ(r.codigoErro, c.codigo);
-    EXPECT_EQ(Link().vgCodErro, c.codigo);
     if (*c.linhaLog) {
         EXPECT_TRUE(linhasLog().contains(QString::fromUtf8(c.linhaLog))) << linhasLog().join('\n').toStdString();
     }
@@ -133,8 +132,9 @@ TEST_P(LinkModBusTcp, ExcecaoDeEscritaCompletaPeloComprimentoDaExcecao)
     dev.falhas.excecaoPadrao = 3;
     QElapsedTimer t;
     t.start();
-    EXPECT_EQ(ComandoModBus(&janela, 1, 16, 10, 2, {1, 2}).texto(), "-2");
-    EXPECT_EQ(Link().vgCodErro, 3);
+    const RespostaModBus r = ComandoModBus(&janela, 1, 16, 10, 2, {1, 2});
+    EXPECT_EQ(r.texto(), "-2");
+    EXPECT_EQ(r.codigoErro, 3);
     EXPECT_LT(t.elapsed(), 1000);
 }
 
@@ -148,8 +148,6 @@ TEST_P(LinkModBusTcp, SilencioEsgotaTresTentativasComCodigo103)
     EXPECT_EQ(r.texto(), "-1");
     EXPECT_EQ(r.codigoErro, 103);
     EXPECT_EQ(r.textoErro, "Sem resposta");
-    EXPECT_EQ(Link().vgCodErro, 103);
-    EXPECT_EQ(Link().vgTextoErro, "Sem resposta");
     EXPECT_EQ(dev.pedidos, 3);
     const qint64 limite = GetParam() ? 4000 : 3000;
     EXPECT_GE(t.elapsed(), 3 * limite - 100);
@@ -162,9 +160,10 @@ TEST_P(LinkModBusTcp, AbortarTerminaDentroDeUmaSondagemSemLinhaRcv)
     QTimer::singleShot(200, [] { Link().defineAbortar(true); });
     QElapsedTimer t;
     t.start();
-    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 0, 1).texto(), "-1");
+    const RespostaModBus r = ComandoModBus(&janela, 1, 3, 0, 1);
+    EXPECT_EQ(r.texto(), "-1");
     EXPECT_LT(t.elapsed(), 400);
-    EXPECT_EQ(Link().vgCodErro, 0);
+    EXPECT_EQ(r.codigoErro, 0);
     for (const QString& l : linhasLog())
         EXPECT_FALSE(l.startsWith("Rcv:")) << l.toStdString();
 }
@@ -185,7 +184,7 @@ TEST_F(LinkModBusTcpSo, RespostaAtrasadaDeOutraTransacaoEPuladaERegistradaUmaVez
     dev.falhas.gotejamentoMs = 1;  // the late copy sits in the buffer for many passes
     const auto r = ComandoModBus(&janela, 1, 3, 0, 1);
     EXPECT_EQ(r.dados, hex("01 02"));
-    const long id = Link().EstadoLink.IdTransacao;
+    const long id = Link().Motor(ContextoLink::MotorLink::ModBusTcp).idTransacao();
     const QString ti = QStringLiteral("TI Diferente (%1<-%2)").arg(HexZeros(id, 4), HexZeros(id - 1, 4));
     EXPECT_EQ(linhasLog().count(ti), 1);
 }
@@ -196,11 +195,12 @@ TEST_F(LinkModBusTcpSo, IdDeTransacaoVoltaA1Depois60001)
     SimuladorTcp sim(&dev, SimuladorTcp::ModbusTcp);
     ASSERT_TRUE(sim.escuta());
     usaTcp(sim, false);
-    Link().EstadoLink.IdTransacao = 60000;
+    MotorModBus& m = Link().Motor(ContextoLink::MotorLink::ModBusTcp);
+    m.defineIdTransacao(60000);
     ComandoModBus(&janela, 1, 3, 0, 1);
-    EXPECT_EQ(Link().EstadoLink.IdTransacao, 60001);
+    EXPECT_EQ(m.idTransacao(), 60001);
     ComandoModBus(&janela, 1, 3, 0, 1);
-    EXPECT_EQ(Link().EstadoLink.IdTransacao, 1);
+    EXPECT_EQ(m.idTransacao(), 1);
     EXPECT_TRUE(linhasLog().contains("Snd: 00 01 00 00 00 06 01 03 00 00 00 01"));
     EXPECT_TRUE(linhasLog().contains("Snd: EA 61 00 00 00 06 01 03 00 00 00 01"));
 }
@@ -215,11 +215,12 @@ TEST_F(LinkModBusTcpSo, ConexaoRecusadaFalhaLogoComAvisoNoPainel)
     sim.para();
     QElapsedTimer t;
     t.start();
-    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 0, 1).texto(), "-1");
+    const RespostaModBus r = ComandoModBus(&janela, 1, 3, 0, 1);
+    EXPECT_EQ(r.texto(), "-1");
     EXPECT_LT(t.elapsed(), 4000);  // refused at once, then the 2 s pause
     EXPECT_EQ(janela.Painel("stat"), " Não foi possível alcançar IP 127.0.0.1");
     EXPECT_EQ(bips, 1);
-    EXPECT_EQ(Link().vgCodErro, 0);
+    EXPECT_EQ(r.codigoErro, 0);
     // Quiet: no beep.
     ComandoModBus(&janela, 1, 3, 0, 1, {}, true);
     EXPECT_EQ(bips, 1);

@@ -44,13 +44,10 @@ protected:
         motor.defineEnquadramento(&QuadroRtu());
         motor.ajustes.espera = std::chrono::milliseconds(300);
         motor.registra = [this](const QString& s) { log.append(s); };
-        motor.contTx = &tx;
-        motor.contRx = &rx;
     }
     TransporteMemoria t;
     MotorModBus motor;
     QStringList log;
-    long tx = 0, rx = 0;
 };
 
 // 01 03 02 00 2A + CRC: one register read, value 42.
@@ -64,8 +61,8 @@ TEST_F(MotorMemoria, RespostaEmPedacosCompletaPeloTamanhoAnunciado)
     ASSERT_EQ(a.estado, RespostaModBus::Dados);
     EXPECT_EQ(a.dados, hexm("00 2A"));
     EXPECT_EQ(t.enviados.size(), 1);
-    EXPECT_EQ(tx, 1);
-    EXPECT_EQ(rx, 1);
+    EXPECT_EQ(motor.contTx(), 1);
+    EXPECT_EQ(motor.contRx(), 1);
     EXPECT_EQ(a.codigoErro, 0);
     EXPECT_TRUE(a.textoErro.isEmpty());
 }
@@ -119,24 +116,18 @@ TEST_F(MotorMemoria, CalibradorRegistraSoRespostasCompletas)
 
 TEST_F(MotorMemoria, ContadoresRecomecamApos9990Envios)
 {
-    tx = 9990;
-    rx = 9000;
+    motor.defineContadores(9990, 9000);
     const QByteArray r = hexm(kRespostaLeitura);
     t.responde = [&](const QByteArray&) { return QList<QByteArray>{r}; };
     motor.pedido(PedidoModBus{1, 3, 0, 1, {}});
-    EXPECT_EQ(tx, 0);
-    EXPECT_EQ(rx, 1);
+    EXPECT_EQ(motor.contTx(), 0);
+    EXPECT_EQ(motor.contRx(), 1);
 }
 
 TEST_F(MotorMemoria, SocketPulaTransacaoAlheiaEAnotaUmaVez)
 {
-    long id = 0;
-    QByteArray alheio;
     motor.defineEnquadramento(&QuadroMbap());
     motor.ajustes.modo = AjustesMotor::Modo::Socket;
-    motor.idTransacao = &id;
-    motor.ultimoAlheio = &alheio;
-    motor.contTx = motor.contRx = nullptr;
     // A late answer of transaction 7 comes before each answer of this one.
     t.responde = [&](const QByteArray& q) {
         const QByteArray proprio = q.left(2) + hexm("00 00 00 05 01 03 02 00 2A");
@@ -147,7 +138,7 @@ TEST_F(MotorMemoria, SocketPulaTransacaoAlheiaEAnotaUmaVez)
         ASSERT_EQ(a.estado, RespostaModBus::Dados) << i;
         EXPECT_EQ(a.dados, hexm("00 2A"));
     }
-    EXPECT_EQ(id, 2);
+    EXPECT_EQ(motor.idTransacao(), 2);
     EXPECT_EQ(t.enviados.at(1).left(2), hexm("00 02"));
     EXPECT_EQ(log.filter(QStringLiteral("TI Diferente")).size(), 1);
 }

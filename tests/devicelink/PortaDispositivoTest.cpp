@@ -44,7 +44,7 @@ TEST(PoliticaTentativas, CadaRegraFazAsTentativasQueDiz)
         p.excecaoTermina = c.excecaoTermina;
         p.ocupadoTermina = c.ocupadoTermina;
         if (c.desiste103)
-            p.desiste = [](const RespostaModBus&, int codigo) { return codigo == kErroSemResposta; };
+            p.desiste = [](const RespostaModBus& r) { return r.codigoErro == kErroSemResposta; };
         p.aceita = [](const RespostaModBus& r) { return r.estado == RespostaModBus::Dados && r.dados.size() >= 4; };
         const RespostaModBus r = d.pedido(3, 10, 2, {}, p);
         EXPECT_EQ(d.feitos, c.trocas);
@@ -90,9 +90,50 @@ TEST(PoliticaTentativas, ExcecaoDoFabricanteTambemERecusa)
     r.codigoExcecao = 2;
     PoliticaTentativas p;
     p.excecaoTermina = true;
-    EXPECT_EQ(Julga(p, r, 2), ResultadoTentativa::Termina);
+    r.codigoErro = 2;
+    EXPECT_EQ(Julga(p, r), ResultadoTentativa::Termina);
     r.codigoExcecao = 0;
-    EXPECT_EQ(Julga(p, r, kErroSemResposta), ResultadoTentativa::Repete);
+    r.codigoErro = kErroSemResposta;
+    EXPECT_EQ(Julga(p, r), ResultadoTentativa::Repete);
+}
+
+// Each failure of the fake comes as the link gives it: its error code on the answer.
+TEST(DispositivoFalsoPorta, FalhaTrazOCodigoNaResposta)
+{
+    enum Falha { Mudo, MudoNoRegistro, Recusa, Ocupado, EscritaSemResposta, SimuladoCalado };
+    const struct {
+        const char* nome;
+        Falha falha;
+        int funcao;
+        RespostaModBus::Estado estado;
+        int codigo;
+    } casos[] = {
+        {"mudo", Mudo, 3, RespostaModBus::Falha, kErroSemResposta},
+        {"mudo_no_registro", MudoNoRegistro, 3, RespostaModBus::Falha, kErroSemResposta},
+        {"recusa", Recusa, 3, RespostaModBus::Excecao, 2},
+        {"ocupado", Ocupado, 3, RespostaModBus::Excecao, 6},
+        {"escrita_sem_resposta", EscritaSemResposta, 6, RespostaModBus::Falha, kErroSemResposta},
+        {"simulado_calado", SimuladoCalado, 3, RespostaModBus::Falha, kErroSemResposta},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        DispositivoFalso d;
+        switch (c.falha) {
+        case Mudo: d.silencioso = true; break;
+        case MudoNoRegistro: d.mudos.insert({3, 10}); break;
+        case Recusa: d.recusa.insert({3, 10}); break;
+        case Ocupado:
+            d.funcaoOcupada = 3;
+            d.enderecoOcupado = 10;
+            d.ocupadoVezes = 1;
+            break;
+        case EscritaSemResposta: d.escritas[10].enqueue(RespostaModBus{}); break;
+        case SimuladoCalado: d.responde = [](const QByteArray&) { return std::nullopt; }; break;
+        }
+        const RespostaModBus r = d.pedido(c.funcao, 10, c.funcao == 6 ? 0 : 1, c.funcao == 6 ? QList<long>{1} : QList<long>{});
+        EXPECT_EQ(r.estado, c.estado);
+        EXPECT_EQ(r.codigoErro, c.codigo);
+    }
 }
 
 // The fake behind a simulated device answers as over the wire, at the device's address.
@@ -103,8 +144,9 @@ TEST(DispositivoFalsoPorta, RoteiroDeEscritasELeituras)
     d.escritas[200].enqueue(DispositivoFalso::excecaoDe(3));
     EXPECT_EQ(d.pedido(3, 100, 1).dados, QByteArray("\x00\x07", 2));
     EXPECT_EQ(d.pedido(3, 101, 2).dados, QByteArray(4, '\0'));
-    EXPECT_EQ(d.pedido(6, 200, 0, {1}).estado, RespostaModBus::Excecao);
-    EXPECT_EQ(d.codigoErro(), 3);
+    const RespostaModBus recusa = d.pedido(6, 200, 0, {1});
+    EXPECT_EQ(recusa.estado, RespostaModBus::Excecao);
+    EXPECT_EQ(recusa.codigoErro, 3);
     EXPECT_EQ(d.pedido(6, 200, 0, {1}).estado, RespostaModBus::Ok);
     ASSERT_EQ(d.trocas.size(), 4);
     EXPECT_EQ(d.trocas.at(2).valores, QList<long>{1});

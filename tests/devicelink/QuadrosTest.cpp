@@ -162,12 +162,12 @@ TEST_F(LinkServicos, MostraDataHoraRecusaDatasAntigasOuInvalidas)
 TEST_F(LinkServicos, MostraFalhaSoPoeCodigoQuandoHa)
 {
     Link().servicos.texto = [](int n) { return TextoRes(n); };
-    Link().vgCodErro = 0;
-    MostraFalha(&janela);
+    RespostaModBus falha;
+    MostraFalha(&janela, falha);
     EXPECT_EQ(janela.Painel("stat"), "FALHA NA LEITURA ");
-    Link().vgCodErro = 103;
-    Link().vgTextoErro = TextoRes(6920);
-    MostraFalha(&janela);
+    falha.codigoErro = 103;
+    falha.textoErro = TextoRes(6920);
+    MostraFalha(&janela, falha);
     EXPECT_EQ(janela.Painel("stat"), "FALHA NA LEITURA 103-Sem resposta");
 }
 

@@ -244,7 +244,6 @@ TEST_P(LinkSessaoServAtivo, FalhaDaSessaoDa503OuNada)
     const RespostaModBus resposta = ComandoModBus(&janela, 1, 3, 0, 1);
     EXPECT_EQ(resposta.texto(), "-1");
     EXPECT_EQ(resposta.codigoErro, c.mensagem ? 503 : 0);
-    EXPECT_EQ(Link().vgCodErro, c.mensagem ? 503 : 0);
     if (c.mensagem) {
         ASSERT_EQ(mensagens.size(), 1);
         EXPECT_EQ(mensagens[0].texto, TextoRes(c.mensagem));

@@ -1,6 +1,7 @@
 // The on-line cycle on the real link against the simulated device of each family,
 // over ModBus TCP on 127.0.0.1: connection, identification, page 1 and commands.
 #include "../devicelink/LinkFixture.h"
+#include "PortaLink.h"
 #include "CicloOnLine.h"
 #include "Dialogos.h"
 #include "Relogio.h"

@@ -145,7 +145,7 @@ TEST(CicloCalibradorFecha, PelaPortaDoPrograma)
         CalibradorConectado c(link, relogio, d, QSqlDatabase(), [](int) { return QString(); });
         // No port chosen: the lamp is red and the ticks go on.
         EXPECT_EQ(c.tick(), CicloCalibrador::kIntervaloMs);
-        EXPECT_EQ(c.lampada, CicloCalibrador::Lampada::Vermelha);
+        EXPECT_EQ(c.lampada(), CicloCalibrador::Lampada::Vermelha);
         c.defineConectado(true);
         ASSERT_TRUE(c.pedeComando(CicloCalibrador::LeParametros));
         if (encerramento) {
@@ -160,7 +160,7 @@ TEST(CicloCalibradorFecha, PelaPortaDoPrograma)
         Dialogos::esqueceEncerramento();
         EXPECT_FALSE(link.parar());
         EXPECT_FALSE(c.conectado());
-        EXPECT_EQ(c.iComando, int(CicloCalibrador::Nenhum));
+        EXPECT_EQ(c.iComando(), int(CicloCalibrador::Nenhum));
         EXPECT_EQ(link.feitos, 0);
     }
 }
@@ -198,7 +198,7 @@ TEST_P(PedeSerieCalibrador, PerguntaEJulga)
         EXPECT_TRUE(d.perguntasTexto().at(0).texto.endsWith(QStringLiteral("\nKM4100T 000111 v.1.23")));
     // A refused answer is told; an accepted one is the pending command.
     EXPECT_EQ(d.mostradas().size(), k.resultado == std::optional<bool>(false) ? 1 : 0);
-    EXPECT_EQ(c.iComando, k.resultado.value_or(false) ? int(CicloCalibrador::DefineSerie) : int(CicloCalibrador::Nenhum));
+    EXPECT_EQ(c.iComando(), k.resultado.value_or(false) ? int(CicloCalibrador::DefineSerie) : int(CicloCalibrador::Nenhum));
     EXPECT_EQ(link.feitos, 0);
 }
 

@@ -1,6 +1,7 @@
 // The laboratory calibrator against two simulated devices, each on its own pseudo-terminal
 // pair: every exchange of a link reaches only that link's device.
 #include "Calibrador.h"
+#include "PortaLink.h"
 #include "BancoTeste.h"
 #include "CalibradorSimulado.h"
 #include "Dialogos.h"
@@ -143,7 +144,7 @@ TEST_P(ContadoresCalibrador, SoAsTrocasDoTeste)
     EXPECT_TRUE(ciclo->contadoresLigados);
     EXPECT_EQ(ciclo->nContTx(), 0);
     EXPECT_EQ(ciclo->nContRx(), 0);
-    ciclo->enlace[0].contTx = ciclo->enlace[0].contRx = c.inicio;
+    ciclo->enlace[0].defineContadores(c.inicio, c.inicio);
     devs[0].falhas = c.falhaTeste;
     const int padraoAntes = devs[1].pedidos;
     if (c.comando) {
@@ -160,8 +161,8 @@ TEST_P(ContadoresCalibrador, SoAsTrocasDoTeste)
 
     ciclo->zeraContadores();
     for (const auto& e : ciclo->enlace) {
-        EXPECT_EQ(e.contTx, 0);
-        EXPECT_EQ(e.contRx, 0);
+        EXPECT_EQ(e.contTx(), 0);
+        EXPECT_EQ(e.contRx(), 0);
     }
 }
 
@@ -232,7 +233,7 @@ TEST_P(PonteCalibrador, TrocasPelaPonte)
     }
     if (!ciclo->conectado()) {
         ciclo->tick();
-        EXPECT_EQ(ciclo->lampada, CicloCalibrador::Lampada::Vermelha);
+        EXPECT_EQ(ciclo->lampada(), CicloCalibrador::Lampada::Vermelha);
         EXPECT_EQ(devs[0].pedidos, 0);
         return;
     }
@@ -336,7 +337,7 @@ TEST_F(CalibradorLink, IdentificacaoEstranhaRecusada)
     EXPECT_FALSE(ciclo->conectado());
     EXPECT_EQ(ciclo->lbIdentifica[0], QStringLiteral("Teste: Falha de Conexão 1."));
     ciclo->tick();
-    EXPECT_EQ(ciclo->lampada, CicloCalibrador::Lampada::Vermelha);
+    EXPECT_EQ(ciclo->lampada(), CicloCalibrador::Lampada::Vermelha);
 }
 
 // The device under test's clock at connection: 100 s off passes, 101 s asks once, and a
@@ -389,7 +390,7 @@ TEST_P(SerieCalibrador, SoNumerosCurtosDiferentesDeZero)
     CalibradorConectado c(link, Relogio::atual(), d, QSqlDatabase(), [](int) { return QString(); });
     c.defineConectado(true);
     EXPECT_EQ(c.aceitaSerie(QLatin1String(GetParam().resposta)), GetParam().aceita);
-    EXPECT_EQ(c.iComando, GetParam().aceita ? int(CicloCalibrador::DefineSerie) : int(CicloCalibrador::Nenhum));
+    EXPECT_EQ(c.iComando(), GetParam().aceita ? int(CicloCalibrador::DefineSerie) : int(CicloCalibrador::Nenhum));
 }
 
 INSTANTIATE_TEST_SUITE_P(Respostas, SerieCalibrador,
@@ -482,14 +483,14 @@ TEST(PedidosCalibrador, UltimoBancoValeEAlarmeCai)
     c.pedeAlarme(true);
     c.pedeBanco(2, true);
     c.pedeBanco(5, false);
-    EXPECT_EQ(c.iComando, int(CicloCalibrador::Acionamento));
-    EXPECT_EQ(c.iAlarme, 0);
-    EXPECT_EQ(c.iBanco, 5);
-    EXPECT_EQ(c.iAcaoBanco, 2);
+    EXPECT_EQ(c.iComando(), int(CicloCalibrador::Acionamento));
+    EXPECT_EQ(c.iAlarme(), 0);
+    EXPECT_EQ(c.iBanco(), 5);
+    EXPECT_EQ(c.iAcaoBanco(), 2);
     c.defineComunicacao(false);
     c.trocaPorta(0);  // drops the pending command
     c.pedeBanco(1, true);
-    EXPECT_EQ(c.iComando, int(CicloCalibrador::Nenhum));
+    EXPECT_EQ(c.iComando(), int(CicloCalibrador::Nenhum));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The programming cycle of one registered equipment end to end: embedded Firebird, the
 // device link on 127.0.0.1 and the simulated device.
 #include "BancoPrograma.h"
+#include "PortaLink.h"
 #include "BancoTeste.h"
 #include "LinkFixture.h"
 #include "OperacoesEquipamento.h"

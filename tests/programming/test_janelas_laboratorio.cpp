@@ -4,6 +4,7 @@
 // the detection dialog returns, the counters and the communication switch of the
 // calibrator, its USB bridge port. Captions in Portuguese and Spanish.
 #include "BancoTeste.h"
+#include "PortaLink.h"
 #include "Banco.h"
 #include "CalibradorSimulado.h"
 #include "Dialogos.h"
@@ -232,7 +233,7 @@ TEST_F(JanelasLaboratorio, CalibradorPeloMenuComandosDigitados)
         EsperaAte([&] { return dev.holding.value(120) == 77; }, 5000);
         EXPECT_EQ(dev.holding.value(120), 77);
 
-        EsperaAte([&] { return j->ciclo().iComando == Programacao::CicloCalibrador::Nenhum; }, 5000);
+        EsperaAte([&] { return j->ciclo().iComando() == Programacao::CicloCalibrador::Nenhum; }, 5000);
         dialogos.respondeTexto(QStringLiteral("4321"));
         j->botComando[1]->click();
         marcado = j->botComando[1]->font().bold();
@@ -356,7 +357,7 @@ TEST_F(JanelasLaboratorio, DetectarEscolheAPortaDevolvida)
             j->ciclo().tick();
             ASSERT_FALSE(j->ciclo().reconexaoPedida());
             // A pending command with its button marked.
-            j->ciclo().iComando = Programacao::CicloCalibrador::LeBits;
+            j->ciclo().pedeAlarme(true);
             QFont negrito = j->botLeitura[0]->font();
             negrito.setBold(true);
             j->botLeitura[0]->setFont(negrito);
@@ -368,7 +369,7 @@ TEST_F(JanelasLaboratorio, DetectarEscolheAPortaDevolvida)
                 EXPECT_EQ(j->cbSerial[c.link]->currentText(), Rotulo(c.portaDepois, caminhos.at(c.portaDepois - 1)));
             EXPECT_EQ(j->ciclo().reconexaoPedida(), c.reconecta);
             const bool largado = c.reconecta && c.link == 0;
-            EXPECT_EQ(j->ciclo().iComando == Programacao::CicloCalibrador::Nenhum, largado);
+            EXPECT_EQ(j->ciclo().iComando() == Programacao::CicloCalibrador::Nenhum, largado);
             EXPECT_EQ(j->botLeitura[0]->font().bold(), !largado);
             if (c.link == 1) {
                 EXPECT_EQ(j->ciclo().padraoAtivo(), c.portaDepois > 0);
@@ -383,7 +384,6 @@ TEST_F(JanelasLaboratorio, DetectarEscolheAPortaDevolvida)
         EXPECT_TRUE(j->botDetecta[0]->isEnabled());
         j->CheckKM4100T->click();
         EXPECT_TRUE(j->botDetecta[1]->isEnabled());
-        j->ciclo().iComando = Programacao::CicloCalibrador::Nenhum;
         j->botFechar->click();
     });
     p.acao(QStringLiteral("mnuCalibra"))->trigger();
@@ -646,7 +646,7 @@ TEST_F(JanelasLaboratorio, FecharFechaLogo)
                     // timer that runs in that wait.
                     vigia.setInterval(20);
                     QObject::connect(&vigia, &QTimer::timeout, j, [&, j] {
-                        if (j->ciclo().lampada == Programacao::CicloCalibrador::Lampada::Amarela &&
+                        if (j->ciclo().lampada() == Programacao::CicloCalibrador::Lampada::Amarela &&
                             !clique.isValid()) {
                             conectando = true;
                             clique.start();

@@ -2,6 +2,7 @@
 // pseudo-terminal pair and on 127.0.0.1 (ModBus TCP): read, edit, send and read back; the
 // password never shows in the communication log.
 #include "KM7800C.h"
+#include "PortaLink.h"
 #include "KM7800CSimulado.h"
 #include "ProgramaNoLink.h"
 #include "Regional.h"

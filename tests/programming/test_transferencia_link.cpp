@@ -1,6 +1,7 @@
 // Reading and sending a programme through the device link, against the simulator on a
 // pseudo-terminal pair and on 127.0.0.1 (ModBus TCP).
 #include "ProgramaNoLink.h"
+#include "PortaLink.h"
 #include "Regional.h"
 #include "SimuladorPrograma.h"
 #include "Textos.h"

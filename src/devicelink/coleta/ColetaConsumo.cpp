@@ -76,10 +76,10 @@ std::optional<QByteArray> ColetaConsumo::le(int funcao, int inicio, int quantida
         return r.estado == RespostaModBus::Dados && r.dados.size() >= 2 * quantidade;
     };
     // Every failed try leaves its code for the result.
-    politica.desiste = [&](const RespostaModBus& r, int codigoErro) {
-        const int codigo = r.estado == RespostaModBus::Excecao ? r.codigoExcecao : codigoErro;
+    politica.desiste = [&](const RespostaModBus& r) {
+        const int codigo = r.estado == RespostaModBus::Excecao ? r.codigoExcecao : r.codigoErro;
         m_res.codigoErro = codigo ? codigo : int(kErroSemResposta);
-        if (paraNo503 && codigoErro == kErroServidorAtivo) {
+        if (paraNo503 && r.codigoErro == kErroServidorAtivo) {
             m_res.codigoErro = kErroServidorAtivo;
             return true;
         }

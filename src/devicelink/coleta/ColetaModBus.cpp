@@ -188,7 +188,7 @@ RespostaLeitura ColetaModBus::tentativa(int funcao, long inicio, long quantidade
         r.dados = m.dados;
         return r;
     }
-    r.desiste = anotaFalha(m, m_dev.codigoErro());
+    r.desiste = anotaFalha(m, m.codigoErro);
     return r;
 }
 
@@ -205,7 +205,7 @@ std::optional<RespostaModBus> ColetaModBus::pede(int funcao, long inicio, long q
         return (m.estado == RespostaModBus::Dados && !m.dados.isEmpty())
                || (m.estado == RespostaModBus::Ok && funcao != 3 && funcao != 4);
     };
-    politica.desiste = [this](const RespostaModBus& m, int codigoErro) { return anotaFalha(m, codigoErro); };
+    politica.desiste = [this](const RespostaModBus& m) { return anotaFalha(m, m.codigoErro); };
     FimTentativas fim;
     const RespostaModBus m = m_dev.pedido(funcao, inicio, quantidade, valores, politica, &fim);
     if (fim.aceita) {

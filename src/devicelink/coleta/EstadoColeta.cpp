@@ -310,7 +310,7 @@ bool EstadoColeta::leModo4()
             modo4 = ((quint8(r.dados.at(0)) << 8) | quint8(r.dados.at(1))) == 4;
             return ResultadoTentativa::Aceita;
         }
-        codigo = r.estado == RespostaModBus::Excecao ? r.codigoExcecao : m_porta.codigoErro();
+        codigo = r.estado == RespostaModBus::Excecao ? r.codigoExcecao : r.codigoErro;
         return ResultadoTentativa::Repete;
     });
     if (modo4)

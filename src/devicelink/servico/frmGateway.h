@@ -2,6 +2,7 @@
 // Network settings of a KM5600T gateway: a thin view over ConfigGateway, whose tick its
 // single-shot timer runs (every second).
 #include "ConfigGateway.h"
+#include "PortaLink.h"
 #include "JanelaServico.h"
 #include "PortaDispositivo.h"
 

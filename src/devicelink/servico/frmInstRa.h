@@ -2,6 +2,7 @@
 // Installation on an active network: a thin view over InstalaRedeAtiva, with the device
 // list in a gGrid.
 #include "InstalaRedeAtiva.h"
+#include "PortaLink.h"
 #include "JanelaServico.h"
 #include "PortaDispositivo.h"
 

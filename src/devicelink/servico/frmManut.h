@@ -3,6 +3,7 @@
 // switch on one of its model's maintenance services. A thin view over EstadoManut,
 // whose tick its single-shot timer runs (every 900 ms).
 #include "JanelaServico.h"
+#include "PortaLink.h"
 #include "Manutencao.h"
 #include "PortaDispositivo.h"
 

@@ -2,6 +2,7 @@
 // Qualification of the recorded gateways: a thin view over QualificaGateway, whose
 // queued command its single-shot timer runs.
 #include "JanelaServico.h"
+#include "PortaLink.h"
 #include "PortaDispositivo.h"
 #include "QualificaGateway.h"
 

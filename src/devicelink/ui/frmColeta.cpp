@@ -1,4 +1,5 @@
 #include "frmColeta.h"
+#include "PortaLink.h"
 
 #include "Banco.h"
 #include "Dialogos.h"

@@ -5,6 +5,7 @@
 // Coleta::ColetaAutomatica): its single-shot timer drives the cycle's tick and is armed
 // again with the interval the tick gives.
 #include "ColetaAutomatica.h"
+#include "PortaLink.h"
 #include "ContextoLink.h"
 #include "EstadoColeta.h"
 

@@ -2,6 +2,7 @@
 // the fields, a write confirmed at the new address and recorded, a refused register, a
 // gateway that moves before its port is written, and a device that only answers the probe.
 #include "Banco.h"
+#include "PortaLink.h"
 #include "BancoTeste.h"
 #include "ConfigGateway.h"
 #include "Configuracao.h"

@@ -1,6 +1,7 @@
 // The active-network installation against the fake active server on 127.0.0.1: each
 // command's results and what they show, the address range, and the device list in the grid.
 #include "Banco.h"
+#include "PortaLink.h"
 #include "Comandos.h"
 #include "RegistroJanelas.h"
 #include "BancoTeste.h"

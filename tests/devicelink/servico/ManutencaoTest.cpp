@@ -2,6 +2,7 @@
 // model from CMD_EQUIP, a service done, a refused one, and a tick whose error report is
 // answered Abort.
 #include "Banco.h"
+#include "PortaLink.h"
 #include "BancoTeste.h"
 #include "Dialeto.h"
 #include "Globais.h"

@@ -3,6 +3,7 @@
 // devices found (each gateway's old devices lose its address, in one transaction), a
 // gateway with no devices, and an external port above 32767.
 #include "platform/Caminhos.h"
+#include "PortaLink.h"
 #include "Banco.h"
 #include "BancoTeste.h"
 #include "Cp1252.h"

@@ -105,8 +105,7 @@ public:
             return excecao(2);
         if (silencioso || mudos.contains({p.funcao, int(p.inicio)})) {
             relogio += 3000;
-            erro_ = kErroSemResposta;
-            return RespostaModBus{};
+            return semResposta();
         }
         return responde ? peloDispositivo(p) : peloRoteiro(p);
     }
@@ -119,8 +118,6 @@ public:
         else
             enderecoFixo = e;
     }
-    int codigoErro() const override { return erro_; }
-    QString textoErro() const override { return {}; }
 
     Identificacao identifica() override
     {
@@ -171,20 +168,25 @@ public:
         relogio += duracao.count();
     }
 
+    // An exception answer as the link gives it: the device's code is its error code too.
     static RespostaModBus excecaoDe(int codigo)
     {
         RespostaModBus r;
         r.estado = RespostaModBus::Excecao;
         r.codigoExcecao = codigo;
+        r.codigoErro = codigo;
+        return r;
+    }
+    // No answer, as the link gives it.
+    static RespostaModBus semResposta()
+    {
+        RespostaModBus r;
+        r.codigoErro = kErroSemResposta;
         return r;
     }
 
 private:
-    RespostaModBus excecao(int codigo)
-    {
-        erro_ = codigo;
-        return excecaoDe(codigo);
-    }
+    RespostaModBus excecao(int codigo) { return excecaoDe(codigo); }
 
     // The request as it goes on the wire (function 17 with no fields, 5 and 6 with their
     // one value), answered by the device and decoded as the engine decodes it.
@@ -207,14 +209,11 @@ private:
             }
         }
         const auto r = responde(pdu);
-        if (!r || r->size() < 3) {
-            erro_ = kErroSemResposta;
-            return RespostaModBus{};
-        }
+        if (!r || r->size() < 3)
+            return semResposta();
         const int f = quint8(r->at(1));
         if (f == (p.funcao | 0x80) || f == (p.funcao & 0x7F) * 2 + 1)
             return excecao(quint8(r->at(2)));
-        erro_ = 0;
         RespostaModBus m;
         if (p.funcao == 1 || p.funcao == 3 || p.funcao == 4 || p.funcao == 17) {
             m.estado = RespostaModBus::Dados;
@@ -227,14 +226,13 @@ private:
 
     RespostaModBus peloRoteiro(const PedidoModBus& p)
     {
-        erro_ = 0;
         RespostaModBus r;
         if (p.funcao == 5 || p.funcao == 6 || p.funcao == 16) {
             auto it = escritas.find(p.inicio);
             if (it != escritas.end() && !it->isEmpty()) {
                 r = it->dequeue();
-                if (r.falhou())
-                    erro_ = r.codigoExcecao ? r.codigoExcecao : int(kErroSemResposta);
+                if (r.falhou() && !r.codigoErro)
+                    r.codigoErro = r.codigoExcecao ? r.codigoExcecao : int(kErroSemResposta);
                 return r;
             }
             r.estado = RespostaModBus::Ok;
@@ -247,6 +245,5 @@ private:
         return r;
     }
 
-    int erro_ = 0;
     ModoTroca modo_;
 };

@@ -380,6 +380,7 @@ long BackendHidFalso::abre(int i, const QList<IdUsb>& ids)
     a.indice = i;
     abertos_.insert(h, a);
     ++abertos;
+    ++aberturas;
     return h;
 }
 
@@ -443,6 +444,8 @@ bool BackendHidFalso::escreve(long h, const QByteArray& bytes)
     if (!abertos_.contains(h))
         return false;
     Aberto& a = abertos_[h];
+    if (a.indice >= pontes.size())
+        return false;  // unplugged while open
     DispositivoSimulado* d = pontes[a.indice].dispositivo;
     a.pedido += bytes;
     const auto pedido = DispositivoSimulado::proximoPedidoRtu(a.pedido);

@@ -170,6 +170,7 @@ public:
     QList<IdUsb> idsPedidos;  // the ids every enumeration asked for
     int baudConfigurado = 0;
     int abertos = 0;
+    int aberturas = 0;  // every open, since the start
 
     int conta(const QList<IdUsb>& ids) override;
     bool serial(int indice, const QList<IdUsb>& ids, QString* s) override;

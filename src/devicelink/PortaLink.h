@@ -1,0 +1,56 @@
+#pragma once
+// The program's link as a device port.
+#include "PortaDispositivo.h"
+
+#include <QDateTime>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class JanelaLink;
+class BackendHid;
+
+// The program's link: ComandoModBus's engines on the selected device, the family's
+// identification and clock routines, the window's status bar.
+class PortaLink : public PortaDoLink {
+public:
+    explicit PortaLink(JanelaLink* janela = nullptr, std::function<bool()> parar = {});
+    RespostaModBus troca(const PedidoModBus& p, bool sensivel) override;
+    int enderecoDispositivo() const override;
+    void defineEndereco(int endereco) override;
+    Identificacao identifica() override;
+    std::optional<QDateTime> leRelogio() override;
+    bool acertaRelogio() override;
+    bool conecta() override;
+    void fecha() override;
+    void renovaConexao() override;
+    bool rtuSobreTcp() const override;
+    bool parar() const override;
+    void defineParar(bool v) override;
+    void status(const QString& texto) override;
+    void mostraFalha() override;
+    qint64 monotonicoMs() const override;
+    void bombeia() override;
+    void pausa(std::chrono::milliseconds duracao) override;
+    SelecaoLink selecao() const override;
+    void defineSelecao(const SelecaoLink& s) override;
+    int comandoServidor(const QString& id, QString& id2, const QString& comando, QString& extra,
+                        int bytesRegistro = 0, QString* dados = nullptr) override;
+    std::shared_ptr<BackendHid> backendHid() const override;
+    void defineModo(const ModoTroca& m) override { modo_ = m; }
+    ModoTroca modo() const override { return modo_; }
+    void bip() override;
+
+    // Points the link at a device (the medium, address and end point it is reached by).
+    static void seleciona(const SelecaoLink& s);
+    // Whether conecta() shows its failures in boxes (an unattended window shows none).
+    void defineMensagensConexao(bool mostra) { mensagensConexao_ = mostra; }
+
+private:
+    JanelaLink* janela_;
+    std::function<bool()> parar_;
+    bool mensagensConexao_ = true;
+    ModoTroca modo_;
+    // The error code and text of the last exchange made through troca(), for mostraFalha().
+    RespostaModBus ultima_;
+};
