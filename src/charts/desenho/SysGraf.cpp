@@ -579,9 +579,10 @@ void PinturaGrafico::dispoe(double Lw, double Hd)
     // A step of whole twips is kept while it puts the last point in the plot's last step.
     // Otherwise its rounding, added up over hundreds of points, carries the lines past the
     // frame into the legend, or stops them well short of the right edge; the points then
-    // share the plot exactly, the last one at or before the frame's edge.
+    // share the plot exactly, the last one at or before the frame's edge. A wave's frame
+    // runs past the picture, with no legend beside it: its samples keep the whole step.
     const double ultimo = passo_ * (g_.qPontos_ - 1);
-    if (g_.qPontos_ > 1 && w_ > 0 && (ultimo > XR_ - X0_ || ultimo < XR_ - X0_ - passo_))
+    if (!g_.FormaOnda && g_.qPontos_ > 1 && w_ > 0 && (ultimo > XR_ - X0_ || ultimo < XR_ - X0_ - passo_))
         passo_ = std::min(w_ / g_.qPontos_, (XR_ - X0_) / (g_.qPontos_ - 1));
     linhas_ = g_.TipoGrafico == 1;
     Rb_ = linhas_ ? 0 : arred(h_ / g_.qSeries_);
