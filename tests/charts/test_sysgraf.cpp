@@ -474,6 +474,108 @@ TEST_F(GraficoGravado, FlatScaleSkipsValuePositionsWithoutHanging)
     EXPECT_EQ(g.GXIntervalo >= 1, true);
 }
 
+// ----- points inside the frame -----
+
+// The frame's right edge: the end of its bottom line, drawn from (X0, B).
+double bordaDireita(const std::vector<OperacaoPintura>& ops, const SysGraf::Geometria& geo)
+{
+    for (const auto& o : ops)
+        if (o.tipo == OperacaoPintura::Linha && o.linha.p1() == QPointF(geo.x0, geo.base) && o.linha.y2() == geo.base
+            && o.linha.x2() > geo.x0)
+            return o.linha.x2();
+    return std::nan("");
+}
+
+// However many points and however wide the picture, the series, the bars, the vertical
+// highlights and the X ticks stay between the frame's edges, the last point no further
+// than a step from the right edge, and the selection's right limit holds the last point.
+TEST(SysGrafMoldura, PointsTicksAndHighlightsStayInsideTheFrame)
+{
+    QLocale::setDefault(QLocale::c());
+    enum Leiaute { Linhas, FatorPotencia, Qualidade, Barras };
+    const char* nomes[] = {"line chart", "second power-factor axis", "voltage-quality picture", "bar chart"};
+    const qint32 cores[] = {0x0000FF, 0x00A000};
+    for (const Leiaute leiaute : {Linhas, FatorPotencia, Qualidade, Barras})
+        for (const int largura : {800, 1000, 1366})
+            for (const int n : {24, 96, 605, 640}) {
+                SCOPED_TRACE(testing::Message() << nomes[leiaute] << ", " << largura << " px, " << n << " points");
+                GravadorPintura gravador(largura, 500);
+                QuadroGrafico quadro;
+                quadro.resize(largura, 500);
+                quadro.defineSuperficie(&gravador);
+                SysGraf g;
+                g.ElementoFigura = &quadro;
+                g.Limpar();
+                g.Colorido = true;
+                g.TipoGrafico = leiaute == Barras ? 2 : 1;
+                g.AdicFatorPotencia = leiaute == FatorPotencia;
+                g.GrafQuali = leiaute == Qualidade;
+                g.setqPontos(n);
+                g.setQSeries(2);
+                for (int s = 1; s <= 2; ++s) {
+                    g.Serie = s;
+                    g.setLegenda(QStringLiteral("Fase %1").arg(s));
+                    g.setCorSerie(cores[s - 1]);
+                    g.setSerieFatorPotencia(s == 2 && leiaute == FatorPotencia);
+                    for (int p = 1; p <= n; ++p) {
+                        g.Ponto = p;
+                        g.setEtiqueta(QString::number(p));
+                        g.setValor(s == 2 && leiaute == FatorPotencia ? 0.9 : 100 + 10 * s + p % 7);
+                        g.setGrafia(true);
+                        g.setXDestaque(p == 1 || p == n / 2 || p == n);
+                        g.setXDestaqueStyle(2);
+                    }
+                }
+                g.Pintar(true);
+
+                const auto& geo = g.geometria();
+                const auto& ops = gravador.ops();
+                const double X0 = geo.x0, XR = bordaDireita(ops, geo);
+                ASSERT_TRUE(std::isfinite(XR));
+                const double passo = std::ceil((XR - X0 + 1) / n);
+                auto cinza = [](const OperacaoPintura& o) { return o.pen.color() == QColor(0x80, 0x80, 0x80); };
+                auto daSerie = [](const QColor& c) { return c == QColor(0xFF, 0, 0) || c == QColor(0, 0xA0, 0); };
+                // Leftmost and rightmost x of the series (lines or bars), the highlights, the ticks.
+                struct Extremos {
+                    int n = 0;
+                    double de = 1e9, ate = -1e9;
+                    void soma(double x1, double x2) { ++n; de = std::min({de, x1, x2}); ate = std::max({ate, x1, x2}); }
+                } serie, destaque, tick;
+                for (const auto& o : ops) {
+                    if (o.tipo == OperacaoPintura::Linha && daSerie(o.pen.color()))
+                        serie.soma(o.linha.x1(), o.linha.x2());
+                    else if (o.tipo == OperacaoPintura::Retangulo && leiaute == Barras && daSerie(o.brush.color()))
+                        serie.soma(o.caixa.left(), o.caixa.right());
+                    else if (o.tipo == OperacaoPintura::Linha && cinza(o) && o.linha.x1() == o.linha.x2()) {
+                        if (o.pen.style() == Qt::DotLine && o.linha.y1() == geo.topo && o.linha.y2() == geo.base)
+                            destaque.soma(o.linha.x1(), o.linha.x1());
+                        else if (o.linha.y1() == geo.base - 50 && o.linha.y2() == geo.base + 50)
+                            tick.soma(o.linha.x1(), o.linha.x1());
+                    }
+                }
+                ASSERT_GT(serie.n, 0);
+                EXPECT_GE(serie.de, X0);
+                EXPECT_LE(serie.ate, XR) << "the series past the frame";
+                EXPECT_GE(serie.ate, XR - passo) << "the last point short of the right edge";
+                EXPECT_GE(tick.de, X0);
+                EXPECT_EQ(tick.ate, serie.ate) << "the labels anchored at the last point";
+                if (leiaute != Barras) {
+                    EXPECT_EQ(destaque.n, 2 * 3);
+                    EXPECT_GE(destaque.de, X0);
+                    EXPECT_EQ(destaque.ate, serie.ate) << "the last point's highlight";
+                }
+                // The selection reaches the last point and no further than a step past it.
+                EXPECT_LE(geo.limite, XR + passo);
+                qint32 x1 = qint32(X0), x2 = qint32(XR);
+                double y1 = geo.base, y2 = geo.topo;
+                g.GeraSelecao(x1, x2, y1, y2);
+                EXPECT_EQ(x1, -1);
+                EXPECT_GE(x2, n) << "the last points out of reach of the mouse";
+                EXPECT_LE(x2, n + 1);
+            }
+    QLocale::setDefault(QLocale::system());
+}
+
 // ----- mouse rectangle -----
 
 TEST_F(GraficoGravado, SelectionRoundTripFromAnyCorners)
@@ -508,6 +610,30 @@ TEST_F(GraficoGravado, SelectionRoundTripFromAnyCorners)
     EXPECT_EQ(x2, 101);
     EXPECT_NEAR(y1, 0, 1e-9);
     EXPECT_NEAR(y2, 200000, 200000.0 / geo.altura + 1);
+}
+
+// With many points the step is a fraction of a twip over whole ones: a drag from one
+// point's x to another's still selects from the point before the first to the last.
+TEST_F(GraficoGravado, SelectionAtManyPointsMapsToTheDraggedPoints)
+{
+    struct Caso { int pontos, de, ate; } casos[] = {
+        {605, 101, 501}, {605, 2, 605}, {605, 300, 303}, {640, 101, 501}, {640, 2, 640}, {640, 600, 639},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.pontos << " points, " << c.de << " to " << c.ate);
+        g.Limpar();
+        preenche(c.pontos, [](int p) { return p % 11; });
+        g.Pintar(true);
+        for (const bool invertido : {false, true}) {
+            qint32 x1 = qint32(xPonto(c.de)), x2 = qint32(xPonto(c.ate));
+            if (invertido)
+                std::swap(x1, x2);
+            double y1 = g.geometria().base, y2 = g.geometria().topo;
+            g.GeraSelecao(x1, x2, y1, y2);
+            EXPECT_EQ(x1, c.de - 2);
+            EXPECT_EQ(x2, c.ate);
+        }
+    }
 }
 
 }  // namespace

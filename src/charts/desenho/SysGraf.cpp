@@ -420,6 +420,7 @@ private:
     double T_ = 0, B_ = 0, X0_ = 0, XR_ = 0;            // frame
     QColor grade_;
     double w_ = 0, h_ = 0, passo_ = 0;                  // plot area, point step
+    double passoInteiro_ = 0;                           // the step in whole twips
     bool linhas_ = false;
     double Rb_ = 0, b_ = 0, P_ = 0;                     // bar row, half bar, legend row
     double faixa_ = 0;                                  // YMax - YMin
@@ -573,7 +574,16 @@ void PinturaGrafico::dispoe(double Lw, double Hd)
     }
     w_ = XR_ - X0_ + 1;
     h_ = B_ - T_;
-    passo_ = arred(w_ / g_.qPontos_);
+    passoInteiro_ = arred(w_ / g_.qPontos_);
+    passo_ = passoInteiro_;
+    // A step of whole twips is kept while it puts the last point in the plot's last step.
+    // Otherwise its rounding, added up over hundreds of points, carries the lines past the
+    // frame into the legend, or stops them well short of the right edge; the points then
+    // share the plot exactly, the last one at or before the frame's edge. A wave's frame
+    // runs past the picture, with no legend beside it: its samples keep the whole step.
+    const double ultimo = passo_ * (g_.qPontos_ - 1);
+    if (!g_.FormaOnda && g_.qPontos_ > 1 && w_ > 0 && (ultimo > XR_ - X0_ || ultimo < XR_ - X0_ - passo_))
+        passo_ = std::min(w_ / g_.qPontos_, (XR_ - X0_) / (g_.qPontos_ - 1));
     linhas_ = g_.TipoGrafico == 1;
     Rb_ = linhas_ ? 0 : arred(h_ / g_.qSeries_);
     b_ = arred(arred(0.035 * H_) * g_.Largura / 2);
@@ -604,7 +614,8 @@ void PinturaGrafico::escalaAutomatica(double hX)
 }
 
 // The interval between X labels, when the caller left it to the chart: as many labels as
-// fit, or a tick every point.
+// fit, or a tick every point. Without labels it comes from the step in whole twips, so it
+// does not change with the points' exact share of the plot.
 void PinturaGrafico::intervaloX(double Lx)
 {
     if (g_.GXIntervalo == 0) {
@@ -613,8 +624,8 @@ void PinturaGrafico::intervaloX(double Lx)
             const double pts = w_ / Lx;  // no label width: no interval from it
             if (std::isfinite(pts) && pts != 0)
                 g = arred(g_.qPontos_ / pts);
-        } else if (passo_ != 0) {
-            g = arred(g_.qPontos_ / passo_);
+        } else if (passoInteiro_ != 0) {
+            g = arred(g_.qPontos_ / passoInteiro_);
         }
         g_.GXIntervalo = int(g);
     }
