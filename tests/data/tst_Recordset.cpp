@@ -45,8 +45,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(RecordsetTeste, NavegacaoBofEofEContagem)
 {
     Recordset rs;
@@ -367,3 +365,5 @@ TEST_F(RecordsetTeste, LinhaNovaContaAteSerGravadaOuDesfeita)
         EXPECT_EQ(rs.LinhasConhecidas(), c.linhas + 1);
     }
 }
+
+}  // namespace

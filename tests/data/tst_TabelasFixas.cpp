@@ -26,8 +26,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(TabelasFixasTeste, AtualizaTabelasGaranteLinhasSemApagarEdicoes)
 {
     AtualizaTabelas();
@@ -139,3 +137,5 @@ TEST_F(TabelasFixasTeste, CorrigeBancoPreencheSemApagar)
               QStringLiteral("0,0,5"));
     EXPECT_DOUBLE_EQ(Um(QStringLiteral("SELECT CONS_ATIVO_FORNECIDO FROM MED_CONSUMO")).toDouble(), 12.5);
 }
+
+}  // namespace
