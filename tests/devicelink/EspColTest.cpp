@@ -76,8 +76,6 @@ protected:
     EspecificacaoColetas* atual = nullptr;
 };
 
-}  // namespace
-
 // No batch: the window closes itself at once and nothing is assigned.
 TEST_F(EspCol, SemLotes)
 {
@@ -338,3 +336,5 @@ TEST_F(EspCol, SelecaoDoCadastro)
         frmEspCol::definePedeTexto({});
     }
 }
+
+}  // namespace
