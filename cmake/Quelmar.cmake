@@ -12,22 +12,48 @@ add_compile_options(-pthread)
 # where this one does not, and that must not stop the README's commands on a developer's
 # machine. The headers of other libraries come in as system headers and never count.
 option(QUELMAR_WERROR "Turn the warnings of our own code into errors" OFF)
-# The top folders whose targets build with -Werror when it is on. The tests and the
-# benchmarks join once their own warnings are gone: add "tests" or "bench" here.
-set(QUELMAR_WERROR_PASTAS src)
+# The top folders whose targets build with -Werror when it is on.
+set(QUELMAR_WERROR_PASTAS src tests bench)
 
-# -Werror for a target of the top folder pasta, when that folder's targets take it.
+# -Werror for a target of the top folder pasta, when that folder's targets take it: the
+# shared precompiled headers, made in the top folder for the kinds of target of another.
 function(_quelmar_erros target pasta)
   if(QUELMAR_WERROR AND pasta IN_LIST QUELMAR_WERROR_PASTAS)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
 endfunction()
 
-# The top folder (src, tests, bench) of the CMakeLists being read.
-function(_quelmar_pasta_topo saida)
-  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  string(REGEX MATCH "^[^/]*" topo "${rel}")
-  set(${saida} "${topo}" PARENT_SCOPE)
+# -Werror for every target the folder dir and its subfolders compile, those made by the
+# helpers below and those made by add_executable or add_library alone.
+function(_quelmar_erros_na_pasta dir)
+  get_property(alvos DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(alvo ${alvos})
+    get_target_property(tipo ${alvo} TYPE)
+    get_target_property(opcoes ${alvo} COMPILE_OPTIONS)
+    if(tipo MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$"
+       AND NOT "-Werror" IN_LIST opcoes)
+      target_compile_options(${alvo} PRIVATE -Werror)
+    endif()
+  endforeach()
+  get_property(subpastas DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subpastas})
+    _quelmar_erros_na_pasta(${sub})
+  endforeach()
+endfunction()
+
+# Called once every folder is read: the targets of the folders of QUELMAR_WERROR_PASTAS
+# that the build has (the benchmarks may be left out) turn their warnings into errors.
+function(quelmar_erros_nas_pastas)
+  if(NOT QUELMAR_WERROR)
+    return()
+  endif()
+  get_property(pastas DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
+  foreach(dir ${pastas})
+    file(RELATIVE_PATH pasta ${PROJECT_SOURCE_DIR} ${dir})
+    if(pasta IN_LIST QUELMAR_WERROR_PASTAS)
+      _quelmar_erros_na_pasta(${dir})
+    endif()
+  endforeach()
 endfunction()
 
 # The tests' own sources are mostly GoogleTest's expanded macros: at -O1 they compile a
@@ -106,8 +132,6 @@ endfunction()
 # the unity build. A deliverable library calls quelmar_deliverable_library first.
 function(quelmar_target_defaults target)
   target_compile_options(${target} PRIVATE ${QUELMAR_AVISOS})
-  _quelmar_pasta_topo(pasta)
-  _quelmar_erros(${target} "${pasta}")
   get_target_property(tipo ${target} TYPE)
   get_target_property(visibilidade ${target} CXX_VISIBILITY_PRESET)
   if(tipo STREQUAL "EXECUTABLE")
@@ -146,7 +170,6 @@ function(quelmar_add_gtest)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE quelmar_testmain ${T_LIBS})
   target_compile_options(${T_NAME} PRIVATE -Wall -Wno-unused-parameter -Winvalid-pch ${QUELMAR_OTIMIZA_TESTES})
-  _quelmar_erros(${T_NAME} tests)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   _quelmar_usa_pch(${T_NAME} quelmar_pch_testes)
   _quelmar_unity(${T_NAME})

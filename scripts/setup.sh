@@ -5,8 +5,9 @@
 # --configure stops after the configure: CI checks the layers on the configured build
 # (scripts/check-camadas.py) before it builds.
 # With CI set (as .ci/run does) the benchmarks are left out of the build and a warning in
-# the program's code fails it; a developer's build has the benchmarks and only shows the
-# warnings (QUELMAR_BUILD_BENCH and QUELMAR_WERROR, ON or OFF, choose either way).
+# our own code (the program, its tests, the benchmarks) fails it; a developer's build has
+# the benchmarks and only shows the warnings (QUELMAR_BUILD_BENCH and QUELMAR_WERROR, ON or
+# OFF, choose either way).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 so_configura=

@@ -95,8 +95,9 @@ TEST_F(JanelasTeste, ConfiguracaoFicaAbertaQuandoNaoPodeGuardar)
     for (const auto& c : casos) {
         QTemporaryDir config;
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-        if (c.arquivoEPasta)
+        if (c.arquivoEPasta) {
             ASSERT_TRUE(QDir(config.path()).mkpath(QStringLiteral("Quelmar/Quelmar.conf"))) << c.nome;
+        }
         dialogos.limpa();
         frmConfig dlg;
         dlg.pSoBanco = true;

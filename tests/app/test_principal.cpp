@@ -67,8 +67,9 @@ TEST_F(PrincipalTeste, LegendasDaTabelaDeTextosNasDuasLinguas)
     p.StartCaption();
     for (const ItemComando& i : ItensMenu())
         if (i.idRes && i.menu && i.acao != Acao::Separador && QLatin1String(i.nome) != QLatin1String("mnuConConsumo")
-            && QLatin1String(i.nome) != QLatin1String("mnuCnfGateway") && QLatin1String(i.nome) != QLatin1String("mnuQlGate"))
+            && QLatin1String(i.nome) != QLatin1String("mnuCnfGateway") && QLatin1String(i.nome) != QLatin1String("mnuQlGate")) {
             EXPECT_EQ(TextoRes(i.idRes), QString::fromUtf8(i.legenda)) << i.nome;
+        }
     EXPECT_EQ(TextoRes(9883), QStringLiteral("Configuração KM5600T ModBus-TCP/IP"));
     EXPECT_EQ(p.acao(QStringLiteral("mnuConConsumo"))->text(), QStringLiteral("Consumos Coletados"));
     modGeral::vgLingua = 30000;

@@ -130,8 +130,6 @@ void PrintTo(const CasoSinal& c, std::ostream* os) { *os << c.nome; }
 
 class SinalNoPrograma : public ::testing::TestWithParam<CasoSinal> {};
 
-}  // namespace
-
 // The real program, started in a home of its own on a private copy of the test database.
 TEST_P(SinalNoPrograma, FechaPeloCaminhoNormal)
 {
@@ -243,8 +241,6 @@ TEST(SinalComModal, DispensaDialogoEFecha)
     EXPECT_TRUE(QDateTime::fromString(LeConfig(QStringLiteral("Controle"), QStringLiteral("DtEnd")), kFormatoDtEnd).isValid());
     ConfereBancoReabre(programa.banco);
 }
-
-namespace {
 
 // An X server of the test's own (Xvfb on the first free display), for the cases that
 // type into the program's windows and need its message boxes on screen.
@@ -604,8 +600,6 @@ void PrintTo(const CasoJanela& c, std::ostream* os) { *os << c.nome; }
 
 class SinalComJanela : public ::testing::TestWithParam<CasoJanela> {};
 
-}  // namespace
-
 // The real program on an X display, a window opened by its keys, SIGTERM: the program
 // ends by itself (exit status 0) within ten seconds, writes nothing to its error log,
 // keeps its rows, and a second start meanwhile returns at once.
@@ -621,8 +615,9 @@ TEST_P(SinalComJanela, FechaSemPerguntaSemErro)
 
     BancoTeste banco;
     ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
-    if (c.medidas > 0)
+    if (c.medidas > 0) {
         ASSERT_NO_FATAL_FAILURE(SemeiaMedidas(banco, c.medidas));
+    }
     const QMap<QString, qint64> antes = ContaLinhas(banco);
     ASSERT_EQ(antes.size(), 4);
     banco.fecha();
@@ -654,9 +649,10 @@ TEST_P(SinalComJanela, FechaSemPerguntaSemErro)
         const QStringList antesDaPergunta = teclado.titulos();
         teclado.foca(aberta);
         teclado.digita(QLatin1String(c.depois));
-        if (*c.pergunta)
+        if (*c.pergunta) {
             ASSERT_NE(teclado.esperaJanela(QLatin1String(c.pergunta), 20000, antesDaPergunta), 0ul)
                 << "no box titled " << c.pergunta;
+        }
     }
     QThread::msleep(c.esperaMs);
     ASSERT_EQ(programa.state(), QProcess::Running);
@@ -748,3 +744,5 @@ TEST(SairPeloMenu, EncerraComStatusZero)
     EXPECT_TRUE(QDateTime::fromString(s.value(QStringLiteral("Controle/DtEnd")).toString(), kFormatoDtEnd).isValid());
     ConfereBancoReabre(banco);
 }
+
+}  // namespace

@@ -153,8 +153,9 @@ TEST_P(ArquivosRecusados, NothingIsRead)
     dados = QDir(pasta).filePath(QString::fromLatin1(c.nome));
     QString e;
     ASSERT_TRUE(jet4::Escreve(dados, {medidas, coletas, ch}, {}, &e));
-    if (!c.comPrincipal)
+    if (!c.comPrincipal) {
         ASSERT_TRUE(QFile::remove(QDir(pasta).filePath(QStringLiteral("KESTROM.MDB"))));
+    }
     EXPECT_EQ(ImportacaoMDB::VerificaArquivo(dados), c.comPrincipal ? c.texto : 0);
     EXPECT_EQ(Importa(), ImportacaoMDB::Resultado::Recusada);
     EXPECT_TRUE(erro.startsWith(TextoRes(c.texto))) << erro.toStdString();
@@ -214,8 +215,9 @@ TEST_P(LinhasRecusadas, StopOrGoOnAsAnswered)
     EXPECT_EQ(Importa(amb), GetParam().resultado);
     EXPECT_EQ(Conta("MEDIDAS"), GetParam().medidas);
     EXPECT_EQ(perguntas, GetParam().resposta ? 1 : 0);
-    if (GetParam().resultado == ImportacaoMDB::Resultado::Falha)
+    if (GetParam().resultado == ImportacaoMDB::Resultado::Falha) {
         EXPECT_FALSE(erro.isEmpty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Respostas, LinhasRecusadas,

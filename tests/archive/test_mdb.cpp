@@ -109,8 +109,9 @@ TEST_P(ArquivoJet4, OurReaderTakesTheStoredValues)
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 8; ++c) {
             EXPECT_EQ(lidas[r][c].isNull(), esperadas[r][c].isNull()) << r << "," << c;
-            if (!esperadas[r][c].isNull())
+            if (!esperadas[r][c].isNull()) {
                 EXPECT_EQ(lidas[r][c], esperadas[r][c]) << r << "," << c << " " << lidas[r][c].toString().toStdString();
+            }
         }
     EXPECT_FALSE(l.tabela(QStringLiteral("Tipos"), {QStringLiteral("Falta")}));
     EXPECT_FALSE(l.tabela(QStringLiteral("Outra"), {QStringLiteral("Nome")}));

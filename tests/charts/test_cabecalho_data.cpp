@@ -36,8 +36,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(CabecalhoGrafico, DataNaLinguaDoPrograma)
 {
     // A machine on the C locale (English month/day order) and on the other language's.
@@ -63,3 +61,5 @@ TEST_F(CabecalhoGrafico, DataNaLinguaDoPrograma)
         EXPECT_TRUE(temData) << c.local << " " << c.lingua << ": " << textos.join(QLatin1String(" | ")).toStdString();
     }
 }
+
+}  // namespace

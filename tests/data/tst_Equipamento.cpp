@@ -37,8 +37,6 @@ protected:
     QString triFasico, monoFasico;
 };
 
-}  // namespace
-
 TEST_F(EquipamentoTeste, CarregaSelecoesDaLinha)
 {
     ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("CREATE SEQUENCE GEN_TESTE")));
@@ -128,3 +126,5 @@ TEST_F(EquipamentoTeste, GravaSelecoesNaLinha)
     EXPECT_EQ(q.value(6).toInt(), 200);
     EXPECT_EQ(q.value(7).toInt(), 150);
 }
+
+}  // namespace

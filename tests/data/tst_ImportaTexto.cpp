@@ -30,8 +30,6 @@ protected:
     int n = 0;
 };
 
-}  // namespace
-
 TEST_F(ImportaTextoTeste, ImportaLinhasComOsDoisSeparadores)
 {
     const QString sep = modGeral::vgSepDecimal;
@@ -168,3 +166,5 @@ TEST_F(ImportaTextoTeste, LinhaLongaDemaisRecusadaComSeuNumero)
     EXPECT_TRUE(dialogos->mostradas()[0].texto.contains(QStringLiteral("Line 3 ")));
     EXPECT_EQ(Linhas(), 1);
 }
+
+}  // namespace

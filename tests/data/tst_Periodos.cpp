@@ -48,8 +48,6 @@ protected:
 
 QDateTime Em(int a, int m, int d, int h = 0) { return QDateTime(QDate(a, m, d), QTime(h, 0)); }
 
-}  // namespace
-
 TEST_F(PeriodosTeste, PeriodoDosRegistrosDentroDosLimites)
 {
     // 1: never collected; 2: consumption only; 3: registers in every table;
@@ -89,3 +87,5 @@ TEST_F(PeriodosTeste, SoOsMarcadosERodarDuasVezesNadaMuda)
     EXPECT_EQ(q.value(0).toInt(), 4);
     EXPECT_EQ(q.value(1).toInt(), 0);
 }
+
+}  // namespace

@@ -45,8 +45,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(RecordsetTeste, NavegacaoBofEofEContagem)
 {
     Recordset rs;
@@ -419,3 +417,5 @@ TEST_F(RecordsetTeste, LinhaNovaContaAteSerGravadaOuDesfeita)
         EXPECT_EQ(rs.LinhasConhecidas(), c.linhas + 1);
     }
 }
+
+}  // namespace

@@ -114,8 +114,6 @@ Resultado Roda(const std::function<void()>& grava)
     return r;
 }
 
-}  // namespace
-
 // From the same database, the writing of today leaves the fixed tables row for row as
 // the inserts one by one did, and a refused row ends it the same way: the rows before it
 // kept, the rows after it never written, the same failure reported.
@@ -316,3 +314,5 @@ TEST_F(TabelasFixasTeste, CorrigeBancoPreencheSemApagar)
               QStringLiteral("0,0,5"));
     EXPECT_DOUBLE_EQ(Um(QStringLiteral("SELECT CONS_ATIVO_FORNECIDO FROM MED_CONSUMO")).toDouble(), 12.5);
 }
+
+}  // namespace

@@ -81,8 +81,9 @@ protected:
             for (int k = 0; k < 4; ++k) {
                 SCOPED_TRACE(testing::Message() << "reading " << i << ", input " << k + 1);
                 ASSERT_EQ(obtido[i][k].has_value(), esperado[i][k].has_value());
-                if (esperado[i][k])
+                if (esperado[i][k]) {
                     EXPECT_NEAR(*obtido[i][k], *esperado[i][k], 1e-9);
+                }
             }
     }
 };
@@ -106,8 +107,9 @@ TEST_P(VazaoCalculo, SoAsVazoesNulasSaoCalculadasEGravadas)
     Compara(Le(2), {kNulas, kNulas});
     EXPECT_TRUE(dialogos->mostradas().isEmpty());
     // nothing is left to do for the pass that was asked for
-    if (!c.soComCliente)
+    if (!c.soComCliente) {
         EXPECT_FALSE(PrecisaCalcVazao(1));
+    }
 }
 
 // Flows are the volume's rise over the reference reading / 3600, rounded by the column
@@ -196,8 +198,9 @@ public:
             db_.rollback();
         else
             emTransacao = true;
-        if (conserta && mostradas().isEmpty())
+        if (conserta && mostradas().isEmpty()) {
             EXPECT_TRUE(ExecutaSQL(db_, QStringLiteral("DELETE FROM FALHA_VAZAO")));
+        }
         return DialogosRoteiro::mostra(m);
     }
     bool conserta = false;

@@ -275,8 +275,6 @@ protected:
     std::unique_ptr<SimuladorSerial> simSerial;
 };
 
-}  // namespace
-
 // Three meters of the plan on one line, the one at address 2 dead: the cycle starts by
 // itself, the dead meter costs one bounded attempt with its reason as result, the other
 // two are collected; no box is shown; the window goes to the tray (offscreen: minimised)
@@ -347,3 +345,5 @@ TEST_F(AutomaticaPrincipal, CicloComMedidorMorto)
     ASSERT_EQ(dialogos->mostradas().size(), 1);
     EXPECT_EQ(dialogos->mostradas().first().texto, TextoRes(20840));
 }
+
+}  // namespace

@@ -78,8 +78,6 @@ protected:
     std::unique_ptr<RelogioFixo> relogio;
 };
 
-}  // namespace
-
 TEST(EscolheColetor, PorFamiliaEModelo)
 {
     EXPECT_EQ(EscolheColetor(QStringLiteral("KRON"), 2, false), Coletor::Kron);
@@ -199,10 +197,11 @@ TEST_F(ColetaConsumoTeste, Km4800Entradas)
         QList<int> portas;
         for (const Leitura& l : Leituras()) {
             portas.append(l.porta);
-            if (l.porta == 2)
+            if (l.porta == 2) {
                 EXPECT_DOUBLE_EQ(l.ativo, double(0x90000000u));  // past 2^31, kept
         }
         EXPECT_EQ(portas, c.portas);
+            }
         QSqlQuery q(modData::vgConexao());
         ASSERT_TRUE(q.exec(QStringLiteral("SELECT VOLUME_1, VAZAO_1, VOLUME_2, VAZAO_2, VOLUME_3, VAZAO_3, VOLUME_4, "
                                           "VAZAO_4, CLIENTE FROM MOV_ED")));
@@ -326,3 +325,5 @@ TEST_F(ColetaConsumoTeste, MedidorQueFalhaNoTique)
         EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 1234);
     }
 }
+
+}  // namespace

@@ -169,8 +169,6 @@ protected:
     std::unique_ptr<SimuladorTcp> tcp;
 };
 
-}  // namespace
-
 // The device clock three days off: the run asks before it reads the memory; Sim sets the
 // device clock (the log holds the writes), Não leaves it. A clock that is right but
 // records dated days ahead: the run says it corrects the clock, and does. The window shows
@@ -497,3 +495,5 @@ TEST_F(ColetaJanela, PausasDaDescargaNoServidor)
     for (int i = 1; i < 5; ++i)
         EXPECT_GE(x.at(i) - x.at(i - 1), 250 - kFolgaMs) << "gap " << i;
 }
+
+}  // namespace

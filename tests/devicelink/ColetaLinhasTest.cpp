@@ -87,8 +87,6 @@ protected:
     std::unique_ptr<RelogioFixo> relogio;
 };
 
-}  // namespace
-
 TEST_P(ColetaLinhasTeste, LinhasIguaisAsDoDecodificador)
 {
     const CasoLinhas c = GetParam();
@@ -160,3 +158,5 @@ TEST_P(ColetaLinhasTeste, LinhasIguaisAsDoDecodificador)
 INSTANTIATE_TEST_SUITE_P(Modelos, ColetaLinhasTeste,
                          ::testing::Values(CasoLinhas{"KM8530R", false}, CasoLinhas{"KM7600C", true}),
                          [](const auto& i) { return std::string(i.param.modelo); });
+
+}  // namespace

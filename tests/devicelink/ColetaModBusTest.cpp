@@ -149,8 +149,6 @@ protected:
     std::unique_ptr<RelogioFixo> relogio;
 };
 
-}  // namespace
-
 // A whole run stores exactly the device's records; a second run with nothing new reads
 // no record of the three rings beyond the position checks; after a wrap the rows again
 // equal the device's.
@@ -689,3 +687,5 @@ TEST(ColetaAjudante, Corre)
     // Wait to be killed.
     QThread::sleep(60);
 }
+
+}  // namespace

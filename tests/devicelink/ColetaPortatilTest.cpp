@@ -128,8 +128,6 @@ std::optional<QList<Lote>> Atribui(QList<Lote> l)
     return l;
 }
 
-}  // namespace
-
 // The preliminaries store the modes and circular flags and switch coil 2 on; the two
 // batches are offered as B01 and C01 with the text's place; the batch given a client keeps
 // its rows under that client with one COLETAS row, the discarded one is gone; the memory
@@ -256,7 +254,7 @@ TEST_F(ColetaPortatilTeste, BobinaRecusada)
 // any memory is read.
 TEST_F(ColetaPortatilTeste, PreliminaresFalham)
 {
-    for (const QPair<int, int> recusa : {QPair<int, int>{3, 44}, QPair<int, int>{5, 2}}) {
+    for (const QPair<int, int>& recusa : {QPair<int, int>{3, 44}, QPair<int, int>{5, 2}}) {
         SCOPED_TRACE(recusa.second);
         Portatil p;
         DispositivoDireto d(p.dev);
@@ -510,3 +508,5 @@ TEST_F(ColetaPortatilTeste, CorrentePelaPonteiraDoRegistro)
     }
     EXPECT_EQ(linhas, 2);
 }
+
+}  // namespace

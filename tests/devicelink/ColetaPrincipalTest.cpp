@@ -175,8 +175,6 @@ protected:
     std::unique_ptr<Principal> principal;
 };
 
-}  // namespace
-
 // A whole collection from the menu: the rows equal the device's records, the positions
 // move, flows are computed; closing recalculates the periods, closes the link and gives
 // the menus back.
@@ -268,9 +266,10 @@ TEST_P(ColetaPrincipal, ParadaNoMeio)
         EXPECT_EQ(Habilitados(p), habilitados);
         EXPECT_TRUE(Link().Wsk().fechado());
         EXPECT_FALSE(Link().Serial().aberto());
-        if (!fechar)
+        if (!fechar) {
             EXPECT_EQ(Datas("SELECT DATA FROM MEDIDAS WHERE CODIGO='01' AND COD_EQUIP=9"),
                       m.instantes(AreaMemoria::Medidas, 1000, 100));
+        }
         // a fresh database for the next case
         TearDown();
         SetUp();
@@ -363,3 +362,5 @@ TEST_P(ColetaPrincipal, PortatilEmLotes)
 
 INSTANTIATE_TEST_SUITE_P(Meios, ColetaPrincipal, ::testing::Values(Meio::ModbusTcp, Meio::Pty),
                          [](const auto& i) { return std::string(i.param == Meio::Pty ? "Pty" : "Tcp"); });
+
+}  // namespace

@@ -127,8 +127,6 @@ protected:
     QList<int> pausas;
 };
 
-}  // namespace
-
 TEST(ParametrosRemota, TextoDeCinquentaCaracteres)
 {
     EXPECT_EQ(ParametrosColetaRemota(false, 1, 0, 8000, 8001, 500, 8502, 300, 120),
@@ -468,3 +466,5 @@ TEST_F(Descarga, FalhaDoBancoGuardaOQueFoiConfirmado)
     EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=7"), 49);
     EXPECT_EQ(servidor.remota.confirmados[0], 49);
 }
+
+}  // namespace

@@ -84,8 +84,6 @@ protected:
     EspecificacaoColetas* atual = nullptr;
 };
 
-}  // namespace
-
 // No batch: the window closes itself at once and nothing is assigned.
 TEST_F(EspCol, SemLotes)
 {
@@ -372,3 +370,5 @@ TEST_F(EspCol, SelecaoDoCadastro)
         frmEspCol::definePedeTexto({});
     }
 }
+
+}  // namespace

@@ -136,8 +136,9 @@ TEST_P(LinkFamilia, IdentificaERecusaOutraSerie)
     EXPECT_EQ(janela.Painel("stat"), "Leitura da Identificação concluída.");
     QString versao;
     EXPECT_TRUE(LeIdentificacao(&janela, versao));
-    if (c.familia == 0 || c.familia == 3)
+    if (c.familia == 0 || c.familia == 3) {
         EXPECT_EQ(versao, c.versao);
+    }
     if (!*c.serieErrada)
         return;  // family 1 carries no serial
     Link().vgSerieSel = c.serieErrada;

@@ -259,8 +259,9 @@ TEST(QuadrosServAtivoTeste, InterpretaOsCodigos)
         EXPECT_EQ(r.resultado, c.resultado);
         EXPECT_EQ(r.endereco.value_or(-1), c.endereco);
         EXPECT_EQ(r.idRede.has_value(), c.idRede != nullptr);
-        if (c.idRede)
+        if (c.idRede) {
             EXPECT_EQ(*r.idRede, QLatin1String(c.idRede));
+        }
         EXPECT_EQ(r.dados, QLatin1String(c.dados));
     }
 }

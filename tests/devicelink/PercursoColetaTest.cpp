@@ -470,8 +470,9 @@ TEST(PercursoColeta, PrimeiraColetaDeHarmonicos)
         ASSERT_EQ(Corre(m, g, {}, o), PercursoMemoria::Fim::Terminou);
         EXPECT_EQ(m.gravados, m.todos());
         EXPECT_EQ(m.gravados.size(), std::min(c.gravados, 2001));
-        if (c.pedidos >= 0)
+        if (c.pedidos >= 0) {
             EXPECT_EQ(m.pedidos, c.pedidos);
+        }
         const PosicaoArea p = m.posicaoArmazenada();
         EXPECT_EQ(p.escrita, m.escrita());
         // What is recorded afterwards is read by the next run.

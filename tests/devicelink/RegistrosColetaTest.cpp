@@ -113,10 +113,12 @@ TEST_P(RegistroMedida, DecodificaComoEsperado)
         else
             EXPECT_EQ(v.toString(), it.value().toString()) << it.key().toStdString();
     }
-    if (c.colunas >= 0)
+    if (c.colunas >= 0) {
         EXPECT_EQ(s.linha.colunas.size(), c.colunas);
-    if (c.resultado != Resultado::Linha)
+    }
+    if (c.resultado != Resultado::Linha) {
         EXPECT_TRUE(s.linha.colunas.isEmpty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -378,8 +380,9 @@ TEST(RegistroCorrente, PonteiraDoRegistroPortatil)
         DecodificadorMedidas d(7, QString(), "KM8700R", Modelo::De("KM8700R", "1", c.versao, true, 0), f, "3");
         const auto s = d.decodifica(Aplica(RegistroBase(), {{27, c.codigo}}), true, kAgora);
         ASSERT_EQ(int(s.resultado), int(c.resultado)) << c.versao << " " << c.codigo;
-        if (c.resultado == Resultado::Linha)
+        if (c.resultado == Resultado::Linha) {
             EXPECT_DOUBLE_EQ(s.linha.valor("CR").toDouble(), c.cr) << c.versao << " " << c.codigo;
+        }
     }
 }
 
@@ -464,12 +467,15 @@ TEST(RegistroHarmonica, GruposDoMesmoInstanteFazemUmaLinha)
         ASSERT_EQ(linhas.size(), c.linhas) << c.nome;
         EXPECT_EQ(linhas.at(0).colunas.size(), c.colunasPrimeira) << c.nome;
         EXPECT_EQ(linhas.at(0).valor("CLIENTE").toString(), "") << c.nome;
-        if (c.colunaVazia)
+        if (c.colunaVazia) {
             EXPECT_FALSE(linhas.at(0).tem(c.colunaVazia)) << c.nome;
-        if (QByteArray(c.nome) == "r_repetido_substitui")
+        }
+        if (QByteArray(c.nome) == "r_repetido_substitui") {
             EXPECT_NEAR(linhas.at(0).valor("CHV_3R").toDouble(), 20.0, 0.05);
-        if (QByteArray(c.nome) == "seis_grupos")
+        }
+        if (QByteArray(c.nome) == "seis_grupos") {
             EXPECT_NEAR(linhas.at(0).valor("CHC_5T").toDouble(), 5.0, 0.02);
+        }
     }
 }
 

@@ -42,8 +42,6 @@ protected:
     std::unique_ptr<BancoTeste> banco;
 };
 
-}  // namespace
-
 TEST_F(JanelaColeta, ColetaPelaJanela)
 {
     DispositivoSimulado dev(0, 1);
@@ -107,3 +105,5 @@ TEST_F(JanelaColeta, ColetaPelaJanela)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); }, 5000));
     EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM REG_POS WHERE COD_EQUIP=9 AND RECALC=1")), 0);
 }
+
+}  // namespace

@@ -56,8 +56,6 @@ protected:
     bool fez(const QString& passo) const { return ciclo.registro().contains(passo); }
 };
 
-}  // namespace
-
 TEST_F(Ciclo, QuarentaTicks)
 {
     dados.chTMO = true;
@@ -231,8 +229,9 @@ TEST_F(Ciclo, ComandosDeBanco)
         ASSERT_TRUE(ci.botSDEnabled()[2] && ci.botSDEnabled()[3]) << c.caso;
         dialogos.responde({Dialogos::Sim, Dialogos::Sim});
         ASSERT_TRUE(ci.pedeBanco(2)) << c.caso;
-        if (c.pede3)
+        if (c.pede3) {
             ASSERT_TRUE(ci.pedeBanco(3)) << c.caso;
+        }
         ci.tick();
         int tentativas = 0;
         for (const auto& t : p.trocas)
@@ -391,3 +390,5 @@ TEST_F(Ciclo, GravacaoLigadaContaDeAgora)
     ASSERT_EQ(gravador.medidas.size(), 1);
     EXPECT_EQ(gravador.medidas[0], ligada.addSecs(5));
 }
+
+}  // namespace

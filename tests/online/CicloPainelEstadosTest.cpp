@@ -50,8 +50,6 @@ protected:
     CicloPainel ciclo{porta, relogio, dialogos, leitor, vista, QSqlDatabase()};
 };
 
-}  // namespace
-
 TEST_F(CicloPainelEstados, SemInstalacaoOTimerParaEAEscolhaOReliga)
 {
     EXPECT_EQ(ciclo.ativa(), 500);
@@ -115,3 +113,5 @@ TEST_F(CicloPainelEstados, RegrasDeFechamento)
         EXPECT_EQ(v.infos.last(), TextoRes(115)) << c.nome;
     }
 }
+
+}  // namespace

@@ -159,8 +159,6 @@ protected:
     std::unique_ptr<ServidorAtivoFalso> servidor;
 };
 
-}  // namespace
-
 // Two meters on one pty, two on TCP, one via the active server, one silent, one that
 // answers with another serial: query order, one device per tick, failures skipped until a
 // rebuild, clocks set from 60 s off and logged, nothing stored for the wrong device.
@@ -301,8 +299,6 @@ TEST_F(PainelTeste, PrimeiraLeituraRegravadaAposFalhaDeGravacao)
     EXPECT_EQ(vista.exibidos[0].canais[0].dia, 50);
 }
 
-namespace {
-
 // KM4800 energy channels (type 0 blank, 1 kWh, 2 MWh) and firmware scaling of the counter.
 struct CasoConsumo {
     const char* nome;
@@ -330,8 +326,6 @@ const CasoConsumo kConsumo[] = {
 };
 
 class LeitorConsumoTabela : public PainelTeste, public ::testing::WithParamInterface<CasoConsumo> {};
-
-}  // namespace
 
 TEST_P(LeitorConsumoTabela, LeOCanalComoOModelo)
 {
@@ -378,8 +372,6 @@ TEST_P(LeitorConsumoTabela, LeOCanalComoOModelo)
 INSTANTIATE_TEST_SUITE_P(Casos, LeitorConsumoTabela, ::testing::ValuesIn(kConsumo),
                          [](const auto& i) { return std::string(i.param.nome); });
 
-namespace {
-
 // Pulse inputs: the selected variable, units, range and day limits.
 struct CasoMedida {
     const char* nome;
@@ -410,8 +402,6 @@ const CasoMedida kMedida[] = {
 };
 
 class LeitorMedidaTabela : public PainelTeste, public ::testing::WithParamInterface<CasoMedida> {};
-
-}  // namespace
 
 TEST_P(LeitorMedidaTabela, MostraAEntradaComoConfigurada)
 {
@@ -481,3 +471,5 @@ TEST_P(LeitorMedidaTabela, MostraAEntradaComoConfigurada)
 
 INSTANTIATE_TEST_SUITE_P(Casos, LeitorMedidaTabela, ::testing::ValuesIn(kMedida),
                          [](const auto& i) { return std::string(i.param.nome); });
+
+}  // namespace

@@ -66,8 +66,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_P(PreparaColeta, Roteiro)
 {
     const Caso& c = GetParam();
@@ -99,8 +97,9 @@ TEST_P(PreparaColeta, Roteiro)
     }
     // Recording starts now with a batch, and stays off without one.
     EXPECT_EQ(ciclo.gravando(), r.has_value());
-    if (r)
+    if (r) {
         EXPECT_EQ(ciclo.UltimoRegistro(), relogio.agora());
+    }
     // The device is given its pause after its own recording was stopped, and only then.
     bool desativou = false;
     for (const auto& t : porta.trocas)
@@ -116,10 +115,12 @@ TEST_P(PreparaColeta, Roteiro)
     EXPECT_EQ(porta.trocas.size(), c.trocas);
     EXPECT_EQ(ciclo.comunicacao(), c.comunicacao);
     // The previous answers are offered again.
-    if (!escolhas.clientesOferecidos.isEmpty())
+    if (!escolhas.clientesOferecidos.isEmpty()) {
         EXPECT_EQ(escolhas.clientesOferecidos.first(), QStringLiteral("042"));
-    if (!escolhas.locaisOferecidos.isEmpty())
+    }
+    if (!escolhas.locaisOferecidos.isEmpty()) {
         EXPECT_EQ(escolhas.locaisOferecidos.first(), QStringLiteral("Antes"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -179,3 +180,5 @@ TEST(ColetaPortatilParada, PedidoDeFecharNoMeioNaoPergunta)
     EXPECT_TRUE(escolhas.clientesOferecidos.isEmpty());
     EXPECT_TRUE(ciclo.comunicacao());
 }
+
+}  // namespace

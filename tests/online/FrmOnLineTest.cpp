@@ -41,8 +41,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(JanelaOnLine, RegistradaEMontadaSemComunicacao)
 {
     RegistraJanelasOnLine();
@@ -198,8 +196,6 @@ TEST_F(JanelaOnLine, OndasDoArquivoDesenhadasNosGraficos)
     EXPECT_TRUE(j.rotulo(QStringLiteral("onda1")).contains(QStringLiteral("Vac")));
 }
 
-namespace {
-
 // Rows of the picture holding a trace pixel (a colour, not the black background, the white
 // of a chart never cleared nor the greys of the frame): last row - first row + 1.
 int AlturaDoTraco(const QImage& figura)
@@ -220,8 +216,6 @@ int AlturaDoTraco(const QImage& figura)
     }
     return primeira < 0 ? 0 : ultima - primeira + 1;
 }
-
-}  // namespace
 
 TEST_F(JanelaOnLine, OndasDesenhadasComAAmplitudeDasAmostras)
 {
@@ -289,3 +283,5 @@ TEST_F(JanelaOnLine, TitulosDasFasesSobreOsValores)
         EXPECT_LT(t.bottom(), v.top()) << c.fase;
     }
 }
+
+}  // namespace

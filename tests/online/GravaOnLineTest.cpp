@@ -63,8 +63,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(GravaOnLine, LinhasIguaisATelaNasDuasLocalidades)
 {
     for (const char* local : {"pt_BR", "C"}) {
@@ -230,3 +228,5 @@ TEST_F(GravaOnLine, TrocaDeEquipamentoGuardaOQueFoiDeixado)
     EXPECT_EQ(conta("SELECT COUNT(*) FROM REG_POS WHERE RECALC = 1 AND COD_EQUIP = 7"), 1);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM REG_POS WHERE COD_EQUIP = 8"), 0);
 }
+
+}  // namespace

@@ -42,8 +42,6 @@ ValoresOnLine Pequenos()
 class OnLineDispositivo : public LinkTeste, public ::testing::WithParamInterface<CasoFamilia> {
 };
 
-}  // namespace
-
 TEST_P(OnLineDispositivo, ConectaIdentificaEMostraAPagina1)
 {
     const CasoFamilia& c = GetParam();
@@ -165,3 +163,5 @@ TEST_F(LinkTeste, OnLineComandosVoltamNaLeitura)
         linhas += l.contains(QStringLiteral("ON-LINE BANCO 2")) && l.contains(QStringLiteral("OK"));
     EXPECT_EQ(linhas, 2);
 }
+
+}  // namespace

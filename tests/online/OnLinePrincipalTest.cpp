@@ -183,8 +183,6 @@ protected:
 
 class OnLinePrincipalMeio : public OnLinePrincipal, public ::testing::WithParamInterface<CasoPrincipal> {};
 
-}  // namespace
-
 // The whole scenario on one meter: connection, identification and page 1, the clock set
 // on request, pages and grids, recorded rows equal to the screen, snapshot and pictures,
 // a wrong device refused, Fechar in the middle of an exchange; the equipment keeps its
@@ -365,8 +363,6 @@ TEST_F(OnLinePrincipal, GravacaoPortatilComClienteNovo)
     EXPECT_EQ(Valor("SELECT DATA FROM COLETAS").toDateTime(), Valor("SELECT MIN(DATA) FROM MEDIDAS").toDateTime());
 }
 
-namespace {
-
 // The computer's clock, moved forward on request.
 class RelogioAdiantado : public Relogio {
 public:
@@ -375,8 +371,6 @@ public:
     QDateTime agora() const override { return QDateTime::currentDateTime().addSecs(adiante); }
     qint64 adiante = 0;
 };
-
-}  // namespace
 
 // A three-phase meter without demand registers: the demand is integrated from the frames.
 // Page 1 shows nothing in the demand rows until an interval closes, then the mean active,
@@ -514,3 +508,5 @@ TEST_F(OnLinePrincipal, ReabreNoUltimoEquipamentoEscolhido)
         EXPECT_TRUE(QTest::qWaitFor([&] { return f->ciclo().SerieAtual() == escolhida; }, 10000));
     });
 }
+
+}  // namespace

@@ -159,8 +159,6 @@ protected:
     std::vector<std::unique_ptr<SimuladorTcp>> tcps;
 };
 
-}  // namespace
-
 // Painel de Consumo: an ordinary meter and a KM4800 meter, plus devices without address
 // that only widen the area; counters and day values, the kWh alarm set through the settings
 // page (Gravar stores, Cancelar stores nothing), closing while polling.
@@ -295,8 +293,6 @@ TEST_F(PainelPrincipal, PainelDeEntradasDigitais)
     });
 }
 
-namespace {
-
 enum class Fecho { Esc, BotaoFechar, Encerramento };
 
 struct CasoFecho {
@@ -312,8 +308,6 @@ void PrintTo(const CasoFecho& c, std::ostream* os)
 }
 
 class PainelFecho : public PainelPrincipal, public ::testing::WithParamInterface<CasoFecho> {};
-
-}  // namespace
 
 // Every way of closing a panel closes it at the first try, before an installation is
 // chosen as well as while its devices are polled; an ending program (a signal, a logout)
@@ -409,3 +403,5 @@ TEST_F(PainelPrincipal, ConfiguracaoEmEspanhol)
     }
     modGeral::vgLingua = antes;
 }
+
+}  // namespace

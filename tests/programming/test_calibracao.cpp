@@ -194,8 +194,9 @@ TEST_P(PedeSerieCalibrador, PerguntaEJulga)
         d.cancelaTexto();
     EXPECT_EQ(c.pedeSerie(), k.resultado);
     ASSERT_EQ(d.perguntasTexto().size(), k.pergunta ? 1 : 0);
-    if (k.pergunta)
+    if (k.pergunta) {
         EXPECT_TRUE(d.perguntasTexto().at(0).texto.endsWith(QStringLiteral("\nKM4100T 000111 v.1.23")));
+    }
     // A refused answer is told; an accepted one is the pending command.
     EXPECT_EQ(d.mostradas().size(), k.resultado == std::optional<bool>(false) ? 1 : 0);
     EXPECT_EQ(c.iComando(), k.resultado.value_or(false) ? int(CicloCalibrador::DefineSerie) : int(CicloCalibrador::Nenhum));

@@ -287,8 +287,9 @@ TEST(FormaModelo, ListasLidasAplicamComoEscolha)
             v.listas[QLatin1String(c.lista)] = c.valor;
         AplicaListasLidas(d, v, f);
         EXPECT_EQ(f.habilitado(QLatin1String(c.campo)), c.habilitado);
-        if (c.maxCorrenteMinima)
+        if (c.maxCorrenteMinima) {
             EXPECT_EQ(f.limite("Upd1(46)").value_or(FaixaDesenho("Upd1(46)").value_or(Limite{})).max,
                       c.maxCorrenteMinima);
+        }
     }
 }

@@ -398,8 +398,6 @@ TEST_P(PaginasPeloMenu, ControlePorEscolhidoNaLista)
 INSTANTIATE_TEST_SUITE_P(Linguas, PaginasPeloMenu, ::testing::Values(0, 30000),
                          [](const auto& i) { return std::string(NomeLingua(i.param)); });
 
-}  // namespace
-
 // Page 4: one row per bank with its value and rest time side by side under the two frame
 // captions; a row whose fields the model hides goes with its caption.
 TEST_P(JanelaPaginas, BancosUmaLinhaPorBanco)
@@ -437,3 +435,5 @@ TEST_P(JanelaPaginas, BancosUmaLinhaPorBanco)
     EXPECT_TRUE(titulos.contains(TextoRes(5060)));
     EXPECT_TRUE(titulos.contains(TextoRes(5125)));
 }
+
+}  // namespace

@@ -210,7 +210,6 @@ TEST_F(JanelasLaboratorio, CalibradorPeloMenuComandosDigitados)
 {
     CalibradorNaPorta bancada;
     ASSERT_TRUE(bancada.pronta()) << bancada.banco.erro().toStdString();
-    ParPty& par = bancada.par;
     DispositivoSimulado& dev = bancada.dev;
 
     Principal p;
@@ -365,8 +364,9 @@ TEST_F(JanelasLaboratorio, DetectarEscolheAPortaDevolvida)
             j->botDetecta[c.link]->click();
             EXPECT_EQ(perguntada, porta(c.portaAntes));
             EXPECT_EQ(PortaEscolhida(j->cbSerial[c.link]), c.portaDepois);
-            if (c.portaDepois)
+            if (c.portaDepois) {
                 EXPECT_EQ(j->cbSerial[c.link]->currentText(), Rotulo(c.portaDepois, caminhos.at(c.portaDepois - 1)));
+            }
             EXPECT_EQ(j->ciclo().reconexaoPedida(), c.reconecta);
             const bool largado = c.reconecta && c.link == 0;
             EXPECT_EQ(j->ciclo().iComando() == Programacao::CicloCalibrador::Nenhum, largado);
@@ -605,8 +605,6 @@ TEST_F(JanelasLaboratorio, LegendasEmPortuguesEEspanhol)
     }
 }
 
-}  // namespace
-
 // "&Fechar" from the menu's windows: the calibrator closes within a fraction of a second
 // whether it is clicked while a silent device is being connected (the exchange ends at
 // its next look at the stop request) or between two ticks; the user-output simulator
@@ -684,3 +682,5 @@ TEST_F(JanelasLaboratorio, FecharFechaLogo)
         EXPECT_FALSE(PortaLink().parar());
     }
 }
+
+}  // namespace

@@ -34,8 +34,9 @@ TEST(PaginasPrograma, TodoCampoEnviadoTemLugar)
         ASSERT_NE(c, nullptr) << nome.toStdString();
         EXPECT_GE(c->pagina, 0);
         EXPECT_LT(c->pagina, kNumAbas);
-        if (c->tipo == CampoJanela::Texto)
+        if (c->tipo == CampoJanela::Texto) {
             EXPECT_FALSE(c->spin.isEmpty()) << nome.toStdString();
+        }
     }
     for (const char* n : {"cbModo", "cbTpPont", "cbMed", "cbIdioma", "cbTipoLigacao", "cbBaudRate", "ckColCH(0)",
                           "ckColCH(1)", "ckColCirc", "ckRegHor", "ckSSL", "TxBox(87)", "TxBox(97)"})
@@ -102,8 +103,9 @@ TEST(PaginasPrograma, ConfirmaTexto)
             EXPECT_EQ(v.updn.value(k.spin), k.bruto);
         } else {
             EXPECT_EQ(v.txbox.value(c->indice), QLatin1String(k.mostrado));
-            if (k.spin >= 0)
+            if (k.spin >= 0) {
                 EXPECT_EQ(v.upd1.value(k.spin), k.bruto);
+            }
         }
     }
 }

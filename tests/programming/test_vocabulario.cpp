@@ -184,8 +184,9 @@ TEST(Vocabulario, ListasDeValoresPorModelo)
         const auto v = MontaListasValores(d, f);
         ASSERT_EQ(v.size(), 5) << c.ref;
         EXPECT_EQ(v[0], (QList<int>{127, 220, 254}));
-        if (!c.tc.isEmpty())
+        if (!c.tc.isEmpty()) {
             EXPECT_EQ(v[1], c.tc) << c.ref;
+        }
         EXPECT_TRUE(v[2].isEmpty() && v[3].isEmpty());
         EXPECT_EQ(v[4].first(), 1);
         EXPECT_EQ(v[4].last(), 3600);

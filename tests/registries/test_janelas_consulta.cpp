@@ -451,10 +451,12 @@ TEST_F(JanelasConsultaTeste, EntradasDigitaisComNomesEVazoesCalculadas)
         if (t.campo.compare(QStringLiteral("DATA"), Qt::CaseInsensitive) == 0)
             continue;
         for (int i = 0; i < g->ContaColunas(); ++i)
-            if (g->Coluna(i).campo.compare(t.campo, Qt::CaseInsensitive) == 0)
+            if (g->Coluna(i).campo.compare(t.campo, Qt::CaseInsensitive) == 0) {
                 EXPECT_EQ(TiraSeta(g->Coluna(i).titulo), t.titulo) << t.campo.toStdString();
-        if (t.campo.compare(QStringLiteral("VAZAO_1"), Qt::CaseInsensitive) == 0)
+            }
+        if (t.campo.compare(QStringLiteral("VAZAO_1"), Qt::CaseInsensitive) == 0) {
             EXPECT_TRUE(t.titulo.startsWith(QStringLiteral("Poço 1")));
+        }
     }
 }
 

@@ -258,8 +258,6 @@ protected:
     Principal* p = nullptr;
 };
 
-}  // namespace
-
 // The first row of every record window, typed into an empty table.
 TEST_F(JanelasReais, PrimeiroRegistroEmTabelaVazia)
 {
@@ -409,8 +407,6 @@ TEST_F(JanelasReais, FecharJanelaDeDadosDeCadaManeira)
     EXPECT_TRUE(erros().empty());
 }
 
-namespace {
-
 // Qt's warnings while it lives.
 class AvisosQt {
 public:
@@ -430,8 +426,6 @@ private:
     }
     QtMessageHandler antes_ = nullptr;
 };
-
-}  // namespace
 
 // Leaving the program closes the database only once no window holds it: a record window
 // still open, or one closed a moment before (its deletion still pending), goes first, and
@@ -662,8 +656,6 @@ TEST_F(JanelasReais, EquipamentoNovoApareceSemReabrir)
     EXPECT_TRUE(erros().empty());
 }
 
-namespace {
-
 // Portuguese texts of the table whose Spanish differs, each with its Spanish; a text that
 // is also some entry's Spanish is left out (it is Spanish as well).
 QHash<QString, QString> PortuguesComEspanhol()
@@ -740,8 +732,6 @@ protected:
     const QHash<QString, QString> portugues = PortuguesComEspanhol();
 };
 
-}  // namespace
-
 // The program in Spanish: its menus, toolbar and record windows, and the settings dialog,
 // show no Portuguese text where the table has a Spanish one.
 TEST_F(JanelasReaisEspanhol, NenhumTextoPortuguesOndeHaEspanhol)
@@ -779,8 +769,6 @@ TEST_F(JanelasReaisEspanhol, NenhumTextoPortuguesOndeHaEspanhol)
     EXPECT_TRUE(viu);
     EXPECT_EQ(lista(dialogo), "");
 }
-
-namespace {
 
 // What a user reads, in one language, where the quantity lists and the collection's
 // messages once showed the program's Portuguese whatever the language.
@@ -931,8 +919,6 @@ void ConfereMensagensDaColeta(const QList<Dialogos::Mensagem>& m, const TextosDa
     }
 }
 
-}  // namespace
-
 TEST_F(JanelasReais, ListasDeGrandezasEmPortugues)
 {
     ConfereListas(abreListas(), kPortugues, kEspanhol);
@@ -969,8 +955,6 @@ TEST_F(JanelasReaisEspanhol, SplashEmEspanhol)
     EXPECT_TRUE(splash.textos.contains(kEspanhol.buscandoAtualizacao)) << splash.textos.join(QStringLiteral(" | ")).toStdString();
 }
 
-namespace {
-
 // A text drawn whole by a combo box: as wide as its field leaves for the text.
 bool CaixaMostraTudo(const QComboBox* c, const QString& texto)
 {
@@ -996,8 +980,6 @@ bool TituloInteiro(const QWidget* w)
     negrito.setBold(true);
     return rotulo.width() >= QFontMetrics(negrito).horizontalAdvance(op.text);
 }
-
-}  // namespace
 
 // Every window's layout stored 211 pixels wide (a size kept from before its contents grew,
 // or from the other language), then the windows opened from the menus: the data windows as
@@ -1033,9 +1015,10 @@ void JanelasReais::abreComTamanhosGuardadosPequenos()
         EXPECT_TRUE(equip && equip->count() == 1);
         EXPECT_GE(f->width(), f->sizeHint().width());
         EXPECT_TRUE(TituloInteiro(f)) << f->windowTitle().toStdString() << " in " << f->width() << " px";
-        if (equip && equip->count() == 1)
+        if (equip && equip->count() == 1) {
             EXPECT_TRUE(CaixaMostraTudo(equip, equip->itemText(0)))
                 << equip->itemText(0).toStdString() << " in " << equip->width() << " px";
+        }
         f->findChild<QPushButton*>(QStringLiteral("botFechar"))->click();
         EXPECT_TRUE(QTest::qWaitFor([f] { return !f->isVisible(); }, 30000));
     });
@@ -1052,3 +1035,5 @@ TEST_F(JanelasReaisEspanhol, TamanhoGuardadoMenorQueOConteudo)
 {
     abreComTamanhosGuardadosPequenos();
 }
+
+}  // namespace

@@ -53,10 +53,12 @@ TEST_P(RegrasEquip, TextoECampo)
     const Validacao v = ValidaEquip(k.campos);
     EXPECT_EQ(v.texto, k.texto);
     EXPECT_EQ(v.campo, k.campo);
-    if (k.texto > 0)
+    if (k.texto > 0) {
         EXPECT_EQ(v.mensagem, TextoRes(k.texto));
-    if (k.texto == -1)
+    }
+    if (k.texto == -1) {
         EXPECT_EQ(v.mensagem, QStringLiteral("ENDEREÇO inválido (1 a 247)."));
+    }
     EXPECT_EQ(v.ok(), k.texto == 0);
 }
 

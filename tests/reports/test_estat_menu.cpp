@@ -105,8 +105,9 @@ TEST_F(EstatMenuTeste, DoMenuAoPdf)
             ADD_FAILURE() << c.golden << ": " << m.texto.toStdString();
         EXPECT_EQ(dialogos->perguntasTexto().size(), estat ? 1 : 0) << c.golden;
         // the installed power answered is kept for the next reports
-        if (estat)
+        if (estat) {
             EXPECT_DOUBLE_EQ(modRelat::LePotenciaInstalada(modGeral::vgFaixa.value(14)), 12.5) << c.golden;
+        }
         const QList<frmCRPreview*> p = previews();
         ASSERT_EQ(p.size(), ++mostrados) << c.golden;
         {

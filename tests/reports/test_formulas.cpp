@@ -65,7 +65,8 @@ TEST(InventarioTeste, LayoutsDeclaramOsNomesDaExecucao)
             definidos << x.nome.toUpper();
         }
         for (const auto& campo : rel->layout().formulas)
-            if (campo.literal)
+            if (campo.literal) {
                 EXPECT_TRUE(definidos.contains(campo.nome.toUpper())) << c.codigo << ": " << campo.nome.toStdString();
+            }
     }
 }

@@ -195,8 +195,9 @@ TEST_F(JanelaRelatorioTeste, EnterAvancaSemExecutar)
             EXPECT_TRUE(dialogos->mostradas().isEmpty()) << nome;
             EXPECT_EQ(previews().size(), 0) << nome;
             EXPECT_TRUE(f->isVisible()) << nome;
-            if (QApplication::focusWidget())
+            if (QApplication::focusWidget()) {
                 EXPECT_NE(QApplication::focusWidget(), w) << nome;
+            }
         }
         f->botCancelar->click();
     });

@@ -37,8 +37,9 @@ TEST_P(PainelTarifasTabela, ControleComoOGrupoPede)
     ASSERT_TRUE(painel.contains(nome)) << c.controle;
     EXPECT_EQ(painel[nome].visivel, c.visivel);
     EXPECT_EQ(painel[nome].habilitado, c.habilitado);
-    if (c.legenda)
+    if (c.legenda) {
         EXPECT_EQ(painel[nome].legenda, c.legenda);
+    }
 }
 
 // The controls asked of one report code and group.

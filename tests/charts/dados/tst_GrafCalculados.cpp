@@ -113,8 +113,9 @@ TEST_F(GrafCalculados, DemandIntegratesWindowsAndHoldsBetweenThem)
             ASSERT_NEAR(Ponto(at, q), 4.40 / c.divisor, 1e-6) << q;
         EXPECT_TRUE(std::isnan(Ponto(at, 150)));
         EXPECT_TRUE(std::isnan(Ponto(at, 353)));
-        if (c.delta)
+        if (c.delta) {
             EXPECT_NEAR(Ponto(at, 151), 2.540, 5e-4);
+        }
         // Y scale from the largest window
         EXPECT_NEAR(at.yMax, std::max(7.04 / c.divisor, 5.0) + 1, 1e-9);
     }
@@ -432,8 +433,9 @@ TEST_F(GrafRegistros, ConsumptionKeepsOneSeriesPerChannel)
     EXPECT_NEAR(Ponto(g, fim, 1), 1030, 1e-9);
     EXPECT_NEAR(Ponto(g, fim, 2), 12, 1e-9);
     for (int q = 1; q <= fim; ++q)
-        if (!std::isnan(Ponto(g, q, 2)))
+        if (!std::isnan(Ponto(g, q, 2))) {
             ASSERT_LT(Ponto(g, q, 2), 20) << q;
+        }
 
     const ResultadoMontagem mes = MontaGrafConsCol(
         banco->db(),

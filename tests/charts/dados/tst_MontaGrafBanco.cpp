@@ -144,8 +144,9 @@ protected:
         for (size_t k = 0; k < rapida.size(); ++k) {
             for (int p = 1; p <= nPontos; ++p) {
                 ASSERT_EQ(bool(rapida[k].grafia[p]), bool(lenta[k].grafia[p])) << "series " << k << " point " << p;
-                if (lenta[k].grafia[p])
+                if (lenta[k].grafia[p]) {
                     ASSERT_NEAR(rapida[k].valor[p], lenta[k].valor[p], 1e-9) << "series " << k << " point " << p;
+                }
             }
         }
     }
@@ -171,8 +172,6 @@ const Periodo kPeriodos[] = {
 
 const Fixture kFixtures[] = {{Estrela, "star"}, {Delta, "delta"}, {Monofasico, "single-phase x3"},
                              {Gerador, "KM8700R generating"}, {Portatil, "portable, client 002"}};
-
-}  // namespace
 
 TEST_F(MontaGrafBanco, MedidasIgualAoOraculo)
 {
@@ -282,3 +281,5 @@ TEST_F(MontaGrafBanco, SegundosDesdeOInicio)
     ASSERT_TRUE(f->Proxima(l));
     EXPECT_EQ(l.segundos, 450);  // 08:15:00
 }
+
+}  // namespace

@@ -714,8 +714,6 @@ TEST_F(FennickGMaskGui, LampadaSoComEstiloDePreenchimentoESegueOFoco)
     EXPECT_FALSE(j.m->lampadaComFoco());
 }
 
-} // namespace
-
 // What a person does with the mouse alone, inside a modal dialog: spin, open each pop-up
 // from its button, pick a value in it, and close it by clicking elsewhere in the dialog.
 TEST_F(FennickGMaskGui, PessoaUsaOsPopupsComOMouseNumDialogoModal)
@@ -835,3 +833,5 @@ TEST_F(FennickGMaskGui, PessoaUsaOsPopupsComOMouseNumDialogoModal)
         EXPECT_TRUE(dlg.isVisible());
     }
 }
+
+} // namespace

@@ -170,8 +170,6 @@ protected:
     QSqlDatabase db;
 };
 
-} // namespace
-
 TEST_F(GradeBanco, LeituraMostraValoresFormatadosEAcao)
 {
     enche(3);
@@ -588,3 +586,5 @@ TEST_F(GradeBanco, PopupsAbremJuntoAoEditorDaCelula)
         QApplication::processEvents();
     }
 }
+
+} // namespace

@@ -262,8 +262,9 @@ TEST_P(ConcorrenciaAcoes, Resultado)
     outra->termina();
 
     EXPECT_LT(decorrido, 2500 * kEsperaTeste);
-    if (c.esperas >= 0)
+    if (c.esperas >= 0) {
         EXPECT_EQ(principal.esperas, c.esperas);
+    }
     EXPECT_LE(principal.esperas, 10);
     QStringList textos;
     for (const auto& m : principal.mensagens)

@@ -53,8 +53,6 @@ private:
     mutable int perguntas_ = 0;
 };
 
-} // namespace
-
 TEST_F(GradeFerramentas, ExportacaoArquivoDeReferencia)
 {
     const QString obs = QStringLiteral("linha um\r\nlinha dois com mais de trinta caracteres no total");
@@ -333,8 +331,9 @@ TEST_F(GradeFerramentas, LerLinhasNaoCancelaEdicaoPendente)
         QSqlQuery(db()).exec(QStringLiteral("DELETE FROM CLIENTES"));
         insereVarias(6);
         abre();
-        if (*c.ordem)
+        if (*c.ordem) {
             ASSERT_TRUE(rs.Sort(QString::fromLatin1(c.ordem)));
+        }
         if (c.excluiUma) {
             rs.MoveFirst();
             rs.Move(2);
@@ -385,3 +384,5 @@ TEST_F(GradeFerramentas, ExportaTxtPropoePastaQueExiste)
         EXPECT_EQ(proposta, esperada);
     });
 }
+
+} // namespace

@@ -77,8 +77,6 @@ QList<ColunaGrade> SoNome(int tamanho)
     return {{QStringLiteral("NOME"), QStringLiteral("Nome"), true, 0, TipoCampo::Texto, tamanho, 0}};
 }
 
-} // namespace
-
 TEST_F(GradeListagem, OrientacaoPeloTamanhoDoCabecalho)
 {
     insereVarias(1);
@@ -296,3 +294,5 @@ TEST_F(GradeListagem, ImprimeGraficoPerguntaAntes)
     j.vgTipo = 7;
     EXPECT_EQ(ImprimeFormAtivo(j), ResultadoImpressao::NadaImpresso);
 }
+
+} // namespace

@@ -25,8 +25,6 @@ protected:
     QString gravado() { return registro.valores.value(QStringLiteral("SelReg/W_frmCliente")); }
 };
 
-} // namespace
-
 TEST_F(GradeOrdenacao, CicloComOValorGravado)
 {
     abre();
@@ -102,3 +100,5 @@ TEST_F(GradeOrdenacao, DicaDaGradeUmaVezPorUsuario)
     RestauraOrdem(grade, QStringLiteral("frmCliente"), QStringLiteral("NOME"));
     EXPECT_TRUE(dialogos.mostradas().isEmpty());
 }
+
+} // namespace

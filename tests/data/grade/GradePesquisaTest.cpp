@@ -28,8 +28,6 @@ protected:
     int codigo() { return rs.Valor(QStringLiteral("CODIGO")).toInt(); }
 };
 
-} // namespace
-
 TEST_F(GradeBusca, PrimeiroProximoAnteriorUltimoEFimDosDados)
 {
     const auto maior = MontaCriterio(QStringLiteral("VALOR"), TipoCampo::Real, 1, QStringLiteral("12,5"));
@@ -140,3 +138,5 @@ TEST_F(GradeBusca, DialogoPulaLembrancaQueNaoExisteMais)
     EXPECT_FALSE(dlg.EdBox0->isEnabled());
     EXPECT_FALSE(dlg.pesquisa(0));  // no field chosen: nothing to search
 }
+
+} // namespace

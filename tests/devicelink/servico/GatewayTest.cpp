@@ -322,8 +322,6 @@ protected:
     int linguaAntes = 0;
 };
 
-}  // namespace
-
 // Serviço › Configuração Gateway: the gateway found on 127.0.0.1 is read into the masked
 // fields; the new address and port typed through the masks are written, the gateway moves
 // to its new port, is found and read there again, and the write is recorded. The window's
@@ -390,3 +388,5 @@ INSTANTIATE_TEST_SUITE_P(
                              "Para efectuar la configuración correctamente, conecte el KM5600T directamente en esta "
                              "computadora."}),
     [](const auto& i) { return std::string(i.param.nome); });
+
+}  // namespace

@@ -162,8 +162,6 @@ TEST_F(Manutencao, PeloMenuExecutaOServicoEscolhido)
     EXPECT_TRUE(dialogos->mostradas().isEmpty() || dialogos->mostradas().last().icone != Dialogos::Critico);
 }
 
-}  // namespace
-
 // The program ending (a signal) while Serviço › Manutenção waits on a silent device: the
 // exchange stops and the window unloads by itself, no question waiting for a person.
 TEST_F(Manutencao, PeloMenuProgramaTerminando)
@@ -185,3 +183,4 @@ TEST_F(Manutencao, PeloMenuProgramaTerminando)
     EXPECT_TRUE(fechou);
 }
 
+}  // namespace

@@ -285,8 +285,6 @@ protected:
     int linguaAntes = 0;
 };
 
-}  // namespace
-
 // Serviço › Qualificar Gateways: the only recorded gateway is ticked; its test marks the
 // line OK, the rebuild polls until the gateway is done, and the list is written, opened
 // and its two devices registered at the gateway's address.
@@ -355,3 +353,5 @@ INSTANTIATE_TEST_SUITE_P(Linguas, QualificaJanela,
                          ::testing::Values(LinguaQl{"pt", 0, "Qualificar KM5600T da Rede"},
                                            LinguaQl{"es", 30000, "Calificar KM5600T de la Red"}),
                          [](const auto& i) { return std::string(i.param.nome); });
+
+}  // namespace

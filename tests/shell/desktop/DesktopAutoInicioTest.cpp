@@ -26,8 +26,6 @@ protected:
     QByteArray antigo_;
 };
 
-} // namespace
-
 TEST_F(DesktopAutoInicio, GravaTrocaERemove)
 {
     const QString arquivo = ArquivoAutoInicio(QStringLiteral("Quelmar"));
@@ -72,3 +70,5 @@ TEST(DesktopLinhaExec, AspasEEscapesDasEntradas)
     for (const Caso& c : casos)
         EXPECT_EQ(LinhaExec(c.comando), c.esperado) << qPrintable(c.comando.join(u'|'));
 }
+
+} // namespace

@@ -48,8 +48,6 @@ protected:
     static QSystemTrayIcon* iconeNaBandeja() { return Bandeja::instancia().findChild<QSystemTrayIcon*>(); }
 };
 
-}  // namespace
-
 TEST_F(DesktopBandeja, IconeEBalaoComBandeja)
 {
     Bandeja& b = Bandeja::instancia();
@@ -161,3 +159,5 @@ TEST(DesktopFundo, JanelaMinimizadaNaoRepinta)
     }
     EXPECT_EQ(fundo.imagem().size(), antes);
 }
+
+}  // namespace
