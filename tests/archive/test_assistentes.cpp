@@ -485,8 +485,9 @@ TEST_P(UltimaPagina, SaysHowTheRunEndedAndWhereTheFileIs)
         EXPECT_EQ(status.toStdString(), c.status + caminho.toStdString());
         EXPECT_TRUE(QFileInfo(caminho).isFile()) << caminho.toStdString();
     } else {
-        if (c.status)
+        if (c.status) {
             EXPECT_EQ(status.toStdString(), c.status);
+        }
         // the file of that name, when one was there before, is left as it was
         EXPECT_EQ(Arquivos(destino).size(), c.desfecho == Desfecho::Falha ? 1 : 0);
     }

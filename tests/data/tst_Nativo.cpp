@@ -319,10 +319,11 @@ TEST_F(NativoTeste, ParametrosComoODriver)
         b.addBindValue(id + 100);
         ASSERT_TRUE(b.exec() && b.next());
         for (int i = 0; i < a.record().count(); ++i)
-            if (!escalados.contains(id) || i < 5 || i > 8)
+            if (!escalados.contains(id) || i < 5 || i > 8) {
                 EXPECT_EQ(a.value(i), b.value(i)) << a.record().fieldName(i).toStdString() << ": "
                                               << a.value(i).toString().toStdString() << " / "
                                               << b.value(i).toString().toStdString();
+            }
     }
 
     // a null QString is an empty text, an empty QVariant is NULL, both ways

@@ -160,8 +160,9 @@ TEST(TabelasFixas, ComoAsInsercoesUmaAUma)
         SCOPED_TRACE(c.nome);
         BancoTeste banco;
         ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
-        if (c.cheias)
+        if (c.cheias) {
             ASSERT_NO_THROW(TabelasUmaAUma());
+        }
         for (const char* sql : c.sql)
             ASSERT_TRUE(ExecutaSQL(banco.db(), QLatin1String(sql))) << sql;
         const QString antes = QDir(banco.pasta()).filePath(QStringLiteral("antes.fdb"));

@@ -51,8 +51,9 @@ protected:
     static void guarda(const QString& serial, const QString& serialId = {})
     {
         ASSERT_TRUE(GravaConfig(kSecao, QStringLiteral("Serial"), serial));
-        if (!serialId.isEmpty())
+        if (!serialId.isEmpty()) {
             ASSERT_TRUE(GravaConfig(kSecao, QStringLiteral("SerialId"), serialId));
+        }
         LePortaSerial();
     }
     // What reached the port where nothing answers.

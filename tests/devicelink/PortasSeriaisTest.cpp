@@ -269,8 +269,9 @@ TEST(ListaPortas, PseudoTerminalLivreNaListaDaMaquina)
     EXPECT_FALSE(caminhos.contains(sessao.caminho())) << caminhos.join(QLatin1Char(' ')).toStdString();
     // It stands for itself.
     for (const PortaSistema& p : PortasSeriaisDoSistema())
-        if (p.caminho == livre.caminho())
+        if (p.caminho == livre.caminho()) {
             EXPECT_EQ(IdentidadePorta(p), livre.caminho());
+        }
     lider.kill();
     lider.waitForFinished(5000);
 }
