@@ -199,9 +199,9 @@ TEST_F(ColetaConsumoTeste, Km4800Entradas)
             portas.append(l.porta);
             if (l.porta == 2) {
                 EXPECT_DOUBLE_EQ(l.ativo, double(0x90000000u));  // past 2^31, kept
+            }
         }
         EXPECT_EQ(portas, c.portas);
-            }
         QSqlQuery q(modData::vgConexao());
         ASSERT_TRUE(q.exec(QStringLiteral("SELECT VOLUME_1, VAZAO_1, VOLUME_2, VAZAO_2, VOLUME_3, VAZAO_3, VOLUME_4, "
                                           "VAZAO_4, CLIENTE FROM MOV_ED")));
