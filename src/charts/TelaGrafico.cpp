@@ -24,6 +24,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
+#include "IconesGrafico.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -213,10 +214,12 @@ TelaGrafico::TelaGrafico(Parametros p, QWidget* pai) : QWidget(pai), p_(std::mov
     botExecutar = new QToolButton(Frame1);
     botExecutar->setObjectName(QStringLiteral("botExecutar"));
     botExecutar->setText(QStringLiteral("▶"));
+    IconesGrafico::PoeIcone(botExecutar, IconesGrafico::Sinal::Direita);
     botExecutar->setToolTip(QStringLiteral("Aplicar filtros"));
     botCCal = new QToolButton(Frame1);
     botCCal->setObjectName(QStringLiteral("botCCal"));
     botCCal->setText(QStringLiteral("⇆"));
+    IconesGrafico::PoeIcone(botCCal, IconesGrafico::Sinal::Comutar);
     botCCal->setToolTip(QStringLiteral("Comutar Calendário"));
     botCopiar = new QToolButton(Frame1);
     botCopiar->setObjectName(QStringLiteral("botCopiar"));

@@ -1,4 +1,5 @@
 #include "frmGrafCH2.h"
+#include "IconesGrafico.h"
 
 #include "Banco.h"
 #include "Configuracao.h"
@@ -96,7 +97,9 @@ frmGrafCH2::frmGrafCH2(QWidget* pai) : QWidget(pai)
     };
     nav->addStretch();
     botPrimeiro = botao("botPrimeiro", QStringLiteral("|◀"), Primeiro);
+    IconesGrafico::PoeIcone(botPrimeiro, IconesGrafico::Sinal::PrimeiroRegistro);
     botAnterior = botao("botAnterior", QStringLiteral("◀"), Anterior);
+    IconesGrafico::PoeIcone(botAnterior, IconesGrafico::Sinal::Esquerda);
     Adodc1 = new QLabel(TextoRes(3560), this);
     Adodc1->setObjectName(QStringLiteral("Adodc1"));
     Adodc1->setAlignment(Qt::AlignCenter);
@@ -104,7 +107,9 @@ frmGrafCH2::frmGrafCH2(QWidget* pai) : QWidget(pai)
     Adodc1->setAutoFillBackground(true);
     nav->addWidget(Adodc1);
     botProximo = botao("botProximo", QStringLiteral("▶"), Proximo);
+    IconesGrafico::PoeIcone(botProximo, IconesGrafico::Sinal::Direita);
     botUltimo = botao("botUltimo", QStringLiteral("▶|"), Ultimo);
+    IconesGrafico::PoeIcone(botUltimo, IconesGrafico::Sinal::UltimoRegistro);
     nav->addStretch();
     raiz->addLayout(nav);
 
@@ -117,6 +122,7 @@ frmGrafCH2::frmGrafCH2(QWidget* pai) : QWidget(pai)
     botExecutar = new QToolButton(Frame1);
     botExecutar->setObjectName(QStringLiteral("botExecutar"));
     botExecutar->setText(QStringLiteral("▶"));
+    IconesGrafico::PoeIcone(botExecutar, IconesGrafico::Sinal::Direita);
     botExecutar->setToolTip(QStringLiteral("Aplicar filtros"));
     filtroGrafico::dispoe(g, {.rotEquip = new QLabel(TextoRes(1840), Frame1), .equip = cbEquip, .local = lbLocal,
                               .rotIni = new QLabel(TextoRes(1350), Frame1), .rotFim = new QLabel(TextoRes(1345), Frame1),

@@ -1001,8 +1001,13 @@ void JanelasReais::abreComTamanhosGuardadosPequenos()
         ASSERT_TRUE(s);
         QCoreApplication::processEvents();
         QWidget* w = s->widget();
-        EXPECT_GE(w->width(), w->minimumSizeHint().width());
-        EXPECT_GE(w->height(), w->minimumSizeHint().height());
+        // As wide and high as the contents need, or, where the fonts make them need more
+        // than the desktop has, as the whole desktop.
+        const QSize area = s->mdiArea()->viewport()->size();
+        EXPECT_TRUE(w->width() >= w->minimumSizeHint().width() || s->width() >= area.width())
+            << w->width() << " < " << w->minimumSizeHint().width() << ", frame " << s->width() << " of " << area.width();
+        EXPECT_TRUE(w->height() >= w->minimumSizeHint().height() || s->height() >= area.height())
+            << w->height() << " < " << w->minimumSizeHint().height() << ", frame " << s->height() << " of " << area.height();
         s->close();
         QCoreApplication::processEvents();
     }
