@@ -22,6 +22,7 @@
 #include "BancoBench.h"
 #include "Cabine.h"
 #include "ColunasBanco.h"
+#include "PreencheArquivo.h"
 #include "Textos.h"
 
 #include <QApplication>
@@ -74,38 +75,10 @@ QStringList ColunasCH(QSqlDatabase db, bool todas)
 
 void Preenche(QSqlDatabase db, int linhas, bool chCompleto)
 {
-    QSqlQuery q(db);
-    for (const char* sql : {"INSERT INTO CLIENTES (CODIGO,NOME) VALUES ('001','Cliente')",
-                            "INSERT INTO EQUIP (CODIGO,REF,SERIE) VALUES (1,'KM4100T','000123')"})
-        if (!q.exec(QString::fromLatin1(sql)))
-            FalhaBench(sql, q.lastError());
-    QElapsedTimer t;
-    t.start();
-    db.transaction();
-    if (!q.exec(QStringLiteral(
-            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
-            "INSERT INTO MEDIDAS (COD_EQUIP, CLIENTE, DATA, CODIGO, TP, FREQ, VR, VS, VT, CR, CS, CT, FPR, FPS, FPT, "
-            "DEM_ATIVA, CONS_ATIVO, TN, LIGACAO, MODO) "
-            "VALUES (1, '001', DATEADD(:I MINUTE TO TIMESTAMP '2016-01-01 00:00:00'), '01', 1, 60, "
-            "220 + MOD(:I, 13), 219 + MOD(:I, 7), 221 - MOD(:I, 5), MOD(:I * 7, 501) / 10.0, MOD(:I * 3, 401) / 10.0, "
-            "MOD(:I, 50), MOD(:I, 1000) / 1000.0, 0.92, 0.875, MOD(:I, 100000) / 10.0, :I * 1.5, 7, 'Y', 1); "
-            "I = I + 1; END END")
-                    .arg(linhas)))
-        FalhaBench("MEDIDAS", q.lastError());
     const QStringList colunas = ColunasCH(db, chCompleto);
-    QStringList valores;
-    for (int i = 0; i < colunas.size(); ++i)
-        valores << QStringLiteral("MOD(:I + %1, 997) / 10.0").arg(i + 1);
-    if (!q.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
-                               "INSERT INTO CH (COD_EQUIP, CLIENTE, DATA, %2) "
-                               "VALUES (1, '001', DATEADD(:I MINUTE TO TIMESTAMP '2016-01-01 00:00:00'), %3); "
-                               "I = I + 1; END END")
-                    .arg(linhas)
-                    .arg(colunas.join(QLatin1Char(',')), valores.join(QLatin1Char(',')))))
-        FalhaBench("CH", q.lastError());
-    db.commit();
+    const double s = PreencheArquivoMorto(db, linhas, colunas);
     std::printf("preparation: %d MEDIDAS + %d CH rows (%lld CH values each): %.1f s, peak %ld KiB\n", linhas, linhas,
-                static_cast<long long>(colunas.size()), Ms(t) / 1000.0, PicoKb());
+                static_cast<long long>(colunas.size()), s, PicoKb());
 }
 
 QString FocaEscrita(QSqlDatabase db)

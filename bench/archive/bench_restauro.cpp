@@ -25,6 +25,7 @@
 #include "BancoBench.h"
 #include "Banco.h"
 #include "Cabine.h"
+#include "PreencheArquivo.h"
 #include "Restauracao.h"
 
 #include <QApplication>
@@ -66,41 +67,15 @@ qint64 NsProcessador()
 void Preenche(QSqlDatabase db, int linhas)
 {
     QSqlQuery q(db);
-    for (const char* sql : {"INSERT INTO CLIENTES (CODIGO,NOME) VALUES ('001','Cliente')",
-                            "INSERT INTO EQUIP (CODIGO,REF,SERIE) VALUES (1,'KM4100T','000123')"})
-        if (!q.exec(QString::fromLatin1(sql)))
-            FalhaBench(sql, q.lastError());
-    QElapsedTimer t;
-    t.start();
-    db.transaction();
-    if (!q.exec(QStringLiteral(
-            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
-            "INSERT INTO MEDIDAS (COD_EQUIP, CLIENTE, DATA, CODIGO, TP, FREQ, VR, VS, VT, CR, CS, CT, FPR, FPS, FPT, "
-            "DEM_ATIVA, CONS_ATIVO, TN, LIGACAO, MODO) "
-            "VALUES (1, '001', DATEADD(:I MINUTE TO TIMESTAMP '2016-01-01 00:00:00'), '01', 1, 60, "
-            "220 + MOD(:I, 13), 219 + MOD(:I, 7), 221 - MOD(:I, 5), MOD(:I * 7, 501) / 10.0, MOD(:I * 3, 401) / 10.0, "
-            "MOD(:I, 50), MOD(:I, 1000) / 1000.0, 0.92, 0.875, MOD(:I, 100000) / 10.0, :I * 1.5, 7, 'Y', 1); "
-            "I = I + 1; END END")
-                    .arg(linhas)))
-        FalhaBench("MEDIDAS", q.lastError());
-    QStringList colunas, valores;
+    QStringList colunas;
     if (!q.exec(QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME='CH'"
                                " AND RDB$FIELD_NAME STARTING WITH 'CH' ORDER BY RDB$FIELD_POSITION")))
         FalhaBench("CH columns", q.lastError());
     while (q.next())
         colunas << q.value(0).toString();
-    for (int i = 0; i < colunas.size(); ++i)
-        valores << QStringLiteral("MOD(:I + %1, 997) / 10.0").arg(i + 1);
-    if (!q.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
-                               "INSERT INTO CH (COD_EQUIP, CLIENTE, DATA, %2) "
-                               "VALUES (1, '001', DATEADD(:I MINUTE TO TIMESTAMP '2016-01-01 00:00:00'), %3); "
-                               "I = I + 1; END END")
-                    .arg(linhas)
-                    .arg(colunas.join(QLatin1Char(',')), valores.join(QLatin1Char(',')))))
-        FalhaBench("CH", q.lastError());
-    db.commit();
+    const double s = PreencheArquivoMorto(db, linhas, colunas);
     std::printf("preparation: %d MEDIDAS + %d CH rows (%lld CH values each): %.1f s\n", linhas, linhas,
-                static_cast<long long>(colunas.size()), Ms(t) / 1000.0);
+                static_cast<long long>(colunas.size()), s);
 }
 
 // Rows and the sum of a hash of every value of each row (every column as its text), so
