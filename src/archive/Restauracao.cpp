@@ -85,6 +85,28 @@ Desfecho DesfechoInsercao(const nativo::Diagnostico& d, const QStringList& nomes
     }
 }
 
+// A row inserted on its own (a client, an equipment): it lands, or the engine refuses it
+// (its reason in motivo), or the database failed (its text in erro).
+enum class LinhaSo { Inserida, Recusada, Falha };
+LinhaSo InsereLinhaSo(QSqlDatabase banco, const QString& tabela, const QStringList& nomes, const QStringList& marcas,
+                      const QVariantList& valores, MotivoRecusa* motivo, QString* erro)
+{
+    nativo::Escrita insere(banco);
+    bool inserido = insere.prepara(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                       .arg(tabela, nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))));
+    for (int i = 0; inserido && i < valores.size(); ++i)
+        insere.liga(i, valores[i]);
+    if (inserido && insere.executa())
+        return LinhaSo::Inserida;
+    MotivoRecusa m = MotivoRecusa::Restricao;
+    if (insere.preparado() && DesfechoInsercao(insere.diagnostico(), {}, &m) != Desfecho::Falha) {
+        *motivo = m;
+        return LinhaSo::Recusada;
+    }
+    *erro = insere.erro().text();
+    return LinhaSo::Falha;
+}
+
 // A value of the copy as the summary shows it.
 QString TextoValorCopia(const ComandoSQLite& origem, int pos)
 {
@@ -748,24 +770,17 @@ bool Restauracao::clientes(ArquivoSQLite& copia)
                 return false;
             }
             valores[nomes.indexOf(QStringLiteral("CODIGO"))] = destino;
-            nativo::Escrita insere(banco_);
-            bool inserido = insere.prepara(QStringLiteral("INSERT INTO CLIENTES (%1) VALUES (%2)")
-                                               .arg(nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))));
-            for (int i = 0; inserido && i < valores.size(); ++i)
-                insere.liga(i, valores[i]);
-            inserido = inserido && insere.executa();
             MotivoRecusa m = MotivoRecusa::Restricao;
-            if (inserido) {
-                ++cont.adicionadas;
-            } else if (insere.preparado() && DesfechoInsercao(insere.diagnostico(), {}, &m) != Desfecho::Falha) {
+            QString erro;
+            switch (InsereLinhaSo(banco_, tabela, nomes, marcas, valores, &m, &erro)) {
+            case LinhaSo::Inserida: ++cont.adicionadas; break;
+            case LinhaSo::Recusada:
                 // the code was free a moment ago: taken meanwhile, the client is refused
                 ++cont.recusadas;
                 recusa(tabela, {}, n, chave, m);
                 clientesRecusados_.insert(codigo);
                 continue;
-            } else {
-                erro_ = QStringLiteral("CLIENTES: %1").arg(insere.erro().text());
-                return false;
+            case LinhaSo::Falha: erro_ = QStringLiteral("CLIENTES: %1").arg(erro); return false;
             }
         }
         tomados.insert(destino);
@@ -854,20 +869,17 @@ bool Restauracao::Descompacta()
                     marcas << MarcadorBanco(c);
                 }
                 if (!motivo) {
-                    nativo::Escrita insere(banco_);
-                    bool inserido = insere.prepara(QStringLiteral("INSERT INTO EQUIP (%1) VALUES (%2)")
-                                                       .arg(nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))));
-                    for (int i = 0; inserido && i < valores.size(); ++i)
-                        insere.liga(i, valores[i]);
-                    inserido = inserido && insere.executa();
                     MotivoRecusa m = MotivoRecusa::Restricao;
-                    if (inserido) {
+                    QString erro;
+                    const LinhaSo d =
+                        InsereLinhaSo(banco_, QStringLiteral("EQUIP"), nomes, marcas, valores, &m, &erro);
+                    if (d == LinhaSo::Inserida) {
                         ++cont.adicionadas;
-                    } else if (insere.preparado() && DesfechoInsercao(insere.diagnostico(), {}, &m) != Desfecho::Falha) {
+                    } else if (d == LinhaSo::Recusada) {
                         motivo = m;
                     } else {
                         // the database failed, not this row
-                        erro_ = QStringLiteral("EQUIP: %1").arg(insere.erro().text());
+                        erro_ = QStringLiteral("EQUIP: %1").arg(erro);
                         ok = false;
                         break;
                     }
