@@ -196,9 +196,10 @@ bool EscaladoRes(const char* p, int n, int escala, qint64* saida)
     for (; i < fim && p[i] >= '0' && p[i] <= '9'; ++i) {
         if (v != 0 || p[i] != '0')
             ++digitos;
-        v = v * 10 + (p[i] - '0');
+        // checked before the digit is taken: a 19th would overflow the whole number
         if (digitos > 18)
             return false;
+        v = v * 10 + (p[i] - '0');
     }
     if (i == inicioDigitos)
         return false;
@@ -208,9 +209,9 @@ bool EscaladoRes(const char* p, int n, int escala, qint64* saida)
                 return false;
             if (v != 0 || p[i] != '0')
                 ++digitos;
-            v = v * 10 + (p[i] - '0');
             if (digitos > 18)
                 return false;
+            v = v * 10 + (p[i] - '0');
         }
     }
     if (i != fim)
