@@ -75,14 +75,16 @@ ADAPTADORES = {'controls/edit/FonteListaRecordset.h', 'controls/grid/FonteLinhas
 # serial, socket and bridge carriers, the waits that carriers wake, the frames) and the
 # ModBus engine over them are handed their stop request and clock by whoever builds them:
 # they include nothing of the link (its context, port, connection, commands). The retry
-# policy and the device port's parts stand on the engine's answer alone; the program's
-# link (PortaLink) is above them.
+# policy and the device port's parts stand on the engine's answer alone, the families'
+# identification and clock routines on the port's exchange; the program's link
+# (PortaLink) is above them.
 DENTRO = {
     'devicelink': [
         ('the carriers', {'Transporte', 'SLABCP2110b', 'Espera', 'Quadros'}),
         ('the ModBus engine', {'MotorModBus'}),
         ('the retry policy', {'Tentativas'}),
         ('the device port', {'PortaDispositivo'}),
+        ('the family routines', {'Familias'}),
     ],
 }
 TOPO_DENTRO = 'the link'

@@ -87,7 +87,7 @@ int main(int argc, char** argv)
 
     DispositivoNenhum nenhum;
     DialogosRoteiro caixas;
-    EstadoColeta estado(nenhum, relogio, caixas, [db] { return db; }, true);
+    EstadoColeta estado(nenhum, nenhum, nenhum, relogio, caixas, [db] { return db; }, true);
     ColetaAutomatica a(estado, [db] { return db; }, false);
     QElapsedTimer t;
     t.start();

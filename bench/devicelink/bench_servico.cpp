@@ -66,7 +66,7 @@ int main(int argc, char** argv)
     QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("servico.fdb")));
     JanelaLinkMemoria janela;
     PortaLink porta(&janela);
-    QualificaGateway q(porta, Relogio::atual(), Dialogos::atual(), db);
+    QualificaGateway q(porta, porta, porta, Relogio::atual(), Dialogos::atual(), db);
     QList<QualificaGateway::Dispositivo> ds;
     for (int i = 0; i < 200; ++i)
         ds.append({QStringLiteral("KM4300T"), QString::number(300000 + i), 1 + i % 247,

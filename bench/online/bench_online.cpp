@@ -88,7 +88,7 @@ void CicloPorFamilia(int ticks)
         const DadosEquip e = Equip(familia, tcp.porta(), d.serie);
         for (int pagina : {1, 2}) {
             PortaCronometrada porta(nullptr);
-            CicloOnLine ciclo(porta, Relogio::atual(), Dialogos::atual(),
+            CicloOnLine ciclo(porta, porta, Relogio::atual(), Dialogos::atual(),
                               [&e](const QString&, const QString&) { return std::optional<DadosEquip>(e); });
             ciclo.pedeComunicacao(true);
             ciclo.seleciona(e.serie, e.ref);
@@ -158,7 +158,7 @@ void GravacaoDeUmaHora(AmbienteBench& ambiente)
     RelogioFixo relogio(QDateTime(QDate(2024, 1, 15), QTime(10, 0, 0)), true);
     PortaSilenciosa porta;
     DadosEquip e = Equip(0, 0, QStringLiteral("123456"));
-    CicloOnLine ciclo(porta, relogio, Dialogos::atual(),
+    CicloOnLine ciclo(porta, porta, relogio, Dialogos::atual(),
                       [&e](const QString&, const QString&) { return std::optional<DadosEquip>(e); });
     GravadorCronometrado gravador(db, ciclo);
     ciclo.defineGravador(&gravador);

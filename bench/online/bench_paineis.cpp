@@ -136,7 +136,7 @@ void Passadas(QSqlDatabase db, int n, int silenciosos, bool serial)
     PortaCronometrada porta(nullptr);
     VistaNula vista;
     LeitorConsumo leitor;
-    CicloPainel ciclo(porta, Relogio::atual(), Dialogos::atual(), leitor, vista, db, nullptr);
+    CicloPainel ciclo(porta, porta, Relogio::atual(), Dialogos::atual(), leitor, vista, db, nullptr);
     ciclo.ativa();
     ciclo.selecionaInstalacao(1);
     for (int passada = 1; passada <= 2; ++passada) {

@@ -113,7 +113,7 @@ void CicloA9600(QSqlDatabase db)
         return;
     }
     PortaLink link;
-    CicloCalibrador ciclo(link, Relogio::atual(), Dialogos::atual(), db, [&](int n) { return b.porta(n); });
+    CicloCalibrador ciclo(link, link, Relogio::atual(), Dialogos::atual(), db, [&](int n) { return b.porta(n); });
     AjustesCalibrador ajustes;
     for (int i = 0; i < 2; ++i) {
         ajustes.enlaces[size_t(i)].porta = i + 1;

@@ -203,6 +203,25 @@ RespostaModBus ComandoModBus(JanelaLink* form, int endereco, int funcao, long in
                          ComoTroca{.silencioso = silencioso});
 }
 
+RespostaModBus TrocaDoLink::troca(const PedidoModBus& p, bool sensivel)
+{
+    return ComandoModBus(nullptr, p, ComoTroca{.silencioso = silencioso_, .sensivel = sensivel});
+}
+
+int TrocaDoLink::enderecoDispositivo() const { return L().vgEnder; }
+void TrocaDoLink::defineEndereco(int endereco) { L().vgEnder = endereco; }
+bool TrocaDoLink::parar() const { return L().abortado(); }
+void TrocaDoLink::defineParar(bool v) { L().defineAbortar(v); }
+qint64 TrocaDoLink::monotonicoMs() const { return L().agoraMs(); }
+void TrocaDoLink::bombeia() { Bombeia(); }
+void TrocaDoLink::pausa(std::chrono::milliseconds duracao) { PausaLink(duracao); }
+
+void RenovaSocket()
+{
+    if (!L().Wsk().fechado())
+        L().Wsk().fecha();
+}
+
 // The link's pauses and waits: the waits of Espera.h with the link's stop request.
 namespace {
 bool linkParado() { return Link().abortado(); }

@@ -17,6 +17,11 @@ constexpr int kTxtSemComunicacao = 1490;
 constexpr int kTxtNaoCorresponde = 1500;
 constexpr int kTxtTituloErro = 1505;
 constexpr int kTxtIdConcluida = 1510;
+constexpr int kTxtReleituraDiferente = 6940;
+constexpr int kTxtAtualizandoRelogio = 6970;
+constexpr int kTxtRelogioAcertado = 7010;
+constexpr int kTxtLendoRelogio = 7020;
+constexpr int kTxtRelogioLido = 7030;
 constexpr int kTxtPortaNaoAbre = 1825;
 constexpr int kTxtPortaAusente = 21420;
 constexpr int kTxtEscolhaPorta = 21421;
@@ -52,7 +57,8 @@ bool procuraPontes(JanelaLink* form)
         if (AbreHid(pontes[i], l.vgHidHandle)) {
             l.vgHidSerial = pontes[i];
             l.vgUsaHid = true;
-            const RespostaModBus r = PedidoIdentificacao(true);
+            TrocaDoLink silenciosa(true);
+            const RespostaModBus r = PedidoIdentificacao(silenciosa, l.vgTipoEquip);
             FechaHid(l.vgHidHandle);
             Bombeia();
             if (l.abortado()) {
@@ -169,7 +175,8 @@ void ProcuraPorta(JanelaLink* form)
             mostraPainel(form, QStringLiteral("stat"), Link().texto(kTxtProcurandoComm) + RotuloPorta(n, p));
             if (!l.Serial().abre(p.caminho))
                 continue;
-            const RespostaModBus r = PedidoIdentificacao(true);
+            TrocaDoLink silenciosa(true);
+            const RespostaModBus r = PedidoIdentificacao(silenciosa, l.vgTipoEquip);
             Bombeia();
             if (l.abortado())
                 break;
@@ -245,7 +252,8 @@ bool Conectar(JanelaLink* form, bool mostraMensagens)
 
     mostraPainel(form, QStringLiteral("stat"), Link().texto(kTxtConectandoSerie) + l.vgSerieSel);
     mostraPainel(form, QStringLiteral("stat"), Link().texto(kTxtConectandoLendo));
-    const std::optional<RespostaModBus> resposta = TentaIdentificacao(2);
+    TrocaDoLink troca;
+    const std::optional<RespostaModBus> resposta = TentaIdentificacao(troca, l.vgTipoEquip, 2, {}, RenovaSocket);
     if (!resposta)
         return false;
     const RespostaModBus& r = *resposta;
@@ -255,11 +263,11 @@ bool Conectar(JanelaLink* form, bool mostraMensagens)
             mensagem(Link().texto(kTxtSemComunicacao), Link().texto(kTxtTituloAtencao), kIconeExclamacao);
         return false;
     }
-    if (!ConfereIdentidade(r)) {
+    if (!ConfereIdentidade(l.vgTipoEquip, r, l.vgRefSel, l.vgSerieSel)) {
         if (mostraMensagens) {
             const QString ref = l.vgTipoEquip == 3 ? l.vgRefSel : QString::fromLatin1(r.dados.mid(0, 7));
             mensagem(Link().texto(kTxtNaoCorresponde) + QStringLiteral("\n\nREF: ") + ref
-                         + QStringLiteral("\nSÉRIE: ") + SerieDaResposta(r.dados),
+                         + QStringLiteral("\nSÉRIE: ") + SerieDaResposta(l.vgTipoEquip, r.dados),
                      Link().texto(kTxtTituloErro), kIconeExclamacao);
         }
         return false;
@@ -269,10 +277,10 @@ bool Conectar(JanelaLink* form, bool mostraMensagens)
             l.vgRefSel = QString::fromLatin1(r.dados.mid(0, 7));
             l.vgSerieSel = QString::fromLatin1(r.dados.mid(14, 6));
         } else if (l.vgTipoEquip == 3) {
-            l.vgSerieSel = SerieDaResposta(r.dados);
+            l.vgSerieSel = SerieDaResposta(l.vgTipoEquip, r.dados);
         }
     }
-    l.vgVersao = VersaoDaResposta(r.dados);
+    l.vgVersao = VersaoDaResposta(l.vgTipoEquip, r.dados);
     guardaIdentidade();
     mostraPainel(form, QStringLiteral("stat"), Link().texto(kTxtIdConcluida));
     return true;
@@ -405,4 +413,69 @@ bool FechaHid(long handle)
         l.ponteAberta = {};
     BackendHid* b = l.servicos.hid.get();
     return b && b->fecha(handle);
+}
+
+bool LeIdentificacao(JanelaLink* form, QString& versao)
+{
+    ContextoLink& l = Link();
+    l.vgVersao.clear();
+    TrocaDoLink troca;
+    const std::optional<RespostaModBus> resposta = TentaIdentificacao(
+        troca, l.vgTipoEquip, 3,
+        [&](const RespostaModBus& r) {
+            if (l.vgTipoEquip == 0)
+                versao = QString::fromLatin1(r.dados.mid(9, 4));
+        },
+        RenovaSocket);
+    if (!resposta)
+        return false;
+    const RespostaModBus& r = *resposta;
+    if (r.falhou()) {
+        MostraFalha(form, r);
+        return false;
+    }
+    if (!ConfereIdentidade(l.vgTipoEquip, r, l.vgRefSel, l.vgSerieSel))
+        return false;
+    l.vgVersao = VersaoDaResposta(l.vgTipoEquip, r.dados);
+    if (l.vgTipoEquip == 0 || l.vgTipoEquip == 3)
+        versao = l.vgVersao;
+    mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtIdConcluida));
+    return true;
+}
+
+bool LeRelogio(JanelaLink* form)
+{
+    ContextoLink& l = Link();
+    mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtLendoRelogio));
+    TrocaDoLink troca;
+    const LeituraRelogio r = LeRelogioFamilia(troca, l.vgTipoEquip);
+    if (r.parado)
+        return false;
+    if (!r.lido()) {
+        MostraFalha(form, r.resposta);
+        return false;
+    }
+    l.vgDataHoraEquip = r.texto;
+    mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtRelogioLido));
+    return true;
+}
+
+bool AcertaRelogio(JanelaLink* form)
+{
+    ContextoLink& l = Link();
+    mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtAtualizandoRelogio));
+    // A second ahead: the time the writes take.
+    const QDateTime t = (l.servicos.agora ? l.servicos.agora() : QDateTime::currentDateTime()).addSecs(1);
+    TrocaDoLink troca;
+    AcertoRelogio a = AcertaRelogioFamilia(troca, l.vgTipoEquip, t);
+    if (!a.ok) {
+        if (a.releituraDiferente)
+            a.falha.textoErro = l.texto(kTxtReleituraDiferente);
+        MostraFalha(form, a.falha);
+        return false;
+    }
+    mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtRelogioAcertado));
+    Bombeia();
+    PausaLink(std::chrono::milliseconds(500));
+    return true;
 }

@@ -1,23 +1,13 @@
-#include "modComm.h"
+#include "Familias.h"
+#include "Quadros.h"
 #include "Tentativas.h"
 
 #include <QRegularExpression>
 
 namespace {
 
-constexpr int kTxtIdentificacaoConcluida = 1510;
-constexpr int kTxtAtualizandoRelogio = 6970;
-constexpr int kTxtRelogioAcertado = 7010;
-constexpr int kTxtLendoRelogio = 7020;
-constexpr int kTxtRelogioLido = 7030;
 // A clock read back after setting may differ by the time the writes took.
 constexpr qint64 kToleranciaRelogioS = 5;
-
-void mostraEstado(JanelaLink* form, int texto)
-{
-    if (form)
-        form->DefinePainel(QStringLiteral("stat"), Link().texto(texto));
-}
 
 int byteEm(const QByteArray& d, int i) { return i < d.size() ? quint8(d[i]) : 0; }
 
@@ -35,31 +25,30 @@ QString serieFamilia3(const QByteArray& d)
     return QStringLiteral("%1").arg(GeraLongLE(d.mid(4, 4)), 8, 10, QLatin1Char('0'));
 }
 
-bool selecionado()
+RespostaModBus pede(TrocaDispositivo& porta, int funcao, long inicio, long quantidade, const QList<long>& valores = {})
 {
-    return !Link().vgRefSel.isEmpty() && !Link().vgSerieSel.isEmpty();
+    return porta.troca(PedidoModBus{porta.enderecoDispositivo(), funcao, inicio, quantidade, valores}, false);
 }
 
-RespostaModBus leRelogioFamilia()
+RespostaModBus leRelogio(TrocaDispositivo& porta, long familia)
 {
-    ContextoLink& l = Link();
-    switch (l.vgTipoEquip) {
+    switch (familia) {
     case 2:
-        return ComandoModBus(nullptr, l.vgEnder, 3, 128, 4);
+        return pede(porta, 3, 128, 4);
     case 3: {
         // Up to three reads: any answer ends them, an exception too; so does the stop
         // request, looked at after each read.
         RespostaModBus r;
         PoliticaTentativas politica = PoliticaTentativas::Vezes(3);
         politica.pararDepois = true;
-        Tenta(politica, [&] { return l.abortado(); }, [&](int) {
-            r = ComandoModBus(nullptr, l.vgEnder, 3, 300, 9);
+        Tenta(politica, [&] { return porta.parar(); }, [&](int) {
+            r = pede(porta, 3, 300, 9);
             return r.estado != RespostaModBus::Falha ? ResultadoTentativa::Aceita : ResultadoTentativa::Repete;
         });
         return r;
     }
     default:
-        return ComandoModBus(nullptr, l.vgEnder, 3, 22, 6);
+        return pede(porta, 3, 22, 6);
     }
 }
 
@@ -85,41 +74,42 @@ QDateTime leDataHora(const QString& texto)
     return QDateTime(d, t);
 }
 
+// Bytes of the clock registers of a family.
+int bytesRelogio(long familia) { return familia == 2 ? 8 : familia == 3 ? 18 : 12; }
+
 } // namespace
 
 QDateTime DataHoraDoEquipamento(const QString& texto) { return leDataHora(texto); }
 
-RespostaModBus PedidoIdentificacao(bool silencioso)
+RespostaModBus PedidoIdentificacao(TrocaDispositivo& porta, long familia)
 {
-    ContextoLink& l = Link();
-    switch (l.vgTipoEquip) {
-    case 1: return ComandoModBus(nullptr, l.vgEnder, 3, 80, 1, {}, silencioso);
-    case 2: return ComandoModBus(nullptr, l.vgEnder, 4, 0, 2, {}, silencioso);
-    case 3: return ComandoModBus(nullptr, l.vgEnder, 3, 0, 6, {}, silencioso);
-    default: return ComandoModBus(nullptr, l.vgEnder, 17, 0, 0, {}, silencioso);
+    switch (familia) {
+    case 1: return pede(porta, 3, 80, 1);
+    case 2: return pede(porta, 4, 0, 2);
+    case 3: return pede(porta, 3, 0, 6);
+    default: return pede(porta, 17, 0, 0);
     }
 }
 
-std::optional<RespostaModBus> TentaIdentificacao(int tentativas,
-                                                 const std::function<void(const RespostaModBus&)>& aCada)
+std::optional<RespostaModBus> TentaIdentificacao(TrocaDispositivo& porta, long familia, int tentativas,
+                                                 const std::function<void(const RespostaModBus&)>& aCada,
+                                                 const std::function<void()>& renova)
 {
-    ContextoLink& l = Link();
     RespostaModBus r;
     bool parado = false;
     Tenta(PoliticaTentativas::Vezes(tentativas), {}, [&](int) {
-        r = PedidoIdentificacao(false);
+        r = PedidoIdentificacao(porta, familia);
         if (aCada)
             aCada(r);
-        Bombeia();
-        if (l.abortado()) {
+        porta.bombeia();
+        if (porta.parar()) {
             parado = true;
             return ResultadoTentativa::Termina;
         }
         if (!r.falhou())
             return ResultadoTentativa::Aceita;
-        // A socket that brought no identification is opened afresh by the next try.
-        if (!l.Wsk().fechado())
-            l.Wsk().fecha();
+        if (renova)
+            renova();
         return ResultadoTentativa::Repete;
     });
     if (parado)
@@ -127,42 +117,42 @@ std::optional<RespostaModBus> TentaIdentificacao(int tentativas,
     return r;
 }
 
-bool ConfereIdentidade(const RespostaModBus& r)
+bool ConfereIdentidade(long familia, const RespostaModBus& r, const QString& ref, const QString& serie)
 {
-    ContextoLink& l = Link();
     if (r.falhou())
         return false;  // an exception answer is no identification
+    const bool selecionado = !ref.isEmpty() && !serie.isEmpty();
     const QByteArray& d = r.dados;
-    switch (l.vgTipoEquip) {
+    switch (familia) {
     case 1:
         return d.size() >= 2;
     case 2: {
         if (d.size() < 4)
             return false;
         bool ok = false;
-        const qint64 serie = l.vgSerieSel.trimmed().toLongLong(&ok);
+        const qint64 numero = serie.trimmed().toLongLong(&ok);
         if (!ok)
             return false;  // no number selected: nothing to compare with
         const qint64 lido = (qint64(quint8(d[0])) << 24) | (quint8(d[1]) << 16) | (quint8(d[2]) << 8) | quint8(d[3]);
-        return lido == serie;
+        return lido == numero;
     }
     case 3:
         if (d.size() < 12)
             return false;
-        return !selecionado() || serieFamilia3(d) == l.vgSerieSel.trimmed();
+        return !selecionado || serieFamilia3(d) == serie.trimmed();
     default:
         if (d.size() < 20 || !imprimivel(d.left(20)))
             return false;
-        if (!selecionado())
+        if (!selecionado)
             return true;
-        return QString::fromLatin1(d.mid(0, 7)).trimmed() == l.vgRefSel.trimmed()
-            && QString::fromLatin1(d.mid(14, 6)).trimmed() == l.vgSerieSel.trimmed();
+        return QString::fromLatin1(d.mid(0, 7)).trimmed() == ref.trimmed()
+            && QString::fromLatin1(d.mid(14, 6)).trimmed() == serie.trimmed();
     }
 }
 
-QString VersaoDaResposta(const QByteArray& d)
+QString VersaoDaResposta(long familia, const QByteArray& d)
 {
-    switch (Link().vgTipoEquip) {
+    switch (familia) {
     case 0:
         return QString::fromLatin1(d.mid(9, 4));
     case 3:
@@ -174,33 +164,9 @@ QString VersaoDaResposta(const QByteArray& d)
     }
 }
 
-QString SerieDaResposta(const QByteArray& d)
+QString SerieDaResposta(long familia, const QByteArray& d)
 {
-    return Link().vgTipoEquip == 3 ? serieFamilia3(d) : QString::fromLatin1(d.mid(14, 6));
-}
-
-bool LeIdentificacao(JanelaLink* form, QString& versao)
-{
-    ContextoLink& l = Link();
-    l.vgVersao.clear();
-    const std::optional<RespostaModBus> resposta = TentaIdentificacao(3, [&](const RespostaModBus& r) {
-        if (l.vgTipoEquip == 0)
-            versao = QString::fromLatin1(r.dados.mid(9, 4));
-    });
-    if (!resposta)
-        return false;
-    const RespostaModBus& r = *resposta;
-    if (r.falhou()) {
-        MostraFalha(form, r);
-        return false;
-    }
-    if (!ConfereIdentidade(r))
-        return false;
-    l.vgVersao = VersaoDaResposta(r.dados);
-    if (l.vgTipoEquip == 0 || l.vgTipoEquip == 3)
-        versao = l.vgVersao;
-    mostraEstado(form, kTxtIdentificacaoConcluida);
-    return true;
+    return familia == 3 ? serieFamilia3(d) : QString::fromLatin1(d.mid(14, 6));
 }
 
 QString TextoRelogio(long familia, const QByteArray& d)
@@ -221,26 +187,6 @@ QString TextoRelogio(long familia, const QByteArray& d)
         return dec(byteEm(d, 1)) + '/' + dec(byteEm(d, 3)) + '/' + dec(byteEm(d, 5)) + ' ' + dec(byteEm(d, 7)) + ':'
             + dec(byteEm(d, 9)) + ':' + dec(byteEm(d, 11));
     }
-}
-
-bool LeRelogio(JanelaLink* form)
-{
-    ContextoLink& l = Link();
-    mostraEstado(form, kTxtLendoRelogio);
-    const RespostaModBus r = leRelogioFamilia();
-    if (l.vgTipoEquip <= 1) {
-        Bombeia();
-        if (l.abortado())
-            return false;
-    }
-    const int precisa = l.vgTipoEquip == 2 ? 8 : l.vgTipoEquip == 3 ? 18 : 12;
-    if (r.falhou() || r.dados.size() < precisa) {
-        MostraFalha(form, r);
-        return false;
-    }
-    l.vgDataHoraEquip = TextoRelogio(l.vgTipoEquip, r.dados);
-    mostraEstado(form, kTxtRelogioLido);
-    return true;
 }
 
 QList<long> ValoresRelogio(long familia, const QDateTime& t)
@@ -265,53 +211,64 @@ QList<long> ValoresRelogio(long familia, const QDateTime& t)
     }
 }
 
-bool AcertaRelogio(JanelaLink* form)
+LeituraRelogio LeRelogioFamilia(TrocaDispositivo& porta, long familia)
 {
-    ContextoLink& l = Link();
-    mostraEstado(form, kTxtAtualizandoRelogio);
-    const QDateTime t = (l.servicos.agora ? l.servicos.agora() : QDateTime::currentDateTime()).addSecs(1);
-    const QList<long> v = ValoresRelogio(l.vgTipoEquip, t);
-    bool ok = false;
-    // The answer that failed, for the failure text.
-    RespostaModBus falha;
-    if (l.vgTipoEquip == 2) {
-        falha = ComandoModBus(nullptr, l.vgEnder, 16, 128, 4, v);
-        ok = falha.estado == RespostaModBus::Ok;
-    } else if (l.vgTipoEquip == 3) {
-        ok = Tenta(PoliticaTentativas::Vezes(6), [&] { return l.abortado(); }, [&](int) {
-                 falha = ComandoModBus(nullptr, l.vgEnder, 16, 300, 7, v);
-                 return falha.estado == RespostaModBus::Ok ? ResultadoTentativa::Aceita : ResultadoTentativa::Repete;
-             }).aceita;
+    LeituraRelogio l;
+    l.resposta = leRelogio(porta, familia);
+    if (familia <= 1) {
+        porta.bombeia();
+        if (porta.parar()) {
+            l.parado = true;
+            return l;
+        }
+    }
+    if (!l.resposta.falhou() && l.resposta.dados.size() >= bytesRelogio(familia))
+        l.texto = TextoRelogio(familia, l.resposta.dados);
+    return l;
+}
+
+AcertoRelogio AcertaRelogioFamilia(TrocaDispositivo& porta, long familia, const QDateTime& hora)
+{
+    const QList<long> v = ValoresRelogio(familia, hora);
+    AcertoRelogio a;
+    // falha: the answer that failed, for the failure text.
+    RespostaModBus& falha = a.falha;
+    if (familia == 2) {
+        falha = pede(porta, 16, 128, 4, v);
+        a.ok = falha.estado == RespostaModBus::Ok;
+    } else if (familia == 3) {
+        a.ok = Tenta(PoliticaTentativas::Vezes(6), [&] { return porta.parar(); }, [&](int) {
+                   falha = pede(porta, 16, 300, 7, v);
+                   return falha.estado == RespostaModBus::Ok ? ResultadoTentativa::Aceita : ResultadoTentativa::Repete;
+               }).aceita;
     } else {
         // One register at a time: day 1 first, then year, month and day, so that no
         // step leaves an impossible date (31 February) in the device.
         const QList<QPair<long, long>> escritas{{22, 1}, {24, v[2]}, {23, v[1]}, {22, v[0]},
                                                 {25, v[3]}, {26, v[4]}, {27, v[5]}};
-        ok = true;
+        a.ok = true;
         for (const auto& [reg, valor] : escritas) {
-            falha = ComandoModBus(nullptr, l.vgEnder, 6, reg, 0, {valor});
+            falha = pede(porta, 6, reg, 0, {valor});
             if (falha.estado != RespostaModBus::Ok) {
-                ok = false;
+                a.ok = false;
                 break;
             }
         }
         // The device may refuse a field silently: read it back.
-        if (ok) {
-            falha = leRelogioFamilia();
-            const QDateTime lido = leDataHora(TextoRelogio(l.vgTipoEquip, falha.dados));
-            ok = !falha.falhou() && lido.isValid() && std::abs(lido.secsTo(t)) <= kToleranciaRelogioS;
-            if (!ok && !falha.falhou()) {
+        if (a.ok) {
+            falha = leRelogio(porta, familia);
+            const QString texto = TextoRelogio(familia, falha.dados);
+            if (!falha.falhou() && falha.dados.size() >= bytesRelogio(familia))
+                a.texto = texto;
+            const QDateTime lido = leDataHora(texto);
+            a.ok = !falha.falhou() && lido.isValid() && std::abs(lido.secsTo(hora)) <= kToleranciaRelogioS;
+            if (!a.ok && !falha.falhou()) {
                 falha.codigoErro = kErroDadosInvalidos;
-                falha.textoErro = l.texto(6940);
+                a.releituraDiferente = true;
             }
         }
     }
-    if (!ok) {
-        MostraFalha(form, falha);
-        return false;
-    }
-    mostraEstado(form, kTxtRelogioAcertado);
-    Bombeia();
-    PausaLink(std::chrono::milliseconds(500));
-    return true;
+    if (a.ok)
+        a.falha = {};
+    return a;
 }

@@ -25,10 +25,14 @@ PortaDispositivo::Identificacao PortaLink::identifica()
 {
     ContextoLink& l = Link();
     Identificacao id;
-    const std::optional<RespostaModBus> r = TentaIdentificacao(3, [&](const RespostaModBus& x) {
-        if (l.vgTipoEquip == 0)
-            id.versaoRespondida = QString::fromLatin1(x.dados.mid(9, 4));
-    });
+    TrocaDoLink troca;
+    const std::optional<RespostaModBus> r = TentaIdentificacao(
+        troca, l.vgTipoEquip, 3,
+        [&](const RespostaModBus& x) {
+            if (l.vgTipoEquip == 0)
+                id.versaoRespondida = QString::fromLatin1(x.dados.mid(9, 4));
+        },
+        RenovaSocket);
     if (!r)
         return id;
     if (r->falhou()) {
@@ -38,10 +42,10 @@ PortaDispositivo::Identificacao PortaLink::identifica()
     id.respondeu = true;
     if (l.vgTipoEquip != 3)
         id.refRespondida = QString::fromLatin1(r->dados.mid(0, 7));
-    id.serieRespondida = SerieDaResposta(r->dados);
-    if (!ConfereIdentidade(*r))
+    id.serieRespondida = SerieDaResposta(l.vgTipoEquip, r->dados);
+    if (!ConfereIdentidade(l.vgTipoEquip, *r, l.vgRefSel, l.vgSerieSel))
         return id;
-    l.vgVersao = VersaoDaResposta(r->dados);
+    l.vgVersao = VersaoDaResposta(l.vgTipoEquip, r->dados);
     id.versao = l.vgTipoEquip == 0 ? QString::fromLatin1(r->dados.mid(9, 4)) : QString();
     if (l.vgTipoEquip == 0 || l.vgTipoEquip == 3)
         id.versao = l.vgVersao;

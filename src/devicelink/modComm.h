@@ -4,6 +4,8 @@
 // Device exchanges never throw: they return their outcome with its error code and text.
 #include "ContextoLink.h"
 #include "MotorModBus.h"
+#include "Familias.h"
+#include "PortaDispositivo.h"
 #include "Quadros.h"
 
 #include <QByteArray>
@@ -28,6 +30,26 @@ RespostaModBus ComandoModBus(JanelaLink* form, const PedidoModBus& p, const Como
 RespostaModBus ComandoModBus(JanelaLink* form, int endereco, int funcao, long inicio,
                              long quantidade, const QList<long>& valores = {},
                              bool silencioso = false);
+
+// The link's exchanges on the selected device without a window, for the family
+// routines: quiet or not, in the link's framing, and stopped by the link's stop request.
+class TrocaDoLink : public TrocaDispositivo {
+public:
+    explicit TrocaDoLink(bool silencioso = false) : silencioso_(silencioso) {}
+    RespostaModBus troca(const PedidoModBus& p, bool sensivel) override;
+    int enderecoDispositivo() const override;
+    void defineEndereco(int endereco) override;
+    bool parar() const override;
+    void defineParar(bool v) override;
+    qint64 monotonicoMs() const override;
+    void bombeia() override;
+    void pausa(std::chrono::milliseconds duracao) override;
+
+private:
+    bool silencioso_;
+};
+// An open socket of the link is closed: the next exchange opens it afresh.
+void RenovaSocket();
 
 int ComandoServAtivo(JanelaLink* form, const QString& id, QString& id2, const QString& comando,
                      QString& extra);
@@ -79,21 +101,11 @@ void CarregaEquipAtual();
 void MostraFalha(JanelaLink* form, const RespostaModBus& falha);
 void MostraDataHora(JanelaLink* form, QString& dataHora);
 
-// Identification and clock by protocol family (vgTipoEquip).
-RespostaModBus PedidoIdentificacao(bool silencioso);
-// Up to `tentativas` identification requests: an answer ends them, and after a failed
-// one an open socket is closed. aCada sees every answer. nullopt on the stop request.
-std::optional<RespostaModBus> TentaIdentificacao(int tentativas,
-                                                 const std::function<void(const RespostaModBus&)>& aCada = {});
-bool ConfereIdentidade(const RespostaModBus& r);
-QString VersaoDaResposta(const QByteArray& dados);
+// Identification and clock of the selected device's family (vgTipoEquip): versao gets
+// the version field; the failure is shown.
 bool LeIdentificacao(JanelaLink* form, QString& versao);
 bool LeRelogio(JanelaLink* form);
 bool AcertaRelogio(JanelaLink* form);
-// The clock text of a family from the clock registers read.
-QString TextoRelogio(long familia, const QByteArray& dados);
-// The register values that set a family's clock to t.
-QList<long> ValoresRelogio(long familia, const QDateTime& t);
 
 // The bridges of the link, on the link's bridge backend: the bridge's own ids and those
 // of the settings (never a wildcard), opened at the link's speed.
@@ -121,9 +133,3 @@ void PausaLink(std::chrono::milliseconds duracao);
 FimEspera EsperaLink(std::chrono::milliseconds limite, const std::function<bool()>& pronto,
                      Transporte* fonte = nullptr,
                      std::chrono::milliseconds intervalo = std::chrono::milliseconds(10));
-
-// The serial number in an identification answer of the current family.
-QString SerieDaResposta(const QByteArray& dados);
-// A device clock text as a date and time (invalid when it is none); two-digit years are
-// read as 20yy.
-QDateTime DataHoraDoEquipamento(const QString& texto);

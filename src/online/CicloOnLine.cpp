@@ -161,10 +161,10 @@ SelecaoLink SelecaoDe(const DadosEquip& e)
 // ---------------------------------------------------------------------------------------
 // The cycle
 
-CicloOnLine::CicloOnLine(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, Carregador carrega,
-                         JanelaLink* painel, BancoOnLine banco)
-    : porta_(porta), relogio_(relogio), dialogos_(dialogos), carrega_(std::move(carrega)), painel_(painel),
-      banco_(std::move(banco))
+CicloOnLine::CicloOnLine(PortaDispositivo& porta, SelecaoDoLink& selecao, Relogio& relogio, Dialogos& dialogos,
+                         Carregador carrega, JanelaLink* painel, BancoOnLine banco)
+    : porta_(porta), selecao_(selecao), relogio_(relogio), dialogos_(dialogos), carrega_(std::move(carrega)),
+      painel_(painel), banco_(std::move(banco))
 {
     botSDTag_.fill(QStringLiteral("0"));
 }
@@ -474,7 +474,7 @@ bool CicloOnLine::configuraEquip()
     PedidoBanco_.fill(false);
     bCmdBanco = false;
     // the port points at the selected equipment on (re)connection
-    porta_.defineSelecao(SelecaoDe(equip_));
+    selecao_.defineSelecao(SelecaoDe(equip_));
     if (equip_.meio == QLatin1String("S") && ckComm_ && !porta_.conecta()) {
         status(123);
         bReconectar = false;

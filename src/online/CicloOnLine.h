@@ -111,8 +111,8 @@ struct BancoOnLine {
 class CicloOnLine {
 public:
     using Carregador = std::function<std::optional<DadosEquip>(const QString& ref, const QString& serie)>;
-    CicloOnLine(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, Carregador carrega,
-                JanelaLink* painel = nullptr, BancoOnLine banco = {});
+    CicloOnLine(PortaDispositivo& porta, SelecaoDoLink& selecao, Relogio& relogio, Dialogos& dialogos,
+                Carregador carrega, JanelaLink* painel = nullptr, BancoOnLine banco = {});
 
     // The user's settings, taken by the reads and decodings that follow.
     void defineAjustes(const AjustesOnLine& a) { ajustes_ = a; }
@@ -263,7 +263,8 @@ private:
     bool medidasDevidas_ = false, chDevido_ = false;
     ConfigGrand configGrand() const;
 
-    PortaDoLink& porta_;
+    PortaDispositivo& porta_;
+    SelecaoDoLink& selecao_;
     Relogio& relogio_;
     Dialogos& dialogos_;
     Carregador carrega_;

@@ -393,9 +393,10 @@ bool PortaPainelLink::conecta()
 
 void CicloPainel::LogComunicacao(const QString& texto) { GravaMLog(texto); }
 
-CicloPainel::CicloPainel(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, LeitorPainel& leitor,
-                         VistaPainel& vista, QSqlDatabase db, Registro registraLog)
-    : porta_(porta), relogio_(relogio), dialogos_(dialogos), leitor_(leitor), vista_(vista), db_(std::move(db)),
+CicloPainel::CicloPainel(PortaDispositivo& porta, SelecaoDoLink& selecao, Relogio& relogio, Dialogos& dialogos,
+                         LeitorPainel& leitor, VistaPainel& vista, QSqlDatabase db, Registro registraLog)
+    : porta_(porta), selecao_(selecao), relogio_(relogio), dialogos_(dialogos), leitor_(leitor), vista_(vista),
+      db_(std::move(db)),
       registraLog_(std::move(registraLog))
 {
     leitor_.defineStatus([this](const QString& t) { vista_.painel(QStringLiteral("stat"), t); });
@@ -515,7 +516,7 @@ void CicloPainel::poll()
     const QString nome = QStringLiteral(" ") + e.serie + QStringLiteral(" - ") + e.ref + QStringLiteral("...");
 
     // The device becomes the link's selection, every link field from its own rows.
-    porta_.defineSelecao(e.selecao());
+    selecao_.defineSelecao(e.selecao());
     modGeral::vgProtocolo = 2;
     vista_.ativa(i);
 

@@ -188,8 +188,8 @@ public:
     static void LogComunicacao(const QString& texto);
 
     // registraLog: none, not logged.
-    CicloPainel(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, LeitorPainel& leitor,
-                VistaPainel& vista, QSqlDatabase db, Registro registraLog = &CicloPainel::LogComunicacao);
+    CicloPainel(PortaDispositivo& porta, SelecaoDoLink& selecao, Relogio& relogio, Dialogos& dialogos,
+                LeitorPainel& leitor, VistaPainel& vista, QSqlDatabase db, Registro registraLog = &CicloPainel::LogComunicacao);
 
     // The window's events. Each returns the timer interval to arm (0: leave it off).
     int ativa();                           // first activation
@@ -227,7 +227,8 @@ private:
     void falhou(int i, const EquipPainel& e);
     void acertaRelogio(const EquipPainel& e);
 
-    PortaDoLink& porta_;
+    PortaDispositivo& porta_;
+    SelecaoDoLink& selecao_;
     Relogio& relogio_;
     Dialogos& dialogos_;
     LeitorPainel& leitor_;

@@ -59,7 +59,7 @@ frmOnLine::frmOnLine(QWidget* pai, QSqlDatabase db)
     banco.salvaConsumo = [this](const MonitorMensal& m) { m.SaveConsumo(db_, ciclo_->equip().codigo); };
     banco.guardaEquip = [this] { GuardaEquipamento(db_, *ciclo_); };
     ciclo_ = std::make_unique<CicloOnLine>(
-        porta_, Relogio::atual(), Dialogos::atual(),
+        porta_, porta_, Relogio::atual(), Dialogos::atual(),
         [this](const QString& ref, const QString& serie) { return CarregaDadosEquip(db_, ref, serie); }, this,
         std::move(banco));
     ciclo_->defineModoTeste(modGeral::vgModoTeste);

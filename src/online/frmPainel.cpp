@@ -44,7 +44,7 @@ frmPainel::frmPainel(QWidget* pai, QSqlDatabase db, std::unique_ptr<LeitorPainel
     setModal(true);
     setWindowTitle(TextoRes(titulo));
     setWindowFlags(windowFlags() & ~Qt::WindowMinimizeButtonHint);
-    ciclo_ = std::make_unique<CicloPainel>(porta_, Relogio::atual(), Dialogos::atual(), *leitor_, *this, db_);
+    ciclo_ = std::make_unique<CicloPainel>(porta_, porta_, Relogio::atual(), Dialogos::atual(), *leitor_, *this, db_);
     tmComm_.setSingleShot(true);
     connect(&tmComm_, &QTimer::timeout, this, [this] { tickAgora(); });
 }

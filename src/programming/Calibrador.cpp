@@ -3,6 +3,8 @@
 #include "BancoPrograma.h"
 #include "CicloProgramacao.h"
 #include "Dialogos.h"
+#include "Espera.h"
+#include "Familias.h"
 #include "Internos.h"
 #include "ModelosEquipamento.h"
 #include "Relogio.h"
@@ -17,6 +19,8 @@ namespace Programacao {
 namespace {
 
 constexpr std::chrono::milliseconds kEspera{1000};  // an answer that has not begun by then never comes
+// The devices the calibrator serves are of the maker's own family.
+constexpr long kFamilia = 0;
 
 bool Valida(const RespostaModBus& r, int bytes)
 {
@@ -25,8 +29,10 @@ bool Valida(const RespostaModBus& r, int bytes)
 
 }  // namespace
 
-EnlaceCalibrador::EnlaceCalibrador(PortaDoLink& link)
-    : link_(link), serial_(std::make_unique<TransporteSerial>()), hid_(std::make_unique<TransporteHid>(&backend_, &hidHandle_))
+EnlaceCalibrador::EnlaceCalibrador(TrocaDispositivo& link, PonteDoLink& ponte)
+    : link_(link),
+      ponteLink_(ponte),
+      serial_(std::make_unique<TransporteSerial>()), hid_(std::make_unique<TransporteHid>(&backend_, &hidHandle_))
 {
     // A ModBus engine of its own: RTU in the maker's layout, three tries of a second each;
     // the calibration log keeps the frames sent and the complete answers.
@@ -63,7 +69,7 @@ bool EnlaceCalibrador::abrePonte(const QString& serialPonte)
     fecha();
     // The handle stays with this link's backend even if the program's backend is
     // replaced meanwhile, so that it is closed where it was opened.
-    backend_ = link_.backendHid();
+    backend_ = ponteLink_.backendHid();
     if (!backend_ || serialPonte.isEmpty())
         return false;
     long h = 0;
@@ -124,19 +130,19 @@ RespostaModBus EnlaceCalibrador::troca(const PedidoModBus& pedido, bool sensivel
     return r;
 }
 
-PortaDispositivo::Identificacao EnlaceCalibrador::identifica()
+IdentidadeDispositivo::Identificacao EnlaceCalibrador::identifica()
 {
-    Identificacao resultado;
-    const RespostaModBus r = comando(17, 0, 0);
-    if (r.estado != RespostaModBus::Dados)
+    IdentidadeDispositivo::Identificacao resultado;
+    const std::optional<RespostaModBus> r = TentaIdentificacao(*this, kFamilia, 1);
+    if (!r || r->estado != RespostaModBus::Dados)
         return resultado;
     resultado.respondeu = true;
-    const Identidade id = LeIdentidade(r.dados);
+    const Identidade id = LeIdentidade(r->dados);
     resultado.refRespondida = id.ref;
     resultado.serieRespondida = id.serie;
     // What the device reports reaches the database only when it is plain text.
-    if (!IdentificacaoValida(id.ref) || !IdentificacaoValida(id.serie) ||
-        !(id.versao.isEmpty() || IdentificacaoValida(id.versao)))
+    if (!ConfereIdentidade(kFamilia, *r, QString(), QString()) || !IdentificacaoValida(id.ref)
+        || !IdentificacaoValida(id.serie) || !(id.versao.isEmpty() || IdentificacaoValida(id.versao)))
         return resultado;
     ref = id.ref, serie = id.serie, versao = id.versao;
     resultado.versao = id.versao;
@@ -146,32 +152,32 @@ PortaDispositivo::Identificacao EnlaceCalibrador::identifica()
 
 std::optional<QDateTime> EnlaceCalibrador::leRelogio()
 {
-    const RespostaModBus r = comando(3, 22, 6);
-    if (!Valida(r, 12))
+    const LeituraRelogio l = LeRelogioFamilia(*this, kFamilia);
+    if (!l.lido())
         return std::nullopt;
-    relogioLido = TextoRelogio(0, r.dados);
+    relogioLido = l.texto;
     return DataHoraDoEquipamento(relogioLido);
 }
 
 bool EnlaceCalibrador::acertaRelogio()
 {
-    // Day 1 first, then year, month and day, so that no step leaves an impossible date.
-    const QList<long> v = ValoresRelogio(0, agora ? agora() : QDateTime::currentDateTime());
-    const QList<QPair<long, long>> escritas{{22, 1}, {24, v.value(2)}, {23, v.value(1)}, {22, v.value(0)},
-                                            {25, v.value(3)}, {26, v.value(4)}, {27, v.value(5)}};
-    for (const auto& [reg, valor] : escritas)
-        if (comando(6, reg, 0, {valor}).estado != RespostaModBus::Ok)
-            return false;
+    const AcertoRelogio a = AcertaRelogioFamilia(*this, kFamilia, agora ? agora() : QDateTime::currentDateTime());
+    if (a.texto.isEmpty())
+        return false;
+    relogioLido = a.texto;
     return true;
 }
+
+void EnlaceCalibrador::bombeia() { Bombeia(); }
+void EnlaceCalibrador::pausa(std::chrono::milliseconds duracao) { Pausa(duracao, [this] { return parar(); }); }
 
 bool EnlaceCalibrador::parar() const { return link_.parar(); }
 void EnlaceCalibrador::defineParar(bool v) { link_.defineParar(v); }
 qint64 EnlaceCalibrador::monotonicoMs() const { return link_.monotonicoMs(); }
 
-CicloCalibrador::CicloCalibrador(PortaDoLink& link, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db,
-                                 std::function<QString(int)> nomePorta)
-    : enlace{EnlaceCalibrador(link), EnlaceCalibrador(link)},
+CicloCalibrador::CicloCalibrador(TrocaDispositivo& link, PonteDoLink& ponte, Relogio& relogio, Dialogos& dialogos,
+                                 QSqlDatabase db, std::function<QString(int)> nomePorta)
+    : enlace{EnlaceCalibrador(link, ponte), EnlaceCalibrador(link, ponte)},
       link_(link),
       relogio_(relogio),
       dlg_(dialogos),
@@ -423,7 +429,7 @@ void CicloCalibrador::ConfereRelogio()
     if (dlg_.pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, TextoRes(330), Dialogos::Nenhuma, Dialogos::Nao)
         != Dialogos::Sim)
         return;
-    if (e.acertaRelogio() && e.leRelogio())
+    if (e.acertaRelogio())
         relogioEquipamento = e.relogioLido;
 }
 

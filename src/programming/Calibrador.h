@@ -30,13 +30,14 @@ namespace Programacao {
 // Port number of the USB-HID bridge in the port lists ("USBs485").
 using ::kPortaPonteUsb;
 
-// One calibrator link: a device port with a ModBus engine of its own on its serial port
-// or USB-HID bridge. The stop request and the monotonic clock are those of the program's
+// One calibrator link: the exchange with a device on a ModBus engine of its own, on its
+// serial port or USB-HID bridge; the device's identification and clock are those of the
+// maker's family. The stop request and the monotonic clock are those of the program's
 // link, and its bridges open on that link's bridge backend.
-class EnlaceCalibrador : public PortaDispositivo
+class EnlaceCalibrador : public TrocaDispositivo
 {
 public:
-    explicit EnlaceCalibrador(PortaDoLink& link);
+    EnlaceCalibrador(TrocaDispositivo& link, PonteDoLink& ponte);
     ~EnlaceCalibrador() override;
     EnlaceCalibrador(const EnlaceCalibrador&) = delete;
     EnlaceCalibrador& operator=(const EnlaceCalibrador&) = delete;
@@ -52,36 +53,31 @@ public:
     bool abrePonte(const QString& serialPonte);
     // Serial string of the bridge this link holds open (empty: none).
     QString ponteAberta() const;
-    void fecha() override;
+    void fecha();
     // One exchange; waits for the length the answer announces. An exception answer is
     // Excecao, whichever form the device uses.
     RespostaModBus comando(int funcao, long inicio, long quantidade, const QList<long>& valores = {});
     QString nomeAberto() const;
 
-    // The port. identifica() keeps what the device reported in ref, serie and versao when
-    // it is plain text; leRelogio() leaves the clock text in relogioLido; acertaRelogio()
-    // sets the clock to agora(), field by field.
     RespostaModBus troca(const PedidoModBus& p, bool sensivel) override;
     int enderecoDispositivo() const override { return endereco; }
     void defineEndereco(int e) override { endereco = e; }
-    Identificacao identifica() override;
-    std::optional<QDateTime> leRelogio() override;
-    bool acertaRelogio() override;
     bool parar() const override;
     void defineParar(bool v) override;
-    // Its serial line or bridge is opened by abre() and abrePonte(), and stays as it is.
-    bool conecta() override { return true; }
-    void renovaConexao() override {}
-    bool rtuSobreTcp() const override { return false; }
-    // The calibrator's window shows its own status, and nothing of a link's exchanges.
-    void status(const QString&) override {}
-    void mostraFalha() override {}
-    void bip() override {}
     qint64 monotonicoMs() const override;
-    // The engine runs the event loop in its waits; the tries of a policy follow one
-    // another at once.
-    void bombeia() override {}
-    void pausa(std::chrono::milliseconds) override {}
+    // Lets other handlers run (a click of "&Fechar"), and a pause that ends on the stop
+    // request.
+    void bombeia() override;
+    void pausa(std::chrono::milliseconds duracao) override;
+
+    // The family's identification, in one request (the engine makes its own tries): keeps
+    // what the device reported in ref, serie and versao when it is plain text.
+    IdentidadeDispositivo::Identificacao identifica();
+    // The clock, its text left in relogioLido; nullopt when the read failed.
+    std::optional<QDateTime> leRelogio();
+    // Sets the clock to agora(), field by field, and reads it back into relogioLido: false
+    // when a write failed or the clock did not come back.
+    bool acertaRelogio();
 
     // Identification found at connection.
     QString ref, serie, versao;
@@ -99,7 +95,8 @@ public:
 private:
     Transporte* atual() const;
 
-    PortaDoLink& link_;
+    TrocaDispositivo& link_;
+    PonteDoLink& ponteLink_;
     std::unique_ptr<TransporteSerial> serial_;
     std::shared_ptr<BackendHid> backend_;
     long hidHandle_ = 0;
@@ -148,11 +145,11 @@ public:
     enum class Lampada { Neutra, Vermelha, Amarela, Verde };
     static constexpr int kIntervaloMs = 1250;
 
-    // link: the program's link (the stop request, the monotonic clock, the bridge
-    // backend); both calibrator links are ports of their own on it. "Now" comes from
+    // link: the program's link (the stop request, the monotonic clock), ponte: its bridge
+    // backend; both calibrator links exchange on their own carriers. "Now" comes from
     // relogio, messages go through dialogos; nomePorta gives a port number's name.
-    CicloCalibrador(PortaDoLink& link, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db,
-                    std::function<QString(int)> nomePorta);
+    CicloCalibrador(TrocaDispositivo& link, PonteDoLink& ponte, Relogio& relogio, Dialogos& dialogos,
+                    QSqlDatabase db, std::function<QString(int)> nomePorta);
 
     // 0 the device under test, 1 the reference standard.
     std::array<EnlaceCalibrador, 2> enlace;
@@ -259,7 +256,7 @@ private:
     bool identifica(EnlaceCalibrador& e);
     RespostaModBus leRegistros(int link, int funcao, long inicio, long quantidade);
 
-    PortaDoLink& link_;
+    TrocaDispositivo& link_;
     Relogio& relogio_;
     Dialogos& dlg_;
     QSqlDatabase db_;

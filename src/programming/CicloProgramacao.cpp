@@ -37,10 +37,10 @@ bool RelogioDiferente(const QDateTime& pc, const std::optional<QDateTime>& eq)
     return std::llabs(eq->secsTo(p)) > 100;
 }
 
-CicloProgramacao::CicloProgramacao(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos,
-                                   ProgramaGravado& gravado, PerguntasEndereco& perguntas, const EstadoForma& forma,
+CicloProgramacao::CicloProgramacao(PortaDispositivo& porta, SelecaoDoLink& selecao, Relogio& relogio,
+                                   Dialogos& dialogos, ProgramaGravado& gravado, PerguntasEndereco& perguntas, const EstadoForma& forma,
                                    std::chrono::milliseconds intervalo)
-    : porta_(porta), relogio_(relogio), dlg_(dialogos), gravado_(gravado), perguntas_(perguntas), forma_(forma),
+    : porta_(porta), selecao_(selecao), relogio_(relogio), dlg_(dialogos), gravado_(gravado), perguntas_(perguntas), forma_(forma),
       intervalo_(intervalo)
 {
 }
@@ -191,7 +191,7 @@ int CicloProgramacao::tick()
         return -1;
     }
     // Address 0 is no device on a bus (the active server finds its own).
-    if (comunicacao_ && porta_.enderecoDispositivo() == 0 && porta_.selecao().meio != QLatin1String("A")) {
+    if (comunicacao_ && porta_.enderecoDispositivo() == 0 && selecao_.selecao().meio != QLatin1String("A")) {
         semEndereco_ = true;
         porta_.mostraFalha();
         porta_.pausa(std::chrono::milliseconds(1000));

@@ -46,8 +46,8 @@ public:
 
     // forma: the window's form state, whose shown fields the transfers visit. intervalo:
     // the one tick() gives (the window's timer's).
-    CicloProgramacao(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, ProgramaGravado& gravado,
-                     PerguntasEndereco& perguntas, const EstadoForma& forma,
+    CicloProgramacao(PortaDispositivo& porta, SelecaoDoLink& selecao, Relogio& relogio, Dialogos& dialogos,
+                     ProgramaGravado& gravado, PerguntasEndereco& perguntas, const EstadoForma& forma,
                      std::chrono::milliseconds intervalo = std::chrono::milliseconds(kIntervaloMs));
 
     // A new selection: forgets the device's version and the clock question.
@@ -105,7 +105,8 @@ private:
     void verificaRelogio();
     void esquece();
 
-    PortaDoLink& porta_;
+    PortaDispositivo& porta_;
+    SelecaoDoLink& selecao_;
     Relogio& relogio_;
     Dialogos& dlg_;
     ProgramaGravado& gravado_;

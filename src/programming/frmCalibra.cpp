@@ -141,7 +141,7 @@ frmCalibra::frmCalibra(QWidget* parent, QSqlDatabase db) : QDialog(parent)
     // A number opens the port its row was listed as, wherever that port is now; both lists
     // come from one look at the machine, so a number is the same port in either. Port 20
     // is the USB bridge, which the links reach by its serial string, not by name.
-    ciclo_ = std::make_unique<CicloCalibrador>(link_, Relogio::atual(), Dialogos::atual(), db, [this](int n) {
+    ciclo_ = std::make_unique<CicloCalibrador>(link_, link_, Relogio::atual(), Dialogos::atual(), db, [this](int n) {
         if (nomePorta())
             return nomePorta()(n);
         return n >= 1 && n <= kUltimaPortaCom ? CaminhoDaLinha(cbSerial[0], n) : QString();

@@ -609,8 +609,8 @@ void frmProgram::selecao()
 
     gravado_ = std::make_unique<GravadoEquipamento>(db_, codigo_);
     perguntas_ = std::make_unique<PerguntasEquipamento>(db_, codigo_, Dialogos::atual());
-    ciclo_ = std::make_unique<CicloProgramacao>(porta_, Relogio::atual(), Dialogos::atual(), *gravado_, *perguntas_,
-                                                forma_, std::chrono::milliseconds(tmComm->interval()));
+    ciclo_ = std::make_unique<CicloProgramacao>(porta_, porta_, Relogio::atual(), Dialogos::atual(), *gravado_,
+                                                *perguntas_, forma_, std::chrono::milliseconds(tmComm->interval()));
     ciclo_->seleciona(dados_, tipoEquip_, s->relogio);
     ciclo_->pedeComunicacao(ckComm->isChecked());
 

@@ -61,7 +61,7 @@ protected:
     {
         TesteComBanco::SetUp();
         relogio = std::make_unique<RelogioFixo>(kAgora, true);
-        estado = std::make_unique<EstadoColeta>(porta, *relogio, caixas, [] { return modData::vgConexao(); }, true);
+        estado = std::make_unique<EstadoColeta>(porta, porta, porta, *relogio, caixas, [] { return modData::vgConexao(); }, true);
     }
     void TearDown() override
     {

@@ -298,7 +298,7 @@ TEST_F(ColetaConsumoTeste, MedidorQueFalhaNoTique)
         d.recusa = {{4, 52}};
         relogio->define(kAgoraConsumo);
         DialogosRoteiro caixas;
-        EstadoColeta e(d, *relogio, caixas, [] { return modData::vgConexao(); }, automatico);
+        EstadoColeta e(d, d, d, *relogio, caixas, [] { return modData::vgConexao(); }, automatico);
         e.selecionaEquip(QStringLiteral("KRON01"), QStringLiteral("1"));
         e.iniciaColeta(0, false);
         e.tick();

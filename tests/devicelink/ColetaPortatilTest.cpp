@@ -417,7 +417,7 @@ TEST_F(ColetaPortatilTeste, ModoDoKM8700RNaConexao)
         d.silencioso = c.silencioso;
         d.identidade.versao = QStringLiteral("4.10");
         DialogosRoteiro caixas;
-        EstadoColeta e(d, *relogio, caixas, [] { return modData::vgConexao(); });
+        EstadoColeta e(d, d, d, *relogio, caixas, [] { return modData::vgConexao(); });
         e.selecionaEquip(QString::fromLatin1(c.ref), QStringLiteral("00777"));
         e.tick();
         EXPECT_EQ(e.equip().modo4, c.esperado);

@@ -317,7 +317,7 @@ TEST_F(Descarga, OrdenadaAcompanhadaEBaixada)
     PortaLink link(nullptr, [] { return false; });
     dialogos->defineSemRoteiro(Dialogos::Sim);
     Conversa c(*dialogos);
-    EstadoColeta e(link, *relogio, *dialogos, [] { return modData::vgConexao(); });
+    EstadoColeta e(link, link, link, *relogio, *dialogos, [] { return modData::vgConexao(); });
     e.selecionaEquip(QStringLiteral("KM8530R"), QStringLiteral("000123"));
     ASSERT_EQ(e.tick(), EstadoColeta::kIntervaloMs);
     c.atualiza();
@@ -373,7 +373,7 @@ TEST_F(Descarga, OfertaDeDescargaNaLinguaDoPrograma)
         servidor.remota.medidas = {RegistroSimulado::Medida(g.proxima()), RegistroSimulado::Medida(g.proxima())};
         servidor.remota.estado = ColetaRemotaFalsa::Pronta;
         dialogos->limpa();
-        EstadoColeta e(link, *relogio, *dialogos, [] { return modData::vgConexao(); });
+        EstadoColeta e(link, link, link, *relogio, *dialogos, [] { return modData::vgConexao(); });
         e.selecionaEquip(QStringLiteral("KM8530R"), QStringLiteral("000123"));
         ASSERT_EQ(e.tick(), EstadoColeta::kIntervaloMs);
         QList<Dialogos::Mensagem> perguntas;
@@ -396,7 +396,7 @@ TEST_F(Descarga, AutomaticaSemCaixas)
     PortaLink link(nullptr, [] { return false; });
     dialogos->defineSemRoteiro(Dialogos::Sim);
     Conversa c(*dialogos);
-    EstadoColeta e(link, *relogio, *dialogos, [] { return modData::vgConexao(); }, true);
+    EstadoColeta e(link, link, link, *relogio, *dialogos, [] { return modData::vgConexao(); }, true);
     const int caixas = int(dialogos->mostradas().size());
     e.selecionaEquip(QStringLiteral("KM8530R"), QStringLiteral("000123"));
     e.iniciaColeta(0, false);

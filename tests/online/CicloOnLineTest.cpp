@@ -39,7 +39,7 @@ protected:
     PortaFalsa porta{relogio};
     DadosEquip dados = EquipTeste();
     bool temDados = true;
-    CicloOnLine ciclo{porta, relogio, dialogos, [this](const QString&, const QString&) {
+    CicloOnLine ciclo{porta, porta, relogio, dialogos, [this](const QString&, const QString&) {
                           return temDados ? std::optional<DadosEquip>(dados) : std::nullopt;
                       }};
     CicloOnLine::Carregador carregador()
@@ -121,7 +121,7 @@ TEST_F(Ciclo, RelogioForaDeTolerancia)
         p.desvioRelogioS = c.desvio;
         DialogosRoteiro d;
         d.responde(c.resposta);
-        CicloOnLine ci(p, relogio, d, carregador());
+        CicloOnLine ci(p, p, relogio, d, carregador());
         ci.pedeComunicacao(true);
         ci.seleciona(dados.serie, dados.ref);
         ci.tick();
@@ -221,7 +221,7 @@ TEST_F(Ciclo, ComandosDeBanco)
         p.le(3, 2100, QByteArray::fromHex("0004"));
         p.escritas[1011 + 1] = QQueue<R>(c.banco2);
         p.escritas[1011 + 2] = QQueue<R>(c.banco3);
-        CicloOnLine ci(p, relogio, dialogos, carregador());
+        CicloOnLine ci(p, p, relogio, dialogos, carregador());
         ci.pedeComunicacao(true);
         ci.seleciona(dados.serie, dados.ref);
         ci.tick();
@@ -259,7 +259,7 @@ TEST_F(Ciclo, ComandoDeAlarme)
     for (const auto& c : casos) {
         PortaFalsa p{relogio};
         p.escritas[1010] = QQueue<RespostaModBus>({c.resposta, c.resposta});
-        CicloOnLine ci(p, relogio, dialogos, carregador());
+        CicloOnLine ci(p, p, relogio, dialogos, carregador());
         ci.pedeComunicacao(true);
         ci.seleciona(dados.serie, dados.ref);
         ci.tick();
@@ -276,7 +276,7 @@ TEST_F(Ciclo, ComandoDeAlarme)
     }
     // The switched-off state is written with the maker's value.
     PortaFalsa p{relogio};
-    CicloOnLine ci(p, relogio, dialogos, carregador());
+    CicloOnLine ci(p, p, relogio, dialogos, carregador());
     ci.pedeComunicacao(true);
     ci.seleciona(dados.serie, dados.ref);
     // The output's state is read every third tick: the device's zeros say it is off.
@@ -335,7 +335,7 @@ TEST_F(Ciclo, OcorrenciasEmBlocosSobTcpDireto)
         }
         p.le(4, 10001, codigos);
         p.le(4, 10026, codigos.left(10));
-        CicloOnLine ci(p, relogio, dialogos, carregador());
+        CicloOnLine ci(p, p, relogio, dialogos, carregador());
         ci.pedeComunicacao(true);
         ci.seleciona(dados.serie, dados.ref);
         ci.tick();

@@ -47,7 +47,7 @@ protected:
     VistaNula vista;
     LeitorConsumo leitor;
     // No database: every installation lists no devices.
-    CicloPainel ciclo{porta, relogio, dialogos, leitor, vista, QSqlDatabase()};
+    CicloPainel ciclo{porta, porta, relogio, dialogos, leitor, vista, QSqlDatabase()};
 };
 
 TEST_F(CicloPainelEstados, SemInstalacaoOTimerParaEAEscolhaOReliga)
@@ -98,7 +98,7 @@ TEST_F(CicloPainelEstados, RegrasDeFechamento)
         PortaParada p;
         VistaNula v;
         LeitorConsumo l;
-        CicloPainel x(p, relogio, dialogos, l, v, QSqlDatabase());
+        CicloPainel x(p, p, relogio, dialogos, l, v, QSqlDatabase());
         x.ativa();
         x.tick();
         if (c.instalacao) {

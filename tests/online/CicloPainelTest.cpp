@@ -198,7 +198,7 @@ TEST_F(PainelTeste, CenarioDeSeisMedidores)
     PortaPainelLink porta(&janela);
     LeitorConsumo leitor;
     QStringList log;
-    CicloPainel ciclo(porta, relogio, *dialogos, leitor, vista, modData::vgConexao(),
+    CicloPainel ciclo(porta, porta, relogio, *dialogos, leitor, vista, modData::vgConexao(),
                       [&](const QString& t) { log.append(t); });
     ASSERT_EQ(ciclo.ativa(), 500);
     EXPECT_EQ(ciclo.tick(), 0) << "no installation: the timer stays off";
@@ -254,7 +254,7 @@ TEST_F(PainelTeste, SemEnderecoEMarcadoUmaVez)
     VistaMemoria vista;
     PortaPainelLink porta(&janela);
     LeitorConsumo leitor;
-    CicloPainel ciclo(porta, Relogio::atual(), *dialogos, leitor, vista, modData::vgConexao());
+    CicloPainel ciclo(porta, porta, Relogio::atual(), *dialogos, leitor, vista, modData::vgConexao());
     ciclo.selecionaInstalacao(7);
     for (int i = 0; i < 6; ++i)
         ciclo.tick();
@@ -280,7 +280,7 @@ TEST_F(PainelTeste, PrimeiraLeituraRegravadaAposFalhaDeGravacao)
     VistaMemoria vista;
     PortaPainelLink porta(&janela);
     LeitorConsumo leitor;
-    CicloPainel ciclo(porta, Relogio::atual(), *dialogos, leitor, vista, modData::vgConexao());
+    CicloPainel ciclo(porta, porta, Relogio::atual(), *dialogos, leitor, vista, modData::vgConexao());
     ciclo.selecionaInstalacao(7);
     auto umaLeitura = [&] {
         const auto antes = ciclo.polidos().size();
@@ -344,7 +344,7 @@ TEST_P(LeitorConsumoTabela, LeOCanalComoOModelo)
     VistaMemoria vista;
     PortaPainelLink porta(&janela);
     LeitorConsumo leitor;
-    CicloPainel ciclo(porta, Relogio::atual(), *dialogos, leitor, vista, modData::vgConexao());
+    CicloPainel ciclo(porta, porta, Relogio::atual(), *dialogos, leitor, vista, modData::vgConexao());
     ciclo.selecionaInstalacao(7);
     ciclo.tick();
     ASSERT_EQ(ciclo.polidos().size(), 1);
@@ -437,7 +437,7 @@ TEST_P(LeitorMedidaTabela, MostraAEntradaComoConfigurada)
     cfg.vlrMax[1][std::size_t(c.varSel)] = c.maximo;
     cfg.vlrAlm[1][std::size_t(c.varSel)] = c.limiteDia;
     LeitorMedida leitor(cfg);
-    CicloPainel ciclo(porta, Relogio::atual(), *dialogos, leitor, vista, modData::vgConexao());
+    CicloPainel ciclo(porta, porta, Relogio::atual(), *dialogos, leitor, vista, modData::vgConexao());
     ciclo.selecionaInstalacao(7);
     ciclo.tick();
     ASSERT_TRUE(ciclo.falhas().isEmpty());

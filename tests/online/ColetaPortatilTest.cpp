@@ -72,7 +72,7 @@ TEST_P(PreparaColeta, Roteiro)
     RelogioFixo relogio;
     PortaFalsa porta{relogio};
     const DadosEquip dados = EquipTeste();
-    CicloOnLine ciclo(porta, relogio, *dialogos,
+    CicloOnLine ciclo(porta, porta, relogio, *dialogos,
                       [&dados](const QString&, const QString&) { return std::optional<DadosEquip>(dados); });
     ciclo.pedeComunicacao(true);
     ciclo.ligaGravacao();  // whatever it was: on afterwards only with a batch
@@ -166,7 +166,7 @@ TEST(ColetaPortatilParada, PedidoDeFecharNoMeioNaoPergunta)
     DialogosRoteiro dialogos;
     PortaFalsa porta{relogio};
     const DadosEquip dados = EquipTeste();
-    CicloOnLine ciclo(porta, relogio, dialogos,
+    CicloOnLine ciclo(porta, porta, relogio, dialogos,
                       [&dados](const QString&, const QString&) { return std::optional<DadosEquip>(dados); });
     ciclo.pedeComunicacao(true);
     porta.aoTrocar = [&ciclo](const PortaFalsa::Troca&) { ciclo.fecha(); };

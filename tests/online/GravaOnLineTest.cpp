@@ -27,7 +27,7 @@ protected:
     PortaFalsa porta{relogio};
     DadosEquip dados = EquipTeste();
     DialogosRoteiro perguntas;  // the cycle's, answering no
-    CicloOnLine ciclo{porta, relogio, perguntas,
+    CicloOnLine ciclo{porta, porta, relogio, perguntas,
                       [this](const QString&, const QString&) { return std::optional<DadosEquip>(dados); }, nullptr,
                       BancoOnLine{.carregaPonteiras = [](const QString&, const QString&) {
                           Ponteiras p;
@@ -201,7 +201,7 @@ TEST_F(GravaOnLine, TrocaDeEquipamentoGuardaOQueFoiDeixado)
     outro.codigo = 8;
     outro.serie = QStringLiteral("222222");
     CicloOnLine c(
-        porta, relogio, perguntas,
+        porta, porta, relogio, perguntas,
         [&](const QString&, const QString& serie) {
             return std::optional<DadosEquip>(serie == outro.serie ? outro : dados);
         },

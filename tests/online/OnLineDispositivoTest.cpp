@@ -68,7 +68,7 @@ TEST_P(OnLineDispositivo, ConectaIdentificaEMostraAPagina1)
     DialogosRoteiro dialogos(true);
     dialogos.defineSemRoteiro(Dialogos::Nao);
     PortaLink porta(&janela);
-    CicloOnLine ciclo(porta, Relogio::atual(), dialogos,
+    CicloOnLine ciclo(porta, porta, Relogio::atual(), dialogos,
                       [&e](const QString&, const QString&) { return std::optional<DadosEquip>(e); }, &janela,
                       BancoOnLine{.carregaPonteiras = [](const QString&, const QString&) {
                           Ponteiras p;
@@ -124,7 +124,7 @@ TEST_F(LinkTeste, OnLineComandosVoltamNaLeitura)
     DialogosRoteiro dialogos(true);
     dialogos.defineSemRoteiro(Dialogos::Sim);
     PortaLink porta(&janela);
-    CicloOnLine ciclo(porta, Relogio::atual(), dialogos,
+    CicloOnLine ciclo(porta, porta, Relogio::atual(), dialogos,
                       [&e](const QString&, const QString&) { return std::optional<DadosEquip>(e); }, &janela,
                       BancoOnLine{.carregaPonteiras = [](const QString&, const QString&) {
                           Ponteiras p;

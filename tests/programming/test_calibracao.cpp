@@ -108,7 +108,7 @@ TEST(RegistraOperacao, HoraNaTelaEEntradaNoLog)
     DialogosRoteiro d(true);
     DispositivoFalso link;
     RelogioFixo relogio(QDateTime(QDate::currentDate(), QTime(12, 0, 1, 500)));
-    Programacao::CicloCalibrador c(link, relogio, d, QSqlDatabase(), [](int) { return QString(); });
+    Programacao::CicloCalibrador c(link, link, relogio, d, QSqlDatabase(), [](int) { return QString(); });
     QStringList tela;
     c.defineLog([&](const QString& t) { tela << t; });
     QByteArray resposta;
@@ -142,7 +142,7 @@ TEST(CicloCalibradorFecha, PelaPortaDoPrograma)
         DialogosRoteiro d(true);
         DispositivoFalso link;
         RelogioFixo relogio;
-        CalibradorConectado c(link, relogio, d, QSqlDatabase(), [](int) { return QString(); });
+        CalibradorConectado c(link, link, relogio, d, QSqlDatabase(), [](int) { return QString(); });
         // No port chosen: the lamp is red and the ticks go on.
         EXPECT_EQ(c.tick(), CicloCalibrador::kIntervaloMs);
         EXPECT_EQ(c.lampada(), CicloCalibrador::Lampada::Vermelha);
@@ -184,7 +184,7 @@ TEST_P(PedeSerieCalibrador, PerguntaEJulga)
     d.defineSemRoteiro(Dialogos::Ok);
     DispositivoFalso link;
     RelogioFixo relogio;
-    CalibradorConectado c(link, relogio, d, QSqlDatabase(), [](int) { return QString(); });
+    CalibradorConectado c(link, link, relogio, d, QSqlDatabase(), [](int) { return QString(); });
     c.defineConectado(k.conectado);
     c.enlace[0].ref = QStringLiteral("KM4100T"), c.enlace[0].serie = QStringLiteral("000111");
     c.enlace[0].versao = QStringLiteral("1.23");

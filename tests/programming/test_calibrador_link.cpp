@@ -51,7 +51,7 @@ protected:
     // Both links on their lines, to connect at the first tick.
     void criaCiclo()
     {
-        ciclo = std::make_unique<CicloCalibrador>(link, Relogio::atual(), dialogos, banco.db(), [this](int n) {
+        ciclo = std::make_unique<CicloCalibrador>(link, link, Relogio::atual(), dialogos, banco.db(), [this](int n) {
             return n >= 1 && n <= 2 ? pares[n - 1]->lado(0) : QString();
         });
         ajustes = AjustesCalibrador();
@@ -341,7 +341,7 @@ TEST_F(CalibradorLink, IdentificacaoEstranhaRecusada)
 }
 
 // The device under test's clock at connection: 100 s off passes, 101 s asks once, and a
-// Yes sets it to the computer's time.
+// Yes sets it to the computer's time, field by field, day 1 first, and reads it back once.
 struct CasoRelogio {
     int desvioS;
     Dialogos::Resposta resposta;  // Nenhuma: no question expected
@@ -361,13 +361,29 @@ TEST_P(RelogioCalibrador, PerguntaSoAcimaDe100s)
     devs[0].defineRelogio(pc.addMSecs(-1000LL * c.desvioS + lado));
     if (c.resposta != Dialogos::Nenhuma)
         dialogos.responde(c.resposta);
+    // What the device under test is asked, in order: function and first register.
+    QList<QPair<int, int>> pedidos;
+    devs[0].extensao = [&](const QByteArray& pdu) -> std::optional<QByteArray> {
+        const int inicio = pdu.size() >= 4 ? (quint8(pdu.at(2)) << 8) | quint8(pdu.at(3)) : 0;
+        pedidos.append({quint8(pdu.at(1)), inicio});
+        return std::nullopt;
+    };
     ciclo->tick();
+    devs[0].extensao = nullptr;
     ASSERT_TRUE(ciclo->conectado());
     int perguntas = 0;
     for (const auto& m : dialogos.mostradas())
         perguntas += m.texto.contains(TextoRes(1580));
     EXPECT_EQ(perguntas, c.resposta == Dialogos::Nenhuma ? 0 : 1);
     EXPECT_EQ(std::abs(devs[0].relogio().secsTo(QDateTime::currentDateTime())) <= 5, c.acertado || c.desvioS <= 5);
+    const qsizetype leitura = pedidos.indexOf(QPair<int, int>{3, 22});
+    ASSERT_GE(leitura, 0);
+    QList<QPair<int, int>> esperados{{3, 22}};
+    if (c.acertado)
+        esperados += {{6, 22}, {6, 24}, {6, 23}, {6, 22}, {6, 25}, {6, 26}, {6, 27}, {3, 22}};
+    EXPECT_EQ(pedidos.mid(leitura), esperados);
+    EXPECT_EQ(pedidos.first(), (QPair<int, int>{17, 0}));
+    EXPECT_EQ(pedidos.count(QPair<int, int>{17, 0}), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desvios, RelogioCalibrador,
@@ -387,7 +403,7 @@ TEST_P(SerieCalibrador, SoNumerosCurtosDiferentesDeZero)
     DialogosRoteiro d(true);
     d.defineSemRoteiro(Dialogos::Ok);
     DispositivoFalso link;
-    CalibradorConectado c(link, Relogio::atual(), d, QSqlDatabase(), [](int) { return QString(); });
+    CalibradorConectado c(link, link, Relogio::atual(), d, QSqlDatabase(), [](int) { return QString(); });
     c.defineConectado(true);
     EXPECT_EQ(c.aceitaSerie(QLatin1String(GetParam().resposta)), GetParam().aceita);
     EXPECT_EQ(c.iComando(), GetParam().aceita ? int(CicloCalibrador::DefineSerie) : int(CicloCalibrador::Nenhum));
@@ -479,7 +495,7 @@ TEST(PedidosCalibrador, UltimoBancoValeEAlarmeCai)
 {
     DialogosRoteiro d(true);
     DispositivoFalso link;
-    CicloCalibrador c(link, Relogio::atual(), d, QSqlDatabase(), [](int) { return QString(); });
+    CicloCalibrador c(link, link, Relogio::atual(), d, QSqlDatabase(), [](int) { return QString(); });
     c.pedeAlarme(true);
     c.pedeBanco(2, true);
     c.pedeBanco(5, false);

@@ -24,7 +24,7 @@ public:
 class Ciclo : public ::testing::Test
 {
 protected:
-    Ciclo() : ciclo(porta, relogio, dialogos, gravado, perguntas, forma)
+    Ciclo() : ciclo(porta, porta, relogio, dialogos, gravado, perguntas, forma)
     {
         dialogos.defineSemRoteiro(Dialogos::Nao);
         horaEquipamento = relogio.agora();

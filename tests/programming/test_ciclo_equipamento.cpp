@@ -80,7 +80,7 @@ TEST_F(CicloEquipamento, LerGuardaEnviarRecusadoNaoGuarda)
     GravadoEquipamento gravado(banco.db(), 1);
     PerguntasEquipamento perguntas(banco.db(), 1, dialogos);
     dev.defineRelogio(QDateTime::currentDateTime());
-    CicloProgramacao ciclo(porta, relogio, dialogos, gravado, perguntas, forma);
+    CicloProgramacao ciclo(porta, porta, relogio, dialogos, gravado, perguntas, forma);
     ciclo.seleciona(d, 0, false);
     ciclo.pedeComunicacao(true);
     ciclo.tick();

@@ -97,9 +97,11 @@ constexpr int kTxtTituloDownload = 21446;
 const QString kCrLf = QStringLiteral("\r\n");
 }  // namespace
 
-EstadoColeta::EstadoColeta(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos,
-                           std::function<QSqlDatabase()> db, bool automatico, GanchosColeta ganchos)
-    : automatico(automatico), m_porta(porta), m_relogio(relogio), m_dialogos(dialogos), m_db(std::move(db)),
+EstadoColeta::EstadoColeta(PortaDispositivo& porta, SelecaoDoLink& selecao, ServidorDoLink& servidor,
+                           Relogio& relogio, Dialogos& dialogos, std::function<QSqlDatabase()> db, bool automatico,
+                           GanchosColeta ganchos)
+    : automatico(automatico), m_porta(porta), m_selecao(selecao), m_servidor(servidor), m_relogio(relogio),
+      m_dialogos(dialogos), m_db(std::move(db)),
       m_ganchos(std::move(ganchos))
 {
 }
@@ -188,7 +190,7 @@ int EstadoColeta::comandoServidor(const QString& ref, const QString& serie, cons
                                   const QString& extra, int bytesRegistro, QString* dados)
 {
     QString id2 = serie, ex = extra;
-    return m_porta.comandoServidor(ref, id2, comando, ex, bytesRegistro, dados);
+    return m_servidor.comandoServidor(ref, id2, comando, ex, bytesRegistro, dados);
 }
 
 // A serial line is opened at once; the other media open on their first exchange.
@@ -214,7 +216,7 @@ void EstadoColeta::avisa(const QString& texto, const QString& titulo, int icone)
 // tray: every step of an attempt works on the equipment it connected.
 void EstadoColeta::afirmaIdentidade() const
 {
-    SelecaoLink s = m_porta.selecao();
+    SelecaoLink s = m_selecao.selecao();
     s.ref = m_equip.ref;
     s.serie = m_equip.serie;
     s.codigo = m_equip.codigo;
@@ -222,7 +224,7 @@ void EstadoColeta::afirmaIdentidade() const
     s.ender = m_ender;
     if (m_det)
         s.tipoEquip = m_det->tipoEquip;
-    m_porta.defineSelecao(s);
+    m_selecao.defineSelecao(s);
 }
 
 QString EstadoColeta::textoStatusAuto() const
@@ -484,10 +486,10 @@ std::optional<int> EstadoColeta::trocaEquipamento()
     m_ender = linha->ender;
     m_localizacao = linha->localizacao;
     afirmaIdentidade();
-    SelecaoLink sel = m_porta.selecao();
+    SelecaoLink sel = m_selecao.selecao();
     sel.ip = linha->ip;
     sel.porta = linha->porta;
-    m_porta.defineSelecao(sel);
+    m_selecao.defineSelecao(sel);
     m_equip.tcpDireto = m_porta.rtuSobreTcp();
     m_equip.servidorAtivo = m_meio == QLatin1String("A");
     m_cancelar = false;

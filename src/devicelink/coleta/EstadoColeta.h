@@ -67,8 +67,9 @@ public:
     // What tick() returns when the window is to close.
     static constexpr int kFechar = -1;
 
-    EstadoColeta(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, std::function<QSqlDatabase()> db,
-                 bool automatico = false, GanchosColeta ganchos = {});
+    EstadoColeta(PortaDispositivo& porta, SelecaoDoLink& selecao, ServidorDoLink& servidor, Relogio& relogio,
+                 Dialogos& dialogos, std::function<QSqlDatabase()> db, bool automatico = false,
+                 GanchosColeta ganchos = {});
 
     // Events of the window.
     void selecionaEquip(const QString& ref, const QString& serie);
@@ -148,7 +149,9 @@ private:
     bool identifica();
     void despachaColeta();
 
-    PortaDoLink& m_porta;
+    PortaDispositivo& m_porta;
+    SelecaoDoLink& m_selecao;
+    ServidorDoLink& m_servidor;
     Relogio& m_relogio;
     Dialogos& m_dialogos;
     std::function<QSqlDatabase()> m_db;

@@ -28,9 +28,9 @@ QString pontuado(const long* o)
 }
 
 // Moves the port to another TCP end point of the same device: the connection is renewed.
-void ApontaTcpGateway(PortaDoLink& p, const QString& ip, int porta)
+void ApontaTcpGateway(ConexaoDispositivo& c, SelecaoDoLink& p, const QString& ip, int porta)
 {
-    p.renovaConexao();
+    c.renovaConexao();
     SelecaoLink s = p.selecao();
     s.meio = QStringLiteral("T");
     s.ip = ip;
@@ -44,8 +44,10 @@ namespace {
 std::function<QList<EnderecoGateway>()> g_candidatos;
 }
 
-ConfigGateway::ConfigGateway(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db, Foco foco)
-    : porta_(porta), relogio_(relogio), dialogos_(dialogos), db_(db), foco_(std::move(foco))
+ConfigGateway::ConfigGateway(PortaDispositivo& porta, SelecaoDoLink& selecao, ModoDoLink& modo, Relogio& relogio,
+                             Dialogos& dialogos, QSqlDatabase db, Foco foco)
+    : porta_(porta), selecao_(selecao), modo_(modo), relogio_(relogio), dialogos_(dialogos), db_(db),
+      foco_(std::move(foco))
 {
     porta_.defineParar(false);
     if (g_candidatos)
@@ -78,7 +80,7 @@ RespostaModBus ConfigGateway::pede(int funcao, long inicio, long quantidade, con
 {
     ModoDoLink::ModoTroca m;
     m.silencioso = silencioso;
-    const ModoTrocaNoEscopo modo(porta_, m);
+    const ModoTrocaNoEscopo modo(modo_, m);
     return porta_.troca(PedidoModBus{kUnidade, funcao, inicio, quantidade, valores}, false);
 }
 
@@ -128,9 +130,9 @@ void ConfigGateway::BuscaIP()
     titulo_ = TextoRes(kTxtKm5600Detectado);
     painel(TextoRes(kTxtProcurando));
     bDetectado = false;
-    SelecaoLink tcp = porta_.selecao();
+    SelecaoLink tcp = selecao_.selecao();
     tcp.meio = QStringLiteral("T");
-    porta_.defineSelecao(tcp);
+    selecao_.defineSelecao(tcp);
     lbEquip0_.clear();
     EnderecoGateway anterior{QStringLiteral("\x01"), -1};
     bool achou = false;
@@ -140,7 +142,7 @@ void ConfigGateway::BuscaIP()
         anterior = c;
         lbEquip1_ = TextoRes(kTxtTentando) + c.ip + QLatin1Char(':') + QString::number(c.porta) + QStringLiteral("...");
         porta_.bombeia();
-        ApontaTcpGateway(porta_, c.ip, c.porta);
+        ApontaTcpGateway(porta_, selecao_, c.ip, c.porta);
         const RespostaModBus r = pede(3, 2, 1, {}, true);
         if (parado())
             return;
@@ -155,7 +157,7 @@ void ConfigGateway::BuscaIP()
     }
     if (!achou)
         return;  // the next tick searches again
-    const SelecaoLink achado = porta_.selecao();
+    const SelecaoLink achado = selecao_.selecao();
     GravaConfig(kSecaoGateway, QStringLiteral("IP"), achado.ip);
     GravaConfig(kSecaoGateway, QStringLiteral("PORTA"), QString::number(achado.porta));
     programacaoHabilitada_ = true;
@@ -277,7 +279,7 @@ void ConfigGateway::EnviaCnf()
             if (reg >= 9 && reg <= 11 && !trocou) {
                 // The gateway has taken its new address already: go on there.
                 trocou = true;
-                ApontaTcpGateway(porta_, novo.ip, novo.porta);
+                ApontaTcpGateway(porta_, selecao_, novo.ip, novo.porta);
                 pendentes << i;
                 const QList<int> refazer = pendentes;
                 pendentes.clear();
@@ -316,7 +318,7 @@ void ConfigGateway::EnviaCnf()
         bBuscar = true;
         return;
     }
-    ApontaTcpGateway(porta_, novo.ip, novo.porta);
+    ApontaTcpGateway(porta_, selecao_, novo.ip, novo.porta);
     if (!confirmaNoNovoEndereco(valores)) {
         if (!bFechar)
             d.pergunta(TextoRes(kTxtNaoConfirmou).arg(novo.ip).arg(novo.porta), Dialogos::SoOk, Dialogos::Critico,
@@ -328,7 +330,7 @@ void ConfigGateway::EnviaCnf()
         bBuscar = true;
         return;
     }
-    const SelecaoLink atual = porta_.selecao();
+    const SelecaoLink atual = selecao_.selecao();
     GravaConfig(kSecaoGateway, QStringLiteral("IP"), atual.ip);
     GravaConfig(kSecaoGateway, QStringLiteral("PORTA"), QString::number(atual.porta));
     GravaConfig(kSecaoGateway, QStringLiteral("IP2"), ipNovo);

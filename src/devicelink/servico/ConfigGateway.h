@@ -29,7 +29,8 @@ public:
     using Foco = std::function<void(int campo)>;
 
     // Clears the stop request: the window starts with the link free.
-    ConfigGateway(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db, Foco foco = {});
+    ConfigGateway(PortaDispositivo& porta, SelecaoDoLink& selecao, ModoDoLink& modo, Relogio& relogio,
+                  Dialogos& dialogos, QSqlDatabase db, Foco foco = {});
 
     // Addresses a search tries, in order; by default the factory address, then the
     // settings' "IP"/"PORTA" and "IP2"/"PORTA2".
@@ -106,7 +107,9 @@ private:
     bool lidaFalha(const RespostaModBus& r);
     bool confirmaNoNovoEndereco(const QList<long>& valores);
     bool gravaTabela(const QList<long>& valores, const QString& ipLocal, int portaLocal);
-    PortaDoLink& porta_;
+    PortaDispositivo& porta_;
+    SelecaoDoLink& selecao_;
+    ModoDoLink& modo_;
     Relogio& relogio_;
     Dialogos& dialogos_;
     QSqlDatabase db_;

@@ -117,8 +117,9 @@ bool InstalaRedeAtiva::normalizaFaixa(QString& primeiro, QString& ultimo)
     return primeiro <= ultimo;
 }
 
-InstalaRedeAtiva::InstalaRedeAtiva(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos)
-    : porta_(porta), relogio_(relogio), dialogos_(dialogos)
+InstalaRedeAtiva::InstalaRedeAtiva(PortaDispositivo& porta, ServidorDoLink& servidor, Relogio& relogio,
+                                   Dialogos& dialogos)
+    : porta_(porta), servidor_(servidor), relogio_(relogio), dialogos_(dialogos)
 {
     porta_.defineParar(false);
 }
@@ -134,7 +135,7 @@ int InstalaRedeAtiva::comando(const QString& rede, QString& id2, const QString& 
 {
     QString extra;
     dadosServidor_.clear();
-    return porta_.comandoServidor(rede, id2, letra, extra, 0, &dadosServidor_);
+    return servidor_.comandoServidor(rede, id2, letra, extra, 0, &dadosServidor_);
 }
 
 bool InstalaRedeAtiva::redeInformada(const QString& rede, bool critico)

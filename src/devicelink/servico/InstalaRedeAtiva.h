@@ -55,7 +55,7 @@ public:
     // Clears the stop request: the window starts with the link free. The active server's
     // commands go through the port; a port without a server behind it answers none
     // (every command ends as an unknown answer).
-    InstalaRedeAtiva(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos);
+    InstalaRedeAtiva(PortaDispositivo& porta, ServidorDoLink& servidor, Relogio& relogio, Dialogos& dialogos);
 
     // The network numbers of the registered equipment, in order.
     static QStringList redes(QSqlDatabase db);
@@ -78,7 +78,8 @@ private:
     void falhaServidor();
     int comando(const QString& rede, QString& id2, const QString& letra);
     void caixa(const QString& texto, int icone, int titulo = kTxtAtencao);
-    PortaDoLink& porta_;
+    PortaDispositivo& porta_;
+    ServidorDoLink& servidor_;
     Relogio& relogio_;
     Dialogos& dialogos_;
     ListaRedeAtiva lista_;

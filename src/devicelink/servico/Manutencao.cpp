@@ -31,8 +31,9 @@ bool falhaSqlManut(const QSqlQuery& q)
 }
 }  // namespace
 
-EstadoManut::EstadoManut(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db, Painel painel)
-    : porta_(porta), relogio_(relogio), dialogos_(dialogos), db_(db), painel_(std::move(painel))
+EstadoManut::EstadoManut(PortaDispositivo& porta, SelecaoDoLink& selecao, Relogio& relogio, Dialogos& dialogos,
+                         QSqlDatabase db, Painel painel)
+    : porta_(porta), selecao_(selecao), relogio_(relogio), dialogos_(dialogos), db_(db), painel_(std::move(painel))
 {
     porta_.defineParar(false);
 }
@@ -57,7 +58,7 @@ bool EstadoManut::carregaEquipamentos()
 
 int EstadoManut::indiceSelecionado() const
 {
-    const SelecaoLink s = porta_.selecao();
+    const SelecaoLink s = selecao_.selecao();
     for (int i = 0; i < equips_.size(); ++i)
         if (equips_[i].ref == s.ref && equips_[i].serie == s.serie)
             return i;
@@ -113,10 +114,10 @@ bool EstadoManut::trocaAgora(bool& mudou)
     sSerie_ = e.serie.trimmed();
     sRef_ = e.ref.trimmed();
     // The selection follows the steps: what a missing row leaves is what was read before it.
-    SelecaoLink s = porta_.selecao();
+    SelecaoLink s = selecao_.selecao();
     s.ref = sRef_;
     s.serie = sSerie_;
-    porta_.defineSelecao(s);
+    selecao_.defineSelecao(s);
 
     QSqlQuery q(db_);
     q.setForwardOnly(true);
@@ -136,7 +137,7 @@ bool EstadoManut::trocaAgora(bool& mudou)
     s.ip = q.value(4).toString();
     s.porta = int(NumLng(q.value(5)));
     localizacao_ = q.value(6).toString();
-    porta_.defineSelecao(s);
+    selecao_.defineSelecao(s);
     meio_ = s.meio;
     if (s.ender == 0 && s.meio != QLatin1String("A"))
         dialogos_.pergunta(TextoRes(kTxtSemEndereco1) + sSerie_ + QStringLiteral(" - ") + sRef_ +
@@ -154,7 +155,7 @@ bool EstadoManut::trocaAgora(bool& mudou)
     }
     s.tipoEquip = d.value(0).toInt();
     s.velocidade = taxa != 0 ? taxa : NumInt(d.value(1));
-    porta_.defineSelecao(s);
+    selecao_.defineSelecao(s);
     temRelogio = d.value(2).toInt() != 0;
 
     mostra(QStringLiteral("prot"), TextoRes(kTxtProt) + (meio_ == QLatin1String("S")   ? QStringLiteral("SERIAL")

@@ -22,7 +22,8 @@ public:
 
     // Clears the stop request: the console starts with the link free. painel: none, the
     // panels are not shown.
-    EstadoManut(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db, Painel painel = {});
+    EstadoManut(PortaDispositivo& porta, SelecaoDoLink& selecao, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db,
+                Painel painel = {});
 
     struct Equip {
         QString serie, ref;
@@ -83,7 +84,8 @@ private:
     }
     int proximo() const { return bFechar ? -1 : kIntervaloMs; }
 
-    PortaDoLink& porta_;
+    PortaDispositivo& porta_;
+    SelecaoDoLink& selecao_;
     Relogio& relogio_;
     Dialogos& dialogos_;
     QSqlDatabase db_;

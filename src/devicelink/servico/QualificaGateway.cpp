@@ -31,8 +31,9 @@ const QByteArray kTraco(66, '-');
 QString e9(const QString& s) { return s.leftJustified(9, QLatin1Char(' '), true); }
 }  // namespace
 
-QualificaGateway::QualificaGateway(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db)
-    : porta_(porta), relogio_(relogio), dialogos_(dialogos), db_(db)
+QualificaGateway::QualificaGateway(PortaDispositivo& porta, SelecaoDoLink& selecao, ModoDoLink& modo,
+                                   Relogio& relogio, Dialogos& dialogos, QSqlDatabase db)
+    : porta_(porta), selecao_(selecao), modo_(modo), relogio_(relogio), dialogos_(dialogos), db_(db)
 {
     abreDocumento_ = [](const QUrl& u) { QDesktopServices::openUrl(u); };
     porta_.defineParar(false);
@@ -153,7 +154,7 @@ RespostaModBus QualificaGateway::pede(const Alvo& a, int unidade, int funcao, lo
                                       const QList<long>& valores)
 {
     // The gateway's end point over TCP; another end point opens a new connection.
-    SelecaoLink s = porta_.selecao();
+    SelecaoLink s = selecao_.selecao();
     const bool outro = s.ip != a.ip || s.porta != a.porta;
     if (outro)
         porta_.renovaConexao();
@@ -161,11 +162,11 @@ RespostaModBus QualificaGateway::pede(const Alvo& a, int unidade, int funcao, lo
         s.meio = QStringLiteral("T");
         s.ip = a.ip;
         s.porta = a.porta;
-        porta_.defineSelecao(s);
+        selecao_.defineSelecao(s);
     }
     ModoDoLink::ModoTroca mbap;
     mbap.mbap = true;
-    const ModoTrocaNoEscopo modo(porta_, mbap);
+    const ModoTrocaNoEscopo modo(modo_, mbap);
     return porta_.troca(PedidoModBus{unidade, funcao, inicio, quantidade, valores}, false);
 }
 

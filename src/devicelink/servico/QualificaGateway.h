@@ -20,7 +20,8 @@ public:
     static constexpr int kIntervaloMs = 1000;
 
     // Clears the stop request: the window starts with the link free.
-    QualificaGateway(PortaDoLink& porta, Relogio& relogio, Dialogos& dialogos, QSqlDatabase db);
+    QualificaGateway(PortaDispositivo& porta, SelecaoDoLink& selecao, ModoDoLink& modo, Relogio& relogio,
+                     Dialogos& dialogos, QSqlDatabase db);
 
     struct Gateway {
         QString serie, descricao, ip, ipExterno;
@@ -108,7 +109,9 @@ private:
                         const QList<long>& valores = {});
     bool parado() const;
 
-    PortaDoLink& porta_;
+    PortaDispositivo& porta_;
+    SelecaoDoLink& selecao_;
+    ModoDoLink& modo_;
     Relogio& relogio_;
     Dialogos& dialogos_;
     QSqlDatabase db_;

@@ -22,7 +22,7 @@ constexpr int kTxtTituloGateway = 9780, kTxtProgramacao = 4920, kTxtExterno = 97
 
 frmGateway::frmGateway(QWidget* principal)
     : JanelaServico(principal), m_porta(this),
-      m_cfg(m_porta, Relogio::atual(), Dialogos::atual(), modData::vgConexao(), [this](int i) {
+      m_cfg(m_porta, m_porta, m_porta, Relogio::atual(), Dialogos::atual(), modData::vgConexao(), [this](int i) {
           if (QLineEdit* e = EdBox(i))
               e->setFocus();
       })

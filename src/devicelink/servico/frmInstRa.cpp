@@ -22,7 +22,7 @@ constexpr int kTxtTituloInstRa = 6811, kTxtKeep = 276, kTxtExec = 4080, kTxtList
 }
 
 frmInstRa::frmInstRa(QWidget* principal)
-    : JanelaServico(principal), m_porta(this), m_inst(m_porta, Relogio::atual(), Dialogos::atual())
+    : JanelaServico(principal), m_porta(this), m_inst(m_porta, m_porta, Relogio::atual(), Dialogos::atual())
 {
     setObjectName(QStringLiteral("frmInstRa"));
     setWindowTitle(TextoRes(kTxtTituloInstRa));

@@ -22,7 +22,7 @@ constexpr int kTxtTituloManut = 4070, kTxtServico = 4075, kTxtExecutar = 4080, k
 
 frmManut::frmManut(QWidget* principal)
     : JanelaServico(principal), m_porta(this),
-      m_estado(m_porta, Relogio::atual(), Dialogos::atual(), modData::vgConexao(),
+      m_estado(m_porta, m_porta, Relogio::atual(), Dialogos::atual(), modData::vgConexao(),
                [this](const QString& chave, const QString& texto) { DefinePainel(chave, texto); })
 {
     setObjectName(QStringLiteral("frmManut"));

@@ -25,7 +25,7 @@ constexpr int kTxtComandos[3] = {9722, 9720, 9721};
 
 frmQlGateway::frmQlGateway(QWidget* principal)
     : JanelaServico(principal), m_porta(this),
-      m_q(m_porta, Relogio::atual(), Dialogos::atual(), modData::vgConexao())
+      m_q(m_porta, m_porta, m_porta, Relogio::atual(), Dialogos::atual(), modData::vgConexao())
 {
     setObjectName(QStringLiteral("frmQlGateway"));
     setWindowTitle(TextoRes(kTxtTituloQlGateway));

@@ -122,8 +122,9 @@ frmColeta::frmColeta(QWidget* principal, bool automatico) : QDialog(principal), 
             if (m_auto)
                 m_auto->AutoAnalise();
         };
-    m_estado = std::make_unique<Coleta::EstadoColeta>(*m_porta, Relogio::atual(), Dialogos::atual(),
-                                                      [] { return modData::vgConexao(); }, bAuto, std::move(ganchos));
+    m_estado = std::make_unique<Coleta::EstadoColeta>(*m_porta, *m_porta, *m_porta, Relogio::atual(),
+                                                      Dialogos::atual(), [] { return modData::vgConexao(); }, bAuto,
+                                                      std::move(ganchos));
     if (bAuto) {
         m_auto = std::make_unique<Coleta::ColetaAutomatica>(*m_estado, [] { return modData::vgConexao(); },
                                                             modGeral::vgModoTeste,

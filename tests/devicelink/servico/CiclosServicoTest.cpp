@@ -84,15 +84,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CasoCiclo{"Manutencao", 900,
                   [](PortaDoLink& p, Dialogos& d) {
-                      return Visto(std::make_shared<EstadoManut>(p, Relogio::atual(), d, QSqlDatabase()));
+                      return Visto(std::make_shared<EstadoManut>(p, p, Relogio::atual(), d, QSqlDatabase()));
                   }},
         CasoCiclo{"ConfigGateway", 1000,
                   [](PortaDoLink& p, Dialogos& d) {
-                      return Visto(std::make_shared<ConfigGateway>(p, Relogio::atual(), d, QSqlDatabase()));
+                      return Visto(std::make_shared<ConfigGateway>(p, p, p, Relogio::atual(), d, QSqlDatabase()));
                   }},
         CasoCiclo{"QualificaGateway", 1000,
                   [](PortaDoLink& p, Dialogos& d) {
-                      return Visto(std::make_shared<QualificaGateway>(p, Relogio::atual(), d, QSqlDatabase()));
+                      return Visto(std::make_shared<QualificaGateway>(p, p, p, Relogio::atual(), d, QSqlDatabase()));
                   }}),
     [](const auto& i) { return std::string(i.param.nome); });
 
@@ -123,7 +123,7 @@ TEST(ConfigGatewayPorta, BuscaPulaOEnderecoSemGatewayEmSilencio)
     const QString ipAntes = LeConfig(QStringLiteral("GATEWAY"), QStringLiteral("IP"));
     const QString portaAntes = LeConfig(QStringLiteral("GATEWAY"), QStringLiteral("PORTA"));
 
-    ConfigGateway g(porta, Relogio::atual(), dialogos, QSqlDatabase());
+    ConfigGateway g(porta, porta, porta, Relogio::atual(), dialogos, QSqlDatabase());
     g.procuraEm([] { return QList<EnderecoGateway>{{"10.0.0.1", 502}, {"10.0.0.1", 502}, {"10.0.0.9", 600}}; });
     g.pedeBusca();
     EXPECT_EQ(g.tick(), ConfigGateway::kIntervaloMs);
@@ -162,7 +162,7 @@ TEST(ConfigGatewayPorta, FecharDuranteABuscaParaNaTroca)
 {
     PortaServicoFalsa porta;
     DialogosRoteiro dialogos;
-    ConfigGateway g(porta, Relogio::atual(), dialogos, QSqlDatabase());
+    ConfigGateway g(porta, porta, porta, Relogio::atual(), dialogos, QSqlDatabase());
     g.procuraEm([] { return QList<EnderecoGateway>{{"10.0.0.1", 502}, {"10.0.0.2", 502}}; });
     porta.silencioso = true;
     porta.aCada = [&](int) { g.fecha(); };

@@ -59,7 +59,7 @@ TEST_P(GatewayValida, Campos)
 {
     DispositivoFalso porta;
     DialogosRoteiro dialogos;
-    ConfigGateway g(porta, Relogio::atual(), dialogos, QSqlDatabase());
+    ConfigGateway g(porta, porta, porta, Relogio::atual(), dialogos, QSqlDatabase());
     ConfigGateway::Campos c;
     for (int i = 0; i < 13; ++i)
         c.campo[i] = kCampos[i];
@@ -101,7 +101,7 @@ protected:
         ASSERT_TRUE(tcp.escuta());
         portaNova = portaLivre();
         ASSERT_NE(portaNova, 0);
-        cfg = std::make_unique<ConfigGateway>(porta, Relogio::atual(), *dialogos, modData::vgConexao());
+        cfg = std::make_unique<ConfigGateway>(porta, porta, porta, Relogio::atual(), *dialogos, modData::vgConexao());
         // Never the factory address: only the simulated gateway, old and new.
         cfg->procuraEm([this] {
             return QList<EnderecoGateway>{{"127.0.0.1", tcp.porta()}};

@@ -67,7 +67,7 @@ TEST_P(RedeAtivaResultados, StatusECaixa)
         responde(c.resposta);
     else
         Link().vgPortaAtivo = 1;  // nobody listens there
-    InstalaRedeAtiva i(porta, Relogio::atual(), *dialogos);
+    InstalaRedeAtiva i(porta, porta, Relogio::atual(), *dialogos);
     QString a = "0", z = "247";
     const QString rede = "NET01";
     const bool enviou = c.comando == 'K' ? i.verifica(rede) : c.comando == 'A' ? i.executa(rede, a, z) : i.lista(rede);
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RedeAtiva, Faixa)
 {
-    InstalaRedeAtiva i(porta, Relogio::atual(), *dialogos);
+    InstalaRedeAtiva i(porta, porta, Relogio::atual(), *dialogos);
     QString a = "10", z = "9";
     EXPECT_FALSE(i.executa("NET01", a, z));
     ASSERT_EQ(dialogos->mostradas().size(), 1);
@@ -114,7 +114,7 @@ TEST_F(RedeAtiva, Faixa)
 
 TEST_F(RedeAtiva, RedeVaziaRecusada)
 {
-    InstalaRedeAtiva i(porta, Relogio::atual(), *dialogos);
+    InstalaRedeAtiva i(porta, porta, Relogio::atual(), *dialogos);
     EXPECT_FALSE(i.verifica(""));
     EXPECT_FALSE(i.lista(""));
     EXPECT_TRUE(servidor.comandos.isEmpty());

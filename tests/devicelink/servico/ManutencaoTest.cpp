@@ -75,7 +75,7 @@ class ManutencaoServicos : public Manutencao, public ::testing::WithParamInterfa
 
 TEST_P(ManutencaoServicos, ExecutaOServicoDoModelo)
 {
-    EstadoManut m(porta, Relogio::atual(), *dialogos, modData::vgConexao());
+    EstadoManut m(porta, porta, Relogio::atual(), *dialogos, modData::vgConexao());
     ASSERT_TRUE(m.carregaEquipamentos());
     ASSERT_EQ(m.equipamentos().size(), 1);
     m.trocaEquip(0);
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, ManutencaoServicos,
 TEST_F(Manutencao, OutroEquipamentoNaLinhaDeixaOConsoleParado)
 {
     dev.serie = QStringLiteral("999999");
-    EstadoManut m(porta, Relogio::atual(), *dialogos, modData::vgConexao());
+    EstadoManut m(porta, porta, Relogio::atual(), *dialogos, modData::vgConexao());
     ASSERT_TRUE(m.carregaEquipamentos());
     m.trocaEquip(0);
     m.tick();

@@ -39,7 +39,7 @@ protected:
         dialogos->defineSemRoteiro(Dialogos::Ok);
         banco = std::make_unique<BancoTeste>();
         ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
-        q = std::make_unique<QualificaGateway>(porta, relogio, *dialogos, modData::vgConexao());
+        q = std::make_unique<QualificaGateway>(porta, porta, porta, relogio, *dialogos, modData::vgConexao());
         const std::chrono::milliseconds curta(10);
         q->defineRitmo({curta, curta, curta, curta});
         q->defineAbreDocumento([this](const QUrl& u) { abertos << u; });
