@@ -110,7 +110,9 @@ public:
         p->c = par_->lado(0);
         Link().servicos.portas = p;
         Link().vgMeio = QStringLiteral("S");
+        // the port is opened by its identity: each pair is a new one
         Link().vgPortaSerial = 1;
+        Link().vgIdPortaSerial = p->c;
     }
     ~Portador()
     {
