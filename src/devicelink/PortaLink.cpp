@@ -2,11 +2,14 @@
 
 #include "modComm.h"
 
-PortaLink::PortaLink(JanelaLink* janela, std::function<bool()> parar) : janela_(janela), parar_(std::move(parar)) {}
+PortaLink::PortaLink(std::shared_ptr<ContextoLink> link, JanelaLink* janela, std::function<bool()> parar)
+    : link_(std::move(link)), janela_(janela), parar_(std::move(parar))
+{
+}
 
 RespostaModBus PortaLink::troca(const PedidoModBus& p, bool sensivel)
 {
-    RespostaModBus r = ComandoModBus(janela_, p, ComoTroca{modo_.silencioso, modo_.mbap, sensivel});
+    RespostaModBus r = ComandoModBus(*link_, janela_, p, ComoTroca{modo_.silencioso, modo_.mbap, sensivel});
     ultima_.codigoErro = r.codigoErro;
     ultima_.textoErro = r.textoErro;
     return r;
@@ -14,69 +17,68 @@ RespostaModBus PortaLink::troca(const PedidoModBus& p, bool sensivel)
 
 void PortaLink::bip()
 {
-    if (Link().servicos.bip)
-        Link().servicos.bip();
+    if (link_->servicos.bip)
+        link_->servicos.bip();
 }
 
-int PortaLink::enderecoDispositivo() const { return Link().vgEnder; }
-void PortaLink::defineEndereco(int endereco) { Link().vgEnder = endereco; }
+int PortaLink::enderecoDispositivo() const { return link_->vgEnder; }
+void PortaLink::defineEndereco(int endereco) { link_->vgEnder = endereco; }
 
 PortaDispositivo::Identificacao PortaLink::identifica()
 {
-    ContextoLink& l = Link();
     Identificacao id;
-    TrocaDoLink troca;
+    TrocaDoLink troca(*link_);
     const std::optional<RespostaModBus> r = TentaIdentificacao(
-        troca, l.vgTipoEquip, 3,
+        troca, link_->vgTipoEquip, 3,
         [&](const RespostaModBus& x) {
-            if (l.vgTipoEquip == 0)
+            if (link_->vgTipoEquip == 0)
                 id.versaoRespondida = QString::fromLatin1(x.dados.mid(9, 4));
         },
-        RenovaSocket);
+        [this] { RenovaSocket(*link_); });
     if (!r)
         return id;
     if (r->falhou()) {
-        MostraFalha(janela_, *r);
+        MostraFalha(*link_, janela_, *r);
         return id;
     }
     id.respondeu = true;
-    if (l.vgTipoEquip != 3)
+    if (link_->vgTipoEquip != 3)
         id.refRespondida = QString::fromLatin1(r->dados.mid(0, 7));
-    id.serieRespondida = SerieDaResposta(l.vgTipoEquip, r->dados);
-    if (!ConfereIdentidade(l.vgTipoEquip, *r, l.vgRefSel, l.vgSerieSel))
+    id.serieRespondida = SerieDaResposta(link_->vgTipoEquip, r->dados);
+    if (!ConfereIdentidade(link_->vgTipoEquip, *r, link_->vgRefSel, link_->vgSerieSel))
         return id;
-    l.vgVersao = VersaoDaResposta(l.vgTipoEquip, r->dados);
-    id.versao = l.vgTipoEquip == 0 ? QString::fromLatin1(r->dados.mid(9, 4)) : QString();
-    if (l.vgTipoEquip == 0 || l.vgTipoEquip == 3)
-        id.versao = l.vgVersao;
+    link_->vgVersao = VersaoDaResposta(link_->vgTipoEquip, r->dados);
+    id.versao = link_->vgTipoEquip == 0 ? QString::fromLatin1(r->dados.mid(9, 4)) : QString();
+    if (link_->vgTipoEquip == 0 || link_->vgTipoEquip == 3)
+        id.versao = link_->vgVersao;
     id.ok = true;
     return id;
 }
 
 std::optional<QDateTime> PortaLink::leRelogio()
 {
-    if (!LeRelogio(janela_))
+    if (!LeRelogio(*link_, janela_))
         return std::nullopt;
-    MostraDataHora(janela_, Link().vgDataHoraEquip);
-    return DataHoraDoEquipamento(Link().vgDataHoraEquip);
+    MostraDataHora(janela_, link_->vgDataHoraEquip);
+    return DataHoraDoEquipamento(link_->vgDataHoraEquip);
 }
 
-bool PortaLink::acertaRelogio() { return AcertaRelogio(janela_); }
-bool PortaLink::conecta() { return Conectar(janela_, mensagensConexao_); }
+bool PortaLink::acertaRelogio() { return AcertaRelogio(*link_, janela_); }
+bool PortaLink::conecta() { return Conectar(*link_, janela_, mensagensConexao_); }
 
 void PortaLink::fecha()
 {
-    FechaPorta();
-    if (!Link().Wsk().fechado())
-        Link().Wsk().fecha();
+    FechaPorta(*link_);
+    if (!link_->Wsk().fechado())
+        link_->Wsk().fecha();
 }
 
-void PortaLink::renovaConexao() { Link().Wsk().fecha(); }
+void PortaLink::renovaConexao() { link_->Wsk().fecha(); }
 
-bool PortaLink::rtuSobreTcp() const { return Link().vgMeio == QLatin1String("T") && Link().vgTcpDireto; }
+bool PortaLink::rtuSobreTcp() const { return link_->vgMeio == QLatin1String("T") && link_->vgTcpDireto; }
 
-bool PortaLink::parar() const { return Link().abortado() || (parar_ && parar_()); }
-void PortaLink::defineParar(bool v) { Link().defineAbortar(v); }
+bool PortaLink::parar() const { return link_->abortado() || (parar_ && parar_()); }
+void PortaLink::defineParar(bool v) { link_->defineAbortar(v); }
 
 void PortaLink::status(const QString& texto)
 {
@@ -84,24 +86,23 @@ void PortaLink::status(const QString& texto)
         janela_->DefinePainel(QStringLiteral("stat"), texto);
 }
 
-void PortaLink::mostraFalha() { MostraFalha(janela_, ultima_); }
-qint64 PortaLink::monotonicoMs() const { return Link().agoraMs(); }
+void PortaLink::mostraFalha() { MostraFalha(*link_, janela_, ultima_); }
+qint64 PortaLink::monotonicoMs() const { return link_->agoraMs(); }
 void PortaLink::bombeia() { Bombeia(); }
-void PortaLink::pausa(std::chrono::milliseconds duracao) { PausaLink(duracao); }
+void PortaLink::pausa(std::chrono::milliseconds duracao) { PausaLink(*link_, duracao); }
 
 SelecaoLink PortaLink::selecao() const
 {
-    const ContextoLink& l = Link();
     SelecaoLink s;
-    s.ref = l.vgRefSel;
-    s.serie = l.vgSerieSel;
-    s.codigo = l.vgCodEquip;
-    s.meio = l.vgMeio;
-    s.ender = l.vgEnder;
-    s.tipoEquip = l.vgTipoEquip;
-    s.velocidade = l.vgVelocidade;
-    s.ip = l.vgIP;
-    s.porta = l.vgPorta;
+    s.ref = link_->vgRefSel;
+    s.serie = link_->vgSerieSel;
+    s.codigo = link_->vgCodEquip;
+    s.meio = link_->vgMeio;
+    s.ender = link_->vgEnder;
+    s.tipoEquip = link_->vgTipoEquip;
+    s.velocidade = link_->vgVelocidade;
+    s.ip = link_->vgIP;
+    s.porta = link_->vgPorta;
     return s;
 }
 
@@ -110,30 +111,38 @@ void PortaLink::defineSelecao(const SelecaoLink& s) { seleciona(s); }
 int PortaLink::comandoServidor(const QString& id, QString& id2, const QString& comando, QString& extra,
                                int bytesRegistro, QString* dados)
 {
-    ContextoLink& l = Link();
     if (bytesRegistro > 0)
-        l.vgBytesRegistroDescarga = bytesRegistro;
+        link_->vgBytesRegistroDescarga = bytesRegistro;
     ultima_ = {};  // a command of the server leaves no exchange's failure
-    const int r = ComandoServAtivo(janela_, id, id2, comando, extra);
+    const int r = ComandoServAtivo(*link_, janela_, id, id2, comando, extra);
     if (dados)
-        *dados = l.vgDadosServAtivo;
+        *dados = link_->vgDadosServAtivo;
     return r;
 }
 
-std::shared_ptr<BackendHid> PortaLink::backendHid() const { return Link().servicos.hid; }
+std::shared_ptr<BackendHid> PortaLink::backendHid() const { return link_->servicos.hid; }
+QList<IdUsb> PortaLink::idsPontes() const { return IdsPontes(*link_); }
+
+QStringList PortaLink::pontes() const
+{
+    QStringList lista;
+    ListaHid(*link_, lista);
+    return lista;
+}
+
+void PortaLink::registraLog(const QString& texto, bool calibracao) { GravaMLog(*link_, texto, calibracao); }
 
 void PortaLink::seleciona(const SelecaoLink& s)
 {
-    ContextoLink& l = Link();
     // the medium as given: a window that reads it from the equipment row keeps an empty
     // one (its failure tells so); the on-line windows give "S" for it
-    l.vgMeio = s.meio;
-    l.vgEnder = s.ender;
-    l.vgTipoEquip = s.tipoEquip;
-    l.vgVelocidade = s.velocidade;
-    l.vgIP = s.ip;
-    l.vgPorta = s.porta;
-    l.vgRefSel = s.ref;
-    l.vgSerieSel = s.serie;
-    l.vgCodEquip = s.codigo;
+    link_->vgMeio = s.meio;
+    link_->vgEnder = s.ender;
+    link_->vgTipoEquip = s.tipoEquip;
+    link_->vgVelocidade = s.velocidade;
+    link_->vgIP = s.ip;
+    link_->vgPorta = s.porta;
+    link_->vgRefSel = s.ref;
+    link_->vgSerieSel = s.serie;
+    link_->vgCodEquip = s.codigo;
 }
