@@ -27,6 +27,7 @@ private:
 };
 
 // The folder the link writes its communication logs in (empty when it has none).
+class ContextoLink;
 QString PastaDosLogs(const ContextoLink& link);
 
 // The interpretation file of a log: its name with the last four characters (the
