@@ -26,31 +26,32 @@ void PortaLink::defineEndereco(int endereco) { link_->vgEnder = endereco; }
 
 PortaDispositivo::Identificacao PortaLink::identifica()
 {
+    ContextoLink& l = *link_;
     Identificacao id;
-    TrocaDoLink troca(*link_);
+    TrocaDoLink troca(l);
     const std::optional<RespostaModBus> r = TentaIdentificacao(
-        troca, link_->vgTipoEquip, 3,
+        troca, l.vgTipoEquip, 3,
         [&](const RespostaModBus& x) {
-            if (link_->vgTipoEquip == 0)
+            if (l.vgTipoEquip == 0)
                 id.versaoRespondida = QString::fromLatin1(x.dados.mid(9, 4));
         },
-        [this] { RenovaSocket(*link_); });
+        [&l] { RenovaSocket(l); });
     if (!r)
         return id;
     if (r->falhou()) {
-        MostraFalha(*link_, janela_, *r);
+        MostraFalha(l, janela_, *r);
         return id;
     }
     id.respondeu = true;
-    if (link_->vgTipoEquip != 3)
+    if (l.vgTipoEquip != 3)
         id.refRespondida = QString::fromLatin1(r->dados.mid(0, 7));
-    id.serieRespondida = SerieDaResposta(link_->vgTipoEquip, r->dados);
-    if (!ConfereIdentidade(link_->vgTipoEquip, *r, link_->vgRefSel, link_->vgSerieSel))
+    id.serieRespondida = SerieDaResposta(l.vgTipoEquip, r->dados);
+    if (!ConfereIdentidade(l.vgTipoEquip, *r, l.vgRefSel, l.vgSerieSel))
         return id;
-    link_->vgVersao = VersaoDaResposta(link_->vgTipoEquip, r->dados);
-    id.versao = link_->vgTipoEquip == 0 ? QString::fromLatin1(r->dados.mid(9, 4)) : QString();
-    if (link_->vgTipoEquip == 0 || link_->vgTipoEquip == 3)
-        id.versao = link_->vgVersao;
+    l.vgVersao = VersaoDaResposta(l.vgTipoEquip, r->dados);
+    id.versao = l.vgTipoEquip == 0 ? QString::fromLatin1(r->dados.mid(9, 4)) : QString();
+    if (l.vgTipoEquip == 0 || l.vgTipoEquip == 3)
+        id.versao = l.vgVersao;
     id.ok = true;
     return id;
 }
@@ -93,16 +94,17 @@ void PortaLink::pausa(std::chrono::milliseconds duracao) { PausaLink(*link_, dur
 
 SelecaoLink PortaLink::selecao() const
 {
+    const ContextoLink& l = *link_;
     SelecaoLink s;
-    s.ref = link_->vgRefSel;
-    s.serie = link_->vgSerieSel;
-    s.codigo = link_->vgCodEquip;
-    s.meio = link_->vgMeio;
-    s.ender = link_->vgEnder;
-    s.tipoEquip = link_->vgTipoEquip;
-    s.velocidade = link_->vgVelocidade;
-    s.ip = link_->vgIP;
-    s.porta = link_->vgPorta;
+    s.ref = l.vgRefSel;
+    s.serie = l.vgSerieSel;
+    s.codigo = l.vgCodEquip;
+    s.meio = l.vgMeio;
+    s.ender = l.vgEnder;
+    s.tipoEquip = l.vgTipoEquip;
+    s.velocidade = l.vgVelocidade;
+    s.ip = l.vgIP;
+    s.porta = l.vgPorta;
     return s;
 }
 
@@ -111,12 +113,13 @@ void PortaLink::defineSelecao(const SelecaoLink& s) { seleciona(s); }
 int PortaLink::comandoServidor(const QString& id, QString& id2, const QString& comando, QString& extra,
                                int bytesRegistro, QString* dados)
 {
+    ContextoLink& l = *link_;
     if (bytesRegistro > 0)
-        link_->vgBytesRegistroDescarga = bytesRegistro;
+        l.vgBytesRegistroDescarga = bytesRegistro;
     ultima_ = {};  // a command of the server leaves no exchange's failure
-    const int r = ComandoServAtivo(*link_, janela_, id, id2, comando, extra);
+    const int r = ComandoServAtivo(l, janela_, id, id2, comando, extra);
     if (dados)
-        *dados = link_->vgDadosServAtivo;
+        *dados = l.vgDadosServAtivo;
     return r;
 }
 
@@ -134,15 +137,16 @@ void PortaLink::registraLog(const QString& texto, bool calibracao) { GravaMLog(*
 
 void PortaLink::seleciona(const SelecaoLink& s)
 {
+    ContextoLink& l = *link_;
     // the medium as given: a window that reads it from the equipment row keeps an empty
     // one (its failure tells so); the on-line windows give "S" for it
-    link_->vgMeio = s.meio;
-    link_->vgEnder = s.ender;
-    link_->vgTipoEquip = s.tipoEquip;
-    link_->vgVelocidade = s.velocidade;
-    link_->vgIP = s.ip;
-    link_->vgPorta = s.porta;
-    link_->vgRefSel = s.ref;
-    link_->vgSerieSel = s.serie;
-    link_->vgCodEquip = s.codigo;
+    l.vgMeio = s.meio;
+    l.vgEnder = s.ender;
+    l.vgTipoEquip = s.tipoEquip;
+    l.vgVelocidade = s.velocidade;
+    l.vgIP = s.ip;
+    l.vgPorta = s.porta;
+    l.vgRefSel = s.ref;
+    l.vgSerieSel = s.serie;
+    l.vgCodEquip = s.codigo;
 }

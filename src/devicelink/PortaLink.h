@@ -51,7 +51,6 @@ public:
     void seleciona(const SelecaoLink& s);
     // The link this port drives, for its log and bridges.
     ContextoLink& link() const { return *link_; }
-    const std::shared_ptr<ContextoLink>& linkCompartilhado() const { return link_; }
     // Whether conecta() shows its failures in boxes (an unattended window shows none).
     void defineMensagensConexao(bool mostra) { mensagensConexao_ = mostra; }
 
