@@ -24,7 +24,7 @@ int main(int argc, char** argv)
     if (aplicacao.outraInstancia())
         return 0;
     CarregaTextos(ArquivosDeTexto());
-    RegistraJanelasDosSubsistemas();
+    RegistraJanelasDosSubsistemas(aplicacao.link());
     aplicacao.atendeSinais();
     if (!aplicacao.inicia())
         return 0;

@@ -30,12 +30,12 @@ struct PortaUnica : CatalogoPortas {
 };
 
 // Runs n reads of 10 registers; returns ms per transaction.
-double mede(int n, int* falhas)
+double mede(const std::shared_ptr<ContextoLink>& enlace, int n, int* falhas)
 {
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < n; ++i)
-        if (ComandoModBus(nullptr, 1, 3, 0, 10).falhou())
+        if (ComandoModBus(*enlace, nullptr, 1, 3, 0, 10).falhou())
             ++*falhas;
     return double(t.nsecsElapsed()) / 1e6 / n;
 }
@@ -47,17 +47,17 @@ void relata(const char* meio, int n, double ms, double pausasMs, int falhas)
 }
 
 // One transaction whose answer never comes, stopped after 2 s: CPU against wall time.
-void cpuDaEspera(const char* caso)
+void cpuDaEspera(const std::shared_ptr<ContextoLink>& enlace, const char* caso)
 {
-    QTimer::singleShot(2000, [] { Link().defineAbortar(true); });
+    QTimer::singleShot(2000, [&enlace] { enlace->defineAbortar(true); });
     const double c0 = cpuSegundos();
     QElapsedTimer t;
     t.start();
-    ComandoModBus(nullptr, 1, 3, 0, 1);
+    ComandoModBus(*enlace, nullptr, 1, 3, 0, 1);
     const double cpu = cpuSegundos() - c0;
     std::printf("waiting (%s)  %.2f s wall, %.3f s CPU: %.2f %% of one core\n", caso, t.elapsed() / 1000.0, cpu,
                 100.0 * cpu / (t.elapsed() / 1000.0));
-    Link().defineAbortar(false);
+    enlace->defineAbortar(false);
 }
 
 // The fake bridge backend, counting what the link asks of it.
@@ -85,8 +85,9 @@ struct HidContado : BackendHidFalso {
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const auto enlace = std::make_shared<ContextoLink>();
     const int n = argc > 1 ? std::atoi(argv[1]) : 2000;
-    ContextoLink& l = Link();
+    ContextoLink& l = *enlace;
     l.servicos.pastaLogs = [] { return QStringLiteral("/nonexistent-quelmar-bench"); };  // unlogged, as without a log folder
     DispositivoSimulado dev(0, 1);
 
@@ -98,9 +99,9 @@ int main(int argc, char** argv)
         l.vgPorta = sim.porta();
         l.vgTcpDireto = rtu;
         int falhas = 0;
-        mede(10, &falhas);  // connect first
+        mede(enlace, 10, &falhas);  // connect first
         falhas = 0;
-        const double ms = mede(n, &falhas);
+        const double ms = mede(enlace, n, &falhas);
         // Prescribed: 1 ms after each send, 10 ms more with RTU framing.
         relata(rtu ? "RTU over TCP" : "ModBus TCP", n, ms, rtu ? 11.0 : 1.0, falhas);
         l.Wsk().fecha();
@@ -116,13 +117,13 @@ int main(int argc, char** argv)
             l.servicos.portas = p;
             l.vgMeio = QStringLiteral("S");
             l.vgPortaSerial = 1;
-            AbrePorta();
+            AbrePorta(*enlace);
             int falhas = 0;
             const int ns = std::max(20, n / 50);
-            const double ms = mede(ns, &falhas);
+            const double ms = mede(enlace, ns, &falhas);
             // Prescribed: 10 ms before and 50 ms after each send (RS-485 turn-around).
             relata("serial (pty)", ns, ms, 60.0, falhas);
-            FechaPorta();
+            FechaPorta(*enlace);
         } else {
             std::printf("serial (pty): socat not available\n");
         }
@@ -134,9 +135,9 @@ int main(int argc, char** argv)
         l.vgMeio = QStringLiteral("T");
         l.vgPorta = sim.porta();
         l.vgTcpDireto = false;
-        ComandoModBus(nullptr, 1, 3, 0, 1);
+        ComandoModBus(*enlace, nullptr, 1, 3, 0, 1);
         dev.falhas.silencio = true;
-        cpuDaEspera("TCP, silent device");
+        cpuDaEspera(enlace, "TCP, silent device");
         dev.falhas.silencio = false;
         l.Wsk().fecha();
     }
@@ -151,14 +152,14 @@ int main(int argc, char** argv)
         l.vgHidSerial = QStringLiteral("CP-A");
         hid->pontes.append({QStringLiteral("CP-A"), &dev, true});
         dev.falhas.silencio = true;
-        cpuDaEspera("bridge, silent device");
+        cpuDaEspera(enlace, "bridge, silent device");
         dev.falhas.silencio = false;
         hid->pontes[0].leituraFalha = true;
-        cpuDaEspera("bridge, read fails");
+        cpuDaEspera(enlace, "bridge, read fails");
         hid->pontes.clear();
-        cpuDaEspera("bridge, unplugged");
+        cpuDaEspera(enlace, "bridge, unplugged");
         if (l.vgHidHandle > 0)
-            FechaHid(l.vgHidHandle);
+            FechaHid(*enlace, l.vgHidHandle);
         l.vgHidHandle = 0;
         l.vgUsaHid = false;
     }
@@ -171,16 +172,16 @@ int main(int argc, char** argv)
         l.vgUsaHid = true;
         l.vgHidSerial = QStringLiteral("CP-A");
         int falhas = 0;
-        mede(1, &falhas);  // the bridge opened once
+        mede(enlace, 1, &falhas);  // the bridge opened once
         const int e0 = hid->enumeracoes, a0 = hid->aberturas, c0 = hid->configuracoes;
         falhas = 0;
         const int nh = std::max(20, n / 10);
-        const double ms = mede(nh, &falhas);
+        const double ms = mede(enlace, nh, &falhas);
         relata("bridge (fake backend)", nh, ms, 0.0, falhas);
         std::printf("bridge per %d requests: %d enumerations, %d opens, %d UART configurations\n", nh,
                     hid->enumeracoes - e0, hid->aberturas - a0, hid->configuracoes - c0);
         if (l.vgHidHandle > 0)
-            FechaHid(l.vgHidHandle);
+            FechaHid(*enlace, l.vgHidHandle);
         l.vgHidHandle = 0;
         l.vgUsaHid = false;
     }

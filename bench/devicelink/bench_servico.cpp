@@ -50,6 +50,7 @@ QString escreveLog(const QString& nome, qint64 bytes)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    const auto enlace = std::make_shared<ContextoLink>();
     AmbienteBench ambiente;
 
     const long picoAntes = PicoKb();
@@ -65,7 +66,7 @@ int main(int argc, char** argv)
 
     QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("servico.fdb")));
     JanelaLinkMemoria janela;
-    PortaLink porta(&janela);
+    PortaLink porta(enlace, &janela);
     QualificaGateway q(porta, porta, porta, Relogio::atual(), Dialogos::atual(), db);
     QList<QualificaGateway::Dispositivo> ds;
     for (int i = 0; i < 200; ++i)

@@ -4,6 +4,7 @@
 //  - recording an hour of 1-second readings with a fake clock into an embedded database:
 //    3600 MEDIDAS and CH rows, none missing or doubled, and the time per reading (< 5 ms).
 #include "BancoBench.h"
+#include "ContextoLink.h"
 #include "PortaLink.h"
 #include "PortaBench.h"
 #include "CicloOnLine.h"
@@ -72,7 +73,7 @@ DadosEquip Equip(int familia, quint16 porta, const QString& serie)
     return e;
 }
 
-void CicloPorFamilia(int ticks)
+void CicloPorFamilia(const std::shared_ptr<ContextoLink>& enlace, int ticks)
 {
     std::printf("cycle's own time per tick (beyond the link's exchanges), loopback ModBus TCP, %d ticks:\n", ticks);
     for (int familia = 0; familia <= 3; ++familia) {
@@ -87,7 +88,7 @@ void CicloPorFamilia(int ticks)
         tcp.escuta();
         const DadosEquip e = Equip(familia, tcp.porta(), d.serie);
         for (int pagina : {1, 2}) {
-            PortaCronometrada porta(nullptr);
+            PortaCronometrada porta(enlace, nullptr);
             CicloOnLine ciclo(porta, porta, Relogio::atual(), Dialogos::atual(),
                               [&e](const QString&, const QString&) { return std::optional<DadosEquip>(e); });
             ciclo.pedeComunicacao(true);
@@ -103,7 +104,7 @@ void CicloPorFamilia(int ticks)
             const double dentro = double(porta.dentroNs) / 1e6 / ticks;
             std::printf("  family %d page %d: %7.3f ms per tick, %7.3f ms in the link, own %6.3f ms%s\n", familia, pagina,
                         total, dentro, total - dentro, ciclo.temGrandezas() ? "" : "  (no frame decoded!)");
-            Link().Wsk().fecha();
+            enlace->Wsk().fecha();
         }
     }
 }
@@ -206,10 +207,11 @@ void GravacaoDeUmaHora(AmbienteBench& ambiente)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    const auto enlace = std::make_shared<ContextoLink>();
     AmbienteBench ambiente;
-    Link().servicos.pastaLogs = [] { return QStringLiteral("/nonexistent-quelmar-bench"); };
+    enlace->servicos.pastaLogs = [] { return QStringLiteral("/nonexistent-quelmar-bench"); };
     const int ticks = argc > 1 ? std::atoi(argv[1]) : 50;
-    CicloPorFamilia(ticks);
+    CicloPorFamilia(enlace, ticks);
     GravacaoDeUmaHora(ambiente);
     return 0;
 }

@@ -2,6 +2,7 @@
 // four traces each, and the harmonics grid. The cycle only asks for an update; a paint
 // must fit between two link polls (goal < 10 ms per page).
 #include "BancoBench.h"
+#include "ContextoLink.h"
 #include "Instantaneo.h"
 #include "frmOnLine.h"
 
@@ -37,10 +38,11 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const auto enlace = std::make_shared<ContextoLink>();
     AmbienteBench ambiente;
     QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("tela.fdb")));
     const int vezes = argc > 1 ? std::atoi(argv[1]) : 50;
-    frmOnLine j(nullptr, db);
+    frmOnLine j(enlace, nullptr, db);
     j.resize(1024, 700);
     j.show();
     // Four reads of every wave: each chart keeps four traces.

@@ -7,6 +7,7 @@
 //    tiles animate.
 // Arguments: "rapido" leaves out the runs with silent meters (each costs its time-outs).
 #include "BancoBench.h"
+#include "ContextoLink.h"
 #include "CicloPainel.h"
 #include "Dialogos.h"
 #include "PortasSeriais.h"
@@ -91,7 +92,7 @@ void Executa(QSqlDatabase db, const QString& sql, const QVariantList& v = {})
         std::printf("  SQL failed: %s\n", qPrintable(sql));
 }
 
-void Passadas(QSqlDatabase db, int n, int silenciosos, bool serial)
+void Passadas(const std::shared_ptr<ContextoLink>& enlace, QSqlDatabase db, int n, int silenciosos, bool serial)
 {
     Executa(db, QStringLiteral("DELETE FROM EQUIP"));
     std::vector<std::unique_ptr<DispositivoSimulado>> devs;
@@ -99,11 +100,11 @@ void Passadas(QSqlDatabase db, int n, int silenciosos, bool serial)
     std::unique_ptr<ParPty> par;
     std::unique_ptr<SimuladorSerial> linha;
     auto portas = std::make_shared<PortaPty>();
-    Link().servicos.portas = portas;
+    enlace->servicos.portas = portas;
     if (serial) {
         par = std::make_unique<ParPty>();
         portas->caminho = par->lado(0);
-        Link().vgPortaSerial = 1;
+        enlace->vgPortaSerial = 1;
     }
     for (int i = 0; i < n; ++i) {
         auto d = std::make_unique<DispositivoSimulado>(0, serial ? i + 1 : 1);
@@ -133,7 +134,7 @@ void Passadas(QSqlDatabase db, int n, int silenciosos, bool serial)
                 {i + 1, d->serie, serial ? QStringLiteral("S") : QStringLiteral("T"), serial ? i + 1 : 1, porta});
         devs.push_back(std::move(d));
     }
-    PortaCronometrada porta(nullptr);
+    PortaCronometrada porta(enlace, nullptr);
     VistaNula vista;
     LeitorConsumo leitor;
     CicloPainel ciclo(porta, porta, Relogio::atual(), Dialogos::atual(), leitor, vista, db, nullptr);
@@ -163,7 +164,7 @@ void Passadas(QSqlDatabase db, int n, int silenciosos, bool serial)
     porta.fecha();
 }
 
-void Tiles(QSqlDatabase db)
+void Tiles(const std::shared_ptr<ContextoLink>& enlace, QSqlDatabase db)
 {
     std::vector<EquipPainel> equips(50);
     for (int i = 0; i < 50; ++i) {
@@ -174,9 +175,9 @@ void Tiles(QSqlDatabase db)
     for (int tipo = 0; tipo < 2; ++tipo) {
         std::unique_ptr<frmPainel> f;
         if (tipo == 0)
-            f = std::make_unique<frmPainelConsumo>(nullptr, db);
+            f = std::make_unique<frmPainelConsumo>(enlace, nullptr, db);
         else
-            f = std::make_unique<frmPainelDigital>(nullptr, db);
+            f = std::make_unique<frmPainelDigital>(enlace, nullptr, db);
         f->show();
         QElapsedTimer t;
         double pior = 0, soma = 0;
@@ -190,14 +191,14 @@ void Tiles(QSqlDatabase db)
         }
         for (int i = 0; i < 50; ++i)
             f->ativa(i);
-        const long tx = Link().contTx();
+        const long tx = enlace->contTx();
         QElapsedTimer espera;
         espera.start();
         while (espera.elapsed() < 3500)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         std::printf("  %s: rebuild and paint of 50 tiles %.1f ms average, %.1f ms worst; exchanges while they "
                     "animate 3.5 s: %ld\n",
-                    tipo == 0 ? "consumption" : "digital input", soma / 5, pior, Link().contTx() - tx);
+                    tipo == 0 ? "consumption" : "digital input", soma / 5, pior, enlace->contTx() - tx);
         f->ciclo().pedeFechar(true);
         f->hide();
     }
@@ -210,10 +211,11 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const auto enlace = std::make_shared<ContextoLink>();
     AmbienteBench ambiente;
-    Link().servicos.pastaLogs = [] { return QStringLiteral("/nonexistent-quelmar-bench"); };
-    Link().servicos.texto = [](int n) { return TextoRes(n); };
-    Link().vgTcpDireto = false;
+    enlace->servicos.pastaLogs = [] { return QStringLiteral("/nonexistent-quelmar-bench"); };
+    enlace->servicos.texto = [](int n) { return TextoRes(n); };
+    enlace->vgTcpDireto = false;
     const bool rapido = argc > 1 && std::strcmp(argv[1], "rapido") == 0;
     QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("paineis.fdb")));
     Executa(db, QStringLiteral("INSERT INTO INSTALACAO (COD_INSTALA, DESC_INSTALA) VALUES (1, 'Bench')"));
@@ -232,9 +234,9 @@ int main(int argc, char** argv)
             for (int silenciosos : {0, 5}) {
                 if (rapido && silenciosos > 0)
                     continue;
-                Passadas(db, n, silenciosos, serial);
+                Passadas(enlace, db, n, silenciosos, serial);
             }
     std::printf("tiles:\n");
-    Tiles(db);
+    Tiles(enlace, db);
     return 0;
 }

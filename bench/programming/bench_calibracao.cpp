@@ -10,6 +10,7 @@
 // Usage: bench_calibracao [frames]  (frames of the user-output run, default 1000: about
 // that many seconds).
 #include "BancoBench.h"
+#include "ContextoLink.h"
 #include "PortaLink.h"
 #include "Calibrador.h"
 #include "CalibradorSimulado.h"
@@ -105,14 +106,14 @@ Resumo Resume(std::vector<double> v)
 
 // One measurement cycle = one tick of the connected calibrator: both links read and
 // compared.
-void CicloA9600(QSqlDatabase db)
+void CicloA9600(const std::shared_ptr<ContextoLink>& enlace, QSqlDatabase db)
 {
     Bancada b;
     if (!b.pronta()) {
         std::printf("calibrator: no pty pairs (socat missing?)\n");
         return;
     }
-    PortaLink link;
+    PortaLink link{enlace};
     CicloCalibrador ciclo(link, link, Relogio::atual(), Dialogos::atual(), db, [&](int n) { return b.porta(n); });
     AjustesCalibrador ajustes;
     for (int i = 0; i < 2; ++i) {
@@ -159,7 +160,7 @@ void CicloA9600(QSqlDatabase db)
 
 // "&Fechar" on the calibrator window: in the middle of a cycle whose devices answer
 // 250 ms late, or just after a cycle ended (the window waits for its next tick).
-void FechaCalibrador(QSqlDatabase db, bool noMeio)
+void FechaCalibrador(const std::shared_ptr<ContextoLink>& enlace, QSqlDatabase db, bool noMeio)
 {
     constexpr int kLimiteMs = 5000;
     Bancada b;
@@ -172,7 +173,7 @@ void FechaCalibrador(QSqlDatabase db, bool noMeio)
         return QList<PortaSistema>{{QStringLiteral("ttyS0"), b.porta(1), {}, {}}, {QStringLiteral("ttyS1"), b.porta(2), {}, {}}};
     });
     {
-        frmCalibra j(nullptr, db);
+        frmCalibra j(enlace, nullptr, db);
         for (int i = 0; i < 2; ++i) {
             j.cbList[i]->setCurrentIndex(2);  // 9600 bps
             j.cbSerial[i]->setCurrentIndex(i);
@@ -204,7 +205,7 @@ void FechaCalibrador(QSqlDatabase db, bool noMeio)
 // The user-output simulator window sending on one side of a pty pair; the other side,
 // set to 110 8N1 as the simulator sets its port, is read by a thread of its own that
 // stamps each frame when its last byte is in (frames complete by their length).
-void QuadrosIU(int quadros)
+void QuadrosIU(const std::shared_ptr<ContextoLink>& enlace, int quadros)
 {
     ParPty par;
     if (!par.pronto()) {
@@ -227,7 +228,7 @@ void QuadrosIU(int quadros)
     tcsetattr(fd, TCSANOW, &tio);
 
     frmTestIU::nomePorta() = [&](int n) { return n == 1 ? par.lado(0) : QString(); };
-    frmTestIU j;
+    frmTestIU j{enlace};
     j.cbSerial->setCurrentIndex(0);
     j.cbModo->setCurrentIndex(0);  // extended: 9 bytes a frame
     constexpr int kBytesQuadro = 9;
@@ -293,9 +294,10 @@ void QuadrosIU(int quadros)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    const auto enlace = std::make_shared<ContextoLink>();
     AmbienteBench amb;
     amb.dialogos().defineSemRoteiro(Dialogos::Nao);
-    Link().servicos.pastaLogs = [&amb] { return amb.arquivo(QStringLiteral("logs")); };
+    enlace->servicos.pastaLogs = [&amb] { return amb.arquivo(QStringLiteral("logs")); };
     bool ok = false;
     const int quadros = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt(&ok) : 1000;
     if (argc > 1 && (!ok || quadros < 2)) {
@@ -303,9 +305,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const QSqlDatabase db = NovoBancoBench(amb.arquivo(QStringLiteral("calibracao.fdb")));
-    CicloA9600(db);
+    CicloA9600(enlace, db);
     for (const bool noMeio : {true, false})
-        FechaCalibrador(db, noMeio);
-    QuadrosIU(quadros);
+        FechaCalibrador(enlace, db, noMeio);
+    QuadrosIU(enlace, quadros);
     return 0;
 }

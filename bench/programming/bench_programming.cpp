@@ -90,15 +90,15 @@ QSqlDatabase ListaDeEquipamentos(AmbienteBench& amb)
 class Portador
 {
 public:
-    Portador(DispositivoSimulado& dev, bool tcp) : tcp_(tcp)
+    Portador(std::shared_ptr<ContextoLink> link, DispositivoSimulado& dev, bool tcp) : enlace(std::move(link)), tcp_(tcp)
     {
         if (tcp) {
             servidor_ = std::make_unique<SimuladorTcp>(&dev, SimuladorTcp::ModbusTcp);
             pronto_ = servidor_->escuta();
-            Link().vgMeio = QStringLiteral("T");
-            Link().vgIP = QStringLiteral("127.0.0.1");
-            Link().vgPorta = servidor_->porta();
-            Link().vgTcpDireto = false;
+            enlace->vgMeio = QStringLiteral("T");
+            enlace->vgIP = QStringLiteral("127.0.0.1");
+            enlace->vgPorta = servidor_->porta();
+            enlace->vgTcpDireto = false;
             return;
         }
         par_ = std::make_unique<ParPty>();
@@ -108,16 +108,16 @@ public:
         pronto_ = serial_->abre(par_->lado(1));
         auto p = std::make_shared<PortaUnica>();
         p->c = par_->lado(0);
-        Link().servicos.portas = p;
-        Link().vgMeio = QStringLiteral("S");
+        enlace->servicos.portas = p;
+        enlace->vgMeio = QStringLiteral("S");
         // the port is opened by its identity: each pair is a new one
-        Link().vgPortaSerial = 1;
-        Link().vgIdPortaSerial = p->c;
+        enlace->vgPortaSerial = 1;
+        enlace->vgIdPortaSerial = p->c;
     }
     ~Portador()
     {
-        FechaPorta();
-        Link().Wsk().fecha();
+        FechaPorta(*enlace);
+        enlace->Wsk().fecha();
     }
     bool pronto() const { return pronto_; }
     bool tcp() const { return tcp_; }
@@ -125,6 +125,7 @@ public:
     const char* nome() const { return tcp_ ? "TCP" : "pty"; }
 
 private:
+    std::shared_ptr<ContextoLink> enlace;
     bool tcp_;
     bool pronto_ = false;
     std::unique_ptr<SimuladorTcp> servidor_;
@@ -170,7 +171,7 @@ void Imprime(const char* meio, const QString& modelo, const Medida& ler, const M
 
 // Read and send of one model of each family of the Tag map, then the KM7800C's own map,
 // with values drawn at random.
-void Transferencias(bool tcp, double pausaPorTroca)
+void Transferencias(const std::shared_ptr<ContextoLink>& enlace, bool tcp, double pausaPorTroca)
 {
     const char* modelos[] = {"KM7300C", "KM7600C", "KM8330R", "KM4300T", "KM8700R", "KM7800C"};
     for (const char* m : modelos) {
@@ -189,15 +190,15 @@ void Transferencias(bool tcp, double pausaPorTroca)
             km7800c::DefineRegistros(prog, 7, &g);  // register 608 code 7: the dynamic control
         else
             DefineRegistrosModelo(prog, d, f, &g);
-        Portador portador(dev, tcp);
+        Portador portador(enlace, dev, tcp);
         if (!portador.pronto()) {
             std::printf("%s: the simulated device could not be reached (socat missing?)\n", portador.nome());
             return;
         }
         if (!tcp)
-            AbrePorta();
-        Link().vgEnder = 1;
-        CanalContado canal(nullptr);
+            AbrePorta(*enlace);
+        enlace->vgEnder = 1;
+        CanalContado canal(enlace, nullptr);
         ValoresForma v = ValoresForma::Vazia();
         Medida ler, enviar;
         if (d.km7800c()) {
@@ -212,7 +213,7 @@ void Transferencias(bool tcp, double pausaPorTroca)
     }
 }
 
-void RegistroMudo()
+void RegistroMudo(const std::shared_ptr<ContextoLink>& enlace)
 {
     DadosModelo d;
     d.ref = QStringLiteral("KM8330R");
@@ -225,9 +226,9 @@ void RegistroMudo()
     prog.falhas[1] = ProgramaSimulado::Falha::SemResposta;  // nominal voltage, early in the Tag rule
     SimuladorTcp tcp(&dev, SimuladorTcp::ModbusTcp);
     tcp.escuta();
-    Link().vgMeio = QStringLiteral("T");
-    Link().vgPorta = tcp.porta();
-    CanalContado canal(nullptr);
+    enlace->vgMeio = QStringLiteral("T");
+    enlace->vgPorta = tcp.porta();
+    CanalContado canal(enlace, nullptr);
     Tentativas uma;
     uma.leitura = 1;
     ValoresForma v = ValoresForma::Vazia();
@@ -237,7 +238,7 @@ void RegistroMudo()
     const double ms = Ms(t);
     std::printf("silent register over TCP: %.0f ms per try; %d tries before the failure shows: %.0f s\n", ms,
                 Tentativas().leitura, ms * Tentativas().leitura / 1000.0);
-    Link().Wsk().fecha();
+    enlace->Wsk().fecha();
 }
 
 // The programming window on equipment 2 of the list (a KM8330R), moved to the simulated
@@ -245,7 +246,7 @@ void RegistroMudo()
 class CenaJanela
 {
 public:
-    CenaJanela(QSqlDatabase db, bool tcp) : portador(dev, tcp)
+    CenaJanela(const std::shared_ptr<ContextoLink>& enlace, QSqlDatabase db, bool tcp) : portador(enlace, dev, tcp)
     {
         dev.modelo = QStringLiteral("KM8330R");
         dev.serie = QStringLiteral("100002");
@@ -266,7 +267,7 @@ public:
         DadosModelo d = DadosDaSelecao(*s);
         d.versao = dev.versao;
         DefineProgramaDoModelo(prog, d);
-        janela = std::make_unique<frmProgram>(nullptr, db);
+        janela = std::make_unique<frmProgram>(enlace, nullptr, db);
         janela->show();
         const int i = janela->cbEquip->findData(2);
         janela->cbEquip->setCurrentIndex(i);
@@ -300,10 +301,10 @@ public:
 
 // "&Fechar" in the middle of a read or a send whose device answers each exchange 250 ms
 // late: the time to the window closed (goal < 100 ms); nothing else keeps it open.
-void FechaNoMeio(QSqlDatabase db, bool tcp, bool envio)
+void FechaNoMeio(const std::shared_ptr<ContextoLink>& enlace, QSqlDatabase db, bool tcp, bool envio)
 {
     constexpr int kLimiteMs = 5000;
-    CenaJanela c(db, tcp);
+    CenaJanela c(enlace, db, tcp);
     if (!c.pronta() || !c.conecta() || (envio && !c.le())) {
         std::printf("window %s: could not connect or read first\n", c.meio());
         return;
@@ -321,9 +322,9 @@ void FechaNoMeio(QSqlDatabase db, bool tcp, bool envio)
 
 // The whole identification of a device that never answers, as the window runs it: from
 // communication switched on to the window giving up (communication off, message shown).
-void IdentificacaoMuda(QSqlDatabase db, DialogosRoteiro& dialogos, bool tcp)
+void IdentificacaoMuda(const std::shared_ptr<ContextoLink>& enlace, QSqlDatabase db, DialogosRoteiro& dialogos, bool tcp)
 {
-    CenaJanela c(db, tcp);
+    CenaJanela c(enlace, db, tcp);
     if (!c.pronta()) {
         std::printf("window %s: no simulated device\n", c.meio());
         return;
@@ -346,19 +347,20 @@ void IdentificacaoMuda(QSqlDatabase db, DialogosRoteiro& dialogos, bool tcp)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    const auto enlace = std::make_shared<ContextoLink>();
     AmbienteBench amb;
     RegionalVirgula regional;
-    Link().servicos.pastaLogs = [] { return QStringLiteral("/nonexistent-quelmar-bench"); };
+    enlace->servicos.pastaLogs = [] { return QStringLiteral("/nonexistent-quelmar-bench"); };
     amb.dialogos().defineSemRoteiro(Dialogos::Nao);
     const QSqlDatabase db = ListaDeEquipamentos(amb);
     // Prescribed per exchange: 1 ms after each TCP send; 10 ms before and 50 ms after a serial one.
-    Transferencias(true, 1.0);
-    Transferencias(false, 60.0);
-    RegistroMudo();
+    Transferencias(enlace, true, 1.0);
+    Transferencias(enlace, false, 60.0);
+    RegistroMudo(enlace);
     for (const bool tcp : {true, false})
         for (const bool envio : {false, true})
-            FechaNoMeio(db, tcp, envio);
+            FechaNoMeio(enlace, db, tcp, envio);
     for (const bool tcp : {true, false})
-        IdentificacaoMuda(db, amb.dialogos(), tcp);
+        IdentificacaoMuda(enlace, db, amb.dialogos(), tcp);
     return 0;
 }

@@ -30,4 +30,7 @@ public:
         return 3;  // no server behind it: no answer
     }
     std::shared_ptr<BackendHid> backendHid() const override { return nullptr; }
+    QList<IdUsb> idsPontes() const override { return {}; }
+    QStringList pontes() const override { return {}; }
+    void registraLog(const QString&, bool) override {}
 };

@@ -1,4 +1,5 @@
 #include "Aplicacao.h"
+#include "ContextoLink.h"
 
 #include "Comandos.h"
 #include "Fechamento.h"
@@ -713,4 +714,11 @@ void Aplicacao::otimizaBanco()
     Dialogos::atual().pergunta(TextoRes(277), Dialogos::SoOk, Dialogos::Informacao, TextoRes(278));
     principal_->activateWindow();
     principal_->raise();
+}
+
+const std::shared_ptr<ContextoLink>& Aplicacao::link()
+{
+    if (!link_)
+        link_ = std::make_shared<ContextoLink>();
+    return link_;
 }

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <memory>
 
+class ContextoLink;
 class Principal;
 class QLocalServer;
 class frmSplash;
@@ -30,6 +31,9 @@ public:
     // splash, the update check and the automatic collection are skipped).
     static void ExecutaArranqueNovamente();
     Principal* principal() const { return principal_.get(); }
+    // The device link of the program, built on first use; the windows that drive devices
+    // each get a port over it.
+    const std::shared_ptr<ContextoLink>& link();
 
     // A logout, kill or Ctrl+C (SIGTERM, SIGHUP, SIGINT) ends the program through the
     // main window's closing, as the session ending does. Call before inicia().
@@ -110,6 +114,7 @@ private:
     std::unique_ptr<QLockFile> trava_;
     std::unique_ptr<QLocalServer> chamadas_;  // a second start's call to the front
     std::unique_ptr<Principal> principal_;
+    std::shared_ptr<ContextoLink> link_;
     frmSplash* splash_ = nullptr;
     bool ocupado_ = false;
     bool encerrado_ = false;

@@ -17,34 +17,30 @@ constexpr std::chrono::milliseconds kConexaoTcp{9000};
 constexpr qint64 kOciosoTcpMs = 10000;
 constexpr qint64 kOciosoSessaoMs = 9000;
 
-ContextoLink& L() { return Link(); }
-QString T(int n) { return Link().texto(n); }
-
 void painel(JanelaLink* form, const QString& chave, const QString& texto)
 {
     if (form)
         form->DefinePainel(chave, texto);
 }
 
-void aviso(int texto)
+void aviso(ContextoLink& l, int texto)
 {
-    if (L().servicos.mensagem)
-        L().servicos.mensagem(T(texto), T(kTxtAtencao), kIconeExclamacao);
+    if (l.servicos.mensagem)
+        l.servicos.mensagem(l.texto(texto), l.texto(kTxtAtencao), kIconeExclamacao);
 }
 
-qint64 desdeUltimoTcp()
+qint64 desdeUltimoTcp(ContextoLink& l)
 {
-    const qint64 u = L().vgHoraUltimoTcp;
-    return u < 0 ? std::numeric_limits<qint64>::max() : L().agoraMs() - u;
+    const qint64 u = l.vgHoraUltimoTcp;
+    return u < 0 ? std::numeric_limits<qint64>::max() : l.agoraMs() - u;
 }
 
 // Connects the socket to the device; false when stopped or not reached in time.
-bool conectaTcp(JanelaLink* form, bool* abortado)
+bool conectaTcp(ContextoLink& l, JanelaLink* form, bool* abortado)
 {
-    ContextoLink& l = L();
     TransporteTcp& w = l.Wsk();
     const QString antigo = form ? form->Painel(QStringLiteral("stat")) : QString();
-    painel(form, QStringLiteral("stat"), T(kTxtConectandoIp) + l.vgIP + QStringLiteral("..."));
+    painel(form, QStringLiteral("stat"), l.texto(kTxtConectandoIp) + l.vgIP + QStringLiteral("..."));
     w.fecha();
     if (l.vgPorta < 1 || l.vgPorta > 65535) {
         painel(form, QStringLiteral("stat"), antigo);
@@ -53,7 +49,7 @@ bool conectaTcp(JanelaLink* form, bool* abortado)
     w.conecta(l.vgIP, quint16(l.vgPorta));
     Bombeia();
     // A refused connection ends the wait at once instead of running out the time.
-    const FimEspera fim = EsperaLink(kConexaoTcp, [&] { return w.conectado() || w.fechado(); }, &w);
+    const FimEspera fim = EsperaLink(l, kConexaoTcp, [&] { return w.conectado() || w.fechado(); }, &w);
     painel(form, QStringLiteral("stat"), antigo);
     if (fim == FimEspera::Abortado) {
         if (abortado)
@@ -66,11 +62,10 @@ bool conectaTcp(JanelaLink* form, bool* abortado)
 // Opens (or renews) the relay of the active server for the selected device. Returns
 // false when the transaction must end, with the error code it ends with in codigoErro;
 // leaves the address the server reported.
-bool renovaSessao(JanelaLink* form, bool silencioso, int* endereco, int* codigoErro)
+bool renovaSessao(ContextoLink& l, JanelaLink* form, bool silencioso, int* endereco, int* codigoErro)
 {
-    ContextoLink& l = L();
     QString serie = l.vgSerieSel, extra;
-    const int res = ComandoServAtivo(form, l.vgRefSel, serie, QString(), extra);
+    const int res = ComandoServAtivo(l, form, l.vgRefSel, serie, QString(), extra);
     switch (res) {
     case 1:
         *endereco = l.vgEnder;
@@ -80,42 +75,41 @@ bool renovaSessao(JanelaLink* form, bool silencioso, int* endereco, int* codigoE
     case 0:
         if (l.abortado())
             return false;
-        PausaLink(std::chrono::milliseconds(1000));
+        PausaLink(l, std::chrono::milliseconds(1000));
         if (!silencioso)
-            aviso(kTxtRedeDesconectada);
-        PausaLink(std::chrono::milliseconds(1000));
+            aviso(l, kTxtRedeDesconectada);
+        PausaLink(l, std::chrono::milliseconds(1000));
         *codigoErro = kErroServAtivo;
         return false;
     case 4:
         if (!silencioso)
-            aviso(kTxtEquipOcupado);
-        PausaLink(std::chrono::milliseconds(1000));
-        painel(form, QStringLiteral("stat"), T(kTxtConexaoIndisponivel));
-        PausaLink(std::chrono::milliseconds(1000));
+            aviso(l, kTxtEquipOcupado);
+        PausaLink(l, std::chrono::milliseconds(1000));
+        painel(form, QStringLiteral("stat"), l.texto(kTxtConexaoIndisponivel));
+        PausaLink(l, std::chrono::milliseconds(1000));
         *codigoErro = kErroServAtivo;
         return false;
     case 2:
         if (!silencioso)
-            aviso(kTxtNaoLocalizado);
-        PausaLink(std::chrono::milliseconds(1000));
-        painel(form, QStringLiteral("stat"), T(kTxtFalhaConexao));
-        PausaLink(std::chrono::milliseconds(1000));
+            aviso(l, kTxtNaoLocalizado);
+        PausaLink(l, std::chrono::milliseconds(1000));
+        painel(form, QStringLiteral("stat"), l.texto(kTxtFalhaConexao));
+        PausaLink(l, std::chrono::milliseconds(1000));
         *codigoErro = kErroServAtivo;
         return false;
     default:
-        painel(form, QStringLiteral("stat"), T(kTxtConexaoPerdida));
-        PausaLink(std::chrono::milliseconds(300));
+        painel(form, QStringLiteral("stat"), l.texto(kTxtConexaoPerdida));
+        PausaLink(l, std::chrono::milliseconds(300));
         return false;
     }
 }
 
 // The serial port or the bridge: the line engine of the one in use.
-RespostaModBus ramoSerial(const PedidoModBus& p, bool sensivel)
+RespostaModBus ramoSerial(ContextoLink& l, const PedidoModBus& p, bool sensivel)
 {
-    ContextoLink& l = L();
     ContextoLink::MotorLink qual = ContextoLink::MotorLink::Ponte;
     if (l.vgUsaHid) {
-        PreparaHid();
+        PreparaHid(l);
     } else {
         const int parada = (l.vgTipoEquip == 1 || l.vgTipoEquip == 2) ? 2 : 1;
         l.Serial().configura(BaudDaVelocidade(l.vgVelocidade), parada);
@@ -127,16 +121,15 @@ RespostaModBus ramoSerial(const PedidoModBus& p, bool sensivel)
     // A bridge that brought nothing may have been unplugged: the next request opens it
     // afresh, by its serial string.
     if (l.vgUsaHid && r.codigoErro == kErroSemResposta && l.vgHidHandle > 0) {
-        FechaHid(l.vgHidHandle);
+        FechaHid(l, l.vgHidHandle);
         l.vgHidHandle = 0;
     }
     return r;
 }
 
 // The socket: ModBus TCP, RTU over TCP or the active server's relay, each its engine.
-RespostaModBus ramoTcp(JanelaLink* form, PedidoModBus p, const ComoTroca& como)
+RespostaModBus ramoTcp(ContextoLink& l, JanelaLink* form, PedidoModBus p, const ComoTroca& como)
 {
-    ContextoLink& l = L();
     const bool ativo = l.vgMeio == QLatin1String("A");
     const bool rtu = ativo || (!como.mbap && l.vgTcpDireto);
     TransporteTcp& w = l.Wsk();
@@ -146,30 +139,30 @@ RespostaModBus ramoTcp(JanelaLink* form, PedidoModBus p, const ComoTroca& como)
     m.reservaTransacao();
 
     if (ativo) {
-        PausaLink(std::chrono::milliseconds(100));
+        PausaLink(l, std::chrono::milliseconds(100));
         if (l.EstadoLink.RefSessao != l.vgRefSel || l.EstadoLink.SerieSessao != l.vgSerieSel || !w.conectado()
-            || desdeUltimoTcp() > kOciosoSessaoMs) {
+            || desdeUltimoTcp(l) > kOciosoSessaoMs) {
             RespostaModBus falha;
-            if (!renovaSessao(form, como.silencioso, &p.endereco, &falha.codigoErro))
+            if (!renovaSessao(l, form, como.silencioso, &p.endereco, &falha.codigoErro))
                 return falha;
         } else {
             p.endereco = l.vgEnder;
         }
     } else {
-        if (desdeUltimoTcp() > kOciosoTcpMs) {
+        if (desdeUltimoTcp(l) > kOciosoTcpMs) {
             w.fecha();
             Bombeia();
         }
         if (!(w.conectado() && w.hostRemoto() == l.vgIP && w.portaRemota() == l.vgPorta)) {
             bool parado = false;
-            if (!conectaTcp(form, &parado)) {
+            if (!conectaTcp(l, form, &parado)) {
                 if (parado)
                     return RespostaModBus{};
                 if (!como.silencioso && l.servicos.bip)
                     l.servicos.bip();
-                painel(form, QStringLiteral("stat"), T(kTxtNaoAlcancaIp) + l.vgIP);
+                painel(form, QStringLiteral("stat"), l.texto(kTxtNaoAlcancaIp) + l.vgIP);
                 Bombeia();
-                PausaLink(std::chrono::milliseconds(2000));
+                PausaLink(l, std::chrono::milliseconds(2000));
                 return RespostaModBus{};
             }
         }
@@ -180,9 +173,9 @@ RespostaModBus ramoTcp(JanelaLink* form, PedidoModBus p, const ComoTroca& como)
         w.fecha();
         if (ativo) {
             QString serie = l.vgSerieSel, extra;
-            ComandoServAtivo(form, l.vgRefSel, serie, QString(), extra);
+            ComandoServAtivo(l, form, l.vgRefSel, serie, QString(), extra);
         } else {
-            conectaTcp(form, nullptr);
+            conectaTcp(l, form, nullptr);
         }
         return !l.abortado();
     });
@@ -190,47 +183,43 @@ RespostaModBus ramoTcp(JanelaLink* form, PedidoModBus p, const ComoTroca& como)
 
 } // namespace
 
-RespostaModBus ComandoModBus(JanelaLink* form, const PedidoModBus& p, const ComoTroca& como)
+RespostaModBus ComandoModBus(ContextoLink& l, JanelaLink* form, const PedidoModBus& p, const ComoTroca& como)
 {
-    ContextoLink& l = L();
-    return l.vgMeio == QLatin1String("S") ? ramoSerial(p, como.sensivel) : ramoTcp(form, p, como);
+    return l.vgMeio == QLatin1String("S") ? ramoSerial(l, p, como.sensivel) : ramoTcp(l, form, p, como);
 }
 
-RespostaModBus ComandoModBus(JanelaLink* form, int endereco, int funcao, long inicio, long quantidade,
+RespostaModBus ComandoModBus(ContextoLink& l, JanelaLink* form, int endereco, int funcao, long inicio, long quantidade,
                              const QList<long>& valores, bool silencioso)
 {
-    return ComandoModBus(form, PedidoModBus{endereco, funcao, inicio, quantidade, valores},
+    return ComandoModBus(l, form, PedidoModBus{endereco, funcao, inicio, quantidade, valores},
                          ComoTroca{.silencioso = silencioso});
 }
 
 RespostaModBus TrocaDoLink::troca(const PedidoModBus& p, bool sensivel)
 {
-    return ComandoModBus(nullptr, p, ComoTroca{.silencioso = silencioso_, .sensivel = sensivel});
+    return ComandoModBus(link_, nullptr, p, ComoTroca{.silencioso = silencioso_, .sensivel = sensivel});
 }
 
-int TrocaDoLink::enderecoDispositivo() const { return L().vgEnder; }
-void TrocaDoLink::defineEndereco(int endereco) { L().vgEnder = endereco; }
-bool TrocaDoLink::parar() const { return L().abortado(); }
-void TrocaDoLink::defineParar(bool v) { L().defineAbortar(v); }
-qint64 TrocaDoLink::monotonicoMs() const { return L().agoraMs(); }
+int TrocaDoLink::enderecoDispositivo() const { return link_.vgEnder; }
+void TrocaDoLink::defineEndereco(int endereco) { link_.vgEnder = endereco; }
+bool TrocaDoLink::parar() const { return link_.abortado(); }
+void TrocaDoLink::defineParar(bool v) { link_.defineAbortar(v); }
+qint64 TrocaDoLink::monotonicoMs() const { return link_.agoraMs(); }
 void TrocaDoLink::bombeia() { Bombeia(); }
-void TrocaDoLink::pausa(std::chrono::milliseconds duracao) { PausaLink(duracao); }
+void TrocaDoLink::pausa(std::chrono::milliseconds duracao) { PausaLink(link_, duracao); }
 
-void RenovaSocket()
+void RenovaSocket(ContextoLink& l)
 {
-    if (!L().Wsk().fechado())
-        L().Wsk().fecha();
+    if (!l.Wsk().fechado())
+        l.Wsk().fecha();
 }
 
 // The link's pauses and waits: the waits of Espera.h with the link's stop request.
-namespace {
-bool linkParado() { return Link().abortado(); }
-} // namespace
 
-FimEspera EsperaLink(std::chrono::milliseconds limite, const std::function<bool()>& pronto, Transporte* fonte,
+FimEspera EsperaLink(ContextoLink& l, std::chrono::milliseconds limite, const std::function<bool()>& pronto, Transporte* fonte,
                      std::chrono::milliseconds intervalo)
 {
-    return Espera(limite, pronto, linkParado, fonte, intervalo);
+    return Espera(limite, pronto, [&l] { return l.abortado(); }, fonte, intervalo);
 }
 
-void PausaLink(std::chrono::milliseconds duracao) { Pausa(duracao, linkParado); }
+void PausaLink(ContextoLink& l, std::chrono::milliseconds duracao) { Pausa(duracao, [&l] { return l.abortado(); }); }

@@ -35,31 +35,30 @@ void mostraPainel(JanelaLink* form, const QString& chave, const QString& texto)
         form->DefinePainel(chave, texto);
 }
 
-void mensagem(const QString& texto, const QString& titulo, int icone)
+void mensagem(ContextoLink& l, const QString& texto, const QString& titulo, int icone)
 {
-    if (Link().servicos.mensagem)
-        Link().servicos.mensagem(texto, titulo, icone);
+    if (l.servicos.mensagem)
+        l.servicos.mensagem(texto, titulo, icone);
 }
 
 // The bridges one by one; true when the device answered on one (left selected).
-bool procuraPontes(JanelaLink* form)
+bool procuraPontes(ContextoLink& l, JanelaLink* form)
 {
-    ContextoLink& l = Link();
     l.vgUsaHid = false;
-    PausaLink(std::chrono::milliseconds(500));
-    mostraPainel(form, QStringLiteral("stat"), Link().texto(kTxtProcurandoUsb));
+    PausaLink(l, std::chrono::milliseconds(500));
+    mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtProcurandoUsb));
     QStringList pontes;
-    ListaHid(pontes);
-    PausaLink(std::chrono::milliseconds(500));
+    ListaHid(l, pontes);
+    PausaLink(l, std::chrono::milliseconds(500));
     for (int i = 0; i < pontes.size(); ++i) {
-        PausaLink(std::chrono::milliseconds(200));
+        PausaLink(l, std::chrono::milliseconds(200));
         l.vgHidHandle = 0;
-        if (AbreHid(pontes[i], l.vgHidHandle)) {
+        if (AbreHid(l, pontes[i], l.vgHidHandle)) {
             l.vgHidSerial = pontes[i];
             l.vgUsaHid = true;
-            TrocaDoLink silenciosa(true);
+            TrocaDoLink silenciosa(l, true);
             const RespostaModBus r = PedidoIdentificacao(silenciosa, l.vgTipoEquip);
-            FechaHid(l.vgHidHandle);
+            FechaHid(l, l.vgHidHandle);
             Bombeia();
             if (l.abortado()) {
                 l.vgUsaHid = false;
@@ -78,11 +77,11 @@ bool procuraPontes(JanelaLink* form)
     return false;
 }
 
-int indicePonte()
+int indicePonte(ContextoLink& l)
 {
     QStringList pontes;
-    ListaHid(pontes);
-    return int(pontes.indexOf(Link().vgHidSerial));
+    ListaHid(l, pontes);
+    return int(pontes.indexOf(l.vgHidSerial));
 }
 
 struct Abertura {
@@ -97,9 +96,8 @@ struct Abertura {
 // a port kept by identity that is gone opens nothing, whatever port took its number. A
 // number kept alone opens the port at its place now, as before; its identity waits to be
 // kept once the device answers.
-Abertura abreSerial()
+Abertura abreSerial(ContextoLink& l)
 {
-    ContextoLink& l = Link();
     Abertura r;
     l.Serial().fecha();
     l.identidadeAGuardar.clear();
@@ -118,18 +116,16 @@ Abertura abreSerial()
     return r;
 }
 
-Abertura abre()
+Abertura abre(ContextoLink& l)
 {
-    ContextoLink& l = Link();
     if (l.vgUsaHid)
-        return {AbreHid(l.vgHidSerial, l.vgHidHandle), false, {}};
-    return abreSerial();
+        return {AbreHid(l, l.vgHidSerial, l.vgHidHandle), false, {}};
+    return abreSerial(l);
 }
 
 // The kept port by its number and identity, and the ports there are instead.
-QString textoPortaAusente(const QList<PortaSistema>& portas)
+QString textoPortaAusente(ContextoLink& l, const QList<PortaSistema>& portas)
 {
-    const ContextoLink& l = Link();
     QString t = l.texto(kTxtPortaAusente).arg(NomePortaGuardada({l.vgPortaSerial, l.vgIdPortaSerial}))
         + QStringLiteral("\n\n") + l.texto(kTxtEscolhaPorta) + QStringLiteral("\n\n");
     return t + (portas.isEmpty() ? l.texto(kTxtNenhumaPorta)
@@ -139,27 +135,25 @@ QString textoPortaAusente(const QList<PortaSistema>& portas)
 // A number kept alone whose port the device answered on: from now on it is that port,
 // found by its identity wherever it is listed; the settings keep the identity beside the
 // number when they hold that number alone.
-void guardaIdentidade()
+void guardaIdentidade(ContextoLink& l)
 {
-    ContextoLink& l = Link();
     const QString identidade = l.identidadeAGuardar;
     l.identidadeAGuardar.clear();
     if (identidade.isEmpty() || l.vgUsaHid || l.vgMeio != QLatin1String("S") || !l.vgIdPortaSerial.isEmpty())
         return;
     l.vgIdPortaSerial = identidade;
     if (GuardaIdentidadePortaSerial(l.vgPortaSerial, identidade))
-        GravaMLog(QStringLiteral("PORTA SERIAL COM%1 GUARDADA: ").arg(l.vgPortaSerial) + identidade);
+        GravaMLog(l, QStringLiteral("PORTA SERIAL COM%1 GUARDADA: ").arg(l.vgPortaSerial) + identidade);
 }
 
 } // namespace
 
-void ProcuraPorta(JanelaLink* form)
+void ProcuraPorta(ContextoLink& l, JanelaLink* form)
 {
-    ContextoLink& l = Link();
     int achado = -1;
     QString identidade;
-    if (procuraPontes(form)) {
-        achado = std::max(indicePonte(), 0);
+    if (procuraPontes(l, form)) {
+        achado = std::max(indicePonte(l), 0);
     } else if (!l.abortado()) {
         // Only ports that are configured or USB-serial adapters: an identification frame
         // written to any other port could reach a device that is not ours. One look at
@@ -172,10 +166,10 @@ void ProcuraPorta(JanelaLink* form)
                 continue;
             const PortaSistema& p = maquina.at(n - 1);
             l.Serial().fecha();
-            mostraPainel(form, QStringLiteral("stat"), Link().texto(kTxtProcurandoComm) + RotuloPorta(n, p));
+            mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtProcurandoComm) + RotuloPorta(n, p));
             if (!l.Serial().abre(p.caminho))
                 continue;
-            TrocaDoLink silenciosa(true);
+            TrocaDoLink silenciosa(l, true);
             const RespostaModBus r = PedidoIdentificacao(silenciosa, l.vgTipoEquip);
             Bombeia();
             if (l.abortado())
@@ -191,21 +185,20 @@ void ProcuraPorta(JanelaLink* form)
     l.vgIdPortaSerial = identidade;
 }
 
-void ProcuraUsb(JanelaLink* form)
+void ProcuraUsb(ContextoLink& l, JanelaLink* form)
 {
-    procuraPontes(form);
-    Link().vgPortaSerial = kPortaSoUsb;
-    Link().vgIdPortaSerial.clear();
+    procuraPontes(l, form);
+    l.vgPortaSerial = kPortaSoUsb;
+    l.vgIdPortaSerial.clear();
 }
 
-bool AbrePorta() { return abre().aberta; }
+bool AbrePorta(ContextoLink& l) { return abre(l).aberta; }
 
-void FechaPorta()
+void FechaPorta(ContextoLink& l)
 {
-    ContextoLink& l = Link();
     if (l.vgUsaHid) {
         if (l.vgHidHandle > 0)
-            FechaHid(l.vgHidHandle);
+            FechaHid(l, l.vgHidHandle);
     } else {
         l.Serial().fecha();
     }
@@ -213,14 +206,13 @@ void FechaPorta()
         l.Wsk().fecha();
 }
 
-bool Conectar(JanelaLink* form, bool mostraMensagens)
+bool Conectar(ContextoLink& l, JanelaLink* form, bool mostraMensagens)
 {
-    ContextoLink& l = Link();
-    FechaPorta();
+    FechaPorta(l);
     const QString meio = l.vgMeio == QLatin1String("T") ? QStringLiteral("TCP/IP")
         : l.vgMeio == QLatin1String("A")                 ? QStringLiteral("CENTRAL")
                                                          : QStringLiteral("SERIAL");
-    mostraPainel(form, QStringLiteral("prot"), Link().texto(kTxtComunicacao) + meio);
+    mostraPainel(form, QStringLiteral("prot"), l.texto(kTxtComunicacao) + meio);
     if (!l.Wsk().fechado())
         l.Wsk().fecha();
     l.defineAbortar(false);
@@ -229,46 +221,46 @@ bool Conectar(JanelaLink* form, bool mostraMensagens)
 
     if (l.vgMeio == QLatin1String("S")) {
         if (l.vgPortaSerial < 0) {
-            ProcuraPorta(form);
-            if (!AbrePorta())
-                ProcuraPorta(form);
+            ProcuraPorta(l, form);
+            if (!AbrePorta(l))
+                ProcuraPorta(l, form);
         } else if (l.vgPortaSerial == kPortaSoUsb) {
-            ProcuraUsb(form);
-            if (!AbrePorta())
-                ProcuraUsb(form);
+            ProcuraUsb(l, form);
+            if (!AbrePorta(l))
+                ProcuraUsb(l, form);
         } else {
             l.vgUsaHid = false;  // a numbered port is never reached through a bridge
         }
         if (l.abortado())
             return false;
-        const Abertura a = abre();
+        const Abertura a = abre(l);
         if (!a.aberta) {
             if (mostraMensagens)
-                mensagem(a.ausente ? textoPortaAusente(a.portas) : Link().texto(kTxtPortaNaoAbre),
-                         Link().texto(kTxtTituloAtencao), kIconeCritico);
+                mensagem(l, a.ausente ? textoPortaAusente(l, a.portas) : l.texto(kTxtPortaNaoAbre),
+                         l.texto(kTxtTituloAtencao), kIconeCritico);
             return false;
         }
     }
 
-    mostraPainel(form, QStringLiteral("stat"), Link().texto(kTxtConectandoSerie) + l.vgSerieSel);
-    mostraPainel(form, QStringLiteral("stat"), Link().texto(kTxtConectandoLendo));
-    TrocaDoLink troca;
-    const std::optional<RespostaModBus> resposta = TentaIdentificacao(troca, l.vgTipoEquip, 2, {}, RenovaSocket);
+    mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtConectandoSerie) + l.vgSerieSel);
+    mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtConectandoLendo));
+    TrocaDoLink troca(l);
+    const std::optional<RespostaModBus> resposta = TentaIdentificacao(troca, l.vgTipoEquip, 2, {}, [&l] { RenovaSocket(l); });
     if (!resposta)
         return false;
     const RespostaModBus& r = *resposta;
     if (r.falhou()) {
-        MostraFalha(form, r);
+        MostraFalha(l, form, r);
         if (mostraMensagens)
-            mensagem(Link().texto(kTxtSemComunicacao), Link().texto(kTxtTituloAtencao), kIconeExclamacao);
+            mensagem(l, l.texto(kTxtSemComunicacao), l.texto(kTxtTituloAtencao), kIconeExclamacao);
         return false;
     }
     if (!ConfereIdentidade(l.vgTipoEquip, r, l.vgRefSel, l.vgSerieSel)) {
         if (mostraMensagens) {
             const QString ref = l.vgTipoEquip == 3 ? l.vgRefSel : QString::fromLatin1(r.dados.mid(0, 7));
-            mensagem(Link().texto(kTxtNaoCorresponde) + QStringLiteral("\n\nREF: ") + ref
+            mensagem(l, l.texto(kTxtNaoCorresponde) + QStringLiteral("\n\nREF: ") + ref
                          + QStringLiteral("\nSÉRIE: ") + SerieDaResposta(l.vgTipoEquip, r.dados),
-                     Link().texto(kTxtTituloErro), kIconeExclamacao);
+                     l.texto(kTxtTituloErro), kIconeExclamacao);
         }
         return false;
     }
@@ -281,14 +273,13 @@ bool Conectar(JanelaLink* form, bool mostraMensagens)
         }
     }
     l.vgVersao = VersaoDaResposta(l.vgTipoEquip, r.dados);
-    guardaIdentidade();
-    mostraPainel(form, QStringLiteral("stat"), Link().texto(kTxtIdConcluida));
+    guardaIdentidade(l);
+    mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtIdConcluida));
     return true;
 }
 
-void CarregaEquipAtual()
+void CarregaEquipAtual(ContextoLink& l)
 {
-    ContextoLink& l = Link();
     const auto linha = l.servicos.equip ? l.servicos.equip->carrega(l.vgRefSel, l.vgSerieSel) : std::nullopt;
     if (!linha) {
         l.vgSerieSel.clear();
@@ -316,14 +307,14 @@ void CarregaEquipAtual()
     }
 }
 
-void MostraFalha(JanelaLink* form, const RespostaModBus& falha)
+void MostraFalha(ContextoLink& l, JanelaLink* form, const RespostaModBus& falha)
 {
-    QString s = Link().texto(kTxtFalhaLeitura);
+    QString s = l.texto(kTxtFalhaLeitura);
     if (falha.codigoErro != 0)
         s += QString::number(falha.codigoErro) + QStringLiteral("-") + falha.textoErro;
     mostraPainel(form, QStringLiteral("stat"), s);
     Bombeia();
-    PausaLink(std::chrono::milliseconds(1000));
+    PausaLink(l, std::chrono::milliseconds(1000));
 }
 
 void MostraDataHora(JanelaLink* form, QString& dataHora)
@@ -337,30 +328,29 @@ void MostraDataHora(JanelaLink* form, QString& dataHora)
     }
 }
 
-QList<IdUsb> IdsPontes()
+QList<IdUsb> IdsPontes(ContextoLink& l)
 {
-    const ServicosLink& s = Link().servicos;
+    const ServicosLink& s = l.servicos;
     QList<IdUsb> ids = s.idsPonte;
     if (s.idsConfigurados)
         ids += IdsUsbDoTexto(s.idsConfigurados());
     return ids;
 }
 
-long ListaHid(QStringList& lista)
+long ListaHid(ContextoLink& l, QStringList& lista)
 {
-    BackendHid* b = Link().servicos.hid.get();
+    BackendHid* b = l.servicos.hid.get();
     if (!b)
         return 0;
-    const QStringList achadas = ListaPontes(*b, IdsPontes());
+    const QStringList achadas = ListaPontes(*b, IdsPontes(l));
     lista += achadas;
     return long(achadas.size());
 }
 
-bool AbreHid(const QString& serial, long& handle)
+bool AbreHid(ContextoLink& l, const QString& serial, long& handle)
 {
-    ContextoLink& l = Link();
     BackendHid* b = l.servicos.hid.get();
-    const QList<IdUsb> ids = IdsPontes();
+    const QList<IdUsb> ids = IdsPontes(l);
     const int baud = BaudDaVelocidade(l.vgVelocidade);
     if (handle > 0 && handle == l.ponteAberta.handle)
         l.ponteAberta = {};
@@ -370,23 +360,22 @@ bool AbreHid(const QString& serial, long& handle)
     return true;
 }
 
-bool PreparaHid()
+bool PreparaHid(ContextoLink& l)
 {
-    ContextoLink& l = Link();
     const ContextoLink::PonteAberta& a = l.ponteAberta;
-    const QList<IdUsb> ids = IdsPontes();
+    const QList<IdUsb> ids = IdsPontes(l);
     const auto mesmoId = [](const IdUsb& x, const IdUsb& y) { return x.vendor == y.vendor && x.produto == y.produto; };
     // Enumerating, reopening and configuring the bridge costs more than the request itself.
     if (l.vgHidHandle > 0 && a.handle == l.vgHidHandle && a.serial == l.vgHidSerial
         && a.baud == BaudDaVelocidade(l.vgVelocidade) && a.backend == l.servicos.hid.get()
         && std::equal(a.ids.begin(), a.ids.end(), ids.begin(), ids.end(), mesmoId))
         return true;
-    return AbreHid(l.vgHidSerial, l.vgHidHandle);
+    return AbreHid(l, l.vgHidSerial, l.vgHidHandle);
 }
 
-QByteArray LeDadosHid(long handle, int n)
+QByteArray LeDadosHid(ContextoLink& l, long handle, int n)
 {
-    BackendHid* b = Link().servicos.hid.get();
+    BackendHid* b = l.servicos.hid.get();
     if (!b || n <= 0)
         return {};
     bool ok = false;
@@ -394,44 +383,42 @@ QByteArray LeDadosHid(long handle, int n)
     return ok ? r : QByteArray();
 }
 
-bool EscreveHid(long handle, const QByteArray& texto)
+bool EscreveHid(ContextoLink& l, long handle, const QByteArray& texto)
 {
-    BackendHid* b = Link().servicos.hid.get();
+    BackendHid* b = l.servicos.hid.get();
     return b && b->escreve(handle, texto);
 }
 
-bool LimpaHid(long handle)
+bool LimpaHid(ContextoLink& l, long handle)
 {
-    BackendHid* b = Link().servicos.hid.get();
+    BackendHid* b = l.servicos.hid.get();
     return b && b->limpaRecepcao(handle);
 }
 
-bool FechaHid(long handle)
+bool FechaHid(ContextoLink& l, long handle)
 {
-    ContextoLink& l = Link();
     if (handle > 0 && handle == l.ponteAberta.handle)
         l.ponteAberta = {};
     BackendHid* b = l.servicos.hid.get();
     return b && b->fecha(handle);
 }
 
-bool LeIdentificacao(JanelaLink* form, QString& versao)
+bool LeIdentificacao(ContextoLink& l, JanelaLink* form, QString& versao)
 {
-    ContextoLink& l = Link();
     l.vgVersao.clear();
-    TrocaDoLink troca;
+    TrocaDoLink troca(l);
     const std::optional<RespostaModBus> resposta = TentaIdentificacao(
         troca, l.vgTipoEquip, 3,
         [&](const RespostaModBus& r) {
             if (l.vgTipoEquip == 0)
                 versao = QString::fromLatin1(r.dados.mid(9, 4));
         },
-        RenovaSocket);
+        [&l] { RenovaSocket(l); });
     if (!resposta)
         return false;
     const RespostaModBus& r = *resposta;
     if (r.falhou()) {
-        MostraFalha(form, r);
+        MostraFalha(l, form, r);
         return false;
     }
     if (!ConfereIdentidade(l.vgTipoEquip, r, l.vgRefSel, l.vgSerieSel))
@@ -443,16 +430,15 @@ bool LeIdentificacao(JanelaLink* form, QString& versao)
     return true;
 }
 
-bool LeRelogio(JanelaLink* form)
+bool LeRelogio(ContextoLink& l, JanelaLink* form)
 {
-    ContextoLink& l = Link();
     mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtLendoRelogio));
-    TrocaDoLink troca;
+    TrocaDoLink troca(l);
     const LeituraRelogio r = LeRelogioFamilia(troca, l.vgTipoEquip);
     if (r.parado)
         return false;
     if (!r.lido()) {
-        MostraFalha(form, r.resposta);
+        MostraFalha(l, form, r.resposta);
         return false;
     }
     l.vgDataHoraEquip = r.texto;
@@ -460,22 +446,21 @@ bool LeRelogio(JanelaLink* form)
     return true;
 }
 
-bool AcertaRelogio(JanelaLink* form)
+bool AcertaRelogio(ContextoLink& l, JanelaLink* form)
 {
-    ContextoLink& l = Link();
     mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtAtualizandoRelogio));
     // A second ahead: the time the writes take.
     const QDateTime t = (l.servicos.agora ? l.servicos.agora() : QDateTime::currentDateTime()).addSecs(1);
-    TrocaDoLink troca;
+    TrocaDoLink troca(l);
     AcertoRelogio a = AcertaRelogioFamilia(troca, l.vgTipoEquip, t);
     if (!a.ok) {
         if (a.releituraDiferente)
             a.falha.textoErro = l.texto(kTxtReleituraDiferente);
-        MostraFalha(form, a.falha);
+        MostraFalha(l, form, a.falha);
         return false;
     }
     mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtRelogioAcertado));
     Bombeia();
-    PausaLink(std::chrono::milliseconds(500));
+    PausaLink(l, std::chrono::milliseconds(500));
     return true;
 }

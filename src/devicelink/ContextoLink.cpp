@@ -105,7 +105,7 @@ MotorModBus& ContextoLink::Motor(MotorLink qual)
         return *motor;
     motor = std::make_unique<MotorModBus>();
     MotorModBus& m = *motor;
-    m.registra = [](const QString& s) { GravaMLog(s); };
+    m.registra = [this](const QString& s) { GravaMLog(*this, s); };
     m.texto = [this](int n) { return texto(n); };
     m.aoTrafegoSocket = [this] { vgHoraUltimoTcp = agoraMs(); };
     m.ajustes.abortado = [this] { return abortado(); };
@@ -193,12 +193,6 @@ QString ContextoLink::texto(int numero) const
 qint64 ContextoLink::agoraMs() const
 {
     return servicos.monotonicoMs ? servicos.monotonicoMs() : 0;
-}
-
-ContextoLink& Link()
-{
-    static ContextoLink* l = new ContextoLink;  // lives as long as the program
-    return *l;
 }
 
 bool ContextoLink::abortado() const

@@ -197,6 +197,3 @@ private:
     std::unique_ptr<TransporteTcp> wsk_;
     std::unique_ptr<MotorModBus> motores_[5];
 };
-
-// The link of the program.
-ContextoLink& Link();

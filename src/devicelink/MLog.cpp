@@ -18,18 +18,17 @@ QString LinhaMLog(const QTime& hora, QChar separador, const QString& texto)
         + QStringLiteral("\r\n");
 }
 
-QString ArquivoMLog(const QDate& dia, bool calibracao)
+QString ArquivoMLog(ContextoLink& l, const QDate& dia, bool calibracao)
 {
-    const QString pasta = Link().servicos.pastaLogs ? Link().servicos.pastaLogs() : QString();
+    const QString pasta = l.servicos.pastaLogs ? l.servicos.pastaLogs() : QString();
     return pasta + (calibracao ? QStringLiteral("/CALIBRA-MLOG_") : QStringLiteral("/MLOG_"))
         + dia.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".TXT");
 }
 
-void GravaMLog(const QString& texto, bool calibracao)
+void GravaMLog(ContextoLink& l, const QString& texto, bool calibracao)
 {
-    ContextoLink& L = Link();
-    const QDateTime agora = L.servicos.agora ? L.servicos.agora() : QDateTime::currentDateTime();
-    const QString nome = ArquivoMLog(agora.date(), calibracao);
+    const QDateTime agora = l.servicos.agora ? l.servicos.agora() : QDateTime::currentDateTime();
+    const QString nome = ArquivoMLog(l, agora.date(), calibracao);
     const QString pasta = QFileInfo(nome).absolutePath();
     if (calibracao)
         QDir().mkpath(pasta);
@@ -39,11 +38,11 @@ void GravaMLog(const QString& texto, bool calibracao)
     // Frames may carry settings of the user: a new file is created the user's alone.
     if (!f.open(QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return;
-    const QChar sep = L.servicos.separadorDecimal ? L.servicos.separadorDecimal() : QLatin1Char(',');
+    const QChar sep = l.servicos.separadorDecimal ? l.servicos.separadorDecimal() : QLatin1Char(',');
     f.write(ParaCp1252(LinhaMLog(agora.time(), sep, texto)));
     f.close();
-    if (++L.EstadoLink.LinhasLog > kLinhasEntreVerificacoes) {
-        L.EstadoLink.LinhasLog = 0;
+    if (++l.EstadoLink.LinhasLog > kLinhasEntreVerificacoes) {
+        l.EstadoLink.LinhasLog = 0;
         if (QFileInfo(nome).size() > kTamanhoMaximo) {
             const QString antigo = nome + QStringLiteral(".1");
             QFile::remove(antigo);

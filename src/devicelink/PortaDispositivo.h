@@ -6,11 +6,13 @@
 // provides a part says what each member does. PortaLink (PortaLink.h) is the program's
 // link; tests drive the logic through the one fake in tests/support.
 #include "MotorModBus.h"
+#include "SLABCP2110b.h"
 #include "Tentativas.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -161,11 +163,18 @@ public:
                                 int bytesRegistro = 0, QString* dados = nullptr) = 0;
 };
 
-// The link's USB-HID bridge backend, for a second device on a bridge of its own.
+// The link's USB-HID bridge backend, for a second device on a bridge of its own, and the
+// link's day log.
 class PonteDoLink {
 public:
     virtual ~PonteDoLink();
     virtual std::shared_ptr<BackendHid> backendHid() const = 0;
+    // The bridge ids the link opens (its own and the settings').
+    virtual QList<IdUsb> idsPontes() const = 0;
+    // The serial strings of the bridges present.
+    virtual QStringList pontes() const = 0;
+    // One line of the communication log (or of the calibration log).
+    virtual void registraLog(const QString& texto, bool calibracao = false) = 0;
 };
 
 // The program's link as a device port: the device parts and the link's own.

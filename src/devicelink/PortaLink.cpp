@@ -2,11 +2,14 @@
 
 #include "modComm.h"
 
-PortaLink::PortaLink(JanelaLink* janela, std::function<bool()> parar) : janela_(janela), parar_(std::move(parar)) {}
+PortaLink::PortaLink(std::shared_ptr<ContextoLink> link, JanelaLink* janela, std::function<bool()> parar)
+    : link_(std::move(link)), janela_(janela), parar_(std::move(parar))
+{
+}
 
 RespostaModBus PortaLink::troca(const PedidoModBus& p, bool sensivel)
 {
-    RespostaModBus r = ComandoModBus(janela_, p, ComoTroca{modo_.silencioso, modo_.mbap, sensivel});
+    RespostaModBus r = ComandoModBus(*link_, janela_, p, ComoTroca{modo_.silencioso, modo_.mbap, sensivel});
     ultima_.codigoErro = r.codigoErro;
     ultima_.textoErro = r.textoErro;
     return r;
@@ -14,29 +17,29 @@ RespostaModBus PortaLink::troca(const PedidoModBus& p, bool sensivel)
 
 void PortaLink::bip()
 {
-    if (Link().servicos.bip)
-        Link().servicos.bip();
+    if (link_->servicos.bip)
+        link_->servicos.bip();
 }
 
-int PortaLink::enderecoDispositivo() const { return Link().vgEnder; }
-void PortaLink::defineEndereco(int endereco) { Link().vgEnder = endereco; }
+int PortaLink::enderecoDispositivo() const { return link_->vgEnder; }
+void PortaLink::defineEndereco(int endereco) { link_->vgEnder = endereco; }
 
 PortaDispositivo::Identificacao PortaLink::identifica()
 {
-    ContextoLink& l = Link();
+    ContextoLink& l = *link_;
     Identificacao id;
-    TrocaDoLink troca;
+    TrocaDoLink troca(l);
     const std::optional<RespostaModBus> r = TentaIdentificacao(
         troca, l.vgTipoEquip, 3,
         [&](const RespostaModBus& x) {
             if (l.vgTipoEquip == 0)
                 id.versaoRespondida = QString::fromLatin1(x.dados.mid(9, 4));
         },
-        RenovaSocket);
+        [&l] { RenovaSocket(l); });
     if (!r)
         return id;
     if (r->falhou()) {
-        MostraFalha(janela_, *r);
+        MostraFalha(l, janela_, *r);
         return id;
     }
     id.respondeu = true;
@@ -55,28 +58,28 @@ PortaDispositivo::Identificacao PortaLink::identifica()
 
 std::optional<QDateTime> PortaLink::leRelogio()
 {
-    if (!LeRelogio(janela_))
+    if (!LeRelogio(*link_, janela_))
         return std::nullopt;
-    MostraDataHora(janela_, Link().vgDataHoraEquip);
-    return DataHoraDoEquipamento(Link().vgDataHoraEquip);
+    MostraDataHora(janela_, link_->vgDataHoraEquip);
+    return DataHoraDoEquipamento(link_->vgDataHoraEquip);
 }
 
-bool PortaLink::acertaRelogio() { return AcertaRelogio(janela_); }
-bool PortaLink::conecta() { return Conectar(janela_, mensagensConexao_); }
+bool PortaLink::acertaRelogio() { return AcertaRelogio(*link_, janela_); }
+bool PortaLink::conecta() { return Conectar(*link_, janela_, mensagensConexao_); }
 
 void PortaLink::fecha()
 {
-    FechaPorta();
-    if (!Link().Wsk().fechado())
-        Link().Wsk().fecha();
+    FechaPorta(*link_);
+    if (!link_->Wsk().fechado())
+        link_->Wsk().fecha();
 }
 
-void PortaLink::renovaConexao() { Link().Wsk().fecha(); }
+void PortaLink::renovaConexao() { link_->Wsk().fecha(); }
 
-bool PortaLink::rtuSobreTcp() const { return Link().vgMeio == QLatin1String("T") && Link().vgTcpDireto; }
+bool PortaLink::rtuSobreTcp() const { return link_->vgMeio == QLatin1String("T") && link_->vgTcpDireto; }
 
-bool PortaLink::parar() const { return Link().abortado() || (parar_ && parar_()); }
-void PortaLink::defineParar(bool v) { Link().defineAbortar(v); }
+bool PortaLink::parar() const { return link_->abortado() || (parar_ && parar_()); }
+void PortaLink::defineParar(bool v) { link_->defineAbortar(v); }
 
 void PortaLink::status(const QString& texto)
 {
@@ -84,14 +87,14 @@ void PortaLink::status(const QString& texto)
         janela_->DefinePainel(QStringLiteral("stat"), texto);
 }
 
-void PortaLink::mostraFalha() { MostraFalha(janela_, ultima_); }
-qint64 PortaLink::monotonicoMs() const { return Link().agoraMs(); }
+void PortaLink::mostraFalha() { MostraFalha(*link_, janela_, ultima_); }
+qint64 PortaLink::monotonicoMs() const { return link_->agoraMs(); }
 void PortaLink::bombeia() { Bombeia(); }
-void PortaLink::pausa(std::chrono::milliseconds duracao) { PausaLink(duracao); }
+void PortaLink::pausa(std::chrono::milliseconds duracao) { PausaLink(*link_, duracao); }
 
 SelecaoLink PortaLink::selecao() const
 {
-    const ContextoLink& l = Link();
+    const ContextoLink& l = *link_;
     SelecaoLink s;
     s.ref = l.vgRefSel;
     s.serie = l.vgSerieSel;
@@ -110,21 +113,31 @@ void PortaLink::defineSelecao(const SelecaoLink& s) { seleciona(s); }
 int PortaLink::comandoServidor(const QString& id, QString& id2, const QString& comando, QString& extra,
                                int bytesRegistro, QString* dados)
 {
-    ContextoLink& l = Link();
+    ContextoLink& l = *link_;
     if (bytesRegistro > 0)
         l.vgBytesRegistroDescarga = bytesRegistro;
     ultima_ = {};  // a command of the server leaves no exchange's failure
-    const int r = ComandoServAtivo(janela_, id, id2, comando, extra);
+    const int r = ComandoServAtivo(l, janela_, id, id2, comando, extra);
     if (dados)
         *dados = l.vgDadosServAtivo;
     return r;
 }
 
-std::shared_ptr<BackendHid> PortaLink::backendHid() const { return Link().servicos.hid; }
+std::shared_ptr<BackendHid> PortaLink::backendHid() const { return link_->servicos.hid; }
+QList<IdUsb> PortaLink::idsPontes() const { return IdsPontes(*link_); }
+
+QStringList PortaLink::pontes() const
+{
+    QStringList lista;
+    ListaHid(*link_, lista);
+    return lista;
+}
+
+void PortaLink::registraLog(const QString& texto, bool calibracao) { GravaMLog(*link_, texto, calibracao); }
 
 void PortaLink::seleciona(const SelecaoLink& s)
 {
-    ContextoLink& l = Link();
+    ContextoLink& l = *link_;
     // the medium as given: a window that reads it from the equipment row keeps an empty
     // one (its failure tells so); the on-line windows give "S" for it
     l.vgMeio = s.meio;

@@ -9,12 +9,15 @@
 
 class JanelaLink;
 class BackendHid;
+class ContextoLink;
 
 // The program's link: ComandoModBus's engines on the selected device, the family's
-// identification and clock routines, the window's status bar.
+// identification and clock routines, the window's status bar. Several windows may each
+// have a port over the one link of the program.
 class PortaLink : public PortaDoLink {
 public:
-    explicit PortaLink(JanelaLink* janela = nullptr, std::function<bool()> parar = {});
+    explicit PortaLink(std::shared_ptr<ContextoLink> link, JanelaLink* janela = nullptr,
+                       std::function<bool()> parar = {});
     RespostaModBus troca(const PedidoModBus& p, bool sensivel) override;
     int enderecoDispositivo() const override;
     void defineEndereco(int endereco) override;
@@ -37,16 +40,22 @@ public:
     int comandoServidor(const QString& id, QString& id2, const QString& comando, QString& extra,
                         int bytesRegistro = 0, QString* dados = nullptr) override;
     std::shared_ptr<BackendHid> backendHid() const override;
+    QList<IdUsb> idsPontes() const override;
+    QStringList pontes() const override;
+    void registraLog(const QString& texto, bool calibracao = false) override;
     void defineModo(const ModoTroca& m) override { modo_ = m; }
     ModoTroca modo() const override { return modo_; }
     void bip() override;
 
     // Points the link at a device (the medium, address and end point it is reached by).
-    static void seleciona(const SelecaoLink& s);
+    void seleciona(const SelecaoLink& s);
+    // The link this port drives, for its log and bridges.
+    ContextoLink& link() const { return *link_; }
     // Whether conecta() shows its failures in boxes (an unattended window shows none).
     void defineMensagensConexao(bool mostra) { mensagensConexao_ = mostra; }
 
 private:
+    std::shared_ptr<ContextoLink> link_;
     JanelaLink* janela_;
     std::function<bool()> parar_;
     bool mensagensConexao_ = true;

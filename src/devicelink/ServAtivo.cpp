@@ -203,9 +203,8 @@ QuadrosServAtivo::Resposta QuadrosServAtivo::interpreta(const QByteArray& bytes)
     return r;
 }
 
-int ComandoServAtivo(JanelaLink* form, const QString& id, QString& id2, const QString& comando, QString& extra)
+int ComandoServAtivo(ContextoLink& l, JanelaLink* form, const QString& id, QString& id2, const QString& comando, QString& extra)
 {
-    ContextoLink& l = Link();
     TransporteTcp& w = l.Wsk();
     const QString cmd = comando.isEmpty() ? QStringLiteral("C") : comando.left(1);
     l.vgDadosServAtivo.clear();
@@ -216,7 +215,7 @@ int ComandoServAtivo(JanelaLink* form, const QString& id, QString& id2, const QS
 
     if (w.conectado()) {
         Bombeia();
-        PausaLink(std::chrono::milliseconds(50));
+        PausaLink(l, std::chrono::milliseconds(50));
     }
     if (!conectadoAoServidor(w, l)) {
         const QString antigo = form ? form->Painel(QStringLiteral("stat")) : QString();
@@ -226,10 +225,10 @@ int ComandoServAtivo(JanelaLink* form, const QString& id, QString& id2, const QS
         Bombeia();
         if (l.vgPortaAtivo >= 1 && l.vgPortaAtivo <= 65535)
             w.conecta(l.vgServAtivo, quint16(l.vgPortaAtivo));
-        PausaLink(std::chrono::milliseconds(50));
+        PausaLink(l, std::chrono::milliseconds(50));
         Bombeia();
         const FimEspera f =
-            EsperaLink(kConexaoServidor, [&] { return w.conectado() || w.fechado(); }, &w);
+            EsperaLink(l, kConexaoServidor, [&] { return w.conectado() || w.fechado(); }, &w);
         if (form)
             form->DefinePainel(QStringLiteral("stat"), antigo);
         if (f == FimEspera::Abortado)

@@ -26,8 +26,8 @@ struct ComoTroca {
 
 // One request to the selected device on the engine of its medium. The answer carries the
 // error code and text.
-RespostaModBus ComandoModBus(JanelaLink* form, const PedidoModBus& p, const ComoTroca& como = {});
-RespostaModBus ComandoModBus(JanelaLink* form, int endereco, int funcao, long inicio,
+RespostaModBus ComandoModBus(ContextoLink& l, JanelaLink* form, const PedidoModBus& p, const ComoTroca& como = {});
+RespostaModBus ComandoModBus(ContextoLink& l, JanelaLink* form, int endereco, int funcao, long inicio,
                              long quantidade, const QList<long>& valores = {},
                              bool silencioso = false);
 
@@ -35,7 +35,7 @@ RespostaModBus ComandoModBus(JanelaLink* form, int endereco, int funcao, long in
 // routines: quiet or not, in the link's framing, and stopped by the link's stop request.
 class TrocaDoLink : public TrocaDispositivo {
 public:
-    explicit TrocaDoLink(bool silencioso = false) : silencioso_(silencioso) {}
+    explicit TrocaDoLink(ContextoLink& link, bool silencioso = false) : link_(link), silencioso_(silencioso) {}
     RespostaModBus troca(const PedidoModBus& p, bool sensivel) override;
     int enderecoDispositivo() const override;
     void defineEndereco(int endereco) override;
@@ -46,12 +46,13 @@ public:
     void pausa(std::chrono::milliseconds duracao) override;
 
 private:
+    ContextoLink& link_;
     bool silencioso_;
 };
 // An open socket of the link is closed: the next exchange opens it afresh.
-void RenovaSocket();
+void RenovaSocket(ContextoLink& l);
 
-int ComandoServAtivo(JanelaLink* form, const QString& id, QString& id2, const QString& comando,
+int ComandoServAtivo(ContextoLink& l, JanelaLink* form, const QString& id, QString& id2, const QString& comando,
                      QString& extra);
 // Length of the reply at the front of the buffer (it starts with "@") as its code and
 // fields announce it: a fixed reply, the counts of a "W" answer, a download block of
@@ -91,45 +92,45 @@ private:
     int bytesRegistro_;
 };
 
-bool Conectar(JanelaLink* form, bool mostraMensagens);
-void ProcuraPorta(JanelaLink* form);
-void ProcuraUsb(JanelaLink* form);
-bool AbrePorta();
-void FechaPorta();
-void CarregaEquipAtual();
+bool Conectar(ContextoLink& l, JanelaLink* form, bool mostraMensagens);
+void ProcuraPorta(ContextoLink& l, JanelaLink* form);
+void ProcuraUsb(ContextoLink& l, JanelaLink* form);
+bool AbrePorta(ContextoLink& l);
+void FechaPorta(ContextoLink& l);
+void CarregaEquipAtual(ContextoLink& l);
 // "FALHA NA LEITURA" on the status bar, with the failed answer's code and text.
-void MostraFalha(JanelaLink* form, const RespostaModBus& falha);
+void MostraFalha(ContextoLink& l, JanelaLink* form, const RespostaModBus& falha);
 void MostraDataHora(JanelaLink* form, QString& dataHora);
 
 // Identification and clock of the selected device's family (vgTipoEquip): versao gets
 // the version field; the failure is shown.
-bool LeIdentificacao(JanelaLink* form, QString& versao);
-bool LeRelogio(JanelaLink* form);
-bool AcertaRelogio(JanelaLink* form);
+bool LeIdentificacao(ContextoLink& l, JanelaLink* form, QString& versao);
+bool LeRelogio(ContextoLink& l, JanelaLink* form);
+bool AcertaRelogio(ContextoLink& l, JanelaLink* form);
 
 // The bridges of the link, on the link's bridge backend: the bridge's own ids and those
 // of the settings (never a wildcard), opened at the link's speed.
-QList<IdUsb> IdsPontes();
-long ListaHid(QStringList& lista);
+QList<IdUsb> IdsPontes(ContextoLink& l);
+long ListaHid(ContextoLink& l, QStringList& lista);
 // Opens the bridge of this serial string (an open handle given is closed first).
-bool AbreHid(const QString& serial, long& handle);
+bool AbreHid(ContextoLink& l, const QString& serial, long& handle);
 // The link's bridge (vgHidSerial) ready for a request: opened unless it is open already
 // with the same serial string, speed, ids and backend.
-bool PreparaHid();
-QByteArray LeDadosHid(long handle, int n);
-bool EscreveHid(long handle, const QByteArray& texto);
-bool LimpaHid(long handle);
-bool FechaHid(long handle);
+bool PreparaHid(ContextoLink& l);
+QByteArray LeDadosHid(ContextoLink& l, long handle, int n);
+bool EscreveHid(ContextoLink& l, long handle, const QByteArray& texto);
+bool LimpaHid(ContextoLink& l, long handle);
+bool FechaHid(ContextoLink& l, long handle);
 
 // One line of the communication log (or of the calibration log).
-void GravaMLog(const QString& texto, bool calibracao = false);
+void GravaMLog(ContextoLink& l, const QString& texto, bool calibracao = false);
 QString LinhaMLog(const QTime& hora, QChar separador, const QString& texto);
-QString ArquivoMLog(const QDate& dia, bool calibracao);
+QString ArquivoMLog(ContextoLink& l, const QDate& dia, bool calibracao);
 
 // Pauses and waits of the link: they pump the event loop and end at once on the stop
 // request; the wait also ends when pronto() holds. pronto() is polled every intervaloMs
 // (zero or less: the normal 10 ms), and at once when the carrier signals input.
-void PausaLink(std::chrono::milliseconds duracao);
-FimEspera EsperaLink(std::chrono::milliseconds limite, const std::function<bool()>& pronto,
+void PausaLink(ContextoLink& l, std::chrono::milliseconds duracao);
+FimEspera EsperaLink(ContextoLink& l, std::chrono::milliseconds limite, const std::function<bool()>& pronto,
                      Transporte* fonte = nullptr,
                      std::chrono::milliseconds intervalo = std::chrono::milliseconds(10));

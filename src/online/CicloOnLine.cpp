@@ -585,7 +585,7 @@ CicloOnLine::Passo CicloOnLine::parametros()
 }
 
 // The log line of a command and how it ended.
-static void LogaComando(const QString& oque, const RespostaModBus& r)
+static void LogaComando(const CicloOnLine& ciclo, const QString& oque, const RespostaModBus& r)
 {
     QString res;
     switch (r.estado) {
@@ -599,7 +599,7 @@ static void LogaComando(const QString& oque, const RespostaModBus& r)
     default:
         res = QStringLiteral("FALHA");
     }
-    GravaMLog(QStringLiteral("ON-LINE ") + oque + QStringLiteral(": ") + res);
+    ciclo.registraLog(QStringLiteral("ON-LINE ") + oque + QStringLiteral(": ") + res);
 }
 
 CicloOnLine::Passo CicloOnLine::comandoAlarme(bool& estadoDevido)
@@ -610,7 +610,7 @@ CicloOnLine::Passo CicloOnLine::comandoAlarme(bool& estadoDevido)
     const RespostaModBus r = troca(5, 1010, 0, {valor});
     if (porta_.parar())
         return Passo::Fim;
-    LogaComando(QStringLiteral("ALARME %1").arg(valor, 4, 16, QLatin1Char('0')).toUpper(), r);
+    LogaComando(*this, QStringLiteral("ALARME %1").arg(valor, 4, 16, QLatin1Char('0')).toUpper(), r);
     if (r.estado == RespostaModBus::Excecao) {
         // Refused by the device: sending it again every tick changes nothing.
         bCmdAlarme = false;
@@ -650,7 +650,7 @@ CicloOnLine::Passo CicloOnLine::comandosBanco()
                 parado = true;
                 return ResultadoTentativa::Termina;
             }
-            LogaComando(QStringLiteral("BANCO %1 COIL %2").arg(i).arg(coil), r);
+            LogaComando(*this, QStringLiteral("BANCO %1 COIL %2").arg(i).arg(coil), r);
             if (r.estado == RespostaModBus::Excecao) {
                 // The device refused it: the request ends with its code.
                 PedidoBanco_[size_t(i)] = false;
@@ -833,7 +833,7 @@ CicloOnLine::Passo CicloOnLine::apaga()
         const RespostaModBus r = troca(5, o.coil, 0, {0xFF00});
         if (porta_.parar())
             return Passo::Fim;
-        LogaComando(QLatin1String(o.nome), r);
+        LogaComando(*this, QLatin1String(o.nome), r);
         if (r.estado == RespostaModBus::Excecao) {
             *o.pedido = false;
             ultimoErroComando_ = TextoRes(20702).replace(QStringLiteral("%1"), QString::number(r.codigoExcecao));

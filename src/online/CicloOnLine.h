@@ -120,6 +120,13 @@ public:
     // Where due readings go (none: not recorded). In test mode every decoded frame also
     // goes to its live-values row.
     void defineGravador(GravadorOnLine* g) { gravador_ = g; }
+    // Where the communication log's lines go (none: not logged).
+    void defineRegistro(std::function<void(const QString&)> r) { registraLog_ = std::move(r); }
+    void registraLog(const QString& texto) const
+    {
+        if (registraLog_)
+            registraLog_(texto);
+    }
     void defineModoTeste(bool ligado) { modoTeste_ = ligado; }
 
     // Selecting an equipment (the entry of the list: serial, then model).
@@ -272,6 +279,7 @@ private:
     BancoOnLine banco_;
     AjustesOnLine ajustes_;
     GravadorOnLine* gravador_ = nullptr;
+    std::function<void(const QString&)> registraLog_;
     bool modoTeste_ = false;
     QString refSel_, serieSel_;
     FlagsEscala flags_;

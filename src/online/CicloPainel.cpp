@@ -382,16 +382,15 @@ ExibicaoEquip LeitorMedida::exibe(const EquipPainel& e, const LeituraPainel& l, 
 
 bool PortaPainelLink::conecta()
 {
-    FechaPorta();
+    FechaPorta(link());
     if (selecao().meio != QLatin1String("S"))
         return true;  // the first exchange opens the socket
-    return AbrePorta();
+    return AbrePorta(link());
 }
 
 // ---------------------------------------------------------------------------------------
 // The cycle
 
-void CicloPainel::LogComunicacao(const QString& texto) { GravaMLog(texto); }
 
 CicloPainel::CicloPainel(PortaDispositivo& porta, SelecaoDoLink& selecao, Relogio& relogio, Dialogos& dialogos,
                          LeitorPainel& leitor, VistaPainel& vista, QSqlDatabase db, Registro registraLog)

@@ -185,11 +185,10 @@ public:
 
     // Where clock settings are logged.
     using Registro = std::function<void(const QString&)>;
-    static void LogComunicacao(const QString& texto);
 
     // registraLog: none, not logged.
     CicloPainel(PortaDispositivo& porta, SelecaoDoLink& selecao, Relogio& relogio, Dialogos& dialogos,
-                LeitorPainel& leitor, VistaPainel& vista, QSqlDatabase db, Registro registraLog = &CicloPainel::LogComunicacao);
+                LeitorPainel& leitor, VistaPainel& vista, QSqlDatabase db, Registro registraLog = {});
 
     // The window's events. Each returns the timer interval to arm (0: leave it off).
     int ativa();                           // first activation

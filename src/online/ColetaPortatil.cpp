@@ -116,7 +116,7 @@ ColetaPortatil::Pausa ColetaPortatil::registroDoEquipamento()
     case Resultado::Ok:
         break;
     }
-    GravaMLog(QStringLiteral("ON-LINE DESATIVA REGISTRO: OK"));
+    ciclo_.registraLog(QStringLiteral("ON-LINE DESATIVA REGISTRO: OK"));
     if (JanelaLink* p = ciclo_.painel())
         p->DefinePainel(QStringLiteral("stat"), TextoRes(4130));
     return kPausaAposParar;

@@ -42,8 +42,8 @@
 
 namespace OnLine {
 
-frmOnLine::frmOnLine(QWidget* pai, QSqlDatabase db)
-    : QDialog(pai), db_(db.isValid() ? db : modData::vgConexao()), porta_(this)
+frmOnLine::frmOnLine(std::shared_ptr<ContextoLink> link, QWidget* pai, QSqlDatabase db)
+    : QDialog(pai), db_(db.isValid() ? db : modData::vgConexao()), porta_(std::move(link), this)
 {
     setObjectName(QStringLiteral("frmOnLine"));
     setWindowTitle(TextoRes(20705));
@@ -65,6 +65,7 @@ frmOnLine::frmOnLine(QWidget* pai, QSqlDatabase db)
     ciclo_->defineModoTeste(modGeral::vgModoTeste);
     gravador_ = std::make_unique<GravadorBanco>(db_, *ciclo_);
     ciclo_->defineGravador(gravador_.get());
+    ciclo_->defineRegistro([this](const QString& s) { porta_.registraLog(s); });
 
     auto* geral = new QVBoxLayout(this);
     auto* topo = new QHBoxLayout;
@@ -662,8 +663,8 @@ void frmOnLine::reject() { botFechar_Click(); }
 
 }  // namespace OnLine
 
-void RegistraJanelasOnLine()
+void RegistraJanelasOnLine(const std::shared_ptr<ContextoLink>& link)
 {
     RegistroJanelas::registra(QStringLiteral("frmOnLine"),
-                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new OnLine::frmOnLine(p); });
+                              [link](QWidget* p, const QVariantMap&) -> QWidget* { return new OnLine::frmOnLine(link, p); });
 }

@@ -33,7 +33,7 @@ namespace OnLine {
 class frmOnLine : public QDialog, public JanelaLink {
     Q_OBJECT
 public:
-    explicit frmOnLine(QWidget* pai = nullptr, QSqlDatabase db = QSqlDatabase());
+    explicit frmOnLine(std::shared_ptr<ContextoLink> link, QWidget* pai = nullptr, QSqlDatabase db = QSqlDatabase());
     ~frmOnLine() override;
 
     CicloOnLine& ciclo() { return *ciclo_; }
@@ -114,4 +114,4 @@ private:
 }  // namespace OnLine
 
 // Registers "frmOnLine" with the main window.
-void RegistraJanelasOnLine();
+void RegistraJanelasOnLine(const std::shared_ptr<ContextoLink>& link);

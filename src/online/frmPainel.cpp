@@ -37,14 +37,15 @@ constexpr int kPassoX = 324, kPassoYConsumo = 160, kPassoYDigital = 191;
 constexpr int kMargem = 6;
 }  // namespace
 
-frmPainel::frmPainel(QWidget* pai, QSqlDatabase db, std::unique_ptr<LeitorPainel> leitor, int titulo)
-    : QDialog(pai), db_(db.isValid() ? db : modData::vgConexao()), porta_(this), leitor_(std::move(leitor)),
+frmPainel::frmPainel(std::shared_ptr<ContextoLink> link, QWidget* pai, QSqlDatabase db, std::unique_ptr<LeitorPainel> leitor, int titulo)
+    : QDialog(pai), db_(db.isValid() ? db : modData::vgConexao()), porta_(std::move(link), this), leitor_(std::move(leitor)),
       titulo_(titulo)
 {
     setModal(true);
     setWindowTitle(TextoRes(titulo));
     setWindowFlags(windowFlags() & ~Qt::WindowMinimizeButtonHint);
-    ciclo_ = std::make_unique<CicloPainel>(porta_, porta_, Relogio::atual(), Dialogos::atual(), *leitor_, *this, db_);
+    ciclo_ = std::make_unique<CicloPainel>(porta_, porta_, Relogio::atual(), Dialogos::atual(), *leitor_, *this, db_,
+                                           [this](const QString& s) { porta_.registraLog(s); });
     tmComm_.setSingleShot(true);
     connect(&tmComm_, &QTimer::timeout, this, [this] { tickAgora(); });
 }
@@ -361,8 +362,8 @@ void frmPainel::traz(int indice)
 // ---------------------------------------------------------------------------------------
 // Consumption panel
 
-frmPainelConsumo::frmPainelConsumo(QWidget* pai, QSqlDatabase db)
-    : frmPainel(pai, db, std::make_unique<LeitorConsumo>(modGeral::vgPnAlarmeKwh), 6808)
+frmPainelConsumo::frmPainelConsumo(std::shared_ptr<ContextoLink> link, QWidget* pai, QSqlDatabase db)
+    : frmPainel(std::move(link), pai, db, std::make_unique<LeitorConsumo>(modGeral::vgPnAlarmeKwh), 6808)
 {
     setObjectName(QStringLiteral("frmPainelConsumo"));
     montaJanela();
@@ -421,8 +422,8 @@ void frmPainelConsumo::exibeDigital(ucPainelDigital* t, const ExibicaoEquip& ex)
 // ---------------------------------------------------------------------------------------
 // Digital-input panel
 
-frmPainelDigital::frmPainelDigital(QWidget* pai, QSqlDatabase db)
-    : frmPainel(pai, db, std::make_unique<LeitorMedida>(), 6809)
+frmPainelDigital::frmPainelDigital(std::shared_ptr<ContextoLink> link, QWidget* pai, QSqlDatabase db)
+    : frmPainel(std::move(link), pai, db, std::make_unique<LeitorMedida>(), 6809)
 {
     setObjectName(QStringLiteral("frmPainelDigital"));
     const QScreen* tela = screen();
@@ -610,12 +611,12 @@ void frmPainelDigital::exibeDigital(ucPainelDigital* t, const ExibicaoEquip& ex)
 
 }  // namespace OnLine
 
-void RegistraJanelasPaineis()
+void RegistraJanelasPaineis(const std::shared_ptr<ContextoLink>& link)
 {
-    RegistroJanelas::registra(QStringLiteral("frmPainelConsumo"), [](QWidget* p, const QVariantMap&) -> QWidget* {
-        return new OnLine::frmPainelConsumo(p);
+    RegistroJanelas::registra(QStringLiteral("frmPainelConsumo"), [link](QWidget* p, const QVariantMap&) -> QWidget* {
+        return new OnLine::frmPainelConsumo(link, p);
     });
-    RegistroJanelas::registra(QStringLiteral("frmPainelDigital"), [](QWidget* p, const QVariantMap&) -> QWidget* {
-        return new OnLine::frmPainelDigital(p);
+    RegistroJanelas::registra(QStringLiteral("frmPainelDigital"), [link](QWidget* p, const QVariantMap&) -> QWidget* {
+        return new OnLine::frmPainelDigital(link, p);
     });
 }

@@ -57,7 +57,7 @@ public:
     void traz(int indice) override;
 
 protected:
-    frmPainel(QWidget* pai, QSqlDatabase db, std::unique_ptr<LeitorPainel> leitor, int titulo);
+    frmPainel(std::shared_ptr<ContextoLink> link, QWidget* pai, QSqlDatabase db, std::unique_ptr<LeitorPainel> leitor, int titulo);
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void reject() override;
@@ -102,7 +102,7 @@ private:
 class frmPainelConsumo : public frmPainel {
     Q_OBJECT
 public:
-    explicit frmPainelConsumo(QWidget* pai = nullptr, QSqlDatabase db = QSqlDatabase());
+    explicit frmPainelConsumo(std::shared_ptr<ContextoLink> link, QWidget* pai = nullptr, QSqlDatabase db = QSqlDatabase());
     QLineEdit* edAlarmeKwh() const { return edAlarme_; }
 
 protected:
@@ -121,7 +121,7 @@ private:
 class frmPainelDigital : public frmPainel {
     Q_OBJECT
 public:
-    explicit frmPainelDigital(QWidget* pai = nullptr, QSqlDatabase db = QSqlDatabase());
+    explicit frmPainelDigital(std::shared_ptr<ContextoLink> link, QWidget* pai = nullptr, QSqlDatabase db = QSqlDatabase());
     QTabWidget* sstab1() const { return sstab_; }
     // The boxes of input n (1..4), variable v (1..2).
     QLineEdit* edMinimo(int n, int v) const { return ed_[std::size_t(n)][std::size_t(v)][0]; }
@@ -156,4 +156,4 @@ private:
 }  // namespace OnLine
 
 // Registers "frmPainelConsumo" and "frmPainelDigital" with the main window.
-void RegistraJanelasPaineis();
+void RegistraJanelasPaineis(const std::shared_ptr<ContextoLink>& link);

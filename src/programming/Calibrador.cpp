@@ -45,7 +45,7 @@ EnlaceCalibrador::EnlaceCalibrador(TrocaDispositivo& link, PonteDoLink& ponte)
     a.conferenciaCompleta = false;
     // After a stop (Fechar) no frame goes out, to either device.
     a.abortado = [this] { return parar(); };
-    motor_.registra = [](const QString& s) { GravaMLog(s, true); };
+    motor_.registra = [this](const QString& s) { ponteLink_.registraLog(s, true); };
 }
 EnlaceCalibrador::~EnlaceCalibrador() { fecha(); }
 
@@ -73,7 +73,7 @@ bool EnlaceCalibrador::abrePonte(const QString& serialPonte)
     if (!backend_ || serialPonte.isEmpty())
         return false;
     long h = 0;
-    if (!AbrePonte(*backend_, IdsPontes(), serialPonte, BaudDaVelocidade(velocidade), h)) {
+    if (!AbrePonte(*backend_, ponteLink_.idsPontes(), serialPonte, BaudDaVelocidade(velocidade), h)) {
         if (h > 0)
             backend_->fecha(h);
         return false;
@@ -179,6 +179,7 @@ CicloCalibrador::CicloCalibrador(TrocaDispositivo& link, PonteDoLink& ponte, Rel
                                  QSqlDatabase db, std::function<QString(int)> nomePorta)
     : enlace{EnlaceCalibrador(link, ponte), EnlaceCalibrador(link, ponte)},
       link_(link),
+      ponte_(ponte),
       relogio_(relogio),
       dlg_(dialogos),
       db_(std::move(db)),
@@ -295,8 +296,7 @@ bool CicloCalibrador::conecta(int link)
         return e.abre(nomePorta_(e.porta)) && identifica(e);
     // The bridges in turn, the one the other link holds excepted; the link keeps the
     // first whose device answers.
-    QStringList pontes;
-    ListaHid(pontes);
+    const QStringList pontes = ponte_.pontes();
     const QString outra = enlace[1 - link].ponteAberta();
     for (const QString& p : pontes) {
         if (p == outra || !e.abrePonte(p))
@@ -477,7 +477,7 @@ void CicloCalibrador::RegistraOperacao(const QString& etiqueta, int funcao, long
                                        const QByteArray& resposta, const QList<quint16>& valores)
 {
     const QString texto = TextoOperacao(etiqueta, funcao, int(endereco), valores, resposta);
-    GravaMLog(texto, true);
+    ponte_.registraLog(texto, true);
     const QTime h = relogio_.agora().time();
     const QString segundos =
         QString::number(h.msecsSinceStartOfDay() / 1000.0, 'f', 3).right(4);  // separator and milliseconds

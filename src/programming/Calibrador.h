@@ -257,6 +257,7 @@ private:
     RespostaModBus leRegistros(int link, int funcao, long inicio, long quantidade);
 
     TrocaDispositivo& link_;
+    PonteDoLink& ponte_;
     Relogio& relogio_;
     Dialogos& dlg_;
     QSqlDatabase db_;

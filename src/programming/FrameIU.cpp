@@ -170,7 +170,8 @@ void CicloIU::passo()
         falha(porta_.erro());
         return;
     }
-    GravaMLog(QStringLiteral("Snd TST: ") + ConvHLinha(ultimoQuadro));
+    if (registraLog_)
+        registraLog_(QStringLiteral("Snd TST: ") + ConvHLinha(ultimoQuadro));
     status = QStringLiteral("Enviando Frame...") + QString::number(s);
     piscar_ = !piscar_;
     lampada = piscar_ ? Lampada::Azul : Lampada::Verde;

@@ -91,6 +91,8 @@ public:
 
     // porta: the simulator's own serial port; a failure is shown through dialogos.
     CicloIU(PortaIU& porta, Relogio& relogio, Dialogos& dialogos, std::function<QString(int)> nomePorta);
+    // Where the frames sent are logged (none: not logged).
+    void defineRegistro(std::function<void(const QString&)> r) { registraLog_ = std::move(r); }
 
     // "Iniciar"/"Parar". A port chosen while stopped is the one the next start opens.
     void alterna();
@@ -130,6 +132,7 @@ private:
     Relogio& relogio_;
     Dialogos& dlg_;
     std::function<QString(int)> nomePorta_;
+    std::function<void(const QString&)> registraLog_;
     bool piscar_ = false;
     qint64 proximo_ = 0;  // when the next tick is due (monotonic clock)
 };

@@ -133,7 +133,7 @@ std::function<QString(int)>& frmCalibra::nomePorta()
     return f;
 }
 
-frmCalibra::frmCalibra(QWidget* parent, QSqlDatabase db) : QDialog(parent)
+frmCalibra::frmCalibra(std::shared_ptr<ContextoLink> link, QWidget* parent, QSqlDatabase db) : QDialog(parent), link_(std::move(link))
 {
     setObjectName(QStringLiteral("frmCalibra"));
     setWindowTitle(TextoRes(21251));
@@ -544,11 +544,11 @@ void frmCalibra::mostraMedicoes()
     }
 }
 
-void RegistraJanelasCalibracao()
+void RegistraJanelasCalibracao(const std::shared_ptr<ContextoLink>& link)
 {
-    RegistroJanelas::registra(QStringLiteral("frmCalibra"), [](QWidget* p, const QVariantMap&) -> QWidget* {
-        return new frmCalibra(p, modData::vgConexao());
+    RegistroJanelas::registra(QStringLiteral("frmCalibra"), [link](QWidget* p, const QVariantMap&) -> QWidget* {
+        return new frmCalibra(link, p, modData::vgConexao());
     });
     RegistroJanelas::registra(QStringLiteral("frmTestIU"),
-                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmTestIU(p); });
+                              [link](QWidget* p, const QVariantMap&) -> QWidget* { return new frmTestIU(link, p); });
 }

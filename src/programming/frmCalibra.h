@@ -58,7 +58,7 @@ class frmCalibra : public QDialog
 {
     Q_OBJECT
 public:
-    explicit frmCalibra(QWidget* parent = nullptr, QSqlDatabase db = {});
+    explicit frmCalibra(std::shared_ptr<ContextoLink> link, QWidget* parent = nullptr, QSqlDatabase db = {});
     ~frmCalibra() override;
 
     // Port name of a port number, when set; by default the port its row of the lists

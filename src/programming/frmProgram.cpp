@@ -81,8 +81,8 @@ public:
 
 }  // namespace
 
-frmProgram::frmProgram(QWidget* parent, QSqlDatabase db)
-    : QDialog(parent), db_(db.isValid() ? db : modData::vgConexao()), porta_(this)
+frmProgram::frmProgram(std::shared_ptr<ContextoLink> link, QWidget* parent, QSqlDatabase db)
+    : QDialog(parent), db_(db.isValid() ? db : modData::vgConexao()), porta_(std::move(link), this)
 {
     setObjectName(QStringLiteral("frmProgram"));
     const QHash<QString, QString> leg = CarregaLegendas();
@@ -1078,8 +1078,8 @@ void frmProgram::lerArquivoCloud()
         mostraValores();
 }
 
-void RegistraJanelasProgramacao()
+void RegistraJanelasProgramacao(const std::shared_ptr<ContextoLink>& link)
 {
     RegistroJanelas::registra(QStringLiteral("frmProgram"),
-                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmProgram(p); });
+                              [link](QWidget* p, const QVariantMap&) -> QWidget* { return new frmProgram(link, p); });
 }

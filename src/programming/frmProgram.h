@@ -36,7 +36,7 @@ class frmProgram : public QDialog, public JanelaLink
 {
     Q_OBJECT
 public:
-    explicit frmProgram(QWidget* parent = nullptr, QSqlDatabase db = {});
+    explicit frmProgram(std::shared_ptr<ContextoLink> link, QWidget* parent = nullptr, QSqlDatabase db = {});
     ~frmProgram() override;
 
     void DefinePainel(const QString& chave, const QString& texto) override;

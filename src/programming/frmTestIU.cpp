@@ -1,6 +1,7 @@
 #include "frmTestIU.h"
 
 #include "Dialogos.h"
+#include "modComm.h"
 #include "PortasSeriais.h"
 #include "Relogio.h"
 #include "ServicosPrincipal.h"
@@ -27,7 +28,8 @@ std::function<QString(int)>& frmTestIU::nomePorta()
     return f;
 }
 
-frmTestIU::frmTestIU(QWidget* parent) : QDialog(parent), porta_(std::make_unique<PortaIUSerial>())
+frmTestIU::frmTestIU(std::shared_ptr<ContextoLink> link, QWidget* parent)
+    : QDialog(parent), link_(std::move(link)), porta_(std::make_unique<PortaIUSerial>())
 {
     setObjectName(QStringLiteral("frmTestIU"));
     setWindowTitle(TextoRes(21250));
@@ -35,6 +37,7 @@ frmTestIU::frmTestIU(QWidget* parent) : QDialog(parent), porta_(std::make_unique
     ciclo_ = std::make_unique<CicloIU>(*porta_, Relogio::atual(), Dialogos::atual(), [this](int n) {
         return nomePorta() ? nomePorta()(n) : CaminhoDaLinha(cbSerial, n);
     });
+    ciclo_->defineRegistro([this](const QString& s) { GravaMLog(*link_, s); });
 
     auto* raiz = new QVBoxLayout(this);
     auto* linha = new QHBoxLayout;

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <memory>
 
+class ContextoLink;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -20,7 +21,7 @@ class frmTestIU : public QDialog
 {
     Q_OBJECT
 public:
-    explicit frmTestIU(QWidget* parent = nullptr);
+    explicit frmTestIU(std::shared_ptr<ContextoLink> link, QWidget* parent = nullptr);
     ~frmTestIU() override;
 
     // Port name of a port number, when set; by default the port its row of the list
@@ -43,6 +44,7 @@ public:
     Programacao::CicloIU& ciclo() { return *ciclo_; }
 
 private:
+    std::shared_ptr<ContextoLink> link_;
     void tick();
     void leOpcoes();
 

@@ -4,6 +4,7 @@
 // (CasaVazia); and driving it as a user does: its menu items, the modal windows its
 // commands open, and waiting for a restart.
 #include "Aplicacao.h"
+#include "ContextoLink.h"
 #include "Principal.h"
 #include "frmConfig.h"
 
@@ -106,7 +107,7 @@ protected:
         dialogos.defineSemRoteiro(Dialogos::Sim);
         modGeral::vgIniciado = false;
         modGeral::vgLingua = 0;
-        RegistraJanelasDosSubsistemas();
+        RegistraJanelasDosSubsistemas(link_);
     }
     void TearDown() override
     {
@@ -133,6 +134,8 @@ protected:
 
     QTemporaryDir casa_;
     QList<QByteArray> antigos_;
+    // The device link the registered windows get.
+    std::shared_ptr<ContextoLink> link_ = std::make_shared<ContextoLink>();
     DialogosRoteiro dialogos{true};
 
 private:

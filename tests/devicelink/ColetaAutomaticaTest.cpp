@@ -29,7 +29,7 @@
 #include <QTest>
 #include <QToolButton>
 
-void RegistraJanelasColeta();
+void RegistraJanelasColeta(const std::shared_ptr<ContextoLink>& link);
 
 using namespace Coleta;
 
@@ -282,7 +282,7 @@ protected:
 TEST_F(AutomaticaPrincipal, CicloComMedidorMorto)
 {
     MedidorLinha m1(1, QStringLiteral("000071")), m3(3, QStringLiteral("000073"));
-    ContextoLink& l = Link();
+    ContextoLink& l = link();
     l.servicos.texto = [](int n) { return TextoRes(n); };
     auto portas = std::make_shared<CatalogoPty>();
     l.servicos.portas = portas;
@@ -297,7 +297,7 @@ TEST_F(AutomaticaPrincipal, CicloComMedidorMorto)
     Planeja(72, QStringLiteral("000072"), 15, QDateTime(), 2);
     Planeja(73, QStringLiteral("000073"), 15, QDateTime(), 3);
 
-    RegistraJanelasColeta();
+    RegistraJanelasColeta(link_);
     Principal p;
     p.servicos.configuracoes = [] {};
     p.HabilitaMenus();

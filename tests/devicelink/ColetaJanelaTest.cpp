@@ -27,7 +27,7 @@
 #include <QTest>
 #include <QTimer>
 
-void RegistraJanelasColeta();
+void RegistraJanelasColeta(const std::shared_ptr<ContextoLink>& link);
 
 namespace {
 
@@ -88,8 +88,8 @@ protected:
                                QStringLiteral("UPDATE DET_EQUIP SET GRAND_EI=1000, GRAND_QR=100, OCORRE_EI=6400, "
                                               "OCORRE_QR=30, CH_EI=6600, CH_QR=300, CH_T_R=16, RELOGIO=1 "
                                               "WHERE REF='KM8530R'")));
-        Link().servicos.texto = [](int n) { return TextoRes(n); };
-        RegistraJanelasColeta();
+        link().servicos.texto = [](int n) { return TextoRes(n); };
+        RegistraJanelasColeta(link_);
     }
     void TearDown() override
     {
@@ -105,7 +105,7 @@ protected:
     {
         tcp = std::make_unique<SimuladorTcp>(&m.dev, SimuladorTcp::ModbusTcp);
         ASSERT_TRUE(tcp->escuta());
-        Link().vgTcpDireto = false;
+        link().vgTcpDireto = false;
         QSqlQuery q(modData::vgConexao());
         q.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, IP, PORTA, LOCALIZACAO, "
                                  "COLETA_AUTO, COLETA_INTER) VALUES (9, 'KM8530R', ?, 'T', 1, '127.0.0.1', ?, ?, ?, 15)"));
@@ -362,7 +362,7 @@ TEST_F(ColetaJanela, ProgramaTerminando)
     {
         SCOPED_TRACE("banco_fechado");
         Avisos avisos;
-        auto* f = new frmColeta(nullptr, true);
+        auto* f = new frmColeta(link_, nullptr, true);
         f->show();
         banco->fecha();
         delete f;
@@ -447,8 +447,8 @@ TEST_F(ColetaJanela, PausasDaDescargaNoServidor)
     ServidorAtivoFalso servidor;
     ASSERT_TRUE(servidor.escuta());
     servidor.dispositivo = &m.dev;
-    Link().vgServAtivo = QStringLiteral("127.0.0.1");
-    Link().vgPortaAtivo = servidor.porta();
+    link().vgServAtivo = QStringLiteral("127.0.0.1");
+    link().vgPortaAtivo = servidor.porta();
     GeradorMedidas g(5, QDateTime::currentDateTime().addDays(-1), 900);
     g.tensaoNominal = 127;
     g.correnteMaxima = 40;
@@ -471,7 +471,7 @@ TEST_F(ColetaJanela, PausasDaDescargaNoServidor)
         conecta(f);
         EXPECT_TRUE(QTest::qWaitFor([&] { return servidor.remota.confirmados[0] == 10; }, 30000));
     });
-    Link().Wsk().fecha();
+    link().Wsk().fecha();
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=7")).toInt(), 10);
 
     // When the requests came, by kind: "S", "W", and "X" of the measurement selector.

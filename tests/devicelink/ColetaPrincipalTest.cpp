@@ -30,7 +30,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
-void RegistraJanelasColeta();
+void RegistraJanelasColeta(const std::shared_ptr<ContextoLink>& link);
 
 namespace {
 
@@ -97,7 +97,7 @@ protected:
     // automatic plan that the manual list leaves out.
     void registra(Medidor& m)
     {
-        ContextoLink& l = Link();
+        ContextoLink& l = link();
         l.servicos.texto = [](int n) { return TextoRes(n); };
         QSqlQuery q(modData::vgConexao());
         if (GetParam() == Meio::Pty) {
@@ -124,7 +124,7 @@ protected:
         ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
                                QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, COLETA_AUTO) "
                                               "VALUES (10, 'KM8530R', '00999D', 'S', 1, 1)")));
-        RegistraJanelasColeta();
+        RegistraJanelasColeta(link_);
     }
 
     // The main window with its data menus on (no settings dialog): the data menus enabled.
@@ -212,8 +212,8 @@ TEST_P(ColetaPrincipal, ColetaCompleta)
     EXPECT_GT(Conta(QStringLiteral("SELECT COUNT(*) FROM MOV_ED WHERE COD_EQUIP=9 AND VAZAO_1 > 0")), 0);
     EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM REG_POS WHERE COD_EQUIP=9 AND RECALC=1")), 0);
     EXPECT_EQ(Habilitados(p), habilitados);
-    EXPECT_TRUE(Link().Wsk().fechado());
-    EXPECT_FALSE(Link().Serial().aberto());
+    EXPECT_TRUE(link().Wsk().fechado());
+    EXPECT_FALSE(link().Serial().aberto());
 }
 
 // Cancelar and Fechar in the middle of a slow run stop it within one exchange; a second
@@ -264,8 +264,8 @@ TEST_P(ColetaPrincipal, ParadaNoMeio)
         });
         EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM MEDIDAS WHERE CLIENTE<>''")), 0);
         EXPECT_EQ(Habilitados(p), habilitados);
-        EXPECT_TRUE(Link().Wsk().fechado());
-        EXPECT_FALSE(Link().Serial().aberto());
+        EXPECT_TRUE(link().Wsk().fechado());
+        EXPECT_FALSE(link().Serial().aberto());
         if (!fechar) {
             EXPECT_EQ(Datas("SELECT DATA FROM MEDIDAS WHERE CODIGO='01' AND COD_EQUIP=9"),
                       m.instantes(AreaMemoria::Medidas, 1000, 100));

@@ -68,11 +68,14 @@ DetEquipColeta DetRemota()
 
 class Descarga : public TesteComBanco {
 protected:
+    // The device link of the test.
+    std::shared_ptr<ContextoLink> link_ = std::make_shared<ContextoLink>();
+    ContextoLink& link() const { return *link_; }
     void SetUp() override
     {
         TesteComBanco::SetUp();
         relogio = std::make_unique<RelogioFixo>(kAgoraRemota, true);
-        ContextoLink& l = Link();
+        ContextoLink& l = link();
         l.reinicia();
         l.servicos.texto = [](int n) { return TextoRes(n); };
         ASSERT_TRUE(servidor.escuta());
@@ -91,8 +94,8 @@ protected:
     }
     void TearDown() override
     {
-        Link().Wsk().fecha();
-        Link().reinicia();
+        link().Wsk().fecha();
+        link().reinicia();
         relogio.reset();
         TesteComBanco::TearDown();
     }
@@ -101,11 +104,11 @@ protected:
         o.remota = true;
         o.descarga = true;
         ColetaModBus run(modData::vgConexao(), dispositivo, EquipRemota(), DetRemota(), o, [] { return kAgoraRemota; });
-        run.servidor = [](const QString& cmd, const QString& extra, int bytes, QString* dados) {
-            Link().vgBytesRegistroDescarga = bytes > 0 ? bytes : 32;
+        run.servidor = [this](const QString& cmd, const QString& extra, int bytes, QString* dados) {
+            link().vgBytesRegistroDescarga = bytes > 0 ? bytes : 32;
             QString id2 = EquipRemota().serie, ex = extra;
-            const int r = ComandoServAtivo(nullptr, EquipRemota().ref, id2, cmd, ex);
-            *dados = Link().vgDadosServAtivo;
+            const int r = ComandoServAtivo(link(), nullptr, EquipRemota().ref, id2, cmd, ex);
+            *dados = link().vgDadosServAtivo;
             return r;
         };
         run.pausa = [this](std::chrono::milliseconds ms) { pausas.append(int(ms.count())); };
@@ -314,7 +317,7 @@ TEST_F(Descarga, OrdenadaAcompanhadaEBaixada)
 {
     MedidorRemoto m(servidor);
     m.dev.defineRelogio(kAgoraRemota);
-    PortaLink link(nullptr, [] { return false; });
+    PortaLink link(link_, nullptr, [] { return false; });
     dialogos->defineSemRoteiro(Dialogos::Sim);
     Conversa c(*dialogos);
     EstadoColeta e(link, link, link, *relogio, *dialogos, [] { return modData::vgConexao(); });
@@ -360,7 +363,7 @@ TEST_F(Descarga, OfertaDeDescargaNaLinguaDoPrograma)
         ~LinguaDeVolta() { modGeral::vgLingua = 0; }
     } volta;
     MedidorRemoto m(servidor);
-    PortaLink link(nullptr, [] { return false; });
+    PortaLink link(link_, nullptr, [] { return false; });
     dialogos->defineSemRoteiro(Dialogos::Nao);
     const struct {
         int lingua;
@@ -393,7 +396,7 @@ TEST_F(Descarga, AutomaticaSemCaixas)
 {
     MedidorRemoto m(servidor);
     m.dev.defineRelogio(kAgoraRemota);
-    PortaLink link(nullptr, [] { return false; });
+    PortaLink link(link_, nullptr, [] { return false; });
     dialogos->defineSemRoteiro(Dialogos::Sim);
     Conversa c(*dialogos);
     EstadoColeta e(link, link, link, *relogio, *dialogos, [] { return modData::vgConexao(); }, true);

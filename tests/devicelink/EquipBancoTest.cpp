@@ -9,16 +9,19 @@ namespace {
 
 class LinkEquipBanco : public TesteComBanco {
 protected:
+    // The device link of the test.
+    std::shared_ptr<ContextoLink> link_ = std::make_shared<ContextoLink>();
+    ContextoLink& link() const { return *link_; }
     void SetUp() override
     {
         TesteComBanco::SetUp();
         ASSERT_TRUE(banco && banco->ok()) << (banco ? banco->erro().toStdString() : "");
-        Link().reinicia();
-        Link().servicos.equip = std::make_shared<ConsultaEquipBanco>();
+        link().reinicia();
+        link().servicos.equip = std::make_shared<ConsultaEquipBanco>();
     }
     void TearDown() override
     {
-        Link().reinicia();
+        link().reinicia();
         TesteComBanco::TearDown();
     }
     void insere(int codigo, const QString& ref, const QString& serie, const QVariant& seco1, const QVariant& ponta1)
@@ -44,26 +47,26 @@ TEST_F(LinkEquipBanco, CarregaPelaReferenciaESerieComValoresPadrao)
 {
     insere(3, "KM4300T", "123456", QVariant(QMetaType(QMetaType::QDate)), "17:45");
     insere(4, "KM4300T", "O'NEIL", QDate(2024, 10, 1), QVariant(QMetaType(QMetaType::QString)));
-    Link().vgRefSel = "KM4300T";
-    Link().vgSerieSel = "123456";
-    CarregaEquipAtual();
-    EXPECT_EQ(Link().vgCodEquip, 3);
-    EXPECT_EQ(Link().vgIP, "192.168.0.9");
-    EXPECT_EQ(Link().vgPorta, 50200);
-    EXPECT_EQ(Link().vgSeco[0], "09/15");
-    EXPECT_EQ(Link().vgSeco[1], "03/25");
-    EXPECT_EQ(Link().vgHorarioPonta[0], "17:45");
+    link().vgRefSel = "KM4300T";
+    link().vgSerieSel = "123456";
+    CarregaEquipAtual(link());
+    EXPECT_EQ(link().vgCodEquip, 3);
+    EXPECT_EQ(link().vgIP, "192.168.0.9");
+    EXPECT_EQ(link().vgPorta, 50200);
+    EXPECT_EQ(link().vgSeco[0], "09/15");
+    EXPECT_EQ(link().vgSeco[1], "03/25");
+    EXPECT_EQ(link().vgHorarioPonta[0], "17:45");
     // A quote in the serial is a value, not SQL.
-    Link().vgSerieSel = "O'NEIL";
-    CarregaEquipAtual();
-    EXPECT_EQ(Link().vgCodEquip, 4);
-    EXPECT_EQ(Link().vgSeco[0], "10/01");
-    EXPECT_EQ(Link().vgHorarioPonta[0], "18:00");
-    EXPECT_EQ(Link().vgHorarioPonta[1], "21:00");
-    Link().vgSerieSel = "' OR ''='";
-    CarregaEquipAtual();
-    EXPECT_EQ(Link().vgSerieSel, "");
-    EXPECT_EQ(Link().vgCodEquip, 4);
+    link().vgSerieSel = "O'NEIL";
+    CarregaEquipAtual(link());
+    EXPECT_EQ(link().vgCodEquip, 4);
+    EXPECT_EQ(link().vgSeco[0], "10/01");
+    EXPECT_EQ(link().vgHorarioPonta[0], "18:00");
+    EXPECT_EQ(link().vgHorarioPonta[1], "21:00");
+    link().vgSerieSel = "' OR ''='";
+    CarregaEquipAtual(link());
+    EXPECT_EQ(link().vgSerieSel, "");
+    EXPECT_EQ(link().vgCodEquip, 4);
 }
 
 TEST_F(LinkEquipBanco, IdDeRedeComAspaGravadoComoValor)

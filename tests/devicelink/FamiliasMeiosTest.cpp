@@ -42,7 +42,7 @@ protected:
     // Puts the device behind the carrier and points the link at it (configured port).
     void preparaMeio(Meio m, DispositivoSimulado* d)
     {
-        ContextoLink& l = Link();
+        ContextoLink& l = link();
         l.servicos.texto = [](int n) { return TextoRes(n); };
         auto portas = std::make_shared<PortaPty>();
         l.servicos.portas = portas;
@@ -65,7 +65,7 @@ protected:
         case Meio::RtuTcp:
             simTcp = std::make_unique<SimuladorTcp>(d, m == Meio::RtuTcp ? SimuladorTcp::RtuTcp : SimuladorTcp::ModbusTcp);
             ASSERT_TRUE(simTcp->escuta());
-            usaTcp(*simTcp, m == Meio::RtuTcp);
+            usaTcp(link(), *simTcp, m == Meio::RtuTcp);
             break;
         case Meio::ServAtivo:
             servidor = std::make_unique<ServidorAtivoFalso>();
@@ -112,8 +112,8 @@ protected:
         const auto& [meio, c] = GetParam();
         dev = std::make_unique<DispositivoSimulado>(c.familia, 1);
         preparaMeio(meio, dev.get());
-        Link().vgTipoEquip = c.familia;
-        Link().vgRefSel = c.ref;
+        link().vgTipoEquip = c.familia;
+        link().vgRefSel = c.ref;
     }
     Meio meio() const { return std::get<0>(GetParam()); }
     const CasoFamilia& caso() const { return std::get<1>(GetParam()); }
@@ -121,7 +121,7 @@ protected:
     void procuraSeSerial()
     {
         if (serial(meio()))
-            Link().vgPortaSerial = -1;
+            link().vgPortaSerial = -1;
     }
     std::unique_ptr<DispositivoSimulado> dev;
 };
@@ -129,21 +129,21 @@ protected:
 TEST_P(LinkFamilia, IdentificaERecusaOutraSerie)
 {
     const CasoFamilia& c = caso();
-    Link().vgSerieSel = c.serieCerta;
+    link().vgSerieSel = c.serieCerta;
     procuraSeSerial();
-    ASSERT_TRUE(Conectar(&janela, true)) << janela.Painel("stat").toStdString();
-    EXPECT_EQ(Link().vgVersao, c.versao);
+    ASSERT_TRUE(Conectar(link(), &janela, true)) << janela.Painel("stat").toStdString();
+    EXPECT_EQ(link().vgVersao, c.versao);
     EXPECT_EQ(janela.Painel("stat"), "Leitura da Identificação concluída.");
     QString versao;
-    EXPECT_TRUE(LeIdentificacao(&janela, versao));
+    EXPECT_TRUE(LeIdentificacao(link(), &janela, versao));
     if (c.familia == 0 || c.familia == 3) {
         EXPECT_EQ(versao, c.versao);
     }
     if (!*c.serieErrada)
         return;  // family 1 carries no serial
-    Link().vgSerieSel = c.serieErrada;
+    link().vgSerieSel = c.serieErrada;
     procuraSeSerial();  // the window reads the setting again before connecting
-    EXPECT_FALSE(Conectar(&janela, true));
+    EXPECT_FALSE(Conectar(link(), &janela, true));
     ASSERT_EQ(mensagens.size(), 1);
     EXPECT_TRUE(mensagens[0].texto.startsWith("Equipamento conectado não corresponde ao selecionado:\n\nREF: "));
     EXPECT_EQ(mensagens[0].titulo, "ERRO:");
@@ -153,45 +153,45 @@ TEST_P(LinkFamilia, IdentificaERecusaOutraSerie)
         modGeral::vgLingua = 30000;
         const std::shared_ptr<void> volta(nullptr, [](void*) { modGeral::vgLingua = 0; });
         procuraSeSerial();
-        EXPECT_FALSE(Conectar(&janela, true));
+        EXPECT_FALSE(Conectar(link(), &janela, true));
         ASSERT_EQ(mensagens.size(), 1);
         EXPECT_TRUE(mensagens[0].texto.startsWith("El equipo conectado no corresponde al seleccionado:\n\nREF: "))
             << mensagens[0].texto.toStdString();
         EXPECT_EQ(mensagens[0].titulo, "ERROR:");
     }
-    EXPECT_FALSE(LeIdentificacao(&janela, versao));
+    EXPECT_FALSE(LeIdentificacao(link(), &janela, versao));
     if (c.familia != 0)
         return;  // only family 0 names its model
     mensagens.clear();
-    Link().vgSerieSel = c.serieCerta;
-    Link().vgRefSel = "KM9999X";
+    link().vgSerieSel = c.serieCerta;
+    link().vgRefSel = "KM9999X";
     procuraSeSerial();
-    EXPECT_FALSE(Conectar(&janela, true));
+    EXPECT_FALSE(Conectar(link(), &janela, true));
     ASSERT_EQ(mensagens.size(), 1);
     EXPECT_TRUE(mensagens[0].texto.contains("REF: KM4300T")) << mensagens[0].texto.toStdString();
 }
 
 TEST_P(LinkFamilia, ExcecaoNaoPassaPorIdentificacao)
 {
-    Link().vgSerieSel = caso().serieCerta;
+    link().vgSerieSel = caso().serieCerta;
     dev->falhas.excecaoPadrao = 1;
-    EXPECT_FALSE(Conectar(&janela, false));
+    EXPECT_FALSE(Conectar(link(), &janela, false));
 }
 
 TEST_P(LinkFamilia, LeEAcertaORelogio)
 {
-    Link().vgSerieSel = caso().serieCerta;
-    ASSERT_TRUE(Conectar(&janela, false));
+    link().vgSerieSel = caso().serieCerta;
+    ASSERT_TRUE(Conectar(link(), &janela, false));
     dev->defineRelogio(QDateTime(QDate(2024, 3, 5), QTime(9, 5, 7)));
-    ASSERT_TRUE(LeRelogio(&janela));
-    const QDateTime lido = DataHoraDoEquipamento(Link().vgDataHoraEquip);
-    EXPECT_LE(std::abs(lido.secsTo(QDateTime(QDate(2024, 3, 5), QTime(9, 5, 7)))), 1) << Link().vgDataHoraEquip.toStdString();
+    ASSERT_TRUE(LeRelogio(link(), &janela));
+    const QDateTime lido = DataHoraDoEquipamento(link().vgDataHoraEquip);
+    EXPECT_LE(std::abs(lido.secsTo(QDateTime(QDate(2024, 3, 5), QTime(9, 5, 7)))), 1) << link().vgDataHoraEquip.toStdString();
     // From 30 January to 29 February: a register-by-register write must never pass
     // through 29 February of a common year or 31 of a short month.
     dev->defineRelogio(QDateTime(QDate(2023, 1, 31), QTime(8, 0, 0)));
     const QDateTime alvo(QDate(2024, 2, 29), QTime(13, 30, 0));
-    Link().servicos.agora = [alvo] { return alvo; };
-    ASSERT_TRUE(AcertaRelogio(&janela)) << janela.Painel("stat").toStdString();
+    link().servicos.agora = [alvo] { return alvo; };
+    ASSERT_TRUE(AcertaRelogio(link(), &janela)) << janela.Painel("stat").toStdString();
     EXPECT_LE(std::abs(dev->relogio().secsTo(alvo.addSecs(1))), 2);
     EXPECT_EQ(janela.Painel("stat"), "Acerto do Relógio concluído.");
 }
@@ -210,27 +210,27 @@ TEST_P(LinkCadaMeio, FecharAJanelaDuranteATrocaNaoDeixaPortaAbertaETerminaNumaSo
 {
     DispositivoSimulado dev(0, 1);
     preparaMeio(GetParam(), &dev);
-    Link().vgRefSel = "KM4300T";
-    Link().vgSerieSel = "123456";
-    ASSERT_TRUE(Conectar(&janela, false));
+    link().vgRefSel = "KM4300T";
+    link().vgSerieSel = "123456";
+    ASSERT_TRUE(Conectar(link(), &janela, false));
     dev.falhas.silencio = true;
     // The window's close runs inside the exchange's event loop: it sets the stop
     // request and closes the link.
     QElapsedTimer t;
-    QTimer::singleShot(300, [&t] {
+    QTimer::singleShot(300, [&t, this] {
         t.start();
-        Link().defineAbortar(true);
-        FechaPorta();
+        link().defineAbortar(true);
+        FechaPorta(link());
     });
-    const RespostaModBus r = ComandoModBus(&janela, 1, 3, 0, 1);
+    const RespostaModBus r = ComandoModBus(link(), &janela, 1, 3, 0, 1);
     EXPECT_EQ(r.texto(), "-1");
     ASSERT_TRUE(t.isValid());
     EXPECT_LT(t.elapsed(), 200);  // one poll, plus the bridge's short read
     EXPECT_EQ(r.codigoErro, 0);
-    EXPECT_FALSE(Link().Serial().aberto());
+    EXPECT_FALSE(link().Serial().aberto());
     EXPECT_EQ(hid->abertos, 0);
     if (GetParam() == Meio::ServAtivo) {
-        EXPECT_TRUE(Link().Wsk().fechado());
+        EXPECT_TRUE(link().Wsk().fechado());
     }
 }
 
@@ -238,18 +238,18 @@ TEST_P(LinkCadaMeio, TransacaoSensivelNaoDeixaValoresNoLog)
 {
     DispositivoSimulado dev(0, 1);
     preparaMeio(GetParam(), &dev);
-    Link().vgRefSel = "KM4300T";
-    Link().vgSerieSel = "123456";
+    link().vgRefSel = "KM4300T";
+    link().vgSerieSel = "123456";
     if (GetParam() == Meio::Ponte) {
-        Link().vgUsaHid = true;
-        Link().vgHidSerial = "CP-A";
+        link().vgUsaHid = true;
+        link().vgHidSerial = "CP-A";
     } else if (GetParam() == Meio::Pty) {
-        ASSERT_TRUE(AbrePorta());
+        ASSERT_TRUE(AbrePorta(link()));
     }
     dev.holding[50] = 0x5345;
-    EXPECT_EQ(ComandoModBus(&janela, PedidoModBus{1, 16, 40, 2, {0x4142, 0x4344}}, ComoTroca{.sensivel = true}).texto(), "OK");
+    EXPECT_EQ(ComandoModBus(link(), &janela, PedidoModBus{1, 16, 40, 2, {0x4142, 0x4344}}, ComoTroca{.sensivel = true}).texto(), "OK");
     EXPECT_EQ(dev.holding.value(41), 0x4344);
-    EXPECT_EQ(ComandoModBus(&janela, PedidoModBus{1, 3, 50, 1, {}}, ComoTroca{.sensivel = true}).dados, hex("53 45"));
+    EXPECT_EQ(ComandoModBus(link(), &janela, PedidoModBus{1, 3, 50, 1, {}}, ComoTroca{.sensivel = true}).dados, hex("53 45"));
     const QString todo = linhasLog().join('\n');
     EXPECT_TRUE(todo.contains("Snd: ")) << todo.toStdString();
     EXPECT_TRUE(todo.contains("Rcv: ")) << todo.toStdString();
@@ -266,16 +266,16 @@ TEST_P(LinkMeioDireto, LeituraSensivelIncompletaNaoDeixaValoresNoLog)
     DispositivoSimulado dev(0, 1);
     preparaMeio(GetParam(), &dev);
     if (GetParam() == Meio::Ponte) {
-        Link().vgUsaHid = true;
-        Link().vgHidSerial = "CP-A";
+        link().vgUsaHid = true;
+        link().vgHidSerial = "CP-A";
     } else if (GetParam() == Meio::Pty) {
-        ASSERT_TRUE(AbrePorta());
+        ASSERT_TRUE(AbrePorta(link()));
     }
     dev.holding[50] = 0x5AA5;
     dev.holding[51] = 0xC33C;
     dev.falhas.cortaFinal = 3;  // the CRC (or the last byte of a TCP frame) and more
     limpaLog();
-    EXPECT_TRUE(ComandoModBus(&janela, PedidoModBus{1, 3, 50, 2, {}}, ComoTroca{.silencioso = true, .sensivel = true}).falhou());
+    EXPECT_TRUE(ComandoModBus(link(), &janela, PedidoModBus{1, 3, 50, 2, {}}, ComoTroca{.silencioso = true, .sensivel = true}).falhou());
     QStringList recebidos = linhasLog().filter("Rcv: ");
     ASSERT_FALSE(recebidos.isEmpty());
     for (const QString& linha : recebidos)

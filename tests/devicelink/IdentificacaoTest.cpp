@@ -16,9 +16,9 @@ protected:
     void SetUp() override
     {
         LinkTeste::SetUp();
-        Link().servicos.texto = [](int n) { return TextoRes(n); };
-        Link().servicos.portas = std::make_shared<SemPortas>();
-        Link().vgMeio = "S";
+        link().servicos.texto = [](int n) { return TextoRes(n); };
+        link().servicos.portas = std::make_shared<SemPortas>();
+        link().vgMeio = "S";
     }
     struct SemPortas : CatalogoPortas {
         QList<PortaSistema> portas() const override { return {}; }
@@ -34,23 +34,23 @@ TEST_F(LinkPonte, ProcuraAchaODispositivoNaSegundaPonteEReabrePeloSerial)
     DispositivoSimulado dev(0, 1);
     hid->pontes.append({"CP-A", nullptr, true});
     hid->pontes.append({"CP-B", &dev, true});
-    Link().vgPortaSerial = -1;
-    ASSERT_TRUE(Conectar(&janela, true));
-    EXPECT_TRUE(Link().vgUsaHid);
-    EXPECT_EQ(Link().vgHidSerial, "CP-B");
-    EXPECT_EQ(Link().vgPortaSerial, 1);
-    EXPECT_EQ(Link().vgRefSel, "KM4300T");  // nothing selected: the device selects itself
-    EXPECT_EQ(Link().vgSerieSel, "123456");
-    EXPECT_EQ(Link().vgVersao, "1.23");
+    link().vgPortaSerial = -1;
+    ASSERT_TRUE(Conectar(link(), &janela, true));
+    EXPECT_TRUE(link().vgUsaHid);
+    EXPECT_EQ(link().vgHidSerial, "CP-B");
+    EXPECT_EQ(link().vgPortaSerial, 1);
+    EXPECT_EQ(link().vgRefSel, "KM4300T");  // nothing selected: the device selects itself
+    EXPECT_EQ(link().vgSerieSel, "123456");
+    EXPECT_EQ(link().vgVersao, "1.23");
     EXPECT_EQ(janela.Painel("prot"), "Comunicação: SERIAL");
     EXPECT_EQ(janela.Painel("stat"), "Leitura da Identificação concluída.");
     dev.holding[5] = 9;
-    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 5, 1).dados, hex("00 09"));
+    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 3, 5, 1).dados, hex("00 09"));
     // Only the bridge's own ids were ever enumerated.
     ASSERT_EQ(hid->idsPedidos.size(), 1);
     EXPECT_EQ(hid->idsPedidos[0].vendor, 0x10C4);
     EXPECT_EQ(hid->idsPedidos[0].produto, 0xEA80);
-    FechaPorta();
+    FechaPorta(link());
     EXPECT_EQ(hid->abertos, 0);
 }
 
@@ -75,9 +75,9 @@ TEST_F(LinkPonte, IdsConfiguradosSomamAosDaPonteSemCoringa)
         EXPECT_EQ(lidos, c.ids) << c.texto;
     }
     // The search enumerates the bridge's ids and the configured ones, nothing else.
-    Link().servicos.idsConfigurados = [] { return QStringLiteral("1234:ABCD;0:0"); };
+    link().servicos.idsConfigurados = [] { return QStringLiteral("1234:ABCD;0:0"); };
     QStringList l;
-    ListaHid(l);
+    ListaHid(link(), l);
     ASSERT_EQ(hid->idsPedidos.size(), 2);
     EXPECT_EQ(hid->idsPedidos[1].vendor, 0x1234);
     EXPECT_EQ(hid->idsPedidos[1].produto, 0xABCD);
@@ -96,7 +96,7 @@ TEST_F(LinkPonte, PonteQueNaoAbreNaoEntraNaLista)
     hid->pontes.append({"OCUPADA", nullptr, false});
     hid->pontes.append({"LIVRE", nullptr, true});
     QStringList l;
-    EXPECT_EQ(ListaHid(l), 1);
+    EXPECT_EQ(ListaHid(link(), l), 1);
     EXPECT_EQ(l, QStringList{"LIVRE"});
 }
 
@@ -105,27 +105,27 @@ TEST_F(LinkPonte, LeituraDevolveOQueChegouOuVazioNoPrazo)
     DispositivoSimulado dev(0, 1);
     umaPonte(&dev);
     long h = 0;
-    ASSERT_TRUE(AbreHid("CP-A", h));
+    ASSERT_TRUE(AbreHid(link(), "CP-A", h));
     QElapsedTimer t;
     t.start();
-    EXPECT_TRUE(LeDadosHid(h, 6).isEmpty());
+    EXPECT_TRUE(LeDadosHid(link(), h, 6).isEmpty());
     EXPECT_GE(t.elapsed(), 140);
-    ASSERT_TRUE(EscreveHid(h, MontaRtu(hex("01 06 00 01 00 05"))));
+    ASSERT_TRUE(EscreveHid(link(), h, MontaRtu(hex("01 06 00 01 00 05"))));
     QThread::msleep(20);
-    EXPECT_EQ(LeDadosHid(h, 3), hex("01 06 00"));
-    EXPECT_EQ(LeDadosHid(h, 6), MontaRtu(hex("01 06 00 01 00 05")).mid(3));
-    EXPECT_TRUE(FechaHid(h));
+    EXPECT_EQ(LeDadosHid(link(), h, 3), hex("01 06 00"));
+    EXPECT_EQ(LeDadosHid(link(), h, 6), MontaRtu(hex("01 06 00 01 00 05")).mid(3));
+    EXPECT_TRUE(FechaHid(link(), h));
 }
 
 TEST_F(LinkPonte, VelocidadeDaUart)
 {
     umaPonte(nullptr);
     for (auto [codigo, baud] : {std::pair{8, 1200}, {0, 19200}, {7, 115200}, {3, 9600}}) {
-        Link().vgVelocidade = codigo;
+        link().vgVelocidade = codigo;
         long h = 0;
-        ASSERT_TRUE(AbreHid("CP-A", h));
+        ASSERT_TRUE(AbreHid(link(), "CP-A", h));
         EXPECT_EQ(hid->baudConfigurado, baud) << codigo;
-        FechaHid(h);
+        FechaHid(link(), h);
     }
 }
 
@@ -150,37 +150,37 @@ TEST_F(LinkPonte, PonteFicaAbertaEnquantoOsAjustesNaoMudam)
         DispositivoSimulado dev(0, 1);
         hid->pontes.clear();
         umaPonte(&dev);
-        Link().vgVelocidade = 0;
-        Link().servicos.idsConfigurados = nullptr;
-        Link().vgPortaSerial = 20;
-        Link().vgRefSel.clear();
-        Link().vgSerieSel.clear();
-        ASSERT_TRUE(Conectar(&janela, false));
+        link().vgVelocidade = 0;
+        link().servicos.idsConfigurados = nullptr;
+        link().vgPortaSerial = 20;
+        link().vgRefSel.clear();
+        link().vgSerieSel.clear();
+        ASSERT_TRUE(Conectar(link(), &janela, false));
         const int antes = hid->aberturas;
-        EXPECT_FALSE(ComandoModBus(&janela, 1, 3, 0, 1).falhou());
+        EXPECT_FALSE(ComandoModBus(link(), &janela, 1, 3, 0, 1).falhou());
         switch (c.mudanca) {
         case Nenhuma: break;
-        case Velocidade: Link().vgVelocidade = 3; break;
-        case IdsDaConfiguracao: Link().servicos.idsConfigurados = [] { return QStringLiteral("1234:ABCD"); }; break;
+        case Velocidade: link().vgVelocidade = 3; break;
+        case IdsDaConfiguracao: link().servicos.idsConfigurados = [] { return QStringLiteral("1234:ABCD"); }; break;
         case SemResposta:
             dev.falhas.silencio = true;
-            EXPECT_EQ(ComandoModBus(&janela, 1, 3, 0, 1).codigoErro, 103);
+            EXPECT_EQ(ComandoModBus(link(), &janela, 1, 3, 0, 1).codigoErro, 103);
             dev.falhas.silencio = false;
             break;
         }
-        EXPECT_FALSE(ComandoModBus(&janela, 1, 3, 0, 1).falhou());
-        EXPECT_FALSE(ComandoModBus(&janela, 1, 3, 0, 1).falhou());
+        EXPECT_FALSE(ComandoModBus(link(), &janela, 1, 3, 0, 1).falhou());
+        EXPECT_FALSE(ComandoModBus(link(), &janela, 1, 3, 0, 1).falhou());
         EXPECT_EQ(hid->aberturas - antes, c.aberturas);
         EXPECT_EQ(hid->baudConfigurado, c.baud);
         EXPECT_EQ(hid->abertos, 1);
-        FechaPorta();
+        FechaPorta(link());
     }
 }
 
 TEST_F(LinkPonte, SoUsbSemPonteFalhaAoAbrirComMensagem1825)
 {
-    Link().vgPortaSerial = 20;
-    EXPECT_FALSE(Conectar(&janela, true));
+    link().vgPortaSerial = 20;
+    EXPECT_FALSE(Conectar(link(), &janela, true));
     ASSERT_EQ(mensagens.size(), 1);
     EXPECT_EQ(mensagens[0].texto, "Não foi possível abrir porta serial");
     EXPECT_EQ(mensagens[0].icone, 16);
@@ -190,12 +190,12 @@ TEST_F(LinkPonte, PortaNumeradaDepoisDeUmaPonteNaoUsaAPonte)
 {
     DispositivoSimulado dev(0, 1);
     umaPonte(&dev);
-    Link().vgPortaSerial = 20;
-    ASSERT_TRUE(Conectar(&janela, false));
-    EXPECT_TRUE(Link().vgUsaHid);
-    Link().vgPortaSerial = 3;  // the settings name a numbered port now
-    EXPECT_FALSE(Conectar(&janela, false));
-    EXPECT_FALSE(Link().vgUsaHid);
+    link().vgPortaSerial = 20;
+    ASSERT_TRUE(Conectar(link(), &janela, false));
+    EXPECT_TRUE(link().vgUsaHid);
+    link().vgPortaSerial = 3;  // the settings name a numbered port now
+    EXPECT_FALSE(Conectar(link(), &janela, false));
+    EXPECT_FALSE(link().vgUsaHid);
 }
 
 TEST_F(LinkPonte, CamposDaIdentificacaoSoServemImprimiveisECompletos)
@@ -214,17 +214,17 @@ TEST_F(LinkPonte, CamposDaIdentificacaoSoServemImprimiveisECompletos)
     };
     DispositivoSimulado dev(0, 1);
     umaPonte(&dev);
-    Link().vgPortaSerial = 20;
+    link().vgPortaSerial = 20;
     for (const Caso& c : casos) {
         dev.extensao = [&c](const QByteArray& pdu) -> std::optional<QByteArray> {
             if (quint8(pdu[1]) != 17)
                 return std::nullopt;
             return pdu.left(2) + char(c.id.size()) + c.id;
         };
-        Link().vgRefSel.clear();
-        Link().vgSerieSel.clear();
-        EXPECT_EQ(Conectar(&janela, false), c.aceita) << c.id.toHex(' ').toStdString();
-        EXPECT_EQ(Link().vgRefSel, c.aceita ? QString::fromLatin1(c.id.left(7)) : QString()) << c.id.toStdString();
+        link().vgRefSel.clear();
+        link().vgSerieSel.clear();
+        EXPECT_EQ(Conectar(link(), &janela, false), c.aceita) << c.id.toHex(' ').toStdString();
+        EXPECT_EQ(link().vgRefSel, c.aceita ? QString::fromLatin1(c.id.left(7)) : QString()) << c.id.toStdString();
     }
 }
 
@@ -232,10 +232,10 @@ TEST_F(LinkPonte, PonteDesligadaDaSemResposta)
 {
     DispositivoSimulado dev(0, 1);
     umaPonte(&dev);
-    Link().vgPortaSerial = 20;
-    ASSERT_TRUE(Conectar(&janela, false));
+    link().vgPortaSerial = 20;
+    ASSERT_TRUE(Conectar(link(), &janela, false));
     hid->pontes.clear();  // unplugged: the request fails, and the next reopens it by its serial
-    const RespostaModBus r = ComandoModBus(&janela, 1, 3, 0, 1);
+    const RespostaModBus r = ComandoModBus(link(), &janela, 1, 3, 0, 1);
     EXPECT_EQ(r.texto(), "-1");
     EXPECT_EQ(r.codigoErro, 103);
     EXPECT_EQ(r.textoErro, "Sem resposta");
@@ -270,23 +270,23 @@ TEST_P(LinkPonteFalhando, EsperaNaoOcupaUmNucleo)
 {
     DispositivoSimulado dev(0, 1);
     umaPonte(&dev);
-    Link().vgPortaSerial = 20;
-    ASSERT_TRUE(Conectar(&janela, false));
+    link().vgPortaSerial = 20;
+    ASSERT_TRUE(Conectar(link(), &janela, false));
     switch (GetParam()) {
     case FalhaPonte::Desligada: hid->pontes.clear(); break;
     case FalhaPonte::NaoAbre:
         // The open bridge serves on; one the link must open afresh no longer opens.
         hid->pontes[0].podeAbrir = false;
-        FechaPorta();
+        FechaPorta(link());
         break;
     case FalhaPonte::LeituraFalha: hid->pontes[0].leituraFalha = true; break;
     case FalhaPonte::Silencio: dev.falhas.silencio = true; break;
     }
-    QTimer::singleShot(1500, [] { Link().defineAbortar(true); });
+    QTimer::singleShot(1500, [this] { link().defineAbortar(true); });
     QElapsedTimer t;
     t.start();
     const double c0 = cpuDoProcessoS();
-    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 0, 1).texto(), "-1");
+    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 3, 0, 1).texto(), "-1");
     const double cpu = cpuDoProcessoS() - c0;
     const double parede = t.elapsed() / 1000.0;
     EXPECT_GE(parede, 1.4);
@@ -302,22 +302,22 @@ TEST_F(LinkPonte, Familia2SemSerieSelecionadaNaoLevanta)
 {
     DispositivoSimulado dev(2, 1);
     umaPonte(&dev);
-    Link().vgTipoEquip = 2;
-    Link().vgPortaSerial = 20;
-    Link().vgSerieSel = "";
-    EXPECT_FALSE(Conectar(&janela, false));
+    link().vgTipoEquip = 2;
+    link().vgPortaSerial = 20;
+    link().vgSerieSel = "";
+    EXPECT_FALSE(Conectar(link(), &janela, false));
 }
 
 TEST_F(LinkPonte, Familia2EscreveOsQuatroRegistrosDoExemplo)
 {
     DispositivoSimulado dev(2, 1);
     umaPonte(&dev);
-    Link().vgTipoEquip = 2;
-    Link().vgPortaSerial = 20;
-    Link().vgSerieSel = dev.serie;
-    ASSERT_TRUE(Conectar(&janela, false));
-    Link().servicos.agora = [] { return QDateTime(QDate(2025, 3, 5), QTime(14, 7, 9)); };
-    ASSERT_TRUE(AcertaRelogio(&janela));
+    link().vgTipoEquip = 2;
+    link().vgPortaSerial = 20;
+    link().vgSerieSel = dev.serie;
+    ASSERT_TRUE(Conectar(link(), &janela, false));
+    link().servicos.agora = [] { return QDateTime(QDate(2025, 3, 5), QTime(14, 7, 9)); };
+    ASSERT_TRUE(AcertaRelogio(link(), &janela));
     ASSERT_FALSE(dev.escritas.isEmpty());
     EXPECT_EQ(dev.escritas.last().inicio, 128);
     EXPECT_EQ(dev.escritas.last().valores, (QList<quint16>{0x0010, 0x0714, 0x0405, 0x0325}));
@@ -329,12 +329,12 @@ TEST_F(LinkPonte, AbortarDuranteIdentificacaoVoltaFalsoSemMensagem)
     DispositivoSimulado dev(0, 1);
     dev.falhas.silencio = true;
     umaPonte(&dev);
-    Link().vgPortaSerial = 20;
-    Link().vgUsaHid = true;
-    Link().vgHidSerial = "CP-A";
-    QTimer::singleShot(1500, [] { Link().defineAbortar(true); });
+    link().vgPortaSerial = 20;
+    link().vgUsaHid = true;
+    link().vgHidSerial = "CP-A";
+    QTimer::singleShot(1500, [this] { link().defineAbortar(true); });
     // Conectar clears the stop request first, so it is set while the tries run.
-    EXPECT_FALSE(Conectar(&janela, true));
+    EXPECT_FALSE(Conectar(link(), &janela, true));
     EXPECT_TRUE(mensagens.isEmpty());
 }
 

@@ -63,19 +63,19 @@ private:
     std::atomic<bool> parar_{false};
 };
 
-void exercita(JanelaLink* janela, modbus_mapping_t* mapa)
+void exercita(ContextoLink& link, JanelaLink* janela, modbus_mapping_t* mapa)
 {
-    auto r = ComandoModBus(janela, 1, 3, 10, 3);
+    auto r = ComandoModBus(link, janela, 1, 3, 10, 3);
     EXPECT_EQ(r.dados, hex("10 0A 10 0B 10 0C"));
-    EXPECT_EQ(ComandoModBus(janela, 1, 4, 0, 2).dados, hex("20 00 20 01"));
-    EXPECT_EQ(ComandoModBus(janela, 1, 5, 7, 0, {0xFF00}).texto(), "OK");
-    EXPECT_EQ(ComandoModBus(janela, 1, 6, 20, 0, {0xBEEF}).texto(), "OK");
-    EXPECT_EQ(ComandoModBus(janela, 1, 16, 30, 3, {1, 2, 3}).texto(), "OK");
+    EXPECT_EQ(ComandoModBus(link, janela, 1, 4, 0, 2).dados, hex("20 00 20 01"));
+    EXPECT_EQ(ComandoModBus(link, janela, 1, 5, 7, 0, {0xFF00}).texto(), "OK");
+    EXPECT_EQ(ComandoModBus(link, janela, 1, 6, 20, 0, {0xBEEF}).texto(), "OK");
+    EXPECT_EQ(ComandoModBus(link, janela, 1, 16, 30, 3, {1, 2, 3}).texto(), "OK");
     // The server is written from its own thread; give it its reply first.
-    EXPECT_EQ(ComandoModBus(janela, 1, 3, 20, 1).dados, hex("BE EF"));
-    EXPECT_EQ(ComandoModBus(janela, 1, 3, 30, 3).dados, hex("00 01 00 02 00 03"));
+    EXPECT_EQ(ComandoModBus(link, janela, 1, 3, 20, 1).dados, hex("BE EF"));
+    EXPECT_EQ(ComandoModBus(link, janela, 1, 3, 30, 3).dados, hex("00 01 00 02 00 03"));
     EXPECT_EQ(mapa->tab_bits[7], 1);
-    const auto e = ComandoModBus(janela, 1, 3, 500, 1);
+    const auto e = ComandoModBus(link, janela, 1, 3, 500, 1);
     EXPECT_EQ(e.texto(), "-2");
     EXPECT_TRUE(e.falhou());
     EXPECT_EQ(e.codigoExcecao, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
@@ -101,12 +101,12 @@ TEST_F(LinkLibModbus, RtuSobrePty)
     };
     auto p = std::make_shared<Porta>();
     p->c = par.lado(0);
-    Link().servicos.portas = p;
-    Link().vgMeio = "S";
-    Link().vgTipoEquip = 3;  // the standard function-16 layout
-    Link().vgPortaSerial = 1;
-    ASSERT_TRUE(AbrePorta());
-    exercita(&janela, srv.mapa_);
+    link().servicos.portas = p;
+    link().vgMeio = "S";
+    link().vgTipoEquip = 3;  // the standard function-16 layout
+    link().vgPortaSerial = 1;
+    ASSERT_TRUE(AbrePorta(link()));
+    exercita(link(), &janela, srv.mapa_);
 }
 
 TEST_F(LinkLibModbus, ModbusTcp)
@@ -120,11 +120,11 @@ TEST_F(LinkLibModbus, ModbusTcp)
     socklen_t n = sizeof a;
     ASSERT_EQ(getsockname(srv.escuta_, reinterpret_cast<sockaddr*>(&a), &n), 0);
     srv.inicia(true);
-    Link().vgMeio = "T";
-    Link().vgIP = "127.0.0.1";
-    Link().vgPorta = ntohs(a.sin_port);
-    Link().vgTcpDireto = false;
-    exercita(&janela, srv.mapa_);
+    link().vgMeio = "T";
+    link().vgIP = "127.0.0.1";
+    link().vgPorta = ntohs(a.sin_port);
+    link().vgTcpDireto = false;
+    exercita(link(), &janela, srv.mapa_);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // A fresh link for each test: default state, scripted messages, a private log folder,
-// and the simulator's bridge backend.
+// and the simulator's bridge backend. The test's windows and ports share it (link_).
 #include "Simuladores.h"
 #include "Relogio.h"
 #include "modComm.h"
@@ -20,10 +20,8 @@ class LinkTeste : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ContextoLink& l = Link();
-        static const ServicosLink padrao = l.servicos;  // the program's own services
-        l.reinicia();
-        l.servicos = padrao;
+        ContextoLink& l = link();
+        l.reinicia();  // the program's settings the link refers to, back to their defaults
         ASSERT_TRUE(logs.isValid());
         l.servicos.pastaLogs = [this] { return logs.path(); };
         l.servicos.separadorDecimal = [] { return QLatin1Char(','); };
@@ -36,18 +34,17 @@ protected:
     }
     void TearDown() override
     {
-        FechaPorta();
-        Link().Wsk().fecha();
-        Link().reinicia();
-        Link().servicos.agora = [] { return QDateTime::currentDateTime(); };
-        Link().servicos.monotonicoMs = [] { return Relogio::atual().monotonicoMs(); };
-        Link().servicos.mensagem = nullptr;
+        FechaPorta(link());
+        link().Wsk().fecha();
+        link().reinicia();
     }
+
+    ContextoLink& link() const { return *link_; }
 
     // The lines of today's communication log, time stamps cut off.
     QStringList linhasLog() const
     {
-        QFile f(ArquivoMLog(QDate::currentDate(), false));
+        QFile f(ArquivoMLog(link(), QDate::currentDate(), false));
         if (!f.open(QIODevice::ReadOnly))
             return {};
         QStringList r;
@@ -56,8 +53,9 @@ protected:
                 r.append(QString::fromLatin1(b.mid(13)).trimmed());
         return r;
     }
-    void limpaLog() { QFile::remove(ArquivoMLog(QDate::currentDate(), false)); }
+    void limpaLog() { QFile::remove(ArquivoMLog(link(), QDate::currentDate(), false)); }
 
+    std::shared_ptr<ContextoLink> link_ = std::make_shared<ContextoLink>();
     QTemporaryDir logs;
     QList<MensagemVista> mensagens;
     int bips = 0;
@@ -66,9 +64,8 @@ protected:
 };
 
 // Selects the TCP simulator as the device of the link.
-inline void usaTcp(const SimuladorTcp& s, bool rtu)
+inline void usaTcp(ContextoLink& l, const SimuladorTcp& s, bool rtu)
 {
-    ContextoLink& l = Link();
     l.vgMeio = QStringLiteral("T");
     l.vgIP = QStringLiteral("127.0.0.1");
     l.vgPorta = s.porta();

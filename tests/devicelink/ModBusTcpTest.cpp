@@ -16,8 +16,8 @@ protected:
         LinkTeste::SetUp();
         sim = std::make_unique<SimuladorTcp>(&dev, GetParam() ? SimuladorTcp::RtuTcp : SimuladorTcp::ModbusTcp);
         ASSERT_TRUE(sim->escuta());
-        usaTcp(*sim, GetParam());
-        Link().vgTipoEquip = 0;
+        usaTcp(link(), *sim, GetParam());
+        link().vgTipoEquip = 0;
     }
     DispositivoSimulado dev{0, 1};
     std::unique_ptr<SimuladorTcp> sim;
@@ -29,19 +29,19 @@ TEST_P(LinkModBusTcp, FuncoesDeLeituraEEscrita)
     dev.holding[101] = 0xABCD;
     dev.input[7] = 0x0042;
     dev.coils[3] = true;
-    auto r = ComandoModBus(&janela, 1, 3, 100, 2);
+    auto r = ComandoModBus(link(), &janela, 1, 3, 100, 2);
     EXPECT_EQ(r.estado, RespostaModBus::Dados);
     EXPECT_EQ(r.dados, hex("12 34 AB CD"));
-    EXPECT_EQ(ComandoModBus(&janela, 1, 4, 7, 1).dados, hex("00 42"));
-    EXPECT_EQ(ComandoModBus(&janela, 1, 1, 0, 8).dados, hex("08"));
-    EXPECT_EQ(ComandoModBus(&janela, 1, 5, 9, 0, {0xFF00}).texto(), "OK");
+    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 4, 7, 1).dados, hex("00 42"));
+    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 1, 0, 8).dados, hex("08"));
+    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 5, 9, 0, {0xFF00}).texto(), "OK");
     EXPECT_TRUE(dev.coils.value(9));
-    EXPECT_EQ(ComandoModBus(&janela, 1, 6, 200, 0, {77}).texto(), "OK");
-    EXPECT_EQ(ComandoModBus(&janela, 1, 16, 300, 3, {1, 2, 3}).texto(), "OK");
+    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 6, 200, 0, {77}).texto(), "OK");
+    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 16, 300, 3, {1, 2, 3}).texto(), "OK");
     EXPECT_EQ(dev.holding.value(302), 3);
     // Over TCP function 16 always carries the byte count, even for family 0.
     EXPECT_EQ(dev.recebidos.last(), hex("01 10 01 2C 00 03 06 00 01 00 02 00 03"));
-    r = ComandoModBus(&janela, 1, 17, 0, 0);
+    r = ComandoModBus(link(), &janela, 1, 17, 0, 0);
     EXPECT_TRUE(r.dados.startsWith("KM4300T  1.23 123456"));
     EXPECT_EQ(r.codigoErro, 0);
     EXPECT_EQ(sim->conexoes(), 1);  // the socket is reused
@@ -55,17 +55,17 @@ TEST_P(LinkModBusTcp, BlocoDaMemoriaComVoltaEBanco)
     mem.defineMedidas(0, 9, 2);
     GeradorMedidas g(3, QDateTime(QDate(2024, 3, 15), QTime(0, 0)));
     mem.gravaMedidas(g, 16);  // bank 0 full, bank 1 holds 0 … 5
-    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 13, 1).dados, hex("00 06"));
-    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 20, 1).dados, hex("00 01"));
-    EXPECT_EQ(ComandoModBus(&janela, 1, 6, 21, 0, {0}).texto(), "OK");
+    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 3, 13, 1).dados, hex("00 06"));
+    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 3, 20, 1).dados, hex("00 01"));
+    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 6, 21, 0, {0}).texto(), "OK");
     QByteArray esperado;
     for (int a : {6, 7, 8, 9, 0, 1, 2})
         esperado += mem.registro(AreaMemoria::Medidas, a, 0);
-    EXPECT_EQ(ComandoModBus(&janela, 1, 4, 6, 112).dados.toHex(' '), esperado.toHex(' '));
-    EXPECT_EQ(ComandoModBus(&janela, 1, 6, 21, 0, {1}).texto(), "OK");
-    EXPECT_EQ(ComandoModBus(&janela, 1, 4, 5, 16).dados, mem.registro(AreaMemoria::Medidas, 5, 1));
-    EXPECT_EQ(ComandoModBus(&janela, 1, 4, 6, 16).dados, RegistroSimulado::Apagado());
-    const auto r = ComandoModBus(&janela, 1, 6, 21, 0, {2});
+    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 4, 6, 112).dados.toHex(' '), esperado.toHex(' '));
+    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 6, 21, 0, {1}).texto(), "OK");
+    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 4, 5, 16).dados, mem.registro(AreaMemoria::Medidas, 5, 1));
+    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 4, 6, 16).dados, RegistroSimulado::Apagado());
+    const auto r = ComandoModBus(link(), &janela, 1, 6, 21, 0, {2});
     EXPECT_EQ(r.estado, RespostaModBus::Excecao);
     EXPECT_EQ(r.codigoExcecao, 3);
     EXPECT_EQ(mem.bancoSelecionado(), 1);
@@ -88,10 +88,10 @@ TEST_P(LinkFalhasTcp, ResultadoCodigoELog)
     DispositivoSimulado dev(0, 1);
     SimuladorTcp sim(&dev, rtu ? SimuladorTcp::RtuTcp : SimuladorTcp::ModbusTcp);
     ASSERT_TRUE(sim.escuta());
-    usaTcp(sim, rtu);
-    Link().servicos.texto = [](int n) { return TextoRes(n); };
+    usaTcp(link(), sim, rtu);
+    link().servicos.texto = [](int n) { return TextoRes(n); };
     dev.falhas = c.falha;
-    const auto r = ComandoModBus(&janela, 1, 3, 0, 2);
+    const auto r = ComandoModBus(link(), &janela, 1, 3, 0, 2);
     EXPECT_EQ(r.texto(), c.texto);
     EXPECT_EQ(r.codigoErro, c.codigo);
     if (*c.linhaLog) {
@@ -132,7 +132,7 @@ TEST_P(LinkModBusTcp, ExcecaoDeEscritaCompletaPeloComprimentoDaExcecao)
     dev.falhas.excecaoPadrao = 3;
     QElapsedTimer t;
     t.start();
-    const RespostaModBus r = ComandoModBus(&janela, 1, 16, 10, 2, {1, 2});
+    const RespostaModBus r = ComandoModBus(link(), &janela, 1, 16, 10, 2, {1, 2});
     EXPECT_EQ(r.texto(), "-2");
     EXPECT_EQ(r.codigoErro, 3);
     EXPECT_LT(t.elapsed(), 1000);
@@ -140,11 +140,11 @@ TEST_P(LinkModBusTcp, ExcecaoDeEscritaCompletaPeloComprimentoDaExcecao)
 
 TEST_P(LinkModBusTcp, SilencioEsgotaTresTentativasComCodigo103)
 {
-    Link().servicos.texto = [](int n) { return TextoRes(n); };
+    link().servicos.texto = [](int n) { return TextoRes(n); };
     dev.falhas.silencio = true;
     QElapsedTimer t;
     t.start();
-    const auto r = ComandoModBus(&janela, 1, 3, 0, 1);
+    const auto r = ComandoModBus(link(), &janela, 1, 3, 0, 1);
     EXPECT_EQ(r.texto(), "-1");
     EXPECT_EQ(r.codigoErro, 103);
     EXPECT_EQ(r.textoErro, "Sem resposta");
@@ -157,10 +157,10 @@ TEST_P(LinkModBusTcp, SilencioEsgotaTresTentativasComCodigo103)
 TEST_P(LinkModBusTcp, AbortarTerminaDentroDeUmaSondagemSemLinhaRcv)
 {
     dev.falhas.silencio = true;
-    QTimer::singleShot(200, [] { Link().defineAbortar(true); });
+    QTimer::singleShot(200, [this] { link().defineAbortar(true); });
     QElapsedTimer t;
     t.start();
-    const RespostaModBus r = ComandoModBus(&janela, 1, 3, 0, 1);
+    const RespostaModBus r = ComandoModBus(link(), &janela, 1, 3, 0, 1);
     EXPECT_EQ(r.texto(), "-1");
     EXPECT_LT(t.elapsed(), 400);
     EXPECT_EQ(r.codigoErro, 0);
@@ -178,13 +178,13 @@ TEST_F(LinkModBusTcpSo, RespostaAtrasadaDeOutraTransacaoEPuladaERegistradaUmaVez
     DispositivoSimulado dev(0, 1);
     SimuladorTcp sim(&dev, SimuladorTcp::ModbusTcp);
     ASSERT_TRUE(sim.escuta());
-    usaTcp(sim, false);
+    usaTcp(link(), sim, false);
     dev.holding[0] = 0x0102;
     dev.falhas.duplicataAtrasada = true;
     dev.falhas.gotejamentoMs = 1;  // the late copy sits in the buffer for many passes
-    const auto r = ComandoModBus(&janela, 1, 3, 0, 1);
+    const auto r = ComandoModBus(link(), &janela, 1, 3, 0, 1);
     EXPECT_EQ(r.dados, hex("01 02"));
-    const long id = Link().Motor(ContextoLink::MotorLink::ModBusTcp).idTransacao();
+    const long id = link().Motor(ContextoLink::MotorLink::ModBusTcp).idTransacao();
     const QString ti = QStringLiteral("TI Diferente (%1<-%2)").arg(HexZeros(id, 4), HexZeros(id - 1, 4));
     EXPECT_EQ(linhasLog().count(ti), 1);
 }
@@ -194,12 +194,12 @@ TEST_F(LinkModBusTcpSo, IdDeTransacaoVoltaA1Depois60001)
     DispositivoSimulado dev(0, 1);
     SimuladorTcp sim(&dev, SimuladorTcp::ModbusTcp);
     ASSERT_TRUE(sim.escuta());
-    usaTcp(sim, false);
-    MotorModBus& m = Link().Motor(ContextoLink::MotorLink::ModBusTcp);
+    usaTcp(link(), sim, false);
+    MotorModBus& m = link().Motor(ContextoLink::MotorLink::ModBusTcp);
     m.defineIdTransacao(60000);
-    ComandoModBus(&janela, 1, 3, 0, 1);
+    ComandoModBus(link(), &janela, 1, 3, 0, 1);
     EXPECT_EQ(m.idTransacao(), 60001);
-    ComandoModBus(&janela, 1, 3, 0, 1);
+    ComandoModBus(link(), &janela, 1, 3, 0, 1);
     EXPECT_EQ(m.idTransacao(), 1);
     EXPECT_TRUE(linhasLog().contains("Snd: 00 01 00 00 00 06 01 03 00 00 00 01"));
     EXPECT_TRUE(linhasLog().contains("Snd: EA 61 00 00 00 06 01 03 00 00 00 01"));
@@ -207,22 +207,22 @@ TEST_F(LinkModBusTcpSo, IdDeTransacaoVoltaA1Depois60001)
 
 TEST_F(LinkModBusTcpSo, ConexaoRecusadaFalhaLogoComAvisoNoPainel)
 {
-    Link().servicos.texto = [](int n) { return TextoRes(n); };
+    link().servicos.texto = [](int n) { return TextoRes(n); };
     DispositivoSimulado dev(0, 1);
     SimuladorTcp sim(&dev, SimuladorTcp::ModbusTcp);
     ASSERT_TRUE(sim.escuta());
-    usaTcp(sim, false);
+    usaTcp(link(), sim, false);
     sim.para();
     QElapsedTimer t;
     t.start();
-    const RespostaModBus r = ComandoModBus(&janela, 1, 3, 0, 1);
+    const RespostaModBus r = ComandoModBus(link(), &janela, 1, 3, 0, 1);
     EXPECT_EQ(r.texto(), "-1");
     EXPECT_LT(t.elapsed(), 4000);  // refused at once, then the 2 s pause
     EXPECT_EQ(janela.Painel("stat"), " Não foi possível alcançar IP 127.0.0.1");
     EXPECT_EQ(bips, 1);
     EXPECT_EQ(r.codigoErro, 0);
     // Quiet: no beep.
-    ComandoModBus(&janela, 1, 3, 0, 1, {}, true);
+    ComandoModBus(link(), &janela, 1, 3, 0, 1, {}, true);
     EXPECT_EQ(bips, 1);
 }
 
@@ -231,11 +231,11 @@ TEST_F(LinkModBusTcpSo, ConexaoDerrubadaNoPedidoReconectaNaTentativaSeguinte)
     DispositivoSimulado dev(0, 1);
     SimuladorTcp sim(&dev, SimuladorTcp::ModbusTcp);
     ASSERT_TRUE(sim.escuta());
-    usaTcp(sim, false);
+    usaTcp(link(), sim, false);
     dev.holding[0] = 7;
     dev.falhas.resetConexao = true;
     dev.falhas.vezes = 1;
-    const auto r = ComandoModBus(&janela, 1, 3, 0, 1);
+    const auto r = ComandoModBus(link(), &janela, 1, 3, 0, 1);
     EXPECT_EQ(r.dados, hex("00 07"));
     EXPECT_EQ(sim.conexoes(), 2);
 }
@@ -247,12 +247,12 @@ TEST_F(LinkModBusTcpSo, PortaAltaConectaESocketOciosoEReaberto)
     // An ephemeral port is above 32767 on Linux: it must stay a valid port.
     ASSERT_TRUE(sim.escuta());
     ASSERT_GT(sim.porta(), 32767);
-    usaTcp(sim, false);
+    usaTcp(link(), sim, false);
     qint64 agora = 5000000;
-    Link().servicos.monotonicoMs = [&agora] { return agora; };
-    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 0, 1).estado, RespostaModBus::Dados);
+    link().servicos.monotonicoMs = [&agora] { return agora; };
+    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 3, 0, 1).estado, RespostaModBus::Dados);
     agora += 10001;  // more than 10 s without traffic
-    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 0, 1).estado, RespostaModBus::Dados);
+    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 3, 0, 1).estado, RespostaModBus::Dados);
     EXPECT_EQ(sim.conexoes(), 2);
 }
 
@@ -261,11 +261,11 @@ TEST_F(LinkModBusTcpSo, TransacaoSensivelMascaraValoresNoLog)
     DispositivoSimulado dev(0, 1);
     SimuladorTcp sim(&dev, SimuladorTcp::RtuTcp);
     ASSERT_TRUE(sim.escuta());
-    usaTcp(sim, true);
+    usaTcp(link(), sim, true);
     dev.holding[50] = 0x5345;
-    EXPECT_EQ(ComandoModBus(&janela, PedidoModBus{1, 16, 40, 2, {0x4142, 0x4344}}, ComoTroca{.sensivel = true}).texto(), "OK");
+    EXPECT_EQ(ComandoModBus(link(), &janela, PedidoModBus{1, 16, 40, 2, {0x4142, 0x4344}}, ComoTroca{.sensivel = true}).texto(), "OK");
     EXPECT_EQ(dev.holding.value(40), 0x4142);
-    EXPECT_EQ(ComandoModBus(&janela, PedidoModBus{1, 3, 50, 1, {}}, ComoTroca{.sensivel = true}).dados, hex("53 45"));
+    EXPECT_EQ(ComandoModBus(link(), &janela, PedidoModBus{1, 3, 50, 1, {}}, ComoTroca{.sensivel = true}).dados, hex("53 45"));
     const QString todo = linhasLog().join('\n');
     EXPECT_FALSE(todo.contains("41 42")) << todo.toStdString();
     EXPECT_FALSE(todo.contains("53 45")) << todo.toStdString();

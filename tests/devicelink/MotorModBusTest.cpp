@@ -176,8 +176,9 @@ TEST_F(MotorMemoria, SocketRepeteSoOQueNaoCompletouENovaAntesDeCadaTentativa)
 TEST_F(MotorMemoria, ParaPeloPedidoDeQuemOConstruiu)
 {
     struct LinkParado {
-        LinkParado() { Link().defineAbortar(true); }
-        ~LinkParado() { Link().defineAbortar(false); }
+        LinkParado() { programa.defineAbortar(true); }
+        ~LinkParado() { programa.defineAbortar(false); }
+        ContextoLink programa;
     };
     bool parar = false;
     motor.ajustes.abortado = [&] { return parar; };

@@ -29,7 +29,7 @@ protected:
         ASSERT_TRUE(sim.abre(parDispositivo.lado(1)));
         outro.setPortName(parOutro.lado(1));
         ASSERT_TRUE(outro.open(QIODevice::ReadWrite));
-        ContextoLink& l = Link();
+        ContextoLink& l = link();
         l.servicos.texto = [](int n) { return TextoRes(n); };
         l.vgMeio = "S";
         l.vgRefSel = "KM4300T";
@@ -115,23 +115,23 @@ TEST_F(LinkPortaGuardada, AMaquinaMudaEAPortaGuardadaAbreOMesmoDispositivo)
         SCOPED_TRACE(c.nome);
         const QString identidade = c.pelaLigacao ? kIdA : parDispositivo.lado(0);
         guarda(QString::number(c.numero), QStringLiteral("COM%1 ").arg(c.numero) + identidade);
-        ASSERT_EQ(Link().vgPortaSerial, c.numero);
-        ASSERT_EQ(Link().vgIdPortaSerial, identidade);
+        ASSERT_EQ(link().vgPortaSerial, c.numero);
+        ASSERT_EQ(link().vgIdPortaSerial, identidade);
         const QList<PortaSistema> agora = c.agora();
         maquina(agora);
         ASSERT_EQ(agora.at(c.numero - 1).caminho, parOutro.lado(0));
         ASSERT_EQ(agora.at(c.numeroAgora - 1).caminho, parDispositivo.lado(0));
 
         const int pedidos = dev.pedidos;
-        EXPECT_TRUE(Conectar(&janela, true)) << (mensagens.isEmpty() ? "" : mensagens.last().texto.toStdString());
-        EXPECT_EQ(Link().Serial().nome(), parDispositivo.lado(0));
+        EXPECT_TRUE(Conectar(link(), &janela, true)) << (mensagens.isEmpty() ? "" : mensagens.last().texto.toStdString());
+        EXPECT_EQ(link().Serial().nome(), parDispositivo.lado(0));
         EXPECT_GT(dev.pedidos, pedidos);
-        EXPECT_EQ(Link().vgVersao, "1.23");
+        EXPECT_EQ(link().vgVersao, "1.23");
         EXPECT_TRUE(noOutro().isEmpty()) << noOutro().toHex(' ').toStdString();
         // The choice stays as it was stored.
-        EXPECT_EQ(Link().vgPortaSerial, c.numero);
-        EXPECT_EQ(Link().vgIdPortaSerial, identidade);
-        FechaPorta();
+        EXPECT_EQ(link().vgPortaSerial, c.numero);
+        EXPECT_EQ(link().vgIdPortaSerial, identidade);
+        FechaPorta(link());
     }
 }
 
@@ -144,12 +144,12 @@ TEST_F(LinkPortaGuardada, GuardadaAusenteSeNomeiaEOfereceAsPortasSemAbrirOutra)
     for (bool mostra : {true, false}) {
         SCOPED_TRACE(mostra ? "with messages" : "without messages");
         mensagens.clear();
-        EXPECT_FALSE(Conectar(&janela, mostra));
-        EXPECT_FALSE(Link().Serial().aberto());
+        EXPECT_FALSE(Conectar(link(), &janela, mostra));
+        EXPECT_FALSE(link().Serial().aberto());
         EXPECT_TRUE(noOutro().isEmpty()) << noOutro().toHex(' ').toStdString();
         EXPECT_EQ(dev.pedidos, 0);
-        EXPECT_EQ(Link().vgPortaSerial, 2);
-        EXPECT_EQ(Link().vgIdPortaSerial, kIdA);
+        EXPECT_EQ(link().vgPortaSerial, 2);
+        EXPECT_EQ(link().vgIdPortaSerial, kIdA);
         if (!mostra) {
             EXPECT_TRUE(mensagens.isEmpty());
             continue;
@@ -167,7 +167,7 @@ TEST_F(LinkPortaGuardada, GuardadaAusenteSeNomeiaEOfereceAsPortasSemAbrirOutra)
     // No port at all.
     maquina({});
     mensagens.clear();
-    EXPECT_FALSE(Conectar(&janela, true));
+    EXPECT_FALSE(Conectar(link(), &janela, true));
     ASSERT_EQ(mensagens.size(), 1);
     EXPECT_TRUE(mensagens.first().texto.endsWith(TextoRes(21423))) << mensagens.first().texto.toStdString();
 }
@@ -182,8 +182,8 @@ TEST_F(LinkPortaGuardada, PonteSemRespostaNaoAbreACom20)
     portas.append(outraPorta(QStringLiteral("pts/40"), {}));
     maquina(portas);
     guarda(QStringLiteral("20"));
-    EXPECT_FALSE(Conectar(&janela, true));
-    EXPECT_FALSE(Link().Serial().aberto());
+    EXPECT_FALSE(Conectar(link(), &janela, true));
+    EXPECT_FALSE(link().Serial().aberto());
     EXPECT_TRUE(noOutro().isEmpty()) << noOutro().toHex(' ').toStdString();
     ASSERT_EQ(mensagens.size(), 1);
     EXPECT_EQ(mensagens.first().texto, TextoRes(1825));
@@ -195,25 +195,25 @@ TEST_F(LinkPortaGuardada, PonteSemRespostaNaoAbreACom20)
 TEST_F(LinkPortaGuardada, NumeroSozinhoAbreComoAntesEGuardaAIdentidade)
 {
     guarda(QStringLiteral("2"));
-    ASSERT_TRUE(Link().vgIdPortaSerial.isEmpty());
+    ASSERT_TRUE(link().vgIdPortaSerial.isEmpty());
     maquina({semPorta(), dispositivo(QStringLiteral("ttyUSB0"), kIdA)});
     limpaLog();
-    ASSERT_TRUE(Conectar(&janela, true));
-    EXPECT_EQ(Link().Serial().nome(), parDispositivo.lado(0));
-    EXPECT_EQ(Link().vgPortaSerial, 2);
-    EXPECT_EQ(Link().vgIdPortaSerial, kIdA);
+    ASSERT_TRUE(Conectar(link(), &janela, true));
+    EXPECT_EQ(link().Serial().nome(), parDispositivo.lado(0));
+    EXPECT_EQ(link().vgPortaSerial, 2);
+    EXPECT_EQ(link().vgIdPortaSerial, kIdA);
     EXPECT_EQ(LeConfig(kSecao, QStringLiteral("Serial")), QStringLiteral("2"));
     EXPECT_EQ(LeConfig(kSecao, QStringLiteral("SerialId")), QStringLiteral("COM2 ") + kIdA);
     EXPECT_TRUE(linhasLog().contains(QStringLiteral("PORTA SERIAL COM2 GUARDADA: ") + kIdA))
         << linhasLog().join(" | ").toStdString();
-    FechaPorta();
+    FechaPorta(link());
 
     // An adapter plugged in before it: the next connection, settings read again, finds it.
     maquina({semPorta(), outraPorta(QStringLiteral("ttyACM0"), kIdB), dispositivo(QStringLiteral("ttyUSB0"), kIdA)});
     guarda(QStringLiteral("2"));
-    EXPECT_EQ(Link().vgIdPortaSerial, kIdA);
-    EXPECT_TRUE(Conectar(&janela, true));
-    EXPECT_EQ(Link().Serial().nome(), parDispositivo.lado(0));
+    EXPECT_EQ(link().vgIdPortaSerial, kIdA);
+    EXPECT_TRUE(Conectar(link(), &janela, true));
+    EXPECT_EQ(link().Serial().nome(), parDispositivo.lado(0));
     EXPECT_TRUE(noOutro().isEmpty()) << noOutro().toHex(' ').toStdString();
 }
 
@@ -229,12 +229,12 @@ TEST_F(LinkPortaGuardada, ProcuraGuardaAIdentidadeDaPortaAchada)
             return QList<PortaSistema>{dispositivo(QStringLiteral("ttyUSB0"), kIdA)};
         return QList<PortaSistema>{outraPorta(QStringLiteral("ttyACM0"), kIdB), dispositivo(QStringLiteral("ttyUSB0"), kIdA)};
     });
-    Link().vgPortaSerial = -1;
-    Link().vgIdPortaSerial.clear();
-    ASSERT_TRUE(Conectar(&janela, true)) << (mensagens.isEmpty() ? "" : mensagens.last().texto.toStdString());
-    EXPECT_EQ(Link().vgPortaSerial, 1);
-    EXPECT_EQ(Link().vgIdPortaSerial, kIdA);
-    EXPECT_EQ(Link().Serial().nome(), parDispositivo.lado(0));
+    link().vgPortaSerial = -1;
+    link().vgIdPortaSerial.clear();
+    ASSERT_TRUE(Conectar(link(), &janela, true)) << (mensagens.isEmpty() ? "" : mensagens.last().texto.toStdString());
+    EXPECT_EQ(link().vgPortaSerial, 1);
+    EXPECT_EQ(link().vgIdPortaSerial, kIdA);
+    EXPECT_EQ(link().Serial().nome(), parDispositivo.lado(0));
     EXPECT_TRUE(noOutro().isEmpty()) << noOutro().toHex(' ').toStdString();
     // The settings still say "Automático".
     EXPECT_TRUE(LeConfig(kSecao, QStringLiteral("SerialId")).isEmpty());

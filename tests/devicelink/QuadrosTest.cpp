@@ -161,13 +161,13 @@ TEST_F(LinkServicos, MostraDataHoraRecusaDatasAntigasOuInvalidas)
 
 TEST_F(LinkServicos, MostraFalhaSoPoeCodigoQuandoHa)
 {
-    Link().servicos.texto = [](int n) { return TextoRes(n); };
+    link().servicos.texto = [](int n) { return TextoRes(n); };
     RespostaModBus falha;
-    MostraFalha(&janela, falha);
+    MostraFalha(link(), &janela, falha);
     EXPECT_EQ(janela.Painel("stat"), "FALHA NA LEITURA ");
     falha.codigoErro = 103;
     falha.textoErro = TextoRes(6920);
-    MostraFalha(&janela, falha);
+    MostraFalha(link(), &janela, falha);
     EXPECT_EQ(janela.Painel("stat"), "FALHA NA LEITURA 103-Sem resposta");
 }
 
@@ -197,15 +197,15 @@ struct EquipMemoria : ConsultaEquip {
 TEST_F(LinkCarregaEquip, LinhaAusenteLinhaComNulosEPortaAlta)
 {
     auto equip = std::make_shared<EquipMemoria>();
-    Link().servicos.equip = equip;
-    Link().vgRefSel = "KM4300T";
-    Link().vgSerieSel = "123456";
-    Link().vgEnder = 5;
-    Link().vgCodEquip = 77;
-    CarregaEquipAtual();
-    EXPECT_EQ(Link().vgSerieSel, "");
-    EXPECT_EQ(Link().vgEnder, 0);
-    EXPECT_EQ(Link().vgCodEquip, 77);  // kept
+    link().servicos.equip = equip;
+    link().vgRefSel = "KM4300T";
+    link().vgSerieSel = "123456";
+    link().vgEnder = 5;
+    link().vgCodEquip = 77;
+    CarregaEquipAtual(link());
+    EXPECT_EQ(link().vgSerieSel, "");
+    EXPECT_EQ(link().vgEnder, 0);
+    EXPECT_EQ(link().vgCodEquip, 77);  // kept
 
     LinhaEquip e;
     e.codigo = 9;
@@ -215,20 +215,20 @@ TEST_F(LinkCarregaEquip, LinhaAusenteLinhaComNulosEPortaAlta)
     e.pontaH1 = QTime(17, 30);
     e.pontaH2 = QTime(20, 30);
     equip->linha = e;
-    Link().vgSerieSel = "123456";
-    CarregaEquipAtual();
-    EXPECT_EQ(Link().vgCodEquip, 9);
-    EXPECT_EQ(Link().vgPorta, 50200);
-    EXPECT_EQ(Link().vgSeco[0], "09/15");
-    EXPECT_EQ(Link().vgSeco[1], "03/25");
-    EXPECT_EQ(Link().vgHorarioPonta[0], "17:30");
-    EXPECT_EQ(Link().vgHorarioPonta[1], "20:30");
+    link().vgSerieSel = "123456";
+    CarregaEquipAtual(link());
+    EXPECT_EQ(link().vgCodEquip, 9);
+    EXPECT_EQ(link().vgPorta, 50200);
+    EXPECT_EQ(link().vgSeco[0], "09/15");
+    EXPECT_EQ(link().vgSeco[1], "03/25");
+    EXPECT_EQ(link().vgHorarioPonta[0], "17:30");
+    EXPECT_EQ(link().vgHorarioPonta[1], "20:30");
 
     for (const char* p : {"0", "70000", "abc", ""}) {
         e.porta = QString::fromLatin1(p);
         equip->linha = e;
-        CarregaEquipAtual();
-        EXPECT_EQ(Link().vgPorta, 0) << p;
+        CarregaEquipAtual(link());
+        EXPECT_EQ(link().vgPorta, 0) << p;
     }
 }
 
@@ -243,11 +243,11 @@ TEST_F(LinkLog, FormatoDaLinha)
 TEST_F(LinkLog, PastaAusenteNaoGravaCalibracaoCria)
 {
     const QString sub = logs.path() + "/sub";
-    Link().servicos.pastaLogs = [sub] { return sub; };
-    GravaMLog("Snd: 01 ");
+    link().servicos.pastaLogs = [sub] { return sub; };
+    GravaMLog(link(), "Snd: 01 ");
     EXPECT_FALSE(QDir(sub).exists());
-    GravaMLog("Snd: 02 ", true);
-    const QString cal = ArquivoMLog(QDate::currentDate(), true);
+    GravaMLog(link(), "Snd: 02 ", true);
+    const QString cal = ArquivoMLog(link(), QDate::currentDate(), true);
     EXPECT_TRUE(cal.endsWith("/CALIBRA-MLOG_" + QDate::currentDate().toString("yyyy-MM-dd") + ".TXT"));
     ASSERT_TRUE(QFile::exists(cal));
     EXPECT_EQ(QFile(cal).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
@@ -256,10 +256,10 @@ TEST_F(LinkLog, PastaAusenteNaoGravaCalibracaoCria)
 TEST_F(LinkLog, UmArquivoPorDiaPelaDataDaLinha)
 {
     QDateTime agora(QDate(2025, 3, 4), QTime(23, 59, 59, 900));
-    Link().servicos.agora = [&agora] { return agora; };
-    GravaMLog("antes");
+    link().servicos.agora = [&agora] { return agora; };
+    GravaMLog(link(), "antes");
     agora = QDateTime(QDate(2025, 3, 5), QTime(0, 0, 0, 100));
-    GravaMLog("depois");
+    GravaMLog(link(), "depois");
     QFile a(logs.path() + "/MLOG_2025-03-04.TXT"), b(logs.path() + "/MLOG_2025-03-05.TXT");
     ASSERT_TRUE(a.open(QIODevice::ReadOnly));
     ASSERT_TRUE(b.open(QIODevice::ReadOnly));
@@ -269,7 +269,7 @@ TEST_F(LinkLog, UmArquivoPorDiaPelaDataDaLinha)
 
 TEST_F(LinkLog, RodaDepoisDeCinquentaLinhasAcimaDoLimite)
 {
-    const QString nome = ArquivoMLog(QDate::currentDate(), false);
+    const QString nome = ArquivoMLog(link(), QDate::currentDate(), false);
     {
         QFile f(nome);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -279,12 +279,12 @@ TEST_F(LinkLog, RodaDepoisDeCinquentaLinhasAcimaDoLimite)
         velho.write("antigo");
     }
     for (int i = 0; i < 49; ++i)
-        GravaMLog("linha");
+        GravaMLog(link(), "linha");
     EXPECT_FALSE(QFile(nome + ".1").size() > 100);  // not yet: checked every 50 lines
-    GravaMLog("quinquagesima");
+    GravaMLog(link(), "quinquagesima");
     EXPECT_GT(QFile(nome + ".1").size(), 10000000);
     EXPECT_FALSE(QFile::exists(nome));
-    GravaMLog("nova");
+    GravaMLog(link(), "nova");
     EXPECT_LT(QFile(nome).size(), 100);
 }
 

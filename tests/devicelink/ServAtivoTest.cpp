@@ -24,17 +24,17 @@ protected:
     {
         LinkTeste::SetUp();
         ASSERT_TRUE(servidor.escuta());
-        Link().vgMeio = "A";
-        Link().vgServAtivo = "127.0.0.1";
-        Link().vgPortaAtivo = servidor.porta();
-        Link().vgCodEquip = 42;
-        Link().servicos.texto = [](int n) { return TextoRes(n); };
+        link().vgMeio = "A";
+        link().vgServAtivo = "127.0.0.1";
+        link().vgPortaAtivo = servidor.porta();
+        link().vgCodEquip = 42;
+        link().servicos.texto = [](int n) { return TextoRes(n); };
         equip = std::make_shared<EquipGravado>();
-        Link().servicos.equip = equip;
+        link().servicos.equip = equip;
     }
     int comando(const QString& id, const QString& cmd, QString extra = {}, QString id2 = {})
     {
-        return ComandoServAtivo(&janela, id, id2, cmd, extra);
+        return ComandoServAtivo(link(), &janela, id, id2, cmd, extra);
     }
     ServidorAtivoFalso servidor;
     std::shared_ptr<EquipGravado> equip;
@@ -58,8 +58,8 @@ TEST_P(LinkRespostasServAtivo, ResultadoEDados)
     const QByteArray r = c.resposta;
     servidor.resposta = [r](const QString&, const QByteArray&) { return r; };
     EXPECT_EQ(comando(c.id, c.comando), c.resultado);
-    EXPECT_EQ(Link().vgResultServAtivo, c.resultado);
-    EXPECT_EQ(Link().vgDadosServAtivo.toLatin1(), QByteArray(c.dados));  // every byte as it came
+    EXPECT_EQ(link().vgResultServAtivo, c.resultado);
+    EXPECT_EQ(link().vgDadosServAtivo.toLatin1(), QByteArray(c.dados));  // every byte as it came
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,8 +104,8 @@ TEST_F(LinkServAtivoFalso, AkDaEnderecoEIdGravadoComoParametro)
     DispositivoSimulado dev(0, 12);
     servidor.dispositivo = &dev;
     EXPECT_EQ(comando("KM4300T", ""), 1);
-    EXPECT_EQ(Link().vgEnder, 12);
-    EXPECT_EQ(Link().vgGprsId, "NET01");
+    EXPECT_EQ(link().vgEnder, 12);
+    EXPECT_EQ(link().vgGprsId, "NET01");
     ASSERT_EQ(equip->gravados.size(), 1);
     EXPECT_EQ(equip->gravados[0], (QPair<long, QString>{42, "NET01"}));
     EXPECT_EQ(servidor.comandos.last(), "@CKM4300T           #");
@@ -132,7 +132,7 @@ TEST_F(LinkServAtivoFalso, RespostaPartidaSoEUsadaCompleta)
     EXPECT_EQ(comando("REDE1", "K"), 1);
     servidor.resposta = [](const QString&, const QByteArray&) { return QByteArray("@SK|45"); };
     EXPECT_EQ(comando("KM4300T", "S"), 6);
-    EXPECT_EQ(Link().vgDadosServAtivo, "45");
+    EXPECT_EQ(link().vgDadosServAtivo, "45");
 }
 
 // Replies cut after their shortest form, the pieces further apart than the quiet that
@@ -159,12 +159,12 @@ TEST_P(LinkRespostaPartida, LidaPeloComprimentoAnunciado)
     servidor.resposta = [r](const QString&, const QByteArray&) { return r; };
     servidor.partidaMs = 120;
     servidor.cortes = c.cortes;
-    Link().vgBytesRegistroDescarga = c.bytesRegistro;
+    link().vgBytesRegistroDescarga = c.bytesRegistro;
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(comando("KM4300T", c.comando, c.comando == QLatin1String("W") ? QString() : QStringLiteral("0")),
               c.resultado);
-    EXPECT_EQ(Link().vgDadosServAtivo.toLatin1(), r.mid(4));
+    EXPECT_EQ(link().vgDadosServAtivo.toLatin1(), r.mid(4));
     EXPECT_LT(t.elapsed(), 120 * (c.cortes.size() + 1) + 500);  // at the last piece, not at the time-out
 }
 
@@ -186,15 +186,15 @@ TEST_F(LinkServAtivoFalso, SemRespostaDa3EAbortarDa0SemMudarResultado)
     t.start();
     EXPECT_EQ(comando("KM4300T", "S"), 3);
     EXPECT_LT(t.elapsed(), 3000);
-    Link().vgResultServAtivo = 6;
-    QTimer::singleShot(100, [] { Link().defineAbortar(true); });
+    link().vgResultServAtivo = 6;
+    QTimer::singleShot(100, [this] { link().defineAbortar(true); });
     EXPECT_EQ(comando("KM4300T", "S"), 0);
-    EXPECT_EQ(Link().vgResultServAtivo, 6);
+    EXPECT_EQ(link().vgResultServAtivo, 6);
 }
 
 TEST_F(LinkServAtivoFalso, SemServidorDa3)
 {
-    Link().vgPortaAtivo = 1;  // nothing listens there
+    link().vgPortaAtivo = 1;  // nothing listens there
     EXPECT_EQ(comando("KM4300T", "S"), 3);
 }
 
@@ -203,24 +203,24 @@ TEST_F(LinkServAtivoFalso, RelayDeQuadrosRtuComEnderecoDoServidor)
     DispositivoSimulado dev(0, 7);
     dev.holding[10] = 0x1234;
     servidor.dispositivo = &dev;
-    Link().vgRefSel = "KM4300T";
-    Link().vgSerieSel = "123456";
-    const auto r = ComandoModBus(&janela, 1, 3, 10, 1);
+    link().vgRefSel = "KM4300T";
+    link().vgSerieSel = "123456";
+    const auto r = ComandoModBus(link(), &janela, 1, 3, 10, 1);
     EXPECT_EQ(r.dados, hex("12 34"));
     EXPECT_EQ(dev.recebidos.last(), hex("07 03 00 0A 00 01"));  // the server's address
     EXPECT_EQ(servidor.comandos.size(), 1);
     // The same device within 9 s: no new session.
-    EXPECT_EQ(ComandoModBus(&janela, 1, 3, 10, 1).dados, hex("12 34"));
+    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 3, 10, 1).dados, hex("12 34"));
     EXPECT_EQ(servidor.comandos.size(), 1);
     // Another device: a new session.
-    Link().vgSerieSel = "654321";
-    ComandoModBus(&janela, 1, 3, 10, 1);
+    link().vgSerieSel = "654321";
+    ComandoModBus(link(), &janela, 1, 3, 10, 1);
     EXPECT_EQ(servidor.comandos.size(), 2);
     // An exception answer through the relay completes by its own length.
     dev.falhas.excecaoPadrao = 2;
     QElapsedTimer t;
     t.start();
-    EXPECT_EQ(ComandoModBus(&janela, 1, 6, 10, 0, {1}).texto(), "-2");
+    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 6, 10, 0, {1}).texto(), "-2");
     EXPECT_LT(t.elapsed(), 1000);
 }
 
@@ -239,9 +239,9 @@ TEST_P(LinkSessaoServAtivo, FalhaDaSessaoDa503OuNada)
     const CasoSessao& c = GetParam();
     const QByteArray r = c.resposta;
     servidor.resposta = [r](const QString&, const QByteArray&) { return r; };
-    Link().vgRefSel = "KM4300T";
-    Link().vgSerieSel = "1";
-    const RespostaModBus resposta = ComandoModBus(&janela, 1, 3, 0, 1);
+    link().vgRefSel = "KM4300T";
+    link().vgSerieSel = "1";
+    const RespostaModBus resposta = ComandoModBus(link(), &janela, 1, 3, 0, 1);
     EXPECT_EQ(resposta.texto(), "-1");
     EXPECT_EQ(resposta.codigoErro, c.mensagem ? 503 : 0);
     if (c.mensagem) {
@@ -256,7 +256,7 @@ TEST_P(LinkSessaoServAtivo, FalhaDaSessaoDa503OuNada)
     }
     // Quiet: the same outcome without a message box.
     mensagens.clear();
-    ComandoModBus(&janela, 1, 3, 0, 1, {}, true);
+    ComandoModBus(link(), &janela, 1, 3, 0, 1, {}, true);
     EXPECT_TRUE(mensagens.isEmpty());
 }
 

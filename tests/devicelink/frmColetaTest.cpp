@@ -18,7 +18,7 @@
 #include <QSqlQuery>
 #include <QTest>
 
-void RegistraJanelasColeta();
+void RegistraJanelasColeta(const std::shared_ptr<ContextoLink>& link);
 
 namespace {
 
@@ -71,9 +71,9 @@ TEST_F(JanelaColeta, ColetaPelaJanela)
     q.addBindValue(dev.serie);
     q.addBindValue(int(tcp.porta()));
     ASSERT_TRUE(q.exec());
-    Link().vgTcpDireto = false;
+    link().vgTcpDireto = false;
 
-    RegistraJanelasColeta();
+    RegistraJanelasColeta(link_);
     std::unique_ptr<QWidget> w(RegistroJanelas::cria(QStringLiteral("frmColeta"), nullptr));
     auto* f = qobject_cast<frmColeta*>(w.get());
     ASSERT_NE(f, nullptr);

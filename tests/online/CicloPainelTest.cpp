@@ -84,8 +84,8 @@ protected:
     void SetUp() override
     {
         LinkTeste::SetUp();
-        Link().servicos.texto = [](int n) { return TextoRes(n); };
-        Link().vgTcpDireto = false;
+        link().servicos.texto = [](int n) { return TextoRes(n); };
+        link().vgTcpDireto = false;
         dialogos = std::make_unique<DialogosRoteiro>(true);
         dialogos->defineSemRoteiro(Dialogos::Ok);
         banco = std::make_unique<BancoTeste>();
@@ -130,7 +130,7 @@ protected:
     void pty(std::initializer_list<DispositivoSimulado*> ds)
     {
         auto portas = std::make_shared<PortaPty>();
-        Link().servicos.portas = portas;
+        link().servicos.portas = portas;
         par = std::make_unique<ParPty>();
         ASSERT_TRUE(par->pronto());
         portas->caminho = par->lado(0);
@@ -138,16 +138,16 @@ protected:
         for (auto it = ds.begin() + 1; it != ds.end(); ++it)
             simSerial->adiciona(*it);
         ASSERT_TRUE(simSerial->abre(par->lado(1)));
-        Link().vgPortaSerial = 1;
+        link().vgPortaSerial = 1;
     }
     void ativo(DispositivoSimulado* d)
     {
         servidor = std::make_unique<ServidorAtivoFalso>();
         servidor->dispositivo = d;
         ASSERT_TRUE(servidor->escuta());
-        Link().vgServAtivo = QStringLiteral("127.0.0.1");
-        Link().vgPortaAtivo = servidor->porta();
-        Link().servicos.equip = nullptr;
+        link().vgServAtivo = QStringLiteral("127.0.0.1");
+        link().vgPortaAtivo = servidor->porta();
+        link().servicos.equip = nullptr;
     }
 
     std::unique_ptr<DialogosRoteiro> dialogos;
@@ -195,7 +195,7 @@ TEST_F(PainelTeste, CenarioDeSeisMedidores)
     equip(13, "KM4300T", "100003", "T", 1, pc);
 
     VistaMemoria vista;
-    PortaPainelLink porta(&janela);
+    PortaPainelLink porta(link_, &janela);
     LeitorConsumo leitor;
     QStringList log;
     CicloPainel ciclo(porta, porta, relogio, *dialogos, leitor, vista, modData::vgConexao(),
@@ -252,7 +252,7 @@ TEST_F(PainelTeste, SemEnderecoEMarcadoUmaVez)
     equip(21, "KM4300T", "100001", "T", 1, tcp(a));
     equip(22, "KM4300T", "100002", "T", 0, 1);
     VistaMemoria vista;
-    PortaPainelLink porta(&janela);
+    PortaPainelLink porta(link_, &janela);
     LeitorConsumo leitor;
     CicloPainel ciclo(porta, porta, Relogio::atual(), *dialogos, leitor, vista, modData::vgConexao());
     ciclo.selecionaInstalacao(7);
@@ -278,7 +278,7 @@ TEST_F(PainelTeste, PrimeiraLeituraRegravadaAposFalhaDeGravacao)
             {});
     Executa(QStringLiteral("INSERT INTO RECUSA_EQUIP VALUES (1)"), {});
     VistaMemoria vista;
-    PortaPainelLink porta(&janela);
+    PortaPainelLink porta(link_, &janela);
     LeitorConsumo leitor;
     CicloPainel ciclo(porta, porta, Relogio::atual(), *dialogos, leitor, vista, modData::vgConexao());
     ciclo.selecionaInstalacao(7);
@@ -342,7 +342,7 @@ TEST_P(LeitorConsumoTabela, LeOCanalComoOModelo)
     const quint16 p = tcp(d);
     equip(31, c.ref, "200001", "T", 1, p);
     VistaMemoria vista;
-    PortaPainelLink porta(&janela);
+    PortaPainelLink porta(link_, &janela);
     LeitorConsumo leitor;
     CicloPainel ciclo(porta, porta, Relogio::atual(), *dialogos, leitor, vista, modData::vgConexao());
     ciclo.selecionaInstalacao(7);
@@ -422,7 +422,7 @@ TEST_P(LeitorMedidaTabela, MostraAEntradaComoConfigurada)
     }
     equip(41, c.ref, "300001", "T", 1, tcp(d));
     VistaMemoria vista;
-    PortaPainelLink porta(&janela);
+    PortaPainelLink porta(link_, &janela);
     ConfigPainelED cfg;
     for (int n = 1; n <= 4; ++n) {
         cfg.varSel[std::size_t(n)] = 1;

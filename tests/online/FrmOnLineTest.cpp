@@ -28,6 +28,9 @@ namespace {
 
 class JanelaOnLine : public TesteComBanco {
 protected:
+    // The device link this test's windows get.
+    std::shared_ptr<ContextoLink> link_ = std::make_shared<ContextoLink>();
+    ContextoLink& link() const { return *link_; }
     void SetUp() override
     {
         TesteComBanco::SetUp();
@@ -43,9 +46,9 @@ protected:
 
 TEST_F(JanelaOnLine, RegistradaEMontadaSemComunicacao)
 {
-    RegistraJanelasOnLine();
+    RegistraJanelasOnLine(link_);
     ASSERT_TRUE(RegistroJanelas::existe(QStringLiteral("frmOnLine")));
-    frmOnLine j(nullptr, banco->db());
+    frmOnLine j(link_, nullptr, banco->db());
     ASSERT_EQ(j.cbEquip()->count(), 2);
     j.cbEquip()->setCurrentIndex(0);
     j.show();
@@ -66,7 +69,7 @@ TEST_F(JanelaOnLine, RegistradaEMontadaSemComunicacao)
 
 TEST_F(JanelaOnLine, SemModeloCadastradoNaoConecta)
 {
-    frmOnLine j(nullptr, banco->db());
+    frmOnLine j(link_, nullptr, banco->db());
     j.show();
     j.cbEquip()->setCurrentIndex(1);
     emit j.cbEquip()->activated(1);
@@ -78,7 +81,7 @@ TEST_F(JanelaOnLine, SemModeloCadastradoNaoConecta)
 
 TEST_F(JanelaOnLine, FecharEntreTicksFechaJa)
 {
-    frmOnLine j(nullptr, banco->db());
+    frmOnLine j(link_, nullptr, banco->db());
     j.show();
     j.tickAgora();
     QTest::mouseClick(j.findChild<QWidget*>(QStringLiteral("botFechar")), Qt::LeftButton);
@@ -92,7 +95,7 @@ TEST_F(JanelaOnLine, LeituraSalvaRecarregaComComunicacaoDesligada)
     ASSERT_TRUE(q.exec("UPDATE EQUIP SET X3 = -1 WHERE CODIGO = 5"));
     const QString arquivo = banco->pasta() + QStringLiteral("/leitura");
     {
-        frmOnLine j(nullptr, banco->db());
+        frmOnLine j(link_, nullptr, banco->db());
         j.show();
         j.tickAgora();
         // Occurrences and bank counters as the device would have given them.
@@ -114,7 +117,7 @@ TEST_F(JanelaOnLine, LeituraSalvaRecarregaComComunicacaoDesligada)
         Localidade() { QLocale::setDefault(QLocale(QStringLiteral("pt_BR"))); }
         ~Localidade() { QLocale::setDefault(QLocale::c()); }
     } virgula;
-    frmOnLine j(nullptr, banco->db());
+    frmOnLine j(link_, nullptr, banco->db());
     j.show();
     j.ckComm()->setChecked(true);
     ASSERT_TRUE(j.carregaLeitura(arquivo + QStringLiteral(".LON")));
@@ -136,7 +139,7 @@ TEST_F(JanelaOnLine, LeituraSalvaRecarregaComComunicacaoDesligada)
 
 TEST_F(JanelaOnLine, FotosDaGuiaVisivelEDeTodasAsGuias)
 {
-    frmOnLine j(nullptr, banco->db());
+    frmOnLine j(link_, nullptr, banco->db());
     j.resize(900, 600);
     j.show();
     j.tickAgora();
@@ -175,7 +178,7 @@ TEST_F(JanelaOnLine, OndasDoArquivoDesenhadasNosGraficos)
 {
     const QString arquivo = banco->pasta() + QStringLiteral("/ondas");
     {
-        frmOnLine j(nullptr, banco->db());
+        frmOnLine j(link_, nullptr, banco->db());
         j.show();
         j.tickAgora();
         std::vector<double> seno;
@@ -186,7 +189,7 @@ TEST_F(JanelaOnLine, OndasDoArquivoDesenhadasNosGraficos)
         j.ciclo().mostraInstantaneo(lido);
         ASSERT_TRUE(j.salvaLeitura(NomeParaSalvar(arquivo)));
     }
-    frmOnLine j(nullptr, banco->db());
+    frmOnLine j(link_, nullptr, banco->db());
     j.show();
     ASSERT_TRUE(j.carregaLeitura(arquivo + QStringLiteral(".LON")));
     // Only the waves the file holds are drawn, each over its own samples.
@@ -219,7 +222,7 @@ int AlturaDoTraco(const QImage& figura)
 
 TEST_F(JanelaOnLine, OndasDesenhadasComAAmplitudeDasAmostras)
 {
-    frmOnLine j(nullptr, banco->db());
+    frmOnLine j(link_, nullptr, banco->db());
     j.show();
     j.tickAgora();
     j.abas()->setCurrentIndex(1);
@@ -251,7 +254,7 @@ TEST_F(JanelaOnLine, OndasDesenhadasComAAmplitudeDasAmostras)
 
 TEST_F(JanelaOnLine, TitulosDasFasesSobreOsValores)
 {
-    frmOnLine j(nullptr, banco->db());
+    frmOnLine j(link_, nullptr, banco->db());
     j.resize(1100, 560);
     j.show();
     j.tickAgora();

@@ -67,7 +67,7 @@ TEST_P(OnLineDispositivo, ConectaIdentificaEMostraAPagina1)
     e.consumos = true;
     DialogosRoteiro dialogos(true);
     dialogos.defineSemRoteiro(Dialogos::Nao);
-    PortaLink porta(&janela);
+    PortaLink porta(link_, &janela);
     CicloOnLine ciclo(porta, porta, Relogio::atual(), dialogos,
                       [&e](const QString&, const QString&) { return std::optional<DadosEquip>(e); }, &janela,
                       BancoOnLine{.carregaPonteiras = [](const QString&, const QString&) {
@@ -123,7 +123,7 @@ TEST_F(LinkTeste, OnLineComandosVoltamNaLeitura)
     e.fase = 3;
     DialogosRoteiro dialogos(true);
     dialogos.defineSemRoteiro(Dialogos::Sim);
-    PortaLink porta(&janela);
+    PortaLink porta(link_, &janela);
     CicloOnLine ciclo(porta, porta, Relogio::atual(), dialogos,
                       [&e](const QString&, const QString&) { return std::optional<DadosEquip>(e); }, &janela,
                       BancoOnLine{.carregaPonteiras = [](const QString&, const QString&) {
@@ -131,12 +131,13 @@ TEST_F(LinkTeste, OnLineComandosVoltamNaLeitura)
                           p.multiplicadores = {200};  // the probe table: index 0 is the 200 A probe
                           return p;
                       }});
+    ciclo.defineRegistro([&porta](const QString& t) { porta.registraLog(t); });
     ciclo.pedeComunicacao(true);
     ciclo.seleciona(e.serie, e.ref);
-    Link().vgTcpDireto = true;
+    link().vgTcpDireto = true;
     ciclo.tick();
     ASSERT_FALSE(ciclo.RefAtual().isEmpty());
-    Link().vgTcpDireto = true;  // RTU frames over TCP: occurrences in chunks of 25
+    link().vgTcpDireto = true;  // RTU frames over TCP: occurrences in chunks of 25
     ciclo.pedePagina(5);
     ciclo.tick();
     EXPECT_EQ(ciclo.CodOcorrencia().size(), 30);

@@ -85,8 +85,8 @@ protected:
         if (HasFatalFailure())
             return;
         dialogos->defineSemRoteiro(Dialogos::Sim);
-        Link().servicos.texto = [](int n) { return TextoRes(n); };
-        RegistraJanelasOnLine();
+        link().servicos.texto = [](int n) { return TextoRes(n); };
+        RegistraJanelasOnLine(link_);
         RegistraJanelasCadastro();
     }
     void TearDown() override
@@ -102,7 +102,7 @@ protected:
     // readings); equipment 10 names another serial on the same line.
     void registra(Medidor& m, Meio meio)
     {
-        ContextoLink& l = Link();
+        ContextoLink& l = link();
         QString meioEquip = QStringLiteral("T"), ip = QStringLiteral("127.0.0.1");
         int porta = 0;
         if (meio == Meio::Pty) {
@@ -292,8 +292,8 @@ TEST_P(OnLinePrincipalMeio, Supervisao)
     EXPECT_EQ(Valor("SELECT RECALC FROM REG_POS WHERE COD_EQUIP=9").toInt(), 0);
     EXPECT_EQ(Valor("SELECT DATA_MAX FROM REG_POS WHERE COD_EQUIP=9").toDateTime(),
               Valor("SELECT MAX(DATA) FROM MEDIDAS WHERE COD_EQUIP=9").toDateTime());
-    EXPECT_TRUE(Link().Wsk().fechado());
-    EXPECT_FALSE(Link().Serial().aberto());
+    EXPECT_TRUE(link().Wsk().fechado());
+    EXPECT_FALSE(link().Serial().aberto());
 }
 
 INSTANTIATE_TEST_SUITE_P(Meios, OnLinePrincipalMeio,
@@ -466,7 +466,7 @@ TEST_F(OnLinePrincipal, EncerramentoFechaAJanela)
     });
     Dialogos::esqueceEncerramento();
     EXPECT_TRUE(fechou);
-    EXPECT_TRUE(Link().Wsk().fechado());
+    EXPECT_TRUE(link().Wsk().fechado());
     EXPECT_EQ(Valor("SELECT INTERVALO FROM EQUIP WHERE CODIGO=9").toInt(), 1);
 }
 

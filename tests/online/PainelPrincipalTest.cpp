@@ -70,9 +70,9 @@ protected:
         dialogos->defineSemRoteiro(Dialogos::Ok);
         banco = std::make_unique<BancoTeste>();
         ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
-        Link().servicos.texto = [](int n) { return TextoRes(n); };
-        Link().vgTcpDireto = false;
-        RegistraJanelasPaineis();
+        link().servicos.texto = [](int n) { return TextoRes(n); };
+        link().vgTcpDireto = false;
+        RegistraJanelasPaineis(link_);
         RegistraJanelasCadastro();
         Executa(QStringLiteral("INSERT INTO INSTALACAO (COD_INSTALA, DESC_INSTALA) VALUES (?, ?)"), {7, QStringLiteral("Fábrica")});
     }
@@ -228,7 +228,7 @@ TEST_F(PainelPrincipal, PainelDeConsumo)
         f->close();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); }, 10000));
     });
-    EXPECT_TRUE(Link().Wsk().fechado());
+    EXPECT_TRUE(link().Wsk().fechado());
     EXPECT_FALSE(mensagem(1455)) << "a device without address raised a message";
 }
 
@@ -346,7 +346,7 @@ TEST_P(PainelFecho, FechaNaPrimeiraTentativa)
     });
     Dialogos::esqueceEncerramento();
     EXPECT_TRUE(fechou);
-    EXPECT_TRUE(Link().Wsk().fechado());
+    EXPECT_TRUE(link().Wsk().fechado());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -13,24 +13,24 @@ protected:
     // Reaches dev as equipment address 1, serially or over TCP; called from SetUp.
     void ligaDispositivo(bool porSerial)
     {
-        Link().vgTipoEquip = 0;
-        Link().vgEnder = 1;
-        Link().servicos.texto = [](int n) { return TextoRes(n); };
+        link().vgTipoEquip = 0;
+        link().vgEnder = 1;
+        link().servicos.texto = [](int n) { return TextoRes(n); };
         if (porSerial) {
             par = std::make_unique<ParPty>();
             ASSERT_TRUE(par->pronto());
             auto portas = std::make_shared<PortaDoPar>();
             portas->caminho = par->lado(0);
-            Link().servicos.portas = portas;
+            link().servicos.portas = portas;
             serial = std::make_unique<SimuladorSerial>(&dev);
             ASSERT_TRUE(serial->abre(par->lado(1)));
-            Link().vgMeio = "S";
-            Link().vgPortaSerial = 1;
-            ASSERT_TRUE(AbrePorta());
+            link().vgMeio = "S";
+            link().vgPortaSerial = 1;
+            ASSERT_TRUE(AbrePorta(link()));
         } else {
             tcp = std::make_unique<SimuladorTcp>(&dev, SimuladorTcp::ModbusTcp);
             ASSERT_TRUE(tcp->escuta());
-            usaTcp(*tcp, false);
+            usaTcp(link(), *tcp, false);
         }
     }
 

@@ -30,7 +30,7 @@
 
 #include <gtest/gtest.h>
 
-void RegistraJanelasProgramacao();
+void RegistraJanelasProgramacao(const std::shared_ptr<ContextoLink>& link);
 
 enum class Meio { Tcp, Pty };
 
@@ -67,9 +67,9 @@ protected:
         dialogos->defineSemRoteiro(Dialogos::Nao);
         banco = std::make_unique<BancoTeste>();
         ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
-        Link().servicos.texto = [](int n) { return TextoRes(n); };
+        link().servicos.texto = [](int n) { return TextoRes(n); };
         dev.defineRelogio(QDateTime::currentDateTime());
-        RegistraJanelasProgramacao();
+        RegistraJanelasProgramacao(link_);
     }
     void TearDown() override
     {
@@ -89,13 +89,13 @@ protected:
         QSqlQuery q(modData::vgConexao());
         if (meio == Meio::Pty) {
             auto portas = std::make_shared<PortaPty>();
-            Link().servicos.portas = portas;
+            link().servicos.portas = portas;
             par = std::make_unique<ParPty>();
             ASSERT_TRUE(par->pronto());
             portas->caminho = par->lado(0);
             simSerial = std::make_unique<SimuladorSerial>(&dev);
             ASSERT_TRUE(simSerial->abre(par->lado(1)));
-            Link().vgPortaSerial = 1;
+            link().vgPortaSerial = 1;
             ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, PROTOCOLO) "
                                                  "VALUES (1, ?, ?, 'S', 1, 'M')")));
             q.addBindValue(ref);
@@ -103,7 +103,7 @@ protected:
         } else {
             simTcp = std::make_unique<SimuladorTcp>(&dev, SimuladorTcp::ModbusTcp);
             ASSERT_TRUE(simTcp->escuta());
-            Link().vgTcpDireto = false;
+            link().vgTcpDireto = false;
             ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, PROTOCOLO, IP, PORTA) "
                                                  "VALUES (1, ?, ?, 'T', 1, 'M', '127.0.0.1', ?)")));
             q.addBindValue(ref);

@@ -103,10 +103,11 @@ TEST(Calibracao, TextoDaOperacao)
 TEST(RegistraOperacao, HoraNaTelaEEntradaNoLog)
 {
     QTemporaryDir logs;
-    const auto antes = Link().servicos.pastaLogs;
-    Link().servicos.pastaLogs = [&] { return logs.path(); };
+    ContextoLink enlace;
+    enlace.servicos.pastaLogs = [&] { return logs.path(); };
     DialogosRoteiro d(true);
     DispositivoFalso link;
+    link.registra = [&](const QString& t, bool calibracao) { GravaMLog(enlace, t, calibracao); };
     RelogioFixo relogio(QDateTime(QDate::currentDate(), QTime(12, 0, 1, 500)));
     Programacao::CicloCalibrador c(link, link, relogio, d, QSqlDatabase(), [](int) { return QString(); });
     QStringList tela;
@@ -117,8 +118,7 @@ TEST(RegistraOperacao, HoraNaTelaEEntradaNoLog)
     ASSERT_EQ(tela.size(), 1);
     EXPECT_EQ(tela.at(0), QStringLiteral("12:00:01.500 LER - INFO  F4 Ender:1   \n             DATAh: 00 01 12 34 \n"
                                          "             DATAi: (1  ) (466) "));
-    EXPECT_TRUE(QFile::exists(ArquivoMLog(QDate::currentDate(), true)));
-    Link().servicos.pastaLogs = antes;
+    EXPECT_TRUE(QFile::exists(ArquivoMLog(enlace, QDate::currentDate(), true)));
 }
 
 namespace {

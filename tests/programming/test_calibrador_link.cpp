@@ -34,7 +34,7 @@ protected:
     {
         LinkTeste::SetUp();
         ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
-        Link().servicos.texto = [](int n) { return TextoRes(n); };
+        link().servicos.texto = [](int n) { return TextoRes(n); };
         dialogos.defineSemRoteiro(Dialogos::Ok);
         for (int i = 0; i < 2; ++i) {
             pares[i] = std::make_unique<ParPty>();
@@ -51,7 +51,7 @@ protected:
     // Both links on their lines, to connect at the first tick.
     void criaCiclo()
     {
-        ciclo = std::make_unique<CicloCalibrador>(link, link, Relogio::atual(), dialogos, banco.db(), [this](int n) {
+        ciclo = std::make_unique<CicloCalibrador>(porta, porta, Relogio::atual(), dialogos, banco.db(), [this](int n) {
             return n >= 1 && n <= 2 ? pares[n - 1]->lado(0) : QString();
         });
         ajustes = AjustesCalibrador();
@@ -70,7 +70,7 @@ protected:
     }
     BancoTeste banco;
     DialogosRoteiro dialogos{true};
-    PortaLink link;
+    PortaLink porta{link_};
     DispositivoSimulado devs[2]{DispositivoSimulado(0, 1), DispositivoSimulado(0, 1)};
     std::unique_ptr<ParPty> pares[2];
     std::unique_ptr<SimuladorSerial> sims[2];
@@ -293,7 +293,7 @@ TEST_F(CalibradorLink, ExcecaoEhErroENaoReconecta)
     EXPECT_TRUE(ciclo->reconexaoPedida());
     EXPECT_TRUE(devs[1].escritas.isEmpty());
     // The day's calibrator log holds both entries.
-    QFile f(ArquivoMLog(QDate::currentDate(), true));
+    QFile f(ArquivoMLog(link(), QDate::currentDate(), true));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray conteudo = f.readAll();
     EXPECT_TRUE(conteudo.contains("CMD - ERROR F6 Ender:9005"));
@@ -423,7 +423,7 @@ TEST_F(CalibradorLink, FecharDuranteOTickFechaNoMesmoTick)
     bool pararNoClique = false;
     ciclo->defineLog([&](const QString&) {
         ciclo->pedeFechar();
-        pararNoClique = link.parar();
+        pararNoClique = porta.parar();
     });
     ajustes.leituraInicio = 1, ajustes.leituraQtd = 2;
     ciclo->defineAjustes(ajustes);
@@ -432,7 +432,7 @@ TEST_F(CalibradorLink, FecharDuranteOTickFechaNoMesmoTick)
     EXPECT_TRUE(pararNoClique);
     EXPECT_FALSE(ciclo->enlace[0].aberto());
     EXPECT_FALSE(ciclo->enlace[1].aberto());
-    EXPECT_FALSE(link.parar());
+    EXPECT_FALSE(porta.parar());
 }
 
 // "&Fechar" while a device is answering, at each stage of the cycle: that tick closes the
@@ -485,7 +485,7 @@ TEST_F(CalibradorLink, FecharEmCadaEtapaNadaMaisSai)
         ASSERT_GE(pedidosNoFechar, 0) << "the stage was not reached";
         EXPECT_EQ(devs[0].pedidos + devs[1].pedidos, pedidosNoFechar);
         EXPECT_FALSE(ciclo->enlace[0].aberto() || ciclo->enlace[1].aberto());
-        EXPECT_FALSE(link.parar());
+        EXPECT_FALSE(porta.parar());
     }
 }
 

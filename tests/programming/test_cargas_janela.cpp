@@ -9,6 +9,7 @@
 #include "SimuladorPrograma.h"
 #include "Textos.h"
 #include "frmProgram.h"
+#include "ContextoLink.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -61,12 +62,14 @@ struct CasoCarga {
 class GradeCargas : public ::testing::TestWithParam<CasoCarga>
 {
 protected:
+    // The device link the window gets.
+    std::shared_ptr<ContextoLink> link_ = std::make_shared<ContextoLink>();
     void SetUp() override
     {
         dialogos.defineSemRoteiro(Dialogos::Ok);
         ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
         CadastraModelos(banco.db(), {"KM7300C", "KM7600C"});
-        janela = std::make_unique<frmProgram>(nullptr, banco.db());
+        janela = std::make_unique<frmProgram>(link_, nullptr, banco.db());
     }
     void TearDown() override { janela.reset(); }
 

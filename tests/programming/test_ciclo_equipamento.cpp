@@ -22,15 +22,15 @@ protected:
     {
         LinkTeste::SetUp();
         ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
-        Link().vgTipoEquip = 0;
-        Link().vgEnder = 1;
-        Link().servicos.texto = [](int n) { return TextoRes(n); };
+        link().vgTipoEquip = 0;
+        link().vgEnder = 1;
+        link().servicos.texto = [](int n) { return TextoRes(n); };
         dev.modelo = QStringLiteral("KM8330R");
         dev.serie = QStringLiteral("000123");
         dev.versao = QStringLiteral("2.10");
         tcp = std::make_unique<SimuladorTcp>(&dev, SimuladorTcp::ModbusTcp);
         ASSERT_TRUE(tcp->escuta());
-        usaTcp(*tcp, false);
+        usaTcp(link(), *tcp, false);
         Executa("DELETE FROM EQUIP");
         Executa("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, PROTOCOLO, IP, PORTA) "
                 "VALUES (1, 'KM8330R', '000123', 'T', 1, 'M', '127.0.0.1', ?)",
@@ -76,7 +76,7 @@ protected:
 
 TEST_F(CicloEquipamento, LerGuardaEnviarRecusadoNaoGuarda)
 {
-    PortaLink porta(&janela);
+    PortaLink porta(link_, &janela);
     GravadoEquipamento gravado(banco.db(), 1);
     PerguntasEquipamento perguntas(banco.db(), 1, dialogos);
     dev.defineRelogio(QDateTime::currentDateTime());
@@ -110,7 +110,7 @@ TEST_F(CicloEquipamento, LerGuardaEnviarRecusadoNaoGuarda)
 
 TEST_F(CicloEquipamento, NovoEnderecoVaiParaOCadastro)
 {
-    PortaLink porta(&janela);
+    PortaLink porta(link_, &janela);
     PerguntasEquipamento perguntas(banco.db(), 1, dialogos);
     ValoresForma v = ValoresForma::Vazia();
     ASSERT_TRUE(LeProgramaEquip(porta, d, forma, v, QDate::currentDate()).concluida);
@@ -130,7 +130,7 @@ TEST_F(CicloEquipamento, NovoEnderecoVaiParaOCadastro)
     v.upd1[2] = 7;
     ASSERT_TRUE(EnviaProgramaEquip(porta, perguntas, d, forma, v, 1).concluida);
     EXPECT_EQ(prog.valor(4), 7);
-    EXPECT_EQ(Link().vgEnder, 7);
+    EXPECT_EQ(link().vgEnder, 7);
     EXPECT_EQ(Ender(1), 7);
     EXPECT_EQ(Ender(2), 5);
 }

@@ -17,6 +17,7 @@
 #include "SimuladorPrograma.h"
 #include "Textos.h"
 #include "frmProgram.h"
+#include "ContextoLink.h"
 #include "ProgramaPeloMenu.h"
 
 #include <QAction>
@@ -50,12 +51,14 @@ QString Junta(int a, int b) { return TextoRes(a).trimmed() + QStringLiteral(" - 
 class JanelaPaginas : public ::testing::TestWithParam<int>
 {
 protected:
+    // The device link the window gets.
+    std::shared_ptr<ContextoLink> link_ = std::make_shared<ContextoLink>();
     void abre(std::initializer_list<const char*> refs)
     {
         dialogos.defineSemRoteiro(Dialogos::Ok);
         ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
         CadastraModelos(banco.db(), refs);
-        janela = std::make_unique<frmProgram>(nullptr, banco.db());
+        janela = std::make_unique<frmProgram>(link_, nullptr, banco.db());
     }
     void TearDown() override { janela.reset(); }
 

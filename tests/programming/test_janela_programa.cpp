@@ -10,6 +10,7 @@
 #include "RegistroJanelas.h"
 #include "Textos.h"
 #include "frmProgram.h"
+#include "ContextoLink.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,7 +24,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-void RegistraJanelasProgramacao();
+void RegistraJanelasProgramacao(const std::shared_ptr<ContextoLink>& link);
 
 using namespace Programacao;
 
@@ -35,7 +36,8 @@ TEST(JanelaPrograma, SemEquipamentoAvisaEFecha)
     dialogos.defineSemRoteiro(Dialogos::Ok);
     BancoTeste banco;
     ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
-    RegistraJanelasProgramacao();
+    const auto link_ = std::make_shared<ContextoLink>();
+    RegistraJanelasProgramacao(link_);
     ASSERT_TRUE(RegistroJanelas::existe(QStringLiteral("frmProgram")));
 
     QWidget* w = RegistroJanelas::cria(QStringLiteral("frmProgram"), nullptr);
@@ -54,12 +56,14 @@ TEST(JanelaPrograma, SemEquipamentoAvisaEFecha)
 class JanelaEquip : public ::testing::Test
 {
 protected:
+    // The device link the window gets.
+    std::shared_ptr<ContextoLink> link_ = std::make_shared<ContextoLink>();
     void SetUp() override
     {
         dialogos.defineSemRoteiro(Dialogos::Ok);
         ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
         CadastraModelos(banco.db(), {"KM7300C", "KM7600C", "KM8330R", "KM4350T", "KM4800T", "KM7800C"});
-        janela = std::make_unique<frmProgram>(nullptr, banco.db());
+        janela = std::make_unique<frmProgram>(link_, nullptr, banco.db());
     }
     void TearDown() override { janela.reset(); }
 

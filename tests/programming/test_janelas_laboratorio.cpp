@@ -39,7 +39,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-void RegistraJanelasCalibracao();
+void RegistraJanelasCalibracao(const std::shared_ptr<ContextoLink>& link);
 
 namespace {
 
@@ -109,25 +109,25 @@ struct CalibradorNaPorta {
 class JanelasLaboratorio : public ::testing::Test
 {
 protected:
+    // The device link this test's windows get.
+    std::shared_ptr<ContextoLink> link_ = std::make_shared<ContextoLink>();
+    ContextoLink& link() const { return *link_; }
     void SetUp() override
     {
         CarregaTextos(ArquivosDeTexto());
         dialogos.defineSemRoteiro(Dialogos::Ok);
         // The communication logs of these windows go to a folder of the test's own.
         ASSERT_TRUE(logs.isValid());
-        pastaAntes = Link().servicos.pastaLogs;
-        Link().servicos.pastaLogs = [this] { return logs.path(); };
-        RegistraJanelasCalibracao();
+        link().servicos.pastaLogs = [this] { return logs.path(); };
+        RegistraJanelasCalibracao(link_);
     }
     void TearDown() override
     {
         modGeral::vgLingua = 0;
-        Link().servicos.pastaLogs = pastaAntes;
         DefineFontePortas({});
     }
     DialogosRoteiro dialogos{true};
     QTemporaryDir logs;
-    std::function<QString()> pastaAntes;
 };
 
 TEST_F(JanelasLaboratorio, SimuladorIUPeloMenuEnviaQuadros)
@@ -394,7 +394,7 @@ TEST_F(JanelasLaboratorio, CalibradorPelaPonteUsb)
 {
     BancoTeste banco;
     ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
-    ServicosLink& s = Link().servicos;
+    ServicosLink& s = link().servicos;
     const ServicosLink antes = s;
     auto hid = std::make_shared<BackendHidFalso>();
     DispositivoSimulado dev(0, 1);
@@ -575,7 +575,7 @@ TEST_F(JanelasLaboratorio, SimuladorIUDetectarEscolheAPorta)
             perguntada = atual;
             return porta(c.resposta);
         };
-        frmTestIU j;
+        frmTestIU j{link_};
         EXPECT_EQ(Itens(j.cbSerial).size(), 6);
         ASSERT_TRUE(EscolhePorta(j.cbSerial, c.portaAntes));
         j.botDetecta->click();
@@ -599,7 +599,7 @@ TEST_F(JanelasLaboratorio, LegendasEmPortuguesEEspanhol)
         Principal p;
         p.StartCaption();
         EXPECT_EQ(p.acao(QStringLiteral("mnuCalibra"))->text(), QString::fromUtf8(c.calibra));
-        frmTestIU iu;
+        frmTestIU iu{link_};
         EXPECT_EQ(iu.windowTitle(), QString::fromUtf8(c.iu));
         EXPECT_EQ(iu.botCmd->text(), TextoRes(21252));
     }
@@ -679,7 +679,7 @@ TEST_F(JanelasLaboratorio, FecharFechaLogo)
         ASSERT_TRUE(clique.isValid());
         EXPECT_LT(clique.elapsed(), 400);
         EXPECT_EQ(conectando, c.duranteConexao);
-        EXPECT_FALSE(PortaLink().parar());
+        EXPECT_FALSE(PortaLink(link_).parar());
     }
 }
 

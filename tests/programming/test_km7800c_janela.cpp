@@ -141,7 +141,7 @@ protected:
 
     QByteArray logDoDia() const
     {
-        QFile f(ArquivoMLog(QDate::currentDate(), false));
+        QFile f(ArquivoMLog(link(), QDate::currentDate(), false));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
@@ -480,7 +480,7 @@ TEST_F(KM7800CJanela, RelogioDe100SegundosPassa101Pergunta)
     registra(Meio::Tcp);
     if (HasFatalFailure())
         return;
-    Link().servicos.agora = [] { return Relogio::atual().agora(); };
+    link().servicos.agora = [] { return Relogio::atual().agora(); };
     for (int desvio : {100, -100, 101, -101}) {
         SCOPED_TRACE(desvio);
         // Whole seconds, so that the few milliseconds up to the check cross no second.

@@ -31,7 +31,7 @@ TEST_P(KM7800CLink, LerEditarEnviarELerDeNovo)
     QRandomGenerator g(11);
     km7800c::DefineRegistros(prog, 7, &g);
     km7800c::DefineTexto(prog, 1332, "Pq7=|%x");
-    PortaLink canal(&janela);
+    PortaLink canal(link_, &janela);
     ValoresForma v = ValoresForma::Vazia();
     ASSERT_TRUE(LeProgramaKM7800C(canal, v).concluida);
     EXPECT_EQ(v.txbox.value(kTxBoxSenha), QStringLiteral("Pq7=|%x"));
@@ -56,7 +56,7 @@ TEST_P(KM7800CLink, LerEditarEnviarELerDeNovo)
     EXPECT_EQ(lido.checks, v.checks);
 
     // Neither password, as text or as the words that carry it, is in the log.
-    QFile f(ArquivoMLog(QDate::currentDate(), false));
+    QFile f(ArquivoMLog(link(), QDate::currentDate(), false));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray log = f.readAll();
     ASSERT_FALSE(log.isEmpty());

@@ -209,7 +209,7 @@ TEST_F(ProgramaPrincipal, NovoEnderecoVaiParaOCadastro)
         dialogos->responde(Dialogos::Sim);
         ASSERT_TRUE(envia(f));
         EXPECT_EQ(prog.valor(4), 7);
-        EXPECT_EQ(Link().vgEnder, 7);
+        EXPECT_EQ(link().vgEnder, 7);
         QSqlQuery q(modData::vgConexao());
         ASSERT_TRUE(q.exec("SELECT ENDER FROM EQUIP WHERE CODIGO = 1") && q.next());
         EXPECT_EQ(q.value(0).toInt(), 7);
@@ -255,7 +255,7 @@ TEST_F(ProgramaPrincipal, RelogioDe100SegundosPassa101Pergunta)
     registra(Meio::Tcp, dev.modelo, dev.serie);
     if (HasFatalFailure())
         return;
-    Link().servicos.agora = [] { return Relogio::atual().agora(); };
+    link().servicos.agora = [] { return Relogio::atual().agora(); };
     for (int desvio : {100, -100, 101, -101}) {
         SCOPED_TRACE(desvio);
         dev.defineRelogio(QDateTime::currentDateTime());
@@ -392,7 +392,7 @@ TEST_F(ProgramaPrincipal, EncerramentoFechaAJanela)
     });
     Dialogos::esqueceEncerramento();
     EXPECT_TRUE(fechou);
-    EXPECT_TRUE(Link().Wsk().fechado());
+    EXPECT_TRUE(link().Wsk().fechado());
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ protected:
 TEST_F(SimuladorIULink, QuadroSaiA110Bps8N1)
 {
     CicloIU ciclo(porta, Relogio::atual(), dialogos, [this](int n) { return pares[n - 1]->lado(0); });
+    ciclo.defineRegistro([this](const QString& t) { GravaMLog(link(), t); });
     ciclo.alterna();
     ciclo.tick();
     ASSERT_TRUE(porta.aberta());
@@ -80,7 +81,7 @@ TEST_F(SimuladorIULink, QuadroSaiA110Bps8N1)
     EXPECT_EQ(quint8(q.at(2)), 0x14);
     EXPECT_EQ(q.right(1), CalculaXor(q.left(7)));
     // The day's log holds each frame sent.
-    QFile f(ArquivoMLog(QDate::currentDate(), false));
+    QFile f(ArquivoMLog(link(), QDate::currentDate(), false));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains("Snd TST: 84 03 04 00 00 00 00 35 FB"));
 }

@@ -47,7 +47,7 @@ TEST_P(TransferenciaLink, LerEditarEnviarELerDeNovo)
     for (int r : prog.registros())
         antes[r] = prog.valor(r);
 
-    PortaLink canal(&janela);
+    PortaLink canal(link_, &janela);
     PerguntasRoteiro perguntas;
     ValoresForma v = ValoresForma::Vazia();
     ASSERT_TRUE(LeProgramaEquip(canal, d, f, v, QDate::currentDate()).concluida);

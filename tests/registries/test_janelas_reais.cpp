@@ -11,6 +11,7 @@
 #include "data/edicao/JanelaPrincipal.h"
 #include "platform/Dialogos.h"
 #include "registries/frmCadInstala.h"
+#include "ContextoLink.h"
 #include "registries/frmCliente.h"
 #include "registries/frmEquip.h"
 #include "registries/frmFxTensao.h"
@@ -63,7 +64,7 @@
 void RegistraJanelasCadastro();
 void RegistraJanelasGraficos();
 void RegistraJanelasRelatorios();
-void RegistraJanelasColeta();
+void RegistraJanelasColeta(const std::shared_ptr<ContextoLink>& link);
 
 namespace {
 
@@ -163,11 +164,11 @@ protected:
         RegistraJanelasCadastro();
         RegistraJanelasGraficos();
         RegistraJanelasRelatorios();
-        RegistraJanelasColeta();
         for (const char* nome : {"frmImpMDB", "frmArqWiz", "frmResWiz"})
             RegistroJanelas::registra(QString::fromLatin1(nome),
                                       [](QWidget* pai, const QVariantMap&) -> QWidget* { return new QDialog(pai); });
         app = std::make_unique<Aplicacao>();
+        RegistraJanelasColeta(app->link());
         ASSERT_TRUE(app->inicia());
         p = app->principal();
         ASSERT_NE(p, nullptr);

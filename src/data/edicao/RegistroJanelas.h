@@ -15,7 +15,9 @@
 #include <QString>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 
+class ContextoLink;
 class QWidget;
 
 class RegistroJanelas {
@@ -31,5 +33,7 @@ public:
     static QWidget* cria(const QString& nome, QWidget* principal, const QVariantMap& membros = {});
 };
 
-// Calls every subsystem's registration function (generated into the program).
-void RegistraJanelasDosSubsistemas();
+// Calls every subsystem's registration function (generated into the program). The
+// windows that drive the device link register through functions that take the program's
+// link (property QUELMAR_REGISTRA_JANELAS_LINK); their windows each get a port over it.
+void RegistraJanelasDosSubsistemas(const std::shared_ptr<ContextoLink>& link);

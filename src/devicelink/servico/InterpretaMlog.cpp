@@ -209,8 +209,8 @@ ResultadoInterpretacao InterpretaArquivo(const QString& entrada, const std::func
     return r;
 }
 
-QString PastaDosLogs()
+QString PastaDosLogs(const ContextoLink& link)
 {
-    const auto& pasta = Link().servicos.pastaLogs;
+    const auto& pasta = link.servicos.pastaLogs;
     return pasta ? pasta() : QString();
 }

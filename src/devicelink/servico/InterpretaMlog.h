@@ -27,7 +27,8 @@ private:
 };
 
 // The folder the link writes its communication logs in (empty when it has none).
-QString PastaDosLogs();
+class ContextoLink;
+QString PastaDosLogs(const ContextoLink& link);
 
 // The interpretation file of a log: its name with the last four characters (the
 // extension) replaced by "-Inter.TXT", in the same folder.

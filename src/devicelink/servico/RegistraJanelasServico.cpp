@@ -6,16 +6,16 @@
 #include "frmManut.h"
 #include "frmQlGateway.h"
 
-void RegistraJanelasServico()
+void RegistraJanelasServico(const std::shared_ptr<ContextoLink>& link)
 {
     RegistroJanelas::registra(QStringLiteral("frmIntMlog"),
-                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmIntMlog(p); });
+                              [link](QWidget* p, const QVariantMap&) -> QWidget* { return new frmIntMlog(link, p); });
     RegistroJanelas::registra(QStringLiteral("frmManut"),
-                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmManut(p); });
+                              [link](QWidget* p, const QVariantMap&) -> QWidget* { return new frmManut(link, p); });
     RegistroJanelas::registra(QStringLiteral("frmGateway"),
-                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmGateway(p); });
+                              [link](QWidget* p, const QVariantMap&) -> QWidget* { return new frmGateway(link, p); });
     RegistroJanelas::registra(QStringLiteral("frmQlGateway"),
-                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmQlGateway(p); });
+                              [link](QWidget* p, const QVariantMap&) -> QWidget* { return new frmQlGateway(link, p); });
     RegistroJanelas::registra(QStringLiteral("frmInstRa"),
-                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmInstRa(p); });
+                              [link](QWidget* p, const QVariantMap&) -> QWidget* { return new frmInstRa(link, p); });
 }

@@ -20,8 +20,8 @@ constexpr int kTxtTituloGateway = 9780, kTxtProgramacao = 4920, kTxtExterno = 97
               kTxtMascara = 9783, kTxtReceber = 5145, kTxtEnviar = 5140, kTxtAviso = 9786, kTxtConecte = 9801;
 }
 
-frmGateway::frmGateway(QWidget* principal)
-    : JanelaServico(principal), m_porta(this),
+frmGateway::frmGateway(std::shared_ptr<ContextoLink> link, QWidget* principal)
+    : JanelaServico(principal), m_porta(std::move(link), this),
       m_cfg(m_porta, m_porta, m_porta, Relogio::atual(), Dialogos::atual(), modData::vgConexao(), [this](int i) {
           if (QLineEdit* e = EdBox(i))
               e->setFocus();

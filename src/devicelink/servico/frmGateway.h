@@ -17,7 +17,7 @@ class QPushButton;
 class frmGateway : public JanelaServico {
     Q_OBJECT
 public:
-    explicit frmGateway(QWidget* principal = nullptr);
+    explicit frmGateway(std::shared_ptr<ContextoLink> link, QWidget* principal = nullptr);
     ~frmGateway() override;
 
     ConfigGateway& config() { return m_cfg; }

@@ -21,8 +21,8 @@ constexpr int kTxtTituloInstRa = 6811, kTxtKeep = 276, kTxtExec = 4080, kTxtList
               kTxtColunaSerie = 3108, kTxtComunicacao = 22;
 }
 
-frmInstRa::frmInstRa(QWidget* principal)
-    : JanelaServico(principal), m_porta(this), m_inst(m_porta, m_porta, Relogio::atual(), Dialogos::atual())
+frmInstRa::frmInstRa(std::shared_ptr<ContextoLink> link, QWidget* principal)
+    : JanelaServico(principal), m_porta(std::move(link), this), m_inst(m_porta, m_porta, Relogio::atual(), Dialogos::atual())
 {
     setObjectName(QStringLiteral("frmInstRa"));
     setWindowTitle(TextoRes(kTxtTituloInstRa));

@@ -15,7 +15,7 @@ class gGrid;
 class frmInstRa : public JanelaServico {
     Q_OBJECT
 public:
-    explicit frmInstRa(QWidget* principal = nullptr);
+    explicit frmInstRa(std::shared_ptr<ContextoLink> link, QWidget* principal = nullptr);
     ~frmInstRa() override;
 
     InstalaRedeAtiva& instala() { return m_inst; }

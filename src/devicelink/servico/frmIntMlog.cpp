@@ -19,7 +19,7 @@ namespace {
 constexpr int kTxtStatusLeitura = 247, kTxtCancelar = 41;
 }
 
-frmIntMlog::frmIntMlog(QWidget* principal) : QDialog(principal)
+frmIntMlog::frmIntMlog(std::shared_ptr<ContextoLink> link, QWidget* principal) : QDialog(principal), link_(std::move(link))
 {
     setObjectName(QStringLiteral("frmIntMlog"));
     setWindowTitle(QStringLiteral("Interpretar Coleta MLOG"));
@@ -75,7 +75,7 @@ void frmIntMlog::defineArquivo(const QString& caminho)
 void frmIntMlog::botSqlMlog_Click()
 {
     // The logs are where the link writes them.
-    QString nome = escolheArquivo(QStringLiteral("Arquivo MLOG"), PastaDosLogs(),
+    QString nome = escolheArquivo(QStringLiteral("Arquivo MLOG"), PastaDosLogs(*link_),
                                   QStringLiteral("Arquivos MLOG (*.TXT *.txt)"));
     if (nome.isEmpty())
         return;

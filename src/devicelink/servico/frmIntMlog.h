@@ -3,6 +3,9 @@
 // interpretation beside it and shows its progress. The work is InterpretaArquivo.
 #include <QDialog>
 #include <functional>
+#include <memory>
+
+class ContextoLink;
 
 class QLabel;
 class QProgressBar;
@@ -11,7 +14,7 @@ class QPushButton;
 class frmIntMlog : public QDialog {
     Q_OBJECT
 public:
-    explicit frmIntMlog(QWidget* principal = nullptr);
+    explicit frmIntMlog(std::shared_ptr<ContextoLink> link, QWidget* principal = nullptr);
 
     // The open dialog: title, starting folder, filter; an empty name when cancelled.
     // Replaceable so that tests choose the file.
@@ -33,6 +36,7 @@ protected:
     void reject() override;  // no control box: only Fechar closes
 
 private:
+    std::shared_ptr<ContextoLink> link_;
     void habilita(bool b);
     QString m_arquivo;
     bool m_bCancelar = false;

@@ -20,8 +20,8 @@ constexpr int kTxtTituloManut = 4070, kTxtServico = 4075, kTxtExecutar = 4080, k
               kTxtSerie = 1420, kTxtSemEquip = 330;
 }
 
-frmManut::frmManut(QWidget* principal)
-    : JanelaServico(principal), m_porta(this),
+frmManut::frmManut(std::shared_ptr<ContextoLink> link, QWidget* principal)
+    : JanelaServico(principal), m_porta(std::move(link), this),
       m_estado(m_porta, m_porta, Relogio::atual(), Dialogos::atual(), modData::vgConexao(),
                [this](const QString& chave, const QString& texto) { DefinePainel(chave, texto); })
 {

@@ -16,7 +16,7 @@ class QPushButton;
 class frmManut : public JanelaServico {
     Q_OBJECT
 public:
-    explicit frmManut(QWidget* principal = nullptr);
+    explicit frmManut(std::shared_ptr<ContextoLink> link, QWidget* principal = nullptr);
     ~frmManut() override;
 
     EstadoManut& estado() { return m_estado; }

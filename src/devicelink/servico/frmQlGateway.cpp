@@ -23,8 +23,8 @@ constexpr int kTxtTituloQlGateway = 9718, kTxtUsarExterno = 9719, kTxtRegistrado
 constexpr int kTxtComandos[3] = {9722, 9720, 9721};
 }  // namespace
 
-frmQlGateway::frmQlGateway(QWidget* principal)
-    : JanelaServico(principal), m_porta(this),
+frmQlGateway::frmQlGateway(std::shared_ptr<ContextoLink> link, QWidget* principal)
+    : JanelaServico(principal), m_porta(std::move(link), this),
       m_q(m_porta, m_porta, m_porta, Relogio::atual(), Dialogos::atual(), modData::vgConexao())
 {
     setObjectName(QStringLiteral("frmQlGateway"));

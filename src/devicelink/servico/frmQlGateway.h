@@ -16,7 +16,7 @@ class QPushButton;
 class frmQlGateway : public JanelaServico {
     Q_OBJECT
 public:
-    explicit frmQlGateway(QWidget* principal = nullptr);
+    explicit frmQlGateway(std::shared_ptr<ContextoLink> link, QWidget* principal = nullptr);
     ~frmQlGateway() override;
 
     QualificaGateway& qualifica() { return m_q; }

@@ -2,9 +2,9 @@
 #include "RegistroJanelas.h"
 #include "frmColeta.h"
 
-void RegistraJanelasColeta()
+void RegistraJanelasColeta(const std::shared_ptr<ContextoLink>& link)
 {
-    RegistroJanelas::registra(QStringLiteral("frmColeta"), [](QWidget* p, const QVariantMap& m) -> QWidget* {
-        return new frmColeta(p, m.value(QStringLiteral("bAuto")).toBool());
+    RegistroJanelas::registra(QStringLiteral("frmColeta"), [link](QWidget* p, const QVariantMap& m) -> QWidget* {
+        return new frmColeta(link, p, m.value(QStringLiteral("bAuto")).toBool());
     });
 }

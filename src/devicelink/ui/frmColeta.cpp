@@ -40,7 +40,7 @@ constexpr int kTxtStatusComunicacao = 9917;
 constexpr int kTxtAtencao = 20118;
 }  // namespace
 
-frmColeta::frmColeta(QWidget* principal, bool automatico) : QDialog(principal), bAuto(automatico)
+frmColeta::frmColeta(std::shared_ptr<ContextoLink> link, QWidget* principal, bool automatico) : QDialog(principal), bAuto(automatico)
 {
     setObjectName(QStringLiteral("frmColeta"));
     setWindowTitle(TextoRes(20134));
@@ -112,7 +112,7 @@ frmColeta::frmColeta(QWidget* principal, bool automatico) : QDialog(principal), 
     v->addWidget(m_sBar);
 
     // The device: the program's link, stopped also by this window's Cancelar and Fechar.
-    m_porta = std::make_unique<PortaLink>(this, [this] { return m_estado->cancelar() || m_estado->fechar(); });
+    m_porta = std::make_unique<PortaLink>(std::move(link), this, [this] { return m_estado->cancelar() || m_estado->fechar(); });
     m_porta->defineMensagensConexao(!bAuto);
     Coleta::GanchosColeta ganchos;
     ganchos.especifica = [this](const QList<Coleta::Lote>& lotes) { return frmEspCol::Especifica(this, lotes); };

@@ -24,7 +24,7 @@ class QToolButton;
 class frmColeta : public QDialog, public JanelaLink {
     Q_OBJECT
 public:
-    explicit frmColeta(QWidget* principal = nullptr, bool automatico = false);
+    explicit frmColeta(std::shared_ptr<ContextoLink> link, QWidget* principal = nullptr, bool automatico = false);
     ~frmColeta() override;
 
     // Automatic mode (fixed at construction).

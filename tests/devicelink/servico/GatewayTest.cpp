@@ -159,7 +159,7 @@ protected:
     quint16 portaNova = 0;
     std::unique_ptr<DialogosRoteiro> dialogos;
     std::unique_ptr<BancoTeste> banco;
-    PortaLink porta{&janela};
+    PortaLink porta{link_, &janela};
     std::unique_ptr<ConfigGateway> cfg;
 };
 
@@ -231,7 +231,7 @@ TEST_F(Gateway, MudaDeEnderecoAntesDoRegistro9)
         EXPECT_TRUE(escreveu(reg)) << reg;
     EXPECT_TRUE(coil0());
     EXPECT_EQ(linhasGateway(), 1);
-    EXPECT_EQ(Link().vgPorta, portaNova);
+    EXPECT_EQ(link().vgPorta, portaNova);
     EXPECT_EQ(LeConfig("GATEWAY", "PORTA"), QString::number(portaNova));
     // It moved once, before register 7: coil 0 found it at its new port already.
     EXPECT_EQ(gw.portaMudancas, 1);
@@ -253,7 +253,7 @@ TEST_F(Gateway, BuscaSemBipOndeNinguemEscuta)
     ASSERT_TRUE(cfg->detectado());
     EXPECT_EQ(cfg->sMac(), "00-1A-2B-3C-4D-5E");
     EXPECT_EQ(bips, 1);
-    EXPECT_EQ(Link().vgPorta, tcp.porta());
+    EXPECT_EQ(link().vgPorta, tcp.porta());
 }
 
 TEST_F(Gateway, SemConfirmacaoNadaEnviado)
@@ -282,7 +282,7 @@ TEST_F(Gateway, OutroEquipamentoNaoRecebeEnvio)
 
 // --- the windows as the Serviço menu opens them ------------------------------------------
 
-void RegistraJanelasServico();
+void RegistraJanelasServico(const std::shared_ptr<ContextoLink>& link);
 
 namespace {
 
@@ -311,7 +311,7 @@ protected:
         ConfigGateway::defineCandidatos([this] {
             return QList<EnderecoGateway>{{"127.0.0.1", tcp.porta()}};
         });
-        RegistraJanelasServico();
+        RegistraJanelasServico(link_);
     }
     void TearDown() override
     {

@@ -31,9 +31,9 @@ protected:
         dialogos = std::make_unique<DialogosRoteiro>(true);
         dialogos->defineSemRoteiro(Dialogos::Ok);
         ASSERT_TRUE(servidor.escuta());
-        Link().vgServAtivo = "127.0.0.1";
-        Link().vgPortaAtivo = servidor.porta();
-        Link().servicos.texto = [](int n) { return TextoRes(n); };
+        link().vgServAtivo = "127.0.0.1";
+        link().vgPortaAtivo = servidor.porta();
+        link().servicos.texto = [](int n) { return TextoRes(n); };
     }
     void TearDown() override
     {
@@ -46,7 +46,7 @@ protected:
     }
     ServidorAtivoFalso servidor;
     std::unique_ptr<DialogosRoteiro> dialogos;
-    PortaLink porta{&janela};
+    PortaLink porta{link_, &janela};
 };
 
 struct CasoResultado {
@@ -66,7 +66,7 @@ TEST_P(RedeAtivaResultados, StatusECaixa)
     if (*c.resposta)
         responde(c.resposta);
     else
-        Link().vgPortaAtivo = 1;  // nobody listens there
+        link().vgPortaAtivo = 1;  // nobody listens there
     InstalaRedeAtiva i(porta, porta, Relogio::atual(), *dialogos);
     QString a = "0", z = "247";
     const QString rede = "NET01";
@@ -141,7 +141,7 @@ TEST_F(RedeAtiva, JanelaMostraALista)
     ASSERT_TRUE(QSqlQuery(modData::vgConexao())
                     .exec("INSERT INTO EQUIP (CODIGO, REF, SERIE, GPRSID) VALUES (1, 'KM4300T', '1', 'NET01')"));
     responde("@RKNET01KM4300T|123456|7|xx#");
-    frmInstRa w;
+    frmInstRa w{link_};
     w.show();
     ASSERT_EQ(w.cbRede()->count(), 1);
     w.cbRede()->setCurrentIndex(0);
@@ -156,7 +156,7 @@ TEST_F(RedeAtiva, JanelaMostraALista)
 
 }  // namespace
 
-void RegistraJanelasServico();
+void RegistraJanelasServico(const std::shared_ptr<ContextoLink>& link);
 
 namespace {
 
@@ -182,7 +182,7 @@ TEST_F(RedeAtiva, PeloMenuInstalaEListaARedeDigitada)
             return "@RKNET07KM4300T|123456|7|01/02/2025 10:30#";
         return {};
     };
-    RegistraJanelasServico();
+    RegistraJanelasServico(link_);
     Principal p;
     p.servicos.configuracoes = [] {};
     p.HabilitaMenus();
@@ -215,7 +215,8 @@ TEST_F(RedeAtiva, PeloMenuInstalaEListaARedeDigitada)
 // shown only with "/INTER".
 TEST(JanelasServico, RegistradasPeloMenu)
 {
-    RegistraJanelasServico();
+    const auto link_ = std::make_shared<ContextoLink>();
+    RegistraJanelasServico(link_);
     const QMap<QString, QString> menu{{"mnuIntMlog", "frmIntMlog"},
                                       {"mnuManut", "frmManut"},
                                       {"mnuCnfGateway", "frmGateway"},

@@ -17,7 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-void RegistraJanelasServico();
+void RegistraJanelasServico(const std::shared_ptr<ContextoLink>& link);
 
 namespace {
 
@@ -155,17 +155,17 @@ TEST_F(InterpretaLog, ColetaGravadaPeloLink)
     ASSERT_TRUE(sRtu.escuta());
     limpaLog();
 
-    usaTcp(sTcp, false);
-    Link().vgEnder = 1;
-    EXPECT_FALSE(ComandoModBus(&janela, 1, 17, 0, 0).falhou());
-    EXPECT_FALSE(ComandoModBus(&janela, 1, 4, 1000, 32).falhou());
-    Link().Wsk().fecha();
-    usaTcp(sRtu, true);
-    EXPECT_FALSE(ComandoModBus(&janela, 2, 17, 0, 0).falhou());
-    EXPECT_FALSE(ComandoModBus(&janela, 2, 4, 8000, 124).falhou());
-    Link().Wsk().fecha();
+    usaTcp(link(), sTcp, false);
+    link().vgEnder = 1;
+    EXPECT_FALSE(ComandoModBus(link(), &janela, 1, 17, 0, 0).falhou());
+    EXPECT_FALSE(ComandoModBus(link(), &janela, 1, 4, 1000, 32).falhou());
+    link().Wsk().fecha();
+    usaTcp(link(), sRtu, true);
+    EXPECT_FALSE(ComandoModBus(link(), &janela, 2, 17, 0, 0).falhou());
+    EXPECT_FALSE(ComandoModBus(link(), &janela, 2, 4, 8000, 124).falhou());
+    link().Wsk().fecha();
 
-    const QString log = ArquivoMLog(QDate::currentDate(), false);
+    const QString log = ArquivoMLog(link(), QDate::currentDate(), false);
     const ResultadoInterpretacao r = InterpretaArquivo(log);
     ASSERT_EQ(r.estado, ResultadoInterpretacao::Terminado) << r.erro.toStdString();
     QFile obtido(r.saida), esperado(QStringLiteral(QUELMAR_DADOS_SERVICO "/coleta-Inter.TXT"));
@@ -178,6 +178,9 @@ TEST_F(InterpretaLog, ColetaGravadaPeloLink)
 
 class InterpretaArquivoGrande : public ::testing::Test {
 protected:
+    // The device link this test's windows get.
+    std::shared_ptr<ContextoLink> link_ = std::make_shared<ContextoLink>();
+    ContextoLink& link() const { return *link_; }
     QTemporaryDir pasta;
     QString escreve(int linhas)
     {
@@ -221,8 +224,8 @@ TEST_F(InterpretaArquivoGrande, Janela)
     DialogosRoteiro d(true);
     d.defineSemRoteiro(Dialogos::Ok);
     const QString nome = escreve(40);
-    Link().servicos.pastaLogs = [this] { return pasta.path(); };
-    frmIntMlog w;
+    link().servicos.pastaLogs = [this] { return pasta.path(); };
+    frmIntMlog w{link_};
     w.botProcessar_Click();
     ASSERT_EQ(d.mostradas().size(), 1);
     EXPECT_EQ(d.mostradas()[0].texto, "Selecione um arquivo MLOG.");
@@ -250,10 +253,9 @@ TEST_F(InterpretaArquivoGrande, PeloMenuNoModoInter)
     DialogosRoteiro d(true);
     d.defineSemRoteiro(Dialogos::Ok);
     const QString nome = escreve(40);
-    ServicosLink& s = Link().servicos;
-    const auto pastaAntes = s.pastaLogs;
+    ServicosLink& s = link().servicos;
     s.pastaLogs = [this] { return pasta.path(); };
-    RegistraJanelasServico();
+    RegistraJanelasServico(link_);
     Principal p;
     p.servicos.configuracoes = [] {};
     p.AplicaEstadoInicial(false, false, true);
@@ -286,7 +288,6 @@ TEST_F(InterpretaArquivoGrande, PeloMenuNoModoInter)
         EXPECT_EQ(f->lbStatus()->text(), "Processo terminado.");
         EXPECT_TRUE(QFileInfo::exists(NomeInterpretacao(nome)));
     });
-    s.pastaLogs = pastaAntes;
     ASSERT_FALSE(d.mostradas().isEmpty());
     EXPECT_TRUE(d.mostradas().last().texto.contains(QFileInfo(NomeInterpretacao(nome)).fileName()));
 }

@@ -19,7 +19,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 
-void RegistraJanelasServico();
+void RegistraJanelasServico(const std::shared_ptr<ContextoLink>& link);
 
 namespace {
 
@@ -61,7 +61,7 @@ protected:
     SimuladorTcp tcp{&dev, SimuladorTcp::ModbusTcp};
     std::unique_ptr<DialogosRoteiro> dialogos;
     std::unique_ptr<BancoTeste> banco;
-    PortaLink porta{&janela};
+    PortaLink porta{link_, &janela};
 };
 
 struct CasoServico {
@@ -126,9 +126,9 @@ TEST_F(Manutencao, AbortarNoTickMantemOTimer)
 {
     ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("DROP TABLE CMD_EQUIP")));
     dialogos->defineSemRoteiro(Dialogos::Abortar);
-    Link().vgRefSel = QStringLiteral("KM8530R");
-    Link().vgSerieSel = dev.serie;
-    frmManut w;
+    link().vgRefSel = QStringLiteral("KM8530R");
+    link().vgSerieSel = dev.serie;
+    frmManut w{link_};
     w.show();
     w.tmComm_Timer();
     EXPECT_TRUE(w.tmComm().isActive());
@@ -142,7 +142,7 @@ TEST_F(Manutencao, AbortarNoTickMantemOTimer)
 // identified, only its model's services are offered, and the one chosen reaches the device.
 TEST_F(Manutencao, PeloMenuExecutaOServicoEscolhido)
 {
-    RegistraJanelasServico();
+    RegistraJanelasServico(link_);
     Principal p;
     p.servicos.configuracoes = [] {};
     p.HabilitaMenus();
@@ -166,7 +166,7 @@ TEST_F(Manutencao, PeloMenuExecutaOServicoEscolhido)
 // exchange stops and the window unloads by itself, no question waiting for a person.
 TEST_F(Manutencao, PeloMenuProgramaTerminando)
 {
-    RegistraJanelasServico();
+    RegistraJanelasServico(link_);
     Principal p;
     p.servicos.configuracoes = [] {};
     p.HabilitaMenus();

@@ -96,7 +96,7 @@ protected:
     QList<QUrl> abertos;
     std::unique_ptr<DialogosRoteiro> dialogos;
     std::unique_ptr<BancoTeste> banco;
-    PortaLink porta{&janela};
+    PortaLink porta{link_, &janela};
     RelogioFixo relogio{QDateTime(QDate(2025, 3, 2), QTime(10, 20, 30))};
     std::unique_ptr<QualificaGateway> q;
 };
@@ -210,7 +210,7 @@ TEST_F(Qualifica, GatewayEmModbusTcpComOLinkEmRtu)
     SimuladorTcp ta(&a.dispositivo, SimuladorTcp::ModbusTcp);
     ASSERT_TRUE(ta.escuta());
     gravaGateway("560001", ta.porta(), "", 0);
-    Link().vgTcpDireto = true;
+    link().vgTcpDireto = true;
     ASSERT_TRUE(q->EncheLista());
     q->pedeComando(0);
     EXPECT_EQ(q->tick(), QualificaGateway::kIntervaloMs);
@@ -257,7 +257,7 @@ TEST_F(Qualifica, ComandoNaFilaERemocao)
 
 // --- the window as the Serviço menu opens it ----------------------------------------------
 
-void RegistraJanelasServico();
+void RegistraJanelasServico(const std::shared_ptr<ContextoLink>& link);
 
 namespace {
 
@@ -275,7 +275,7 @@ protected:
         Qualifica::SetUp();
         linguaAntes = modGeral::vgLingua;
         modGeral::vgLingua = GetParam().base;
-        RegistraJanelasServico();
+        RegistraJanelasServico(link_);
     }
     void TearDown() override
     {

@@ -75,6 +75,9 @@ public:
     // What selecao() and backendHid() give; defineSelecao() replaces the selection.
     SelecaoLink selecionado;
     std::shared_ptr<BackendHid> hid;
+    QList<IdUsb> idsPonte{kIdCp2110};
+    // Where registraLog() lines go (none: dropped).
+    std::function<void(const QString& texto, bool calibracao)> registra;
     QList<int> enderecosDefinidos;
     int selecoes = 0;
     // The active server behind the port (without it every command goes unanswered, 3);
@@ -161,6 +164,13 @@ public:
         return servidor ? servidor(id, id2, comando, extra, bytesRegistro, dados) : 3;
     }
     std::shared_ptr<BackendHid> backendHid() const override { return hid; }
+    QList<IdUsb> idsPontes() const override { return idsPonte; }
+    QStringList pontes() const override { return hid ? ListaPontes(*hid, idsPonte) : QStringList{}; }
+    void registraLog(const QString& texto, bool calibracao = false) override
+    {
+        if (registra)
+            registra(texto, calibracao);
+    }
     void bombeia() override { ++bombeadas; }
     void pausa(std::chrono::milliseconds duracao) override
     {
