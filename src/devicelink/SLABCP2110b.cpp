@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <hidapi.h>
 
+#include <mutex>
+
 BackendHid::~BackendHid() = default;
 
 int BaudDaVelocidade(int codigo)
@@ -32,11 +34,20 @@ constexpr unsigned char kRelLimpaFifos = 0x43;
 constexpr unsigned char kRelConfigUart = 0x50;
 constexpr int kMaxDadosRelatorio = 63;
 
+// hidapi's state is the process's: it is set up with the first backend and freed with the
+// last, so that a link that ends never pulls it from under another link's open bridge.
+std::mutex mutexHidapi;
+int backendsHidapi = 0;
+
 class BackendHidapi : public BackendHid {
 public:
     explicit BackendHidapi(EnumeracaoHid enumera) : enumera_(std::move(enumera))
     {
-        hid_init();
+        {
+            const std::lock_guard<std::mutex> trava(mutexHidapi);
+            if (backendsHidapi++ == 0)
+                hid_init();
+        }
         if (!enumera_)
             enumera_ = enumeraHidapi;
     }
@@ -45,7 +56,9 @@ public:
         for (auto* d : abertos_)
             hid_close(d->dev);
         qDeleteAll(abertos_);
-        hid_exit();
+        const std::lock_guard<std::mutex> trava(mutexHidapi);
+        if (--backendsHidapi == 0)
+            hid_exit();
     }
 
     int conta(const QList<IdUsb>& ids) override { return int(lista(ids).size()); }
