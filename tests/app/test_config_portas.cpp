@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -130,8 +131,11 @@ TEST(ConfiguracaoPortas, DialogoDaJanelaPrincipalMostraAsPortasDaMaquina)
         QTest::keyClick(c->cbSerial, Qt::Key_Home);
         EXPECT_EQ(c->cbSerial->currentText(), TextoRes(50));
         Quando([] { return Modal<frmDetecta>() != nullptr; }, [&] {
-            frmDetecta* d = Modal<frmDetecta>();
-            Quando([d] { return d->botOk->isVisible(); }, [&, d] {
+            // the dialog may end before its OK shows: the poll must not outlive it
+            const QPointer<frmDetecta> d = Modal<frmDetecta>();
+            Quando([d] { return !d || d->botOk->isVisible(); }, [&, d] {
+                if (!d)
+                    return;
                 for (int i = 0; i < d->lsPort->count(); ++i)
                     resultado.append(d->lsPort->item(i)->text());
                 QTest::mouseClick(d->botOk, Qt::LeftButton);
@@ -194,8 +198,11 @@ TEST(ConfiguracaoPortas, PortaGuardadaComIdentidadeVoltaComoAMesmaPorta)
         QTest::keyClick(c->cbSerial, Qt::Key_Home);
         maquina({s0, acm0, usb0});
         Quando([] { return Modal<frmDetecta>() != nullptr; }, [&] {
-            frmDetecta* d = Modal<frmDetecta>();
-            Quando([d] { return d->botOk->isVisible(); }, [&, d] {
+            // the dialog may end before its OK shows: the poll must not outlive it
+            const QPointer<frmDetecta> d = Modal<frmDetecta>();
+            Quando([d] { return !d || d->botOk->isVisible(); }, [&, d] {
+                if (!d)
+                    return;
                 for (int i = 0; i < d->lsPort->count(); ++i)
                     resultado.append(d->lsPort->item(i)->text());
                 QTest::mouseClick(d->botOk, Qt::LeftButton);
