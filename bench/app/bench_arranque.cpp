@@ -109,7 +109,8 @@ Partida Inicia(DialogosRoteiro& dialogos, const char* oque)
     return r;
 }
 
-double Mediana(std::vector<double> v)
+// The middle figure (the upper of the middle two when they are even).
+double MedianaAlta(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -281,7 +282,7 @@ struct Faixa {
     void soma(double x) { v.push_back(x); }
     double min() const { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
     double max() const { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
-    double mediana() const { return Mediana(v); }
+    double mediana() const { return MedianaAlta(v); }
 };
 
 void Linha(const char* oque, const Faixa& f)
@@ -442,10 +443,10 @@ int main(int argc, char** argv)
                 static_cast<long long>(vazio.pausasMs));
     std::printf("    %-26s %10s %12s %10s\n", "step", "empty ms", "a year ms", "diff ms");
     for (auto it = ano.passos.begin(); it != ano.passos.end(); ++it) {
-        const double v = Mediana(vazio.passos.value(it.key())), a = Mediana(it.value());
+        const double v = MedianaAlta(vazio.passos.value(it.key())), a = MedianaAlta(it.value());
         std::printf("    %-26s %10.1f %12.1f %10.1f\n", qPrintable(it.key()), v, a, a - v);
     }
-    const double v = Mediana(vazio.total), a = Mediana(ano.total);
+    const double v = MedianaAlta(vazio.total), a = MedianaAlta(ano.total);
     std::printf("    %-26s %10.1f %12.1f %10.1f\n", "to the main window", v, a, a - v);
     CargaDaMaquina();
     return 0;

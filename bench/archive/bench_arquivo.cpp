@@ -669,12 +669,7 @@ bool MesmaTabela(const QString& a, const QString& b, const QString& tabela)
 struct Serie {
     std::vector<double> v;
     double melhor() const { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
-    double mediana() const
-    {
-        std::vector<double> o = v;
-        std::sort(o.begin(), o.end());
-        return o.empty() ? 0 : o.size() % 2 ? o[o.size() / 2] : (o[o.size() / 2 - 1] + o[o.size() / 2]) / 2;
-    }
+    double mediana() const { return Mediana(v); }
 };
 
 void Razao(const char* oque, double programa, double direto)

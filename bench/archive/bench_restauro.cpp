@@ -453,12 +453,6 @@ QString Carga()
     return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
-double Mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 void Razao(const char* oque, double programa, double referencia)
 {
     std::printf("  %-30s program %8.0f rows/s | reference %8.0f rows/s | ratio %.2f\n", oque, programa, referencia,

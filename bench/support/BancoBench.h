@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QVariant>
 #include <functional>
+#include <vector>
 
 // resources/KESTR.def of the source tree (QUELMAR_SOURCE_DIR overrides the built-in path).
 QString ScriptFonte();
@@ -27,6 +28,8 @@ qint64 Ms(const std::function<void()>& f);
 // colunas after "INSERT INTO MEDIDAS (", valores the VALUES list, where :I is the row's
 // index (0, 1, …). Prints the time it took.
 void PreencheMedidasPorMinuto(QSqlDatabase db, int linhas, const QString& colunas, const QString& valores);
+// The median of the figures (the mean of the middle two when they are even); 0 for none.
+double Mediana(std::vector<double> v);
 // VmHWM of this process in KiB; -1 when unknown.
 long PicoKb();
 
