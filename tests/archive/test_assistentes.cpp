@@ -148,13 +148,31 @@ protected:
     {
         w->findChild<QRadioButton*>(QStringLiteral("opTipo%1").arg(int(t)))->click();
     }
-    // A dead archive of every equipment up to the end of October, up to the destination page.
-    static void MortoDeTudoAteODestino(QWizard* w)
+    static void TipoSemConfig(QWizard* w, TipoArquivo t, bool comConfig)
     {
-        Tipo(w, TipoArquivo::Morto);
+        Tipo(w, t);
+        if (!comConfig)
+            Filho<QCheckBox>(w, "ckConfig")->setChecked(false);
+    }
+    // A dead archive of every equipment up to the end of October, up to the destination page.
+    static void MortoDeTudoAteODestino(QWizard* w, bool comConfig = true)
+    {
+        TipoSemConfig(w, TipoArquivo::Morto, comConfig);
         w->next();
         Filho<QCheckBox>(w, "ckTdEquip")->setChecked(true);
         w->next();
+        Filho<QDateEdit>(w, "dtFim")->setDate(QDate(2026, 10, 31));
+        w->next();
+    }
+    // A transport copy of equipment 1 over October, up to the destination page.
+    static void TransporteDeOutubroAteODestino(QWizard* w, bool comConfig = true)
+    {
+        TipoSemConfig(w, TipoArquivo::Transporte, comConfig);
+        w->next();
+        auto* cb = Filho<QComboBox>(w, "cbEquip");
+        cb->setCurrentIndex(cb->findData(1));
+        w->next();
+        Filho<QDateEdit>(w, "dtInicio")->setDate(QDate(2026, 10, 1));
         Filho<QDateEdit>(w, "dtFim")->setDate(QDate(2026, 10, 31));
         w->next();
     }
@@ -275,15 +293,7 @@ TEST_F(Assistentes, CopyProgressShownWhileItRuns)
     };
     QList<Amostra> amostras;
     Abre("mnuArqTransp", [&](QWizard* w) {
-        Tipo(w, TipoArquivo::Transporte);
-        Filho<QCheckBox>(w, "ckConfig")->setChecked(false);
-        w->next();
-        auto* cb = Filho<QComboBox>(w, "cbEquip");
-        cb->setCurrentIndex(cb->findData(1));
-        w->next();
-        Filho<QDateEdit>(w, "dtInicio")->setDate(QDate(2026, 10, 1));
-        Filho<QDateEdit>(w, "dtFim")->setDate(QDate(2026, 10, 31));
-        w->next();
+        TransporteDeOutubroAteODestino(w, false);
         ASSERT_EQ(w->currentId(), frmArqWiz::PgDestino);
         Filho<QLineEdit>(w, "edPasta")->setText(destino);
         auto* rotulo = Filho<QLabel>(w, "lbProgresso");
@@ -446,22 +456,14 @@ TEST_P(UltimaPagina, SaysHowTheRunEndedAndWhereTheFileIs)
     modGeral::vgLingua = c.lingua;
     QString explicacao, status;
     Abre("mnuArqTransp", [&](QWizard* w) {
-        Tipo(w, c.tipo);
-        Filho<QCheckBox>(w, "ckConfig")->setChecked(false);
         if (c.tipo == TipoArquivo::Morto) {
-            w->next();
-            Filho<QCheckBox>(w, "ckTdEquip")->setChecked(true);
-            w->next();
-            Filho<QDateEdit>(w, "dtFim")->setDate(QDate(2026, 10, 31));
+            MortoDeTudoAteODestino(w, false);
         } else if (c.tipo == TipoArquivo::Transporte) {
+            TransporteDeOutubroAteODestino(w, false);
+        } else {
+            TipoSemConfig(w, c.tipo, false);
             w->next();
-            auto* cb = Filho<QComboBox>(w, "cbEquip");
-            cb->setCurrentIndex(cb->findData(1));
-            w->next();
-            Filho<QDateEdit>(w, "dtInicio")->setDate(QDate(2026, 10, 1));
-            Filho<QDateEdit>(w, "dtFim")->setDate(QDate(2026, 10, 31));
         }
-        w->next();
         ASSERT_EQ(w->currentId(), frmArqWiz::PgDestino);
         auto* pasta = Filho<QLineEdit>(w, "edPasta");
         pasta->setFocus();
