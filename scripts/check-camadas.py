@@ -9,16 +9,24 @@ A target belongs to the folder of the CMakeLists that defines it. The tree is co
 (CMake's file API, its --graphviz output and compile_commands.json) and then:
 
  1. every link between the targets of src/ runs down the order. Links are read after
-    CMake has resolved variables and generator expressions; an INTERFACE or imported
-    library between two targets is looked through (whoever links it links what it links);
+    CMake has resolved variables and generator expressions, and once more as written, so
+    that a configuration other than the one configured hides none: a target that a link
+    property names anywhere (under a condition, as $<TARGET_FILE:...>, $<TARGET_OBJECTS:...>
+    in the sources, or a library's file by its path or -l name) counts as linked. An
+    INTERFACE or imported library between two targets is looked through (whoever links it
+    links what it links);
  2. every include path a target compiles with (-I, -iquote, -isystem from its compile
     commands) is a folder of its own layer or of one below. src/ itself is the common
     root: what is reached through it is judged by rule 3;
- 3. every #include of a file compiled by a target of src/ is resolved the way the compiler
-    does (beside the file, then that compilation's include paths, in order), and the
-    header it reaches is of the includer's folder or of a folder below it;
+ 3. every #include (#include_next, #import) of a file compiled by a target of src/ is
+    resolved the way the compiler does (beside the file, then that compilation's include
+    paths, in order), and the header it reaches is of the includer's folder or of a folder
+    below it. An include that names no header in quotes or brackets (a macro) is refused:
+    where it leads is not written in the file. Includes are read without the
+    preprocessor's conditions, so one inside #if 0 counts too;
  4. inside a folder, some files stand below the rest of it (the list below): in
-    src/devicelink, the carriers and the ModBus engine include nothing of the link.
+    src/devicelink, the carriers and the ModBus engine include nothing of the link;
+ 5. a source of src/ is compiled into one library only.
 
 Folders of the subsystems share one layer: one of them includes or links another only as
 the list below allows (a folder ending in "/" for every header in it, or one header); a
@@ -210,6 +218,122 @@ def recusa_dentro(arquivo, cabecalho):
 
 # --- The build ------------------------------------------------------------------------
 
+# Included by the configure the check runs (CMAKE_PROJECT_TOP_LEVEL_INCLUDES), it takes
+# itself off that list again, so the build's cache keeps no trace of it. Once the tree is
+# read, it writes each target's link, option and source properties as written (generator
+# expressions unevaluated), and which of the names in them are targets (an alias by the
+# target it stands for).
+GANCHO = r'''# Written by scripts/check-camadas.py for the configure it runs.
+set(_camadas_resto "${CMAKE_PROJECT_TOP_LEVEL_INCLUDES}")
+list(REMOVE_ITEM _camadas_resto "${CMAKE_CURRENT_LIST_FILE}")
+if(_camadas_resto)
+  set(CMAKE_PROJECT_TOP_LEVEL_INCLUDES "${_camadas_resto}" CACHE STRING "" FORCE)
+else()
+  unset(CMAKE_PROJECT_TOP_LEVEL_INCLUDES CACHE)
+endif()
+unset(_camadas_resto)
+set(_CAMADAS_SAIDA "@SAIDA@")
+file(WRITE "${_CAMADAS_SAIDA}" "")
+
+# One target's properties, and the names in them that are targets where it is read.
+function(_camadas_alvo a)
+  if(NOT TARGET "${a}")
+    return()
+  endif()
+  set(configuracoes DEBUG RELEASE RELWITHDEBINFO MINSIZEREL ${CMAKE_CONFIGURATION_TYPES} ${CMAKE_BUILD_TYPE})
+  get_target_property(cfgs "${a}" IMPORTED_CONFIGURATIONS)
+  if(cfgs)
+    list(APPEND configuracoes ${cfgs})
+  endif()
+  set(props LINK_LIBRARIES INTERFACE_LINK_LIBRARIES INTERFACE_LINK_LIBRARIES_DIRECT LINK_INTERFACE_LIBRARIES
+      LINK_OPTIONS INTERFACE_LINK_OPTIONS STATIC_LIBRARY_OPTIONS LINK_FLAGS STATIC_LIBRARY_FLAGS SOURCES
+      INTERFACE_SOURCES IMPORTED_LOCATION IMPORTED_IMPLIB IMPORTED_OBJECTS IMPORTED_LINK_INTERFACE_LIBRARIES
+      IMPORTED_LINK_DEPENDENT_LIBRARIES)
+  foreach(c IN LISTS configuracoes)
+    string(TOUPPER "${c}" c)
+    list(APPEND props LINK_INTERFACE_LIBRARIES_${c} LINK_FLAGS_${c} STATIC_LIBRARY_FLAGS_${c}
+         IMPORTED_LOCATION_${c} IMPORTED_IMPLIB_${c} IMPORTED_OBJECTS_${c}
+         IMPORTED_LINK_INTERFACE_LIBRARIES_${c} IMPORTED_LINK_DEPENDENT_LIBRARIES_${c})
+  endforeach()
+  list(REMOVE_DUPLICATES props)
+  set(linhas "alvo\t${a}\n")
+  set(nomes "")
+  foreach(p IN LISTS props)
+    get_target_property(v "${a}" ${p})
+    if(NOT "${v}" STREQUAL "v-NOTFOUND" AND NOT "${v}" STREQUAL "")
+      string(REPLACE "\n" " " v "${v}")
+      string(APPEND linhas "prop\t${a}\t${p}\t${v}\n")
+      string(REGEX MATCHALL "([A-Za-z0-9_.+/-]|::)+" n "${v}")
+      list(APPEND nomes ${n})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES nomes)
+  foreach(n IN LISTS nomes)
+    if(TARGET "${n}")
+      get_target_property(real "${n}" ALIASED_TARGET)
+      if(NOT real)
+        set(real "${n}")
+      endif()
+      string(APPEND linhas "nome\t${n}\t${real}\n")
+    endif()
+  endforeach()
+  file(APPEND "${_CAMADAS_SAIDA}" "${linhas}")
+endfunction()
+
+# An imported target is seen only in its own folder unless it is global: each folder that
+# makes one has its own read at its end.
+function(_camadas_pasta)
+  get_property(importados DIRECTORY PROPERTY IMPORTED_TARGETS)
+  foreach(a IN LISTS importados)
+    file(APPEND "${_CAMADAS_SAIDA}" "nome\t${a}\t${a}\n")
+    _camadas_alvo("${a}")
+  endforeach()
+endfunction()
+function(add_library)
+  # each argument passed on as it came (a ';' inside one does not split it)
+  set(chamada "_add_library(")
+  math(EXPR ultimo "${ARGC} - 1")
+  foreach(i RANGE ${ultimo})
+    string(APPEND chamada " [==[${ARGV${i}}]==]")
+  endforeach()
+  cmake_language(EVAL CODE "${chamada})")
+  get_property(marcada DIRECTORY PROPERTY _CAMADAS_LIDA)
+  if(NOT marcada)
+    set_property(DIRECTORY PROPERTY _CAMADAS_LIDA 1)
+    cmake_language(DEFER CALL _camadas_pasta)
+  endif()
+endfunction()
+
+# Once the tree is read: every target it builds.
+function(_camadas_tudo)
+  set(pastas "${CMAKE_SOURCE_DIR}")
+  while(pastas)
+    list(POP_FRONT pastas d)
+    get_property(sub DIRECTORY "${d}" PROPERTY SUBDIRECTORIES)
+    get_property(alvos DIRECTORY "${d}" PROPERTY BUILDSYSTEM_TARGETS)
+    list(APPEND pastas ${sub})
+    foreach(a IN LISTS alvos)
+      _camadas_alvo("${a}")
+    endforeach()
+  endwhile()
+endfunction()
+cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _camadas_tudo)
+'''
+ESCRITAS = 'camadas-alvos.txt'
+
+
+def valor_do_cache(build, nome):
+    """A variable of the build's cache ('' when absent)."""
+    try:
+        with open(os.path.join(build, 'CMakeCache.txt'), encoding='utf-8', errors='replace') as f:
+            for linha in f:
+                if linha.startswith(nome + ':') and '=' in linha:
+                    return linha.split('=', 1)[1].rstrip('\n')
+    except OSError:
+        pass
+    return ''
+
+
 def configura(raiz, build, argumentos):
     consulta = os.path.join(build, '.cmake', 'api', 'v1', 'query')
     os.makedirs(consulta, exist_ok=True)
@@ -217,8 +341,16 @@ def configura(raiz, build, argumentos):
     # The whole graph in one file; no file per target.
     with open(os.path.join(build, 'CMakeGraphVizOptions.cmake'), 'w') as f:
         f.write('set(GRAPHVIZ_GENERATE_PER_TARGET FALSE)\nset(GRAPHVIZ_GENERATE_DEPENDERS FALSE)\n')
+    escritas = os.path.join(os.path.realpath(build), ESCRITAS)
+    if os.path.exists(escritas):
+        os.remove(escritas)
+    gancho = os.path.join(os.path.realpath(build), 'camadas-gancho.cmake')
+    with open(gancho, 'w') as f:
+        f.write(GANCHO.replace('@SAIDA@', escritas))
+    incluidos = [i for i in valor_do_cache(build, 'CMAKE_PROJECT_TOP_LEVEL_INCLUDES').split(';') if i and i != gancho]
     comando = ['cmake', '-S', raiz, '-B', build, '--graphviz=' + os.path.join(build, 'camadas.dot'),
-               '-DCMAKE_EXPORT_COMPILE_COMMANDS=ON']
+               '-DCMAKE_EXPORT_COMPILE_COMMANDS=ON',
+               '-DCMAKE_PROJECT_TOP_LEVEL_INCLUDES=' + ';'.join(incluidos + [gancho])]
     if (not os.path.exists(os.path.join(build, 'CMakeCache.txt')) and shutil.which('ninja')
             and not any(a.startswith('-G') for a in argumentos)):
         comando += ['-G', 'Ninja']
@@ -226,6 +358,8 @@ def configura(raiz, build, argumentos):
     if r.returncode != 0:
         sys.stderr.write(r.stdout)
         desiste(f'the configure of {raiz} into {build} failed')
+    if not os.path.exists(escritas):
+        desiste(f'the configure of {raiz} wrote no {ESCRITAS}: its first project() call did not run the hook')
 
 
 def desiste(texto):
@@ -248,6 +382,7 @@ class Build:
         self.alvos = {}
         self._le_codemodel()
         self.ligacoes = self._le_graphviz()
+        self.escritas = self._le_escritas()
         self.compilacoes = self._le_compile_commands()
 
     def sob_src(self, caminho):
@@ -269,12 +404,15 @@ class Build:
         return caminho if os.path.isabs(caminho) else os.path.join(self.raiz, caminho)
 
     def local(self, bt, grafo):
-        """file:line of a file API backtrace."""
-        if bt is None:
-            return None
-        no = grafo['nodes'][bt]
-        arq = os.path.relpath(self.absoluto(grafo['files'][no['file']]), self.raiz)
-        return f"{arq}:{no.get('line', 1)}"
+        """file:line of a file API backtrace: the innermost call outside the build folder
+        (the check's own hook wraps add_library)."""
+        while bt is not None:
+            no = grafo['nodes'][bt]
+            caminho = os.path.realpath(self.absoluto(grafo['files'][no['file']]))
+            if not self.no_build(caminho) or no.get('parent') is None:
+                return f"{os.path.relpath(caminho, self.raiz)}:{no.get('line', 1)}"
+            bt = no['parent']
+        return None
 
     def _le_codemodel(self):
         resposta = os.path.join(self.build, '.cmake', 'api', 'v1', 'reply')
@@ -298,12 +436,21 @@ class Build:
             for g in t.get('compileGroups', []):
                 for inc in g.get('includes', []):
                     includes.setdefault(os.path.realpath(inc['path']), self.local(inc.get('backtrace'), grafo))
+            fontes = [s for s in t.get('sources', []) if not s.get('isGenerated')]
+            arquivos = {os.path.basename(a['path']) for a in t.get('artifacts', [])}
+            if t.get('nameOnDisk'):
+                arquivos.add(t['nameOnDisk'])
             self.alvos[t['name']] = {
                 'pasta': p,
-                'fontes': [s['path'] for s in t.get('sources', []) if not s.get('isGenerated')],
+                'fontes': [s['path'] for s in fontes],
+                # where each source was given to the target
+                'origem': {os.path.realpath(self.absoluto(s['path'])): self.local(s.get('backtrace'), grafo)
+                           for s in fontes},
                 'deps': {i.split('::')[0]: self.local(bt, grafo) for i, bt in ids.items()},
                 'includes': includes,
                 'def': self.local(t.get('backtrace'), grafo),
+                # the files it makes (its library's file, by name)
+                'arquivos': arquivos,
             }
 
     def _le_graphviz(self):
@@ -342,6 +489,56 @@ class Build:
             ligacoes[nome] = sorted(set(alcancados))
         return ligacoes
 
+    def _le_escritas(self):
+        """The targets of src/ each target of src/ names in its link, option and source
+        properties as written, in any configuration, looking through every other target;
+        a library's file named by its path or -l name counts as its target."""
+        props, nomes = {}, {}
+        with open(os.path.join(self.build, ESCRITAS), encoding='utf-8', errors='replace') as f:
+            for linha in f:
+                campos = linha.rstrip('\n').split('\t', 3)
+                if campos[0] == 'alvo' and len(campos) >= 2:
+                    props.setdefault(campos[1], [])
+                elif campos[0] == 'prop' and len(campos) == 4:
+                    props.setdefault(campos[1], []).append(campos[3])
+                elif campos[0] == 'nome' and len(campos) >= 3:
+                    nomes[campos[1]] = campos[2]
+        por_arquivo, por_biblioteca = {}, {}
+        for nome, alvo in self.alvos.items():
+            for a in alvo['arquivos']:
+                por_arquivo[a] = nome
+                base = a[3:] if a.startswith('lib') else a
+                por_biblioteca[base.split('.')[0]] = nome
+
+        def alcancados(valor):
+            """The targets (real names) and the src/ targets' files a property value names."""
+            for t in re.findall(r'(?:[A-Za-z0-9_.+/-]|::)+', valor):
+                if t in nomes:
+                    yield nomes[t]
+                elif '/' in t:
+                    if t.rsplit('/', 1)[1] in por_arquivo:
+                        yield por_arquivo[t.rsplit('/', 1)[1]]
+                elif t.startswith('-l') and t[2:] in por_biblioteca:
+                    yield por_biblioteca[t[2:]]
+                elif t in por_arquivo:
+                    yield por_arquivo[t]
+
+        escritas = {}
+        for nome in self.alvos:
+            achados, vistos = set(), {nome}
+            pilha = list(props.get(nome, []))
+            while pilha:
+                for outro in alcancados(pilha.pop()):
+                    if outro in vistos:
+                        continue
+                    vistos.add(outro)
+                    if outro in self.alvos:
+                        achados.add(outro)
+                    else:
+                        pilha.extend(props.get(outro, []))
+            escritas[nome] = sorted(achados)
+        return escritas
+
     def _le_compile_commands(self):
         """Per target of src/: its compilations, each (sources, include paths in the
         compiler's order as (kind, folder), forced includes)."""
@@ -377,21 +574,103 @@ class Build:
 
 # --- The checks -----------------------------------------------------------------------
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+DIRETIVA = re.compile(r'^[ \t]*(?:#|%:)[ \t]*(include_next|include|import)\b[ \t]*(.*)$')
+OPERANDO = re.compile(r'"([^"]*)"|<([^>]*)>')
+CRU = re.compile(r'(?:u8|u|U|L)?R"([^ ()\\\t]{0,16})\(')  # a raw string's start: its closing is ')delimiter"'
+
+
+def sem_comentarios(texto):
+    """The text as the preprocessor reads its lines: continued lines joined (each kept at
+    the line it starts on), comments made blanks and the inside of raw strings blanked, so
+    that neither hides nor invents a directive. Gives (line number, text) per line."""
+    fisicas = texto.split('\n')
+    logicas, inicio, atual = [], 1, ''
+    for n, linha in enumerate(fisicas, 1):
+        if linha.endswith('\\'):
+            if not atual:
+                inicio = n
+            atual += linha[:-1]
+            continue
+        logicas.append((inicio if atual else n, atual + linha))
+        atual = ''
+    if atual:
+        logicas.append((inicio, atual))
+    saida, em_bloco, cru = [], False, None
+    for n, linha in logicas:
+        out, i = [], 0
+        while i < len(linha):
+            if em_bloco:
+                fim = linha.find('*/', i)
+                if fim < 0:
+                    i = len(linha)
+                    continue
+                em_bloco, i = False, fim + 2
+                out.append(' ')
+                continue
+            if cru is not None:
+                fim = linha.find(cru, i)
+                if fim < 0:
+                    i = len(linha)
+                    continue
+                out.append(' ' * (fim - i) + cru)
+                i, cru = fim + len(cru), None
+                continue
+            c = linha[i]
+            if linha.startswith('//', i):
+                break
+            if linha.startswith('/*', i):
+                em_bloco, i = True, i + 2
+                out.append(' ')
+                continue
+            m = CRU.match(linha, i) if c in 'uULR' else None
+            if m and (i == 0 or not (linha[i - 1].isalnum() or linha[i - 1] == '_')):
+                out.append(m.group(0))
+                i += m.end()
+                cru = ')' + m.group(1) + '"'
+                continue
+            if c == '"' or (c == "'" and not separador_de_digitos(linha, i)):
+                j = i + 1
+                while j < len(linha) and linha[j] != c:
+                    j += 2 if linha[j] == '\\' else 1
+                out.append(linha[i:j + 1])
+                i = j + 1
+                continue
+            out.append(c)
+            i += 1
+        saida.append((n, ''.join(out)))
+    return saida
+
+
+def separador_de_digitos(linha, i):
+    """Whether the quote at i separates the digits of a number (1'000) rather than opening
+    a character."""
+    j = i
+    while j > 0 and (linha[j - 1].isalnum() or linha[j - 1] in '_.'):
+        j -= 1
+    return j < i and linha[j].isdigit()
 
 
 @functools.lru_cache(maxsize=None)
 def diretivas(caminho):
-    """The includes of a file: (line, whether in quotes, name)."""
-    lista = []
+    """The includes of a file: (line, how the name is written: '"', '<', or None for a
+    name the file does not write (a macro), name)."""
     try:
         with open(caminho, encoding='utf-8', errors='replace') as f:
-            for n, linha in enumerate(f, 1):
-                m = INCLUDE.match(linha)
-                if m:
-                    lista.append((n, m.group(1) == '"', m.group(2)))
+            texto = f.read()
     except OSError:
-        pass
+        return ()
+    lista = []
+    for n, linha in sem_comentarios(texto):
+        m = DIRETIVA.match(linha)
+        if not m:
+            continue
+        o = OPERANDO.match(m.group(2))
+        if o and o.group(1) is not None:
+            lista.append((n, '"', o.group(1)))
+        elif o:
+            lista.append((n, '<', o.group(2)))
+        else:
+            lista.append((n, None, m.group(2).strip()))
     return tuple(lista)
 
 
@@ -433,6 +712,7 @@ def verifica(b):
     falhas, vistos = set(), set()
     verifica_ligacoes(b, falhas)
     verifica_fontes(b, falhas)
+    verifica_fonte_unica(b, falhas)
     for nome in sorted(b.alvos):
         verifica_includes(b, nome, falhas, vistos)
         verifica_caminhos(b, nome, falhas)
@@ -446,7 +726,7 @@ def falha(falhas, onde, texto):
 def verifica_ligacoes(b, falhas):
     """1. Each link of a target of src/ to another one runs down the order."""
     for nome, alvo in sorted(b.alvos.items()):
-        for outro in b.ligacoes[nome]:
+        for outro in sorted(set(b.ligacoes[nome]) | set(b.escritas[nome])):
             r = recusa(alvo['pasta'], b.alvos[outro]['pasta'], 'link')
             if r:
                 falha(falhas, alvo['deps'].get(outro) or alvo['def'], f'{nome} links {outro}: {r}')
@@ -465,6 +745,32 @@ def verifica_fontes(b, falhas):
                 r = f'src/{pasta(p)} is not of the layer of src/{alvo["pasta"]}'
             if r:
                 falha(falhas, alvo['def'], f'{nome} compiles src/{p}: {r}')
+
+
+FONTES = ('.c', '.cc', '.cpp', '.cxx', '.c++', '.C')
+
+
+def verifica_fonte_unica(b, falhas):
+    """5. A source of src/ is compiled by one target: the same code in two libraries would
+    stand at two places of the order. It belongs to the target of its own folder, else to
+    the first by name; every other target that compiles it is at fault."""
+    donos = {}
+    for nome in sorted(b.alvos):
+        for arquivo, pastas, _ in b.compilacoes.get(nome, []):
+            for f in fontes_compiladas(b, [arquivo], ordem_busca(pastas)):
+                p = b.sob_src(f)
+                if p is not None and p.endswith(FONTES):
+                    donos.setdefault(f, set()).add(nome)
+    for f, nomes in sorted(donos.items()):
+        if len(nomes) < 2:
+            continue
+        p = b.sob_src(f)
+        proprios = [n for n in sorted(nomes) if b.alvos[n]['pasta'] == pasta(p)]
+        dono = (proprios or sorted(nomes))[0]
+        for nome in sorted(nomes - {dono}):
+            onde = b.alvos[nome]['origem'].get(f) or b.alvos[nome]['def']
+            falha(falhas, onde, f'{nome} compiles src/{p}, which {dono} compiles: a source is compiled into '
+                                'one library, the others link it')
 
 
 def verifica_caminhos(b, nome, falhas):
@@ -503,8 +809,13 @@ def verifica_includes(b, nome, falhas, vistos):
                     continue
                 vistos.add((f, busca))
                 de = b.sob_src(f)
-                for linha, aspas, inc in diretivas(f):
-                    r = resolve(inc, aspas, os.path.dirname(f), busca)
+                for linha, forma, inc in diretivas(f):
+                    if forma is None:
+                        falha(falhas, f'src/{de}:{linha}',
+                              f'an #include of a macro ({inc}): the check cannot tell which header it '
+                              'reaches; name the header in quotes or brackets')
+                        continue
+                    r = resolve(inc, forma == '"', os.path.dirname(f), busca)
                     para = b.sob_src(r) if r else None
                     if para is None:
                         continue
@@ -528,8 +839,10 @@ def fontes_compiladas(b, arquivos, busca):
         if b.sob_src(u) is not None:
             fontes.append(u)
         elif b.no_build(u) and not os.path.basename(u).startswith(('moc_', 'mocs_', 'qrc_')):
-            for _, aspas, inc in diretivas(u):
-                r = resolve(inc, aspas, os.path.dirname(u), busca)
+            for _, forma, inc in diretivas(u):
+                if forma is None:
+                    continue
+                r = resolve(inc, forma == '"', os.path.dirname(u), busca)
                 if r and (b.sob_src(r) is not None or b.no_build(r)):
                     fila.append(r)
     return fontes

@@ -113,7 +113,7 @@ int main(int argc, char** argv)
     p.base = Base();
     ambiente.dialogos().respondeTexto(QStringLiteral("100"));
     // where the time goes: the stages the preparation reports
-    modRelat::ProgressoMedidas g;
+    modRelat::ProgressoRelatorio g;
     QElapsedTimer etapa;
     QString anterior;
     g.texto = [&](const QString& texto) {

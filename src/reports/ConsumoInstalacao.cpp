@@ -8,11 +8,9 @@
 #include "Equipamento.h"
 #include "FormulasRelatorio.h"
 #include "ModelosEquipamento.h"
-#include "Globais.h"
 #include "Textos.h"
 #include "TrataErro.h"
 
-#include <QCoreApplication>
 #include <QSet>
 #include <QSqlQuery>
 #include <QVector>
@@ -123,13 +121,12 @@ QString TextoInstalacao(const QString& desc, const QDate& inicio, const QDate& f
            + u')';
 }
 
-bool CriaRLocalCons(const PedidoConsumoInstalacao& p, Dialogos& dialogos, const ProgressoMedidas& g)
+bool CriaRLocalCons(const PedidoConsumoInstalacao& p, Dialogos& dialogos, const ProgressoRelatorio& g)
 {
-    modGeral::vgCancelar = false;
     // exit steps, on every way out
     struct Saida {
         const PedidoConsumoInstalacao& p;
-        const ProgressoMedidas& g;
+        const ProgressoRelatorio& g;
         ~Saida()
         {
             if (g.texto)
@@ -167,9 +164,9 @@ bool CriaRLocalCons(const PedidoConsumoInstalacao& p, Dialogos& dialogos, const 
         // Each equipment's own selections, read without making it the program's selection;
         // an equipment whose model is missing (reported) keeps the ones before it.
         OpcoesEquipamento opcoes;
-        opcoes.integra = modEquipamento::vgIntegra;
-        opcoes.fatorX3 = modEquipamento::vgFatorX3;
-        opcoes.vSel = modEquipamento::vgVSel;
+        opcoes.integra = qint16(p.base.integra);
+        opcoes.fatorX3 = qint16(p.base.fatorX3);
+        opcoes.vSel = p.base.vSel;
         for (const EquipInst& e : equips) {
             const std::optional<OpcoesEquipamento> lidas = LeOpcoesEquipamento(e.ref, e.serie);
             if (lidas)
@@ -217,11 +214,7 @@ bool CriaRLocalCons(const PedidoConsumoInstalacao& p, Dialogos& dialogos, const 
             if (++contadas % 25 == 0) {
                 if (g.gauge)
                     g.gauge(std::min(contadas * 100 / std::max(totalHoras, 1), 100));
-                if (g.eventos)
-                    g.eventos();
-                else
-                    QCoreApplication::processEvents();
-                if (modGeral::vgCancelar) {
+                if (g.cancelou()) {
                     dialogos.informa(TextoRes(790));
                     return false;
                 }

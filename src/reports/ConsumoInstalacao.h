@@ -28,6 +28,6 @@ QString TextoInstalacao(const QString& desc, const QDate& inicio, const QDate& f
 // its last known energy; the running active energy never decreases. False when an
 // equipment's preparation failed or was cancelled, on cancel here (told with 790) or on
 // an error; the exit progress steps run on every way out.
-bool CriaRLocalCons(const PedidoConsumoInstalacao& p, Dialogos& dialogos, const ProgressoMedidas& progresso = {});
+bool CriaRLocalCons(const PedidoConsumoInstalacao& p, Dialogos& dialogos, const ProgressoRelatorio& progresso = {});
 
 }  // namespace modRelat

@@ -8,11 +8,9 @@
 #include "Equipamento.h"
 #include "FormulasRelatorio.h"
 #include "RelMedidas.h"
-#include "Globais.h"
 #include "Textos.h"
 #include "TrataErro.h"
 
-#include <QCoreApplication>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cmath>
@@ -431,10 +429,9 @@ QString NomeEquip(const EquipamentoCusto& e) { return e.serie + QStringLiteral("
 
 }  // namespace
 
-bool Cria_RTarifas(const PedidoCusto& p, Dialogos& dialogos)
+bool Cria_RTarifas(const PedidoCusto& p, Dialogos& dialogos, const ProgressoRelatorio& progresso)
 {
     try {
-        modGeral::vgCancelar = false;
         if (!p.acumula)
             LimpaTmpConsumo();
         const qint32 linhaTarifa = p.instalacao ? 0 : p.equip.codigo;
@@ -492,8 +489,7 @@ bool Cria_RTarifas(const PedidoCusto& p, Dialogos& dialogos)
                 c.medida(LeMedida(q), q.value(int(cCliente)).toString());
             }
             if (++n % 125 == 0) {
-                QCoreApplication::processEvents();
-                if (modGeral::vgCancelar) {
+                if (progresso.cancelou()) {
                     dialogos.informa(TextoRes(790));
                     return false;
                 }

@@ -2,6 +2,7 @@
 // Energy-cost preparation of one equipment: its measurements (or consumption counters)
 // integrated into energy per tariff post and season, 15-minute demands, hourly excess
 // reactive energy and corrected demand, written as cost rows into TMP_REL_CONSUMO.
+#include "ProgressoRelatorio.h"
 #include "RotinasEletricas.h"
 #include "Tarifas.h"
 
@@ -104,8 +105,8 @@ struct PedidoCusto {
 };
 
 // Writes the cost rows of the equipment; false (told to the user) when there is no
-// tariff row, the data cannot be read or the user cancelled.
-bool Cria_RTarifas(const PedidoCusto& p, Dialogos& dialogos);
+// tariff row, the data cannot be read or the cancel request of the progress came.
+bool Cria_RTarifas(const PedidoCusto& p, Dialogos& dialogos, const ProgressoRelatorio& progresso = {});
 
 // Inserts a row with bound values.
 void InsereLinha(const QString& tabela, const LinhaTabela& linha);

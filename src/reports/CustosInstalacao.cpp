@@ -5,11 +5,9 @@
 #include "Dialeto.h"
 #include "Dialogos.h"
 #include "FormulasRelatorio.h"
-#include "Globais.h"
 #include "Textos.h"
 #include "TrataErro.h"
 
-#include <QCoreApplication>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cmath>
@@ -42,11 +40,10 @@ QList<EquipamentoCusto> EquipamentosDa(qint32 codInstala, QList<std::array<QStri
 
 }  // namespace
 
-bool CriaRelCustoEx(const PedidoInstalacao& p, Dialogos& dialogos)
+bool CriaRelCustoEx(const PedidoInstalacao& p, Dialogos& dialogos, const ProgressoRelatorio& progresso)
 {
     try {
         LimpaTmpConsumo();
-        modGeral::vgCancelar = false;
         RegistroTarifa registro;
         if (p.tarifa) {
             registro = *p.tarifa;
@@ -62,8 +59,7 @@ bool CriaRelCustoEx(const PedidoInstalacao& p, Dialogos& dialogos)
         const ValoresTarifa t = DeRegistro(registro);
         const QList<EquipamentoCusto> equips = EquipamentosDa(p.codInstala);
         for (EquipamentoCusto e : equips) {
-            QCoreApplication::processEvents();
-            if (modGeral::vgCancelar)
+            if (progresso.cancelou())
                 break;
             e.localizacao = QStringLiteral("Equip.:") + e.serie + u'-' + e.ref + u' ' + e.localizacao;
             PedidoCusto pc;
@@ -74,10 +70,10 @@ bool CriaRelCustoEx(const PedidoInstalacao& p, Dialogos& dialogos)
             pc.tarifa = registro;
             pc.acumula = pc.instalacao = true;
             pc.faturadas = p.faturadas;
-            if (!Cria_RTarifas(pc, dialogos))
+            if (!Cria_RTarifas(pc, dialogos, progresso))
                 return false;
         }
-        if (modGeral::vgCancelar) {
+        if (progresso.cancelamentoPedido()) {
             dialogos.informa(TextoRes(790));
             return false;
         }
@@ -137,7 +133,6 @@ bool CriaRelCustoEx(const PedidoInstalacao& p, Dialogos& dialogos)
 bool CriaRelCustoED(const PedidoDigital& p, bool acumula)
 {
     try {
-        modGeral::vgCancelar = false;
         if (!acumula)
             LimpaTmpConsumo();
         QSqlQuery q(modData::vgConexao());
@@ -197,16 +192,15 @@ bool CriaRelCustoED(const PedidoDigital& p, bool acumula)
 }
 
 bool Cria_RCustoEDInst(qint32 codInstala, const QDateTime& inicio, const QDateTime& fim,
-                       const std::array<double, 5>& tarifa, const std::array<bool, 5>& litros, Dialogos& dialogos)
+                       const std::array<double, 5>& tarifa, const std::array<bool, 5>& litros, Dialogos& dialogos,
+                       const ProgressoRelatorio& progresso)
 {
     try {
-        modGeral::vgCancelar = false;
         QList<std::array<QString, 5>> descricoes;
         const QList<EquipamentoCusto> equips = EquipamentosDa(codInstala, &descricoes);
         LimpaTmpConsumo();
         for (int i = 0; i < equips.size(); ++i) {
-            QCoreApplication::processEvents();
-            if (modGeral::vgCancelar) {
+            if (progresso.cancelou()) {
                 dialogos.informa(TextoRes(790));
                 return false;
             }

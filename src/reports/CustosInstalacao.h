@@ -20,7 +20,8 @@ struct PedidoInstalacao {
 // One cost row per equipment from its measurements, and in the green and blue groups a
 // totalising row when the installation has equipment. Its demand is the sum of the
 // equipment's maxima, not a coincident demand.
-bool CriaRelCustoEx(const PedidoInstalacao& p, Dialogos& dialogos);
+// False (told) on a failure or when the cancel request of the progress came.
+bool CriaRelCustoEx(const PedidoInstalacao& p, Dialogos& dialogos, const ProgressoRelatorio& progresso = {});
 
 // Digital-input costs of one equipment: volumes per input walked row by row (a counter
 // that starts again adds what it counted since), priced per unit; litros divides by 1000.
@@ -37,6 +38,7 @@ bool CriaRelCustoED(const PedidoDigital& p, bool acumula);
 // Every equipment of the installation, then a totalising row when any has rows. The
 // tariffs stay in memory: no stored tariff row changes.
 bool Cria_RCustoEDInst(qint32 codInstala, const QDateTime& inicio, const QDateTime& fim,
-                       const std::array<double, 5>& tarifa, const std::array<bool, 5>& litros, Dialogos& dialogos);
+                       const std::array<double, 5>& tarifa, const std::array<bool, 5>& litros, Dialogos& dialogos,
+                       const ProgressoRelatorio& progresso = {});
 
 }  // namespace modRelat

@@ -12,7 +12,6 @@
 #include "Textos.h"
 #include "TrataErro.h"
 
-#include <QCoreApplication>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QLocale>
@@ -189,9 +188,8 @@ struct Amostra {
 // mode (md) and/or measurement mode (mm), each register handed to `aplica` in time order.
 // False when the registers cannot be read (told with 8270) or on cancel (told with 790).
 bool LeMedidasEstat(const PedidoEstatistica& p, const PedidoMedidas* md, const PedidoMedidas* mm, Dialogos& dialogos,
-                    const ProgressoMedidas& g, const std::function<void(const Amostra&)>& aplica)
+                    const ProgressoRelatorio& g, const std::function<void(const Amostra&)>& aplica)
 {
-    modGeral::vgCancelar = false;
     QString texto = TextoRes(8255);
     if (p.base.mostraCodigo)
         texto += QStringLiteral("(Cód.:%1)").arg(p.codEquip);
@@ -201,7 +199,7 @@ bool LeMedidasEstat(const PedidoEstatistica& p, const PedidoMedidas* md, const P
         g.cancelavel(true);
     struct Saida {
         const PedidoEstatistica& p;
-        const ProgressoMedidas& g;
+        const ProgressoRelatorio& g;
         ~Saida()
         {
             if (g.gauge)
@@ -297,11 +295,7 @@ bool LeMedidasEstat(const PedidoEstatistica& p, const PedidoMedidas* md, const P
         if (++contados % 500 == 0) {
             if (g.gauge)
                 g.gauge(int(contados * 100 / total));
-            if (g.eventos)
-                g.eventos();
-            else
-                QCoreApplication::processEvents();
-            if (modGeral::vgCancelar) {
+            if (g.cancelou()) {
                 dialogos.informa(TextoRes(790));
                 return false;
             }
@@ -528,7 +522,7 @@ QString FasesDoModelo(const QString& ref)
     return q.next() ? QString::number(NumInt(q.value(0))) : QString();
 }
 
-bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedidas& g)
+bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoRelatorio& g)
 {
     bool concluido = false;
     auto gauge = [&](int v) {
@@ -539,12 +533,7 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedida
         if (g.texto)
             g.texto(t);
     };
-    auto eventos = [&] {
-        if (g.eventos)
-            g.eventos();
-        else
-            QCoreApplication::processEvents();
-    };
+    auto eventos = [&] { g.deixaEventos(); };
     // exit steps, on every way out
     struct Saida {
         std::function<void()> f;
@@ -557,8 +546,7 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedida
     }};
     // A checkpoint: the cancel request is honoured here.
     auto cancelado = [&] {
-        eventos();
-        if (!modGeral::vgCancelar)
+        if (!g.cancelou())
             return false;
         dialogos.informa(TextoRes(790));
         return true;
@@ -568,7 +556,6 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedida
         // installed power
         const double potencia = ItemMarcado(p.vEstat, 17) ? PerguntaPotencia(p, dialogos) : 0.0;
 
-        modGeral::vgCancelar = false;
         etapa(TextoRes(8310));
         if (g.cancelavel)
             g.cancelavel(true);

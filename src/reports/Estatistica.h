@@ -38,6 +38,6 @@ QString FasesDoModelo(const QString& ref);
 // True when every ticked statistic has been written. False on cancel (told with 790 at
 // the checkpoints; the rows already written stay), when a measurement preparation failed,
 // or on an error. The exit progress steps run on every way out.
-bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoMedidas& progresso = {});
+bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoRelatorio& progresso = {});
 
 }  // namespace modRelat

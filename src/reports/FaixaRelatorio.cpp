@@ -1,7 +1,6 @@
 #include "FaixaRelatorio.h"
 
 #include "Banco.h"
-#include "Configuracao.h"
 #include "Conversoes.h"
 #include "Dialogos.h"
 #include "Equipamento.h"
@@ -216,7 +215,9 @@ bool VerFaixa(EstadoRelatorio& r, const EntradaFaixa& e, Dialogos& dialogos)
     }
     // the equipment chosen, now the program's selection too, or the program's selection
     // when the report asks for none
-    r.vgEscolha = {modGeral::vgCodEquip, modGeral::vgRefSel, modGeral::vgSerieSel, modEquipamento::vgIntegra};
+    r.vgEscolha.codEquip = modGeral::vgCodEquip;
+    r.vgEscolha.ref = modGeral::vgRefSel;
+    r.vgEscolha.serie = modGeral::vgSerieSel;
     r.vgSql.clear();
     const LinhaRelatorio& linha = LinhaOuVazia(r.vgNomeRel);
     const qint32 c = r.vgEscolha.codEquip;
@@ -232,9 +233,8 @@ bool VerFaixa(EstadoRelatorio& r, const EntradaFaixa& e, Dialogos& dialogos)
     return true;
 }
 
-void AtualizaFaixa(const EstadoRelatorio& r, bool tensao, const std::optional<QList<bool>>& estat, Dialogos& dialogos)
+void GuardaFaixa(const EstadoRelatorio& r, QStringList& f)
 {
-    auto& f = modGeral::vgFaixa;
     while (f.size() < 15)
         f << QString();
     if (r.vgPedeData) {
@@ -250,25 +250,26 @@ void AtualizaFaixa(const EstadoRelatorio& r, bool tensao, const std::optional<QL
     if (r.vgPedeInst)
         f[4] = QString::number(r.vgCodInstala);
     f[5] = QStringLiteral("0");
-    f[6] = tensao ? QStringLiteral("0") : QStringLiteral("1");
+    f[6] = r.tensao ? QStringLiteral("0") : QStringLiteral("1");
     f[7] = r.vgCliente;
     f[12] = r.vgFatura;
     f[13] = r.vgMultTap;
     f[14] = r.vgPotInstalada;
-    if (estat) {
-        QString v(19, u'0');
-        bool algum = false;
-        for (int i = 0; i < estat->size() && i < 19; ++i)
-            if ((*estat)[i]) {
-                v[i] = u'1';
-                algum = true;
-            }
-        modEquipamento::vgVEstat = v;
-        if (!algum)
-            dialogos.avisa(TextoRes(5670), TextoRes(5675));
-        GravaVEstat();
-    }
-    GravaSelecao();
+}
+
+void MarcaEstatisticas(const QList<bool>& estat, Dialogos& dialogos)
+{
+    QString v(19, u'0');
+    bool algum = false;
+    for (int i = 0; i < estat.size() && i < 19; ++i)
+        if (estat[i]) {
+            v[i] = u'1';
+            algum = true;
+        }
+    modEquipamento::vgVEstat = v;
+    if (!algum)
+        dialogos.avisa(TextoRes(5670), TextoRes(5675));
+    GravaVEstat();
 }
 
 }  // namespace modRelat

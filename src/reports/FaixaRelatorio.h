@@ -1,11 +1,12 @@
 #pragma once
 // The report dialog's selection apart from its widgets: what the user chose, the range
-// text, the range check with the data selection, and the hand-over of the range into
-// vgFaixa.
+// text, the range check with the data selection, and the confirmed range as the program
+// remembers it.
 #include "Tarifas.h"
 
 #include <QDateTime>
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QVariantList>
 #include <array>
@@ -56,6 +57,7 @@ struct EstadoRelatorio {
     int vgRelTP = 1;
     bool vgKM7600 = false, vgKM7600A = false, vgKM8700 = false;
     QString vgFatura, vgMultTap, vgPotInstalada;
+    bool tensao = true;  // the harmonic report's option: the voltage's harmonics (false: the current's)
     // The tariff panel as OK confirmed it (cost reports): the record the preparations
     // price with, the unit choices (cbUnidade, cbUnidade1(1..4); 1 is litres, -1 none)
     // and the chosen digital input with its caption.
@@ -96,13 +98,17 @@ void MontaTextoFaixa(EstadoRelatorio& r, const EntradaFaixa& e);
 // The range check. Every failed check stops the run with its own message (690 client,
 // 691 collection, 692 dates, 693 hours, 694 installation, 5465 equipment); the first
 // failure is shown. On success the start/end instants, the report's data sets, the typed
-// selection and the equipment of the run are set.
+// selection and the equipment of the run (code, model, serial number; its integration
+// interval is the run's to set) are set.
 bool VerFaixa(EstadoRelatorio& r, const EntradaFaixa& e, Dialogos& dialogos);
 
-// Copies the confirmed range into vgFaixa; tensao: the voltage option of the harmonic
-// report. estat: the statistics list's ticks when it is in use (19 positions), which
-// become vgVEstat and the equipment row.
-void AtualizaFaixa(const EstadoRelatorio& r, bool tensao, const std::optional<QList<bool>>& estat,
-                   Dialogos& dialogos);
+// Writes the confirmed choices into a remembered range, at the positions vgFaixa keeps
+// them: the dates and times asked, the installation asked, the period, the harmonic
+// option, the client, the invoice, the tap multiplier and the installed power.
+void GuardaFaixa(const EstadoRelatorio& r, QStringList& faixa);
+
+// The statistics list's ticks (19 positions) become vgVEstat and the equipment row; none
+// ticked is told (5670).
+void MarcaEstatisticas(const QList<bool>& estat, Dialogos& dialogos);
 
 }  // namespace modRelat

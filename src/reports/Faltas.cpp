@@ -2,10 +2,8 @@
 
 #include "Banco.h"
 #include "Dialogos.h"
-#include "Globais.h"
 #include "Textos.h"
 
-#include <QCoreApplication>
 #include <QSqlQuery>
 #include <QTime>
 #include <QVariant>
@@ -70,9 +68,9 @@ QList<QVariantList> LinhasDoRecordset(const QList<LinhaFalta>& linhas)
     return r;
 }
 
-bool Cria_RFalta(const PedidoFalta& p, Dialogos& dialogos, QList<LinhaFalta>* linhas)
+bool Cria_RFalta(const PedidoFalta& p, Dialogos& dialogos, QList<LinhaFalta>* linhas,
+                 const ProgressoRelatorio& progresso)
 {
-    modGeral::vgCancelar = false;
     QSqlQuery q(modData::vgConexao());
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT DATA,CODIGO FROM MEDIDAS WHERE DATA BETWEEN ? AND ? AND (CODIGO=? OR CODIGO=?) "
@@ -91,8 +89,8 @@ bool Cria_RFalta(const PedidoFalta& p, Dialogos& dialogos, QList<LinhaFalta>* li
     while (q.next()) {
         par.ocorrencia(q.value(0).toDateTime(), q.value(1).toString() == p.eveFalta);
         if (++n % 5 == 0)
-            QCoreApplication::processEvents();
-        if (modGeral::vgCancelar) {
+            progresso.deixaEventos();
+        if (progresso.cancelamentoPedido()) {
             dialogos.informa(TextoRes(790));
             return false;
         }

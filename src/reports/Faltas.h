@@ -2,6 +2,8 @@
 // Outage report: the outage and return occurrences of one equipment paired into rows of
 // an in-memory record set (outage, return, whole days, the rest as a time of day and in
 // seconds). Field names are fixed; the layout translates the captions.
+#include "ProgressoRelatorio.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -50,7 +52,9 @@ QStringList CamposFalta();
 QList<QVariantList> LinhasDoRecordset(const QList<LinhaFalta>& linhas);
 
 // Reads and pairs the period's occurrences. False when the table cannot be read (told),
-// the operator cancelled (told) or Abort was chosen; true with no row for a quiet period.
-bool Cria_RFalta(const PedidoFalta& p, Dialogos& dialogos, QList<LinhaFalta>* linhas);
+// the cancel request of the progress came (told) or Abort was chosen; true with no row for
+// a quiet period.
+bool Cria_RFalta(const PedidoFalta& p, Dialogos& dialogos, QList<LinhaFalta>* linhas,
+                 const ProgressoRelatorio& progresso = {});
 
 }  // namespace modRelat

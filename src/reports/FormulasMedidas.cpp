@@ -397,13 +397,13 @@ EntradaFormMed EntradaFormMedAtual(qint32 codEquip, const QString& ref)
     return e;
 }
 
-EntradaFormCH EntradaFormCHAtual(const QString& ref)
+EntradaFormCH EntradaFormCHAtual(const QString& ref, bool tensao)
 {
     EntradaFormCH e;
     e.fases = ContaFasesModelo(ref);
     e.vFases = modEquipamento::vgVFases;
     e.initCH = std::max<int>(modEquipamento::vgInitCH, 3);
-    e.tensao = modGeral::vgFaixa.value(6).toInt() == 0;
+    e.tensao = tensao;
     return e;
 }
 

@@ -42,7 +42,8 @@ MapaFormulas CriaFormConsCol();
 // The layouts' input for the equipment of a run: the loaded options of the equipment and
 // its model's phase count read from DET_EQUIP (bound value).
 EntradaFormMed EntradaFormMedAtual(qint32 codEquip, const QString& ref);
-EntradaFormCH EntradaFormCHAtual(const QString& ref);
+// tensao: the voltage's harmonics (false: the current's), as the dialog was set.
+EntradaFormCH EntradaFormCHAtual(const QString& ref, bool tensao);
 int ContaFasesModelo(const QString& ref);
 
 }  // namespace modRelat

@@ -178,7 +178,7 @@ QList<Formula> PreencheCabecalho(const EstadoRelatorio& r)
     }
     // the location of the chosen collection (empty for an equipment without clients)
     f << Literal(QStringLiteral("LOCALCOL"), r.bTemCliente ? r.vgLocalColeta : QString());
-    const QString lig = modGeral::vgFaixa.value(9);
+    const QString& lig = r.vgLigacao;
     if (lig == QLatin1String("Y"))
         f << Literal(QStringLiteral("LIGACAO"), QStringLiteral("- ") + SemAspaFinal(TextoRes(9942)));
     else if (lig == QLatin1String("D"))

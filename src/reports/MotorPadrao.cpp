@@ -2,6 +2,7 @@
 // typed selection, the data sets as prepared queries, and a new preview per run.
 #include "Globais.h"
 #include "Pipeline.h"
+#include "TabelaRelatorios.h"
 #include "frmCRPreview.h"
 #include "motor/Relatorio.h"
 
@@ -84,6 +85,9 @@ public:
         auto* janela = new frmCRPreview(principal);
         janela->pReport = std::move(rel_);
         janela->pNomeRel = codigo_;
+        // a saved PDF is named after the report asked for, not the layout chosen for it
+        if (const LinhaRelatorio* linha = LinhaDoRelatorio(codigo_))
+            janela->pRelatorio = linha->codigo;
         janela->vgTextoFaixa = modGeral::vgTextoFaixa;
         if (!janela->DisparaRelatorio()) {
             delete janela;

@@ -2,15 +2,7 @@
 
 #include "Dialogos.h"
 #include "Equipamento.h"
-#include "Globais.h"
-#include "Sistema.h"
 #include "Textos.h"
-#include "TrataErro.h"
-#include "frmAdapta.h"
-
-#include <QApplication>
-#include <QLabel>
-#include <QPointer>
 
 namespace modRelat {
 
@@ -48,30 +40,24 @@ FimRelatorio Executa(ExecucaoRelatorio& x, const LinhaRelatorio* linha, Dialogos
     EstadoRelatorio& r = x.r;
     if (!VerFaixa(r, x.entrada, dialogos))
         return FimRelatorio::Mantido;
+    r.vgEscolha.integra = qint16(x.integra.count());
     // the report's question (the quality report's invoice and tap multiplier): Cancel
     // keeps the dialog
     if (linha && linha->pergunta && !linha->pergunta(r, dialogos))
         return FimRelatorio::Mantido;
     MontaTextoFaixa(r, x.entrada);
-    AtualizaFaixa(r, x.tensao, x.estat, dialogos);
-    if (x.oculta)
-        x.oculta();
+    if (x.estat)
+        MarcaEstatisticas(*x.estat, dialogos);
 
     QString titulo = r.vgTitulo;
     if (linha && linha->tensaoOuCorrente)
-        titulo += modGeral::vgFaixa.value(6).toInt() == 0 ? QStringLiteral("(V)") : QStringLiteral("(C)");
-
-    // progress window while the data are prepared
-    std::unique_ptr<frmAdapta> progresso;
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        progresso = std::make_unique<frmAdapta>(x.principal);
-        progresso->Label1->setText(TextoRes(553) + titulo + QStringLiteral("]..."));
-        progresso->Label2->setText(TextoRes(554));
-        progresso->show();
-    }
-    auto segunda = [&](int n) {
-        if (progresso)
-            progresso->Label2->setText(TextoRes(n));
+        titulo += r.tensao ? QStringLiteral("(V)") : QStringLiteral("(C)");
+    if (x.confirmada)
+        x.confirmada(titulo);
+    const ProgressoRelatorio& progresso = x.progresso;
+    auto etapa = [&](int n) {
+        if (progresso.texto)
+            progresso.texto(TextoRes(n));
     };
 
     if (x.escolheVariante)
@@ -90,7 +76,7 @@ FimRelatorio Executa(ExecucaoRelatorio& x, const LinhaRelatorio* linha, Dialogos
     motor->defineTitulo(titulo);
     if (BuscaFormula(motor->formulas(), QStringLiteral("TITULO")) > 0)
         motor->defineFormula(Literal(QStringLiteral("TITULO"), titulo), nullptr);
-    if (modGeral::vgCancelar)
+    if (progresso.cancelamentoPedido())
         return FimRelatorio::Falha;
 
     // preparation of the report's data
@@ -100,19 +86,20 @@ FimRelatorio Executa(ExecucaoRelatorio& x, const LinhaRelatorio* linha, Dialogos
     }
     if (linha->preparacao) {
         if (linha->preparaComFormulas) {
+            // the equipment's selections; its row's integration interval too, unless the
+            // report integrates over its own window
             CarregaEquipamento(!linha->integracaoPropria);
-            r.vgEscolha.integra = modEquipamento::vgIntegra;
             // The report's own formulas are defined again after the preparation (with what
             // it found); defined now as well, the columns they read count among those the
             // report uses when a preparation builds its rows in memory.
             for (const Formula& f : FormulasDoRelatorio(*linha, r, Versao()))
                 motor->defineFormula(f, nullptr);
         }
-        if (!linha->preparacao(r, *motor) || modGeral::vgCancelar)
+        if (!linha->preparacao(r, *motor, progresso) || progresso.cancelamentoPedido())
             return FimRelatorio::Falha;
     }
-    segunda(557);
-    segunda(558);
+    etapa(557);
+    etapa(558);
 
     motor->defineDados(r.vgSql, linha->conjuntosPrincipais);
     motor->defineSelecao(r.vgSelecao);
@@ -124,8 +111,9 @@ FimRelatorio Executa(ExecucaoRelatorio& x, const LinhaRelatorio* linha, Dialogos
             return FimRelatorio::Falha;
         }
     }
-    segunda(591);
-    progresso.reset();
+    etapa(591);
+    if (x.preparada)
+        x.preparada();
     QWidget* w = motor->dispara(x.principal);
     if (x.preview)
         *x.preview = w;

@@ -1,8 +1,11 @@
 #pragma once
 // The run of a report once OK is pressed: store and check the choices, prepare the data,
-// open the layout, fill its formulas and hand it to a new preview.
+// open the layout, fill its formulas and hand it to a new preview. It is handed what it
+// reads (the dialog's choices, the integration interval, the cancel request) and shows
+// its progress through whoever started it, so it runs without a display.
 #include "FaixaRelatorio.h"
 #include "FormulasRelatorio.h"
+#include "ProgressoRelatorio.h"
 #include "TabelaRelatorios.h"
 
 #include <QImage>
@@ -10,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,17 +69,26 @@ enum class FimRelatorio {
 };
 
 // The steps of the run after the options or tariffs have been stored (the dialog does
-// that first). principal: the main window. tensao: the harmonic report's voltage option;
-// estat: the statistics list's ticks when in use. escolheVariante: the layout choice.
+// that first). principal: the main window. estat: the statistics list's ticks when in
+// use. escolheVariante: the layout choice.
 struct ExecucaoRelatorio {
     EstadoRelatorio& r;
     EntradaFaixa entrada{};
-    bool tensao = true;
     std::optional<QList<bool>> estat{};
+    // The demand integration interval as the user has it (the one the options stored, for
+    // a report that asks it): the interval the run integrates over.
+    std::chrono::minutes integra{0};
     std::function<QString(const QString&)> escolheVariante{};
     QWidget* principal = nullptr;
     QWidget** preview = nullptr;  // receives the preview window
-    std::function<void()> oculta{};  // hides the dialog once the range is confirmed
+    // What the run shows while it prepares the data, and its cancel request.
+    ProgressoRelatorio progresso{};
+    // The range is confirmed (r holds it) and the data are about to be prepared, for the
+    // report of the title given: the dialog remembers the range, hides and shows its
+    // progress.
+    std::function<void(const QString& titulo)> confirmada{};
+    // The data are prepared: the progress closes before the report reads them.
+    std::function<void()> preparada{};
 };
 // The run of the report of x.r.vgNomeRel, as its row says (a code without one stops
 // with the missing-layout message once its layout is open).

@@ -81,7 +81,7 @@ void DadosFaturados(EstadoRelatorio& r, MotorRelatorio& m, const QList<Quantidad
 
 }  // namespace
 
-bool PreparaCusto(EstadoRelatorio& r, MotorRelatorio& m)
+bool PreparaCusto(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRelatorio& progresso)
 {
     QList<QuantidadesFaturadas> faturadas;
     PedidoCusto p;
@@ -91,13 +91,13 @@ bool PreparaCusto(EstadoRelatorio& r, MotorRelatorio& m)
     p.pt = modGeral::vgPT;
     p.tarifa = r.vgTarifa;
     p.faturadas = &faturadas;
-    if (!Cria_RTarifas(p, Dialogos::atual()))
+    if (!Cria_RTarifas(p, Dialogos::atual(), SoCancelamento(progresso)))
         return false;
     DadosFaturados(r, m, faturadas);
     return true;
 }
 
-bool PreparaRateio(EstadoRelatorio& r, MotorRelatorio& m)
+bool PreparaRateio(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRelatorio& progresso)
 {
     PedidoRateio p;
     p.principal = Selecionado(r);
@@ -106,7 +106,7 @@ bool PreparaRateio(EstadoRelatorio& r, MotorRelatorio& m)
     p.fim = r.vgDataFim;
     p.pt = modGeral::vgPT;
     p.tarifa = r.vgTarifa;
-    if (!Cria_Rateio(p, Dialogos::atual()))
+    if (!Cria_Rateio(p, Dialogos::atual(), SoCancelamento(progresso)))
         return false;
     Define(m, QStringLiteral("RotRateio"), TextoRes(20903));
     // the main meter first, then the others by location
@@ -117,7 +117,7 @@ bool PreparaRateio(EstadoRelatorio& r, MotorRelatorio& m)
     return true;
 }
 
-bool PreparaCustoInstalacao(EstadoRelatorio& r, MotorRelatorio& m)
+bool PreparaCustoInstalacao(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRelatorio& progresso)
 {
     PedidoInstalacao p;
     p.codInstala = r.vgCodInstala;
@@ -128,7 +128,7 @@ bool PreparaCustoInstalacao(EstadoRelatorio& r, MotorRelatorio& m)
     p.tarifa = r.vgTarifa;
     QList<QuantidadesFaturadas> faturadas;
     p.faturadas = &faturadas;
-    if (!CriaRelCustoEx(p, Dialogos::atual()))
+    if (!CriaRelCustoEx(p, Dialogos::atual(), SoCancelamento(progresso)))
         return false;
     // the installation's demand adds the equipment's maxima, which need not coincide
     Define(m, QStringLiteral("NotaDemanda"), TextoRes(20902));
@@ -136,7 +136,7 @@ bool PreparaCustoInstalacao(EstadoRelatorio& r, MotorRelatorio& m)
     return true;
 }
 
-bool PreparaCustoEntrada(EstadoRelatorio& r, MotorRelatorio& m)
+bool PreparaCustoEntrada(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRelatorio&)
 {
     PedidoDigital p;
     p.equip = Selecionado(r);
@@ -156,7 +156,7 @@ bool PreparaCustoEntrada(EstadoRelatorio& r, MotorRelatorio& m)
     return true;
 }
 
-bool PreparaCustoEntradas(EstadoRelatorio& r, MotorRelatorio& m)
+bool PreparaCustoEntradas(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRelatorio& progresso)
 {
     std::array<bool, 5> litros{};
     for (int k = 1; k <= 4; ++k) {
@@ -166,7 +166,7 @@ bool PreparaCustoEntradas(EstadoRelatorio& r, MotorRelatorio& m)
     Colunas(m);
     Define(m, QStringLiteral("INSTALACAO"), r.vgDescInstala);
     if (!Cria_RCustoEDInst(r.vgCodInstala, r.vgDataIni, r.vgDataFim, r.vgTarifa.vgTarifaVolume, litros,
-                           Dialogos::atual()))
+                           Dialogos::atual(), SoCancelamento(progresso)))
         return false;
     r.vgSql = {{QStringLiteral("SELECT * FROM TMP_REL_VOLUME ORDER BY IIF(COD_EQUIP=0,1,0),LOCALIZACAO"), {}}};
     return true;

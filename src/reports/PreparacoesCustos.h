@@ -4,11 +4,12 @@ namespace modRelat {
 
 struct EstadoRelatorio;
 class MotorRelatorio;
+struct ProgressoRelatorio;
 
-bool PreparaCusto(EstadoRelatorio& r, MotorRelatorio& m);
-bool PreparaRateio(EstadoRelatorio& r, MotorRelatorio& m);
-bool PreparaCustoInstalacao(EstadoRelatorio& r, MotorRelatorio& m);
-bool PreparaCustoEntrada(EstadoRelatorio& r, MotorRelatorio& m);
-bool PreparaCustoEntradas(EstadoRelatorio& r, MotorRelatorio& m);
+bool PreparaCusto(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRelatorio& progresso);
+bool PreparaRateio(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRelatorio& progresso);
+bool PreparaCustoInstalacao(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRelatorio& progresso);
+bool PreparaCustoEntrada(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRelatorio& progresso);
+bool PreparaCustoEntradas(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRelatorio& progresso);
 
 }  // namespace modRelat

@@ -1,7 +1,6 @@
 #include "PreparacoesEstatistica.h"
 
 #include "Banco.h"
-#include "Configuracao.h"
 #include "ConsumoInstalacao.h"
 #include "Derivacao.h"
 #include "Dialogos.h"
@@ -10,12 +9,7 @@
 #include "Globais.h"
 #include "ModelosEquipamento.h"
 #include "Pipeline.h"
-#include "frmAdapta.h"
 
-#include <QLabel>
-#include <QPointer>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QSqlQuery>
 
 namespace modRelat {
@@ -26,29 +20,6 @@ void Define(MotorRelatorio& m, const Formula& f)
 {
     if (BuscaFormula(m.formulas(), f.nome) > 0)
         m.defineFormula(f, nullptr);
-}
-
-// The open progress window, as the preparations drive it.
-ProgressoMedidas Progresso()
-{
-    ProgressoMedidas g;
-    QPointer<frmAdapta> f = frmAdapta::atual();
-    if (!f)
-        return g;
-    f->defineAltura(1800);
-    g.texto = [f](const QString& t) {
-        if (f)
-            f->Label2->setText(t);
-    };
-    g.gauge = [f](int v) {
-        if (f)
-            f->SGauge->setValue(v);
-    };
-    g.cancelavel = [f](bool b) {
-        if (f)
-            f->Command1->setEnabled(b);
-    };
-    return g;
 }
 
 // Options of the measurement preparation that come from the settings and the selected
@@ -64,7 +35,7 @@ PedidoMedidas BaseMedidas(const EstadoRelatorio& r)
     m.integra = r.vgEscolha.integra;
     m.fatorX3 = modEquipamento::vgFatorX3;
     m.vSel = modEquipamento::vgVSel;
-    m.delta = modGeral::vgFaixa.value(9) == QLatin1String("D");
+    m.delta = r.vgLigacao == QLatin1String("D");
     m.km7600 = Modelos::Exato(r.vgEscolha.ref).integrador();
     m.trifasico = FasesDoModelo(r.vgEscolha.ref) == QLatin1String("3");
     QSqlQuery q(modData::vgConexao());
@@ -78,7 +49,7 @@ PedidoMedidas BaseMedidas(const EstadoRelatorio& r)
 
 }  // namespace
 
-bool PreparaEstatistica(EstadoRelatorio& r, MotorRelatorio& m)
+bool PreparaEstatistica(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRelatorio& progresso)
 {
     PedidoEstatistica p;
     p.codEquip = r.vgEscolha.codEquip;
@@ -93,22 +64,17 @@ bool PreparaEstatistica(EstadoRelatorio& r, MotorRelatorio& m)
     p.base = BaseMedidas(r);
     const QString fases = FasesDoModelo(p.ref);
     Define(m, Expressao(QStringLiteral("FASES"), fases.isEmpty() ? QStringLiteral("0") : fases));
-    const bool ok = Cria_REstat(p, Dialogos::atual(), Progresso());
-    if (p.vEstat.mid(16, 1) == QLatin1String("1")) {
-        // kept for the next reports of this run of the program
+    const bool ok = Cria_REstat(p, Dialogos::atual(), progresso);
+    // kept for the next reports of this run of the program (the dialog remembers it)
+    if (p.vEstat.mid(16, 1) == QLatin1String("1"))
         r.vgPotInstalada = p.potInstalada;
-        while (modGeral::vgFaixa.size() < 15)
-            modGeral::vgFaixa << QString();
-        modGeral::vgFaixa[14] = p.potInstalada;
-        GravaSelecao();
-    }
     if (!ok)
         return false;
     r.vgSql = {{QStringLiteral("SELECT * FROM TMP_REL_ESTAT"), {}}};
     return true;
 }
 
-bool PreparaInstalacao(EstadoRelatorio& r, MotorRelatorio& m)
+bool PreparaInstalacao(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRelatorio& progresso)
 {
     PedidoConsumoInstalacao p;
     p.codInstala = r.vgCodInstala;
@@ -116,7 +82,7 @@ bool PreparaInstalacao(EstadoRelatorio& r, MotorRelatorio& m)
     p.inicio = r.vgDataIni;
     p.fim = r.vgDataFim;
     p.base = BaseMedidas(r);
-    if (!CriaRLocalCons(p, Dialogos::atual(), Progresso()))
+    if (!CriaRLocalCons(p, Dialogos::atual(), progresso))
         return false;
     Define(m, Literal(QStringLiteral("INSTALACAO"), TextoInstalacao(p.descInstala, p.inicio.date(), p.fim.date())));
     r.vgSql = {{QStringLiteral("SELECT * FROM TMP_REL_INSTALA ORDER BY DATA"), {}},

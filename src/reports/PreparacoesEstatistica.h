@@ -5,8 +5,9 @@ namespace modRelat {
 
 struct EstadoRelatorio;
 class MotorRelatorio;
+struct ProgressoRelatorio;
 
-bool PreparaEstatistica(EstadoRelatorio& r, MotorRelatorio& m);
-bool PreparaInstalacao(EstadoRelatorio& r, MotorRelatorio& m);
+bool PreparaEstatistica(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRelatorio& progresso);
+bool PreparaInstalacao(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRelatorio& progresso);
 
 }  // namespace modRelat

@@ -29,7 +29,7 @@ const QString kMedidas = QStringLiteral(
     "FROM TMP_REL_MED T JOIN MEDIDAS M ON M.COD_EQUIP=T.COD_EQUIP AND M.DATA=T.DATA AND M.CODIGO=T.CODIGO "
     "ORDER BY T.CLIENTE,T.DATA,T.CODIGO");
 
-bool Medidas(EstadoRelatorio& r, MotorRelatorio& m, bool demanda)
+bool Medidas(EstadoRelatorio& r, MotorRelatorio& m, bool demanda, const ProgressoRelatorio& progresso)
 {
     const EntradaFormMed e = EntradaFormMedAtual(r.vgEscolha.codEquip, r.vgEscolha.ref);
     PedidoMedidas p;
@@ -45,20 +45,20 @@ bool Medidas(EstadoRelatorio& r, MotorRelatorio& m, bool demanda)
     p.setP = modGeral::vgSetP;
     p.fatorX3 = modEquipamento::vgFatorX3;
     p.vSel = modEquipamento::vgVSel;
-    p.delta = modGeral::vgFaixa.value(9) == QLatin1String("D");
+    p.delta = r.vgLigacao == QLatin1String("D");
     p.titulo = r.vgTitulo;
     // The formulas first: with them the engine knows which columns the report reads, and
     // only those are built.
     Escreve(m, CriaFormMed(e, false, demanda));
     // the rows handed to the report in memory; an engine that takes no table reads them
     // from the work table
-    std::shared_ptr<const motor::TabelaInstantaneo> tabela = TabelaRMed(p, Dialogos::atual(), {}, m.colunasUsadas());
+    std::shared_ptr<const motor::TabelaInstantaneo> tabela = TabelaRMed(p, Dialogos::atual(), SoCancelamento(progresso), m.colunasUsadas());
     if (!tabela)
         return false;
     if (m.defineTabela(std::move(tabela))) {
         r.vgSql.clear();
     } else {
-        if (!Cria_RMed(p, Dialogos::atual()))
+        if (!Cria_RMed(p, Dialogos::atual(), SoCancelamento(progresso)))
             return false;
         r.vgSql = {{kMedidas, {}}};
     }
@@ -67,21 +67,21 @@ bool Medidas(EstadoRelatorio& r, MotorRelatorio& m, bool demanda)
 
 }  // namespace
 
-bool PreparaMedicoes(EstadoRelatorio& r, MotorRelatorio& m) { return Medidas(r, m, false); }
-bool PreparaDemandas(EstadoRelatorio& r, MotorRelatorio& m) { return Medidas(r, m, true); }
+bool PreparaMedicoes(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRelatorio& progresso) { return Medidas(r, m, false, progresso); }
+bool PreparaDemandas(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRelatorio& progresso) { return Medidas(r, m, true, progresso); }
 
-bool PreparaHarmonicos(EstadoRelatorio& r, MotorRelatorio& m)
+bool PreparaHarmonicos(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRelatorio&)
 {
     // the run labels the header of the other reports; this one's in the same words
     const int rotulos[] = {1215, 1220, 1205, 3285, 5725};
     for (int i = 0; i < 5; ++i)
         if (BuscaFormula(m.formulas(), QStringLiteral("Res0%1").arg(i + 1)) > 0)
             m.defineFormula(Literal(QStringLiteral("Res0%1").arg(i + 1), TextoRes(rotulos[i]) + u':'), nullptr);
-    Escreve(m, CriaFormCH(EntradaFormCHAtual(r.vgEscolha.ref), false));
+    Escreve(m, CriaFormCH(EntradaFormCHAtual(r.vgEscolha.ref, r.tensao), false));
     return true;
 }
 
-bool PreparaConsumos(EstadoRelatorio& r, MotorRelatorio& m)
+bool PreparaConsumos(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRelatorio&)
 {
     Escreve(m, CriaFormConsCol());
     if (BuscaFormula(m.formulas(), QStringLiteral("RotPorta")) > 0)
@@ -92,7 +92,7 @@ bool PreparaConsumos(EstadoRelatorio& r, MotorRelatorio& m)
     return true;
 }
 
-bool PreparaEntradas(EstadoRelatorio& r, MotorRelatorio&)
+bool PreparaEntradas(EstadoRelatorio& r, MotorRelatorio&, const ProgressoRelatorio&)
 {
     if (PrecisaCalcVazao(r.vgEscolha.codEquip))
         ProcessaVazao(r.vgEscolha.codEquip, false);

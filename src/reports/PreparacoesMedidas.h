@@ -6,12 +6,13 @@ namespace modRelat {
 
 struct EstadoRelatorio;
 class MotorRelatorio;
+struct ProgressoRelatorio;
 
-bool PreparaMedicoes(EstadoRelatorio& r, MotorRelatorio& m);
-bool PreparaDemandas(EstadoRelatorio& r, MotorRelatorio& m);
-bool PreparaHarmonicos(EstadoRelatorio& r, MotorRelatorio& m);
-bool PreparaConsumos(EstadoRelatorio& r, MotorRelatorio& m);
+bool PreparaMedicoes(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRelatorio& progresso);
+bool PreparaDemandas(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRelatorio& progresso);
+bool PreparaHarmonicos(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRelatorio& progresso);
+bool PreparaConsumos(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRelatorio& progresso);
 // The flows of the digital inputs, computed first when they are due.
-bool PreparaEntradas(EstadoRelatorio& r, MotorRelatorio& m);
+bool PreparaEntradas(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRelatorio& progresso);
 
 }  // namespace modRelat

@@ -20,16 +20,16 @@ void DefineRotulo(MotorRelatorio& m, const QString& nome, const QString& texto)
 
 }  // namespace
 
-bool PreparaQualidade(EstadoRelatorio& r, MotorRelatorio& m)
+bool PreparaQualidade(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRelatorio& progresso)
 {
     PedidoQuali p;
     p.codEquip = r.vgEscolha.codEquip;
     p.inicio = r.vgDataIni;
     p.fim = r.vgDataFim;
-    p.fatura = modGeral::vgFaixa.value(12);
-    p.multTap = modGeral::vgFaixa.value(13);
+    p.fatura = r.vgFatura;
+    p.multTap = r.vgMultTap;
     ResultadoQuali q;
-    if (!Cria_RelQuali(p, Dialogos::atual(), &q))
+    if (!Cria_RelQuali(p, Dialogos::atual(), &q, SoCancelamento(progresso)))
         return false;
     GravaGrafQuali(m, q.grafico);
     DefineRotulo(m, QStringLiteral("SIMULA"), q.simula);
@@ -40,7 +40,7 @@ bool PreparaQualidade(EstadoRelatorio& r, MotorRelatorio& m)
     return true;
 }
 
-bool PreparaFaltas(EstadoRelatorio& r, MotorRelatorio& m)
+bool PreparaFaltas(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRelatorio& progresso)
 {
     PedidoFalta p;
     p.codEquip = r.vgEscolha.codEquip;
@@ -49,7 +49,7 @@ bool PreparaFaltas(EstadoRelatorio& r, MotorRelatorio& m)
     p.eveFalta = modEquipamento::vgEveFalta;
     p.eveRetorno = modEquipamento::vgEveRetorno;
     QList<LinhaFalta> linhas;
-    if (!Cria_RFalta(p, Dialogos::atual(), &linhas))
+    if (!Cria_RFalta(p, Dialogos::atual(), &linhas, SoCancelamento(progresso)))
         return false;
     m.defineLinhas(CamposFalta(), LinhasDoRecordset(linhas));
     // the header's labels (the label formulas of the other reports leave this one out)

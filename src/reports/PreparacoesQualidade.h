@@ -7,9 +7,10 @@ namespace modRelat {
 
 struct EstadoRelatorio;
 class MotorRelatorio;
+struct ProgressoRelatorio;
 
-bool PreparaQualidade(EstadoRelatorio& r, MotorRelatorio& m);
-bool PreparaFaltas(EstadoRelatorio& r, MotorRelatorio& m);
+bool PreparaQualidade(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRelatorio& progresso);
+bool PreparaFaltas(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRelatorio& progresso);
 
 // Hands the quality chart to the layout's "GRAFICO" picture (it never goes to a file).
 void GravaGrafQuali(MotorRelatorio& motor, const QImage& grafico);

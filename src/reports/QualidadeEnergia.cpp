@@ -10,7 +10,6 @@
 #include "TrataErro.h"
 #include "frmGrafQuali.h"
 
-#include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -220,10 +219,10 @@ Compensacao CalculaCompensacao(const std::array<FaseQuali, 3>& fases, const Faix
 
 // ---------------------------------------------------------------------------------------
 
-bool Cria_RelQuali(const PedidoQuali& p, Dialogos& dialogos, ResultadoQuali* resultado)
+bool Cria_RelQuali(const PedidoQuali& p, Dialogos& dialogos, ResultadoQuali* resultado,
+                   const ProgressoRelatorio& progresso)
 {
     ResultadoQuali r;
-    modGeral::vgCancelar = false;
     try {
         QSqlDatabase db = modData::vgConexao();
         r.multiplicador = MultiplicadorTap(p.multTap);
@@ -308,12 +307,11 @@ bool Cria_RelQuali(const PedidoQuali& p, Dialogos& dialogos, ResultadoQuali* res
             l.Vs = Tensao(m.value(2));
             l.Vt = Tensao(m.value(3));
             apura.linha({l.Vr, l.Vs, l.Vt});
-            if (apura.registros() % 1000 == 0)
-                QCoreApplication::processEvents();
-            return true;
+            // a cancel ends the reading as the end of the rows does; it is told below
+            return apura.registros() % 1000 != 0 || !progresso.cancelou();
         };
         g.GeraGrafico();
-        if (modGeral::vgCancelar) {
+        if (progresso.cancelamentoPedido()) {
             dialogos.informa(TextoRes(790));
             return false;
         }

@@ -4,6 +4,8 @@
 // the relative durations DRP and DRC against their limits, the compensation on the
 // invoice, the deviation histogram and the chart. Results go to REL_RES (one row) and
 // REL_RES2 (−17 … 17 %), the chart stays in memory for the layout.
+#include "ProgressoRelatorio.h"
+
 #include <QDateTime>
 #include <QImage>
 #include <QString>
@@ -135,7 +137,9 @@ struct ResultadoQuali {
 };
 
 // Computes everything, writes REL_RES and REL_RES2 and draws the chart. False when the
-// operator cancelled (told), the data could not be read or Abort was chosen.
-bool Cria_RelQuali(const PedidoQuali& p, Dialogos& dialogos, ResultadoQuali* resultado);
+// cancel request of the progress came (told), the data could not be read or Abort was
+// chosen.
+bool Cria_RelQuali(const PedidoQuali& p, Dialogos& dialogos, ResultadoQuali* resultado,
+                   const ProgressoRelatorio& progresso = {});
 
 }  // namespace modRelat

@@ -4,11 +4,9 @@
 #include "Conversoes.h"
 #include "Dialeto.h"
 #include "Dialogos.h"
-#include "Globais.h"
 #include "Textos.h"
 #include "TrataErro.h"
 
-#include <QCoreApplication>
 #include <QMap>
 #include <QSet>
 #include <QSqlQuery>
@@ -114,10 +112,9 @@ void Acrescenta(qint32 cod, int porta, double consumo, double fatura)
 
 }  // namespace
 
-bool Cria_Rateio(const PedidoRateio& p, Dialogos& dialogos)
+bool Cria_Rateio(const PedidoRateio& p, Dialogos& dialogos, const ProgressoRelatorio& progresso)
 {
     try {
-        modGeral::vgCancelar = false;
         PedidoCusto principal;
         principal.equip = p.principal;
         principal.inicio = p.inicio;
@@ -125,7 +122,7 @@ bool Cria_Rateio(const PedidoRateio& p, Dialogos& dialogos)
         principal.pt = p.pt;
         principal.tarifa = p.tarifa;
         principal.consumo = true;
-        if (!Cria_RTarifas(principal, dialogos))
+        if (!Cria_RTarifas(principal, dialogos, progresso))
             return false;
         {
             QSqlQuery q(modData::vgConexao());
@@ -156,17 +153,16 @@ bool Cria_Rateio(const PedidoRateio& p, Dialogos& dialogos)
                                                q.value(3).toString()};
         }
         for (const EquipamentoCusto& e : outros) {
-            QCoreApplication::processEvents();
-            if (modGeral::vgCancelar)
+            if (progresso.cancelou())
                 break;
             PedidoCusto pc = principal;
             pc.equip = e;
             pc.tarifa = sub;
             pc.acumula = true;
-            if (!Cria_RTarifas(pc, dialogos))
+            if (!Cria_RTarifas(pc, dialogos, progresso))
                 return false;
         }
-        if (modGeral::vgCancelar) {
+        if (progresso.cancelamentoPedido()) {
             dialogos.informa(TextoRes(790));
             return false;
         }

@@ -17,6 +17,7 @@ struct PedidoRateio {
 
 // Fills TMP_REL_CONSUMO and TMP_CONSUMO_EQUIPS. The sub-meters are priced in group B
 // with the main meter's consumption tariff, in memory: no stored tariff row changes.
-bool Cria_Rateio(const PedidoRateio& p, Dialogos& dialogos);
+// False (told) on a failure or when the cancel request of the progress came.
+bool Cria_Rateio(const PedidoRateio& p, Dialogos& dialogos, const ProgressoRelatorio& progresso = {});
 
 }  // namespace modRelat

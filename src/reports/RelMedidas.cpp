@@ -6,7 +6,6 @@
 #include "Dialogos.h"
 #include "Equipamento.h"
 #include "FormulasRelatorio.h"
-#include "Globais.h"
 #include "Nativo.h"
 #include "Textos.h"
 #include "TrataErro.h"
@@ -14,7 +13,6 @@
 #include "Derivacao.h"
 #include "motor/Instantaneo.h"
 
-#include <QCoreApplication>
 #include <QLocale>
 #include <QSqlQuery>
 #include <QStringList>
@@ -78,7 +76,7 @@ dadosGraf::ValoresLinha DerivaContador(const std::array<double, 4>& fp, double a
 
 class Saida {
 public:
-    Saida(const PedidoMedidas& p, const ProgressoMedidas& g) : p_(p), g_(g) {}
+    Saida(const PedidoMedidas& p, const ProgressoRelatorio& g) : p_(p), g_(g) {}
     ~Saida()
     {
         if (g_.gauge)
@@ -91,7 +89,7 @@ public:
 
 private:
     const PedidoMedidas& p_;
-    const ProgressoMedidas& g_;
+    const ProgressoRelatorio& g_;
 };
 
 }  // namespace
@@ -570,7 +568,7 @@ enum class FimLeitura { Lida, NaoLida, Cancelada };
 // row it keeps handed to `guarda`, with progress and the cancel checkpoint every 500
 // registers. A failed read is thrown.
 template <typename F>
-FimLeitura PercorreMedidas(QSqlDatabase& db, const PedidoMedidas& p, bool completo, const ProgressoMedidas& g,
+FimLeitura PercorreMedidas(QSqlDatabase& db, const PedidoMedidas& p, bool completo, const ProgressoRelatorio& g,
                            F&& guarda, const std::optional<QSet<QString>>& colunas = std::nullopt)
 {
     const qint64 total = ContaRegistros(db, p.codEquip, p.inicio, p.fim).total + 1;
@@ -596,11 +594,7 @@ FimLeitura PercorreMedidas(QSqlDatabase& db, const PedidoMedidas& p, bool comple
         if (++contados % 500 == 0) {
             if (g.gauge)
                 g.gauge(int(contados * 100 / total));
-            if (g.eventos)
-                g.eventos();
-            else
-                QCoreApplication::processEvents();
-            if (modGeral::vgCancelar)
+            if (g.cancelou())
                 return FimLeitura::Cancelada;
             if (g.legenda)
                 g.legenda(QLocale().toString(contados) + TextoRes(681));
@@ -609,9 +603,8 @@ FimLeitura PercorreMedidas(QSqlDatabase& db, const PedidoMedidas& p, bool comple
     return FimLeitura::Lida;
 }
 
-void IniciaProgresso(const PedidoMedidas& p, const ProgressoMedidas& g)
+void IniciaProgresso(const PedidoMedidas& p, const ProgressoRelatorio& g)
 {
-    modGeral::vgCancelar = false;
     QString texto = TextoRes(8255);
     if (p.mostraCodigo)
         texto += QStringLiteral("(Cód.:%1)").arg(p.codEquip);
@@ -734,7 +727,7 @@ private:
 
 }  // namespace
 
-bool Cria_RMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedidas& g)
+bool Cria_RMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoRelatorio& g)
 {
     IniciaProgresso(p, g);
     Saida saida(p, g);
@@ -782,7 +775,7 @@ bool Cria_RMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedida
 }
 
 std::shared_ptr<const motor::TabelaInstantaneo> TabelaRMed(const PedidoMedidas& p, Dialogos& dialogos,
-                                                           const ProgressoMedidas& g,
+                                                           const ProgressoRelatorio& g,
                                                            const std::optional<QSet<QString>>& colunas)
 {
     IniciaProgresso(p, g);
@@ -808,7 +801,7 @@ std::shared_ptr<const motor::TabelaInstantaneo> TabelaRMed(const PedidoMedidas& 
     }
 }
 
-bool PercorreRMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedidas& g,
+bool PercorreRMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoRelatorio& g,
                   const std::function<void(const RegistroMed&, const LinhaMed&)>& guarda,
                   const std::optional<QSet<QString>>& colunas)
 {

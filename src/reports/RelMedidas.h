@@ -5,6 +5,8 @@
 // peak and off-peak, the hourly power factor and, in demand mode, the mean powers of each
 // integration interval). The per-row electrical values come from the chart derivation,
 // so charts and reports agree.
+#include "ProgressoRelatorio.h"
+
 #include <QDateTime>
 #include <QSet>
 #include <QSqlDatabase>
@@ -39,16 +41,6 @@ struct PedidoMedidas {
     QString vSel;               // 32 quantity flags, "1" ticked
     bool delta = false;         // connection "D" of the chosen collection
     QString titulo;             // report title, for the closing progress text
-};
-
-// The progress window as the preparation drives it. Every member may be empty.
-struct ProgressoMedidas {
-    std::function<void(const QString&)> texto;
-    std::function<void(int)> gauge;
-    std::function<void(const QString&)> legenda;
-    std::function<void(bool)> cancelavel;
-    // Lets pending events run (the cancel button); empty: the application's event loop.
-    std::function<void()> eventos;
 };
 
 // The outage and power-return occurrence codes of the equipment's model (empty when the
@@ -138,13 +130,13 @@ ContagemMedidas ContaRegistros(const QSqlDatabase& db, qint32 codEquip, const QD
 // Writes the rows in one transaction. True when the table is ready (also for a period
 // without records); false when the registers cannot be read, on cancel (told with 790;
 // nothing of this run is kept) or on an error.
-bool Cria_RMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedidas& progresso = {});
+bool Cria_RMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoRelatorio& progresso = {});
 
 // The rows of the run handed one by one to `guarda` as they are computed, from the same one
 // forward read, with no work table; with `colunas` (names in capitals, as in
 // ColunasRelMed), only those numbers are built and rounded. False when the registers
 // cannot be read or on cancel (told as Cria_RMed tells them) or on an error.
-bool PercorreRMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMedidas& progresso,
+bool PercorreRMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoRelatorio& progresso,
                   const std::function<void(const RegistroMed&, const LinhaMed&)>& guarda,
                   const std::optional<QSet<QString>>& colunas = std::nullopt);
 
@@ -154,7 +146,7 @@ bool PercorreRMed(const PedidoMedidas& p, Dialogos& dialogos, const ProgressoMed
 // Null when the registers cannot be read or on cancel (told as Cria_RMed tells them) or
 // on an error; a period without records gives a table without rows.
 std::shared_ptr<const motor::TabelaInstantaneo> TabelaRMed(const PedidoMedidas& p, Dialogos& dialogos,
-                                                           const ProgressoMedidas& progresso = {},
+                                                           const ProgressoRelatorio& progresso = {},
                                                            const std::optional<QSet<QString>>& colunas = std::nullopt);
 
 }  // namespace modRelat

@@ -22,9 +22,12 @@ namespace modRelat {
 
 struct EstadoRelatorio;
 class MotorRelatorio;
+struct ProgressoRelatorio;
 
-// Prepares a report's data: false when it failed or was cancelled (it has told the user).
-using Preparacao = std::function<bool(EstadoRelatorio& r, MotorRelatorio& motor)>;
+// Prepares a report's data, showing its progress and honouring the cancel request through
+// `progresso`: false when it failed or was cancelled (it has told the user).
+using Preparacao =
+    std::function<bool(EstadoRelatorio& r, MotorRelatorio& motor, const ProgressoRelatorio& progresso)>;
 // A question put once the range holds data, before the choices are stored: false
 // (Cancel) keeps the dialog as the user left it.
 using PerguntaRelatorio = std::function<bool(EstadoRelatorio& r, Dialogos& dialogos)>;

@@ -1,6 +1,7 @@
 #include "frmRelatorio.h"
 
 #include "Banco.h"
+#include "Configuracao.h"
 #include "Conversoes.h"
 #include "Dialogos.h"
 #include "Equipamento.h"
@@ -12,6 +13,7 @@
 #include "Sistema.h"
 #include "Textos.h"
 #include "TrataErro.h"
+#include "frmAdapta.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -27,6 +29,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -34,6 +37,8 @@
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <chrono>
+#include <memory>
 
 using namespace modRelat;
 
@@ -43,6 +48,27 @@ W* Nomeado(W* w, const char* nome)
 {
     w->setObjectName(QString::fromLatin1(nome));
     return w;
+}
+
+// The progress window as a run drives it (its second line, its gauge, whether its Cancel
+// can be pressed), while there is one; the cancel request is the program's.
+ProgressoRelatorio ProgressoDaJanela(const std::unique_ptr<frmAdapta>& janela)
+{
+    ProgressoRelatorio g;
+    g.texto = [&janela](const QString& t) {
+        if (janela)
+            janela->Label2->setText(t);
+    };
+    g.gauge = [&janela](int v) {
+        if (janela)
+            janela->SGauge->setValue(v);
+    };
+    g.cancelavel = [&janela](bool b) {
+        if (janela)
+            janela->Command1->setEnabled(b);
+    };
+    g.cancelado = [] { return modGeral::vgCancelar; };
+    return g;
 }
 }  // namespace
 
@@ -568,9 +594,6 @@ void frmRelatorio::cbEquip_Click()
     r.bTemCliente = dado == 1;
     if (!r.bTemCliente) {
         r.vgLigacao = dado == 7 ? QStringLiteral("D") : dado == 8 ? QStringLiteral("Y") : QStringLiteral(" ");
-        while (modGeral::vgFaixa.size() < 15)
-            modGeral::vgFaixa << QString();
-        modGeral::vgFaixa[9] = r.vgLigacao;
     }
     for (QWidget* w : {static_cast<QWidget*>(cbCliente), static_cast<QWidget*>(frameCliente),
                        static_cast<QWidget*>(frameColeta), static_cast<QWidget*>(cbColeta)})
@@ -680,9 +703,6 @@ void frmRelatorio::cbColeta_Click()
     }
     const int dado = cbColeta->currentData().toInt();
     estado.vgLigacao = dado == 2 ? QStringLiteral("D") : dado == 1 ? QStringLiteral("Y") : QStringLiteral(" ");
-    while (modGeral::vgFaixa.size() < 15)
-        modGeral::vgFaixa << QString();
-    modGeral::vgFaixa[9] = estado.vgLigacao;
     const QString c = coletas_.value(i);
     estado.vgLocalColeta = c.left(14).trimmed();
     const QDate a = QDate::fromString(c.mid(15, 10), QStringLiteral("dd/MM/yyyy"));
@@ -866,7 +886,10 @@ void frmRelatorio::botOK_Click()
         }
         ExecucaoRelatorio x{r};
         x.entrada = entradaFaixa();
-        x.tensao = !Option1_1->isChecked();
+        r.tensao = !Option1_1->isChecked();
+        // the interval as the options stored it, or as the user had it for a report that
+        // does not ask it
+        x.integra = std::chrono::minutes(modEquipamento::vgIntegra);
         if (lsEstat->isVisible() && lsEstat->isEnabled()) {
             QList<bool> marcas;
             for (int i = 0; i < lsEstat->count(); ++i)
@@ -881,9 +904,26 @@ void frmRelatorio::botOK_Click()
             return EscolheRelatorio(n, modEquipamento::vgVSel, itens, km);
         };
         x.principal = parentWidget();
-        x.oculta = [this] { hide(); };
+        // The progress window while the data are prepared: its Cancel, like the program's
+        // closing, raises the program's cancel request, which the run is handed.
+        std::unique_ptr<frmAdapta> progresso;
+        x.confirmada = [this, &progresso](const QString& titulo) {
+            GuardaFaixa(estado, modGeral::vgFaixa);
+            GravaSelecao();
+            hide();
+            progresso = std::make_unique<frmAdapta>(parentWidget());
+            progresso->Label1->setText(TextoRes(553) + titulo + QStringLiteral("]..."));
+            progresso->Label2->setText(TextoRes(554));
+            progresso->show();
+        };
+        x.preparada = [&progresso] { progresso.reset(); };
+        x.progresso = ProgressoDaJanela(progresso);
         const QString codigoMenu = r.vgNomeRel;
         const FimRelatorio fim = ExecutaRelatorio(x, dialogos);
+        progresso.reset();
+        // what the run found out for the next reports (the installed power answered)
+        if (fim != FimRelatorio::Mantido)
+            GuardaFaixa(r, modGeral::vgFaixa);
         switch (fim) {
         case FimRelatorio::Mantido:
             break;

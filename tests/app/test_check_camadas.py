@@ -147,6 +147,25 @@ CASOS = [
      'src/data/grade/GradeTabela.cpp:2:'),
     ('a subsystem includes the app', 1, {'src/registries/frmEquip.cpp': '#include "app/Principal.h"\n'},
      'src/registries/frmEquip.cpp:1:'),
+    # An include whose header the file does not name, or names in another way of writing.
+    ('an include of a macro', 1,
+     {'src/registries/frmEquip.cpp': '#include "frmSelEquip.h"\n#define TELA "app/Principal.h"\n#include TELA\n'},
+     'src/registries/frmEquip.cpp:3: an #include of a macro (TELA)'),
+    ('an include of a macro that names an allowed header', 1,
+     {'src/registries/frmEquip.cpp': '#define PROPRIO "frmSelEquip.h"\n#include PROPRIO\n'},
+     'src/registries/frmEquip.cpp:2: an #include of a macro'),
+    ('an include continued on the next line', 1,
+     {'src/registries/frmEquip.cpp': '#include "frmSelEquip.h"\n#  include \\\n  "app/Principal.h"\n'},
+     'src/registries/frmEquip.cpp:2: upward include'),
+    ('an include_next', 1, {'src/registries/frmEquip.cpp': '#include_next <app/Principal.h>\n'},
+     'src/registries/frmEquip.cpp:1: upward include'),
+    ('an include spelt with the digraph', 1, {'src/registries/frmEquip.cpp': '%:include "app/Principal.h"\n'},
+     'src/registries/frmEquip.cpp:1: upward include'),
+    ('includes in comments and strings count for nothing', 0,
+     {'src/registries/frmEquip.cpp': '#include "frmSelEquip.h"\n// #include "app/Principal.h"\n'
+                                     '/* #include "app/Principal.h" */\nconst char* s = "/*";\n'
+                                     'const char* r = R"(\n#include "app/Principal.h"\n)";\n'},
+     None),
     ('a subsystem includes one not in the list', 1,
      {'src/registries/frmConMed.cpp': '#include "online/frmOnLine.h"\n'}, 'src/registries/frmConMed.cpp:1:'),
     ('an allowed subsystem folder, a header it does not list', 1,
@@ -225,6 +244,33 @@ CASOS = [
      {'src/reports/CMakeLists.txt': lista_cmake('reports')
       + 'target_link_libraries(quelmar_reports PRIVATE $<$<BOOL:1>:quelmar_charts>)\n'},
      'src/reports/CMakeLists.txt:5: quelmar_reports links quelmar_charts:'),
+    # Links as written: a configuration other than the one configured, a library's file
+    # instead of its target, each counts as the link it makes.
+    ('a link in one configuration only', 1,
+     {'src/reports/CMakeLists.txt': lista_cmake('reports')
+      + 'target_link_libraries(quelmar_reports PRIVATE $<$<CONFIG:Debug>:quelmar_charts>)\n'},
+     'src/reports/CMakeLists.txt:N: quelmar_reports links quelmar_charts:'),
+    ('an allowed link in one configuration only', 0,
+     {'src/reports/CMakeLists.txt': lista_cmake('reports')
+      + 'target_link_libraries(quelmar_reports PRIVATE $<$<CONFIG:Debug>:quelmar_charts_quali>)\n'}, None),
+    ('a link in one configuration only, through an imported library of the folder', 1,
+     {'src/registries/CMakeLists.txt': CMAKE_REGISTRIES
+      + 'add_library(Extras::extras INTERFACE IMPORTED)\n'
+        'set_target_properties(Extras::extras PROPERTIES INTERFACE_LINK_LIBRARIES $<$<CONFIG:Release>:quelmar_app>)\n'
+        'target_link_libraries(quelmar_registries PRIVATE Extras::extras)\n'},
+     'src/registries/CMakeLists.txt:N: quelmar_registries links quelmar_app:'),
+    ("a link to a library's file", 1,
+     {'src/reports/CMakeLists.txt': lista_cmake('reports')
+      + 'target_link_libraries(quelmar_reports PRIVATE $<TARGET_FILE:quelmar_charts>)\n'},
+     'src/reports/CMakeLists.txt:N: quelmar_reports links quelmar_charts:'),
+    ("a link to a library's file by its path", 1,
+     {'src/online/CMakeLists.txt': lista_cmake('online')
+      + 'target_link_libraries(quelmar_online PRIVATE ${CMAKE_BINARY_DIR}/src/app/libquelmar_app.a)\n'},
+     'src/online/CMakeLists.txt:N: quelmar_online links quelmar_app:'),
+    ("a library's objects among the sources", 1,
+     {'src/online/CMakeLists.txt': lista_cmake('online')
+      + 'target_sources(quelmar_online PRIVATE $<TARGET_OBJECTS:quelmar_registries>)\n'},
+     'src/online/CMakeLists.txt:N: quelmar_online links quelmar_registries:'),
     ('a link through an INTERFACE library', 1,
      {'CMakeLists.txt': TOPO + 'add_library(quelmar_telas INTERFACE)\n'
                                'target_link_libraries(quelmar_telas INTERFACE quelmar_charts)\n',
@@ -281,6 +327,12 @@ CASOS = [
      {'src/registries/CMakeLists.txt': CMAKE_REGISTRIES
       + 'target_compile_options(quelmar_registries PRIVATE -include ${PROJECT_SOURCE_DIR}/src/app/Principal.h)\n'},
      'quelmar_registries compiles with -include src/app/Principal.h'),
+    # A source compiled into two libraries: the second takes the code without the link.
+    ('one source compiled into two libraries', 1,
+     {'src/online/CMakeLists.txt': lista_cmake('online')
+      + 'target_sources(quelmar_online PRIVATE ${PROJECT_SOURCE_DIR}/src/charts/desenho/SysGraf.cpp)\n'},
+     'src/online/CMakeLists.txt:5: quelmar_online compiles src/charts/desenho/SysGraf.cpp, '
+     'which quelmar_charts_desenho compiles'),
     ('a target compiles a source of the app', 1,
      {'src/registries/CMakeLists.txt': CMAKE_REGISTRIES
       + 'target_sources(quelmar_registries PRIVATE ${PROJECT_SOURCE_DIR}/src/app/Principal.cpp)\n'},

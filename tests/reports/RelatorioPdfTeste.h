@@ -20,9 +20,6 @@ inline void DefineEmpresaTeste()
     modGeral::vgCnpj = QStringLiteral("00.000.000/0001-00");
     modGeral::vgCep = QStringLiteral("01000-000");
     modGeral::vgTamFonte = 1;
-    while (modGeral::vgFaixa.size() < 15)
-        modGeral::vgFaixa << QString();
-    modGeral::vgFaixa[9] = QStringLiteral("Y");
 }
 
 inline QString TextoPdf(const QString& pdf)

@@ -87,6 +87,7 @@ protected:
         r.vgPedeInst = instalacao;
         r.vgPedeEquip = !instalacao || r.vgNomeRel == QLatin1String("RELCUSTO2");
         r.vgTarifa.vgClassif = qint16(grupo);
+        r.vgLigacao = QStringLiteral("Y");  // a star-wired equipment, as the dialog takes it from its row
         ExecucaoRelatorio x{r};
         x.entrada.dataIni = QStringLiteral("01/03/2024");
         x.entrada.dataFim = QStringLiteral("30/06/2024");

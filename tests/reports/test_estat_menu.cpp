@@ -7,12 +7,15 @@
 #include "modRelat.h"
 #include "data/Dialeto.h"
 #include "data/Equipamento.h"
+#include "data/frmAdapta.h"
 #include "platform/Relogio.h"
 #include "shell/Globais.h"
 #include "shell/Textos.h"
 #include "shell/desktop/RegistroLocal.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -24,6 +27,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -119,6 +123,80 @@ TEST_F(EstatMenuTeste, DoMenuAoPdf)
         const QString pdf = pasta.filePath(QString::fromLatin1(c.golden) + QStringLiteral(".pdf"));
         ASSERT_TRUE(p.last()->salvaPdf(pdf)) << c.golden;
         ConfereGolden(pdf, c.golden);
+    }
+}
+
+// While the statistics are prepared, the progress window the dialog opens names the report
+// and its gauge follows the reading; its Cancel stops the run: told, no preview, the progress
+// window gone and the dialog back with the user's choices. In both languages.
+TEST_F(EstatMenuTeste, ProgressoECancelamentoPelaJanelaDoDialogo)
+{
+    {
+        // a register every minute of the day, enough for the reading to look at the
+        // events on its way
+        QSqlDatabase db = banco->db();
+        ASSERT_TRUE(db.transaction());
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR,CR,FPR,LIGACAO) "
+                                 "VALUES (7,'000',?,'01',220,10,0.9,'Y')"));
+        for (int i = 0; i < 1400; ++i) {
+            q.addBindValue(kDia.addSecs(60 * i + 30));
+            ASSERT_TRUE(q.exec()) << i;
+        }
+        ASSERT_TRUE(db.commit());
+    }
+    for (const int lingua : {0, 30000}) {
+        modGeral::vgLingua = lingua;
+        modEquipamento::MontaDescricoes();
+        dialogos->limpa();
+        QStringList titulos;
+        QList<int> gauges;
+        bool cancelado = false;
+        QTimer vigia;
+        vigia.setInterval(0);
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* p = qobject_cast<frmAdapta*>(w);
+                if (!p || !p->isVisible())
+                    continue;
+                titulos << p->Label1->text();
+                gauges << p->SGauge->value();
+                if (!cancelado && p->SGauge->value() > 0 && p->Command1->isEnabled()) {
+                    cancelado = true;
+                    p->Command1->click();
+                }
+            }
+        });
+        bool voltou = false;
+        ASSERT_TRUE(ExecutaItem("mnuRelEstat", [&](frmRelatorio* f) {
+            ASSERT_NE(f, nullptr);
+            f->DTPick0->setDate(kDia.date());
+            f->DTPick1->setDate(kDia.date());
+            f->EdBox2->setText(QStringLiteral("00:00:00"));
+            f->EdBox3->setText(QStringLiteral("23:59:59"));
+            ASSERT_EQ(f->lsEstat->count(), 18);
+            for (int i = 0; i < f->lsEstat->count(); ++i)
+                f->lsEstat->item(i)->setCheckState(i < 3 ? Qt::Checked : Qt::Unchecked);
+            vigia.start();
+            f->botOK->click();
+            vigia.stop();
+            voltou = Dialogo() == f;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* p = qobject_cast<frmAdapta*>(w)) {
+                    EXPECT_FALSE(p->isVisible()) << lingua;
+                }
+            }
+            if (Dialogo())
+                Dialogo()->botCancelar->click();
+        })) << lingua;
+        EXPECT_TRUE(cancelado) << lingua;
+        EXPECT_TRUE(voltou) << lingua;
+        ASSERT_FALSE(titulos.isEmpty()) << lingua;
+        EXPECT_EQ(titulos.first(), TextoRes(553) + TextoRes(6805) + QStringLiteral("]...")) << lingua;
+        EXPECT_GT(*std::max_element(gauges.cbegin(), gauges.cend()), 0) << lingua;
+        ASSERT_EQ(dialogos->mostradas().size(), 1) << lingua;
+        EXPECT_EQ(dialogos->mostradas()[0].texto, TextoRes(790)) << lingua;
+        EXPECT_TRUE(previews().isEmpty()) << lingua;
     }
 }
 

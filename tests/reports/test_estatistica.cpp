@@ -115,7 +115,7 @@ TEST_F(PreparacaoTeste, ConsumoInstalacaoPrimeiroRegistroDaHora)
     p.base = base();
     QString ultimoTexto;
     bool cancelavel = true;
-    ProgressoMedidas g;
+    ProgressoRelatorio g;
     g.texto = [&](const QString& t) { ultimoTexto = t; };
     g.cancelavel = [&](bool b) { cancelavel = b; };
     ASSERT_TRUE(CriaRLocalCons(p, *dialogos, g));
@@ -292,12 +292,14 @@ TEST_F(EstatisticaTeste, CancelarNoItemSeisMantemAsLinhas)
     QList<int> gauges;
     QString ultimoTexto;
     bool cancelavel = true;
-    ProgressoMedidas g;
+    bool cancelar = false;
+    ProgressoRelatorio g;
     g.gauge = [&](int v) {
         gauges << v;
         if (v == 64)
-            modGeral::vgCancelar = true;
+            cancelar = true;
     };
+    g.cancelado = [&] { return cancelar; };
     g.texto = [&](const QString& t) { ultimoTexto = t; };
     g.cancelavel = [&](bool b) { cancelavel = b; };
     g.eventos = [] {};

@@ -157,21 +157,59 @@ TEST_F(FaixaTeste, EstatisticasComDezenovePosicoes)
 {
     modGeral::vgRefSel = QStringLiteral("KM7600C");
     modGeral::vgSerieSel = QStringLiteral("00123");
-    EstadoRelatorio r;
     QList<bool> marcas(19, false);
     marcas[17] = true;  // item 18
-    AtualizaFaixa(r, true, marcas, *dialogos);
+    MarcaEstatisticas(marcas, *dialogos);
     EXPECT_EQ(modEquipamento::vgVEstat, QString(17, u'0') + QStringLiteral("10"));
     QSqlQuery q(banco->db());
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT VESTAT FROM EQUIP WHERE CODIGO=7")) && q.next());
     EXPECT_EQ(q.value(0).toString(), modEquipamento::vgVEstat);
     EXPECT_TRUE(dialogos->mostradas().isEmpty());
 
-    AtualizaFaixa(r, false, QList<bool>(19, false), *dialogos);
+    MarcaEstatisticas(QList<bool>(19, false), *dialogos);
     ASSERT_EQ(dialogos->mostradas().size(), 1);
     EXPECT_EQ(dialogos->mostradas()[0].texto, TextoRes(5670));
     EXPECT_EQ(modEquipamento::vgVEstat, QString(19, u'0'));
-    EXPECT_EQ(modGeral::vgFaixa.value(6), QStringLiteral("1"));
+}
+
+// The confirmed range lands in the remembered one at the program's positions: the dates
+// and times only when the report asks them, the harmonic option as "0" (voltage) or "1";
+// what the report does not ask keeps the earlier report's.
+TEST_F(FaixaTeste, FaixaGuardadaNasPosicoesDoPrograma)
+{
+    struct Caso {
+        const char* nome;
+        bool data, hora, inst, tensao;
+        QStringList esperada;
+    } casos[] = {
+        {"tudo pedido", true, true, true, false,
+         {"02/03/2024", "31/03/2024", "01:00:00", "23:00:00", "4", "0", "1", "001", "", "", "", "", "10,00", "1,05",
+          "12,5"}},
+        {"nada pedido", false, false, false, true,
+         {"antes", "antes", "antes", "antes", "antes", "0", "0", "001", "antes", "antes", "antes", "antes", "10,00",
+          "1,05", "12,5"}},
+    };
+    for (const Caso& c : casos) {
+        EstadoRelatorio r;
+        r.vgPedeData = c.data;
+        r.vgPedeHora = c.hora;
+        r.vgPedeInst = c.inst;
+        r.tensao = c.tensao;
+        r.vgTextoDataIni = QStringLiteral("02/03/2024");
+        r.vgTextoDataFim = QStringLiteral("31/03/2024");
+        r.vgTextoHoraIni = QStringLiteral("01:00:00");
+        r.vgTextoHoraFim = QStringLiteral("23:00:00");
+        r.vgCodInstala = 4;
+        r.vgCliente = QStringLiteral("001");
+        r.vgFatura = QStringLiteral("10,00");
+        r.vgMultTap = QStringLiteral("1,05");
+        r.vgPotInstalada = QStringLiteral("12,5");
+        QStringList faixa(15, QStringLiteral("antes"));
+        if (c.data)
+            faixa = QStringList(8, QString());  // a short list grows to its fifteen positions
+        GuardaFaixa(r, faixa);
+        EXPECT_EQ(faixa, c.esperada) << c.nome;
+    }
 }
 
 }  // namespace

@@ -114,6 +114,10 @@ protected:
         e.serie = QStringLiteral("00123");
         ExecucaoRelatorio x{r};
         x.entrada = e;
+        x.confirmada = [this](const QString& titulo) {
+            confirmadas << titulo;
+            GuardaFaixa(r, faixa);
+        };
         return linha ? ExecutaRelatorio(x, *linha, *dialogos) : ExecutaRelatorio(x, *dialogos);
     }
     void Medida(const char* codigo, const char* data)
@@ -124,6 +128,8 @@ protected:
     }
     Registro reg;
     EstadoRelatorio r;
+    QStringList confirmadas;  // the titles the run confirmed its range with
+    QStringList faixa;        // the range remembered at the confirmation
 };
 
 TEST_F(PipelineTeste, FaixaVaziaAvisaComOTextoESemPreview)
@@ -189,7 +195,7 @@ TEST_F(PipelineTeste, PreparacaoQueFalhaNaoEmiteEVeAEscolha)
         LinhaRelatorio linha;
         linha.codigo = QStringLiteral("TESTE");
         linha.layouts = {linha.codigo};
-        linha.preparacao = [&vista, resultado](EstadoRelatorio& e, MotorRelatorio&) {
+        linha.preparacao = [&vista, resultado](EstadoRelatorio& e, MotorRelatorio&, const ProgressoRelatorio&) {
             vista = e.vgEscolha;
             return resultado;
         };
@@ -243,6 +249,7 @@ TEST_F(PipelineTeste, InstalacaoConsolidadaNaoMudaASelecao)
     QWidget* janela = nullptr;
     ExecucaoRelatorio x{r};
     x.entrada = e;
+    x.integra = std::chrono::minutes(15);
     x.preview = &janela;
     EXPECT_EQ(ExecutaRelatorio(x, *dialogos), FimRelatorio::Mostrado);
     delete janela;
@@ -254,7 +261,8 @@ TEST_F(PipelineTeste, InstalacaoConsolidadaNaoMudaASelecao)
 }
 
 // The quality report asks for the invoice and the tap multiplier once the range holds
-// data, before the choices are stored; Cancel there keeps the dialog and opens nothing.
+// data, before the range is confirmed; Cancel there keeps the dialog, confirms nothing and
+// opens nothing.
 TEST_F(PipelineTeste, QualidadePerguntaFaturaEMultiplicador)
 {
     Medida("01", "2024-03-10T10:00:00");
@@ -273,9 +281,9 @@ TEST_F(PipelineTeste, QualidadePerguntaFaturaEMultiplicador)
     for (const auto& c : casos) {
         reg = {};
         dialogos->limpa();
-        while (modGeral::vgFaixa.size() < 15)
-            modGeral::vgFaixa << QString();
-        modGeral::vgFaixa[12] = modGeral::vgFaixa[13] = QStringLiteral("antes");
+        confirmadas.clear();
+        faixa = QStringList(15, QStringLiteral("antes"));
+        r.vgFatura = r.vgMultTap = QStringLiteral("antes");
         for (const auto& t : c.respostas) {
             if (t)
                 dialogos->respondeTexto(*t);
@@ -284,8 +292,11 @@ TEST_F(PipelineTeste, QualidadePerguntaFaturaEMultiplicador)
         }
         EXPECT_EQ(Executa(QStringLiteral("RELQUALI")), c.fim) << c.nome;
         EXPECT_EQ(dialogos->textosPendentes(), 0) << c.nome;
-        EXPECT_EQ(modGeral::vgFaixa[12], QString::fromLatin1(c.fatura)) << c.nome;
-        EXPECT_EQ(modGeral::vgFaixa[13], QString::fromLatin1(c.mult)) << c.nome;
+        EXPECT_EQ(r.vgFatura, QString::fromLatin1(c.fatura)) << c.nome;
+        EXPECT_EQ(r.vgMultTap, QString::fromLatin1(c.mult)) << c.nome;
+        EXPECT_EQ(confirmadas.isEmpty(), c.fim == FimRelatorio::Mantido) << c.nome;
+        EXPECT_EQ(faixa[12], QString::fromLatin1(c.fatura)) << c.nome;
+        EXPECT_EQ(faixa[13], QString::fromLatin1(c.mult)) << c.nome;
         EXPECT_EQ(reg.aberto.isEmpty(), c.fim == FimRelatorio::Mantido) << c.nome;
     }
     modGeral::vgSepDecimal = sep;

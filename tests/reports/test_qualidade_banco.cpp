@@ -173,8 +173,11 @@ TEST_F(QualidadeBanco, TensaoNominalPerguntadaECancelamentos)
     // Cancel pressed while the rows are read: told, and the run fails
     dialogos->limpa();
     dialogos->respondeTexto(QStringLiteral("220"));
-    QTimer::singleShot(0, [] { modGeral::vgCancelar = true; });
-    EXPECT_FALSE(Cria_RelQuali(Pedido(), *dialogos, &r));
+    bool cancelar = false;
+    ProgressoRelatorio g;
+    g.cancelado = [&] { return cancelar; };
+    QTimer::singleShot(0, [&] { cancelar = true; });
+    EXPECT_FALSE(Cria_RelQuali(Pedido(), *dialogos, &r, g));
     ASSERT_EQ(dialogos->mostradas().size(), 1);
     EXPECT_EQ(dialogos->mostradas()[0].texto, TextoRes(790));
 }

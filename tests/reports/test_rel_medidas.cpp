@@ -326,8 +326,10 @@ TEST_F(RelMedidasTeste, CancelarDesfazEFechaOProgresso)
     QList<int> gauges;
     QString ultimoTexto;
     bool cancelavel = false;
-    ProgressoMedidas g;
-    g.eventos = [] { modGeral::vgCancelar = true; };
+    bool cancelar = false;
+    ProgressoRelatorio g;
+    g.eventos = [&] { cancelar = true; };
+    g.cancelado = [&] { return cancelar; };
     g.gauge = [&](int v) { gauges << v; };
     g.texto = [&](const QString& t) { ultimoTexto = t; };
     g.cancelavel = [&](bool b) { cancelavel = b; };
@@ -338,12 +340,14 @@ TEST_F(RelMedidasTeste, CancelarDesfazEFechaOProgresso)
     EXPECT_EQ(gauges, (QList<int>{83, 100}));
     EXPECT_EQ(ultimoTexto, TextoRes(8285) + QStringLiteral("Medidas..."));
     EXPECT_FALSE(cancelavel);
-    modGeral::vgCancelar = false;
 
-    // Without a cancel every row is kept.
+    // Without a cancel every row is kept, whatever the program-wide stop flag says.
+    cancelar = false;
     g.eventos = [] {};
+    modGeral::vgCancelar = true;
     EXPECT_TRUE(Cria_RMed(p, *dialogos, g));
     EXPECT_EQ(linhas().size(), 600);
+    modGeral::vgCancelar = false;
 }
 
 // The rows in memory: a cancel gives none (told with 790); a period without records gives
@@ -353,14 +357,16 @@ TEST_F(RelMedidasTeste, LinhasEmMemoriaCanceladasOuVazias)
     for (int i = 0; i < 600; ++i)
         insere({i * 60, 220, 10, 0.75});
     PedidoMedidas p = Base();
-    ProgressoMedidas g;
-    g.eventos = [] { modGeral::vgCancelar = true; };
+    bool cancelar = false;
+    ProgressoRelatorio g;
+    g.eventos = [&] { cancelar = true; };
+    g.cancelado = [&] { return cancelar; };
     EXPECT_FALSE(TabelaRMed(p, *dialogos, g));
     ASSERT_EQ(dialogos->mostradas().size(), 1);
     EXPECT_EQ(dialogos->mostradas().first().texto, TextoRes(790));
-    modGeral::vgCancelar = false;
     dialogos->limpa();
 
+    cancelar = false;
     g.eventos = [] {};
     const auto todas = TabelaRMed(p, *dialogos, g);
     ASSERT_TRUE(todas);

@@ -72,6 +72,7 @@ TEST_F(RelatoriosPdfTeste, PdfIgualAoGolden)
         r.vgNomeRel = QString::fromLatin1(c.codigo);
         r.vgTitulo = TextoRes(c.titulo);
         r.vgPedeData = r.vgPedeEquip = r.vgPedeHora = true;
+        r.vgLigacao = QStringLiteral("Y");  // a star-wired equipment, as the dialog takes it from its row
         EntradaFaixa e;
         e.dataIni = QStringLiteral("01/03/2024");
         e.dataFim = QStringLiteral("31/03/2024");

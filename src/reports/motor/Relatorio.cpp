@@ -573,6 +573,7 @@ qint64 Documento::linhasDoConjunto(const QString& conjunto) const
 }
 
 Orientacao Documento::orientacao() const { return d->orientacao; }
+Orientacao Documento::orientacaoDoLayout() const { return Orientacao(d->layout->orientacao); }
 
 void Documento::defineOrientacao(Orientacao o)
 {
@@ -632,13 +633,6 @@ bool Documento::salvaPdf(const QString& caminho)
     if (!imprime(pdf))
         return false;
     return QFileInfo(caminho).size() > 0;
-}
-
-Orientacao OrientacaoDoCodigo(const QString& codigo)
-{
-    static const QStringList paisagem = {QStringLiteral("MED1"), QStringLiteral("DEMANDA1"), QStringLiteral("ENTPULSO"),
-                                         QStringLiteral("ESTAT")};
-    return paisagem.contains(codigo.toUpper()) ? Orientacao::Paisagem : Orientacao::Retrato;
 }
 
 }  // namespace motor

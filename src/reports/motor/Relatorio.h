@@ -164,6 +164,8 @@ public:
     Orientacao orientacao() const;
     // A new orientation re-paginates from the snapshot.
     void defineOrientacao(Orientacao o);
+    // The orientation the report's layout gives itself ("orientacao" of its file).
+    Orientacao orientacaoDoLayout() const;
     // Page size in mm (A4 turned by the orientation).
     QSizeF tamanhoPagina() const;
 
@@ -189,8 +191,5 @@ private:
     std::unique_ptr<Dados> d;
     friend class Relatorio;
 };
-
-// Landscape for "MED1", "DEMANDA1", "ENTPULSO" and "ESTAT", portrait for every other code.
-Orientacao OrientacaoDoCodigo(const QString& codigo);
 
 }  // namespace motor

@@ -151,7 +151,8 @@ void frmCRPreview::CnfPrint()
 {
     if (!doc_)
         return;
-    const motor::Orientacao o = motor::OrientacaoDoCodigo(pNomeRel.isEmpty() ? doc_->codigo() : pNomeRel);
+    // the page turned as the report's own layout says, whatever the printer set-up did
+    const motor::Orientacao o = doc_->orientacaoDoLayout();
     if (o != doc_->orientacao() || doc_->paginasProntas() == 0)
         doc_->defineOrientacao(o);
     irParaPagina(qMin(pagina_, qMax(0, doc_->preparaAte(pagina_ + 1) - 1)));
@@ -217,21 +218,6 @@ bool frmCRPreview::salvaPdf(const QString& caminho)
     return doc_->salvaPdf(caminho);
 }
 
-namespace {
-
-// The name a saved report is offered under: the report the user asked for, not the page
-// layout chosen for it ("MED2" is the portrait measurement report, not a second one).
-QString NomeProposto(const QString& codigo)
-{
-    static const QStringList comVariante = {QStringLiteral("MED"), QStringLiteral("DEMANDA")};
-    for (const QString& c : comVariante)
-        if (codigo.size() == c.size() + 1 && codigo.startsWith(c, Qt::CaseInsensitive) && codigo.back().isDigit())
-            return c;
-    return codigo;
-}
-
-}  // namespace
-
 std::function<QString(QWidget*, const QString&)>& EscolhaPdf()
 {
     static std::function<QString(QWidget*, const QString&)> f;
@@ -247,7 +233,7 @@ void frmCRPreview::salvaPdfPerguntando()
 {
     if (!doc_)
         return;
-    const QString sugerido = Caminhos::documentos() + u'/' + NomeProposto(doc_->codigo()) + QStringLiteral(".pdf");
+    const QString sugerido = Caminhos::documentos() + u'/' + (pRelatorio.isEmpty() ? doc_->codigo() : pRelatorio) + QStringLiteral(".pdf");
     QString arq;
     if (EscolhaPdf()) {
         arq = EscolhaPdf()(this, sugerido);

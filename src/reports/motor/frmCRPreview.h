@@ -29,9 +29,12 @@ public:
     explicit frmCRPreview(QWidget* principal = nullptr);
     ~frmCRPreview() override;
 
-    // Handed over by the pipeline before DisparaRelatorio.
+    // Handed over by the pipeline before DisparaRelatorio: the opened report, its layout's
+    // code, and the report the user asked for, the name "Salvar como PDF" offers (the
+    // layout's code when empty: "MED2" is the portrait layout of the report "MED").
     std::unique_ptr<motor::Relatorio> pReport;
     QString pNomeRel;
+    QString pRelatorio;
     // The range text shown when no record is found.
     QString vgTextoFaixa;
 
@@ -65,7 +68,7 @@ public:
     QString nomeForm() const override { return QStringLiteral("frmCRPreview"); }
 
 public slots:
-    // Orientation by report code; re-paginates the snapshot.
+    // The orientation of the report's layout; re-paginates the snapshot when it changed.
     void CnfPrint();
 
 private:

@@ -2,12 +2,17 @@
 // per document, failures reported with the statement.
 #include "Apoio.h"
 #include "BancoTeste.h"
+#include "Layout.h"
 #include "Textos.h"
 #include "frmCRPreview.h"
 
 #include "desktop/Captura.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -16,6 +21,7 @@
 #include <QSqlError>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QSqlQuery>
 
 namespace {
@@ -171,10 +177,58 @@ TEST_F(DocumentoBanco, PreviewMostraPrimeiraPaginaEm100PorCento)
     janela.irParaPagina(10000);
     EXPECT_EQ(janela.paginaAtual(), janela.documento()->totalPaginas() - 1);
 
-    // A landscape code keeps landscape whatever the printer set-up did.
+    // The page stays as the layout has it whatever the printer set-up did: neither the
+    // report's name nor a turned page changes it.
     janela.pNomeRel = QStringLiteral("MED1");
+    janela.documento()->defineOrientacao(motor::Orientacao::Paisagem);
     QMetaObject::invokeMethod(&janela, "CnfPrint");
-    EXPECT_EQ(janela.documento()->orientacao(), motor::Orientacao::Paisagem);
+    EXPECT_EQ(janela.documento()->orientacao(), motor::Orientacao::Retrato);
+    EXPECT_TRUE(dialogos->mostradas().isEmpty());
+}
+
+// Every layout the program carries previews in the orientation its own file gives (read
+// here from the file itself), on a page of that shape, and keeps it after the page was
+// turned by a printer set-up.
+TEST_F(DocumentoBanco, CadaLayoutNaOrientacaoDoSeuArquivo)
+{
+    motor::Relatorio::Existe(QStringLiteral("MOTOR_TESTE"));  // the layouts' resource is loaded
+    const QStringList arquivos = QDir(QStringLiteral(":/relatorios")).entryList({QStringLiteral("*.json")});
+    ASSERT_FALSE(arquivos.isEmpty());
+    for (const QString& arquivo : arquivos) {
+        const std::string nome = arquivo.toStdString();
+        QFile f(QStringLiteral(":/relatorios/") + arquivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << nome;
+        const QString texto = QJsonDocument::fromJson(f.readAll()).object().value(u"orientacao").toString();
+        ASSERT_TRUE(texto == QLatin1String("paisagem") || texto == QLatin1String("retrato")) << nome;
+        const bool paisagem = texto == QLatin1String("paisagem");
+        const motor::Orientacao esperada = paisagem ? motor::Orientacao::Paisagem : motor::Orientacao::Retrato;
+
+        frmCRPreview janela;
+        motor::ErroAbertura erro;
+        janela.pReport = motor::Relatorio::Abre(QFileInfo(arquivo).completeBaseName(), &erro);
+        ASSERT_TRUE(janela.pReport) << nome << ": " << erro.mensagem.toStdString();
+        // one row in every data set, with the columns the layout declares and reads
+        const motor::Layout& layout = janela.pReport->layout();
+        for (const motor::Conjunto& c : layout.conjuntos) {
+            QSet<QString> colunas = janela.pReport->colunasUsadas(c.alias);
+            for (const QString& d : c.colunas)
+                colunas.insert(d);
+            motor::Linhas l;
+            l.colunas = colunas.values();
+            l.colunas.sort();
+            l.linhas << QVariantList(l.colunas.size(), 0);
+            ASSERT_TRUE(janela.pReport->defineLinhas(c.alias, l)) << nome;
+        }
+        ASSERT_TRUE(janela.DisparaRelatorio(banco->db())) << nome;
+        motor::Documento* doc = janela.documento();
+        EXPECT_EQ(doc->orientacao(), esperada) << nome;
+        const QSizeF pagina = doc->tamanhoPagina();
+        EXPECT_EQ(pagina.width() > pagina.height(), paisagem) << nome;
+
+        doc->defineOrientacao(paisagem ? motor::Orientacao::Retrato : motor::Orientacao::Paisagem);
+        QMetaObject::invokeMethod(&janela, "CnfPrint");
+        EXPECT_EQ(doc->orientacao(), esperada) << nome;
+    }
     EXPECT_TRUE(dialogos->mostradas().isEmpty());
 }
 

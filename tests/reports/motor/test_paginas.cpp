@@ -142,14 +142,6 @@ TEST(Paginas, PaginasForaDeOrdemIguaisAsEmOrdem)
         ASSERT_EQ(doc->pagina(i).textosEmOrdem(), esperadas[i]) << "page " << i;
 }
 
-TEST(Paginas, OrientacaoPorCodigo)
-{
-    for (const char* c : {"MED1", "DEMANDA1", "ENTPULSO", "ESTAT", "med1"})
-        EXPECT_EQ(motor::OrientacaoDoCodigo(QString::fromLatin1(c)), motor::Orientacao::Paisagem) << c;
-    for (const char* c : {"MED2", "DEMANDA2", "OCORRE", "FALTA", "RELCUSTO"})
-        EXPECT_EQ(motor::OrientacaoDoCodigo(QString::fromLatin1(c)), motor::Orientacao::Retrato) << c;
-}
-
 }  // namespace
 
 namespace {
