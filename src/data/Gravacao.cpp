@@ -8,7 +8,6 @@
 namespace modData {
 
 struct Gravacao::Dados {
-    QSqlDatabase db;
     std::unique_ptr<nativo::Escrita> nativa;  // Firebird
     std::unique_ptr<QSqlQuery> qt;             // any other driver
     int proxima = 0;                           // where addBindValue puts its value
@@ -18,7 +17,6 @@ struct Gravacao::Dados {
 
 Gravacao::Gravacao(const QSqlDatabase& db) : d(std::make_unique<Dados>())
 {
-    d->db = db;
     if (db.driverName() == QLatin1String("QIBASE"))
         d->nativa = std::make_unique<nativo::Escrita>(db);
     else

@@ -4,9 +4,9 @@
 #include "TrataErro.h"
 #include "TabelasFixas.h"
 
+#include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QLocale>
 #include <QVariant>
 #include <algorithm>
 #include <cmath>

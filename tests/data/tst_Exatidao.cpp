@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <map>
 
 namespace {
@@ -197,6 +198,24 @@ TEST_F(ExatidaoDados, CondicaoComNumeroForaDaFaixa)
     while (q.next())
         linhas << q.value(0).toString() + u':' + q.value(1).toString();
     EXPECT_EQ(linhas, (QStringList{QStringLiteral("1:0"), QStringLiteral("2:0")}));
+}
+
+// An unsigned 64-bit number past the signed range is refused like any other number past
+// its column. The native writer takes such a value through QVariant::toLongLong, which
+// wraps it: 2^64 - 1 is stored as -1 and 2^63 as -2^63. Disabled until the native layer
+// refuses it (src/data/nativo/Nativo.cpp, Comando::liga).
+TEST_F(ExatidaoDados, DISABLED_SemSinalForaDaFaixaRecusado)
+{
+    for (const quint64 v : {std::numeric_limits<quint64>::max(), quint64(1) << 63}) {
+        SCOPED_TRACE(v);
+        modData::Gravacao g(banco->db());
+        ASSERT_TRUE(g.prepare(QStringLiteral("INSERT INTO EX_COLUNAS (ID, B) VALUES (1, ?)")));
+        g.addBindValue(QVariant::fromValue(v));
+        EXPECT_FALSE(g.exec());
+        EXPECT_EQ(Guardado(banco->db(), QStringLiteral("EX_COLUNAS"), QStringLiteral("B"), QStringLiteral("ID=1")),
+                  QStringLiteral("(no row)"));
+        ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("DELETE FROM EX_COLUNAS")));
+    }
 }
 
 // A double in a DOUBLE PRECISION column keeps every bit, whatever its size.
