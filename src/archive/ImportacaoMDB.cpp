@@ -3,6 +3,7 @@
 #include "LeitorMDB.h"
 
 #include "Dialeto.h"
+#include "Gravacao.h"
 #include "Periodos.h"
 #include "TabelasFixas.h"
 #include "Textos.h"
@@ -90,7 +91,8 @@ QStringList ColunasClientes()
 }
 
 // Cut to the decimals after rounding away the binary noise at the fifth (12.339999… is
-// 12.34), written as text so that the exact decimal reaches the NUMERIC column.
+// 12.34), written as text so that the exact decimal reaches the NUMERIC column (the
+// engine converts the text itself).
 QVariant Corta(const QVariant& v, int decimais)
 {
     if (v.isNull())
@@ -144,7 +146,7 @@ void ImportacaoMDB::progresso(int texto, qint64 contador, qint64 total) const
     amb_.progresso(TextoRes(texto) + QString::number(contador) + TextoRes(292), p);
 }
 
-bool ImportacaoMDB::insere(QSqlQuery& q, const QVariantList& valores, const QString& tabela)
+bool ImportacaoMDB::insere(modData::Gravacao& q, const QVariantList& valores, const QString& tabela)
 {
     for (;;) {
         for (int i = 0; i < valores.size(); ++i)
@@ -166,7 +168,7 @@ bool ImportacaoMDB::insere(QSqlQuery& q, const QVariantList& valores, const QStr
     }
 }
 
-bool ImportacaoMDB::prepara(QSqlQuery& q, const QString& sql)
+bool ImportacaoMDB::prepara(modData::Gravacao& q, const QString& sql)
 {
     if (q.prepare(sql))
         return true;
@@ -180,7 +182,7 @@ bool ImportacaoMDB::clientes(LeitorMDB& principal)
         erro_ = TextoRes(284) + QStringLiteral("\n\n") + principal.erro();
         return false;
     }
-    QSqlQuery insert(banco_);
+    modData::Gravacao insert(banco_);
     if (!prepara(insert, QStringLiteral("INSERT INTO CLIENTES (CODIGO,NOME,CNPJ,ENDERECO,BAIRRO,CEP,CIDADE,FONE,UF)"
                                         " VALUES (?,?,?,?,?,?,?,?,?)")))
         return false;
@@ -288,7 +290,9 @@ bool ImportacaoMDB::tabela(LeitorMDB& dados, const QString& nomeMdb, const QStri
     }
     const QString sql = QStringLiteral("INSERT INTO %1 (COD_EQUIP,%2) VALUES (?%3)")
                             .arg(tabelaBanco, colunasBanco.join(QLatin1Char(',')), QStringLiteral(",?").repeated(campos.size()));
-    QSqlQuery insert(banco_);
+    // each value goes in as its column takes it: the cut decimal text exactly, a number
+    // past the column's range refused (and asked about) rather than wrapped
+    modData::Gravacao insert(banco_);
     if (!prepara(insert, sql))
         return false;
     const qint64 total = dados.linhas();

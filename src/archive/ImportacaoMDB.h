@@ -19,6 +19,10 @@
 
 #include <functional>
 
+namespace modData {
+class Gravacao;
+}
+
 namespace modArquivo {
 
 class LeitorMDB;
@@ -58,8 +62,8 @@ private:
     bool tabela(LeitorMDB& dados, const QString& nomeMdb, const QString& tabelaBanco, int textoFalha, int textoStatus,
                 qint32 codEquip);
     // Runs one prepared insert; an existing row is skipped. False stops the import.
-    bool insere(QSqlQuery& q, const QVariantList& valores, const QString& tabela);
-    bool prepara(QSqlQuery& q, const QString& sql);
+    bool insere(modData::Gravacao& q, const QVariantList& valores, const QString& tabela);
+    bool prepara(modData::Gravacao& q, const QString& sql);
     // Every row the table's definition counts was read; else erro_ names the short read.
     bool leituraInteira(const LeitorMDB& leitor, const QString& tabela);
     struct Conferida {

@@ -1,5 +1,6 @@
 #include "Dialeto.h"
 
+#include "Gravacao.h"
 #include "TrataErro.h"
 
 #include <QRegularExpression>
@@ -28,6 +29,18 @@ void PreparaOuLanca(QSqlQuery& q, const QString& sql)
         throw ErroBanco(q.lastError());
 }
 
+void ExecutaOuLanca(modData::Gravacao& q)
+{
+    if (!q.exec())
+        throw ErroBanco(q.lastError());
+}
+
+void PreparaOuLanca(modData::Gravacao& q, const QString& sql)
+{
+    if (!q.prepare(sql))
+        throw ErroBanco(q.lastError());
+}
+
 int CodigoErroBanco(const QSqlError& erro)
 {
     bool ok = false;
@@ -47,7 +60,8 @@ TipoErroBanco ClassificaErro(const QSqlError& erro)
     case -607: return TipoErroBanco::Metadados;
     case -206: return TipoErroBanco::ColunaDesconhecida;
     case -204: return TipoErroBanco::TabelaDesconhecida;
-    case -802: return TipoErroBanco::Truncamento;
+    case -802:
+    case -303: return TipoErroBanco::Truncamento;  // -303: a number past its column's range
     case -902:
     case -904:
     case -924: return TipoErroBanco::Conexao;
@@ -123,18 +137,24 @@ bool ExecutaSQL(QSqlDatabase db, const QString& sql, const QVariantList& paramet
             *erro = QSqlError(QStringLiteral("connection not open"), {}, QSqlError::ConnectionError);
         return false;
     }
-    QSqlQuery q(db);
+    QSqlError falha;
     bool ok = false;
     if (parametros.isEmpty()) {
+        QSqlQuery q(db);
         ok = q.exec(sql);
-    } else if (q.prepare(sql)) {
-        for (int i = 0; i < parametros.size(); ++i)
-            q.bindValue(i, parametros.at(i));
-        ok = q.exec();
+        falha = q.lastError();
+    } else {
+        modData::Gravacao q(db);
+        if (q.prepare(sql)) {
+            for (int i = 0; i < parametros.size(); ++i)
+                q.bindValue(i, parametros.at(i));
+            ok = q.exec();
+        }
+        falha = q.lastError();
     }
     if (erro)
-        *erro = q.lastError();
+        *erro = falha;
     if (ok)
         return true;
-    return toleraDuplicado && ClassificaErro(q.lastError()) == TipoErroBanco::Duplicado;
+    return toleraDuplicado && ClassificaErro(falha) == TipoErroBanco::Duplicado;
 }

@@ -31,14 +31,19 @@ int CodigoErroBanco(const QSqlError& erro);  // the engine's code, 0 when none
 
 class ErroQuelmar;
 class QSqlQuery;
+namespace modData {
+class Gravacao;
+}
 // A failed statement as the error that the error report and the step runner take.
 ErroQuelmar ErroBanco(const QSqlError& erro);
 // Runs a prepared (or the given) statement; a failure is thrown as ErroBanco.
 void ExecutaOuLanca(QSqlQuery& q);
 void ExecutaOuLanca(QSqlQuery& q, const QString& sql);
+void ExecutaOuLanca(modData::Gravacao& q);
 // Prepares a statement; a failure (a lost connection, a wrong statement) is thrown as
 // ErroBanco, so nothing runs a statement that was never prepared.
 void PreparaOuLanca(QSqlQuery& q, const QString& sql);
+void PreparaOuLanca(modData::Gravacao& q, const QString& sql);
 
 // '03/05/2024 14:07:09'
 QString DataHoraSQL(const QDateTime& dataHora);
@@ -70,6 +75,7 @@ bool ExecutaSQL(QSqlDatabase db, const QString& sql, B toleraDuplicado)
     return ExecutaSQLTexto(db, sql, toleraDuplicado);
 }
 // The same with bound parameters (positional "?"); the form every value from
-// outside goes through.
+// outside goes through. On Firebird the values go in through modData::Gravacao, so a
+// number lands exactly as its column takes it or is refused.
 bool ExecutaSQL(QSqlDatabase db, const QString& sql, const QVariantList& parametros,
                 bool toleraDuplicado = false, QSqlError* erro = nullptr);

@@ -4,10 +4,10 @@
 #include "Conversoes.h"
 #include "Cp1252.h"
 #include "Dialeto.h"
+#include "Gravacao.h"
 #include "TrataErro.h"
 
 #include <QFile>
-#include <QSqlQuery>
 
 namespace {
 
@@ -37,7 +37,7 @@ void ImportaTxtKestrom(const QString& caminho, qint32 codEquip)
         bool longa = false;
     };
     QList<Linha> linhas;
-    std::unique_ptr<QSqlQuery> insere;
+    std::unique_ptr<modData::Gravacao> insere;
     bool emTransacao = false;
 
     std::vector<Passo> passos = {
@@ -73,7 +73,9 @@ void ImportaTxtKestrom(const QString& caminho, qint32 codEquip)
             if (!db.transaction())
                 throw ErroBanco(db.lastError());
             emTransacao = true;
-            insere = std::make_unique<QSqlQuery>(db);
+            // each number goes in as its column takes it (rounded in decimal at its scale), or
+            // the line is refused when past the column's range
+            insere = std::make_unique<modData::Gravacao>(db);
             if (!insere->prepare(QStringLiteral(
                     "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,TP,FREQ,VR,CR,FPR,VS,CS,FPS,VT,CT,FPT,TN,LIGACAO,MODO)"
                     " VALUES (?,'',?,?,1,?,?,?,?,?,?,?,?,?,?,127,'Y',1)"))) {

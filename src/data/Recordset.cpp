@@ -2,7 +2,7 @@
 
 #include "Banco.h"
 #include "ComposicaoSQL.h"
-#include "Nativo.h"
+#include "Gravacao.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -75,7 +75,6 @@ struct Recordset::Dados {
     // as doubles, so a row's check before a write compares their stored text instead,
     // taken when the edit of that row began (empty text: not taken, compare the double).
     QVector<bool> largas;
-    QVector<int> escalas;  // decimals of each scaled number
     std::unordered_map<int, QVector<QString>> exatas;
 };
 
@@ -97,19 +96,6 @@ struct Recordset::Visao {
 };
 
 namespace {
-
-// A double for a NUMERIC wider than a double holds, as the decimal text EscalaReal rounds
-// it to at the column's scale: bound as text, the engine reads it exactly, where the
-// driver would bind the double times a power of ten and lose its last digits. False when
-// the number is past the column's whole numbers.
-bool TextoDecimalExato(double v, int escala, QString* texto)
-{
-    qint64 w = 0;
-    if (!nativo::EscalaReal(v, escala, &w))
-        return false;
-    *texto = nativo::TextoEscalado(w, escala);
-    return true;
-}
 
 bool EhValorData(const QVariant& v)
 {
@@ -268,7 +254,6 @@ bool Recordset::Open(QSqlDatabase db, const QString& sql, const QVariantList& pa
         d->tamanhos << rec.field(i).length();
         d->largas << (rec.field(i).metaType().id() == QMetaType::Double && rec.field(i).precision() > 0
                       && rec.field(i).length() > 15);
-        d->escalas << rec.field(i).precision();
     }
     if (!d->cursor->isSelect())
         d->cursor.reset();
@@ -1143,19 +1128,11 @@ bool Recordset::Update()
             colunas << nome;
             valores << visao_->buffer[i];
             marcas << QStringLiteral("?");
-            if (d.largas.value(i) && valores.last().typeId() == QMetaType::Double) {
-                QString texto;
-                if (!TextoDecimalExato(valores.last().toDouble(), d.escalas.value(i), &texto))
-                    return Falha(QSqlError(QStringLiteral("%1: %2 is past the column's range")
-                                               .arg(nome)
-                                               .arg(valores.last().toDouble(), 0, 'g', 17),
-                                           {}, QSqlError::StatementError));
-                valores.last() = texto;
-                marcas.last() = QStringLiteral("CAST(? AS VARCHAR(40))");
-            }
         }
     }
-    QSqlQuery q(d.db);
+    // a number goes in as its column takes it (rounded in decimal at its scale) or is
+    // refused when past its range, never wrapped
+    modData::Gravacao q(d.db);
     if (visao_->estado == Estado::Incluindo) {
         if (colunas.isEmpty()) {
             CancelUpdate();
@@ -1246,7 +1223,7 @@ bool Recordset::Delete()
     QString onde;
     QVariantList valores;
     if (!CondicaoDaLinha(linha, onde, valores)) return false;
-    QSqlQuery q(d.db);
+    modData::Gravacao q(d.db);
     q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(d.tabela, onde));
     for (int i = 0; i < valores.size(); ++i) q.bindValue(i, valores[i]);
     if (!q.exec()) return Falha(q.lastError());

@@ -2,6 +2,7 @@
 
 #include "Banco.h"
 #include "Dialeto.h"
+#include "Gravacao.h"
 #include "TrataErro.h"
 
 #include <QSqlQuery>
@@ -105,8 +106,9 @@ void CalculaVazoes(QSqlDatabase db, qint32 codEquip, bool soComCliente)
         linhas.addBindValue(codEquip);
         linhas.addBindValue(inicio);
         ExecutaOuLanca(linhas);
-        // COALESCE: a flow stored meanwhile by another workstation stays as well
-        QSqlQuery grava(db);
+        // COALESCE: a flow stored meanwhile by another workstation stays as well; a flow
+        // goes in rounded in decimal at its column's scale
+        modData::Gravacao grava(db);
         PreparaOuLanca(grava, QStringLiteral("UPDATE MOV_ED SET VAZAO_1=COALESCE(VAZAO_1,?),VAZAO_2=COALESCE(VAZAO_2,?),"
                                      "VAZAO_3=COALESCE(VAZAO_3,?),VAZAO_4=COALESCE(VAZAO_4,?)"
                                      " WHERE COD_EQUIP=? AND DATA=?"));
@@ -138,7 +140,6 @@ void CalculaVazoes(QSqlDatabase db, qint32 codEquip, bool soComCliente)
             anterior = data;
         }
         linhas.finish();
-        grava.finish();
         if (!db.commit())
             throw ErroBanco(db.lastError());
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "CicloPainel.h"
 
 #include "Dialogos.h"
+#include "Gravacao.h"
 #include "PortaDispositivo.h"
 #include "Relogio.h"
 #include "Textos.h"
@@ -168,7 +169,9 @@ bool LeitorPainel::grava(QSqlDatabase db, const EquipPainel& e, const LeituraPai
             valores << valor(e.dia.primeira[std::size_t(k)]);
         }
     }
-    QSqlQuery q(db);
+    // a day count goes in rounded in decimal at its column's scale, never through a double
+    // times 1000; one past the column's range is refused
+    modData::Gravacao q(db);
     q.prepare(QStringLiteral("UPDATE EQUIP SET ") + sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE CODIGO=?"));
     for (const QVariant& v : valores)
         q.addBindValue(v);

@@ -1,6 +1,7 @@
 #include "Demanda.h"
 
 #include "Dialogos.h"
+#include "Gravacao.h"
 #include "Textos.h"
 
 #include <QSqlError>
@@ -129,7 +130,8 @@ bool MonitorMensal::SaveConsumo(QSqlDatabase db, int codEquip) const
         sql += QStringLiteral(", DATA_ENTRADA_KWH2 = :data, OKWH1_PRIMEIRA = :p1, OKWH1_ULTIMA = :u1, "
                               "OKWH2_PRIMEIRA = :p2, OKWH2_ULTIMA = :u2");
     sql += QStringLiteral(" WHERE CODIGO = :c");
-    QSqlQuery q(db);
+    // the tariff goes in rounded in decimal at its column's six decimals
+    modData::Gravacao q(db);
     q.prepare(sql);
     q.bindValue(QStringLiteral(":tar"), tarifaConsumo);
     q.bindValue(QStringLiteral(":dia"), diaInicialMes);

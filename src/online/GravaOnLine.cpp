@@ -4,9 +4,11 @@
 #include "TrataErro.h"
 #include "TabelasFixas.h"
 
+#include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 #include <cmath>
 
 namespace OnLine {
@@ -19,10 +21,17 @@ double NumeroMostrado(const Campo& c)
 }
 
 namespace {
+// v cut to `casas` decimals in decimal, on the shortest text that reads back as v: in
+// binary 640265.32 × 100 gives 64026531.99…, which a cut would store as 640265.31.
 QVariant Corta(double v, int casas)
 {
-    const double f = std::pow(10.0, casas);
-    return std::trunc(v * f + (v >= 0 ? 1e-9 : -1e-9)) / f;
+    if (!std::isfinite(v))
+        return v;
+    QString t = QString::number(v, 'f', QLocale::FloatingPointShortest);
+    const qsizetype ponto = t.indexOf(QLatin1Char('.'));
+    if (ponto >= 0)
+        t.truncate(casas > 0 ? std::min(t.size(), ponto + 1 + casas) : ponto);
+    return t.toDouble();
 }
 QDateTime AoSegundo(const QDateTime& t)
 {
@@ -44,7 +53,7 @@ void GravadorBanco::encerra()
     novaColeta_ = false;
 }
 
-bool GravadorBanco::executa(QSqlQuery& q)
+bool GravadorBanco::executa(modData::Gravacao& q)
 {
     if (q.exec())
         return true;
@@ -97,7 +106,10 @@ bool GravadorBanco::insereMedidas(const QDateTime& data, const Grandezas& g)
     const auto n = [&g](const char* nome) { return NumeroMostrado(g.campo(QLatin1String(nome))); };
     const QVariant nulo(QMetaType(QMetaType::Double));
     // Prepared inside the reading's transaction: the Firebird driver ties a statement to it.
-    QSqlQuery q(db_);
+    // Each value goes in rounded in decimal at its column's scale; one the column cannot
+    // hold is stored as unknown, as the collection stores it, never wrapped.
+    modData::Gravacao q(db_);
+    q.foraDaFaixaComoNulo(true);
     {
         q.prepare(QStringLiteral(
             "INSERT INTO MEDIDAS (COD_EQUIP, CLIENTE, DATA, CODIGO, FREQ, VR, CR, FPR, VS, CS, FPS, VT, CT, FPT, TN, "
@@ -120,7 +132,7 @@ bool GravadorBanco::insereMedidas(const QDateTime& data, const Grandezas& g)
 bool GravadorBanco::atualizaColeta(const QDateTime& data)
 {
     const DadosEquip& e = ciclo_.equip();
-    QSqlQuery c(db_);
+    modData::Gravacao c(db_);
     if (novaColeta_) {
         c.prepare(QStringLiteral("INSERT INTO COLETAS (COD_EQUIP, CLIENTE, LOCAL, DATA, DATA2, LIGACAO) "
                                  "VALUES (:cod, :cli, :loc, :d, :d2, :lig)"));
@@ -155,8 +167,10 @@ bool GravadorBanco::insereCH(const QDateTime& data, const Harmonicas6& harm, con
                     << QStringLiteral("CHC_%1%2").arg(k).arg(QLatin1Char(fases[f]));
             origem << qMakePair(f, (k + 1) / 2) << qMakePair(f + 3, (k + 1) / 2);
         }
-    // Column names come from the fixed lists above, never from outside.
-    QSqlQuery q(db_);
+    // Column names come from the fixed lists above, never from outside. A content over a
+    // fundamental of nothing (an idle phase's current) is past the column: unknown.
+    modData::Gravacao q(db_);
+    q.foraDaFaixaComoNulo(true);
     q.prepare(QStringLiteral("INSERT INTO CH (%1) VALUES (%2)")
                   .arg(colunas.join(QLatin1Char(',')), QStringList(colunas.size(), QStringLiteral("?")).join(QLatin1Char(','))));
     q.bindValue(0, ciclo_.equip().codigo);
@@ -202,7 +216,7 @@ bool GravadorBanco::gravaComunicacao(const QDateTime& instante, const Grandezas&
         erro_ = db_.lastError().text();
         return false;
     }
-    QSqlQuery q(db_);
+    modData::Gravacao q(db_);
     q.prepare(QStringLiteral("UPDATE COMUNICACAO SET %1 WHERE COD_EQUIP=?").arg(sets.join(QLatin1Char(','))));
     q.addBindValue(AoSegundo(instante));
     for (const auto& c : colunas)
@@ -213,7 +227,7 @@ bool GravadorBanco::gravaComunicacao(const QDateTime& instante, const Grandezas&
         QStringList nomes{QStringLiteral("COD_EQUIP"), QStringLiteral("DATA")};
         for (const auto& c : colunas)
             nomes << QLatin1String(c.first);
-        QSqlQuery i(db_);
+        modData::Gravacao i(db_);
         i.prepare(QStringLiteral("INSERT INTO COMUNICACAO (%1) VALUES (%2)")
                       .arg(nomes.join(QLatin1Char(',')),
                            QStringList(nomes.size(), QStringLiteral("?")).join(QLatin1Char(','))));
@@ -236,7 +250,7 @@ bool GuardaEquipamento(QSqlDatabase db, const CicloOnLine& c)
 {
     if (!c.temEquip())
         return true;
-    QSqlQuery q(db);
+    modData::Gravacao q(db);
     q.prepare(QStringLiteral("UPDATE EQUIP SET INTERVALO=?, INTEGRA=?, DEM_PT=?, DEM_FPT=? WHERE CODIGO=?"));
     const AjustesOnLine& a = c.ajustes();
     for (const QVariant& v : {QVariant(a.Intervalo), QVariant(a.Integra), QVariant(a.vgDemContrato[1]),
@@ -253,7 +267,8 @@ bool GuardaEquipamento(QSqlDatabase db, const CicloOnLine& c)
 
 bool GravadorBanco::gravaMovED(const QDateTime& instante, const double valores[4])
 {
-    QSqlQuery q(db_);
+    modData::Gravacao q(db_);
+    q.foraDaFaixaComoNulo(true);
     q.prepare(QStringLiteral("INSERT INTO MOV_ED (CLIENTE, COD_EQUIP, DATA, VOLUME_1, VAZAO_1, VOLUME_2, VAZAO_2) "
                              "VALUES ('', :cod, :data, :v1, :q1, :v2, :q2)"));
     q.bindValue(QStringLiteral(":cod"), ciclo_.equip().codigo);

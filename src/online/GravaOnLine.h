@@ -1,8 +1,10 @@
 #pragma once
 // Recording of on-line readings: MEDIDAS (with the COLETAS row of a portable recording),
 // CH and MOV_ED. Values come from the decoded frame, as the page shows them, bound as
-// numbers; each due reading is one transaction, and a failure is reported to the cycle.
+// numbers that land exactly in their NUMERIC columns (one a column cannot hold is stored
+// as unknown); each due reading is one transaction, and a failure is reported to the cycle.
 #include "CicloOnLine.h"
+#include "Gravacao.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -32,7 +34,7 @@ public:
     QString cliente() const { return cliente_; }
 
 private:
-    bool executa(QSqlQuery& q);
+    bool executa(modData::Gravacao& q);
     bool insereMedidas(const QDateTime& data, const Grandezas& g);
     bool insereCH(const QDateTime& data, const Harmonicas6& harm, const std::array<bool, 6>& lidas);
     bool atualizaColeta(const QDateTime& data);

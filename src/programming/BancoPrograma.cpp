@@ -2,6 +2,7 @@
 
 #include "Conversoes.h"
 #include "FormaModelo.h"
+#include "Gravacao.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -136,7 +137,8 @@ bool EnderecoEmUso(const QSqlDatabase& db, int codigo, int endereco)
 
 bool GravaEndereco(const QSqlDatabase& db, int codigo, int endereco)
 {
-    QSqlQuery q(db);
+    // an address past the column's range is refused, never wrapped
+    modData::Gravacao q(db);
     q.prepare(QStringLiteral("UPDATE EQUIP SET ENDER = ? WHERE CODIGO = ?"));
     q.addBindValue(endereco);
     q.addBindValue(codigo);
@@ -166,7 +168,7 @@ bool GravaProgramaGravado(const QSqlDatabase& db, int codigo, const QString& tex
 bool GravaBDP(const QSqlDatabase& db, const QString& ref, const QString& serie, const QDate& seco1,
               const QDate& seco2, const QTime& ponta1, const QTime& ponta2, int endereco)
 {
-    QSqlQuery q(db);
+    modData::Gravacao q(db);
     q.prepare(QStringLiteral("UPDATE EQUIP SET SECO_DT1 = ?, SECO_DT2 = ?, PONTA_H1 = ?, PONTA_H2 = ?, ENDER = ? "
                              "WHERE REF = ? AND SERIE = ?"));
     q.addBindValue(seco1);

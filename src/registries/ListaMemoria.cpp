@@ -1,5 +1,6 @@
 #include "ListaMemoria.h"
 
+#include "data/Gravacao.h"
 #include "shell/Conversoes.h"
 
 #include <QSqlField>
@@ -123,7 +124,8 @@ bool GravaEmTransacao(QSqlDatabase db, const QString& sql, const QList<QVariantL
     }
     QSqlError falha;
     {
-        QSqlQuery q(db);
+        // each number goes in as its column takes it, or the whole list is refused
+        modData::Gravacao q(db);
         if (!q.prepare(sql)) {
             falha = q.lastError();
         } else {

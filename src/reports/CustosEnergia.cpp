@@ -7,6 +7,7 @@
 #include "Dialogos.h"
 #include "Equipamento.h"
 #include "FormulasRelatorio.h"
+#include "Gravacao.h"
 #include "RelMedidas.h"
 #include "Textos.h"
 #include "TrataErro.h"
@@ -367,7 +368,9 @@ void InsereLinha(const QString& tabela, const LinhaTabela& linha)
         nomes << c.first;
         marcas << QStringLiteral("?");
     }
-    QSqlQuery q(modData::vgConexao());
+    // each number goes in as its column takes it: a volume rounded to a whole BIGINT in
+    // decimal, never wrapped
+    modData::Gravacao q(modData::vgConexao());
     q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tabela, nomes.join(u','), marcas.join(u',')));
     for (const auto& c : linha)
         q.addBindValue(c.second);

@@ -6,6 +6,7 @@
 #include "Dialogos.h"
 #include "FaixaRelatorio.h"
 #include "Globais.h"
+#include "Gravacao.h"
 #include "Textos.h"
 #include "TrataErro.h"
 #include "frmGrafQuali.h"
@@ -324,7 +325,8 @@ bool Cria_RelQuali(const PedidoQuali& p, Dialogos& dialogos, ResultadoQuali* res
         r.total = qint32(std::nearbyint(std::max(double(minutos) / r.intervalo, double(apura.registros()))));
         r.compensacao = CalculaCompensacao(r.fases, r.faixa, qint64(r.tn) * r.tp, r.fatura);
 
-        QSqlQuery w(db);
+        // the compensation goes in rounded in decimal at its column's four decimals
+        modData::Gravacao w(db);
         w.prepare(QStringLiteral(
             "INSERT INTO REL_RES (MTOTAL_A,MTOTAL_B,MTOTAL_C,MZERO_A,MZERO_B,MZERO_C,FALTAS_A,FALTAS_B,FALTAS_C,"
             "MVAL_A,MVAL_B,MVAL_C,TMEDIA_A,TMEDIA_B,TMEDIA_C,TMIN_A,TMIN_B,TMIN_C,TMAX_A,TMAX_B,TMAX_C,"
@@ -356,7 +358,7 @@ bool Cria_RelQuali(const PedidoQuali& p, Dialogos& dialogos, ResultadoQuali* res
         w.addBindValue(QString());  // the chart is handed to the layout, no file is written
         ExecutaOuLanca(w);
 
-        QSqlQuery h(db);
+        modData::Gravacao h(db);
         h.prepare(QStringLiteral("INSERT INTO REL_RES2 (PERCE,FASE_A,FASE_B,FASE_C) VALUES (?,?,?,?)"));
         for (int i = 0; i < 35; ++i) {
             h.addBindValue(qint16(i - 17));

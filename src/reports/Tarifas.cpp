@@ -5,6 +5,7 @@
 #include "Dialeto.h"
 #include "Dialogos.h"
 #include "Globais.h"
+#include "Gravacao.h"
 #include "OpcoesRelatorio.h"
 #include "TabelaRelatorios.h"
 #include "TabelasFixas.h"
@@ -205,7 +206,9 @@ bool ValidaTarifas(const QString& n, const EntradaTarifas& e, RegistroTarifa& r,
 void GravaTarifas(const QString& n, const RegistroTarifa& r, qint32 codEquip)
 {
     const qint32 linha = TarifaDaInstalacao(n) ? 0 : codEquip;
-    QSqlQuery q(modData::vgConexao());
+    // a tariff goes in rounded in decimal at its column's six decimals, a demand past its
+    // column's range is refused
+    modData::Gravacao q(modData::vgConexao());
     if (Eletrico(n)) {
         // a report priced in group B leaves the row's group as it is
         const bool grupoFixo = LinhaOuVazia(n).grupoFixo;

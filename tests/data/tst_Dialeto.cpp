@@ -78,6 +78,7 @@ TEST(Dialeto, ClassificaPeloCodigo)
         {"-206", QSqlError::StatementError, TipoErroBanco::ColunaDesconhecida},
         {"-204", QSqlError::StatementError, TipoErroBanco::TabelaDesconhecida},
         {"-802", QSqlError::StatementError, TipoErroBanco::Truncamento},
+        {"-303", QSqlError::StatementError, TipoErroBanco::Truncamento},
         {"-902", QSqlError::ConnectionError, TipoErroBanco::Conexao},
         {"-104", QSqlError::StatementError, TipoErroBanco::Outro},
         {"", QSqlError::ConnectionError, TipoErroBanco::Conexao},

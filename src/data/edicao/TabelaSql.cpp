@@ -1,6 +1,7 @@
 #include "data/edicao/TabelaSql.h"
 
 #include "Dialeto.h"
+#include "Gravacao.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -180,7 +181,8 @@ void TabelaSql::Update()
 {
     if (!novo_ && !alterado_)
         return;
-    QSqlQuery q(db_);
+    // a number goes in as its column takes it or is refused, never wrapped
+    modData::Gravacao q(db_);
     QStringList cols;
     for (const QString& c : colunas_)
         cols.append(Citado(db_, c));
@@ -271,7 +273,7 @@ bool TabelaSql::linhaExiste() const
 void TabelaSql::Delete()
 {
     exigeLinha();
-    QSqlQuery q(db_);
+    modData::Gravacao q(db_);
     QStringList onde;
     for (const QString& k : chave_)
         onde.append(Citado(db_, k) + QStringLiteral(" = ?"));

@@ -1,13 +1,13 @@
 #include "ColetaConsumo.h"
 
 #include "Bytes.h"
+#include "Gravacao.h"
 #include "ModelosEquipamento.h"
 #include "PortaDispositivo.h"
 #include "TabelasFixas.h"
 #include "Textos.h"
 
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QTime>
 #include <cmath>
 
@@ -106,7 +106,11 @@ bool ColetaConsumo::insere(const QString& tabela, const QList<QPair<QString, QVa
         nomes << c.first;
         marcas << QStringLiteral("?");
     }
-    QSqlQuery q(m_db);
+    // A reading goes in as its column takes it: a counter times its multiplier past 2^53
+    // thousandths stays exact (rounded in decimal, never through a double times 1000),
+    // and a decoded value the column cannot hold is stored as unknown, never wrapped.
+    modData::Gravacao q(m_db);
+    q.foraDaFaixaComoNulo(true);
     const bool preparado = q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                          .arg(tabela, nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))));
     for (const auto& c : colunas)

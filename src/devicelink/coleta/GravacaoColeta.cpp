@@ -327,16 +327,20 @@ bool ColetaModBus::completaHarmonica(const Linha& l)
         sets << n + QStringLiteral("=?");
         vals << c.second;
     }
-    QSqlQuery u(m_db);
-    const bool preparado = u.prepare(QStringLiteral("UPDATE CH SET %1 WHERE COD_EQUIP=? AND DATA=? AND CLIENTE=?")
-                                         .arg(sets.join(QLatin1Char(','))));
+    // the same writer as the row's insert: each harmonic rounded in decimal at its
+    // column's scale, one the column cannot hold stored as unknown
+    nativo::Escrita* u = escrita(QStringLiteral("UPDATE CH SET %1 WHERE COD_EQUIP=? AND DATA=? AND CLIENTE=?")
+                                     .arg(sets.join(QLatin1Char(','))));
+    if (!u)
+        return false;
+    int k = 0;
     for (const QVariant& v : vals)
-        u.addBindValue(v);
-    u.addBindValue(m_eq.codigo);
-    u.addBindValue(l.valor(QStringLiteral("DATA")));
-    u.addBindValue(m_cliente);
-    if (!preparado || !u.exec()) {
-        m_res.motivo = u.lastError().text();
+        u->liga(k++, v);
+    u->ligaInteiro(k++, m_eq.codigo);
+    u->liga(k++, l.valor(QStringLiteral("DATA")));
+    u->ligaTexto(k, m_cliente);
+    if (!u->executa()) {
+        m_res.motivo = u->erro().text();
         return false;
     }
     return true;
