@@ -121,7 +121,7 @@ void Incluir()
         r.AddNew();
     } catch (const ErroRegistro& e) {
         p->mensagem(p->texto(6830) + QString::number(e.numero) + QLatin1Char('(') + e.descricao + QLatin1Char(')'),
-                    QStringLiteral("Atenção"), Icone::Critico);
+                    p->texto(44), Icone::Critico);
         try {
             r.CancelBatch();
         } catch (const ErroRegistro&) {
