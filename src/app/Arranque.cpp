@@ -32,11 +32,11 @@ void Arranque::passo(int numero, F&& f)
     } catch (const ErroQuelmar& e) {
         p_.mensagem(QString::number(e.numero) + QStringLiteral(" - ") + e.descricao + QStringLiteral(" (")
                         + QString::number(numero) + QLatin1Char(')'),
-                    QStringLiteral("Atenção"), Dialogos::Critico);
+                    TextoRes(44), Dialogos::Critico);
     } catch (const std::exception& e) {
         p_.mensagem(QStringLiteral("0 - ") + QString::fromLocal8Bit(e.what()) + QStringLiteral(" (")
                         + QString::number(numero) + QLatin1Char(')'),
-                    QStringLiteral("Atenção"), Dialogos::Critico);
+                    TextoRes(44), Dialogos::Critico);
     }
 }
 
@@ -87,7 +87,7 @@ Arranque::Fim Arranque::executa()
         for (int n = 7390; n <= 7420; n += 5)
             t += TextoRes(n);
         t += QStringLiteral("\r\n\r\n") + TextoRes(7425);
-        if (p_.pergunta(t, QStringLiteral("Atenção!"))) {
+        if (p_.pergunta(t, TextoRes(21564))) {
             p_.abreConfiguracaoRegional();
             p_.fechaBanco();
             vgBancoAberto = false;

@@ -139,7 +139,7 @@ QList<ItemComando> MontaMenus()
       << Item("mnuServico", "mnuInstRA", "Instalação de Rede Ativa", 6811, Acao::Modal, "frmInstRa")
       << Sep("mnuServico")
       << Item("mnuServico", "mnuCnfGateway", "Configuração Gateway ModBus-TCP/IP", 9883, Acao::Modal, "frmGateway")
-      << Com(Item("mnuServico", "mnuIntMlog", "Interpretar Coleta MLOG.TXT", 0, Acao::Modal, "frmIntMlog"),
+      << Com(Item("mnuServico", "mnuIntMlog", "Interpretar Coleta MLOG.TXT", 21565, Acao::Modal, "frmIntMlog"),
              [](ItemComando& c) { c.visivel = Visibilidade::ModoInter; })
       << Com(Item("mnuServico", "mnuCalibra", "Laboratório / Calibrador", 21251, Acao::Modal, "frmCalibra"),
              [](ItemComando& c) { c.visivel = Visibilidade::ModoCalibra; })

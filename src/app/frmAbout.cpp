@@ -57,7 +57,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     lblStatus = new QLabel(this);
     lblDisclaimer = new QLabel(TextoRes(80), this);
     lblDisclaimer->setWordWrap(true);
-    botVerUpdate = new QPushButton(QStringLiteral("Verificar Atualização"), this);
+    botVerUpdate = new QPushButton(TextoRes(21560), this);
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setDefault(true);
     cmdSysInfo = new QPushButton(TextoRes(70), this);
@@ -74,7 +74,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     connect(cmdSysInfo, &QPushButton::clicked, this, [this] { StartSysInfo(this); });
     connect(botVerUpdate, &QPushButton::clicked, this, [this] {
         botVerUpdate->setEnabled(false);
-        lblStatus->setText(QStringLiteral("Conectando Servidor..."));
+        lblStatus->setText(TextoRes(21561));
         QCoreApplication::processEvents();
         const auto r = VerificaAtualizacaoPadrao::executa(*ucDownload1, true,
                                                           [this](const QString& s) { lblStatus->setText(s); });

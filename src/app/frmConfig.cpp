@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -33,6 +35,23 @@ QLineEdit* Caixa(QWidget* pai, int indice, int tamanho, QMap<int, QLineEdit*>& m
         e->setMaxLength(tamanho);
     mapa.insert(indice, e);
     return e;
+}
+
+// The closed box draws its row's text one pixel inside each side of its text field and
+// cuts what does not fit. Its own minimum width is reckoned once, from the rows it had
+// then (none before the list is filled), and a layout squeezes it to that: the box is
+// kept as wide as its longest row takes, and the dialog grows to hold it.
+void LarguraDaLinhaMaisLonga(QComboBox* c)
+{
+    int texto = 0;
+    for (int i = 0; i < c->count(); ++i)
+        texto = std::max(texto, c->fontMetrics().horizontalAdvance(c->itemText(i)));
+    QStyleOptionComboBox o;
+    o.initFrom(c);
+    // The frame and the arrow around the field take the same width whatever the box's.
+    o.rect = QRect(0, 0, texto + 200, c->sizeHint().height());
+    const QRect campo = c->style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, c);
+    c->setMinimumWidth(texto + 2 + o.rect.width() - campo.width());
 }
 
 } // namespace
@@ -110,7 +129,7 @@ frmConfig::frmConfig(QWidget* parent) : QDialog(parent)
     Frame3 = new QGroupBox(TextoRes(22), com);
     auto* f3 = new QFormLayout(Frame3);
     cbSerial = new QComboBox(Frame3);
-    cbSerial->setToolTip(QStringLiteral("Selecione a COM serial que conecta c/ equipamento Kestrom"));
+    cbSerial->setToolTip(TextoRes(21562));
     // Wide enough for the device behind each port.
     cbSerial->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     botDetecta = new QPushButton(TextoRes(24), Frame3);
@@ -173,6 +192,7 @@ void frmConfig::primeiraAtivacao()
     // is gone.
     PreenchePortasSeriais(cbSerial, ListaPortas::Automatica | ListaPortas::PonteUsb, {d.portaSerial, d.identidadePorta},
                           TextoRes(50));
+    LarguraDaLinhaMaisLonga(cbSerial);
     EdBox[2]->setText(d.caminho);
     EdBox[4]->setText(d.servidor);
     EdBox[0]->setText(d.usuario);

@@ -27,7 +27,7 @@ int DetectaPortas::executa(int escolhaAtual)
             p_.aguarda(std::chrono::milliseconds(800));
             continue;
         }
-        p_.linha(n, rotulo + QStringLiteral(" VÁLIDA!"));
+        p_.linha(n, rotulo + p_.texto(21563));
         p_.aguarda(std::chrono::milliseconds(2100));
         escolhida = n;
     }

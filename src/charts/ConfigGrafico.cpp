@@ -1,6 +1,7 @@
 #include "ConfigGrafico.h"
 
 #include "Derivacao.h"
+#include "Textos.h"
 
 #include <QLocale>
 #include <QTime>
@@ -10,13 +11,11 @@ namespace cnfRel {
 
 const QList<FaixaCH>& FaixasCH()
 {
-    static const QList<FaixaCH> faixas{
-        {QStringLiteral(" 3 ao 15"), 3},  {QStringLiteral(" 9 ao 21"), 9},  {QStringLiteral("15 ao 27"), 15},
-        {QStringLiteral("21 ao 33"), 21}, {QStringLiteral("27 ao 39"), 27}, {QStringLiteral("33 ao 45"), 33},
-        {QStringLiteral("37 ao 49"), 37},
-    };
+    static const QList<FaixaCH> faixas{{3, 15}, {9, 21}, {15, 27}, {21, 33}, {27, 39}, {33, 45}, {37, 49}};
     return faixas;
 }
+
+QString FaixaCH::texto() const { return QStringLiteral("%1").arg(inicio, 2) + TextoRes(21627) + QString::number(fim); }
 
 QList<int> ItensMedidas(const OpcoesCnfRel& o, const QString& modelo, const QString& versao,
                         const std::array<QString, 24>& nomes)

@@ -25,10 +25,11 @@ struct OpcoesCnfRel {
 
 namespace cnfRel {
 
-// Harmonic ranges: text and first order.
+// Harmonic ranges: first and last order, and the range as the list shows it (" 3 ao 15").
 struct FaixaCH {
-    QString texto;
     int inicio;
+    int fim;
+    QString texto() const;
 };
 const QList<FaixaCH>& FaixasCH();
 

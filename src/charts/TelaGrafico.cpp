@@ -215,17 +215,17 @@ TelaGrafico::TelaGrafico(Parametros p, QWidget* pai) : QWidget(pai), p_(std::mov
     botExecutar->setObjectName(QStringLiteral("botExecutar"));
     botExecutar->setText(QStringLiteral("▶"));
     IconesGrafico::PoeIcone(botExecutar, IconesGrafico::Sinal::Direita);
-    botExecutar->setToolTip(QStringLiteral("Aplicar filtros"));
+    botExecutar->setToolTip(TextoRes(21566));
     botCCal = new QToolButton(Frame1);
     botCCal->setObjectName(QStringLiteral("botCCal"));
     botCCal->setText(QStringLiteral("⇆"));
     IconesGrafico::PoeIcone(botCCal, IconesGrafico::Sinal::Comutar);
-    botCCal->setToolTip(QStringLiteral("Comutar Calendário"));
+    botCCal->setToolTip(TextoRes(21567));
     botCopiar = new QToolButton(Frame1);
     botCopiar->setObjectName(QStringLiteral("botCopiar"));
     // A picture of its own: none of the fonts the program can count on draws a copy sign.
     botCopiar->setIcon(IconeCopiar());
-    botCopiar->setToolTip(QStringLiteral("Copiar"));
+    botCopiar->setToolTip(TextoRes(21568));
     botCopiar->setEnabled(false);
     filtroGrafico::dispoe(g, {.rotEquip = new QLabel(TextoRes(1840), Frame1), .equip = cbEquip, .local = lbLocal,
                               .rotIni = lbIni, .rotFim = lbFim, .datas = DTPick, .horaIni = EdBox3, .horaFim = EdBox4,
@@ -346,7 +346,7 @@ QString TelaGrafico::GDesc(int n) const
 
 QString TelaGrafico::tituloGrafico(int indice) const
 {
-    return QStringLiteral("Gráfico - ") + GDesc(indice);
+    return TextoRes(21569) + GDesc(indice);
 }
 
 void TelaGrafico::configuraDialogo(OpcoesCnfRel& o) const
@@ -560,7 +560,7 @@ void TelaGrafico::cbColeta_Click()
         const QString lig = m.value(QStringLiteral("lig")).toString();
         ligacao_ = lig == QLatin1String("D") ? QStringLiteral("D") : lig == QLatin1String("Y") ? QStringLiteral("Y")
                                                                                                 : QStringLiteral(" ");
-        cabecalhoColeta_ = TextoRes(5295) + cliente_ + QStringLiteral(" - Local:") +
+        cabecalhoColeta_ = TextoRes(5295) + cliente_ + TextoRes(21572) +
                            m.value(QStringLiteral("local")).toString().left(14).trimmed();
         mostraPeriodo(m.value(QStringLiteral("ini")).toDateTime(), m.value(QStringLiteral("fim")).toDateTime());
     } else if (cbColeta->currentIndex() == 0) {

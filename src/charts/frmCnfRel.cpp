@@ -272,7 +272,7 @@ void frmCnfRel::primeiraAtivacao()
         int escolhido = 0;
         const auto& faixas = cnfRel::FaixasCH();
         for (int i = 0; i < faixas.size(); ++i) {
-            cbCH->addItem(faixas.at(i).texto, faixas.at(i).inicio);
+            cbCH->addItem(faixas.at(i).texto(), faixas.at(i).inicio);
             if (faixas.at(i).inicio == modGeral::vgCHInit)
                 escolhido = i;
         }

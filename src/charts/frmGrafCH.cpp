@@ -47,7 +47,7 @@ QString frmGrafCH::GDesc(int n) const
 
 QString frmGrafCH::tituloGrafico(int indice) const
 {
-    return QStringLiteral("Gráfico CH - ") + GDesc(indice);
+    return TextoRes(21570) + GDesc(indice);
 }
 
 void frmGrafCH::AtualizaDescTabs()

@@ -123,7 +123,7 @@ frmGrafCH2::frmGrafCH2(QWidget* pai) : QWidget(pai)
     botExecutar->setObjectName(QStringLiteral("botExecutar"));
     botExecutar->setText(QStringLiteral("▶"));
     IconesGrafico::PoeIcone(botExecutar, IconesGrafico::Sinal::Direita);
-    botExecutar->setToolTip(QStringLiteral("Aplicar filtros"));
+    botExecutar->setToolTip(TextoRes(21566));
     filtroGrafico::dispoe(g, {.rotEquip = new QLabel(TextoRes(1840), Frame1), .equip = cbEquip, .local = lbLocal,
                               .rotIni = new QLabel(TextoRes(1350), Frame1), .rotFim = new QLabel(TextoRes(1345), Frame1),
                               .datas = DTPick, .horaIni = EdBox3, .horaFim = EdBox4, .cliente = cbCliente,

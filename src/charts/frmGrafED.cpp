@@ -36,6 +36,8 @@ std::array<QString, 7> frmGrafED::Descricoes(const QString& descEd1, const QStri
             e2 + QStringLiteral("-") + TextoRes(9964)};
 }
 
+QString frmGrafED::tituloGrafico(int indice) const { return TextoRes(21571) + GDesc(indice); }
+
 QString frmGrafED::GDesc(int n) const
 {
     return n >= 1 && n <= 6 ? desc_[size_t(n)] : QString();

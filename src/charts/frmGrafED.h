@@ -18,7 +18,7 @@ public:
 
 protected:
     bool montaGraficos(const std::vector<int>& indices, bool bZoom) override;
-    QString tituloGrafico(int indice) const override { return QStringLiteral("Gráfico ED - ") + GDesc(indice); }
+    QString tituloGrafico(int indice) const override;
     bool legendaPonta() const override { return false; }
     void equipamentoEscolhido() override;
     void showEvent(QShowEvent* e) override;

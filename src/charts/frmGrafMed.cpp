@@ -17,7 +17,7 @@ frmGrafMed::frmGrafMed(QWidget* pai)
         if (i <= int(std::size(textos)))
             c = TextoRes(textos[i - 1]);
         else if (i >= 15 && i <= 17)
-            c = QStringLiteral("T.Fase ") + QStringList{QStringLiteral("RS"), QStringLiteral("ST"), QStringLiteral("RT")}[i - 15];
+            c = TextoRes(21573) + QStringList{QStringLiteral("RS"), QStringLiteral("ST"), QStringLiteral("RT")}[i - 15];
         TabStrip1->setTabText(i - 1, c);
         TabStrip1->setTabVisible(i - 1, !pulaGrafico(i));
     }

@@ -31,6 +31,7 @@ frmAdapta::frmAdapta(QWidget* dono)
     : QDialog(dono, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
       pForm(dono)
 {
+    setObjectName(QStringLiteral("frmAdapta"));
     estado_.carrega();
     setModal(false);
     setFixedWidth(Px(5730));
@@ -54,7 +55,7 @@ frmAdapta::frmAdapta(QWidget* dono)
     Command1->setDefault(true);
     Command1->setGeometry(Px(2378), Px(1260), Px(975), Px(375));
     botCancelar = new QToolButton(this);
-    botCancelar->setToolTip(QStringLiteral("Cancelar Operação"));
+    botCancelar->setToolTip(TextoRes(21596));
     botCancelar->setGeometry(Px(5300), Px(30), Px(315), Px(285));
     botCancelar->hide();
     connect(Command1, &QPushButton::clicked, this, [this] { estado_.cancela(); });

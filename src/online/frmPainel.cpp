@@ -372,8 +372,7 @@ frmPainelConsumo::frmPainelConsumo(std::shared_ptr<ContextoLink> link, QWidget* 
 QWidget* frmPainelConsumo::criaConfiguracao()
 {
     auto* w = new QWidget;
-    // "Consumo kWh" reads the same in both languages.
-    auto* quadro = new QGroupBox(QStringLiteral("Consumo kWh"), w);
+    auto* quadro = new QGroupBox(TextoRes(21617), w);
     auto* f = new QFormLayout(quadro);
     edAlarme_ = new QLineEdit(quadro);
     edAlarme_->setObjectName(QStringLiteral("EdBox0"));
@@ -441,7 +440,7 @@ QWidget* frmPainelDigital::criaConfiguracao()
     for (int n = 1; n <= 4; ++n) {
         auto* aba = new QWidget;
         auto* la = new QVBoxLayout(aba);
-        auto* frm = new QGroupBox(kTitulos[n] ? TextoRes(kTitulos[n]) : QStringLiteral("Entrada Digital %1").arg(n), aba);
+        auto* frm = new QGroupBox(kTitulos[n] ? TextoRes(kTitulos[n]) : TextoRes(21587).arg(n), aba);
         frm->setObjectName(QStringLiteral("frmEnt%1").arg(n));
         auto* g = new QGridLayout(frm);
         auto* grupoVar = new QButtonGroup(frm);
@@ -477,16 +476,15 @@ QWidget* frmPainelDigital::criaConfiguracao()
                 g->addWidget(ed, base + 2 + j / 2, (j % 2) * 2 + 1);
             }
         }
-        // The out-of-range row has no numbered text: its caption stays as designed.
-        const QString faixa[] = {QString(), TextoRes(378), QStringLiteral("Sinalização Fora Faixa:")};
-        static const char* const kCores[] = {"verde", "amarelo", "vermelho"};
+        const QString faixa[] = {QString(), TextoRes(378), TextoRes(21618)};
+        static const int kCores[] = {21620, 21621, 21622};
         static const QColor kPinta[] = {QColor(0, 0xC0, 0), QColor(0xFF, 0xFF, 0), QColor(0xFF, 0, 0)};
         for (int f = 1; f <= 2; ++f) {
             auto* linha = new QHBoxLayout;
             linha->addWidget(new QLabel(faixa[f], frm));
             auto* grupo = new QButtonGroup(frm);
             for (int c = 0; c < 3; ++c) {
-                auto* op = new QRadioButton(QString::fromLatin1(kCores[c]), frm);
+                auto* op = new QRadioButton(TextoRes(kCores[c]), frm);
                 QPalette p = op->palette();
                 p.setColor(QPalette::Button, kPinta[c]);
                 op->setPalette(p);
@@ -504,9 +502,8 @@ QWidget* frmPainelDigital::criaConfiguracao()
     baixo->addWidget(new QLabel(TextoRes(5177), w));
     cbLinhas_ = new QComboBox(w);
     cbLinhas_->setObjectName(QStringLiteral("cbLinhas"));
-    const bool espanhol = modGeral::vgLingua == 30000;
     for (int r = kLinhasMin; r <= kLinhasMax; ++r)
-        cbLinhas_->addItem(QString::number(r) + (espanhol ? QStringLiteral(" líneas") : QStringLiteral(" linhas")));
+        cbLinhas_->addItem(QString::number(r) + TextoRes(21619));
     baixo->addWidget(cbLinhas_);
     ckFocoErro_ = new QCheckBox(TextoRes(381), w);
     ckFocoErro_->setObjectName(QStringLiteral("ckFocoErro"));

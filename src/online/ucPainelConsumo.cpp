@@ -1,6 +1,7 @@
 #include "ucPainelConsumo.h"
 
 #include "SeteSegmentos.h"
+#include "Textos.h"
 
 #include <QFont>
 #include <QMouseEvent>
@@ -35,6 +36,7 @@ QString FormataUmaCasa(double v)
 
 ucPainelConsumo::ucPainelConsumo(QWidget* pai, FabricaTemporizador fabrica) : QWidget(pai)
 {
+    equip_ = TextoRes(21624);
     consumoRot_.texto = QStringLiteral("0000000");
     consumoRot_.tamanho = 45.75;
     diaRot_.texto = QStringLiteral("0000000/d");

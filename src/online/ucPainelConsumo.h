@@ -81,7 +81,7 @@ private:
     int caixa_ = 0x808080;
     RotuloValor consumoRot_, diaRot_;
     QString grandeza_ = QStringLiteral("kWh");
-    QString equip_ = QStringLiteral("Série - Referência");
+    QString equip_;  // "Série - Referência" until an equipment is shown
     QString localiza_;
     int luz_ = 0xC0C0;
     bool alarmeVisivel_ = false;

@@ -1,6 +1,7 @@
 #include "ucPainelDigital.h"
 
 #include "SeteSegmentos.h"
+#include "Textos.h"
 
 #include <QFont>
 #include <QMouseEvent>
@@ -23,7 +24,8 @@ QRectF Lampada(int i) { return RetanguloTw(kX[i] + 1800, kY[i] + 260, 300, 300);
 
 ucPainelDigital::ucPainelDigital(QWidget* pai, FabricaTemporizador fabrica) : QWidget(pai)
 {
-    static const char* const nomes[4] = {"Nome da ED1", "Nome da ED2", "Nome da ED1", "Nome da ED2"};
+    equip_ = TextoRes(21624);
+    localiza_ = TextoRes(21625);
     for (int i = 0; i < 4; ++i) {
         Canal& k = canais_[std::size_t(i)];
         k.valor.texto = QStringLiteral("0000");
@@ -32,7 +34,7 @@ ucPainelDigital::ucPainelDigital(QWidget* pai, FabricaTemporizador fabrica) : QW
         k.diaRot.visivel = false;
         k.diaRot.tamanho = 20.25;
         k.kCor = i == 0 ? kAmarelo : kBranco;
-        k.desc = QString::fromLatin1(nomes[i]);
+        k.desc = TextoRes(21626).arg(i % 2 + 1);
         // At creation every lamp shows its (still black) normal colour.
         k.lampada = k.corNormal;
     }

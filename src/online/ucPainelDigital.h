@@ -87,8 +87,8 @@ private:
     int corCaixaAtiva_ = 0x404000, corCaixaInativa_ = 0x808080, corAtivo_ = 0x8000, corInativo_ = 0x4000;
     qint32 idEquip_ = 0;
     int caixa_ = 0x808080;
-    QString equip_ = QStringLiteral("Série - Referência");
-    QString localiza_ = QStringLiteral("Localização do Equipamento");
+    QString equip_;     // "Série - Referência" until an equipment is shown
+    QString localiza_;  // "Localização do Equipamento" until then
     bool vistaDia_ = false;
     std::array<Canal, 4> canais_;
     std::unique_ptr<Temporizador> tLuz_, tAtivo_, tAlarme_;

@@ -172,10 +172,8 @@ QStringList DescricoesED(const QStringList& descricoes)
 QList<ColunaGrade> ColunasED(const QStringList& descricoes, bool longos)
 {
     QList<ColunaGrade> r{ColunaData()};
-    const QString longosVazao[] = {TextoRes(96), TextoRes(98), QStringLiteral("ED3 - Vazão"),
-                                   QStringLiteral("ED4 - Vazão")};
-    const QString longosVolume[] = {TextoRes(97), TextoRes(100), QStringLiteral("ED3 - Volume"),
-                                    QStringLiteral("ED4 - Volume")};
+    const QString longosVazao[] = {TextoRes(96), TextoRes(98), TextoRes(21579), TextoRes(21580)};
+    const QString longosVolume[] = {TextoRes(97), TextoRes(100), TextoRes(21581), TextoRes(21582)};
     const QStringList nomes = DescricoesED(descricoes);
     for (int n = 0; n < 4; ++n) {
         const QString k = QString::number(n + 1);

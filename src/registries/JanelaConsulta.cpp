@@ -111,11 +111,11 @@ JanelaConsulta::JanelaConsulta(Parametros p, QWidget* pai) : QWidget(pai), p_(st
     botExecutar = new QToolButton(Frame1);
     botExecutar->setObjectName(QStringLiteral("botExecutar"));
     botExecutar->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-    botExecutar->setToolTip(QStringLiteral("Aplicar filtros"));
+    botExecutar->setToolTip(TextoRes(21566));
     botExcluir = new QToolButton(Frame1);
     botExcluir->setObjectName(QStringLiteral("botExcluir"));
     botExcluir->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
-    botExcluir->setToolTip(QStringLiteral("Excluir registros"));
+    botExcluir->setToolTip(TextoRes(21574));
     botExcluir->setEnabled(false);
     cbEquip->installEventFilter(this);
 

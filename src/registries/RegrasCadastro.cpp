@@ -43,7 +43,7 @@ Validacao ValidaEquip(const CamposEquip& c)
     if (TemAspas(c.ip))
         return Falha(3124, 7);
     if (c.meio != QLatin1String("A") && (c.ender < 1 || c.ender > 247))
-        return Validacao{-1, QStringLiteral("ENDEREÇO inválido (1 a 247)."), 4};
+        return Falha(21578, 4);
     if (c.meio == QLatin1String("T")) {
         if (c.ip.size() < 5 || !c.ip.contains(QLatin1Char('.')))
             return Falha(3126, 7);

@@ -8,8 +8,8 @@
 
 namespace Cadastro {
 
-// Outcome of a validation: the text number shown (0 when all passed, -1 for the one
-// fixed message), the message itself and the field the window focuses.
+// Outcome of a validation: the text number shown (0 when all passed), the message itself
+// and the field the window focuses.
 struct Validacao {
     int texto = 0;
     QString mensagem;

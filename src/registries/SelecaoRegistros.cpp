@@ -2,6 +2,7 @@
 
 #include "GradeDados.h"
 #include "RegrasCadastro.h"
+#include "shell/Textos.h"
 #include "shell/desktop/RegistroLocal.h"
 
 #include <QSqlField>
@@ -49,7 +50,7 @@ bool SelecaoRegistros::abre(QSqlDatabase db, const QString& tabela, const QStrin
 {
     erro_.clear();
     if (!TabelaPermitida(tabela)) {
-        erro_ = QStringLiteral("Tabela não permitida: ") + tabela;
+        erro_ = TextoRes(21594) + tabela;
         return false;
     }
     tabela_ = tabela;
@@ -59,7 +60,7 @@ bool SelecaoRegistros::abre(QSqlDatabase db, const QString& tabela, const QStrin
     for (const QString& c : campos) {
         const QString col = NomeColuna(colunas, c);
         if (col.isEmpty()) {
-            erro_ = QStringLiteral("Campo desconhecido: ") + c;
+            erro_ = TextoRes(21595) + c;
             return false;
         }
         campos_ << col;
@@ -70,7 +71,7 @@ bool SelecaoRegistros::abre(QSqlDatabase db, const QString& tabela, const QStrin
     for (const CondicaoSelecao& f : filtro) {
         const QString col = NomeColuna(colunas, f.campo);
         if (col.isEmpty()) {
-            erro_ = QStringLiteral("Campo desconhecido: ") + f.campo;
+            erro_ = TextoRes(21595) + f.campo;
             return false;
         }
         switch (f.operador) {

@@ -43,9 +43,9 @@ frmCadInstala::frmCadInstala(QWidget* pai) : QDialog(pai), dados_(modData::vgCon
     botModif = new QPushButton(this);
     botExcluir = new QPushButton(this);
     botMove[0] = new QPushButton(QStringLiteral("<<"), this);
-    botMove[0]->setToolTip(QStringLiteral("Inserir Equipamentos na Instalação"));
+    botMove[0]->setToolTip(TextoRes(21592));
     botMove[1] = new QPushButton(QStringLiteral(">>"), this);
-    botMove[1]->setToolTip(QStringLiteral("Remover Equipamentos da Instalação"));
+    botMove[1]->setToolTip(TextoRes(21593));
     botFechar = new QPushButton(this);
     auto* g = new QGridLayout(this);
     g->addWidget(lbTitulo[0], 0, 0);

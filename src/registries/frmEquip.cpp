@@ -64,8 +64,8 @@ frmEquip::frmEquip(QWidget* pai)
     novoCampo(5, QStringLiteral("DESC_ED2"), 2, 2, 3103, 30, {}, 10, 4);
     novoCampo(9, QStringLiteral("DESC_ED3"), 3, 0, 0, 30, {}, 10, 5);
     novoCampo(8, QStringLiteral("DESC_ED4"), 3, 2, 0, 30, {}, 10, 6);
-    rotulo(9)->setText(QStringLiteral("Entrada Digital 3:"));
-    rotulo(8)->setText(QStringLiteral("Entrada Digital 4:"));
+    rotulo(9)->setText(TextoRes(21586).arg(3));
+    rotulo(8)->setText(TextoRes(21586).arg(4));
 
     frame1_ = new QGroupBox(TextoRes(22), painel());
     frame1_->setObjectName(QStringLiteral("Frame1"));
@@ -135,7 +135,7 @@ frmEquip::frmEquip(QWidget* pai)
         {"IP", 0},        {"PORTA", 9836}, {"GPRSID", 85}};
     for (const auto& [c, t] : colunas) {
         const QString campo = QLatin1String(c);
-        const QString fixo = campo == QLatin1String("IP") ? campo : QStringLiteral("Entrada Digital ") + campo.right(1);
+        const QString fixo = campo == QLatin1String("IP") ? campo : TextoRes(21587).arg(campo.right(1));
         novaColuna(campo, t, t ? QString() : fixo);
     }
 }

@@ -22,7 +22,7 @@ frmFxTensao::frmFxTensao(QWidget* pai)
     lsis->setObjectName(QStringLiteral("Label1_0s"));
     cbSist = new QComboBox(painel());
     cbSist->setObjectName(QStringLiteral("cbSist"));
-    cbSist->addItems({QStringLiteral("Monofásico"), QStringLiteral("Trifásico")});
+    cbSist->addItems({TextoRes(21584), TextoRes(21585)});
     cbSist->setProperty("tabIndex", 0);
     grelha()->addWidget(lsis, 0, 0);
     grelha()->addWidget(cbSist, 0, 1);

@@ -32,13 +32,13 @@ frmSelEquip::frmSelEquip(QWidget* pai)
     botCancelar = new QPushButton(TextoRes(41), this);
     botCopiar = new QToolButton(this);
     botCopiar->setText(QStringLiteral("=>"));
-    botCopiar->setToolTip(QStringLiteral("Copiar configuração para todos equipamentos."));
+    botCopiar->setToolTip(TextoRes(21575));
     botMarca0 = new QToolButton(this);
     botMarca0->setText(QStringLiteral("X"));
-    botMarca0->setToolTip(QStringLiteral("Marcar todos"));
+    botMarca0->setToolTip(TextoRes(21576));
     botMarca1 = new QToolButton(this);
     botMarca1->setText(QStringLiteral("-"));
-    botMarca1->setToolTip(QStringLiteral("Desmarcar todos"));
+    botMarca1->setToolTip(TextoRes(21577));
 
     auto* caixas = new QVBoxLayout;
     caixas->addWidget(ckSomenteConsumo);

@@ -16,8 +16,7 @@
 #include <QVBoxLayout>
 
 frmSelEquip2::frmSelEquip2(QWidget* pai)
-    : DialogoListaEquip(pai, QStringLiteral("frmSelEquip2"), QStringLiteral("Demandas Contratadas na Instalação"),
-                        QStringLiteral("Equipamentos / Demandas"))
+    : DialogoListaEquip(pai, QStringLiteral("frmSelEquip2"), TextoRes(21588), TextoRes(21589))
 {
     botOK = new QPushButton(QStringLiteral("O K"), this);
     botCancelar = new QPushButton(TextoRes(41), this);
@@ -66,12 +65,12 @@ void frmSelEquip2::montaGrade()
         {QStringLiteral("CODIGO"), TextoRes(1180), 1, true, 610, 6},
         {QStringLiteral("REF"), TextoRes(3107), 0, true, 980, 12},
         {QStringLiteral("SERIE"), TextoRes(3108), 0, true, 900, 12},
-        {QStringLiteral("LOCALIZACAO"), QStringLiteral("Localização"), 0, true, 1980},
-        {QStringLiteral("DEM_CONTRATO"), vgPonta ? QStringLiteral("Demanda F.Ponta") : QStringLiteral("Demanda"), 1,
+        {QStringLiteral("LOCALIZACAO"), TextoRes(1415), 0, true, 1980},
+        {QStringLiteral("DEM_CONTRATO"), vgPonta ? TextoRes(21590) : TextoRes(4380), 1,
          false, 1350, 3, QStringLiteral("999")},
     };
     if (vgPonta)
-        colunas << ColunaDialogo{QStringLiteral("DEM_CONT_PT"), QStringLiteral("Demanda Ponta"), 1, false, 1600, 3,
+        colunas << ColunaDialogo{QStringLiteral("DEM_CONT_PT"), TextoRes(21591), 1, false, 1600, 3,
                                  QStringLiteral("999")};
     grid->ReadProperties(ProjetoGradeDialogo(colunas));
     grid->Grid()->verticalHeader()->hide();

@@ -65,7 +65,7 @@ bool frmSelReg2::PrepSelecao(QSqlDatabase Conexao, const QString& NomeTabela, co
         botTodos->setVisible(true);
     if (Nenhum)
         botNenhum->setVisible(true);
-    setWindowTitle(TituloPesq + QStringLiteral(" (Seleção)"));
+    setWindowTitle(TituloPesq + TextoRes(21583));
     titulos_ = Titulos;
     if (!sel_.abre(Conexao, NomeTabela, Ordenacao, Filtro, Campos)) {
         Dialogos::atual().erro(sel_.erro(), TextoRes(44));

@@ -248,7 +248,9 @@ TEST(DetectaPortas, EscolheAUltimaQueAbreOuCancela)
                 busca->cancela();
         };
         p.linha = [&](int n, const QString& t) { linhas[n] = t; };
-        p.texto = [](int n) { return n == 107 ? QStringLiteral("Procurando...") : QStringLiteral(" inválida."); };
+        p.texto = [](int n) {
+            return n == 107 ? QStringLiteral("Procurando...") : n == 21563 ? QStringLiteral(" VÁLIDA!") : QStringLiteral(" inválida.");
+        };
         DetectaPortas d(p);
         busca = &d;
         EXPECT_EQ(d.executa(c.atual), c.esperado) << c.nome;

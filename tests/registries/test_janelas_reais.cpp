@@ -20,9 +20,11 @@
 #include "frmRelatorio.h"
 #include "Simuladores.h"
 #include "TelaGrafico.h"
+#include "TextosEspanhol.h"
 #include "data/Banco.h"
 #include "data/Dialeto.h"
 #include "data/edicao/Layouts.h"
+#include "devicelink/PortasSeriais.h"
 #include "shell/Configuracao.h"
 #include "shell/Globais.h"
 #include "shell/Textos.h"
@@ -246,6 +248,8 @@ protected:
     ListasVistas abreListas();
     // Layouts stored smaller than what the windows' contents need, then the windows opened.
     void abreComTamanhosGuardadosPequenos();
+    // The settings dialog's serial port list, a stored port among its rows being gone.
+    void listaSerialInteira();
     // The message boxes of the collection window: an answer from another meter, the
     // chosen meter deleted meanwhile, no meter left to collect. The boxes shown, in order.
     QList<Dialogos::Mensagem> mensagensDaColeta();
@@ -657,80 +661,13 @@ TEST_F(JanelasReais, EquipamentoNovoApareceSemReabrir)
     EXPECT_TRUE(erros().empty());
 }
 
-// Portuguese texts of the table whose Spanish differs, each with its Spanish; a text that
-// is also some entry's Spanish is left out (it is Spanish as well).
-QHash<QString, QString> PortuguesComEspanhol()
-{
-    QList<LinhaTexto> linhas;
-    for (const QString& arquivo : ArquivosDeTexto()) {
-        QFile f(arquivo);
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        for (const QString& l : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
-            if (const auto t = AnalisaLinhaTexto(l); t && t->numero > 0)
-                linhas.append(*t);
-    }
-    const auto chave = [](QString s) { return s.remove(QLatin1Char('&')).trimmed(); };
-    QSet<QString> espanhol;
-    for (const LinhaTexto& t : linhas)
-        espanhol.insert(chave(t.espanhol));
-    QHash<QString, QString> r;
-    for (const LinhaTexto& t : linhas) {
-        const QString pt = chave(t.portugues);
-        if (!t.espanhol.isEmpty() && pt != chave(t.espanhol) && !espanhol.contains(pt) && !pt.isEmpty())
-            r.insert(pt, t.espanhol);
-    }
-    return r;
-}
-
-// Every text a user reads in a window: its caption, labels, buttons, frames, tabs,
-// list items and column headings, and its menus' items.
-QStringList TextosVisiveis(QWidget* raiz)
-{
-    QStringList r{raiz->windowTitle()};
-    QList<QWidget*> todos = raiz->findChildren<QWidget*>();
-    todos.prepend(raiz);
-    for (QWidget* w : todos) {
-        if (auto* l = qobject_cast<QLabel*>(w))
-            r << l->text();
-        else if (auto* b = qobject_cast<QAbstractButton*>(w))
-            r << b->text() << b->toolTip();
-        else if (auto* g = qobject_cast<QGroupBox*>(w))
-            r << g->title();
-        else if (auto* t = qobject_cast<QTabBar*>(w))
-            for (int i = 0; i < t->count(); ++i)
-                r << t->tabText(i);
-        else if (auto* c = qobject_cast<QComboBox*>(w))
-            for (int i = 0; i < c->count(); ++i)
-                r << c->itemText(i);
-        else if (auto* m = qobject_cast<QMenu*>(w))
-            r << m->title();
-        else if (auto* v = qobject_cast<QAbstractItemView*>(w); v && v->model())
-            for (int i = 0; i < v->model()->columnCount(); ++i)
-                r << v->model()->headerData(i, Qt::Horizontal).toString();
-        for (QAction* a : w->actions())
-            r << a->text() << a->toolTip();
-    }
-    return r;
-}
-
 class JanelasReaisEspanhol : public JanelasReais {
 protected:
     JanelasReaisEspanhol() { lingua = 30000; }
-    // The texts of w that are Portuguese where the table has a Spanish one.
-    QStringList emPortugues(QWidget* w) const { return emPortugues(TextosVisiveis(w)); }
-    QStringList emPortugues(const QStringList& textos) const
-    {
-        QStringList r;
-        for (const QString& t : textos) {
-            const QString k = QString(t).remove(QLatin1Char('&')).trimmed();
-            if (portugues.contains(k))
-                r << QStringLiteral("\"%1\" (Spanish: \"%2\")").arg(t, portugues.value(k));
-        }
-        r.removeDuplicates();
-        return r;
-    }
-    const QHash<QString, QString> portugues = PortuguesComEspanhol();
+    // The texts of w that are Portuguese, each with its reason.
+    QStringList emPortugues(QWidget* w) const { return detector.achados(w); }
+    QStringList emPortugues(const QStringList& textos) const { return detector.achados(textos); }
+    const DetectorPortugues detector;
 };
 
 // The program in Spanish: its menus, toolbar and record windows, and the settings dialog,
@@ -738,7 +675,7 @@ protected:
 TEST_F(JanelasReaisEspanhol, NenhumTextoPortuguesOndeHaEspanhol)
 {
     ASSERT_EQ(modGeral::vgLingua, 30000);
-    ASSERT_GT(portugues.size(), 500);
+    ASSERT_GT(detector.textosDaTabela(), 500);
     const auto lista = [](const QStringList& l) { return l.join(QLatin1Char('\n')).toStdString(); };
     EXPECT_EQ(lista(emPortugues(p)), "");
     // the query windows list the registered equipment: one is registered first
@@ -980,6 +917,68 @@ bool TituloInteiro(const QWidget* w)
     QFont negrito = w->font();
     negrito.setBold(true);
     return rotulo.width() >= QFontMetrics(negrito).horizontalAdvance(op.text);
+}
+
+// Each row of a combo box drawn whole when the box is closed on it: the style draws the
+// text one pixel inside each side of the box's text field, and cuts what does not fit.
+QStringList LinhasCortadas(QComboBox* c)
+{
+    QStringList r;
+    for (int i = 0; i < c->count(); ++i) {
+        QStyleOptionComboBox o;
+        o.initFrom(c);
+        o.rect = c->rect();
+        o.currentText = c->itemText(i);
+        const QRect campo = c->style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, c);
+        const int precisa = c->fontMetrics().horizontalAdvance(c->itemText(i));
+        if (campo.width() - 2 < precisa)
+            r << QStringLiteral("\"%1\" needs %2 px, has %3").arg(c->itemText(i)).arg(precisa).arg(campo.width() - 2);
+    }
+    return r;
+}
+
+// The settings' serial port list, with a stored adapter that is unplugged now: every row,
+// "(ausente)" included, shows whole in the closed box, in the program's language.
+void JanelasReais::listaSerialInteira()
+{
+    const QString ausente = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    DefineFontePortas([] {
+        return QList<PortaSistema>{{QStringLiteral("ttyUSB0"), QStringLiteral("/dev/ttyUSB0"), QStringLiteral("FT232R USB UART")},
+                                   {QStringLiteral("ttyS0"), QStringLiteral("/dev/ttyS0"), {}}};
+    });
+    ASSERT_TRUE(GravaConfig(QStringLiteral("Comunicação"), QStringLiteral("Serial"), QStringLiteral("3")));
+    ASSERT_TRUE(GravaConfig(QStringLiteral("Comunicação"), QStringLiteral("SerialId"), QStringLiteral("COM3 ") + ausente));
+    LePortaSerial();
+    QStringList linhas, cortadas;
+    bool viu = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* c = qobject_cast<frmConfig*>(QApplication::activeModalWidget())) {
+            viu = true;
+            // the communication tab, as the user opens it
+            c->SSTab1->setCurrentIndex(2);
+            QCoreApplication::processEvents();
+            for (int i = 0; i < c->cbSerial->count(); ++i)
+                linhas << c->cbSerial->itemText(i);
+            cortadas = LinhasCortadas(c->cbSerial);
+            c->reject();
+        }
+    });
+    menu("mnuOpcoes");
+    DefineFontePortas({});
+    ASSERT_TRUE(viu);
+    const QString guardada = QStringLiteral("COM3 \u2014 ") + ausente + QStringLiteral(" (") + TextoRes(21424) + u')';
+    EXPECT_TRUE(linhas.contains(guardada)) << linhas.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(cortadas.isEmpty()) << cortadas.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(JanelasReais, ListaSerialInteiraNaCaixaFechada)
+{
+    listaSerialInteira();
+}
+
+TEST_F(JanelasReaisEspanhol, ListaSerialInteiraNaCaixaFechada)
+{
+    listaSerialInteira();
 }
 
 // Every window's layout stored 211 pixels wide (a size kept from before its contents grew,

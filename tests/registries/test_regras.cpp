@@ -56,9 +56,6 @@ TEST_P(RegrasEquip, TextoECampo)
     if (k.texto > 0) {
         EXPECT_EQ(v.mensagem, TextoRes(k.texto));
     }
-    if (k.texto == -1) {
-        EXPECT_EQ(v.mensagem, QStringLiteral("ENDEREÇO inválido (1 a 247)."));
-    }
     EXPECT_EQ(v.ok(), k.texto == 0);
 }
 
@@ -77,8 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoEquip{"r7_aspas_descricao_aceitas", Com([](CamposEquip& c) { c.localizacao = QStringLiteral("a\"b"); }), 0, 0},
         CasoEquip{"ed3_ed4_aspas_aceitas", Com([](CamposEquip& c) { c.ed3 = c.ed4 = QStringLiteral("a\"'b"); }), 0, 0},
         CasoEquip{"r8_aspa_ip", Com([](CamposEquip& c) { c.ip = QStringLiteral("1.2'3"); }), 3124, 7},
-        CasoEquip{"r9_endereco_0", Com([](CamposEquip& c) { c.ender = 0; }), -1, 4},
-        CasoEquip{"r9_endereco_248", Com([](CamposEquip& c) { c.ender = 248; }), -1, 4},
+        CasoEquip{"r9_endereco_0", Com([](CamposEquip& c) { c.ender = 0; }), 21578, 4},
+        CasoEquip{"r9_endereco_248", Com([](CamposEquip& c) { c.ender = 248; }), 21578, 4},
         CasoEquip{"r9_endereco_247", Com([](CamposEquip& c) { c.ender = 247; }), 0, 0},
         CasoEquip{"r9_ativo_endereco_0", Com([](CamposEquip& c) { c.meio = QStringLiteral("A"); c.ender = 0; }), 0, 0},
         CasoEquip{"r10_ip_4_caracteres", Tcp(QStringLiteral("1.23"), 502), 3126, 7},

@@ -13,6 +13,7 @@
 //   }
 // The program calls every such function once before start-up.
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <functional>
 #include <memory>
@@ -30,6 +31,8 @@ public:
     static void registra(const QString& nome, Fabrica fabrica);
     static void remove(const QString& nome);
     static bool existe(const QString& nome);
+    // The names registered, in no particular order.
+    static QStringList nomes();
     static QWidget* cria(const QString& nome, QWidget* principal, const QVariantMap& membros = {});
 };
 

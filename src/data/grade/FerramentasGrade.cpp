@@ -60,11 +60,11 @@ private:
 MenuPropGrade::MenuPropGrade(QWidget* pai) : QMenu(QStringLiteral("PropGrades"), pai)
 {
     setObjectName(QStringLiteral("M_PropGrade"));
-    M_Grd_OrdCol = addAction(QStringLiteral("&Ordenar coluna"));
-    M_Grd_ApgCol = addAction(QStringLiteral("&Ocultar &colunas"));
-    M_Grd_Constroi = addAction(QStringLiteral("&Remontar a grade"));
-    M_Grd_Tot = addAction(QStringLiteral("&Totalizar a coluna"));
-    M_Exp_Txt = addAction(QStringLiteral("&Exportar Arquivo TXT"));
+    M_Grd_OrdCol = addAction(TextoRes(6816));
+    M_Grd_ApgCol = addAction(TextoRes(6817));
+    M_Grd_Constroi = addAction(TextoRes(6590));
+    M_Grd_Tot = addAction(TextoRes(6595));
+    M_Exp_Txt = addAction(TextoRes(6600));
     M_Grd_OrdCol->setObjectName(QStringLiteral("M_Grd_OrdCol"));
     M_Grd_ApgCol->setObjectName(QStringLiteral("M_Grd_ApgCol"));
     M_Grd_Constroi->setObjectName(QStringLiteral("M_Grd_Constroi"));
@@ -258,11 +258,9 @@ ResultadoTotal TotalizaColuna(GradeDados& g, QWidget* janela, const QString& tit
     }
     if (r.feito)
         Dialogos::atual().informa(TextoRes(9595) + r.campo + QStringLiteral(":\n\n") + FormataMilhares(r.total, 2),
-                                  QStringLiteral("Atenção"));
+                                  Atencao());
     else if (r.falhou)
-        Dialogos::atual().erro(QStringLiteral("Não foi possível ler todos os registros; a coluna não foi totalizada.\n\n")
-                                   + r.erro,
-                               Atencao());
+        Dialogos::atual().erro(TextoRes(21614) + QStringLiteral("\n\n") + r.erro, Atencao());
     return r;
 }
 

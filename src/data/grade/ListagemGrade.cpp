@@ -5,6 +5,7 @@
 #include "Dialogos.h"
 #include "Globais.h"
 #include "Relogio.h"
+#include "Textos.h"
 #include "frmGauge.h"
 #include "Nativo.h"
 
@@ -209,7 +210,7 @@ public:
         const QFont normal = ListagemGrade::fonte(8.25, true);
         const QFont grande = ListagemGrade::fonte(12, true);
         p_.setFont(normal);
-        direita(QStringLiteral("Página ") + QString::number(paginas_));
+        direita(TextoRes(21610) + QString::number(paginas_));
         direita(agora_.toString(QStringLiteral("dd/MM/yy")) + u' ' + agora_.toString(QStringLiteral("HH:mm:ss")));
         p_.setFont(grande);
         esquerda(QStringLiteral(" ") + aplicativo_ + QStringLiteral(" (") + titulo_.toUpper() + u')');
@@ -316,7 +317,7 @@ ResultadoListagem Imprime(const ListagemGrade& listagem, Recordset* rs, QPrinter
         return r;
     }
     pagina.linha(QString());
-    pagina.linha(QStringLiteral("* * *  Listados ") + QString::number(r.registros) + QStringLiteral(" registros"));
+    pagina.linha(TextoRes(21611) + QString::number(r.registros) + TextoRes(1085));
     r.paginas = pagina.paginas();
     r.impresso = p.end();
     return r;
@@ -343,8 +344,7 @@ ResultadoListagem ImprimeListagem(GradeDados& g, const QString& titulo, frmGauge
             gauge->close();
     };
     if (!rs || !rs->IsOpen() || rs->Vazio()) {
-        Dialogos::atual().avisa(QStringLiteral("Não existem registros listados para impressão."),
-                                QStringLiteral("Atenção"));
+        Dialogos::atual().avisa(TextoRes(21612), TextoRes(44));
         fecha();
         return r;
     }
@@ -370,7 +370,6 @@ ResultadoListagem ImprimeListagem(GradeDados& g, const QString& titulo, frmGauge
     r = Imprime(listagem, rs, impressora, titulo, Relogio::atual().agora(), gauge, aplicativo);
     fecha();
     if (r.falhou)
-        Dialogos::atual().erro(QStringLiteral("Não foi possível ler todos os registros; nada foi impresso.\n\n") + r.erro,
-                               QStringLiteral("Atenção"));
+        Dialogos::atual().erro(TextoRes(21613) + QStringLiteral("\n\n") + r.erro, TextoRes(44));
     return r;
 }

@@ -5,11 +5,11 @@
 
 QStringList OperadoresDoCampo(TipoCampo tipo)
 {
-    QStringList ops{QStringLiteral("= (igual)"),           QStringLiteral("> (maior que)"),
-                    QStringLiteral("< (menor que)"),       QStringLiteral(">= (maior ou igual)"),
-                    QStringLiteral("<= (menor ou igual)"), QStringLiteral("<> (diferente)")};
+    QStringList ops;
+    for (int n = 21603; n <= 21608; ++n)
+        ops << TextoRes(n);
     if (tipo == TipoCampo::Texto)
-        ops << QStringLiteral("LIKE (contém)");
+        ops << TextoRes(21609);
     return ops;
 }
 

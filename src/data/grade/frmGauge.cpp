@@ -1,6 +1,7 @@
 #include "frmGauge.h"
 
 #include "ListagemGrade.h"
+#include "Textos.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -18,9 +19,9 @@ frmGauge::frmGauge(QWidget* dono) : QDialog(dono, Qt::Dialog | Qt::CustomizeWind
     panGauge->setRange(0, 100);
     panGauge->setValue(0);
     panGauge->hide();
-    BotCancela = new QPushButton(tr("Cancelar"), this);
+    BotCancela = new QPushButton(TextoRes(60), this);
     BotCancela->hide();
-    labTot = new QLabel(QStringLiteral("Totalizar..."), this);
+    labTot = new QLabel(TextoRes(21616), this);
     labTot->hide();
     lstTot = new QListWidget(this);
     lstTot->setSelectionMode(QAbstractItemView::MultiSelection);
@@ -58,7 +59,7 @@ void frmGauge::MostraGauge(int vgParaQue)
     BotCancela->show();
     labTot->hide();
     lstTot->hide();
-    setWindowTitle(QStringLiteral("Em progresso...") + vgTituloOrigem);
+    setWindowTitle(TextoRes(21615) + vgTituloOrigem);
     setModal(false);
     show();
     raise();

@@ -28,9 +28,9 @@ frmPesquisa::frmPesquisa(GradeDados& grade, const QString& nomeJanela, const QSt
         grid->addWidget(lbCp[i], i, 0);
     }
     cbCampo = new QComboBox(this);
-    cbCampo->setToolTip(QStringLiteral("Seleciona o campo para pesquisa"));
+    cbCampo->setToolTip(TextoRes(21597));
     cbOpera = new QComboBox(this);
-    cbOpera->setToolTip(QStringLiteral("Seleciona o operador"));
+    cbOpera->setToolTip(TextoRes(21598));
     EdBox0 = new QLineEdit(this);
     EdBox0->setEnabled(false);
     grid->addWidget(cbCampo, 0, 1);
@@ -38,15 +38,15 @@ frmPesquisa::frmPesquisa(GradeDados& grade, const QString& nomeJanela, const QSt
     grid->addWidget(EdBox0, 2, 1);
     auto* botoes = new QHBoxLayout;
     // Left to right: first, previous, next, last.
-    const struct { int indice; const char* dica; QStyle::StandardPixmap icone; } ordem[4] = {
-        {0, "Primeiro", QStyle::SP_MediaSkipBackward},
-        {3, "Anterior", QStyle::SP_MediaSeekBackward},
-        {2, "Próximo", QStyle::SP_MediaSeekForward},
-        {1, "Último", QStyle::SP_MediaSkipForward},
+    const struct { int indice; int dica; QStyle::StandardPixmap icone; } ordem[4] = {
+        {0, 21599, QStyle::SP_MediaSkipBackward},
+        {3, 21600, QStyle::SP_MediaSeekBackward},
+        {2, 21601, QStyle::SP_MediaSeekForward},
+        {1, 21602, QStyle::SP_MediaSkipForward},
     };
     for (const auto& b : ordem) {
         auto* t = new QToolButton(this);
-        t->setToolTip(QString::fromUtf8(b.dica));
+        t->setToolTip(TextoRes(b.dica));
         t->setIcon(style()->standardIcon(b.icone));
         t->setObjectName(QStringLiteral("botao%1").arg(b.indice));
         botao[b.indice] = t;

@@ -1,6 +1,7 @@
 #include "Captura.h"
 
 #include "platform/Caminhos.h"
+#include "shell/Textos.h"
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
@@ -158,7 +159,7 @@ QString PegaImpressoraPadrao()
             break;
         }
     }
-    return padrao.printerName() + QStringLiteral(" em ") + padrao.location();
+    return padrao.printerName() + TextoRes(21628) + padrao.location();
 }
 
 int IndiceImpressora() { return g_indiceImpressora; }

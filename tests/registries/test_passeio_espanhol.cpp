@@ -1,0 +1,432 @@
+// Every window of the program in Spanish, as a user meets it: the program started for real
+// in Spanish on a database with a client, an installation and a meter; each window opened
+// from the main window's menus and toolbar, and the windows those open from their own
+// buttons; every text it shows read (caption, labels, buttons, tool tips, list entries,
+// column headings, the boxes it shows). A Portuguese text where the program speaks Spanish
+// fails its window, unless the window is still waiting for its texts (printed).
+#include "Aplicacao.h"
+#include "Comandos.h"
+#include "ContextoLink.h"
+#include "JanelaPrincipalTeste.h"
+#include "Principal.h"
+#include "TextosEspanhol.h"
+#include "frmConfig.h"
+
+#include "data/edicao/EscolhaCliente.h"
+#include "data/edicao/RegistroJanelas.h"
+#include "shell/Configuracao.h"
+#include "shell/Globais.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace {
+
+// Windows of other subsystems whose texts still wait for the text table: the walk prints
+// what it finds in them and does not fail them. A window leaves this list once its texts
+// are in both languages.
+const QSet<QString> kAindaEsperando{
+    QStringLiteral("frmImpMDB"), QStringLiteral("frmGateway"), QStringLiteral("frmIntMlog"),
+    QStringLiteral("frmProgram"), QStringLiteral("frmCalibra"), QStringLiteral("frmTestIU"),
+};
+
+// Windows that end by themselves when their work is done: read, never closed by the walk.
+const QSet<QString> kFechamSozinhas{QStringLiteral("frmAdapta"), QStringLiteral("frmGauge"), QStringLiteral("frmSplash")};
+
+// Registered windows that no command of the main window opens: how a user reaches each.
+const QHash<QString, QString> kAbertasDeOutras{
+    {QStringLiteral("frmSelEquip"), QStringLiteral("the collection window's plan button")},
+    {QStringLiteral("frmSelEquip2"), QStringLiteral("the report dialog's contracted demands")},
+    {QStringLiteral("frmSelReg2"), QStringLiteral("a client chosen for a recording")},
+};
+
+// One window met on the walk: its name, the way to it, and its Portuguese texts.
+struct Vista {
+    QString janela;
+    QString caminho;
+    QStringList portugues;
+};
+
+// Reads every window the program shows while it lives, besides the main one: its texts
+// once it has had a moment to fill them, then the windows it opens from its own buttons,
+// then closes it as a user does (its close button).
+class Passeio : public QObject {
+public:
+    using Abertura = std::function<void(QWidget*)>;
+
+    Passeio(const DetectorPortugues& detector, QWidget* principal) : detector_(detector), principal_(principal)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~Passeio() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    // What to open from a window of that name once its texts are read.
+    void aoAbrir(const QString& nome, Abertura a) { aberturas_.insert(nome, std::move(a)); }
+
+    // Reads a window (a top-level one, or an MDI child's frame), opens what it opens, and
+    // closes it unless it ends by itself.
+    void le(QWidget* w, const QString& nome, const QStringList& antes = {})
+    {
+        QPointer<QWidget> guarda(w);
+        QStringList achados = antes + detector_.achados(w);
+        achados.removeDuplicates();
+        vistas.append({nome, caminho, achados});
+        const QString volta = caminho;
+        caminho += QStringLiteral(" > ") + nome;
+        if (const auto a = aberturas_.constFind(nome); a != aberturas_.cend() && guarda)
+            (*a)(guarda);
+        caminho = volta;
+        if (!guarda || kFechamSozinhas.contains(nome))
+            return;
+        const auto fechada = [&] { return !guarda || !guarda->isVisible(); };
+        guarda->close();
+        // A window without a close button in its frame closes with its own "Fechar".
+        if (!QTest::qWaitFor(fechada, 2000))
+            for (QAbstractButton* b : guarda->findChildren<QAbstractButton*>())
+                if (b->isVisible() && b->isEnabled()
+                    && (b->objectName() == QLatin1String("botFechar") || QString(b->text()).remove(u'&') == TextoRes(58))) {
+                    b->click();
+                    break;
+                }
+        if (!QTest::qWaitFor(fechada, 30000)) {
+            naoFechou << caminho + QStringLiteral(" > ") + nome;
+            // The walk goes on.
+            if (auto* d = qobject_cast<QDialog*>(guarda.data()))
+                d->done(QDialog::Rejected);
+            else if (guarda)
+                guarda->hide();
+        }
+    }
+
+    QString caminho;
+    QList<Vista> vistas;
+    QStringList naoFechou;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::Show)
+            return false;
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || !w->isWindow() || w == principal_ || w->windowType() == Qt::ToolTip)
+            return false;
+        // A menu or a list dropping down is part of its window; a pop-up window of the
+        // program's own (the calculator, the calendar) is a window.
+        if (w->windowType() == Qt::Popup && !w->objectName().startsWith(QLatin1String("frm")))
+            return false;
+        for (const QPointer<QWidget>& v : vistos_)
+            if (v == w)
+                return false;
+        vistos_.append(w);
+        // Read as it comes up and as soon as it is on screen (a window that ends by itself
+        // may be gone soon), and once it has filled itself (its first activation runs queued).
+        const QString nome = w->objectName();
+        QTimer::singleShot(0, this, [this, w = QPointer<QWidget>(w), nome, caminho = caminho, primeiros = detector_.achados(w)] {
+            QStringList achados = primeiros;
+            if (w)
+                achados += detector_.achados(w);
+            achados.removeDuplicates();
+            QTimer::singleShot(400, this, [this, w, nome, achados, caminho] {
+                if (w && w->isVisible()) {
+                    le(w, nome, achados);
+                } else {
+                    vistas.append({nome, caminho, achados});
+                }
+            });
+        });
+        return false;
+    }
+
+private:
+    const DetectorPortugues& detector_;
+    QWidget* principal_;
+    QHash<QString, Abertura> aberturas_;
+    QList<QPointer<QWidget>> vistos_;
+};
+
+// Clicks a button of a window as a user does: its tab brought to the front first.
+void Clica(QWidget* janela, const char* botao)
+{
+    auto* b = janela->findChild<QAbstractButton*>(QLatin1String(botao));
+    if (!b)
+        return;
+    for (QWidget* w = b; w && w != janela; w = w->parentWidget())
+        if (auto* abas = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr);
+            abas && abas->indexOf(w) >= 0)
+            abas->setCurrentWidget(w);
+    QCoreApplication::processEvents();
+    if (b->isVisible() && b->isEnabled())
+        b->click();
+}
+
+// The commands of one part of the main window.
+struct Parte {
+    const char* nome;
+    std::vector<const char*> menus;      // menus whose items are walked; "" for the toolbar
+    std::vector<const char*> aninhadas;  // windows the part's windows open, each to be met
+};
+void PrintTo(const Parte& p, std::ostream* os) { *os << p.nome; }
+
+class PasseioEspanhol : public JanelaPrincipalTeste, public ::testing::WithParamInterface<Parte> {
+protected:
+    void SetUp() override
+    {
+        JanelaPrincipalTeste::SetUp();
+        if (HasFatalFailure())
+            return;
+        // A client, an installation and a meter on 127.0.0.1 (port 1: nothing answers), so
+        // that the windows that list them have rows to show.
+        QSqlQuery q(banco->db());
+        for (const char* sql :
+             {"INSERT INTO CLIENTES (CODIGO, NOME) VALUES ('001', 'ACME')",
+              "INSERT INTO INSTALACAO (COD_INSTALA, DESC_INSTALA) VALUES (1, 'Planta Norte')",
+              "INSERT INTO EQUIP (CODIGO, REF, SERIE, LOCALIZACAO, MEIO, ENDER, IP, PORTA, COD_INSTALA, LIGACAO, VSEL, "
+              "VFASES, INITCH, INTEGRA) VALUES (7, 'KM4300T', 'S7', 'Sala 1', 'T', 1, '127.0.0.1', 1, 1, 'Y', "
+              "'11101000000000000000000000000000', '1111', 3, 15)"})
+            ASSERT_TRUE(q.exec(QString::fromLatin1(sql))) << sql << ": " << q.lastError().text().toStdString();
+        banco->fecha();
+        GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_USER"), QStringLiteral("SYSDBA"));
+        GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_SERVIDOR"), QString());
+        GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_BANCO"), banco->caminho());
+        GravaConfig(QStringLiteral("Seleção"), QStringLiteral("Linggem"), QStringLiteral("30000"));
+        dialogos->defineSemRoteiro(Dialogos::Sim);
+        modGeral::vgIniciado = false;
+        modGeral::vgLingua = 0;
+        app = std::make_unique<Aplicacao>();
+        RegistraJanelasDosSubsistemas(app->link());
+        ASSERT_TRUE(app->inicia());
+        p = app->principal();
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(modGeral::vgLingua, 30000);
+        QApplication::setActiveWindow(p);
+    }
+    void TearDown() override
+    {
+        passeio.reset();
+        if (p)
+            p->fechaPorCodigo();
+        app.reset();
+        modGeral::vgLingua = 0;
+        JanelaPrincipalTeste::TearDown();
+    }
+
+    // The windows a window opens from its own buttons, as a user opens them.
+    void abreAninhadas()
+    {
+        // Each chart window's settings.
+        for (const char* grafico : {"frmGrafMed", "frmGrafSPMed1", "frmGrafDem", "frmGrafSim", "frmGrafCH",
+                                    "frmGrafConsCol", "frmGrafED", "frmGrafCH2"})
+            passeio->aoAbrir(QLatin1String(grafico), [](QWidget* w) { Clica(w, "botConfig"); });
+        // The record search of each data window, from the main window's command.
+        for (const char* dados : {"frmCliente", "frmEquip", "frmFxTensao", "frmTabEve", "frmConMed", "frmConCH",
+                                  "frmConED", "frmConConsumo"})
+            passeio->aoAbrir(QLatin1String(dados), [this](QWidget*) {
+                QAction* a = p->acao(QStringLiteral("mnuPesquisa"));
+                if (a->isEnabled())
+                    a->trigger();
+            });
+        passeio->aoAbrir(QStringLiteral("frmConfig"), [](QWidget* w) {
+            if (auto* c = qobject_cast<frmConfig*>(w)) {
+                c->SSTab1->setCurrentIndex(2);
+                c->botDetecta->click();
+            }
+        });
+        passeio->aoAbrir(QStringLiteral("frmColeta"), [](QWidget* w) { Clica(w, "botSelEq"); });
+        // The installation cost report's contracted demands, for the green and blue groups.
+        passeio->aoAbrir(QStringLiteral("frmRelatorio"), [](QWidget* w) {
+            auto* grupo = w->findChild<QComboBox*>(QStringLiteral("cbGrupo"));
+            if (!grupo || !grupo->isVisible())
+                return;
+            const int i = grupo->findData(3);
+            if (i < 0)
+                return;
+            grupo->setCurrentIndex(i);
+            emit grupo->activated(i);
+            QCoreApplication::processEvents();
+            Clica(w, "botDemandas");
+        });
+    }
+
+    // Runs one command of the main window and reads what it opens.
+    void executa(const ItemComando& c)
+    {
+        const QString nome = QString::fromLatin1(c.nome);
+        QAction* a = c.menu ? p->acao(nome) : p->botao(nome);
+        ASSERT_TRUE(a) << c.nome;
+        // A command hidden from the menus (one that only a start-up switch shows, or none)
+        // is run as the program would run it once shown.
+        if (c.visivel == Visibilidade::Sempre) {
+            ASSERT_TRUE(QTest::qWaitFor([a] { return a->isEnabled(); }, 10000)) << c.nome << " stays disabled";
+        }
+        const QString janela = QString::fromLatin1(c.janela ? c.janela : "");
+        passeio->caminho = nome;
+        const qsizetype antes = passeio->vistas.size();
+        QList<QMdiSubWindow*> jaAbertas = p->areaMdi()->subWindowList();
+        dialogos->limpa();
+        a->trigger();
+        QCoreApplication::processEvents();
+        // A window that opens beside the main window comes up a moment later.
+        QTest::qWait(600);
+        for (QMdiSubWindow* s : p->areaMdi()->subWindowList())
+            if (!jaAbertas.contains(s) && s->widget())
+                passeio->le(s, s->widget()->objectName());
+        // The boxes it showed, with the command's window.
+        QStringList caixas;
+        for (const Dialogos::Mensagem& m : dialogos->mostradas())
+            caixas << m.texto << m.titulo;
+        for (const Dialogos::Mensagem& m : dialogos->perguntasTexto())
+            caixas << m.texto << m.titulo;
+        if (const QStringList achados = detector.achados(caixas); !achados.isEmpty())
+            passeio->vistas.append({janela.isEmpty() ? nome : janela.section(QLatin1Char(':'), 0, 0),
+                                    nome + QStringLiteral(" (message boxes)"), achados});
+        if (!janela.isEmpty()) {
+            bool vista = false;
+            for (qsizetype i = antes; i < passeio->vistas.size(); ++i)
+                vista = vista || passeio->vistas.at(i).caminho == nome;
+            EXPECT_TRUE(vista) << c.nome << " showed no window";
+        }
+        // Whatever is still open goes before the next command.
+        while (QWidget* m = QApplication::activeModalWidget()) {
+            ADD_FAILURE() << m->objectName().toStdString() << " still open after " << c.nome;
+            m->close();
+            QCoreApplication::processEvents();
+        }
+        for (QMdiSubWindow* s : p->areaMdi()->subWindowList())
+            if (!jaAbertas.contains(s))
+                s->close();
+        QCoreApplication::processEvents();
+    }
+
+    // Fails each window with Portuguese texts; prints those of the windows still waiting.
+    void confere()
+    {
+        QStringList esperando, agoraEmEspanhol;
+        QSet<QString> comPortugues;
+        for (const Vista& v : passeio->vistas) {
+            const QString base = v.janela.section(QLatin1Char(':'), 0, 0);
+            if (kAindaEsperando.contains(base)) {
+                for (const QString& t : v.portugues)
+                    esperando << base + QStringLiteral(" [") + v.caminho + QStringLiteral("]: ") + t;
+                if (!v.portugues.isEmpty())
+                    comPortugues.insert(base);
+                continue;
+            }
+            EXPECT_TRUE(v.portugues.isEmpty()) << v.janela.toStdString() << " [" << v.caminho.toStdString()
+                                               << "] shows Portuguese:\n  "
+                                               << v.portugues.join(QStringLiteral("\n  ")).toStdString();
+        }
+        for (const Vista& v : passeio->vistas) {
+            const QString base = v.janela.section(QLatin1Char(':'), 0, 0);
+            if (kAindaEsperando.contains(base) && !comPortugues.contains(base))
+                agoraEmEspanhol << base;
+        }
+        agoraEmEspanhol.removeDuplicates();
+        QStringList vistas;
+        for (const Vista& v : passeio->vistas)
+            vistas << v.janela + QStringLiteral(" [") + v.caminho + u']';
+        std::cout << "Windows read: " << vistas.join(QStringLiteral(", ")).toStdString() << std::endl;
+        if (!esperando.isEmpty())
+            std::cout << "Windows still waiting for their Spanish texts (not failed):\n  "
+                      << esperando.join(QStringLiteral("\n  ")).toStdString() << std::endl;
+        if (!agoraEmEspanhol.isEmpty())
+            std::cout << "Waiting windows now wholly in Spanish, to be taken off the waiting list: "
+                      << agoraEmEspanhol.join(QStringLiteral(", ")).toStdString() << std::endl;
+        EXPECT_TRUE(passeio->naoFechou.isEmpty()) << passeio->naoFechou.join(QStringLiteral(", ")).toStdString();
+    }
+
+    const DetectorPortugues detector;
+    std::unique_ptr<Aplicacao> app;
+    Principal* p = nullptr;
+    std::unique_ptr<Passeio> passeio;
+};
+
+// Every command of the part that opens a window (or the About box, the optimisation).
+TEST_P(PasseioEspanhol, CadaJanelaEmEspanhol)
+{
+    const Parte& parte = GetParam();
+    passeio = std::make_unique<Passeio>(detector, p);
+    abreAninhadas();
+    const std::vector<std::string> menus(parte.menus.begin(), parte.menus.end());
+    const auto daParte = [&](const ItemComando& c) {
+        const std::string menu = c.menu ? c.menu : "";
+        return std::find(menus.begin(), menus.end(), menu) != menus.end();
+    };
+    if (std::find(menus.begin(), menus.end(), std::string("mnuArquivo")) != menus.end())
+        passeio->vistas.append({QStringLiteral("Principal"), QStringLiteral("main window"), detector.achados(p)});
+    QSet<QString> feitas;
+    for (const QList<ItemComando>* lista : {&ItensMenu(), &BotoesBarra()})
+        for (const ItemComando& c : *lista) {
+            // (The calculator button starts the desktop's calculator program: not walked.)
+            const bool abre = c.janela || c.acao == Acao::Sobre || c.acao == Acao::OtimizaBanco;
+            if (!abre || !daParte(c) || c.acao == Acao::Pesquisar)
+                continue;
+            // A button that opens what a menu item opens is walked with its menu.
+            const auto gemeo = [&](const ItemComando& m) { return c.janela && m.janela && qstrcmp(m.janela, c.janela) == 0; };
+            if (!c.menu && std::any_of(ItensMenu().begin(), ItensMenu().end(), gemeo))
+                continue;
+            // A window that two commands open alike (a menu item and its button) once.
+            const QString chave = c.janela ? QString::fromLatin1(c.janela) + QString::number(int(c.acao))
+                                           : QString::fromLatin1(c.nome);
+            if (feitas.contains(chave))
+                continue;
+            feitas.insert(chave);
+            SCOPED_TRACE(c.nome);
+            executa(c);
+            if (HasFatalFailure())
+                return;
+        }
+    // The windows no command opens, from the places a user opens them.
+    if (std::find(menus.begin(), menus.end(), std::string("mnuCadastro")) != menus.end()) {
+        passeio->caminho = QStringLiteral("client choice");
+        EscolheClientePorNome(p, {}, QStringLiteral("NovoCliente"));
+    }
+    for (const char* n : parte.aninhadas)
+        EXPECT_TRUE(std::any_of(passeio->vistas.begin(), passeio->vistas.end(),
+                                [n](const Vista& v) { return v.janela == QLatin1String(n); }))
+            << n << " never opened";
+    confere();
+}
+
+INSTANTIATE_TEST_SUITE_P(Menus, PasseioEspanhol,
+                         ::testing::Values(Parte{"arquivo_cadastro",
+                                                 {"mnuArquivo", "mnuCadastro", "mnuConsultas"},
+                                                 {"frmDetecta", "frmPesquisa", "frmSelReg2"}},
+                                           Parte{"grafico", {"mnuGra"}, {"frmCnfRel"}},
+                                           Parte{"relatorio", {"mnuRelatorio"}, {"frmSelEquip2"}},
+                                           Parte{"servico", {"mnuServico"}, {"frmSelEquip"}},
+                                           Parte{"ajuda_barra", {"mnuHelp", ""}, {"frmAbout"}}));
+
+// Every registered window is one the walk opens: from a command of the main window or
+// from a window it opens.
+TEST(PasseioEspanholCobertura, CadaJanelaRegistradaTemCaminho)
+{
+    auto link = std::make_shared<ContextoLink>();
+    RegistraJanelasDosSubsistemas(link);
+    QSet<QString> porComando;
+    for (const QList<ItemComando>* lista : {&ItensMenu(), &BotoesBarra()})
+        for (const ItemComando& c : *lista)
+            if (c.janela)
+                porComando.insert(QString::fromLatin1(c.janela));
+    QStringList semCaminho;
+    for (const QString& nome : RegistroJanelas::nomes())
+        if (!porComando.contains(nome) && !kAbertasDeOutras.contains(nome))
+            semCaminho << nome;
+    EXPECT_TRUE(semCaminho.isEmpty()) << semCaminho.join(QStringLiteral(", ")).toStdString();
+}
+
+}  // namespace
