@@ -108,16 +108,18 @@ for teste in json.loads(lista.stdout)["tests"]:
     comando = teste.get("command") or []
     props = {p["name"]: p["value"] for p in teste.get("properties", [])}
     posicao = next((i for i, a in enumerate(comando)
-                    if os.path.isfile(a) and os.path.realpath(a).startswith(pasta + os.sep)), None)
-    if posicao is None:
-        if teste["name"].endswith("_NOT_BUILT") or any(str(a).endswith("_NOT_BUILT") for a in comando):
-            nao_construidos.append(teste["name"])
-        else:
-            outros.append(teste["name"])
+                    if os.path.realpath(a).startswith(pasta + os.sep)), None)
+    # A binary not built yet has no command (a discovered one a test named *_NOT_BUILT).
+    if comando and posicao is None:
+        outros.append(teste["name"])
         continue
-    programa = comando[posicao]
+    programa = comando[posicao] if posicao is not None else re.sub(r"(_NOT_BUILT|-\d+of\d+)$", "", teste["name"])
     nome = os.path.basename(programa)
     if pedidos and nome not in pedidos:
+        continue
+    if posicao is None or not os.path.isfile(programa):
+        if nome not in nao_construidos:
+            nao_construidos.append(nome)
         continue
     b = binarios.setdefault(nome, {"programa": programa, "antes": comando[:posicao], "ambiente": {},
                                    "diretorio": props.get("WORKING_DIRECTORY"), "tempo_caso": 0})
@@ -134,7 +136,7 @@ for nome, b in binarios.items():
     if "QUELMAR_TEMPO_CASO" not in b["ambiente"] and b["tempo_caso"] > 0:
         b["ambiente"]["QUELMAR_TEMPO_CASO"] = str(b["tempo_caso"])
 
-falta = sorted(pedidos - set(binarios))
+falta = sorted(pedidos - set(binarios) - set(nao_construidos))
 if falta:
     sys.exit("asan-tests: no such test binary in CTest's list: " + " ".join(falta))
 if outros:
@@ -180,7 +182,7 @@ def corre(nome):
             rc = p.wait(timeout=tempo_binario)
         except subprocess.TimeoutExpired:
             estado = "ran longer than %d s" % tempo_binario
-            for sinal, espera in ((signal.SIGTERM, 30), (signal.SIGKILL, None)):
+            for sinal, espera in ((signal.SIGTERM, 10), (signal.SIGKILL, None)):
                 try:
                     os.killpg(p.pid, sinal)
                 except ProcessLookupError:
@@ -198,10 +200,19 @@ def corre(nome):
     with open(log, errors="replace") as f:
         texto = f.read()
     casos = []
+    em_curso = None
     for linha in texto.splitlines():
+        if linha.startswith("[ RUN      ] "):
+            em_curso = linha[13:].strip()
+        elif re.match(r"\[ +(OK|FAILED|SKIPPED) +\] ", linha):
+            em_curso = None
         m = padrao_caso.match(linha)
         if m and m.group(2) and not re.match(r"\d+ tests?, listed below", m.group(2)) and linha not in casos:
             casos.append(linha)
+    # The case the binary was in when it ended without a word of its own (a sanitizer
+    # report, a kill): its output stops after the case began.
+    if em_curso and not any(em_curso in c for c in casos):
+        casos.append("[ ENDED IN ] " + em_curso)
     relatorios_san = sorted(glob.glob(prefixo + ".*"))
     if relatorios_san or padrao_relatorio.search(texto):
         estado = "sanitizer report" + ("; " + estado if estado else "")
@@ -247,7 +258,8 @@ if not falhas:
     sys.exit(0)
 print("\nasan-tests: %d of %d test binaries failed" % (len(falhas), len(resultados) + len(nao_construidos)))
 for nome, estado, _, casos, relatorios_san in sorted(falhas):
-    print("\n== %s: %s  (%s)" % (nome, estado, os.path.join(relatorios, nome + ".log")))
+    log = os.path.join(relatorios, nome + ".log")
+    print("\n== %s: %s%s" % (nome, estado, "  (%s)" % log if os.path.exists(log) else ""))
     for c in casos:
         print("   " + c)
     for arquivo in relatorios_san:
