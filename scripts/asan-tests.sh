@@ -152,7 +152,7 @@ except (OSError, ValueError):
 ordem = sorted(binarios, key=lambda n: (-duracoes.get(n, 1e9), n))
 
 padrao_relatorio = re.compile(r"ERROR: (AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer)|runtime error:")
-padrao_caso = re.compile(r"^\[  (FAILED|TIMEOUT|CRASHED) \]\s*(.*)$")
+padrao_caso = re.compile(r"^\[  (FAILED|TIMEOUT|CRASHED) +\]\s*(.*)$")
 grupos_vivos = set()
 trava = threading.Lock()
 parar = threading.Event()
