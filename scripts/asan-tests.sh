@@ -14,9 +14,11 @@
 #   ASAN_FILTER='Sinais*:Janelas*'               GoogleTest filter for their cases
 #   ASAN_TEMPO_BINARIO=5400                      bound in seconds for one whole binary
 #
-# Each process writes its sanitizer report to build-asan/asan-relatorios/<binary>.sanitizer.<pid>
-# (the program a test starts too, whatever the test does with its output); the output
-# of each binary is in build-asan/asan-relatorios/<binary>.log.
+# The output of each binary is in build-asan/asan-relatorios/<binary>.log. An
+# AddressSanitizer report goes to <binary>.sanitizer.<pid> beside it, from the program a
+# test starts too, whatever the test does with that program's output; UBSan writes to the
+# error output (it ignores log_path beside ASan), so a UBSan report of a started program
+# reaches the log where the test forwards that output, and ends the program with status 87.
 set -uo pipefail
 
 raiz=$(cd "$(dirname "$0")/.." && pwd)
@@ -269,7 +271,7 @@ for nome, estado, _, casos, relatorios_san in sorted(falhas):
         resumo = [l for l in linhas if padrao_relatorio.search(l) or l.startswith("SUMMARY:")]
         quadros = [l for l in linhas if re.match(r"\s+#\d+ ", l)][:12]
         for l in resumo[:4] + quadros:
-            print("     " + l)
+            print("     " + (l if len(l) <= 200 else l[:197] + "..."))
 sys.exit(1)
 PY
 status=$?
