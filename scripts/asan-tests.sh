@@ -26,7 +26,10 @@ pasta=${1:-"$raiz/build-asan"}
 case "$pasta" in /*) ;; *) pasta="$raiz/$pasta" ;; esac
 jobs=${JOBS:-4}
 testes=${ASAN_TESTS:-}
-flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+# UBSan stops the process at its first report, except for the non-null argument check,
+# which reports and goes on so that the one known fault of a Qt header below can be
+# suppressed (a suppression cannot stop a check built to abort).
+flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -fsanitize-recover=nonnull-attribute"
 inicio=$SECONDS
 
 # The compiler cache keys each object by its flags, so the sanitizer objects share the
@@ -73,7 +76,12 @@ export QUELMAR_SERVIDOR_EXIGIDO=1
 # Leaks are not looked for: Qt, fontconfig and the Firebird engine keep memory until the
 # process ends. Everything else stops the process with a report.
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:halt_on_error=1:exitcode=86:strict_string_checks=0:${ASAN_OPTIONS:-}"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:exitcode=87:${UBSAN_OPTIONS:-}"
+# Qt 6.4's list comparison passes a null pointer to memcmp with a length of 0 when one of
+# two empty lists never had storage (qarraydataops.h); our own calls stay checked, and
+# halt_on_error stops the process at any report that is not suppressed.
+supressoes="$pasta/ubsan-supressoes.txt"
+printf '%s\n' "nonnull-attribute:qarraydataops.h" >"$supressoes"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:exitcode=87:suppressions=$supressoes:${UBSAN_OPTIONS:-}"
 
 relatorios="$pasta/asan-relatorios"
 rm -rf "$relatorios"
