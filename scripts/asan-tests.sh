@@ -217,13 +217,22 @@ def corre(nome):
         elif re.match(r"\[ +(OK|FAILED|SKIPPED) +\] ", linha):
             em_curso = None
         m = padrao_caso.match(linha)
-        if m and m.group(2) and not re.match(r"\d+ tests?, listed below", m.group(2)) and linha not in casos:
-            casos.append(linha)
+        if m and m.group(2) and not re.match(r"\d+ tests?, listed below", m.group(2)):
+            # a failed case is named at its end and again in the summary (without its time)
+            caso = re.sub(r" \(\d+ ms\)$", "", linha)
+            if caso not in casos:
+                casos.append(caso)
     # The case the binary was in when it ended without a word of its own (a sanitizer
     # report, a kill): its output stops after the case began.
     if em_curso and not any(em_curso in c for c in casos):
         casos.append("[ ENDED IN ] " + em_curso)
     relatorios_san = sorted(glob.glob(prefixo + ".*"))
+    # UBSan's reports are in the log: each with the first frames under it.
+    linhas_log = texto.splitlines()
+    for i, linha in enumerate(linhas_log):
+        if "runtime error:" in linha and len(casos) < 40:
+            casos.append(linha)
+            casos.extend(l for l in linhas_log[i + 1:i + 13] if re.match(r"\s+#\d+ ", l))
     if relatorios_san or padrao_relatorio.search(texto):
         estado = "sanitizer report" + ("; " + estado if estado else "")
     elif estado is None and rc != 0:
@@ -271,7 +280,7 @@ for nome, estado, _, casos, relatorios_san in sorted(falhas):
     log = os.path.join(relatorios, nome + ".log")
     print("\n== %s: %s%s" % (nome, estado, "  (%s)" % log if os.path.exists(log) else ""))
     for c in casos:
-        print("   " + c)
+        print("   " + (c if len(c) <= 200 else c[:197] + "..."))
     for arquivo in relatorios_san:
         print("   report " + arquivo)
         with open(arquivo, errors="replace") as f:
