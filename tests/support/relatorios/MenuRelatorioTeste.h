@@ -1,7 +1,7 @@
 #pragma once
 // The real main window over a fresh database, its report menu ready: the report windows
-// registered, the settings kept in memory and in a home of the case's own, Portuguese. A test puts its rows in, then opens
-// the window with AbrePrincipal() and runs the menu items.
+// registered, the settings kept in memory and in a home of the case's own, Portuguese. A
+// test puts its rows in, then opens the window with AbrePrincipal() and runs the menu items.
 #include "BancoTeste.h"
 #include "CasaTemporaria.h"
 #include "Principal.h"
