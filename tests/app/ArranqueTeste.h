@@ -27,17 +27,31 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// Whether the case running now is still `caso`. A poll or timer a case leaves behind (its
+// window never came, the case failed first) must not act on the windows of the cases the
+// binary runs after it, nor on the case's variables, which are gone.
+inline bool AindaNoCaso(const ::testing::TestInfo* caso)
+{
+    return ::testing::UnitTest::GetInstance()->current_test_info() == caso;
+}
+
 // Runs passos inside the modal loop the next command opens, once the program shows its
 // modal window of that name. Polls without blocking: the window may come up only after
-// other nested loops of the program (the splash, the start-up steps) have run.
+// other nested loops of the program (the splash, the start-up steps) have run. The poll
+// ends with the case that started it.
 inline void ComModal(const QString& nome, const std::function<void(QWidget*)>& passos)
 {
     auto* relogio = new QTimer;
     auto* desde = new QElapsedTimer;
     desde->start();
+    const ::testing::TestInfo* caso = ::testing::UnitTest::GetInstance()->current_test_info();
     QObject::connect(relogio, &QTimer::timeout, [=] {
         QWidget* w = QApplication::activeModalWidget();
-        if (w && w->objectName() == nome) {
+        if (!AindaNoCaso(caso)) {
+            relogio->stop();
+            relogio->deleteLater();
+            delete desde;
+        } else if (w && w->objectName() == nome) {
             relogio->stop();
             relogio->deleteLater();
             delete desde;

@@ -28,17 +28,21 @@
 
 namespace {
 
-// Runs acao once cond holds, from the event loop of whatever dialog is open then.
+// Runs acao once cond holds, from the event loop of whatever dialog is open then; a
+// poll whose case ended first ends with it.
 void Quando(std::function<bool()> cond, std::function<void()> acao)
 {
     auto* t = new QTimer;
     t->setInterval(20);
-    QObject::connect(t, &QTimer::timeout, [t, cond, acao] {
-        if (!cond())
+    const ::testing::TestInfo* caso = ::testing::UnitTest::GetInstance()->current_test_info();
+    QObject::connect(t, &QTimer::timeout, [t, cond, acao, caso] {
+        const bool noCaso = AindaNoCaso(caso);
+        if (noCaso && !cond())
             return;
         t->stop();
         t->deleteLater();
-        acao();
+        if (noCaso)
+            acao();
     });
     t->start();
 }

@@ -210,12 +210,15 @@ TEST(SinalComModal, DispensaDialogoEFecha)
     QObject::connect(p, &Principal::descarregada, [&] { descarregada = true; });
 
     QWidget* modal = nullptr;
-    QTimer::singleShot(300, [&] {
+    // The timers end with this case: run after it, the last resort would hide a dialog of
+    // whichever case the binary runs 20 s later.
+    QObject doCaso;
+    QTimer::singleShot(300, &doCaso, [&] {
         modal = QApplication::activeModalWidget();
         ::raise(SIGTERM);
     });
     // Without the closing path the dialog would stay up for ever: a last resort ends it.
-    QTimer::singleShot(20000, [] {
+    QTimer::singleShot(20000, &doCaso, [] {
         if (QWidget* m = QApplication::activeModalWidget())
             m->hide();
     });

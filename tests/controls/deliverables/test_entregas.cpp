@@ -132,6 +132,14 @@ TEST(EntregasSimbolos, CadaBibliotecaExportaSoSuaApiPublica)
             // tree): the same code in every library, so whichever copy serves is right
             if (tipo == QLatin1String("W") && nome.startsWith(QLatin1String("std::")))
                 continue;
+#ifdef __SANITIZE_ADDRESS__
+            // what the sanitizers add to every library: AddressSanitizer's marker beside each
+            // global, and the type information of every class with virtual functions, which
+            // UBSan's type check compares across libraries
+            if (nome.startsWith(QLatin1String("__odr_asan."))
+                || (tipo == QLatin1String("V") && nome.startsWith(QLatin1String("typeinfo "))))
+                continue;
+#endif
             ++exportados;
             if (!publica.match(dono(nome)).hasMatch())
                 estranhos << nome;

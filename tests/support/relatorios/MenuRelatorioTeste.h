@@ -1,8 +1,9 @@
 #pragma once
 // The real main window over a fresh database, its report menu ready: the report windows
-// registered, the settings kept in memory, Portuguese. A test puts its rows in, then opens
-// the window with AbrePrincipal() and runs the menu items.
+// registered, the settings kept in memory and in a home of the case's own, Portuguese. A
+// test puts its rows in, then opens the window with AbrePrincipal() and runs the menu items.
 #include "BancoTeste.h"
+#include "CasaTemporaria.h"
 #include "Principal.h"
 #include "frmCRPreview.h"
 #include "frmRelatorio.h"
@@ -43,6 +44,9 @@ protected:
     static frmRelatorio* Dialogo() { return DialogoRelatorioAberto(); }
     QList<frmCRPreview*> previews() const { return PreviewsAbertos(*principal); }
 
+    // The program's settings file starts empty for each case: what an earlier case of the
+    // binary saved (a report's range, the peak window) never reaches the next one.
+    CasaTemporaria casa;
     RegistroMemoria registro;
     std::unique_ptr<Principal> principal;
 };
