@@ -55,7 +55,8 @@ run)
     my @abertos;
     for my $f ("/var/lib/dpkg/lock-frontend", "/var/lib/dpkg/lock", "/var/lib/apt/lists/lock") {
       open(my $h, "+>>", $f) or die "$f: $!";
-      fcntl($h, F_SETLK, pack("s s x4 q q i x4", F_WRLCK, 0, 0, 0, 0)) or die "$f: $!";
+      my $trava = pack("s s x4 q q i x4", F_WRLCK, 0, 0, 0, 0);
+      fcntl($h, F_SETLK, $trava) or die "$f: $!";
       push @abertos, $h;
     }
     print "locks held\n";
