@@ -52,6 +52,7 @@ run)
   # every Debian system has).
   perl -e '
     use Fcntl;
+    $| = 1;
     my @abertos;
     for my $f ("/var/lib/dpkg/lock-frontend", "/var/lib/dpkg/lock", "/var/lib/apt/lists/lock") {
       open(my $h, "+>>", $f) or die "$f: $!";
@@ -61,7 +62,7 @@ run)
     }
     print "locks held\n";
     sleep 60;' >/check/locks.log 2>&1 &
-  sleep 2
+  for _ in $(seq 1 20); do grep -q "locks held" /check/locks.log && break; sleep 0.5; done
   grep -q "locks held" /check/locks.log || { echo "the package manager's locks could not be taken: $(cat /check/locks.log)"; exit 1; }
   # The README's first command; it installs, builds, and then becomes the program.
   export QT_QPA_PLATFORM=offscreen
@@ -122,7 +123,13 @@ t=$(date +%s)
 note "scripts/run.sh: start"
 if raiz_executa /check/inside.sh run >>"$summary" 2>&1; then note "scripts/run.sh: PASS ($(( $(date +%s) - t )) s)"
 else status=1; note "scripts/run.sh: FAIL ($(( $(date +%s) - t )) s)"; fi
-cp "$root/check/run.log" "$root/check/run-xcb.log" "$logs/" 2>/dev/null || true
+cp "$root/check/run.log" "$root/check/run-xcb.log" "$root/check/locks.log" "$logs/" 2>/dev/null || true
+# The later steps need what scripts/run.sh installed and built.
+if [ $status -ne 0 ]; then
+  note "total $(( $(date +%s) - start )) s; FAIL"
+  note "logs in $logs"
+  exit 1
+fi
 
 t=$(date +%s)
 note "scripts/test.sh (loopback-only network): start"
@@ -134,7 +141,7 @@ t=$(date +%s)
 note "scripts/package.sh and scripts/check-package.sh (loopback-only network): start"
 if raiz_executa /check/inside.sh package net >>"$summary" 2>&1; then note "package: PASS ($(( $(date +%s) - t )) s)"
 else status=1; note "package: FAIL ($(( $(date +%s) - t )) s)"; fi
-cp "$root/check/package.log" "$root/check/check-package.log" "$root/check/locks.log" "$logs/" 2>/dev/null || true
+cp "$root/check/package.log" "$root/check/check-package.log" "$logs/" 2>/dev/null || true
 cp "$root"/src/quelmar/build/pacote/quelmar_*.deb "$logs/" 2>/dev/null && note "package kept: $(ls "$logs"/quelmar_*.deb)"
 
 note "total $(( $(date +%s) - start )) s; $( [ $status -eq 0 ] && echo PASS || echo FAIL )"

@@ -109,7 +109,7 @@ done
 falta=$(LD_LIBRARY_PATH= ldd "$raiz/usr/bin/quelmar" | grep 'not found' || true)
 [ -z "$falta" ] && ok "every library of the program is found" || falha "libraries not found: $falta"
 LD_LIBRARY_PATH= ldd "$raiz/usr/bin/quelmar" | grep -q "libFennick.so => $raiz/usr/bin/../lib/quelmar/libFennick.so" \
-  && ok "the program takes its libraries from beside itself" || falha "the program does not take its libraries from $raiz/usr/lib/quelmar"
+  && ok "the program takes its libraries from its private folder" || falha "the program does not take its libraries from $raiz/usr/lib/quelmar"
 
 # --- 3. Validators -------------------------------------------------------------------------
 if desktop-file-validate "$raiz/usr/share/applications/$id.desktop"; then ok "desktop-file-validate"
