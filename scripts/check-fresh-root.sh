@@ -8,7 +8,8 @@
 #                        minute, as a fresh desktop's own updates do: it must wait;
 #   2. scripts/test.sh  (the whole test suite); and
 #   3. scripts/package.sh and scripts/check-package.sh (the Debian package, built from the
-#      tree the steps before built, and its checks); the package is left in log-dir for
+#      tree the steps before built, and its checks), then cmake --install build --prefix
+#      into a scratch folder; the package is left in log-dir for
 #      scripts/check-package-fresh-root.sh.
 # Run it after every change to the package list in scripts/setup.sh. It takes a while
 # (bootstrap, packages, a cold build and the suite); CI does not run it.
@@ -112,6 +113,13 @@ package)
   rc=$?
   grep -E '^(FAIL|    lintian)|check-package.sh:' /check/check-package.log
   echo "scripts/check-package.sh took $((SECONDS - inicio)) s"
+  # The README's last command: the same layout in any folder.
+  cmake --install build --prefix /tmp/instalado >/check/install.log 2>&1 || { tail -n 20 /check/install.log; exit 1; }
+  for f in bin/quelmar bin/quelmar-simulador lib/quelmar/libFennick.so; do
+    [ -f "/tmp/instalado/$f" ] || { echo "cmake --install build --prefix /tmp/instalado: no $f"; exit 1; }
+  done
+  ajuda=$(/tmp/instalado/bin/quelmar-simulador --help 2>&1); grep -q -- "--tcp" <<<"$ajuda" || { echo "the simulator installed in /tmp/instalado does not start"; exit 1; }
+  echo "cmake --install build --prefix /tmp/instalado: $(find /tmp/instalado -type f | wc -l) files"
   exit "$rc"
   ;;
 esac
@@ -141,7 +149,7 @@ t=$(date +%s)
 note "scripts/package.sh and scripts/check-package.sh (loopback-only network): start"
 if raiz_executa /check/inside.sh package net >>"$summary" 2>&1; then note "package: PASS ($(( $(date +%s) - t )) s)"
 else status=1; note "package: FAIL ($(( $(date +%s) - t )) s)"; fi
-cp "$root/check/package.log" "$root/check/check-package.log" "$logs/" 2>/dev/null || true
+cp "$root/check/package.log" "$root/check/check-package.log" "$root/check/install.log" "$logs/" 2>/dev/null || true
 cp "$root"/src/quelmar/build/pacote/quelmar_*.deb "$logs/" 2>/dev/null && note "package kept: $(ls "$logs"/quelmar_*.deb)"
 
 note "total $(( $(date +%s) - start )) s; $( [ $status -eq 0 ] && echo PASS || echo FAIL )"

@@ -117,7 +117,7 @@ else falha "desktop-file-validate"; fi
 if appstreamcli validate --no-net "$raiz/usr/share/metainfo/$id.metainfo.xml"; then ok "appstreamcli validate"
 else falha "appstreamcli validate"; fi
 lintian_saida=$rascunho/lintian.txt
-lintian --fail-on error --no-tag-display-limit "$deb" >"$lintian_saida" 2>&1 && lintian_ok=1 || lintian_ok=
+lintian --fail-on error --tag-display-limit 0 "$deb" >"$lintian_saida" 2>&1 && lintian_ok=1 || lintian_ok=
 if grep -q '^E: ' "$lintian_saida" || [ -z "$lintian_ok" ]; then
   falha "lintian:"
   cat "$lintian_saida"
