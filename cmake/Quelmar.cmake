@@ -13,7 +13,7 @@ add_compile_options(-pthread)
 # machine. The headers of other libraries come in as system headers and never count.
 option(QUELMAR_WERROR "Turn the warnings of our own code into errors" OFF)
 # The top folders whose targets build with -Werror when it is on.
-set(QUELMAR_WERROR_PASTAS src tests bench)
+set(QUELMAR_WERROR_PASTAS src tests bench packaging)
 
 # -Werror for a target of the top folder pasta, when that folder's targets take it: the
 # shared precompiled headers, made in the top folder for the kinds of target of another.

@@ -3,4 +3,4 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh" "$here/build"
-exec "$here/build/src/Quelmar" "$@"
+exec "$here/build/src/quelmar" "$@"

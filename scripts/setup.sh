@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what Quelmar needs to build, run and test on Debian 12, then configures
-# and builds it. Used by the README's two commands and by CI.
+# Installs what Quelmar needs to build, run, test and package on Debian 12 (waiting while
+# another program holds the package manager's lock), then configures and builds it. Used
+# by the README's two commands, scripts/package.sh and CI.
 #   scripts/setup.sh [--configure] [build-dir]
 # --configure stops after the configure: CI checks the layers on the configured build
 # (scripts/check-camadas.py) before it builds.
@@ -24,18 +25,48 @@ pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth trayer socat fonts-liberation poppler-utils sqlite3 libsqlite3-dev libxtst6 libx11-dev
   python3
+  dpkg-dev file lintian desktop-file-utils appstream
 )
 inicio=$SECONDS
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# A fresh desktop often runs its own updates at first boot: while another program holds
+# the package manager's lock, wait for it (up to 30 minutes) instead of failing at once.
+# apt_espera COMMAND...: runs it again while it fails on the lock. The commands run apt
+# with LC_ALL=C, so its messages are read in English whatever the user's language.
+apt_espera() {
+  local inicio=$SECONDS saida status avisado=
+  while :; do
+    status=0
+    saida=$("$@" 2>&1) || status=$?
+    if [ "$status" -eq 0 ]; then
+      [ -n "$saida" ] && printf '%s\n' "$saida"
+      return 0
+    fi
+    if grep -qE 'Could not get lock|Unable to acquire the dpkg frontend lock|Unable to lock (the )?(administration )?directory' <<<"$saida" \
+       && [ $((SECONDS - inicio)) -lt 1800 ]; then
+      if [ -z "$avisado" ]; then
+        echo "setup.sh: another program is installing or updating packages; waiting for it to finish..."
+        avisado=1
+      fi
+      sleep 10
+      continue
+    fi
+    printf '%s\n' "$saida" >&2
+    return "$status"
+  done
+}
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  sudo_cmd=""
-  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-  $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  # Ask for the password once, before the output is gathered.
+  [ ${#sudo_cmd[@]} -gt 0 ] && sudo -v
+  apt_espera "${sudo_cmd[@]}" env LC_ALL=C apt-get -o DPkg::Lock::Timeout=1800 update -qq
+  apt_espera "${sudo_cmd[@]}" env LC_ALL=C DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=1800 \
+    install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 echo "setup.sh: packages checked in $((SECONDS - inicio)) s"

@@ -2,6 +2,7 @@
 #include "Aplicacao.h"
 #include "RegistroJanelas.h"
 
+#include "platform/Instalacao.h"
 #include "shell/Sistema.h"
 #include "shell/Textos.h"
 
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
     Aplicacao aplicacao;
     if (aplicacao.outraInstancia())
         return 0;
+    Instalacao::defineIdentidadeNoDesktop();
     CarregaTextos(ArquivosDeTexto());
     RegistraJanelasDosSubsistemas(aplicacao.link());
     aplicacao.atendeSinais();

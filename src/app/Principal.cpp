@@ -660,7 +660,7 @@ void Principal::abreModal(const QString& nome, const QVariantMap& membros)
 
 void Principal::abreArquivoDoPrograma(const QString& nome)
 {
-    const QString caminho = QCoreApplication::applicationDirPath() + QLatin1Char('/') + nome;
+    const QString caminho = Caminhos::programa() + QLatin1Char('/') + nome;
     if (!QFile::exists(caminho)) {
         mensagem(TextoRes(710) + QLatin1Char('"') + caminho + QLatin1Char('"') + TextoRes(6785), TextoRes(44),
                  Icone::Critico);

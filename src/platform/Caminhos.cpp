@@ -1,5 +1,7 @@
 #include "Caminhos.h"
 
+#include "Instalacao.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -29,7 +31,7 @@ QString dados() { return cria(base("XDG_DATA_HOME", ".local/share") + QStringLit
 QString logs() { return cria(dados() + QStringLiteral("/logs")); }
 QString trabalho() { return cria(base("XDG_CACHE_HOME", ".cache") + QStringLiteral("/Quelmar/trabalho"), true); }
 QString config() { return cria(base("XDG_CONFIG_HOME", ".config") + QStringLiteral("/Quelmar")); }
-QString programa() { return QCoreApplication::applicationDirPath(); }
+QString programa() { return Instalacao::pastaDoPrograma(QCoreApplication::applicationDirPath()); }
 
 QString documentos()
 {

@@ -14,7 +14,8 @@ QString logs();
 QString trabalho();
 // $XDG_CONFIG_HOME/Quelmar (~/.config/Quelmar): the settings file.
 QString config();
-// The folder of the running program (read-only: shipped files only).
+// The folder of the program's own files (read-only: shipped files only): the program's
+// folder in the build, <prefix>/share/quelmar where installed (Instalacao.h).
 QString programa();
 // Where a file the user saves is proposed: the user's documents folder when it exists,
 // else the home folder. Never created here.

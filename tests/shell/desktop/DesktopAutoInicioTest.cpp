@@ -32,12 +32,12 @@ TEST_F(DesktopAutoInicio, GravaTrocaERemove)
     EXPECT_EQ(arquivo, dir_.path() + QStringLiteral("/autostart/quelmar.desktop"));
 
     QString erro;
-    ASSERT_TRUE(DefineAutoInicio(true, QStringLiteral("Quelmar"), QStringLiteral("/opt/q/Quelmar"), &erro)) << qPrintable(erro);
-    ASSERT_TRUE(DefineAutoInicio(true, QStringLiteral("Quelmar"), QStringLiteral("/opt/novo/Quelmar")));
+    ASSERT_TRUE(DefineAutoInicio(true, QStringLiteral("Quelmar"), QStringLiteral("/opt/q/quelmar"), &erro)) << qPrintable(erro);
+    ASSERT_TRUE(DefineAutoInicio(true, QStringLiteral("Quelmar"), QStringLiteral("/opt/novo/quelmar")));
     const QString texto = le(arquivo);
     EXPECT_TRUE(texto.startsWith(QStringLiteral("[Desktop Entry]\n")));
     EXPECT_EQ(texto.count(QStringLiteral("Exec=")), 1);
-    EXPECT_TRUE(texto.contains(QStringLiteral("\nExec=/opt/novo/Quelmar\n")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("\nExec=/opt/novo/quelmar\n")));
     EXPECT_EQ(QDir(dir_.path() + QStringLiteral("/autostart")).entryList(QDir::Files).size(), 1);
 
     EXPECT_TRUE(DefineAutoInicio(false, QStringLiteral("Quelmar"), {}));
@@ -53,7 +53,7 @@ TEST_F(DesktopAutoInicio, FalhaAoGravarEhInformada)
     ASSERT_TRUE(bloqueio.open(QIODevice::WriteOnly));
     bloqueio.close();
     QString erro;
-    EXPECT_FALSE(DefineAutoInicio(true, QStringLiteral("Quelmar"), QStringLiteral("/opt/q/Quelmar"), &erro));
+    EXPECT_FALSE(DefineAutoInicio(true, QStringLiteral("Quelmar"), QStringLiteral("/opt/q/quelmar"), &erro));
     EXPECT_FALSE(erro.isEmpty());
 }
 
@@ -62,7 +62,7 @@ TEST(DesktopLinhaExec, AspasEEscapesDasEntradas)
     struct Caso { QStringList comando; QString esperado; };
     const Caso casos[] = {
         {{QStringLiteral("/usr/bin/quelmar")}, QStringLiteral("/usr/bin/quelmar")},
-        {{QStringLiteral("/opt/My Apps/Quelmar")}, QStringLiteral("\"/opt/My Apps/Quelmar\"")},
+        {{QStringLiteral("/opt/My Apps/quelmar")}, QStringLiteral("\"/opt/My Apps/quelmar\"")},
         {{QStringLiteral("/opt/a$b/q")}, QStringLiteral("\"/opt/a\\\\$b/q\"")},
         {{QStringLiteral("/opt/q"), QStringLiteral("100%")}, QStringLiteral("/opt/q 100%%")},
         {{QStringLiteral("/opt/q"), QString()}, QStringLiteral("/opt/q \"\"")},

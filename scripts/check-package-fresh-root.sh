@@ -1,0 +1,242 @@
+#!/usr/bin/env bash
+# Proves the Debian package on a fresh Debian machine without a compiler: builds a root
+# from Debian's minimal package set (as scripts/check-fresh-root.sh does) and, inside it,
+#   1. installs the package as the README says (apt update; apt install ./quelmar_*.deb,
+#      its dependencies from Debian) and shows that no compiler, cmake or development
+#      package came with it;
+#   2. as a user with a fresh home, on a virtual X display: starts the command of the
+#      desktop entry, confirms the first start's database settings and the creation of
+#      the embedded database, and waits for the main window (the time from the start of
+#      the install to it is noted); checks the window's class and icon and that a second
+#      start returns at once; stops the program with SIGTERM (status 0);
+#   3. registers the README's simulated meter (TCP 127.0.0.1:5020) in the database the
+#      program created, plans it for the automatic collection at start-up, starts
+#      quelmar-simulador with the README's command line and the program again, lets the
+#      collection run and stops the program with SIGTERM: the week of measurements is
+#      stored;
+#   4. removes the package (apt remove quelmar): every file it installed is gone, the
+#      user's database, settings and logs are still there and the database still reads.
+# Screenshots of each stage are kept as PNG files in log-dir.
+#
+#   sudo scripts/check-package-fresh-root.sh [package.deb] [root-dir] [log-dir]
+#
+# The package defaults to build/pacote/quelmar_*.deb (scripts/package.sh). Steps 2 to 4
+# run in a network namespace of their own (loopback only): the simulator's port and the
+# display never meet the host's. Takes about twelve minutes (bootstrap and the download of
+# the dependencies most of it). The root stays in root-dir afterwards for a look.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+deb=${1:-}
+root=${2:-/var/tmp/quelmar-package-root}
+logs=${3:-"$root.logs"}
+cpus=${QUELMAR_CHECK_CPUS:-0-3}
+if [ -z "$deb" ]; then
+  shopt -s nullglob
+  debs=("$here"/build/pacote/quelmar_*.deb)
+  [ ${#debs[@]} -eq 1 ] || { echo "no single package in build/pacote: run scripts/package.sh or name one" >&2; exit 2; }
+  deb=${debs[0]}
+fi
+deb=$(realpath "$deb")
+
+. "$here/scripts/raiz-debian.sh"
+
+start=$(date +%s)
+raiz_cria
+mkdir -p "$root/check"
+cp "$deb" "$root/check/"
+note "package $(basename "$deb") ($(du -h "$deb" | cut -f1)) copied into the root"
+
+cat >"$root/check/inside.sh" <<'EOF'
+#!/bin/bash
+set -uo pipefail
+export LC_ALL=C.UTF-8
+deb=$(ls /check/quelmar_*.deb)
+usuario=ana
+casa=/home/$usuario
+id_desktop=com.kestrom.Quelmar
+falha() { echo "FAIL: $*"; exit 1; }
+# As the user, in the session's environment (the display, the fresh home's XDG folders).
+comousuario() {
+  runuser -u "$usuario" -- env -i HOME="$casa" USER="$usuario" LOGNAME="$usuario" PATH=/usr/bin:/bin \
+    DISPLAY=:7 LANG=C.UTF-8 "$@"
+}
+foto() { cp /check/fb/Xvfb_screen0 "/check/$1.xwd" 2>/dev/null || true; }
+# Waits (up to $2 s) for a visible window whose title matches $1; prints its id.
+janela() {
+  local fim=$((SECONDS + $2)) w
+  while [ $SECONDS -lt $fim ]; do
+    w=$(comousuario xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 1
+  done
+  return 1
+}
+# The database read by Firebird's isql as the user (the program must not be running).
+isql() {
+  printf '%s\n' "$1" | comousuario env -u ISC_PASSWORD ISC_USER=SYSDBA isql-fb -q \
+    "$casa/.local/share/Quelmar/Quelmar.FDB"
+}
+conta() { isql "SELECT 'N=' || COUNT(*) FROM $1;" | sed -n 's/.*N=\([0-9]*\).*/\1/p'; }
+# The running program's process (the session runs it under runuser).
+programa() {
+  local p
+  for p in /proc/[0-9]*; do
+    [ "$(cat "$p/comm" 2>/dev/null)" = quelmar ] && { echo "${p#/proc/}"; return 0; }
+  done
+  return 1
+}
+# Stops the program with SIGTERM; it must end with status 0 (runuser, started as $1,
+# ends with the program's status).
+encerra() {
+  local sessao=$1 st=0 p
+  p=$(programa) || falha "quelmar is not running"
+  kill -TERM "$p"
+  for _ in $(seq 1 60); do kill -0 "$sessao" 2>/dev/null || break; sleep 1; done
+  kill -0 "$sessao" 2>/dev/null && falha "quelmar did not end within 60 s of SIGTERM"
+  wait "$sessao" || st=$?
+  [ "$st" -eq 0 ] || falha "quelmar ended with status $st after SIGTERM"
+  echo "quelmar ended with status 0 after SIGTERM"
+}
+
+case "$1" in
+install)
+  # The README's user steps, as root (the README runs them through sudo).
+  apt-get update -qq >/check/apt.log 2>&1 || { cat /check/apt.log; falha "apt update"; }
+  inicio=$SECONDS
+  (cd /check && DEBIAN_FRONTEND=noninteractive apt install -y "./$(basename "$deb")") >>/check/apt.log 2>&1 \
+    || { tail -n 30 /check/apt.log; falha "apt install ./$(basename "$deb")"; }
+  echo "$((SECONDS - inicio))" >/check/t-apt
+  echo "apt install ./$(basename "$deb"): $((SECONDS - inicio)) s, $(grep -c '^Setting up' /check/apt.log) packages set up"
+  for c in cc gcc g++ c++ clang cmake make; do
+    command -v "$c" >/dev/null && falha "$c is installed"
+  done
+  dev=$(dpkg-query -W -f='${Package}\n' | grep -- '-dev$' || true)
+  [ -z "$dev" ] || falha "development packages installed: $dev"
+  echo "no compiler, cmake or development package on the machine"
+  dpkg-query -W -f='${Installed-Size}\n' quelmar | sed 's/^/quelmar installed size (KiB): /'
+  dpkg -L quelmar | while read -r f; do [ -f "$f" ] && echo "$f"; done | sort >/check/arquivos-do-pacote
+  echo "$(wc -l </check/arquivos-do-pacote) files installed by the package"
+  # The check's own tools (not the package's): a virtual display, keys, window facts.
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    xvfb xauth xdotool x11-utils man-db >>/check/apt.log 2>&1 || falha "the check's tools"
+  useradd -m -s /bin/bash "$usuario" || falha "useradd"
+  # The README's serial-port step.
+  usermod -aG dialout "$usuario" || falha "usermod -aG dialout"
+  ;;
+use)
+  mkdir -p /check/fb
+  Xvfb :7 -screen 0 1280x1024x24 -nolisten tcp -fbdir /check/fb >/check/xvfb.log 2>&1 &
+  for _ in $(seq 1 30); do [ -e /tmp/.X11-unix/X7 ] && break; sleep 1; done
+  chmod 1777 /tmp/.X11-unix 2>/dev/null || true
+  # The menu entry's command, as the desktop runs it.
+  exec_linha=$(sed -n 's/^Exec=//p' "/usr/share/applications/$id_desktop.desktop")
+  [ "$exec_linha" = quelmar ] || falha "the desktop entry runs '$exec_linha'"
+  # The README's other commands: the manual pages, the simulator's options.
+  comousuario man -P cat quelmar 2>/dev/null | grep -q 'FILES' || falha "man quelmar"
+  comousuario man -P cat quelmar-simulador 2>/dev/null | grep -q -- '--tcp' || falha "man quelmar-simulador"
+  comousuario quelmar-simulador --help | grep -q -- '--relogio' || falha "quelmar-simulador --help"
+  echo "man quelmar, man quelmar-simulador and quelmar-simulador --help answer"
+  t_apt=$(cat /check/t-apt)
+  inicio=$SECONDS
+  comousuario sh -c "exec $exec_linha" >/check/quelmar-1.log 2>&1 &
+  pid=$!
+  # First start: the database settings, set for the embedded database: OK, then "Sim".
+  w=$(janela 'Configura' 120) || { foto 1-sem-configuracao; falha "no settings dialog"; }
+  sleep 2; foto 1-configuracao
+  # No window manager here: the key goes to the window given the focus.
+  comousuario xdotool windowfocus --sync "$w" key --clearmodifiers Return
+  w=$(janela '^Quelmar v\.' 120) || { foto 2-sem-pergunta; falha "no question to create the database"; }
+  sleep 2; foto 2-criar-banco
+  comousuario xdotool windowfocus --sync "$w" key --clearmodifiers Return
+  w=$(janela '^Quelmar - ' 600) || { foto 3-sem-janela-principal; falha "the main window never came up"; }
+  echo "start to main window (the database created on the way): $((SECONDS - inicio)) s;" \
+    "install to main window (apt install and the first start): $((t_apt + SECONDS - inicio)) s"
+  sleep 3; foto 3-janela-principal
+  classe=$(comousuario xprop -id "$w" WM_CLASS)
+  echo "$classe"
+  grep -q '"Quelmar"' <<<"$classe" || falha "window class $classe (the desktop entry's StartupWMClass is Quelmar)"
+  icone=$(comousuario xprop -id "$w" _NET_WM_ICON 2>/dev/null | head -n 1)
+  grep -q 'Icon (' <<<"$icone" && echo "the main window has the program's icon: ${icone##*= }" \
+    || falha "the main window has no icon ($icone)"
+  # A second start returns at once and leaves the first one running.
+  segunda=$SECONDS
+  comousuario timeout 30 quelmar >/check/quelmar-2.log 2>&1 || falha "the second start ended with status $?"
+  echo "a second start returned in $((SECONDS - segunda)) s"
+  programa >/dev/null || falha "the first instance ended"
+  encerra "$pid"
+  banco=$casa/.local/share/Quelmar/Quelmar.FDB
+  [ -s "$banco" ] && echo "the embedded database is $banco ($(du -h "$banco" | cut -f1))" || falha "no database in $banco"
+
+  # The README's simulated meter, registered and planned for the automatic collection.
+  isql "INSERT INTO EQUIP (CODIGO, REF, SERIE, LOCALIZACAO, MEIO, ENDER, IP, PORTA, COLETA_AUTO, COLETA_INTER)
+        VALUES (1, 'KM4300T', '123456', 'Simulador', 'T', 1, '127.0.0.1', 5020, 1, 15);
+        INSERT INTO REG_POS (COD_EQUIP) VALUES (1);
+        COMMIT;" >/check/isql.log 2>&1
+  grep -q . /check/isql.log && { cat /check/isql.log; falha "registering the meter"; }
+  conf=$casa/.config/Quelmar/Quelmar.conf
+  sed -i 's/^\[Geral\]$/[Geral]\nAutoColStartP=1/' "$conf"
+  grep -q '^AutoColStartP=1' "$conf" || falha "no automatic collection at start-up in $conf"
+  comousuario quelmar-simulador --tcp 5020 \
+    --medidas 1000:5399 --ocorrencias 6400:100 --harmonicos 6600:1999:64 \
+    --gera 672 --passo 900 --fim agora \
+    --tensao-nominal 220 --ponteira 0 --relacao-tp 1 --corrente 80 \
+    --relogio agora-3d --online >/check/simulador.log 2>&1 &
+  for _ in $(seq 1 30); do grep -q 'listening on 127.0.0.1:5020' /check/simulador.log && break; sleep 1; done
+  grep -q 'listening on 127.0.0.1:5020' /check/simulador.log || { cat /check/simulador.log; falha "the simulator did not listen"; }
+  comousuario sh -c "exec $exec_linha" >/check/quelmar-3.log 2>&1 &
+  pid=$!
+  janela '^Quelmar - ' 300 >/dev/null || { foto 4-sem-janela-principal; falha "the main window did not come up again"; }
+  # The collection writes the day's communication log as it goes; it is over when the
+  # log has been still for 20 s.
+  logs=$casa/.local/share/Quelmar/logs
+  fim=$((SECONDS + 600)) quieto=0 antes=-1
+  while [ $SECONDS -lt $fim ] && [ $quieto -lt 20 ]; do
+    sleep 1
+    agora=$(cat "$logs"/* 2>/dev/null | wc -c)
+    if [ "$agora" -gt 0 ] && [ "$agora" -eq "$antes" ]; then quieto=$((quieto + 1)); else quieto=0; fi
+    antes=$agora
+  done
+  foto 4-coleta
+  echo "communication log: $antes bytes"
+  encerra "$pid"
+  medidas=$(conta "MEDIDAS WHERE COD_EQUIP = 1")
+  echo "measurements stored: $medidas"
+  [ "${medidas:-0}" -eq 672 ] || { isql "SELECT COLETA_RESULT FROM EQUIP;"; falha "672 measurements expected"; }
+  echo "$medidas" >/check/medidas
+  ;;
+remove)
+  apt remove -y quelmar >/check/apt-remove.log 2>&1 || { cat /check/apt-remove.log; falha "apt remove quelmar"; }
+  dpkg-query -W -f='${Status}\n' quelmar 2>/dev/null | grep -q 'install ok installed' && falha "quelmar still installed"
+  restos=$(while read -r f; do [ -e "$f" ] && echo "$f"; done </check/arquivos-do-pacote)
+  [ -z "$restos" ] || falha "files left by the package: $restos"
+  echo "every file the package installed is gone"
+  for f in .local/share/Quelmar/Quelmar.FDB .config/Quelmar/Quelmar.conf .local/share/Quelmar/logs; do
+    [ -e "$casa/$f" ] || falha "the user's $f is gone"
+  done
+  medidas=$(conta "MEDIDAS WHERE COD_EQUIP = 1")
+  [ "$medidas" = "$(cat /check/medidas)" ] || falha "the database reads $medidas measurements after the removal"
+  echo "the user's database, settings and logs are still there; the database reads $medidas measurements"
+  ;;
+esac
+EOF
+chmod +x "$root/check/inside.sh"
+
+status=0
+passo() {
+  local nome=$1 t
+  shift
+  t=$(date +%s)
+  note "$nome: start"
+  if raiz_executa /check/inside.sh "$@" >>"$summary" 2>&1; then note "$nome: PASS ($(( $(date +%s) - t )) s)"
+  else status=1; note "$nome: FAIL ($(( $(date +%s) - t )) s)"; return 1; fi
+}
+passo "install" install && passo "use (loopback-only network)" use net && passo "remove" remove net || true
+# The screenshots (the virtual display's frame buffer, an X window dump) as PNG.
+for x in "$root"/check/*.xwd; do
+  [ -e "$x" ] || continue
+  python3 "$here/scripts/xwd-png.py" "$x" "$logs/$(basename "${x%.xwd}").png" 2>/dev/null || cp "$x" "$logs/"
+done
+cp "$root"/check/*.log "$logs/" 2>/dev/null || true
+note "total $(( $(date +%s) - start )) s; $( [ $status -eq 0 ] && echo PASS || echo FAIL )"
+note "logs in $logs"
+exit $status
