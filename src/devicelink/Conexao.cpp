@@ -14,7 +14,6 @@ constexpr int kTxtProcurandoUsb = 206;
 constexpr int kTxtFalhaLeitura = 208;
 constexpr int kTxtConectandoSerie = 1480;
 constexpr int kTxtSemComunicacao = 1490;
-constexpr int kTxtNaoCorresponde = 1500;
 constexpr int kTxtTituloErro = 1505;
 constexpr int kTxtIdConcluida = 1510;
 constexpr int kTxtReleituraDiferente = 6940;
@@ -258,8 +257,8 @@ bool Conectar(ContextoLink& l, JanelaLink* form, bool mostraMensagens)
     if (!ConfereIdentidade(l.vgTipoEquip, r, l.vgRefSel, l.vgSerieSel)) {
         if (mostraMensagens) {
             const QString ref = l.vgTipoEquip == 3 ? l.vgRefSel : QString::fromLatin1(r.dados.mid(0, 7));
-            mensagem(l, l.texto(kTxtNaoCorresponde) + QStringLiteral("\n\nREF: ") + ref
-                         + QStringLiteral("\nSÉRIE: ") + SerieDaResposta(l.vgTipoEquip, r.dados),
+            mensagem(l, TextoOutroEquipamento([&l](int n) { return l.texto(n); }, ref,
+                                              SerieDaResposta(l.vgTipoEquip, r.dados)),
                      l.texto(kTxtTituloErro), kIconeExclamacao);
         }
         return false;
@@ -319,13 +318,11 @@ void MostraFalha(ContextoLink& l, JanelaLink* form, const RespostaModBus& falha)
 
 void MostraDataHora(JanelaLink* form, QString& dataHora)
 {
-    const QDateTime t = DataHoraDoEquipamento(dataHora);
-    if (t.isValid() && t > QDateTime(QDate(1990, 1, 1), QTime(0, 0)))
-        mostraPainel(form, QStringLiteral("dhc"), t.toString(QStringLiteral("dd/MM/yyyy hh:mm")));
-    else {
-        dataHora = QStringLiteral("--/--/---- --:--");
-        mostraPainel(form, QStringLiteral("dhc"), dataHora);
-    }
+    const QString texto = TextoPainelRelogio(DataHoraDoEquipamento(dataHora));
+    // A clock that is no date is kept as the dashes shown.
+    if (texto == TextoPainelRelogio(QDateTime()))
+        dataHora = texto;
+    mostraPainel(form, QStringLiteral("dhc"), texto);
 }
 
 QList<IdUsb> IdsPontes(ContextoLink& l)

@@ -368,8 +368,8 @@ int CicloOnLine::tick()
                 if (equip_.tipoEquip == 3) {
                     dialogos_.pergunta(TextoRes(1500), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(1505));
                 } else {
-                    dialogos_.pergunta(TextoRes(1500) + QStringLiteral("\n\nREF: ") + id.refRespondida.left(7)
-                                           + QStringLiteral("\nSÉRIE: ") + id.serieRespondida.left(6),
+                    dialogos_.pergunta(TextoOutroEquipamento(TextoRes, id.refRespondida.left(7),
+                                                             id.serieRespondida.left(6)),
                                        Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(1505));
                 }
             }

@@ -27,6 +27,9 @@ class Relogio;
 
 namespace Programacao {
 
+// The roles of the calibrator's two devices, in link order: "Teste|Padrão".
+constexpr int kTxtPapeisCalibrador = 21653;
+
 // Port number of the USB-HID bridge in the port lists ("USBs485").
 using ::kPortaPonteUsb;
 

@@ -54,8 +54,10 @@ struct GrupoGerador {
 // Items of the loads grid's "Controle por" column: 0 by demand ("D"), 1 by schedule ("H").
 QStringList ItensControleCarga();
 
-// Page captions: the numbered texts of pages 0 to 6, the design captions of the others.
+// Page captions, pages 0 to 12, in the current language.
 QStringList LegendasAbas();
+// The day kinds of the hourly limits (page 9): working days, Saturdays, Sundays.
+QStringList DiasLimiteHorario();
 
 // Every field on a page, page by page in index order.
 const QList<CampoJanela>& CamposJanela();

@@ -43,6 +43,7 @@ using namespace Programacao;
 
 namespace {
 
+constexpr int kTxtLerArquivoCloud = 21672;
 const QString kHoraRelogio = QStringLiteral("dd/MM/yyyy hh:mm");
 const QString kHoraStatus = QStringLiteral("dd/MM/yy hh:mm:ss");
 
@@ -244,7 +245,7 @@ void frmProgram::constroiPaginas()
         h->addWidget(lbClockA[0]);
         formas_[0]->addRow(linha);
     }
-    botLerServFile = new QPushButton(QStringLiteral("Ler Arquivo Cloud"), this);
+    botLerServFile = new QPushButton(TextoRes(kTxtLerArquivoCloud), this);
     botLerServFile->setObjectName(QStringLiteral("botLerServFile"));
     formas_[12]->addRow(botLerServFile);
     // Page 2: the loads of a demand controller.
@@ -296,7 +297,7 @@ std::array<QWidget*, 3> frmProgram::constroiTabelas()
     for (int k = 0; k < 16; ++k)
         bancos << legendas.value(QStringLiteral("TxBox(%1)").arg(k < 12 ? 29 + k : 53 + k));
     QWidget* tabelaBancos = tabela(4, {TextoRes(5060), TextoRes(5125)}, bancos);
-    QWidget* horario = tabela(9, {QStringLiteral("Dia útil"), QStringLiteral("Sábado"), QStringLiteral("Domingo")}, horas);
+    QWidget* horario = tabela(9, DiasLimiteHorario(), horas);
     QWidget* gerador = tabela(10, {TextoRes(21406), TextoRes(21407), TextoRes(21408)}, numeros);
     auto* vg = static_cast<QVBoxLayout*>(gerador->layout());
     {

@@ -146,6 +146,7 @@ TEST_P(LinkFamilia, IdentificaERecusaOutraSerie)
     EXPECT_FALSE(Conectar(link(), &janela, true));
     ASSERT_EQ(mensagens.size(), 1);
     EXPECT_TRUE(mensagens[0].texto.startsWith("Equipamento conectado não corresponde ao selecionado:\n\nREF: "));
+    EXPECT_TRUE(mensagens[0].texto.contains(QStringLiteral("\nSÉRIE: "))) << mensagens[0].texto.toStdString();
     EXPECT_EQ(mensagens[0].titulo, "ERRO:");
     {
         // The same refusal for a user of the Spanish program: text and title both Spanish.
@@ -157,6 +158,9 @@ TEST_P(LinkFamilia, IdentificaERecusaOutraSerie)
         ASSERT_EQ(mensagens.size(), 1);
         EXPECT_TRUE(mensagens[0].texto.startsWith("El equipo conectado no corresponde al seleccionado:\n\nREF: "))
             << mensagens[0].texto.toStdString();
+        // the serial's label as well: no Portuguese under the Spanish
+        EXPECT_TRUE(mensagens[0].texto.contains("\nSERIE: ")) << mensagens[0].texto.toStdString();
+        EXPECT_FALSE(mensagens[0].texto.contains(QStringLiteral("SÉRIE"))) << mensagens[0].texto.toStdString();
         EXPECT_EQ(mensagens[0].titulo, "ERROR:");
     }
     EXPECT_FALSE(LeIdentificacao(link(), &janela, versao));

@@ -85,6 +85,8 @@ TEST_P(JanelaPaginas, TodoCampoTemLegenda)
         legendas.insert(c.controle, c.legenda);
     }
 
+    // The caption in the test's language: Portuguese, Spanish.
+    const auto l = [](const char* pt, const char* es) { return QString::fromUtf8(GetParam() ? es : pt); };
     struct {
         const char* controle;
         QString legenda;
@@ -97,17 +99,24 @@ TEST_P(JanelaPaginas, TodoCampoTemLegenda)
         {"DtPickFer(4)", TextoRes(21401) + QStringLiteral(" 05 :")},
         {"ckFer(14)", TextoRes(21400) + QStringLiteral(" 15")},
         {"cbBaudRate", TextoRes(21405)},
-        {"TxBox(92)", TextoRes(21402) + QStringLiteral(" 2 - Constante de Multiplicação :")},
-        {"TxBox(61)", QStringLiteral("Potência máxima kW:")},
-        {"TxBox(72)", QStringLiteral("Potência Inferior (kW) :")},
-        {"TxBox(223)", QStringLiteral("Sábado 23h :")},
-        {"TxBox(300)", QStringLiteral("Domingo 00h :")},
-        {"TxBox(73)", QStringLiteral("Tempo de varredura gerador (ms) :")},
-        {"TxBox(84)", QStringLiteral("Constante do Medidor(ke) :")},
+        {"TxBox(92)", TextoRes(21402) + l(" 2 - Constante de Multiplicação :", " 2 - Constante de Multiplicación :")},
+        {"TxBox(61)", l("Potência máxima kW:", "Potencia máxima kW:")},
+        {"TxBox(72)", l("Potência Inferior (kW) :", "Potencia Inferior (kW) :")},
+        {"TxBox(223)", l("Sábado 23h :", "Sábado 23h :")},
+        {"TxBox(100)", l("Dia útil 00h :", "Día hábil 00h :")},
+        {"TxBox(300)", l("Domingo 00h :", "Domingo 00h :")},
+        {"TxBox(73)", l("Tempo de varredura gerador (ms) :", "Tiempo de barrido generador (ms) :")},
+        {"TxBox(84)", l("Constante do Medidor(ke) :", "Constante del Medidor(ke) :")},
+        {"TxBox(56)", l("Relação do TC do Neutro :", "Relación del TC del Neutro :")},
+        {"TxBox(88)", l("Senha :", "Contraseña :")},
+        {"TxBox(98)", l("QoS :", "QoS :")},
         {"cbModelo(16)", QStringLiteral("17 - ") + TextoRes(21406)},
         {"TxBox(1016)", QStringLiteral("17 - ") + TextoRes(21408)},
         {"cbTipoCh(10)", QStringLiteral("Baud Rate :")},
-        {"ckControle", QStringLiteral("Habilita corte de Energia Negativa")},
+        {"cbTipoCh(9)", l("Saída de Usuário :", "Salida de Usuario :")},
+        {"ckControle", l("Habilita corte de Energia Negativa", "Habilita corte de Energía Negativa")},
+        {"ckTFase(1)", l("Polaridade TC *positiva quando habilitado : Fase 2",
+                         "Polaridad TC *positiva cuando habilitado : Fase 2")},
     };
     for (const auto& k : casos) {
         SCOPED_TRACE(k.controle);
@@ -125,6 +134,36 @@ TEST_P(JanelaPaginas, TodoCampoTemLegenda)
         textos << l->text();
     for (const char* c : {"EdBox(7)", "EdBox(3)", "DtPick(2)", "TxBox(61)"})
         EXPECT_TRUE(textos.contains(legendas.value(QLatin1String(c)))) << c;
+
+    // The controller's pages, its cloud file button and the items of its choice lists.
+    QStringList abas;
+    for (int i = 0; i < janela->SSTabCtl->count(); ++i)
+        abas << janela->SSTabCtl->tabText(i);
+    for (const QString& a : {l("Medição", "Medición"), l("Potência/Hora", "Potencia/Hora"), l("Gerador", "Generador"),
+                             l("Parâmetros", "Parámetros"), l("Conexão MQTT", "Conexión MQTT")})
+        EXPECT_TRUE(abas.contains(a)) << a.toStdString() << " in " << abas.join('|').toStdString();
+    auto* nuvem = janela->findChild<QPushButton*>(QStringLiteral("botLerServFile"));
+    ASSERT_NE(nuvem, nullptr);
+    EXPECT_EQ(nuvem->text(), l("Ler Arquivo Cloud", "Leer Archivo Cloud"));
+    struct {
+        const char* lista;
+        int item;
+        QString texto;
+    } const itens[] = {
+        {"cbIdioma", 1, l("Espanhol", "Español")},
+        {"cbTipoCh(6)", 0, l("Todos Os Blocos", "Todos Los Bloques")},
+        {"cbTipoCh(7)", 2, l("Potência Limitada", "Potencia Limitada")},
+        {"cbTipoCh(9)", 1, l("SSU Estendida", "SSU Extendida")},
+        {"Cmb(0)", 0, l("Fila Sequencial", "Fila Secuencial")},
+        {"cbTipoCh(0)", 0, l("Vazão", "Caudal")},
+        {"cbUnidadeCh(3)", 0, l("Metros Cúbicos", "Metros Cúbicos")},
+    };
+    for (const auto& k : itens) {
+        SCOPED_TRACE(k.lista);
+        auto* lista = qobject_cast<QComboBox*>(janela->controle(QLatin1String(k.lista)));
+        ASSERT_NE(lista, nullptr);
+        EXPECT_EQ(lista->itemText(k.item), k.texto);
+    }
 }
 
 // Captions the model rules and the measurement mode replace are the ones shown beside the

@@ -16,7 +16,7 @@
 namespace {
 constexpr int kTxtProt = 109, kTxtNaoConectou = 123, kTxtSemEndereco1 = 1450,
               kTxtSemEndereco2 = 1455, kTxtDataHora = 1470, kTxtConectando = 1480, kTxtSemComunicacao = 1490,
-              kTxtNaoCorresponde = 1500, kTxtErroTitulo = 1505, kTxtIdConcluida = 1510, kTxtLendoId = 1515,
+              kTxtErroTitulo = 1505, kTxtIdConcluida = 1510, kTxtLendoId = 1515,
               kTxtExecutando = 4125;
 constexpr int kTxtRecusado = 20860, kTxtSemLinha = 20861;
 constexpr int kTicksIdentificacao = 20;
@@ -229,8 +229,7 @@ int EstadoManut::tick()
         const QString ref = QString::fromLatin1(r.dados.mid(0, 7));
         const QString serie = QString::fromLatin1(r.dados.mid(14, 6));
         if (serie.trimmed() != sSerie_ || ref.trimmed() != sRef_) {
-            dialogos_.pergunta(TextoRes(kTxtNaoCorresponde) + QStringLiteral("\n\nREF: ") + ref +
-                                   QStringLiteral("\nSÉRIE: ") + serie,
+            dialogos_.pergunta(TextoOutroEquipamento(TextoRes, ref, serie),
                                Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(kTxtErroTitulo));
             sRef_.clear();
             sSerie_.clear();

@@ -117,6 +117,7 @@ frmColeta::frmColeta(std::shared_ptr<ContextoLink> link, QWidget* principal, boo
     Coleta::GanchosColeta ganchos;
     ganchos.especifica = [this](const QList<Coleta::Lote>& lotes) { return frmEspCol::Especifica(this, lotes); };
     ganchos.pausa = [](std::chrono::milliseconds ms) { Aguarda(ms); };
+    ganchos.andamento = [this] { mostraAndamento(); };
     if (bAuto)
         ganchos.autoAnalise = [this] {
             if (m_auto)
@@ -296,18 +297,13 @@ void frmColeta::mostra()
             m_cbColetar->addItem(i.first, i.second);
         m_cbColetar->setCurrentIndex(e.itensColetar().isEmpty() || e.meio() == QLatin1String("A") ? -1 : 0);
     }
-    m_lbStatus->setText(e.status());
-    if (!e.painelStat().isEmpty())
-        DefinePainel(QStringLiteral("stat"), e.painelStat());
-    if (!e.painelDhc().isEmpty())
-        DefinePainel(QStringLiteral("dhc"), e.painelDhc());
+    mostraAndamento();
+    DefinePainel(QStringLiteral("dhc"), e.painelDhc());
     const QString meio = e.conectado() ? e.meio() : m_porta->selecao().meio;
     DefinePainel(QStringLiteral("prot"), TextoRes(109)
                                              + (meio == QLatin1String("T")   ? QStringLiteral("TCP/IP")
                                                 : meio == QLatin1String("A") ? QStringLiteral("CENTRAL")
                                                                              : QStringLiteral("SERIAL")));
-    if (e.ultimo() && e.ultimo()->estado == Coleta::ResultadoColeta::Concluida)
-        m_pb1->setValue(100);
     if (bAuto) {
         // The list follows the attempt by its equipment code.
         int indice = -1;
@@ -316,18 +312,30 @@ void frmColeta::mostra()
                 indice = i;
         m_cbEquip->setCurrentIndex(indice);
         m_lbLocal->setText(m_auto->iEstadoAuto() != 2 ? m_auto->lbLocal()
-                           : e.conectado()          ? e.localizacao()
+                           : e.temEquip()           ? e.localizacao()
                                                   : m_lbLocal->text());
         AtualizaBotoesAuto();
         return;
     }
-    if (e.conectado())
+    // The equipment chosen, also when it did not connect.
+    if (e.temEquip())
         m_lbLocal->setText(e.localizacao());
     m_botColetar->show();
     m_botCancelar->hide();
     m_botColetar->setEnabled(e.botColetarHabilitado());
     m_cbEquip->setEnabled(true);
     m_cbColetar->setEnabled(e.conectado() && !e.itensColetar().isEmpty() && e.meio() != QLatin1String("A"));
+}
+
+// The cycle's status, status panel and progress: after each tick, and while a run on the
+// stack reads and stores.
+void frmColeta::mostraAndamento()
+{
+    const auto& e = *m_estado;
+    m_lbStatus->setText(e.status());
+    if (!e.painelStat().isEmpty())
+        DefinePainel(QStringLiteral("stat"), e.painelStat());
+    m_pb1->setValue(e.progresso());
 }
 
 // Automatic mode: while an attempt runs, its equipment and the cancel button; otherwise
