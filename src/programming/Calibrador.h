@@ -12,7 +12,7 @@
 #include "Calibracao.h"
 #include "PortaDispositivo.h"
 #include "PortasSeriais.h"
-#include "modComm.h"
+#include "Transporte.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -257,7 +257,6 @@ private:
     void executaComando();
     bool conecta(int link);
     bool identifica(EnlaceCalibrador& e);
-    RespostaModBus leRegistros(int link, int funcao, long inicio, long quantidade);
 
     TrocaDispositivo& link_;
     PonteDoLink& ponte_;

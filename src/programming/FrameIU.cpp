@@ -49,7 +49,6 @@ QByteArray GeradorIU::proximo(const OpcoesIU& o)
 #include "Relogio.h"
 #include "Internos.h"
 #include "Textos.h"
-#include "modComm.h"
 
 #include <QSerialPort>
 

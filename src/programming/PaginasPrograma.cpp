@@ -1,5 +1,6 @@
 #include "PaginasPrograma.h"
 
+#include "BancosJanela.h"
 #include "Escala.h"
 #include "Internos.h"
 #include "KM7800C.h"
@@ -353,6 +354,24 @@ void ConfirmaTexto(const CampoJanela& c, const QString& texto, const EstadoForma
     default:
         return;
     }
+}
+
+qint32 PassoDoSpin(const EstadoForma& f, const DadosModelo& d, const QString& spin, qint32 valor, qint32 anterior)
+{
+    static const QLatin1String base("Upd1(");
+    if (!spin.startsWith(base) || !spin.endsWith(QLatin1Char(')')))
+        return valor;
+    bool ok = false;
+    const int j = spin.mid(base.size(), spin.size() - base.size() - 1).toInt(&ok);
+    if (!ok)
+        return valor;
+    if (d.km7700c() && (j == 1 || j == 56)) {
+        const Limite l = LimiteSpin(f, spin);
+        return PassoMultiplo5(valor, Faixa{l.min, l.max, l.passo});
+    }
+    if (j >= 0 && j < f.listasValores.size() && !f.listasValores.at(j).isEmpty())
+        return PassoLista(f.listasValores.at(j), valor, anterior);
+    return valor;
 }
 
 void ConfirmaSpin(const CampoJanela& c, qint32 bruto, ValoresForma& v)

@@ -7,6 +7,7 @@
 #include "ServicosPrincipal.h"
 #include "frmTestIU.h"
 #include "PortasSeriais.h"
+#include "modComm.h"
 #include "Internos.h"
 #include "Textos.h"
 #include "gGrid.h"
@@ -132,24 +133,17 @@ QVariant TabelaCalibracao::Valor(int i) const
     return linhas_.at(pos_).at(i);
 }
 
-std::function<QString(int)>& frmCalibra::nomePorta()
-{
-    static std::function<QString(int)> f;
-    return f;
-}
-
 frmCalibra::frmCalibra(std::shared_ptr<ContextoLink> link, QWidget* parent, QSqlDatabase db) : QDialog(parent), link_(std::move(link))
 {
     setObjectName(QStringLiteral("frmCalibra"));
     setWindowTitle(TextoRes(21251));
     setWindowFlag(Qt::WindowCloseButtonHint, false);
     // A number opens the port its row was listed as, wherever that port is now; both lists
-    // come from one look at the machine, so a number is the same port in either. Port 20
-    // is the USB bridge, which the links reach by its serial string, not by name.
+    // come from one look at the machine (the ports the program's link finds), so a number
+    // is the same port in either. Port 20 is the USB bridge, which the links reach by its
+    // serial string, not by name.
     ciclo_ = std::make_unique<CicloCalibrador>(link_, link_, Relogio::atual(), Dialogos::atual(), db, [this](int n) {
-        if (nomePorta())
-            return nomePorta()(n);
-        return n >= 1 && n <= kUltimaPortaCom ? CaminhoDaLinha(cbSerial[0], n) : QString();
+        return n >= 1 && n <= kUltimaPortaCom ? CaminhoDaLinha(cbSerial[0], n, PortasDoLink(link_.link())) : QString();
     });
 
     auto* raiz = new QVBoxLayout(this);
@@ -158,7 +152,7 @@ frmCalibra::frmCalibra(std::shared_ptr<ContextoLink> link, QWidget* parent, QSql
                                   QStringLiteral("    9.600 bps"), QStringLiteral("  19.200 bps"),
                                   QStringLiteral("  38.400 bps"),  QStringLiteral("  57.600 bps"),
                                   QStringLiteral("115.200 bps"),   QStringLiteral("    1.200 bps")};
-    const ListaPortas portas = ListaPortas::DoSistema();
+    const ListaPortas portas(PortasDoLink(link_.link()));
     for (int i = 0; i < 2; ++i) {
         cbSerial[i] = new QComboBox(this);
         PreenchePortasSeriais(cbSerial[i], portas, ListaPortas::PonteUsb);

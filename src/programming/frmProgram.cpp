@@ -1,4 +1,5 @@
 #include "frmProgram.h"
+#include "EquipamentoEscolhido.h"
 
 #include "ArquivoCloud.h"
 #include "Banco.h"
@@ -85,6 +86,7 @@ public:
 frmProgram::frmProgram(std::shared_ptr<ContextoLink> link, QWidget* parent, QSqlDatabase db)
     : QDialog(parent), db_(db.isValid() ? db : modData::vgConexao()), porta_(std::move(link), this)
 {
+    porta_.defineAvisoSelecao(&SelecaoParaOPrograma);
     setObjectName(QStringLiteral("frmProgram"));
     const QHash<QString, QString> leg = CarregaLegendas();
     setWindowTitle(leg.value(QStringLiteral("frmProgram")));
@@ -198,6 +200,13 @@ frmProgram::frmProgram(std::shared_ptr<ContextoLink> link, QWidget* parent, QSql
 
 frmProgram::~frmProgram()
 {
+    // The fields' widgets are destroyed after this part of the window, by QWidget's own
+    // destructor: a box that loses the focus then must not call back into a window that is
+    // gone already.
+    for (QWidget* w : std::as_const(widgets_)) {
+        w->removeEventFilter(this);
+        disconnect(w, nullptr, this, nullptr);
+    }
     if (!fechado_)
         porta_.fecha();
 }
@@ -428,7 +437,8 @@ void frmProgram::carregaEquipamentos()
     const QSignalBlocker b(cbEquip);
     cbEquip->clear();
     int lembrado = -1;
-    const SelecaoLink atual = porta_.selecao();
+    // The equipment the user chose last.
+    const EquipamentoEscolhido atual = EquipamentoDoPrograma();
     for (const EntradaEquip& e : ListaEquipamentos(db_)) {
         if (e.ref == atual.ref && e.serie == atual.serie)
             lembrado = cbEquip->count();
@@ -889,8 +899,17 @@ void frmProgram::spinMudou(const QString& spin, int valor)
         return;
     const ValoresForma& v = ciclo_->valores();
     const qint32 antes = v.upd1.value(spin == QLatin1String("Upd1(16)") ? 16 : 29);
-    ciclo_->alteraValores(
-        [&](ValoresForma& editados) { ConfirmaSpin(campos_.value(campoDoSpin_.value(spin)), valor, editados); });
+    // A spinner with a value list shows only list values: one click lands on the next one.
+    const CampoJanela& campo = campos_.value(campoDoSpin_.value(spin));
+    const qint32 passo = PassoDoSpin(forma_, dados_, spin, valor, v.upd1.value(SpinDoTexto(campo.indice)));
+    if (passo != valor) {
+        if (auto* sp = qobject_cast<QSpinBox*>(widgets_.value(spin))) {
+            bCarregando = true;
+            sp->setValue(passo);
+            bCarregando = false;
+        }
+    }
+    ciclo_->alteraValores([&](ValoresForma& editados) { ConfirmaSpin(campo, passo, editados); });
     if (spin == QLatin1String("Upd1(16)") && v.upd1.value(16) != antes) {
         carregaSequencias();
         aplicaSequencia(true);

@@ -28,12 +28,6 @@ constexpr int kTxtModosIU = 21661, kTxtPontaIU = 21662, kTxtQuadranteIU = 21663,
               kTxtAguardandoIU = 9731;
 }  // namespace
 
-std::function<QString(int)>& frmTestIU::nomePorta()
-{
-    static std::function<QString(int)> f;
-    return f;
-}
-
 frmTestIU::frmTestIU(std::shared_ptr<ContextoLink> link, QWidget* parent)
     : QDialog(parent), link_(std::move(link)), porta_(std::make_unique<PortaIUSerial>())
 {
@@ -41,14 +35,14 @@ frmTestIU::frmTestIU(std::shared_ptr<ContextoLink> link, QWidget* parent)
     setWindowTitle(TextoRes(21250));
     // A number opens the port its row was listed as, wherever that port is now.
     ciclo_ = std::make_unique<CicloIU>(*porta_, Relogio::atual(), Dialogos::atual(), [this](int n) {
-        return nomePorta() ? nomePorta()(n) : CaminhoDaLinha(cbSerial, n);
+        return CaminhoDaLinha(cbSerial, n, PortasDoLink(*link_));
     });
     ciclo_->defineRegistro([this](const QString& s) { GravaMLog(*link_, s); });
 
     auto* raiz = new QVBoxLayout(this);
     auto* linha = new QHBoxLayout;
     cbSerial = new QComboBox(this);
-    PreenchePortasSeriais(cbSerial, ListaPortas::SoPortas);
+    PreenchePortasSeriais(cbSerial, ListaPortas(PortasDoLink(*link_)), ListaPortas::SoPortas);
     if (cbSerial->count())
         cbSerial->setCurrentIndex(0);
     cbModo = new QComboBox(this);

@@ -450,14 +450,16 @@ TEST_P(ColetaPrincipal, AndamentoDaColetaNaJanela)
             conecta(f, m.dev.serie);
             if (HasFatalFailure())
                 return;
-            EXPECT_EQ(f->pb1()->value(), 0);
+            const QProgressBar* barra = f->findChild<QProgressBar*>(QStringLiteral("pb1"));
+            ASSERT_NE(barra, nullptr);
+            EXPECT_EQ(barra->value(), 0);
             // Every exchange a little slow, as on a real line: the run takes a while.
             m.dev.falhas.atrasoMs = 15;
             QTimer vigia;
             vigia.setInterval(5);
             QObject::connect(&vigia, &QTimer::timeout, [&] {
                 if (f->estado().coletando() && !m.mem.leituras.isEmpty())
-                    vistos.append({f->pb1()->value(), f->lbStatus()->text()});
+                    vistos.append({barra->value(), f->lbStatus()->text()});
             });
             m.mem.leituras.clear();
             vigia.start();
@@ -466,7 +468,7 @@ TEST_P(ColetaPrincipal, AndamentoDaColetaNaJanela)
                 << f->lbStatus()->text().toStdString();
             vigia.stop();
             m.dev.falhas.atrasoMs = 0;
-            barraNoFim = f->pb1()->value();
+            barraNoFim = barra->value();
         });
         ASSERT_FALSE(vistos.isEmpty());
         bool meio = false, gravando = false;

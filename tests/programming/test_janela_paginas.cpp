@@ -6,6 +6,7 @@
 #include "BancoPrograma.h"
 #include "BancoTeste.h"
 #include "Dialogos.h"
+#include "Escala.h"
 #include "Globais.h"
 #include "KM7800C.h"
 #include "KM7800CSimulado.h"
@@ -27,8 +28,10 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -164,6 +167,58 @@ TEST_P(JanelaPaginas, TodoCampoTemLegenda)
         ASSERT_NE(lista, nullptr);
         EXPECT_EQ(lista->itemText(k.item), k.texto);
     }
+}
+
+// The CT ratio's spinner as the operator clicks it: from 200 one click up shows 250, one
+// down 150, the text box beside it following, the end of the list stays; a portable
+// model steps through its probes; a model whose ratios are multiples of 5 cuts a value to
+// the multiple below.
+TEST_P(JanelaPaginas, RelacaoDoTCAndaPelaLista)
+{
+    abre({"KM8330R", "KM8700R", "KM7700C"});
+    const struct {
+        const char* ref;
+        int de;
+        Qt::Key tecla;
+        int esperado;
+    } casos[] = {{"KM8330R", 200, Qt::Key_Up, 250}, {"KM8330R", 200, Qt::Key_Down, 150},
+                 {"KM8330R", 5000, Qt::Key_Up, 5000},
+                 {"KM8700R", 200, Qt::Key_Up, 300},  // a portable model's probes
+                 {"KM7700C", 1233, Qt::Key_unknown, 1230}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.ref) + " from " + std::to_string(c.de));
+        EscolheModelo(*janela, QLatin1String(c.ref));
+        auto* spin = qobject_cast<QSpinBox*>(janela->controle(QStringLiteral("Upd1(1)")));
+        ASSERT_NE(spin, nullptr);
+        spin->setValue(c.de);
+        if (c.tecla != Qt::Key_unknown) {
+            ASSERT_EQ(spin->value(), c.de);
+            spin->setFocus();
+            QTest::keyClick(spin, c.tecla);
+        }
+        EXPECT_EQ(spin->value(), c.esperado);
+        EXPECT_EQ(caixa(QStringLiteral("TxBox(1)"))->text().toStdString(), TextoDoValor(1, c.esperado).toStdString());
+    }
+}
+
+// The window closed while the operator is typing in a field: the box loses its focus as
+// the window is destroyed, and what it tells then reaches nothing of the window (the
+// sanitizer run sees a call into the destroyed window otherwise).
+TEST_P(JanelaPaginas, FechaComCampoEmEdicao)
+{
+    abre({"KM8700R"});
+    EscolheModelo(*janela, QStringLiteral("KM8700R"));
+    janela->show();
+    janela->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
+    QLineEdit* x = caixa(QStringLiteral("TxBox(1)"));
+    ASSERT_NE(x, nullptr);
+    x->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([x] { return x->hasFocus(); }));
+    QTest::keyClicks(x, QStringLiteral("12"));
+    QPointer<QLineEdit> vigia(x);
+    janela.reset();
+    EXPECT_TRUE(vigia.isNull());
 }
 
 // Captions the model rules and the measurement mode replace are the ones shown beside the

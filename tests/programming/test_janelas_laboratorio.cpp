@@ -16,6 +16,7 @@
 #include "Quadros.h"
 #include "RegistroJanelas.h"
 #include "Simuladores.h"
+#include "LinkFixture.h"
 #include "Textos.h"
 #include "frmCalibra.h"
 #include "frmTestIU.h"
@@ -56,15 +57,23 @@ void NaJanelaModal(const std::function<void(Janela*)>& f)
 }
 
 // The machine's serial ports as the system would list them: the given devices as the
-// built-in ports ttyS0, ttyS1 … (COM1, COM2 …), in that order.
+// built-in ports ttyS0, ttyS1 … (COM1, COM2 …), in that order: the list the windows' link
+// finds (installed in the link for each test).
+std::shared_ptr<PortasDoTeste>& Maquina()
+{
+    static std::shared_ptr<PortasDoTeste> m;
+    return m;
+}
+void DefineMaquina(const QList<PortaSistema>& portas)
+{
+    Maquina()->lista = [portas] { return portas; };
+}
 void PortasDaMaquina(const QStringList& caminhos)
 {
-    DefineFontePortas([caminhos] {
-        QList<PortaSistema> r;
-        for (int i = 0; i < caminhos.size(); ++i)
-            r.append({QStringLiteral("ttyS%1").arg(i), caminhos.at(i), {}});
-        return r;
-    });
+    QList<PortaSistema> r;
+    for (int i = 0; i < caminhos.size(); ++i)
+        r.append({QStringLiteral("ttyS%1").arg(i), caminhos.at(i), {}});
+    DefineMaquina(r);
 }
 
 // "COM1 — /dev/pts/3"
@@ -120,12 +129,14 @@ protected:
         // The communication logs of these windows go to a folder of the test's own.
         ASSERT_TRUE(logs.isValid());
         link().servicos.pastaLogs = [this] { return logs.path(); };
+        Maquina() = std::make_shared<PortasDoTeste>();
+        link().servicos.portas = Maquina();
         RegistraJanelasCalibracao(link_);
     }
     void TearDown() override
     {
         modGeral::vgLingua = 0;
-        DefineFontePortas({});
+        Maquina().reset();
     }
     DialogosRoteiro dialogos{true};
     QTemporaryDir logs;
@@ -348,10 +359,9 @@ TEST_F(JanelasLaboratorio, DetectarEscolheAPortaDevolvida)
     NaJanelaModal<frmCalibra>([&](frmCalibra* j) {
         for (const Caso& c : casos) {
             SCOPED_TRACE(testing::Message() << "link " << c.link << " answer " << c.resposta);
-            if (c.portaAntes == 0)
-                j->cbSerial[c.link]->setCurrentIndex(-1);
-            else
-                ASSERT_TRUE(EscolhePorta(j->cbSerial[c.link], c.portaAntes));
+            // The row of the port before the case, or none.
+            j->cbSerial[c.link]->setCurrentIndex(c.portaAntes == 0 ? -1 : j->cbSerial[c.link]->findData(c.portaAntes));
+            ASSERT_EQ(PortaEscolhida(j->cbSerial[c.link]), c.portaAntes);
             // A tick takes the reconnection of the case before (the ports do not exist:
             // it fails at once), so only this click can ask for one.
             j->ciclo().tick();
@@ -403,7 +413,6 @@ TEST_F(JanelasLaboratorio, CalibradorPelaPonteUsb)
     hid->pontes.append({QStringLiteral("PONTE-1"), &dev, true, false});
     s.hid = hid;
     s.idsPonte = {kIdCp2110};
-    s.idsConfigurados = nullptr;
     PortasDaMaquina({});  // no serial port: the bridge is the list's one row
 
     Principal p;
@@ -481,7 +490,7 @@ TEST_F(JanelasLaboratorio, SimuladorIUEnviaNaPortaDaLinhaComOutraAntesDela)
     const PortaSistema usb1{QStringLiteral("ttyUSB1"), pares[1].lado(0), {}, QStringLiteral("/dev/serial/by-id/usb-B")};
     const PortaSistema acm0{QStringLiteral("ttyACM0"), QStringLiteral("/nao/existe/ttyACM0"), {},
                             QStringLiteral("/dev/serial/by-id/usb-C")};
-    DefineFontePortas([=] { return QList<PortaSistema>{usb0, usb1}; });
+    DefineMaquina(QList<PortaSistema>{usb0, usb1});
     QByteArray recebido[2];
     const auto le = [&](int i) {
         outros[i].waitForReadyRead(10);
@@ -495,7 +504,7 @@ TEST_F(JanelasLaboratorio, SimuladorIUEnviaNaPortaDaLinhaComOutraAntesDela)
         j->cbSerial->setFocus();
         QTest::keyClick(j->cbSerial, Qt::Key_End);
         escolhida = j->cbSerial->currentText();
-        DefineFontePortas([=] { return QList<PortaSistema>{acm0, usb0, usb1}; });
+        DefineMaquina(QList<PortaSistema>{acm0, usb0, usb1});
         j->botCmd->click();
         EsperaAte([&] {
             le(0);
@@ -578,7 +587,8 @@ TEST_F(JanelasLaboratorio, SimuladorIUDetectarEscolheAPorta)
         };
         frmTestIU j{link_};
         EXPECT_EQ(Itens(j.cbSerial).size(), 6);
-        ASSERT_TRUE(EscolhePorta(j.cbSerial, c.portaAntes));
+        j.cbSerial->setCurrentIndex(j.cbSerial->findData(c.portaAntes));
+        ASSERT_EQ(PortaEscolhida(j.cbSerial), c.portaAntes);
         j.botDetecta->click();
         EXPECT_EQ(perguntada, porta(c.portaAntes));
         EXPECT_EQ(PortaEscolhida(j.cbSerial), c.portaDepois) << c.resposta;
@@ -621,7 +631,6 @@ TEST_F(JanelasLaboratorio, JanelasNoIdioma)
     hid->pontes.append({QStringLiteral("PONTE-1"), &dev, true, false});
     s.hid = hid;
     s.idsPonte = {kIdCp2110};
-    s.idsConfigurados = nullptr;
     ParPty par;
     ASSERT_TRUE(par.pronto());
     QSerialPort outro;

@@ -9,7 +9,6 @@
 #include "Percurso.h"
 #include "PortaDispositivo.h"
 #include "Registros.h"
-#include "modComm.h"
 
 #include <QHash>
 #include <QSqlDatabase>

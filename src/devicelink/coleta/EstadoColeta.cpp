@@ -509,7 +509,7 @@ std::optional<int> EstadoColeta::trocaEquipamento()
             m_trocaEquip = false;
             return kIntervaloMs;
         }
-        mensagem(TextoRes(20130), TextoRes(kTxtTituloAtencao), kIconeCritico);
+        mensagem(TextoRes(20130), TextoRes(kTxtTituloAtencao), Dialogos::Critico);
         return kFechar;
     }
     m_equip = {};
@@ -530,7 +530,7 @@ std::optional<int> EstadoColeta::trocaEquipamento()
     m_porta.defineParar(false);
     if (m_ender == 0 && m_meio != QLatin1String("A"))
         avisa(TextoRes(1450) + m_serie + QStringLiteral(" - ") + m_ref + TextoRes(kTxtSemEndereco),
-              TextoRes(kTxtTituloAtencao), kIconeCritico);
+              TextoRes(kTxtTituloAtencao), Dialogos::Critico);
     m_pronto = true;
     if (!conecta()) {
         m_painelStat = TextoRes(20131);
@@ -571,7 +571,7 @@ bool EstadoColeta::identifica()
     afirmaIdentidade();
     const PortaDispositivo::Identificacao id = m_porta.identifica();
     if (!id.ok) {
-        avisa(TextoRes(20132), TextoRes(kTxtTituloErro), kIconeExclamacao);
+        avisa(TextoRes(20132), TextoRes(kTxtTituloErro), Dialogos::Exclamacao);
         m_conectado = false;
         m_botColetarHabilitado = false;
         return false;

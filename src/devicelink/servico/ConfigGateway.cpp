@@ -4,10 +4,10 @@
 #include "Configuracao.h"
 #include "Conversoes.h"
 #include "Dialogos.h"
+#include "Familias.h"
 #include "ModelosEquipamento.h"
 #include "Textos.h"
 #include "TextosServico.h"
-#include "modComm.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

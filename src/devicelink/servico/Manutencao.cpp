@@ -2,13 +2,13 @@
 #include "PortaDispositivo.h"
 
 #include "Cadeias.h"
-#include "Conversoes.h"
 #include "Configuracao.h"
+#include "Conversoes.h"
 #include "Dialogos.h"
+#include "Familias.h"
 #include "Textos.h"
 #include "TextosServico.h"
 #include "TrataErro.h"
-#include "modComm.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -56,11 +56,10 @@ bool EstadoManut::carregaEquipamentos()
     return !equips_.isEmpty();
 }
 
-int EstadoManut::indiceSelecionado() const
+int EstadoManut::indiceDe(const QString& ref, const QString& serie) const
 {
-    const SelecaoLink s = selecao_.selecao();
     for (int i = 0; i < equips_.size(); ++i)
-        if (equips_[i].ref == s.ref && equips_[i].serie == s.serie)
+        if (equips_[i].ref == ref && equips_[i].serie == serie)
             return i;
     return -1;
 }
@@ -165,8 +164,8 @@ bool EstadoManut::trocaAgora(bool& mudou)
     ++versaoEquip_;
 
     if (meio_ == QLatin1String("S")) {
-        // The console's serial line is the one configured (the link's, not the port's).
-        LePortaSerial();
+        // The console's serial line is the one configured, not a port a search found since.
+        selecao_.voltaPortaConfigurada();
         if (!porta_.conecta()) {
             porta_.status(TextoRes(kTxtNaoConectou));
             bTrocaEquip = false;

@@ -1,4 +1,5 @@
 #include "frmColeta.h"
+#include "EquipamentoEscolhido.h"
 #include "PortaLink.h"
 
 #include "Banco.h"
@@ -80,6 +81,7 @@ frmColeta::frmColeta(std::shared_ptr<ContextoLink> link, QWidget* principal, boo
     m_botMin->setToolTip(TextoRes(kTxtMinimizar));
     m_botMin->hide();
     m_pb1 = new QProgressBar(this);
+    m_pb1->setObjectName(QStringLiteral("pb1"));
     m_pb1->setRange(0, 100);
     m_pb1->setValue(0);
     m_sBar = new QStatusBar(this);
@@ -114,9 +116,13 @@ frmColeta::frmColeta(std::shared_ptr<ContextoLink> link, QWidget* principal, boo
     // The device: the program's link, stopped also by this window's Cancelar and Fechar.
     m_porta = std::make_unique<PortaLink>(std::move(link), this, [this] { return m_estado->cancelar() || m_estado->fechar(); });
     m_porta->defineMensagensConexao(!bAuto);
+    // By hand the equipment collected is the user's choice, the program's from then on.
+    if (!bAuto)
+        m_porta->defineAvisoSelecao(&SelecaoParaOPrograma);
     Coleta::GanchosColeta ganchos;
     ganchos.especifica = [this](const QList<Coleta::Lote>& lotes) { return frmEspCol::Especifica(this, lotes); };
-    ganchos.pausa = [](std::chrono::milliseconds ms) { Aguarda(ms); };
+    // The pauses end at once on this window's stop request, as its exchanges do.
+    ganchos.pausa = [this](std::chrono::milliseconds ms) { m_porta->pausa(ms); };
     ganchos.andamento = [this] { mostraAndamento(); };
     if (bAuto)
         ganchos.autoAnalise = [this] {
@@ -228,7 +234,7 @@ void frmColeta::showEvent(QShowEvent* e)
         return;
     }
     int lembrado = -1;
-    const SelecaoLink selecionado = m_porta->selecao();
+    const EquipamentoEscolhido selecionado = EquipamentoDoPrograma();
     for (const auto& i : itens) {
         m_cbEquip->addItem(i.texto, QStringList{i.ref, i.serie, QString::number(i.codigo)});
         if (!bAuto && i.ref == selecionado.ref.trimmed() && i.serie == selecionado.serie)

@@ -41,7 +41,6 @@ public:
     QPushButton* botFechar() const { return m_botFechar; }
     QLabel* lbStatus() const { return m_lbStatus; }
     QLabel* lbLocal() const { return m_lbLocal; }
-    QProgressBar* pb1() const { return m_pb1; }
     QPushButton* botSelEq() const { return m_botSelEq; }
     QToolButton* botMin() const { return m_botMin; }
     const Coleta::ColetaAutomatica* automatica() const { return m_auto.get(); }
