@@ -7,6 +7,7 @@
 //    bridge was enumerated, opened and configured for them.
 #include "Simuladores.h"
 #include "PortasSeriais.h"
+#include "PortaLink.h"
 #include "modComm.h"
 
 #include <QCoreApplication>
@@ -32,10 +33,11 @@ struct PortaUnica : CatalogoPortas {
 // Runs n reads of 10 registers; returns ms per transaction.
 double mede(const std::shared_ptr<ContextoLink>& enlace, int n, int* falhas)
 {
+    PortaLink porta{enlace};
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < n; ++i)
-        if (ComandoModBus(*enlace, nullptr, 1, 3, 0, 10).falhou())
+        if (porta.troca(PedidoModBus{1, 3, 0, 10, {}}, false).falhou())
             ++*falhas;
     return double(t.nsecsElapsed()) / 1e6 / n;
 }
@@ -51,9 +53,10 @@ void cpuDaEspera(const std::shared_ptr<ContextoLink>& enlace, const char* caso)
 {
     QTimer::singleShot(2000, [&enlace] { enlace->defineAbortar(true); });
     const double c0 = cpuSegundos();
+    PortaLink porta{enlace};
     QElapsedTimer t;
     t.start();
-    ComandoModBus(*enlace, nullptr, 1, 3, 0, 1);
+    porta.troca(PedidoModBus{1, 3, 0, 1, {}}, false);
     const double cpu = cpuSegundos() - c0;
     std::printf("waiting (%s)  %.2f s wall, %.3f s CPU: %.2f %% of one core\n", caso, t.elapsed() / 1000.0, cpu,
                 100.0 * cpu / (t.elapsed() / 1000.0));
@@ -135,7 +138,7 @@ int main(int argc, char** argv)
         l.vgMeio = QStringLiteral("T");
         l.vgPorta = sim.porta();
         l.vgTcpDireto = false;
-        ComandoModBus(*enlace, nullptr, 1, 3, 0, 1);
+        PortaLink(enlace).troca(PedidoModBus{1, 3, 0, 1, {}}, false);
         dev.falhas.silencio = true;
         cpuDaEspera(enlace, "TCP, silent device");
         dev.falhas.silencio = false;

@@ -8,6 +8,7 @@
 #include "ContextoLink.h"
 #include "Dialogos.h"
 #include "InterpretaMlog.h"
+#include "JanelaMemoria.h"
 #include "PortaDispositivo.h"
 #include "QualificaGateway.h"
 #include "Relogio.h"

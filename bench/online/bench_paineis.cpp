@@ -67,11 +67,17 @@ public:
 };
 
 struct VistaNula : VistaPainel {
+    // The devices read so far, as the info line announced each reading.
+    int polidos = 0;
     void monta(const std::vector<EquipPainel>&) override {}
     void ativa(int) override {}
     void falha(int) override {}
     void exibe(int, const ExibicaoEquip&) override {}
-    void info(const QString&) override {}
+    void info(const QString& t) override
+    {
+        if (t.startsWith(TextoRes(4345) + QStringLiteral("...")))
+            ++polidos;
+    }
     void painel(const QString&, const QString&) override {}
     void traz(int) override {}
 };
@@ -142,7 +148,7 @@ void Passadas(const std::shared_ptr<ContextoLink>& enlace, QSqlDatabase db, int 
     ciclo.selecionaInstalacao(1);
     for (int passada = 1; passada <= 2; ++passada) {
         porta.dentroNs = 0;
-        const int antes = ciclo.polidos().size();
+        const int antes = vista.polidos;
         int pedidosSilenciosos = 0;
         for (int i = 0; i < silenciosos; ++i)
             pedidosSilenciosos -= devs[std::size_t(i)]->pedidos;
@@ -158,7 +164,7 @@ void Passadas(const std::shared_ptr<ContextoLink>& enlace, QSqlDatabase db, int 
         const double dentro = double(porta.dentroNs) / 1e6;
         std::printf("  %2d meters, %d silent, %-6s pass %d: %9.1f ms, polled %2d, own %6.3f ms per device, "
                     "CPU %5.1f %% of a core, requests to the silent ones %d\n",
-                    n, silenciosos, serial ? "pty" : "tcp", passada, total, int(ciclo.polidos().size() - antes),
+                    n, silenciosos, serial ? "pty" : "tcp", passada, total, vista.polidos - antes,
                     (total - dentro) / n, 100.0 * cpu / std::max(total, 1.0), pedidosSilenciosos);
     }
     porta.fecha();

@@ -104,6 +104,28 @@ Resumo Resume(std::vector<double> v)
     return r;
 }
 
+// The machine's serial ports as the bench's windows see them through their link.
+struct PortasDaBancada : CatalogoPortas {
+    QList<PortaSistema> lista;
+    QList<PortaSistema> portas() const override { return lista; }
+};
+
+// The bench's ports in the link for a scope, its own list back after it.
+class PortasNoLink {
+public:
+    PortasNoLink(ContextoLink& l, const QList<PortaSistema>& portas) : l_(l), antes_(l.servicos.portas)
+    {
+        auto p = std::make_shared<PortasDaBancada>();
+        p->lista = portas;
+        l_.servicos.portas = p;
+    }
+    ~PortasNoLink() { l_.servicos.portas = antes_; }
+
+private:
+    ContextoLink& l_;
+    std::shared_ptr<CatalogoPortas> antes_;
+};
+
 // One measurement cycle = one tick of the connected calibrator: both links read and
 // compared.
 void CicloA9600(const std::shared_ptr<ContextoLink>& enlace, QSqlDatabase db)
@@ -166,12 +188,10 @@ void FechaCalibrador(const std::shared_ptr<ContextoLink>& enlace, QSqlDatabase d
     Bancada b;
     if (!b.pronta())
         return;
-    frmCalibra::nomePorta() = [&](int n) { return b.porta(n); };
     // The window lists the bench's two ports as the machine's COM1 and COM2, whatever
     // serial ports the machine running the bench has.
-    DefineFontePortas([&b] {
-        return QList<PortaSistema>{{QStringLiteral("ttyS0"), b.porta(1), {}, {}}, {QStringLiteral("ttyS1"), b.porta(2), {}, {}}};
-    });
+    const PortasNoLink portas(*enlace, {{QStringLiteral("ttyS0"), b.porta(1), {}, {}},
+                                        {QStringLiteral("ttyS1"), b.porta(2), {}, {}}});
     {
         frmCalibra j(enlace, nullptr, db);
         for (int i = 0; i < 2; ++i) {
@@ -198,8 +218,6 @@ void FechaCalibrador(const std::shared_ptr<ContextoLink>& enlace, QSqlDatabase d
                         TextoFechamento(ms, kLimiteMs).constData());
         }
     }
-    frmCalibra::nomePorta() = nullptr;  // back to the window's own list
-    DefineFontePortas({});
 }
 
 // The user-output simulator window sending on one side of a pty pair; the other side,
@@ -227,7 +245,8 @@ void QuadrosIU(const std::shared_ptr<ContextoLink>& enlace, int quadros)
     tio.c_cflag |= CS8 | CLOCAL | CREAD;
     tcsetattr(fd, TCSANOW, &tio);
 
-    frmTestIU::nomePorta() = [&](int n) { return n == 1 ? par.lado(0) : QString(); };
+    // The window lists the pair's end as the machine's one port, COM1.
+    const PortasNoLink portas(*enlace, {{QStringLiteral("ttyS0"), par.lado(0), {}, {}}});
     frmTestIU j{enlace};
     j.cbSerial->setCurrentIndex(0);
     j.cbModo->setCurrentIndex(0);  // extended: 9 bytes a frame
@@ -266,7 +285,6 @@ void QuadrosIU(const std::shared_ptr<ContextoLink>& enlace, int quadros)
     // The window closes at the tick after its button.
     constexpr int kLimiteMs = 3000;
     const double fechou = FechaQuandoMs(j, j.botFechar, [] { return true; }, kLimiteMs);
-    frmTestIU::nomePorta() = nullptr;  // back to the window's own list
     std::printf("user-output window \"&Fechar\" while sending: %s (goal < 100 ms)\n",
                 TextoFechamento(fechou, kLimiteMs).constData());
 

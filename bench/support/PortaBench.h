@@ -23,6 +23,7 @@ class LinkBenchBase : public SemConexao<PortaDoLink> {
 public:
     SelecaoLink selecao() const override { return {}; }
     void defineSelecao(const SelecaoLink&) override {}
+    void voltaPortaConfigurada() override {}
     void defineModo(const ModoTroca&) override {}
     ModoTroca modo() const override { return {}; }
     int comandoServidor(const QString&, QString&, const QString&, QString&, int = 0, QString* = nullptr) override

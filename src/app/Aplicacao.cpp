@@ -1,5 +1,6 @@
 #include "Aplicacao.h"
 #include "ContextoLink.h"
+#include "modComm.h"
 
 #include "Comandos.h"
 #include "Fechamento.h"
@@ -112,7 +113,8 @@ bool NoLacoPrincipal()
 // else of the one given when its port is there; empty when none.
 QString DetectaPortaModal(QWidget* dono, const QString& atual)
 {
-    frmDetecta d(dono);
+    // The machine's ports as the program's link finds them.
+    frmDetecta d(g_aplicacao ? PortasDoLink(*g_aplicacao->link()) : PortasSeriaisDoSistema(), dono);
     d.dPorta = d.numeroDe(atual);
     d.exec();
     return d.identidadeEscolhida();
@@ -554,6 +556,8 @@ void Aplicacao::leConfiguracao()
 {
     DefineCarregaEmpresa([] { CarregaEmpresa(); });
     LeConfiguracao();
+    link()->defineComunicacao(ConfigLogica::ComunicacaoDoLink());
+    link()->defineSelecao(ConfigLogica::SelecaoDoLink());
 }
 
 bool Aplicacao::impressoraAceitaFonte()
@@ -673,6 +677,7 @@ void Aplicacao::configuracoes()
         GravaEmpresa();
     };
     dlg.detectaPorta = [this](const QString& atual) { return DetectaPortaModal(principal_.get(), atual); };
+    dlg.link = link();
     dlg.exec();
     if (!dlg.aceito())
         return;

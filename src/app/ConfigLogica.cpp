@@ -4,6 +4,9 @@
 #include "shell/Conversoes.h"
 #include "shell/Globais.h"
 
+#include "devicelink/ContextoLink.h"
+#include "devicelink/SLABCP2110b.h"
+
 using namespace modGeral;
 
 namespace ConfigLogica {
@@ -91,6 +94,28 @@ bool Grava(bool soBanco)
            && GravaConfig(geral, QStringLiteral("AC_BANCO"), vgCaminhoBanco)
            && GravaConfig(QStringLiteral("Seleção"), QStringLiteral("Linggem"), QString::number(vgLingua))
            && senhaGuardavel;
+}
+
+ComunicacaoLink ComunicacaoDoLink()
+{
+    ComunicacaoLink c;
+    c.portaSerial = vgPortaSerial;
+    c.idPortaSerial = vgIdPortaSerial;
+    c.tcpDireto = vgTcpDireto;
+    c.servAtivo = vgServAtivo;
+    c.portaAtivo = vgPortaAtivo;
+    c.idsPontes = IdsUsbDoTexto(LeConfig(QStringLiteral("Comunicação"), QStringLiteral("PontesUsb")));
+    return c;
+}
+
+SelecaoLink SelecaoDoLink()
+{
+    SelecaoLink s;
+    s.ref = vgRefSel;
+    s.serie = vgSerieSel;
+    s.codigo = vgCodEquip;
+    s.velocidade = vgVelocidade;
+    return s;
 }
 
 // Back to the embedded database in its default place. The user name and password stay as

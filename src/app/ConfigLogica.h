@@ -3,6 +3,9 @@
 #include <QString>
 #include <optional>
 
+struct ComunicacaoLink;
+struct SelecaoLink;
+
 struct DadosConfig {
     QString empresa, endereco, cnpj, inscEst, cidade, uf, cep, fone;
     int linhaLingua = 0;        // 0 Portuguese, 1 Spanish
@@ -38,5 +41,12 @@ void Aplica(const DadosConfig& d, bool soBanco);
 bool Grava(bool soBanco);
 // The default database settings: the embedded database in its default place.
 void Padrao(DadosConfig& d);
+// The communication settings as loaded, as the device link is told them: the serial port
+// and its identity, the framing over TCP, the active server, the bridge ids of the
+// settings ("Comunicação"/"PontesUsb").
+ComunicacaoLink ComunicacaoDoLink();
+// The equipment chosen last and its line speed as loaded ("Select"), the device the link
+// starts on.
+SelecaoLink SelecaoDoLink();
 
 }  // namespace ConfigLogica

@@ -1,6 +1,7 @@
 #include "frmConfig.h"
 
 #include "devicelink/PortasSeriais.h"
+#include "devicelink/modComm.h"
 #include "platform/Dialogos.h"
 #include "shell/Configuracao.h"
 #include "shell/Globais.h"
@@ -190,7 +191,8 @@ void frmConfig::primeiraAtivacao()
     FrameArquivo->setTitle(TextoRes(49));
     // The ports of the machine with their devices; the stored choice even when its port
     // is gone.
-    PreenchePortasSeriais(cbSerial, ListaPortas::Automatica | ListaPortas::PonteUsb, {d.portaSerial, d.identidadePorta},
+    PreenchePortasSeriais(cbSerial, ListaPortas(link ? PortasDoLink(*link) : PortasSeriaisDoSistema()),
+                          ListaPortas::Automatica | ListaPortas::PonteUsb, {d.portaSerial, d.identidadePorta},
                           TextoRes(50));
     LarguraDaLinhaMaisLonga(cbSerial);
     EdBox[2]->setText(d.caminho);
@@ -284,6 +286,10 @@ void frmConfig::ok()
                                    Dialogos::Critico, TextoRes(44));
         return;
     }
+    // The link works with the new communication settings (a port it found gives way to the
+    // one chosen here).
+    if (!pSoBanco && link)
+        link->defineComunicacao(ConfigLogica::ComunicacaoDoLink());
     aceito_ = true;
     accept();
 }

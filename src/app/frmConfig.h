@@ -7,11 +7,13 @@
 #include <QDialog>
 #include <QMap>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
+class ContextoLink;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
@@ -27,6 +29,9 @@ public:
     // Port detection; set by the program (takes the identity of the current row, returns
     // the identity of the port to choose; empty when none).
     std::function<QString(const QString&)> detectaPorta;
+    // The program's device link: the port list shows the machine's ports as it finds them,
+    // and OK tells it the communication settings (normal mode); set by the program.
+    std::shared_ptr<ContextoLink> link;
 
     QTabWidget* SSTab1;
     QMap<int, QLineEdit*> EdBox;

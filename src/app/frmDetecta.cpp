@@ -34,8 +34,8 @@ int DetectaPortas::executa(int escolhaAtual)
     return escolhida;
 }
 
-frmDetecta::frmDetecta(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), portas_(ListaPortas::DoSistema())
+frmDetecta::frmDetecta(const QList<PortaSistema>& maquina, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), portas_(maquina)
 {
     setObjectName(QStringLiteral("frmDetecta"));
     setWindowTitle(TextoRes(3040));

@@ -41,7 +41,8 @@ private:
 class frmDetecta : public QDialog {
     Q_OBJECT
 public:
-    explicit frmDetecta(QWidget* parent = nullptr);
+    // maquina: the machine's ports in COM order (those the program's link finds).
+    explicit frmDetecta(const QList<PortaSistema>& maquina, QWidget* parent = nullptr);
 
     // The chosen port as a number of this dialog's list: on entry the caller's choice, on
     // exit the port found or picked (numeroDe and identidadeEscolhida turn it to and from

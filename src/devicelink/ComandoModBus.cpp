@@ -188,13 +188,6 @@ RespostaModBus ComandoModBus(ContextoLink& l, JanelaLink* form, const PedidoModB
     return l.vgMeio == QLatin1String("S") ? ramoSerial(l, p, como.sensivel) : ramoTcp(l, form, p, como);
 }
 
-RespostaModBus ComandoModBus(ContextoLink& l, JanelaLink* form, int endereco, int funcao, long inicio, long quantidade,
-                             const QList<long>& valores, bool silencioso)
-{
-    return ComandoModBus(l, form, PedidoModBus{endereco, funcao, inicio, quantidade, valores},
-                         ComoTroca{.silencioso = silencioso});
-}
-
 RespostaModBus TrocaDoLink::troca(const PedidoModBus& p, bool sensivel)
 {
     return ComandoModBus(link_, nullptr, p, ComoTroca{.silencioso = silencioso_, .sensivel = sensivel});

@@ -14,7 +14,6 @@ constexpr int kTxtProcurandoUsb = 206;
 constexpr int kTxtFalhaLeitura = 208;
 constexpr int kTxtConectandoSerie = 1480;
 constexpr int kTxtSemComunicacao = 1490;
-constexpr int kTxtNaoCorresponde = 1500;
 constexpr int kTxtTituloErro = 1505;
 constexpr int kTxtIdConcluida = 1510;
 constexpr int kTxtReleituraDiferente = 6940;
@@ -148,6 +147,11 @@ void guardaIdentidade(ContextoLink& l)
 
 } // namespace
 
+QList<PortaSistema> PortasDoLink(const ContextoLink& l)
+{
+    return l.servicos.portas ? l.servicos.portas->portas() : QList<PortaSistema>{};
+}
+
 void ProcuraPorta(ContextoLink& l, JanelaLink* form)
 {
     int achado = -1;
@@ -258,8 +262,8 @@ bool Conectar(ContextoLink& l, JanelaLink* form, bool mostraMensagens)
     if (!ConfereIdentidade(l.vgTipoEquip, r, l.vgRefSel, l.vgSerieSel)) {
         if (mostraMensagens) {
             const QString ref = l.vgTipoEquip == 3 ? l.vgRefSel : QString::fromLatin1(r.dados.mid(0, 7));
-            mensagem(l, l.texto(kTxtNaoCorresponde) + QStringLiteral("\n\nREF: ") + ref
-                         + QStringLiteral("\nSÉRIE: ") + SerieDaResposta(l.vgTipoEquip, r.dados),
+            mensagem(l, TextoOutroEquipamento([&l](int n) { return l.texto(n); }, ref,
+                                              SerieDaResposta(l.vgTipoEquip, r.dados)),
                      l.texto(kTxtTituloErro), kIconeExclamacao);
         }
         return false;
@@ -278,35 +282,6 @@ bool Conectar(ContextoLink& l, JanelaLink* form, bool mostraMensagens)
     return true;
 }
 
-void CarregaEquipAtual(ContextoLink& l)
-{
-    const auto linha = l.servicos.equip ? l.servicos.equip->carrega(l.vgRefSel, l.vgSerieSel) : std::nullopt;
-    if (!linha) {
-        l.vgSerieSel.clear();
-        l.vgEnder = 0;
-        return;
-    }
-    l.vgCodEquip = qint32(linha->codigo);
-    l.vgIP = linha->ip;
-    bool ok = false;
-    const int porta = linha->porta.toString().trimmed().toInt(&ok);
-    l.vgPorta = ok && porta >= 1 && porta <= 65535 ? porta : 0;
-    if (linha->secoDt1.isValid()) {
-        l.vgSeco[0] = linha->secoDt1.toString(QStringLiteral("MM/dd"));
-        l.vgSeco[1] = linha->secoDt2.isValid() ? linha->secoDt2.toString(QStringLiteral("MM/dd")) : QString();
-    } else {
-        l.vgSeco[0] = QStringLiteral("09/15");
-        l.vgSeco[1] = QStringLiteral("03/25");
-    }
-    if (linha->pontaH1.isValid()) {
-        l.vgHorarioPonta[0] = linha->pontaH1.toString(QStringLiteral("hh:mm"));
-        l.vgHorarioPonta[1] = linha->pontaH2.isValid() ? linha->pontaH2.toString(QStringLiteral("hh:mm")) : QString();
-    } else {
-        l.vgHorarioPonta[0] = QStringLiteral("18:00");
-        l.vgHorarioPonta[1] = QStringLiteral("21:00");
-    }
-}
-
 void MostraFalha(ContextoLink& l, JanelaLink* form, const RespostaModBus& falha)
 {
     QString s = l.texto(kTxtFalhaLeitura);
@@ -319,22 +294,16 @@ void MostraFalha(ContextoLink& l, JanelaLink* form, const RespostaModBus& falha)
 
 void MostraDataHora(JanelaLink* form, QString& dataHora)
 {
-    const QDateTime t = DataHoraDoEquipamento(dataHora);
-    if (t.isValid() && t > QDateTime(QDate(1990, 1, 1), QTime(0, 0)))
-        mostraPainel(form, QStringLiteral("dhc"), t.toString(QStringLiteral("dd/MM/yyyy hh:mm")));
-    else {
-        dataHora = QStringLiteral("--/--/---- --:--");
-        mostraPainel(form, QStringLiteral("dhc"), dataHora);
-    }
+    const QString texto = TextoPainelRelogio(DataHoraDoEquipamento(dataHora));
+    // A clock that is no date is kept as the dashes shown.
+    if (texto == TextoPainelRelogio(QDateTime()))
+        dataHora = texto;
+    mostraPainel(form, QStringLiteral("dhc"), texto);
 }
 
 QList<IdUsb> IdsPontes(ContextoLink& l)
 {
-    const ServicosLink& s = l.servicos;
-    QList<IdUsb> ids = s.idsPonte;
-    if (s.idsConfigurados)
-        ids += IdsUsbDoTexto(s.idsConfigurados());
-    return ids;
+    return l.servicos.idsPonte + l.comunicacao.idsPontes;
 }
 
 long ListaHid(ContextoLink& l, QStringList& lista)
@@ -373,61 +342,12 @@ bool PreparaHid(ContextoLink& l)
     return AbreHid(l, l.vgHidSerial, l.vgHidHandle);
 }
 
-QByteArray LeDadosHid(ContextoLink& l, long handle, int n)
-{
-    BackendHid* b = l.servicos.hid.get();
-    if (!b || n <= 0)
-        return {};
-    bool ok = false;
-    QByteArray r = b->le(handle, n, -1, &ok);
-    return ok ? r : QByteArray();
-}
-
-bool EscreveHid(ContextoLink& l, long handle, const QByteArray& texto)
-{
-    BackendHid* b = l.servicos.hid.get();
-    return b && b->escreve(handle, texto);
-}
-
-bool LimpaHid(ContextoLink& l, long handle)
-{
-    BackendHid* b = l.servicos.hid.get();
-    return b && b->limpaRecepcao(handle);
-}
-
 bool FechaHid(ContextoLink& l, long handle)
 {
     if (handle > 0 && handle == l.ponteAberta.handle)
         l.ponteAberta = {};
     BackendHid* b = l.servicos.hid.get();
     return b && b->fecha(handle);
-}
-
-bool LeIdentificacao(ContextoLink& l, JanelaLink* form, QString& versao)
-{
-    l.vgVersao.clear();
-    TrocaDoLink troca(l);
-    const std::optional<RespostaModBus> resposta = TentaIdentificacao(
-        troca, l.vgTipoEquip, 3,
-        [&](const RespostaModBus& r) {
-            if (l.vgTipoEquip == 0)
-                versao = QString::fromLatin1(r.dados.mid(9, 4));
-        },
-        [&l] { RenovaSocket(l); });
-    if (!resposta)
-        return false;
-    const RespostaModBus& r = *resposta;
-    if (r.falhou()) {
-        MostraFalha(l, form, r);
-        return false;
-    }
-    if (!ConfereIdentidade(l.vgTipoEquip, r, l.vgRefSel, l.vgSerieSel))
-        return false;
-    l.vgVersao = VersaoDaResposta(l.vgTipoEquip, r.dados);
-    if (l.vgTipoEquip == 0 || l.vgTipoEquip == 3)
-        versao = l.vgVersao;
-    mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtIdConcluida));
-    return true;
 }
 
 bool LeRelogio(ContextoLink& l, JanelaLink* form)

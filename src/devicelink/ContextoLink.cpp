@@ -2,7 +2,6 @@
 #include "modComm.h"
 
 #include "Caminhos.h"
-#include "Configuracao.h"
 #include "Dialogos.h"
 #include "EquipBanco.h"
 #include "Globais.h"
@@ -17,14 +16,6 @@ JanelaLink::~JanelaLink() = default;
 ConsultaEquip::~ConsultaEquip() = default;
 CatalogoPortas::~CatalogoPortas() = default;
 
-void JanelaLinkMemoria::DefinePainel(const QString& chave, const QString& texto)
-{
-    paineis_[chave] = texto;
-    historico_[chave].append(texto);
-}
-
-QString JanelaLinkMemoria::Painel(const QString& chave) const { return paineis_.value(chave); }
-
 QList<int> CatalogoPortas::portasProcura(const QList<PortaSistema>& portas) const { return PortasDeProcura(portas, 0); }
 
 QList<PortaSistema> CatalogoPortasSistema::portas() const { return PortasSeriaisDoSistema(); }
@@ -35,16 +26,6 @@ QList<int> CatalogoPortasSistema::portasProcura(const QList<PortaSistema>& porta
 }
 
 ContextoLink::ContextoLink()
-    : vgRefSel(modGeral::vgRefSel),
-      vgSerieSel(modGeral::vgSerieSel),
-      vgCodEquip(modGeral::vgCodEquip),
-      vgVelocidade(modGeral::vgVelocidade),
-      vgPortaSerial(modGeral::vgPortaSerial),
-      vgIdPortaSerial(modGeral::vgIdPortaSerial),
-      vgTcpDireto(modGeral::vgTcpDireto),
-      vgServAtivo(modGeral::vgServAtivo),
-      vgPortaAtivo(modGeral::vgPortaAtivo),
-      vgAbortar(modGeral::vgAbortar)
 {
     servicos.texto = [](int n) { return TextoRes(n); };
     servicos.mensagem = [](const QString& t, const QString& titulo, int icone) {
@@ -62,8 +43,53 @@ ContextoLink::ContextoLink()
     };
     servicos.portas = std::make_shared<CatalogoPortasSistema>();
     servicos.hid = CriaBackendHidapi();
-    servicos.idsConfigurados = [] { return LeConfig(QStringLiteral("Comunicação"), QStringLiteral("PontesUsb")); };
     servicos.equip = std::make_shared<ConsultaEquipBanco>();
+}
+
+void ContextoLink::defineComunicacao(const ComunicacaoLink& c)
+{
+    comunicacao = c;
+    vgPortaSerial = c.portaSerial;
+    vgIdPortaSerial = c.idPortaSerial;
+    vgTcpDireto = c.tcpDireto;
+    vgServAtivo = c.servAtivo;
+    vgPortaAtivo = c.portaAtivo;
+}
+
+void ContextoLink::voltaPortaConfigurada()
+{
+    vgPortaSerial = comunicacao.portaSerial;
+    vgIdPortaSerial = comunicacao.idPortaSerial;
+}
+
+void ContextoLink::defineSelecao(const SelecaoLink& s)
+{
+    // the medium as given: a window that reads it from the equipment row keeps an empty
+    // one (its failure tells so); the on-line windows give "S" for it
+    vgMeio = s.meio;
+    vgEnder = s.ender;
+    vgTipoEquip = s.tipoEquip;
+    vgVelocidade = s.velocidade;
+    vgIP = s.ip;
+    vgPorta = s.porta;
+    vgRefSel = s.ref;
+    vgSerieSel = s.serie;
+    vgCodEquip = s.codigo;
+}
+
+SelecaoLink ContextoLink::selecao() const
+{
+    SelecaoLink s;
+    s.ref = vgRefSel;
+    s.serie = vgSerieSel;
+    s.codigo = vgCodEquip;
+    s.meio = vgMeio;
+    s.ender = vgEnder;
+    s.tipoEquip = vgTipoEquip;
+    s.velocidade = vgVelocidade;
+    s.ip = vgIP;
+    s.porta = vgPorta;
+    return s;
 }
 
 ContextoLink::~ContextoLink() = default;
@@ -155,16 +181,7 @@ void ContextoLink::reinicia()
     static_cast<VariaveisLink&>(*this) = VariaveisLink{};
     for (auto& m : motores_)
         m.reset();
-    vgRefSel.clear();
-    vgSerieSel.clear();
-    vgCodEquip = 0;
-    vgVelocidade = 4;
-    vgPortaSerial = 2;
-    vgIdPortaSerial.clear();
-    vgTcpDireto = false;
-    vgServAtivo.clear();
-    vgPortaAtivo = 31000;
-    vgAbortar = false;
+    abortar_ = false;
 }
 
 long ContextoLink::contTx() const
@@ -197,5 +214,5 @@ qint64 ContextoLink::agoraMs() const
 
 bool ContextoLink::abortado() const
 {
-    return vgAbortar || Dialogos::encerramentoPedido();
+    return abortar_ || Dialogos::encerramentoPedido();
 }

@@ -1,13 +1,14 @@
 #pragma once
-// The state of the one device link of the program, and the services it is given
-// (texts, messages, clock, log folder, the equipment look-up, the serial ports and the
-// bridge backend). State only: the routines live in modComm.h.
+// The state of a device link, and the services it is given (texts, messages, clock, log
+// folder, the equipment look-up, the serial ports and the bridge backend). State only:
+// the routines live in modComm.h. A link holds all of its state itself: the settings and
+// the windows tell it what it works with, and two links never share anything of it.
 #include "MotorModBus.h"
+#include "PortaDispositivo.h"
 #include "SLABCP2110b.h"
 #include "Transporte.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -22,32 +23,11 @@ public:
     virtual QString Painel(const QString& chave) const = 0;
 };
 
-// A status bar kept in memory: for unattended runs and tests.
-class JanelaLinkMemoria : public JanelaLink {
-public:
-    void DefinePainel(const QString& chave, const QString& texto) override;
-    QString Painel(const QString& chave) const override;
-    QStringList historico(const QString& chave) const { return historico_.value(chave); }
-
-private:
-    QHash<QString, QString> paineis_;
-    QHash<QString, QStringList> historico_;
-};
-
-// The columns of an EQUIP row the link uses.
-struct LinhaEquip {
-    long codigo = 0;
-    QString ip;
-    QVariant porta;
-    QDate secoDt1, secoDt2;
-    QTime pontaH1, pontaH2;
-};
-
-// Look-ups and writes of the equipment table, kept apart from the database layer.
+// The link's write of the equipment table (the network id the active server reports),
+// kept apart from the database layer.
 class ConsultaEquip {
 public:
     virtual ~ConsultaEquip();
-    virtual std::optional<LinhaEquip> carrega(const QString& ref, const QString& serie) = 0;
     virtual bool gravaGprsId(long codigo, const QString& gprsId) = 0;
 };
 
@@ -92,9 +72,23 @@ struct ServicosLink {
     std::shared_ptr<ConsultaEquip> equip;
     std::shared_ptr<CatalogoPortas> portas;
     std::shared_ptr<BackendHid> hid;
+    // The bridge's own ids (the settings may add others: ComunicacaoLink::idsPontes).
     QList<IdUsb> idsPonte{kIdCp2110};
-    // Further bridge ids as the settings give them (see IdsUsbDoTexto).
-    std::function<QString()> idsConfigurados;
+};
+
+// The communication settings a link works with, as the settings give them.
+struct ComunicacaoLink {
+    // The serial port: -1 searched for, 1 … 19 COMn, 20 the USB bridge; with the identity
+    // of the port COMn was chosen as (empty for a number kept alone, the search, the bridge).
+    int portaSerial = -1;
+    QString idPortaSerial;
+    // RTU frames over TCP instead of ModBus TCP.
+    bool tcpDireto = false;
+    // The active server and its port.
+    QString servAtivo;
+    qint32 portaAtivo = 31000;
+    // Bridge ids of the settings, beside the bridge's own (never a wildcard).
+    QList<IdUsb> idsPontes;
 };
 
 struct EstadoLinkT {
@@ -104,6 +98,22 @@ struct EstadoLinkT {
 
 // The variables of the link, apart so that a reset is one assignment.
 struct VariaveisLink {
+    // The device the link is pointed at (defineSelecao): its reference, serial number and
+    // registry code, its line speed; the identification fills the reference and serial
+    // number when none was given.
+    QString vgRefSel;
+    QString vgSerieSel;
+    qint32 vgCodEquip = 0;
+    int vgVelocidade = 4;
+    // The communication settings (defineComunicacao). The port search keeps the port it
+    // found in vgPortaSerial, with the port's identity in vgIdPortaSerial (the serial port
+    // is opened by its identity); the settings' own choice stays in comunicacao.
+    int vgPortaSerial = -1;
+    QString vgIdPortaSerial;
+    bool vgTcpDireto = false;
+    QString vgServAtivo;
+    qint32 vgPortaAtivo = 31000;
+    ComunicacaoLink comunicacao;
     QString vgMeio = QStringLiteral("S");
     int vgEnder = 1;
     QString vgIP;
@@ -131,7 +141,6 @@ struct VariaveisLink {
     // and occurrence areas; the harmonic area sets its own before its requests.
     int vgBytesRegistroDescarga = 32;
     QString vgDataHoraEquip;
-    QString vgSeco[2], vgHorarioPonta[2];
     EstadoLinkT EstadoLink;
     // The identity of the serial port opened by its number alone (settings of an earlier
     // version), to be kept with the number once the device has answered on it.
@@ -143,29 +152,21 @@ public:
     ContextoLink();
     ~ContextoLink();
 
-    // The program's globals the link reads and writes but does not own (modGeral).
-    // The selected device: the main window's selection ("Select" settings section), set
-    // also by the register, report, chart and archive windows; the device windows point
-    // the link at a device and the identification keeps what the device answered.
-    QString& vgRefSel;
-    QString& vgSerieSel;
-    qint32& vgCodEquip;
-    int& vgVelocidade;
-    // The communication settings: loaded at start-up and written by the settings dialog;
-    // the port search of the link keeps the port it found in vgPortaSerial, with the
-    // port's identity in vgIdPortaSerial (the serial port is opened by its identity).
-    int& vgPortaSerial;
-    QString& vgIdPortaSerial;
-    bool& vgTcpDireto;
-    QString& vgServAtivo;
-    qint32& vgPortaAtivo;
-    // The stop request: a click of a device window, or the program's closing signal; the
-    // shell's waits look at it too.
-    bool& vgAbortar;
+    // The communication settings: the settings at start-up and the settings dialog tell
+    // the link. The serial port they name replaces the one a search found.
+    void defineComunicacao(const ComunicacaoLink& c);
+    // Back to the serial port of the settings, not the one a search found since.
+    void voltaPortaConfigurada();
 
-    // A stop was asked for, or the program is ending (nobody waits for the exchange).
+    // The device the link is pointed at, and how it is reached: told by the window that
+    // drives the device (what selecao() gives from then on).
+    void defineSelecao(const SelecaoLink& s);
+    SelecaoLink selecao() const;
+
+    // The stop request of the link's exchanges: a click of a window that drives it. A
+    // stop was asked for, or the program is ending (nobody waits for the exchange).
     bool abortado() const;
-    void defineAbortar(bool v) { vgAbortar = v; }
+    void defineAbortar(bool v) { abortar_ = v; }
 
     // The carriers: the serial port, the bridge and the socket.
     TransporteSerial& Serial();
@@ -185,13 +186,15 @@ public:
 
     ServicosLink servicos;
 
-    // Back to a closed link with the default state; keeps the services.
+    // Back to a closed link with the default state, its settings and selection
+    // forgotten; keeps the services.
     void reinicia();
 
     QString texto(int numero) const;
     qint64 agoraMs() const;
 
 private:
+    bool abortar_ = false;
     std::unique_ptr<TransporteSerial> serial_;
     std::unique_ptr<TransporteHid> hid_;
     std::unique_ptr<TransporteTcp> wsk_;

@@ -9,6 +9,8 @@ namespace {
 // A clock read back after setting may differ by the time the writes took.
 constexpr qint64 kToleranciaRelogioS = 5;
 
+constexpr int kTxtNaoCorresponde = 1500;
+
 int byteEm(const QByteArray& d, int i) { return i < d.size() ? quint8(d[i]) : 0; }
 
 // Text fields of an identification end up in the database and on screen.
@@ -271,4 +273,18 @@ AcertoRelogio AcertaRelogioFamilia(TrocaDispositivo& porta, long familia, const 
     if (a.ok)
         a.falha = {};
     return a;
+}
+
+QString TextoOutroEquipamento(const std::function<QString(int)>& texto, const QString& ref, const QString& serie)
+{
+    const auto t = [&](int n) { return texto ? texto(n) : QString(); };
+    return t(kTxtNaoCorresponde) + QStringLiteral("\n\n") + t(kTxtRotuloRef) + ref + QLatin1Char('\n') + t(kTxtRotuloSerie)
+           + serie;
+}
+
+QString TextoPainelRelogio(const QDateTime& t)
+{
+    if (t.isValid() && t > QDateTime(QDate(1990, 1, 1), QTime(0, 0)))
+        return t.toString(QStringLiteral("dd/MM/yyyy hh:mm"));
+    return QStringLiteral("--/--/---- --:--");
 }

@@ -25,6 +25,13 @@ bool ConfereIdentidade(long familia, const RespostaModBus& r, const QString& ref
 QString VersaoDaResposta(long familia, const QByteArray& dados);
 // The serial number in an identification answer of the family.
 QString SerieDaResposta(long familia, const QByteArray& dados);
+// The labels of a device's model and serial number where identifications are shown
+// ("REF: ", "SÉRIE: ").
+constexpr int kTxtRotuloRef = 21640;
+constexpr int kTxtRotuloSerie = 21641;
+// The box of a device that answered as another one: text 1500, then the model and the
+// serial number it answered under their labels, every text by texto (the language's).
+QString TextoOutroEquipamento(const std::function<QString(int)>& texto, const QString& ref, const QString& serie);
 
 // The clock read: the answer, and the clock's text when it had the clock.
 struct LeituraRelogio {
@@ -53,3 +60,6 @@ QList<long> ValoresRelogio(long familia, const QDateTime& t);
 // A device clock text as a date and time (invalid when it is none); two-digit years are
 // read as 20yy.
 QDateTime DataHoraDoEquipamento(const QString& texto);
+// A device clock as a window's status bar shows it: "dd/MM/yyyy hh:mm", or dashes when it
+// is no date after 1990.
+QString TextoPainelRelogio(const QDateTime& t);

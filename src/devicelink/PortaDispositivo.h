@@ -133,6 +133,9 @@ public:
     // Points the link at a device: what selecao() gives from then on (a window that runs in
     // the tray asserts its own device before each step, whatever other windows selected).
     virtual void defineSelecao(const SelecaoLink& s) = 0;
+    // A serial device is reached on the port of the settings again, not on the one a
+    // search found since.
+    virtual void voltaPortaConfigurada() = 0;
 };
 
 // How the link's exchanges go over TCP.

@@ -92,23 +92,14 @@ qint64 PortaLink::monotonicoMs() const { return link_->agoraMs(); }
 void PortaLink::bombeia() { Bombeia(); }
 void PortaLink::pausa(std::chrono::milliseconds duracao) { PausaLink(*link_, duracao); }
 
-SelecaoLink PortaLink::selecao() const
+SelecaoLink PortaLink::selecao() const { return link_->selecao(); }
+void PortaLink::defineSelecao(const SelecaoLink& s)
 {
-    const ContextoLink& l = *link_;
-    SelecaoLink s;
-    s.ref = l.vgRefSel;
-    s.serie = l.vgSerieSel;
-    s.codigo = l.vgCodEquip;
-    s.meio = l.vgMeio;
-    s.ender = l.vgEnder;
-    s.tipoEquip = l.vgTipoEquip;
-    s.velocidade = l.vgVelocidade;
-    s.ip = l.vgIP;
-    s.porta = l.vgPorta;
-    return s;
+    link_->defineSelecao(s);
+    if (avisoSelecao_)
+        avisoSelecao_(s);
 }
-
-void PortaLink::defineSelecao(const SelecaoLink& s) { seleciona(s); }
+void PortaLink::voltaPortaConfigurada() { link_->voltaPortaConfigurada(); }
 
 int PortaLink::comandoServidor(const QString& id, QString& id2, const QString& comando, QString& extra,
                                int bytesRegistro, QString* dados)
@@ -135,18 +126,3 @@ QStringList PortaLink::pontes() const
 
 void PortaLink::registraLog(const QString& texto, bool calibracao) { GravaMLog(*link_, texto, calibracao); }
 
-void PortaLink::seleciona(const SelecaoLink& s)
-{
-    ContextoLink& l = *link_;
-    // the medium as given: a window that reads it from the equipment row keeps an empty
-    // one (its failure tells so); the on-line windows give "S" for it
-    l.vgMeio = s.meio;
-    l.vgEnder = s.ender;
-    l.vgTipoEquip = s.tipoEquip;
-    l.vgVelocidade = s.velocidade;
-    l.vgIP = s.ip;
-    l.vgPorta = s.porta;
-    l.vgRefSel = s.ref;
-    l.vgSerieSel = s.serie;
-    l.vgCodEquip = s.codigo;
-}

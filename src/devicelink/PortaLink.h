@@ -37,6 +37,7 @@ public:
     void pausa(std::chrono::milliseconds duracao) override;
     SelecaoLink selecao() const override;
     void defineSelecao(const SelecaoLink& s) override;
+    void voltaPortaConfigurada() override;
     int comandoServidor(const QString& id, QString& id2, const QString& comando, QString& extra,
                         int bytesRegistro = 0, QString* dados = nullptr) override;
     std::shared_ptr<BackendHid> backendHid() const override;
@@ -47,18 +48,20 @@ public:
     ModoTroca modo() const override { return modo_; }
     void bip() override;
 
-    // Points the link at a device (the medium, address and end point it is reached by).
-    void seleciona(const SelecaoLink& s);
     // The link this port drives, for its log and bridges.
     ContextoLink& link() const { return *link_; }
     // Whether conecta() shows its failures in boxes (an unattended window shows none).
     void defineMensagensConexao(bool mostra) { mensagensConexao_ = mostra; }
+    // Told of every device this port points the link at: a window where the user picks the
+    // equipment keeps that choice as the program's (EquipamentoEscolhido.h).
+    void defineAvisoSelecao(std::function<void(const SelecaoLink&)> aviso) { avisoSelecao_ = std::move(aviso); }
 
 private:
     std::shared_ptr<ContextoLink> link_;
     JanelaLink* janela_;
     std::function<bool()> parar_;
     bool mensagensConexao_ = true;
+    std::function<void(const SelecaoLink&)> avisoSelecao_;
     ModoTroca modo_;
     // The error code and text of the last exchange made through troca(), for mostraFalha().
     RespostaModBus ultima_;

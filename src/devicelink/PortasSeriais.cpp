@@ -80,12 +80,6 @@ QList<PortaSistema> NumeraPortasSeriais(QList<PortaSistema> portas)
 
 namespace {
 
-FontePortas& Fonte()
-{
-    static FontePortas f;
-    return f;
-}
-
 QList<PortaSistema> PortasDoQt()
 {
     QList<PortaSistema> l;
@@ -157,11 +151,9 @@ QList<PortaSistema> PseudoTerminaisLivres()
 
 } // namespace
 
-void DefineFontePortas(FontePortas fonte) { Fonte() = std::move(fonte); }
-
 QList<PortaSistema> PortasSeriaisDoSistema()
 {
-    return NumeraPortasSeriais(Fonte() ? Fonte()() : PortasDoQt() + PseudoTerminaisLivres());
+    return NumeraPortasSeriais(PortasDoQt() + PseudoTerminaisLivres());
 }
 
 QString RotuloPorta(int numero, const PortaSistema& p)
@@ -204,13 +196,6 @@ QString ListaDePortas(const QList<PortaSistema>& portas)
 }
 
 ListaPortas::ListaPortas(const QList<PortaSistema>& portas) : portas_(NumeraPortasSeriais(portas)) {}
-
-ListaPortas ListaPortas::DoSistema()
-{
-    ListaPortas l({});
-    l.portas_ = PortasSeriaisDoSistema();
-    return l;
-}
 
 QList<int> ListaPortas::existentes() const
 {
@@ -285,11 +270,6 @@ constexpr int kPapelIdentidade = Qt::UserRole + 1;
 
 } // namespace
 
-void PreenchePortasSeriais(QComboBox* lista, int extras, const PortaGuardada& escolhida, const QString& automatica)
-{
-    PreenchePortasSeriais(lista, ListaPortas::DoSistema(), extras, escolhida, automatica);
-}
-
 void PreenchePortasSeriais(QComboBox* lista, const ListaPortas& portas, int extras, const PortaGuardada& escolhida,
                            const QString& automatica)
 {
@@ -314,15 +294,6 @@ PortaGuardada EscolhaDaLista(const QComboBox* lista)
     return {lista->currentData().toInt(), lista->currentData(kPapelIdentidade).toString()};
 }
 
-bool EscolhePorta(QComboBox* lista, int numero)
-{
-    const int i = lista->findData(numero);
-    if (i < 0)
-        return false;
-    lista->setCurrentIndex(i);
-    return true;
-}
-
 bool EscolhePortaPorIdentidade(QComboBox* lista, const QString& identidade)
 {
     const int i = identidade.isEmpty() ? -1 : lista->findData(identidade, kPapelIdentidade);
@@ -332,7 +303,7 @@ bool EscolhePortaPorIdentidade(QComboBox* lista, const QString& identidade)
     return true;
 }
 
-QString CaminhoDaLinha(const QComboBox* lista, int numero)
+QString CaminhoDaLinha(const QComboBox* lista, int numero, const QList<PortaSistema>& maquina)
 {
     const int i = lista->findData(numero);
     if (i < 0)
@@ -341,7 +312,7 @@ QString CaminhoDaLinha(const QComboBox* lista, int numero)
     // A row without an identity is no port of the machine (the bridge, a number kept alone).
     if (identidade.isEmpty())
         return {};
-    return AchaPorta(PortasSeriaisDoSistema(), {numero, identidade}).caminho;
+    return AchaPorta(NumeraPortasSeriais(maquina), {numero, identidade}).caminho;
 }
 
 QList<int> PortasDeProcura(const QList<PortaSistema>& portas, int portaConfigurada)

@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QList>
 #include <QString>
-#include <functional>
 
 class QComboBox;
 
@@ -37,14 +36,10 @@ QList<PortaSistema> NumeraPortasSeriais(QList<PortaSistema> portas);
 // A USB-serial adapter (ttyUSB*, ttyACM*): the only ports a search writes to unasked.
 bool PortaSerialUsb(const QString& nome);
 
-// Where the machine's ports are listed from: the system (QSerialPortInfo, and the
-// pseudo-terminals that are no process's controlling terminal, such as the free end of a
-// pair socat made for the device simulator) unless a source was set; an empty function
-// gives the system back.
-using FontePortas = std::function<QList<PortaSistema>()>;
-void DefineFontePortas(FontePortas fonte);
-
-// The machine's ports in COM order.
+// The machine's ports in COM order: those QSerialPortInfo lists, and the pseudo-terminals
+// that are no process's controlling terminal, such as the free end of a pair socat made
+// for the device simulator. (The device link lists them through its port list, which a
+// test may give another machine: ContextoLink's servicos.portas.)
 QList<PortaSistema> PortasSeriaisDoSistema();
 // The ports of a list, by COM number, that a search may write to: the USB-serial adapters
 // and the configured port (portaConfigurada, 0 for none). The list is read once by the
@@ -102,8 +97,6 @@ public:
     enum Extra { SoPortas = 0, Automatica = 1, PonteUsb = 2 };
 
     explicit ListaPortas(const QList<PortaSistema>& portas);
-    // Over the machine's ports (PortasSeriaisDoSistema).
-    static ListaPortas DoSistema();
 
     // COM numbers 1 … 19 with a port behind them, in order.
     QList<int> existentes() const;
@@ -122,23 +115,19 @@ private:
     QList<PortaSistema> portas_;  // COM order
 };
 
-// A combo box as a port list: its rows from ListaPortas::DoSistema(), each row's data its
+// A combo box as a port list over a list of the machine's ports: each row's data its
 // number and the port's identity; the row of `escolhida` chosen (none when it is not in
-// the list).
-void PreenchePortasSeriais(QComboBox* lista, int extras, const PortaGuardada& escolhida = {},
-                           const QString& automatica = {});
-// The same over a list already read: lists filled from one look number their ports alike.
+// the list). Lists filled from one look number their ports alike.
 void PreenchePortasSeriais(QComboBox* lista, const ListaPortas& portas, int extras,
                            const PortaGuardada& escolhida = {}, const QString& automatica = {});
 // The number of the chosen row (0 when none is chosen).
 int PortaEscolhida(const QComboBox* lista);
 // The chosen row as a choice keeps it (number 0 when none is chosen).
 PortaGuardada EscolhaDaLista(const QComboBox* lista);
-// Chooses the row of a number; false (the choice unchanged) when the list has none.
-bool EscolhePorta(QComboBox* lista, int numero);
 // Chooses the row of a port's identity; false (the choice unchanged) when the list has
 // none, or the identity is empty.
 bool EscolhePortaPorIdentidade(QComboBox* lista, const QString& identidade);
-// The device path now of the port of the row numbered `numero` (the first such row):
-// found by the row's identity, empty when that port is gone or no row has the number.
-QString CaminhoDaLinha(const QComboBox* lista, int numero);
+// The device path now, among the machine's ports (maquina), of the port of the row numbered
+// `numero` (the first such row): found by the row's identity, empty when that port is gone
+// or no row has the number.
+QString CaminhoDaLinha(const QComboBox* lista, int numero, const QList<PortaSistema>& maquina);

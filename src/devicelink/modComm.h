@@ -27,9 +27,6 @@ struct ComoTroca {
 // One request to the selected device on the engine of its medium. The answer carries the
 // error code and text.
 RespostaModBus ComandoModBus(ContextoLink& l, JanelaLink* form, const PedidoModBus& p, const ComoTroca& como = {});
-RespostaModBus ComandoModBus(ContextoLink& l, JanelaLink* form, int endereco, int funcao, long inicio,
-                             long quantidade, const QList<long>& valores = {},
-                             bool silencioso = false);
 
 // The link's exchanges on the selected device without a window, for the family
 // routines: quiet or not, in the link's framing, and stopped by the link's stop request.
@@ -92,19 +89,20 @@ private:
     int bytesRegistro_;
 };
 
+// The machine's serial ports in COM order, as the link finds them (its port list).
+QList<PortaSistema> PortasDoLink(const ContextoLink& l);
+
 bool Conectar(ContextoLink& l, JanelaLink* form, bool mostraMensagens);
 void ProcuraPorta(ContextoLink& l, JanelaLink* form);
 void ProcuraUsb(ContextoLink& l, JanelaLink* form);
 bool AbrePorta(ContextoLink& l);
 void FechaPorta(ContextoLink& l);
-void CarregaEquipAtual(ContextoLink& l);
 // "FALHA NA LEITURA" on the status bar, with the failed answer's code and text.
 void MostraFalha(ContextoLink& l, JanelaLink* form, const RespostaModBus& falha);
 void MostraDataHora(JanelaLink* form, QString& dataHora);
 
-// Identification and clock of the selected device's family (vgTipoEquip): versao gets
-// the version field; the failure is shown.
-bool LeIdentificacao(ContextoLink& l, JanelaLink* form, QString& versao);
+// The clock of the selected device's family (vgTipoEquip), read and set; the failure is
+// shown.
 bool LeRelogio(ContextoLink& l, JanelaLink* form);
 bool AcertaRelogio(ContextoLink& l, JanelaLink* form);
 
@@ -117,9 +115,6 @@ bool AbreHid(ContextoLink& l, const QString& serial, long& handle);
 // The link's bridge (vgHidSerial) ready for a request: opened unless it is open already
 // with the same serial string, speed, ids and backend.
 bool PreparaHid(ContextoLink& l);
-QByteArray LeDadosHid(ContextoLink& l, long handle, int n);
-bool EscreveHid(ContextoLink& l, long handle, const QByteArray& texto);
-bool LimpaHid(ContextoLink& l, long handle);
 bool FechaHid(ContextoLink& l, long handle);
 
 // One line of the communication log (or of the calibration log).

@@ -2,6 +2,7 @@
 
 #include "Conversoes.h"
 #include "Dialogos.h"
+#include "Familias.h"
 #include "Equipamento.h"
 #include "Harmonicas.h"
 #include "Instantaneo.h"
@@ -177,8 +178,6 @@ void CicloOnLine::status(int texto, const QString& extra)
 
 RespostaModBus CicloOnLine::troca(int funcao, long inicio, long quantidade, const QList<long>& valores)
 {
-    if (registrar_)
-        registro_.append(QStringLiteral("F%1 %2x%3").arg(funcao).arg(inicio).arg(quantidade));
     if (porta_.parar())
         return {};
     return porta_.troca(PedidoModBus{porta_.enderecoDispositivo(), funcao, inicio, quantidade, valores}, false);
@@ -316,7 +315,6 @@ ConfigGrand CicloOnLine::configGrand() const
 
 int CicloOnLine::tick()
 {
-    registro_.clear();
     medidasDevidas_ = chDevido_ = false;
     if (Dialogos::encerramentoPedido())
         fecha();
@@ -360,16 +358,14 @@ int CicloOnLine::tick()
     }
     if (Contador_ == 1) {
         status(1515);
-        if (registrar_)
-            registro_.append(QStringLiteral("ID"));
         const PortaDispositivo::Identificacao id = porta_.identifica();
         if (!id.ok || porta_.parar()) {
             if (!porta_.parar()) {
                 if (equip_.tipoEquip == 3) {
                     dialogos_.pergunta(TextoRes(1500), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(1505));
                 } else {
-                    dialogos_.pergunta(TextoRes(1500) + QStringLiteral("\n\nREF: ") + id.refRespondida.left(7)
-                                           + QStringLiteral("\nSÉRIE: ") + id.serieRespondida.left(6),
+                    dialogos_.pergunta(TextoOutroEquipamento(TextoRes, id.refRespondida.left(7),
+                                                             id.serieRespondida.left(6)),
                                        Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(1505));
                 }
             }
@@ -1087,8 +1083,6 @@ void CicloOnLine::relogio()
 {
     if (!equip_.relogio)
         return;
-    if (registrar_)
-        registro_.append(QStringLiteral("RELOGIO"));
     const std::optional<QDateTime> lido = porta_.leRelogio();
     if (!lido)
         return;
@@ -1105,8 +1099,6 @@ void CicloOnLine::relogio()
     if (dialogos_.pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, TextoRes(330), Dialogos::Nenhuma, Dialogos::Nao)
         != Dialogos::Sim)
         return;
-    if (registrar_)
-        registro_.append(QStringLiteral("ACERTA"));
     porta_.acertaRelogio();
     porta_.leRelogio();
 }

@@ -6,8 +6,8 @@
 // the window passes in.
 #include "Demanda.h"
 #include "MostraGrand.h"
+#include "ContextoLink.h"  // JanelaLink: the window's status bar
 #include "PortaDispositivo.h"
-#include "modComm.h"
 
 #include <QDateTime>
 #include <QList>
@@ -214,11 +214,6 @@ public:
     // Due readings the gravador refused.
     int falhasGravacao() const { return falhasGravacao_; }
 
-    // The exchanges the last tick made, in order ("F3 1x2", ...), when asked: for tests
-    // and benches.
-    void registraTrocas(bool sim) { registrar_ = sim; }
-    const QStringList& registro() const { return registro_; }
-
 private:
     // Requests, taken by the tick when it reaches them.
     bool bFechar = false;
@@ -320,8 +315,6 @@ private:
     double fornecidoAtiva_ = 0, fornecidoReativa_ = 0;
     QString ultimoErroComando_;
     int falhasGravacao_ = 0;
-    QStringList registro_;
-    bool registrar_ = false;
 };
 
 }  // namespace OnLine

@@ -537,7 +537,6 @@ void CicloPainel::poll()
         avanca();
         return;
     }
-    polidos_.append(e.serie);
     vista_.info(TextoRes(kTxtLeitura) + QStringLiteral("...") + e.serie + QStringLiteral(" - ") + e.ref + QStringLiteral("..."));
     const QString meio = e.meio == QLatin1String("S")   ? QStringLiteral("SERIAL")
                          : e.meio == QLatin1String("T") ? QStringLiteral("TCP/IP")

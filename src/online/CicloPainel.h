@@ -212,8 +212,6 @@ public:
     bool configurando() const { return configurando_; }
     bool temEquip() const { return temEquip_; }
     bool timerLigado() const { return timerLigado_; }
-    // The devices polled, in order (serials), for tests and benches.
-    const QStringList& polidos() const { return polidos_; }
 
 private:
     // The window's load asks for a first rebuild: the first tick finds no installation
@@ -241,7 +239,6 @@ private:
     int indice_ = 0;
     bool configurando_ = false, temEquip_ = false;
     bool timerLigado_ = false;
-    QStringList polidos_;
 };
 
 } // namespace OnLine

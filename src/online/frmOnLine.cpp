@@ -1,4 +1,5 @@
 #include "frmOnLine.h"
+#include "EquipamentoEscolhido.h"
 #include "platform/Caminhos.h"
 
 #include <algorithm>
@@ -66,6 +67,7 @@ frmOnLine::frmOnLine(std::shared_ptr<ContextoLink> link, QWidget* pai, QSqlDatab
     gravador_ = std::make_unique<GravadorBanco>(db_, *ciclo_);
     ciclo_->defineGravador(gravador_.get());
     ciclo_->defineRegistro([this](const QString& s) { porta_.registraLog(s); });
+    porta_.defineAvisoSelecao(&SelecaoParaOPrograma);
 
     auto* geral = new QVBoxLayout(this);
     auto* topo = new QHBoxLayout;
@@ -613,7 +615,7 @@ void frmOnLine::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
     // The last equipment used is selected; the first tick sets it up without talking.
     if (cbEquip_->count() > 0 && !ciclo_->temEquip() && !ciclo_->reconexaoPedida()) {
-        const SelecaoLink sel = porta_.selecao();
+        const EquipamentoEscolhido sel = EquipamentoDoPrograma();
         int k = 0;
         for (int i = 0; i < cbEquip_->count(); ++i) {
             const QStringList sr = cbEquip_->itemData(i).toStringList();

@@ -21,6 +21,8 @@ namespace {
 constexpr std::chrono::milliseconds kEspera{1000};  // an answer that has not begun by then never comes
 // The devices the calibrator serves are of the maker's own family.
 constexpr long kFamilia = 0;
+// The identification labels: under way and failed, of each device.
+constexpr int kTxtRotulosIdentificacao = 21660;
 
 bool Valida(const RespostaModBus& r, int bytes)
 {
@@ -328,28 +330,32 @@ void CicloCalibrador::IniciaCalibrador()
         e.fecha();
     medicoes[0].reset(), medicoes[1].reset(), comparacao.reset();
 
+    // The labels: the identification under way, its failure, and the roles of the two devices.
+    const QStringList rotulos = ItensTexto(kTxtRotulosIdentificacao);
+    const QStringList papeis = ItensTexto(kTxtPapeisCalibrador);
+    const QString identificado = QStringLiteral("%1: %2 %3 v.%4");
     EnlaceCalibrador& t = enlace[0];
     if (t.porta >= 1) {
-        lbIdentifica[0] = QStringLiteral("Identificação Teste: Conectando %1...").arg(t.endereco);
+        lbIdentifica[0] = rotulos.value(0).arg(t.endereco);
         if (conecta(0)) {
-            lbIdentifica[0] = QStringLiteral("Teste: %1 %2 v.%3").arg(t.ref, t.serie, t.versao);
+            lbIdentifica[0] = identificado.arg(papeis.value(0), t.ref, t.serie, t.versao);
             IdentificaEquipCalib(0);
             bConectado = true;
             t.identificado = true;
             ConfereRelogio();
         } else {
-            lbIdentifica[0] = QStringLiteral("Teste: Falha de Conexão %1.").arg(t.endereco);
+            lbIdentifica[0] = rotulos.value(2).arg(t.endereco);
         }
     }
     EnlaceCalibrador& p = enlace[1];
     if (bPadraoAtivo && p.porta > 0) {
-        lbIdentifica[1] = QStringLiteral("Padrão: Conectando %1...").arg(p.endereco);
+        lbIdentifica[1] = rotulos.value(1).arg(p.endereco);
         if (conecta(1)) {
-            lbIdentifica[1] = QStringLiteral("Padrão: %1 %2 v.%3").arg(p.ref, p.serie, p.versao);
+            lbIdentifica[1] = identificado.arg(papeis.value(1), p.ref, p.serie, p.versao);
             p.identificado = true;
             IdentificaEquipCalib(1);
         } else {
-            lbIdentifica[1] = QStringLiteral("Padrão: Falha de Conexão (2).");
+            lbIdentifica[1] = rotulos.value(3);
         }
     }
     zeraContadores();

@@ -12,7 +12,7 @@
 #include "Calibracao.h"
 #include "PortaDispositivo.h"
 #include "PortasSeriais.h"
-#include "modComm.h"
+#include "Transporte.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -26,6 +26,9 @@ class Dialogos;
 class Relogio;
 
 namespace Programacao {
+
+// The roles of the calibrator's two devices, in link order: "Teste|Padrão".
+constexpr int kTxtPapeisCalibrador = 21653;
 
 // Port number of the USB-HID bridge in the port lists ("USBs485").
 using ::kPortaPonteUsb;
@@ -254,7 +257,6 @@ private:
     void executaComando();
     bool conecta(int link);
     bool identifica(EnlaceCalibrador& e);
-    RespostaModBus leRegistros(int link, int funcao, long inicio, long quantidade);
 
     TrocaDispositivo& link_;
     PonteDoLink& ponte_;

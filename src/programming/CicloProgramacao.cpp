@@ -2,6 +2,7 @@
 
 #include "BancoPrograma.h"
 #include "Dialogos.h"
+#include "Familias.h"
 #include "KM7800C.h"
 #include "Relogio.h"
 #include "TextoRegistros.h"
@@ -12,6 +13,7 @@ namespace Programacao {
 namespace {
 constexpr int kCiclo = 20;
 constexpr int kTentativasIdentificacao = 30;
+constexpr int kTxtVersaoMinima = 21642;
 const QString kFormatoRelogio = QStringLiteral("dd/MM/yyyy  hh:mm:ss");
 }  // namespace
 
@@ -99,17 +101,15 @@ bool CicloProgramacao::identifica()
         if (tipoEquip_ == 3)
             dlg_.pergunta(TextoRes(1500), Dialogos::SoOk);
         else
-            dlg_.pergunta(TextoRes(1500) + QStringLiteral("\n\nREF: \nSÉRIE: "), Dialogos::SoOk,
-                          Dialogos::Exclamacao, TextoRes(1505));
+            dlg_.pergunta(TextoOutroEquipamento(TextoRes, {}, {}), Dialogos::SoOk, Dialogos::Exclamacao,
+                          TextoRes(1505));
         esquece();
         return false;
     }
     porta_.status(TextoRes(1510));
     const QString versao = id.versao;
     if (!VersaoProgramavel(tipoEquip_, versao)) {
-        dlg_.pergunta(QStringLiteral("A versão mínima do Firmware no equipamento, necessária para Programação é "
-                                     "[1002.12].\n\nO equipamento conectado possui a versão [%1.%2].")
-                          .arg(versao.left(4), versao.mid(4, 2)),
+        dlg_.pergunta(TextoRes(kTxtVersaoMinima).arg(versao.left(4), versao.mid(4, 2)),
                       Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(330));
         esquece();
         return false;
@@ -143,7 +143,7 @@ bool CicloProgramacao::identifica()
         const Identidade lida = LeIdentidade(r.dados);
         // The version goes on to the probe table: only a plain version text is taken.
         if (!IdentidadeConfere(lida, d_.ref, d_.serie) || !IdentificacaoValida(lida.versao)) {
-            dlg_.pergunta(TextoRes(1500) + QStringLiteral("\n\nREF: %1\nSÉRIE: %2").arg(lida.ref, lida.serie),
+            dlg_.pergunta(TextoOutroEquipamento(TextoRes, lida.ref, lida.serie),
                           Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(1505));
             esquece();
             return false;

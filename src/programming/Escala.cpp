@@ -158,25 +158,6 @@ qint32 PassoMultiplo5(qint32 valor, const Faixa& f)
     return qint32(MultiploAbaixo(v, 5));
 }
 
-ListaValores MontaListaValores(int upd1, bool portatil, bool km7700c)
-{
-    switch (upd1) {
-    case 0: return {{127, 220, 254}, std::nullopt};
-    case 1:
-        if (portatil)
-            return {{20, 200, 300, 600, 1000, 1500, 2000, 3000, 6000}, Faixa{5, 6000, 1}};
-        if (km7700c)
-            return {{5}, Faixa{5, 65000, 5}};
-        return {{5,   10,  15,  20,  25,  30,  40,   50,   60,   75,   80,   100,  120,  150,  200,  250,  300,  400,
-                 500, 600, 700, 800, 900, 1000, 1200, 1500, 1600, 1800, 2000, 2500, 3000, 3500, 4000, 4500, 5000},
-                Faixa{5, 5000, 5}};
-    case 4:
-        return {{1, 2, 3, 4, 5, 10, 15, 20, 30, 45, 60, 120, 180, 240, 300, 600, 900, 1200, 1800, 2400, 3000, 3600},
-                std::nullopt};
-    default: return {};
-    }
-}
-
 std::optional<QString> NormalizaHora(const QString& texto)
 {
     const QString t = texto.trimmed();

@@ -32,13 +32,6 @@ qint32 ArredondaPar(double x);
 qint32 PassoLista(const QList<int>& lista, qint32 valor, qint32 anterior);
 qint32 PassoMultiplo5(qint32 valor, const Faixa& faixa);
 
-// Value lists of Upd1(0), Upd1(1) and Upd1(4), and the range they give Upd1(1).
-struct ListaValores {
-    QList<int> valores;
-    std::optional<Faixa> faixa;
-};
-ListaValores MontaListaValores(int upd1, bool portatil, bool km7700c);
-
 // Commit of a time field "hh:mm": first two and last two characters; nullopt when they
 // are not a time of day (the field then shows "00:00").
 std::optional<QString> NormalizaHora(const QString& texto);

@@ -47,12 +47,17 @@ QByteArray GeradorIU::proximo(const OpcoesIU& o)
 
 #include "Dialogos.h"
 #include "Relogio.h"
+#include "Internos.h"
 #include "Textos.h"
-#include "modComm.h"
 
 #include <QSerialPort>
 
 namespace Programacao {
+
+namespace {
+// The sender's states: "Parado!|Abrindo Porta...|Enviando Frame...".
+constexpr int kTxtEstadosIU = 21665;
+}  // namespace
 
 PortaIUSerial::PortaIUSerial() : porta_(new QSerialPort) {}
 PortaIUSerial::~PortaIUSerial() { delete porta_; }
@@ -146,7 +151,7 @@ void CicloIU::passo()
     }
     if (!bEnviando) {
         lampada = Lampada::Parada;
-        status = QStringLiteral("Parado!");
+        status = ItensTexto(kTxtEstadosIU).value(0);
         return;
     }
     lampada = Lampada::Branca;
@@ -158,7 +163,7 @@ void CicloIU::passo()
         dlg_.pergunta(texto, Dialogos::SoOk, Dialogos::Critico, TextoRes(21256));
     };
     if (!porta_.aberta()) {
-        status = QStringLiteral("Abrindo Porta...");
+        status = ItensTexto(kTxtEstadosIU).value(1);
         if (!porta_.abre(nomePorta_(porta))) {
             falha(porta_.erro());
             return;
@@ -172,7 +177,7 @@ void CicloIU::passo()
     }
     if (registraLog_)
         registraLog_(QStringLiteral("Snd TST: ") + ConvHLinha(ultimoQuadro));
-    status = QStringLiteral("Enviando Frame...") + QString::number(s);
+    status = ItensTexto(kTxtEstadosIU).value(2) + QString::number(s);
     piscar_ = !piscar_;
     lampada = piscar_ ? Lampada::Azul : Lampada::Verde;
 }

@@ -29,7 +29,6 @@ public:
     bool minuto() const { return minuto_; }
     quint32 pulsosKwh() const { return kwh_; }
     quint32 pulsosKvarh() const { return kvarh_; }
-    void definePulsos(quint32 kwh, quint32 kvarh) { kwh_ = kwh, kvarh_ = kvarh; }
 
 private:
     int segundos_ = 900;

@@ -1,5 +1,6 @@
 #include "PaginasPrograma.h"
 
+#include "BancosJanela.h"
 #include "Escala.h"
 #include "Internos.h"
 #include "KM7800C.h"
@@ -33,18 +34,23 @@ QString LabelDoTexto(int i)
 
 QString Junta(const QString& a, const QString& b) { return a + QStringLiteral(" - ") + b; }
 
+// Texts of the controller's pages (8 to 12) and of the captions they share with others.
+constexpr int kTxtAbasControlador = 21666, kTxtServidor = 21667, kTxtCamposControlador = 21668,
+              kTxtCamposAvulsos = 21669, kTxtMarcasControlador = 21670, kTxtDias = 21671;
+
 // Captions of the fields that no numbered label names alone: numbered texts put together
-// where the design has a frame or column caption over a label, the design's Portuguese
-// captions on the controller's pages (8 to 12) and the channel page.
+// where the design has a frame or column caption over a label, and the captions of the
+// controller's pages (8 to 12) and of the channel page.
 QHash<QString, QString> LegendasDesenho()
 {
     QHash<QString, QString> m;
     const auto t = [](int n) { return TextoRes(n).trimmed(); };
     const auto doisDigitos = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
     const auto tx = [&](int i, const QString& l) { m.insert(N("TxBox", i), l); };
+    const QStringList avulsos = ItensTexto(kTxtCamposAvulsos);
     // Pages 0 and 5.
-    tx(56, QStringLiteral("Relação do TC do Neutro :"));
-    tx(59, QStringLiteral("kW Alto:"));
+    tx(56, avulsos.value(0));
+    tx(59, avulsos.value(1));
     m.insert(QStringLiteral("cbBaudRate"), t(21405));
     // Page 1: peak hours, holidays.
     m.insert(N("DtPick", 0), Junta(t(4921), t(4926)));
@@ -79,54 +85,29 @@ QHash<QString, QString> LegendasDesenho()
     // Page 7: the four channels.
     for (int n = 0; n < 4; ++n) {
         const QString canal = t(21402) + QLatin1Char(' ') + QString::number(n + 1);
-        tx(91 + n, Junta(canal, QStringLiteral("Constante de Multiplicação :")));
+        tx(91 + n, Junta(canal, avulsos.value(2)));
         m.insert(N("cbTipoCh", n), Junta(canal, t(21403)));
         m.insert(N("cbUnidadeCh", n), Junta(canal, t(21404)));
     }
-    // Page 8: server and control frames.
-    const std::pair<int, const char*> servidor[] = {{4, "Protocolo :"},        {5, "Intervalo de Envio :"},
-                                                    {6, "Bloco de Dados :"},   {7, "Tipo de Controle :"},
-                                                    {8, "Fases de Controle :"}, {9, "Saída de Usuário :"},
-                                                    {10, "Baud Rate :"},       {11, "Intervalo de demanda :"}};
-    for (auto [k, l] : servidor)
-        m.insert(N("cbTipoCh", k), QString::fromUtf8(l));
-    const std::pair<int, const char*> textos[] = {
-        {61, "Potência máxima kW:"},
-        {62, "Percentual de incremento de saída (%)"},
-        {63, "Tempo crítico (s)"},
-        {64, "Tempo de controle (s)"},
-        {69, "Tempo de alarme (s)"},
-        {70, "Tepo para corte (s)"},
-        {71, "Potência Superior (kW) :"},
-        {72, "Potência Inferior (kW) :"},
-        {73, "Tempo de varredura gerador (ms) :"},
-        {74, "Primário TP :"},
-        {79, "Secundário TP :"},
-        {80, "Primário TC :"},
-        {83, "Secundário TC :"},
-        {84, "Constante do Medidor(ke) :"},
-        {85, "Relação de Transformação de Potencial :"},
-        {86, "Relação de Transformação de Corrente :"},
-        {87, "Usuário :"},
-        {88, "Senha :"},
-        {89, "Host :"},
-        {90, "ID :"},
-        {95, "Tópico Pub :"},
-        {96, "Tópico Sub :"},
-        {97, "Porta :"},
-        {98, "QoS :"},
-    };
-    for (auto [i, l] : textos)
-        tx(i, QString::fromUtf8(l));
-    m.insert(QStringLiteral("ckControle"), QStringLiteral("Habilita corte de Energia Negativa"));
+    // Page 8: server and control frames, the lists in the order of their text.
+    const QStringList servidor = ItensTexto(kTxtServidor);
+    for (int k = 4; k <= 11; ++k)
+        m.insert(N("cbTipoCh", k), servidor.value(k - 4));
+    // The fields of pages 8 and 10 to 12, by box, in the order of their text.
+    const int campos[] = {61, 62, 63, 64, 69, 70, 71, 72, 73, 74, 79, 80, 83, 84, 85, 86, 87, 88, 89, 90, 95, 96, 97, 98};
+    const QStringList textos = ItensTexto(kTxtCamposControlador);
+    for (int k = 0; k < int(std::size(campos)); ++k)
+        tx(campos[k], textos.value(k));
+    const QStringList marcas = ItensTexto(kTxtMarcasControlador);
+    m.insert(QStringLiteral("ckControle"), marcas.value(0));
     m.insert(QStringLiteral("ckSSL"), QStringLiteral("SSL"));
     for (int k = 0; k < 3; ++k)
-        m.insert(N("ckTFase", k), QStringLiteral("Polaridade TC *positiva quando habilitado : Fase %1").arg(k + 1));
+        m.insert(N("ckTFase", k), marcas.value(1).arg(k + 1));
     // Page 9: the hourly limits of working days, Saturdays and Sundays.
-    const char* dias[] = {"Dia útil", "Sábado", "Domingo"};
+    const QStringList dias = DiasLimiteHorario();
     for (int d = 0; d < 3; ++d)
         for (int h = 0; h < 24; ++h)
-            tx(100 * (d + 1) + h, QString::fromUtf8(dias[d]) + QLatin1Char(' ') + doisDigitos(h) + QStringLiteral("h :"));
+            tx(100 * (d + 1) + h, dias.value(d) + QLatin1Char(' ') + doisDigitos(h) + QStringLiteral("h :"));
     // Page 10: the inverter slots, by their row.
     for (int s = 0; s < kSlotsGerador; ++s) {
         const QString linha = QString::number(s + 1);
@@ -182,16 +163,18 @@ int Pagina(const QString& controle)
 
 }  // namespace
 
+QStringList DiasLimiteHorario() { return ItensTexto(kTxtDias); }
+
 QStringList LegendasAbas()
 {
-    QStringList r = {QStringLiteral("Geral"),       QStringLiteral("Registros"),     QStringLiteral("Cargas"),
-                     QStringLiteral("Energias"),    QStringLiteral("Bancos"),        QStringLiteral("Alarmes"),
-                     QStringLiteral("Desligamentos"), QStringLiteral("Medição"),     QStringLiteral("Geral"),
-                     QStringLiteral("Potência/Hora"), QStringLiteral("Gerador"),     QStringLiteral("Parâmetros"),
-                     QStringLiteral("Conexão MQTT")};
+    // Pages 0 to 6 by their numbered captions, the controller's pages 7 to 12 by theirs.
+    QStringList r;
     const QHash<QString, QString> l = CarregaLegendas();
     for (int p = 0; p < 7; ++p)
-        r[p] = l.value(N("SSTabCtl", p), r.at(p));
+        r.append(l.value(N("SSTabCtl", p)));
+    const QStringList controlador = ItensTexto(kTxtAbasControlador);
+    for (int p = 7; p <= 12; ++p)
+        r.append(controlador.value(p - 7));
     return r;
 }
 
@@ -371,6 +354,24 @@ void ConfirmaTexto(const CampoJanela& c, const QString& texto, const EstadoForma
     default:
         return;
     }
+}
+
+qint32 PassoDoSpin(const EstadoForma& f, const DadosModelo& d, const QString& spin, qint32 valor, qint32 anterior)
+{
+    static const QLatin1String base("Upd1(");
+    if (!spin.startsWith(base) || !spin.endsWith(QLatin1Char(')')))
+        return valor;
+    bool ok = false;
+    const int j = spin.mid(base.size(), spin.size() - base.size() - 1).toInt(&ok);
+    if (!ok)
+        return valor;
+    if (d.km7700c() && (j == 1 || j == 56)) {
+        const Limite l = LimiteSpin(f, spin);
+        return PassoMultiplo5(valor, Faixa{l.min, l.max, l.passo});
+    }
+    if (j >= 0 && j < f.listasValores.size() && !f.listasValores.at(j).isEmpty())
+        return PassoLista(f.listasValores.at(j), valor, anterior);
+    return valor;
 }
 
 void ConfirmaSpin(const CampoJanela& c, qint32 bruto, ValoresForma& v)

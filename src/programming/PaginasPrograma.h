@@ -54,8 +54,10 @@ struct GrupoGerador {
 // Items of the loads grid's "Controle por" column: 0 by demand ("D"), 1 by schedule ("H").
 QStringList ItensControleCarga();
 
-// Page captions: the numbered texts of pages 0 to 6, the design captions of the others.
+// Page captions, pages 0 to 12, in the current language.
 QStringList LegendasAbas();
+// The day kinds of the hourly limits (page 9): working days, Saturdays, Sundays.
+QStringList DiasLimiteHorario();
 
 // Every field on a page, page by page in index order.
 const QList<CampoJanela>& CamposJanela();
@@ -68,6 +70,11 @@ void AplicaRegistroHorario(EstadoForma& f, bool marcado);
 void ConfirmaTexto(const CampoJanela& c, const QString& texto, const EstadoForma& f, ValoresForma& v);
 // A spinner moved to bruto: its text follows.
 void ConfirmaSpin(const CampoJanela& c, qint32 bruto, ValoresForma& v);
+// A spinner moved from anterior to valor: the value it takes. One with a value list lands
+// on a list value, the next one in the direction it moved (a KM7700C's CT ratios: the
+// multiple of 5 at or below it within the spinner's range instead); one without a list
+// stays where it moved.
+qint32 PassoDoSpin(const EstadoForma& f, const DadosModelo& d, const QString& spin, qint32 valor, qint32 anterior);
 
 // The click handling of the lists and of the timed-recording box, run for the values a
 // read, a stored copy or a programme file put into them, as an operator's choice runs it:

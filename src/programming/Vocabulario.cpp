@@ -78,36 +78,32 @@ QStringList ListaFixa(const QString& lista)
         "Growatt TL-X", "----", "----", "----", "GoodWE HT", "GoodWE UT", "GoodWE XS", "GoodWE ETHS",
         "Huawei R2015", "ABB PVS", "----", "GoodWE MTG2", "GoodWE SMT", "FoxEss R Series", "Huawei R2019",
         "BYD | Kehua 2.02"};
+    // Lists whose items are words of the language come from the numbered texts.
+    static const QHash<QString, int> traduzidas = {{"cbIdioma", 21673}, {"cbTipoCh(6)", 21674}, {"cbTipoCh(7)", 21675},
+                                                   {"cbTipoCh(9)", 21676}, {"Cmb(0)", 21677}};
+    constexpr int kTxtTiposCanal = 21678, kTxtUnidadesCanal = 21679;
+    if (const auto t = traduzidas.constFind(lista); t != traduzidas.constEnd())
+        return ItensTexto(*t);
     static const QHash<QString, QStringList> listas = {
         {"cbModo", {"Modo 1", "Modo 2"}},
         {"cbMed", {"Modo TC", "Modo IU"}},
-        {"cbIdioma", {"Português", "Espanhol"}},
         {"cbBaudRate", {"2400 bps", "4800 bps", "9600 bps", "19200 bps", "38400 bps", "57600 bps"}},
         {"cbTipoCh(4)", {"MQTT", "HTTP"}},
         {"cbTipoCh(5)", {"  5 min", "10 min", "15 min", "30 min"}},
-        {"cbTipoCh(6)",
-         {"Todos Os Blocos", "Somente Energia Direta(D)", "Energias Direta(D) e Reversa®",
-          "Energias D/R e Demandas", "Tensao/Corrente e Potencia Ativa", "Tensao/Corrente/Pot. Ativa e Reativa",
-          "Tensao/Corrente/Pot. Ativa e Reativa/Demandas e Energias", "Contadores de Saida De Usuario (SU)",
-          "Cont. de SU/Tensao/Corrente/Potencia Ativa",
-          "Cont. de SU/ Tensao/Corrente/Pot. Ativa e Reativa/Demandas e Energias", "Gerador"}},
-        {"cbTipoCh(7)", {"Desligado", "Gridzero", "Potência Limitada", "Gridzero Dinâmico"}},
         {"cbTipoCh(8)",
          {"Total", "Fase A", "Fase B", "Fase C", "Fase AB", "Fase AC", "Fase BC", "Total(-)", "Fase AB(-)",
           "Fase AC(-)", "Fase BC(-)"}},
-        {"cbTipoCh(9)", {"SSU Normal", "SSU Estendida", "SSU Mista"}},
         {"cbTipoCh(10)", {" 110 bps", " 600 bps", "9600 bps"}},
         {"cbTipoCh(11)", {"5 min ", "10 min", "15 min", "30 min"}},
-        {"Cmb(0)", {"Fila Sequencial", "Fila Circular"}},
     };
     const auto it = listas.constFind(lista);
     if (it != listas.constEnd())
         return *it;
     for (int i = 0; i <= 3; ++i) {
         if (lista == N("cbTipoCh", i))
-            return {"Vazão", "Energia (exibe kWh)", "Energia (exibe MWh)"};
+            return ItensTexto(kTxtTiposCanal);
         if (lista == N("cbUnidadeCh", i))
-            return {"Metros Cúbicos", "Litros"};
+            return ItensTexto(kTxtUnidadesCanal);
     }
     for (int i = 0; i <= 31; ++i)
         if (lista == N("cbModelo", i))

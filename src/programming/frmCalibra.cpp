@@ -7,6 +7,8 @@
 #include "ServicosPrincipal.h"
 #include "frmTestIU.h"
 #include "PortasSeriais.h"
+#include "modComm.h"
+#include "Internos.h"
 #include "Textos.h"
 #include "gGrid.h"
 
@@ -30,6 +32,10 @@ using namespace Programacao;
 namespace {
 
 const QString kLegendas[] = {QStringLiteral("R:"), QStringLiteral("S:"), QStringLiteral("T:")};
+
+constexpr int kTxtComunicacaoAtiva = 21650, kTxtComunicacaoInativa = 21651, kTxtMedicoes = 21652,
+              kTxtQuadrosMedicoes = 21654, kTxtAbas = 21655, kTxtPaineis = 21656, kTxtAcionamentos = 21657,
+              kTxtDesativar = 21658, kTxtEndereco = 21659;
 
 struct Coluna {
     const char* campo;
@@ -127,24 +133,17 @@ QVariant TabelaCalibracao::Valor(int i) const
     return linhas_.at(pos_).at(i);
 }
 
-std::function<QString(int)>& frmCalibra::nomePorta()
-{
-    static std::function<QString(int)> f;
-    return f;
-}
-
 frmCalibra::frmCalibra(std::shared_ptr<ContextoLink> link, QWidget* parent, QSqlDatabase db) : QDialog(parent), link_(std::move(link))
 {
     setObjectName(QStringLiteral("frmCalibra"));
     setWindowTitle(TextoRes(21251));
     setWindowFlag(Qt::WindowCloseButtonHint, false);
     // A number opens the port its row was listed as, wherever that port is now; both lists
-    // come from one look at the machine, so a number is the same port in either. Port 20
-    // is the USB bridge, which the links reach by its serial string, not by name.
+    // come from one look at the machine (the ports the program's link finds), so a number
+    // is the same port in either. Port 20 is the USB bridge, which the links reach by its
+    // serial string, not by name.
     ciclo_ = std::make_unique<CicloCalibrador>(link_, link_, Relogio::atual(), Dialogos::atual(), db, [this](int n) {
-        if (nomePorta())
-            return nomePorta()(n);
-        return n >= 1 && n <= kUltimaPortaCom ? CaminhoDaLinha(cbSerial[0], n) : QString();
+        return n >= 1 && n <= kUltimaPortaCom ? CaminhoDaLinha(cbSerial[0], n, PortasDoLink(link_.link())) : QString();
     });
 
     auto* raiz = new QVBoxLayout(this);
@@ -153,7 +152,7 @@ frmCalibra::frmCalibra(std::shared_ptr<ContextoLink> link, QWidget* parent, QSql
                                   QStringLiteral("    9.600 bps"), QStringLiteral("  19.200 bps"),
                                   QStringLiteral("  38.400 bps"),  QStringLiteral("  57.600 bps"),
                                   QStringLiteral("115.200 bps"),   QStringLiteral("    1.200 bps")};
-    const ListaPortas portas = ListaPortas::DoSistema();
+    const ListaPortas portas(PortasDoLink(link_.link()));
     for (int i = 0; i < 2; ++i) {
         cbSerial[i] = new QComboBox(this);
         PreenchePortasSeriais(cbSerial[i], portas, ListaPortas::PonteUsb);
@@ -163,11 +162,11 @@ frmCalibra::frmCalibra(std::shared_ptr<ContextoLink> link, QWidget* parent, QSql
         cbList[i]->setCurrentIndex(3);
         upSlave[i] = new QSpinBox(this);
         upSlave[i]->setRange(1, 192);
-        upSlave[i]->setPrefix(QStringLiteral("Ender: "));
+        upSlave[i]->setPrefix(TextoRes(kTxtEndereco));
         upSlave[i]->setValue(i == 0 ? 1 : 187);
         botDetecta[i] = new QPushButton(TextoRes(24), this);
         lbIdentifica[i] = new QLabel(this);
-        auto* rotulo = new QLabel(i == 0 ? QStringLiteral("Teste") : QStringLiteral("Padrão"), this);
+        auto* rotulo = new QLabel(ItensTexto(kTxtPapeisCalibrador).value(i), this);
         if (i == 1)
             Label3 = rotulo;
         linhas->addWidget(rotulo, i, 0);
@@ -177,8 +176,8 @@ frmCalibra::frmCalibra(std::shared_ptr<ContextoLink> link, QWidget* parent, QSql
         linhas->addWidget(upSlave[i], i, 3);
         linhas->addWidget(lbIdentifica[i], i, 4);
     }
-    CheckKM4100T = new QCheckBox(QStringLiteral("Desativar"), this);
-    ckComunicacao = new QCheckBox(QStringLiteral("Comunicação Ativa"), this);
+    CheckKM4100T = new QCheckBox(TextoRes(kTxtDesativar), this);
+    ckComunicacao = new QCheckBox(TextoRes(kTxtComunicacaoAtiva), this);
     ckComunicacao->setChecked(true);
     ckComunicacao->setStyleSheet(QStringLiteral("color: #00C000"));
     shComm = new QPushButton(this);
@@ -215,7 +214,8 @@ frmCalibra::frmCalibra(std::shared_ptr<ContextoLink> link, QWidget* parent, QSql
         botoesComando_ << b;
         return b;
     };
-    auto* leitura = new QGroupBox(QStringLiteral("Leitura Modbus"), comandos);
+    const QStringList paineis = ItensTexto(kTxtPaineis);
+    auto* leitura = new QGroupBox(paineis.value(0), comandos);
     auto* ll = new QGridLayout(leitura);
     ll->addWidget(spin(0, 0, 65535), 0, 0);
     ll->addWidget(spin(1, 0, 255), 0, 1);
@@ -224,7 +224,7 @@ frmCalibra::frmCalibra(std::shared_ptr<ContextoLink> link, QWidget* parent, QSql
         botLeitura[i] = botao(QLatin1String(nomesLeitura[i]));
         ll->addWidget(botLeitura[i], 1, i);
     }
-    auto* escrita = new QGroupBox(QStringLiteral("Escrita Modbus"), comandos);
+    auto* escrita = new QGroupBox(paineis.value(1), comandos);
     auto* le = new QGridLayout(escrita);
     le->addWidget(spin(2, 0, 65535), 0, 0);
     le->addWidget(spin(3, -9999, 65535), 0, 1);
@@ -233,7 +233,7 @@ frmCalibra::frmCalibra(std::shared_ptr<ContextoLink> link, QWidget* parent, QSql
     botEscrita[1] = botao(QStringLiteral("F16 - Regs"));
     le->addWidget(botEscrita[0], 1, 0);
     le->addWidget(botEscrita[1], 1, 1);
-    auto* cmd = new QGroupBox(QStringLiteral("Comando Modbus"), comandos);
+    auto* cmd = new QGroupBox(paineis.value(2), comandos);
     auto* lm = new QGridLayout(cmd);
     lm->addWidget(spin(5, 0, 65535), 0, 0);
     OptCmd[0] = new QRadioButton(QStringLiteral("0xFF00"), cmd);
@@ -250,13 +250,13 @@ frmCalibra::frmCalibra(std::shared_ptr<ContextoLink> link, QWidget* parent, QSql
     painel->addWidget(cmd);
     lc->addLayout(painel);
 
-    auto* medicoes = new QGroupBox(QStringLiteral("Medições OnLine"), comandos);
+    auto* medicoes = new QGroupBox(TextoRes(kTxtMedicoes), comandos);
     auto* lg = new QHBoxLayout(medicoes);
-    const char* frames[] = {"Teste", "Medições Padrão", "Comparativo"};
+    const QStringList frames = ItensTexto(kTxtQuadrosMedicoes);
     ckd10 = new QCheckBox(QStringLiteral("A / 10"), medicoes);
     ckd2 = new QCheckBox(QStringLiteral("A / 2"), medicoes);
     for (int i = 0; i < 3; ++i) {
-        auto* f = new QGroupBox(QString::fromUtf8(frames[i]), medicoes);
+        auto* f = new QGroupBox(frames.value(i), medicoes);
         auto* lf = new QVBoxLayout(f);
         gGrid1[i] = new gGrid(f);
         gGrid2[i] = new gGrid(f);
@@ -291,7 +291,8 @@ frmCalibra::frmCalibra(std::shared_ptr<ContextoLink> link, QWidget* parent, QSql
         gGrid2[i]->setDataSource(tab2_[i].get());
     }
     lc->addWidget(medicoes);
-    abas->addTab(comandos, QStringLiteral("Comandos"));
+    const QStringList nomesAbas = ItensTexto(kTxtAbas);
+    abas->addTab(comandos, nomesAbas.value(0));
 
     // "LOGs".
     auto* logs = new QWidget(abas);
@@ -304,26 +305,27 @@ frmCalibra::frmCalibra(std::shared_ptr<ContextoLink> link, QWidget* parent, QSql
         lo->addWidget(txtLog[i]);
         lo->addWidget(btnClearLog[i]);
     }
-    abas->addTab(logs, QStringLiteral("LOGs"));
+    abas->addTab(logs, nomesAbas.value(1));
 
     // "Acionamentos".
     auto* acion = new QWidget(abas);
     auto* la = new QGridLayout(acion);
+    const QStringList acionamentos = ItensTexto(kTxtAcionamentos);
     for (int n = 1; n <= 16; ++n) {
-        botLigarBco[n - 1] = new QPushButton(QStringLiteral("Ligar Bco %1").arg(n), acion);
-        botDesligarBco[n - 1] = new QPushButton(QStringLiteral("Desligar Bco %1").arg(n), acion);
+        botLigarBco[n - 1] = new QPushButton(acionamentos.value(0).arg(n), acion);
+        botDesligarBco[n - 1] = new QPushButton(acionamentos.value(1).arg(n), acion);
         la->addWidget(botLigarBco[n - 1], (n - 1) % 8, 2 * ((n - 1) / 8));
         la->addWidget(botDesligarBco[n - 1], (n - 1) % 8, 2 * ((n - 1) / 8) + 1);
         connect(botLigarBco[n - 1], &QPushButton::clicked, this, [this, n] { ciclo_->pedeBanco(n, true); });
         connect(botDesligarBco[n - 1], &QPushButton::clicked, this, [this, n] { ciclo_->pedeBanco(n, false); });
     }
-    botLigarAlarme = new QPushButton(QStringLiteral("Ligar Alarme"), acion);
-    botDesligarAlarme = new QPushButton(QStringLiteral("Desligar Alarme"), acion);
+    botLigarAlarme = new QPushButton(acionamentos.value(2), acion);
+    botDesligarAlarme = new QPushButton(acionamentos.value(3), acion);
     la->addWidget(botLigarAlarme, 8, 0);
     la->addWidget(botDesligarAlarme, 8, 1);
     connect(botLigarAlarme, &QPushButton::clicked, this, [this] { ciclo_->pedeAlarme(true); });
     connect(botDesligarAlarme, &QPushButton::clicked, this, [this] { ciclo_->pedeAlarme(false); });
-    abas->addTab(acion, QStringLiteral("Acionamentos"));
+    abas->addTab(acion, nomesAbas.value(2));
 
     botFechar = new QPushButton(TextoRes(21255), this);
     raiz->addWidget(botFechar, 0, Qt::AlignRight);
@@ -352,7 +354,7 @@ frmCalibra::frmCalibra(std::shared_ptr<ContextoLink> link, QWidget* parent, QSql
     connect(CheckKM4100T, &QCheckBox::toggled, this, [this] { desativaPadrao(); });
     connect(ckComunicacao, &QCheckBox::toggled, this, [this](bool v) {
         ciclo_->defineComunicacao(v);
-        ckComunicacao->setText(v ? QStringLiteral("Comunicação Ativa") : QStringLiteral("Comunicação Inativa"));
+        ckComunicacao->setText(TextoRes(v ? kTxtComunicacaoAtiva : kTxtComunicacaoInativa));
         ckComunicacao->setStyleSheet(v ? QStringLiteral("color: #00C000") : QStringLiteral("color: #FF0000"));
         // No command can be given while the communication is off.
         SSTab1->setEnabled(v);

@@ -61,10 +61,6 @@ public:
     explicit frmCalibra(std::shared_ptr<ContextoLink> link, QWidget* parent = nullptr, QSqlDatabase db = {});
     ~frmCalibra() override;
 
-    // Port name of a port number, when set; by default the port its row of the lists
-    // stands for.
-    static std::function<QString(int)>& nomePorta();
-
     QComboBox* cbSerial[2]{};
     QPushButton* botDetecta[2]{};
     QLabel* Label3 = nullptr;  // "Padrão" before the standard's port

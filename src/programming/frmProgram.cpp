@@ -1,4 +1,5 @@
 #include "frmProgram.h"
+#include "EquipamentoEscolhido.h"
 
 #include "ArquivoCloud.h"
 #include "Banco.h"
@@ -43,6 +44,7 @@ using namespace Programacao;
 
 namespace {
 
+constexpr int kTxtLerArquivoCloud = 21672;
 const QString kHoraRelogio = QStringLiteral("dd/MM/yyyy hh:mm");
 const QString kHoraStatus = QStringLiteral("dd/MM/yy hh:mm:ss");
 
@@ -84,6 +86,7 @@ public:
 frmProgram::frmProgram(std::shared_ptr<ContextoLink> link, QWidget* parent, QSqlDatabase db)
     : QDialog(parent), db_(db.isValid() ? db : modData::vgConexao()), porta_(std::move(link), this)
 {
+    porta_.defineAvisoSelecao(&SelecaoParaOPrograma);
     setObjectName(QStringLiteral("frmProgram"));
     const QHash<QString, QString> leg = CarregaLegendas();
     setWindowTitle(leg.value(QStringLiteral("frmProgram")));
@@ -197,6 +200,13 @@ frmProgram::frmProgram(std::shared_ptr<ContextoLink> link, QWidget* parent, QSql
 
 frmProgram::~frmProgram()
 {
+    // The fields' widgets are destroyed after this part of the window, by QWidget's own
+    // destructor: a box that loses the focus then must not call back into a window that is
+    // gone already.
+    for (QWidget* w : std::as_const(widgets_)) {
+        w->removeEventFilter(this);
+        disconnect(w, nullptr, this, nullptr);
+    }
     if (!fechado_)
         porta_.fecha();
 }
@@ -244,7 +254,7 @@ void frmProgram::constroiPaginas()
         h->addWidget(lbClockA[0]);
         formas_[0]->addRow(linha);
     }
-    botLerServFile = new QPushButton(QStringLiteral("Ler Arquivo Cloud"), this);
+    botLerServFile = new QPushButton(TextoRes(kTxtLerArquivoCloud), this);
     botLerServFile->setObjectName(QStringLiteral("botLerServFile"));
     formas_[12]->addRow(botLerServFile);
     // Page 2: the loads of a demand controller.
@@ -296,7 +306,7 @@ std::array<QWidget*, 3> frmProgram::constroiTabelas()
     for (int k = 0; k < 16; ++k)
         bancos << legendas.value(QStringLiteral("TxBox(%1)").arg(k < 12 ? 29 + k : 53 + k));
     QWidget* tabelaBancos = tabela(4, {TextoRes(5060), TextoRes(5125)}, bancos);
-    QWidget* horario = tabela(9, {QStringLiteral("Dia útil"), QStringLiteral("Sábado"), QStringLiteral("Domingo")}, horas);
+    QWidget* horario = tabela(9, DiasLimiteHorario(), horas);
     QWidget* gerador = tabela(10, {TextoRes(21406), TextoRes(21407), TextoRes(21408)}, numeros);
     auto* vg = static_cast<QVBoxLayout*>(gerador->layout());
     {
@@ -427,7 +437,8 @@ void frmProgram::carregaEquipamentos()
     const QSignalBlocker b(cbEquip);
     cbEquip->clear();
     int lembrado = -1;
-    const SelecaoLink atual = porta_.selecao();
+    // The equipment the user chose last.
+    const EquipamentoEscolhido atual = EquipamentoDoPrograma();
     for (const EntradaEquip& e : ListaEquipamentos(db_)) {
         if (e.ref == atual.ref && e.serie == atual.serie)
             lembrado = cbEquip->count();
@@ -888,8 +899,17 @@ void frmProgram::spinMudou(const QString& spin, int valor)
         return;
     const ValoresForma& v = ciclo_->valores();
     const qint32 antes = v.upd1.value(spin == QLatin1String("Upd1(16)") ? 16 : 29);
-    ciclo_->alteraValores(
-        [&](ValoresForma& editados) { ConfirmaSpin(campos_.value(campoDoSpin_.value(spin)), valor, editados); });
+    // A spinner with a value list shows only list values: one click lands on the next one.
+    const CampoJanela& campo = campos_.value(campoDoSpin_.value(spin));
+    const qint32 passo = PassoDoSpin(forma_, dados_, spin, valor, v.upd1.value(SpinDoTexto(campo.indice)));
+    if (passo != valor) {
+        if (auto* sp = qobject_cast<QSpinBox*>(widgets_.value(spin))) {
+            bCarregando = true;
+            sp->setValue(passo);
+            bCarregando = false;
+        }
+    }
+    ciclo_->alteraValores([&](ValoresForma& editados) { ConfirmaSpin(campo, passo, editados); });
     if (spin == QLatin1String("Upd1(16)") && v.upd1.value(16) != antes) {
         carregaSequencias();
         aplicaSequencia(true);

@@ -5,6 +5,7 @@
 #include "PortasSeriais.h"
 #include "Relogio.h"
 #include "ServicosPrincipal.h"
+#include "Internos.h"
 #include "Textos.h"
 
 #include <QButtonGroup>
@@ -22,11 +23,10 @@
 
 using namespace Programacao;
 
-std::function<QString(int)>& frmTestIU::nomePorta()
-{
-    static std::function<QString(int)> f;
-    return f;
-}
+namespace {
+constexpr int kTxtModosIU = 21661, kTxtPontaIU = 21662, kTxtQuadranteIU = 21663, kTxtSaidasIU = 21664,
+              kTxtAguardandoIU = 9731;
+}  // namespace
 
 frmTestIU::frmTestIU(std::shared_ptr<ContextoLink> link, QWidget* parent)
     : QDialog(parent), link_(std::move(link)), porta_(std::make_unique<PortaIUSerial>())
@@ -35,18 +35,18 @@ frmTestIU::frmTestIU(std::shared_ptr<ContextoLink> link, QWidget* parent)
     setWindowTitle(TextoRes(21250));
     // A number opens the port its row was listed as, wherever that port is now.
     ciclo_ = std::make_unique<CicloIU>(*porta_, Relogio::atual(), Dialogos::atual(), [this](int n) {
-        return nomePorta() ? nomePorta()(n) : CaminhoDaLinha(cbSerial, n);
+        return CaminhoDaLinha(cbSerial, n, PortasDoLink(*link_));
     });
     ciclo_->defineRegistro([this](const QString& s) { GravaMLog(*link_, s); });
 
     auto* raiz = new QVBoxLayout(this);
     auto* linha = new QHBoxLayout;
     cbSerial = new QComboBox(this);
-    PreenchePortasSeriais(cbSerial, ListaPortas::SoPortas);
+    PreenchePortasSeriais(cbSerial, ListaPortas(PortasDoLink(*link_)), ListaPortas::SoPortas);
     if (cbSerial->count())
         cbSerial->setCurrentIndex(0);
     cbModo = new QComboBox(this);
-    cbModo->addItems({QStringLiteral("Extendido"), QStringLiteral("Normal")});
+    cbModo->addItems(ItensTexto(kTxtModosIU));
     botDetecta = new QPushButton(TextoRes(24), this);
     linha->addWidget(cbSerial);
     linha->addWidget(botDetecta);
@@ -66,19 +66,19 @@ frmTestIU::frmTestIU(std::shared_ptr<ContextoLink> link, QWidget* parent)
         return caixa;
     };
     auto* opcoes = new QHBoxLayout;
-    opcoes->addWidget(grupo(QStringLiteral("Hr.Ponta"),
-                            {QStringLiteral("Fora de Ponta"), QStringLiteral("Hora de Ponta"), QStringLiteral("Reservado")},
-                            opPt));
-    opcoes->addWidget(grupo(QStringLiteral("Quadrante"),
+    const QStringList ponta = ItensTexto(kTxtPontaIU);
+    opcoes->addWidget(grupo(ponta.value(0), ponta.mid(1), opPt));
+    opcoes->addWidget(grupo(TextoRes(kTxtQuadranteIU),
                             {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}, opQt));
     auto* checks = new QVBoxLayout;
-    const auto ck = [&](const char* t) {
-        auto* c = new QCheckBox(QString::fromUtf8(t), this);
+    const QStringList saidas = ItensTexto(kTxtSaidasIU);
+    const auto ck = [&](int i) {
+        auto* c = new QCheckBox(saidas.value(i), this);
         checks->addWidget(c);
         return c;
     };
-    ckTR = ck("Ligar TR"), ckL = ck("Ligar L"), ckC = ck("Ligar C"), ckRD = ck("Ligar RD");
-    ckIncKwh = ck("Incrementar kWh"), ckkVArh = ck("Incrementar kVArh");
+    ckTR = ck(0), ckL = ck(1), ckC = ck(2), ckRD = ck(3);
+    ckIncKwh = ck(4), ckkVArh = ck(5);
     opcoes->addLayout(checks);
     raiz->addLayout(opcoes);
 
@@ -86,7 +86,7 @@ frmTestIU::frmTestIU(std::shared_ptr<ContextoLink> link, QWidget* parent)
     shp = new QFrame(this);
     shp->setFixedSize(16, 16);
     shp->setAutoFillBackground(true);
-    lbStatus = new QLabel(QStringLiteral("Aguardando..."), this);
+    lbStatus = new QLabel(TextoRes(kTxtAguardandoIU), this);
     botCmd = new QPushButton(TextoRes(21252), this);
     botFechar = new QPushButton(TextoRes(21254), this);
     base->addWidget(shp);

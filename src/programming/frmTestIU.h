@@ -24,10 +24,6 @@ public:
     explicit frmTestIU(std::shared_ptr<ContextoLink> link, QWidget* parent = nullptr);
     ~frmTestIU() override;
 
-    // Port name of a port number, when set; by default the port its row of the list
-    // stands for.
-    static std::function<QString(int)>& nomePorta();
-
     QComboBox* cbSerial = nullptr;
     QPushButton* botDetecta = nullptr;
     QComboBox* cbModo = nullptr;

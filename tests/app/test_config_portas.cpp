@@ -7,6 +7,7 @@
 #include "frmDetecta.h"
 
 #include "PtyAberta.h"
+#include "devicelink/ContextoLink.h"
 #include "devicelink/PortasSeriais.h"
 #include "platform/Dialogos.h"
 #include "shell/Configuracao.h"
@@ -63,6 +64,13 @@ QStringList Linhas(const QComboBox* c)
 
 std::string Texto(const QStringList& l) { return l.join(QStringLiteral(" | ")).toStdString(); }
 
+// The machine's ports as the program's link lists them (what the settings dialog and its
+// detection show), for one test.
+struct PortasDaMaquina : CatalogoPortas {
+    QList<PortaSistema> lista;
+    QList<PortaSistema> portas() const override { return NumeraPortasSeriais(lista); }
+};
+
 TEST(ConfiguracaoPortas, DialogoDaJanelaPrincipalMostraAsPortasDaMaquina)
 {
     PtyAberta adaptador;
@@ -71,18 +79,23 @@ TEST(ConfiguracaoPortas, DialogoDaJanelaPrincipalMostraAsPortasDaMaquina)
     // the system itself cannot list). The adapter is COM2; COM5 was stored by an earlier
     // session whose adapter is unplugged now.
     const QString traco = QStringLiteral(" \u2014 ");
-    DefineFontePortas([c = adaptador.caminho()] {
-        return QList<PortaSistema>{{QStringLiteral("ttyUSB0"), c, QStringLiteral("FT232R USB UART")},
-                                   {QStringLiteral("ttyS0"), QStringLiteral("/nao/existe/ttyS0"), {}}};
-    });
+    const auto maquina = std::make_shared<PortasDaMaquina>();
+    maquina->lista = {{QStringLiteral("ttyUSB0"), adaptador.caminho(), QStringLiteral("FT232R USB UART")},
+                      {QStringLiteral("ttyS0"), QStringLiteral("/nao/existe/ttyS0"), {}}};
     const QString com1 = "COM1" + traco + "/nao/existe/ttyS0";
     const QString com2 = "COM2" + traco + adaptador.caminho() + ", FT232R USB UART";
 
     ProgramaNoBancoTeste programa;
     ASSERT_NO_FATAL_FAILURE(programa.prepara());
     GravaConfig(QStringLiteral("Comunicação"), QStringLiteral("Serial"), QStringLiteral("5"));
+    GravaConfig(QStringLiteral("Comunicação"), QStringLiteral("PontesUsb"), QStringLiteral("1234:ABCD"));
     Aplicacao a;
+    a.link()->servicos.portas = maquina;
     ASSERT_TRUE(a.inicia());
+    // The link works with the settings as the start-up read them.
+    EXPECT_EQ(a.link()->vgPortaSerial, 5);
+    ASSERT_EQ(a.link()->comunicacao.idsPontes.size(), 1);
+    EXPECT_EQ(a.link()->comunicacao.idsPontes.first().vendor, 0x1234);
     Principal* p = a.principal();
     ASSERT_NE(p, nullptr);
     const auto serialGuardada = [] { return LeConfig(QStringLiteral("Comunicação"), QStringLiteral("Serial")); };
@@ -122,7 +135,10 @@ TEST(ConfiguracaoPortas, DialogoDaJanelaPrincipalMostraAsPortasDaMaquina)
     ASSERT_TRUE(EsperaReinicio());
     EXPECT_EQ(escolhida, com2);
     EXPECT_EQ(serialGuardada(), QStringLiteral("2"));
-    EXPECT_EQ(AchaPorta(PortasSeriaisDoSistema(), {modGeral::vgPortaSerial, modGeral::vgIdPortaSerial}).caminho,
+    EXPECT_EQ(AchaPorta(maquina->portas(), {modGeral::vgPortaSerial, modGeral::vgIdPortaSerial}).caminho,
+              adaptador.caminho());
+    // The dialog told the link: it opens that port.
+    EXPECT_EQ(AchaPorta(maquina->portas(), {a.link()->vgPortaSerial, a.link()->vgIdPortaSerial}).caminho,
               adaptador.caminho());
 
     // 3. From "Automático", the detection lists and tries only the two ports the machine
@@ -156,7 +172,6 @@ TEST(ConfiguracaoPortas, DialogoDaJanelaPrincipalMostraAsPortasDaMaquina)
     EXPECT_EQ(serialGuardada(), QStringLiteral("2"));
 
     p->fechaPorCodigo();
-    DefineFontePortas({});
 }
 
 // Settings of an earlier version hold COM2 alone. The detection finds the adapter while
@@ -173,7 +188,8 @@ TEST(ConfiguracaoPortas, PortaGuardadaComIdentidadeVoltaComoAMesmaPorta)
     const PortaSistema s0{QStringLiteral("ttyS0"), QStringLiteral("/nao/existe/ttyS0"), {}, {}};
     const PortaSistema acm0{QStringLiteral("ttyACM0"), QStringLiteral("/nao/existe/ttyACM0"), {}, idB};
     const PortaSistema usb0{QStringLiteral("ttyUSB0"), adaptador.caminho(), QStringLiteral("FT232R USB UART"), idA};
-    const auto maquina = [](const QList<PortaSistema>& l) { DefineFontePortas([l] { return l; }); };
+    const auto portas = std::make_shared<PortasDaMaquina>();
+    const auto maquina = [portas](const QList<PortaSistema>& l) { portas->lista = l; };
     const QString rotuloAdaptador = adaptador.caminho() + QStringLiteral(", FT232R USB UART");
     maquina({s0, usb0});
 
@@ -183,6 +199,7 @@ TEST(ConfiguracaoPortas, PortaGuardadaComIdentidadeVoltaComoAMesmaPorta)
     GravaConfig(com, QStringLiteral("Serial"), QStringLiteral("2"));
     ApagaConfig(com, QStringLiteral("SerialId"));
     Aplicacao a;
+    a.link()->servicos.portas = portas;
     ASSERT_TRUE(a.inicia());
     Principal* p = a.principal();
     ASSERT_NE(p, nullptr);
@@ -260,7 +277,6 @@ TEST(ConfiguracaoPortas, PortaGuardadaComIdentidadeVoltaComoAMesmaPorta)
     EXPECT_EQ(guardada(), "3|COM3 " + idA);
 
     p->fechaPorCodigo();
-    DefineFontePortas({});
 }
 
 } // namespace

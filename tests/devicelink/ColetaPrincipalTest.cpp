@@ -6,6 +6,7 @@
 #include "Registros.h"
 #include "Banco.h"
 #include "Dialeto.h"
+#include "Globais.h"
 #include "JanelaPrincipalTeste.h"
 #include "MedidorConsumo.h"
 #include "Comandos.h"
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
 #include <QSqlError>
@@ -358,6 +360,129 @@ TEST_P(ColetaPrincipal, PortatilEmLotes)
     EXPECT_TRUE(perguntou);
     EXPECT_EQ(m.mem.enderecoEscrita(AreaMemoria::Medidas), -1);  // erased
     EXPECT_EQ(Conta(QStringLiteral("SELECT GRAND_L FROM REG_POS WHERE COD_EQUIP=9")), -1);
+}
+
+// Another equipment chosen after a connected one, and that one does not connect (the
+// meter behind the medium answers with its own serial): the window shows where the
+// chosen equipment is and no clock, not the place and clock of the one before. On a
+// serial line the box names the model and serial that answered, in the program's language.
+TEST_P(ColetaPrincipal, EscolhaQueNaoConectaMostraSoAEscolhida)
+{
+    struct Caso {
+        int lingua;
+        const char* caixa;
+    };
+    for (const Caso& c : {Caso{0, "Equipamento conectado não corresponde ao selecionado:\n\nREF: KM8530R\nSÉRIE: 00123D"},
+                          Caso{30000, "El equipo conectado no corresponde al seleccionado:\n\nREF: KM8530R\nSERIE: 00123D"}}) {
+        SCOPED_TRACE(c.lingua);
+        modGeral::vgLingua = c.lingua;
+        const std::shared_ptr<void> volta(nullptr, [](void*) { modGeral::vgLingua = 0; });
+        Medidor m;
+        const QStringList habilitados = abrePrincipal(m);
+        ASSERT_FALSE(habilitados.isEmpty());
+        QSqlQuery q(modData::vgConexao());
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE EQUIP SET LOCALIZACAO='Subestação Norte' WHERE CODIGO=9")));
+        // The same medium and address, another serial: the meter there is not this one.
+        q.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, IP, PORTA, LOCALIZACAO) "
+                                 "SELECT 11, REF, '00777D', MEIO, ENDER, IP, PORTA, 'Galpão 2' FROM EQUIP WHERE CODIGO=9"));
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        mensagens.clear();
+        pelaJanela(*principal, [&](frmColeta* f) {
+            const auto escolhe = [&](const QString& serie) {
+                for (int i = 0; i < f->cbEquip()->count(); ++i)
+                    if (f->cbEquip()->itemData(i).toStringList().value(1) == serie) {
+                        f->cbEquip()->setCurrentIndex(i);
+                        emit f->cbEquip()->activated(i);
+                        return true;
+                    }
+                return false;
+            };
+            ASSERT_TRUE(escolhe(m.dev.serie));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return f->botColetar()->isEnabled(); }, 15000))
+                << f->Painel(QStringLiteral("stat")).toStdString();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !f->Painel(QStringLiteral("dhc")).isEmpty(); }, 5000));
+            EXPECT_EQ(f->lbLocal()->text(), QStringLiteral("Subestação Norte"));
+
+            ASSERT_TRUE(escolhe(QStringLiteral("00777D")));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return f->lbLocal()->text() == QStringLiteral("Galpão 2"); }, 15000))
+                << f->lbLocal()->text().toStdString();
+            // Some ticks later: still the chosen one, no clock, nothing to collect.
+            QTest::qWait(2500);
+            EXPECT_EQ(f->lbLocal()->text(), QStringLiteral("Galpão 2"));
+            EXPECT_EQ(f->Painel(QStringLiteral("dhc")), QString());
+            EXPECT_FALSE(f->botColetar()->isEnabled());
+            EXPECT_FALSE(f->estado().conectado());
+        });
+        if (GetParam() == Meio::Pty) {
+            ASSERT_FALSE(mensagens.isEmpty());
+            EXPECT_EQ(mensagens.first().texto, QString::fromUtf8(c.caixa));
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+// A serial collection as the user watches it: while the rows are read the window's bar
+// moves and its status line says what is being stored, in the program's language; it is
+// not left at 0 % and "Ocioso." until the run ends. Done, the bar is full.
+TEST_P(ColetaPrincipal, AndamentoDaColetaNaJanela)
+{
+    if (GetParam() != Meio::Pty)
+        GTEST_SKIP() << "the serial line is the slow one";
+    struct Caso {
+        int lingua;
+        const char* gravando;
+    };
+    for (const Caso& c : {Caso{0, "Gravando..."}, Caso{30000, "Grabando..."}}) {
+        SCOPED_TRACE(c.lingua);
+        modGeral::vgLingua = c.lingua;
+        const std::shared_ptr<void> volta(nullptr, [](void*) { modGeral::vgLingua = 0; });
+        Medidor m;
+        const QStringList habilitados = abrePrincipal(m);
+        ASSERT_FALSE(habilitados.isEmpty());
+        struct Visto {
+            int barra;
+            QString status;
+        };
+        QList<Visto> vistos;
+        int barraNoFim = -1;
+        pelaJanela(*principal, [&](frmColeta* f) {
+            conecta(f, m.dev.serie);
+            if (HasFatalFailure())
+                return;
+            const QProgressBar* barra = f->findChild<QProgressBar*>(QStringLiteral("pb1"));
+            ASSERT_NE(barra, nullptr);
+            EXPECT_EQ(barra->value(), 0);
+            // Every exchange a little slow, as on a real line: the run takes a while.
+            m.dev.falhas.atrasoMs = 15;
+            QTimer vigia;
+            vigia.setInterval(5);
+            QObject::connect(&vigia, &QTimer::timeout, [&] {
+                if (f->estado().coletando() && !m.mem.leituras.isEmpty())
+                    vistos.append({barra->value(), f->lbStatus()->text()});
+            });
+            m.mem.leituras.clear();
+            vigia.start();
+            f->botColetar()->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return f->lbStatus()->text().startsWith(TextoRes(20110)); }, 60000))
+                << f->lbStatus()->text().toStdString();
+            vigia.stop();
+            m.dev.falhas.atrasoMs = 0;
+            barraNoFim = barra->value();
+        });
+        ASSERT_FALSE(vistos.isEmpty());
+        bool meio = false, gravando = false;
+        for (const Visto& v : vistos) {
+            meio = meio || (v.barra > 0 && v.barra < 100);
+            gravando = gravando || v.status.startsWith(QString::fromUtf8(c.gravando));
+        }
+        EXPECT_TRUE(meio) << "the bar did not move while the rows were read";
+        EXPECT_TRUE(gravando) << vistos.last().status.toStdString();
+        EXPECT_NE(vistos.last().status.toStdString(), TextoRes(20129).toStdString());
+        EXPECT_EQ(barraNoFim, 100);
+        TearDown();
+        SetUp();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Meios, ColetaPrincipal, ::testing::Values(Meio::ModbusTcp, Meio::Pty),

@@ -15,6 +15,7 @@
 #include "Relogio.h"
 #include "Simuladores.h"
 #include "Textos.h"
+#include "modComm.h"
 
 #include <QSet>
 #include <QSqlError>

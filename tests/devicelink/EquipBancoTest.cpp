@@ -1,7 +1,11 @@
-// The equipment look-up and the network-id write of the link on a real database.
+// The equipment a device window points the link at, and the link's network-id write, on a
+// real database.
 #include "BancoTeste.h"
+#include "Dialogos.h"
+#include "DispositivoFalso.h"
 #include "EquipBanco.h"
-#include "modComm.h"
+#include "EstadoColeta.h"
+#include "Relogio.h"
 
 #include <QSqlQuery>
 
@@ -43,30 +47,36 @@ protected:
     }
 };
 
-TEST_F(LinkEquipBanco, CarregaPelaReferenciaESerieComValoresPadrao)
+// The equipment a device window picks is read by its model and serial with bound values
+// (a quote in the serial is a value, not SQL), and the link is pointed at its code and end
+// point.
+TEST_F(LinkEquipBanco, EquipamentoEscolhidoPelaReferenciaESerie)
 {
     insere(3, "KM4300T", "123456", QVariant(QMetaType(QMetaType::QDate)), "17:45");
     insere(4, "KM4300T", "O'NEIL", QDate(2024, 10, 1), QVariant(QMetaType(QMetaType::QString)));
-    link().vgRefSel = "KM4300T";
-    link().vgSerieSel = "123456";
-    CarregaEquipAtual(link());
-    EXPECT_EQ(link().vgCodEquip, 3);
-    EXPECT_EQ(link().vgIP, "192.168.0.9");
-    EXPECT_EQ(link().vgPorta, 50200);
-    EXPECT_EQ(link().vgSeco[0], "09/15");
-    EXPECT_EQ(link().vgSeco[1], "03/25");
-    EXPECT_EQ(link().vgHorarioPonta[0], "17:45");
-    // A quote in the serial is a value, not SQL.
-    link().vgSerieSel = "O'NEIL";
-    CarregaEquipAtual(link());
-    EXPECT_EQ(link().vgCodEquip, 4);
-    EXPECT_EQ(link().vgSeco[0], "10/01");
-    EXPECT_EQ(link().vgHorarioPonta[0], "18:00");
-    EXPECT_EQ(link().vgHorarioPonta[1], "21:00");
-    link().vgSerieSel = "' OR ''='";
-    CarregaEquipAtual(link());
-    EXPECT_EQ(link().vgSerieSel, "");
-    EXPECT_EQ(link().vgCodEquip, 4);
+    DialogosRoteiro dialogos;
+    dialogos.defineSemRoteiro(Dialogos::Ok);
+    const struct {
+        const char* serie;
+        qint32 codigo;  // 0: no row, the link is not pointed anywhere
+    } casos[] = {{"123456", 3}, {"O'NEIL", 4}, {"' OR ''='", 0}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.serie);
+        DispositivoFalso porta;
+        // Unattended: an equipment gone from the register is a line of the attempt, not a box.
+        Coleta::EstadoColeta ciclo(porta, porta, porta, Relogio::atual(), dialogos, [this] { return banco->db(); },
+                                   true);
+        ciclo.selecionaEquip(QStringLiteral("KM4300T"), QString::fromUtf8(c.serie));
+        ciclo.tick();
+        EXPECT_EQ(porta.selecionado.codigo, c.codigo);
+        if (c.codigo != 0) {
+            EXPECT_EQ(porta.selecionado.serie, QString::fromUtf8(c.serie));
+            EXPECT_EQ(porta.selecionado.ip, "192.168.0.9");
+            EXPECT_EQ(porta.selecionado.porta, 50200);
+        } else {
+            EXPECT_EQ(porta.selecoes, 0);
+        }
+    }
 }
 
 TEST_F(LinkEquipBanco, IdDeRedeComAspaGravadoComoValor)

@@ -134,10 +134,11 @@ TEST_P(LinkFamilia, IdentificaERecusaOutraSerie)
     ASSERT_TRUE(Conectar(link(), &janela, true)) << janela.Painel("stat").toStdString();
     EXPECT_EQ(link().vgVersao, c.versao);
     EXPECT_EQ(janela.Painel("stat"), "Leitura da Identificação concluída.");
-    QString versao;
-    EXPECT_TRUE(LeIdentificacao(link(), &janela, versao));
+    // Identified again by the port the windows use: the same device, its version.
+    const PortaDispositivo::Identificacao id = portaDoLink.identifica();
+    EXPECT_TRUE(id.ok);
     if (c.familia == 0 || c.familia == 3) {
-        EXPECT_EQ(versao, c.versao);
+        EXPECT_EQ(id.versao, c.versao);
     }
     if (!*c.serieErrada)
         return;  // family 1 carries no serial
@@ -146,6 +147,7 @@ TEST_P(LinkFamilia, IdentificaERecusaOutraSerie)
     EXPECT_FALSE(Conectar(link(), &janela, true));
     ASSERT_EQ(mensagens.size(), 1);
     EXPECT_TRUE(mensagens[0].texto.startsWith("Equipamento conectado não corresponde ao selecionado:\n\nREF: "));
+    EXPECT_TRUE(mensagens[0].texto.contains(QStringLiteral("\nSÉRIE: "))) << mensagens[0].texto.toStdString();
     EXPECT_EQ(mensagens[0].titulo, "ERRO:");
     {
         // The same refusal for a user of the Spanish program: text and title both Spanish.
@@ -157,9 +159,12 @@ TEST_P(LinkFamilia, IdentificaERecusaOutraSerie)
         ASSERT_EQ(mensagens.size(), 1);
         EXPECT_TRUE(mensagens[0].texto.startsWith("El equipo conectado no corresponde al seleccionado:\n\nREF: "))
             << mensagens[0].texto.toStdString();
+        // the serial's label as well: no Portuguese under the Spanish
+        EXPECT_TRUE(mensagens[0].texto.contains("\nSERIE: ")) << mensagens[0].texto.toStdString();
+        EXPECT_FALSE(mensagens[0].texto.contains(QStringLiteral("SÉRIE"))) << mensagens[0].texto.toStdString();
         EXPECT_EQ(mensagens[0].titulo, "ERROR:");
     }
-    EXPECT_FALSE(LeIdentificacao(link(), &janela, versao));
+    EXPECT_FALSE(portaDoLink.identifica().ok);
     if (c.familia != 0)
         return;  // only family 0 names its model
     mensagens.clear();
@@ -222,7 +227,7 @@ TEST_P(LinkCadaMeio, FecharAJanelaDuranteATrocaNaoDeixaPortaAbertaETerminaNumaSo
         link().defineAbortar(true);
         FechaPorta(link());
     });
-    const RespostaModBus r = ComandoModBus(link(), &janela, 1, 3, 0, 1);
+    const RespostaModBus r = pede(1, 3, 0, 1);
     EXPECT_EQ(r.texto(), "-1");
     ASSERT_TRUE(t.isValid());
     EXPECT_LT(t.elapsed(), 200);  // one poll, plus the bridge's short read
@@ -247,9 +252,9 @@ TEST_P(LinkCadaMeio, TransacaoSensivelNaoDeixaValoresNoLog)
         ASSERT_TRUE(AbrePorta(link()));
     }
     dev.holding[50] = 0x5345;
-    EXPECT_EQ(ComandoModBus(link(), &janela, PedidoModBus{1, 16, 40, 2, {0x4142, 0x4344}}, ComoTroca{.sensivel = true}).texto(), "OK");
+    EXPECT_EQ(portaDoLink.troca(PedidoModBus{1, 16, 40, 2, {0x4142, 0x4344}}, true).texto(), "OK");
     EXPECT_EQ(dev.holding.value(41), 0x4344);
-    EXPECT_EQ(ComandoModBus(link(), &janela, PedidoModBus{1, 3, 50, 1, {}}, ComoTroca{.sensivel = true}).dados, hex("53 45"));
+    EXPECT_EQ(portaDoLink.troca(PedidoModBus{1, 3, 50, 1, {}}, true).dados, hex("53 45"));
     const QString todo = linhasLog().join('\n');
     EXPECT_TRUE(todo.contains("Snd: ")) << todo.toStdString();
     EXPECT_TRUE(todo.contains("Rcv: ")) << todo.toStdString();
@@ -275,7 +280,10 @@ TEST_P(LinkMeioDireto, LeituraSensivelIncompletaNaoDeixaValoresNoLog)
     dev.holding[51] = 0xC33C;
     dev.falhas.cortaFinal = 3;  // the CRC (or the last byte of a TCP frame) and more
     limpaLog();
-    EXPECT_TRUE(ComandoModBus(link(), &janela, PedidoModBus{1, 3, 50, 2, {}}, ComoTroca{.silencioso = true, .sensivel = true}).falhou());
+    {
+        const ModoTrocaNoEscopo quieto(portaDoLink, {.silencioso = true});
+        EXPECT_TRUE(portaDoLink.troca(PedidoModBus{1, 3, 50, 2, {}}, true).falhou());
+    }
     QStringList recebidos = linhasLog().filter("Rcv: ");
     ASSERT_FALSE(recebidos.isEmpty());
     for (const QString& linha : recebidos)

@@ -45,7 +45,7 @@ TEST_F(LinkPonte, ProcuraAchaODispositivoNaSegundaPonteEReabrePeloSerial)
     EXPECT_EQ(janela.Painel("prot"), "Comunicação: SERIAL");
     EXPECT_EQ(janela.Painel("stat"), "Leitura da Identificação concluída.");
     dev.holding[5] = 9;
-    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 3, 5, 1).dados, hex("00 09"));
+    EXPECT_EQ(pede(1, 3, 5, 1).dados, hex("00 09"));
     // Only the bridge's own ids were ever enumerated.
     ASSERT_EQ(hid->idsPedidos.size(), 1);
     EXPECT_EQ(hid->idsPedidos[0].vendor, 0x10C4);
@@ -75,7 +75,9 @@ TEST_F(LinkPonte, IdsConfiguradosSomamAosDaPonteSemCoringa)
         EXPECT_EQ(lidos, c.ids) << c.texto;
     }
     // The search enumerates the bridge's ids and the configured ones, nothing else.
-    link().servicos.idsConfigurados = [] { return QStringLiteral("1234:ABCD;0:0"); };
+    ComunicacaoLink c = link().comunicacao;
+    c.idsPontes = IdsUsbDoTexto(QStringLiteral("1234:ABCD;0:0"));
+    link().defineComunicacao(c);
     QStringList l;
     ListaHid(link(), l);
     ASSERT_EQ(hid->idsPedidos.size(), 2);
@@ -88,7 +90,10 @@ TEST(LinkPonteDoPrograma, OLinkTemABibliotecaDaPonte)
     // Without a backend the program could never reach a bridge.
     ContextoLink programa;
     EXPECT_TRUE(programa.servicos.hid);
-    ASSERT_TRUE(programa.servicos.idsConfigurados);
+    // The bridge's own ids; the settings add theirs through defineComunicacao.
+    ASSERT_FALSE(programa.servicos.idsPonte.isEmpty());
+    EXPECT_EQ(programa.servicos.idsPonte.first().vendor, kIdCp2110.vendor);
+    EXPECT_EQ(programa.servicos.idsPonte.first().produto, kIdCp2110.produto);
 }
 
 TEST_F(LinkPonte, PonteQueNaoAbreNaoEntraNaLista)
@@ -104,17 +109,17 @@ TEST_F(LinkPonte, LeituraDevolveOQueChegouOuVazioNoPrazo)
 {
     DispositivoSimulado dev(0, 1);
     umaPonte(&dev);
-    long h = 0;
-    ASSERT_TRUE(AbreHid(link(), "CP-A", h));
+    // The link's bridge carrier, as its engine reads and writes it.
+    ASSERT_TRUE(AbreHid(link(), "CP-A", link().vgHidHandle));
+    TransporteHid& ponte = link().Hid();
     QElapsedTimer t;
     t.start();
-    EXPECT_TRUE(LeDadosHid(link(), h, 6).isEmpty());
+    EXPECT_TRUE(ponte.leDisponivel(std::chrono::milliseconds(150)).isEmpty());
     EXPECT_GE(t.elapsed(), 140);
-    ASSERT_TRUE(EscreveHid(link(), h, MontaRtu(hex("01 06 00 01 00 05"))));
+    ASSERT_TRUE(ponte.envia(MontaRtu(hex("01 06 00 01 00 05"))));
     QThread::msleep(20);
-    EXPECT_EQ(LeDadosHid(link(), h, 3), hex("01 06 00"));
-    EXPECT_EQ(LeDadosHid(link(), h, 6), MontaRtu(hex("01 06 00 01 00 05")).mid(3));
-    EXPECT_TRUE(FechaHid(link(), h));
+    EXPECT_EQ(ponte.leDisponivel(std::chrono::milliseconds(150)), MontaRtu(hex("01 06 00 01 00 05")));
+    EXPECT_TRUE(FechaHid(link(), link().vgHidHandle));
 }
 
 TEST_F(LinkPonte, VelocidadeDaUart)
@@ -151,25 +156,26 @@ TEST_F(LinkPonte, PonteFicaAbertaEnquantoOsAjustesNaoMudam)
         hid->pontes.clear();
         umaPonte(&dev);
         link().vgVelocidade = 0;
-        link().servicos.idsConfigurados = nullptr;
-        link().vgPortaSerial = 20;
+        link().defineComunicacao({.portaSerial = 20});
         link().vgRefSel.clear();
         link().vgSerieSel.clear();
         ASSERT_TRUE(Conectar(link(), &janela, false));
         const int antes = hid->aberturas;
-        EXPECT_FALSE(ComandoModBus(link(), &janela, 1, 3, 0, 1).falhou());
+        EXPECT_FALSE(pede(1, 3, 0, 1).falhou());
         switch (c.mudanca) {
         case Nenhuma: break;
         case Velocidade: link().vgVelocidade = 3; break;
-        case IdsDaConfiguracao: link().servicos.idsConfigurados = [] { return QStringLiteral("1234:ABCD"); }; break;
+        case IdsDaConfiguracao:
+            link().defineComunicacao({.portaSerial = 20, .idsPontes = IdsUsbDoTexto(QStringLiteral("1234:ABCD"))});
+            break;
         case SemResposta:
             dev.falhas.silencio = true;
-            EXPECT_EQ(ComandoModBus(link(), &janela, 1, 3, 0, 1).codigoErro, 103);
+            EXPECT_EQ(pede(1, 3, 0, 1).codigoErro, 103);
             dev.falhas.silencio = false;
             break;
         }
-        EXPECT_FALSE(ComandoModBus(link(), &janela, 1, 3, 0, 1).falhou());
-        EXPECT_FALSE(ComandoModBus(link(), &janela, 1, 3, 0, 1).falhou());
+        EXPECT_FALSE(pede(1, 3, 0, 1).falhou());
+        EXPECT_FALSE(pede(1, 3, 0, 1).falhou());
         EXPECT_EQ(hid->aberturas - antes, c.aberturas);
         EXPECT_EQ(hid->baudConfigurado, c.baud);
         EXPECT_EQ(hid->abertos, 1);
@@ -235,7 +241,7 @@ TEST_F(LinkPonte, PonteDesligadaDaSemResposta)
     link().vgPortaSerial = 20;
     ASSERT_TRUE(Conectar(link(), &janela, false));
     hid->pontes.clear();  // unplugged: the request fails, and the next reopens it by its serial
-    const RespostaModBus r = ComandoModBus(link(), &janela, 1, 3, 0, 1);
+    const RespostaModBus r = pede(1, 3, 0, 1);
     EXPECT_EQ(r.texto(), "-1");
     EXPECT_EQ(r.codigoErro, 103);
     EXPECT_EQ(r.textoErro, "Sem resposta");
@@ -286,7 +292,7 @@ TEST_P(LinkPonteFalhando, EsperaNaoOcupaUmNucleo)
     QElapsedTimer t;
     t.start();
     const double c0 = cpuDoProcessoS();
-    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 3, 0, 1).texto(), "-1");
+    EXPECT_EQ(pede(1, 3, 0, 1).texto(), "-1");
     const double cpu = cpuDoProcessoS() - c0;
     const double parede = t.elapsed() / 1000.0;
     EXPECT_GE(parede, 1.4);

@@ -63,19 +63,22 @@ private:
     std::atomic<bool> parar_{false};
 };
 
-void exercita(ContextoLink& link, JanelaLink* janela, modbus_mapping_t* mapa)
+void exercita(PortaLink& porta, modbus_mapping_t* mapa)
 {
-    auto r = ComandoModBus(link, janela, 1, 3, 10, 3);
+    const auto pede = [&porta](int funcao, long inicio, long quantidade, const QList<long>& valores = {}) {
+        return porta.troca(PedidoModBus{1, funcao, inicio, quantidade, valores}, false);
+    };
+    auto r = pede(3, 10, 3);
     EXPECT_EQ(r.dados, hex("10 0A 10 0B 10 0C"));
-    EXPECT_EQ(ComandoModBus(link, janela, 1, 4, 0, 2).dados, hex("20 00 20 01"));
-    EXPECT_EQ(ComandoModBus(link, janela, 1, 5, 7, 0, {0xFF00}).texto(), "OK");
-    EXPECT_EQ(ComandoModBus(link, janela, 1, 6, 20, 0, {0xBEEF}).texto(), "OK");
-    EXPECT_EQ(ComandoModBus(link, janela, 1, 16, 30, 3, {1, 2, 3}).texto(), "OK");
+    EXPECT_EQ(pede(4, 0, 2).dados, hex("20 00 20 01"));
+    EXPECT_EQ(pede(5, 7, 0, {0xFF00}).texto(), "OK");
+    EXPECT_EQ(pede(6, 20, 0, {0xBEEF}).texto(), "OK");
+    EXPECT_EQ(pede(16, 30, 3, {1, 2, 3}).texto(), "OK");
     // The server is written from its own thread; give it its reply first.
-    EXPECT_EQ(ComandoModBus(link, janela, 1, 3, 20, 1).dados, hex("BE EF"));
-    EXPECT_EQ(ComandoModBus(link, janela, 1, 3, 30, 3).dados, hex("00 01 00 02 00 03"));
+    EXPECT_EQ(pede(3, 20, 1).dados, hex("BE EF"));
+    EXPECT_EQ(pede(3, 30, 3).dados, hex("00 01 00 02 00 03"));
     EXPECT_EQ(mapa->tab_bits[7], 1);
-    const auto e = ComandoModBus(link, janela, 1, 3, 500, 1);
+    const auto e = pede(3, 500, 1);
     EXPECT_EQ(e.texto(), "-2");
     EXPECT_TRUE(e.falhou());
     EXPECT_EQ(e.codigoExcecao, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
@@ -106,7 +109,7 @@ TEST_F(LinkLibModbus, RtuSobrePty)
     link().vgTipoEquip = 3;  // the standard function-16 layout
     link().vgPortaSerial = 1;
     ASSERT_TRUE(AbrePorta(link()));
-    exercita(link(), &janela, srv.mapa_);
+    exercita(portaDoLink, srv.mapa_);
 }
 
 TEST_F(LinkLibModbus, ModbusTcp)
@@ -124,7 +127,7 @@ TEST_F(LinkLibModbus, ModbusTcp)
     link().vgIP = "127.0.0.1";
     link().vgPorta = ntohs(a.sin_port);
     link().vgTcpDireto = false;
-    exercita(link(), &janela, srv.mapa_);
+    exercita(portaDoLink, srv.mapa_);
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #pragma once
 // A fresh link for each test: default state, scripted messages, a private log folder,
 // and the simulator's bridge backend. The test's windows and ports share it (link_).
+#include "JanelaMemoria.h"
 #include "Simuladores.h"
+#include "PortaLink.h"
+#include "PortasSeriais.h"
 #include "Relogio.h"
 #include "modComm.h"
 
@@ -16,12 +19,21 @@ struct MensagemVista {
     int icone;
 };
 
+// The machine's serial ports as a test has them (the link's port list): a list, or one the
+// test makes at each look; in COM order, as the system's.
+struct PortasDoTeste : CatalogoPortas {
+    std::function<QList<PortaSistema>()> lista;
+    QList<PortaSistema> portas() const override
+    {
+        return lista ? NumeraPortasSeriais(lista()) : QList<PortaSistema>{};
+    }
+};
+
 class LinkTeste : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ContextoLink& l = link();
-        l.reinicia();  // the program's settings the link refers to, back to their defaults
         ASSERT_TRUE(logs.isValid());
         l.servicos.pastaLogs = [this] { return logs.path(); };
         l.servicos.separadorDecimal = [] { return QLatin1Char(','); };
@@ -30,7 +42,6 @@ protected:
         hid = std::make_shared<BackendHidFalso>();
         l.servicos.hid = hid;
         l.servicos.idsPonte = {kIdCp2110};
-        l.servicos.idsConfigurados = nullptr;  // not the settings of whoever runs the tests
     }
     void TearDown() override
     {
@@ -55,12 +66,23 @@ protected:
     }
     void limpaLog() { QFile::remove(ArquivoMLog(link(), QDate::currentDate(), false)); }
 
+    // A request to the selected device through the program's port over the test's link,
+    // as a window makes one (quiet: no beep or box when the end point is not reached).
+    RespostaModBus pede(int endereco, int funcao, long inicio, long quantidade, const QList<long>& valores = {},
+                        bool silencioso = false)
+    {
+        const ModoTrocaNoEscopo modo(portaDoLink, {.silencioso = silencioso});
+        return portaDoLink.troca(PedidoModBus{endereco, funcao, inicio, quantidade, valores}, false);
+    }
+
     std::shared_ptr<ContextoLink> link_ = std::make_shared<ContextoLink>();
     QTemporaryDir logs;
     QList<MensagemVista> mensagens;
     int bips = 0;
     std::shared_ptr<BackendHidFalso> hid;
     JanelaLinkMemoria janela;
+    // The program's port over the link, with this status bar.
+    PortaLink portaDoLink{link_, &janela};
 };
 
 // Selects the TCP simulator as the device of the link.

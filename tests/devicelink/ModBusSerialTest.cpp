@@ -45,18 +45,18 @@ protected:
 TEST_F(LinkSerial, FuncoesEFormaDoFabricanteDaFuncao16)
 {
     dev.holding[0] = 0x0102;
-    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 3, 0, 1).dados, hex("01 02"));
+    EXPECT_EQ(pede(1, 3, 0, 1).dados, hex("01 02"));
     EXPECT_TRUE(linhasLog().contains("Snd: 01 03 00 00 00 01 84 0A"));
     EXPECT_TRUE(linhasLog().contains("Rcv: 01 03 02 01 02 38 15"));
-    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 16, 128, 2, {0x0010, 0x0714}).texto(), "OK");
+    EXPECT_EQ(pede(1, 16, 128, 2, {0x0010, 0x0714}).texto(), "OK");
     EXPECT_EQ(dev.recebidos.last(), hex("01 10 00 80 00 02 00 10 07 14 02"));  // family 0: count after values
     link().vgTipoEquip = 2;
     dev.familia = 2;
-    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 16, 128, 2, {0x0010, 0x0714}).texto(), "OK");
+    EXPECT_EQ(pede(1, 16, 128, 2, {0x0010, 0x0714}).texto(), "OK");
     EXPECT_EQ(dev.recebidos.last(), hex("01 10 00 80 00 02 04 00 10 07 14"));
-    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 5, 4, 0, {0xFF00}).texto(), "OK");
-    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 6, 9, 0, {3}).texto(), "OK");
-    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 1, 4, 1).dados, hex("01"));
+    EXPECT_EQ(pede(1, 5, 4, 0, {0xFF00}).texto(), "OK");
+    EXPECT_EQ(pede(1, 6, 9, 0, {3}).texto(), "OK");
+    EXPECT_EQ(pede(1, 1, 4, 1).dados, hex("01"));
     EXPECT_EQ(link().contTx(), 6);
     EXPECT_EQ(link().contRx(), 6);
 }
@@ -78,7 +78,7 @@ TEST_P(LinkFalhasSerial, ResultadoCodigoELog)
     const CasoSerial& c = GetParam();
     dev.holding[0] = 0x0A0B;
     dev.falhas = c.falha;
-    const auto r = ComandoModBus(link(), &janela, 1, 3, 0, 1);
+    const auto r = pede(1, 3, 0, 1);
     EXPECT_EQ(r.texto(), c.texto);
     EXPECT_EQ(r.codigoErro, c.codigo);
     EXPECT_EQ(dev.pedidos, c.pedidos);
@@ -117,7 +117,7 @@ TEST_F(LinkSerial, CrcErradoRegistraCalculadoERecebido)
     dev.holding[0] = 0x0A0B;
     dev.falhas.crcErrado = true;
     dev.falhas.vezes = 1;
-    ComandoModBus(link(), &janela, 1, 3, 0, 1);
+    pede(1, 3, 0, 1);
     const QByteArray bom = MontaRtu(hex("01 03 02 0A 0B"));
     const QString linha = QStringLiteral("Resposta c/ CRC.diferente (%1<-%2%3)")
                               .arg(ConvHLinha(bom.right(2)).remove(' '), HexZeros(quint8(bom[5]), 2),
@@ -133,11 +133,11 @@ TEST_F(LinkSerial, EntradaVelhaNaPortaEDescartadaAntesDoPedido)
     dev.falhas.atrasoMs = 300;
     dev.falhas.vezes = 1;
     QTimer::singleShot(150, [this] { link().defineAbortar(true); });
-    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 3, 0, 1).texto(), "-1");
+    EXPECT_EQ(pede(1, 3, 0, 1).texto(), "-1");
     link().defineAbortar(false);
     PausaLink(link(), std::chrono::milliseconds(400));
     // ...and must not be taken for the answer of the next request.
-    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 3, 1, 1).dados, hex("00 02"));
+    EXPECT_EQ(pede(1, 3, 1, 1).dados, hex("00 02"));
 }
 
 TEST_F(LinkSerial, PortaFechadaNaoEnviaECadaTentativaDa103)
@@ -145,7 +145,7 @@ TEST_F(LinkSerial, PortaFechadaNaoEnviaECadaTentativaDa103)
     FechaPorta(link());
     QElapsedTimer t;
     t.start();
-    const RespostaModBus r = ComandoModBus(link(), &janela, 1, 3, 0, 1);
+    const RespostaModBus r = pede(1, 3, 0, 1);
     EXPECT_EQ(r.texto(), "-1");
     EXPECT_EQ(r.codigoErro, 103);
     EXPECT_EQ(dev.pedidos, 0);
@@ -162,7 +162,7 @@ TEST_F(LinkSerial, AbortarDuranteEsperaEFecharAJanelaNaoDeixaPortaAberta)
     });
     QElapsedTimer t;
     t.start();
-    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 3, 0, 1).texto(), "-1");
+    EXPECT_EQ(pede(1, 3, 0, 1).texto(), "-1");
     EXPECT_LT(t.elapsed(), 500);
     EXPECT_FALSE(link().Serial().aberto());
 }
@@ -174,10 +174,7 @@ TEST_F(LinkSerial, ProcuraSemPontesAchaAPortaEConecta)
     link().vgRefSel = "KM4300T";
     link().vgSerieSel = "123456";
     // The port searched is shown with the device behind its number.
-    DefineFontePortas([c = par.lado(0)] { return QList<PortaSistema>{{QStringLiteral("ttyS0"), c, {}}}; });
-    const bool conectou = Conectar(link(), &janela, true);
-    DefineFontePortas({});
-    ASSERT_TRUE(conectou);
+    ASSERT_TRUE(Conectar(link(), &janela, true));
     EXPECT_EQ(link().vgPortaSerial, 1);
     EXPECT_FALSE(link().vgUsaHid);
     EXPECT_TRUE(janela.historico("stat").contains("Procurando Comm... COM1 \u2014 " + par.lado(0)))
@@ -195,7 +192,7 @@ TEST_F(LinkSerial, FamiliasUmEDoisUsamDoisBitsDeParadaEAsOutrasUm)
     for (int familia : {0, 1, 3, 2, 0}) {
         link().vgTipoEquip = familia;
         dev.familia = familia;
-        EXPECT_FALSE(ComandoModBus(link(), &janela, 1, 3, 0, 1).falhou()) << familia;
+        EXPECT_FALSE(pede(1, 3, 0, 1).falhou()) << familia;
         termios t{};
         ASSERT_EQ(tcgetattr(int(porta->handle()), &t), 0);
         EXPECT_EQ((t.c_cflag & CSTOPB) != 0, familia == 1 || familia == 2) << familia;
@@ -219,7 +216,7 @@ TEST_P(LinkRuidoSerial, SimuladorSeRessincroniza)
     ASSERT_TRUE(link().Serial().envia(hex(GetParam().bytes)));
     PausaLink(link(), std::chrono::milliseconds(GetParam().pausaMs));
     for (int i = 0; i < 2; ++i) {
-        const RespostaModBus r = ComandoModBus(link(), &janela, 1, 3, 3, 1);
+        const RespostaModBus r = pede(1, 3, 3, 1);
         EXPECT_EQ(r.dados, hex("01 02")) << i;
     }
 }
@@ -239,7 +236,7 @@ TEST_F(LinkSerial, ProgramaSimuladorRespondeComoABiblioteca)
     programa.start(QStringLiteral(QUELMAR_SIMULADOR), {"--serial", par.lado(1), "--familia", "0", "--serie", "654321"});
     ASSERT_TRUE(programa.waitForStarted(5000));
     RespostaModBus r;
-    for (int i = 0; i < 20 && (r = ComandoModBus(link(), &janela, 1, 17, 0, 0)).falhou(); ++i)
+    for (int i = 0; i < 20 && (r = pede(1, 17, 0, 0)).falhou(); ++i)
         ;  // the program may still be opening its port
     EXPECT_TRUE(r.dados.startsWith("KM4300T  1.23 654321")) << r.dados.toStdString();
     programa.terminate();
@@ -261,14 +258,14 @@ TEST_F(LinkSerial, ProgramaSimuladorTemAMesmaMemoria)
                    {"--serial", par.lado(1), "--medidas", "0:99", "--gera", "150", "--semente", "5", "--consumo"});
     ASSERT_TRUE(programa.waitForStarted(5000));
     RespostaModBus r;
-    for (int i = 0; i < 20 && (r = ComandoModBus(link(), &janela, 1, 3, 13, 1)).falhou(); ++i)
+    for (int i = 0; i < 20 && (r = pede(1, 3, 13, 1)).falhou(); ++i)
         ;  // the program may still be opening its port
     EXPECT_EQ(r.dados, hex("00 32"));  // 150 records in a ring of 100: the last at 49
     QByteArray esperado;
     for (int a : {98, 99, 0, 1})
         esperado += ref.registro(AreaMemoria::Medidas, a);
-    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 4, 98, 64).dados.toHex(' '), esperado.toHex(' '));
-    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 4, 9154, 16).dados, RegistroSimulado::Apagado());
+    EXPECT_EQ(pede(1, 4, 98, 64).dados.toHex(' '), esperado.toHex(' '));
+    EXPECT_EQ(pede(1, 4, 9154, 16).dados, RegistroSimulado::Apagado());
     programa.terminate();
     programa.waitForFinished(3000);
 }
@@ -276,7 +273,7 @@ TEST_F(LinkSerial, ProgramaSimuladorTemAMesmaMemoria)
 TEST_F(LinkSerial, ContadoresRecomecamJuntosDepoisDe9990)
 {
     link().Motor(ContextoLink::MotorLink::Serial).defineContadores(9990, 9000);
-    ComandoModBus(link(), &janela, 1, 3, 0, 1);
+    pede(1, 3, 0, 1);
     EXPECT_EQ(link().contTx(), 0);
     EXPECT_EQ(link().contRx(), 1);
 }

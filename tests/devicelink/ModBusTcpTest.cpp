@@ -29,19 +29,19 @@ TEST_P(LinkModBusTcp, FuncoesDeLeituraEEscrita)
     dev.holding[101] = 0xABCD;
     dev.input[7] = 0x0042;
     dev.coils[3] = true;
-    auto r = ComandoModBus(link(), &janela, 1, 3, 100, 2);
+    auto r = pede(1, 3, 100, 2);
     EXPECT_EQ(r.estado, RespostaModBus::Dados);
     EXPECT_EQ(r.dados, hex("12 34 AB CD"));
-    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 4, 7, 1).dados, hex("00 42"));
-    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 1, 0, 8).dados, hex("08"));
-    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 5, 9, 0, {0xFF00}).texto(), "OK");
+    EXPECT_EQ(pede(1, 4, 7, 1).dados, hex("00 42"));
+    EXPECT_EQ(pede(1, 1, 0, 8).dados, hex("08"));
+    EXPECT_EQ(pede(1, 5, 9, 0, {0xFF00}).texto(), "OK");
     EXPECT_TRUE(dev.coils.value(9));
-    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 6, 200, 0, {77}).texto(), "OK");
-    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 16, 300, 3, {1, 2, 3}).texto(), "OK");
+    EXPECT_EQ(pede(1, 6, 200, 0, {77}).texto(), "OK");
+    EXPECT_EQ(pede(1, 16, 300, 3, {1, 2, 3}).texto(), "OK");
     EXPECT_EQ(dev.holding.value(302), 3);
     // Over TCP function 16 always carries the byte count, even for family 0.
     EXPECT_EQ(dev.recebidos.last(), hex("01 10 01 2C 00 03 06 00 01 00 02 00 03"));
-    r = ComandoModBus(link(), &janela, 1, 17, 0, 0);
+    r = pede(1, 17, 0, 0);
     EXPECT_TRUE(r.dados.startsWith("KM4300T  1.23 123456"));
     EXPECT_EQ(r.codigoErro, 0);
     EXPECT_EQ(sim->conexoes(), 1);  // the socket is reused
@@ -55,17 +55,17 @@ TEST_P(LinkModBusTcp, BlocoDaMemoriaComVoltaEBanco)
     mem.defineMedidas(0, 9, 2);
     GeradorMedidas g(3, QDateTime(QDate(2024, 3, 15), QTime(0, 0)));
     mem.gravaMedidas(g, 16);  // bank 0 full, bank 1 holds 0 … 5
-    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 3, 13, 1).dados, hex("00 06"));
-    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 3, 20, 1).dados, hex("00 01"));
-    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 6, 21, 0, {0}).texto(), "OK");
+    EXPECT_EQ(pede(1, 3, 13, 1).dados, hex("00 06"));
+    EXPECT_EQ(pede(1, 3, 20, 1).dados, hex("00 01"));
+    EXPECT_EQ(pede(1, 6, 21, 0, {0}).texto(), "OK");
     QByteArray esperado;
     for (int a : {6, 7, 8, 9, 0, 1, 2})
         esperado += mem.registro(AreaMemoria::Medidas, a, 0);
-    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 4, 6, 112).dados.toHex(' '), esperado.toHex(' '));
-    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 6, 21, 0, {1}).texto(), "OK");
-    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 4, 5, 16).dados, mem.registro(AreaMemoria::Medidas, 5, 1));
-    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 4, 6, 16).dados, RegistroSimulado::Apagado());
-    const auto r = ComandoModBus(link(), &janela, 1, 6, 21, 0, {2});
+    EXPECT_EQ(pede(1, 4, 6, 112).dados.toHex(' '), esperado.toHex(' '));
+    EXPECT_EQ(pede(1, 6, 21, 0, {1}).texto(), "OK");
+    EXPECT_EQ(pede(1, 4, 5, 16).dados, mem.registro(AreaMemoria::Medidas, 5, 1));
+    EXPECT_EQ(pede(1, 4, 6, 16).dados, RegistroSimulado::Apagado());
+    const auto r = pede(1, 6, 21, 0, {2});
     EXPECT_EQ(r.estado, RespostaModBus::Excecao);
     EXPECT_EQ(r.codigoExcecao, 3);
     EXPECT_EQ(mem.bancoSelecionado(), 1);
@@ -91,7 +91,7 @@ TEST_P(LinkFalhasTcp, ResultadoCodigoELog)
     usaTcp(link(), sim, rtu);
     link().servicos.texto = [](int n) { return TextoRes(n); };
     dev.falhas = c.falha;
-    const auto r = ComandoModBus(link(), &janela, 1, 3, 0, 2);
+    const auto r = pede(1, 3, 0, 2);
     EXPECT_EQ(r.texto(), c.texto);
     EXPECT_EQ(r.codigoErro, c.codigo);
     if (*c.linhaLog) {
@@ -132,7 +132,7 @@ TEST_P(LinkModBusTcp, ExcecaoDeEscritaCompletaPeloComprimentoDaExcecao)
     dev.falhas.excecaoPadrao = 3;
     QElapsedTimer t;
     t.start();
-    const RespostaModBus r = ComandoModBus(link(), &janela, 1, 16, 10, 2, {1, 2});
+    const RespostaModBus r = pede(1, 16, 10, 2, {1, 2});
     EXPECT_EQ(r.texto(), "-2");
     EXPECT_EQ(r.codigoErro, 3);
     EXPECT_LT(t.elapsed(), 1000);
@@ -144,7 +144,7 @@ TEST_P(LinkModBusTcp, SilencioEsgotaTresTentativasComCodigo103)
     dev.falhas.silencio = true;
     QElapsedTimer t;
     t.start();
-    const auto r = ComandoModBus(link(), &janela, 1, 3, 0, 1);
+    const auto r = pede(1, 3, 0, 1);
     EXPECT_EQ(r.texto(), "-1");
     EXPECT_EQ(r.codigoErro, 103);
     EXPECT_EQ(r.textoErro, "Sem resposta");
@@ -160,7 +160,7 @@ TEST_P(LinkModBusTcp, AbortarTerminaDentroDeUmaSondagemSemLinhaRcv)
     QTimer::singleShot(200, [this] { link().defineAbortar(true); });
     QElapsedTimer t;
     t.start();
-    const RespostaModBus r = ComandoModBus(link(), &janela, 1, 3, 0, 1);
+    const RespostaModBus r = pede(1, 3, 0, 1);
     EXPECT_EQ(r.texto(), "-1");
     EXPECT_LT(t.elapsed(), 400);
     EXPECT_EQ(r.codigoErro, 0);
@@ -182,7 +182,7 @@ TEST_F(LinkModBusTcpSo, RespostaAtrasadaDeOutraTransacaoEPuladaERegistradaUmaVez
     dev.holding[0] = 0x0102;
     dev.falhas.duplicataAtrasada = true;
     dev.falhas.gotejamentoMs = 1;  // the late copy sits in the buffer for many passes
-    const auto r = ComandoModBus(link(), &janela, 1, 3, 0, 1);
+    const auto r = pede(1, 3, 0, 1);
     EXPECT_EQ(r.dados, hex("01 02"));
     const long id = link().Motor(ContextoLink::MotorLink::ModBusTcp).idTransacao();
     const QString ti = QStringLiteral("TI Diferente (%1<-%2)").arg(HexZeros(id, 4), HexZeros(id - 1, 4));
@@ -197,9 +197,9 @@ TEST_F(LinkModBusTcpSo, IdDeTransacaoVoltaA1Depois60001)
     usaTcp(link(), sim, false);
     MotorModBus& m = link().Motor(ContextoLink::MotorLink::ModBusTcp);
     m.defineIdTransacao(60000);
-    ComandoModBus(link(), &janela, 1, 3, 0, 1);
+    pede(1, 3, 0, 1);
     EXPECT_EQ(m.idTransacao(), 60001);
-    ComandoModBus(link(), &janela, 1, 3, 0, 1);
+    pede(1, 3, 0, 1);
     EXPECT_EQ(m.idTransacao(), 1);
     EXPECT_TRUE(linhasLog().contains("Snd: 00 01 00 00 00 06 01 03 00 00 00 01"));
     EXPECT_TRUE(linhasLog().contains("Snd: EA 61 00 00 00 06 01 03 00 00 00 01"));
@@ -215,14 +215,14 @@ TEST_F(LinkModBusTcpSo, ConexaoRecusadaFalhaLogoComAvisoNoPainel)
     sim.para();
     QElapsedTimer t;
     t.start();
-    const RespostaModBus r = ComandoModBus(link(), &janela, 1, 3, 0, 1);
+    const RespostaModBus r = pede(1, 3, 0, 1);
     EXPECT_EQ(r.texto(), "-1");
     EXPECT_LT(t.elapsed(), 4000);  // refused at once, then the 2 s pause
     EXPECT_EQ(janela.Painel("stat"), " Não foi possível alcançar IP 127.0.0.1");
     EXPECT_EQ(bips, 1);
     EXPECT_EQ(r.codigoErro, 0);
     // Quiet: no beep.
-    ComandoModBus(link(), &janela, 1, 3, 0, 1, {}, true);
+    pede(1, 3, 0, 1, {}, true);
     EXPECT_EQ(bips, 1);
 }
 
@@ -235,7 +235,7 @@ TEST_F(LinkModBusTcpSo, ConexaoDerrubadaNoPedidoReconectaNaTentativaSeguinte)
     dev.holding[0] = 7;
     dev.falhas.resetConexao = true;
     dev.falhas.vezes = 1;
-    const auto r = ComandoModBus(link(), &janela, 1, 3, 0, 1);
+    const auto r = pede(1, 3, 0, 1);
     EXPECT_EQ(r.dados, hex("00 07"));
     EXPECT_EQ(sim.conexoes(), 2);
 }
@@ -250,9 +250,9 @@ TEST_F(LinkModBusTcpSo, PortaAltaConectaESocketOciosoEReaberto)
     usaTcp(link(), sim, false);
     qint64 agora = 5000000;
     link().servicos.monotonicoMs = [&agora] { return agora; };
-    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 3, 0, 1).estado, RespostaModBus::Dados);
+    EXPECT_EQ(pede(1, 3, 0, 1).estado, RespostaModBus::Dados);
     agora += 10001;  // more than 10 s without traffic
-    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 3, 0, 1).estado, RespostaModBus::Dados);
+    EXPECT_EQ(pede(1, 3, 0, 1).estado, RespostaModBus::Dados);
     EXPECT_EQ(sim.conexoes(), 2);
 }
 
@@ -263,9 +263,9 @@ TEST_F(LinkModBusTcpSo, TransacaoSensivelMascaraValoresNoLog)
     ASSERT_TRUE(sim.escuta());
     usaTcp(link(), sim, true);
     dev.holding[50] = 0x5345;
-    EXPECT_EQ(ComandoModBus(link(), &janela, PedidoModBus{1, 16, 40, 2, {0x4142, 0x4344}}, ComoTroca{.sensivel = true}).texto(), "OK");
+    EXPECT_EQ(portaDoLink.troca(PedidoModBus{1, 16, 40, 2, {0x4142, 0x4344}}, true).texto(), "OK");
     EXPECT_EQ(dev.holding.value(40), 0x4142);
-    EXPECT_EQ(ComandoModBus(link(), &janela, PedidoModBus{1, 3, 50, 1, {}}, ComoTroca{.sensivel = true}).dados, hex("53 45"));
+    EXPECT_EQ(portaDoLink.troca(PedidoModBus{1, 3, 50, 1, {}}, true).dados, hex("53 45"));
     const QString todo = linhasLog().join('\n');
     EXPECT_FALSE(todo.contains("41 42")) << todo.toStdString();
     EXPECT_FALSE(todo.contains("53 45")) << todo.toStdString();

@@ -30,6 +30,7 @@ protected:
         outro.setPortName(parOutro.lado(1));
         ASSERT_TRUE(outro.open(QIODevice::ReadWrite));
         ContextoLink& l = link();
+        l.servicos.portas = portas;
         l.servicos.texto = [](int n) { return TextoRes(n); };
         l.vgMeio = "S";
         l.vgRefSel = "KM4300T";
@@ -37,24 +38,24 @@ protected:
         ApagaConfig(kSecao, QStringLiteral("Serial"));
         ApagaConfig(kSecao, QStringLiteral("SerialId"));
     }
-    void TearDown() override
+    // The machine's ports as the link lists them from now on.
+    void maquina(const QList<PortaSistema>& lista)
     {
-        DefineFontePortas({});
-        LinkTeste::TearDown();
+        portas->lista = [lista] { return lista; };
     }
-    // The machine's ports as the system lists them from now on.
-    static void maquina(const QList<PortaSistema>& portas)
-    {
-        DefineFontePortas([portas] { return portas; });
-    }
-    // The choice as the settings dialog stores it, read as a device window reads it.
-    static void guarda(const QString& serial, const QString& serialId = {})
+    // The choice as the settings dialog stores it, read as the program reads its settings
+    // and told to the link.
+    void guarda(const QString& serial, const QString& serialId = {})
     {
         ASSERT_TRUE(GravaConfig(kSecao, QStringLiteral("Serial"), serial));
         if (!serialId.isEmpty()) {
             ASSERT_TRUE(GravaConfig(kSecao, QStringLiteral("SerialId"), serialId));
         }
         LePortaSerial();
+        ComunicacaoLink c = link().comunicacao;
+        c.portaSerial = modGeral::vgPortaSerial;
+        c.idPortaSerial = modGeral::vgIdPortaSerial;
+        link().defineComunicacao(c);
     }
     // What reached the port where nothing answers.
     QByteArray noOutro()
@@ -70,6 +71,7 @@ protected:
     }
     PortaSistema outraPorta(const QString& nome, const QString& id) const { return {nome, parOutro.lado(0), {}, id}; }
 
+    std::shared_ptr<PortasDoTeste> portas = std::make_shared<PortasDoTeste>();
     ParPty parDispositivo, parOutro;
     DispositivoSimulado dev{0, 1};
     SimuladorSerial sim{&dev};
@@ -223,12 +225,12 @@ TEST_F(LinkPortaGuardada, NumeroSozinhoAbreComoAntesEGuardaAIdentidade)
 TEST_F(LinkPortaGuardada, ProcuraGuardaAIdentidadeDaPortaAchada)
 {
     int olhadas = 0;
-    DefineFontePortas([&] {
+    portas->lista = [&] {
         ++olhadas;
         if (olhadas == 1)
             return QList<PortaSistema>{dispositivo(QStringLiteral("ttyUSB0"), kIdA)};
         return QList<PortaSistema>{outraPorta(QStringLiteral("ttyACM0"), kIdB), dispositivo(QStringLiteral("ttyUSB0"), kIdA)};
-    });
+    };
     link().vgPortaSerial = -1;
     link().vgIdPortaSerial.clear();
     ASSERT_TRUE(Conectar(link(), &janela, true)) << (mensagens.isEmpty() ? "" : mensagens.last().texto.toStdString());

@@ -15,17 +15,6 @@
 
 namespace {
 
-// The machine's ports as the system lists them, for one test.
-class FonteFalsa {
-public:
-    explicit FonteFalsa(QList<PortaSistema> portas) { DefinePortas(std::move(portas)); }
-    ~FonteFalsa() { DefineFontePortas({}); }
-    static void DefinePortas(QList<PortaSistema> portas)
-    {
-        DefineFontePortas([portas] { return portas; });
-    }
-};
-
 const QString kAuto = QStringLiteral("Automático");
 const QString kTraco = QStringLiteral(" \u2014 ");
 
@@ -109,36 +98,41 @@ TEST(ListaPortas, SoAteCom19)
 // and choosing by number finds the row wherever the list put it.
 TEST(ListaPortas, CaixaDeListaComNumerosDoLink)
 {
-    const FonteFalsa maquina({{QStringLiteral("ttyUSB3"), QStringLiteral("/dev/pts/9"), QStringLiteral("FT232R USB UART")},
-                              {QStringLiteral("ttyS0"), QStringLiteral("/dev/ttyS0"), {}}});
+    const QList<PortaSistema> maquina{
+        {QStringLiteral("ttyUSB3"), QStringLiteral("/dev/pts/9"), QStringLiteral("FT232R USB UART")},
+        {QStringLiteral("ttyS0"), QStringLiteral("/dev/ttyS0"), {}}};
     QComboBox caixa;
-    PreenchePortasSeriais(&caixa, ListaPortas::Automatica | ListaPortas::PonteUsb, {2}, kAuto);
+    PreenchePortasSeriais(&caixa, ListaPortas(maquina), ListaPortas::Automatica | ListaPortas::PonteUsb, {2}, kAuto);
     ASSERT_EQ(caixa.count(), 4);
     EXPECT_EQ(caixa.currentText(), "COM2" + kTraco + "/dev/pts/9, FT232R USB UART");
     EXPECT_EQ(PortaEscolhida(&caixa), 2);
     EXPECT_EQ(EscolhaDaLista(&caixa), (PortaGuardada{2, QStringLiteral("/dev/pts/9")}));
-    EXPECT_EQ(CaminhoDaLinha(&caixa, 2), QStringLiteral("/dev/pts/9"));
-    EXPECT_EQ(ListaPortas::DoSistema().rotulo(2), caixa.currentText());
+    EXPECT_EQ(CaminhoDaLinha(&caixa, 2, maquina), QStringLiteral("/dev/pts/9"));
+    EXPECT_EQ(ListaPortas(maquina).rotulo(2), caixa.currentText());
 
+    // The row a user picks reads as its number; the rows are the machine's two ports, the
+    // automatic choice and the bridge, whatever their order.
     const struct {
         int numero;
         bool acha;
-        int escolhida;
-    } escolhas[] = {{1, true, 1}, {20, true, 20}, {0, true, 0}, {7, false, 0}, {2, true, 2}};
-    EscolhePorta(&caixa, 0);
+    } escolhas[] = {{1, true}, {20, true}, {0, true}, {7, false}, {2, true}};
     for (const auto& e : escolhas) {
-        EXPECT_EQ(EscolhePorta(&caixa, e.numero), e.acha) << e.numero;
-        EXPECT_EQ(PortaEscolhida(&caixa), e.escolhida) << e.numero;
+        const int linha = caixa.findData(e.numero);
+        EXPECT_EQ(linha >= 0, e.acha) << e.numero;
+        if (linha >= 0) {
+            caixa.setCurrentIndex(linha);
+            EXPECT_EQ(PortaEscolhida(&caixa), e.numero) << e.numero;
+        }
     }
 
     // Nothing chosen reads as no port; a stored number with no port behind it is kept.
     QComboBox outra;
-    PreenchePortasSeriais(&outra, ListaPortas::SoPortas, {5});
+    PreenchePortasSeriais(&outra, ListaPortas(maquina), ListaPortas::SoPortas, {5});
     EXPECT_EQ(PortaEscolhida(&outra), 5);
     EXPECT_EQ(outra.currentText(), QStringLiteral("COM5"));
     EXPECT_EQ(EscolhaDaLista(&outra), (PortaGuardada{5, {}}));
-    EXPECT_TRUE(CaminhoDaLinha(&outra, 5).isEmpty());
-    PreenchePortasSeriais(&outra, ListaPortas::SoPortas);
+    EXPECT_TRUE(CaminhoDaLinha(&outra, 5, maquina).isEmpty());
+    PreenchePortasSeriais(&outra, ListaPortas(maquina), ListaPortas::SoPortas);
     EXPECT_EQ(outra.currentIndex(), -1);
     EXPECT_EQ(PortaEscolhida(&outra), 0);
 }
@@ -241,7 +235,6 @@ QStringList CaminhosDoSistema()
 // for the simulator), after the machine's ports, and never a terminal a session runs in.
 TEST(ListaPortas, PseudoTerminalLivreNaListaDaMaquina)
 {
-    DefineFontePortas({});
     const PtyAberta livre, sessao;
     ASSERT_FALSE(livre.caminho().isEmpty());
     ASSERT_FALSE(sessao.caminho().isEmpty());

@@ -181,54 +181,25 @@ TEST(LinkServAtivo, QuadrosDosComandos)
     EXPECT_EQ(QuadroServAtivo("MODELOLONGO123", "1", "S", ""), "@SMODELOLON1        #");
 }
 
-class LinkCarregaEquip : public LinkTeste {};
+// An end point with an impossible port (as an equipment row may hold one) is never
+// connected to: the exchange fails at once, nothing is reached.
+class LinkPortaImpossivel : public LinkTeste {};
 
-struct EquipMemoria : ConsultaEquip {
-    std::optional<LinhaEquip> linha;
-    QList<QPair<long, QString>> gravados;
-    std::optional<LinhaEquip> carrega(const QString&, const QString&) override { return linha; }
-    bool gravaGprsId(long c, const QString& id) override
-    {
-        gravados.append({c, id});
-        return true;
-    }
-};
-
-TEST_F(LinkCarregaEquip, LinhaAusenteLinhaComNulosEPortaAlta)
+TEST_F(LinkPortaImpossivel, PortaForaDaFaixaNaoConecta)
 {
-    auto equip = std::make_shared<EquipMemoria>();
-    link().servicos.equip = equip;
-    link().vgRefSel = "KM4300T";
-    link().vgSerieSel = "123456";
-    link().vgEnder = 5;
-    link().vgCodEquip = 77;
-    CarregaEquipAtual(link());
-    EXPECT_EQ(link().vgSerieSel, "");
-    EXPECT_EQ(link().vgEnder, 0);
-    EXPECT_EQ(link().vgCodEquip, 77);  // kept
-
-    LinhaEquip e;
-    e.codigo = 9;
-    e.ip = "10.0.0.5";
-    e.porta = "50200";  // above 32767 stays a port
-    e.secoDt2 = QDate(2024, 4, 30);  // SECO_DT1 Null: both defaults
-    e.pontaH1 = QTime(17, 30);
-    e.pontaH2 = QTime(20, 30);
-    equip->linha = e;
-    link().vgSerieSel = "123456";
-    CarregaEquipAtual(link());
-    EXPECT_EQ(link().vgCodEquip, 9);
-    EXPECT_EQ(link().vgPorta, 50200);
-    EXPECT_EQ(link().vgSeco[0], "09/15");
-    EXPECT_EQ(link().vgSeco[1], "03/25");
-    EXPECT_EQ(link().vgHorarioPonta[0], "17:30");
-    EXPECT_EQ(link().vgHorarioPonta[1], "20:30");
-
-    for (const char* p : {"0", "70000", "abc", ""}) {
-        e.porta = QString::fromLatin1(p);
-        equip->linha = e;
-        CarregaEquipAtual(link());
-        EXPECT_EQ(link().vgPorta, 0) << p;
+    for (const int porta : {0, -1, 65536, 70000}) {
+        SCOPED_TRACE(porta);
+        SelecaoLink s;
+        s.ref = QStringLiteral("KM4300T");
+        s.serie = QStringLiteral("123456");
+        s.meio = QStringLiteral("T");
+        s.ip = QStringLiteral("127.0.0.1");
+        s.porta = porta;
+        portaDoLink.defineSelecao(s);
+        const RespostaModBus r = pede(1, 3, 0, 1, {}, true);
+        EXPECT_TRUE(r.falhou());
+        EXPECT_FALSE(link().Wsk().conectado());
+        EXPECT_TRUE(link().Wsk().fechado());
     }
 }
 
@@ -392,25 +363,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LinkPortasDoSistema, OLinkAbreAPortaQueOUsuarioEscolheu)
 {
-    // The link's catalogue and the COM numbers the settings dialog shows are one list. One
-    // look at the machine serves every read below: the pseudo-terminals of tests running
-    // beside this one come and go between two looks.
-    const QList<PortaSistema> l = PortasSeriaisDoSistema();
-    DefineFontePortas([l] { return l; });
-    struct Volta {
-        ~Volta() { DefineFontePortas({}); }
-    } volta;
+    // The link's catalogue is the list the settings dialog shows, numbered alike. One look
+    // at the machine serves every read below: the pseudo-terminals of tests running beside
+    // this one come and go between two looks.
     const CatalogoPortasSistema catalogo;
     const QList<PortaSistema> vistas = catalogo.portas();
-    ASSERT_EQ(vistas.size(), l.size());
-    for (int n = 1; n <= l.size(); ++n) {
-        EXPECT_EQ(vistas.at(n - 1).caminho, l.at(n - 1).caminho) << n;
-        EXPECT_EQ(AchaPorta(vistas, {n, {}}).caminho, l.at(n - 1).caminho) << n;
+    const ListaPortas dialogo(vistas);
+    for (int n = 1; n <= vistas.size() && n <= kUltimaPortaCom; ++n) {
+        EXPECT_EQ(dialogo.caminho(n), vistas.at(n - 1).caminho) << n;
+        EXPECT_EQ(AchaPorta(vistas, {n, {}}).caminho, dialogo.caminho(n)) << n;
     }
-    EXPECT_FALSE(AchaPorta(vistas, {int(l.size()) + 1, {}}).achada());
+    EXPECT_FALSE(AchaPorta(vistas, {int(vistas.size()) + 1, {}}).achada());
     for (int n : catalogo.portasProcura(vistas))
-        EXPECT_TRUE(PortaSerialUsb(l.at(n - 1).nome)) << l.at(n - 1).nome.toStdString();
-    EXPECT_EQ(CatalogoPortasSistema(int(l.size())).portasProcura(l).contains(int(l.size())), !l.isEmpty());
+        EXPECT_TRUE(PortaSerialUsb(vistas.at(n - 1).nome)) << vistas.at(n - 1).nome.toStdString();
+    EXPECT_EQ(CatalogoPortasSistema(int(vistas.size())).portasProcura(vistas).contains(int(vistas.size())),
+              !vistas.isEmpty());
 }
 
 } // namespace

@@ -10,7 +10,6 @@ namespace {
 
 struct EquipGravado : ConsultaEquip {
     QList<QPair<long, QString>> gravados;
-    std::optional<LinhaEquip> carrega(const QString&, const QString&) override { return std::nullopt; }
     bool gravaGprsId(long c, const QString& id) override
     {
         gravados.append({c, id});
@@ -205,22 +204,22 @@ TEST_F(LinkServAtivoFalso, RelayDeQuadrosRtuComEnderecoDoServidor)
     servidor.dispositivo = &dev;
     link().vgRefSel = "KM4300T";
     link().vgSerieSel = "123456";
-    const auto r = ComandoModBus(link(), &janela, 1, 3, 10, 1);
+    const auto r = pede(1, 3, 10, 1);
     EXPECT_EQ(r.dados, hex("12 34"));
     EXPECT_EQ(dev.recebidos.last(), hex("07 03 00 0A 00 01"));  // the server's address
     EXPECT_EQ(servidor.comandos.size(), 1);
     // The same device within 9 s: no new session.
-    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 3, 10, 1).dados, hex("12 34"));
+    EXPECT_EQ(pede(1, 3, 10, 1).dados, hex("12 34"));
     EXPECT_EQ(servidor.comandos.size(), 1);
     // Another device: a new session.
     link().vgSerieSel = "654321";
-    ComandoModBus(link(), &janela, 1, 3, 10, 1);
+    pede(1, 3, 10, 1);
     EXPECT_EQ(servidor.comandos.size(), 2);
     // An exception answer through the relay completes by its own length.
     dev.falhas.excecaoPadrao = 2;
     QElapsedTimer t;
     t.start();
-    EXPECT_EQ(ComandoModBus(link(), &janela, 1, 6, 10, 0, {1}).texto(), "-2");
+    EXPECT_EQ(pede(1, 6, 10, 0, {1}).texto(), "-2");
     EXPECT_LT(t.elapsed(), 1000);
 }
 
@@ -241,7 +240,7 @@ TEST_P(LinkSessaoServAtivo, FalhaDaSessaoDa503OuNada)
     servidor.resposta = [r](const QString&, const QByteArray&) { return r; };
     link().vgRefSel = "KM4300T";
     link().vgSerieSel = "1";
-    const RespostaModBus resposta = ComandoModBus(link(), &janela, 1, 3, 0, 1);
+    const RespostaModBus resposta = pede(1, 3, 0, 1);
     EXPECT_EQ(resposta.texto(), "-1");
     EXPECT_EQ(resposta.codigoErro, c.mensagem ? 503 : 0);
     if (c.mensagem) {
@@ -256,7 +255,7 @@ TEST_P(LinkSessaoServAtivo, FalhaDaSessaoDa503OuNada)
     }
     // Quiet: the same outcome without a message box.
     mensagens.clear();
-    ComandoModBus(link(), &janela, 1, 3, 0, 1, {}, true);
+    pede(1, 3, 0, 1, {}, true);
     EXPECT_TRUE(mensagens.isEmpty());
 }
 

@@ -49,11 +49,32 @@ protected:
     void SetUp() override
     {
         dialogos.defineSemRoteiro(Dialogos::Nao);
-        ciclo.registraTrocas(true);
         ciclo.pedeComunicacao(true);
         ciclo.seleciona(dados.serie, dados.ref);
     }
-    bool fez(const QString& passo) const { return ciclo.registro().contains(passo); }
+    // One tick, and what it asked of the device, as the port saw it: "ID" an
+    // identification, "RELOGIO" a clock read, "ACERTA" a clock set, "F<function>
+    // <start>x<count>" a request.
+    int tick()
+    {
+        const int identificacoes = porta.identificacoes, leituras = porta.leiturasRelogio, acertos = porta.acertos;
+        const qsizetype trocas = porta.trocas.size();
+        const int proximo = ciclo.tick();
+        passos_.clear();
+        if (porta.identificacoes > identificacoes)
+            passos_ << QStringLiteral("ID");
+        if (porta.leiturasRelogio > leituras)
+            passos_ << QStringLiteral("RELOGIO");
+        if (porta.acertos > acertos)
+            passos_ << QStringLiteral("ACERTA");
+        for (qsizetype i = trocas; i < porta.trocas.size(); ++i) {
+            const DispositivoFalso::Troca& t = porta.trocas.at(i);
+            passos_ << QStringLiteral("F%1 %2x%3").arg(t.funcao).arg(t.inicio).arg(t.quantidade);
+        }
+        return proximo;
+    }
+    bool fez(const QString& passo) const { return passos_.contains(passo); }
+    QStringList passos_;
 };
 
 TEST_F(Ciclo, QuarentaTicks)
@@ -65,7 +86,7 @@ TEST_F(Ciclo, QuarentaTicks)
         if (t == 2)
             ciclo.ligaGravacao();  // recording from the second tick, every 5 s
         const int medidasAntes = int(gravador.medidas.size());
-        const int proximo = ciclo.tick();
+        const int proximo = tick();
         const int contador = (t - 1) % 20 + 1;
         EXPECT_EQ(ciclo.Contador(), contador) << t;
         EXPECT_EQ(fez(QStringLiteral("ID")), contador == 1) << t;
@@ -152,7 +173,7 @@ TEST_F(Ciclo, ComunicacaoReligadaConectaDeNovo)
     porta.identidadeOk = true;
     ciclo.pedeComunicacao(true);
     EXPECT_TRUE(ciclo.reconexaoPedida());
-    ciclo.tick();
+    tick();
     EXPECT_TRUE(fez(QStringLiteral("ID")));
     EXPECT_EQ(ciclo.RefAtual(), dados.ref);
     EXPECT_TRUE(ciclo.comunicacao());

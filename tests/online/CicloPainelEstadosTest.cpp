@@ -77,7 +77,9 @@ TEST_F(CicloPainelEstados, InstalacaoSemEquipamentos)
     EXPECT_EQ(ciclo.escondeConfiguracao(), 500);
     ciclo.tick();
     EXPECT_EQ(dialogos.mostradas().size(), 2) << "leaving the page rebuilds";
-    EXPECT_TRUE(ciclo.polidos().isEmpty());
+    // no device was read
+    for (const QString& t : vista.infos)
+        EXPECT_FALSE(t.startsWith(TextoRes(4345) + QStringLiteral("..."))) << t.toStdString();
 }
 
 TEST_F(CicloPainelEstados, RegrasDeFechamento)

@@ -45,6 +45,17 @@ struct VistaMemoria : VistaPainel {
     void info(const QString& t) override { infos.append(t); }
     void painel(const QString&, const QString&) override {}
     void traz(int i) override { trazidos.append(i); }
+    // The serial numbers of the devices read, in order, as the info line announced each
+    // reading ("Leitura...100001 - KM4300T...").
+    QStringList polidos() const
+    {
+        const QString inicio = TextoRes(4345) + QStringLiteral("...");
+        QStringList r;
+        for (const QString& t : infos)
+            if (t.startsWith(inicio))
+                r.append(t.mid(inicio.size()).section(QStringLiteral(" - "), 0, 0));
+        return r;
+    }
 };
 
 QVariant Valor(const QString& sql, const QVariant& codigo)
@@ -205,7 +216,7 @@ TEST_F(PainelTeste, CenarioDeSeisMedidores)
     EXPECT_EQ(ciclo.selecionaInstalacao(7), 500);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(ciclo.tick(), 500);
-    EXPECT_EQ(ciclo.polidos(), (QStringList{"100001", "100002", "100003", "100004", "100005", "100006"}));
+    EXPECT_EQ(vista.polidos(), (QStringList{"100001", "100002", "100003", "100004", "100005", "100006"}));
     EXPECT_EQ(ciclo.falhas(), (QList<int>{14, 16}));
 
     // The readings of the good ones, as the first of the day; nothing for the others.
@@ -229,7 +240,7 @@ TEST_F(PainelTeste, CenarioDeSeisMedidores)
     Poe32(c->input, 27, 3250);
     for (int i = 0; i < 6; ++i)
         ciclo.tick();
-    EXPECT_EQ(ciclo.polidos().mid(6), (QStringList{"100001", "100002", "100003", "100005"}));
+    EXPECT_EQ(vista.polidos().mid(6), (QStringList{"100001", "100002", "100003", "100005"}));
     EXPECT_EQ(f->pedidos, pedidosSilencioso);
     EXPECT_EQ(vista.exibidos[2].canais[0].dia, 250);
     EXPECT_EQ(Valor(QStringLiteral("SELECT KWH_PRIMEIRA FROM EQUIP WHERE CODIGO=?"), 13).toDouble(), 3000);
@@ -239,7 +250,7 @@ TEST_F(PainelTeste, CenarioDeSeisMedidores)
     ciclo.escondeConfiguracao();
     ciclo.tick();
     EXPECT_TRUE(ciclo.falhas().isEmpty());
-    EXPECT_EQ(ciclo.polidos().last(), QLatin1String("100001"));
+    EXPECT_EQ(vista.polidos().last(), QLatin1String("100001"));
     EXPECT_EQ(vista.montagens, 2);
     Relogio::instala(nullptr);
 }
@@ -258,7 +269,7 @@ TEST_F(PainelTeste, SemEnderecoEMarcadoUmaVez)
     ciclo.selecionaInstalacao(7);
     for (int i = 0; i < 6; ++i)
         ciclo.tick();
-    EXPECT_EQ(ciclo.polidos(), (QStringList{"100001", "100001", "100001"}));
+    EXPECT_EQ(vista.polidos(), (QStringList{"100001", "100001", "100001"}));
     EXPECT_EQ(vista.infos.filter(TextoRes(1455)).size(), 1);
     EXPECT_EQ(vista.falhasVistas[1], 3);
     EXPECT_TRUE(dialogos->mostradas().isEmpty());
@@ -283,10 +294,10 @@ TEST_F(PainelTeste, PrimeiraLeituraRegravadaAposFalhaDeGravacao)
     CicloPainel ciclo(porta, porta, Relogio::atual(), *dialogos, leitor, vista, modData::vgConexao());
     ciclo.selecionaInstalacao(7);
     auto umaLeitura = [&] {
-        const auto antes = ciclo.polidos().size();
-        for (int i = 0; i < 4 && ciclo.polidos().size() == antes; ++i)
+        const auto antes = vista.polidos().size();
+        for (int i = 0; i < 4 && vista.polidos().size() == antes; ++i)
             ciclo.tick();
-        ASSERT_EQ(ciclo.polidos().size(), antes + 1);
+        ASSERT_EQ(vista.polidos().size(), antes + 1);
     };
     umaLeitura();
     EXPECT_TRUE(Valor(QStringLiteral("SELECT KWH_PRIMEIRA FROM EQUIP WHERE CODIGO=?"), 21).isNull());
@@ -347,7 +358,7 @@ TEST_P(LeitorConsumoTabela, LeOCanalComoOModelo)
     CicloPainel ciclo(porta, porta, Relogio::atual(), *dialogos, leitor, vista, modData::vgConexao());
     ciclo.selecionaInstalacao(7);
     ciclo.tick();
-    ASSERT_EQ(ciclo.polidos().size(), 1);
+    ASSERT_EQ(vista.polidos().size(), 1);
     EXPECT_EQ(ciclo.falhas().isEmpty(), c.ok);
     if (!c.ok) {
         EXPECT_TRUE(Valor(QStringLiteral("SELECT KWH_ULTIMA FROM EQUIP WHERE CODIGO=?"), 31).isNull());

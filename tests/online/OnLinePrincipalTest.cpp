@@ -5,6 +5,7 @@
 #include "PortasSeriais.h"
 #include "Banco.h"
 #include "BancoTeste.h"
+#include "Globais.h"
 #include "Instantaneo.h"
 #include "OnLineSimulado.h"
 #include "Principal.h"
@@ -182,6 +183,39 @@ protected:
 };
 
 class OnLinePrincipalMeio : public OnLinePrincipal, public ::testing::WithParamInterface<CasoPrincipal> {};
+
+// Another serial picked than the meter on the line: the box names the model and serial
+// the meter answered, labels included, in the program's language.
+TEST_F(OnLinePrincipal, OutroEquipamentoNoIdioma)
+{
+    Medidor m;
+    registra(m, Meio::ModbusTcp);
+    if (HasFatalFailure())
+        return;
+    struct Caso {
+        int lingua;
+        const char* caixa;
+    };
+    for (const Caso& c : {Caso{0, "Equipamento conectado não corresponde ao selecionado:\n\nREF: KM8200R\nSÉRIE: 123456"},
+                          Caso{30000, "El equipo conectado no corresponde al seleccionado:\n\nREF: KM8200R\nSERIE: 123456"}}) {
+        SCOPED_TRACE(c.lingua);
+        modGeral::vgLingua = c.lingua;
+        const std::shared_ptr<void> volta(nullptr, [](void*) { modGeral::vgLingua = 0; });
+        dialogos->limpa();
+        Principal p;
+        p.servicos.configuracoes = [] {};
+        p.HabilitaMenus();
+        pelaJanela(p, false, [&](frmOnLine* f) {
+            conecta(f, QStringLiteral("999999"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return mensagem(1500); }, 15000));
+        });
+        QString texto;
+        for (const Dialogos::Mensagem& x : dialogos->mostradas())
+            if (x.texto.startsWith(TextoRes(1500)))
+                texto = x.texto;
+        EXPECT_EQ(texto, QString::fromUtf8(c.caixa));
+    }
+}
 
 // The whole scenario on one meter: connection, identification and page 1, the clock set
 // on request, pages and grids, recorded rows equal to the screen, snapshot and pictures,

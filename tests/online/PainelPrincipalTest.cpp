@@ -321,7 +321,7 @@ TEST_P(PainelFecho, FechaNaPrimeiraTentativa)
     pelaJanela<frmPainel>(c.menu, [&](frmPainel* f) {
         if (c.instalacaoEscolhida) {
             escolhe(f, QStringLiteral("Fábrica"));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ciclo().polidos().isEmpty(); }, 10000))
+            ASSERT_TRUE(QTest::qWaitFor([&] { return a->pedidos > 0; }, 10000))
                 << f->lbInfo()->text().toStdString();
         } else {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !f->timerAtivo(); }, 3000)) << "no installation: polling stops";

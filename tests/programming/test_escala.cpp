@@ -1,6 +1,8 @@
 // Raw values and texts of the programming fields: commit of typed texts, value lists,
 // time fields and alarm tags.
 #include "Escala.h"
+#include "PaginasPrograma.h"
+#include "Vocabulario.h"
 #include "Regional.h"
 
 #include <gtest/gtest.h>
@@ -59,21 +61,40 @@ TEST(Escala, PareamentoDoQuadroControle)
         EXPECT_EQ(SpinDoTexto(tx), up) << tx;
 }
 
+// The CT ratio's spinner lands on the values of the list the window builds for the model;
+// a KM7700C's ratios are multiples of 5 within the range; a spinner without a list stays.
 TEST(Escala, ListaDaRelacaoDoTC)
 {
-    const ListaValores l = MontaListaValores(1, false, false);
-    ASSERT_TRUE(l.faixa);
-    EXPECT_EQ(PassoLista(l.valores, 205, 200), 250) << "one click up from 200";
-    EXPECT_EQ(PassoLista(l.valores, 195, 200), 150) << "one click down from 200";
-    EXPECT_EQ(PassoLista(l.valores, 210, 100), 250) << "typed 210 from below";
-    EXPECT_EQ(PassoLista(l.valores, 210, 400), 200) << "typed 210 from above";
-    EXPECT_EQ(PassoLista(l.valores, 200, 100), 200);
-    EXPECT_EQ(PassoLista(l.valores, 9000, 100), 5000);
-    const ListaValores p = MontaListaValores(1, true, false);
-    EXPECT_EQ(PassoLista(p.valores, 21, 20), 200) << "portable probes";
-    const ListaValores k = MontaListaValores(1, false, true);
-    EXPECT_EQ(PassoMultiplo5(1234, *k.faixa), 1230) << "KM7700C";
-    EXPECT_EQ(PassoMultiplo5(70000, *k.faixa), 65000);
+    const auto passo = [](const char* ref, bool portatil, const char* spin, qint32 valor, qint32 anterior) {
+        DadosModelo d{QLatin1String(ref)};
+        d.portatil = portatil;
+        EstadoForma f;
+        MontaListasValores(d, f);
+        return PassoDoSpin(f, d, QLatin1String(spin), valor, anterior);
+    };
+    const struct {
+        const char* ref;
+        bool portatil;
+        const char* spin;
+        qint32 valor, anterior, esperado;
+        const char* caso;
+    } casos[] = {
+        {"KM8700R", false, "Upd1(1)", 205, 200, 250, "one click up from 200"},
+        {"KM8700R", false, "Upd1(1)", 195, 200, 150, "one click down from 200"},
+        {"KM8700R", false, "Upd1(1)", 210, 100, 250, "typed 210 from below"},
+        {"KM8700R", false, "Upd1(1)", 210, 400, 200, "typed 210 from above"},
+        {"KM8700R", false, "Upd1(1)", 200, 100, 200, "a list value stays"},
+        {"KM8700R", false, "Upd1(1)", 9000, 100, 5000, "beyond the list"},
+        {"KM8700R", false, "Upd1(1)", 1, 5, 5, "below the list"},
+        {"KM8700R", true, "Upd1(1)", 21, 20, 200, "portable probes"},
+        {"KM8700R", false, "Upd1(4)", 6, 5, 10, "integration list"},
+        {"KM7700C", false, "Upd1(1)", 1234, 1235, 1230, "KM7700C"},
+        {"KM7700C", false, "Upd1(56)", 70000, 100, 65000, "KM7700C neutral CT"},
+        {"KM8700R", false, "Upd1(2)", 1234, 1235, 1234, "no list"},
+        {"KM8700R", false, "UpDn(3)", 1234, 1235, 1234, "a box's own spinner"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(passo(c.ref, c.portatil, c.spin, c.valor, c.anterior), c.esperado) << c.caso;
 }
 
 TEST(Escala, HorasDoRegistroPorHorario)

@@ -45,7 +45,12 @@ TEST(FrameIU, ContadoresESegundos)
     GeradorIU g;
     OpcoesIU o;
     o.incKwh = true;
-    g.definePulsos(65535, 7);
+    // 65,535 kWh pulses sent, 7 of them with a kvarh pulse too; the next one wraps.
+    OpcoesIU ambos = o;
+    ambos.incKvarh = true;
+    for (int i = 0; i < 65535; ++i)
+        g.proximo(i < 7 ? ambos : o);
+    EXPECT_EQ(g.pulsosKwh(), 65535u);
     EXPECT_EQ(g.proximo(o).mid(3, 4), H("00 00 07 00")) << "the kWh counter wraps at 65,536";
 
     // A whole interval: 900, 899 … 1, 0, 0, 0 (903 frames), then 900 again.

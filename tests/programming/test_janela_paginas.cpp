@@ -6,6 +6,7 @@
 #include "BancoPrograma.h"
 #include "BancoTeste.h"
 #include "Dialogos.h"
+#include "Escala.h"
 #include "Globais.h"
 #include "KM7800C.h"
 #include "KM7800CSimulado.h"
@@ -27,8 +28,10 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -85,6 +88,8 @@ TEST_P(JanelaPaginas, TodoCampoTemLegenda)
         legendas.insert(c.controle, c.legenda);
     }
 
+    // The caption in the test's language: Portuguese, Spanish.
+    const auto l = [](const char* pt, const char* es) { return QString::fromUtf8(GetParam() ? es : pt); };
     struct {
         const char* controle;
         QString legenda;
@@ -97,17 +102,24 @@ TEST_P(JanelaPaginas, TodoCampoTemLegenda)
         {"DtPickFer(4)", TextoRes(21401) + QStringLiteral(" 05 :")},
         {"ckFer(14)", TextoRes(21400) + QStringLiteral(" 15")},
         {"cbBaudRate", TextoRes(21405)},
-        {"TxBox(92)", TextoRes(21402) + QStringLiteral(" 2 - Constante de Multiplicação :")},
-        {"TxBox(61)", QStringLiteral("Potência máxima kW:")},
-        {"TxBox(72)", QStringLiteral("Potência Inferior (kW) :")},
-        {"TxBox(223)", QStringLiteral("Sábado 23h :")},
-        {"TxBox(300)", QStringLiteral("Domingo 00h :")},
-        {"TxBox(73)", QStringLiteral("Tempo de varredura gerador (ms) :")},
-        {"TxBox(84)", QStringLiteral("Constante do Medidor(ke) :")},
+        {"TxBox(92)", TextoRes(21402) + l(" 2 - Constante de Multiplicação :", " 2 - Constante de Multiplicación :")},
+        {"TxBox(61)", l("Potência máxima kW:", "Potencia máxima kW:")},
+        {"TxBox(72)", l("Potência Inferior (kW) :", "Potencia Inferior (kW) :")},
+        {"TxBox(223)", l("Sábado 23h :", "Sábado 23h :")},
+        {"TxBox(100)", l("Dia útil 00h :", "Día hábil 00h :")},
+        {"TxBox(300)", l("Domingo 00h :", "Domingo 00h :")},
+        {"TxBox(73)", l("Tempo de varredura gerador (ms) :", "Tiempo de barrido generador (ms) :")},
+        {"TxBox(84)", l("Constante do Medidor(ke) :", "Constante del Medidor(ke) :")},
+        {"TxBox(56)", l("Relação do TC do Neutro :", "Relación del TC del Neutro :")},
+        {"TxBox(88)", l("Senha :", "Contraseña :")},
+        {"TxBox(98)", l("QoS :", "QoS :")},
         {"cbModelo(16)", QStringLiteral("17 - ") + TextoRes(21406)},
         {"TxBox(1016)", QStringLiteral("17 - ") + TextoRes(21408)},
         {"cbTipoCh(10)", QStringLiteral("Baud Rate :")},
-        {"ckControle", QStringLiteral("Habilita corte de Energia Negativa")},
+        {"cbTipoCh(9)", l("Saída de Usuário :", "Salida de Usuario :")},
+        {"ckControle", l("Habilita corte de Energia Negativa", "Habilita corte de Energía Negativa")},
+        {"ckTFase(1)", l("Polaridade TC *positiva quando habilitado : Fase 2",
+                         "Polaridad TC *positiva cuando habilitado : Fase 2")},
     };
     for (const auto& k : casos) {
         SCOPED_TRACE(k.controle);
@@ -125,6 +137,88 @@ TEST_P(JanelaPaginas, TodoCampoTemLegenda)
         textos << l->text();
     for (const char* c : {"EdBox(7)", "EdBox(3)", "DtPick(2)", "TxBox(61)"})
         EXPECT_TRUE(textos.contains(legendas.value(QLatin1String(c)))) << c;
+
+    // The controller's pages, its cloud file button and the items of its choice lists.
+    QStringList abas;
+    for (int i = 0; i < janela->SSTabCtl->count(); ++i)
+        abas << janela->SSTabCtl->tabText(i);
+    for (const QString& a : {l("Medição", "Medición"), l("Potência/Hora", "Potencia/Hora"), l("Gerador", "Generador"),
+                             l("Parâmetros", "Parámetros"), l("Conexão MQTT", "Conexión MQTT")})
+        EXPECT_TRUE(abas.contains(a)) << a.toStdString() << " in " << abas.join('|').toStdString();
+    auto* nuvem = janela->findChild<QPushButton*>(QStringLiteral("botLerServFile"));
+    ASSERT_NE(nuvem, nullptr);
+    EXPECT_EQ(nuvem->text(), l("Ler Arquivo Cloud", "Leer Archivo Cloud"));
+    struct {
+        const char* lista;
+        int item;
+        QString texto;
+    } const itens[] = {
+        {"cbIdioma", 1, l("Espanhol", "Español")},
+        {"cbTipoCh(6)", 0, l("Todos Os Blocos", "Todos Los Bloques")},
+        {"cbTipoCh(7)", 2, l("Potência Limitada", "Potencia Limitada")},
+        {"cbTipoCh(9)", 1, l("SSU Estendida", "SSU Extendida")},
+        {"Cmb(0)", 0, l("Fila Sequencial", "Fila Secuencial")},
+        {"cbTipoCh(0)", 0, l("Vazão", "Caudal")},
+        {"cbUnidadeCh(3)", 0, l("Metros Cúbicos", "Metros Cúbicos")},
+    };
+    for (const auto& k : itens) {
+        SCOPED_TRACE(k.lista);
+        auto* lista = qobject_cast<QComboBox*>(janela->controle(QLatin1String(k.lista)));
+        ASSERT_NE(lista, nullptr);
+        EXPECT_EQ(lista->itemText(k.item), k.texto);
+    }
+}
+
+// The CT ratio's spinner as the operator clicks it: from 200 one click up shows 250, one
+// down 150, the text box beside it following, the end of the list stays; a portable
+// model steps through its probes; a model whose ratios are multiples of 5 cuts a value to
+// the multiple below.
+TEST_P(JanelaPaginas, RelacaoDoTCAndaPelaLista)
+{
+    abre({"KM8330R", "KM8700R", "KM7700C"});
+    const struct {
+        const char* ref;
+        int de;
+        Qt::Key tecla;
+        int esperado;
+    } casos[] = {{"KM8330R", 200, Qt::Key_Up, 250}, {"KM8330R", 200, Qt::Key_Down, 150},
+                 {"KM8330R", 5000, Qt::Key_Up, 5000},
+                 {"KM8700R", 200, Qt::Key_Up, 300},  // a portable model's probes
+                 {"KM7700C", 1233, Qt::Key_unknown, 1230}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.ref) + " from " + std::to_string(c.de));
+        EscolheModelo(*janela, QLatin1String(c.ref));
+        auto* spin = qobject_cast<QSpinBox*>(janela->controle(QStringLiteral("Upd1(1)")));
+        ASSERT_NE(spin, nullptr);
+        spin->setValue(c.de);
+        if (c.tecla != Qt::Key_unknown) {
+            ASSERT_EQ(spin->value(), c.de);
+            spin->setFocus();
+            QTest::keyClick(spin, c.tecla);
+        }
+        EXPECT_EQ(spin->value(), c.esperado);
+        EXPECT_EQ(caixa(QStringLiteral("TxBox(1)"))->text().toStdString(), TextoDoValor(1, c.esperado).toStdString());
+    }
+}
+
+// The window closed while the operator is typing in a field: the box loses its focus as
+// the window is destroyed, and what it tells then reaches nothing of the window (the
+// sanitizer run sees a call into the destroyed window otherwise).
+TEST_P(JanelaPaginas, FechaComCampoEmEdicao)
+{
+    abre({"KM8700R"});
+    EscolheModelo(*janela, QStringLiteral("KM8700R"));
+    janela->show();
+    janela->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
+    QLineEdit* x = caixa(QStringLiteral("TxBox(1)"));
+    ASSERT_NE(x, nullptr);
+    x->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([x] { return x->hasFocus(); }));
+    QTest::keyClicks(x, QStringLiteral("12"));
+    QPointer<QLineEdit> vigia(x);
+    janela.reset();
+    EXPECT_TRUE(vigia.isNull());
 }
 
 // Captions the model rules and the measurement mode replace are the ones shown beside the

@@ -16,6 +16,7 @@
 #include "Quadros.h"
 #include "RegistroJanelas.h"
 #include "Simuladores.h"
+#include "LinkFixture.h"
 #include "Textos.h"
 #include "frmCalibra.h"
 #include "frmTestIU.h"
@@ -27,6 +28,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -55,15 +57,23 @@ void NaJanelaModal(const std::function<void(Janela*)>& f)
 }
 
 // The machine's serial ports as the system would list them: the given devices as the
-// built-in ports ttyS0, ttyS1 … (COM1, COM2 …), in that order.
+// built-in ports ttyS0, ttyS1 … (COM1, COM2 …), in that order: the list the windows' link
+// finds (installed in the link for each test).
+std::shared_ptr<PortasDoTeste>& Maquina()
+{
+    static std::shared_ptr<PortasDoTeste> m;
+    return m;
+}
+void DefineMaquina(const QList<PortaSistema>& portas)
+{
+    Maquina()->lista = [portas] { return portas; };
+}
 void PortasDaMaquina(const QStringList& caminhos)
 {
-    DefineFontePortas([caminhos] {
-        QList<PortaSistema> r;
-        for (int i = 0; i < caminhos.size(); ++i)
-            r.append({QStringLiteral("ttyS%1").arg(i), caminhos.at(i), {}});
-        return r;
-    });
+    QList<PortaSistema> r;
+    for (int i = 0; i < caminhos.size(); ++i)
+        r.append({QStringLiteral("ttyS%1").arg(i), caminhos.at(i), {}});
+    DefineMaquina(r);
 }
 
 // "COM1 — /dev/pts/3"
@@ -119,12 +129,14 @@ protected:
         // The communication logs of these windows go to a folder of the test's own.
         ASSERT_TRUE(logs.isValid());
         link().servicos.pastaLogs = [this] { return logs.path(); };
+        Maquina() = std::make_shared<PortasDoTeste>();
+        link().servicos.portas = Maquina();
         RegistraJanelasCalibracao(link_);
     }
     void TearDown() override
     {
         modGeral::vgLingua = 0;
-        DefineFontePortas({});
+        Maquina().reset();
     }
     DialogosRoteiro dialogos{true};
     QTemporaryDir logs;
@@ -347,10 +359,9 @@ TEST_F(JanelasLaboratorio, DetectarEscolheAPortaDevolvida)
     NaJanelaModal<frmCalibra>([&](frmCalibra* j) {
         for (const Caso& c : casos) {
             SCOPED_TRACE(testing::Message() << "link " << c.link << " answer " << c.resposta);
-            if (c.portaAntes == 0)
-                j->cbSerial[c.link]->setCurrentIndex(-1);
-            else
-                ASSERT_TRUE(EscolhePorta(j->cbSerial[c.link], c.portaAntes));
+            // The row of the port before the case, or none.
+            j->cbSerial[c.link]->setCurrentIndex(c.portaAntes == 0 ? -1 : j->cbSerial[c.link]->findData(c.portaAntes));
+            ASSERT_EQ(PortaEscolhida(j->cbSerial[c.link]), c.portaAntes);
             // A tick takes the reconnection of the case before (the ports do not exist:
             // it fails at once), so only this click can ask for one.
             j->ciclo().tick();
@@ -402,7 +413,6 @@ TEST_F(JanelasLaboratorio, CalibradorPelaPonteUsb)
     hid->pontes.append({QStringLiteral("PONTE-1"), &dev, true, false});
     s.hid = hid;
     s.idsPonte = {kIdCp2110};
-    s.idsConfigurados = nullptr;
     PortasDaMaquina({});  // no serial port: the bridge is the list's one row
 
     Principal p;
@@ -480,7 +490,7 @@ TEST_F(JanelasLaboratorio, SimuladorIUEnviaNaPortaDaLinhaComOutraAntesDela)
     const PortaSistema usb1{QStringLiteral("ttyUSB1"), pares[1].lado(0), {}, QStringLiteral("/dev/serial/by-id/usb-B")};
     const PortaSistema acm0{QStringLiteral("ttyACM0"), QStringLiteral("/nao/existe/ttyACM0"), {},
                             QStringLiteral("/dev/serial/by-id/usb-C")};
-    DefineFontePortas([=] { return QList<PortaSistema>{usb0, usb1}; });
+    DefineMaquina(QList<PortaSistema>{usb0, usb1});
     QByteArray recebido[2];
     const auto le = [&](int i) {
         outros[i].waitForReadyRead(10);
@@ -494,7 +504,7 @@ TEST_F(JanelasLaboratorio, SimuladorIUEnviaNaPortaDaLinhaComOutraAntesDela)
         j->cbSerial->setFocus();
         QTest::keyClick(j->cbSerial, Qt::Key_End);
         escolhida = j->cbSerial->currentText();
-        DefineFontePortas([=] { return QList<PortaSistema>{acm0, usb0, usb1}; });
+        DefineMaquina(QList<PortaSistema>{acm0, usb0, usb1});
         j->botCmd->click();
         EsperaAte([&] {
             le(0);
@@ -577,7 +587,8 @@ TEST_F(JanelasLaboratorio, SimuladorIUDetectarEscolheAPorta)
         };
         frmTestIU j{link_};
         EXPECT_EQ(Itens(j.cbSerial).size(), 6);
-        ASSERT_TRUE(EscolhePorta(j.cbSerial, c.portaAntes));
+        j.cbSerial->setCurrentIndex(j.cbSerial->findData(c.portaAntes));
+        ASSERT_EQ(PortaEscolhida(j.cbSerial), c.portaAntes);
         j.botDetecta->click();
         EXPECT_EQ(perguntada, porta(c.portaAntes));
         EXPECT_EQ(PortaEscolhida(j.cbSerial), c.portaDepois) << c.resposta;
@@ -603,6 +614,119 @@ TEST_F(JanelasLaboratorio, LegendasEmPortuguesEEspanhol)
         EXPECT_EQ(iu.windowTitle(), QString::fromUtf8(c.iu));
         EXPECT_EQ(iu.botCmd->text(), TextoRes(21252));
     }
+}
+
+// Both windows from the menu in each language: every caption, the communication switch's
+// two states, the devices' identification and the sender's states are of the program's
+// language.
+TEST_F(JanelasLaboratorio, JanelasNoIdioma)
+{
+    BancoTeste banco;
+    ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
+    ServicosLink& s = link().servicos;
+    const ServicosLink antes = s;
+    auto hid = std::make_shared<BackendHidFalso>();
+    DispositivoSimulado dev(0, 1);
+    calibrador::Define(dev, QStringLiteral("KM4100T"), QStringLiteral("000555"));
+    hid->pontes.append({QStringLiteral("PONTE-1"), &dev, true, false});
+    s.hid = hid;
+    s.idsPonte = {kIdCp2110};
+    ParPty par;
+    ASSERT_TRUE(par.pronto());
+    QSerialPort outro;
+    outro.setPortName(par.lado(1));
+    ASSERT_TRUE(outro.open(QIODevice::ReadWrite));
+    PortasDaMaquina({par.lado(0)});
+    struct Caso {
+        int lingua;
+        QStringList abas, quadros, paineis;
+        const char *ativa, *inativa, *medicoes, *padrao, *endereco, *desativar, *ligarBanco, *desligarAlarme,
+            *identificacao;
+        QStringList modos, ponta, saidas;
+        const char *quadrante, *parado;
+    };
+    const Caso casos[] = {
+        {0, {"Comandos", "LOGs", "Acionamentos"}, {"Teste", "Medições Padrão", "Comparativo"},
+         {"Leitura Modbus", "Escrita Modbus", "Comando Modbus"}, "Comunicação Ativa", "Comunicação Inativa",
+         "Medições OnLine", "Padrão", "Ender: ", "Desativar", "Ligar Bco 1", "Desligar Alarme",
+         "Teste: KM4100T 000555 v.1.23", {"Extendido", "Normal"}, {"Fora de Ponta", "Hora de Ponta", "Reservado"},
+         {"Ligar TR", "Ligar L", "Ligar C", "Ligar RD", "Incrementar kWh", "Incrementar kVArh"}, "Quadrante",
+         "Parado!"},
+        {30000, {"Comandos", "LOGs", "Accionamientos"}, {"Prueba", "Mediciones Patrón", "Comparativo"},
+         {"Lectura Modbus", "Escritura Modbus", "Comando Modbus"}, "Comunicación Activa", "Comunicación Inactiva",
+         "Mediciones OnLine", "Patrón", "Dir: ", "Desactivar", "Encender Bco 1", "Apagar Alarma",
+         "Prueba: KM4100T 000555 v.1.23", {"Extendido", "Normal"}, {"Fuera de Punta", "Hora de Punta", "Reservado"},
+         {"Encender TR", "Encender L", "Encender C", "Encender RD", "Incrementar kWh", "Incrementar kVArh"},
+         "Cuadrante", "¡Detenido!"},
+    };
+    const auto titulos = [](QWidget* w) {
+        QStringList r;
+        for (const QGroupBox* g : w->findChildren<QGroupBox*>())
+            r << g->title();
+        return r;
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.lingua);
+        modGeral::vgLingua = c.lingua;
+        Principal p;
+        p.AplicaEstadoInicial(false, true, false);
+        QString identificacao, ativa, inativa;
+        QStringList abas, grupos;
+        NaJanelaModal<frmCalibra>([&](frmCalibra* j) {
+            for (int i = 0; i < j->SSTab1->count(); ++i)
+                abas << j->SSTab1->tabText(i);
+            grupos = titulos(j);
+            EXPECT_EQ(j->Label3->text(), QString::fromUtf8(c.padrao));
+            EXPECT_EQ(j->upSlave[0]->prefix(), QString::fromUtf8(c.endereco));
+            EXPECT_EQ(j->CheckKM4100T->text(), QString::fromUtf8(c.desativar));
+            EXPECT_EQ(j->botLigarBco[0]->text(), QString::fromUtf8(c.ligarBanco));
+            EXPECT_EQ(j->botDesligarAlarme->text(), QString::fromUtf8(c.desligarAlarme));
+            ativa = j->ckComunicacao->text();
+            const int ponte = j->cbSerial[0]->findText(QStringLiteral("USBs485"));
+            ASSERT_GE(ponte, 0);
+            j->cbSerial[0]->setCurrentIndex(ponte);
+            j->cbSerial[0]->activated(ponte);
+            EsperaAte([&] { return j->ciclo().conectado(); }, 5000);
+            identificacao = j->lbIdentifica[0]->text();
+            j->ckComunicacao->click();
+            inativa = j->ckComunicacao->text();
+            j->botFechar->click();
+        });
+        p.acao(QStringLiteral("mnuCalibra"))->trigger();
+        EXPECT_EQ(abas, c.abas);
+        for (const QStringList& l : {c.quadros, c.paineis, QStringList{QString::fromUtf8(c.medicoes)}})
+            for (const QString& t : l)
+                EXPECT_TRUE(grupos.contains(t)) << t.toStdString() << " in " << grupos.join('|').toStdString();
+        EXPECT_EQ(ativa, QString::fromUtf8(c.ativa));
+        EXPECT_EQ(inativa, QString::fromUtf8(c.inativa));
+        EXPECT_EQ(identificacao, QString::fromUtf8(c.identificacao));
+
+        Principal q;
+        q.AplicaEstadoInicial(true, false, false);
+        QStringList modos, opcoes, saidas;
+        QString parado;
+        NaJanelaModal<frmTestIU>([&](frmTestIU* j) {
+            modos = Itens(j->cbModo);
+            grupos = titulos(j);
+            for (QAbstractButton* b : j->opPt->buttons())
+                opcoes << b->text();
+            for (QCheckBox* k : {j->ckTR, j->ckL, j->ckC, j->ckRD, j->ckIncKwh, j->ckkVArh})
+                saidas << k->text();
+            j->botCmd->click();
+            EsperaAte([&] { return outro.waitForReadyRead(10); }, 4000);
+            j->botCmd->click();  // stopped
+            EsperaAte([&] { return j->lbStatus->text() == QString::fromUtf8(c.parado); }, 4000);
+            parado = j->lbStatus->text();
+            j->botFechar->click();
+        });
+        q.acao(QStringLiteral("mnuTestIU"))->trigger();
+        EXPECT_EQ(modos, c.modos);
+        EXPECT_EQ(opcoes, c.ponta);
+        EXPECT_EQ(saidas, c.saidas);
+        EXPECT_TRUE(grupos.contains(QString::fromUtf8(c.quadrante))) << grupos.join('|').toStdString();
+        EXPECT_EQ(parado, QString::fromUtf8(c.parado));
+    }
+    s = antes;
 }
 
 // "&Fechar" from the menu's windows: the calibrator closes within a fraction of a second

@@ -16,6 +16,7 @@
 #include "RegistroLocal.h"
 #include "SimuladorPrograma.h"
 #include "TextoRegistros.h"
+#include "Globais.h"
 #include "Textos.h"
 #include "frmProgram.h"
 #include "ProgramaPeloMenu.h"
@@ -424,52 +425,59 @@ TEST_F(KM7800CJanela, ParadaDuranteAIdentificacaoNaoAcusaOutroEquipamento)
 INSTANTIATE_TEST_SUITE_P(Meios, KM7800CMeios, ::testing::Values(Meio::Tcp, Meio::Pty), NomeMeio);
 
 // The family's identification from the window: another serial, or firmware below
-// "100212", is refused with its message, nothing is read and communication goes off;
-// "100212" and later pass.
+// "100212", is refused with its message in the program's language, nothing is read and
+// communication goes off; "100212" and later pass.
 TEST_F(KM7800CJanela, IdentificacaoEFirmwareDaFamilia)
 {
-    const QString minimo = QStringLiteral("A versão mínima do Firmware no equipamento, necessária para Programação é "
-                                          "[1002.12].\n\nO equipamento conectado possui a versão ");
-    const struct {
-        const char* versao;  // the device's "major.minor"
-        const char* serie;
-        QString mensagem;    // empty: accepted
-        Dialogos::Icone icone;
-    } casos[] = {
-        {"1002.11", "00070001", minimo + "[1002.11].", Dialogos::Exclamacao},
-        {"999.99", "00070001", minimo + "[0999.99].", Dialogos::Exclamacao},
-        {"1002.12", "00070002", TextoRes(1500), Dialogos::SemIcone},
-        {"1002.12", "00070001", {}, Dialogos::SemIcone},
-        {"1003.0", "00070001", {}, Dialogos::SemIcone},
-    };
     registra(Meio::Tcp);
     if (HasFatalFailure())
         return;
-    for (const auto& c : casos) {
-        SCOPED_TRACE(std::string(c.versao) + " " + c.serie);
-        dev.versao = QLatin1String(c.versao);
-        dev.serie = QLatin1String(c.serie);
-        dialogos->limpa();
-        prog.leituras = 0;
-        pelaJanela([&](frmProgram* f) {
-            EscolheModelo(*f, QStringLiteral("KM7800C"));
-            f->ckComm->setChecked(true);
-            if (c.mensagem.isEmpty()) {
-                ASSERT_TRUE(conecta(f)) << f->Painel("stat").toStdString();
-                EXPECT_TRUE(f->ckComm->isChecked());
-                EXPECT_TRUE(dialogos->mostradas().isEmpty());
-                return;
-            }
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ckComm->isChecked(); }, 20000));
-            QTest::qWait(100);
-            EXPECT_FALSE(f->botReceber->isEnabled());
-            EXPECT_FALSE(f->botEnviar->isEnabled());
-            ASSERT_EQ(dialogos->mostradas().size(), 1);
-            EXPECT_EQ(dialogos->mostradas().first().texto, c.mensagem);
-            EXPECT_EQ(dialogos->mostradas().first().icone, c.icone);
-        });
-        EXPECT_EQ(prog.leituras, 0);
-        EXPECT_TRUE(prog.diario.isEmpty());
+    for (const auto& [lingua, minimo] :
+         {std::pair{0, QStringLiteral("A versão mínima do Firmware no equipamento, necessária para Programação é "
+                                      "[1002.12].\n\nO equipamento conectado possui a versão ")},
+          std::pair{30000, QStringLiteral("La versión mínima del Firmware en el equipo, necesaria para la Programación "
+                                          "es [1002.12].\n\nEl equipo conectado posee la versión ")}}) {
+        SCOPED_TRACE(lingua);
+        modGeral::vgLingua = lingua;
+        const std::shared_ptr<void> volta(nullptr, [](void*) { modGeral::vgLingua = 0; });
+        const struct {
+            const char* versao;  // the device's "major.minor"
+            const char* serie;
+            QString mensagem;    // empty: accepted
+            Dialogos::Icone icone;
+        } casos[] = {
+            {"1002.11", "00070001", minimo + "[1002.11].", Dialogos::Exclamacao},
+            {"999.99", "00070001", minimo + "[0999.99].", Dialogos::Exclamacao},
+            {"1002.12", "00070002", TextoRes(1500), Dialogos::SemIcone},
+            {"1002.12", "00070001", {}, Dialogos::SemIcone},
+            {"1003.0", "00070001", {}, Dialogos::SemIcone},
+        };
+        for (const auto& c : casos) {
+            SCOPED_TRACE(std::string(c.versao) + " " + c.serie);
+            dev.versao = QLatin1String(c.versao);
+            dev.serie = QLatin1String(c.serie);
+            dialogos->limpa();
+            prog.leituras = 0;
+            pelaJanela([&](frmProgram* f) {
+                EscolheModelo(*f, QStringLiteral("KM7800C"));
+                f->ckComm->setChecked(true);
+                if (c.mensagem.isEmpty()) {
+                    ASSERT_TRUE(conecta(f)) << f->Painel("stat").toStdString();
+                    EXPECT_TRUE(f->ckComm->isChecked());
+                    EXPECT_TRUE(dialogos->mostradas().isEmpty());
+                    return;
+                }
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ckComm->isChecked(); }, 20000));
+                QTest::qWait(100);
+                EXPECT_FALSE(f->botReceber->isEnabled());
+                EXPECT_FALSE(f->botEnviar->isEnabled());
+                ASSERT_EQ(dialogos->mostradas().size(), 1);
+                EXPECT_EQ(dialogos->mostradas().first().texto, c.mensagem);
+                EXPECT_EQ(dialogos->mostradas().first().icone, c.icone);
+            });
+            EXPECT_EQ(prog.leituras, 0);
+            EXPECT_TRUE(prog.diario.isEmpty());
+        }
     }
 }
 

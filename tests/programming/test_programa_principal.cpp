@@ -11,6 +11,7 @@
 #include "Regional.h"
 #include "RegistroLocal.h"
 #include "SimuladorPrograma.h"
+#include "Globais.h"
 #include "Textos.h"
 #include "frmProgram.h"
 #include "ProgramaPeloMenu.h"
@@ -160,16 +161,22 @@ INSTANTIATE_TEST_SUITE_P(Familias, ProgramaFamilias,
                                            Caso{"KM4300T", Meio::Tcp}, Caso{"KM4300T", Meio::Pty},
                                            Caso{"KM8700R", Meio::Tcp}, Caso{"KM8700R", Meio::Pty}));
 
-// A device that is not the registered one: refused with the message, communication off,
-// nothing read.
+// A device that is not the registered one: refused with the message (its labels in the
+// program's language), communication off, nothing read.
 TEST_F(ProgramaPrincipal, OutroModeloOuSerieERecusado)
 {
     struct {
         const char* modeloDev;
         const char* serieDev;
-    } casos[] = {{"KM8300R", "000123"}, {"KM8330R", "000124"}};
+        int lingua;
+        const char* mensagem;
+    } casos[] = {{"KM8300R", "000123", 0, "Equipamento conectado não corresponde ao selecionado:\n\nREF: \nSÉRIE: "},
+                 {"KM8330R", "000124", 0, "Equipamento conectado não corresponde ao selecionado:\n\nREF: \nSÉRIE: "},
+                 {"KM8330R", "000124", 30000, "El equipo conectado no corresponde al seleccionado:\n\nREF: \nSERIE: "}};
     for (const auto& c : casos) {
-        SCOPED_TRACE(c.serieDev);
+        SCOPED_TRACE(std::string(c.serieDev) + " " + std::to_string(c.lingua));
+        modGeral::vgLingua = c.lingua;
+        const std::shared_ptr<void> volta(nullptr, [](void*) { modGeral::vgLingua = 0; });
         dev.modelo = QLatin1String(c.modeloDev);
         dev.serie = QLatin1String(c.serieDev);
         dev.versao = QStringLiteral("2.10");
@@ -186,7 +193,7 @@ TEST_F(ProgramaPrincipal, OutroModeloOuSerieERecusado)
             ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ckComm->isChecked(); }, 20000));
             EXPECT_FALSE(f->botReceber->isEnabled());
             ASSERT_FALSE(dialogos->mostradas().isEmpty());
-            EXPECT_TRUE(dialogos->mostradas().last().texto.startsWith(TextoRes(1500)));
+            EXPECT_EQ(dialogos->mostradas().last().texto, QString::fromUtf8(c.mensagem));
         });
         EXPECT_EQ(prog.leituras, 0);
     }

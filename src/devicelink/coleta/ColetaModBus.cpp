@@ -94,6 +94,7 @@ constexpr int RegMemoriaBancoLeitura = 21;
 constexpr int RegMemoriaBancos = 42;
 constexpr int RegMemoriaModoIU = 2143;
 constexpr int kTxtConectandoColeta = 1480;
+constexpr int kTxtGravando = 20106, kTxtRegs = 20107;
 
 int Palavra(const QByteArray& d, int i)
 {
@@ -122,6 +123,7 @@ struct ColetaModBus::Acesso : AcessoPercurso {
     }
     bool gravou() const override { return c.m_gravou; }
     void tentativaFalhou() override { c.mostra(TextoRes(kTxtConectandoColeta)); }
+    void avancou(int lidos, int total) override { c.avanca(lidos, total); }
 };
 
 ColetaModBus::ColetaModBus(QSqlDatabase db, PortaDispositivo& dispositivo, const EquipColeta& equip,
@@ -135,6 +137,15 @@ void ColetaModBus::mostra(const QString& texto)
 {
     if (status)
         status(texto);
+}
+
+// The part of the area read so far, and the rows written once there are any.
+void ColetaModBus::avanca(int lidos, int total)
+{
+    if (progresso && total > 0)
+        progresso(int(std::clamp<qint64>(qint64(lidos) * 100 / total, 0, 100)));
+    if (const int linhas = m_res.linhas + m_grupoLinhas; linhas > 0)
+        mostra(TextoRes(kTxtGravando) + QString::number(linhas) + TextoRes(kTxtRegs));
 }
 
 void ColetaModBus::falha(const QString& motivo, int codigo)
@@ -454,6 +465,8 @@ bool ColetaModBus::consumo()
         }
         m_res.linhas += linhas;
         endereco += std::max(lidos, 1);
+        if (progresso)
+            progresso(int(std::min<qint64>(qint64(endereco - inicio) * 100 / (fimArea - inicio + 1), 100)));
     }
     return true;
 }

@@ -9,7 +9,6 @@
 #include "Percurso.h"
 #include "PortaDispositivo.h"
 #include "Registros.h"
-#include "modComm.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -114,8 +113,10 @@ public:
                  const DetEquipColeta& det, const OpcoesColeta& opcoes,
                  std::function<QDateTime()> agora);
 
-    // Progress texts for the window (status line).
+    // Progress texts for the window (status line), and the part of the memory area being
+    // read that has been read, in percent.
     std::function<void(const QString&)> status;
+    std::function<void(int)> progresso;
     // The device clock (models with one): read it (invalid when unreadable) and set it to
     // the computer's. Without them the clock is left alone.
     std::function<QDateTime()> leRelogio;
@@ -181,6 +182,7 @@ private:
     bool conexaoViva();
     void falha(const QString& motivo, int codigo = 0);
     void mostra(const QString& texto);
+    void avanca(int lidos, int total);
     void confereRelogio();
     // The stages of executa: the run's state, the reading of the memories, the closing.
     void inicia();

@@ -1,4 +1,5 @@
 #include "EstadoColeta.h"
+#include "Familias.h"
 #include "PortaDispositivo.h"
 
 #include "ColetaConsumo.h"
@@ -227,6 +228,26 @@ void EstadoColeta::afirmaIdentidade() const
     m_selecao.defineSelecao(s);
 }
 
+// The device clock read now; a read that failed leaves what was shown.
+void EstadoColeta::leRelogio()
+{
+    afirmaIdentidade();
+    if (const std::optional<QDateTime> t = m_porta.leRelogio())
+        m_painelDhc = TextoPainelRelogio(*t);
+}
+
+// A run on the stack changed what the window shows (its status text, when given, on the
+// status line and the status panel).
+void EstadoColeta::andamento(const QString* status)
+{
+    if (status) {
+        m_status = *status;
+        m_painelStat = *status;
+    }
+    if (m_ganchos.andamento)
+        m_ganchos.andamento();
+}
+
 QString EstadoColeta::textoStatusAuto() const
 {
     return QString::number(m_nProgramados) + TextoRes(kTxtEquipSelecionados);
@@ -356,6 +377,7 @@ void EstadoColeta::despachaRemota()
 void EstadoColeta::executaColeta(bool remota, bool descarga)
 {
     m_coletando = true;
+    m_progresso = 0;
     afirmaIdentidade();
     OpcoesColeta o;
     o.coletar = remota ? 0 : m_coletarItem;
@@ -367,9 +389,10 @@ void EstadoColeta::executaColeta(bool remota, bool descarga)
     ColetaModBus run(m_db(), m_porta, m_equip, *m_det, o, [this] { return m_relogio.agora(); });
     run.especifica = m_ganchos.especifica;
     run.dialogos = &m_dialogos;
-    run.status = [this](const QString& t) {
-        m_status = t;
-        m_painelStat = t;
+    run.status = [this](const QString& t) { andamento(&t); };
+    run.progresso = [this](int p) {
+        m_progresso = p;
+        andamento();
     };
     const QString ref = m_equip.ref, serie = m_equip.serie;
     run.servidor = [this, ref, serie](const QString& cmd, const QString& extra, int bytes, QString* dados) {
@@ -380,7 +403,10 @@ void EstadoColeta::executaColeta(bool remota, bool descarga)
     // with impossible dates.
     run.leRelogio = [this] {
         afirmaIdentidade();
-        return m_porta.leRelogio().value_or(QDateTime());
+        const std::optional<QDateTime> t = m_porta.leRelogio();
+        if (t)
+            m_painelDhc = TextoPainelRelogio(*t);
+        return t.value_or(QDateTime());
     };
     run.acertaRelogio = [this] {
         afirmaIdentidade();
@@ -389,6 +415,8 @@ void EstadoColeta::executaColeta(bool remota, bool descarga)
     m_ultimo = run.executa();
     m_coletando = false;
     m_coletar = false;
+    if (m_ultimo->estado == ResultadoColeta::Concluida)
+        m_progresso = 100;
     if (m_ultimo->estado == ResultadoColeta::Falhou && !m_ultimo->motivo.isEmpty())
         m_painelStat = m_ultimo->motivo;
     for (const QString& a : m_ultimo->avisos) {
@@ -459,6 +487,12 @@ std::optional<int> EstadoColeta::trocaEquipamento()
     m_conectado = false;
     m_pronto = false;
     m_botColetarHabilitado = false;
+    // Nothing of the equipment chosen before stays on show: its place, its clock, the
+    // progress of its last run.
+    m_equip = {};
+    m_localizacao.clear();
+    m_painelDhc.clear();
+    m_progresso = 0;
     if (m_ref.isEmpty() && m_codigo == 0)
         return kIntervaloMs;
     const std::optional<LinhaEquip> linha = LeLinhaEquip(m_db(), m_codigo, m_ref, m_serie);
@@ -475,7 +509,7 @@ std::optional<int> EstadoColeta::trocaEquipamento()
             m_trocaEquip = false;
             return kIntervaloMs;
         }
-        mensagem(TextoRes(20130), TextoRes(kTxtTituloAtencao), kIconeCritico);
+        mensagem(TextoRes(20130), TextoRes(kTxtTituloAtencao), Dialogos::Critico);
         return kFechar;
     }
     m_equip = {};
@@ -496,7 +530,7 @@ std::optional<int> EstadoColeta::trocaEquipamento()
     m_porta.defineParar(false);
     if (m_ender == 0 && m_meio != QLatin1String("A"))
         avisa(TextoRes(1450) + m_serie + QStringLiteral(" - ") + m_ref + TextoRes(kTxtSemEndereco),
-              TextoRes(kTxtTituloAtencao), kIconeCritico);
+              TextoRes(kTxtTituloAtencao), Dialogos::Critico);
     m_pronto = true;
     if (!conecta()) {
         m_painelStat = TextoRes(20131);
@@ -537,7 +571,7 @@ bool EstadoColeta::identifica()
     afirmaIdentidade();
     const PortaDispositivo::Identificacao id = m_porta.identifica();
     if (!id.ok) {
-        avisa(TextoRes(20132), TextoRes(kTxtTituloErro), kIconeExclamacao);
+        avisa(TextoRes(20132), TextoRes(kTxtTituloErro), Dialogos::Exclamacao);
         m_conectado = false;
         m_botColetarHabilitado = false;
         return false;
@@ -599,10 +633,8 @@ int EstadoColeta::tick()
 
     if (m_iTick == 1 && !m_cancelar && !identifica())
         return kIntervaloMs;
-    if (!m_cancelar && m_pronto && m_det && m_det->relogio && (m_coletar || conectouAgora || m_iTick == 6)) {
-        afirmaIdentidade();
-        m_porta.leRelogio();
-    }
+    if (!m_cancelar && m_pronto && m_det && m_det->relogio && (m_coletar || conectouAgora || m_iTick == 6))
+        leRelogio();
 
     if (m_coletar && !m_cancelar && !m_fechar && m_pronto)
         despachaColeta();
@@ -624,10 +656,7 @@ void EstadoColeta::coletaConsumo(Coletor coletor)
     m_coletando = true;
     afirmaIdentidade();
     ColetaConsumo c(m_db(), m_porta, m_equip, m_det->tipoEquip, [this] { return m_relogio.agora(); });
-    c.status = [this](const QString& t) {
-        m_status = t;
-        m_painelStat = t;
-    };
+    c.status = [this](const QString& t) { andamento(&t); };
     m_ultimo = c.executa(coletor);
     m_coletando = false;
     m_proximaLeitura = QDateTime();

@@ -53,6 +53,9 @@ struct GanchosColeta {
     std::function<void(std::chrono::milliseconds)> pausa;
     // The automatic cycle's step, at the start of every tick.
     std::function<void()> autoAnalise;
+    // What the window shows of a run changed while the run is on the stack (status,
+    // status panel, progress): the window shows it now, not after the tick.
+    std::function<void()> andamento;
 };
 
 // The cycle of the collection window, by hand or in automatic mode: constructed with the
@@ -95,7 +98,10 @@ public:
     // What the window shows.
     const QString& status() const { return m_status; }                   // lbStatus
     const QString& painelStat() const { return m_painelStat; }           // status bar "stat"
-    const QString& painelDhc() const { return m_painelDhc; }             // status bar "dhc" (remote devices only)
+    // Status bar "dhc": the clock of the equipment chosen as last read (empty before a
+    // read, "- -" for a device behind the active server).
+    const QString& painelDhc() const { return m_painelDhc; }
+    int progresso() const { return m_progresso; }                        // of the area being read, 0 … 100
     bool botColetarHabilitado() const { return m_botColetarHabilitado; }
     bool coletando() const { return m_coletando; }
     const QList<QPair<QString, int>>& itensColetar() const { return m_itensColetar; }
@@ -104,7 +110,10 @@ public:
     bool pronto() const { return m_pronto; }                             // the device may be addressed now
     const EquipColeta& equip() const { return m_equip; }
     const QString& meio() const { return m_meio; }                       // medium of the connected equipment
-    const QString& localizacao() const { return m_localizacao; }         // where it is (EQUIP.LOCALIZACAO)
+    // Where the equipment chosen is (EQUIP.LOCALIZACAO), also when it did not connect.
+    const QString& localizacao() const { return m_localizacao; }
+    // An equipment of the register is chosen (its row was read).
+    bool temEquip() const { return m_equip.codigo != 0; }
     // Automatic mode: the message lines of the attempts, and the plan's size for the
     // status line.
     const QStringList& colMensagens() const { return m_colMensagens; }
@@ -132,6 +141,8 @@ public:
 
 private:
     void avisa(const QString& texto, const QString& titulo, int icone);
+    void leRelogio();
+    void andamento(const QString* status = nullptr);
     void afirmaIdentidade() const;
     bool leModo4();
     int pedeServidor(const QString& comando, QString* dados);
@@ -159,6 +170,7 @@ private:
     QString m_status;
     QString m_painelStat;
     QString m_painelDhc;
+    int m_progresso = 0;
     bool m_botColetarHabilitado = false;
     bool m_coletando = false;
     QList<QPair<QString, int>> m_itensColetar;

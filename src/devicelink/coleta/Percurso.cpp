@@ -343,6 +343,8 @@ PercursoMemoria::Fim PercursoMemoria::lacoBancosHarmonicos()
             dados = dados->left(bytes);
             m_pedidos.append({a, 1});
             ++m_lidos;
+            // The banks read, all but the last.
+            m_a.avancou(m_lidos, (m_g.bancos - 1) * (m_g.qr + 1));
             if (const auto inst = InstanteRegistro(*dados, 1)) {
                 m_pendentes.append(*dados);
                 PosicaoSalva p;
@@ -386,6 +388,7 @@ PercursoMemoria::Fim PercursoMemoria::laco()
         m_pedidos.append({m_prox, n});
         const Bloco bloco = percorreBloco(dados, n);
         m_lidos += n;
+        m_a.avancou(m_lidos, m_g.qr * m_g.bancos);
         ++m_pedidosPendentes;
         ++m_pedidosOcorre;
         if (bloco.fimArea || (medidas ? avancaMedidas(n, bloco) : avancaSimples()))

@@ -77,6 +77,8 @@ public:
     virtual bool gravou() const = 0;
     // A try of a block request failed and another follows (the active server's relay).
     virtual void tentativaFalhou() {}
+    // After each request: the records read in the area so far, of the records it holds.
+    virtual void avancou(int /*lidos*/, int /*total*/) {}
 };
 
 struct OpcoesPercurso {

@@ -4,10 +4,10 @@
 #include "Configuracao.h"
 #include "Conversoes.h"
 #include "Dialogos.h"
+#include "Familias.h"
 #include "ModelosEquipamento.h"
 #include "Textos.h"
 #include "TextosServico.h"
-#include "modComm.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -172,7 +172,7 @@ void ConfigGateway::BuscaIP()
     if (!lidaFalha(id)) {
         sRef_ = QString::fromLatin1(id.dados.mid(0, 7));
         sSerie_ = QString::fromLatin1(id.dados.mid(14, 6));
-        lbEquip0_ = QStringLiteral("REF: ") + sRef_ + QStringLiteral(" - SÉRIE: ") + sSerie_;
+        lbEquip0_ = TextoRes(kTxtRotuloRef) + sRef_ + QStringLiteral(" - ") + TextoRes(kTxtRotuloSerie) + sSerie_;
     }
     const RespostaModBus mac = pede(3, 16, 6);
     if (!lidaFalha(mac) && mac.dados.size() >= 12) {

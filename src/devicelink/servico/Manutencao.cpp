@@ -2,13 +2,13 @@
 #include "PortaDispositivo.h"
 
 #include "Cadeias.h"
-#include "Conversoes.h"
 #include "Configuracao.h"
+#include "Conversoes.h"
 #include "Dialogos.h"
+#include "Familias.h"
 #include "Textos.h"
 #include "TextosServico.h"
 #include "TrataErro.h"
-#include "modComm.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -16,7 +16,7 @@
 namespace {
 constexpr int kTxtProt = 109, kTxtNaoConectou = 123, kTxtSemEndereco1 = 1450,
               kTxtSemEndereco2 = 1455, kTxtDataHora = 1470, kTxtConectando = 1480, kTxtSemComunicacao = 1490,
-              kTxtNaoCorresponde = 1500, kTxtErroTitulo = 1505, kTxtIdConcluida = 1510, kTxtLendoId = 1515,
+              kTxtErroTitulo = 1505, kTxtIdConcluida = 1510, kTxtLendoId = 1515,
               kTxtExecutando = 4125;
 constexpr int kTxtRecusado = 20860, kTxtSemLinha = 20861;
 constexpr int kTicksIdentificacao = 20;
@@ -56,11 +56,10 @@ bool EstadoManut::carregaEquipamentos()
     return !equips_.isEmpty();
 }
 
-int EstadoManut::indiceSelecionado() const
+int EstadoManut::indiceDe(const QString& ref, const QString& serie) const
 {
-    const SelecaoLink s = selecao_.selecao();
     for (int i = 0; i < equips_.size(); ++i)
-        if (equips_[i].ref == s.ref && equips_[i].serie == s.serie)
+        if (equips_[i].ref == ref && equips_[i].serie == serie)
             return i;
     return -1;
 }
@@ -165,8 +164,8 @@ bool EstadoManut::trocaAgora(bool& mudou)
     ++versaoEquip_;
 
     if (meio_ == QLatin1String("S")) {
-        // The console's serial line is the one configured (the link's, not the port's).
-        LePortaSerial();
+        // The console's serial line is the one configured, not a port a search found since.
+        selecao_.voltaPortaConfigurada();
         if (!porta_.conecta()) {
             porta_.status(TextoRes(kTxtNaoConectou));
             bTrocaEquip = false;
@@ -229,8 +228,7 @@ int EstadoManut::tick()
         const QString ref = QString::fromLatin1(r.dados.mid(0, 7));
         const QString serie = QString::fromLatin1(r.dados.mid(14, 6));
         if (serie.trimmed() != sSerie_ || ref.trimmed() != sRef_) {
-            dialogos_.pergunta(TextoRes(kTxtNaoCorresponde) + QStringLiteral("\n\nREF: ") + ref +
-                                   QStringLiteral("\nSÉRIE: ") + serie,
+            dialogos_.pergunta(TextoOutroEquipamento(TextoRes, ref, serie),
                                Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(kTxtErroTitulo));
             sRef_.clear();
             sSerie_.clear();

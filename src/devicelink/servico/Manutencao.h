@@ -36,8 +36,8 @@ public:
     // Reads the equipment list (by REF, SERIE); false when there is none.
     bool carregaEquipamentos();
     const QList<Equip>& equipamentos() const { return equips_; }
-    // The line of the equipment the port has selected, -1 when it is not listed.
-    int indiceSelecionado() const;
+    // The line of an equipment, -1 when it is not listed.
+    int indiceDe(const QString& ref, const QString& serie) const;
     // The list line: serial left-aligned in 9, " - ", model right-aligned in 9.
     static QString linhaEquip(const Equip& e);
 

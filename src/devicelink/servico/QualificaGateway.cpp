@@ -5,6 +5,7 @@
 #include "Cp1252.h"
 #include "Conversoes.h"
 #include "Dialogos.h"
+#include "Familias.h"
 #include "Relogio.h"
 #include "TabelasFixas.h"
 #include "Textos.h"
@@ -26,6 +27,7 @@ constexpr int kTxtNenhum = 9727, kTxtExclusao = 9728, kTxtGerar = 9730, kTxtErro
               kTxtTesteOk = 9757, kTxtExcluir = 9759, kTxtSalvar = 9761, kTxtEmExecucao = 9766,
               kTxtCadastrado = 9779;
 constexpr int kTxtErroCadastro = 20869;
+constexpr int kTxtArquivosTexto = 9762, kTxtMac = 21644, kTxtIpPorta = 21646, kTxtFalhaGateway = 21647;
 const QByteArray kTraco(66, '-');
 
 QString e9(const QString& s) { return s.leftJustified(9, QLatin1Char(' '), true); }
@@ -186,11 +188,10 @@ void QualificaGateway::TestaIPs()
             falhou = true;
             if (a.indice < 0) {
                 sDescExterno_.clear();
-                dialogos_.pergunta(QStringLiteral("IP ") + a.ip + QStringLiteral(" - Porta ") +
-                                               QString::number(a.porta) + TextoRes(kTxtNaoAlcancado),
+                dialogos_.pergunta(TextoRes(kTxtIpPorta).arg(a.ip).arg(a.porta) + TextoRes(kTxtNaoAlcancado),
                                            Dialogos::SoOk, Dialogos::Critico, TextoRes(kTxtAtencao));
             } else {
-                gateways_[a.indice].resultado = QStringLiteral(" - Falha");
+                gateways_[a.indice].resultado = TextoRes(kTxtFalhaGateway);
             }
             porta_.mostraFalha();
         } else if (r.estado == RespostaModBus::Excecao) {
@@ -280,7 +281,7 @@ void QualificaGateway::GeraLista()
     QString nome = escolheArquivo_
                        ? escolheArquivo_(TextoRes(kTxtSalvar),
                                          Caminhos::documentos(),
-                                         QStringLiteral("Arquivos Texto (*.txt)"))
+                                         TextoRes(kTxtArquivosTexto).section(QLatin1Char('|'), 0, 0))
                        : QString();
     if (nome.isEmpty()) {
         painel(kTxtAguardando);
@@ -339,14 +340,14 @@ void QualificaGateway::GeraLista()
         const QString ipAcesso = g ? g->ipExterno : a.ip;
         const int portaAcesso = g ? g->portaExterna : a.porta;
         linha(TextoRes(kTxtIdentificacao) + (g ? g->descricao : sDescExterno_));
-        linha(QStringLiteral("ENDEREÇO MAC............: ") + mac);
+        linha(TextoRes(kTxtMac) + mac);
+        const QString rotuloPorta = TextoRes(kTxtRotuloPorta);
         if (!g) {
-            linha(TextoRes(kTxtListaIpExterno) + a.ip + QStringLiteral(" PORTA: ") + QString::number(a.porta));
+            linha(TextoRes(kTxtListaIpExterno) + a.ip + rotuloPorta + QString::number(a.porta));
         } else {
-            linha(TextoRes(kTxtListaIpExterno) + g->ipExterno.leftJustified(16) + QStringLiteral(" PORTA: ") +
+            linha(TextoRes(kTxtListaIpExterno) + g->ipExterno.leftJustified(16) + rotuloPorta +
                   QString::number(g->portaExterna));
-            linha(TextoRes(kTxtIpInterno) + g->ip.leftJustified(16) + QStringLiteral(" PORTA: ") +
-                  QString::number(g->porta));
+            linha(TextoRes(kTxtIpInterno) + g->ip.leftJustified(16) + rotuloPorta + QString::number(g->porta));
         }
         if (rn.estado == RespostaModBus::Falha) {
             bloco();
@@ -399,8 +400,9 @@ void QualificaGateway::GeraLista()
             }
             Dispositivo d{QString::fromLatin1(ri.dados.mid(0, 7)).trimmed(),
                           QString::fromLatin1(ri.dados.mid(14, 6)).trimmed(), ender, ipAcesso, portaAcesso};
-            linha(QStringLiteral("- REF: ") + d.ref + QStringLiteral(" - SÉRIE: ") + d.serie +
-                  QStringLiteral(" - ENDEREÇO: ") + QString::number(ender));
+            linha(QStringLiteral("- ") + TextoRes(kTxtRotuloRef) + d.ref + QStringLiteral(" - ") +
+                  TextoRes(kTxtRotuloSerie) + d.serie + QStringLiteral(" - ") + TextoRes(kTxtRotuloEndereco) +
+                  QString::number(ender));
             achados.append(d);
         }
         if (cancelado)

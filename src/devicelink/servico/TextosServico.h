@@ -12,5 +12,8 @@ constexpr int kTxtAguardando = 9731;
 constexpr int kTxtOcupado = 9735;
 constexpr int kTxtPortaInvalida = 9790;
 constexpr int kTxtStatus = 9917;
+// The labels of a device's address and of a port in the gateway's lists and boxes.
+constexpr int kTxtRotuloEndereco = 21643;
+constexpr int kTxtRotuloPorta = 21645;
 
 const QString kSecaoGateway = QStringLiteral("GATEWAY");

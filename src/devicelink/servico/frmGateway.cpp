@@ -17,7 +17,8 @@
 
 namespace {
 constexpr int kTxtTituloGateway = 9780, kTxtProgramacao = 4920, kTxtExterno = 9781, kTxtDetectado = 9782,
-              kTxtMascara = 9783, kTxtReceber = 5145, kTxtEnviar = 5140, kTxtAviso = 9786, kTxtConecte = 9801;
+              kTxtMascara = 9783, kTxtReceber = 5145, kTxtEnviar = 5140, kTxtAviso = 9786, kTxtConecte = 9801,
+              kTxtRotulosIp = 21648;
 }
 
 frmGateway::frmGateway(std::shared_ptr<ContextoLink> link, QWidget* principal)
@@ -31,8 +32,8 @@ frmGateway::frmGateway(std::shared_ptr<ContextoLink> link, QWidget* principal)
     setWindowTitle(TextoRes(kTxtTituloGateway));
     auto* frame1 = new QGroupBox(TextoRes(kTxtProgramacao), this);
     auto* g = new QGridLayout(frame1);
-    const QString rotulos[4] = {QStringLiteral("IP do KM5600T :"), QStringLiteral("IP do Roteador :"),
-                                TextoRes(kTxtMascara), TextoRes(kTxtPorta)};
+    const QStringList ips = TextoRes(kTxtRotulosIp).split(QLatin1Char('|'));
+    const QString rotulos[4] = {ips.value(0), ips.value(1), TextoRes(kTxtMascara), TextoRes(kTxtPorta)};
     for (int i = 0; i < ConfigGateway::kCampos; ++i) {
         m_ed[i] = new QLineEdit(frame1);
         if (i == 12)

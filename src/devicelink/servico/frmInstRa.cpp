@@ -18,7 +18,7 @@
 namespace {
 constexpr int kTxtTituloInstRa = 6811, kTxtKeep = 276, kTxtExec = 4080, kTxtListagem = 252, kTxtRede = 294,
               kTxtFaixa = 293, kTxtAte = 283, kTxtInfo = 297, kTxtEquipamentos = 281, kTxtRef = 3107,
-              kTxtColunaSerie = 3108, kTxtComunicacao = 22;
+              kTxtColunaSerie = 3108, kTxtComunicacao = 22, kTxtEnderModBus = 21649;
 }
 
 frmInstRa::frmInstRa(std::shared_ptr<ContextoLink> link, QWidget* principal)
@@ -107,7 +107,7 @@ void frmInstRa::montaGrade()
     };
     const C cs[4] = {{"Ref", TextoRes(kTxtRef), 1030, 12, 0, {}},
                      {"Serie", TextoRes(kTxtColunaSerie), 820, 12, 0, {}},
-                     {"Ender", QStringLiteral("End.ModBus"), 1050, 3, 1, {}},
+                     {"Ender", TextoRes(kTxtEnderModBus), 1050, 3, 1, {}},
                      {"DataComm", TextoRes(kTxtComunicacao), 1400, 3, 2, QStringLiteral("dd/MM/yy HH:mm")}};
     QVariantMap p{{QStringLiteral("Cols"), 4},
                   {QStringLiteral("AllowAddNew"), false},

@@ -1,4 +1,5 @@
 #include "frmManut.h"
+#include "EquipamentoEscolhido.h"
 
 #include "Banco.h"
 #include "Dialogos.h"
@@ -25,6 +26,7 @@ frmManut::frmManut(std::shared_ptr<ContextoLink> link, QWidget* principal)
       m_estado(m_porta, m_porta, Relogio::atual(), Dialogos::atual(), modData::vgConexao(),
                [this](const QString& chave, const QString& texto) { DefinePainel(chave, texto); })
 {
+    m_porta.defineAvisoSelecao(&SelecaoParaOPrograma);
     setObjectName(QStringLiteral("frmManut"));
     setWindowTitle(TextoRes(kTxtTituloManut));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -90,7 +92,9 @@ void frmManut::showEvent(QShowEvent* e)
     for (const EstadoManut::Equip& eq : m_estado.equipamentos())
         m_cbEquip->addItem(EstadoManut::linhaEquip(eq));
     m_tmComm.start();
-    const int i = m_estado.indiceSelecionado();
+    // The equipment the user chose last.
+    const EquipamentoEscolhido escolhido = EquipamentoDoPrograma();
+    const int i = m_estado.indiceDe(escolhido.ref, escolhido.serie);
     if (i >= 0) {
         m_cbEquip->setCurrentIndex(i);
         m_estado.trocaEquip(i);

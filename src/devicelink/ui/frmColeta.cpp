@@ -1,4 +1,5 @@
 #include "frmColeta.h"
+#include "EquipamentoEscolhido.h"
 #include "PortaLink.h"
 
 #include "Banco.h"
@@ -80,6 +81,7 @@ frmColeta::frmColeta(std::shared_ptr<ContextoLink> link, QWidget* principal, boo
     m_botMin->setToolTip(TextoRes(kTxtMinimizar));
     m_botMin->hide();
     m_pb1 = new QProgressBar(this);
+    m_pb1->setObjectName(QStringLiteral("pb1"));
     m_pb1->setRange(0, 100);
     m_pb1->setValue(0);
     m_sBar = new QStatusBar(this);
@@ -114,9 +116,14 @@ frmColeta::frmColeta(std::shared_ptr<ContextoLink> link, QWidget* principal, boo
     // The device: the program's link, stopped also by this window's Cancelar and Fechar.
     m_porta = std::make_unique<PortaLink>(std::move(link), this, [this] { return m_estado->cancelar() || m_estado->fechar(); });
     m_porta->defineMensagensConexao(!bAuto);
+    // By hand the equipment collected is the user's choice, the program's from then on.
+    if (!bAuto)
+        m_porta->defineAvisoSelecao(&SelecaoParaOPrograma);
     Coleta::GanchosColeta ganchos;
     ganchos.especifica = [this](const QList<Coleta::Lote>& lotes) { return frmEspCol::Especifica(this, lotes); };
-    ganchos.pausa = [](std::chrono::milliseconds ms) { Aguarda(ms); };
+    // The pauses end at once on this window's stop request, as its exchanges do.
+    ganchos.pausa = [this](std::chrono::milliseconds ms) { m_porta->pausa(ms); };
+    ganchos.andamento = [this] { mostraAndamento(); };
     if (bAuto)
         ganchos.autoAnalise = [this] {
             if (m_auto)
@@ -227,7 +234,7 @@ void frmColeta::showEvent(QShowEvent* e)
         return;
     }
     int lembrado = -1;
-    const SelecaoLink selecionado = m_porta->selecao();
+    const EquipamentoEscolhido selecionado = EquipamentoDoPrograma();
     for (const auto& i : itens) {
         m_cbEquip->addItem(i.texto, QStringList{i.ref, i.serie, QString::number(i.codigo)});
         if (!bAuto && i.ref == selecionado.ref.trimmed() && i.serie == selecionado.serie)
@@ -296,18 +303,13 @@ void frmColeta::mostra()
             m_cbColetar->addItem(i.first, i.second);
         m_cbColetar->setCurrentIndex(e.itensColetar().isEmpty() || e.meio() == QLatin1String("A") ? -1 : 0);
     }
-    m_lbStatus->setText(e.status());
-    if (!e.painelStat().isEmpty())
-        DefinePainel(QStringLiteral("stat"), e.painelStat());
-    if (!e.painelDhc().isEmpty())
-        DefinePainel(QStringLiteral("dhc"), e.painelDhc());
+    mostraAndamento();
+    DefinePainel(QStringLiteral("dhc"), e.painelDhc());
     const QString meio = e.conectado() ? e.meio() : m_porta->selecao().meio;
     DefinePainel(QStringLiteral("prot"), TextoRes(109)
                                              + (meio == QLatin1String("T")   ? QStringLiteral("TCP/IP")
                                                 : meio == QLatin1String("A") ? QStringLiteral("CENTRAL")
                                                                              : QStringLiteral("SERIAL")));
-    if (e.ultimo() && e.ultimo()->estado == Coleta::ResultadoColeta::Concluida)
-        m_pb1->setValue(100);
     if (bAuto) {
         // The list follows the attempt by its equipment code.
         int indice = -1;
@@ -316,18 +318,30 @@ void frmColeta::mostra()
                 indice = i;
         m_cbEquip->setCurrentIndex(indice);
         m_lbLocal->setText(m_auto->iEstadoAuto() != 2 ? m_auto->lbLocal()
-                           : e.conectado()          ? e.localizacao()
+                           : e.temEquip()           ? e.localizacao()
                                                   : m_lbLocal->text());
         AtualizaBotoesAuto();
         return;
     }
-    if (e.conectado())
+    // The equipment chosen, also when it did not connect.
+    if (e.temEquip())
         m_lbLocal->setText(e.localizacao());
     m_botColetar->show();
     m_botCancelar->hide();
     m_botColetar->setEnabled(e.botColetarHabilitado());
     m_cbEquip->setEnabled(true);
     m_cbColetar->setEnabled(e.conectado() && !e.itensColetar().isEmpty() && e.meio() != QLatin1String("A"));
+}
+
+// The cycle's status, status panel and progress: after each tick, and while a run on the
+// stack reads and stores.
+void frmColeta::mostraAndamento()
+{
+    const auto& e = *m_estado;
+    m_lbStatus->setText(e.status());
+    if (!e.painelStat().isEmpty())
+        DefinePainel(QStringLiteral("stat"), e.painelStat());
+    m_pb1->setValue(e.progresso());
 }
 
 // Automatic mode: while an attempt runs, its equipment and the cancel button; otherwise

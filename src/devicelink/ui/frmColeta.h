@@ -58,6 +58,7 @@ protected:
 private:
     void tmComm_Timer();
     void mostra();
+    void mostraAndamento();
     void descarrega();
     void botSelEq_Click();
     void AtualizaBotoesAuto();

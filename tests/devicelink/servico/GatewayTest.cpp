@@ -291,6 +291,8 @@ struct Lingua {
     int base;
     const char* titulo;  // the window's caption in that language
     const char* aviso;   // the box shown when it opens
+    const char* equip;   // the gateway's model and serial as the window shows them
+    const char* ipGateway;  // the caption of its address's row
 };
 void PrintTo(const Lingua& l, std::ostream* os) { *os << l.nome; }
 
@@ -340,7 +342,11 @@ TEST_P(GatewayJanela, PeloMenuLeAlteraEGrava)
         EXPECT_EQ(f->windowTitle(), QString::fromUtf8(GetParam().titulo));
         ASSERT_TRUE(QTest::qWaitFor([&] { return f->EdBox(0)->text() == QLatin1String("010"); }, 15000))
             << f->Painel("stat").toStdString();
-        EXPECT_EQ(f->lbEquip(0)->text(), QStringLiteral("REF: KM5600T - SÉRIE: 560001"));
+        EXPECT_EQ(f->lbEquip(0)->text(), QString::fromUtf8(GetParam().equip));
+        QStringList rotulos;
+        for (const QLabel* l : f->findChildren<QLabel*>())
+            rotulos << l->text();
+        EXPECT_TRUE(rotulos.contains(QString::fromUtf8(GetParam().ipGateway))) << rotulos.join('|').toStdString();
         EXPECT_EQ(f->lbEquip(1)->text(), QStringLiteral("MAC: 00-1A-2B-3C-4D-5E"));
         EXPECT_EQ(f->EdBox(12)->text(), QStringLiteral("00502"));
         ASSERT_TRUE(f->botEnviar()->isEnabled());
@@ -383,10 +389,12 @@ TEST_P(GatewayJanela, PeloMenuLeAlteraEGrava)
 INSTANTIATE_TEST_SUITE_P(
     Linguas, GatewayJanela,
     ::testing::Values(Lingua{"pt", 0, "Configuração KM5600T - ModBus TCP/IP",
-                             "Para efetuar a configuração corretamente, conecte o KM5600T diretamente neste computador."},
+                             "Para efetuar a configuração corretamente, conecte o KM5600T diretamente neste computador.",
+                             "REF: KM5600T - SÉRIE: 560001", "IP do KM5600T :"},
                       Lingua{"es", 30000, "Configuración KM5600T - ModBus TCP/IP",
                              "Para efectuar la configuración correctamente, conecte el KM5600T directamente en esta "
-                             "computadora."}),
+                             "computadora.",
+                             "REF: KM5600T - SERIE: 560001", "IP del KM5600T :"}),
     [](const auto& i) { return std::string(i.param.nome); });
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "InstalaRedeAtiva.h"
 #include "LinkFixture.h"
 #include "PeloMenu.h"
+#include "Globais.h"
 #include "PortaDispositivo.h"
 #include "Relogio.h"
 #include "Textos.h"
@@ -209,6 +210,31 @@ TEST_F(RedeAtiva, PeloMenuInstalaEListaARedeDigitada)
         f->botFechar()->click();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); }, 10000));
     });
+}
+
+// The device list's columns of Serviço › Instalação Rede Ativa in the program's language.
+TEST_F(RedeAtiva, PeloMenuColunasNoIdioma)
+{
+    BancoTeste banco;
+    ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
+    RegistraJanelasServico(link_);
+    for (const auto& [lingua, colunas] : {std::pair{0, QStringList{"Referência", "Série", "End.ModBus"}},
+                                          std::pair{30000, QStringList{"Referencia", "Serie", "Dir.ModBus"}}}) {
+        SCOPED_TRACE(lingua);
+        modGeral::vgLingua = lingua;
+        const std::shared_ptr<void> volta(nullptr, [](void*) { modGeral::vgLingua = 0; });
+        Principal p;
+        p.servicos.configuracoes = [] {};
+        p.HabilitaMenus();
+        PeloMenu<frmInstRa>(p, "mnuInstRA", [&](frmInstRa* f) {
+            QStringList vistas;
+            for (int c = 0; c < colunas.size(); ++c)
+                vistas << f->gridEquips()->ColumnCaption(c);
+            EXPECT_EQ(vistas, colunas);
+            f->botFechar()->click();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); }, 10000));
+        });
+    }
 }
 
 // Each window is built by the name the "Serviço" menu opens, the interpreter's entry

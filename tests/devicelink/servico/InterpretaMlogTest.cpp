@@ -157,12 +157,12 @@ TEST_F(InterpretaLog, ColetaGravadaPeloLink)
 
     usaTcp(link(), sTcp, false);
     link().vgEnder = 1;
-    EXPECT_FALSE(ComandoModBus(link(), &janela, 1, 17, 0, 0).falhou());
-    EXPECT_FALSE(ComandoModBus(link(), &janela, 1, 4, 1000, 32).falhou());
+    EXPECT_FALSE(pede(1, 17, 0, 0).falhou());
+    EXPECT_FALSE(pede(1, 4, 1000, 32).falhou());
     link().Wsk().fecha();
     usaTcp(link(), sRtu, true);
-    EXPECT_FALSE(ComandoModBus(link(), &janela, 2, 17, 0, 0).falhou());
-    EXPECT_FALSE(ComandoModBus(link(), &janela, 2, 4, 8000, 124).falhou());
+    EXPECT_FALSE(pede(2, 17, 0, 0).falhou());
+    EXPECT_FALSE(pede(2, 4, 8000, 124).falhou());
     link().Wsk().fecha();
 
     const QString log = ArquivoMLog(link(), QDate::currentDate(), false);

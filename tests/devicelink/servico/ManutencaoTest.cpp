@@ -162,6 +162,38 @@ TEST_F(Manutencao, PeloMenuExecutaOServicoEscolhido)
     EXPECT_TRUE(dialogos->mostradas().isEmpty() || dialogos->mostradas().last().icone != Dialogos::Critico);
 }
 
+// Serviço › Manutenção with another meter on the line than the one picked: the box names
+// the model and serial that answered, labels included, in the program's language.
+TEST_F(Manutencao, PeloMenuOutroEquipamentoNoIdioma)
+{
+    RegistraJanelasServico(link_);
+    dev.serie = QStringLiteral("999999");
+    struct Caso {
+        int lingua;
+        const char* caixa;
+        const char* titulo;
+    };
+    for (const Caso& c : {Caso{0, "Equipamento conectado não corresponde ao selecionado:\n\nREF: KM8530R\nSÉRIE: 999999", "ERRO:"},
+                          Caso{30000, "El equipo conectado no corresponde al seleccionado:\n\nREF: KM8530R\nSERIE: 999999",
+                               "ERROR:"}}) {
+        SCOPED_TRACE(c.lingua);
+        modGeral::vgLingua = c.lingua;
+        const std::shared_ptr<void> volta(nullptr, [](void*) { modGeral::vgLingua = 0; });
+        dialogos->limpa();
+        Principal p;
+        p.servicos.configuracoes = [] {};
+        p.HabilitaMenus();
+        PeloMenu<frmManut>(p, "mnuManut", [&](frmManut* f) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return f->cbEquip()->count() == 1; }, 5000));
+            emit f->cbEquip()->activated(0);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogos->mostradas().isEmpty(); }, 15000));
+        });
+        ASSERT_FALSE(dialogos->mostradas().isEmpty());
+        EXPECT_EQ(dialogos->mostradas().first().texto, QString::fromUtf8(c.caixa));
+        EXPECT_EQ(dialogos->mostradas().first().titulo, QString::fromUtf8(c.titulo));
+    }
+}
+
 // The program ending (a signal) while Serviço › Manutenção waits on a silent device: the
 // exchange stops and the window unloads by itself, no question waiting for a person.
 TEST_F(Manutencao, PeloMenuProgramaTerminando)

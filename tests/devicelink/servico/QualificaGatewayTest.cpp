@@ -265,6 +265,8 @@ struct LinguaQl {
     const char* nome;
     int base;
     const char* titulo;
+    const char* dispositivo;  // a device's line in the list file
+    const char* mac;          // the gateway's MAC address line, up to the address
 };
 void PrintTo(const LinguaQl& l, std::ostream* os) { *os << l.nome; }
 
@@ -344,14 +346,19 @@ TEST_P(QualificaJanela, PeloMenuTestaReconstroiEListaRegistrando)
     ASSERT_EQ(abertos.size(), 1);
     const QString r = relatorio();
     EXPECT_TRUE(r.contains(TextoRes(9739) + "2\r\n")) << r.toStdString();
-    EXPECT_TRUE(r.contains("- REF: KM4300T - SÉRIE: 100007 - ENDEREÇO: 7")) << r.toStdString();
+    EXPECT_TRUE(r.contains(QString::fromUtf8(GetParam().dispositivo) + "\r\n")) << r.toStdString();
+    EXPECT_TRUE(r.contains("\r\n" + QString::fromUtf8(GetParam().mac))) << r.toStdString();
     EXPECT_EQ(enderecoDe("100001"), qMakePair(QString("127.0.0.1"), int(ta.porta())));
     EXPECT_EQ(enderecoDe("100007"), qMakePair(QString("127.0.0.1"), int(ta.porta())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Linguas, QualificaJanela,
-                         ::testing::Values(LinguaQl{"pt", 0, "Qualificar KM5600T da Rede"},
-                                           LinguaQl{"es", 30000, "Calificar KM5600T de la Red"}),
+                         ::testing::Values(LinguaQl{"pt", 0, "Qualificar KM5600T da Rede",
+                                                    "- REF: KM4300T - SÉRIE: 100007 - ENDEREÇO: 7",
+                                                    "ENDEREÇO MAC............: "},
+                                           LinguaQl{"es", 30000, "Calificar KM5600T de la Red",
+                                                    "- REF: KM4300T - SERIE: 100007 - DIRECCIÓN: 7",
+                                                    "DIRECCIÓN MAC...........: "}),
                          [](const auto& i) { return std::string(i.param.nome); });
 
 }  // namespace

@@ -80,6 +80,7 @@ public:
     std::function<void(const QString& texto, bool calibracao)> registra;
     QList<int> enderecosDefinidos;
     int selecoes = 0;
+    int voltasPortaConfigurada = 0;
     // The active server behind the port (without it every command goes unanswered, 3);
     // the commands asked, in order.
     std::function<int(const QString& id, QString& id2, const QString& comando, QString& extra, int bytesRegistro,
@@ -155,6 +156,7 @@ public:
         ++selecoes;
         selecionado = s;
     }
+    void voltaPortaConfigurada() override { ++voltasPortaConfigurada; }
     int comandoServidor(const QString& id, QString& id2, const QString& comando, QString& extra, int bytesRegistro = 0,
                         QString* dados = nullptr) override
     {
