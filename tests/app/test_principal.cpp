@@ -161,6 +161,15 @@ TEST_F(PrincipalTeste, RelatoriosAbremSuaJanelaPeloRegistro)
     EXPECT_EQ(abertas, esperadas);
     for (const auto& [item, janela] : itens)
         RegistroJanelas::remove(QString::fromLatin1(janela));
+    // every report item of the menu is in the list above
+    QStringList listados;
+    for (const auto& [item, janela] : itens)
+        listados << QString::fromLatin1(item);
+    for (const ItemComando& i : ItensMenu()) {
+        if (i.acao == Acao::Relatorio) {
+            EXPECT_TRUE(listados.contains(QString::fromLatin1(i.nome))) << i.nome << " is not in the list";
+        }
+    }
 }
 
 TEST_F(PrincipalTeste, JanelasDeOutrosSubsistemasSoQuandoRegistradas)

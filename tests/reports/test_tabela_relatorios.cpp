@@ -1,9 +1,11 @@
 // The report table against the main window's "Relatório" menu and the shipped layouts:
 // every report item opens the window of a row, every row is on the menu, its layouts
-// load, and each item's report has the title and asks for what the menu had it ask.
+// load and declare its labels, its texts are in both languages, and each item's report
+// has the title and asks for what the menu had it ask.
 #include "Comandos.h"
 #include "RegistroJanelas.h"
 #include "TabelaRelatorios.h"
+#include "motor/Layout.h"
 #include "motor/Relatorio.h"
 
 #include "shell/Globais.h"
@@ -66,6 +68,34 @@ TEST_F(TabelaRelatoriosTeste, CadaItemDoMenuTemSuaLinhaECadaLinhaLayoutsQueAbrem
     }
 }
 
+// Every text a row names is in the text table in both languages, and each of its layouts
+// declares every label the run defines (a label its layout lacks refuses the run).
+TEST_F(TabelaRelatoriosTeste, TextosERotulosDeCadaLinha)
+{
+    for (const LinhaRelatorio& l : TabelaRelatorios()) {
+        const std::string codigo = l.codigo.toStdString();
+        for (const int lingua : {0, 30000}) {
+            modGeral::vgLingua = lingua;
+            EXPECT_FALSE(TextoRes(l.titulo).isEmpty()) << codigo << " " << l.titulo << " " << lingua;
+            for (const RotuloRelatorio& r : l.rotulos)
+                for (const int t : {r.texto, r.outro}) {
+                    if (t) {
+                        EXPECT_FALSE(TextoRes(t).isEmpty())
+                            << codigo << " " << r.nome.toStdString() << " " << t << " " << lingua;
+                    }
+                }
+        }
+        modGeral::vgLingua = 0;
+        for (const QString& layout : l.layouts) {
+            const auto rel = motor::Relatorio::Abre(layout);
+            ASSERT_TRUE(rel) << layout.toStdString();
+            for (const Formula& f : TraduzRelatorio(l))
+                EXPECT_GE(rel->layout().formulaPorNome(f.nome), 0)
+                    << codigo << ": " << layout.toStdString() << " declares no " << f.nome.toStdString();
+        }
+    }
+}
+
 TEST_F(TabelaRelatoriosTeste, TituloEPerguntasDeCadaItem)
 {
     const struct {
@@ -100,6 +130,15 @@ TEST_F(TabelaRelatoriosTeste, TituloEPerguntasDeCadaItem)
             pede += tf(b);
         const QString t = TextoRes(l->titulo) + u'|' + l->codigo + u'|' + pede + u'|' + tf(l->pedeInst);
         EXPECT_EQ(t, QString::fromUtf8(c.esperado)) << c.item;
+    }
+    // every report of the menu has its case here
+    QSet<QString> comCaso;
+    for (const auto& c : casos)
+        comCaso << QString::fromLatin1(c.item);
+    for (const ItemComando& i : ItensMenu()) {
+        if (i.acao == Acao::Relatorio) {
+            EXPECT_TRUE(comCaso.contains(QString::fromLatin1(i.nome))) << i.nome << " has no case here";
+        }
     }
 }
 

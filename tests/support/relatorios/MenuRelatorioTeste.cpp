@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTimer>
+#include <gtest/gtest.h>
 
 void RegistraJanelasRelatorios();
 
@@ -64,12 +65,17 @@ void MenuRelatorioTeste::sql(const QString& s, const QVariantList& v)
 
 bool MenuRelatorioTeste::ExecutaItem(const char* item, const std::function<void(frmRelatorio*)>& dentro)
 {
+    const ItemComando* comando = Comando(QString::fromLatin1(item));
+    if (!comando) {
+        ADD_FAILURE() << "no menu item " << item;
+        return false;
+    }
     bool rodou = false;
     QTimer::singleShot(0, [&] {
         rodou = true;
         dentro(Dialogo());
     });
-    principal->executa(*Comando(QString::fromLatin1(item)));
+    principal->executa(*comando);
     return rodou;
 }
 

@@ -34,7 +34,7 @@ protected:
     void sql(const QString& s, const QVariantList& v = {});
     // Runs the menu item; `dentro` gets the report dialog (nullptr when none came up) once it
     // is on screen, and the item's handler returns when the dialog is gone. False when
-    // `dentro` never ran.
+    // `dentro` never ran (a name that is no menu item fails the test).
     bool ExecutaItem(const char* item, const std::function<void(frmRelatorio*)>& dentro);
     // Runs the menu item to its report: `preenche` fills the dialog, OK is clicked, and a
     // dialog still open after it (the report refused) is cancelled. False when no dialog
