@@ -118,7 +118,7 @@ QList<Formula> FormulasEstatistica(const EstadoRelatorio& r)
 {
     QString t = TextoSetPoint();
     if (modEquipamento::vgVEstat.mid(16, 1) == QLatin1String("1"))
-        t += QStringLiteral(" - Potência Instalada: ") + r.vgPotInstalada;
+        t += TextoRes(21700) + r.vgPotInstalada;
     return {Expressao(QStringLiteral("TAMANHO"), QString::number(modGeral::vgTamFonte)), Literal(QStringLiteral("FAIXA2"), t)};
 }
 

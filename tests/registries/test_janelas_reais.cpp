@@ -942,10 +942,15 @@ QStringList LinhasCortadas(QComboBox* c)
 void JanelasReais::listaSerialInteira()
 {
     const QString ausente = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
-    DefineFontePortas([] {
-        return QList<PortaSistema>{{QStringLiteral("ttyUSB0"), QStringLiteral("/dev/ttyUSB0"), QStringLiteral("FT232R USB UART")},
-                                   {QStringLiteral("ttyS0"), QStringLiteral("/dev/ttyS0"), {}}};
-    });
+    // the machine's ports as the program's link lists them
+    struct PortasDaMaquina : CatalogoPortas {
+        QList<PortaSistema> portas() const override
+        {
+            return NumeraPortasSeriais({{QStringLiteral("ttyUSB0"), QStringLiteral("/dev/ttyUSB0"), QStringLiteral("FT232R USB UART")},
+                                        {QStringLiteral("ttyS0"), QStringLiteral("/dev/ttyS0"), {}}});
+        }
+    };
+    app->link()->servicos.portas = std::make_shared<PortasDaMaquina>();
     ASSERT_TRUE(GravaConfig(QStringLiteral("Comunicação"), QStringLiteral("Serial"), QStringLiteral("3")));
     ASSERT_TRUE(GravaConfig(QStringLiteral("Comunicação"), QStringLiteral("SerialId"), QStringLiteral("COM3 ") + ausente));
     LePortaSerial();
@@ -964,7 +969,6 @@ void JanelasReais::listaSerialInteira()
         }
     });
     menu("mnuOpcoes");
-    DefineFontePortas({});
     ASSERT_TRUE(viu);
     const QString guardada = QStringLiteral("COM3 \u2014 ") + ausente + QStringLiteral(" (") + TextoRes(21424) + u')';
     EXPECT_TRUE(linhas.contains(guardada)) << linhas.join(QStringLiteral(" | ")).toStdString();
