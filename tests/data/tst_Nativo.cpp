@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cstring>
+#include <ibase.h>
 #include <functional>
 #include <limits>
 #include <thread>
@@ -648,6 +649,82 @@ TEST_F(NativoTeste, RealEmColunaEscalada)
         ASSERT_TRUE(q.exec(QStringLiteral("SELECT CAST(%1 AS VARCHAR(40)) FROM NT_TIPOS").arg(QString::fromLatin1(c.coluna)))
                     && q.next());
         EXPECT_EQ(q.value(0).toString().toStdString(), c.guardado);
+    }
+}
+
+// A whole number reaches a SMALLINT, INTEGER, BIGINT or scaled column exactly, rounded
+// half away from zero to the column's decimals; one the column's type cannot hold is
+// refused as the engine refuses it (numeric overflow, SQL code -802), or stored as NULL
+// when asked: never wrapped into another number or cut.
+TEST_F(NativoTeste, InteirosForaDaFaixaRecusados)
+{
+    using Liga = std::function<void(nativo::Comando&)>;
+    struct Caso {
+        const char* coluna;
+        const char* como;
+        Liga liga;
+        const char* guardado;  // nullptr: refused
+    };
+    const qint64 max64 = std::numeric_limits<qint64>::max();
+    const qint64 min64 = std::numeric_limits<qint64>::min();
+    auto inteiro = [](qint64 v) { return [v](nativo::Comando& c) { c.ligaInteiro(0, v); }; };
+    auto escalado = [](qint64 v, int d) { return [v, d](nativo::Comando& c) { c.ligaEscalado(0, v, d); }; };
+    auto real = [](double v) { return [v](nativo::Comando& c) { c.ligaReal(0, v); }; };
+    const Caso casos[] = {
+        {"P", "32767", inteiro(32767), "32767"},
+        {"P", "32768", inteiro(32768), nullptr},
+        {"P", "-32768", inteiro(-32768), "-32768"},
+        {"P", "-32769", inteiro(-32769), nullptr},
+        {"P", "70000", inteiro(70000), nullptr},
+        {"P", "65536", inteiro(65536), nullptr},  // 0 once wrapped
+        {"P", "32767.4", escalado(327674, 1), "32767"},
+        {"P", "32767.5", escalado(327675, 1), nullptr},
+        {"P", "real -32768.4", real(-32768.4), "-32768"},
+        {"P", "real -32768.5", real(-32768.5), nullptr},
+        {"I", "2147483647", inteiro(2147483647), "2147483647"},
+        {"I", "2147483648", inteiro(Q_INT64_C(2147483648)), nullptr},
+        {"I", "-2147483649", inteiro(Q_INT64_C(-2147483649)), nullptr},
+        {"I", "4294967296", inteiro(Q_INT64_C(4294967296)), nullptr},  // 0 once wrapped
+        {"I", "max64", inteiro(max64), nullptr},
+        {"I", "real 3e9", real(3e9), nullptr},
+        {"N9", "21474836", inteiro(21474836), "21474836.00"},
+        {"N9", "21474837", inteiro(21474837), nullptr},
+        {"N9", "21474836.47", escalado(2147483647, 2), "21474836.47"},
+        {"N9", "21474836.475", escalado(Q_INT64_C(21474836475), 3), nullptr},
+        {"N9", "-21474836.484", escalado(Q_INT64_C(-21474836484), 3), "-21474836.48"},
+        {"N9", "-21474836.485", escalado(Q_INT64_C(-21474836485), 3), nullptr},
+        {"N9", "92233720368547758", inteiro(Q_INT64_C(92233720368547758)), nullptr},
+        {"N3", "9223372036854775", inteiro(Q_INT64_C(9223372036854775)), "9223372036854775.000"},
+        {"N3", "9223372036854776", inteiro(Q_INT64_C(9223372036854776)), nullptr},
+        {"N3", "max64 at 4 decimals", escalado(max64, 4), "922337203685477.581"},
+        {"N3", "min64 at 18 decimals", escalado(min64, 18), "-9.223"},
+        {"G", "min64", escalado(min64, 0), "-9223372036854775808"},
+        {"G", "max64 at 1 decimal", escalado(max64, 1), "922337203685477581"},
+    };
+    for (const bool comoNulo : {false, true}) {
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(QStringLiteral("%1 %2%3").arg(c.coluna, c.como, comoNulo ? " (as NULL)" : "").toStdString());
+            ASSERT_TRUE(ExecutaSQL(db(), QStringLiteral("DELETE FROM NT_TIPOS")));
+            nativo::Escrita w(db());
+            ASSERT_TRUE(w.prepara(QStringLiteral("INSERT INTO NT_TIPOS (%1, ID) VALUES (?, 1)").arg(QLatin1String(c.coluna))));
+            w.foraDaFaixaComoNulo(comoNulo);
+            c.liga(w);
+            const bool aceito = c.guardado || comoNulo;
+            ASSERT_EQ(w.executa(), aceito) << w.erro().text().toStdString();
+            if (!aceito) {
+                EXPECT_EQ(ClassificaErro(w.erro()), TipoErroBanco::Truncamento) << w.erro().text().toStdString();
+                EXPECT_TRUE(w.diagnostico().tem(isc_numeric_out_of_range));
+                continue;
+            }
+            QSqlQuery q(db());
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT CAST(%1 AS VARCHAR(40)) FROM NT_TIPOS").arg(QLatin1String(c.coluna)))
+                        && q.next());
+            if (c.guardado) {
+                EXPECT_EQ(q.value(0).toString().toStdString(), c.guardado);
+            } else {
+                EXPECT_TRUE(q.value(0).isNull()) << q.value(0).toString().toStdString();
+            }
+        }
     }
 }
 

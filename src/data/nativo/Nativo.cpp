@@ -610,39 +610,77 @@ struct Comando::Dados {
             std::memcpy(params[size_t(i)].fixo, &x, sizeof x);
     }
 
-    // The exact number x × 10^escala. In the parameter's own type and scale when it is one
-    // of them exactly (the engine then takes it as it is, with no conversion of its own);
-    // otherwise as a 64-bit number of that scale, which the engine converts, rounds or
-    // refuses as numeric overflow.
+    // x × 10^de as a whole number of scale `para` (both ≤ 0), rounded half away from zero
+    // when it has more decimals than that, as the engine rounds; false past 64 bits.
+    static bool Reescala(qint64 x, int de, int para, qint64* w)
+    {
+        if (de == para) {
+            *w = x;
+            return true;
+        }
+        if (de > para)
+            return de - para <= 18 && !__builtin_mul_overflow(x, qint64(Potencia10(de - para)), w);
+        if (para - de > 18) {
+            *w = 0;
+            return true;
+        }
+        const qint64 f = qint64(Potencia10(para - de));
+        qint64 q = x / f;
+        const qint64 r = x % f;
+        // |r| < f ≤ 10^18, so 2|r| fits
+        if ((r < 0 ? -r : r) * 2 >= f)
+            q += x < 0 ? -1 : 1;
+        *w = q;
+        return true;
+    }
+
+    // The value set last for parameter i is past every number its column holds: NULL when
+    // asked (foraDaFaixaComoNulo), else refused at executa as the engine refuses it.
+    void foraDaFaixa(int i, const QString& valor)
+    {
+        var(i);
+        Parametro& p = params[size_t(i)];
+        p.nulo = -1;
+        if (foraNulo)
+            return;
+        p.recusa = QStringLiteral("Parameter %1: %2 is past the range of its column").arg(i + 1).arg(valor);
+        p.motivoRecusa = isc_numeric_out_of_range;
+    }
+
+    // The exact number x × 10^escala (escala ≤ 0). A whole-number parameter (SMALLINT,
+    // INTEGER, BIGINT, NUMERIC and DECIMAL among them) takes it in its own type and scale,
+    // rounded half away from zero to its decimals, so the engine takes it as it is; one past
+    // that type's range is never wrapped (see foraDaFaixa). Any other parameter takes it as
+    // a 64-bit number of that scale, which the engine converts.
     void poeInt64(int i, qint64 x, short escala)
     {
         if (i < 0 || i >= int(params.size()))
             return;
         Parametro& p = params[size_t(i)];
-        if (Numerico(p.tipo) && p.escala <= 0 && p.escala <= escala && escala - p.escala <= 18) {
-            qint64 w = x;
-            if ((p.escala == escala || !__builtin_mul_overflow(x, qint64(Potencia10(escala - p.escala)), &w))) {
-                if (p.tipo == SQL_LONG && w >= std::numeric_limits<qint32>::min() && w <= std::numeric_limits<qint32>::max()) {
-                    const qint32 v = qint32(w);
-                    if (fixa(i, SQL_LONG, sizeof v, p.escala))
-                        std::memcpy(p.fixo, &v, sizeof v);
-                    return;
-                }
-                if (p.tipo == SQL_SHORT && w >= std::numeric_limits<qint16>::min() && w <= std::numeric_limits<qint16>::max()) {
-                    const qint16 v = qint16(w);
-                    if (fixa(i, SQL_SHORT, sizeof v, p.escala))
-                        std::memcpy(p.fixo, &v, sizeof v);
-                    return;
-                }
-                if (p.tipo == SQL_INT64) {
-                    if (fixa(i, SQL_INT64, sizeof w, p.escala))
-                        std::memcpy(p.fixo, &w, sizeof w);
-                    return;
-                }
-            }
+        if (!Numerico(p.tipo) || p.escala > 0) {
+            if (fixa(i, SQL_INT64, sizeof(qint64), escala))
+                std::memcpy(p.fixo, &x, sizeof x);
+            return;
         }
-        if (fixa(i, SQL_INT64, sizeof(qint64), escala))
-            std::memcpy(p.fixo, &x, sizeof x);
+        qint64 w = 0;
+        bool cabe = Reescala(x, escala, p.escala, &w);
+        if (p.tipo == SQL_SHORT)
+            cabe = cabe && w >= std::numeric_limits<qint16>::min() && w <= std::numeric_limits<qint16>::max();
+        else if (p.tipo == SQL_LONG)
+            cabe = cabe && w >= std::numeric_limits<qint32>::min() && w <= std::numeric_limits<qint32>::max();
+        if (!cabe)
+            return foraDaFaixa(i, TextoEscalado(x, -escala));
+        if (p.tipo == SQL_SHORT) {
+            const qint16 v = qint16(w);
+            if (fixa(i, SQL_SHORT, sizeof v, p.escala))
+                std::memcpy(p.fixo, &v, sizeof v);
+        } else if (p.tipo == SQL_LONG) {
+            const qint32 v = qint32(w);
+            if (fixa(i, SQL_LONG, sizeof v, p.escala))
+                std::memcpy(p.fixo, &v, sizeof v);
+        } else if (fixa(i, SQL_INT64, sizeof w, p.escala)) {
+            std::memcpy(p.fixo, &w, sizeof w);
+        }
     }
 
     static bool Numerico(short tipo) { return tipo == SQL_SHORT || tipo == SQL_LONG || tipo == SQL_INT64; }
@@ -660,27 +698,11 @@ struct Comando::Dados {
         if (Numerico(p.tipo)) {
             const int decimais = p.escala < 0 ? -p.escala : 0;
             qint64 w = 0;
-            const bool cabe = EscalaReal(x, decimais, &w);
-            const qint64 limite = p.tipo == SQL_SHORT ? 32767 : p.tipo == SQL_LONG ? 2147483647
-                                                                                     : std::numeric_limits<qint64>::max();
-            if (foraNulo && (!cabe || w > limite || w < -limite - 1)) {
-                var(i);
-                p.nulo = -1;
-                return;
-            }
-            if (cabe)
+            if (EscalaReal(x, decimais, &w))
                 return poeInt64(i, w, short(-decimais));
-            // past every whole number of that scale: refused as the engine refuses a number
-            // its column cannot hold (the engine itself takes a double at the very edge of
-            // the range and wraps it)
-            var(i);
-            p.recusa = QStringLiteral("Parameter %1: %2 is past the range of a number of %3 decimals")
-                           .arg(i + 1)
-                           .arg(x, 0, 'g', 17)
-                           .arg(decimais);
-            p.motivoRecusa = isc_numeric_out_of_range;
-            p.nulo = -1;
-            return;
+            // past every whole number of that scale (the engine itself takes a double at the
+            // very edge of the range and wraps it)
+            return foraDaFaixa(i, QString::number(x, 'g', 17));
         }
         // texts, dates and the rest: the engine converts the number's text
         poeTexto(i, QByteArray::number(x, 'g', 17));
@@ -696,47 +718,42 @@ struct Comando::Dados {
                 p.fixo[0] = x != 0;
             return;
         }
-        if (Numerico(p.tipo) || p.tipo == SQL_NULL) {
-            qint64 w = x;
-            if (p.escala < 0) {
-                const qint64 f = qint64(Potencia10(-p.escala));
-                if (__builtin_mul_overflow(x, f, &w))
-                    return poeEscalado(i, double(x));
-            }
-            return poeInt64(i, w, p.escala < 0 ? p.escala : 0);
-        }
+        if (Numerico(p.tipo) || p.tipo == SQL_NULL)
+            return poeInt64(i, x, 0);
         if (Flutuante(p.tipo))
             return poeEscalado(i, double(x));
         poeTexto(i, QByteArray::number(x));
     }
 
-    void poeTexto(int i, const QByteArray& bytes)
+    void poeTexto(int i, const QByteArray& bytes) { poeTexto(i, bytes.constData(), bytes.size()); }
+
+    void poeTexto(int i, const char* bytes, qsizetype n)
     {
         XSQLVAR* v = var(i);
         if (!v)
             return;
         Parametro& p = params[size_t(i)];
-        if (bytes.size() > kTextoMaximo && p.tipo == SQL_BLOB) {
+        if (n > kTextoMaximo && p.tipo == SQL_BLOB) {
             // longer than a text parameter: the BLOB itself, written when the statement runs
-            p.texto = bytes;
+            p.texto = QByteArray(bytes, n);
             p.blob = true;
             return;
         }
-        if (bytes.size() > kTextoMaximo) {
+        if (n > kTextoMaximo) {
             // refused at executa rather than cut: a shortened text would be stored as if whole
             p.recusa = QStringLiteral("Parameter %1: a text of %2 bytes is longer than the %3 a parameter takes")
                            .arg(i + 1)
-                           .arg(bytes.size())
+                           .arg(n)
                            .arg(kTextoMaximo);
             p.motivoRecusa = isc_string_truncation;
             p.nulo = -1;
             return;
         }
-        const qsizetype n = bytes.size();
         p.texto.resize(n + 2);
         const quint16 len = quint16(n);
         std::memcpy(p.texto.data(), &len, 2);
-        std::memcpy(p.texto.data() + 2, bytes.constData(), size_t(n));
+        if (n > 0)
+            std::memcpy(p.texto.data() + 2, bytes, size_t(n));
         v->sqltype = SQL_VARYING | 1;
         v->sqlscale = 0;
         v->sqllen = short(n);
@@ -777,20 +794,23 @@ struct Comando::Dados {
         return true;
     }
 
-    void poeMsecs(int i, qint64 ms)
+    // An instant in 1/10000 s from 1970 (the engine's own resolution), the wall clock
+    // taken as UTC.
+    void poeDezMilesimos(int i, qint64 t)
     {
         if (i < 0 || i >= int(params.size()))
             return;
         Parametro& p = params[size_t(i)];
-        qint64 dia = ms / kMsDia;
-        qint64 resto = ms % kMsDia;
+        constexpr qint64 porDia = kMsDia * 10;
+        qint64 dia = t / porDia;
+        qint64 resto = t % porDia;
         if (resto < 0) {
-            resto += kMsDia;
+            resto += porDia;
             --dia;
         }
         ISC_TIMESTAMP ts;
         ts.timestamp_date = ISC_DATE(dia + kDiaEpoca);
-        ts.timestamp_time = ISC_TIME(resto * 10);
+        ts.timestamp_time = ISC_TIME(resto);
         if (p.tipo == SQL_TYPE_DATE) {
             if (fixa(i, SQL_TYPE_DATE, sizeof(ISC_DATE)))
                 std::memcpy(p.fixo, &ts.timestamp_date, sizeof(ISC_DATE));
@@ -970,7 +990,22 @@ void Comando::ligaTexto(int i, const QString& v)
     d->poeTexto(i, Codifica(v));
 }
 
-void Comando::ligaMsecs(int i, qint64 msecs) { d->poeMsecs(i, msecs); }
+void Comando::ligaMsecs(int i, qint64 msecs)
+{
+    qint64 t = 0;
+    // beyond every date the engine keeps: refused as it refuses one
+    if (__builtin_mul_overflow(msecs, qint64(10), &t)) {
+        d->foraDaFaixa(i, QString::number(msecs));
+        if (i >= 0 && i < int(d->params.size()) && !d->params[size_t(i)].recusa.isEmpty())
+            d->params[size_t(i)].motivoRecusa = isc_date_range_exceeded;
+        return;
+    }
+    d->poeDezMilesimos(i, t);
+}
+
+void Comando::ligaDezMilesimos(int i, qint64 dezMilesimos) { d->poeDezMilesimos(i, dezMilesimos); }
+
+void Comando::ligaUtf8(int i, const char* bytes, qsizetype n) { d->poeTexto(i, bytes, n); }
 
 void Comando::ligaDataHora(int i, const QDateTime& v)
 {
@@ -1035,7 +1070,10 @@ bool Comando::executa()
     d->fechaCursor();
     for (const Parametro& p : d->params)
         if (!p.recusa.isEmpty()) {
-            d->erro = QSqlError(p.recusa, QString(), QSqlError::StatementError);
+            // the engine's SQL code for the same refusal (arithmetic exception, numeric
+            // overflow or string truncation), so ClassificaErro tells it alike
+            d->erro = QSqlError(p.recusa, QString(), QSqlError::StatementError,
+                                p.motivoRecusa ? QStringLiteral("-802") : QString());
             if (p.motivoRecusa)
                 d->diag.codigos = {isc_arith_except, p.motivoRecusa};
             return false;
