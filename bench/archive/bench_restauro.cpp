@@ -471,26 +471,33 @@ int main(int argc, char** argv)
     const int linhas = rapido ? 2000 : argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
     const int voltas = rapido ? 1 : argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 3;
 
-    // the copy: a dead archive of every row, made by the program (not timed)
-    QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("origem.fdb")));
-    Preenche(db, linhas);
-    const QString destino = ambiente.arquivo(QStringLiteral("destino"));
-    QDir().mkpath(destino);
-    EscolhaArquivo e;
-    e.tipo = TipoArquivo::Morto;
-    e.todos = true;
-    e.fim = QDate(2030, 12, 31);
-    Arquivamento arq(db, e);
-    if (arq.CriaArquivo(destino, QDateTime::currentDateTime()) != Arquivamento::Resultado::Ok) {
-        std::fprintf(stderr, "archive failed: %s\n", qPrintable(arq.erro()));
-        return 1;
+    // the copy: a dead archive of every row, made by the program (not timed). Every handle
+    // on the main connection ends before the connection is closed.
+    QString cabine;
+    Soma origemMedidas, origemCh;
+    {
+        QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("origem.fdb")));
+        Preenche(db, linhas);
+        const QString destino = ambiente.arquivo(QStringLiteral("destino"));
+        QDir().mkpath(destino);
+        EscolhaArquivo e;
+        e.tipo = TipoArquivo::Morto;
+        e.todos = true;
+        e.fim = QDate(2030, 12, 31);
+        Arquivamento arq(db, e);
+        if (arq.CriaArquivo(destino, QDateTime::currentDateTime()) != Arquivamento::Resultado::Ok) {
+            std::fprintf(stderr, "archive failed: %s\n", qPrintable(arq.erro()));
+            return 1;
+        }
+        cabine = arq.destino();
+        origemMedidas = SomaTabela(db, QStringLiteral("MEDIDAS"));
+        origemCh = SomaTabela(db, QStringLiteral("CH"));
     }
-    const Soma origemMedidas = SomaTabela(db, QStringLiteral("MEDIDAS"));
-    const Soma origemCh = SomaTabela(db, QStringLiteral("CH"));
-    const QString nomeCopia = QFileInfo(arq.destino()).completeBaseName() + QStringLiteral(".db");
+    FechaBanco();
+    const QString nomeCopia = QFileInfo(cabine).completeBaseName() + QStringLiteral(".db");
     Cabine::Extracao ex;
     QString erro;
-    if (!Cabine::Extrai(arq.destino(), {nomeCopia, QStringLiteral("arqwiz.ctxt")}, ambiente.arquivo(QString()), &ex, &erro)) {
+    if (!Cabine::Extrai(cabine, {nomeCopia, QStringLiteral("arqwiz.ctxt")}, ambiente.arquivo(QString()), &ex, &erro)) {
         std::fprintf(stderr, "extract: %s\n", qPrintable(erro));
         return 1;
     }
@@ -504,8 +511,8 @@ int main(int argc, char** argv)
         QSqlQuery q(v);
         if (!q.exec(QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE) VALUES (1,'KM4100T','000123')")))
             FalhaBench("equipment", q.lastError());
-        FechaBanco();
     }
+    FechaBanco();
 
     std::vector<double> razaoMedidas, razaoCh;
     for (int volta = 1; volta <= voltas; ++volta) {
@@ -513,31 +520,36 @@ int main(int argc, char** argv)
         const QString a = ambiente.arquivo(QStringLiteral("programa.fdb"));
         QFile::remove(a);
         QFile::copy(vazio, a);
-        QSqlDatabase pa = ConectaBench(a);
         QMap<QString, qint64> inicio, inicioCpu;
         QElapsedTimer t;
-        AmbienteArquivo amb;
-        amb.status = [&](const QString& s) {
-            inicio.insert(s.section(QLatin1Char(' '), -1), t.nsecsElapsed());
-            inicioCpu.insert(s.section(QLatin1Char(' '), -1), NsProcessador());
-        };
-        t.start();
-        Restauracao res(pa, amb);
-        if (!res.ExtraiCab(arq.destino(), TipoArquivo::Morto) || !res.Descompacta()) {
-            std::fprintf(stderr, "restore failed: %s\n", qPrintable(res.erro()));
-            return 1;
+        double msTotal = 0;
+        qint64 medidas = 0, ch = 0;
+        Soma progMedidas, progCh;
+        {
+            QSqlDatabase pa = ConectaBench(a);
+            AmbienteArquivo amb;
+            amb.status = [&](const QString& s) {
+                inicio.insert(s.section(QLatin1Char(' '), -1), t.nsecsElapsed());
+                inicioCpu.insert(s.section(QLatin1Char(' '), -1), NsProcessador());
+            };
+            t.start();
+            Restauracao res(pa, amb);
+            if (!res.ExtraiCab(cabine, TipoArquivo::Morto) || !res.Descompacta()) {
+                std::fprintf(stderr, "restore failed: %s\n", qPrintable(res.erro()));
+                return 1;
+            }
+            msTotal = Ms(t);
+            medidas = res.resultado().value(QStringLiteral("MEDIDAS")).adicionadas;
+            ch = res.resultado().value(QStringLiteral("CH")).adicionadas;
+            progMedidas = SomaTabela(pa, QStringLiteral("MEDIDAS"));
+            progCh = SomaTabela(pa, QStringLiteral("CH"));
         }
-        const double msTotal = Ms(t);
-        const qint64 medidas = res.resultado().value(QStringLiteral("MEDIDAS")).adicionadas;
-        const qint64 ch = res.resultado().value(QStringLiteral("CH")).adicionadas;
+        FechaBanco();
         // the tables of an equipment go TAB_TARIFA, CH, COLETAS, MEDIDAS, MOV_ED
         const double pMedidas = medidas * 1e9 / std::max<qint64>(1, inicio.value("MOV_ED") - inicio.value("MEDIDAS"));
         const double pCh = ch * 1e9 / std::max<qint64>(1, inicio.value("COLETAS") - inicio.value("CH"));
         const double cpuMedidas = medidas * 1e9 / std::max<qint64>(1, inicioCpu.value("MOV_ED") - inicioCpu.value("MEDIDAS"));
         const double cpuCh = ch * 1e9 / std::max<qint64>(1, inicioCpu.value("COLETAS") - inicioCpu.value("CH"));
-        const Soma progMedidas = SomaTabela(pa, QStringLiteral("MEDIDAS"));
-        const Soma progCh = SomaTabela(pa, QStringLiteral("CH"));
-        FechaBanco();
 
         // the reference, on one thread and on two, each into a fresh copy
         double rMedidas = 0, rCh = 0, rCpuMedidas = 0, rCpuCh = 0;
@@ -553,9 +565,12 @@ int main(int argc, char** argv)
                 rCpuMedidas = cMedidas;
                 rCpuCh = cCh;
             }
-            QSqlDatabase pb = ConectaBench(b);
-            const bool iguais = SomaTabela(pb, QStringLiteral("MEDIDAS")) == progMedidas
-                                && SomaTabela(pb, QStringLiteral("CH")) == progCh;
+            bool iguais = false;
+            {
+                QSqlDatabase pb = ConectaBench(b);
+                iguais = SomaTabela(pb, QStringLiteral("MEDIDAS")) == progMedidas
+                         && SomaTabela(pb, QStringLiteral("CH")) == progCh;
+            }
             FechaBanco();
             std::printf("round %d, reference on %s: MEDIDAS %.0f rows/s, CH %.0f rows/s; databases equal: %s; load %s\n", volta,
                         doisFios ? "two threads" : "one thread", dMedidas, dCh, iguais ? "yes" : "NO", qPrintable(Carga()));
