@@ -295,16 +295,17 @@ struct Comando::Dados {
     Dados()
     {
         modData::AoDesanexar(&Dados::AoDesanexar);
-        std::lock_guard<std::mutex> trava(MutexVivos());
-        Vivos().push_back(this);
+        Registro& r = Vivos();
+        std::lock_guard<std::mutex> trava(r.mutex);
+        r.comandos.push_back(this);
     }
 
     ~Dados()
     {
         {
-            std::lock_guard<std::mutex> trava(MutexVivos());
-            auto& v = Vivos();
-            v.erase(std::remove(v.begin(), v.end(), this), v.end());
+            Registro& r = Vivos();
+            std::lock_guard<std::mutex> trava(r.mutex);
+            r.comandos.erase(std::remove(r.comandos.begin(), r.comandos.end(), this), r.comandos.end());
         }
         liberaComando();
         std::free(entrada);
@@ -312,15 +313,17 @@ struct Comando::Dados {
     }
 
     // Every statement alive, so those on an attachment about to detach can let go of it.
-    static std::mutex& MutexVivos()
+    // It is never destroyed: a statement may end after every other static object (one a
+    // static of a library or a test holds, an attachment the driver detaches at exit), and
+    // still finds it whole, whatever the order the statics end in.
+    struct Registro {
+        std::mutex mutex;
+        std::vector<Dados*> comandos;
+    };
+    static Registro& Vivos()
     {
-        static std::mutex m;
-        return m;
-    }
-    static std::vector<Dados*>& Vivos()
-    {
-        static std::vector<Dados*> v;
-        return v;
+        static Registro* const r = new Registro;
+        return *r;
     }
 
     // The Qt connection is detaching `anexo`: its statements close their cursors, end
@@ -328,8 +331,9 @@ struct Comando::Dados {
     // prepared again on its next executa.
     static void AoDesanexar(quint32 anexo)
     {
-        std::lock_guard<std::mutex> trava(MutexVivos());
-        for (Dados* d : Vivos())
+        Registro& r = Vivos();
+        std::lock_guard<std::mutex> trava(r.mutex);
+        for (Dados* d : r.comandos)
             if (d->banco && quint32(d->banco) == anexo)
                 d->solta();
     }
