@@ -17,9 +17,14 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <ibase.h>
+#include <mutex>
 #include <optional>
 #include <sqlite3.h>
+#include <thread>
 #include <vector>
 
 namespace modArquivo {
@@ -376,76 +381,110 @@ PlanoRestauro PlanejaRestauro(const ComandoSQLite& origem, const QString& tabela
     return plano;
 }
 
-// Binds the values of the copy's current row into the prepared insert, as the plan says,
-// each in the engine's own form: a whole number, a decimal as its column's stored whole
+// A value of the copy converted for its column on the reading thread, bound as it is on
+// the inserting one.
+struct ValorLido {
+    enum class Forma : unsigned char { Fixo, Nulo, Inteiro, Escalado, Real, Instante, Texto, Variante };
+    Forma forma = Forma::Nulo;
+    unsigned char decimais = 0;  // Escalado
+    qint32 tamanho = 0;          // Texto: its bytes
+    qint64 numero = 0;           // Inteiro, Escalado (the stored whole number), Instante (1/10000 s from
+                                 // 1970); Texto: where its bytes start; Variante: its index
+    double real = 0;             // Real
+};
+
+// Rows of the copy as the reading thread converted them, a block at a time.
+struct BlocoLido {
+    static constexpr int Linhas = 128;
+    struct Linha {
+        std::optional<MotivoRecusa> motivo;  // refused before the engine sees it
+        qint64 chave = 0;                    // where the copy's values of its key start in bytes
+    };
+    int linhas = 0;
+    std::vector<ValorLido> valores;   // Linhas × the insert's columns
+    std::vector<Linha> info;          // Linhas
+    std::vector<char> bytes;          // the texts, and each row's key as read
+    std::vector<QVariant> variantes;  // values converted the general way
+    void limpa()
+    {
+        linhas = 0;
+        bytes.clear();
+        variantes.clear();
+    }
+    void acrescenta(const char* p, qsizetype n) { bytes.insert(bytes.end(), p, p + n); }
+};
+
+// Converts the values of the copy's current row for the insert, as the plan says, each
+// into the engine's own form: a whole number, a decimal as its column's stored whole
 // number, an instant as the engine's timestamp, a text as its bytes. The rows of one
-// client come together: the last client's lookup is kept.
-class LigacaoRestauro
+// client come together: the last client's lookup is kept. It runs on the reading thread
+// and only reads what the merge keeps fixed while a table is read (the clients' map).
+class ConversaoRestauro
 {
 public:
     // mantemCliente: a client absent from the map keeps its code (else it gets none)
-    LigacaoRestauro(const std::vector<ColunaRestauro>& colunas, const QMap<QString, QString>& mapaCliente,
-                    const QSet<QString>& clientesRecusados, bool mantemCliente)
+    ConversaoRestauro(const std::vector<ColunaRestauro>& colunas, const QMap<QString, QString>& mapaCliente,
+                      const QSet<QString>& clientesRecusados, bool mantemCliente)
         : colunas_(colunas), mapaCliente_(mapaCliente), clientesRecusados_(clientesRecusados), mantemCliente_(mantemCliente)
     {
     }
 
-    // The fixed values, bound once after the insert is prepared.
-    void ligaFixos(nativo::Escrita& insere, const QMap<QString, QVariant>& fixos) const
-    {
-        const int ncols = int(colunas_.size());
-        for (int k = 0; k < ncols; ++k)
-            if (colunas_[size_t(k)].modo == ModoRestauroArq::Fixo)
-                insere.liga(k, fixos.value(colunas_[size_t(k)].coluna.nome));
-    }
-
     // Why the row is refused when a value cannot go into its column (the values after it
-    // are then left unbound); nothing when every value is bound.
-    std::optional<MotivoRecusa> liga(const ComandoSQLite& origem, nativo::Escrita& insere)
+    // are then left as they were); nothing when every value is converted.
+    std::optional<MotivoRecusa> converte(const ComandoSQLite& origem, ValorLido* saida, BlocoLido& b)
     {
+        using F = ValorLido::Forma;
         const int ncols = int(colunas_.size());
         std::optional<MotivoRecusa> motivo;
         for (int k = 0; k < ncols && !motivo; ++k) {
             const ColunaRestauro& col = colunas_[size_t(k)];
             const ColunaBanco& c = col.coluna;
             const int pos = col.posicao;
-            if (col.modo == ModoRestauroArq::Fixo)
+            ValorLido& v = saida[k];
+            if (col.modo == ModoRestauroArq::Fixo) {
+                v.forma = F::Fixo;
                 continue;
+            }
             const int tipo = origem.tipo(pos);
             if (tipo == SQLITE_NULL) {
                 // no client at all is not "no client in the copy": refused as any NULL
                 if (c.obrigatoria)
                     motivo = MotivoRecusa::Restricao;
-                insere.ligaNulo(k);
+                v.forma = F::Nulo;
                 continue;
             }
             qint64 w = 0;
             switch (col.modo) {
             case ModoRestauroArq::Fixo: continue;
             case ModoRestauroArq::Cliente:
-                motivo = ligaCliente(origem, pos, c, insere, k);
+                motivo = cliente(origem, pos, c, v, b);
                 continue;
             // a double or a decimal's text reaches a whole-number or scaled column rounded in
             // decimal at its scale; past what the column holds it is refused, never wrapped
             case ModoRestauroArq::Inteiro:
                 if (tipo == SQLITE_INTEGER) {
-                    insere.ligaInteiro(k, origem.inteiro(pos));
+                    v.forma = F::Inteiro;
+                    v.numero = origem.inteiro(pos);
                     continue;
                 }
                 if (tipo == SQLITE_FLOAT) {
-                    if (nativo::EscalaReal(origem.real(pos), 0, &w))
-                        insere.ligaInteiro(k, w);
-                    else
+                    if (nativo::EscalaReal(origem.real(pos), 0, &w)) {
+                        v.forma = F::Inteiro;
+                        v.numero = w;
+                    } else {
                         motivo = MotivoRecusa::Faixa;
+                    }
                     continue;
                 }
                 if (tipo == SQLITE_TEXT) {
                     p_ = origem.utf8(pos, &tam_);
                     const LeituraDecimal l = DecimalRes(p_, tam_, 0, &w, &bytes_);
-                    if (l == LeituraDecimal::Certo)
-                        insere.ligaInteiro(k, w);
-                    else if (l == LeituraDecimal::Fora)
+                    if (l == LeituraDecimal::Certo) {
+                        v.forma = F::Inteiro;
+                        v.numero = w;
+                    } else if (l == LeituraDecimal::Fora) {
                         motivo = MotivoRecusa::Faixa;
+                    }
                     if (l != LeituraDecimal::Invalido)
                         continue;
                 }
@@ -455,7 +494,7 @@ public:
                     p_ = origem.utf8(pos, &tam_);
                     const LeituraDecimal l = DecimalRes(p_, tam_, c.escala, &w, &bytes_);
                     if (l == LeituraDecimal::Certo)
-                        insere.ligaEscalado(k, w, c.escala);
+                        escalado(v, w, c.escala);
                     else if (l == LeituraDecimal::Fora)
                         motivo = MotivoRecusa::Faixa;
                     if (l != LeituraDecimal::Invalido)
@@ -463,24 +502,26 @@ public:
                 } else if (tipo == SQLITE_FLOAT) {
                     // an older copy's REAL: its shortest text, rounded at the column's scale
                     if (nativo::EscalaReal(origem.real(pos), c.escala, &w))
-                        insere.ligaEscalado(k, w, c.escala);
+                        escalado(v, w, c.escala);
                     else
                         motivo = MotivoRecusa::Faixa;
                     continue;
                 } else if (tipo == SQLITE_INTEGER) {
-                    insere.ligaEscalado(k, origem.inteiro(pos), 0);
+                    escalado(v, origem.inteiro(pos), 0);
                     continue;
                 }
                 break;
             case ModoRestauroArq::Real:
                 if (tipo == SQLITE_INTEGER || tipo == SQLITE_FLOAT) {
-                    insere.ligaReal(k, origem.real(pos));
+                    v.forma = F::Real;
+                    v.real = origem.real(pos);
                     continue;
                 }
                 break;
             case ModoRestauroArq::Instante:
                 if (tipo == SQLITE_TEXT && (p_ = origem.utf8(pos, &tam_), InstanteRes(p_, tam_, &w))) {
-                    insere.ligaDezMilesimos(k, w);
+                    v.forma = F::Instante;
+                    v.numero = w;
                     continue;
                 }
                 break;
@@ -490,25 +531,42 @@ public:
                     p_ = origem.utf8(pos, &tam_);
                     if (c.tamanho > 0 && Caracteres(p_, tam_) > c.tamanho)
                         motivo = MotivoRecusa::Faixa;
-                    insere.ligaUtf8(k, p_, tam_);
+                    texto(v, p_, tam_, b);
                     continue;
                 }
                 break;
             case ModoRestauroArq::Geral: break;
             }
             bool certo = true;
-            const QVariant v = ConverteValor(c, origem.valor(pos), &certo);
+            QVariant convertido = ConverteValor(c, origem.valor(pos), &certo);
             // a value the column cannot hold refuses the row here, before the engine does
             if (!certo)
                 motivo = MotivoRecusa::Conversao;
-            else if (!CabeNaColuna(c, v))
-                motivo = v.isNull() ? MotivoRecusa::Restricao : MotivoRecusa::Faixa;
-            insere.liga(k, v);
+            else if (!CabeNaColuna(c, convertido))
+                motivo = convertido.isNull() ? MotivoRecusa::Restricao : MotivoRecusa::Faixa;
+            v.forma = F::Variante;
+            v.numero = qint64(b.variantes.size());
+            b.variantes.push_back(std::move(convertido));
         }
         return motivo;
     }
 
 private:
+    static void escalado(ValorLido& v, qint64 w, int decimais)
+    {
+        v.forma = ValorLido::Forma::Escalado;
+        v.numero = w;
+        v.decimais = static_cast<unsigned char>(decimais);
+    }
+
+    static void texto(ValorLido& v, const char* p, int n, BlocoLido& b)
+    {
+        v.forma = ValorLido::Forma::Texto;
+        v.numero = qint64(b.bytes.size());
+        v.tamanho = n;
+        b.acrescenta(p, n);
+    }
+
     // The characters of a UTF-8 text, without the blanks at its end (which a column does
     // not count).
     static int Caracteres(const char* p, int n)
@@ -524,23 +582,23 @@ private:
     // A client absent from the copy: a dead archive comes back to the database it left, so
     // the row keeps its code; a transport's code could name another client here, so the
     // row keeps none. A refused client's rows are refused.
-    std::optional<MotivoRecusa> ligaCliente(const ComandoSQLite& origem, int pos, const ColunaBanco& c,
-                                            nativo::Escrita& insere, int k)
+    std::optional<MotivoRecusa> cliente(const ComandoSQLite& origem, int pos, const ColunaBanco& c, ValorLido& v,
+                                        BlocoLido& b)
     {
         // the same text as the last row's (they come together): the same client
-        const bool texto = origem.tipo(pos) == SQLITE_TEXT;
-        if (texto)
+        const bool eTexto = origem.tipo(pos) == SQLITE_TEXT;
+        if (eTexto)
             p_ = origem.utf8(pos, &tam_);
-        if (!temUltimo_ || !texto || QByteArrayView(p_, tam_) != QByteArrayView(ultimoBytes_)) {
+        if (!temUltimo_ || !eTexto || QByteArrayView(p_, tam_) != QByteArrayView(ultimoBytes_)) {
             const QString antigo = origem.valor(pos).toString().trimmed();
-            ultimoBytes_ = texto ? QByteArray(p_, tam_) : QByteArray();
+            ultimoBytes_ = eTexto ? QByteArray(p_, tam_) : QByteArray();
             ultimoRecusado_ = clientesRecusados_.contains(antigo);
             const QString mapeado = mapaCliente_.value(antigo, mantemCliente_ ? antigo : QString());
             clienteNulo_ = mapeado.isNull();
             clienteCabe_ = CabeNaColuna(c, mapeado);
             clienteUtf8_ = mapeado.toUtf8();
             // a code that is no text is looked up again on each row
-            temUltimo_ = texto;
+            temUltimo_ = eTexto;
         }
         std::optional<MotivoRecusa> motivo;
         // a value the column cannot hold refuses the row here, before the engine does
@@ -549,9 +607,9 @@ private:
         else if (!clienteCabe_)
             motivo = clienteNulo_ ? MotivoRecusa::Restricao : MotivoRecusa::Faixa;
         if (clienteNulo_)
-            insere.ligaNulo(k);
+            v.forma = ValorLido::Forma::Nulo;
         else
-            insere.ligaUtf8(k, clienteUtf8_.constData(), clienteUtf8_.size());
+            texto(v, clienteUtf8_.constData(), int(clienteUtf8_.size()), b);
         return motivo;
     }
 
@@ -565,6 +623,158 @@ private:
     QByteArray bytes_;
     const char* p_ = nullptr;
     int tam_ = 0;
+};
+
+// Binds row r of the block into the prepared insert (the fixed values stay as bound).
+void LigaLinha(nativo::Escrita& insere, int colunas, const BlocoLido& b, int r)
+{
+    using F = ValorLido::Forma;
+    const ValorLido* v = b.valores.data() + size_t(r) * size_t(colunas);
+    for (int k = 0; k < colunas; ++k) {
+        switch (v[k].forma) {
+        case F::Fixo: break;
+        case F::Nulo: insere.ligaNulo(k); break;
+        case F::Inteiro: insere.ligaInteiro(k, v[k].numero); break;
+        case F::Escalado: insere.ligaEscalado(k, v[k].numero, v[k].decimais); break;
+        case F::Real: insere.ligaReal(k, v[k].real); break;
+        case F::Instante: insere.ligaDezMilesimos(k, v[k].numero); break;
+        case F::Texto: insere.ligaUtf8(k, b.bytes.data() + v[k].numero, v[k].tamanho); break;
+        case F::Variante: insere.liga(k, b.variantes[size_t(v[k].numero)]); break;
+        }
+    }
+}
+
+// Reads the copy's rows and converts them on a thread of its own while the caller's
+// inserts them: blocks of rows go round between the two, a few at a time. The copy's
+// connection is used by this thread alone until para() (or the destructor) returns.
+class LeitorCopia
+{
+public:
+    // posChave: where the copy's row holds each value of the key that names a refused row
+    LeitorCopia(ComandoSQLite& origem, ConversaoRestauro& conversao, int colunas, std::vector<int> posChave)
+        : origem_(origem), conversao_(conversao), colunas_(colunas), posChave_(std::move(posChave))
+    {
+        for (BlocoLido& b : blocos_) {
+            b.valores.resize(size_t(BlocoLido::Linhas) * size_t(std::max(colunas_, 1)));
+            b.info.resize(BlocoLido::Linhas);
+            livres_.push_back(&b);
+        }
+        fio_ = std::thread([this] { corre(); });
+    }
+    ~LeitorCopia() { para(); }
+    LeitorCopia(const LeitorCopia&) = delete;
+    LeitorCopia& operator=(const LeitorCopia&) = delete;
+
+    // The next block of rows; nullptr once the copy has no more (or its read failed: the
+    // statement tells, once para() returned).
+    BlocoLido* proximo()
+    {
+        std::unique_lock<std::mutex> trava(mutex_);
+        cv_.wait(trava, [this] { return !cheios_.empty() || fim_; });
+        if (cheios_.empty())
+            return nullptr;
+        BlocoLido* b = cheios_.front();
+        cheios_.pop_front();
+        return b;
+    }
+    void devolve(BlocoLido* b)
+    {
+        {
+            std::lock_guard<std::mutex> trava(mutex_);
+            livres_.push_back(b);
+        }
+        cv_.notify_all();
+    }
+    // Stops the reading and waits for its thread.
+    void para()
+    {
+        {
+            std::lock_guard<std::mutex> trava(mutex_);
+            parar_ = true;
+        }
+        cv_.notify_all();
+        if (fio_.joinable())
+            fio_.join();
+    }
+
+    // The copy's values of row r's key, as the summary names a refused row.
+    QStringList chave(const BlocoLido& b, int r) const
+    {
+        QStringList l;
+        const char* p = b.bytes.data() + b.info[size_t(r)].chave;
+        for (size_t k = 0; k < posChave_.size(); ++k) {
+            qint32 n = 0;
+            std::memcpy(&n, p, sizeof n);
+            p += sizeof n;
+            l << (n < 0 ? QStringLiteral("NULL") : QString::fromUtf8(p, n));
+            p += std::max(n, 0);
+        }
+        return l;
+    }
+
+private:
+    void corre()
+    {
+        for (;;) {
+            BlocoLido* b = nullptr;
+            {
+                std::unique_lock<std::mutex> trava(mutex_);
+                cv_.wait(trava, [this] { return parar_ || !livres_.empty(); });
+                if (parar_)
+                    return;
+                b = livres_.back();
+                livres_.pop_back();
+            }
+            b->limpa();
+            bool acabou = false;
+            while (b->linhas < BlocoLido::Linhas) {
+                if (!origem_.proxima()) {
+                    acabou = true;
+                    break;
+                }
+                const int r = b->linhas++;
+                BlocoLido::Linha& info = b->info[size_t(r)];
+                info.motivo = conversao_.converte(origem_, b->valores.data() + size_t(r) * size_t(colunas_), *b);
+                // read after the values: reading a value as text may change how SQLite holds it
+                info.chave = qint64(b->bytes.size());
+                for (int pos : posChave_) {
+                    int n = -1;
+                    const char* p = origem_.nulo(pos) ? nullptr : origem_.utf8(pos, &n);
+                    const qint32 tam = p ? qint32(n) : -1;
+                    b->acrescenta(reinterpret_cast<const char*>(&tam), sizeof tam);
+                    if (p)
+                        b->acrescenta(p, n);
+                }
+                if (b->linhas % 32 == 0 && parando())
+                    break;
+            }
+            {
+                std::lock_guard<std::mutex> trava(mutex_);
+                cheios_.push_back(b);
+                fim_ = fim_ || acabou;
+            }
+            cv_.notify_all();
+            if (acabou)
+                return;
+        }
+    }
+    bool parando()
+    {
+        std::lock_guard<std::mutex> trava(mutex_);
+        return parar_;
+    }
+
+    ComandoSQLite& origem_;
+    ConversaoRestauro& conversao_;
+    const int colunas_;
+    const std::vector<int> posChave_;
+    BlocoLido blocos_[4];
+    std::vector<BlocoLido*> livres_;
+    std::deque<BlocoLido*> cheios_;
+    bool fim_ = false, parar_ = false;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::thread fio_;
 };
 
 }  // namespace
@@ -755,7 +965,11 @@ bool Restauracao::copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const
         return true;
     }
     const PlanoRestauro plano = PlanejaRestauro(origem, tabela, colunasBanco, fixos, mapeiaCliente);
-    LigacaoRestauro ligacao(plano.colunas, mapaCliente_, clientesRecusados_, tipo_ == TipoArquivo::Morto);
+    const int ncols = int(plano.colunas.size());
+    ConversaoRestauro conversao(plano.colunas, mapaCliente_, clientesRecusados_, tipo_ == TipoArquivo::Morto);
+    std::vector<int> posChave;
+    for (const auto& [nome, pos] : chaveNaCopia)
+        posChave.push_back(pos);
     nativo::Escrita insere(banco_);
     // each row goes into the batch's transaction, never into one of its own
     insere.exigeTransacaoAberta(true);
@@ -763,6 +977,18 @@ bool Restauracao::copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const
     bool aberta = false;
     qint64 n = 0;
     qint64 pendentes = 0;  // added in the open transaction
+    // The copy is read and converted on a thread of its own from here until the reader
+    // is stopped, which every way out of this function does.
+    LeitorCopia leitor(origem, conversao, ncols, posChave);
+    auto nomeia = [&](const BlocoLido& b, int r, MotivoRecusa motivo) {
+        if (nomeadas_.value(tabela) >= LinhasNomeadasPorTabela)
+            return;
+        QStringList l;
+        const QStringList valores = leitor.chave(b, r);
+        for (int i = 0; i < valores.size(); ++i)
+            l << chaveNaCopia[i].first + QLatin1Char('=') + valores[i];
+        recusa(tabela, equipamento, n, l.join(QStringLiteral(", ")), motivo);
+    };
     // A failure that is not the refusal of one row stops the merge: the open batch is
     // undone, what was committed before stays whole.
     auto para = [&](const QString& texto) {
@@ -772,45 +998,54 @@ bool Restauracao::copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const
         cont.adicionadas -= pendentes;
         return false;
     };
-    while (origem.proxima()) {
-        if (!aberta) {
-            if (!banco_.transaction())
-                return para(banco_.lastError().text());
-            aberta = true;
-            if (!preparada) {
-                if (!insere.prepara(plano.sql))
-                    return para(insere.erro().text());
-                preparada = true;
-                ligacao.ligaFixos(insere, fixos);
+    while (BlocoLido* b = leitor.proximo()) {
+        for (int r = 0; r < b->linhas; ++r) {
+            if (!aberta) {
+                if (!banco_.transaction())
+                    return para(banco_.lastError().text());
+                aberta = true;
+                if (!preparada) {
+                    if (!insere.prepara(plano.sql))
+                        return para(insere.erro().text());
+                    preparada = true;
+                    for (int k = 0; k < ncols; ++k)
+                        if (plano.colunas[size_t(k)].modo == ModoRestauroArq::Fixo)
+                            insere.liga(k, fixos.value(plano.colunas[size_t(k)].coluna.nome));
+                }
             }
-        }
-        ++n;
-        MotivoRecusa motivo = MotivoRecusa::Conversao;
-        if (const auto m = ligacao.liga(origem, insere)) {
-            ++cont.recusadas;
-            recusa(tabela, equipamento, n, textoChave(), *m);
-        } else if (insere.executa()) {
-            ++cont.adicionadas;
-            ++pendentes;
-        } else {
-            switch (DesfechoInsercao(insere.diagnostico(), nomesChave, &motivo)) {
-            case Desfecho::Presente: ++cont.presentes; break;
-            case Desfecho::Recusada:
+            ++n;
+            MotivoRecusa motivo = MotivoRecusa::Conversao;
+            if (const auto& m = b->info[size_t(r)].motivo) {
                 ++cont.recusadas;
-                recusa(tabela, equipamento, n, textoChave(), motivo);
-                break;
-            case Desfecho::Falha: return para(insere.erro().text());
+                nomeia(*b, r, *m);
+            } else {
+                LigaLinha(insere, ncols, *b, r);
+                if (insere.executa()) {
+                    ++cont.adicionadas;
+                    ++pendentes;
+                } else {
+                    switch (DesfechoInsercao(insere.diagnostico(), nomesChave, &motivo)) {
+                    case Desfecho::Presente: ++cont.presentes; break;
+                    case Desfecho::Recusada:
+                        ++cont.recusadas;
+                        nomeia(*b, r, motivo);
+                        break;
+                    case Desfecho::Falha: return para(insere.erro().text());
+                    }
+                }
+            }
+            if (n % LinhasPorLote == 0) {
+                if (!banco_.commit())
+                    return para(banco_.lastError().text());
+                aberta = false;
+                pendentes = 0;
+                if (cancelado())
+                    return false;
             }
         }
-        if (n % LinhasPorLote == 0) {
-            if (!banco_.commit())
-                return para(banco_.lastError().text());
-            aberta = false;
-            pendentes = 0;
-            if (cancelado())
-                return false;
-        }
+        leitor.devolve(b);
     }
+    leitor.para();
     if (origem.falhou())
         return para(origem.erro());
     if (aberta && !banco_.commit())

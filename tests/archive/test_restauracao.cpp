@@ -18,6 +18,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <functional>
+
 using namespace modArquivo;
 
 namespace {
@@ -241,7 +243,9 @@ namespace {
 class ArquivoAlterado : public Restaura
 {
 protected:
-    QString Altera(const QString& cab, const QStringList& comandos)
+    // depois runs on the copy's file once the commands are done, before it is packed.
+    QString Altera(const QString& cab, const QStringList& comandos,
+                   const std::function<void(const QString&)>& depois = {})
     {
         const QString x = dir.filePath("x");
         QDir(x).removeRecursively();
@@ -261,6 +265,8 @@ protected:
             db.close();
         }
         QSqlDatabase::removeDatabase("altera");
+        if (depois)
+            depois(QDir(x).filePath(base + ".db"));
         const QString saida = dir.filePath("alterado");
         QDir().mkpath(saida);
         const QString novo = QDir(saida).filePath(QFileInfo(cab).fileName());
@@ -726,6 +732,30 @@ INSTANTIATE_TEST_SUITE_P(
                    "CREATE VIEW clientes AS SELECT * FROM C0"},
                   "CLIENTES"}),
     [](const auto& i) { return std::string(i.param.nome); });
+
+// A copy whose table cannot be read whole (its file damaged in the middle of MEDIDAS): the
+// read fails part way, the restore stops and says so, and what it counted is what is
+// there; the tables read before it came back.
+TEST_F(ArquivoAlterado, CopyReadFailingPartWayStopsTheRestore)
+{
+    MaisMedidas(12000);
+    const QString cab = Altera(ArquivoMortoDeTudo(), {}, [](const QString& db) {
+        QFile f(db);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 tamanho = f.size();
+        ASSERT_GT(tamanho, 400 * 1024);
+        // pages in the middle of the file: MEDIDAS's rows, by far the most of it
+        ASSERT_TRUE(f.seek(tamanho / 2 / 4096 * 4096));
+        ASSERT_EQ(f.write(QByteArray(8 * 4096, '\xff')), 8 * 4096);
+    });
+    Restauracao r(banco->db());
+    ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Morto)) << r.erro().toStdString();
+    EXPECT_FALSE(r.Descompacta());
+    EXPECT_TRUE(r.erro().startsWith("MEDIDAS: ") && r.erro().contains("malformed")) << r.erro().toStdString();
+    EXPECT_EQ(r.resultado().value("MEDIDAS").adicionadas, Conta("SELECT COUNT(*) FROM MEDIDAS"));
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM COLETAS"), 1);  // read before MEDIDAS
+    EXPECT_TRUE(QDir(Caminhos::trabalho()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
 
 // The program must end while a restore runs: it stops after the table it is in, the rows
 // it counted are the rows committed, and its working copy goes.

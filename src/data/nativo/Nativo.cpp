@@ -585,7 +585,8 @@ struct Comando::Dados {
             return nullptr;
         Parametro& p = params[size_t(i)];
         p.nulo = 0;
-        p.recusa.clear();
+        if (!p.recusa.isNull())
+            p.recusa = QString();
         p.motivoRecusa = 0;
         p.blob = false;
         return &entrada->sqlvar[i];
@@ -661,6 +662,31 @@ struct Comando::Dados {
         if (i < 0 || i >= int(params.size()))
             return;
         Parametro& p = params[size_t(i)];
+        // the parameter's own scale and a value of its type, as a restore binds nearly
+        // every number: only the value changes when it held one of these before
+        if (p.escala == escala && p.recusa.isNull() && !p.blob) {
+            XSQLVAR& v = entrada->sqlvar[i];
+            const bool descrito = v.sqltype == short(p.tipo | 1) && v.sqlscale == escala && v.sqldata == p.fixo;
+            if (descrito && p.tipo == SQL_LONG && x >= std::numeric_limits<qint32>::min()
+                && x <= std::numeric_limits<qint32>::max()) {
+                const qint32 w = qint32(x);
+                std::memcpy(p.fixo, &w, sizeof w);
+                p.nulo = 0;
+                return;
+            }
+            if (descrito && p.tipo == SQL_INT64) {
+                std::memcpy(p.fixo, &x, sizeof x);
+                p.nulo = 0;
+                return;
+            }
+            if (descrito && p.tipo == SQL_SHORT && x >= std::numeric_limits<qint16>::min()
+                && x <= std::numeric_limits<qint16>::max()) {
+                const qint16 w = qint16(x);
+                std::memcpy(p.fixo, &w, sizeof w);
+                p.nulo = 0;
+                return;
+            }
+        }
         if (!Numerico(p.tipo) || p.escala > 0) {
             if (fixa(i, SQL_INT64, sizeof(qint64), escala))
                 std::memcpy(p.fixo, &x, sizeof x);
