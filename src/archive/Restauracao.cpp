@@ -590,8 +590,9 @@ private:
         if (eTexto)
             p_ = origem.utf8(pos, &tam_);
         if (!temUltimo_ || !eTexto || QByteArrayView(p_, tam_) != QByteArrayView(ultimoBytes_)) {
-            const QString antigo = origem.valor(pos).toString().trimmed();
+            // kept before the value is read as a QString: SQLite frees the UTF-8 bytes then
             ultimoBytes_ = eTexto ? QByteArray(p_, tam_) : QByteArray();
+            const QString antigo = origem.valor(pos).toString().trimmed();
             ultimoRecusado_ = clientesRecusados_.contains(antigo);
             const QString mapeado = mapaCliente_.value(antigo, mantemCliente_ ? antigo : QString());
             clienteNulo_ = mapeado.isNull();

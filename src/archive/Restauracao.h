@@ -7,11 +7,12 @@
 // its rows follow it. Existing rows are never changed: a row whose key exists counts as
 // present. Every row of every table the merge reads is counted once, as added, present
 // or refused: a row of a refused equipment, and one whose COD_EQUIP names no equipment
-// of the copy, is refused with that reason. A row the database cannot take is refused, counted and named, and the merge
-// goes on with the next: a value its column's type cannot hold (a time of day or a date
-// that does not exist, a number's text that is none), a number past its column's range
-// or a text past its length, a NULL where the column takes none, a check, a foreign key
-// or a unique key other than the table's own; the rows of a refused client go with it.
+// of the copy, is refused with that reason. A row the database cannot take is refused,
+// counted and named, and the merge goes on with the next: a value its column's type
+// cannot hold (a time of day or a date that does not exist, a number's text that is
+// none), a number past its column's range or a text past its length, a NULL where the
+// column takes none, a check, a foreign key or a unique key other than the table's own;
+// the rows of a refused client go with it.
 // Any other failure of the database (the attachment lost, the disk full, a lock held
 // elsewhere, an error a trigger raises) stops the merge: the open batch is undone and
 // the failure reported as what it is.
