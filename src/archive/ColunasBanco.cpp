@@ -233,8 +233,9 @@ QVariant ConverteValor(const ColunaBanco& c, const QVariant& valor, bool* ok)
         // as every double reaching a whole-number column is (EscalaReal), and as the engine
         // reads a decimal's text; past the 64-bit range it stays a double, which the
         // writer refuses as past the column's range.
+        // (an unsigned one past the signed range as it is: the writer refuses it too)
         if (numero && tipo != QMetaType::Double)
-            return valor.toLongLong();
+            return tipo == QMetaType::ULongLong ? valor : QVariant(valor.toLongLong());
         double d = 0;
         if (numero) {
             d = valor.toDouble();
@@ -269,7 +270,7 @@ QVariant ConverteValor(const ColunaBanco& c, const QVariant& valor, bool* ok)
             return nativo::TextoEscalado(w, c.escala);
         }
         if (numero)
-            return QString::number(valor.toLongLong());
+            return valor.toString();  // never wrapped, an unsigned one neither
         static const QRegularExpression re(QStringLiteral("^[-+]?\\d+([.,]\\d*)?$"));
         if (!re.match(texto).hasMatch()) {
             certo = false;

@@ -85,6 +85,7 @@ Desfecho DesfechoInsercao(const nativo::Diagnostico& d, const QStringList& nomes
     case isc_string_truncation:
     case isc_numeric_out_of_range:
     case isc_date_range_exceeded:
+    case isc_datetime_range_exceeded:
     case isc_exception_integer_overflow: *motivo = MotivoRecusa::Faixa; return Desfecho::Recusada;
     default: return Desfecho::Falha;
     }

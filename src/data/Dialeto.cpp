@@ -47,7 +47,8 @@ TipoErroBanco ClassificaErro(const QSqlError& erro)
     case -607: return TipoErroBanco::Metadados;
     case -206: return TipoErroBanco::ColunaDesconhecida;
     case -204: return TipoErroBanco::TabelaDesconhecida;
-    case -802: return TipoErroBanco::Truncamento;
+    case -802:
+    case -303: return TipoErroBanco::Truncamento;  // -303: a number past its column's range
     case -902:
     case -904:
     case -924: return TipoErroBanco::Conexao;

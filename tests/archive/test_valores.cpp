@@ -4,6 +4,7 @@
 #include "ColunasBanco.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace modArquivo;
 
@@ -74,6 +75,13 @@ INSTANTIATE_TEST_SUITE_P(
         CasoConversao{"InteiroForaDaFaixa", Col(GeneroColuna::Inteiro), 1e19, true, 1e19},
         CasoConversao{"InteiroTextoForaDaFaixa", Col(GeneroColuna::Inteiro), QString("9223372036854775808"), true,
                       9223372036854775808.0},
+        // an unsigned number past the signed range as it is (never wrapped to -1): the
+        // writer refuses it as past the column's range
+        CasoConversao{"InteiroSemSinalForaDaFaixa", Col(GeneroColuna::Inteiro),
+                      QVariant::fromValue(std::numeric_limits<quint64>::max()), true,
+                      QString("18446744073709551615")},
+        CasoConversao{"DecimalSemSinalForaDaFaixa", Col(GeneroColuna::Decimal, 2), QVariant::fromValue(quint64(1) << 63),
+                      true, QString("9223372036854775808")},
         CasoConversao{"InteiroLixo", Col(GeneroColuna::Inteiro), QString("7x"), false, {}},
         CasoConversao{"InteiroNaN", Col(GeneroColuna::Inteiro), QString("nan"), false, {}},
         CasoConversao{"InteiroTexto", Col(GeneroColuna::Inteiro), QString("42"), true, qlonglong(42)},

@@ -654,7 +654,7 @@ TEST_F(NativoTeste, RealEmColunaEscalada)
 
 // A whole number reaches a SMALLINT, INTEGER, BIGINT or scaled column exactly, rounded
 // half away from zero to the column's decimals; one the column's type cannot hold is
-// refused as the engine refuses it (numeric overflow, SQL code -802), or stored as NULL
+// refused as the engine refuses it (numeric overflow, SQL code -303), or stored as NULL
 // when asked: never wrapped into another number or cut.
 TEST_F(NativoTeste, InteirosForaDaFaixaRecusados)
 {
@@ -724,6 +724,109 @@ TEST_F(NativoTeste, InteirosForaDaFaixaRecusados)
             } else {
                 EXPECT_TRUE(q.value(0).isNull()) << q.value(0).toString().toStdString();
             }
+        }
+    }
+}
+
+// A value the native writer refuses before it reaches the engine fails as the engine's
+// own refusal of the same kind of value in that parameter fails: the same SQL code, the
+// same class for the program's messages, the same codes; and nothing is written. The
+// engine's side gets a value the writer passes on for the engine to convert (a number's
+// text, a text, an instant in the engine's form).
+TEST_F(NativoTeste, RecusasComoAsDoMotor)
+{
+    using Liga = std::function<void(nativo::Comando&)>;
+    struct Caso {
+        const char* coluna;
+        const char* como;
+        Liga recusadoAqui, recusadoPeloMotor;
+    };
+    auto texto = [](const QString& t) { return [t](nativo::Comando& c) { c.ligaTexto(0, t); }; };
+    auto variante = [](const QVariant& v) { return [v](nativo::Comando& c) { c.liga(0, v); }; };
+    // a day the engine's 32-bit day count would wrap into 2024-04-09
+    const qint64 diaAlem = (qint64(1) << 32) + 60409;
+    const qint64 porDia = qint64(86400) * 10000;
+    const Caso casos[] = {
+        {"P", "70000", [](nativo::Comando& c) { c.ligaInteiro(0, 70000); }, texto(QStringLiteral("70000"))},
+        {"N9", "real 1.4e13", [](nativo::Comando& c) { c.ligaReal(0, 1.4e13); }, texto(QStringLiteral("14000000000000"))},
+        {"G", "unsigned 2^64 - 1", variante(QVariant::fromValue(std::numeric_limits<quint64>::max())),
+         texto(QStringLiteral("18446744073709551615"))},
+        {"G", "unsigned 2^63", variante(QVariant::fromValue(quint64(1) << 63)), texto(QStringLiteral("9223372036854775808"))},
+        {"V", "a text too long", texto(QString(32766, u'v')), texto(QString(21, u'v'))},
+        {"T", "a day past 32 bits", [&](nativo::Comando& c) { c.ligaDezMilesimos(0, (diaAlem - 40587) * porDia); },
+         variante(QDateTime(QDate(10000, 1, 1), QTime(0, 0)))},
+        {"T", "milliseconds past 64 bits in 1/10000 s",
+         [](nativo::Comando& c) { c.ligaMsecs(0, std::numeric_limits<qint64>::max() / 2); },
+         variante(QDateTime(QDate(10000, 1, 1), QTime(0, 0)))},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(c.coluna), QLatin1String(c.como)).toStdString());
+        const QString sql = QStringLiteral("INSERT INTO NT_TIPOS (ID, %1) VALUES (1, ?)").arg(QLatin1String(c.coluna));
+        nativo::Escrita aqui(db()), motor(db());
+        ASSERT_TRUE(aqui.prepara(sql));
+        ASSERT_TRUE(motor.prepara(sql));
+        c.recusadoAqui(aqui);
+        c.recusadoPeloMotor(motor);
+        ASSERT_FALSE(motor.executa());
+        ASSERT_FALSE(aqui.executa());
+        const QSqlError& e = aqui.erro();
+        EXPECT_EQ(e.nativeErrorCode(), motor.erro().nativeErrorCode()) << motor.erro().text().toStdString();
+        EXPECT_EQ(e.type(), motor.erro().type());
+        EXPECT_EQ(ClassificaErro(e), ClassificaErro(motor.erro()));
+        EXPECT_EQ(aqui.diagnostico().codigos, motor.diagnostico().codigos);
+        EXPECT_FALSE(e.text().isEmpty());
+        QSqlQuery q(db());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM NT_TIPOS")) && q.next());
+        EXPECT_EQ(q.value(0).toInt(), 0);
+    }
+    // the numbers' refusals are those of the program's truncation class
+    nativo::Escrita w(db());
+    ASSERT_TRUE(w.prepara(QStringLiteral("INSERT INTO NT_TIPOS (ID, P) VALUES (1, ?)")));
+    w.ligaInteiro(0, 70000);
+    ASSERT_FALSE(w.executa());
+    EXPECT_EQ(ClassificaErro(w.erro()), TipoErroBanco::Truncamento);
+}
+
+// An unsigned number goes where a signed one of the same value goes; past the signed
+// 64-bit range it is past every whole-number and scaled column (never wrapped into a
+// negative number), while a floating-point or text column takes it.
+TEST_F(NativoTeste, SemSinalComoOsDemais)
+{
+    struct Caso {
+        const char* coluna;
+        quint64 valor;
+        const char* guardado;  // nullptr: refused
+    };
+    const quint64 max = std::numeric_limits<quint64>::max();
+    const Caso casos[] = {
+        {"G", 9223372036854775807u, "9223372036854775807"},
+        {"G", quint64(1) << 63, nullptr},
+        {"G", max, nullptr},
+        {"I", 4294967295u, nullptr},
+        {"P", 65535u, nullptr},
+        {"N3", max, nullptr},
+        {"D", max, "1.844674407370955e+19"},
+        {"V", max, "18446744073709551615"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(c.coluna)).arg(c.valor).toStdString());
+        ASSERT_TRUE(ExecutaSQL(db(), QStringLiteral("DELETE FROM NT_TIPOS")));
+        for (const QVariant& v : {QVariant::fromValue(c.valor), QVariant::fromValue<unsigned long>(c.valor)}) {
+            nativo::Escrita w(db());
+            ASSERT_TRUE(w.prepara(QStringLiteral("INSERT INTO NT_TIPOS (ID, %1) VALUES (1, ?)").arg(QLatin1String(c.coluna))));
+            w.liga(0, v);
+            ASSERT_EQ(w.executa(), c.guardado != nullptr) << w.erro().text().toStdString();
+            QSqlQuery q(db());
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT CAST(%1 AS VARCHAR(40)) FROM NT_TIPOS").arg(QLatin1String(c.coluna))));
+            if (!c.guardado) {
+                EXPECT_EQ(ClassificaErro(w.erro()), TipoErroBanco::Truncamento);
+                EXPECT_FALSE(q.next());
+                continue;
+            }
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.value(0).toString().toStdString(), c.guardado);
+            q.finish();
+            ASSERT_TRUE(ExecutaSQL(db(), QStringLiteral("DELETE FROM NT_TIPOS")));
         }
     }
 }

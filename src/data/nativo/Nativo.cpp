@@ -255,6 +255,31 @@ struct Parametro {
     bool blob = false;  // texto holds a BLOB's whole value, written by executa
 };
 
+// A value refused on the client, told as the engine tells the same value bound to a
+// parameter: a number past its column or a text too long, SQL code -303 (its conversion
+// of a parameter failed: arithmetic exception, then the kind); an instant past every
+// date, -833. So ClassificaErro and the diagnostic's codes take it as the engine's own.
+static void RecusaComoOMotor(const Parametro& p, QSqlError* erro, Diagnostico* diag)
+{
+    QString codigo;
+    switch (p.motivoRecusa) {
+    case isc_numeric_out_of_range:
+        codigo = QStringLiteral("-303");
+        diag->codigos = {isc_dsql_error, isc_sqlerr, isc_arith_except, isc_numeric_out_of_range};
+        break;
+    case isc_string_truncation:
+        codigo = QStringLiteral("-303");
+        diag->codigos = {isc_dsql_error, isc_sqlerr, isc_arith_except, isc_string_truncation, isc_trunc_limits};
+        break;
+    case isc_datetime_range_exceeded:
+        codigo = QStringLiteral("-833");
+        diag->codigos = {isc_datetime_range_exceeded};
+        break;
+    default: break;  // no refusal of the engine's own (a scale it has no type for)
+    }
+    *erro = QSqlError(p.recusa, QString(), QSqlError::StatementError, codigo);
+}
+
 struct Saida {
     short tipo = 0;
     short escala = 0;
@@ -641,7 +666,7 @@ struct Comando::Dados {
 
     // The value set last for parameter i is past every number its column holds: NULL when
     // asked (foraDaFaixaComoNulo), else refused at executa as the engine refuses it.
-    void foraDaFaixa(int i, const QString& valor)
+    void foraDaFaixa(int i, const QString& valor, long motivo = isc_numeric_out_of_range)
     {
         var(i);
         Parametro& p = params[size_t(i)];
@@ -649,7 +674,26 @@ struct Comando::Dados {
         if (foraNulo)
             return;
         p.recusa = QStringLiteral("Parameter %1: %2 is past the range of its column").arg(i + 1).arg(valor);
-        p.motivoRecusa = isc_numeric_out_of_range;
+        p.motivoRecusa = motivo;
+    }
+
+    // A whole number past the signed 64-bit range: past every whole-number or scaled
+    // column's; a floating-point parameter takes it as a double and any other as its text,
+    // as they take a signed one.
+    void poeSemSinal(int i, quint64 x)
+    {
+        if (x <= quint64(std::numeric_limits<qint64>::max()))
+            return poeInteiro(i, qint64(x));
+        if (i < 0 || i >= int(params.size()))
+            return;
+        const Parametro& p = params[size_t(i)];
+        if (p.tipo == SQL_BOOLEAN)
+            return poeInteiro(i, 1);
+        if (Numerico(p.tipo) || p.tipo == SQL_NULL)
+            return foraDaFaixa(i, QString::number(x));
+        if (Flutuante(p.tipo))
+            return poeEscalado(i, double(x));
+        poeTexto(i, QByteArray::number(x));
     }
 
     // The exact number x × 10^escala (escala ≤ 0). A whole-number parameter (SMALLINT,
@@ -838,6 +882,9 @@ struct Comando::Dados {
             resto += porDia;
             --dia;
         }
+        // a day the engine's 32-bit day count cannot hold would wrap into another date
+        if (dia + kDiaEpoca < std::numeric_limits<ISC_DATE>::min() || dia + kDiaEpoca > std::numeric_limits<ISC_DATE>::max())
+            return foraDaFaixa(i, QString::number(t), isc_datetime_range_exceeded);
         ISC_TIMESTAMP ts;
         ts.timestamp_date = ISC_DATE(dia + kDiaEpoca);
         ts.timestamp_time = ISC_TIME(resto);
@@ -1024,12 +1071,8 @@ void Comando::ligaMsecs(int i, qint64 msecs)
 {
     qint64 t = 0;
     // beyond every date the engine keeps: refused as it refuses one
-    if (__builtin_mul_overflow(msecs, qint64(10), &t)) {
-        d->foraDaFaixa(i, QString::number(msecs));
-        if (i >= 0 && i < int(d->params.size()) && !d->params[size_t(i)].recusa.isEmpty())
-            d->params[size_t(i)].motivoRecusa = isc_date_range_exceeded;
-        return;
-    }
+    if (__builtin_mul_overflow(msecs, qint64(10), &t))
+        return d->foraDaFaixa(i, QString::number(msecs), isc_datetime_range_exceeded);
     d->poeDezMilesimos(i, t);
 }
 
@@ -1056,11 +1099,11 @@ void Comando::liga(int i, const QVariant& v)
     case QMetaType::UShort:
     case QMetaType::Long:
     case QMetaType::LongLong:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
     case QMetaType::Char:
     case QMetaType::SChar:
     case QMetaType::UChar: return ligaInteiro(i, v.toLongLong());
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: return d->poeSemSinal(i, v.toULongLong());
     case QMetaType::Double:
     case QMetaType::Float: return ligaReal(i, v.toDouble());
     case QMetaType::QDateTime: return ligaDataHora(i, v.toDateTime());
@@ -1100,12 +1143,7 @@ bool Comando::executa()
     d->fechaCursor();
     for (const Parametro& p : d->params)
         if (!p.recusa.isEmpty()) {
-            // the engine's SQL code for the same refusal (arithmetic exception, numeric
-            // overflow or string truncation), so ClassificaErro tells it alike
-            d->erro = QSqlError(p.recusa, QString(), QSqlError::StatementError,
-                                p.motivoRecusa ? QStringLiteral("-802") : QString());
-            if (p.motivoRecusa)
-                d->diag.codigos = {isc_arith_except, p.motivoRecusa};
+            RecusaComoOMotor(p, &d->erro, &d->diag);
             return false;
         }
     if (d->exigeQt && !modData::TransacaoDoDriver(d->banco)) {

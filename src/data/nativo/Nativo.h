@@ -105,8 +105,9 @@ public:
     // A number for a whole-number parameter (SMALLINT, INTEGER, BIGINT, NUMERIC, DECIMAL)
     // goes in exactly at the parameter's scale, rounded half away from zero to its
     // decimals; one past what the column's type holds is never wrapped or cut: executa
-    // refuses it as the engine does (numeric overflow, SQL code -802), or it is NULL with
-    // foraDaFaixaComoNulo.
+    // refuses it as the engine refuses such a parameter (numeric overflow, SQL code -303),
+    // or it is NULL with foraDaFaixaComoNulo. liga takes an unsigned number past the signed
+    // 64-bit range the same way: past every such column.
     void ligaInteiro(int i, qint64 v);
     // A number for a NUMERIC/DECIMAL or whole-number parameter goes in as EscalaReal rounds
     // it at the parameter's scale (a number past the 64-bit range there is past the
@@ -122,6 +123,8 @@ public:
     void ligaTexto(int i, const QString& v);
     // A text as its UTF-8 bytes (n of them, copied), as ligaTexto sends it.
     void ligaUtf8(int i, const char* bytes, qsizetype n);
+    // An instant past every date the engine's day count holds is refused as the engine
+    // refuses one past its dates (SQL code -833), never wrapped into another date.
     void ligaDataHora(int i, const QDateTime& v);  // the wall-clock fields
     void ligaMsecs(int i, qint64 msecs);           // a wall-clock time taken as UTC
     // The same in 1/10000 s, the engine's own resolution (Leitura::dezMilesimos reads it).
