@@ -8,9 +8,9 @@
 // instant's text to the engine's timestamp, a text's bytes as they are). The reference
 // runs on one thread and with the SQLite read and conversion on a second thread; the
 // faster of the two is the reference. Beside the clock's figures, the rows per second of
-// the inserting thread's processor time (the embedded engine works in that thread), the
-// program's against the reference on one thread: they swing far less with the machine's
-// load.
+// processor time, which swing far less with the machine's load: of the inserting thread
+// (the embedded engine works in that thread) and of the whole process, the program's (its
+// copy read and converted on a thread of its own) against the reference's on two threads.
 //
 // Both databases must end equal: their rows are counted and summed up by a hash of every
 // value, table by table. The copy is made with the program's own archive code (set-up,
@@ -56,11 +56,17 @@ constexpr int LinhasPorTransacaoBench = 5000;
 
 // The calling thread's processor time in ns (the embedded engine works in it too): a
 // figure the other programs on the machine disturb far less than the clock's.
-qint64 NsProcessador()
+qint64 NsProcessador(clockid_t relogio = CLOCK_THREAD_CPUTIME_ID)
 {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(relogio, &t);
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The same for every thread of the process.
+qint64 NsProcesso()
+{
+    return NsProcessador(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 // N MEDIDAS rows and N CH rows with every CH value, one a minute, for equipment 1.
@@ -322,9 +328,10 @@ private:
 
 // Inserts every row of the copy's table into the database file, a commit every 5,000
 // rows; with doisFios the copy is read and converted on a second thread, in blocks of
-// rows. Rows per second.
+// rows. Rows per second; per second of the inserting thread's processor time in
+// porProcessador, of the whole process's in porProcesso.
 double Restaura(const QString& banco, const QString& copia, const std::string& tabela, bool doisFios, qint64* linhas,
-                double* porProcessador)
+                double* porProcessador, double* porProcesso)
 {
     IMaster* master = fb_get_master_interface();
     CheckStatusWrapper st(master->getStatus());
@@ -344,6 +351,7 @@ double Restaura(const QString& banco, const QString& copia, const std::string& t
     QElapsedTimer t;
     t.start();
     const qint64 cpu0 = NsProcessador();
+    const qint64 processo0 = NsProcesso();
     ITransaction* tra = att->startTransaction(&st, 0, nullptr);
     qint64 n = 0;
     {
@@ -434,6 +442,7 @@ double Restaura(const QString& banco, const QString& copia, const std::string& t
         Sai("commit", TextoStatus(master, &st));
     const double ms = Ms(t);
     *porProcessador = n * 1e9 / double(std::max<qint64>(1, NsProcessador() - cpu0));
+    *porProcesso = n * 1e9 / double(std::max<qint64>(1, NsProcesso() - processo0));
     sqlite3_close(s);
     att->detach(&st);
     dpb->dispose();
@@ -471,26 +480,33 @@ int main(int argc, char** argv)
     const int linhas = rapido ? 2000 : argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
     const int voltas = rapido ? 1 : argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 3;
 
-    // the copy: a dead archive of every row, made by the program (not timed)
-    QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("origem.fdb")));
-    Preenche(db, linhas);
-    const QString destino = ambiente.arquivo(QStringLiteral("destino"));
-    QDir().mkpath(destino);
-    EscolhaArquivo e;
-    e.tipo = TipoArquivo::Morto;
-    e.todos = true;
-    e.fim = QDate(2030, 12, 31);
-    Arquivamento arq(db, e);
-    if (arq.CriaArquivo(destino, QDateTime::currentDateTime()) != Arquivamento::Resultado::Ok) {
-        std::fprintf(stderr, "archive failed: %s\n", qPrintable(arq.erro()));
-        return 1;
+    // the copy: a dead archive of every row, made by the program (not timed). Every handle
+    // on the main connection ends before the connection is closed.
+    QString cabine;
+    Soma origemMedidas, origemCh;
+    {
+        QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("origem.fdb")));
+        Preenche(db, linhas);
+        const QString destino = ambiente.arquivo(QStringLiteral("destino"));
+        QDir().mkpath(destino);
+        EscolhaArquivo e;
+        e.tipo = TipoArquivo::Morto;
+        e.todos = true;
+        e.fim = QDate(2030, 12, 31);
+        Arquivamento arq(db, e);
+        if (arq.CriaArquivo(destino, QDateTime::currentDateTime()) != Arquivamento::Resultado::Ok) {
+            std::fprintf(stderr, "archive failed: %s\n", qPrintable(arq.erro()));
+            return 1;
+        }
+        cabine = arq.destino();
+        origemMedidas = SomaTabela(db, QStringLiteral("MEDIDAS"));
+        origemCh = SomaTabela(db, QStringLiteral("CH"));
     }
-    const Soma origemMedidas = SomaTabela(db, QStringLiteral("MEDIDAS"));
-    const Soma origemCh = SomaTabela(db, QStringLiteral("CH"));
-    const QString nomeCopia = QFileInfo(arq.destino()).completeBaseName() + QStringLiteral(".db");
+    FechaBanco();
+    const QString nomeCopia = QFileInfo(cabine).completeBaseName() + QStringLiteral(".db");
     Cabine::Extracao ex;
     QString erro;
-    if (!Cabine::Extrai(arq.destino(), {nomeCopia, QStringLiteral("arqwiz.ctxt")}, ambiente.arquivo(QString()), &ex, &erro)) {
+    if (!Cabine::Extrai(cabine, {nomeCopia, QStringLiteral("arqwiz.ctxt")}, ambiente.arquivo(QString()), &ex, &erro)) {
         std::fprintf(stderr, "extract: %s\n", qPrintable(erro));
         return 1;
     }
@@ -504,58 +520,72 @@ int main(int argc, char** argv)
         QSqlQuery q(v);
         if (!q.exec(QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE) VALUES (1,'KM4100T','000123')")))
             FalhaBench("equipment", q.lastError());
-        FechaBanco();
     }
+    FechaBanco();
 
-    std::vector<double> razaoMedidas, razaoCh;
+    std::vector<double> razaoMedidas, razaoCh, razaoCpuMedidas, razaoCpuCh;
     for (int volta = 1; volta <= voltas; ++volta) {
         // the program
         const QString a = ambiente.arquivo(QStringLiteral("programa.fdb"));
         QFile::remove(a);
         QFile::copy(vazio, a);
-        QSqlDatabase pa = ConectaBench(a);
-        QMap<QString, qint64> inicio, inicioCpu;
+        QMap<QString, qint64> inicio, inicioCpu, inicioProcesso;
         QElapsedTimer t;
-        AmbienteArquivo amb;
-        amb.status = [&](const QString& s) {
-            inicio.insert(s.section(QLatin1Char(' '), -1), t.nsecsElapsed());
-            inicioCpu.insert(s.section(QLatin1Char(' '), -1), NsProcessador());
-        };
-        t.start();
-        Restauracao res(pa, amb);
-        if (!res.ExtraiCab(arq.destino(), TipoArquivo::Morto) || !res.Descompacta()) {
-            std::fprintf(stderr, "restore failed: %s\n", qPrintable(res.erro()));
-            return 1;
+        double msTotal = 0;
+        qint64 medidas = 0, ch = 0;
+        Soma progMedidas, progCh;
+        {
+            QSqlDatabase pa = ConectaBench(a);
+            AmbienteArquivo amb;
+            amb.status = [&](const QString& s) {
+                inicio.insert(s.section(QLatin1Char(' '), -1), t.nsecsElapsed());
+                inicioCpu.insert(s.section(QLatin1Char(' '), -1), NsProcessador());
+                inicioProcesso.insert(s.section(QLatin1Char(' '), -1), NsProcesso());
+            };
+            t.start();
+            Restauracao res(pa, amb);
+            if (!res.ExtraiCab(cabine, TipoArquivo::Morto) || !res.Descompacta()) {
+                std::fprintf(stderr, "restore failed: %s\n", qPrintable(res.erro()));
+                return 1;
+            }
+            msTotal = Ms(t);
+            medidas = res.resultado().value(QStringLiteral("MEDIDAS")).adicionadas;
+            ch = res.resultado().value(QStringLiteral("CH")).adicionadas;
+            progMedidas = SomaTabela(pa, QStringLiteral("MEDIDAS"));
+            progCh = SomaTabela(pa, QStringLiteral("CH"));
         }
-        const double msTotal = Ms(t);
-        const qint64 medidas = res.resultado().value(QStringLiteral("MEDIDAS")).adicionadas;
-        const qint64 ch = res.resultado().value(QStringLiteral("CH")).adicionadas;
+        FechaBanco();
         // the tables of an equipment go TAB_TARIFA, CH, COLETAS, MEDIDAS, MOV_ED
         const double pMedidas = medidas * 1e9 / std::max<qint64>(1, inicio.value("MOV_ED") - inicio.value("MEDIDAS"));
         const double pCh = ch * 1e9 / std::max<qint64>(1, inicio.value("COLETAS") - inicio.value("CH"));
         const double cpuMedidas = medidas * 1e9 / std::max<qint64>(1, inicioCpu.value("MOV_ED") - inicioCpu.value("MEDIDAS"));
         const double cpuCh = ch * 1e9 / std::max<qint64>(1, inicioCpu.value("COLETAS") - inicioCpu.value("CH"));
-        const Soma progMedidas = SomaTabela(pa, QStringLiteral("MEDIDAS"));
-        const Soma progCh = SomaTabela(pa, QStringLiteral("CH"));
-        FechaBanco();
+        const double procMedidas =
+            medidas * 1e9 / std::max<qint64>(1, inicioProcesso.value("MOV_ED") - inicioProcesso.value("MEDIDAS"));
+        const double procCh = ch * 1e9 / std::max<qint64>(1, inicioProcesso.value("COLETAS") - inicioProcesso.value("CH"));
 
         // the reference, on one thread and on two, each into a fresh copy
-        double rMedidas = 0, rCh = 0, rCpuMedidas = 0, rCpuCh = 0;
+        double rMedidas = 0, rCh = 0, rCpuMedidas = 0, rCpuCh = 0, rProcMedidas = 0, rProcCh = 0;
         for (const bool doisFios : {false, true}) {
             const QString b = ambiente.arquivo(QStringLiteral("referencia.fdb"));
             QFile::remove(b);
             QFile::copy(vazio, b);
             qint64 nMedidas = 0, nCh = 0;
-            double cMedidas = 0, cCh = 0;
-            const double dMedidas = referencia::Restaura(b, copia, "MEDIDAS", doisFios, &nMedidas, &cMedidas);
-            const double dCh = referencia::Restaura(b, copia, "CH", doisFios, &nCh, &cCh);
-            if (!doisFios) {
+            double cMedidas = 0, cCh = 0, pcMedidas = 0, pcCh = 0;
+            const double dMedidas = referencia::Restaura(b, copia, "MEDIDAS", doisFios, &nMedidas, &cMedidas, &pcMedidas);
+            const double dCh = referencia::Restaura(b, copia, "CH", doisFios, &nCh, &cCh, &pcCh);
+            if (doisFios) {
                 rCpuMedidas = cMedidas;
                 rCpuCh = cCh;
+                rProcMedidas = pcMedidas;
+                rProcCh = pcCh;
             }
-            QSqlDatabase pb = ConectaBench(b);
-            const bool iguais = SomaTabela(pb, QStringLiteral("MEDIDAS")) == progMedidas
-                                && SomaTabela(pb, QStringLiteral("CH")) == progCh;
+            bool iguais = false;
+            {
+                QSqlDatabase pb = ConectaBench(b);
+                iguais = SomaTabela(pb, QStringLiteral("MEDIDAS")) == progMedidas
+                         && SomaTabela(pb, QStringLiteral("CH")) == progCh;
+            }
             FechaBanco();
             std::printf("round %d, reference on %s: MEDIDAS %.0f rows/s, CH %.0f rows/s; databases equal: %s; load %s\n", volta,
                         doisFios ? "two threads" : "one thread", dMedidas, dCh, iguais ? "yes" : "NO", qPrintable(Carga()));
@@ -569,15 +599,21 @@ int main(int argc, char** argv)
                     progMedidas == origemMedidas && progCh == origemCh ? "yes" : "NO", qPrintable(Carga()));
         Razao("MEDIDAS", pMedidas, rMedidas);
         Razao("CH full rows", pCh, rCh);
-        // per second of the inserting thread's processor time, beside the reference on one thread
-        Razao("MEDIDAS, processor time", cpuMedidas, rCpuMedidas);
-        Razao("CH full rows, processor time", cpuCh, rCpuCh);
+        // per second of processor time, beside the reference on two threads
+        Razao("MEDIDAS, inserting thread", cpuMedidas, rCpuMedidas);
+        Razao("CH full rows, inserting thread", cpuCh, rCpuCh);
+        Razao("MEDIDAS, whole process", procMedidas, rProcMedidas);
+        Razao("CH full rows, whole process", procCh, rProcCh);
         razaoMedidas.push_back(pMedidas / std::max(1.0, rMedidas));
         razaoCh.push_back(pCh / std::max(1.0, rCh));
+        razaoCpuMedidas.push_back(cpuMedidas / std::max(1.0, rCpuMedidas));
+        razaoCpuCh.push_back(cpuCh / std::max(1.0, rCpuCh));
     }
     std::printf("ratio over %d round(s): MEDIDAS least %.2f median %.2f | CH full rows least %.2f median %.2f\n", voltas,
                 *std::min_element(razaoMedidas.begin(), razaoMedidas.end()), Mediana(razaoMedidas),
                 *std::min_element(razaoCh.begin(), razaoCh.end()), Mediana(razaoCh));
+    std::printf("inserting thread's processor time over %d round(s): MEDIDAS median %.2f | CH full rows median %.2f\n",
+                voltas, Mediana(razaoCpuMedidas), Mediana(razaoCpuCh));
     QDir(ex.pasta).removeRecursively();
     return 0;
 }

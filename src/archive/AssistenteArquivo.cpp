@@ -42,13 +42,16 @@ void AssistenteArquivo::criaOpcoesTipo(QWizardPage* p)
     opTipo_->button(0)->setChecked(true);
 }
 
+QString AssistenteArquivo::NomeTipo(TipoArquivo t)
+{
+    return TextoRes(t == TipoArquivo::Backup ? 5905 : t == TipoArquivo::Transporte ? 495 : 485);
+}
+
 void AssistenteArquivo::initializePage(int id)
 {
     // the first page of both wizards is the choice of the kind
     if (id > 0)
-        setWindowTitle(TextoRes(titulo_) + QStringLiteral(" (")
-                       + TextoRes(tipo() == TipoArquivo::Backup ? 5905 : tipo() == TipoArquivo::Transporte ? 495 : 485)
-                       + QLatin1Char(')'));
+        setWindowTitle(TextoRes(titulo_) + QStringLiteral(" (") + NomeTipo(tipo()) + QLatin1Char(')'));
 }
 
 QLineEdit* AssistenteArquivo::linhaComProcura(QWizardPage* p, const QString& nome, QPushButton** procura)

@@ -18,6 +18,8 @@ public:
     ~AssistenteArquivo() override;
 
     modArquivo::TipoArquivo tipo() const;
+    // The kind's name as the first page and the title give it ("Arquivo Morto").
+    static QString NomeTipo(modArquivo::TipoArquivo t);
     // During a run Cancel only asks it to stop: the run ends at its next check.
     void reject() override;
 

@@ -7,6 +7,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <cmath>
 
 namespace modArquivo {
 
@@ -228,13 +229,30 @@ QVariant ConverteValor(const ColunaBanco& c, const QVariant& valor, bool* ok)
     switch (c.genero) {
     case GeneroColuna::Inteiro:
     case GeneroColuna::Logico: {
+        // A whole number as it is. A real, or a number's text, rounded half away from zero
+        // as every double reaching a whole-number column is (EscalaReal), and as the engine
+        // reads a decimal's text; past the 64-bit range it stays a double, which the
+        // writer refuses as past the column's range.
+        // (an unsigned one past the signed range as it is: the writer refuses it too)
         if (numero && tipo != QMetaType::Double)
-            return valor.toLongLong();
-        const double d = numero ? valor.toDouble() : QString(texto).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&certo);
-        if (certo && d == double(qint64(d)))
-            return qint64(d);
-        certo = false;
-        return QVariant();
+            return tipo == QMetaType::ULongLong ? valor : QVariant(valor.toLongLong());
+        double d = 0;
+        if (numero) {
+            d = valor.toDouble();
+        } else {
+            qint64 w = 0;
+            if (nativo::LeDecimal(texto, 0, &w))
+                return w;
+            d = QString(texto).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&certo);
+            if (!certo || std::isnan(d)) {
+                certo = false;
+                return QVariant();
+            }
+        }
+        qint64 w = 0;
+        if (nativo::EscalaReal(d, 0, &w))
+            return w;
+        return d;
     }
     case GeneroColuna::Real: {
         if (numero)
@@ -248,11 +266,11 @@ QVariant ConverteValor(const ColunaBanco& c, const QVariant& valor, bool* ok)
             // shortest text gives those digits back, rounded at the column's scale
             qint64 w = 0;
             if (!nativo::EscalaReal(valor.toDouble(), c.escala, &w))
-                return QString::number(valor.toDouble(), 'f', c.escala);  // past the range: the engine refuses it
+                return valor.toDouble();  // past the range: the writer refuses it
             return nativo::TextoEscalado(w, c.escala);
         }
         if (numero)
-            return QString::number(valor.toLongLong());
+            return valor.toString();  // never wrapped, an unsigned one neither
         static const QRegularExpression re(QStringLiteral("^[-+]?\\d+([.,]\\d*)?$"));
         if (!re.match(texto).hasMatch()) {
             certo = false;

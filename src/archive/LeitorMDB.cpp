@@ -13,6 +13,7 @@ namespace modArquivo {
 
 struct LeitorMDB::Dados {
     MdbHandle* mdb = nullptr;
+    qint64 paginas = 0;  // the file's pages
     MdbTableDef* tabela = nullptr;
     QList<MdbColumn*> colunas;
     std::vector<std::vector<char>> textos;
@@ -80,6 +81,7 @@ bool LeitorMDB::abre(const QString& caminho)
         d_.reset();
         return false;
     }
+    d_->paginas = tamanho / pagina;
     return true;
 }
 
@@ -225,9 +227,10 @@ bool LeitorMDB::linhaValida()
 void LeitorMDB::passaPaginas(quint32 de, quint32 ate)
 {
     // The pages of the table's usage map between two pages that gave rows (ate 0: to the
-    // end). libmdb went over them without a row: each must be another object's page or a
-    // page of this table with no live row; one it could not read, or whose live rows it
-    // could not parse, is damage.
+    // end). libmdb went over them without a row: each must be a page of this table with no
+    // live row, or one of its long values; one it could not read, one whose live rows it
+    // could not parse, and one whose header gives it to no table or to another object (a
+    // page libmdb passes over in silence) are damage.
     MdbTableDef* t = d_->tabela;
     MdbHandle* mdb = d_->mdb;
     gint32 q = mdb_map_find_next(mdb, t->usage_map, t->map_sz, de);
@@ -237,12 +240,27 @@ void LeitorMDB::passaPaginas(quint32 de, quint32 ate)
             return;
         }
         const unsigned char* pg = mdb->alt_pg_buf;
-        if (pg[0] == MDB_PAGE_DATA && Le<qint32>(pg + 4) == qint32(t->entry->table_pg)) {
+        const qint32 dono = Le<qint32>(pg + 4);
+        if (pg[0] != MDB_PAGE_DATA) {
+            marca(QStringLiteral("page %1 of its usage map is no data page (its type is %2)").arg(q).arg(pg[0]));
+            return;
+        }
+        if (dono == qint32(t->entry->table_pg)) {
             const int n = vivas(pg, quint32(q));
             if (n > 0) {
                 marca(QStringLiteral("page %1: none of its %2 rows can be read").arg(q).arg(n));
                 return;
             }
+        } else if (std::memcmp(pg + 4, "LVAL", 4) != 0) {
+            // a long value's page names no table; any other data page names its table's
+            // definition, which must be this table's
+            if (dono <= 0 || dono >= d_->paginas)
+                marca(QStringLiteral("page %1 of its usage map belongs to page %2, which the file does not have")
+                          .arg(q)
+                          .arg(dono));
+            else
+                marca(QStringLiteral("page %1 of its usage map belongs to page %2, another object's").arg(q).arg(dono));
+            return;
         }
         q = mdb_map_find_next(mdb, t->usage_map, t->map_sz, quint32(q));
     }

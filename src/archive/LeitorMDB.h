@@ -9,14 +9,14 @@
 // rows it gave (a row that fails to parse, a row entry pointing outside the page's rows,
 // whatever flags the damage left on it); a row libmdb gives that cannot be one (beyond
 // its page's row count, outside the page's rows, holding no columns: libmdb would give it
-// as a row of Nulls), which is never passed on; and at the end that no page of the
-// table's usage map is left unread (a page read error, a file cut short). What cannot be
-// caught from here: a value changed by the damage that still decodes (a wrong number,
-// date or text, a value turned Null); a row the damage marked as deleted; a data page
-// whose header no longer names its table, or a page of another object added to the map
-// (libmdb passes over them as it does over the stray pages it expects in large files);
-// and rows lost from a page's row table or from the usage map when the table's own row
-// count was damaged to agree with what is left.
+// as a row of Nulls), which is never passed on; and that every page of the table's usage
+// map is read: one that cannot be (a page read error, a file cut short), and one whose
+// header gives it to no table of the file or to another object (libmdb passes over them
+// in silence), is damage; a page of the table's long values is not. What cannot be caught
+// from here: a value changed by the damage that still decodes (a wrong number, date or
+// text, a value turned Null); a row the damage marked as deleted; and rows lost from a
+// page's row table or from the usage map when the table's own row count was damaged to
+// agree with what is left.
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -44,7 +44,8 @@ public:
     // or gave as rows they cannot be.
     qint64 lidas() const { return lidas_; }
     // The table was seen to be damaged (a usage map of no known kind, rows of a page that
-    // did not parse, pages left unread), whatever the counts say; erro() tells where.
+    // did not parse, pages left unread, a page of the map that is not the table's),
+    // whatever the counts say; erro() tells where.
     // Final once proxima() returned false.
     bool danificada() const { return danificada_; }
     // The next row: a QString, qint64, double or QDateTime per column, or a null QVariant.

@@ -5,11 +5,14 @@
 // Clients match by code and name first, then by name; two archived clients never
 // become one. Equipment matches by model and serial; a new one gets a new code and
 // its rows follow it. Existing rows are never changed: a row whose key exists counts as
-// present. A row the database cannot take is refused, counted and named, and the merge
-// goes on with the next: a value its column's type cannot hold (a time of day or a date
-// that does not exist, a number's text that is none), a number past its column's range
-// or a text past its length, a NULL where the column takes none, a check, a foreign key
-// or a unique key other than the table's own; the rows of a refused client go with it.
+// present. Every row of every table the merge reads is counted once, as added, present
+// or refused: a row of a refused equipment, and one whose COD_EQUIP names no equipment
+// of the copy, is refused with that reason. A row the database cannot take is refused,
+// counted and named, and the merge goes on with the next: a value its column's type
+// cannot hold (a time of day or a date that does not exist, a number's text that is
+// none), a number past its column's range or a text past its length, a NULL where the
+// column takes none, a check, a foreign key or a unique key other than the table's own;
+// the rows of a refused client go with it.
 // Any other failure of the database (the attachment lost, the disk full, a lock held
 // elsewhere, an error a trigger raises) stops the merge: the open batch is undone and
 // the failure reported as what it is.
@@ -20,6 +23,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <optional>
+
 namespace modArquivo {
 
 // Why the database cannot take a row of the copy.
@@ -28,6 +33,8 @@ enum class MotivoRecusa {
     Faixa,      // a number past its column's range, a text past its length
     Restricao,  // a NULL where none is taken, a check, a foreign key, a unique key
     Cliente,    // its client was refused
+    Equipamento,     // its equipment was refused
+    SemEquipamento,  // its COD_EQUIP names no equipment of the copy (or none at all)
 };
 
 // A refused row as the summary names it.
@@ -61,8 +68,10 @@ public:
     // rows merged before stay (each is whole).
     bool Descompacta();
 
+    // Per table read: added + present + refused is the number of its rows in the copy
+    // once the merge is done.
     const QMap<QString, ContagemTabela>& resultado() const { return resultado_; }
-    // Equipment whose insert failed: their tables were skipped.
+    // Equipment refused ("REF-SERIE"): their rows were refused with them.
     const QStringList& equipamentosRecusados() const { return equipRecusados_; }
     // Archived client codes that were refused: they and their rows were skipped.
     QStringList clientesRecusados() const
@@ -83,9 +92,11 @@ private:
     bool cancelado() const;
     void status(const QString& t) const;
     // Inserts the rows of a copy table; fixos replaces columns by value (COD_EQUIP,
-    // CLIENTE via mapaCliente). equipamento names the equipment the rows are of.
+    // CLIENTE via mapaCliente). equipamento names the equipment the rows are of. With
+    // recusaTodas every row read is refused for that reason and nothing is written.
     bool copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const QString& equipamento, const QString& filtro,
-                     const QVariantList& valores, const QMap<QString, QVariant>& fixos, bool mapeiaCliente);
+                     const QVariantList& valores, const QMap<QString, QVariant>& fixos, bool mapeiaCliente,
+                     std::optional<MotivoRecusa> recusaTodas = std::nullopt);
     bool clientes(ArquivoSQLite& copia);
     // The names of the table's primary key and of its index, and its columns (read once).
     bool chaveDaTabela(const QString& tabela, QStringList* nomes, QStringList* colunas);

@@ -85,7 +85,16 @@ bool frmResWiz::validateCurrentPage()
     if (currentId() == PgArquivo) {
         const QString f = edArquivo_->text();
         const QString nome = QFileInfo(f).fileName();
-        if (!nome.startsWith(Prefixo(tipo()), Qt::CaseInsensitive) || !nome.endsWith(Extensao(tipo()), Qt::CaseInsensitive)) {
+        auto deTipo = [&nome](TipoArquivo t) {
+            return nome.startsWith(Prefixo(t), Qt::CaseInsensitive) && nome.endsWith(Extensao(t), Qt::CaseInsensitive);
+        };
+        if (!deTipo(tipo())) {
+            // a file of another kind is named, with the choice that restores it
+            for (const TipoArquivo t : {TipoArquivo::Backup, TipoArquivo::Transporte, TipoArquivo::Morto})
+                if (deTipo(t)) {
+                    Dialogos::atual().erro(TextoRes(21522).arg(nome, NomeTipo(t), NomeTipo(tipo())), TextoRes(330));
+                    return false;
+                }
             Dialogos::atual().erro(TextoRes(5950), TextoRes(330));
             return false;
         }

@@ -28,7 +28,8 @@ struct ElementoTransacao {
 // place, which is the driver's own (QSqlDatabase::transaction()): a statement's own
 // transaction is begun on a copy of the handle. The driver's transaction is forgotten
 // when it commits or rolls back, as the driver forgets it, and the entry when the
-// attachment detaches.
+// attachment detaches. The list is never destroyed: a driver may detach after the other
+// statics ended.
 struct AnexoConhecido {
     const isc_db_handle* local;
     isc_db_handle banco;
@@ -37,8 +38,8 @@ struct AnexoConhecido {
 std::mutex mutexAnexos;
 std::vector<AnexoConhecido>& anexos()
 {
-    static std::vector<AnexoConhecido> v;
-    return v;
+    static auto* const v = new std::vector<AnexoConhecido>;
+    return *v;
 }
 
 std::atomic<void (*)(quint32)> avisoDesanexo{nullptr};

@@ -520,6 +520,110 @@ INSTANTIATE_TEST_SUITE_P(
                          "Operación cancelada por el usuario."}),
     [](const ::testing::TestParamInfo<CasoUltimaPagina>& i) { return std::string(i.param.nome); });
 
+// A file of another kind chosen on the restore's second page, in Portuguese and in
+// Spanish: the message says what the file is and which choice of the first page restores
+// it, and that choice then does. A file of no kind is still only refused.
+struct CasoOutroTipo {
+    const char* nome;
+    TipoArquivo escolhido;
+    int arquivo;  // a TipoArquivo; -1: a file of no kind
+    int lingua;
+    const char* mensagem;
+};
+
+void PrintTo(const CasoOutroTipo& c, std::ostream* os) { *os << c.nome; }
+
+class ArquivoDeOutroTipo : public Assistentes, public ::testing::WithParamInterface<CasoOutroTipo>
+{
+protected:
+    // A file of the kind made by the program (a backup stands in by its name alone: the
+    // page refuses it before reading it), named as of the fixture's clock.
+    QString Faz(int tipo)
+    {
+        if (tipo < 0 || TipoArquivo(tipo) == TipoArquivo::Backup) {
+            EXPECT_TRUE(QDir().mkpath(destino));
+            const QString f = QDir(destino).filePath(tipo < 0 ? QStringLiteral("WT_101226-173005.txt")
+                                                              : NomeBase(TipoArquivo::Backup, relogio.agora())
+                                                                    + Extensao(TipoArquivo::Backup));
+            QFile arq(f);
+            EXPECT_TRUE(arq.open(QIODevice::WriteOnly));
+            arq.write("backup");
+            return f;
+        }
+        EscolhaArquivo e;
+        e.tipo = TipoArquivo(tipo);
+        e.codEquip = 1;
+        e.ref = "KM4100T";
+        e.serie = "000123";
+        e.todos = e.tipo == TipoArquivo::Morto;
+        e.inicio = QDate(2026, 10, 1);
+        e.fim = QDate(2026, 10, 31);
+        Arquivamento a(banco->db(), e);
+        EXPECT_EQ(a.CriaArquivo(destino, relogio.agora()), Arquivamento::Resultado::Ok) << a.erro().toStdString();
+        return a.destino();
+    }
+};
+
+TEST_P(ArquivoDeOutroTipo, NamesTheFilesKindAndTheChoiceThatRestoresIt)
+{
+    const CasoOutroTipo& c = GetParam();
+    const QString arquivo = Faz(c.arquivo);
+    const QStringList medidas = Medidas();
+    dialogos->defineSemRoteiro(Dialogos::Ok);
+    modGeral::vgLingua = c.lingua;
+    int paginaDepois = -1;
+    Abre("mnuRestaura", [&](QWizard* w) {
+        Tipo(w, c.escolhido);
+        w->next();
+        ASSERT_EQ(w->currentId(), frmResWiz::PgArquivo);
+        auto* ed = Filho<QLineEdit>(w, "edArquivo");
+        ed->setFocus();
+        QTest::keyClicks(ed, arquivo);
+        dialogos->limpa();
+        w->next();
+        EXPECT_EQ(w->currentId(), frmResWiz::PgArquivo);
+        if (c.arquivo < 0 || TipoArquivo(c.arquivo) == TipoArquivo::Backup)
+            return;
+        // the choice the message names
+        w->back();
+        ASSERT_EQ(w->currentId(), frmResWiz::PgTipo);
+        Tipo(w, TipoArquivo(c.arquivo));
+        w->next();
+        w->next();
+        paginaDepois = w->currentId();
+    });
+    modGeral::vgLingua = 0;
+    ASSERT_FALSE(dialogos->mostradas().isEmpty());
+    EXPECT_EQ(dialogos->mostradas().first().texto.toStdString(),
+              QString::fromUtf8(c.mensagem).arg(QFileInfo(arquivo).fileName()).toStdString());
+    if (c.arquivo >= 0 && TipoArquivo(c.arquivo) != TipoArquivo::Backup) {
+        EXPECT_EQ(paginaDepois, frmResWiz::PgResumo);
+    }
+    EXPECT_EQ(Medidas(), medidas);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ResWiz, ArquivoDeOutroTipo,
+    ::testing::Values(
+        CasoOutroTipo{"TransporteNoLugarDoMorto", TipoArquivo::Morto, int(TipoArquivo::Transporte), 0,
+                      "%1 é um arquivo do tipo \"Transporte\", não do tipo \"Arquivo Morto\" escolhido. Para "
+                      "restaurá-lo, volte à primeira página e escolha \"Transporte\"."},
+        CasoOutroTipo{"MortoNoLugarDoTransporte", TipoArquivo::Transporte, int(TipoArquivo::Morto), 0,
+                      "%1 é um arquivo do tipo \"Arquivo Morto\", não do tipo \"Transporte\" escolhido. Para "
+                      "restaurá-lo, volte à primeira página e escolha \"Arquivo Morto\"."},
+        CasoOutroTipo{"MortoNoLugarDoTransporteEspanhol", TipoArquivo::Transporte, int(TipoArquivo::Morto), 30000,
+                      "%1 es un archivo del tipo \"Archivo Muerto\", no del tipo \"Transporte\" elegido. Para "
+                      "restaurarlo, vuelva a la primera página y elija \"Archivo Muerto\"."},
+        CasoOutroTipo{"BackupNoLugarDoTransporte", TipoArquivo::Transporte, int(TipoArquivo::Backup), 0,
+                      "%1 é um arquivo do tipo \"Backup\", não do tipo \"Transporte\" escolhido. Para "
+                      "restaurá-lo, volte à primeira página e escolha \"Backup\"."},
+        CasoOutroTipo{"TransporteNoLugarDoBackupEspanhol", TipoArquivo::Backup, int(TipoArquivo::Transporte), 30000,
+                      "%1 es un archivo del tipo \"Transporte\", no del tipo \"Backup\" elegido. Para "
+                      "restaurarlo, vuelva a la primera página y elija \"Transporte\"."},
+        CasoOutroTipo{"NenhumTipo", TipoArquivo::Transporte, -1, 0, "SELECIONE UM ARQUIVO correto."},
+        CasoOutroTipo{"NenhumTipoEspanhol", TipoArquivo::Morto, -1, 30000, "SELECCIONE UN ARCHIVO correcto."}),
+    [](const ::testing::TestParamInfo<CasoOutroTipo>& i) { return std::string(i.param.nome); });
+
 // The first opening shows every text of the first page whole; page 2 names its two
 // lists; the period's end proposed after page 2 is today.
 TEST_F(Assistentes, FirstPageWholeLabelsOfPageTwoAndEndDateToday)

@@ -303,12 +303,12 @@ struct Avaria {
 // - a value changed into another value: a flipped byte of a number, a null mask that
 //   turns a value Null, a definition whose count of variable-length columns turns every
 //   text Null (a valid row may hold Nulls there);
-// - a page of another object added to a usage map: libmdb passes over it as it does over
-//   the stray pages it expects in large files;
 // - rows lost where the table's row count was brought down to what is left: a row marked
 //   as deleted, a page's row count lowered (the first page's, or trailing rows of another),
-//   a page left out of the usage map (freed pages keep their header) or whose header no
-//   longer names the table.
+//   a page left out of the usage map (freed pages keep their header).
+// A page the usage map gives to the table whose header says otherwise (no data page, a
+// page of another object, an owner the file does not have) is damage even where the row
+// count agrees: libmdb passes over it in silence. A page of the table's long values is not.
 struct Dano {
     const char* nome;
     void (*faz)(Avaria&);
@@ -406,7 +406,7 @@ const Dano Danos[] = {
     {"ValorDaLinha", [](Avaria& a) { a.b[a.linha(1, 3) + 10] = char(a.b[a.linha(1, 3) + 10] ^ 0x01); }, nullptr, 300},
     // the page usage map
     {"PaginaForaDoMapa", [](Avaria& a) { a.tiraDoMapa(a.pagina(4)); }, "lidos 263 de 300"},
-    {"PaginaAMaisNoMapa", [](Avaria& a) { a.poeNoMapa(a.catalogo); }, nullptr, 300},
+    {"PaginaAMaisNoMapa", [](Avaria& a) { a.poeNoMapa(a.catalogo); }, "of its usage map belongs to page 2, another object's"},
     {"TipoDoMapa", [](Avaria& a) { a.b[a.mapa] = 7; }, "usage map is of no known kind"},
     {"InicioDoMapa", [](Avaria& a) { a.poe32(a.mapa + 1, 2); }, "lidos 226 de 300"},
     {"MapaZerado", [](Avaria& a) { a.zera(a.mapa + 5, a.tamanhoMapa - 5); }, "lidos 0 de 300"},
@@ -433,7 +433,20 @@ const Dano Danos[] = {
     {"ZeradasLinhasEContagem", [](Avaria& a) { a.zera(a.linha(1, 4), (a.pagina(1) + 1) * Pagina - a.linha(1, 4)); Menos(a, 5); }, "row 1 holds no columns"},
     {"LinhaMarcadaExcluidaEContagem", [](Avaria& a) { Entrada(a, 1, 3, a.le16(a.entrada(1, 3)) | 0x4000); Menos(a, 1); }, nullptr, 299},
     {"PaginaForaDoMapaEContagem", [](Avaria& a) { a.tiraDoMapa(a.pagina(4)); Menos(a, 37); }, nullptr, 263},
-    {"DonoDaPaginaEContagem", [](Avaria& a) { a.b[a.pagina(1) * Pagina + 4] = char(a.b[a.pagina(1) * Pagina + 4] ^ 0x40); Menos(a, 37); }, nullptr, 263},
+    {"DonoDaPaginaEContagem", [](Avaria& a) { a.b[a.pagina(1) * Pagina + 4] = char(a.b[a.pagina(1) * Pagina + 4] ^ 0x40); Menos(a, 37); }, "of its usage map belongs to page"},
+    // a page of the map whose header gives it to a page the file does not have
+    {"DonoForaDoArquivo", [](Avaria& a) { a.poe32(a.pagina(1) * Pagina + 4, 0x00FFFFFF); }, "lidos 263 de 300"},
+    {"DonoForaDoArquivoEContagem", [](Avaria& a) { a.poe32(a.pagina(1) * Pagina + 4, 0x00FFFFFF); Menos(a, 37); },
+     "belongs to page 16777215, which the file does not have"},
+    {"DonoNegativoEContagem", [](Avaria& a) { a.poe32(a.pagina(-1) * Pagina + 4, -3); Menos(a, 4); },
+     "belongs to page -3, which the file does not have"},
+    {"DonoDeOutraTabelaEContagem", [](Avaria& a) { a.poe32(a.pagina(4) * Pagina + 4, a.definicaoCH); Menos(a, 37); },
+     "another object's"},
+    {"TipoDaPaginaEContagem", [](Avaria& a) { a.b[a.pagina(1) * Pagina] = 0x02; Menos(a, 37); }, "is no data page (its type is 2)"},
+    {"ZeradaPaginaEContagem", [](Avaria& a) { a.zeraPagina(a.pagina(4)); Menos(a, 37); }, "is no data page (its type is 0)"},
+    // a page of long values in the map is the table's: its rows are none of the table's
+    {"PaginaDeValoresLongosEContagem", [](Avaria& a) { std::memcpy(a.b.data() + a.pagina(1) * Pagina + 4, "LVAL", 4); Menos(a, 37); },
+     nullptr, 263},
 };
 
 INSTANTIATE_TEST_SUITE_P(Danos, ArquivoDanificado, ::testing::ValuesIn(Danos),

@@ -18,6 +18,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <functional>
+
 using namespace modArquivo;
 
 namespace {
@@ -241,7 +243,9 @@ namespace {
 class ArquivoAlterado : public Restaura
 {
 protected:
-    QString Altera(const QString& cab, const QStringList& comandos)
+    // depois runs on the copy's file once the commands are done, before it is packed.
+    QString Altera(const QString& cab, const QStringList& comandos,
+                   const std::function<void(const QString&)>& depois = {})
     {
         const QString x = dir.filePath("x");
         QDir(x).removeRecursively();
@@ -261,6 +265,8 @@ protected:
             db.close();
         }
         QSqlDatabase::removeDatabase("altera");
+        if (depois)
+            depois(QDir(x).filePath(base + ".db"));
         const QString saida = dir.filePath("alterado");
         QDir().mkpath(saida);
         const QString novo = QDir(saida).filePath(QFileInfo(cab).fileName());
@@ -316,10 +322,12 @@ QStringList Nomeadas(const Restauracao& r)
 {
     QStringList l;
     for (const LinhaRecusada& x : r.linhasRecusadas()) {
-        const char* motivo = x.motivo == MotivoRecusa::Conversao ? "conversao"
-                             : x.motivo == MotivoRecusa::Faixa   ? "faixa"
-                             : x.motivo == MotivoRecusa::Cliente ? "cliente"
-                                                                 : "restricao";
+        const char* motivo = x.motivo == MotivoRecusa::Conversao        ? "conversao"
+                             : x.motivo == MotivoRecusa::Faixa          ? "faixa"
+                             : x.motivo == MotivoRecusa::Cliente        ? "cliente"
+                             : x.motivo == MotivoRecusa::Equipamento    ? "equipamento"
+                             : x.motivo == MotivoRecusa::SemEquipamento ? "semequipamento"
+                                                                        : "restricao";
         l << QStringLiteral("%1 %2 #%3 %4: %5").arg(x.tabela, x.equipamento).arg(x.posicao).arg(x.chave, motivo);
     }
     return l;
@@ -552,6 +560,108 @@ TEST_F(ArquivoAlterado, RealOfAnOlderCopyRoundedInDecimal)
     EXPECT_EQ(q.value(2).toString().toStdString(), "281470681677825.000");
 }
 
+// Every number of a copy reaches its column exactly: a REAL (older copies), a text or a
+// whole number, into a scaled column (stored as BIGINT or INTEGER), a SMALLINT or an
+// INTEGER. A double goes in as its shortest decimal text rounded half away from zero at
+// the column's scale, a text as the engine reads it; a value past what the column holds
+// is refused as past its range, never wrapped or cut. The copy's columns are recreated
+// without a type, so each value keeps the storage class it is written with.
+struct CasoNumero {
+    const char* nome;
+    const char* tabela;    // MEDIDAS (the row of client 002) or CH (a row of its own)
+    const char* coluna;
+    const char* valor;     // an SQLite literal: 'text', a real, a whole number
+    const char* guardado;  // as CAST(... AS VARCHAR(40)) gives it; nullptr: refused
+};
+
+void PrintTo(const CasoNumero& c, std::ostream* os) { *os << c.nome; }
+
+class NumeroExatoNoArquivo : public ArquivoAlterado, public ::testing::WithParamInterface<CasoNumero> {};
+
+TEST_P(NumeroExatoNoArquivo, StoredExactlyOrRefusedAsPastTheRange)
+{
+    const CasoNumero& c = GetParam();
+    const bool medidas = QByteArray(c.tabela) == "MEDIDAS";
+    const QString valor = QString::fromLatin1(c.valor);
+    const QStringList comandos =
+        medidas ? QStringList{"CREATE TABLE M0 AS SELECT * FROM MEDIDAS", "DROP TABLE MEDIDAS",
+                              "CREATE TABLE MEDIDAS (COD_EQUIP INTEGER, CLIENTE, DATA, CODIGO, VR, FPR, DEM_ATIVA, GERAC_R, TN)",
+                              "INSERT INTO MEDIDAS SELECT COD_EQUIP,CLIENTE,DATA,CODIGO,VR,FPR,DEM_ATIVA,GERAC_R,TN FROM M0",
+                              "DROP TABLE M0",
+                              QStringLiteral("UPDATE MEDIDAS SET %1=%2" NA_LINHA_002).arg(QLatin1String(c.coluna), valor)}
+                : QStringList{"DROP TABLE CH", QStringLiteral("CREATE TABLE CH (COD_EQUIP INTEGER, CLIENTE, DATA, %1)").arg(QLatin1String(c.coluna)),
+                              QStringLiteral("INSERT INTO CH VALUES (1, '001', '2026-10-05 00:00:00.0000', %1)").arg(valor)};
+    const QString cab = Altera(ArquivoMortoDeTudo(), comandos);
+    Restauracao r(banco->db());
+    ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Morto)) << r.erro().toStdString();
+    ASSERT_TRUE(r.Descompacta()) << r.erro().toStdString();
+    const ContagemTabela k = r.resultado().value(QLatin1String(c.tabela));
+    const qint64 outras = medidas ? 5 : 0;
+    if (!c.guardado) {
+        EXPECT_EQ(k, (ContagemTabela{outras, 0, 1}));
+        ASSERT_EQ(r.linhasRecusadas().size(), 1);
+        EXPECT_EQ(r.linhasRecusadas().first().motivo, MotivoRecusa::Faixa);
+        return;
+    }
+    EXPECT_EQ(k, (ContagemTabela{outras + 1, 0, 0}));
+    EXPECT_TRUE(r.linhasRecusadas().isEmpty());
+    QSqlQuery q(banco->db());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT CAST(%1 AS VARCHAR(40)) FROM %2 WHERE %3")
+                           .arg(QLatin1String(c.coluna), QLatin1String(c.tabela),
+                                medidas ? QStringLiteral("CLIENTE='002' AND COD_EQUIP=1") : QStringLiteral("1=1")))
+                && q.next())
+        << q.lastError().text().toStdString();
+    EXPECT_EQ(q.value(0).toString().toStdString(), c.guardado);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, NumeroExatoNoArquivo,
+    ::testing::Values(
+        // NUMERIC(15,2), stored as BIGINT
+        CasoNumero{"RealLargo", "MEDIDAS", "VR", "281470681677825.0", "281470681677825.00"},
+        CasoNumero{"TextoLargo", "MEDIDAS", "VR", "'281470681677825'", "281470681677825.00"},
+        CasoNumero{"RealMetade", "MEDIDAS", "VR", "9000000000000.125", "9000000000000.13"},
+        CasoNumero{"RealMetadeNegativa", "MEDIDAS", "VR", "-9000000000000.125", "-9000000000000.13"},
+        CasoNumero{"TextoMetade", "MEDIDAS", "VR", "'9000000000000.125'", "9000000000000.13"},
+        CasoNumero{"RealMeioAlem2a52", "MEDIDAS", "VR", "4503599627370495.5", "4503599627370495.50"},
+        CasoNumero{"TextoMaiorDoBigint", "MEDIDAS", "VR", "'92233720368547758.07'", "92233720368547758.07"},
+        CasoNumero{"TextoAlemDoBigint", "MEDIDAS", "VR", "'92233720368547758.08'", nullptr},
+        CasoNumero{"RealAlemDoBigint", "MEDIDAS", "VR", "1e17", nullptr},
+        CasoNumero{"InteiroMaiorDoBigint", "MEDIDAS", "VR", "92233720368547758", "92233720368547758.00"},
+        CasoNumero{"InteiroAlemDoBigint", "MEDIDAS", "VR", "92233720368547759", nullptr},
+        CasoNumero{"InteiroNoDecimal", "MEDIDAS", "VR", "-5", "-5.00"},
+        // NUMERIC(18,3)
+        CasoNumero{"RealMeioAlem2a52Largo", "MEDIDAS", "DEM_ATIVA", "4503599627370495.5", "4503599627370495.500"},
+        CasoNumero{"TextoMaiorLargo", "MEDIDAS", "DEM_ATIVA", "'-9223372036854775.808'", "-9223372036854775.808"},
+        CasoNumero{"TextoArredondadoAlem", "MEDIDAS", "DEM_ATIVA", "'9223372036854775.8075'", nullptr},
+        CasoNumero{"RealMinimoNegativo", "MEDIDAS", "DEM_ATIVA", "-0.0005", "-0.001"},
+        // NUMERIC(9,2), stored as INTEGER
+        CasoNumero{"TextoMaiorDoInteger", "CH", "CHV_TR", "'21474836.47'", "21474836.47"},
+        CasoNumero{"TextoAlemDoInteger", "CH", "CHV_TR", "'21474836.48'", nullptr},
+        CasoNumero{"RealArredondadoAlemDoInteger", "CH", "CHV_TR", "21474836.475", nullptr},
+        CasoNumero{"RealMenorDoInteger", "CH", "CHV_TR", "-21474836.48", "-21474836.48"},
+        CasoNumero{"InteiroAlemDoInteger", "CH", "CHV_TR", "21474837", nullptr},
+        CasoNumero{"TextoMetadeNegativa", "CH", "CHV_TR", "'-0.005'", "-0.01"},
+        // SMALLINT
+        CasoNumero{"MaiorDoSmallint", "MEDIDAS", "GERAC_R", "32767", "32767"},
+        CasoNumero{"AlemDoSmallint", "MEDIDAS", "GERAC_R", "32768", nullptr},
+        CasoNumero{"AbaixoDoSmallint", "MEDIDAS", "GERAC_R", "-32769", nullptr},
+        CasoNumero{"ZeroSeDobrado", "MEDIDAS", "GERAC_R", "65536", nullptr},
+        CasoNumero{"RealNoSmallint", "MEDIDAS", "GERAC_R", "32767.4", "32767"},
+        CasoNumero{"RealArredondadoAlemDoSmallint", "MEDIDAS", "GERAC_R", "32767.5", nullptr},
+        CasoNumero{"TextoArredondadoAbaixoDoSmallint", "MEDIDAS", "GERAC_R", "'-32768.5'", nullptr},
+        CasoNumero{"TextoComVirgula", "MEDIDAS", "GERAC_R", "'2,5'", "3"},
+        CasoNumero{"RealMetadeNoSmallint", "MEDIDAS", "GERAC_R", "-2.5", "-3"},
+        // INTEGER
+        CasoNumero{"MaiorDoInteger", "MEDIDAS", "TN", "2147483647", "2147483647"},
+        CasoNumero{"MenorDoInteger", "MEDIDAS", "TN", "'-2147483648'", "-2147483648"},
+        CasoNumero{"AlemDoInteger", "MEDIDAS", "TN", "2147483648", nullptr},
+        CasoNumero{"ZeroSeDobradoNoInteger", "MEDIDAS", "TN", "4294967296", nullptr},
+        CasoNumero{"RealLargoNoInteger", "MEDIDAS", "TN", "281470681677825.0", nullptr},
+        CasoNumero{"RealAlemDe64Bits", "MEDIDAS", "TN", "1e19", nullptr},
+        CasoNumero{"TextoAlemDe64Bits", "MEDIDAS", "TN", "'99999999999999999999'", nullptr}),
+    [](const auto& i) { return std::string(i.param.nome); });
+
 // The database fails for another reason than the row itself (an error a trigger raises
 // stands for a full disk or any other fault of the engine): the restore stops and says
 // so; the rows it counted are the rows that are there.
@@ -623,6 +733,30 @@ INSTANTIATE_TEST_SUITE_P(
                   "CLIENTES"}),
     [](const auto& i) { return std::string(i.param.nome); });
 
+// A copy whose table cannot be read whole (its file damaged in the middle of MEDIDAS): the
+// read fails part way, the restore stops and says so, and what it counted is what is
+// there; the tables read before it came back.
+TEST_F(ArquivoAlterado, CopyReadFailingPartWayStopsTheRestore)
+{
+    MaisMedidas(12000);
+    const QString cab = Altera(ArquivoMortoDeTudo(), {}, [](const QString& db) {
+        QFile f(db);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 tamanho = f.size();
+        ASSERT_GT(tamanho, 400 * 1024);
+        // pages in the middle of the file: MEDIDAS's rows, by far the most of it
+        ASSERT_TRUE(f.seek(tamanho / 2 / 4096 * 4096));
+        ASSERT_EQ(f.write(QByteArray(8 * 4096, '\xff')), 8 * 4096);
+    });
+    Restauracao r(banco->db());
+    ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Morto)) << r.erro().toStdString();
+    EXPECT_FALSE(r.Descompacta());
+    EXPECT_TRUE(r.erro().startsWith("MEDIDAS: ") && r.erro().contains("malformed")) << r.erro().toStdString();
+    EXPECT_EQ(r.resultado().value("MEDIDAS").adicionadas, Conta("SELECT COUNT(*) FROM MEDIDAS"));
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM COLETAS"), 1);  // read before MEDIDAS
+    EXPECT_TRUE(QDir(Caminhos::trabalho()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
 // The program must end while a restore runs: it stops after the table it is in, the rows
 // it counted are the rows committed, and its working copy goes.
 TEST_F(ArquivoAlterado, EndingProgramStopsTheRestore)
@@ -642,5 +776,179 @@ TEST_F(ArquivoAlterado, EndingProgramStopsTheRestore)
     EXPECT_EQ(Conta("SELECT COUNT(*) FROM MED_CONSUMO"), 0);  // the tables after it are not read
     EXPECT_TRUE(QDir(Caminhos::trabalho()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
+
+// Every row of every table the restore reads is counted once, as added, present or
+// refused: the three make the copy's own COUNT(*). A row whose COD_EQUIP names no
+// equipment of the copy (none, a code no equipment has, a text, a real) and the rows of
+// a refused equipment are refused with that reason, beside the rows that come back.
+struct CasoContagem {
+    const char* nome;
+    TipoArquivo tipo;
+    QStringList comandos;                      // on the copy
+    QMap<QString, ContagemTabela> contagens;   // of the tables the case is about
+    QStringList recusadas;                     // Nomeadas
+};
+
+void PrintTo(const CasoContagem& c, std::ostream* os) { *os << c.nome; }
+
+class TodaLinhaContada : public ArquivoAlterado, public ::testing::WithParamInterface<CasoContagem>
+{
+protected:
+    // The rows of each table of the copy inside the cabinet Altera packed.
+    QMap<QString, qint64> LinhasDaCopia(const QString& cab)
+    {
+        QMap<QString, qint64> n;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "conta");
+            db.setDatabaseName(QDir(dir.filePath("x")).filePath(QFileInfo(cab).completeBaseName() + ".db"));
+            EXPECT_TRUE(db.open());
+            for (const char* t : {"CLIENTES", "EQUIP", "TAB_TARIFA", "CH", "COLETAS", "MEDIDAS", "MOV_ED", "MED_CONSUMO",
+                                  "CMD_EQUIP", "TABOCORRE", "DET_EQUIP"}) {
+                QSqlQuery q(db);
+                if (q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)) && q.next())
+                    n.insert(t, q.value(0).toLongLong());
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("conta");
+        return n;
+    }
+};
+
+TEST_P(TodaLinhaContada, AddedPresentAndRefusedMakeTheCopysRows)
+{
+    const CasoContagem& c = GetParam();
+    QString cab;
+    if (c.tipo == TipoArquivo::Morto) {
+        cab = ArquivoMortoDeTudo();
+    } else {
+        EscolhaArquivo e;
+        e.tipo = TipoArquivo::Transporte;
+        e.codEquip = 1;
+        e.ref = "KM4100T";
+        e.serie = "000123";
+        e.inicio = QDate(2026, 10, 1);
+        e.fim = QDate(2026, 10, 31);
+        cab = Arquiva(e);
+    }
+    cab = Altera(cab, c.comandos);
+    const QMap<QString, qint64> naCopia = LinhasDaCopia(cab);
+    ASSERT_EQ(naCopia.size(), 11);
+    QMap<QString, qint64> antes;
+    for (const QString& t : naCopia.keys())
+        antes.insert(t, Conta(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t).toUtf8().constData()));
+
+    Restauracao r(banco->db());
+    ASSERT_TRUE(r.ExtraiCab(cab, c.tipo)) << r.erro().toStdString();
+    ASSERT_TRUE(r.Descompacta()) << r.erro().toStdString();
+    for (auto it = c.contagens.begin(); it != c.contagens.end(); ++it)
+        EXPECT_EQ(r.resultado().value(it.key()), it.value()) << it.key().toStdString();
+    for (auto it = naCopia.begin(); it != naCopia.end(); ++it) {
+        const ContagemTabela k = r.resultado().value(it.key());
+        EXPECT_EQ(k.adicionadas + k.presentes + k.recusadas, it.value()) << it.key().toStdString();
+        // what was counted as added is in the database
+        EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM %1").arg(it.key()).toUtf8().constData()),
+                  antes.value(it.key()) + k.adicionadas)
+            << it.key().toStdString();
+    }
+    EXPECT_EQ(Nomeadas(r), c.recusadas);
+    // the summary says why, in the user's words
+    const QString resumo = r.descricaoRecusadas().join('\n');
+    for (const LinhaRecusada& x : r.linhasRecusadas()) {
+        if (x.motivo == MotivoRecusa::Equipamento) {
+            EXPECT_TRUE(resumo.contains(TextoRes(21520))) << resumo.toStdString();
+        }
+        if (x.motivo == MotivoRecusa::SemEquipamento) {
+            EXPECT_TRUE(resumo.contains(TextoRes(21521))) << resumo.toStdString();
+        }
+    }
+}
+
+QString SemEquip(const char* tabela, const char* chave)
+{
+    return QStringLiteral("%1  #1 %2: semequipamento").arg(tabela, chave);
+}
+
+// The rows of equipment 1 in the copy, in its order, refused with their equipment.
+QStringList DoEquipamentoRecusado(const QString& equipamento)
+{
+    QStringList l{QStringLiteral("TAB_TARIFA %1 #1 : equipamento").arg(equipamento),
+                  QStringLiteral("COLETAS %1 #1 CLIENTE=001, DATA=2026-10-01 00:00:00.0000: equipamento").arg(equipamento)};
+    const char* medidas[] = {"DATA=2026-10-01 00:00:00.0000, CODIGO=01", "DATA=2026-10-15 12:00:00.5000, CODIGO=01",
+                             "DATA=2026-10-31 23:59:59.9990, CODIGO=01", "DATA=2026-10-02 00:00:00.0000, CODIGO=02",
+                             "DATA=2026-10-03 00:00:00.0000, CODIGO=03"};
+    for (int i = 0; i < 5; ++i)
+        l << QStringLiteral("MEDIDAS %1 #%2 %3: equipamento").arg(equipamento).arg(i + 1).arg(QString::fromLatin1(medidas[i]));
+    l << QStringLiteral("MED_CONSUMO %1 #1 DATA=2026-10-09 00:00:00.0000, PORTA=1: equipamento").arg(equipamento);
+    return l;
+}
+
+#define DO_777 " WHERE CLIENTE='777'"
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, TodaLinhaContada,
+    ::testing::Values(
+        CasoContagem{"Inalterado", TipoArquivo::Morto, {}, {{"MEDIDAS", {6, 0, 0}}, {"EQUIP", {0, 2, 0}}}, {}},
+        CasoContagem{"MedidaSemEquipamento", TipoArquivo::Morto, {"UPDATE MEDIDAS SET COD_EQUIP=NULL" DO_777},
+                     {{"MEDIDAS", {5, 0, 1}}},
+                     {SemEquip("MEDIDAS", "COD_EQUIP=NULL, DATA=2026-10-03 00:00:00.0000, CODIGO=03")}},
+        CasoContagem{"EquipamentoAusente", TipoArquivo::Morto, {"UPDATE MEDIDAS SET COD_EQUIP=99" DO_777},
+                     {{"MEDIDAS", {5, 0, 1}}},
+                     {SemEquip("MEDIDAS", "COD_EQUIP=99, DATA=2026-10-03 00:00:00.0000, CODIGO=03")}},
+        // SQLite would compare '1x' and 1.0 with the codes of equipment 1: neither names it
+        CasoContagem{"CodigoEmTexto", TipoArquivo::Morto, {"UPDATE MEDIDAS SET COD_EQUIP='1x'" DO_777},
+                     {{"MEDIDAS", {5, 0, 1}}},
+                     {SemEquip("MEDIDAS", "COD_EQUIP=1x, DATA=2026-10-03 00:00:00.0000, CODIGO=03")}},
+        CasoContagem{"CodigoReal", TipoArquivo::Morto, {"UPDATE MEDIDAS SET COD_EQUIP=1.5" DO_777},
+                     {{"MEDIDAS", {5, 0, 1}}},
+                     {SemEquip("MEDIDAS", "COD_EQUIP=1.5, DATA=2026-10-03 00:00:00.0000, CODIGO=03")}},
+        CasoContagem{"EmCadaTabela", TipoArquivo::Morto,
+                     {"INSERT INTO TAB_TARIFA (COD_EQUIP,CLASSIF) VALUES (99,1)",
+                      "INSERT INTO CH (COD_EQUIP,CLIENTE,DATA) VALUES (NULL,'001','2026-10-05 00:00:00.0000')",
+                      "INSERT INTO COLETAS (COD_EQUIP,CLIENTE,LOCAL,DATA) VALUES (99,'001','x','2026-10-06 00:00:00.0000')",
+                      "UPDATE MEDIDAS SET COD_EQUIP=99" DO_777,
+                      "INSERT INTO MOV_ED (COD_EQUIP,CLIENTE,DATA,VOLUME_1) VALUES ('x','001','2026-10-07 00:00:00.0000','1.000')",
+                      "INSERT INTO MED_CONSUMO (COD_EQUIP,CLIENTE,DATA,PORTA) VALUES (99,'001','2026-10-08 00:00:00.0000',1)"},
+                     {{"TAB_TARIFA", {0, 1, 1}},
+                      {"CH", {0, 0, 1}},
+                      {"COLETAS", {1, 0, 1}},
+                      {"MEDIDAS", {5, 0, 1}},
+                      {"MOV_ED", {0, 0, 1}},
+                      {"MED_CONSUMO", {1, 0, 1}}},
+                     {SemEquip("TAB_TARIFA", "COD_EQUIP=99"), SemEquip("CH", "COD_EQUIP=NULL, DATA=2026-10-05 00:00:00.0000"),
+                      SemEquip("COLETAS", "COD_EQUIP=99, CLIENTE=001, DATA=2026-10-06 00:00:00.0000"),
+                      SemEquip("MEDIDAS", "COD_EQUIP=99, DATA=2026-10-03 00:00:00.0000, CODIGO=03"),
+                      SemEquip("MOV_ED", "COD_EQUIP=x, DATA=2026-10-07 00:00:00.0000"),
+                      SemEquip("MED_CONSUMO", "COD_EQUIP=99, DATA=2026-10-08 00:00:00.0000, PORTA=1")}},
+        // a model too long for the database: the equipment and every row of it refused
+        CasoContagem{"EquipamentoRecusado", TipoArquivo::Morto, {"UPDATE EQUIP SET REF='KM4100T-LONGO' WHERE SERIE='000123'"},
+                     {{"EQUIP", {0, 1, 1}}, {"MEDIDAS", {1, 0, 5}}, {"TAB_TARIFA", {0, 0, 1}}, {"COLETAS", {0, 0, 1}},
+                      {"MED_CONSUMO", {0, 0, 1}}},
+                     QStringList{"EQUIP  #1 REF=KM4100T-LONGO, SERIE=000123: faixa"}
+                         + DoEquipamentoRecusado("KM4100T-LONGO-000123")},
+        // a name the database cannot compare refuses the client, not the restore
+        CasoContagem{"NomeDeClienteForaDoWin1252", TipoArquivo::Morto, {"UPDATE CLIENTES SET NOME=char(20013) WHERE CODIGO='002'"},
+                     {{"CLIENTES", {0, 1, 1}}, {"MEDIDAS", {4, 0, 2}}},
+                     {"CLIENTES  #2 CODIGO=002: conversao",
+                      "MEDIDAS KM4100T-000123 #4 DATA=2026-10-02 00:00:00.0000, CODIGO=02: cliente",
+                      "MEDIDAS KM4100T-000124 #1 DATA=2026-10-04 00:00:00.0000, CODIGO=01: cliente"}},
+        // the copy has equipment 1 twice: its rows are read once, with the first
+        CasoContagem{"CodigoDeEquipamentoRepetido", TipoArquivo::Morto,
+                     {"INSERT INTO EQUIP (CODIGO,REF,SERIE) VALUES (1,'KM4100T','000123')"},
+                     {{"EQUIP", {0, 2, 1}}, {"MEDIDAS", {6, 0, 0}}},
+                     {"EQUIP  #2 REF=KM4100T, SERIE=000123: restricao"}},
+        CasoContagem{"EquipamentoSemCodigo", TipoArquivo::Morto, {"UPDATE EQUIP SET CODIGO=NULL WHERE SERIE='000124'"},
+                     {{"EQUIP", {0, 1, 1}}, {"MEDIDAS", {5, 0, 1}}},
+                     {"EQUIP  #1 REF=KM4100T, SERIE=000124: restricao",
+                      SemEquip("MEDIDAS", "COD_EQUIP=2, DATA=2026-10-04 00:00:00.0000, CODIGO=01")}},
+        CasoContagem{"CodigoDeEquipamentoEmTexto", TipoArquivo::Morto, {"UPDATE EQUIP SET CODIGO='2a' WHERE SERIE='000124'"},
+                     {{"EQUIP", {0, 1, 1}}, {"MEDIDAS", {5, 0, 1}}},
+                     {"EQUIP  #2 REF=KM4100T, SERIE=000124: conversao",
+                      SemEquip("MEDIDAS", "COD_EQUIP=2, DATA=2026-10-04 00:00:00.0000, CODIGO=01")}},
+        // a transport file: its rows are in the database already
+        CasoContagem{"Transporte", TipoArquivo::Transporte, {"UPDATE MEDIDAS SET COD_EQUIP=5" DO_777},
+                     {{"MEDIDAS", {0, 4, 1}}, {"EQUIP", {0, 1, 0}}},
+                     {SemEquip("MEDIDAS", "COD_EQUIP=5, DATA=2026-10-03 00:00:00.0000, CODIGO=03")}}),
+    [](const auto& i) { return std::string(i.param.nome); });
 
 }  // namespace

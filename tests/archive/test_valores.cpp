@@ -4,6 +4,7 @@
 #include "ColunasBanco.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace modArquivo;
 
@@ -60,8 +61,29 @@ INSTANTIATE_TEST_SUITE_P(
         CasoConversao{"DecimalInteiro", Col(GeneroColuna::Decimal, 2), qlonglong(7), true, QString("7")},
         CasoConversao{"DecimalLixo", Col(GeneroColuna::Decimal, 2), QString("12a"), false, {}},
         CasoConversao{"Nulo", Col(GeneroColuna::Decimal, 2), QVariant(), true, QVariant()},
+        // past the 64-bit range at the column's scale a decimal's double stays a double: the
+        // writer refuses it as past the column's range, never as text the engine converts
+        CasoConversao{"DecimalRealForaDaFaixa", Col(GeneroColuna::Decimal, 3), 1e300, true, 1e300},
         CasoConversao{"InteiroReal", Col(GeneroColuna::Inteiro), 3.0, true, qlonglong(3)},
-        CasoConversao{"InteiroFracao", Col(GeneroColuna::Inteiro), 3.5, false, {}},
+        // a double reaches a whole-number column rounded half away from zero, as the
+        // decimal text the engine reads
+        CasoConversao{"InteiroFracao", Col(GeneroColuna::Inteiro), 3.5, true, qlonglong(4)},
+        CasoConversao{"InteiroFracaoNegativa", Col(GeneroColuna::Inteiro), -2.5, true, qlonglong(-3)},
+        CasoConversao{"InteiroTextoFracao", Col(GeneroColuna::Inteiro), QString(" 2,5 "), true, qlonglong(3)},
+        CasoConversao{"InteiroTextoExpoente", Col(GeneroColuna::Inteiro), QString("1e5"), true, qlonglong(100000)},
+        CasoConversao{"InteiroGrande", Col(GeneroColuna::Inteiro), 281470681677825.0, true, qlonglong(281470681677825)},
+        CasoConversao{"InteiroForaDaFaixa", Col(GeneroColuna::Inteiro), 1e19, true, 1e19},
+        CasoConversao{"InteiroTextoForaDaFaixa", Col(GeneroColuna::Inteiro), QString("9223372036854775808"), true,
+                      9223372036854775808.0},
+        // an unsigned number past the signed range as it is (never wrapped to -1): the
+        // writer refuses it as past the column's range
+        CasoConversao{"InteiroSemSinalForaDaFaixa", Col(GeneroColuna::Inteiro),
+                      QVariant::fromValue(std::numeric_limits<quint64>::max()), true,
+                      QString("18446744073709551615")},
+        CasoConversao{"DecimalSemSinalForaDaFaixa", Col(GeneroColuna::Decimal, 2), QVariant::fromValue(quint64(1) << 63),
+                      true, QString("9223372036854775808")},
+        CasoConversao{"InteiroLixo", Col(GeneroColuna::Inteiro), QString("7x"), false, {}},
+        CasoConversao{"InteiroNaN", Col(GeneroColuna::Inteiro), QString("nan"), false, {}},
         CasoConversao{"InteiroTexto", Col(GeneroColuna::Inteiro), QString("42"), true, qlonglong(42)},
         CasoConversao{"DataHoraComFracao", Col(GeneroColuna::DataHora), QString("2026-12-10 23:59:59.9990"), true,
                       QString("2026-12-10 23:59:59.9990")},

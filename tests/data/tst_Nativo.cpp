@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cstring>
+#include <ibase.h>
 #include <functional>
 #include <limits>
 #include <thread>
@@ -648,6 +649,185 @@ TEST_F(NativoTeste, RealEmColunaEscalada)
         ASSERT_TRUE(q.exec(QStringLiteral("SELECT CAST(%1 AS VARCHAR(40)) FROM NT_TIPOS").arg(QString::fromLatin1(c.coluna)))
                     && q.next());
         EXPECT_EQ(q.value(0).toString().toStdString(), c.guardado);
+    }
+}
+
+// A whole number reaches a SMALLINT, INTEGER, BIGINT or scaled column exactly, rounded
+// half away from zero to the column's decimals; one the column's type cannot hold is
+// refused as the engine refuses it (numeric overflow, SQL code -303), or stored as NULL
+// when asked: never wrapped into another number or cut.
+TEST_F(NativoTeste, InteirosForaDaFaixaRecusados)
+{
+    using Liga = std::function<void(nativo::Comando&)>;
+    struct Caso {
+        const char* coluna;
+        const char* como;
+        Liga liga;
+        const char* guardado;  // nullptr: refused
+    };
+    const qint64 max64 = std::numeric_limits<qint64>::max();
+    const qint64 min64 = std::numeric_limits<qint64>::min();
+    auto inteiro = [](qint64 v) { return [v](nativo::Comando& c) { c.ligaInteiro(0, v); }; };
+    auto escalado = [](qint64 v, int d) { return [v, d](nativo::Comando& c) { c.ligaEscalado(0, v, d); }; };
+    auto real = [](double v) { return [v](nativo::Comando& c) { c.ligaReal(0, v); }; };
+    const Caso casos[] = {
+        {"P", "32767", inteiro(32767), "32767"},
+        {"P", "32768", inteiro(32768), nullptr},
+        {"P", "-32768", inteiro(-32768), "-32768"},
+        {"P", "-32769", inteiro(-32769), nullptr},
+        {"P", "70000", inteiro(70000), nullptr},
+        {"P", "65536", inteiro(65536), nullptr},  // 0 once wrapped
+        {"P", "32767.4", escalado(327674, 1), "32767"},
+        {"P", "32767.5", escalado(327675, 1), nullptr},
+        {"P", "real -32768.4", real(-32768.4), "-32768"},
+        {"P", "real -32768.5", real(-32768.5), nullptr},
+        {"I", "2147483647", inteiro(2147483647), "2147483647"},
+        {"I", "2147483648", inteiro(Q_INT64_C(2147483648)), nullptr},
+        {"I", "-2147483649", inteiro(Q_INT64_C(-2147483649)), nullptr},
+        {"I", "4294967296", inteiro(Q_INT64_C(4294967296)), nullptr},  // 0 once wrapped
+        {"I", "max64", inteiro(max64), nullptr},
+        {"I", "real 3e9", real(3e9), nullptr},
+        {"N9", "21474836", inteiro(21474836), "21474836.00"},
+        {"N9", "21474837", inteiro(21474837), nullptr},
+        {"N9", "21474836.47", escalado(2147483647, 2), "21474836.47"},
+        {"N9", "21474836.475", escalado(Q_INT64_C(21474836475), 3), nullptr},
+        {"N9", "-21474836.484", escalado(Q_INT64_C(-21474836484), 3), "-21474836.48"},
+        {"N9", "-21474836.485", escalado(Q_INT64_C(-21474836485), 3), nullptr},
+        {"N9", "92233720368547758", inteiro(Q_INT64_C(92233720368547758)), nullptr},
+        {"N3", "9223372036854775", inteiro(Q_INT64_C(9223372036854775)), "9223372036854775.000"},
+        {"N3", "9223372036854776", inteiro(Q_INT64_C(9223372036854776)), nullptr},
+        {"N3", "max64 at 4 decimals", escalado(max64, 4), "922337203685477.581"},
+        {"N3", "min64 at 18 decimals", escalado(min64, 18), "-9.223"},
+        {"G", "min64", escalado(min64, 0), "-9223372036854775808"},
+        {"G", "max64 at 1 decimal", escalado(max64, 1), "922337203685477581"},
+    };
+    for (const bool comoNulo : {false, true}) {
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(QStringLiteral("%1 %2%3").arg(c.coluna, c.como, comoNulo ? " (as NULL)" : "").toStdString());
+            ASSERT_TRUE(ExecutaSQL(db(), QStringLiteral("DELETE FROM NT_TIPOS")));
+            nativo::Escrita w(db());
+            ASSERT_TRUE(w.prepara(QStringLiteral("INSERT INTO NT_TIPOS (%1, ID) VALUES (?, 1)").arg(QLatin1String(c.coluna))));
+            w.foraDaFaixaComoNulo(comoNulo);
+            c.liga(w);
+            const bool aceito = c.guardado || comoNulo;
+            ASSERT_EQ(w.executa(), aceito) << w.erro().text().toStdString();
+            if (!aceito) {
+                EXPECT_EQ(ClassificaErro(w.erro()), TipoErroBanco::Truncamento) << w.erro().text().toStdString();
+                EXPECT_TRUE(w.diagnostico().tem(isc_numeric_out_of_range));
+                continue;
+            }
+            QSqlQuery q(db());
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT CAST(%1 AS VARCHAR(40)) FROM NT_TIPOS").arg(QLatin1String(c.coluna)))
+                        && q.next());
+            if (c.guardado) {
+                EXPECT_EQ(q.value(0).toString().toStdString(), c.guardado);
+            } else {
+                EXPECT_TRUE(q.value(0).isNull()) << q.value(0).toString().toStdString();
+            }
+        }
+    }
+}
+
+// A value the native writer refuses before it reaches the engine fails as the engine's
+// own refusal of the same kind of value in that parameter fails: the same SQL code, the
+// same class for the program's messages, the same codes; and nothing is written. The
+// engine's side gets a value the writer passes on for the engine to convert (a number's
+// text, a text, an instant in the engine's form).
+TEST_F(NativoTeste, RecusasComoAsDoMotor)
+{
+    using Liga = std::function<void(nativo::Comando&)>;
+    struct Caso {
+        const char* coluna;
+        const char* como;
+        Liga recusadoAqui, recusadoPeloMotor;
+    };
+    auto texto = [](const QString& t) { return [t](nativo::Comando& c) { c.ligaTexto(0, t); }; };
+    auto variante = [](const QVariant& v) { return [v](nativo::Comando& c) { c.liga(0, v); }; };
+    // a day the engine's 32-bit day count would wrap into 2024-04-09
+    const qint64 diaAlem = (qint64(1) << 32) + 60409;
+    const qint64 porDia = qint64(86400) * 10000;
+    const Caso casos[] = {
+        {"P", "70000", [](nativo::Comando& c) { c.ligaInteiro(0, 70000); }, texto(QStringLiteral("70000"))},
+        {"N9", "real 1.4e13", [](nativo::Comando& c) { c.ligaReal(0, 1.4e13); }, texto(QStringLiteral("14000000000000"))},
+        {"G", "unsigned 2^64 - 1", variante(QVariant::fromValue(std::numeric_limits<quint64>::max())),
+         texto(QStringLiteral("18446744073709551615"))},
+        {"G", "unsigned 2^63", variante(QVariant::fromValue(quint64(1) << 63)), texto(QStringLiteral("9223372036854775808"))},
+        {"V", "a text too long", texto(QString(32766, u'v')), texto(QString(21, u'v'))},
+        {"T", "a day past 32 bits", [&](nativo::Comando& c) { c.ligaDezMilesimos(0, (diaAlem - 40587) * porDia); },
+         variante(QDateTime(QDate(10000, 1, 1), QTime(0, 0)))},
+        {"T", "milliseconds past 64 bits in 1/10000 s",
+         [](nativo::Comando& c) { c.ligaMsecs(0, std::numeric_limits<qint64>::max() / 2); },
+         variante(QDateTime(QDate(10000, 1, 1), QTime(0, 0)))},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(c.coluna), QLatin1String(c.como)).toStdString());
+        const QString sql = QStringLiteral("INSERT INTO NT_TIPOS (ID, %1) VALUES (1, ?)").arg(QLatin1String(c.coluna));
+        nativo::Escrita aqui(db()), motor(db());
+        ASSERT_TRUE(aqui.prepara(sql));
+        ASSERT_TRUE(motor.prepara(sql));
+        c.recusadoAqui(aqui);
+        c.recusadoPeloMotor(motor);
+        ASSERT_FALSE(motor.executa());
+        ASSERT_FALSE(aqui.executa());
+        const QSqlError& e = aqui.erro();
+        EXPECT_EQ(e.nativeErrorCode(), motor.erro().nativeErrorCode()) << motor.erro().text().toStdString();
+        EXPECT_EQ(e.type(), motor.erro().type());
+        EXPECT_EQ(ClassificaErro(e), ClassificaErro(motor.erro()));
+        EXPECT_EQ(aqui.diagnostico().codigos, motor.diagnostico().codigos);
+        EXPECT_FALSE(e.text().isEmpty());
+        QSqlQuery q(db());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM NT_TIPOS")) && q.next());
+        EXPECT_EQ(q.value(0).toInt(), 0);
+    }
+    // the numbers' refusals are those of the program's truncation class
+    nativo::Escrita w(db());
+    ASSERT_TRUE(w.prepara(QStringLiteral("INSERT INTO NT_TIPOS (ID, P) VALUES (1, ?)")));
+    w.ligaInteiro(0, 70000);
+    ASSERT_FALSE(w.executa());
+    EXPECT_EQ(ClassificaErro(w.erro()), TipoErroBanco::Truncamento);
+}
+
+// An unsigned number goes where a signed one of the same value goes; past the signed
+// 64-bit range it is past every whole-number and scaled column (never wrapped into a
+// negative number), while a floating-point or text column takes it.
+TEST_F(NativoTeste, SemSinalComoOsDemais)
+{
+    struct Caso {
+        const char* coluna;
+        quint64 valor;
+        const char* guardado;  // nullptr: refused
+    };
+    const quint64 max = std::numeric_limits<quint64>::max();
+    const Caso casos[] = {
+        {"G", 9223372036854775807u, "9223372036854775807"},
+        {"G", quint64(1) << 63, nullptr},
+        {"G", max, nullptr},
+        {"I", 4294967295u, nullptr},
+        {"P", 65535u, nullptr},
+        {"N3", max, nullptr},
+        {"D", max, "1.844674407370955e+19"},
+        {"V", max, "18446744073709551615"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(c.coluna)).arg(c.valor).toStdString());
+        ASSERT_TRUE(ExecutaSQL(db(), QStringLiteral("DELETE FROM NT_TIPOS")));
+        for (const QVariant& v : {QVariant::fromValue(c.valor), QVariant::fromValue<unsigned long>(c.valor)}) {
+            nativo::Escrita w(db());
+            ASSERT_TRUE(w.prepara(QStringLiteral("INSERT INTO NT_TIPOS (ID, %1) VALUES (1, ?)").arg(QLatin1String(c.coluna))));
+            w.liga(0, v);
+            ASSERT_EQ(w.executa(), c.guardado != nullptr) << w.erro().text().toStdString();
+            QSqlQuery q(db());
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT CAST(%1 AS VARCHAR(40)) FROM NT_TIPOS").arg(QLatin1String(c.coluna))));
+            if (!c.guardado) {
+                EXPECT_EQ(ClassificaErro(w.erro()), TipoErroBanco::Truncamento);
+                EXPECT_FALSE(q.next());
+                continue;
+            }
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.value(0).toString().toStdString(), c.guardado);
+            q.finish();
+            ASSERT_TRUE(ExecutaSQL(db(), QStringLiteral("DELETE FROM NT_TIPOS")));
+        }
     }
 }
 

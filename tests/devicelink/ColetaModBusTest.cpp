@@ -49,15 +49,19 @@ DetEquipColeta Det()
             .eveStart = QStringLiteral("26"), .eveEnd = QStringLiteral("27")};
 }
 
+// A run on the meter; the caller keeps the run when it wants to look at it afterwards
+// (its previous run ends first, as a window's does).
 ResultadoColeta Corre(Medidor& m, DispositivoDireto& d, OpcoesColeta o = {}, EquipColeta e = Equip(),
-                      ColetaModBus** run = nullptr)
+                      std::unique_ptr<ColetaModBus>* run = nullptr)
 {
-    static std::unique_ptr<ColetaModBus> ultimo;
-    ultimo = std::make_unique<ColetaModBus>(modData::vgConexao(), d, e, Det(), o, [] { return kAgora; });
     (void)m;
     if (run)
-        *run = ultimo.get();
-    return ultimo->executa();
+        run->reset();
+    auto nova = std::make_unique<ColetaModBus>(modData::vgConexao(), d, e, Det(), o, [] { return kAgora; });
+    const ResultadoColeta r = nova->executa();
+    if (run)
+        *run = std::move(nova);
+    return r;
 }
 
 // The same meter with a measurement ring of 1001 records (1000 … 2000), large enough for
@@ -158,7 +162,7 @@ TEST_F(ColetaModBusTeste, ColetaCompletaESeguintes)
     m.grava(60);
     m.gravaConsumo(30);
     DispositivoDireto d(m.dev);
-    ColetaModBus* run = nullptr;
+    std::unique_ptr<ColetaModBus> run;
     ResultadoColeta r = Corre(m, d, {}, Equip(), &run);
     ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
     ConfereIgual(m);
@@ -205,7 +209,7 @@ TEST_F(ColetaModBusTeste, AreaDeConsumo)
         e.tcpDireto = c.tcpDireto;
         OpcoesColeta o;
         o.coletar = 4;
-        ColetaModBus* run = nullptr;
+        std::unique_ptr<ColetaModBus> run;
         const ResultadoColeta r = Corre(m, d, o, e, &run);
         ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
         EXPECT_EQ(run->pedidosConsumo(), c.pedidos);
@@ -637,7 +641,7 @@ TEST_F(ColetaModBusTeste, ServidorAtivoPedidosETentativas)
         e.servidorAtivo = c.servidorAtivo;
         OpcoesColeta o;
         o.coletar = 1;
-        ColetaModBus* run = nullptr;
+        std::unique_ptr<ColetaModBus> run;
         const ResultadoColeta r = Corre(m, d, o, e, &run);
         EXPECT_EQ(r.estado, c.estado) << r.motivo.toStdString();
         if (!c.servidorAtivo)

@@ -101,23 +101,34 @@ public:
     // parameter's type as the Qt driver converts it. A parameter may take a value of any
     // kind after one of any other kind.
     void ligaNulo(int i);
+    //
+    // A number for a whole-number parameter (SMALLINT, INTEGER, BIGINT, NUMERIC, DECIMAL)
+    // goes in exactly at the parameter's scale, rounded half away from zero to its
+    // decimals; one past what the column's type holds is never wrapped or cut: executa
+    // refuses it as the engine refuses such a parameter (numeric overflow, SQL code -303),
+    // or it is NULL with foraDaFaixaComoNulo. liga takes an unsigned number past the signed
+    // 64-bit range the same way: past every such column.
     void ligaInteiro(int i, qint64 v);
     // A number for a NUMERIC/DECIMAL or whole-number parameter goes in as EscalaReal rounds
-    // it at the parameter's scale; executa refuses one past the 64-bit range there (numeric
-    // overflow), or the engine one past its column's. NaN is NULL.
+    // it at the parameter's scale (a number past the 64-bit range there is past the
+    // column's). NaN is NULL.
     void ligaReal(int i, double v);
     // The exact decimal number inteiro × 10^−decimais (0 ≤ decimais ≤ 18), with no double
     // on the way: ligaEscalado(i, 12345678901234567, 3) stores 12345678901234.567 in a
-    // NUMERIC(18,3). The engine converts it to the parameter's type: to fewer decimals
-    // rounded half away from zero, a value the column cannot hold refused as numeric
-    // overflow. With LeDecimal, a decimal text goes in as written.
+    // NUMERIC(18,3). With LeDecimal, a decimal text goes in as written.
     void ligaEscalado(int i, qint64 inteiro, int decimais);
     // Texts (and bytes) longer than 32,765 bytes (UTF-8) are never cut: a BLOB parameter
     // takes them whole (the BLOB written when the statement runs); for any other
     // parameter executa refuses the statement.
     void ligaTexto(int i, const QString& v);
+    // A text as its UTF-8 bytes (n of them, copied), as ligaTexto sends it.
+    void ligaUtf8(int i, const char* bytes, qsizetype n);
+    // An instant past every date the engine's day count holds is refused as the engine
+    // refuses one past its dates (SQL code -833), never wrapped into another date.
     void ligaDataHora(int i, const QDateTime& v);  // the wall-clock fields
     void ligaMsecs(int i, qint64 msecs);           // a wall-clock time taken as UTC
+    // The same in 1/10000 s, the engine's own resolution (Leitura::dezMilesimos reads it).
+    void ligaDezMilesimos(int i, qint64 dezMilesimos);
     void liga(int i, const QVariant& v);           // any of the above; null or invalid: NULL
     void liga(const QString& nome, const QVariant& v);  // ":nome" or "nome"
 
@@ -129,7 +140,8 @@ public:
     // (rather than in one of its own): for writes that must commit with others.
     void exigeTransacaoAberta(bool exige);
     // With true, a number the parameter's column cannot hold (out of its integer's range)
-    // is bound as NULL; by default the engine refuses it (numeric overflow).
+    // is bound as NULL; by default executa refuses it as the engine does (numeric
+    // overflow). It holds for the values bound after it is set.
     void foraDaFaixaComoNulo(bool nulo);
     // Rows changed by the last INSERT, UPDATE or DELETE (−1 when unknown).
     qint64 linhasAfetadas();

@@ -1,0 +1,651 @@
+#include "Arquivamento.h"
+#include "ArquivamentoInterno.h"
+
+#include "Nativo.h"
+#include "Textos.h"
+
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace modArquivo {
+
+namespace {
+
+constexpr int LinhasPorAviso = 5000;
+
+// How a column travels from the database into the copy. The values reach the file
+// exactly as the Qt drivers carried them before (the same storage class and bytes), so
+// older and newer copies are alike.
+enum class ModoCopiaArq : unsigned char {
+    Inteiro,     // whole numbers, and booleans read as 0/1
+    TextoMotor,  // the engine's own text of an exact value: dates, times
+    Decimal,     // a decimal: its stored whole number, written as the engine writes it
+    Instante,    // a timestamp: its instant and its 1/10000 s, written as the engine writes it
+    Texto,       // VARCHAR
+    Geral,       // any other kind, through the value the Qt driver would give
+};
+
+ModoCopiaArq ModoCopiaDe(const ColunaBanco& c)
+{
+    switch (c.genero) {
+    case GeneroColuna::Inteiro:
+    case GeneroColuna::Logico: return ModoCopiaArq::Inteiro;
+    case GeneroColuna::Decimal: return ModoCopiaArq::Decimal;
+    case GeneroColuna::DataHora: return ModoCopiaArq::Instante;
+    case GeneroColuna::Data:
+    case GeneroColuna::Hora: return ModoCopiaArq::TextoMotor;
+    case GeneroColuna::Texto: return ModoCopiaArq::Texto;
+    default: return ModoCopiaArq::Geral;
+    }
+}
+
+constexpr qint64 DezMilesimosPorDiaArq = qint64(86400) * 10000;
+
+// A timestamp as the engine casts it to text, "yyyy-mm-dd hh:mm:ss.ffff", from its
+// 1/10000 s from 1970 (the wall clock taken as UTC). The date's text is made once a day:
+// the rows come in the order they were collected.
+class TextoInstanteArq
+{
+public:
+    int escreve(qint64 dezMilesimos, char* saida)
+    {
+        qint64 dia = dezMilesimos / DezMilesimosPorDiaArq;
+        qint64 resto = dezMilesimos % DezMilesimosPorDiaArq;
+        if (resto < 0) {
+            resto += DezMilesimosPorDiaArq;
+            --dia;
+        }
+        if (dia != dia_) {
+            // the civil date of a day count from 1970-01-01 (proleptic Gregorian)
+            const qint64 z = dia + 719468;
+            const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+            const qint64 doe = z - era * 146097;
+            const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+            const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+            const qint64 mp = (5 * doy + 2) / 153;
+            const int d = int(doy - (153 * mp + 2) / 5 + 1);
+            const int m = int(mp < 10 ? mp + 3 : mp - 9);
+            const int a = int(yoe + era * 400 + (m <= 2 ? 1 : 0));
+            poe(data_, a, 4);
+            data_[4] = '-';
+            poe(data_ + 5, m, 2);
+            data_[7] = '-';
+            poe(data_ + 8, d, 2);
+            data_[10] = ' ';
+            dia_ = dia;
+        }
+        std::memcpy(saida, data_, sizeof data_);
+        const int seg = int(resto / 10000);
+        poe(saida + 11, seg / 3600, 2);
+        saida[13] = ':';
+        poe(saida + 14, seg / 60 % 60, 2);
+        saida[16] = ':';
+        poe(saida + 17, seg % 60, 2);
+        saida[19] = '.';
+        poe(saida + 20, int(resto % 10000), 4);
+        return 24;
+    }
+
+private:
+    static void poe(char* p, int v, int digitos)
+    {
+        for (int i = digitos - 1; i >= 0; --i, v /= 10)
+            p[i] = char('0' + v % 10);
+    }
+    qint64 dia_ = std::numeric_limits<qint64>::min();
+    char data_[11] = {};
+};
+
+// A scaled whole number as the engine casts it to text: the sign, the whole part (0
+// when it has none), the point and every decimal of the scale ("-0.05", "12.30", "7").
+int TextoDecimalArq(qint64 x, int escala, char* saida)
+{
+    char digitos[32];
+    const bool negativo = x < 0;
+    quint64 u = negativo ? quint64(0) - quint64(x) : quint64(x);
+    int n = 0;
+    do {
+        digitos[n++] = char('0' + u % 10);
+        u /= 10;
+    } while (u);
+    while (n <= escala)
+        digitos[n++] = '0';
+    int k = 0;
+    if (negativo)
+        saida[k++] = '-';
+    for (int i = n - 1; i >= 0; --i) {
+        saida[k++] = digitos[i];
+        if (i == escala && escala > 0)
+            saida[k++] = '.';
+    }
+    return k;
+}
+
+// The engine's text without the blanks around it (it is plain ASCII).
+void AparaAsciiArq(const char*& p, int& n)
+{
+    auto branco = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (n > 0 && branco(p[0])) {
+        ++p;
+        --n;
+    }
+    while (n > 0 && branco(p[n - 1]))
+        --n;
+}
+
+bool SoAsciiArq(QByteArrayView b)
+{
+    for (char c : b)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// One value of a row read apart from the row's block (it needed the engine or the Qt
+// driver's conversion), bound as the Qt driver bound it.
+struct CelulaArq {
+    enum Tipo : unsigned char { Nulo, Inteiro, Real, Utf8, Utf16, Bytes } tipo = Nulo;
+    union {
+        qint64 inteiro = 0;
+        double real;
+        struct {
+            quint32 pos, tam;  // texts and bytes: where they are in the batch's buffer
+        };
+    };
+};
+
+// Rows read from the database, waiting for the copy: each row's block as the engine
+// handed it, and the values read apart with the bytes of their texts.
+struct LoteCopiaArq {
+    std::vector<char> blocos;  // room for the batch's rows, one block each
+    std::vector<CelulaArq> celulas;
+    std::string bytes;
+    int linhas = 0;
+    void limpa()
+    {
+        celulas.clear();
+        bytes.clear();
+        linhas = 0;
+    }
+    CelulaArq& nova(CelulaArq::Tipo t)
+    {
+        celulas.emplace_back();
+        celulas.back().tipo = t;
+        return celulas.back();
+    }
+    void texto(CelulaArq::Tipo t, const char* p, qsizetype n)
+    {
+        CelulaArq& c = nova(t);
+        c.pos = quint32(bytes.size());
+        c.tam = quint32(n);
+        bytes.append(p, size_t(n));
+    }
+    void textoQt(const QString& s)
+    {
+        texto(CelulaArq::Utf16, reinterpret_cast<const char*>(s.unicode()), s.size() * qsizetype(sizeof(QChar)));
+    }
+    // A value as the Qt SQLite driver binds it.
+    void variante(const QVariant& v)
+    {
+        if (!v.isValid() || v.isNull()) {
+            nova(CelulaArq::Nulo);
+            return;
+        }
+        switch (v.typeId()) {
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            texto(CelulaArq::Bytes, b.constData(), b.size());
+            return;
+        }
+        case QMetaType::Int:
+        case QMetaType::Bool:
+        case QMetaType::UInt:
+        case QMetaType::LongLong: nova(CelulaArq::Inteiro).inteiro = v.toLongLong(); return;
+        case QMetaType::Double: nova(CelulaArq::Real).real = v.toDouble(); return;
+        case QMetaType::QDateTime: return textoQt(v.toDateTime().toString(Qt::ISODateWithMs));
+        case QMetaType::QTime: return textoQt(v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+        default: return textoQt(v.toString());
+        }
+    }
+};
+
+constexpr int LotesCopiaArq = 4;
+// A batch's rows: LinhasEntreCancelamentos, or fewer when their blocks would pass this
+// (a row's block is as long as its longest values can be: a long VARCHAR makes it long).
+constexpr size_t BytesPorLoteArq = size_t(1) << 20;
+// Room for the text of any 64-bit scaled number: sign, 20 digits, the point, a zero.
+constexpr size_t TamanhoDecimalArq = 48;
+
+// How one column of a table travels: from the row's block, turned into the copy's value
+// by the writer, or read apart by the reading thread (a cell of the batch).
+struct PlanoColunaArq {
+    ModoCopiaArq modo = ModoCopiaArq::Geral;
+    bool doBloco = false;
+    unsigned char escala = 0;  // Decimal
+    nativo::LugarColuna lugar;  // doBloco: where the value sits in the row's block
+};
+
+// Writes the rows of one table into the copy on a thread of its own while the database is
+// read: the reading thread only fetches and keeps each row's block; this thread turns the
+// values into the copy's (the engine's texts of decimals and timestamps) and inserts them,
+// in the order the rows were read, all in one transaction committed at the end. The copy's
+// handle is used by that thread alone until espera().
+class GravadorCopiaArq
+{
+public:
+    GravadorCopiaArq(ArquivoSQLite& copia, const QString& sql, const nativo::Leitura& origem,
+                     std::vector<PlanoColunaArq> plano)
+        : copia_(copia), sql_(sql), origem_(origem), plano_(std::move(plano)), colunas_(int(plano_.size())),
+          tamanhoLinha_(size_t(origem.tamanhoLinha())),
+          linhasPorLote_(int(std::clamp<size_t>(BytesPorLoteArq / std::max<size_t>(tamanhoLinha_, 1), 1,
+                                                LinhasEntreCancelamentos))),
+          decimais_(size_t(colunas_) * TamanhoDecimalArq),
+          textos16_(size_t(colunas_))
+    {
+        for (LoteCopiaArq& l : lotes_) {
+            l.blocos.resize(tamanhoLinha_ * size_t(linhasPorLote_));
+            livres_.push_back(&l);
+        }
+        thread_ = std::thread([this] { roda(); });
+    }
+    ~GravadorCopiaArq() { espera(true); }
+
+    // An empty batch to fill (null once the writer has stopped).
+    LoteCopiaArq* livre()
+    {
+        std::unique_lock<std::mutex> t(m_);
+        cv_.wait(t, [&] { return !livres_.empty() || parado_; });
+        if (parado_)
+            return nullptr;
+        LoteCopiaArq* l = livres_.back();
+        livres_.pop_back();
+        l->limpa();
+        return l;
+    }
+    void entrega(LoteCopiaArq* l)
+    {
+        {
+            std::lock_guard<std::mutex> t(m_);
+            cheios_.push_back(l);
+        }
+        cv_.notify_all();
+    }
+    // Rows a batch takes.
+    int linhasPorLote() const { return linhasPorLote_; }
+    // Rows written so far (in the open transaction).
+    qint64 gravadas() const { return gravadas_.load(); }
+    bool falhou() const { return falhou_.load(); }
+    // Waits for the last rows (committed unless desfaz) and the end of the thread. False
+    // when a row or the commit failed (erro of the copy says why).
+    bool espera(bool desfaz)
+    {
+        {
+            std::lock_guard<std::mutex> t(m_);
+            fim_ = true;
+            desfaz_ = desfaz_ || desfaz;
+        }
+        cv_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+        return !falhou_.load();
+    }
+
+private:
+    void ligaCelula(ComandoSQLite& ins, int i, const CelulaArq& c, const char* base)
+    {
+        switch (c.tipo) {
+        case CelulaArq::Nulo: ins.ligaNulo(i); break;
+        case CelulaArq::Inteiro: ins.ligaInteiro(i, c.inteiro); break;
+        case CelulaArq::Real: ins.ligaReal(i, c.real); break;
+        case CelulaArq::Utf8: ins.ligaUtf8Fixo(i, base + c.pos, int(c.tam)); break;
+        case CelulaArq::Utf16: ins.ligaUtf16Fixo(i, base + c.pos, int(c.tam)); break;
+        case CelulaArq::Bytes: ins.ligaBytesFixo(i, base + c.pos, int(c.tam)); break;
+        }
+    }
+
+    // A value of the row's block, bound as the Qt drivers carried it before.
+    void ligaDoBloco(ComandoSQLite& ins, int i, const PlanoColunaArq& p, const char* linha)
+    {
+        if (p.lugar.nulo(linha)) {
+            ins.ligaNulo(i);
+            return;
+        }
+        // each column its own place: the text stays valid until the row is stored
+        char* t = decimais_.data() + size_t(i) * TamanhoDecimalArq;
+        switch (p.modo) {
+        case ModoCopiaArq::Inteiro: ins.ligaInteiro(i, p.lugar.escalado(linha)); return;
+        case ModoCopiaArq::Decimal: ins.ligaUtf8Fixo(i, t, TextoDecimalArq(p.lugar.escalado(linha), p.escala, t)); return;
+        case ModoCopiaArq::Instante: ins.ligaUtf8Fixo(i, t, instante_.escreve(p.lugar.dezMilesimos(linha), t)); return;
+        case ModoCopiaArq::TextoMotor: {
+            const QByteArrayView b = p.lugar.texto(linha);
+            const char* q = b.data();
+            int tam = int(b.size());
+            AparaAsciiArq(q, tam);
+            ins.ligaUtf8Fixo(i, q, tam);
+            return;
+        }
+        case ModoCopiaArq::Texto: {
+            const QByteArrayView b = p.lugar.texto(linha);
+            if (SoAsciiArq(b)) {
+                ins.ligaUtf8Fixo(i, b.data(), int(b.size()));
+            } else {
+                // as the drivers carried it
+                QString& s = textos16_[size_t(i)];
+                s = QString::fromUtf8(b);
+                ins.ligaUtf16Fixo(i, reinterpret_cast<const char*>(s.utf16()), int(s.size() * qsizetype(sizeof(QChar))));
+            }
+            return;
+        }
+        case ModoCopiaArq::Geral: ins.ligaNulo(i); return;  // never from the block
+        }
+    }
+
+    void roda()
+    {
+        ComandoSQLite ins(copia_);
+        bool ok = ins.prepara(sql_);
+        bool aberta = false;
+        qint64 n = 0;
+        while (ok) {
+            LoteCopiaArq* l = nullptr;
+            {
+                std::unique_lock<std::mutex> t(m_);
+                cv_.wait(t, [&] { return !cheios_.empty() || fim_; });
+                if (desfaz_ || cheios_.empty())
+                    break;
+                l = cheios_.front();
+                cheios_.pop_front();
+            }
+            const char* linha = l->blocos.data();
+            const CelulaArq* c = l->celulas.data();
+            const char* base = l->bytes.data();
+            for (int r = 0; r < l->linhas && ok; ++r, linha += tamanhoLinha_) {
+                if (!aberta && !(aberta = copia_.inicia())) {
+                    ok = false;
+                    break;
+                }
+                for (int i = 0; i < colunas_; ++i) {
+                    const PlanoColunaArq& p = plano_[size_t(i)];
+                    if (p.doBloco)
+                        ligaDoBloco(ins, i, p, linha);
+                    else
+                        ligaCelula(ins, i, *c++, base);
+                }
+                // a row that does not reach the copy fails the run: it would be deleted unarchived
+                if (!ins.executa()) {
+                    ok = false;
+                    break;
+                }
+                ++n;
+            }
+            gravadas_.store(n);
+            {
+                std::lock_guard<std::mutex> t(m_);
+                livres_.push_back(l);
+            }
+            cv_.notify_all();
+        }
+        bool desfaz;
+        {
+            std::lock_guard<std::mutex> t(m_);
+            desfaz = desfaz_;
+        }
+        // the table's rows go into the file in one commit: one wait for the disk, not one
+        // per batch (a copy that does not complete is thrown away whole anyway); a commit
+        // the file does not take (a full disk, for one) ends the run with its cause
+        if (ok && aberta && !desfaz)
+            ok = copia_.confirma();
+        ins.finaliza();
+        if (!ok || desfaz)
+            copia_.desfaz();
+        if (!ok)
+            falhou_.store(true);
+        {
+            std::lock_guard<std::mutex> t(m_);
+            parado_ = true;
+        }
+        cv_.notify_all();
+    }
+
+    ArquivoSQLite& copia_;
+    const QString sql_;
+    const nativo::Leitura& origem_;
+    const std::vector<PlanoColunaArq> plano_;
+    const int colunas_;
+    const size_t tamanhoLinha_;
+    const int linhasPorLote_;
+    std::vector<char> decimais_;      // the texts of a row's decimals and timestamps, TamanhoDecimalArq a column
+    std::vector<QString> textos16_;   // a row's texts carried as UTF-16
+    TextoInstanteArq instante_;
+    LoteCopiaArq lotes_[LotesCopiaArq];
+    std::vector<LoteCopiaArq*> livres_;
+    std::deque<LoteCopiaArq*> cheios_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool fim_ = false, desfaz_ = false, parado_ = false;
+    std::atomic<qint64> gravadas_{0};
+    std::atomic<bool> falhou_{false};
+    std::thread thread_;
+};
+
+}  // namespace
+
+bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, const QString& filtro,
+                               const QVariantList& valores, qint64* linhas)
+{
+    if (!colunas_.contains(tabela)) {
+        QList<ColunaBanco> cols;
+        if (!ColunasTabela(banco_, tabela, &cols, &erro_))
+            return false;
+        colunas_.insert(tabela, cols);
+    }
+    const QList<ColunaBanco>& cols = colunas_[tabela];
+    const int ncols = int(cols.size());
+    QStringList leitura, nomes, marcas;
+    std::vector<PlanoColunaArq> plano(static_cast<size_t>(ncols));
+    int programa = -1;
+    for (int i = 0; i < ncols; ++i) {
+        const ColunaBanco& c = cols[i];
+        plano[size_t(i)].modo = ModoCopiaDe(c);
+        plano[size_t(i)].escala = static_cast<unsigned char>(c.escala);
+        const ModoCopiaArq m = plano[size_t(i)].modo;
+        // decimals and timestamps as stored: the writer makes the engine's texts of them
+        leitura << (m == ModoCopiaArq::Decimal || m == ModoCopiaArq::Instante ? c.nome : ExpressaoLeitura(c));
+        nomes << c.nome;
+        marcas << QStringLiteral("?");
+        if (tabela == QLatin1String("EQUIP") && c.nome == QLatin1String("PROGRAMA"))
+            programa = i;
+    }
+    // the register tables' rows are the ones counted beforehand
+    const bool registro = TabelasRegistro().contains(tabela);
+    nativo::Leitura origem(banco_);
+    if (!origem.prepara(QStringLiteral("SELECT ") + leitura.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + tabela
+                        + filtro)) {
+        erro_ = QStringLiteral("%1: %2").arg(tabela, origem.erro().text());
+        return false;
+    }
+    // What the writer takes from each row's block (the values the row holds itself); the
+    // rest (a BLOB, the programme text, other kinds) is read here, as the Qt driver gives it.
+    for (int i = 0; i < ncols; ++i) {
+        PlanoColunaArq& p = plano[size_t(i)];
+        const nativo::Tipo t = origem.tipo(i);
+        using F = nativo::LugarColuna::Forma;
+        p.lugar = origem.lugar(i);
+        const bool inteiro = p.lugar.forma == F::Curto || p.lugar.forma == F::Longo || p.lugar.forma == F::Longo64;
+        switch (p.modo) {
+        case ModoCopiaArq::Inteiro: p.doBloco = inteiro && t == nativo::Tipo::Inteiro; break;
+        case ModoCopiaArq::Decimal: p.doBloco = inteiro; break;  // a stored whole number and its scale
+        case ModoCopiaArq::Instante: p.doBloco = p.lugar.forma == F::DataHora; break;
+        case ModoCopiaArq::TextoMotor:
+        case ModoCopiaArq::Texto:
+            // a CHAR or VARCHAR (a text BLOB is read whole, apart)
+            p.doBloco = i != programa && t == nativo::Tipo::Texto
+                        && (p.lugar.forma == F::Fixo || p.lugar.forma == F::Variavel);
+            break;
+        case ModoCopiaArq::Geral: p.doBloco = false; break;
+        }
+    }
+    for (int i = 0; i < valores.size(); ++i)
+        origem.liga(i, valores[i]);
+    if (!origem.executa()) {
+        erro_ = QStringLiteral("%1: %2").arg(tabela, origem.erro().text());
+        return false;
+    }
+    std::vector<int> aParte;
+    for (int i = 0; i < ncols; ++i)
+        if (!plano[size_t(i)].doBloco)
+            aParte.push_back(i);
+    // The rows are read here and written by the gravador: a batch of rows at a time, the
+    // status told here every LinhasPorAviso rows written, the cancel checked every
+    // LinhasEntreCancelamentos rows.
+    GravadorCopiaArq gravador(copia,
+                              QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(tabela, nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))),
+                              origem, plano);
+    const size_t tamanhoLinha = size_t(origem.tamanhoLinha());
+    qint64 n = 0;
+    qint64 avisadas = 0;
+    auto avisa = [&] {
+        const qint64 c = gravador.gravadas();
+        while (avisadas + LinhasPorAviso <= c) {
+            avisadas += LinhasPorAviso;
+            status(QStringLiteral("%1 regs.").arg(avisadas));
+        }
+    };
+    auto falhaGravador = [&] {
+        gravador.espera(true);
+        erro_ = QStringLiteral("%1: %2").arg(tabela, copia.erro());
+        return false;
+    };
+    LoteCopiaArq* lote = nullptr;
+    while (origem.proxima()) {
+        if (!lote && !(lote = gravador.livre()))
+            return falhaGravador();
+        std::memcpy(lote->blocos.data() + size_t(lote->linhas) * tamanhoLinha, origem.linha(), tamanhoLinha);
+        for (int i : aParte) {
+            if (origem.nulo(i)) {
+                lote->nova(CelulaArq::Nulo);
+                continue;
+            }
+            switch (plano[size_t(i)].modo) {
+            case ModoCopiaArq::Inteiro: lote->nova(CelulaArq::Inteiro).inteiro = origem.inteiro(i); break;
+            case ModoCopiaArq::TextoMotor: {
+                // the engine's text; a BLOB has no place in the row: it is read whole
+                const QByteArray b = origem.bytes(i);
+                const char* p = b.constData();
+                int tam = int(b.size());
+                AparaAsciiArq(p, tam);
+                lote->texto(CelulaArq::Utf8, p, tam);
+                break;
+            }
+            case ModoCopiaArq::Texto: {
+                const QByteArray b = origem.bytes(i);
+                if (i == programa)
+                    lote->textoQt(SemSenhaNuvem(QString::fromUtf8(b)));
+                else if (SoAsciiArq(b))
+                    lote->texto(CelulaArq::Utf8, b.constData(), b.size());
+                else
+                    lote->textoQt(QString::fromUtf8(b));  // as the drivers carried it
+                break;
+            }
+            case ModoCopiaArq::Decimal:
+            case ModoCopiaArq::Instante:
+            case ModoCopiaArq::Geral: {
+                QVariant v = origem.valor(i);
+                if (i == programa)
+                    v = SemSenhaNuvem(v.toString());
+                lote->variante(ValorSQLite(cols[i], v));
+                break;
+            }
+            }
+        }
+        ++n;
+        if (++lote->linhas == gravador.linhasPorLote()) {
+            gravador.entrega(lote);
+            lote = nullptr;
+        }
+        if (n % LinhasEntreCancelamentos == 0) {
+            avisa();
+            if (registro) {
+                progresso_.linhas += LinhasEntreCancelamentos;
+                avisaProgresso();
+            }
+            if (gravador.falhou())
+                return falhaGravador();
+            if (cancelado()) {
+                gravador.espera(true);
+                return false;
+            }
+        }
+    }
+    if (origem.erro().isValid()) {
+        gravador.espera(true);
+        erro_ = QStringLiteral("%1: %2").arg(tabela, origem.erro().text());
+        return false;
+    }
+    if (lote)
+        gravador.entrega(lote);
+    if (!gravador.espera(false)) {
+        erro_ = QStringLiteral("%1: %2").arg(tabela, copia.erro());
+        return false;
+    }
+    avisa();
+    if (registro) {
+        progresso_.linhas += n % LinhasEntreCancelamentos;
+        avisaProgresso();
+    }
+    *linhas += n;
+    return true;
+}
+
+bool Arquivamento::copiaCadastros(ArquivoSQLite& copia)
+{
+    status(TextoRes(127));
+    for (const QString& t : TabelasCadastro()) {
+        qint64 n = 0;
+        bool ok = true;
+        ++progresso_.tabela;
+        progresso_.nome = t;
+        avisaProgresso();
+        if (escolha_.todos || t == QLatin1String("CNF_EMP") || t == QLatin1String("TABOCORRE")) {
+            ok = copiaTabela(copia, t, {}, {}, &n);
+        } else if (t == QLatin1String("CLIENTES")) {
+            // only the clients the copied rows name
+            QSet<QString> codigos;
+            for (const QString& r : TabelasRegistro()) {
+                ComandoSQLite q(copia);
+                if (q.prepara(QStringLiteral("SELECT DISTINCT CLIENTE FROM ") + r))
+                    while (q.proxima())
+                        codigos.insert(q.valor(0).toString());
+            }
+            QStringList ordem(codigos.begin(), codigos.end());
+            ordem.sort();
+            for (const QString& c : ordem)
+                if (!(ok = copiaTabela(copia, t, QStringLiteral(" WHERE CODIGO=?"), {c}, &n)))
+                    break;
+        } else if (t == QLatin1String("EQUIP")) {
+            ok = copiaTabela(copia, t, QStringLiteral(" WHERE CODIGO=?"), {escolha_.codEquip}, &n);
+        } else if (t == QLatin1String("TAB_TARIFA")) {
+            ok = copiaTabela(copia, t, QStringLiteral(" WHERE COD_EQUIP=?"), {escolha_.codEquip}, &n);
+        } else {
+            ok = copiaTabela(copia, t, QStringLiteral(" WHERE REF=(SELECT REF FROM EQUIP WHERE CODIGO=?)"),
+                             {escolha_.codEquip}, &n);
+        }
+        if (!ok || cancelado())
+            return false;
+    }
+    return true;
+}
+
+}  // namespace modArquivo

@@ -1,0 +1,177 @@
+#pragma once
+// The parts of the native layer its files share: the engine's day counts, a parameter's
+// and a column's buffers, and the state of a prepared statement (Comando::Dados), whose
+// work is spread over the layer's files:
+//   NativoAnexo.cpp       the attachment, the transactions, the statements alive
+//   Nativo.cpp            preparing and running a statement, its errors
+//   NativoParametros.cpp  values into a statement's parameters
+//   NativoLeitura.cpp     values out of a reading's rows
+//   NativoValores.cpp     decimal texts and doubles as exact scaled numbers
+// Only the layer's own files include it.
+#include "Nativo.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QSqlDriver>
+#include <ibase.h>
+#include <mutex>
+#include <vector>
+
+namespace nativo {
+
+// Days from the engine's day 0 (17/11/1858) to 01/01/1970 and to 30/12/1899.
+constexpr qint64 kDiaEpoca = 40587;
+constexpr qint64 kDiaBase1899 = 15018;
+constexpr qint64 kMsDia = 86400000;
+// QDate's Julian day of the engine's day 0.
+constexpr qint64 kJulianoDia0 = 2400001;
+
+// The longest text a parameter takes (a VARCHAR's longest, in bytes).
+constexpr qsizetype kTextoMaximo = 32765;
+
+// Texts go to and come from the engine as UTF-8 bytes, as the Qt driver hands them (the
+// same bytes whatever the connection's character set), so both read and write alike.
+inline QString Decodifica(const char* p, qsizetype n) { return QString::fromUtf8(p, n); }
+
+inline QByteArray Codifica(const QString& s) { return s.toUtf8(); }
+
+// The engine's messages of a status vector, as the Qt driver joins them.
+QSqlError ErroMotor(const ISC_STATUS* situacao, const char* contexto, QSqlError::ErrorType tipo);
+
+// The attachment of an open Qt Firebird connection (the driver hands it as the handle's
+// plain number): 0 for any other.
+isc_db_handle Anexo(const QSqlDatabase& db);
+
+struct Parametro {
+    bool anulavel = true;
+    short tipo = 0;    // as described
+    short escala = 0;
+    short subtipo = 0;
+    short nulo = -1;
+    alignas(8) char fixo[16] = {};
+    QByteArray texto;
+    QString recusa;  // why the value set last cannot be sent (executa refuses it)
+    long motivoRecusa = 0;  // the engine's code for the same refusal (0: none of its own)
+    bool blob = false;  // texto holds a BLOB's whole value, written by executa
+};
+
+struct Saida {
+    short tipo = 0;
+    short escala = 0;
+    short subtipo = 0;
+    short tamanho = 0;
+    Tipo kind = Tipo::Nulo;
+    QString nome;
+    size_t pos = 0;  // where the value and its null indicator sit in the row's block
+    size_t ind = 0;
+    LugarColuna lugar;
+};
+
+struct Comando::Dados {
+    QString conexao;  // by name: a statement does not keep the connection in use
+    QString sql;      // as prepared, to prepare again on a new attachment
+    QPointer<QSqlDriver> driver;  // the driver whose attachment banco is
+    bool desanexado = false;      // the attachment ended under the statement
+    isc_db_handle banco = 0;
+    isc_stmt_handle stmt = 0;
+    isc_tr_handle propria = 0;  // a transaction of the statement's own
+    isc_tr_handle emUso = 0;    // where the open cursor reads
+    bool cursor = false;
+    bool select = false;
+    bool exigeQt = false;
+    bool foraNulo = false;
+    int tipoComando = 0;
+    XSQLDA* entrada = nullptr;
+    XSQLDA* saida = nullptr;
+    std::vector<Parametro> params;
+    std::vector<Saida> cols;
+    std::vector<char> buf;  // the row: every value, then every null indicator
+    size_t tamanhoLinha = 0;
+    QHash<QString, QList<int>> nomes;  // upper case, no ':'
+    QSqlError erro;
+    Diagnostico diag;
+    ISC_STATUS_ARRAY st{};
+
+    // the attachment, the transactions, the statements alive (NativoAnexo.cpp)
+    Dados();
+    ~Dados();
+    // Every statement alive, so those on an attachment about to detach can let go of it.
+    // It is never destroyed: a statement may end after every other static object (one a
+    // static of a library or a test holds, an attachment the driver detaches at exit), and
+    // still finds it whole, whatever the order the statics end in.
+    struct Registro {
+        std::mutex mutex;
+        std::vector<Dados*> comandos;
+    };
+    static Registro& Vivos();
+    // The Qt connection is detaching `anexo`: its statements close their cursors, end
+    // their own transactions and free their handles, so the engine lets it go; each is
+    // prepared again on its next executa.
+    static void AoDesanexar(quint32 anexo);
+    void solta();
+
+    // The statement still stands on the attachment it was prepared on: not detached, its
+    // driver not deleted (Qt deletes a removed connection's driver without detaching).
+    bool emPe() const { return stmt && !desanexado && driver; }
+
+    bool anexa();
+    // The transaction to work in: the Qt connection's, or one of the statement's own.
+    isc_tr_handle transacao();
+    bool terminaPropria();
+    void fechaCursor();
+    void liberaComando();
+
+    // preparing and running (Nativo.cpp)
+    bool falha(const char* contexto, QSqlError::ErrorType tipo);
+    // Each column's place in the engine's message (its value at its type's alignment, its
+    // null indicator after it), as the client library computes it; the message's length,
+    // 0 when it cannot be had.
+    size_t comoMensagem();
+    void preparaSaida();
+    void preparaEntrada();
+
+    // values into parameters (NativoParametros.cpp)
+    // The parameter i about to take a value (nullptr when there is none).
+    XSQLVAR* var(int i);
+    // Describes parameter i as a value of the engine's kind `tipo` held in its fixed
+    // buffer. Every field is set, so nothing of an earlier value of another kind (a
+    // text's buffer, its length, a scale) is left behind.
+    XSQLVAR* fixa(int i, short tipo, short tamanho, short escala = 0);
+    void poeDouble(int i, double x);
+    // x × 10^de as a whole number of scale `para` (both ≤ 0), rounded half away from zero
+    // when it has more decimals than that, as the engine rounds; false past 64 bits.
+    static bool Reescala(qint64 x, int de, int para, qint64* w);
+    // The value set last for parameter i is past every number its column holds: NULL when
+    // asked (foraDaFaixaComoNulo), else refused at executa as the engine refuses it.
+    void foraDaFaixa(int i, const QString& valor, long motivo = isc_numeric_out_of_range);
+    // A whole number past the signed 64-bit range: past every whole-number or scaled
+    // column's; a floating-point parameter takes it as a double and any other as its text,
+    // as they take a signed one.
+    void poeSemSinal(int i, quint64 x);
+    // The exact number x × 10^escala (escala ≤ 0). A whole-number parameter (SMALLINT,
+    // INTEGER, BIGINT, NUMERIC and DECIMAL among them) takes it in its own type and scale,
+    // rounded half away from zero to its decimals, so the engine takes it as it is; one past
+    // that type's range is never wrapped (see foraDaFaixa). Any other parameter takes it as
+    // a 64-bit number of that scale, which the engine converts.
+    void poeInt64(int i, qint64 x, short escala);
+
+    static bool Numerico(short tipo) { return tipo == SQL_SHORT || tipo == SQL_LONG || tipo == SQL_INT64; }
+    static bool Flutuante(short tipo) { return tipo == SQL_FLOAT || tipo == SQL_DOUBLE || tipo == SQL_D_FLOAT; }
+
+    // A number with the parameter's decimals, rounded in decimal (EscalaReal): x × 10^s in
+    // double would lose the last digits of a NUMERIC(18,3) above about 9·10^12.
+    void poeEscalado(int i, double x);
+    void poeInteiro(int i, qint64 x);
+
+    void poeTexto(int i, const QByteArray& bytes) { poeTexto(i, bytes.constData(), bytes.size()); }
+
+    void poeTexto(int i, const char* bytes, qsizetype n);
+    // Writes the BLOBs of long values in the transaction tr and binds their ids.
+    bool escreveBlobs(isc_tr_handle tr);
+    // An instant in 1/10000 s from 1970 (the engine's own resolution), the wall clock
+    // taken as UTC.
+    void poeDezMilesimos(int i, qint64 t);
+};
+
+}  // namespace nativo

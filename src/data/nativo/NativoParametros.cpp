@@ -1,0 +1,406 @@
+#include "NativoInterno.h"
+
+#include <QDateTime>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace nativo {
+
+namespace {
+
+const double kPotencias[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+double Potencia10(int n) { return n >= 0 && n <= 22 ? kPotencias[n] : std::pow(10.0, n); }
+
+}  // namespace
+
+XSQLVAR* Comando::Dados::var(int i)
+{
+    if (i < 0 || i >= int(params.size()))
+        return nullptr;
+    Parametro& p = params[size_t(i)];
+    p.nulo = 0;
+    if (!p.recusa.isNull())
+        p.recusa = QString();
+    p.motivoRecusa = 0;
+    p.blob = false;
+    return &entrada->sqlvar[i];
+}
+
+XSQLVAR* Comando::Dados::fixa(int i, short tipo, short tamanho, short escala)
+{
+    XSQLVAR* v = var(i);
+    if (!v)
+        return nullptr;
+    Parametro& p = params[size_t(i)];
+    v->sqltype = short(tipo | 1);
+    v->sqllen = tamanho;
+    v->sqlscale = escala;
+    v->sqlsubtype = tipo == p.tipo ? p.subtipo : 0;
+    v->sqldata = p.fixo;
+    return v;
+}
+
+void Comando::Dados::poeDouble(int i, double x)
+{
+    if (fixa(i, SQL_DOUBLE, sizeof(double)))
+        std::memcpy(params[size_t(i)].fixo, &x, sizeof x);
+}
+
+bool Comando::Dados::Reescala(qint64 x, int de, int para, qint64* w)
+{
+    if (de == para) {
+        *w = x;
+        return true;
+    }
+    if (de > para)
+        return de - para <= 18 && !__builtin_mul_overflow(x, qint64(Potencia10(de - para)), w);
+    if (para - de > 18) {
+        *w = 0;
+        return true;
+    }
+    const qint64 f = qint64(Potencia10(para - de));
+    qint64 q = x / f;
+    const qint64 r = x % f;
+    // |r| < f ≤ 10^18, so 2|r| fits
+    if ((r < 0 ? -r : r) * 2 >= f)
+        q += x < 0 ? -1 : 1;
+    *w = q;
+    return true;
+}
+
+void Comando::Dados::foraDaFaixa(int i, const QString& valor, long motivo)
+{
+    var(i);
+    Parametro& p = params[size_t(i)];
+    p.nulo = -1;
+    if (foraNulo)
+        return;
+    p.recusa = QStringLiteral("Parameter %1: %2 is past the range of its column").arg(i + 1).arg(valor);
+    p.motivoRecusa = motivo;
+}
+
+void Comando::Dados::poeSemSinal(int i, quint64 x)
+{
+    if (x <= quint64(std::numeric_limits<qint64>::max()))
+        return poeInteiro(i, qint64(x));
+    if (i < 0 || i >= int(params.size()))
+        return;
+    const Parametro& p = params[size_t(i)];
+    if (p.tipo == SQL_BOOLEAN)
+        return poeInteiro(i, 1);
+    if (Numerico(p.tipo) || p.tipo == SQL_NULL)
+        return foraDaFaixa(i, QString::number(x));
+    if (Flutuante(p.tipo))
+        return poeEscalado(i, double(x));
+    poeTexto(i, QByteArray::number(x));
+}
+
+void Comando::Dados::poeInt64(int i, qint64 x, short escala)
+{
+    if (i < 0 || i >= int(params.size()))
+        return;
+    Parametro& p = params[size_t(i)];
+    // the parameter's own scale and a value of its type, as a restore binds nearly
+    // every number: only the value changes when it held one of these before
+    if (p.escala == escala && p.recusa.isNull() && !p.blob) {
+        XSQLVAR& v = entrada->sqlvar[i];
+        const bool descrito = v.sqltype == short(p.tipo | 1) && v.sqlscale == escala && v.sqldata == p.fixo;
+        if (descrito && p.tipo == SQL_LONG && x >= std::numeric_limits<qint32>::min()
+            && x <= std::numeric_limits<qint32>::max()) {
+            const qint32 w = qint32(x);
+            std::memcpy(p.fixo, &w, sizeof w);
+            p.nulo = 0;
+            return;
+        }
+        if (descrito && p.tipo == SQL_INT64) {
+            std::memcpy(p.fixo, &x, sizeof x);
+            p.nulo = 0;
+            return;
+        }
+        if (descrito && p.tipo == SQL_SHORT && x >= std::numeric_limits<qint16>::min()
+            && x <= std::numeric_limits<qint16>::max()) {
+            const qint16 w = qint16(x);
+            std::memcpy(p.fixo, &w, sizeof w);
+            p.nulo = 0;
+            return;
+        }
+    }
+    if (!Numerico(p.tipo) || p.escala > 0) {
+        if (fixa(i, SQL_INT64, sizeof(qint64), escala))
+            std::memcpy(p.fixo, &x, sizeof x);
+        return;
+    }
+    qint64 w = 0;
+    bool cabe = Reescala(x, escala, p.escala, &w);
+    if (p.tipo == SQL_SHORT)
+        cabe = cabe && w >= std::numeric_limits<qint16>::min() && w <= std::numeric_limits<qint16>::max();
+    else if (p.tipo == SQL_LONG)
+        cabe = cabe && w >= std::numeric_limits<qint32>::min() && w <= std::numeric_limits<qint32>::max();
+    if (!cabe)
+        return foraDaFaixa(i, TextoEscalado(x, -escala));
+    if (p.tipo == SQL_SHORT) {
+        const qint16 v = qint16(w);
+        if (fixa(i, SQL_SHORT, sizeof v, p.escala))
+            std::memcpy(p.fixo, &v, sizeof v);
+    } else if (p.tipo == SQL_LONG) {
+        const qint32 v = qint32(w);
+        if (fixa(i, SQL_LONG, sizeof v, p.escala))
+            std::memcpy(p.fixo, &v, sizeof v);
+    } else if (fixa(i, SQL_INT64, sizeof w, p.escala)) {
+        std::memcpy(p.fixo, &w, sizeof w);
+    }
+}
+
+void Comando::Dados::poeEscalado(int i, double x)
+{
+    if (i < 0 || i >= int(params.size()))
+        return;
+    Parametro& p = params[size_t(i)];
+    if (Flutuante(p.tipo) || p.tipo == SQL_NULL)
+        return poeDouble(i, x);
+    if (Numerico(p.tipo)) {
+        const int decimais = p.escala < 0 ? -p.escala : 0;
+        qint64 w = 0;
+        if (EscalaReal(x, decimais, &w))
+            return poeInt64(i, w, short(-decimais));
+        // past every whole number of that scale (the engine itself takes a double at the
+        // very edge of the range and wraps it)
+        return foraDaFaixa(i, QString::number(x, 'g', 17));
+    }
+    // texts, dates and the rest: the engine converts the number's text
+    poeTexto(i, QByteArray::number(x, 'g', 17));
+}
+
+void Comando::Dados::poeInteiro(int i, qint64 x)
+{
+    if (i < 0 || i >= int(params.size()))
+        return;
+    Parametro& p = params[size_t(i)];
+    if (p.tipo == SQL_BOOLEAN) {
+        if (fixa(i, SQL_BOOLEAN, 1))
+            p.fixo[0] = x != 0;
+        return;
+    }
+    if (Numerico(p.tipo) || p.tipo == SQL_NULL)
+        return poeInt64(i, x, 0);
+    if (Flutuante(p.tipo))
+        return poeEscalado(i, double(x));
+    poeTexto(i, QByteArray::number(x));
+}
+
+void Comando::Dados::poeTexto(int i, const char* bytes, qsizetype n)
+{
+    XSQLVAR* v = var(i);
+    if (!v)
+        return;
+    Parametro& p = params[size_t(i)];
+    if (n > kTextoMaximo && p.tipo == SQL_BLOB) {
+        // longer than a text parameter: the BLOB itself, written when the statement runs
+        p.texto = QByteArray(bytes, n);
+        p.blob = true;
+        return;
+    }
+    if (n > kTextoMaximo) {
+        // refused at executa rather than cut: a shortened text would be stored as if whole
+        p.recusa = QStringLiteral("Parameter %1: a text of %2 bytes is longer than the %3 a parameter takes")
+                       .arg(i + 1)
+                       .arg(n)
+                       .arg(kTextoMaximo);
+        p.motivoRecusa = isc_string_truncation;
+        p.nulo = -1;
+        return;
+    }
+    p.texto.resize(n + 2);
+    const quint16 len = quint16(n);
+    std::memcpy(p.texto.data(), &len, 2);
+    if (n > 0)
+        std::memcpy(p.texto.data() + 2, bytes, size_t(n));
+    v->sqltype = SQL_VARYING | 1;
+    v->sqlscale = 0;
+    v->sqllen = short(n);
+    v->sqldata = p.texto.data();
+    v->sqlsubtype = p.tipo == SQL_TEXT || p.tipo == SQL_VARYING ? p.subtipo : 0;
+}
+
+bool Comando::Dados::escreveBlobs(isc_tr_handle tr)
+{
+    for (size_t k = 0; k < params.size(); ++k) {
+        Parametro& p = params[k];
+        if (!p.blob || p.nulo)
+            continue;
+        isc_blob_handle h = 0;
+        ISC_QUAD id{};
+        if (isc_create_blob2(st, &banco, &tr, &h, &id, 0, nullptr))
+            return falha("Unable to create BLOB", QSqlError::StatementError);
+        for (qsizetype pos = 0; pos < p.texto.size(); pos += kTextoMaximo) {
+            const qsizetype n = std::min<qsizetype>(kTextoMaximo, p.texto.size() - pos);
+            if (isc_put_segment(st, &h, static_cast<unsigned short>(n), p.texto.constData() + pos)) {
+                falha("Unable to write BLOB", QSqlError::StatementError);
+                ISC_STATUS_ARRAY s2{};
+                isc_cancel_blob(s2, &h);
+                return false;
+            }
+        }
+        if (isc_close_blob(st, &h))
+            return falha("Unable to write BLOB", QSqlError::StatementError);
+        XSQLVAR& v = entrada->sqlvar[k];
+        v.sqltype = SQL_BLOB | 1;
+        v.sqllen = sizeof(ISC_QUAD);
+        v.sqlscale = 0;
+        v.sqlsubtype = p.subtipo;
+        v.sqldata = p.fixo;
+        std::memcpy(p.fixo, &id, sizeof id);
+    }
+    return true;
+}
+
+void Comando::Dados::poeDezMilesimos(int i, qint64 t)
+{
+    if (i < 0 || i >= int(params.size()))
+        return;
+    Parametro& p = params[size_t(i)];
+    constexpr qint64 porDia = kMsDia * 10;
+    qint64 dia = t / porDia;
+    qint64 resto = t % porDia;
+    if (resto < 0) {
+        resto += porDia;
+        --dia;
+    }
+    // a day the engine's 32-bit day count cannot hold would wrap into another date
+    if (dia + kDiaEpoca < std::numeric_limits<ISC_DATE>::min() || dia + kDiaEpoca > std::numeric_limits<ISC_DATE>::max())
+        return foraDaFaixa(i, QString::number(t), isc_datetime_range_exceeded);
+    ISC_TIMESTAMP ts;
+    ts.timestamp_date = ISC_DATE(dia + kDiaEpoca);
+    ts.timestamp_time = ISC_TIME(resto);
+    if (p.tipo == SQL_TYPE_DATE) {
+        if (fixa(i, SQL_TYPE_DATE, sizeof(ISC_DATE)))
+            std::memcpy(p.fixo, &ts.timestamp_date, sizeof(ISC_DATE));
+    } else if (p.tipo == SQL_TYPE_TIME) {
+        if (fixa(i, SQL_TYPE_TIME, sizeof(ISC_TIME)))
+            std::memcpy(p.fixo, &ts.timestamp_time, sizeof(ISC_TIME));
+    } else if (fixa(i, SQL_TIMESTAMP, sizeof(ISC_TIMESTAMP))) {
+        std::memcpy(p.fixo, &ts, sizeof ts);
+    }
+}
+
+// As the driver does: NULL where the column takes it; in a NOT NULL one a number's zero
+// or an empty text (other kinds stay NULL and the engine refuses them).
+void Comando::ligaNulo(int i)
+{
+    if (i < 0 || i >= int(d->params.size()))
+        return;
+    const Parametro& p = d->params[size_t(i)];
+    if (!p.anulavel) {
+        switch (p.tipo) {
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64:
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: return d->poeInteiro(i, 0);
+        case SQL_TEXT:
+        case SQL_VARYING: return d->poeTexto(i, QByteArray());
+        default: break;
+        }
+    }
+    d->var(i);
+    d->params[size_t(i)].nulo = -1;
+}
+
+void Comando::ligaInteiro(int i, qint64 v) { d->poeInteiro(i, v); }
+
+void Comando::ligaEscalado(int i, qint64 inteiro, int decimais)
+{
+    if (i < 0 || i >= int(d->params.size()))
+        return;
+    if (decimais < 0 || decimais > 18) {
+        d->var(i);
+        d->params[size_t(i)].recusa = QStringLiteral("Parameter %1: %2 decimals").arg(i + 1).arg(decimais);
+        d->params[size_t(i)].nulo = -1;
+        return;
+    }
+    // the engine converts the exact number to the parameter's type and scale
+    d->poeInt64(i, inteiro, short(-decimais));
+}
+
+void Comando::ligaReal(int i, double v)
+{
+    if (std::isnan(v))
+        return ligaNulo(i);
+    d->poeEscalado(i, v);
+}
+
+void Comando::ligaTexto(int i, const QString& v)
+{
+    if (v.isNull())
+        return ligaNulo(i);
+    d->poeTexto(i, Codifica(v));
+}
+
+void Comando::ligaMsecs(int i, qint64 msecs)
+{
+    qint64 t = 0;
+    // beyond every date the engine keeps: refused as it refuses one
+    if (__builtin_mul_overflow(msecs, qint64(10), &t))
+        return d->foraDaFaixa(i, QString::number(msecs), isc_datetime_range_exceeded);
+    d->poeDezMilesimos(i, t);
+}
+
+void Comando::ligaDezMilesimos(int i, qint64 dezMilesimos) { d->poeDezMilesimos(i, dezMilesimos); }
+
+void Comando::ligaUtf8(int i, const char* bytes, qsizetype n) { d->poeTexto(i, bytes, n); }
+
+void Comando::ligaDataHora(int i, const QDateTime& v)
+{
+    if (!v.isValid())
+        return ligaNulo(i);
+    ligaMsecs(i, (v.date().toJulianDay() - kJulianoDia0 - kDiaEpoca) * kMsDia + v.time().msecsSinceStartOfDay());
+}
+
+void Comando::liga(int i, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return ligaNulo(i);
+    switch (v.metaType().id()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar: return ligaInteiro(i, v.toLongLong());
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: return d->poeSemSinal(i, v.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: return ligaReal(i, v.toDouble());
+    case QMetaType::QDateTime: return ligaDataHora(i, v.toDateTime());
+    case QMetaType::QDate: return ligaDataHora(i, QDateTime(v.toDate(), QTime(0, 0)));
+    case QMetaType::QTime: {
+        const QTime t = v.toTime();
+        return t.isValid() ? ligaMsecs(i, (kDiaBase1899 - kDiaEpoca) * kMsDia + t.msecsSinceStartOfDay())
+                           : ligaNulo(i);
+    }
+    case QMetaType::QByteArray: return d->poeTexto(i, v.toByteArray());
+    default: return ligaTexto(i, v.toString());
+    }
+}
+
+void Comando::liga(const QString& nome, const QVariant& v)
+{
+    QString n = nome.toUpper();
+    if (n.startsWith(u':'))
+        n.remove(0, 1);
+    const auto it = d->nomes.constFind(n);
+    if (it == d->nomes.constEnd())
+        return;
+    for (int i : *it)
+        liga(i, v);
+}
+
+}  // namespace nativo
