@@ -280,6 +280,14 @@ void frmCnfRel::primeiraAtivacao()
     }
 }
 
+// The dialog hides as its base goes, after this body: the box that has the focus then
+// reports leaving it, and this dialog is no longer there to hear of it.
+frmCnfRel::~frmCnfRel()
+{
+    for (int i : {0, 1, 3})
+        disconnect(EdBox[size_t(i)], &QLineEdit::editingFinished, this, nullptr);
+}
+
 void frmCnfRel::saiDaCaixa(int i)
 {
     QSpinBox* s = Upd1[size_t(i)];

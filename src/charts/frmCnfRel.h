@@ -21,6 +21,7 @@ class frmCnfRel : public QDialog
     Q_OBJECT
 public:
     explicit frmCnfRel(QWidget* pai = nullptr);
+    ~frmCnfRel() override;
 
     OpcoesCnfRel opcoes;
 

@@ -296,11 +296,7 @@ void frmGrafCH2::ZeraDatas()
     EdBox4->setText(amanha.time().toString(kFormatoHora));
 }
 
-void frmGrafCH2::botExecutar_Click()
-{
-    modGeral::vgCancelar = false;
-    AtQuery();
-}
+void frmGrafCH2::botExecutar_Click() { AtQuery(); }
 
 void frmGrafCH2::AtQuery()
 {
@@ -363,10 +359,10 @@ void frmGrafCH2::MontaGraf()
         p->habilitaPrincipal(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     DevolveTela devolve{this};
+    // One row is read here: nothing to cancel, and a cancel another screen left set is not
+    // this one's.
     Tag = nav_.total() == 0 ? QStringLiteral("SD") : QString();
-    if (modGeral::vgCancelar) {
-        Tag = QStringLiteral("CL");
-    } else if (Tag.isEmpty()) {
+    if (Tag.isEmpty()) {
         std::vector<std::vector<double>> v;
         for (;;) {
             if (nav_.valores(colunas_, v))

@@ -52,7 +52,7 @@ public:
     QPushButton* botConfig;
     QToolButton* botExecutar;
 
-    // "SD" no row, "CL" cancelled, "1" drawn, empty while a row is drawn.
+    // "SD" no row, "1" drawn, empty while a row is drawn.
     QString Tag;
     const harmonicosMomento::Navegador& navegador() const { return nav_; }
 

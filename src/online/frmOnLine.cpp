@@ -3,6 +3,7 @@
 #include "platform/Caminhos.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "Banco.h"
 #include "Globais.h"
@@ -58,7 +59,11 @@ frmOnLine::frmOnLine(std::shared_ptr<ContextoLink> link, QWidget* pai, QSqlDatab
         m.LoadConsumo(db_, ciclo_->equip().codigo, Relogio::atual().hoje());
     };
     banco.salvaConsumo = [this](const MonitorMensal& m) { m.SaveConsumo(db_, ciclo_->equip().codigo); };
-    banco.guardaEquip = [this] { GuardaEquipamento(db_, *ciclo_); };
+    // Settings that did not go in are told, never taken for kept.
+    banco.guardaEquip = [this] {
+        if (!GuardaEquipamento(db_, *ciclo_))
+            Dialogos::atual().erro(TextoRes(21720));
+    };
     ciclo_ = std::make_unique<CicloOnLine>(
         porta_, porta_, Relogio::atual(), Dialogos::atual(),
         [this](const QString& ref, const QString& serie) { return CarregaDadosEquip(db_, ref, serie); }, this,
@@ -223,8 +228,9 @@ void frmOnLine::montaPaginas()
     upd2_ = new QSpinBox(p4);
     upd1_->setObjectName(QStringLiteral("Upd1(1)"));
     upd2_->setObjectName(QStringLiteral("Upd1(2)"));
+    // The contracts are stored in SMALLINT columns (EQUIP.DEM_PT, DEM_FPT).
     for (QSpinBox* s : {upd1_, upd2_})
-        s->setRange(1, 99999);
+        s->setRange(1, std::numeric_limits<qint16>::max());
     ckMonitor_ = new QCheckBox(TextoRes(20726), p4);
     consumoPonta_ = new QLabel(p4);
     consumoFora_ = new QLabel(p4);

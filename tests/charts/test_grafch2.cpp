@@ -75,6 +75,11 @@ protected:
         modGeral::vgSerieSel = QStringLiteral("H9");
         modGeral::vgDataMov = QDate(2024, 3, 1);
     }
+    void TearDown() override
+    {
+        modGeral::vgCancelar = false;
+        TesteComBanco::TearDown();
+    }
 
     std::unique_ptr<frmGrafCH2> abre()
     {
@@ -150,6 +155,20 @@ TEST_F(TelaCH2, EachMoveRedrawsTheBarsOfTheRowItLandsOn)
     t->botPrimeiro->click();
     EXPECT_EQ(t->navegador().posicao(), 1);
     EXPECT_DOUBLE_EQ(barra(*t, "Corrente R", 0), 1);
+}
+
+// A cancel an earlier run left set on another screen (a chart build cancelled) is not this
+// screen's: it opens on its first row's bars, and a move draws the row it lands on.
+TEST_F(TelaCH2, ACancelLeftSetElsewhereDoesNotEmptyTheChart)
+{
+    modGeral::vgCancelar = true;
+    auto t = abre();
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->Tag, QStringLiteral("1"));
+    EXPECT_DOUBLE_EQ(barra(*t, "Corrente S", 0), 2);
+    t->botProximo->click();
+    EXPECT_EQ(t->Tag, QStringLiteral("1"));
+    EXPECT_NEAR(barra(*t, "Corrente R", 1), 4.00, 1e-4);
 }
 
 TEST_F(TelaCH2, PeriodWithoutRowsAndReversedPeriod)

@@ -180,6 +180,8 @@ TEST_F(GraficoQualidade, LeituraAusenteNaoVaiAZero)
     EXPECT_DOUBLE_EQ(celula(*q.grafico(), 20, 1).valor, 128);
 }
 
+// The run's cancel request stops its reading: the rows read until then are drawn. The
+// next run, handed none, reads its rows to their end.
 TEST_F(GraficoQualidade, CancelarParaALeituraEDesenhaOLido)
 {
     frmGrafQuali q;
@@ -187,16 +189,37 @@ TEST_F(GraficoQualidade, CancelarParaALeituraEDesenhaOLido)
     q.vData1 = em(0, 0);
     q.vData2 = em(23, 59, 59);
     int lidas = 0;
-    q.rMov = [&lidas](Linha& l) {
+    bool pedido = false;
+    q.rMov = [&](Linha& l) {
         l = {em(6, 0).addSecs(600 * lidas), 127.0, 127.0, 127.0};
         if (++lidas == 2)
-            modGeral::vgCancelar = true;
+            pedido = true;
         return lidas <= 100;
     };
-    q.GeraGrafico();
+    q.GeraGrafico([&pedido] { return pedido; });
     EXPECT_EQ(lidas, 2);
     EXPECT_TRUE(celula(*q.grafico(), 152, 1).valida);
     EXPECT_FALSE(q.imagem().isNull());
+
+    q.rMov = de({{em(6, 0), 127.0, 127.0, 127.0}, {em(7, 0), 128.0, 128.0, 128.0}});
+    q.GeraGrafico();
+    EXPECT_DOUBLE_EQ(celula(*q.grafico(), 177, 1).valor, 128);  // 07:00
+}
+
+// A cancel left set by an earlier run of some other screen is not this run's: the chart
+// reads and draws every row.
+TEST_F(GraficoQualidade, CancelamentoDeAntesNaoEsvaziaOGrafico)
+{
+    frmGrafQuali q;
+    faixas127(q);
+    q.vData1 = em(0, 0);
+    q.vData2 = em(23, 59, 59);
+    q.rMov = de({{em(6, 0), 127.0, 127.0, 127.0}, {em(7, 0), 128.0, 128.0, 128.0}});
+    modGeral::vgCancelar = true;
+    q.GeraGrafico();
+    EXPECT_TRUE(celula(*q.grafico(), 152, 1).valida);
+    EXPECT_TRUE(celula(*q.grafico(), 177, 1).valida);  // 07:00
+    EXPECT_DOUBLE_EQ(celula(*q.grafico(), 177, 1).valor, 128);
 }
 
 TEST_F(GraficoQualidade, FiguraGravadaOndeOChamadorDiz)

@@ -1,9 +1,11 @@
 #pragma once
 // A simulated KM8530R with the consumption memory (serial ending "D"), its rings of 100
-// measurements, 30 occurrences and 20 harmonic waveforms of 16 samples starting where the
-// test says, filled from one start instant: periodic measurements every 15 min, an
-// occurrence every hour, the harmonics of R and r every two hours and a consumption record
-// every 15 min.
+// measurements, 30 occurrences and 20 harmonic waveforms starting where the test says,
+// filled from one start instant: periodic measurements every 15 min, an occurrence every
+// hour, the harmonics of R and r every two hours and a consumption record every 15 min.
+// Its firmware version (2.30 unless the test says) decides the samples of a harmonic
+// record: as many as the collection's model of it reads (the catalogue's long-wave
+// firmware, or the model row's CH_T_R of 16 the tests set).
 #include "MemoriaSimulada.h"
 #include "Registros.h"
 
@@ -11,6 +13,9 @@
 #include <QSet>
 
 struct MedidorConsumo {
+    // The samples of a harmonic record in the model's row (CH_T_R) the tests use.
+    static constexpr int kAmostrasLinha = 16;
+
     DispositivoSimulado dev{0, 1};
     MemoriaSimulada mem{dev};
     QDateTime inicio;
@@ -19,14 +24,18 @@ struct MedidorConsumo {
     QDateTime proximoHarm = inicio.addSecs(600);
     QDateTime proximoConsumo = inicio;
     int consumos = 0;
+    int amostras = kAmostrasLinha;  // per harmonic record
 
-    MedidorConsumo(const QDateTime& inicioRegistros, int medidasEI, int ocorrenciasEI, int harmonicosEI)
+    MedidorConsumo(const QDateTime& inicioRegistros, int medidasEI, int ocorrenciasEI, int harmonicosEI,
+                   const QString& versao = QStringLiteral("2.30"))
         : inicio(inicioRegistros)
     {
         dev.modelo = QStringLiteral("KM8530R");
+        dev.versao = versao;
+        amostras = Coleta::Modelo::De(dev.modelo, dev.serie, versao, false, kAmostrasLinha).nAmostras;
         mem.defineMedidas(medidasEI, 100);
         mem.defineOcorrencias(ocorrenciasEI, 30);
-        mem.defineHarmonicos(harmonicosEI, 20, 16);
+        mem.defineHarmonicos(harmonicosEI, 20, amostras);
         mem.defineConsumo();
         mem.defineFatos(220, 100, 1);
         gerador.tensaoNominal = 127;
@@ -46,7 +55,7 @@ struct MedidorConsumo {
             proximoEvento = proximoEvento.addSecs(3600);
         }
         for (int i = 0; i < n / 8; ++i) {
-            const auto ciclo = RegistroSimulado::Ciclo(16, {1000, 0, 100});
+            const auto ciclo = RegistroSimulado::Ciclo(amostras, {1000, 0, 100});
             mem.grava(AreaMemoria::Harmonicos, RegistroSimulado::Harmonico(proximoHarm, 'R', ciclo));
             mem.grava(AreaMemoria::Harmonicos, RegistroSimulado::Harmonico(proximoHarm, 'r', ciclo));
             proximoHarm = proximoHarm.addSecs(7200);

@@ -1,6 +1,5 @@
 #include "frmGrafQuali.h"
 
-#include "Globais.h"
 #include "Textos.h"
 
 #include <QFile>
@@ -43,7 +42,7 @@ frmGrafQuali::FonteLinhas frmGrafQuali::deQuery(QSqlQuery& q)
     };
 }
 
-void frmGrafQuali::GeraGrafico()
+void frmGrafQuali::GeraGrafico(const std::function<bool()>& cancelado)
 {
     // Points and seconds per point.
     const qint64 f = std::max<qint64>(0, vData1.secsTo(vData2) + 1);
@@ -103,7 +102,7 @@ void frmGrafQuali::GeraGrafico()
     QDateTime anterior;
     bool primeira = true;
     Linha l;
-    while (rMov && !modGeral::vgCancelar && rMov(l)) {
+    while (rMov && !(cancelado && cancelado()) && rMov(l)) {
         int p = int(std::nearbyint(double(vData1.secsTo(l.Data)) / a));
         p = std::clamp(p, 1, n);
         if (!primeira) {

@@ -40,9 +40,10 @@ public:
     int PrecSup1 = 0, PrecSup2 = 0;
     int CritSup1 = 0, CritSup2 = 0;
 
-    // Builds the chart from the rows and draws it into the picture. A cancel request
-    // (vgCancelar) stops the reading; the rows read so far are drawn.
-    void GeraGrafico();
+    // Builds the chart from the rows and draws it into the picture. The run's cancel
+    // request (none: the rows are read to their end), asked before each row, stops the
+    // reading; the rows read so far are drawn.
+    void GeraGrafico(const std::function<bool()>& cancelado = {});
 
     // The last picture (9750 × 3930 twips at 96 dpi).
     const QImage& imagem() const { return imagem_; }
