@@ -201,10 +201,8 @@ TEST_F(ExatidaoDados, CondicaoComNumeroForaDaFaixa)
 }
 
 // An unsigned 64-bit number past the signed range is refused like any other number past
-// its column. The native writer takes such a value through QVariant::toLongLong, which
-// wraps it: 2^64 - 1 is stored as -1 and 2^63 as -2^63. Disabled until the native layer
-// refuses it (src/data/nativo/Nativo.cpp, Comando::liga).
-TEST_F(ExatidaoDados, DISABLED_SemSinalForaDaFaixaRecusado)
+// its column, never wrapped (2^64 - 1 stored as -1, 2^63 as -2^63).
+TEST_F(ExatidaoDados, SemSinalForaDaFaixaRecusado)
 {
     for (const quint64 v : {std::numeric_limits<quint64>::max(), quint64(1) << 63}) {
         SCOPED_TRACE(v);
