@@ -254,6 +254,15 @@ bool Modelo::mede(const char* coluna) const
 }
 QString Modelo::eventoFalta() const { return linha() ? linha()->texto("EVEFALTA") : QString(); }
 QString Modelo::eventoRetorno() const { return linha() ? linha()->texto("EVERETORNO") : QString(); }
+QString Modelo::eventoInicio() const { return linha() ? linha()->texto("EVESTART").trimmed() : QString(); }
+QString Modelo::eventoFim() const { return linha() ? linha()->texto("EVEEND").trimmed() : QString(); }
+int Modelo::velocidade() const { return linha() ? linha()->inteiro("VELOC") : 0; }
+bool Modelo::alarmesProgramaveis() const { return linha() && linha()->inteiro("ALARMESP") != 0; }
+bool Modelo::ondaTensao() const { return linha() && linha()->inteiro("CH_T_MO") != 0; }
+bool Modelo::ondaCorrente() const { return linha() && linha()->inteiro("CH_C_MO") != 0; }
+int Modelo::amostrasTensao() const { return linha() ? linha()->inteiro("CH_T_M") : 0; }
+int Modelo::amostrasCorrente() const { return linha() ? linha()->inteiro("CH_C_M") : 0; }
+int Modelo::amostrasRegistro() const { return linha() ? linha()->inteiro("CH_T_R") : 0; }
 
 bool Modelo::integrador() const { return cap().integrador; }
 bool Modelo::varianteA(const QString& serie) const { return cap().varianteA && serie.endsWith(QLatin1Char('A')); }

@@ -176,6 +176,18 @@ public:
     // The occurrence codes of an outage and of the power's return, as the row holds them.
     QString eventoFalta() const;    // EVEFALTA
     QString eventoRetorno() const;  // EVERETORNO
+    // The occurrence codes that open and close a portable recording, blanks around dropped.
+    QString eventoInicio() const;   // EVESTART
+    QString eventoFim() const;      // EVEEND
+    int velocidade() const;         // VELOC: the link's rate index when the equipment names none
+    bool alarmesProgramaveis() const;  // ALARMESP
+    // Waves on line: the device gives them (CH_T_MO, CH_C_MO) in so many samples per
+    // cycle (CH_T_M, CH_C_M), voltage and current; samples per harmonic record (CH_T_R).
+    bool ondaTensao() const;
+    bool ondaCorrente() const;
+    int amostrasTensao() const;
+    int amostrasCorrente() const;
+    int amostrasRegistro() const;
 
     // Measurement and records.
     bool integrador() const;

@@ -223,3 +223,60 @@ TEST(CatalogoModelosBanco, Conexao_sem_anexo_le_a_cada_vez)
     }
     QSqlDatabase::removeDatabase(nome);
 }
+
+// What the device link, the on-line cycle and the programming read of a model come from
+// its row as the database holds it: a row changed in the database, one holding nothing
+// but its code, and a code with no row.
+TEST(CatalogoModelosBanco, Colunas_lidas_pelo_enlace)
+{
+    BancoTeste banco;
+    ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
+    Executa(banco.db(),
+            "UPDATE DET_EQUIP SET TIPOEQUIP=3, VELOC=5, SAIDAS=4, FASE=1, RELOGIO=0, PORTATIL=1, ALARMESP=1, "
+            "GRAND_EI=10, GRAND_QR=20, OCORRE_EI=30, OCORRE_QR=40, CH_EI=50, CH_QR=60, CH_T_M=128, CH_C_M=32, "
+            "CH_T_R=120, CH_T_MO=0, CH_C_MO=-1, EVESTART=' 7', EVEEND='8 ', DEMANDA='m', CONSUMOS='M', "
+            "EXC_KVAR='S', FALTA_KVAR=NULL WHERE REF='KM4100T'");
+    Executa(banco.db(), "INSERT INTO DET_EQUIP (REF) VALUES ('KMVAZIO')");
+    Modelos::Releia(banco.db());
+    const std::shared_ptr<const CatalogoModelos> c = Modelos::DoBanco(banco.db());
+
+    const Modelos::Modelo m = c->exato(QStringLiteral("KM4100T"));
+    ASSERT_NE(m.linha(), nullptr);
+    EXPECT_EQ(m.familia(), 3);
+    EXPECT_EQ(m.velocidade(), 5);
+    EXPECT_EQ(m.saidas(), 4);
+    EXPECT_EQ(m.fases(), 1);
+    EXPECT_FALSE(m.relogio());
+    EXPECT_TRUE(m.portatil());
+    EXPECT_TRUE(m.alarmesProgramaveis());
+    EXPECT_EQ(m.grandezas().inicio, 10);
+    EXPECT_EQ(m.grandezas().quantidade, 20);
+    EXPECT_EQ(m.ocorrencias().inicio, 30);
+    EXPECT_EQ(m.ocorrencias().quantidade, 40);
+    EXPECT_EQ(m.harmonicas().inicio, 50);
+    EXPECT_EQ(m.harmonicas().quantidade, 60);
+    EXPECT_EQ(m.amostrasTensao(), 128);
+    EXPECT_EQ(m.amostrasCorrente(), 32);
+    EXPECT_EQ(m.amostrasRegistro(), 120);
+    EXPECT_FALSE(m.ondaTensao());
+    EXPECT_TRUE(m.ondaCorrente());
+    EXPECT_EQ(m.eventoInicio(), QLatin1String("7"));
+    EXPECT_EQ(m.eventoFim(), QLatin1String("8"));
+    EXPECT_TRUE(m.mede("DEMANDA"));
+    EXPECT_TRUE(m.mede("CONSUMOS"));
+    EXPECT_FALSE(m.mede("EXC_KVAR"));
+    EXPECT_FALSE(m.mede("FALTA_KVAR"));
+
+    // nulls read as nothing; a code with no row has nothing either
+    for (const char* nome : {"KMVAZIO", "KMNENHUM"}) {
+        SCOPED_TRACE(nome);
+        const Modelos::Modelo v = c->exato(QString::fromLatin1(nome));
+        EXPECT_EQ(v.linha() != nullptr, QByteArray(nome) == "KMVAZIO");
+        EXPECT_EQ(v.familia() + v.velocidade() + v.saidas() + v.fases(), 0);
+        EXPECT_FALSE(v.relogio() || v.portatil() || v.alarmesProgramaveis() || v.ondaTensao() || v.ondaCorrente());
+        EXPECT_FALSE(v.grandezas().existe() || v.ocorrencias().existe() || v.harmonicas().existe());
+        EXPECT_EQ(v.amostrasTensao() + v.amostrasCorrente() + v.amostrasRegistro(), 0);
+        EXPECT_TRUE(v.eventoInicio().isEmpty() && v.eventoFim().isEmpty());
+        EXPECT_FALSE(v.mede("DEMANDA"));
+    }
+}
