@@ -4,6 +4,7 @@
 //  - storing the blocks of a download from the active server (goal >= 20,000 records/s),
 //    blocks of 7 measurement records answered at once.
 #include "BancoBench.h"
+#include "ModelosEquipamento.h"
 #include "PortaBench.h"
 #include "ColetaAutomatica.h"
 #include "ColetaModBus.h"
@@ -118,6 +119,7 @@ int main(int argc, char** argv)
 
     // Download: 8,001 measurement records in blocks of 7, answered without a wire.
     Executa(db, QStringLiteral("UPDATE DET_EQUIP SET GRAND_EI=0, GRAND_QR=8000 WHERE REF='KM8530R'"));
+    Modelos::Releia(db);
     QList<QByteArray> registros;
     GeradorMedidas g(7, QDateTime(QDate(2024, 1, 1), QTime(0, 0)), 900);
     for (int i = 0; i < 8001; ++i)

@@ -5,6 +5,7 @@
 #include "Cp1252.h"
 #include "Dialeto.h"
 #include "Dialogos.h"
+#include "ModelosEquipamento.h"
 #include "Nativo.h"
 #include "Periodos.h"
 #include "TabelasFixas.h"
@@ -1351,6 +1352,8 @@ bool Restauracao::Descompacta()
             break;
         ok = copiaLinhas(copia, t, {}, {}, {}, {}, false);
     }
+    // the copy may have brought model rows the database lacked
+    Modelos::Releia(banco_);
     copia.fecha();
     if (ok && cancelado())
         ok = false;

@@ -6,6 +6,7 @@
 #include "Configuracao.h"
 #include "Dialogos.h"
 #include "Globais.h"
+#include "ModelosEquipamento.h"
 #include "Relogio.h"
 #include "ServicosBanco.h"
 #include "Textos.h"
@@ -179,9 +180,9 @@ frmArqWiz::~frmArqWiz() = default;
 bool frmArqWiz::portatil() const
 {
     QSqlQuery q(modData::vgConexao());
-    q.prepare(QStringLiteral("SELECT D.PORTATIL FROM EQUIP E JOIN DET_EQUIP D ON D.REF=E.REF WHERE E.CODIGO=?"));
+    q.prepare(QStringLiteral("SELECT REF FROM EQUIP WHERE CODIGO=?"));
     q.addBindValue(cbEquip_->currentData());
-    return q.exec() && q.next() && q.value(0).toInt() == 1;
+    return q.exec() && q.next() && Modelos::Exato(q.value(0).toString()).portatil();
 }
 
 void frmArqWiz::listaEquip()

@@ -4,6 +4,7 @@
 #include "Caminhos.h"
 #include "Dialogos.h"
 #include "ImportacaoMDB.h"
+#include "ModelosEquipamento.h"
 #include "Textos.h"
 #include "TrataErro.h"
 
@@ -136,15 +137,15 @@ void frmImpMDB::escolheEquipamento(int indice)
     if (indice < 0)
         return;
     QSqlQuery q(modData::vgConexao());
-    q.prepare(QStringLiteral("SELECT E.REF,E.SERIE,E.LOCALIZACAO FROM EQUIP E JOIN DET_EQUIP D ON D.REF=E.REF"
-                             " WHERE E.CODIGO=?"));
+    q.prepare(QStringLiteral("SELECT REF,SERIE,LOCALIZACAO FROM EQUIP WHERE CODIGO=?"));
     q.addBindValue(cbEquip_->itemData(indice));
     if (!q.exec()) {
         DefineErro(1, q.lastError().text(), QString());
         TrataErro(QStringLiteral("frmImpMDB, cbEquip_Click"));
         return;
     }
-    if (!q.next()) {
+    // the equipment, and its model in the catalogue, may have gone since the list was read
+    if (!q.next() || !Modelos::Exato(q.value(0).toString()).linha()) {
         Dialogos::atual().erro(TextoRes(20608), TextoRes(44));
         done(QDialog::Rejected);
         return;

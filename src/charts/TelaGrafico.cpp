@@ -7,6 +7,7 @@
 #include "Equipamento.h"
 #include "FiltroGrafico.h"
 #include "Globais.h"
+#include "ModelosEquipamento.h"
 #include "Textos.h"
 #include "TrataErro.h"
 #include "data/edicao/CicloVida.h"
@@ -395,13 +396,16 @@ void TelaGrafico::carrega()
     q.setForwardOnly(true);
     // One join: equipment without a catalogue row are not listed.
     const bool ok = q.exec(QStringLiteral(
-        "SELECT E.REF, E.SERIE, E.CODIGO, E.LIGACAO, D.PORTATIL FROM EQUIP E JOIN DET_EQUIP D ON D.REF=E.REF "
+        "SELECT E.REF, E.SERIE, E.CODIGO, E.LIGACAO FROM EQUIP E JOIN DET_EQUIP D ON D.REF=E.REF "
         "ORDER BY E.REF, E.SERIE"));
     QSignalBlocker b(cbEquip);
     // The type: 1 portable, 7 delta, 8 star, 0 other.
     filtroGrafico::listaEquipamentos(cbEquip, q, ok, [](const QSqlQuery& q, QVariantMap& m) {
         const QString lig = q.value(3).toString().trimmed().toUpper();
-        const int tipo = NumInt(q.value(4)) != 0 ? 1 : lig == QLatin1String("D") ? 7 : lig == QLatin1String("Y") ? 8 : 0;
+        const int tipo = Modelos::Exato(q.value(0).toString()).portatil() ? 1
+                         : lig == QLatin1String("D")                       ? 7
+                         : lig == QLatin1String("Y")                       ? 8
+                                                                            : 0;
         m.insert(QStringLiteral("tipo"), tipo);
     });
     if (cbEquip->count() == 0) {
@@ -436,11 +440,10 @@ void TelaGrafico::cbEquip_Click()
     }
     modGeral::vgCodEquip = codigo;
     codEquip_ = codigo;
-    q.prepare(QStringLiteral("SELECT PORTATIL FROM DET_EQUIP WHERE REF=?"));
-    q.addBindValue(modelo_);
-    if (!q.exec() || !q.next())
+    const Modelos::Modelo modelo = Modelos::Exato(modelo_);
+    if (!modelo.linha())
         return;
-    portatil_ = NumInt(q.value(0)) != 0;
+    portatil_ = modelo.portatil();
     botCCal->setVisible(portatil_);
     modoColeta_ = portatil_;
     if (!portatil_)

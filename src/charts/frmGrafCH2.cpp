@@ -8,6 +8,7 @@
 #include "Equipamento.h"
 #include "FiltroGrafico.h"
 #include "Globais.h"
+#include "ModelosEquipamento.h"
 #include "TelaGrafico.h"
 #include "Textos.h"
 #include "TrataErro.h"
@@ -190,12 +191,11 @@ void frmGrafCH2::cbEquip_Click()
     } else {
         lbLocal->clear();
     }
-    q.prepare(QStringLiteral("SELECT PORTATIL, FASE FROM DET_EQUIP WHERE REF=?"));
-    q.addBindValue(modelo_);
-    if (!q.exec() || !q.next())
+    const Modelos::Modelo modelo = Modelos::Exato(modelo_);
+    if (!modelo.linha())
         return;
-    portatil_ = NumInt(q.value(0)) != 0;
-    fase_ = NumInt(q.value(1));
+    portatil_ = modelo.portatil();
+    fase_ = modelo.fases();
     modGeral::vgRefSel = modelo_;
     modGeral::vgSerieSel = serie_;
     cliente_.clear();

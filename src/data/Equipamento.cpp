@@ -65,14 +65,11 @@ bool EmBranco(const QString& s) { return s.trimmed().isEmpty(); }
 std::optional<OpcoesEquipamento> LeOpcoesEquipamento(const QString& ref, const QString& serie)
 {
     QSqlDatabase db = modData::vgConexao();
-    QSqlQuery modelo(db);
-    modelo.prepare(QStringLiteral("SELECT * FROM DET_EQUIP WHERE REF=?"));
-    modelo.addBindValue(ref);
-    if (!modelo.exec() || !modelo.next())
+    const Modelos::Modelo modelo = Modelos::DoBanco(db)->exato(ref);
+    if (!modelo.linha())
         return std::nullopt;
-    const QSqlRecord m = modelo.record();
     OpcoesEquipamento o;
-    o.tresFases = NumInt(m.value(QStringLiteral("FASE"))) == 3;
+    o.tresFases = modelo.fases() == 3;
 
     QSqlQuery equip(db);
     equip.prepare(QStringLiteral("SELECT * FROM EQUIP WHERE REF=? AND SERIE=?"));
@@ -89,14 +86,14 @@ std::optional<OpcoesEquipamento> LeOpcoesEquipamento(const QString& ref, const Q
                            : QStringLiteral("1000");
     o.initCH = std::max<qint16>(NumInt(campo("INITCH")), 3);
     o.vEstat = (campo("VESTAT").toString() + QString(19, u'0')).left(19);
-    o.eveFalta = m.value(QStringLiteral("EVEFALTA")).toString();
-    o.eveRetorno = m.value(QStringLiteral("EVERETORNO")).toString();
+    o.eveFalta = modelo.eventoFalta();
+    o.eveRetorno = modelo.eventoRetorno();
     o.integra = NumInt(campo("INTEGRA"));
     if (EmBranco(o.vFases))
         o.vFases = QStringLiteral("1111");
     if (EmBranco(o.vSelDem))
         o.vSelDem = QStringLiteral("1111");
-    if (o.tresFases || Modelos::Exato(ref).integrador())
+    if (o.tresFases || modelo.integrador())
         o.fatorX3 = 1;
     else
         o.fatorX3 = NumInt(campo("X3")) != 0 ? 3 : 1;

@@ -6,6 +6,7 @@
 #include "Dialeto.h"
 #include "Dialogos.h"
 #include "Globais.h"
+#include "ModelosEquipamento.h"
 #include "Textos.h"
 #include "TrataErro.h"
 #include "frmAdapta.h"
@@ -262,6 +263,11 @@ ResultadoAdaptacao ExecutaAdaptacao(QSqlDatabase db, const QString& caminhoScrip
     ResultadoAdaptacao r;
     r.versaoAlcancada = versaoBanco;
     auto& av = modData::avisos();
+    // the script writes the model rows: whatever part of it runs, the catalogue reads them anew
+    struct ReleModelos {
+        QSqlDatabase db;
+        ~ReleModelos() { Modelos::Releia(db); }
+    } releModelos{db};
     // Through a server each statement is followed by a pause, as it always was. The
     // embedded engine is this process on a local file: a statement's change is committed
     // when it returns and the next one sees it, and a new database comes out the same with

@@ -1,8 +1,12 @@
 #include "ModelosEquipamento.h"
 
+#include "Banco.h"
 #include "Estrutura.h"
+#include "Transacoes.h"
 
-#include <optional>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <mutex>
 
 namespace Modelos {
 
@@ -164,6 +168,14 @@ const Capacidades& Nenhuma()
     return c;
 }
 
+// A code as the database compares it: blanks at its end do not count.
+QString SemBrancosAoFim(QString s)
+{
+    while (s.endsWith(u' '))
+        s.chop(1);
+    return s;
+}
+
 }  // namespace
 
 int ComparaVersoes(const QString& a, const QString& b)
@@ -198,13 +210,25 @@ QString LinhaModelo::texto(const char* coluna) const { return campos.value(QLati
 struct Modelo::Ficha {
     QString codigo;
     Capacidades cap;
-    std::optional<LinhaModelo> linha;
 };
+
+const QHash<QString, Modelo::Ficha>& CatalogoModelos::Fichas()
+{
+    static const QHash<QString, Modelo::Ficha> f = [] {
+        QHash<QString, Modelo::Ficha> r;
+        for (const auto& [codigo, c] : Tabela())
+            r.insert(QLatin1String(codigo), Modelo::Ficha{QLatin1String(codigo), c});
+        return r;
+    }();
+    return f;
+}
 
 const Capacidades& Modelo::cap() const { return ficha_ ? ficha_->cap : Nenhuma(); }
 
-QString Modelo::codigo() const { return ficha_ ? ficha_->codigo : QString(); }
-const LinhaModelo* Modelo::linha() const { return ficha_ && ficha_->linha ? &*ficha_->linha : nullptr; }
+QString Modelo::codigo() const
+{
+    return ficha_ ? ficha_->codigo : linha_ ? SemBrancosAoFim(linha_->ref) : QString();
+}
 
 int Modelo::familia() const { return linha() ? linha()->inteiro("TIPOEQUIP") : 0; }
 int Modelo::fases() const { return linha() ? linha()->inteiro("FASE") : 0; }
@@ -228,6 +252,17 @@ bool Modelo::mede(const char* coluna) const
 {
     return linha() && linha()->texto(coluna).trimmed().toUpper() == QLatin1String("M");
 }
+QString Modelo::eventoFalta() const { return linha() ? linha()->texto("EVEFALTA") : QString(); }
+QString Modelo::eventoRetorno() const { return linha() ? linha()->texto("EVERETORNO") : QString(); }
+QString Modelo::eventoInicio() const { return linha() ? linha()->texto("EVESTART").trimmed() : QString(); }
+QString Modelo::eventoFim() const { return linha() ? linha()->texto("EVEEND").trimmed() : QString(); }
+int Modelo::velocidade() const { return linha() ? linha()->inteiro("VELOC") : 0; }
+bool Modelo::alarmesProgramaveis() const { return linha() && linha()->inteiro("ALARMESP") != 0; }
+bool Modelo::ondaTensao() const { return linha() && linha()->inteiro("CH_T_MO") != 0; }
+bool Modelo::ondaCorrente() const { return linha() && linha()->inteiro("CH_C_MO") != 0; }
+int Modelo::amostrasTensao() const { return linha() ? linha()->inteiro("CH_T_M") : 0; }
+int Modelo::amostrasCorrente() const { return linha() ? linha()->inteiro("CH_C_M") : 0; }
+int Modelo::amostrasRegistro() const { return linha() ? linha()->inteiro("CH_T_R") : 0; }
 
 bool Modelo::integrador() const { return cap().integrador; }
 bool Modelo::varianteA(const QString& serie) const { return cap().varianteA && serie.endsWith(QLatin1Char('A')); }
@@ -360,37 +395,69 @@ QList<LinhaModelo> CatalogoModelos::LinhasDoScript(const QByteArray& script)
     return r;
 }
 
-CatalogoModelos::CatalogoModelos() : series_(Series())
+QList<LinhaModelo> CatalogoModelos::LinhasDoBanco(const QSqlDatabase& db, QSqlError* erro)
 {
-    auto ficha = [this](const QString& codigo) {
-        if (const Modelo::Ficha* f = porCodigo_.value(codigo))
-            return const_cast<Modelo::Ficha*>(f);
-        fichas_.push_back(std::make_unique<Modelo::Ficha>());
-        Modelo::Ficha* f = fichas_.back().get();
-        f->codigo = codigo;
-        porCodigo_.insert(codigo, f);
-        ordem_.append(codigo);
-        return f;
+    QList<LinhaModelo> r;
+    if (!db.isValid() || !db.isOpen()) {
+        if (erro)
+            *erro = QSqlError(QString(), QStringLiteral("the database is not open"), QSqlError::ConnectionError);
+        return {};
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT * FROM DET_EQUIP ORDER BY REF"))) {
+        if (erro)
+            *erro = q.lastError();
+        return {};
+    }
+    while (q.next()) {
+        const QSqlRecord rec = q.record();
+        LinhaModelo l;
+        for (int i = 0; i < rec.count(); ++i)
+            l.campos.insert(rec.fieldName(i).toUpper(), rec.value(i));
+        l.ref = l.texto("REF");
+        r << l;
+    }
+    if (q.lastError().isValid()) {
+        if (erro)
+            *erro = q.lastError();
+        return {};
+    }
+    return r;
+}
+
+CatalogoModelos::CatalogoModelos(const QList<LinhaModelo>& linhas, const QSqlError& erro) : erro_(erro)
+{
+    auto acrescenta = [this](const QString& codigo) {
+        if (!ordem_.contains(codigo))
+            ordem_.append(codigo);
     };
-    for (const LinhaModelo& l : LinhasDoScript(ScriptEstruturaEmbutido()))
-        ficha(l.ref)->linha = l;
-    for (const auto& [codigo, c] : Tabela())
-        ficha(QLatin1String(codigo))->cap = c;
+    for (const LinhaModelo& l : linhas) {
+        const QString codigo = SemBrancosAoFim(l.ref);
+        if (linhas_.contains(codigo))
+            continue;  // the table's key takes one row per code
+        linhas_.insert(codigo, std::make_shared<const LinhaModelo>(l));
+        acrescenta(codigo);
+    }
+    for (const auto& par : Tabela())
+        acrescenta(QLatin1String(par.first));
 }
 
 CatalogoModelos::~CatalogoModelos() = default;
 
 const CatalogoModelos& CatalogoModelos::padrao()
 {
-    static const CatalogoModelos c;
+    static const CatalogoModelos c(LinhasDoScript(ScriptEstruturaEmbutido()));
     return c;
 }
 
-Modelo CatalogoModelos::monta(const Modelo::Ficha* f, const QString& nome) const
+Modelo CatalogoModelos::monta(const QString& codigo, const QString& nome) const
 {
     Modelo m;
-    m.ficha_ = f;
-    for (const Serie& s : series_) {
+    const auto f = Fichas().constFind(codigo);
+    m.ficha_ = f != Fichas().cend() ? &*f : nullptr;
+    m.linha_ = linhas_.value(SemBrancosAoFim(codigo));
+    for (const Serie& s : Series()) {
         if (!m.serie_ && ConferePadrao(nome, s.padrao))
             m.serie_ = &s;
         if (!m.serieCalibrador_ && s.escala.existe() && ConfereInicioFim(nome, s.padrao))
@@ -399,15 +466,9 @@ Modelo CatalogoModelos::monta(const Modelo::Ficha* f, const QString& nome) const
     return m;
 }
 
-Modelo CatalogoModelos::exato(const QString& nome) const { return monta(porCodigo_.value(nome), nome); }
+Modelo CatalogoModelos::exato(const QString& nome) const { return monta(nome, nome); }
 
-Modelo CatalogoModelos::pelosSete(const QString& nome) const
-{
-    QString codigo = nome.left(7);
-    while (codigo.endsWith(u' '))
-        codigo.chop(1);
-    return monta(porCodigo_.value(codigo), nome);
-}
+Modelo CatalogoModelos::pelosSete(const QString& nome) const { return monta(SemBrancosAoFim(nome.left(7)), nome); }
 
 QStringList CatalogoModelos::codigos() const { return ordem_; }
 
@@ -420,7 +481,7 @@ QStringList CatalogoModelos::codigos(const std::function<bool(const Modelo&)>& p
     return r;
 }
 
-const QList<Serie>& CatalogoModelos::series() const { return series_; }
+const QList<Serie>& CatalogoModelos::series() const { return Series(); }
 
 QString CatalogoModelos::listaSQL(const std::function<bool(const Modelo&)>& pergunta) const
 {
@@ -430,5 +491,66 @@ QString CatalogoModelos::listaSQL(const std::function<bool(const Modelo&)>& perg
     // an empty IN () is no SQL: a code no model has
     return QLatin1Char('(') + (r.isEmpty() ? QStringLiteral("''") : r.join(QLatin1Char(','))) + QLatin1Char(')');
 }
+
+namespace {
+
+// The catalogue of each connection (by its name) and the attachment its rows were read on.
+struct CatalogoLido {
+    quint64 anexo = 0;
+    std::shared_ptr<const CatalogoModelos> catalogo;
+};
+std::mutex mutexLidos;
+QHash<QString, CatalogoLido>& Lidos()
+{
+    static QHash<QString, CatalogoLido> h;
+    return h;
+}
+
+std::shared_ptr<const CatalogoModelos> Le(const QSqlDatabase& db)
+{
+    QSqlError erro;
+    const QList<LinhaModelo> linhas = CatalogoModelos::LinhasDoBanco(db, &erro);
+    return std::make_shared<const CatalogoModelos>(linhas, erro);
+}
+
+}  // namespace
+
+std::shared_ptr<const CatalogoModelos> DoBanco(const QSqlDatabase& db)
+{
+    // a new attachment (the connection opened again, on this file or another) reads anew
+    const quint64 anexo = modData::AnexoDaConexao(db);
+    if (anexo == 0)
+        return Le(db);
+    const QString nome = db.connectionName();
+    {
+        std::lock_guard<std::mutex> trava(mutexLidos);
+        const auto i = Lidos().constFind(nome);
+        if (i != Lidos().cend() && i->anexo == anexo)
+            return i->catalogo;
+    }
+    std::shared_ptr<const CatalogoModelos> c = Le(db);
+    std::lock_guard<std::mutex> trava(mutexLidos);
+    Lidos().insert(nome, CatalogoLido{anexo, c});
+    return c;
+}
+
+void Releia(const QSqlDatabase& db)
+{
+    std::lock_guard<std::mutex> trava(mutexLidos);
+    Lidos().remove(db.connectionName());
+}
+
+std::shared_ptr<const CatalogoModelos> DoPrograma()
+{
+    const QSqlDatabase db = modData::vgConexao();
+    if (db.isValid() && db.isOpen())
+        return DoBanco(db);
+    // the static catalogue is never freed: a pointer that owns nothing
+    return std::shared_ptr<const CatalogoModelos>(std::shared_ptr<const CatalogoModelos>(), &CatalogoModelos::padrao());
+}
+
+Modelo Exato(const QString& nome) { return DoPrograma()->exato(nome); }
+
+Modelo PelosSete(const QString& nome) { return DoPrograma()->pelosSete(nome); }
 
 }  // namespace Modelos

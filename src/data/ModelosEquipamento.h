@@ -1,19 +1,28 @@
 #pragma once
 // The device-model catalogue: what each model of the maker is and has, asked by every
-// subsystem instead of comparing model names. A model is its row of the model table
-// (DET_EQUIP as the structure script ships it: protocol family, clock, phases, outputs,
-// memory areas, measured quantities) and its capabilities, the facts the row does not
-// hold (ModelosEquipamento.cpp, one line per model). Firmware series that the code names by
-// a pattern ("KM41??T", "KM85??R", codes beginning "KM4800") answer for names outside the
+// subsystem instead of comparing model names or reading the model table. A model is its
+// row of the model table (DET_EQUIP: protocol family, clock, phases, outputs, memory
+// areas, measured quantities) and its capabilities, the facts the row does not hold
+// (ModelosEquipamento.cpp, one line per model). Firmware series that the code names by a
+// pattern ("KM41??T", "KM85??R", codes beginning "KM4800") answer for names outside the
 // rows too.
+//
+// The rows are the open database's: an older database, an adapted or a restored one may
+// hold other rows than the structure script ships (a model missing, another column), and
+// the program follows the database it works on. The catalogue of a database reads its rows
+// once, at the first question after the connection attached, and keeps them until the
+// connection attaches again or the program writes the rows (Releia). With no database
+// open the program's catalogue answers with the rows the structure script ships.
 //
 // A stored name finds its model in one of two ways, as each rule was written: Exato (the
 // whole name is the model's code) or PelosSete (the name's first seven characters, blanks
 // after them dropped, are the code: "KM7300CF" is a KM7300C). An unknown name gives a
-// model that has none of the capabilities (only its series', when its name has one).
-// Build once, ask once per equipment: the catalogue is read on first use and kept.
+// model that has none of the capabilities (only its series', when its name has one). The
+// row is found as the database compares the code: blanks at its end do not count.
 #include <QHash>
 #include <QList>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -55,7 +64,8 @@ struct FormaProgramacao {
 // The probe table of a portable meter by its firmware.
 enum class PonteiraPortatil { Nenhuma, Fixa, PorTabela };
 
-// The model's row as the structure script ships it: column name (upper case) → value.
+// The model's row as a database holds it or the structure script ships it: column name
+// (upper case) → value (null where the row holds none).
 struct LinhaModelo {
     QString ref;
     QHash<QString, QVariant> campos;
@@ -144,13 +154,15 @@ class Modelo
 public:
     Modelo() = default;
 
-    bool conhecido() const { return ficha_ != nullptr; }
+    // The name is a model: it has capabilities or a row.
+    bool conhecido() const { return ficha_ != nullptr || linha_ != nullptr; }
     // The catalogue's code; empty for an unknown name.
     QString codigo() const;
-    // The shipped row; null for an unknown name or a model without one.
-    const LinhaModelo* linha() const;
+    // The model's row in the catalogue's rows; null for an unknown name or a model the
+    // database holds no row of.
+    const LinhaModelo* linha() const { return linha_.get(); }
 
-    // From the row (0 / false without one).
+    // From the row (0 / false / empty without one, or where the row holds null).
     int familia() const;          // TIPOEQUIP: protocol family 0 to 3
     int fases() const;            // FASE
     bool portatil() const;
@@ -161,6 +173,21 @@ public:
     AreaMemoria ocorrencias() const;
     AreaMemoria harmonicas() const;
     bool mede(const char* coluna) const;  // DEMANDA, CONSUMOS, EXC_KVAR, FALTA_KVAR = "M"
+    // The occurrence codes of an outage and of the power's return, as the row holds them.
+    QString eventoFalta() const;    // EVEFALTA
+    QString eventoRetorno() const;  // EVERETORNO
+    // The occurrence codes that open and close a portable recording, blanks around dropped.
+    QString eventoInicio() const;   // EVESTART
+    QString eventoFim() const;      // EVEEND
+    int velocidade() const;         // VELOC: the link's rate index when the equipment names none
+    bool alarmesProgramaveis() const;  // ALARMESP
+    // Waves on line: the device gives them (CH_T_MO, CH_C_MO) in so many samples per
+    // cycle (CH_T_M, CH_C_M), voltage and current; samples per harmonic record (CH_T_R).
+    bool ondaTensao() const;
+    bool ondaCorrente() const;
+    int amostrasTensao() const;
+    int amostrasCorrente() const;
+    int amostrasRegistro() const;
 
     // Measurement and records.
     bool integrador() const;
@@ -216,22 +243,27 @@ public:
 private:
     friend class CatalogoModelos;
     struct Ficha;
-    const Ficha* ficha_ = nullptr;
-    const Serie* serie_ = nullptr;            // by the pattern over the first characters
-    const Serie* serieCalibrador_ = nullptr;  // by the first four characters and the last
+    const Ficha* ficha_ = nullptr;              // the capabilities, by the code; kept for the program's life
+    std::shared_ptr<const LinhaModelo> linha_;  // outlives a catalogue read again meanwhile
+    const Serie* serie_ = nullptr;              // by the pattern over the first characters
+    const Serie* serieCalibrador_ = nullptr;    // by the first four characters and the last
     const Capacidades& cap() const;
 };
 
 class CatalogoModelos
 {
 public:
-    // The program's catalogue, built on first use.
+    // The rows the structure script ships (the program carries a copy), built on first use.
     static const CatalogoModelos& padrao();
+
+    // A catalogue over these rows; erro: why the rows could not be read (none then).
+    explicit CatalogoModelos(const QList<LinhaModelo>& linhas, const QSqlError& erro = {});
 
     Modelo exato(const QString& nome) const;
     Modelo pelosSete(const QString& nome) const;
 
-    // Every model's code, in the rows' order.
+    // Every model's code: the rows' codes in their order, then those of the capabilities
+    // with no row.
     QStringList codigos() const;
     // The codes of the models that answer yes (for a SQL list of bound values).
     QStringList codigos(const std::function<bool(const Modelo&)>& pergunta) const;
@@ -239,27 +271,41 @@ public:
     // Those codes as a SQL list of literals, "('KM8510T','KM4800T')", for filters kept as
     // constant text: the codes are the program's own, never outside input.
     QString listaSQL(const std::function<bool(const Modelo&)>& pergunta) const;
+    // Why the rows could not be read; no error when they were.
+    const QSqlError& erro() const { return erro_; }
 
     // The capabilities as written, by code; the rows of the structure script, by code.
     static const QList<QPair<const char*, Capacidades>>& TabelaCapacidades();
     static QList<LinhaModelo> LinhasDoScript(const QByteArray& script);
+    // The rows of a database's model table, ordered by code.
+    static QList<LinhaModelo> LinhasDoBanco(const QSqlDatabase& db, QSqlError* erro);
 
     ~CatalogoModelos();
     CatalogoModelos(const CatalogoModelos&) = delete;
     CatalogoModelos& operator=(const CatalogoModelos&) = delete;
 
 private:
-    CatalogoModelos();
-    Modelo monta(const Modelo::Ficha* f, const QString& nome) const;
-    std::vector<std::unique_ptr<Modelo::Ficha>> fichas_;
+    // The capabilities by code, built once and kept: every model points into them.
+    static const QHash<QString, Modelo::Ficha>& Fichas();
+    Modelo monta(const QString& codigo, const QString& nome) const;
     QList<QString> ordem_;
-    QHash<QString, const Modelo::Ficha*> porCodigo_;
-    QList<Serie> series_;
+    QHash<QString, std::shared_ptr<const LinhaModelo>> linhas_;  // by code, blanks at its end dropped
+    QSqlError erro_;
 };
 
-// The whole name is the model's code.
-inline Modelo Exato(const QString& nome) { return CatalogoModelos::padrao().exato(nome); }
+// The catalogue of the rows db holds, read at the first question after the connection
+// attached (again after Releia); a connection that is not an open Firebird one is read at
+// every call.
+std::shared_ptr<const CatalogoModelos> DoBanco(const QSqlDatabase& db);
+// The program wrote db's model rows (or a test did): the next question reads them again.
+void Releia(const QSqlDatabase& db);
+// The program's catalogue: the main connection's rows while it is open, the shipped rows
+// otherwise.
+std::shared_ptr<const CatalogoModelos> DoPrograma();
+
+// The whole name is the model's code (in the program's catalogue).
+Modelo Exato(const QString& nome);
 // The name's first seven characters, blanks after them dropped, are the model's code.
-inline Modelo PelosSete(const QString& nome) { return CatalogoModelos::padrao().pelosSete(nome); }
+Modelo PelosSete(const QString& nome);
 
 }  // namespace Modelos

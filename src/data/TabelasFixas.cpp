@@ -3,6 +3,7 @@
 #include "Banco.h"
 #include "Dialeto.h"
 #include "Globais.h"
+#include "ModelosEquipamento.h"
 #include "TrataErro.h"
 
 #include <QHash>
@@ -323,6 +324,7 @@ void CorrigeBanco(QSqlDatabase db, const QString& versao, bool reservado)
         q.addBindValue(padrao.metaType().id() == QMetaType::QString ? QVariant(QStringLiteral("")) : padrao);
         ExecutaOuLanca(q);
     }
+    Modelos::Releia(db);
     QSqlQuery q(db);
     for (const char* c : {"GERAC_R", "GERAC_S", "GERAC_T"}) {
         if (!tem("MEDIDAS"))

@@ -2,9 +2,13 @@
 
 #include "Configuracao.h"
 
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QVariant>
 #include <algorithm>
 #include <atomic>
 #include <cstdarg>
+#include <cstring>
 #include <dlfcn.h>
 #include <ibase.h>
 #include <mutex>
@@ -28,13 +32,15 @@ struct ElementoTransacao {
 // place, which is the driver's own (QSqlDatabase::transaction()): a statement's own
 // transaction is begun on a copy of the handle. The driver's transaction is forgotten
 // when it commits or rolls back, as the driver forgets it, and the entry when the
-// attachment detaches. The list is never destroyed: a driver may detach after the other
-// statics ended.
+// attachment detaches. Each attachment gets a number of its own (numero). The list is never
+// destroyed: a driver may detach after the other statics ended.
 struct AnexoConhecido {
     const isc_db_handle* local;
     isc_db_handle banco;
     isc_tr_handle transacao;
+    quint64 numero;
 };
+std::atomic<quint64> ultimoAnexo{0};
 std::mutex mutexAnexos;
 std::vector<AnexoConhecido>& anexos()
 {
@@ -78,6 +84,25 @@ quint32 TransacaoDoDriver(quint32 anexo)
 }
 
 void AoDesanexar(void (*aviso)(quint32 anexo)) { avisoDesanexo = aviso; }
+
+quint64 AnexoDaConexao(const QSqlDatabase& db)
+{
+    if (!db.isValid() || !db.isOpen() || !db.driver() || db.driverName() != QLatin1String("QIBASE"))
+        return 0;
+    // the driver hands its attachment as the handle's plain number
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || h.metaType().sizeOf() != sizeof(isc_db_handle))
+        return 0;
+    isc_db_handle banco = 0;
+    std::memcpy(&banco, h.constData(), sizeof banco);
+    if (banco == 0)
+        return 0;
+    std::lock_guard<std::mutex> trava(mutexAnexos);
+    for (const AnexoConhecido& a : anexos())
+        if (a.banco == banco)
+            return a.numero;
+    return 0;
+}
 
 void DefineEsperaBloqueio(int segundos) { espera = std::max(1, segundos); }
 
@@ -161,7 +186,7 @@ extern "C" ISC_STATUS isc_attach_database(ISC_STATUS* situacao, short tamanho, c
         v.erase(std::remove_if(v.begin(), v.end(),
                                [banco, novo](const AnexoConhecido& a) { return a.local == banco || a.banco == novo; }),
                 v.end());
-        v.push_back({banco, novo, 0});
+        v.push_back({banco, novo, 0, ++ultimoAnexo});
     }
     return r;
 }

@@ -9,6 +9,8 @@
 // costs at most that wait and the statement then fails as a lock conflict.
 #include <QtGlobal>
 
+class QSqlDatabase;
+
 namespace modData {
 
 // Seconds a statement waits for a locked row (at least 1). The engine counts whole
@@ -30,5 +32,9 @@ quint32 TransacaoDoDriver(quint32 anexo);
 // program's own statements on it can end their transactions (the engine refuses to
 // detach an attachment with any open). One at a time; nullptr for none.
 void AoDesanexar(void (*aviso)(quint32 anexo));
+// The number of the attachment an open Firebird connection holds: given to that attachment
+// alone and never again in the process (a handle's value may come back after a detach), so
+// it tells a connection opened anew. 0 for a connection that is closed or not Firebird's.
+quint64 AnexoDaConexao(const QSqlDatabase& db);
 
 }  // namespace modData

@@ -62,32 +62,23 @@ std::optional<DadosEquip> CarregaDadosEquip(QSqlDatabase db, const QString& ref,
     e.integra = q.value(11).toInt();
     e.x3 = q.value(12).toInt() != 0;
 
-    QSqlQuery d(db);
-    d.prepare(QStringLiteral("SELECT TIPOEQUIP, VELOC, SAIDAS, CH_T_M, CH_T_MO, CH_C_M, CH_C_MO, RELOGIO, FASE, "
-                             "PORTATIL, CONSUMOS, DEMANDA, FALTA_KVAR, EXC_KVAR FROM DET_EQUIP WHERE REF = :r"));
-    d.bindValue(QStringLiteral(":r"), ref);
-    if (!d.exec() || !d.next())
+    const Modelos::Modelo m = Modelos::DoBanco(db)->exato(ref);
+    if (!m.linha())
         return std::nullopt;
-    const auto sim = [&d](int i) {
-        const QVariant v = d.value(i);
-        const QString t = v.toString().trimmed().toUpper();
-        return t == QLatin1String("S") || t == QLatin1String("M") || t == QLatin1String("-1") || v.toInt() != 0;
-    };
-    const auto medido = [&d](int i) { return d.value(i).toString().trimmed().toUpper() == QLatin1String("M"); };
-    e.tipoEquip = d.value(0).toInt();
-    e.veloc = d.value(1).toInt();
-    e.saidas = d.value(2).toInt();
-    e.chTM = d.value(3).toInt();
-    e.chTMO = sim(4);
-    e.chCM = d.value(5).toInt();
-    e.chCMO = sim(6);
-    e.relogio = sim(7);
-    e.fase = d.value(8).toInt();
-    e.portatil = sim(9);
-    e.consumos = medido(10);
-    e.demanda = medido(11);
-    e.faltaKvar = medido(12);
-    e.excKvar = medido(13);
+    e.tipoEquip = m.familia();
+    e.veloc = m.velocidade();
+    e.saidas = m.saidas();
+    e.chTM = m.amostrasTensao();
+    e.chTMO = m.ondaTensao();
+    e.chCM = m.amostrasCorrente();
+    e.chCMO = m.ondaCorrente();
+    e.relogio = m.relogio();
+    e.fase = m.fases();
+    e.portatil = m.portatil();
+    e.consumos = m.mede("CONSUMOS");
+    e.demanda = m.mede("DEMANDA");
+    e.faltaKvar = m.mede("FALTA_KVAR");
+    e.excKvar = m.mede("EXC_KVAR");
     return e;
 }
 

@@ -92,13 +92,15 @@ std::vector<EquipPainel> CarregaEquipPainel(QSqlDatabase db, TipoPainel tipo, in
               .arg(modelos.listaSQL([](const Modelos::Modelo& m) { return m.painelConsumo(); }))
         : QStringLiteral("E.COD_INSTALA=? AND D.TIPOEQUIP<>1 AND E.REF IN %1")
               .arg(modelos.listaSQL([](const Modelos::Modelo& m) { return m.entradasDigitais() > 0; }));
-    // One row per device even when it has several position rows.
+    // One row per device even when it has several position rows. The join only picks the
+    // devices; what their model is the catalogue says.
     const QString sql = QStringLiteral("SELECT E.CODIGO,E.REF,E.SERIE,E.TAXA,E.LOCALIZACAO,E.MEIO,E.ENDER,E.IP,E.PORTA,"
-                                       "D.VELOC,D.RELOGIO,D.TIPOEQUIP,E.DESC_ED1,E.DESC_ED2,E.DESC_ED3,E.DESC_ED4,%1 "
+                                       "E.DESC_ED1,E.DESC_ED2,E.DESC_ED3,E.DESC_ED4,%1 "
                                        "FROM EQUIP E INNER JOIN DET_EQUIP D ON E.REF=D.REF "
                                        "WHERE %2 ORDER BY E.COLETA_AUTO DESC,E.REF ASC,E.SERIE ASC")
                             .arg(dia, filtro);
     std::vector<EquipPainel> r;
+    const std::shared_ptr<const Modelos::CatalogoModelos> catalogo = Modelos::DoBanco(db);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.prepare(sql);
@@ -118,12 +120,13 @@ std::vector<EquipPainel> CarregaEquipPainel(QSqlDatabase db, TipoPainel tipo, in
         e.ender = Inteiro(q.value(6));
         e.ip = Texto(q.value(7));
         e.porta = Inteiro(q.value(8));
-        e.veloc = Inteiro(q.value(9));
-        e.relogio = Inteiro(q.value(10)) != 0;
-        e.tipoEquip = Inteiro(q.value(11));
+        const Modelos::Modelo modelo = catalogo->exato(q.value(1).toString());
+        e.veloc = modelo.velocidade();
+        e.relogio = modelo.relogio();
+        e.tipoEquip = modelo.familia();
         for (int k = 0; k < 4; ++k)
-            e.descEd[std::size_t(k)] = Texto(q.value(12 + k));
-        e.dia = DiaEquip::DoBanco(q.value(16), {q.value(17), q.value(18), q.value(19), q.value(20)});
+            e.descEd[std::size_t(k)] = Texto(q.value(9 + k));
+        e.dia = DiaEquip::DoBanco(q.value(13), {q.value(14), q.value(15), q.value(16), q.value(17)});
         r.push_back(std::move(e));
     }
     return r;

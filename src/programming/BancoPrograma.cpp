@@ -3,6 +3,7 @@
 #include "Conversoes.h"
 #include "FormaModelo.h"
 #include "Gravacao.h"
+#include "ModelosEquipamento.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -80,10 +81,8 @@ std::optional<SelecaoEquip> LeSelecaoEquip(const QSqlDatabase& db, int codigo)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT E.REF, E.SERIE, E.MEIO, E.IP, E.ENDER, E.PORTA, D.TIPOEQUIP, D.SAIDAS, "
-                                  "D.RELOGIO, D.ALARMESP, D.PORTATIL, E.TAXA, D.VELOC, E.LOCALIZACAO "
-                                  "FROM EQUIP E LEFT JOIN DET_EQUIP D "
-                                  "ON D.REF = E.REF WHERE E.CODIGO = ?")))
+    if (!q.prepare(QStringLiteral("SELECT E.REF, E.SERIE, E.MEIO, E.IP, E.ENDER, E.PORTA, E.TAXA, E.LOCALIZACAO "
+                                  "FROM EQUIP E WHERE E.CODIGO = ?")))
         return std::nullopt;
     q.addBindValue(codigo);
     if (!q.exec() || !q.next())
@@ -95,14 +94,17 @@ std::optional<SelecaoEquip> LeSelecaoEquip(const QSqlDatabase& db, int codigo)
     s.ip = Texto(q.value(3));
     s.ender = q.value(4).isNull() ? 1 : q.value(4).toInt();
     s.porta = q.value(5).toInt();
-    s.tipoEquip = q.value(6).toInt();
-    s.saidas = q.value(7).toInt();
-    s.relogio = q.value(8).toInt() != 0;
-    s.alarmesp = q.value(9).toInt() != 0;
-    s.portatil = q.value(10).toInt() != 0;
+    // A model the catalogue holds no row of has none of its switches.
+    const Modelos::Modelo m =
+        q.value(0).isNull() ? Modelos::Modelo() : Modelos::DoBanco(db)->exato(q.value(0).toString());
+    s.tipoEquip = m.familia();
+    s.saidas = m.saidas();
+    s.relogio = m.relogio();
+    s.alarmesp = m.alarmesProgramaveis();
+    s.portatil = m.portatil();
     // The equipment's own rate, else its model's.
-    s.velocidade = q.value(11).toInt() != 0 ? q.value(11).toInt() : q.value(12).toInt();
-    s.localizacao = Texto(q.value(13));
+    s.velocidade = q.value(6).toInt() != 0 ? q.value(6).toInt() : m.velocidade();
+    s.localizacao = Texto(q.value(7));
     return s;
 }
 

@@ -35,8 +35,8 @@ struct EntradaEquip {
 // in one query.
 QList<EntradaEquip> ListaEquipamentos(const QSqlDatabase& db);
 
-// The chosen equipment: how the link reaches it (EQUIP) and what its model is (DET_EQUIP),
-// in one query. nullopt when the code is unknown.
+// The chosen equipment: how the link reaches it (EQUIP) and what its model is (its row in
+// the catalogue of db). nullopt when the code is unknown.
 struct SelecaoEquip {
     QString ref, serie, meio, ip, localizacao;
     int ender = 1, porta = 0, tipoEquip = 0, saidas = 0;

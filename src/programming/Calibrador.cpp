@@ -11,7 +11,6 @@
 #include "SLABCP2110b.h"
 #include "Textos.h"
 
-#include <QSqlQuery>
 #include <QTime>
 
 namespace Programacao {
@@ -365,14 +364,9 @@ void CicloCalibrador::IniciaCalibrador()
 void CicloCalibrador::IdentificaEquipCalib(int link)
 {
     EnlaceCalibrador& e = enlace[link];
-    e.trifasico = true;
-    {
-        QSqlQuery q(db_);
-        q.prepare(QStringLiteral("SELECT FASE FROM DET_EQUIP WHERE REF = ?"));
-        q.addBindValue(e.ref);
-        if (q.exec() && q.next())
-            e.trifasico = q.value(0).toInt() == 3;
-    }
+    // three phases unless the model's row says otherwise
+    const Modelos::Modelo daLinha = Modelos::DoBanco(db_)->exato(e.ref);
+    e.trifasico = !daLinha.linha() || daLinha.fases() == 3;
     const Modelos::Modelo modelo = Modelos::PelosSete(e.ref);
     const bool serieF = modelo.tpPrimarioSecundario(e.serie);
 

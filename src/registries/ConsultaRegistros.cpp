@@ -1,6 +1,7 @@
 #include "ConsultaRegistros.h"
 
 #include "data/Dialeto.h"
+#include "data/ModelosEquipamento.h"
 #include "platform/Relogio.h"
 #include "shell/Conversoes.h"
 #include "shell/TrataErro.h"
@@ -200,18 +201,19 @@ QList<ItemEquip> ListaEquipamentos(QSqlDatabase db)
 DadosEquip LeEquipamento(QSqlDatabase db, qint32 codEquip)
 {
     QSqlQuery q = Consulta(db,
-                           QStringLiteral("SELECT E.LOCALIZACAO, D.PORTATIL, D.FASE, E.DESC_ED1, E.DESC_ED2, E.DESC_ED3, "
-                                          "E.DESC_ED4 FROM EQUIP E LEFT JOIN DET_EQUIP D ON D.REF=E.REF "
-                                          "WHERE E.CODIGO=?"),
+                           QStringLiteral("SELECT LOCALIZACAO, REF, DESC_ED1, DESC_ED2, DESC_ED3, DESC_ED4 FROM EQUIP "
+                                          "WHERE CODIGO=?"),
                            {codEquip});
     DadosEquip d;
     if (!q.next())
         return d;
     d.achou = true;
     d.local = q.value(0).toString();
-    d.portatil = q.value(1).toInt() != 0;
-    d.fase = q.value(2).toInt();
-    for (int i = 3; i < 7; ++i)
+    // without its model's row: not portable, phase count 0
+    const Modelos::Modelo modelo = Modelos::DoBanco(db)->exato(q.value(1).toString());
+    d.portatil = modelo.portatil();
+    d.fase = modelo.fases();
+    for (int i = 2; i < 6; ++i)
         d.descricoesED << q.value(i).toString();
     return d;
 }

@@ -515,11 +515,11 @@ double ValorEstat(double v) { return dadosGraf::Corta3(v); }
 
 QString FasesDoModelo(const QString& ref)
 {
-    QSqlQuery q(modData::vgConexao());
-    q.prepare(QStringLiteral("SELECT FASE FROM DET_EQUIP WHERE REF=?"));
-    q.addBindValue(ref);
-    ExecutaOuLanca(q);
-    return q.next() ? QString::number(NumInt(q.value(0))) : QString();
+    const std::shared_ptr<const Modelos::CatalogoModelos> catalogo = Modelos::DoBanco(modData::vgConexao());
+    if (catalogo->erro().isValid())
+        throw ErroBanco(catalogo->erro());
+    const Modelos::Modelo modelo = catalogo->exato(ref);
+    return modelo.linha() ? QString::number(modelo.fases()) : QString();
 }
 
 bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoRelatorio& g)

@@ -364,15 +364,7 @@ MapaFormulas CriaFormConsCol()
     return m;
 }
 
-int ContaFasesModelo(const QString& ref)
-{
-    QSqlQuery q(modData::vgConexao());
-    q.prepare(QStringLiteral("SELECT FASE FROM DET_EQUIP WHERE REF=?"));
-    q.addBindValue(ref);
-    if (q.exec() && q.next() && q.value(0).toInt() == 3)
-        return 3;
-    return 1;
-}
+int ContaFasesModelo(const QString& ref) { return Modelos::Exato(ref).fases() == 3 ? 3 : 1; }
 
 EntradaFormMed EntradaFormMedAtual(qint32 codEquip, const QString& ref)
 {

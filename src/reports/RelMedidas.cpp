@@ -6,6 +6,7 @@
 #include "Dialogos.h"
 #include "Equipamento.h"
 #include "FormulasRelatorio.h"
+#include "ModelosEquipamento.h"
 #include "Nativo.h"
 #include "Textos.h"
 #include "TrataErro.h"
@@ -98,12 +99,12 @@ CodigosInterrupcao CodigosDoEquipamento(qint32 codEquip)
 {
     CodigosInterrupcao c;
     QSqlQuery q(modData::vgConexao());
-    q.prepare(QStringLiteral("SELECT D.EVEFALTA,D.EVERETORNO FROM EQUIP E JOIN DET_EQUIP D ON D.REF=E.REF "
-                             "WHERE E.CODIGO=?"));
+    q.prepare(QStringLiteral("SELECT REF FROM EQUIP WHERE CODIGO=?"));
     q.addBindValue(codEquip);
     if (q.exec() && q.next()) {
-        c.falta = q.value(0).toString().trimmed();
-        c.retorno = q.value(1).toString().trimmed();
+        const Modelos::Modelo modelo = Modelos::Exato(q.value(0).toString());
+        c.falta = modelo.eventoFalta().trimmed();
+        c.retorno = modelo.eventoRetorno().trimmed();
     }
     return c;
 }

@@ -502,7 +502,7 @@ bool frmRelatorio::IniciaRelatorio()
         if (r.vgPedeInst)
             cbSel1_Click();
         else
-            preencheEquip(QStringLiteral("SELECT E.REF,E.SERIE,E.LIGACAO,D.PORTATIL FROM EQUIP E JOIN DET_EQUIP D ON D.REF=E.REF "
+            preencheEquip(QStringLiteral("SELECT E.REF,E.SERIE,E.LIGACAO FROM EQUIP E JOIN DET_EQUIP D ON D.REF=E.REF "
                                          "ORDER BY E.REF,E.SERIE"),
                           {}, l.soMedicaoPropria);
     }
@@ -532,10 +532,11 @@ void frmRelatorio::preencheEquip(const QString& sql, const QVariantList& valores
     if (q.exec()) {
         while (q.next()) {
             const QString ref = q.value(0).toString(), serie = q.value(1).toString();
-            if (soComMedicaoPropria && !Modelos::Exato(ref).medicaoPropria())
+            const Modelos::Modelo modelo = Modelos::Exato(ref);
+            if (soComMedicaoPropria && !modelo.medicaoPropria())
                 continue;
             const QString lig = q.value(2).toString();
-            const int dado = q.value(3).toInt() != 0 ? 1 : lig == QLatin1String("D") ? 7 : lig == QLatin1String("Y") ? 8 : 0;
+            const int dado = modelo.portatil() ? 1 : lig == QLatin1String("D") ? 7 : lig == QLatin1String("Y") ? 8 : 0;
             cbEquip->addItem(AlinhaEsquerda(serie, 9) + QStringLiteral(" - ") + AlinhaDireita(ref, 9), dado);
             if (ref == modGeral::vgRefSel && serie == modGeral::vgSerieSel)
                 escolhido = cbEquip->count() - 1;
@@ -560,7 +561,7 @@ void frmRelatorio::cbSel1_Click()
         Dialogos::atual().avisa(TextoRes(337), TextoRes(44));
         return;
     }
-    preencheEquip(QStringLiteral("SELECT E.REF,E.SERIE,E.LIGACAO,D.PORTATIL FROM EQUIP E JOIN DET_EQUIP D ON D.REF=E.REF "
+    preencheEquip(QStringLiteral("SELECT E.REF,E.SERIE,E.LIGACAO FROM EQUIP E JOIN DET_EQUIP D ON D.REF=E.REF "
                                  "WHERE E.COD_INSTALA=? ORDER BY E.REF,E.SERIE"),
                   {estado.vgCodInstala}, false);
 }

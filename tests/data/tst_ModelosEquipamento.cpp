@@ -1,7 +1,8 @@
 // The model catalogue answers every question the subsystems asked by comparing names as
-// they answered it (tests/data/fixtures/modelos_esperados.tsv, printed from the frozen
-// predicates in modelos/ModelosHoje.cpp), cell by cell; and it holds exactly the rows of
-// the structure script.
+// they answered it (tests/data/fixtures/modelos_esperados.tsv, one line per model, and
+// nomes_esperados.tsv, names that are no model's code; printed from the frozen predicates
+// in modelos/ModelosHoje.cpp), cell by cell; and it holds exactly the rows of the
+// structure script.
 #include "Estrutura.h"
 #include "ModelosEquipamento.h"
 
@@ -191,10 +192,13 @@ struct Tabela {
     QList<QPair<QString, QStringList>> linhas;  // name, cells
 };
 
-Tabela LeTabela()
+const char* const kTabelaModelos = "modelos_esperados.tsv";
+const char* const kTabelaNomes = "nomes_esperados.tsv";
+
+Tabela LeTabela(const char* arquivo)
 {
     Tabela t;
-    QFile f(Fonte() + QStringLiteral("/tests/data/fixtures/modelos_esperados.tsv"));
+    QFile f(Fonte() + QStringLiteral("/tests/data/fixtures/") + QLatin1String(arquivo));
     if (!f.open(QIODevice::ReadOnly))
         return t;
     for (const QString& linha : QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
@@ -219,29 +223,131 @@ const Desvio* DesvioDe(const QString& nome, const QString& coluna)
     return nullptr;
 }
 
+QStringList NomesDasLinhas(const Tabela& t)
+{
+    QStringList r;
+    for (const auto& linha : t.linhas)
+        r << linha.first;
+    return r;
+}
+
+// What is wrong with the lines of the models' table: a model without its line, a line
+// that is no model's, a name on more than one line.
+QStringList FaltasDaTabela(const QStringList& modelos, const QStringList& linhas)
+{
+    QStringList r;
+    for (const QString& m : modelos)
+        if (!linhas.contains(m))
+            r << QStringLiteral("no line for the model \"%1\"").arg(m);
+    QSet<QString> vistos;
+    for (const QString& n : linhas) {
+        if (!modelos.contains(n))
+            r << QStringLiteral("a line for \"%1\", no model").arg(n);
+        else if (vistos.contains(n))
+            r << QStringLiteral("\"%1\" on more than one line").arg(n);
+        vistos.insert(n);
+    }
+    return r;
+}
+
+// What is wrong with the lines of the other names' table: a model's code (its line belongs
+// in the models' table), a name on more than one line.
+QStringList FaltasDosOutrosNomes(const QStringList& modelos, const QStringList& linhas)
+{
+    QStringList r;
+    QSet<QString> vistos;
+    for (const QString& n : linhas) {
+        if (modelos.contains(n))
+            r << QStringLiteral("\"%1\" is a model: its line belongs in the models' table").arg(n);
+        else if (vistos.contains(n))
+            r << QStringLiteral("\"%1\" on more than one line").arg(n);
+        vistos.insert(n);
+    }
+    return r;
+}
+
+std::string Junta(const QStringList& l) { return l.join(QStringLiteral("; ")).toStdString(); }
+
 }  // namespace
+
+TEST(CatalogoModelos, Conferencia_das_linhas_das_tabelas)
+{
+    const QStringList modelos{QStringLiteral("KM4100T"), QStringLiteral("KM8700R"), QStringLiteral("RTA840")};
+    auto semLinha = [](const char* m) { return QStringLiteral("no line for the model \"%1\"").arg(QLatin1String(m)); };
+    auto semModelo = [](const char* n) { return QStringLiteral("a line for \"%1\", no model").arg(QLatin1String(n)); };
+    auto repetido = [](const char* n) { return QStringLiteral("\"%1\" on more than one line").arg(QLatin1String(n)); };
+    auto modelo = [](const char* n) {
+        return QStringLiteral("\"%1\" is a model: its line belongs in the models' table").arg(QLatin1String(n));
+    };
+    const struct {
+        const char* caso;
+        QStringList linhas;
+        QStringList faltas;
+    } tabelaModelos[] = {
+        {"one line per model", modelos, {}},
+        {"the same lines in another order", {"RTA840", "KM4100T", "KM8700R"}, {}},
+        {"a model without its line", {"KM4100T", "RTA840"}, {semLinha("KM8700R")}},
+        {"no line at all", {}, {semLinha("KM4100T"), semLinha("KM8700R"), semLinha("RTA840")}},
+        {"a line for no model", modelos + QStringList{"KM9999X"}, {semModelo("KM9999X")}},
+        {"a line for a code one blank longer", modelos + QStringList{"RTA840 "}, {semModelo("RTA840 ")}},
+        {"a line for a series' name", modelos + QStringList{"KM4800"}, {semModelo("KM4800")}},
+        {"a model on two lines", modelos + QStringList{"KM8700R"}, {repetido("KM8700R")}},
+        {"a model on three lines",
+         modelos + QStringList{"KM4100T", "KM4100T"},
+         {repetido("KM4100T"), repetido("KM4100T")}},
+    };
+    for (const auto& c : tabelaModelos)
+        EXPECT_EQ(FaltasDaTabela(modelos, c.linhas), c.faltas) << c.caso;
+
+    const struct {
+        const char* caso;
+        QStringList linhas;
+        QStringList faltas;
+    } tabelaNomes[] = {
+        {"names that are no model", {"KM4800", "KM4100TF", "", "km4100t", "RTA840 "}, {}},
+        {"a model's code", {"KM4800", "KM8700R"}, {modelo("KM8700R")}},
+        {"a name on two lines", {"KM4800", "", "KM4800"}, {repetido("KM4800")}},
+    };
+    for (const auto& c : tabelaNomes)
+        EXPECT_EQ(FaltasDosOutrosNomes(modelos, c.linhas), c.faltas) << c.caso;
+}
+
+TEST(CatalogoModelos, Uma_linha_por_modelo_e_os_outros_nomes_a_parte)
+{
+    const QStringList modelos = CatalogoModelos::padrao().codigos();
+    const Tabela t = LeTabela(kTabelaModelos);
+    ASSERT_FALSE(t.colunas.isEmpty()) << kTabelaModelos << " not read from " << Fonte().toStdString();
+    const QStringList faltas = FaltasDaTabela(modelos, NomesDasLinhas(t));
+    EXPECT_TRUE(faltas.isEmpty()) << kTabelaModelos << ": " << Junta(faltas);
+    const Tabela outros = LeTabela(kTabelaNomes);
+    ASSERT_FALSE(outros.colunas.isEmpty()) << kTabelaNomes << " not read from " << Fonte().toStdString();
+    EXPECT_EQ(outros.colunas, t.colunas);
+    const QStringList faltasNomes = FaltasDosOutrosNomes(modelos, NomesDasLinhas(outros));
+    EXPECT_TRUE(faltasNomes.isEmpty()) << kTabelaNomes << ": " << Junta(faltasNomes);
+}
 
 TEST(CatalogoModelos, Responde_como_as_comparacoes_de_nome_celula_a_celula)
 {
-    const Tabela t = LeTabela();
-    ASSERT_FALSE(t.colunas.isEmpty()) << "modelos_esperados.tsv not read from " << Fonte().toStdString();
-    ASSERT_GE(t.linhas.size(), CatalogoModelos::padrao().codigos().size());
-    for (const QString& c : t.colunas)
-        ASSERT_TRUE(Perguntas().contains(c)) << "no catalogue question for the column " << c.toStdString();
     int desvios = 0;
-    for (const auto& [nome, celulas] : t.linhas) {
-        ASSERT_EQ(celulas.size(), t.colunas.size()) << nome.toStdString();
-        for (int i = 0; i < t.colunas.size(); ++i) {
-            const QString& coluna = t.colunas.at(i);
-            const QString resposta = Perguntas().value(coluna)(nome);
-            if (const Desvio* d = DesvioDe(nome, coluna)) {
-                ++desvios;
-                EXPECT_NE(celulas.at(i), QLatin1String(d->resposta)) << "the table already says so: " << d->nome;
-                EXPECT_EQ(resposta, QLatin1String(d->resposta)) << '"' << nome.toStdString() << "\" "
-                                                                << coluna.toStdString() << ": " << d->motivo;
-                continue;
+    for (const char* arquivo : {kTabelaModelos, kTabelaNomes}) {
+        const Tabela t = LeTabela(arquivo);
+        ASSERT_FALSE(t.colunas.isEmpty()) << arquivo << " not read from " << Fonte().toStdString();
+        for (const QString& c : t.colunas)
+            ASSERT_TRUE(Perguntas().contains(c)) << "no catalogue question for the column " << c.toStdString();
+        for (const auto& [nome, celulas] : t.linhas) {
+            ASSERT_EQ(celulas.size(), t.colunas.size()) << nome.toStdString();
+            for (int i = 0; i < t.colunas.size(); ++i) {
+                const QString& coluna = t.colunas.at(i);
+                const QString resposta = Perguntas().value(coluna)(nome);
+                if (const Desvio* d = DesvioDe(nome, coluna)) {
+                    ++desvios;
+                    EXPECT_NE(celulas.at(i), QLatin1String(d->resposta)) << "the table already says so: " << d->nome;
+                    EXPECT_EQ(resposta, QLatin1String(d->resposta)) << '"' << nome.toStdString() << "\" "
+                                                                    << coluna.toStdString() << ": " << d->motivo;
+                    continue;
+                }
+                EXPECT_EQ(resposta, celulas.at(i)) << '"' << nome.toStdString() << "\" " << coluna.toStdString();
             }
-            EXPECT_EQ(resposta, celulas.at(i)) << '"' << nome.toStdString() << "\" " << coluna.toStdString();
         }
     }
     EXPECT_EQ(desvios, int(std::size(kDesvios)));

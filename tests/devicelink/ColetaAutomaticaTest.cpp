@@ -4,6 +4,7 @@
 // "Coleta Automática" against meters on one serial line, one of them dead, with no box
 // shown and the window in the tray (or minimised where there is none).
 #include "BancoTeste.h"
+#include "ModelosEquipamento.h"
 #include "PortasSeriais.h"
 #include "Banco.h"
 #include "Bandeja.h"
@@ -263,6 +264,7 @@ protected:
         ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
                                QStringLiteral("UPDATE DET_EQUIP SET GRAND_EI=1000, GRAND_QR=100, OCORRE_EI=6400, "
                                               "OCORRE_QR=30, CH_EI=6600, CH_QR=20, CH_T_R=16 WHERE REF='KM8530R'")));
+        Modelos::Releia(modData::vgConexao());
     }
     void TearDown() override
     {

@@ -2,6 +2,7 @@
 // counters past 2^31, the pulse inputs of a KM4800T, the multipliers, the Kron and ABB
 // layouts, the date of a reading, and a failed multiplier read.
 #include "BancoTeste.h"
+#include "ModelosEquipamento.h"
 #include "Banco.h"
 #include "ColetaConsumo.h"
 #include "Dialeto.h"
@@ -286,6 +287,7 @@ TEST_F(ColetaConsumoTeste, MedidorQueFalhaNoTique)
 {
     ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
                            QStringLiteral("INSERT INTO DET_EQUIP (REF, TIPOEQUIP, COLETAREG, PORTATIL) VALUES ('KRON01', 2, 1, 0)")));
+    Modelos::Releia(modData::vgConexao());
     ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER) "
                                                                 "VALUES (11, 'KRON01', '1', 'S', 1)")));
     for (const bool automatico : {false, true}) {

@@ -3,6 +3,7 @@
 // the run's own wiring. The device clock, the cost of a collection with nothing new, the
 // equipment's location, the texts of the language and the program ending meanwhile.
 #include "Banco.h"
+#include "ModelosEquipamento.h"
 #include "BancoTeste.h"
 #include "ConsultasTeste.h"
 #include "Dialeto.h"
@@ -88,6 +89,7 @@ protected:
                                QStringLiteral("UPDATE DET_EQUIP SET GRAND_EI=1000, GRAND_QR=100, OCORRE_EI=6400, "
                                               "OCORRE_QR=30, CH_EI=6600, CH_QR=300, CH_T_R=16, RELOGIO=1 "
                                               "WHERE REF='KM8530R'")));
+        Modelos::Releia(modData::vgConexao());
         link().servicos.texto = [](int n) { return TextoRes(n); };
         RegistraJanelasColeta(link_);
     }

@@ -1,6 +1,7 @@
 // The collection as the user runs it: the main window's Serviço › Coleta de Registros on
 // an embedded database, the simulated meter on 127.0.0.1 (ModBus TCP) and on a pty pair.
 #include "BancoTeste.h"
+#include "ModelosEquipamento.h"
 #include "PortasSeriais.h"
 #include "ConsultasTeste.h"
 #include "Registros.h"
@@ -85,6 +86,7 @@ protected:
         ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
                                QStringLiteral("UPDATE DET_EQUIP SET GRAND_EI=1000, GRAND_QR=100, OCORRE_EI=6400, "
                                               "OCORRE_QR=30, CH_EI=6600, CH_QR=20, CH_T_R=16 WHERE REF='KM8530R'")));
+        Modelos::Releia(modData::vgConexao());
     }
     void TearDown() override
     {
@@ -289,6 +291,7 @@ TEST_P(ColetaPrincipal, PortatilEmLotes)
     ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
                            QStringLiteral("UPDATE DET_EQUIP SET PORTATIL=1, EVESTART='26', EVEEND='27' "
                                           "WHERE REF='KM8530R'")));
+    Modelos::Releia(modData::vgConexao());
     Medidor m;
     m.mem.definePortatil(1, false);
     QDateTime t = m.inicio;

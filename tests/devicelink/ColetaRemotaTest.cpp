@@ -3,6 +3,7 @@
 // out of shape, and a remote collection ordered, followed and downloaded from the
 // collection state like a direct one.
 #include "BancoTeste.h"
+#include "ModelosEquipamento.h"
 #include "PortaLink.h"
 #include "Banco.h"
 #include "ColetaModBus.h"
@@ -277,6 +278,7 @@ struct MedidorRemoto {
         EXPECT_TRUE(ExecutaSQL(modData::vgConexao(),
                                QStringLiteral("UPDATE DET_EQUIP SET GRAND_EI=0, GRAND_QR=200, OCORRE_EI=300, OCORRE_QR=30, "
                                               "CH_EI=400, CH_QR=20, CH_T_R=16 WHERE REF='KM8530R'")));
+        Modelos::Releia(modData::vgConexao());
         EXPECT_TRUE(ExecutaSQL(modData::vgConexao(),
                                QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER) "
                                               "VALUES (7, 'KM8530R', '000123', 'A', 1)")));

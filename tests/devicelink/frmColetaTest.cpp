@@ -2,6 +2,7 @@
 // identification, a collection that stores the device's records, a second one that reads
 // nothing new, and Fechar.
 #include "BancoTeste.h"
+#include "ModelosEquipamento.h"
 #include "Banco.h"
 #include "ConsultasTeste.h"
 #include "Dialeto.h"
@@ -56,6 +57,7 @@ TEST_F(JanelaColeta, ColetaPelaJanela)
     ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
                            QStringLiteral("UPDATE DET_EQUIP SET GRAND_EI=1000, GRAND_QR=100, OCORRE_EI=6400, "
                                           "OCORRE_QR=20, CH_EI=6600, CH_QR=10, CH_T_R=64 WHERE REF='KM8530R'")));
+    Modelos::Releia(modData::vgConexao());
     mem.defineFatos(220, 100, 1);
     GeradorMedidas g(7, QDateTime::currentDateTime().addDays(-3), 900);
     g.tensaoNominal = 127;

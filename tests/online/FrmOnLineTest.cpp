@@ -1,6 +1,7 @@
 // The on-line window over a real database, offscreen: registration, set-up with
 // communication off, pages and closing.
 #include "BancoTeste.h"
+#include "ModelosEquipamento.h"
 #include "RegistroJanelas.h"
 #include "Textos.h"
 #include "IniFile.h"
@@ -38,6 +39,7 @@ protected:
         QSqlQuery q(banco->db());
         ASSERT_TRUE(q.exec("INSERT INTO DET_EQUIP (REF, TIPOEQUIP, FASE, SAIDAS, RELOGIO, CONSUMOS) "
                            "VALUES ('KM1100M', 1, 3, 0, 1, 'M')"));
+        Modelos::Releia(banco->db());
         ASSERT_TRUE(q.exec("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, INTERVALO, DEM_PT, DEM_FPT) "
                            "VALUES (5, 'KM1100M', '777', 'T', 1, 0, 0, 120)"));
         ASSERT_TRUE(q.exec("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER) VALUES (6, 'KM0000Z', '888', 'T', 1)"));

@@ -2,6 +2,7 @@
 // on an embedded database, the simulated meter on 127.0.0.1 (ModBus TCP) and on a pty
 // pair, the window's own timer driving the cycle.
 #include "JanelaPrincipalTeste.h"
+#include "ModelosEquipamento.h"
 #include "PortasSeriais.h"
 #include "Banco.h"
 #include "BancoTeste.h"
@@ -340,6 +341,7 @@ INSTANTIATE_TEST_SUITE_P(Meios, OnLinePrincipalMeio,
 TEST_F(OnLinePrincipal, GravacaoPortatilComClienteNovo)
 {
     ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("UPDATE DET_EQUIP SET PORTATIL=1 WHERE REF='KM8200R'")));
+    Modelos::Releia(modData::vgConexao());
     ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("INSERT INTO CLIENTES (CODIGO, NOME) VALUES ('041', 'Padaria')")));
     Medidor m;
     m.sim.registro46 = 1;

@@ -1,5 +1,6 @@
 // The programming window's database side on a real embedded Firebird database.
 #include "BancoPrograma.h"
+#include "ModelosEquipamento.h"
 #include "BancoTeste.h"
 #include "Programa.h"
 
@@ -88,6 +89,7 @@ TEST_F(BancoPrograma, ListaDeEquipamentos)
     Equip(3, "KM8700R", "10", "S", 3);
     Equip(4, "SEMDET", "1", "S", 4);
     Executa("INSERT INTO DET_EQUIP (REF, TIPOEQUIP) VALUES ('TIPO1', 1)");
+    Modelos::Releia(banco->db());
     Equip(5, "TIPO1", "1", "S", 5);
     const QList<EntradaEquip> l = ListaEquipamentos(banco->db());
     QStringList textos;
@@ -101,6 +103,7 @@ TEST_F(BancoPrograma, SelecaoTrazOLinkEOModelo)
     ASSERT_TRUE(banco->ok());
     Executa("DELETE FROM EQUIP");
     Executa("INSERT INTO DET_EQUIP (REF, TIPOEQUIP, RELOGIO, SAIDAS, ALARMESP, PORTATIL, VELOC) VALUES ('KMT''1', 3, 1, 6, 1, 0, 3)");
+    Modelos::Releia(banco->db());
     Equip(1, "KMT'1", "77", "T", 9, "127.0.0.1", 1502);
     Equip(2, "SEMDET", "5", "S", 4);
     const auto a = LeSelecaoEquip(banco->db(), 1);

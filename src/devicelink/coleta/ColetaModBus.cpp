@@ -21,27 +21,22 @@ namespace Coleta {
 
 std::optional<DetEquipColeta> CarregaDetEquip(QSqlDatabase db, const QString& ref)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT GRAND_EI, GRAND_QR, OCORRE_EI, OCORRE_QR, CH_EI, CH_QR, "
-                                  "CH_T_R, EVESTART, EVEEND, RELOGIO, TIPOEQUIP, PORTATIL FROM DET_EQUIP WHERE REF=?")))
-        return std::nullopt;
-    q.addBindValue(ref);
-    if (!q.exec() || !q.next())
+    const Modelos::Modelo m = Modelos::DoBanco(db)->exato(ref);
+    if (!m.linha())
         return std::nullopt;
     DetEquipColeta d;
-    d.grandEI = q.value(0).toInt();
-    d.grandQR = q.value(1).toInt();
-    d.ocorreEI = q.value(2).toInt();
-    d.ocorreQR = q.value(3).toInt();
-    d.chEI = q.value(4).toInt();
-    d.chQR = q.value(5).toInt();
-    d.chTR = q.value(6).toInt();
-    d.eveStart = q.value(7).toString().trimmed();
-    d.eveEnd = q.value(8).toString().trimmed();
-    d.relogio = q.value(9).toInt() != 0;
-    d.tipoEquip = q.value(10).toInt();
-    d.portatil = q.value(11).toInt() != 0;
+    d.grandEI = m.grandezas().inicio;
+    d.grandQR = m.grandezas().quantidade;
+    d.ocorreEI = m.ocorrencias().inicio;
+    d.ocorreQR = m.ocorrencias().quantidade;
+    d.chEI = m.harmonicas().inicio;
+    d.chQR = m.harmonicas().quantidade;
+    d.chTR = m.amostrasRegistro();
+    d.eveStart = m.eventoInicio();
+    d.eveEnd = m.eventoFim();
+    d.relogio = m.relogio();
+    d.tipoEquip = m.familia();
+    d.portatil = m.portatil();
     return d;
 }
 

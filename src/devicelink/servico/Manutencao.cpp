@@ -6,6 +6,7 @@
 #include "Conversoes.h"
 #include "Dialogos.h"
 #include "Familias.h"
+#include "ModelosEquipamento.h"
 #include "Textos.h"
 #include "TextosServico.h"
 #include "TrataErro.h"
@@ -143,19 +144,16 @@ bool EstadoManut::trocaAgora(bool& mudou)
                                        TextoRes(kTxtSemEndereco2),
                                    Dialogos::SoOk, Dialogos::Critico, TextoRes(kTxtAtencao));
 
-    QSqlQuery d(db_);
-    d.setForwardOnly(true);
-    d.prepare(QStringLiteral("SELECT TIPOEQUIP, VELOC, RELOGIO FROM DET_EQUIP WHERE REF = ?"));
-    d.addBindValue(sRef_);
-    if (!d.exec() || !d.next()) {
+    const Modelos::Modelo modelo = Modelos::DoBanco(db_)->exato(sRef_);
+    if (!modelo.linha()) {
         dialogos_.pergunta(TextoRes(kTxtSemLinha).arg(sSerie_, sRef_), Dialogos::SoOk, Dialogos::Critico,
                            TextoRes(kTxtAtencao));
         return false;
     }
-    s.tipoEquip = d.value(0).toInt();
-    s.velocidade = taxa != 0 ? taxa : NumInt(d.value(1));
+    s.tipoEquip = modelo.familia();
+    s.velocidade = taxa != 0 ? taxa : modelo.velocidade();
     selecao_.defineSelecao(s);
-    temRelogio = d.value(2).toInt() != 0;
+    temRelogio = modelo.relogio();
 
     mostra(QStringLiteral("prot"), TextoRes(kTxtProt) + (meio_ == QLatin1String("S")   ? QStringLiteral("SERIAL")
                                                          : meio_ == QLatin1String("T") ? QStringLiteral("TCP/IP")

@@ -1,7 +1,8 @@
 // The model questions as the subsystems decided them by comparing names, before the
 // model catalogue: each predicate is copied as it stood (file and function named above
 // it), with the small helpers it called. It answers for the names of modelos_esperados.tsv
-// and never changes: the table it printed is the catalogue's expectation.
+// (one line per model) and nomes_esperados.tsv (names that are no model's code) and never
+// changes: the tables it printed are the catalogue's expectation.
 #include "ModelosHoje.h"
 
 #include <QStringList>
@@ -469,14 +470,18 @@ const QList<int>& Protocolos()
     return p;
 }
 
-QStringList Nomes()
+QStringList NomesDosModelos()
 {
     // the catalogue's rows
-    const QStringList linhas{"KM4100T", "KM4130T", "KM4150T", "KM4300T", "KM4350T", "KM4300C", "KM4800T",
-                             "KM5600T", "KM7200C", "KM7300C", "KM7400C", "KM7600C", "KM7700C", "KM7800C",
-                             "KM8100W", "KM8200R", "KM8300R", "KM8330R", "KM8350R", "KM8400R", "KM8500R",
-                             "KM8510T", "KM8530R", "KM8700R", "RTA840"};
-    QStringList r = linhas;
+    return {"KM4100T", "KM4130T", "KM4150T", "KM4300T", "KM4350T", "KM4300C", "KM4800T", "KM5600T", "KM7200C",
+            "KM7300C", "KM7400C", "KM7600C", "KM7700C", "KM7800C", "KM8100W", "KM8200R", "KM8300R", "KM8330R",
+            "KM8350R", "KM8400R", "KM8500R", "KM8510T", "KM8530R", "KM8700R", "RTA840"};
+}
+
+QStringList OutrosNomes()
+{
+    const QStringList linhas = NomesDosModelos();
+    QStringList r;
     // names outside the rows that the code's patterns take: "KM41??T", "KM85??R", "KM4800…"
     r << QStringLiteral("KM4199T") << QStringLiteral("KM8599R") << QStringLiteral("KM4800")
       << QStringLiteral("KM4800A");
@@ -636,7 +641,7 @@ QList<Pergunta> Perguntas()
     };
 }
 
-QString Tabela()
+QString Tabela(const QStringList& nomes)
 {
     const QList<Pergunta> perguntas = Perguntas();
     QString t;
@@ -654,7 +659,7 @@ QString Tabela()
     for (const Pergunta& p : perguntas)
         t += QLatin1Char('\t') + QLatin1String(p.nome);
     t += QLatin1Char('\n');
-    for (const QString& n : Nomes()) {
+    for (const QString& n : nomes) {
         t += QLatin1Char('"') + n + QLatin1Char('"');
         for (const Pergunta& p : perguntas)
             t += QLatin1Char('\t') + p.resposta(n);

@@ -1,6 +1,7 @@
 #pragma once
 // The model questions as the subsystems answered them by comparing names, kept frozen
-// to print the catalogue's expectation (tests/data/fixtures/modelos_esperados.tsv).
+// to print the catalogue's expectation (tests/data/fixtures/modelos_esperados.tsv and
+// nomes_esperados.tsv).
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -20,13 +21,14 @@ const QStringList& Series();
 const QStringList& Versoes();
 const QList<int>& Protocolos();
 
-// The names of the rows: the catalogue's, those the code's patterns take, a code with one
-// character more, unknown ones.
-QStringList Nomes();
+// The names of the rows: the catalogue's models; and the names that are no model's code:
+// those the code's patterns take, a code with one character more, unknown ones.
+QStringList NomesDosModelos();
+QStringList OutrosNomes();
 QList<Pergunta> Perguntas();
 
-// The whole table: comment lines ("# …"), a header line, one line per name (the name in
-// double quotes), fields separated by tabs.
-QString Tabela();
+// The whole table over these names: comment lines ("# …"), a header line, one line per
+// name (the name in double quotes), fields separated by tabs.
+QString Tabela(const QStringList& nomes);
 
 }  // namespace modelosHoje
