@@ -10,6 +10,7 @@
 #include "Dialogos.h"
 #include "MemoriaSimulada.h"
 #include "Relogio.h"
+#include "RelogioFixo.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,6 +4,7 @@
 // a benchmark has nobody to report to.
 #include "Dialogos.h"
 #include "RegistroLocal.h"
+#include "RegistroMemoria.h"
 
 #include <QElapsedTimer>
 #include <QSqlDatabase>

@@ -14,6 +14,7 @@
 #include "Captura.h"
 #include "FerramentasGrade.h"
 #include "RegistroLocal.h"
+#include "RegistroMemoria.h"
 #include "frmGauge.h"
 #include "frmPesquisa.h"
 #include "data/edicao/AtualizaBotoes.h"

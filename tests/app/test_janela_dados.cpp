@@ -7,6 +7,7 @@
 
 #include "RegistroLocal.h"
 #include "data/edicao/AtualizaBotoes.h"
+#include "RegistroMemoria.h"
 #include "data/edicao/CicloVida.h"
 #include "data/edicao/TabelaSql.h"
 #include "platform/Dialogos.h"

@@ -4,6 +4,7 @@
 #include "frmConfig.h"
 
 #include "RegistroLocal.h"
+#include "RegistroMemoria.h"
 #include "platform/Dialogos.h"
 #include "shell/Configuracao.h"
 #include "shell/Globais.h"

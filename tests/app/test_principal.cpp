@@ -6,6 +6,7 @@
 #include "RegistroJanelas.h"
 
 #include "RegistroLocal.h"
+#include "RegistroMemoria.h"
 #include "data/edicao/AtualizaBotoes.h"
 #include "platform/Dialogos.h"
 #include "shell/Globais.h"

@@ -17,6 +17,7 @@
 #include "RegistroLocal.h"
 #include "Textos.h"
 #include "frmColeta.h"
+#include "RelogioFixo.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -10,6 +10,7 @@
 #include "EstadoColeta.h"
 #include "MemoriaSimulada.h"
 #include "Relogio.h"
+#include "RelogioFixo.h"
 #include "Textos.h"
 
 #include <QSqlError>

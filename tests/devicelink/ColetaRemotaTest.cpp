@@ -13,6 +13,7 @@
 #include "Globais.h"
 #include "MemoriaSimulada.h"
 #include "Relogio.h"
+#include "RelogioFixo.h"
 #include "Simuladores.h"
 #include "Textos.h"
 

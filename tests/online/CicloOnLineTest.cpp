@@ -2,6 +2,7 @@
 #include "Dialogos.h"
 #include "PortaFalsa.h"
 #include "Relogio.h"
+#include "RelogioFixo.h"
 #include "Textos.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "CicloPainel.h"
 #include "Dialogos.h"
 #include "Relogio.h"
+#include "RelogioFixo.h"
 #include "Textos.h"
 
 #include <gtest/gtest.h>

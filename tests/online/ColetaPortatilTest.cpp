@@ -4,6 +4,7 @@
 #include "ColetaPortatil.h"
 #include "PortaFalsa.h"
 #include "Textos.h"
+#include "RelogioFixo.h"
 
 #include <QSqlQuery>
 

@@ -8,6 +8,7 @@
 #include "GravaOnLine.h"
 #include "PortaFalsa.h"
 #include "ValoresExatos.h"
+#include "RelogioFixo.h"
 
 #include <QSqlQuery>
 #include <limits>

@@ -2,6 +2,7 @@
 #include "BancoTeste.h"
 #include "GravaOnLine.h"
 #include "PortaFalsa.h"
+#include "RelogioFixo.h"
 
 #include <QLocale>
 #include <QSqlQuery>

@@ -7,6 +7,7 @@
 #include "Caminhos.h"
 #include "Dialogos.h"
 #include "Relogio.h"
+#include "RelogioFixo.h"
 
 namespace {
 // Environment variables set for one test and put back (or removed) afterwards.

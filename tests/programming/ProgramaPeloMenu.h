@@ -11,6 +11,7 @@
 #include "PortasSeriais.h"
 #include "Principal.h"
 #include "RegistroLocal.h"
+#include "RegistroMemoria.h"
 #include "Relogio.h"
 #include "SimuladorPrograma.h"
 #include "Textos.h"

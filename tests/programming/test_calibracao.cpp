@@ -6,6 +6,7 @@
 #include "Dialogos.h"
 #include "Regional.h"
 #include "Relogio.h"
+#include "RelogioFixo.h"
 #include "DispositivoFalso.h"
 
 #include <QTemporaryDir>

@@ -3,6 +3,7 @@
 #include "CicloProgramacao.h"
 #include "Dialogos.h"
 #include "Relogio.h"
+#include "RelogioFixo.h"
 #include "SimuladorPrograma.h"
 #include "Textos.h"
 

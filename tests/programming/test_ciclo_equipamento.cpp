@@ -8,6 +8,7 @@
 #include "Regional.h"
 #include "SimuladorPrograma.h"
 #include "Textos.h"
+#include "RelogioFixo.h"
 
 #include <QSqlQuery>
 

@@ -2,6 +2,7 @@
 #include "FrameIU.h"
 #include "Dialogos.h"
 #include "Relogio.h"
+#include "RelogioFixo.h"
 
 #include <QList>
 #include <gtest/gtest.h>

@@ -11,6 +11,8 @@
 #include "GradeTabela.h"
 #include "ListagemGrade.h"
 #include "OrdemGrade.h"
+#include "RelogioFixo.h"
+#include "frmGauge.h"
 #include "data/Vazao.h"
 
 #include <QBuffer>

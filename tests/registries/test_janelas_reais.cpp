@@ -8,6 +8,7 @@
 #include "BancoTeste.h"
 #include "RegistroJanelas.h"
 #include "RegistroLocal.h"
+#include "RegistroMemoria.h"
 #include "data/edicao/JanelaPrincipal.h"
 #include "platform/Dialogos.h"
 #include "registries/frmCadInstala.h"

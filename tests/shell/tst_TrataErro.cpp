@@ -8,6 +8,7 @@
 #include "Cp1252.h"
 #include "Dialogos.h"
 #include "Relogio.h"
+#include "RelogioFixo.h"
 #include "Textos.h"
 #include "TrataErro.h"
 

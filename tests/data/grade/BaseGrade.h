@@ -4,6 +4,7 @@
 #include "Dialogos.h"
 #include "GradeTabela.h"
 #include "RegistroLocal.h"
+#include "RegistroMemoria.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

@@ -6,6 +6,8 @@
 #include "ImprimeFormAtivo.h"
 #include "ListagemGrade.h"
 #include "OrdemGrade.h"
+#include "RelogioFixo.h"
+#include "frmGauge.h"
 
 #include <QClipboard>
 #include <QFile>

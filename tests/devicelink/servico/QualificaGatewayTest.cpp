@@ -13,6 +13,7 @@
 #include "PortaDispositivo.h"
 #include "QualificaGateway.h"
 #include "Relogio.h"
+#include "RelogioFixo.h"
 #include "Globais.h"
 #include "Principal.h"
 #include "Textos.h"

@@ -8,6 +8,7 @@
 #include "Dialogos.h"
 #include "LinkFixture.h"
 #include "RegistroLocal.h"
+#include "RegistroMemoria.h"
 
 #include <QByteArrayList>
 #include <QTemporaryDir>
