@@ -5,11 +5,12 @@
 #include "Falsos.h"
 #include "Principal.h"
 
+#include "Recordset.h"
 #include "RegistroLocal.h"
 #include "data/edicao/AtualizaBotoes.h"
 #include "RegistroMemoria.h"
 #include "data/edicao/CicloVida.h"
-#include "data/edicao/TabelaSql.h"
+#include "data/edicao/RegistrosRecordset.h"
 #include "platform/Dialogos.h"
 #include "shell/Globais.h"
 #include "shell/Textos.h"
@@ -78,7 +79,8 @@ protected:
         RegistroLocal::instala(&registro);
         modGeral::vgLingua = 0;
         modGeral::vgImpressoraOk = true;
-        tabela = std::make_unique<TabelaSql>(banco.db(), QStringLiteral("CLI"), QStringList{QStringLiteral("CODIGO")});
+        ASSERT_TRUE(rs.Open(banco.db(), QStringLiteral("SELECT CODIGO, NOME FROM CLI ORDER BY CODIGO")));
+        tabela = std::make_unique<RegistrosRecordset>(rs, banco.db());
         principal = std::make_unique<Principal>();
         principal->servicos.configuracoes = [] {};
         principal->HabilitaMenus();
@@ -110,7 +112,8 @@ protected:
     TabelasTeste banco;
     RegistroMemoria registro;
     DialogosRoteiro dialogos{true};
-    std::unique_ptr<TabelaSql> tabela;
+    Recordset rs;
+    std::unique_ptr<RegistrosRecordset> tabela;
     std::unique_ptr<Principal> principal;
 };
 
