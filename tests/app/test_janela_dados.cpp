@@ -7,8 +7,8 @@
 
 #include "Recordset.h"
 #include "RegistroLocal.h"
-#include "data/edicao/AtualizaBotoes.h"
 #include "RegistroMemoria.h"
+#include "data/edicao/AtualizaBotoes.h"
 #include "data/edicao/CicloVida.h"
 #include "data/edicao/RegistrosRecordset.h"
 #include "platform/Dialogos.h"
@@ -108,6 +108,7 @@ protected:
         QApplication::sendEvent(w, &e);
     }
     bool ligado(const char* nome) { return principal->acao(QString::fromLatin1(nome))->isEnabled(); }
+    QToolBar* painel() { return principal->findChild<QToolBar*>(QStringLiteral("Painel")); }
 
     TabelasTeste banco;
     RegistroMemoria registro;
@@ -171,7 +172,7 @@ TEST_F(JanelaDadosTeste, EnterEEsc)
     EXPECT_EQ(QApplication::focusWidget(), j->campo(1));
     // Enter in the last field goes to Save.
     tecla(j->campo(1), Qt::Key_Return);
-    EXPECT_EQ(QApplication::focusWidget(), principal->Painel_()->widgetForAction(principal->botao(QStringLiteral("botGravar"))));
+    EXPECT_EQ(QApplication::focusWidget(), painel()->widgetForAction(principal->botao(QStringLiteral("botGravar"))));
     // Esc with Cancel on cancels the new record.
     j->campo(1)->setFocus();
     tecla(j->campo(1), Qt::Key_Escape);
@@ -179,10 +180,10 @@ TEST_F(JanelaDadosTeste, EnterEEsc)
     // With the toolbar hidden Enter in the last field moves on like Tab.
     principal->acao(QStringLiteral("mnuModificar"))->trigger();
     principal->acao(QStringLiteral("mnuBarFer"))->trigger();
-    ASSERT_FALSE(principal->Painel_()->isVisible());
+    ASSERT_FALSE(painel()->isVisible());
     j->campo(1)->setFocus();
     tecla(j->campo(1), Qt::Key_Return);
-    EXPECT_NE(QApplication::focusWidget(), principal->Painel_()->widgetForAction(principal->botao(QStringLiteral("botGravar"))));
+    EXPECT_NE(QApplication::focusWidget(), painel()->widgetForAction(principal->botao(QStringLiteral("botGravar"))));
     principal->acao(QStringLiteral("mnuBarFer"))->trigger();
     principal->acao(QStringLiteral("mnuCancelar"))->trigger();
     // Esc with Cancel off closes the window.

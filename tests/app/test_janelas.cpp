@@ -155,8 +155,10 @@ TEST_F(JanelasTeste, TemporizadorApagaArquivosDeArquivamento)
         QFile f(pasta.filePath(n));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    p.tmSQLite()->setInterval(10);
-    p.tmSQLite()->start();
+    auto* tmSQLite = p.findChild<QTimer*>(QStringLiteral("tmSQLite"));
+    ASSERT_NE(tmSQLite, nullptr);
+    tmSQLite->setInterval(10);
+    tmSQLite->start();
     QTest::qWait(60);
     EXPECT_FALSE(QFile::exists(nosso1));
     EXPECT_FALSE(QFile::exists(nosso2));
@@ -164,7 +166,7 @@ TEST_F(JanelasTeste, TemporizadorApagaArquivosDeArquivamento)
     EXPECT_TRUE(pasta.exists(alheio));
     EXPECT_TRUE(pasta.exists(QStringLiteral("outro.db")));
     // With none left it stops at its next tick.
-    EXPECT_FALSE(p.tmSQLite()->isActive());
+    EXPECT_FALSE(tmSQLite->isActive());
 }
 
 } // namespace

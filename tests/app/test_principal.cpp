@@ -292,7 +292,7 @@ TEST_F(PrincipalTeste, LayoutGuardadoAoFechar)
         Principal p;
         EXPECT_EQ(p.width(), 900);
         EXPECT_FALSE(p.acao(QStringLiteral("mnuBarFer"))->isChecked());
-        EXPECT_EQ(p.toolBarArea(p.Painel_()), Qt::BottomToolBarArea);
+        EXPECT_EQ(p.toolBarArea(p.findChild<QToolBar*>(QStringLiteral("Painel"))), Qt::BottomToolBarArea);
         // A maximised window keeps the stored normal bounds.
         p.showMaximized();
         p.fechaPorCodigo();
