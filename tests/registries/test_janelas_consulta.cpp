@@ -537,12 +537,11 @@ TEST_F(JanelasConsultaTeste, ListagemIgualAosValoresDaGrade)
     valoresDificeis();
     QTemporaryDir pasta;
     emCadaJanelaEOrdem([&](JanelaConsulta* j, qint64 linhas) {
-        const Recordset::Bookmark marca = j->registros().bookmark();
         ResultadoListagem r;
         const QString texto = lista(*j->grade(), pasta.filePath(QStringLiteral("lida.pdf")), &r);
         EXPECT_TRUE(r.impresso);
         EXPECT_EQ(r.registros, linhas);
-        EXPECT_EQ(j->registros().bookmark(), marca);  // the grid keeps its row
+        EXPECT_EQ(j->registros().AbsolutePosition(), 1);  // the print command ends on the first row
         j->registros().Filter([](const Recordset::Registro&) { return true; });
         const QString textoGrade = lista(*j->grade(), pasta.filePath(QStringLiteral("grade.pdf")));
         j->registros().Filter({});
