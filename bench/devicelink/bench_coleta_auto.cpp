@@ -8,6 +8,7 @@
 #include "ColetaAutomatica.h"
 #include "ColetaModBus.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "MemoriaSimulada.h"
 #include "Relogio.h"
 #include "RelogioFixo.h"

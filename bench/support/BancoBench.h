@@ -3,6 +3,7 @@
 // the main connection, timings and the process's peak memory. Failures end the program:
 // a benchmark has nobody to report to.
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "RegistroLocal.h"
 #include "RegistroMemoria.h"
 

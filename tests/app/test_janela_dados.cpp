@@ -12,6 +12,7 @@
 #include "data/edicao/CicloVida.h"
 #include "data/edicao/RegistrosRecordset.h"
 #include "platform/Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "shell/Globais.h"
 #include "shell/Textos.h"
 

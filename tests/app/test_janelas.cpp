@@ -6,6 +6,7 @@
 #include "RegistroLocal.h"
 #include "RegistroMemoria.h"
 #include "platform/Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "shell/Configuracao.h"
 #include "shell/Globais.h"
 #include "shell/Sistema.h"

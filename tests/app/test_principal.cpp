@@ -9,6 +9,7 @@
 #include "RegistroMemoria.h"
 #include "data/edicao/AtualizaBotoes.h"
 #include "platform/Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "shell/Globais.h"
 #include "shell/Textos.h"
 

@@ -18,6 +18,7 @@
 #include "Textos.h"
 #include "frmColeta.h"
 #include "RelogioFixo.h"
+#include "DialogosRoteiro.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -9,6 +9,7 @@
 #include "EstadoColeta.h"
 #include "Relogio.h"
 #include "RelogioFixo.h"
+#include "DialogosRoteiro.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

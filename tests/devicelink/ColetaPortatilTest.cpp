@@ -12,6 +12,7 @@
 #include "Relogio.h"
 #include "RelogioFixo.h"
 #include "Textos.h"
+#include "DialogosRoteiro.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

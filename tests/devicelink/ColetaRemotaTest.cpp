@@ -16,6 +16,7 @@
 #include "RelogioFixo.h"
 #include "Simuladores.h"
 #include "Textos.h"
+#include "DialogosRoteiro.h"
 
 #include <QSet>
 #include <QSqlError>

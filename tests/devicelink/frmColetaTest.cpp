@@ -10,6 +10,7 @@
 #include "RegistroJanelas.h"
 #include "Textos.h"
 #include "frmColeta.h"
+#include "DialogosRoteiro.h"
 
 #include <QComboBox>
 #include <QLabel>

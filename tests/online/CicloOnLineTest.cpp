@@ -1,5 +1,6 @@
 #include "CicloOnLine.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "PortaFalsa.h"
 #include "Relogio.h"
 #include "RelogioFixo.h"

@@ -3,6 +3,7 @@
 #include "DispositivoFalso.h"
 #include "CicloPainel.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "Relogio.h"
 #include "RelogioFixo.h"
 #include "Textos.h"

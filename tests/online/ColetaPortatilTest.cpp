@@ -5,6 +5,7 @@
 #include "PortaFalsa.h"
 #include "Textos.h"
 #include "RelogioFixo.h"
+#include "DialogosRoteiro.h"
 
 #include <QSqlQuery>
 

@@ -9,6 +9,7 @@
 #include "PortaFalsa.h"
 #include "ValoresExatos.h"
 #include "RelogioFixo.h"
+#include "DialogosRoteiro.h"
 
 #include <QSqlQuery>
 #include <limits>

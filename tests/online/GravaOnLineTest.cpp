@@ -3,6 +3,7 @@
 #include "GravaOnLine.h"
 #include "PortaFalsa.h"
 #include "RelogioFixo.h"
+#include "DialogosRoteiro.h"
 
 #include <QLocale>
 #include <QSqlQuery>

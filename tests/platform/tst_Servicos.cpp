@@ -6,6 +6,7 @@
 
 #include "Caminhos.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "Relogio.h"
 #include "RelogioFixo.h"
 

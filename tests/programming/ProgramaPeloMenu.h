@@ -16,6 +16,7 @@
 #include "SimuladorPrograma.h"
 #include "Textos.h"
 #include "frmProgram.h"
+#include "DialogosRoteiro.h"
 
 #include <QAction>
 #include <QLineEdit>

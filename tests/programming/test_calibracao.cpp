@@ -4,6 +4,7 @@
 #include "ContextoLink.h"
 #include "modComm.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "Regional.h"
 #include "Relogio.h"
 #include "RelogioFixo.h"

@@ -9,6 +9,7 @@
 #include "SimuladorPrograma.h"
 #include "Textos.h"
 #include "RelogioFixo.h"
+#include "DialogosRoteiro.h"
 
 #include <QSqlQuery>
 

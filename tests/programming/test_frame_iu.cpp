@@ -1,6 +1,7 @@
 // User-output frames of the laboratory simulator.
 #include "FrameIU.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "Relogio.h"
 #include "RelogioFixo.h"
 

@@ -11,6 +11,7 @@
 #include "RegistroMemoria.h"
 #include "data/edicao/JanelaPrincipal.h"
 #include "platform/Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "registries/frmCadInstala.h"
 #include "ContextoLink.h"
 #include "registries/frmCliente.h"

@@ -7,6 +7,7 @@
 #include "Ambiente.h"
 #include "Cp1252.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "Relogio.h"
 #include "RelogioFixo.h"
 #include "Textos.h"

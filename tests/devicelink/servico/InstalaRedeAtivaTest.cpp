@@ -13,6 +13,7 @@
 #include "Textos.h"
 #include "frmInstRa.h"
 #include "gGrid.h"
+#include "DialogosRoteiro.h"
 
 #include <QComboBox>
 #include <QLabel>

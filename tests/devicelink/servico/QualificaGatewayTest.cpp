@@ -18,6 +18,7 @@
 #include "Principal.h"
 #include "Textos.h"
 #include "frmQlGateway.h"
+#include "DialogosRoteiro.h"
 
 #include <QAction>
 #include <QListWidget>

@@ -6,6 +6,7 @@
 // before this one's.
 #include "BancoTeste.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "LinkFixture.h"
 #include "RegistroLocal.h"
 #include "RegistroMemoria.h"
