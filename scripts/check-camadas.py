@@ -26,7 +26,11 @@ A target belongs to the folder of the CMakeLists that defines it. The tree is co
     preprocessor's conditions, so one inside #if 0 counts too;
  4. inside a folder, some files stand below the rest of it (the list below): in
     src/devicelink, the carriers and the ModBus engine include nothing of the link;
- 5. a source of src/ is compiled into one library only.
+ 5. a source of src/ is compiled into one library only;
+ 6. each header of src/ has a file name of its own (letter case aside), so that an include
+    names one file whichever include paths its compilation has. A pair still to be renamed
+    is listed below (SO_UM_NOME); the list names it until it is renamed, and an entry whose
+    pair is gone is a fault too.
 
 Folders of the subsystems share one layer: one of them includes or links another only as
 the list below allows (a folder ending in "/" for every header in it, or one header); a
@@ -96,6 +100,13 @@ DENTRO = {
     ],
 }
 TOPO_DENTRO = 'the link'
+# Header names that two headers of src/ still share, each with the pair's paths, until one
+# of them is renamed: the portable collection's run in the device link and its use in the
+# on-line folder.
+SO_UM_NOME = {
+    'ColetaPortatil.h': {'devicelink/coleta/ColetaPortatil.h', 'online/ColetaPortatil.h'},
+}
+CABECALHOS = ('.h', '.hh', '.hpp', '.hxx', '.h++')
 # The header every target of a kind compiles first (cmake/Quelmar.cmake).
 PCH = 'pch.h'
 
@@ -713,6 +724,7 @@ def verifica(b):
     verifica_ligacoes(b, falhas)
     verifica_fontes(b, falhas)
     verifica_fonte_unica(b, falhas)
+    verifica_nomes(b, falhas)
     for nome in sorted(b.alvos):
         verifica_includes(b, nome, falhas, vistos)
         verifica_caminhos(b, nome, falhas)
@@ -771,6 +783,31 @@ def verifica_fonte_unica(b, falhas):
             onde = b.alvos[nome]['origem'].get(f) or b.alvos[nome]['def']
             falha(falhas, onde, f'{nome} compiles src/{p}, which {dono} compiles: a source is compiled into '
                                 'one library, the others link it')
+
+
+def verifica_nomes(b, falhas):
+    """6. No two headers of src/ share a file name, but for the pairs of SO_UM_NOME."""
+    por_nome = {}
+    for d, pastas, arquivos in os.walk(b.src):
+        pastas[:] = sorted(p for p in pastas if not b.no_build(os.path.join(d, p)))
+        for a in arquivos:
+            if a.endswith(CABECALHOS):
+                p = os.path.relpath(os.path.join(d, a), b.src)
+                por_nome.setdefault(a.lower(), []).append(p)
+    conhecidos = {n.lower(): (n, caminhos) for n, caminhos in SO_UM_NOME.items()}
+    for nome, caminhos in sorted(por_nome.items()):
+        if len(caminhos) < 2 or set(caminhos) == conhecidos.get(nome, (None, None))[1]:
+            continue
+        for p in sorted(caminhos):
+            outros = ', '.join(f'src/{o}' for o in sorted(caminhos) if o != p)
+            falha(falhas, f'src/{p}:1', f'the header name {os.path.basename(p)} is also {outros}: '
+                                        'an include names one file; give each header a name of its own')
+    for nome, (escrito, caminhos) in sorted(conhecidos.items()):
+        achados = set(por_nome.get(nome, []))
+        if not caminhos <= achados:
+            falha(falhas, ESTE, f'SO_UM_NOME lists {escrito} as shared by '
+                                f'{" and ".join("src/" + c for c in sorted(caminhos))}, which it no longer is: '
+                                'take it off the list')
 
 
 def verifica_caminhos(b, nome, falhas):
@@ -876,7 +913,8 @@ def main(argv):
     for f in falhas:
         print(f)
     if falhas:
-        sys.stderr.write(f'check-camadas: dependencies that run the wrong way (see the top of {ESTE})\n')
+        sys.stderr.write(f'check-camadas: dependencies that run the wrong way or headers that share a name '
+                         f'(see the top of {ESTE})\n')
         return 1
     print('check-camadas: ok')
     return 0

@@ -24,6 +24,7 @@
 #include "BancoBench.h"
 #include "data/Banco.h"
 #include "platform/Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "shell/Configuracao.h"
 #include "shell/Globais.h"
 #include "shell/Textos.h"

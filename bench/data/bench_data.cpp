@@ -4,6 +4,7 @@
 #include "Cp1252.h"
 #include "Dialeto.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "Estrutura.h"
 #include "Globais.h"
 #include "ImportaTexto.h"

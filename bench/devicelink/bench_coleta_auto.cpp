@@ -9,8 +9,10 @@
 #include "ColetaAutomatica.h"
 #include "ColetaModBus.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "MemoriaSimulada.h"
 #include "Relogio.h"
+#include "RelogioFixo.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

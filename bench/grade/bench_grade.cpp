@@ -1,5 +1,6 @@
 // Grid listing of 100,000 rows to PDF and export of 100,000 rows to text, on an in-memory
 // table shown by a grid. Prints pages per second and rows per second.
+#include "Captura.h"
 #include "FerramentasGrade.h"
 #include "GradeTabela.h"
 #include "ListagemGrade.h"
@@ -63,13 +64,16 @@ int main(int argc, char** argv)
     std::printf("export: %lld rows, %.0f bytes, %.3f s, %.0f rows/s\n", static_cast<long long>(e.gravados),
                 double(saida.size()), sExporta, e.gravados / sExporta);
 
+    // The print command, its printer a PDF file.
     QTemporaryDir dir;
-    QPrinter impressora(QPrinter::HighResolution);
-    impressora.setOutputFormat(QPrinter::PdfFormat);
-    impressora.setOutputFileName(dir.filePath(QStringLiteral("listagem.pdf")));
+    const QString pdf = dir.filePath(QStringLiteral("listagem.pdf"));
+    InstalaEscolhaImpressora([pdf](QPrinter& p, QWidget*) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+        return true;
+    });
     t.restart();
-    const ResultadoListagem l = ImprimeListagemEm(grade, impressora, QStringLiteral("Medidas"),
-                                                  QDateTime::currentDateTime(), nullptr);
+    const ResultadoListagem l = ImprimeListagem(grade, QStringLiteral("Medidas"), nullptr);
     const double sLista = t.nsecsElapsed() / 1e9;
     std::printf("listing: %lld rows, %d pages, %.3f s, %.1f pages/s\n", static_cast<long long>(l.registros),
                 l.paginas, sLista, l.paginas / sLista);

@@ -12,6 +12,7 @@
 #include "GravaOnLine.h"
 #include "OnLineSimulado.h"
 #include "Relogio.h"
+#include "RelogioFixo.h"
 #include "Simuladores.h"
 
 #include <QApplication>

@@ -18,6 +18,7 @@
 #include "Simuladores.h"
 #include "frmProgram.h"
 #include "modComm.h"
+#include "DialogosRoteiro.h"
 
 #include <QApplication>
 #include <QCheckBox>

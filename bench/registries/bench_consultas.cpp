@@ -10,6 +10,7 @@
 // every size.
 //   bench_consultas [linhas ...]          (default 10000 100000 1000000)
 #include "Banco.h"
+#include "Captura.h"
 #include "BancoBench.h"
 #include "Dialogos.h"
 #include "Estrutura.h"
@@ -191,11 +192,15 @@ int Mede(const QString& caminho, const QString& tabela, int linhas)
             std::fprintf(stderr, "no temporary file\n");
             return 1;
         }
-        QPrinter impressora(QPrinter::HighResolution);
-        impressora.setOutputFormat(QPrinter::PdfFormat);
-        impressora.setOutputFileName(pdf.fileName());
+        // The print command, its printer the PDF file.
+        const QString arquivo = pdf.fileName();
+        InstalaEscolhaImpressora([arquivo](QPrinter& p, QWidget*) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(arquivo);
+            return true;
+        });
         t.restart();
-        listados = ImprimeListagemEm(grade, impressora, tabela, QDateTime::currentDateTime(), nullptr);
+        listados = ImprimeListagem(grade, tabela, nullptr);
         lista = Ms(t);
     }
     const long picoLista = PicoKb();

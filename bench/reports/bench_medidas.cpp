@@ -13,7 +13,7 @@
 #include "LeituraDiretaMedidas.h"
 #include "RelMedidas.h"
 #include "Pipeline.h"
-#include "motor/Instantaneo.h"
+#include "motor/InstantaneoRelatorio.h"
 
 #include <QApplication>
 #include <QCryptographicHash>

@@ -14,6 +14,7 @@
 #include "frmRelatorio.h"
 #include "data/Equipamento.h"
 #include "platform/Relogio.h"
+#include "RelogioFixo.h"
 #include "shell/Globais.h"
 
 #include <QApplication>

@@ -3,7 +3,9 @@
 // the main connection, timings and the process's peak memory. Failures end the program:
 // a benchmark has nobody to report to.
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "RegistroLocal.h"
+#include "RegistroMemoria.h"
 
 #include <QElapsedTimer>
 #include <QSqlDatabase>

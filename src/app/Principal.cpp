@@ -87,6 +87,7 @@ Principal::Principal(QWidget* parent) : QMainWindow(parent)
     mdi_->setObjectName(QStringLiteral("MDIClient"));
     setCentralWidget(mdi_);
     tmSQLite_ = new QTimer(this);
+    tmSQLite_->setObjectName(QStringLiteral("tmSQLite"));
     tmSQLite_->setInterval(5000);
     connect(tmSQLite_, &QTimer::timeout, this, &Principal::apagaArquivosTemporarios);
     connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {

@@ -44,10 +44,8 @@ public:
     QAction* botao(const QString& nome) const;
     QMenu* menu(const QString& nome) const;
     QMdiArea* areaMdi() const { return mdi_; }
-    QToolBar* Painel_() const { return painel_; }
     QSlider* Slider1() const { return slider_; }
     QLabel* lTReg() const { return lTReg_; }
-    QTimer* tmSQLite() const { return tmSQLite_; }
 
     // Runs a command of the table (menus and buttons call this).
     void executa(const ItemComando& item);

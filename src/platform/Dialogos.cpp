@@ -35,13 +35,6 @@ int ExecutaCaixa(QDialog& caixa, int codigoParada)
             l.removeAt(i);
     return escolhido;
 }
-
-QString tituloOuAplicativo(const QString& t)
-{
-    if (!t.isEmpty()) return t;
-    QString nome = QCoreApplication::applicationName();
-    return nome.isEmpty() ? QStringLiteral("Quelmar") : nome;
-}
 }  // namespace
 
 Dialogos::~Dialogos()
@@ -77,6 +70,13 @@ Dialogos::Resposta Dialogos::respostaDeParada(const Mensagem& m)
     for (Resposta r : {Cancelar, Abortar, Nao, Ok})
         if (botoes.contains(r)) return r;
     return botoes.first();
+}
+
+QString Dialogos::tituloOuAplicativo(const QString& t)
+{
+    if (!t.isEmpty()) return t;
+    QString nome = QCoreApplication::applicationName();
+    return nome.isEmpty() ? QStringLiteral("Quelmar") : nome;
 }
 
 QList<Dialogos::Resposta> Dialogos::botoesDe(Botoes b)
@@ -197,29 +197,4 @@ std::optional<QString> DialogosTela::pedeTexto(const QString& texto, const QStri
     const int escolhido = ExecutaCaixa(caixa, QDialog::Rejected);
     if (escolhido != QDialog::Accepted || encerramentoPedido()) return std::nullopt;
     return caixa.textValue();
-}
-
-DialogosRoteiro::DialogosRoteiro(bool instalar)
-{
-    if (instalar) Dialogos::instala(this);
-}
-
-DialogosRoteiro::~DialogosRoteiro() = default;
-
-Dialogos::Resposta DialogosRoteiro::mostra(const Mensagem& m)
-{
-    mostradas_.append(m);
-    if (encerramentoPedido()) return respostaDeParada(m);
-    if (!fila_.isEmpty()) return fila_.takeFirst();
-    if (semRoteiro_ != Nenhuma) return semRoteiro_;
-    const auto botoes = botoesDe(m.botoes);
-    return botoes.contains(m.padrao) ? m.padrao : botoes.first();
-}
-
-std::optional<QString> DialogosRoteiro::pedeTexto(const QString& texto, const QString& titulo, const QString& padrao)
-{
-    perguntasTexto_.append({texto, tituloOuAplicativo(titulo), OkCancelar, SemIcone, Ok});
-    if (encerramentoPedido()) return std::nullopt;
-    if (!filaTexto_.isEmpty()) return filaTexto_.takeFirst();
-    return padrao;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The one message-box service of the program. Windows and routines ask through
-// Dialogos::atual(); tests and unattended modes install a DialogosRoteiro.
+// Dialogos::atual(); tests install a service of their own through Dialogos::instala.
 #include <QList>
 #include <QString>
 
@@ -91,6 +91,8 @@ public:
     static void esqueceEncerramento();
     // The "stop" answer of a message (see Mensagem::aoEncerrar).
     static Resposta respostaDeParada(const Mensagem& m);
+    // The title a box shows: the one given, else the application's name.
+    static QString tituloOuAplicativo(const QString& titulo);
 };
 
 // Message boxes on screen (QMessageBox), modal to the active window. On a platform
@@ -102,39 +104,3 @@ public:
                                      const QString& padrao = {}) override;
 };
 
-// Scripted answers for tests and unattended modes: answers come from a queue; every
-// message shown is recorded.
-class DialogosRoteiro : public Dialogos {
-public:
-    // Installs itself when instalar is true; uninstalls on destruction either way.
-    explicit DialogosRoteiro(bool instalar = false);
-    ~DialogosRoteiro() override;
-
-    Resposta mostra(const Mensagem& m) override;
-    // Text questions take their answers from a queue of their own; an empty optional
-    // answers Cancel. Unscripted, the box's starting text is returned as if OK was pressed.
-    std::optional<QString> pedeTexto(const QString& texto, const QString& titulo = {},
-                                     const QString& padrao = {}) override;
-
-    void responde(Resposta r) { fila_.append(r); }
-    void responde(std::initializer_list<Resposta> rs) { for (auto r : rs) fila_.append(r); }
-    // Answer when the queue is empty; Nenhuma means the box's default button.
-    void defineSemRoteiro(Resposta r) { semRoteiro_ = r; }
-
-    const QList<Mensagem>& mostradas() const { return mostradas_; }
-    int pendentes() const { return int(fila_.size()); }
-    void limpa() { mostradas_.clear(); fila_.clear(); filaTexto_.clear(); perguntasTexto_.clear(); }
-
-    void respondeTexto(const QString& t) { filaTexto_.append(t); }
-    void cancelaTexto() { filaTexto_.append(std::nullopt); }
-    // Text questions asked so far, as messages (botoes OkCancelar, padrao holds no text).
-    const QList<Mensagem>& perguntasTexto() const { return perguntasTexto_; }
-    int textosPendentes() const { return int(filaTexto_.size()); }
-
-private:
-    QList<Resposta> fila_;
-    QList<std::optional<QString>> filaTexto_;
-    QList<Mensagem> perguntasTexto_;
-    QList<Mensagem> mostradas_;
-    Resposta semRoteiro_ = Nenhuma;
-};

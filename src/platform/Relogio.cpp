@@ -26,8 +26,3 @@ Relogio& Relogio::atual()
 }
 
 void Relogio::instala(Relogio* r) { g_relogioInstalado = r; }
-
-RelogioFixo::RelogioFixo(const QDateTime& inicio, bool instalar) : agora_(inicio)
-{
-    if (instalar) Relogio::instala(this);
-}

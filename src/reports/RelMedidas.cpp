@@ -12,7 +12,7 @@
 #include "TrataErro.h"
 #include "Corte.h"
 #include "Derivacao.h"
-#include "motor/Instantaneo.h"
+#include "motor/InstantaneoRelatorio.h"
 
 #include <QLocale>
 #include <QSqlQuery>

@@ -178,13 +178,6 @@ double DataParaNumero(const QDateTime& d)
     return double(kDataZero.daysTo(d.date())) + d.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
-QDateTime NumeroParaData(double n)
-{
-    const double dias = std::floor(n);
-    const qint64 ms = qint64(std::llround((n - dias) * 86400000.0));
-    return QDateTime(kDataZero.addDays(qint64(dias)), QTime(0, 0)).addMSecs(ms);
-}
-
 namespace {
 QDateTime comoDataHora(const QVariant& v)
 {

@@ -45,7 +45,6 @@ QString TextoDe(const QVariant& v);
 QString TextoDeNumero(double d, QChar separador = QChar());
 // Days since 30/12/1899 with the time as the fraction.
 double DataParaNumero(const QDateTime& d);
-QDateTime NumeroParaData(double n);
 
 // Alignment in fixed-width fields; only the first character of the fill counts.
 QString AlinhaEsquerda(const QString& texto, int largura, const QString& preenche = QStringLiteral(" "),

@@ -44,8 +44,6 @@ void DefineErro(qint32 numero, const QString& descricao, const QString& origem, 
     g_erro = {numero, descricao, origem, linha, erroDll};
 }
 
-const ErroInfo& ErroAtual() { return g_erro; }
-
 void LimpaErro() { g_erro = {}; }
 
 QString ArquivoErro() { return Caminhos::dados() + QLatin1Char('/') + modGeral::vgAplicativo + QStringLiteral("-Erro.txt"); }

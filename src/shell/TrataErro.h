@@ -15,7 +15,6 @@ struct ErroInfo {
     QString origem;    // the component that raised it (the program, the database, a routine)
     qint32 linha = 0;  // number of the failing step inside its procedure; 0 when none
     qint32 erroDll = 0;  // operating-system error code; 0 when none
-    bool ativo() const { return numero != 0 || !descricao.isEmpty(); }
 };
 
 // A failure raised by a step of ExecutaPassos (or any routine whose caller reports it).
@@ -28,7 +27,6 @@ public:
 };
 
 void DefineErro(qint32 numero, const QString& descricao, const QString& origem, qint32 linha = 0, qint32 erroDll = 0);
-const ErroInfo& ErroAtual();
 void LimpaErro();
 
 // local: "module, procedure". silencioso: no question, the answer is 5 (Ignore).

@@ -11,6 +11,7 @@
 #include "BancoTeste.h"
 #include "data/edicao/RegistroJanelas.h"
 #include "platform/Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "shell/Configuracao.h"
 #include "shell/Globais.h"
 

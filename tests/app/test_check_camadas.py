@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The layer check (scripts/check-camadas.py) on small CMake trees, configured for real: a
-clean tree passes; each dependency that runs the wrong way fails and names its place; the
-allowed ones pass. Then this repository's own tree passes.
+clean tree passes; each dependency that runs the wrong way, and each header name two
+headers share, fails and names its place; the allowed ones pass. Then this repository's
+own tree passes.
 
 Usage: test_check_camadas.py <check-camadas.py> <repository root> [<its cmake arguments>...]
 """
@@ -105,6 +106,7 @@ ARVORE = {
     'src/devicelink/Conexao.cpp': '#include "modComm.h"\n',
     'src/devicelink/coleta/Registros.h': '#pragma once\n#include "modComm.h"\n',
     'src/devicelink/coleta/Registros.cpp': '#include "Registros.h"\n',
+    'src/devicelink/coleta/ColetaPortatil.h': '#pragma once\n',
     'src/devicelink/ui/frmColeta.h': '#pragma once\n',
     'src/devicelink/ui/frmColeta.cpp': '#include "modComm.h"\n#include "coleta/Registros.h"\n#include "PlanoColeta.h"\n',
     'src/charts/desenho/SysGraf.h': '#pragma once\n',
@@ -116,6 +118,7 @@ ARVORE = {
     'src/charts/quali/frmGrafQuali.h': '#pragma once\n#include "SysGraf.h"\n',
     'src/charts/quali/frmGrafQuali.cpp': '#include "frmGrafQuali.h"\n',
     'src/online/frmOnLine.h': '#pragma once\n',
+    'src/online/ColetaPortatil.h': '#pragma once\n',
     'src/online/frmOnLine.cpp': '#include "frmOnLine.h"\n#include "SysGraf.h"\n#include "devicelink/modComm.h"\n',
     'src/reports/motor/Relatorio.h': '#pragma once\n',
     'src/reports/motor/Relatorio.cpp': '#include "Relatorio.h"\n',
@@ -129,7 +132,8 @@ ARVORE.update({f'src/{p}/CMakeLists.txt': lista_cmake(p) for p in BIBLIOTECAS})
 
 CMAKE_REGISTRIES = lista_cmake('registries')
 
-# name, expected status, {file: its text}, text the output must hold
+# name, expected status, {file: its text, or None for a file of the tree left out}, text
+# the output must hold
 CASOS = [
     ('clean tree', 0, {}, 'check-camadas: ok'),
     # Includes, resolved through each compilation's own include paths.
@@ -337,12 +341,31 @@ CASOS = [
      {'src/registries/CMakeLists.txt': CMAKE_REGISTRIES
       + 'target_sources(quelmar_registries PRIVATE ${PROJECT_SOURCE_DIR}/src/app/Principal.cpp)\n'},
      'quelmar_registries compiles src/app/Principal.cpp'),
+    # Header names: an include names one file whichever include paths reach it.
+    ('two headers share a name', 1,
+     {'src/controls/edit/Layout.h': '#pragma once\n', 'src/reports/motor/Layout.h': '#pragma once\n'},
+     'src/reports/motor/Layout.h:1: the header name Layout.h is also src/controls/edit/Layout.h'),
+    ('two headers share a name but for letter case', 1,
+     {'src/online/Instantaneo.h': '#pragma once\n', 'src/reports/motor/instantaneo.h': '#pragma once\n'},
+     'src/online/Instantaneo.h:1: the header name Instantaneo.h is also src/reports/motor/instantaneo.h'),
+    ('a header and a source of another folder share a name', 0,
+     {'src/online/Instantaneo.h': '#pragma once\n', 'src/reports/motor/Instantaneo.cpp': '#include "Relatorio.h"\n'},
+     None),
+    ('a third header takes the name of the pair still listed', 1,
+     {'src/registries/ColetaPortatil.h': '#pragma once\n'},
+     'src/registries/ColetaPortatil.h:1: the header name ColetaPortatil.h is also '
+     'src/devicelink/coleta/ColetaPortatil.h, src/online/ColetaPortatil.h'),
+    ('the pair still listed is renamed', 1,
+     {'src/online/ColetaPortatil.h': None, 'src/online/ColetaRemotaPortatil.h': '#pragma once\n'},
+     'scripts/check-camadas.py: SO_UM_NOME lists ColetaPortatil.h'),
 ]
 
 
 def escreve(raiz, arquivos):
     shutil.rmtree(raiz, ignore_errors=True)
     for caminho, texto in arquivos.items():
+        if texto is None:
+            continue
         destino = os.path.join(raiz, caminho)
         os.makedirs(os.path.dirname(destino), exist_ok=True)
         with open(destino, 'w') as f:

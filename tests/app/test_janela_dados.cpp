@@ -5,11 +5,14 @@
 #include "Falsos.h"
 #include "Principal.h"
 
+#include "Recordset.h"
 #include "RegistroLocal.h"
+#include "RegistroMemoria.h"
 #include "data/edicao/AtualizaBotoes.h"
 #include "data/edicao/CicloVida.h"
-#include "data/edicao/TabelaSql.h"
+#include "data/edicao/RegistrosRecordset.h"
 #include "platform/Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "shell/Globais.h"
 #include "shell/Textos.h"
 
@@ -77,7 +80,8 @@ protected:
         RegistroLocal::instala(&registro);
         modGeral::vgLingua = 0;
         modGeral::vgImpressoraOk = true;
-        tabela = std::make_unique<TabelaSql>(banco.db(), QStringLiteral("CLI"), QStringList{QStringLiteral("CODIGO")});
+        ASSERT_TRUE(rs.Open(banco.db(), QStringLiteral("SELECT CODIGO, NOME FROM CLI ORDER BY CODIGO")));
+        tabela = std::make_unique<RegistrosRecordset>(rs, banco.db());
         principal = std::make_unique<Principal>();
         principal->servicos.configuracoes = [] {};
         principal->HabilitaMenus();
@@ -105,11 +109,13 @@ protected:
         QApplication::sendEvent(w, &e);
     }
     bool ligado(const char* nome) { return principal->acao(QString::fromLatin1(nome))->isEnabled(); }
+    QToolBar* painel() { return principal->findChild<QToolBar*>(QStringLiteral("Painel")); }
 
     TabelasTeste banco;
     RegistroMemoria registro;
     DialogosRoteiro dialogos{true};
-    std::unique_ptr<TabelaSql> tabela;
+    Recordset rs;
+    std::unique_ptr<RegistrosRecordset> tabela;
     std::unique_ptr<Principal> principal;
 };
 
@@ -167,7 +173,7 @@ TEST_F(JanelaDadosTeste, EnterEEsc)
     EXPECT_EQ(QApplication::focusWidget(), j->campo(1));
     // Enter in the last field goes to Save.
     tecla(j->campo(1), Qt::Key_Return);
-    EXPECT_EQ(QApplication::focusWidget(), principal->Painel_()->widgetForAction(principal->botao(QStringLiteral("botGravar"))));
+    EXPECT_EQ(QApplication::focusWidget(), painel()->widgetForAction(principal->botao(QStringLiteral("botGravar"))));
     // Esc with Cancel on cancels the new record.
     j->campo(1)->setFocus();
     tecla(j->campo(1), Qt::Key_Escape);
@@ -175,10 +181,10 @@ TEST_F(JanelaDadosTeste, EnterEEsc)
     // With the toolbar hidden Enter in the last field moves on like Tab.
     principal->acao(QStringLiteral("mnuModificar"))->trigger();
     principal->acao(QStringLiteral("mnuBarFer"))->trigger();
-    ASSERT_FALSE(principal->Painel_()->isVisible());
+    ASSERT_FALSE(painel()->isVisible());
     j->campo(1)->setFocus();
     tecla(j->campo(1), Qt::Key_Return);
-    EXPECT_NE(QApplication::focusWidget(), principal->Painel_()->widgetForAction(principal->botao(QStringLiteral("botGravar"))));
+    EXPECT_NE(QApplication::focusWidget(), painel()->widgetForAction(principal->botao(QStringLiteral("botGravar"))));
     principal->acao(QStringLiteral("mnuBarFer"))->trigger();
     principal->acao(QStringLiteral("mnuCancelar"))->trigger();
     // Esc with Cancel off closes the window.

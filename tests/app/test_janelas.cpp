@@ -4,7 +4,9 @@
 #include "frmConfig.h"
 
 #include "RegistroLocal.h"
+#include "RegistroMemoria.h"
 #include "platform/Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "shell/Configuracao.h"
 #include "shell/Globais.h"
 #include "shell/Sistema.h"
@@ -154,8 +156,10 @@ TEST_F(JanelasTeste, TemporizadorApagaArquivosDeArquivamento)
         QFile f(pasta.filePath(n));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    p.tmSQLite()->setInterval(10);
-    p.tmSQLite()->start();
+    auto* tmSQLite = p.findChild<QTimer*>(QStringLiteral("tmSQLite"));
+    ASSERT_NE(tmSQLite, nullptr);
+    tmSQLite->setInterval(10);
+    tmSQLite->start();
     QTest::qWait(60);
     EXPECT_FALSE(QFile::exists(nosso1));
     EXPECT_FALSE(QFile::exists(nosso2));
@@ -163,7 +167,7 @@ TEST_F(JanelasTeste, TemporizadorApagaArquivosDeArquivamento)
     EXPECT_TRUE(pasta.exists(alheio));
     EXPECT_TRUE(pasta.exists(QStringLiteral("outro.db")));
     // With none left it stops at its next tick.
-    EXPECT_FALSE(p.tmSQLite()->isActive());
+    EXPECT_FALSE(tmSQLite->isActive());
 }
 
 } // namespace

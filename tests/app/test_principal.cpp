@@ -6,8 +6,10 @@
 #include "RegistroJanelas.h"
 
 #include "RegistroLocal.h"
+#include "RegistroMemoria.h"
 #include "data/edicao/AtualizaBotoes.h"
 #include "platform/Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "shell/Globais.h"
 #include "shell/Textos.h"
 
@@ -300,7 +302,7 @@ TEST_F(PrincipalTeste, LayoutGuardadoAoFechar)
         Principal p;
         EXPECT_EQ(p.width(), 900);
         EXPECT_FALSE(p.acao(QStringLiteral("mnuBarFer"))->isChecked());
-        EXPECT_EQ(p.toolBarArea(p.Painel_()), Qt::BottomToolBarArea);
+        EXPECT_EQ(p.toolBarArea(p.findChild<QToolBar*>(QStringLiteral("Painel"))), Qt::BottomToolBarArea);
         // A maximised window keeps the stored normal bounds.
         p.showMaximized();
         p.fechaPorCodigo();

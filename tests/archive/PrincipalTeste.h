@@ -5,6 +5,7 @@
 #include "BancoTeste.h"
 #include "Principal.h"
 #include "RegistroLocal.h"
+#include "RegistroMemoria.h"
 
 #include "shell/Globais.h"
 

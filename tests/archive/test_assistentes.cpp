@@ -10,6 +10,7 @@
 #include "LinhasBancoTeste.h"
 #include "PrincipalTeste.h"
 #include "Relogio.h"
+#include "RelogioFixo.h"
 #include "frmArqWiz.h"
 #include "frmResWiz.h"
 

@@ -14,6 +14,7 @@
 #include "Principal.h"
 #include "RegistroJanelas.h"
 #include "RegistroLocal.h"
+#include "RegistroMemoria.h"
 #include "frmAdapta.h"
 #include "frmCnfRel.h"
 #include "frmGrafCH2.h"

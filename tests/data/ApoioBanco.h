@@ -5,6 +5,7 @@
 #include "BancoTeste.h"
 #include "Dialeto.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "Estrutura.h"
 #include "Globais.h"
 #include "Textos.h"

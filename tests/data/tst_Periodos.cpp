@@ -2,6 +2,7 @@
 #include "Dialeto.h"
 #include "Periodos.h"
 #include "Relogio.h"
+#include "RelogioFixo.h"
 
 #include <QSqlQuery>
 

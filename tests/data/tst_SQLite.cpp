@@ -1,6 +1,7 @@
 #include "ApoioBanco.h"
 #include "BancoTeste.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "Estrutura.h"
 #include "SQLite.h"
 #include "Textos.h"

@@ -5,6 +5,7 @@
 #include "TabelasFixas.h"
 #include "Transacoes.h"
 #include "TrataErro.h"
+#include "DialogosRoteiro.h"
 
 #include <QDir>
 #include <QFile>

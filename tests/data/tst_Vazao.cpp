@@ -1,6 +1,7 @@
 #include "BancoTeste.h"
 #include "Dialeto.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "Vazao.h"
 
 #include <QSqlQuery>

@@ -18,6 +18,8 @@
 #include "RegistroLocal.h"
 #include "Textos.h"
 #include "frmColeta.h"
+#include "RelogioFixo.h"
+#include "DialogosRoteiro.h"
 
 #include <QAction>
 #include <QComboBox>

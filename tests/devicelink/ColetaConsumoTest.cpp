@@ -9,6 +9,8 @@
 #include "DispositivoDireto.h"
 #include "EstadoColeta.h"
 #include "Relogio.h"
+#include "RelogioFixo.h"
+#include "DialogosRoteiro.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

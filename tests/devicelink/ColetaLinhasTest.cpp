@@ -8,6 +8,7 @@
 #include "DispositivoDireto.h"
 #include "MemoriaSimulada.h"
 #include "Relogio.h"
+#include "RelogioFixo.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

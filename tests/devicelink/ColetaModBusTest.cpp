@@ -10,6 +10,7 @@
 #include "MedidorConsumo.h"
 #include "DispositivoDireto.h"
 #include "Relogio.h"
+#include "RelogioFixo.h"
 
 #include <QCoreApplication>
 #include "Filhos.h"

@@ -10,7 +10,9 @@
 #include "EstadoColeta.h"
 #include "MemoriaSimulada.h"
 #include "Relogio.h"
+#include "RelogioFixo.h"
 #include "Textos.h"
+#include "DialogosRoteiro.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

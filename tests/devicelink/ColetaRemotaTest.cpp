@@ -14,9 +14,11 @@
 #include "Globais.h"
 #include "MemoriaSimulada.h"
 #include "Relogio.h"
+#include "RelogioFixo.h"
 #include "Simuladores.h"
 #include "Textos.h"
 #include "modComm.h"
+#include "DialogosRoteiro.h"
 
 #include <QSet>
 #include <QSqlError>

@@ -11,6 +11,7 @@
 #include "DispositivoDireto.h"
 #include "MedidorConsumo.h"
 #include "Relogio.h"
+#include "RelogioFixo.h"
 #include "ValoresExatos.h"
 
 #include <QSqlError>

@@ -11,6 +11,7 @@
 #include "RegistroJanelas.h"
 #include "Textos.h"
 #include "frmColeta.h"
+#include "DialogosRoteiro.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,7 +1,9 @@
 #include "CicloOnLine.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "PortaFalsa.h"
 #include "Relogio.h"
+#include "RelogioFixo.h"
 #include "Textos.h"
 
 #include <gtest/gtest.h>

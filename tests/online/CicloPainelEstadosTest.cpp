@@ -3,7 +3,9 @@
 #include "DispositivoFalso.h"
 #include "CicloPainel.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "Relogio.h"
+#include "RelogioFixo.h"
 #include "Textos.h"
 
 #include <gtest/gtest.h>

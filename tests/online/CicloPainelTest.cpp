@@ -8,6 +8,7 @@
 #include "BancoTeste.h"
 #include "CicloPainel.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "Relogio.h"
 #include "Globais.h"
 #include "Textos.h"

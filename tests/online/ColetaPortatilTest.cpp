@@ -4,6 +4,8 @@
 #include "ColetaPortatil.h"
 #include "PortaFalsa.h"
 #include "Textos.h"
+#include "RelogioFixo.h"
+#include "DialogosRoteiro.h"
 
 #include <QSqlQuery>
 

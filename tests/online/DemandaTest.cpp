@@ -1,5 +1,6 @@
 #include "Demanda.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,8 @@
 #include "GravaOnLine.h"
 #include "PortaFalsa.h"
 #include "ValoresExatos.h"
+#include "RelogioFixo.h"
+#include "DialogosRoteiro.h"
 
 #include <QSqlQuery>
 #include <limits>

@@ -2,6 +2,8 @@
 #include "BancoTeste.h"
 #include "GravaOnLine.h"
 #include "PortaFalsa.h"
+#include "RelogioFixo.h"
+#include "DialogosRoteiro.h"
 
 #include <QLocale>
 #include <QSqlQuery>

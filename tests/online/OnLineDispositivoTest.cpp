@@ -4,6 +4,7 @@
 #include "PortaLink.h"
 #include "CicloOnLine.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "Relogio.h"
 #include "OnLineSimulado.h"
 

@@ -1,6 +1,7 @@
 // Day values of the installation panels across midnight, and their alarm rules.
 #include "PainelDia.h"
 #include "Relogio.h"
+#include "RelogioFixo.h"
 
 #include <gtest/gtest.h>
 

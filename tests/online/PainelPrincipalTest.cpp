@@ -9,6 +9,7 @@
 #include "Principal.h"
 #include "Textos.h"
 #include "frmPainel.h"
+#include "DialogosRoteiro.h"
 
 #include <QAction>
 #include <QCheckBox>

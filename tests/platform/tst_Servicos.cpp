@@ -6,7 +6,9 @@
 
 #include "Caminhos.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "Relogio.h"
+#include "RelogioFixo.h"
 
 namespace {
 // Environment variables set for one test and put back (or removed) afterwards.

@@ -11,10 +11,12 @@
 #include "PortasSeriais.h"
 #include "Principal.h"
 #include "RegistroLocal.h"
+#include "RegistroMemoria.h"
 #include "Relogio.h"
 #include "SimuladorPrograma.h"
 #include "Textos.h"
 #include "frmProgram.h"
+#include "DialogosRoteiro.h"
 
 #include <QAction>
 #include <QLineEdit>

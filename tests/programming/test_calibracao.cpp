@@ -4,8 +4,10 @@
 #include "ContextoLink.h"
 #include "modComm.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "Regional.h"
 #include "Relogio.h"
+#include "RelogioFixo.h"
 #include "DispositivoFalso.h"
 
 #include <QTemporaryDir>

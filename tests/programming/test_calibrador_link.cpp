@@ -5,6 +5,7 @@
 #include "BancoTeste.h"
 #include "CalibradorSimulado.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "LinkFixture.h"
 #include "Regional.h"
 #include "Relogio.h"

@@ -4,6 +4,7 @@
 #include "BancoPrograma.h"
 #include "BancoTeste.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "Programa.h"
 #include "Regional.h"
 #include "SimuladorPrograma.h"

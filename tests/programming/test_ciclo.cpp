@@ -2,7 +2,9 @@
 // copies they leave, over the one fake port with a scripted device.
 #include "CicloProgramacao.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "Relogio.h"
+#include "RelogioFixo.h"
 #include "SimuladorPrograma.h"
 #include "Textos.h"
 

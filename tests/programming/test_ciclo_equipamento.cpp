@@ -8,6 +8,8 @@
 #include "Regional.h"
 #include "SimuladorPrograma.h"
 #include "Textos.h"
+#include "RelogioFixo.h"
+#include "DialogosRoteiro.h"
 
 #include <QSqlQuery>
 

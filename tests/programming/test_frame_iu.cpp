@@ -1,7 +1,9 @@
 // User-output frames of the laboratory simulator.
 #include "FrameIU.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "Relogio.h"
+#include "RelogioFixo.h"
 
 #include <QList>
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include "BancoPrograma.h"
 #include "BancoTeste.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "Escala.h"
 #include "Globais.h"
 #include "KM7800C.h"

@@ -5,6 +5,7 @@
 #include "BancoTeste.h"
 #include "Banco.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "Programa.h"
 #include "Regional.h"
 #include "RegistroJanelas.h"

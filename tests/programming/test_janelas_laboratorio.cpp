@@ -8,6 +8,7 @@
 #include "Banco.h"
 #include "CalibradorSimulado.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "Globais.h"
 #include "ContextoLink.h"
 #include "SLABCP2110b.h"

@@ -5,6 +5,7 @@
 #include "Regional.h"
 #include "Textos.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "Globais.h"
 
 #include <QFile>

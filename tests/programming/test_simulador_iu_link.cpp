@@ -2,6 +2,7 @@
 // the frames that arrive on the other side.
 #include "FrameIU.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "LinkFixture.h"
 #include "Relogio.h"
 #include "Textos.h"

@@ -6,6 +6,7 @@
 #include "Principal.h"
 #include "RegistroJanelas.h"
 #include "RegistroLocal.h"
+#include "RegistroMemoria.h"
 #include "frmCadInstala.h"
 #include "frmEquip.h"
 

@@ -7,6 +7,7 @@
 #include "SelecaoRegistros.h"
 
 #include "RegistroLocal.h"
+#include "RegistroMemoria.h"
 #include "data/Dialeto.h"
 #include "shell/Textos.h"
 

@@ -5,6 +5,7 @@
 #include "ConsultaRegistros.h"
 
 #include "platform/Relogio.h"
+#include "RelogioFixo.h"
 
 #include <QSqlQuery>
 

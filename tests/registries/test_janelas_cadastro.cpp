@@ -11,6 +11,7 @@
 #include "data/TabelasFixas.h"
 #include "shell/Globais.h"
 #include "shell/Textos.h"
+#include "DialogosRoteiro.h"
 
 #include <QAction>
 #include <QApplication>

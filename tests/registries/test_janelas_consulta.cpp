@@ -11,6 +11,8 @@
 #include "GradeTabela.h"
 #include "ListagemGrade.h"
 #include "OrdemGrade.h"
+#include "RelogioFixo.h"
+#include "frmGauge.h"
 #include "data/Vazao.h"
 
 #include <QBuffer>
@@ -57,6 +59,16 @@ struct DerrubaNoMeio : Progresso {
         DerrubaConexoes(modData::vgConexao());
     }
     bool cancelado() const override { return false; }
+};
+
+// The same, watching the print command's progress window.
+struct GaugeQueDerruba : frmGauge {
+    DerrubaNoMeio derruba;
+    void defineProgresso(int pct) override
+    {
+        frmGauge::defineProgresso(pct);
+        derruba.defineProgresso(pct);
+    }
 };
 
 class JanelasConsultaTeste : public JanelasCadastroTeste {
@@ -141,14 +153,16 @@ protected:
         sql(QStringLiteral("INSERT INTO MOV_ED (COD_EQUIP,CLIENTE,DATA,VOLUME_1) VALUES (2,'é',?,2147483647)"), {comMs});
         sql(QStringLiteral("INSERT INTO MED_CONSUMO (COD_EQUIP,CLIENTE,DATA,PORTA) VALUES (2,'\"',?,3)"), {comMs});
     }
-    // The grid's listing to a PDF at a fixed instant; its text as pdftotext reads it.
-    QString lista(GradeTabela& g, const QString& pdf, ResultadoListagem* r = nullptr, Progresso* progresso = nullptr)
+    // The grid's print command into a PDF at a fixed instant; its text as pdftotext reads it.
+    QString lista(GradeTabela& g, const QString& pdf, ResultadoListagem* r = nullptr, frmGauge* gauge = nullptr)
     {
-        QPrinter impressora(QPrinter::HighResolution);
-        impressora.setOutputFormat(QPrinter::PdfFormat);
-        impressora.setOutputFileName(pdf);
-        const ResultadoListagem feita = ImprimeListagemEm(g, impressora, QStringLiteral("Consulta"),
-                                                          QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), progresso);
+        InstalaEscolhaImpressora([pdf](QPrinter& p, QWidget*) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(pdf);
+            return true;
+        });
+        RelogioFixo relogio(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), true);
+        const ResultadoListagem feita = ImprimeListagem(g, QStringLiteral("Consulta"), gauge);
         if (r)
             *r = feita;
         QProcess p;
@@ -523,12 +537,11 @@ TEST_F(JanelasConsultaTeste, ListagemIgualAosValoresDaGrade)
     valoresDificeis();
     QTemporaryDir pasta;
     emCadaJanelaEOrdem([&](JanelaConsulta* j, qint64 linhas) {
-        const Recordset::Bookmark marca = j->registros().bookmark();
         ResultadoListagem r;
         const QString texto = lista(*j->grade(), pasta.filePath(QStringLiteral("lida.pdf")), &r);
         EXPECT_TRUE(r.impresso);
         EXPECT_EQ(r.registros, linhas);
-        EXPECT_EQ(j->registros().bookmark(), marca);  // the grid keeps its row
+        EXPECT_EQ(j->registros().AbsolutePosition(), 1);  // the print command ends on the first row
         j->registros().Filter([](const Recordset::Registro&) { return true; });
         const QString textoGrade = lista(*j->grade(), pasta.filePath(QStringLiteral("grade.pdf")));
         j->registros().Filter({});
@@ -544,16 +557,18 @@ TEST_F(JanelasConsultaTeste, ListagemInterrompidaPeloBancoNaoDeixaDocumento)
 {
     JanelaConsulta* j = medidasDeTresMilLinhas();
     ASSERT_TRUE(j);
-    DerrubaNoMeio derruba;
+    GaugeQueDerruba gauge;
     QTemporaryDir pasta;
     const QString pdf = pasta.filePath(QStringLiteral("curta.pdf"));
     ResultadoListagem r;
-    lista(*j->grade(), pdf, &r, &derruba);
-    ASSERT_TRUE(derruba.derrubou);
+    lista(*j->grade(), pdf, &r, &gauge);
+    ASSERT_TRUE(gauge.derruba.derrubou);
     EXPECT_TRUE(r.falhou);
     EXPECT_FALSE(r.impresso);
     EXPECT_FALSE(r.erro.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(pdf));
+    ASSERT_FALSE(dialogos->mostradas().isEmpty());
+    EXPECT_TRUE(dialogos->mostradas().last().texto.startsWith(QStringLiteral("Não foi possível ler todos os registros")));
 }
 
 TEST_F(JanelasConsultaTeste, TotalInterrompidoPeloBancoNaoDaSoma)

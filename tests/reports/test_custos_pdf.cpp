@@ -9,6 +9,7 @@
 #include "data/Dialeto.h"
 #include "data/Equipamento.h"
 #include "platform/Relogio.h"
+#include "RelogioFixo.h"
 #include "shell/Globais.h"
 #include "shell/Textos.h"
 

@@ -9,6 +9,7 @@
 #include "data/Equipamento.h"
 #include "data/frmAdapta.h"
 #include "platform/Relogio.h"
+#include "RelogioFixo.h"
 #include "shell/Globais.h"
 #include "shell/Textos.h"
 #include "shell/desktop/RegistroLocal.h"

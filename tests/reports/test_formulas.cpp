@@ -2,7 +2,7 @@
 // come from data printed as typed.
 #include "FormulasRelatorio.h"
 #include "Pipeline.h"
-#include "motor/Layout.h"
+#include "motor/LayoutRelatorio.h"
 #include "motor/Relatorio.h"
 
 #include "shell/Globais.h"

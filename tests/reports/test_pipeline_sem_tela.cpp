@@ -6,7 +6,7 @@
 // and stop flag play no part: they hold other values throughout.
 #include "BancoTeste.h"
 #include "Pipeline.h"
-#include "motor/Instantaneo.h"
+#include "motor/InstantaneoRelatorio.h"
 #include "motor/Relatorio.h"
 
 #include "data/Banco.h"

@@ -6,6 +6,7 @@
 #include "RelatorioPdfTeste.h"
 #include "data/Dialeto.h"
 #include "platform/Relogio.h"
+#include "RelogioFixo.h"
 #include "shell/Globais.h"
 #include "shell/Textos.h"
 #include "shell/desktop/RegistroLocal.h"

@@ -6,6 +6,7 @@
 #include "QualidadeEnergia.h"
 
 #include "platform/Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "shell/Globais.h"
 #include "shell/Textos.h"
 

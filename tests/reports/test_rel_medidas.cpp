@@ -2,7 +2,7 @@
 // for hand-computed register sets.
 #include "BancoTeste.h"
 #include "RelMedidas.h"
-#include "motor/Instantaneo.h"
+#include "motor/InstantaneoRelatorio.h"
 
 #include "data/Dialeto.h"
 #include "shell/Globais.h"

@@ -8,6 +8,7 @@
 
 #include "data/Dialeto.h"
 #include "platform/Relogio.h"
+#include "RelogioFixo.h"
 #include "shell/Globais.h"
 #include "shell/Textos.h"
 

@@ -4,6 +4,7 @@
 
 #include "ArquivoIni.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "IniFile.h"
 #include "Textos.h"
 

@@ -9,6 +9,7 @@
 #include "Cp1252.h"
 #include "Globais.h"
 #include "Relogio.h"
+#include "RelogioFixo.h"
 
 using namespace modGeral;
 

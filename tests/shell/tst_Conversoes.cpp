@@ -265,7 +265,6 @@ TEST_P(ConversoesLocal, DatesAndDurations)
     EXPECT_EQ(SegundosParaDias(3 * 86400 + 4 * 3600 + 5 * 60 + 6), QStringLiteral("3d 04:05:06"));
     EXPECT_EQ(SegundosParaDias(59), QStringLiteral("00:00:59"));
     EXPECT_DOUBLE_EQ(DataParaNumero(QDateTime(QDate(1900, 1, 1), QTime(12, 0))), 2.5);
-    EXPECT_EQ(NumeroParaData(2.5), QDateTime(QDate(1900, 1, 1), QTime(12, 0)));
 }
 
 // Cases whose answer depends on the regional settings.

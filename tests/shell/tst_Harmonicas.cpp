@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "Harmonicas.h"
 
 namespace {

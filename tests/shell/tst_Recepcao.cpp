@@ -4,6 +4,7 @@
 
 #include "Ambiente.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "Recepcao.h"
 
 namespace {

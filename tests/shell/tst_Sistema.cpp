@@ -16,6 +16,7 @@
 
 #include "Ambiente.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "IniFile.h"
 #include "Sistema.h"
 #include "Textos.h"

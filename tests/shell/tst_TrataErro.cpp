@@ -7,7 +7,9 @@
 #include "Ambiente.h"
 #include "Cp1252.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "Relogio.h"
+#include "RelogioFixo.h"
 #include "Textos.h"
 #include "TrataErro.h"
 
@@ -161,7 +163,13 @@ TEST_F(TrataErroTeste, StepsRunUnderAbortRetryIgnore)
         EXPECT_TRUE(log.contains(QStringLiteral("LINHA: 2\r\n")));
         EXPECT_TRUE(log.contains(QStringLiteral("ERRO: -902\r\n")));
         EXPECT_TRUE(log.contains(QStringLiteral("ORIGEM: Firebird\r\n")));
-        EXPECT_FALSE(ErroAtual().ativo());
+        // Once reported the failure is no longer the current error: a report made now has
+        // none to tell.
+        QFile::remove(ArquivoErro());
+        TrataErro(QStringLiteral("modTeste, Depois"), {}, true);
+        const QString depois = leLog();
+        EXPECT_TRUE(depois.contains(QStringLiteral("ERRO: 0\r\n"))) << depois.toStdString();
+        EXPECT_TRUE(depois.contains(QStringLiteral("LINHA: 0\r\n"))) << depois.toStdString();
     }
 }
 

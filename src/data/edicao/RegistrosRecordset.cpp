@@ -1,9 +1,34 @@
 #include "data/edicao/RegistrosRecordset.h"
 
+#include "Dialeto.h"
 #include "Recordset.h"
-#include "data/edicao/TabelaSql.h"
 
 #include <QSqlError>
+
+namespace {
+
+// The failure of a statement as the framework's error numbers.
+ErroRegistro Traduz(const QSqlError& e)
+{
+    const int sqlcode = CodigoErroBanco(e);
+    const QString texto = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    switch (ClassificaErro(e)) {
+    case TipoErroBanco::Bloqueio:
+        return ErroRegistro(ErrosRegistro::Bloqueado, texto);
+    case TipoErroBanco::ChaveEstrangeira:
+        return ErroRegistro(ErrosRegistro::Referenciado, texto);
+    case TipoErroBanco::Duplicado:
+        return ErroRegistro(ErrosRegistro::ChaveDuplicada, texto);
+    case TipoErroBanco::AlteradoPorOutro:
+        return ErroRegistro(ErrosRegistro::AlteradoPorOutro, texto);
+    case TipoErroBanco::ExcluidoPorOutro:
+        return ErroRegistro(ErrosRegistro::ExcluidoPorOutro, texto);
+    default:
+        return ErroRegistro(sqlcode != 0 ? -sqlcode : 3000, texto);
+    }
+}
+
+} // namespace
 
 RegistrosRecordset::RegistrosRecordset(Recordset& r, QSqlDatabase db, QVariantList parametros)
     : r_(r), db_(std::move(db)), parametros_(std::move(parametros))
@@ -84,7 +109,7 @@ ErroRegistro RegistrosRecordset::falha() const
     case TipoErroBanco::ExcluidoPorOutro:
         return ErroRegistro(ErrosRegistro::ExcluidoPorOutro, e.text());
     default:
-        return TabelaSql::Traduz(e);
+        return Traduz(e);
     }
 }
 
@@ -109,7 +134,7 @@ QString RegistrosRecordset::filtro() const
 void RegistrosRecordset::iniciaTransacao()
 {
     if (!db_.transaction())
-        throw TabelaSql::Traduz(db_.lastError());
+        throw Traduz(db_.lastError());
     emTransacao_ = true;
     escreveu_ = false;
 }
@@ -117,7 +142,7 @@ void RegistrosRecordset::iniciaTransacao()
 void RegistrosRecordset::confirmaTransacao()
 {
     if (!db_.commit())
-        throw TabelaSql::Traduz(db_.lastError());
+        throw Traduz(db_.lastError());
     emTransacao_ = false;
 }
 
@@ -128,7 +153,7 @@ void RegistrosRecordset::desfazTransacao()
     if (!escreveu_) {
         // Nothing reached the rows: a pending new row keeps what was typed.
         if (!ok)
-            throw TabelaSql::Traduz(db_.lastError());
+            throw Traduz(db_.lastError());
         return;
     }
     escreveu_ = false;
@@ -143,5 +168,5 @@ void RegistrosRecordset::desfazTransacao()
             r_.MoveLast();
     }
     if (!ok)
-        throw TabelaSql::Traduz(db_.lastError());
+        throw Traduz(db_.lastError());
 }

@@ -325,12 +325,6 @@ ResultadoListagem Imprime(const ListagemGrade& listagem, Recordset* rs, QPrinter
 
 } // namespace
 
-ResultadoListagem ImprimeListagemEm(GradeDados& g, QPrinter& impressora, const QString& titulo,
-                                    const QDateTime& agora, Progresso* progresso, const QString& aplicativo)
-{
-    return Imprime(ListagemGrade(g), g.Dados(), impressora, titulo, agora, progresso, aplicativo);
-}
-
 ResultadoListagem ImprimeListagem(GradeDados& g, const QString& titulo, frmGauge* gauge)
 {
     ResultadoListagem r;

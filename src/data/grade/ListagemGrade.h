@@ -64,11 +64,6 @@ struct ResultadoListagem {
     int paginas = 0;
 };
 
-// Prints the listing on a printer that is ready (its orientation is left as it is).
-ResultadoListagem ImprimeListagemEm(GradeDados& g, QPrinter& impressora, const QString& titulo,
-                                    const QDateTime& agora, Progresso* progresso,
-                                    const QString& aplicativo = QStringLiteral("Quelmar"));
-
 // The whole print command of a data window's grid: the empty-grid message, the printer
 // (chosen when the print is asked; a PDF file where no printer is installed), the
 // progress window and the listing. The gauge given is the one the command runs in.

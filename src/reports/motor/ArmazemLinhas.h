@@ -96,7 +96,7 @@ private:
 };
 
 // A column's values in blocks of `porBloco` values each, the store's to keep in memory or
-// in its file. The typed columns (Instantaneo.h) are built on it; a block's values have
+// in its file. The typed columns (InstantaneoRelatorio.h) are built on it; a block's values have
 // one width, which a block's tag may change while it is the last one, growing. The block
 // growing and the block the column reads now stay in memory (a walk over the rows reads
 // each block once, however small the ceiling); the store moves the others.

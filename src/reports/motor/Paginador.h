@@ -1,8 +1,8 @@
 #pragma once
 // Lays out the report's bands into pages, lazily: each page starts from a saved state
 // of the walk over the snapshot, so any page can be laid out again without the others.
-#include "Instantaneo.h"
-#include "Layout.h"
+#include "InstantaneoRelatorio.h"
+#include "LayoutRelatorio.h"
 #include "PaginaModelo.h"
 
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "Relatorio.h"
 
-#include "Layout.h"
+#include "LayoutRelatorio.h"
 #include "Nativo.h"
 #include "Paginador.h"
 

@@ -119,7 +119,7 @@ public:
     QStringList conjuntos() const;
     bool defineConsulta(const QString& conjunto, const Consulta& c);
     bool defineLinhas(const QString& conjunto, const Linhas& l);
-    // A table the run built in memory (compact columns, see Instantaneo.h), shared, never
+    // A table the run built in memory (compact columns, see InstantaneoRelatorio.h), shared, never
     // copied: the document takes the columns the layout uses, found by name without regard
     // to case. A table without rows may come without columns. Once read, the report keeps
     // only the columns its layout used then.

@@ -1,7 +1,7 @@
 #pragma once
 // Per-user settings as the desktop and grid tools read and write them: one section per
 // group, values as texts. By default the shell's settings store (LeConfig/GravaConfig);
-// tests install a map so that nothing touches the user's real settings.
+// tests install one of their own so that nothing touches the user's real settings.
 #include <QHash>
 #include <QString>
 
@@ -14,19 +14,4 @@ public:
 
     static RegistroLocal& atual();
     static void instala(RegistroLocal* r); // nullptr restores the settings store
-};
-
-// In memory, for tests.
-class RegistroMemoria : public RegistroLocal
-{
-public:
-    QString le(const QString& secao, const QString& chave, const QString& padrao) override
-    {
-        return valores.value(secao + u'/' + chave, padrao);
-    }
-    void grava(const QString& secao, const QString& chave, const QString& valor) override
-    {
-        valores.insert(secao + u'/' + chave, valor);
-    }
-    QHash<QString, QString> valores;
 };

@@ -2,7 +2,6 @@
 #include "TabelasTeste.h"
 #include "Falsos.h"
 #include "data/edicao/AcoesRegistro.h"
-#include "data/edicao/TabelaSql.h"
 #include "data/edicao/RegistrosRecordset.h"
 #include "Recordset.h"
 #include "data/edicao/AtualizaBotoes.h"
@@ -13,18 +12,14 @@
 
 namespace {
 
-// Every case runs on both record sets a data window may hand the framework.
-class AcoesBanco : public ::testing::TestWithParam<std::string> {
+// The record set a data window hands the framework: its Recordset.
+class AcoesBanco : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(banco.criado()) << banco.erro().toStdString();
-        if (GetParam() == "TabelaSql") {
-            tabela = std::make_unique<TabelaSql>(banco.db(), QStringLiteral("CLI"), QStringList{QStringLiteral("CODIGO")});
-        } else {
-            ASSERT_TRUE(rs.Open(banco.db(), QStringLiteral("SELECT CODIGO, NOME FROM CLI ORDER BY CODIGO")));
-            tabela = std::make_unique<RegistrosRecordset>(rs, banco.db());
-        }
+        ASSERT_TRUE(rs.Open(banco.db(), QStringLiteral("SELECT CODIGO, NOME FROM CLI ORDER BY CODIGO")));
+        tabela = std::make_unique<RegistrosRecordset>(rs, banco.db());
         janela = std::make_unique<JanelaTeste>(tabela.get());
         principal.ativa = janela.get();
         AtualizaBotoes(*janela, Situacao::Navegando);
@@ -51,7 +46,7 @@ protected:
     std::unique_ptr<JanelaTeste> janela;
 };
 
-TEST_P(AcoesBanco, IncluirEGravarEscreveLinhaEDependentesJuntos)
+TEST_F(AcoesBanco, IncluirEGravarEscreveLinhaEDependentesJuntos)
 {
     janela->passos[2] = [this] {
         QSqlQuery q(banco.db());
@@ -74,7 +69,7 @@ TEST_P(AcoesBanco, IncluirEGravarEscreveLinhaEDependentesJuntos)
     EXPECT_TRUE(principal.mensagens.isEmpty());
 }
 
-TEST_P(AcoesBanco, PassoDependenteQueFalhaNaoDeixaLinha)
+TEST_F(AcoesBanco, PassoDependenteQueFalhaNaoDeixaLinha)
 {
     janela->passos[2] = [this] {
         QSqlQuery q(banco.db());
@@ -94,7 +89,7 @@ TEST_P(AcoesBanco, PassoDependenteQueFalhaNaoDeixaLinha)
     EXPECT_FALSE(tabela->emTransacao());
 }
 
-TEST_P(AcoesBanco, ChaveDuplicadaMantemValoresDigitados)
+TEST_F(AcoesBanco, ChaveDuplicadaMantemValoresDigitados)
 {
     principal.barra = false;
     Incluir();
@@ -112,7 +107,7 @@ TEST_P(AcoesBanco, ChaveDuplicadaMantemValoresDigitados)
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI"), 4);
 }
 
-TEST_P(AcoesBanco, ModificarGravarECancelar)
+TEST_F(AcoesBanco, ModificarGravarECancelar)
 {
     Navega(1);  // stays on the first row
     EXPECT_EQ(atual("CODIGO"), QStringLiteral("001"));
@@ -132,7 +127,7 @@ TEST_P(AcoesBanco, ModificarGravarECancelar)
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI WHERE NOME = 'Descartado'"), 0);
 }
 
-TEST_P(AcoesBanco, ModificacaoQueFalhaVoltaANavegarNaMesmaLinha)
+TEST_F(AcoesBanco, ModificacaoQueFalhaVoltaANavegarNaMesmaLinha)
 {
     Navega(2);
     janela->passos[2] = [] { return QStringLiteral("77 - recusado"); };
@@ -145,7 +140,7 @@ TEST_P(AcoesBanco, ModificacaoQueFalhaVoltaANavegarNaMesmaLinha)
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI WHERE NOME = 'Nunca'"), 0);
 }
 
-TEST_P(AcoesBanco, CampoVazioGravaNulo)
+TEST_F(AcoesBanco, CampoVazioGravaNulo)
 {
     principal.barra = false;
     Incluir();
@@ -154,7 +149,7 @@ TEST_P(AcoesBanco, CampoVazioGravaNulo)
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI WHERE CODIGO = '005' AND NOME IS NULL"), 1);
 }
 
-TEST_P(AcoesBanco, ValidacaoRecusadaNaoEscreveNada)
+TEST_F(AcoesBanco, ValidacaoRecusadaNaoEscreveNada)
 {
     janela->passos[0] = [this] {
         janela->Ctrl_Error = 1;
@@ -169,7 +164,7 @@ TEST_P(AcoesBanco, ValidacaoRecusadaNaoEscreveNada)
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI"), 3);
 }
 
-TEST_P(AcoesBanco, GravarNovoComecaOProximoNovo)
+TEST_F(AcoesBanco, GravarNovoComecaOProximoNovo)
 {
     Incluir();
     digita(QStringLiteral("007"), QStringLiteral("Eta"));
@@ -179,7 +174,7 @@ TEST_P(AcoesBanco, GravarNovoComecaOProximoNovo)
     EXPECT_TRUE(janela->campo(0)->text().isEmpty());
 }
 
-TEST_P(AcoesBanco, Excluir)
+TEST_F(AcoesBanco, Excluir)
 {
     // No deletes nothing but still refreshes the toolbar.
     principal.respostas = {false};
@@ -211,7 +206,7 @@ TEST_P(AcoesBanco, Excluir)
     EXPECT_EQ(tabela->RecordCount(), 2);
 }
 
-TEST_P(AcoesBanco, BloqueioDeOutraConexaoTentaDeNovoNumaTransacaoNova)
+TEST_F(AcoesBanco, BloqueioDeOutraConexaoTentaDeNovoNumaTransacaoNova)
 {
     // A second attachment changes row 001 and keeps its transaction open a while.
     const QString outra = banco.abre(QStringLiteral("outra"));
@@ -238,7 +233,7 @@ TEST_P(AcoesBanco, BloqueioDeOutraConexaoTentaDeNovoNumaTransacaoNova)
 
 // A duplicate key is known by the engine's code, whatever its text says; a text that
 // merely mentions a key is not a duplicate.
-TEST_P(AcoesBanco, ChaveDuplicadaPeloCodigoNaoPeloTexto)
+TEST_F(AcoesBanco, ChaveDuplicadaPeloCodigoNaoPeloTexto)
 {
     struct Caso {
         const char* passo;  // what the window's step after the write reports ("" none)
@@ -262,7 +257,7 @@ TEST_P(AcoesBanco, ChaveDuplicadaPeloCodigoNaoPeloTexto)
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI"), 3);
 }
 
-TEST_P(AcoesBanco, NavegaEPosicao)
+TEST_F(AcoesBanco, NavegaEPosicao)
 {
     const struct {
         int codigo;
@@ -278,7 +273,7 @@ TEST_P(AcoesBanco, NavegaEPosicao)
     EXPECT_TRUE(principal.estado.navegar);
 }
 
-TEST_P(AcoesBanco, CancelarNovoDeixaAUltimaLinha)
+TEST_F(AcoesBanco, CancelarNovoDeixaAUltimaLinha)
 {
     Navega(0);
     Incluir();
@@ -288,8 +283,5 @@ TEST_P(AcoesBanco, CancelarNovoDeixaAUltimaLinha)
     EXPECT_EQ(atual("CODIGO"), QStringLiteral("003"));
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI"), 3);
 }
-
-INSTANTIATE_TEST_SUITE_P(RegistrosDaJanela, AcoesBanco, ::testing::Values("TabelaSql", "Recordset"),
-                         [](const auto& i) { return i.param; });
 
 } // namespace

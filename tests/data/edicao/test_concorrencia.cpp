@@ -1,7 +1,7 @@
 // Two workstations on one database: a second attachment to the same file holds, changes
 // or deletes the row this one writes. Every outcome runs through the Recordset alone and
-// through the record actions on both record sets, on an embedded file and through a
-// Firebird server, as a site with several workstations has it.
+// through the record actions on a data window's record set, on an embedded file and
+// through a Firebird server, as a site with several workstations has it.
 #include "Falsos.h"
 #include "TabelasTeste.h"
 #include "OutraEstacao.h"
@@ -11,7 +11,6 @@
 #include "data/edicao/AcoesRegistro.h"
 #include "data/edicao/AtualizaBotoes.h"
 #include "data/edicao/RegistrosRecordset.h"
-#include "data/edicao/TabelaSql.h"
 
 #include <QElapsedTimer>
 #include <QSqlQuery>
@@ -202,9 +201,9 @@ INSTANTIATE_TEST_SUITE_P(
         return NomeNaVia(std::string(i.param.exclui ? "Delete_" : "Update_") + NomeOutro(i.param.outro), i.param.via);
     });
 
-// The record actions (save of a modified row 002, delete of row 002) on both record sets.
+// The record actions (save of a modified row 002, delete of row 002) on a data window's
+// record set.
 struct CasoAcao {
-    const char* fonte;  // "TabelaSql" or "Recordset"
     bool exclui;
     Outro outro;
     int mensagem;         // 0: none
@@ -222,12 +221,8 @@ protected:
         Concorrencia::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        if (std::string(GetParam().fonte) == "TabelaSql") {
-            tabela = std::make_unique<TabelaSql>(banco->db(), QStringLiteral("CLI"), QStringList{QStringLiteral("CODIGO")});
-        } else {
-            ASSERT_TRUE(rs.Open(banco->db(), QStringLiteral("SELECT CODIGO, NOME FROM CLI ORDER BY CODIGO")));
-            tabela = std::make_unique<RegistrosRecordset>(rs, banco->db());
-        }
+        ASSERT_TRUE(rs.Open(banco->db(), QStringLiteral("SELECT CODIGO, NOME FROM CLI ORDER BY CODIGO")));
+        tabela = std::make_unique<RegistrosRecordset>(rs, banco->db());
         janela = std::make_unique<JanelaTeste>(tabela.get());
         principal.ativa = janela.get();
         principal.barra = false;
@@ -287,27 +282,24 @@ TEST_P(ConcorrenciaAcoes, Resultado)
 
 std::vector<CasoAcao> CasosAcoes()
 {
-    std::vector<CasoAcao> v;
-    for (const char* fonte : {"TabelaSql", "Recordset"}) {
+    return NasDuasVias<CasoAcao>({
         // saving the modified row
-        v.push_back({fonte, false, Outro::SeguraEDesfaz, 0, "Nova", 0, "002"});
-        v.push_back({fonte, false, Outro::SeguraEConfirma, 0, "Nova", 1, "002"});
-        v.push_back({fonte, false, Outro::SeguraSempre, 6865, "Beta", -1, "002"});
-        v.push_back({fonte, false, Outro::AlteraEnquanto, 6855, "Outro", 1, "002"});
-        v.push_back({fonte, false, Outro::AlteraAntes, 6855, "Outro", 0, "002"});
-        v.push_back({fonte, false, Outro::ExcluiAntes, 6860, "(excluído)", 0, "001"});
+        {false, Outro::SeguraEDesfaz, 0, "Nova", 0, "002"},
+        {false, Outro::SeguraEConfirma, 0, "Nova", 1, "002"},
+        {false, Outro::SeguraSempre, 6865, "Beta", -1, "002"},
+        {false, Outro::AlteraEnquanto, 6855, "Outro", 1, "002"},
+        {false, Outro::AlteraAntes, 6855, "Outro", 0, "002"},
+        {false, Outro::ExcluiAntes, 6860, "(excluído)", 0, "001"},
         // deleting it
-        v.push_back({fonte, true, Outro::SeguraEDesfaz, 0, "(excluído)", 0, "001"});
-        v.push_back({fonte, true, Outro::SeguraEConfirma, 0, "(excluído)", 1, "001"});
-        v.push_back({fonte, true, Outro::SeguraSempre, 6865, "Beta", -1, "002"});
-        v.push_back({fonte, true, Outro::ExcluiAntes, 6860, "(excluído)", 0, "001"});
-    }
-    return NasDuasVias(v);
+        {true, Outro::SeguraEDesfaz, 0, "(excluído)", 0, "001"},
+        {true, Outro::SeguraEConfirma, 0, "(excluído)", 1, "001"},
+        {true, Outro::SeguraSempre, 6865, "Beta", -1, "002"},
+        {true, Outro::ExcluiAntes, 6860, "(excluído)", 0, "001"},
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, ConcorrenciaAcoes, ::testing::ValuesIn(CasosAcoes()), [](const auto& i) {
-    return NomeNaVia(std::string(i.param.fonte) + (i.param.exclui ? "_Excluir_" : "_Gravar_") + NomeOutro(i.param.outro),
-                     i.param.via);
+    return NomeNaVia(std::string(i.param.exclui ? "Excluir_" : "Gravar_") + NomeOutro(i.param.outro), i.param.via);
 });
 
 }  // namespace

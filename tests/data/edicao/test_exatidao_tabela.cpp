@@ -1,14 +1,16 @@
-// The table record set of the record-editing framework writes numbers into exact columns
-// as they are, on a real embedded database: a new row and a changed one, checked by the
-// engine's own text, a number past its column refused.
+// A data window's record set, as the record-editing framework works on it, writes numbers
+// into exact columns as they are, on a real embedded database: a new row and a changed
+// one, checked by the engine's own text, a number past its column refused as a failure of
+// the save.
 #include "BancoTeste.h"
 #include "Dialeto.h"
+#include "Recordset.h"
 #include "ValoresExatos.h"
-#include "data/edicao/TabelaSql.h"
+#include "data/edicao/RegistrosRecordset.h"
 
 namespace {
 
-class ExatidaoTabelaSql : public TesteComBanco
+class ExatidaoRegistros : public TesteComBanco
 {
 protected:
     void SetUp() override
@@ -18,7 +20,7 @@ protected:
     }
 };
 
-TEST_F(ExatidaoTabelaSql, LinhaNovaELinhaAlterada)
+TEST_F(ExatidaoRegistros, LinhaNovaELinhaAlterada)
 {
     for (const bool nova : {true, false}) {
         SCOPED_TRACE(nova ? "new row" : "changed row");
@@ -30,7 +32,9 @@ TEST_F(ExatidaoTabelaSql, LinhaNovaELinhaAlterada)
             if (!nova) {
                 ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("INSERT INTO EX_COLUNAS (ID) VALUES (%1)").arg(id)));
             }
-            TabelaSql tabela(banco->db(), QStringLiteral("EX_COLUNAS"), {QStringLiteral("ID")});
+            Recordset rs;
+            ASSERT_TRUE(rs.Open(banco->db(), QStringLiteral("SELECT * FROM EX_COLUNAS ORDER BY ID")));
+            RegistrosRecordset tabela(rs, banco->db());
             if (nova) {
                 tabela.AddNew();
                 tabela.defineValor(QStringLiteral("ID"), id);

@@ -2,8 +2,10 @@
 // A small database (SQLite in memory, as the main connection) with a clients-like table,
 // its recordset and a grid showing it; scripted dialogs and settings in memory.
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "GradeTabela.h"
 #include "RegistroLocal.h"
+#include "RegistroMemoria.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

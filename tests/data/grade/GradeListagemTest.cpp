@@ -6,6 +6,8 @@
 #include "ImprimeFormAtivo.h"
 #include "ListagemGrade.h"
 #include "OrdemGrade.h"
+#include "RelogioFixo.h"
+#include "frmGauge.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -56,14 +58,12 @@ protected:
         const auto m = re.match(Executa(QStringLiteral("pdfinfo"), {pdf}));
         return m.captured(1).toDouble() > m.captured(2).toDouble();
     }
-    ResultadoListagem imprime(const QString& titulo = QStringLiteral("Clientes"), Progresso* progresso = nullptr)
+    // The print command of the grid at a fixed instant, into the PDF file the installed
+    // chooser names.
+    ResultadoListagem imprime(const QString& titulo = QStringLiteral("Clientes"), frmGauge* gauge = nullptr)
     {
-        QPrinter impressora(QPrinter::HighResolution);
-        impressora.setOutputFormat(QPrinter::PdfFormat);
-        impressora.setOutputFileName(pdf);
-        impressora.setPageOrientation(ListagemGrade(grade).orientacao());
-        return ImprimeListagemEm(grade, impressora, titulo, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)),
-                                 progresso);
+        RelogioFixo relogio(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), true);
+        return ImprimeListagem(grade, titulo, gauge);
     }
 
     QTemporaryDir dir;
@@ -211,12 +211,16 @@ TEST_F(GradeListagem, CanceladaNaoDeixaDocumento)
 {
     insereVarias(300);
     abre();
-    struct Cancela : Progresso {
-        void defineProgresso(int p) override { if (p >= 10) pedido = true; }
-        bool cancelado() const override { return pedido; }
-        bool pedido = false;
-    } progresso;
-    const ResultadoListagem r = imprime(QStringLiteral("Clientes"), &progresso);
+    // Cancel pressed on the progress window once it passes 10 %.
+    struct Cancela : frmGauge {
+        void defineProgresso(int p) override
+        {
+            frmGauge::defineProgresso(p);
+            if (p >= 10)
+                vgQuerCancelar = true;
+        }
+    } gauge;
+    const ResultadoListagem r = imprime(QStringLiteral("Clientes"), &gauge);
     EXPECT_TRUE(r.cancelado);
     EXPECT_FALSE(r.impresso);
     EXPECT_LT(r.registros, 300);

@@ -8,6 +8,7 @@
 #include "OrdemGrade.h"
 #include "PesquisaRegistro.h"
 #include "RegistroLocal.h"
+#include "RegistroMemoria.h"
 
 #include <QBuffer>
 #include <QScrollBar>

@@ -4,6 +4,7 @@
 #include "ConfigGateway.h"
 #include "Configuracao.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "DispositivoFalso.h"
 #include "Manutencao.h"
 #include "PortaDispositivo.h"

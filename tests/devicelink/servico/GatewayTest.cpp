@@ -16,6 +16,7 @@
 #include "Principal.h"
 #include "Textos.h"
 #include "frmGateway.h"
+#include "DialogosRoteiro.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -14,6 +14,7 @@
 #include "Textos.h"
 #include "frmInstRa.h"
 #include "gGrid.h"
+#include "DialogosRoteiro.h"
 
 #include <QComboBox>
 #include <QLabel>

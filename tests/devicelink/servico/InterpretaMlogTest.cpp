@@ -4,6 +4,7 @@
 #include "Cp1252.h"
 #include <cctype>
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "InterpretaMlog.h"
 #include "LinkFixture.h"
 #include "PeloMenu.h"

@@ -13,6 +13,7 @@
 #include "Relogio.h"
 #include "Textos.h"
 #include "frmManut.h"
+#include "DialogosRoteiro.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -13,10 +13,12 @@
 #include "PortaDispositivo.h"
 #include "QualificaGateway.h"
 #include "Relogio.h"
+#include "RelogioFixo.h"
 #include "Globais.h"
 #include "Principal.h"
 #include "Textos.h"
 #include "frmQlGateway.h"
+#include "DialogosRoteiro.h"
 
 #include <QAction>
 #include <QListWidget>

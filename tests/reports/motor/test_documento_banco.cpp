@@ -2,7 +2,7 @@
 // per document, failures reported with the statement.
 #include "Apoio.h"
 #include "BancoTeste.h"
-#include "Layout.h"
+#include "LayoutRelatorio.h"
 #include "Textos.h"
 #include "frmCRPreview.h"
 

@@ -1,6 +1,6 @@
 // Layout loading: a broken layout is refused with the file, the element and the cause.
 #include "Apoio.h"
-#include "Layout.h"
+#include "LayoutRelatorio.h"
 #include "Textos.h"
 
 namespace {

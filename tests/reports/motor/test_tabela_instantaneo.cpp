@@ -4,7 +4,7 @@
 // a column the layout uses and the table lacks is refused by name, and a temporary file
 // that cannot be written makes the report fail with its reason.
 #include "Apoio.h"
-#include "Instantaneo.h"
+#include "InstantaneoRelatorio.h"
 
 #include <QTemporaryDir>
 #include <cmath>

@@ -2,6 +2,7 @@
 
 #include "Banco.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "Estrutura.h"
 #include "Globais.h"
 

@@ -16,6 +16,7 @@
 // server's data folder and every attachment made meanwhile (modData::ConfiguraConexao)
 // goes through the server, as at a site with several workstations.
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,4 +1,5 @@
 #include "JanelaPrincipalTeste.h"
+#include "DialogosRoteiro.h"
 
 namespace {
 const char* const kVariaveisXdg[] = {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"};

@@ -6,8 +6,10 @@
 // before this one's.
 #include "BancoTeste.h"
 #include "Dialogos.h"
+#include "DialogosRoteiro.h"
 #include "LinkFixture.h"
 #include "RegistroLocal.h"
+#include "RegistroMemoria.h"
 
 #include <QByteArrayList>
 #include <QTemporaryDir>

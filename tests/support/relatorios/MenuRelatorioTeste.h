@@ -8,6 +8,7 @@
 #include "frmCRPreview.h"
 #include "frmRelatorio.h"
 #include "shell/desktop/RegistroLocal.h"
+#include "RegistroMemoria.h"
 
 #include <QList>
 #include <QString>

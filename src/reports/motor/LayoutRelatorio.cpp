@@ -1,4 +1,4 @@
-#include "Layout.h"
+#include "LayoutRelatorio.h"
 
 #include "Textos.h"
 

@@ -1,4 +1,4 @@
-#include "Instantaneo.h"
+#include "InstantaneoRelatorio.h"
 
 #include <cmath>
 #include <cstdlib>
