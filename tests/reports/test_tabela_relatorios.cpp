@@ -5,7 +5,7 @@
 #include "Comandos.h"
 #include "RegistroJanelas.h"
 #include "TabelaRelatorios.h"
-#include "motor/Layout.h"
+#include "motor/LayoutRelatorio.h"
 #include "motor/Relatorio.h"
 
 #include "shell/Globais.h"
