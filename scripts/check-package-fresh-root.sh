@@ -22,7 +22,7 @@
 #
 # The package defaults to build/pacote/quelmar_*.deb (scripts/package.sh). Steps 2 to 4
 # run in a network namespace of their own (loopback only): the simulator's port and the
-# display never meet the host's. Takes about twelve minutes (bootstrap and the download of
+# display never meet the host's. Takes five to twelve minutes (bootstrap and the download of
 # the dependencies most of it). The root stays in root-dir afterwards for a look.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
