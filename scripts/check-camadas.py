@@ -28,9 +28,7 @@ A target belongs to the folder of the CMakeLists that defines it. The tree is co
     src/devicelink, the carriers and the ModBus engine include nothing of the link;
  5. a source of src/ is compiled into one library only;
  6. each header of src/ has a file name of its own (letter case aside), so that an include
-    names one file whichever include paths its compilation has. A pair still to be renamed
-    is listed below (SO_UM_NOME); the list names it until it is renamed, and an entry whose
-    pair is gone is a fault too.
+    names one file whichever include paths its compilation has.
 
 Folders of the subsystems share one layer: one of them includes or links another only as
 the list below allows (a folder ending in "/" for every header in it, or one header); a
@@ -100,12 +98,6 @@ DENTRO = {
     ],
 }
 TOPO_DENTRO = 'the link'
-# Header names that two headers of src/ still share, each with the pair's paths, until one
-# of them is renamed: the portable collection's run in the device link and its use in the
-# on-line folder.
-SO_UM_NOME = {
-    'ColetaPortatil.h': {'devicelink/coleta/ColetaPortatil.h', 'online/ColetaPortatil.h'},
-}
 CABECALHOS = ('.h', '.hh', '.hpp', '.hxx', '.h++')
 # The header every target of a kind compiles first (cmake/Quelmar.cmake).
 PCH = 'pch.h'
@@ -786,7 +778,7 @@ def verifica_fonte_unica(b, falhas):
 
 
 def verifica_nomes(b, falhas):
-    """6. No two headers of src/ share a file name, but for the pairs of SO_UM_NOME."""
+    """6. No two headers of src/ share a file name."""
     por_nome = {}
     for d, pastas, arquivos in os.walk(b.src):
         pastas[:] = sorted(p for p in pastas if not b.no_build(os.path.join(d, p)))
@@ -794,20 +786,13 @@ def verifica_nomes(b, falhas):
             if a.endswith(CABECALHOS):
                 p = os.path.relpath(os.path.join(d, a), b.src)
                 por_nome.setdefault(a.lower(), []).append(p)
-    conhecidos = {n.lower(): (n, caminhos) for n, caminhos in SO_UM_NOME.items()}
     for nome, caminhos in sorted(por_nome.items()):
-        if len(caminhos) < 2 or set(caminhos) == conhecidos.get(nome, (None, None))[1]:
+        if len(caminhos) < 2:
             continue
         for p in sorted(caminhos):
             outros = ', '.join(f'src/{o}' for o in sorted(caminhos) if o != p)
             falha(falhas, f'src/{p}:1', f'the header name {os.path.basename(p)} is also {outros}: '
                                         'an include names one file; give each header a name of its own')
-    for nome, (escrito, caminhos) in sorted(conhecidos.items()):
-        achados = set(por_nome.get(nome, []))
-        if not caminhos <= achados:
-            falha(falhas, ESTE, f'SO_UM_NOME lists {escrito} as shared by '
-                                f'{" and ".join("src/" + c for c in sorted(caminhos))}, which it no longer is: '
-                                'take it off the list')
 
 
 def verifica_caminhos(b, nome, falhas):

@@ -52,7 +52,7 @@ frmImpMDB::frmImpMDB(QWidget* parent) : QDialog(parent)
     botSelMDB_ = new QToolButton(this);
     botSelMDB_->setObjectName(QStringLiteral("botSelMDB"));
     botSelMDB_->setText(QStringLiteral("..."));
-    botSelMDB_->setToolTip(QStringLiteral("Seleciona Banco MDB"));
+    botSelMDB_->setToolTip(TextoRes(21742));
     grade->addWidget(new QLabel(TextoRes(257), this), 1, 0);
     grade->addWidget(lbMDB_, 1, 1, 1, 2);
     grade->addWidget(botSelMDB_, 1, 3);

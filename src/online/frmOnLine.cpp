@@ -362,7 +362,7 @@ void frmOnLine::preparaColeta()
     tmComm_.stop();
     emTick_ = true;
     EscolhasJanela escolhas(this);
-    ColetaPortatil coleta(porta_, Dialogos::atual(), c, db_, escolhas, coletaAnterior_);
+    GravacaoPortatil coleta(porta_, Dialogos::atual(), c, db_, escolhas, coletaAnterior_);
     // Its steps run one after the other; a pause lets the window's events run.
     for (auto pausa = coleta.tick(); pausa; pausa = coleta.tick())
         if (pausa->count() > 0)

@@ -5,7 +5,7 @@
 // QStackedWidget).
 #include "CicloOnLine.h"
 #include "PortaLink.h"
-#include "ColetaPortatil.h"
+#include "GravacaoPortatil.h"
 #include "GravaOnLine.h"
 #include "ModelosOnLine.h"
 

@@ -118,7 +118,7 @@ ARVORE = {
     'src/charts/quali/frmGrafQuali.h': '#pragma once\n#include "SysGraf.h"\n',
     'src/charts/quali/frmGrafQuali.cpp': '#include "frmGrafQuali.h"\n',
     'src/online/frmOnLine.h': '#pragma once\n',
-    'src/online/ColetaPortatil.h': '#pragma once\n',
+    'src/online/GravacaoPortatil.h': '#pragma once\n',
     'src/online/frmOnLine.cpp': '#include "frmOnLine.h"\n#include "SysGraf.h"\n#include "devicelink/modComm.h"\n',
     'src/reports/motor/Relatorio.h': '#pragma once\n',
     'src/reports/motor/Relatorio.cpp': '#include "Relatorio.h"\n',
@@ -351,13 +351,6 @@ CASOS = [
     ('a header and a source of another folder share a name', 0,
      {'src/online/Instantaneo.h': '#pragma once\n', 'src/reports/motor/Instantaneo.cpp': '#include "Relatorio.h"\n'},
      None),
-    ('a third header takes the name of the pair still listed', 1,
-     {'src/registries/ColetaPortatil.h': '#pragma once\n'},
-     'src/registries/ColetaPortatil.h:1: the header name ColetaPortatil.h is also '
-     'src/devicelink/coleta/ColetaPortatil.h, src/online/ColetaPortatil.h'),
-    ('the pair still listed is renamed', 1,
-     {'src/online/ColetaPortatil.h': None, 'src/online/ColetaRemotaPortatil.h': '#pragma once\n'},
-     'scripts/check-camadas.py: SO_UM_NOME lists ColetaPortatil.h'),
 ]
 
 

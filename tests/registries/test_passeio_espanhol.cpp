@@ -3,7 +3,7 @@
 // from the main window's menus and toolbar, and the windows those open from their own
 // buttons; every text it shows read (caption, labels, buttons, tool tips, list entries,
 // column headings, the boxes it shows). A Portuguese text where the program speaks Spanish
-// fails its window, unless the window is still waiting for its texts (printed).
+// fails its window.
 #include "Aplicacao.h"
 #include "Comandos.h"
 #include "ContextoLink.h"
@@ -36,14 +36,6 @@
 #include <iostream>
 
 namespace {
-
-// Windows of other subsystems whose texts still wait for the text table: the walk prints
-// what it finds in them and does not fail them. A window leaves this list once its texts
-// are in both languages.
-const QSet<QString> kAindaEsperando{
-    QStringLiteral("frmImpMDB"), QStringLiteral("frmGateway"), QStringLiteral("frmIntMlog"),
-    QStringLiteral("frmProgram"), QStringLiteral("frmCalibra"), QStringLiteral("frmTestIU"),
-};
 
 // Windows that end by themselves when their work is done: read, never closed by the walk.
 const QSet<QString> kFechamSozinhas{QStringLiteral("frmAdapta"), QStringLiteral("frmGauge"), QStringLiteral("frmSplash")};
@@ -312,40 +304,17 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    // Fails each window with Portuguese texts; prints those of the windows still waiting.
+    // Fails each window with Portuguese texts.
     void confere()
     {
-        QStringList esperando, agoraEmEspanhol;
-        QSet<QString> comPortugues;
-        for (const Vista& v : passeio->vistas) {
-            const QString base = v.janela.section(QLatin1Char(':'), 0, 0);
-            if (kAindaEsperando.contains(base)) {
-                for (const QString& t : v.portugues)
-                    esperando << base + QStringLiteral(" [") + v.caminho + QStringLiteral("]: ") + t;
-                if (!v.portugues.isEmpty())
-                    comPortugues.insert(base);
-                continue;
-            }
+        for (const Vista& v : passeio->vistas)
             EXPECT_TRUE(v.portugues.isEmpty()) << v.janela.toStdString() << " [" << v.caminho.toStdString()
                                                << "] shows Portuguese:\n  "
                                                << v.portugues.join(QStringLiteral("\n  ")).toStdString();
-        }
-        for (const Vista& v : passeio->vistas) {
-            const QString base = v.janela.section(QLatin1Char(':'), 0, 0);
-            if (kAindaEsperando.contains(base) && !comPortugues.contains(base))
-                agoraEmEspanhol << base;
-        }
-        agoraEmEspanhol.removeDuplicates();
         QStringList vistas;
         for (const Vista& v : passeio->vistas)
             vistas << v.janela + QStringLiteral(" [") + v.caminho + u']';
         std::cout << "Windows read: " << vistas.join(QStringLiteral(", ")).toStdString() << std::endl;
-        if (!esperando.isEmpty())
-            std::cout << "Windows still waiting for their Spanish texts (not failed):\n  "
-                      << esperando.join(QStringLiteral("\n  ")).toStdString() << std::endl;
-        if (!agoraEmEspanhol.isEmpty())
-            std::cout << "Waiting windows now wholly in Spanish, to be taken off the waiting list: "
-                      << agoraEmEspanhol.join(QStringLiteral(", ")).toStdString() << std::endl;
         EXPECT_TRUE(passeio->naoFechou.isEmpty()) << passeio->naoFechou.join(QStringLiteral(", ")).toStdString();
     }
 

@@ -22,7 +22,7 @@ constexpr int kTxtStatusLeitura = 247, kTxtCancelar = 41;
 frmIntMlog::frmIntMlog(std::shared_ptr<ContextoLink> link, QWidget* principal) : QDialog(principal), link_(std::move(link))
 {
     setObjectName(QStringLiteral("frmIntMlog"));
-    setWindowTitle(QStringLiteral("Interpretar Coleta MLOG"));
+    setWindowTitle(TextoRes(21740));
     setWindowFlag(Qt::WindowCloseButtonHint, false);
     auto* v = new QVBoxLayout(this);
     auto* l1 = new QHBoxLayout;
@@ -30,7 +30,7 @@ frmIntMlog::frmIntMlog(std::shared_ptr<ContextoLink> link, QWidget* principal) :
     m_lbArqMlog = new QLabel;
     l1->addWidget(m_lbArqMlog, 1);
     m_botSqlMlog = new QPushButton(QStringLiteral("..."));
-    m_botSqlMlog->setToolTip(QStringLiteral("Seleciona Arquivo Mlog"));
+    m_botSqlMlog->setToolTip(TextoRes(21741));
     l1->addWidget(m_botSqlMlog);
     v->addLayout(l1);
     auto* frm = new QGroupBox(TextoRes(kTxtStatusLeitura));

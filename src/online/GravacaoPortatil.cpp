@@ -1,4 +1,4 @@
-#include "ColetaPortatil.h"
+#include "GravacaoPortatil.h"
 
 #include "Cadeias.h"
 #include "Dialogos.h"
@@ -36,14 +36,14 @@ std::optional<QString> ClienteDaColeta(QSqlDatabase db, const QString& codigo)
 
 }  // namespace
 
-ColetaPortatil::ColetaPortatil(PortaDispositivo& porta, Dialogos& dialogos, CicloOnLine& ciclo, QSqlDatabase db,
+GravacaoPortatil::GravacaoPortatil(PortaDispositivo& porta, Dialogos& dialogos, CicloOnLine& ciclo, QSqlDatabase db,
                                EscolhasColeta& escolhas, DadosColeta anterior)
     : porta_(porta), dialogos_(dialogos), ciclo_(ciclo), db_(std::move(db)), escolhas_(escolhas),
       anterior_(std::move(anterior))
 {
 }
 
-std::optional<std::chrono::milliseconds> ColetaPortatil::tick()
+std::optional<std::chrono::milliseconds> GravacaoPortatil::tick()
 {
     switch (passo_) {
     case Passo::Registro:
@@ -59,7 +59,7 @@ std::optional<std::chrono::milliseconds> ColetaPortatil::tick()
 }
 
 // One request, up to three attempts; a stop or close request after any of them ends it.
-ColetaPortatil::Resultado ColetaPortatil::tresTentativas(int funcao, long inicio, long quantidade,
+GravacaoPortatil::Resultado GravacaoPortatil::tresTentativas(int funcao, long inicio, long quantidade,
                                                          const QList<long>& valores, RespostaModBus* resposta)
 {
     PoliticaTentativas politica = PoliticaTentativas::Vezes(3);
@@ -80,7 +80,7 @@ ColetaPortatil::Resultado ColetaPortatil::tresTentativas(int funcao, long inicio
     return Resultado::Ok;
 }
 
-ColetaPortatil::Pausa ColetaPortatil::semComunicacao()
+GravacaoPortatil::Pausa GravacaoPortatil::semComunicacao()
 {
     porta_.mostraFalha();
     dialogos_.pergunta(TextoRes(1490), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(330));
@@ -89,7 +89,7 @@ ColetaPortatil::Pausa ColetaPortatil::semComunicacao()
 }
 
 // The device's own recording: stopped when the user asks, else recording here stays off.
-ColetaPortatil::Pausa ColetaPortatil::registroDoEquipamento()
+GravacaoPortatil::Pausa GravacaoPortatil::registroDoEquipamento()
 {
     RespostaModBus r;
     switch (tresTentativas(3, 46, 1, {}, &r)) {
@@ -122,7 +122,7 @@ ColetaPortatil::Pausa ColetaPortatil::registroDoEquipamento()
     return kPausaAposParar;
 }
 
-ColetaPortatil::Pausa ColetaPortatil::cliente()
+GravacaoPortatil::Pausa GravacaoPortatil::cliente()
 {
     dialogos_.pergunta(TextoRes(4136), Dialogos::SoOk, Dialogos::Informacao, TextoRes(405));
     const std::optional<QString> escolha = escolhas_.escolheCliente(anterior_.cliente);
@@ -140,7 +140,7 @@ ColetaPortatil::Pausa ColetaPortatil::cliente()
 }
 
 // The place: asked again while it is too long or not a valid name; blank gives up.
-ColetaPortatil::Pausa ColetaPortatil::local()
+GravacaoPortatil::Pausa GravacaoPortatil::local()
 {
     QString padrao = anterior_.local;
     for (;;) {
@@ -164,7 +164,7 @@ ColetaPortatil::Pausa ColetaPortatil::local()
     }
 }
 
-ColetaPortatil::Pausa ColetaPortatil::termina()
+GravacaoPortatil::Pausa GravacaoPortatil::termina()
 {
     passo_ = Passo::Fim;
     if (resultado_) {

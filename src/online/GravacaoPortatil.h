@@ -38,14 +38,14 @@ QString CodigoClienteEscolhido(const QString& retorno);
 // from now on (recording on, UltimoRegistro) when the batch's client and place are known, and
 // stays off otherwise (the device failed, the user gave up, a stop or close request
 // came). A device that cannot be reached also clears the cycle's communication switch.
-class ColetaPortatil {
+class GravacaoPortatil {
 public:
     // After the device's own recording was stopped, the device is given this long.
     static constexpr std::chrono::milliseconds kPausaAposParar{1200};
 
     // anterior: the previous answers, offered again.
     // The batch's readings count from the cycle's clock.
-    ColetaPortatil(PortaDispositivo& porta, Dialogos& dialogos, CicloOnLine& ciclo, QSqlDatabase db,
+    GravacaoPortatil(PortaDispositivo& porta, Dialogos& dialogos, CicloOnLine& ciclo, QSqlDatabase db,
                    EscolhasColeta& escolhas, DadosColeta anterior);
 
     // One step. Returns the pause before the next one (0: at once), nullopt when the

@@ -1,7 +1,7 @@
 // Switching on the recording of a portable device: the device's own recording, the
 // client and the place, on a real database's clients.
 #include "BancoTeste.h"
-#include "ColetaPortatil.h"
+#include "GravacaoPortatil.h"
 #include "PortaFalsa.h"
 #include "Textos.h"
 #include "RelogioFixo.h"
@@ -33,7 +33,7 @@ public:
 std::optional<QString> Nada() { return std::nullopt; }
 
 // Runs the steps as the window does; the pauses asked for between them are kept.
-QList<std::chrono::milliseconds> Executa(OnLine::ColetaPortatil& coleta)
+QList<std::chrono::milliseconds> Executa(OnLine::GravacaoPortatil& coleta)
 {
     QList<std::chrono::milliseconds> pausas;
     for (auto pausa = coleta.tick(); pausa; pausa = coleta.tick())
@@ -87,7 +87,7 @@ TEST_P(PreparaColeta, Roteiro)
     escolhas.cliente = c.cliente;
     escolhas.locais = c.locais;
 
-    OnLine::ColetaPortatil coleta(porta, *dialogos, ciclo, banco->db(), escolhas,
+    OnLine::GravacaoPortatil coleta(porta, *dialogos, ciclo, banco->db(), escolhas,
                                   {QStringLiteral("042"), QStringLiteral("Antes")});
     const QList<std::chrono::milliseconds> pausas = Executa(coleta);
 
@@ -106,7 +106,7 @@ TEST_P(PreparaColeta, Roteiro)
     bool desativou = false;
     for (const auto& t : porta.trocas)
         desativou = desativou || (t.funcao == 5 && t.inicio == 2);
-    EXPECT_EQ(pausas, desativou ? QList<std::chrono::milliseconds>{OnLine::ColetaPortatil::kPausaAposParar}
+    EXPECT_EQ(pausas, desativou ? QList<std::chrono::milliseconds>{OnLine::GravacaoPortatil::kPausaAposParar}
                                 : QList<std::chrono::milliseconds>{});
     QList<int> vistas;
     for (const Dialogos::Mensagem& m : dialogos->mostradas())
@@ -162,7 +162,7 @@ TEST(CodigoClienteEscolhido, TresAntesDoUltimo)
         EXPECT_EQ(CodigoClienteEscolhido(QLatin1String(c.retorno)), QLatin1String(c.codigo)) << c.retorno;
 }
 
-TEST(ColetaPortatilParada, PedidoDeFecharNoMeioNaoPergunta)
+TEST(GravacaoPortatilParada, PedidoDeFecharNoMeioNaoPergunta)
 {
     RelogioFixo relogio;
     DialogosRoteiro dialogos;
@@ -174,7 +174,7 @@ TEST(ColetaPortatilParada, PedidoDeFecharNoMeioNaoPergunta)
     porta.aoTrocar = [&ciclo](const PortaFalsa::Troca&) { ciclo.fecha(); };
     EscolhasFalsas escolhas;
     escolhas.cliente = QStringLiteral("042");
-    OnLine::ColetaPortatil coleta(porta, dialogos, ciclo, QSqlDatabase(), escolhas, {});
+    OnLine::GravacaoPortatil coleta(porta, dialogos, ciclo, QSqlDatabase(), escolhas, {});
     EXPECT_TRUE(Executa(coleta).isEmpty());
     EXPECT_FALSE(coleta.resultado());
     EXPECT_EQ(porta.trocas.size(), 1);
