@@ -1,5 +1,7 @@
 #include "AutoInicio.h"
 
+#include "Textos.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -59,7 +61,7 @@ bool DefineAutoInicio(bool liga, const QString& nome, const QString& programa, Q
     }
     const QString pasta = QFileInfo(arquivo).absolutePath();
     if (!QDir().mkpath(pasta))
-        return falha(pasta + QStringLiteral(": não foi possível criar a pasta"));
+        return falha(pasta + TextoRes(21743));
     QSaveFile f(arquivo);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
         return falha(arquivo + QStringLiteral(": ") + f.errorString());

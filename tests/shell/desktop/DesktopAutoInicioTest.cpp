@@ -1,5 +1,7 @@
 // The per-user autostart entry.
 #include "AutoInicio.h"
+#include "Globais.h"
+#include "Textos.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,15 +48,25 @@ TEST_F(DesktopAutoInicio, GravaTrocaERemove)
     EXPECT_TRUE(DefineAutoInicio(false, QStringLiteral("Quelmar"), {}));
 }
 
-TEST_F(DesktopAutoInicio, FalhaAoGravarEhInformada)
+TEST_F(DesktopAutoInicio, FalhaAoGravarEhInformadaNaLinguaDoPrograma)
 {
     // A plain file where the autostart folder should be: no one can write there, root included.
     QFile bloqueio(dir_.path() + QStringLiteral("/autostart"));
     ASSERT_TRUE(bloqueio.open(QIODevice::WriteOnly));
     bloqueio.close();
-    QString erro;
-    EXPECT_FALSE(DefineAutoInicio(true, QStringLiteral("Quelmar"), QStringLiteral("/opt/q/quelmar"), &erro));
-    EXPECT_FALSE(erro.isEmpty());
+    ASSERT_TRUE(CarregaTextos(ArquivosDeTexto()));
+    const struct {
+        int lingua;
+        QString motivo;
+    } casos[] = {{0, QStringLiteral(": não foi possível criar a pasta")},
+                 {30000, QStringLiteral(": no fue posible crear la carpeta")}};
+    for (const auto& c : casos) {
+        modGeral::vgLingua = c.lingua;
+        QString erro;
+        EXPECT_FALSE(DefineAutoInicio(true, QStringLiteral("Quelmar"), QStringLiteral("/opt/q/quelmar"), &erro));
+        EXPECT_EQ(erro, dir_.path() + QStringLiteral("/autostart") + c.motivo);
+    }
+    modGeral::vgLingua = 0;
 }
 
 TEST(DesktopLinhaExec, AspasEEscapesDasEntradas)
