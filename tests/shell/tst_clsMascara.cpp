@@ -115,23 +115,30 @@ TEST(Mascara, CompilingMasks)
     m.Mascara(3, QStringLiteral("  @! 9x"), 10);
     m.Mascara(1, QStringLiteral("999,999999"), 5);
     m.Mascara(2, QStringLiteral("@A"), 10);
+    // "," stands for the decimal separator.
     const Caso antes[] = {
-        {0, "a1-b", "a1-b"},          // never masked: anything
-        {3, "5b", "5B"},              // blanks and "@!" before the mask
-        {3, "b5", "5"},               // the first place is a digit
-        {1, "1.12345678", "1,123456"},  // six decimals
-        {2, "a1b", "ab"},             // letters, as typed
+        {0, "a1-b", "a1-b"},            // never masked: anything
+        {3, "5b", "5B"},                // blanks and "@!" before the mask
+        {3, "b5", "5"},                 // the first place is a digit
+        {1, "1,12345678", "1,123456"},  // six decimals
+        {2, "a1b", "ab"},               // letters, as typed
     };
-    for (const Caso& c : antes) {
-        const QString esperado = QString::fromLatin1(c.esperado).replace(QLatin1Char(','), modGeral::vgSepDecimal);
-        EXPECT_EQ(digitaEm(m, c.indice, QString::fromLatin1(c.teclas)), esperado) << c.indice << " " << c.teclas;
-    }
-    m.Mascara(1, QStringLiteral("999,99"), 10);  // a text type has no decimals: the comma is a place
+    const auto comSeparador = [](const char* t) {
+        return QString::fromLatin1(t).replace(QLatin1Char(','), modGeral::vgSepDecimal);
+    };
+    for (const Caso& c : antes)
+        EXPECT_EQ(digitaEm(m, c.indice, comSeparador(c.teclas)), comSeparador(c.esperado)) << c.indice << " " << c.teclas;
+    // A text type has no decimals: the comma stays a place of the mask, no separator is taken.
+    m.Mascara(1, QStringLiteral("999,99"), 10);
+    EXPECT_EQ(digitaEm(m, 1, QStringLiteral("12345")), QStringLiteral("123"));
+    EXPECT_EQ(digitaEm(m, 1, QStringLiteral("1.5")), QStringLiteral("15"));
+    m.Mascara(4, QStringLiteral("999"), 10);
+    EXPECT_EQ(m.Ajusta(4, QStringLiteral("7")), QStringLiteral("007"));
+
+    // Another box array: the masks of the previous one are gone.
     m.Inicializa(QStringLiteral("txtCampo"));
-    const Caso depois[] = {{3, "5b", "5b"}, {2, "a1b", "a1b"}, {1, "1.12345678", "1.12345678"}};
-    for (const Caso& c : depois)
-        EXPECT_EQ(digitaEm(m, c.indice, QString::fromLatin1(c.teclas)), QString::fromLatin1(c.esperado))
-            << c.indice << " " << c.teclas;
+    for (int i = 0; i <= 4; ++i)
+        EXPECT_EQ(m.Ajusta(i, QStringLiteral("7")), QStringLiteral("7")) << i;
 }
 
 TEST(Mascara, EditingKeys)
