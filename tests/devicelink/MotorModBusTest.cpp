@@ -99,7 +99,7 @@ TEST_F(MotorMemoria, RespostaTomadaPeloTamanhoComoChegar)
          RespostaModBus::Dados, hexm("00 2A"), 0},
         {"excecao_no_quinto_byte", {1, 3, 0, 1, {}},
          [&](const QByteArray&) { return emPedacos(comCrc(hexm("01 83 02")), 2); }, RespostaModBus::Excecao, {}, 2},
-        {"eco_no_oitavo_byte", {1, 6, 7, 1, {3}},
+        {"eco_no_oitavo_byte", {1, 6, 7, 0, {3}},
          [&](const QByteArray& quadro) { return emPedacos(quadro, 3); }, RespostaModBus::Ok, {}, 0},
         {"eco_de_varios_registros", {1, 16, 7, 2, {3, 4}},
          [&](const QByteArray& quadro) { return emPedacos(comCrc(quadro.left(6)), 4); },
