@@ -142,10 +142,3 @@ QString IniFile::leValor(const QString& caminho, const QString& secao, const QSt
 {
     return IniFile(caminho).le(secao, chave, padrao);
 }
-
-bool IniFile::gravaValor(const QString& caminho, const QString& secao, const QString& chave, const QString& valor)
-{
-    IniFile ini(caminho);
-    ini.escreve(secao, chave, valor);
-    return ini.grava();
-}

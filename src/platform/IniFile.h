@@ -26,11 +26,9 @@ public:
     QStringList secoes() const;
     QStringList chaves(const QString& secao) const;
 
-    // One value read from / written to a file at once, as the Windows profile calls do.
+    // One value read from a file at once, as the Windows profile call does.
     static QString leValor(const QString& caminho, const QString& secao, const QString& chave,
                            const QString& padrao = {});
-    static bool gravaValor(const QString& caminho, const QString& secao, const QString& chave,
-                           const QString& valor);
 
 private:
     struct Linha {

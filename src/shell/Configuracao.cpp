@@ -163,14 +163,6 @@ bool GravaConfig(const QString& secao, const QString& chave, const QString& valo
     return s.confirma();
 }
 
-bool ApagaConfig(const QString& secao, const QString& chave)
-{
-    Store s;
-    s.marca();
-    s.qs().remove(chave.isEmpty() ? secao : secao + QLatin1Char('/') + chave);
-    return s.confirma();
-}
-
 double LeNumeroConfig(const QString& texto)
 {
     QString t = texto.trimmed();

@@ -12,7 +12,6 @@ QString ArquivoConfiguracao();
 // could not be written (the change is then not kept); the file is replaced atomically.
 QString LeConfig(const QString& secao, const QString& chave, const QString& padrao = {});
 bool GravaConfig(const QString& secao, const QString& chave, const QString& valor);
-bool ApagaConfig(const QString& secao, const QString& chave = {});
 // A number stored as text, read whatever decimal separator it was written with; 0 when
 // it is not a number.
 double LeNumeroConfig(const QString& texto);

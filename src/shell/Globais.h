@@ -1,7 +1,7 @@
 #pragma once
 // The shell's global state: start-up flags, switches, settings loaded by LeConfiguracao
 // and the current selection. One definition for the whole program (Globais.cpp). The
-// receive buffers of the device link live in the link object (BuffersRecepcao).
+// receive buffers of the device link live in its engine (MotorModBus).
 #include <QDate>
 #include <QString>
 #include <QStringList>

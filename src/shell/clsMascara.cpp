@@ -44,7 +44,6 @@ void clsMascara::Inicializa(const QString& nomeArray)
 {
     nome_ = nomeArray;
     caixas_ = {Dados{}};
-    maior_ = -1;
     controle_ = -1;
     atual_ = nullptr;
 }
@@ -52,10 +51,7 @@ void clsMascara::Inicializa(const QString& nomeArray)
 void clsMascara::Mascara(int indice, const QString& mascara, int tipo)
 {
     if (indice < 0) return;
-    if (indice > maior_) {
-        while (caixas_.size() <= indice) caixas_.append(Dados{});
-        maior_ = indice;
-    }
+    while (caixas_.size() <= indice) caixas_.append(Dados{});
     Dados& d = caixas_[indice];
     QString m = mascara;
     qsizetype i = 0;

@@ -50,13 +50,6 @@ public:
     // The leaving rules on a text.
     QString Ajusta(int indice, const QString& texto) const;
 
-    const QString& nomeArray() const { return nome_; }
-    QString mascara(int i) const { return valido(i) ? caixas_[i].mascara : QString(); }
-    int tipo(int i) const { return valido(i) ? caixas_[i].tipo : 0; }
-    int decimais(int i) const { return valido(i) ? caixas_[i].decimais : 0; }
-    bool maiusculas(int i) const { return valido(i) && caixas_[i].maiusculas; }
-    bool letras(int i) const { return valido(i) && caixas_[i].letras; }
-    int maiorIndice() const { return maior_; }
     int indiceDe(const QLineEdit* caixa) const;
 
 private:
@@ -73,7 +66,6 @@ private:
 
     QString nome_;
     QList<Dados> caixas_{Dados{}};
-    int maior_ = -1;
     int controle_ = -1;
     QPointer<QLineEdit> atual_;
 };

@@ -11,6 +11,7 @@
 #include "devicelink/PortasSeriais.h"
 #include "platform/Dialogos.h"
 #include "shell/Configuracao.h"
+#include "ConfigTeste.h"
 #include "shell/Globais.h"
 #include "shell/Textos.h"
 
@@ -197,7 +198,7 @@ TEST(ConfiguracaoPortas, PortaGuardadaComIdentidadeVoltaComoAMesmaPorta)
     ASSERT_NO_FATAL_FAILURE(programa.prepara());
     const QString com = QStringLiteral("Comunicação");
     GravaConfig(com, QStringLiteral("Serial"), QStringLiteral("2"));
-    ApagaConfig(com, QStringLiteral("SerialId"));
+    ApagaConfigTeste(com, QStringLiteral("SerialId"));
     Aplicacao a;
     a.link()->servicos.portas = portas;
     ASSERT_TRUE(a.inicia());

@@ -5,6 +5,7 @@
 #include "Filhos.h"
 #include "platform/Dialogos.h"
 #include "shell/Configuracao.h"
+#include "ConfigTeste.h"
 #include "shell/Globais.h"
 
 #include <QAction>
@@ -199,7 +200,7 @@ TEST(SinalComModal, DispensaDialogoEFecha)
 {
     ProgramaNoBancoTeste programa;
     ASSERT_NO_FATAL_FAILURE(programa.prepara());
-    ApagaConfig(QStringLiteral("Controle"), QStringLiteral("DtEnd"));
+    ApagaConfigTeste(QStringLiteral("Controle"), QStringLiteral("DtEnd"));
 
     Aplicacao a;
     a.atendeSinais();

@@ -5,6 +5,7 @@
 #include "frmAbout.h"
 
 #include "shell/Configuracao.h"
+#include "ConfigTeste.h"
 #include "shell/Globais.h"
 #include "shell/Textos.h"
 
@@ -35,7 +36,7 @@ protected:
 
 TEST_P(Sobre, VerificarAtualizacaoSemServidorDizOndeDefinir)
 {
-    ApagaConfig(QStringLiteral("Geral"), QStringLiteral("ServidorAtualizacao"));
+    ApagaConfigTeste(QStringLiteral("Geral"), QStringLiteral("ServidorAtualizacao"));
     Principal p;
     p.show();
     QAction* sobre = p.acao(QStringLiteral("mnuHelpAbout"));

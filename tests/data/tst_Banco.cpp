@@ -1,6 +1,7 @@
 #include "ApoioBanco.h"
 
 #include "Configuracao.h"
+#include "ConfigTeste.h"
 #include "Transacoes.h"
 #include "frmAdapta.h"
 
@@ -311,7 +312,7 @@ TEST(EsperaBloqueioConfigurada, LidaDaConfiguracaoEAplicadaNaConexao)
         if (c.gravado)
             GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_ESPERA"), QLatin1String(c.gravado));
         else
-            ApagaConfig(QStringLiteral("Geral"), QStringLiteral("AC_ESPERA"));
+            ApagaConfigTeste(QStringLiteral("Geral"), QStringLiteral("AC_ESPERA"));
         LeConfiguracaoBanco();
         EXPECT_EQ(vgEsperaBloqueio, c.esperado) << (c.gravado ? c.gravado : "(none)");
         {
@@ -321,7 +322,7 @@ TEST(EsperaBloqueioConfigurada, LidaDaConfiguracaoEAplicadaNaConexao)
         QSqlDatabase::removeDatabase(QStringLiteral("espera"));
         EXPECT_EQ(modData::EsperaBloqueio(), c.esperado);
     }
-    ApagaConfig(QStringLiteral("Geral"), QStringLiteral("AC_ESPERA"));
+    ApagaConfigTeste(QStringLiteral("Geral"), QStringLiteral("AC_ESPERA"));
     vgUsuarioBanco = usuario;
     vgSenhaBanco = senha;
     vgServidorBanco = servidor;

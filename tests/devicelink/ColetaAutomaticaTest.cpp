@@ -272,7 +272,6 @@ protected:
     {
         simSerial.reset();
         par.reset();
-        Bandeja::instancia().forcaSemBandeja(false);
         JanelaPrincipalTeste::TearDown();
     }
     std::unique_ptr<ParPty> par;
@@ -331,14 +330,15 @@ TEST_F(AutomaticaPrincipal, CicloComMedidorMorto)
     EXPECT_TRUE(dialogos->mostradas().isEmpty());
     EXPECT_EQ(f->automatica()->iEstadoAuto(), 1);
 
-    Bandeja::instancia().forcaSemBandeja(true);
+    ASSERT_FALSE(Bandeja::instancia().disponivel());
     f->botMin()->click();
     EXPECT_TRUE(f->naBandeja());
     EXPECT_TRUE(p.vgTray);
-    EXPECT_TRUE(Bandeja::instancia().iconeVisivel());
-    EXPECT_TRUE(f->isMinimized() || !f->isVisible());
+    EXPECT_TRUE(f->isMinimized());
     EXPECT_EQ(Bandeja::instancia().ultimoBalao(), TextoRes(20839));
-    f->restauraDaBandeja();
+    // No tray here: the minimised window stands in for the icon, and the user brings it back.
+    f->setWindowState(f->windowState() & ~Qt::WindowMinimized);
+    EXPECT_FALSE(f->naBandeja());
     EXPECT_FALSE(p.vgTray);
     EXPECT_TRUE(f->isVisible());
 

@@ -67,6 +67,66 @@ TEST_F(MotorMemoria, RespostaEmPedacosCompletaPeloTamanhoAnunciado)
     EXPECT_TRUE(a.textoErro.isEmpty());
 }
 
+// However the line cuts an answer, it is taken at its announced length: a read at its byte
+// count + 5 (a stray byte after it in the same chunk does not hide it), an exception at its
+// fifth byte, a write's echo at its eighth. What came after a complete answer is not taken
+// for the next one.
+TEST_F(MotorMemoria, RespostaTomadaPeloTamanhoComoChegar)
+{
+    const auto comCrc = [](QByteArray q) {
+        const long crc = CalculaCRC16(q);
+        return q.append(char((crc >> 8) & 0xFF)).append(char(crc & 0xFF));
+    };
+    const auto emPedacos = [](const QByteArray& q, int n) {
+        QList<QByteArray> l;
+        for (qsizetype i = 0; i < q.size(); i += n)
+            l.append(q.mid(i, n));
+        return l;
+    };
+    const struct {
+        const char* nome;
+        PedidoModBus pedido;
+        std::function<QList<QByteArray>(const QByteArray& quadro)> responde;
+        RespostaModBus::Estado estado;
+        QByteArray dados;
+        int codigoExcecao;
+    } casos[] = {
+        {"leitura_byte_a_byte", {1, 3, 0, 2, {}},
+         [&](const QByteArray&) { return emPedacos(comCrc(hexm("01 03 04 00 2A 00 01")), 1); }, RespostaModBus::Dados,
+         hexm("00 2A 00 01"), 0},
+        {"byte_a_mais_no_mesmo_pedaco", {1, 3, 0, 1, {}},
+         [&](const QByteArray&) { return QList<QByteArray>{comCrc(hexm("01 03 02 00 2A")) + hexm("FF")}; },
+         RespostaModBus::Dados, hexm("00 2A"), 0},
+        {"excecao_no_quinto_byte", {1, 3, 0, 1, {}},
+         [&](const QByteArray&) { return emPedacos(comCrc(hexm("01 83 02")), 2); }, RespostaModBus::Excecao, {}, 2},
+        {"eco_no_oitavo_byte", {1, 6, 7, 0, {3}},
+         [&](const QByteArray& quadro) { return emPedacos(quadro, 3); }, RespostaModBus::Ok, {}, 0},
+        {"eco_de_varios_registros", {1, 16, 7, 2, {3, 4}},
+         [&](const QByteArray& quadro) { return emPedacos(comCrc(quadro.left(6)), 4); },
+         RespostaModBus::Ok, {}, 0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        t.enviados.clear();
+        t.responde = c.responde;
+        const RespostaModBus a = motor.pedido(c.pedido);
+        EXPECT_EQ(t.enviados.size(), 1);
+        EXPECT_EQ(a.estado, c.estado);
+        EXPECT_EQ(a.dados, c.dados);
+        EXPECT_EQ(a.codigoExcecao, c.codigoExcecao);
+        EXPECT_EQ(a.codigoErro, c.codigoExcecao);
+    }
+
+    // An answer, then a second one nobody asked for: the next request gets its own.
+    int pedidos = 0;
+    t.responde = [&](const QByteArray&) {
+        return ++pedidos == 1 ? QList<QByteArray>{comCrc(hexm("01 03 02 00 2A")), comCrc(hexm("01 03 02 00 63"))}
+                              : QList<QByteArray>{comCrc(hexm("01 03 02 00 07"))};
+    };
+    EXPECT_EQ(motor.pedido(PedidoModBus{1, 3, 0, 1, {}}).dados, hexm("00 2A"));
+    EXPECT_EQ(motor.pedido(PedidoModBus{1, 3, 0, 1, {}}).dados, hexm("00 07"));
+}
+
 // What each check does with a bad answer, on the program's link and with the calibrator's
 // settings: how many tries, what the answer is, the error code it carries.
 TEST_F(MotorMemoria, ConferenciaPorModo)

@@ -5,6 +5,7 @@
 // nothing answers on the other, whose far end the test reads.
 #include "LinkFixture.h"
 #include "Configuracao.h"
+#include "ConfigTeste.h"
 #include "Globais.h"
 #include "PortasSeriais.h"
 #include "Textos.h"
@@ -35,8 +36,8 @@ protected:
         l.vgMeio = "S";
         l.vgRefSel = "KM4300T";
         l.vgSerieSel = "123456";
-        ApagaConfig(kSecao, QStringLiteral("Serial"));
-        ApagaConfig(kSecao, QStringLiteral("SerialId"));
+        ApagaConfigTeste(kSecao, QStringLiteral("Serial"));
+        ApagaConfigTeste(kSecao, QStringLiteral("SerialId"));
     }
     // The machine's ports as the link lists them from now on.
     void maquina(const QList<PortaSistema>& lista)

@@ -2,6 +2,7 @@
 // Gravar followed by a fresh start-up reading.
 #include "ConfigPainel.h"
 #include "Configuracao.h"
+#include "ConfigTeste.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,12 @@ class ConfigPainel : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ApagaConfig(kSecao);
+        ApagaConfigTeste(kSecao);
         LeConfiguracao();
     }
     void TearDown() override
     {
-        ApagaConfig(kSecao);
+        ApagaConfigTeste(kSecao);
         LeConfiguracao();
     }
 };

@@ -5,6 +5,7 @@
 #include "Banco.h"
 #include "BancoTeste.h"
 #include "Configuracao.h"
+#include "ConfigTeste.h"
 #include "Globais.h"
 #include "Principal.h"
 #include "Textos.h"
@@ -65,7 +66,7 @@ protected:
             antigos.append(qgetenv(v));
             qputenv(v, pasta.path().toUtf8());
         }
-        ApagaConfig(QStringLiteral("CNF_PNED"));
+        ApagaConfigTeste(QStringLiteral("CNF_PNED"));
         LeConfiguracao();
         dialogos = std::make_unique<DialogosRoteiro>(true);
         dialogos->defineSemRoteiro(Dialogos::Ok);
@@ -82,7 +83,7 @@ protected:
         tcps.clear();
         banco.reset();
         dialogos.reset();
-        ApagaConfig(QStringLiteral("CNF_PNED"));
+        ApagaConfigTeste(QStringLiteral("CNF_PNED"));
         int i = 0;
         for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
             qputenv(v, antigos.at(i++));

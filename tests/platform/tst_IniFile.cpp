@@ -73,8 +73,11 @@ TEST_F(IniFileTeste, OneShotCallsAndMissingOrUnwritableFiles)
     EXPECT_EQ(IniFile::leValor(dir.filePath(QStringLiteral("falta.ini")), QStringLiteral("S"), QStringLiteral("K"),
                                QStringLiteral("p")),
               QStringLiteral("p"));
-    ASSERT_TRUE(IniFile::gravaValor(arq, QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("v")));
+    IniFile ini(arq);
+    ini.escreve(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("v"));
+    ASSERT_TRUE(ini.grava());
     EXPECT_EQ(IniFile::leValor(arq, QStringLiteral("s"), QStringLiteral("k")), QStringLiteral("v"));
-    EXPECT_FALSE(IniFile::gravaValor(dir.filePath(QStringLiteral("nao/existe/x.ini")), QStringLiteral("S"),
-                                     QStringLiteral("K"), QStringLiteral("v")));
+    IniFile semPasta(dir.filePath(QStringLiteral("nao/existe/x.ini")));
+    semPasta.escreve(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("v"));
+    EXPECT_FALSE(semPasta.grava());
 }

@@ -13,7 +13,9 @@ TEST(LeIni, ValuesAreCutAndMissingOnesEmpty)
     QTemporaryDir dir;
     const QString arq = dir.filePath(QStringLiteral("update.ini"));
     const QString longo = QString(200, QLatin1Char('v'));
-    ASSERT_TRUE(IniFile::gravaValor(arq, QStringLiteral("update"), QStringLiteral("versao"), longo));
+    IniFile ini(arq);
+    ini.escreve(QStringLiteral("update"), QStringLiteral("versao"), longo);
+    ASSERT_TRUE(ini.grava());
     EXPECT_EQ(LeIni(QStringLiteral("UPDATE"), QStringLiteral("Versao"), arq), longo.left(127));
     EXPECT_EQ(LeIni(QStringLiteral("update"), QStringLiteral("arquivo"), arq), QString());
     EXPECT_EQ(LeIni(QStringLiteral("update"), QStringLiteral("versao"), dir.filePath(QStringLiteral("falta.ini"))),

@@ -6,6 +6,7 @@
 
 #include "Ambiente.h"
 #include "Configuracao.h"
+#include "ConfigTeste.h"
 #include "Cp1252.h"
 #include "Globais.h"
 #include "Relogio.h"
@@ -211,8 +212,8 @@ TEST_P(ConfiguracaoTeste, SerialPortKeepsItsIdentityWithItsNumber)
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        ApagaConfig(com, QStringLiteral("Serial"));
-        ApagaConfig(com, QStringLiteral("SerialId"));
+        ApagaConfigTeste(com, QStringLiteral("Serial"));
+        ApagaConfigTeste(com, QStringLiteral("SerialId"));
         if (c.serial)
             GravaConfig(com, QStringLiteral("Serial"), QString::fromLatin1(c.serial));
         if (!c.serialId.isEmpty())
@@ -241,7 +242,7 @@ TEST_P(ConfiguracaoTeste, SerialPortKeepsItsIdentityWithItsNumber)
     // A number kept alone gets the identity of the port that answered, once, and only
     // while the settings hold that number alone.
     GravaConfig(com, QStringLiteral("Serial"), QStringLiteral("2"));
-    ApagaConfig(com, QStringLiteral("SerialId"));
+    ApagaConfigTeste(com, QStringLiteral("SerialId"));
     EXPECT_FALSE(GuardaIdentidadePortaSerial(3, id));
     EXPECT_FALSE(GuardaIdentidadePortaSerial(2, {}));
     EXPECT_TRUE(LeConfig(com, QStringLiteral("SerialId")).isEmpty());

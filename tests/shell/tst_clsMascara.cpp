@@ -85,8 +85,6 @@ TEST_P(MascaraLocal, DecimalsCaretAndSecondSeparator)
     clsMascara m;
     m.Inicializa(QStringLiteral("EdBox"));
     m.Mascara(0, QStringLiteral("999,99"), 6);
-    EXPECT_EQ(m.mascara(0), QStringLiteral("999999"));
-    EXPECT_EQ(m.decimais(0), 2);
     clsMascara::Caixa c;
     auto d = digita(m, c, QStringLiteral("123"));
     EXPECT_EQ(d.texto, QStringLiteral("123") + sep());
@@ -96,27 +94,51 @@ TEST_P(MascaraLocal, DecimalsCaretAndSecondSeparator)
     EXPECT_EQ(d.texto, QStringLiteral("123") + sep() + QStringLiteral("4"));
 }
 
+// Several boxes of one array, masked out of order: each box types by its own mask, a
+// mask given again replaces the box's, and another array starts with no masks at all.
 TEST(Mascara, CompilingMasks)
 {
+    const auto digitaEm = [](clsMascara& m, int indice, const QString& teclas) {
+        clsMascara::Caixa c;
+        for (QChar k : teclas)
+            m.AplicaTecla(indice, c, k.unicode());
+        return c.texto;
+    };
+    struct Caso {
+        int indice;
+        const char* teclas;
+        const char* esperado;
+    };
     clsMascara m;
     m.Inicializa(QStringLiteral("EdBox"));
-    EXPECT_EQ(m.maiorIndice(), -1);
     EXPECT_EQ(m.NControle(), -1);
-    m.Mascara(3, QStringLiteral("  @! 99"), 10);
+    m.Mascara(3, QStringLiteral("  @! 9x"), 10);
     m.Mascara(1, QStringLiteral("999,999999"), 5);
     m.Mascara(2, QStringLiteral("@A"), 10);
-    EXPECT_EQ(m.maiorIndice(), 3);
-    EXPECT_EQ(m.mascara(3), QStringLiteral("99"));
-    EXPECT_TRUE(m.maiusculas(3));
-    EXPECT_FALSE(m.letras(3));
-    EXPECT_EQ(m.decimais(1), 6);
-    EXPECT_EQ(m.mascara(1), QString(10, QLatin1Char('9')));
-    EXPECT_TRUE(m.letras(2));
-    EXPECT_FALSE(m.maiusculas(2));
-    EXPECT_EQ(m.mascara(0), QString());
-    m.Mascara(1, QStringLiteral("999,99"), 10);  // a text type has no decimals
-    EXPECT_EQ(m.decimais(1), 0);
-    EXPECT_EQ(m.mascara(1), QStringLiteral("999,99"));
+    // "," stands for the decimal separator.
+    const Caso antes[] = {
+        {0, "a1-b", "a1-b"},            // never masked: anything
+        {3, "5b", "5B"},                // blanks and "@!" before the mask
+        {3, "b5", "5"},                 // the first place is a digit
+        {1, "1,12345678", "1,123456"},  // six decimals
+        {2, "a1b", "ab"},               // letters, as typed
+    };
+    const auto comSeparador = [](const char* t) {
+        return QString::fromLatin1(t).replace(QLatin1Char(','), modGeral::vgSepDecimal);
+    };
+    for (const Caso& c : antes)
+        EXPECT_EQ(digitaEm(m, c.indice, comSeparador(c.teclas)), comSeparador(c.esperado)) << c.indice << " " << c.teclas;
+    // A text type has no decimals: the comma stays a place of the mask, no separator is taken.
+    m.Mascara(1, QStringLiteral("999,99"), 10);
+    EXPECT_EQ(digitaEm(m, 1, QStringLiteral("12345")), QStringLiteral("123"));
+    EXPECT_EQ(digitaEm(m, 1, QStringLiteral("1.5")), QStringLiteral("15"));
+    m.Mascara(4, QStringLiteral("999"), 10);
+    EXPECT_EQ(m.Ajusta(4, QStringLiteral("7")), QStringLiteral("007"));
+
+    // Another box array: the masks of the previous one are gone.
+    m.Inicializa(QStringLiteral("txtCampo"));
+    for (int i = 0; i <= 4; ++i)
+        EXPECT_EQ(m.Ajusta(i, QStringLiteral("7")), QStringLiteral("7")) << i;
 }
 
 TEST(Mascara, EditingKeys)

@@ -17,7 +17,7 @@ Bandeja::Bandeja() = default;
 
 bool Bandeja::disponivel() const
 {
-    return !semBandeja_ && QSystemTrayIcon::isSystemTrayAvailable();
+    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 QSystemTrayIcon* Bandeja::icone()
@@ -62,7 +62,6 @@ void Bandeja::defineDica(const QString& dica)
 
 void Bandeja::AdicionaIconeBandeja(QWidget* janela)
 {
-    adicionado_ = true;
     if (disponivel()) {
         QSystemTrayIcon* t = icone();
         t->setIcon(iconeMostrado());
@@ -80,7 +79,6 @@ void Bandeja::AdicionaIconeBandeja(QWidget* janela)
 
 void Bandeja::RemoveIconeBandeja(QWidget* janela)
 {
-    adicionado_ = false;
     if (tray_)
         tray_->hide();
     if (substituindo_) {
@@ -94,11 +92,6 @@ void Bandeja::MostraBalao(const QString& texto)
     ultimoBalao_ = texto.left(TamanhoBalao);
     if (tray_ && tray_->isVisible() && !ultimoBalao_.isEmpty())
         tray_->showMessage(dica_.left(64), ultimoBalao_, QSystemTrayIcon::Information);
-}
-
-bool Bandeja::iconeVisivel() const
-{
-    return adicionado_ && ((tray_ && tray_->isVisible()) || substituindo_);
 }
 
 bool Bandeja::eventFilter(QObject* obj, QEvent* ev)

@@ -19,21 +19,17 @@ public:
 
     static Bandeja& instancia();
 
-    // True when the desktop shows a tray (tests may force the fallback).
+    // True when the desktop shows a tray.
     bool disponivel() const;
-    void forcaSemBandeja(bool sem) { semBandeja_ = sem; }
 
     void defineIcone(const QIcon& icone);
     void defineDica(const QString& dica);
-    QString dica() const { return dica_; }
 
     void AdicionaIconeBandeja(QWidget* janela);
     void RemoveIconeBandeja(QWidget* janela);
     void MostraBalao(const QString& texto);
 
-    bool iconeVisivel() const;  // the icon (or the minimised stand-in) is up
     QString ultimoBalao() const { return ultimoBalao_; }
-    bool emSubstituicao() const { return substituindo_ != nullptr; }
 
 signals:
     // A click on the icon, or the minimised stand-in brought back by the user.
@@ -51,8 +47,6 @@ private:
     QIcon iconeDefinido_;
     QString dica_;
     QString ultimoBalao_;
-    bool semBandeja_ = false;
-    bool adicionado_ = false;
     QPointer<QWidget> substituindo_;
 };
 

@@ -127,11 +127,6 @@ void CMdiBackground::setBackStyle(int v)
     mudou();
 }
 
-quint32 CMdiBackground::Color(int indice) const
-{
-    return indice == 0 || indice == 1 ? cores_[indice] : 0;
-}
-
 void CMdiBackground::setColor(int indice, quint32 cor)
 {
     if (indice == 0 || indice == 1)
@@ -175,16 +170,14 @@ void CMdiBackground::desliga()
         client_->setBackground(fundoOriginal_);
     }
     client_ = nullptr;
-    canvas_ = QImage();
 }
 
 void CMdiBackground::Refresh()
 {
     if (!client_)
         return;
-    canvas_ = PintaFundo(client_->viewport()->size(), backStyle_, cores_[0], cores_[1], graphic_,
-                         graphicPosition_);
-    client_->setBackground(QBrush(canvas_));
+    client_->setBackground(QBrush(PintaFundo(client_->viewport()->size(), backStyle_, cores_[0], cores_[1],
+                                             graphic_, graphicPosition_)));
 }
 
 bool CMdiBackground::eventFilter(QObject* obj, QEvent* ev)

@@ -48,16 +48,12 @@ public:
     void setBackStyle(int v);
     QMdiArea* Client() const { return client_; }
     void setClient(QMdiArea* area);
-    quint32 Color(int indice) const;
     void setColor(int indice, quint32 cor);
     QImage Graphic() const { return graphic_; }
     void setGraphic(const QImage& figura);
     int GraphicPosition() const { return graphicPosition_; }
     void setGraphicPosition(int v);
     void Refresh();
-
-    // The image last handed to the work area; null when nothing is attached.
-    QImage imagem() const { return canvas_; }
 
 protected:
     bool eventFilter(QObject* obj, QEvent* ev) override;
@@ -73,5 +69,4 @@ private:
     int graphicPosition_ = 0;
     QPointer<QMdiArea> client_;
     QBrush fundoOriginal_;
-    QImage canvas_;
 };

@@ -35,7 +35,6 @@ protected:
             ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 15000))
                 << "the tray started for this test never came up";
         }
-        Bandeja::instancia().forcaSemBandeja(false);
         ASSERT_TRUE(Bandeja::instancia().disponivel());
     }
     void TearDown() override
@@ -56,11 +55,11 @@ TEST_F(DesktopBandeja, IconeEBalaoComBandeja)
     b.defineDica(QStringLiteral("Coleta"));
     b.AdicionaIconeBandeja(&janela);
     OcultaJanela(&janela);
-    EXPECT_TRUE(b.iconeVisivel());
     EXPECT_FALSE(janela.isVisible());  // hidden, not minimised: the icon brings it back
 
     QSystemTrayIcon* t = iconeNaBandeja();
     ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->isVisible());
     EXPECT_EQ(t->toolTip(), QStringLiteral("Coleta"));
     // Taken into the tray: it has a place there.
     EXPECT_TRUE(QTest::qWaitFor([t] { return t->geometry().isValid() && !t->geometry().isEmpty(); }, 10000));
@@ -79,7 +78,6 @@ TEST_F(DesktopBandeja, IconeEBalaoComBandeja)
 
     MostraJanela(&janela);
     b.RemoveIconeBandeja(&janela);
-    EXPECT_FALSE(b.iconeVisivel());
     EXPECT_FALSE(t->isVisible());
     EXPECT_TRUE(janela.isVisible());
 }
@@ -148,7 +146,7 @@ TEST(DesktopFundo, JanelaMinimizadaNaoRepinta)
     janela.show();
     CMdiBackground fundo;
     fundo.setClient(area);
-    const QSize antes = fundo.imagem().size();
+    const QSize antes = area->background().textureImage().size();
     janela.showMinimized();
     area->viewport()->resize(50, 50);
     QApplication::processEvents();
@@ -157,7 +155,7 @@ TEST(DesktopFundo, JanelaMinimizadaNaoRepinta)
             FAIL() << "the window was not minimised on the X server started for this test";
         GTEST_SKIP() << "the platform does not minimise windows";
     }
-    EXPECT_EQ(fundo.imagem().size(), antes);
+    EXPECT_EQ(area->background().textureImage().size(), antes);
 }
 
 }  // namespace

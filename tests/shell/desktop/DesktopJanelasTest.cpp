@@ -18,6 +18,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace {
+// The picture the work area shows: its background brush.
+QImage fundoDe(const QMdiArea& area) { return area.background().textureImage(); }
+}  // namespace
+
 TEST(DesktopFundo, LigarPintaMesmoSemAutoRefresh)
 {
     QMdiArea area;
@@ -28,36 +33,41 @@ TEST(DesktopFundo, LigarPintaMesmoSemAutoRefresh)
     fundo.setColor(0, 0);
     fundo.setColor(1, 0x00ABABAB);
     fundo.setBackStyle(1);
-    EXPECT_TRUE(fundo.imagem().isNull());  // nothing attached, nothing painted
+    EXPECT_EQ(area.background(), original);  // nothing attached, nothing painted
     fundo.setClient(&area);
-    ASSERT_FALSE(fundo.imagem().isNull());
-    EXPECT_EQ(fundo.imagem().size(), area.viewport()->size());
-    EXPECT_EQ(fundo.imagem().pixelColor(0, 0), QColor(0, 0, 0));
+    ASSERT_FALSE(fundoDe(area).isNull());
+    EXPECT_EQ(fundoDe(area).size(), area.viewport()->size());
+    EXPECT_EQ(fundoDe(area).pixelColor(0, 0), QColor(0, 0, 0));
+    // The last band stops short of colour 1: each step is truncated.
+    EXPECT_EQ(fundoDe(area).pixelColor(0, fundoDe(area).height() - 1), QColor(126, 126, 126));
 
     // Property writes paint only with AutoRefresh on.
     fundo.setBackStyle(0);
-    EXPECT_EQ(fundo.imagem().pixelColor(0, fundo.imagem().height() - 1), QColor(126, 126, 126));
+    EXPECT_EQ(fundoDe(area).pixelColor(0, fundoDe(area).height() - 1), QColor(126, 126, 126));
     fundo.setAutoRefresh(true);
-    EXPECT_EQ(fundo.imagem().pixelColor(0, fundo.imagem().height() - 1), QColor(0, 0, 0));
+    EXPECT_EQ(fundoDe(area).pixelColor(0, fundoDe(area).height() - 1), QColor(0, 0, 0));
 
-    EXPECT_EQ(fundo.Color(2), 0u);
-    fundo.setColor(2, 0x00FFFFFF);  // ignored, repaints all the same
-    EXPECT_EQ(fundo.Color(2), 0u);
-    EXPECT_EQ(fundo.Color(1), 0x00ABABABu);
+    // Only colours 0 and 1 exist: writing another repaints with them unchanged.
+    fundo.setBackStyle(1);
+    const QImage antes = fundoDe(area);
+    fundo.setColor(2, 0x00FFFFFF);
+    EXPECT_EQ(fundoDe(area), antes);
+    fundo.setColor(1, 0x00FFFFFF);
+    EXPECT_NE(fundoDe(area), antes);
 
     area.resize(400, 300);
     QApplication::processEvents();
-    EXPECT_EQ(fundo.imagem().size(), area.viewport()->size());
+    EXPECT_EQ(fundoDe(area).size(), area.viewport()->size());
 
     fundo.setClient(nullptr);
-    EXPECT_TRUE(fundo.imagem().isNull());
     EXPECT_EQ(area.background(), original);
 }
 
 TEST(DesktopBandeja, SemBandejaAJanelaFicaMinimizadaEAcessivel)
 {
     Bandeja& b = Bandeja::instancia();
-    b.forcaSemBandeja(true);
+    if (b.disponivel())
+        GTEST_SKIP() << "this desktop has a tray; the stand-in is for one without";
     QWidget janela;
     janela.show();
     int ativacoes = 0;
@@ -66,10 +76,10 @@ TEST(DesktopBandeja, SemBandejaAJanelaFicaMinimizadaEAcessivel)
     b.RemoveIconeBandeja(&janela);  // never added: harmless
     b.AdicionaIconeBandeja(&janela);
     OcultaJanela(&janela);
-    EXPECT_TRUE(b.emSubstituicao());
-    EXPECT_TRUE(b.iconeVisivel());
     EXPECT_TRUE(janela.isVisible());  // reachable from the task bar, not hidden
     EXPECT_TRUE(janela.windowState() & Qt::WindowMinimized);
+    b.defineDica(QStringLiteral("Coleta"));
+    EXPECT_EQ(janela.windowTitle(), QStringLiteral("Coleta"));  // the tip the icon would show
     b.MostraBalao(QString(300, u'y'));
     EXPECT_EQ(b.ultimoBalao().size(), Bandeja::TamanhoBalao);
 
@@ -77,13 +87,14 @@ TEST(DesktopBandeja, SemBandejaAJanelaFicaMinimizadaEAcessivel)
     janela.setWindowState(Qt::WindowNoState);
     EXPECT_EQ(ativacoes, 1);
     b.RemoveIconeBandeja(&janela);
-    EXPECT_FALSE(b.iconeVisivel());
+    b.defineDica(QStringLiteral("Outra"));
+    EXPECT_EQ(janela.windowTitle(), QStringLiteral("Coleta"));  // no longer standing in
     janela.showMinimized();
     janela.setWindowState(Qt::WindowNoState);
-    EXPECT_EQ(ativacoes, 1);  // no longer standing in
+    EXPECT_EQ(ativacoes, 1);
 
     QObject::disconnect(c);
-    b.forcaSemBandeja(false);
+    b.defineDica(QString());
 }
 
 TEST(DesktopBandeja, RestauraDaBandejaTrazAJanelaNormal)
