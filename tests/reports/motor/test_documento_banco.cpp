@@ -65,7 +65,7 @@ protected:
 
 QString TotalDe(motor::Documento& doc)
 {
-    const QStringList t = doc.pagina(doc.totalPaginas() - 1).textosEmOrdem();
+    const QStringList t = TextosEmOrdem(doc.pagina(doc.totalPaginas() - 1));
     const qsizetype k = t.indexOf(QStringLiteral("Total:"));
     return k >= 0 ? t.value(k + 1) : QString();
 }
@@ -115,7 +115,7 @@ TEST_F(DocumentoBanco, DoisDocumentosDoMesmoCodigoGuardamSuasLinhas)
     EXPECT_EQ(TotalDe(*segundo), QStringLiteral("4006,00"));
     // A formula changed on the report after the reading does not reach its document.
     r1->defineLiteral(QStringLiteral("Titulo"), QStringLiteral("Outro"));
-    EXPECT_TRUE(primeiro->pagina(0).textosEmOrdem().contains(QStringLiteral("Medidas")));
+    EXPECT_TRUE(TextosEmOrdem(primeiro->pagina(0)).contains(QStringLiteral("Medidas")));
 }
 
 TEST_F(DocumentoBanco, ConsultaPreparadaComValoresLigados)
