@@ -6,15 +6,16 @@
 // memory (the rows' store, ArmazemLinhas.h) during each run.
 //   bench_pdf_ano <output folder> [rows] [--teto-mb N]
 //     (default 525600 rows; --teto-mb: the rows' ceiling in MB instead of the setting's)
-#include "ArmazemLinhas.h"
 #include "BancoBench.h"
 #include "Comandos.h"
 #include "Principal.h"
 #include "frmCRPreview.h"
 #include "frmRelatorio.h"
+#include "MemoriaProcesso.h"
 #include "data/Equipamento.h"
 #include "platform/Relogio.h"
 #include "RelogioFixo.h"
+#include "shell/Configuracao.h"
 #include "shell/Globais.h"
 
 #include <QApplication>
@@ -45,14 +46,6 @@ frmRelatorio* DialogoAbertoAno()
     return nullptr;
 }
 
-// The peak (VmHWM) starts again from what is resident now: each report's own peak.
-void ZeraPicoProcesso()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-
 frmCRPreview* UltimoPreviewAno(const Principal& principal)
 {
     frmCRPreview* ultimo = nullptr;
@@ -77,8 +70,9 @@ int main(int argc, char** argv)
     const QString saida = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(saida);
     const int linhas = argc > 2 && argv[2][0] != '-' ? QString::fromLocal8Bit(argv[2]).toInt() : 525600;
+    // the store reads its ceiling from the settings when a report first keeps rows
     if (const qsizetype i = app.arguments().indexOf(QStringLiteral("--teto-mb")); i > 0 && i + 1 < argc)
-        motor::ArmazemLinhas::global().defineTeto(size_t(app.arguments()[i + 1].toDouble() * 1048576.0));
+        GravaConfig(QStringLiteral("Relatorios"), QStringLiteral("LinhasEmMemoriaMB"), app.arguments()[i + 1]);
 
     QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("bench.fdb")));
     {
@@ -130,7 +124,7 @@ int main(int argc, char** argv)
         ambiente.dialogos().limpa();
         const bool estat = QByteArray(c.item) == "mnuRelEstat";
         QElapsedTimer t;
-        motor::ArmazemLinhas::global().zeraPico();
+        // each report's own peak
         ZeraPicoProcesso();
         const long rssAntes = PicoKb();  // the peak just reset: what is resident now
         QTimer::singleShot(0, [&] {
@@ -179,12 +173,9 @@ int main(int argc, char** argv)
         texto.setStandardOutputFile(QDir(saida).filePath(QString::fromLatin1(c.nome) + QStringLiteral(".txt")));
         texto.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         texto.waitForFinished(-1);
-        const motor::ArmazemLinhas& a = motor::ArmazemLinhas::global();
         std::printf("%s: OK to preview %.0f ms, PDF %.0f ms (resident before %ld KiB, peak of the run %ld KiB, of the "
-                    "run and PDF %ld KiB; rows in memory: peak %zu KiB of a ceiling of %zu KiB, %zu KiB in the temporary "
-                    "file)\n",
-                    c.nome, msRun, msPdf, rssAntes, picoRun, PicoKb(), a.pico() / 1024, a.teto() / 1024,
-                    a.noArquivo() / 1024);
+                    "run and PDF %ld KiB; %lld KiB in the rows' temporary file)\n",
+                    c.nome, msRun, msPdf, rssAntes, picoRun, PicoKb(), ArquivoDeLinhasKb());
         std::fflush(stdout);
         delete p->parentWidget();
     }

@@ -4,13 +4,14 @@
 // a PDF of 1,000 pages and the peak memory. The snapshot reads (the layout's columns, and
 // every column of MEDIDAS) are printed beside the engine's own read of the same query in
 // the same run, a minimal loop on the client library: only that ratio is comparable
-// between runs, the disk's speed swings. The rows' store (ArmazemLinhas.h) prints its
-// peak in memory against its ceiling, and what went to its temporary file.
+// between runs, the disk's speed swings. Beside the rows' store (ArmazemLinhas.h) the
+// process's resident memory and its peak, and what went to the rows' temporary file.
 //   bench_relatorios [rows] [--so-leitura] [--teto-mb N]
 //     (default 525600 rows; --so-leitura: reads only; --teto-mb: the rows' ceiling in MB)
-#include "ArmazemLinhas.h"
 #include "BancoBench.h"
+#include "MemoriaProcesso.h"
 #include "Relatorio.h"
+#include "shell/Configuracao.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -77,10 +78,8 @@ double CpuMs()
 
 void ImprimeArmazem(const char* quando)
 {
-    const motor::ArmazemLinhas& a = motor::ArmazemLinhas::global();
-    std::printf("rows' store %s: peak %zu KiB in memory (ceiling %zu KiB), %zu KiB in memory now, %zu KiB in the "
-                "temporary file\n",
-                quando, a.pico() / 1024, a.teto() / 1024, a.emMemoria() / 1024, a.noArquivo() / 1024);
+    std::printf("%s: resident %ld KiB (peak %ld KiB), %lld KiB in the rows' temporary file\n", quando,
+                ResidenteKb(), PicoKb(), ArquivoDeLinhasKb());
 }
 
 }  // namespace
@@ -94,8 +93,9 @@ int main(int argc, char** argv)
     const int linhas = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 525600;
 
     const bool soLeitura = app.arguments().contains(QStringLiteral("--so-leitura"));
+    // the store reads its ceiling from the settings when a report first keeps rows
     if (const qsizetype i = app.arguments().indexOf(QStringLiteral("--teto-mb")); i > 0 && i + 1 < argc)
-        motor::ArmazemLinhas::global().defineTeto(size_t(app.arguments()[i + 1].toDouble() * 1048576.0));
+        GravaConfig(QStringLiteral("Relatorios"), QStringLiteral("LinhasEmMemoriaMB"), app.arguments()[i + 1]);
     QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("bench.fdb")));
     PreencheMedidasPorMinuto(db, linhas,
                              QStringLiteral("COD_EQUIP, CLIENTE, DATA, CODIGO, VR, VS, VT, CR, CS, CT, DEM_ATIVA, "
@@ -179,7 +179,6 @@ int main(int argc, char** argv)
     }
     rel->defineSelecao({1, inicio, fim, {}});
 
-    motor::ArmazemLinhas::global().zeraPico();
     t.restart();
     motor::ErroDados ed;
     auto doc = rel->leDados(db, &ed);

@@ -425,8 +425,6 @@ frmRelatorio::~frmRelatorio()
         w->removeEventFilter(this);
 }
 
-QLineEdit* frmRelatorio::caixaTarifa(int n) const { return caixas_.value(n); }
-
 const LinhaRelatorio& frmRelatorio::linha() const { return LinhaOuVazia(estado.vgNomeRel); }
 
 EntradaFaixa frmRelatorio::entradaFaixa() const

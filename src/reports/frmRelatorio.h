@@ -66,7 +66,6 @@ public:
     QWidget* Painel3;
     QComboBox *cbGrupo, *cbUnidade, *cbUnidade1_1, *cbUnidade1_2;
     QTimeEdit *DTPick4, *DTPick5;
-    QLineEdit* caixaTarifa(int n) const;
     clsMascara vgMascara;
 
 protected:

@@ -113,8 +113,11 @@ TEST_F(CustosMenuTeste, SeisRelatoriosDoMenuAoPdf)
             for (QComboBox* u : f->Painel3->findChildren<QComboBox*>())
                 if (u->objectName().startsWith(QStringLiteral("cbUnidade")) && u->currentIndex() < 0)
                     u->setCurrentIndex(0);
-            for (auto it = c.caixas.cbegin(); it != c.caixas.cend(); ++it)
-                f->caixaTarifa(it.key())->setText(it.value());
+            for (auto it = c.caixas.cbegin(); it != c.caixas.cend(); ++it) {
+                auto* caixa = f->findChild<QLineEdit*>(QStringLiteral("EdBox%1").arg(it.key()));
+                ASSERT_NE(caixa, nullptr) << c.item << ": EdBox" << it.key();
+                caixa->setText(it.value());
+            }
         })) << c.item;
         for (const auto& m : dialogos->mostradas())
             if (m.texto != TextoRes(865))

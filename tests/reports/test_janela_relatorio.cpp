@@ -257,10 +257,12 @@ TEST_F(JanelaRelatorioTeste, PainelDeTarifasAbreNoGrupoAzul)
     Abre("mnuRelCusto", [&](frmRelatorio* f) {
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->cbGrupo->currentData().toInt(), 3);
-        EXPECT_FALSE(f->caixaTarifa(12)->isHidden());
-        EXPECT_EQ(f->caixaTarifa(12)->text(), QStringLiteral("20"));
-        EXPECT_EQ(f->caixaTarifa(11)->text(), QStringLiteral("30"));
-        EXPECT_TRUE(f->caixaTarifa(10)->isHidden());
+        auto caixa = [f](int n) { return f->findChild<QLineEdit*>(QStringLiteral("EdBox%1").arg(n)); };
+        ASSERT_TRUE(caixa(10) && caixa(11) && caixa(12));
+        EXPECT_FALSE(caixa(12)->isHidden());
+        EXPECT_EQ(caixa(12)->text(), QStringLiteral("20"));
+        EXPECT_EQ(caixa(11)->text(), QStringLiteral("30"));
+        EXPECT_TRUE(caixa(10)->isHidden());
         EXPECT_EQ(f->findChild<QLabel*>(QStringLiteral("Label11"))->text(), TextoRes(458));
         EXPECT_FALSE(f->findChild<QGroupBox*>(QStringLiteral("Frame1_12"))->isHidden());
         f->botCancelar->click();

@@ -8,6 +8,7 @@
 #include "Pipeline.h"
 #include "motor/InstantaneoRelatorio.h"
 #include "motor/Relatorio.h"
+#include "motor/TextosPagina.h"
 
 #include "data/Banco.h"
 #include "data/Dialeto.h"
@@ -86,7 +87,7 @@ public:
         }
         l_.registros = doc->registrosLidos();
         l_.paginas = doc->totalPaginas();
-        l_.primeiraPagina = doc->pagina(0).textosEmOrdem();
+        l_.primeiraPagina = TextosEmOrdem(doc->pagina(0));
         return nullptr;
     }
 

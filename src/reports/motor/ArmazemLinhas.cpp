@@ -44,8 +44,6 @@ ArmazemLinhas::~ArmazemLinhas() = default;
 void ArmazemLinhas::soma(qint64 bytes)
 {
     emMemoria_ = size_t(qint64(emMemoria_) + bytes);
-    if (emMemoria_ > pico_)
-        pico_ = emMemoria_;
 }
 
 void ArmazemLinhas::tira(BlocoLinhas* b)
@@ -85,7 +83,7 @@ bool ArmazemLinhas::ajusta()
 
 bool ArmazemLinhas::abreArquivo()
 {
-    const QString pasta = pasta_.isEmpty() ? QDir::tempPath() : pasta_;
+    const QString pasta = QDir::tempPath();
     auto f = std::make_unique<QTemporaryFile>(QDir(pasta).filePath(QStringLiteral("quelmar-linhas-XXXXXX")));
     if (!f->open()) {
         falha_ = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(pasta), f->errorString());
@@ -131,7 +129,6 @@ bool ArmazemLinhas::despeja(BlocoLinhas* b)
         }
         b->posicao = pos;
         ++blocosNoArquivo_;
-        bytesNoArquivo_ += b->bytes;
     }
     tira(b);
     std::free(b->dados);
@@ -173,7 +170,6 @@ void ArmazemLinhas::libera(BlocoLinhas& b)
     if (b.posicao >= 0) {
         livres_[b.bytes].push_back(b.posicao);
         b.posicao = -1;
-        bytesNoArquivo_ -= b.bytes;
         if (--blocosNoArquivo_ == 0) {
             // nothing left in the file: it goes, and its room on the disk with it
             arquivo_.reset();

@@ -48,19 +48,8 @@ public:
     // (megabytes of rows in memory), kTetoPadrao when it is not set or not a number above 0.
     static ArmazemLinhas& global();
 
-    size_t teto() const { return teto_; }
     // A new ceiling applies from the next block added or read.
     void defineTeto(size_t bytes) { teto_ = bytes; }
-    // The folder of the next temporary file; empty: the system's temporary folder.
-    QString pasta() const { return pasta_; }
-    void definePasta(const QString& pasta) { pasta_ = pasta; }
-
-    // Bytes of row blocks in memory now, and the most since the last zeraPico.
-    size_t emMemoria() const { return emMemoria_; }
-    size_t pico() const { return pico_; }
-    void zeraPico() { pico_ = emMemoria_; }
-    // Bytes of blocks in the temporary file.
-    size_t noArquivo() const { return bytesNoArquivo_; }
     // Why the temporary file last failed (the folder and the system's reason).
     QString ultimaFalha() const { return falha_; }
 
@@ -82,16 +71,13 @@ private:
     bool abreArquivo();
 
     size_t teto_ = kTetoPadrao;
-    QString pasta_;
-    size_t emMemoria_ = 0;
-    size_t pico_ = 0;
+    size_t emMemoria_ = 0;  // bytes of row blocks in memory
     BlocoLinhas* maisRecente_ = nullptr;
     BlocoLinhas* menosRecente_ = nullptr;
     std::unique_ptr<QTemporaryFile> arquivo_;
     qint64 fimArquivo_ = 0;
     std::map<quint32, std::vector<qint64>> livres_;  // free room by size
     size_t blocosNoArquivo_ = 0;
-    size_t bytesNoArquivo_ = 0;
     QString falha_;
 };
 

@@ -3,25 +3,8 @@
 #include <QFont>
 #include <QPainter>
 #include <QPen>
-#include <algorithm>
 
 namespace motor {
-
-QStringList Pagina::textosEmOrdem() const
-{
-    QList<const ItemTexto*> t;
-    for (const ItemTexto& x : textos)
-        t << &x;
-    std::stable_sort(t.begin(), t.end(), [](const ItemTexto* a, const ItemTexto* b) {
-        if (qAbs(a->area.top() - b->area.top()) > 0.01)
-            return a->area.top() < b->area.top();
-        return a->area.left() < b->area.left();
-    });
-    QStringList r;
-    for (const ItemTexto* x : t)
-        r << x->texto;
-    return r;
-}
 
 void DesenhaPagina(QPainter& p, const Pagina& pagina, double escala)
 {

@@ -54,9 +54,6 @@ struct Pagina {
     QList<ItemLinha> linhas;
     QList<ItemCaixa> caixas;
     QList<ItemImagem> imagens;
-
-    // Every text of the page, top to bottom then left to right (tests, search).
-    QStringList textosEmOrdem() const;
 };
 
 // Draws a page with the painter, whose device is `escala` device units per mm away

@@ -71,8 +71,6 @@ Relatorio::~Relatorio() = default;
 Documento::Documento() : d(std::make_unique<Dados>()) {}
 Documento::~Documento() = default;
 
-bool Relatorio::Existe(const QString& codigo) { return QFile::exists(CaminhoLayout(codigo)); }
-
 std::unique_ptr<Relatorio> Relatorio::Abre(const QString& codigo, ErroAbertura* erro)
 {
     const QString caminho = CaminhoLayout(codigo);

@@ -86,8 +86,6 @@ public:
     static std::unique_ptr<Relatorio> AbreArquivo(const QString& caminho, ErroAbertura* erro = nullptr);
     static std::unique_ptr<Relatorio> AbreTexto(const QByteArray& json, const QString& nome,
                                                 ErroAbertura* erro = nullptr);
-    // True when a layout of that code is compiled in.
-    static bool Existe(const QString& codigo);
 
     QString codigo() const;
     QString titulo() const;

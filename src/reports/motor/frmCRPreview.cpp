@@ -83,6 +83,7 @@ void frmCRPreview::montaTela()
     numPagina_->setRange(1, 1);
     barra->addWidget(numPagina_);
     totalPaginas_ = new QLabel(this);
+    totalPaginas_->setObjectName(QStringLiteral("lblTotalPaginas"));
     barra->addWidget(totalPaginas_);
     botao(QStringLiteral("botProxima"), QStringLiteral(">"), [this] { irParaPagina(pagina_ + 1); });
     botao(QStringLiteral("botUltima"), QStringLiteral(">|"), [this] {

@@ -45,9 +45,6 @@ public:
     // Same, on a given connection.
     bool DisparaRelatorio(const QSqlDatabase& db);
 
-    motor::Documento* documento() const { return doc_.get(); }
-    int paginaAtual() const { return pagina_; }
-    int zoom() const { return zoom_; }
     void irParaPagina(int i);
     void defineZoom(int porcento);
 

@@ -1,6 +1,7 @@
 #pragma once
-// Helpers of the engine tests: layouts from text, rows by day.
+// Helpers of the engine tests: layouts from text, rows by day, the texts of the pages.
 #include "Relatorio.h"
+#include "TextosPagina.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -38,6 +39,6 @@ inline QStringList TodosTextos(motor::Documento& doc)
     QStringList r;
     const int n = doc.totalPaginas();
     for (int i = 0; i < n; ++i)
-        r << doc.pagina(i).textosEmOrdem();
+        r << TextosEmOrdem(doc.pagina(i));
     return r;
 }

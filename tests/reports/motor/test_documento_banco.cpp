@@ -8,23 +8,55 @@
 
 #include "desktop/Captura.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPrinter>
 #include <QProcess>
+#include <QScrollArea>
+#include <QSpinBox>
 #include <QSqlError>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QToolButton>
+#include <QtMath>
 #include <QSet>
 #include <QSqlQuery>
 
 namespace {
+
+// What the preview shows: the page drawn at the zoom, the page number in its box, the count
+// of pages beside it.
+QWidget* PaginaDesenhada(frmCRPreview& janela)
+{
+    auto* rolagem = janela.findChild<QScrollArea*>();
+    return rolagem ? rolagem->widget() : nullptr;
+}
+
+bool Deitada(frmCRPreview& janela) { return PaginaDesenhada(janela)->width() > PaginaDesenhada(janela)->height(); }
+
+int PaginaNaCaixa(frmCRPreview& janela) { return janela.findChild<QSpinBox*>(QStringLiteral("numPagina"))->value(); }
+
+// The count of pages once the last one was asked for ("/ 12"; "/ 12+" while the pages are
+// still being laid out reads 0).
+int TotalDePaginas(frmCRPreview& janela)
+{
+    janela.findChild<QToolButton*>(QStringLiteral("botUltima"))->click();
+    const QString t = janela.findChild<QLabel*>(QStringLiteral("lblTotalPaginas"))->text();
+    return t.startsWith(QStringLiteral("/ ")) ? t.mid(2).toInt() : 0;
+}
+
+void Clica(frmCRPreview& janela, const char* botao)
+{
+    janela.findChild<QToolButton*>(QString::fromLatin1(botao))->click();
+}
 
 class DocumentoBanco : public TesteComBanco {
 protected:
@@ -65,7 +97,7 @@ protected:
 
 QString TotalDe(motor::Documento& doc)
 {
-    const QStringList t = doc.pagina(doc.totalPaginas() - 1).textosEmOrdem();
+    const QStringList t = TextosEmOrdem(doc.pagina(doc.totalPaginas() - 1));
     const qsizetype k = t.indexOf(QStringLiteral("Total:"));
     return k >= 0 ? t.value(k + 1) : QString();
 }
@@ -115,7 +147,7 @@ TEST_F(DocumentoBanco, DoisDocumentosDoMesmoCodigoGuardamSuasLinhas)
     EXPECT_EQ(TotalDe(*segundo), QStringLiteral("4006,00"));
     // A formula changed on the report after the reading does not reach its document.
     r1->defineLiteral(QStringLiteral("Titulo"), QStringLiteral("Outro"));
-    EXPECT_TRUE(primeiro->pagina(0).textosEmOrdem().contains(QStringLiteral("Medidas")));
+    EXPECT_TRUE(TextosEmOrdem(primeiro->pagina(0)).contains(QStringLiteral("Medidas")));
 }
 
 TEST_F(DocumentoBanco, ConsultaPreparadaComValoresLigados)
@@ -169,29 +201,39 @@ TEST_F(DocumentoBanco, PreviewMostraPrimeiraPaginaEm100PorCento)
     janela.pNomeRel = QStringLiteral("MOTOR_TESTE");
     ASSERT_TRUE(janela.DisparaRelatorio(banco->db()));
     EXPECT_EQ(janela.property("vgCaracteristica").toInt(), 7);
-    EXPECT_EQ(janela.zoom(), 100);
-    EXPECT_EQ(janela.paginaAtual(), 0);
-    EXPECT_EQ(janela.documento()->orientacao(), motor::Orientacao::Retrato);
-    janela.irParaPagina(2);
-    EXPECT_EQ(janela.paginaAtual(), 2);
+    auto* zoom = janela.findChild<QComboBox*>(QStringLiteral("comboZoom"));
+    ASSERT_TRUE(zoom && PaginaDesenhada(janela));
+    EXPECT_EQ(zoom->currentText(), QStringLiteral("100 %"));
+    // an A4 page standing, at its size in millimetres on this screen
+    const double pontosPorMm = PaginaDesenhada(janela)->logicalDpiX() / 25.4;
+    EXPECT_EQ(PaginaDesenhada(janela)->size(), QSize(qCeil(210 * pontosPorMm), qCeil(297 * pontosPorMm)));
+    EXPECT_EQ(PaginaNaCaixa(janela), 1);
+    Clica(janela, "botProxima");
+    Clica(janela, "botProxima");
+    EXPECT_EQ(PaginaNaCaixa(janela), 3);
     janela.irParaPagina(10000);
-    EXPECT_EQ(janela.paginaAtual(), janela.documento()->totalPaginas() - 1);
+    const int ultima = PaginaNaCaixa(janela);
+    EXPECT_EQ(TotalDePaginas(janela), ultima);
+    EXPECT_GT(ultima, 3);
+    Clica(janela, "botProxima");
+    EXPECT_EQ(PaginaNaCaixa(janela), ultima);
+    Clica(janela, "botPrimeira");
+    EXPECT_EQ(PaginaNaCaixa(janela), 1);
 
-    // The page stays as the layout has it whatever the printer set-up did: neither the
-    // report's name nor a turned page changes it.
+    // The page stays as the layout has it whatever the printer set-up does: neither the
+    // report's name nor the set-up's call changes it.
     janela.pNomeRel = QStringLiteral("MED1");
-    janela.documento()->defineOrientacao(motor::Orientacao::Paisagem);
     QMetaObject::invokeMethod(&janela, "CnfPrint");
-    EXPECT_EQ(janela.documento()->orientacao(), motor::Orientacao::Retrato);
+    EXPECT_FALSE(Deitada(janela));
     EXPECT_TRUE(dialogos->mostradas().isEmpty());
 }
 
 // Every layout the program carries previews in the orientation its own file gives (read
-// here from the file itself), on a page of that shape, and keeps it after the page was
-// turned by a printer set-up.
+// here from the file itself), on a page of that shape, and keeps it through the printer
+// set-up's call.
 TEST_F(DocumentoBanco, CadaLayoutNaOrientacaoDoSeuArquivo)
 {
-    motor::Relatorio::Existe(QStringLiteral("MOTOR_TESTE"));  // the layouts' resource is loaded
+    ASSERT_TRUE(AbreTeste());  // the layouts' resource is loaded
     const QStringList arquivos = QDir(QStringLiteral(":/relatorios")).entryList({QStringLiteral("*.json")});
     ASSERT_FALSE(arquivos.isEmpty());
     for (const QString& arquivo : arquivos) {
@@ -201,7 +243,6 @@ TEST_F(DocumentoBanco, CadaLayoutNaOrientacaoDoSeuArquivo)
         const QString texto = QJsonDocument::fromJson(f.readAll()).object().value(u"orientacao").toString();
         ASSERT_TRUE(texto == QLatin1String("paisagem") || texto == QLatin1String("retrato")) << nome;
         const bool paisagem = texto == QLatin1String("paisagem");
-        const motor::Orientacao esperada = paisagem ? motor::Orientacao::Paisagem : motor::Orientacao::Retrato;
 
         frmCRPreview janela;
         motor::ErroAbertura erro;
@@ -220,14 +261,9 @@ TEST_F(DocumentoBanco, CadaLayoutNaOrientacaoDoSeuArquivo)
             ASSERT_TRUE(janela.pReport->defineLinhas(c.alias, l)) << nome;
         }
         ASSERT_TRUE(janela.DisparaRelatorio(banco->db())) << nome;
-        motor::Documento* doc = janela.documento();
-        EXPECT_EQ(doc->orientacao(), esperada) << nome;
-        const QSizeF pagina = doc->tamanhoPagina();
-        EXPECT_EQ(pagina.width() > pagina.height(), paisagem) << nome;
-
-        doc->defineOrientacao(paisagem ? motor::Orientacao::Retrato : motor::Orientacao::Paisagem);
+        EXPECT_EQ(Deitada(janela), paisagem) << nome;
         QMetaObject::invokeMethod(&janela, "CnfPrint");
-        EXPECT_EQ(doc->orientacao(), esperada) << nome;
+        EXPECT_EQ(Deitada(janela), paisagem) << nome;
     }
     EXPECT_TRUE(dialogos->mostradas().isEmpty());
 }
@@ -288,8 +324,8 @@ TEST_F(DocumentoBanco, PreviewNaAreaMdiImprimeTodasAsPaginas)
     frmCRPreview::MostraNaPrincipal(janela, &principal);
     ASSERT_EQ(mdi->subWindowList().size(), 1);
     EXPECT_EQ(mdi->subWindowList().first()->widget(), janela);
-    EXPECT_EQ(janela->zoom(), 100);
-    const int total = janela->documento()->totalPaginas();
+    EXPECT_EQ(janela->findChild<QComboBox*>(QStringLiteral("comboZoom"))->currentText(), QStringLiteral("100 %"));
+    const int total = TotalDePaginas(*janela);
     ASSERT_GT(total, 1);
 
     // Printing goes through the printer chooser; here it writes a file.

@@ -28,7 +28,7 @@ QString Resultado(const QString& texto, bool literal)
     auto doc = r->leDados(QSqlDatabase());
     if (!doc)
         return QStringLiteral("<sem documento>");
-    const QStringList t = doc->pagina(0).textosEmOrdem();
+    const QStringList t = TextosEmOrdem(doc->pagina(0));
     return t.isEmpty() ? QString() : t.join(u'|');
 }
 

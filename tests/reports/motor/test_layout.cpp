@@ -90,8 +90,8 @@ TEST(Layout, CodigoAusenteDizQueFalta)
     motor::ErroAbertura e;
     EXPECT_FALSE(motor::Relatorio::Abre(QStringLiteral("MED9"), &e));
     EXPECT_TRUE(e.ausente);
-    EXPECT_FALSE(motor::Relatorio::Existe(QStringLiteral("MED9")));
-    EXPECT_TRUE(motor::Relatorio::Existe(QStringLiteral("motor_teste")));
+    // a code is found whatever its case
+    EXPECT_TRUE(motor::Relatorio::Abre(QStringLiteral("motor_teste"), &e)) << e.mensagem.toStdString();
 }
 
 TEST(Layout, FormulasPorNomeSemCaixa)

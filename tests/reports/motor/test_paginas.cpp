@@ -38,7 +38,7 @@ TEST_P(Grupos, SubtotaisPorDiaETotaisNaUltimaPagina)
     int subtotais = 0;
     for (int i = 0; i < n; ++i) {
         const motor::Pagina p = doc->pagina(i);
-        const QStringList t = p.textosEmOrdem();
+        const QStringList t = TextosEmOrdem(p);
         // The page header on every page, the page number at its foot.
         EXPECT_TRUE(t.contains(QStringLiteral("Data/hora"))) << "page " << i + 1;
         EXPECT_EQ(t.last(), QStringLiteral("Página %1").arg(i + 1));
@@ -59,7 +59,7 @@ TEST_P(Grupos, SubtotaisPorDiaETotaisNaUltimaPagina)
         EXPECT_EQ(todos.count(QStringLiteral("DATA: %1/03/2026").arg(d + 1, 2, 10, QLatin1Char('0'))), 1);
 
     // Totals only on the last page, over every row.
-    const QStringList ultima = doc->pagina(n - 1).textosEmOrdem();
+    const QStringList ultima = TextosEmOrdem(doc->pagina(n - 1));
     const qsizetype k = ultima.indexOf(QStringLiteral("Total:"));
     ASSERT_GE(k, 0);
     EXPECT_EQ(ultima[k + 1], QString::fromUtf8(c.total));
@@ -107,8 +107,8 @@ TEST(Paginas, PaginasPreparadasSobDemandaERepetiveis)
     EXPECT_TRUE(doc->paginacaoCompleta());
     EXPECT_GT(n, 20);
     // Laid out again from the saved state, a page is the same.
-    EXPECT_EQ(doc->pagina(1).textosEmOrdem(), segunda.textosEmOrdem());
-    EXPECT_EQ(doc->pagina(0).textosEmOrdem(), primeira.textosEmOrdem());
+    EXPECT_EQ(TextosEmOrdem(doc->pagina(1)), TextosEmOrdem(segunda));
+    EXPECT_EQ(TextosEmOrdem(doc->pagina(0)), TextosEmOrdem(primeira));
     EXPECT_EQ(doc->pagina(n).numero, 0);
 
     // Landscape holds fewer rows per page.
@@ -125,7 +125,7 @@ TEST(Paginas, PaginasForaDeOrdemIguaisAsEmOrdem)
     ASSERT_TRUE(emOrdem);
     QList<QStringList> esperadas;
     for (int i = 0; emOrdem->preparaAte(i + 1) > i; ++i)
-        esperadas << emOrdem->pagina(i).textosEmOrdem();
+        esperadas << TextosEmOrdem(emOrdem->pagina(i));
     const int n = int(esperadas.size());
     ASSERT_GT(n, 100);
     auto doc = Documento(40, 300);
@@ -139,7 +139,7 @@ TEST(Paginas, PaginasForaDeOrdemIguaisAsEmOrdem)
     for (int i : {31, 32, 33, 63, 64, 0, 65, 95, 96, 1, n - 1, 32})
         ordem.push_back(i);
     for (const int i : ordem)
-        ASSERT_EQ(doc->pagina(i).textosEmOrdem(), esperadas[i]) << "page " << i;
+        ASSERT_EQ(TextosEmOrdem(doc->pagina(i)), esperadas[i]) << "page " << i;
 }
 
 }  // namespace
@@ -172,7 +172,7 @@ TEST(Paginas, SubrelatorioVinculadoPorLinha)
     auto doc = r->leDados(QSqlDatabase());
     ASSERT_TRUE(doc);
     const motor::Pagina pg = doc->pagina(0);
-    EXPECT_EQ(pg.textosEmOrdem(), (QStringList{QStringLiteral("Pedido 1"), QStringLiteral("Itens:"), QStringLiteral("a"),
+    EXPECT_EQ(TextosEmOrdem(pg), (QStringList{QStringLiteral("Pedido 1"), QStringLiteral("Itens:"), QStringLiteral("a"),
                                                QStringLiteral("c"), QStringLiteral("Qtd. 2"), QStringLiteral("Pedido 2"),
                                                QStringLiteral("Pedido 3"), QStringLiteral("Itens:"), QStringLiteral("b"),
                                                QStringLiteral("Qtd. 1")}));
@@ -242,8 +242,8 @@ TEST(Paginas, SubrelatorioLongoNoCabecalhoAtravessaPaginas)
         const motor::Pagina p = doc->pagina(k);
         for (const motor::ItemTexto& x : p.textos)
             EXPECT_LE(x.area.bottom(), p.tamanho.height() - 10 + 1e-6) << "page " << k + 1 << " " << x.texto.toStdString();
-        EXPECT_TRUE(p.textosEmOrdem().contains(QStringLiteral("Cab"))) << "page " << k + 1;
-        todos << p.textosEmOrdem();
+        EXPECT_TRUE(TextosEmOrdem(p).contains(QStringLiteral("Cab"))) << "page " << k + 1;
+        todos << TextosEmOrdem(p);
     }
     for (int k = 0; k < 120; ++k)
         EXPECT_EQ(todos.count(QStringLiteral("i%1").arg(k)), 1) << k;

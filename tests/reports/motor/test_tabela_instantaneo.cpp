@@ -4,15 +4,22 @@
 // a column the layout uses and the table lacks is refused by name, and a temporary file
 // that cannot be written makes the report fail with its reason.
 #include "Apoio.h"
+#include "ArquivoDeLinhas.h"
 #include "InstantaneoRelatorio.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <malloc.h>
 #include <sys/resource.h>
 
 namespace {
+
+// Bytes the process has allocated now (the main thread's heap).
+qint64 MemoriaAlocada() { return qint64(mallinfo2().uordblks); }
 
 // LinhasPorDia's rows as a table, with a column the layout does not use.
 std::shared_ptr<motor::TabelaInstantaneo> TabelaPorDia(int dias, int porDia)
@@ -130,26 +137,34 @@ TEST(TabelaInstantaneo, NumerosVoltamBitABit)
     }
 }
 
-// The rows' store with a ceiling of a few KB: every full block goes to the temporary file.
+// The rows' store with a ceiling of a few KB: every full block goes to the temporary file,
+// made in the system's temporary folder, here one of the test's own (TMPDIR).
 class TetoPequeno : public ::testing::Test {
 protected:
     static constexpr size_t kTeto = 4096;
     void SetUp() override
     {
-        ASSERT_EQ(a.noArquivo(), 0u) << "blocks of another test still alive";
-        teto = a.teto();
-        pasta = a.pasta();
+        ASSERT_TRUE(pasta.isValid());
+        tinhaTmp = qEnvironmentVariableIsSet("TMPDIR");
+        tmpAntes = qgetenv("TMPDIR");
+        defineTmp(pastaReal());
         a.defineTeto(kTeto);
-        a.zeraPico();
     }
     void TearDown() override
     {
-        a.defineTeto(teto);
-        a.definePasta(pasta);
+        // the tests' settings give no ceiling: the store's own one
+        a.defineTeto(motor::ArmazemLinhas::kTetoPadrao);
+        if (tinhaTmp)
+            qputenv("TMPDIR", tmpAntes);
+        else
+            qunsetenv("TMPDIR");
     }
+    static void defineTmp(const QString& caminho) { qputenv("TMPDIR", QFile::encodeName(caminho)); }
+    QString pastaReal() const { return QFileInfo(pasta.path()).canonicalFilePath(); }
     motor::ArmazemLinhas& a = motor::ArmazemLinhas::global();
-    size_t teto = 0;
-    QString pasta;
+    QTemporaryDir pasta;
+    bool tinhaTmp = false;
+    QByteArray tmpAntes;
 };
 
 // Numbers (blocks of hundredths, one block of doubles, one that turns to doubles midway),
@@ -166,12 +181,28 @@ TEST_F(TetoPequeno, ColunasVoltamBitABitDoArquivo)
         return double(i % 100000) / 100.0 - 500;
     };
     auto nulo = [](qint64 i) { return i % 7 == 0 || i % 64 == 63; };
+    std::vector<qint64> ordem;
+    for (qint64 i = 0; i < n; ++i)
+        ordem.push_back(i);
+    for (qint64 i = n; i-- > 0;)
+        ordem.push_back(i);
+    for (qint64 i = 0; i < 500; ++i)
+        ordem.push_back(i * 7919 % n);
+    // The process's memory, sampled every few hundred rows, from before the columns: the
+    // most it held beyond that.
+    const qint64 antes = MemoriaAlocada();
+    qint64 pico = 0;
+    auto amostra = [&](qint64 i) {
+        if (i % 256 == 0)
+            pico = qMax(pico, MemoriaAlocada() - antes);
+    };
     {
         motor::Coluna numeros, datas, textos;
         numeros.tipo = motor::Valor::Numero;
         datas.tipo = motor::Valor::DataHora;
         textos.tipo = motor::Valor::Texto;
         for (qint64 i = 0; i < n; ++i) {
+            amostra(i);
             if (nulo(i)) {
                 for (motor::Coluna* c : {&numeros, &datas, &textos})
                     c->acrescentaNulo();
@@ -181,15 +212,11 @@ TEST_F(TetoPequeno, ColunasVoltamBitABitDoArquivo)
             datas.acrescentaData(1735689600000 + i * 60000 + i % 1000);
             textos.acrescentaTexto(QString::number(i / 5000));
         }
-        EXPECT_GT(a.noArquivo(), size_t(3 * bloco * 4)) << "the full blocks went to the file";
-        std::vector<qint64> ordem;
-        for (qint64 i = 0; i < n; ++i)
-            ordem.push_back(i);
-        for (qint64 i = n; i-- > 0;)
-            ordem.push_back(i);
-        for (qint64 i = 0; i < 500; ++i)
-            ordem.push_back(i * 7919 % n);
+        // (in another folder when blocks of another test are still alive)
+        EXPECT_GT(TamanhoArquivoDeLinhas(pastaReal()), qint64(3 * bloco * 4)) << "the full blocks went to the file";
+        qint64 k = 0;
         for (const qint64 i : ordem) {
+            amostra(k++);
             const motor::Valor v = numeros.valor(i), d = datas.valor(i), t = textos.valor(i);
             ASSERT_EQ(v.ehNulo(), nulo(i)) << i;
             ASSERT_EQ(d.ehNulo(), nulo(i)) << i;
@@ -204,13 +231,14 @@ TEST_F(TetoPequeno, ColunasVoltamBitABitDoArquivo)
         for (motor::Coluna* c : {&numeros, &datas, &textos})
             EXPECT_FALSE(c->falhou());
         // in memory: a growing block and a block being read of each series (three columns
-        // of values and nulls), never the rows themselves (some 3.5 MB)
+        // of values and nulls), never the rows themselves (some 3.5 MB); the rest is the
+        // columns' bookkeeping and the values being compared
         const size_t serie = motor::BlocosNumeros::kBloco * sizeof(double) + motor::BitsNulos::kPalavras * 8;
-        EXPECT_LE(a.pico(), kTeto + 3 * 2 * serie);
+        EXPECT_LE(pico, qint64(kTeto + 3 * 2 * serie) + 256 * 1024);
     }
-    // the columns gone, their room in the file went with them
-    EXPECT_EQ(a.noArquivo(), 0u);
-    EXPECT_EQ(a.emMemoria(), 0u);
+    // the columns gone, their memory and the file went with them
+    EXPECT_EQ(TamanhoArquivoDeLinhas(pastaReal()), -1);
+    EXPECT_LE(MemoriaAlocada() - antes, 32 * 1024);
 }
 
 // A report over rows that wait in the file has the pages of the same rows in memory:
@@ -229,7 +257,7 @@ TEST_F(TetoPequeno, PaginasIguaisAsDasLinhasEmMemoria)
         EXPECT_TRUE(doc) << e.descricao.toStdString();
         if (!doc)
             return QStringList();
-        *noArquivo = a.noArquivo() > 0;
+        *noArquivo = TamanhoArquivoDeLinhas(pastaReal()) > 0;
         return TodosTextos(*doc);
     };
     bool emArquivo = true, pequeno = false;
@@ -243,14 +271,12 @@ TEST_F(TetoPequeno, PaginasIguaisAsDasLinhasEmMemoria)
         ASSERT_EQ(memoria[i], arquivo[i]) << "text " << i;
 }
 
-// A temporary file that cannot be made (its folder is no folder) or written (the file size
-// limit stands for a full disk) fails the report with the folder and the system's reason,
-// never a report of values that were not kept.
+// A temporary file that cannot be made (the temporary folder is a file) or written (the
+// file size limit stands for a full disk) fails the report with the folder and the
+// system's reason, never a report of values that were not kept.
 TEST_F(TetoPequeno, ArquivoQueFalhaRecusaORelatorio)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QFile arquivo(dir.filePath(QStringLiteral("um_arquivo")));
+    QFile arquivo(pasta.filePath(QStringLiteral("um_arquivo")));
     ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
     arquivo.close();
     struct Caso {
@@ -258,12 +284,12 @@ TEST_F(TetoPequeno, ArquivoQueFalhaRecusaORelatorio)
         QString pasta;
         bool limite;
     } casos[] = {
-        {"folder that is a file", dir.filePath(QStringLiteral("um_arquivo/linhas")), false},
-        {"file size limit", dir.path(), true},
+        {"folder that is a file", QDir(pastaReal()).filePath(QStringLiteral("um_arquivo")), false},
+        {"file size limit", pastaReal(), true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        a.definePasta(c.pasta);
+        defineTmp(c.pasta);
         std::shared_ptr<motor::TabelaInstantaneo> tabela;
         {
             rlimit antes{};
