@@ -11,7 +11,6 @@
 
 #include "SysGraf.h"
 
-class QSqlQuery;
 
 class frmGrafQuali {
 public:
@@ -53,14 +52,9 @@ public:
 
     // The chart of the last build (null before the first).
     const SysGraf* grafico() const { return graf_.get(); }
-    // Seconds per point of the last build.
-    int segundosPorPonto() const { return a_; }
 
-    // Rows from a query whose columns are named Data, Vr, Vs, Vt.
-    static FonteLinhas deQuery(QSqlQuery& q);
 
 private:
     std::unique_ptr<SysGraf> graf_;
     QImage imagem_;
-    int a_ = 1;
 };
