@@ -298,7 +298,7 @@ TEST_F(MenuGraficos, ZoomBackZoomCopyAndTheMainWindowsPrintAndSave)
     principal->acao(QStringLiteral("mnuGravar"))->trigger();
     QImage lida;
     ASSERT_TRUE(lida.load(dir.filePath(QStringLiteral("grafico.BMP")), "BMP"));
-    EXPECT_EQ(lida.size(), t->pPict->figura().size());
+    EXPECT_EQ(lida.size(), t->pPict->size());
 }
 
 TEST_F(MenuGraficos, CancelAndAbortGiveBothWindowsBack)

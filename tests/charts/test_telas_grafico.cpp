@@ -89,6 +89,18 @@ protected:
         t.DTPick[1]->setDate(d1);
         t.EdBox4->setText(h1);
     }
+    // The picture as the screen shows it.
+    static QImage naTela(QWidget* q) { return q->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    // The current chart as the screen saves it.
+    static QImage salva(TelaGrafico& t)
+    {
+        QTemporaryDir dir;
+        const QString bmp = dir.filePath(QStringLiteral("grafico.bmp"));
+        QImage lida;
+        if (!t.SalvaFigura(bmp) || !lida.load(bmp, "BMP"))
+            ADD_FAILURE() << "the chart was not saved";
+        return lida.convertToFormat(QImage::Format_RGB32);
+    }
     // Largest valid value of a chart's series 1.
     double maiorValor(SysGraf& g)
     {
@@ -137,7 +149,7 @@ TEST_F(TelasGrafico, ExecutionBuildsSelectedTabsAndNeverTheSourcelessOnes)
         EXPECT_FALSE(t->TabStrip1->isTabVisible(i - 1)) << i;
     }
     // Every chart is drawn at the size of the chart area, on view or not.
-    EXPECT_GT(QuadroDe(*t, 5)->figura().width(), 500);
+    EXPECT_GT(QuadroDe(*t, 5)->width(), 500);
     EXPECT_GT(maiorValor(t->grafico(1)), 200);
     EXPECT_LT(maiorValor(t->grafico(1)), 300);
     // A tab whose chart is not built does not come forward: the tab bar goes back to the
@@ -257,7 +269,7 @@ TEST_F(TelasGrafico, CopySaveAndPrintTheCurrentChart)
     ASSERT_TRUE(t->SalvaFigura(bmp));
     QImage lida;
     ASSERT_TRUE(lida.load(bmp, "BMP"));
-    EXPECT_EQ(lida.size(), t->pPict->figura().size());
+    EXPECT_EQ(lida.size(), t->pPict->size());
 
     const QString pdf = dir.filePath(QStringLiteral("grafico.pdf"));
     imprimeEmPdf(pdf);
@@ -338,11 +350,13 @@ TEST_F(TelasGrafico, DragZoomByMouseAndNoZoomInMonthlyMode)
     const QPoint a = emPixels(q, geo.x0 + geo.passo * 100, geo.topo + 100);
     const QPoint b = emPixels(q, geo.x0 + geo.passo * 400, geo.base - 100);
     const QDateTime ini0 = inicioNaTela(*t);
+    const QImage antes = naTela(q);
     mouse(q, QEvent::MouseButtonPress, a, Qt::LeftButton);
     mouse(q, QEvent::MouseMove, b, Qt::LeftButton);
-    EXPECT_FALSE(q->selecao().isNull()) << "the rectangle follows the mouse";
+    EXPECT_NE(naTela(q), antes) << "the rectangle follows the mouse";
     mouse(q, QEvent::MouseButtonRelease, b, Qt::NoButton);
-    EXPECT_TRUE(q->selecao().isNull());
+    // On screen the zoomed chart alone, as it is saved: no rectangle left over it.
+    EXPECT_EQ(naTela(q), salva(*t));
     EXPECT_TRUE(t->botVoltarZ->isEnabled());
     EXPECT_GT(inicioNaTela(*t), ini0);
 
@@ -351,13 +365,14 @@ TEST_F(TelasGrafico, DragZoomByMouseAndNoZoomInMonthlyMode)
     t->DTPick[0]->setDate(QDate(2024, 3, 1));
     t->botExecutar_Click();
     ASSERT_EQ(QuadroDe(*t, 1)->Tag, QStringLiteral("1"));
+    const QImage mensal = naTela(q);
     const auto& g2 = t->grafico(1).geometria();
     const QPoint c = emPixels(q, g2.x0 + g2.passo * 2, g2.topo + 100);
     const QPoint d = emPixels(q, g2.x0 + g2.passo * 20, g2.base - 100);
     mouse(q, QEvent::MouseButtonPress, c, Qt::LeftButton);
     mouse(q, QEvent::MouseMove, d, Qt::LeftButton);
     mouse(q, QEvent::MouseButtonRelease, d, Qt::NoButton);
-    EXPECT_TRUE(q->selecao().isNull());
+    EXPECT_EQ(naTela(q), mensal);
     // Still the whole month on view, a point per day.
     EXPECT_EQ(t->DTPick[0]->date(), QDate(2024, 3, 1));
     EXPECT_EQ(t->grafico(1).qPontos(), 31);

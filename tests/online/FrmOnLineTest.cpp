@@ -236,10 +236,10 @@ TEST_F(JanelaOnLine, OndasDoArquivoDesenhadasNosGraficos)
     ASSERT_TRUE(j.carregaLeitura(arquivo + QStringLiteral(".LON")));
     // Only the waves the file holds are drawn, each over its own samples.
     for (int n = 1; n <= 6; ++n)
-        EXPECT_EQ(AlturaDoTraco(VistaOnLine::quadro(j, n)->figura()) > 0, n == 1 || n == 5) << n;
+        EXPECT_EQ(AlturaDoTraco(VistaOnLine::quadro(j, n)->grab().toImage()) > 0, n == 1 || n == 5) << n;
     // The 120 samples of a wave span the picture: read as fewer points of a longer chart,
     // the trace would stop short.
-    EXPECT_GT(LarguraDoTraco(VistaOnLine::quadro(j, 1)->figura()) * 2, VistaOnLine::quadro(j, 1)->figura().width());
+    EXPECT_GT(LarguraDoTraco(VistaOnLine::quadro(j, 1)->grab().toImage()) * 2, VistaOnLine::quadro(j, 1)->grab().toImage().width());
     EXPECT_TRUE(VistaOnLine::rotulo(j, QStringLiteral("onda1")).contains(QStringLiteral("Vac")));
 }
 
@@ -263,7 +263,7 @@ TEST_F(JanelaOnLine, OndasDesenhadasComAAmplitudeDasAmostras)
     ASSERT_EQ(j.ciclo().PontosCorrente(), 64);
     ASSERT_TRUE(j.tickAgora());
     for (int n = 1; n <= 6; ++n) {
-        const QImage figura = VistaOnLine::quadro(j, n)->figura();
+        const QImage figura = VistaOnLine::quadro(j, n)->grab().toImage();
         ASSERT_GT(figura.height(), 50) << n;
         // The vertical extent follows the peak-to-peak amplitude over the scale (with the
         // scale's headroom at most 10 %), give or take the line's width.

@@ -64,7 +64,7 @@ TEST(GraficoOnda, QuatroTracosEntaoRecomeca)
     } esperado[] = {{1, true, false}, {2, true, true}, {3, true, true}, {0, false, true}};
     for (int k = 0; k < 4; ++k) {
         GrafaOnda(gr.g, contador, 1, Plana(120, niveis[k]), 120);
-        const QImage img = gr.quadro.figura();
+        const QImage img = gr.quadro.grab().toImage();
         EXPECT_EQ(contador, esperado[k].contadorDepois) << k;
         // Earlier traces stay until the fourth drawing clears the chart.
         EXPECT_EQ(PixelsDaCor(img, verde) > 0, esperado[k].verde) << k;
@@ -93,7 +93,7 @@ TEST(GraficoOnda, PontosDesenhadosNuncaAlemDosLidos)
     Grafico gr;
     int contador = 2;
     GrafaOnda(gr.g, contador, 2, {}, 120);
-    EXPECT_FALSE(TemTraco(gr.quadro.figura()));
+    EXPECT_FALSE(TemTraco(gr.quadro.grab().toImage()));
     EXPECT_EQ(contador, 2);
 }
 
