@@ -1,5 +1,5 @@
 // The voltage-quality chart: points and seconds per point, rows onto points, the scale,
-// the band lines and names, and the picture written where the caller says.
+// the band lines and names, and the picture the report takes.
 #include "Globais.h"
 #include "GravadorPintura.h"
 #include "QuadroGrafico.h"
@@ -7,8 +7,6 @@
 #include "frmGrafQuali.h"
 
 #include <QFontMetricsF>
-#include <QImageReader>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -281,14 +279,14 @@ TEST_F(GraficoQualidade, CancelamentoDeAntesNaoEsvaziaOGrafico)
     EXPECT_DOUBLE_EQ(celula(*q.grafico(), 177, 1).valor, 128);
 }
 
-TEST_F(GraficoQualidade, FiguraGravadaOndeOChamadorDiz)
+TEST_F(GraficoQualidade, FiguraDoTamanhoDoRelatorio)
 {
     frmGrafQuali q;
     faixas127(q);
     q.vData1 = em(0, 0);
     q.vData2 = em(23, 59, 59);
     q.rMov = de({{em(6, 0), 127.0, 127.0, 127.0}, {em(7, 0), 127.0, 127.0, 127.0}});
-    EXPECT_FALSE(q.SalvaFigura(QStringLiteral("/nonexistent/x.bmp")));
+    EXPECT_TRUE(q.imagem().isNull());
     q.GeraGrafico();
     EXPECT_EQ(q.imagem().size(), QSize(650, 262));
 
@@ -298,18 +296,6 @@ TEST_F(GraficoQualidade, FiguraGravadaOndeOChamadorDiz)
         for (int x = 0; x < q.imagem().width() && !azul; ++x)
             azul = q.imagem().pixelColor(x, y) == QColor(0, 0, 255);
     EXPECT_TRUE(azul);
-
-    QTemporaryDir dir;
-    const QString arquivo = dir.filePath(QStringLiteral("quali.bmp"));
-    {
-        QFile velho(arquivo);
-        ASSERT_TRUE(velho.open(QIODevice::WriteOnly));
-        velho.write("old");
-    }
-    ASSERT_TRUE(q.SalvaFigura(arquivo));
-    QImageReader leitor(arquivo);
-    EXPECT_EQ(leitor.format(), QByteArray("bmp"));
-    EXPECT_EQ(leitor.size(), QSize(650, 262));
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "Textos.h"
 
-#include <QFile>
 #include <QPainter>
 #include <QVariant>
 #include <algorithm>
@@ -153,14 +152,4 @@ void frmGrafQuali::GeraGrafico(const std::function<bool()>& cancelado)
     pintor.scale(1 / kTwipsPorPixel, 1 / kTwipsPorPixel);
     g.PintarEm(pintor, QSizeF(kLarguraTwips, kAlturaTwips), true);
     pintor.end();
-}
-
-bool frmGrafQuali::SalvaFigura(const QString& arquivo) const
-{
-    if (imagem_.isNull())
-        return false;
-    if (QFile::exists(arquivo) && !QFile::remove(arquivo))
-        return false;
-    const QString sufixo = arquivo.section(QLatin1Char('.'), -1).toLower();
-    return imagem_.save(arquivo, sufixo == QLatin1String("png") ? "PNG" : "BMP");
 }

@@ -46,9 +46,6 @@ public:
 
     // The last picture (9750 × 3930 twips at 96 dpi).
     const QImage& imagem() const { return imagem_; }
-    // Writes the picture as a bitmap (or by the file's suffix: BMP, PNG) at the caller's
-    // path, replacing an older file. False when it could not be written.
-    bool SalvaFigura(const QString& arquivo) const;
 
     // The chart of the last build (null before the first).
     const SysGraf* grafico() const { return graf_.get(); }
