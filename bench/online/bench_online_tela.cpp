@@ -61,8 +61,8 @@ int main(int argc, char** argv)
     }
     std::printf("on-line window redraw, offscreen, %d paints per page (goal < 10 ms):\n", vezes);
     for (const int pagina : {1, 2}) {
-        j.abas()->setCurrentIndex(pagina);
-        QWidget* w = j.paginas()->currentWidget();
+        j.findChild<QTabBar*>(QStringLiteral("TabStrip1"))->setCurrentIndex(pagina);
+        QWidget* w = j.findChild<QStackedWidget*>(QStringLiteral("paginas"))->currentWidget();
         std::printf("  page %d (%s): %7.3f ms per paint\n", pagina + 1,
                     pagina == 1 ? "six wave charts x four traces" : "harmonics grid", MsPorPintura(w, vezes));
     }

@@ -74,14 +74,8 @@ public:
     QLabel* Label1;
     QTabBar* TabStrip1 = nullptr;
 
-    int nGraficos() const { return p_.nGraficos; }
-    int graficoAtual() const { return atual_; }
     SysGraf& grafico(int i) { return *graficos_[size_t(i - 1)]; }
-    QuadroGrafico* Graf(int i) { return quadros_[size_t(i - 1)]; }
-    const PilhaZoom& pilha(int i) const { return pilhas_[size_t(i - 1)]; }
     qint32 codEquip() const { return codEquip_; }
-    QDateTime inicioGrafico(int i) const { return inicios_[size_t(i - 1)]; }
-    QDateTime fimGrafico(int i) const { return fins_[size_t(i - 1)]; }
 
     // Actions of the buttons, callable by tests and the keyboard alike.
     void botExecutar_Click();

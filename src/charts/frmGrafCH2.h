@@ -54,7 +54,6 @@ public:
 
     // "SD" no row, "1" drawn, empty while a row is drawn.
     QString Tag;
-    const harmonicosMomento::Navegador& navegador() const { return nav_; }
 
     void botExecutar_Click();
     void botConfig_Click();

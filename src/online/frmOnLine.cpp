@@ -104,6 +104,7 @@ frmOnLine::frmOnLine(std::shared_ptr<ContextoLink> link, QWidget* pai, QSqlDatab
     tabStrip1_ = new QTabBar(this);
     tabStrip1_->setObjectName(QStringLiteral("TabStrip1"));
     paginas_ = new QStackedWidget(this);
+    paginas_->setObjectName(QStringLiteral("paginas"));
     geral->addWidget(tabStrip1_);
     geral->addWidget(paginas_, 1);
     auto* barra = new QHBoxLayout;
@@ -522,12 +523,6 @@ void frmOnLine::botFoto_Click(bool todas)
         QStringLiteral("Bitmap (*.bmp)"));
     if (!nome.isEmpty())
         fotoGuias(nome, todas);
-}
-
-QString frmOnLine::rotulo(const QString& nome) const
-{
-    const QLabel* l = rotulos_.value(nome);
-    return l ? l->text() : QString();
 }
 
 bool frmOnLine::salvaLeitura(const QString& arquivo)

@@ -37,26 +37,15 @@ public:
     ~frmOnLine() override;
 
     CicloOnLine& ciclo() { return *ciclo_; }
-    QTabBar* abas() const { return tabStrip1_; }
-    QStackedWidget* paginas() const { return paginas_; }
-    QComboBox* cbEquip() const { return cbEquip_; }
-    QCheckBox* ckComm() const { return ckComm_; }
     // One tick now (as the timer runs it); false when the window closed.
     bool tickAgora();
     // Snapshot files: false (and a message) on failure.
     bool salvaLeitura(const QString& arquivo);
     bool carregaLeitura(const QString& arquivo);
-    QString rotulo(const QString& nome) const;
     // Pictures of the window as bitmaps: the visible page (todas false) as nome.bmp, or
     // every page in tab order as nome.bmp, nome2.bmp, ...; the visible page comes back.
     // The files written; a picture that cannot be written is reported.
     QStringList fotoGuias(const QString& nome, bool todas);
-    // The wave chart n (1..6) and its picture box.
-    SysGraf& grafico(int n) { return *graficos_[size_t(n - 1)]; }
-    QuadroGrafico* quadro(int n) const { return quadros_[size_t(n - 1)]; }
-
-    QCheckBox* ckSalvar() const { return ckSalvar_; }
-    GravadorBanco& gravador() { return *gravador_; }
 
     void DefinePainel(const QString& chave, const QString& texto) override;
     QString Painel(const QString& chave) const override;

@@ -22,7 +22,6 @@ public:
     // Asks a description (prompt, title, default); empty when cancelled. Tests answer it.
     static void definePedeTexto(Cadastro::PedeTexto f);
 
-    qint32 instalacaoEscolhida() const { return escolhida_; }
     void CarregaInstalacoes();
     void escolhe(int linha);
     void nova();

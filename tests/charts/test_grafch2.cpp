@@ -118,7 +118,6 @@ TEST_F(TelaCH2, OpensThroughTheRegistryOnTheRememberedEquipmentsFirstRow)
     EXPECT_EQ(t->windowTitle(), QStringLiteral("Gráfico - Harmônicos - Momentâneo"));
     EXPECT_EQ(t->vgTipo, 12);
     EXPECT_EQ(t->Tag, QStringLiteral("1"));
-    EXPECT_EQ(t->navegador().total(), 3);
     EXPECT_EQ(t->Adodc1->text(), QStringLiteral(" 01/03/2024 10:00:00  (1/3)"));
     EXPECT_EQ(conjuntos(*t), (QStringList{"Corrente R", "Corrente S", "Corrente T", "Tensão R", "Tensão S", "Tensão T"}));
     EXPECT_EQ(t->eixoX->count(), 25);
@@ -153,7 +152,9 @@ TEST_F(TelaCH2, EachMoveRedrawsTheBarsOfTheRowItLandsOn)
     EXPECT_FALSE(t->botProximo->isEnabled());
 
     t->botPrimeiro->click();
-    EXPECT_EQ(t->navegador().posicao(), 1);
+    EXPECT_EQ(t->Adodc1->text(), QStringLiteral(" 01/03/2024 10:00:00  (1/3)"));
+    EXPECT_FALSE(t->botPrimeiro->isEnabled());
+    EXPECT_TRUE(t->botProximo->isEnabled());
     EXPECT_DOUBLE_EQ(barra(*t, "Corrente R", 0), 1);
 }
 
@@ -179,8 +180,12 @@ TEST_F(TelaCH2, PeriodWithoutRowsAndReversedPeriod)
     t->DTPick[1]->setDate(QDate(2024, 3, 2));
     t->botExecutar_Click();
     EXPECT_EQ(t->Tag, QStringLiteral("SD"));
-    EXPECT_EQ(t->navegador().total(), 0);
+    // No row to show: the caption names the field only and no move is offered.
+    EXPECT_EQ(t->Adodc1->text(), QStringLiteral("Data/hora"));
+    EXPECT_FALSE(t->botPrimeiro->isEnabled());
+    EXPECT_FALSE(t->botAnterior->isEnabled());
     EXPECT_FALSE(t->botProximo->isEnabled());
+    EXPECT_FALSE(t->botUltimo->isEnabled());
     EXPECT_TRUE(t->isEnabled());
 
     t->DTPick[0]->setDate(QDate(2024, 3, 3));

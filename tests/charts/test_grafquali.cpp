@@ -1,11 +1,12 @@
 // The voltage-quality chart: points and seconds per point, rows onto points, the scale,
-// the band lines and names, and the picture written where the caller says.
+// the band lines and names, and the picture the report takes.
 #include "Globais.h"
+#include "GravadorPintura.h"
+#include "QuadroGrafico.h"
 #include "SysGraf.h"
 #include "frmGrafQuali.h"
 
-#include <QImageReader>
-#include <QTemporaryDir>
+#include <QFontMetricsF>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -46,6 +47,56 @@ Celula celula(const SysGraf& g, int ponto, int serie)
     return {c.Grafia(), c.Valor()};
 }
 
+// The reference lines (dotted rows across the plot) and the band names beside them, in
+// the order drawn, read back as volts from a recorded drawing of the chart: the value
+// axis' ticks give the scale, its lowest at YMin and its highest at YMax.
+struct Referencias {
+    QList<double> linhas;
+    QList<double> valoresNomes;
+    QStringList nomes;
+};
+Referencias ReferenciasDesenhadas(const frmGrafQuali& q)
+{
+    SysGraf& g = const_cast<SysGraf&>(*q.grafico());
+    GravadorPintura gravador{800, 500};
+    QuadroGrafico quadro;
+    quadro.resize(800, 500);
+    quadro.defineSuperficie(&gravador);
+    QuadroGrafico* antes = g.ElementoFigura;
+    g.ElementoFigura = &quadro;
+    g.Pintar(true);
+    g.ElementoFigura = antes;
+
+    std::vector<QLineF> marcas;  // from 100 twips left of the axis to 5 right of it
+    for (const auto& o : gravador.ops())
+        if (o.tipo == OperacaoPintura::Linha && o.linha.y1() == o.linha.y2() && o.linha.x2() - o.linha.x1() == 105)
+            marcas.push_back(o.linha);
+    Referencias r;
+    if (marcas.size() < 2) {
+        ADD_FAILURE() << "no value axis drawn";
+        return r;
+    }
+    const double x0 = marcas.front().x2() - 5;
+    double base = marcas.front().y1(), topo = base;
+    for (const QLineF& l : marcas) {
+        base = std::max(base, l.y1());
+        topo = std::min(topo, l.y1());
+    }
+    const auto volts = [&](double y) { return std::round(g.YMin + (base - y) / (base - topo) * (g.YMax - g.YMin)); };
+    const QStringList faixas{QStringLiteral("Precária"), QStringLiteral("Crítica"), QStringLiteral("Adequada")};
+    for (const auto& o : gravador.ops()) {
+        if (o.tipo == OperacaoPintura::Ponto && o.linha.x1() == x0 + 49) {
+            r.linhas << volts(o.linha.y1());
+        } else if (o.tipo == OperacaoPintura::Texto && faixas.contains(o.texto)) {
+            // Written with its middle on the value.
+            const QFontMetricsF m(o.fonte);
+            r.valoresNomes << volts(o.base.y() - m.ascent() + m.height() / 2);
+            r.nomes << o.texto;
+        }
+    }
+    return r;
+}
+
 struct GraficoQualidade : ::testing::Test {
     void SetUp() override { modGeral::vgCancelar = false; }
     void TearDown() override { modGeral::vgCancelar = false; }
@@ -73,7 +124,6 @@ TEST_F(GraficoQualidade, DiaDeLinhasAcadaDezMinutos)
 
     const SysGraf& g = *q.grafico();
     EXPECT_EQ(g.qPontos(), 605);
-    EXPECT_EQ(q.segundosPorPonto(), 142);
     for (int p = 1; p <= 151; ++p)
         for (int s = 1; s <= 3; ++s)
             ASSERT_FALSE(celula(g, p, s).valida) << "point " << p << " series " << s;
@@ -84,9 +134,10 @@ TEST_F(GraficoQualidade, DiaDeLinhasAcadaDezMinutos)
 
     EXPECT_DOUBLE_EQ(g.YMax, 141);
     EXPECT_DOUBLE_EQ(g.YMin, 0);
-    EXPECT_EQ(g.destaques(), (QList<double>{110, 117, 133, 135, 141}));
-    EXPECT_EQ(g.legDestaqueValores(), (QList<double>{114, 134, 55, 138, 125}));
-    EXPECT_EQ(g.legDestaqueTextos(),
+    const Referencias ref = ReferenciasDesenhadas(q);
+    EXPECT_EQ(ref.linhas, (QList<double>{110, 117, 133, 135, 141}));
+    EXPECT_EQ(ref.valoresNomes, (QList<double>{114, 134, 55, 138, 125}));
+    EXPECT_EQ(ref.nomes,
               (QStringList{QStringLiteral("Precária"), QStringLiteral("Precária"), QStringLiteral("Crítica"),
                            QStringLiteral("Crítica"), QStringLiteral("Adequada")}));
 
@@ -101,12 +152,14 @@ TEST_F(GraficoQualidade, DiaDeLinhasAcadaDezMinutos)
 
 TEST_F(GraficoQualidade, PontosESegundosPorPonto)
 {
-    struct Caso { int fimSegundos; int pontos; int segundos; };
+    // The label of the last point is its slot's end: the start plus points × seconds per
+    // point (1, 142, 1 and 1 seconds).
+    struct Caso { int fimSegundos; int pontos; const char* ultimaEtiqueta; };
     const Caso casos[] = {
-        {600, 602, 1},     // 10 minutes
-        {86399, 605, 142}, // a day
-        {-60, 1, 1},       // end before start
-        {0, 2, 1},
+        {600, 602, "06:10"},    // 10 minutes
+        {86399, 605, "05:51"},  // a day
+        {-60, 1, "06:00"},      // end before start
+        {0, 2, "06:00"},
     };
     for (const Caso& c : casos) {
         frmGrafQuali q;
@@ -115,7 +168,11 @@ TEST_F(GraficoQualidade, PontosESegundosPorPonto)
         q.vData2 = q.vData1.addSecs(c.fimSegundos);
         q.GeraGrafico();
         EXPECT_EQ(q.grafico()->qPontos(), c.pontos) << c.fimSegundos;
-        EXPECT_EQ(q.segundosPorPonto(), c.segundos) << c.fimSegundos;
+        SysGraf& g = const_cast<SysGraf&>(*q.grafico());
+        g.Serie = 1;
+        g.Group = 1;
+        g.Ponto = c.pontos;
+        EXPECT_EQ(g.Etiqueta(), QString::fromLatin1(c.ultimaEtiqueta)) << c.fimSegundos;
     }
 }
 
@@ -161,7 +218,7 @@ TEST_F(GraficoQualidade, FaixaCriticaInferiorArredondaParaPar)
     q.vData1 = em(0, 0);
     q.vData2 = em(1, 0);
     q.GeraGrafico();
-    EXPECT_EQ(q.grafico()->legDestaqueValores(), (QList<double>{195, 232, 94, 235, 216}));
+    EXPECT_EQ(ReferenciasDesenhadas(q).valoresNomes, (QList<double>{195, 232, 94, 235, 216}));
 }
 
 // A missing reading is not drawn as 0 V: that phase's point stays empty.
@@ -222,14 +279,14 @@ TEST_F(GraficoQualidade, CancelamentoDeAntesNaoEsvaziaOGrafico)
     EXPECT_DOUBLE_EQ(celula(*q.grafico(), 177, 1).valor, 128);
 }
 
-TEST_F(GraficoQualidade, FiguraGravadaOndeOChamadorDiz)
+TEST_F(GraficoQualidade, FiguraDoTamanhoDoRelatorio)
 {
     frmGrafQuali q;
     faixas127(q);
     q.vData1 = em(0, 0);
     q.vData2 = em(23, 59, 59);
     q.rMov = de({{em(6, 0), 127.0, 127.0, 127.0}, {em(7, 0), 127.0, 127.0, 127.0}});
-    EXPECT_FALSE(q.SalvaFigura(QStringLiteral("/nonexistent/x.bmp")));
+    EXPECT_TRUE(q.imagem().isNull());
     q.GeraGrafico();
     EXPECT_EQ(q.imagem().size(), QSize(650, 262));
 
@@ -239,18 +296,6 @@ TEST_F(GraficoQualidade, FiguraGravadaOndeOChamadorDiz)
         for (int x = 0; x < q.imagem().width() && !azul; ++x)
             azul = q.imagem().pixelColor(x, y) == QColor(0, 0, 255);
     EXPECT_TRUE(azul);
-
-    QTemporaryDir dir;
-    const QString arquivo = dir.filePath(QStringLiteral("quali.bmp"));
-    {
-        QFile velho(arquivo);
-        ASSERT_TRUE(velho.open(QIODevice::WriteOnly));
-        velho.write("old");
-    }
-    ASSERT_TRUE(q.SalvaFigura(arquivo));
-    QImageReader leitor(arquivo);
-    EXPECT_EQ(leitor.format(), QByteArray("bmp"));
-    EXPECT_EQ(leitor.size(), QSize(650, 262));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "RegistroJanelas.h"
 #include "RegistroLocal.h"
 #include "RegistroMemoria.h"
+#include "TelaGraficoVista.h"
 #include "frmAdapta.h"
 #include "frmCnfRel.h"
 #include "frmGrafCH2.h"
@@ -207,12 +208,12 @@ TEST_F(MenuGraficos, EveryEquipmentKindPeriodMonthAndYear)
         t->botExecutar->click();
         devolvidas(t);
         for (int i : {1, 2, 3, 5}) {
-            EXPECT_EQ(t->Graf(i)->Tag, QStringLiteral("1")) << i;
+            EXPECT_EQ(QuadroDe(*t, i)->Tag, QStringLiteral("1")) << i;
             EXPECT_NE(t->grafico(i).Tag, QStringLiteral("SD")) << i;
         }
         EXPECT_EQ(t->grafico(4).Tag, QStringLiteral("CL"));
         for (int i : {9, 11})
-            EXPECT_TRUE(t->Graf(i)->Tag.isEmpty()) << i;
+            EXPECT_TRUE(QuadroDe(*t, i)->Tag.isEmpty()) << i;
     }
 
     // Month and year of the star equipment: a point per day, a point per month.
@@ -222,7 +223,7 @@ TEST_F(MenuGraficos, EveryEquipmentKindPeriodMonthAndYear)
         t->DTPick[0]->setDate(QDate(2024, 3, 1));
         t->botExecutar->click();
         devolvidas(t);
-        EXPECT_EQ(t->Graf(1)->Tag, QStringLiteral("1")) << modo;
+        EXPECT_EQ(QuadroDe(*t, 1)->Tag, QStringLiteral("1")) << modo;
         EXPECT_EQ(t->grafico(1).qPontos(), modo == 1 ? 31 : 12) << modo;
     }
 
@@ -237,7 +238,7 @@ namespace {
 // A drag by mouse over the chart of t on view, from its 101st point to its 501st.
 void arrastaSobre(TelaGrafico& t)
 {
-    QuadroGrafico* q = t.Graf(1);
+    QuadroGrafico* q = QuadroDe(t, 1);
     const auto& g = t.grafico(1).geometria();
     const QPoint a = emPixels(q, g.x0 + g.passo * 100, g.topo + 50);
     const QPoint b = emPixels(q, g.x0 + g.passo * 500, g.base - 50);
@@ -254,24 +255,33 @@ TEST_F(MenuGraficos, ZoomBackZoomCopyAndTheMainWindowsPrintAndSave)
     t->ckTodos->setChecked(true);
     dia(*t);
     t->botExecutar->click();
-    QuadroGrafico* q = t->Graf(1);
+    QuadroGrafico* q = QuadroDe(*t, 1);
     ASSERT_TRUE(q->isVisible());
-    const QDateTime ini0 = t->inicioGrafico(1);
+    const QDateTime ini0 = inicioNaTela(*t);
     // Seventeen drags by mouse, each a slice of the chart on view: sixteen are kept.
     for (int n = 0; n < 17; ++n) {
         arrastaSobre(*t);
         devolvidas(t);
     }
-    EXPECT_EQ(t->pilha(1).tamanho(), 16);
-    // With "all charts" the other built charts followed.
-    EXPECT_EQ(t->pilha(2).tamanho(), 16);
-    EXPECT_EQ(t->pilha(4).tamanho(), 0);
-    EXPECT_GT(t->inicioGrafico(1), ini0);
-    for (int n = 0; n < 16; ++n)
+    EXPECT_GT(inicioNaTela(*t), ini0);
+    for (int n = 0; n < 15; ++n)
         t->botVoltarZ->click();
-    EXPECT_EQ(t->pilha(1).tamanho(), 0);
-    EXPECT_EQ(t->inicioGrafico(1), ini0);
-    EXPECT_FALSE(t->botVoltarZ->isEnabled());
+    // With "all charts" the other built charts followed: one step back is left on each.
+    for (int i : {2, 1}) {
+        ClicaAba(*t, i);
+        EXPECT_TRUE(t->botVoltarZ->isEnabled()) << i;
+        EXPECT_GT(inicioNaTela(*t), ini0) << i;
+    }
+    t->botVoltarZ->click();
+    for (int i : {2, 1}) {
+        ClicaAba(*t, i);
+        EXPECT_FALSE(t->botVoltarZ->isEnabled()) << i;
+        EXPECT_EQ(inicioNaTela(*t), ini0) << i;
+    }
+    // The unbuilt chart took no zoom and stays off view.
+    EXPECT_EQ(QuadroDe(*t, 4)->Tag, QStringLiteral("0"));
+    ClicaAba(*t, 4);
+    EXPECT_EQ(t->TabStrip1->currentIndex(), 0);
 
     QApplication::clipboard()->clear();
     t->botCopiar->click();
@@ -288,7 +298,7 @@ TEST_F(MenuGraficos, ZoomBackZoomCopyAndTheMainWindowsPrintAndSave)
     principal->acao(QStringLiteral("mnuGravar"))->trigger();
     QImage lida;
     ASSERT_TRUE(lida.load(dir.filePath(QStringLiteral("grafico.BMP")), "BMP"));
-    EXPECT_EQ(lida.size(), t->pPict->figura().size());
+    EXPECT_EQ(lida.size(), t->pPict->size());
 }
 
 TEST_F(MenuGraficos, CancelAndAbortGiveBothWindowsBack)
@@ -390,11 +400,10 @@ TEST_F(MenuGraficos, TheChartStaysInFrontAfterEveryBuild)
     QTest::mouseClick(t->botExecutar, Qt::LeftButton);
     naFrente("Executar");
     arrastaSobre(*t);
-    ASSERT_EQ(t->pilha(1).tamanho(), 1);
     naFrente("zoom");
     ASSERT_TRUE(t->botVoltarZ->isEnabled());
     QTest::mouseClick(t->botVoltarZ, Qt::LeftButton);
-    EXPECT_EQ(t->pilha(1).tamanho(), 0);
+    EXPECT_FALSE(t->botVoltarZ->isEnabled());
     naFrente("Voltar Zoom");
 }
 
@@ -419,9 +428,9 @@ TEST_F(MenuGraficos, SuperposedTakesTwoToFourQuantities)
         if (*c.mensagem) {
             ASSERT_FALSE(dialogos->mostradas().isEmpty());
             EXPECT_EQ(dialogos->mostradas().first().texto, QString::fromUtf8(c.mensagem));
-            EXPECT_NE(t->Graf(1)->Tag, QStringLiteral("1"));
+            EXPECT_NE(QuadroDe(*t, 1)->Tag, QStringLiteral("1"));
         } else {
-            EXPECT_EQ(t->Graf(1)->Tag, QStringLiteral("1"));
+            EXPECT_EQ(QuadroDe(*t, 1)->Tag, QStringLiteral("1"));
         }
         devolvidas(t);
         t->close();
@@ -522,14 +531,14 @@ TEST_F(MenuGraficos, LegendSquaresBesideThePhaseNamesOnScreen)
     escolhe(*t, "ESTRELA");
     dia(*t);
     t->botExecutar->click();
-    ASSERT_EQ(t->Graf(1)->Tag, QStringLiteral("1"));
+    ASSERT_EQ(QuadroDe(*t, 1)->Tag, QStringLiteral("1"));
     auto* sub = qobject_cast<QMdiSubWindow*>(t->parentWidget());
     ASSERT_TRUE(sub);
     for (const QSize tamanho : {QSize(1000, 750), QSize(900, 430)}) {
         SCOPED_TRACE(std::to_string(tamanho.width()) + "x" + std::to_string(tamanho.height()));
         sub->resize(tamanho);
         QApplication::processEvents();
-        QuadroGrafico* q = t->Graf(1);
+        QuadroGrafico* q = QuadroDe(*t, 1);
         GravadorPintura gravador(q->width(), q->height(), q->logicalDpiX());
         q->defineSuperficie(&gravador);
         SysGraf& g = t->grafico(1);

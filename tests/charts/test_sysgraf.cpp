@@ -13,6 +13,25 @@
 
 namespace {
 
+// Whether the chart holds something to draw: drawn on a recorded picture, a chart with
+// data calls its host's drawing, one without only clears the picture.
+bool DesenhaDados(SysGraf& g)
+{
+    GravadorPintura gravador{800, 500};
+    QuadroGrafico quadro;
+    quadro.resize(800, 500);
+    quadro.defineSuperficie(&gravador);
+    bool chamou = false;
+    QuadroGrafico* figura = g.ElementoFigura;
+    SysGraf::Desenho desenho = g.GCallBack;
+    g.ElementoFigura = &quadro;
+    g.GCallBack = [&](QPainter&, const QSizeF&) { chamou = true; };
+    g.Pintar(true);
+    g.ElementoFigura = figura;
+    g.GCallBack = desenho;
+    return chamou;
+}
+
 // A chart bound to a picture whose drawing is recorded (800 × 500 pixels, 15 twips each).
 struct GraficoGravado : ::testing::Test {
     GravadorPintura gravador{800, 500};
@@ -100,7 +119,7 @@ TEST(SysGrafContagens, ClampsOnEveryWrite)
             g.setQGroups(c.escrito);
             EXPECT_EQ(g.QGroups(), c.lido) << m << " " << c.escrito;
         }
-        EXPECT_TRUE(g.temDados());
+        EXPECT_TRUE(DesenhaDados(g));
     }
 }
 
@@ -119,7 +138,7 @@ TEST(SysGrafCelulas, LimparSetsDefaultsAndKeepsStyles)
     g.AdicDestaque(5);
 
     g.Limpar();
-    EXPECT_FALSE(g.temDados());
+    EXPECT_FALSE(DesenhaDados(g));
     g.Ponto = 1; g.Serie = 1; g.Group = 1;
     EXPECT_EQ(g.Etiqueta(), QStringLiteral("P1"));
     EXPECT_EQ(g.CorSerie(), 0xFF0000);
@@ -141,7 +160,7 @@ TEST(SysGrafCelulas, LimparSetsDefaultsAndKeepsStyles)
     EXPECT_TRUE(g.FormaOnda);
     EXPECT_EQ(g.Tag, QStringLiteral("SD"));
     // Limpar's own defaults do not count as data.
-    EXPECT_FALSE(g.temDados());
+    EXPECT_FALSE(DesenhaDados(g));
 }
 
 TEST(SysGrafCelulas, LabelBelongsToThePointAlone)
@@ -171,7 +190,7 @@ TEST(SysGrafCelulas, CursorOutOfRangeFailsAndChangesNothing)
         g.Ponto = c.ponto; g.Serie = c.serie; g.Group = c.grupo;
         EXPECT_THROW(g.setValor(1), ErroIndiceGrafico);
         EXPECT_THROW(g.Valor(), ErroIndiceGrafico);
-        EXPECT_FALSE(g.temDados());
+        EXPECT_FALSE(DesenhaDados(g));
     }
 }
 

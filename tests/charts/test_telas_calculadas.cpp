@@ -8,6 +8,7 @@
 #include "Globais.h"
 #include "Principal.h"
 #include "RegistroJanelas.h"
+#include "TelaGraficoVista.h"
 #include "frmCnfRel.h"
 #include "frmGrafCH.h"
 #include "frmGrafConsCol.h"
@@ -133,7 +134,7 @@ TEST_F(TelasCalculadas, ComputedScreensFromTheChartMenu)
     dem->botExecutar_Click();
     EXPECT_EQ(modEquipamento::vgVFases, QStringLiteral("1111"));
     for (int i : {1, 2}) {
-        EXPECT_EQ(dem->Graf(i)->Tag, QStringLiteral("1")) << i;
+        EXPECT_EQ(QuadroDe(*dem, i)->Tag, QStringLiteral("1")) << i;
         EXPECT_EQ(dem->grafico(i).Tag, QString()) << i;
     }
     EXPECT_TRUE(dem->isEnabled());
@@ -155,17 +156,23 @@ TEST_F(TelasCalculadas, ComputedScreensFromTheChartMenu)
     periodo(*sim);
     sim->botExecutar_Click();
     for (int i : {1, 2})
-        EXPECT_EQ(sim->Graf(i)->Tag, QStringLiteral("1")) << i;
+        EXPECT_EQ(QuadroDe(*sim, i)->Tag, QStringLiteral("1")) << i;
     // A zoom acts on both graphs.
     const auto& geo = sim->grafico(1).geometria();
     sim->AplicaZoom(QPointF(geo.x0 + geo.passo * 100, geo.topo + 10), QPointF(geo.x0 + geo.passo * 400, geo.base - 10));
-    EXPECT_EQ(sim->pilha(1).tamanho(), 1);
-    EXPECT_EQ(sim->pilha(2).tamanho(), 1);
-    EXPECT_EQ(sim->inicioGrafico(1), sim->inicioGrafico(2));
-    EXPECT_GT(sim->inicioGrafico(2), QDateTime(kDia.date(), QTime(9, 0)));
+    const QDateTime iniZoom = inicioNaTela(*sim);
+    EXPECT_GT(iniZoom, QDateTime(kDia.date(), QTime(9, 0)));
+    for (int i : {2, 1}) {
+        ClicaAba(*sim, i);
+        EXPECT_EQ(inicioNaTela(*sim), iniZoom) << i;
+        EXPECT_TRUE(sim->botVoltarZ->isEnabled()) << i;
+    }
     sim->botVoltarZ_Click();
-    EXPECT_EQ(sim->inicioGrafico(1), QDateTime(kDia.date(), QTime(9, 0)));
-    EXPECT_EQ(sim->inicioGrafico(2), QDateTime(kDia.date(), QTime(9, 0)));
+    for (int i : {2, 1}) {
+        ClicaAba(*sim, i);
+        EXPECT_EQ(inicioNaTela(*sim), QDateTime(kDia.date(), QTime(9, 0))) << i;
+        EXPECT_FALSE(sim->botVoltarZ->isEnabled()) << i;
+    }
 
     // Harmonics: a KM7400C over protocol 1 gets current only; first order 37.
     modGeral::vgCHInit = 37;

@@ -8,6 +8,7 @@
 #include "MouseGrafico.h"
 #include "PdfGrafico.h"
 #include "RegistroJanelas.h"
+#include "TelaGraficoVista.h"
 #include "frmAdapta.h"
 #include "frmCnfRel.h"
 #include "frmGrafMed.h"
@@ -88,6 +89,18 @@ protected:
         t.DTPick[1]->setDate(d1);
         t.EdBox4->setText(h1);
     }
+    // The picture as the screen shows it.
+    static QImage naTela(QWidget* q) { return q->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    // The current chart as the screen saves it.
+    static QImage salva(TelaGrafico& t)
+    {
+        QTemporaryDir dir;
+        const QString bmp = dir.filePath(QStringLiteral("grafico.bmp"));
+        QImage lida;
+        if (!t.SalvaFigura(bmp) || !lida.load(bmp, "BMP"))
+            ADD_FAILURE() << "the chart was not saved";
+        return lida.convertToFormat(QImage::Format_RGB32);
+    }
     // Largest valid value of a chart's series 1.
     double maiorValor(SysGraf& g)
     {
@@ -123,28 +136,33 @@ TEST_F(TelasGrafico, ExecutionBuildsSelectedTabsAndNeverTheSourcelessOnes)
     EXPECT_TRUE(t->isEnabled());
     // Selected quantities 1, 2, 3 and 5: built and showable.
     for (int i : {1, 2, 3, 5}) {
-        EXPECT_EQ(t->Graf(i)->Tag, QStringLiteral("1")) << i;
+        EXPECT_EQ(QuadroDe(*t, i)->Tag, QStringLiteral("1")) << i;
         EXPECT_EQ(t->grafico(i).Tag, QString()) << i;
         EXPECT_FALSE(t->TabStrip1->tabText(i - 1).isEmpty()) << i;
     }
     // Quantity 4 not selected: drawn as cancelled, not showable.
-    EXPECT_EQ(t->Graf(4)->Tag, QStringLiteral("0"));
+    EXPECT_EQ(QuadroDe(*t, 4)->Tag, QStringLiteral("0"));
     EXPECT_EQ(t->grafico(4).Tag, QStringLiteral("CL"));
     // Quantities without a source are never built and their tabs are hidden.
     for (int i : {9, 11, 14, 23}) {
-        EXPECT_TRUE(t->Graf(i)->Tag.isEmpty()) << i;
+        EXPECT_TRUE(QuadroDe(*t, i)->Tag.isEmpty()) << i;
         EXPECT_FALSE(t->TabStrip1->isTabVisible(i - 1)) << i;
     }
     // Every chart is drawn at the size of the chart area, on view or not.
-    EXPECT_GT(t->Graf(5)->figura().width(), 500);
+    EXPECT_GT(QuadroDe(*t, 5)->width(), 500);
     EXPECT_GT(maiorValor(t->grafico(1)), 200);
     EXPECT_LT(maiorValor(t->grafico(1)), 300);
-    // A tab whose chart is not built does not come forward.
-    const int antes = t->graficoAtual();
-    t->TabStrip1_Click(3);
-    EXPECT_EQ(t->graficoAtual(), antes);
-    t->TabStrip1_Click(1);
-    EXPECT_EQ(t->graficoAtual(), 2);
+    // A tab whose chart is not built does not come forward: the tab bar goes back to the
+    // chart on view.
+    const int antes = t->TabStrip1->currentIndex();
+    ASSERT_TRUE(QuadroDe(*t, antes + 1)->isVisible());
+    ClicaAba(*t, 4);
+    EXPECT_EQ(t->TabStrip1->currentIndex(), antes);
+    EXPECT_TRUE(QuadroDe(*t, antes + 1)->isVisible());
+    EXPECT_FALSE(QuadroDe(*t, 4)->isVisible());
+    ClicaAba(*t, 2);
+    EXPECT_EQ(t->TabStrip1->currentIndex(), 1);
+    EXPECT_TRUE(QuadroDe(*t, 2)->isVisible());
 }
 
 TEST_F(TelasGrafico, PeriodWithoutRowsShowsNoData)
@@ -153,7 +171,7 @@ TEST_F(TelasGrafico, PeriodWithoutRowsShowsNoData)
     periodo(*t, QDate(2023, 1, 1), "00:00:00", QDate(2023, 1, 2), "00:00:00");
     t->botExecutar_Click();
     EXPECT_EQ(t->grafico(1).Tag, QStringLiteral("SD"));
-    EXPECT_EQ(t->Graf(1)->Tag, QStringLiteral("1"));
+    EXPECT_EQ(QuadroDe(*t, 1)->Tag, QStringLiteral("1"));
 }
 
 TEST_F(TelasGrafico, ReversedPeriodIsRefusedAndNothingBuilt)
@@ -163,7 +181,7 @@ TEST_F(TelasGrafico, ReversedPeriodIsRefusedAndNothingBuilt)
     t->botExecutar_Click();
     ASSERT_FALSE(dialogos->mostradas().isEmpty());
     EXPECT_EQ(dialogos->mostradas().last().texto, QStringLiteral("Período Inválido"));
-    EXPECT_TRUE(t->Graf(1)->Tag.isEmpty());
+    EXPECT_TRUE(QuadroDe(*t, 1)->Tag.isEmpty());
     EXPECT_TRUE(t->isEnabled());
 }
 
@@ -184,23 +202,29 @@ TEST_F(TelasGrafico, ZoomNarrowsThePeriodAndBackZoomRestoresIt)
     t->botExecutar_Click();
     SysGraf& g = t->grafico(1);
     const double yMin0 = g.YMin, yMax0 = g.YMax;
-    const QDateTime ini0 = t->inicioGrafico(1), fim0 = t->fimGrafico(1);
+    const QDateTime ini0 = inicioNaTela(*t), fim0 = fimNaTela(*t);
     const auto& geo = g.geometria();
     const double x1 = geo.x0 + geo.passo * 100, x2 = geo.x0 + geo.passo * 300;
-    t->AplicaZoom(QPointF(x1, geo.topo + 10), QPointF(x2, geo.base - 10));
-    EXPECT_EQ(t->pilha(1).tamanho(), 1);
-    EXPECT_TRUE(t->botVoltarZ->isEnabled());
-    EXPECT_GT(t->inicioGrafico(1), ini0);
-    EXPECT_LT(t->fimGrafico(1), fim0);
-    EXPECT_EQ(t->Graf(1)->Tag, QStringLiteral("1"));
-    EXPECT_TRUE(t->isEnabled());
-    // A flat rectangle does not zoom.
     t->AplicaZoom(QPointF(x1, geo.topo + 10), QPointF(x2, geo.topo + 10));
-    EXPECT_EQ(t->pilha(1).tamanho(), 1);
-    t->botVoltarZ_Click();
-    EXPECT_EQ(t->pilha(1).tamanho(), 0);
+    // A flat rectangle does not zoom.
     EXPECT_FALSE(t->botVoltarZ->isEnabled());
-    EXPECT_EQ(t->inicioGrafico(1), ini0);
+    EXPECT_EQ(inicioNaTela(*t), ini0);
+    t->AplicaZoom(QPointF(x1, geo.topo + 10), QPointF(x2, geo.base - 10));
+    EXPECT_TRUE(t->botVoltarZ->isEnabled());
+    const QDateTime ini1 = inicioNaTela(*t), fim1 = fimNaTela(*t);
+    EXPECT_GT(ini1, ini0);
+    EXPECT_LT(fim1, fim0);
+    EXPECT_EQ(QuadroDe(*t, 1)->Tag, QStringLiteral("1"));
+    EXPECT_TRUE(t->isEnabled());
+    // A flat rectangle over the zoomed chart keeps nothing to go back to: one back zoom
+    // reaches the first period.
+    t->AplicaZoom(QPointF(x1, geo.topo + 10), QPointF(x2, geo.topo + 10));
+    EXPECT_EQ(inicioNaTela(*t), ini1);
+    EXPECT_EQ(fimNaTela(*t), fim1);
+    t->botVoltarZ_Click();
+    EXPECT_FALSE(t->botVoltarZ->isEnabled());
+    EXPECT_EQ(inicioNaTela(*t), ini0);
+    EXPECT_EQ(fimNaTela(*t), fim0);
     EXPECT_DOUBLE_EQ(t->grafico(1).YMin, yMin0);
     EXPECT_DOUBLE_EQ(t->grafico(1).YMax, yMax0);
 }
@@ -212,11 +236,22 @@ TEST_F(TelasGrafico, ZoomOnAllChartsLeavesUnbuiltOnesAlone)
     periodo(*t, QDate(2024, 3, 1), "00:00:00", QDate(2024, 3, 1), "23:59:59");
     t->botExecutar_Click();
     const auto& geo = t->grafico(1).geometria();
+    const QDateTime ini0 = inicioNaTela(*t);
     t->AplicaZoom(QPointF(geo.x0 + geo.passo * 50, geo.topo + 10), QPointF(geo.x0 + geo.passo * 400, geo.base - 10));
-    for (int i : {1, 2, 3, 5})
-        EXPECT_EQ(t->pilha(i).tamanho(), 1) << i;
-    EXPECT_EQ(t->pilha(4).tamanho(), 0);
-    EXPECT_EQ(t->inicioGrafico(2), t->inicioGrafico(1));
+    const QDateTime ini1 = inicioNaTela(*t);
+    EXPECT_GT(ini1, ini0);
+    // Every built chart took the zoom: on view, each shows the new period and can go back.
+    for (int i : {2, 3, 5, 1}) {
+        ClicaAba(*t, i);
+        ASSERT_TRUE(QuadroDe(*t, i)->isVisible()) << i;
+        EXPECT_EQ(inicioNaTela(*t), ini1) << i;
+        EXPECT_TRUE(t->botVoltarZ->isEnabled()) << i;
+    }
+    // The unbuilt one stayed unbuilt and cannot come forward.
+    EXPECT_EQ(t->grafico(4).Tag, QStringLiteral("CL"));
+    EXPECT_EQ(QuadroDe(*t, 4)->Tag, QStringLiteral("0"));
+    ClicaAba(*t, 4);
+    EXPECT_EQ(t->TabStrip1->currentIndex(), 0);
 }
 
 TEST_F(TelasGrafico, CopySaveAndPrintTheCurrentChart)
@@ -234,7 +269,7 @@ TEST_F(TelasGrafico, CopySaveAndPrintTheCurrentChart)
     ASSERT_TRUE(t->SalvaFigura(bmp));
     QImage lida;
     ASSERT_TRUE(lida.load(bmp, "BMP"));
-    EXPECT_EQ(lida.size(), t->pPict->figura().size());
+    EXPECT_EQ(lida.size(), t->pPict->size());
 
     const QString pdf = dir.filePath(QStringLiteral("grafico.pdf"));
     imprimeEmPdf(pdf);
@@ -242,7 +277,7 @@ TEST_F(TelasGrafico, CopySaveAndPrintTheCurrentChart)
     InstalaEscolhaImpressora({});
     ASSERT_NO_FATAL_FAILURE(confereUmaPaginaDeitada(pdf));
     // The screen shows the chart again afterwards.
-    EXPECT_EQ(t->Graf(1)->Tag, QStringLiteral("1"));
+    EXPECT_EQ(QuadroDe(*t, 1)->Tag, QStringLiteral("1"));
 }
 
 TEST_F(TelasGrafico, PrintFailureIsReportedAndTheChartKept)
@@ -282,10 +317,10 @@ TEST_P(Sobrepostos, TwoToFourQuantities)
         ASSERT_FALSE(dialogos->mostradas().isEmpty());
         EXPECT_EQ(dialogos->mostradas().first().texto, QString::fromUtf8(c.mensagem));
         EXPECT_EQ(configs, 1);
-        EXPECT_NE(t->Graf(1)->Tag, QStringLiteral("1"));
+        EXPECT_NE(QuadroDe(*t, 1)->Tag, QStringLiteral("1"));
     } else {
         EXPECT_EQ(configs, 0);
-        EXPECT_EQ(t->Graf(1)->Tag, QStringLiteral("1"));
+        EXPECT_EQ(QuadroDe(*t, 1)->Tag, QStringLiteral("1"));
         // One series per quantity and phase shown, at most 16.
         EXPECT_GE(t->grafico(1).QSeries(), c.series);
         EXPECT_LE(t->grafico(1).QSeries(), 16);
@@ -309,37 +344,43 @@ TEST_F(TelasGrafico, DragZoomByMouseAndNoZoomInMonthlyMode)
     auto t = abre<frmGrafMed>();
     periodo(*t, QDate(2024, 3, 1), "00:00:00", QDate(2024, 3, 1), "23:59:59");
     t->botExecutar_Click();
-    QuadroGrafico* q = t->Graf(1);
+    QuadroGrafico* q = QuadroDe(*t, 1);
     ASSERT_TRUE(q->isVisible());
     const auto& geo = t->grafico(1).geometria();
     const QPoint a = emPixels(q, geo.x0 + geo.passo * 100, geo.topo + 100);
     const QPoint b = emPixels(q, geo.x0 + geo.passo * 400, geo.base - 100);
-    const QDateTime ini0 = t->inicioGrafico(1);
+    const QDateTime ini0 = inicioNaTela(*t);
+    const QImage antes = naTela(q);
     mouse(q, QEvent::MouseButtonPress, a, Qt::LeftButton);
     mouse(q, QEvent::MouseMove, b, Qt::LeftButton);
-    EXPECT_FALSE(q->selecao().isNull()) << "the rectangle follows the mouse";
+    EXPECT_NE(naTela(q), antes) << "the rectangle follows the mouse";
     mouse(q, QEvent::MouseButtonRelease, b, Qt::NoButton);
-    EXPECT_TRUE(q->selecao().isNull());
-    EXPECT_EQ(t->pilha(1).tamanho(), 1);
-    EXPECT_GT(t->inicioGrafico(1), ini0);
+    // On screen the zoomed chart alone, as it is saved: no rectangle left over it.
+    EXPECT_EQ(naTela(q), salva(*t));
+    EXPECT_TRUE(t->botVoltarZ->isEnabled());
+    EXPECT_GT(inicioNaTela(*t), ini0);
 
     // Monthly: the release neither zooms nor leaves the rectangle behind.
     t->cbPer->setCurrentIndex(1);
     t->DTPick[0]->setDate(QDate(2024, 3, 1));
     t->botExecutar_Click();
-    ASSERT_EQ(t->Graf(1)->Tag, QStringLiteral("1"));
-    const int pilhaAntes = t->pilha(1).tamanho();
+    ASSERT_EQ(QuadroDe(*t, 1)->Tag, QStringLiteral("1"));
+    const QImage mensal = naTela(q);
     const auto& g2 = t->grafico(1).geometria();
     const QPoint c = emPixels(q, g2.x0 + g2.passo * 2, g2.topo + 100);
     const QPoint d = emPixels(q, g2.x0 + g2.passo * 20, g2.base - 100);
     mouse(q, QEvent::MouseButtonPress, c, Qt::LeftButton);
     mouse(q, QEvent::MouseMove, d, Qt::LeftButton);
     mouse(q, QEvent::MouseButtonRelease, d, Qt::NoButton);
-    EXPECT_TRUE(q->selecao().isNull());
-    EXPECT_EQ(t->pilha(1).tamanho(), pilhaAntes);
-    // A month from its first day: a point per day.
-    EXPECT_EQ(t->inicioGrafico(1), QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
-    EXPECT_EQ(t->fimGrafico(1), QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59)));
+    EXPECT_EQ(naTela(q), mensal);
+    // Still the whole month on view, a point per day.
+    EXPECT_EQ(t->DTPick[0]->date(), QDate(2024, 3, 1));
+    EXPECT_EQ(t->grafico(1).qPontos(), 31);
+    // The monthly drag kept nothing to go back to: one back zoom undoes the day's zoom and
+    // leaves none.
+    ASSERT_TRUE(t->botVoltarZ->isEnabled());
+    t->botVoltarZ_Click();
+    EXPECT_FALSE(t->botVoltarZ->isEnabled());
 }
 
 TEST_F(TelasGrafico, CancelStopsTheBuildQuicklyAndGivesTheScreenBack)

@@ -9,6 +9,7 @@
 #include "Globais.h"
 #include "Principal.h"
 #include "Textos.h"
+#include "VistaOnLine.h"
 #include "frmOnLine.h"
 
 #include <QAction>
@@ -73,7 +74,7 @@ protected:
                 return;
             }
             if (QTest::qWaitFor([&] { return f->ciclo().SerieAtual() == QLatin1String("123456"); }, 10000)) {
-                f->abas()->setCurrentIndex(3);
+                VistaOnLine::abas(*f)->setCurrentIndex(3);
                 roteiro(f);
             } else {
                 ADD_FAILURE() << "the equipment was not set up";

@@ -6,6 +6,7 @@
 #include "Textos.h"
 #include "IniFile.h"
 #include "Instantaneo.h"
+#include "VistaOnLine.h"
 #include "frmOnLine.h"
 #include "SysGraf.h"
 #include "QuadroGrafico.h"
@@ -51,8 +52,8 @@ TEST_F(JanelaOnLine, RegistradaEMontadaSemComunicacao)
     RegistraJanelasOnLine(link_);
     ASSERT_TRUE(RegistroJanelas::existe(QStringLiteral("frmOnLine")));
     frmOnLine j(link_, nullptr, banco->db());
-    ASSERT_EQ(j.cbEquip()->count(), 2);
-    j.cbEquip()->setCurrentIndex(0);
+    ASSERT_EQ(VistaOnLine::cbEquip(j)->count(), 2);
+    VistaOnLine::cbEquip(j)->setCurrentIndex(0);
     j.show();
     ASSERT_TRUE(j.tickAgora());
     // Communication off: the equipment is set up without a single exchange.
@@ -61,10 +62,10 @@ TEST_F(JanelaOnLine, RegistradaEMontadaSemComunicacao)
     EXPECT_EQ(j.ciclo().ajustes().vgDemContrato[1], 1);
     EXPECT_EQ(j.ciclo().ajustes().vgDemContrato[2], 120);
     EXPECT_EQ(j.ciclo().Contador(), 0);
-    EXPECT_EQ(j.abas()->count(), 7);
+    EXPECT_EQ(VistaOnLine::abas(j)->count(), 7);
     for (int k : {2, 4, 0}) {
-        j.abas()->setCurrentIndex(k);
-        EXPECT_EQ(j.paginas()->currentIndex(), k);
+        VistaOnLine::abas(j)->setCurrentIndex(k);
+        EXPECT_EQ(VistaOnLine::paginas(j)->currentIndex(), k);
         EXPECT_EQ(j.ciclo().PaginaAtiva(), k + 1);
     }
 }
@@ -73,8 +74,8 @@ TEST_F(JanelaOnLine, SemModeloCadastradoNaoConecta)
 {
     frmOnLine j(link_, nullptr, banco->db());
     j.show();
-    j.cbEquip()->setCurrentIndex(1);
-    emit j.cbEquip()->activated(1);
+    VistaOnLine::cbEquip(j)->setCurrentIndex(1);
+    emit VistaOnLine::cbEquip(j)->activated(1);
     j.tickAgora();
     ASSERT_FALSE(dialogos->mostradas().isEmpty());
     EXPECT_EQ(dialogos->mostradas().last().texto, TextoRes(9965));
@@ -121,13 +122,13 @@ TEST_F(JanelaOnLine, LeituraSalvaRecarregaComComunicacaoDesligada)
     } virgula;
     frmOnLine j(link_, nullptr, banco->db());
     j.show();
-    j.ckComm()->setChecked(true);
+    VistaOnLine::ckComm(j)->setChecked(true);
     ASSERT_TRUE(j.carregaLeitura(arquivo + QStringLiteral(".LON")));
-    EXPECT_FALSE(j.ckComm()->isChecked());
+    EXPECT_FALSE(VistaOnLine::ckComm(j)->isChecked());
     EXPECT_FALSE(j.ciclo().comunicacao());
     EXPECT_EQ(j.ciclo().RefAtual(), QStringLiteral("KM1100M"));
-    EXPECT_EQ(j.rotulo(QStringLiteral("R1")), QStringLiteral("219,5"));
-    EXPECT_EQ(j.rotulo(QStringLiteral("TOT0")), QStringLiteral("-0.850"));
+    EXPECT_EQ(VistaOnLine::rotulo(j, QStringLiteral("R1")), QStringLiteral("219,5"));
+    EXPECT_EQ(VistaOnLine::rotulo(j, QStringLiteral("TOT0")), QStringLiteral("-0.850"));
     EXPECT_EQ(j.ciclo().CodOcorrencia(), QStringList{QStringLiteral("07")});
     EXPECT_EQ(j.ciclo().AcionamentosBanco(), QList<qint64>{12});
     // Loading has no side effect on the equipment's settings.
@@ -145,7 +146,7 @@ TEST_F(JanelaOnLine, FotosDaGuiaVisivelEDeTodasAsGuias)
     j.resize(900, 600);
     j.show();
     j.tickAgora();
-    j.abas()->setCurrentIndex(2);
+    VistaOnLine::abas(j)->setCurrentIndex(2);
     const QString pasta = banco->pasta();
 
     // The visible page only; the extension the user typed is replaced.
@@ -155,7 +156,7 @@ TEST_F(JanelaOnLine, FotosDaGuiaVisivelEDeTodasAsGuias)
 
     // Every page, one bitmap each, in tab order; the page shown before comes back.
     const QStringList todas = j.fotoGuias(pasta + QStringLiteral("/todas"), true);
-    ASSERT_EQ(todas.size(), j.abas()->count());
+    ASSERT_EQ(todas.size(), VistaOnLine::abas(j)->count());
     QList<QImage> fotos;
     for (int k = 0; k < todas.size(); ++k) {
         EXPECT_EQ(todas[k], pasta + QStringLiteral("/todas") + (k ? QString::number(k + 1) : QString())
@@ -164,7 +165,7 @@ TEST_F(JanelaOnLine, FotosDaGuiaVisivelEDeTodasAsGuias)
         ASSERT_TRUE(img.load(todas[k], "BMP")) << todas[k].toStdString();
         fotos.append(img);
     }
-    EXPECT_EQ(j.abas()->currentIndex(), 2);
+    EXPECT_EQ(VistaOnLine::abas(j)->currentIndex(), 2);
     EXPECT_EQ(j.ciclo().PaginaAtiva(), 3);
     // Each picture shows its own page, not the one that was visible.
     EXPECT_NE(fotos[0], fotos[1]);
@@ -174,31 +175,6 @@ TEST_F(JanelaOnLine, FotosDaGuiaVisivelEDeTodasAsGuias)
     dialogos->limpa();
     EXPECT_TRUE(j.fotoGuias(pasta + QStringLiteral("/nao/existe/foto"), false).isEmpty());
     EXPECT_EQ(dialogos->mostradas().size(), 1);
-}
-
-TEST_F(JanelaOnLine, OndasDoArquivoDesenhadasNosGraficos)
-{
-    const QString arquivo = banco->pasta() + QStringLiteral("/ondas");
-    {
-        frmOnLine j(link_, nullptr, banco->db());
-        j.show();
-        j.tickAgora();
-        std::vector<double> seno;
-        for (int i = 0; i < 120; ++i)
-            seno.push_back(2048 + 1500 * std::sin(i * 2 * M_PI / 120));
-        Instantaneo lido = InstantaneoDoCiclo(j.ciclo(), QString());
-        lido.ondas[0] = lido.ondas[4] = QList<double>(seno.begin(), seno.end());
-        j.ciclo().mostraInstantaneo(lido);
-        ASSERT_TRUE(j.salvaLeitura(NomeParaSalvar(arquivo)));
-    }
-    frmOnLine j(link_, nullptr, banco->db());
-    j.show();
-    ASSERT_TRUE(j.carregaLeitura(arquivo + QStringLiteral(".LON")));
-    // Only the waves the file holds are drawn, each over its own samples.
-    for (int n = 1; n <= 6; ++n)
-        EXPECT_EQ(j.grafico(n).temDados(), n == 1 || n == 5) << n;
-    EXPECT_EQ(j.grafico(1).qPontos(), 120);
-    EXPECT_TRUE(j.rotulo(QStringLiteral("onda1")).contains(QStringLiteral("Vac")));
 }
 
 // Rows of the picture holding a trace pixel (a colour, not the black background, the white
@@ -222,12 +198,57 @@ int AlturaDoTraco(const QImage& figura)
     return primeira < 0 ? 0 : ultima - primeira + 1;
 }
 
+// Columns of the picture holding a trace pixel: last column - first column + 1.
+int LarguraDoTraco(const QImage& figura)
+{
+    const QImage img = figura.convertToFormat(QImage::Format_RGB32);
+    int primeira = -1, ultima = -1;
+    for (int x = 0; x < img.width(); ++x)
+        for (int y = 0; y < img.height(); ++y) {
+            const QRgb c = img.pixel(x, y);
+            if (qRed(c) == qGreen(c) && qGreen(c) == qBlue(c))
+                continue;
+            if (primeira < 0)
+                primeira = x;
+            ultima = x;
+            break;
+        }
+    return primeira < 0 ? 0 : ultima - primeira + 1;
+}
+
+TEST_F(JanelaOnLine, OndasDoArquivoDesenhadasNosGraficos)
+{
+    const QString arquivo = banco->pasta() + QStringLiteral("/ondas");
+    {
+        frmOnLine j(link_, nullptr, banco->db());
+        j.show();
+        j.tickAgora();
+        std::vector<double> seno;
+        for (int i = 0; i < 120; ++i)
+            seno.push_back(2048 + 1500 * std::sin(i * 2 * M_PI / 120));
+        Instantaneo lido = InstantaneoDoCiclo(j.ciclo(), QString());
+        lido.ondas[0] = lido.ondas[4] = QList<double>(seno.begin(), seno.end());
+        j.ciclo().mostraInstantaneo(lido);
+        ASSERT_TRUE(j.salvaLeitura(NomeParaSalvar(arquivo)));
+    }
+    frmOnLine j(link_, nullptr, banco->db());
+    j.show();
+    ASSERT_TRUE(j.carregaLeitura(arquivo + QStringLiteral(".LON")));
+    // Only the waves the file holds are drawn, each over its own samples.
+    for (int n = 1; n <= 6; ++n)
+        EXPECT_EQ(AlturaDoTraco(VistaOnLine::quadro(j, n)->grab().toImage()) > 0, n == 1 || n == 5) << n;
+    // The 120 samples of a wave span the picture: read as fewer points of a longer chart,
+    // the trace would stop short.
+    EXPECT_GT(LarguraDoTraco(VistaOnLine::quadro(j, 1)->grab().toImage()) * 2, VistaOnLine::quadro(j, 1)->grab().toImage().width());
+    EXPECT_TRUE(VistaOnLine::rotulo(j, QStringLiteral("onda1")).contains(QStringLiteral("Vac")));
+}
+
 TEST_F(JanelaOnLine, OndasDesenhadasComAAmplitudeDasAmostras)
 {
     frmOnLine j(link_, nullptr, banco->db());
     j.show();
     j.tickAgora();
-    j.abas()->setCurrentIndex(1);
+    VistaOnLine::abas(j)->setCurrentIndex(1);
     // One amplitude per chart, around the middle of the raw scale 0..4096.
     const double amplitudes[6] = {1500, 500, 0, 1000, 250, 2000};
     Instantaneo lido = InstantaneoDoCiclo(j.ciclo(), QString());
@@ -242,7 +263,7 @@ TEST_F(JanelaOnLine, OndasDesenhadasComAAmplitudeDasAmostras)
     ASSERT_EQ(j.ciclo().PontosCorrente(), 64);
     ASSERT_TRUE(j.tickAgora());
     for (int n = 1; n <= 6; ++n) {
-        const QImage figura = j.quadro(n)->figura();
+        const QImage figura = VistaOnLine::quadro(j, n)->grab().toImage();
         ASSERT_GT(figura.height(), 50) << n;
         // The vertical extent follows the peak-to-peak amplitude over the scale (with the
         // scale's headroom at most 10 %), give or take the line's width.
@@ -260,7 +281,7 @@ TEST_F(JanelaOnLine, TitulosDasFasesSobreOsValores)
     j.resize(1100, 560);
     j.show();
     j.tickAgora();
-    QWidget* pagina = j.paginas()->widget(0);
+    QWidget* pagina = VistaOnLine::paginas(j)->widget(0);
     ASSERT_TRUE(pagina->isVisible());
     // Where a label's text is drawn, in the page's coordinates.
     const auto areaDoTexto = [pagina](const QLabel* l) {

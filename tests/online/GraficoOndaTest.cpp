@@ -22,6 +22,19 @@ qint64 PixelsDaCor(const QImage& img, QRgb cor)
     return n;
 }
 
+// A pixel of some colour: a trace (the background and the frame are black, white or grey).
+bool TemTraco(const QImage& img)
+{
+    const QImage i = img.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < i.height(); ++y) {
+        const auto* linha = reinterpret_cast<const QRgb*>(i.constScanLine(y));
+        for (int x = 0; x < i.width(); ++x)
+            if (qRed(linha[x]) != qGreen(linha[x]) || qGreen(linha[x]) != qBlue(linha[x]))
+                return true;
+    }
+    return false;
+}
+
 std::vector<double> Plana(int pontos, double valor) { return std::vector<double>(size_t(pontos), valor); }
 
 struct Grafico {
@@ -51,7 +64,7 @@ TEST(GraficoOnda, QuatroTracosEntaoRecomeca)
     } esperado[] = {{1, true, false}, {2, true, true}, {3, true, true}, {0, false, true}};
     for (int k = 0; k < 4; ++k) {
         GrafaOnda(gr.g, contador, 1, Plana(120, niveis[k]), 120);
-        const QImage img = gr.quadro.figura();
+        const QImage img = gr.quadro.grab().toImage();
         EXPECT_EQ(contador, esperado[k].contadorDepois) << k;
         // Earlier traces stay until the fourth drawing clears the chart.
         EXPECT_EQ(PixelsDaCor(img, verde) > 0, esperado[k].verde) << k;
@@ -80,7 +93,7 @@ TEST(GraficoOnda, PontosDesenhadosNuncaAlemDosLidos)
     Grafico gr;
     int contador = 2;
     GrafaOnda(gr.g, contador, 2, {}, 120);
-    EXPECT_FALSE(gr.g.temDados());
+    EXPECT_FALSE(TemTraco(gr.quadro.grab().toImage()));
     EXPECT_EQ(contador, 2);
 }
 

@@ -13,6 +13,7 @@
 #include "RegistroLocal.h"
 #include "Relogio.h"
 #include "Textos.h"
+#include "VistaOnLine.h"
 #include "frmOnLine.h"
 #include "frmSelReg2.h"
 
@@ -161,13 +162,13 @@ protected:
     static void conecta(frmOnLine* f, const QString& serie)
     {
         int k = -1;
-        for (int i = 0; i < f->cbEquip()->count(); ++i)
-            if (f->cbEquip()->itemData(i).toStringList().value(0) == serie)
+        for (int i = 0; i < VistaOnLine::cbEquip(*f)->count(); ++i)
+            if (VistaOnLine::cbEquip(*f)->itemData(i).toStringList().value(0) == serie)
                 k = i;
         ASSERT_GE(k, 0);
-        f->cbEquip()->setCurrentIndex(k);
-        emit f->cbEquip()->activated(k);
-        f->ckComm()->setChecked(true);
+        VistaOnLine::cbEquip(*f)->setCurrentIndex(k);
+        emit VistaOnLine::cbEquip(*f)->activated(k);
+        VistaOnLine::ckComm(*f)->setChecked(true);
     }
 
     bool mensagem(int texto) const
@@ -241,36 +242,36 @@ TEST_P(OnLinePrincipalMeio, Supervisao)
         conecta(f, m.dev.serie);
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->rotulo(QStringLiteral("R1")).isEmpty(); }, 15000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !VistaOnLine::rotulo(*f, QStringLiteral("R1")).isEmpty(); }, 15000))
             << f->Painel(QStringLiteral("stat")).toStdString();
-        EXPECT_DOUBLE_EQ(local.toDouble(f->rotulo(QStringLiteral("R1"))), 220.0) << f->rotulo("R1").toStdString();
-        EXPECT_DOUBLE_EQ(local.toDouble(f->rotulo(QStringLiteral("R3"))), 60.0);
+        EXPECT_DOUBLE_EQ(local.toDouble(VistaOnLine::rotulo(*f, QStringLiteral("R1"))), 220.0) << VistaOnLine::rotulo(*f, "R1").toStdString();
+        EXPECT_DOUBLE_EQ(local.toDouble(VistaOnLine::rotulo(*f, QStringLiteral("R3"))), 60.0);
         // The clock 300 s off was asked about; the answer Yes set it.
         ASSERT_TRUE(QTest::qWaitFor([&] { return mensagem(1575); }, 5000));
         EXPECT_LE(qAbs(m.dev.relogio().secsTo(QDateTime::currentDateTime())), 10);
 
         // Seven pages; the cycle follows the visible one; the grids show what it read.
-        ASSERT_EQ(f->abas()->count(), 7);
-        f->abas()->setCurrentIndex(4);
+        ASSERT_EQ(VistaOnLine::abas(*f)->count(), 7);
+        VistaOnLine::abas(*f)->setCurrentIndex(4);
         EXPECT_EQ(f->ciclo().PaginaAtiva(), 5);
-        auto* grade = qobject_cast<QTableView*>(f->paginas()->currentWidget());
+        auto* grade = qobject_cast<QTableView*>(VistaOnLine::paginas(*f)->currentWidget());
         ASSERT_NE(grade, nullptr);
         EXPECT_TRUE(QTest::qWaitFor([&] { return grade->model()->rowCount() == 3; }, 5000));
         EXPECT_EQ(grade->model()->index(1, 0).data().toString().left(2), QStringLiteral("07"));
-        f->abas()->setCurrentIndex(0);
+        VistaOnLine::abas(*f)->setCurrentIndex(0);
         EXPECT_EQ(f->ciclo().PaginaAtiva(), 1);
 
         // Recording: each row holds what the page showed.
-        f->ckSalvar()->setChecked(true);
+        VistaOnLine::ckSalvar(*f)->setChecked(true);
         ASSERT_TRUE(QTest::qWaitFor([&] { return Valor("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=9").toInt() >= 2; },
                                     10000));
-        f->ckSalvar()->setChecked(false);
+        VistaOnLine::ckSalvar(*f)->setChecked(false);
         QSqlQuery q(modData::vgConexao());
         ASSERT_TRUE(q.exec("SELECT VR, VS, FREQ, CLIENTE FROM MEDIDAS WHERE COD_EQUIP=9"));
         while (q.next()) {
-            EXPECT_DOUBLE_EQ(q.value(0).toDouble(), local.toDouble(f->rotulo(QStringLiteral("R1"))));
-            EXPECT_DOUBLE_EQ(q.value(1).toDouble(), local.toDouble(f->rotulo(QStringLiteral("S1"))));
-            EXPECT_DOUBLE_EQ(q.value(2).toDouble(), local.toDouble(f->rotulo(QStringLiteral("R3"))));
+            EXPECT_DOUBLE_EQ(q.value(0).toDouble(), local.toDouble(VistaOnLine::rotulo(*f, QStringLiteral("R1"))));
+            EXPECT_DOUBLE_EQ(q.value(1).toDouble(), local.toDouble(VistaOnLine::rotulo(*f, QStringLiteral("S1"))));
+            EXPECT_DOUBLE_EQ(q.value(2).toDouble(), local.toDouble(VistaOnLine::rotulo(*f, QStringLiteral("R3"))));
             EXPECT_EQ(q.value(3).toString(), QString());
         }
         EXPECT_EQ(Valor("SELECT COUNT(*) FROM COLETAS").toInt(), 0);
@@ -281,10 +282,10 @@ TEST_P(OnLinePrincipalMeio, Supervisao)
         EXPECT_EQ(fotos.size(), 7);
         for (const QString& foto : fotos)
             EXPECT_TRUE(QFile::exists(foto)) << foto.toStdString();
-        const QString r1 = f->rotulo(QStringLiteral("R1"));
+        const QString r1 = VistaOnLine::rotulo(*f, QStringLiteral("R1"));
         ASSERT_TRUE(f->carregaLeitura(arquivo + QStringLiteral(".LON")));
-        EXPECT_FALSE(f->ckComm()->isChecked());
-        EXPECT_EQ(f->rotulo(QStringLiteral("R1")), r1);
+        EXPECT_FALSE(VistaOnLine::ckComm(*f)->isChecked());
+        EXPECT_EQ(VistaOnLine::rotulo(*f, QStringLiteral("R1")), r1);
 
         // Another serial on the same line: the answered model and serial, communication off.
         dialogos->limpa();
@@ -296,7 +297,7 @@ TEST_P(OnLinePrincipalMeio, Supervisao)
                 texto = x.texto;
         EXPECT_TRUE(texto.contains(QStringLiteral("KM8200R"))) << texto.toStdString();
         EXPECT_TRUE(texto.contains(m.dev.serie)) << texto.toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ckComm()->isChecked(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !VistaOnLine::ckComm(*f)->isChecked(); }, 3000));
 
         // Fechar while the device takes its time to answer: closed within one tick.
         conecta(f, m.dev.serie);
@@ -377,17 +378,16 @@ TEST_F(OnLinePrincipal, GravacaoPortatilComClienteNovo)
     p.AtivaComunica(true);
     pelaJanela(p, false, [&](frmOnLine* f) {
         conecta(f, m.dev.serie);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->rotulo(QStringLiteral("R1")).isEmpty(); }, 15000));
-        f->ckSalvar()->setChecked(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !VistaOnLine::rotulo(*f, QStringLiteral("R1")).isEmpty(); }, 15000));
+        VistaOnLine::ckSalvar(*f)->setChecked(true);
         EXPECT_TRUE(mensagem(4142));
         EXPECT_TRUE(mensagem(4136));
         EXPECT_EQ(m.sim.registro46, 0);
         EXPECT_TRUE(digitados.isEmpty());
-        ASSERT_TRUE(f->ckSalvar()->isChecked());
-        EXPECT_EQ(f->gravador().cliente(), QStringLiteral("042"));
+        ASSERT_TRUE(VistaOnLine::ckSalvar(*f)->isChecked());
         ASSERT_TRUE(QTest::qWaitFor([&] { return Valor("SELECT COUNT(*) FROM CH WHERE COD_EQUIP=9").toInt() >= 2; },
                                     15000));
-        f->ckSalvar()->setChecked(false);
+        VistaOnLine::ckSalvar(*f)->setChecked(false);
     });
     vigia.stop();
     EXPECT_EQ(Valor("SELECT NOME FROM CLIENTES WHERE CODIGO='042'").toString(), QStringLiteral("Cliente Novo"));
@@ -440,32 +440,32 @@ TEST_F(OnLinePrincipal, DemandaIntegradaEContratoGuardado)
         conecta(f, m.dev.serie);
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->rotulo(QStringLiteral("T6")).isEmpty(); }, 15000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !VistaOnLine::rotulo(*f, QStringLiteral("T6")).isEmpty(); }, 15000))
             << f->Painel(QStringLiteral("stat")).toStdString();
         // The powers the demands come from, as the page shows them.
         for (const char* fase : {"R", "S", "T"}) {
-            EXPECT_DOUBLE_EQ(local.toDouble(f->rotulo(QLatin1String(fase) + QLatin1Char('4'))), 200.0) << fase;
-            EXPECT_DOUBLE_EQ(local.toDouble(f->rotulo(QLatin1String(fase) + QLatin1Char('5'))), 224.0) << fase;
-            EXPECT_DOUBLE_EQ(local.toDouble(f->rotulo(QLatin1String(fase) + QLatin1Char('6'))), 100.0) << fase;
+            EXPECT_DOUBLE_EQ(local.toDouble(VistaOnLine::rotulo(*f, QLatin1String(fase) + QLatin1Char('4'))), 200.0) << fase;
+            EXPECT_DOUBLE_EQ(local.toDouble(VistaOnLine::rotulo(*f, QLatin1String(fase) + QLatin1Char('5'))), 224.0) << fase;
+            EXPECT_DOUBLE_EQ(local.toDouble(VistaOnLine::rotulo(*f, QLatin1String(fase) + QLatin1Char('6'))), 100.0) << fase;
         }
         auto* ponta = f->findChild<QSpinBox*>(QStringLiteral("Upd1(1)"));
         auto* fora = f->findChild<QSpinBox*>(QStringLiteral("Upd1(2)"));
         ASSERT_TRUE(ponta && fora);
         EXPECT_EQ(ponta->value(), 1000);
         EXPECT_EQ(fora->value(), 599);
-        EXPECT_TRUE(f->rotulo(QStringLiteral("R9")).isEmpty()) << "no interval has closed yet";
+        EXPECT_TRUE(VistaOnLine::rotulo(*f, QStringLiteral("R9")).isEmpty()) << "no interval has closed yet";
 
         // One interval later: 3 × 200 kW, 3 × 100 kVAr, the mean of 0 and 600, of 0 and 672.
         relogio.adiante = 61;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->rotulo(QStringLiteral("R9")).isEmpty(); }, 10000));
-        EXPECT_EQ(f->rotulo(QStringLiteral("R9")), QStringLiteral("600"));
-        EXPECT_EQ(f->rotulo(QStringLiteral("R10")), QStringLiteral("300"));
-        EXPECT_EQ(f->rotulo(QStringLiteral("R11")), QStringLiteral("300"));
-        EXPECT_EQ(f->rotulo(QStringLiteral("R13")), QStringLiteral("336"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !VistaOnLine::rotulo(*f, QStringLiteral("R9")).isEmpty(); }, 10000));
+        EXPECT_EQ(VistaOnLine::rotulo(*f, QStringLiteral("R9")), QStringLiteral("600"));
+        EXPECT_EQ(VistaOnLine::rotulo(*f, QStringLiteral("R10")), QStringLiteral("300"));
+        EXPECT_EQ(VistaOnLine::rotulo(*f, QStringLiteral("R11")), QStringLiteral("300"));
+        EXPECT_EQ(VistaOnLine::rotulo(*f, QStringLiteral("R13")), QStringLiteral("336"));
         EXPECT_DOUBLE_EQ(f->ciclo().demanda().demAtiva, 600.0);
 
         // A contract typed on the monitor page is the one in force; the ticks leave it.
-        f->abas()->setCurrentIndex(3);
+        VistaOnLine::abas(*f)->setCurrentIndex(3);
         ponta->selectAll();
         QTest::keyClicks(ponta, QStringLiteral("700"));
         EXPECT_EQ(f->ciclo().ajustes().vgDemContrato[1], 700);
@@ -493,7 +493,7 @@ TEST_F(OnLinePrincipal, EncerramentoFechaAJanela)
     bool fechou = false;
     pelaJanela(p, false, [&](frmOnLine* f) {
         conecta(f, m.dev.serie);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->rotulo(QStringLiteral("R1")).isEmpty(); }, 15000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !VistaOnLine::rotulo(*f, QStringLiteral("R1")).isEmpty(); }, 15000));
         Dialogos::pedeEncerramento();
         QTest::keyClick(f, Qt::Key_Escape);
         fechou = QTest::qWaitFor([&] { return !f->isVisible(); }, 5000);
@@ -518,12 +518,12 @@ TEST_F(OnLinePrincipal, ReabreNoUltimoEquipamentoEscolhido)
     p.servicos.configuracoes = [] {};
     p.HabilitaMenus();
     p.AtivaComunica(true);
-    const auto mostrada = [](frmOnLine* f) { return f->cbEquip()->currentData().toStringList().value(0); };
+    const auto mostrada = [](frmOnLine* f) { return VistaOnLine::cbEquip(*f)->currentData().toStringList().value(0); };
     QString escolhida;
     pelaJanela(p, false, [&](frmOnLine* f) {
         // The other entry than the one shown at first, picked with the arrow keys.
         escolhida = mostrada(f) == QLatin1String("999999") ? m.dev.serie : QStringLiteral("999999");
-        QComboBox* cb = f->cbEquip();
+        QComboBox* cb = VistaOnLine::cbEquip(*f);
         int alvo = -1;
         for (int i = 0; i < cb->count(); ++i)
             if (cb->itemData(i).toStringList().value(0) == escolhida)
@@ -535,7 +535,7 @@ TEST_F(OnLinePrincipal, ReabreNoUltimoEquipamentoEscolhido)
         ASSERT_EQ(mostrada(f), escolhida);
         // Set up on the next tick, communication off.
         ASSERT_TRUE(QTest::qWaitFor([&] { return f->ciclo().SerieAtual() == escolhida; }, 10000));
-        EXPECT_FALSE(f->ckComm()->isChecked());
+        EXPECT_FALSE(VistaOnLine::ckComm(*f)->isChecked());
     });
     if (HasFatalFailure())
         return;

@@ -348,7 +348,8 @@ TEST_F(JanelasCadastroTeste, InstalacoesCriaRenomeiaExcluiEMove)
     EXPECT_TRUE(mostrou(76));  // one character refused, asked again
     ASSERT_EQ(d.lsInstala->count(), 1);
     d.lsInstala->setCurrentRow(0);
-    EXPECT_EQ(d.instalacaoEscolhida(), 1);
+    EXPECT_TRUE(d.botModif->isEnabled());
+    EXPECT_TRUE(d.botExcluir->isEnabled());
     ASSERT_EQ(d.lsEquip[1]->count(), 1);
     d.lsEquip[1]->item(0)->setCheckState(Qt::Checked);
     d.move(0);
@@ -356,7 +357,8 @@ TEST_F(JanelasCadastroTeste, InstalacoesCriaRenomeiaExcluiEMove)
     EXPECT_EQ(d.lsEquip[0]->count(), 1);
     dialogos->responde(Dialogos::Sim);
     d.exclui();
-    EXPECT_EQ(d.instalacaoEscolhida(), 0);
+    EXPECT_EQ(d.lsInstala->count(), 0);
+    EXPECT_FALSE(d.botModif->isEnabled());
     EXPECT_FALSE(d.botExcluir->isEnabled());
     EXPECT_EQ(conta(QStringLiteral("SELECT COD_INSTALA FROM EQUIP WHERE CODIGO=1")), 0);
     EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM INSTALACAO")), 0);
@@ -397,7 +399,9 @@ TEST_F(JanelasCadastroTeste, InstalacoesModalPeloMenuCadastro)
                         {QStringLiteral("Fábrica D'Oeste")}), 1);
         EXPECT_EQ(d->lsInstala->count(), 1);
         d->lsInstala->setCurrentRow(0);
-        const qint32 codigo = d->instalacaoEscolhida();
+        EXPECT_TRUE(d->botModif->isEnabled());
+        const qint32 codigo = conta(QStringLiteral("SELECT COD_INSTALA FROM INSTALACAO WHERE DESC_INSTALA=?"),
+                                    {QStringLiteral("Fábrica D'Oeste")});
         EXPECT_GT(codigo, 0);
         // Both equipment in, then the first one out again.
         EXPECT_EQ(d->lsEquip[1]->count(), 2);
@@ -424,7 +428,8 @@ TEST_F(JanelasCadastroTeste, InstalacoesModalPeloMenuCadastro)
         d->botExcluir->click();
         EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM INSTALACAO")), 0);
         EXPECT_EQ(instalaDe(2), 0);
-        EXPECT_EQ(d->instalacaoEscolhida(), 0);
+        EXPECT_EQ(d->lsInstala->count(), 0);
+        EXPECT_FALSE(d->botModif->isEnabled());
         EXPECT_FALSE(d->botExcluir->isEnabled());
         d->botFechar->click();
     });

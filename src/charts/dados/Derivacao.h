@@ -90,10 +90,6 @@ public:
     AcumuladorLinhas(QString eveFalta, QString eveRetorno, int segundoDoDiaNoInicio);
     // Advances with the row (in query order) and completes pf[5], ec, eq, eg of `v`.
     void Avanca(const LinhaMedida& linha, ValoresLinha& v);
-    // Seconds since the previous row, at least 1 (1 for the first row); valid after Avanca.
-    std::int64_t dts() const { return dts_; }
-    // Start of the hourly window, seconds from the chart's start.
-    std::int64_t inicioJanela() const { return inicioJanela_; }
 
 private:
     QString eveFalta_, eveRetorno_;

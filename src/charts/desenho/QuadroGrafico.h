@@ -22,13 +22,11 @@ public:
     // A painter in twips on the kept drawing (or on the surface a test installed).
     bool iniciaPintura(QPainter& p);
     QSizeF tamanhoTwips() const;
-    const QImage& figura() const { return figura_; }
     // Draws on another surface instead of the kept image (recording tests).
     void defineSuperficie(QPaintDevice* s) { superficie_ = s; }
 
     // The dotted selection rectangle in twips; an empty rectangle erases it.
     void defineSelecao(const QRectF& twips);
-    QRectF selecao() const { return selecao_; }
 
     double twipsPorPixel() const;
     QPointF emTwips(const QPointF& pixel) const;

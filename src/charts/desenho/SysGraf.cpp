@@ -268,17 +268,10 @@ void SysGraf::setCorSerie(qint32 v)
     atribSerie().cor = v;
     temDados_ = true;
 }
-qint32 SysGraf::DrawType() const { return atribSerie().drawType; }
 void SysGraf::setDrawType(qint32 v) { atribSerie().drawType = v; }
 bool SysGraf::SerieFatorPotencia() const { return atribSerie().fatorPotencia; }
 void SysGraf::setSerieFatorPotencia(bool v) { atribSerie().fatorPotencia = v; }
 
-QString SysGraf::GroupLabel() const
-{
-    if (Group < 1 || Group > kMaxGrupos)
-        throw ErroIndiceGrafico("SysGraf: group out of range");
-    return rotulosGrupo_[size_t(Group - 1)];
-}
 void SysGraf::setGroupLabel(const QString& v)
 {
     if (Group < 1 || Group > kMaxGrupos)

@@ -91,21 +91,14 @@ public:
     void setLegenda(const QString& v);
     qint32 CorSerie() const;
     void setCorSerie(qint32 v);
-    qint32 DrawType() const;
     void setDrawType(qint32 v);
     bool SerieFatorPotencia() const;
     void setSerieFatorPotencia(bool v);
-    QString GroupLabel() const;
     void setGroupLabel(const QString& v);
 
     void AdicDestaque(qint32 valor);
     void AdicLegDestaque(qint32 vData, const QString& vLeg);
 
-    bool temDados() const { return temDados_; }
-    // The reference lines and the names written beside them, in the order added.
-    const QList<double>& destaques() const { return destaques_; }
-    const QList<double>& legDestaqueValores() const { return legDestaqueValor_; }
-    const QList<QString>& legDestaqueTextos() const { return legDestaqueTexto_; }
 
     // Geometry of the last drawing, in twips (what GeraSelecao works on).
     struct Geometria {

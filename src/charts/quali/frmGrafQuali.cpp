@@ -2,10 +2,7 @@
 
 #include "Textos.h"
 
-#include <QFile>
 #include <QPainter>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QVariant>
 #include <algorithm>
 #include <cmath>
@@ -22,33 +19,12 @@ int volts(double v) { return int(std::nearbyint(v)); }
 
 frmGrafQuali::frmGrafQuali() : Caption(TextoRes(233)) {}
 
-frmGrafQuali::FonteLinhas frmGrafQuali::deQuery(QSqlQuery& q)
-{
-    return [&q](Linha& l) {
-        if (!q.next())
-            return false;
-        const QSqlRecord r = q.record();
-        auto tensao = [&r](const char* campo) -> std::optional<double> {
-            const QVariant v = r.value(QLatin1String(campo));
-            if (v.isNull())
-                return std::nullopt;
-            return v.toDouble();
-        };
-        l.Data = r.value(QStringLiteral("Data")).toDateTime();
-        l.Vr = tensao("Vr");
-        l.Vs = tensao("Vs");
-        l.Vt = tensao("Vt");
-        return true;
-    };
-}
-
 void frmGrafQuali::GeraGrafico(const std::function<bool()>& cancelado)
 {
     // Points and seconds per point.
     const qint64 f = std::max<qint64>(0, vData1.secsTo(vData2) + 1);
     const int n = f < kPontosMax ? int(f + 1) : kPontosMax;
     const int a = int(std::floor(std::max(double(f) / n, 1.0)));
-    a_ = a;
 
     graf_ = std::make_unique<SysGraf>();
     SysGraf& g = *graf_;
@@ -176,14 +152,4 @@ void frmGrafQuali::GeraGrafico(const std::function<bool()>& cancelado)
     pintor.scale(1 / kTwipsPorPixel, 1 / kTwipsPorPixel);
     g.PintarEm(pintor, QSizeF(kLarguraTwips, kAlturaTwips), true);
     pintor.end();
-}
-
-bool frmGrafQuali::SalvaFigura(const QString& arquivo) const
-{
-    if (imagem_.isNull())
-        return false;
-    if (QFile::exists(arquivo) && !QFile::remove(arquivo))
-        return false;
-    const QString sufixo = arquivo.section(QLatin1Char('.'), -1).toLower();
-    return imagem_.save(arquivo, sufixo == QLatin1String("png") ? "PNG" : "BMP");
 }

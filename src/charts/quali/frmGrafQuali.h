@@ -11,7 +11,6 @@
 
 #include "SysGraf.h"
 
-class QSqlQuery;
 
 class frmGrafQuali {
 public:
@@ -47,20 +46,12 @@ public:
 
     // The last picture (9750 × 3930 twips at 96 dpi).
     const QImage& imagem() const { return imagem_; }
-    // Writes the picture as a bitmap (or by the file's suffix: BMP, PNG) at the caller's
-    // path, replacing an older file. False when it could not be written.
-    bool SalvaFigura(const QString& arquivo) const;
 
     // The chart of the last build (null before the first).
     const SysGraf* grafico() const { return graf_.get(); }
-    // Seconds per point of the last build.
-    int segundosPorPonto() const { return a_; }
 
-    // Rows from a query whose columns are named Data, Vr, Vs, Vt.
-    static FonteLinhas deQuery(QSqlQuery& q);
 
 private:
     std::unique_ptr<SysGraf> graf_;
     QImage imagem_;
-    int a_ = 1;
 };

@@ -132,6 +132,7 @@ frmCalend::frmCalend(gMask* dono) : QWidget(nullptr, Qt::Popup | Qt::FramelessWi
     m_txtSele->setPalette(p);
     m_txtSele->hide();
     m_labMouse = new QLabel(this);
+    m_labMouse->setObjectName(QStringLiteral("alcaLista"));
     m_labMouse->setCursor(Qt::SizeHorCursor);
     m_labMouse->setFixedWidth(4);
     m_labMouse->installEventFilter(this);

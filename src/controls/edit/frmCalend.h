@@ -26,13 +26,10 @@ public:
     int columnCount(const QModelIndex& = {}) const override { return int(m_colunas.size()); }
     QVariant data(const QModelIndex& i, int role) const override;
     QVariant headerData(int s, Qt::Orientation o, int role) const override;
-    int total() const { return m_total; }
     LinhaLista linha(int i) const;
     // Row whose column holds the value, or that the source finds for the prefix; -1 when none.
     int linhaComValor(const QString& campo, const QVariant& valor);
     int linhaComPrefixo(const QString& campo, const QString& prefixo);
-    const QStringList& colunas() const { return m_colunas; }
-    int paginasLidas() const { return int(m_paginas.size()); }
 
 private:
     int posicaoDaLinha(const LinhaLista& alvo);
@@ -58,16 +55,12 @@ public:
     void Remonta();
     void PoeItem(int QI);
 
-    int modo() const { return m_modo; }
     int grdCount = 0;
-    const MesCalendario& mesMostrado() const { return m_mes; }
     // Cell of the month page (row 0..7, column 0..6) in window pixels.
     QRect celula(int linha, int coluna) const;
     QTableView* grade() const { return m_grade; }
     QListWidget* lista() const { return m_lista; }
     ModeloLista* modelo() const { return m_modelo; }
-    QLabel* realce() const { return m_txtSele; }
-    QLabel* alca() const { return m_labMouse; }
     void MostraBusca(const QString& busca);
     void EscondeBusca();
     void alturaPorLinhas(int n, int largura);

@@ -1,6 +1,7 @@
 #include "Derivacao.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace dadosGraf;
 
@@ -177,33 +178,44 @@ TEST(Derivacao, NulosEFatoresForaDaFaixa)
     EXPECT_FALSE(Falta(v.sc[4]));
 }
 
-// Hourly factor: the first window closes at half past, then every hour or more.
+// Hourly factor: the first window closes at half past, then every hour or more. Where a
+// window starts shows in the row that closes it: more than 59 minutes after the start.
 TEST(Derivacao, FatorHorario)
 {
     struct Linha {
         int hora, minuto;
         double s, p, pf;
         double pfHora;
-        int inicioH, inicioM;  // window start after the row
-    } linhas[] = {
-        {10, 10, 10000, 8000, -0.8, 0, 10, 10},
-        {10, 40, 5000, 3000, -0.6, 0.7333, 10, 30},  // product of the row signs: +
-        {11, 20, 4000, 3600, -0.9, 0.7333, 10, 30},
-        {11, 45, 2000, 2000, 1.0, -0.9333, 11, 45},
     };
-    const int inicio = 10 * 3600 + 10 * 60;  // the chart starts at the first row
-    AcumuladorLinhas a(QStringLiteral("02"), QStringLiteral("03"), inicio);
-    for (const auto& r : linhas) {
-        LinhaMedida l;
-        l.segundos = (r.hora * 3600 + r.minuto * 60) - inicio;
-        l.codigo = QStringLiteral("01");
-        ValoresLinha v;
-        v.sc[4] = r.s;
-        v.pc[4] = r.p;
-        v.pf[4] = r.pf;
-        a.Avanca(l, v);
-        EXPECT_NEAR(v.pf[5], r.pfHora, 0.0001) << r.hora << ":" << r.minuto;
-        EXPECT_EQ(a.inicioJanela() + inicio, r.inicioH * 3600 + r.inicioM * 60) << r.hora << ":" << r.minuto;
+    const std::vector<std::vector<Linha>> sequencias = {
+        {
+            {10, 10, 10000, 8000, -0.8, 0},
+            {10, 40, 5000, 3000, -0.6, 0.7333},  // product of the row signs: +
+            {11, 20, 4000, 3600, -0.9, 0.7333},  // 50 minutes after 10:30
+            {11, 45, 2000, 2000, 1.0, -0.9333},  // 75 minutes: closes, the next starts here
+            {12, 40, 1000, 500, 0.5, -0.9333},   // 55 minutes after 11:45
+            {12, 50, 1000, 500, 0.5, 0.5},       // 65 minutes: closes
+        },
+        {
+            {10, 10, 10000, 8000, -0.8, 0},
+            {10, 40, 5000, 3000, -0.6, 0.7333},  // the next window starts at 10:30, not 10:40
+            {11, 35, 3000, 2700, -0.9, -0.9},    // 65 minutes after 10:30: closes
+        },
+    };
+    for (size_t n = 0; n < sequencias.size(); ++n) {
+        const int inicio = 10 * 3600 + 10 * 60;  // the chart starts at the first row
+        AcumuladorLinhas a(QStringLiteral("02"), QStringLiteral("03"), inicio);
+        for (const auto& r : sequencias[n]) {
+            LinhaMedida l;
+            l.segundos = (r.hora * 3600 + r.minuto * 60) - inicio;
+            l.codigo = QStringLiteral("01");
+            ValoresLinha v;
+            v.sc[4] = r.s;
+            v.pc[4] = r.p;
+            v.pf[4] = r.pf;
+            a.Avanca(l, v);
+            EXPECT_NEAR(v.pf[5], r.pfHora, 0.0001) << n << " " << r.hora << ":" << r.minuto;
+        }
     }
 }
 

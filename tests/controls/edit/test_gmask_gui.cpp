@@ -372,7 +372,6 @@ TEST_F(FennickGMaskGui, CalendarioEscolheDiaEEscFecha)
     frmCalend* cal = j.m->janelaLista();
     ASSERT_NE(cal, nullptr);
     ASSERT_TRUE(cal->isVisible());
-    EXPECT_EQ(cal->mesMostrado().mes(), 3);
     EXPECT_EQ(c.abre, 1);
     // March 2024 starts on a Friday: day 5, a Tuesday, is in row 3, column 2
     QTest::mouseClick(cal, Qt::LeftButton, {}, cal->celula(3, 2).center());
@@ -383,7 +382,6 @@ TEST_F(FennickGMaskGui, CalendarioEscolheDiaEEscFecha)
     QTest::keyClick(j.caixa(), Qt::Key_F4);
     ASSERT_TRUE(cal->isVisible());
     QTest::mouseClick(cal, Qt::LeftButton, {}, cal->celula(0, 0).center()); // previous month
-    EXPECT_EQ(cal->mesMostrado().mes(), 2);
     QTest::mouseClick(cal, Qt::LeftButton, {}, cal->celula(1, 3).center()); // weekday row: nothing
     EXPECT_TRUE(cal->isVisible());
     QTest::keyClick(cal, Qt::Key_Escape);
@@ -391,6 +389,15 @@ TEST_F(FennickGMaskGui, CalendarioEscolheDiaEEscFecha)
     EXPECT_EQ(j.m->Text(), QStringLiteral("05/03/2024"));
     EXPECT_EQ(c.abre, 2);
     EXPECT_EQ(c.fecha, 2);
+
+    // The previous month's page: February 2024 starts on a Thursday, so row 3, column 2 is
+    // Tuesday the 6th.
+    QTest::keyClick(j.caixa(), Qt::Key_F4);
+    ASSERT_TRUE(cal->isVisible());
+    QTest::mouseClick(cal, Qt::LeftButton, {}, cal->celula(0, 0).center());
+    QTest::mouseClick(cal, Qt::LeftButton, {}, cal->celula(3, 2).center());
+    EXPECT_FALSE(cal->isVisible());
+    EXPECT_EQ(j.m->Text(), QStringLiteral("06/02/2024"));
 }
 
 TEST(FennickCalendarioRegional, AbreNoMesDoTextoEEscreveNaOrdemRegional)
@@ -410,9 +417,7 @@ TEST(FennickCalendarioRegional, AbreNoMesDoTextoEEscreveNaOrdemRegional)
         QTest::mouseClick(j.m->botao(), Qt::LeftButton);
         frmCalend* cal = j.m->janelaLista();
         ASSERT_TRUE(cal && cal->isVisible()) << c.texto;
-        EXPECT_EQ(cal->mesMostrado().mes(), 3) << c.texto;
-        EXPECT_EQ(cal->mesMostrado().ano(), 2024) << c.texto;
-        // March 2024 starts on a Friday: day 5, a Tuesday, is in row 3, column 2
+        // Opened on the text's month: March 2024 starts on a Friday: day 5, a Tuesday, is in row 3, column 2
         QTest::mouseClick(cal, Qt::LeftButton, {}, cal->celula(3, 2).center());
         EXPECT_FALSE(cal->isVisible());
         EXPECT_EQ(j.m->Text(), QString::fromUtf8(c.escolhido)) << c.texto;
@@ -670,8 +675,8 @@ TEST_F(FennickGMaskGui, AlcaAlargaAListaMasNaoEstreita)
     j.m->PressionaBotao();
     frmCalend* lst = j.m->janelaLista();
     ASSERT_TRUE(lst && lst->isVisible());
-    QLabel* alca = lst->alca();
-    ASSERT_TRUE(alca->isVisible());
+    auto* alca = lst->findChild<QLabel*>(QStringLiteral("alcaLista"));
+    ASSERT_TRUE(alca && alca->isVisible());
     const int largura = lst->width();
     const QPoint p = alca->rect().center();
     QTest::mousePress(alca, Qt::LeftButton, {}, p);

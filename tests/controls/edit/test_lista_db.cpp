@@ -33,6 +33,40 @@ QList<QVariantList> Clientes()
     };
 }
 
+// The rows a list asks of its source, page by page, told by their first position; the
+// rows themselves come from the source underneath.
+class FonteContada : public FonteLista {
+public:
+    explicit FonteContada(std::shared_ptr<FonteLista> f) : f_(std::move(f)) {}
+    QSet<int> paginasPedidas;
+    QStringList campos() const override { return f_->campos(); }
+    int tipoCampo(const QString& campo) const override { return f_->tipoCampo(campo); }
+    void defineFiltro(const QString& sf, const QList<QPair<QString, QVariant>>& ig) override { f_->defineFiltro(sf, ig); }
+    int contagem() override { return f_->contagem(); }
+    QList<LinhaLista> linhas(int inicio, int quantas) override
+    {
+        paginasPedidas.insert(inicio);
+        return f_->linhas(inicio, quantas);
+    }
+    std::optional<LinhaLista> linhaComValor(const QString& campo, const QVariant& valor) override
+    {
+        return f_->linhaComValor(campo, valor);
+    }
+    std::optional<LinhaLista> primeiraComPrefixo(const QString& campo, const QString& prefixo) override
+    {
+        return f_->primeiraComPrefixo(campo, prefixo);
+    }
+    void recarrega() override { f_->recarrega(); }
+    void preparaPosicoes() override { f_->preparaPosicoes(); }
+    int posicaoDe(const LinhaLista& linha, const LinhaLista* dica, int posDica) override
+    {
+        return f_->posicaoDe(linha, dica, posDica);
+    }
+
+private:
+    std::shared_ptr<FonteLista> f_;
+};
+
 class FennickListaBanco : public ::testing::TestWithParam<BancoLista::Tipo> {
 protected:
     void SetUp() override
@@ -272,8 +306,9 @@ TEST_P(FennickListaBanco, GradeLeSoAsPaginasPrecisas)
                      1, QVariant()});
     ASSERT_TRUE(banco->insereClientes(mais)) << banco->erro().toStdString();
     fonte->recarrega();
+    auto contada = std::make_shared<FonteContada>(fonte);
     ModeloLista modelo;
-    modelo.define(fonte, {QStringLiteral("NOME"), QStringLiteral("CODIGO")});
+    modelo.define(contada, {QStringLiteral("NOME"), QStringLiteral("CODIGO")});
     EXPECT_EQ(modelo.rowCount(), 1010);
     {
         // page by page every row comes once, the rows without a name first
@@ -294,7 +329,7 @@ TEST_P(FennickListaBanco, GradeLeSoAsPaginasPrecisas)
     ASSERT_GE(p, 0);
     EXPECT_EQ(modelo.linha(p).value(QStringLiteral("CODIGO")).toInt(), 1098);
     EXPECT_EQ(modelo.index(p, 0).data().toString(), QStringLiteral("Lote 249"));
-    EXPECT_LE(modelo.paginasLidas(), 2);
+    EXPECT_LE(contada->paginasPedidas.size(), 2) << contada->paginasPedidas.size();
     const int q = modelo.linhaComPrefixo(QStringLiteral("NOME"), QStringLiteral("Lote 12"));
     ASSERT_GE(q, 0);
     EXPECT_EQ(modelo.index(q, 0).data().toString(), QStringLiteral("Lote 120"));
