@@ -88,7 +88,7 @@ QDateTime paraData(const QVariant& v)
 
 Class1& classe(void* instancia) { return *static_cast<Class1*>(instancia); }
 
-// An argument's value in its kind, on the way in; each kind's letter in the export table.
+// An argument's value in its kind, on the way in.
 template <typename T>
 T converte(const QVariant& v);
 template <>
@@ -104,6 +104,7 @@ QString converte<QString>(const QVariant& v) { return TextoDoValor(v); }
 template <>
 QVariant converte<QVariant>(const QVariant& v) { return v; }
 
+// A kind's letter in the export table.
 template <typename T>
 constexpr char letra()
 {
