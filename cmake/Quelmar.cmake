@@ -146,6 +146,54 @@ function(quelmar_target_defaults target)
   endif()
 endfunction()
 
+# quelmar_subsistema(target [INCLUDE dir...] [PUBLIC lib...] [PRIVATE lib...]
+#                    [JANELAS function...] [JANELAS_LINK function...] [VERSAO])
+# The rest of a subsystem's static library once add_library has named its sources: its
+# folder (and INCLUDE) on the include path of whoever links it, its libraries, the
+# defaults of every target, and the program linking it. JANELAS and JANELAS_LINK name its
+# window-registration functions (src/data/edicao/RegistroJanelas.h); VERSAO gives its
+# sources the program's version numbers.
+function(quelmar_subsistema target)
+  cmake_parse_arguments(S "VERSAO" "" "INCLUDE;PUBLIC;PRIVATE;JANELAS;JANELAS_LINK" ${ARGN})
+  if(S_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "quelmar_subsistema(${target}): unknown arguments ${S_UNPARSED_ARGUMENTS}")
+  endif()
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${S_INCLUDE})
+  target_link_libraries(${target} PUBLIC ${S_PUBLIC})
+  if(S_PRIVATE)
+    target_link_libraries(${target} PRIVATE ${S_PRIVATE})
+  endif()
+  if(S_VERSAO)
+    target_compile_definitions(${target} PRIVATE
+      QUELMAR_VERSAO_MAIOR=${PROJECT_VERSION_MAJOR}
+      QUELMAR_VERSAO_MENOR=${PROJECT_VERSION_MINOR}
+      QUELMAR_VERSAO_REVISAO=${PROJECT_VERSION_PATCH})
+  endif()
+  quelmar_target_defaults(${target})
+  set_property(GLOBAL APPEND PROPERTY QUELMAR_APP_LIBS ${target})
+  if(S_JANELAS)
+    set_property(GLOBAL APPEND PROPERTY QUELMAR_REGISTRA_JANELAS ${S_JANELAS})
+  endif()
+  if(S_JANELAS_LINK)
+    set_property(GLOBAL APPEND PROPERTY QUELMAR_REGISTRA_JANELAS_LINK ${S_JANELAS_LINK})
+  endif()
+endfunction()
+
+# quelmar_recursos(name prefix pattern...)
+# Writes <name>.qrc into the folder's build tree: every file the patterns match as
+# :/<prefix>/<its name>; a matching file added later reconfigures the build. The library
+# lists the .qrc among its sources and its code calls Q_INIT_RESOURCE(<name>).
+function(quelmar_recursos nome prefixo)
+  file(GLOB arquivos CONFIGURE_DEPENDS ${ARGN})
+  set(qrc "<RCC>\n  <qresource prefix=\"/${prefixo}\">\n")
+  foreach(f ${arquivos})
+    get_filename_component(alias ${f} NAME)
+    string(APPEND qrc "    <file alias=\"${alias}\">${f}</file>\n")
+  endforeach()
+  string(APPEND qrc "  </qresource>\n</RCC>\n")
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${nome}.qrc CONTENT "${qrc}")
+endfunction()
+
 # Adds the subfolders of DIR that have a CMakeLists.txt, in the given order first.
 function(quelmar_add_subdirs)
   foreach(d ${ARGN})

@@ -11,20 +11,12 @@
 
 void RegistraJanelasGraficos()
 {
-    RegistroJanelas::registra(QStringLiteral("frmGrafMed"),
-                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmGrafMed(p); });
-    RegistroJanelas::registra(QStringLiteral("frmGrafSPMed1"),
-                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmGrafSPMed1(p); });
-    RegistroJanelas::registra(QStringLiteral("frmGrafDem"),
-                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmGrafDem(p); });
-    RegistroJanelas::registra(QStringLiteral("frmGrafSim"),
-                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmGrafSim(p); });
-    RegistroJanelas::registra(QStringLiteral("frmGrafCH"),
-                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmGrafCH(p); });
-    RegistroJanelas::registra(QStringLiteral("frmGrafConsCol"),
-                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmGrafConsCol(p); });
-    RegistroJanelas::registra(QStringLiteral("frmGrafED"),
-                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmGrafED(p); });
-    RegistroJanelas::registra(QStringLiteral("frmGrafCH2"),
-                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmGrafCH2(p); });
+    RegistroJanelas::registra<frmGrafMed>(QStringLiteral("frmGrafMed"));
+    RegistroJanelas::registra<frmGrafSPMed1>(QStringLiteral("frmGrafSPMed1"));
+    RegistroJanelas::registra<frmGrafDem>(QStringLiteral("frmGrafDem"));
+    RegistroJanelas::registra<frmGrafSim>(QStringLiteral("frmGrafSim"));
+    RegistroJanelas::registra<frmGrafCH>(QStringLiteral("frmGrafCH"));
+    RegistroJanelas::registra<frmGrafConsCol>(QStringLiteral("frmGrafConsCol"));
+    RegistroJanelas::registra<frmGrafED>(QStringLiteral("frmGrafED"));
+    RegistroJanelas::registra<frmGrafCH2>(QStringLiteral("frmGrafCH2"));
 }

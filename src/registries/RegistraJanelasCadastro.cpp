@@ -20,27 +20,17 @@
 
 void RegistraJanelasCadastro()
 {
-    RegistroJanelas::registra(QStringLiteral("frmCliente"),
-                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmCliente(p); });
-    RegistroJanelas::registra(QStringLiteral("frmTabEve"),
-                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmTabEve(p); });
-    RegistroJanelas::registra(QStringLiteral("frmFxTensao"),
-                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmFxTensao(p); });
-    RegistroJanelas::registra(QStringLiteral("frmEquip"),
-                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmEquip(p); });
-    RegistroJanelas::registra(QStringLiteral("frmCadInstala"),
-                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmCadInstala(p); });
-    RegistroJanelas::registra(QStringLiteral("frmConMed"),
-                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmConMed(p); });
-    RegistroJanelas::registra(QStringLiteral("frmConCH"),
-                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmConCH(p); });
-    RegistroJanelas::registra(QStringLiteral("frmConED"),
-                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmConED(p); });
-    RegistroJanelas::registra(QStringLiteral("frmConConsumo"),
-                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmConConsumo(p); });
+    RegistroJanelas::registra<frmCliente>(QStringLiteral("frmCliente"));
+    RegistroJanelas::registra<frmTabEve>(QStringLiteral("frmTabEve"));
+    RegistroJanelas::registra<frmFxTensao>(QStringLiteral("frmFxTensao"));
+    RegistroJanelas::registra<frmEquip>(QStringLiteral("frmEquip"));
+    RegistroJanelas::registra<frmCadInstala>(QStringLiteral("frmCadInstala"));
+    RegistroJanelas::registra<frmConMed>(QStringLiteral("frmConMed"));
+    RegistroJanelas::registra<frmConCH>(QStringLiteral("frmConCH"));
+    RegistroJanelas::registra<frmConED>(QStringLiteral("frmConED"));
+    RegistroJanelas::registra<frmConConsumo>(QStringLiteral("frmConConsumo"));
     // The modal dialogs that hand back pOk: the opener's inputs arrive as members.
-    RegistroJanelas::registra(QStringLiteral("frmSelEquip"),
-                              [](QWidget* p, const QVariantMap&) -> QWidget* { return new frmSelEquip(p); });
+    RegistroJanelas::registra<frmSelEquip>(QStringLiteral("frmSelEquip"));
     RegistroJanelas::registra(QStringLiteral("frmSelEquip2"), [](QWidget* p, const QVariantMap& m) -> QWidget* {
         auto* d = new frmSelEquip2(p);
         d->vgInstala = m.value(QStringLiteral("vgInstala")).toInt();

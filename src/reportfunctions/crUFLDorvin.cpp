@@ -3,8 +3,12 @@
 #include "Class1.h"
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <new>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 using namespace crUFLDorvin;
 
@@ -84,96 +88,67 @@ QDateTime paraData(const QVariant& v)
 
 Class1& classe(void* instancia) { return *static_cast<Class1*>(instancia); }
 
-void fCQuadro(Class1& c, QVariant* a, QVariant& r)
+// An argument's value in its kind, on the way in.
+template <typename T>
+T converte(const QVariant& v);
+template <>
+bool converte<bool>(const QVariant& v) { return paraBooleano(v); }
+template <>
+int32_t converte<int32_t>(const QVariant& v) { return paraLong(v); }
+template <>
+double converte<double>(const QVariant& v) { return paraDouble(v); }
+template <>
+QDateTime converte<QDateTime>(const QVariant& v) { return paraData(v); }
+template <>
+QString converte<QString>(const QVariant& v) { return TextoDoValor(v); }
+template <>
+QVariant converte<QVariant>(const QVariant& v) { return v; }
+
+// A kind's letter in the export table.
+template <typename T>
+constexpr char letra()
 {
-    bool logica = paraBooleano(a[0]);
-    r = c.CQuadro(logica);
-    a[0] = logica;
+    if constexpr (std::is_same_v<T, bool>)
+        return CRUFL_BOOLEANO;
+    else if constexpr (std::is_same_v<T, int32_t>)
+        return CRUFL_LONG;
+    else if constexpr (std::is_same_v<T, double>)
+        return CRUFL_DOUBLE;
+    else if constexpr (std::is_same_v<T, QDateTime>)
+        return CRUFL_DATA;
+    else if constexpr (std::is_same_v<T, QString>)
+        return CRUFL_TEXTO;
+    else {
+        static_assert(std::is_same_v<T, QVariant>, "no argument kind for this type");
+        return CRUFL_VARIANT;
+    }
 }
 
-void fIsBit(Class1& c, QVariant* a, QVariant& r)
-{
-    int32_t numero = paraLong(a[0]);
-    int32_t bit = paraLong(a[1]);
-    r = c.IsBit(numero, bit);
-    a[0] = numero;
-    a[1] = bit;
-}
+template <typename... A>
+constexpr char letras[] = {letra<A>()..., '\0'};
 
-void fNumberToHex(Class1& c, QVariant* a, QVariant& r)
-{
-    int32_t numero = paraLong(a[0]);
-    r = c.NumberToHex(numero);
-    a[0] = numero;
-}
+template <auto Metodo>
+struct Funcao;
 
-void fHextoNumber(Class1& c, QVariant* a, QVariant& r)
+// A member of Class1 called with the formula's values: every argument is converted in
+// order (the first that fails ends the call), the member takes them by reference, and
+// what it left in each goes back to the caller once it returns.
+template <typename R, typename... A, R (Class1::*Metodo)(A&...) const>
+struct Funcao<Metodo>
 {
-    QString texto = TextoDoValor(a[0]);
-    r = c.HextoNumber(texto);
-    a[0] = texto;
-}
+    static void chama(Class1& c, QVariant* a, QVariant& r) { chamaCom(c, a, r, std::index_sequence_for<A...>()); }
 
-void fTagBits(Class1& c, QVariant* a, QVariant& r)
-{
-    int32_t valor = paraLong(a[0]);
-    r = c.TagBits(valor);
-    a[0] = valor;
-}
+    template <std::size_t... I>
+    static void chamaCom(Class1& c, QVariant* a, QVariant& r, std::index_sequence<I...>)
+    {
+        std::tuple<A...> valores{converte<A>(a[I])...};
+        r = (c.*Metodo)(std::get<I>(valores)...);
+        ((a[I] = std::get<I>(valores)), ...);
+    }
 
-void fInvBits(Class1& c, QVariant* a, QVariant& r)
-{
-    QString bits = TextoDoValor(a[0]);
-    r = c.InvBits(bits);
-    a[0] = bits;
-}
-
-void fConvertDecToBaseN(Class1& c, QVariant* a, QVariant& r)
-{
-    double valor = paraDouble(a[0]);
-    int32_t base = paraLong(a[1]);
-    r = c.ConvertDecToBaseN(valor, base);
-    a[0] = valor;
-    a[1] = base;
-}
-
-void fLPad(Class1& c, QVariant* a, QVariant& r)
-{
-    int32_t largura = paraLong(a[1]);
-    QString preenche = TextoDoValor(a[2]);
-    r = c.LPad(a[0], largura, preenche);
-    a[1] = largura;
-    a[2] = preenche;
-}
-
-void fSecToTime(Class1& c, QVariant* a, QVariant& r)
-{
-    int32_t segundos = paraLong(a[0]);
-    r = c.SecToTime(segundos);
-    a[0] = segundos;
-}
-
-void fDifSecToTime(Class1& c, QVariant* a, QVariant& r)
-{
-    QDateTime data1 = paraData(a[0]);
-    QString hora1 = TextoDoValor(a[1]);
-    QDateTime data2 = paraData(a[2]);
-    QString hora2 = TextoDoValor(a[3]);
-    r = c.DifSecToTime(data1, hora1, data2, hora2);
-    a[0] = data1;
-    a[1] = hora1;
-    a[2] = data2;
-    a[3] = hora2;
-}
-
-void fDiffDate(Class1& c, QVariant* a, QVariant& r)
-{
-    QString t1 = TextoDoValor(a[0]);
-    QString t2 = TextoDoValor(a[1]);
-    r = c.DiffDate(t1, t2);
-    a[0] = t1;
-    a[1] = t2;
-}
+    static constexpr const char* argumentos = letras<A...>;
+    static constexpr char resultado = letra<R>();
+};
 
 // Every call turns a failure into the number and text the report engine reports.
 template <void (*F)(Class1&, QVariant*, QVariant&)>
@@ -196,18 +171,27 @@ int chama(void* instancia, QVariant* argumentos, QVariant* resultado, QString* e
     }
 }
 
+// The table's row of a member: its bare name, and the kinds of its arguments and result
+// as its declaration gives them.
+template <auto Metodo>
+constexpr crUFLFuncao exporta(const char* nome)
+{
+    using F = Funcao<Metodo>;
+    return {nome, F::argumentos, F::resultado, chama<&F::chama>};
+}
+
 const crUFLFuncao funcoes[] = {
-    {"CQuadro", "B", CRUFL_TEXTO, chama<fCQuadro>},
-    {"IsBit", "LL", CRUFL_LONG, chama<fIsBit>},
-    {"NumberToHex", "L", CRUFL_TEXTO, chama<fNumberToHex>},
-    {"HextoNumber", "S", CRUFL_LONG, chama<fHextoNumber>},
-    {"TagBits", "L", CRUFL_TEXTO, chama<fTagBits>},
-    {"InvBits", "S", CRUFL_TEXTO, chama<fInvBits>},
-    {"ConvertDecToBaseN", "DL", CRUFL_TEXTO, chama<fConvertDecToBaseN>},
-    {"LPad", "VLS", CRUFL_TEXTO, chama<fLPad>},
-    {"SecToTime", "L", CRUFL_TEXTO, chama<fSecToTime>},
-    {"DifSecToTime", "TSTS", CRUFL_TEXTO, chama<fDifSecToTime>},
-    {"DiffDate", "SS", CRUFL_LONG, chama<fDiffDate>},
+    exporta<&Class1::CQuadro>("CQuadro"),
+    exporta<&Class1::IsBit>("IsBit"),
+    exporta<&Class1::NumberToHex>("NumberToHex"),
+    exporta<&Class1::HextoNumber>("HextoNumber"),
+    exporta<&Class1::TagBits>("TagBits"),
+    exporta<&Class1::InvBits>("InvBits"),
+    exporta<&Class1::ConvertDecToBaseN>("ConvertDecToBaseN"),
+    exporta<&Class1::LPad>("LPad"),
+    exporta<&Class1::SecToTime>("SecToTime"),
+    exporta<&Class1::DifSecToTime>("DifSecToTime"),
+    exporta<&Class1::DiffDate>("DiffDate"),
 };
 
 void* criaInstancia() { return new Class1; }

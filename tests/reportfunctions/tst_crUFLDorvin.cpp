@@ -271,6 +271,49 @@ TEST(crUFLHexa, IdaEVoltaPreservaOValorEOSinal)
     }
 }
 
+// Every argument goes back to the layout in the type of its kind, whatever it came in as
+// (a text where a Long is asked comes back a number), and a Variant as it came.
+TEST(crUFLDevolucao, CadaArgumentoVoltaNoTipoDaSuaLetra)
+{
+    const struct {
+        const char* funcao;
+        QVariantList argumentos;
+    } casos[] = {
+        {"CQuadro", {QStringLiteral("true")}},
+        {"IsBit", {QStringLiteral("5"), 1.0}},
+        {"NumberToHex", {QStringLiteral("10")}},
+        {"HextoNumber", {255}},
+        {"TagBits", {true}},
+        {"InvBits", {101}},
+        {"ConvertDecToBaseN", {QStringLiteral("255"), QStringLiteral("16")}},
+        {"LPad", {7, QStringLiteral("3"), 0}},
+        {"SecToTime", {QStringLiteral("90061")}},
+        {"DifSecToTime", {QStringLiteral("01/02/2024"), QStringLiteral("10:00"), dia(2, 2, 2024), QStringLiteral("11:00")}},
+        {"DiffDate", {QStringLiteral("01/01/2024"), QStringLiteral("02/01/2024")}},
+    };
+    const auto tipoDaLetra = [](char letra, const QVariant& entrada) {
+        switch (letra) {
+        case CRUFL_BOOLEANO: return QMetaType::fromType<bool>();
+        case CRUFL_LONG: return QMetaType::fromType<int>();
+        case CRUFL_DOUBLE: return QMetaType::fromType<double>();
+        case CRUFL_DATA: return QMetaType::fromType<QDateTime>();
+        case CRUFL_TEXTO: return QMetaType::fromType<QString>();
+        default: return entrada.metaType();
+        }
+    };
+    for (const auto& caso : casos) {
+        const crUFLFuncao* f = Biblioteca::instancia().funcao(caso.funcao);
+        ASSERT_NE(f, nullptr) << caso.funcao;
+        const Chamada c = chama(caso.funcao, caso.argumentos);
+        ASSERT_EQ(c.erro, 0) << caso.funcao << " " << c.textoErro.toStdString();
+        ASSERT_EQ(c.argumentos.size(), caso.argumentos.size());
+        for (qsizetype i = 0; i < c.argumentos.size(); ++i) {
+            EXPECT_EQ(c.argumentos[i].metaType(), tipoDaLetra(f->argumentos[i], caso.argumentos[i]))
+                << caso.funcao << " argument " << i << " came back as " << c.argumentos[i].typeName();
+        }
+    }
+}
+
 TEST(crUFLCarga, ListaAsFuncoesPeloNomeEChamaPelaEntrada)
 {
     QLibrary lib(QStringLiteral(CRUFLDORVIN_ARQUIVO));

@@ -87,7 +87,7 @@ int main(int argc, char** argv)
     w.resize(300, 60);
     w.show();
     m->setFocus();
-    QWidget* caixa = m->caixa(m->caixaAtiva());
+    QWidget* caixa = m->focusProxy(); // the box the control shows takes its focus
 
     std::vector<double> ms;
     const QString letras = QStringLiteral("bcdfjlmnprstvaeiouz");

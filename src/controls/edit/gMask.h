@@ -239,7 +239,6 @@ public:
     int ListCount() const;
 
     // State the tests and the pop-ups look at
-    int caixaAtiva() const { return m_ativa; }
     QWidget* caixa(int i) const;
     QToolButton* botao() const { return m_bot; }
     QScrollBar* barra(bool horizontal) const;

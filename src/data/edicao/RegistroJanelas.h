@@ -5,11 +5,12 @@
 // that none of them needs the program that opens their windows.
 //
 // A subsystem registers through one function of its own, named in its CMakeLists:
-//   set_property(GLOBAL APPEND PROPERTY QUELMAR_REGISTRA_JANELAS RegistraJanelasCadastro)
+//   quelmar_subsistema(quelmar_registries ... JANELAS RegistraJanelasCadastro)
 // and defined as
 //   void RegistraJanelasCadastro() {
-//       RegistroJanelas::registra("frmCliente", [](QWidget* principal, const QVariantMap&) {
-//           return new frmCliente(principal); });
+//       RegistroJanelas::registra<frmCliente>(QStringLiteral("frmCliente"));
+//       RegistroJanelas::registra("frmSelEquip2", [](QWidget* principal, const QVariantMap& membros) {
+//           ... });
 //   }
 // The program calls every such function once before start-up.
 #include <QString>
@@ -29,6 +30,12 @@ public:
     using Fabrica = std::function<QWidget*(QWidget* principal, const QVariantMap& membros)>;
 
     static void registra(const QString& nome, Fabrica fabrica);
+    // A window that takes no members: Janela(principal).
+    template <class Janela>
+    static void registra(const QString& nome)
+    {
+        registra(nome, [](QWidget* principal, const QVariantMap&) -> QWidget* { return new Janela(principal); });
+    }
     static void remove(const QString& nome);
     static bool existe(const QString& nome);
     // The names registered, in no particular order.

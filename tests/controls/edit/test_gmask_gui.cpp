@@ -1,4 +1,5 @@
 // gMask on a real window: typing, values, focus moves, the button and the pop-ups.
+#include "CaixaVisivel.h"
 #include "Layout.h"
 #include "ModFennick.h"
 #include "RegionalFixo.h"
@@ -49,7 +50,7 @@ struct Janela {
         (void)QTest::qWaitForWindowExposed(&w);
         m->setFocus();
     }
-    QWidget* caixa() { return m->caixa(m->caixaAtiva()); }
+    QWidget* caixa() { return CaixaVisivel(m); }
     void digita(const QString& s) { QTest::keyClicks(caixa(), s); }
 };
 
@@ -100,7 +101,7 @@ TEST_F(FennickGMaskGui, NumerosComAgrupamentoDecimaisESinal)
     };
     for (const Caso& c : casos) {
         Janela j(1, QString::fromUtf8(c.mask));
-        EXPECT_EQ(j.m->caixaAtiva(), 1);
+        EXPECT_EQ(NomeCaixaVisivel(j.m), QStringLiteral("txt1"));
         j.digita(QString::fromUtf8(c.teclas));
         EXPECT_EQ(j.m->Text(), QString::fromUtf8(c.texto)) << c.mask << " " << c.teclas;
         EXPECT_EQ(j.m->SelStart(), c.caret) << c.mask << " " << c.teclas;
@@ -158,7 +159,7 @@ TEST_F(FennickGMaskGui, EnterMoveOFocoEMemoQuebraLinha)
     EXPECT_TRUE(j.antes->hasFocus());
 
     Janela memo(4, QString());
-    EXPECT_EQ(memo.m->caixaAtiva(), 2);
+    EXPECT_EQ(NomeCaixaVisivel(memo.m), QStringLiteral("txt2"));
     EXPECT_TRUE(memo.m->MultiLine());
     memo.digita(QStringLiteral("a"));
     QTest::keyClick(memo.caixa(), Qt::Key_Return);
@@ -171,7 +172,7 @@ TEST_F(FennickGMaskGui, EnterMoveOFocoEMemoQuebraLinha)
     memo.m->setFocus();
     memo.m->setDataType(0);
     EXPECT_FALSE(memo.m->MultiLine());
-    EXPECT_EQ(memo.m->caixaAtiva(), 0);
+    EXPECT_EQ(NomeCaixaVisivel(memo.m), QStringLiteral("txt0"));
 }
 
 TEST_F(FennickGMaskGui, FormataAoSairEValorNumerico)

@@ -1,5 +1,6 @@
 // Lookup lists over real Firebird and SQLite databases: the list source and the control.
 #include "BancoLista.h"
+#include "CaixaVisivel.h"
 #include "FonteLista.h"
 #include "ModFennick.h"
 #include "RegionalFixo.h"
@@ -170,7 +171,7 @@ struct JanelaLista {
         (void)QTest::qWaitForWindowExposed(&w);
         m->setFocus();
     }
-    QWidget* caixa() { return m->caixa(m->caixaAtiva()); }
+    QWidget* caixa() { return CaixaVisivel(m); }
     QString nome() const { return m->Text().section(modFennick::SepLista(), 0, 0); }
 };
 

@@ -1,5 +1,6 @@
 // A lookup list over the program's Recordset, searched by the control.
 #include "BancoLista.h"
+#include "CaixaVisivel.h"
 #include "FonteListaRecordset.h"
 #include "ModFennick.h"
 #include "RegionalFixo.h"
@@ -38,7 +39,8 @@ TEST(FennickListaRecordset, BuscaPosicionaEFiltraSemMoverOCursorDoHospedeiro)
     QApplication::setActiveWindow(&w);
     (void)QTest::qWaitForWindowExposed(&w);
     m->setFocus();
-    QWidget* caixa = m->caixa(m->caixaAtiva());
+    QWidget* caixa = CaixaVisivel(m);
+    ASSERT_NE(caixa, nullptr);
     QTest::keyClicks(caixa, QStringLiteral("bru"));
     EXPECT_EQ(m->Text(), QStringLiteral("Bruna"));
     EXPECT_EQ(m->Value().toInt(), 2);
