@@ -173,7 +173,6 @@ protected:
         modGeral::vgLingua = 0;
         modGeral::vgSepDecimal = QStringLiteral(",");
         modGeral::vgImpressoraOk = true;
-        EsqueceDicaMostrada();
         abrePrincipal();
         j = abreJanela();
         InstalaObservadorGauge([this](frmGauge&) { nota(); });

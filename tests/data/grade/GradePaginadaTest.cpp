@@ -26,7 +26,6 @@ protected:
     void SetUp() override
     {
         TesteComBanco::SetUp();
-        EsqueceDicaMostrada();
         RegistroLocal::instala(&registro);
         // rows made by the server: 400 of equipment 1, 30 of equipment 2
         ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral(
