@@ -62,9 +62,6 @@ public:
     void MostraAtual() override;
     void RepintaAtual() override { viewport()->update(); }  // cells are read from the recordset
 
-    // Rows selected with the row header, in the order they were selected.
-    void selecionaLinhas(const QList<int>& linhas);
-
 private:
     void selecaoMudou();
 
