@@ -1,6 +1,6 @@
 #pragma once
 // The grid interface over a QTableView, showing a Recordset: the plain data grid of the
-// record and query windows (windows that host gGrid reach it through GradeGGrid).
+// record and query windows.
 #include "data/edicao/GradeDados.h"
 
 #include <QAbstractTableModel>
