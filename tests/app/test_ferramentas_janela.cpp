@@ -28,7 +28,6 @@
 #include <QImage>
 #include <QComboBox>
 #include <QFile>
-#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
