@@ -258,10 +258,10 @@ int Mede(const QString& caminho, const QString& tabela, int linhas)
 
     std::printf("  %-7s %8d rows: open and first screen %.1f ms (goal < 300, open %.1f); jump to the last row %.1f ms "
                 "(goal < 1000, last %s); count %.1f ms (%lld); grid to the end with the count %.1f ms; walk of every "
-                "row %.0f ms (%lld rows); sort by DATA DESC and first screen %.1f ms; pages held %d; peak RSS %ld kB\n",
+                "row %.0f ms (%lld rows); sort by DATA DESC and first screen %.1f ms; peak RSS %ld kB\n",
                 qPrintable(tabela), linhas, primeiras, abre, fim, qPrintable(ultima.toDateTime().toString(Qt::ISODate)), conta,
                 static_cast<long long>(contagem), gradeFim, percorre, static_cast<long long>(visitadas), ordena,
-                rs.PaginasEmMemoria(), PicoKb());
+                PicoKb());
     std::printf("  %-7s %8d rows: the total tool over every row %.0f ms, %.0f rows/s: %.2fx the engine's read (sum %s the "
                 "grid walk's)\n",
                 qPrintable(tabela), linhas, totaliza, contagem / (totaliza / 1000), (contagem / totaliza) / (lidas / leitura),

@@ -1339,7 +1339,6 @@ void Recordset::DefinePaginas(int linhasPorPagina, int paginasGuardadas)
     p.paginas.clear();
 }
 
-int Recordset::PaginasEmMemoria() const { return Paginado() ? int(dados_->pag->paginas.size()) : 0; }
 
 qint64 Recordset::LinhasConhecidas() const
 {

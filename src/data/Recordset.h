@@ -79,8 +79,6 @@ public:
     // tells whether the end was seen).
     qint64 LinhasConhecidas() const;
     bool FimConhecido() const;
-    // Paged mode: the pages held now (for tests and figures).
-    int PaginasEmMemoria() const;
     // Paged mode: the statement that reads every row in the current order, forward from
     // the first, the fields in the recordset's order, with its values and connection (a
     // walk of all the rows in one read); false in plain mode.

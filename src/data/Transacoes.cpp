@@ -17,7 +17,6 @@
 namespace {
 
 std::atomic<int> espera{modGeral::kEsperaBloqueioPadrao};
-std::atomic<quint64> comEspera{0};
 
 // The engine's transaction element (database, parameter block) for isc_start_multiple.
 struct ElementoTransacao {
@@ -108,8 +107,6 @@ void DefineEsperaBloqueio(int segundos) { espera = std::max(1, segundos); }
 
 int EsperaBloqueio() { return espera; }
 
-quint64 TransacoesComEspera() { return comEspera; }
-
 }  // namespace modData
 
 // Takes the place of the client library's routine for every caller in the process
@@ -129,7 +126,6 @@ extern "C" ISC_STATUS isc_start_transaction(ISC_STATUS* situacao, isc_tr_handle*
                            char((segundos >> 16) & 0xff),
                            char((segundos >> 24) & 0xff)};
     std::vector<ElementoTransacao> elementos(size_t(std::max<short>(quantos, 0)));
-    bool usouPadrao = false;
     va_list args;
     va_start(args, quantos);
     for (ElementoTransacao& e : elementos) {
@@ -139,13 +135,10 @@ extern "C" ISC_STATUS isc_start_transaction(ISC_STATUS* situacao, isc_tr_handle*
         if (e.tamanho == 0 || !e.parametros) {  // the engine's defaults, with the bounded wait
             e.tamanho = long(sizeof padrao);
             e.parametros = padrao;
-            usouPadrao = true;
         }
     }
     va_end(args);
     const ISC_STATUS r = isc_start_multiple(situacao, transacao, quantos, elementos.data());
-    if (r == 0 && usouPadrao)
-        ++comEspera;
     if (r == 0 && quantos == 1 && elementos[0].banco) {
         std::lock_guard<std::mutex> trava(mutexAnexos);
         for (AnexoConhecido& a : anexos())

@@ -17,9 +17,6 @@ namespace modData {
 // seconds of its clock: a wait of n seconds ends between n-1 and n seconds.
 void DefineEsperaBloqueio(int segundos);
 int EsperaBloqueio();
-// Transactions begun with the bounded wait so far: shows that the driver's begins
-// reach this program's isc_start_transaction.
-quint64 TransacoesComEspera();
 
 // The transaction the Qt driver holding the attachment `anexo` (the value its handle()
 // gives) has open: the handle the driver keeps for QSqlDatabase::transaction(), 0 when

@@ -1,14 +1,10 @@
 // The grid tools, the record search and printing reached from the main window's menus
 // and toolbar on a data window whose grid shows a real recordset: what each command
-// does to the window, its busy flag and the toolbar while it works. Every case runs on
-// both data grids: the plain GradeTabela and the Tarrow control gGrid behind GradeGGrid.
+// does to the window, its busy flag and the toolbar while it works.
 #include "TabelasTeste.h"
 #include "Principal.h"
 
-#include "FonteLinhasRecordset.h"
-#include "GradeGGrid.h"
 #include "GradeTabela.h"
-#include "gGrid.h"
 #include "JanelaGrade.h"
 #include "OrdemGrade.h"
 #include "Captura.h"
@@ -32,7 +28,6 @@
 #include <QImage>
 #include <QComboBox>
 #include <QFile>
-#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -45,18 +40,11 @@
 
 namespace {
 
-enum class TipoGrade { Tabela, GGrid };
-
-std::string NomeGrade(const ::testing::TestParamInfo<TipoGrade>& i)
-{
-    return i.param == TipoGrade::Tabela ? "GradeTabela" : "gGrid";
-}
-
 // A registry window as the subsystems build them: edit fields bound to columns and a
 // data grid over the window's recordset.
 class JanelaClientes : public QWidget, public ContratoFormFilho {
 public:
-    explicit JanelaClientes(QSqlDatabase db, TipoGrade tipo = TipoGrade::Tabela) : fonte_(rs, db)
+    explicit JanelaClientes(QSqlDatabase db) : fonte_(rs, db)
     {
         setObjectName(QStringLiteral("frmGradeTeste"));
         setAttribute(Qt::WA_DeleteOnClose);
@@ -75,32 +63,11 @@ public:
         l->addWidget(painel_);
         if (!rs.Open(db, QStringLiteral("SELECT CODIGO, NOME, CAST(CODIGO AS INTEGER) AS NUM FROM CLI ORDER BY CODIGO")))
             ADD_FAILURE() << rs.UltimoErro().text().toStdString();
-        if (tipo == TipoGrade::Tabela) {
-            auto* t = new GradeTabela(this);
-            l->addWidget(t);
-            t->defineDados(&rs);
-            grade = t;
-            vista = t;
-        } else {
-            controle = new gGrid(this);
-            l->addWidget(controle);
-            // Browsing only: the window's fields edit the rows; cells read their fields.
-            QVariantMap projeto{{QStringLiteral("Cols"), 3}, {QStringLiteral("FillType"), 1},
-                                {QStringLiteral("AllowAddNew"), false}, {QStringLiteral("AllowUpdate"), false},
-                                {QStringLiteral("AllowDelete"), false}};
-            const QStringList campos{QStringLiteral("CODIGO"), QStringLiteral("NOME"), QStringLiteral("NUM")};
-            for (int c = 0; c < campos.size(); ++c) {
-                projeto.insert(QStringLiteral("DataField%1").arg(c), campos[c]);
-                projeto.insert(QStringLiteral("ColumnCaption%1").arg(c), campos[c]);
-            }
-            controle->ReadProperties(projeto, true);
-            linhas_ = std::make_unique<FonteLinhasRecordset>(rs);
-            controle->setDataSource(linhas_.get());
-            controle->ReBind();
-            adaptador_ = std::make_unique<GradeGGrid>(*controle, &rs);
-            grade = adaptador_.get();
-            vista = controle->Grid();
-        }
+        auto* t = new GradeTabela(this);
+        l->addWidget(t);
+        t->defineDados(&rs);
+        grade = t;
+        vista = t;
     }
     void carrega()
     {
@@ -124,12 +91,9 @@ public:
     Recordset rs;
     GradeDados* grade = nullptr;
     QAbstractItemView* vista = nullptr;  // the view the framework repaints and focuses
-    gGrid* controle = nullptr;
 
 private:
     RegistrosRecordset fonte_;
-    std::unique_ptr<FonteLinhasRecordset> linhas_;
-    std::unique_ptr<GradeGGrid> adaptador_;
     QWidget* painel_ = nullptr;
     QList<QLineEdit*> campos_;
 };
@@ -164,7 +128,7 @@ struct Durante {
     bool acaoDeRegistroLigada = true;  // any record command on the toolbar
 };
 
-class FerramentasJanelaTeste : public ::testing::TestWithParam<TipoGrade> {
+class FerramentasJanelaTeste : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -173,7 +137,6 @@ protected:
         modGeral::vgLingua = 0;
         modGeral::vgSepDecimal = QStringLiteral(",");
         modGeral::vgImpressoraOk = true;
-        EsqueceDicaMostrada();
         abrePrincipal();
         j = abreJanela();
         InstalaObservadorGauge([this](frmGauge&) { nota(); });
@@ -187,7 +150,7 @@ protected:
     }
     JanelaClientes* abreJanela()
     {
-        auto* k = new JanelaClientes(banco.db(), GetParam());
+        auto* k = new JanelaClientes(banco.db());
         QMdiSubWindow* s = principal->areaMdi()->addSubWindow(k);
         s->resize(600, 400);
         k->show();
@@ -242,7 +205,7 @@ protected:
     Durante durante;
 };
 
-TEST_P(FerramentasJanelaTeste, OrdenarPeloMenuReordenaGuardaEMostraOPrimeiro)
+TEST_F(FerramentasJanelaTeste, OrdenarPeloMenuReordenaGuardaEMostraOPrimeiro)
 {
     j->grade->DefineSelecaoColunas(1, 1);
     aciona("M_Grd_OrdCol");
@@ -259,7 +222,7 @@ TEST_P(FerramentasJanelaTeste, OrdenarPeloMenuReordenaGuardaEMostraOPrimeiro)
     esperaNavegando();
 }
 
-TEST_P(FerramentasJanelaTeste, OcultarColunasPeloMenu)
+TEST_F(FerramentasJanelaTeste, OcultarColunasPeloMenu)
 {
     j->grade->DefineSelecaoColunas(0, 1);
     aciona("M_Grd_ApgCol");
@@ -273,7 +236,7 @@ TEST_P(FerramentasJanelaTeste, OcultarColunasPeloMenu)
     EXPECT_TRUE(j->grade->Coluna(2).visivel);
 }
 
-TEST_P(FerramentasJanelaTeste, TotalizarComOGaugeDeixaAJanelaQuietaEAsAcoesDesligadas)
+TEST_F(FerramentasJanelaTeste, TotalizarComOGaugeDeixaAJanelaQuietaEAsAcoesDesligadas)
 {
     j->rs.MoveLast();
     LigaCampos(*j);
@@ -290,7 +253,7 @@ TEST_P(FerramentasJanelaTeste, TotalizarComOGaugeDeixaAJanelaQuietaEAsAcoesDesli
     esperaNavegando();
 }
 
-TEST_P(FerramentasJanelaTeste, ExportarPeloMenuGravaAsLinhasDaJanela)
+TEST_F(FerramentasJanelaTeste, ExportarPeloMenuGravaAsLinhasDaJanela)
 {
     QTemporaryDir pasta;
     const QString arquivo = pasta.filePath(QStringLiteral("clientes.txt"));
@@ -313,7 +276,7 @@ TEST_P(FerramentasJanelaTeste, ExportarPeloMenuGravaAsLinhasDaJanela)
     esperaNavegando();
 }
 
-TEST_P(FerramentasJanelaTeste, ImprimirPeloBotaoListaAGradeComAsAcoesDesligadas)
+TEST_F(FerramentasJanelaTeste, ImprimirPeloBotaoListaAGradeComAsAcoesDesligadas)
 {
     QTemporaryDir pasta;
     const QString pdf = pasta.filePath(QStringLiteral("clientes.pdf"));
@@ -333,7 +296,7 @@ TEST_P(FerramentasJanelaTeste, ImprimirPeloBotaoListaAGradeComAsAcoesDesligadas)
     esperaNavegando();
 }
 
-TEST_P(FerramentasJanelaTeste, PesquisarComCtrlFLevaAJanelaAoRegistroAchado)
+TEST_F(FerramentasJanelaTeste, PesquisarComCtrlFLevaAJanelaAoRegistroAchado)
 {
     QAction* pesquisar = principal->acao(QStringLiteral("mnuPesquisa"));
     EXPECT_EQ(pesquisar->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
@@ -355,7 +318,7 @@ TEST_P(FerramentasJanelaTeste, PesquisarComCtrlFLevaAJanelaAoRegistroAchado)
     EXPECT_EQ(principal->Slider1()->value(), 2);
 }
 
-TEST_P(FerramentasJanelaTeste, MenuDaGradeEODaJanelaPrincipal)
+TEST_F(FerramentasJanelaTeste, MenuDaGradeEODaJanelaPrincipal)
 {
     MenuPropGrade* menu = MenuPropGradePrincipal();
     ASSERT_NE(menu, nullptr);
@@ -375,7 +338,7 @@ TEST_P(FerramentasJanelaTeste, MenuDaGradeEODaJanelaPrincipal)
     EXPECT_TRUE(menu->M_Grd_OrdCol->isEnabled());
     EXPECT_TRUE(menu->M_Grd_Tot->isEnabled());
     // Only the active data window gets the menu.
-    auto* outra = new JanelaClientes(banco.db(), GetParam());
+    auto* outra = new JanelaClientes(banco.db());
     QMdiSubWindow* s = principal->areaMdi()->addSubWindow(outra);
     outra->show();
     principal->areaMdi()->setActiveSubWindow(s);
@@ -384,7 +347,7 @@ TEST_P(FerramentasJanelaTeste, MenuDaGradeEODaJanelaPrincipal)
     EXPECT_EQ(MenuPropGradePrincipal(), nullptr);
 }
 
-TEST_P(FerramentasJanelaTeste, ImprimirGraficoPeloMenuPerguntaEUsaAFiguraDaJanela)
+TEST_F(FerramentasJanelaTeste, ImprimirGraficoPeloMenuPerguntaEUsaAFiguraDaJanela)
 {
     QTemporaryDir pasta;
     const QString pdf = pasta.filePath(QStringLiteral("grafico.pdf"));
@@ -420,7 +383,7 @@ TEST_P(FerramentasJanelaTeste, ImprimirGraficoPeloMenuPerguntaEUsaAFiguraDaJanel
     }
 }
 
-TEST_P(FerramentasJanelaTeste, LayoutDaGradeGuardadoAoReiniciarAJanelaPrincipal)
+TEST_F(FerramentasJanelaTeste, LayoutDaGradeGuardadoAoReiniciarAJanelaPrincipal)
 {
     j->grade->DefineVisivel(1, false);
     j->grade->DefineLargura(0, 100);
@@ -449,7 +412,7 @@ TEST_P(FerramentasJanelaTeste, LayoutDaGradeGuardadoAoReiniciarAJanelaPrincipal)
 }
 
 // A row written from the toolbar shows its new value in the grid.
-TEST_P(FerramentasJanelaTeste, GravarPelaBarraAtualizaAGrade)
+TEST_F(FerramentasJanelaTeste, GravarPelaBarraAtualizaAGrade)
 {
     apertaBotao("botModificar");
     ASSERT_EQ(j->vgSituacao, Situacao::Modificando);
@@ -461,24 +424,9 @@ TEST_P(FerramentasJanelaTeste, GravarPelaBarraAtualizaAGrade)
     EXPECT_EQ(celula(1, 1), QStringLiteral("Beta"));
 }
 
-// The toolbar's moves take the grid's current row along. On gGrid the window shows its
-// record again from the grid's own row events, as the windows hosting it do; that must
-// neither loop back into the move nor leave the grid elsewhere.
-TEST_P(FerramentasJanelaTeste, MoverPelaBarraLevaALinhaAtualDaGrade)
+// The toolbar's moves take the grid's current row along.
+TEST_F(FerramentasJanelaTeste, MoverPelaBarraLevaALinhaAtualDaGrade)
 {
-    int respostas = 0;
-    if (j->controle) {
-        auto mostra = [&] {
-            ++respostas;
-            LigaCampos(*j);
-        };
-        QObject::connect(j->controle, &gGrid::SkipRecord, j->controle, [mostra](bool) { mostra(); });
-        QObject::connect(j->controle, &gGrid::RowColChange, j->controle,
-                         [mostra](QVariantList&, int, QVariant&, int) { mostra(); });
-        // the control has the focus, so its row change runs in full
-        QFocusEvent foco(QEvent::FocusIn);
-        QApplication::sendEvent(j->controle->Grid(), &foco);
-    }
     struct Caso { const char* botao; int linha; const char* nome; };
     const Caso casos[] = {
         {"botUltimo", 2, "Gama"}, {"botAnterior", 1, "Beta"}, {"botPrimeiro", 0, "Alfa"},
@@ -491,14 +439,7 @@ TEST_P(FerramentasJanelaTeste, MoverPelaBarraLevaALinhaAtualDaGrade)
         EXPECT_EQ(j->vista->currentIndex().row(), c.linha);
         EXPECT_EQ(j->campo(1), QString::fromUtf8(c.nome));
         EXPECT_EQ(j->rs.Valor(QStringLiteral("NOME")).toString(), QString::fromUtf8(c.nome));
-        EXPECT_LT(respostas, 100);
-    }
-    if (j->controle) {
-        EXPECT_GT(respostas, 0) << "the grid's row events reached the window";
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(Grades, FerramentasJanelaTeste, ::testing::Values(TipoGrade::Tabela, TipoGrade::GGrid),
-                         NomeGrade);
 
 } // namespace

@@ -3,6 +3,7 @@
 // server-side sorting, the count, searches, an empty result, refused writes, rows added
 // by another attachment and two equipment in one table.
 #include "BancoTeste.h"
+#include "PaginasGuardadas.h"
 #include "Dialeto.h"
 #include "OutraEstacao.h"
 #include "Recordset.h"
@@ -118,7 +119,7 @@ TEST_P(NavegacaoPaginada, ChegaNaLinhaCerta)
     ASSERT_FALSE(rs.Eof());
     EXPECT_EQ(ChaveAtual(rs), ref.value(int(GetParam().posicao - 1)));
     EXPECT_EQ(rs.AbsolutePosition(), GetParam().posicao);
-    EXPECT_LE(rs.PaginasEmMemoria(), kPaginas);
+    EXPECT_TRUE(GuardaNoMaximo(rs, banco->db(), kPaginas, kPagina));
 }
 
 const CasoNavegacao kNavegacao[] = {
@@ -175,9 +176,9 @@ TEST_F(RecordsetPaginado, PercorreNosDoisSentidosComPoucasPaginas)
     Abre(rs);
     EXPECT_TRUE(rs.Paginado());
     EXPECT_EQ(Frente(rs), ref);
-    EXPECT_LE(rs.PaginasEmMemoria(), kPaginas);
+    EXPECT_TRUE(GuardaNoMaximo(rs, banco->db(), kPaginas, kPagina));
     EXPECT_EQ(Tras(rs), ref);
-    EXPECT_LE(rs.PaginasEmMemoria(), kPaginas);
+    EXPECT_TRUE(GuardaNoMaximo(rs, banco->db(), kPaginas, kPagina));
 }
 
 TEST_F(RecordsetPaginado, MarcaDaLinhaEValorDaMarcaSemMover)
@@ -203,7 +204,7 @@ TEST_F(RecordsetPaginado, MarcaDaLinhaEValorDaMarcaSemMover)
     for (int i = 0; i < marcas.size(); ++i)
         EXPECT_EQ(ChaveLinha(1, rs.ValorDaMarca(marcas[i], data), rs.ValorDaMarca(marcas[i], codigo)),
                   ref[int(linhas[i])]);
-    EXPECT_LE(rs.PaginasEmMemoria(), kPaginas);
+    EXPECT_TRUE(GuardaNoMaximo(rs, banco->db(), kPaginas, kPagina));
 }
 
 struct CasoOrdem {
@@ -231,7 +232,7 @@ TEST_P(OrdemPaginada, OrdenaNoServidorEVolta)
     EXPECT_EQ(rs.AbsolutePosition(), ref.indexOf(atual) + 1);
     EXPECT_EQ(Frente(rs), ref);
     EXPECT_EQ(Tras(rs), ref);
-    EXPECT_LE(rs.PaginasEmMemoria(), kPaginas);
+    EXPECT_TRUE(GuardaNoMaximo(rs, banco->db(), kPaginas, kPagina));
     ASSERT_TRUE(rs.Sort(QString()));
     EXPECT_EQ(Frente(rs), Referencia(1));
 }
@@ -300,7 +301,7 @@ TEST_P(BuscaPaginada, AchaSemGuardarTudo)
     } else {
         EXPECT_TRUE(c.paraFrente ? rs.Eof() : rs.Bof());
     }
-    EXPECT_LE(rs.PaginasEmMemoria(), kPaginas);
+    EXPECT_TRUE(GuardaNoMaximo(rs, banco->db(), kPaginas, kPagina));
 }
 
 const CasoBusca kBuscas[] = {
@@ -438,7 +439,7 @@ TEST_F(RecordsetPaginado, FiltroGuardaMarcasNaoLinhas)
     EXPECT_EQ(ChaveLinha(1, rs.ValorDaMarca(rs.MarcaDaLinha(19), rs.IndiceCampo(QStringLiteral("DATA"))),
                          rs.ValorDaMarca(rs.MarcaDaLinha(19), rs.IndiceCampo(QStringLiteral("CODIGO")))),
               ref.last());
-    EXPECT_LE(rs.PaginasEmMemoria(), kPaginas);
+    EXPECT_TRUE(GuardaNoMaximo(rs, banco->db(), kPaginas, kPagina));
     rs.Filter({});
     EXPECT_EQ(rs.RecordCount(), 300);
 }

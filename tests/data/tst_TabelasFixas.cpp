@@ -3,7 +3,6 @@
 #include "Dialeto.h"
 #include "Globais.h"
 #include "TabelasFixas.h"
-#include "Transacoes.h"
 #include "TrataErro.h"
 #include "DialogosRoteiro.h"
 
@@ -184,14 +183,20 @@ TEST(TabelasFixas, ComoAsInsercoesUmaAUma)
     }
 }
 
-// A start on a database whose fixed tables are up to date writes nothing: an insert or
-// update tried on them would be refused here. A start that has rows to write commits
-// them once.
+// A start that has rows to write writes them in one transaction: the database's count of
+// transactions moves by one for it, beside what each reading of the count takes. A start
+// on a database whose fixed tables are up to date writes nothing: an insert or update
+// tried on them would be refused here.
 TEST_F(TabelasFixasTeste, EmDiaNadaEscreveFaltandoUmaTransacao)
 {
-    const quint64 antes = modData::TransacoesComEspera();
+    const auto proxima = [this] {
+        return Um(QStringLiteral("SELECT MON$NEXT_TRANSACTION FROM MON$DATABASE")).toLongLong();
+    };
+    const qint64 primeira = proxima();
+    const qint64 antes = proxima();
+    const qint64 leitura = antes - primeira;
     ASSERT_NO_THROW(AtualizaTabelas());
-    EXPECT_EQ(modData::TransacoesComEspera() - antes, 1u);
+    EXPECT_EQ(proxima() - antes - leitura, 1);
     EXPECT_EQ(Um(QStringLiteral("SELECT COUNT(*) FROM PONTEIRAS")).toInt(), 14);
 
     Executa(QStringLiteral("CREATE EXCEPTION E_ESCRITA 'escrita'"));

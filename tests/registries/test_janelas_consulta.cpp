@@ -27,10 +27,22 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QHeaderView>
 #include <QTest>
 #include <QToolButton>
 
 namespace {
+
+// The user picks rows on the row header: a click on the first, Ctrl+click on each next one.
+void ClicaCabecalhoDasLinhas(QTableView& v, const QList<int>& linhas)
+{
+    QHeaderView* h = v.verticalHeader();
+    for (int r : linhas) {
+        v.scrollTo(v.model()->index(r, 0));
+        const QPoint p(h->width() / 2, h->sectionViewportPosition(r) + h->sectionSize(r) / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, r == linhas.first() ? Qt::NoModifier : Qt::ControlModifier, p);
+    }
+}
 
 QDateTime DiaHora(int dia, int h, int m = 0) { return QDateTime(QDate(2024, 1, dia), QTime(h, m)); }
 
@@ -334,12 +346,12 @@ TEST_F(JanelasConsultaTeste, ExclusaoDasLinhasSelecionadasENaoConfirmada)
     JanelaConsulta* j = abre(kConsultas[3]);
     ASSERT_TRUE(j);
     // No to the question: nothing goes.
-    j->grade()->selecionaLinhas({0, 2});
+    ClicaCabecalhoDasLinhas(*j->grade(), {0, 2});
     dialogos->responde(Dialogos::Nao);
     j->Exclui();
     EXPECT_EQ(linhas("MED_CONSUMO", 2), 4);
     dialogos->limpa();
-    j->grade()->selecionaLinhas({0, 2});
+    ClicaCabecalhoDasLinhas(*j->grade(), {0, 2});
     dialogos->responde(Dialogos::Sim);
     j->Exclui();
     EXPECT_TRUE(mostrou(2650));

@@ -2,7 +2,8 @@
 // (the grid's own memory must not grow with the rows), cell moves with the editor placed
 // over the cell (p95), ReBind/Refresh and ArrumaGrid with a filter. Prints its figures.
 // Usage: bench_ggrid [rows ...]  (default 100000 1000000)
-#include "FonteLinhasRecordset.h"
+// the rows of a Recordset, as a host hands them to the grid
+#include "../../../tests/controls/grid/FonteLinhasRecordset.h"
 #include "Recordset.h"
 #include "gGrid.h"
 

@@ -18,7 +18,7 @@
 //    Change, MouseDown/MouseMove/MouseUp (pixels in the control), ButtonClick(bool& Cancel),
 //    SetFilter, DropDown(bool& Status), OpenRecordSet and propriedadeAlterada(name).
 // Lists come from FonteListaSql (Firebird or SQLite query), FonteListaMemoria (rows the
-// host keeps) or FonteListaRecordset (the program's Recordset; header only).
+// host keeps) or a FonteLista of the host's own over its recordset.
 #include "FonteLista.h"
 #include "Mascara.h"
 #include "ModFennick.h"

@@ -1,8 +1,8 @@
 #pragma once
 // Where gGrid takes its rows from: the host's recordset seen through a small interface,
-// so the library never links the database layer. The host compiles the adapter
-// (FonteLinhasRecordset.h) over its own Recordset. The grid moves the source while it
-// reads rows and always puts it back; it never writes through it.
+// so the library never links the database layer: the host implements it over its own
+// rows or recordset. The grid moves the source while it reads rows and always puts it
+// back; it never writes through it.
 #include "TarrowExport.h"
 
 #include <QList>

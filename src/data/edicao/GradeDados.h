@@ -1,7 +1,7 @@
 #pragma once
 // The grid of a data window as the grid tools see it: its columns, its column and row
-// selection, scrolling, and the window's recordset (rData). The data grid control
-// implements it (GradeGGrid), and GradeTabela over a QTableView.
+// selection, scrolling, and the window's recordset (rData). GradeTabela implements it
+// over a QTableView.
 #include "Recordset.h"
 
 #include <QList>

@@ -184,14 +184,6 @@ void GradeTabela::selecaoMudou()
     ordemLinhas_ = ordem;
 }
 
-void GradeTabela::selecionaLinhas(const QList<int>& linhas)
-{
-    clearSelection();
-    for (int r : linhas)
-        selectionModel()->select(modelo_.index(r, 0),
-                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
-}
-
 QList<Recordset::Bookmark> GradeTabela::SelBookmarks() const
 {
     QList<Recordset::Bookmark> marcas;

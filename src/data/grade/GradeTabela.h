@@ -1,6 +1,6 @@
 #pragma once
 // The grid interface over a QTableView, showing a Recordset: the plain data grid of the
-// record and query windows (windows that host gGrid reach it through GradeGGrid).
+// record and query windows.
 #include "data/edicao/GradeDados.h"
 
 #include <QAbstractTableModel>
@@ -61,9 +61,6 @@ public:
     void Religa() override;
     void MostraAtual() override;
     void RepintaAtual() override { viewport()->update(); }  // cells are read from the recordset
-
-    // Rows selected with the row header, in the order they were selected.
-    void selecionaLinhas(const QList<int>& linhas);
 
 private:
     void selecaoMudou();

@@ -160,4 +160,3 @@ void MostraDicaGrade()
     reg.grava(QStringLiteral("Geral"), QStringLiteral("MsgOrdGrd1"), QStringLiteral("1"));
 }
 
-void EsqueceDicaMostrada() { g_dicaMostrada = false; }

@@ -45,4 +45,3 @@ void RestauraOrdem(GradeDados& g, const QString& nomeJanela, const QString& camp
 
 // The grid tip, shown once per user on the first data window (setting "MsgOrdGrd1").
 void MostraDicaGrade();
-void EsqueceDicaMostrada();  // for tests: the run forgets it showed the tip

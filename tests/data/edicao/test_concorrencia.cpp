@@ -120,24 +120,29 @@ protected:
     Via via() const override { return GetParam(); }
 };
 
+// Both ways the driver begins a transaction, its own for one statement and an explicit
+// one, wait for a row held elsewhere a bounded time and then give up, as a lock.
 TEST_P(ConcorrenciaVia, TransacoesDoDriverEsperamUmTempoLimitado)
 {
-    // both the driver's own transaction for one statement and an explicit one
-    const quint64 antes = modData::TransacoesComEspera();
     QSqlDatabase db = banco->db();
-    ASSERT_TRUE(db.transaction());
-    ASSERT_TRUE(db.rollback());
-    QSqlQuery q(db);
-    ASSERT_TRUE(q.exec(QStringLiteral("UPDATE CLI SET NOME = NOME WHERE CODIGO = '003'")));
-    EXPECT_GE(modData::TransacoesComEspera(), antes + 2);
-
-    // a plain statement on a row held elsewhere gives up after the wait, as a lock
     comeca(Outro::SeguraSempre);
-    QElapsedTimer relogio;
-    relogio.start();
-    EXPECT_FALSE(q.exec(QStringLiteral("UPDATE CLI SET NOME = 'X' WHERE CODIGO = '002'")));
-    EXPECT_EQ(ClassificaErro(q.lastError()), TipoErroBanco::Bloqueio) << q.lastError().text().toStdString();
-    EXPECT_LT(relogio.elapsed(), 2500 * kEsperaTeste);
+    for (const bool explicita : {false, true}) {
+        SCOPED_TRACE(explicita ? "explicit transaction" : "the driver's own transaction");
+        if (explicita) {
+            ASSERT_TRUE(db.transaction());
+        }
+        QSqlQuery q(db);
+        QElapsedTimer relogio;
+        relogio.start();
+        EXPECT_FALSE(q.exec(QStringLiteral("UPDATE CLI SET NOME = 'X' WHERE CODIGO = '002'")));
+        const qint64 esperou = relogio.elapsed();
+        EXPECT_EQ(ClassificaErro(q.lastError()), TipoErroBanco::Bloqueio) << q.lastError().text().toStdString();
+        EXPECT_GE(esperou, 1000 * (kEsperaTeste - 1) - 100);
+        EXPECT_LT(esperou, 2500 * kEsperaTeste);
+        if (explicita) {
+            EXPECT_TRUE(db.rollback());
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Vias, ConcorrenciaVia, ::testing::Values(Via::Embutido, Via::Servidor),

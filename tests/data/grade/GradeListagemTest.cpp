@@ -16,8 +16,21 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QHeaderView>
+#include <QTest>
 
 namespace {
+
+// The user picks rows on the row header: a click on the first, Ctrl+click on each next one.
+void ClicaCabecalhoDasLinhas(QTableView& v, const QList<int>& linhas)
+{
+    QHeaderView* h = v.verticalHeader();
+    for (int r : linhas) {
+        v.scrollTo(v.model()->index(r, 0));
+        const QPoint p(h->width() / 2, h->sectionViewportPosition(r) + h->sectionSize(r) / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, r == linhas.first() ? Qt::NoModifier : Qt::ControlModifier, p);
+    }
+}
 
 QString Executa(const QString& programa, const QStringList& args)
 {
@@ -196,7 +209,9 @@ TEST_F(GradeListagem, LinhasSelecionadasNaOrdemDaSelecao)
 {
     insereVarias(12);
     abre(QStringLiteral("SELECT * FROM CLIENTES ORDER BY CODIGO"));
-    grade.selecionaLinhas({8, 1, 4});
+    grade.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grade));
+    ClicaCabecalhoDasLinhas(grade, {8, 1, 4});
     const ResultadoListagem r = imprime();
     EXPECT_EQ(r.registros, 3);
     const QString t = texto();

@@ -2,6 +2,9 @@
 #include "BaseGrade.h"
 #include "OrdemGrade.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 class GradeOrdenacao : public BaseGrade
@@ -10,7 +13,6 @@ protected:
     void SetUp() override
     {
         BaseGrade::SetUp();
-        EsqueceDicaMostrada();
         insere({1, QStringLiteral("Carla"), 3.0, QVariant(), 1, QVariant(), 1, QVariant()});
         insere({2, QStringLiteral("Ana"), 1.0, QVariant(), 1, QVariant(), 1, QVariant()});
         insere({3, QStringLiteral("Bruno"), 2.0, QVariant(), 1, QVariant(), 1, QVariant()});
@@ -85,20 +87,47 @@ TEST_F(GradeOrdenacao, TextoQueNaoEhSelectOrdenaNoCliente)
     EXPECT_EQ(nomes(), (QStringList{QStringLiteral("Ana"), QStringLiteral("Bruno"), QStringLiteral("Carla")}));
 }
 
-TEST_F(GradeOrdenacao, DicaDaGradeUmaVezPorUsuario)
+// The tip is remembered for the run and for the user. A run is a process: each row of the
+// table is one fresh run of its own (a child process that starts from the settings the row
+// gives), which opens data windows and says on stderr what it saw.
+TEST_F(GradeOrdenacao, DicaDaGradeUmaVezPorExecucaoEPorUsuario)
 {
-    abre();
-    RestauraOrdem(grade, QStringLiteral("frmCliente"), QStringLiteral("NOME"));
-    RestauraOrdem(grade, QStringLiteral("frmEquip"), QStringLiteral("NOME"));
-    ASSERT_EQ(dialogos.mostradas().size(), 1);
-    EXPECT_TRUE(dialogos.mostradas()[0].texto.startsWith(QStringLiteral("Você pode acessar diversas opções")));
-    EXPECT_EQ(dialogos.mostradas()[0].titulo, QStringLiteral("Navegar/Consultar"));
-    EXPECT_EQ(registro.valores.value(QStringLiteral("Geral/MsgOrdGrd1")), QStringLiteral("1"));
-    // A new run of the same user does not show it again.
-    EsqueceDicaMostrada();
-    dialogos.limpa();
-    RestauraOrdem(grade, QStringLiteral("frmCliente"), QStringLiteral("NOME"));
-    EXPECT_TRUE(dialogos.mostradas().isEmpty());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Execucao {
+        const char* nome;
+        QString gravadoAntes;   // "Geral/MsgOrdGrd1" when the run starts; empty: never written
+        bool apagaEntreJanelas; // the setting goes back to "0" after the first window
+        const char* esperado;   // what the run reports
+    };
+    const Execucao execucoes[] = {
+        // the user's first run: shown on the first of two windows, and written down
+        {"primeira", QString(), false, "dicas=1 gravado=1 titulo=Navegar/Consultar texto=Você pode acessar"},
+        // a later run of that user: the setting says it was shown
+        {"seguinte", QStringLiteral("1"), false, "dicas=0 gravado=1 "},
+        // the run itself remembers it, whatever the setting holds by the second window
+        {"memoria da execucao", QStringLiteral("0"), true, "dicas=1 gravado=0 "},
+    };
+    for (const Execucao& e : execucoes) {
+        EXPECT_EXIT(
+            {
+                if (!e.gravadoAntes.isEmpty())
+                    registro.valores.insert(QStringLiteral("Geral/MsgOrdGrd1"), e.gravadoAntes);
+                abre();
+                RestauraOrdem(grade, QStringLiteral("frmCliente"), QStringLiteral("NOME"));
+                if (e.apagaEntreJanelas)
+                    registro.valores.insert(QStringLiteral("Geral/MsgOrdGrd1"), QStringLiteral("0"));
+                RestauraOrdem(grade, QStringLiteral("frmEquip"), QStringLiteral("NOME"));
+                const auto& m = dialogos.mostradas();
+                std::fprintf(stderr, "dicas=%d gravado=%s titulo=%s texto=%s\n", int(m.size()),
+                             qPrintable(registro.valores.value(QStringLiteral("Geral/MsgOrdGrd1"))),
+                             m.isEmpty() ? "" : m[0].titulo.toUtf8().constData(),
+                             m.isEmpty() ? "" : m[0].texto.toUtf8().constData());
+                std::fflush(stderr);
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0), e.esperado)
+            << e.nome;
+    }
 }
 
 } // namespace

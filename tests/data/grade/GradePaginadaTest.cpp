@@ -2,6 +2,7 @@
 // the first rows show without the count, the view grows as pages are read, and total,
 // export, search and sorting by a heading walk the pages without holding them all.
 #include "BancoTeste.h"
+#include "PaginasGuardadas.h"
 #include "Dialeto.h"
 #include "FerramentasGrade.h"
 #include "GradeTabela.h"
@@ -26,7 +27,6 @@ protected:
     void SetUp() override
     {
         TesteComBanco::SetUp();
-        EsqueceDicaMostrada();
         RegistroLocal::instala(&registro);
         // rows made by the server: 400 of equipment 1, 30 of equipment 2
         ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral(
@@ -83,7 +83,7 @@ TEST_F(GradePaginada, PrimeirasLinhasSemContagemEAVistaCresce)
     EXPECT_EQ(grade.currentIndex().row(), 399);
     EXPECT_FALSE(m->canFetchMore({}));
     EXPECT_EQ(m->data(m->index(250, Coluna(QStringLiteral("TP")))).toInt(), 250);
-    EXPECT_LE(rs.PaginasEmMemoria(), kPaginas);
+    EXPECT_TRUE(GuardaNoMaximo(rs, banco->db(), kPaginas, kPagina));
 }
 
 TEST_F(GradePaginada, ClicarNumaLinhaMoveORecordset)
@@ -116,7 +116,7 @@ TEST_P(FerramentasSobrePaginas, AndaPelasPaginasSemGuardarTudo)
     EXPECT_EQ(GetParam().usa(grade, rs), Sql(GetParam().consulta));
     EXPECT_TRUE(rs.IsOpen());
     EXPECT_TRUE(rs.Paginado());
-    EXPECT_LE(rs.PaginasEmMemoria(), kPaginas);
+    EXPECT_TRUE(GuardaNoMaximo(rs, banco->db(), kPaginas, kPagina));
 }
 
 const CasoFerramenta kFerramentas[] = {

@@ -1,7 +1,8 @@
 #pragma once
-// The grid's rows over the program's Recordset. Header only: compiled by the host that
-// links the data library, so Tarrow itself never depends on it. The adapter works on the
-// host's own recordset (not a clone): the host reads it in its row events.
+// The grid's rows over a Recordset, as a host binds its recordset to the grid: the
+// grid's tests and benchmark host it so. Header only, compiled with the host, so Tarrow
+// itself never depends on the data library. The adapter works on the host's own
+// recordset (not a clone): the host reads it in its row events.
 #include "FonteLinhas.h"
 #include "Recordset.h"
 

@@ -1,6 +1,7 @@
 #pragma once
-// A lookup list over the program's Recordset. Header only: it is compiled by the host that
-// links the data library, so the edit-control library itself does not depend on it.
+// A lookup list over a Recordset, as a host hands its recordset to the edit control's
+// list. Header only, compiled with the test that hosts the control, so the edit-control
+// library itself does not depend on the data library.
 // The list reads a clone of the recordset (its own cursor, filter and order), so the
 // host's current row never moves. SelectFilter is SQL text and has no meaning for rows
 // already read: such a source is filtered by its field = value pairs only.
