@@ -234,8 +234,8 @@ TEST_F(ColetaPortatilTeste, BobinaRecusada)
     ResultadoColeta r = corre(p, d, [](const QList<Lote>& l) { return Atribui(l); });
     EXPECT_EQ(r.estado, ResultadoColeta::Falhou);
     EXPECT_EQ(r.codigoErro, 4);
-    // nothing is asked of the memory past the refused coil
-    EXPECT_EQ(p.bobinas(), (QList<int>{BobinaMemoria::Preparo, BobinaMemoria::ApagaMedidas}));
+    // the memory took no erase: the refused coil wrote nothing and none is asked after it
+    EXPECT_EQ(p.bobinas(), QList<int>{BobinaMemoria::Preparo});
     EXPECT_EQ(Conta("SELECT COUNT(*) FROM REG_POS WHERE COD_EQUIP=8 AND GRAND_L=-1 AND OCORRE_L=-1"), 1);
     EXPECT_EQ(Conta("SELECT COUNT(*) FROM COLETAS"), 1);
 
