@@ -216,8 +216,12 @@ const QHash<QString, Modelo::Ficha>& CatalogoModelos::Fichas()
 {
     static const QHash<QString, Modelo::Ficha> f = [] {
         QHash<QString, Modelo::Ficha> r;
-        for (const auto& [codigo, c] : Tabela())
+        for (const auto& [codigo, c] : Tabela()) {
+            // two lines of one model: which one a question met would be chance
+            if (r.contains(QLatin1String(codigo)))
+                qFatal("the model %s has two lines of capabilities", codigo);
             r.insert(QLatin1String(codigo), Modelo::Ficha{QLatin1String(codigo), c});
+        }
         return r;
     }();
     return f;
@@ -327,6 +331,10 @@ bool Modelo::harmonicasAte49() const { return !cap().harmonicasAte7; }
 bool Modelo::coletaPorContadores() const { return cap().coletaPorContadores; }
 bool Modelo::coletaSemMemoria() const { return cap().coletaSemMemoria; }
 bool Modelo::planoSemMemoria() const { return cap().planoSemMemoria; }
+bool Modelo::coletaAutomatica() const
+{
+    return linha() && !portatil() && (coletaRegistros() || planoSemMemoria());
+}
 bool Modelo::painelConsumo() const { return cap().painelConsumo || quatroCanais(); }
 bool Modelo::gateway() const { return cap().gateway; }
 
@@ -362,8 +370,6 @@ bool Modelo::usaPonteiraNaCalibracao(const QString& versao) const
 {
     return !serieCalibrador_ || serieCalibrador_->escala.atingidoComoTexto(versao);
 }
-
-const QList<QPair<const char*, Capacidades>>& CatalogoModelos::TabelaCapacidades() { return Tabela(); }
 
 QList<LinhaModelo> CatalogoModelos::LinhasDoScript(const QByteArray& script)
 {

@@ -154,8 +154,6 @@ class Modelo
 public:
     Modelo() = default;
 
-    // The name is a model: it has capabilities or a row.
-    bool conhecido() const { return ficha_ != nullptr || linha_ != nullptr; }
     // The catalogue's code; empty for an unknown name.
     QString codigo() const;
     // The model's row in the catalogue's rows; null for an unknown name or a model the
@@ -218,6 +216,9 @@ public:
     bool coletaPorContadores() const;
     bool coletaSemMemoria() const;
     bool planoSemMemoria() const;
+    // Taken by the automatic collection: a model the rows hold, not portable, with register
+    // memory to collect or one planned without it.
+    bool coletaAutomatica() const;
     bool painelConsumo() const;
     bool gateway() const;
 
@@ -274,8 +275,7 @@ public:
     // Why the rows could not be read; no error when they were.
     const QSqlError& erro() const { return erro_; }
 
-    // The capabilities as written, by code; the rows of the structure script, by code.
-    static const QList<QPair<const char*, Capacidades>>& TabelaCapacidades();
+    // The rows of the structure script, by code.
     static QList<LinhaModelo> LinhasDoScript(const QByteArray& script);
     // The rows of a database's model table, ordered by code.
     static QList<LinhaModelo> LinhasDoBanco(const QSqlDatabase& db, QSqlError* erro);

@@ -284,10 +284,14 @@ qint16 CarregaPrograma()
 {
     qint16 n = 0;
     ExecutaPassos(QStringLiteral("modMain, CarregaPrograma"), {[&] {
-        QSqlQuery q(modData::vgConexao());
-        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM EQUIP E INNER JOIN DET_EQUIP D ON E.REF=D.REF"
-                                   " LEFT JOIN REG_POS R ON E.CODIGO=R.COD_EQUIP"
-                                   " WHERE D.COLETAREG=1 AND D.PORTATIL=0 AND E.COLETA_AUTO=1"))
+        const QSqlDatabase db = modData::vgConexao();
+        QSqlQuery q(db);
+        // the models the automatic collection takes, as the catalogue says
+        const QString modelos =
+            Modelos::DoBanco(db)->listaSQL([](const Modelos::Modelo& m) { return m.coletaAutomatica(); });
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM EQUIP E LEFT JOIN REG_POS R ON E.CODIGO=R.COD_EQUIP"
+                                   " WHERE E.REF IN %1 AND E.COLETA_AUTO=1")
+                        .arg(modelos))
             || !q.next())
             throw ErroBanco(q.lastError());
         n = qint16(q.value(0).toInt());

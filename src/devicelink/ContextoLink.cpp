@@ -2,6 +2,8 @@
 #include "modComm.h"
 
 #include "Caminhos.h"
+#include "Configuracao.h"
+#include "Conversoes.h"
 #include "Dialogos.h"
 #include "EquipBanco.h"
 #include "Globais.h"
@@ -44,6 +46,15 @@ ContextoLink::ContextoLink()
     servicos.portas = std::make_shared<CatalogoPortasSistema>();
     servicos.hid = CriaBackendHidapi();
     servicos.equip = std::make_shared<ConsultaEquipBanco>();
+    servicos.enderecosGateway = [] {
+        auto porta = [](const char* chave) {
+            return int(NumLng(LeConfig(kSecaoGateway, QLatin1String(chave), QStringLiteral("502"))));
+        };
+        return QList<EnderecoGateway>{
+            {QStringLiteral("10.0.0.200"), 502},
+            {LeConfig(kSecaoGateway, QStringLiteral("IP"), QStringLiteral("10.0.0.200")), porta("PORTA")},
+            {LeConfig(kSecaoGateway, QStringLiteral("IP2"), QStringLiteral("192.168.0.200")), porta("PORTA2")}};
+    };
 }
 
 void ContextoLink::defineComunicacao(const ComunicacaoLink& c)

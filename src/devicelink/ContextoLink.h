@@ -58,6 +58,16 @@ private:
     int configurada_;
 };
 
+// A gateway's TCP end point.
+struct EnderecoGateway {
+    QString ip;
+    int porta = 502;
+    bool operator==(const EnderecoGateway& o) const { return ip == o.ip && porta == o.porta; }
+};
+// The settings section of the gateway: its address and port as last found ("IP", "PORTA")
+// and as last programmed ("IP2", "PORTA2").
+const QString kSecaoGateway = QStringLiteral("GATEWAY");
+
 // Message-box icons, as the message boxes number them.
 enum IconeAviso { kIconeCritico = 16, kIconeExclamacao = 48 };
 
@@ -74,6 +84,9 @@ struct ServicosLink {
     std::shared_ptr<BackendHid> hid;
     // The bridge's own ids (the settings may add others: ComunicacaoLink::idsPontes).
     QList<IdUsb> idsPonte{kIdCp2110};
+    // The addresses a gateway search tries, in order: the factory address, then the
+    // settings' "IP"/"PORTA" and "IP2"/"PORTA2".
+    std::function<QList<EnderecoGateway>()> enderecosGateway;
 };
 
 // The communication settings a link works with, as the settings give them.

@@ -143,10 +143,6 @@ public:
     }
     // What the last exchange gathered (a raw exchange's reply is read from it).
     const QByteArray& buffer() const { return buffer_; }
-    // The transaction id of ModBus TCP: the one the last request used.
-    long idTransacao() const { return idTransacao_; }
-    void defineIdTransacao(long id) { idTransacao_ = id; }
-
     // Socket mode: takes the next transaction id now (before a connection or session step
     // that may end the request), for the next request to use.
     void reservaTransacao();

@@ -169,14 +169,4 @@ std::optional<QString> NormalizaHora(const QString& texto)
     return QStringLiteral("%1:%2").arg(h, 2, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0'));
 }
 
-std::optional<bool> AlarmeDesabilitado(int j, qint32 valor)
-{
-    if (j == 6 || j == 7)
-        return valor == 100;
-    for (int k : {8, 9, 10, 11, 13, 42, 43, 44, 47, 48, 57})
-        if (j == k)
-            return valor == 0;
-    return std::nullopt;
-}
-
 }  // namespace Programacao

@@ -36,8 +36,4 @@ qint32 PassoMultiplo5(qint32 valor, const Faixa& faixa);
 // are not a time of day (the field then shows "00:00").
 std::optional<QString> NormalizaHora(const QString& texto);
 
-// "Desabilitado" tag of an alarm spinner: true when the value switches the alarm off.
-// Only spinners of the alarm table have one.
-std::optional<bool> AlarmeDesabilitado(int upd1, qint32 valor);
-
 }  // namespace Programacao

@@ -5,12 +5,10 @@
 
 #include <algorithm>
 
-QString CondicaoColetaAutomatica()
+QString CondicaoColetaAutomatica(const QSqlDatabase& db)
 {
-    static const QString sql =
-        QStringLiteral("(D.COLETAREG=1 OR E.REF IN %1) AND D.PORTATIL=0")
-            .arg(Modelos::CatalogoModelos::padrao().listaSQL([](const Modelos::Modelo& m) { return m.planoSemMemoria(); }));
-    return sql;
+    return QStringLiteral("E.REF IN ")
+           + Modelos::DoBanco(db)->listaSQL([](const Modelos::Modelo& m) { return m.coletaAutomatica(); });
 }
 
 int IntervaloMinimo(bool modoTeste) { return modoTeste ? 5 : 15; }
@@ -31,13 +29,12 @@ IntervaloColeta CalculaIntervalo(const QVariant& dias, const QVariant& horas, co
     return r;
 }
 
-QString PlanoColeta::SqlLista()
+QString PlanoColeta::SqlLista(const QSqlDatabase& db)
 {
     return QStringLiteral("SELECT E.CODIGO,E.REF,E.SERIE,E.COLETA_AUTO,E.COLETA_INTER,E.COLETA_DATA,E.MEIO,"
-                          "E.COLETA_DIAS,E.COLETA_HORAS,E.COLETA_MINUTOS,D.TIPOEQUIP,E.COLETA_RESULT"
-                          " FROM EQUIP E INNER JOIN DET_EQUIP D ON E.REF=D.REF"
-                          " LEFT JOIN REG_POS R ON E.CODIGO=R.COD_EQUIP WHERE ")
-           + CondicaoColetaAutomatica() + QStringLiteral(" ORDER BY E.COLETA_AUTO DESC,E.REF ASC,E.SERIE ASC");
+                          "E.COLETA_DIAS,E.COLETA_HORAS,E.COLETA_MINUTOS,E.COLETA_RESULT"
+                          " FROM EQUIP E LEFT JOIN REG_POS R ON E.CODIGO=R.COD_EQUIP WHERE ")
+           + CondicaoColetaAutomatica(db) + QStringLiteral(" ORDER BY E.COLETA_AUTO DESC,E.REF ASC,E.SERIE ASC");
 }
 
 void PlanoColeta::gravaLinha(int linha, bool coletar, const QVariant& dias, const QVariant& horas,

@@ -7,10 +7,10 @@
 #include <QSqlError>
 #include <QString>
 
-// The equipment the automatic collection can take: a model in the catalogue that is not
-// portable and either has register memory to collect or is one the catalogue plans without
-// it. Over EQUIP as E joined to DET_EQUIP as D; constant text, no outside values.
-QString CondicaoColetaAutomatica();
+// The equipment the automatic collection can take: its model is one db's catalogue says the
+// automatic collection takes (Modelo::coletaAutomatica). Over EQUIP as E; the catalogue's
+// own codes as literals, no outside values.
+QString CondicaoColetaAutomatica(const QSqlDatabase& db);
 
 // The smallest collection interval in minutes (shorter in test mode).
 int IntervaloMinimo(bool modoTeste);
@@ -31,8 +31,8 @@ public:
     explicit PlanoColeta(int minimo) : m_minimo(minimo) {}
 
     // The list: every equipment the collection can take, the planned ones first.
-    static QString SqlLista();
-    bool le(QSqlDatabase db, QSqlError* erro = nullptr) { return m_lista.le(db, SqlLista(), {}, erro); }
+    static QString SqlLista(const QSqlDatabase& db);
+    bool le(QSqlDatabase db, QSqlError* erro = nullptr) { return m_lista.le(db, SqlLista(db), {}, erro); }
     ListaMemoria& lista() { return m_lista; }
     int minimo() const { return m_minimo; }
 

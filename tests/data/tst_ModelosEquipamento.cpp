@@ -365,18 +365,15 @@ TEST(CatalogoModelos, Tem_os_modelos_das_linhas_do_script_e_so_eles)
     for (const LinhaModelo& l : CatalogoModelos::LinhasDoScript(script))
         linhas << l.ref;
     ASSERT_EQ(linhas.size(), 25);
-    QStringList capacidades;
-    for (const auto& [codigo, c] : CatalogoModelos::TabelaCapacidades())
-        capacidades << QLatin1String(codigo);
-    // every row has its line of capabilities and every line its row
+    // every row has its line of capabilities and every line its row: a catalogue over no
+    // rows knows the models of the capabilities alone, a line without a row would follow
+    // the rows in the shipped catalogue (a model with two lines stops the program at its
+    // first question)
+    const QStringList capacidades = CatalogoModelos({}).codigos();
     EXPECT_EQ(QSet<QString>(capacidades.begin(), capacidades.end()), QSet<QString>(linhas.begin(), linhas.end()));
-    EXPECT_EQ(capacidades.size(), QSet<QString>(capacidades.begin(), capacidades.end()).size());
     EXPECT_EQ(CatalogoModelos::padrao().codigos(), linhas);
-    for (const QString& c : linhas) {
-        const Modelo m = Exato(c);
-        EXPECT_TRUE(m.conhecido()) << c.toStdString();
-        ASSERT_NE(m.linha(), nullptr) << c.toStdString();
-    }
+    for (const QString& c : linhas)
+        ASSERT_NE(Exato(c).linha(), nullptr) << c.toStdString();
 }
 
 TEST(CatalogoModelos, Linhas_do_script_com_textos_entre_aspas_e_nulos)

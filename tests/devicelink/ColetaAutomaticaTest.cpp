@@ -14,7 +14,9 @@
 #include "DispositivoFalso.h"  // devicelink_gui does not link quelmar_porta_falsa
 #include "JanelaPrincipalTeste.h"
 #include "MemoriaSimulada.h"
+#include "PlanoColeta.h"
 #include "Principal.h"
+#include "TabelasFixas.h"
 #include "RegistroLocal.h"
 #include "Textos.h"
 #include "frmColeta.h"
@@ -224,6 +226,69 @@ TEST_F(PlanoAutomatico, ForaDaRegraGanhaMotivo)
     ASSERT_NE(a.linha(61), nullptr);
     EXPECT_EQ(a.linha(61)->msg, TextoRes(20841));
     EXPECT_TRUE(estado->colMensagens().first().endsWith(TextoRes(20841)));
+}
+
+// A model whose row holds Null where it tells register memory or portability is judged
+// as the catalogue judges it (Null: no) by every path that picks the automatic
+// collection's equipment: the plan's list (the plan window's rows), the start-up count,
+// the equipment list of the collection window, the plan the cycle reads and the check
+// before an attempt.
+struct CasoCamposModelo {
+    const char* nome;
+    const char* ref;
+    QVariant coletaReg;  // COLETAREG, Null where not given
+    QVariant portatil;   // PORTATIL
+    bool coletado;
+};
+
+TEST_F(PlanoAutomatico, CamposNulosDoModeloComoOCatalogoDiz)
+{
+    const QVariant nulo(QMetaType(QMetaType::Int));
+    const QList<CasoCamposModelo> casos = {
+        {"register memory, not portable", "KM8530R", 1, 0, true},
+        {"register memory, portability Null", "KM8530R", 1, nulo, true},
+        {"register memory, portable", "KM8530R", 1, 1, false},
+        {"register memory Null, not portable", "KM8530R", nulo, 0, false},
+        {"both Null", "KM8530R", nulo, nulo, false},
+        {"planned without memory, both Null", "KM4800T", nulo, nulo, true},
+        {"planned without memory, portable", "KM4800T", nulo, 1, false},
+    };
+    const QSqlDatabase db = modData::vgConexao();
+    auto executa = [&db](const QString& sql, const QVariantList& valores) {
+        QSqlQuery q(db);
+        q.prepare(sql);
+        for (const QVariant& v : valores)
+            q.addBindValue(v);
+        return q.exec();
+    };
+    for (const CasoCamposModelo& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString ref = QString::fromLatin1(c.ref);
+        ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("DELETE FROM REG_POS")));
+        ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("DELETE FROM EQUIP")));
+        ASSERT_TRUE(executa(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, COLETA_AUTO, "
+                                           "COLETA_INTER) VALUES (70, ?, '000070', 'S', 1, 1, 15)"),
+                            {ref}));
+        ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("INSERT INTO REG_POS (COD_EQUIP) VALUES (70)")));
+        ASSERT_TRUE(executa(QStringLiteral("UPDATE DET_EQUIP SET COLETAREG=?, PORTATIL=? WHERE REF=?"),
+                            {c.coletaReg, c.portatil, ref}));
+        Modelos::Releia(db);
+        EXPECT_EQ(Modelos::DoBanco(db)->exato(ref).coletaAutomatica(), c.coletado);
+
+        PlanoColeta plano(15);
+        ASSERT_TRUE(plano.le(db));
+        EXPECT_EQ(plano.lista().linhas(), c.coletado ? 1 : 0);
+        EXPECT_EQ(::CarregaPrograma(), c.coletado ? 1 : 0);
+        EXPECT_EQ(ListaEquipAutomatica(db).size(), c.coletado ? 1 : 0);
+        ColetaAutomatica& a = carrega();
+        ASSERT_EQ(a.nProgramados(), c.coletado ? 1 : 0);
+        if (c.coletado) {
+            // never collected: due now, and the check before the attempt lets it through
+            a.inicia();
+            EXPECT_EQ(a.codAtual(), 70);
+            EXPECT_EQ(a.linha(70)->msg, TextoRes(20832));
+        }
+    }
 }
 
 // --- the whole cycle from the main window ----------------------------------------------

@@ -161,7 +161,6 @@ TEST_F(ColetaPortatilTeste, LotesAtribuidosEApagados)
     EXPECT_EQ(Valor("SELECT DATA2 FROM COLETAS WHERE COD_EQUIP=8").toDateTime(),
               QDateTime(QDate(2024, 5, 1), QTime(8, 45)));
 
-    EXPECT_TRUE(run->apagou());
     EXPECT_EQ(p.bobinas(), (QList<int>{BobinaMemoria::Preparo, BobinaMemoria::ApagaMedidas,
                                        BobinaMemoria::ApagaOcorrencias, BobinaMemoria::ApagaHarmonicos}));
     EXPECT_EQ(Conta("SELECT COUNT(*) FROM REG_POS WHERE COD_EQUIP=8 AND GRAND_L=-1 AND GRAND_P=-1 AND OCORRE_L=-1 "
@@ -214,7 +213,6 @@ TEST_F(ColetaPortatilTeste, MemoriaMantida)
             },
             o);
         ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
-        EXPECT_FALSE(run->apagou());
         EXPECT_EQ(p.bobinas(), QList<int>{BobinaMemoria::Preparo});
         EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS WHERE CLIENTE='001'"), c.linhas001);
         EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS WHERE CLIENTE<>'001'"), 0);
@@ -236,7 +234,8 @@ TEST_F(ColetaPortatilTeste, BobinaRecusada)
     ResultadoColeta r = corre(p, d, [](const QList<Lote>& l) { return Atribui(l); });
     EXPECT_EQ(r.estado, ResultadoColeta::Falhou);
     EXPECT_EQ(r.codigoErro, 4);
-    EXPECT_FALSE(run->apagou());
+    // the memory took no erase: the refused coil wrote nothing and none is asked after it
+    EXPECT_EQ(p.bobinas(), QList<int>{BobinaMemoria::Preparo});
     EXPECT_EQ(Conta("SELECT COUNT(*) FROM REG_POS WHERE COD_EQUIP=8 AND GRAND_L=-1 AND OCORRE_L=-1"), 1);
     EXPECT_EQ(Conta("SELECT COUNT(*) FROM COLETAS"), 1);
 
@@ -371,7 +370,6 @@ TEST_F(ColetaPortatilTeste, GravacaoSoDeHarmonicos)
             EXPECT_EQ(Conta("SELECT COUNT(*) FROM CH"), 0);
             EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS"), 0);
             EXPECT_EQ(Conta("SELECT COUNT(*) FROM COLETAS"), 0);
-            EXPECT_FALSE(run->apagou());
             EXPECT_EQ(p.bobinas(), QList<int>{BobinaMemoria::Preparo});
         } else {
             EXPECT_EQ(Conta("SELECT COUNT(*) FROM CH WHERE COD_EQUIP=8 AND CLIENTE='001'"), 3);
@@ -379,7 +377,6 @@ TEST_F(ColetaPortatilTeste, GravacaoSoDeHarmonicos)
             EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=8 AND CLIENTE='001'"), 1);
             EXPECT_EQ(Conta("SELECT COUNT(*) FROM COLETAS WHERE COD_EQUIP=8 AND CLIENTE='001'"), 1);
             EXPECT_EQ(Valor("SELECT DATA2 FROM COLETAS WHERE COD_EQUIP=8").toDateTime(), t0.addSecs(7200));
-            EXPECT_TRUE(run->apagou());
             EXPECT_EQ(p.bobinas(), (QList<int>{BobinaMemoria::Preparo, BobinaMemoria::ApagaMedidas,
                                                BobinaMemoria::ApagaOcorrencias, BobinaMemoria::ApagaHarmonicos}));
         }

@@ -184,7 +184,12 @@ TEST_F(LinkModBusTcpSo, RespostaAtrasadaDeOutraTransacaoEPuladaERegistradaUmaVez
     dev.falhas.gotejamentoMs = 1;  // the late copy sits in the buffer for many passes
     const auto r = pede(1, 3, 0, 1);
     EXPECT_EQ(r.dados, hex("01 02"));
-    const long id = link().Motor(ContextoLink::MotorLink::ModBusTcp).idTransacao();
+    // the request's transaction id, as its frame went out
+    long id = -1;
+    for (const QString& l : linhasLog())
+        if (l.startsWith(QLatin1String("Snd: ")))
+            id = l.mid(5, 5).remove(QLatin1Char(' ')).toLong(nullptr, 16);
+    ASSERT_GT(id, 0);
     const QString ti = QStringLiteral("TI Diferente (%1<-%2)").arg(HexZeros(id, 4), HexZeros(id - 1, 4));
     EXPECT_EQ(linhasLog().count(ti), 1);
 }
@@ -196,13 +201,18 @@ TEST_F(LinkModBusTcpSo, IdDeTransacaoVoltaA1Depois60001)
     ASSERT_TRUE(sim.escuta());
     usaTcp(link(), sim, false);
     MotorModBus& m = link().Motor(ContextoLink::MotorLink::ModBusTcp);
-    m.defineIdTransacao(60000);
+    // 60000 transactions taken: the next request goes out with id 60001, the one after it
+    // with 1
+    for (int i = 0; i < 60000; ++i)
+        m.reservaTransacao();
     pede(1, 3, 0, 1);
-    EXPECT_EQ(m.idTransacao(), 60001);
     pede(1, 3, 0, 1);
-    EXPECT_EQ(m.idTransacao(), 1);
-    EXPECT_TRUE(linhasLog().contains("Snd: 00 01 00 00 00 06 01 03 00 00 00 01"));
-    EXPECT_TRUE(linhasLog().contains("Snd: EA 61 00 00 00 06 01 03 00 00 00 01"));
+    QStringList enviados;
+    for (const QString& l : linhasLog())
+        if (l.startsWith(QLatin1String("Snd: ")))
+            enviados << l;
+    EXPECT_EQ(enviados, (QStringList{"Snd: EA 61 00 00 00 06 01 03 00 00 00 01",
+                                     "Snd: 00 01 00 00 00 06 01 03 00 00 00 01"}));
 }
 
 TEST_F(LinkModBusTcpSo, ConexaoRecusadaFalhaLogoComAvisoNoPainel)

@@ -198,7 +198,7 @@ TEST_F(MotorMemoria, SocketPulaTransacaoAlheiaEAnotaUmaVez)
         ASSERT_EQ(a.estado, RespostaModBus::Dados) << i;
         EXPECT_EQ(a.dados, hexm("00 2A"));
     }
-    EXPECT_EQ(motor.idTransacao(), 2);
+    EXPECT_EQ(t.enviados.at(0).left(2), hexm("00 01"));
     EXPECT_EQ(t.enviados.at(1).left(2), hexm("00 02"));
     EXPECT_EQ(log.filter(QStringLiteral("TI Diferente")).size(), 1);
 }

@@ -113,15 +113,6 @@ TEST(Escala, HorasDoRegistroPorHorario)
     }
 }
 
-TEST(Escala, EtiquetasDeAlarme)
-{
-    EXPECT_EQ(AlarmeDesabilitado(6, 100), true);
-    EXPECT_EQ(AlarmeDesabilitado(6, 99), false);
-    EXPECT_EQ(AlarmeDesabilitado(8, 0), true);
-    EXPECT_EQ(AlarmeDesabilitado(57, 3), false);
-    EXPECT_FALSE(AlarmeDesabilitado(0, 0).has_value());
-}
-
 TEST(Escala, ArredondamentoParaOPar)
 {
     EXPECT_EQ(ArredondaPar(1.5), 2);

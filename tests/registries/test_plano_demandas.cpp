@@ -152,8 +152,7 @@ TEST_F(PlanoDemandasTeste, ListaDoPlanoSoComEquipamentosColetaveis)
     ASSERT_TRUE(plano.le(db()));
     EXPECT_EQ(plano.lista().valor(2, QStringLiteral("CODIGO")).toInt(), 1);
     // The same condition selects for the automatic collection.
-    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM EQUIP E INNER JOIN DET_EQUIP D ON E.REF=D.REF WHERE ")
-                    + CondicaoColetaAutomatica()),
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM EQUIP E WHERE ") + CondicaoColetaAutomatica(db())),
               3);
 }
 

@@ -538,7 +538,7 @@ void ColetaModBus::inicia()
     m_sequencia.clear();
     m_sequenciaGrupo.clear();
     m_lotes.clear();
-    m_apagar = m_podeApagar = m_apagou = false;
+    m_apagar = m_podeApagar = false;
     for (int i = 0; i < 3; ++i) {
         m_lida[i] = false;
         m_dtEscrita[i] = QDateTime();

@@ -137,10 +137,8 @@ public:
     // of what a run reads.
     QList<QPair<int, int>> pedidos(AreaColeta a) const { return m_pedidos.value(int(a)); }
     int pedidosConsumo() const { return m_pedidosConsumo; }
-    // A portable run: the batches of the closing step (with the user's choices) and
-    // whether the memory was erased.
+    // A portable run: the batches of the closing step (with the user's choices).
     const QList<Lote>& lotes() const { return m_lotes; }
-    bool apagou() const { return m_apagou; }
 
 private:
     struct Acesso;
@@ -220,7 +218,6 @@ private:
     QList<Lote> m_lotes;
     bool m_apagar = false;
     bool m_podeApagar = false;
-    bool m_apagou = false;
     bool m_lida[3] = {false, false, false};
     QDateTime m_dtEscrita[3];
     ResultadoColeta m_res;

@@ -277,7 +277,6 @@ void ColetaModBus::apaga()
     for (const Area& a : escolhidas)
         if (!pede(5, a.bobina, 0xFF00))
             return;
-    m_apagou = true;
     mostra(TextoRes(20808));
 }
 

@@ -40,31 +40,12 @@ void ApontaTcpGateway(ConexaoDispositivo& c, SelecaoDoLink& p, const QString& ip
 
 }  // namespace
 
-namespace {
-std::function<QList<EnderecoGateway>()> g_candidatos;
-}
-
 ConfigGateway::ConfigGateway(PortaDispositivo& porta, SelecaoDoLink& selecao, ModoDoLink& modo, Relogio& relogio,
-                             Dialogos& dialogos, QSqlDatabase db, Foco foco)
+                             Dialogos& dialogos, QSqlDatabase db, Candidatos candidatos, Foco foco)
     : porta_(porta), selecao_(selecao), modo_(modo), relogio_(relogio), dialogos_(dialogos), db_(db),
-      foco_(std::move(foco))
+      foco_(std::move(foco)), candidatos_(std::move(candidatos))
 {
     porta_.defineParar(false);
-    if (g_candidatos)
-        candidatos_ = g_candidatos;
-    else
-        candidatos_ = &ConfigGateway::candidatosPadrao;
-}
-
-void ConfigGateway::defineCandidatos(std::function<QList<EnderecoGateway>()> f) { g_candidatos = std::move(f); }
-
-QList<EnderecoGateway> ConfigGateway::candidatosPadrao()
-{
-    return {{QStringLiteral("10.0.0.200"), 502},
-            {LeConfig(kSecaoGateway, QStringLiteral("IP"), QStringLiteral("10.0.0.200")),
-             int(NumLng(LeConfig(kSecaoGateway, QStringLiteral("PORTA"), QStringLiteral("502"))))},
-            {LeConfig(kSecaoGateway, QStringLiteral("IP2"), QStringLiteral("192.168.0.200")),
-             int(NumLng(LeConfig(kSecaoGateway, QStringLiteral("PORTA2"), QStringLiteral("502"))))}};
 }
 
 void ConfigGateway::fecha()
@@ -136,7 +117,7 @@ void ConfigGateway::BuscaIP()
     lbEquip0_.clear();
     EnderecoGateway anterior{QStringLiteral("\x01"), -1};
     bool achou = false;
-    for (const EnderecoGateway& c : candidatos_()) {
+    for (const EnderecoGateway& c : candidatos_ ? candidatos_() : QList<EnderecoGateway>{}) {
         if (c == anterior)
             continue;
         anterior = c;

@@ -3,6 +3,7 @@
 // read its settings, and send new ones. A write is recorded (TBGATEWAY and the "GATEWAY"
 // settings) only after every register took its value and the gateway, identified by its
 // serial number, reads them back at its new address.
+#include "ContextoLink.h"
 #include "PortaDispositivo.h"
 
 #include <QList>
@@ -13,12 +14,6 @@
 class Dialogos;
 class Relogio;
 
-struct EnderecoGateway {
-    QString ip;
-    int porta = 502;
-    bool operator==(const EnderecoGateway& o) const { return ip == o.ip && porta == o.porta; }
-};
-
 class ConfigGateway {
 public:
     static constexpr int kUnidade = 250;
@@ -28,13 +23,14 @@ public:
     // The focus goes to a field the check refused.
     using Foco = std::function<void(int campo)>;
 
-    // Clears the stop request: the window starts with the link free.
-    ConfigGateway(PortaDispositivo& porta, SelecaoDoLink& selecao, ModoDoLink& modo, Relogio& relogio,
-                  Dialogos& dialogos, QSqlDatabase db, Foco foco = {});
+    // The addresses a search tries, in order (the link's ServicosLink::enderecosGateway).
+    using Candidatos = std::function<QList<EnderecoGateway>()>;
 
-    // Addresses a search tries, in order; by default the factory address, then the
-    // settings' "IP"/"PORTA" and "IP2"/"PORTA2".
-    void procuraEm(std::function<QList<EnderecoGateway>()> candidatos) { candidatos_ = std::move(candidatos); }
+    // Clears the stop request: the window starts with the link free. Without candidates a
+    // search tries no address.
+    ConfigGateway(PortaDispositivo& porta, SelecaoDoLink& selecao, ModoDoLink& modo, Relogio& relogio,
+                  Dialogos& dialogos, QSqlDatabase db, Candidatos candidatos, Foco foco = {});
+
     // How long the gateway is given: busy, after a write, and the tries to confirm it.
     struct Ritmo {
         std::chrono::milliseconds ocupado{1700};
@@ -58,7 +54,6 @@ public:
     bool programacaoHabilitada() const { return programacaoHabilitada_; }
     const QString& sRef() const { return sRef_; }
     const QString& sSerie() const { return sSerie_; }
-    const QString& sMac() const { return sMac_; }
     const QString& lbEquip0() const { return lbEquip0_; }
     const QString& lbEquip1() const { return lbEquip1_; }
     const QString& titulo() const { return titulo_; }
@@ -91,10 +86,6 @@ public:
         int campo = -1;
     };
     Recusa valida() const;
-    static QList<EnderecoGateway> candidatosPadrao();
-    // The addresses every new instance searches instead of candidatosPadrao (tests: only
-    // the simulated gateways, never the factory address); empty restores the default.
-    static void defineCandidatos(std::function<QList<EnderecoGateway>()> f);
 
 private:
     bool bBuscar = false, bReceber = false, bEnviar = false, bFechar = false, bDetectado = false;
@@ -114,7 +105,7 @@ private:
     Dialogos& dialogos_;
     QSqlDatabase db_;
     Foco foco_;
-    std::function<QList<EnderecoGateway>()> candidatos_;
+    Candidatos candidatos_;
     Ritmo ritmo_;
     Campos campos_;
     bool programacaoHabilitada_ = false;

@@ -1,6 +1,8 @@
 #pragma once
 // Text numbers that several of the link's support windows show alike, and the
-// configuration section of the gateway.
+// configuration section of the gateway (kSecaoGateway, beside the link's services).
+#include "ContextoLink.h"
+
 #include <QString>
 
 constexpr int kTxtAtencao = 44;
@@ -15,5 +17,3 @@ constexpr int kTxtStatus = 9917;
 // The labels of a device's address and of a port in the gateway's lists and boxes.
 constexpr int kTxtRotuloEndereco = 21643;
 constexpr int kTxtRotuloPorta = 21645;
-
-const QString kSecaoGateway = QStringLiteral("GATEWAY");

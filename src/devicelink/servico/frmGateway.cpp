@@ -23,10 +23,12 @@ constexpr int kTxtTituloGateway = 9780, kTxtProgramacao = 4920, kTxtExterno = 97
 
 frmGateway::frmGateway(std::shared_ptr<ContextoLink> link, QWidget* principal)
     : JanelaServico(principal), m_porta(std::move(link), this),
-      m_cfg(m_porta, m_porta, m_porta, Relogio::atual(), Dialogos::atual(), modData::vgConexao(), [this](int i) {
-          if (QLineEdit* e = EdBox(i))
-              e->setFocus();
-      })
+      m_cfg(m_porta, m_porta, m_porta, Relogio::atual(), Dialogos::atual(), modData::vgConexao(),
+            m_porta.link().servicos.enderecosGateway,
+            [this](int i) {
+                if (QLineEdit* e = EdBox(i))
+                    e->setFocus();
+            })
 {
     setObjectName(QStringLiteral("frmGateway"));
     setWindowTitle(TextoRes(kTxtTituloGateway));

@@ -28,9 +28,8 @@ QList<ItemEquip> ListaEquipAutomatica(QSqlDatabase db)
     QList<ItemEquip> r;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT E.CODIGO, E.SERIE, E.REF FROM EQUIP E INNER JOIN DET_EQUIP D ON E.REF=D.REF "
-                               "WHERE ")
-                + CondicaoColetaAutomatica() + QStringLiteral(" ORDER BY E.REF, E.SERIE")))
+    if (!q.exec(QStringLiteral("SELECT E.CODIGO, E.SERIE, E.REF FROM EQUIP E WHERE ") + CondicaoColetaAutomatica(db)
+                + QStringLiteral(" ORDER BY E.REF, E.SERIE")))
         return r;
     while (q.next()) {
         ItemEquip i;
@@ -51,11 +50,12 @@ ColetaAutomatica::ColetaAutomatica(EstadoColeta& estado, std::function<QSqlDatab
 bool ColetaAutomatica::CarregaPrograma()
 {
     m_programa.clear();
-    QSqlQuery q(m_db());
+    const QSqlDatabase db = m_db();
+    QSqlQuery q(db);
     q.setForwardOnly(true);
     const bool ok = q.exec(QStringLiteral("SELECT E.CODIGO, E.REF, E.SERIE, E.COLETA_INTER, E.COLETA_DATA, E.COLETA_RESULT "
-                                          "FROM EQUIP E INNER JOIN DET_EQUIP D ON E.REF=D.REF WHERE ")
-                           + CondicaoColetaAutomatica()
+                                          "FROM EQUIP E WHERE ")
+                           + CondicaoColetaAutomatica(db)
                            + QStringLiteral(" AND E.COLETA_AUTO=1 ORDER BY E.CODIGO"));
     const int minimo = IntervaloMinimo(m_modoTeste);
     while (ok && q.next()) {
@@ -196,10 +196,10 @@ void ColetaAutomatica::AutoAnalise()
 // An equipment is taken only while the register still holds it as the plan does.
 bool ColetaAutomatica::elegivel(qint32 codEquip)
 {
-    QSqlQuery q(m_db());
+    const QSqlDatabase db = m_db();
+    QSqlQuery q(db);
     const bool preparado =
-        q.prepare(QStringLiteral("SELECT E.CODIGO FROM EQUIP E INNER JOIN DET_EQUIP D ON E.REF=D.REF WHERE E.CODIGO=? AND ")
-                  + CondicaoColetaAutomatica());
+        q.prepare(QStringLiteral("SELECT E.CODIGO FROM EQUIP E WHERE E.CODIGO=? AND ") + CondicaoColetaAutomatica(db));
     q.addBindValue(codEquip);
     return preparado && q.exec() && q.next();
 }

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         CasoCiclo{"ConfigGateway", 1000,
                   [](PortaDoLink& p, Dialogos& d) {
-                      return Visto(std::make_shared<ConfigGateway>(p, p, p, Relogio::atual(), d, QSqlDatabase()));
+                      return Visto(std::make_shared<ConfigGateway>(p, p, p, Relogio::atual(), d, QSqlDatabase(), ConfigGateway::Candidatos{}));
                   }},
         CasoCiclo{"QualificaGateway", 1000,
                   [](PortaDoLink& p, Dialogos& d) {
@@ -124,8 +124,8 @@ TEST(ConfigGatewayPorta, BuscaPulaOEnderecoSemGatewayEmSilencio)
     const QString ipAntes = LeConfig(QStringLiteral("GATEWAY"), QStringLiteral("IP"));
     const QString portaAntes = LeConfig(QStringLiteral("GATEWAY"), QStringLiteral("PORTA"));
 
-    ConfigGateway g(porta, porta, porta, Relogio::atual(), dialogos, QSqlDatabase());
-    g.procuraEm([] { return QList<EnderecoGateway>{{"10.0.0.1", 502}, {"10.0.0.1", 502}, {"10.0.0.9", 600}}; });
+    ConfigGateway g(porta, porta, porta, Relogio::atual(), dialogos, QSqlDatabase(),
+                    [] { return QList<EnderecoGateway>{{"10.0.0.1", 502}, {"10.0.0.1", 502}, {"10.0.0.9", 600}}; });
     g.pedeBusca();
     EXPECT_EQ(g.tick(), ConfigGateway::kIntervaloMs);
     GravaConfig(QStringLiteral("GATEWAY"), QStringLiteral("IP"), ipAntes);
@@ -134,7 +134,7 @@ TEST(ConfigGatewayPorta, BuscaPulaOEnderecoSemGatewayEmSilencio)
     ASSERT_TRUE(g.detectado());
     EXPECT_EQ(g.sRef(), "KM5600T");
     EXPECT_EQ(g.sSerie(), "560001");
-    EXPECT_EQ(g.sMac(), "00-1A-2B-3C-4D-5E");
+    EXPECT_EQ(g.lbEquip1(), "MAC: 00-1A-2B-3C-4D-5E");
     EXPECT_EQ(g.campos().campo[0], "010");
     EXPECT_EQ(g.campos().campo[12], "00502");
     EXPECT_EQ(porta.bips, 1);
@@ -163,8 +163,8 @@ TEST(ConfigGatewayPorta, FecharDuranteABuscaParaNaTroca)
 {
     PortaServicoFalsa porta;
     DialogosRoteiro dialogos;
-    ConfigGateway g(porta, porta, porta, Relogio::atual(), dialogos, QSqlDatabase());
-    g.procuraEm([] { return QList<EnderecoGateway>{{"10.0.0.1", 502}, {"10.0.0.2", 502}}; });
+    ConfigGateway g(porta, porta, porta, Relogio::atual(), dialogos, QSqlDatabase(),
+                    [] { return QList<EnderecoGateway>{{"10.0.0.1", 502}, {"10.0.0.2", 502}}; });
     porta.silencioso = true;
     porta.aCada = [&](int) { g.fecha(); };
     g.pedeBusca();

@@ -60,7 +60,7 @@ TEST_P(GatewayValida, Campos)
 {
     DispositivoFalso porta;
     DialogosRoteiro dialogos;
-    ConfigGateway g(porta, porta, porta, Relogio::atual(), dialogos, QSqlDatabase());
+    ConfigGateway g(porta, porta, porta, Relogio::atual(), dialogos, QSqlDatabase(), {});
     ConfigGateway::Campos c;
     for (int i = 0; i < 13; ++i)
         c.campo[i] = kCampos[i];
@@ -102,16 +102,19 @@ protected:
         ASSERT_TRUE(tcp.escuta());
         portaNova = portaLivre();
         ASSERT_NE(portaNova, 0);
-        cfg = std::make_unique<ConfigGateway>(porta, porta, porta, Relogio::atual(), *dialogos, modData::vgConexao());
         // Never the factory address: only the simulated gateway, old and new.
-        cfg->procuraEm([this] {
-            return QList<EnderecoGateway>{{"127.0.0.1", tcp.porta()}};
-        });
+        cria([this] { return QList<EnderecoGateway>{{"127.0.0.1", tcp.porta()}}; });
+        GravaConfig("GATEWAY", "IP2", "10.9.9.9");
+    }
+    // The settings' search over these addresses, at a quick pace.
+    void cria(ConfigGateway::Candidatos candidatos)
+    {
+        cfg = std::make_unique<ConfigGateway>(porta, porta, porta, Relogio::atual(), *dialogos, modData::vgConexao(),
+                                              std::move(candidatos));
         ConfigGateway::Ritmo ritmo;
         ritmo.ocupado = std::chrono::milliseconds(10);
         ritmo.aposEscrita = std::chrono::milliseconds(100);
         cfg->defineRitmo(ritmo);
-        GravaConfig("GATEWAY", "IP2", "10.9.9.9");
     }
     void TearDown() override
     {
@@ -171,7 +174,7 @@ TEST_F(Gateway, BuscaLeIdentificacaoMacEConfiguracao)
     EXPECT_TRUE(cfg->detectado());
     EXPECT_EQ(cfg->sRef(), "KM5600T");
     EXPECT_EQ(cfg->sSerie(), "560001");
-    EXPECT_EQ(cfg->sMac(), "00-1A-2B-3C-4D-5E");
+    EXPECT_EQ(cfg->lbEquip1(), "MAC: 00-1A-2B-3C-4D-5E");
     EXPECT_EQ(cfg->campos().campo[0], "010");
     EXPECT_EQ(cfg->campos().campo[12], "00502");
     EXPECT_TRUE(cfg->campos().externo);  // no external address known yet
@@ -246,13 +249,11 @@ TEST_F(Gateway, BuscaSemBipOndeNinguemEscuta)
 {
     const quint16 vazia = portaLivre();
     ASSERT_NE(vazia, 0);
-    cfg->procuraEm([&] {
-        return QList<EnderecoGateway>{{"127.0.0.1", vazia}, {"127.0.0.1", tcp.porta()}};
-    });
+    cria([&] { return QList<EnderecoGateway>{{"127.0.0.1", vazia}, {"127.0.0.1", tcp.porta()}}; });
     cfg->pedeBusca();
     cfg->tick();
     ASSERT_TRUE(cfg->detectado());
-    EXPECT_EQ(cfg->sMac(), "00-1A-2B-3C-4D-5E");
+    EXPECT_EQ(cfg->lbEquip1(), "MAC: 00-1A-2B-3C-4D-5E");
     EXPECT_EQ(bips, 1);
     EXPECT_EQ(link().vgPorta, tcp.porta());
 }
@@ -311,14 +312,12 @@ protected:
         Gateway::SetUp();
         linguaAntes = modGeral::vgLingua;
         modGeral::vgLingua = GetParam().base;
-        ConfigGateway::defineCandidatos([this] {
-            return QList<EnderecoGateway>{{"127.0.0.1", tcp.porta()}};
-        });
+        // the window searches the link's gateway addresses: only the simulated gateway
+        link_->servicos.enderecosGateway = [this] { return QList<EnderecoGateway>{{"127.0.0.1", tcp.porta()}}; };
         RegistraJanelasServico(link_);
     }
     void TearDown() override
     {
-        ConfigGateway::defineCandidatos({});
         modGeral::vgLingua = linguaAntes;
         Gateway::TearDown();
     }
