@@ -79,9 +79,11 @@ void Preenche(QSqlDatabase db, int linhas)
         FalhaBench("CH columns", q.lastError());
     while (q.next())
         colunas << q.value(0).toString();
+    const qint64 cpu = NsProcesso();
     const double s = PreencheArquivoMorto(db, linhas, colunas);
-    std::printf("preparation: %d MEDIDAS + %d CH rows (%lld CH values each): %.1f s\n", linhas, linhas,
-                static_cast<long long>(colunas.size()), s);
+    std::printf("preparation: %d MEDIDAS + %d CH rows (%lld CH values each): %.1f s (processor %.1f s)\n", linhas,
+                linhas, static_cast<long long>(colunas.size()), s, (NsProcesso() - cpu) / 1e9);
+    std::fflush(stdout);
 }
 
 // Rows and the sum of a hash of every value of each row (every column as its text), so
@@ -494,13 +496,24 @@ int main(int argc, char** argv)
         e.todos = true;
         e.fim = QDate(2030, 12, 31);
         Arquivamento arq(db, e);
+        QElapsedTimer passo;
+        passo.start();
+        qint64 cpu = NsProcesso();
         if (arq.CriaArquivo(destino, QDateTime::currentDateTime()) != Arquivamento::Resultado::Ok) {
             std::fprintf(stderr, "archive failed: %s\n", qPrintable(arq.erro()));
             return 1;
         }
         cabine = arq.destino();
+        std::printf("preparation: the dead archive made by the program: %.1f s (processor %.1f s)\n", Ms(passo) / 1000.0,
+                    (NsProcesso() - cpu) / 1e9);
+        std::fflush(stdout);
+        passo.restart();
+        cpu = NsProcesso();
         origemMedidas = SomaTabela(db, QStringLiteral("MEDIDAS"));
         origemCh = SomaTabela(db, QStringLiteral("CH"));
+        std::printf("preparation: the source's sums: %.1f s (processor %.1f s)\n", Ms(passo) / 1000.0,
+                    (NsProcesso() - cpu) / 1e9);
+        std::fflush(stdout);
     }
     FechaBanco();
     const QString nomeCopia = QFileInfo(cabine).completeBaseName() + QStringLiteral(".db");

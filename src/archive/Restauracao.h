@@ -80,11 +80,10 @@ public:
         l.sort();
         return l;
     }
-    // The refused rows, the first LinhasNomeadasPorTabela of each table (the counts hold
-    // them all), in the order they were read.
+    // The summary names the first LinhasNomeadasPorTabela refused rows of each table (the
+    // counts hold them all), in the order they were read.
     static constexpr int LinhasNomeadasPorTabela = 20;
-    const QList<LinhaRecusada>& linhasRecusadas() const { return linhasRecusadas_; }
-    // The summary's lines for them: each named row, then the number not named per table.
+    // The summary's lines: each named row, then the number not named per table.
     QStringList descricaoRecusadas() const;
     QString erro() const { return erro_; }
 

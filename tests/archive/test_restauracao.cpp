@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -317,18 +318,25 @@ struct CasoHostil {
 
 void PrintTo(const CasoHostil& c, std::ostream* os) { *os << c.nome; }
 
-// The refused rows a restore names, one text each: table, equipment, place, key, why.
+// The refused rows a restore names, read back from the summary the user is shown, one
+// text each: table, equipment, place, key, why (a reason the summary does not say in the
+// user's words comes back as "?").
 QStringList Nomeadas(const Restauracao& r)
 {
+    const QList<QPair<int, const char*>> motivos = {{20621, "conversao"},   {20622, "faixa"},
+                                                   {20623, "restricao"},   {20624, "cliente"},
+                                                   {21520, "equipamento"}, {21521, "semequipamento"}};
+    const QRegularExpression linha(QStringLiteral("^(\\S+)(?: \\((.*?)\\))?, registro (\\d+) \\((.*)\\): (.+)$"));
     QStringList l;
-    for (const LinhaRecusada& x : r.linhasRecusadas()) {
-        const char* motivo = x.motivo == MotivoRecusa::Conversao        ? "conversao"
-                             : x.motivo == MotivoRecusa::Faixa          ? "faixa"
-                             : x.motivo == MotivoRecusa::Cliente        ? "cliente"
-                             : x.motivo == MotivoRecusa::Equipamento    ? "equipamento"
-                             : x.motivo == MotivoRecusa::SemEquipamento ? "semequipamento"
-                                                                        : "restricao";
-        l << QStringLiteral("%1 %2 #%3 %4: %5").arg(x.tabela, x.equipamento).arg(x.posicao).arg(x.chave, motivo);
+    for (const QString& texto : r.descricaoRecusadas()) {
+        const QRegularExpressionMatch m = linha.match(texto);
+        if (!m.hasMatch())
+            continue;  // the heading and the "more refused" lines
+        const char* motivo = "?";
+        for (const auto& [numero, nome] : motivos)
+            if (m.captured(5) == TextoRes(numero))
+                motivo = nome;
+        l << QStringLiteral("%1 %2 #%3 %4: %5").arg(m.captured(1), m.captured(2), m.captured(3), m.captured(4), motivo);
     }
     return l;
 }
@@ -446,15 +454,18 @@ TEST_F(ArquivoAlterado, RefusedRowsAcrossBatchesTheRestLands)
     ASSERT_TRUE(r.Descompacta()) << r.erro().toStdString();
     EXPECT_EQ(r.resultado().value("MEDIDAS"), (ContagemTabela{12006 - recusadas, 0, recusadas}));
     EXPECT_EQ(Medidas(), esperado);
-    ASSERT_EQ(r.linhasRecusadas().size(), Restauracao::LinhasNomeadasPorTabela);
-    EXPECT_EQ(r.linhasRecusadas().first().chave, "DATA=2026-10-02 00:00:00.0000, CODIGO=02");
-    EXPECT_EQ(r.linhasRecusadas().at(1).equipamento, "KM4100T-000124");
-    EXPECT_EQ(r.linhasRecusadas().at(1).posicao, 12);  // after the fixture's own row of it, the 11th added
+    const QStringList nomeadas = Nomeadas(r);
+    ASSERT_EQ(nomeadas.size(), Restauracao::LinhasNomeadasPorTabela);
+    EXPECT_EQ(nomeadas.first(), "MEDIDAS KM4100T-000123 #4 DATA=2026-10-02 00:00:00.0000, CODIGO=02: restricao");
+    // after the fixture's own row of it, the 11th added
+    EXPECT_TRUE(nomeadas.at(1).startsWith("MEDIDAS KM4100T-000124 #12 ")) << nomeadas.at(1).toStdString();
     const QStringList resumo = r.descricaoRecusadas();
     ASSERT_EQ(resumo.size(), Restauracao::LinhasNomeadasPorTabela + 2);
     EXPECT_EQ(resumo.first(), TextoRes(20625));
-    EXPECT_EQ(resumo.at(1), TextoRes(20620).arg("MEDIDAS (KM4100T-000123)").arg(4).arg(r.linhasRecusadas().first().chave,
-                                                                                        TextoRes(20623)));
+    EXPECT_EQ(resumo.at(1), TextoRes(20620)
+                                .arg("MEDIDAS (KM4100T-000123)")
+                                .arg(4)
+                                .arg("DATA=2026-10-02 00:00:00.0000, CODIGO=02", TextoRes(20623)));
     EXPECT_EQ(resumo.last(), TextoRes(20626).arg("MEDIDAS").arg(recusadas - Restauracao::LinhasNomeadasPorTabela));
 }
 
@@ -599,12 +610,13 @@ TEST_P(NumeroExatoNoArquivo, StoredExactlyOrRefusedAsPastTheRange)
     const qint64 outras = medidas ? 5 : 0;
     if (!c.guardado) {
         EXPECT_EQ(k, (ContagemTabela{outras, 0, 1}));
-        ASSERT_EQ(r.linhasRecusadas().size(), 1);
-        EXPECT_EQ(r.linhasRecusadas().first().motivo, MotivoRecusa::Faixa);
+        const QStringList nomeadas = Nomeadas(r);
+        ASSERT_EQ(nomeadas.size(), 1);
+        EXPECT_TRUE(nomeadas.first().endsWith(": faixa")) << nomeadas.first().toStdString();
         return;
     }
     EXPECT_EQ(k, (ContagemTabela{outras + 1, 0, 0}));
-    EXPECT_TRUE(r.linhasRecusadas().isEmpty());
+    EXPECT_TRUE(r.descricaoRecusadas().isEmpty());
     QSqlQuery q(banco->db());
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT CAST(%1 AS VARCHAR(40)) FROM %2 WHERE %3")
                            .arg(QLatin1String(c.coluna), QLatin1String(c.tabela),
@@ -851,17 +863,8 @@ TEST_P(TodaLinhaContada, AddedPresentAndRefusedMakeTheCopysRows)
                   antes.value(it.key()) + k.adicionadas)
             << it.key().toStdString();
     }
+    // the summary names each refused row and says why, in the user's words
     EXPECT_EQ(Nomeadas(r), c.recusadas);
-    // the summary says why, in the user's words
-    const QString resumo = r.descricaoRecusadas().join('\n');
-    for (const LinhaRecusada& x : r.linhasRecusadas()) {
-        if (x.motivo == MotivoRecusa::Equipamento) {
-            EXPECT_TRUE(resumo.contains(TextoRes(21520))) << resumo.toStdString();
-        }
-        if (x.motivo == MotivoRecusa::SemEquipamento) {
-            EXPECT_TRUE(resumo.contains(TextoRes(21521))) << resumo.toStdString();
-        }
-    }
 }
 
 QString SemEquip(const char* tabela, const char* chave)
