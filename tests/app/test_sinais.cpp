@@ -153,10 +153,14 @@ TEST_P(SinalNoPrograma, FechaPeloCaminhoNormal)
 
     QElapsedTimer t;
     t.start();
-    while (!TemArquivoAberto(pid, banco.caminho()) && programa.state() == QProcess::Running && t.elapsed() < 60000)
+    // the poll's own sighting decides: a second look, a moment later in start-up, once
+    // missed the file the poll had just seen open
+    bool anexou = false;
+    while (!(anexou = TemArquivoAberto(pid, banco.caminho())) && programa.state() == QProcess::Running
+           && t.elapsed() < 60000)
         QThread::msleep(20);
     // when the program ended on its own, how it ended and what it logged tell why
-    ASSERT_TRUE(TemArquivoAberto(pid, banco.caminho()))
+    ASSERT_TRUE(anexou)
         << "the program never attached its database; running: " << (programa.state() == QProcess::Running)
         << ", exit code " << programa.exitCode() << (programa.exitStatus() == QProcess::CrashExit ? " (crash)" : "")
         << ", after " << t.elapsed() << " ms; error log: " << casa.logErros().toStdString();
