@@ -305,6 +305,8 @@ int main(int argc, char** argv)
     {
         const QString caminho = db.databaseName();
         db.close();
+        // the connection is made anew under the same name: no handle on the old one is left
+        db = QSqlDatabase();
         const int rc = QProcess::execute(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"),
                                                                  QStringLiteral("-user"), QStringLiteral("SYSDBA"), caminho});
         db = ConectaBench(caminho);
