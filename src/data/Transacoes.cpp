@@ -84,16 +84,22 @@ quint32 TransacaoDoDriver(quint32 anexo)
 
 void AoDesanexar(void (*aviso)(quint32 anexo)) { avisoDesanexo = aviso; }
 
-quint64 AnexoDaConexao(const QSqlDatabase& db)
+quint32 HandleDaConexao(const QSqlDatabase& db)
 {
+    static_assert(sizeof(isc_db_handle) == sizeof(quint32));
     if (!db.isValid() || !db.isOpen() || !db.driver() || db.driverName() != QLatin1String("QIBASE"))
         return 0;
-    // the driver hands its attachment as the handle's plain number
     const QVariant h = db.driver()->handle();
     if (!h.isValid() || h.metaType().sizeOf() != sizeof(isc_db_handle))
         return 0;
     isc_db_handle banco = 0;
     std::memcpy(&banco, h.constData(), sizeof banco);
+    return quint32(banco);
+}
+
+quint64 AnexoDaConexao(const QSqlDatabase& db)
+{
+    const isc_db_handle banco = HandleDaConexao(db);
     if (banco == 0)
         return 0;
     std::lock_guard<std::mutex> trava(mutexAnexos);

@@ -29,6 +29,9 @@ quint32 TransacaoDoDriver(quint32 anexo);
 // program's own statements on it can end their transactions (the engine refuses to
 // detach an attachment with any open). One at a time; nullptr for none.
 void AoDesanexar(void (*aviso)(quint32 anexo));
+// The attachment handle an open Firebird connection's driver holds (the driver hands it as
+// the handle's plain number); 0 for a connection that is closed or not Firebird's.
+quint32 HandleDaConexao(const QSqlDatabase& db);
 // The number of the attachment an open Firebird connection holds: given to that attachment
 // alone and never again in the process (a handle's value may come back after a detach), so
 // it tells a connection opened anew. 0 for a connection that is closed or not Firebird's.

@@ -8,17 +8,7 @@
 
 namespace nativo {
 
-isc_db_handle Anexo(const QSqlDatabase& db)
-{
-    if (!db.isValid() || !db.isOpen() || !db.driver() || db.driverName() != QLatin1String("QIBASE"))
-        return 0;
-    const QVariant h = db.driver()->handle();
-    if (!h.isValid() || h.metaType().sizeOf() != sizeof(isc_db_handle))
-        return 0;
-    isc_db_handle banco = 0;
-    std::memcpy(&banco, h.constData(), sizeof banco);
-    return banco;
-}
+isc_db_handle Anexo(const QSqlDatabase& db) { return isc_db_handle(modData::HandleDaConexao(db)); }
 
 quint32 TransacaoAberta(const QSqlDatabase& db)
 {
