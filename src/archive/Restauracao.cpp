@@ -384,16 +384,9 @@ PlanoRestauro PlanejaRestauro(const ComandoSQLite& origem, const QString& tabela
 }
 
 // A value of the copy converted for its column on the reading thread, bound as it is on
-// the inserting one.
-struct ValorLido {
-    enum class Forma : unsigned char { Fixo, Nulo, Inteiro, Escalado, Real, Instante, Texto, Variante };
-    Forma forma = Forma::Nulo;
-    unsigned char decimais = 0;  // Escalado
-    qint32 tamanho = 0;          // Texto: its bytes
-    qint64 numero = 0;           // Inteiro, Escalado (the stored whole number), Instante (1/10000 s from
-                                 // 1970); Texto: where its bytes start; Variante: its index
-    double real = 0;             // Real
-};
+// the inserting one: a text's bytes are in its block's `bytes`, a value converted the
+// general way in its `variantes`; Mantem for a column whose value is the same in every row.
+using ValorLido = nativo::ValorLinha;
 
 // Rows of the copy as the reading thread converted them, a block at a time.
 struct BlocoLido {
@@ -444,7 +437,7 @@ public:
             const int pos = col.posicao;
             ValorLido& v = saida[k];
             if (col.modo == ModoRestauroArq::Fixo) {
-                v.forma = F::Fixo;
+                v.forma = F::Mantem;
                 continue;
             }
             const int tipo = origem.tipo(pos);
@@ -631,20 +624,7 @@ private:
 // Binds row r of the block into the prepared insert (the fixed values stay as bound).
 void LigaLinha(nativo::Escrita& insere, int colunas, const BlocoLido& b, int r)
 {
-    using F = ValorLido::Forma;
-    const ValorLido* v = b.valores.data() + size_t(r) * size_t(colunas);
-    for (int k = 0; k < colunas; ++k) {
-        switch (v[k].forma) {
-        case F::Fixo: break;
-        case F::Nulo: insere.ligaNulo(k); break;
-        case F::Inteiro: insere.ligaInteiro(k, v[k].numero); break;
-        case F::Escalado: insere.ligaEscalado(k, v[k].numero, v[k].decimais); break;
-        case F::Real: insere.ligaReal(k, v[k].real); break;
-        case F::Instante: insere.ligaDezMilesimos(k, v[k].numero); break;
-        case F::Texto: insere.ligaUtf8(k, b.bytes.data() + v[k].numero, v[k].tamanho); break;
-        case F::Variante: insere.liga(k, b.variantes[size_t(v[k].numero)]); break;
-        }
-    }
+    insere.ligaLinha(b.valores.data() + size_t(r) * size_t(colunas), colunas, b.bytes.data(), b.variantes.data());
 }
 
 // Reads the copy's rows and converts them on a thread of its own while the caller's

@@ -395,6 +395,33 @@ TEST_F(NativoTeste, LigacoesEmQualquerOrdem)
         {QStringLiteral("msecs"), [](nativo::Comando& c, int i) { c.ligaMsecs(i, Q_INT64_C(1700000000250)); }},
         {QStringLiteral("bytes"), [](nativo::Comando& c, int i) { c.liga(i, QByteArray("bytes")); }},
     };
+    // The same values bound a row at once (ligaLinha), the parameters before i kept; each
+    // must store what its single binding (the mode after "linha:") stores.
+    using F = nativo::ValorLinha::Forma;
+    auto naLinha = [](nativo::Comando& c, int i, nativo::ValorLinha v, const char* textos,
+                      const QVariant* variantes) {
+        std::vector<nativo::ValorLinha> linha(size_t(i) + 1);
+        for (int k = 0; k < i; ++k)
+            linha[size_t(k)].forma = F::Mantem;
+        linha[size_t(i)] = v;
+        c.ligaLinha(linha.data(), i + 1, textos, variantes);
+    };
+    auto valor = [](F forma, qint64 numero = 0, double real = 0, int decimais = 0, qint32 tamanho = 0) {
+        nativo::ValorLinha v;
+        v.forma = forma;
+        v.numero = numero;
+        v.real = real;
+        v.decimais = static_cast<unsigned char>(decimais);
+        v.tamanho = tamanho;
+        return v;
+    };
+    const QMap<QString, nativo::ValorLinha> linhas{
+        {QStringLiteral("linha:nulo"), valor(F::Nulo)},
+        {QStringLiteral("linha:inteiro"), valor(F::Inteiro, 42)},
+        {QStringLiteral("linha:real"), valor(F::Real, 0, 8.25)},
+        {QStringLiteral("linha:escalado"), valor(F::Escalado, 4567, 0, 3)},
+        {QStringLiteral("linha:msecs"), valor(F::Instante, Q_INT64_C(17000000002500))},
+    };
     struct Coluna {
         const char* nome;
         QString texto;  // a text the column takes
@@ -404,27 +431,44 @@ TEST_F(NativoTeste, LigacoesEmQualquerOrdem)
                               QStringLiteral("escalado"), QStringLiteral("texto")};
     const QStringList datas{QStringLiteral("nulo"), QStringLiteral("dataHora"), QStringLiteral("msecs"),
                             QStringLiteral("texto")};
+    const QStringList numerosLinha{QStringLiteral("linha:nulo"), QStringLiteral("linha:inteiro"),
+                                   QStringLiteral("linha:real"), QStringLiteral("linha:escalado"),
+                                   QStringLiteral("linha:texto")};
+    const QStringList datasLinha{QStringLiteral("linha:nulo"), QStringLiteral("linha:msecs"),
+                                 QStringLiteral("linha:texto")};
     const QList<Coluna> colunas{
-        {"P", QStringLiteral("12"), numeros},
-        {"G", QStringLiteral("-77"), numeros},
-        {"D", QStringLiteral("4.5"), numeros},
-        {"N3", QStringLiteral("-4.5"), numeros},
-        {"N9", QStringLiteral("1234.56"), numeros},
-        {"T", QStringLiteral("2023-03-26 02:30:01"), datas},
-        {"DT", QStringLiteral("2020-01-02"), datas},
-        {"H", QStringLiteral("13:14:15"), datas},
-        {"V", QString::fromUtf8("ção€"), numeros + datas.mid(1, 2) + QStringList{QStringLiteral("bytes")}},
-        {"B", QStringLiteral("TRUE"), {QStringLiteral("nulo"), QStringLiteral("inteiro"), QStringLiteral("texto")}},
+        {"P", QStringLiteral("12"), numeros + numerosLinha},
+        {"G", QStringLiteral("-77"), numeros + numerosLinha},
+        {"D", QStringLiteral("4.5"), numeros + numerosLinha},
+        {"N3", QStringLiteral("-4.5"), numeros + numerosLinha},
+        {"N9", QStringLiteral("1234.56"), numeros + numerosLinha},
+        {"T", QStringLiteral("2023-03-26 02:30:01"), datas + datasLinha},
+        {"DT", QStringLiteral("2020-01-02"), datas + datasLinha},
+        {"H", QStringLiteral("13:14:15"), datas + datasLinha},
+        {"V", QString::fromUtf8("ção€"),
+         numeros + datas.mid(1, 2) + QStringList{QStringLiteral("bytes"), QStringLiteral("linha:variante")} + numerosLinha},
+        {"B", QStringLiteral("TRUE"),
+         {QStringLiteral("nulo"), QStringLiteral("inteiro"), QStringLiteral("texto"), QStringLiteral("linha:inteiro"),
+          QStringLiteral("linha:nulo")}},
         {"M", QString::fromUtf8("memo é"),
-         {QStringLiteral("nulo"), QStringLiteral("texto"), QStringLiteral("bytes"), QStringLiteral("inteiro")}},
+         {QStringLiteral("nulo"), QStringLiteral("texto"), QStringLiteral("bytes"), QStringLiteral("inteiro"),
+          QStringLiteral("linha:texto"), QStringLiteral("linha:variante")}},
     };
     int id = 0;
     for (const Coluna& c : colunas) {
         SCOPED_TRACE(c.nome);
         const QString ins = QStringLiteral("INSERT INTO NT_ORDEM (ID, %1) VALUES (?, ?)").arg(QLatin1String(c.nome));
+        const QByteArray utf8 = c.texto.toUtf8();
+        const QVariant variante(c.texto);
         auto liga = [&](nativo::Comando& w, const QString& modo) {
             if (modo == QLatin1String("texto"))
                 w.ligaTexto(1, c.texto);
+            else if (modo == QLatin1String("linha:texto"))
+                naLinha(w, 1, valor(F::Texto, 0, 0, 0, qint32(utf8.size())), utf8.constData(), nullptr);
+            else if (modo == QLatin1String("linha:variante"))
+                naLinha(w, 1, valor(F::Variante, 0), nullptr, &variante);
+            else if (modo.startsWith(QLatin1String("linha:")))
+                naLinha(w, 1, linhas.value(modo), nullptr, nullptr);
             else
                 modos.value(modo)(w, 1);
         };
@@ -465,6 +509,15 @@ TEST_F(NativoTeste, LigacoesEmQualquerOrdem)
         ASSERT_TRUE(q.exec(QStringLiteral("SELECT ID, %1 FROM NT_ORDEM").arg(QLatin1String(c.nome))));
         while (q.next())
             lido[q.value(0).toInt()] = q.value(1);
+        // a row's binding stores what the single one of the same value stores
+        for (const QString& modo : c.modos) {
+            if (!modo.startsWith(QLatin1String("linha:")))
+                continue;
+            QString simples = modo.mid(6);
+            if (simples == QLatin1String("variante"))
+                simples = QStringLiteral("texto");
+            EXPECT_EQ(lido.value(referencia[modo]), lido.value(referencia[simples])) << modo.toStdString();
+        }
         for (const Par& p : pares) {
             const QVariant esperado = lido.value(referencia[p.depois]);
             const QVariant valor = lido.value(p.linhaDepois, QStringLiteral("(no row)"));
@@ -658,18 +711,34 @@ TEST_F(NativoTeste, RealEmColunaEscalada)
 // when asked: never wrapped into another number or cut.
 TEST_F(NativoTeste, InteirosForaDaFaixaRecusados)
 {
-    using Liga = std::function<void(nativo::Comando&)>;
+    using F = nativo::ValorLinha::Forma;
     struct Caso {
         const char* coluna;
         const char* como;
-        Liga liga;
+        nativo::ValorLinha valor;
         const char* guardado;  // nullptr: refused
     };
     const qint64 max64 = std::numeric_limits<qint64>::max();
     const qint64 min64 = std::numeric_limits<qint64>::min();
-    auto inteiro = [](qint64 v) { return [v](nativo::Comando& c) { c.ligaInteiro(0, v); }; };
-    auto escalado = [](qint64 v, int d) { return [v, d](nativo::Comando& c) { c.ligaEscalado(0, v, d); }; };
-    auto real = [](double v) { return [v](nativo::Comando& c) { c.ligaReal(0, v); }; };
+    auto inteiro = [](qint64 v) {
+        nativo::ValorLinha l;
+        l.forma = F::Inteiro;
+        l.numero = v;
+        return l;
+    };
+    auto escalado = [](qint64 v, int d) {
+        nativo::ValorLinha l;
+        l.forma = F::Escalado;
+        l.numero = v;
+        l.decimais = static_cast<unsigned char>(d);
+        return l;
+    };
+    auto real = [](double v) {
+        nativo::ValorLinha l;
+        l.forma = F::Real;
+        l.real = v;
+        return l;
+    };
     const Caso casos[] = {
         {"P", "32767", inteiro(32767), "32767"},
         {"P", "32768", inteiro(32768), nullptr},
@@ -690,6 +759,7 @@ TEST_F(NativoTeste, InteirosForaDaFaixaRecusados)
         {"N9", "21474836", inteiro(21474836), "21474836.00"},
         {"N9", "21474837", inteiro(21474837), nullptr},
         {"N9", "21474836.47", escalado(2147483647, 2), "21474836.47"},
+        {"N9", "21474836.48", escalado(Q_INT64_C(2147483648), 2), nullptr},
         {"N9", "21474836.475", escalado(Q_INT64_C(21474836475), 3), nullptr},
         {"N9", "-21474836.484", escalado(Q_INT64_C(-21474836484), 3), "-21474836.48"},
         {"N9", "-21474836.485", escalado(Q_INT64_C(-21474836485), 3), nullptr},
@@ -698,31 +768,67 @@ TEST_F(NativoTeste, InteirosForaDaFaixaRecusados)
         {"N3", "9223372036854776", inteiro(Q_INT64_C(9223372036854776)), nullptr},
         {"N3", "max64 at 4 decimals", escalado(max64, 4), "922337203685477.581"},
         {"N3", "min64 at 18 decimals", escalado(min64, 18), "-9.223"},
+        {"N3", "max64 at 3 decimals", escalado(max64, 3), "9223372036854775.807"},
         {"G", "min64", escalado(min64, 0), "-9223372036854775808"},
         {"G", "max64 at 1 decimal", escalado(max64, 1), "922337203685477581"},
     };
-    for (const bool comoNulo : {false, true}) {
-        for (const Caso& c : casos) {
-            SCOPED_TRACE(QStringLiteral("%1 %2%3").arg(c.coluna, c.como, comoNulo ? " (as NULL)" : "").toStdString());
-            ASSERT_TRUE(ExecutaSQL(db(), QStringLiteral("DELETE FROM NT_TIPOS")));
-            nativo::Escrita w(db());
-            ASSERT_TRUE(w.prepara(QStringLiteral("INSERT INTO NT_TIPOS (%1, ID) VALUES (?, 1)").arg(QLatin1String(c.coluna))));
-            w.foraDaFaixaComoNulo(comoNulo);
-            c.liga(w);
-            const bool aceito = c.guardado || comoNulo;
-            ASSERT_EQ(w.executa(), aceito) << w.erro().text().toStdString();
-            if (!aceito) {
-                EXPECT_EQ(ClassificaErro(w.erro()), TipoErroBanco::Truncamento) << w.erro().text().toStdString();
-                EXPECT_TRUE(w.diagnostico().tem(isc_numeric_out_of_range));
-                continue;
-            }
-            QSqlQuery q(db());
-            ASSERT_TRUE(q.exec(QStringLiteral("SELECT CAST(%1 AS VARCHAR(40)) FROM NT_TIPOS").arg(QLatin1String(c.coluna)))
-                        && q.next());
-            if (c.guardado) {
-                EXPECT_EQ(q.value(0).toString().toStdString(), c.guardado);
-            } else {
-                EXPECT_TRUE(q.value(0).isNull()) << q.value(0).toString().toStdString();
+    // a value of the column's own type and scale, bound before the case's in the same
+    // statement: the case's then goes in without any conversion when it can
+    const QMap<QString, nativo::ValorLinha> proprio{
+        {QStringLiteral("P"), inteiro(1)}, {QStringLiteral("I"), inteiro(1)}, {QStringLiteral("G"), inteiro(1)},
+        {QStringLiteral("N9"), escalado(100, 2)}, {QStringLiteral("N3"), escalado(1000, 3)}};
+    enum class Modo { Simples, Linha, LinhaDepoisDoProprio };
+    for (const Modo modo : {Modo::Simples, Modo::Linha, Modo::LinhaDepoisDoProprio}) {
+        for (const bool comoNulo : {false, true}) {
+            for (const Caso& c : casos) {
+                SCOPED_TRACE(QStringLiteral("%1 %2%3, %4")
+                                 .arg(c.coluna, c.como, comoNulo ? " (as NULL)" : "")
+                                 .arg(modo == Modo::Simples ? "single" : modo == Modo::Linha ? "row" : "row after its own")
+                                 .toStdString());
+                ASSERT_TRUE(ExecutaSQL(db(), QStringLiteral("DELETE FROM NT_TIPOS")));
+                nativo::Escrita w(db());
+                ASSERT_TRUE(w.prepara(
+                    QStringLiteral("INSERT INTO NT_TIPOS (%1, ID) VALUES (?, ?)").arg(QLatin1String(c.coluna))));
+                w.foraDaFaixaComoNulo(comoNulo);
+                nativo::ValorLinha linha[2];
+                linha[1].forma = F::Mantem;
+                if (modo == Modo::LinhaDepoisDoProprio) {
+                    linha[0] = proprio.value(QLatin1String(c.coluna));
+                    w.ligaLinha(linha, 2, nullptr, nullptr);
+                    w.ligaInteiro(1, 2);
+                    ASSERT_TRUE(w.executa()) << w.erro().text().toStdString();
+                }
+                w.ligaInteiro(1, 1);
+                if (modo == Modo::Simples) {
+                    switch (c.valor.forma) {
+                    case F::Inteiro: w.ligaInteiro(0, c.valor.numero); break;
+                    case F::Escalado: w.ligaEscalado(0, c.valor.numero, c.valor.decimais); break;
+                    default: w.ligaReal(0, c.valor.real); break;
+                    }
+                } else {
+                    linha[0] = c.valor;
+                    w.ligaLinha(linha, 2, nullptr, nullptr);
+                }
+                const bool aceito = c.guardado || comoNulo;
+                ASSERT_EQ(w.executa(), aceito) << w.erro().text().toStdString();
+                if (!aceito) {
+                    EXPECT_EQ(ClassificaErro(w.erro()), TipoErroBanco::Truncamento) << w.erro().text().toStdString();
+                    EXPECT_TRUE(w.diagnostico().tem(isc_numeric_out_of_range));
+                    // the statement takes a fitting value after the refused one
+                    linha[0] = proprio.value(QLatin1String(c.coluna));
+                    w.ligaLinha(linha, 2, nullptr, nullptr);
+                    EXPECT_TRUE(w.executa()) << w.erro().text().toStdString();
+                    continue;
+                }
+                QSqlQuery q(db());
+                ASSERT_TRUE(
+                    q.exec(QStringLiteral("SELECT CAST(%1 AS VARCHAR(40)) FROM NT_TIPOS WHERE ID = 1").arg(QLatin1String(c.coluna)))
+                    && q.next());
+                if (c.guardado) {
+                    EXPECT_EQ(q.value(0).toString().toStdString(), c.guardado);
+                } else {
+                    EXPECT_TRUE(q.value(0).isNull()) << q.value(0).toString().toStdString();
+                }
             }
         }
     }

@@ -462,6 +462,7 @@ bool Comando::preparaDeNovo()
         p.recusa = std::move(a.recusa);
         p.motivoRecusa = a.motivoRecusa;
         p.blob = a.blob;
+        p.direto = a.direto;
         XSQLVAR& v = d->entrada->sqlvar[k];
         v.sqltype = descricao[k].sqltype;
         v.sqllen = descricao[k].sqllen;

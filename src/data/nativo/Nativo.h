@@ -79,6 +79,26 @@ struct Diagnostico {
     bool tem(long codigo) const { return std::find(codigos.begin(), codigos.end(), codigo) != codigos.end(); }
 };
 
+// One value of a row bound at once (Comando::ligaLinha), in the form a reader of many rows
+// keeps it: each goes in as the single binding of its kind puts it.
+struct ValorLinha {
+    enum class Forma : unsigned char {
+        Mantem,    // the parameter keeps the value it has
+        Nulo,      // ligaNulo
+        Inteiro,   // ligaInteiro(numero)
+        Escalado,  // ligaEscalado(numero, decimais)
+        Real,      // ligaReal(real)
+        Instante,  // ligaDezMilesimos(numero)
+        Texto,     // ligaUtf8: `tamanho` bytes from byte `numero` of the row's texts
+        Variante   // liga(variantes[numero])
+    };
+    Forma forma = Forma::Nulo;
+    unsigned char decimais = 0;
+    qint32 tamanho = 0;
+    qint64 numero = 0;
+    double real = 0;
+};
+
 // The handle of the transaction the Qt connection db has open (0 when none): the
 // driver's own, begun by QSqlDatabase::transaction().
 quint32 TransacaoAberta(const QSqlDatabase& db);
@@ -131,6 +151,11 @@ public:
     void ligaDezMilesimos(int i, qint64 dezMilesimos);
     void liga(int i, const QVariant& v);           // any of the above; null or invalid: NULL
     void liga(const QString& nome, const QVariant& v);  // ":nome" or "nome"
+    // Parameters 0 to n−1 at once, valores[i] into parameter i, exactly as the single
+    // bindings above put each (the same rounding, ranges and refusals). A parameter that
+    // took a value of its own type before takes the next one without any conversion: a
+    // restore binds millions of rows so.
+    void ligaLinha(const ValorLinha* valores, int n, const char* textos, const QVariant* variantes);
 
     // Runs the statement. A SELECT is then read with Leitura::proxima. A statement whose
     // connection was closed (or removed) and opened again since it was prepared is

@@ -54,6 +54,9 @@ struct Parametro {
     QString recusa;  // why the value set last cannot be sent (executa refuses it)
     long motivoRecusa = 0;  // the engine's code for the same refusal (0: none of its own)
     bool blob = false;  // texto holds a BLOB's whole value, written by executa
+    // Described as a value of its own type and scale in `fixo`, nothing refused: the next
+    // value of that type goes into `fixo` as it is (see Comando::Dados::fixa).
+    bool direto = false;
 };
 
 struct Saida {
@@ -155,6 +158,9 @@ struct Comando::Dados {
     // that type's range is never wrapped (see foraDaFaixa). Any other parameter takes it as
     // a 64-bit number of that scale, which the engine converts.
     void poeInt64(int i, qint64 x, short escala);
+    // x into parameter p described as its own whole-number type (p.direto): false, with
+    // nothing changed, when it is no such parameter or x is past its type.
+    static bool GuardaInteiro(Parametro& p, qint64 x);
 
     static bool Numerico(short tipo) { return tipo == SQL_SHORT || tipo == SQL_LONG || tipo == SQL_INT64; }
     static bool Flutuante(short tipo) { return tipo == SQL_FLOAT || tipo == SQL_DOUBLE || tipo == SQL_D_FLOAT; }

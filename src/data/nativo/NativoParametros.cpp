@@ -26,6 +26,7 @@ XSQLVAR* Comando::Dados::var(int i)
         p.recusa = QString();
     p.motivoRecusa = 0;
     p.blob = false;
+    p.direto = false;
     return &entrada->sqlvar[i];
 }
 
@@ -40,11 +41,42 @@ XSQLVAR* Comando::Dados::fixa(int i, short tipo, short tamanho, short escala)
     v->sqlscale = escala;
     v->sqlsubtype = tipo == p.tipo ? p.subtipo : 0;
     v->sqldata = p.fixo;
+    p.direto = tipo == p.tipo && escala == p.escala;
     return v;
+}
+
+bool Comando::Dados::GuardaInteiro(Parametro& p, qint64 x)
+{
+    switch (p.tipo) {
+    case SQL_INT64: std::memcpy(p.fixo, &x, sizeof x); break;
+    case SQL_LONG: {
+        if (x < std::numeric_limits<qint32>::min() || x > std::numeric_limits<qint32>::max())
+            return false;
+        const qint32 w = qint32(x);
+        std::memcpy(p.fixo, &w, sizeof w);
+        break;
+    }
+    case SQL_SHORT: {
+        if (x < std::numeric_limits<qint16>::min() || x > std::numeric_limits<qint16>::max())
+            return false;
+        const qint16 w = qint16(x);
+        std::memcpy(p.fixo, &w, sizeof w);
+        break;
+    }
+    default: return false;
+    }
+    p.nulo = 0;
+    return true;
 }
 
 void Comando::Dados::poeDouble(int i, double x)
 {
+    if (i >= 0 && i < int(params.size()) && params[size_t(i)].direto && params[size_t(i)].tipo == SQL_DOUBLE) {
+        Parametro& p = params[size_t(i)];
+        std::memcpy(p.fixo, &x, sizeof x);
+        p.nulo = 0;
+        return;
+    }
     if (fixa(i, SQL_DOUBLE, sizeof(double)))
         std::memcpy(params[size_t(i)].fixo, &x, sizeof x);
 }
@@ -105,29 +137,8 @@ void Comando::Dados::poeInt64(int i, qint64 x, short escala)
     Parametro& p = params[size_t(i)];
     // the parameter's own scale and a value of its type, as a restore binds nearly
     // every number: only the value changes when it held one of these before
-    if (p.escala == escala && p.recusa.isNull() && !p.blob) {
-        XSQLVAR& v = entrada->sqlvar[i];
-        const bool descrito = v.sqltype == short(p.tipo | 1) && v.sqlscale == escala && v.sqldata == p.fixo;
-        if (descrito && p.tipo == SQL_LONG && x >= std::numeric_limits<qint32>::min()
-            && x <= std::numeric_limits<qint32>::max()) {
-            const qint32 w = qint32(x);
-            std::memcpy(p.fixo, &w, sizeof w);
-            p.nulo = 0;
-            return;
-        }
-        if (descrito && p.tipo == SQL_INT64) {
-            std::memcpy(p.fixo, &x, sizeof x);
-            p.nulo = 0;
-            return;
-        }
-        if (descrito && p.tipo == SQL_SHORT && x >= std::numeric_limits<qint16>::min()
-            && x <= std::numeric_limits<qint16>::max()) {
-            const qint16 w = qint16(x);
-            std::memcpy(p.fixo, &w, sizeof w);
-            p.nulo = 0;
-            return;
-        }
-    }
+    if (p.escala == escala && p.direto && GuardaInteiro(p, x))
+        return;
     if (!Numerico(p.tipo) || p.escala > 0) {
         if (fixa(i, SQL_INT64, sizeof(qint64), escala))
             std::memcpy(p.fixo, &x, sizeof x);
@@ -275,7 +286,10 @@ void Comando::Dados::poeDezMilesimos(int i, qint64 t)
     ISC_TIMESTAMP ts;
     ts.timestamp_date = ISC_DATE(dia + kDiaEpoca);
     ts.timestamp_time = ISC_TIME(resto);
-    if (p.tipo == SQL_TYPE_DATE) {
+    if (p.direto && p.tipo == SQL_TIMESTAMP) {
+        std::memcpy(p.fixo, &ts, sizeof ts);
+        p.nulo = 0;
+    } else if (p.tipo == SQL_TYPE_DATE) {
         if (fixa(i, SQL_TYPE_DATE, sizeof(ISC_DATE)))
             std::memcpy(p.fixo, &ts.timestamp_date, sizeof(ISC_DATE));
     } else if (p.tipo == SQL_TYPE_TIME) {
@@ -388,6 +402,38 @@ void Comando::liga(int i, const QVariant& v)
     }
     case QMetaType::QByteArray: return d->poeTexto(i, v.toByteArray());
     default: return ligaTexto(i, v.toString());
+    }
+}
+
+void Comando::ligaLinha(const ValorLinha* valores, int n, const char* textos, const QVariant* variantes)
+{
+    using F = ValorLinha::Forma;
+    n = std::min(n, int(d->params.size()));
+    for (int i = 0; i < n; ++i) {
+        const ValorLinha& v = valores[i];
+        Parametro& p = d->params[size_t(i)];
+        switch (v.forma) {
+        case F::Mantem: break;
+        case F::Nulo:
+            // only the indicator changes: the description stays for the next value
+            if (p.direto && p.anulavel)
+                p.nulo = -1;
+            else
+                ligaNulo(i);
+            break;
+        case F::Inteiro:
+            if (!(p.direto && p.escala == 0 && Dados::GuardaInteiro(p, v.numero)))
+                d->poeInteiro(i, v.numero);
+            break;
+        case F::Escalado:
+            if (!(p.direto && p.escala == -short(v.decimais) && Dados::GuardaInteiro(p, v.numero)))
+                ligaEscalado(i, v.numero, v.decimais);
+            break;
+        case F::Real: ligaReal(i, v.real); break;
+        case F::Instante: d->poeDezMilesimos(i, v.numero); break;
+        case F::Texto: d->poeTexto(i, textos + v.numero, v.tamanho); break;
+        case F::Variante: liga(i, variantes[v.numero]); break;
+        }
     }
 }
 
