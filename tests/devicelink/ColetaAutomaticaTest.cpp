@@ -423,8 +423,8 @@ TEST_F(AutomaticaPrincipal, CicloComMedidorMorto)
     EXPECT_TRUE(f->naBandeja());
     EXPECT_TRUE(p.vgTray);
     EXPECT_TRUE(f->isMinimized());
-    EXPECT_EQ(Bandeja::instancia().ultimoBalao(), TextoRes(20839));
-    // No tray here: the minimised window stands in for the icon, and the user brings it back.
+    // No tray here: the minimised window stands in for the icon (the balloon needs a tray:
+    // ColetaBandejaTest), and the user brings it back.
     f->setWindowState(f->windowState() & ~Qt::WindowMinimized);
     EXPECT_FALSE(f->naBandeja());
     EXPECT_FALSE(p.vgTray);
