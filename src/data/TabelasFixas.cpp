@@ -280,25 +280,6 @@ void MarcaRecalculo(qint32 codEquip)
     ExecutaOuLanca(q);
 }
 
-qint16 CarregaPrograma()
-{
-    qint16 n = 0;
-    ExecutaPassos(QStringLiteral("modMain, CarregaPrograma"), {[&] {
-        const QSqlDatabase db = modData::vgConexao();
-        QSqlQuery q(db);
-        // the models the automatic collection takes, as the catalogue says
-        const QString modelos =
-            Modelos::DoBanco(db)->listaSQL([](const Modelos::Modelo& m) { return m.coletaAutomatica(); });
-        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM EQUIP E LEFT JOIN REG_POS R ON E.CODIGO=R.COD_EQUIP"
-                                   " WHERE E.REF IN %1 AND E.COLETA_AUTO=1")
-                        .arg(modelos))
-            || !q.next())
-            throw ErroBanco(q.lastError());
-        n = qint16(q.value(0).toInt());
-    }});
-    return n;
-}
-
 void CorrigeBanco(QSqlDatabase db, const QString& versao, bool reservado)
 {
     Q_UNUSED(versao);

@@ -31,6 +31,5 @@ qint32 ProximoCodigoEquip();
 // highest numeric code, else the lowest free one; throws ErroQuelmar when none is left.
 QString NovoCodigoCliente(const QString& proposto);
 void MarcaRecalculo(qint32 codEquip);  // throws ErroQuelmar
-qint16 CarregaPrograma();
 // Repairs after an adaptation or a restore; throws ErroQuelmar when a step fails.
 void CorrigeBanco(QSqlDatabase db, const QString& versao = {}, bool reservado = false);

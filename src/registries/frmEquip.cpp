@@ -19,8 +19,6 @@
 #include <QRadioButton>
 
 namespace {
-frmEquip::EscolheVinculo g_escolhe;
-
 // The program runs the automatic collection in the tray: no delete, and a modification
 // keeps the medium and the address.
 bool NaBandeja()
@@ -48,8 +46,6 @@ QString EscolheNoDialogo(frmEquip& janela, Cadastro::Vinculo v, const QString& a
     return d.RegistroSelecionado;
 }
 } // namespace
-
-void frmEquip::defineEscolheVinculo(EscolheVinculo f) { g_escolhe = std::move(f); }
 
 frmEquip::frmEquip(QWidget* pai)
     : JanelaCadastro({QStringLiteral("frmEquip"), QStringLiteral("SELECT * FROM EQUIP ORDER BY SERIE"),
@@ -349,8 +345,7 @@ void frmEquip::escolheVinculo(Cadastro::Vinculo v)
 {
     QLineEdit* oculto = v == Cadastro::Vinculo::Rateio ? lbEquipRelConsumo : lbEquipRelFilho;
     bool selecionou = false;
-    const QString resposta = g_escolhe ? g_escolhe(*this, v, oculto->text(), &selecionou)
-                                       : EscolheNoDialogo(*this, v, oculto->text(), &selecionou);
+    const QString resposta = EscolheNoDialogo(*this, v, oculto->text(), &selecionou);
     if (!selecionou)
         return;
     if (resposta.right(4).left(3).trimmed() == QLatin1String("***") || resposta == QLatin1String("***"))

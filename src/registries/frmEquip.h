@@ -5,8 +5,6 @@
 #include "JanelaCadastro.h"
 #include "RegrasCadastro.h"
 
-#include <functional>
-
 class QComboBox;
 class QGroupBox;
 class QPushButton;
@@ -24,10 +22,7 @@ public:
     QLabel *lbRelac = nullptr, *lbFiliado = nullptr;
     QPushButton *botSelEquipRel = nullptr, *botSelEquipFilho = nullptr;
 
-    // The link pickers (the record-selection dialog); tests answer it through this.
-    using EscolheVinculo = std::function<QString(frmEquip& janela, Cadastro::Vinculo v, const QString& atual,
-                                                 bool* selecionou)>;
-    static void defineEscolheVinculo(EscolheVinculo f);
+    // The link pickers (the record-selection dialog) of the two link buttons.
     void escolheVinculo(Cadastro::Vinculo v);
     void MostraVinculos();
 

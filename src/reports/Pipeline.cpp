@@ -14,12 +14,6 @@ std::optional<QSet<QString>> MotorRelatorio::colunasUsadas() const { return std:
 
 namespace {
 
-FabricaMotor& Fabrica()
-{
-    static FabricaMotor f;
-    return f;
-}
-
 QString Versao()
 {
     return QStringLiteral("%1.%2.%3").arg(QUELMAR_VERSAO_MAIOR).arg(QUELMAR_VERSAO_MENOR).arg(QUELMAR_VERSAO_REVISAO);
@@ -64,7 +58,7 @@ FimRelatorio Executa(ExecucaoRelatorio& x, const LinhaRelatorio* linha, Dialogos
         r.vgNomeRel = x.escolheVariante(r.vgNomeRel);
     const QString codigo = r.vgNomeRel;
 
-    std::unique_ptr<MotorRelatorio> motor = Fabrica() ? Fabrica()() : CriaMotorPadrao();
+    std::unique_ptr<MotorRelatorio> motor = CriaMotorPadrao();
     QString erro;
     if (!motor->abre(codigo, &erro)) {
         if (erro.isEmpty())  // no layout of this code or variant
@@ -124,8 +118,6 @@ FimRelatorio Executa(ExecucaoRelatorio& x, const LinhaRelatorio* linha, Dialogos
 
 }  // namespace
 
-void DefineFabricaMotor(FabricaMotor f) { Fabrica() = std::move(f); }
-
 QString LegendaPreview(const QString& titulo, int abertas)
 {
     return abertas > 0 ? titulo + u'(' + QString::number(abertas + 1) + u')' : titulo;
@@ -134,11 +126,6 @@ QString LegendaPreview(const QString& titulo, int abertas)
 FimRelatorio ExecutaRelatorio(ExecucaoRelatorio& x, Dialogos& dialogos)
 {
     return Executa(x, LinhaDoRelatorio(x.r.vgNomeRel), dialogos);
-}
-
-FimRelatorio ExecutaRelatorio(ExecucaoRelatorio& x, const LinhaRelatorio& linha, Dialogos& dialogos)
-{
-    return Executa(x, &linha, dialogos);
 }
 
 }  // namespace modRelat

@@ -2,7 +2,7 @@
 // The run of a report once OK is pressed: store and check the choices, prepare the data,
 // open the layout, fill its formulas and hand it to a new preview. It is handed what it
 // reads (the dialog's choices, the integration interval, the cancel request) and shows
-// its progress through whoever started it, so it runs without a display.
+// its progress through whoever started it.
 #include "FaixaRelatorio.h"
 #include "FormulasRelatorio.h"
 #include "ProgressoRelatorio.h"
@@ -56,9 +56,6 @@ public:
     // engine has told the user).
     virtual QWidget* dispara(QWidget* principal) = 0;
 };
-using FabricaMotor = std::function<std::unique_ptr<MotorRelatorio>()>;
-// Replaces the engine (tests); an empty one restores our layout engine.
-void DefineFabricaMotor(FabricaMotor f);
 std::unique_ptr<MotorRelatorio> CriaMotorPadrao();
 
 enum class FimRelatorio {
@@ -93,8 +90,6 @@ struct ExecucaoRelatorio {
 // The run of the report of x.r.vgNomeRel, as its row says (a code without one stops
 // with the missing-layout message once its layout is open).
 FimRelatorio ExecutaRelatorio(ExecucaoRelatorio& x, Dialogos& dialogos);
-// The run of the report the row describes.
-FimRelatorio ExecutaRelatorio(ExecucaoRelatorio& x, const LinhaRelatorio& linha, Dialogos& dialogos);
 
 // "Title", or "Title(n+1)" when n child windows already bear the title.
 QString LegendaPreview(const QString& titulo, int abertas);

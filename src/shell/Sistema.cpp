@@ -17,7 +17,6 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QStorageInfo>
-#include <QTemporaryFile>
 #include <QThread>
 #include <QAbstractItemView>
 #include <cerrno>
@@ -473,19 +472,6 @@ bool casaFiltro(const QString& caminho, const QString& filtro)
     return re.match(QFileInfo(caminho).fileName()).hasMatch();
 }
 }  // namespace
-
-QString NovoArquivoTrabalho(const QString& modelo)
-{
-    QString m = modelo.isEmpty() ? QStringLiteral("quelmar-XXXXXX") : QFileInfo(modelo).fileName();
-    if (!m.contains(QStringLiteral("XXXXXX"))) m += QStringLiteral("-XXXXXX");
-    m.replace(m.lastIndexOf(QStringLiteral("XXXXXX")), 6,
-              QStringLiteral("q%1-XXXXXX").arg(QCoreApplication::applicationPid()));
-    QTemporaryFile f(PastaTemporaria() + m);
-    f.setAutoRemove(false);
-    if (!f.open()) return {};
-    arquivosTrabalho().append(f.fileName());
-    return f.fileName();
-}
 
 int ApagaArquivosTrabalho(const QString& filtro)
 {

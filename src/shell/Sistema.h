@@ -82,13 +82,11 @@ bool FormataDisco(QWidget* janela, const QString& caminho);
 qint64 EspacoLivreDisco(const QString& caminho);
 // The private working folder, ending in "/".
 QString PastaTemporaria();
-// A new, empty file in the working folder, named after modelo with its "XXXXXX" replaced
-// by this process's mark and a random part (e.g. "WD_XXXXXX.db" gives "WD_q4711-a8Zk2P.db");
-// "" when it cannot be made. The working folder is shared by every running instance of the
-// user: the program remembers the files it made, and ApagaArquivosTrabalho removes those
-// (only those whose name matches the wildcard filter, when one is given) and nothing else.
-// It returns how many of them are still there (in use).
-QString NovoArquivoTrabalho(const QString& modelo);
+// The working folder is shared by every running instance of the user, and a working file
+// is named with its process's mark ("q<pid>-" and a random part, e.g. "WD_q4711-a8Zk2P.db").
+// ApagaArquivosTrabalho removes the files this instance made (only those whose name
+// matches the wildcard filter, when one is given) and nothing else; it returns how many
+// of them are still there (in use).
 int ApagaArquivosTrabalho(const QString& filtro = {});
 // Start-up: removes the working files matching the filter that an instance no longer
 // running made (left over by a crash). Files of running instances and files without a

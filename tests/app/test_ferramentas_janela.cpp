@@ -11,7 +11,7 @@
 #include "FerramentasGrade.h"
 #include "RegistroLocal.h"
 #include "RegistroMemoria.h"
-#include "frmGauge.h"
+#include "VigiaGauge.h"
 #include "frmPesquisa.h"
 #include "data/edicao/AtualizaBotoes.h"
 #include "data/edicao/CicloVida.h"
@@ -139,7 +139,7 @@ protected:
         modGeral::vgImpressoraOk = true;
         abrePrincipal();
         j = abreJanela();
-        InstalaObservadorGauge([this](frmGauge&) { nota(); });
+        vigia = std::make_unique<VigiaGauge>([this](frmGauge&) { nota(); });
     }
     void abrePrincipal()
     {
@@ -160,7 +160,7 @@ protected:
     }
     void TearDown() override
     {
-        InstalaObservadorGauge({});
+        vigia.reset();
         InstalaEscolhaArquivoTxt({});
         InstalaEscolhaImpressora({});
         principal.reset();
@@ -203,6 +203,7 @@ protected:
     std::unique_ptr<Principal> principal;
     JanelaClientes* j = nullptr;
     Durante durante;
+    std::unique_ptr<VigiaGauge> vigia;  // notes the window's state once the gauge is up
 };
 
 TEST_F(FerramentasJanelaTeste, OrdenarPeloMenuReordenaGuardaEMostraOPrimeiro)

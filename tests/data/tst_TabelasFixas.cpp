@@ -279,7 +279,7 @@ TEST_F(TabelasFixasTeste, NovoCodigoCliente)
     EXPECT_EQ(NovoCodigoCliente(QStringLiteral("'--")), QStringLiteral("'--"));  // a value, not SQL
 }
 
-TEST_F(TabelasFixasTeste, MarcaRecalculoECarregaPrograma)
+TEST_F(TabelasFixasTeste, MarcaRecalculo)
 {
     Executa(QStringLiteral("INSERT INTO REG_POS (COD_EQUIP,RECALC) VALUES (1,0)"));
     Executa(QStringLiteral("INSERT INTO REG_POS (COD_EQUIP,RECALC) VALUES (2,0)"));
@@ -291,16 +291,6 @@ TEST_F(TabelasFixasTeste, MarcaRecalculoECarregaPrograma)
     EXPECT_EQ(Um(QStringLiteral("SELECT RECALC||','||GRAND_L||','||OCORRE_L||','||CH_L||','||BGRAND_L "
                                 "FROM REG_POS WHERE COD_EQUIP=5")).toString(),
               QStringLiteral("1,-1,-1,-1,-1"));
-
-    // equipment of a model that collects, not portable, marked for automatic collection
-    const QString coleta = Um(QStringLiteral("SELECT FIRST 1 REF FROM DET_EQUIP WHERE COLETAREG=1 AND PORTATIL=0")).toString();
-    const QString portatil = Um(QStringLiteral("SELECT FIRST 1 REF FROM DET_EQUIP WHERE PORTATIL=1")).toString();
-    ASSERT_FALSE(coleta.isEmpty());
-    Executa(QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,COLETA_AUTO) VALUES (1,?,'A',1)"), {coleta});
-    Executa(QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,COLETA_AUTO) VALUES (2,?,'B',0)"), {coleta});
-    if (!portatil.isEmpty())
-        Executa(QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,COLETA_AUTO) VALUES (3,?,'C',1)"), {portatil});
-    EXPECT_EQ(CarregaPrograma(), 1);
 }
 
 TEST_F(TabelasFixasTeste, CorrigeBancoPreencheSemApagar)

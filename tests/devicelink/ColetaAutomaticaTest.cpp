@@ -208,6 +208,31 @@ TEST_F(PlanoAutomatico, MensagemComApostrofo)
     EXPECT_TRUE(Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=52").isNull());
 }
 
+// The plan the cycle reads holds the equipment marked for automatic collection of a
+// model that collects, not portable: not one left unmarked, nor one of a portable model.
+TEST_F(PlanoAutomatico, PlanoSoComMarcadosDeModeloQueColeta)
+{
+    const QString coleta =
+        Valor("SELECT FIRST 1 REF FROM DET_EQUIP WHERE COLETAREG=1 AND PORTATIL=0 ORDER BY REF").toString().trimmed();
+    const QString portatil = Valor("SELECT FIRST 1 REF FROM DET_EQUIP WHERE PORTATIL=1 ORDER BY REF").toString().trimmed();
+    ASSERT_FALSE(coleta.isEmpty());
+    ASSERT_FALSE(portatil.isEmpty());
+    const struct {
+        int codigo;
+        QString ref;
+        int marcado;
+    } equipamentos[] = {{1, coleta, 1}, {2, coleta, 0}, {3, portatil, 1}};
+    for (const auto& e : equipamentos)
+        ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                               QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, COLETA_AUTO, COLETA_INTER) "
+                                              "VALUES (?, ?, ?, 'S', 1, ?, 15)"),
+                               {e.codigo, e.ref, QStringLiteral("00000%1").arg(e.codigo), e.marcado}))
+            << e.codigo;
+    ColetaAutomatica& a = carrega();
+    ASSERT_EQ(a.nProgramados(), 1);
+    EXPECT_EQ(a.programa().first().codEquip, 1);
+}
+
 // An equipment whose model left the rule after the plan was read is not attempted: its
 // row gets the reason and the next due equipment is taken.
 TEST_F(PlanoAutomatico, ForaDaRegraGanhaMotivo)
@@ -230,8 +255,7 @@ TEST_F(PlanoAutomatico, ForaDaRegraGanhaMotivo)
 
 // A model whose row holds Null where it tells register memory or portability is judged
 // as the catalogue judges it (Null: no) by every path that picks the automatic
-// collection's equipment: the plan's list (the plan window's rows), the start-up count,
-// the equipment list of the collection window, the plan the cycle reads and the check
+// collection's equipment: the plan's list (the plan window's rows), the equipment list of the collection window, the plan the cycle reads and the check
 // before an attempt.
 struct CasoCamposModelo {
     const char* nome;
@@ -278,7 +302,6 @@ TEST_F(PlanoAutomatico, CamposNulosDoModeloComoOCatalogoDiz)
         PlanoColeta plano(15);
         ASSERT_TRUE(plano.le(db));
         EXPECT_EQ(plano.lista().linhas(), c.coletado ? 1 : 0);
-        EXPECT_EQ(::CarregaPrograma(), c.coletado ? 1 : 0);
         EXPECT_EQ(ListaEquipAutomatica(db).size(), c.coletado ? 1 : 0);
         ColetaAutomatica& a = carrega();
         ASSERT_EQ(a.nProgramados(), c.coletado ? 1 : 0);
@@ -400,8 +423,8 @@ TEST_F(AutomaticaPrincipal, CicloComMedidorMorto)
     EXPECT_TRUE(f->naBandeja());
     EXPECT_TRUE(p.vgTray);
     EXPECT_TRUE(f->isMinimized());
-    EXPECT_EQ(Bandeja::instancia().ultimoBalao(), TextoRes(20839));
-    // No tray here: the minimised window stands in for the icon, and the user brings it back.
+    // No tray here: the minimised window stands in for the icon (the balloon needs a tray:
+    // ColetaBandejaTest), and the user brings it back.
     f->setWindowState(f->windowState() & ~Qt::WindowMinimized);
     EXPECT_FALSE(f->naBandeja());
     EXPECT_FALSE(p.vgTray);

@@ -9,17 +9,23 @@
 #include "RegistroMemoria.h"
 #include "frmCadInstala.h"
 #include "frmEquip.h"
+#include "frmSelReg2.h"
 
 #include "data/Dialeto.h"
 #include "data/TabelasFixas.h"
 #include "shell/Globais.h"
 #include "shell/Textos.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
 
 void RegistraJanelasCadastro();
 
@@ -45,7 +51,6 @@ protected:
     void TearDown() override
     {
         principal.reset();
-        frmEquip::defineEscolheVinculo({});
         frmCadInstala::definePedeTexto({});
         RegistroLocal::instala(nullptr);
         TesteComBanco::TearDown();
@@ -70,6 +75,37 @@ protected:
             if (m.texto.startsWith(TextoRes(texto)))
                 return true;
         return false;
+    }
+    // The link picker the button opens: the user clicks the equipment's row and
+    // Selecionar. False when the picker never came up or did not list that equipment.
+    bool escolheVinculo(QPushButton* botao, int codigo)
+    {
+        bool escolheu = false;
+        QTimer vigia;
+        vigia.setInterval(20);
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<frmSelReg2*>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            vigia.stop();
+            QAbstractItemModel* m = d->Grid()->model();
+            for (int linha = 0; linha < m->rowCount(); ++linha) {
+                const QModelIndex i = m->index(linha, 0);
+                if (i.data().toString().trimmed() != QString::number(codigo))
+                    continue;
+                d->Grid()->scrollTo(i);
+                QTest::mouseClick(d->Grid()->viewport(), Qt::LeftButton, {}, d->Grid()->visualRect(i).center());
+                d->botSelecionar->click();
+                escolheu = true;
+                break;
+            }
+            if (!escolheu)
+                d->botCancelar->click();
+        });
+        vigia.start();
+        botao->click();
+        vigia.stop();
+        return escolheu;
     }
     void equip(int codigo, const QString& ref, const QString& serie, int taxa = 4)
     {

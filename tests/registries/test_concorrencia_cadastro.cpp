@@ -62,10 +62,6 @@ TEST_P(ConcorrenciaCadastroTeste, AposGravarRepeteNoMaximoTresVezesEFalhaSemLinh
     menu("mnuCadEquip");
     frmEquip* j = janela<frmEquip>("frmEquip");
     ASSERT_TRUE(j);
-    frmEquip::defineEscolheVinculo([](frmEquip&, Cadastro::Vinculo, const QString&, bool* s) {
-        *s = true;
-        return QStringLiteral("1");
-    });
     int serie = 0;
     for (const auto& c : casos) {
         SCOPED_TRACE(int(c.outro));
@@ -79,7 +75,8 @@ TEST_P(ConcorrenciaCadastroTeste, AposGravarRepeteNoMaximoTresVezesEFalhaSemLinh
         j->campo(1)->setText(QStringLiteral("KM1"));
         j->campo(0)->setText(nova);
         j->campo(4)->setText(QString::number(10 + serie));
-        j->escolheVinculo(Cadastro::Vinculo::Rateio);
+        ASSERT_TRUE(escolheVinculo(j->botSelEquipRel, 1));
+        ASSERT_EQ(j->lbRelac->text(), QStringLiteral("A - KM1"));
 
         // The linked equipment's row is what the after-save statement writes.
         std::unique_ptr<OutraEstacao> outra;

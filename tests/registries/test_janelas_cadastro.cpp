@@ -248,11 +248,7 @@ TEST_F(JanelasCadastroTeste, EquipamentoVelocidadeRegrasEVinculos)
     j->campo(4)->setText(QStringLiteral("9"));
     // A link chosen through the picker: 3 -> 2, saved with the plan copied.
     sql(QStringLiteral("UPDATE EQUIP SET COLETA_AUTO=1, COLETA_INTER=30 WHERE CODIGO=2"));
-    frmEquip::defineEscolheVinculo([](frmEquip&, Cadastro::Vinculo, const QString&, bool* s) {
-        *s = true;
-        return QStringLiteral("1");
-    });
-    j->escolheVinculo(Cadastro::Vinculo::Rateio);
+    ASSERT_TRUE(escolheVinculo(j->botSelEquipRel, 1));
     EXPECT_EQ(j->lbRelac->text(), QStringLiteral("A - KM1"));
     menu("mnuGravar");
     menu("mnuCancelar");
@@ -266,11 +262,7 @@ TEST_F(JanelasCadastroTeste, EquipamentoVelocidadeRegrasEVinculos)
     menu("mnuPrimeiro");
     ASSERT_EQ(j->registros().Valor(QStringLiteral("CODIGO")).toInt(), 1);
     menu("mnuModificar");
-    frmEquip::defineEscolheVinculo([](frmEquip&, Cadastro::Vinculo, const QString&, bool* s) {
-        *s = true;
-        return QStringLiteral("2");
-    });
-    j->escolheVinculo(Cadastro::Vinculo::Rateio);
+    ASSERT_TRUE(escolheVinculo(j->botSelEquipRel, 2));
     dialogos->limpa();
     menu("mnuGravar");
     EXPECT_TRUE(mostrou(3161));

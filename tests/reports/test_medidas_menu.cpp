@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -27,6 +28,7 @@
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -220,13 +222,32 @@ TEST_F(MedidasMenuTeste, SalvarComoPdfPropoeORelatorioEAcrescentaAExtensao)
 
         const QString nu = pasta.filePath(QStringLiteral("relatorio_%1").arg(QString::fromLatin1(c.item)));
         QString proposto;
-        // the user keeps the folder and types a name without an ending
-        frmCRPreview::defineEscolhaPdf([&](QWidget*, const QString& sugerido) {
-            proposto = QFileInfo(sugerido).fileName();
-            return nu;
+        bool escolheu = false;
+        // the save dialog: the user reads the name offered, goes to the folder and types a
+        // name without an ending
+        QTimer escolha;
+        escolha.setInterval(20);
+        QObject::connect(&escolha, &QTimer::timeout, [&] {
+            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            escolha.stop();
+            auto* nome = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!nome) {
+                dlg->reject();
+                return;
+            }
+            proposto = nome->text();
+            dlg->setDirectory(pasta.path());
+            nome->clear();
+            QTest::keyClicks(nome, QFileInfo(nu).fileName());
+            QTest::keyClick(nome, Qt::Key_Return);
+            escolheu = true;
         });
+        escolha.start();
         botao->click();
-        frmCRPreview::defineEscolhaPdf({});
+        escolha.stop();
+        ASSERT_TRUE(escolheu) << c.item;
         EXPECT_EQ(proposto.toStdString(), c.proposto) << c.item;
         EXPECT_FALSE(QFileInfo::exists(nu)) << c.item;
         EXPECT_GT(QFileInfo(nu + QStringLiteral(".pdf")).size(), 0) << c.item;

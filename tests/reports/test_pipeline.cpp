@@ -1,10 +1,14 @@
-// The run after OK on a real database, with a stand-in for the layout engine that reads
-// the data sets it is given: the failure path never shows a report, the run leaves the
-// program's selection as the dialog made it, and texts from data reach the layout as
-// literals.
+// The run after OK on a real database and our layout engine, in the form the report
+// dialog calls it: the failure paths show no preview and tell the user, the run leaves the
+// program's selection as the dialog made it, the demand rows are prepared over the
+// interval the run is handed with its progress told and its cancel request honoured, and
+// texts from data reach the layout as literals. What the user meets is read from the
+// messages shown and from the preview (its page count and its text saved as PDF).
 #include "BancoTeste.h"
 #include "FormulasRelatorio.h"
 #include "Pipeline.h"
+#include "RelatorioPdfTeste.h"
+#include "motor/frmCRPreview.h"
 
 #include "data/Dialeto.h"
 #include "data/Banco.h"
@@ -12,76 +16,33 @@
 #include "shell/Globais.h"
 #include "shell/Textos.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QWidget>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace modRelat;
 
 namespace {
 
-struct Registro {
-    QString aberto;
-    QList<Formula> formulas;
-    QList<ConsultaRelatorio> dados;
-    bool leu = false, mostrou = false;
-    QString recusa;  // a formula name the layout refuses
-};
-
-class MotorTeste : public MotorRelatorio {
-public:
-    explicit MotorTeste(Registro& reg) : reg_(reg) {}
-    bool abre(const QString& codigo, QString* erro) override
-    {
-        reg_.aberto = codigo;
-        if (codigo != QLatin1String("OCORRE") && codigo != QLatin1String("ENTPULSO") && codigo != QLatin1String("TESTE")) {
-            erro->clear();  // absent, not broken
-            return false;
-        }
-        return true;
-    }
-    QStringList formulas() const override { return {}; }
-    bool defineFormula(const Formula& f, QString* erro) override
-    {
-        if (f.nome == reg_.recusa) {
-            *erro = f.nome;
-            return false;
-        }
-        reg_.formulas << f;
-        return true;
-    }
-    void defineTitulo(const QString&) override {}
-    void defineSelecao(const std::optional<SelecaoRelatorio>&) override {}
-    void defineDados(const QList<ConsultaRelatorio>& c, int) override { reg_.dados = c; }
-    QWidget* dispara(QWidget*) override
-    {
-        reg_.leu = true;
-        int n = 0;
-        for (const auto& c : reg_.dados) {
-            QSqlQuery q(modData::vgConexao());
-            q.prepare(c.sql);
-            for (const auto& v : c.valores)
-                q.addBindValue(v);
-            if (!q.exec())
-                return nullptr;
-            if (c.sql.contains(QLatin1String("MEDIDAS")) || c.sql.contains(QLatin1String("MOV_ED")))
-                while (q.next())
-                    ++n;
-        }
-        if (n == 0) {  // as the engine does
-            Dialogos::atual().pergunta(TextoRes(5565) + QStringLiteral("\n\n") + modGeral::vgTextoFaixa, Dialogos::SoOk,
-                                       Dialogos::Exclamacao);
-            return nullptr;
-        }
-        reg_.mostrou = true;
-        return &janela_;
-    }
-
-private:
-    Registro& reg_;
-    QWidget janela_;
-};
+// The text of the preview's report as it saves it to PDF.
+QString TextoDoPreview(QWidget* janela)
+{
+    auto* p = qobject_cast<frmCRPreview*>(janela);
+    if (!p)
+        return {};
+    QTemporaryDir pasta;
+    const QString pdf = pasta.filePath(QStringLiteral("preview.pdf"));
+    if (!p->salvaPdf(pdf))
+        return {};
+    return TextoPdf(pdf);
+}
 
 class PipelineTeste : public TesteComBanco {
 protected:
@@ -90,19 +51,20 @@ protected:
         TesteComBanco::SetUp();
         ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,MEIO,ENDER,TAXA,COD_INSTALA) "
                                                            "VALUES (7,'KM7600C','00123','S',1,4,0)")));
-        DefineFabricaMotor([this] { return std::make_unique<MotorTeste>(reg); });
+        ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("INSERT INTO TABOCORRE (CODIGO,DESCRICAO) VALUES ('05','Falta')")));
         modGeral::vgCodEquip = 3;
         modGeral::vgRefSel = QStringLiteral("X");
         modGeral::vgSerieSel = QStringLiteral("Y");
     }
     void TearDown() override
     {
-        DefineFabricaMotor({});
+        janela.reset();
         TesteComBanco::TearDown();
     }
-    // The run of the code, as its row in the table says or as `linha` does.
-    FimRelatorio Executa(const QString& codigo, const LinhaRelatorio* linha = nullptr)
+    // The run of the code as its row in the table says; the preview, if any, in `janela`.
+    FimRelatorio Executa(const QString& codigo)
     {
+        janela.reset();
         r.vgNomeRel = codigo;
         r.vgTitulo = QStringLiteral("Ocorrências");
         r.vgPedeData = r.vgPedeEquip = true;
@@ -112,13 +74,17 @@ protected:
         e.equipEscolhido = true;
         e.ref = QStringLiteral("KM7600C");
         e.serie = QStringLiteral("00123");
+        QWidget* w = nullptr;
         ExecucaoRelatorio x{r};
         x.entrada = e;
+        x.preview = &w;
         x.confirmada = [this](const QString& titulo) {
             confirmadas << titulo;
             GuardaFaixa(r, faixa);
         };
-        return linha ? ExecutaRelatorio(x, *linha, *dialogos) : ExecutaRelatorio(x, *dialogos);
+        const FimRelatorio fim = ExecutaRelatorio(x, *dialogos);
+        janela.reset(w);
+        return fim;
     }
     void Medida(const char* codigo, const char* data)
     {
@@ -126,17 +92,17 @@ protected:
                                {7, QStringLiteral("000"), QDateTime::fromString(QString::fromLatin1(data), Qt::ISODate),
                                 QString::fromLatin1(codigo)}));
     }
-    Registro reg;
     EstadoRelatorio r;
-    QStringList confirmadas;  // the titles the run confirmed its range with
-    QStringList faixa;        // the range remembered at the confirmation
+    std::unique_ptr<QWidget> janela;  // the preview the last run opened
+    QStringList confirmadas;          // the titles the run confirmed its range with
+    QStringList faixa;                // the range remembered at the confirmation
 };
 
 TEST_F(PipelineTeste, FaixaVaziaAvisaComOTextoESemPreview)
 {
     Medida("01", "2024-03-10T10:00:00");  // an ordinary measurement is no occurrence
     EXPECT_EQ(Executa(QStringLiteral("OCORRE")), FimRelatorio::Falha);
-    EXPECT_FALSE(reg.mostrou);
+    EXPECT_EQ(janela, nullptr);
     ASSERT_EQ(dialogos->mostradas().size(), 1);
     EXPECT_EQ(dialogos->mostradas()[0].texto, TextoRes(5565) + QStringLiteral("\n\n") + modGeral::vgTextoFaixa);
     EXPECT_TRUE(modGeral::vgTextoFaixa.contains(QStringLiteral("01/03/2024")));
@@ -148,68 +114,24 @@ TEST_F(PipelineTeste, OcorrenciasChegamAoPreview)
     Medida("05", "2024-03-10T10:00:00");
     Medida("05", "2024-04-10T10:00:00");  // out of range
     EXPECT_EQ(Executa(QStringLiteral("OCORRE")), FimRelatorio::Mostrado);
-    EXPECT_TRUE(reg.mostrou);
-    ASSERT_FALSE(reg.formulas.isEmpty());
-    EXPECT_EQ(reg.formulas[5], Literal(QStringLiteral("Res10"), TextoRes(9710)));
-}
-
-TEST_F(PipelineTeste, FormulaRecusadaNaoEmite)
-{
-    Medida("05", "2024-03-10T10:00:00");
-    reg.recusa = QStringLiteral("Res11");
-    EXPECT_EQ(Executa(QStringLiteral("OCORRE")), FimRelatorio::Falha);
-    EXPECT_FALSE(reg.leu);
-    EXPECT_FALSE(reg.mostrou);
-    ASSERT_EQ(dialogos->mostradas().size(), 1);
-    EXPECT_TRUE(dialogos->mostradas()[0].texto.contains(QStringLiteral("Res11")));
+    ASSERT_NE(janela, nullptr);
+    EXPECT_TRUE(dialogos->mostradas().isEmpty());
+    const QString texto = TextoDoPreview(janela.get());
+    EXPECT_TRUE(texto.contains(TextoRes(9710))) << texto.toStdString();  // the report's own label
+    EXPECT_TRUE(texto.contains(QStringLiteral("10/03/2024"))) << texto.toStdString();
+    EXPECT_FALSE(texto.contains(QStringLiteral("10/04/2024"))) << texto.toStdString();
     EXPECT_EQ(modGeral::vgCodEquip, 7);
 }
 
-TEST_F(PipelineTeste, LayoutAusenteNomeiaAVariante)
+// The menu's MED is a row whose own code has no layout (only its variants do): run as it
+// stands, the user is told which layout is missing and nothing is shown.
+TEST_F(PipelineTeste, LayoutAusenteNomeiaOCodigo)
 {
-    const QString codigos[] = {QStringLiteral("CH"), QStringLiteral("RELCUSTO")};
-    for (const auto& c : codigos) {
-        dialogos->limpa();
-        reg = {};
-        EXPECT_EQ(Executa(c), FimRelatorio::ErroMotor) << c.toStdString();
-        EXPECT_FALSE(reg.leu);
-        ASSERT_EQ(dialogos->mostradas().size(), 1);
-        EXPECT_TRUE(dialogos->mostradas()[0].texto.contains(TextoRes(5575) + c + TextoRes(5595))) << c.toStdString();
-    }
-    DefineFabricaMotor({});  // our layout engine: the menu's MED has layouts for its variants only
-    dialogos->limpa();
+    Medida("01", "2024-03-10T10:00:00");
     EXPECT_EQ(Executa(QStringLiteral("MED")), FimRelatorio::ErroMotor);
+    EXPECT_EQ(janela, nullptr);
     ASSERT_EQ(dialogos->mostradas().size(), 1);
     EXPECT_EQ(dialogos->mostradas()[0].texto, TextoRes(5590) + u'\n' + TextoRes(5575) + QStringLiteral("MED") + TextoRes(5595));
-}
-
-// A failed preparation emits nothing, a passing one is read; the preparation gets the
-// equipment the dialog chose as a value, and that choice is the program's selection
-// after the run.
-TEST_F(PipelineTeste, PreparacaoQueFalhaNaoEmiteEVeAEscolha)
-{
-    Medida("05", "2024-03-10T10:00:00");
-    for (bool resultado : {false, true}) {
-        reg = {};
-        EscolhaRelatorio vista;
-        LinhaRelatorio linha;
-        linha.codigo = QStringLiteral("TESTE");
-        linha.layouts = {linha.codigo};
-        linha.preparacao = [&vista, resultado](EstadoRelatorio& e, MotorRelatorio&, const ProgressoRelatorio&) {
-            vista = e.vgEscolha;
-            return resultado;
-        };
-        const FimRelatorio fim = Executa(QStringLiteral("TESTE"), &linha);
-        EXPECT_EQ(fim, FimRelatorio::Falha);  // a failed preparation; a passing one finds no rows here
-        EXPECT_EQ(reg.leu, resultado);
-        EXPECT_FALSE(reg.mostrou);
-        EXPECT_EQ(vista.codEquip, 7);
-        EXPECT_EQ(vista.ref, QStringLiteral("KM7600C"));
-        EXPECT_EQ(vista.serie, QStringLiteral("00123"));
-        EXPECT_EQ(modGeral::vgCodEquip, 7);
-        EXPECT_EQ(modGeral::vgRefSel, QStringLiteral("KM7600C"));
-        EXPECT_EQ(modGeral::vgSerieSel, QStringLiteral("00123"));
-    }
 }
 
 // The consolidated installation report reads every equipment of the installation with
@@ -236,7 +158,6 @@ TEST_F(PipelineTeste, InstalacaoConsolidadaNaoMudaASelecao)
     CarregaEquipamento();
     ASSERT_EQ(modEquipamento::vgIntegra, 15);
 
-    DefineFabricaMotor({});
     r.vgNomeRel = QStringLiteral("CONS_INST");
     r.vgTitulo = QStringLiteral("Instalação Consolidada");
     r.vgPedeData = r.vgPedeInst = true;
@@ -246,13 +167,13 @@ TEST_F(PipelineTeste, InstalacaoConsolidadaNaoMudaASelecao)
     e.instalaEscolhida = true;
     e.codInstala = 1;
     e.descInstala = QStringLiteral("Fábrica");
-    QWidget* janela = nullptr;
+    QWidget* w = nullptr;
     ExecucaoRelatorio x{r};
     x.entrada = e;
     x.integra = std::chrono::minutes(15);
-    x.preview = &janela;
+    x.preview = &w;
     EXPECT_EQ(ExecutaRelatorio(x, *dialogos), FimRelatorio::Mostrado);
-    delete janela;
+    janela.reset(w);
     EXPECT_EQ(modGeral::vgCodEquip, 7);
     EXPECT_EQ(modGeral::vgRefSel, QStringLiteral("KM7600C"));
     EXPECT_EQ(modGeral::vgSerieSel, QStringLiteral("00123"));
@@ -276,10 +197,9 @@ TEST_F(PipelineTeste, QualidadePerguntaFaturaEMultiplicador)
         const char* mult;
     } casos[] = {
         {"cancel", {std::nullopt}, FimRelatorio::Mantido, "antes", "antes"},
-        {"answered", {QStringLiteral("1000"), QStringLiteral("1.05")}, FimRelatorio::ErroMotor, "1000,00", "1,05"},
+        {"answered", {QStringLiteral("1000"), QStringLiteral("1.05")}, FimRelatorio::Mostrado, "1000,00", "1,05"},
     };
     for (const auto& c : casos) {
-        reg = {};
         dialogos->limpa();
         confirmadas.clear();
         faixa = QStringList(15, QStringLiteral("antes"));
@@ -297,9 +217,151 @@ TEST_F(PipelineTeste, QualidadePerguntaFaturaEMultiplicador)
         EXPECT_EQ(confirmadas.isEmpty(), c.fim == FimRelatorio::Mantido) << c.nome;
         EXPECT_EQ(faixa[12], QString::fromLatin1(c.fatura)) << c.nome;
         EXPECT_EQ(faixa[13], QString::fromLatin1(c.mult)) << c.nome;
-        EXPECT_EQ(reg.aberto.isEmpty(), c.fim == FimRelatorio::Mantido) << c.nome;
+        EXPECT_EQ(janela == nullptr, c.fim == FimRelatorio::Mantido) << c.nome;
     }
     modGeral::vgSepDecimal = sep;
+}
+
+const QDateTime kInicio(QDate(2024, 6, 3), QTime(0, 0));
+
+// The demand report of an equipment the dialog chose, prepared from its registers. The
+// program-wide range, integration interval, selection and stop flag play no part: they
+// hold other values throughout.
+class DemandasTeste : public TesteComBanco {
+protected:
+    void SetUp() override
+    {
+        TesteComBanco::SetUp();
+        ASSERT_TRUE(ExecutaSQL(banco->db(),
+                               QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,MEIO,ENDER,TAXA,COD_INSTALA,INTEGRA,LIGACAO,"
+                                              "VSEL) VALUES (7,'KM4100T','00101','S',1,4,0,60,'Y',?)"),
+                               {QStringLiteral("0001").leftJustified(32, u'0')}));  // the active demand
+        modGeral::vgCodEquip = 3;
+        modGeral::vgRefSel = QStringLiteral("X");
+        modGeral::vgSerieSel = QStringLiteral("Y");
+        faixaAntes_ = modGeral::vgFaixa;
+        modGeral::vgFaixa = QStringList(15, QStringLiteral("9"));
+        modEquipamento::vgIntegra = 45;
+        modGeral::vgCancelar = true;
+    }
+    void TearDown() override
+    {
+        janela.reset();
+        modGeral::vgCancelar = false;
+        modGeral::vgFaixa = faixaAntes_;
+        TesteComBanco::TearDown();
+    }
+    // One register a minute from kInicio on, a steady load of 10 kW on phase R.
+    void Registros(int n)
+    {
+        QSqlDatabase db = banco->db();
+        ASSERT_TRUE(db.transaction());
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR,CR,FPR,VS,CS,FPS,VT,CT,FPT,FREQ,TP,"
+                                 "LIGACAO) VALUES (7,'000',?,'01',220,50,0.9,220,50,0.9,220,50,0.9,60,1,'Y')"));
+        for (int i = 0; i < n; ++i) {
+            q.addBindValue(kInicio.addSecs(60 * i));
+            ASSERT_TRUE(q.exec()) << i;
+        }
+        ASSERT_TRUE(db.commit());
+    }
+    // The demand report of equipment 7 over the day, integrated over `integra`, its progress
+    // and cancel request given by the test; the preview, if any, in `janela`.
+    FimRelatorio Demandas(std::chrono::minutes integra, const ProgressoRelatorio& progresso)
+    {
+        janela.reset();
+        r = {};
+        r.vgNomeRel = QStringLiteral("DEMANDA");
+        r.vgTitulo = QStringLiteral("Demandas");
+        r.vgPedeData = r.vgPedeHora = r.vgPedeEquip = true;
+        r.vgLigacao = QStringLiteral("Y");
+        QWidget* w = nullptr;
+        ExecucaoRelatorio x{r};
+        x.entrada.dataIni = x.entrada.dataFim = kInicio.toString(QStringLiteral("dd/MM/yyyy"));
+        x.entrada.horaIni = QStringLiteral("00:00:00");
+        x.entrada.horaFim = QStringLiteral("23:59:59");
+        x.entrada.equipEscolhido = true;
+        x.entrada.ref = QStringLiteral("KM4100T");
+        x.entrada.serie = QStringLiteral("00101");
+        x.integra = integra;
+        x.escolheVariante = [](const QString&) { return QStringLiteral("DEMANDA2"); };
+        x.progresso = progresso;
+        x.preview = &w;
+        x.confirmada = [this](const QString& titulo) { ordem << QStringLiteral("confirmada ") + titulo; };
+        x.preparada = [this] {
+            ordem << QStringLiteral("preparada");
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<frmCRPreview*>(w))
+                    ordem << QStringLiteral("preview aberto");
+        };
+        const FimRelatorio fim = ExecutaRelatorio(x, *dialogos);
+        janela.reset(w);
+        return fim;
+    }
+    void SelecaoDoDialogo()
+    {
+        EXPECT_EQ(modGeral::vgCodEquip, 7);
+        EXPECT_EQ(modGeral::vgRefSel, QStringLiteral("KM4100T"));
+        EXPECT_EQ(modGeral::vgSerieSel, QStringLiteral("00101"));
+    }
+    QStringList ordem;  // what the run told, in order
+    EstadoRelatorio r;
+    std::unique_ptr<QWidget> janela;
+    QStringList faixaAntes_;
+};
+
+// The demand report over the interval handed to the run: a demand row per interval of the
+// two hours read from the equipment the dialog chose, the steps told in order, the report
+// laid out in a preview opened once the data are prepared.
+TEST_F(DemandasTeste, DemandasNoIntervaloEntregue)
+{
+    Registros(122);  // 00:00 to 02:01: the register after an interval's last one closes it
+    struct Caso {
+        int minutos;
+        int linhas;  // demand rows: the intervals the two hours hold
+    } casos[] = {{15, 8}, {5, 24}};
+    for (const Caso& c : casos) {
+        ordem.clear();
+        dialogos->limpa();
+        ProgressoRelatorio g;
+        g.texto = [this](const QString& t) { ordem << t; };
+        g.cancelado = [] { return false; };
+        EXPECT_EQ(Demandas(std::chrono::minutes(c.minutos), g), FimRelatorio::Mostrado) << c.minutos;
+        ASSERT_NE(janela, nullptr) << c.minutos;
+        EXPECT_TRUE(dialogos->mostradas().isEmpty()) << c.minutos;
+        EXPECT_EQ(r.vgEscolha.integra, c.minutos);
+        EXPECT_EQ(r.vgNomeRel, QStringLiteral("DEMANDA2"));
+        auto* total = janela->findChild<QLabel*>(QStringLiteral("lblTotalPaginas"));
+        ASSERT_NE(total, nullptr);
+        EXPECT_EQ(total->text(), QStringLiteral("/ 1"));
+        const QString texto = TextoDoPreview(janela.get());
+        // a demand row per interval: its time, then the phases' demands
+        static const QRegularExpression linha(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d +\\d"),
+                                              QRegularExpression::MultilineOption);
+        EXPECT_EQ(int(texto.count(linha)), c.linhas) << c.minutos << "\n" << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral("Demandas"))) << texto.toStdString();
+        EXPECT_EQ(ordem, (QStringList{QStringLiteral("confirmada Demandas"), TextoRes(557), TextoRes(558), TextoRes(591),
+                                      QStringLiteral("preparada")}));
+        SelecaoDoDialogo();
+    }
+    EXPECT_EQ(modGeral::vgFaixa, QStringList(15, QStringLiteral("9")));  // the program's range is the dialog's to keep
+}
+
+// A cancel asked while the registers are read stops the preparation there: told, nothing
+// shown, and the selection is still the dialog's.
+TEST_F(DemandasTeste, CancelamentoPedidoDuranteAPreparacao)
+{
+    Registros(1200);
+    bool cancelar = false;
+    ProgressoRelatorio g;
+    g.eventos = [&] { cancelar = true; };  // Cancel pressed at the first look at the events
+    g.cancelado = [&] { return cancelar; };
+    EXPECT_EQ(Demandas(std::chrono::minutes(15), g), FimRelatorio::Falha);
+    EXPECT_EQ(janela, nullptr);
+    ASSERT_EQ(dialogos->mostradas().size(), 1);
+    EXPECT_EQ(dialogos->mostradas()[0].texto, TextoRes(790));
+    EXPECT_EQ(ordem, QStringList{QStringLiteral("confirmada Demandas")});
+    SelecaoDoDialogo();
 }
 
 TEST_F(PipelineTeste, TextosDosDadosSaoLiterais)

@@ -316,21 +316,16 @@ TEST(Arquivos, DisksAndWorkingFolder)
     EXPECT_EQ(QFileInfo(tmp).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
     EXPECT_FALSE(FormataDisco(nullptr, QStringLiteral("A:\\")));
 
-    // Only the files this program made are removed.
-    const QString nosso1 = NovoArquivoTrabalho(QStringLiteral("arq-XXXXXX.ddd"));
-    const QString nosso2 = NovoArquivoTrabalho(QStringLiteral("../fora"));
-    ASSERT_FALSE(nosso1.isEmpty());
-    EXPECT_TRUE(nosso1.startsWith(tmp));
-    EXPECT_TRUE(nosso1.endsWith(QStringLiteral(".ddd")));
-    EXPECT_TRUE(nosso2.startsWith(tmp));
-    EXPECT_NE(nosso1, NovoArquivoTrabalho(QStringLiteral("arq-XXXXXX.ddd")));
-    QFile alheio(tmp + QStringLiteral("arq-alheio.ddd"));
-    ASSERT_TRUE(alheio.open(QIODevice::WriteOnly));
-    alheio.close();
-    ApagaArquivosTrabalho();
-    EXPECT_FALSE(QFile::exists(nosso1));
-    EXPECT_FALSE(QFile::exists(nosso2));
-    EXPECT_TRUE(alheio.exists());
+    // The close sweep removes only files this instance made: another's, even one bearing
+    // this process's mark, stays.
+    const QString meu = tmp + QStringLiteral("arq-q%1-aB3dE9.ddd").arg(QCoreApplication::applicationPid());
+    for (const QString& n : {tmp + QStringLiteral("arq-alheio.ddd"), meu}) {
+        QFile f(n);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << n.toStdString();
+    }
+    EXPECT_EQ(ApagaArquivosTrabalho(), 0);
+    EXPECT_TRUE(QFile::exists(tmp + QStringLiteral("arq-alheio.ddd")));
+    EXPECT_TRUE(QFile::exists(meu));
 
     if (!volumeConhecido) {
         GTEST_SKIP() << "free space not checked: the mount table holds no file system for "
@@ -338,8 +333,8 @@ TEST(Arquivos, DisksAndWorkingFolder)
     }
 }
 
-// The working folder is shared by the user's instances: the close sweep removes only this
-// instance's files, the start sweep only leftovers of instances that have ended.
+// The working folder is shared by the user's instances: the start sweep removes only
+// leftovers of instances that have ended, the close sweep only what this instance made.
 TEST(Arquivos, SweepsLeaveOtherInstancesFilesAlone)
 {
     PastasTemporarias pastas;
@@ -351,42 +346,37 @@ TEST(Arquivos, SweepsLeaveOtherInstancesFilesAlone)
     }
     const qint64 morto = pidMax + 1;      // no process can have it
     const qint64 vivo = qint64(getppid());  // running, and not this process
-    enum Dono { Nosso, Vivo, Morto, Nenhum };
+    const qint64 este = qint64(QCoreApplication::applicationPid());
+    enum Dono { Este, Vivo, Morto, Nenhum };
     const struct {
-        const char* nome;  // for Nosso the model given to NovoArquivoTrabalho
+        const char* nome;
         Dono dono;
         bool ficaAposInicio;
-        bool ficaAposFechamento;
     } casos[] = {
-        {"WD_XXXXXX.db", Nosso, true, false},
-        {"arq-XXXXXX.ddd", Nosso, true, true},  // not an archive working file
-        {"WT_%1.db", Vivo, true, true},
-        {"WD_%1.db", Morto, false, false},
-        {"outro_%1.db", Morto, true, true},   // not an archive working file
-        {"WX_b.db", Nenhum, true, true},      // no process mark: not this program's to judge
+        {"WD_%1.db", Este, true},      // this instance runs
+        {"arq-%1.ddd", Este, true},    // not an archive working file
+        {"WT_%1.db", Vivo, true},
+        {"WD_%1.db", Morto, false},
+        {"outro_%1.db", Morto, true},  // not an archive working file
+        {"WX_b.db", Nenhum, true},     // no process mark: not this program's to judge
     };
     QStringList caminhos;
     for (const auto& c : casos) {
-        QString caminho;
-        if (c.dono == Nosso) {
-            caminho = NovoArquivoTrabalho(QString::fromLatin1(c.nome));
-        } else {
-            QString nome = QString::fromLatin1(c.nome);
-            if (c.dono != Nenhum) nome = nome.arg(QStringLiteral("q%1-aB3dE9").arg(c.dono == Vivo ? vivo : morto));
-            caminho = tmp + nome;
-            QFile f(caminho);
-            EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << c.nome;
-        }
-        ASSERT_FALSE(caminho.isEmpty()) << c.nome;
+        QString nome = QString::fromLatin1(c.nome);
+        if (c.dono != Nenhum)
+            nome = nome.arg(QStringLiteral("q%1-aB3dE9").arg(c.dono == Este ? este : c.dono == Vivo ? vivo : morto));
+        const QString caminho = tmp + nome;
+        QFile f(caminho);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << c.nome;
         caminhos << caminho;
     }
     ApagaSobrasTrabalho(QStringLiteral("W?_*.db"));
     for (int i = 0; i < caminhos.size(); ++i)
         EXPECT_EQ(QFile::exists(caminhos[i]), casos[i].ficaAposInicio) << "start " << casos[i].nome;
+    // None of them was made by this instance: the close sweep leaves them all.
     EXPECT_EQ(ApagaArquivosTrabalho(QStringLiteral("W?_*.db")), 0);
     for (int i = 0; i < caminhos.size(); ++i)
-        EXPECT_EQ(QFile::exists(caminhos[i]), casos[i].ficaAposFechamento) << "close " << casos[i].nome;
-    ApagaArquivosTrabalho();
+        EXPECT_EQ(QFile::exists(caminhos[i]), casos[i].ficaAposInicio) << "close " << casos[i].nome;
 }
 
 TEST(Calculadora, InstalledOneFirstThenAMessageWhenNoneCanStart)

@@ -22,7 +22,6 @@
 namespace {
 
 EscolhaArquivoTxt g_escolhaTxt;
-std::function<void(frmGauge&)> g_observadorGauge;
 
 QString Atencao() { return TextoRes(44); }
 
@@ -39,8 +38,6 @@ public:
         if (principal_)
             principal_->setEnabled(false);
         gauge_.setEnabled(true);
-        if (g_observadorGauge)
-            g_observadorGauge(gauge_);
     }
     ~GaugeAberto()
     {
@@ -446,7 +443,6 @@ ResultadoExportacao GravaTxt(GradeDados& g, QIODevice& saida, Progresso* progres
 }
 
 void InstalaEscolhaArquivoTxt(EscolhaArquivoTxt escolha) { g_escolhaTxt = std::move(escolha); }
-void InstalaObservadorGauge(std::function<void(frmGauge&)> observador) { g_observadorGauge = std::move(observador); }
 
 ResultadoExportacao ExportaTxt(GradeDados& g, QString& vgNomeTxt, QWidget* janela, const QString& titulo)
 {

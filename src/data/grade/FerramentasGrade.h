@@ -79,8 +79,6 @@ ResultadoExportacao GravaTxt(GradeDados& g, QIODevice& saida, Progresso* progres
 // writes with the progress window and reports. vgNomeTxt is the window's last file.
 using EscolhaArquivoTxt = std::function<QString(QWidget* pai, const QString& sugestao)>;
 void InstalaEscolhaArquivoTxt(EscolhaArquivoTxt escolha);  // empty restores the dialog
-// Called with the progress window once it is up (tests press its cancel from here).
-void InstalaObservadorGauge(std::function<void(class frmGauge&)> observador);
 ResultadoExportacao ExportaTxt(GradeDados& g, QString& vgNomeTxt, QWidget* janela, const QString& titulo = {});
 
 // Mouse wheel: rows to scroll for a wheel delta (positive scrolls down, toward the end).

@@ -48,8 +48,6 @@ public:
     // (megabytes of rows in memory), kTetoPadrao when it is not set or not a number above 0.
     static ArmazemLinhas& global();
 
-    // A new ceiling applies from the next block added or read.
-    void defineTeto(size_t bytes) { teto_ = bytes; }
     // Why the temporary file last failed (the folder and the system's reason).
     QString ultimaFalha() const { return falha_; }
 

@@ -219,32 +219,17 @@ bool frmCRPreview::salvaPdf(const QString& caminho)
     return doc_->salvaPdf(caminho);
 }
 
-std::function<QString(QWidget*, const QString&)>& EscolhaPdf()
-{
-    static std::function<QString(QWidget*, const QString&)> f;
-    return f;
-}
-
-void frmCRPreview::defineEscolhaPdf(std::function<QString(QWidget*, const QString&)> escolha)
-{
-    EscolhaPdf() = std::move(escolha);
-}
-
 void frmCRPreview::salvaPdfPerguntando()
 {
     if (!doc_)
         return;
     const QString sugerido = Caminhos::documentos() + u'/' + (pRelatorio.isEmpty() ? doc_->codigo() : pRelatorio) + QStringLiteral(".pdf");
     QString arq;
-    if (EscolhaPdf()) {
-        arq = EscolhaPdf()(this, sugerido);
-    } else {
-        QFileDialog escolha(this, TextoRes(20421), sugerido, QStringLiteral("PDF (*.pdf)"));
-        escolha.setAcceptMode(QFileDialog::AcceptSave);
-        escolha.setDefaultSuffix(QStringLiteral("pdf"));
-        if (escolha.exec() == QDialog::Accepted && !escolha.selectedFiles().isEmpty())
-            arq = escolha.selectedFiles().constFirst();
-    }
+    QFileDialog escolha(this, TextoRes(20421), sugerido, QStringLiteral("PDF (*.pdf)"));
+    escolha.setAcceptMode(QFileDialog::AcceptSave);
+    escolha.setDefaultSuffix(QStringLiteral("pdf"));
+    if (escolha.exec() == QDialog::Accepted && !escolha.selectedFiles().isEmpty())
+        arq = escolha.selectedFiles().constFirst();
     if (arq.isEmpty())
         return;
     // a name typed with another ending still gets the PDF one

@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 // The report preview: an MDI child of the main window showing a Documento, with page
 // navigation, zoom (100 % at start), print and save as PDF. The report pipeline creates
 // one per run, hands it the opened report and calls DisparaRelatorio.
@@ -52,10 +51,6 @@ public:
     bool imprime();
     bool imprimeEm(QPrinter& impressora);
     bool salvaPdf(const QString& caminho);
-
-    // Replaces the save dialog of "Salvar como PDF" (tests and unattended runs): given the
-    // window and the suggested path, the chosen path ("" cancels). Empty: the dialog.
-    static void defineEscolhaPdf(std::function<QString(QWidget*, const QString&)> escolha);
 
     // Puts a preview into the main window's MDI area (or shows it alone without one).
     static void MostraNaPrincipal(frmCRPreview* janela, QWidget* principal);

@@ -89,9 +89,9 @@ void Bandeja::RemoveIconeBandeja(QWidget* janela)
 
 void Bandeja::MostraBalao(const QString& texto)
 {
-    ultimoBalao_ = texto.left(TamanhoBalao);
-    if (tray_ && tray_->isVisible() && !ultimoBalao_.isEmpty())
-        tray_->showMessage(dica_.left(64), ultimoBalao_, QSystemTrayIcon::Information);
+    const QString balao = texto.left(TamanhoBalao);
+    if (tray_ && tray_->isVisible() && !balao.isEmpty())
+        tray_->showMessage(dica_.left(64), balao, QSystemTrayIcon::Information);
 }
 
 bool Bandeja::eventFilter(QObject* obj, QEvent* ev)

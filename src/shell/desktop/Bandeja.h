@@ -27,9 +27,8 @@ public:
 
     void AdicionaIconeBandeja(QWidget* janela);
     void RemoveIconeBandeja(QWidget* janela);
+    // Shows the text (cut to TamanhoBalao) beside the icon while the icon is in the tray.
     void MostraBalao(const QString& texto);
-
-    QString ultimoBalao() const { return ultimoBalao_; }
 
 signals:
     // A click on the icon, or the minimised stand-in brought back by the user.
@@ -46,7 +45,6 @@ private:
     QSystemTrayIcon* tray_ = nullptr;
     QIcon iconeDefinido_;
     QString dica_;
-    QString ultimoBalao_;
     QPointer<QWidget> substituindo_;
 };
 

@@ -4,7 +4,7 @@
 #include "Cp1252.h"
 #include "FerramentasGrade.h"
 #include "Globais.h"
-#include "frmGauge.h"
+#include "VigiaGauge.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -29,7 +29,6 @@ protected:
     void TearDown() override
     {
         InstalaEscolhaArquivoTxt({});
-        InstalaObservadorGauge({});
         BaseGrade::TearDown();
     }
     QByteArray le(const QString& arquivo)
@@ -113,7 +112,7 @@ TEST_F(GradeFerramentas, ExportaTxtCompletoCanceladoERecusado)
     const QString arquivo = dir.filePath(QStringLiteral("clientes.txt"));
     InstalaEscolhaArquivoTxt([&](QWidget*, const QString&) { return arquivo; });
     QList<int> progresso;
-    InstalaObservadorGauge([&](frmGauge& g) {
+    auto vigia = std::make_unique<VigiaGauge>([&](frmGauge& g) {
         QObject::connect(g.panGauge, &QProgressBar::valueChanged, [&](int v) { progresso << v; });
     });
     QString vgNomeTxt;
@@ -141,7 +140,7 @@ TEST_F(GradeFerramentas, ExportaTxtCompletoCanceladoERecusado)
     // Cancelled from the gauge at its first step: a partial file and the cancel message.
     dialogos.limpa();
     dialogos.responde(Dialogos::Sim);
-    InstalaObservadorGauge([](frmGauge& g) {
+    vigia = std::make_unique<VigiaGauge>([](frmGauge& g) {
         QObject::connect(g.panGauge, &QProgressBar::valueChanged, [&g](int) { g.BotCancela->click(); });
     });
     r = ExportaTxt(grade, vgNomeTxt, &grade);
@@ -229,7 +228,7 @@ TEST_F(GradeFerramentas, TotalCanceladoNaoMostraNada)
     insereVarias(200);
     abre();
     grade.DefineSelecaoColunas(2, 2);
-    InstalaObservadorGauge([](frmGauge& g) {
+    VigiaGauge vigia([](frmGauge& g) {
         QObject::connect(g.panGauge, &QProgressBar::valueChanged, [&g](int) { g.vgQuerCancelar = true; });
     });
     const ResultadoTotal r = TotalizaColuna(grade, &grade);

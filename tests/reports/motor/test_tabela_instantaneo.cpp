@@ -5,10 +5,16 @@
 // that cannot be written makes the report fail with its reason.
 #include "Apoio.h"
 #include "ArquivoDeLinhas.h"
+#include "Filhos.h"
 #include "InstantaneoRelatorio.h"
+#include "shell/Configuracao.h"
 
+#include <QCoreApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <cmath>
 #include <csignal>
@@ -138,30 +144,66 @@ TEST(TabelaInstantaneo, NumerosVoltamBitABit)
 }
 
 // The rows' store with a ceiling of a few KB: every full block goes to the temporary file,
-// made in the system's temporary folder, here one of the test's own (TMPDIR).
+// made in the system's temporary folder, here one of the test's own (TMPDIR). The ceiling
+// is the setting "Relatorios"/"LinhasEmMemoriaMB", which the store reads once in a
+// process: each case runs in a process of its own (this binary, that case only) whose
+// settings give the small ceiling, and the case's first process reports how it went.
 class TetoPequeno : public ::testing::Test {
 protected:
     static constexpr size_t kTeto = 4096;
+    static constexpr const char* kNoFilho = "QUELMAR_TETO_PEQUENO";
+    static bool noFilho() { return qEnvironmentVariableIsSet(kNoFilho); }
     void SetUp() override
     {
         ASSERT_TRUE(pasta.isValid());
         tinhaTmp = qEnvironmentVariableIsSet("TMPDIR");
         tmpAntes = qgetenv("TMPDIR");
         defineTmp(pastaReal());
-        a.defineTeto(kTeto);
+        // before the store's first use in this process: the case is the only one here
+        if (noFilho()) {
+            ASSERT_TRUE(GravaConfig(QStringLiteral("Relatorios"), QStringLiteral("LinhasEmMemoriaMB"),
+                                    QString::number(double(kTeto) / 1048576.0, 'g', 17)));
+        }
     }
     void TearDown() override
     {
-        // the tests' settings give no ceiling: the store's own one
-        a.defineTeto(motor::ArmazemLinhas::kTetoPadrao);
         if (tinhaTmp)
             qputenv("TMPDIR", tmpAntes);
         else
             qunsetenv("TMPDIR");
     }
+    // In the case's first process: runs the case again in a process with the small
+    // ceiling, with `extra` in its environment, and tells whether it passed there. True
+    // when the case has been run there (the caller returns); false in that process.
+    bool rodouNoFilho(const QProcessEnvironment& extra = {})
+    {
+        if (noFilho())
+            return false;
+        const ::testing::TestInfo* caso = ::testing::UnitTest::GetInstance()->current_test_info();
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QString::fromLatin1(kNoFilho), QStringLiteral("1"));
+        ambiente.insert(extra);
+        QProcess filho;
+        MorreComOTeste(filho);
+        filho.setProcessEnvironment(ambiente);
+        filho.setProcessChannelMode(QProcess::MergedChannels);
+        filho.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(caso->test_suite_name()),
+                                                                 QLatin1String(caso->name()))});
+        const bool terminou = filho.waitForFinished(240000);
+        if (!terminou) {
+            filho.kill();
+            filho.waitForFinished(10000);
+        }
+        const QByteArray saida = filho.readAll();
+        EXPECT_TRUE(terminou) << saida.constData();
+        EXPECT_EQ(filho.exitStatus(), QProcess::NormalExit) << saida.constData();
+        EXPECT_EQ(filho.exitCode(), 0) << saida.constData();
+        EXPECT_TRUE(saida.contains("[  PASSED  ] 1 test")) << saida.constData();
+        return true;
+    }
     static void defineTmp(const QString& caminho) { qputenv("TMPDIR", QFile::encodeName(caminho)); }
     QString pastaReal() const { return QFileInfo(pasta.path()).canonicalFilePath(); }
-    motor::ArmazemLinhas& a = motor::ArmazemLinhas::global();
     QTemporaryDir pasta;
     bool tinhaTmp = false;
     QByteArray tmpAntes;
@@ -172,6 +214,8 @@ protected:
 // and jumping about, while at most the blocks growing and the ones being read are in memory.
 TEST_F(TetoPequeno, ColunasVoltamBitABitDoArquivo)
 {
+    if (rodouNoFilho())
+        return;
     const qint64 bloco = qint64(motor::BlocosNumeros::kBloco), n = 4 * bloco + 17;
     auto numero = [&](qint64 i) {
         if (i / bloco == 1)
@@ -245,8 +289,8 @@ TEST_F(TetoPequeno, ColunasVoltamBitABitDoArquivo)
 // groups, sums and pages read the blocks back as they walk.
 TEST_F(TetoPequeno, PaginasIguaisAsDasLinhasEmMemoria)
 {
-    auto textos = [&](size_t teto, bool* noArquivo) {
-        a.defineTeto(teto);
+    bool noArquivo = false;
+    auto textos = [&] {
         auto r = AbreTeste();
         if (!r)
             return QStringList();
@@ -257,14 +301,37 @@ TEST_F(TetoPequeno, PaginasIguaisAsDasLinhasEmMemoria)
         EXPECT_TRUE(doc) << e.descricao.toStdString();
         if (!doc)
             return QStringList();
-        *noArquivo = TamanhoArquivoDeLinhas(pastaReal()) > 0;
+        noArquivo = TamanhoArquivoDeLinhas(pastaReal()) > 0;
         return TodosTextos(*doc);
     };
-    bool emArquivo = true, pequeno = false;
-    const QStringList memoria = textos(motor::ArmazemLinhas::kTetoPadrao, &emArquivo);
-    const QStringList arquivo = textos(kTeto, &pequeno);
-    EXPECT_FALSE(emArquivo);
-    EXPECT_TRUE(pequeno);
+    const char* kMemoria = "QUELMAR_TEXTOS_MEMORIA";
+    if (!noFilho()) {
+        // here the store has its own ceiling (the tests' settings give none): the rows stay in
+        // memory; the process with the small one gets these pages to compare
+        const QStringList memoria = textos();
+        EXPECT_FALSE(noArquivo);
+        ASSERT_GT(memoria.size(), 90000);
+        const QString arquivo = pasta.filePath(QStringLiteral("textos_em_memoria"));
+        {
+            QFile f(arquivo);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            QDataStream saida(&f);
+            saida << memoria;
+        }
+        QProcessEnvironment extra;
+        extra.insert(QString::fromLatin1(kMemoria), arquivo);
+        ASSERT_TRUE(rodouNoFilho(extra));
+        return;
+    }
+    QStringList memoria;
+    {
+        QFile f(qEnvironmentVariable(kMemoria));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+        QDataStream entrada(&f);
+        entrada >> memoria;
+    }
+    const QStringList arquivo = textos();
+    EXPECT_TRUE(noArquivo);
     ASSERT_GT(memoria.size(), 90000);
     ASSERT_EQ(memoria.size(), arquivo.size());
     for (qsizetype i = 0; i < memoria.size(); ++i)
@@ -276,6 +343,9 @@ TEST_F(TetoPequeno, PaginasIguaisAsDasLinhasEmMemoria)
 // system's reason, never a report of values that were not kept.
 TEST_F(TetoPequeno, ArquivoQueFalhaRecusaORelatorio)
 {
+    if (rodouNoFilho())
+        return;
+    const motor::ArmazemLinhas& a = motor::ArmazemLinhas::global();
     QFile arquivo(pasta.filePath(QStringLiteral("um_arquivo")));
     ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
     arquivo.close();

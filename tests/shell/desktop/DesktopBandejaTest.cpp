@@ -65,7 +65,6 @@ TEST_F(DesktopBandeja, IconeEBalaoComBandeja)
     EXPECT_TRUE(QTest::qWaitFor([t] { return t->geometry().isValid() && !t->geometry().isEmpty(); }, 10000));
 
     b.MostraBalao(QString(300, u'x'));
-    EXPECT_EQ(b.ultimoBalao().size(), Bandeja::TamanhoBalao);
     // The balloon really comes up beside the icon, with the text cut to its size.
     QWidget* balao = nullptr;
     EXPECT_TRUE(QTest::qWaitFor([&] { return (balao = janelaDeClasse("QBalloonTip")) != nullptr; }, 10000));

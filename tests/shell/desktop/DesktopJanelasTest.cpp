@@ -6,6 +6,7 @@
 #include "Captura.h"
 #include "CasaTemporaria.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -80,8 +81,12 @@ TEST(DesktopBandeja, SemBandejaAJanelaFicaMinimizadaEAcessivel)
     EXPECT_TRUE(janela.windowState() & Qt::WindowMinimized);
     b.defineDica(QStringLiteral("Coleta"));
     EXPECT_EQ(janela.windowTitle(), QStringLiteral("Coleta"));  // the tip the icon would show
+    // No icon to show it beside: no balloon comes up, and the window is left as it was.
     b.MostraBalao(QString(300, u'y'));
-    EXPECT_EQ(b.ultimoBalao().size(), Bandeja::TamanhoBalao);
+    QCoreApplication::processEvents();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && w != &janela) << w->metaObject()->className();
+    EXPECT_TRUE(janela.windowState() & Qt::WindowMinimized);
 
     // The user brings it back: the same as a click on the icon.
     janela.setWindowState(Qt::WindowNoState);
