@@ -21,7 +21,6 @@ public:
     void IniciaCalc();
     void Descarrega(gMask* Ct);
     void Pressiona(int botao); // as a click on bot(botao)
-    const Calculadora& calculadora() const { return m_calc; }
     QString display() const;
     QString indicadorMemoria() const;
     QToolButton* bot(int i) const { return m_bot[i]; }

@@ -130,6 +130,8 @@ gMask::gMask(QWidget* parent) : QWidget(parent)
 
     m_scrV = new QScrollBar(Qt::Vertical, m_pic);
     m_scrH = new QScrollBar(Qt::Horizontal, m_pic);
+    m_scrV->setObjectName(QStringLiteral("scrV"));
+    m_scrH->setObjectName(QStringLiteral("scrH"));
     // the horizontal bar runs from Max at its left end to Min at its right end
     m_scrH->setInvertedAppearance(true);
     m_scrH->setInvertedControls(true);
@@ -177,11 +179,6 @@ QWidget* gMask::caixa(int i) const
     default: return m_txt2;
     }
 }
-
-QScrollBar* gMask::barra(bool horizontal) const { return horizontal ? m_scrH : m_scrV; }
-
-frmCalc* gMask::calculadora() const { return frmCalc::existente(); }
-frmCalend* gMask::janelaLista() const { return m_calend.data(); }
 
 bool gMask::somenteNavegacao() const { return m_travado || m_helpId == -1; }
 

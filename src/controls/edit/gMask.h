@@ -128,8 +128,6 @@ public:
     void LigaDesligaHok(quintptr Liga, bool GeraEvento);
     void ProcuraLetra(int Index, int& KeyAscii);
     void PressionaBotao(); // the button (or F4)
-    frmCalend* janelaLista() const;
-    frmCalc* calculadora() const;
     bool popupAberto() const { return m_calendAberto || m_calcAberto; }
 
     // Property accessors
@@ -241,12 +239,9 @@ public:
     // State the tests and the pop-ups look at
     QWidget* caixa(int i) const;
     QToolButton* botao() const { return m_bot; }
-    QScrollBar* barra(bool horizontal) const;
     QLabel* rotulo() const { return m_lab; }
-    const MascaraCompilada& mascaraCompilada() const { return m_comp; }
     bool somenteNavegacao() const;
     QRect lampada() const { return m_rectLampada; }
-    bool lampadaComFoco() const { return m_lampadaComFoco; }
     QRect campo() const; // the field box in this widget's coordinates
     QStringList itens() const { return m_itens; }
 

@@ -67,11 +67,6 @@ public:
     void linhaIncluida(FonteLinhas::Marca marca, const QVector<QVariant>& celulas);
     void linhaRemovida(int linha);
     qint64 linhasLidas() const { return m_lidas; } // rows read with events, for checks
-    int paginasEmCache() const { return int(m_paginas.size()); }
-    // Bytes the model holds for rows (cached cells and bookmarks, texts included), the
-    // source's own memory aside.
-    qint64 memoriaLinhas() const;
-    int ancoras() const { return int(m_ancoras.size()); }
     void carregaPendentes();
 
 private:

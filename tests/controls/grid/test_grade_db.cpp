@@ -3,7 +3,9 @@
 // deletes in DeleteRecord), and the tests drive the grid with keys as a user would.
 #include "BancoTeste.h"
 #include "Dialeto.h"
+#include "FonteContada.h"
 #include "FonteLinhasRecordset.h"
+#include "../edit/PopupAberto.h"
 #include "FonteLista.h"
 #include "Recordset.h"
 #include "gGrid.h"
@@ -514,6 +516,9 @@ TEST_F(GradeBanco, RolagemPreguicosaEmCemMil)
     enche(100000);
     gGrid g;
     Hospede h(g, db);
+    FonteContada contada(*h.fonte);
+    g.setDataSource(&contada);
+    g.ReBind();
     g.resize(600, 400);
     g.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
@@ -526,9 +531,8 @@ TEST_F(GradeBanco, RolagemPreguicosaEmCemMil)
     QApplication::processEvents();
     QApplication::processEvents();
     EXPECT_EQ(g.modelo()->celula(99999, 1).toString(), "nome 100000");
-    EXPECT_LE(g.modelo()->paginasEmCache(), ModeloGrade::MaxPaginas);
-    EXPECT_LE(g.modelo()->ancoras(), ModeloGrade::MaxAncoras);
     EXPECT_LT(g.modelo()->linhasLidas(), 10 * ModeloGrade::LinhasPagina) << "painting reads only what shows";
+    ConfereMemoriaLimitada(*g.modelo(), contada, 100000, 700);
 }
 
 TEST_F(GradeBanco, RowColChangeRecebeALinhaNova)
@@ -572,7 +576,7 @@ TEST_F(GradeBanco, PopupsAbremJuntoAoEditorDaCelula)
         EXPECT_EQ(e->geometry(), g.Grid()->visualRect(g.Grid()->currentIndex()));
         e->PressionaBotao();
         QApplication::processEvents();
-        frmCalend* p = e->janelaLista();
+        frmCalend* p = PopupAberto();
         ASSERT_NE(p, nullptr);
         ASSERT_TRUE(p->isVisible());
         const QRect campo(e->mapToGlobal(QPoint(0, 0)), e->size());

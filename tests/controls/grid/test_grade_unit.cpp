@@ -1,6 +1,7 @@
 // Rules of the grid that need no database: column model, design settings, deferred
 // refresh, filter text, action-column text, empty values and the paged row reads.
 #include "ColunasGrade.h"
+#include "FonteContada.h"
 #include "FonteMemoria.h"
 #include "LeitorLinhas.h"
 #include "ModeloGrade.h"
@@ -406,8 +407,9 @@ TEST(LeitorLinhas, FalhaNaTerceiraLinhaEFonteVazia)
 TEST(ModeloGrade, MemoriaLimitadaAteOFim)
 {
     FonteMemoria f({"ID", "NOME", "BANCO"}, linhasNumeradas(200000));
+    FonteContada contada(f);
     ModeloGrade m;
-    m.leitor.fonte = &f;
+    m.leitor.fonte = &contada;
     m.leitor.montaLinha = [&] { return QVector<QVariant>{f.Valor(0)}; };
     m.ligado = true;
     m.linhaNova = false;
@@ -421,8 +423,7 @@ TEST(ModeloGrade, MemoriaLimitadaAteOFim)
         EXPECT_EQ(m.celula(r, 0).toInt(), r + 1) << r;
     for (int r = 0; r < 200000; r += 997)
         m.celula(r, 0);
-    EXPECT_LE(m.paginasEmCache(), ModeloGrade::MaxPaginas);
-    EXPECT_LE(m.ancoras(), ModeloGrade::MaxAncoras);
+    ConfereMemoriaLimitada(m, contada, 200000, 2000);
     EXPECT_EQ(m.linhaDe(1000 + 150000), 150000);
 }
 
