@@ -287,11 +287,11 @@ TEST_F(GBotaoTeste, PassarPorCimaElevaEAplanaAoSair)
 
     // Nothing is hot any more: the next hover flattens no other button (a locked Plano
     // button stands raised).
-    b->setLocked(true);
-    EXPECT_EQ(borda(b), GBotao::BordaElevada);
-    move(a, {30, 20});
+    a->setLocked(true);
     EXPECT_EQ(borda(a), GBotao::BordaElevada);
+    move(b, {5, 20});
     EXPECT_EQ(borda(b), GBotao::BordaElevada);
+    EXPECT_EQ(borda(a), GBotao::BordaElevada);
 }
 
 TEST_F(GBotaoTeste, ForaDoPlanoOuTravadoNaoEleva)
