@@ -101,6 +101,7 @@ gMask::gMask(QWidget* parent) : QWidget(parent)
     m_captionColor = CorSistema(QPalette::WindowText);
 
     m_pic = new CampoMascara(this);
+    m_pic->setObjectName(QStringLiteral("pic"));
     m_txt0 = new QLineEdit(m_pic);
     m_txt1 = new QLineEdit(m_pic);
     m_txt1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -181,8 +182,6 @@ QWidget* gMask::caixa(int i) const
 }
 
 bool gMask::somenteNavegacao() const { return m_travado || m_helpId == -1; }
-
-QRect gMask::campo() const { return m_pic->geometry(); }
 
 // ---------------------------------------------------------------- simple properties
 

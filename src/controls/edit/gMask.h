@@ -236,14 +236,11 @@ public:
     void setListIndex(int v);
     int ListCount() const;
 
-    // State the tests and the pop-ups look at
+    // The text box of index i (0 line, 1 number line, 2 memo), the button the pop-ups
+    // watch, and whether the control only navigates (locked, or help id -1)
     QWidget* caixa(int i) const;
     QToolButton* botao() const { return m_bot; }
-    QLabel* rotulo() const { return m_lab; }
     bool somenteNavegacao() const;
-    QRect lampada() const { return m_rectLampada; }
-    QRect campo() const; // the field box in this widget's coordinates
-    QStringList itens() const { return m_itens; }
 
 signals:
     void Click();

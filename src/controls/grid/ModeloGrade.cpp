@@ -120,7 +120,6 @@ ModeloGrade::Pagina* ModeloGrade::carregaPagina(int p)
         return nullptr;
     Pagina pg;
     pg.linhas = leitor.Le(inicio, LinhasPagina, false, true);
-    m_lidas += pg.linhas.size();
     pg.uso = ++m_relogio;
     while (m_paginas.size() >= MaxPaginas) {
         auto velha = m_paginas.begin();

@@ -66,7 +66,6 @@ public:
     // A row was added at the end / removed: counts and cache follow.
     void linhaIncluida(FonteLinhas::Marca marca, const QVector<QVariant>& celulas);
     void linhaRemovida(int linha);
-    qint64 linhasLidas() const { return m_lidas; } // rows read with events, for checks
     void carregaPendentes();
 
 private:
@@ -88,7 +87,6 @@ private:
     qint64 m_conhecidas = 0;
     FonteLinhas::Marca m_ultima = -1;
     bool m_fim = false;
-    qint64 m_lidas = 0;
     int m_linhaEditada = -1;
     QHash<int, QVariant> m_edicao;
     QVector<QVariant> m_celulasNova;

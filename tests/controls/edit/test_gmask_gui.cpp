@@ -56,6 +56,14 @@ struct Janela {
     void digita(const QString& s) { QTest::keyClicks(caixa(), s); }
 };
 
+// The calculator's display as the user reads it.
+QString Mostrado(const frmCalc* calc)
+{
+    const auto* lab = calc->findChild<QLabel*>(QStringLiteral("lab"));
+    EXPECT_NE(lab, nullptr);
+    return lab ? lab->text() : QString();
+}
+
 struct Contador {
     int click = 0, change = 0, abre = 0, fecha = 0, botao = 0;
     void liga(gMask* m)
@@ -241,7 +249,7 @@ TEST_F(FennickGMaskGui, BooleanoAlternaComEspacoEClique)
     QTest::keyClick(j.m, Qt::Key_Space);
     EXPECT_TRUE(j.m->Value().toBool());
     EXPECT_EQ(j.m->ValueChk(), -1);
-    QTest::mouseClick(j.m->rotulo(), Qt::LeftButton);
+    QTest::mouseClick(j.m->findChild<QLabel*>(QStringLiteral("lab")), Qt::LeftButton);
     EXPECT_FALSE(j.m->Value().toBool());
     EXPECT_EQ(c.click, 2);
     EXPECT_EQ(c.change, 2);
@@ -276,7 +284,7 @@ TEST_F(FennickGMaskGui, GrupoDeOpcoes)
     EXPECT_EQ(outro->Value().toInt(), 0);
     EXPECT_EQ(c[1].click, 1);
     EXPECT_EQ(c[0].click + c[2].click, 0);
-    QTest::mouseClick(op[0]->campo().isEmpty() ? op[0] : op[0], Qt::LeftButton);
+    QTest::mouseClick(op[0], Qt::LeftButton);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(op[i]->Value().toInt(), 0);
 }
@@ -444,12 +452,12 @@ TEST_F(FennickGMaskGui, CalculadoraEscreveResultadoMasNaoErro)
     frmCalc* calc = frmCalc::existente();
     ASSERT_NE(calc, nullptr);
     ASSERT_TRUE(calc->isVisible());
-    EXPECT_EQ(calc->display(), QStringLiteral("200,00"));
+    EXPECT_EQ(Mostrado(calc), QStringLiteral("200,00"));
     QTest::keyClick(calc, Qt::Key_Plus, Qt::KeypadModifier);
     QTest::keyClick(calc, Qt::Key_1, Qt::KeypadModifier);
     QTest::keyClick(calc, Qt::Key_0, Qt::KeypadModifier);
     calc->Pressiona(Calculadora::Porcento);
-    EXPECT_EQ(calc->display(), QStringLiteral("220,00"));
+    EXPECT_EQ(Mostrado(calc), QStringLiteral("220,00"));
     QTest::keyClick(calc, Qt::Key_Return);
     EXPECT_FALSE(calc->isVisible());
     EXPECT_EQ(j.m->Text(), QStringLiteral("220,00"));
@@ -461,7 +469,7 @@ TEST_F(FennickGMaskGui, CalculadoraEscreveResultadoMasNaoErro)
     calc->Pressiona(Calculadora::Divide);
     calc->Pressiona(Calculadora::Digito0);
     calc->Pressiona(Calculadora::Igual);
-    EXPECT_EQ(calc->display(), Calculadora::textoErro());
+    EXPECT_EQ(Mostrado(calc), Calculadora::textoErro());
     calc->Pressiona(Calculadora::Confirma);
     EXPECT_TRUE(calc->isVisible());
     EXPECT_EQ(j.m->Text(), QStringLiteral("220,00"));
@@ -710,18 +718,39 @@ TEST_F(FennickGMaskGui, LampadaSoComEstiloDePreenchimentoESegueOFoco)
 {
     Janela j(0, QString());
     j.m->setCaption(QStringLiteral("Nome"));
-    EXPECT_TRUE(j.m->lampada().isNull()); // both fill styles transparent: no lamp
+    j.m->setShapeBorderColor(Qt::magenta);
+    j.m->setFocus();
+    QApplication::processEvents();
+    // The pixels of the painted control in a colour, as a bounding box (null: none).
+    auto pintado = [&](const QColor& cor) {
+        const QImage img = j.m->grab().toImage();
+        QRect r;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixelColor(x, y) == cor)
+                    r |= QRect(x, y, 1, 1);
+        return r;
+    };
+    // both fill styles transparent: no lamp, neither its fill nor its border
+    EXPECT_TRUE(pintado(j.m->ColorOnFocus()).isNull());
+    EXPECT_TRUE(pintado(Qt::magenta).isNull());
     j.m->setFillStyleOnFocus(0);
-    EXPECT_FALSE(j.m->lampada().isNull());
-    const QRect campo = j.m->campo();
+    QApplication::processEvents();
+    ASSERT_FALSE(pintado(j.m->ColorOnFocus()).isNull());
+    const QWidget* campo = j.m->findChild<QWidget*>(QStringLiteral("pic"));
+    const QLabel* rotulo = j.m->findChild<QLabel*>(QStringLiteral("lab"));
+    ASSERT_TRUE(campo && rotulo);
+    const QRect geometriaCampo = campo->geometry();
     j.m->setShape(0);
     j.m->setShapeBorderColor(Qt::blue);
     j.m->setCaptionColor(Qt::darkGreen);
-    EXPECT_EQ(j.m->campo(), campo); // drawing settings move nothing
+    EXPECT_EQ(campo->geometry(), geometriaCampo); // drawing settings move nothing
+    const QRect lampada = pintado(j.m->ColorOnFocus());
+    ASSERT_FALSE(lampada.isNull());
     // the lamp's strip left of the caption and the field: filled while the control has the
     // focus, see-through (fill style 1) without it
-    const QPoint faixa(j.m->lampada().left() + 4, j.m->lampada().center().y());
-    ASSERT_LT(faixa.x(), std::min(j.m->rotulo()->geometry().left(), campo.left()));
+    const QPoint faixa(lampada.left() + 4, lampada.center().y());
+    ASSERT_LT(faixa.x(), std::min(rotulo->geometry().left(), geometriaCampo.left()));
     auto cor = [&] { return j.m->grab().toImage().pixelColor(faixa); };
     j.m->setFocus();
     QApplication::processEvents();
@@ -805,7 +834,7 @@ TEST_F(FennickGMaskGui, PessoaUsaOsPopupsComOMouseNumDialogoModal)
              auto* calc = static_cast<frmCalc*>(w);
              for (int b : {Calculadora::Digito0 + 5, int(Calculadora::Soma), Calculadora::Digito0 + 7,
                            int(Calculadora::Igual), int(Calculadora::Confirma)})
-                 QTest::mouseClick(calc->bot(b), Qt::LeftButton);
+                 QTest::mouseClick(calc->findChild<QToolButton*>(QStringLiteral("bot%1").arg(b)), Qt::LeftButton);
          },
          QStringLiteral("12,00")},
         {lista, [&]() -> QWidget* { return PopupAberto(); },

@@ -94,7 +94,11 @@ TEST(ColunasGrade, TabelaDePassos)
             EXPECT_EQ(g.coluna(c).EditorIndex, p.editorIndex.value(c)) << "column " << c;
             EXPECT_EQ(g.coluna(c).alinhamento(), p.alinhamentos.value(c)) << "column " << c;
         }
-        EXPECT_EQ(g.EditorCount(), p.editorCount);
+        // editors are numbered as loaded, never reusing a number: 1 up to the count
+        QList<int> numerados;
+        for (int n = 1; n <= p.editorCount; ++n)
+            numerados << n;
+        EXPECT_EQ(carregados, numerados);
         EXPECT_EQ(descarregados, p.descarregados);
     }
 }
@@ -394,7 +398,7 @@ TEST(LeitorLinhas, FalhaNaTerceiraLinhaEFonteVazia)
     FonteMemoria vazia({"ID"}, {});
     l.fonte = &vazia;
     EXPECT_TRUE(l.Le(std::nullopt, 10).isEmpty());
-    EXPECT_EQ(l.Conta(), 0);
+    EXPECT_FALSE(l.Pula(std::nullopt, 0).has_value()); // no first row: the model finds none
 
     // a read that starts on the last row delivers nothing, not that row again
     FonteMemoria tres({"ID"}, {{1}, {2}, {3}});
@@ -705,7 +709,9 @@ TEST(gGridColumns, AcessoPorNumeroENome)
                 EXPECT_EQ(e.numero, 9);
             }
         } else {
-            EXPECT_EQ(t.g.Columns(c.indice).ColIndex(), c.coluna);
+            // the column found is the one of that number: its header text
+            const QStringList titulos = {QStringLiteral("Nome"), QStringLiteral("Valor"), QStringLiteral("Data")};
+            EXPECT_EQ(t.g.Columns(c.indice).Caption(), titulos.value(c.coluna));
         }
     }
 }
