@@ -136,7 +136,13 @@ int main(int argc, char** argv)
     m->PressionaBotao();
     QApplication::processEvents();
     std::printf("opening the list (row count and sort-key positions): %.1f ms\n", abre.nsecsElapsed() / 1e6);
-    QTableView* tab = m->janelaLista()->grade();
+    // the list open under the control is the application's pop-up window
+    auto* lista = qobject_cast<frmCalend*>(QApplication::activePopupWidget());
+    if (!lista) {
+        std::printf("the list did not open\n");
+        return 1;
+    }
+    QTableView* tab = lista->grade();
     for (int palavra = 0; palavra < 50; ++palavra) {
         QTest::keyClick(tab, Qt::Key_Home); // ends the search word
         const int n = 1 + int(g.bounded(4));

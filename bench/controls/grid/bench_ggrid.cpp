@@ -1,5 +1,5 @@
 // gGrid over an embedded Firebird table: bind and first screen, scrolling to the end
-// (the grid's own memory must not grow with the rows), cell moves with the editor placed
+// (with the heap in use before and after: the grid's part must not grow with the rows), cell moves with the editor placed
 // over the cell (p95), ReBind/Refresh and ArrumaGrid with a filter. Prints its figures.
 // Usage: bench_ggrid [rows ...]  (default 100000 1000000)
 // the rows of a Recordset, as a host hands them to the grid
@@ -18,8 +18,12 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 
 static double ms(QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+
+// Bytes of the heap in use by the whole process.
+static double heapKiB() { return double(mallinfo2().uordblks) / 1024.0; }
 
 static bool cria(const QString& arquivo, int linhas)
 {
@@ -80,17 +84,16 @@ static void mede(int linhas)
                     criar - abrir, ligar - criar, ms(t) - ligar);
         std::printf("%d rows: bind and first screen %.1f ms (goal < 300)\n", linhas, ms(t));
 
-        const qint64 memoriaInicio = g.modelo()->memoriaLinhas();
+        const double heapInicio = heapKiB();
         t.restart();
         g.ArrumaGrid();
         g.Grid()->verticalScrollBar()->setValue(g.Grid()->verticalScrollBar()->maximum());
         QApplication::processEvents();
         g.Grid()->viewport()->repaint();
         QApplication::processEvents();
-        std::printf("%d rows: to the end %.1f ms; grid memory %.1f KiB after the first screen, %.1f KiB at the end "
-                    "(cached pages %d, bookmarks kept %d)\n",
-                    linhas, ms(t), memoriaInicio / 1024.0, g.modelo()->memoriaLinhas() / 1024.0,
-                    g.modelo()->paginasEmCache(), g.modelo()->ancoras());
+        std::printf("%d rows: to the end %.1f ms; heap in use %.1f KiB after the first screen, %.1f KiB at the end "
+                    "(the recordset's rows read on the way included)\n",
+                    linhas, ms(t), heapInicio, heapKiB());
 
         // cell moves with the editor placed over the new cell
         g.setRow(0);

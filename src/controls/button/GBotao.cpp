@@ -97,16 +97,6 @@ GBotao::GBotao(QWidget* parent)
 
 GBotao::~GBotao() = default;
 
-GBotao* GBotao::BotaoQuente()
-{
-    return compartilhado().quente;
-}
-
-bool GBotao::ModoExecucao()
-{
-    return compartilhado().modoExecucao;
-}
-
 void GBotao::exigeProjeto() const
 {
     if (compartilhado().modoExecucao)

@@ -146,16 +146,11 @@ public:
     // Moves the focus away by disabling and enabling the control.
     void TiraFoco();
 
-    // What is on screen now: the border state, the picture shown (-1 none), where it and
-    // the caption are drawn (the pressed shift included).
-    int BordaAtual() const { return m_borda; }
+    // What is on screen now: the picture shown (-1 none), where it and the caption are
+    // drawn (the pressed shift included).
     int FiguraVisivel() const;
     QRect RetanguloFigura() const;
     QRect RetanguloLegenda() const;
-
-    // The shared hover state of the process.
-    static GBotao* BotaoQuente();
-    static bool ModoExecucao();
 
 signals:
     void Click();

@@ -10,8 +10,6 @@ public:
     MesCalendario(int mes, int ano);
     int mes() const { return m_mes; }
     int ano() const { return m_ano; }
-    int ultimoDia() const { return m_ultimo; }
-    int colunaDoPrimeiro() const { return m_coluna; } // Sunday = 0
     // Day shown in the cell (row 2..7, column 0..6); 0 for an empty cell or another row.
     int diaNaCelula(int linha, int coluna) const;
     // Last row (2..7) holding a day.
@@ -20,7 +18,7 @@ public:
     MesCalendario seguinte() const;
 
 private:
-    int m_mes, m_ano, m_coluna, m_ultimo;
+    int m_mes, m_ano, m_coluna, m_ultimo; // m_coluna: the 1st's column, Sunday = 0
 };
 
 namespace Geometria {

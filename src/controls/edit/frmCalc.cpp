@@ -32,6 +32,7 @@ frmCalc::frmCalc() : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint)
     grade->setContentsMargins(4, 4, 4, 4);
     grade->setSpacing(1);
     m_lab = new QLabel(this);
+    m_lab->setObjectName(QStringLiteral("lab"));
     m_lab->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_lab->setAutoFillBackground(true);
     m_lab->setFrameShape(QFrame::Box);
@@ -39,6 +40,7 @@ frmCalc::frmCalc() : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint)
     p.setColor(QPalette::Window, Qt::white);
     m_lab->setPalette(p);
     m_labMemo = new QLabel(m_lab);
+    m_labMemo->setObjectName(QStringLiteral("labMemo"));
     QFont fm(QStringLiteral("Arial"));
     fm.setPointSizeF(6.75);
     m_labMemo->setFont(fm);
@@ -75,9 +77,6 @@ frmCalc::~frmCalc()
     modFennick::calculadoraCarregada() = false;
     g_calc = nullptr;
 }
-
-QString frmCalc::display() const { return m_lab->text(); }
-QString frmCalc::indicadorMemoria() const { return m_labMemo->text(); }
 
 void frmCalc::IniciaCalc()
 {

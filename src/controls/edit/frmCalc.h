@@ -20,11 +20,7 @@ public:
     QString Tag; // the control's text, "|", the display format
     void IniciaCalc();
     void Descarrega(gMask* Ct);
-    void Pressiona(int botao); // as a click on bot(botao)
-    const Calculadora& calculadora() const { return m_calc; }
-    QString display() const;
-    QString indicadorMemoria() const;
-    QToolButton* bot(int i) const { return m_bot[i]; }
+    void Pressiona(int botao); // as a click on button "bot<botao>"
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

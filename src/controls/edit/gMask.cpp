@@ -101,6 +101,7 @@ gMask::gMask(QWidget* parent) : QWidget(parent)
     m_captionColor = CorSistema(QPalette::WindowText);
 
     m_pic = new CampoMascara(this);
+    m_pic->setObjectName(QStringLiteral("pic"));
     m_txt0 = new QLineEdit(m_pic);
     m_txt1 = new QLineEdit(m_pic);
     m_txt1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -130,6 +131,8 @@ gMask::gMask(QWidget* parent) : QWidget(parent)
 
     m_scrV = new QScrollBar(Qt::Vertical, m_pic);
     m_scrH = new QScrollBar(Qt::Horizontal, m_pic);
+    m_scrV->setObjectName(QStringLiteral("scrV"));
+    m_scrH->setObjectName(QStringLiteral("scrH"));
     // the horizontal bar runs from Max at its left end to Min at its right end
     m_scrH->setInvertedAppearance(true);
     m_scrH->setInvertedControls(true);
@@ -178,14 +181,7 @@ QWidget* gMask::caixa(int i) const
     }
 }
 
-QScrollBar* gMask::barra(bool horizontal) const { return horizontal ? m_scrH : m_scrV; }
-
-frmCalc* gMask::calculadora() const { return frmCalc::existente(); }
-frmCalend* gMask::janelaLista() const { return m_calend.data(); }
-
 bool gMask::somenteNavegacao() const { return m_travado || m_helpId == -1; }
-
-QRect gMask::campo() const { return m_pic->geometry(); }
 
 // ---------------------------------------------------------------- simple properties
 

@@ -128,8 +128,6 @@ public:
     void LigaDesligaHok(quintptr Liga, bool GeraEvento);
     void ProcuraLetra(int Index, int& KeyAscii);
     void PressionaBotao(); // the button (or F4)
-    frmCalend* janelaLista() const;
-    frmCalc* calculadora() const;
     bool popupAberto() const { return m_calendAberto || m_calcAberto; }
 
     // Property accessors
@@ -238,17 +236,11 @@ public:
     void setListIndex(int v);
     int ListCount() const;
 
-    // State the tests and the pop-ups look at
+    // The text box of index i (0 line, 1 number line, 2 memo), the button the pop-ups
+    // watch, and whether the control only navigates (locked, or help id -1)
     QWidget* caixa(int i) const;
     QToolButton* botao() const { return m_bot; }
-    QScrollBar* barra(bool horizontal) const;
-    QLabel* rotulo() const { return m_lab; }
-    const MascaraCompilada& mascaraCompilada() const { return m_comp; }
     bool somenteNavegacao() const;
-    QRect lampada() const { return m_rectLampada; }
-    bool lampadaComFoco() const { return m_lampadaComFoco; }
-    QRect campo() const; // the field box in this widget's coordinates
-    QStringList itens() const { return m_itens; }
 
 signals:
     void Click();

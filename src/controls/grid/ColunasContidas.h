@@ -17,7 +17,6 @@ namespace Tarrow {
 class TARROW_EXPORT ColunaContida {
 public:
     ColunaContida(gGrid* grade, int coluna);
-    int ColIndex() const { return m_coluna; }
     int Width() const; // pixels
     void setWidth(int v);
     QString Caption() const;

@@ -87,7 +87,6 @@ public:
     // Loads an own editor for each lookup column without one (indexes never reused),
     // unloads those of columns that stopped being lookups. Only while the host runs.
     void ArrangeEditors();
-    int EditorCount() const { return m_editorCount; }
     int EditorDe(int indice) const { return std::abs(coluna(indice).EditorIndex); }
 
     // Hooks the widget sets: load editor n for column c, unload editor n.

@@ -167,16 +167,4 @@ qint64 LeitorLinhas::Ordem(Marca marca)
     return r;
 }
 
-qint64 LeitorLinhas::Conta()
-{
-    if (!fonte || fonte->Vazio())
-        return 0;
-    qint64 andados = 0;
-    const auto primeiro = Pula(std::nullopt, 0);
-    if (!primeiro)
-        return 0;
-    Pula(primeiro, std::numeric_limits<qint64>::max(), &andados);
-    return andados + 1;
-}
-
 } // namespace Tarrow

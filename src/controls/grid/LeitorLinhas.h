@@ -32,8 +32,6 @@ public:
     // The bookmark n admitted rows after inicio (inicio itself for n 0; no inicio: the
     // first row); nothing beyond the end. Raises no host event; the source is put back.
     std::optional<Marca> Pula(std::optional<Marca> inicio, qint64 n, qint64* andados = nullptr);
-    // Counts the admitted rows (the source is put back).
-    qint64 Conta();
     // Place of a bookmark among the admitted rows (0 the first); -1 when it is not one of
     // them. Raises no host event; the source is put back.
     qint64 Ordem(Marca marca);

@@ -120,7 +120,6 @@ ModeloGrade::Pagina* ModeloGrade::carregaPagina(int p)
         return nullptr;
     Pagina pg;
     pg.linhas = leitor.Le(inicio, LinhasPagina, false, true);
-    m_lidas += pg.linhas.size();
     pg.uso = ++m_relogio;
     while (m_paginas.size() >= MaxPaginas) {
         auto velha = m_paginas.begin();
@@ -275,24 +274,6 @@ int ModeloGrade::linhaDe(FonteLinhas::Marca marca)
         return -1;
     descobreAte(linha);
     return linha < m_conhecidas ? int(linha) : -1;
-}
-
-qint64 ModeloGrade::memoriaLinhas() const
-{
-    auto celulas = [](const QVector<QVariant>& v) {
-        qint64 n = qint64(v.capacity()) * qint64(sizeof(QVariant));
-        for (const QVariant& c : v)
-            if (c.typeId() == QMetaType::QString)
-                n += qint64(c.toString().capacity()) * 2;
-        return n;
-    };
-    qint64 n = qint64(m_ancoras.capacity()) * qint64(sizeof(FonteLinhas::Marca));
-    for (const Pagina& pg : std::as_const(m_paginas)) {
-        n += qint64(sizeof(Pagina)) + qint64(pg.linhas.capacity()) * qint64(sizeof(LeitorLinhas::Linha));
-        for (const auto& l : pg.linhas)
-            n += celulas(l.celulas);
-    }
-    return n + celulas(m_celulasNova) + qint64(m_edicao.size()) * qint64(sizeof(QVariant) * 2);
 }
 
 void ModeloGrade::defineCelula(int linha, int coluna, const QVariant& texto)

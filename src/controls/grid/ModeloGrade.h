@@ -66,12 +66,6 @@ public:
     // A row was added at the end / removed: counts and cache follow.
     void linhaIncluida(FonteLinhas::Marca marca, const QVector<QVariant>& celulas);
     void linhaRemovida(int linha);
-    qint64 linhasLidas() const { return m_lidas; } // rows read with events, for checks
-    int paginasEmCache() const { return int(m_paginas.size()); }
-    // Bytes the model holds for rows (cached cells and bookmarks, texts included), the
-    // source's own memory aside.
-    qint64 memoriaLinhas() const;
-    int ancoras() const { return int(m_ancoras.size()); }
     void carregaPendentes();
 
 private:
@@ -93,7 +87,6 @@ private:
     qint64 m_conhecidas = 0;
     FonteLinhas::Marca m_ultima = -1;
     bool m_fim = false;
-    qint64 m_lidas = 0;
     int m_linhaEditada = -1;
     QHash<int, QVariant> m_edicao;
     QVector<QVariant> m_celulasNova;

@@ -112,7 +112,6 @@ public:
     void setIndexFields(const QString& v) { m_indexFields = v; }
     int DataSourceType() const { return 2; }
     int EditActive() const { return m_editActive; }
-    int EnterDirection() const { return m_enterDirection; }
     bool DataChanged() const { return m_modelo->editada(); }
     int EstabStatus() const { return m_estabStatus; }
     void setEstabStatus(int v);

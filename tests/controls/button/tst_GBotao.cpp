@@ -101,6 +101,21 @@ protected:
     {
         return b->grab().toImage().pixelColor(p);
     }
+    // The border state as drawn: the top line (below a top separator strip) is highlight
+    // when raised, shadow when sunken and button face when flat; -1 for any other colour.
+    static int borda(GBotao* b)
+    {
+        const int y = b->TopSeparator() ? PolvinMedidas::Faixa + 1 : 0;
+        const QColor topo = b->grab().toImage().pixelColor(b->width() / 2, y);
+        const QPalette& pal = b->palette();
+        if (topo == pal.color(QPalette::Light))
+            return GBotao::BordaElevada;
+        if (topo == pal.color(QPalette::Shadow) || topo == pal.color(QPalette::Dark))
+            return GBotao::BordaAfundada;
+        if (topo == pal.color(QPalette::Button))
+            return GBotao::BordaPlana;
+        return -1;
+    }
 
     std::unique_ptr<QWidget> form;
 };
@@ -109,10 +124,10 @@ TEST_F(GBotaoTeste, PlanoPlanoEmExecucaoElevadoEmProjeto)
 {
     GBotao* b = cria({{"ButtonStyle", GBotao::Plano}});
     mostra();
-    EXPECT_EQ(b->BordaAtual(), GBotao::BordaPlana);
+    EXPECT_EQ(borda(b), GBotao::BordaPlana);
 
     b->LePropriedades({{"ButtonStyle", GBotao::Plano}}, false);
-    EXPECT_EQ(b->BordaAtual(), GBotao::BordaElevada);
+    EXPECT_EQ(borda(b), GBotao::BordaElevada);
     b->LePropriedades({{"ButtonStyle", GBotao::Plano}}, true);
 }
 
@@ -183,14 +198,14 @@ TEST_F(GBotaoTeste, GrupoDeixaUmSoAbaixadoEClicaNoSolto)
 
     clica(a1, {30, 15});
     EXPECT_TRUE(a1->Value());
-    EXPECT_EQ(a1->BordaAtual(), GBotao::BordaAfundada);
+    EXPECT_EQ(borda(a1), GBotao::BordaAfundada);
     EXPECT_EQ(r1.eventos, (QStringList{"MouseDown 1", "MouseUp 1", "Click"}));
 
     r1.eventos.clear();
     clica(a2, {30, 15});
     EXPECT_TRUE(a2->Value());
     EXPECT_FALSE(a1->Value());
-    EXPECT_EQ(a1->BordaAtual(), GBotao::BordaElevada);
+    EXPECT_EQ(borda(a1), GBotao::BordaElevada);
     EXPECT_EQ(r1.eventos, QStringList{"Click"}); // the released button clicks too
     EXPECT_TRUE(b1->Value());
     EXPECT_TRUE(rb.eventos.isEmpty());
@@ -200,7 +215,7 @@ TEST_F(GBotaoTeste, GrupoDeixaUmSoAbaixadoEClicaNoSolto)
     r1.eventos.clear();
     clica(a2, {30, 15});
     EXPECT_TRUE(a2->Value());
-    EXPECT_EQ(a2->BordaAtual(), GBotao::BordaAfundada);
+    EXPECT_EQ(borda(a2), GBotao::BordaAfundada);
     EXPECT_FALSE(a1->Value());
     EXPECT_TRUE(r1.eventos.isEmpty());
 }
@@ -212,11 +227,11 @@ TEST_F(GBotaoTeste, DoisEstadosSemGrupoSobeEDesce)
     const QRect repouso = b->RetanguloLegenda();
     clica(b);
     EXPECT_TRUE(b->Value());
-    EXPECT_EQ(b->BordaAtual(), GBotao::BordaAfundada);
+    EXPECT_EQ(borda(b), GBotao::BordaAfundada);
     EXPECT_EQ(b->RetanguloLegenda(), repouso.translated(1, 1));
     clica(b);
     EXPECT_FALSE(b->Value());
-    EXPECT_EQ(b->BordaAtual(), GBotao::BordaElevada);
+    EXPECT_EQ(borda(b), GBotao::BordaElevada);
     EXPECT_EQ(b->RetanguloLegenda(), repouso);
 }
 
@@ -232,11 +247,11 @@ TEST_F(GBotaoTeste, PressaoESolturaDoBotaoSimples)
         const QRect legenda = b->RetanguloLegenda();
         const QRect figura = b->RetanguloFigura();
         mouse(b, QEvent::MouseButtonPress, {40, 20});
-        EXPECT_EQ(b->BordaAtual(), GBotao::BordaAfundada) << c.estilo;
+        EXPECT_EQ(borda(b), GBotao::BordaAfundada) << c.estilo;
         EXPECT_EQ(b->RetanguloLegenda(), legenda.translated(1, 1)) << c.estilo;
         EXPECT_EQ(b->RetanguloFigura(), figura.translated(1, 1)) << c.estilo;
         mouse(b, QEvent::MouseButtonRelease, {40, 20});
-        EXPECT_EQ(b->BordaAtual(), c.soltoDepois) << c.estilo;
+        EXPECT_EQ(borda(b), c.soltoDepois) << c.estilo;
         EXPECT_EQ(b->RetanguloLegenda(), legenda) << c.estilo;
         delete b;
     }
@@ -249,26 +264,34 @@ TEST_F(GBotaoTeste, PassarPorCimaElevaEAplanaAoSair)
                      QRect(10, 10, 60, 40));
     GBotao* b = cria({{"ButtonStyle", GBotao::Plano}}, QRect(70, 10, 60, 40));
     mostra();
-    EXPECT_EQ(a->BordaAtual(), GBotao::BordaPlana);
+    EXPECT_EQ(borda(a), GBotao::BordaPlana);
 
     move(a, {30, 20});
-    EXPECT_EQ(a->BordaAtual(), GBotao::BordaElevada);
+    EXPECT_EQ(borda(a), GBotao::BordaElevada);
     EXPECT_EQ(a->FiguraVisivel(), GBotao::ImgMouseOver);
-    EXPECT_EQ(GBotao::BotaoQuente(), a);
 
-    // Straight onto the next button: the first flattens at once.
+    // Straight onto the next button: the hot one flattens at once, whichever it is.
     move(b, {5, 20});
-    EXPECT_EQ(a->BordaAtual(), GBotao::BordaPlana);
+    EXPECT_EQ(borda(a), GBotao::BordaPlana);
     EXPECT_EQ(a->FiguraVisivel(), GBotao::ImgPicture);
-    EXPECT_EQ(b->BordaAtual(), GBotao::BordaElevada);
-    EXPECT_EQ(GBotao::BotaoQuente(), b);
+    EXPECT_EQ(borda(b), GBotao::BordaElevada);
+    move(a, {30, 20});
+    EXPECT_EQ(borda(b), GBotao::BordaPlana);
+    EXPECT_EQ(borda(a), GBotao::BordaElevada);
 
     // Out onto the form: the hover timer flattens it within its 200 ms tick.
     QCursor::setPos(form->mapToGlobal(QPoint(300, 150)));
     ASSERT_EQ(QCursor::pos(), form->mapToGlobal(QPoint(300, 150)));
-    EXPECT_EQ(b->BordaAtual(), GBotao::BordaElevada);
-    EXPECT_TRUE(QTest::qWaitFor([b] { return b->BordaAtual() == GBotao::BordaPlana; }, 1000));
-    EXPECT_EQ(GBotao::BotaoQuente(), nullptr);
+    EXPECT_EQ(borda(a), GBotao::BordaElevada);
+    EXPECT_TRUE(QTest::qWaitFor([a] { return borda(a) == GBotao::BordaPlana; }, 1000));
+
+    // Nothing is hot any more: the next hover flattens no other button (a locked Plano
+    // button stands raised).
+    a->setLocked(true);
+    EXPECT_EQ(borda(a), GBotao::BordaElevada);
+    move(b, {5, 20});
+    EXPECT_EQ(borda(b), GBotao::BordaElevada);
+    EXPECT_EQ(borda(a), GBotao::BordaElevada);
 }
 
 TEST_F(GBotaoTeste, ForaDoPlanoOuTravadoNaoEleva)
@@ -277,15 +300,17 @@ TEST_F(GBotaoTeste, ForaDoPlanoOuTravadoNaoEleva)
     GBotao* travado = cria({{"ButtonStyle", GBotao::Plano}, {"Locked", true}}, QRect(80, 10, 60, 40));
     GBotao* segurando = cria({{"ButtonStyle", GBotao::Plano}}, QRect(150, 10, 60, 40));
     mostra();
-    EXPECT_EQ(travado->BordaAtual(), GBotao::BordaElevada); // locked Plano stays raised
+    EXPECT_EQ(borda(travado), GBotao::BordaElevada); // locked Plano stays raised
     move(normal, {30, 20});
-    EXPECT_EQ(GBotao::BotaoQuente(), nullptr);
     move(travado, {30, 20});
-    EXPECT_EQ(GBotao::BotaoQuente(), nullptr);
     mouse(travado, QEvent::MouseButtonPress, {30, 20});
-    EXPECT_EQ(travado->BordaAtual(), GBotao::BordaElevada);
+    EXPECT_EQ(borda(travado), GBotao::BordaElevada);
+    // A hover with a button held rises nothing, but it flattens the hot button: neither the
+    // Normal nor the locked button became hot, so both stay raised.
     move(segurando, {30, 20}, Qt::LeftButton);
-    EXPECT_EQ(segurando->BordaAtual(), GBotao::BordaPlana);
+    EXPECT_EQ(borda(segurando), GBotao::BordaPlana);
+    EXPECT_EQ(borda(normal), GBotao::BordaElevada);
+    EXPECT_EQ(borda(travado), GBotao::BordaElevada);
 }
 
 struct CasoTecla
@@ -316,7 +341,7 @@ TEST_P(GBotaoTeclas, OrdemDosEventos)
     QTest::keyPress(b, c.tecla);
     QTest::keyRelease(b, c.tecla);
     EXPECT_EQ(r.eventos, c.esperado);
-    EXPECT_EQ(b->BordaAtual(), c.estilo == GBotao::Normal ? GBotao::BordaElevada : GBotao::BordaPlana);
+    EXPECT_EQ(borda(b), c.estilo == GBotao::Normal ? GBotao::BordaElevada : GBotao::BordaPlana);
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, GBotaoTeclas, ::testing::Values(
@@ -373,7 +398,7 @@ TEST_P(GBotaoFaixa, EngoleOMouseNaFaixa)
     clica(b, c.ponto);
     if (c.engole) {
         EXPECT_TRUE(r.eventos.isEmpty()) << r.eventos.join(u',').toStdString();
-        EXPECT_EQ(b->BordaAtual(), GBotao::BordaPlana);
+        EXPECT_EQ(borda(b), GBotao::BordaPlana);
     } else {
         EXPECT_EQ(r.eventos, (QStringList{"MouseMove", "MouseDown 1", "MouseUp 1", "Click"}));
     }
@@ -494,7 +519,7 @@ TEST_F(GBotaoTeste, ValorSempreClicaEDuploCliqueRepete)
     mouse(b, QEvent::MouseButtonDblClick, {40, 20});
     mouse(b, QEvent::MouseButtonRelease, {40, 20});
     EXPECT_EQ(r.eventos, (QStringList{"MouseDown 1", "MouseUp 1", "Click", "MouseDown 1", "MouseUp 1", "Click", "MouseUp 1"}));
-    EXPECT_EQ(b->BordaAtual(), GBotao::BordaElevada);
+    EXPECT_EQ(borda(b), GBotao::BordaElevada);
 }
 
 TEST_F(GBotaoTeste, FocoDesenhaORetanguloSoNoNormal)

@@ -1,5 +1,6 @@
 // gMask on a real window: typing, values, focus moves, the button and the pop-ups.
 #include "CaixaVisivel.h"
+#include "PopupAberto.h"
 #include "Layout.h"
 #include "ModFennick.h"
 #include "RegionalFixo.h"
@@ -22,6 +23,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -53,6 +55,14 @@ struct Janela {
     QWidget* caixa() { return CaixaVisivel(m); }
     void digita(const QString& s) { QTest::keyClicks(caixa(), s); }
 };
+
+// The calculator's display as the user reads it.
+QString Mostrado(const frmCalc* calc)
+{
+    const auto* lab = calc->findChild<QLabel*>(QStringLiteral("lab"));
+    EXPECT_NE(lab, nullptr);
+    return lab ? lab->text() : QString();
+}
 
 struct Contador {
     int click = 0, change = 0, abre = 0, fecha = 0, botao = 0;
@@ -239,7 +249,7 @@ TEST_F(FennickGMaskGui, BooleanoAlternaComEspacoEClique)
     QTest::keyClick(j.m, Qt::Key_Space);
     EXPECT_TRUE(j.m->Value().toBool());
     EXPECT_EQ(j.m->ValueChk(), -1);
-    QTest::mouseClick(j.m->rotulo(), Qt::LeftButton);
+    QTest::mouseClick(j.m->findChild<QLabel*>(QStringLiteral("lab")), Qt::LeftButton);
     EXPECT_FALSE(j.m->Value().toBool());
     EXPECT_EQ(c.click, 2);
     EXPECT_EQ(c.change, 2);
@@ -274,7 +284,7 @@ TEST_F(FennickGMaskGui, GrupoDeOpcoes)
     EXPECT_EQ(outro->Value().toInt(), 0);
     EXPECT_EQ(c[1].click, 1);
     EXPECT_EQ(c[0].click + c[2].click, 0);
-    QTest::mouseClick(op[0]->campo().isEmpty() ? op[0] : op[0], Qt::LeftButton);
+    QTest::mouseClick(op[0], Qt::LeftButton);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(op[i]->Value().toInt(), 0);
 }
@@ -289,7 +299,11 @@ TEST_F(FennickGMaskGui, SpinnerLimitesEValor)
     j.m->setValue(4);
     EXPECT_EQ(j.m->Text(), QStringLiteral("4"));
     EXPECT_EQ(c.change, 0);
-    EXPECT_EQ(j.m->barra(false)->value(), 4);
+    auto* scrV = j.m->findChild<QScrollBar*>(QStringLiteral("scrV"));
+    auto* scrH = j.m->findChild<QScrollBar*>(QStringLiteral("scrH"));
+    ASSERT_TRUE(scrV && scrH);
+    EXPECT_TRUE(scrV->isVisible()); // a vertical spinner
+    EXPECT_EQ(scrV->value(), 4);
     j.m->setValue(40); // refused by the bars: nothing changes
     EXPECT_EQ(j.m->Text(), QStringLiteral("4"));
     j.m->setText(QString());
@@ -299,11 +313,11 @@ TEST_F(FennickGMaskGui, SpinnerLimitesEValor)
     j.m->setText(QString());
     j.digita(QStringLiteral("0"));
     EXPECT_EQ(j.m->Text(), QStringLiteral("0"));
-    EXPECT_EQ(j.m->barra(false)->value(), 2);
+    EXPECT_EQ(scrV->value(), 2);
     const int antes = c.change;
-    j.m->barra(false)->triggerAction(QAbstractSlider::SliderSingleStepAdd); // the user spins
+    scrV->triggerAction(QAbstractSlider::SliderSingleStepAdd); // the user spins
     EXPECT_EQ(j.m->Text(), QStringLiteral("3"));
-    EXPECT_EQ(j.m->barra(true)->value(), 3);
+    EXPECT_EQ(scrH->value(), 3);
     EXPECT_EQ(c.change, antes + 1);
 }
 
@@ -327,8 +341,9 @@ TEST_F(FennickGMaskGui, PropriedadesGuardadasSemPadroes)
     EXPECT_EQ(b.Min(), 5);
     EXPECT_EQ(b.Max(), 20);
     EXPECT_EQ(b.Caption(), QStringLiteral("Nome"));
-    EXPECT_EQ(b.mascaraCompilada().digDecimais, 2);
     EXPECT_EQ(b.SalvaPropriedades(), p);
+    b.setValue(1.5);
+    EXPECT_EQ(b.Text(), QStringLiteral("1,50")); // the stored mask's two decimals
     // a stored text shows as stored at run time
     QVariantMap comTexto = p;
     comTexto.insert(QStringLiteral("Text"), QStringLiteral("123"));
@@ -370,7 +385,7 @@ TEST_F(FennickGMaskGui, CalendarioEscolheDiaEEscFecha)
     Contador c;
     c.liga(j.m);
     QTest::keyClick(j.caixa(), Qt::Key_F4);
-    frmCalend* cal = j.m->janelaLista();
+    frmCalend* cal = PopupAberto();
     ASSERT_NE(cal, nullptr);
     ASSERT_TRUE(cal->isVisible());
     EXPECT_EQ(c.abre, 1);
@@ -416,7 +431,7 @@ TEST(FennickCalendarioRegional, AbreNoMesDoTextoEEscreveNaOrdemRegional)
         j.m->setBrowseVisible(1);
         j.m->setText(QString::fromUtf8(c.texto));
         QTest::mouseClick(j.m->botao(), Qt::LeftButton);
-        frmCalend* cal = j.m->janelaLista();
+        frmCalend* cal = PopupAberto();
         ASSERT_TRUE(cal && cal->isVisible()) << c.texto;
         // Opened on the text's month: March 2024 starts on a Friday: day 5, a Tuesday, is in row 3, column 2
         QTest::mouseClick(cal, Qt::LeftButton, {}, cal->celula(3, 2).center());
@@ -437,12 +452,12 @@ TEST_F(FennickGMaskGui, CalculadoraEscreveResultadoMasNaoErro)
     frmCalc* calc = frmCalc::existente();
     ASSERT_NE(calc, nullptr);
     ASSERT_TRUE(calc->isVisible());
-    EXPECT_EQ(calc->display(), QStringLiteral("200,00"));
+    EXPECT_EQ(Mostrado(calc), QStringLiteral("200,00"));
     QTest::keyClick(calc, Qt::Key_Plus, Qt::KeypadModifier);
     QTest::keyClick(calc, Qt::Key_1, Qt::KeypadModifier);
     QTest::keyClick(calc, Qt::Key_0, Qt::KeypadModifier);
     calc->Pressiona(Calculadora::Porcento);
-    EXPECT_EQ(calc->display(), QStringLiteral("220,00"));
+    EXPECT_EQ(Mostrado(calc), QStringLiteral("220,00"));
     QTest::keyClick(calc, Qt::Key_Return);
     EXPECT_FALSE(calc->isVisible());
     EXPECT_EQ(j.m->Text(), QStringLiteral("220,00"));
@@ -454,7 +469,7 @@ TEST_F(FennickGMaskGui, CalculadoraEscreveResultadoMasNaoErro)
     calc->Pressiona(Calculadora::Divide);
     calc->Pressiona(Calculadora::Digito0);
     calc->Pressiona(Calculadora::Igual);
-    EXPECT_TRUE(calc->calculadora().emErro());
+    EXPECT_EQ(Mostrado(calc), Calculadora::textoErro());
     calc->Pressiona(Calculadora::Confirma);
     EXPECT_TRUE(calc->isVisible());
     EXPECT_EQ(j.m->Text(), QStringLiteral("220,00"));
@@ -480,9 +495,8 @@ TEST_F(FennickGMaskGui, CliqueForaFechaPopupTambemEmDialogoModal)
     dlg.show();
     (void)QTest::qWaitForWindowExposed(&dlg);
     m->PressionaBotao();
-    frmCalend* cal = m->janelaLista();
+    frmCalend* cal = PopupAberto();
     ASSERT_TRUE(cal && cal->isVisible());
-    EXPECT_EQ(QApplication::activePopupWidget(), cal);
     // a click inside keeps it open
     QTest::mouseClick(cal, Qt::LeftButton, {}, cal->celula(0, 3).center());
     EXPECT_TRUE(cal->isVisible());
@@ -522,8 +536,8 @@ TEST_F(FennickGMaskGui, ListaDoHospedeiro)
     // the list opens under the field and a click writes the entry
     j.m->setBrowseVisible(1);
     j.m->PressionaBotao();
-    frmCalend* lst = j.m->janelaLista();
-    ASSERT_TRUE(lst->isVisible());
+    frmCalend* lst = PopupAberto();
+    ASSERT_TRUE(lst && lst->isVisible());
     EXPECT_EQ(c.abre, 1);
     QListWidget* lb = lst->lista();
     QTest::mouseClick(lb->viewport(), Qt::LeftButton, {}, lb->visualItemRect(lb->item(1)).center());
@@ -614,7 +628,7 @@ TEST_F(FennickGMaskGui, FecharPorForaOuPeloBrowseVisibleDaUmEventoSo)
     Contador c;
     c.liga(j.m);
     j.m->PressionaBotao();
-    frmCalend* lst = j.m->janelaLista();
+    frmCalend* lst = PopupAberto();
     ASSERT_TRUE(lst && lst->isVisible());
     QTest::mouseClick(lst, Qt::LeftButton, {}, lst->mapFromGlobal(j.antes->mapToGlobal(QPoint(3, 3))));
     EXPECT_FALSE(lst->isVisible());
@@ -652,7 +666,7 @@ TEST_F(FennickGMaskGui, NavegacaoSoNaoAbreNemAvisa)
     QTest::keyClick(j.caixa(), Qt::Key_F4);
     EXPECT_EQ(c.botao, 0);
     EXPECT_EQ(c.abre, 0);
-    EXPECT_FALSE(j.m->janelaLista() && j.m->janelaLista()->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 TEST_F(FennickGMaskGui, DesabilitadoPassaOFoco)
@@ -674,7 +688,7 @@ TEST_F(FennickGMaskGui, AlcaAlargaAListaMasNaoEstreita)
     Janela j(0, QString());
     j.m->setListFields(QStringLiteral("Um|Dois|Tres"));
     j.m->PressionaBotao();
-    frmCalend* lst = j.m->janelaLista();
+    frmCalend* lst = PopupAberto();
     ASSERT_TRUE(lst && lst->isVisible());
     auto* alca = lst->findChild<QLabel*>(QStringLiteral("alcaLista"));
     ASSERT_TRUE(alca && alca->isVisible());
@@ -704,20 +718,46 @@ TEST_F(FennickGMaskGui, LampadaSoComEstiloDePreenchimentoESegueOFoco)
 {
     Janela j(0, QString());
     j.m->setCaption(QStringLiteral("Nome"));
-    EXPECT_TRUE(j.m->lampada().isNull()); // both fill styles transparent: no lamp
+    j.m->setShapeBorderColor(Qt::magenta);
+    j.m->setFocus();
+    QApplication::processEvents();
+    // The pixels of the painted control in a colour, as a bounding box (null: none).
+    auto pintado = [&](const QColor& cor) {
+        const QImage img = j.m->grab().toImage();
+        QRect r;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixelColor(x, y) == cor)
+                    r |= QRect(x, y, 1, 1);
+        return r;
+    };
+    // both fill styles transparent: no lamp, neither its fill nor its border
+    EXPECT_TRUE(pintado(j.m->ColorOnFocus()).isNull());
+    EXPECT_TRUE(pintado(Qt::magenta).isNull());
     j.m->setFillStyleOnFocus(0);
-    EXPECT_FALSE(j.m->lampada().isNull());
-    const QRect campo = j.m->campo();
+    QApplication::processEvents();
+    ASSERT_FALSE(pintado(j.m->ColorOnFocus()).isNull());
+    const QWidget* campo = j.m->findChild<QWidget*>(QStringLiteral("pic"));
+    const QLabel* rotulo = j.m->findChild<QLabel*>(QStringLiteral("lab"));
+    ASSERT_TRUE(campo && rotulo);
+    const QRect geometriaCampo = campo->geometry();
     j.m->setShape(0);
     j.m->setShapeBorderColor(Qt::blue);
     j.m->setCaptionColor(Qt::darkGreen);
-    EXPECT_EQ(j.m->campo(), campo); // drawing settings move nothing
+    EXPECT_EQ(campo->geometry(), geometriaCampo); // drawing settings move nothing
+    const QRect lampada = pintado(j.m->ColorOnFocus());
+    ASSERT_FALSE(lampada.isNull());
+    // the lamp's strip left of the caption and the field: filled while the control has the
+    // focus, see-through (fill style 1) without it
+    const QPoint faixa(lampada.left() + 4, lampada.center().y());
+    ASSERT_LT(faixa.x(), std::min(rotulo->geometry().left(), geometriaCampo.left()));
+    auto cor = [&] { return j.m->grab().toImage().pixelColor(faixa); };
     j.m->setFocus();
     QApplication::processEvents();
-    EXPECT_TRUE(j.m->lampadaComFoco());
+    EXPECT_EQ(cor(), j.m->ColorOnFocus());
     j.depois->setFocus();
     QApplication::processEvents();
-    EXPECT_FALSE(j.m->lampadaComFoco());
+    EXPECT_EQ(cor(), j.w.palette().color(QPalette::Window));
 }
 
 // What a person does with the mouse alone, inside a modal dialog: spin, open each pop-up
@@ -753,8 +793,8 @@ TEST_F(FennickGMaskGui, PessoaUsaOsPopupsComOMouseNumDialogoModal)
     };
 
     // spinning: the bar's arrows step the value and show it in the box
-    QScrollBar* barra = spin->barra(false);
-    ASSERT_TRUE(barra->isVisible());
+    auto* barra = spin->findChild<QScrollBar*>(QStringLiteral("scrV"));
+    ASSERT_TRUE(barra && barra->isVisible());
     QStyleOptionSlider opt;
     opt.initFrom(barra);
     opt.orientation = barra->orientation();
@@ -781,7 +821,7 @@ TEST_F(FennickGMaskGui, PessoaUsaOsPopupsComOMouseNumDialogoModal)
         QString texto;
     };
     const Caso casos[] = {
-        {data, [&]() -> QWidget* { return data->janelaLista(); },
+        {data, [&]() -> QWidget* { return PopupAberto(); },
          [&](QWidget* w) {
              auto* cal = static_cast<frmCalend*>(w);
              QTest::mouseClick(cal, Qt::LeftButton, {}, cal->celula(0, 0).center()); // previous month
@@ -794,10 +834,10 @@ TEST_F(FennickGMaskGui, PessoaUsaOsPopupsComOMouseNumDialogoModal)
              auto* calc = static_cast<frmCalc*>(w);
              for (int b : {Calculadora::Digito0 + 5, int(Calculadora::Soma), Calculadora::Digito0 + 7,
                            int(Calculadora::Igual), int(Calculadora::Confirma)})
-                 QTest::mouseClick(calc->bot(b), Qt::LeftButton);
+                 QTest::mouseClick(calc->findChild<QToolButton*>(QStringLiteral("bot%1").arg(b)), Qt::LeftButton);
          },
          QStringLiteral("12,00")},
-        {lista, [&]() -> QWidget* { return lista->janelaLista(); },
+        {lista, [&]() -> QWidget* { return PopupAberto(); },
          [&](QWidget* w) {
              QListWidget* lb = static_cast<frmCalend*>(w)->lista();
              QTest::mouseClick(lb->viewport(), Qt::LeftButton, {}, lb->visualItemRect(lb->item(1)).center());

@@ -3,6 +3,7 @@
 #include "CaixaVisivel.h"
 #include "FonteLista.h"
 #include "ModFennick.h"
+#include "PopupAberto.h"
 #include "RegionalFixo.h"
 #include "frmCalend.h"
 #include "gMask.h"
@@ -224,7 +225,7 @@ TEST_P(FennickListaBanco, ValorPosicionaEPopupEscolhe)
     QObject::connect(j.m, &gMask::DropDown, [&](bool& s) { s ? ++abre : ++fecha; });
     QObject::connect(j.m, &gMask::SetFilter, [&] { ++filtro; });
     j.m->PressionaBotao();
-    frmCalend* pop = j.m->janelaLista();
+    frmCalend* pop = PopupAberto();
     ASSERT_TRUE(pop && pop->isVisible());
     EXPECT_EQ(abre, 1);
     EXPECT_EQ(filtro, 1);
@@ -266,7 +267,7 @@ TEST_P(FennickListaBanco, LetrasNaGradeDoPopup)
 {
     JanelaLista j(fonte);
     j.m->PressionaBotao();
-    frmCalend* pop = j.m->janelaLista();
+    frmCalend* pop = PopupAberto();
     ASSERT_TRUE(pop && pop->isVisible());
     QTableView* g = pop->grade();
     EXPECT_TRUE(g->hasFocus());

@@ -3,6 +3,7 @@
 #include "Calendario.h"
 #include "RegionalFixo.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -81,10 +82,9 @@ TEST(FennickCalculadora, MemoriaNegativaContinuaIndicada)
     Calculadora c;
     c.Inicia(QStringLiteral("0"), QStringLiteral("####0.00"));
     Digita(c, "5m");
-    EXPECT_DOUBLE_EQ(c.memoria(), -5);
     EXPECT_EQ(c.indicadorMemoria(), QStringLiteral("M"));
     EXPECT_TRUE(c.memoriaHabilitada());
-    Digita(c, "3R");
+    Digita(c, "3R"); // the memory recalled: -5
     EXPECT_EQ(c.display(), QStringLiteral("-5,00"));
     Digita(c, "c");
     EXPECT_EQ(c.indicadorMemoria(), QString());
@@ -105,14 +105,12 @@ TEST(FennickCalendario, PaginasDoMes)
 {
     // March 2025 starts on a Saturday and has 31 days: rows 2 to 7
     const MesCalendario sab(3, 2025);
-    EXPECT_EQ(sab.colunaDoPrimeiro(), 6);
     EXPECT_EQ(sab.diaNaCelula(2, 6), 1);
     EXPECT_EQ(sab.diaNaCelula(2, 5), 0);
     EXPECT_EQ(sab.diaNaCelula(7, 1), 31);
     EXPECT_EQ(sab.ultimaLinha(), 7);
     // February 2015 starts on a Sunday with 28 days: rows 2 to 5 only
     const MesCalendario fev(2, 2015);
-    EXPECT_EQ(fev.colunaDoPrimeiro(), 0);
     EXPECT_EQ(fev.diaNaCelula(2, 0), 1);
     EXPECT_EQ(fev.diaNaCelula(5, 6), 28);
     EXPECT_EQ(fev.ultimaLinha(), 5);
@@ -121,8 +119,13 @@ TEST(FennickCalendario, PaginasDoMes)
             EXPECT_EQ(fev.diaNaCelula(linha, col), 0);
     EXPECT_EQ(fev.diaNaCelula(0, 3), 0);
     EXPECT_EQ(fev.diaNaCelula(1, 3), 0);
-    // leap February
-    EXPECT_EQ(MesCalendario(2, 2024).ultimoDia(), 29);
+    // leap February: the last day shown is the 29th
+    const MesCalendario bissexto(2, 2024);
+    int maior = 0;
+    for (int linha = 2; linha <= 7; ++linha)
+        for (int col = 0; col < 7; ++col)
+            maior = std::max(maior, bissexto.diaNaCelula(linha, col));
+    EXPECT_EQ(maior, 29);
 }
 
 TEST(FennickCalendario, TrocaDeAno)

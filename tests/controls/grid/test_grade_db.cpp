@@ -3,7 +3,9 @@
 // deletes in DeleteRecord), and the tests drive the grid with keys as a user would.
 #include "BancoTeste.h"
 #include "Dialeto.h"
+#include "FonteContada.h"
 #include "FonteLinhasRecordset.h"
+#include "../edit/PopupAberto.h"
 #include "FonteLista.h"
 #include "Recordset.h"
 #include "gGrid.h"
@@ -437,15 +439,17 @@ TEST_F(GradeBanco, EnterPassaPelasTravadasEGravaAoSairDaLinha)
 TEST_F(GradeBanco, TabelaDeTeclas)
 {
     enche(5);
-    struct Caso { const char* nome; int linha, coluna; const char* digitar; Qt::Key k; int linhaFinal, colFinal, enterDir; int editActive; };
+    // Enter afterwards goes the way of the last arrow that moved at rest (right at start):
+    // down and up a row, right and left to the next column not locked (0 and 2 are).
+    struct Caso { const char* nome; int linha, coluna; const char* digitar; Qt::Key k; int linhaFinal, colFinal; int editActive; int linhaEnter, colEnter; };
     const QList<Caso> casos = {
-        {"down at rest moves a row", 1, 1, "", Qt::Key_Down, 2, 1, 40, 1},
-        {"up at rest moves a row", 2, 3, "", Qt::Key_Up, 1, 3, 38, 1},
-        {"right at rest moves a column", 1, 1, "", Qt::Key_Right, 1, 2, 39, 1},
-        {"left at rest moves a column", 1, 3, "", Qt::Key_Left, 1, 2, 37, 1},
-        {"down while editing stays in the editor", 1, 1, "a", Qt::Key_Down, 1, 1, 39, 3},
-        {"right at the end of the text acts as Enter", 1, 1, "a", Qt::Key_Right, 1, 3, 39, 3},
-        {"typing on a locked column is swallowed", 1, 0, "7", Qt::Key_unknown, 1, 0, 39, 1},
+        {"down at rest moves a row", 1, 1, "", Qt::Key_Down, 2, 1, 1, 3, 1},
+        {"up at rest moves a row", 2, 3, "", Qt::Key_Up, 1, 3, 1, 0, 3},
+        {"right at rest moves a column", 1, 1, "", Qt::Key_Right, 1, 2, 1, 1, 3},
+        {"left at rest moves a column", 1, 3, "", Qt::Key_Left, 1, 2, 1, 1, 1},
+        {"down while editing stays in the editor", 1, 1, "a", Qt::Key_Down, 1, 1, 3, 1, 3},
+        {"right at the end of the text acts as Enter", 1, 1, "a", Qt::Key_Right, 1, 3, 3, 1, 4},
+        {"typing on a locked column is swallowed", 1, 0, "7", Qt::Key_unknown, 1, 0, 1, 1, 1},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -458,9 +462,11 @@ TEST_F(GradeBanco, TabelaDeTeclas)
             tecla(c.k);
         EXPECT_EQ(g.Row(), c.linhaFinal);
         EXPECT_EQ(g.Col(), c.colFinal);
-        EXPECT_EQ(g.EnterDirection(), c.enterDir);
         EXPECT_EQ(g.EditActive(), c.editActive);
         EXPECT_TRUE(g.editorAtual()->isVisible());
+        QTest::keyClick(g.editorAtual()->focusProxy(), Qt::Key_Return); // in the editor's box
+        EXPECT_EQ(g.Row(), c.linhaEnter);
+        EXPECT_EQ(g.Col(), c.colEnter);
     }
 }
 
@@ -514,21 +520,24 @@ TEST_F(GradeBanco, RolagemPreguicosaEmCemMil)
     enche(100000);
     gGrid g;
     Hospede h(g, db);
+    FonteContada contada(*h.fonte);
+    g.setDataSource(&contada);
+    g.ReBind();
     g.resize(600, 400);
     g.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
     EXPECT_LT(g.modelo()->rowCount(), 1000) << "only the first rows are found at once";
-    const qint64 lidasAntes = g.modelo()->linhasLidas();
-    EXPECT_LE(lidasAntes, 2 * ModeloGrade::LinhasPagina);
+    // every row the grid reads for showing raises the host's FillRecord
+    auto lidas = [&] { return h.ev.count(QStringLiteral("FillRecord")); };
+    EXPECT_LE(lidas(), 2 * ModeloGrade::LinhasPagina);
     g.ArrumaGrid();
     EXPECT_EQ(g.ApproxRows(), 100000);
     g.Grid()->verticalScrollBar()->setValue(g.Grid()->verticalScrollBar()->maximum());
     QApplication::processEvents();
     QApplication::processEvents();
     EXPECT_EQ(g.modelo()->celula(99999, 1).toString(), "nome 100000");
-    EXPECT_LE(g.modelo()->paginasEmCache(), ModeloGrade::MaxPaginas);
-    EXPECT_LE(g.modelo()->ancoras(), ModeloGrade::MaxAncoras);
-    EXPECT_LT(g.modelo()->linhasLidas(), 10 * ModeloGrade::LinhasPagina) << "painting reads only what shows";
+    EXPECT_LT(lidas(), 10 * ModeloGrade::LinhasPagina) << "painting reads only what shows";
+    ConfereMemoriaLimitada(*g.modelo(), contada, 100000, 700);
 }
 
 TEST_F(GradeBanco, RowColChangeRecebeALinhaNova)
@@ -572,7 +581,7 @@ TEST_F(GradeBanco, PopupsAbremJuntoAoEditorDaCelula)
         EXPECT_EQ(e->geometry(), g.Grid()->visualRect(g.Grid()->currentIndex()));
         e->PressionaBotao();
         QApplication::processEvents();
-        frmCalend* p = e->janelaLista();
+        frmCalend* p = PopupAberto();
         ASSERT_NE(p, nullptr);
         ASSERT_TRUE(p->isVisible());
         const QRect campo(e->mapToGlobal(QPoint(0, 0)), e->size());

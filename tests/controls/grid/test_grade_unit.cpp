@@ -1,6 +1,7 @@
 // Rules of the grid that need no database: column model, design settings, deferred
 // refresh, filter text, action-column text, empty values and the paged row reads.
 #include "ColunasGrade.h"
+#include "FonteContada.h"
 #include "FonteMemoria.h"
 #include "LeitorLinhas.h"
 #include "ModeloGrade.h"
@@ -93,7 +94,11 @@ TEST(ColunasGrade, TabelaDePassos)
             EXPECT_EQ(g.coluna(c).EditorIndex, p.editorIndex.value(c)) << "column " << c;
             EXPECT_EQ(g.coluna(c).alinhamento(), p.alinhamentos.value(c)) << "column " << c;
         }
-        EXPECT_EQ(g.EditorCount(), p.editorCount);
+        // editors are numbered as loaded, never reusing a number: 1 up to the count
+        QList<int> numerados;
+        for (int n = 1; n <= p.editorCount; ++n)
+            numerados << n;
+        EXPECT_EQ(carregados, numerados);
         EXPECT_EQ(descarregados, p.descarregados);
     }
 }
@@ -393,7 +398,7 @@ TEST(LeitorLinhas, FalhaNaTerceiraLinhaEFonteVazia)
     FonteMemoria vazia({"ID"}, {});
     l.fonte = &vazia;
     EXPECT_TRUE(l.Le(std::nullopt, 10).isEmpty());
-    EXPECT_EQ(l.Conta(), 0);
+    EXPECT_FALSE(l.Pula(std::nullopt, 0).has_value()); // no first row: the model finds none
 
     // a read that starts on the last row delivers nothing, not that row again
     FonteMemoria tres({"ID"}, {{1}, {2}, {3}});
@@ -406,8 +411,9 @@ TEST(LeitorLinhas, FalhaNaTerceiraLinhaEFonteVazia)
 TEST(ModeloGrade, MemoriaLimitadaAteOFim)
 {
     FonteMemoria f({"ID", "NOME", "BANCO"}, linhasNumeradas(200000));
+    FonteContada contada(f);
     ModeloGrade m;
-    m.leitor.fonte = &f;
+    m.leitor.fonte = &contada;
     m.leitor.montaLinha = [&] { return QVector<QVariant>{f.Valor(0)}; };
     m.ligado = true;
     m.linhaNova = false;
@@ -421,8 +427,7 @@ TEST(ModeloGrade, MemoriaLimitadaAteOFim)
         EXPECT_EQ(m.celula(r, 0).toInt(), r + 1) << r;
     for (int r = 0; r < 200000; r += 997)
         m.celula(r, 0);
-    EXPECT_LE(m.paginasEmCache(), ModeloGrade::MaxPaginas);
-    EXPECT_LE(m.ancoras(), ModeloGrade::MaxAncoras);
+    ConfereMemoriaLimitada(m, contada, 200000, 2000);
     EXPECT_EQ(m.linhaDe(1000 + 150000), 150000);
 }
 
@@ -704,7 +709,9 @@ TEST(gGridColumns, AcessoPorNumeroENome)
                 EXPECT_EQ(e.numero, 9);
             }
         } else {
-            EXPECT_EQ(t.g.Columns(c.indice).ColIndex(), c.coluna);
+            // the column found is the one of that number: its header text
+            const QStringList titulos = {QStringLiteral("Nome"), QStringLiteral("Valor"), QStringLiteral("Data")};
+            EXPECT_EQ(t.g.Columns(c.indice).Caption(), titulos.value(c.coluna));
         }
     }
 }
