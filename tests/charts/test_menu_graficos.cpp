@@ -239,9 +239,10 @@ namespace {
 void arrastaSobre(TelaGrafico& t)
 {
     QuadroGrafico* q = QuadroDe(t, 1);
-    const auto& g = t.grafico(1).geometria();
-    const QPoint a = emPixels(q, g.x0 + g.passo * 100, g.topo + 50);
-    const QPoint b = emPixels(q, g.x0 + g.passo * 500, g.base - 50);
+    const Moldura m = MolduraNaTela(*q);
+    const double passo = PassoNaTela(t, 1);
+    const QPoint a = emPixels(q, m.esquerda + passo * 100, m.topo + 50);
+    const QPoint b = emPixels(q, m.esquerda + passo * 500, m.base - 50);
     mouse(q, QEvent::MouseButtonPress, a, Qt::LeftButton);
     mouse(q, QEvent::MouseMove, b, Qt::LeftButton);
     mouse(q, QEvent::MouseButtonRelease, b, Qt::NoButton);
@@ -540,10 +541,10 @@ TEST_F(MenuGraficos, LegendSquaresBesideThePhaseNamesOnScreen)
         QApplication::processEvents();
         QuadroGrafico* q = QuadroDe(*t, 1);
         GravadorPintura gravador(q->width(), q->height(), q->logicalDpiX());
-        q->defineSuperficie(&gravador);
         SysGraf& g = t->grafico(1);
-        g.Pintar(true);
-        q->defineSuperficie(nullptr);
+        DesenhaGravado(g, gravador);
+        const auto m = MolduraDesenhada(gravador.ops());
+        ASSERT_TRUE(m) << "no frame drawn";
         QStringList nomes;
         for (int s = 1; s <= g.QSeries(); ++s) {
             g.Serie = s;
@@ -551,8 +552,7 @@ TEST_F(MenuGraficos, LegendSquaresBesideThePhaseNamesOnScreen)
         }
         EXPECT_EQ(nomes.size(), 3) << nomes.join(QLatin1Char(',')).toStdString();
         const double largura = q->width() * 1440.0 / q->logicalDpiX();
-        ConfereLegenda(LegendaDesenhada(gravador.ops(), nomes, g.geometria().topo, g.geometria().base),
-                       int(nomes.size()), largura);
+        ConfereLegenda(LegendaDesenhada(gravador.ops(), nomes, m->topo, m->base), int(nomes.size()), largura);
     }
 }
 

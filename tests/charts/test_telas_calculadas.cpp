@@ -158,8 +158,10 @@ TEST_F(TelasCalculadas, ComputedScreensFromTheChartMenu)
     for (int i : {1, 2})
         EXPECT_EQ(QuadroDe(*sim, i)->Tag, QStringLiteral("1")) << i;
     // A zoom acts on both graphs.
-    const auto& geo = sim->grafico(1).geometria();
-    sim->AplicaZoom(QPointF(geo.x0 + geo.passo * 100, geo.topo + 10), QPointF(geo.x0 + geo.passo * 400, geo.base - 10));
+    const Moldura geo = MolduraNaTela(*QuadroDe(*sim, 1));
+    const double passo = PassoNaTela(*sim, 1);
+    sim->AplicaZoom(QPointF(geo.esquerda + passo * 100, geo.topo + 10),
+                    QPointF(geo.esquerda + passo * 400, geo.base - 10));
     const QDateTime iniZoom = inicioNaTela(*sim);
     EXPECT_GT(iniZoom, QDateTime(kDia.date(), QTime(9, 0)));
     for (int i : {2, 1}) {
