@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QStringList>
 #include <algorithm>
 #include <optional>
 
@@ -84,4 +85,41 @@ inline std::optional<Moldura> MolduraNaFigura(const QImage& figura, double twips
     // A pixel's middle, in twips.
     const auto tw = [&](int px) { return (px + 0.5) * twipsPorPixel; };
     return Moldura{tw(esquerda), tw(topo), tw(direita), tw(base)};
+}
+
+// The X axis' labels as drawn, left to right: each tick across the frame's base (50 twips
+// above and below it) with the text drawn next below the base, before the next tick. A
+// point whose label is empty draws no text and is left out.
+inline QStringList EtiquetasDesenhadas(const std::vector<OperacaoPintura>& ops, const Moldura& m)
+{
+    std::vector<std::pair<double, QString>> etiquetas;
+    double tick = 0;
+    bool aberto = false;  // a tick waiting for its label
+    for (const auto& o : ops) {
+        if (o.tipo == OperacaoPintura::Linha && o.linha.x1() == o.linha.x2() && o.linha.y1() == m.base - 50
+            && o.linha.y2() == m.base + 50) {
+            tick = o.linha.x1();
+            aberto = true;
+        } else if (o.tipo == OperacaoPintura::Texto && aberto && o.base.y() > m.base) {
+            etiquetas.emplace_back(tick, o.texto);
+            aberto = false;
+        }
+    }
+    std::stable_sort(etiquetas.begin(), etiquetas.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList r;
+    for (const auto& e : etiquetas)
+        r << e.second;
+    return r;
+}
+
+// The series' entries in the legend: the squares and markers drawn right of the frame and
+// above its base, one per series shown (in colour, or up to four in black and white).
+inline int EntradasLegenda(const std::vector<OperacaoPintura>& ops, const Moldura& m)
+{
+    int n = 0;
+    for (const auto& o : ops)
+        n += (o.tipo == OperacaoPintura::Retangulo || o.tipo == OperacaoPintura::Elipse) && o.caixa.left() > m.direita
+             && o.caixa.bottom() < m.base;
+    return n;
 }

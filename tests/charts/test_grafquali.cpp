@@ -46,6 +46,21 @@ Celula celula(SysGraf& g, int ponto, int serie)
     return {g.Grafia(), g.Valor()};
 }
 
+// Every point's X label as drawn, left to right: the chart drawn with a label at each point.
+QStringList EtiquetasDe(const SysGraf& grafico)
+{
+    SysGraf g = grafico;
+    g.GXIntervalo = 1;
+    GravadorPintura gravador{800, 500};
+    DesenhaGravado(g, gravador);
+    const auto m = MolduraDesenhada(gravador.ops());
+    if (!m) {
+        ADD_FAILURE() << "no frame drawn";
+        return {};
+    }
+    return EtiquetasDesenhadas(gravador.ops(), *m);
+}
+
 // The reference lines (dotted rows across the plot) and the band names beside them, in
 // the order drawn, read back as volts from a recorded drawing of the chart: the value
 // axis' ticks give the scale, its lowest at YMin and its highest at YMax.
@@ -134,11 +149,10 @@ TEST_F(GraficoQualidade, DiaDeLinhasAcadaDezMinutos)
                            QStringLiteral("Crítica"), QStringLiteral("Adequada")}));
 
     // Labels are the slot ends.
-    g.Serie = 1;
-    g.Ponto = 1;
-    EXPECT_EQ(g.Etiqueta(), QStringLiteral("00:02"));
-    g.Ponto = 254;
-    EXPECT_EQ(g.Etiqueta(), QStringLiteral("10:01"));
+    const QStringList etiquetas = EtiquetasDe(g);
+    ASSERT_EQ(etiquetas.size(), 605);
+    EXPECT_EQ(etiquetas[0], QStringLiteral("00:02"));
+    EXPECT_EQ(etiquetas[253], QStringLiteral("10:01"));
 }
 
 TEST_F(GraficoQualidade, PontosESegundosPorPonto)
@@ -160,10 +174,9 @@ TEST_F(GraficoQualidade, PontosESegundosPorPonto)
         SysGraf g;
         q.MontaGrafico(g);
         EXPECT_EQ(g.qPontos(), c.pontos) << c.fimSegundos;
-        g.Serie = 1;
-        g.Group = 1;
-        g.Ponto = c.pontos;
-        EXPECT_EQ(g.Etiqueta(), QString::fromLatin1(c.ultimaEtiqueta)) << c.fimSegundos;
+        const QStringList etiquetas = EtiquetasDe(g);
+        ASSERT_EQ(etiquetas.size(), c.pontos) << c.fimSegundos;
+        EXPECT_EQ(etiquetas.last(), QString::fromLatin1(c.ultimaEtiqueta)) << c.fimSegundos;
     }
 }
 

@@ -16,6 +16,7 @@
 #include "RegistroLocal.h"
 #include "RegistroMemoria.h"
 #include "TelaGraficoVista.h"
+#include "Textos.h"
 #include "frmAdapta.h"
 #include "frmCnfRel.h"
 #include "frmGrafCH2.h"
@@ -545,12 +546,9 @@ TEST_F(MenuGraficos, LegendSquaresBesideThePhaseNamesOnScreen)
         DesenhaGravado(g, gravador);
         const auto m = MolduraDesenhada(gravador.ops());
         ASSERT_TRUE(m) << "no frame drawn";
-        QStringList nomes;
-        for (int s = 1; s <= g.QSeries(); ++s) {
-            g.Serie = s;
-            nomes << g.Legenda();
-        }
-        EXPECT_EQ(nomes.size(), 3) << nomes.join(QLatin1Char(',')).toStdString();
+        // The three phases, by the names the program gives them.
+        const QStringList nomes{TextoRes(1270), TextoRes(1275), TextoRes(1260)};
+        EXPECT_EQ(EntradasLegenda(gravador.ops(), *m), 3);
         const double largura = q->width() * 1440.0 / q->logicalDpiX();
         ConfereLegenda(LegendaDesenhada(gravador.ops(), nomes, m->topo, m->base), int(nomes.size()), largura);
     }

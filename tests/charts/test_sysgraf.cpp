@@ -145,6 +145,25 @@ int GruposDesenhados(SysGraf& g)
 
 // ----- cells, clamps, Limpar -----
 
+// The series drawn: every series named ("S1".."S16"), the names the legend shows counted.
+int SeriesDesenhadas(SysGraf& g)
+{
+    for (int s = 1; s <= SysGraf::kMaxSeries; ++s) {
+        g.Serie = s;
+        g.setLegenda(QStringLiteral("S%1").arg(s));
+    }
+    GravadorPintura gravador{800, 500};
+    DesenhaGravado(g, gravador);
+    std::set<QString> nomes;
+    for (const auto& o : gravador.ops())
+        if (o.tipo == OperacaoPintura::Texto && o.texto.startsWith(u'S'))
+            nomes.insert(o.texto);
+    for (int s = 1; s <= int(nomes.size()); ++s)
+        EXPECT_TRUE(nomes.count(QStringLiteral("S%1").arg(s))) << "series " << s << " not drawn";
+    return int(nomes.size());
+}
+
+
 struct CasoContagem {
     const char* membro;
     int escrito;
@@ -164,7 +183,7 @@ TEST(SysGrafContagens, ClampsOnEveryWrite)
         const std::string m = c.membro;
         if (m == "QSeries") {
             g.setQSeries(c.escrito);
-            EXPECT_EQ(g.QSeries(), c.lido) << m << " " << c.escrito;
+            EXPECT_EQ(SeriesDesenhadas(g), c.lido) << m << " " << c.escrito;
         } else if (m == "qPontos") {
             g.setqPontos(c.escrito);
             EXPECT_EQ(g.qPontos(), c.lido) << m << " " << c.escrito;
@@ -186,6 +205,7 @@ TEST(SysGrafCelulas, LimparSetsDefaultsAndKeepsStyles)
     g.FormaOnda = true;
     g.Tag = QStringLiteral("SD");
     g.setQGroups(3);
+    g.setQSeries(5);
     g.Ponto = 7; g.Serie = 5; g.Group = 3;
     g.setValor(12.5);
     g.setGrafia(true);
@@ -199,15 +219,12 @@ TEST(SysGrafCelulas, LimparSetsDefaultsAndKeepsStyles)
 
     g.Limpar();
     EXPECT_FALSE(DesenhaDados(g));
-    g.Ponto = 1; g.Serie = 1; g.Group = 1;
-    EXPECT_EQ(g.Etiqueta(), QStringLiteral("P1"));
     EXPECT_EQ(g.YDestaque, -1);
     EXPECT_TRUE(g.MostraEtiq);
     EXPECT_EQ(g.Largura, 2);
     EXPECT_EQ(g.TipoGrafico, 1);
     EXPECT_EQ(g.GXIntervalo, 0);
     EXPECT_EQ(g.YMax, 0);
-    EXPECT_EQ(g.QSeries(), 1);
     EXPECT_EQ(g.qPontos(), 1);
     g.Ponto = 7; g.Serie = 5; g.Group = 3;
     EXPECT_EQ(g.Valor(), 0);
@@ -219,17 +236,22 @@ TEST(SysGrafCelulas, LimparSetsDefaultsAndKeepsStyles)
     // Limpar's own defaults do not count as data.
     EXPECT_FALSE(DesenhaDados(g));
 
-    // Drawn, the defaults show: one group, series 1 in 0xFF0000 (blue), point 1's
-    // highlight dotted.
+    // Drawn, the defaults show: one group, one series, in 0xFF0000 (blue), point 1
+    // labelled "P1", its highlight dotted.
     g.FormaOnda = false;
     g.FatorPotencia = false;
     g.Ponto = 1; g.Serie = 1; g.Group = 1;
     g.setXDestaque(true);
     EXPECT_EQ(GruposDesenhados(g), 1);
+    {
+        SysGraf nomeada = g;
+        EXPECT_EQ(SeriesDesenhadas(nomeada), 1);
+    }
     GravadorPintura gravador{800, 500};
     DesenhaGravado(g, gravador);
     const auto m = MolduraDesenhada(gravador.ops());
     ASSERT_TRUE(m);
+    EXPECT_EQ(EtiquetasDesenhadas(gravador.ops(), *m), QStringList{QStringLiteral("P1")});
     // The point's line, then its highlight: a grey line down the plot at its x.
     const auto& ops = gravador.ops();
     std::vector<size_t> serie;
@@ -252,13 +274,28 @@ TEST(SysGrafCelulas, LabelBelongsToThePointAlone)
 {
     SysGraf g;
     g.Limpar();
+    g.setqPontos(10);
+    g.GXIntervalo = 1;
+    QStringList esperadas;
+    for (int p = 1; p <= 10; ++p) {
+        g.Ponto = p;
+        g.setEtiqueta(QStringLiteral("L%1").arg(p));
+        esperadas << QStringLiteral("L%1").arg(p);
+    }
+    // Written under other series and groups, a label still replaces its point's own.
     g.Ponto = 9; g.Serie = 3; g.Group = 2;
     g.setEtiqueta(QStringLiteral("10:00"));
-    for (int s : {1, 7, 16})
-        for (int gr : {1, 4}) {
-            g.Serie = s; g.Group = gr;
-            EXPECT_EQ(g.Etiqueta(), QStringLiteral("10:00"));
-        }
+    g.Ponto = 4; g.Serie = 16; g.Group = 4;
+    g.setEtiqueta(QStringLiteral("04:00"));
+    esperadas[8] = QStringLiteral("10:00");
+    esperadas[3] = QStringLiteral("04:00");
+    {
+        GravadorPintura gravador{800, 500};
+        DesenhaGravado(g, gravador);
+        const auto m = MolduraDesenhada(gravador.ops());
+        ASSERT_TRUE(m);
+        EXPECT_EQ(EtiquetasDesenhadas(gravador.ops(), *m), esperadas);
+    }
     // Other cells are separate per series and group.
     g.Serie = 3; g.Group = 2;
     g.setValor(4);

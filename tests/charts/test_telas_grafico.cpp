@@ -323,9 +323,16 @@ TEST_P(Sobrepostos, TwoToFourQuantities)
     } else {
         EXPECT_EQ(configs, 0);
         EXPECT_EQ(QuadroDe(*t, 1)->Tag, QStringLiteral("1"));
-        // One series per quantity and phase shown, at most 16.
-        EXPECT_GE(t->grafico(1).QSeries(), c.series);
-        EXPECT_LE(t->grafico(1).QSeries(), 16);
+        // One series per quantity and phase shown, at most 16: each has its entry in the
+        // legend of the chart drawn (in colour, as the window starts).
+        ASSERT_TRUE(t->findChild<QCheckBox*>(QStringLiteral("ckCor"))->isChecked());
+        QuadroGrafico* q = QuadroDe(*t, 1);
+        GravadorPintura gravador(q->width(), q->height(), q->logicalDpiX());
+        DesenhaGravado(t->grafico(1), gravador);
+        const auto m = MolduraDesenhada(gravador.ops());
+        ASSERT_TRUE(m) << "no frame drawn";
+        EXPECT_GE(EntradasLegenda(gravador.ops(), *m), c.series);
+        EXPECT_LE(EntradasLegenda(gravador.ops(), *m), 16);
     }
     EXPECT_TRUE(t->isEnabled());
 }

@@ -61,7 +61,9 @@ TEST(PreencheGrafico, CopiesSeriesLabelsMarksAndScale)
     s.grafia = {0, 1, 1, 0, 1, 1};
     s.cor = 0x0000FF;
     s.legenda = "R";
-    g.series = {s, s};
+    dadosGraf::SerieMontada s2 = s;
+    s2.legenda = "S";
+    g.series = {s, s2};
     g.yMin = -1;
     g.yMax = 9;
     g.fatorPotencia = true;
@@ -69,7 +71,6 @@ TEST(PreencheGrafico, CopiesSeriesLabelsMarksAndScale)
     sg.Limpar();
     PreencheGrafico(g, sg);
     EXPECT_EQ(sg.qPontos(), 5);
-    EXPECT_EQ(sg.QSeries(), 2);
     EXPECT_EQ(sg.YEstilo, 1);
     EXPECT_EQ(sg.YMin, -1);
     EXPECT_TRUE(sg.FatorPotencia);
@@ -80,15 +81,24 @@ TEST(PreencheGrafico, CopiesSeriesLabelsMarksAndScale)
     EXPECT_TRUE(sg.Grafia());
     sg.Ponto = 3;
     EXPECT_FALSE(sg.Grafia());
-    EXPECT_EQ(sg.Etiqueta(), QStringLiteral("c"));
-    EXPECT_EQ(sg.Legenda(), QStringLiteral("R"));
     // The marks drawn: a grey line down the plot at point 2, dash-dot-dot (a peak
     // starts), and at point 4, dotted (it ends); none elsewhere. Five labels leave a tick
-    // on the X axis at every point.
+    // on the X axis at every point, each point's label under it. Both series are in the
+    // legend, by their names.
     GravadorPintura gravador{800, 500};
     DesenhaGravado(sg, gravador);
     const auto m = MolduraDesenhada(gravador.ops());
     ASSERT_TRUE(m);
+    EXPECT_EQ(EtiquetasDesenhadas(gravador.ops(), *m),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                           QStringLiteral("e")}));
+    EXPECT_EQ(EntradasLegenda(gravador.ops(), *m), 2);
+    QStringList nomes;
+    for (const auto& o : gravador.ops())
+        if (o.tipo == OperacaoPintura::Texto && (o.texto == QStringLiteral("R") || o.texto == QStringLiteral("S")))
+            nomes << o.texto;
+    nomes.sort();
+    EXPECT_EQ(nomes, (QStringList{QStringLiteral("R"), QStringLiteral("S")}));
     std::vector<double> pontos;
     std::vector<std::pair<double, Qt::PenStyle>> marcas;
     for (const auto& o : gravador.ops()) {

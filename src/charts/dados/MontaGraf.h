@@ -30,7 +30,7 @@ struct SerieMontada {
     int cor = 0xFFFFFF;        // 0x00BBGGRR; white = not shown
     QString legenda;
     int drawType = 0;          // 2 dotted
-    bool fatorPotencia = false;  // drawn on the power-factor axis (SerieFatorPotencia)
+    bool fatorPotencia = false;  // drawn on the power-factor axis
 };
 
 // Everything the screen copies into its SysGraf for one chart.

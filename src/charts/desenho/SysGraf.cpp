@@ -242,18 +242,12 @@ void SysGraf::setGrafia(bool v)
 void SysGraf::setXDestaque(bool v) { celula().xDestaque = v; }
 void SysGraf::setXDestaqueStyle(int v) { celula().xDestaqueStyle = qint16(v); }
 
-QString SysGraf::Etiqueta() const
-{
-    indice(Ponto, 1, 1);
-    return etiquetas_[size_t(Ponto - 1)];
-}
 void SysGraf::setEtiqueta(const QString& v)
 {
     indice(Ponto, 1, 1);
     etiquetas_[size_t(Ponto - 1)] = v;
     temDados_ = true;
 }
-QString SysGraf::Legenda() const { return atribSerie().legenda; }
 void SysGraf::setLegenda(const QString& v)
 {
     atribSerie().legenda = v;
@@ -265,7 +259,6 @@ void SysGraf::setCorSerie(qint32 v)
     temDados_ = true;
 }
 void SysGraf::setDrawType(qint32 v) { atribSerie().drawType = v; }
-bool SysGraf::SerieFatorPotencia() const { return atribSerie().fatorPotencia; }
 void SysGraf::setSerieFatorPotencia(bool v) { atribSerie().fatorPotencia = v; }
 
 void SysGraf::AdicDestaque(qint32 valor) { destaques_.append(valor); }

@@ -69,7 +69,6 @@ public:
     // The host's drawing call-back ("GDesenha"); empty: none.
     Desenho GCallBack;
 
-    int QSeries() const { return qSeries_; }
     void setQSeries(int n);
     int qPontos() const { return qPontos_; }
     void setqPontos(int n);
@@ -82,13 +81,10 @@ public:
     void setGrafia(bool v);
     void setXDestaque(bool v);
     void setXDestaqueStyle(int v);
-    QString Etiqueta() const;
     void setEtiqueta(const QString& v);
-    QString Legenda() const;
     void setLegenda(const QString& v);
     void setCorSerie(qint32 v);
     void setDrawType(qint32 v);
-    bool SerieFatorPotencia() const;
     void setSerieFatorPotencia(bool v);
 
     void AdicDestaque(qint32 valor);
