@@ -15,6 +15,7 @@
 #include "RegistroJanelas.h"
 #include "RegistroLocal.h"
 #include "RegistroMemoria.h"
+#include "RespondeConfig.h"
 #include "TelaGraficoVista.h"
 #include "Textos.h"
 #include "frmAdapta.h"
@@ -423,7 +424,7 @@ TEST_F(MenuGraficos, SuperposedTakesTwoToFourQuantities)
                    {QString::fromLatin1(c.vsel).leftJustified(32, u'0')});
         auto* t = menu<frmGrafSPMed1>("mnuGrafSPMed", "frmGrafSPMed1");
         ASSERT_TRUE(t);
-        t->mostraConfig = [](frmCnfRel&) {};
+        RespondeConfig cancela;
         dia(*t);
         dialogos->limpa();
         t->botExecutar->click();
@@ -434,6 +435,8 @@ TEST_F(MenuGraficos, SuperposedTakesTwoToFourQuantities)
         } else {
             EXPECT_EQ(QuadroDe(*t, 1)->Tag, QStringLiteral("1"));
         }
+        // The settings dialog comes up when the choice is refused, so that it can be mended.
+        EXPECT_EQ(cancela.vezes(), *c.mensagem ? 1 : 0);
         devolvidas(t);
         t->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

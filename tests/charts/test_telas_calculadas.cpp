@@ -8,6 +8,7 @@
 #include "Globais.h"
 #include "Principal.h"
 #include "RegistroJanelas.h"
+#include "RespondeConfig.h"
 #include "TelaGraficoVista.h"
 #include "frmCnfRel.h"
 #include "frmGrafCH.h"
@@ -145,12 +146,13 @@ TEST_F(TelasCalculadas, ComputedScreensFromTheChartMenu)
     ASSERT_TRUE(sim);
     EXPECT_FALSE(sim->ckTodos->isEnabled());
     EXPECT_TRUE(sim->ckTodos->isChecked());
-    sim->mostraConfig = [](frmCnfRel& d) {
+    RespondeConfig resposta([](frmCnfRel& d) {
         EXPECT_TRUE(d.Upd1[1]->isEnabled());
         d.Upd1[1]->setValue(7);  // 3.5 kVAr
-        d.confirma();
-    };
-    sim->botConfig_Click();
+        d.botOk->click();
+    });
+    sim->botConfig->click();
+    EXPECT_EQ(resposta.vezes(), 1);
     EXPECT_DOUBLE_EQ(modGeral::vgAdicKVAr, 3.5);
     EXPECT_EQ(sim->TabStrip1->tabText(1), QStringLiteral("Simulação Fator de Potência+3.5KVAr"));
     periodo(*sim);

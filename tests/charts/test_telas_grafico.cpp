@@ -1,5 +1,6 @@
 // The measurement chart screens over a real database: execution, the screen's own
 // equipment, zoom and back zoom, copy, save, print, and the superposed screen's limits.
+#include "RespondeConfig.h"
 #include "BancoTeste.h"
 #include "Captura.h"
 #include "Dialeto.h"
@@ -310,18 +311,17 @@ TEST_P(Sobrepostos, TwoToFourQuantities)
     ExecutaSQL(banco->db(), QStringLiteral("UPDATE EQUIP SET VSEL=? WHERE CODIGO=7"),
                {QString::fromLatin1(c.vsel).leftJustified(32, u'0')});
     auto t = abre<frmGrafSPMed1>();
-    int configs = 0;
-    t->mostraConfig = [&](frmCnfRel&) { ++configs; };
+    RespondeConfig configs;
     periodo(*t, QDate(2024, 3, 1), "00:00:00", QDate(2024, 3, 1), "23:59:59");
     dialogos->limpa();
     t->botExecutar_Click();
     if (*c.mensagem) {
         ASSERT_FALSE(dialogos->mostradas().isEmpty());
         EXPECT_EQ(dialogos->mostradas().first().texto, QString::fromUtf8(c.mensagem));
-        EXPECT_EQ(configs, 1);
+        EXPECT_EQ(configs.vezes(), 1);
         EXPECT_NE(QuadroDe(*t, 1)->Tag, QStringLiteral("1"));
     } else {
-        EXPECT_EQ(configs, 0);
+        EXPECT_EQ(configs.vezes(), 0);
         EXPECT_EQ(QuadroDe(*t, 1)->Tag, QStringLiteral("1"));
         // One series per quantity and phase shown, at most 16: each has its entry in the
         // legend of the chart drawn (in colour, as the window starts).

@@ -97,7 +97,6 @@ public:
     virtual ~FonteLinhas() = default;
     virtual bool Proxima(LinhaMedida& linha) = 0;
     virtual bool Vazia() = 0;  // true when the period holds no row (before reading)
-    virtual std::int64_t Total() { return -1; }  // row count when known, -1 otherwise
 };
 
 // Optional columns of the rows: a build reads FREQ only when it draws the frequency, and
