@@ -969,10 +969,7 @@ void TelaGrafico::botConfig_Click()
     frmCnfRel d(this);
     configuraDialogo(d.opcoes);
     ajustaDialogo(d);
-    if (mostraConfig)
-        mostraConfig(d);
-    else
-        d.exec();
+    d.exec();
     AtualizaDescTabs();
     filtrosMudaram_ = true;
 }

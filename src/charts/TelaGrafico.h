@@ -86,9 +86,6 @@ public:
     // Zooms the current chart to the rectangle between two points in twips.
     void AplicaZoom(const QPointF& de, const QPointF& ate);
 
-    // Test hook: the settings dialog is shown through this (default: exec()).
-    std::function<void(frmCnfRel&)> mostraConfig;
-
 protected:
     // The screen's own parts.
     virtual QString GDesc(int n) const;

@@ -407,10 +407,7 @@ void frmGrafCH2::botConfig_Click()
     d.opcoes.bMed = false;
     d.opcoes.bRelat = false;
     d.opcoes.bCH2 = true;
-    if (mostraConfig)
-        mostraConfig(d);
-    else
-        d.exec();
+    d.exec();
     // The phase choice shows at once, on the row already on view.
     PreparaGrafico();
     if (Tag == QLatin1String("1"))

@@ -6,7 +6,6 @@
 #include "data/edicao/ContratoFormFilho.h"
 
 #include <QWidget>
-#include <functional>
 
 class QBarCategoryAxis;
 class QBarSeries;
@@ -19,7 +18,6 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 class QValueAxis;
-class frmCnfRel;
 
 class frmGrafCH2 : public QWidget, public ContratoFormFilho
 {
@@ -60,9 +58,6 @@ public:
     // Moves the navigator (first, previous, next, last) and redraws the bars.
     void Move(int onde);
     enum { Primeiro, Anterior, Proximo, Ultimo };
-
-    // Test hook: the settings dialog is shown through this (default: exec()).
-    std::function<void(frmCnfRel&)> mostraConfig;
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -1,6 +1,8 @@
 #pragma once
-// A chart screen as the operator meets it: the picture box of chart i (by its name) and
-// the period shown for the chart on view, read back from the date and time boxes.
+// A chart screen as the operator meets it: the picture box of chart i (by its name), the
+// plot's frame on it, and the period shown for the chart on view, read back from the
+// date and time boxes.
+#include "DesenhoGravado.h"
 #include "QuadroGrafico.h"
 #include "TelaGrafico.h"
 
@@ -10,10 +12,29 @@
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
+#include <gtest/gtest.h>
 
 inline QuadroGrafico* QuadroDe(const TelaGrafico& t, int i)
 {
     return t.findChild<QuadroGrafico*>(QStringLiteral("Graf%1").arg(i));
+}
+
+// The plot's frame as the picture shows it, in the picture's twips.
+inline Moldura MolduraNaTela(QuadroGrafico& q)
+{
+    const auto m = MolduraNaFigura(q.grab().toImage(), 1440.0 / (q.logicalDpiX() > 0 ? q.logicalDpiX() : 96));
+    if (!m) {
+        ADD_FAILURE() << "no frame on the picture";
+        return {};
+    }
+    return *m;
+}
+
+// The step between the points of chart i: the frame's width shared by its points.
+inline double PassoNaTela(TelaGrafico& t, int i)
+{
+    const Moldura m = MolduraNaTela(*QuadroDe(t, i));
+    return (m.direita - m.esquerda + 1) / t.grafico(i).qPontos();
 }
 
 // A click on the tab of chart i, and the events it leads to.

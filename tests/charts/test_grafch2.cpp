@@ -7,6 +7,7 @@
 #include "Globais.h"
 #include "Harmonicas.h"
 #include "RegistroJanelas.h"
+#include "RespondeConfig.h"
 #include "frmCnfRel.h"
 #include "frmGrafCH2.h"
 
@@ -205,12 +206,12 @@ TEST_F(TelaCH2, ModelAndPhaseChoiceDecideTheBarSets)
     EXPECT_EQ(t->eixoX->categories(), (QStringList{"Tot", "3", "5", "7"}));
 
     // Leaving S out in the settings dialog takes effect at once.
-    t->mostraConfig = [](frmCnfRel& d) {
-        d.show();
+    RespondeConfig resposta([](frmCnfRel& d) {
         d.ckFase[1]->setChecked(false);
         d.botOk->click();
-    };
-    t->botConfig_Click();
+    });
+    t->botConfig->click();
+    EXPECT_EQ(resposta.vezes(), 1);
     EXPECT_EQ(modEquipamento::vgVFases.left(3), QStringLiteral("101"));
     EXPECT_EQ(conjuntos(*t), (QStringList{"Corrente R", "Corrente T"}));
 }

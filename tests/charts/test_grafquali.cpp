@@ -1,8 +1,8 @@
 // The voltage-quality chart: points and seconds per point, rows onto points, the scale,
 // the band lines and names, and the picture the report takes.
+#include "DesenhoGravado.h"
 #include "Globais.h"
 #include "GravadorPintura.h"
-#include "QuadroGrafico.h"
 #include "SysGraf.h"
 #include "frmGrafQuali.h"
 
@@ -38,13 +38,27 @@ void faixas127(frmGrafQuali& q)
 }
 
 struct Celula { bool valida; double valor; };
-Celula celula(const SysGraf& g, int ponto, int serie)
+Celula celula(SysGraf& g, int ponto, int serie)
 {
-    SysGraf& c = const_cast<SysGraf&>(g);
-    c.Ponto = ponto;
-    c.Serie = serie;
-    c.Group = 1;
-    return {c.Grafia(), c.Valor()};
+    g.Ponto = ponto;
+    g.Serie = serie;
+    g.Group = 1;
+    return {g.Grafia(), g.Valor()};
+}
+
+// Every point's X label as drawn, left to right: the chart drawn with a label at each point.
+QStringList EtiquetasDe(const SysGraf& grafico)
+{
+    SysGraf g = grafico;
+    g.GXIntervalo = 1;
+    GravadorPintura gravador{800, 500};
+    DesenhaGravado(g, gravador);
+    const auto m = MolduraDesenhada(gravador.ops());
+    if (!m) {
+        ADD_FAILURE() << "no frame drawn";
+        return {};
+    }
+    return EtiquetasDesenhadas(gravador.ops(), *m);
 }
 
 // The reference lines (dotted rows across the plot) and the band names beside them, in
@@ -55,17 +69,10 @@ struct Referencias {
     QList<double> valoresNomes;
     QStringList nomes;
 };
-Referencias ReferenciasDesenhadas(const frmGrafQuali& q)
+Referencias ReferenciasDesenhadas(SysGraf& g)
 {
-    SysGraf& g = const_cast<SysGraf&>(*q.grafico());
     GravadorPintura gravador{800, 500};
-    QuadroGrafico quadro;
-    quadro.resize(800, 500);
-    quadro.defineSuperficie(&gravador);
-    QuadroGrafico* antes = g.ElementoFigura;
-    g.ElementoFigura = &quadro;
-    g.Pintar(true);
-    g.ElementoFigura = antes;
+    DesenhaGravado(g, gravador);
 
     std::vector<QLineF> marcas;  // from 100 twips left of the axis to 5 right of it
     for (const auto& o : gravador.ops())
@@ -120,9 +127,9 @@ TEST_F(GraficoQualidade, DiaDeLinhasAcadaDezMinutos)
         linhas.push_back(l);
     }
     q.rMov = de(linhas);
-    q.GeraGrafico();
+    SysGraf g;
+    q.MontaGrafico(g);
 
-    const SysGraf& g = *q.grafico();
     EXPECT_EQ(g.qPontos(), 605);
     for (int p = 1; p <= 151; ++p)
         for (int s = 1; s <= 3; ++s)
@@ -134,7 +141,7 @@ TEST_F(GraficoQualidade, DiaDeLinhasAcadaDezMinutos)
 
     EXPECT_DOUBLE_EQ(g.YMax, 141);
     EXPECT_DOUBLE_EQ(g.YMin, 0);
-    const Referencias ref = ReferenciasDesenhadas(q);
+    const Referencias ref = ReferenciasDesenhadas(g);
     EXPECT_EQ(ref.linhas, (QList<double>{110, 117, 133, 135, 141}));
     EXPECT_EQ(ref.valoresNomes, (QList<double>{114, 134, 55, 138, 125}));
     EXPECT_EQ(ref.nomes,
@@ -142,12 +149,10 @@ TEST_F(GraficoQualidade, DiaDeLinhasAcadaDezMinutos)
                            QStringLiteral("Crítica"), QStringLiteral("Adequada")}));
 
     // Labels are the slot ends.
-    SysGraf& c = const_cast<SysGraf&>(g);
-    c.Serie = 1;
-    c.Ponto = 1;
-    EXPECT_EQ(c.Etiqueta(), QStringLiteral("00:02"));
-    c.Ponto = 254;
-    EXPECT_EQ(c.Etiqueta(), QStringLiteral("10:01"));
+    const QStringList etiquetas = EtiquetasDe(g);
+    ASSERT_EQ(etiquetas.size(), 605);
+    EXPECT_EQ(etiquetas[0], QStringLiteral("00:02"));
+    EXPECT_EQ(etiquetas[253], QStringLiteral("10:01"));
 }
 
 TEST_F(GraficoQualidade, PontosESegundosPorPonto)
@@ -166,13 +171,12 @@ TEST_F(GraficoQualidade, PontosESegundosPorPonto)
         faixas127(q);
         q.vData1 = em(6, 0);
         q.vData2 = q.vData1.addSecs(c.fimSegundos);
-        q.GeraGrafico();
-        EXPECT_EQ(q.grafico()->qPontos(), c.pontos) << c.fimSegundos;
-        SysGraf& g = const_cast<SysGraf&>(*q.grafico());
-        g.Serie = 1;
-        g.Group = 1;
-        g.Ponto = c.pontos;
-        EXPECT_EQ(g.Etiqueta(), QString::fromLatin1(c.ultimaEtiqueta)) << c.fimSegundos;
+        SysGraf g;
+        q.MontaGrafico(g);
+        EXPECT_EQ(g.qPontos(), c.pontos) << c.fimSegundos;
+        const QStringList etiquetas = EtiquetasDe(g);
+        ASSERT_EQ(etiquetas.size(), c.pontos) << c.fimSegundos;
+        EXPECT_EQ(etiquetas.last(), QString::fromLatin1(c.ultimaEtiqueta)) << c.fimSegundos;
     }
 }
 
@@ -188,8 +192,8 @@ TEST_F(GraficoQualidade, LacunasEFimDoPeriodo)
                  {em(6, 30), 125.0, 125.0, 125.0},
                  {em(8, 30), 126.0, 126.0, 126.0},
                  {em(23, 59, 59), 128.0, 128.0, 128.0}});
-    q.GeraGrafico();
-    const SysGraf& g = *q.grafico();
+    SysGraf g;
+    q.MontaGrafico(g);
     // 06:00 → 152, 06:30 → 165, 08:30 → 215
     for (int p = 152; p <= 165; ++p)
         EXPECT_TRUE(celula(g, p, 1).valida) << p;
@@ -217,8 +221,9 @@ TEST_F(GraficoQualidade, FaixaCriticaInferiorArredondaParaPar)
     q.CritSup1 = 233;
     q.vData1 = em(0, 0);
     q.vData2 = em(1, 0);
-    q.GeraGrafico();
-    EXPECT_EQ(ReferenciasDesenhadas(q).valoresNomes, (QList<double>{195, 232, 94, 235, 216}));
+    SysGraf g;
+    q.MontaGrafico(g);
+    EXPECT_EQ(ReferenciasDesenhadas(g).valoresNomes, (QList<double>{195, 232, 94, 235, 216}));
 }
 
 // A missing reading is not drawn as 0 V: that phase's point stays empty.
@@ -230,11 +235,12 @@ TEST_F(GraficoQualidade, LeituraAusenteNaoVaiAZero)
     q.vData2 = em(0, 9, 59);  // 601 points of 1 s
     q.rMov = de({{em(0, 0, 10), 127.0, 127.0, 127.0},
                  {em(0, 0, 20), 128.0, std::nullopt, 128.0}});
-    q.GeraGrafico();
-    EXPECT_FALSE(celula(*q.grafico(), 20, 2).valida);
-    EXPECT_DOUBLE_EQ(celula(*q.grafico(), 19, 2).valor, 127);
-    EXPECT_TRUE(celula(*q.grafico(), 20, 1).valida);
-    EXPECT_DOUBLE_EQ(celula(*q.grafico(), 20, 1).valor, 128);
+    SysGraf g;
+    q.MontaGrafico(g);
+    EXPECT_FALSE(celula(g, 20, 2).valida);
+    EXPECT_DOUBLE_EQ(celula(g, 19, 2).valor, 127);
+    EXPECT_TRUE(celula(g, 20, 1).valida);
+    EXPECT_DOUBLE_EQ(celula(g, 20, 1).valor, 128);
 }
 
 // The run's cancel request stops its reading: the rows read until then are drawn. The
@@ -247,20 +253,30 @@ TEST_F(GraficoQualidade, CancelarParaALeituraEDesenhaOLido)
     q.vData2 = em(23, 59, 59);
     int lidas = 0;
     bool pedido = false;
-    q.rMov = [&](Linha& l) {
+    const auto cemLinhas = [&](Linha& l) {
         l = {em(6, 0).addSecs(600 * lidas), 127.0, 127.0, 127.0};
         if (++lidas == 2)
             pedido = true;
         return lidas <= 100;
     };
-    q.GeraGrafico([&pedido] { return pedido; });
+    const auto cancelado = [&pedido] { return pedido; };
+    SysGraf g;
+    q.rMov = cemLinhas;
+    q.MontaGrafico(g, cancelado);
     EXPECT_EQ(lidas, 2);
-    EXPECT_TRUE(celula(*q.grafico(), 152, 1).valida);
+    EXPECT_TRUE(celula(g, 152, 1).valida);
+    // The picture is drawn all the same.
+    lidas = 0;
+    pedido = false;
+    q.rMov = cemLinhas;
+    q.GeraGrafico(cancelado);
+    EXPECT_EQ(lidas, 2);
     EXPECT_FALSE(q.imagem().isNull());
 
     q.rMov = de({{em(6, 0), 127.0, 127.0, 127.0}, {em(7, 0), 128.0, 128.0, 128.0}});
-    q.GeraGrafico();
-    EXPECT_DOUBLE_EQ(celula(*q.grafico(), 177, 1).valor, 128);  // 07:00
+    SysGraf seguinte;
+    q.MontaGrafico(seguinte);
+    EXPECT_DOUBLE_EQ(celula(seguinte, 177, 1).valor, 128);  // 07:00
 }
 
 // A cancel left set by an earlier run of some other screen is not this run's: the chart
@@ -273,10 +289,11 @@ TEST_F(GraficoQualidade, CancelamentoDeAntesNaoEsvaziaOGrafico)
     q.vData2 = em(23, 59, 59);
     q.rMov = de({{em(6, 0), 127.0, 127.0, 127.0}, {em(7, 0), 128.0, 128.0, 128.0}});
     modGeral::vgCancelar = true;
-    q.GeraGrafico();
-    EXPECT_TRUE(celula(*q.grafico(), 152, 1).valida);
-    EXPECT_TRUE(celula(*q.grafico(), 177, 1).valida);  // 07:00
-    EXPECT_DOUBLE_EQ(celula(*q.grafico(), 177, 1).valor, 128);
+    SysGraf g;
+    q.MontaGrafico(g);
+    EXPECT_TRUE(celula(g, 152, 1).valida);
+    EXPECT_TRUE(celula(g, 177, 1).valida);  // 07:00
+    EXPECT_DOUBLE_EQ(celula(g, 177, 1).valor, 128);
 }
 
 TEST_F(GraficoQualidade, FiguraDoTamanhoDoRelatorio)

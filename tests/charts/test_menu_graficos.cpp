@@ -15,7 +15,9 @@
 #include "RegistroJanelas.h"
 #include "RegistroLocal.h"
 #include "RegistroMemoria.h"
+#include "RespondeConfig.h"
 #include "TelaGraficoVista.h"
+#include "Textos.h"
 #include "frmAdapta.h"
 #include "frmCnfRel.h"
 #include "frmGrafCH2.h"
@@ -239,9 +241,10 @@ namespace {
 void arrastaSobre(TelaGrafico& t)
 {
     QuadroGrafico* q = QuadroDe(t, 1);
-    const auto& g = t.grafico(1).geometria();
-    const QPoint a = emPixels(q, g.x0 + g.passo * 100, g.topo + 50);
-    const QPoint b = emPixels(q, g.x0 + g.passo * 500, g.base - 50);
+    const Moldura m = MolduraNaTela(*q);
+    const double passo = PassoNaTela(t, 1);
+    const QPoint a = emPixels(q, m.esquerda + passo * 100, m.topo + 50);
+    const QPoint b = emPixels(q, m.esquerda + passo * 500, m.base - 50);
     mouse(q, QEvent::MouseButtonPress, a, Qt::LeftButton);
     mouse(q, QEvent::MouseMove, b, Qt::LeftButton);
     mouse(q, QEvent::MouseButtonRelease, b, Qt::NoButton);
@@ -421,7 +424,7 @@ TEST_F(MenuGraficos, SuperposedTakesTwoToFourQuantities)
                    {QString::fromLatin1(c.vsel).leftJustified(32, u'0')});
         auto* t = menu<frmGrafSPMed1>("mnuGrafSPMed", "frmGrafSPMed1");
         ASSERT_TRUE(t);
-        t->mostraConfig = [](frmCnfRel&) {};
+        RespondeConfig cancela;
         dia(*t);
         dialogos->limpa();
         t->botExecutar->click();
@@ -432,6 +435,8 @@ TEST_F(MenuGraficos, SuperposedTakesTwoToFourQuantities)
         } else {
             EXPECT_EQ(QuadroDe(*t, 1)->Tag, QStringLiteral("1"));
         }
+        // The settings dialog comes up when the choice is refused, so that it can be mended.
+        EXPECT_EQ(cancela.vezes(), *c.mensagem ? 1 : 0);
         devolvidas(t);
         t->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -540,19 +545,15 @@ TEST_F(MenuGraficos, LegendSquaresBesideThePhaseNamesOnScreen)
         QApplication::processEvents();
         QuadroGrafico* q = QuadroDe(*t, 1);
         GravadorPintura gravador(q->width(), q->height(), q->logicalDpiX());
-        q->defineSuperficie(&gravador);
         SysGraf& g = t->grafico(1);
-        g.Pintar(true);
-        q->defineSuperficie(nullptr);
-        QStringList nomes;
-        for (int s = 1; s <= g.QSeries(); ++s) {
-            g.Serie = s;
-            nomes << g.Legenda();
-        }
-        EXPECT_EQ(nomes.size(), 3) << nomes.join(QLatin1Char(',')).toStdString();
+        DesenhaGravado(g, gravador);
+        const auto m = MolduraDesenhada(gravador.ops());
+        ASSERT_TRUE(m) << "no frame drawn";
+        // The three phases, by the names the program gives them.
+        const QStringList nomes{TextoRes(1270), TextoRes(1275), TextoRes(1260)};
+        EXPECT_EQ(EntradasLegenda(gravador.ops(), *m), 3);
         const double largura = q->width() * 1440.0 / q->logicalDpiX();
-        ConfereLegenda(LegendaDesenhada(gravador.ops(), nomes, g.geometria().topo, g.geometria().base),
-                       int(nomes.size()), largura);
+        ConfereLegenda(LegendaDesenhada(gravador.ops(), nomes, m->topo, m->base), int(nomes.size()), largura);
     }
 }
 

@@ -1,5 +1,6 @@
 // The chart class: cells and clamps, Limpar, the drawing recorded as operations in twips,
 // and the mouse rectangle turned back into points and values.
+#include "DesenhoGravado.h"
 #include "GravadorPintura.h"
 #include "LegendaGravada.h"
 #include "QuadroGrafico.h"
@@ -13,14 +14,12 @@
 
 namespace {
 
-// Whether the chart holds something to draw: drawn on a recorded picture, a chart with
-// data calls its host's drawing, one without only clears the picture.
+// Whether the chart holds something to draw: drawn on a picture, a chart with data calls
+// its host's drawing, one without only clears the picture.
 bool DesenhaDados(SysGraf& g)
 {
-    GravadorPintura gravador{800, 500};
     QuadroGrafico quadro;
     quadro.resize(800, 500);
-    quadro.defineSuperficie(&gravador);
     bool chamou = false;
     QuadroGrafico* figura = g.ElementoFigura;
     SysGraf::Desenho desenho = g.GCallBack;
@@ -32,17 +31,19 @@ bool DesenhaDados(SysGraf& g)
     return chamou;
 }
 
-// A chart bound to a picture whose drawing is recorded (800 × 500 pixels, 15 twips each).
+// A chart bound to a picture (800 × 500 pixels, 15 twips each), and its drawing at that
+// size recorded.
 struct GraficoGravado : ::testing::Test {
     GravadorPintura gravador{800, 500};
     QuadroGrafico quadro;
     SysGraf g;
+    std::vector<int> validos;  // the points preenche made valid, in order
+    Moldura moldura;           // the frame of the last recorded drawing
 
     void SetUp() override
     {
         QLocale::setDefault(QLocale::c());
         quadro.resize(800, 500);
-        quadro.defineSuperficie(&gravador);
         g.ElementoFigura = &quadro;
         g.Limpar();
         gravador.limpa();
@@ -56,12 +57,24 @@ struct GraficoGravado : ::testing::Test {
         g.setQSeries(1);
         g.Serie = 1;
         g.Group = 1;
+        validos.clear();
         for (int p = 1; p <= n; ++p) {
             g.Ponto = p;
             g.setEtiqueta(QString::number(p));
             g.setValor(valor(p));
             g.setGrafia(valido ? valido(p) : true);
+            if (g.Grafia())
+                validos.push_back(p);
         }
+    }
+    // The chart drawn at the picture's size, recorded; its frame read back.
+    void desenha()
+    {
+        gravador.limpa();
+        DesenhaGravado(g, gravador);
+        const auto m = MolduraDesenhada(gravador.ops());
+        ASSERT_TRUE(m) << "no frame drawn";
+        moldura = *m;
     }
     std::vector<OperacaoPintura> textos() const
     {
@@ -87,10 +100,69 @@ struct GraficoGravado : ::testing::Test {
                 r.push_back(o.linha);
         return r;
     }
-    double xPonto(int p) const { return std::nearbyint(g.geometria().passo * (p - 1) + g.geometria().x0); }
+    // The x of a valid point, where the series' line reaches it: each valid point ends one
+    // segment of the line (a lone one, a segment of no length), in the order of the points.
+    double xPonto(int p) const
+    {
+        const QColor corSerie = g.Colorido ? QColor(0, 0, 0xFF) : QColor(Qt::black);
+        std::vector<double> xs;
+        for (const auto& o : const_cast<GravadorPintura&>(gravador).ops())
+            if (o.tipo == OperacaoPintura::Linha && o.pen.color() == corSerie && o.linha.x1() >= moldura.esquerda
+                && !(o.linha.x1() == o.linha.x2() && o.linha.y1() != o.linha.y2()))
+                xs.push_back(o.linha.x2());
+        const auto i = std::find(validos.begin(), validos.end(), p);
+        if (xs.size() != validos.size() || i == validos.end()) {
+            ADD_FAILURE() << "point " << p << " not on the drawn line (" << xs.size() << " segments)";
+            return std::nan("");
+        }
+        return xs[size_t(i - validos.begin())];
+    }
 };
 
+// The groups drawn: each group draws its own line of series 1, here over point 1 alone,
+// valid in every group (a segment of no length).
+int GruposDesenhados(SysGraf& g)
+{
+    g.Ponto = 1;
+    g.Serie = 1;
+    for (int gr = 1; gr <= SysGraf::kMaxGrupos; ++gr) {
+        g.Group = gr;
+        g.setValor(5);
+        g.setGrafia(true);
+    }
+    GravadorPintura gravador{800, 500};
+    DesenhaGravado(g, gravador);
+    const auto m = MolduraDesenhada(gravador.ops());
+    if (!m) {
+        ADD_FAILURE() << "no frame drawn";
+        return -1;
+    }
+    int n = 0;
+    for (const auto& o : gravador.ops())
+        n += o.tipo == OperacaoPintura::Linha && o.linha.p1() == o.linha.p2() && o.linha.x1() >= m->esquerda;
+    return n;
+}
+
 // ----- cells, clamps, Limpar -----
+
+// The series drawn: every series named ("S1".."S16"), the names the legend shows counted.
+int SeriesDesenhadas(SysGraf& g)
+{
+    for (int s = 1; s <= SysGraf::kMaxSeries; ++s) {
+        g.Serie = s;
+        g.setLegenda(QStringLiteral("S%1").arg(s));
+    }
+    GravadorPintura gravador{800, 500};
+    DesenhaGravado(g, gravador);
+    std::set<QString> nomes;
+    for (const auto& o : gravador.ops())
+        if (o.tipo == OperacaoPintura::Texto && o.texto.startsWith(u'S'))
+            nomes.insert(o.texto);
+    for (int s = 1; s <= int(nomes.size()); ++s)
+        EXPECT_TRUE(nomes.count(QStringLiteral("S%1").arg(s))) << "series " << s << " not drawn";
+    return int(nomes.size());
+}
+
 
 struct CasoContagem {
     const char* membro;
@@ -111,15 +183,17 @@ TEST(SysGrafContagens, ClampsOnEveryWrite)
         const std::string m = c.membro;
         if (m == "QSeries") {
             g.setQSeries(c.escrito);
-            EXPECT_EQ(g.QSeries(), c.lido) << m << " " << c.escrito;
+            EXPECT_EQ(SeriesDesenhadas(g), c.lido) << m << " " << c.escrito;
         } else if (m == "qPontos") {
             g.setqPontos(c.escrito);
             EXPECT_EQ(g.qPontos(), c.lido) << m << " " << c.escrito;
         } else {
             g.setQGroups(c.escrito);
-            EXPECT_EQ(g.QGroups(), c.lido) << m << " " << c.escrito;
         }
         EXPECT_TRUE(DesenhaDados(g));
+        if (m == "QGroups") {
+            EXPECT_EQ(GruposDesenhados(g), c.lido) << m << " " << c.escrito;
+        }
     }
 }
 
@@ -130,28 +204,28 @@ TEST(SysGrafCelulas, LimparSetsDefaultsAndKeepsStyles)
     g.FatorPotencia = true;
     g.FormaOnda = true;
     g.Tag = QStringLiteral("SD");
+    g.setQGroups(3);
+    g.setQSeries(5);
     g.Ponto = 7; g.Serie = 5; g.Group = 3;
     g.setValor(12.5);
     g.setGrafia(true);
+    g.Serie = 1;
+    g.setCorSerie(0x00FF00);
+    g.Ponto = 1; g.Group = 1;
+    g.setXDestaqueStyle(4);
     g.YMax = 99;
     g.GXIntervalo = 7;
     g.AdicDestaque(5);
 
     g.Limpar();
     EXPECT_FALSE(DesenhaDados(g));
-    g.Ponto = 1; g.Serie = 1; g.Group = 1;
-    EXPECT_EQ(g.Etiqueta(), QStringLiteral("P1"));
-    EXPECT_EQ(g.CorSerie(), 0xFF0000);
-    EXPECT_EQ(g.XDestaqueStyle(), 2);
     EXPECT_EQ(g.YDestaque, -1);
     EXPECT_TRUE(g.MostraEtiq);
     EXPECT_EQ(g.Largura, 2);
     EXPECT_EQ(g.TipoGrafico, 1);
     EXPECT_EQ(g.GXIntervalo, 0);
     EXPECT_EQ(g.YMax, 0);
-    EXPECT_EQ(g.QSeries(), 1);
     EXPECT_EQ(g.qPontos(), 1);
-    EXPECT_EQ(g.QGroups(), 1);
     g.Ponto = 7; g.Serie = 5; g.Group = 3;
     EXPECT_EQ(g.Valor(), 0);
     EXPECT_FALSE(g.Grafia());
@@ -161,19 +235,67 @@ TEST(SysGrafCelulas, LimparSetsDefaultsAndKeepsStyles)
     EXPECT_EQ(g.Tag, QStringLiteral("SD"));
     // Limpar's own defaults do not count as data.
     EXPECT_FALSE(DesenhaDados(g));
+
+    // Drawn, the defaults show: one group, one series, in 0xFF0000 (blue), point 1
+    // labelled "P1", its highlight dotted.
+    g.FormaOnda = false;
+    g.FatorPotencia = false;
+    g.Ponto = 1; g.Serie = 1; g.Group = 1;
+    g.setXDestaque(true);
+    EXPECT_EQ(GruposDesenhados(g), 1);
+    {
+        SysGraf nomeada = g;
+        EXPECT_EQ(SeriesDesenhadas(nomeada), 1);
+    }
+    GravadorPintura gravador{800, 500};
+    DesenhaGravado(g, gravador);
+    const auto m = MolduraDesenhada(gravador.ops());
+    ASSERT_TRUE(m);
+    EXPECT_EQ(EtiquetasDesenhadas(gravador.ops(), *m), QStringList{QStringLiteral("P1")});
+    // The point's line, then its highlight: a grey line down the plot at its x.
+    const auto& ops = gravador.ops();
+    std::vector<size_t> serie;
+    for (size_t i = 0; i < ops.size(); ++i)
+        if (ops[i].tipo == OperacaoPintura::Linha && ops[i].linha.p1() == ops[i].linha.p2()
+            && ops[i].linha.x1() >= m->esquerda)
+            serie.push_back(i);
+    ASSERT_EQ(serie.size(), 1u);
+    const OperacaoPintura& ponto = ops[serie[0]];
+    EXPECT_EQ(ponto.pen.color(), QColor(0, 0, 0xFF));
+    ASSERT_LT(serie[0] + 1, ops.size());
+    const OperacaoPintura& destaque = ops[serie[0] + 1];
+    ASSERT_EQ(destaque.tipo, OperacaoPintura::Linha);
+    EXPECT_EQ(destaque.linha, QLineF(ponto.linha.x1(), m->topo, ponto.linha.x1(), m->base));
+    EXPECT_EQ(destaque.pen.color(), QColor(0x80, 0x80, 0x80));
+    EXPECT_EQ(destaque.pen.style(), Qt::DotLine);
 }
 
 TEST(SysGrafCelulas, LabelBelongsToThePointAlone)
 {
     SysGraf g;
     g.Limpar();
+    g.setqPontos(10);
+    g.GXIntervalo = 1;
+    QStringList esperadas;
+    for (int p = 1; p <= 10; ++p) {
+        g.Ponto = p;
+        g.setEtiqueta(QStringLiteral("L%1").arg(p));
+        esperadas << QStringLiteral("L%1").arg(p);
+    }
+    // Written under other series and groups, a label still replaces its point's own.
     g.Ponto = 9; g.Serie = 3; g.Group = 2;
     g.setEtiqueta(QStringLiteral("10:00"));
-    for (int s : {1, 7, 16})
-        for (int gr : {1, 4}) {
-            g.Serie = s; g.Group = gr;
-            EXPECT_EQ(g.Etiqueta(), QStringLiteral("10:00"));
-        }
+    g.Ponto = 4; g.Serie = 16; g.Group = 4;
+    g.setEtiqueta(QStringLiteral("04:00"));
+    esperadas[8] = QStringLiteral("10:00");
+    esperadas[3] = QStringLiteral("04:00");
+    {
+        GravadorPintura gravador{800, 500};
+        DesenhaGravado(g, gravador);
+        const auto m = MolduraDesenhada(gravador.ops());
+        ASSERT_TRUE(m);
+        EXPECT_EQ(EtiquetasDesenhadas(gravador.ops(), *m), esperadas);
+    }
     // Other cells are separate per series and group.
     g.Serie = 3; g.Group = 2;
     g.setValor(4);
@@ -196,13 +318,27 @@ TEST(SysGrafCelulas, CursorOutOfRangeFailsAndChangesNothing)
 
 // ----- drawing -----
 
+// The picture as it shows, and whether it is blank.
+QImage NaTela(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+bool EmBranco(const QImage& img)
+{
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y) != qRgb(255, 255, 255))
+                return false;
+    return true;
+}
+
 TEST_F(GraficoGravado, FreshChartAfterLimparDrawsNothing)
 {
+    preenche(10, [](int p) { return p; });
+    g.Pintar(true);
+    ASSERT_FALSE(EmBranco(NaTela(quadro)));
+    g.Limpar();
     bool chamou = false;
     g.GCallBack = [&](QPainter&, const QSizeF&) { chamou = true; };
     g.Pintar(true);
-    for (const auto& o : gravador.ops())
-        EXPECT_EQ(o.tipo, OperacaoPintura::Retangulo) << "only the clearing";
+    EXPECT_TRUE(EmBranco(NaTela(quadro))) << "only the clearing";
     EXPECT_FALSE(chamou);
 }
 
@@ -213,7 +349,7 @@ TEST_F(GraficoGravado, NoPictureDrawsNothingEvenWithCallback)
     g.GCallBack = [&](QPainter&, const QSizeF&) { chamou = true; };
     g.ElementoFigura = nullptr;
     g.Pintar(true);
-    EXPECT_TRUE(gravador.ops().empty());
+    EXPECT_TRUE(EmBranco(NaTela(quadro)));
     EXPECT_FALSE(chamou);
 }
 
@@ -225,16 +361,21 @@ TEST_F(GraficoGravado, CallbackComesBeforeTheChartOnTheSamePicture)
     g.GCallBack = [&](QPainter& p, const QSizeF& t) {
         antes = gravador.ops().size();
         tamanho = t;
+        p.fillRect(QRectF(150, 75, 600, 300), Qt::red);
         p.drawText(QPointF(150, 200), QStringLiteral("Titulo"));
     };
-    gravador.limpa();
+    // On the picture: the host is told the picture's size in twips, and what it draws
+    // there after the clearing stays under the chart (10..50 by 5..25 pixels, above the
+    // header band).
     g.Pintar(true);
     EXPECT_DOUBLE_EQ(tamanho.width(), 800 * 15);
     EXPECT_DOUBLE_EQ(tamanho.height(), 500 * 15);
+    EXPECT_EQ(NaTela(quadro).pixel(30, 15), qRgb(255, 0, 0));
+    // Recorded: the host's drawing comes before any of the chart's.
+    antes = 1;
+    desenha();
     ASSERT_TRUE(temTexto(QStringLiteral("Titulo")));
-    // Only the clearing precedes the host's drawing.
-    for (size_t i = 0; i < antes; ++i)
-        EXPECT_EQ(gravador.ops()[i].tipo, OperacaoPintura::Retangulo);
+    EXPECT_EQ(antes, 0u);
 }
 
 TEST_F(GraficoGravado, AutomaticScaleWidensEachDrawing)
@@ -262,8 +403,8 @@ TEST_F(GraficoGravado, FixedScaleLabelStepNeverCrowdsTheAxis)
     g.YMin = 0;
     g.YMax = 1000;
     g.YIntervalo = 1;
-    g.Pintar(true);
-    const double x0 = g.geometria().x0;
+    desenha();
+    const double x0 = moldura.esquerda;
     // Left-axis ticks run from X0 − 100 to X0 + 5.
     auto ticks = linhas([&](const QLineF& l) { return l.x1() == x0 - 100 && l.x2() == x0 + 5; });
     ASSERT_GE(ticks.size(), 3u);
@@ -273,7 +414,7 @@ TEST_F(GraficoGravado, FixedScaleLabelStepNeverCrowdsTheAxis)
         ys.insert(l.y1());
     ASSERT_EQ(ys.size(), ticks.size());
     // Evenly spaced from the bottom (0) to the top (1000) of the plot.
-    const double h = g.geometria().altura;
+    const double h = moldura.altura();
     const int m = int(ticks.size()) - 1;
     std::vector<double> v(ys.begin(), ys.end());
     for (int i = 0; i < m; ++i)
@@ -282,8 +423,7 @@ TEST_F(GraficoGravado, FixedScaleLabelStepNeverCrowdsTheAxis)
     EXPECT_TRUE(temTexto(QStringLiteral("1000")));
     // The chosen interval is kept when it is wide enough.
     g.YIntervalo = 250;
-    gravador.limpa();
-    g.Pintar(true);
+    desenha();
     EXPECT_EQ(linhas([&](const QLineF& l) { return l.x1() == x0 - 100 && l.x2() == x0 + 5; }).size(), 5u);
 }
 
@@ -294,9 +434,9 @@ TEST_F(GraficoGravado, AutomaticXIntervalWithoutLabelsTicksEveryPoint)
         g.Ponto = p;
         g.setEtiqueta(QString());
     }
-    g.Pintar(true);
+    desenha();
     EXPECT_EQ(g.GXIntervalo, 1);
-    const double B = g.geometria().base;
+    const double B = moldura.base;
     auto ticks = linhas([&](const QLineF& l) { return l.y1() == B - 50 && l.y2() == B + 50 && l.x1() == l.x2(); });
     EXPECT_EQ(ticks.size(), 12u);
 }
@@ -306,9 +446,9 @@ TEST_F(GraficoGravado, LabelsAnchoredAtTheLastPointAndMarkersInBlackAndWhite)
     preenche(600, [](int p) { return 10 + (p % 7); });
     g.GXIntervalo = 100;
     g.Colorido = false;
-    g.Pintar(true);
+    desenha();
     EXPECT_EQ(g.GXIntervalo, 100);
-    const double B = g.geometria().base;
+    const double B = moldura.base;
     std::set<double> xTicks;
     for (const auto& l : linhas([&](const QLineF& l) { return l.y1() == B - 50 && l.y2() == B + 50; }))
         xTicks.insert(l.x1());
@@ -323,8 +463,8 @@ TEST_F(GraficoGravado, LabelsAnchoredAtTheLastPointAndMarkersInBlackAndWhite)
     // legend's square stands right of the plot).
     std::set<double> marcadores;
     for (const auto& o : gravador.ops())
-        if (o.tipo == OperacaoPintura::Retangulo && o.caixa.width() < 200 && o.caixa.left() > g.geometria().x0 - 100
-            && o.caixa.left() < g.geometria().limite)
+        if (o.tipo == OperacaoPintura::Retangulo && o.caixa.width() < 200 && o.caixa.left() > moldura.esquerda - 100
+            && o.caixa.left() < moldura.direita)
             marcadores.insert(o.caixa.left() + std::min(54.0, std::nearbyint(0.025 * 7500)));
     std::set<double> marcasEsperadas;
     for (int p : {101, 201, 301, 401, 501})
@@ -365,11 +505,7 @@ TEST(LegendaSysGraf, SquareBesideItsNameAtEverySize)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         GravadorPintura gravador(c.largura, c.altura, c.dpi);
-        QuadroGrafico quadro;
-        quadro.resize(c.largura, c.altura);
-        quadro.defineSuperficie(&gravador);
         SysGraf g;
-        g.ElementoFigura = &quadro;
         g.Limpar();
         g.Colorido = c.colorido;
         g.AdicFatorPotencia = c.leiaute == FatorPotencia;
@@ -379,7 +515,6 @@ TEST(LegendaSysGraf, SquareBesideItsNameAtEverySize)
         g.setQGroups(c.grupos);
         for (int gr = 1; gr <= c.grupos; ++gr) {
             g.Group = gr;
-            g.setGroupLabel(QStringLiteral("Grupo %1").arg(gr));
             for (int s = 1; s <= series.size(); ++s) {
                 g.Serie = s;
                 g.setLegenda(series.at(s - 1));
@@ -392,11 +527,14 @@ TEST(LegendaSysGraf, SquareBesideItsNameAtEverySize)
                 }
             }
         }
-        gravador.limpa();
-        g.Pintar(true);
-        const double largura = quadro.tamanhoTwips().width();
-        ConfereLegenda(LegendaDesenhada(gravador.ops(), series, g.geometria().topo, g.geometria().base),
-                       int(series.size()), largura);
+        DesenhaGravado(g, gravador);
+        const auto m = MolduraDesenhada(gravador.ops());
+        if (!m) {
+            ADD_FAILURE() << "no frame drawn";
+            continue;
+        }
+        const double largura = c.largura * 1440.0 / c.dpi;
+        ConfereLegenda(LegendaDesenhada(gravador.ops(), series, m->topo, m->base), int(series.size()), largura);
     }
     QLocale::setDefault(QLocale::system());
 }
@@ -407,10 +545,10 @@ TEST_F(GraficoGravado, MarkerNeedsTheValidPointBefore)
     preenche(600, [](int) { return 5; }, [](int p) { return p != 100; });
     g.GXIntervalo = 100;
     g.Colorido = false;
-    g.Pintar(true);
+    desenha();
     std::set<double> marcadores;
     for (const auto& o : gravador.ops())
-        if (o.tipo == OperacaoPintura::Retangulo && o.caixa.width() < 200 && o.caixa.left() > g.geometria().x0 - 100)
+        if (o.tipo == OperacaoPintura::Retangulo && o.caixa.width() < 200 && o.caixa.left() > moldura.esquerda - 100)
             marcadores.insert(std::nearbyint(o.caixa.left() + 54));
     EXPECT_EQ(marcadores.count(xPonto(101)), 0u);
     EXPECT_EQ(marcadores.count(xPonto(201)), 1u);
@@ -425,7 +563,7 @@ TEST_F(GraficoGravado, FoldedPowerFactorLabels)
     g.YMax = 0.1;
     g.YIntervalo = 0.1;
     g.YDec = 1;
-    g.Pintar(true);
+    desenha();
     EXPECT_TRUE(temTexto(QStringLiteral("-0.9")));
     EXPECT_TRUE(temTexto(QStringLiteral("1.0")));
     EXPECT_TRUE(temTexto(QStringLiteral("+0.9")));
@@ -436,10 +574,10 @@ TEST_F(GraficoGravado, SecondPowerFactorAxisReadsFromCapacitiveToInductive)
 {
     preenche(10, [](int p) { return p; });
     g.AdicFatorPotencia = true;
-    g.Pintar(true);
+    desenha();
     // Labels at x = XR + 91, bottom to top.
     std::vector<std::pair<double, QString>> rot;
-    const double xr = g.geometria().limite;  // right limit lies left of XR
+    const double xr = moldura.direita;
     for (const auto& o : textos())
         if (o.base.x() > xr && o.texto.size() == 6)
             rot.push_back({o.base.y(), o.texto.trimmed()});
@@ -460,8 +598,17 @@ TEST_F(GraficoGravado, LonePointAndConnectionTicks)
     preenche(8, [](int p) { return p * 10; }, [&](int p) { return !invalidos.count(p); });
     g.MostraConex = true;
     g.Colorido = true;
-    g.Pintar(true);
-    const double x5 = xPonto(5), x6 = xPonto(6), x4 = xPonto(4), x7 = xPonto(7);
+    desenha();
+    // Eight labels leave a tick on the X axis at every point, valid or not: the points' x.
+    std::vector<double> xs;
+    for (const QLineF& l : linhas([&](const QLineF& l) {
+             return l.x1() == l.x2() && l.y1() == moldura.base - 50 && l.y2() == moldura.base + 50;
+         }))
+        xs.push_back(l.x1());
+    std::sort(xs.begin(), xs.end());
+    ASSERT_EQ(xs.size(), 8u);
+    EXPECT_EQ(xs[4], xPonto(5));
+    const double x5 = xs[4], x6 = xs[5], x4 = xs[3], x7 = xs[6];
     // The lone point is a segment of zero length.
     auto zero = linhas([&](const QLineF& l) { return l.x1() == x5 && l.x2() == x5 && l.y1() == l.y2(); });
     ASSERT_EQ(zero.size(), 1u);
@@ -476,7 +623,7 @@ TEST_F(GraficoGravado, LonePointAndConnectionTicks)
     EXPECT_EQ(tick(x6)[0].y1(), y5 - 59);
     EXPECT_EQ(tick(x4).size(), 1u);
     EXPECT_EQ(tick(x7).size(), 1u);
-    EXPECT_TRUE(tick(xPonto(2)).empty());
+    EXPECT_TRUE(tick(xs[1]).empty());
     // No segment joins across the invalid points.
     EXPECT_TRUE(linhas([&](const QLineF& l) { return l.x1() == x4 || l.x2() == x6; }).size()
                 == tick(x4).size() + tick(x6).size() + linhas([&](const QLineF& l) {
@@ -495,16 +642,6 @@ TEST_F(GraficoGravado, FlatScaleSkipsValuePositionsWithoutHanging)
 
 // ----- points inside the frame -----
 
-// The frame's right edge: the end of its bottom line, drawn from (X0, B).
-double bordaDireita(const std::vector<OperacaoPintura>& ops, const SysGraf::Geometria& geo)
-{
-    for (const auto& o : ops)
-        if (o.tipo == OperacaoPintura::Linha && o.linha.p1() == QPointF(geo.x0, geo.base) && o.linha.y2() == geo.base
-            && o.linha.x2() > geo.x0)
-            return o.linha.x2();
-    return std::nan("");
-}
-
 // However many points and however wide the picture, the series, the bars, the vertical
 // highlights and the X ticks stay between the frame's edges, the last point no further
 // than a step from the right edge, and the selection's right limit holds the last point.
@@ -519,11 +656,7 @@ TEST(SysGrafMoldura, PointsTicksAndHighlightsStayInsideTheFrame)
             for (const int n : {24, 96, 605, 640}) {
                 SCOPED_TRACE(testing::Message() << nomes[leiaute] << ", " << largura << " px, " << n << " points");
                 GravadorPintura gravador(largura, 500);
-                QuadroGrafico quadro;
-                quadro.resize(largura, 500);
-                quadro.defineSuperficie(&gravador);
                 SysGraf g;
-                g.ElementoFigura = &quadro;
                 g.Limpar();
                 g.Colorido = true;
                 g.TipoGrafico = leiaute == Barras ? 2 : 1;
@@ -545,12 +678,12 @@ TEST(SysGrafMoldura, PointsTicksAndHighlightsStayInsideTheFrame)
                         g.setXDestaqueStyle(2);
                     }
                 }
-                g.Pintar(true);
+                DesenhaGravado(g, gravador);
 
-                const auto& geo = g.geometria();
                 const auto& ops = gravador.ops();
-                const double X0 = geo.x0, XR = bordaDireita(ops, geo);
-                ASSERT_TRUE(std::isfinite(XR));
+                const auto geo = MolduraDesenhada(ops);
+                ASSERT_TRUE(geo) << "no frame drawn";
+                const double X0 = geo->esquerda, XR = geo->direita;
                 const double passo = std::ceil((XR - X0 + 1) / n);
                 auto cinza = [](const OperacaoPintura& o) { return o.pen.color() == QColor(0x80, 0x80, 0x80); };
                 auto daSerie = [](const QColor& c) { return c == QColor(0xFF, 0, 0) || c == QColor(0, 0xA0, 0); };
@@ -566,9 +699,9 @@ TEST(SysGrafMoldura, PointsTicksAndHighlightsStayInsideTheFrame)
                     else if (o.tipo == OperacaoPintura::Retangulo && leiaute == Barras && daSerie(o.brush.color()))
                         serie.soma(o.caixa.left(), o.caixa.right());
                     else if (o.tipo == OperacaoPintura::Linha && cinza(o) && o.linha.x1() == o.linha.x2()) {
-                        if (o.pen.style() == Qt::DotLine && o.linha.y1() == geo.topo && o.linha.y2() == geo.base)
+                        if (o.pen.style() == Qt::DotLine && o.linha.y1() == geo->topo && o.linha.y2() == geo->base)
                             destaque.soma(o.linha.x1(), o.linha.x1());
-                        else if (o.linha.y1() == geo.base - 50 && o.linha.y2() == geo.base + 50)
+                        else if (o.linha.y1() == geo->base - 50 && o.linha.y2() == geo->base + 50)
                             tick.soma(o.linha.x1(), o.linha.x1());
                     }
                 }
@@ -583,14 +716,16 @@ TEST(SysGrafMoldura, PointsTicksAndHighlightsStayInsideTheFrame)
                     EXPECT_GE(destaque.de, X0);
                     EXPECT_EQ(destaque.ate, serie.ate) << "the last point's highlight";
                 }
-                // The selection reaches the last point and no further than a step past it.
-                EXPECT_LE(geo.limite, XR + passo);
-                qint32 x1 = qint32(X0), x2 = qint32(XR);
-                double y1 = geo.base, y2 = geo.topo;
-                g.GeraSelecao(x1, x2, y1, y2);
-                EXPECT_EQ(x1, -1);
-                EXPECT_GE(x2, n) << "the last points out of reach of the mouse";
-                EXPECT_LE(x2, n + 1);
+                // The selection reaches the last point and no further than a step past it,
+                // however far right the mouse goes.
+                for (const qint32 direita : {qint32(XR), qint32(1000000)}) {
+                    qint32 x1 = qint32(X0), x2 = direita;
+                    double y1 = geo->base, y2 = geo->topo;
+                    g.GeraSelecao(x1, x2, y1, y2);
+                    EXPECT_EQ(x1, -1);
+                    EXPECT_GE(x2, n) << "the last points out of reach of the mouse";
+                    EXPECT_LE(x2, n + 1) << "past the last point, to " << direita;
+                }
             }
     QLocale::setDefault(QLocale::system());
 }
@@ -603,10 +738,10 @@ TEST_F(GraficoGravado, SelectionRoundTripFromAnyCorners)
     g.YEstilo = 1;
     g.YMin = 0;
     g.YMax = 200;
-    g.Pintar(true);
-    const auto& geo = g.geometria();
-    const double yDe50 = std::nearbyint(geo.topo - 1 + geo.altura - 50 * geo.altura / 200);
-    const double yDe150 = std::nearbyint(geo.topo - 1 + geo.altura - 150 * geo.altura / 200);
+    desenha();
+    const double topo = moldura.topo, altura = moldura.altura();
+    const double yDe50 = std::nearbyint(topo - 1 + altura - 50 * altura / 200);
+    const double yDe150 = std::nearbyint(topo - 1 + altura - 150 * altura / 200);
     struct Cantos { qint32 xa, xb; double ya, yb; };
     const qint32 xa = qint32(xPonto(20)), xb = qint32(xPonto(60));
     const Cantos casos[] = {{xa, xb, yDe50, yDe150}, {xb, xa, yDe150, yDe50}, {xa, xb, yDe150, yDe50},
@@ -628,7 +763,7 @@ TEST_F(GraficoGravado, SelectionRoundTripFromAnyCorners)
     EXPECT_EQ(x1, -1);
     EXPECT_EQ(x2, 101);
     EXPECT_NEAR(y1, 0, 1e-9);
-    EXPECT_NEAR(y2, 200000, 200000.0 / geo.altura + 1);
+    EXPECT_NEAR(y2, 200000, 200000.0 / altura + 1);
 }
 
 // With many points the step is a fraction of a twip over whole ones: a drag from one
@@ -642,12 +777,12 @@ TEST_F(GraficoGravado, SelectionAtManyPointsMapsToTheDraggedPoints)
         SCOPED_TRACE(testing::Message() << c.pontos << " points, " << c.de << " to " << c.ate);
         g.Limpar();
         preenche(c.pontos, [](int p) { return p % 11; });
-        g.Pintar(true);
+        desenha();
         for (const bool invertido : {false, true}) {
             qint32 x1 = qint32(xPonto(c.de)), x2 = qint32(xPonto(c.ate));
             if (invertido)
                 std::swap(x1, x2);
-            double y1 = g.geometria().base, y2 = g.geometria().topo;
+            double y1 = moldura.base, y2 = moldura.topo;
             g.GeraSelecao(x1, x2, y1, y2);
             EXPECT_EQ(x1, c.de - 2);
             EXPECT_EQ(x2, c.ate);

@@ -8,6 +8,7 @@
 #include "Globais.h"
 #include "Principal.h"
 #include "RegistroJanelas.h"
+#include "RespondeConfig.h"
 #include "TelaGraficoVista.h"
 #include "frmCnfRel.h"
 #include "frmGrafCH.h"
@@ -145,12 +146,13 @@ TEST_F(TelasCalculadas, ComputedScreensFromTheChartMenu)
     ASSERT_TRUE(sim);
     EXPECT_FALSE(sim->ckTodos->isEnabled());
     EXPECT_TRUE(sim->ckTodos->isChecked());
-    sim->mostraConfig = [](frmCnfRel& d) {
+    RespondeConfig resposta([](frmCnfRel& d) {
         EXPECT_TRUE(d.Upd1[1]->isEnabled());
         d.Upd1[1]->setValue(7);  // 3.5 kVAr
-        d.confirma();
-    };
-    sim->botConfig_Click();
+        d.botOk->click();
+    });
+    sim->botConfig->click();
+    EXPECT_EQ(resposta.vezes(), 1);
     EXPECT_DOUBLE_EQ(modGeral::vgAdicKVAr, 3.5);
     EXPECT_EQ(sim->TabStrip1->tabText(1), QStringLiteral("Simulação Fator de Potência+3.5KVAr"));
     periodo(*sim);
@@ -158,8 +160,10 @@ TEST_F(TelasCalculadas, ComputedScreensFromTheChartMenu)
     for (int i : {1, 2})
         EXPECT_EQ(QuadroDe(*sim, i)->Tag, QStringLiteral("1")) << i;
     // A zoom acts on both graphs.
-    const auto& geo = sim->grafico(1).geometria();
-    sim->AplicaZoom(QPointF(geo.x0 + geo.passo * 100, geo.topo + 10), QPointF(geo.x0 + geo.passo * 400, geo.base - 10));
+    const Moldura geo = MolduraNaTela(*QuadroDe(*sim, 1));
+    const double passo = PassoNaTela(*sim, 1);
+    sim->AplicaZoom(QPointF(geo.esquerda + passo * 100, geo.topo + 10),
+                    QPointF(geo.esquerda + passo * 400, geo.base - 10));
     const QDateTime iniZoom = inicioNaTela(*sim);
     EXPECT_GT(iniZoom, QDateTime(kDia.date(), QTime(9, 0)));
     for (int i : {2, 1}) {

@@ -1,5 +1,6 @@
 // The measurement chart screens over a real database: execution, the screen's own
 // equipment, zoom and back zoom, copy, save, print, and the superposed screen's limits.
+#include "RespondeConfig.h"
 #include "BancoTeste.h"
 #include "Captura.h"
 #include "Dialeto.h"
@@ -203,8 +204,9 @@ TEST_F(TelasGrafico, ZoomNarrowsThePeriodAndBackZoomRestoresIt)
     SysGraf& g = t->grafico(1);
     const double yMin0 = g.YMin, yMax0 = g.YMax;
     const QDateTime ini0 = inicioNaTela(*t), fim0 = fimNaTela(*t);
-    const auto& geo = g.geometria();
-    const double x1 = geo.x0 + geo.passo * 100, x2 = geo.x0 + geo.passo * 300;
+    const Moldura geo = MolduraNaTela(*QuadroDe(*t, 1));
+    const double passo = PassoNaTela(*t, 1);
+    const double x1 = geo.esquerda + passo * 100, x2 = geo.esquerda + passo * 300;
     t->AplicaZoom(QPointF(x1, geo.topo + 10), QPointF(x2, geo.topo + 10));
     // A flat rectangle does not zoom.
     EXPECT_FALSE(t->botVoltarZ->isEnabled());
@@ -235,9 +237,10 @@ TEST_F(TelasGrafico, ZoomOnAllChartsLeavesUnbuiltOnesAlone)
     t->ckTodos->setChecked(true);
     periodo(*t, QDate(2024, 3, 1), "00:00:00", QDate(2024, 3, 1), "23:59:59");
     t->botExecutar_Click();
-    const auto& geo = t->grafico(1).geometria();
+    const Moldura geo = MolduraNaTela(*QuadroDe(*t, 1));
+    const double passo = PassoNaTela(*t, 1);
     const QDateTime ini0 = inicioNaTela(*t);
-    t->AplicaZoom(QPointF(geo.x0 + geo.passo * 50, geo.topo + 10), QPointF(geo.x0 + geo.passo * 400, geo.base - 10));
+    t->AplicaZoom(QPointF(geo.esquerda + passo * 50, geo.topo + 10), QPointF(geo.esquerda + passo * 400, geo.base - 10));
     const QDateTime ini1 = inicioNaTela(*t);
     EXPECT_GT(ini1, ini0);
     // Every built chart took the zoom: on view, each shows the new period and can go back.
@@ -308,22 +311,28 @@ TEST_P(Sobrepostos, TwoToFourQuantities)
     ExecutaSQL(banco->db(), QStringLiteral("UPDATE EQUIP SET VSEL=? WHERE CODIGO=7"),
                {QString::fromLatin1(c.vsel).leftJustified(32, u'0')});
     auto t = abre<frmGrafSPMed1>();
-    int configs = 0;
-    t->mostraConfig = [&](frmCnfRel&) { ++configs; };
+    RespondeConfig configs;
     periodo(*t, QDate(2024, 3, 1), "00:00:00", QDate(2024, 3, 1), "23:59:59");
     dialogos->limpa();
     t->botExecutar_Click();
     if (*c.mensagem) {
         ASSERT_FALSE(dialogos->mostradas().isEmpty());
         EXPECT_EQ(dialogos->mostradas().first().texto, QString::fromUtf8(c.mensagem));
-        EXPECT_EQ(configs, 1);
+        EXPECT_EQ(configs.vezes(), 1);
         EXPECT_NE(QuadroDe(*t, 1)->Tag, QStringLiteral("1"));
     } else {
-        EXPECT_EQ(configs, 0);
+        EXPECT_EQ(configs.vezes(), 0);
         EXPECT_EQ(QuadroDe(*t, 1)->Tag, QStringLiteral("1"));
-        // One series per quantity and phase shown, at most 16.
-        EXPECT_GE(t->grafico(1).QSeries(), c.series);
-        EXPECT_LE(t->grafico(1).QSeries(), 16);
+        // One series per quantity and phase shown, at most 16: each has its entry in the
+        // legend of the chart drawn (in colour, as the window starts).
+        ASSERT_TRUE(t->findChild<QCheckBox*>(QStringLiteral("ckCor"))->isChecked());
+        QuadroGrafico* q = QuadroDe(*t, 1);
+        GravadorPintura gravador(q->width(), q->height(), q->logicalDpiX());
+        DesenhaGravado(t->grafico(1), gravador);
+        const auto m = MolduraDesenhada(gravador.ops());
+        ASSERT_TRUE(m) << "no frame drawn";
+        EXPECT_GE(EntradasLegenda(gravador.ops(), *m), c.series);
+        EXPECT_LE(EntradasLegenda(gravador.ops(), *m), 16);
     }
     EXPECT_TRUE(t->isEnabled());
 }
@@ -346,9 +355,10 @@ TEST_F(TelasGrafico, DragZoomByMouseAndNoZoomInMonthlyMode)
     t->botExecutar_Click();
     QuadroGrafico* q = QuadroDe(*t, 1);
     ASSERT_TRUE(q->isVisible());
-    const auto& geo = t->grafico(1).geometria();
-    const QPoint a = emPixels(q, geo.x0 + geo.passo * 100, geo.topo + 100);
-    const QPoint b = emPixels(q, geo.x0 + geo.passo * 400, geo.base - 100);
+    const Moldura geo = MolduraNaTela(*q);
+    const double passo = PassoNaTela(*t, 1);
+    const QPoint a = emPixels(q, geo.esquerda + passo * 100, geo.topo + 100);
+    const QPoint b = emPixels(q, geo.esquerda + passo * 400, geo.base - 100);
     const QDateTime ini0 = inicioNaTela(*t);
     const QImage antes = naTela(q);
     mouse(q, QEvent::MouseButtonPress, a, Qt::LeftButton);
@@ -366,9 +376,10 @@ TEST_F(TelasGrafico, DragZoomByMouseAndNoZoomInMonthlyMode)
     t->botExecutar_Click();
     ASSERT_EQ(QuadroDe(*t, 1)->Tag, QStringLiteral("1"));
     const QImage mensal = naTela(q);
-    const auto& g2 = t->grafico(1).geometria();
-    const QPoint c = emPixels(q, g2.x0 + g2.passo * 2, g2.topo + 100);
-    const QPoint d = emPixels(q, g2.x0 + g2.passo * 20, g2.base - 100);
+    const Moldura g2 = MolduraNaTela(*q);
+    const double passo2 = PassoNaTela(*t, 1);
+    const QPoint c = emPixels(q, g2.esquerda + passo2 * 2, g2.topo + 100);
+    const QPoint d = emPixels(q, g2.esquerda + passo2 * 20, g2.base - 100);
     mouse(q, QEvent::MouseButtonPress, c, Qt::LeftButton);
     mouse(q, QEvent::MouseMove, d, Qt::LeftButton);
     mouse(q, QEvent::MouseButtonRelease, d, Qt::NoButton);

@@ -1,9 +1,11 @@
 // The zoom's plain parts: the stack of states, the period of a selection, what zooms.
+#include "DesenhoGravado.h"
 #include "MontaGraf.h"
 #include "SysGraf.h"
 #include "ZoomGrafico.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 namespace {
 
@@ -59,7 +61,9 @@ TEST(PreencheGrafico, CopiesSeriesLabelsMarksAndScale)
     s.grafia = {0, 1, 1, 0, 1, 1};
     s.cor = 0x0000FF;
     s.legenda = "R";
-    g.series = {s, s};
+    dadosGraf::SerieMontada s2 = s;
+    s2.legenda = "S";
+    g.series = {s, s2};
     g.yMin = -1;
     g.yMax = 9;
     g.fatorPotencia = true;
@@ -67,7 +71,6 @@ TEST(PreencheGrafico, CopiesSeriesLabelsMarksAndScale)
     sg.Limpar();
     PreencheGrafico(g, sg);
     EXPECT_EQ(sg.qPontos(), 5);
-    EXPECT_EQ(sg.QSeries(), 2);
     EXPECT_EQ(sg.YEstilo, 1);
     EXPECT_EQ(sg.YMin, -1);
     EXPECT_TRUE(sg.FatorPotencia);
@@ -78,12 +81,38 @@ TEST(PreencheGrafico, CopiesSeriesLabelsMarksAndScale)
     EXPECT_TRUE(sg.Grafia());
     sg.Ponto = 3;
     EXPECT_FALSE(sg.Grafia());
-    EXPECT_EQ(sg.Etiqueta(), QStringLiteral("c"));
-    EXPECT_EQ(sg.Legenda(), QStringLiteral("R"));
-    sg.Serie = 1;
-    sg.Ponto = 2;
-    EXPECT_TRUE(sg.XDestaque());
-    EXPECT_EQ(sg.XDestaqueStyle(), 4);
+    // The marks drawn: a grey line down the plot at point 2, dash-dot-dot (a peak
+    // starts), and at point 4, dotted (it ends); none elsewhere. Five labels leave a tick
+    // on the X axis at every point, each point's label under it. Both series are in the
+    // legend, by their names.
+    GravadorPintura gravador{800, 500};
+    DesenhaGravado(sg, gravador);
+    const auto m = MolduraDesenhada(gravador.ops());
+    ASSERT_TRUE(m);
+    EXPECT_EQ(EtiquetasDesenhadas(gravador.ops(), *m),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                           QStringLiteral("e")}));
+    EXPECT_EQ(EntradasLegenda(gravador.ops(), *m), 2);
+    QStringList nomes;
+    for (const auto& o : gravador.ops())
+        if (o.tipo == OperacaoPintura::Texto && (o.texto == QStringLiteral("R") || o.texto == QStringLiteral("S")))
+            nomes << o.texto;
+    nomes.sort();
+    EXPECT_EQ(nomes, (QStringList{QStringLiteral("R"), QStringLiteral("S")}));
+    std::vector<double> pontos;
+    std::vector<std::pair<double, Qt::PenStyle>> marcas;
+    for (const auto& o : gravador.ops()) {
+        if (o.tipo != OperacaoPintura::Linha || o.linha.x1() != o.linha.x2())
+            continue;
+        if (o.linha.y1() == m->base - 50 && o.linha.y2() == m->base + 50)
+            pontos.push_back(o.linha.x1());
+        else if (o.linha.y1() == m->topo && o.linha.y2() == m->base && o.pen.style() != Qt::SolidLine)
+            marcas.push_back({o.linha.x1(), o.pen.style()});
+    }
+    std::sort(pontos.begin(), pontos.end());
+    ASSERT_EQ(pontos.size(), 5u);
+    EXPECT_EQ(marcas, (std::vector<std::pair<double, Qt::PenStyle>>{{pontos[1], Qt::DashDotDotLine},
+                                                                    {pontos[3], Qt::DotLine}}));
 }
 
 }  // namespace

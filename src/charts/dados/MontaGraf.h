@@ -30,7 +30,7 @@ struct SerieMontada {
     int cor = 0xFFFFFF;        // 0x00BBGGRR; white = not shown
     QString legenda;
     int drawType = 0;          // 2 dotted
-    bool fatorPotencia = false;  // drawn on the power-factor axis (SerieFatorPotencia)
+    bool fatorPotencia = false;  // drawn on the power-factor axis
 };
 
 // Everything the screen copies into its SysGraf for one chart.
@@ -97,7 +97,6 @@ public:
     virtual ~FonteLinhas() = default;
     virtual bool Proxima(LinhaMedida& linha) = 0;
     virtual bool Vazia() = 0;  // true when the period holds no row (before reading)
-    virtual std::int64_t Total() { return -1; }  // row count when known, -1 otherwise
 };
 
 // Optional columns of the rows: a build reads FREQ only when it draws the frequency, and

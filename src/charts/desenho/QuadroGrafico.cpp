@@ -14,8 +14,7 @@ QuadroGrafico::QuadroGrafico(QWidget* pai) : QWidget(pai)
 
 double QuadroGrafico::twipsPorPixel() const
 {
-    const QPaintDevice* d = superficie_ ? superficie_ : static_cast<const QPaintDevice*>(&figura_);
-    const int dpi = d->logicalDpiX() > 0 ? d->logicalDpiX() : 96;
+    const int dpi = figura_.logicalDpiX() > 0 ? figura_.logicalDpiX() : 96;
     return 1440.0 / dpi;
 }
 
@@ -27,9 +26,8 @@ QPointF QuadroGrafico::emTwips(const QPointF& pixel) const
 
 QSizeF QuadroGrafico::tamanhoTwips() const
 {
-    const QPaintDevice* d = superficie_ ? superficie_ : static_cast<const QPaintDevice*>(&figura_);
     const double t = twipsPorPixel();
-    return QSizeF(d->width() * t, d->height() * t);
+    return QSizeF(figura_.width() * t, figura_.height() * t);
 }
 
 void QuadroGrafico::limpa(const QColor& fundo)
@@ -38,17 +36,12 @@ void QuadroGrafico::limpa(const QColor& fundo)
     if (figura_.size() != size() && !size().isEmpty())
         figura_ = QImage(size(), QImage::Format_RGB32);
     figura_.fill(fundo);
-    if (superficie_) {
-        QPainter p(superficie_);
-        p.fillRect(QRect(0, 0, superficie_->width(), superficie_->height()), fundo);
-    }
     update();
 }
 
 bool QuadroGrafico::iniciaPintura(QPainter& p)
 {
-    QPaintDevice* d = superficie_ ? superficie_ : &figura_;
-    if (!p.begin(d))
+    if (!p.begin(&figura_))
         return false;
     const double e = 1.0 / twipsPorPixel();
     p.scale(e, e);

@@ -19,11 +19,9 @@ public:
 
     // The kept drawing cleared to a colour (at the widget's current size).
     void limpa(const QColor& fundo);
-    // A painter in twips on the kept drawing (or on the surface a test installed).
+    // A painter in twips on the kept drawing.
     bool iniciaPintura(QPainter& p);
     QSizeF tamanhoTwips() const;
-    // Draws on another surface instead of the kept image (recording tests).
-    void defineSuperficie(QPaintDevice* s) { superficie_ = s; }
 
     // The dotted selection rectangle in twips; an empty rectangle erases it.
     void defineSelecao(const QRectF& twips);
@@ -51,5 +49,4 @@ private:
     QImage figura_;
     QColor fundo_ = Qt::white;
     QRectF selecao_;
-    QPaintDevice* superficie_ = nullptr;
 };

@@ -172,8 +172,7 @@ QString formataEixo(float v, int decimais)
 SysGraf::SysGraf()
     : pontos_(size_t(kMaxPontos) * kMaxSeries * kMaxGrupos),
       etiquetas_(kMaxPontos),
-      series_(kMaxSeries),
-      rotulosGrupo_(kMaxGrupos)
+      series_(kMaxSeries)
 {
 }
 
@@ -240,44 +239,27 @@ void SysGraf::setGrafia(bool v)
     celula().grafia = v;
     temDados_ = true;
 }
-bool SysGraf::XDestaque() const { return celula().xDestaque; }
 void SysGraf::setXDestaque(bool v) { celula().xDestaque = v; }
-int SysGraf::XDestaqueStyle() const { return celula().xDestaqueStyle; }
 void SysGraf::setXDestaqueStyle(int v) { celula().xDestaqueStyle = qint16(v); }
 
-QString SysGraf::Etiqueta() const
-{
-    indice(Ponto, 1, 1);
-    return etiquetas_[size_t(Ponto - 1)];
-}
 void SysGraf::setEtiqueta(const QString& v)
 {
     indice(Ponto, 1, 1);
     etiquetas_[size_t(Ponto - 1)] = v;
     temDados_ = true;
 }
-QString SysGraf::Legenda() const { return atribSerie().legenda; }
 void SysGraf::setLegenda(const QString& v)
 {
     atribSerie().legenda = v;
     temDados_ = true;
 }
-qint32 SysGraf::CorSerie() const { return atribSerie().cor; }
 void SysGraf::setCorSerie(qint32 v)
 {
     atribSerie().cor = v;
     temDados_ = true;
 }
 void SysGraf::setDrawType(qint32 v) { atribSerie().drawType = v; }
-bool SysGraf::SerieFatorPotencia() const { return atribSerie().fatorPotencia; }
 void SysGraf::setSerieFatorPotencia(bool v) { atribSerie().fatorPotencia = v; }
-
-void SysGraf::setGroupLabel(const QString& v)
-{
-    if (Group < 1 || Group > kMaxGrupos)
-        throw ErroIndiceGrafico("SysGraf: group out of range");
-    rotulosGrupo_[size_t(Group - 1)] = v;
-}
 
 void SysGraf::AdicDestaque(qint32 valor) { destaques_.append(valor); }
 void SysGraf::AdicLegDestaque(qint32 vData, const QString& vLeg)
@@ -291,7 +273,6 @@ void SysGraf::Limpar()
     std::fill(pontos_.begin(), pontos_.end(), Celula{});
     std::fill(etiquetas_.begin(), etiquetas_.end(), QString());
     std::fill(series_.begin(), series_.end(), AtribSerie{});
-    std::fill(rotulosGrupo_.begin(), rotulosGrupo_.end(), QString());
     destaques_.clear();
     temDados_ = false;
     qSeries_ = qPontos_ = qGroups_ = 1;
@@ -391,7 +372,7 @@ private:
     void eixoY(Pincel& pc, double st);
     void faixasBarras(const Pincel& pc);
     void eixoX(const Pincel& pc);
-    void legendaGrupos(Pincel& pc, double tamLetra, double sz);
+    void legendaGrupos(Pincel& pc, double sz);
     void linhasSeries(Pincel& pc);
     // The series' legend: where its squares start, their side, the gap before the names.
     struct Legenda {
@@ -736,20 +717,17 @@ void PinturaGrafico::eixoX(const Pincel& pc)
     }
 }
 
-// The groups' markers and names along the bottom, when there is more than one group.
-void PinturaGrafico::legendaGrupos(Pincel& pc, double tamLetra, double sz)
+// The groups' markers along the bottom, when there is more than one group.
+void PinturaGrafico::legendaGrupos(Pincel& pc, double sz)
 {
     if (g_.qGroups_ <= 1)
         return;
-    pc.letra = fonteSans(tamLetra);
     double x = 6000;
     const double y = H_ - 180;
     pc.linha(x - 200, H_ - 350, x - 200, H_, cor(0x808080));
     for (int g = 1; g <= g_.qGroups_; ++g) {
         desenhaMarcador(pc, g, x - sz, y - sz, x + 56, y + sz, Qt::black);
-        const QString& r = g_.rotulosGrupo_[size_t(g - 1)];
-        pc.texto(x + 150, y - 110, r);
-        x += pc.larguraTexto(r) + 400;
+        x += 400;
     }
     pc.linha(x - 60, H_ - 350, x - 60, H_, cor(0x808080));
 }
@@ -759,7 +737,7 @@ void PinturaGrafico::linhasSeries(Pincel& pc)
 {
     const double tamLetra = tamLetraSeries();
     const double sz = std::min(arred(0.025 * H_), 54.0);
-    legendaGrupos(pc, tamLetra, sz);
+    legendaGrupos(pc, sz);
     pc.letra = fonteSans(tamLetra);
     const Legenda legenda = dispoeLegenda(pc);
     for (int s = g_.qSeries_; s >= 1; --s) {

@@ -69,11 +69,9 @@ public:
     // The host's drawing call-back ("GDesenha"); empty: none.
     Desenho GCallBack;
 
-    int QSeries() const { return qSeries_; }
     void setQSeries(int n);
     int qPontos() const { return qPontos_; }
     void setqPontos(int n);
-    int QGroups() const { return qGroups_; }
     void setQGroups(int n);
 
     // Cells selected by the cursors; an index out of range throws ErroIndiceGrafico.
@@ -81,33 +79,24 @@ public:
     void setValor(double v);
     bool Grafia() const;
     void setGrafia(bool v);
-    bool XDestaque() const;
     void setXDestaque(bool v);
-    int XDestaqueStyle() const;
     void setXDestaqueStyle(int v);
-    QString Etiqueta() const;
     void setEtiqueta(const QString& v);
-    QString Legenda() const;
     void setLegenda(const QString& v);
-    qint32 CorSerie() const;
     void setCorSerie(qint32 v);
     void setDrawType(qint32 v);
-    bool SerieFatorPotencia() const;
     void setSerieFatorPotencia(bool v);
-    void setGroupLabel(const QString& v);
 
     void AdicDestaque(qint32 valor);
     void AdicLegDestaque(qint32 vData, const QString& vLeg);
 
+private:
+    friend class PinturaGrafico;
 
     // Geometry of the last drawing, in twips (what GeraSelecao works on).
     struct Geometria {
         double x0 = 0, passo = 0, limite = 0, base = 0, topo = 0, altura = 0;
     };
-    const Geometria& geometria() const { return geo_; }
-
-private:
-    friend class PinturaGrafico;
 
     struct Celula {
         double valor = 0;
@@ -134,7 +123,6 @@ private:
     std::vector<Celula> pontos_;            // 640 × 16 × 4
     std::vector<QString> etiquetas_;        // per point (series 1, group 1)
     std::vector<AtribSerie> series_;        // 16
-    std::vector<QString> rotulosGrupo_;     // 4
     QList<double> destaques_;
     QList<double> legDestaqueValor_;
     QList<QString> legDestaqueTexto_;

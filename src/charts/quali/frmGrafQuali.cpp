@@ -21,13 +21,29 @@ frmGrafQuali::frmGrafQuali() : Caption(TextoRes(233)) {}
 
 void frmGrafQuali::GeraGrafico(const std::function<bool()>& cancelado)
 {
+    SysGraf g;
+    MontaGrafico(g, cancelado);
+
+    // The picture at 96 dpi (15 twips per pixel).
+    constexpr double kTwipsPorPixel = 15;
+    imagem_ = QImage(int(kLarguraTwips / kTwipsPorPixel), int(kAlturaTwips / kTwipsPorPixel),
+                     QImage::Format_RGB32);
+    imagem_.setDotsPerMeterX(3780);
+    imagem_.setDotsPerMeterY(3780);
+    imagem_.fill(Qt::white);
+    QPainter pintor(&imagem_);
+    pintor.scale(1 / kTwipsPorPixel, 1 / kTwipsPorPixel);
+    g.PintarEm(pintor, QSizeF(kLarguraTwips, kAlturaTwips), true);
+    pintor.end();
+}
+
+void frmGrafQuali::MontaGrafico(SysGraf& g, const std::function<bool()>& cancelado)
+{
     // Points and seconds per point.
     const qint64 f = std::max<qint64>(0, vData1.secsTo(vData2) + 1);
     const int n = f < kPontosMax ? int(f + 1) : kPontosMax;
     const int a = int(std::floor(std::max(double(f) / n, 1.0)));
 
-    graf_ = std::make_unique<SysGraf>();
-    SysGraf& g = *graf_;
     g.FatorPotencia = false;
     g.FormaOnda = false;
     g.Limpar();
@@ -140,16 +156,4 @@ void frmGrafQuali::GeraGrafico(const std::function<bool()>& cancelado)
         antes = v;
         haAntes = true;
     }
-
-    // The picture at 96 dpi (15 twips per pixel).
-    constexpr double kTwipsPorPixel = 15;
-    imagem_ = QImage(int(kLarguraTwips / kTwipsPorPixel), int(kAlturaTwips / kTwipsPorPixel),
-                     QImage::Format_RGB32);
-    imagem_.setDotsPerMeterX(3780);
-    imagem_.setDotsPerMeterY(3780);
-    imagem_.fill(Qt::white);
-    QPainter pintor(&imagem_);
-    pintor.scale(1 / kTwipsPorPixel, 1 / kTwipsPorPixel);
-    g.PintarEm(pintor, QSizeF(kLarguraTwips, kAlturaTwips), true);
-    pintor.end();
 }

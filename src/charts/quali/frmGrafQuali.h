@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QString>
 #include <functional>
-#include <memory>
 #include <optional>
 
 #include "SysGraf.h"
@@ -39,19 +38,17 @@ public:
     int PrecSup1 = 0, PrecSup2 = 0;
     int CritSup1 = 0, CritSup2 = 0;
 
-    // Builds the chart from the rows and draws it into the picture. The run's cancel
-    // request (none: the rows are read to their end), asked before each row, stops the
-    // reading; the rows read so far are drawn.
+    // Builds the chart from the rows (MontaGrafico) and draws it into the picture.
     void GeraGrafico(const std::function<bool()>& cancelado = {});
+
+    // Fills a new chart from the rows: points and their labels, the three phases, the scale,
+    // the band lines and their names. The run's cancel request (none: the rows are read
+    // to their end), asked before each row, stops the reading; the rows read so far stay.
+    void MontaGrafico(SysGraf& g, const std::function<bool()>& cancelado = {});
 
     // The last picture (9750 × 3930 twips at 96 dpi).
     const QImage& imagem() const { return imagem_; }
 
-    // The chart of the last build (null before the first).
-    const SysGraf* grafico() const { return graf_.get(); }
-
-
 private:
-    std::unique_ptr<SysGraf> graf_;
     QImage imagem_;
 };
