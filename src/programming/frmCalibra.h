@@ -90,9 +90,7 @@ public:
     QTimer* Timer1 = nullptr;
     QTimer* TimerTX = nullptr;  // 900 ms, shows the counters from the first connection on
 
-    Programacao::CicloCalibrador& ciclo() { return *ciclo_; }
     TabelaCalibracao& tabela1(int i) { return *tab1_[i]; }
-    TabelaCalibracao& tabela2(int i) { return *tab2_[i]; }
 
 private:
     void tick();
