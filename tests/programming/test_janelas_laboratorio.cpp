@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -38,6 +39,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableView>
 #include <QCheckBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -104,6 +106,21 @@ void EsperaAte(const std::function<bool()>& pronto, int limiteMs)
 // The calibrator's device under test answered its connection: the label names it
 // ("Teste: KM4100T 000111 v.1.23").
 bool Identificado(const frmCalibra* j) { return j->lbIdentifica[0]->text().contains(QLatin1String(" v.")); }
+
+// The rows a grid of the window shows, each its cells' texts joined by "|", as its view
+// paints them.
+QStringList LinhasDaGrade(const gGrid* g)
+{
+    const QAbstractItemModel* m = g->Grid()->model();
+    QStringList linhas;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        QStringList celulas;
+        for (int c = 0; c < m->columnCount(); ++c)
+            celulas << m->index(r, c).data().toString();
+        linhas << celulas.join(u'|');
+    }
+    return linhas;
+}
 
 // The lamp beside the counters, as the window colours it.
 const QString kLampadaVermelha = QStringLiteral("background: #FF0000");
@@ -231,9 +248,17 @@ TEST_F(JanelasLaboratorio, CalibradorPeloMenuConectaEEscreve)
         j->Upd1[3]->setValue(4321);
         j->botEscrita[0]->click();
         EsperaAte([&] { return dev.holding.value(100) == 4321; }, 5000);
-        // The device's measurements reach its grid.
-        EsperaAte([&] { return j->tabela1(0).valor(0, QStringLiteral("Tensao")).isValid(); }, 5000);
-        EXPECT_DOUBLE_EQ(j->tabela1(0).valor(0, QStringLiteral("Tensao")).toDouble(), 220.0);
+        // The device's measurements reach its grids, each phase under its legend; with no
+        // standard its grid and the comparison show the legends alone.
+        const QStringList medicoes{QStringLiteral("R:|220.0|100.00| +0.849"), QStringLiteral("S:|220.0|100.00| +0.849"),
+                                   QStringLiteral("T:|220.0|100.00| +0.849")};
+        EsperaAte([&] { return LinhasDaGrade(j->gGrid1[0]) == medicoes; }, 5000);
+        EXPECT_EQ(LinhasDaGrade(j->gGrid1[0]), medicoes);
+        EXPECT_EQ(LinhasDaGrade(j->gGrid2[0]).value(0), QStringLiteral("R:|0.0|0.0|0.0"));
+        EXPECT_EQ(LinhasDaGrade(j->gGrid1[1]),
+                  (QStringList{QStringLiteral("R:|||"), QStringLiteral("S:|||"), QStringLiteral("T:|||")}));
+        EXPECT_EQ(LinhasDaGrade(j->gGrid1[2]),
+                  (QStringList{QStringLiteral("R:||||||"), QStringLiteral("S:||||||"), QStringLiteral("T:||||||")}));
         j->botFechar->click();
     });
     p.acao(QStringLiteral("mnuCalibra"))->trigger();
@@ -460,8 +485,8 @@ TEST_F(JanelasLaboratorio, CalibradorPelaPonteUsb)
         j->cbSerial[0]->activated(0);
         EsperaAte([&] { return Identificado(j); }, 5000);
         identificacao = j->lbIdentifica[0]->text();
-        EsperaAte([&] { return j->tabela1(0).valor(0, QStringLiteral("Tensao")).isValid(); }, 5000);
-        EXPECT_DOUBLE_EQ(j->tabela1(0).valor(0, QStringLiteral("Tensao")).toDouble(), 220.0);
+        EsperaAte([&] { return LinhasDaGrade(j->gGrid1[0]).value(0).startsWith(QLatin1String("R:|220.0|")); }, 5000);
+        EXPECT_EQ(LinhasDaGrade(j->gGrid1[0]).value(0).section(u'|', 0, 1), QStringLiteral("R:|220.0"));
         j->botFechar->click();
     });
     p.acao(QStringLiteral("mnuCalibra"))->trigger();

@@ -103,11 +103,6 @@ public:
 
     Fim executa();
 
-    // After executa: the records read, the last position handed to grava, and why it
-    // failed.
-    int lidos() const { return m_lidos; }
-    std::optional<PosicaoSalva> posicao() const { return m_salva; }
-    QString falha() const { return m_falha; }
     // The instant of the record at the write address as this run read it.
     QDateTime dtEscrita() const { return m_dtEscrita; }
 
