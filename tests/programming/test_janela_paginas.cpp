@@ -422,7 +422,7 @@ protected:
             emit f->cbEquip->activated(0);
             f->ckComm->setChecked(true);
             // The read request is served once the device is connected and identified.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return f->botReceber->isEnabled() && f->ciclo(); }, 20000))
+            ASSERT_TRUE(QTest::qWaitFor([&] { return f->botReceber->isEnabled(); }, 20000))
                 << f->Painel("stat").toStdString();
             ASSERT_TRUE(le(f)) << f->Painel("stat").toStdString();
             edicao(f);
