@@ -1,8 +1,9 @@
 // The laboratory windows from the main window's menu: the user-output simulator sends its
-// frames on a pseudo-terminal, the calibrator connects a simulated device and writes one
-// of its registers; both close with their button. The "Detectar" buttons choose the port
-// the detection dialog returns, the counters and the communication switch of the
-// calibrator, its USB bridge port. Captions in Portuguese and Spanish.
+// frames on a pseudo-terminal, the calibrator connects a simulated device, shows its
+// measurements in its grids and writes one of its registers; both close with their
+// button. The "Detectar" buttons choose the port the detection dialog returns, the
+// counters and the communication switch of the calibrator, its USB bridge port. Captions
+// in Portuguese and Spanish.
 #include "BancoTeste.h"
 #include "PortaLink.h"
 #include "Banco.h"
