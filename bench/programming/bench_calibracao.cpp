@@ -200,8 +200,9 @@ void FechaCalibrador(const std::shared_ptr<ContextoLink>& enlace, QSqlDatabase d
             emit j.cbSerial[i]->activated(i);
         }
         j.show();
-        if (!EsperaAte([&] { return j.ciclo().conectado() && j.ciclo().enlace[1].identificado && j.Timer1->isActive(); },
-                       15000)) {
+        // Both devices named in their labels ("Teste: KM4100T 000111 v.1.23").
+        const auto identificado = [&](int i) { return j.lbIdentifica[i]->text().contains(QLatin1String(" v.")); };
+        if (!EsperaAte([&] { return identificado(0) && identificado(1) && j.Timer1->isActive(); }, 15000)) {
             std::printf("calibrator window: did not connect (%s / %s)\n", qPrintable(j.lbIdentifica[0]->text()),
                         qPrintable(j.lbIdentifica[1]->text()));
         } else {

@@ -16,6 +16,7 @@
 #include "Regional.h"
 #include "SimuladorPrograma.h"
 #include "Simuladores.h"
+#include "Textos.h"
 #include "frmProgram.h"
 #include "modComm.h"
 #include "DialogosRoteiro.h"
@@ -286,12 +287,13 @@ public:
     }
     bool le()
     {
-        // The read asked for forgets the last one's result.
+        // The status panel, cleared first, shows this read's end: "concluída" or the failure.
         if (!janela->botReceber->isEnabled())
             return false;
+        janela->DefinePainel(QStringLiteral("stat"), QString());
         janela->botReceber->click();
-        return EsperaAte([&] { return !janela->ciclo() || janela->ciclo()->ultimaLeitura().has_value(); }, 300000) &&
-               janela->ciclo() && janela->ciclo()->ultimaLeitura()->concluida;
+        return EsperaAte([&] { return !janela->Painel(QStringLiteral("stat")).isEmpty(); }, 300000) &&
+               janela->Painel(QStringLiteral("stat")) == TextoRes(5210);
     }
 
     DispositivoSimulado dev{0, 1};

@@ -157,12 +157,8 @@ public:
     // 0 the device under test, 1 the reference standard.
     std::array<EnlaceCalibrador, 2> enlace;
 
-    // The command pending (Nenhum: none), and for Acionamento the alarm (1 on, 2 off) and
-    // the bank (1 to 16) with its action (1 on, 2 off).
+    // The command pending (Nenhum: none).
     int iComando() const { return iComando_; }
-    int iAlarme() const { return iAlarme_; }
-    int iAcaoBanco() const { return iAcaoBanco_; }
-    int iBanco() const { return iBanco_; }
     Lampada lampada() const { return lampada_; }
 
     // The window's fields as they stand, taken by the next connection, reading and command.
@@ -233,6 +229,8 @@ protected:
 
 private:
     int iComando_ = Nenhum;
+    // For Acionamento: the alarm (1 on, 2 off) and the bank (1 to 16) with its action
+    // (1 on, 2 off).
     int iAlarme_ = 0;
     int iAcaoBanco_ = 0;
     int iBanco_ = 0;

@@ -27,8 +27,6 @@ public:
 
     int segundos() const { return segundos_; }
     bool minuto() const { return minuto_; }
-    quint32 pulsosKwh() const { return kwh_; }
-    quint32 pulsosKvarh() const { return kvarh_; }
 
 private:
     int segundos_ = 900;

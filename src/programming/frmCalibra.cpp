@@ -49,7 +49,9 @@ void MontaGrade(gGrid* g, const QList<Coluna>& colunas)
     QVariantMap p{{QStringLiteral("Cols"), int(colunas.size()) + 1},
                   {QStringLiteral("AllowAddNew"), false},
                   {QStringLiteral("AllowDelete"), false},
-                  {QStringLiteral("AllowUpdate"), false}};
+                  {QStringLiteral("AllowUpdate"), false},
+                  // each row's cells come from the table's fields named by the columns
+                  {QStringLiteral("FillType"), int(Tarrow::TipoEnchimento::Automatic)}};
     const auto poe = [&](int c, const QString& campo, const QString& titulo, int tipo, const QString& mascara,
                          int largura) {
         const QString n = QString::number(c);
@@ -95,12 +97,6 @@ void TabelaCalibracao::limpa()
     for (auto& l : linhas_)
         for (int i = 1; i < l.size(); ++i)
             l[i] = QVariant();
-}
-
-QVariant TabelaCalibracao::valor(int linha, const QString& campo) const
-{
-    const int i = IndiceCampo(campo);
-    return i < 0 || linha < 0 || linha >= 3 ? QVariant() : linhas_.at(linha).at(i);
 }
 
 bool TabelaCalibracao::IrPara(Marca m)

@@ -28,7 +28,6 @@ public:
     explicit TabelaCalibracao(QStringList campos);
     void defineValor(int linha, const QString& campo, const QVariant& v);
     void limpa();  // the rows keep only their legend
-    QVariant valor(int linha, const QString& campo) const;
 
     bool Vazio() const override { return false; }
     bool Bof() const override { return pos_ < 0; }
@@ -89,10 +88,6 @@ public:
     gGrid* gGrid2[3]{};
     QTimer* Timer1 = nullptr;
     QTimer* TimerTX = nullptr;  // 900 ms, shows the counters from the first connection on
-
-    Programacao::CicloCalibrador& ciclo() { return *ciclo_; }
-    TabelaCalibracao& tabela1(int i) { return *tab1_[i]; }
-    TabelaCalibracao& tabela2(int i) { return *tab2_[i]; }
 
 private:
     void tick();

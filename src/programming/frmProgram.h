@@ -63,7 +63,6 @@ public:
     QTableWidget* gridBancos = nullptr;  // the loads of page 2, one row per load
     QPushButton* btnAnterior = nullptr;  // page 10: the previous and next eight inverter slots
     QPushButton* btnProx = nullptr;
-    int grupoGerador() const { return grupoGerador_.grupo; }
 
     // File choice: salvar picks a name to write (sugestao: the default name), otherwise an
     // existing file. An empty text is a cancelled dialog. Tests replace it.

@@ -37,8 +37,6 @@ public:
     QFrame* shp = nullptr;
     QTimer* Timer1 = nullptr;
 
-    Programacao::CicloIU& ciclo() { return *ciclo_; }
-
 private:
     std::shared_ptr<ContextoLink> link_;
     void tick();

@@ -50,8 +50,8 @@ DetEquipColeta Det()
             .eveStart = QStringLiteral("26"), .eveEnd = QStringLiteral("27")};
 }
 
-// A run on the meter; the caller keeps the run when it wants to look at it afterwards
-// (its previous run ends first, as a window's does).
+// A run on the meter; run: the run is kept once it ended, as a window keeps its last run
+// (the previous one ends first).
 ResultadoColeta Corre(Medidor& m, DispositivoDireto& d, OpcoesColeta o = {}, EquipColeta e = Equip(),
                       std::unique_ptr<ColetaModBus>* run = nullptr)
 {
@@ -91,6 +91,27 @@ ResultadoColeta CorreAnel(DispositivoDireto& d)
 {
     ColetaModBus run(modData::vgConexao(), d, Equip(), DetAnel(), {}, [] { return kAgora; });
     return run.executa();
+}
+
+// The record reads the meter answered inside one of its areas (first … last address), in
+// order: (address, registers / 16). A run reads the stored position and the write address
+// of a ring first, then walks it.
+QList<QPair<int, int>> Leituras(const Medidor& m, int primeiro, int ultimo)
+{
+    QList<QPair<int, int>> r;
+    for (const auto& l : m.mem.leituras)
+        if (l.first >= primeiro && l.first <= ultimo)
+            r.append({l.first, l.second / 16});
+    return r;
+}
+
+// The records of a ring's walk: its reads after the two position checks.
+int RegistrosDoPercurso(const Medidor& m, int primeiro, int ultimo)
+{
+    int n = 0;
+    for (const auto& l : Leituras(m, primeiro, ultimo).mid(2))
+        n += l.second;
+    return n;
 }
 
 // The rows of the equipment equal the device's records, none provisional.
@@ -171,19 +192,19 @@ TEST_F(ColetaModBusTeste, ColetaCompletaESeguintes)
     // Flows computed for the readings of the digital inputs.
     EXPECT_EQ(Conta(modData::vgConexao(), "SELECT COUNT(*) FROM MOV_ED WHERE VAZAO_1 IS NULL"), 0);
 
+    m.mem.leituras.clear();
     r = Corre(m, d, {}, Equip(), &run);
     ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
-    EXPECT_TRUE(run->pedidos(AreaColeta::Medidas).isEmpty());
-    EXPECT_TRUE(run->pedidos(AreaColeta::Ocorrencias).isEmpty());
-    EXPECT_TRUE(run->pedidos(AreaColeta::Harmonicos).isEmpty());
+    // Each ring is asked only for its stored position and its write address.
+    EXPECT_EQ(Leituras(m, 0, 100).size(), 2);
+    EXPECT_EQ(Leituras(m, 200, 230).size(), 2);
+    EXPECT_EQ(Leituras(m, 300, 320).size(), 2);
 
     m.grava(90);  // the measurement ring wraps, so do the others
+    m.mem.leituras.clear();
     r = Corre(m, d, {}, Equip(), &run);
     ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
-    int lidos = 0;
-    for (const auto& p : run->pedidos(AreaColeta::Medidas))
-        lidos += p.second;
-    EXPECT_LE(lidos, 90 + 7);
+    EXPECT_LE(RegistrosDoPercurso(m, 0, 100), 90 + 7);
     // Everything the device holds is stored (older rows stay as well).
     QSqlDatabase db = modData::vgConexao();
     const auto medidas = Datas(db, "SELECT DATA FROM MEDIDAS WHERE CODIGO='01'");
@@ -210,10 +231,9 @@ TEST_F(ColetaModBusTeste, AreaDeConsumo)
         e.tcpDireto = c.tcpDireto;
         OpcoesColeta o;
         o.coletar = 4;
-        std::unique_ptr<ColetaModBus> run;
-        const ResultadoColeta r = Corre(m, d, o, e, &run);
+        const ResultadoColeta r = Corre(m, d, o, e);
         ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
-        EXPECT_EQ(run->pedidosConsumo(), c.pedidos);
+        EXPECT_EQ(Leituras(m, kConsumoInicio, kConsumoInicio + kConsumoRegistros - 1).size(), c.pedidos);
         QMap<int, int> vistos;
         for (const auto& l : m.mem.leituras)
             for (int a = l.first; a < l.first + l.second / 16; ++a)
@@ -642,13 +662,12 @@ TEST_F(ColetaModBusTeste, ServidorAtivoPedidosETentativas)
         e.servidorAtivo = c.servidorAtivo;
         OpcoesColeta o;
         o.coletar = 1;
-        std::unique_ptr<ColetaModBus> run;
-        const ResultadoColeta r = Corre(m, d, o, e, &run);
+        const ResultadoColeta r = Corre(m, d, o, e);
         EXPECT_EQ(r.estado, c.estado) << r.motivo.toStdString();
         if (!c.servidorAtivo)
             continue;
         QList<int> tamanhos;
-        for (const auto& q : run->pedidos(AreaColeta::Medidas))
+        for (const auto& q : Leituras(m, 0, 100).mid(2))
             tamanhos.append(q.second);
         // The block tried 500 times shrank to one record; the next request goes on with the cycle.
         EXPECT_EQ(tamanhos.mid(0, 9), (QList<int>{1, 2, 3, 4, 5, 6, 7, 1, 4}));

@@ -16,6 +16,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace Coleta;
@@ -240,15 +241,20 @@ TEST_F(ColetaPortatilTeste, BobinaRecusada)
     EXPECT_EQ(Conta("SELECT COUNT(*) FROM COLETAS"), 1);
 
     p.mem.bobinasRecusadas.clear();
+    p.mem.leituras.clear();
     dialogos->responde(Dialogos::Nao);
     r = corre(p, d, [](const QList<Lote>& l) { return Atribui(l); });
     ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
-    const auto pedidos = run->pedidos(AreaColeta::Medidas);
-    ASSERT_FALSE(pedidos.isEmpty());
+    // The measurement ring's reads after its two position checks: every record read again.
+    QList<QPair<int, int>> leituras;
+    for (const auto& q : p.mem.leituras)
+        if (q.first <= 100)
+            leituras.append(q);
+    ASSERT_GT(leituras.size(), 2);
     int lidos = 0;
-    for (const auto& q : pedidos)
-        lidos += q.second;
-    EXPECT_GE(lidos, 8);  // every record of the ring read again
+    for (const auto& q : leituras.mid(2))
+        lidos += q.second / 16;
+    EXPECT_GE(lidos, 8);
 }
 
 // A portable device that does not answer register 44 or refuses coil 2 ends the run before
@@ -356,11 +362,17 @@ TEST_F(ColetaPortatilTeste, GravacaoSoDeHarmonicos)
             },
             {}, e, det);
         ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
-        EXPECT_TRUE(run->pedidos(AreaColeta::Medidas).isEmpty());
-        const auto pedidos = run->pedidos(AreaColeta::Harmonicos);
-        ASSERT_EQ(pedidos.size(), 2 * 5401);
-        EXPECT_EQ(pedidos.first(), (QPair<int, int>{0, 1}));
-        EXPECT_EQ(pedidos.last(), (QPair<int, int>{5400, 1}));
+        // The memory below the occurrences is read as harmonic records only (16 samples and
+        // 4 registers each), one a request, banks 0 and 1 whole: no measurement record
+        // (16 registers) is asked for.
+        QList<QPair<int, int>> leituras;
+        for (const auto& q : p.mem.leituras)
+            if (q.first <= 5400)
+                leituras.append(q);
+        ASSERT_EQ(leituras.size(), 2 * 5401);
+        EXPECT_EQ(leituras.first(), (QPair<int, int>{0, 20}));
+        EXPECT_EQ(leituras.last(), (QPair<int, int>{5400, 20}));
+        EXPECT_EQ(std::count_if(leituras.cbegin(), leituras.cend(), [](const auto& q) { return q.second != 20; }), 0);
         ASSERT_EQ(oferecidos.size(), 1);
         EXPECT_EQ(oferecidos[0].provisorio, QStringLiteral("A01"));
         EXPECT_TRUE(oferecidos[0].local.isEmpty());

@@ -64,6 +64,7 @@ public:
                 a = ei_ + (a - ei_) % (qr_ + 1);
             r.dados += dados_[banco_][a - ei_];
         }
+        leituras.append({endereco, registros / 16});
         return r;
     }
     bool selecionaBanco(int banco) override
@@ -113,6 +114,8 @@ public:
     }
 
     int pedidos = 0;
+    // The reads answered, in order (address, records of 16 registers).
+    QList<QPair<int, int>> leituras;
     int pararApos = -1;
     bool gravouAntes = false;  // an earlier area of the run stored rows
     // Reads at this address fail this many times.
@@ -131,14 +134,30 @@ private:
     PosicaoArea armazenada_;
 };
 
+// The reads a walk starts with before its blocks: the stored record and the write address
+// in the measurement area and in an area with a stored position; the write address alone
+// in a harmonic area never read; none in the banked harmonic memory or in an occurrence
+// area never read.
+int VerificacoesDePosicao(const GeometriaArea& g, const PosicaoArea& p, const OpcoesPercurso& o)
+{
+    const bool harmonicos = o.area == AreaColeta::Harmonicos;
+    if (harmonicos && g.bancos > 1)
+        return 0;
+    if (o.area == AreaColeta::Medidas || p.lido >= g.ei)
+        return 2;
+    return harmonicos && !o.lerTudo ? 1 : 0;
+}
+
+// A walk; pedidos: its block requests the memory answered (address, records).
 PercursoMemoria::Fim Corre(MemoriaTabela& m, const GeometriaArea& g, const PosicaoArea& p,
                            OpcoesPercurso o = {}, QList<QPair<int, int>>* pedidos = nullptr)
 {
     m.pedidos = 0;
+    m.leituras.clear();
     PercursoMemoria w(g, p, m.escrita(), m.bancoEscrita(), o, m);
     const auto fim = w.executa();
     if (pedidos)
-        *pedidos = w.pedidos();
+        *pedidos = m.leituras.mid(VerificacoesDePosicao(g, p, o));
     return fim;
 }
 

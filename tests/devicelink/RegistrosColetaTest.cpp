@@ -261,15 +261,15 @@ INSTANTIATE_TEST_SUITE_P(
                       k1030.addSecs(-1800), 2},
         CasoSequencia{"datas_invalidas_nao_contam", {{{{4, 0}}, true, Resultado::DataInvalida}}, k1980, 0}));
 
-TEST(RegistroMedidaEstado, ApagadosContadosEDatasInvalidasMarcadas)
+// Erased records in a row give nothing and mark no date invalid; the record after them is
+// a row; a record of 2000 marks the dates invalid.
+TEST(RegistroMedidaEstado, ApagadosEDatasInvalidasMarcadas)
 {
     DecodificadorMedidas d(7, QString(), "KM8530R", Modelo::De("KM8530R", "1", "2.30", false, 0), FatosBase(), "3");
     const QByteArray apagado(32, char(0xFF));
     for (int i = 0; i < 3; ++i)
-        d.decodifica(apagado, true, kAgora);
-    EXPECT_EQ(d.vazios(), 3);
-    d.decodifica(RegistroBase(), true, kAgora);
-    EXPECT_EQ(d.vazios(), 0);
+        EXPECT_EQ(d.decodifica(apagado, true, kAgora).resultado, Resultado::Apagado) << i;
+    EXPECT_EQ(d.decodifica(RegistroBase(), true, kAgora).resultado, Resultado::Linha);
     EXPECT_FALSE(d.datasInvalidas());
     d.decodifica(Aplica(RegistroBase(), {{4, 0}}), true, kAgora);
     EXPECT_TRUE(d.datasInvalidas());

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -144,26 +145,29 @@ protected:
         EXPECT_TRUE(correu);
     }
 
-    static bool le(frmProgram* f)
+    // A read or a send as the operator asks it: the button (a disabled one asks nothing),
+    // then the status panel, cleared first so that it shows this run's end: the run's
+    // "concluída" text, or the failure the exchange met.
+    static bool le(frmProgram* f) { return pedeEEspera(f, f->botReceber, TextoRes(5210)); }
+    static bool envia(frmProgram* f) { return pedeEEspera(f, f->botEnviar, TextoRes(5225)); }
+    static bool pedeEEspera(frmProgram* f, QPushButton* botao, const QString& concluida)
     {
-        // The read asked for forgets the last one's result; a disabled button asks nothing.
-        if (!f->botReceber->isEnabled())
+        if (!botao->isEnabled())
             return false;
-        f->botReceber->click();
-        return QTest::qWaitFor([&] { return f->ciclo() && f->ciclo()->ultimaLeitura().has_value(); }, 60000) &&
-               f->ciclo()->ultimaLeitura()->concluida;
-    }
-
-    static bool envia(frmProgram* f)
-    {
-        if (!f->botEnviar->isEnabled())
-            return false;
-        f->botEnviar->click();
-        return QTest::qWaitFor([&] { return f->ciclo() && f->ciclo()->ultimoEnvio().has_value(); }, 60000) &&
-               f->ciclo()->ultimoEnvio()->concluida;
+        f->DefinePainel(QStringLiteral("stat"), QString());
+        botao->click();
+        return QTest::qWaitFor([&] { return !f->Painel(QStringLiteral("stat")).isEmpty(); }, 60000) &&
+               f->Painel(QStringLiteral("stat")) == concluida;
     }
 
     static void digita(frmProgram* f, const QString& controle, const QString& texto) { Digita(*f, controle, texto); }
+
+    // The device value a field's spinner holds ("Upd1(n)"); -1 when the window has none.
+    static int spinner(frmProgram* f, int n)
+    {
+        auto* s = qobject_cast<QSpinBox*>(f->controle(QStringLiteral("Upd1(%1)").arg(n)));
+        return s ? s->value() : -1;
+    }
 
     static QString gravado() { return Programacao::LeProgramaGravado(modData::vgConexao(), 1).value_or(QString()); }
 

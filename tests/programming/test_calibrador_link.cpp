@@ -490,20 +490,35 @@ TEST_F(CalibradorLink, FecharEmCadaEtapaNadaMaisSai)
     }
 }
 
-// Two bank buttons before one tick: only the last is sent; a bank request drops a pending
-// alarm request.
-TEST(PedidosCalibrador, UltimoBancoValeEAlarmeCai)
+// Two bank buttons before one tick: only the last reaches the device under test (bank 5
+// off: coil 1035); a bank request drops a pending alarm request (coil 1010).
+TEST_F(CalibradorLink, UltimoBancoValeEAlarmeCai)
+{
+    ciclo->tick();  // connects both
+    ASSERT_TRUE(ciclo->conectado()) << ciclo->lbIdentifica[0].toStdString();
+    ciclo->pedeAlarme(true);
+    ciclo->pedeBanco(2, true);
+    ciclo->pedeBanco(5, false);
+    EXPECT_EQ(ciclo->iComando(), int(CicloCalibrador::Acionamento));
+    ciclo->tick();
+    EXPECT_EQ(ciclo->iComando(), int(CicloCalibrador::Nenhum));
+    ASSERT_EQ(devs[0].escritas.size(), 1);
+    EXPECT_EQ(devs[0].escritas.at(0).funcao, 5);
+    EXPECT_EQ(devs[0].escritas.at(0).inicio, 1035);
+    EXPECT_EQ(devs[0].escritas.at(0).valores, QList<quint16>{0xFF00});
+    EXPECT_TRUE(devs[1].escritas.isEmpty());
+}
+
+// A new port for the device under test drops a pending command; with the communication off
+// the bank buttons ask nothing.
+TEST(PedidosCalibrador, TrocaDePortaLargaOComando)
 {
     DialogosRoteiro d(true);
     DispositivoFalso link;
     CicloCalibrador c(link, link, Relogio::atual(), d, QSqlDatabase(), [](int) { return QString(); });
     c.pedeAlarme(true);
-    c.pedeBanco(2, true);
     c.pedeBanco(5, false);
     EXPECT_EQ(c.iComando(), int(CicloCalibrador::Acionamento));
-    EXPECT_EQ(c.iAlarme(), 0);
-    EXPECT_EQ(c.iBanco(), 5);
-    EXPECT_EQ(c.iAcaoBanco(), 2);
     c.defineComunicacao(false);
     c.trocaPorta(0);  // drops the pending command
     c.pedeBanco(1, true);

@@ -50,9 +50,10 @@ TEST(FrameIU, ContadoresESegundos)
     // 65,535 kWh pulses sent, 7 of them with a kvarh pulse too; the next one wraps.
     OpcoesIU ambos = o;
     ambos.incKvarh = true;
+    QByteArray ultimo;
     for (int i = 0; i < 65535; ++i)
-        g.proximo(i < 7 ? ambos : o);
-    EXPECT_EQ(g.pulsosKwh(), 65535u);
+        ultimo = g.proximo(i < 7 ? ambos : o);
+    EXPECT_EQ(ultimo.mid(3, 4), H("FF FF 07 00")) << "the 65,535th frame carries 65,535 kWh pulses";
     EXPECT_EQ(g.proximo(o).mid(3, 4), H("00 00 07 00")) << "the kWh counter wraps at 65,536";
 
     // A whole interval: 900, 899 … 1, 0, 0, 0 (903 frames), then 900 again.

@@ -51,6 +51,27 @@ const char* NomeLingua(int base) { return base ? "Espanhol" : "Portugues"; }
 
 QString Junta(int a, int b) { return TextoRes(a).trimmed() + QStringLiteral(" - ") + TextoRes(b).trimmed(); }
 
+// The group of eight inverter slots page 10 shows (by their model lists); -1 when the
+// slots shown are not exactly one group.
+int GrupoMostrado(const frmProgram& f)
+{
+    int grupo = -1;
+    for (int s = 0; s < kSlotsGerador; ++s) {
+        const QWidget* w = f.controle(QStringLiteral("cbModelo(%1)").arg(s));
+        if (!w || !w->isVisibleTo(&f))
+            continue;
+        if (grupo >= 0 && s / kSlotsPorGrupo != grupo)
+            return -1;
+        grupo = s / kSlotsPorGrupo;
+    }
+    for (int s = 0; grupo >= 0 && s < kSlotsPorGrupo; ++s) {
+        const QWidget* w = f.controle(QStringLiteral("cbModelo(%1)").arg(grupo * kSlotsPorGrupo + s));
+        if (!w || !w->isVisibleTo(&f))
+            return -1;
+    }
+    return grupo;
+}
+
 // A window over an embedded database with the given models registered (codes from 1).
 class JanelaPaginas : public ::testing::TestWithParam<int>
 {
@@ -333,13 +354,13 @@ TEST_P(JanelaPaginas, GruposDeSlotsDoGerador)
         SCOPED_TRACE(k.cliques);
         EscolheModelo(*janela, QStringLiteral("KM7800C"));
         janela->SSTabCtl->setCurrentIndex(10);
-        ASSERT_EQ(janela->grupoGerador(), 0) << "each selection starts at the first group";
+        ASSERT_EQ(GrupoMostrado(*janela), 0) << "each selection starts at the first group";
         for (const char* p = k.cliques; *p; ++p) {
             QPushButton* b = *p == 'P' ? janela->btnProx : janela->btnAnterior;
             if (b->isEnabled())
                 b->click();
         }
-        EXPECT_EQ(janela->grupoGerador(), k.grupo);
+        EXPECT_EQ(GrupoMostrado(*janela), k.grupo);
         EXPECT_EQ(janela->btnAnterior->isEnabled(), k.grupo > 0);
         EXPECT_EQ(janela->btnProx->isEnabled(), k.grupo < kGruposGerador - 1);
         for (int s = 0; s < kSlotsGerador; ++s) {
@@ -401,7 +422,7 @@ protected:
             emit f->cbEquip->activated(0);
             f->ckComm->setChecked(true);
             // The read request is served once the device is connected and identified.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return f->botReceber->isEnabled() && f->ciclo(); }, 20000))
+            ASSERT_TRUE(QTest::qWaitFor([&] { return f->botReceber->isEnabled(); }, 20000))
                 << f->Painel("stat").toStdString();
             ASSERT_TRUE(le(f)) << f->Painel("stat").toStdString();
             edicao(f);
@@ -425,7 +446,7 @@ TEST_P(PaginasPeloMenu, Slot17ChegaAoAparelho)
     prog.define(650, quint16(0x2A00 | 0x05));  // addresses 5 and 42
     leEditaEEnvia([&](frmProgram* f) {
         f->SSTabCtl->setCurrentIndex(10);
-        ASSERT_EQ(f->grupoGerador(), 0);
+        ASSERT_EQ(GrupoMostrado(*f), 0);
         f->btnProx->click();
         f->btnProx->click();
         auto* modelo = qobject_cast<QComboBox*>(f->controle(QStringLiteral("cbModelo(16)")));

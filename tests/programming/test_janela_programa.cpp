@@ -248,7 +248,7 @@ TEST_F(JanelaEquip, ArquivoCloudPreencheAPagina12)
     EXPECT_EQ(caixa("TxBox(89)")->text(), "mqtt.exemplo");
     EXPECT_EQ(caixa("TxBox(97)")->text(), "8884");
     EXPECT_EQ(caixa("TxBox(88)")->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(janela->ciclo()->valores().txbox.value(kTxBoxSenha), "pw#1");
+    EXPECT_EQ(caixa("TxBox(88)")->text(), "pw#1");
     EXPECT_TRUE(qobject_cast<QCheckBox*>(janela->controle("ckSSL"))->isChecked());
     ASSERT_FALSE(dialogos.mostradas().isEmpty());
     EXPECT_FALSE(dialogos.mostradas().last().texto.contains("pw#1"));

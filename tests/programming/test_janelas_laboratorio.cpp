@@ -1,8 +1,9 @@
 // The laboratory windows from the main window's menu: the user-output simulator sends its
-// frames on a pseudo-terminal, the calibrator connects a simulated device and writes one
-// of its registers; both close with their button. The "Detectar" buttons choose the port
-// the detection dialog returns, the counters and the communication switch of the
-// calibrator, its USB bridge port. Captions in Portuguese and Spanish.
+// frames on a pseudo-terminal, the calibrator connects a simulated device, shows its
+// measurements in its grids and writes one of its registers; both close with their
+// button. The "Detectar" buttons choose the port the detection dialog returns, the
+// counters and the communication switch of the calibrator, its USB bridge port. Captions
+// in Portuguese and Spanish.
 #include "BancoTeste.h"
 #include "PortaLink.h"
 #include "Banco.h"
@@ -21,9 +22,11 @@
 #include "Textos.h"
 #include "frmCalibra.h"
 #include "frmTestIU.h"
+#include "gGrid.h"
 
 #include <QAction>
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -34,8 +37,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSerialPort>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableView>
 #include <QCheckBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,6 +102,45 @@ void EsperaAte(const std::function<bool()>& pronto, int limiteMs)
     t.start();
     while (!pronto() && t.elapsed() < limiteMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The calibrator's device under test answered its connection: the label names it
+// ("Teste: KM4100T 000111 v.1.23").
+bool Identificado(const frmCalibra* j) { return j->lbIdentifica[0]->text().contains(QLatin1String(" v.")); }
+
+// The rows a grid of the window shows, each its cells' texts joined by "|", as its view
+// paints them.
+QStringList LinhasDaGrade(const gGrid* g)
+{
+    const QAbstractItemModel* m = g->Grid()->model();
+    QStringList linhas;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        QStringList celulas;
+        for (int c = 0; c < m->columnCount(); ++c)
+            celulas << m->index(r, c).data().toString();
+        linhas << celulas.join(u'|');
+    }
+    return linhas;
+}
+
+// The lamp beside the counters, as the window colours it.
+const QString kLampadaVermelha = QStringLiteral("background: #FF0000");
+const QString kLampadaAmarela = QStringLiteral("background: #FFFF00");
+
+// One tick of the calibrator window's timer, now; the timer is left stopped.
+void TickDaJanela(frmCalibra* j)
+{
+    QSignalSpy tick(j->Timer1, &QTimer::timeout);
+    j->Timer1->start(0);
+    ASSERT_TRUE(tick.wait(5000));
+    j->Timer1->stop();
+}
+
+void Negrito(QPushButton* b)
+{
+    QFont f = b->font();
+    f.setBold(true);
+    b->setFont(f);
 }
 
 // A test database, and a calibrator (KM4100T 000111) answering on a pseudo-terminal that
@@ -199,15 +243,23 @@ TEST_F(JanelasLaboratorio, CalibradorPeloMenuConectaEEscreve)
         j->cbSerial[0]->setFocus();
         QTest::keyClick(j->cbSerial[0], Qt::Key_Home);
         EXPECT_EQ(PortaEscolhida(j->cbSerial[0]), 1);
-        EsperaAte([&] { return j->ciclo().conectado(); }, 5000);
+        EsperaAte([&] { return Identificado(j); }, 5000);
         identificacao = j->lbIdentifica[0]->text();
         j->Upd1[2]->setValue(100);
         j->Upd1[3]->setValue(4321);
         j->botEscrita[0]->click();
         EsperaAte([&] { return dev.holding.value(100) == 4321; }, 5000);
-        // The device's measurements reach its grid.
-        EsperaAte([&] { return j->tabela1(0).valor(0, QStringLiteral("Tensao")).isValid(); }, 5000);
-        EXPECT_DOUBLE_EQ(j->tabela1(0).valor(0, QStringLiteral("Tensao")).toDouble(), 220.0);
+        // The device's measurements reach its grids, each phase under its legend; with no
+        // standard its grid and the comparison show the legends alone.
+        const QStringList medicoes{QStringLiteral("R:|220.0|100.00| +0.849"), QStringLiteral("S:|220.0|100.00| +0.849"),
+                                   QStringLiteral("T:|220.0|100.00| +0.849")};
+        EsperaAte([&] { return LinhasDaGrade(j->gGrid1[0]) == medicoes; }, 5000);
+        EXPECT_EQ(LinhasDaGrade(j->gGrid1[0]), medicoes);
+        EXPECT_EQ(LinhasDaGrade(j->gGrid2[0]).value(0), QStringLiteral("R:|0.0|0.0|0.0"));
+        EXPECT_EQ(LinhasDaGrade(j->gGrid1[1]),
+                  (QStringList{QStringLiteral("R:|||"), QStringLiteral("S:|||"), QStringLiteral("T:|||")}));
+        EXPECT_EQ(LinhasDaGrade(j->gGrid1[2]),
+                  (QStringList{QStringLiteral("R:||||||"), QStringLiteral("S:||||||"), QStringLiteral("T:||||||")}));
         j->botFechar->click();
     });
     p.acao(QStringLiteral("mnuCalibra"))->trigger();
@@ -232,8 +284,8 @@ TEST_F(JanelasLaboratorio, CalibradorPeloMenuComandosDigitados)
     NaJanelaModal<frmCalibra>([&](frmCalibra* j) {
         j->cbSerial[0]->setFocus();
         QTest::keyClick(j->cbSerial[0], Qt::Key_Home);
-        EsperaAte([&] { return j->ciclo().conectado(); }, 5000);
-        ASSERT_TRUE(j->ciclo().conectado());
+        EsperaAte([&] { return Identificado(j); }, 5000);
+        ASSERT_TRUE(Identificado(j)) << j->lbIdentifica[0]->text().toStdString();
         const auto digita = [](QSpinBox* campo, const char* texto) {
             campo->setFocus();
             campo->selectAll();
@@ -245,7 +297,9 @@ TEST_F(JanelasLaboratorio, CalibradorPeloMenuComandosDigitados)
         EsperaAte([&] { return dev.holding.value(120) == 77; }, 5000);
         EXPECT_EQ(dev.holding.value(120), 77);
 
-        EsperaAte([&] { return j->ciclo().iComando() == Programacao::CicloCalibrador::Nenhum; }, 5000);
+        // The write's entry in the log: its tick is over, a new command can be given.
+        EsperaAte([&] { return j->txtLog[0]->toPlainText().contains(QStringLiteral("ESC - INFO  F6 Ender:120 ")); },
+                  5000);
         dialogos.respondeTexto(QStringLiteral("4321"));
         j->botComando[1]->click();
         marcado = j->botComando[1]->font().bold();
@@ -284,8 +338,8 @@ TEST_F(JanelasLaboratorio, CalibradorPeloMenuDetectaContaEDesliga)
     NaJanelaModal<frmCalibra>([&](frmCalibra* j) {
         j->botDetecta[0]->click();
         EXPECT_EQ(j->cbSerial[0]->currentText(), Rotulo(1, par.lado(0)));
-        EsperaAte([&] { return j->ciclo().conectado(); }, 5000);
-        ASSERT_TRUE(j->ciclo().conectado());
+        EsperaAte([&] { return Identificado(j); }, 5000);
+        ASSERT_TRUE(Identificado(j)) << j->lbIdentifica[0]->text().toStdString();
         EXPECT_EQ(j->lbIdentifica[0]->text(), QStringLiteral("Teste: KM4100T 000111 v.1.23"));
 
         // A few measurement cycles: one request and one answer each.
@@ -295,8 +349,6 @@ TEST_F(JanelasLaboratorio, CalibradorPeloMenuDetectaContaEDesliga)
         j->btnClearLog[2]->click();
         EXPECT_EQ(j->lblTX->text(), QStringLiteral("0"));
         EXPECT_EQ(j->lblRX->text(), QStringLiteral("0"));
-        EXPECT_EQ(j->ciclo().nContTx(), 0);
-        EXPECT_EQ(j->ciclo().nContRx(), 0);
 
         j->ckComunicacao->click();
         EXPECT_EQ(j->ckComunicacao->text(), QStringLiteral("Comunicação Inativa"));
@@ -358,20 +410,22 @@ TEST_F(JanelasLaboratorio, DetectarEscolheAPortaDevolvida)
     };
     p.AplicaEstadoInicial(false, true, false);
     NaJanelaModal<frmCalibra>([&](frmCalibra* j) {
+        // The window ticks when the test says.
+        j->Timer1->stop();
         for (const Caso& c : casos) {
             SCOPED_TRACE(testing::Message() << "link " << c.link << " answer " << c.resposta);
             // The row of the port before the case, or none.
             j->cbSerial[c.link]->setCurrentIndex(c.portaAntes == 0 ? -1 : j->cbSerial[c.link]->findData(c.portaAntes));
             ASSERT_EQ(PortaEscolhida(j->cbSerial[c.link]), c.portaAntes);
             // A tick takes the reconnection of the case before (the ports do not exist:
-            // it fails at once), so only this click can ask for one.
-            j->ciclo().tick();
-            ASSERT_FALSE(j->ciclo().reconexaoPedida());
+            // it fails at once, the lamp yellow); the next one, with no device connected,
+            // lights it red: only this case's click can ask for a reconnection.
+            TickDaJanela(j);
+            TickDaJanela(j);
+            ASSERT_EQ(j->shComm->styleSheet(), kLampadaVermelha);
             // A pending command with its button marked.
-            j->ciclo().pedeAlarme(true);
-            QFont negrito = j->botLeitura[0]->font();
-            negrito.setBold(true);
-            j->botLeitura[0]->setFont(negrito);
+            j->botLigarAlarme->click();
+            Negrito(j->botLeitura[0]);
             resposta = porta(c.resposta);
             j->botDetecta[c.link]->click();
             EXPECT_EQ(perguntada, porta(c.portaAntes));
@@ -379,23 +433,30 @@ TEST_F(JanelasLaboratorio, DetectarEscolheAPortaDevolvida)
             if (c.portaDepois) {
                 EXPECT_EQ(j->cbSerial[c.link]->currentText(), Rotulo(c.portaDepois, caminhos.at(c.portaDepois - 1)));
             }
-            EXPECT_EQ(j->ciclo().reconexaoPedida(), c.reconecta);
             const bool largado = c.reconecta && c.link == 0;
-            EXPECT_EQ(j->ciclo().iComando() == Programacao::CicloCalibrador::Nenhum, largado);
             EXPECT_EQ(j->botLeitura[0]->font().bold(), !largado);
+            // A command still pending refuses another, whose button would clear the mark.
+            Negrito(j->botLeitura[0]);
+            j->botLeitura[1]->click();
+            EXPECT_EQ(j->botLeitura[0]->font().bold(), !largado) << "the alarm request still pending";
             if (c.link == 1) {
-                EXPECT_EQ(j->ciclo().padraoAtivo(), c.portaDepois > 0);
+                // The standard's grids follow its link.
+                EXPECT_EQ(j->gGrid1[1]->isEnabled(), c.portaDepois > 0);
             }
+            // The next tick connects again (the lamp yellow) only when the click asked.
+            TickDaJanela(j);
+            EXPECT_EQ(j->shComm->styleSheet(), c.reconecta ? kLampadaAmarela : kLampadaVermelha);
         }
         // "Desativar" takes the standard's detection with its other controls.
         j->CheckKM4100T->click();
         EXPECT_FALSE(j->botDetecta[1]->isEnabled());
         EXPECT_FALSE(j->cbSerial[1]->isEnabled());
         EXPECT_FALSE(j->Label3->isEnabled());
-        EXPECT_FALSE(j->ciclo().padraoAtivo());
+        EXPECT_FALSE(j->gGrid1[1]->isEnabled());
         EXPECT_TRUE(j->botDetecta[0]->isEnabled());
         j->CheckKM4100T->click();
         EXPECT_TRUE(j->botDetecta[1]->isEnabled());
+        j->Timer1->start(Programacao::CicloCalibrador::kIntervaloMs);  // the window ticks again
         j->botFechar->click();
     });
     p.acao(QStringLiteral("mnuCalibra"))->trigger();
@@ -423,10 +484,10 @@ TEST_F(JanelasLaboratorio, CalibradorPelaPonteUsb)
         ASSERT_EQ(Itens(j->cbSerial[0]), QStringList{QStringLiteral("USBs485")});
         j->cbSerial[0]->setCurrentIndex(0);
         j->cbSerial[0]->activated(0);
-        EsperaAte([&] { return j->ciclo().conectado(); }, 5000);
+        EsperaAte([&] { return Identificado(j); }, 5000);
         identificacao = j->lbIdentifica[0]->text();
-        EsperaAte([&] { return j->tabela1(0).valor(0, QStringLiteral("Tensao")).isValid(); }, 5000);
-        EXPECT_DOUBLE_EQ(j->tabela1(0).valor(0, QStringLiteral("Tensao")).toDouble(), 220.0);
+        EsperaAte([&] { return LinhasDaGrade(j->gGrid1[0]).value(0).startsWith(QLatin1String("R:|220.0|")); }, 5000);
+        EXPECT_EQ(LinhasDaGrade(j->gGrid1[0]).value(0).section(u'|', 0, 1), QStringLiteral("R:|220.0"));
         j->botFechar->click();
     });
     p.acao(QStringLiteral("mnuCalibra"))->trigger();
@@ -687,7 +748,7 @@ TEST_F(JanelasLaboratorio, JanelasNoIdioma)
             ASSERT_GE(ponte, 0);
             j->cbSerial[0]->setCurrentIndex(ponte);
             j->cbSerial[0]->activated(ponte);
-            EsperaAte([&] { return j->ciclo().conectado(); }, 5000);
+            EsperaAte([&] { return Identificado(j); }, 5000);
             identificacao = j->lbIdentifica[0]->text();
             j->ckComunicacao->click();
             inativa = j->ckComunicacao->text();
@@ -769,8 +830,8 @@ TEST_F(JanelasLaboratorio, FecharFechaLogo)
                     // timer that runs in that wait.
                     vigia.setInterval(20);
                     QObject::connect(&vigia, &QTimer::timeout, j, [&, j] {
-                        if (j->ciclo().lampada() == Programacao::CicloCalibrador::Lampada::Amarela &&
-                            !clique.isValid()) {
+                        // The identification request reached the device's line.
+                        if (outro.bytesAvailable() > 0 && !clique.isValid()) {
                             conectando = true;
                             clique.start();
                             j->botFechar->click();

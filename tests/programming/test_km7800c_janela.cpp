@@ -200,14 +200,14 @@ TEST_P(KM7800CMeios, LerEditarEnviarELerDeNovo)
         EXPECT_EQ(escolha(f, "cbTipoCh(7)"), int(kGridzeroDinamico));
         EXPECT_EQ(texto(f, "TxBox(100)"), TextoDoValor(100, prog.valor(1800)));
         EXPECT_EQ(texto(f, "TxBox(100)"), doEquipamento.txbox.value(100));
-        EXPECT_EQ(f->ciclo()->valores().listas.value("cbModelo(0)"), prog.valor(626) & 0xFF);
+        EXPECT_EQ(escolha(f, "cbModelo(0)"), prog.valor(626) & 0xFF);
         EXPECT_EQ(texto(f, "TxBox(500)"), QString::number(prog.valor(642) & 0xFF));
         EXPECT_EQ(texto(f, "TxBox(1000)"), doEquipamento.txbox.value(1000));
         EXPECT_EQ(texto(f, "TxBox(63)"), doEquipamento.txbox.value(63));
         EXPECT_EQ(f->ciclo()->valores().upd1.value(74), prog.valor(700)) << "TP primary";
         EXPECT_EQ(texto(f, "TxBox(89)"), QString::fromLatin1(kHostDoEquipamento));
         EXPECT_EQ(senha->echoMode(), QLineEdit::Password);
-        EXPECT_EQ(f->ciclo()->valores().txbox.value(kTxBoxSenha), QString::fromLatin1(kSenhaDoEquipamento));
+        EXPECT_EQ(senha->text(), QString::fromLatin1(kSenhaDoEquipamento));
         EXPECT_EQ(gravado(), copia) << "a read keeps the stored copy that was there";
 
         // The edits, typed and chosen as the operator does.
@@ -216,10 +216,10 @@ TEST_P(KM7800CMeios, LerEditarEnviarELerDeNovo)
         digita(f, "TxBox(89)", QStringLiteral("broker.exemplo.net"));
         digita(f, "TxBox(88)", QString::fromLatin1(kSenhaNova));
         digita(f, "TxBox(500)", QStringLiteral("17"));
+        EXPECT_EQ(spinner(f, 100), 1250);
+        EXPECT_EQ(spinner(f, 61), 124);
+        EXPECT_EQ(spinner(f, 500), 17);
         const ValoresForma enviados = f->ciclo()->valores();
-        EXPECT_EQ(enviados.upd1.value(100), 1250);
-        EXPECT_EQ(enviados.upd1.value(61), 124);
-        EXPECT_EQ(enviados.upd1.value(500), 17);
 
         // The journal of the same values sent straight to the twin.
         progGemeo.diario.clear();
@@ -255,7 +255,7 @@ TEST_P(KM7800CMeios, LerEditarEnviarELerDeNovo)
         EXPECT_EQ(texto(f, "TxBox(63)"), "12,4");
         EXPECT_EQ(texto(f, "TxBox(89)"), "broker.exemplo.net");
         EXPECT_EQ(texto(f, "TxBox(500)"), "17");
-        EXPECT_EQ(f->ciclo()->valores().txbox.value(kTxBoxSenha), QString::fromLatin1(kSenhaNova));
+        EXPECT_EQ(senha->text(), QString::fromLatin1(kSenhaNova));
         EXPECT_EQ(f->ciclo()->valores().upd1, enviados.upd1);
         EXPECT_EQ(f->ciclo()->valores().listas, enviados.listas);
 
@@ -280,9 +280,7 @@ TEST_P(KM7800CMeios, LerEditarEnviarELerDeNovo)
 
         // Choosing the controller again forgets the password it held.
         EscolheModelo(*f, QStringLiteral("KM7800C"));
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return f->ciclo() && f->ciclo()->valores().txbox.value(kTxBoxSenha).isEmpty(); }, 10000));
-        EXPECT_TRUE(texto(f, "TxBox(88)").isEmpty());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return texto(f, "TxBox(88)").isEmpty(); }, 10000));
     });
 
     const QByteArray log = logDoDia();

@@ -112,7 +112,7 @@ TEST_P(ProgramaFamilias, LerEditarEnviarELerDeNovo)
 
         // The edit as typed; everything else as read.
         digita(f, "TxBox(3)", "93");
-        EXPECT_EQ(f->ciclo()->valores().upd1.value(3), 93);
+        EXPECT_EQ(spinner(f, 3), 93);
         const ValoresForma enviados = f->ciclo()->valores();
         DispositivoSimulado espelho{0, 1};
         ProgramaSimulado esperado{espelho};
@@ -240,7 +240,6 @@ TEST_F(ProgramaPrincipal, EnderecoZeroNaoChegaAoEquipamento)
     pelaJanela([&](frmProgram* f) {
         f->cbEquip->setCurrentIndex(0);
         emit f->cbEquip->activated(0);
-        ASSERT_NE(f->ciclo(), nullptr);
         ASSERT_EQ(dialogos->mostradas().size(), 1);
         EXPECT_EQ(dialogos->mostradas().first().texto,
                   TextoRes(1450) + dev.serie + QStringLiteral(" - ") + dev.modelo + TextoRes(1455));
@@ -248,7 +247,7 @@ TEST_F(ProgramaPrincipal, EnderecoZeroNaoChegaAoEquipamento)
         EXPECT_TRUE(QTest::qWaitFor([&] { return f->Painel("stat").startsWith(TextoRes(208)); }, 10000))
             << f->Painel("stat").toStdString();
         EXPECT_TRUE(f->ckComm->isChecked());
-        EXPECT_TRUE(f->ciclo()->dados().versao.isEmpty()) << "never identified";
+        EXPECT_EQ(dev.pedidos, 0) << "never identified";
     });
     EXPECT_EQ(dev.pedidos, 0);
 }
@@ -353,10 +352,10 @@ TEST_F(ProgramaPrincipal, SequenciaDeBancosERelogioDoEquipamento)
             QTest::keyClick(seq, Qt::Key_Down);
         ASSERT_EQ(seq->currentIndex(), 7);
         Tecla(f, "TxBox(29)", "5");
-        EXPECT_EQ(f->ciclo()->valores().upd1.value(29), 10);
+        EXPECT_EQ(spinner(f, 29), 10);
         const QList<int> esperados{20, 40, 80};
         for (int k = 2; k <= 4; ++k)
-            EXPECT_EQ(f->ciclo()->valores().upd1.value(28 + k), esperados.at(k - 2)) << k;
+            EXPECT_EQ(spinner(f, 28 + k), esperados.at(k - 2)) << k;
         EXPECT_EQ(texto(f, "TxBox(32)"), "40");
         EXPECT_TRUE(travado(4));
 
@@ -366,7 +365,7 @@ TEST_F(ProgramaPrincipal, SequenciaDeBancosERelogioDoEquipamento)
         EXPECT_EQ(seq->currentIndex(), 7);
         EXPECT_EQ(seq->currentText(), "122224");
         for (const auto& [k, bruto] : std::initializer_list<std::pair<int, int>>{{2, 20}, {3, 20}, {4, 20}, {5, 20}, {6, 40}})
-            EXPECT_EQ(f->ciclo()->valores().upd1.value(28 + k), bruto) << k;
+            EXPECT_EQ(spinner(f, 28 + k), bruto) << k;
         EXPECT_TRUE(CaixaTexto(*f, "TxBox(34)")->isEnabled());
         EXPECT_FALSE(CaixaTexto(*f, "TxBox(35)")->isEnabled());
 

@@ -391,7 +391,6 @@ PercursoMemoria::Fim ColetaModBus::area(AreaColeta a)
         falha(m_res.motivo);
         fim = PercursoMemoria::Fim::Falhou;
     }
-    m_pedidos[i] = w.pedidos();
     m_lida[i] = true;
     m_dtEscrita[i] = w.dtEscrita();
     if (fim == PercursoMemoria::Fim::Falhou && !m_falhou)
@@ -420,7 +419,6 @@ bool ColetaModBus::consumo()
         const auto r = pede(4, endereco, 16 * n);
         if (!r)
             return false;
-        ++m_pedidosConsumo;
         if (!m_db.transaction()) {
             falha(m_db.lastError().text());
             return false;

@@ -133,13 +133,6 @@ public:
 
     ResultadoColeta executa();
 
-    // After executa: the record requests of each area (address, records), for the checks
-    // of what a run reads.
-    QList<QPair<int, int>> pedidos(AreaColeta a) const { return m_pedidos.value(int(a)); }
-    int pedidosConsumo() const { return m_pedidosConsumo; }
-    // A portable run: the batches of the closing step (with the user's choices).
-    const QList<Lote>& lotes() const { return m_lotes; }
-
 private:
     struct Acesso;
     friend struct Acesso;
@@ -221,7 +214,6 @@ private:
     bool m_lida[3] = {false, false, false};
     QDateTime m_dtEscrita[3];
     ResultadoColeta m_res;
-    QHash<int, QList<QPair<int, int>>> m_pedidos;
     // Inserts and position updates prepared once per statement text for the whole run,
     // run inside the group's transaction straight through the client library.
     QHash<QString, std::shared_ptr<nativo::Escrita>> m_insercoes;
@@ -244,7 +236,6 @@ private:
     int m_grupoLinhas = 0;
     qint64 m_grupoDesde = 0;
     QDateTime m_agoraGrupo;
-    int m_pedidosConsumo = 0;
     // The monotonic clock at the start of the collection proper and at the end of its
     // stages (the test switch's durations).
     qint64 m_inicioMs = 0;

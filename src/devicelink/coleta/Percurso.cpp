@@ -341,7 +341,6 @@ PercursoMemoria::Fim PercursoMemoria::lacoBancosHarmonicos()
             if (const auto fim = semDados(tentativas.parado, dados.has_value(), a))
                 return *fim;
             dados = dados->left(bytes);
-            m_pedidos.append({a, 1});
             ++m_lidos;
             // The banks read, all but the last.
             m_a.avancou(m_lidos, (m_g.bancos - 1) * (m_g.qr + 1));
@@ -385,7 +384,6 @@ PercursoMemoria::Fim PercursoMemoria::laco()
         if (const auto fim = leBloco(porPedido, k, dados))
             return *fim;
         const int n = std::min<int>(k, dados.size() / m_g.bytesRegistro());
-        m_pedidos.append({m_prox, n});
         const Bloco bloco = percorreBloco(dados, n);
         m_lidos += n;
         m_a.avancou(m_lidos, m_g.qr * m_g.bancos);

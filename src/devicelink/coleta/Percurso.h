@@ -103,12 +103,6 @@ public:
 
     Fim executa();
 
-    // After executa: the requests made (address, records) in order, the records read,
-    // the last position handed to grava, and why it failed.
-    const QList<QPair<int, int>>& pedidos() const { return m_pedidos; }
-    int lidos() const { return m_lidos; }
-    std::optional<PosicaoSalva> posicao() const { return m_salva; }
-    QString falha() const { return m_falha; }
     // The instant of the record at the write address as this run read it.
     QDateTime dtEscrita() const { return m_dtEscrita; }
 
@@ -173,7 +167,6 @@ private:
     bool m_passouEscrita = false;  // the record at the write address was read
 
     std::optional<PosicaoSalva> m_salva;
-    QList<QPair<int, int>> m_pedidos;
     QString m_falha;
 };
 

@@ -232,7 +232,6 @@ DecodificadorMedidas::DecodificadorMedidas(int codEquip, const QString& cliente,
 void DecodificadorMedidas::iniciaArea()
 {
     m_codAnterior = -1;
-    m_vazios = 0;
 }
 
 QString DecodificadorMedidas::TextoCodigo(int codigo)
@@ -318,7 +317,6 @@ void DecodificadorMedidas::decodifica(const QByteArray& rec, bool medidas, const
     if (RegistroApagado(rec)) {
         r.resultado = Resultado::Apagado;
         r.instante = kRegistroMs2001;
-        ++m_vazios;
         return;
     }
     const auto instante = InstanteRegistroMs(rec, 1);
@@ -326,7 +324,6 @@ void DecodificadorMedidas::decodifica(const QByteArray& rec, bool medidas, const
         r.resultado = Resultado::SemInstante;
         return;
     }
-    m_vazios = 0;
     r.instante = *instante;
     if (!(r.instante >= kRegistroMs2001 && r.instante <= limite(agora))) {
         m_datasInvalidas = true;

@@ -143,7 +143,6 @@ public:
 
     bool datasInvalidas() const { return m_datasInvalidas; }
     int implausiveis() const { return m_implausiveis; }
-    int vazios() const { return m_vazios; }
     QDateTime ultimoInstante() const { return DeMsParede(m_ultimo); }
     qint64 ultimoInstanteMs() const { return m_ultimo; }
     void defineUltimoInstante(const QDateTime& d) { m_ultimo = MsParede(d); }
@@ -176,7 +175,6 @@ private:
     qint64 m_limite = kSemInstante;    // the latest instant accepted then
     bool m_datasInvalidas = false;
     int m_implausiveis = 0;
-    int m_vazios = 0;
     QList<TextoEvento> m_eventos;
 };
 

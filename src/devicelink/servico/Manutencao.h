@@ -58,8 +58,6 @@ public:
     // Bumped whenever the current equipment (location, services) changes.
     int versaoEquip() const { return versaoEquip_; }
 
-    // A service asked for and not yet run.
-    bool execucaoPedida() const { return bExecutar; }
     // The equipment connected to (empty: none, or it did not identify as itself).
     const QString& sRef() const { return sRef_; }
     const QString& sSerie() const { return sSerie_; }

@@ -16,6 +16,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace {
 constexpr int kTxtNenhum = 9727, kTxtExclusao = 9728, kTxtGerar = 9730, kTxtErroArquivo = 9732,
@@ -37,7 +38,6 @@ QualificaGateway::QualificaGateway(PortaDispositivo& porta, SelecaoDoLink& selec
                                    Relogio& relogio, Dialogos& dialogos, QSqlDatabase db)
     : porta_(porta), selecao_(selecao), modo_(modo), relogio_(relogio), dialogos_(dialogos), db_(db)
 {
-    abreDocumento_ = [](const QUrl& u) { QDesktopServices::openUrl(u); };
     porta_.defineParar(false);
 }
 
@@ -419,8 +419,9 @@ void QualificaGateway::GeraLista()
         linha(QStringLiteral("------------------"));
     }
     f.close();
-    if (produziu && QFile::exists(nome) && abreDocumento_)
-        abreDocumento_(QUrl::fromLocalFile(nome));
+    // The list opens in the desktop's viewer for text files.
+    if (produziu && QFile::exists(nome))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(nome));
     encontrados_ = achados;
     if (!achados.isEmpty() &&
         dialogos_.pergunta(TextoRes(kTxtCadastrar), Dialogos::SimNao, Dialogos::Pergunta,

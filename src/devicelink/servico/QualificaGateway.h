@@ -8,7 +8,6 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
-#include <QUrl>
 #include <functional>
 
 class Dialogos;
@@ -40,8 +39,6 @@ public:
     // The save dialog of the list (title, starting folder, filter); empty when cancelled.
     using EscolheArquivo = std::function<QString(const QString&, const QString&, const QString&)>;
     void defineEscolheArquivo(EscolheArquivo f) { escolheArquivo_ = std::move(f); }
-    // Opens the written list for reading (by default the desktop's text viewer).
-    void defineAbreDocumento(std::function<void(const QUrl&)> f) { abreDocumento_ = std::move(f); }
     // How long the gateways are given (tests shorten it).
     struct Ritmo {
         std::chrono::milliseconds ocupado{1700}, leitura{300}, ciclo{2300}, ocupadoCiclo{600};
@@ -88,7 +85,6 @@ private:
     bool bExterno = false;
     bool bFechar = false;
     EscolheArquivo escolheArquivo_;
-    std::function<void(const QUrl&)> abreDocumento_;
     Ritmo ritmo_;
     QList<Gateway> gateways_;
     QString ipExterno_;

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <algorithm>
 
 void RegistraJanelasServico(const std::shared_ptr<ContextoLink>& link);
 
@@ -90,10 +91,17 @@ TEST_P(ManutencaoServicos, ExecutaOServicoDoModelo)
     EXPECT_EQ(m.servicos()[1].bobina, 7);
 
     const int antes = int(dev.escritas.size());
+    const auto servicosPedidos = [&] {
+        return std::count_if(dev.recebidos.cbegin(), dev.recebidos.cend(),
+                             [](const QByteArray& pdu) { return pdu.size() >= 2 && pdu.at(1) == 5; });
+    };
     m.executa(GetParam().bobina);
     EXPECT_EQ(m.tick(), EstadoManut::kIntervaloMs);
     EXPECT_EQ(janela.Painel("stat"), QString::fromUtf8(GetParam().status));
-    EXPECT_FALSE(m.execucaoPedida());
+    // The service goes out once: the next tick does not ask for it again.
+    EXPECT_EQ(servicosPedidos(), 1);
+    EXPECT_EQ(m.tick(), EstadoManut::kIntervaloMs);
+    EXPECT_EQ(servicosPedidos(), 1);
     if (GetParam().bobina == 7) {
         ASSERT_EQ(dev.escritas.size(), antes + 1);
         EXPECT_EQ(dev.escritas.last().inicio, 7);

@@ -21,6 +21,7 @@
 #include "DialogosRoteiro.h"
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -29,6 +30,15 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+// The documents the program hands to the desktop to open, in order.
+class DocumentosAbertos : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void abre(const QUrl& u) { urls << u; }
+};
 
 namespace {
 
@@ -44,7 +54,7 @@ protected:
         q = std::make_unique<QualificaGateway>(porta, porta, porta, relogio, *dialogos, modData::vgConexao());
         const std::chrono::milliseconds curta(10);
         q->defineRitmo({curta, curta, curta, curta});
-        q->defineAbreDocumento([this](const QUrl& u) { abertos << u; });
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &documentos, "abre");
         q->defineEscolheArquivo([this](const QString&, const QString& p, const QString&) {
             pastaDialogo = p;
             return pasta.filePath("lista");  // without the extension
@@ -52,6 +62,7 @@ protected:
     }
     void TearDown() override
     {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         q.reset();
         banco.reset();
         dialogos.reset();
@@ -95,7 +106,8 @@ protected:
 
     QTemporaryDir pasta;
     QString pastaDialogo;
-    QList<QUrl> abertos;
+    DocumentosAbertos documentos;
+    const QList<QUrl>& abertos = documentos.urls;
     std::unique_ptr<DialogosRoteiro> dialogos;
     std::unique_ptr<BancoTeste> banco;
     PortaLink porta{link_, &janela};
@@ -318,7 +330,6 @@ TEST_P(QualificaJanela, PeloMenuTestaReconstroiEListaRegistrando)
         QualificaGateway& m = f->qualifica();
         const std::chrono::milliseconds curta(10);
         m.defineRitmo({curta, curta, curta, curta});
-        m.defineAbreDocumento([this](const QUrl& u) { abertos << u; });
         m.defineEscolheArquivo(
             [this](const QString&, const QString&, const QString&) { return pasta.filePath("lista"); });
         EXPECT_EQ(f->windowTitle(), QString::fromUtf8(GetParam().titulo));
@@ -364,3 +375,5 @@ INSTANTIATE_TEST_SUITE_P(Linguas, QualificaJanela,
                          [](const auto& i) { return std::string(i.param.nome); });
 
 }  // namespace
+
+#include "QualificaGatewayTest.moc"
