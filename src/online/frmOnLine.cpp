@@ -271,9 +271,19 @@ void frmOnLine::montaPaginas()
     auto* g7 = new QGridLayout(p7);
     for (int k = 0; k < 4; ++k) {
         entradas_[k] = new QLabel(p7);
+        entradas_[k]->setObjectName(QStringLiteral("cpLeitura(%1)").arg(k + 5));
         g7->addWidget(new QLabel(TextoRes(20750 + k), p7), k, 0);
         g7->addWidget(entradas_[k], k, 1);
     }
+    ckPulsosSalvar_ = new QCheckBox(TextoRes(20707), p7);
+    ckPulsosSalvar_->setObjectName(QStringLiteral("ckPulsosSalvar"));
+    g7->addWidget(ckPulsosSalvar_, 4, 0, 1, 2);
+    connect(ckPulsosSalvar_, &QCheckBox::toggled, this, [this](bool marcado) {
+        if (marcado)
+            ciclo_->ligaGravacaoPulsos();
+        else
+            ciclo_->desligaGravacaoPulsos();
+    });
 
     const QList<QPair<int, QWidget*>> ordem{{20709, p1},           {20710, p2}, {20711, grade(harmonicos_)},
                                             {20712, p4},           {20713, grade(ocorrencias_)},
@@ -303,6 +313,7 @@ void frmOnLine::cbEquip_Click(int indice)
     if (sr.size() != 2)
         return;
     ckSalvar_->setChecked(false);
+    ckPulsosSalvar_->setChecked(false);
     ciclo_->seleciona(sr.at(0), sr.at(1));
 }
 
@@ -461,6 +472,10 @@ void frmOnLine::mostra()
         ckSalvar_->setChecked(false);
         gravador_->encerra();
     }
+    if (ckPulsosSalvar_->isChecked() && !c.gravandoPulsos()) {
+        const QSignalBlocker b(ckPulsosSalvar_);
+        ckPulsosSalvar_->setChecked(false);
+    }
     if (c.PaginaAtiva() == 3)
         harmonicos_->recarrega();
     ocorrencias_->recarrega();
@@ -550,6 +565,7 @@ bool frmOnLine::carregaLeitura(const QString& arquivo)
     // Communication off first; the equipment is then set up without talking to it.
     ckComm_->setChecked(false);
     ckSalvar_->setChecked(false);
+    ckPulsosSalvar_->setChecked(false);
     ciclo_->pedeComunicacao(false);
     int achado = -1;
     for (int i = 0; i < cbEquip_->count(); ++i) {

@@ -36,7 +36,6 @@ public:
     explicit frmOnLine(std::shared_ptr<ContextoLink> link, QWidget* pai = nullptr, QSqlDatabase db = QSqlDatabase());
     ~frmOnLine() override;
 
-    CicloOnLine& ciclo() { return *ciclo_; }
     // One tick now (as the timer runs it); false when the window closed.
     bool tickAgora();
     // Snapshot files: false (and a message) on failure.
@@ -78,7 +77,7 @@ private:
     bool coletaPendente_ = false;
     DadosColeta coletaAnterior_;
     QComboBox* cbEquip_ = nullptr;
-    QCheckBox *ckComm_ = nullptr, *ckSalvar_ = nullptr, *ckMonitor_ = nullptr;
+    QCheckBox *ckComm_ = nullptr, *ckSalvar_ = nullptr, *ckMonitor_ = nullptr, *ckPulsosSalvar_ = nullptr;
     QPushButton *botFechar_ = nullptr, *botAlarme_ = nullptr, *botSalvar_ = nullptr, *botCarregar_ = nullptr;
     QTabBar* tabStrip1_ = nullptr;
     QStackedWidget* paginas_ = nullptr;
