@@ -556,6 +556,14 @@ TEST_F(OnLinePrincipal, EntradasDigitaisGravadasPelaCaixaDaPagina)
         relogio.adiante = 190;
         const qsizetype desligada = m.dev.recebidos.size();
         ASSERT_TRUE(QTest::qWaitFor([&] { return Pedidos(m.dev, 4, 57, desligada) >= 2; }, 10000));
+
+        // Ticked again, then communication switched off and on: the meter is set up anew
+        // and the box is cleared.
+        QTest::keyClick(caixa, Qt::Key_Space);
+        ASSERT_TRUE(caixa->isChecked());
+        VistaOnLine::ckComm(*f)->setChecked(false);
+        VistaOnLine::ckComm(*f)->setChecked(true);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !caixa->isChecked(); }, 10000));
     });
     ASSERT_EQ(linhas(), 1);
     QSqlQuery q(modData::vgConexao());
