@@ -196,6 +196,8 @@ public:
     unsigned leiturasOnda() const { return leiturasOnda_; }
     const QString& botAlarmeTag() const { return botAlarmeTag_; }
     const std::array<QString, 17>& botSDTag() const { return botSDTag_; }
+    // Which bank buttons command a bank (1..16).
+    const std::array<bool, 17>& botSDEnabled() const { return botSDEnabled_; }
     int NumBancos() const { return NumBancos_; }
     const QList<qint64>& AcionamentosBanco() const { return AcionamentosBanco_; }
     const QList<qint64>& TempoBanco() const { return TempoBanco_; }

@@ -19,7 +19,9 @@ class QCheckBox;
 class QuadroGrafico;
 class SysGraf;
 class QComboBox;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
@@ -63,6 +65,7 @@ private:
     void tmBlink_Timer();
     void mostra();
     void grafaOndas();
+    void mostraBancos();
     void botFoto_Click(bool todas);
     void encerra();
     void ckSalvar_Click(bool marcado);
@@ -84,6 +87,13 @@ private:
     QMap<QString, QLabel*> rotulos_;
     QMap<QString, QLabel*> paineis_;
     QSpinBox *upd1_ = nullptr, *upd2_ = nullptr;
+    // The digital inputs' recording interval, seconds, and its spinner.
+    QLineEdit* edBox4_ = nullptr;
+    QSpinBox* upd4_ = nullptr;
+    // The capacitor banks (1..16) and the clearing of the device's two records.
+    QGroupBox* frmCap_ = nullptr;
+    std::array<QPushButton*, 17> botSD_{};
+    QPushButton *botApagaOco_ = nullptr, *botApagaManu_ = nullptr;
     // The contract the spinners show, as the cycle last had it ([1] peak, [2] off-peak).
     std::array<int, 3> contratoMostrado_{};
     QTimeEdit *dtPick0_ = nullptr, *dtPick1_ = nullptr;

@@ -157,8 +157,8 @@ TEST_F(JanelaOnLine, LeituraSalvaRecarregaComComunicacaoDesligada)
     EXPECT_EQ(VistaOnLine::rotulo(j, QStringLiteral("R1")), QStringLiteral("219,5"));
     EXPECT_EQ(VistaOnLine::rotulo(j, QStringLiteral("TOT0")), QStringLiteral("-0.850"));
     // The occurrence and maintenance grids (pages 5 and 6) show the file's.
-    const auto* ocorrencias = qobject_cast<QTableView*>(VistaOnLine::paginas(j)->widget(4));
-    const auto* manutencao = qobject_cast<QTableView*>(VistaOnLine::paginas(j)->widget(5));
+    const auto* ocorrencias = VistaOnLine::grade(j, 4);
+    const auto* manutencao = VistaOnLine::grade(j, 5);
     ASSERT_TRUE(ocorrencias && manutencao);
     ASSERT_EQ(ocorrencias->model()->rowCount(), 1);
     EXPECT_EQ(ocorrencias->model()->index(0, 0).data().toString(), QStringLiteral("07"));

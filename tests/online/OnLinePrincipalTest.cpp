@@ -23,8 +23,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QFile>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
@@ -269,12 +271,12 @@ TEST_P(OnLinePrincipalMeio, Supervisao)
         // Seven pages; the grids show what the cycle read, and the cycle follows the visible
         // page: the occurrences are read again while theirs shows, not while page 1 does.
         ASSERT_EQ(VistaOnLine::abas(*f)->count(), 7);
-        auto* grade = qobject_cast<QTableView*>(VistaOnLine::paginas(*f)->widget(4));
+        auto* grade = VistaOnLine::grade(*f, 4);
         ASSERT_NE(grade, nullptr);
         EXPECT_EQ(grade->model()->rowCount(), 3);  // read on connecting
         m.sim.ocorrencias = {3, 7, 9, 11};
         VistaOnLine::abas(*f)->setCurrentIndex(4);
-        EXPECT_EQ(VistaOnLine::paginas(*f)->currentWidget(), grade);
+        EXPECT_TRUE(grade->isVisible());
         EXPECT_TRUE(QTest::qWaitFor([&] { return grade->model()->rowCount() == 4; }, 5000));
         EXPECT_EQ(grade->model()->index(1, 0).data().toString().left(2), QStringLiteral("07"));
         VistaOnLine::abas(*f)->setCurrentIndex(0);
@@ -503,9 +505,10 @@ TEST_F(OnLinePrincipal, DemandaIntegradaEContratoGuardado)
     EXPECT_EQ(Valor("SELECT DEM_FPT FROM EQUIP WHERE CODIGO=9").toInt(), 599);
 }
 
-// A meter with two digital inputs (KM4300T): its page shows their volumes and flows; ticking
-// the page's recording box stores them one interval (60 s) after it was ticked, as shown,
-// and clearing it stores no more.
+// A meter with two digital inputs (KM4300T): its page shows their volumes and flows; the
+// interval box of the page takes a typed interval, pulled into 1..3600 when left; ticking the
+// page's recording box stores them one interval after it was ticked, as shown, and clearing
+// it stores no more.
 TEST_F(OnLinePrincipal, EntradasDigitaisGravadasPelaCaixaDaPagina)
 {
     Medidor m;
@@ -517,13 +520,13 @@ TEST_F(OnLinePrincipal, EntradasDigitaisGravadasPelaCaixaDaPagina)
     registra(m, Meio::ModbusTcp);
     if (HasFatalFailure())
         return;
-    RelogioAdiantado relogio;
     Principal p;
     p.servicos.configuracoes = [] {};
     p.HabilitaMenus();
     p.AtivaComunica(true);
     const auto linhas = [] { return Valor("SELECT COUNT(*) FROM MOV_ED WHERE COD_EQUIP=9").toInt(); };
     QDateTime ligada;
+    int gravadas = 0;
     pelaJanela(p, false, [&](frmOnLine* f) {
         conecta(f, m.dev.serie);
         if (HasFatalFailure())
@@ -539,23 +542,41 @@ TEST_F(OnLinePrincipal, EntradasDigitaisGravadasPelaCaixaDaPagina)
         ASSERT_NE(caixa, nullptr);
         ASSERT_TRUE(caixa->isVisible());
         EXPECT_EQ(caixa->text(), TextoRes(20707));
+
+        // The interval: typed, then the box left with Tab.
+        auto* intervalo = f->findChild<QLineEdit*>(QStringLiteral("EdBox(4)"));
+        auto* seta = f->findChild<QSpinBox*>(QStringLiteral("Upd1(4)"));
+        ASSERT_TRUE(intervalo && seta);
+        ASSERT_TRUE(intervalo->isVisible());
+        EXPECT_EQ(intervalo->text(), QStringLiteral("60"));
+        const auto digita = [&](const char* texto) {
+            intervalo->setFocus();
+            intervalo->selectAll();
+            QTest::keyClicks(intervalo, QLatin1String(texto));
+            QTest::keyClick(intervalo, Qt::Key_Tab);
+            return intervalo->text();
+        };
+        for (const auto& [digitado, fica] : {std::pair{"0", "1"}, std::pair{"5000", "3600"}, std::pair{"12345", "1234"},
+                                             std::pair{"5", "5"}})
+            EXPECT_EQ(digita(digitado), QLatin1String(fica)) << digitado;
+        EXPECT_EQ(seta->value(), 5);
+
         // Ticked with the space bar, as with a click on it.
-        ligada = relogio.agora();
+        ligada = QDateTime::currentDateTime();
         caixa->setFocus();
         QTest::keyClick(caixa, Qt::Key_Space);
         ASSERT_TRUE(caixa->isChecked());
-        // Not before the interval has passed.
-        const qsizetype antes = m.dev.recebidos.size();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Pedidos(m.dev, 4, 57, antes) >= 2; }, 10000));
-        EXPECT_EQ(linhas(), 0);
-        relogio.adiante = 61;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return linhas() >= 1; }, 10000));
-
+        ASSERT_TRUE(QTest::qWaitFor([&] { return linhas() >= 1; }, 20000));
         QTest::keyClick(caixa, Qt::Key_Space);
         ASSERT_FALSE(caixa->isChecked());
-        relogio.adiante = 190;
+        gravadas = linhas();
+        // Cleared: more than an interval and two reads later, nothing more is stored.
+        QElapsedTimer desde;
+        desde.start();
         const qsizetype desligada = m.dev.recebidos.size();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Pedidos(m.dev, 4, 57, desligada) >= 2; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return desde.elapsed() > 6000 && Pedidos(m.dev, 4, 57, desligada) >= 2; },
+                                    20000));
+        EXPECT_EQ(linhas(), gravadas);
 
         // Ticked again, then communication switched off and on: the meter is set up anew
         // and the box is cleared.
@@ -565,17 +586,114 @@ TEST_F(OnLinePrincipal, EntradasDigitaisGravadasPelaCaixaDaPagina)
         VistaOnLine::ckComm(*f)->setChecked(true);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !caixa->isChecked(); }, 10000));
     });
-    ASSERT_EQ(linhas(), 1);
+    ASSERT_GE(gravadas, 1);
     QSqlQuery q(modData::vgConexao());
-    ASSERT_TRUE(q.exec("SELECT VOLUME_1, VAZAO_1, VOLUME_2, VAZAO_2, DATA, CLIENTE FROM MOV_ED WHERE COD_EQUIP=9"));
+    ASSERT_TRUE(q.exec("SELECT VOLUME_1, VAZAO_1, VOLUME_2, VAZAO_2, DATA, CLIENTE FROM MOV_ED WHERE COD_EQUIP=9 "
+                       "ORDER BY DATA"));
     ASSERT_TRUE(q.next());
     EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 70000);
     EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 12);
     EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 5);
     EXPECT_DOUBLE_EQ(q.value(3).toDouble(), 3);
-    // The reading's nominal instant: one interval after the box was ticked.
-    EXPECT_LE(qAbs(q.value(4).toDateTime().secsTo(ligada.addSecs(60))), 1);
+    // The first reading's nominal instant: one typed interval after the box was ticked.
+    EXPECT_LE(qAbs(q.value(4).toDateTime().secsTo(ligada.addSecs(5))), 1);
     EXPECT_EQ(q.value(5).toString(), QString());
+}
+
+// A meter with four capacitor banks (KM7200C): page 1 shows the bank buttons, the fourth
+// switched on in yellow and the ones beyond the fourth disabled; a click on a bank asks and
+// then switches it over on the meter. The occurrence and maintenance pages clear the meter's
+// records with their buttons, only when the question is answered Yes.
+TEST_F(OnLinePrincipal, BancosEApagamentosPelosBotoes)
+{
+    Medidor m;
+    m.dev.modelo = QStringLiteral("KM7200C");
+    m.sim.numBancos = 4;
+    m.sim.bancos[4] = true;
+    m.sim.acionamentos = {5, 6, 7, 8};
+    m.sim.tempos = {1, 2, 3, 4};
+    registra(m, Meio::ModbusTcp);
+    if (HasFatalFailure())
+        return;
+    Principal p;
+    p.servicos.configuracoes = [] {};
+    p.HabilitaMenus();
+    p.AtivaComunica(true);
+    pelaJanela(p, false, [&](frmOnLine* f) {
+        const auto botao = [f](const QString& nome) { return f->findChild<QPushButton*>(nome); };
+        const auto botSD = [&](int i) { return botao(QStringLiteral("botSD(%1)").arg(i)); };
+        const auto amarelo = [&](int i) { return botSD(i)->styleSheet().contains(QLatin1String("FFFF00"), Qt::CaseInsensitive); };
+        conecta(f, m.dev.serie);
+        if (HasFatalFailure())
+            return;
+        ASSERT_NE(botSD(16), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return botSD(4)->isEnabled() && amarelo(4); }, 15000))
+            << f->Painel(QStringLiteral("stat")).toStdString();
+        auto* quadro = f->findChild<QGroupBox*>(QStringLiteral("frm_Cap"));
+        ASSERT_NE(quadro, nullptr);
+        EXPECT_TRUE(quadro->isVisible());
+        EXPECT_EQ(quadro->title(), TextoRes(4145));
+        for (int i = 1; i <= 16; ++i) {
+            EXPECT_EQ(botSD(i)->isEnabled(), i <= 4) << i;
+            EXPECT_EQ(amarelo(i), i == 4) << i;
+        }
+
+        // A bank: asked, then bank 2 is switched on with its own coil and shows yellow.
+        dialogos->limpa();
+        QTest::mouseClick(botSD(2), Qt::LeftButton);
+        EXPECT_TRUE(mensagem(20703));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m.sim.bancos[2]; }, 10000));
+        EXPECT_TRUE(m.sim.comandos.contains(qMakePair(1012, quint16(0xFF00))));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return amarelo(2); }, 10000));
+        // Answered No: nothing is sent.
+        dialogos->responde(Dialogos::Nao);
+        QTest::mouseClick(botSD(3), Qt::LeftButton);
+        const qsizetype antesNao = m.dev.recebidos.size();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Quadros(m.dev, antesNao) >= 2; }, 10000));
+        EXPECT_FALSE(m.sim.bancos[3]);
+        EXPECT_EQ(Pedidos(m.dev, 5, 1013, antesNao), 0);
+
+        // The two records: each page's button, captioned from the text table.
+        const struct {
+            int pagina;
+            const char* botao;
+            int pergunta;
+            int coil;
+        } apagamentos[] = {{4, "botApagaOco", 4800, 100}, {5, "botApagaManu", 4790, 9000}};
+        for (const auto& a : apagamentos) {
+            VistaOnLine::abas(*f)->setCurrentIndex(a.pagina);
+            QPushButton* b = botao(QLatin1String(a.botao));
+            ASSERT_NE(b, nullptr) << a.botao;
+            ASSERT_TRUE(b->isVisible()) << a.botao;
+            EXPECT_EQ(b->text(), TextoRes(4415));
+            // No first: the question is asked, the record stays.
+            dialogos->limpa();
+            dialogos->responde(Dialogos::Nao);
+            QTest::mouseClick(b, Qt::LeftButton);
+            EXPECT_TRUE(mensagem(a.pergunta)) << a.botao;
+            const qsizetype antes = m.dev.recebidos.size();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Quadros(m.dev, antes) >= 2; }, 10000)) << a.botao;
+            EXPECT_EQ(Pedidos(m.dev, 5, a.coil, antes), 0) << a.botao;
+            // Yes: the meter is told once.
+            QTest::mouseClick(b, Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Pedidos(m.dev, 5, a.coil, antes) >= 1; }, 10000)) << a.botao;
+            const qsizetype depois = m.dev.recebidos.size();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Quadros(m.dev, depois) >= 2; }, 10000)) << a.botao;
+            EXPECT_EQ(Pedidos(m.dev, 5, a.coil, depois), 0) << a.botao;
+        }
+        // The grids read the cleared records again: no occurrence ("00") and zero counters.
+        QTableView* ocorrencias = VistaOnLine::grade(*f, 4);
+        QTableView* manutencao = VistaOnLine::grade(*f, 5);
+        ASSERT_TRUE(ocorrencias && manutencao);
+        EXPECT_TRUE(m.sim.ocorrencias.isEmpty());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return manutencao->model()->rowCount() == 4
+                                               && manutencao->model()->index(3, 1).data().toLongLong() == 0; },
+                                    10000));
+        VistaOnLine::abas(*f)->setCurrentIndex(4);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ocorrencias->model()->index(0, 0).data().toString().left(2)
+                                               == QLatin1String("00"); },
+                                    10000));
+    });
 }
 
 // An ending program (a signal, a logout): the main window's Escape closes the window
