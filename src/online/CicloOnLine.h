@@ -171,7 +171,6 @@ public:
     JanelaLink* painel() const { return painel_; }
 
     // State the window renders.
-    const QString& Versao() const { return Versao_; }
     const QDateTime& UltimoRegistro() const { return UltimoRegistro_; }
     const DadosEquip& equip() const { return equip_; }
     bool temEquip() const { return temEquip_; }
@@ -186,7 +185,6 @@ public:
     const IntegradorDemanda& demanda() const { return demanda_; }
     const MonitorMensal& monitor() const { return monitor_; }
     bool alarmeDemanda() const { return bAlarmeDemanda; }
-    bool ponta() const { return ponta_; }
     const std::array<double, 7>& ValorEficaz() const { return ValorEficaz_; }  // 1..6
     const Harmonicas6& harmonicas() const { return harmonicas_; }             // waves 1..6 as 0..5
     const std::array<bool, 6>& ondasLidas() const { return ondasLidas_; }
