@@ -553,8 +553,10 @@ void frmOnLine::mostraBancos()
         QPushButton* b = botSD_[size_t(i)];
         b->setEnabled(c.botSDEnabled()[size_t(i)]);
         // A bank switched on shows yellow.
-        b->setStyleSheet(c.botSDTag()[size_t(i)] == QLatin1String("1") ? QStringLiteral("background: #FFFF00")
-                                                                        : QString());
+        const QString cor = c.botSDTag()[size_t(i)] == QLatin1String("1") ? QStringLiteral("background: #FFFF00")
+                                                                           : QString();
+        if (b->styleSheet() != cor)
+            b->setStyleSheet(cor);
     }
 }
 

@@ -560,6 +560,11 @@ TEST_F(OnLinePrincipal, EntradasDigitaisGravadasPelaCaixaDaPagina)
                                              std::pair{"5", "5"}})
             EXPECT_EQ(digita(digitado), QLatin1String(fica)) << digitado;
         EXPECT_EQ(seta->value(), 5);
+        // Its arrows write into the box.
+        seta->stepUp();
+        EXPECT_EQ(intervalo->text(), QStringLiteral("6"));
+        seta->stepDown();
+        EXPECT_EQ(intervalo->text(), QStringLiteral("5"));
 
         // Ticked with the space bar, as with a click on it.
         ligada = QDateTime::currentDateTime();
