@@ -104,7 +104,7 @@ void CicloPorFamilia(const std::shared_ptr<ContextoLink>& enlace, int ticks)
             const double total = double(t.nsecsElapsed()) / 1e6 / ticks;
             const double dentro = double(porta.dentroNs) / 1e6 / ticks;
             std::printf("  family %d page %d: %7.3f ms per tick, %7.3f ms in the link, own %6.3f ms%s\n", familia, pagina,
-                        total, dentro, total - dentro, ciclo.temGrandezas() ? "" : "  (no frame decoded!)");
+                        total, dentro, total - dentro, ciclo.grandezas().campos.isEmpty() ? "  (no frame decoded!)" : "");
             enlace->Wsk().fecha();
         }
     }
@@ -144,12 +144,14 @@ class GravadorCronometrado : public GravadorBanco {
 public:
     using GravadorBanco::GravadorBanco;
     qint64 ns = 0;
+    int falhas = 0;  // due readings refused
     bool gravaLeitura(const QDateTime& t, const Grandezas* g, const Harmonicas6* h, const std::array<bool, 6>* l) override
     {
         QElapsedTimer c;
         c.start();
         const bool ok = GravadorBanco::gravaLeitura(t, g, h, l);
         ns += c.nsecsElapsed();
+        falhas += ok ? 0 : 1;
         return ok;
     }
 };
@@ -200,7 +202,7 @@ void GravacaoDeUmaHora(AmbienteBench& ambiente)
     std::printf("an hour of 1-second readings, fake clock: %d ticks, %lld MEDIDAS (%lld distinct instants), %lld CH, "
                 "%d failures, %.3f ms per tick, of which %.3f ms recording\n",
                 ticks, static_cast<long long>(medidas), static_cast<long long>(distintas), static_cast<long long>(ch),
-                ciclo.falhasGravacao(), double(gravandoNs) / 1e6 / ticks, double(gravador.ns) / 1e6 / ticks);
+                gravador.falhas, double(gravandoNs) / 1e6 / ticks, double(gravador.ns) / 1e6 / ticks);
 }
 
 }  // namespace

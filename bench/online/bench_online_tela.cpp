@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <cmath>
@@ -41,13 +43,21 @@ int main(int argc, char** argv)
     const auto enlace = std::make_shared<ContextoLink>();
     AmbienteBench ambiente;
     QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("tela.fdb")));
+    // The equipment the snapshots below name.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER) VALUES (1, 'KM8200R', '123456', 'T', 1)")))
+        FalhaBench("equipment", q.lastError());
     const int vezes = argc > 1 ? std::atoi(argv[1]) : 50;
     frmOnLine j(enlace, nullptr, db);
     j.resize(1024, 700);
     j.show();
-    // Four reads of every wave: each chart keeps four traces.
+    // Four snapshot files of every wave loaded in turn, as the Carregar button does: each
+    // chart keeps four traces.
+    const QString arquivo = ambiente.arquivo(QStringLiteral("leitura.LON"));
     for (int leitura = 0; leitura < 4; ++leitura) {
         Instantaneo lido;
+        lido.serie = QStringLiteral("123456");
+        lido.ref = QStringLiteral("KM8200R");
         for (int n = 0; n < 6; ++n) {
             QList<double>& w = lido.ondas[size_t(n)];
             for (int i = 0; i < 128; ++i)
@@ -56,8 +66,10 @@ int main(int argc, char** argv)
             for (int k = 0; k < 26; ++k)
                 lido.harmonicas[size_t(n)][size_t(k)] = k ? 100.0 / k : 3.5;
         }
-        j.ciclo().mostraInstantaneo(lido);
-        j.tickAgora();
+        if (!SalvaInstantaneo(arquivo, lido) || !j.carregaLeitura(arquivo)) {
+            std::fprintf(stderr, "snapshot %d could not be written or loaded\n", leitura + 1);
+            return 1;
+        }
     }
     std::printf("on-line window redraw, offscreen, %d paints per page (goal < 10 ms):\n", vezes);
     for (const int pagina : {1, 2}) {

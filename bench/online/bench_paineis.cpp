@@ -190,7 +190,7 @@ void Tiles(const std::shared_ptr<ContextoLink>& enlace, QSqlDatabase db)
         for (int r = 0; r < 5; ++r) {
             t.start();
             f->monta(equips);
-            f->picPainel()->widget()->grab();
+            f->findChild<QScrollArea*>(QStringLiteral("picPainel"))->widget()->grab();
             const double ms = double(t.nsecsElapsed()) / 1e6;
             pior = std::max(pior, ms);
             soma += ms;

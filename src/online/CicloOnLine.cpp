@@ -161,10 +161,12 @@ CicloOnLine::CicloOnLine(PortaDispositivo& porta, SelecaoDoLink& selecao, Relogi
     botSDTag_.fill(QStringLiteral("0"));
 }
 
-void CicloOnLine::status(int texto, const QString& extra)
+void CicloOnLine::status(int texto, const QString& extra) { mostraStatus(TextoRes(texto) + extra); }
+
+void CicloOnLine::mostraStatus(const QString& texto)
 {
     if (painel_)
-        painel_->DefinePainel(QStringLiteral("stat"), TextoRes(texto) + extra);
+        painel_->DefinePainel(QStringLiteral("stat"), texto);
 }
 
 RespostaModBus CicloOnLine::troca(int funcao, long inicio, long quantidade, const QList<long>& valores)
@@ -236,6 +238,13 @@ void CicloOnLine::ligaGravacao()
     if (!bGravar)
         UltimoRegistro_ = relogio_.agora();
     bGravar = true;
+}
+
+void CicloOnLine::ligaGravacaoPulsos()
+{
+    if (!bGravarPulsos)
+        UltimoRegPulsos_ = relogio_.agora();
+    bGravarPulsos = true;
 }
 
 void CicloOnLine::pedeComunicacao(bool ligada)
@@ -601,9 +610,7 @@ CicloOnLine::Passo CicloOnLine::comandoAlarme(bool& estadoDevido)
     if (r.estado == RespostaModBus::Excecao) {
         // Refused by the device: sending it again every tick changes nothing.
         bCmdAlarme = false;
-        ultimoErroComando_ = TextoRes(20702).replace(QStringLiteral("%1"), QString::number(r.codigoExcecao));
-        if (painel_)
-            painel_->DefinePainel(QStringLiteral("stat"), ultimoErroComando_);
+        mostraStatus(TextoRes(20702).replace(QStringLiteral("%1"), QString::number(r.codigoExcecao)));
         return Passo::Segue;
     }
     if (!r.falhou()) {
@@ -641,10 +648,8 @@ CicloOnLine::Passo CicloOnLine::comandosBanco()
             if (r.estado == RespostaModBus::Excecao) {
                 // The device refused it: the request ends with its code.
                 PedidoBanco_[size_t(i)] = false;
-                ultimoErroComando_ = TextoRes(20704).replace(QStringLiteral("%1"), QString::number(i)) + QLatin1Char(' ')
-                                    + TextoRes(20702).replace(QStringLiteral("%1"), QString::number(r.codigoExcecao));
-                if (painel_)
-                    painel_->DefinePainel(QStringLiteral("stat"), ultimoErroComando_);
+                mostraStatus(TextoRes(20704).replace(QStringLiteral("%1"), QString::number(i)) + QLatin1Char(' ')
+                             + TextoRes(20702).replace(QStringLiteral("%1"), QString::number(r.codigoExcecao)));
                 return ResultadoTentativa::Termina;
             }
             if (!r.falhou()) {
@@ -659,9 +664,7 @@ CicloOnLine::Passo CicloOnLine::comandosBanco()
             return Passo::Fim;
         if (PedidoBanco_[size_t(i)]) {
             // Still pending: another bank's success does not drop it.
-            ultimoErroComando_ = TextoRes(20704).replace(QStringLiteral("%1"), QString::number(i));
-            if (painel_)
-                painel_->DefinePainel(QStringLiteral("stat"), ultimoErroComando_);
+            mostraStatus(TextoRes(20704).replace(QStringLiteral("%1"), QString::number(i)));
         }
     }
     bCmdBanco = std::any_of(PedidoBanco_.begin() + 1, PedidoBanco_.end(), [](bool b) { return b; });
@@ -753,17 +756,16 @@ void CicloOnLine::decodifica(const QByteArray& f)
         bAlarmeDemanda = demanda_.alarme(ckMonitor_, ponta_, ajustes_.vgDemContrato[1], ajustes_.vgDemContrato[2]);
     }
     medidasDevidas_ = bRegistrar;
-    if (modoTeste_ && gravador_ && !gravador_->gravaComunicacao(agora, grandezas_))
-        ++falhasGravacao_;
+    if (modoTeste_ && gravador_)
+        gravador_->gravaComunicacao(agora, grandezas_);
 }
 
 void CicloOnLine::registraLeitura()
 {
     // The due reading goes in as one write: its measurements and its harmonics.
-    if (bRegistrar && gravador_ && (medidasDevidas_ || chDevido_)
-        && !gravador_->gravaLeitura(UltimoRegistro_, medidasDevidas_ ? &grandezas_ : nullptr,
-                                   chDevido_ ? &harmonicas_ : nullptr, chDevido_ ? &ondasLidas_ : nullptr))
-        ++falhasGravacao_;
+    if (bRegistrar && gravador_ && (medidasDevidas_ || chDevido_))
+        gravador_->gravaLeitura(UltimoRegistro_, medidasDevidas_ ? &grandezas_ : nullptr,
+                                chDevido_ ? &harmonicas_ : nullptr, chDevido_ ? &ondasLidas_ : nullptr);
     medidasDevidas_ = chDevido_ = false;
 }
 
@@ -823,9 +825,7 @@ CicloOnLine::Passo CicloOnLine::apaga()
         LogaComando(*this, QLatin1String(o.nome), r);
         if (r.estado == RespostaModBus::Excecao) {
             *o.pedido = false;
-            ultimoErroComando_ = TextoRes(20702).replace(QStringLiteral("%1"), QString::number(r.codigoExcecao));
-            if (painel_)
-                painel_->DefinePainel(QStringLiteral("stat"), ultimoErroComando_);
+            mostraStatus(TextoRes(20702).replace(QStringLiteral("%1"), QString::number(r.codigoExcecao)));
         } else if (!r.falhou()) {
             status(4130);
             *o.pedido = false;
@@ -873,8 +873,8 @@ void CicloOnLine::mostraPulsos(const QByteArray& r)
     UltimoRegPulsos_ = UltimoRegPulsos_.addSecs(passado / intervalo * intervalo);
     if (std::any_of(std::begin(pulsosErro_), std::end(pulsosErro_), [](bool e) { return e; }))
         return;
-    if (gravador_ && !gravador_->gravaMovED(UltimoRegPulsos_, pulsos_.data()))
-        ++falhasGravacao_;
+    if (gravador_)
+        gravador_->gravaMovED(UltimoRegPulsos_, pulsos_.data());
 }
 
 void CicloOnLine::defineTagBanco(int i, bool ligado) { botSDTag_[size_t(i)] = ligado ? QStringLiteral("1") : QStringLiteral("0"); }

@@ -149,17 +149,16 @@ public:
     void ligaGravacao();
     void desligaGravacao() { bGravar = false; }
     bool gravando() const { return bGravar; }
-    // Pulse counts recorded every IntervaloPulsos seconds (until another equipment).
-    void ligaGravacaoPulsos() { bGravarPulsos = true; }
+    // Pulse counts recorded every IntervaloPulsos seconds from now (until another
+    // equipment); one already on goes on.
+    void ligaGravacaoPulsos();
+    void desligaGravacaoPulsos() { bGravarPulsos = false; }
+    bool gravandoPulsos() const { return bGravarPulsos; }
     // The link is dropped and the selected equipment set up again on the next tick.
     void pedeReconectar() { bReconectar = true; }
     bool reconexaoPedida() const { return bReconectar; }
     void fecha();
     bool fechamentoPedido() const { return bFechar; }
-    // Commands asked for and not yet taken by the device.
-    bool alarmePendente() const { return bCmdAlarme; }
-    bool bancoPendente() const { return bCmdBanco; }
-    bool bancoPedido(int i) const { return i >= 1 && i <= 16 && PedidoBanco_[size_t(i)]; }
     // A snapshot file's waves, harmonics, outputs, occurrences and bank counters stand in
     // for the device's readings.
     void mostraInstantaneo(const Instantaneo& s);
@@ -172,10 +171,6 @@ public:
     JanelaLink* painel() const { return painel_; }
 
     // State the window renders.
-    int Contador() const { return Contador_; }
-    const QString& Versao() const { return Versao_; }
-    const QString& RefAtual() const { return RefAtual_; }
-    const QString& SerieAtual() const { return SerieAtual_; }
     const QDateTime& UltimoRegistro() const { return UltimoRegistro_; }
     const DadosEquip& equip() const { return equip_; }
     bool temEquip() const { return temEquip_; }
@@ -187,11 +182,9 @@ public:
     const QStringList& DescOcorrencia() const { return DescOcorrencia_; }
     // The last decoded frame.
     const Grandezas& grandezas() const { return grandezas_; }
-    bool temGrandezas() const { return temGrandezas_; }
     const IntegradorDemanda& demanda() const { return demanda_; }
     const MonitorMensal& monitor() const { return monitor_; }
     bool alarmeDemanda() const { return bAlarmeDemanda; }
-    bool ponta() const { return ponta_; }
     const std::array<double, 7>& ValorEficaz() const { return ValorEficaz_; }  // 1..6
     const Harmonicas6& harmonicas() const { return harmonicas_; }             // waves 1..6 as 0..5
     const std::array<bool, 6>& ondasLidas() const { return ondasLidas_; }
@@ -201,6 +194,7 @@ public:
     unsigned leiturasOnda() const { return leiturasOnda_; }
     const QString& botAlarmeTag() const { return botAlarmeTag_; }
     const std::array<QString, 17>& botSDTag() const { return botSDTag_; }
+    // Which bank buttons command a bank (1..16).
     const std::array<bool, 17>& botSDEnabled() const { return botSDEnabled_; }
     int NumBancos() const { return NumBancos_; }
     const QList<qint64>& AcionamentosBanco() const { return AcionamentosBanco_; }
@@ -210,9 +204,6 @@ public:
     const std::array<bool, 4>& pulsosErro() const { return pulsosErro_; }
     double fornecidoAtiva() const { return fornecidoAtiva_; }
     double fornecidoReativa() const { return fornecidoReativa_; }
-    const QString& ultimoErroComando() const { return ultimoErroComando_; }
-    // Due readings the gravador refused.
-    int falhasGravacao() const { return falhasGravacao_; }
 
 private:
     // Requests, taken by the tick when it reaches them.
@@ -236,6 +227,7 @@ private:
 
     enum class Passo { Segue, Fim };
     void status(int texto, const QString& extra = {});
+    void mostraStatus(const QString& texto);
     RespostaModBus troca(int funcao, long inicio, long quantidade, const QList<long>& valores = {});
     static bool valida(const RespostaModBus& r) { return !r.falhou() && !r.dados.isEmpty(); }
     // One read: the request, the message loop (bombear), the stop test, and for a failed
@@ -313,8 +305,6 @@ private:
     std::array<double, 4> pulsos_{};
     std::array<bool, 4> pulsosErro_{};
     double fornecidoAtiva_ = 0, fornecidoReativa_ = 0;
-    QString ultimoErroComando_;
-    int falhasGravacao_ = 0;
 };
 
 }  // namespace OnLine

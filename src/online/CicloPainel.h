@@ -208,10 +208,8 @@ public:
     // The devices that failed since the last rebuild (codes): skipped until the next one.
     const QList<int>& falhas() const { return falhas_; }
     int indice() const { return indice_; }
-    bool recargaPedida() const { return bRecarregar; }
     bool configurando() const { return configurando_; }
     bool temEquip() const { return temEquip_; }
-    bool timerLigado() const { return timerLigado_; }
 
 private:
     // The window's load asks for a first rebuild: the first tick finds no installation

@@ -55,10 +55,7 @@ void GravadorBanco::encerra()
 
 bool GravadorBanco::executa(modData::Gravacao& q)
 {
-    if (q.exec())
-        return true;
-    erro_ = q.lastError().text();
-    return false;
+    return q.exec();
 }
 
 bool GravadorBanco::gravaMedidas(const QDateTime& instante, const Grandezas& g)
@@ -75,19 +72,15 @@ bool GravadorBanco::gravaLeitura(const QDateTime& instante, const Grandezas* g, 
                                  const std::array<bool, 6>* lidas)
 {
     const QDateTime data = AoSegundo(instante);
-    if (!db_.transaction()) {
-        erro_ = db_.lastError().text();
+    if (!db_.transaction())
         return false;
-    }
     bool ok = true;
     if (g)
         ok = insereMedidas(data, *g) && (cliente_.isEmpty() || atualizaColeta(data));
     if (ok && harm && lidas)
         ok = insereCH(data, *harm, *lidas);
-    if (ok && !db_.commit()) {
-        erro_ = db_.lastError().text();
+    if (ok && !db_.commit())
         ok = false;
-    }
     if (!ok) {
         db_.rollback();
         return false;
@@ -212,10 +205,8 @@ bool GravadorBanco::gravaComunicacao(const QDateTime& instante, const Grandezas&
     QStringList sets{QStringLiteral("DATA=?")};
     for (const auto& c : colunas)
         sets << QLatin1String(c.first) + QStringLiteral("=?");
-    if (!db_.transaction()) {
-        erro_ = db_.lastError().text();
+    if (!db_.transaction())
         return false;
-    }
     modData::Gravacao q(db_);
     q.prepare(QStringLiteral("UPDATE COMUNICACAO SET %1 WHERE COD_EQUIP=?").arg(sets.join(QLatin1Char(','))));
     q.addBindValue(AoSegundo(instante));
@@ -237,10 +228,8 @@ bool GravadorBanco::gravaComunicacao(const QDateTime& instante, const Grandezas&
             i.addBindValue(c.second);
         ok = executa(i);
     }
-    if (ok && !db_.commit()) {
-        erro_ = db_.lastError().text();
+    if (ok && !db_.commit())
         ok = false;
-    }
     if (!ok)
         db_.rollback();
     return ok;

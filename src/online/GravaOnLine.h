@@ -30,8 +30,6 @@ public:
     bool gravaLeitura(const QDateTime& instante, const Grandezas* g, const Harmonicas6* harm,
                       const std::array<bool, 6>* lidas) override;
 
-    QString ultimoErro() const { return erro_; }
-    QString cliente() const { return cliente_; }
 
 private:
     bool executa(modData::Gravacao& q);
@@ -43,7 +41,6 @@ private:
     QString cliente_, local_;
     bool novaColeta_ = false;
     QDateTime inicioColeta_;
-    QString erro_;
 };
 
 // The number a label shows, read back without regional settings.

@@ -32,6 +32,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlQuery>
@@ -185,6 +187,19 @@ void frmOnLine::montaPaginas()
     botAlarme_->setObjectName(QStringLiteral("botAlarme"));
     connect(botAlarme_, &QPushButton::clicked, this, [this] { ciclo_->pedeAlarme(); });
     g->addWidget(botAlarme_, 0, 6);
+    // The bank buttons: a click asks for the bank's output to be switched over.
+    frmCap_ = new QGroupBox(TextoRes(4145), p1);
+    frmCap_->setObjectName(QStringLiteral("frm_Cap"));
+    auto* gc = new QGridLayout(frmCap_);
+    for (int i = 1; i <= 16; ++i) {
+        botSD_[size_t(i)] = new QPushButton(QString::number(i), frmCap_);
+        botSD_[size_t(i)]->setObjectName(QStringLiteral("botSD(%1)").arg(i));
+        botSD_[size_t(i)]->setEnabled(false);
+        connect(botSD_[size_t(i)], &QPushButton::clicked, this, [this, i] { ciclo_->pedeBanco(i); });
+        gc->addWidget(botSD_[size_t(i)], (i - 1) / 8, (i - 1) % 8);
+    }
+    frmCap_->hide();
+    g->addWidget(frmCap_, 1, 6, 8, 1);
 
     // Page 2: six wave charts, voltages above and currents below, each under its caption.
     auto* p2 = new QWidget(paginas_);
@@ -215,6 +230,16 @@ void frmOnLine::montaPaginas()
         v->setModel(m);
         v->verticalHeader()->hide();
         return v;
+    };
+    // A grid with the button that clears the device's record under it.
+    const auto gradeApagavel = [this, &grade](QAbstractTableModel* m, QPushButton*& bot, const char* nome) {
+        auto* pagina = new QWidget(paginas_);
+        auto* l = new QVBoxLayout(pagina);
+        l->addWidget(grade(m), 1);
+        bot = new QPushButton(TextoRes(4415), pagina);
+        bot->setObjectName(QLatin1String(nome));
+        l->addWidget(bot, 0, Qt::AlignLeft);
+        return pagina;
     };
     harmonicos_ = new ModeloHarmonicos(*ciclo_, this);
     ocorrencias_ = new ModeloOcorrencias(*ciclo_, this);
@@ -271,13 +296,56 @@ void frmOnLine::montaPaginas()
     auto* g7 = new QGridLayout(p7);
     for (int k = 0; k < 4; ++k) {
         entradas_[k] = new QLabel(p7);
+        entradas_[k]->setObjectName(QStringLiteral("cpLeitura(%1)").arg(k + 5));
         g7->addWidget(new QLabel(TextoRes(20750 + k), p7), k, 0);
         g7->addWidget(entradas_[k], k, 1);
     }
+    // The interval between recorded readings: typed (up to four digits) or stepped with its
+    // spinner; the box's value is in force at once, brought into 1..3600 when it is left.
+    g7->addWidget(new QLabel(TextoRes(4265), p7), 5, 0);
+    edBox4_ = new QLineEdit(QStringLiteral("60"), p7);
+    edBox4_->setObjectName(QStringLiteral("EdBox(4)"));
+    edBox4_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), edBox4_));
+    edBox4_->setAlignment(Qt::AlignRight);
+    upd4_ = new QSpinBox(p7);
+    upd4_->setObjectName(QStringLiteral("Upd1(4)"));
+    upd4_->setRange(1, 3600);
+    upd4_->setValue(60);
+    // Only its arrows step it; the box takes the typing.
+    upd4_->setFocusPolicy(Qt::NoFocus);
+    upd4_->setFixedWidth(upd4_->sizeHint().height());
+    auto* intervalo = new QHBoxLayout;
+    intervalo->setSpacing(0);
+    intervalo->addWidget(edBox4_);
+    intervalo->addWidget(upd4_);
+    g7->addLayout(intervalo, 5, 1);
+    connect(upd4_, &QSpinBox::valueChanged, this, [this](int v) { edBox4_->setText(QString::number(v)); });
+    connect(edBox4_, &QLineEdit::textChanged, this, [ajusta](const QString& t) {
+        ajusta([&t](AjustesOnLine& a) { a.IntervaloPulsos = t.toInt(); });
+    });
+    connect(edBox4_, &QLineEdit::editingFinished, this, [this] {
+        const int v = std::clamp(edBox4_->text().toInt(), upd4_->minimum(), upd4_->maximum());
+        const QSignalBlocker b(upd4_);
+        upd4_->setValue(v);
+        edBox4_->setText(QString::number(v));
+    });
+    ckPulsosSalvar_ = new QCheckBox(TextoRes(20707), p7);
+    ckPulsosSalvar_->setObjectName(QStringLiteral("ckPulsosSalvar"));
+    g7->addWidget(ckPulsosSalvar_, 4, 0, 1, 2);
+    connect(ckPulsosSalvar_, &QCheckBox::toggled, this, [this](bool marcado) {
+        if (marcado)
+            ciclo_->ligaGravacaoPulsos();
+        else
+            ciclo_->desligaGravacaoPulsos();
+    });
 
     const QList<QPair<int, QWidget*>> ordem{{20709, p1},           {20710, p2}, {20711, grade(harmonicos_)},
-                                            {20712, p4},           {20713, grade(ocorrencias_)},
-                                            {20714, grade(manutencao_)}, {20715, p7}};
+                                            {20712, p4},
+                                            {20713, gradeApagavel(ocorrencias_, botApagaOco_, "botApagaOco")},
+                                            {20714, gradeApagavel(manutencao_, botApagaManu_, "botApagaManu")},
+                                            {20715, p7}};
+    connect(botApagaOco_, &QPushButton::clicked, this, [this] { ciclo_->pedeApagaOco(); });
+    connect(botApagaManu_, &QPushButton::clicked, this, [this] { ciclo_->pedeApagaManut(); });
     for (int k = 0; k < ordem.size(); ++k) {
         tabStrip1_->addTab(TextoRes(ordem[k].first));
         tabStrip1_->setTabData(k, k + 1);  // the page number the cycle knows
@@ -303,6 +371,7 @@ void frmOnLine::cbEquip_Click(int indice)
     if (sr.size() != 2)
         return;
     ckSalvar_->setChecked(false);
+    ckPulsosSalvar_->setChecked(false);
     ciclo_->seleciona(sr.at(0), sr.at(1));
 }
 
@@ -461,12 +530,34 @@ void frmOnLine::mostra()
         ckSalvar_->setChecked(false);
         gravador_->encerra();
     }
+    if (ckPulsosSalvar_->isChecked() && !c.gravandoPulsos()) {
+        const QSignalBlocker b(ckPulsosSalvar_);
+        ckPulsosSalvar_->setChecked(false);
+    }
+    mostraBancos();
     if (c.PaginaAtiva() == 3)
         harmonicos_->recarrega();
     ocorrencias_->recarrega();
     manutencao_->recarrega();
     if (c.alarmeDemanda() && !tmBlink_.isActive())
         tmBlink_.start();
+}
+
+void frmOnLine::mostraBancos()
+{
+    const CicloOnLine& c = *ciclo_;
+    const bool km7800c = c.equip().ref.trimmed() == QLatin1String("KM7800C");
+    frmCap_->setVisible(c.temEquip() && (km7800c || c.equip().saidas > 0));
+    frmCap_->setTitle(km7800c ? QStringLiteral("RL") : TextoRes(4145));
+    for (int i = 1; i <= 16; ++i) {
+        QPushButton* b = botSD_[size_t(i)];
+        b->setEnabled(c.botSDEnabled()[size_t(i)]);
+        // A bank switched on shows yellow.
+        const QString cor = c.botSDTag()[size_t(i)] == QLatin1String("1") ? QStringLiteral("background: #FFFF00")
+                                                                           : QString();
+        if (b->styleSheet() != cor)
+            b->setStyleSheet(cor);
+    }
 }
 
 void frmOnLine::grafaOndas()
@@ -550,6 +641,7 @@ bool frmOnLine::carregaLeitura(const QString& arquivo)
     // Communication off first; the equipment is then set up without talking to it.
     ckComm_->setChecked(false);
     ckSalvar_->setChecked(false);
+    ckPulsosSalvar_->setChecked(false);
     ciclo_->pedeComunicacao(false);
     int achado = -1;
     for (int i = 0; i < cbEquip_->count(); ++i) {

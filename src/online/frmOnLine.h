@@ -19,7 +19,9 @@ class QCheckBox;
 class QuadroGrafico;
 class SysGraf;
 class QComboBox;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
@@ -36,7 +38,6 @@ public:
     explicit frmOnLine(std::shared_ptr<ContextoLink> link, QWidget* pai = nullptr, QSqlDatabase db = QSqlDatabase());
     ~frmOnLine() override;
 
-    CicloOnLine& ciclo() { return *ciclo_; }
     // One tick now (as the timer runs it); false when the window closed.
     bool tickAgora();
     // Snapshot files: false (and a message) on failure.
@@ -64,6 +65,7 @@ private:
     void tmBlink_Timer();
     void mostra();
     void grafaOndas();
+    void mostraBancos();
     void botFoto_Click(bool todas);
     void encerra();
     void ckSalvar_Click(bool marcado);
@@ -78,13 +80,20 @@ private:
     bool coletaPendente_ = false;
     DadosColeta coletaAnterior_;
     QComboBox* cbEquip_ = nullptr;
-    QCheckBox *ckComm_ = nullptr, *ckSalvar_ = nullptr, *ckMonitor_ = nullptr;
+    QCheckBox *ckComm_ = nullptr, *ckSalvar_ = nullptr, *ckMonitor_ = nullptr, *ckPulsosSalvar_ = nullptr;
     QPushButton *botFechar_ = nullptr, *botAlarme_ = nullptr, *botSalvar_ = nullptr, *botCarregar_ = nullptr;
     QTabBar* tabStrip1_ = nullptr;
     QStackedWidget* paginas_ = nullptr;
     QMap<QString, QLabel*> rotulos_;
     QMap<QString, QLabel*> paineis_;
     QSpinBox *upd1_ = nullptr, *upd2_ = nullptr;
+    // The digital inputs' recording interval, seconds, and its spinner.
+    QLineEdit* edBox4_ = nullptr;
+    QSpinBox* upd4_ = nullptr;
+    // The capacitor banks (1..16) and the clearing of the device's two records.
+    QGroupBox* frmCap_ = nullptr;
+    std::array<QPushButton*, 17> botSD_{};
+    QPushButton *botApagaOco_ = nullptr, *botApagaManu_ = nullptr;
     // The contract the spinners show, as the cycle last had it ([1] peak, [2] off-peak).
     std::array<int, 3> contratoMostrado_{};
     QTimeEdit *dtPick0_ = nullptr, *dtPick1_ = nullptr;

@@ -30,12 +30,6 @@ public:
     ~frmPainel() override;
 
     CicloPainel& ciclo() { return *ciclo_; }
-    QComboBox* cbInstalacao() const { return cbInstalacao_; }
-    QLabel* lbInfo() const { return lbInfo_; }
-    QScrollArea* picPainel() const { return picPainel_; }
-    QPushButton* botCnf() const { return botCnf_; }
-    QPushButton* botGravar() const { return botGravar_; }
-    QPushButton* botCancelar() const { return botCancelar_; }
     bool configurando() const;
     // The tile of the device at this list position (one of the two is set).
     ucPainelConsumo* painelConsumo(int indice) const;
@@ -103,7 +97,6 @@ class frmPainelConsumo : public frmPainel {
     Q_OBJECT
 public:
     explicit frmPainelConsumo(std::shared_ptr<ContextoLink> link, QWidget* pai = nullptr, QSqlDatabase db = QSqlDatabase());
-    QLineEdit* edAlarmeKwh() const { return edAlarme_; }
 
 protected:
     QWidget* criaConfiguracao() override;
@@ -122,15 +115,12 @@ class frmPainelDigital : public frmPainel {
     Q_OBJECT
 public:
     explicit frmPainelDigital(std::shared_ptr<ContextoLink> link, QWidget* pai = nullptr, QSqlDatabase db = QSqlDatabase());
-    QTabWidget* sstab1() const { return sstab_; }
     // The boxes of input n (1..4), variable v (1..2).
     QLineEdit* edMinimo(int n, int v) const { return ed_[std::size_t(n)][std::size_t(v)][0]; }
     QLineEdit* edMaximo(int n, int v) const { return ed_[std::size_t(n)][std::size_t(v)][1]; }
     QLineEdit* edAlarme(int n, int v) const { return ed_[std::size_t(n)][std::size_t(v)][2]; }
     QLineEdit* edOutro(int n, int v) const { return ed_[std::size_t(n)][std::size_t(v)][3]; }
     QComboBox* cbUnidade(int n, int v) const { return unidade_[std::size_t(n)][std::size_t(v)]; }
-    QRadioButton* optVar(int n, int v) const { return optVar_[std::size_t(n)][std::size_t(v)]; }
-    QComboBox* cbLinhas() const { return cbLinhas_; }
     const ConfigPainelED& config() const { return leitor().config(); }
 
 protected:

@@ -1,6 +1,7 @@
 #include "CicloOnLine.h"
 #include "Dialogos.h"
 #include "DialogosRoteiro.h"
+#include "JanelaMemoria.h"
 #include "PortaFalsa.h"
 #include "Relogio.h"
 #include "RelogioFixo.h"
@@ -41,9 +42,17 @@ protected:
     PortaFalsa porta{relogio};
     DadosEquip dados = EquipTeste();
     bool temDados = true;
-    CicloOnLine ciclo{porta, porta, relogio, dialogos, [this](const QString&, const QString&) {
+    // Times the watched equipment's settings were stored on leaving it.
+    int guardados = 0;
+    CicloOnLine ciclo{porta,
+                      porta,
+                      relogio,
+                      dialogos,
+                      [this](const QString&, const QString&) {
                           return temDados ? std::optional<DadosEquip>(dados) : std::nullopt;
-                      }};
+                      },
+                      nullptr,
+                      BancoOnLine{.guardaEquip = [this] { ++guardados; }}};
     CicloOnLine::Carregador carregador()
     {
         return [this](const QString&, const QString&) { return std::optional<DadosEquip>(dados); };
@@ -90,7 +99,6 @@ TEST_F(Ciclo, QuarentaTicks)
         const int medidasAntes = int(gravador.medidas.size());
         const int proximo = tick();
         const int contador = (t - 1) % 20 + 1;
-        EXPECT_EQ(ciclo.Contador(), contador) << t;
         EXPECT_EQ(fez(QStringLiteral("ID")), contador == 1) << t;
         EXPECT_EQ(fez(QStringLiteral("RELOGIO")), t == 1 || contador == 20) << t;
         EXPECT_EQ(fez(QStringLiteral("F1 1x7")), contador % 3 == 0) << t;
@@ -162,8 +170,10 @@ TEST_F(Ciclo, IdentificacaoErradaMostraORespondidoEDesliga)
     EXPECT_TRUE(texto.contains(QStringLiteral("KM9999R"))) << texto.toStdString();
     EXPECT_TRUE(texto.contains(QStringLiteral("654321")));
     EXPECT_FALSE(ciclo.comunicacao());
-    EXPECT_TRUE(ciclo.RefAtual().isEmpty());
     EXPECT_EQ(porta.trocas.size(), 0);
+    // The equipment is no longer watched: leaving it stores nothing.
+    ciclo.guardaEquipamento();
+    EXPECT_EQ(guardados, 0);
 }
 
 // Switching communication on again sets the equipment up anew: the next tick identifies it.
@@ -177,7 +187,6 @@ TEST_F(Ciclo, ComunicacaoReligadaConectaDeNovo)
     EXPECT_TRUE(ciclo.reconexaoPedida());
     tick();
     EXPECT_TRUE(fez(QStringLiteral("ID")));
-    EXPECT_EQ(ciclo.RefAtual(), dados.ref);
     EXPECT_TRUE(ciclo.comunicacao());
 }
 
@@ -211,9 +220,20 @@ TEST_F(Ciclo, ComunicacaoDesligadaNaoTroca)
     ciclo.pedeComunicacao(false);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(ciclo.tick(), 1400);
-    EXPECT_EQ(ciclo.Contador(), 0);
     EXPECT_EQ(porta.trocas.size(), 0);
-    EXPECT_EQ(ciclo.RefAtual(), dados.ref);  // the equipment was still set up
+    EXPECT_EQ(porta.identificacoes, 0);
+    // The equipment was still set up: leaving it stores its settings.
+    ciclo.guardaEquipamento();
+    EXPECT_EQ(guardados, 1);
+}
+
+// Writes of function 5 to that coil among the exchanges.
+int Envios(const PortaFalsa& p, long coil)
+{
+    int n = 0;
+    for (const auto& t : p.trocas)
+        n += t.funcao == 5 && t.inicio == coil;
+    return n;
 }
 
 TEST_F(Ciclo, ComandosDeBanco)
@@ -224,18 +244,21 @@ TEST_F(Ciclo, ComandosDeBanco)
         r.estado = R::Ok;
         return r;
     }();
+    const QString naoExecutado = TextoRes(20704).replace(QStringLiteral("%1"), QStringLiteral("2"));
+    const QString recusado = naoExecutado + QLatin1Char(' ') + TextoRes(20702).replace(QStringLiteral("%1"), QStringLiteral("2"));
     const struct {
         const char* caso;
         QList<R> banco2, banco3;
         bool pede3;
         int tentativas2;
-        bool pendente2, pendente3, pedidoGeral;
+        bool pendente2, pendente3;
+        QString aviso;  // the status text of bank 2 ("": none)
     } casos[] = {
-        {"first attempt", {ok}, {}, false, 1, false, false, false},
-        {"three failures", {R(), R(), R()}, {}, false, 3, true, false, true},
-        {"failure kept beside a success", {R(), R(), R()}, {ok}, true, 3, true, false, true},
-        {"second attempt", {R(), ok}, {}, false, 2, false, false, false},
-        {"refused", {PortaFalsa::Excecao(2)}, {}, false, 1, false, false, false},
+        {"first attempt", {ok}, {}, false, 1, false, false, {}},
+        {"three failures", {R(), R(), R()}, {}, false, 3, true, false, naoExecutado},
+        {"failure kept beside a success", {R(), R(), R()}, {ok}, true, 3, true, false, naoExecutado},
+        {"second attempt", {R(), ok}, {}, false, 2, false, false, {}},
+        {"refused", {PortaFalsa::Excecao(2)}, {}, false, 1, false, false, recusado},
     };
     // Four banks: the first tick enables their buttons.
     dados.saidas = 4;
@@ -244,40 +267,39 @@ TEST_F(Ciclo, ComandosDeBanco)
         p.le(3, 2100, QByteArray::fromHex("0004"));
         p.escritas[1011 + 1] = QQueue<R>(c.banco2);
         p.escritas[1011 + 2] = QQueue<R>(c.banco3);
-        CicloOnLine ci(p, p, relogio, dialogos, carregador());
+        JanelaLinkMemoria janela;
+        CicloOnLine ci(p, p, relogio, dialogos, carregador(), &janela);
         ci.pedeComunicacao(true);
         ci.seleciona(dados.serie, dados.ref);
         ci.tick();
         p.trocas.clear();
-        ASSERT_TRUE(ci.botSDEnabled()[2] && ci.botSDEnabled()[3]) << c.caso;
         dialogos.responde({Dialogos::Sim, Dialogos::Sim});
         ASSERT_TRUE(ci.pedeBanco(2)) << c.caso;
         if (c.pede3) {
             ASSERT_TRUE(ci.pedeBanco(3)) << c.caso;
         }
         ci.tick();
-        int tentativas = 0;
-        for (const auto& t : p.trocas)
-            tentativas += t.funcao == 5 && t.inicio == 1012;
-        EXPECT_EQ(tentativas, c.tentativas2) << c.caso;
-        EXPECT_EQ(ci.bancoPedido(2), c.pendente2) << c.caso;
-        EXPECT_EQ(ci.bancoPedido(3), c.pendente3) << c.caso;
-        EXPECT_EQ(ci.bancoPendente(), c.pedidoGeral) << c.caso;
-        if (c.pendente2) {
-            EXPECT_TRUE(ci.ultimoErroComando().contains(QLatin1Char('2'))) << c.caso;
-        }
+        EXPECT_EQ(Envios(p, 1012), c.tentativas2) << c.caso;
+        const QStringList avisos = janela.historico(QStringLiteral("stat"));
+        for (const QString& a : {naoExecutado, recusado})
+            EXPECT_EQ(avisos.contains(a), a == c.aviso) << c.caso << " " << a.toStdString();
+        // A command still pending goes again on the next tick; one taken or refused does not.
+        p.trocas.clear();
+        ci.tick();
+        EXPECT_EQ(Envios(p, 1012) > 0, c.pendente2) << c.caso;
+        EXPECT_EQ(Envios(p, 1013) > 0, c.pendente3) << c.caso;
     }
 }
 
 TEST_F(Ciclo, ComandoDeAlarme)
 {
+    // A failed command goes again on the next tick; a refused one does not.
     const struct {
         RespostaModBus resposta;
-        bool pendente;
         int envios2Ticks;
     } casos[] = {
-        {PortaFalsa::Falha(), true, 2},
-        {PortaFalsa::Excecao(3), false, 1},
+        {PortaFalsa::Falha(), 2},
+        {PortaFalsa::Excecao(3), 1},
     };
     for (const auto& c : casos) {
         PortaFalsa p{relogio};
@@ -289,12 +311,8 @@ TEST_F(Ciclo, ComandoDeAlarme)
         dialogos.responde({Dialogos::Sim});
         ASSERT_TRUE(ci.pedeAlarme());
         ci.tick();
-        EXPECT_EQ(ci.alarmePendente(), c.pendente);
         ci.tick();
-        int envios = 0;
-        for (const auto& t : p.trocas)
-            envios += t.funcao == 5 && t.inicio == 1010;
-        EXPECT_EQ(envios, c.envios2Ticks);
+        EXPECT_EQ(Envios(p, 1010), c.envios2Ticks);
         ASSERT_FALSE(p.trocas.isEmpty());
     }
     // The switched-off state is written with the maker's value.
@@ -323,17 +341,26 @@ TEST_F(Ciclo, PedidosSoDepoisDeConfirmar)
     dados.saidas = 4;
     porta.le(3, 2100, QByteArray::fromHex("0004"));
     ciclo.tick();
-    ASSERT_TRUE(ciclo.botSDEnabled()[4]);
-    dialogos.responde({Dialogos::Nao, Dialogos::Sim, Dialogos::Nao, Dialogos::Sim});
+    // Both asked; No queues nothing.
+    dialogos.responde({Dialogos::Nao, Dialogos::Nao});
     EXPECT_FALSE(ciclo.pedeBanco(4));
-    EXPECT_FALSE(ciclo.bancoPendente());
-    EXPECT_TRUE(ciclo.pedeBanco(4));
-    EXPECT_TRUE(ciclo.bancoPedido(4));
     EXPECT_FALSE(ciclo.pedeAlarme());
+    EXPECT_EQ(dialogos.mostradas().size(), 2);
+    porta.trocas.clear();
+    ciclo.tick();
+    EXPECT_EQ(Envios(porta, 1014), 0);
+    EXPECT_EQ(Envios(porta, 1010), 0);
+    // Yes: the next tick sends each once.
+    dialogos.responde({Dialogos::Sim, Dialogos::Sim});
+    EXPECT_TRUE(ciclo.pedeBanco(4));
     EXPECT_TRUE(ciclo.pedeAlarme());
-    EXPECT_TRUE(ciclo.alarmePendente());
+    porta.trocas.clear();
+    ciclo.tick();
+    EXPECT_EQ(Envios(porta, 1014), 1);
+    EXPECT_EQ(Envios(porta, 1010), 1);
     // A disabled bank is not even asked about.
     EXPECT_FALSE(ciclo.pedeBanco(5));
+    EXPECT_EQ(dialogos.mostradas().size(), 4);
     EXPECT_EQ(dialogos.pendentes(), 0);
 }
 
@@ -394,6 +421,21 @@ TEST_F(Ciclo, EntradasDigitaisGravamUmaVezPorAtraso)
     relogio.avanca(400);
     ciclo.tick();
     EXPECT_EQ(gravador.movEd.size(), 1);  // 10:00:03.9: nothing new is due
+    // Switched off, then on again later: the first reading is one interval after switching on.
+    ciclo.desligaGravacaoPulsos();
+    a.IntervaloPulsos = 5;
+    ciclo.defineAjustes(a);
+    relogio.avanca(10000);
+    ciclo.tick();
+    EXPECT_EQ(gravador.movEd.size(), 1);
+    ciclo.ligaGravacaoPulsos();  // 10:00:13.9
+    relogio.avanca(3000);
+    ciclo.tick();
+    EXPECT_EQ(gravador.movEd.size(), 1);
+    relogio.avanca(2500);
+    ciclo.tick();
+    ASSERT_EQ(gravador.movEd.size(), 2);
+    EXPECT_EQ(gravador.movEd[1], QDateTime(QDate(2024, 1, 15), QTime(10, 0, 18, 900)));
 }
 
 TEST_F(Ciclo, GravacaoLigadaContaDeAgora)

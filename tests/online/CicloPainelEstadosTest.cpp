@@ -56,12 +56,25 @@ TEST_F(CicloPainelEstados, SemInstalacaoOTimerParaEAEscolhaOReliga)
 {
     EXPECT_EQ(ciclo.ativa(), 500);
     EXPECT_EQ(ciclo.tick(), 0);
-    EXPECT_FALSE(ciclo.timerLigado());
+    {
+        // With the timer off no tick is due: closing is at once.
+        CicloPainel parado{porta, porta, relogio, dialogos, leitor, vista, QSqlDatabase()};
+        parado.ativa();
+        EXPECT_EQ(parado.tick(), 0);
+        EXPECT_TRUE(parado.pedeFechar(false));
+    }
     EXPECT_EQ(ciclo.selecionaInstalacao(3), 500);
     EXPECT_TRUE(porta.abortar) << "choosing stops a running exchange";
     EXPECT_EQ(ciclo.tick(), 500);
     EXPECT_FALSE(porta.abortar);
-    EXPECT_FALSE(ciclo.recargaPedida());
+    // The rebuild asked for by the choice was done: the next tick does not rebuild again.
+    const int montagens = vista.montagens;
+    const qsizetype avisos = dialogos.mostradas().size();  // an empty installation warns at each rebuild
+    EXPECT_EQ(ciclo.tick(), 500);
+    EXPECT_EQ(vista.montagens, montagens);
+    EXPECT_EQ(dialogos.mostradas().size(), avisos);
+    // The timer runs again: a tick is due, so the window closes after it.
+    EXPECT_FALSE(ciclo.pedeFechar(false));
 }
 
 // An installation without devices warns at each rebuild and keeps ticking without polling.

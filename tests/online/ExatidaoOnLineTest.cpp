@@ -81,7 +81,7 @@ TEST_F(ExatidaoOnLine, MedidasComoAPaginaMostra)
         GravadorBanco gravador(banco->db(), ciclo);
         Grandezas g;
         g.campos.insert(QString::fromLatin1(c.rotulo), c.campo);
-        ASSERT_TRUE(gravador.gravaMedidas(t, g)) << gravador.ultimoErro().toStdString();
+        ASSERT_TRUE(gravador.gravaMedidas(t, g));
         EXPECT_EQ(guardado("MEDIDAS", c.coluna, t), QString::fromLatin1(c.guardado));
     }
 }
@@ -98,7 +98,7 @@ TEST_F(ExatidaoOnLine, HarmonicasForaDaFaixaFicamNulas)
     h[3][2] = 1e30f;
     std::array<bool, 6> lidas{true, false, false, true, false, false};
     const QDateTime t(QDate(2024, 1, 15), QTime(10, 0, 0));
-    ASSERT_TRUE(gravador.gravaCH(t, h, lidas)) << gravador.ultimoErro().toStdString();
+    ASSERT_TRUE(gravador.gravaCH(t, h, lidas));
     EXPECT_EQ(guardado("CH", "CHV_1R", t), QStringLiteral("99.98"));  // the float lies just below 99.99
     EXPECT_EQ(guardado("CH", "CHV_3R", t), QStringLiteral("12.50"));
     EXPECT_EQ(guardado("CH", "CHC_TR", t), QStringLiteral("NULL"));
@@ -111,7 +111,7 @@ TEST_F(ExatidaoOnLine, VolumesEVazoes)
     GravadorBanco gravador(banco->db(), ciclo);
     const double valores[4] = {4503599627370495.5, 1234567.1234565, -281470681677825.0, 1e20};
     const QDateTime t(QDate(2024, 1, 15), QTime(10, 0, 0));
-    ASSERT_TRUE(gravador.gravaMovED(t, valores)) << gravador.ultimoErro().toStdString();
+    ASSERT_TRUE(gravador.gravaMovED(t, valores));
     EXPECT_EQ(guardado("MOV_ED", "VOLUME_1", t), QStringLiteral("4503599627370495.500"));
     EXPECT_EQ(guardado("MOV_ED", "VAZAO_1", t), QStringLiteral("1234567.123457"));
     EXPECT_EQ(guardado("MOV_ED", "VOLUME_2", t), QStringLiteral("-281470681677825.000"));

@@ -12,6 +12,8 @@
 #include "QuadroGrafico.h"
 
 #include <QCheckBox>
+#include <QSpinBox>
+#include <QTableView>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
@@ -33,6 +35,21 @@ protected:
     // The device link this test's windows get.
     std::shared_ptr<ContextoLink> link_ = std::make_shared<ContextoLink>();
     ContextoLink& link() const { return *link_; }
+    // A column of an equipment's row as stored.
+    QVariant coluna(const char* sql) const
+    {
+        QSqlQuery q(banco->db());
+        return q.exec(QLatin1String(sql)) && q.next() ? q.value(0) : QVariant();
+    }
+    // The snapshot the window wrote for what it shows, then changed as a test needs (the
+    // file as another program left it).
+    static void editaInstantaneo(const QString& arquivo, const std::function<void(Instantaneo&)>& muda)
+    {
+        std::optional<Instantaneo> s = CarregaInstantaneo(arquivo);
+        ASSERT_TRUE(s.has_value()) << arquivo.toStdString();
+        muda(*s);
+        ASSERT_TRUE(SalvaInstantaneo(arquivo, *s));
+    }
     void SetUp() override
     {
         TesteComBanco::SetUp();
@@ -56,18 +73,21 @@ TEST_F(JanelaOnLine, RegistradaEMontadaSemComunicacao)
     VistaOnLine::cbEquip(j)->setCurrentIndex(0);
     j.show();
     ASSERT_TRUE(j.tickAgora());
-    // Communication off: the equipment is set up without a single exchange.
-    EXPECT_EQ(j.ciclo().RefAtual(), QStringLiteral("KM1100M"));
-    EXPECT_EQ(j.ciclo().ajustes().Intervalo, 60);
-    EXPECT_EQ(j.ciclo().ajustes().vgDemContrato[1], 1);
-    EXPECT_EQ(j.ciclo().ajustes().vgDemContrato[2], 120);
-    EXPECT_EQ(j.ciclo().Contador(), 0);
+    // Communication off: the equipment is set up from its row without a single exchange;
+    // the contract spinners show its stored demands (none stored: 1).
+    EXPECT_EQ(j.findChild<QSpinBox*>(QStringLiteral("Upd1(1)"))->value(), 1);
+    EXPECT_EQ(j.findChild<QSpinBox*>(QStringLiteral("Upd1(2)"))->value(), 120);
+    EXPECT_TRUE(link().Wsk().fechado());
     EXPECT_EQ(VistaOnLine::abas(j)->count(), 7);
     for (int k : {2, 4, 0}) {
         VistaOnLine::abas(j)->setCurrentIndex(k);
         EXPECT_EQ(VistaOnLine::paginas(j)->currentIndex(), k);
-        EXPECT_EQ(j.ciclo().PaginaAtiva(), k + 1);
     }
+    // Closing keeps the settings it was set up with: no interval stored gives 60 s.
+    QTest::mouseClick(j.findChild<QWidget*>(QStringLiteral("botFechar")), Qt::LeftButton);
+    EXPECT_EQ(coluna("SELECT INTERVALO FROM EQUIP WHERE CODIGO = 5").toInt(), 60);
+    EXPECT_EQ(coluna("SELECT DEM_PT FROM EQUIP WHERE CODIGO = 5").toInt(), 1);
+    EXPECT_EQ(coluna("SELECT DEM_FPT FROM EQUIP WHERE CODIGO = 5").toInt(), 120);
 }
 
 TEST_F(JanelaOnLine, SemModeloCadastradoNaoConecta)
@@ -79,7 +99,10 @@ TEST_F(JanelaOnLine, SemModeloCadastradoNaoConecta)
     j.tickAgora();
     ASSERT_FALSE(dialogos->mostradas().isEmpty());
     EXPECT_EQ(dialogos->mostradas().last().texto, TextoRes(9965));
-    EXPECT_TRUE(j.ciclo().RefAtual().isEmpty());
+    // Nothing is watched: closing stores no settings.
+    QTest::mouseClick(j.findChild<QWidget*>(QStringLiteral("botFechar")), Qt::LeftButton);
+    EXPECT_FALSE(j.isVisible());
+    EXPECT_EQ(coluna("SELECT COUNT(*) FROM EQUIP WHERE INTERVALO = 60").toInt(), 0);
 }
 
 TEST_F(JanelaOnLine, FecharEntreTicksFechaJa)
@@ -101,15 +124,17 @@ TEST_F(JanelaOnLine, LeituraSalvaRecarregaComComunicacaoDesligada)
         frmOnLine j(link_, nullptr, banco->db());
         j.show();
         j.tickAgora();
-        // Occurrences and bank counters as the device would have given them.
-        Instantaneo lido = InstantaneoDoCiclo(j.ciclo(), QString());
+        ASSERT_TRUE(j.salvaLeitura(NomeParaSalvar(arquivo)));
+    }
+    // Occurrences and bank counters as the device would have given them.
+    editaInstantaneo(arquivo + QStringLiteral(".LON"), [](Instantaneo& lido) {
         lido.codigos = {QStringLiteral("07")};
         lido.numBancos = 1;
         lido.aciona = {12};
         lido.tempo = {34};
-        j.ciclo().mostraInstantaneo(lido);
-        ASSERT_TRUE(j.salvaLeitura(NomeParaSalvar(arquivo)));
-    }
+    });
+    if (HasFatalFailure())
+        return;
     // A snapshot edited elsewhere: the file carries the captions as the device showed them.
     IniFile ini(arquivo + QStringLiteral(".LON"));
     ini.escreve(QStringLiteral("GRAND"), QStringLiteral("CpME_R-1"), QStringLiteral("219.5"));
@@ -124,13 +149,22 @@ TEST_F(JanelaOnLine, LeituraSalvaRecarregaComComunicacaoDesligada)
     j.show();
     VistaOnLine::ckComm(j)->setChecked(true);
     ASSERT_TRUE(j.carregaLeitura(arquivo + QStringLiteral(".LON")));
+    // The file's equipment is selected and nothing is asked of the device.
     EXPECT_FALSE(VistaOnLine::ckComm(j)->isChecked());
-    EXPECT_FALSE(j.ciclo().comunicacao());
-    EXPECT_EQ(j.ciclo().RefAtual(), QStringLiteral("KM1100M"));
+    EXPECT_EQ(VistaOnLine::cbEquip(j)->currentData().toStringList(),
+              (QStringList{QStringLiteral("777"), QStringLiteral("KM1100M")}));
+    EXPECT_TRUE(link().Wsk().fechado());
     EXPECT_EQ(VistaOnLine::rotulo(j, QStringLiteral("R1")), QStringLiteral("219,5"));
     EXPECT_EQ(VistaOnLine::rotulo(j, QStringLiteral("TOT0")), QStringLiteral("-0.850"));
-    EXPECT_EQ(j.ciclo().CodOcorrencia(), QStringList{QStringLiteral("07")});
-    EXPECT_EQ(j.ciclo().AcionamentosBanco(), QList<qint64>{12});
+    // The occurrence and maintenance grids (pages 5 and 6) show the file's.
+    const auto* ocorrencias = VistaOnLine::grade(j, 4);
+    const auto* manutencao = VistaOnLine::grade(j, 5);
+    ASSERT_TRUE(ocorrencias && manutencao);
+    ASSERT_EQ(ocorrencias->model()->rowCount(), 1);
+    EXPECT_EQ(ocorrencias->model()->index(0, 0).data().toString(), QStringLiteral("07"));
+    ASSERT_EQ(manutencao->model()->rowCount(), 1);
+    EXPECT_EQ(manutencao->model()->index(0, 1).data().toLongLong(), 12);
+    EXPECT_EQ(manutencao->model()->index(0, 2).data().toLongLong(), 34);
     // Loading has no side effect on the equipment's settings.
     ASSERT_TRUE(q.exec("SELECT X3 FROM EQUIP WHERE CODIGO = 5") && q.next());
     EXPECT_EQ(q.value(0).toInt(), -1);
@@ -166,7 +200,7 @@ TEST_F(JanelaOnLine, FotosDaGuiaVisivelEDeTodasAsGuias)
         fotos.append(img);
     }
     EXPECT_EQ(VistaOnLine::abas(j)->currentIndex(), 2);
-    EXPECT_EQ(j.ciclo().PaginaAtiva(), 3);
+    EXPECT_EQ(VistaOnLine::paginas(j)->currentIndex(), 2);
     // Each picture shows its own page, not the one that was visible.
     EXPECT_NE(fotos[0], fotos[1]);
     EXPECT_EQ(fotos[2], QImage(pasta + QStringLiteral("/guia.bmp")));
@@ -223,14 +257,16 @@ TEST_F(JanelaOnLine, OndasDoArquivoDesenhadasNosGraficos)
         frmOnLine j(link_, nullptr, banco->db());
         j.show();
         j.tickAgora();
-        std::vector<double> seno;
-        for (int i = 0; i < 120; ++i)
-            seno.push_back(2048 + 1500 * std::sin(i * 2 * M_PI / 120));
-        Instantaneo lido = InstantaneoDoCiclo(j.ciclo(), QString());
-        lido.ondas[0] = lido.ondas[4] = QList<double>(seno.begin(), seno.end());
-        j.ciclo().mostraInstantaneo(lido);
         ASSERT_TRUE(j.salvaLeitura(NomeParaSalvar(arquivo)));
     }
+    editaInstantaneo(arquivo + QStringLiteral(".LON"), [](Instantaneo& lido) {
+        QList<double> seno;
+        for (int i = 0; i < 120; ++i)
+            seno.append(2048 + 1500 * std::sin(i * 2 * M_PI / 120));
+        lido.ondas[0] = lido.ondas[4] = seno;
+    });
+    if (HasFatalFailure())
+        return;
     frmOnLine j(link_, nullptr, banco->db());
     j.show();
     ASSERT_TRUE(j.carregaLeitura(arquivo + QStringLiteral(".LON")));
@@ -245,26 +281,30 @@ TEST_F(JanelaOnLine, OndasDoArquivoDesenhadasNosGraficos)
 
 TEST_F(JanelaOnLine, OndasDesenhadasComAAmplitudeDasAmostras)
 {
+    const QString arquivo = banco->pasta() + QStringLiteral("/amplitudes");
     frmOnLine j(link_, nullptr, banco->db());
     j.show();
     j.tickAgora();
+    ASSERT_TRUE(j.salvaLeitura(NomeParaSalvar(arquivo)));
     VistaOnLine::abas(j)->setCurrentIndex(1);
     // One amplitude per chart, around the middle of the raw scale 0..4096.
     const double amplitudes[6] = {1500, 500, 0, 1000, 250, 2000};
-    Instantaneo lido = InstantaneoDoCiclo(j.ciclo(), QString());
-    for (int n = 1; n <= 6; ++n) {
-        QList<double>& seno = lido.ondas[size_t(n - 1)];
-        for (int i = 0; i < 64; ++i)
-            seno.append(std::round(2048 + amplitudes[n - 1] * std::sin(i * 2 * M_PI / 64)));
-    }
-    // 64 samples a wave: each chart draws them all.
-    j.ciclo().mostraInstantaneo(lido);
-    ASSERT_EQ(j.ciclo().PontosTensao(), 64);
-    ASSERT_EQ(j.ciclo().PontosCorrente(), 64);
+    editaInstantaneo(arquivo + QStringLiteral(".LON"), [&amplitudes](Instantaneo& lido) {
+        for (int n = 1; n <= 6; ++n) {
+            QList<double>& seno = lido.ondas[size_t(n - 1)];
+            for (int i = 0; i < 64; ++i)
+                seno.append(std::round(2048 + amplitudes[n - 1] * std::sin(i * 2 * M_PI / 64)));
+        }
+    });
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(j.carregaLeitura(arquivo + QStringLiteral(".LON")));
     ASSERT_TRUE(j.tickAgora());
     for (int n = 1; n <= 6; ++n) {
         const QImage figura = VistaOnLine::quadro(j, n)->grab().toImage();
         ASSERT_GT(figura.height(), 50) << n;
+        // 64 samples a wave: each chart draws them all, across its width.
+        EXPECT_GT(LarguraDoTraco(figura) * 2, figura.width()) << n;
         // The vertical extent follows the peak-to-peak amplitude over the scale (with the
         // scale's headroom at most 10 %), give or take the line's width.
         const double a = amplitudes[n - 1];

@@ -79,11 +79,12 @@ TEST_P(OnLineDispositivo, ConectaIdentificaEMostraAPagina1)
     ciclo.pedeComunicacao(true);
     ciclo.seleciona(e.serie, e.ref);
     EXPECT_EQ(ciclo.tick(), 1400);
-    ASSERT_FALSE(ciclo.RefAtual().isEmpty()) << "identification failed";
+    // A failed identification would have told so and switched communication off.
+    ASSERT_TRUE(ciclo.comunicacao()) << "identification failed";
     ciclo.tick();
     EXPECT_TRUE(dialogos.mostradas().isEmpty()) << dialogos.mostradas().value(0).texto.toStdString();
-    ASSERT_TRUE(ciclo.temGrandezas());
     const Grandezas& g = ciclo.grandezas();
+    ASSERT_NE(g.campo(QStringLiteral("R1")).estado, Campo::Intocado) << "no frame decoded";
     EXPECT_EQ(g.campo(QStringLiteral("R1")).texto(), QLatin1String(c.r1));
     EXPECT_EQ(g.campo(QStringLiteral("R2")).texto(), QLatin1String(c.r2));
     EXPECT_EQ(g.campo(QStringLiteral("TOT4")).texto(), QLatin1String(c.tot4));
@@ -137,7 +138,7 @@ TEST_F(LinkTeste, OnLineComandosVoltamNaLeitura)
     ciclo.seleciona(e.serie, e.ref);
     link().vgTcpDireto = true;
     ciclo.tick();
-    ASSERT_FALSE(ciclo.RefAtual().isEmpty());
+    ASSERT_TRUE(ciclo.comunicacao()) << "identification failed";
     link().vgTcpDireto = true;  // RTU frames over TCP: occurrences in chunks of 25
     ciclo.pedePagina(5);
     ciclo.tick();
@@ -150,7 +151,10 @@ TEST_F(LinkTeste, OnLineComandosVoltamNaLeitura)
     ciclo.tick();
     EXPECT_TRUE(sim.bancos[2]);
     EXPECT_EQ(ciclo.botSDTag()[2], QStringLiteral("1"));
-    EXPECT_FALSE(ciclo.bancoPendente());
+    // Taken once: the next tick sends nothing more.
+    const qsizetype comandos = sim.comandos.size();
+    ciclo.tick();
+    EXPECT_EQ(sim.comandos.size(), comandos);
     ASSERT_TRUE(ciclo.pedeBanco(2));
     ciclo.tick();
     EXPECT_FALSE(sim.bancos[2]);

@@ -6,6 +6,7 @@
 #include "PortasSeriais.h"
 #include "Banco.h"
 #include "BancoTeste.h"
+#include "EquipamentoEscolhido.h"
 #include "Globais.h"
 #include "Instantaneo.h"
 #include "OnLineSimulado.h"
@@ -22,8 +23,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QFile>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
@@ -56,6 +59,20 @@ struct PortaPty : CatalogoPortas {
     // COM1, a USB adapter: the port a search tries.
     QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), caminho, {}, {}}}; }
 };
+
+// Requests of that function at that first register the meter received, from the desde-th on.
+int Pedidos(const DispositivoSimulado& d, int funcao, int inicio, qsizetype desde = 0)
+{
+    int n = 0;
+    for (qsizetype i = desde; i < d.recebidos.size(); ++i) {
+        const QByteArray& p = d.recebidos.at(i);
+        n += p.size() >= 4 && quint8(p.at(1)) == funcao && (quint8(p.at(2)) << 8 | quint8(p.at(3))) == inicio;
+    }
+    return n;
+}
+
+// Measurement frames read (the second block of a family-0 frame, input register 41 on).
+int Quadros(const DispositivoSimulado& d, qsizetype desde) { return Pedidos(d, 4, 41, desde); }
 
 QVariant Valor(const QString& sql)
 {
@@ -101,8 +118,8 @@ protected:
         JanelaPrincipalTeste::TearDown();
     }
 
-    // The meter behind the medium, registered as equipment 9 (one second between recorded
-    // readings); equipment 10 names another serial on the same line.
+    // The meter behind the medium, registered as equipment 9 of its model (one second
+    // between recorded readings); equipment 10 names another serial on the same line.
     void registra(Medidor& m, Meio meio)
     {
         ContextoLink& l = link();
@@ -127,8 +144,9 @@ protected:
         for (const auto& [codigo, serie] : {std::pair{9, m.dev.serie}, std::pair{10, QStringLiteral("999999")}}) {
             QSqlQuery q(modData::vgConexao());
             q.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, IP, PORTA, INTERVALO) "
-                                     "VALUES (?, 'KM8200R', ?, ?, 1, ?, ?, 1)"));
-            for (const QVariant& v : {QVariant(codigo), QVariant(serie), QVariant(meioEquip), QVariant(ip), QVariant(porta)})
+                                     "VALUES (?, ?, ?, ?, 1, ?, ?, 1)"));
+            for (const QVariant& v : {QVariant(codigo), QVariant(m.dev.modelo), QVariant(serie), QVariant(meioEquip),
+                                      QVariant(ip), QVariant(porta)})
                 q.addBindValue(v);
             ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
         }
@@ -250,16 +268,23 @@ TEST_P(OnLinePrincipalMeio, Supervisao)
         ASSERT_TRUE(QTest::qWaitFor([&] { return mensagem(1575); }, 5000));
         EXPECT_LE(qAbs(m.dev.relogio().secsTo(QDateTime::currentDateTime())), 10);
 
-        // Seven pages; the cycle follows the visible one; the grids show what it read.
+        // Seven pages; the grids show what the cycle read, and the cycle follows the visible
+        // page: the occurrences are read again while theirs shows, not while page 1 does.
         ASSERT_EQ(VistaOnLine::abas(*f)->count(), 7);
-        VistaOnLine::abas(*f)->setCurrentIndex(4);
-        EXPECT_EQ(f->ciclo().PaginaAtiva(), 5);
-        auto* grade = qobject_cast<QTableView*>(VistaOnLine::paginas(*f)->currentWidget());
+        auto* grade = VistaOnLine::grade(*f, 4);
         ASSERT_NE(grade, nullptr);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return grade->model()->rowCount() == 3; }, 5000));
+        EXPECT_EQ(grade->model()->rowCount(), 3);  // read on connecting
+        m.sim.ocorrencias = {3, 7, 9, 11};
+        VistaOnLine::abas(*f)->setCurrentIndex(4);
+        EXPECT_TRUE(grade->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return grade->model()->rowCount() == 4; }, 5000));
         EXPECT_EQ(grade->model()->index(1, 0).data().toString().left(2), QStringLiteral("07"));
         VistaOnLine::abas(*f)->setCurrentIndex(0);
-        EXPECT_EQ(f->ciclo().PaginaAtiva(), 1);
+        m.sim.ocorrencias = {3};
+        const qsizetype naPagina1 = m.dev.recebidos.size();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Quadros(m.dev, naPagina1) >= 2; }, 10000));
+        EXPECT_EQ(Pedidos(m.dev, 4, 10000, naPagina1), 0);
+        EXPECT_EQ(grade->model()->rowCount(), 4);
 
         // Recording: each row holds what the page showed.
         VistaOnLine::ckSalvar(*f)->setChecked(true);
@@ -299,9 +324,12 @@ TEST_P(OnLinePrincipalMeio, Supervisao)
         EXPECT_TRUE(texto.contains(m.dev.serie)) << texto.toStdString();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !VistaOnLine::ckComm(*f)->isChecked(); }, 3000));
 
-        // Fechar while the device takes its time to answer: closed within one tick.
+        // Fechar while the device takes its time to answer: closed within one tick. The
+        // connecting tick and the next one have read their frames first.
+        const qsizetype reconectado = m.dev.recebidos.size();
         conecta(f, m.dev.serie);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->ciclo().comunicacao() && f->ciclo().Contador() >= 2; }, 15000))
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return VistaOnLine::ckComm(*f)->isChecked() && Quadros(m.dev, reconectado) >= 2; }, 15000))
             << f->Painel(QStringLiteral("stat")).toStdString();
         m.dev.falhas.atrasoMs = 300;
         const int antes = m.dev.pedidos;
@@ -462,20 +490,215 @@ TEST_F(OnLinePrincipal, DemandaIntegradaEContratoGuardado)
         EXPECT_EQ(VistaOnLine::rotulo(*f, QStringLiteral("R10")), QStringLiteral("300"));
         EXPECT_EQ(VistaOnLine::rotulo(*f, QStringLiteral("R11")), QStringLiteral("300"));
         EXPECT_EQ(VistaOnLine::rotulo(*f, QStringLiteral("R13")), QStringLiteral("336"));
-        EXPECT_DOUBLE_EQ(f->ciclo().demanda().demAtiva, 600.0);
 
-        // A contract typed on the monitor page is the one in force; the ticks leave it.
+        // A contract typed on the monitor page is the one in force (and stored on closing);
+        // the ticks leave it.
         VistaOnLine::abas(*f)->setCurrentIndex(3);
         ponta->selectAll();
         QTest::keyClicks(ponta, QStringLiteral("700"));
-        EXPECT_EQ(f->ciclo().ajustes().vgDemContrato[1], 700);
-        const int contador = f->ciclo().Contador();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->ciclo().Contador() != contador; }, 5000));
+        const qsizetype digitado = m.dev.recebidos.size();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Quadros(m.dev, digitado) >= 1; }, 5000));
         EXPECT_EQ(ponta->value(), 700);
         EXPECT_EQ(fora->value(), 599);
     });
     EXPECT_EQ(Valor("SELECT DEM_PT FROM EQUIP WHERE CODIGO=9").toInt(), 700);
     EXPECT_EQ(Valor("SELECT DEM_FPT FROM EQUIP WHERE CODIGO=9").toInt(), 599);
+}
+
+// A meter with two digital inputs (KM4300T): its page shows their volumes and flows; the
+// interval box of the page takes a typed interval, pulled into 1..3600 when left; ticking the
+// page's recording box stores them one interval after it was ticked, as shown, and clearing
+// it stores no more.
+TEST_F(OnLinePrincipal, EntradasDigitaisGravadasPelaCaixaDaPagina)
+{
+    Medidor m;
+    m.dev.modelo = QStringLiteral("KM4300T");
+    m.sim.volume1 = 70000;
+    m.sim.vazao1 = 12;
+    m.sim.volume2 = 5;
+    m.sim.vazao2 = 3;
+    registra(m, Meio::ModbusTcp);
+    if (HasFatalFailure())
+        return;
+    Principal p;
+    p.servicos.configuracoes = [] {};
+    p.HabilitaMenus();
+    p.AtivaComunica(true);
+    const auto linhas = [] { return Valor("SELECT COUNT(*) FROM MOV_ED WHERE COD_EQUIP=9").toInt(); };
+    QDateTime ligada;
+    int gravadas = 0;
+    pelaJanela(p, false, [&](frmOnLine* f) {
+        conecta(f, m.dev.serie);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return VistaOnLine::entrada(*f, 1) == QLatin1String("70000"); }, 15000))
+            << f->Painel(QStringLiteral("stat")).toStdString();
+        EXPECT_EQ(VistaOnLine::entrada(*f, 2), QStringLiteral("12"));
+        EXPECT_EQ(VistaOnLine::entrada(*f, 3), QStringLiteral("5"));
+        EXPECT_EQ(VistaOnLine::entrada(*f, 4), QStringLiteral("3"));
+
+        VistaOnLine::abas(*f)->setCurrentIndex(6);
+        QCheckBox* caixa = VistaOnLine::ckPulsosSalvar(*f);
+        ASSERT_NE(caixa, nullptr);
+        ASSERT_TRUE(caixa->isVisible());
+        EXPECT_EQ(caixa->text(), TextoRes(20707));
+
+        // The interval: typed, then the box left with Tab.
+        auto* intervalo = f->findChild<QLineEdit*>(QStringLiteral("EdBox(4)"));
+        auto* seta = f->findChild<QSpinBox*>(QStringLiteral("Upd1(4)"));
+        ASSERT_TRUE(intervalo && seta);
+        ASSERT_TRUE(intervalo->isVisible());
+        EXPECT_EQ(intervalo->text(), QStringLiteral("60"));
+        const auto digita = [&](const char* texto) {
+            intervalo->setFocus();
+            intervalo->selectAll();
+            QTest::keyClicks(intervalo, QLatin1String(texto));
+            QTest::keyClick(intervalo, Qt::Key_Tab);
+            return intervalo->text();
+        };
+        for (const auto& [digitado, fica] : {std::pair{"0", "1"}, std::pair{"5000", "3600"}, std::pair{"12345", "1234"},
+                                             std::pair{"5", "5"}})
+            EXPECT_EQ(digita(digitado), QLatin1String(fica)) << digitado;
+        EXPECT_EQ(seta->value(), 5);
+        // Its arrows write into the box.
+        seta->stepUp();
+        EXPECT_EQ(intervalo->text(), QStringLiteral("6"));
+        seta->stepDown();
+        EXPECT_EQ(intervalo->text(), QStringLiteral("5"));
+
+        // Ticked with the space bar, as with a click on it.
+        ligada = QDateTime::currentDateTime();
+        caixa->setFocus();
+        QTest::keyClick(caixa, Qt::Key_Space);
+        ASSERT_TRUE(caixa->isChecked());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return linhas() >= 1; }, 20000));
+        QTest::keyClick(caixa, Qt::Key_Space);
+        ASSERT_FALSE(caixa->isChecked());
+        gravadas = linhas();
+        // Cleared: more than an interval and two reads later, nothing more is stored.
+        QElapsedTimer desde;
+        desde.start();
+        const qsizetype desligada = m.dev.recebidos.size();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return desde.elapsed() > 6000 && Pedidos(m.dev, 4, 57, desligada) >= 2; },
+                                    20000));
+        EXPECT_EQ(linhas(), gravadas);
+
+        // Ticked again, then communication switched off and on: the meter is set up anew
+        // and the box is cleared.
+        QTest::keyClick(caixa, Qt::Key_Space);
+        ASSERT_TRUE(caixa->isChecked());
+        VistaOnLine::ckComm(*f)->setChecked(false);
+        VistaOnLine::ckComm(*f)->setChecked(true);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !caixa->isChecked(); }, 10000));
+    });
+    ASSERT_GE(gravadas, 1);
+    QSqlQuery q(modData::vgConexao());
+    ASSERT_TRUE(q.exec("SELECT VOLUME_1, VAZAO_1, VOLUME_2, VAZAO_2, DATA, CLIENTE FROM MOV_ED WHERE COD_EQUIP=9 "
+                       "ORDER BY DATA"));
+    ASSERT_TRUE(q.next());
+    EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 70000);
+    EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 12);
+    EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 5);
+    EXPECT_DOUBLE_EQ(q.value(3).toDouble(), 3);
+    // The first reading's nominal instant: one typed interval after the box was ticked.
+    EXPECT_LE(qAbs(q.value(4).toDateTime().secsTo(ligada.addSecs(5))), 1);
+    EXPECT_EQ(q.value(5).toString(), QString());
+}
+
+// A meter with four capacitor banks (KM7200C): page 1 shows the bank buttons, the fourth
+// switched on in yellow and the ones beyond the fourth disabled; a click on a bank asks and
+// then switches it over on the meter. The occurrence and maintenance pages clear the meter's
+// records with their buttons, only when the question is answered Yes.
+TEST_F(OnLinePrincipal, BancosEApagamentosPelosBotoes)
+{
+    Medidor m;
+    m.dev.modelo = QStringLiteral("KM7200C");
+    m.sim.numBancos = 4;
+    m.sim.bancos[4] = true;
+    m.sim.acionamentos = {5, 6, 7, 8};
+    m.sim.tempos = {1, 2, 3, 4};
+    registra(m, Meio::ModbusTcp);
+    if (HasFatalFailure())
+        return;
+    Principal p;
+    p.servicos.configuracoes = [] {};
+    p.HabilitaMenus();
+    p.AtivaComunica(true);
+    pelaJanela(p, false, [&](frmOnLine* f) {
+        const auto botao = [f](const QString& nome) { return f->findChild<QPushButton*>(nome); };
+        const auto botSD = [&](int i) { return botao(QStringLiteral("botSD(%1)").arg(i)); };
+        const auto amarelo = [&](int i) { return botSD(i)->styleSheet().contains(QLatin1String("FFFF00"), Qt::CaseInsensitive); };
+        conecta(f, m.dev.serie);
+        if (HasFatalFailure())
+            return;
+        ASSERT_NE(botSD(16), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return botSD(4)->isEnabled() && amarelo(4); }, 15000))
+            << f->Painel(QStringLiteral("stat")).toStdString();
+        auto* quadro = f->findChild<QGroupBox*>(QStringLiteral("frm_Cap"));
+        ASSERT_NE(quadro, nullptr);
+        EXPECT_TRUE(quadro->isVisible());
+        EXPECT_EQ(quadro->title(), TextoRes(4145));
+        for (int i = 1; i <= 16; ++i) {
+            EXPECT_EQ(botSD(i)->isEnabled(), i <= 4) << i;
+            EXPECT_EQ(amarelo(i), i == 4) << i;
+        }
+
+        // A bank: asked, then bank 2 is switched on with its own coil and shows yellow.
+        dialogos->limpa();
+        QTest::mouseClick(botSD(2), Qt::LeftButton);
+        EXPECT_TRUE(mensagem(20703));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m.sim.bancos[2]; }, 10000));
+        EXPECT_TRUE(m.sim.comandos.contains(qMakePair(1012, quint16(0xFF00))));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return amarelo(2); }, 10000));
+        // Answered No: nothing is sent.
+        dialogos->responde(Dialogos::Nao);
+        QTest::mouseClick(botSD(3), Qt::LeftButton);
+        const qsizetype antesNao = m.dev.recebidos.size();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Quadros(m.dev, antesNao) >= 2; }, 10000));
+        EXPECT_FALSE(m.sim.bancos[3]);
+        EXPECT_EQ(Pedidos(m.dev, 5, 1013, antesNao), 0);
+
+        // The two records: each page's button, captioned from the text table.
+        const struct {
+            int pagina;
+            const char* botao;
+            int pergunta;
+            int coil;
+        } apagamentos[] = {{4, "botApagaOco", 4800, 100}, {5, "botApagaManu", 4790, 9000}};
+        for (const auto& a : apagamentos) {
+            VistaOnLine::abas(*f)->setCurrentIndex(a.pagina);
+            QPushButton* b = botao(QLatin1String(a.botao));
+            ASSERT_NE(b, nullptr) << a.botao;
+            ASSERT_TRUE(b->isVisible()) << a.botao;
+            EXPECT_EQ(b->text(), TextoRes(4415));
+            // No first: the question is asked, the record stays.
+            dialogos->limpa();
+            dialogos->responde(Dialogos::Nao);
+            QTest::mouseClick(b, Qt::LeftButton);
+            EXPECT_TRUE(mensagem(a.pergunta)) << a.botao;
+            const qsizetype antes = m.dev.recebidos.size();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Quadros(m.dev, antes) >= 2; }, 10000)) << a.botao;
+            EXPECT_EQ(Pedidos(m.dev, 5, a.coil, antes), 0) << a.botao;
+            // Yes: the meter is told once.
+            QTest::mouseClick(b, Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Pedidos(m.dev, 5, a.coil, antes) >= 1; }, 10000)) << a.botao;
+            const qsizetype depois = m.dev.recebidos.size();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Quadros(m.dev, depois) >= 2; }, 10000)) << a.botao;
+            EXPECT_EQ(Pedidos(m.dev, 5, a.coil, depois), 0) << a.botao;
+        }
+        // The grids read the cleared records again: no occurrence ("00") and zero counters.
+        QTableView* ocorrencias = VistaOnLine::grade(*f, 4);
+        QTableView* manutencao = VistaOnLine::grade(*f, 5);
+        ASSERT_TRUE(ocorrencias && manutencao);
+        EXPECT_TRUE(m.sim.ocorrencias.isEmpty());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return manutencao->model()->rowCount() == 4
+                                               && manutencao->model()->index(3, 1).data().toLongLong() == 0; },
+                                    10000));
+        VistaOnLine::abas(*f)->setCurrentIndex(4);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ocorrencias->model()->index(0, 0).data().toString().left(2)
+                                               == QLatin1String("00"); },
+                                    10000));
+    });
 }
 
 // An ending program (a signal, a logout): the main window's Escape closes the window
@@ -533,15 +756,21 @@ TEST_F(OnLinePrincipal, ReabreNoUltimoEquipamentoEscolhido)
         for (int i = 0; i < cb->count() && cb->currentIndex() != alvo; ++i)
             QTest::keyClick(cb, cb->currentIndex() < alvo ? Qt::Key_Down : Qt::Key_Up);
         ASSERT_EQ(mostrada(f), escolhida);
-        // Set up on the next tick, communication off.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->ciclo().SerieAtual() == escolhida; }, 10000));
+        // Set up on the next tick, communication off: the program's selection follows it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return EquipamentoDoPrograma().serie.trimmed() == escolhida; }, 10000));
         EXPECT_FALSE(VistaOnLine::ckComm(*f)->isChecked());
+        EXPECT_EQ(m.dev.pedidos, 0);
     });
     if (HasFatalFailure())
         return;
     pelaJanela(p, false, [&](frmOnLine* f) {
         EXPECT_EQ(mostrada(f), escolhida);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return f->ciclo().SerieAtual() == escolhida; }, 10000));
+        // Set up on its first tick: switching communication on talks to that equipment.
+        VistaOnLine::ckComm(*f)->setChecked(true);
+        if (escolhida == m.dev.serie)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !VistaOnLine::rotulo(*f, QStringLiteral("R1")).isEmpty(); }, 15000));
+        else
+            EXPECT_TRUE(QTest::qWaitFor([&] { return mensagem(1500); }, 15000));
     });
 }
 

@@ -35,6 +35,20 @@ using namespace OnLine;
 
 namespace {
 
+// A control of the window, found by its name as the user's tools would.
+template <class T>
+T* Filho(const QWidget* janela, const QString& nome)
+{
+    T* w = janela->findChild<T*>(nome);
+    EXPECT_NE(w, nullptr) << nome.toStdString();
+    return w;
+}
+template <class T>
+T* Filho(const QWidget* janela, const char* nome)
+{
+    return Filho<T>(janela, QLatin1String(nome));
+}
+
 QVariant Valor(const QString& sql)
 {
     QSqlQuery q(modData::vgConexao());
@@ -139,10 +153,10 @@ protected:
 
     static void escolhe(frmPainel* f, const QString& instalacao)
     {
-        const int k = f->cbInstalacao()->findText(instalacao);
+        const int k = Filho<QComboBox>(f, "cbInstalacao")->findText(instalacao);
         ASSERT_GE(k, 0);
-        f->cbInstalacao()->setCurrentIndex(k);
-        emit f->cbInstalacao()->activated(k);
+        Filho<QComboBox>(f, "cbInstalacao")->setCurrentIndex(k);
+        emit Filho<QComboBox>(f, "cbInstalacao")->activated(k);
     }
 
     bool mensagem(int texto) const
@@ -183,7 +197,7 @@ TEST_F(PainelPrincipal, PainelDeConsumo)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !f->timerAtivo(); }, 3000)) << "no installation: polling stops";
         escolhe(f, QStringLiteral("Fábrica"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return f->painelConsumo(0) && f->painelConsumo(0)->Consumo() == 1000; }, 10000))
-            << f->lbInfo()->text().toStdString();
+            << Filho<QLabel>(f, "lbInfo")->text().toStdString();
         // The list comes by model and serial: the KM4800T after the nine KM4300T.
         ASSERT_TRUE(QTest::qWaitFor([&] { return f->painelDigital(9) && f->painelDigital(9)->Medida(2) == 12345; }, 15000));
         ucPainelDigital* d = f->painelDigital(9);
@@ -193,7 +207,7 @@ TEST_F(PainelPrincipal, PainelDeConsumo)
         EXPECT_EQ(d->canal(1).grandeza, QStringLiteral("kWh"));
         EXPECT_EQ(f->painelConsumo(0)->lbEquip().contains(QLatin1String("100001")), true);
         // Ten tiles in columns of three: wider than the window, so the area scrolls.
-        EXPECT_TRUE(f->picPainel()->horizontalScrollBar()->maximum() > 0);
+        EXPECT_TRUE(Filho<QScrollArea>(f, "picPainel")->horizontalScrollBar()->maximum() > 0);
         EXPECT_EQ(Valor(QStringLiteral("SELECT KWH_ULTIMA FROM EQUIP WHERE CODIGO=11")).toDouble(), 1000);
         EXPECT_EQ(Valor(QStringLiteral("SELECT KWH_PRIMEIRA FROM EQUIP WHERE CODIGO=11")).toDouble(), 1000);
         EXPECT_EQ(Valor(QStringLiteral("SELECT KWH2_ULTIMA FROM EQUIP WHERE CODIGO=12")).toDouble(), 12345);
@@ -202,20 +216,20 @@ TEST_F(PainelPrincipal, PainelDeConsumo)
         EXPECT_TRUE(f->ciclo().falhas().isEmpty());
 
         // Configurar stops polling; Cancelar stores nothing.
-        f->botCnf()->click();
+        Filho<QPushButton>(f, "botCnf")->click();
         EXPECT_TRUE(f->configurando());
         EXPECT_FALSE(f->timerAtivo());
-        f->edAlarmeKwh()->setText(QStringLiteral("77"));
-        f->botCancelar()->click();
+        Filho<QLineEdit>(f, "EdBox0")->setText(QStringLiteral("77"));
+        Filho<QPushButton>(f, "botCancelar")->click();
         EXPECT_EQ(modGeral::vgPnAlarmeKwh, 0);
-        EXPECT_EQ(f->edAlarmeKwh()->text(), QStringLiteral("0"));
+        EXPECT_EQ(Filho<QLineEdit>(f, "EdBox0")->text(), QStringLiteral("0"));
         EXPECT_EQ(LeConfig(QStringLiteral("CNF_PNED"), QStringLiteral("VlrAlmKwh"), QStringLiteral("none")),
                   QStringLiteral("none"));
 
         // Gravar stores the threshold and rebuilds; the meter's day value reaches it.
-        f->botCnf()->click();
-        f->edAlarmeKwh()->setText(QStringLiteral("5"));
-        f->botGravar()->click();
+        Filho<QPushButton>(f, "botCnf")->click();
+        Filho<QLineEdit>(f, "EdBox0")->setText(QStringLiteral("5"));
+        Filho<QPushButton>(f, "botGravar")->click();
         EXPECT_FALSE(f->configurando());
         EXPECT_EQ(modGeral::vgPnAlarmeKwh, 5);
         EXPECT_EQ(LeConfig(QStringLiteral("CNF_PNED"), QStringLiteral("VlrAlmKwh")), QStringLiteral("5"));
@@ -251,7 +265,7 @@ TEST_F(PainelPrincipal, PainelDeEntradasDigitais)
         EXPECT_LE(f->config().linhas, kLinhasMax);
         escolhe(f, QStringLiteral("Fábrica"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return f->painelDigital(0) && f->painelDigital(0)->Medida(2) == 800; }, 10000))
-            << f->lbInfo()->text().toStdString();
+            << Filho<QLabel>(f, "lbInfo")->text().toStdString();
         ucPainelDigital* t = f->painelDigital(0);
         EXPECT_EQ(t->Medida(1), 500);
         EXPECT_EQ(t->canal(1).desc, QStringLiteral("Caldeira"));
@@ -260,17 +274,17 @@ TEST_F(PainelPrincipal, PainelDeEntradasDigitais)
         EXPECT_TRUE(Valor(QStringLiteral("SELECT ED3_ULTIMA FROM EQUIP WHERE CODIGO=11")).isNull());
 
         // Settings: four tabs; a minimum above the maximum is refused with a message.
-        f->botCnf()->click();
+        Filho<QPushButton>(f, "botCnf")->click();
         ASSERT_TRUE(f->configurando());
-        EXPECT_EQ(f->sstab1()->count(), 4);
+        EXPECT_EQ(Filho<QTabWidget>(f, "SSTab1")->count(), 4);
         EXPECT_FALSE(f->edOutro(1, 1)->isEnabled());
         f->cbUnidade(1, 1)->setCurrentIndex(2);
         EXPECT_TRUE(f->edOutro(1, 1)->isEnabled());
         f->cbUnidade(1, 1)->setCurrentIndex(0);
         f->edMinimo(1, 2)->setText(QStringLiteral("50"));
         f->edMaximo(1, 2)->setText(QStringLiteral("40"));
-        f->optVar(1, 2)->setChecked(true);
-        f->botGravar()->click();
+        Filho<QRadioButton>(f, "optVar1")->setChecked(true);  // input 1, variable 2
+        Filho<QPushButton>(f, "botGravar")->click();
         EXPECT_TRUE(mensagem(20950));
         EXPECT_TRUE(f->configurando());
         EXPECT_EQ(LeConfig(QStringLiteral("CNF_PNED"), QStringLiteral("VarSel1"), QStringLiteral("none")), QStringLiteral("none"));
@@ -278,8 +292,8 @@ TEST_F(PainelPrincipal, PainelDeEntradasDigitais)
         // Flow of input 1 between 10 and 0 (no limit: stored as such), 5 rows.
         f->edMinimo(1, 2)->setText(QStringLiteral("10"));
         f->edMaximo(1, 2)->setText(QStringLiteral("0"));
-        f->cbLinhas()->setCurrentIndex(5 - kLinhasMin);
-        f->botGravar()->click();
+        Filho<QComboBox>(f, "cbLinhas")->setCurrentIndex(5 - kLinhasMin);
+        Filho<QPushButton>(f, "botGravar")->click();
         ASSERT_FALSE(f->configurando());
         EXPECT_EQ(LeConfig(QStringLiteral("CNF_PNED"), QStringLiteral("VarSel1")), QStringLiteral("2"));
         EXPECT_EQ(LeConfig(QStringLiteral("CNF_PNED"), QStringLiteral("VlrMax12")), QString::number(kSemLimite));
@@ -324,7 +338,7 @@ TEST_P(PainelFecho, FechaNaPrimeiraTentativa)
         if (c.instalacaoEscolhida) {
             escolhe(f, QStringLiteral("Fábrica"));
             ASSERT_TRUE(QTest::qWaitFor([&] { return a->pedidos > 0; }, 10000))
-                << f->lbInfo()->text().toStdString();
+                << Filho<QLabel>(f, "lbInfo")->text().toStdString();
         } else {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !f->timerAtivo(); }, 3000)) << "no installation: polling stops";
         }
@@ -342,7 +356,7 @@ TEST_P(PainelFecho, FechaNaPrimeiraTentativa)
         }
         fechou = QTest::qWaitFor([&] { return !f->isVisible(); }, 5000);
         if (!fechou) {
-            ADD_FAILURE() << "still open: " << f->lbInfo()->text().toStdString();
+            ADD_FAILURE() << "still open: " << Filho<QLabel>(f, "lbInfo")->text().toStdString();
             f->QDialog::done(QDialog::Rejected);
         }
     });
@@ -387,7 +401,7 @@ TEST_F(PainelPrincipal, ConfiguracaoEmEspanhol)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.menu);
         pelaJanela<frmPainel>(c.menu, [&](frmPainel* f) {
-            f->botCnf()->click();
+            Filho<QPushButton>(f, "botCnf")->click();
             ASSERT_TRUE(f->configurando());
             QStringList textos;
             for (const QLabel* l : f->findChildren<QLabel*>())

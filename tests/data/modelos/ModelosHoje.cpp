@@ -172,11 +172,11 @@ bool OnLineEntradasDigitais(const QString& ref)
     return !ref.isEmpty() && QStringLiteral("KM4300T|KM4350T|KM8350R|KM8530R|KM4800T").contains(ref);
 }
 // src/online/CicloOnLine.cpp quadro (family 0)
-bool OnLinePonteira500(const QString& RefAtual) { return RefAtual.left(7) == QLatin1String("KM4300T"); }
+bool OnLinePonteira500(const QString& ref) { return ref.left(7) == QLatin1String("KM4300T"); }
 // src/online/CicloOnLine.cpp bancos
-bool OnLineSemBotoes(const QString& RefAtual)
+bool OnLineSemBotoes(const QString& ref)
 {
-    return QStringLiteral("|KM7300C|KM7400C|").contains(QLatin1Char('|') + RefAtual + QLatin1Char('|'));
+    return QStringLiteral("|KM7300C|KM7400C|").contains(QLatin1Char('|') + ref + QLatin1Char('|'));
 }
 
 // src/online/MostraGrand.cpp CalculaFlags, OndaLonga / PontosOnda, Decodificador::kvarMedido
