@@ -25,7 +25,6 @@ public:
 
     QString display() const { return m_display; }
     bool emErro() const { return m_display == textoEstouro() || m_display == textoErro(); }
-    double x() const { return m_x; }
     bool decimalHabilitado() const { return m_formato.contains(QLatin1Char('.')); }
     bool raizHabilitada() const { return m_x >= 0; }
     bool memoriaHabilitada() const { return m_m != 0; }

@@ -100,8 +100,6 @@ public:
     // Stored properties: the keys and defaults of the property store; defaults not written.
     QVariantMap SalvaPropriedades() const;
     void CarregaPropriedades(const QVariantMap& p, bool modoUsuario = true);
-    bool modoUsuario() const { return m_modoUsuario; }
-    void setModoUsuario(bool v) { m_modoUsuario = v; }
 
     // Formatting (Tarrow uses these for whole columns; the control is left as it was).
     QString FormatText(const QString& St) const;

@@ -6,13 +6,6 @@ namespace Tarrow {
 
 FonteLinhas::~FonteLinhas() = default;
 
-bool LeitorLinhas::admite() const
-{
-    if (!fonte || !fonte->NoRegistro())
-        return false;
-    return true;
-}
-
 bool LeitorLinhas::primeira()
 {
     fonte->MoveFirst();

@@ -41,7 +41,6 @@ public:
     bool ultima();
     bool proxima();
     bool anterior();
-    bool admite() const;
 
 private:
     struct Posicao {

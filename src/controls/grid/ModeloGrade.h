@@ -44,7 +44,6 @@ public:
     void defineAlinhamento(int coluna, int alinhamento);
     // Finds rows up to row (or the end for -1) without reading their cells.
     void descobreAte(qint64 linha);
-    bool fimConhecido() const { return m_fim; }
     qint64 linhasConhecidas() const { return m_conhecidas; }
     bool ehLinhaNova(int linha) const { return linhaNova && m_fim && linha == m_conhecidas; }
 
