@@ -1,4 +1,6 @@
 #include "frmOnLine.h"
+
+#include "ModelosEquipamento.h"
 #include "EquipamentoEscolhido.h"
 #include "platform/Caminhos.h"
 
@@ -546,9 +548,10 @@ void frmOnLine::mostra()
 void frmOnLine::mostraBancos()
 {
     const CicloOnLine& c = *ciclo_;
-    const bool km7800c = c.equip().ref.trimmed() == QLatin1String("KM7800C");
-    frmCap_->setVisible(c.temEquip() && (km7800c || c.equip().saidas > 0));
-    frmCap_->setTitle(km7800c ? QStringLiteral("RL") : TextoRes(4145));
+    // a model whose outputs are the "RL" relays shows them whatever its bank count
+    const bool reles = c.temEquip() && Modelos::Exato(c.equip().ref.trimmed()).relesRL();
+    frmCap_->setVisible(c.temEquip() && (reles || c.equip().saidas > 0));
+    frmCap_->setTitle(reles ? QStringLiteral("RL") : TextoRes(4145));
     for (int i = 1; i <= 16; ++i) {
         QPushButton* b = botSD_[size_t(i)];
         b->setEnabled(c.botSDEnabled()[size_t(i)]);

@@ -47,26 +47,25 @@ XSQLVAR* Comando::Dados::fixa(int i, short tipo, short tamanho, short escala)
 
 bool Comando::Dados::GuardaInteiro(Parametro& p, qint64 x)
 {
+    // x as T in the buffer, when T holds it
+    auto guarda = [&p, x](auto tipo) {
+        using T = decltype(tipo);
+        if (x < std::numeric_limits<T>::min() || x > std::numeric_limits<T>::max())
+            return false;
+        const T w = T(x);
+        std::memcpy(p.fixo, &w, sizeof w);
+        return true;
+    };
+    bool guardado = false;
     switch (p.tipo) {
-    case SQL_INT64: std::memcpy(p.fixo, &x, sizeof x); break;
-    case SQL_LONG: {
-        if (x < std::numeric_limits<qint32>::min() || x > std::numeric_limits<qint32>::max())
-            return false;
-        const qint32 w = qint32(x);
-        std::memcpy(p.fixo, &w, sizeof w);
-        break;
+    case SQL_INT64: guardado = guarda(qint64()); break;
+    case SQL_LONG: guardado = guarda(qint32()); break;
+    case SQL_SHORT: guardado = guarda(qint16()); break;
+    default: break;
     }
-    case SQL_SHORT: {
-        if (x < std::numeric_limits<qint16>::min() || x > std::numeric_limits<qint16>::max())
-            return false;
-        const qint16 w = qint16(x);
-        std::memcpy(p.fixo, &w, sizeof w);
-        break;
-    }
-    default: return false;
-    }
-    p.nulo = 0;
-    return true;
+    if (guardado)
+        p.nulo = 0;
+    return guardado;
 }
 
 void Comando::Dados::poeDouble(int i, double x)
