@@ -1,6 +1,7 @@
 // A program a test starts ends with the test, however the test ends: killed from outside
 // (the parent-death signal), a library calling exit(), a crash or the case's time bound
 // (the entry point's sweep of the children).
+#include "ExecucaoPropria.h"
 #include "Filhos.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -107,5 +109,55 @@ INSTANTIATE_TEST_SUITE_P(Fins, FilhoDoTeste,
                              CasoFim{"queda", "abort", false},
                              CasoFim{"tempo_do_caso_esgotado", "vigia", false}),
                          [](const auto& info) { return std::string(info.param.nome); });
+
+// A run of a case's own: what it changes stays in its process, and a failed assertion in
+// it fails the case that asked for it.
+int g_estadoDoProcesso = 0;
+
+TEST(ExecucaoPropria, MudancasFicamNoFilho)
+{
+    EmExecucaoPropria([] {
+        g_estadoDoProcesso = 1;
+        EXPECT_EQ(g_estadoDoProcesso, 1);
+    });
+    EXPECT_EQ(g_estadoDoProcesso, 0);
+}
+
+// Run by ExecucaoPropria.FalhaNoFilhoFalhaOCaso in a process of its own: its child fails
+// as QUELMAR_FALHA_NO_FILHO tells.
+TEST(ExecucaoPropriaIniciador, DISABLED_FalhaNoFilho)
+{
+    const QByteArray modo = qgetenv("QUELMAR_FALHA_NO_FILHO");
+    if (modo.isEmpty())
+        GTEST_SKIP() << "started by ExecucaoPropria.FalhaNoFilhoFalhaOCaso only";
+    EmExecucaoPropria([&] {
+        if (modo == "expect")
+            ADD_FAILURE() << "falha dentro do filho";
+        else
+            ASSERT_TRUE(false) << "falha dentro do filho";
+    });
+}
+
+TEST(ExecucaoPropria, FalhaNoFilhoFalhaOCaso)
+{
+    for (const char* modo : {"expect", "assert"}) {
+        QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
+        amb.insert(QStringLiteral("QUELMAR_FALHA_NO_FILHO"), QLatin1String(modo));
+        QProcess caso;
+        caso.setProcessEnvironment(amb);
+        caso.setProcessChannelMode(QProcess::MergedChannels);
+        MorreComOTeste(caso);
+        caso.start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--gtest_also_run_disabled_tests"),
+                    QStringLiteral("--gtest_filter=ExecucaoPropriaIniciador.DISABLED_FalhaNoFilho")});
+        ASSERT_TRUE(caso.waitForFinished(60000)) << modo;
+        const QString saida = QString::fromLocal8Bit(caso.readAll());
+        EXPECT_EQ(caso.exitStatus(), QProcess::NormalExit) << modo;
+        EXPECT_NE(caso.exitCode(), 0) << modo << saida.toStdString();
+        EXPECT_TRUE(saida.contains(QStringLiteral("falha dentro do filho"))) << modo << saida.toStdString();
+        EXPECT_TRUE(saida.contains(QStringLiteral("[  FAILED  ] ExecucaoPropriaIniciador.DISABLED_FalhaNoFilho")))
+            << modo << saida.toStdString();
+    }
+}
 
 }  // namespace
