@@ -21,6 +21,10 @@ constexpr int kTxtSoKm5600 = 20862, kTxtConfirma = 20863, kTxtFalhaEscrita = 208
 // The device identified itself as a gateway of the model catalogue.
 bool EGateway(const QString& ref) { return Modelos::Exato(ref.trimmed()).gateway(); }
 constexpr int kPrimeiroRegistro = 3;
+// How long the gateway is given: after a busy answer, after a write, and the tries to
+// confirm the write at its new address.
+constexpr std::chrono::milliseconds kPausaGatewayOcupado{1700}, kPausaAposEscrita{2000};
+constexpr int kTentativasConfirmacao = 3;
 
 QString pontuado(const long* o)
 {
@@ -69,7 +73,7 @@ void ConfigGateway::ocupado()
 {
     painel(TextoRes(kTxtOcupado));
     porta_.bombeia();
-    porta_.pausa(ritmo_.ocupado);
+    porta_.pausa(kPausaGatewayOcupado);
 }
 
 // A failed request: busy is shown and paused, anything else reported. True when it failed.
@@ -326,10 +330,9 @@ bool ConfigGateway::confirmaNoNovoEndereco(const QList<long>& valores)
     // The device restarts on its new address: every try waits for it first. An answer
     // that failed is tried again on a new connection; another device there, or values
     // that differ, end the tries.
-    PoliticaTentativas politica = PoliticaTentativas::Vezes(ritmo_.tentativasConfirmacao);
-    politica.pausa = ritmo_.aposEscrita;
-    if (ritmo_.tentativasConfirmacao > 0)
-        porta_.pausa(ritmo_.aposEscrita);
+    PoliticaTentativas politica = PoliticaTentativas::Vezes(kTentativasConfirmacao);
+    politica.pausa = kPausaAposEscrita;
+    porta_.pausa(kPausaAposEscrita);
     const FimTentativas fim = Tenta(politica, [&] { return parado(); }, [&](int) {
         const RespostaModBus id = pede(17, 0, 0, {}, true);
         if (id.falhou()) {

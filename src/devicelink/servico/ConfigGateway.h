@@ -31,14 +31,6 @@ public:
     ConfigGateway(PortaDispositivo& porta, SelecaoDoLink& selecao, ModoDoLink& modo, Relogio& relogio,
                   Dialogos& dialogos, QSqlDatabase db, Candidatos candidatos, Foco foco = {});
 
-    // How long the gateway is given: busy, after a write, and the tries to confirm it.
-    struct Ritmo {
-        std::chrono::milliseconds ocupado{1700};
-        std::chrono::milliseconds aposEscrita{2000};
-        int tentativasConfirmacao = 3;
-    };
-    void defineRitmo(const Ritmo& r) { ritmo_ = r; }
-
     // The fields: 0-3 address, 4-7 router, 8-11 mask, 12 port; the external access.
     struct Campos {
         QString campo[kCampos];
@@ -106,7 +98,6 @@ private:
     QSqlDatabase db_;
     Foco foco_;
     Candidatos candidatos_;
-    Ritmo ritmo_;
     Campos campos_;
     bool programacaoHabilitada_ = false;
     QString sRef_, sSerie_, sMac_;

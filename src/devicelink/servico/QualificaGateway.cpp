@@ -30,6 +30,10 @@ constexpr int kTxtNenhum = 9727, kTxtExclusao = 9728, kTxtGerar = 9730, kTxtErro
 constexpr int kTxtErroCadastro = 20869;
 constexpr int kTxtArquivosTexto = 9762, kTxtMac = 21644, kTxtIpPorta = 21646, kTxtFalhaGateway = 21647;
 const QByteArray kTraco(66, '-');
+// How long the gateways are given: after a busy answer, after a read of the rebuild's
+// progress, between two such reads, and after a busy answer to one.
+constexpr std::chrono::milliseconds kPausaOcupado{1700}, kPausaLeitura{300}, kPausaCiclo{2300},
+    kPausaOcupadoNaLeitura{600};
 
 QString e9(const QString& s) { return s.leftJustified(9, QLatin1Char(' '), true); }
 }  // namespace
@@ -46,7 +50,7 @@ void QualificaGateway::painel(int texto) { porta_.status(TextoRes(texto)); }
 void QualificaGateway::ocupado()
 {
     painel(kTxtOcupado);
-    porta_.pausa(ritmo_.ocupado);
+    porta_.pausa(kPausaOcupado);
 }
 
 bool QualificaGateway::parado() const { return bFechar || porta_.parar(); }
@@ -245,18 +249,18 @@ void QualificaGateway::ResetaLista()
                 botoesHabilitados_ = true;
                 return;
             }
-            porta_.pausa(ritmo_.leitura);
+            porta_.pausa(kPausaLeitura);
             if (r.estado == RespostaModBus::Falha) {
                 porta_.mostraFalha();
             } else if (r.estado == RespostaModBus::Excecao) {
-                porta_.pausa(ritmo_.ocupadoCiclo);
+                porta_.pausa(kPausaOcupadoNaLeitura);
                 ocupado();
                 ciclo = true;
             } else if (r.dados.size() >= 2 && ((quint8(r.dados[0]) << 8) | quint8(r.dados[1])) == 255) {
                 ciclo = true;
             }
             painel(kTxtAguardandoKm);
-            porta_.pausa(ritmo_.ciclo);
+            porta_.pausa(kPausaCiclo);
             if (parado()) {
                 botoesHabilitados_ = true;
                 return;

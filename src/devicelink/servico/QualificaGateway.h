@@ -39,12 +39,6 @@ public:
     // The save dialog of the list (title, starting folder, filter); empty when cancelled.
     using EscolheArquivo = std::function<QString(const QString&, const QString&, const QString&)>;
     void defineEscolheArquivo(EscolheArquivo f) { escolheArquivo_ = std::move(f); }
-    // How long the gateways are given (tests shorten it).
-    struct Ritmo {
-        std::chrono::milliseconds ocupado{1700}, leitura{300}, ciclo{2300}, ocupadoCiclo{600};
-    };
-    void defineRitmo(const Ritmo& r) { ritmo_ = r; }
-
     // The recorded gateways, as the list shows them.
     const QList<Gateway>& gateways() const { return gateways_; }
     // The user ticked or cleared a row: the commands go to the ticked ones.
@@ -85,7 +79,6 @@ private:
     bool bExterno = false;
     bool bFechar = false;
     EscolheArquivo escolheArquivo_;
-    Ritmo ritmo_;
     QList<Gateway> gateways_;
     QString ipExterno_;
     QString portaExterna_;

@@ -106,15 +106,11 @@ protected:
         cria([this] { return QList<EnderecoGateway>{{"127.0.0.1", tcp.porta()}}; });
         GravaConfig("GATEWAY", "IP2", "10.9.9.9");
     }
-    // The settings' search over these addresses, at a quick pace.
+    // The settings' search over these addresses.
     void cria(ConfigGateway::Candidatos candidatos)
     {
         cfg = std::make_unique<ConfigGateway>(porta, porta, porta, Relogio::atual(), *dialogos, modData::vgConexao(),
                                               std::move(candidatos));
-        ConfigGateway::Ritmo ritmo;
-        ritmo.ocupado = std::chrono::milliseconds(10);
-        ritmo.aposEscrita = std::chrono::milliseconds(100);
-        cfg->defineRitmo(ritmo);
     }
     void TearDown() override
     {
@@ -336,9 +332,6 @@ TEST_P(GatewayJanela, PeloMenuLeAlteraEGrava)
     dialogos->responde({Dialogos::Ok, Dialogos::Ok, Dialogos::Sim});  // opening box, port warning, confirmation
     const QString porta = QString::number(portaNova).rightJustified(5, QLatin1Char('0'));
     PeloMenu<frmGateway>(p, "mnuCnfGateway", [&](frmGateway* f) {
-        ConfigGateway::Ritmo ritmo;
-        ritmo.aposEscrita = std::chrono::milliseconds(100);
-        f->config().defineRitmo(ritmo);
         EXPECT_EQ(f->windowTitle(), QString::fromUtf8(GetParam().titulo));
         ASSERT_TRUE(QTest::qWaitFor([&] { return f->EdBox(0)->text() == QLatin1String("010"); }, 15000))
             << f->Painel("stat").toStdString();

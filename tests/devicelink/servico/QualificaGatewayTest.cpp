@@ -52,8 +52,6 @@ protected:
         banco = std::make_unique<BancoTeste>();
         ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
         q = std::make_unique<QualificaGateway>(porta, porta, porta, relogio, *dialogos, modData::vgConexao());
-        const std::chrono::milliseconds curta(10);
-        q->defineRitmo({curta, curta, curta, curta});
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &documentos, "abre");
         q->defineEscolheArquivo([this](const QString&, const QString& p, const QString&) {
             pastaDialogo = p;
@@ -328,8 +326,6 @@ TEST_P(QualificaJanela, PeloMenuTestaReconstroiEListaRegistrando)
         correu = true;
         ASSERT_NE(f, nullptr);
         QualificaGateway& m = f->qualifica();
-        const std::chrono::milliseconds curta(10);
-        m.defineRitmo({curta, curta, curta, curta});
         m.defineEscolheArquivo(
             [this](const QString&, const QString&, const QString&) { return pasta.filePath("lista"); });
         EXPECT_EQ(f->windowTitle(), QString::fromUtf8(GetParam().titulo));
@@ -343,7 +339,7 @@ TEST_P(QualificaJanela, PeloMenuTestaReconstroiEListaRegistrando)
 
         ASSERT_TRUE(QTest::qWaitFor([&] { return f->botComando(1)->isEnabled(); }, 5000));
         f->botComando(1)->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->Painel("stat") == TextoRes(9752); }, 20000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->Painel("stat") == TextoRes(9752); }, 60000))
             << f->Painel("stat").toStdString();
         EXPECT_EQ(a.reconstrucoes, 1);
 
