@@ -5,6 +5,11 @@
 // of this test binary: the binary starts again, runs this case up to this call and then
 // `corpo`, and the child's assertions decide its exit code, so a failure inside fails the
 // case here, with the child's failures in its report. What the child changes stays there.
+// The child ends without unwinding; its temporary files (its home, its databases) are made
+// in a folder of this call's own, removed when the child has ended.
+#include <QByteArray>
+#include <QTemporaryDir>
+#include <QtGlobal>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,6 +19,11 @@
 inline void EmExecucaoPropria(const std::function<void()>& corpo)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir temporarios;
+    const bool tinha = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray antes = qgetenv("TMPDIR");
+    if (temporarios.isValid())
+        qputenv("TMPDIR", temporarios.path().toLocal8Bit());
     EXPECT_EXIT(
         {
             corpo();
@@ -28,4 +38,8 @@ inline void EmExecucaoPropria(const std::function<void()>& corpo)
             std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");
+    if (tinha)
+        qputenv("TMPDIR", antes);
+    else
+        qunsetenv("TMPDIR");
 }

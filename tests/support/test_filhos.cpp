@@ -5,9 +5,11 @@
 #include "Filhos.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -121,6 +123,30 @@ TEST(ExecucaoPropria, MudancasFicamNoFilho)
         EXPECT_EQ(g_estadoDoProcesso, 1);
     });
     EXPECT_EQ(g_estadoDoProcesso, 0);
+}
+
+// The child ends without unwinding: the temporary files it leaves go with its run.
+TEST(ExecucaoPropria, TemporariosDoFilhoNaoFicam)
+{
+    QTemporaryDir fora;
+    ASSERT_TRUE(fora.isValid());
+    const QByteArray antes = qgetenv("TMPDIR");
+    qputenv("TMPDIR", fora.path().toLocal8Bit());
+    EmExecucaoPropria([] {
+        QTemporaryDir deixado;
+        ASSERT_TRUE(deixado.isValid());
+        QFile f(deixado.filePath(QStringLiteral("banco.fdb")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("dados");
+        f.close();
+        deixado.setAutoRemove(false);
+    });
+    if (antes.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", antes);
+    EXPECT_TRUE(QDir(fora.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        << QDir(fora.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(' ').toStdString();
 }
 
 // Run by ExecucaoPropria.FalhaNoFilhoFalhaOCaso in a process of its own: its child fails
