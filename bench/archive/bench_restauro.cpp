@@ -16,6 +16,13 @@
 // value, table by table. The copy is made with the program's own archive code (set-up,
 // not timed).
 //
+// Both sides meet the disk alike. Each timed restore starts once every earlier write (the
+// set-up's, the restore before) has reached the disk. The program unpacks its copy of the
+// cabinet as it restores; the reference's copy is unpacked (not timed) right before it
+// inserts, and it inserts in the program's order (CH, then MEDIDAS). So the system's
+// write-back of a freshly unpacked copy, which lands while the first table goes in, falls
+// on the same table on both sides, and never on one side only.
+//
 //   bench_restauro [rows] [rounds]    (default 1000000 rows in each table, 3 rounds)
 //   bench_restauro rapido             (2,000 rows, 1 round: a smoke run)
 //
@@ -46,6 +53,7 @@
 #include <string>
 #include <thread>
 #include <time.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace modArquivo;
@@ -516,14 +524,16 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
     FechaBanco();
+    // the reference's copy, unpacked from the cabinet right before each of its restores
     const QString nomeCopia = QFileInfo(cabine).completeBaseName() + QStringLiteral(".db");
-    Cabine::Extracao ex;
-    QString erro;
-    if (!Cabine::Extrai(cabine, {nomeCopia, QStringLiteral("arqwiz.ctxt")}, ambiente.arquivo(QString()), &ex, &erro)) {
-        std::fprintf(stderr, "extract: %s\n", qPrintable(erro));
-        return 1;
-    }
-    const QString copia = ex.arquivos.value(nomeCopia.toUpper());
+    auto extraiCopia = [&](Cabine::Extracao* ex) {
+        QString erro;
+        if (!Cabine::Extrai(cabine, {nomeCopia, QStringLiteral("arqwiz.ctxt")}, ambiente.arquivo(QString()), ex, &erro)) {
+            std::fprintf(stderr, "extract: %s\n", qPrintable(erro));
+            std::exit(1);
+        }
+        return ex->arquivos.value(nomeCopia.toUpper());
+    };
 
     // one empty database (the equipment registered, as where it was archived), copied for
     // each restore
@@ -547,6 +557,7 @@ int main(int argc, char** argv)
         double msTotal = 0;
         qint64 medidas = 0, ch = 0;
         Soma progMedidas, progCh;
+        ::sync();
         {
             QSqlDatabase pa = ConectaBench(a);
             AmbienteArquivo amb;
@@ -585,8 +596,12 @@ int main(int argc, char** argv)
             QFile::copy(vazio, b);
             qint64 nMedidas = 0, nCh = 0;
             double cMedidas = 0, cCh = 0, pcMedidas = 0, pcCh = 0;
-            const double dMedidas = referencia::Restaura(b, copia, "MEDIDAS", doisFios, &nMedidas, &cMedidas, &pcMedidas);
+            ::sync();
+            Cabine::Extracao ex;
+            const QString copia = extraiCopia(&ex);
             const double dCh = referencia::Restaura(b, copia, "CH", doisFios, &nCh, &cCh, &pcCh);
+            const double dMedidas = referencia::Restaura(b, copia, "MEDIDAS", doisFios, &nMedidas, &cMedidas, &pcMedidas);
+            QDir(ex.pasta).removeRecursively();
             if (doisFios) {
                 rCpuMedidas = cMedidas;
                 rCpuCh = cCh;
@@ -627,6 +642,5 @@ int main(int argc, char** argv)
                 *std::min_element(razaoCh.begin(), razaoCh.end()), Mediana(razaoCh));
     std::printf("inserting thread's processor time over %d round(s): MEDIDAS median %.2f | CH full rows median %.2f\n",
                 voltas, Mediana(razaoCpuMedidas), Mediana(razaoCpuCh));
-    QDir(ex.pasta).removeRecursively();
     return 0;
 }
