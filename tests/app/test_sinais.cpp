@@ -6,6 +6,7 @@
 #include "platform/Dialogos.h"
 #include "shell/Configuracao.h"
 #include "ConfigTeste.h"
+#include "ExecucaoPropria.h"
 #include "shell/Globais.h"
 
 #include <QAction>
@@ -202,52 +203,54 @@ INSTANTIATE_TEST_SUITE_P(Sinais, SinalNoPrograma,
 // its Cancel would, and the program then closes as it does for the session ending.
 TEST(SinalComModal, DispensaDialogoEFecha)
 {
-    ProgramaNoBancoTeste programa;
-    ASSERT_NO_FATAL_FAILURE(programa.prepara());
-    ApagaConfigTeste(QStringLiteral("Controle"), QStringLiteral("DtEnd"));
+    // The signal ends this run: the case plays it in a run of its own.
+    EmExecucaoPropria([&] {
+        ProgramaNoBancoTeste programa;
+        ASSERT_NO_FATAL_FAILURE(programa.prepara());
+        ApagaConfigTeste(QStringLiteral("Controle"), QStringLiteral("DtEnd"));
 
-    Aplicacao a;
-    a.atendeSinais();
-    ASSERT_TRUE(a.inicia());
-    Principal* p = a.principal();
-    ASSERT_NE(p, nullptr);
-    bool descarregada = false;
-    QObject::connect(p, &Principal::descarregada, [&] { descarregada = true; });
+        Aplicacao a;
+        a.atendeSinais();
+        ASSERT_TRUE(a.inicia());
+        Principal* p = a.principal();
+        ASSERT_NE(p, nullptr);
+        bool descarregada = false;
+        QObject::connect(p, &Principal::descarregada, [&] { descarregada = true; });
 
-    QWidget* modal = nullptr;
-    // The timers end with this case: run after it, the last resort would hide a dialog of
-    // whichever case the binary runs 20 s later.
-    QObject doCaso;
-    QTimer::singleShot(300, &doCaso, [&] {
-        modal = QApplication::activeModalWidget();
-        ::raise(SIGTERM);
+        QWidget* modal = nullptr;
+        // The timers end with this case: run after it, the last resort would hide a dialog of
+        // whichever case the binary runs 20 s later.
+        QObject doCaso;
+        QTimer::singleShot(300, &doCaso, [&] {
+            modal = QApplication::activeModalWidget();
+            ::raise(SIGTERM);
+        });
+        // Without the closing path the dialog would stay up for ever: a last resort ends it.
+        QTimer::singleShot(20000, &doCaso, [] {
+            if (QWidget* m = QApplication::activeModalWidget())
+                m->hide();
+        });
+        QElapsedTimer t;
+        t.start();
+        p->acao(QStringLiteral("mnuOpcoes"))->trigger();
+        EXPECT_NE(modal, nullptr) << "the settings dialog was not open when the signal came";
+        EXPECT_LT(t.elapsed(), 5000);
+        // The closing runs from the main loop once nothing is nested in it: an event loop
+        // stands for the program's here.
+        {
+            QEventLoop laco;
+            QObject::connect(p, &Principal::descarregada, &laco, &QEventLoop::quit, Qt::QueuedConnection);
+            QTimer::singleShot(10000, &laco, &QEventLoop::quit);
+            if (!descarregada)
+                laco.exec();
+        }
+        EXPECT_TRUE(descarregada);
+        EXPECT_LT(t.elapsed(), 10000);
+        EXPECT_FALSE(p->isVisible());
+        EXPECT_FALSE(modGeral::vgBancoAberto);
+        EXPECT_TRUE(QDateTime::fromString(LeConfig(QStringLiteral("Controle"), QStringLiteral("DtEnd")), kFormatoDtEnd).isValid());
+        ConfereBancoReabre(programa.banco);
     });
-    // Without the closing path the dialog would stay up for ever: a last resort ends it.
-    QTimer::singleShot(20000, &doCaso, [] {
-        if (QWidget* m = QApplication::activeModalWidget())
-            m->hide();
-    });
-    QElapsedTimer t;
-    t.start();
-    p->acao(QStringLiteral("mnuOpcoes"))->trigger();
-    EXPECT_NE(modal, nullptr) << "the settings dialog was not open when the signal came";
-    EXPECT_LT(t.elapsed(), 5000);
-    // The closing runs from the main loop once nothing is nested in it: an event loop
-    // stands for the program's here.
-    {
-        QEventLoop laco;
-        QObject::connect(p, &Principal::descarregada, &laco, &QEventLoop::quit, Qt::QueuedConnection);
-        QTimer::singleShot(10000, &laco, &QEventLoop::quit);
-        if (!descarregada)
-            laco.exec();
-    }
-    Dialogos::esqueceEncerramento();
-    EXPECT_TRUE(descarregada);
-    EXPECT_LT(t.elapsed(), 10000);
-    EXPECT_FALSE(p->isVisible());
-    EXPECT_FALSE(modGeral::vgBancoAberto);
-    EXPECT_TRUE(QDateTime::fromString(LeConfig(QStringLiteral("Controle"), QStringLiteral("DtEnd")), kFormatoDtEnd).isValid());
-    ConfereBancoReabre(programa.banco);
 }
 
 // An X server of the test's own (Xvfb on the first free display), for the cases that

@@ -6,6 +6,7 @@
 #include "Caminhos.h"
 #include "Dialeto.h"
 #include "Dialogos.h"
+#include "ExecucaoPropria.h"
 #include "OutraEstacao.h"
 #include "Restauracao.h"
 #include "Textos.h"
@@ -756,32 +757,33 @@ class EncerramentoDuranteArquivo : public Arquivo, public ::testing::WithParamIn
 
 TEST_P(EncerramentoDuranteArquivo, StopsAndKeepsEveryRow)
 {
-    const auto antes = Registros();
-    const QString trabalho = dir.filePath("trabalho");
-    AmbienteArquivo amb;
-    amb.pastaTrabalho = trabalho;
-    const QString gatilho = GetParam() == Etapa::Copia ? TextoRes(131) : TextoRes(20600).left(10);
-    amb.status = [&](const QString& t) {
-        if (t.trimmed().startsWith(gatilho.trimmed()))
-            Dialogos::pedeEncerramento();
-    };
-    {
-        Arquivamento a(banco->db(), MortoTodos(), amb);
-        const auto r = a.CriaArquivo(destino, agora);
-        if (GetParam() == Etapa::Copia) {
-            EXPECT_EQ(r, Arquivamento::Resultado::Cancelado);
-            EXPECT_TRUE(Arquivos(destino).isEmpty());
-        } else {
-            ASSERT_EQ(r, Arquivamento::Resultado::Ok) << a.erro().toStdString();
+    EmExecucaoPropria([&] {
+        const auto antes = Registros();
+        const QString trabalho = dir.filePath("trabalho");
+        AmbienteArquivo amb;
+        amb.pastaTrabalho = trabalho;
+        const QString gatilho = GetParam() == Etapa::Copia ? TextoRes(131) : TextoRes(20600).left(10);
+        amb.status = [&](const QString& t) {
+            if (t.trimmed().startsWith(gatilho.trimmed()))
+                Dialogos::pedeEncerramento();
+        };
+        {
+            Arquivamento a(banco->db(), MortoTodos(), amb);
+            const auto r = a.CriaArquivo(destino, agora);
+            if (GetParam() == Etapa::Copia) {
+                EXPECT_EQ(r, Arquivamento::Resultado::Cancelado);
+                EXPECT_TRUE(Arquivos(destino).isEmpty());
+            } else {
+                ASSERT_EQ(r, Arquivamento::Resultado::Ok) << a.erro().toStdString();
+            }
+            EXPECT_FALSE(a.ExcluiRegistros());
         }
-        EXPECT_FALSE(a.ExcluiRegistros());
-        Dialogos::esqueceEncerramento();
-    }
-    EXPECT_EQ(Registros(), antes);
-    // the deletion's transaction is over: another workstation deletes at once
-    OutraEstacao outra(banco->caminho(), {"DELETE FROM MEDIDAS WHERE COD_EQUIP=2"}, false, 0);
-    EXPECT_TRUE(outra.ok());
-    EXPECT_TRUE(Arquivos(trabalho).isEmpty()) << Arquivos(trabalho).join(' ').toStdString();
+        EXPECT_EQ(Registros(), antes);
+        // the deletion's transaction is over: another workstation deletes at once
+        OutraEstacao outra(banco->caminho(), {"DELETE FROM MEDIDAS WHERE COD_EQUIP=2"}, false, 0);
+        EXPECT_TRUE(outra.ok());
+        EXPECT_TRUE(Arquivos(trabalho).isEmpty()) << Arquivos(trabalho).join(' ').toStdString();
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Etapas, EncerramentoDuranteArquivo, ::testing::Values(Etapa::Copia, Etapa::Exclusao),

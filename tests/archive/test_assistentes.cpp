@@ -7,6 +7,7 @@
 #include "Configuracao.h"
 #include "Dialeto.h"
 #include "Dialogos.h"
+#include "ExecucaoPropria.h"
 #include "LinhasBancoTeste.h"
 #include "PrincipalTeste.h"
 #include "Relogio.h"
@@ -691,38 +692,39 @@ TEST_P(EncerramentoNoAssistente, StopsWithEveryRowWhole)
             encerra(w);
         w->button(QWizard::FinishButton)->click();
     };
-    const QStringList medidas = Medidas();
-    const Passo passo = GetParam();
-    Abre("mnuArqTransp", [&](QWizard* w) { arquiva(w, passo == Passo::Copia, passo == Passo::Exclusao); });
-    if (passo == Passo::Restauracao) {
-        ASSERT_TRUE(Medidas().isEmpty());
-        ASSERT_EQ(Arquivos(destino).size(), 1);
-        Abre("mnuRestaura", [&](QWizard* w) {
-            Tipo(w, TipoArquivo::Morto);
-            w->next();
-            auto* arquivo = Filho<QLineEdit>(w, "edArquivo");
-            arquivo->setFocus();
-            QTest::keyClicks(arquivo, QDir(destino).filePath(Arquivos(destino).first()));
-            w->next();
-            ASSERT_EQ(w->currentId(), frmResWiz::PgResumo);
-            encerra(w);
-            w->next();
-        });
-        // stopped after the clients, before any register table
-        EXPECT_TRUE(Medidas().isEmpty());
-    } else {
-        EXPECT_EQ(Medidas(), medidas);
-        EXPECT_EQ(Arquivos(destino).size(), passo == Passo::Copia ? 0 : 1);
-    }
-    Dialogos::esqueceEncerramento();
-    bool perguntou = false;
-    for (const auto& m : dialogos->mostradas())
-        if (m.texto == TextoRes(475)) {
-            perguntou = true;
-            EXPECT_EQ(m.aoEncerrar, Dialogos::Sim);
+    EmExecucaoPropria([&] {
+        const QStringList medidas = Medidas();
+        const Passo passo = GetParam();
+        Abre("mnuArqTransp", [&](QWizard* w) { arquiva(w, passo == Passo::Copia, passo == Passo::Exclusao); });
+        if (passo == Passo::Restauracao) {
+            ASSERT_TRUE(Medidas().isEmpty());
+            ASSERT_EQ(Arquivos(destino).size(), 1);
+            Abre("mnuRestaura", [&](QWizard* w) {
+                Tipo(w, TipoArquivo::Morto);
+                w->next();
+                auto* arquivo = Filho<QLineEdit>(w, "edArquivo");
+                arquivo->setFocus();
+                QTest::keyClicks(arquivo, QDir(destino).filePath(Arquivos(destino).first()));
+                w->next();
+                ASSERT_EQ(w->currentId(), frmResWiz::PgResumo);
+                encerra(w);
+                w->next();
+            });
+            // stopped after the clients, before any register table
+            EXPECT_TRUE(Medidas().isEmpty());
+        } else {
+            EXPECT_EQ(Medidas(), medidas);
+            EXPECT_EQ(Arquivos(destino).size(), passo == Passo::Copia ? 0 : 1);
         }
-    EXPECT_TRUE(perguntou);
-    EXPECT_FALSE(aberto);
+        bool perguntou = false;
+        for (const auto& m : dialogos->mostradas())
+            if (m.texto == TextoRes(475)) {
+                perguntou = true;
+                EXPECT_EQ(m.aoEncerrar, Dialogos::Sim);
+            }
+        EXPECT_TRUE(perguntou);
+        EXPECT_FALSE(aberto);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Passos, EncerramentoNoAssistente,

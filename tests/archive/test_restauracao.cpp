@@ -6,6 +6,7 @@
 #include "Caminhos.h"
 #include "Dialeto.h"
 #include "Dialogos.h"
+#include "ExecucaoPropria.h"
 #include "Restauracao.h"
 #include "OutraEstacao.h"
 #include "Textos.h"
@@ -773,20 +774,21 @@ TEST_F(ArquivoAlterado, CopyReadFailingPartWayStopsTheRestore)
 // it counted are the rows committed, and its working copy goes.
 TEST_F(ArquivoAlterado, EndingProgramStopsTheRestore)
 {
-    const QString cab = ArquivoMortoDeTudo();
-    AmbienteArquivo amb;
-    amb.status = [](const QString& t) {
-        if (t.endsWith("MEDIDAS"))
-            Dialogos::pedeEncerramento();
-    };
-    Restauracao r(banco->db(), amb);
-    ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Morto)) << r.erro().toStdString();
-    const bool ok = r.Descompacta();
-    Dialogos::esqueceEncerramento();
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(r.resultado().value("MEDIDAS").adicionadas, Conta("SELECT COUNT(*) FROM MEDIDAS"));
-    EXPECT_EQ(Conta("SELECT COUNT(*) FROM MED_CONSUMO"), 0);  // the tables after it are not read
-    EXPECT_TRUE(QDir(Caminhos::trabalho()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    EmExecucaoPropria([&] {
+        const QString cab = ArquivoMortoDeTudo();
+        AmbienteArquivo amb;
+        amb.status = [](const QString& t) {
+            if (t.endsWith("MEDIDAS"))
+                Dialogos::pedeEncerramento();
+        };
+        Restauracao r(banco->db(), amb);
+        ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Morto)) << r.erro().toStdString();
+        const bool ok = r.Descompacta();
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(r.resultado().value("MEDIDAS").adicionadas, Conta("SELECT COUNT(*) FROM MEDIDAS"));
+        EXPECT_EQ(Conta("SELECT COUNT(*) FROM MED_CONSUMO"), 0);  // the tables after it are not read
+        EXPECT_TRUE(QDir(Caminhos::trabalho()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    });
 }
 
 // Every row of every table the restore reads is counted once, as added, present or

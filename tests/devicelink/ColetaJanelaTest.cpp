@@ -7,6 +7,7 @@
 #include "BancoTeste.h"
 #include "ConsultasTeste.h"
 #include "Dialeto.h"
+#include "ExecucaoPropria.h"
 #include "Globais.h"
 #include "JanelaPrincipalTeste.h"
 #include "MemoriaSimulada.h"
@@ -18,6 +19,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMap>
 #include <QPointer>
@@ -27,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <memory>
 
 void RegistraJanelasColeta(const std::shared_ptr<ContextoLink>& link);
 
@@ -49,6 +55,44 @@ struct Avisos {
         });
     }
     ~Avisos() { qInstallMessageHandler(antes); }
+};
+
+// A folder a case shares with its run of its own (EmExecucaoPropria): the parent makes it
+// and writes in it what the child must start from; the child leaves in it what the parent
+// goes on with. The child starts with the parent's environment and finds the folder there.
+class PastaDoPai {
+public:
+    PastaDoPai() : pai_(!qEnvironmentVariableIsSet(kNome))
+    {
+        if (pai_) {
+            pasta_ = std::make_unique<QTemporaryDir>();
+            qputenv(kNome, QFile::encodeName(pasta_->path()));
+        }
+    }
+    ~PastaDoPai()
+    {
+        if (pai_)
+            qunsetenv(kNome);
+    }
+    QString arquivo(const QString& nome) const
+    {
+        return QDir(QFile::decodeName(qgetenv(kNome))).filePath(nome);
+    }
+    // `valor` in the parent, kept in the folder; in the child, the parent's.
+    QDateTime instante(const QString& nome, const QDateTime& valor) const
+    {
+        QFile f(arquivo(nome));
+        EXPECT_TRUE(f.open(pai_ ? QIODevice::WriteOnly : QIODevice::ReadOnly)) << f.fileName().toStdString();
+        if (!pai_)
+            return QDateTime::fromMSecsSinceEpoch(f.readAll().toLongLong());
+        f.write(QByteArray::number(valor.toMSecsSinceEpoch()));
+        return valor;
+    }
+
+private:
+    static constexpr const char* kNome = "QUELMAR_TESTE_PASTA_DO_PAI";
+    const bool pai_;
+    std::unique_ptr<QTemporaryDir> pasta_;
 };
 
 // A KM8530R without the consumption memory (its serial does not end in "D"), on TCP.
@@ -95,7 +139,6 @@ protected:
     }
     void TearDown() override
     {
-        Dialogos::esqueceEncerramento();
         modGeral::vgLingua = 0;
         tcp.reset();
         if (banco && !modData::vgConexao().isOpen())
@@ -293,64 +336,87 @@ TEST_F(ColetaJanela, ProgramaTerminando)
 {
     {
         SCOPED_TRACE("automatica");
-        MedidorJanela m;
-        m.gravaMedidas(20, QDateTime::currentDateTime().addDays(-1));
-        registra(m, {}, 1);
-        if (HasFatalFailure())
-            return;
-        Principal p;
-        habilitaMenus(p);
-        p.acao(QStringLiteral("mnuColeAuto"))->trigger();
-        QPointer<frmColeta> f = p.findChild<frmColeta*>();
-        ASSERT_FALSE(f.isNull());
-        dialogos->limpa();
-        Dialogos::pedeEncerramento();
-        f->botFechar()->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f.isNull() || !f->isVisible(); }, 10000));
-        Dialogos::esqueceEncerramento();
-        ASSERT_EQ(dialogos->mostradas().size(), 1);
-        EXPECT_EQ(dialogos->mostradas().first().texto, TextoRes(20840));
-        EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM MEDIDAS WHERE CLIENTE<>''")).toInt(), 0);
-        tcp.reset();
-        for (const char* t : {"MEDIDAS", "CH", "REG_POS", "EQUIP"})
-            ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        EmExecucaoPropria([&] {
+            MedidorJanela m;
+            m.gravaMedidas(20, QDateTime::currentDateTime().addDays(-1));
+            registra(m, {}, 1);
+            if (HasFatalFailure())
+                return;
+            Principal p;
+            habilitaMenus(p);
+            p.acao(QStringLiteral("mnuColeAuto"))->trigger();
+            QPointer<frmColeta> f = p.findChild<frmColeta*>();
+            ASSERT_FALSE(f.isNull());
+            dialogos->limpa();
+            Dialogos::pedeEncerramento();
+            f->botFechar()->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return f.isNull() || !f->isVisible(); }, 10000));
+            ASSERT_EQ(dialogos->mostradas().size(), 1);
+            EXPECT_EQ(dialogos->mostradas().first().texto, TextoRes(20840));
+            EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM MEDIDAS WHERE CLIENTE<>''")).toInt(), 0);
+        });
     }
     {
         SCOPED_TRACE("coleta_em_curso");
+        // The run the ending stops is one of its own; the next run of the program (this
+        // one) then collects from the same meter on the database that run left.
+        const PastaDoPai doPai;
+        const QString deixado = doPai.arquivo(QStringLiteral("banco.fdb"));
         MedidorJanela m;
-        m.gravaMedidas(100, QDateTime::currentDateTime().addDays(-2));
-        registra(m);
-        if (HasFatalFailure())
-            return;
-        Principal p;
-        habilitaMenus(p);
-        bool fechou = false;
-        pelaJanela(p, [&](frmColeta* f) {
-            conecta(f);
+        m.gravaMedidas(100, doPai.instante(QStringLiteral("inicio"), QDateTime::currentDateTime().addDays(-2)));
+        EmExecucaoPropria([&] {
+            registra(m);
             if (HasFatalFailure())
                 return;
-            m.dev.falhas.atrasoMs = 40;
-            m.mem.leituras.clear();
-            // The ending comes while the run waits on the device, as a signal would.
-            QTimer vigia;
-            vigia.setInterval(10);
-            QObject::connect(&vigia, &QTimer::timeout, [&] {
-                if (m.mem.leituras.size() >= 5 && !Dialogos::encerramentoPedido()) {
-                    Dialogos::pedeEncerramento();
-                    f->close();
-                }
-            });
-            vigia.start();
-            f->botColetar()->click();
-            fechou = QTest::qWaitFor([&] { return !f->isVisible(); }, 30000);
-            vigia.stop();
-            m.dev.falhas.atrasoMs = 0;
+            {
+                Principal p;
+                habilitaMenus(p);
+                bool fechou = false;
+                pelaJanela(p, [&](frmColeta* f) {
+                    conecta(f);
+                    if (HasFatalFailure())
+                        return;
+                    m.dev.falhas.atrasoMs = 40;
+                    m.mem.leituras.clear();
+                    // The ending comes while the run waits on the device, as a signal would.
+                    QTimer vigia;
+                    vigia.setInterval(10);
+                    QObject::connect(&vigia, &QTimer::timeout, [&] {
+                        if (m.mem.leituras.size() >= 5 && !Dialogos::encerramentoPedido()) {
+                            Dialogos::pedeEncerramento();
+                            f->close();
+                        }
+                    });
+                    vigia.start();
+                    f->botColetar()->click();
+                    fechou = QTest::qWaitFor([&] { return !f->isVisible(); }, 30000);
+                    vigia.stop();
+                    m.dev.falhas.atrasoMs = 0;
+                });
+                EXPECT_TRUE(fechou);
+                EXPECT_LT(m.mem.leituras.size(), 40);
+                EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM MEDIDAS WHERE CLIENTE<>''")).toInt(), 0);
+            }
+            tcp.reset();
+            banco->fecha();
+            ASSERT_TRUE(QFile::copy(banco->caminho(), deixado));
         });
-        Dialogos::esqueceEncerramento();
-        EXPECT_TRUE(fechou);
-        EXPECT_LT(m.mem.leituras.size(), 40);
-        EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM MEDIDAS WHERE CLIENTE<>''")).toInt(), 0);
+        ASSERT_TRUE(QFileInfo::exists(deixado)) << "the ended run left no database";
+        banco->fecha();
+        ASSERT_TRUE(QFile::remove(banco->caminho()));
+        ASSERT_TRUE(QFile::copy(deixado, banco->caminho()));
+        ASSERT_TRUE(banco->abre());
+        tcp = std::make_unique<SimuladorTcp>(&m.dev, SimuladorTcp::ModbusTcp);
+        ASSERT_TRUE(tcp->escuta());
+        link().vgTcpDireto = false;
+        QSqlQuery porta(modData::vgConexao());
+        porta.prepare(QStringLiteral("UPDATE EQUIP SET PORTA=? WHERE CODIGO=9"));
+        porta.addBindValue(int(tcp->porta()));
+        ASSERT_TRUE(porta.exec()) << porta.lastError().text().toStdString();
+        ASSERT_EQ(porta.numRowsAffected(), 1);
         // What was stored and the position agree: the next collection completes the set.
+        Principal p;
+        habilitaMenus(p);
         pelaJanela(p, [&](frmColeta* f) {
             conecta(f);
             if (HasFatalFailure())

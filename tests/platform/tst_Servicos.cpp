@@ -7,6 +7,7 @@
 #include "Caminhos.h"
 #include "Dialogos.h"
 #include "DialogosRoteiro.h"
+#include "ExecucaoPropria.h"
 #include "Relogio.h"
 #include "RelogioFixo.h"
 
@@ -142,26 +143,30 @@ TEST(Dialogos, AnEndingAnswersEveryQuestionWithItsStopAnswer)
     };
     DialogosRoteiro roteiro;
     DialogosTela tela;
-    Dialogos::pedeEncerramento();
-    for (const auto& c : casos) {
-        roteiro.responde(Dialogos::Sim);
-        for (Dialogos* d : {static_cast<Dialogos*>(&roteiro), static_cast<Dialogos*>(&tela)}) {
-            EXPECT_EQ(d->pergunta(QStringLiteral("?"), c.botoes, Dialogos::Pergunta, {}, Dialogos::Nenhuma,
-                                  c.aoEncerrar),
-                      c.esperada)
-                << c.nome;
+    EmExecucaoPropria([&] {
+        Dialogos::pedeEncerramento();
+        for (const auto& c : casos) {
+            roteiro.responde(Dialogos::Sim);
+            for (Dialogos* d : {static_cast<Dialogos*>(&roteiro), static_cast<Dialogos*>(&tela)}) {
+                EXPECT_EQ(d->pergunta(QStringLiteral("?"), c.botoes, Dialogos::Pergunta, {}, Dialogos::Nenhuma,
+                                      c.aoEncerrar),
+                          c.esperada)
+                    << c.nome;
+            }
+            roteiro.limpa();
         }
-        roteiro.limpa();
-    }
-    EXPECT_EQ(roteiro.perguntaSimNao(QStringLiteral("?"), {}, Dialogos::Sim, Dialogos::Sim), Dialogos::Sim);
-    roteiro.respondeTexto(QStringLiteral("typed"));
-    EXPECT_FALSE(roteiro.pedeTexto(QStringLiteral("?")).has_value());
-    EXPECT_TRUE(Dialogos::encerramentoPedido());
+        EXPECT_EQ(roteiro.perguntaSimNao(QStringLiteral("?"), {}, Dialogos::Sim, Dialogos::Sim), Dialogos::Sim);
+        roteiro.respondeTexto(QStringLiteral("typed"));
+        EXPECT_FALSE(roteiro.pedeTexto(QStringLiteral("?")).has_value());
+        EXPECT_TRUE(Dialogos::encerramentoPedido());
+    });
 
-    Dialogos::esqueceEncerramento();
+    // The ending was the child's: here nothing asked for one, and the boxes answer as scripted.
     EXPECT_FALSE(Dialogos::encerramentoPedido());
     roteiro.responde(Dialogos::Sim);
     EXPECT_EQ(roteiro.perguntaSimNao(QStringLiteral("?")), Dialogos::Sim);
+    roteiro.respondeTexto(QStringLiteral("typed"));
+    EXPECT_EQ(roteiro.pedeTexto(QStringLiteral("?")), QStringLiteral("typed"));
 }
 
 TEST(Relogio, FixedClockMovesOnlyWhenTold)

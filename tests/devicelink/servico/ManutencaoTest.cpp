@@ -5,6 +5,7 @@
 #include "PortaLink.h"
 #include "BancoTeste.h"
 #include "Dialeto.h"
+#include "ExecucaoPropria.h"
 #include "Globais.h"
 #include "LinkFixture.h"
 #include "Manutencao.h"
@@ -207,21 +208,22 @@ TEST_F(Manutencao, PeloMenuOutroEquipamentoNoIdioma)
 // exchange stops and the window unloads by itself, no question waiting for a person.
 TEST_F(Manutencao, PeloMenuProgramaTerminando)
 {
-    RegistraJanelasServico(link_);
-    Principal p;
-    p.servicos.configuracoes = [] {};
-    p.HabilitaMenus();
-    bool fechou = false;
-    PeloMenu<frmManut>(p, "mnuManut", [&](frmManut* f) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->cbEquip()->count() == 1; }, 5000));
-        emit f->cbEquip()->activated(0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->cbCmd()->count() == 2; }, 15000));
-        dev.falhas.silencio = true;
-        QTimer::singleShot(1500, f, [] { Dialogos::pedeEncerramento(); });
-        fechou = QTest::qWaitFor([&] { return !f->isVisible(); }, 15000);
+    EmExecucaoPropria([&] {
+        RegistraJanelasServico(link_);
+        Principal p;
+        p.servicos.configuracoes = [] {};
+        p.HabilitaMenus();
+        bool fechou = false;
+        PeloMenu<frmManut>(p, "mnuManut", [&](frmManut* f) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return f->cbEquip()->count() == 1; }, 5000));
+            emit f->cbEquip()->activated(0);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return f->cbCmd()->count() == 2; }, 15000));
+            dev.falhas.silencio = true;
+            QTimer::singleShot(1500, f, [] { Dialogos::pedeEncerramento(); });
+            fechou = QTest::qWaitFor([&] { return !f->isVisible(); }, 15000);
+        });
+        EXPECT_TRUE(fechou);
     });
-    Dialogos::esqueceEncerramento();
-    EXPECT_TRUE(fechou);
 }
 
 }  // namespace
