@@ -171,7 +171,6 @@ public:
     JanelaLink* painel() const { return painel_; }
 
     // State the window renders.
-    const QDateTime& UltimoRegistro() const { return UltimoRegistro_; }
     const DadosEquip& equip() const { return equip_; }
     bool temEquip() const { return temEquip_; }
     int TN() const { return TN_; }

@@ -34,8 +34,74 @@ QString FormataUmaCasa(double v)
         .arg(a % 10);
 }
 
+RotuloDigitos::RotuloDigitos(const QString& nome, QWidget* pai) : QLabel(pai)
+{
+    setObjectName(nome);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void RotuloDigitos::mostra(const RotuloValor& r)
+{
+    setText(r.texto);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, CorBGR(r.fundo));
+    pal.setColor(QPalette::WindowText, CorBGR(r.digitos));
+    setPalette(pal);
+    QFont f = font();
+    f.setPointSizeF(r.tamanho);
+    setFont(f);
+    setVisible(r.visivel);
+    update();
+}
+
+void RotuloDigitos::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QRectF area = QRectF(rect()).adjusted(0, 0, -1, -1);
+    p.fillRect(area, palette().color(QPalette::Window));
+    p.setPen(Qt::black);
+    p.drawRect(area);
+    // Digit height from the design's point size (cell height of the digits).
+    DesenhaSeteSegmentos(p, area.adjusted(2, 2, -2, -2), text(), font().pointSizeF() * 96 / 72 * 0.7,
+                         palette().color(QPalette::WindowText));
+}
+
+LuzRedonda::LuzRedonda(const QString& nome, QWidget* pai, int borda, int larguraBorda)
+    : QWidget(pai), borda_(CorBGR(borda)), larguraBorda_(larguraBorda)
+{
+    setObjectName(nome);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void LuzRedonda::pinta(int bgr)
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, CorBGR(bgr));
+    setPalette(pal);
+    update();
+}
+
+void LuzRedonda::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(borda_, larguraBorda_));
+    p.setBrush(palette().color(QPalette::Window));
+    const qreal m = larguraBorda_ / 2.0;
+    p.drawEllipse(QRectF(rect()).adjusted(m, m, -m - 1, -m - 1));
+}
+
 ucPainelConsumo::ucPainelConsumo(QWidget* pai, FabricaTemporizador fabrica) : QWidget(pai)
 {
+    lbConsumo_ = new RotuloDigitos(QStringLiteral("lbConsumo"), this);
+    lbDiaConsumo_ = new RotuloDigitos(QStringLiteral("lbDiaConsumo"), this);
+    for (QLabel* l : {static_cast<QLabel*>(lbConsumo_), static_cast<QLabel*>(lbDiaConsumo_)})
+        l->setGeometry(kValor.toRect());
+    shLuz_ = new LuzRedonda(QStringLiteral("shLuz"), this, 0, 1);
+    shLuz_->setGeometry(kLuz.toRect());
+    shAlarme_ = new LuzRedonda(QStringLiteral("shAlarme"), this, 0, 1);
+    shAlarme_->setGeometry(kAlarme.toRect());
     equip_ = TextoRes(21624);
     consumoRot_.texto = QStringLiteral("0000000");
     consumoRot_.tamanho = 45.75;
@@ -50,6 +116,7 @@ ucPainelConsumo::ucPainelConsumo(QWidget* pai, FabricaTemporizador fabrica) : QW
     tAtivo_->aoDisparar = [this] { timerAtivo(); };
     tAlarme_->aoDisparar = [this] { timerAlarme(); };
     resize(sizeHint());
+    mudou();
 }
 
 ucPainelConsumo::~ucPainelConsumo() = default;
@@ -137,7 +204,6 @@ void ucPainelConsumo::setConsumo(double nConsumo)
 
 void ucPainelConsumo::setDiaConsumo(double nConsumoDia)
 {
-    diaConsumo_ = nConsumoDia;
     diaRot_.texto = FormataInteiro(nConsumoDia) + QStringLiteral("/D");
     mudou();
 }
@@ -187,16 +253,6 @@ void ucPainelConsumo::paintEvent(QPaintEvent*)
     p.setFont(f);
     p.setPen(CorBGR(0x80FFFF));
     p.drawText(Tw(60, 30, 4470, 285), Qt::AlignRight | Qt::AlignVCenter, equip_);
-
-    const RotuloValor& r = diaRot_.visivel ? diaRot_ : consumoRot_;
-    if (r.visivel) {
-        p.fillRect(kValor, CorBGR(r.fundo));
-        p.setPen(Qt::black);
-        p.drawRect(kValor);
-        // Digit height from the design's point size (cell height of the digits).
-        DesenhaSeteSegmentos(p, kValor.adjusted(2, 2, -2, -2), r.texto, r.tamanho * 96 / 72 * 0.7,
-                             CorBGR(r.digitos));
-    }
     QFont fk(QStringLiteral("Verdana"), 12, QFont::Bold);
     fk.setItalic(true);
     p.setFont(fk);
@@ -206,15 +262,17 @@ void ucPainelConsumo::paintEvent(QPaintEvent*)
     p.setFont(fl);
     p.setPen(CorBGR(0xE0E0E0));
     p.drawText(Tw(60, 1620, 4470, 645), Qt::TextWordWrap, localiza_);
+}
 
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::black);
-    p.setBrush(CorBGR(luz_));
-    p.drawEllipse(kLuz);
-    if (alarmeVisivel_) {
-        p.setBrush(CorBGR(alarmeCor_));
-        p.drawEllipse(kAlarme);
-    }
+// The value labels and the two lights show what the tile holds.
+void ucPainelConsumo::mudou()
+{
+    lbConsumo_->mostra(consumoRot_);
+    lbDiaConsumo_->mostra(diaRot_);
+    shLuz_->pinta(luz_);
+    shAlarme_->pinta(alarmeCor_);
+    shAlarme_->setVisible(alarmeVisivel_);
+    update();
 }
 
 void ucPainelConsumo::mousePressEvent(QMouseEvent* e)

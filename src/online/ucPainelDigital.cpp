@@ -233,29 +233,17 @@ QString ucPainelDigital::mostra(const Canal& k, double v) const
     return k.divisor == 1 ? FormataInteiro(v) : FormataUmaCasa(v / k.divisor);
 }
 
-double ucPainelDigital::Medida(int index) const
-{
-    return index >= 1 && index <= 4 ? canais_[std::size_t(index - 1)].medida : 0;
-}
-
 void ucPainelDigital::setMedida(int index, double nConsumo)
 {
     if (Canal* k = c(index)) {
-        k->medida = nConsumo;
         k->valor.texto = mostra(*k, nConsumo);
         update();
     }
 }
 
-double ucPainelDigital::DiaMedida(int index) const
-{
-    return index >= 1 && index <= 4 ? canais_[std::size_t(index - 1)].dia : 0;
-}
-
 void ucPainelDigital::setDiaMedida(int index, double nDiaConsumo)
 {
     if (Canal* k = c(index)) {
-        k->dia = nDiaConsumo;
         k->diaRot.texto = mostra(*k, nDiaConsumo) + QStringLiteral("/D");
         update();
     }

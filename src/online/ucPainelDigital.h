@@ -11,9 +11,8 @@ class ucPainelDigital : public QWidget {
 public:
     static constexpr int kAmarelo = 0xFFFF, kVermelho = 0xFF, kPreto = 0, kBranco = 0xFFFFFF;
 
-    // One channel as painted, plus its own values.
+    // One channel as painted, plus its own settings.
     struct Canal {
-        double medida = 0, dia = 0;
         int luzAcesa = 0;
         bool emAlarme = false;
         bool mostraK = false;
@@ -55,9 +54,7 @@ public:
     void SetDivisor(int index, int Divisor);
     qint32 IdEquip() const { return idEquip_; }
     void setIdEquip(qint32 v) { idEquip_ = v; }
-    double Medida(int index) const;
     void setMedida(int index, double nConsumo);
-    double DiaMedida(int index) const;
     void setDiaMedida(int index, double nDiaConsumo);
     void SetDescription(const QString& Ref, const QString& Serie, const QString& Localizacao);
     void ChangeView(bool bDia);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -16,6 +17,22 @@ namespace {
 
 constexpr int kCaixaAtiva = 0x404000, kCaixaInativa = 0x808080, kAtivo = 0x8000, kInativo = 0x4000;
 constexpr int kAmarelo = 0xFFFF, kVermelho = 0xFF, kVerde = 0xFF00, kPreto = 0;
+
+// The tile's controls as the user sees them: caption, back and digit colours, shown or not.
+QLabel* Rotulo(const QWidget& t, const char* nome)
+{
+    auto* l = t.findChild<QLabel*>(QLatin1String(nome));
+    EXPECT_NE(l, nullptr) << nome;
+    return l;
+}
+QWidget* Luz(const QWidget& t, const char* nome)
+{
+    auto* w = t.findChild<QWidget*>(QLatin1String(nome));
+    EXPECT_NE(w, nullptr) << nome;
+    return w;
+}
+QColor Fundo(const QWidget* w) { return w->palette().color(QPalette::Window); }
+QColor Digitos(const QWidget* w) { return w->palette().color(QPalette::WindowText); }
 
 void Clica(QWidget& w, QPointF ponto)
 {
@@ -115,16 +132,19 @@ TEST_P(TileConsumo, LookAfterSteps)
     ucPainelConsumo t(nullptr, relogio.fabrica());
     c.passos(t, relogio);
     const LookConsumo& e = c.esperado;
+    QLabel* consumo = Rotulo(t, "lbConsumo");
+    QLabel* dia = Rotulo(t, "lbDiaConsumo");
+    ASSERT_TRUE(consumo && dia);
     EXPECT_EQ(t.corCaixa(), e.caixa);
-    EXPECT_EQ(t.lbConsumo().fundo, e.fundo);
-    EXPECT_EQ(t.lbDiaConsumo().fundo, e.fundo);
-    EXPECT_EQ(t.lbConsumo().digitos, e.digitos);
-    EXPECT_EQ(t.lbConsumo().texto, e.texto);
-    EXPECT_EQ(t.lbDiaConsumo().texto, e.textoDia);
-    EXPECT_EQ(t.lbDiaConsumo().visivel, e.diaVisivel);
-    EXPECT_EQ(t.lbConsumo().visivel, !e.diaVisivel);
-    EXPECT_EQ(t.corLuz(), e.luz);
-    EXPECT_EQ(t.alarmeVisivel(), e.alarme);
+    EXPECT_EQ(Fundo(consumo), CorBGR(e.fundo));
+    EXPECT_EQ(Fundo(dia), CorBGR(e.fundo));
+    EXPECT_EQ(Digitos(consumo), CorBGR(e.digitos));
+    EXPECT_EQ(consumo->text(), e.texto);
+    EXPECT_EQ(dia->text(), e.textoDia);
+    EXPECT_EQ(dia->isVisibleTo(&t), e.diaVisivel);
+    EXPECT_EQ(consumo->isVisibleTo(&t), !e.diaVisivel);
+    EXPECT_EQ(Fundo(Luz(t, "shLuz")), CorBGR(e.luz));
+    EXPECT_EQ(Luz(t, "shAlarme")->isVisibleTo(&t), e.alarme);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paineis, TileConsumo, ::testing::ValuesIn(kCasosConsumo),
@@ -141,19 +161,19 @@ TEST(TileConsumoAnimacao, LightBlinksAndLampSwapsEachSecond)
     TemporizadoresManuais r;
     ucPainelConsumo t(nullptr, r.fabrica());
     t.SetActive();
-    std::vector<int> luz;
+    std::vector<QColor> luz;
     for (int i = 0; i < 4; ++i) {
         r.avanca(500);
-        luz.push_back(t.corLuz());
+        luz.push_back(Fundo(Luz(t, "shLuz")));
     }
-    EXPECT_EQ(luz, (std::vector<int>{kPreto, kAmarelo, kPreto, kAmarelo}));
+    EXPECT_EQ(luz, (std::vector<QColor>{CorBGR(kPreto), CorBGR(kAmarelo), CorBGR(kPreto), CorBGR(kAmarelo)}));
     t.SetAlarmOn();
-    std::vector<int> lampada{t.corAlarme()};
+    std::vector<QColor> lampada{Fundo(Luz(t, "shAlarme"))};
     for (int i = 0; i < 3; ++i) {
         r.avanca(1000);
-        lampada.push_back(t.corAlarme());
+        lampada.push_back(Fundo(Luz(t, "shAlarme")));
     }
-    EXPECT_EQ(lampada, (std::vector<int>{kVermelho, kAmarelo, kVermelho, kAmarelo}));
+    EXPECT_EQ(lampada, (std::vector<QColor>{CorBGR(kVermelho), CorBGR(kAmarelo), CorBGR(kVermelho), CorBGR(kAmarelo)}));
 }
 
 TEST(TileConsumoAnimacao, ClickOnDigitsSwitchesView)
@@ -161,10 +181,11 @@ TEST(TileConsumoAnimacao, ClickOnDigitsSwitchesView)
     ucPainelConsumo t;
     const QPointF digitos(1000.0 / 15, 900.0 / 15);
     Clica(t, digitos);
-    EXPECT_TRUE(t.lbDiaConsumo().visivel);
+    EXPECT_TRUE(Rotulo(t, "lbDiaConsumo")->isVisibleTo(&t));
+    EXPECT_FALSE(Rotulo(t, "lbConsumo")->isVisibleTo(&t));
     Clica(t, digitos);
-    EXPECT_TRUE(t.lbConsumo().visivel);
-    EXPECT_FALSE(t.lbDiaConsumo().visivel);
+    EXPECT_TRUE(Rotulo(t, "lbConsumo")->isVisibleTo(&t));
+    EXPECT_FALSE(Rotulo(t, "lbDiaConsumo")->isVisibleTo(&t));
 }
 
 // ---- digital-input tile ----
@@ -183,7 +204,6 @@ const CasoDigital kCasosDigital[] = {
      },
      [](const ucPainelDigital& t) {
          EXPECT_EQ(t.canal(2).valor.texto, "12.3");
-         EXPECT_EQ(t.Medida(2), 12345);
      }},
     {"divisor um arredonda",
      [](ucPainelDigital& t, auto&) {
