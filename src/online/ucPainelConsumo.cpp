@@ -197,7 +197,6 @@ void ucPainelConsumo::SetGrandeza(const QString& Grandeza)
 
 void ucPainelConsumo::setConsumo(double nConsumo)
 {
-    consumo_ = nConsumo;
     consumoRot_.texto = FormataInteiro(nConsumo);
     mudou();
 }

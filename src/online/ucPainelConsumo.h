@@ -67,7 +67,6 @@ public:
     void SetGrandeza(const QString& Grandeza);
     qint32 IdEquip() const { return idEquip_; }
     void setIdEquip(qint32 v) { idEquip_ = v; }
-    double Consumo() const { return consumo_; }
     void setConsumo(double nConsumo);
     void setDiaConsumo(double nConsumoDia);
     void SetDescription(const QString& Ref, const QString& Serie, const QString& Localizacao);
@@ -77,7 +76,6 @@ public:
     QString lbKw() const { return grandeza_; }
     QString lbEquip() const { return equip_; }
     QString lbLocaliza() const { return localiza_; }
-    int corAlarme() const { return alarmeCor_; }
     bool luzPiscando() const { return tLuz_->ligado(); }
     bool ativacaoPendente() const { return tAtivo_->ligado(); }
     bool alarmeAnimando() const { return tAlarme_->ligado(); }
@@ -96,7 +94,6 @@ private:
 
     int corCaixaAtiva_ = 0x404000, corCaixaInativa_ = 0x808080, corAtivo_ = 0x8000, corInativo_ = 0x4000;
     qint32 idEquip_ = 0;
-    double consumo_ = 0;
     int luzAcesa_ = 0;
 
     int caixa_ = 0x808080;
