@@ -26,14 +26,26 @@ QString FormataUmaCasa(double v);
 
 // A value label of a tile: its caption in seven-segment digits, back colour the palette's
 // Window, digits its WindowText, digit size its font's point size. Clicks go to the tile.
+// A label without a box is transparent and unframed (the digital tile's "k").
 class RotuloDigitos : public QLabel {
 public:
-    RotuloDigitos(const QString& nome, QWidget* pai);
+    RotuloDigitos(const QString& nome, QWidget* pai, bool caixa = true);
     void mostra(const RotuloValor& r);
 
 protected:
     void paintEvent(QPaintEvent*) override;
+
+private:
+    bool caixa_;
 };
+
+// A plain caption of a tile (transparent, clicks go to the tile).
+QLabel* NovoRotulo(const QString& nome, QWidget* pai, const QRectF& lugar, int corBGR, const QFont& fonte,
+                   Qt::Alignment alinhamento);
+
+// The tile's box: fills the tile with its palette's Window colour.
+QWidget* NovaCaixa(QWidget* pai);
+void PintaCaixa(QWidget* caixa, int bgr);
 
 // A round light or lamp of a tile, filled with the palette's Window colour.
 class LuzRedonda : public QWidget {
@@ -71,20 +83,11 @@ public:
     void setDiaConsumo(double nConsumoDia);
     void SetDescription(const QString& Ref, const QString& Serie, const QString& Localizacao);
 
-    // The look.
-    int corCaixa() const { return caixa_; }
-    QString lbKw() const { return grandeza_; }
-    QString lbEquip() const { return equip_; }
-    QString lbLocaliza() const { return localiza_; }
-    bool luzPiscando() const { return tLuz_->ligado(); }
-    bool ativacaoPendente() const { return tAtivo_->ligado(); }
-    bool alarmeAnimando() const { return tAlarme_->ligado(); }
-
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void timerLuz();
@@ -98,13 +101,12 @@ private:
 
     int caixa_ = 0x808080;
     RotuloValor consumoRot_, diaRot_;
-    QString grandeza_ = QStringLiteral("kWh");
-    QString equip_;  // "Série - Referência" until an equipment is shown
-    QString localiza_;
     int luz_ = 0xC0C0;
     bool alarmeVisivel_ = false;
     int alarmeCor_ = kVermelho;
 
+    QWidget* cxEquip_;
+    QLabel *lbEquip_, *lbKw_, *lbLocaliza_;
     RotuloDigitos *lbConsumo_, *lbDiaConsumo_;
     LuzRedonda *shLuz_, *shAlarme_;
     std::unique_ptr<Temporizador> tLuz_, tAtivo_, tAlarme_;

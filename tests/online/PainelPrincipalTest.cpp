@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <set>
 
 void RegistraJanelasCadastro();
 
@@ -232,13 +233,13 @@ TEST_F(PainelPrincipal, PainelDeConsumo)
             << Filho<QLabel>(f, "lbInfo")->text().toStdString();
         // The list comes by model and serial: the KM4800T after the nine KM4300T; its channel 2
         // in MWh shows the thousands with one decimal.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->painelDigital(9) && f->painelDigital(9)->canal(2).valor.texto == "12.3"; }, 15000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Mostrado(f->painelDigital(9), "lbConsumo(2)") == "12.3"; }, 15000));
         ucPainelDigital* d = f->painelDigital(9);
         EXPECT_EQ(d->IdEquip(), 12);
-        EXPECT_TRUE(d->canal(3).valor.texto.isEmpty()) << "a channel of type 0 is blank";
-        EXPECT_EQ(d->canal(2).grandeza, QStringLiteral("MWh"));
-        EXPECT_EQ(d->canal(1).grandeza, QStringLiteral("kWh"));
-        EXPECT_EQ(f->painelConsumo(0)->lbEquip().contains(QLatin1String("100001")), true);
+        EXPECT_TRUE(Mostrado(d, "lbConsumo(3)").isEmpty()) << "a channel of type 0 is blank";
+        EXPECT_EQ(Mostrado(d, "lbKw(2)"), QStringLiteral("MWh"));
+        EXPECT_EQ(Mostrado(d, "lbKw(1)"), QStringLiteral("kWh"));
+        EXPECT_EQ(Mostrado(f->painelConsumo(0), "lbEquip").contains(QLatin1String("100001")), true);
         // Ten tiles in columns of three: wider than the window, so the area scrolls.
         EXPECT_TRUE(Filho<QScrollArea>(f, "picPainel")->horizontalScrollBar()->maximum() > 0);
         EXPECT_EQ(Valor(QStringLiteral("SELECT KWH_ULTIMA FROM EQUIP WHERE CODIGO=11")).toDouble(), 1000);
@@ -249,7 +250,7 @@ TEST_F(PainelPrincipal, PainelDeConsumo)
         // Neither meter with an address failed: their tiles do not show the failed look (the
         // devices without one do).
         EXPECT_NE(Mostrado(f->painelConsumo(0), "lbConsumo"), "-------");
-        EXPECT_NE(d->canal(1).valor.texto, "- Err -");
+        EXPECT_NE(Mostrado(d, "lbConsumo(1)"), "- Err -");
 
         // Configurar stops polling; Cancelar stores nothing.
         Filho<QPushButton>(f, "botCnf")->click();
@@ -277,8 +278,15 @@ TEST_F(PainelPrincipal, PainelDeConsumo)
             EXPECT_TRUE(Filho<QLabel>(t, "lbDiaConsumo")->isVisibleTo(t));
             EXPECT_EQ(Filho<QLabel>(t, "lbDiaConsumo")->palette().color(QPalette::WindowText), QColor(Qt::yellow));
             EXPECT_TRUE(Filho<QWidget>(t, "shAlarme")->isVisibleTo(t));
+            // The lamp swaps red and yellow while the tile stays in alarm.
+            const QWidget* lampada = Filho<QWidget>(t, "shAlarme");
+            const auto cor = [&] { return lampada->palette().color(QPalette::Window); };
+            const QColor antes = cor();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return cor() != antes; }, 10000)) << "the lamp does not blink";
+            const QColor depois = cor();
+            EXPECT_EQ(std::set<QRgb>({antes.rgb(), depois.rgb()}), std::set<QRgb>({QColor(Qt::red).rgb(), QColor(Qt::yellow).rgb()}));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return cor() == antes; }, 10000)) << "the lamp does not blink";
         }
-        EXPECT_TRUE(f->painelConsumo(0)->alarmeAnimando());
         EXPECT_EQ(Valor(QStringLiteral("SELECT KWH_ULTIMA FROM EQUIP WHERE CODIGO=11")).toDouble(), 1005);
         EXPECT_EQ(Valor(QStringLiteral("SELECT KWH_PRIMEIRA FROM EQUIP WHERE CODIGO=11")).toDouble(), 1000);
         EXPECT_EQ(Valor(QStringLiteral("SELECT DATA_ENTRADA_KWH FROM EQUIP WHERE CODIGO=11")).toDate(), QDate::currentDate());
@@ -305,10 +313,10 @@ TEST_F(PainelPrincipal, PainelDeEntradasDigitais)
     pelaJanela<frmPainelDigital>("mnuPainelDigital", [&](frmPainelDigital* f) {
         EXPECT_EQ(f->windowTitle(), TextoRes(6809));
         escolhe(f, QStringLiteral("Fábrica"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->painelDigital(0) && f->painelDigital(0)->canal(2).valor.texto == "800"; }, 10000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Mostrado(f->painelDigital(0), "lbConsumo(2)") == "800"; }, 10000))
             << Filho<QLabel>(f, "lbInfo")->text().toStdString();
         ucPainelDigital* t = f->painelDigital(0);
-        EXPECT_EQ(t->canal(1).valor.texto, "500");
+        EXPECT_EQ(Mostrado(t, "lbConsumo(1)"), "500");
         // The tile area is as tall as the rows the settings give (a number the screen allows).
         {
             const int linhas = Filho<QComboBox>(f, "cbLinhas")->currentIndex() + kLinhasMin;
@@ -318,7 +326,7 @@ TEST_F(PainelPrincipal, PainelDeEntradasDigitais)
             EXPECT_GE(altura, linhas * t->height()) << linhas;
             EXPECT_LT(altura, (linhas + 1) * t->height()) << linhas;
         }
-        EXPECT_EQ(t->canal(1).desc, QStringLiteral("Caldeira"));
+        EXPECT_EQ(Mostrado(t, "lblEdDesc(1)"), QStringLiteral("Caldeira"));
         EXPECT_EQ(Valor(QStringLiteral("SELECT ED1_ULTIMA FROM EQUIP WHERE CODIGO=11")).toDouble(), 500);
         EXPECT_EQ(Valor(QStringLiteral("SELECT ED2_PRIMEIRA FROM EQUIP WHERE CODIGO=11")).toDouble(), 800);
         EXPECT_TRUE(Valor(QStringLiteral("SELECT ED3_ULTIMA FROM EQUIP WHERE CODIGO=11")).isNull());
@@ -354,8 +362,8 @@ TEST_F(PainelPrincipal, PainelDeEntradasDigitais)
 
         // The tile shows the flow; the day still counts the volume.
         Poe32(a->input, 57, 530);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return t->canal(1).valor.texto == "12" && t->canal(1).diaRot.texto == "30/D"; }, 10000))
-            << t->canal(1).valor.texto.toStdString() << " " << t->canal(1).diaRot.texto.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Mostrado(t, "lbConsumo(1)") == "12" && Mostrado(t, "lbDiaConsumo(1)") == "30/D"; }, 10000))
+            << Mostrado(t, "lbConsumo(1)").toStdString() << " " << Mostrado(t, "lbDiaConsumo(1)").toStdString();
         EXPECT_EQ(Valor(QStringLiteral("SELECT ED1_PRIMEIRA FROM EQUIP WHERE CODIGO=11")).toDouble(), 500);
         EXPECT_EQ(Valor(QStringLiteral("SELECT ED1_ULTIMA FROM EQUIP WHERE CODIGO=11")).toDouble(), 530);
     });
