@@ -77,7 +77,6 @@ public:
     void SetAlarmOff();
     void ChangeView(bool bDia);
     void SetGrandeza(const QString& Grandeza);
-    qint32 IdEquip() const { return idEquip_; }
     void setIdEquip(qint32 v) { idEquip_ = v; }
     void setConsumo(double nConsumo);
     void setDiaConsumo(double nConsumoDia);

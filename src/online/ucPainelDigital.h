@@ -30,7 +30,6 @@ public:
     void SetAlarmOff(int index);
     void SetGrandeza(int index, const QString& Grandeza);
     void SetDivisor(int index, int Divisor);
-    qint32 IdEquip() const { return idEquip_; }
     void setIdEquip(qint32 v) { idEquip_ = v; }
     void setMedida(int index, double nConsumo);
     void setDiaMedida(int index, double nDiaConsumo);

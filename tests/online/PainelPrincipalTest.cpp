@@ -235,7 +235,7 @@ TEST_F(PainelPrincipal, PainelDeConsumo)
         // in MWh shows the thousands with one decimal.
         ASSERT_TRUE(QTest::qWaitFor([&] { return Mostrado(f->painelDigital(9), "lbConsumo(2)") == "12.3"; }, 15000));
         ucPainelDigital* d = f->painelDigital(9);
-        EXPECT_EQ(d->IdEquip(), 12);
+        EXPECT_TRUE(Mostrado(d, "lbEquip").contains(QLatin1String("100002"))) << "tile 9 is device 12's";
         EXPECT_TRUE(Mostrado(d, "lbConsumo(3)").isEmpty()) << "a channel of type 0 is blank";
         EXPECT_EQ(Mostrado(d, "lbKw(2)"), QStringLiteral("MWh"));
         EXPECT_EQ(Mostrado(d, "lbKw(1)"), QStringLiteral("kWh"));
