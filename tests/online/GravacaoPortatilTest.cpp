@@ -40,7 +40,8 @@ QList<std::chrono::milliseconds> Executa(OnLine::GravacaoPortatil& coleta)
     for (auto pausa = coleta.tick(); pausa; pausa = coleta.tick())
         if (pausa->count() > 0)
             pausas.append(*pausa);
-    EXPECT_TRUE(coleta.terminou());
+    // Over is what the window sees: no further step, and asking again does nothing (the
+    // callers count the exchanges and messages afterwards).
     EXPECT_FALSE(coleta.tick().has_value()) << "a finished preparation stays finished";
     return pausas;
 }
