@@ -388,6 +388,27 @@ TEST(TileDigitalAnimacao, ClickOnAnyChannelSwitchesAll)
         EXPECT_TRUE(Visivel(t, "lbConsumo", i)) << i;
 }
 
+// ---- captions ----
+
+// Both tiles label the device "model - serial" over its location; the unit goes on its
+// label (on the digital tile, the channel's own).
+TEST(Paineis, TilesCaptionTheDevice)
+{
+    ucPainelConsumo c;
+    ucPainelDigital d;
+    c.SetDescription(QStringLiteral("KM4300T"), QStringLiteral("100001"), QStringLiteral("Casa de bombas"));
+    d.SetDescription(QStringLiteral("KM4800T"), QStringLiteral("100002"), QStringLiteral("Subestação 2"));
+    c.SetGrandeza(QStringLiteral("MWh"));
+    d.SetGrandeza(3, QStringLiteral("m3/h"));
+    EXPECT_EQ(Rotulo(c, "lbEquip")->text(), QStringLiteral("KM4300T - 100001"));
+    EXPECT_EQ(Rotulo(c, "lbLocaliza")->text(), QStringLiteral("Casa de bombas"));
+    EXPECT_EQ(Rotulo(c, "lbKw")->text(), QStringLiteral("MWh"));
+    EXPECT_EQ(Rotulo(d, "lbEquip")->text(), QStringLiteral("KM4800T - 100002"));
+    EXPECT_EQ(Rotulo(d, "lbLocaliza")->text(), QStringLiteral("Subestação 2"));
+    EXPECT_EQ(Rotulo(d, "lbKw", 3)->text(), QStringLiteral("m3/h"));
+    EXPECT_EQ(Rotulo(d, "lbKw", 1)->text(), QStringLiteral("kWh"));
+}
+
 // ---- painting ----
 
 int PixelsDaCor(const QImage& img, QColor cor)
