@@ -205,8 +205,7 @@ void Tiles(const std::shared_ptr<ContextoLink>& enlace, QSqlDatabase db)
         std::printf("  %s: rebuild and paint of 50 tiles %.1f ms average, %.1f ms worst; exchanges while they "
                     "animate 3.5 s: %ld\n",
                     tipo == 0 ? "consumption" : "digital input", soma / 5, pior, enlace->contTx() - tx);
-        f->ciclo().pedeFechar(true);
-        f->hide();
+        f->close();
     }
 }
 

@@ -171,7 +171,6 @@ public:
     JanelaLink* painel() const { return painel_; }
 
     // State the window renders.
-    const QDateTime& UltimoRegistro() const { return UltimoRegistro_; }
     const DadosEquip& equip() const { return equip_; }
     bool temEquip() const { return temEquip_; }
     int TN() const { return TN_; }
@@ -184,6 +183,13 @@ public:
     const Grandezas& grandezas() const { return grandezas_; }
     const IntegradorDemanda& demanda() const { return demanda_; }
     const MonitorMensal& monitor() const { return monitor_; }
+    // The tariff and the month's goals as the user typed them; stored with the next save.
+    void defineTarifaEMetas(double tarifa, qint32 metaPonta, qint32 metaForaPonta)
+    {
+        monitor_.tarifaConsumo = tarifa;
+        monitor_.metaPonta = metaPonta;
+        monitor_.metaForaPonta = metaForaPonta;
+    }
     bool alarmeDemanda() const { return bAlarmeDemanda; }
     const std::array<double, 7>& ValorEficaz() const { return ValorEficaz_; }  // 1..6
     const Harmonicas6& harmonicas() const { return harmonicas_; }             // waves 1..6 as 0..5

@@ -202,15 +202,6 @@ public:
     // off, or -1 when the window must close.
     int tick();
 
-    // State the window and tests look at.
-    int codInstala() const { return codInstala_; }
-    const std::vector<EquipPainel>& equips() const { return equips_; }
-    // The devices that failed since the last rebuild (codes): skipped until the next one.
-    const QList<int>& falhas() const { return falhas_; }
-    int indice() const { return indice_; }
-    bool configurando() const { return configurando_; }
-    bool temEquip() const { return temEquip_; }
-
 private:
     // The window's load asks for a first rebuild: the first tick finds no installation
     // chosen and leaves the timer off.

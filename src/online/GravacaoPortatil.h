@@ -55,7 +55,6 @@ public:
     // The batch's client and place once the preparation is over; nullopt when recording
     // stays off.
     const std::optional<DadosColeta>& resultado() const { return resultado_; }
-    bool terminou() const { return passo_ == Passo::Fim; }
 
 private:
     enum class Passo { Registro, Cliente, Local, Fim };

@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
+#include <QIntValidator>
 #include <QInputDialog>
 #include <QStandardPaths>
 #include <QGridLayout>
@@ -275,6 +276,64 @@ void frmOnLine::montaPaginas()
     g4->addWidget(consumoFora_, 3, 2);
     g4->addWidget(ckMonitor_, 4, 0);
     g4->addWidget(demanda_, 4, 1);
+    // The month's consumption: its total and its cost at the consumption tariff; the goal.
+    const auto rotulo = [p4](const QString& nome) {
+        auto* l = new QLabel(p4);
+        l->setObjectName(nome);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return l;
+    };
+    consumoPonta_->setObjectName(QStringLiteral("cpLeitura(40)"));
+    consumoFora_->setObjectName(QStringLiteral("cpLeitura(50)"));
+    consumoTotal_ = rotulo(QStringLiteral("cpLeitura(60)"));
+    custoPonta_ = rotulo(QStringLiteral("cpLeitura(41)"));
+    custoFora_ = rotulo(QStringLiteral("cpLeitura(51)"));
+    custoTotal_ = rotulo(QStringLiteral("cpLeitura(61)"));
+    g4->addWidget(new QLabel(TextoRes(21704), p4), 2, 3);
+    g4->addWidget(custoPonta_, 2, 4);
+    g4->addWidget(new QLabel(TextoRes(21705), p4), 3, 3);
+    g4->addWidget(custoFora_, 3, 4);
+    g4->addWidget(new QLabel(TextoRes(21703), p4), 5, 1);
+    g4->addWidget(consumoTotal_, 5, 2);
+    g4->addWidget(new QLabel(TextoRes(21706), p4), 5, 3);
+    g4->addWidget(custoTotal_, 5, 4);
+    edTarifa_ = new QLineEdit(p4);
+    edTarifa_->setObjectName(QStringLiteral("EdBox(10)"));
+    edTarifa_->setAlignment(Qt::AlignRight);
+    edTarifa_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,3}([.,]\\d{0,6})?")), edTarifa_));
+    g4->addWidget(new QLabel(TextoRes(451), p4), 6, 0);
+    g4->addWidget(edTarifa_, 6, 1);
+    auto* meta = new QGroupBox(TextoRes(21701), p4);
+    auto* gm = new QGridLayout(meta);
+    edMetaPonta_ = new QLineEdit(meta);
+    edMetaPonta_->setObjectName(QStringLiteral("EdBox(11)"));
+    edMetaFora_ = new QLineEdit(meta);
+    edMetaFora_->setObjectName(QStringLiteral("EdBox(12)"));
+    for (QLineEdit* e : {edMetaPonta_, edMetaFora_}) {
+        e->setAlignment(Qt::AlignRight);
+        e->setValidator(new QIntValidator(0, 99999, e));
+    }
+    for (int k = 0; k < 4; ++k)
+        cpValor_[size_t(k)] = rotulo(QStringLiteral("cpValor(%1)").arg(k));
+    gm->addWidget(new QLabel(TextoRes(458), meta), 0, 0);
+    gm->addWidget(edMetaPonta_, 0, 1);
+    gm->addWidget(cpValor_[0], 0, 2);
+    gm->addWidget(new QLabel(TextoRes(457), meta), 1, 0);
+    gm->addWidget(edMetaFora_, 1, 1);
+    gm->addWidget(cpValor_[1], 1, 2);
+    gm->addWidget(new QLabel(TextoRes(21702), meta), 2, 0);
+    gm->addWidget(cpValor_[2], 2, 1);
+    gm->addWidget(cpValor_[3], 2, 2);
+    g4->addWidget(meta, 7, 0, 1, 5);
+    // Leaving a box puts what it holds in force; the costs follow at once.
+    const auto tarifaEMetas = [this] {
+        const double tarifa = QString(edTarifa_->text()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+        ciclo_->defineTarifaEMetas(tarifa, edMetaPonta_->text().toInt(), edMetaFora_->text().toInt());
+        mostra();
+    };
+    for (QLineEdit* e : {edTarifa_, edMetaPonta_, edMetaFora_})
+        connect(e, &QLineEdit::editingFinished, this, tarifaEMetas);
     // One setting changed: the others stay as the cycle has them.
     const auto ajusta = [this](const auto& muda) {
         AjustesOnLine a = ciclo_->ajustes();
@@ -510,6 +569,29 @@ void frmOnLine::mostra()
     consumoPonta_->setText(QString::number(c.monitor().consumoPonta(), 'f', 0));
     consumoFora_->setText(QString::number(c.monitor().consumoForaPonta(), 'f', 0));
     demanda_->setText(QString::number(c.demanda().demAtiva, 'f', 1).replace(QLatin1Char('.'), sep));
+    const MonitorMensal& m = c.monitor();
+    const auto reais = [sep](double v) { return QString::number(v, 'f', 2).replace(QLatin1Char('.'), sep); };
+    consumoTotal_->setText(QString::number(m.totalConsumo(), 'f', 0));
+    custoPonta_->setText(reais(m.custoPonta()));
+    custoFora_->setText(reais(m.custoForaPonta()));
+    custoTotal_->setText(reais(m.custoPonta() + m.custoForaPonta()));
+    cpValor_[0]->setText(reais(m.custoMetaPonta()));
+    cpValor_[1]->setText(reais(m.custoMetaForaPonta()));
+    cpValor_[2]->setText(QString::number(m.metaTotal(), 'f', 0));
+    cpValor_[3]->setText(reais(m.custoMetaPonta() + m.custoMetaForaPonta()));
+    // The boxes take a new value only when it changed (a load, another equipment).
+    if (m.tarifaConsumo != tarifaMostrada_) {
+        edTarifa_->setText(QString::number(m.tarifaConsumo, 'f', 6).replace(QLatin1Char('.'), sep));
+        tarifaMostrada_ = m.tarifaConsumo;
+    }
+    if (m.metaPonta != metaPontaMostrada_) {
+        edMetaPonta_->setText(QString::number(m.metaPonta));
+        metaPontaMostrada_ = m.metaPonta;
+    }
+    if (m.metaForaPonta != metaForaMostrada_) {
+        edMetaFora_->setText(QString::number(m.metaForaPonta));
+        metaForaMostrada_ = m.metaForaPonta;
+    }
     // The contract in force: the equipment's stored one once it is set up, else what was typed.
     const std::array<int, 3>& contrato = c.ajustes().vgDemContrato;
     for (int k : {1, 2}) {

@@ -98,6 +98,13 @@ private:
     std::array<int, 3> contratoMostrado_{};
     QTimeEdit *dtPick0_ = nullptr, *dtPick1_ = nullptr;
     QLabel *consumoPonta_ = nullptr, *consumoFora_ = nullptr, *demanda_ = nullptr;
+    // The month's totals and costs, the goals' total and costs (peak, off-peak, total kWh, total).
+    QLabel *consumoTotal_ = nullptr, *custoPonta_ = nullptr, *custoFora_ = nullptr, *custoTotal_ = nullptr;
+    std::array<QLabel*, 4> cpValor_{};
+    QLineEdit *edTarifa_ = nullptr, *edMetaPonta_ = nullptr, *edMetaFora_ = nullptr;
+    // What the tariff and goal boxes were last given, so that typing is not overwritten.
+    double tarifaMostrada_ = -1;
+    qint32 metaPontaMostrada_ = -1, metaForaMostrada_ = -1;
     QLabel* entradas_[4] = {};
     ModeloHarmonicos* harmonicos_ = nullptr;
     std::array<QuadroGrafico*, 6> quadros_{};

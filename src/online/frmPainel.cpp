@@ -138,8 +138,6 @@ void frmPainel::montaJanela()
     lbInfo_->setText(TextoRes(302));
 }
 
-bool frmPainel::configurando() const { return paginas_->currentIndex() == 1; }
-
 void frmPainel::ExibeConfiguracao(bool mostrar)
 {
     tmComm_.stop();
@@ -430,6 +428,22 @@ frmPainelDigital::frmPainelDigital(std::shared_ptr<ContextoLink> link, QWidget* 
     montaJanela();
 }
 
+namespace {
+// The names of one variable's boxes: description, other unit, minimum, maximum, daily limit.
+struct NomesEntrada {
+    int descricao, outro;
+    int limites[3];
+};
+// [input 1..4][variable 1..2]
+const NomesEntrada kNomes[5][3] = {
+    {},
+    {{}, {0, 21, {4, 5, 2}}, {1, 22, {6, 7, 3}}},
+    {{}, {14, 23, {15, 13, 10}}, {11, 24, {9, 8, 12}}},
+    {{}, {20, 26, {25, 19, 28}}, {18, 27, {17, 16, 29}}},
+    {{}, {35, 33, {34, 36, 31}}, {37, 32, {38, 39, 30}}},
+};
+}  // namespace
+
 QWidget* frmPainelDigital::criaConfiguracao()
 {
     auto* w = new QWidget;
@@ -446,7 +460,9 @@ QWidget* frmPainelDigital::criaConfiguracao()
         auto* grupoVar = new QButtonGroup(frm);
         for (int v = 1; v <= 2; ++v) {
             const int base = (v - 1) * 4;
+            const NomesEntrada& nomes = kNomes[n][v];
             auto* desc = new QLineEdit(TextoRes(v == 1 ? 240 : 239), frm);
+            desc->setObjectName(QStringLiteral("EdBox%1").arg(nomes.descricao));
             desc->setEnabled(false);
             g->addWidget(new QLabel(TextoRes(v == 1 ? 323 : 324), frm), base, 0);
             g->addWidget(desc, base, 1);
@@ -456,9 +472,11 @@ QWidget* frmPainelDigital::criaConfiguracao()
             optVar_[std::size_t(n)][std::size_t(v)] = opt;
             g->addWidget(opt, base, 2);
             auto* cb = new QComboBox(frm);
+            cb->setObjectName(QStringLiteral("cbUnidade%1").arg((n - 1) * 2 + v - 1));
             cb->addItems({QStringLiteral("m3"), QStringLiteral("litros"), TextoRes(9091)});
             unidade_[std::size_t(n)][std::size_t(v)] = cb;
             auto* outro = new QLineEdit(frm);
+            outro->setObjectName(QStringLiteral("EdBox%1").arg(nomes.outro));
             ed_[std::size_t(n)][std::size_t(v)][3] = outro;
             connect(cb, qOverload<int>(&QComboBox::currentIndexChanged), outro, [outro](int i) { outro->setEnabled(i == 2); });
             g->addWidget(new QLabel(TextoRes(331), frm), base + 1, 0);
@@ -468,6 +486,7 @@ QWidget* frmPainelDigital::criaConfiguracao()
             const int rotulos[] = {v == 1 ? 332 : 338, v == 1 ? 333 : 344, 334};
             for (int j = 0; j < 3; ++j) {
                 auto* ed = new QLineEdit(frm);
+                ed->setObjectName(QStringLiteral("EdBox%1").arg(nomes.limites[j]));
                 ed->setMaxLength(j == 1 && v == 2 ? 9 : 8);
                 ed->setAlignment(Qt::AlignRight);
                 ed->setValidator(new QIntValidator(0, 999999999, ed));

@@ -29,14 +29,11 @@ class frmPainel : public QDialog, public JanelaLink, public VistaPainel {
 public:
     ~frmPainel() override;
 
-    CicloPainel& ciclo() { return *ciclo_; }
-    bool configurando() const;
     // The tile of the device at this list position (one of the two is set).
     ucPainelConsumo* painelConsumo(int indice) const;
     ucPainelDigital* painelDigital(int indice) const;
     // One tick now (as the timer runs it); false when the window closed.
     bool tickAgora();
-    bool timerAtivo() const { return tmComm_.isActive(); }
 
     void DefinePainel(const QString& chave, const QString& texto) override;
     QString Painel(const QString& chave) const override;
@@ -115,13 +112,6 @@ class frmPainelDigital : public frmPainel {
     Q_OBJECT
 public:
     explicit frmPainelDigital(std::shared_ptr<ContextoLink> link, QWidget* pai = nullptr, QSqlDatabase db = QSqlDatabase());
-    // The boxes of input n (1..4), variable v (1..2).
-    QLineEdit* edMinimo(int n, int v) const { return ed_[std::size_t(n)][std::size_t(v)][0]; }
-    QLineEdit* edMaximo(int n, int v) const { return ed_[std::size_t(n)][std::size_t(v)][1]; }
-    QLineEdit* edAlarme(int n, int v) const { return ed_[std::size_t(n)][std::size_t(v)][2]; }
-    QLineEdit* edOutro(int n, int v) const { return ed_[std::size_t(n)][std::size_t(v)][3]; }
-    QComboBox* cbUnidade(int n, int v) const { return unidade_[std::size_t(n)][std::size_t(v)]; }
-    const ConfigPainelED& config() const { return leitor().config(); }
 
 protected:
     QWidget* criaConfiguracao() override;

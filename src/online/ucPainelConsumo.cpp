@@ -34,9 +34,122 @@ QString FormataUmaCasa(double v)
         .arg(a % 10);
 }
 
+RotuloDigitos::RotuloDigitos(const QString& nome, QWidget* pai, bool caixa) : QLabel(pai), caixa_(caixa)
+{
+    setObjectName(nome);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void RotuloDigitos::mostra(const RotuloValor& r)
+{
+    setText(r.texto);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, CorBGR(r.fundo));
+    pal.setColor(QPalette::WindowText, CorBGR(r.digitos));
+    setPalette(pal);
+    QFont f = font();
+    f.setPointSizeF(r.tamanho);
+    setFont(f);
+    setVisible(r.visivel);
+    update();
+}
+
+void RotuloDigitos::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QRectF area = QRectF(rect()).adjusted(0, 0, -1, -1);
+    if (caixa_) {
+        p.fillRect(area, palette().color(QPalette::Window));
+        p.setPen(Qt::black);
+        p.drawRect(area);
+    }
+    // Digit height from the design's point size (cell height of the digits).
+    DesenhaSeteSegmentos(p, area.adjusted(2, 2, -2, -2), text(), font().pointSizeF() * 96 / 72 * 0.7,
+                         palette().color(QPalette::WindowText));
+}
+
+QLabel* NovoRotulo(const QString& nome, QWidget* pai, const QRectF& lugar, int corBGR, const QFont& fonte,
+                   Qt::Alignment alinhamento)
+{
+    auto* l = new QLabel(pai);
+    l->setObjectName(nome);
+    l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    l->setGeometry(lugar.toRect());
+    l->setAlignment(alinhamento);
+    l->setFont(fonte);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, CorBGR(corBGR));
+    l->setPalette(pal);
+    return l;
+}
+
+QWidget* NovaCaixa(QWidget* pai)
+{
+    auto* caixa = new QWidget(pai);
+    caixa->setObjectName(QStringLiteral("CxEquip"));
+    caixa->setAttribute(Qt::WA_TransparentForMouseEvents);
+    caixa->setAutoFillBackground(true);
+    return caixa;
+}
+
+void PintaCaixa(QWidget* caixa, int bgr)
+{
+    QPalette pal = caixa->palette();
+    pal.setColor(QPalette::Window, CorBGR(bgr));
+    caixa->setPalette(pal);
+}
+
+LuzRedonda::LuzRedonda(const QString& nome, QWidget* pai, int borda, int larguraBorda)
+    : QWidget(pai), borda_(CorBGR(borda)), larguraBorda_(larguraBorda)
+{
+    setObjectName(nome);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void LuzRedonda::pinta(int bgr)
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, CorBGR(bgr));
+    setPalette(pal);
+    update();
+}
+
+void LuzRedonda::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(borda_, larguraBorda_));
+    p.setBrush(palette().color(QPalette::Window));
+    const qreal m = larguraBorda_ / 2.0;
+    p.drawEllipse(QRectF(rect()).adjusted(m, m, -m - 1, -m - 1));
+}
+
 ucPainelConsumo::ucPainelConsumo(QWidget* pai, FabricaTemporizador fabrica) : QWidget(pai)
 {
-    equip_ = TextoRes(21624);
+    cxEquip_ = NovaCaixa(this);
+    cxEquip_->setGeometry(QRect(QPoint(0, 0), sizeHint()));
+    lbEquip_ = NovoRotulo(QStringLiteral("lbEquip"), this, Tw(60, 30, 4470, 285), 0x80FFFF,
+                          QFont(QStringLiteral("Courier New"), 12, QFont::Bold), Qt::AlignRight | Qt::AlignVCenter);
+    lbEquip_->setText(TextoRes(21624));
+    QFont fk(QStringLiteral("Verdana"), 12, QFont::Bold);
+    fk.setItalic(true);
+    lbKw_ = NovoRotulo(QStringLiteral("lbKw"), this, Tw(3780, 1260, 900, 300), 0xC000, fk,
+                       Qt::AlignLeft | Qt::AlignVCenter);
+    SetGrandeza(QStringLiteral("kWh"));
+    QFont fl(QStringLiteral("Verdana"));
+    fl.setPointSizeF(11.25);
+    lbLocaliza_ = NovoRotulo(QStringLiteral("lbLocaliza"), this, Tw(60, 1620, 4470, 645), 0xE0E0E0, fl,
+                             Qt::AlignLeft | Qt::AlignTop);
+    lbLocaliza_->setWordWrap(true);
+    lbConsumo_ = new RotuloDigitos(QStringLiteral("lbConsumo"), this);
+    lbDiaConsumo_ = new RotuloDigitos(QStringLiteral("lbDiaConsumo"), this);
+    for (QLabel* l : {static_cast<QLabel*>(lbConsumo_), static_cast<QLabel*>(lbDiaConsumo_)})
+        l->setGeometry(kValor.toRect());
+    shLuz_ = new LuzRedonda(QStringLiteral("shLuz"), this, 0, 1);
+    shLuz_->setGeometry(kLuz.toRect());
+    shAlarme_ = new LuzRedonda(QStringLiteral("shAlarme"), this, 0, 1);
+    shAlarme_->setGeometry(kAlarme.toRect());
     consumoRot_.texto = QStringLiteral("0000000");
     consumoRot_.tamanho = 45.75;
     diaRot_.texto = QStringLiteral("0000000/d");
@@ -50,6 +163,7 @@ ucPainelConsumo::ucPainelConsumo(QWidget* pai, FabricaTemporizador fabrica) : QW
     tAtivo_->aoDisparar = [this] { timerAtivo(); };
     tAlarme_->aoDisparar = [this] { timerAlarme(); };
     resize(sizeHint());
+    mudou();
 }
 
 ucPainelConsumo::~ucPainelConsumo() = default;
@@ -124,29 +238,27 @@ void ucPainelConsumo::ChangeView(bool bDia)
 
 void ucPainelConsumo::SetGrandeza(const QString& Grandeza)
 {
-    grandeza_ = Grandeza;
-    mudou();
+    // The unit label is sized to its caption.
+    lbKw_->setText(Grandeza);
+    lbKw_->adjustSize();
 }
 
 void ucPainelConsumo::setConsumo(double nConsumo)
 {
-    consumo_ = nConsumo;
     consumoRot_.texto = FormataInteiro(nConsumo);
     mudou();
 }
 
 void ucPainelConsumo::setDiaConsumo(double nConsumoDia)
 {
-    diaConsumo_ = nConsumoDia;
     diaRot_.texto = FormataInteiro(nConsumoDia) + QStringLiteral("/D");
     mudou();
 }
 
 void ucPainelConsumo::SetDescription(const QString& Ref, const QString& Serie, const QString& Localizacao)
 {
-    equip_ = Ref + QStringLiteral(" - ") + Serie;
-    localiza_ = Localizacao;
-    mudou();
+    lbEquip_->setText(Ref + QStringLiteral(" - ") + Serie);
+    lbLocaliza_->setText(Localizacao);
 }
 
 void ucPainelConsumo::timerLuz()
@@ -179,42 +291,21 @@ void ucPainelConsumo::timerAlarme()
     mudou();
 }
 
-void ucPainelConsumo::paintEvent(QPaintEvent*)
+// The value labels and the two lights show what the tile holds.
+void ucPainelConsumo::mudou()
 {
-    QPainter p(this);
-    p.fillRect(rect(), CorBGR(caixa_));
-    QFont f(QStringLiteral("Courier New"), 12, QFont::Bold);
-    p.setFont(f);
-    p.setPen(CorBGR(0x80FFFF));
-    p.drawText(Tw(60, 30, 4470, 285), Qt::AlignRight | Qt::AlignVCenter, equip_);
+    PintaCaixa(cxEquip_, caixa_);
+    lbConsumo_->mostra(consumoRot_);
+    lbDiaConsumo_->mostra(diaRot_);
+    shLuz_->pinta(luz_);
+    shAlarme_->pinta(alarmeCor_);
+    shAlarme_->setVisible(alarmeVisivel_);
+}
 
-    const RotuloValor& r = diaRot_.visivel ? diaRot_ : consumoRot_;
-    if (r.visivel) {
-        p.fillRect(kValor, CorBGR(r.fundo));
-        p.setPen(Qt::black);
-        p.drawRect(kValor);
-        // Digit height from the design's point size (cell height of the digits).
-        DesenhaSeteSegmentos(p, kValor.adjusted(2, 2, -2, -2), r.texto, r.tamanho * 96 / 72 * 0.7,
-                             CorBGR(r.digitos));
-    }
-    QFont fk(QStringLiteral("Verdana"), 12, QFont::Bold);
-    fk.setItalic(true);
-    p.setFont(fk);
-    p.setPen(CorBGR(0xC000));
-    p.drawText(Tw(3780, 1260, 900, 300), Qt::AlignLeft | Qt::AlignVCenter, grandeza_);
-    QFont fl(QStringLiteral("Verdana"), 11);
-    p.setFont(fl);
-    p.setPen(CorBGR(0xE0E0E0));
-    p.drawText(Tw(60, 1620, 4470, 645), Qt::TextWordWrap, localiza_);
-
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::black);
-    p.setBrush(CorBGR(luz_));
-    p.drawEllipse(kLuz);
-    if (alarmeVisivel_) {
-        p.setBrush(CorBGR(alarmeCor_));
-        p.drawEllipse(kAlarme);
-    }
+void ucPainelConsumo::resizeEvent(QResizeEvent* e)
+{
+    cxEquip_->resize(size());
+    QWidget::resizeEvent(e);
 }
 
 void ucPainelConsumo::mousePressEvent(QMouseEvent* e)

@@ -4,6 +4,7 @@
 // alarm lamp). Colours are kept as 0x00BBGGRR.
 #include "TemporizadorPainel.h"
 
+#include <QLabel>
 #include <QString>
 #include <QWidget>
 
@@ -23,6 +24,43 @@ QString FormataInteiro(double v);
 // Shows a number formatted "0.0".
 QString FormataUmaCasa(double v);
 
+// A value label of a tile: its caption in seven-segment digits, back colour the palette's
+// Window, digits its WindowText, digit size its font's point size. Clicks go to the tile.
+// A label without a box is transparent and unframed (the digital tile's "k").
+class RotuloDigitos : public QLabel {
+public:
+    RotuloDigitos(const QString& nome, QWidget* pai, bool caixa = true);
+    void mostra(const RotuloValor& r);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    bool caixa_;
+};
+
+// A plain caption of a tile (transparent, clicks go to the tile).
+QLabel* NovoRotulo(const QString& nome, QWidget* pai, const QRectF& lugar, int corBGR, const QFont& fonte,
+                   Qt::Alignment alinhamento);
+
+// The tile's box: fills the tile with its palette's Window colour.
+QWidget* NovaCaixa(QWidget* pai);
+void PintaCaixa(QWidget* caixa, int bgr);
+
+// A round light or lamp of a tile, filled with the palette's Window colour.
+class LuzRedonda : public QWidget {
+public:
+    LuzRedonda(const QString& nome, QWidget* pai, int borda, int larguraBorda);
+    void pinta(int bgr);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QColor borda_;
+    int larguraBorda_;
+};
+
 class ucPainelConsumo : public QWidget {
 public:
     static constexpr int kAmarelo = 0xFFFF, kVermelho = 0xFF, kVerde = 0xFF00, kPreto = 0;
@@ -39,54 +77,37 @@ public:
     void SetAlarmOff();
     void ChangeView(bool bDia);
     void SetGrandeza(const QString& Grandeza);
-    qint32 IdEquip() const { return idEquip_; }
     void setIdEquip(qint32 v) { idEquip_ = v; }
-    double Consumo() const { return consumo_; }
     void setConsumo(double nConsumo);
-    double DiaConsumo() const { return diaConsumo_; }
     void setDiaConsumo(double nConsumoDia);
     void SetDescription(const QString& Ref, const QString& Serie, const QString& Localizacao);
-
-    // The look, for the host's tests and for painting.
-    int corCaixa() const { return caixa_; }
-    const RotuloValor& lbConsumo() const { return consumoRot_; }
-    const RotuloValor& lbDiaConsumo() const { return diaRot_; }
-    QString lbKw() const { return grandeza_; }
-    QString lbEquip() const { return equip_; }
-    QString lbLocaliza() const { return localiza_; }
-    int corLuz() const { return luz_; }
-    bool alarmeVisivel() const { return alarmeVisivel_; }
-    int corAlarme() const { return alarmeCor_; }
-    bool luzPiscando() const { return tLuz_->ligado(); }
-    bool ativacaoPendente() const { return tAtivo_->ligado(); }
-    bool alarmeAnimando() const { return tAlarme_->ligado(); }
 
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void timerLuz();
     void timerAtivo();
     void timerAlarme();
-    void mudou() { update(); }
+    void mudou();
 
     int corCaixaAtiva_ = 0x404000, corCaixaInativa_ = 0x808080, corAtivo_ = 0x8000, corInativo_ = 0x4000;
     qint32 idEquip_ = 0;
-    double consumo_ = 0, diaConsumo_ = 0;
     int luzAcesa_ = 0;
 
     int caixa_ = 0x808080;
     RotuloValor consumoRot_, diaRot_;
-    QString grandeza_ = QStringLiteral("kWh");
-    QString equip_;  // "Série - Referência" until an equipment is shown
-    QString localiza_;
     int luz_ = 0xC0C0;
     bool alarmeVisivel_ = false;
     int alarmeCor_ = kVermelho;
 
+    QWidget* cxEquip_;
+    QLabel *lbEquip_, *lbKw_, *lbLocaliza_;
+    RotuloDigitos *lbConsumo_, *lbDiaConsumo_;
+    LuzRedonda *shLuz_, *shAlarme_;
     std::unique_ptr<Temporizador> tLuz_, tAtivo_, tAlarme_;
 };
 

@@ -1,11 +1,9 @@
 #include "ucPainelDigital.h"
 
-#include "SeteSegmentos.h"
 #include "Textos.h"
 
 #include <QFont>
 #include <QMouseEvent>
-#include <QPainter>
 
 namespace OnLine {
 
@@ -24,10 +22,36 @@ QRectF Lampada(int i) { return RetanguloTw(kX[i] + 1800, kY[i] + 260, 300, 300);
 
 ucPainelDigital::ucPainelDigital(QWidget* pai, FabricaTemporizador fabrica) : QWidget(pai)
 {
-    equip_ = TextoRes(21624);
-    localiza_ = TextoRes(21625);
+    cxEquip_ = NovaCaixa(this);
+    cxEquip_->setGeometry(QRect(QPoint(0, 0), sizeHint()));
+    QFont fe(QStringLiteral("Courier New"));
+    fe.setPointSizeF(11.25);
+    fe.setBold(true);
+    lbEquip_ = NovoRotulo(QStringLiteral("lbEquip"), this, RetanguloTw(60, 0, 4470, 285), 0x80FFFF, fe,
+                          Qt::AlignRight | Qt::AlignVCenter);
+    lbEquip_->setText(TextoRes(21624));
+    lbLocaliza_ = NovoRotulo(QStringLiteral("lbLocaliza"), this, RetanguloTw(30, 1385, 4470, 300), 0xE0E0E0,
+                             QFont(QStringLiteral("Verdana"), 9), Qt::AlignLeft | Qt::AlignTop);
+    lbLocaliza_->setWordWrap(true);
+    lbLocaliza_->setText(TextoRes(21625));
+    QFont fu(QStringLiteral("Verdana"));
+    fu.setPointSizeF(8.25);
     for (int i = 0; i < 4; ++i) {
         Canal& k = canais_[std::size_t(i)];
+        const auto nome = [i](const char* controle) { return QStringLiteral("%1(%2)").arg(QLatin1String(controle)).arg(i + 1); };
+        k.lbConsumo = new RotuloDigitos(nome("lbConsumo"), this);
+        k.lbConsumo->setGeometry(Valor(i).toRect());
+        k.lbDiaConsumo = new RotuloDigitos(nome("lbDiaConsumo"), this);
+        k.lbDiaConsumo->setGeometry(Valor(i).toRect());
+        k.lblK = new RotuloDigitos(nome("lblK"), this, false);
+        k.lblK->setGeometry(LetraK(i).toRect());
+        k.lbKw = NovoRotulo(nome("lbKw"), this, Unidade(i), 0xC000, fu, Qt::AlignLeft | Qt::AlignVCenter);
+        k.lblEdDesc = NovoRotulo(nome("lblEdDesc"), this, Desc(i), kBranco, QFont(QStringLiteral("Arial")),
+                                 Qt::AlignLeft | Qt::AlignVCenter);
+        k.shLuz = new LuzRedonda(nome("shLuz"), this, 0xFF8080, 1);
+        k.shLuz->setGeometry(Luz(i).toRect());
+        k.shAlarme = new LuzRedonda(nome("shAlarme"), this, 0x40C0, 2);
+        k.shAlarme->setGeometry(Lampada(i).toRect());
         k.valor.texto = QStringLiteral("0000");
         k.diaRot.texto = QStringLiteral("0000/D");
         k.diaRot.digitos = 0xC0C0FF;
@@ -45,6 +69,7 @@ ucPainelDigital::ucPainelDigital(QWidget* pai, FabricaTemporizador fabrica) : QW
     tAtivo_->aoDisparar = [this] { timerAtivo(); };
     tAlarme_->aoDisparar = [this] { timerAlarme(); };
     resize(sizeHint());
+    mudou();
 }
 
 ucPainelDigital::~ucPainelDigital() = default;
@@ -68,14 +93,14 @@ void ucPainelDigital::SetPortaView(int index, bool Visible)
     k->diaRot.visivel = Visible && vistaDia_;
     k->lampadaVisivel = k->luzVisivel = k->grandezaVisivel = Visible;
     k->kVisivel = Visible && k->mostraK && !vistaDia_;
-    update();
+    mudou();
 }
 
 void ucPainelDigital::SetDigits(int index, int NumDigits)
 {
     if (Canal* k = c(index)) {
         k->valor.tamanho = NumDigits < 6 ? 30 : 26;
-        update();
+        mudou();
     }
 }
 
@@ -84,7 +109,7 @@ void ucPainelDigital::SetDescED(int index, const QString& text)
     if (Canal* k = c(index)) {
         k->desc = text;
         k->descTamanho = text.size() < 19 ? 8.25 : 5.25;
-        update();
+        mudou();
     }
 }
 
@@ -93,7 +118,7 @@ void ucPainelDigital::SetK(int index, bool Ativar)
     if (Canal* k = c(index)) {
         k->kVisivel = Ativar;
         k->mostraK = Ativar;
-        update();
+        mudou();
     }
 }
 
@@ -111,7 +136,7 @@ void ucPainelDigital::SetPortaEnabled(int index, bool Ativar)
         k->diaRot.fundo = k->diaRot.digitos = corCaixaInativa_;
     }
     k->lampadaVisivel = k->luzVisivel = k->descVisivel = k->grandezaVisivel = Ativar;
-    update();
+    mudou();
 }
 
 void ucPainelDigital::SetPnBackColor(int newActiveColor, int newInactiveColor)
@@ -120,7 +145,7 @@ void ucPainelDigital::SetPnBackColor(int newActiveColor, int newInactiveColor)
     corInativo_ = newInactiveColor;
     for (Canal& k : canais_)
         k.valor.fundo = k.diaRot.fundo = corInativo_;
-    update();
+    mudou();
 }
 
 void ucPainelDigital::SetNormalColor(int index, int cor)
@@ -129,7 +154,7 @@ void ucPainelDigital::SetNormalColor(int index, int cor)
         k->corNormal = cor;
         k->lampada = cor;
         k->lampadaVisivel = true;
-        update();
+        mudou();
     }
 }
 
@@ -145,7 +170,7 @@ void ucPainelDigital::SetActive()
     tLuz_->liga();
     for (Canal& k : canais_)
         k.luz = kAmarelo;
-    update();
+    mudou();
 }
 
 void ucPainelDigital::SetInactive()
@@ -158,7 +183,7 @@ void ucPainelDigital::SetInactive()
         k.luz = kPreto;
         k.lampadaVisivel = false;
     }
-    update();
+    mudou();
 }
 
 void ucPainelDigital::SetFail()
@@ -173,7 +198,7 @@ void ucPainelDigital::SetFail()
         k.kCor = corCaixaInativa_;
         k.lampadaVisivel = false;
     }
-    update();
+    mudou();
 }
 
 void ucPainelDigital::SetAlarmOn(int index)
@@ -190,7 +215,7 @@ void ucPainelDigital::SetAlarmOn(int index)
     k->lampadaVisivel = true;
     k->lampada = k->corAlarme;
     tAlarme_->liga();
-    update();
+    mudou();
 }
 
 void ucPainelDigital::SetAlarmOff(int index)
@@ -210,14 +235,14 @@ void ucPainelDigital::SetAlarmOff(int index)
     k->kCor = kVermelho;
     k->lampada = k->corNormal;
     tAtivo_->liga();
-    update();
+    mudou();
 }
 
 void ucPainelDigital::SetGrandeza(int index, const QString& Grandeza)
 {
     if (Canal* k = c(index)) {
         k->grandeza = Grandeza;
-        update();
+        mudou();
     }
 }
 
@@ -233,39 +258,26 @@ QString ucPainelDigital::mostra(const Canal& k, double v) const
     return k.divisor == 1 ? FormataInteiro(v) : FormataUmaCasa(v / k.divisor);
 }
 
-double ucPainelDigital::Medida(int index) const
-{
-    return index >= 1 && index <= 4 ? canais_[std::size_t(index - 1)].medida : 0;
-}
-
 void ucPainelDigital::setMedida(int index, double nConsumo)
 {
     if (Canal* k = c(index)) {
-        k->medida = nConsumo;
         k->valor.texto = mostra(*k, nConsumo);
-        update();
+        mudou();
     }
-}
-
-double ucPainelDigital::DiaMedida(int index) const
-{
-    return index >= 1 && index <= 4 ? canais_[std::size_t(index - 1)].dia : 0;
 }
 
 void ucPainelDigital::setDiaMedida(int index, double nDiaConsumo)
 {
     if (Canal* k = c(index)) {
-        k->dia = nDiaConsumo;
         k->diaRot.texto = mostra(*k, nDiaConsumo) + QStringLiteral("/D");
-        update();
+        mudou();
     }
 }
 
 void ucPainelDigital::SetDescription(const QString& Ref, const QString& Serie, const QString& Localizacao)
 {
-    equip_ = Ref + QStringLiteral(" - ") + Serie;
-    localiza_ = Localizacao;
-    update();
+    lbEquip_->setText(Ref + QStringLiteral(" - ") + Serie);
+    lbLocaliza_->setText(Localizacao);
 }
 
 void ucPainelDigital::ChangeView(bool bDia)
@@ -282,7 +294,7 @@ void ucPainelDigital::ChangeView(bool bDia)
             k.kVisivel = k.mostraK;
         }
     }
-    update();
+    mudou();
 }
 
 void ucPainelDigital::timerLuz()
@@ -296,7 +308,7 @@ void ucPainelDigital::timerLuz()
             k.luz = kPreto;
         }
     }
-    update();
+    mudou();
 }
 
 void ucPainelDigital::timerAtivo()
@@ -309,67 +321,51 @@ void ucPainelDigital::timerAtivo()
         k.luz = kPreto;
     }
     tLuz_->desliga();
-    update();
+    mudou();
 }
 
 void ucPainelDigital::timerAlarme()
 {
     for (Canal& k : canais_)
         k.lampada = k.emAlarme ? k.corAlarme : k.corNormal;
-    update();
+    mudou();
 }
 
-void ucPainelDigital::paintEvent(QPaintEvent*)
+void ucPainelDigital::mudou()
 {
-    QPainter p(this);
-    p.fillRect(rect(), CorBGR(caixa_));
-    QFont fe(QStringLiteral("Courier New"), 11, QFont::Bold);
-    p.setFont(fe);
-    p.setPen(CorBGR(0x80FFFF));
-    p.drawText(RetanguloTw(60, 0, 4470, 285), Qt::AlignRight | Qt::AlignVCenter, equip_);
-    QFont fl(QStringLiteral("Verdana"), 9);
-    p.setFont(fl);
-    p.setPen(CorBGR(0xE0E0E0));
-    p.drawText(RetanguloTw(30, 1385, 4470, 300), Qt::TextWordWrap, localiza_);
-
-    for (int i = 0; i < 4; ++i) {
-        const Canal& k = canais_[std::size_t(i)];
-        const RotuloValor* r = k.diaRot.visivel ? &k.diaRot : (k.valor.visivel ? &k.valor : nullptr);
-        if (r) {
-            p.fillRect(Valor(i), CorBGR(r->fundo));
-            p.setPen(Qt::black);
-            p.setBrush(Qt::NoBrush);
-            p.drawRect(Valor(i));
-            DesenhaSeteSegmentos(p, Valor(i).adjusted(2, 2, -2, -2), r->texto, r->tamanho * 96 / 72 * 0.7,
-                                 CorBGR(r->digitos));
+    PintaCaixa(cxEquip_, caixa_);
+    for (Canal& k : canais_) {
+        k.lbConsumo->mostra(k.valor);
+        k.lbDiaConsumo->mostra(k.diaRot);
+        RotuloValor letraK;
+        letraK.texto = QStringLiteral("k");
+        letraK.digitos = k.kCor;
+        letraK.visivel = k.kVisivel;
+        letraK.tamanho = 12;
+        k.lblK->mostra(letraK);
+        // The unit label is sized to its caption.
+        if (k.lbKw->text() != k.grandeza) {
+            k.lbKw->setText(k.grandeza);
+            k.lbKw->adjustSize();
         }
-        if (k.kVisivel)
-            DesenhaSeteSegmentos(p, LetraK(i), QStringLiteral("k"), 10, CorBGR(k.kCor));
-        if (k.grandezaVisivel) {
-            QFont fu(QStringLiteral("Verdana"), 8);
-            p.setFont(fu);
-            p.setPen(CorBGR(0xC000));
-            p.drawText(Unidade(i), Qt::AlignLeft | Qt::AlignVCenter, k.grandeza);
-        }
-        if (k.descVisivel) {
-            QFont fd(QStringLiteral("Arial"));
-            fd.setPointSizeF(k.descTamanho);
-            fd.setBold(true);
-            p.setFont(fd);
-            p.setPen(Qt::white);
-            p.drawText(Desc(i), Qt::AlignLeft | Qt::AlignVCenter, k.desc);
-        }
-        if (k.luzVisivel) {
-            p.setPen(QPen(CorBGR(0xFF8080), 1));
-            p.setBrush(CorBGR(k.luz));
-            p.drawEllipse(Luz(i));
-        }
-        if (k.lampadaVisivel) {
-            p.setPen(QPen(CorBGR(0x40C0), 2));
-            p.setBrush(CorBGR(k.lampada));
-            p.drawEllipse(Lampada(i));
-        }
+        k.lbKw->setVisible(k.grandezaVisivel);
+        k.lblEdDesc->setText(k.desc);
+        QFont fd = k.lblEdDesc->font();
+        fd.setPointSizeF(k.descTamanho);
+        fd.setBold(true);
+        k.lblEdDesc->setFont(fd);
+        k.lblEdDesc->setVisible(k.descVisivel);
+        k.shLuz->pinta(k.luz);
+        k.shLuz->setVisible(k.luzVisivel);
+        k.shAlarme->pinta(k.lampada);
+        k.shAlarme->setVisible(k.lampadaVisivel);
     }
+}
+
+void ucPainelDigital::resizeEvent(QResizeEvent* e)
+{
+    cxEquip_->resize(size());
+    QWidget::resizeEvent(e);
 }
 
 void ucPainelDigital::mousePressEvent(QMouseEvent* e)

@@ -11,29 +11,6 @@ class ucPainelDigital : public QWidget {
 public:
     static constexpr int kAmarelo = 0xFFFF, kVermelho = 0xFF, kPreto = 0, kBranco = 0xFFFFFF;
 
-    // One channel as painted, plus its own values.
-    struct Canal {
-        double medida = 0, dia = 0;
-        int luzAcesa = 0;
-        bool emAlarme = false;
-        bool mostraK = false;
-        int divisor = 1;
-        int corNormal = 0, corAlarme = 0;
-
-        RotuloValor valor, diaRot;
-        bool kVisivel = false;
-        int kCor = kBranco;
-        QString grandeza = QStringLiteral("kWh");
-        bool grandezaVisivel = true;
-        QString desc;
-        double descTamanho = 8.25;
-        bool descVisivel = true;
-        int luz = 0xC0C0;
-        bool luzVisivel = true;
-        int lampada = 0;
-        bool lampadaVisivel = true;
-    };
-
     explicit ucPainelDigital(QWidget* pai = nullptr, FabricaTemporizador fabrica = FabricaQTimer());
     ~ucPainelDigital() override;
 
@@ -53,42 +30,59 @@ public:
     void SetAlarmOff(int index);
     void SetGrandeza(int index, const QString& Grandeza);
     void SetDivisor(int index, int Divisor);
-    qint32 IdEquip() const { return idEquip_; }
     void setIdEquip(qint32 v) { idEquip_ = v; }
-    double Medida(int index) const;
     void setMedida(int index, double nConsumo);
-    double DiaMedida(int index) const;
     void setDiaMedida(int index, double nDiaConsumo);
     void SetDescription(const QString& Ref, const QString& Serie, const QString& Localizacao);
     void ChangeView(bool bDia);
 
-    // The look, for the host's tests and for painting.
-    const Canal& canal(int index) const { return canais_[std::size_t(qBound(1, index, 4) - 1)]; }
-    int corCaixa() const { return caixa_; }
-    QString lbEquip() const { return equip_; }
-    QString lbLocaliza() const { return localiza_; }
-    bool luzPiscando() const { return tLuz_->ligado(); }
-    bool ativacaoPendente() const { return tAtivo_->ligado(); }
-    bool alarmeAnimando() const { return tAlarme_->ligado(); }
-
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // One channel as painted, plus its own settings.
+    struct Canal {
+        int luzAcesa = 0;
+        bool emAlarme = false;
+        bool mostraK = false;
+        int divisor = 1;
+        int corNormal = 0, corAlarme = 0;
+
+        RotuloValor valor, diaRot;
+        bool kVisivel = false;
+        int kCor = kBranco;
+        QString grandeza = QStringLiteral("kWh");
+        bool grandezaVisivel = true;
+        QString desc;
+        double descTamanho = 8.25;
+        bool descVisivel = true;
+        int luz = 0xC0C0;
+        bool luzVisivel = true;
+        int lampada = 0;
+        bool lampadaVisivel = true;
+
+        // The channel's controls, named as in the design with the channel number: lbConsumo(1)...
+        RotuloDigitos *lbConsumo = nullptr, *lbDiaConsumo = nullptr, *lblK = nullptr;
+        QLabel *lbKw = nullptr, *lblEdDesc = nullptr;
+        LuzRedonda *shLuz = nullptr, *shAlarme = nullptr;
+    };
+
     Canal* c(int index);
     void timerLuz();
     void timerAtivo();
     void timerAlarme();
     QString mostra(const Canal& k, double v) const;
+    // The box and the channels' controls show what the tile holds.
+    void mudou();
 
     int corCaixaAtiva_ = 0x404000, corCaixaInativa_ = 0x808080, corAtivo_ = 0x8000, corInativo_ = 0x4000;
     qint32 idEquip_ = 0;
     int caixa_ = 0x808080;
-    QString equip_;     // "Série - Referência" until an equipment is shown
-    QString localiza_;  // "Localização do Equipamento" until then
+    QWidget* cxEquip_;
+    QLabel *lbEquip_, *lbLocaliza_;
     bool vistaDia_ = false;
     std::array<Canal, 4> canais_;
     std::unique_ptr<Temporizador> tLuz_, tAtivo_, tAlarme_;

@@ -1,6 +1,7 @@
 #include "CicloOnLine.h"
 #include "Dialogos.h"
 #include "DialogosRoteiro.h"
+#include "GravadorMemoria.h"
 #include "JanelaMemoria.h"
 #include "PortaFalsa.h"
 #include "Relogio.h"
@@ -12,27 +13,6 @@
 using namespace OnLine;
 
 namespace {
-
-class GravadorMemoria : public GravadorOnLine {
-public:
-    QList<QDateTime> medidas, ch, movEd;
-    bool falhar = false;
-    bool gravaMedidas(const QDateTime& t, const Grandezas&) override
-    {
-        medidas.append(t);
-        return !falhar;
-    }
-    bool gravaCH(const QDateTime& t, const std::array<std::array<float, 26>, 6>&, const std::array<bool, 6>&) override
-    {
-        ch.append(t);
-        return !falhar;
-    }
-    bool gravaMovED(const QDateTime& t, const double*) override
-    {
-        movEd.append(t);
-        return !falhar;
-    }
-};
 
 class Ciclo : public ::testing::Test {
 protected:
@@ -446,11 +426,11 @@ TEST_F(Ciclo, GravacaoLigadaContaDeAgora)
     relogio.avanca(7000);
     ciclo.ligaGravacao();
     const QDateTime ligada = relogio.agora();
-    EXPECT_EQ(ciclo.UltimoRegistro(), ligada);
     relogio.avanca(3000);
     ciclo.ligaGravacao();  // already on: the count goes on
-    EXPECT_EQ(ciclo.UltimoRegistro(), ligada);
-    relogio.avanca(2500);  // the first boundary 5 s after switching on
+    ciclo.tick();
+    EXPECT_TRUE(gravador.medidas.isEmpty()) << "3 s after switching on nothing is due";
+    relogio.avanca(2500);  // the first boundary 5 s after switching on, not after the second call
     ciclo.tick();
     ASSERT_EQ(gravador.medidas.size(), 1);
     EXPECT_EQ(gravador.medidas[0], ligada.addSecs(5));

@@ -218,7 +218,11 @@ TEST_F(PainelTeste, CenarioDeSeisMedidores)
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(ciclo.tick(), 500);
     EXPECT_EQ(vista.polidos(), (QStringList{"100001", "100002", "100003", "100004", "100005", "100006"}));
-    EXPECT_EQ(ciclo.falhas(), (QList<int>{14, 16}));
+    // The wrong device and the silent one are marked failed, and only they.
+    EXPECT_EQ(vista.falhasVistas.keys(), (QList<int>{3, 5}));
+    ASSERT_EQ(vista.montados.size(), 6u);
+    EXPECT_EQ(vista.montados[3].codigo, 14);
+    EXPECT_EQ(vista.montados[5].codigo, 16);
 
     // The readings of the good ones, as the first of the day; nothing for the others.
     for (const auto& [codigo, kwh] : {std::pair{11, 1000}, {12, 2000}, {13, 3000}, {15, 5000}}) {
@@ -250,9 +254,12 @@ TEST_F(PainelTeste, CenarioDeSeisMedidores)
     // A rebuild forgets the failures and starts again from the first device.
     ciclo.escondeConfiguracao();
     ciclo.tick();
-    EXPECT_TRUE(ciclo.falhas().isEmpty());
     EXPECT_EQ(vista.polidos().last(), QLatin1String("100001"));
     EXPECT_EQ(vista.montagens, 2);
+    // The devices that failed before are read again in this pass.
+    for (int i = 0; i < 5; ++i)
+        ciclo.tick();
+    EXPECT_EQ(vista.polidos().mid(10), (QStringList{"100001", "100002", "100003", "100004", "100005", "100006"}));
     Relogio::instala(nullptr);
 }
 
@@ -360,7 +367,7 @@ TEST_P(LeitorConsumoTabela, LeOCanalComoOModelo)
     ciclo.selecionaInstalacao(7);
     ciclo.tick();
     ASSERT_EQ(vista.polidos().size(), 1);
-    EXPECT_EQ(ciclo.falhas().isEmpty(), c.ok);
+    EXPECT_EQ(vista.falhasVistas.isEmpty(), c.ok);
     if (!c.ok) {
         EXPECT_TRUE(Valor(QStringLiteral("SELECT KWH_ULTIMA FROM EQUIP WHERE CODIGO=?"), 31).isNull());
         return;
@@ -452,7 +459,7 @@ TEST_P(LeitorMedidaTabela, MostraAEntradaComoConfigurada)
     CicloPainel ciclo(porta, porta, Relogio::atual(), *dialogos, leitor, vista, modData::vgConexao());
     ciclo.selecionaInstalacao(7);
     ciclo.tick();
-    ASSERT_TRUE(ciclo.falhas().isEmpty());
+    ASSERT_TRUE(vista.falhasVistas.isEmpty());
     const ExibicaoEquip& ex = vista.exibidos[0];
     EXPECT_DOUBLE_EQ(ex.canais[0].valor, c.valor);
     EXPECT_EQ(ex.canais[0].mostraK, c.k);

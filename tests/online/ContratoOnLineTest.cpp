@@ -13,6 +13,9 @@
 #include "frmOnLine.h"
 
 #include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlError>
@@ -22,6 +25,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
 
 using namespace OnLine;
 
@@ -158,6 +162,76 @@ TEST_F(ContratoOnLine, GravacaoRecusadaEDitaNasDuasLinguas)
         EXPECT_EQ(erros.join(QLatin1Char('|')).toStdString(), c.aviso.toStdString());
         EXPECT_EQ(ColunaDoEquip("DEM_PT"), 1000);
     }
+}
+
+// The month's totals and costs at the stored tariff, and the goals with their costs, worked
+// out by hand; typing a tariff or a goal and leaving the box prices them again at once, and
+// the closing stores what was typed. The captions come from the program's text tables.
+TEST_F(ContratoOnLine, TotaisCustosEMetasDoMes)
+{
+    // Peak 1000 to 1030 kWh, off-peak 2000 to 2050 kWh, R$ 0.50 a kWh, goals 100 and 200 kWh.
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                           QStringLiteral("UPDATE EQUIP SET TARIFA_C=0.5, OKWH2_META=100, OKWH1_META=200, "
+                                          "OKWH2_PRIMEIRA=1000, OKWH2_ULTIMA=1030, OKWH1_PRIMEIRA=2000, "
+                                          "OKWH1_ULTIMA=2050 WHERE CODIGO=9")));
+    struct Passo {
+        const char* caixa;  // the box typed into and left; none: as loaded
+        const char* digitado;
+        std::map<QString, QString> mostrado;
+    };
+    const Passo passos[] = {
+        {nullptr, nullptr,
+         {{"EdBox(10)", "0.500000"}, {"EdBox(11)", "100"}, {"EdBox(12)", "200"},
+          {"cpLeitura(40)", "30"}, {"cpLeitura(50)", "50"}, {"cpLeitura(60)", "80"},
+          {"cpLeitura(41)", "15.00"}, {"cpLeitura(51)", "25.00"}, {"cpLeitura(61)", "40.00"},
+          {"cpValor(0)", "50.00"}, {"cpValor(1)", "100.00"}, {"cpValor(2)", "300"}, {"cpValor(3)", "150.00"}}},
+        {"EdBox(10)", "1,25",
+         {{"cpLeitura(41)", "37.50"}, {"cpLeitura(51)", "62.50"}, {"cpLeitura(61)", "100.00"},
+          {"cpValor(0)", "125.00"}, {"cpValor(1)", "250.00"}, {"cpValor(2)", "300"}, {"cpValor(3)", "375.00"}}},
+        {"EdBox(11)", "40",
+         {{"cpLeitura(61)", "100.00"}, {"cpValor(0)", "50.00"}, {"cpValor(1)", "250.00"}, {"cpValor(2)", "240"},
+          {"cpValor(3)", "300.00"}}},
+    };
+    naPaginaDoMonitor([&](frmOnLine* f) {
+        f->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+        const QChar sep = f->locale().decimalPoint().at(0);
+        for (const Passo& p : passos) {
+            SCOPED_TRACE(p.caixa ? p.caixa : "loaded");
+            if (p.caixa) {
+                auto* e = f->findChild<QLineEdit*>(QLatin1String(p.caixa));
+                ASSERT_NE(e, nullptr);
+                e->setFocus();
+                e->selectAll();
+                QTest::keyClicks(e, QLatin1String(p.digitado));
+                QTest::keyClick(e, Qt::Key_Tab);
+                EXPECT_FALSE(e->hasFocus());
+            }
+            for (const auto& [nome, texto] : p.mostrado) {
+                const QWidget* w = f->findChild<QWidget*>(nome);
+                ASSERT_NE(w, nullptr) << nome.toStdString();
+                const auto* l = qobject_cast<const QLabel*>(w);
+                const auto* e = qobject_cast<const QLineEdit*>(w);
+                const QString visto = l ? l->text() : e ? e->text() : QString();
+                EXPECT_EQ(visto, QString(texto).replace(QLatin1Char('.'), sep)) << nome.toStdString();
+            }
+        }
+        QStringList legendas;
+        for (const QLabel* l : f->findChildren<QLabel*>())
+            legendas << l->text();
+        for (const QGroupBox* g : f->findChildren<QGroupBox*>())
+            legendas << g->title();
+        for (int n : {451, 458, 457, 21701, 21702, 21703, 21704, 21705, 21706})
+            EXPECT_TRUE(legendas.contains(TextoRes(n))) << TextoRes(n).toStdString();
+    });
+    const auto coluna = [](const char* c) {
+        QSqlQuery q(modData::vgConexao());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT %1 FROM EQUIP WHERE CODIGO=9").arg(QLatin1String(c))));
+        return q.next() ? q.value(0).toDouble() : -1;
+    };
+    EXPECT_DOUBLE_EQ(coluna("TARIFA_C"), 1.25);
+    EXPECT_EQ(coluna("OKWH2_META"), 40);
+    EXPECT_EQ(coluna("OKWH1_META"), 200);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // client and the place, on a real database's clients.
 #include "BancoTeste.h"
 #include "GravacaoPortatil.h"
+#include "GravadorMemoria.h"
 #include "PortaFalsa.h"
 #include "Textos.h"
 #include "RelogioFixo.h"
@@ -39,7 +40,8 @@ QList<std::chrono::milliseconds> Executa(OnLine::GravacaoPortatil& coleta)
     for (auto pausa = coleta.tick(); pausa; pausa = coleta.tick())
         if (pausa->count() > 0)
             pausas.append(*pausa);
-    EXPECT_TRUE(coleta.terminou());
+    // Over is what the window sees: no further step, and asking again does nothing (the
+    // callers count the exchanges and messages afterwards).
     EXPECT_FALSE(coleta.tick().has_value()) << "a finished preparation stays finished";
     return pausas;
 }
@@ -76,8 +78,16 @@ TEST_P(PreparaColeta, Roteiro)
     const DadosEquip dados = EquipTeste();
     CicloOnLine ciclo(porta, porta, relogio, *dialogos,
                       [&dados](const QString&, const QString&) { return std::optional<DadosEquip>(dados); });
+    GravadorMemoria gravador;
+    ciclo.defineGravador(&gravador);
     ciclo.pedeComunicacao(true);
+    ciclo.seleciona(dados.serie, dados.ref);
+    ciclo.tick();
     ciclo.ligaGravacao();  // whatever it was: on afterwards only with a batch
+    const QDateTime ligada = relogio.agora();
+    relogio.avanca(7000);
+    const QDateTime preparada = relogio.agora();
+    const qsizetype trocasAntes = porta.trocas.size();
     // No data stands for a read that failed.
     porta.le(3, 46, c.registro46 >= 0 ? QByteArray(1, '\0') + char(c.registro46) : QByteArray());
     for (Dialogos::Resposta r : c.respostas)
@@ -99,12 +109,9 @@ TEST_P(PreparaColeta, Roteiro)
     }
     // Recording starts now with a batch, and stays off without one.
     EXPECT_EQ(ciclo.gravando(), r.has_value());
-    if (r) {
-        EXPECT_EQ(ciclo.UltimoRegistro(), relogio.agora());
-    }
     // The device is given its pause after its own recording was stopped, and only then.
     bool desativou = false;
-    for (const auto& t : porta.trocas)
+    for (const auto& t : porta.trocas.mid(trocasAntes))
         desativou = desativou || (t.funcao == 5 && t.inicio == 2);
     EXPECT_EQ(pausas, desativou ? QList<std::chrono::milliseconds>{OnLine::GravacaoPortatil::kPausaAposParar}
                                 : QList<std::chrono::milliseconds>{});
@@ -114,7 +121,7 @@ TEST_P(PreparaColeta, Roteiro)
             if (m.texto.startsWith(TextoRes(n)))
                 vistas.append(n);
     EXPECT_EQ(vistas, c.mensagens);
-    EXPECT_EQ(porta.trocas.size(), c.trocas);
+    EXPECT_EQ(porta.trocas.size() - trocasAntes, c.trocas);
     EXPECT_EQ(ciclo.comunicacao(), c.comunicacao);
     // The previous answers are offered again.
     if (!escolhas.clientesOferecidos.isEmpty()) {
@@ -123,6 +130,13 @@ TEST_P(PreparaColeta, Roteiro)
     if (!escolhas.locaisOferecidos.isEmpty()) {
         EXPECT_EQ(escolhas.locaisOferecidos.first(), QStringLiteral("Antes"));
     }
+    // With a batch the recorded readings count from the preparation, one interval later;
+    // without one nothing is recorded.
+    ASSERT_TRUE(gravador.medidas.isEmpty());
+    relogio.avanca(dados.intervalo * 1000);
+    ciclo.tick();
+    EXPECT_EQ(gravador.medidas, r ? QList<QDateTime>{preparada.addSecs(dados.intervalo)} : QList<QDateTime>{})
+        << "switched on at " << ligada.toString(Qt::ISODate).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

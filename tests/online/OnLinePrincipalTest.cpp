@@ -1,6 +1,7 @@
 // On-line supervision as the user runs it: the main window's Serviço › Supervisão On-Line
 // on an embedded database, the simulated meter on 127.0.0.1 (ModBus TCP) and on a pty
 // pair, the window's own timer driving the cycle.
+#include "ExecucaoPropria.h"
 #include "JanelaPrincipalTeste.h"
 #include "ModelosEquipamento.h"
 #include "PortasSeriais.h"
@@ -709,24 +710,26 @@ TEST_F(OnLinePrincipal, EncerramentoFechaAJanela)
     registra(m, Meio::ModbusTcp);
     if (HasFatalFailure())
         return;
-    Principal p;
-    p.servicos.configuracoes = [] {};
-    p.HabilitaMenus();
-    p.AtivaComunica(true);
-    bool fechou = false;
-    pelaJanela(p, false, [&](frmOnLine* f) {
-        conecta(f, m.dev.serie);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !VistaOnLine::rotulo(*f, QStringLiteral("R1")).isEmpty(); }, 15000));
-        Dialogos::pedeEncerramento();
-        QTest::keyClick(f, Qt::Key_Escape);
-        fechou = QTest::qWaitFor([&] { return !f->isVisible(); }, 5000);
-        if (!fechou)
-            f->QDialog::done(QDialog::Rejected);
+    // The ending is one-way for the process: it is played in a run of its own.
+    EmExecucaoPropria([&] {
+        Principal p;
+        p.servicos.configuracoes = [] {};
+        p.HabilitaMenus();
+        p.AtivaComunica(true);
+        bool fechou = false;
+        pelaJanela(p, false, [&](frmOnLine* f) {
+            conecta(f, m.dev.serie);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !VistaOnLine::rotulo(*f, QStringLiteral("R1")).isEmpty(); }, 15000));
+            Dialogos::pedeEncerramento();
+            QTest::keyClick(f, Qt::Key_Escape);
+            fechou = QTest::qWaitFor([&] { return !f->isVisible(); }, 5000);
+            if (!fechou)
+                f->QDialog::done(QDialog::Rejected);
+        });
+        EXPECT_TRUE(fechou);
+        EXPECT_TRUE(link().Wsk().fechado());
+        EXPECT_EQ(Valor("SELECT INTERVALO FROM EQUIP WHERE CODIGO=9").toInt(), 1);
     });
-    Dialogos::esqueceEncerramento();
-    EXPECT_TRUE(fechou);
-    EXPECT_TRUE(link().Wsk().fechado());
-    EXPECT_EQ(Valor("SELECT INTERVALO FROM EQUIP WHERE CODIGO=9").toInt(), 1);
 }
 
 // The equipment picked last is the one the window opens on the next time: the cycle

@@ -1,10 +1,12 @@
 // The panel tiles as their host sees them: looks after calls and stepped timers.
 #include "SeteSegmentos.h"
+#include "TemporizadoresManuais.h"
 #include "ucPainelConsumo.h"
 #include "ucPainelDigital.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -16,6 +18,29 @@ namespace {
 
 constexpr int kCaixaAtiva = 0x404000, kCaixaInativa = 0x808080, kAtivo = 0x8000, kInativo = 0x4000;
 constexpr int kAmarelo = 0xFFFF, kVermelho = 0xFF, kVerde = 0xFF00, kPreto = 0;
+
+// The tile's controls as the user sees them: caption, back and digit colours, shown or not.
+QLabel* Rotulo(const QWidget& t, const QString& nome)
+{
+    auto* l = t.findChild<QLabel*>(nome);
+    EXPECT_NE(l, nullptr) << nome.toStdString();
+    return l;
+}
+QLabel* Rotulo(const QWidget& t, const char* nome) { return Rotulo(t, QLatin1String(nome)); }
+QWidget* Controle(const QWidget& t, const QString& nome)
+{
+    auto* w = t.findChild<QWidget*>(nome);
+    EXPECT_NE(w, nullptr) << nome.toStdString();
+    return w;
+}
+QWidget* Controle(const QWidget& t, const char* nome) { return Controle(t, QLatin1String(nome)); }
+// A channel's control of the digital tile: "lbConsumo", 2 is lbConsumo(2).
+QString Do(const char* controle, int canal) { return QStringLiteral("%1(%2)").arg(QLatin1String(controle)).arg(canal); }
+QLabel* Rotulo(const QWidget& t, const char* controle, int canal) { return Rotulo(t, Do(controle, canal)); }
+QWidget* Controle(const QWidget& t, const char* controle, int canal) { return Controle(t, Do(controle, canal)); }
+bool Visivel(const QWidget& t, const char* controle, int canal) { return Controle(t, controle, canal)->isVisibleTo(&t); }
+QColor Fundo(const QWidget* w) { return w->palette().color(QPalette::Window); }
+QColor Digitos(const QWidget* w) { return w->palette().color(QPalette::WindowText); }
 
 void Clica(QWidget& w, QPointF ponto)
 {
@@ -115,16 +140,19 @@ TEST_P(TileConsumo, LookAfterSteps)
     ucPainelConsumo t(nullptr, relogio.fabrica());
     c.passos(t, relogio);
     const LookConsumo& e = c.esperado;
-    EXPECT_EQ(t.corCaixa(), e.caixa);
-    EXPECT_EQ(t.lbConsumo().fundo, e.fundo);
-    EXPECT_EQ(t.lbDiaConsumo().fundo, e.fundo);
-    EXPECT_EQ(t.lbConsumo().digitos, e.digitos);
-    EXPECT_EQ(t.lbConsumo().texto, e.texto);
-    EXPECT_EQ(t.lbDiaConsumo().texto, e.textoDia);
-    EXPECT_EQ(t.lbDiaConsumo().visivel, e.diaVisivel);
-    EXPECT_EQ(t.lbConsumo().visivel, !e.diaVisivel);
-    EXPECT_EQ(t.corLuz(), e.luz);
-    EXPECT_EQ(t.alarmeVisivel(), e.alarme);
+    QLabel* consumo = Rotulo(t, "lbConsumo");
+    QLabel* dia = Rotulo(t, "lbDiaConsumo");
+    ASSERT_TRUE(consumo && dia);
+    EXPECT_EQ(Fundo(Controle(t, "CxEquip")), CorBGR(e.caixa));
+    EXPECT_EQ(Fundo(consumo), CorBGR(e.fundo));
+    EXPECT_EQ(Fundo(dia), CorBGR(e.fundo));
+    EXPECT_EQ(Digitos(consumo), CorBGR(e.digitos));
+    EXPECT_EQ(consumo->text(), e.texto);
+    EXPECT_EQ(dia->text(), e.textoDia);
+    EXPECT_EQ(dia->isVisibleTo(&t), e.diaVisivel);
+    EXPECT_EQ(consumo->isVisibleTo(&t), !e.diaVisivel);
+    EXPECT_EQ(Fundo(Controle(t, "shLuz")), CorBGR(e.luz));
+    EXPECT_EQ(Controle(t, "shAlarme")->isVisibleTo(&t), e.alarme);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paineis, TileConsumo, ::testing::ValuesIn(kCasosConsumo),
@@ -141,19 +169,19 @@ TEST(TileConsumoAnimacao, LightBlinksAndLampSwapsEachSecond)
     TemporizadoresManuais r;
     ucPainelConsumo t(nullptr, r.fabrica());
     t.SetActive();
-    std::vector<int> luz;
+    std::vector<QColor> luz;
     for (int i = 0; i < 4; ++i) {
         r.avanca(500);
-        luz.push_back(t.corLuz());
+        luz.push_back(Fundo(Controle(t, "shLuz")));
     }
-    EXPECT_EQ(luz, (std::vector<int>{kPreto, kAmarelo, kPreto, kAmarelo}));
+    EXPECT_EQ(luz, (std::vector<QColor>{CorBGR(kPreto), CorBGR(kAmarelo), CorBGR(kPreto), CorBGR(kAmarelo)}));
     t.SetAlarmOn();
-    std::vector<int> lampada{t.corAlarme()};
+    std::vector<QColor> lampada{Fundo(Controle(t, "shAlarme"))};
     for (int i = 0; i < 3; ++i) {
         r.avanca(1000);
-        lampada.push_back(t.corAlarme());
+        lampada.push_back(Fundo(Controle(t, "shAlarme")));
     }
-    EXPECT_EQ(lampada, (std::vector<int>{kVermelho, kAmarelo, kVermelho, kAmarelo}));
+    EXPECT_EQ(lampada, (std::vector<QColor>{CorBGR(kVermelho), CorBGR(kAmarelo), CorBGR(kVermelho), CorBGR(kAmarelo)}));
 }
 
 TEST(TileConsumoAnimacao, ClickOnDigitsSwitchesView)
@@ -161,10 +189,11 @@ TEST(TileConsumoAnimacao, ClickOnDigitsSwitchesView)
     ucPainelConsumo t;
     const QPointF digitos(1000.0 / 15, 900.0 / 15);
     Clica(t, digitos);
-    EXPECT_TRUE(t.lbDiaConsumo().visivel);
+    EXPECT_TRUE(Rotulo(t, "lbDiaConsumo")->isVisibleTo(&t));
+    EXPECT_FALSE(Rotulo(t, "lbConsumo")->isVisibleTo(&t));
     Clica(t, digitos);
-    EXPECT_TRUE(t.lbConsumo().visivel);
-    EXPECT_FALSE(t.lbDiaConsumo().visivel);
+    EXPECT_TRUE(Rotulo(t, "lbConsumo")->isVisibleTo(&t));
+    EXPECT_FALSE(Rotulo(t, "lbDiaConsumo")->isVisibleTo(&t));
 }
 
 // ---- digital-input tile ----
@@ -172,8 +201,19 @@ TEST(TileConsumoAnimacao, ClickOnDigitsSwitchesView)
 struct CasoDigital {
     const char* nome;
     std::function<void(ucPainelDigital&, TemporizadoresManuais&)> passos;
-    std::function<void(const ucPainelDigital&)> verifica;
+    std::function<void(const ucPainelDigital&, TemporizadoresManuais&)> verifica;
 };
+
+// The channel's activity light over `vezes` steps of half a second.
+std::vector<QColor> LuzAoLongo(const ucPainelDigital& t, TemporizadoresManuais& r, int canal, int vezes)
+{
+    std::vector<QColor> cores;
+    for (int i = 0; i < vezes; ++i) {
+        r.avanca(500);
+        cores.push_back(Fundo(Controle(t, "shLuz", canal)));
+    }
+    return cores;
+}
 
 const CasoDigital kCasosDigital[] = {
     {"milhares com uma casa",
@@ -181,43 +221,43 @@ const CasoDigital kCasosDigital[] = {
          t.SetDivisor(2, 1000);
          t.setMedida(2, 12345);
      },
-     [](const ucPainelDigital& t) {
-         EXPECT_EQ(t.canal(2).valor.texto, "12.3");
-         EXPECT_EQ(t.Medida(2), 12345);
-     }},
+     [](const ucPainelDigital& t, auto&) { EXPECT_EQ(Rotulo(t, "lbConsumo", 2)->text(), "12.3"); }},
     {"divisor um arredonda",
      [](ucPainelDigital& t, auto&) {
          t.setMedida(2, 12.6);
          t.setDiaMedida(2, 0);
      },
-     [](const ucPainelDigital& t) {
-         EXPECT_EQ(t.canal(2).valor.texto, "13");
-         EXPECT_EQ(t.canal(2).diaRot.texto, "0/D");
+     [](const ucPainelDigital& t, auto&) {
+         EXPECT_EQ(Rotulo(t, "lbConsumo", 2)->text(), "13");
+         EXPECT_EQ(Rotulo(t, "lbDiaConsumo", 2)->text(), "0/D");
      }},
     {"dia em milhares",
      [](ucPainelDigital& t, auto&) {
          t.SetDivisor(1, 1000);
          t.setDiaMedida(1, 2250);
      },
-     [](const ucPainelDigital& t) { EXPECT_EQ(t.canal(1).diaRot.texto, "2.3/D"); }},
+     [](const ucPainelDigital& t, auto&) { EXPECT_EQ(Rotulo(t, "lbDiaConsumo", 1)->text(), "2.3/D"); }},
     {"nome com 18 e 19 caracteres",
      [](ucPainelDigital& t, auto&) {
          t.SetDescED(1, QString(18, QLatin1Char('x')));
          t.SetDescED(2, QString(19, QLatin1Char('x')));
      },
-     [](const ucPainelDigital& t) {
-         EXPECT_DOUBLE_EQ(t.canal(1).descTamanho, 8.25);
-         EXPECT_DOUBLE_EQ(t.canal(2).descTamanho, 5.25);
+     [](const ucPainelDigital& t, auto&) {
+         EXPECT_EQ(Rotulo(t, "lblEdDesc", 1)->text(), QString(18, QLatin1Char('x')));
+         EXPECT_DOUBLE_EQ(Rotulo(t, "lblEdDesc", 1)->font().pointSizeF(), 8.25);
+         EXPECT_DOUBLE_EQ(Rotulo(t, "lblEdDesc", 2)->font().pointSizeF(), 5.25);
      }},
     {"cinco e seis digitos",
      [](ucPainelDigital& t, auto&) {
          t.SetDigits(1, 5);
          t.SetDigits(2, 6);
      },
-     [](const ucPainelDigital& t) {
-         EXPECT_DOUBLE_EQ(t.canal(1).valor.tamanho, 30);
-         EXPECT_DOUBLE_EQ(t.canal(2).valor.tamanho, 26);
+     [](const ucPainelDigital& t, auto&) {
+         EXPECT_DOUBLE_EQ(Rotulo(t, "lbConsumo", 1)->font().pointSizeF(), 30);
+         EXPECT_DOUBLE_EQ(Rotulo(t, "lbConsumo", 2)->font().pointSizeF(), 26);
      }},
+    // The lamp timer repaints each channel's lamp every second: while one channel is still in
+    // alarm, a lamp painted over with the normal colour gets its alarm colour back.
     {"alarme desligado num canal mantem o outro em alarme",
      [](ucPainelDigital& t, TemporizadoresManuais& r) {
          for (int i = 1; i <= 4; ++i) {
@@ -228,43 +268,57 @@ const CasoDigital kCasosDigital[] = {
          t.SetAlarmOn(2);
          t.SetAlarmOff(1);
          r.avanca(1000);
+         EXPECT_EQ(Fundo(Controle(t, "shAlarme", 2)), CorBGR(0x0000FF));
+         t.SetNormalColor(2, 0x00FF00);
+         EXPECT_EQ(Fundo(Controle(t, "shAlarme", 2)), CorBGR(0x00FF00));
+         r.avanca(1000);
      },
-     [](const ucPainelDigital& t) {
-         EXPECT_TRUE(t.alarmeAnimando());
-         EXPECT_EQ(t.canal(2).lampada, 0x0000FF);
-         EXPECT_EQ(t.canal(1).lampada, 0x00FF00);
+     [](const ucPainelDigital& t, auto&) {
+         EXPECT_EQ(Fundo(Controle(t, "shAlarme", 2)), CorBGR(0x0000FF));
+         EXPECT_EQ(Fundo(Controle(t, "shAlarme", 1)), CorBGR(0x00FF00));
      }},
     {"ultimo alarme desligado para a lampada",
      [](ucPainelDigital& t, auto&) {
+         t.SetNormalColor(3, 0x00FF00);
+         t.SetAlarmeColor(3, 0x0000FF);
          t.SetAlarmOn(3);
          t.SetAlarmOff(3);
      },
-     [](const ucPainelDigital& t) { EXPECT_FALSE(t.alarmeAnimando()); }},
+     [](const ucPainelDigital& t, TemporizadoresManuais& r) {
+         EXPECT_FALSE(r.ligado(1000)) << "the lamp timer still runs";
+         for (int i = 0; i < 3; ++i) {
+             r.avanca(1000);
+             EXPECT_EQ(Fundo(Controle(t, "shAlarme", 3)), CorBGR(0x00FF00)) << i;
+         }
+         EXPECT_EQ(Digitos(Rotulo(t, "lbConsumo", 3)), CorBGR(kPreto));
+         EXPECT_EQ(Digitos(Rotulo(t, "lblK", 3)), CorBGR(kVermelho));
+     }},
     {"ativo tres segundos depois, canal em alarme fica inativo",
      [](ucPainelDigital& t, TemporizadoresManuais& r) {
          t.SetAlarmOn(4);
          t.SetActive();
          r.avanca(3000);
      },
-     [](const ucPainelDigital& t) {
-         EXPECT_EQ(t.corCaixa(), kCaixaAtiva);
-         EXPECT_EQ(t.canal(1).valor.fundo, kAtivo);
-         EXPECT_EQ(t.canal(4).valor.fundo, kInativo);
-         EXPECT_EQ(t.canal(1).luz, kPreto);
-         EXPECT_FALSE(t.luzPiscando());
+     [](const ucPainelDigital& t, TemporizadoresManuais& r) {
+         EXPECT_EQ(Fundo(Controle(t, "CxEquip")), CorBGR(kCaixaAtiva));
+         EXPECT_EQ(Fundo(Rotulo(t, "lbConsumo", 1)), CorBGR(kAtivo));
+         EXPECT_EQ(Fundo(Rotulo(t, "lbConsumo", 4)), CorBGR(kInativo));
+         EXPECT_EQ(Fundo(Controle(t, "shLuz", 1)), CorBGR(kPreto));
+         // The light no longer blinks: it stays black.
+         EXPECT_EQ(LuzAoLongo(t, r, 1, 4), std::vector<QColor>(4, CorBGR(kPreto)));
      }},
     {"falha e depois um valor num canal",
      [](ucPainelDigital& t, auto&) {
          t.SetFail();
          t.setMedida(1, 12);
      },
-     [](const ucPainelDigital& t) {
-         EXPECT_EQ(t.canal(1).valor.texto, "12");
+     [](const ucPainelDigital& t, auto&) {
+         EXPECT_EQ(Rotulo(t, "lbConsumo", 1)->text(), "12");
          for (int i = 2; i <= 4; ++i)
-             EXPECT_EQ(t.canal(i).valor.texto, "- Err -") << i;
-         EXPECT_EQ(t.canal(2).luz, kVermelho);
-         EXPECT_FALSE(t.canal(2).lampadaVisivel);
-         EXPECT_EQ(t.corCaixa(), kCaixaInativa);
+             EXPECT_EQ(Rotulo(t, "lbConsumo", i)->text(), "- Err -") << i;
+         EXPECT_EQ(Fundo(Controle(t, "shLuz", 2)), CorBGR(kVermelho));
+         EXPECT_FALSE(Visivel(t, "shAlarme", 2));
+         EXPECT_EQ(Fundo(Controle(t, "CxEquip")), CorBGR(kCaixaInativa));
      }},
     {"vista do dia deixa escondidos os canais escondidos e desligados",
      [](ucPainelDigital& t, auto&) {
@@ -273,13 +327,13 @@ const CasoDigital kCasosDigital[] = {
          t.SetPortaEnabled(4, false);
          t.ChangeView(true);
      },
-     [](const ucPainelDigital& t) {
-         EXPECT_TRUE(t.canal(1).diaRot.visivel);
-         EXPECT_FALSE(t.canal(1).kVisivel);
-         EXPECT_FALSE(t.canal(3).diaRot.visivel);
-         EXPECT_FALSE(t.canal(3).valor.visivel);
-         EXPECT_TRUE(t.canal(4).valor.texto.isEmpty());
-         EXPECT_FALSE(t.canal(4).lampadaVisivel);
+     [](const ucPainelDigital& t, auto&) {
+         EXPECT_TRUE(Visivel(t, "lbDiaConsumo", 1));
+         EXPECT_FALSE(Visivel(t, "lblK", 1));
+         EXPECT_FALSE(Visivel(t, "lbDiaConsumo", 3));
+         EXPECT_FALSE(Visivel(t, "lbConsumo", 3));
+         EXPECT_TRUE(Rotulo(t, "lbConsumo", 4)->text().isEmpty());
+         EXPECT_FALSE(Visivel(t, "shAlarme", 4));
      }},
     {"de volta aos valores o k reaparece",
      [](ucPainelDigital& t, auto&) {
@@ -287,10 +341,10 @@ const CasoDigital kCasosDigital[] = {
          t.ChangeView(true);
          t.ChangeView(false);
      },
-     [](const ucPainelDigital& t) {
-         EXPECT_TRUE(t.canal(1).valor.visivel);
-         EXPECT_FALSE(t.canal(1).diaRot.visivel);
-         EXPECT_TRUE(t.canal(1).kVisivel);
+     [](const ucPainelDigital& t, auto&) {
+         EXPECT_TRUE(Visivel(t, "lbConsumo", 1));
+         EXPECT_FALSE(Visivel(t, "lbDiaConsumo", 1));
+         EXPECT_TRUE(Visivel(t, "lblK", 1));
      }},
     {"canal mostrado de novo na vista do dia mostra o dia",
      [](ucPainelDigital& t, auto&) {
@@ -298,9 +352,9 @@ const CasoDigital kCasosDigital[] = {
          t.ChangeView(true);
          t.SetPortaView(2, true);
      },
-     [](const ucPainelDigital& t) {
-         EXPECT_TRUE(t.canal(2).diaRot.visivel);
-         EXPECT_FALSE(t.canal(2).valor.visivel);
+     [](const ucPainelDigital& t, auto&) {
+         EXPECT_TRUE(Visivel(t, "lbDiaConsumo", 2));
+         EXPECT_FALSE(Visivel(t, "lbConsumo", 2));
      }},
 };
 
@@ -311,7 +365,7 @@ TEST_P(TileDigital, LookAfterSteps)
     TemporizadoresManuais relogio;
     ucPainelDigital t(nullptr, relogio.fabrica());
     GetParam().passos(t, relogio);
-    GetParam().verifica(t);
+    GetParam().verifica(t, relogio);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paineis, TileDigital, ::testing::ValuesIn(kCasosDigital),
@@ -328,10 +382,31 @@ TEST(TileDigitalAnimacao, ClickOnAnyChannelSwitchesAll)
     ucPainelDigital t;
     Clica(t, QPointF(2400.0 / 15, 1900.0 / 15));  // channel 4's digits
     for (int i = 1; i <= 4; ++i)
-        EXPECT_TRUE(t.canal(i).diaRot.visivel) << i;
+        EXPECT_TRUE(Visivel(t, "lbDiaConsumo", i)) << i;
     Clica(t, QPointF(100.0 / 15, 400.0 / 15));  // channel 1's day value
     for (int i = 1; i <= 4; ++i)
-        EXPECT_TRUE(t.canal(i).valor.visivel) << i;
+        EXPECT_TRUE(Visivel(t, "lbConsumo", i)) << i;
+}
+
+// ---- captions ----
+
+// Both tiles label the device "model - serial" over its location; the unit goes on its
+// label (on the digital tile, the channel's own).
+TEST(Paineis, TilesCaptionTheDevice)
+{
+    ucPainelConsumo c;
+    ucPainelDigital d;
+    c.SetDescription(QStringLiteral("KM4300T"), QStringLiteral("100001"), QStringLiteral("Casa de bombas"));
+    d.SetDescription(QStringLiteral("KM4800T"), QStringLiteral("100002"), QStringLiteral("Subestação 2"));
+    c.SetGrandeza(QStringLiteral("MWh"));
+    d.SetGrandeza(3, QStringLiteral("m3/h"));
+    EXPECT_EQ(Rotulo(c, "lbEquip")->text(), QStringLiteral("KM4300T - 100001"));
+    EXPECT_EQ(Rotulo(c, "lbLocaliza")->text(), QStringLiteral("Casa de bombas"));
+    EXPECT_EQ(Rotulo(c, "lbKw")->text(), QStringLiteral("MWh"));
+    EXPECT_EQ(Rotulo(d, "lbEquip")->text(), QStringLiteral("KM4800T - 100002"));
+    EXPECT_EQ(Rotulo(d, "lbLocaliza")->text(), QStringLiteral("Subestação 2"));
+    EXPECT_EQ(Rotulo(d, "lbKw", 3)->text(), QStringLiteral("m3/h"));
+    EXPECT_EQ(Rotulo(d, "lbKw", 1)->text(), QStringLiteral("kWh"));
 }
 
 // ---- painting ----

@@ -1,6 +1,7 @@
 // The installation panels as the user runs them: the main window's Serviço menu on an
 // embedded database with an installation, simulated meters on 127.0.0.1 (ModBus TCP), the
 // window's own timer driving the cycle; tiles, day values in EQUIP, the settings page.
+#include "ExecucaoPropria.h"
 #include "../devicelink/LinkFixture.h"
 #include "Banco.h"
 #include "BancoTeste.h"
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <set>
 
 void RegistraJanelasCadastro();
 
@@ -47,6 +49,36 @@ template <class T>
 T* Filho(const QWidget* janela, const char* nome)
 {
     return Filho<T>(janela, QLatin1String(nome));
+}
+
+// The caption of a tile's value label.
+QString Mostrado(const QWidget* tile, const char* rotulo)
+{
+    const QLabel* l = tile ? tile->findChild<QLabel*>(QLatin1String(rotulo)) : nullptr;
+    return l ? l->text() : QString();
+}
+
+// The settings page is shown in place of the tiles.
+bool Configurando(const QWidget* janela)
+{
+    return Filho<QWidget>(janela, "picCnf")->isVisible() && !Filho<QWidget>(janela, "picPainel")->isVisible();
+}
+
+// While the settings page is shown nothing is asked of the devices and no poll reports
+// on the window, over several ticks' time.
+bool NadaPedido(const QWidget* janela, std::initializer_list<const DispositivoSimulado*> dispositivos)
+{
+    const QString info = Filho<QLabel>(janela, "lbInfo")->text();
+    int antes = 0;
+    for (const DispositivoSimulado* d : dispositivos)
+        antes += d->pedidos;
+    QTest::qWait(4 * CicloPainel::kIntervaloMs);
+    int depois = 0;
+    for (const DispositivoSimulado* d : dispositivos)
+        depois += d->pedidos;
+    EXPECT_EQ(depois, antes);
+    EXPECT_EQ(Filho<QLabel>(janela, "lbInfo")->text(), info);
+    return depois == antes && Filho<QLabel>(janela, "lbInfo")->text() == info;
 }
 
 QVariant Valor(const QString& sql)
@@ -194,18 +226,20 @@ TEST_F(PainelPrincipal, PainelDeConsumo)
 
     pelaJanela<frmPainelConsumo>("mnuPanConsumo", [&](frmPainelConsumo* f) {
         EXPECT_EQ(f->windowTitle(), TextoRes(6808));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->timerAtivo(); }, 3000)) << "no installation: polling stops";
+        QTest::qWait(3 * CicloPainel::kIntervaloMs);
+        EXPECT_EQ(a->pedidos + b->pedidos, 0) << "no installation: nothing is polled";
         escolhe(f, QStringLiteral("Fábrica"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->painelConsumo(0) && f->painelConsumo(0)->Consumo() == 1000; }, 10000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->painelConsumo(0) && Mostrado(f->painelConsumo(0), "lbConsumo") == "1000"; }, 10000))
             << Filho<QLabel>(f, "lbInfo")->text().toStdString();
-        // The list comes by model and serial: the KM4800T after the nine KM4300T.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->painelDigital(9) && f->painelDigital(9)->Medida(2) == 12345; }, 15000));
+        // The list comes by model and serial: the KM4800T after the nine KM4300T; its channel 2
+        // in MWh shows the thousands with one decimal.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Mostrado(f->painelDigital(9), "lbConsumo(2)") == "12.3"; }, 15000));
         ucPainelDigital* d = f->painelDigital(9);
-        EXPECT_EQ(d->IdEquip(), 12);
-        EXPECT_TRUE(d->canal(3).valor.texto.isEmpty()) << "a channel of type 0 is blank";
-        EXPECT_EQ(d->canal(2).grandeza, QStringLiteral("MWh"));
-        EXPECT_EQ(d->canal(1).grandeza, QStringLiteral("kWh"));
-        EXPECT_EQ(f->painelConsumo(0)->lbEquip().contains(QLatin1String("100001")), true);
+        EXPECT_TRUE(Mostrado(d, "lbEquip").contains(QLatin1String("100002"))) << "tile 9 is device 12's";
+        EXPECT_TRUE(Mostrado(d, "lbConsumo(3)").isEmpty()) << "a channel of type 0 is blank";
+        EXPECT_EQ(Mostrado(d, "lbKw(2)"), QStringLiteral("MWh"));
+        EXPECT_EQ(Mostrado(d, "lbKw(1)"), QStringLiteral("kWh"));
+        EXPECT_EQ(Mostrado(f->painelConsumo(0), "lbEquip").contains(QLatin1String("100001")), true);
         // Ten tiles in columns of three: wider than the window, so the area scrolls.
         EXPECT_TRUE(Filho<QScrollArea>(f, "picPainel")->horizontalScrollBar()->maximum() > 0);
         EXPECT_EQ(Valor(QStringLiteral("SELECT KWH_ULTIMA FROM EQUIP WHERE CODIGO=11")).toDouble(), 1000);
@@ -213,12 +247,15 @@ TEST_F(PainelPrincipal, PainelDeConsumo)
         EXPECT_EQ(Valor(QStringLiteral("SELECT KWH2_ULTIMA FROM EQUIP WHERE CODIGO=12")).toDouble(), 12345);
         EXPECT_TRUE(Valor(QStringLiteral("SELECT KWH3_ULTIMA FROM EQUIP WHERE CODIGO=12")).isNull());
         EXPECT_TRUE(Valor(QStringLiteral("SELECT KWH_ULTIMA FROM EQUIP WHERE CODIGO=20")).isNull());
-        EXPECT_TRUE(f->ciclo().falhas().isEmpty());
+        // Neither meter with an address failed: their tiles do not show the failed look (the
+        // devices without one do).
+        EXPECT_NE(Mostrado(f->painelConsumo(0), "lbConsumo"), "-------");
+        EXPECT_NE(Mostrado(d, "lbConsumo(1)"), "- Err -");
 
         // Configurar stops polling; Cancelar stores nothing.
         Filho<QPushButton>(f, "botCnf")->click();
-        EXPECT_TRUE(f->configurando());
-        EXPECT_FALSE(f->timerAtivo());
+        EXPECT_TRUE(Configurando(f));
+        EXPECT_TRUE(NadaPedido(f, {a, b}));
         Filho<QLineEdit>(f, "EdBox0")->setText(QStringLiteral("77"));
         Filho<QPushButton>(f, "botCancelar")->click();
         EXPECT_EQ(modGeral::vgPnAlarmeKwh, 0);
@@ -230,12 +267,26 @@ TEST_F(PainelPrincipal, PainelDeConsumo)
         Filho<QPushButton>(f, "botCnf")->click();
         Filho<QLineEdit>(f, "EdBox0")->setText(QStringLiteral("5"));
         Filho<QPushButton>(f, "botGravar")->click();
-        EXPECT_FALSE(f->configurando());
+        EXPECT_FALSE(Configurando(f));
         EXPECT_EQ(modGeral::vgPnAlarmeKwh, 5);
         EXPECT_EQ(LeConfig(QStringLiteral("CNF_PNED"), QStringLiteral("VlrAlmKwh")), QStringLiteral("5"));
         Poe32(a->input, 27, 1005);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->painelConsumo(0)->DiaConsumo() == 5; }, 10000));
-        EXPECT_TRUE(f->painelConsumo(0)->alarmeAnimando());
+        // In alarm the tile shows the day value, in yellow digits, with its lamp lit.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Mostrado(f->painelConsumo(0), "lbDiaConsumo") == "5/D"; }, 10000));
+        {
+            const ucPainelConsumo* t = f->painelConsumo(0);
+            EXPECT_TRUE(Filho<QLabel>(t, "lbDiaConsumo")->isVisibleTo(t));
+            EXPECT_EQ(Filho<QLabel>(t, "lbDiaConsumo")->palette().color(QPalette::WindowText), QColor(Qt::yellow));
+            EXPECT_TRUE(Filho<QWidget>(t, "shAlarme")->isVisibleTo(t));
+            // The lamp swaps red and yellow while the tile stays in alarm.
+            const QWidget* lampada = Filho<QWidget>(t, "shAlarme");
+            const auto cor = [&] { return lampada->palette().color(QPalette::Window); };
+            const QColor antes = cor();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return cor() != antes; }, 10000)) << "the lamp does not blink";
+            const QColor depois = cor();
+            EXPECT_EQ(std::set<QRgb>({antes.rgb(), depois.rgb()}), std::set<QRgb>({QColor(Qt::red).rgb(), QColor(Qt::yellow).rgb()}));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return cor() == antes; }, 10000)) << "the lamp does not blink";
+        }
         EXPECT_EQ(Valor(QStringLiteral("SELECT KWH_ULTIMA FROM EQUIP WHERE CODIGO=11")).toDouble(), 1005);
         EXPECT_EQ(Valor(QStringLiteral("SELECT KWH_PRIMEIRA FROM EQUIP WHERE CODIGO=11")).toDouble(), 1000);
         EXPECT_EQ(Valor(QStringLiteral("SELECT DATA_ENTRADA_KWH FROM EQUIP WHERE CODIGO=11")).toDate(), QDate::currentDate());
@@ -261,40 +312,49 @@ TEST_F(PainelPrincipal, PainelDeEntradasDigitais)
 
     pelaJanela<frmPainelDigital>("mnuPainelDigital", [&](frmPainelDigital* f) {
         EXPECT_EQ(f->windowTitle(), TextoRes(6809));
-        EXPECT_GE(f->config().linhas, kLinhasMin);
-        EXPECT_LE(f->config().linhas, kLinhasMax);
         escolhe(f, QStringLiteral("Fábrica"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->painelDigital(0) && f->painelDigital(0)->Medida(2) == 800; }, 10000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Mostrado(f->painelDigital(0), "lbConsumo(2)") == "800"; }, 10000))
             << Filho<QLabel>(f, "lbInfo")->text().toStdString();
         ucPainelDigital* t = f->painelDigital(0);
-        EXPECT_EQ(t->Medida(1), 500);
-        EXPECT_EQ(t->canal(1).desc, QStringLiteral("Caldeira"));
+        EXPECT_EQ(Mostrado(t, "lbConsumo(1)"), "500");
+        // The tile area is as tall as the rows the settings give (a number the screen allows).
+        {
+            const int linhas = Filho<QComboBox>(f, "cbLinhas")->currentIndex() + kLinhasMin;
+            EXPECT_GE(linhas, kLinhasMin);
+            EXPECT_LE(linhas, kLinhasMax);
+            const int altura = Filho<QWidget>(f, "picInner")->height();
+            EXPECT_GE(altura, linhas * t->height()) << linhas;
+            EXPECT_LT(altura, (linhas + 1) * t->height()) << linhas;
+        }
+        EXPECT_EQ(Mostrado(t, "lblEdDesc(1)"), QStringLiteral("Caldeira"));
         EXPECT_EQ(Valor(QStringLiteral("SELECT ED1_ULTIMA FROM EQUIP WHERE CODIGO=11")).toDouble(), 500);
         EXPECT_EQ(Valor(QStringLiteral("SELECT ED2_PRIMEIRA FROM EQUIP WHERE CODIGO=11")).toDouble(), 800);
         EXPECT_TRUE(Valor(QStringLiteral("SELECT ED3_ULTIMA FROM EQUIP WHERE CODIGO=11")).isNull());
 
         // Settings: four tabs; a minimum above the maximum is refused with a message.
         Filho<QPushButton>(f, "botCnf")->click();
-        ASSERT_TRUE(f->configurando());
+        ASSERT_TRUE(Configurando(f));
         EXPECT_EQ(Filho<QTabWidget>(f, "SSTab1")->count(), 4);
-        EXPECT_FALSE(f->edOutro(1, 1)->isEnabled());
-        f->cbUnidade(1, 1)->setCurrentIndex(2);
-        EXPECT_TRUE(f->edOutro(1, 1)->isEnabled());
-        f->cbUnidade(1, 1)->setCurrentIndex(0);
-        f->edMinimo(1, 2)->setText(QStringLiteral("50"));
-        f->edMaximo(1, 2)->setText(QStringLiteral("40"));
+        // Input 1: variable 1's unit list and other-unit box, variable 2's minimum and maximum.
+        EXPECT_FALSE(Filho<QLineEdit>(f, "EdBox21")->isEnabled());
+        Filho<QComboBox>(f, "cbUnidade0")->setCurrentIndex(2);
+        EXPECT_TRUE(Filho<QLineEdit>(f, "EdBox21")->isEnabled());
+        EXPECT_FALSE(Filho<QLineEdit>(f, "EdBox22")->isEnabled()) << "the other variable's box stays off";
+        Filho<QComboBox>(f, "cbUnidade0")->setCurrentIndex(0);
+        Filho<QLineEdit>(f, "EdBox6")->setText(QStringLiteral("50"));
+        Filho<QLineEdit>(f, "EdBox7")->setText(QStringLiteral("40"));
         Filho<QRadioButton>(f, "optVar1")->setChecked(true);  // input 1, variable 2
         Filho<QPushButton>(f, "botGravar")->click();
         EXPECT_TRUE(mensagem(20950));
-        EXPECT_TRUE(f->configurando());
+        EXPECT_TRUE(Configurando(f));
         EXPECT_EQ(LeConfig(QStringLiteral("CNF_PNED"), QStringLiteral("VarSel1"), QStringLiteral("none")), QStringLiteral("none"));
 
         // Flow of input 1 between 10 and 0 (no limit: stored as such), 5 rows.
-        f->edMinimo(1, 2)->setText(QStringLiteral("10"));
-        f->edMaximo(1, 2)->setText(QStringLiteral("0"));
+        Filho<QLineEdit>(f, "EdBox6")->setText(QStringLiteral("10"));
+        Filho<QLineEdit>(f, "EdBox7")->setText(QStringLiteral("0"));
         Filho<QComboBox>(f, "cbLinhas")->setCurrentIndex(5 - kLinhasMin);
         Filho<QPushButton>(f, "botGravar")->click();
-        ASSERT_FALSE(f->configurando());
+        ASSERT_FALSE(Configurando(f));
         EXPECT_EQ(LeConfig(QStringLiteral("CNF_PNED"), QStringLiteral("VarSel1")), QStringLiteral("2"));
         EXPECT_EQ(LeConfig(QStringLiteral("CNF_PNED"), QStringLiteral("VlrMax12")), QString::number(kSemLimite));
         EXPECT_EQ(LeConfig(QStringLiteral("CNF_PNED"), QStringLiteral("LINHAS_PN")), QStringLiteral("5"));
@@ -302,8 +362,8 @@ TEST_F(PainelPrincipal, PainelDeEntradasDigitais)
 
         // The tile shows the flow; the day still counts the volume.
         Poe32(a->input, 57, 530);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return t->Medida(1) == 12 && t->DiaMedida(1) == 30; }, 10000))
-            << t->Medida(1) << " " << t->DiaMedida(1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Mostrado(t, "lbConsumo(1)") == "12" && Mostrado(t, "lbDiaConsumo(1)") == "30/D"; }, 10000))
+            << Mostrado(t, "lbConsumo(1)").toStdString() << " " << Mostrado(t, "lbDiaConsumo(1)").toStdString();
         EXPECT_EQ(Valor(QStringLiteral("SELECT ED1_PRIMEIRA FROM EQUIP WHERE CODIGO=11")).toDouble(), 500);
         EXPECT_EQ(Valor(QStringLiteral("SELECT ED1_ULTIMA FROM EQUIP WHERE CODIGO=11")).toDouble(), 530);
     });
@@ -333,36 +393,43 @@ TEST_P(PainelFecho, FechaNaPrimeiraTentativa)
     const CasoFecho& c = GetParam();
     DispositivoSimulado* a = medidor("KM4300T", "100001", 11);
     Poe32(a->input, 27, 1000);
-    bool fechou = false;
-    pelaJanela<frmPainel>(c.menu, [&](frmPainel* f) {
-        if (c.instalacaoEscolhida) {
-            escolhe(f, QStringLiteral("Fábrica"));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return a->pedidos > 0; }, 10000))
-                << Filho<QLabel>(f, "lbInfo")->text().toStdString();
-        } else {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !f->timerAtivo(); }, 3000)) << "no installation: polling stops";
-        }
-        switch (c.modo) {
-        case Fecho::Esc:
-            QTest::keyClick(f, Qt::Key_Escape);
-            break;
-        case Fecho::BotaoFechar:
-            f->close();
-            break;
-        case Fecho::Encerramento:
-            Dialogos::pedeEncerramento();
-            QTest::keyClick(f, Qt::Key_Escape);
-            break;
-        }
-        fechou = QTest::qWaitFor([&] { return !f->isVisible(); }, 5000);
-        if (!fechou) {
-            ADD_FAILURE() << "still open: " << Filho<QLabel>(f, "lbInfo")->text().toStdString();
-            f->QDialog::done(QDialog::Rejected);
-        }
-    });
-    Dialogos::esqueceEncerramento();
-    EXPECT_TRUE(fechou);
-    EXPECT_TRUE(link().Wsk().fechado());
+    // The ending is one-way for the process: that way of closing is played in a run of its own.
+    const auto fecha = [&] {
+        bool fechou = false;
+        pelaJanela<frmPainel>(c.menu, [&](frmPainel* f) {
+            if (c.instalacaoEscolhida) {
+                escolhe(f, QStringLiteral("Fábrica"));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return a->pedidos > 0; }, 10000))
+                    << Filho<QLabel>(f, "lbInfo")->text().toStdString();
+            } else {
+                QTest::qWait(3 * CicloPainel::kIntervaloMs);
+                ASSERT_EQ(a->pedidos, 0) << "no installation: nothing is polled";
+            }
+            switch (c.modo) {
+            case Fecho::Esc:
+                QTest::keyClick(f, Qt::Key_Escape);
+                break;
+            case Fecho::BotaoFechar:
+                f->close();
+                break;
+            case Fecho::Encerramento:
+                Dialogos::pedeEncerramento();
+                QTest::keyClick(f, Qt::Key_Escape);
+                break;
+            }
+            fechou = QTest::qWaitFor([&] { return !f->isVisible(); }, 5000);
+            if (!fechou) {
+                ADD_FAILURE() << "still open: " << Filho<QLabel>(f, "lbInfo")->text().toStdString();
+                f->QDialog::done(QDialog::Rejected);
+            }
+        });
+        EXPECT_TRUE(fechou);
+        EXPECT_TRUE(link().Wsk().fechado());
+    };
+    if (c.modo == Fecho::Encerramento)
+        EmExecucaoPropria(fecha);
+    else
+        fecha();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -402,7 +469,7 @@ TEST_F(PainelPrincipal, ConfiguracaoEmEspanhol)
         SCOPED_TRACE(c.menu);
         pelaJanela<frmPainel>(c.menu, [&](frmPainel* f) {
             Filho<QPushButton>(f, "botCnf")->click();
-            ASSERT_TRUE(f->configurando());
+            ASSERT_TRUE(Configurando(f));
             QStringList textos;
             for (const QLabel* l : f->findChildren<QLabel*>())
                 textos << l->text();
