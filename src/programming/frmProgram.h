@@ -68,7 +68,6 @@ public:
     // existing file. An empty text is a cancelled dialog. Tests replace it.
     std::function<QString(bool salvar, const QString& sugestao, const QString& filtro)> escolheArquivo;
 
-    Programacao::CicloProgramacao* ciclo() { return ciclo_.get(); }
     const Programacao::EstadoForma& forma() const { return forma_; }
 
     void reject() override;

@@ -2,6 +2,7 @@
 #include "FrameIU.h"
 #include "Dialogos.h"
 #include "DialogosRoteiro.h"
+#include "ExecucaoPropria.h"
 #include "Relogio.h"
 #include "RelogioFixo.h"
 
@@ -106,10 +107,11 @@ private:
 // The ticks keep to whole seconds from the start: after a tick that came late or early
 // the next falls back on the second; one that missed a whole second counts from itself.
 // A frame goes out on each tick while sending; the close request and the program ending
-// close the port and end the ticks.
+// close the port and end the ticks. The program ending is one way: that case ends a run of
+// its own.
 TEST(CicloIU, TicksPresosAoSegundo)
 {
-    for (const bool encerramento : {false, true}) {
+    const auto corre = [](bool encerramento) {
         SCOPED_TRACE(encerramento ? "program ending" : "Fechar");
         RelogioFixo relogio;
         DialogosRoteiro d;
@@ -135,11 +137,12 @@ TEST(CicloIU, TicksPresosAoSegundo)
         else
             c.pedeFechar();
         EXPECT_EQ(c.tick(), -1);
-        Dialogos::esqueceEncerramento();
         EXPECT_FALSE(porta.aberta());
         EXPECT_EQ(porta.quadros.size(), 5);
         EXPECT_TRUE(d.mostradas().isEmpty());
-    }
+    };
+    corre(false);
+    EmExecucaoPropria([&] { corre(true); });
 }
 
 }  // namespace

@@ -292,28 +292,15 @@ TEST_P(JanelaPaginas, CamposNaPaginaQueOModeloMostra)
         }
     }
 
-    // The controller's lists reach its values; the user-output speed is no channel type.
+    // Under "Gridzero" the control check shows (what it and the lists send: below, from the
+    // menu); the user-output speed is no channel type.
     auto* tipo = qobject_cast<QComboBox*>(janela->controle(QStringLiteral("cbTipoCh(7)")));
     tipo->setCurrentIndex(kGridzero);
     EXPECT_TRUE(janela->controle(QStringLiteral("ckControle"))->isVisibleTo(janela.get()));
-    qobject_cast<QCheckBox*>(janela->controle(QStringLiteral("ckControle")))->setChecked(true);
-    EXPECT_EQ(janela->ciclo()->valores().checks.value(QStringLiteral("ckControle")), 1);
     qobject_cast<QComboBox*>(janela->controle(QStringLiteral("cbTipoCh(10)")))->setCurrentIndex(1);
-    EXPECT_EQ(janela->ciclo()->valores().listas.value(QStringLiteral("cbTipoCh(10)")), 1);
     EXPECT_TRUE(janela->forma().habilitado(QStringLiteral("cbUnidadeCh(1)")));
 
-    // The three polarity boxes are the bits of one value, both ways.
-    const auto polaridade = [&] { return janela->ciclo()->valores().checks.value(QStringLiteral("ckTFase")); };
-    const auto caixa = [&](int k) {
-        return qobject_cast<QCheckBox*>(janela->controle(QStringLiteral("ckTFase(%1)").arg(k)));
-    };
-    for (int k = 0; k < 3; ++k)
-        caixa(k)->setChecked(false);
-    caixa(0)->setChecked(true);
-    caixa(2)->setChecked(true);
-    EXPECT_EQ(polaridade(), 5);
-    caixa(0)->setChecked(false);
-    EXPECT_EQ(polaridade(), 4);
+    // The three polarity boxes are the bits of one value.
     Programacao::ValoresForma lidos;
     lidos.checks[QStringLiteral("ckTFase")] = 3;
     EXPECT_TRUE(Programacao::ValorCheck(lidos, QStringLiteral("ckTFase(0)")));
@@ -503,8 +490,6 @@ TEST_P(PaginasPeloMenu, ControlePorEscolhidoNaLista)
         lista->setCurrentIndex(1);
         emit lista->activated(1);
         QApplication::processEvents();
-        EXPECT_EQ(f->ciclo()->valores().cargas.at(1).controle, QLatin1Char('H'));
-        EXPECT_EQ(f->ciclo()->valores().cargas.at(0).controle, QLatin1Char('D'));
         EXPECT_EQ(g->item(1, 3)->text(), itens.at(1));
         EXPECT_TRUE(g->item(1, 4)->flags().testFlag(Qt::ItemIsEditable)) << "the times count for it now";
     });
@@ -512,6 +497,43 @@ TEST_P(PaginasPeloMenu, ControlePorEscolhidoNaLista)
     EXPECT_EQ(prog.valor(2151), int('H'));
     EXPECT_EQ(prog.valor(2171), 18);
     EXPECT_EQ(prog.valor(2211), 21);
+}
+
+// The controller's control check, its user output's speed and the three polarity boxes, as
+// read and as changed, reach the device: the check in the low byte of the phase register
+// beside the phase list, the speed in bauds, each polarity box as the sign of its
+// transformer's float (the boxes are the bits of one value, both ways).
+TEST_P(PaginasPeloMenu, ControleVelocidadeEPolaridadeChegamAoAparelho)
+{
+    registra(QStringLiteral("KM7800C"), 3);
+    if (HasFatalFailure())
+        return;
+    prog.define(696, quint16(256 * 2));  // phase list item 2, control check off
+    prog.define(606, 110);               // the slowest speed
+    // Polarity 3: transformers 1 and 2 direct, 3 reversed.
+    for (const auto& [registro, valor] : {std::pair{709, 0x3F80}, std::pair{711, 0x3F80}, std::pair{713, 0xBF80}})
+        prog.define(registro, quint16(valor));
+    leEditaEEnvia([&](frmProgram* f) {
+        const auto marca = [&](const QString& nome) { return qobject_cast<QCheckBox*>(f->controle(nome)); };
+        const auto lista = [&](const char* nome) { return qobject_cast<QComboBox*>(f->controle(QLatin1String(nome))); };
+        ASSERT_EQ(lista("cbTipoCh(7)")->currentIndex(), int(kGridzero));
+        f->SSTabCtl->setCurrentIndex(8);
+        ASSERT_TRUE(marca("ckControle")->isVisibleTo(f));
+        EXPECT_FALSE(marca("ckControle")->isChecked());
+        marca("ckControle")->setChecked(true);
+        EXPECT_EQ(lista("cbTipoCh(10)")->currentIndex(), 0);
+        lista("cbTipoCh(10)")->setCurrentIndex(1);
+        const QList<bool> lidas{true, true, false};
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(marca(QStringLiteral("ckTFase(%1)").arg(k))->isChecked(), lidas.at(k)) << k;
+        marca(QStringLiteral("ckTFase(1)"))->setChecked(false);
+        marca(QStringLiteral("ckTFase(2)"))->setChecked(true);
+    });
+    EXPECT_EQ(prog.valor(696), 256 * 2 + 1);
+    EXPECT_EQ(prog.valor(606), 600);
+    EXPECT_EQ(prog.valor(709), 0x3F80);
+    EXPECT_EQ(prog.valor(711), 0xBF80);
+    EXPECT_EQ(prog.valor(713), 0x3F80);
 }
 
 INSTANTIATE_TEST_SUITE_P(Linguas, PaginasPeloMenu, ::testing::Values(0, 30000),

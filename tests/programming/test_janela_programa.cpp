@@ -1,11 +1,13 @@
-// The programming window on an embedded database, communication off: the pages and fields
-// of each model, the stored programme, the programme files and the cloud file.
+// The programming window on an embedded database: the pages and fields of each model, the
+// stored programme, the programme files and the cloud file; where the send is concerned,
+// communication on with the device simulated on 127.0.0.1 (ModBus TCP).
 #include "JanelaProgramaTeste.h"
 #include "BancoPrograma.h"
 #include "BancoTeste.h"
 #include "Banco.h"
 #include "Dialogos.h"
 #include "DialogosRoteiro.h"
+#include "LinkFixture.h"
 #include "Programa.h"
 #include "Regional.h"
 #include "RegistroJanelas.h"
@@ -54,19 +56,58 @@ TEST(JanelaPrograma, SemEquipamentoAvisaEFecha)
     delete janela;
 }
 
-class JanelaEquip : public ::testing::Test
+class JanelaEquip : public LinkTeste
 {
 protected:
-    // The device link the window gets.
-    std::shared_ptr<ContextoLink> link_ = std::make_shared<ContextoLink>();
     void SetUp() override
     {
+        LinkTeste::SetUp();
+        link().servicos.texto = [](int n) { return TextoRes(n); };
         dialogos.defineSemRoteiro(Dialogos::Ok);
         ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
         CadastraModelos(banco.db(), {"KM7300C", "KM7600C", "KM8330R", "KM4350T", "KM4800T", "KM7800C"});
         janela = std::make_unique<frmProgram>(link_, nullptr, banco.db());
     }
-    void TearDown() override { janela.reset(); }
+    void TearDown() override
+    {
+        janela.reset();
+        tcp.reset();
+        LinkTeste::TearDown();
+    }
+
+    // The simulated device on 127.0.0.1 as every registered equipment's; it answers as the
+    // one modeloNoSimulador makes it.
+    void ligaSimulador()
+    {
+        tcp = std::make_unique<SimuladorTcp>(&dev, SimuladorTcp::ModbusTcp);
+        ASSERT_TRUE(tcp->escuta());
+        link().vgTcpDireto = false;
+        QSqlQuery q(banco.db());
+        ASSERT_TRUE(q.prepare("UPDATE EQUIP SET PORTA = ?"));
+        q.addBindValue(int(tcp->porta()));
+        ASSERT_TRUE(q.exec());
+        dev.versao = QStringLiteral("2.10");
+        dev.defineRelogio(QDateTime::currentDateTime());
+        dev.holding[44] = 0;
+        dev.holding[2143] = 0;
+    }
+    // The device becomes the registered equipment of that model (serial "00012" and its code).
+    void modeloNoSimulador(const QString& ref)
+    {
+        for (int i = 0; i < janela->cbEquip->count(); ++i)
+            if (janela->cbEquip->itemText(i).endsWith(ref)) {
+                dev.modelo = ref;
+                dev.serie = QStringLiteral("00012%1").arg(janela->cbEquip->itemData(i).toInt());
+                return;
+            }
+        ADD_FAILURE() << "not listed: " << ref.toStdString();
+    }
+    // Communication on with the chosen equipment; true once the device identified.
+    bool comunicacaoLigada()
+    {
+        janela->ckComm->setChecked(true);
+        return QTest::qWaitFor([&] { return Identificado(*janela); }, 20000);
+    }
 
     void escolhe(const QString& ref) { EscolheModelo(*janela, ref); }
     QList<int> abasVisiveis() const
@@ -87,6 +128,8 @@ protected:
     RegionalVirgula regional;
     DialogosRoteiro dialogos{true};
     BancoTeste banco;
+    DispositivoSimulado dev{0, 1};
+    std::unique_ptr<SimuladorTcp> tcp;
     std::unique_ptr<frmProgram> janela;
 };
 
@@ -131,10 +174,14 @@ TEST_F(JanelaEquip, PaginasECamposPorModelo)
     EXPECT_EQ(janela->SSTabCtl->currentIndex(), 5);
 }
 
-// Choosing an equipment shows its stored programme; a complete copy frees the send, an
-// old-format one without the newer fields shows its values but does not.
+// Choosing an equipment shows its stored programme; a complete copy frees the send once the
+// device is identified, an old-format one without the newer fields shows its values but
+// does not.
 TEST_F(JanelaEquip, ProgramaGravadoNaEscolha)
 {
+    ligaSimulador();
+    if (HasFatalFailure())
+        return;
     ValoresForma v = ValoresForma::Vazia();
     v.versao = QStringLiteral("2.10");
     v.upd1[3] = 94;
@@ -150,26 +197,38 @@ TEST_F(JanelaEquip, ProgramaGravadoNaEscolha)
     EXPECT_EQ(caixa("TxBox(3)")->text(), "94");
     EXPECT_EQ(qobject_cast<QSpinBox*>(janela->controle("Upd1(3)"))->value(), 94);
     EXPECT_EQ(caixa("TxBox(87)")->text(), "usuário|a=b%");
-    EXPECT_TRUE(janela->ciclo()->envioLiberado());
     EXPECT_TRUE(janela->lbStRec->text().startsWith(TextoRes(9873)));
+    modeloNoSimulador(QStringLiteral("KM8330R"));
+    ASSERT_TRUE(comunicacaoLigada()) << janela->Painel("stat").toStdString();
+    EXPECT_EQ(caixa("TxBox(3)")->text(), "94");
+    EXPECT_TRUE(janela->botEnviar->isEnabled());
 
+    modeloNoSimulador(QStringLiteral("KM7300C"));
     escolhe(QStringLiteral("KM7300C"));
     EXPECT_EQ(caixa("TxBox(3)")->text(), "92");
-    EXPECT_FALSE(janela->ciclo()->envioLiberado()) << "an old copy lacks fields the send writes";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Identificado(*janela); }, 20000)) << janela->Painel("stat").toStdString();
+    EXPECT_FALSE(janela->botEnviar->isEnabled()) << "an old copy lacks fields the send writes";
 }
 
 // Save, change, load: the file restores the form exactly (the password excepted); a file
 // of an unregistered equipment or without the extension is refused.
 TEST_F(JanelaEquip, ArquivoProgramaIdaEVolta)
 {
+    // Communication on throughout, the device following the choice: a loaded file frees
+    // the send at once.
+    ligaSimulador();
+    if (HasFatalFailure())
+        return;
     QTemporaryDir pasta;
+    modeloNoSimulador(QStringLiteral("KM8330R"));
     escolhe(QStringLiteral("KM8330R"));
+    ASSERT_TRUE(comunicacaoLigada()) << janela->Painel("stat").toStdString();
     digita("TxBox(3)", "93");
     digita("TxBox(87)", "broker|x=y%z ção");
     digita("TxBox(88)", "segredo");
     qobject_cast<QComboBox*>(janela->controle("cbBaudRate"))->setCurrentIndex(2);
     qobject_cast<QCheckBox*>(janela->controle("ckColCirc"))->setChecked(true);
-    const ValoresForma antes = janela->ciclo()->valores();
+    QMap<QString, QString> antes = Formulario(*janela);
 
     QString sugerido;
     janela->escolheArquivo = [&](bool salvar, const QString& sugestao, const QString&) {
@@ -185,21 +244,22 @@ TEST_F(JanelaEquip, ArquivoProgramaIdaEVolta)
     EXPECT_FALSE(f.readAll().contains("segredo"));
 
     // Another equipment chosen meanwhile: loading adopts the file's one.
+    modeloNoSimulador(QStringLiteral("KM7600C"));
     escolhe(QStringLiteral("KM7600C"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Identificado(*janela); }, 20000)) << janela->Painel("stat").toStdString();
+    EXPECT_FALSE(janela->botEnviar->isEnabled());
+    modeloNoSimulador(QStringLiteral("KM8330R"));
     janela->escolheArquivo = [&](bool, const QString&, const QString&) { return pasta.filePath("copia.PRS"); };
     janela->botCarregar->click();
     EXPECT_TRUE(janela->cbEquip->currentText().endsWith("KM8330R"));
-    ValoresForma depois = janela->ciclo()->valores();
-    ValoresForma esperado = antes;
-    esperado.txbox[kTxBoxSenha].clear();
-    depois.txbox[kTxBoxSenha].clear();
-    EXPECT_EQ(depois.upd1, esperado.upd1);
-    EXPECT_EQ(depois.txbox, esperado.txbox);
-    EXPECT_EQ(depois.listas, esperado.listas);
-    EXPECT_EQ(depois.checks, esperado.checks);
+    QMap<QString, QString> depois = Formulario(*janela);
+    const QString senha = QStringLiteral("TxBox(%1)").arg(kTxBoxSenha);
+    antes.remove(senha);
+    depois.remove(senha);
+    EXPECT_EQ(Diferencas(antes, depois), "");
     EXPECT_EQ(caixa("TxBox(3)")->text(), "93");
     EXPECT_EQ(caixa("TxBox(87)")->text(), "broker|x=y%z ção");
-    EXPECT_TRUE(janela->ciclo()->envioLiberado());
+    EXPECT_TRUE(janela->botEnviar->isEnabled());
     EXPECT_EQ(janela->Painel("stat"), "PRS");
 
     struct {
