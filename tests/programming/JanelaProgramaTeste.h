@@ -2,7 +2,9 @@
 // Shared by the programming window tests: equipment rows on 127.0.0.1, the choice of
 // one of them in the window's list, typing into a field, what the fields show, and the
 // identification, read and send as the operator waits for them.
+#include "FormaModelo.h"
 #include "PaginasPrograma.h"
+#include "Vocabulario.h"
 #include "Textos.h"
 #include "frmProgram.h"
 
@@ -49,9 +51,31 @@ inline void EscolheModelo(frmProgram& janela, const QString& ref)
     ADD_FAILURE() << "not listed: " << ref.toStdString();
 }
 
+// The widget of a field by its control name ("TxBox(3)", "Upd1(3)", "cbModo"…), as the
+// window names it; nullptr when the window has none. Two widgets of one name are a fault.
+inline QWidget* Controle(const frmProgram& janela, const QString& controle)
+{
+    const QList<QWidget*> achados = janela.findChildren<QWidget*>(controle);
+    if (achados.size() > 1)
+        ADD_FAILURE() << achados.size() << " widgets named " << controle.toStdString();
+    return achados.value(0);
+}
+
 inline QLineEdit* CaixaTexto(const frmProgram& janela, const QString& controle)
 {
-    return qobject_cast<QLineEdit*>(janela.controle(controle));
+    return qobject_cast<QLineEdit*>(Controle(janela, controle));
+}
+
+// Whether a field shows on its page, whichever page is current (a field on another page is
+// hidden by the tabs only).
+inline bool VisivelNaPagina(const frmProgram& janela, const QString& controle)
+{
+    QWidget* w = Controle(janela, controle);
+    QWidget* pagina = w;
+    while (pagina && janela.SSTabCtl->indexOf(pagina) < 0)
+        pagina = pagina->parentWidget();
+    EXPECT_NE(pagina, nullptr) << controle.toStdString() << " on no page";
+    return pagina && w->isVisibleTo(pagina);
 }
 
 // Types a text into a field and leaves it, as the operator does.
@@ -63,16 +87,43 @@ inline void Digita(const frmProgram& janela, const QString& controle, const QStr
     emit x->editingFinished();
 }
 
-// A typed text confirmed into values as the window confirms the field's box.
-inline void ConfirmaDigitado(Programacao::ValoresForma& v, const Programacao::EstadoForma& forma, const QString& controle,
+// A typed text confirmed into values as the window confirms the field's box, within the
+// range and step its spinner offers.
+inline void ConfirmaDigitado(Programacao::ValoresForma& v, const frmProgram& janela, const QString& controle,
                              const QString& texto)
 {
     for (const Programacao::CampoJanela& c : Programacao::CamposJanela())
         if (c.controle == controle) {
+            Programacao::EstadoForma forma;
+            if (!c.spin.isEmpty()) {
+                auto* sp = qobject_cast<QSpinBox*>(Controle(janela, c.spin));
+                ASSERT_NE(sp, nullptr) << c.spin.toStdString();
+                // A spinner left at the whole integer range has no range of its own: the
+                // field's design range holds.
+                if (sp->minimum() != -2147483647 || sp->maximum() != 2147483647) {
+                    forma.defineLimite(c.spin, sp->minimum(), sp->maximum());
+                    forma.definePasso(c.spin, sp->singleStep());
+                }
+            }
             Programacao::ConfirmaTexto(c, texto, forma, v);
             return;
         }
     ADD_FAILURE() << "no field " << controle.toStdString();
+}
+
+// The form state the window builds for a chosen equipment of these data, before values
+// come (its model's fields, pages and lists); the values read or loaded then decide the
+// fields that follow the lists (AplicaListasLidas), as in the window.
+inline Programacao::EstadoForma FormaDoEquipamento(const Programacao::DadosModelo& d)
+{
+    Programacao::EstadoForma f;
+    Programacao::HabilitaCamposModelo(d, f);
+    Programacao::ConfiguraAbas(d, f);
+    Programacao::MontaListasValores(d, f);
+    if (d.km7800c())
+        Programacao::AplicaProtocoloServidor(f, f.protocoloServidor);
+    Programacao::AplicaRegistroHorario(f, false);
+    return f;
 }
 
 // What every field of the window shows, by control name (a spinner under its own name): a
@@ -82,7 +133,7 @@ inline QMap<QString, QString> Formulario(const frmProgram& janela)
     QMap<QString, QString> r;
     for (const Programacao::CampoJanela& c : Programacao::CamposJanela())
         for (const QString& nome : {c.controle, c.spin}) {
-            QWidget* w = nome.isEmpty() ? nullptr : janela.controle(nome);
+            QWidget* w = nome.isEmpty() ? nullptr : Controle(janela, nome);
             if (auto* tx = qobject_cast<QLineEdit*>(w))
                 r.insert(nome, tx->text());
             else if (auto* cb = qobject_cast<QComboBox*>(w))

@@ -153,7 +153,7 @@ protected:
     // The device value a field's spinner holds ("Upd1(n)"); -1 when the window has none.
     static int spinner(frmProgram* f, int n)
     {
-        auto* s = qobject_cast<QSpinBox*>(f->controle(QStringLiteral("Upd1(%1)").arg(n)));
+        auto* s = qobject_cast<QSpinBox*>(Controle(*f, QStringLiteral("Upd1(%1)").arg(n)));
         return s ? s->value() : -1;
     }
 

@@ -113,7 +113,7 @@ TEST_P(GradeCargas, EdicaoChegaAoEnvio)
     const std::optional<SelecaoEquip> s = LeSelecaoEquip(banco.db(), 2);
     ASSERT_TRUE(s.has_value());
     const DadosModelo d = DadosDaSelecao(*s);
-    const EstadoForma f = janela->forma();
+    const EstadoForma f = FormaDoEquipamento(d);
     DefineRegistrosModelo(prog, d, f);
     DefineCargas(prog);
     {

@@ -69,12 +69,14 @@ TEST(FrameIU, ContadoresESegundos)
     EXPECT_EQ(s.at(899), 1);
     EXPECT_EQ(s.mid(900, 4), (QList<int>{0, 0, 0, 900}));
 
+    // The minute mark: bit 5 of the second byte.
     GeradorIU m;
+    const auto marca = [](const QByteArray& f) { return (quint8(f.at(1)) & 0x20) != 0; };
+    int marcados = 0;
     for (int i = 0; i < 59; ++i)
-        m.proximo({});
-    EXPECT_FALSE(m.minuto());
-    m.proximo({});
-    EXPECT_TRUE(m.minuto()) << "the minute mark turns every 60 frames";
+        marcados += marca(m.proximo({})) ? 1 : 0;
+    EXPECT_EQ(marcados, 0);
+    EXPECT_TRUE(marca(m.proximo({}))) << "the minute mark turns every 60 frames";
 }
 
 // The simulator's port as the cycle sees it: what it opened and what it sent.

@@ -115,7 +115,7 @@ protected:
 
     static QLineEdit* caixa(frmProgram* f, const char* controle)
     {
-        return qobject_cast<QLineEdit*>(f->controle(QLatin1String(controle)));
+        return qobject_cast<QLineEdit*>(Controle(*f, QLatin1String(controle)));
     }
     // What a text box shows; a box the window lacks fails the test.
     static QString texto(frmProgram* f, const char* controle)
@@ -127,7 +127,7 @@ protected:
     }
     static int escolha(frmProgram* f, const char* controle)
     {
-        const auto* cb = qobject_cast<QComboBox*>(f->controle(QLatin1String(controle)));
+        const auto* cb = qobject_cast<QComboBox*>(Controle(*f, QLatin1String(controle)));
         if (!cb)
             ADD_FAILURE() << "no " << controle;
         return cb ? cb->currentIndex() : -2;
@@ -226,7 +226,7 @@ TEST_P(KM7800CMeios, LerEditarEnviarELerDeNovo)
              {std::pair{"TxBox(100)", QStringLiteral("12,5")}, std::pair{"TxBox(63)", QStringLiteral("12,4")},
               std::pair{"TxBox(89)", QStringLiteral("broker.exemplo.net")},
               std::pair{"TxBox(88)", QString::fromLatin1(kSenhaNova)}, std::pair{"TxBox(500)", QStringLiteral("17")}})
-            ConfirmaDigitado(enviados, f->forma(), QLatin1String(controle), digitado);
+            ConfirmaDigitado(enviados, *f, QLatin1String(controle), digitado);
         progGemeo.diario.clear();
         {
             DispositivoFalso direto(gemeo);

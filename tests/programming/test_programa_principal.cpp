@@ -65,7 +65,7 @@ protected:
 
     static QString texto(frmProgram* f, const QString& controle)
     {
-        auto* tx = qobject_cast<QLineEdit*>(f->controle(controle));
+        auto* tx = qobject_cast<QLineEdit*>(Controle(*f, controle));
         return tx ? tx->text() : QString();
     }
 
@@ -123,10 +123,14 @@ TEST_P(ProgramaFamilias, LerEditarEnviarELerDeNovo)
         esperado.exclusivo = false;
         DispositivoFalso direto(espelho);
         ValoresForma enviados = ValoresForma::Vazia();
-        ASSERT_TRUE(LeProgramaEquip(direto, d, f->forma(), enviados, QDate::currentDate()).concluida);
-        ConfirmaDigitado(enviados, f->forma(), QStringLiteral("TxBox(3)"), QStringLiteral("93"));
+        // The form of the identified device as the window builds it, then as the values
+        // read reshape it.
+        EstadoForma formaLida = FormaDoEquipamento(d);
+        ASSERT_TRUE(LeProgramaEquip(direto, d, formaLida, enviados, QDate::currentDate()).concluida);
+        AplicaListasLidas(d, enviados, formaLida);
+        ConfirmaDigitado(enviados, *f, QStringLiteral("TxBox(3)"), QStringLiteral("93"));
         PerguntasRoteiro perguntas;
-        ASSERT_TRUE(EnviaProgramaEquip(direto, perguntas, d, f->forma(), enviados, 1).concluida);
+        ASSERT_TRUE(EnviaProgramaEquip(direto, perguntas, d, formaLida, enviados, 1).concluida);
 
         prog.diario.clear();
         ASSERT_TRUE(envia(f)) << f->Painel("stat").toStdString();
@@ -327,14 +331,14 @@ TEST_F(ProgramaPrincipal, SequenciaDeBancosERelogioDoEquipamento)
         EXPECT_TRUE(QTest::qWaitFor([&] { return f->Painel("dhc").startsWith("14/03/2026 10:2"); }, 5000))
             << f->Painel("dhc").toStdString();
         ASSERT_TRUE(le(f)) << f->Painel("stat").toStdString();
-        auto* seq = qobject_cast<QComboBox*>(f->controle("cbSeq"));
+        auto* seq = qobject_cast<QComboBox*>(Controle(*f, "cbSeq"));
         ASSERT_NE(seq, nullptr);
         ASSERT_EQ(seq->count(), 1 + SequenciasBancos(4).size());
         EXPECT_EQ(seq->itemText(0), TextoRes(5265));
         EXPECT_EQ(seq->itemText(7), "1248");
         EXPECT_EQ(seq->currentIndex(), 7);
         const auto travado = [&](int k) { return CaixaTexto(*f, QStringLiteral("TxBox(%1)").arg(28 + k))->isReadOnly(); };
-        const auto spin = [&](int k) { return f->controle(QStringLiteral("Upd1(%1)").arg(28 + k)); };
+        const auto spin = [&](int k) { return Controle(*f, QStringLiteral("Upd1(%1)").arg(28 + k)); };
         EXPECT_EQ(texto(f, "TxBox(29)"), "2,5");
         EXPECT_EQ(texto(f, "TxBox(32)"), "20") << "read values stay as the device has them";
         EXPECT_FALSE(travado(1));
