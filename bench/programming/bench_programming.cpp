@@ -277,13 +277,18 @@ public:
     }
     bool pronta() const { return janela != nullptr; }
     const char* meio() const { return portador.nome(); }
-    // Communication on; true once the device identified.
+    // Communication on; true once the device identified: the status panel shows the end of
+    // the identification, or the reading of the device clock that follows it.
     bool conecta()
     {
         janela->ckComm->setChecked(true);
-        return EsperaAte([&] { return janela->botReceber->isEnabled() && janela->ciclo() &&
-                                      !janela->ciclo()->dados().versao.isEmpty(); },
-                         30000);
+        return EsperaAte(
+            [&] {
+                const QString stat = janela->Painel(QStringLiteral("stat"));
+                return janela->ckComm->isChecked() && janela->botReceber->isEnabled() &&
+                       (stat == TextoRes(1510) || stat == TextoRes(7030));
+            },
+            30000);
     }
     bool le()
     {
@@ -354,6 +359,7 @@ int main(int argc, char** argv)
     AmbienteBench amb;
     RegionalVirgula regional;
     enlace->servicos.pastaLogs = [] { return QStringLiteral("/nonexistent-quelmar-bench"); };
+    enlace->servicos.texto = [](int n) { return TextoRes(n); };
     amb.dialogos().defineSemRoteiro(Dialogos::Nao);
     const QSqlDatabase db = ListaDeEquipamentos(amb);
     // Prescribed per exchange: 1 ms after each TCP send; 10 ms before and 50 ms after a serial one.

@@ -26,7 +26,6 @@ public:
     QByteArray proximo(const OpcoesIU& o);
 
     int segundos() const { return segundos_; }
-    bool minuto() const { return minuto_; }
 
 private:
     int segundos_ = 900;

@@ -225,11 +225,13 @@ const QList<CampoJanela>& CamposJanela()
         if (c.pagina < 0)
             continue;
         const int s = SpinDoTexto(i);
-        if (upd1.contains(s) && FaixaDesenho(N("Upd1", s)))
-            c.spin = N("Upd1", s);
+        // The timed-recording times are typed as "hh:mm" and have no spinner: Upd1(52) and
+        // Upd1(53) are the spinners of TxBox(61) and TxBox(62).
         if (i == 52 || i == 53)
             c.tipo = CampoJanela::Hora;
-        else if (c.spin.isEmpty())
+        else if (upd1.contains(s) && FaixaDesenho(N("Upd1", s)))
+            c.spin = N("Upd1", s);
+        else
             c.tipo = CampoJanela::TextoSo;
         c.oculto = i == kTxBoxSenha;
         c.legenda = legenda(LabelDoTexto(i), c.controle);

@@ -139,12 +139,6 @@ frmProgram::frmProgram(std::shared_ptr<ContextoLink> link, QWidget* parent, QSql
     for (QPushButton* b : {botReceber, botEnviar, botSalvar})
         b->setEnabled(false);
 
-    escolheArquivo = [this](bool salvar, const QString& sugestao, const QString& filtro) {
-        const QString titulo = TextoRes(4920) + QLatin1Char(' ') + TextoRes(salvar ? 4137 : 4138);
-        return salvar ? QFileDialog::getSaveFileName(this, titulo, sugestao, filtro)
-                      : QFileDialog::getOpenFileName(this, titulo, QString(), filtro);
-    };
-
     connect(SSTabCtl, &QTabWidget::currentChanged, this, [this](int p) {
         if (!bCarregando && p >= 0)
             forma_.abaAtual = p;
@@ -425,11 +419,6 @@ void frmProgram::DefinePainel(const QString& chave, const QString& texto)
 QString frmProgram::Painel(const QString& chave) const
 {
     return paineis_.value(chave);
-}
-
-QWidget* frmProgram::controle(const QString& nome) const
-{
-    return widgets_.value(nome);
 }
 
 void frmProgram::carregaEquipamentos()
@@ -1012,6 +1001,13 @@ bool frmProgram::eventFilter(QObject* o, QEvent* e)
         break;
     }
     return QDialog::eventFilter(o, e);
+}
+
+QString frmProgram::escolheArquivo(bool salvar, const QString& sugestao, const QString& filtro)
+{
+    const QString titulo = TextoRes(4920) + QLatin1Char(' ') + TextoRes(salvar ? 4137 : 4138);
+    return salvar ? QFileDialog::getSaveFileName(this, titulo, sugestao, filtro)
+                  : QFileDialog::getOpenFileName(this, titulo, QString(), filtro);
 }
 
 void frmProgram::salvaArquivo()

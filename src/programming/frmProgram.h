@@ -18,7 +18,6 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <array>
-#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -42,10 +41,6 @@ public:
     void DefinePainel(const QString& chave, const QString& texto) override;
     QString Painel(const QString& chave) const override;
 
-    // The widget of a control by its form name ("TxBox(3)", "Upd1(3)", "cbModo",
-    // "ckRegHor", "DtPick(2)"…); nullptr when the window has none.
-    QWidget* controle(const QString& nome) const;
-
     QComboBox* cbEquip = nullptr;
     QCheckBox* ckComm = nullptr;
     QTabWidget* SSTabCtl = nullptr;
@@ -63,13 +58,6 @@ public:
     QTableWidget* gridBancos = nullptr;  // the loads of page 2, one row per load
     QPushButton* btnAnterior = nullptr;  // page 10: the previous and next eight inverter slots
     QPushButton* btnProx = nullptr;
-
-    // File choice: salvar picks a name to write (sugestao: the default name), otherwise an
-    // existing file. An empty text is a cancelled dialog. Tests replace it.
-    std::function<QString(bool salvar, const QString& sugestao, const QString& filtro)> escolheArquivo;
-
-    Programacao::CicloProgramacao* ciclo() { return ciclo_.get(); }
-    const Programacao::EstadoForma& forma() const { return forma_; }
 
     void reject() override;
     // Large enough for the tallest and widest page without scrolling and for every page's
@@ -95,6 +83,9 @@ private:
     void mostraForma();
     void mostraValores();
     void carregaProgramaEquip();
+    // The file dialog: salvar asks for a name to write (sugestao: the name offered),
+    // otherwise for an existing file; empty when the operator cancels.
+    QString escolheArquivo(bool salvar, const QString& sugestao, const QString& filtro);
     void salvaArquivo();
     void carregaArquivo(const QString& nome);
     void lerArquivoCloud();

@@ -145,27 +145,15 @@ protected:
         EXPECT_TRUE(correu);
     }
 
-    // A read or a send as the operator asks it: the button (a disabled one asks nothing),
-    // then the status panel, cleared first so that it shows this run's end: the run's
-    // "concluída" text, or the failure the exchange met.
-    static bool le(frmProgram* f) { return pedeEEspera(f, f->botReceber, TextoRes(5210)); }
-    static bool envia(frmProgram* f) { return pedeEEspera(f, f->botEnviar, TextoRes(5225)); }
-    static bool pedeEEspera(frmProgram* f, QPushButton* botao, const QString& concluida)
-    {
-        if (!botao->isEnabled())
-            return false;
-        f->DefinePainel(QStringLiteral("stat"), QString());
-        botao->click();
-        return QTest::qWaitFor([&] { return !f->Painel(QStringLiteral("stat")).isEmpty(); }, 60000) &&
-               f->Painel(QStringLiteral("stat")) == concluida;
-    }
+    static bool le(frmProgram* f) { return PedeEEspera(*f, f->botReceber, TextoRes(5210)); }
+    static bool envia(frmProgram* f) { return PedeEEspera(*f, f->botEnviar, TextoRes(5225)); }
 
     static void digita(frmProgram* f, const QString& controle, const QString& texto) { Digita(*f, controle, texto); }
 
     // The device value a field's spinner holds ("Upd1(n)"); -1 when the window has none.
     static int spinner(frmProgram* f, int n)
     {
-        auto* s = qobject_cast<QSpinBox*>(f->controle(QStringLiteral("Upd1(%1)").arg(n)));
+        auto* s = qobject_cast<QSpinBox*>(Controle(*f, QStringLiteral("Upd1(%1)").arg(n)));
         return s ? s->value() : -1;
     }
 

@@ -10,6 +10,8 @@
 
 #include <QRandomGenerator>
 
+#include <utility>
+
 // Registers of a model: every field the form shows for it and the fixed blocks of its
 // pages, with values valid for their fields (drawn from gerador when given).
 inline void DefineRegistrosModelo(ProgramaSimulado& p, const Programacao::DadosModelo& d,
@@ -113,3 +115,19 @@ public:
 
 // The status text a transfer left last.
 inline QString UltimoEstado(const DispositivoFalso& d) { return d.estados.isEmpty() ? QString() : d.estados.last(); }
+
+// The registers, first and last, of the last write (function 6 or 16) the device was asked
+// for, answered or not; {-1, -1} when none was.
+inline std::pair<int, int> UltimaEscritaPedida(const DispositivoSimulado& d)
+{
+    for (auto it = d.recebidos.crbegin(); it != d.recebidos.crend(); ++it) {
+        const QByteArray& p = *it;
+        const int fn = p.size() >= 6 ? quint8(p.at(1)) : 0;
+        if (fn != 6 && fn != 16)
+            continue;
+        const int inicio = (quint8(p.at(2)) << 8) | quint8(p.at(3));
+        const int quantidade = fn == 6 ? 1 : (quint8(p.at(4)) << 8) | quint8(p.at(5));
+        return {inicio, inicio + quantidade - 1};
+    }
+    return {-1, -1};
+}

@@ -5,6 +5,7 @@
 #include "modComm.h"
 #include "Dialogos.h"
 #include "DialogosRoteiro.h"
+#include "ExecucaoPropria.h"
 #include "Regional.h"
 #include "Relogio.h"
 #include "RelogioFixo.h"
@@ -136,10 +137,11 @@ public:
 
 // The calibrator's links look at the program link's stop request. "&Fechar" sets it and
 // the next tick closes; the program ending closes as well. Either way the tick says -1,
-// nothing is pending and the stop request is left cleared.
+// nothing is pending and the stop request is left cleared. The program ending is one way:
+// that case ends a run of its own.
 TEST(CicloCalibradorFecha, PelaPortaDoPrograma)
 {
-    for (const bool encerramento : {false, true}) {
+    const auto fecha = [](bool encerramento) {
         SCOPED_TRACE(encerramento ? "program ending" : "Fechar");
         DialogosRoteiro d(true);
         DispositivoFalso link;
@@ -159,12 +161,13 @@ TEST(CicloCalibradorFecha, PelaPortaDoPrograma)
                 EXPECT_TRUE(e.parar());
         }
         EXPECT_EQ(c.tick(), -1);
-        Dialogos::esqueceEncerramento();
         EXPECT_FALSE(link.parar());
         EXPECT_FALSE(c.conectado());
         EXPECT_EQ(c.iComando(), int(CicloCalibrador::Nenhum));
         EXPECT_EQ(link.feitos, 0);
-    }
+    };
+    fecha(false);
+    EmExecucaoPropria([&] { fecha(true); });
 }
 
 // "Set Serial" asks the new serial of the device under test, named in the question; only

@@ -1,10 +1,12 @@
 // The loads grid of the programming window: a demand controller's loads read from the
-// device, edited in the grid and sent back; a refused row writes nothing.
+// device, edited in the grid and sent back; a refused row writes nothing. The controller is
+// simulated on 127.0.0.1 (ModBus TCP).
 #include "JanelaProgramaTeste.h"
 #include "BancoPrograma.h"
 #include "BancoTeste.h"
 #include "Dialogos.h"
 #include "DialogosRoteiro.h"
+#include "LinkFixture.h"
 #include "Programa.h"
 #include "Regional.h"
 #include "SimuladorPrograma.h"
@@ -13,9 +15,11 @@
 #include "ContextoLink.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QSqlQuery>
 #include <QTableWidget>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace Programacao;
@@ -60,25 +64,44 @@ struct CasoCarga {
     CargaEsperada enviada;  // what the send writes for that load afterwards
 };
 
-class GradeCargas : public ::testing::TestWithParam<CasoCarga>
+class GradeCargas : public LinkTeste, public ::testing::WithParamInterface<CasoCarga>
 {
 protected:
-    // The device link the window gets.
-    std::shared_ptr<ContextoLink> link_ = std::make_shared<ContextoLink>();
     void SetUp() override
     {
+        LinkTeste::SetUp();
+        link().servicos.texto = [](int n) { return TextoRes(n); };
         dialogos.defineSemRoteiro(Dialogos::Ok);
         ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
         CadastraModelos(banco.db(), {"KM7300C", "KM7600C"});
+        // The demand controller, equipment 2, answers on the simulator's port.
+        dev.modelo = QStringLiteral("KM7600C");
+        dev.serie = QStringLiteral("000122");
+        dev.versao = QStringLiteral("2.10");
+        dev.defineRelogio(QDateTime::currentDateTime());
+        ASSERT_TRUE(tcp.escuta());
+        link().vgTcpDireto = false;
+        QSqlQuery q(banco.db());
+        ASSERT_TRUE(q.prepare("UPDATE EQUIP SET PORTA = ? WHERE CODIGO = 2"));
+        q.addBindValue(int(tcp.porta()));
+        ASSERT_TRUE(q.exec());
         janela = std::make_unique<frmProgram>(link_, nullptr, banco.db());
+        janela->tmComm->setInterval(20);
     }
-    void TearDown() override { janela.reset(); }
+    void TearDown() override
+    {
+        janela.reset();
+        LinkTeste::TearDown();
+    }
 
     void escolhe(const QString& ref) { EscolheModelo(*janela, ref); }
 
     RegionalVirgula regional;
     DialogosRoteiro dialogos{true};
     BancoTeste banco;
+    DispositivoSimulado dev{0, 1};
+    ProgramaSimulado prog{dev};
+    SimuladorTcp tcp{&dev, SimuladorTcp::ModbusTcp};
     std::unique_ptr<frmProgram> janela;
 };
 
@@ -87,19 +110,22 @@ TEST_P(GradeCargas, EdicaoChegaAoEnvio)
     const CasoCarga& k = GetParam();
     // The programme as read from the device, kept as the equipment's stored copy.
     escolhe(QStringLiteral("KM7600C"));
-    ASSERT_NE(janela->ciclo(), nullptr);
-    const DadosModelo d = janela->ciclo()->dados();
-    const EstadoForma f = janela->forma();
+    const std::optional<SelecaoEquip> s = LeSelecaoEquip(banco.db(), 2);
+    ASSERT_TRUE(s.has_value());
+    const DadosModelo d = DadosDaSelecao(*s);
+    const EstadoForma f = FormaDoEquipamento(d);
+    DefineRegistrosModelo(prog, d, f);
+    DefineCargas(prog);
     {
-        DispositivoSimulado dev(0, 1);
-        ProgramaSimulado prog(dev);
-        DefineRegistrosModelo(prog, d, f);
-        DefineCargas(prog);
         DispositivoFalso c(dev);
         ValoresForma v = ValoresForma::Vazia();
         ASSERT_TRUE(LeProgramaEquip(c, d, f, v, QDate(2026, 12, 12)).concluida);
         ASSERT_TRUE(GravaProgramaGravado(banco.db(), 2, MontaTextoPrograma(ItensPrograma(v, false, QDateTime::currentDateTime()))));
     }
+    // The device then holds other loads: what it holds after the send came with the send.
+    DadosModelo identificado = d;
+    identificado.versao = dev.versao;
+    DefineProgramaDoModelo(prog, identificado);
     escolhe(QStringLiteral("KM7300C"));
     EXPECT_FALSE(janela->gridBancos->isVisibleTo(janela.get())) << "no loads on this model";
     escolhe(QStringLiteral("KM7600C"));
@@ -112,6 +138,11 @@ TEST_P(GradeCargas, EdicaoChegaAoEnvio)
     EXPECT_EQ(g->item(1, 5)->text(), "07:15");
     EXPECT_FALSE(g->item(0, 4)->flags().testFlag(Qt::ItemIsEditable)) << "times of a load by demand";
 
+    // Communication on: the copy is shown again for the identified device, and edited.
+    janela->ckComm->setChecked(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Identificado(*janela); }, 20000)) << janela->Painel("stat").toStdString();
+    janela->SSTabCtl->setCurrentIndex(2);
+    ASSERT_EQ(g->rowCount(), 3);
     dialogos.limpa();
     ASSERT_NE(g->item(k.linha, k.coluna), nullptr);
     g->item(k.linha, k.coluna)->setText(k.texto);
@@ -125,12 +156,7 @@ TEST_P(GradeCargas, EdicaoChegaAoEnvio)
         EXPECT_TRUE(dialogos.mostradas().isEmpty());
     }
 
-    DispositivoSimulado dev(0, 1);
-    ProgramaSimulado prog(dev);
-    DefineRegistrosModelo(prog, d, janela->forma());
-    DispositivoFalso c(dev);
-    PerguntasRoteiro perguntas;
-    ASSERT_TRUE(EnviaProgramaEquip(c, perguntas, d, janela->forma(), janela->ciclo()->valores(), 1).concluida);
+    ASSERT_TRUE(PedeEEspera(*janela, janela->botEnviar, TextoRes(5225))) << janela->Painel("stat").toStdString();
     EXPECT_EQ(prog.valor(2100), 3);
     const RegCarga r = Registros(k.linha);
     const CargaEsperada& e = k.enviada;

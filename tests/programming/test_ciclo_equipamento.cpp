@@ -3,9 +3,11 @@
 #include "BancoPrograma.h"
 #include "PortaLink.h"
 #include "BancoTeste.h"
+#include "KM7800CSimulado.h"
 #include "LinkFixture.h"
 #include "OperacoesEquipamento.h"
 #include "Regional.h"
+#include "SelecaoPrograma.h"
 #include "SimuladorPrograma.h"
 #include "Textos.h"
 #include "RelogioFixo.h"
@@ -108,6 +110,53 @@ TEST_F(CicloEquipamento, LerGuardaEnviarRecusadoNaoGuarda)
     ciclo.tick();
     EXPECT_EQ(prog.valor(2110), 33);
     EXPECT_NE(LeProgramaGravado(banco.db(), 1).value_or(QString()), guardado) << "a full send replaces it";
+}
+
+// The version the cycle takes from the identification of the chosen equipment (the link
+// set as the window sets it): the model's own text, or the controller's "major.minor" as
+// one number, the minor in two digits.
+TEST_F(CicloEquipamento, VersaoIdentificada)
+{
+    Executa("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, PROTOCOLO, IP, PORTA) "
+            "VALUES (3, 'KM7800C', '00070001', 'T', 1, 'M', '127.0.0.1', ?)",
+            {int(tcp->porta())});
+    const struct {
+        int codigo, familia;
+        const char* ref;
+        const char* serie;
+        const char* versaoDoEquipamento;
+        const char* versao;
+    } casos[] = {{1, 0, "KM8330R", "000123", "2.10", "2.10"},
+                 {3, 3, "KM7800C", "00070001", "1002.12", "100212"},
+                 {3, 3, "KM7800C", "00070001", "1003.0", "100300"}};
+    std::unique_ptr<ProgramaSimulado> controlador;  // the controller's registers once it is the device
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.versaoDoEquipamento);
+        if (c.familia == 3 && !controlador) {
+            controlador = std::make_unique<ProgramaSimulado>(dev);
+            QRandomGenerator g(23);
+            km7800c::DefineRegistros(*controlador, 7, &g);
+            controlador->exclusivo = false;
+        }
+        dev.familia = c.familia;
+        dev.modelo = QLatin1String(c.ref);
+        dev.serie = QLatin1String(c.serie);
+        dev.versao = QLatin1String(c.versaoDoEquipamento);
+        dialogos.limpa();
+        const std::optional<SelecaoEquip> s = LeSelecaoEquip(banco.db(), c.codigo);
+        ASSERT_TRUE(s.has_value());
+        PortaLink porta(link_, &janela);
+        porta.defineSelecao(SelecaoLinkDe(*s, c.codigo));
+        GravadoEquipamento gravado(banco.db(), c.codigo);
+        PerguntasEquipamento perguntas(banco.db(), c.codigo, dialogos);
+        CicloProgramacao ciclo(porta, porta, relogio, dialogos, gravado, perguntas, forma);
+        ciclo.seleciona(DadosDaSelecao(*s), s->tipoEquip, false);
+        ciclo.pedeComunicacao(true);
+        ciclo.tick();
+        ASSERT_TRUE(ciclo.selecionado() && ciclo.comunicacao()) << "identified";
+        EXPECT_EQ(ciclo.dados().versao, c.versao);
+        EXPECT_TRUE(dialogos.mostradas().isEmpty());
+    }
 }
 
 TEST_F(CicloEquipamento, NovoEnderecoVaiParaOCadastro)

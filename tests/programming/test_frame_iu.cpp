@@ -2,6 +2,7 @@
 #include "FrameIU.h"
 #include "Dialogos.h"
 #include "DialogosRoteiro.h"
+#include "ExecucaoPropria.h"
 #include "Relogio.h"
 #include "RelogioFixo.h"
 
@@ -68,12 +69,14 @@ TEST(FrameIU, ContadoresESegundos)
     EXPECT_EQ(s.at(899), 1);
     EXPECT_EQ(s.mid(900, 4), (QList<int>{0, 0, 0, 900}));
 
+    // The minute mark: bit 5 of the second byte.
     GeradorIU m;
+    const auto marca = [](const QByteArray& f) { return (quint8(f.at(1)) & 0x20) != 0; };
+    int marcados = 0;
     for (int i = 0; i < 59; ++i)
-        m.proximo({});
-    EXPECT_FALSE(m.minuto());
-    m.proximo({});
-    EXPECT_TRUE(m.minuto()) << "the minute mark turns every 60 frames";
+        marcados += marca(m.proximo({})) ? 1 : 0;
+    EXPECT_EQ(marcados, 0);
+    EXPECT_TRUE(marca(m.proximo({}))) << "the minute mark turns every 60 frames";
 }
 
 // The simulator's port as the cycle sees it: what it opened and what it sent.
@@ -106,10 +109,11 @@ private:
 // The ticks keep to whole seconds from the start: after a tick that came late or early
 // the next falls back on the second; one that missed a whole second counts from itself.
 // A frame goes out on each tick while sending; the close request and the program ending
-// close the port and end the ticks.
+// close the port and end the ticks. The program ending is one way: that case ends a run of
+// its own.
 TEST(CicloIU, TicksPresosAoSegundo)
 {
-    for (const bool encerramento : {false, true}) {
+    const auto corre = [](bool encerramento) {
         SCOPED_TRACE(encerramento ? "program ending" : "Fechar");
         RelogioFixo relogio;
         DialogosRoteiro d;
@@ -135,11 +139,12 @@ TEST(CicloIU, TicksPresosAoSegundo)
         else
             c.pedeFechar();
         EXPECT_EQ(c.tick(), -1);
-        Dialogos::esqueceEncerramento();
         EXPECT_FALSE(porta.aberta());
         EXPECT_EQ(porta.quadros.size(), 5);
         EXPECT_TRUE(d.mostradas().isEmpty());
-    }
+    };
+    corre(false);
+    EmExecucaoPropria([&] { corre(true); });
 }
 
 }  // namespace

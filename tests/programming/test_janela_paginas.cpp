@@ -57,7 +57,7 @@ int GrupoMostrado(const frmProgram& f)
 {
     int grupo = -1;
     for (int s = 0; s < kSlotsGerador; ++s) {
-        const QWidget* w = f.controle(QStringLiteral("cbModelo(%1)").arg(s));
+        const QWidget* w = Controle(f, QStringLiteral("cbModelo(%1)").arg(s));
         if (!w || !w->isVisibleTo(&f))
             continue;
         if (grupo >= 0 && s / kSlotsPorGrupo != grupo)
@@ -65,7 +65,7 @@ int GrupoMostrado(const frmProgram& f)
         grupo = s / kSlotsPorGrupo;
     }
     for (int s = 0; grupo >= 0 && s < kSlotsPorGrupo; ++s) {
-        const QWidget* w = f.controle(QStringLiteral("cbModelo(%1)").arg(grupo * kSlotsPorGrupo + s));
+        const QWidget* w = Controle(f, QStringLiteral("cbModelo(%1)").arg(grupo * kSlotsPorGrupo + s));
         if (!w || !w->isVisibleTo(&f))
             return -1;
     }
@@ -185,7 +185,7 @@ TEST_P(JanelaPaginas, TodoCampoTemLegenda)
     };
     for (const auto& k : itens) {
         SCOPED_TRACE(k.lista);
-        auto* lista = qobject_cast<QComboBox*>(janela->controle(QLatin1String(k.lista)));
+        auto* lista = qobject_cast<QComboBox*>(Controle(*janela, QLatin1String(k.lista)));
         ASSERT_NE(lista, nullptr);
         EXPECT_EQ(lista->itemText(k.item), k.texto);
     }
@@ -210,7 +210,7 @@ TEST_P(JanelaPaginas, RelacaoDoTCAndaPelaLista)
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.ref) + " from " + std::to_string(c.de));
         EscolheModelo(*janela, QLatin1String(c.ref));
-        auto* spin = qobject_cast<QSpinBox*>(janela->controle(QStringLiteral("Upd1(1)")));
+        auto* spin = qobject_cast<QSpinBox*>(Controle(*janela, QStringLiteral("Upd1(1)")));
         ASSERT_NE(spin, nullptr);
         spin->setValue(c.de);
         if (c.tecla != Qt::Key_unknown) {
@@ -250,7 +250,7 @@ TEST_P(JanelaPaginas, LegendasQueOModeloTroca)
     abre({"KM7300C"});
     EscolheModelo(*janela, QStringLiteral("KM7300C"));
     const auto rotulo = [&](const char* controle) {
-        QWidget* linha = janela->controle(QLatin1String(controle))->parentWidget();
+        QWidget* linha = Controle(*janela, QLatin1String(controle))->parentWidget();
         for (const QLabel* l : janela->findChildren<QLabel*>())
             if (l->buddy() == linha)
                 return l->text();
@@ -258,9 +258,9 @@ TEST_P(JanelaPaginas, LegendasQueOModeloTroca)
     };
     EXPECT_EQ(rotulo("TxBox(11)"), TextoRes(5176).trimmed());
     EXPECT_EQ(rotulo("TxBox(46)"), TextoRes(9861).trimmed());
-    qobject_cast<QComboBox*>(janela->controle(QStringLiteral("cbMed")))->setCurrentIndex(1);
+    qobject_cast<QComboBox*>(Controle(*janela, QStringLiteral("cbMed")))->setCurrentIndex(1);
     EXPECT_EQ(rotulo("TxBox(46)"), TextoRes(9912).trimmed());
-    qobject_cast<QComboBox*>(janela->controle(QStringLiteral("cbMed")))->setCurrentIndex(0);
+    qobject_cast<QComboBox*>(Controle(*janela, QStringLiteral("cbMed")))->setCurrentIndex(0);
     EXPECT_EQ(rotulo("TxBox(46)"), TextoRes(9861).trimmed());
 }
 
@@ -286,34 +286,21 @@ TEST_P(JanelaPaginas, CamposNaPaginaQueOModeloMostra)
         ASSERT_TRUE(janela->SSTabCtl->isTabVisible(k.pagina));
         janela->SSTabCtl->setCurrentIndex(k.pagina);
         for (const QString& c : k.controles) {
-            QWidget* w = janela->controle(c);
+            QWidget* w = Controle(*janela, c);
             ASSERT_NE(w, nullptr) << c.toStdString();
             EXPECT_TRUE(w->isVisibleTo(janela.get())) << c.toStdString();
         }
     }
 
-    // The controller's lists reach its values; the user-output speed is no channel type.
-    auto* tipo = qobject_cast<QComboBox*>(janela->controle(QStringLiteral("cbTipoCh(7)")));
+    // Under "Gridzero" the control check shows (what it and the lists send: below, from the
+    // menu); the user-output speed is no channel type.
+    auto* tipo = qobject_cast<QComboBox*>(Controle(*janela, QStringLiteral("cbTipoCh(7)")));
     tipo->setCurrentIndex(kGridzero);
-    EXPECT_TRUE(janela->controle(QStringLiteral("ckControle"))->isVisibleTo(janela.get()));
-    qobject_cast<QCheckBox*>(janela->controle(QStringLiteral("ckControle")))->setChecked(true);
-    EXPECT_EQ(janela->ciclo()->valores().checks.value(QStringLiteral("ckControle")), 1);
-    qobject_cast<QComboBox*>(janela->controle(QStringLiteral("cbTipoCh(10)")))->setCurrentIndex(1);
-    EXPECT_EQ(janela->ciclo()->valores().listas.value(QStringLiteral("cbTipoCh(10)")), 1);
-    EXPECT_TRUE(janela->forma().habilitado(QStringLiteral("cbUnidadeCh(1)")));
+    EXPECT_TRUE(Controle(*janela, QStringLiteral("ckControle"))->isVisibleTo(janela.get()));
+    qobject_cast<QComboBox*>(Controle(*janela, QStringLiteral("cbTipoCh(10)")))->setCurrentIndex(1);
+    EXPECT_TRUE(Controle(*janela, QStringLiteral("cbUnidadeCh(1)"))->isEnabledTo(janela.get()));
 
-    // The three polarity boxes are the bits of one value, both ways.
-    const auto polaridade = [&] { return janela->ciclo()->valores().checks.value(QStringLiteral("ckTFase")); };
-    const auto caixa = [&](int k) {
-        return qobject_cast<QCheckBox*>(janela->controle(QStringLiteral("ckTFase(%1)").arg(k)));
-    };
-    for (int k = 0; k < 3; ++k)
-        caixa(k)->setChecked(false);
-    caixa(0)->setChecked(true);
-    caixa(2)->setChecked(true);
-    EXPECT_EQ(polaridade(), 5);
-    caixa(0)->setChecked(false);
-    EXPECT_EQ(polaridade(), 4);
+    // The three polarity boxes are the bits of one value.
     Programacao::ValoresForma lidos;
     lidos.checks[QStringLiteral("ckTFase")] = 3;
     EXPECT_TRUE(Programacao::ValorCheck(lidos, QStringLiteral("ckTFase(0)")));
@@ -324,10 +311,10 @@ TEST_P(JanelaPaginas, CamposNaPaginaQueOModeloMostra)
     tipo->setCurrentIndex(kGridzeroDinamico);
     ASSERT_TRUE(janela->SSTabCtl->isTabVisible(9));
     janela->SSTabCtl->setCurrentIndex(9);
-    const auto linhaDe = [&](int i) { return janela->controle(QStringLiteral("TxBox(%1)").arg(i))->parentWidget()->parentWidget(); };
+    const auto linhaDe = [&](int i) { return Controle(*janela, QStringLiteral("TxBox(%1)").arg(i))->parentWidget()->parentWidget(); };
     for (int h : {0, 5, 23}) {
         SCOPED_TRACE(h);
-        EXPECT_TRUE(janela->controle(QStringLiteral("TxBox(%1)").arg(300 + h))->isVisibleTo(janela.get()));
+        EXPECT_TRUE(Controle(*janela, QStringLiteral("TxBox(%1)").arg(300 + h))->isVisibleTo(janela.get()));
         EXPECT_EQ(linhaDe(100 + h), linhaDe(200 + h));
         EXPECT_EQ(linhaDe(100 + h), linhaDe(300 + h));
         EXPECT_NE(linhaDe(100 + h), linhaDe(100 + (h + 1) % 24));
@@ -367,7 +354,7 @@ TEST_P(JanelaPaginas, GruposDeSlotsDoGerador)
             const bool mostra = s / kSlotsPorGrupo == k.grupo;
             for (const QString& c : {QStringLiteral("cbModelo(%1)").arg(s), QStringLiteral("TxBox(%1)").arg(500 + s),
                                      QStringLiteral("Upd1(%1)").arg(500 + s), QStringLiteral("TxBox(%1)").arg(1000 + s)}) {
-                QWidget* w = janela->controle(c);
+                QWidget* w = Controle(*janela, c);
                 ASSERT_NE(w, nullptr) << c.toStdString();
                 EXPECT_EQ(w->isVisibleTo(janela.get()), mostra) << c.toStdString();
             }
@@ -449,7 +436,7 @@ TEST_P(PaginasPeloMenu, Slot17ChegaAoAparelho)
         ASSERT_EQ(GrupoMostrado(*f), 0);
         f->btnProx->click();
         f->btnProx->click();
-        auto* modelo = qobject_cast<QComboBox*>(f->controle(QStringLiteral("cbModelo(16)")));
+        auto* modelo = qobject_cast<QComboBox*>(Controle(*f, QStringLiteral("cbModelo(16)")));
         ASSERT_NE(modelo, nullptr);
         ASSERT_TRUE(modelo->isVisibleTo(f));
         EXPECT_EQ(modelo->currentText(), QStringLiteral("Huawei R2023")) << "as read";
@@ -503,8 +490,6 @@ TEST_P(PaginasPeloMenu, ControlePorEscolhidoNaLista)
         lista->setCurrentIndex(1);
         emit lista->activated(1);
         QApplication::processEvents();
-        EXPECT_EQ(f->ciclo()->valores().cargas.at(1).controle, QLatin1Char('H'));
-        EXPECT_EQ(f->ciclo()->valores().cargas.at(0).controle, QLatin1Char('D'));
         EXPECT_EQ(g->item(1, 3)->text(), itens.at(1));
         EXPECT_TRUE(g->item(1, 4)->flags().testFlag(Qt::ItemIsEditable)) << "the times count for it now";
     });
@@ -512,6 +497,43 @@ TEST_P(PaginasPeloMenu, ControlePorEscolhidoNaLista)
     EXPECT_EQ(prog.valor(2151), int('H'));
     EXPECT_EQ(prog.valor(2171), 18);
     EXPECT_EQ(prog.valor(2211), 21);
+}
+
+// The controller's control check, its user output's speed and the three polarity boxes, as
+// read and as changed, reach the device: the check in the low byte of the phase register
+// beside the phase list, the speed in bauds, each polarity box as the sign of its
+// transformer's float (the boxes are the bits of one value, both ways).
+TEST_P(PaginasPeloMenu, ControleVelocidadeEPolaridadeChegamAoAparelho)
+{
+    registra(QStringLiteral("KM7800C"), 3);
+    if (HasFatalFailure())
+        return;
+    prog.define(696, quint16(256 * 2));  // phase list item 2, control check off
+    prog.define(606, 110);               // the slowest speed
+    // Polarity 3: transformers 1 and 2 direct, 3 reversed.
+    for (const auto& [registro, valor] : {std::pair{709, 0x3F80}, std::pair{711, 0x3F80}, std::pair{713, 0xBF80}})
+        prog.define(registro, quint16(valor));
+    leEditaEEnvia([&](frmProgram* f) {
+        const auto marca = [&](const QString& nome) { return qobject_cast<QCheckBox*>(Controle(*f, nome)); };
+        const auto lista = [&](const char* nome) { return qobject_cast<QComboBox*>(Controle(*f, QLatin1String(nome))); };
+        ASSERT_EQ(lista("cbTipoCh(7)")->currentIndex(), int(kGridzero));
+        f->SSTabCtl->setCurrentIndex(8);
+        ASSERT_TRUE(marca("ckControle")->isVisibleTo(f));
+        EXPECT_FALSE(marca("ckControle")->isChecked());
+        marca("ckControle")->setChecked(true);
+        EXPECT_EQ(lista("cbTipoCh(10)")->currentIndex(), 0);
+        lista("cbTipoCh(10)")->setCurrentIndex(1);
+        const QList<bool> lidas{true, true, false};
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(marca(QStringLiteral("ckTFase(%1)").arg(k))->isChecked(), lidas.at(k)) << k;
+        marca(QStringLiteral("ckTFase(1)"))->setChecked(false);
+        marca(QStringLiteral("ckTFase(2)"))->setChecked(true);
+    });
+    EXPECT_EQ(prog.valor(696), 256 * 2 + 1);
+    EXPECT_EQ(prog.valor(606), 600);
+    EXPECT_EQ(prog.valor(709), 0x3F80);
+    EXPECT_EQ(prog.valor(711), 0xBF80);
+    EXPECT_EQ(prog.valor(713), 0x3F80);
 }
 
 INSTANTIATE_TEST_SUITE_P(Linguas, PaginasPeloMenu, ::testing::Values(0, 30000),
@@ -531,8 +553,8 @@ TEST_P(JanelaPaginas, BancosUmaLinhaPorBanco)
     } const casos[] = {{1, 29, 17}, {3, 31, 19}, {12, 40, 28}, {13, 65, 75}, {16, 68, 78}};
     for (const auto& k : casos) {
         SCOPED_TRACE(k.banco);
-        QWidget* valor = janela->controle(QStringLiteral("TxBox(%1)").arg(k.valor));
-        QWidget* repouso = janela->controle(QStringLiteral("TxBox(%1)").arg(k.repouso));
+        QWidget* valor = Controle(*janela, QStringLiteral("TxBox(%1)").arg(k.valor));
+        QWidget* repouso = Controle(*janela, QStringLiteral("TxBox(%1)").arg(k.repouso));
         ASSERT_NE(valor, nullptr);
         ASSERT_NE(repouso, nullptr);
         // The cell is the field's own row widget; both cells stand in one bank row.
@@ -544,8 +566,8 @@ TEST_P(JanelaPaginas, BancosUmaLinhaPorBanco)
         ASSERT_NE(rotulo, nullptr);
         EXPECT_TRUE(rotulo->text().contains(QStringLiteral("%1").arg(k.banco, 2, 10, QLatin1Char('0'))))
             << rotulo->text().toStdString();
-        const bool algum = janela->forma().visivel(QStringLiteral("TxBox(%1)").arg(k.valor)) ||
-                           janela->forma().visivel(QStringLiteral("TxBox(%1)").arg(k.repouso));
+        const bool algum = VisivelNaPagina(*janela, QStringLiteral("TxBox(%1)").arg(k.valor)) ||
+                           VisivelNaPagina(*janela, QStringLiteral("TxBox(%1)").arg(k.repouso));
         EXPECT_EQ(rotulo->isVisibleTo(janela.get()), algum);
     }
     QStringList titulos;

@@ -110,13 +110,12 @@ protected:
     {
         EscolheModelo(*f, QStringLiteral("KM7800C"));
         f->ckComm->setChecked(true);
-        return QTest::qWaitFor(
-            [&] { return f->botReceber->isEnabled() && f->ciclo() && !f->ciclo()->dados().versao.isEmpty(); }, 20000);
+        return QTest::qWaitFor([&] { return Identificado(*f); }, 20000);
     }
 
     static QLineEdit* caixa(frmProgram* f, const char* controle)
     {
-        return qobject_cast<QLineEdit*>(f->controle(QLatin1String(controle)));
+        return qobject_cast<QLineEdit*>(Controle(*f, QLatin1String(controle)));
     }
     // What a text box shows; a box the window lacks fails the test.
     static QString texto(frmProgram* f, const char* controle)
@@ -128,7 +127,7 @@ protected:
     }
     static int escolha(frmProgram* f, const char* controle)
     {
-        const auto* cb = qobject_cast<QComboBox*>(f->controle(QLatin1String(controle)));
+        const auto* cb = qobject_cast<QComboBox*>(Controle(*f, QLatin1String(controle)));
         if (!cb)
             ADD_FAILURE() << "no " << controle;
         return cb ? cb->currentIndex() : -2;
@@ -177,7 +176,6 @@ TEST_P(KM7800CMeios, LerEditarEnviarELerDeNovo)
 
     pelaJanela([&](frmProgram* f) {
         ASSERT_TRUE(conecta(f)) << f->Painel("stat").toStdString();
-        EXPECT_EQ(f->ciclo()->dados().versao, "100212");
         QLineEdit* senha = caixa(f, "TxBox(88)");
         ASSERT_NE(senha, nullptr);
         EXPECT_TRUE(senha->text().isEmpty()) << "no password before a read";
@@ -204,7 +202,7 @@ TEST_P(KM7800CMeios, LerEditarEnviarELerDeNovo)
         EXPECT_EQ(texto(f, "TxBox(500)"), QString::number(prog.valor(642) & 0xFF));
         EXPECT_EQ(texto(f, "TxBox(1000)"), doEquipamento.txbox.value(1000));
         EXPECT_EQ(texto(f, "TxBox(63)"), doEquipamento.txbox.value(63));
-        EXPECT_EQ(f->ciclo()->valores().upd1.value(74), prog.valor(700)) << "TP primary";
+        EXPECT_EQ(spinner(f, 74), prog.valor(700)) << "TP primary";
         EXPECT_EQ(texto(f, "TxBox(89)"), QString::fromLatin1(kHostDoEquipamento));
         EXPECT_EQ(senha->echoMode(), QLineEdit::Password);
         EXPECT_EQ(senha->text(), QString::fromLatin1(kSenhaDoEquipamento));
@@ -219,9 +217,16 @@ TEST_P(KM7800CMeios, LerEditarEnviarELerDeNovo)
         EXPECT_EQ(spinner(f, 100), 1250);
         EXPECT_EQ(spinner(f, 61), 124);
         EXPECT_EQ(spinner(f, 500), 17);
-        const ValoresForma enviados = f->ciclo()->valores();
+        const QMap<QString, QString> noEnvio = Formulario(*f);
 
-        // The journal of the same values sent straight to the twin.
+        // The journal of the same values sent straight to the twin: what it holds, with the
+        // typed texts confirmed as the fields confirm them.
+        ValoresForma enviados = doEquipamento;
+        for (const auto& [controle, digitado] :
+             {std::pair{"TxBox(100)", QStringLiteral("12,5")}, std::pair{"TxBox(63)", QStringLiteral("12,4")},
+              std::pair{"TxBox(89)", QStringLiteral("broker.exemplo.net")},
+              std::pair{"TxBox(88)", QString::fromLatin1(kSenhaNova)}, std::pair{"TxBox(500)", QStringLiteral("17")}})
+            ConfirmaDigitado(enviados, *f, QLatin1String(controle), digitado);
         progGemeo.diario.clear();
         {
             DispositivoFalso direto(gemeo);
@@ -256,8 +261,7 @@ TEST_P(KM7800CMeios, LerEditarEnviarELerDeNovo)
         EXPECT_EQ(texto(f, "TxBox(89)"), "broker.exemplo.net");
         EXPECT_EQ(texto(f, "TxBox(500)"), "17");
         EXPECT_EQ(senha->text(), QString::fromLatin1(kSenhaNova));
-        EXPECT_EQ(f->ciclo()->valores().upd1, enviados.upd1);
-        EXPECT_EQ(f->ciclo()->valores().listas, enviados.listas);
+        EXPECT_EQ(Diferencas(noEnvio, Formulario(*f)), "");
 
         // A run the controller refuses stops the send with the failure shown; what came
         // before stays written, nothing is stored.
@@ -266,7 +270,10 @@ TEST_P(KM7800CMeios, LerEditarEnviarELerDeNovo)
         digita(f, "TxBox(89)", QStringLiteral("terceiro.exemplo"));
         digita(f, "TxBox(90)", QStringLiteral("id-novo"));
         EXPECT_FALSE(envia(f));
-        EXPECT_EQ(f->ciclo()->ultimoEnvio()->registroFalho, 1204);
+        // The send stopped at the refused run: it was the last one asked for.
+        const auto [primeiroPedido, ultimoPedido] = UltimaEscritaPedida(dev);
+        EXPECT_LE(primeiroPedido, 1204);
+        EXPECT_GE(ultimoPedido, 1204);
         EXPECT_NE(f->Painel("stat"), TextoRes(5225));
         EXPECT_EQ(gravado(), depois);
         ValoresForma agora = ValoresForma::Vazia();
@@ -409,8 +416,7 @@ TEST_F(KM7800CJanela, ParadaDuranteAIdentificacaoNaoAcusaOutroEquipamento)
                 EXPECT_TRUE(QTest::qWaitFor([&] { return !janela || !janela->isVisible(); }, 20000));
                 return;
             }
-            EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return parou && f->ciclo() && !f->ciclo()->dados().versao.isEmpty(); }, 20000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return parou && Identificado(*f); }, 20000));
             EXPECT_TRUE(f->ckComm->isChecked());
             EXPECT_TRUE(f->botReceber->isEnabled());
         });

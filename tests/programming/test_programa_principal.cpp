@@ -3,6 +3,7 @@
 // one model of each family: read, edit, send, read back, and the refusals.
 #include "Banco.h"
 #include "Dialeto.h"
+#include "ExecucaoPropria.h"
 #include "BancoPrograma.h"
 #include "BancoTeste.h"
 #include "Bancos.h"
@@ -59,13 +60,12 @@ protected:
         f->cbEquip->setCurrentIndex(0);
         emit f->cbEquip->activated(0);
         f->ckComm->setChecked(true);
-        return QTest::qWaitFor(
-            [&] { return f->botReceber->isEnabled() && f->ciclo() && !f->ciclo()->dados().versao.isEmpty(); }, 20000);
+        return QTest::qWaitFor([&] { return Identificado(*f); }, 20000);
     }
 
     static QString texto(frmProgram* f, const QString& controle)
     {
-        auto* tx = qobject_cast<QLineEdit*>(f->controle(controle));
+        auto* tx = qobject_cast<QLineEdit*>(Controle(*f, controle));
         return tx ? tx->text() : QString();
     }
 
@@ -101,27 +101,36 @@ TEST_P(ProgramaFamilias, LerEditarEnviarELerDeNovo)
 
     pelaJanela([&](frmProgram* f) {
         ASSERT_TRUE(conecta(f)) << f->Painel("stat").toStdString();
-        EXPECT_EQ(f->ciclo()->dados().versao, "2.10");
         EXPECT_FALSE(f->botEnviar->isEnabled()) << "nothing read or loaded yet";
 
         ASSERT_TRUE(le(f)) << f->Painel("stat").toStdString();
         EXPECT_EQ(texto(f, "TxBox(3)"), QString::number(antes.value(3)));
         const QString primeiro = gravado();
-        EXPECT_TRUE(primeiro.startsWith("FMT=2|VERSAO=2.10|")) << "the first complete read is kept";
+        EXPECT_TRUE(primeiro.startsWith("FMT=2|VERSAO=2.10|"))
+            << "the first complete read is kept, under the version the device identified";
         ASSERT_TRUE(f->botEnviar->isEnabled());
 
         // The edit as typed; everything else as read.
         digita(f, "TxBox(3)", "93");
         EXPECT_EQ(spinner(f, 3), 93);
-        const ValoresForma enviados = f->ciclo()->valores();
+        const QMap<QString, QString> noEnvio = Formulario(*f);
+        // The plain send of the same values to a twin of the device: its programme read
+        // straight, with the typed text confirmed as a field confirms it.
         DispositivoSimulado espelho{0, 1};
         ProgramaSimulado esperado{espelho};
         QRandomGenerator g(11);
         DefineRegistrosModelo(esperado, d, forma, &g);
         esperado.exclusivo = false;
         DispositivoFalso direto(espelho);
+        ValoresForma enviados = ValoresForma::Vazia();
+        // The form of the identified device as the window builds it, then as the values
+        // read reshape it.
+        EstadoForma formaLida = FormaDoEquipamento(d);
+        ASSERT_TRUE(LeProgramaEquip(direto, d, formaLida, enviados, QDate::currentDate()).concluida);
+        AplicaListasLidas(d, enviados, formaLida);
+        ConfirmaDigitado(enviados, *f, QStringLiteral("TxBox(3)"), QStringLiteral("93"));
         PerguntasRoteiro perguntas;
-        ASSERT_TRUE(EnviaProgramaEquip(direto, perguntas, f->ciclo()->dados(), f->forma(), enviados, 1).concluida);
+        ASSERT_TRUE(EnviaProgramaEquip(direto, perguntas, d, formaLida, enviados, 1).concluida);
 
         prog.diario.clear();
         ASSERT_TRUE(envia(f)) << f->Painel("stat").toStdString();
@@ -140,14 +149,17 @@ TEST_P(ProgramaFamilias, LerEditarEnviarELerDeNovo)
         digita(f, "TxBox(3)", "91");
         ASSERT_TRUE(le(f));
         EXPECT_EQ(texto(f, "TxBox(3)"), "93");
-        EXPECT_EQ(f->ciclo()->valores().upd1, enviados.upd1);
+        EXPECT_EQ(Diferencas(noEnvio, Formulario(*f)), "");
         EXPECT_EQ(gravado(), depois) << "later reads do not replace it";
 
         // Refused: the send stops, shows the failure, stores nothing.
         prog.falhas[3] = ProgramaSimulado::Falha::ExcecaoFabricante;
         digita(f, "TxBox(3)", "95");
         EXPECT_FALSE(envia(f));
-        EXPECT_EQ(f->ciclo()->ultimoEnvio()->registroFalho, 3);
+        // The send stopped at the refused register: it was the last one asked for.
+        const auto [primeiroPedido, ultimoPedido] = UltimaEscritaPedida(dev);
+        EXPECT_LE(primeiroPedido, 3);
+        EXPECT_GE(ultimoPedido, 3);
         EXPECT_NE(f->Painel("stat"), TextoRes(5225));
         EXPECT_EQ(prog.valor(3), 93);
         EXPECT_EQ(gravado(), depois);
@@ -319,14 +331,14 @@ TEST_F(ProgramaPrincipal, SequenciaDeBancosERelogioDoEquipamento)
         EXPECT_TRUE(QTest::qWaitFor([&] { return f->Painel("dhc").startsWith("14/03/2026 10:2"); }, 5000))
             << f->Painel("dhc").toStdString();
         ASSERT_TRUE(le(f)) << f->Painel("stat").toStdString();
-        auto* seq = qobject_cast<QComboBox*>(f->controle("cbSeq"));
+        auto* seq = qobject_cast<QComboBox*>(Controle(*f, "cbSeq"));
         ASSERT_NE(seq, nullptr);
         ASSERT_EQ(seq->count(), 1 + SequenciasBancos(4).size());
         EXPECT_EQ(seq->itemText(0), TextoRes(5265));
         EXPECT_EQ(seq->itemText(7), "1248");
         EXPECT_EQ(seq->currentIndex(), 7);
         const auto travado = [&](int k) { return CaixaTexto(*f, QStringLiteral("TxBox(%1)").arg(28 + k))->isReadOnly(); };
-        const auto spin = [&](int k) { return f->controle(QStringLiteral("Upd1(%1)").arg(28 + k)); };
+        const auto spin = [&](int k) { return Controle(*f, QStringLiteral("Upd1(%1)").arg(28 + k)); };
         EXPECT_EQ(texto(f, "TxBox(29)"), "2,5");
         EXPECT_EQ(texto(f, "TxBox(32)"), "20") << "read values stay as the device has them";
         EXPECT_FALSE(travado(1));
@@ -387,18 +399,20 @@ TEST_F(ProgramaPrincipal, EncerramentoFechaAJanela)
     registra(Meio::Tcp, dev.modelo, dev.serie);
     if (HasFatalFailure())
         return;
-    bool fechou = false;
-    pelaJanela([&](frmProgram* f) {
-        ASSERT_TRUE(conecta(f));
-        Dialogos::pedeEncerramento();
-        QTest::keyClick(f, Qt::Key_Escape);
-        fechou = QTest::qWaitFor([&] { return !f->isVisible(); }, 5000);
-        if (!fechou)
-            f->QDialog::done(QDialog::Rejected);
+    EmExecucaoPropria([&] {
+        bool fechou = false;
+        pelaJanela([&](frmProgram* f) {
+            ASSERT_TRUE(conecta(f));
+            ASSERT_FALSE(link().Wsk().fechado());
+            Dialogos::pedeEncerramento();
+            QTest::keyClick(f, Qt::Key_Escape);
+            fechou = QTest::qWaitFor([&] { return !f->isVisible(); }, 5000);
+            if (!fechou)
+                f->QDialog::done(QDialog::Rejected);
+        });
+        EXPECT_TRUE(fechou);
+        EXPECT_TRUE(link().Wsk().fechado());
     });
-    Dialogos::esqueceEncerramento();
-    EXPECT_TRUE(fechou);
-    EXPECT_TRUE(link().Wsk().fechado());
 }
 
 }  // namespace

@@ -1,0 +1,88 @@
+#pragma once
+// The file dialog the programming window opens, answered as the operator answers it: the
+// name it offers is read, the dialog goes to a folder and the name is typed and confirmed.
+#include <QApplication>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <utility>
+
+struct RespostaArquivo {
+    bool aberto = false;  // a file dialog came up
+    QFileDialog::AcceptMode modo = QFileDialog::AcceptOpen;
+    QString oferecido;  // the name in its box as it came up
+    QString aviso;      // a warning of the dialog's own that had to be closed (a refused name)
+    bool fechou = true;  // the dialog took the name and closed
+};
+
+// Does acao (the click that opens the dialog); the file dialog that comes up goes to pasta
+// and gets nome typed and confirmed with Enter; an empty nome cancels it. A dialog that
+// does not take the name is closed after a while so that the case goes on and fails.
+template <typename Acao>
+RespostaArquivo RespondeArquivo(const QString& pasta, const QString& nome, Acao&& acao)
+{
+    RespostaArquivo r;
+    QPointer<QFileDialog> respondido;
+    QElapsedTimer desde;
+    QTimer vigia;
+    vigia.setInterval(20);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* caixa = qobject_cast<QMessageBox*>(modal); caixa && respondido) {
+            r.aviso = caixa->text();
+            caixa->reject();
+            return;
+        }
+        auto* dlg = qobject_cast<QFileDialog*>(modal);
+        if (!dlg)
+            return;
+        if (respondido == dlg) {
+            if (desde.elapsed() > 10000) {
+                r.fechou = false;
+                dlg->reject();
+            }
+            return;
+        }
+        r.aberto = true;
+        r.modo = dlg->acceptMode();
+        auto* texto = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (texto)
+            r.oferecido = texto->text();
+        if (!texto || nome.isEmpty()) {
+            dlg->reject();
+            return;
+        }
+        respondido = dlg;
+        desde.start();
+        // The operator types once the folder shows: a name typed while the dialog still
+        // lists the folder it opened in is taken for that one's.
+        auto* modelo = dlg->findChild<QFileSystemModel*>();
+        QSignalSpy listou(modelo, &QFileSystemModel::directoryLoaded);
+        dlg->setDirectory(pasta);
+        const bool listado = QTest::qWaitFor(
+            [&] {
+                for (const QList<QVariant>& a : std::as_const(listou))
+                    if (QFileInfo(a.value(0).toString()) == QFileInfo(pasta))
+                        return true;
+                return false;
+            },
+            5000);
+        if (!listado)
+            r.aviso = QStringLiteral("the folder was not listed");
+        texto->clear();
+        QTest::keyClicks(texto, nome);
+        QTest::keyClick(texto, Qt::Key_Return);
+    });
+    vigia.start();
+    std::forward<Acao>(acao)();
+    vigia.stop();
+    return r;
+}
