@@ -61,8 +61,6 @@ void Dialogos::pedeEncerramento()
 
 bool Dialogos::encerramentoPedido() { return g_encerrando; }
 
-void Dialogos::esqueceEncerramento() { g_encerrando = false; }
-
 Dialogos::Resposta Dialogos::respostaDeParada(const Mensagem& m)
 {
     const auto botoes = botoesDe(m.botoes);

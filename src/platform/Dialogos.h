@@ -87,8 +87,6 @@ public:
     // with it; input boxes answer Cancel. Long runs look at encerramentoPedido() to stop.
     static void pedeEncerramento();
     static bool encerramentoPedido();
-    // Back to normal (tests that run several closings in one process).
-    static void esqueceEncerramento();
     // The "stop" answer of a message (see Mensagem::aoEncerrar).
     static Resposta respostaDeParada(const Mensagem& m);
     // The title a box shows: the one given, else the application's name.

@@ -167,20 +167,4 @@ bool GravaProgramaGravado(const QSqlDatabase& db, int codigo, const QString& tex
     return q.exec() && q.numRowsAffected() == 1;
 }
 
-bool GravaBDP(const QSqlDatabase& db, const QString& ref, const QString& serie, const QDate& seco1,
-              const QDate& seco2, const QTime& ponta1, const QTime& ponta2, int endereco)
-{
-    modData::Gravacao q(db);
-    q.prepare(QStringLiteral("UPDATE EQUIP SET SECO_DT1 = ?, SECO_DT2 = ?, PONTA_H1 = ?, PONTA_H2 = ?, ENDER = ? "
-                             "WHERE REF = ? AND SERIE = ?"));
-    q.addBindValue(seco1);
-    q.addBindValue(seco2);
-    q.addBindValue(ponta1.toString(QStringLiteral("hh:mm")));
-    q.addBindValue(ponta2.toString(QStringLiteral("hh:mm")));
-    q.addBindValue(endereco);
-    q.addBindValue(ref);
-    q.addBindValue(serie);
-    return q.exec();
-}
-
 }  // namespace Programacao

@@ -4,12 +4,10 @@
 // Every value goes in bound; texts from the device are checked before they are used.
 #include "FormaModelo.h"
 
-#include <QDate>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
-#include <QTime>
 #include <optional>
 
 namespace Programacao {
@@ -58,9 +56,5 @@ bool GravaEndereco(const QSqlDatabase& db, int codigo, int endereco);
 // The stored programme.
 std::optional<QString> LeProgramaGravado(const QSqlDatabase& db, int codigo);
 bool GravaProgramaGravado(const QSqlDatabase& db, int codigo, const QString& texto);
-
-// Dry season dates, peak hours and address into the equipment record.
-bool GravaBDP(const QSqlDatabase& db, const QString& ref, const QString& serie, const QDate& seco1,
-              const QDate& seco2, const QTime& ponta1, const QTime& ponta2, int endereco);
 
 }  // namespace Programacao

@@ -171,20 +171,4 @@ TEST_F(BancoPrograma, ProgramaGravadoInteiroComAcentos)
     EXPECT_FALSE(LeProgramaGravado(banco->db(), 99).has_value());
 }
 
-TEST_F(BancoPrograma, GravaBDP)
-{
-    ASSERT_TRUE(banco->ok());
-    Executa("DELETE FROM EQUIP");
-    Equip(1, "KM8700R", "A'B", "S", 1);
-    ASSERT_TRUE(GravaBDP(banco->db(), "KM8700R", "A'B", QDate(2026, 5, 1), QDate(2026, 11, 30), QTime(18, 0),
-                         QTime(21, 30), 12));
-    QSqlQuery q(banco->db());
-    ASSERT_TRUE(q.exec("SELECT SECO_DT1, SECO_DT2, PONTA_H1, PONTA_H2, ENDER FROM EQUIP WHERE CODIGO = 1") && q.next());
-    EXPECT_EQ(q.value(0).toDate(), QDate(2026, 5, 1));
-    EXPECT_EQ(q.value(1).toDate(), QDate(2026, 11, 30));
-    EXPECT_EQ(q.value(2).toString(), "18:00");
-    EXPECT_EQ(q.value(3).toString(), "21:30");
-    EXPECT_EQ(q.value(4).toInt(), 12);
-}
-
 }  // namespace

@@ -36,11 +36,6 @@ TEST_F(ExatidaoPrograma, EnderecoForaDaFaixaRecusado)
         SCOPED_TRACE(c.endereco);
         EXPECT_EQ(GravaEndereco(banco->db(), 5, c.endereco), c.gravado);
         EXPECT_EQ(ender(), QString::fromLatin1(c.guardado));
-        const QDate seco(2024, 5, 1);
-        EXPECT_EQ(GravaBDP(banco->db(), QStringLiteral("KM8700R"), QStringLiteral("000123"), seco, seco.addMonths(6),
-                           QTime(18, 0), QTime(21, 0), c.endereco),
-                  c.gravado);
-        EXPECT_EQ(ender(), QString::fromLatin1(c.guardado));
     }
 }
 
