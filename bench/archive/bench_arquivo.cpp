@@ -736,8 +736,8 @@ int main(int argc, char** argv)
                     static_cast<long long>(total), msArquivo / 1000.0, total * 1000.0 / std::max<qint64>(1, msArquivo),
                     fimCopia / 1000.0, total * 1000.0 / std::max<qint64>(1, fimCopia), (msArquivo - fimCopia) / 1000.0);
         std::printf("  copied: MEDIDAS %lld, CH %lld; cabinet %lld bytes for %lld = ratio %.3f; peak %ld KiB\n",
-                    static_cast<long long>(arq->copiados().value(QStringLiteral("MEDIDAS"))),
-                    static_cast<long long>(arq->copiados().value(QStringLiteral("CH"))), static_cast<long long>(cabine),
+                    static_cast<long long>(arq->totais().value(QStringLiteral("MEDIDAS"))),
+                    static_cast<long long>(arq->totais().value(QStringLiteral("CH"))), static_cast<long long>(cabine),
                     static_cast<long long>(descomprimido), double(cabine) / double(std::max<qint64>(1, descomprimido)),
                     PicoKb());
         if (!direto)

@@ -144,8 +144,6 @@ public:
     QString erro() const { return erro_; }
     QString nomeArquivo() const { return nomeArquivo_; }  // base name + extension
     QString destino() const { return destino_; }          // full path of the cabinet at the destination
-    // Rows copied per register table.
-    const QMap<QString, qint64>& copiados() const { return copiados_; }
 
 private:
     bool cancelado() const;

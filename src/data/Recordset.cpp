@@ -923,26 +923,6 @@ bool Recordset::Find(const Predicado& predicado, bool paraFrente, bool pulaAtual
     }
 }
 
-Recordset Recordset::Clone() const
-{
-    Recordset copia;
-    if (Paginado()) {
-        // its own pages over the same query, from the first row in the opening order
-        const Paginacao& p = *dados_->pag;
-        if (copia.OpenPaginado(dados_->db, p.tabela, p.condicao, p.parametros, p.ordemAberta)) {
-            copia.dados_->pag->contagem = p.contagem;
-            copia.DefinePaginas(p.porPagina, p.maxPaginas);
-            copia.MoveFirst();
-        }
-        return copia;
-    }
-    copia.dados_ = dados_;
-    if (dados_) {
-        copia.visao_->pos = 0;
-        copia.Ajusta(+1);
-    }
-    return copia;
-}
 
 void Recordset::AddNew()
 {

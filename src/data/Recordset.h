@@ -132,9 +132,6 @@ public:
     // the current row or after it; at EOF (BOF) when none does.
     bool Find(const Predicado& predicado, bool paraFrente = true, bool pulaAtual = false);
 
-    // Another cursor over the same rows (edits are seen by both); own filter and order.
-    Recordset Clone() const;
-
     void AddNew();
     bool Update();
     // Reads the current row again from its table by its key (after a statement of the

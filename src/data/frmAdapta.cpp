@@ -22,7 +22,6 @@ QPointer<frmAdapta> g_atual;
 void EstadoAdapta::carrega()
 {
     modGeral::vgCancelar = false;
-    carregado_ = false;
 }
 
 void EstadoAdapta::cancela() { modGeral::vgCancelar = true; }
@@ -64,7 +63,7 @@ frmAdapta::frmAdapta(QWidget* dono)
     g_atual = this;
 }
 
-frmAdapta::~frmAdapta() { estado_.descarrega(); }
+frmAdapta::~frmAdapta() = default;
 
 frmAdapta* frmAdapta::atual() { return g_atual.data(); }
 
@@ -74,12 +73,6 @@ void frmAdapta::defineMensagem(const QString& texto)
 {
     Label1->setText(texto);
     Label1->repaint();
-}
-
-void frmAdapta::paintEvent(QPaintEvent* e)
-{
-    estado_.pintou();
-    QDialog::paintEvent(e);
 }
 
 void frmAdapta::changeEvent(QEvent* e)

@@ -9,19 +9,12 @@ class QProgressBar;
 class QPushButton;
 class QToolButton;
 
-// What the progress window does apart from drawing: the cancel request of the job and
-// whether the window has been painted since it was loaded.
+// What the progress window does apart from drawing: the cancel request of the job.
 class EstadoAdapta
 {
 public:
     void carrega();     // a new job: any old cancel request is cleared
     void cancela();     // the job notices modGeral::vgCancelar at its next test
-    void pintou() { carregado_ = true; }
-    void descarrega() { carregado_ = false; }
-    bool carregado() const { return carregado_; }
-
-private:
-    bool carregado_ = false;
 };
 
 class frmAdapta : public QDialog
@@ -39,7 +32,6 @@ public:
     QToolButton* botCancelar;
     QWidget* pForm;  // the window it stays above; may be null
 
-    bool vgCarregado() const { return estado_.carregado(); }
     // 810 or 880 twips show the message line only; 1800 also the bars and Cancel.
     void defineAltura(int twips);
     void defineMensagem(const QString& texto);
@@ -47,7 +39,6 @@ public:
     static frmAdapta* atual();
 
 protected:
-    void paintEvent(QPaintEvent* e) override;
     void changeEvent(QEvent* e) override;
 
 private:

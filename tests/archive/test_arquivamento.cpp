@@ -494,8 +494,19 @@ TEST_P(OutraEstacaoDuranteCopia, CountAndCopyAgree)
     Arquivamento a(banco->db(), MortoTodos(), amb);
     ASSERT_EQ(a.CriaArquivo(destino, agora), Arquivamento::Resultado::Ok) << a.erro().toStdString();
     ASSERT_TRUE(escreveu);
-    EXPECT_EQ(a.copiados().value("MEDIDAS"), c.copiadas);
     EXPECT_EQ(a.totais().value("MEDIDAS"), c.copiadas);
+    {
+        // the rows the cabinet at the destination holds
+        const QString x = dir.filePath("x");
+        ASSERT_TRUE(QDir().mkpath(x));
+        QProcess gcab;
+        gcab.start("gcab", {"-x", "-C", x, a.destino()});
+        ASSERT_TRUE(gcab.waitForFinished(60000));
+        ASSERT_EQ(gcab.exitCode(), 0) << gcab.readAllStandardError().toStdString();
+        const QStringList bancos = QDir(x).entryList({"*.db"}, QDir::Files);
+        ASSERT_EQ(bancos.size(), 1) << bancos.join(' ').toStdString();
+        EXPECT_EQ(DumpSQLite(QDir(x).filePath(bancos.first()), "MEDIDAS").size(), c.copiadas);
+    }
     ASSERT_TRUE(a.ExcluiRegistros()) << a.erro().toStdString();
     EXPECT_EQ(a.ausentes(), c.ausentes);
     EXPECT_EQ(DumpBanco(banco->db(), "MEDIDAS", " WHERE DATA<'2026-11-01 00:00:00'").size(), c.restam);

@@ -238,14 +238,14 @@ TEST_F(FormatoArquivo, CopyHoldsWhatTheEarlierVersionWrote)
     ASSERT_EQ(a.CriaArquivo(dir.filePath("destino"), QDateTime(QDate(2026, 12, 10), QTime(17, 30, 5))),
               Arquivamento::Resultado::Ok)
         << a.erro().toStdString();
-    EXPECT_EQ(a.copiados().value("MEDIDAS"), 4);
-    EXPECT_EQ(a.copiados().value("CH"), 3);
     Cabine::Extracao ex;
     QString erro;
     ASSERT_TRUE(Cabine::Extrai(a.destino(), {"WT_101226-173005.db", "arqwiz.ctxt"}, dir.path(), &ex, &erro))
         << erro.toStdString();
     const QString nova = ex.arquivos.value("WT_101226-173005.DB");
     ASSERT_FALSE(nova.isEmpty());
+    EXPECT_EQ(Sqlite3(nova, "SELECT COUNT(*) FROM MEDIDAS").trimmed(), "4");
+    EXPECT_EQ(Sqlite3(nova, "SELECT COUNT(*) FROM CH").trimmed(), "3");
     const QString grava = qEnvironmentVariable("QUELMAR_GRAVA_FORMATO");
     if (!grava.isEmpty()) {
         QFile::remove(grava);

@@ -1,6 +1,7 @@
 #include "BancoTeste.h"
 #include "Banco.h"
 #include "Dialeto.h"
+#include "FormatoGrade.h"
 #include "Recordset.h"
 
 #include <QSqlError>
@@ -136,17 +137,25 @@ TEST_F(RecordsetTeste, MarcadoresFiltroOrdemEBusca)
     EXPECT_EQ(rs[QStringLiteral("ID")].toInt(), 4);
 }
 
-TEST_F(RecordsetTeste, CloneCompartilhaLinhas)
+// The grid tools' walk (total, export): it reads the rows as edited and puts the grid
+// back on its row.
+TEST_F(RecordsetTeste, PercursoDaGradeVeEdicaoEVoltaALinha)
 {
     Recordset rs;
     ASSERT_TRUE(rs.Open(QStringLiteral("SELECT * FROM RS_PAI ORDER BY ID")));
-    Recordset copia = rs.Clone();
-    copia.MoveLast();
-    EXPECT_EQ(rs[QStringLiteral("ID")].toInt(), 1);
-    ASSERT_TRUE(copia.SetValor(QStringLiteral("NOME"), QStringLiteral("novo")));
-    ASSERT_TRUE(copia.Update());
     rs.MoveLast();
-    EXPECT_EQ(rs[QStringLiteral("NOME")].toString(), QStringLiteral("novo"));
+    ASSERT_TRUE(rs.SetValor(QStringLiteral("NOME"), QStringLiteral("novo")));
+    ASSERT_TRUE(rs.Update());
+    rs.MoveFirst();
+    QStringList nomes;
+    EXPECT_EQ(PercorreLinhas(rs,
+                             [&](qint64) {
+                                 nomes << rs[QStringLiteral("NOME")].toString();
+                                 return true;
+                             }),
+              rs.RecordCount());
+    EXPECT_EQ(nomes.value(nomes.size() - 1), QStringLiteral("novo"));
+    EXPECT_EQ(rs[QStringLiteral("ID")].toInt(), 1);
 }
 
 TEST_F(RecordsetTeste, IncluiAlteraExcluiPelaChave)

@@ -6,6 +6,7 @@
 #include "PaginasGuardadas.h"
 #include "Dialeto.h"
 #include "OutraEstacao.h"
+#include "FormatoGrade.h"
 #include "Recordset.h"
 
 #include <QSqlQuery>
@@ -444,19 +445,25 @@ TEST_F(RecordsetPaginado, FiltroGuardaMarcasNaoLinhas)
     EXPECT_EQ(rs.RecordCount(), 300);
 }
 
-TEST_F(RecordsetPaginado, CopiaTemCursorProprio)
+// The grid tools' walk (total, export) over the pages: every row from the first, in
+// order, and the grid's row is where it was afterwards.
+TEST_F(RecordsetPaginado, PercursoDaGradeVoltaALinha)
 {
     const QStringList ref = Referencia(1);
     Recordset rs;
     Abre(rs);
     rs.MoveFirst();
     rs.Move(2);
-    Recordset copia = rs.Clone();
-    ASSERT_TRUE(copia.Paginado());
-    copia.MoveLast();
-    EXPECT_EQ(ChaveAtual(copia), ref.last());
+    QStringList vistas;
+    EXPECT_EQ(PercorreLinhas(rs,
+                             [&](qint64) {
+                                 vistas << ChaveAtual(rs);
+                                 return true;
+                             }),
+              ref.size());
+    EXPECT_EQ(vistas, ref);
+    EXPECT_TRUE(rs.Paginado());
     EXPECT_EQ(ChaveAtual(rs), ref[2]);
-    EXPECT_EQ(Frente(copia), ref);
     EXPECT_EQ(rs.AbsolutePosition(), 3);
 }
 

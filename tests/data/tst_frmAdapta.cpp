@@ -15,11 +15,9 @@ TEST(frmAdapta, CancelarPedeEAberturaLimpa)
     EXPECT_FALSE(modGeral::vgCancelar);
     EXPECT_EQ(janela.Label1->text(), TextoRes(61));
     EXPECT_EQ(janela.Command1->text(), TextoRes(60));
-    EXPECT_FALSE(janela.vgCarregado());
+    EXPECT_FALSE(janela.isVisible());
     janela.show();
-    QTest::qWait(20);
-    janela.repaint();
-    EXPECT_TRUE(janela.vgCarregado());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
     EXPECT_EQ(frmAdapta::atual(), &janela);
     QTest::mouseClick(janela.Command1, Qt::LeftButton);
     QTest::mouseClick(janela.Command1, Qt::LeftButton);

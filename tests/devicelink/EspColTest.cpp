@@ -69,6 +69,28 @@ protected:
             ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("INSERT INTO CLIENTES (CODIGO, NOME) VALUES (?, ?)"),
                                    {c, QStringLiteral("Cliente ") + c}));
     }
+    // The window as the program runs it (Especifica, modal over the batches): `corpo` acts
+    // on it once it shows; it is closed afterwards if `corpo` left it open.
+    std::optional<QList<Lote>> naJanela(int lotes, const std::function<void(frmEspCol&)>& corpo)
+    {
+        bool rodou = false;
+        QTimer vigia;
+        vigia.setInterval(10);
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            auto* w = qobject_cast<frmEspCol*>(QApplication::activeModalWidget());
+            if (!w || !w->isVisible())
+                return;
+            vigia.stop();
+            rodou = true;
+            corpo(*w);
+            if (w->isVisible())
+                w->reject();
+        });
+        vigia.start();
+        auto r = frmEspCol::Especifica(nullptr, Lotes(lotes));
+        EXPECT_TRUE(rodou);
+        return r;
+    }
     QStringList textosMostrados() const
     {
         QStringList r;
@@ -271,47 +293,53 @@ TEST_F(EspCol, ClienteCriadoNoCaminho)
 // (kept inside the grid), commits the client being typed, and does not press OK.
 TEST_F(EspCol, TeclasDaGrade)
 {
-    frmEspCol w;
-    auto& c = w.logica();
-    c.defineLotes(Lotes(3));
-    w.show();
-    QTest::qWait(0);
-    QTableWidget* g = w.grid();
-    const auto editor = [&] { return g->viewport()->findChild<QLineEdit*>(); };
+    const auto r = naJanela(3, [&](frmEspCol& w) {
+        QTableWidget* g = w.grid();
+        const auto editor = [&] { return g->viewport()->findChild<QLineEdit*>(); };
 
-    // Typing into the client cell of the first batch.
-    g->setCurrentCell(0, 3);
-    g->setFocus();
-    QKeyEvent acento(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QStringLiteral("é"));
-    QApplication::sendEvent(g, &acento);  // refused: no editor opened
-    EXPECT_EQ(editor(), nullptr);
-    QTest::keyClick(g, '0');
-    ASSERT_NE(editor(), nullptr);
-    QTest::keyClicks(editor(), QStringLiteral("1{2|~3"));
-    EXPECT_EQ(editor()->text(), QStringLiteral("0123"));
-    QTest::keyClick(editor(), Qt::Key_Return);
-    QTest::qWait(0);
-    EXPECT_EQ(g->item(0, 3)->text(), QStringLiteral("0123"));
-    EXPECT_EQ(c.vgCol3()[0], QStringLiteral("0123"));
-    EXPECT_EQ(g->currentRow(), 1);
-    EXPECT_EQ(g->currentColumn(), 2);
-    EXPECT_TRUE(w.isVisible());
-    EXPECT_TRUE(dialogos->mostradas().isEmpty());
-
-    struct Caso {
-        int linha, coluna;
-        int linhaDepois, colunaDepois;
-    };
-    const Caso casos[] = {{0, 3, 1, 2}, {1, 0, 2, 0}, {2, 3, 2, 2}, {2, 0, 2, 0}};
-    for (const Caso& k : casos) {
-        SCOPED_TRACE(testing::Message() << k.linha << "," << k.coluna);
-        g->setCurrentCell(k.linha, k.coluna);
-        QTest::keyClick(g, Qt::Key_Enter);
-        EXPECT_EQ(g->currentRow(), k.linhaDepois);
-        EXPECT_EQ(g->currentColumn(), k.colunaDepois);
+        // Typing into the client cell of the first batch.
+        g->setCurrentCell(0, 3);
+        g->setFocus();
+        QKeyEvent acento(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QStringLiteral("é"));
+        QApplication::sendEvent(g, &acento);  // refused: no editor opened
+        EXPECT_EQ(editor(), nullptr);
+        QTest::keyClick(g, '0');
+        ASSERT_NE(editor(), nullptr);
+        QTest::keyClicks(editor(), QStringLiteral("1{2|~3"));
+        EXPECT_EQ(editor()->text(), QStringLiteral("0123"));
+        QTest::keyClick(editor(), Qt::Key_Return);
+        QTest::qWait(0);
+        EXPECT_EQ(g->item(0, 3)->text(), QStringLiteral("0123"));
+        EXPECT_EQ(g->currentRow(), 1);
+        EXPECT_EQ(g->currentColumn(), 2);
         EXPECT_TRUE(w.isVisible());
-    }
-    w.botCancelar()->click();
+        EXPECT_TRUE(dialogos->mostradas().isEmpty());
+        // the batch took the code typed: the client button looks it up
+        QString procurado;
+        frmEspCol::defineSelecao([&](frmEspCol&, const QString& atual) -> std::optional<QString> {
+            procurado = atual;
+            return std::nullopt;
+        });
+        w.grid_ButtonClick(0);
+        frmEspCol::defineSelecao({});
+        EXPECT_EQ(procurado, QStringLiteral("0123"));
+
+        struct Caso {
+            int linha, coluna;
+            int linhaDepois, colunaDepois;
+        };
+        const Caso casos[] = {{0, 3, 1, 2}, {1, 0, 2, 0}, {2, 3, 2, 2}, {2, 0, 2, 0}};
+        for (const Caso& k : casos) {
+            SCOPED_TRACE(testing::Message() << k.linha << "," << k.coluna);
+            g->setCurrentCell(k.linha, k.coluna);
+            QTest::keyClick(g, Qt::Key_Enter);
+            EXPECT_EQ(g->currentRow(), k.linhaDepois);
+            EXPECT_EQ(g->currentColumn(), k.colunaDepois);
+            EXPECT_TRUE(w.isVisible());
+        }
+        w.botCancelar()->click();
+    });
+    EXPECT_FALSE(r.has_value());
 }
 
 // The client button opens the registries' record-selection dialog by name, over this
@@ -340,32 +368,45 @@ TEST_F(EspCol, SelecaoDoCadastro)
             perguntas.append(prompt);
             return prompt == TextoRes(3305) ? QStringLiteral("Padaria Sol") : padrao + QStringLiteral("Forno");
         });
-        frmEspCol w;
-        auto& l = w.logica();
-        l.defineLotes(Lotes(1));
-        w.show();
         bool visto = false, novoVisivel = false;
         QWidget* pai = nullptr;
-        QTimer vigia;
-        vigia.setInterval(20);
-        QObject::connect(&vigia, &QTimer::timeout, [&] {
-            auto* d = qobject_cast<frmSelReg2*>(QApplication::activeModalWidget());
-            if (!d || visto)
-                return;
-            visto = true;
-            pai = d->parentWidget();
-            novoVisivel = d->botNovoReg->isVisible();
-            c.acao(*d);
-            // A button that did nothing must not leave the test waiting on the dialog.
-            QTimer::singleShot(2000, d, [d] { d->reject(); });
+        frmEspCol* janela = nullptr;
+        QString naGrade;
+        const auto r = naJanela(1, [&](frmEspCol& w) {
+            janela = &w;
+            QTimer vigia;
+            vigia.setInterval(20);
+            QObject::connect(&vigia, &QTimer::timeout, [&] {
+                auto* d = qobject_cast<frmSelReg2*>(QApplication::activeModalWidget());
+                if (!d || visto)
+                    return;
+                visto = true;
+                pai = d->parentWidget();
+                novoVisivel = d->botNovoReg->isVisible();
+                c.acao(*d);
+                // A button that did nothing must not leave the test waiting on the dialog.
+                QTimer::singleShot(2000, d, [d] { d->reject(); });
+            });
+            vigia.start();
+            w.grid_ButtonClick(0);
+            vigia.stop();
+            naGrade = w.grid()->item(0, 3)->text();
+            // a client taken (with its place) lets OK through
+            if (!c.cliente.isEmpty())
+                w.botOk()->click();
         });
-        vigia.start();
-        w.grid_ButtonClick(0);
-        vigia.stop();
         ASSERT_TRUE(visto);
-        EXPECT_EQ(pai, &w);
+        EXPECT_EQ(pai, janela);
         EXPECT_TRUE(novoVisivel);
-        EXPECT_EQ(l.vgCol3()[0], c.cliente);
+        EXPECT_EQ(naGrade, c.cliente);
+        if (c.cliente.isEmpty()) {
+            EXPECT_FALSE(r.has_value());
+        } else {
+            ASSERT_TRUE(r.has_value());
+            ASSERT_EQ(r->size(), 1);
+            EXPECT_EQ(r->at(0).escolhido, c.cliente);
+            EXPECT_EQ(r->at(0).local, QStringLiteral("Forno"));
+        }
         EXPECT_EQ(perguntas.value(0), c.pergunta);
         frmEspCol::definePedeTexto({});
     }

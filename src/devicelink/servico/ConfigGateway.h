@@ -44,8 +44,6 @@ public:
 
     // What the window shows.
     bool programacaoHabilitada() const { return programacaoHabilitada_; }
-    const QString& sRef() const { return sRef_; }
-    const QString& sSerie() const { return sSerie_; }
     const QString& lbEquip0() const { return lbEquip0_; }
     const QString& lbEquip1() const { return lbEquip1_; }
     const QString& titulo() const { return titulo_; }

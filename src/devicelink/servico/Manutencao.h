@@ -58,10 +58,6 @@ public:
     // Bumped whenever the current equipment (location, services) changes.
     int versaoEquip() const { return versaoEquip_; }
 
-    // The equipment connected to (empty: none, or it did not identify as itself).
-    const QString& sRef() const { return sRef_; }
-    const QString& sSerie() const { return sSerie_; }
-
 private:
     int iBobina = 0;
     int iTick = 0;

@@ -49,6 +49,7 @@ frmGateway::frmGateway(std::shared_ptr<ContextoLink> link, QWidget* principal)
             g->addWidget(m_ed[r * 4 + c], r, 1 + c);
     }
     m_ckExterno = new QCheckBox(TextoRes(kTxtExterno), frame1);
+    m_ckExterno->setObjectName(QStringLiteral("ckExterno"));
     m_edExterno = new QLineEdit(frame1);
     m_edPortaExterna = new QLineEdit(frame1);
     m_edExterno->setObjectName(QStringLiteral("EdBox21"));

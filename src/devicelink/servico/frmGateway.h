@@ -22,7 +22,6 @@ public:
 
     ConfigGateway& config() { return m_cfg; }
     QLineEdit* EdBox(int i) const;  // 0-12, 21 and 25
-    QCheckBox* ckExterno() const { return m_ckExterno; }
     QPushButton* botReceber() const { return m_botReceber; }
     QPushButton* botEnviar() const { return m_botEnviar; }
     QPushButton* botFechar() const { return m_botFechar; }

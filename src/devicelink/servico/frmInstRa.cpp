@@ -27,6 +27,7 @@ frmInstRa::frmInstRa(std::shared_ptr<ContextoLink> link, QWidget* principal)
     setObjectName(QStringLiteral("frmInstRa"));
     setWindowTitle(TextoRes(kTxtTituloInstRa));
     m_cbRede = new QComboBox(this);
+    m_cbRede->setObjectName(QStringLiteral("cbRede"));
     m_cbRede->setEditable(true);
     for (int i = 0; i < 2; ++i) {
         m_ed[i] = new QLineEdit(i == 0 ? QStringLiteral("000") : QStringLiteral("247"), this);
@@ -34,9 +35,12 @@ frmInstRa::frmInstRa(std::shared_ptr<ContextoLink> link, QWidget* principal)
     }
     m_botKeep = new QPushButton(TextoRes(kTxtKeep), this);
     m_botExec = new QPushButton(TextoRes(kTxtExec), this);
+    m_botExec->setObjectName(QStringLiteral("botExec"));
     m_botListagem = new QPushButton(TextoRes(kTxtListagem), this);
+    m_botListagem->setObjectName(QStringLiteral("botListagem"));
     m_botCancelar = new QPushButton(TextoRes(kTxtFechar), this);
     m_grid = new gGrid(this);
+    m_grid->setObjectName(QStringLiteral("gridEquips"));
     m_grid->setVisible(false);
     auto* info = new QLabel(TextoRes(kTxtInfo), this);
     info->setWordWrap(true);
@@ -58,6 +62,7 @@ frmInstRa::frmInstRa(std::shared_ptr<ContextoLink> link, QWidget* principal)
     v->addLayout(g);
     v->addLayout(b);
     m_lbGrade = new QLabel(TextoRes(kTxtEquipamentos), this);
+    m_lbGrade->setObjectName(QStringLiteral("lbGrade"));
     v->addWidget(m_lbGrade);
     v->addWidget(m_grid, 1);
     v->addWidget(sBar());

@@ -19,14 +19,9 @@ public:
     ~frmInstRa() override;
 
     InstalaRedeAtiva& instala() { return m_inst; }
-    QComboBox* cbRede() const { return m_cbRede; }
     QLineEdit* EdBox(int i) const { return m_ed[i]; }
     QPushButton* botKeep() const { return m_botKeep; }
-    QPushButton* botExec() const { return m_botExec; }
-    QPushButton* botListagem() const { return m_botListagem; }
     QPushButton* botFechar() const { return m_botCancelar; }
-    gGrid* gridEquips() const { return m_grid; }
-    QLabel* lbGrade() const { return m_lbGrade; }
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -30,6 +30,7 @@ frmIntMlog::frmIntMlog(std::shared_ptr<ContextoLink> link, QWidget* principal) :
     m_lbArqMlog = new QLabel;
     l1->addWidget(m_lbArqMlog, 1);
     m_botSqlMlog = new QPushButton(QStringLiteral("..."));
+    m_botSqlMlog->setObjectName(QStringLiteral("botSqlMlog"));
     m_botSqlMlog->setToolTip(TextoRes(21741));
     l1->addWidget(m_botSqlMlog);
     v->addLayout(l1);
@@ -46,6 +47,7 @@ frmIntMlog::frmIntMlog(std::shared_ptr<ContextoLink> link, QWidget* principal) :
     v->addWidget(frm);
     auto* lb = new QHBoxLayout;
     m_botProcessar = new QPushButton(QStringLiteral("&Processar"));
+    m_botProcessar->setObjectName(QStringLiteral("botProcessar"));
     m_botFechar = new QPushButton(TextoRes(kTxtFechar));
     lb->addWidget(m_botProcessar);
     lb->addWidget(m_botFechar);

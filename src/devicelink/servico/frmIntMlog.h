@@ -22,9 +22,7 @@ public:
 
     QString arquivo() const { return m_arquivo; }
     void defineArquivo(const QString& caminho);
-    QPushButton* botProcessar() const { return m_botProcessar; }
     QPushButton* botCancelar() const { return m_botCancelar; }
-    QPushButton* botSqlMlog() const { return m_botSqlMlog; }
     QPushButton* botFechar() const { return m_botFechar; }
     QLabel* lbStatus() const { return m_lbStatus; }
     QProgressBar* progresso() const { return m_pb; }

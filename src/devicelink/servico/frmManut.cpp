@@ -34,6 +34,7 @@ frmManut::frmManut(std::shared_ptr<ContextoLink> link, QWidget* principal)
     m_cbEquip->setFont(QFont(QStringLiteral("Courier New"), 8));
     m_lbLocal = new QLabel(TextoRes(kTxtLocal), this);
     m_cbCmd = new QComboBox(this);
+    m_cbCmd->setObjectName(QStringLiteral("cbCmd"));
     m_botExecutar = new QPushButton(TextoRes(kTxtExecutar), this);
     m_botExecutar->setEnabled(false);
     m_botFechar = new QPushButton(TextoRes(kTxtFechar), this);

@@ -21,7 +21,6 @@ public:
 
     EstadoManut& estado() { return m_estado; }
     QComboBox* cbEquip() const { return m_cbEquip; }
-    QComboBox* cbCmd() const { return m_cbCmd; }
     QPushButton* botExecutar() const { return m_botExecutar; }
     QPushButton* botFechar() const { return m_botFechar; }
     QLabel* lbLocal() const { return m_lbLocal; }

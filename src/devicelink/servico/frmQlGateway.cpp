@@ -30,8 +30,10 @@ frmQlGateway::frmQlGateway(std::shared_ptr<ContextoLink> link, QWidget* principa
     setObjectName(QStringLiteral("frmQlGateway"));
     setWindowTitle(TextoRes(kTxtTituloQlGateway));
     m_lsGate = new QListWidget(this);
+    m_lsGate->setObjectName(QStringLiteral("lsGate"));
     m_lsGate->setFont(QFont(QStringLiteral("Courier New"), 8));
     m_ckExterno = new QCheckBox(TextoRes(kTxtUsarExterno), this);
+    m_ckExterno->setObjectName(QStringLiteral("ckExterno"));
     m_edExterno = new QLineEdit(this);
     m_edPorta = new QLineEdit(this);
     // Ports up to 65535: five places (the port is checked before it is used).

@@ -19,12 +19,9 @@ public:
     explicit frmQlGateway(std::shared_ptr<ContextoLink> link, QWidget* principal = nullptr);
     ~frmQlGateway() override;
 
-    QualificaGateway& qualifica() { return m_q; }
-    QListWidget* lsGate() const { return m_lsGate; }
     QPushButton* botComando(int i) const { return m_botComando[i]; }
     QPushButton* botRemover() const { return m_botRemover; }
     QPushButton* botFechar() const { return m_botFechar; }
-    QCheckBox* ckExterno() const { return m_ckExterno; }
     QLineEdit* EdBox(int i) const { return i == 21 ? m_edExterno : m_edPorta; }
     void tmComm_Timer();
 

@@ -17,7 +17,6 @@ public:
     explicit frmEspCol(QWidget* pai = nullptr);
     ~frmEspCol() override;
 
-    Coleta::EspecificacaoColetas& logica() { return m_logica; }
     QTableWidget* grid() const { return m_grid; }
     QPushButton* botOk() const { return m_botOk; }
     QPushButton* botCancelar() const { return m_botCancelar; }

@@ -2,15 +2,19 @@
 // A lookup list over a Recordset, as a host hands its recordset to the edit control's
 // list. Header only, compiled with the test that hosts the control, so the edit-control
 // library itself does not depend on the data library.
-// The list reads a clone of the recordset (its own cursor, filter and order), so the
-// host's current row never moves. SelectFilter is SQL text and has no meaning for rows
+// The list reads its own recordset over the host's query (its own cursor, filter and
+// order), so the host's current row never moves. SelectFilter is SQL text and has no meaning for rows
 // already read: such a source is filtered by its field = value pairs only.
 #include "FonteLista.h"
 #include "Recordset.h"
 
 class FonteListaRecordset : public FonteLista {
 public:
-    explicit FonteListaRecordset(const Recordset& rs) : m_rs(rs.Clone()), m_ordem(rs.SortAtual()) { aplica(); }
+    FonteListaRecordset(const Recordset& rs, QSqlDatabase db) : m_ordem(rs.SortAtual())
+    {
+        m_rs.Open(db, rs.Source());
+        aplica();
+    }
 
     QStringList campos() const override
     {

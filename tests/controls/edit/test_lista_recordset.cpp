@@ -25,7 +25,7 @@ TEST(FennickListaRecordset, BuscaPosicionaEFiltraSemMoverOCursorDoHospedeiro)
     Recordset rs;
     ASSERT_TRUE(rs.Open(banco.db(), QStringLiteral("SELECT CODIGO, NOME, ATIVO FROM CLIENTES ORDER BY NOME")));
     rs.MoveLast();
-    auto fonte = std::make_shared<FonteListaRecordset>(rs);
+    auto fonte = std::make_shared<FonteListaRecordset>(rs, banco.db());
     EXPECT_EQ(fonte->contagem(), 4);
 
     QWidget w;

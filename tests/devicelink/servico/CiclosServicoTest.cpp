@@ -132,8 +132,7 @@ TEST(ConfigGatewayPorta, BuscaPulaOEnderecoSemGatewayEmSilencio)
     GravaConfig(QStringLiteral("GATEWAY"), QStringLiteral("PORTA"), portaAntes);
 
     ASSERT_TRUE(g.detectado());
-    EXPECT_EQ(g.sRef(), "KM5600T");
-    EXPECT_EQ(g.sSerie(), "560001");
+    EXPECT_EQ(g.lbEquip0(), TextoRes(21640) + "KM5600T - " + TextoRes(21641) + "560001");
     EXPECT_EQ(g.lbEquip1(), "MAC: 00-1A-2B-3C-4D-5E");
     EXPECT_EQ(g.campos().campo[0], "010");
     EXPECT_EQ(g.campos().campo[12], "00502");

@@ -168,8 +168,7 @@ TEST_F(Gateway, BuscaLeIdentificacaoMacEConfiguracao)
     cfg->pedeBusca();
     cfg->tick();
     EXPECT_TRUE(cfg->detectado());
-    EXPECT_EQ(cfg->sRef(), "KM5600T");
-    EXPECT_EQ(cfg->sSerie(), "560001");
+    EXPECT_EQ(cfg->lbEquip0(), TextoRes(21640) + "KM5600T - " + TextoRes(21641) + "560001");
     EXPECT_EQ(cfg->lbEquip1(), "MAC: 00-1A-2B-3C-4D-5E");
     EXPECT_EQ(cfg->campos().campo[0], "010");
     EXPECT_EQ(cfg->campos().campo[12], "00502");
@@ -352,7 +351,9 @@ TEST_P(GatewayJanela, PeloMenuLeAlteraEGrava)
             Digita(f->EdBox(i), QString::fromLatin1(novos[i]));
         Digita(f->EdBox(12), porta + QStringLiteral("9"));
         EXPECT_EQ(f->EdBox(12)->text(), porta);
-        f->ckExterno()->setChecked(false);
+        auto* ckExterno = f->findChild<QCheckBox*>(QStringLiteral("ckExterno"));
+        ASSERT_NE(ckExterno, nullptr);
+        ckExterno->setChecked(false);
         f->botEnviar()->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return linhasGateway() == 1; }, 20000)) << f->Painel("stat").toStdString();
         EXPECT_EQ(tcp.porta(), portaNova);

@@ -145,13 +145,20 @@ TEST_F(RedeAtiva, JanelaMostraALista)
     responde("@RKNET01KM4300T|123456|7|xx#");
     frmInstRa w{link_};
     w.show();
-    ASSERT_EQ(w.cbRede()->count(), 1);
-    w.cbRede()->setCurrentIndex(0);
-    w.botListagem()->click();
-    EXPECT_EQ(w.lbGrade()->text(), TextoRes(328) + "NET01:");
+    auto* cbRede = w.findChild<QComboBox*>(QStringLiteral("cbRede"));
+    auto* botListagem = w.findChild<QPushButton*>(QStringLiteral("botListagem"));
+    auto* lbGrade = w.findChild<QLabel*>(QStringLiteral("lbGrade"));
+    auto* grid = w.findChild<gGrid*>(QStringLiteral("gridEquips"));
+    ASSERT_TRUE(cbRede && botListagem && lbGrade && grid);
+    ASSERT_EQ(cbRede->count(), 1);
+    EXPECT_EQ(cbRede->itemText(0), QStringLiteral("NET01"));
+    EXPECT_FALSE(grid->isVisible());
+    cbRede->setCurrentIndex(0);
+    botListagem->click();
+    EXPECT_EQ(lbGrade->text(), TextoRes(328) + "NET01:");
     ASSERT_EQ(w.instala().listagem().linhas.size(), 1);
-    EXPECT_TRUE(w.gridEquips()->isVisible());
-    EXPECT_TRUE(w.botListagem()->isEnabled());
+    EXPECT_TRUE(grid->isVisible());
+    EXPECT_TRUE(botListagem->isEnabled());
     w.instala().listagem().MoveFirst();
     EXPECT_TRUE(w.instala().listagem().Valor("DataComm").isNull());
 }
@@ -189,22 +196,28 @@ TEST_F(RedeAtiva, PeloMenuInstalaEListaARedeDigitada)
     p.servicos.configuracoes = [] {};
     p.HabilitaMenus();
     PeloMenu<frmInstRa>(p, "mnuInstRA", [&](frmInstRa* f) {
-        EXPECT_EQ(f->cbRede()->count(), 0);
-        DigitaRede(f->cbRede()->lineEdit(), QStringLiteral("NET07"));
+        auto* cbRede = f->findChild<QComboBox*>(QStringLiteral("cbRede"));
+        auto* botExec = f->findChild<QPushButton*>(QStringLiteral("botExec"));
+        auto* botListagem = f->findChild<QPushButton*>(QStringLiteral("botListagem"));
+        auto* lbGrade = f->findChild<QLabel*>(QStringLiteral("lbGrade"));
+        auto* grid = f->findChild<gGrid*>(QStringLiteral("gridEquips"));
+        ASSERT_TRUE(cbRede && botExec && botListagem && lbGrade && grid);
+        EXPECT_EQ(cbRede->count(), 0);
+        DigitaRede(cbRede->lineEdit(), QStringLiteral("NET07"));
         DigitaRede(f->EdBox(0), QStringLiteral("5"));
         DigitaRede(f->EdBox(1), QStringLiteral("9x"));
-        f->botExec()->click();
+        botExec->click();
         ASSERT_FALSE(servidor.comandos.isEmpty());
         EXPECT_EQ(servidor.comandos.last(), "@A" + QByteArray("NET07").leftJustified(32, ' ') + "005009#");
         EXPECT_EQ(f->Painel("stat"), TextoRes(4130));
         ASSERT_FALSE(dialogos->mostradas().isEmpty());
         EXPECT_EQ(dialogos->mostradas().last().texto, TextoRes(311));
         EXPECT_EQ(f->EdBox(0)->text(), QStringLiteral("005"));
-        EXPECT_TRUE(f->botExec()->isEnabled());
+        EXPECT_TRUE(botExec->isEnabled());
 
-        f->botListagem()->click();
-        EXPECT_EQ(f->lbGrade()->text(), TextoRes(328) + "NET07:");
-        EXPECT_TRUE(f->gridEquips()->isVisible());
+        botListagem->click();
+        EXPECT_EQ(lbGrade->text(), TextoRes(328) + "NET07:");
+        EXPECT_TRUE(grid->isVisible());
         ASSERT_EQ(f->instala().listagem().linhas.size(), 1);
         EXPECT_EQ(f->instala().listagem().linhas[0].serie, QStringLiteral("123456"));
         EXPECT_EQ(f->instala().listagem().linhas[0].ender, 7);
@@ -228,9 +241,11 @@ TEST_F(RedeAtiva, PeloMenuColunasNoIdioma)
         p.servicos.configuracoes = [] {};
         p.HabilitaMenus();
         PeloMenu<frmInstRa>(p, "mnuInstRA", [&](frmInstRa* f) {
+            auto* grid = f->findChild<gGrid*>(QStringLiteral("gridEquips"));
+            ASSERT_NE(grid, nullptr);
             QStringList vistas;
             for (int c = 0; c < colunas.size(); ++c)
-                vistas << f->gridEquips()->ColumnCaption(c);
+                vistas << grid->ColumnCaption(c);
             EXPECT_EQ(vistas, colunas);
             f->botFechar()->click();
             EXPECT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); }, 10000));

@@ -243,7 +243,9 @@ TEST_F(InterpretaArquivoGrande, Janela)
     ASSERT_EQ(d.mostradas().size(), 2);
     EXPECT_TRUE(d.mostradas()[1].texto.contains(NomeInterpretacao(nome)));
     EXPECT_EQ(w.lbStatus()->text(), "Processo terminado.");
-    EXPECT_TRUE(w.botProcessar()->isEnabled());
+    auto* botProcessar = w.findChild<QPushButton*>(QStringLiteral("botProcessar"));
+    ASSERT_NE(botProcessar, nullptr);
+    EXPECT_TRUE(botProcessar->isEnabled());
     EXPECT_TRUE(QFileInfo::exists(NomeInterpretacao(nome)));
 }
 
@@ -264,6 +266,9 @@ TEST_F(InterpretaArquivoGrande, PeloMenuNoModoInter)
     ASSERT_NE(p.acao(QStringLiteral("mnuIntMlog")), nullptr);
     EXPECT_TRUE(p.acao(QStringLiteral("mnuIntMlog"))->isVisible());
     PeloMenu<frmIntMlog>(p, "mnuIntMlog", [&](frmIntMlog* f) {
+        auto* botSqlMlog = f->findChild<QPushButton*>(QStringLiteral("botSqlMlog"));
+        auto* botProcessar = f->findChild<QPushButton*>(QStringLiteral("botProcessar"));
+        ASSERT_TRUE(botSqlMlog && botProcessar);
         QString pastaVista;
         QTimer escolhe;
         escolhe.setInterval(50);
@@ -282,10 +287,10 @@ TEST_F(InterpretaArquivoGrande, PeloMenuNoModoInter)
             QTest::keyClick(caixa, Qt::Key_Return);
         });
         escolhe.start();
-        f->botSqlMlog()->click();
+        botSqlMlog->click();
         EXPECT_EQ(pastaVista, QDir(pasta.path()).absolutePath());
         ASSERT_EQ(QFileInfo(f->arquivo()).canonicalFilePath(), QFileInfo(nome).canonicalFilePath());
-        f->botProcessar()->click();
+        botProcessar->click();
         EXPECT_EQ(f->lbStatus()->text(), "Processo terminado.");
         EXPECT_TRUE(QFileInfo::exists(NomeInterpretacao(nome)));
     });

@@ -83,8 +83,9 @@ TEST_P(ManutencaoServicos, ExecutaOServicoDoModelo)
     ASSERT_EQ(m.equipamentos().size(), 1);
     m.trocaEquip(0);
     EXPECT_EQ(m.tick(), EstadoManut::kIntervaloMs);
+    // the line it connected to is the row's, and the device identified as it
+    EXPECT_TRUE(janela.historico("stat").contains(TextoRes(1480) + dev.serie + " - KM8530R"));
     EXPECT_TRUE(janela.historico("stat").contains(TextoRes(1510)));
-    EXPECT_EQ(m.sSerie(), dev.serie);
     EXPECT_EQ(m.localizacao(), QStringLiteral("Subestação"));
     // Only the model's services, by name.
     ASSERT_EQ(m.servicos().size(), 2);
@@ -123,11 +124,14 @@ TEST_F(Manutencao, OutroEquipamentoNaLinhaDeixaOConsoleParado)
     m.tick();
     ASSERT_FALSE(dialogos->mostradas().isEmpty());
     EXPECT_TRUE(dialogos->mostradas().last().texto.startsWith(TextoRes(1500)));
-    EXPECT_TRUE(m.sSerie().isEmpty());
+    EXPECT_FALSE(janela.historico("stat").contains(TextoRes(1510)));
+    // no traffic until another line is picked: neither the service asked for nor the
+    // identification the ticks repeat
     const int pedidos = dev.pedidos;
     m.executa(7);
-    m.tick();
-    EXPECT_EQ(dev.pedidos, pedidos);  // no traffic until another line is picked
+    for (int i = 0; i < 21; ++i)
+        m.tick();
+    EXPECT_EQ(dev.pedidos, pedidos);
 }
 
 // An error report in the tick answered Abort: the console keeps its timer, so Fechar
@@ -158,12 +162,14 @@ TEST_F(Manutencao, PeloMenuExecutaOServicoEscolhido)
     p.HabilitaMenus();
     PeloMenu<frmManut>(p, "mnuManut", [&](frmManut* f) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return f->cbEquip()->count() == 1; }, 5000));
+        auto* cbCmd = f->findChild<QComboBox*>(QStringLiteral("cbCmd"));
+        ASSERT_NE(cbCmd, nullptr);
         emit f->cbEquip()->activated(0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->cbCmd()->count() == 2; }, 15000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cbCmd->count() == 2; }, 15000));
         EXPECT_EQ(f->lbLocal()->text(), QStringLiteral("Subestação"));
-        const int zerar = f->cbCmd()->findText(QStringLiteral("Zerar Memória"));
+        const int zerar = cbCmd->findText(QStringLiteral("Zerar Memória"));
         ASSERT_GE(zerar, 0);
-        f->cbCmd()->setCurrentIndex(zerar);
+        cbCmd->setCurrentIndex(zerar);
         ASSERT_TRUE(QTest::qWaitFor([&] { return f->botExecutar()->isEnabled(); }, 5000));
         f->botExecutar()->click();
         EXPECT_TRUE(QTest::qWaitFor([&] { return dev.coils.value(7); }, 15000));
@@ -216,8 +222,10 @@ TEST_F(Manutencao, PeloMenuProgramaTerminando)
         bool fechou = false;
         PeloMenu<frmManut>(p, "mnuManut", [&](frmManut* f) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return f->cbEquip()->count() == 1; }, 5000));
+            auto* cbCmd = f->findChild<QComboBox*>(QStringLiteral("cbCmd"));
+            ASSERT_NE(cbCmd, nullptr);
             emit f->cbEquip()->activated(0);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return f->cbCmd()->count() == 2; }, 15000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return cbCmd->count() == 2; }, 15000));
             dev.falhas.silencio = true;
             QTimer::singleShot(1500, f, [] { Dialogos::pedeEncerramento(); });
             fechou = QTest::qWaitFor([&] { return !f->isVisible(); }, 15000);

@@ -21,6 +21,10 @@
 #include "DialogosRoteiro.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QDesktopServices>
 #include <QListWidget>
 #include <QPushButton>
@@ -325,17 +329,16 @@ TEST_P(QualificaJanela, PeloMenuTestaReconstroiEListaRegistrando)
         auto* f = p.findChild<frmQlGateway*>();
         correu = true;
         ASSERT_NE(f, nullptr);
-        QualificaGateway& m = f->qualifica();
-        m.defineEscolheArquivo(
-            [this](const QString&, const QString&, const QString&) { return pasta.filePath("lista"); });
+        auto* lsGate = f->findChild<QListWidget*>(QStringLiteral("lsGate"));
+        ASSERT_NE(lsGate, nullptr);
         EXPECT_EQ(f->windowTitle(), QString::fromUtf8(GetParam().titulo));
-        ASSERT_EQ(f->lsGate()->count(), 1);
-        EXPECT_EQ(f->lsGate()->item(0)->checkState(), Qt::Checked);
+        ASSERT_EQ(lsGate->count(), 1);
+        EXPECT_EQ(lsGate->item(0)->checkState(), Qt::Checked);
 
         f->botComando(0)->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->lsGate()->item(0)->text().endsWith(" - OK"); }, 10000))
-            << f->lsGate()->item(0)->text().toStdString();
-        EXPECT_TRUE(f->lsGate()->item(0)->text().startsWith("560001    - KM5600T"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lsGate->item(0)->text().endsWith(" - OK"); }, 10000))
+            << lsGate->item(0)->text().toStdString();
+        EXPECT_TRUE(lsGate->item(0)->text().startsWith("560001    - KM5600T"));
 
         ASSERT_TRUE(QTest::qWaitFor([&] { return f->botComando(1)->isEnabled(); }, 5000));
         f->botComando(1)->click();
@@ -343,10 +346,37 @@ TEST_P(QualificaJanela, PeloMenuTestaReconstroiEListaRegistrando)
             << f->Painel("stat").toStdString();
         EXPECT_EQ(a.reconstrucoes, 1);
 
+        // The save dialog: it starts in the documents folder; the name is typed without
+        // the extension.
+        QString pastaVista;
+        bool salvou = false;
+        QTimer salva;
+        salva.setInterval(20);
+        QObject::connect(&salva, &QTimer::timeout, [&] {
+            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            salva.stop();
+            pastaVista = dlg->directory().absolutePath();
+            auto* nome = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!nome) {
+                dlg->reject();
+                return;
+            }
+            dlg->setDirectory(pasta.path());
+            nome->clear();
+            QTest::keyClicks(nome, QStringLiteral("lista"));
+            QTest::keyClick(nome, Qt::Key_Return);
+            salvou = true;
+        });
         ASSERT_TRUE(QTest::qWaitFor([&] { return f->botComando(2)->isEnabled(); }, 5000));
+        salva.start();
         f->botComando(2)->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !abertos.isEmpty() && f->botComando(2)->isEnabled(); }, 20000))
             << f->Painel("stat").toStdString();
+        salva.stop();
+        EXPECT_TRUE(salvou);
+        EXPECT_EQ(pastaVista, QDir(Caminhos::documentos()).absolutePath());
         f->botFechar()->click();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); }, 10000));
     });
