@@ -120,12 +120,6 @@ void lePortaSerial(Store& s)
 }
 }  // namespace
 
-void LePortaSerial()
-{
-    Store s;
-    lePortaSerial(s);
-}
-
 bool GravaPortaSerial()
 {
     Store s;

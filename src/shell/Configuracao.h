@@ -17,14 +17,12 @@ bool GravaConfig(const QString& secao, const QString& chave, const QString& valo
 double LeNumeroConfig(const QString& texto);
 
 // Loads every setting into modGeral (not the database values: LeConfiguracaoBanco).
+// Among them the serial port choice, "Comunicação"/"Serial" (-1 search, 1 to 19 COMn, 20
+// the USB bridge), and beside it "SerialId": "COMn <identity>", the identity of the port
+// COMn was chosen as, into vgPortaSerial and vgIdPortaSerial. An identity counts only with
+// the number it was stored with: a "Serial" written alone (by hand, or by an earlier
+// version) is a number alone.
 void LeConfiguracao();
-// The serial port choice, "Comunicação"/"Serial" (-1 search, 1 to 19 COMn, 20 the USB
-// bridge), and beside it "SerialId": "COMn <identity>", the identity of the port COMn was
-// chosen as. An identity counts only with the number it was stored with: a "Serial"
-// written alone (by hand, or by an earlier version) is a number alone.
-// Into vgPortaSerial and vgIdPortaSerial; a device window reads them again before it
-// connects.
-void LePortaSerial();
 // vgPortaSerial and vgIdPortaSerial into the settings.
 bool GravaPortaSerial();
 // A number kept alone whose port answered as the device: its identity is stored beside it,

@@ -52,7 +52,7 @@ protected:
         if (!serialId.isEmpty()) {
             ASSERT_TRUE(GravaConfig(kSecao, QStringLiteral("SerialId"), serialId));
         }
-        LePortaSerial();
+        LeConfiguracao();
         ComunicacaoLink c = link().comunicacao;
         c.portaSerial = modGeral::vgPortaSerial;
         c.idPortaSerial = modGeral::vgIdPortaSerial;

@@ -955,7 +955,7 @@ void JanelasReais::listaSerialInteira()
     app->link()->servicos.portas = std::make_shared<PortasDaMaquina>();
     ASSERT_TRUE(GravaConfig(QStringLiteral("Comunicação"), QStringLiteral("Serial"), QStringLiteral("3")));
     ASSERT_TRUE(GravaConfig(QStringLiteral("Comunicação"), QStringLiteral("SerialId"), QStringLiteral("COM3 ") + ausente));
-    LePortaSerial();
+    LeConfiguracao();
     QStringList linhas, cortadas;
     bool viu = false;
     QTimer::singleShot(0, [&] {

@@ -222,10 +222,6 @@ TEST_P(ConfiguracaoTeste, SerialPortKeepsItsIdentityWithItsNumber)
         LeConfiguracao();
         EXPECT_EQ(vgPortaSerial, c.numero);
         EXPECT_EQ(vgIdPortaSerial, c.identidade);
-        vgIdPortaSerial = QStringLiteral("?");
-        LePortaSerial();
-        EXPECT_EQ(vgPortaSerial, c.numero);
-        EXPECT_EQ(vgIdPortaSerial, c.identidade);
     }
 
     // Stored together; the search and the bridge leave no identity behind.
