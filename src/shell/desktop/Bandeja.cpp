@@ -120,16 +120,3 @@ void MostraJanela(QWidget* janela)
         return;
     janela->show();
 }
-
-void RestauraDaBandeja(QWidget* principal)
-{
-    if (!principal)
-        return;
-    principal->show();
-    principal->setWindowState((principal->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    principal->showNormal();
-    principal->raise();
-    principal->activateWindow();
-    QApplication::processEvents();
-    principal->activateWindow();
-}

@@ -52,5 +52,3 @@ private:
 void OcultaJanela(QWidget* janela);
 // Shows the window again where it was.
 void MostraJanela(QWidget* janela);
-// Brings the main window back to the front in its normal state; failures are passed over.
-void RestauraDaBandeja(QWidget* principal);

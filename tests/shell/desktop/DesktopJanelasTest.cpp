@@ -102,16 +102,6 @@ TEST(DesktopBandeja, SemBandejaAJanelaFicaMinimizadaEAcessivel)
     b.defineDica(QString());
 }
 
-TEST(DesktopBandeja, RestauraDaBandejaTrazAJanelaNormal)
-{
-    QMainWindow principal;
-    principal.showMinimized();
-    RestauraDaBandeja(&principal);
-    EXPECT_TRUE(principal.isVisible());
-    EXPECT_FALSE(principal.windowState() & Qt::WindowMinimized);
-    RestauraDaBandeja(nullptr);
-}
-
 TEST(DesktopCaptura, AreaClienteERetangulo)
 {
     QWidget w;
