@@ -60,6 +60,17 @@ protected:
         dialogos.reset();
         LinkTeste::TearDown();
     }
+    // The window opened from the menu lists the one equipment; choosing it fills the
+    // command list with the model's two services. *cbCmd stays null if any step fails.
+    void escolheEquipamento(frmManut* f, QComboBox** cbCmd)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->cbEquip()->count() == 1; }, 5000));
+        auto* lista = f->findChild<QComboBox*>(QStringLiteral("cbCmd"));
+        ASSERT_NE(lista, nullptr);
+        emit f->cbEquip()->activated(0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lista->count() == 2; }, 15000));
+        *cbCmd = lista;
+    }
     DispositivoSimulado dev{0, 1};
     SimuladorTcp tcp{&dev, SimuladorTcp::ModbusTcp};
     std::unique_ptr<DialogosRoteiro> dialogos;
@@ -161,11 +172,9 @@ TEST_F(Manutencao, PeloMenuExecutaOServicoEscolhido)
     p.servicos.configuracoes = [] {};
     p.HabilitaMenus();
     PeloMenu<frmManut>(p, "mnuManut", [&](frmManut* f) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->cbEquip()->count() == 1; }, 5000));
-        auto* cbCmd = f->findChild<QComboBox*>(QStringLiteral("cbCmd"));
+        QComboBox* cbCmd = nullptr;
+        escolheEquipamento(f, &cbCmd);
         ASSERT_NE(cbCmd, nullptr);
-        emit f->cbEquip()->activated(0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return cbCmd->count() == 2; }, 15000));
         EXPECT_EQ(f->lbLocal()->text(), QStringLiteral("Subestação"));
         const int zerar = cbCmd->findText(QStringLiteral("Zerar Memória"));
         ASSERT_GE(zerar, 0);
@@ -221,11 +230,9 @@ TEST_F(Manutencao, PeloMenuProgramaTerminando)
         p.HabilitaMenus();
         bool fechou = false;
         PeloMenu<frmManut>(p, "mnuManut", [&](frmManut* f) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return f->cbEquip()->count() == 1; }, 5000));
-            auto* cbCmd = f->findChild<QComboBox*>(QStringLiteral("cbCmd"));
+            QComboBox* cbCmd = nullptr;
+            escolheEquipamento(f, &cbCmd);
             ASSERT_NE(cbCmd, nullptr);
-            emit f->cbEquip()->activated(0);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return cbCmd->count() == 2; }, 15000));
             dev.falhas.silencio = true;
             QTimer::singleShot(1500, f, [] { Dialogos::pedeEncerramento(); });
             fechou = QTest::qWaitFor([&] { return !f->isVisible(); }, 15000);
