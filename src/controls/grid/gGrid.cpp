@@ -1622,8 +1622,14 @@ bool gGrid::eventFilter(QObject* o, QEvent* e)
         return teclaGrade(static_cast<QKeyEvent*>(e));
     if (o == grd && e->type() == QEvent::FocusIn) {
         m_hasFocus = true;
-        if (!m_quiet && !m_writeGuard && m_pendingKey == 0 && editorAtual() && !editorAtual()->isVisible())
-            mudancaLinha(QStringLiteral("+"), Col(), false);
+        if (!m_quiet && !m_writeGuard && m_pendingKey == 0 && editorAtual()) {
+            if (!editorAtual()->isVisible())
+                mudancaLinha(QStringLiteral("+"), Col(), false);
+            else
+                // the editor stands over the cell (its Down or Up went on to the next
+                // control, which is this table): the keys go on into it
+                editorAtual()->setFocus();
+        }
     }
     if (o == grd->viewport() && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease
                                  || e->type() == QEvent::MouseMove)) {

@@ -464,7 +464,11 @@ TEST_F(GradeBanco, TabelaDeTeclas)
         EXPECT_EQ(g.Col(), c.colFinal);
         EXPECT_EQ(g.EditActive(), c.editActive);
         EXPECT_TRUE(g.editorAtual()->isVisible());
-        QTest::keyClick(g.editorAtual()->focusProxy(), Qt::Key_Return); // in the editor's box
+        // the keys go on into the cell's editor: the next one is typed where the focus is
+        QWidget* foco = QApplication::focusWidget();
+        EXPECT_TRUE(foco && (foco == g.editorAtual() || g.editorAtual()->isAncestorOf(foco)))
+            << (foco ? foco->metaObject()->className() : "no focus");
+        tecla(Qt::Key_Return);
         EXPECT_EQ(g.Row(), c.linhaEnter);
         EXPECT_EQ(g.Col(), c.colEnter);
     }
