@@ -77,8 +77,11 @@ void clsMascara::Mascara(int indice, const QString& mascara, int tipo)
 clsMascara::Resultado clsMascara::AplicaTecla(int indice, Caixa& caixa, int k)
 {
     Resultado r;
-    if (!valido(indice)) return r;
-    Dados& d = caixas_[indice];
+    if (indice < 0) return r;
+    // a box of the array that was never given a mask takes its keys as an unmasked one,
+    // whether its index lies between masked boxes or past the last of them
+    Dados semMascara;
+    Dados& d = valido(indice) ? caixas_[indice] : semMascara;
     const int L = caixa.maximo > 0 ? caixa.maximo : 32000;
     if (d.letras) d.mascara = QString(L, QLatin1Char('A'));
     const QString& mask = d.mascara;

@@ -170,6 +170,24 @@ TEST(Mascara, EditingKeys)
     EXPECT_EQ(m.AplicaTecla(0, c, clsMascara::kAcima).acao, clsMascara::Acao::TabReverso);
 }
 
+// Boxes of the array that were never given a mask take what is typed as it is typed.
+TEST(Mascara, BoxesWithoutAMask)
+{
+    clsMascara m;
+    m.Inicializa(QStringLiteral("EdBox"));
+    m.Mascara(0, QStringLiteral("99"), 10);
+    m.Mascara(2, QStringLiteral("99"), 10);
+    for (int indice : {1, 3, 7}) {
+        SCOPED_TRACE(indice);
+        clsMascara::Caixa c;
+        for (QChar k : QStringLiteral("Rua 7-B"))
+            EXPECT_EQ(m.AplicaTecla(indice, c, k.unicode()).tecla, 0);
+        EXPECT_EQ(c.texto, QStringLiteral("Rua 7-B"));
+        EXPECT_EQ(c.cursor, 7);
+        EXPECT_EQ(m.Ajusta(indice, c.texto), QStringLiteral("Rua 7-B"));
+    }
+}
+
 TEST(Mascara, LeavingABox)
 {
     clsMascara m;
