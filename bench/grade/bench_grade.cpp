@@ -1,6 +1,6 @@
 // Grid listing of 100,000 rows to PDF and export of 100,000 rows to text, on an in-memory
 // table shown by a grid. Prints pages per second and rows per second.
-#include "Captura.h"
+#include "DialogoImpressao.h"
 #include "FerramentasGrade.h"
 #include "GradeTabela.h"
 #include "ListagemGrade.h"
@@ -64,17 +64,18 @@ int main(int argc, char** argv)
     std::printf("export: %lld rows, %.0f bytes, %.3f s, %.0f rows/s\n", static_cast<long long>(e.gravados),
                 double(saida.size()), sExporta, e.gravados / sExporta);
 
-    // The print command, its printer a PDF file.
+    // The print command, its printer a PDF file typed in the print dialog; the time the
+    // dialog stays up is not the listing's.
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("listagem.pdf"));
-    InstalaEscolhaImpressora([pdf](QPrinter& p, QWidget*) {
-        p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(pdf);
-        return true;
-    });
+    RespondeImpressao impressao(pdf);
+    QElapsedTimer dialogo;
+    double sDialogo = 0;
+    impressao.aoAbrir = [&dialogo](QDialog&) { dialogo.start(); };
+    impressao.aoConfirmar = [&] { sDialogo = dialogo.nsecsElapsed() / 1e9; };
     t.restart();
     const ResultadoListagem l = ImprimeListagem(grade, QStringLiteral("Medidas"), nullptr);
-    const double sLista = t.nsecsElapsed() / 1e9;
+    const double sLista = t.nsecsElapsed() / 1e9 - sDialogo;
     std::printf("listing: %lld rows, %d pages, %.3f s, %.1f pages/s\n", static_cast<long long>(l.registros),
                 l.paginas, sLista, l.paginas / sLista);
     return l.impresso && e.gravados == linhas ? 0 : 1;

@@ -10,7 +10,7 @@
 // every size.
 //   bench_consultas [linhas ...]          (default 10000 100000 1000000)
 #include "Banco.h"
-#include "Captura.h"
+#include "DialogoImpressao.h"
 #include "BancoBench.h"
 #include "Dialogos.h"
 #include "Estrutura.h"
@@ -167,8 +167,8 @@ int Mede(const QString& caminho, const QString& tabela, int linhas)
     }
     const long picoExporta = PicoKb();
 
-    // The listing of every row to a PDF (the grid's print command without the printer
-    // dialog), beside the same engine read: the read, the line texts and the drawing.
+    // The listing of every row to a PDF (the grid's print command, less the time in the
+    // printer dialog), beside the same engine read: the read, the line texts and the drawing.
     // The total tool over the same column (the grid's rows read from the engine).
     for (int k = 0; k < grade.ContaColunas(); ++k)
         if (grade.Coluna(k).campo.compare(somada, Qt::CaseInsensitive) == 0)
@@ -192,16 +192,16 @@ int Mede(const QString& caminho, const QString& tabela, int linhas)
             std::fprintf(stderr, "no temporary file\n");
             return 1;
         }
-        // The print command, its printer the PDF file.
-        const QString arquivo = pdf.fileName();
-        InstalaEscolhaImpressora([arquivo](QPrinter& p, QWidget*) {
-            p.setOutputFormat(QPrinter::PdfFormat);
-            p.setOutputFileName(arquivo);
-            return true;
-        });
+        // The print command, its printer the PDF file typed in the print dialog; the time
+        // the dialog stays up is not the listing's.
+        RespondeImpressao impressao(pdf.fileName());
+        QElapsedTimer dialogo;
+        double noDialogo = 0;
+        impressao.aoAbrir = [&dialogo](QDialog&) { dialogo.start(); };
+        impressao.aoConfirmar = [&] { noDialogo = Ms(dialogo); };
         t.restart();
         listados = ImprimeListagem(grade, tabela, nullptr);
-        lista = Ms(t);
+        lista = Ms(t) - noDialogo;
     }
     const long picoLista = PicoKb();
 

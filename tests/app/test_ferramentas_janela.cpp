@@ -7,7 +7,8 @@
 #include "GradeTabela.h"
 #include "JanelaGrade.h"
 #include "OrdemGrade.h"
-#include "Captura.h"
+#include "DialogoArquivo.h"
+#include "DialogoImpressao.h"
 #include "FerramentasGrade.h"
 #include "RegistroLocal.h"
 #include "RegistroMemoria.h"
@@ -161,8 +162,6 @@ protected:
     void TearDown() override
     {
         vigia.reset();
-        InstalaEscolhaArquivoTxt({});
-        InstalaEscolhaImpressora({});
         principal.reset();
         RegistroLocal::instala(nullptr);
     }
@@ -258,10 +257,12 @@ TEST_F(FerramentasJanelaTeste, ExportarPeloMenuGravaAsLinhasDaJanela)
 {
     QTemporaryDir pasta;
     const QString arquivo = pasta.filePath(QStringLiteral("clientes.txt"));
-    InstalaEscolhaArquivoTxt([&](QWidget*, const QString&) { return arquivo; });
     j->rs.MoveNext();
     LigaCampos(*j);
-    aciona("M_Exp_Txt");
+    const RespostaArquivo escolha = RespondeArquivo(pasta.path(), QStringLiteral("clientes.txt"), [&] { aciona("M_Exp_Txt"); });
+    ASSERT_TRUE(escolha.aberto);
+    EXPECT_EQ(escolha.modo, QFileDialog::AcceptSave);
+    EXPECT_TRUE(escolha.fechou) << escolha.aviso.toStdString();
     QFile f(arquivo);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> linhas = f.readAll().trimmed().split('\n');
@@ -281,14 +282,11 @@ TEST_F(FerramentasJanelaTeste, ImprimirPeloBotaoListaAGradeComAsAcoesDesligadas)
 {
     QTemporaryDir pasta;
     const QString pdf = pasta.filePath(QStringLiteral("clientes.pdf"));
-    InstalaEscolhaImpressora([&](QPrinter& p, QWidget*) {
-        nota();
-        p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(pdf);
-        return true;
-    });
+    RespondeImpressao impressao(pdf);
+    impressao.aoAbrir = [&](QDialog&) { nota(); };
     ASSERT_TRUE(principal->botao(QStringLiteral("botImprimir"))->isEnabled());
     apertaBotao("botImprimir");
+    EXPECT_EQ(impressao.abertos, 1);
     EXPECT_TRUE(QFile::exists(pdf));
     ASSERT_TRUE(durante.visto);
     EXPECT_TRUE(durante.ocupada);
@@ -352,11 +350,7 @@ TEST_F(FerramentasJanelaTeste, ImprimirGraficoPeloMenuPerguntaEUsaAFiguraDaJanel
 {
     QTemporaryDir pasta;
     const QString pdf = pasta.filePath(QStringLiteral("grafico.pdf"));
-    InstalaEscolhaImpressora([&](QPrinter& p, QWidget*) {
-        p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(pdf);
-        return true;
-    });
+    RespondeImpressao impressao(pdf);
     for (const int tipo : {TipoJanela::GraficoControle, TipoJanela::Grafico}) {
         SCOPED_TRACE(tipo);
         QFile::remove(pdf);

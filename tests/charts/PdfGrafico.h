@@ -1,23 +1,12 @@
 #pragma once
-// Printing a chart into a PDF file instead of on paper, and reading the file back.
-#include "Captura.h"
+// Printing a chart into a PDF file instead of on paper (the file typed in the print
+// dialog, see DialogoImpressao.h), and reading the file back.
 
 #include <QFile>
-#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
 #include <gtest/gtest.h>
-
-// The printer the next print chooses writes the PDF file pdf.
-inline void imprimeEmPdf(const QString& pdf)
-{
-    InstalaEscolhaImpressora([pdf](QPrinter& p, QWidget*) {
-        p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(pdf);
-        return true;
-    });
-}
 
 // The PDF file pdf holds one page, in landscape (as pdfinfo reads it).
 inline void confereUmaPaginaDeitada(const QString& pdf)

@@ -5,6 +5,7 @@
 #include "BancoTeste.h"
 #include "Captura.h"
 #include "Dialeto.h"
+#include "DialogoImpressao.h"
 #include "Equipamento.h"
 #include "Globais.h"
 #include "GravadorPintura.h"
@@ -124,7 +125,6 @@ protected:
     }
     void TearDown() override
     {
-        InstalaEscolhaImpressora({});
         principal.reset();
         RegistroLocal::instala(nullptr);
         modGeral::vgLingua = 0;
@@ -165,14 +165,15 @@ protected:
     {
         periodo(t, QDate(2024, 3, 1), QStringLiteral("00:00:00"), QDate(2024, 3, 1), QStringLiteral("23:59:59"));
     }
-    // Prints the active window through the main window's menu into the PDF file pdf:
-    // one landscape page.
+    // Prints the active window through the main window's menu into the PDF file pdf typed in
+    // the print dialog: one landscape page.
     void imprimeUmaPaginaDeitada(const QString& pdf)
     {
-        imprimeEmPdf(pdf);
+        RespondeImpressao impressao(pdf);
         dialogos->responde(Dialogos::Sim);
         ASSERT_TRUE(principal->acao(QStringLiteral("mnuImprimir"))->isEnabled());
         principal->acao(QStringLiteral("mnuImprimir"))->trigger();
+        EXPECT_EQ(impressao.abertos, 1);
         confereUmaPaginaDeitada(pdf);
     }
     // Both windows take input again.

@@ -4,6 +4,7 @@
 #include "BancoTeste.h"
 #include "Captura.h"
 #include "Dialeto.h"
+#include "DialogoImpressao.h"
 #include "Equipamento.h"
 #include "Globais.h"
 #include "MouseGrafico.h"
@@ -275,9 +276,11 @@ TEST_F(TelasGrafico, CopySaveAndPrintTheCurrentChart)
     EXPECT_EQ(lida.size(), t->pPict->size());
 
     const QString pdf = dir.filePath(QStringLiteral("grafico.pdf"));
-    imprimeEmPdf(pdf);
-    t->ImprimeGrafico();
-    InstalaEscolhaImpressora({});
+    {
+        RespondeImpressao impressao(pdf);
+        t->ImprimeGrafico();
+        EXPECT_EQ(impressao.abertos, 1);
+    }
     ASSERT_NO_FATAL_FAILURE(confereUmaPaginaDeitada(pdf));
     // The screen shows the chart again afterwards.
     EXPECT_EQ(QuadroDe(*t, 1)->Tag, QStringLiteral("1"));
@@ -288,10 +291,17 @@ TEST_F(TelasGrafico, PrintFailureIsReportedAndTheChartKept)
     auto t = abre<frmGrafMed>();
     periodo(*t, QDate(2024, 3, 1), "00:00:00", QDate(2024, 3, 1), "23:59:59");
     t->botExecutar_Click();
-    imprimeEmPdf(QStringLiteral("/nonexistent-folder/x/grafico.pdf"));
+    // The folder of the file chosen in the print dialog is gone when printing starts (a
+    // removable disk taken out, a network folder lost).
+    QTemporaryDir dir;
+    const QString pasta = dir.filePath(QStringLiteral("saida"));
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    RespondeImpressao impressao(pasta + QStringLiteral("/grafico.pdf"));
+    impressao.aoConfirmar = [&] { QDir(pasta).removeRecursively(); };
     dialogos->limpa();
     EXPECT_FALSE(t->grafico(1).Imprimir());
-    InstalaEscolhaImpressora({});
+    EXPECT_EQ(impressao.abertos, 1);
+    EXPECT_FALSE(QFile::exists(pasta + QStringLiteral("/grafico.pdf")));
     ASSERT_FALSE(dialogos->mostradas().isEmpty());
     EXPECT_TRUE(dialogos->mostradas().last().texto.startsWith(QStringLiteral("Ocorreu um erro na impressão do gráfico.")));
     EXPECT_EQ(dialogos->mostradas().last().icone, Dialogos::Critico);

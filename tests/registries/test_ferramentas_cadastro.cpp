@@ -4,7 +4,8 @@
 #include "JanelasCadastroTeste.h"
 #include "JanelaCadastro.h"
 
-#include "Captura.h"
+#include "DialogoArquivo.h"
+#include "DialogoImpressao.h"
 #include "FerramentasGrade.h"
 #include "FormatoGrade.h"
 #include "GradeTabela.h"
@@ -40,12 +41,6 @@ protected:
         for (int nominal : {127, 220, 380})
             sql(QStringLiteral("UPDATE OR INSERT INTO TFXTENSAO (SISTEMA,NOMINAL) VALUES ('M',?) MATCHING (SISTEMA,NOMINAL)"),
                 {nominal});
-    }
-    void TearDown() override
-    {
-        InstalaEscolhaArquivoTxt({});
-        InstalaEscolhaImpressora({});
-        JanelasCadastroTeste::TearDown();
     }
     JanelaCadastro* abre(const char* item, const char* nome)
     {
@@ -152,21 +147,22 @@ TEST_F(FerramentasCadastroTeste, FerramentasDaGradeEmCadaJanela)
 
         // Export: a header and one line per row.
         const QString txt = pasta.filePath(QLatin1String(c.nome) + QStringLiteral(".txt"));
-        InstalaEscolhaArquivoTxt([&](QWidget*, const QString&) { return txt; });
         g->DefineSelecaoColunas(-1, -1);
-        menu("M_Exp_Txt");
+        const RespostaArquivo escolha =
+            RespondeArquivo(pasta.path(), QLatin1String(c.nome) + QStringLiteral(".txt"), [&] { menu("M_Exp_Txt"); });
+        ASSERT_TRUE(escolha.aberto);
+        EXPECT_TRUE(escolha.fechou) << escolha.aviso.toStdString();
         QFile f(txt);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll().trimmed().split('\n').size(), linhas + 1);
 
         // The listing to a PDF file through the print command.
         const QString pdf = pasta.filePath(QLatin1String(c.nome) + QStringLiteral(".pdf"));
-        InstalaEscolhaImpressora([&](QPrinter& p, QWidget*) {
-            p.setOutputFormat(QPrinter::PdfFormat);
-            p.setOutputFileName(pdf);
-            return true;
-        });
-        menu("mnuImprimir");
+        {
+            RespondeImpressao impressao(pdf);
+            menu("mnuImprimir");
+            EXPECT_EQ(impressao.abertos, 1);
+        }
         EXPECT_GT(QFileInfo(pdf).size(), 0);
 
         // Hide the sorted column.

@@ -6,7 +6,8 @@
 #include "ColunasConsulta.h"
 #include "JanelaConsulta.h"
 
-#include "Captura.h"
+#include "DialogoArquivo.h"
+#include "DialogoImpressao.h"
 #include "FerramentasGrade.h"
 #include "GradeTabela.h"
 #include "ListagemGrade.h"
@@ -105,12 +106,6 @@ protected:
         modGeral::vgRefSel = QStringLiteral("KM2");
         modGeral::vgSerieSel = QStringLiteral("200");
     }
-    void TearDown() override
-    {
-        InstalaEscolhaArquivoTxt({});
-        InstalaEscolhaImpressora({});
-        JanelasCadastroTeste::TearDown();
-    }
     void linha(const QString& tabela, int cod, const QDateTime& d)
     {
         if (tabela == QLatin1String("MEDIDAS"))
@@ -165,16 +160,15 @@ protected:
         sql(QStringLiteral("INSERT INTO MOV_ED (COD_EQUIP,CLIENTE,DATA,VOLUME_1) VALUES (2,'é',?,2147483647)"), {comMs});
         sql(QStringLiteral("INSERT INTO MED_CONSUMO (COD_EQUIP,CLIENTE,DATA,PORTA) VALUES (2,'\"',?,3)"), {comMs});
     }
-    // The grid's print command into a PDF at a fixed instant; its text as pdftotext reads it.
+    // The grid's print command into a PDF (typed in the print dialog) at a fixed instant;
+    // its text as pdftotext reads it.
     QString lista(GradeTabela& g, const QString& pdf, ResultadoListagem* r = nullptr, frmGauge* gauge = nullptr)
     {
-        InstalaEscolhaImpressora([pdf](QPrinter& p, QWidget*) {
-            p.setOutputFormat(QPrinter::PdfFormat);
-            p.setOutputFileName(pdf);
-            return true;
-        });
+        RespondeImpressao impressao(pdf);
         RelogioFixo relogio(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), true);
         const ResultadoListagem feita = ImprimeListagem(g, QStringLiteral("Consulta"), gauge);
+        EXPECT_EQ(impressao.abertos, 1);
+        EXPECT_TRUE(impressao.fechou);
         if (r)
             *r = feita;
         QProcess p;
@@ -620,21 +614,21 @@ TEST_F(JanelasConsultaTeste, FerramentasDaGradeListagemELayoutGuardado)
 
     // Export: a header and one line per row.
     const QString txt = pasta.filePath(QStringLiteral("med.txt"));
-    InstalaEscolhaArquivoTxt([&](QWidget*, const QString&) { return txt; });
     g->DefineSelecaoColunas(-1, -1);
-    menu("M_Exp_Txt");
+    const RespostaArquivo escolha = RespondeArquivo(pasta.path(), QStringLiteral("med.txt"), [&] { menu("M_Exp_Txt"); });
+    ASSERT_TRUE(escolha.aberto);
+    EXPECT_TRUE(escolha.fechou) << escolha.aviso.toStdString();
     QFile f(txt);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll().trimmed().split('\n').size(), 4);
 
     // Listing to PDF through the print command.
     const QString pdf = pasta.filePath(QStringLiteral("med.pdf"));
-    InstalaEscolhaImpressora([&](QPrinter& p, QWidget*) {
-        p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(pdf);
-        return true;
-    });
-    menu("mnuImprimir");
+    {
+        RespondeImpressao impressao(pdf);
+        menu("mnuImprimir");
+        EXPECT_EQ(impressao.abertos, 1);
+    }
     EXPECT_GT(QFileInfo(pdf).size(), 0);
 
     // The layout is kept when the window closes and comes back when it opens.

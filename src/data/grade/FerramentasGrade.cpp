@@ -21,8 +21,6 @@
 
 namespace {
 
-EscolhaArquivoTxt g_escolhaTxt;
-
 QString Atencao() { return TextoRes(44); }
 
 // The gauge over the main window while a tool walks the rows; the window is off meanwhile.
@@ -442,8 +440,6 @@ ResultadoExportacao GravaTxt(GradeDados& g, QIODevice& saida, Progresso* progres
     return r;
 }
 
-void InstalaEscolhaArquivoTxt(EscolhaArquivoTxt escolha) { g_escolhaTxt = std::move(escolha); }
-
 ResultadoExportacao ExportaTxt(GradeDados& g, QString& vgNomeTxt, QWidget* janela, const QString& titulo)
 {
     ResultadoExportacao r;
@@ -454,15 +450,9 @@ ResultadoExportacao ExportaTxt(GradeDados& g, QString& vgNomeTxt, QWidget* janel
     // The program folder is read-only here: the first export goes to the documents folder.
     if (sugestao.isEmpty())
         sugestao = Caminhos::documentos();
-    QString arquivo;
-    if (g_escolhaTxt) {
-        arquivo = g_escolhaTxt(janela, sugestao);
-    } else {
-        QString filtro = TextoRes(9620);
-        filtro = filtro.section(u'|', 0, 0);
-        arquivo = QFileDialog::getSaveFileName(janela, TextoRes(9615), sugestao, filtro, nullptr,
-                                               QFileDialog::DontConfirmOverwrite);
-    }
+    const QString filtro = TextoRes(9620).section(u'|', 0, 0);
+    const QString arquivo = QFileDialog::getSaveFileName(janela, TextoRes(9615), sugestao, filtro, nullptr,
+                                                         QFileDialog::DontConfirmOverwrite);
     if (arquivo.isEmpty())
         return r;
     if (QFileInfo::exists(arquivo)

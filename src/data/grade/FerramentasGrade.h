@@ -5,7 +5,6 @@
 
 #include <QMenu>
 #include <QString>
-#include <functional>
 
 class QAction;
 class QIODevice;
@@ -75,10 +74,8 @@ struct ResultadoExportacao {
 };
 ResultadoExportacao GravaTxt(GradeDados& g, QIODevice& saida, Progresso* progresso);
 
-// Asks the file (the save dialog unless a chooser is installed), confirms overwriting,
-// writes with the progress window and reports. vgNomeTxt is the window's last file.
-using EscolhaArquivoTxt = std::function<QString(QWidget* pai, const QString& sugestao)>;
-void InstalaEscolhaArquivoTxt(EscolhaArquivoTxt escolha);  // empty restores the dialog
+// Asks the file in the save dialog, confirms overwriting, writes with the progress window
+// and reports. vgNomeTxt is the window's last file.
 ResultadoExportacao ExportaTxt(GradeDados& g, QString& vgNomeTxt, QWidget* janela, const QString& titulo = {});
 
 // Mouse wheel: rows to scroll for a wheel delta (positive scrolls down, toward the end).

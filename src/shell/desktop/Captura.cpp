@@ -19,7 +19,6 @@
 namespace {
 int g_indiceImpressora = 0;
 int g_orientacao = 0;
-EscolhaImpressora g_escolha;
 } // namespace
 
 QPixmap CapturaJanela(QWidget* janela, bool soAreaCliente, const QRect& area)
@@ -165,11 +164,7 @@ QString PegaImpressoraPadrao()
 int IndiceImpressora() { return g_indiceImpressora; }
 int OrientacaoImpressora() { return g_orientacao; }
 
-void InstalaEscolhaImpressora(EscolhaImpressora escolha) { g_escolha = std::move(escolha); }
-
 bool EscolheImpressora(QPrinter& impressora, QWidget* pai)
 {
-    if (g_escolha)
-        return g_escolha(impressora, pai);
     return ConfiguraImpressora(pai, impressora);
 }

@@ -7,7 +7,6 @@
 #include <QRect>
 #include <QSizeF>
 #include <QString>
-#include <functional>
 
 class QImage;
 class QPrinter;
@@ -46,8 +45,5 @@ QString PegaImpressoraPadrao();
 int IndiceImpressora();       // its index among the installed printers, 0 before any find
 int OrientacaoImpressora();   // 1 portrait, 2 landscape
 
-// How the printing routines get their printer: the set-up dialog by default; tests and
-// unattended runs install another chooser (a PDF file, for instance).
-using EscolhaImpressora = std::function<bool(QPrinter& impressora, QWidget* pai)>;
-void InstalaEscolhaImpressora(EscolhaImpressora escolha);  // empty restores the dialog
+// How the printing routines get their printer: the set-up dialog over pai.
 bool EscolheImpressora(QPrinter& impressora, QWidget* pai);

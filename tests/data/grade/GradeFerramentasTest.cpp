@@ -2,6 +2,7 @@
 #include "BaseGrade.h"
 #include "CasaTemporaria.h"
 #include "Cp1252.h"
+#include "DialogoArquivo.h"
 #include "FerramentasGrade.h"
 #include "Globais.h"
 #include "VigiaGauge.h"
@@ -25,11 +26,6 @@ protected:
     {
         BaseGrade::SetUp();
         modGeral::vgSepDecimal = QStringLiteral(",");
-    }
-    void TearDown() override
-    {
-        InstalaEscolhaArquivoTxt({});
-        BaseGrade::TearDown();
     }
     QByteArray le(const QString& arquivo)
     {
@@ -110,14 +106,23 @@ TEST_F(GradeFerramentas, ExportaTxtCompletoCanceladoERecusado)
     const Recordset::Bookmark antes = rs.bookmark();
     QTemporaryDir dir;
     const QString arquivo = dir.filePath(QStringLiteral("clientes.txt"));
-    InstalaEscolhaArquivoTxt([&](QWidget*, const QString&) { return arquivo; });
     QList<int> progresso;
     auto vigia = std::make_unique<VigiaGauge>([&](frmGauge& g) {
         QObject::connect(g.panGauge, &QProgressBar::valueChanged, [&](int v) { progresso << v; });
     });
     QString vgNomeTxt;
+    // The file is chosen in the save dialog each time.
+    const auto exporta = [&](const QString& titulo = {}) {
+        ResultadoExportacao feita;
+        const RespostaArquivo escolha = RespondeArquivo(dir.path(), QStringLiteral("clientes.txt"),
+                                                        [&] { feita = ExportaTxt(grade, vgNomeTxt, &grade, titulo); });
+        EXPECT_TRUE(escolha.aberto);
+        EXPECT_EQ(escolha.modo, QFileDialog::AcceptSave);
+        EXPECT_TRUE(escolha.fechou) << escolha.aviso.toStdString();
+        return feita;
+    };
 
-    ResultadoExportacao r = ExportaTxt(grade, vgNomeTxt, &grade, QStringLiteral("Clientes"));
+    ResultadoExportacao r = exporta(QStringLiteral("Clientes"));
     EXPECT_EQ(r.gravados, 150);
     EXPECT_EQ(progresso, (QList<int>{50, 100}));
     ASSERT_EQ(dialogos.mostradas().size(), 1);
@@ -132,7 +137,7 @@ TEST_F(GradeFerramentas, ExportaTxtCompletoCanceladoERecusado)
     dialogos.limpa();
     QFile::resize(arquivo, 10);
     dialogos.responde(Dialogos::Nao);
-    ExportaTxt(grade, vgNomeTxt, &grade);
+    exporta();
     EXPECT_EQ(dialogos.mostradas().size(), 1);
     EXPECT_EQ(dialogos.mostradas()[0].texto, QStringLiteral("Arquivo já existente. Sobrescrever?"));
     EXPECT_EQ(le(arquivo).size(), 10);
@@ -143,7 +148,7 @@ TEST_F(GradeFerramentas, ExportaTxtCompletoCanceladoERecusado)
     vigia = std::make_unique<VigiaGauge>([](frmGauge& g) {
         QObject::connect(g.panGauge, &QProgressBar::valueChanged, [&g](int) { g.BotCancela->click(); });
     });
-    r = ExportaTxt(grade, vgNomeTxt, &grade);
+    r = exporta();
     EXPECT_TRUE(r.cancelado);
     EXPECT_EQ(le(arquivo).count("\r\n"), 1 + r.gravados);
     ASSERT_EQ(dialogos.mostradas().size(), 2);
@@ -155,10 +160,14 @@ TEST_F(GradeFerramentas, ExportaTxtArquivoQueNaoPodeSerCriado)
 {
     insereVarias(3);
     abre();
+    // A whole path typed in the save dialog, in a folder that does not exist.
+    QTemporaryDir dir;
     const QString arquivo = QStringLiteral("/nao/existe/pasta/x.txt");
-    InstalaEscolhaArquivoTxt([&](QWidget*, const QString&) { return arquivo; });
     QString vgNomeTxt = QStringLiteral("antigo.txt");
-    const ResultadoExportacao r = ExportaTxt(grade, vgNomeTxt, &grade);
+    ResultadoExportacao r;
+    const RespostaArquivo escolha = RespondeArquivo(dir.path(), arquivo, [&] { r = ExportaTxt(grade, vgNomeTxt, &grade); });
+    ASSERT_TRUE(escolha.aberto);
+    EXPECT_TRUE(escolha.fechou) << escolha.aviso.toStdString();
     EXPECT_TRUE(r.falhou);
     ASSERT_EQ(dialogos.mostradas().size(), 1);
     EXPECT_EQ(dialogos.mostradas()[0].texto, QStringLiteral("Ocorreu um erro ao criar arquivo \"") + arquivo + u'"');
@@ -169,11 +178,9 @@ TEST_F(GradeFerramentas, ExportaTxtArquivoQueNaoPodeSerCriado)
 TEST_F(GradeFerramentas, ExportaTxtSemRegistrosNaoPerguntaNada)
 {
     abre();
-    int perguntas = 0;
-    InstalaEscolhaArquivoTxt([&](QWidget*, const QString&) { ++perguntas; return QString(); });
     QString vgNomeTxt;
-    ExportaTxt(grade, vgNomeTxt, &grade);
-    EXPECT_EQ(perguntas, 0);
+    const RespostaArquivo escolha = RespondeArquivo(QString(), QString(), [&] { ExportaTxt(grade, vgNomeTxt, &grade); });
+    EXPECT_FALSE(escolha.aberto);
     EXPECT_TRUE(dialogos.mostradas().isEmpty());
 }
 
@@ -373,14 +380,12 @@ TEST_F(GradeFerramentas, ExportaTxtPropoePastaQueExiste)
     CasaTemporaria casa;
     ASSERT_TRUE(casa.valida());
     casa.conferePastasPropostas([&](const QString& esperada) {
-        QString proposta;
-        InstalaEscolhaArquivoTxt([&](QWidget*, const QString& sugestao) {
-            proposta = sugestao;
-            return QString();
-        });
         QString vgNomeTxt;
-        ExportaTxt(grade, vgNomeTxt, &grade);
-        EXPECT_EQ(proposta, esperada);
+        const RespostaArquivo escolha =
+            RespondeArquivo(QString(), QString(), [&] { ExportaTxt(grade, vgNomeTxt, &grade); });
+        ASSERT_TRUE(escolha.aberto);
+        EXPECT_EQ(escolha.pastaOferecida, esperada);
+        EXPECT_TRUE(vgNomeTxt.isEmpty());  // cancelled: no file taken
     });
 }
 

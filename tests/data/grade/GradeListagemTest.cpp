@@ -1,7 +1,7 @@
 // The grid listing: its columns and header, and the printed document (PDF read back with
 // pdftotext / pdfinfo).
 #include "BaseGrade.h"
-#include "Captura.h"
+#include "DialogoImpressao.h"
 #include "Globais.h"
 #include "ImprimeFormAtivo.h"
 #include "ListagemGrade.h"
@@ -47,17 +47,6 @@ protected:
     {
         BaseGrade::SetUp();
         modGeral::vgSepDecimal = QStringLiteral(",");
-        InstalaEscolhaImpressora([this](QPrinter& p, QWidget*) {
-            ++escolhas;
-            p.setOutputFormat(QPrinter::PdfFormat);
-            p.setOutputFileName(pdf);
-            return !recusaImpressora;
-        });
-    }
-    void TearDown() override
-    {
-        InstalaEscolhaImpressora({});
-        BaseGrade::TearDown();
     }
     QString texto() { return Executa(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}); }
     int paginasPdf()
@@ -71,8 +60,8 @@ protected:
         const auto m = re.match(Executa(QStringLiteral("pdfinfo"), {pdf}));
         return m.captured(1).toDouble() > m.captured(2).toDouble();
     }
-    // The print command of the grid at a fixed instant, into the PDF file the installed
-    // chooser names.
+    // The print command of the grid at a fixed instant, into the PDF file typed in the
+    // print dialog.
     ResultadoListagem imprime(const QString& titulo = QStringLiteral("Clientes"), frmGauge* gauge = nullptr)
     {
         RelogioFixo relogio(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), true);
@@ -81,8 +70,8 @@ protected:
 
     QTemporaryDir dir;
     QString pdf = dir.filePath(QStringLiteral("listagem.pdf"));
-    int escolhas = 0;
-    bool recusaImpressora = false;
+    // Every print dialog of the case prints to pdf.
+    RespondeImpressao impressao{pdf};
 };
 
 QList<ColunaGrade> SoNome(int tamanho)
@@ -256,7 +245,7 @@ TEST_F(GradeListagem, ImprimeFormAtivoDaJanelaDeCadastro)
     j.grade = &grade;
     j.aoMudarSituacao = [&](int s) { situacoes << s; };
     EXPECT_EQ(ImprimeFormAtivo(j), ResultadoImpressao::Impresso);
-    EXPECT_EQ(escolhas, 1);
+    EXPECT_EQ(impressao.abertos, 1);
     EXPECT_TRUE(texto().contains(QStringLiteral("Listados 20 registros")));
     EXPECT_EQ(situacoes.first(), 5);
     EXPECT_EQ(situacoes.last(), 1);
@@ -264,8 +253,9 @@ TEST_F(GradeListagem, ImprimeFormAtivoDaJanelaDeCadastro)
 
     // The printer dialog cancelled: nothing printed.
     QFile::remove(pdf);
-    recusaImpressora = true;
+    impressao.responde({});
     EXPECT_EQ(ImprimeFormAtivo(j), ResultadoImpressao::NadaImpresso);
+    EXPECT_EQ(impressao.abertos, 2);
     EXPECT_FALSE(QFile::exists(pdf));
 }
 
@@ -278,7 +268,7 @@ TEST_F(GradeListagem, ImprimeFormAtivoSemRegistrosAvisa)
     EXPECT_EQ(ImprimeFormAtivo(j), ResultadoImpressao::NadaImpresso);
     ASSERT_EQ(dialogos.mostradas().size(), 1);
     EXPECT_EQ(dialogos.mostradas()[0].texto, QStringLiteral("Não existem registros listados para impressão."));
-    EXPECT_EQ(escolhas, 0);
+    EXPECT_EQ(impressao.abertos, 0);
 }
 
 TEST_F(GradeListagem, ImprimeGraficoPerguntaAntes)
@@ -296,7 +286,7 @@ TEST_F(GradeListagem, ImprimeGraficoPerguntaAntes)
     EXPECT_EQ(ImprimeFormAtivo(j), ResultadoImpressao::Recusado);
     EXPECT_EQ(dialogos.mostradas()[0].texto, QStringLiteral("Imprimir o gráfico HARMÔNICAS?"));
     EXPECT_EQ(copias, 0);
-    EXPECT_EQ(escolhas, 0);
+    EXPECT_EQ(impressao.abertos, 0);
 
     dialogos.responde(Dialogos::Sim);
     EXPECT_EQ(ImprimeFormAtivo(j), ResultadoImpressao::Impresso);

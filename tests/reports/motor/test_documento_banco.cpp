@@ -6,7 +6,7 @@
 #include "Textos.h"
 #include "frmCRPreview.h"
 
-#include "desktop/Captura.h"
+#include "DialogoImpressao.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -328,16 +328,14 @@ TEST_F(DocumentoBanco, PreviewNaAreaMdiImprimeTodasAsPaginas)
     const int total = TotalDePaginas(*janela);
     ASSERT_GT(total, 1);
 
-    // Printing goes through the printer chooser; here it writes a file.
+    // Printing goes through the print dialog; here printing to a file.
     QTemporaryDir dir;
     const QString impresso = dir.filePath(QStringLiteral("impresso.pdf"));
-    InstalaEscolhaImpressora([&](QPrinter& p, QWidget*) {
-        p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(impresso);
-        return true;
-    });
-    EXPECT_TRUE(janela->imprime());
-    InstalaEscolhaImpressora({});
+    {
+        RespondeImpressao impressao(impresso);
+        EXPECT_TRUE(janela->imprime());
+        EXPECT_EQ(impressao.abertos, 1);
+    }
     const QString salvo = dir.filePath(QStringLiteral("salvo.pdf"));
     EXPECT_TRUE(janela->salvaPdf(salvo));
     if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())

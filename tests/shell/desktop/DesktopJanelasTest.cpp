@@ -5,9 +5,9 @@
 #include "CMdiBackground.h"
 #include "Captura.h"
 #include "CasaTemporaria.h"
+#include "DialogoImpressao.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -16,7 +16,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -140,21 +139,24 @@ TEST(DesktopImpressao, FiguraLargaSaiDeitadaNoPdf)
     EXPECT_FALSE(ImprimeAjustado(impressora, QImage()));
 }
 
-TEST(DesktopImpressao, EscolhaInstaladaEPdfSemImpressora)
+TEST(DesktopImpressao, EscolhaPeloDialogoEPdfSemImpressora)
 {
     QPrinter impressora;
     impressora.setDocName(QStringLiteral("Listagem: clientes"));
-    if (!ImpressoraDisponivel()) {
+    const bool semImpressora = !ImpressoraDisponivel();
+    if (semImpressora) {
         PreparaSaidaPdf(impressora, impressora.docName());
         EXPECT_EQ(impressora.outputFormat(), QPrinter::PdfFormat);
         EXPECT_TRUE(impressora.outputFileName().endsWith(QStringLiteral("Listagem__clientes.pdf")));
         EXPECT_TRUE(PegaImpressoraPadrao().isEmpty());
     }
-    int chamadas = 0;
-    InstalaEscolhaImpressora([&](QPrinter&, QWidget*) { ++chamadas; return false; });
+    // The print dialog comes up once, offering that file, and is cancelled.
+    RespondeImpressao cancela;
     EXPECT_FALSE(EscolheImpressora(impressora, nullptr));
-    EXPECT_EQ(chamadas, 1);
-    InstalaEscolhaImpressora({});
+    EXPECT_EQ(cancela.abertos, 1);
+    if (semImpressora) {
+        EXPECT_EQ(cancela.oferecidos, QStringList{impressora.outputFileName()});
+    }
 }
 
 namespace {
@@ -170,14 +172,6 @@ public slots:
     void CnfPrint() { ++configuracoes; }
 };
 
-void RespondeDialogo(bool aceita)
-{
-    QTimer::singleShot(200, [aceita] {
-        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-            aceita ? d->accept() : d->reject();
-    });
-}
-
 } // namespace
 
 TEST(DesktopImpressao, ConfiguracaoAvisaOsRelatoriosSoQuandoConfirmada)
@@ -190,13 +184,17 @@ TEST(DesktopImpressao, ConfiguracaoAvisaOsRelatoriosSoQuandoConfirmada)
     impressora.setOutputFormat(QPrinter::PdfFormat);
     impressora.setOutputFileName(dir.filePath(QStringLiteral("x.pdf")));
 
-    RespondeDialogo(false);
+    RespondeImpressao dialogo;
     EXPECT_FALSE(ConfiguraImpressora(nullptr, impressora));
+    EXPECT_EQ(dialogo.abertos, 1);
     EXPECT_EQ(relatorio.configuracoes, 0);
 
-    RespondeDialogo(true);
+    dialogo.responde(dir.filePath(QStringLiteral("y.pdf")));
     EXPECT_TRUE(ConfiguraImpressora(nullptr, impressora));
+    EXPECT_EQ(dialogo.abertos, 2);
+    EXPECT_TRUE(dialogo.fechou);
     EXPECT_EQ(relatorio.configuracoes, 1);
+    EXPECT_EQ(impressora.outputFileName(), dir.filePath(QStringLiteral("y.pdf")));
 }
 
 #include "DesktopJanelasTest.moc"

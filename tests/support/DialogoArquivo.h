@@ -1,6 +1,6 @@
 #pragma once
-// The file dialog the programming window opens, answered as the operator answers it: the
-// name it offers is read, the dialog goes to a folder and the name is typed and confirmed.
+// A file dialog the program opens, answered as the operator answers it: the folder and the
+// name it offers are read, the dialog goes to a folder and the name is typed and confirmed.
 #include <QApplication>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -18,9 +18,10 @@
 struct RespostaArquivo {
     bool aberto = false;  // a file dialog came up
     QFileDialog::AcceptMode modo = QFileDialog::AcceptOpen;
-    QString oferecido;  // the name in its box as it came up
-    QString aviso;      // a warning of the dialog's own that had to be closed (a refused name)
-    bool fechou = true;  // the dialog took the name and closed
+    QString pastaOferecida;  // the folder it showed as it came up
+    QString oferecido;       // the name in its box as it came up
+    QString aviso;           // a warning of the dialog's own that had to be closed (a refused name)
+    bool fechou = true;      // the dialog took the name and closed
 };
 
 // Does acao (the click that opens the dialog); the file dialog that comes up goes to pasta
@@ -53,6 +54,7 @@ RespostaArquivo RespondeArquivo(const QString& pasta, const QString& nome, Acao&
         }
         r.aberto = true;
         r.modo = dlg->acceptMode();
+        r.pastaOferecida = dlg->directory().absolutePath();
         auto* texto = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         if (texto)
             r.oferecido = texto->text();
@@ -63,23 +65,28 @@ RespostaArquivo RespondeArquivo(const QString& pasta, const QString& nome, Acao&
         respondido = dlg;
         desde.start();
         // The operator types once the folder shows: a name typed while the dialog still
-        // lists the folder it opened in is taken for that one's.
-        auto* modelo = dlg->findChild<QFileSystemModel*>();
-        QSignalSpy listou(modelo, &QFileSystemModel::directoryLoaded);
-        dlg->setDirectory(pasta);
-        const bool listado = QTest::qWaitFor(
-            [&] {
-                for (const QList<QVariant>& a : std::as_const(listou))
-                    if (QFileInfo(a.value(0).toString()) == QFileInfo(pasta))
-                        return true;
-                return false;
-            },
-            5000);
-        if (!listado)
-            r.aviso = QStringLiteral("the folder was not listed");
+        // lists the folder it opened in is taken for that one's. A dialog that opened in
+        // the folder already takes the name for it.
+        if (QFileInfo(dlg->directory().absolutePath()) != QFileInfo(pasta)) {
+            auto* modelo = dlg->findChild<QFileSystemModel*>();
+            QSignalSpy listou(modelo, &QFileSystemModel::directoryLoaded);
+            dlg->setDirectory(pasta);
+            const bool listado = QTest::qWaitFor(
+                [&] {
+                    for (const QList<QVariant>& a : std::as_const(listou))
+                        if (QFileInfo(a.value(0).toString()) == QFileInfo(pasta))
+                            return true;
+                    return false;
+                },
+                5000);
+            if (!listado)
+                r.aviso = QStringLiteral("the folder was not listed");
+        }
         texto->clear();
         QTest::keyClicks(texto, nome);
-        QTest::keyClick(texto, Qt::Key_Return);
+        // Enter once this turn is over: a question the dialog asks then runs its own loop,
+        // where this watch (which does not run inside itself) must answer it.
+        QTimer::singleShot(0, texto, [texto] { QTest::keyClick(texto, Qt::Key_Return); });
     });
     vigia.start();
     std::forward<Acao>(acao)();
