@@ -467,6 +467,10 @@ bool CicloOnLine::configuraEquip()
     demanda_.reinicia(agora, ajustes_.Integra);
     monitor_.primeiraLeitura = true;
     bTemSaidas = equip_.saidas > 0;
+    // the bank buttons the model has; the bank-count read narrows them later. The "RL"
+    // relays of a controller are exactly three, whatever its outputs.
+    for (int i = 1; i <= 16; ++i)
+        botSDEnabled_[size_t(i)] = modelo.relesRL() ? i <= 3 : i <= equip_.saidas && !modelo.bancosSemComando();
     PedidoBanco_.fill(false);
     bCmdBanco = false;
     // the port points at the selected equipment on (re)connection

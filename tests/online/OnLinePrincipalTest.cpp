@@ -82,11 +82,12 @@ QVariant Valor(const QString& sql)
     return q.next() ? q.value(0) : QVariant();
 }
 
-// A KM8200R (family 0, three-phase, clock, waves of 64 samples) with three occurrences.
+// A KM8200R (family 0, three-phase, clock, waves of 64 samples) with three occurrences;
+// of another family when given one.
 struct Medidor {
-    DispositivoSimulado dev{0, 1};
+    DispositivoSimulado dev;
     OnLineSimulado sim{dev};
-    Medidor()
+    explicit Medidor(int familia = 0) : dev(familia, 1)
     {
         dev.modelo = QStringLiteral("KM8200R");
         dev.versao = QStringLiteral("2.00");
@@ -699,6 +700,49 @@ TEST_F(OnLinePrincipal, BancosEApagamentosPelosBotoes)
         EXPECT_TRUE(QTest::qWaitFor([&] { return ocorrencias->model()->index(0, 0).data().toString().left(2)
                                                == QLatin1String("00"); },
                                     10000));
+    });
+}
+
+// A KM7800C controller has no capacitor banks in its model's row: its outputs are the three
+// "RL" relays, usable from the start, each switched by its own coil.
+TEST_F(OnLinePrincipal, ReleRLDoControlador)
+{
+    Medidor m(3);
+    m.dev.modelo = QStringLiteral("KM7800C");
+    m.sim.km7800c = true;
+    m.sim.bancos[3] = true;
+    registra(m, Meio::ModbusTcp);
+    if (HasFatalFailure())
+        return;
+    Principal p;
+    p.servicos.configuracoes = [] {};
+    p.HabilitaMenus();
+    p.AtivaComunica(true);
+    pelaJanela(p, false, [&](frmOnLine* f) {
+        const auto botSD = [f](int i) { return f->findChild<QPushButton*>(QStringLiteral("botSD(%1)").arg(i)); };
+        const auto amarelo = [&](int i) { return botSD(i)->styleSheet().contains(QLatin1String("FFFF00"), Qt::CaseInsensitive); };
+        conecta(f, m.dev.serie);
+        if (HasFatalFailure())
+            return;
+        ASSERT_NE(botSD(16), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return amarelo(3); }, 15000)) << f->Painel(QStringLiteral("stat")).toStdString();
+        auto* quadro = f->findChild<QGroupBox*>(QStringLiteral("frm_Cap"));
+        ASSERT_NE(quadro, nullptr);
+        EXPECT_TRUE(quadro->isVisible());
+        EXPECT_EQ(quadro->title(), QStringLiteral("RL"));
+        for (int i = 1; i <= 16; ++i) {
+            EXPECT_EQ(botSD(i)->isEnabled(), i <= 3) << i;
+            EXPECT_EQ(amarelo(i), i == 3) << i;
+        }
+        // Relay 2 switched on, relay 3 off, each through its coil.
+        QTest::mouseClick(botSD(2), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m.sim.bancos[2]; }, 10000));
+        EXPECT_TRUE(m.sim.comandos.contains(qMakePair(2, quint16(0xFF00))));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return amarelo(2); }, 10000));
+        QTest::mouseClick(botSD(3), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m.sim.bancos[3]; }, 10000));
+        EXPECT_TRUE(m.sim.comandos.contains(qMakePair(3, quint16(0x0000))));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !amarelo(3); }, 10000));
     });
 }
 
