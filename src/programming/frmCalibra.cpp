@@ -15,6 +15,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QTableView>
+#include <QScrollBar>
+#include <QHeaderView>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -70,6 +73,10 @@ void MontaGrade(gGrid* g, const QList<Coluna>& colunas)
         poe(i + 1, QString::fromLatin1(k.campo), QString::fromUtf8(k.titulo), m.isEmpty() ? 0 : 1, m, k.largura);
     }
     g->ReadProperties(p);
+    // the three phases stand whole under the captions, with room for a horizontal bar
+    QTableView* t = g->Grid();
+    g->setMinimumHeight(t->horizontalHeader()->sizeHint().height() + 3 * t->verticalHeader()->defaultSectionSize()
+                        + t->horizontalScrollBar()->sizeHint().height() + 2 * t->frameWidth());
 }
 
 }  // namespace

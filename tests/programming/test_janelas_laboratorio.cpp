@@ -260,6 +260,13 @@ TEST_F(JanelasLaboratorio, CalibradorPeloMenuConectaEEscreve)
                   (QStringList{QStringLiteral("R:|||"), QStringLiteral("S:|||"), QStringLiteral("T:|||")}));
         EXPECT_EQ(LinhasDaGrade(j->gGrid1[2]),
                   (QStringList{QStringLiteral("R:||||||"), QStringLiteral("S:||||||"), QStringLiteral("T:||||||")}));
+        // Each grid shows its three phases whole in the window as it opened.
+        for (int i = 0; i < 3; ++i)
+            for (gGrid* g : {j->gGrid1[i], j->gGrid2[i]}) {
+                QTableView* t = g->Grid();
+                EXPECT_LE(t->rowViewportPosition(2) + t->rowHeight(2), t->viewport()->height())
+                    << i << " " << t->viewport()->height();
+            }
         j->botFechar->click();
     });
     p.acao(QStringLiteral("mnuCalibra"))->trigger();
