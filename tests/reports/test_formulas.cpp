@@ -7,6 +7,11 @@
 
 #include "shell/Globais.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QMap>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -69,4 +74,44 @@ TEST(InventarioTeste, LayoutsDeclaramOsNomesDaExecucao)
                 EXPECT_TRUE(definidos.contains(campo.nome.toUpper())) << c.codigo << ": " << campo.nome.toStdString();
             }
     }
+}
+
+// The header's labels fit their boxes in both languages: a longer one would print over the
+// value beside it.
+TEST(InventarioTeste, RotulosDoCabecalhoCabemNasCaixas)
+{
+    const QStringList arquivos = QDir(QStringLiteral(":/relatorios")).entryList({QStringLiteral("*.json")});
+    ASSERT_FALSE(arquivos.isEmpty());
+    int medidos = 0;
+    for (const int lingua : {0, 30000}) {
+        modGeral::vgLingua = lingua;
+        for (const QString& arquivo : arquivos) {
+            const QString codigo = QFileInfo(arquivo).completeBaseName();
+            motor::ErroAbertura erro;
+            auto rel = motor::Relatorio::Abre(codigo, &erro);
+            ASSERT_TRUE(rel) << codigo.toStdString() << " " << erro.mensagem.toStdString();
+            QMap<QString, QString> rotulos;
+            for (const Formula& f : TraduzRelatorio(codigo))
+                if (f.literal)
+                    rotulos.insert(QStringLiteral("{@%1}").arg(f.nome).toUpper(), f.texto);
+            const motor::Layout& l = rel->layout();
+            for (const motor::Banda* b : {&l.principal.cabecalhoRelatorio, &l.principal.cabecalhoPagina})
+                for (const motor::Elemento& e : b->elementos) {
+                    const QString texto = rotulos.value(e.expressao.trimmed().toUpper());
+                    if (e.tipo != motor::Elemento::Texto || texto.isEmpty())
+                        continue;
+                    // as the page draws it: the font's size in tenths of a millimetre
+                    QFont fonte(e.fonte.familia);
+                    fonte.setPixelSize(qMax(1, qRound(e.fonte.pontos * 0.3528 * 10)));
+                    fonte.setBold(e.fonte.negrito);
+                    fonte.setItalic(e.fonte.italico);
+                    const double mm = QFontMetricsF(fonte).horizontalAdvance(texto) / 10;
+                    EXPECT_LE(mm, e.area.width()) << codigo.toStdString() << ": \"" << texto.toStdString() << "\" "
+                                                  << mm << " mm in " << e.area.width() << " mm";
+                    ++medidos;
+                }
+        }
+    }
+    modGeral::vgLingua = 0;
+    EXPECT_GT(medidos, 0);
 }
