@@ -1,6 +1,7 @@
 #include "AssistenteArquivo.h"
 
 #include "Cabine.h"
+#include "Cadeias.h"
 #include "Dialogos.h"
 #include "Textos.h"
 
@@ -54,16 +55,28 @@ void AssistenteArquivo::initializePage(int id)
         setWindowTitle(TextoRes(titulo_) + QStringLiteral(" (") + NomeTipo(tipo()) + QLatin1Char(')'));
 }
 
-QLineEdit* AssistenteArquivo::linhaComProcura(QWizardPage* p, const QString& nome, QPushButton** procura)
+void LinhaCaminho::cria(QWizardPage* p, const QString& nome, int largura)
 {
     auto* linha = new QHBoxLayout;
-    auto* ed = new QLineEdit;
-    ed->setObjectName(nome);
-    *procura = new QPushButton(QStringLiteral("..."));
-    linha->addWidget(ed);
-    linha->addWidget(*procura);
+    caixa = new QLineEdit;
+    caixa->setObjectName(nome);
+    procura = new QPushButton(QStringLiteral("..."));
+    linha->addWidget(caixa);
+    linha->addWidget(procura);
     static_cast<QVBoxLayout*>(p->layout())->addLayout(linha);
-    return ed;
+    largura_ = largura;
+}
+
+void LinhaCaminho::mostra(const QString& caminho)
+{
+    caminho_ = caminho;
+    mostrado_ = AbreviaCaminho(caminho, largura_);
+    caixa->setText(mostrado_);
+}
+
+QString LinhaCaminho::caminho() const
+{
+    return !mostrado_.isEmpty() && caixa->text() == mostrado_ ? caminho_ : caixa->text();
 }
 
 bool AssistenteArquivo::paraPedido()

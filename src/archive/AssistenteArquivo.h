@@ -11,6 +11,26 @@ class QLineEdit;
 class QPushButton;
 class QWizardPage;
 
+// The row of a path with its "..." button. A path the wizard puts in the box (the one
+// chosen with the button, a remembered one) shows with the folders before its last part
+// turned into "..." until it fits in largura characters, and the wizard keeps the whole
+// path; a path the operator types is taken as typed.
+class LinhaCaminho
+{
+public:
+    // The row, its box named nome, on the page.
+    void cria(QWizardPage* p, const QString& nome, int largura);
+    void mostra(const QString& caminho);
+    QString caminho() const;
+
+    QLineEdit* caixa = nullptr;
+    QPushButton* procura = nullptr;
+
+private:
+    int largura_ = 0;
+    QString caminho_, mostrado_;
+};
+
 class AssistenteArquivo : public QWizard
 {
     Q_OBJECT
@@ -32,8 +52,6 @@ protected:
     void criaOpcoesTipo(QWizardPage* p);
     // The title with the chosen kind, on every page after the first.
     void initializePage(int id) override;
-    // A line edit named nome with a "..." button beside it, on a row of the page.
-    static QLineEdit* linhaComProcura(QWizardPage* p, const QString& nome, QPushButton** procura);
     // Whether the run must stop (events handled first, so that Cancel reaches it).
     bool paraPedido();
 

@@ -124,7 +124,7 @@ frmArqWiz::frmArqWiz(QWidget* parent) : AssistenteArquivo(QStringLiteral("frmArq
     setPage(PgPeriodo, p3);
 
     auto* p4 = NovaPagina(TextoRes(175), TextoRes(170));
-    edPasta_ = linhaComProcura(p4, QStringLiteral("edPasta"), &bProcura_);
+    pasta_.cria(p4, QStringLiteral("edPasta"), 44);
     // the copy runs when this page is left, and shows where it stands here meanwhile
     lbProgresso_ = new QLabel;
     lbProgresso_->setObjectName(QStringLiteral("lbProgresso"));
@@ -135,10 +135,10 @@ frmArqWiz::frmArqWiz(QWidget* parent) : AssistenteArquivo(QStringLiteral("frmArq
     p4->layout()->addWidget(pbCopia_);
     lbProgresso_->hide();
     pbCopia_->hide();
-    connect(bProcura_, &QPushButton::clicked, this, [this] {
-        const QString d = QFileDialog::getExistingDirectory(this, QString(), edPasta_->text());
+    connect(pasta_.procura, &QPushButton::clicked, this, [this] {
+        const QString d = QFileDialog::getExistingDirectory(this, QString(), pasta_.caminho());
         if (!d.isEmpty())
-            edPasta_->setText(d);
+            pasta_.mostra(d);
     });
     // leaving the destination makes the file: there is no way back from there
     p4->setCommitPage(true);
@@ -243,8 +243,8 @@ void frmArqWiz::initializePage(int id)
         listaEquip();
     if (id == PgPeriodo)
         dtInicio_->setVisible(tipo() == TipoArquivo::Transporte);
-    if (id == PgDestino && edPasta_->text().isEmpty())
-        edPasta_->setText(LeConfig(Secao(tipo()), QStringLiteral("Pasta"), Caminhos::dados()));
+    if (id == PgDestino && pasta_.caminho().isEmpty())
+        pasta_.mostra(LeConfig(Secao(tipo()), QStringLiteral("Pasta"), Caminhos::dados()));
     if (id == PgDestino && automatico())
         QTimer::singleShot(0, this, [this] {
             if (currentId() == PgDestino)
@@ -282,10 +282,10 @@ bool frmArqWiz::validateCurrentPage()
     if (currentId() == PgTipo && tipo() == TipoArquivo::Backup && ckConfig_->isEnabled())
         GravaConfig(QStringLiteral("BACKUP"), QStringLiteral("Config"), ckConfig_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     if (currentId() == PgDestino) {
-        if (edPasta_->text().trimmed().isEmpty() || !QDir().mkpath(edPasta_->text()))
+        if (pasta_.caminho().trimmed().isEmpty() || !QDir().mkpath(pasta_.caminho()))
             return false;
         // kept as chosen, under a key name that is the same in every language
-        GravaConfig(Secao(tipo()), QStringLiteral("Pasta"), edPasta_->text());
+        GravaConfig(Secao(tipo()), QStringLiteral("Pasta"), pasta_.caminho());
         // The run, shown on this page while it lasts (the next page is only shown once
         // the wizard has switched to it); its outcome is the next page's. Busy before
         // other events run, so that a cancel pressed now reaches the run.
@@ -355,8 +355,8 @@ bool frmArqWiz::automatico() const
 void frmArqWiz::ocupa(bool sim)
 {
     ocupado_ = sim;
-    edPasta_->setEnabled(!sim);
-    bProcura_->setEnabled(!sim);
+    pasta_.caixa->setEnabled(!sim);
+    pasta_.procura->setEnabled(!sim);
     for (QWizard::WizardButton b : {QWizard::BackButton, QWizard::NextButton, QWizard::CommitButton, QWizard::FinishButton})
         if (QAbstractButton* w = button(b))
             w->setEnabled(!sim);
@@ -391,14 +391,14 @@ bool frmArqWiz::criaArquivo()
         lbProgresso_->setText(TextoRes(99));
         ok = !pasta.isEmpty() && s.Backup(modData::CaminhoBanco(), fbk, amb.cancelado);
         e = s.erro();
-        ok = ok && Cabine::Cria(cab, {fbk}, &e) && CopiaParaDestino(cab, edPasta_->text(), amb, &e);
+        ok = ok && Cabine::Cria(cab, {fbk}, &e) && CopiaParaDestino(cab, pasta_.caminho(), amb, &e);
         QDir(pasta).removeRecursively();
-        arquivo = QDir(edPasta_->text()).filePath(QFileInfo(cab).fileName());
+        arquivo = QDir(pasta_.caminho()).filePath(QFileInfo(cab).fileName());
         erro = e;
         cancelado = !ok && (cancelar_ || Dialogos::encerramentoPedido());
     } else {
         run_ = std::make_unique<Arquivamento>(modData::vgConexao(), escolha(), amb);
-        const auto r = run_->CriaArquivo(edPasta_->text(), agora);
+        const auto r = run_->CriaArquivo(pasta_.caminho(), agora);
         ok = r == Arquivamento::Resultado::Ok;
         semDados = r == Arquivamento::Resultado::SemDados;
         cancelado = r == Arquivamento::Resultado::Cancelado;

@@ -45,10 +45,9 @@ private:
     QListWidget* lsColetas_ = nullptr;
     QDateEdit* dtInicio_ = nullptr;
     QDateEdit* dtFim_ = nullptr;
-    QLineEdit* edPasta_ = nullptr;
+    LinhaCaminho pasta_;  // the destination folder
     QLabel* lbDesfecho_ = nullptr;  // the last page's explanation: how the run ended
     QLabel* lbStatus_ = nullptr;
-    QPushButton* bProcura_ = nullptr;
     QProgressBar* pbCopia_ = nullptr;  // the copy's progress, on the destination page
     QLabel* lbProgresso_ = nullptr;
     QLabel* lbTotais_ = nullptr;

@@ -6,6 +6,7 @@
 #include "Dialogos.h"
 #include "Periodos.h"
 #include "ServicosBanco.h"
+#include "Sistema.h"
 #include "TabelasFixas.h"
 #include "Textos.h"
 #include "TrataErro.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStorageInfo>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -40,13 +42,12 @@ frmResWiz::frmResWiz(QWidget* parent) : AssistenteArquivo(QStringLiteral("frmRes
     setPage(PgTipo, p1);
 
     auto* p2 = PaginaAssistente(TextoRes(195), TextoRes(5765));
-    QPushButton* bProcura = nullptr;
-    edArquivo_ = linhaComProcura(p2, QStringLiteral("edArquivo"), &bProcura);
-    connect(bProcura, &QPushButton::clicked, this, [this] {
+    arquivo_.cria(p2, QStringLiteral("edArquivo"), 55);
+    connect(arquivo_.procura, &QPushButton::clicked, this, [this] {
         const QString filtro = Prefixo(tipo()) + QLatin1Char('*') + Extensao(tipo());
         const QString f = QFileDialog::getOpenFileName(this, QString(), Caminhos::dados(), filtro);
         if (!f.isEmpty())
-            edArquivo_->setText(f);
+            arquivo_.mostra(f);
     });
     setPage(PgArquivo, p2);
 
@@ -83,7 +84,7 @@ frmResWiz::~frmResWiz() = default;
 bool frmResWiz::validateCurrentPage()
 {
     if (currentId() == PgArquivo) {
-        const QString f = edArquivo_->text();
+        const QString f = arquivo_.caminho();
         const QString nome = QFileInfo(f).fileName();
         auto deTipo = [&nome](TipoArquivo t) {
             return nome.startsWith(Prefixo(t), Qt::CaseInsensitive) && nome.endsWith(Extensao(t), Qt::CaseInsensitive);
@@ -127,7 +128,9 @@ bool frmResWiz::validateCurrentPage()
         ocupado_ = true;
         cancelar_ = false;
         bool ok = false;
-        if (tipo() == TipoArquivo::Backup) {
+        if (!espacoConfirmado()) {
+            cancelar_ = true;
+        } else if (tipo() == TipoArquivo::Backup) {
             ok = restauraBackup();
         } else if (res_) {
             ok = res_->Descompacta();
@@ -162,6 +165,19 @@ bool frmResWiz::validateCurrentPage()
     return true;
 }
 
+// The restore works on copies in the working folder: when its disk has less room than
+// the archive and a margin, the operator decides whether to go on.
+bool frmResWiz::espacoConfirmado()
+{
+    const QString pasta = Caminhos::trabalho();
+    QDir().mkpath(pasta);
+    if (double(QFileInfo(arquivo_.caminho()).size()) * 1.4 <= double(EspacoLivreDisco(pasta)))
+        return true;
+    const QString texto = TextoRes(735) + QStorageInfo(pasta).rootPath() + TextoRes(740) + QStringLiteral("\n\n")
+                          + TextoRes(745);
+    return Dialogos::atual().perguntaSimNao(texto, TextoRes(330)) == Dialogos::Sim;
+}
+
 bool frmResWiz::restauraBackup()
 {
     if (!modData::BancoEmbutido()) {
@@ -175,8 +191,8 @@ bool frmResWiz::restauraBackup()
     Cabine::Extracao ex;
     QString erro;
     QList<ItemCabine> itens;
-    bool ok = Cabine::Lista(edArquivo_->text(), &itens, &erro) && itens.size() == 1
-              && Cabine::Extrai(edArquivo_->text(), {itens[0].nome}, pasta, &ex, &erro);
+    bool ok = Cabine::Lista(arquivo_.caminho(), &itens, &erro) && itens.size() == 1
+              && Cabine::Extrai(arquivo_.caminho(), {itens[0].nome}, pasta, &ex, &erro);
     const QString vivo = modData::CaminhoBanco();
     const QString novo = vivo + QStringLiteral(".restaurando");
     QFile::remove(novo);

@@ -21,9 +21,10 @@ public:
     void done(int r) override;
 
 private:
+    bool espacoConfirmado();
     bool restauraBackup();
 
-    QLineEdit* edArquivo_ = nullptr;
+    LinhaCaminho arquivo_;  // the archive to restore
     QLabel* lbResumo_ = nullptr;
     QLabel* lbResultado_ = nullptr;
     std::unique_ptr<modArquivo::Restauracao> res_;

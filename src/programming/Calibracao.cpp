@@ -1,5 +1,6 @@
 #include "Calibracao.h"
 
+#include "ArquivoIni.h"
 #include "Conversoes.h"
 #include "Internos.h"
 
@@ -70,7 +71,7 @@ QString TextoOperacao(const QString& etiqueta, int funcao, int endereco, const Q
                       const QByteArray& resposta)
 {
     QString t = etiqueta + QStringLiteral(" F") + QString::number(funcao) + QStringLiteral(" Ender:") +
-                QString::number(endereco).leftJustified(4, QLatin1Char(' '), true);
+                CompletaTexto(QString::number(endereco), 4);
     if (!valores.isEmpty()) {
         t += QLatin1Char('\n') + kRecuo + QStringLiteral("DATAh: ");
         for (quint16 v : valores)
@@ -92,7 +93,7 @@ QString TextoOperacao(const QString& etiqueta, int funcao, int endereco, const Q
         t += QLatin1Char('\n') + kRecuo + QStringLiteral("DATAi: ");
         for (int i = 0; i + 1 < resposta.size(); i += 2) {
             const int v = (quint8(resposta.at(i)) << 8) | quint8(resposta.at(i + 1));
-            t += QLatin1Char('(') + QString::number(v).leftJustified(3, QLatin1Char(' '), true) + QStringLiteral(") ");
+            t += QLatin1Char('(') + CompletaTexto(QString::number(v), 3) + QStringLiteral(") ");
         }
     }
     return t;

@@ -1,5 +1,6 @@
 #include "Programa.h"
 
+#include "Cadeias.h"
 #include "Conversoes.h"
 #include "IniFile.h"
 #include "Internos.h"
@@ -479,9 +480,7 @@ ResultadoCarga AplicaItensPrograma(const Itens& itens, ValoresForma& v)
 
 QString NomeArquivoPrograma(const QString& ref, const QString& serie)
 {
-    QString s = serie;
-    s.replace(QLatin1Char('.'), QLatin1Char('_')).replace(QLatin1Char('/'), QLatin1Char('-'));
-    return ref + s + QStringLiteral(".PRS");
+    return ref + TrocaSeparadores(serie) + QStringLiteral(".PRS");
 }
 
 bool GravaArquivoPrograma(const QString& caminho, const ValoresForma& v, const QString& serie, const QString& ref,

@@ -25,18 +25,23 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QRadioButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -377,6 +382,168 @@ TEST_F(Assistentes, DeadArchiveAndItsRestoreGiveTheSameRows)
     EXPECT_EQ(Medidas(), medidas);
     EXPECT_EQ(Coletas(), coletas);
 }
+
+// Clicks the "..." of the wizard's page and answers the file dialog it opens as the
+// operator does: types the whole path of the folder or file into its name box and takes
+// it. A dialog that does not take it is closed after a while, so that the case fails.
+void EscolheComProcura(QWizard* w, const QString& caminho)
+{
+    QPushButton* procura = nullptr;
+    for (auto* b : w->currentPage()->findChildren<QPushButton*>())
+        if (b->text() == QLatin1String("..."))
+            procura = b;
+    ASSERT_NE(procura, nullptr);
+    QPointer<QFileDialog> respondido;
+    QElapsedTimer desde;
+    QTimer vigia;
+    vigia.setInterval(20);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        if (respondido == dlg) {
+            if (desde.elapsed() > 10000)
+                dlg->reject();
+            return;
+        }
+        respondido = dlg;
+        desde.start();
+        auto* nome = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!nome) {
+            dlg->reject();
+            return;
+        }
+        nome->setText(caminho);
+        static_cast<QDialog*>(dlg)->accept();
+    });
+    vigia.start();
+    procura->click();
+    vigia.stop();
+    EXPECT_TRUE(desde.isValid());
+}
+
+// A folder and a file chosen with the "..." buttons show in their boxes with the folders
+// before their last part turned into "..." (the destination's box 44 characters wide, the
+// restore's 55); the archive is written in, and read from, the whole path.
+TEST_F(Assistentes, ChosenPathsShowShortenedAndAreUsedWhole)
+{
+    const QString fundo = QStringLiteral("pasta-dos-arquivos-de-outubro");
+    const QString pasta = QDir(destino).filePath(fundo + QStringLiteral("/copias"));
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    // Folder by folder, the shown path is the whole one up to a first "...", then "..."
+    // in place of each folder up to the last part; it fits in the width (or has no folder
+    // left to take out), and would not with one folder fewer taken out.
+    auto confere = [&](const QString& mostrado, const QString& inteiro, int largura) {
+        const QStringList m = mostrado.split(u'/'), t = inteiro.split(u'/');
+        ASSERT_EQ(m.size(), t.size()) << mostrado.toStdString();
+        const qsizetype k = m.indexOf(QStringLiteral("..."));
+        ASSERT_GT(k, 0) << mostrado.toStdString();
+        for (qsizetype i = 0; i < m.size(); ++i)
+            EXPECT_EQ(m[i], i < k || i == m.size() - 1 ? t[i] : QStringLiteral("...")) << mostrado.toStdString();
+        EXPECT_TRUE(mostrado.size() <= largura || k == 1) << mostrado.toStdString();
+        EXPECT_GT(mostrado.size() - 3 + t[k].size(), largura) << mostrado.toStdString();
+    };
+    const QStringList medidas = Medidas();
+    Abre("mnuArqTransp", [&](QWizard* w) {
+        MortoDeTudoAteODestino(w);
+        EscolheComProcura(w, pasta);
+        confere(Filho<QLineEdit>(w, "edPasta")->text(), pasta, 44);
+        w->next();
+        w->next();
+        w->button(QWizard::FinishButton)->click();
+    });
+    ASSERT_EQ(Arquivos(pasta).size(), 1);
+    EXPECT_TRUE(Medidas().isEmpty());
+
+    Abre("mnuRestaura", [&](QWizard* w) {
+        Tipo(w, TipoArquivo::Morto);
+        w->next();
+        EscolheComProcura(w, QDir(pasta).filePath(Arquivos(pasta).first()));
+        confere(Filho<QLineEdit>(w, "edArquivo")->text(), QDir(pasta).filePath(Arquivos(pasta).first()), 55);
+        w->next();
+        w->next();
+        EXPECT_EQ(w->currentId(), frmResWiz::PgResultado);
+        w->button(QWizard::FinishButton)->click();
+    });
+    EXPECT_EQ(Medidas(), medidas);
+}
+
+// The restore of an archive larger than the room left on the working folder's disk (with
+// a margin) asks first whether to go on, in Portuguese and in Spanish: No ends it as a
+// cancelled one with nothing restored, Yes restores. An archive that fits asks nothing.
+struct CasoEspaco {
+    const char* nome;
+    bool semEspaco;
+    int lingua;
+    Dialogos::Resposta resposta;
+    const char* pergunta;  // with %1 for the disk
+    const char* aviso;     // shown after the answer; nullptr: none
+};
+
+class EspacoRestauracao : public Assistentes, public ::testing::WithParamInterface<CasoEspaco> {};
+
+TEST_P(EspacoRestauracao, AskedWhenTheDiskIsShort)
+{
+    const CasoEspaco& c = GetParam();
+    const QStringList medidas = Medidas();
+    Abre("mnuArqTransp", [&](QWizard* w) {
+        MortoDeTudoAteODestino(w);
+        Filho<QLineEdit>(w, "edPasta")->setText(destino);
+        w->next();
+        w->next();
+        w->button(QWizard::FinishButton)->click();
+    });
+    ASSERT_EQ(Arquivos(destino).size(), 1);
+    const QString arquivo = QDir(destino).filePath(Arquivos(destino).first());
+    ASSERT_TRUE(QDir().mkpath(Caminhos::trabalho()));
+    const QStorageInfo disco(Caminhos::trabalho());
+    if (c.semEspaco) {
+        // the cabinet's data are read where its header says; the room after them is a hole
+        QFile f(arquivo);
+        ASSERT_TRUE(f.resize(disco.bytesAvailable()));
+    }
+    dialogos->limpa();
+    dialogos->defineSemRoteiro(c.resposta);
+    modGeral::vgLingua = c.lingua;
+    Abre("mnuRestaura", [&](QWizard* w) {
+        Tipo(w, TipoArquivo::Morto);
+        w->next();
+        Filho<QLineEdit>(w, "edArquivo")->setText(arquivo);
+        w->next();
+        ASSERT_EQ(w->currentId(), frmResWiz::PgResumo);
+        w->next();
+        for (int i = 0; i < 50 && w->isVisible() && c.aviso; ++i)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        if (w->isVisible() && w->currentId() == frmResWiz::PgResultado)
+            w->button(QWizard::FinishButton)->click();
+    });
+    QStringList depois;
+    for (const auto& m : dialogos->mostradas())
+        if (m.texto != TextoRes(484))  // the database taken alone, said at every opening
+            depois << m.texto;
+    modGeral::vgLingua = 0;
+    QStringList esperadas;
+    if (c.pergunta)
+        esperadas << QString::fromUtf8(c.pergunta).arg(disco.rootPath());
+    if (c.aviso)
+        esperadas << QString::fromUtf8(c.aviso);
+    EXPECT_EQ(depois.join(u'|').toStdString(), esperadas.join(u'|').toStdString());
+    EXPECT_EQ(Medidas(), c.aviso ? QStringList() : medidas);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ResWiz, EspacoRestauracao,
+    ::testing::Values(
+        CasoEspaco{"Recusada", true, 0, Dialogos::Nao,
+                   "ATENÇÃO: Existe pouco espaço de armazenamento disponível no drive %1 para prosseguir operação. "
+                   "Não é seguro prosseguir.\n\nDeseja continuar?",
+                   "Operação cancelada"},
+        CasoEspaco{"AceitaEspanhol", true, 30000, Dialogos::Sim,
+                   "ATENCIÓN: Existe poco espacio de almacenamiento disponible en la unidad %1 para proseguir la "
+                   "operación. No es seguro proseguir.\n\n¿Desea continuar?",
+                   nullptr},
+        CasoEspaco{"ComEspaco", false, 0, Dialogos::Nao, nullptr, nullptr}),
+    [](const ::testing::TestParamInfo<CasoEspaco>& i) { return std::string(i.param.nome); });
 
 // A run that finds nothing to copy, and one cancelled as it starts: the wizard says the
 // process was interrupted and closes; nothing reaches the destination or is deleted.
