@@ -3,7 +3,6 @@
 #include "Filhos.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -130,11 +129,6 @@ int main(int argc, char** argv)
         qputenv("XDG_DATA_HOME", raiz + "/.local/share");
         qputenv("XDG_CACHE_HOME", raiz + "/.cache");
         qputenv("XDG_STATE_HOME", raiz + "/.local/state");
-        // Temporary files of this run and of every process it starts go inside that home
-        // too: a death-test child ends without unwinding, and what it leaves goes with the
-        // home when this binary ends.
-        if (QDir().mkpath(casa.path() + QStringLiteral("/tmp")))
-            qputenv("TMPDIR", raiz + "/tmp");
     }
 
     ::testing::InitGoogleTest(&argc, argv);

@@ -186,44 +186,4 @@ TEST(ExecucaoPropria, FalhaNoFilhoFalhaOCaso)
     }
 }
 
-// Run by TemporariosDoBinario.NadaFicaDepoisDoBinario in a process of its own: a child
-// that ends without unwinding leaves a temporary folder behind, as a death test's does.
-TEST(TemporariosDoBinarioIniciador, DISABLED_FilhoSaiSemDesfazer)
-{
-    if (qgetenv("QUELMAR_INICIA_TEMPORARIOS").isEmpty())
-        GTEST_SKIP() << "started by TemporariosDoBinario.NadaFicaDepoisDoBinario only";
-    EXPECT_EXIT(
-        {
-            QTemporaryDir deixado;
-            deixado.setAutoRemove(false);
-            std::_Exit(deixado.isValid() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
-
-// Nothing the binary or its children made stays in the temporary folder once it ends.
-TEST(TemporariosDoBinario, NadaFicaDepoisDoBinario)
-{
-    QTemporaryDir fora;
-    ASSERT_TRUE(fora.isValid());
-    QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
-    amb.insert(QStringLiteral("QUELMAR_INICIA_TEMPORARIOS"), QStringLiteral("1"));
-    amb.insert(QStringLiteral("TMPDIR"), fora.path());
-    QProcess caso;
-    caso.setProcessEnvironment(amb);
-    caso.setProcessChannelMode(QProcess::MergedChannels);
-    MorreComOTeste(caso);
-    caso.start(QCoreApplication::applicationFilePath(),
-               {QStringLiteral("--gtest_also_run_disabled_tests"),
-                QStringLiteral("--gtest_filter=TemporariosDoBinarioIniciador.DISABLED_FilhoSaiSemDesfazer")});
-    ASSERT_TRUE(caso.waitForFinished(60000));
-    const QString saida = QString::fromLocal8Bit(caso.readAll());
-    ASSERT_EQ(caso.exitStatus(), QProcess::NormalExit) << saida.toStdString();
-    ASSERT_EQ(caso.exitCode(), 0) << saida.toStdString();
-    ASSERT_TRUE(saida.contains(QStringLiteral("[       OK ] TemporariosDoBinarioIniciador"))) << saida.toStdString();
-    const QDir pasta(fora.path());
-    EXPECT_TRUE(pasta.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
-        << pasta.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(u' ').toStdString();
-}
-
 }  // namespace
