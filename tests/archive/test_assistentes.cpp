@@ -6,6 +6,7 @@
 #include "Caminhos.h"
 #include "Configuracao.h"
 #include "Dialeto.h"
+#include "DialogoArquivo.h"
 #include "Dialogos.h"
 #include "ExecucaoPropria.h"
 #include "LinhasBancoTeste.h"
@@ -170,6 +171,21 @@ protected:
         w->next();
         Filho<QDateEdit>(w, "dtFim")->setDate(QDate(2026, 10, 31));
         w->next();
+    }
+    // The dead archive of every equipment up to the end of October, made in the destination
+    // folder through the archive wizard from the menu; the file's path.
+    QString ArquivaMortoNoDestino()
+    {
+        Abre("mnuArqTransp", [&](QWizard* w) {
+            MortoDeTudoAteODestino(w);
+            Filho<QLineEdit>(w, "edPasta")->setText(destino);
+            w->next();
+            w->next();
+            w->button(QWizard::FinishButton)->click();
+        });
+        const QStringList feitos = Arquivos(destino);
+        EXPECT_EQ(feitos.size(), 1);
+        return feitos.isEmpty() ? QString() : QDir(destino).filePath(feitos.first());
     }
     // A transport copy of equipment 1 over October, up to the destination page.
     static void TransporteDeOutubroAteODestino(QWizard* w, bool comConfig = true)
@@ -357,21 +373,15 @@ TEST_F(Assistentes, DeadArchiveAndItsRestoreGiveTheSameRows)
 {
     const QStringList medidas = Medidas();
     const QStringList coletas = Coletas();
-    Abre("mnuArqTransp", [&](QWizard* w) {
-        MortoDeTudoAteODestino(w);
-        Filho<QLineEdit>(w, "edPasta")->setText(destino);
-        w->next();
-        w->next();
-        w->button(QWizard::FinishButton)->click();
-    });
-    ASSERT_EQ(Arquivos(destino).size(), 1);
+    const QString arquivo = ArquivaMortoNoDestino();
+    ASSERT_FALSE(arquivo.isEmpty());
     EXPECT_TRUE(Medidas().isEmpty());
     EXPECT_TRUE(Coletas().isEmpty());
 
     const QList<int> paginas = Abre("mnuRestaura", [&](QWizard* w) {
         Tipo(w, TipoArquivo::Morto);
         w->next();
-        Filho<QLineEdit>(w, "edArquivo")->setText(QDir(destino).filePath(Arquivos(destino).first()));
+        Filho<QLineEdit>(w, "edArquivo")->setText(arquivo);
         w->next();
         w->next();
         EXPECT_EQ(w->currentId(), frmResWiz::PgResultado);
@@ -393,33 +403,9 @@ void EscolheComProcura(QWizard* w, const QString& caminho)
         if (b->text() == QLatin1String("..."))
             procura = b;
     ASSERT_NE(procura, nullptr);
-    QPointer<QFileDialog> respondido;
-    QElapsedTimer desde;
-    QTimer vigia;
-    vigia.setInterval(20);
-    QObject::connect(&vigia, &QTimer::timeout, [&] {
-        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dlg)
-            return;
-        if (respondido == dlg) {
-            if (desde.elapsed() > 10000)
-                dlg->reject();
-            return;
-        }
-        respondido = dlg;
-        desde.start();
-        auto* nome = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (!nome) {
-            dlg->reject();
-            return;
-        }
-        nome->setText(caminho);
-        static_cast<QDialog*>(dlg)->accept();
-    });
-    vigia.start();
-    procura->click();
-    vigia.stop();
-    EXPECT_TRUE(desde.isValid());
+    const RespostaArquivo r = RespondeArquivo(QFileInfo(caminho).absolutePath(), caminho, [&] { procura->click(); });
+    EXPECT_TRUE(r.aberto);
+    EXPECT_TRUE(r.fechou) << r.aviso.toStdString();
 }
 
 // A folder and a file chosen with the "..." buttons show in their boxes with the folders
@@ -486,15 +472,8 @@ TEST_P(EspacoRestauracao, AskedWhenTheDiskIsShort)
 {
     const CasoEspaco& c = GetParam();
     const QStringList medidas = Medidas();
-    Abre("mnuArqTransp", [&](QWizard* w) {
-        MortoDeTudoAteODestino(w);
-        Filho<QLineEdit>(w, "edPasta")->setText(destino);
-        w->next();
-        w->next();
-        w->button(QWizard::FinishButton)->click();
-    });
-    ASSERT_EQ(Arquivos(destino).size(), 1);
-    const QString arquivo = QDir(destino).filePath(Arquivos(destino).first());
+    const QString arquivo = ArquivaMortoNoDestino();
+    ASSERT_FALSE(arquivo.isEmpty());
     ASSERT_TRUE(QDir().mkpath(Caminhos::trabalho()));
     const QStorageInfo disco(Caminhos::trabalho());
     if (c.semEspaco) {

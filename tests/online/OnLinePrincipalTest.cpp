@@ -611,6 +611,27 @@ TEST_F(OnLinePrincipal, EntradasDigitaisGravadasPelaCaixaDaPagina)
 // switched on in yellow and the ones beyond the fourth disabled; a click on a bank asks and
 // then switches it over on the meter. The occurrence and maintenance pages clear the meter's
 // records with their buttons, only when the question is answered Yes.
+// The bank button i of the window and whether it shows its bank switched on (yellow).
+QPushButton* BotSD(frmOnLine* f, int i) { return f->findChild<QPushButton*>(QStringLiteral("botSD(%1)").arg(i)); }
+bool Amarelo(frmOnLine* f, int i) { return BotSD(f, i)->styleSheet().contains(QLatin1String("FFFF00"), Qt::CaseInsensitive); }
+
+// The bank frame once the window read the device: its title, the buttons 1..usaveis usable
+// and only bank `ligado` shown on.
+void ConfereBancos(frmOnLine* f, const QString& titulo, int usaveis, int ligado)
+{
+    ASSERT_NE(BotSD(f, 16), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return BotSD(f, ligado)->isEnabled() && Amarelo(f, ligado); }, 15000))
+        << f->Painel(QStringLiteral("stat")).toStdString();
+    auto* quadro = f->findChild<QGroupBox*>(QStringLiteral("frm_Cap"));
+    ASSERT_NE(quadro, nullptr);
+    EXPECT_TRUE(quadro->isVisible());
+    EXPECT_EQ(quadro->title(), titulo);
+    for (int i = 1; i <= 16; ++i) {
+        EXPECT_EQ(BotSD(f, i)->isEnabled(), i <= usaveis) << i;
+        EXPECT_EQ(Amarelo(f, i), i == ligado) << i;
+    }
+}
+
 TEST_F(OnLinePrincipal, BancosEApagamentosPelosBotoes)
 {
     Medidor m;
@@ -628,22 +649,14 @@ TEST_F(OnLinePrincipal, BancosEApagamentosPelosBotoes)
     p.AtivaComunica(true);
     pelaJanela(p, false, [&](frmOnLine* f) {
         const auto botao = [f](const QString& nome) { return f->findChild<QPushButton*>(nome); };
-        const auto botSD = [&](int i) { return botao(QStringLiteral("botSD(%1)").arg(i)); };
-        const auto amarelo = [&](int i) { return botSD(i)->styleSheet().contains(QLatin1String("FFFF00"), Qt::CaseInsensitive); };
+        const auto botSD = [f](int i) { return BotSD(f, i); };
+        const auto amarelo = [f](int i) { return Amarelo(f, i); };
         conecta(f, m.dev.serie);
         if (HasFatalFailure())
             return;
-        ASSERT_NE(botSD(16), nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return botSD(4)->isEnabled() && amarelo(4); }, 15000))
-            << f->Painel(QStringLiteral("stat")).toStdString();
-        auto* quadro = f->findChild<QGroupBox*>(QStringLiteral("frm_Cap"));
-        ASSERT_NE(quadro, nullptr);
-        EXPECT_TRUE(quadro->isVisible());
-        EXPECT_EQ(quadro->title(), TextoRes(4145));
-        for (int i = 1; i <= 16; ++i) {
-            EXPECT_EQ(botSD(i)->isEnabled(), i <= 4) << i;
-            EXPECT_EQ(amarelo(i), i == 4) << i;
-        }
+        ConfereBancos(f, TextoRes(4145), 4, 4);
+        if (HasFatalFailure())
+            return;
 
         // A bank: asked, then bank 2 is switched on with its own coil and shows yellow.
         dialogos->limpa();
@@ -719,21 +732,14 @@ TEST_F(OnLinePrincipal, ReleRLDoControlador)
     p.HabilitaMenus();
     p.AtivaComunica(true);
     pelaJanela(p, false, [&](frmOnLine* f) {
-        const auto botSD = [f](int i) { return f->findChild<QPushButton*>(QStringLiteral("botSD(%1)").arg(i)); };
-        const auto amarelo = [&](int i) { return botSD(i)->styleSheet().contains(QLatin1String("FFFF00"), Qt::CaseInsensitive); };
+        const auto botSD = [f](int i) { return BotSD(f, i); };
+        const auto amarelo = [f](int i) { return Amarelo(f, i); };
         conecta(f, m.dev.serie);
         if (HasFatalFailure())
             return;
-        ASSERT_NE(botSD(16), nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return amarelo(3); }, 15000)) << f->Painel(QStringLiteral("stat")).toStdString();
-        auto* quadro = f->findChild<QGroupBox*>(QStringLiteral("frm_Cap"));
-        ASSERT_NE(quadro, nullptr);
-        EXPECT_TRUE(quadro->isVisible());
-        EXPECT_EQ(quadro->title(), QStringLiteral("RL"));
-        for (int i = 1; i <= 16; ++i) {
-            EXPECT_EQ(botSD(i)->isEnabled(), i <= 3) << i;
-            EXPECT_EQ(amarelo(i), i == 3) << i;
-        }
+        ConfereBancos(f, QStringLiteral("RL"), 3, 3);
+        if (HasFatalFailure())
+            return;
         // Relay 2 switched on, relay 3 off, each through its coil.
         QTest::mouseClick(botSD(2), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return m.sim.bancos[2]; }, 10000));
