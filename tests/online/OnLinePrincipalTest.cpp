@@ -178,6 +178,24 @@ protected:
         EXPECT_TRUE(correu);
     }
 
+    // The meter registered behind ModBus TCP; the window opened from the main window's
+    // menu with communication allowed, connected to it, and the scenario run there.
+    void conectadoPeloMenu(Medidor& m, const std::function<void(frmOnLine*)>& roteiro)
+    {
+        registra(m, Meio::ModbusTcp);
+        if (HasFatalFailure())
+            return;
+        Principal p;
+        p.servicos.configuracoes = [] {};
+        p.HabilitaMenus();
+        p.AtivaComunica(true);
+        pelaJanela(p, false, [&](frmOnLine* f) {
+            conecta(f, m.dev.serie);
+            if (!HasFatalFailure())
+                roteiro(f);
+        });
+    }
+
     // Selects the equipment of that serial and switches communication on.
     static void conecta(frmOnLine* f, const QString& serie)
     {
@@ -519,20 +537,10 @@ TEST_F(OnLinePrincipal, EntradasDigitaisGravadasPelaCaixaDaPagina)
     m.sim.vazao1 = 12;
     m.sim.volume2 = 5;
     m.sim.vazao2 = 3;
-    registra(m, Meio::ModbusTcp);
-    if (HasFatalFailure())
-        return;
-    Principal p;
-    p.servicos.configuracoes = [] {};
-    p.HabilitaMenus();
-    p.AtivaComunica(true);
     const auto linhas = [] { return Valor("SELECT COUNT(*) FROM MOV_ED WHERE COD_EQUIP=9").toInt(); };
     QDateTime ligada;
     int gravadas = 0;
-    pelaJanela(p, false, [&](frmOnLine* f) {
-        conecta(f, m.dev.serie);
-        if (HasFatalFailure())
-            return;
+    conectadoPeloMenu(m, [&](frmOnLine* f) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return VistaOnLine::entrada(*f, 1) == QLatin1String("70000"); }, 15000))
             << f->Painel(QStringLiteral("stat")).toStdString();
         EXPECT_EQ(VistaOnLine::entrada(*f, 2), QStringLiteral("12"));
@@ -640,20 +648,10 @@ TEST_F(OnLinePrincipal, BancosEApagamentosPelosBotoes)
     m.sim.bancos[4] = true;
     m.sim.acionamentos = {5, 6, 7, 8};
     m.sim.tempos = {1, 2, 3, 4};
-    registra(m, Meio::ModbusTcp);
-    if (HasFatalFailure())
-        return;
-    Principal p;
-    p.servicos.configuracoes = [] {};
-    p.HabilitaMenus();
-    p.AtivaComunica(true);
-    pelaJanela(p, false, [&](frmOnLine* f) {
+    conectadoPeloMenu(m, [&](frmOnLine* f) {
         const auto botao = [f](const QString& nome) { return f->findChild<QPushButton*>(nome); };
         const auto botSD = [f](int i) { return BotSD(f, i); };
         const auto amarelo = [f](int i) { return Amarelo(f, i); };
-        conecta(f, m.dev.serie);
-        if (HasFatalFailure())
-            return;
         ConfereBancos(f, TextoRes(4145), 4, 4);
         if (HasFatalFailure())
             return;
@@ -724,19 +722,9 @@ TEST_F(OnLinePrincipal, ReleRLDoControlador)
     m.dev.modelo = QStringLiteral("KM7800C");
     m.sim.km7800c = true;
     m.sim.bancos[3] = true;
-    registra(m, Meio::ModbusTcp);
-    if (HasFatalFailure())
-        return;
-    Principal p;
-    p.servicos.configuracoes = [] {};
-    p.HabilitaMenus();
-    p.AtivaComunica(true);
-    pelaJanela(p, false, [&](frmOnLine* f) {
+    conectadoPeloMenu(m, [&](frmOnLine* f) {
         const auto botSD = [f](int i) { return BotSD(f, i); };
         const auto amarelo = [f](int i) { return Amarelo(f, i); };
-        conecta(f, m.dev.serie);
-        if (HasFatalFailure())
-            return;
         ConfereBancos(f, QStringLiteral("RL"), 3, 3);
         if (HasFatalFailure())
             return;
