@@ -1,7 +1,9 @@
 #pragma once
 // A file dialog the program opens, answered as the operator answers it: the folder and the
 // name it offers are read, the dialog goes to a folder and the name is typed and confirmed.
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QElapsedTimer>
@@ -85,8 +87,14 @@ RespostaArquivo RespondeArquivo(const QString& pasta, const QString& nome, Acao&
         texto->clear();
         QTest::keyClicks(texto, nome);
         // Enter once this turn is over: a question the dialog asks then runs its own loop,
-        // where this watch (which does not run inside itself) must answer it.
-        QTimer::singleShot(0, texto, [texto] { QTest::keyClick(texto, Qt::Key_Return); });
+        // where this watch (which does not run inside itself) must answer it. A completion
+        // list the typing opened (a file of that name exists, a folder matches) is closed
+        // first, as the operator's Enter would otherwise take the completion only.
+        QTimer::singleShot(0, texto, [texto] {
+            if (QCompleter* c = texto->completer(); c && c->popup() && c->popup()->isVisible())
+                c->popup()->hide();
+            QTest::keyClick(texto, Qt::Key_Return);
+        });
     });
     vigia.start();
     std::forward<Acao>(acao)();
