@@ -34,7 +34,16 @@ RespostaArquivo RespondeArquivo(const QString& pasta, const QString& nome, Acao&
 {
     RespostaArquivo r;
     QPointer<QFileDialog> respondido;
-    QElapsedTimer desde;
+    QElapsedTimer desde, ultimoEnter;
+    // Enter in the name box, the completion list the typing opened closed first
+    const auto confirma = [&ultimoEnter](QLineEdit* texto) {
+        return [texto, &ultimoEnter] {
+            if (QCompleter* c = texto->completer(); c && c->popup() && c->popup()->isVisible())
+                c->popup()->hide();
+            ultimoEnter.start();
+            QTest::keyClick(texto, Qt::Key_Return);
+        };
+    };
     QTimer vigia;
     vigia.setInterval(20);
     QObject::connect(&vigia, &QTimer::timeout, [&] {
@@ -51,6 +60,12 @@ RespostaArquivo RespondeArquivo(const QString& pasta, const QString& nome, Acao&
             if (desde.elapsed() > 10000) {
                 r.fechou = false;
                 dlg->reject();
+            } else if (ultimoEnter.isValid() && ultimoEnter.elapsed() > 500) {
+                // Still open with the name typed: the Enter took a completion the list
+                // offered as it came up late, so the operator presses Enter again.
+                ultimoEnter.invalidate();
+                if (auto* texto = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); texto && texto->text() == nome)
+                    QTimer::singleShot(0, texto, confirma(texto));
             }
             return;
         }
@@ -84,17 +99,13 @@ RespostaArquivo RespondeArquivo(const QString& pasta, const QString& nome, Acao&
             if (!listado)
                 r.aviso = QStringLiteral("the folder was not listed");
         }
-        texto->clear();
-        QTest::keyClicks(texto, nome);
+        // The name is put in the box whole, as a paste puts it: typed key by key, the
+        // box's completion list comes up late on a loaded machine (a file of that name
+        // exists, a folder matches) and takes the Enter meant for the dialog.
+        texto->setText(nome);
         // Enter once this turn is over: a question the dialog asks then runs its own loop,
-        // where this watch (which does not run inside itself) must answer it. A completion
-        // list the typing opened (a file of that name exists, a folder matches) is closed
-        // first, as the operator's Enter would otherwise take the completion only.
-        QTimer::singleShot(0, texto, [texto] {
-            if (QCompleter* c = texto->completer(); c && c->popup() && c->popup()->isVisible())
-                c->popup()->hide();
-            QTest::keyClick(texto, Qt::Key_Return);
-        });
+        // where this watch (which does not run inside itself) must answer it.
+        QTimer::singleShot(0, texto, confirma(texto));
     });
     vigia.start();
     std::forward<Acao>(acao)();
