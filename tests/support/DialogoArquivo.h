@@ -1,9 +1,8 @@
 #pragma once
 // A file dialog the program opens, answered as the operator answers it: the folder and the
-// name it offers are read, the dialog goes to a folder and the name is typed and confirmed.
-#include <QAbstractItemView>
+// name it offers are read, the dialog goes to a folder and the name is put in its box and
+// confirmed with Enter.
 #include <QApplication>
-#include <QCompleter>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QElapsedTimer>
@@ -27,23 +26,14 @@ struct RespostaArquivo {
 };
 
 // Does acao (the click that opens the dialog); the file dialog that comes up goes to pasta
-// and gets nome typed and confirmed with Enter; an empty nome cancels it. A dialog that
+// and gets nome in its name box, confirmed with Enter; an empty nome cancels it. A dialog that
 // does not take the name is closed after a while so that the case goes on and fails.
 template <typename Acao>
 RespostaArquivo RespondeArquivo(const QString& pasta, const QString& nome, Acao&& acao)
 {
     RespostaArquivo r;
     QPointer<QFileDialog> respondido;
-    QElapsedTimer desde, ultimoEnter;
-    // Enter in the name box, the completion list the typing opened closed first
-    const auto confirma = [&ultimoEnter](QLineEdit* texto) {
-        return [texto, &ultimoEnter] {
-            if (QCompleter* c = texto->completer(); c && c->popup() && c->popup()->isVisible())
-                c->popup()->hide();
-            ultimoEnter.start();
-            QTest::keyClick(texto, Qt::Key_Return);
-        };
-    };
+    QElapsedTimer desde;
     QTimer vigia;
     vigia.setInterval(20);
     QObject::connect(&vigia, &QTimer::timeout, [&] {
@@ -60,12 +50,6 @@ RespostaArquivo RespondeArquivo(const QString& pasta, const QString& nome, Acao&
             if (desde.elapsed() > 10000) {
                 r.fechou = false;
                 dlg->reject();
-            } else if (ultimoEnter.isValid() && ultimoEnter.elapsed() > 500) {
-                // Still open with the name typed: the Enter took a completion the list
-                // offered as it came up late, so the operator presses Enter again.
-                ultimoEnter.invalidate();
-                if (auto* texto = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); texto && texto->text() == nome)
-                    QTimer::singleShot(0, texto, confirma(texto));
             }
             return;
         }
@@ -105,7 +89,7 @@ RespostaArquivo RespondeArquivo(const QString& pasta, const QString& nome, Acao&
         texto->setText(nome);
         // Enter once this turn is over: a question the dialog asks then runs its own loop,
         // where this watch (which does not run inside itself) must answer it.
-        QTimer::singleShot(0, texto, confirma(texto));
+        QTimer::singleShot(0, texto, [texto] { QTest::keyClick(texto, Qt::Key_Return); });
     });
     vigia.start();
     std::forward<Acao>(acao)();
