@@ -766,6 +766,7 @@ Restauracao::Restauracao(QSqlDatabase banco, const AmbienteArquivo& ambiente) : 
 
 Restauracao::~Restauracao()
 {
+    lote_.reset();
     if (!pasta_.isEmpty())
         QDir(pasta_).removeRecursively();
 }
@@ -953,9 +954,11 @@ bool Restauracao::copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const
     std::vector<int> posChave;
     for (const auto& [nome, pos] : chaveNaCopia)
         posChave.push_back(pos);
-    nativo::Escrita insere(banco_);
-    // each row goes into the batch's transaction, never into one of its own
-    insere.exigeTransacaoAberta(true);
+    if (!lote_)
+        lote_ = std::make_unique<nativo::AnexoProprio>(banco_);
+    nativo::AnexoProprio& lote = *lote_;
+    // each row goes into the batch's transaction (the only one its statement runs in)
+    nativo::Escrita insere(lote);
     bool preparada = false;
     bool aberta = false;
     qint64 n = 0;
@@ -977,15 +980,15 @@ bool Restauracao::copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const
     auto para = [&](const QString& texto) {
         erro_ = QStringLiteral("%1: %2").arg(tabela, texto);
         if (aberta)
-            banco_.rollback();
+            lote.desfaz();
         cont.adicionadas -= pendentes;
         return false;
     };
     while (BlocoLido* b = leitor.proximo()) {
         for (int r = 0; r < b->linhas; ++r) {
             if (!aberta) {
-                if (!banco_.transaction())
-                    return para(banco_.lastError().text());
+                if (!lote.inicia())
+                    return para(lote.erro().text());
                 aberta = true;
                 if (!preparada) {
                     if (!insere.prepara(plano.sql))
@@ -1018,8 +1021,8 @@ bool Restauracao::copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const
                 }
             }
             if (n % LinhasPorLote == 0) {
-                if (!banco_.commit())
-                    return para(banco_.lastError().text());
+                if (!lote.confirma())
+                    return para(lote.erro().text());
                 aberta = false;
                 pendentes = 0;
                 if (cancelado())
@@ -1031,8 +1034,8 @@ bool Restauracao::copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const
     leitor.para();
     if (origem.falhou())
         return para(origem.erro());
-    if (aberta && !banco_.commit())
-        return para(banco_.lastError().text());
+    if (aberta && !lote.confirma())
+        return para(lote.erro().text());
     return true;
 }
 
@@ -1332,6 +1335,7 @@ bool Restauracao::Descompacta()
             break;
         ok = copiaLinhas(copia, t, {}, {}, {}, {}, false);
     }
+    lote_.reset();
     // the copy may have brought model rows the database lacked
     Modelos::Releia(banco_);
     copia.fecha();

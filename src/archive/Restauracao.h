@@ -23,7 +23,12 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+namespace nativo {
+class AnexoProprio;
+}
 
 namespace modArquivo {
 
@@ -114,6 +119,9 @@ private:
     QList<LinhaRecusada> linhasRecusadas_;
     QMap<QString, int> nomeadas_;  // named rows per table
     QMap<QString, QStringList> nomesChave_, colunasChave_;
+    // The rows of the copy's tables go in through an attachment of the merge's own, in
+    // batches of its own transactions (opened at the first table, ended with the merge).
+    std::unique_ptr<nativo::AnexoProprio> lote_;
 };
 
 }  // namespace modArquivo

@@ -113,6 +113,22 @@ void DefineEsperaBloqueio(int segundos) { espera = std::max(1, segundos); }
 
 int EsperaBloqueio() { return espera; }
 
+QByteArray ParametrosTransacao()
+{
+    const quint32 segundos = quint32(espera.load());
+    const char tpb[] = {isc_tpb_version3,
+                        isc_tpb_write,
+                        isc_tpb_concurrency,
+                        isc_tpb_wait,
+                        isc_tpb_lock_timeout,
+                        4,
+                        char(segundos & 0xff),
+                        char((segundos >> 8) & 0xff),
+                        char((segundos >> 16) & 0xff),
+                        char((segundos >> 24) & 0xff)};
+    return QByteArray(tpb, sizeof tpb);
+}
+
 }  // namespace modData
 
 // Takes the place of the client library's routine for every caller in the process
@@ -120,17 +136,7 @@ int EsperaBloqueio() { return espera; }
 // isc_start_multiple, which is what the library's own routine calls.
 extern "C" ISC_STATUS isc_start_transaction(ISC_STATUS* situacao, isc_tr_handle* transacao, short quantos, ...)
 {
-    const quint32 segundos = quint32(espera.load());
-    const char padrao[] = {isc_tpb_version3,
-                           isc_tpb_write,
-                           isc_tpb_concurrency,
-                           isc_tpb_wait,
-                           isc_tpb_lock_timeout,
-                           4,
-                           char(segundos & 0xff),
-                           char((segundos >> 8) & 0xff),
-                           char((segundos >> 16) & 0xff),
-                           char((segundos >> 24) & 0xff)};
+    const QByteArray padrao = modData::ParametrosTransacao();
     std::vector<ElementoTransacao> elementos(size_t(std::max<short>(quantos, 0)));
     va_list args;
     va_start(args, quantos);
@@ -139,8 +145,8 @@ extern "C" ISC_STATUS isc_start_transaction(ISC_STATUS* situacao, isc_tr_handle*
         e.tamanho = va_arg(args, int);
         e.parametros = va_arg(args, const char*);
         if (e.tamanho == 0 || !e.parametros) {  // the engine's defaults, with the bounded wait
-            e.tamanho = long(sizeof padrao);
-            e.parametros = padrao;
+            e.tamanho = long(padrao.size());
+            e.parametros = padrao.constData();
         }
     }
     va_end(args);

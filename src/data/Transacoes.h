@@ -7,7 +7,7 @@
 // isc_start_transaction itself: a transaction begun with default parameters gets the
 // same ones (concurrency, write, wait) plus a lock time-out, so a row held elsewhere
 // costs at most that wait and the statement then fails as a lock conflict.
-#include <QtGlobal>
+#include <QByteArray>
 
 class QSqlDatabase;
 
@@ -17,6 +17,9 @@ namespace modData {
 // seconds of its clock: a wait of n seconds ends between n-1 and n seconds.
 void DefineEsperaBloqueio(int segundos);
 int EsperaBloqueio();
+// The parameters every transaction begun with the engine's defaults gets: concurrency,
+// write, wait, and the wait above as its lock time-out.
+QByteArray ParametrosTransacao();
 
 // The transaction the Qt driver holding the attachment `anexo` (the value its handle()
 // gives) has open: the handle the driver keeps for QSqlDatabase::transaction(), 0 when

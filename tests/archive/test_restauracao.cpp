@@ -476,7 +476,6 @@ TEST_F(ArquivoAlterado, LostAttachmentStopsTheRestore)
 {
     MaisMedidas(12000);
     const QString cab = ArquivoMortoDeTudo();
-    const qint64 anexo = Conta("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
     AmbienteArquivo amb;
     bool encerrado = false;
     const Restauracao* restauro = nullptr;
@@ -485,8 +484,12 @@ TEST_F(ArquivoAlterado, LostAttachmentStopsTheRestore)
         // second equipment's MEDIDAS
         if (!encerrado && restauro && restauro->resultado().value("MEDIDAS").adicionadas >= 5000) {
             encerrado = true;
+            // every attachment of the program ends: the connection's and the one the rows
+            // go in through
             OutraEstacao outra(banco->caminho(),
-                               {QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID=%1").arg(anexo)}, true, 0);
+                               {QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG=0"
+                                               " AND MON$ATTACHMENT_ID<>CURRENT_CONNECTION")},
+                               true, 0);
             EXPECT_TRUE(outra.ok());
         }
         return false;

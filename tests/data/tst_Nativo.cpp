@@ -3,6 +3,7 @@
 #include "Dialeto.h"
 #include "Nativo.h"
 
+#include <QDateTime>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -1278,6 +1279,217 @@ TEST_F(NativoTeste, NadaCortadoEmSilencio)
         else
             EXPECT_TRUE(r.texto(c.coluna - 1) == c.valor.toString()) << r.texto(c.coluna - 1).size();
     }
+}
+
+// A statement on an attachment of its own stores, converts and refuses every value as one
+// on the connection: each binding below goes once through each (rows 1 and 2), and the
+// outcome, the engine's codes and the stored value are the same.
+TEST_F(NativoTeste, AnexoProprioGravaComoAConexao)
+{
+    using F = nativo::ValorLinha::Forma;
+    using Liga = std::function<void(nativo::Comando&)>;
+    struct Caso {
+        const char* coluna;
+        const char* como;
+        Liga liga;
+    };
+    auto real = [](double v) { return [v](nativo::Comando& c) { c.ligaReal(1, v); }; };
+    auto texto = [](const QString& t) { return [t](nativo::Comando& c) { c.ligaTexto(1, t); }; };
+    auto variante = [](const QVariant& v) { return [v](nativo::Comando& c) { c.liga(1, v); }; };
+    auto linha = [](nativo::ValorLinha v, const char* textos = "") {
+        return [v, textos](nativo::Comando& c) {
+            const nativo::ValorLinha l[2] = {{F::Mantem}, v};
+            c.ligaLinha(l, 2, textos, nullptr);
+        };
+    };
+    auto escalado = [](qint64 n, int d) {
+        nativo::ValorLinha v{F::Escalado};
+        v.numero = n;
+        v.decimais = static_cast<unsigned char>(d);
+        return v;
+    };
+    auto inteiro = [](qint64 n) {
+        nativo::ValorLinha v{F::Inteiro};
+        v.numero = n;
+        return v;
+    };
+    auto instante = [](qint64 n) {
+        nativo::ValorLinha v{F::Instante};
+        v.numero = n;
+        return v;
+    };
+    nativo::ValorLinha utf8{F::Texto};
+    utf8.numero = 0;
+    utf8.tamanho = 12;  // "Ñandu ção" in UTF-8
+    QString longo;
+    for (int i = 0; longo.size() < 40000; ++i)
+        longo += QStringLiteral("ç%1 ").arg(i);
+    const qint64 porDia = qint64(86400) * 10000;
+    const Caso casos[] = {
+        {"N3", "real 281470681677825", real(281470681677825.0)},
+        {"N3", "real 9000000000000.125", real(9000000000000.125)},
+        {"N3", "real past the range", real(9223372036854776.0)},
+        {"N2", "real -1.125", real(-1.125)},
+        {"N9", "real past an INTEGER", real(21474836.475)},
+        {"I", "real 2.5", real(2.5)},
+        {"G", "real 4503599627370495.5", real(4503599627370495.5)},
+        {"D", "real 0.1", real(0.1)},
+        {"F", "real 1.1", real(1.1)},
+        {"P", "70000", [](nativo::Comando& c) { c.ligaInteiro(1, 70000); }},
+        {"N3", "scaled -9007199254740.993", linha(escalado(Q_INT64_C(-9007199254740993), 3))},
+        {"N9", "scaled 4.565 at 3", linha(escalado(4565, 3))},
+        {"N2", "whole row value", linha(inteiro(-12))},
+        {"I", "whole past an INTEGER", linha(inteiro(Q_INT64_C(3000000000)))},
+        {"G", "unsigned 2^63", variante(QVariant::fromValue(quint64(1) << 63))},
+        {"DC", "text 12,34565", texto(QStringLiteral("12,34565"))},
+        {"I", "text that is no number", texto(QStringLiteral("doze"))},
+        {"V", "accented text", texto(QStringLiteral("Ñandu ção €"))},
+        {"V", "UTF-8 row text", linha(utf8, "\xc3\x91" "andu \xc3\xa7\xc3\xa3o")},
+        {"V", "text past the column", texto(QString(21, u'v'))},
+        {"V", "text past a parameter", texto(QString(32766, u'v'))},
+        {"C", "short fixed text", texto(QStringLiteral("ab"))},
+        {"C", "text beyond CHAR(5) with blanks", texto(QStringLiteral("abc     "))},
+        {"M", "short text BLOB", texto(QStringLiteral("nota ç"))},
+        {"M", "long text BLOB", texto(longo)},
+        {"T", "instant", linha(instante(Q_INT64_C(17598732001234)))},
+        {"T", "a day past 32 bits", linha(instante(((qint64(1) << 32) + 60409 - 40587) * porDia))},
+        {"T", "QDateTime", variante(QDateTime(QDate(2026, 12, 15), QTime(18, 30, 1, 250)))},
+        {"T", "milliseconds", [](nativo::Comando& c) { c.ligaMsecs(1, Q_INT64_C(1765823401250)); }},
+        {"DT", "date", variante(QDate(1899, 12, 30))},
+        {"H", "time", variante(QTime(23, 59, 59, 999))},
+        {"B", "boolean", variante(true)},
+        {"V", "NULL", [](nativo::Comando& c) { c.ligaNulo(1); }},
+        {"N3", "row NULL", linha(nativo::ValorLinha{F::Nulo})},
+    };
+    nativo::AnexoProprio proprio(db());
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(c.coluna), QLatin1String(c.como)).toStdString());
+        ASSERT_TRUE(ExecutaSQL(db(), QStringLiteral("DELETE FROM NT_TIPOS")));
+        const QString sql = QStringLiteral("INSERT INTO NT_TIPOS (ID, %1) VALUES (?, ?)").arg(QLatin1String(c.coluna));
+        nativo::Escrita conexao(db()), aqui(proprio);
+        ASSERT_TRUE(conexao.prepara(sql)) << conexao.erro().text().toStdString();
+        ASSERT_TRUE(aqui.prepara(sql)) << aqui.erro().text().toStdString();
+        conexao.ligaInteiro(0, 1);
+        aqui.ligaInteiro(0, 2);
+        c.liga(conexao);
+        c.liga(aqui);
+        ASSERT_TRUE(db().transaction());
+        const bool gravou = conexao.executa();
+        ASSERT_TRUE(db().commit());
+        ASSERT_TRUE(proprio.inicia()) << proprio.erro().text().toStdString();
+        EXPECT_EQ(aqui.executa(), gravou) << aqui.erro().text().toStdString();
+        ASSERT_TRUE(proprio.confirma()) << proprio.erro().text().toStdString();
+        EXPECT_EQ(aqui.erro().nativeErrorCode(), conexao.erro().nativeErrorCode()) << conexao.erro().text().toStdString();
+        EXPECT_EQ(aqui.erro().type(), conexao.erro().type());
+        EXPECT_EQ(aqui.diagnostico().codigos, conexao.diagnostico().codigos);
+        EXPECT_EQ(aqui.diagnostico().nomes, conexao.diagnostico().nomes);
+        QSqlQuery q(db());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT ID, %1 FROM NT_TIPOS ORDER BY ID").arg(QLatin1String(c.coluna))));
+        QVariantList lidos;
+        while (q.next()) {
+            EXPECT_EQ(q.value(0).toInt(), lidos.size() + 1);
+            lidos << q.value(1);
+        }
+        ASSERT_EQ(lidos.size(), gravou ? 2 : 0);
+        if (gravou) {
+            EXPECT_EQ(lidos[1].isNull(), lidos[0].isNull());
+            EXPECT_EQ(lidos[1].toString().toStdString(), lidos[0].toString().toStdString());
+        }
+        if (gravou && QByteArrayView(c.coluna) != "M") {
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(DISTINCT CAST(%1 AS VARCHAR(60))) FROM NT_TIPOS")
+                                   .arg(QLatin1String(c.coluna)))
+                        && q.next());
+            EXPECT_LE(q.value(0).toInt(), 1);
+        }
+    }
+    // a row the table's key has already: the same refusal, naming the same constraint
+    ASSERT_TRUE(ExecutaSQL(db(), QStringLiteral("INSERT INTO NT_TIPOS (ID) VALUES (7)")));
+    nativo::Escrita conexao(db()), aqui(proprio);
+    for (nativo::Escrita* w : {&conexao, &aqui}) {
+        ASSERT_TRUE(w->prepara(QStringLiteral("INSERT INTO NT_TIPOS (ID) VALUES (?)")));
+        w->ligaInteiro(0, 7);
+    }
+    EXPECT_FALSE(conexao.executa());
+    ASSERT_TRUE(proprio.inicia());
+    EXPECT_FALSE(aqui.executa());
+    proprio.desfaz();
+    EXPECT_TRUE(aqui.diagnostico().tem(isc_unique_key_violation));
+    EXPECT_EQ(aqui.diagnostico().codigos, conexao.diagnostico().codigos);
+    EXPECT_EQ(aqui.diagnostico().nomes, conexao.diagnostico().nomes);
+    EXPECT_EQ(aqui.erro().text(), conexao.erro().text());
+}
+
+// The attachment's own transaction: a statement runs only inside it, the connection sees
+// its rows once committed, a refused row leaves it usable, and whatever is still open when
+// the attachment ends (its object first or its statements first) is undone.
+TEST_F(NativoTeste, AnexoProprioTransacao)
+{
+    auto conta = [this] {
+        QSqlQuery q(db());
+        return q.exec(QStringLiteral("SELECT COUNT(*) FROM NT_TIPOS")) && q.next() ? q.value(0).toInt() : -1;
+    };
+    auto proprio = std::make_unique<nativo::AnexoProprio>(db());
+    nativo::Escrita w(*proprio);
+    ASSERT_TRUE(w.prepara(QStringLiteral("INSERT INTO NT_TIPOS (ID, V) VALUES (?, ?)"))) << w.erro().text().toStdString();
+    EXPECT_TRUE(w.preparado());
+    EXPECT_EQ(w.parametros(), 2);
+    w.ligaInteiro(0, 1);
+    w.ligaTexto(1, QStringLiteral("um"));
+    EXPECT_FALSE(w.executa());
+    EXPECT_EQ(w.erro().type(), QSqlError::TransactionError);
+    EXPECT_FALSE(proprio->confirma());
+    EXPECT_EQ(conta(), 0);
+
+    ASSERT_TRUE(proprio->inicia());
+    EXPECT_TRUE(proprio->emTransacao());
+    EXPECT_FALSE(proprio->inicia());
+    ASSERT_TRUE(w.executa()) << w.erro().text().toStdString();
+    EXPECT_EQ(w.linhasAfetadas(), 1);
+    w.ligaInteiro(0, 2);
+    w.ligaTexto(1, QString(21, u'x'));  // refused by the column
+    EXPECT_FALSE(w.executa());
+    w.ligaInteiro(0, 3);
+    w.ligaTexto(1, QStringLiteral("três"));
+    ASSERT_TRUE(w.executa()) << w.erro().text().toStdString();
+    EXPECT_EQ(conta(), 0);
+    ASSERT_TRUE(proprio->confirma()) << proprio->erro().text().toStdString();
+    EXPECT_FALSE(proprio->emTransacao());
+    EXPECT_EQ(conta(), 2);
+
+    ASSERT_TRUE(proprio->inicia());
+    w.ligaInteiro(0, 4);
+    ASSERT_TRUE(w.executa());
+    proprio->desfaz();
+    EXPECT_EQ(conta(), 2);
+
+    // the object ends with a transaction open: undone; the statement then has none to run in
+    ASSERT_TRUE(proprio->inicia());
+    w.ligaInteiro(0, 5);
+    ASSERT_TRUE(w.executa());
+    proprio.reset();
+    EXPECT_EQ(conta(), 2);
+    w.ligaInteiro(0, 6);
+    EXPECT_FALSE(w.executa());
+    EXPECT_EQ(w.erro().type(), QSqlError::TransactionError);
+
+    // reading is the connection's, and a fault of the text is told as the engine tells it
+    nativo::AnexoProprio outro(db());
+    nativo::Leitura r(outro);
+    EXPECT_FALSE(r.prepara(QStringLiteral("SELECT ID FROM NT_TIPOS")));
+    nativo::Escrita errada(outro);
+    EXPECT_FALSE(errada.prepara(QStringLiteral("INSERT INTO NAO_HA (ID) VALUES (?)")));
+    EXPECT_EQ(errada.erro().type(), QSqlError::StatementError);
+    EXPECT_TRUE(errada.diagnostico().tem(isc_dsql_relation_err));
+    // the connection closes and opens again meanwhile: the attachment of its own goes on
+    ASSERT_TRUE(outro.inicia());
+    nativo::Escrita depois(outro);
+    ASSERT_TRUE(depois.prepara(QStringLiteral("INSERT INTO NT_TIPOS (ID) VALUES (?)")));
+    banco->fecha();
+    ASSERT_TRUE(banco->abre());
+    depois.ligaInteiro(0, 8);
+    ASSERT_TRUE(depois.executa()) << depois.erro().text().toStdString();
+    ASSERT_TRUE(outro.confirma());
+    EXPECT_EQ(conta(), 3);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "ApoioBanco.h"
+#include "Nativo.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 
 // Tests through a Firebird server on loopback (host:path). Where none runs they are
 // skipped, unless the run set the server up: then they fail.
@@ -72,4 +75,41 @@ TEST_F(ServidorTeste, SenhaRecusadaNaoOfereceCriacao)
         EXPECT_FALSE(m.texto.contains(QStringLiteral("Deseja criar um novo?"))) << m.texto.toStdString();
     EXPECT_EQ(Mostrou(9089), 1);
     EXPECT_FALSE(QFile::exists(arquivo));
+}
+
+// Through a server, an attachment of the program's own (a restore's bulk writes) opens with
+// the connection's credentials, and its rows and texts reach the connection whole.
+TEST_F(ServidorTeste, AnexoProprioComAsCredenciaisDaConexao)
+{
+    dialogos.responde(Dialogos::Sim);
+    ASSERT_TRUE(AbreComoInicio());
+    const QSqlDatabase db = modData::vgConexao();
+    ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("CREATE TABLE NT_SERVIDOR (ID INTEGER NOT NULL PRIMARY KEY,"
+                                              " V VARCHAR(20), N NUMERIC(18,3))")));
+    nativo::AnexoProprio proprio(db);
+    nativo::Escrita w(proprio);
+    ASSERT_TRUE(w.prepara(QStringLiteral("INSERT INTO NT_SERVIDOR (ID, V, N) VALUES (?, ?, ?)")))
+        << w.erro().text().toStdString();
+    ASSERT_TRUE(proprio.inicia()) << proprio.erro().text().toStdString();
+    w.ligaInteiro(0, 1);
+    w.ligaTexto(1, QStringLiteral("Ñandu ção"));
+    w.ligaReal(2, 281470681677825.0);
+    ASSERT_TRUE(w.executa()) << w.erro().text().toStdString();
+    ASSERT_TRUE(proprio.confirma()) << proprio.erro().text().toStdString();
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT V, CAST(N AS VARCHAR(40)) FROM NT_SERVIDOR")) && q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("Ñandu ção"));
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("281470681677825.000"));
+
+    // a password the server refuses is refused here too
+    QSqlDatabase::cloneDatabase(db, QStringLiteral("senha-errada"));
+    {
+        QSqlDatabase errada = QSqlDatabase::database(QStringLiteral("senha-errada"), false);
+        errada.setPassword(senha + QStringLiteral("-errada"));
+        nativo::AnexoProprio recusado(errada);
+        EXPECT_FALSE(recusado.inicia());
+        EXPECT_EQ(recusado.erro().type(), QSqlError::ConnectionError);
+        EXPECT_FALSE(recusado.erro().text().contains(senha));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("senha-errada"));
 }

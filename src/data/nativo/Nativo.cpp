@@ -10,8 +10,6 @@
 
 namespace nativo {
 
-namespace {
-
 XSQLDA* NovaDescricao(int n)
 {
     n = std::max(n, 1);
@@ -20,6 +18,8 @@ XSQLDA* NovaDescricao(int n)
     x->sqln = short(n);
     return x;
 }
+
+namespace {
 
 // The codes and named texts of a status vector, up to its end or its warnings.
 Diagnostico DiagnosticoDe(const ISC_STATUS* situacao)
@@ -93,10 +93,20 @@ QSqlError ErroMotor(const ISC_STATUS* situacao, const char* contexto, QSqlError:
     return QSqlError(QCoreApplication::translate("QIBaseResult", contexto), msg, tipo, QString::number(codigo));
 }
 
-bool Comando::Dados::falha(const char* contexto, QSqlError::ErrorType tipo)
+bool Comando::Dados::semRecusas()
 {
-    erro = ErroMotor(st, contexto, tipo);
-    diag = DiagnosticoDe(st);
+    for (const Parametro& p : params)
+        if (!p.recusa.isEmpty()) {
+            RecusaComoOMotor(p, &erro, &diag);
+            return false;
+        }
+    return true;
+}
+
+bool Comando::Dados::falha(const char* contexto, QSqlError::ErrorType tipo, const ISC_STATUS* vetor)
+{
+    erro = ErroMotor(vetor ? vetor : st, contexto, tipo);
+    diag = DiagnosticoDe(vetor ? vetor : st);
     return false;
 }
 
@@ -243,13 +253,15 @@ void Comando::Dados::preparaEntrada()
 
 Comando::Comando(const QSqlDatabase& db) : d(std::make_unique<Dados>()) { d->conexao = db.connectionName(); }
 
+Comando::Comando(AnexoProprio& anexo) : d(std::make_unique<Dados>()) { d->proprio = anexo.e_; }
+
 Comando::~Comando() = default;
 
 const QSqlError& Comando::erro() const { return d->erro; }
 
 const Diagnostico& Comando::diagnostico() const { return d->diag; }
 
-bool Comando::preparado() const { return d->stmt != 0; }
+bool Comando::preparado() const { return d->stmt != 0 || d->declaracao; }
 
 int Comando::parametros() const { return int(d->params.size()); }
 
@@ -296,6 +308,8 @@ bool Comando::prepara(const QString& sql)
         }
     }
     const QByteArray bytes = Codifica(texto);
+    if (d->proprio)
+        return d->preparaProprio(bytes);
     if (isc_dsql_allocate_statement(d->st, &d->banco, &d->stmt)) {
         d->stmt = 0;
         return d->falha("Could not allocate statement", QSqlError::StatementError);
@@ -358,6 +372,8 @@ bool Comando::executa()
 {
     d->erro = QSqlError();
     d->diag = {};
+    if (d->proprio)
+        return d->executaProprio();
     if (d->sql.isEmpty() || (!d->stmt && !d->desanexado)) {
         d->erro = QSqlError(QStringLiteral("Statement not prepared"), QString(), QSqlError::StatementError);
         return false;
@@ -365,11 +381,8 @@ bool Comando::executa()
     if (!d->emPe() && !preparaDeNovo())
         return false;
     d->fechaCursor();
-    for (const Parametro& p : d->params)
-        if (!p.recusa.isEmpty()) {
-            RecusaComoOMotor(p, &d->erro, &d->diag);
-            return false;
-        }
+    if (!d->semRecusas())
+        return false;
     if (d->exigeQt && !modData::TransacaoDoDriver(d->banco)) {
         d->erro = QSqlError(QStringLiteral("No transaction open on the connection"), QString(),
                             QSqlError::TransactionError);
@@ -479,6 +492,12 @@ void Comando::foraDaFaixaComoNulo(bool nulo) { d->foraNulo = nulo; }
 
 qint64 Comando::linhasAfetadas()
 {
+    if (d->proprio) {
+        if (!d->declaracao)
+            return -1;
+        const ISC_UINT64 n = d->declaracao->getAffectedRecords((*d->situacao)());
+        return d->situacao->falhou() ? -1 : qint64(n);
+    }
     if (!d->stmt)
         return -1;
     char item = isc_info_sql_records;

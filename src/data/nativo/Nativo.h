@@ -103,10 +103,49 @@ struct ValorLinha {
 // driver's own, begun by QSqlDatabase::transaction().
 quint32 TransacaoAberta(const QSqlDatabase& db);
 
+class Comando;
+
+// An attachment of its own to the database a Qt Firebird connection is open on (the same
+// file or server, user, password, role, and the driver's character set), with one transaction of its own
+// at a time: for bulk writes that commit in batches apart from the connection (a restore).
+// Its statements (Escrita(AnexoProprio&)) call the engine through its newer interface,
+// without the conversion the connection's attachment costs on every call; they bind,
+// convert, round and refuse every value exactly as a statement on the connection does.
+// They run only inside the transaction begun here (inicia). The connection sees what was
+// written once it is committed. The attachment ends when this object and every statement
+// on it have ended; a transaction left open is then undone.
+class AnexoProprio
+{
+public:
+    explicit AnexoProprio(const QSqlDatabase& db);
+    ~AnexoProprio();
+    AnexoProprio(const AnexoProprio&) = delete;
+    AnexoProprio& operator=(const AnexoProprio&) = delete;
+
+    // Attaches (when not yet) and begins a transaction: the engine's defaults with the
+    // program's bounded lock wait. False, with erro(), on a failure or when one is open.
+    bool inicia();
+    // Commits the open transaction; on a failure it is undone and the result is false.
+    bool confirma();
+    // Undoes the open transaction (nothing when none is open).
+    void desfaz();
+    bool emTransacao() const;
+    const QSqlError& erro() const;
+
+    struct Estado;
+
+private:
+    std::shared_ptr<Estado> e_;
+    friend class Comando;
+};
+
 class Comando
 {
 public:
     explicit Comando(const QSqlDatabase& db);
+    // A statement on an attachment of its own (see AnexoProprio): it writes and returns
+    // nothing; one returning rows is refused at prepara.
+    explicit Comando(AnexoProprio& anexo);
     virtual ~Comando();
     Comando(const Comando&) = delete;
     Comando& operator=(const Comando&) = delete;

@@ -49,7 +49,7 @@ void Comando::Dados::AoDesanexar(quint32 anexo)
     Registro& r = Vivos();
     std::lock_guard<std::mutex> trava(r.mutex);
     for (Dados* d : r.comandos)
-        if (d->banco && quint32(d->banco) == anexo)
+        if (!d->proprio && d->banco && quint32(d->banco) == anexo)
             d->solta();
 }
 
@@ -68,6 +68,14 @@ void Comando::Dados::solta()
 bool Comando::Dados::anexa()
 {
     banco = 0;
+    if (proprio) {
+        if (!proprio->anexa()) {
+            erro = proprio->erro;
+            return false;
+        }
+        banco = proprio->banco;
+        return true;
+    }
     const QSqlDatabase db = QSqlDatabase::database(conexao, false);
     if (!db.isValid() || !db.isOpen() || !db.driver()) {
         erro = QSqlError(QStringLiteral("Driver not loaded"), QString(), QSqlError::ConnectionError);
@@ -125,6 +133,7 @@ void Comando::Dados::fechaCursor()
 
 void Comando::Dados::liberaComando()
 {
+    liberaProprio();
     fechaCursor();
     if (stmt) {
         ISC_STATUS_ARRAY s2{};

@@ -3,6 +3,7 @@
 // and a column's buffers, and the state of a prepared statement (Comando::Dados), whose
 // work is spread over the layer's files:
 //   NativoAnexo.cpp       the attachment, the transactions, the statements alive
+//   NativoProprio.cpp     an attachment of its own and its statements
 //   Nativo.cpp            preparing and running a statement, its errors
 //   NativoParametros.cpp  values into a statement's parameters
 //   NativoLeitura.cpp     values out of a reading's rows
@@ -14,7 +15,9 @@
 #include <QList>
 #include <QPointer>
 #include <QSqlDriver>
+#include <firebird/Interface.h>
 #include <ibase.h>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -38,6 +41,9 @@ inline QByteArray Codifica(const QString& s) { return s.toUtf8(); }
 
 // The engine's messages of a status vector, as the Qt driver joins them.
 QSqlError ErroMotor(const ISC_STATUS* situacao, const char* contexto, QSqlError::ErrorType tipo);
+
+// A parameter or column description of n entries, zeroed.
+XSQLDA* NovaDescricao(int n);
 
 // The attachment of an open Qt Firebird connection (the driver hands it as the handle's
 // plain number): 0 for any other.
@@ -71,6 +77,39 @@ struct Saida {
     LugarColuna lugar;
 };
 
+// An attachment of its own (AnexoProprio), shared by the object and its statements so it
+// ends only after them all.
+struct AnexoProprio::Estado {
+    QByteArray alvo;  // "[host[/port]:]database", as the Qt driver names it
+    QByteArray dpb;   // user, password, character set, role of the Qt connection
+    Firebird::IAttachment* anexo = nullptr;
+    Firebird::ITransaction* transacao = nullptr;
+    isc_db_handle banco = 0;    // the same attachment as the older interface's handle (BLOBs)
+    isc_tr_handle antiga = 0;   // the open transaction the same way
+    QSqlError erro;
+
+    ~Estado();
+    bool anexa();
+    void terminaTransacao(bool confirma);
+};
+
+// The newer interface's status, kept for a statement's calls: reset before each.
+struct Situacao {
+    Firebird::IStatus* status = Firebird::fb_get_master_interface()->getStatus();
+    Firebird::CheckStatusWrapper w{status};
+    Situacao() = default;
+    Situacao(const Situacao&) = delete;
+    Situacao& operator=(const Situacao&) = delete;
+    ~Situacao() { status->dispose(); }
+    Firebird::CheckStatusWrapper* operator()()
+    {
+        w.init();
+        return &w;
+    }
+    bool falhou() const { return (w.getState() & Firebird::IStatus::STATE_ERRORS) != 0; }
+    const ISC_STATUS* erros() const { return w.getErrors(); }
+};
+
 struct Comando::Dados {
     QString conexao;  // by name: a statement does not keep the connection in use
     QString sql;      // as prepared, to prepare again on a new attachment
@@ -96,6 +135,30 @@ struct Comando::Dados {
     Diagnostico diag;
     ISC_STATUS_ARRAY st{};
 
+    // On an attachment of its own (NativoProprio.cpp): the statement as the newer
+    // interface prepared it, the message its parameters go in (described by `formato`,
+    // each parameter as `formas` holds: its type, the longest text length so far, its
+    // scale, subtype and character set), and where each value and null indicator sit.
+    std::shared_ptr<AnexoProprio::Estado> proprio;
+    Firebird::IStatement* declaracao = nullptr;
+    Firebird::IMessageMetadata* formato = nullptr;
+    struct FormaParametro {
+        short tipo = -1;
+        short tamanho = 0;
+        short escala = 0;
+        short subtipo = 0;
+        unsigned conjunto = 0;  // the character set the engine gave the parameter
+        unsigned valor = 0;
+        unsigned nulo = 0;
+    };
+    std::vector<FormaParametro> formas;
+    std::vector<char> mensagem;
+    std::unique_ptr<Situacao> situacao;
+    bool preparaProprio(const QByteArray& texto);
+    bool executaProprio();
+    bool montaMensagem();
+    void liberaProprio();
+
     // the attachment, the transactions, the statements alive (NativoAnexo.cpp)
     Dados();
     ~Dados();
@@ -116,7 +179,7 @@ struct Comando::Dados {
 
     // The statement still stands on the attachment it was prepared on: not detached, its
     // driver not deleted (Qt deletes a removed connection's driver without detaching).
-    bool emPe() const { return stmt && !desanexado && driver; }
+    bool emPe() const { return proprio ? declaracao != nullptr : stmt && !desanexado && driver; }
 
     bool anexa();
     // The transaction to work in: the Qt connection's, or one of the statement's own.
@@ -126,7 +189,10 @@ struct Comando::Dados {
     void liberaComando();
 
     // preparing and running (Nativo.cpp)
-    bool falha(const char* contexto, QSqlError::ErrorType tipo);
+    // False, with the refusal told as the engine tells it, when a value set is refused.
+    bool semRecusas();
+    // The failure the status vector (st when none is given) tells, into erro and diag.
+    bool falha(const char* contexto, QSqlError::ErrorType tipo, const ISC_STATUS* vetor = nullptr);
     // Each column's place in the engine's message (its value at its type's alignment, its
     // null indicator after it), as the client library computes it; the message's length,
     // 0 when it cannot be had.

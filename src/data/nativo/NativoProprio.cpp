@@ -1,0 +1,389 @@
+#include "NativoInterno.h"
+
+#include "Transacoes.h"
+
+#include <QSqlDatabase>
+#include <algorithm>
+#include <cstring>
+
+namespace nativo {
+
+namespace {
+
+// A failure of the newer interface as the Qt driver tells the same code.
+QSqlError ErroDe(const Situacao& s, const char* contexto, QSqlError::ErrorType tipo)
+{
+    return ErroMotor(s.erros(), contexto, tipo);
+}
+
+// An option of the connection as the Qt driver reads it: "KEY=value" separated by ';'.
+QString Opcao(const QString& opcoes, QLatin1String chave)
+{
+    for (const QString& o : opcoes.split(u';', Qt::SkipEmptyParts)) {
+        const qsizetype igual = o.indexOf(u'=');
+        if (igual > 0 && o.left(igual).trimmed().compare(chave, Qt::CaseInsensitive) == 0)
+            return o.mid(igual + 1).trimmed();
+    }
+    return {};
+}
+
+}  // namespace
+
+AnexoProprio::Estado::~Estado()
+{
+    terminaTransacao(false);
+    if (anexo) {
+        Situacao s;
+        anexo->detach(s());
+        if (s.falhou())
+            anexo->release();
+        anexo = nullptr;
+    }
+}
+
+bool AnexoProprio::Estado::anexa()
+{
+    if (anexo)
+        return true;
+    Firebird::IMaster* mestre = Firebird::fb_get_master_interface();
+    Firebird::IProvider* provedor = mestre->getDispatcher();
+    Situacao s;
+    Firebird::IAttachment* a = provedor->attachDatabase(s(), alvo.constData(), unsigned(dpb.size()),
+                                                        reinterpret_cast<const unsigned char*>(dpb.constData()));
+    provedor->release();
+    if (s.falhou()) {
+        erro = ErroDe(s, "Error opening database", QSqlError::ConnectionError);
+        return false;
+    }
+    ISC_STATUS_ARRAY st{};
+    isc_db_handle h = 0;
+    if (fb_get_database_handle(st, &h, a)) {
+        erro = ErroMotor(st, "Error opening database", QSqlError::ConnectionError);
+        a->detach(s());
+        if (s.falhou())
+            a->release();
+        return false;
+    }
+    anexo = a;
+    banco = h;
+    return true;
+}
+
+void AnexoProprio::Estado::terminaTransacao(bool confirma)
+{
+    if (!transacao)
+        return;
+    Situacao s;
+    if (confirma) {
+        transacao->commit(s());
+        if (!s.falhou()) {
+            transacao = nullptr;
+            antiga = 0;
+            return;
+        }
+        erro = ErroDe(s, "Unable to commit transaction", QSqlError::TransactionError);
+    }
+    Situacao s2;
+    transacao->rollback(s2());
+    if (s2.falhou())
+        transacao->release();
+    transacao = nullptr;
+    antiga = 0;
+}
+
+AnexoProprio::AnexoProprio(const QSqlDatabase& db) : e_(std::make_shared<Estado>())
+{
+    QByteArray alvo;
+    if (!db.hostName().isEmpty()) {
+        alvo = db.hostName().toLocal8Bit();
+        if (db.port() > 0)
+            alvo += '/' + QByteArray::number(db.port());
+        alvo += ':';
+    }
+    alvo += db.databaseName().toLocal8Bit();
+    e_->alvo = alvo;
+    QByteArray& dpb = e_->dpb;
+    dpb = QByteArray(1, char(isc_dpb_version1));
+    auto item = [&dpb](char chave, const QByteArray& valor) {
+        dpb += chave;
+        dpb += char(std::min<qsizetype>(valor.size(), 255));
+        dpb += valor.left(255);
+    };
+    item(isc_dpb_user_name, db.userName().toLocal8Bit());
+    item(isc_dpb_password, db.password().toLocal8Bit());
+    const QString opcoes = db.connectOptions();
+    if (const QString papel = Opcao(opcoes, QLatin1String("ISC_DPB_SQL_ROLE_NAME")); !papel.isEmpty())
+        item(isc_dpb_sql_role_name, papel.toLocal8Bit());
+    // texts in UTF-8 whatever the options say, as the Qt driver attaches (see Codifica)
+    item(isc_dpb_lc_ctype, QByteArrayLiteral("UTF8"));
+}
+
+AnexoProprio::~AnexoProprio()
+{
+    // the attachment itself ends with the last statement on it
+    e_->terminaTransacao(false);
+}
+
+bool AnexoProprio::inicia()
+{
+    e_->erro = QSqlError();
+    if (e_->transacao) {
+        e_->erro = QSqlError(QStringLiteral("A transaction is already open on the attachment"), QString(),
+                             QSqlError::TransactionError);
+        return false;
+    }
+    if (!e_->anexa())
+        return false;
+    const QByteArray tpb = modData::ParametrosTransacao();
+    Situacao s;
+    Firebird::ITransaction* t = e_->anexo->startTransaction(s(), unsigned(tpb.size()),
+                                                            reinterpret_cast<const unsigned char*>(tpb.constData()));
+    if (s.falhou()) {
+        e_->erro = ErroDe(s, "Could not start transaction", QSqlError::TransactionError);
+        return false;
+    }
+    ISC_STATUS_ARRAY st{};
+    isc_tr_handle h = 0;
+    if (fb_get_transaction_handle(st, &h, t)) {
+        e_->erro = ErroMotor(st, "Could not start transaction", QSqlError::TransactionError);
+        t->rollback(s());
+        if (s.falhou())
+            t->release();
+        return false;
+    }
+    e_->transacao = t;
+    e_->antiga = h;
+    return true;
+}
+
+bool AnexoProprio::confirma()
+{
+    e_->erro = QSqlError();
+    if (!e_->transacao) {
+        e_->erro = QSqlError(QStringLiteral("No transaction open on the attachment"), QString(),
+                             QSqlError::TransactionError);
+        return false;
+    }
+    e_->terminaTransacao(true);
+    return !e_->erro.isValid();
+}
+
+void AnexoProprio::desfaz() { e_->terminaTransacao(false); }
+
+bool AnexoProprio::emTransacao() const { return e_->transacao != nullptr; }
+
+const QSqlError& AnexoProprio::erro() const { return e_->erro; }
+
+// Prepared in the open transaction, or in one begun for it alone. The parameters are
+// described as the older interface describes them (type and nullability, length, scale,
+// subtype; a text's character set as its subtype), so every binding sets them alike.
+bool Comando::Dados::preparaProprio(const QByteArray& texto)
+{
+    if (!situacao)
+        situacao = std::make_unique<Situacao>();
+    Situacao& s = *situacao;
+    Firebird::ITransaction* tr = proprio->transacao;
+    Firebird::ITransaction* so = nullptr;
+    if (!tr) {
+        const QByteArray tpb = modData::ParametrosTransacao();
+        so = proprio->anexo->startTransaction(s(), unsigned(tpb.size()),
+                                              reinterpret_cast<const unsigned char*>(tpb.constData()));
+        if (s.falhou()) {
+            erro = ErroDe(s, "Could not start transaction", QSqlError::TransactionError);
+            return false;
+        }
+        tr = so;
+    }
+    auto terminaSo = [&] {
+        if (!so)
+            return;
+        Situacao s2;
+        so->rollback(s2());
+        if (s2.falhou())
+            so->release();
+    };
+    declaracao = proprio->anexo->prepare(s(), tr, 0, texto.constData(), SQL_DIALECT_V6,
+                                         Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+    if (s.falhou()) {
+        declaracao = nullptr;
+        falha("Could not prepare statement", QSqlError::StatementError, s.erros());
+        terminaSo();
+        return false;
+    }
+    terminaSo();
+    auto recusa = [&](const QString& texto) {
+        erro = QSqlError(texto, QString(), QSqlError::StatementError);
+        liberaComando();
+        return false;
+    };
+    Firebird::IMessageMetadata* saidaOO = declaracao->getOutputMetadata(s());
+    const unsigned colunas = s.falhou() ? 0 : saidaOO->getCount(s());
+    if (saidaOO)
+        saidaOO->release();
+    if (colunas > 0)
+        return recusa(QStringLiteral("A statement on an attachment of its own returns nothing: read on the connection"));
+    Firebird::IMessageMetadata* in = declaracao->getInputMetadata(s());
+    if (s.falhou()) {
+        falha("Could not describe input statement", QSqlError::StatementError, s.erros());
+        liberaComando();
+        return false;
+    }
+    const int n = int(in->getCount(s()));
+    std::free(entrada);
+    entrada = NovaDescricao(n);
+    entrada->sqld = short(n);
+    formas.assign(size_t(n), {});
+    for (int i = 0; i < n && !s.falhou(); ++i) {
+        XSQLVAR& v = entrada->sqlvar[i];
+        const unsigned k = unsigned(i);
+        const short tipo = short(in->getType(s(), k) & ~1u);
+        const bool anulavel = in->isNullable(s(), k);
+        v.sqltype = short(tipo | (anulavel ? 1 : 0));
+        v.sqllen = short(in->getLength(s(), k));
+        v.sqlscale = short(in->getScale(s(), k));
+        const unsigned conjunto = in->getCharSet(s(), k);
+        v.sqlsubtype = short(tipo == SQL_TEXT || tipo == SQL_VARYING ? int(conjunto) : in->getSubType(s(), k));
+        formas[size_t(i)].conjunto = conjunto;
+    }
+    const bool descrita = !s.falhou();
+    in->release();
+    if (!descrita) {
+        falha("Could not describe input statement", QSqlError::StatementError, s.erros());
+        liberaComando();
+        return false;
+    }
+    const unsigned tipoOO = declaracao->getType(s());
+    tipoComando = s.falhou() ? 0 : int(tipoOO);
+    select = false;
+    if (!saida)
+        saida = NovaDescricao(1);
+    saida->sqld = 0;
+    preparaSaida();
+    preparaEntrada();
+    return true;
+}
+
+// The message as the parameters now stand: described anew only when a parameter's type,
+// scale or subtype changed or a text is longer than any before (its place then holds the
+// longest so far, and a shorter one sends only its own bytes).
+bool Comando::Dados::montaMensagem()
+{
+    const size_t n = params.size();
+    bool muda = formato == nullptr;
+    for (size_t k = 0; k < n; ++k) {
+        const XSQLVAR& v = entrada->sqlvar[k];
+        FormaParametro& f = formas[k];
+        const short tipo = short(v.sqltype & ~1);
+        if (f.tipo != tipo || f.escala != v.sqlscale || f.subtipo != v.sqlsubtype
+            || (tipo == SQL_VARYING ? v.sqllen > f.tamanho : v.sqllen != f.tamanho)) {
+            muda = true;
+            f.tamanho = tipo == SQL_VARYING && f.tipo == SQL_VARYING ? std::max(f.tamanho, v.sqllen) : v.sqllen;
+            f.tipo = tipo;
+            f.escala = v.sqlscale;
+            f.subtipo = v.sqlsubtype;
+        }
+    }
+    if (muda && n > 0) {
+        Situacao& s = *situacao;
+        Firebird::IMaster* mestre = Firebird::fb_get_master_interface();
+        Firebird::IMetadataBuilder* b = mestre->getMetadataBuilder(s(), unsigned(n));
+        if (s.falhou())
+            return falha("Unable to execute query", QSqlError::StatementError, s.erros());
+        for (size_t k = 0; k < n && !s.falhou(); ++k) {
+            const FormaParametro& f = formas[k];
+            const unsigned i = unsigned(k);
+            b->setType(s(), i, unsigned(f.tipo | 1));
+            if (!s.falhou())
+                b->setLength(s(), i, unsigned(std::max<short>(f.tamanho, 0)));
+            if (!s.falhou())
+                b->setScale(s(), i, f.escala);
+            // a text's subtype is its character set; a text bound where the engine gave
+            // no text goes as the older interface sends it, with none
+            const bool texto = f.tipo == SQL_TEXT || f.tipo == SQL_VARYING;
+            if (!s.falhou())
+                b->setCharSet(s(), i, texto ? unsigned(std::max<short>(f.subtipo, 0)) : 0);
+            if (!s.falhou())
+                b->setSubType(s(), i, texto ? 0 : f.subtipo);
+        }
+        Firebird::IMessageMetadata* m = s.falhou() ? nullptr : b->getMetadata(s());
+        b->release();
+        if (!m || s.falhou()) {
+            if (m)
+                m->release();
+            return falha("Unable to execute query", QSqlError::StatementError, s.erros());
+        }
+        for (size_t k = 0; k < n && !s.falhou(); ++k) {
+            formas[k].valor = m->getOffset(s(), unsigned(k));
+            if (!s.falhou())
+                formas[k].nulo = m->getNullOffset(s(), unsigned(k));
+        }
+        const unsigned tamanho = s.falhou() ? 0 : m->getMessageLength(s());
+        if (s.falhou()) {
+            m->release();
+            return falha("Unable to execute query", QSqlError::StatementError, s.erros());
+        }
+        if (formato)
+            formato->release();
+        formato = m;
+        mensagem.assign(tamanho, 0);
+    }
+    char* msg = mensagem.data();
+    for (size_t k = 0; k < n; ++k) {
+        const XSQLVAR& v = entrada->sqlvar[k];
+        const FormaParametro& f = formas[k];
+        const short nulo = *v.sqlind ? -1 : 0;
+        std::memcpy(msg + f.nulo, &nulo, sizeof nulo);
+        if (nulo)
+            continue;
+        size_t bytes = size_t(std::max<short>(v.sqllen, 0));
+        if (f.tipo == SQL_VARYING) {
+            quint16 len = 0;
+            std::memcpy(&len, v.sqldata, sizeof len);
+            bytes = sizeof len + std::min<size_t>(len, size_t(std::max<short>(f.tamanho, 0)));
+        }
+        std::memcpy(msg + f.valor, v.sqldata, bytes);
+    }
+    return true;
+}
+
+bool Comando::Dados::executaProprio()
+{
+    if (!declaracao) {
+        erro = QSqlError(QStringLiteral("Statement not prepared"), QString(), QSqlError::StatementError);
+        return false;
+    }
+    if (!semRecusas())
+        return false;
+    if (!proprio->transacao) {
+        erro = QSqlError(QStringLiteral("No transaction open on the attachment"), QString(),
+                         QSqlError::TransactionError);
+        return false;
+    }
+    if (!escreveBlobs(proprio->antiga) || !montaMensagem())
+        return false;
+    Situacao& s = *situacao;
+    declaracao->execute(s(), proprio->transacao, formato, params.empty() ? nullptr : mensagem.data(), nullptr,
+                        nullptr);
+    if (s.falhou())
+        return falha("Unable to execute query", QSqlError::StatementError, s.erros());
+    return true;
+}
+
+void Comando::Dados::liberaProprio()
+{
+    if (formato) {
+        formato->release();
+        formato = nullptr;
+    }
+    formas.clear();
+    mensagem.clear();
+    if (declaracao) {
+        Situacao s;
+        declaracao->free(s());
+        if (s.falhou())
+            declaracao->release();
+        declaracao = nullptr;
+    }
+}
+
+}  // namespace nativo
