@@ -766,7 +766,6 @@ Restauracao::Restauracao(QSqlDatabase banco, const AmbienteArquivo& ambiente) : 
 
 Restauracao::~Restauracao()
 {
-    lote_.reset();
     if (!pasta_.isEmpty())
         QDir(pasta_).removeRecursively();
 }

@@ -377,8 +377,8 @@ TEST_F(NativoTeste, ParametrosComoODriver)
 }
 
 // A parameter takes a value of any kind after a value of any other kind: each pair of
-// kinds in both orders, on one prepared writer, stores what a writer given only the
-// second value stores.
+// kinds in both orders, on one prepared writer (on the connection and on an attachment of
+// its own), stores what a writer on the connection given only the second value stores.
 TEST_F(NativoTeste, LigacoesEmQualquerOrdem)
 {
     ASSERT_TRUE(ExecutaSQL(db(), QStringLiteral(
@@ -455,6 +455,7 @@ TEST_F(NativoTeste, LigacoesEmQualquerOrdem)
          {QStringLiteral("nulo"), QStringLiteral("texto"), QStringLiteral("bytes"), QStringLiteral("inteiro"),
           QStringLiteral("linha:texto"), QStringLiteral("linha:variante")}},
     };
+    nativo::AnexoProprio proprio(db());
     int id = 0;
     for (const Coluna& c : colunas) {
         SCOPED_TRACE(c.nome);
@@ -483,28 +484,33 @@ TEST_F(NativoTeste, LigacoesEmQualquerOrdem)
             ASSERT_TRUE(w.executa()) << modo.toStdString() << ": " << w.erro().text().toStdString();
             referencia[modo] = id;
         }
-        // every kind after every other kind
+        // every kind after every other kind, on the connection and on an attachment of its own
         struct Par {
             QString antes, depois;
             int linhaAntes, linhaDepois;
         };
         QList<Par> pares;
-        for (const QString& antes : c.modos)
-            for (const QString& depois : c.modos) {
-                if (antes == depois)
-                    continue;
-                nativo::Escrita w(db());
-                ASSERT_TRUE(w.prepara(ins));
-                Par p{antes, depois, ++id, ++id};
-                w.ligaInteiro(0, p.linhaAntes);
-                liga(w, antes);
-                EXPECT_TRUE(w.executa()) << antes.toStdString() << ": " << w.erro().text().toStdString();
-                w.ligaInteiro(0, p.linhaDepois);
-                liga(w, depois);
-                EXPECT_TRUE(w.executa()) << antes.toStdString() << " then " << depois.toStdString() << ": "
-                                         << w.erro().text().toStdString();
-                pares << p;
-            }
+        for (const bool noProprio : {false, true})
+            for (const QString& antes : c.modos)
+                for (const QString& depois : c.modos) {
+                    if (antes == depois)
+                        continue;
+                    SCOPED_TRACE(noProprio ? "attachment of its own" : "connection");
+                    auto w = noProprio ? std::make_unique<nativo::Escrita>(proprio)
+                                       : std::make_unique<nativo::Escrita>(db());
+                    ASSERT_TRUE(w->prepara(ins)) << w->erro().text().toStdString();
+                    ASSERT_TRUE(!noProprio || proprio.inicia()) << proprio.erro().text().toStdString();
+                    Par p{antes, depois, ++id, ++id};
+                    w->ligaInteiro(0, p.linhaAntes);
+                    liga(*w, antes);
+                    EXPECT_TRUE(w->executa()) << antes.toStdString() << ": " << w->erro().text().toStdString();
+                    w->ligaInteiro(0, p.linhaDepois);
+                    liga(*w, depois);
+                    EXPECT_TRUE(w->executa()) << antes.toStdString() << " then " << depois.toStdString() << ": "
+                                              << w->erro().text().toStdString();
+                    ASSERT_TRUE(!noProprio || proprio.confirma()) << proprio.erro().text().toStdString();
+                    pares << p;
+                }
         QMap<int, QVariant> lido;
         QSqlQuery q(db());
         ASSERT_TRUE(q.exec(QStringLiteral("SELECT ID, %1 FROM NT_ORDEM").arg(QLatin1String(c.nome))));

@@ -138,7 +138,8 @@ struct Comando::Dados {
     // On an attachment of its own (NativoProprio.cpp): the statement as the newer
     // interface prepared it, the message its parameters go in (described by `formato`,
     // each parameter as `formas` holds: its type, the longest text length so far, its
-    // scale, subtype and character set), and where each value and null indicator sit.
+    // scale and subtype, a text's subtype being its character set), and where each value
+    // and null indicator sit.
     std::shared_ptr<AnexoProprio::Estado> proprio;
     Firebird::IStatement* declaracao = nullptr;
     Firebird::IMessageMetadata* formato = nullptr;
@@ -147,7 +148,6 @@ struct Comando::Dados {
         short tamanho = 0;
         short escala = 0;
         short subtipo = 0;
-        unsigned conjunto = 0;  // the character set the engine gave the parameter
         unsigned valor = 0;
         unsigned nulo = 0;
     };

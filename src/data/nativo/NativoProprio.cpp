@@ -16,6 +16,27 @@ QSqlError ErroDe(const Situacao& s, const char* contexto, QSqlError::ErrorType t
     return ErroMotor(s.erros(), contexto, tipo);
 }
 
+// Ends an object of the newer interface with `fim` (detach, rollback, free), which
+// releases it when it succeeds; when it fails the object is released all the same.
+template <typename T, typename Fim>
+void Encerra(T* objeto, Fim fim)
+{
+    Situacao s;
+    fim(objeto, s());
+    if (s.falhou())
+        objeto->release();
+}
+
+void Desanexa(Firebird::IAttachment* a)
+{
+    Encerra(a, [](auto* o, auto* st) { o->detach(st); });
+}
+
+void Desfaz(Firebird::ITransaction* t)
+{
+    Encerra(t, [](auto* o, auto* st) { o->rollback(st); });
+}
+
 // An option of the connection as the Qt driver reads it: "KEY=value" separated by ';'.
 QString Opcao(const QString& opcoes, QLatin1String chave)
 {
@@ -33,10 +54,7 @@ AnexoProprio::Estado::~Estado()
 {
     terminaTransacao(false);
     if (anexo) {
-        Situacao s;
-        anexo->detach(s());
-        if (s.falhou())
-            anexo->release();
+        Desanexa(anexo);
         anexo = nullptr;
     }
 }
@@ -59,9 +77,7 @@ bool AnexoProprio::Estado::anexa()
     isc_db_handle h = 0;
     if (fb_get_database_handle(st, &h, a)) {
         erro = ErroMotor(st, "Error opening database", QSqlError::ConnectionError);
-        a->detach(s());
-        if (s.falhou())
-            a->release();
+        Desanexa(a);
         return false;
     }
     anexo = a;
@@ -83,10 +99,7 @@ void AnexoProprio::Estado::terminaTransacao(bool confirma)
         }
         erro = ErroDe(s, "Unable to commit transaction", QSqlError::TransactionError);
     }
-    Situacao s2;
-    transacao->rollback(s2());
-    if (s2.falhou())
-        transacao->release();
+    Desfaz(transacao);
     transacao = nullptr;
     antiga = 0;
 }
@@ -146,9 +159,7 @@ bool AnexoProprio::inicia()
     isc_tr_handle h = 0;
     if (fb_get_transaction_handle(st, &h, t)) {
         e_->erro = ErroMotor(st, "Could not start transaction", QSqlError::TransactionError);
-        t->rollback(s());
-        if (s.falhou())
-            t->release();
+        Desfaz(t);
         return false;
     }
     e_->transacao = t;
@@ -195,12 +206,8 @@ bool Comando::Dados::preparaProprio(const QByteArray& texto)
         tr = so;
     }
     auto terminaSo = [&] {
-        if (!so)
-            return;
-        Situacao s2;
-        so->rollback(s2());
-        if (s2.falhou())
-            so->release();
+        if (so)
+            Desfaz(so);
     };
     declaracao = proprio->anexo->prepare(s(), tr, 0, texto.constData(), SQL_DIALECT_V6,
                                          Firebird::IStatement::PREPARE_PREFETCH_METADATA);
@@ -241,9 +248,8 @@ bool Comando::Dados::preparaProprio(const QByteArray& texto)
         v.sqltype = short(tipo | (anulavel ? 1 : 0));
         v.sqllen = short(in->getLength(s(), k));
         v.sqlscale = short(in->getScale(s(), k));
-        const unsigned conjunto = in->getCharSet(s(), k);
-        v.sqlsubtype = short(tipo == SQL_TEXT || tipo == SQL_VARYING ? int(conjunto) : in->getSubType(s(), k));
-        formas[size_t(i)].conjunto = conjunto;
+        const bool texto = tipo == SQL_TEXT || tipo == SQL_VARYING;
+        v.sqlsubtype = short(texto ? int(in->getCharSet(s(), k)) : in->getSubType(s(), k));
     }
     const bool descrita = !s.falhou();
     in->release();
@@ -378,10 +384,7 @@ void Comando::Dados::liberaProprio()
     formas.clear();
     mensagem.clear();
     if (declaracao) {
-        Situacao s;
-        declaracao->free(s());
-        if (s.falhou())
-            declaracao->release();
+        Encerra(declaracao, [](auto* o, auto* st) { o->free(st); });
         declaracao = nullptr;
     }
 }
