@@ -389,6 +389,17 @@ void TelaGrafico::showEvent(QShowEvent* e)
     AtivaForm(*this);
 }
 
+namespace {
+// What a screen's equipment list asks of a model: nothing, or that it keeps harmonic
+// contents in its memory.
+std::function<bool(const Modelos::Modelo&)> ModeloListado(bool soHarmonicos)
+{
+    if (!soHarmonicos)
+        return {};
+    return [](const Modelos::Modelo& m) { return m.harmonicas().existe(); };
+}
+}  // namespace
+
 void TelaGrafico::carrega()
 {
     AtualizaDescTabs();
@@ -407,7 +418,7 @@ void TelaGrafico::carrega()
                          : lig == QLatin1String("Y")                       ? 8
                                                                             : 0;
         m.insert(QStringLiteral("tipo"), tipo);
-    });
+    }, ModeloListado(p_.soHarmonicos));
     if (cbEquip->count() == 0) {
         Dialogos::atual().pergunta(TextoRes(20201), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(330));
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);

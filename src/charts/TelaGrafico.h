@@ -42,6 +42,7 @@ public:
         int textoCaption = 0;  // window caption
         int nGraficos = 1;
         bool comAbas = true;
+        bool soHarmonicos = false;  // the equipment list: only models with harmonic memory
     };
     TelaGrafico(Parametros p, QWidget* pai);
     ~TelaGrafico() override;

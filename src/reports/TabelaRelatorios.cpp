@@ -78,6 +78,7 @@ QList<LinhaRelatorio> Monta()
     l.titulo = 6480;
     l.pede = {T, T, T, T, T, F};
     l.opcoes.vgUsaCH = true;
+    l.soHarmonicos = true;
     l.tamanho89 = true;
     l.tensaoOuCorrente = true;
     l.consultas = {DaFaixa("CH", "DATA,COD_EQUIP")};

@@ -533,6 +533,8 @@ void frmRelatorio::preencheEquip(const QString& sql, const QVariantList& valores
             const Modelos::Modelo modelo = Modelos::Exato(ref);
             if (soComMedicaoPropria && !modelo.medicaoPropria())
                 continue;
+            if (linha().soHarmonicos && !modelo.harmonicas().existe())
+                continue;
             const QString lig = q.value(2).toString();
             const int dado = modelo.portatil() ? 1 : lig == QLatin1String("D") ? 7 : lig == QLatin1String("Y") ? 8 : 0;
             cbEquip->addItem(AlinhaEsquerda(serie, 9) + QStringLiteral(" - ") + AlinhaDireita(ref, 9), dado);

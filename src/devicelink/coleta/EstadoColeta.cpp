@@ -22,22 +22,21 @@ QString TextoItemEquip(const QString& serie, const QString& ref)
 
 QList<ItemEquip> ListaEquipColeta(QSqlDatabase db, bool automatico)
 {
-    // Models that collect registers: family 2, the ones read without memory, or a
-    // catalogue row that says so. In manual mode the equipment of the automatic plan
-    // is left to the automatic collection. The model list is the catalogue's own codes.
-    QString sql = QStringLiteral(
-        "SELECT E.SERIE, E.REF, E.CODIGO FROM EQUIP E JOIN DET_EQUIP D ON D.REF = E.REF "
-        "WHERE (D.TIPOEQUIP = 2 OR D.REF IN %1 OR D.COLETAREG <> 0)")
-        .arg(Modelos::CatalogoModelos::padrao().listaSQL([](const Modelos::Modelo& m) { return m.coletaSemMemoria(); }));
+    // The models whose registers are collected, as the database's model rows say. In
+    // manual mode the equipment of the automatic plan is left to the automatic collection.
+    QString sql = QStringLiteral("SELECT E.SERIE, E.REF, E.CODIGO FROM EQUIP E");
     if (!automatico)
-        sql += QStringLiteral(" AND (E.COLETA_AUTO IS NULL OR E.COLETA_AUTO <> 1)");
+        sql += QStringLiteral(" WHERE (E.COLETA_AUTO IS NULL OR E.COLETA_AUTO <> 1)");
     sql += QStringLiteral(" ORDER BY E.REF, E.SERIE");
     QList<ItemEquip> r;
+    const std::shared_ptr<const Modelos::CatalogoModelos> catalogo = Modelos::DoBanco(db);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(sql))
         return r;
     while (q.next()) {
+        if (!catalogo->exato(q.value(1).toString()).coletaNaJanela())
+            continue;
         ItemEquip i;
         i.serie = q.value(0).toString().trimmed();
         i.ref = q.value(1).toString().trimmed();
