@@ -91,6 +91,7 @@ constexpr int kTxtJaTerminou = 20853;
 constexpr int kPedidosStatus = 3;
 constexpr std::chrono::milliseconds kPausaStatus(500);
 constexpr int kTxtIdentificado = 1510;
+constexpr int kTxtSemComunicacao = 1490;
 constexpr int kTxtTituloErro = 1505;
 constexpr int kTxtTituloAtencao = 20118;
 constexpr int kTxtTituloDownload = 21446;
@@ -409,7 +410,11 @@ void EstadoColeta::executaColeta(bool remota, bool descarga)
     };
     run.acertaRelogio = [this] {
         afirmaIdentidade();
-        return m_porta.acertaRelogio();
+        if (!m_porta.acertaRelogio())
+            return false;
+        // the device now keeps the computer's clock: the panel shows it
+        m_painelDhc = TextoPainelRelogio(m_relogio.agora());
+        return true;
     };
     m_ultimo = run.executa();
     m_coletando = false;
@@ -570,7 +575,16 @@ bool EstadoColeta::identifica()
     afirmaIdentidade();
     const PortaDispositivo::Identificacao id = m_porta.identifica();
     if (!id.ok) {
-        avisa(TextoRes(20132), TextoRes(kTxtTituloErro), Dialogos::Exclamacao);
+        // Nothing answered, or another device did (named by what it said it is).
+        if (id.respondeu) {
+            const QString ref = id.refRespondida.trimmed().isEmpty() ? m_ref : id.refRespondida;
+            m_painelStat = TextoRes(20132);
+            avisa(TextoOutroEquipamento(TextoRes, ref, id.serieRespondida), TextoRes(kTxtTituloErro),
+                  Dialogos::Exclamacao);
+        } else {
+            m_painelStat = TextoRes(kTxtSemComunicacao);
+            avisa(TextoRes(kTxtSemComunicacao), TextoRes(kTxtTituloAtencao), Dialogos::Exclamacao);
+        }
         m_conectado = false;
         m_botColetarHabilitado = false;
         return false;
