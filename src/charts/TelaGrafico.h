@@ -25,6 +25,7 @@ class QPushButton;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
+class QVBoxLayout;
 class frmAdapta;
 class frmCnfRel;
 
@@ -125,6 +126,9 @@ protected:
     bool filtrosMudaram_ = true;
 
 private:
+    void montaQuadros(QVBoxLayout* raiz);
+    void montaFiltro(QVBoxLayout* raiz);
+    void ligaSinais();
     void carrega();
     void cbEquip_Click();
     void ComutaCalendario();
