@@ -23,7 +23,10 @@ A target belongs to the folder of the CMakeLists that defines it. The tree is co
     paths, in order), and the header it reaches is of the includer's folder or of a folder
     below it. An include that names no header in quotes or brackets (a macro) is refused:
     where it leads is not written in the file. Includes are read without the
-    preprocessor's conditions, so one inside #if 0 counts too;
+    preprocessor's conditions, so one inside #if 0 counts too. Every compilation a
+    target of src/ has is read, wherever its file is: what a file of the build folder
+    (a source written there, a unity batch, the stub of a precompiled header, its own or
+    one it reuses from a target outside src/) brings in counts as included by the target;
  4. inside a folder, some files stand below the rest of it (the list below): in
     src/devicelink, the carriers and the ModBus engine include nothing of the link;
  5. a source of src/ is compiled into one library only;
@@ -761,7 +764,7 @@ def verifica_fonte_unica(b, falhas):
     donos = {}
     for nome in sorted(b.alvos):
         for arquivo, pastas, _ in b.compilacoes.get(nome, []):
-            for f in fontes_compiladas(b, [arquivo], ordem_busca(pastas)):
+            for f, _ in fontes_compiladas(b, [arquivo], ordem_busca(pastas)):
                 p = b.sob_src(f)
                 if p is not None and p.endswith(FONTES):
                     donos.setdefault(f, set()).add(nome)
@@ -818,11 +821,18 @@ def verifica_includes(b, nome, falhas, vistos):
     alvo = b.alvos[nome]
     for arquivo, pastas, forcados in b.compilacoes.get(nome, []):
         busca = ordem_busca(pastas)
-        for fonte in fontes_compiladas(b, [arquivo] + forcados, busca):
+        for fonte, via in fontes_compiladas(b, [arquivo] + forcados, busca):
             p = b.sob_src(fonte)
-            if fonte in forcados and p != PCH:
+            # What a forced include or a file of the build folder (a generated source, a
+            # unity batch, a precompiled header's stub, another target's precompiled
+            # header reused) brings in, the target compiles as if it included it itself.
+            if (fonte in forcados or via) and p != PCH:
                 r = recusa(alvo['pasta'], pasta(p), 'include', cabecalho=p)
-                if r:
+                if r and via:
+                    de, linha = via
+                    falha(falhas, alvo['origem'].get(arquivo) or alvo['def'],
+                          f'{nome} compiles {os.path.relpath(de, b.raiz)}, whose line {linha} includes src/{p}: {r}')
+                elif r:
                     falha(falhas, alvo['def'], f'{nome} compiles with -include src/{p}: {r}')
             pilha = [fonte]
             while pilha:
@@ -852,22 +862,35 @@ def verifica_includes(b, nome, falhas, vistos):
 
 
 def fontes_compiladas(b, arquivos, busca):
-    """The files of src/ a compilation starts from: its source and forced includes, and what
-    the build's own files among them include (a unity batch includes its sources, the
-    precompiled header's stub the shared header)."""
-    fontes, fila = [], list(arquivos)
+    """The files of src/ a compilation starts from, each with the file of the build folder
+    and line that brought it in (None for the compilation's own source and forced
+    includes): a file outside src/ that the compilation starts from or reaches through
+    such files (a unity batch includes its sources, a precompiled header's stub the
+    headers it was built from, a source written into the build folder whatever it
+    includes) is read for what it includes. Every file is read, whatever its name: a file
+    named as the build's own ones are is no less compiled."""
+    fontes, fila, vistos = [], [(u, None) for u in arquivos], set()
     while fila:
-        u = fila.pop(0)
+        u, via = fila.pop(0)
+        if u in vistos:
+            continue
+        vistos.add(u)
         if b.sob_src(u) is not None:
-            fontes.append(u)
-        elif b.no_build(u) and not os.path.basename(u).startswith(('moc_', 'mocs_', 'qrc_')):
-            for _, forma, inc in diretivas(u):
-                if forma is None:
-                    continue
-                r = resolve(inc, forma == '"', os.path.dirname(u), busca)
-                if r and (b.sob_src(r) is not None or b.no_build(r)):
-                    fila.append(r)
+            fontes.append((u, via))
+            continue
+        for linha, forma, inc in diretivas(u):
+            if forma is None:
+                continue
+            r = resolve(inc, forma == '"', os.path.dirname(u), busca)
+            if r and (b.sob_src(r) is not None or not dentro_do_sistema(r)):
+                fila.append((r, (u, linha)))
     return fontes
+
+
+def dentro_do_sistema(caminho):
+    """Whether a file is a header of the system or of an installed library (Qt,
+    GoogleTest): what it includes is not the project's to judge."""
+    return caminho.startswith(('/usr/', '/opt/'))
 
 
 def main(argv):

@@ -4,9 +4,10 @@
 //   bench_arquivo [rows] [direto [rounds]]     (default 1000000 in each table, 3 rounds)
 //
 // With "direto" every CH row holds all its values, the program's copy is timed per table,
-// and the engines' own figures are measured in the same run beside it, round after round
-// (the disk's speed swings too much between runs for anything but a ratio); the best and
-// the median of the rounds close the report. The deletion is left out of that mode.
+// and the engines' own figures are measured in the same run beside it, round after round,
+// the program first in one round and the references first in the next (the disk's speed
+// and the machine's load swing too much between runs for anything but a ratio); the best
+// and the median of the rounds close the report. The deletion is left out of that mode.
 //   - copy: the fastest reasonable native code writing the same file, sharing nothing with
 //     the program: an attachment of its own through Firebird's OO API, a read-only
 //     transaction, the SELECT of exactly the columns the file holds fetched straight into
@@ -716,7 +717,8 @@ int main(int argc, char** argv)
     const std::string banco = arquivoBanco.toStdString();
     Serie medidas, ch, medidasDireto, chDireto, chSQLite, chLeitura;
     std::unique_ptr<Arquivamento> arq;
-    for (int volta = 0; volta < voltas; ++volta) {
+    // The program's archive of one round; false when it failed.
+    auto programa = [&](int volta) {
         arq = std::make_unique<Arquivamento>(db, e, amb);
         inicioPasso.clear();
         t.start();
@@ -724,7 +726,7 @@ int main(int argc, char** argv)
         const qint64 msArquivo = t.elapsed();
         if (r != Arquivamento::Resultado::Ok) {
             std::fprintf(stderr, "archive failed: %s\n", qPrintable(arq->erro()));
-            return 1;
+            return false;
         }
         QList<ItemCabine> itens;
         Cabine::Lista(arq->destino(), &itens);
@@ -740,13 +742,32 @@ int main(int argc, char** argv)
                     static_cast<long long>(arq->totais().value(QStringLiteral("CH"))), static_cast<long long>(cabine),
                     static_cast<long long>(descomprimido), double(cabine) / double(std::max<qint64>(1, descomprimido)),
                     PicoKb());
-        if (!direto)
-            break;
-        medidas.v.push_back(linhas * 1e9 / std::max<qint64>(1, inicioPasso.value(2) - inicioPasso.value(1)));
-        ch.v.push_back(linhas * 1e9 / std::max<qint64>(1, inicioPasso.value(3) - inicioPasso.value(2)));
-        const QString d1 = ambiente.arquivo(QStringLiteral("d1.db")), d2 = ambiente.arquivo(QStringLiteral("d2.db"));
+        if (direto) {
+            medidas.v.push_back(linhas * 1e9 / std::max<qint64>(1, inicioPasso.value(2) - inicioPasso.value(1)));
+            ch.v.push_back(linhas * 1e9 / std::max<qint64>(1, inicioPasso.value(3) - inicioPasso.value(2)));
+        }
+        return true;
+    };
+    const QString d1 = ambiente.arquivo(QStringLiteral("d1.db")), d2 = ambiente.arquivo(QStringLiteral("d2.db"));
+    // The independent copies of one round.
+    auto referencias = [&] {
         medidasDireto.v.push_back(ref::Copia(banco, "MEDIDAS", d1.toStdString()));
         chDireto.v.push_back(ref::Copia(banco, "CH", d2.toStdString()));
+        chSQLite.v.push_back(ref::InsereCH(banco, ambiente.arquivo(QStringLiteral("d3.db")).toStdString(), linhas));
+        chLeitura.v.push_back(ref::SoLeitura(banco, "CH"));
+    };
+    for (int volta = 0; volta < voltas; ++volta) {
+        // The order alternates from round to round, so that neither side always meets the
+        // machine's load first.
+        const bool programaPrimeiro = volta % 2 == 0;
+        if (direto && !programaPrimeiro)
+            referencias();
+        if (!programa(volta))
+            return 1;
+        if (!direto)
+            break;
+        if (programaPrimeiro)
+            referencias();
         if (volta == 0) {
             // the reference must write what the program writes
             const QString nomeDb = QFileInfo(arq->destino()).completeBaseName() + QStringLiteral(".db");
@@ -765,9 +786,8 @@ int main(int argc, char** argv)
                         igual ? "yes" : "NO");
             QDir(ex.pasta).removeRecursively();
         }
-        chSQLite.v.push_back(ref::InsereCH(banco, ambiente.arquivo(QStringLiteral("d3.db")).toStdString(), linhas));
-        chLeitura.v.push_back(ref::SoLeitura(banco, "CH"));
-        std::printf("copy, round %d (%d rows each):\n", volta + 1, linhas);
+        std::printf("copy, round %d (%d rows each; %s first):\n", volta + 1, linhas,
+                    programaPrimeiro ? "program" : "references");
         Razao("MEDIDAS (reference copy)", medidas.v.back(), medidasDireto.v.back());
         Razao("CH full rows (reference copy)", ch.v.back(), chDireto.v.back());
         Razao("CH full rows (SQLite's own insert rate)", ch.v.back(), chSQLite.v.back());

@@ -24,12 +24,15 @@ void criaEquipamento(QWidget* pai, QComboBox*& equip, QLabel*& local)
 }
 
 void listaEquipamentos(QComboBox* equip, QSqlQuery& q, bool ok,
-                      const std::function<void(const QSqlQuery& q, QVariantMap& dados)>& dados)
+                      const std::function<void(const QSqlQuery& q, QVariantMap& dados)>& dados,
+                      const std::function<bool(const Modelos::Modelo&)>& modelo)
 {
     equip->clear();
     int lembrado = -1;
     while (ok && q.next()) {
         const QString ref = q.value(0).toString(), serie = q.value(1).toString();
+        if (modelo && !modelo(Modelos::Exato(ref)))
+            continue;
         QVariantMap m{{QStringLiteral("codigo"), q.value(2)}, {QStringLiteral("ref"), ref},
                       {QStringLiteral("serie"), serie}};
         if (dados)

@@ -2,6 +2,8 @@
 // The filter panel that the chart screens share: the equipment list, the period fields
 // (or, for a portable meter, the client and the collection in their place) and the grid
 // that holds them with a button at each row's end.
+#include "ModelosEquipamento.h"
+
 #include <QVariantMap>
 #include <functional>
 
@@ -21,9 +23,11 @@ void criaEquipamento(QWidget* pai, QComboBox*& equip, QLabel*& local);
 // Fills the equipment list from the rows of q, an executed query (ok: it ran) whose
 // first columns are REF, SERIE and CODIGO: "series - model", with the code, model and
 // series as the item's data and what dados adds from the row's other columns. The
-// equipment chosen last is selected, or else the first.
+// equipment chosen last is selected, or else the first. With modelo, only the equipment
+// whose model (the database's catalogue row) answers yes are listed.
 void listaEquipamentos(QComboBox* equip, QSqlQuery& q, bool ok,
-                      const std::function<void(const QSqlQuery& q, QVariantMap& dados)>& dados = {});
+                      const std::function<void(const QSqlQuery& q, QVariantMap& dados)>& dados = {},
+                      const std::function<bool(const Modelos::Modelo&)>& modelo = {});
 
 // Start and end dates with their times (a whole day by default), then the client and
 // collection lists, hidden until a portable meter is chosen.

@@ -141,6 +141,22 @@ TelaGrafico::TelaGrafico(Parametros p, QWidget* pai) : QWidget(pai), p_(std::mov
     setMinimumSize(8060 / kTwipsPorPixel, 6800 / kTwipsPorPixel);
 
     auto* raiz = new QVBoxLayout(this);
+    montaQuadros(raiz);
+    montaFiltro(raiz);
+    ligaSinais();
+    for (int i = 0; i < p_.nGraficos; ++i) {
+        pilhas_.emplace_back();
+        pendente_.push_back(false);
+        inicios_.emplace_back();
+        fins_.emplace_back();
+    }
+    novosGraficos();
+    CamposPer();
+}
+
+// The tabs, one picture per chart with its mouse zoom, and the colour and back-zoom row.
+void TelaGrafico::montaQuadros(QVBoxLayout* raiz)
+{
     if (p_.comAbas) {
         TabStrip1 = new QTabBar(this);
         TabStrip1->setObjectName(QStringLiteral("TabStrip1"));
@@ -182,6 +198,7 @@ TelaGrafico::TelaGrafico(Parametros p, QWidget* pai) : QWidget(pai), p_(std::mov
     }
     raiz->addWidget(area_, 1);
 
+
     auto* meio = new QHBoxLayout;
     ckCor = new QCheckBox(TextoRes(3390), this);
     ckCor->setObjectName(QStringLiteral("ckCor"));
@@ -196,7 +213,12 @@ TelaGrafico::TelaGrafico(Parametros p, QWidget* pai) : QWidget(pai), p_(std::mov
     meio->addWidget(Label1, 1);
     meio->addWidget(botVoltarZ);
     raiz->addLayout(meio);
+}
 
+// The filter panel: equipment, period or client and collection, period type, settings,
+// execute and copy.
+void TelaGrafico::montaFiltro(QVBoxLayout* raiz)
+{
     auto* Frame1 = new QGroupBox(TextoRes(1835), this);
     auto* g = new QGridLayout(Frame1);
     filtroGrafico::criaEquipamento(Frame1, cbEquip, lbLocal);
@@ -239,7 +261,10 @@ TelaGrafico::TelaGrafico(Parametros p, QWidget* pai) : QWidget(pai), p_(std::mov
     linha3->addWidget(botCopiar);
     g->addLayout(linha3, 2, 0, 1, 6);
     raiz->addWidget(Frame1);
+}
 
+void TelaGrafico::ligaSinais()
+{
     connect(botExecutar, &QToolButton::clicked, this, [this] { botExecutar_Click(); });
     connect(botCCal, &QToolButton::clicked, this, [this] {
         modoColeta_ = !modoColeta_;
@@ -275,15 +300,6 @@ TelaGrafico::TelaGrafico(Parametros p, QWidget* pai) : QWidget(pai), p_(std::mov
     connect(EdBox4, &QLineEdit::textChanged, this, [this] { lembraPeriodo(); });
     // Leaving the start time moves the end too, when it must.
     EdBox3->installEventFilter(this);
-
-    for (int i = 0; i < p_.nGraficos; ++i) {
-        pilhas_.emplace_back();
-        pendente_.push_back(false);
-        inicios_.emplace_back();
-        fins_.emplace_back();
-    }
-    novosGraficos();
-    CamposPer();
 }
 
 QDateTime TelaGrafico::inicioMostrado() const
@@ -389,6 +405,17 @@ void TelaGrafico::showEvent(QShowEvent* e)
     AtivaForm(*this);
 }
 
+namespace {
+// What a screen's equipment list asks of a model: nothing, or that it keeps harmonic
+// contents in its memory.
+std::function<bool(const Modelos::Modelo&)> ModeloListado(bool soHarmonicos)
+{
+    if (!soHarmonicos)
+        return {};
+    return [](const Modelos::Modelo& m) { return m.harmonicas().existe(); };
+}
+}  // namespace
+
 void TelaGrafico::carrega()
 {
     AtualizaDescTabs();
@@ -407,7 +434,7 @@ void TelaGrafico::carrega()
                          : lig == QLatin1String("Y")                       ? 8
                                                                             : 0;
         m.insert(QStringLiteral("tipo"), tipo);
-    });
+    }, ModeloListado(p_.soHarmonicos));
     if (cbEquip->count() == 0) {
         Dialogos::atual().pergunta(TextoRes(20201), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(330));
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);

@@ -25,6 +25,7 @@ class QPushButton;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
+class QVBoxLayout;
 class frmAdapta;
 class frmCnfRel;
 
@@ -42,6 +43,7 @@ public:
         int textoCaption = 0;  // window caption
         int nGraficos = 1;
         bool comAbas = true;
+        bool soHarmonicos = false;  // the equipment list: only models with harmonic memory
     };
     TelaGrafico(Parametros p, QWidget* pai);
     ~TelaGrafico() override;
@@ -124,6 +126,9 @@ protected:
     bool filtrosMudaram_ = true;
 
 private:
+    void montaQuadros(QVBoxLayout* raiz);
+    void montaFiltro(QVBoxLayout* raiz);
+    void ligaSinais();
     void carrega();
     void cbEquip_Click();
     void ComutaCalendario();

@@ -12,7 +12,7 @@
 #include <QTabBar>
 
 frmGrafCH::frmGrafCH(QWidget* pai)
-    : TelaGrafico({QStringLiteral("frmGrafCH"), 3325, 3325, 8, true}, pai)
+    : TelaGrafico({QStringLiteral("frmGrafCH"), 3325, 3325, 8, true, true}, pai)
 {
     setMinimumWidth(8445 / 15);
     auto* linha = new QHBoxLayout;

@@ -165,7 +165,9 @@ void frmGrafCH2::carrega()
     const bool ok = q.exec(QStringLiteral(
         "SELECT E.REF, E.SERIE, E.CODIGO FROM EQUIP E JOIN DET_EQUIP D ON D.REF=E.REF ORDER BY E.REF, E.SERIE"));
     QSignalBlocker b(cbEquip);
-    filtroGrafico::listaEquipamentos(cbEquip, q, ok);
+    // only the models that keep harmonic contents in their memory
+    filtroGrafico::listaEquipamentos(cbEquip, q, ok, {},
+                                     [](const Modelos::Modelo& m) { return m.harmonicas().existe(); });
     if (cbEquip->count() == 0)
         return;
     b.unblock();

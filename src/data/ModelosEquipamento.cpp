@@ -335,7 +335,13 @@ bool Modelo::coletaAutomatica() const
 {
     return linha() && !portatil() && (coletaRegistros() || planoSemMemoria());
 }
+bool Modelo::coletaNaJanela() const
+{
+    return linha() && (familia() == 2 || coletaRegistros() || coletaSemMemoria());
+}
 bool Modelo::painelConsumo() const { return cap().painelConsumo || quatroCanais(); }
+bool Modelo::noPainelConsumo() const { return linha() && !portatil() && (coletaRegistros() || painelConsumo()); }
+bool Modelo::noPainelDigital() const { return linha() && familia() != 1 && entradasDigitais() > 0; }
 bool Modelo::gateway() const { return cap().gateway; }
 
 bool Modelo::relesRL() const { return cap().relesRL; }

@@ -219,7 +219,15 @@ public:
     // Taken by the automatic collection: a model the rows hold, not portable, with register
     // memory to collect or one planned without it.
     bool coletaAutomatica() const;
+    // Offered by the collection window: a model the rows hold whose registers are
+    // collected (family 2, or a row that says so) or that is read without memory.
+    bool coletaNaJanela() const;
     bool painelConsumo() const;
+    // Read by an installation's panels: a model the rows hold, not portable, that collects
+    // registers or whose energy the consumption panel reads; one of a family other than 1
+    // with digital inputs.
+    bool noPainelConsumo() const;
+    bool noPainelDigital() const;
     bool gateway() const;
 
     // On line.

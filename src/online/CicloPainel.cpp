@@ -84,21 +84,13 @@ std::vector<EquipPainel> CarregaEquipPainel(QSqlDatabase db, TipoPainel tipo, in
     const bool consumo = tipo == TipoPainel::Consumo;
     const QString dia = consumo ? QStringLiteral("E.DATA_ENTRADA_KWH,E.KWH_PRIMEIRA,E.KWH2_PRIMEIRA,E.KWH3_PRIMEIRA,E.KWH4_PRIMEIRA")
                                 : QStringLiteral("E.DATA_ENTRADA_ED,E.ED1_PRIMEIRA,E.ED2_PRIMEIRA,E.ED3_PRIMEIRA,E.ED4_PRIMEIRA");
-    // The model lists are the catalogue's own codes, never outside input; the four-channel
-    // series goes by its pattern.
-    const Modelos::CatalogoModelos& modelos = Modelos::CatalogoModelos::padrao();
-    const QString filtro = consumo
-        ? QStringLiteral("(D.COLETAREG=1 OR E.REF IN %1 OR E.REF LIKE 'KM4800%') AND D.PORTATIL=0 AND E.COD_INSTALA=?")
-              .arg(modelos.listaSQL([](const Modelos::Modelo& m) { return m.painelConsumo(); }))
-        : QStringLiteral("E.COD_INSTALA=? AND D.TIPOEQUIP<>1 AND E.REF IN %1")
-              .arg(modelos.listaSQL([](const Modelos::Modelo& m) { return m.entradasDigitais() > 0; }));
-    // One row per device even when it has several position rows. The join only picks the
-    // devices; what their model is the catalogue says.
+    // The installation's devices; which of them the panel reads, the database's model rows
+    // say.
     const QString sql = QStringLiteral("SELECT E.CODIGO,E.REF,E.SERIE,E.TAXA,E.LOCALIZACAO,E.MEIO,E.ENDER,E.IP,E.PORTA,"
                                        "E.DESC_ED1,E.DESC_ED2,E.DESC_ED3,E.DESC_ED4,%1 "
-                                       "FROM EQUIP E INNER JOIN DET_EQUIP D ON E.REF=D.REF "
-                                       "WHERE %2 ORDER BY E.COLETA_AUTO DESC,E.REF ASC,E.SERIE ASC")
-                            .arg(dia, filtro);
+                                       "FROM EQUIP E WHERE E.COD_INSTALA=? "
+                                       "ORDER BY E.COLETA_AUTO DESC,E.REF ASC,E.SERIE ASC")
+                            .arg(dia);
     std::vector<EquipPainel> r;
     const std::shared_ptr<const Modelos::CatalogoModelos> catalogo = Modelos::DoBanco(db);
     QSqlQuery q(db);
@@ -108,6 +100,9 @@ std::vector<EquipPainel> CarregaEquipPainel(QSqlDatabase db, TipoPainel tipo, in
     if (!q.exec())
         return r;
     while (q.next()) {
+        const Modelos::Modelo modelo = catalogo->exato(q.value(1).toString());
+        if (consumo ? !modelo.noPainelConsumo() : !modelo.noPainelDigital())
+            continue;
         EquipPainel e;
         e.codigo = q.value(0).toInt();
         e.ref = Texto(q.value(1));
@@ -120,7 +115,6 @@ std::vector<EquipPainel> CarregaEquipPainel(QSqlDatabase db, TipoPainel tipo, in
         e.ender = Inteiro(q.value(6));
         e.ip = Texto(q.value(7));
         e.porta = Inteiro(q.value(8));
-        const Modelos::Modelo modelo = catalogo->exato(q.value(1).toString());
         e.veloc = modelo.velocidade();
         e.relogio = modelo.relogio();
         e.tipoEquip = modelo.familia();

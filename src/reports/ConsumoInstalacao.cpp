@@ -114,6 +114,65 @@ struct Memoria {
 
 }  // namespace
 
+namespace {
+
+QList<EquipInst> EquipamentosDaInstalacao(int codInstala)
+{
+    QList<EquipInst> equips;
+    QSqlQuery q(modData::vgConexao());
+    q.prepare(QStringLiteral("SELECT CODIGO,REF,SERIE,VERSAO FROM EQUIP WHERE COD_INSTALA=? ORDER BY SERIE"));
+    q.addBindValue(codInstala);
+    ExecutaOuLanca(q);
+    while (q.next())
+        equips << EquipInst{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(),
+                            q.value(3).toString().trimmed()};
+    return equips;
+}
+
+// The installation's sums of one hour over its equipment: each stands for its first record
+// of the hour, or, without one, for where it stood before.
+struct SomaHora {
+    double sE = 0, sP = 0, sQ = 0, dR = 0, sD = 0, sDR = 0, sDM = 0, dMax = 0;
+    int k = 0;  // equipment with a record in the hour
+};
+SomaHora SomaDaHora(qint64 hora, const QVector<HorasEquip>& horas, QVector<std::optional<Memoria>>& memoria)
+{
+    SomaHora t;
+    for (int i = 0; i < horas.size(); ++i) {
+        const auto h = horas[i].find(hora);
+        std::optional<Memoria>& mem = memoria[i];
+        if (h != horas[i].end()) {
+            // the equipment's first record in this hour stands for it
+            const Leitura& l = h->second.primeira;
+            t.sP += l.p;
+            t.sQ += SinalReal(l.fp) * l.q;
+            t.sE += l.e;
+            const double r = mem ? mem->r : 0.0, f = mem ? mem->f : 1.0;
+            t.dR += SinalReal(std::min(f, l.fp)) * (l.r - r);
+            t.sD += l.d;
+            t.sDR += l.dr;
+            t.dMax = std::max(t.dMax, l.d);
+            t.sDM += l.d;
+            if (!mem)
+                mem = Memoria{l.e, l.r, -l.r, l.fp, l.fp};
+            else
+                mem = Memoria{l.e, l.r, mem->r, l.fp, mem->f};
+            ++t.k;
+            // where the equipment stood at the end of the hour
+            mem->e = h->second.ultima.e;
+            mem->r1 = h->second.ultima.r;
+            mem->f = h->second.ultima.fp;
+        } else if (mem) {
+            t.sE += mem->e;
+            const double s = SinalReal(std::min(mem->f, mem->f1));
+            t.dR += t.dR != 0 ? (mem->r - mem->r1) * s : std::fabs(mem->r - mem->r1) * s;
+        }
+    }
+    return t;
+}
+
+}  // namespace
+
 QString TextoInstalacao(const QString& desc, const QDate& inicio, const QDate& fim)
 {
     const qint64 n = 1 + inicio.daysTo(fim);
@@ -146,16 +205,7 @@ bool CriaRLocalCons(const PedidoConsumoInstalacao& p, Dialogos& dialogos, const 
             ExecutaOuLanca(limpa, QStringLiteral("DELETE FROM TMP_REL_INSTALA"));
         }
 
-        QList<EquipInst> equips;
-        {
-            QSqlQuery q(modData::vgConexao());
-            q.prepare(QStringLiteral("SELECT CODIGO,REF,SERIE,VERSAO FROM EQUIP WHERE COD_INSTALA=? ORDER BY SERIE"));
-            q.addBindValue(p.codInstala);
-            ExecutaOuLanca(q);
-            while (q.next())
-                equips << EquipInst{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(),
-                                    q.value(3).toString().trimmed()};
-        }
+        const QList<EquipInst> equips = EquipamentosDaInstalacao(p.codInstala);
 
         // every equipment's rows, computed in memory and kept as the first and the last
         // of each hour
@@ -219,52 +269,21 @@ bool CriaRLocalCons(const PedidoConsumoInstalacao& p, Dialogos& dialogos, const 
                     return false;
                 }
             }
-            double sE = 0, sP = 0, sQ = 0, dR = 0, sD = 0, sDR = 0, sDM = 0, dMax = 0;
-            int k = 0;
-            for (int i = 0; i < equips.size(); ++i) {
-                const auto h = horas[i].find(hora);
-                std::optional<Memoria>& mem = memoria[i];
-                if (h != horas[i].end()) {
-                    // the equipment's first record in this hour stands for it
-                    const Leitura& l = h->second.primeira;
-                    sP += l.p;
-                    sQ += SinalReal(l.fp) * l.q;
-                    sE += l.e;
-                    const double r = mem ? mem->r : 0.0, f = mem ? mem->f : 1.0;
-                    dR += SinalReal(std::min(f, l.fp)) * (l.r - r);
-                    sD += l.d;
-                    sDR += l.dr;
-                    dMax = std::max(dMax, l.d);
-                    sDM += l.d;
-                    if (!mem)
-                        mem = Memoria{l.e, l.r, -l.r, l.fp, l.fp};
-                    else
-                        mem = Memoria{l.e, l.r, mem->r, l.fp, mem->f};
-                    ++k;
-                    // where the equipment stood at the end of the hour
-                    mem->e = h->second.ultima.e;
-                    mem->r1 = h->second.ultima.r;
-                    mem->f = h->second.ultima.fp;
-                } else if (mem) {
-                    sE += mem->e;
-                    const double s = SinalReal(std::min(mem->f, mem->f1));
-                    dR += dR != 0 ? (mem->r - mem->r1) * s : std::fabs(mem->r - mem->r1) * s;
-                }
-            }
+            SomaHora t = SomaDaHora(hora, horas, memoria);
             double fp = 0, s = 0;
-            if (k > 0) {
-                s = std::sqrt(sP * sP + sQ * sQ);
+            if (t.k > 0) {
+                s = std::sqrt(t.sP * t.sP + t.sQ * t.sQ);
                 // no reactive power is a unity factor, not a zero one
-                fp = s == 0 ? 1.0 : sP / s * (sQ < 0 ? -1.0 : 1.0);
-                sDM /= k;
+                fp = s == 0 ? 1.0 : t.sP / s * (t.sQ < 0 ? -1.0 : 1.0);
+                t.sDM /= t.k;
             }
-            reativaCorrida += std::fabs(dR);
-            const double energia = std::max(sE, energiaAnterior);
+            reativaCorrida += std::fabs(t.dR);
+            const double energia = std::max(t.sE, energiaAnterior);
             ins.addBindValue(p.codInstala);
             ins.addBindValue(p.descInstala);
             const QDateTime relogio = QDateTime::fromMSecsSinceEpoch(hora, Qt::UTC);
             ins.addBindValue(QDateTime(relogio.date(), relogio.time()));
-            for (double v : {fp, sP, std::fabs(sQ), s, energia, reativaCorrida, sD, sDR, dMax, sDM})
+            for (double v : {fp, t.sP, std::fabs(t.sQ), s, energia, reativaCorrida, t.sD, t.sDR, t.dMax, t.sDM})
                 ins.addBindValue(v);
             ExecutaOuLanca(ins);
             energiaAnterior = energia;

@@ -522,6 +522,55 @@ QString FasesDoModelo(const QString& ref)
     return modelo.linha() ? QString::number(modelo.fases()) : QString();
 }
 
+namespace {
+
+// Demand and peak demand, and the load and demand factors.
+void GravaDemandas(const PedidoEstatistica& p, const AcumulosEstat& ac, double potencia, GravaEstat& grava)
+{
+    if (ItemMarcado(p.vEstat, 15))
+        grava.linha(DeAcumulador(p.desc[15], ac.aD));
+    if (ItemMarcado(p.vEstat, 16))
+        grava.linha(DeAcumulador(p.desc[16], ac.aP));
+    const double cargaF = ac.aD.maior != 0 ? ac.aD.media() / ac.aD.maior : 0.0;
+    const double demandaF = potencia > 0 ? ac.aD.maior / potencia : 0.0;
+    if (ItemMarcado(p.vEstat, 17))
+        grava.fator(p.desc[17], cargaF);
+    if (ItemMarcado(p.vEstat, 18))
+        grava.fator(p.desc[18], demandaF);
+}
+
+// The power factor of each phase ticked.
+void GravaFatorPotencia(const PedidoEstatistica& p, const AcumulosEstat& ac, GravaEstat& grava)
+{
+    auto media = [&](int k) {
+        // the ratio of the means, not the mean of the ratios
+        const double s = ac.aparente[k].media();
+        return float(s) == 0.0f ? 1.0 : ac.ativa[k].media() / s;
+    };
+    for (int k = 1; k <= 4; ++k)
+        if (FaseMarcada(p, k))
+            grava.linha(LinhaFP(RotuloFase(p, 1, k), k == 4 ? ac.fpTot : ac.fp[k], media(k)));
+}
+
+// The active and reactive consumption: one line for an integrator, else one per phase.
+void GravaConsumos(const PedidoEstatistica& p, const AcumulosEstat& ac, bool km7600, GravaEstat& grava)
+{
+    for (int k : {10, 11}) {
+        if (!ItemMarcado(p.vEstat, k))
+            continue;
+        if (km7600) {
+            grava.linha(DeAcumulador(RotuloFase(p, k, 1), k == 10 ? ac.consAtivo : ac.consReativo));
+        } else {
+            const auto& a = k == 10 ? ac.kwh : ac.kvarh;
+            for (int i = 1; i <= 4; ++i)
+                if (FaseMarcada(p, i))
+                    grava.linha(DeAcumulador(RotuloFase(p, k, i), a[i]));
+        }
+    }
+}
+
+}  // namespace
+
 bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoRelatorio& g)
 {
     bool concluido = false;
@@ -585,32 +634,13 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoRelato
         }
         gauge(8);
         eventos();
-        if (demanda) {
-            if (ItemMarcado(p.vEstat, 15))
-                grava.linha(DeAcumulador(p.desc[15], ac.aD));
-            if (ItemMarcado(p.vEstat, 16))
-                grava.linha(DeAcumulador(p.desc[16], ac.aP));
-            const double cargaF = ac.aD.maior != 0 ? ac.aD.media() / ac.aD.maior : 0.0;
-            const double demandaF = potencia > 0 ? ac.aD.maior / potencia : 0.0;
-            if (ItemMarcado(p.vEstat, 17))
-                grava.fator(p.desc[17], cargaF);
-            if (ItemMarcado(p.vEstat, 18))
-                grava.fator(p.desc[18], demandaF);
-        }
+        if (demanda)
+            GravaDemandas(p, ac, potencia, grava);
         gauge(15);
         etapa(TextoRes(8325));
 
-        // power factor
-        if (ItemMarcado(p.vEstat, 1)) {
-            auto media = [&](int k) {
-                // the ratio of the means, not the mean of the ratios
-                const double s = ac.aparente[k].media();
-                return float(s) == 0.0f ? 1.0 : ac.ativa[k].media() / s;
-            };
-            for (int k = 1; k <= 4; ++k)
-                if (FaseMarcada(p, k))
-                    grava.linha(LinhaFP(RotuloFase(p, 1, k), k == 4 ? ac.fpTot : ac.fp[k], media(k)));
-        }
+        if (ItemMarcado(p.vEstat, 1))
+            GravaFatorPotencia(p, ac, grava);
         gauge(20);
         etapa(TextoRes(8360));
 
@@ -631,19 +661,7 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoRelato
         gauge(79);
         etapa(TextoRes(8360));
 
-        // consumption
-        for (int k : {10, 11}) {
-            if (!ItemMarcado(p.vEstat, k))
-                continue;
-            if (km7600) {
-                grava.linha(DeAcumulador(RotuloFase(p, k, 1), k == 10 ? ac.consAtivo : ac.consReativo));
-            } else {
-                const auto& a = k == 10 ? ac.kwh : ac.kvarh;
-                for (int i = 1; i <= 4; ++i)
-                    if (FaseMarcada(p, i))
-                        grava.linha(DeAcumulador(RotuloFase(p, k, i), a[i]));
-            }
-        }
+        GravaConsumos(p, ac, km7600, grava);
 
         // harmonic content, from one read of CH per item
         const int nFases = FasesDoModelo(p.ref) == QLatin1String("3") ? 3 : 1;

@@ -220,6 +220,146 @@ Compensacao CalculaCompensacao(const std::array<FaseQuali, 3>& fases, const Faix
 
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+// The interval, the nominal voltage and the ratio: the rows up to the first regular run.
+void LeIntervalo(QSqlDatabase db, const PedidoQuali& p, ResultadoQuali& r)
+{
+    QSqlQuery l(db);
+    l.setForwardOnly(true);
+    l.prepare(QStringLiteral("SELECT DATA,CODIGO,TN,TP") + kFiltro + QStringLiteral(" ORDER BY CLIENTE,DATA,CODIGO"));
+    Periodo(l, p);
+    ExecutaOuLanca(l);
+    DetectaIntervalo d;
+    while (l.next()) {
+        r.tn = std::max<qint32>(NumLng(l.value(2)), 1);
+        r.tp = NumLng(l.value(3));
+        if (d.linha(l.value(0).toDateTime(), l.value(1).toString()))
+            break;
+    }
+    r.intervalo = d.intervalo();
+}
+
+// The system (three-phase when any row has a voltage on phase B or C) and its voltage band.
+void LeSistemaEFaixa(QSqlDatabase db, const PedidoQuali& p, ResultadoQuali& r)
+{
+    QSqlQuery s(db);
+    s.prepare(QStringLiteral("SELECT FIRST 1 1") + kFiltro + QStringLiteral(" AND (VS<>0 OR VT<>0)"));
+    Periodo(s, p);
+    ExecutaOuLanca(s);
+    r.sistema = s.next() ? QStringLiteral("T") : QStringLiteral("M");
+    QSqlQuery b(db);
+    b.prepare(QStringLiteral("SELECT PRECAR1,PRECAR2,PRECAR3,PRECAR4,CRIT1,CRIT2,CRIT3,CRIT4,DRPM,DRCM "
+                             "FROM TFXTENSAO WHERE SISTEMA=? AND NOMINAL=?"));
+    b.addBindValue(r.sistema);
+    b.addBindValue(r.tn);
+    ExecutaOuLanca(b);
+    if (b.next()) {
+        r.faixa.existe = true;
+        for (int i = 0; i < 4; ++i) {
+            r.faixa.precar[size_t(i)] = NumLng(b.value(i));
+            r.faixa.crit[size_t(i)] = NumLng(b.value(4 + i));
+        }
+        r.faixa.drpm = NumSng(b.value(8));
+        r.faixa.drcm = NumSng(b.value(9));
+    }
+}
+
+// One ordered read of the period: the chart and every figure, and how many rows were read.
+// False when the operator cancelled (and was told).
+bool ApuraPeriodo(QSqlDatabase db, const PedidoQuali& p, ResultadoQuali& r, qint64* registros, Dialogos& dialogos,
+                  const ProgressoRelatorio& progresso)
+{
+    ApuracaoQuali apura(r.faixa, r.multiplicador, r.tn);
+    QSqlQuery m(db);
+    m.setForwardOnly(true);
+    m.prepare(QStringLiteral("SELECT DATA,VR,VS,VT") + kFiltro + QStringLiteral(" ORDER BY CLIENTE,DATA,CODIGO"));
+    Periodo(m, p);
+    ExecutaOuLanca(m);
+    frmGrafQuali g;
+    g.PrecInf1 = r.faixa.precar[0];
+    g.PrecInf2 = r.faixa.precar[1];
+    g.PrecSup1 = r.faixa.precar[2];
+    g.PrecSup2 = r.faixa.precar[3];
+    g.CritInf1 = r.faixa.existe ? std::max(r.faixa.crit[0], 1) : 0;
+    g.CritInf2 = r.faixa.crit[1];
+    g.CritSup1 = r.faixa.crit[2];
+    g.CritSup2 = r.faixa.crit[3];
+    g.vData1 = p.inicio;
+    g.vData2 = p.fim;
+    g.vIntervalo = r.intervalo;
+    g.rMov = [&](frmGrafQuali::Linha& l) {
+        if (!m.next())
+            return false;
+        l.Data = m.value(0).toDateTime();
+        l.Vr = Tensao(m.value(1));
+        l.Vs = Tensao(m.value(2));
+        l.Vt = Tensao(m.value(3));
+        apura.linha({l.Vr, l.Vs, l.Vt});
+        // a cancel ends the reading as the end of the rows does; it is told below
+        return apura.registros() % 1000 != 0 || !progresso.cancelou();
+    };
+    g.GeraGrafico();
+    if (progresso.cancelamentoPedido()) {
+        dialogos.informa(TextoRes(790));
+        return false;
+    }
+    if (m.lastError().isValid())
+        throw ErroBanco(m.lastError());
+    r.fases = apura.fases();
+    r.grafico = g.imagem();
+    *registros = apura.registros();
+    return true;
+}
+
+// The figures per phase and the histogram into the report's work tables.
+void GravaResultado(QSqlDatabase db, const ResultadoQuali& r)
+{
+    // the compensation goes in rounded in decimal at its column's four decimals
+    modData::Gravacao w(db);
+    w.prepare(QStringLiteral(
+        "INSERT INTO REL_RES (MTOTAL_A,MTOTAL_B,MTOTAL_C,MZERO_A,MZERO_B,MZERO_C,FALTAS_A,FALTAS_B,FALTAS_C,"
+        "MVAL_A,MVAL_B,MVAL_C,TMEDIA_A,TMEDIA_B,TMEDIA_C,TMIN_A,TMIN_B,TMIN_C,TMAX_A,TMAX_B,TMAX_C,"
+        "PRECINF_A,PRECINF_B,PRECINF_C,PRECSUP_A,PRECSUP_B,PRECSUP_C,CRITINF_A,CRITINF_B,CRITINF_C,"
+        "CRITSUP_A,CRITSUP_B,CRITSUP_C,ADEQUADA_A,ADEQUADA_B,ADEQUADA_C,DRPM,DRCM,PDESC,VDESC,GRAFP) "
+        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    const auto& f = r.fases;
+    const double mult = r.multiplicador;
+    auto porFase = [&](auto valor) {
+        for (const FaseQuali& x : f)
+            w.addBindValue(valor(x));
+    };
+    porFase([&](const FaseQuali&) { return r.total; });
+    porFase([](const FaseQuali& x) { return x.zero; });
+    porFase([&](const FaseQuali& x) { return r.total - x.zero - x.validas; });
+    porFase([](const FaseQuali& x) { return x.validas; });
+    porFase([&](const FaseQuali& x) { return x.validas ? double(float(x.soma / x.validas * mult)) : 0.0; });
+    porFase([&](const FaseQuali& x) { return double(float(x.minimo * mult)); });
+    porFase([&](const FaseQuali& x) { return double(float(x.maximo * mult)); });
+    porFase([](const FaseQuali& x) { return x.precInf; });
+    porFase([](const FaseQuali& x) { return x.precSup; });
+    porFase([](const FaseQuali& x) { return x.critInf; });
+    porFase([](const FaseQuali& x) { return x.critSup; });
+    porFase([](const FaseQuali& x) { return x.adequadas(); });
+    w.addBindValue(double(r.faixa.drpm));
+    w.addBindValue(double(r.faixa.drcm));
+    w.addBindValue(r.compensacao.pdesc);
+    w.addBindValue(r.compensacao.vdesc);
+    w.addBindValue(QString());  // the chart is handed to the layout, no file is written
+    ExecutaOuLanca(w);
+
+    modData::Gravacao h(db);
+    h.prepare(QStringLiteral("INSERT INTO REL_RES2 (PERCE,FASE_A,FASE_B,FASE_C) VALUES (?,?,?,?)"));
+    for (int i = 0; i < 35; ++i) {
+        h.addBindValue(qint16(i - 17));
+        for (const FaseQuali& x : f)
+            h.addBindValue(x.histograma[size_t(i)]);
+        ExecutaOuLanca(h);
+    }
+}
+
+}  // namespace
+
 bool Cria_RelQuali(const PedidoQuali& p, Dialogos& dialogos, ResultadoQuali* resultado,
                    const ProgressoRelatorio& progresso)
 {
@@ -231,141 +371,21 @@ bool Cria_RelQuali(const PedidoQuali& p, Dialogos& dialogos, ResultadoQuali* res
         QSqlQuery q(db);
         ExecutaOuLanca(q, QStringLiteral("DELETE FROM REL_RES"));
         ExecutaOuLanca(q, QStringLiteral("DELETE FROM REL_RES2"));
-
-        // interval, nominal voltage and ratio: the rows up to the first regular run
-        {
-            QSqlQuery l(db);
-            l.setForwardOnly(true);
-            l.prepare(QStringLiteral("SELECT DATA,CODIGO,TN,TP") + kFiltro + QStringLiteral(" ORDER BY CLIENTE,DATA,CODIGO"));
-            Periodo(l, p);
-            ExecutaOuLanca(l);
-            DetectaIntervalo d;
-            while (l.next()) {
-                r.tn = std::max<qint32>(NumLng(l.value(2)), 1);
-                r.tp = NumLng(l.value(3));
-                if (d.linha(l.value(0).toDateTime(), l.value(1).toString()))
-                    break;
-            }
-            r.intervalo = d.intervalo();
-        }
+        LeIntervalo(db, p, r);
         if (r.tn == 1) {
             const std::optional<QString> tn = dialogos.pedeTexto(TextoRes(10010), TextoRes(10011), QStringLiteral("0"));
             if (!tn)
                 return false;
             r.tn = std::max(int(std::nearbyint(LeValorDigitado(*tn))), 1);
         }
-
-        // system: three-phase when any row has a voltage on phase B or C
-        {
-            QSqlQuery s(db);
-            s.prepare(QStringLiteral("SELECT FIRST 1 1") + kFiltro + QStringLiteral(" AND (VS<>0 OR VT<>0)"));
-            Periodo(s, p);
-            ExecutaOuLanca(s);
-            r.sistema = s.next() ? QStringLiteral("T") : QStringLiteral("M");
-        }
-        {
-            QSqlQuery b(db);
-            b.prepare(QStringLiteral("SELECT PRECAR1,PRECAR2,PRECAR3,PRECAR4,CRIT1,CRIT2,CRIT3,CRIT4,DRPM,DRCM "
-                                     "FROM TFXTENSAO WHERE SISTEMA=? AND NOMINAL=?"));
-            b.addBindValue(r.sistema);
-            b.addBindValue(r.tn);
-            ExecutaOuLanca(b);
-            if (b.next()) {
-                r.faixa.existe = true;
-                for (int i = 0; i < 4; ++i) {
-                    r.faixa.precar[size_t(i)] = NumLng(b.value(i));
-                    r.faixa.crit[size_t(i)] = NumLng(b.value(4 + i));
-                }
-                r.faixa.drpm = NumSng(b.value(8));
-                r.faixa.drcm = NumSng(b.value(9));
-            }
-        }
-
-        // one ordered read of the period: the chart and every figure
-        ApuracaoQuali apura(r.faixa, r.multiplicador, r.tn);
-        QSqlQuery m(db);
-        m.setForwardOnly(true);
-        m.prepare(QStringLiteral("SELECT DATA,VR,VS,VT") + kFiltro + QStringLiteral(" ORDER BY CLIENTE,DATA,CODIGO"));
-        Periodo(m, p);
-        ExecutaOuLanca(m);
-        frmGrafQuali g;
-        g.PrecInf1 = r.faixa.precar[0];
-        g.PrecInf2 = r.faixa.precar[1];
-        g.PrecSup1 = r.faixa.precar[2];
-        g.PrecSup2 = r.faixa.precar[3];
-        g.CritInf1 = r.faixa.existe ? std::max(r.faixa.crit[0], 1) : 0;
-        g.CritInf2 = r.faixa.crit[1];
-        g.CritSup1 = r.faixa.crit[2];
-        g.CritSup2 = r.faixa.crit[3];
-        g.vData1 = p.inicio;
-        g.vData2 = p.fim;
-        g.vIntervalo = r.intervalo;
-        g.rMov = [&](frmGrafQuali::Linha& l) {
-            if (!m.next())
-                return false;
-            l.Data = m.value(0).toDateTime();
-            l.Vr = Tensao(m.value(1));
-            l.Vs = Tensao(m.value(2));
-            l.Vt = Tensao(m.value(3));
-            apura.linha({l.Vr, l.Vs, l.Vt});
-            // a cancel ends the reading as the end of the rows does; it is told below
-            return apura.registros() % 1000 != 0 || !progresso.cancelou();
-        };
-        g.GeraGrafico();
-        if (progresso.cancelamentoPedido()) {
-            dialogos.informa(TextoRes(790));
+        LeSistemaEFaixa(db, p, r);
+        qint64 registros = 0;
+        if (!ApuraPeriodo(db, p, r, &registros, dialogos, progresso))
             return false;
-        }
-        if (m.lastError().isValid())
-            throw ErroBanco(m.lastError());
-        r.fases = apura.fases();
-        r.grafico = g.imagem();
-
         const qint64 minutos = MinutosDoIntervalo(p.inicio, p.fim);
-        r.total = qint32(std::nearbyint(std::max(double(minutos) / r.intervalo, double(apura.registros()))));
+        r.total = qint32(std::nearbyint(std::max(double(minutos) / r.intervalo, double(registros))));
         r.compensacao = CalculaCompensacao(r.fases, r.faixa, qint64(r.tn) * r.tp, r.fatura);
-
-        // the compensation goes in rounded in decimal at its column's four decimals
-        modData::Gravacao w(db);
-        w.prepare(QStringLiteral(
-            "INSERT INTO REL_RES (MTOTAL_A,MTOTAL_B,MTOTAL_C,MZERO_A,MZERO_B,MZERO_C,FALTAS_A,FALTAS_B,FALTAS_C,"
-            "MVAL_A,MVAL_B,MVAL_C,TMEDIA_A,TMEDIA_B,TMEDIA_C,TMIN_A,TMIN_B,TMIN_C,TMAX_A,TMAX_B,TMAX_C,"
-            "PRECINF_A,PRECINF_B,PRECINF_C,PRECSUP_A,PRECSUP_B,PRECSUP_C,CRITINF_A,CRITINF_B,CRITINF_C,"
-            "CRITSUP_A,CRITSUP_B,CRITSUP_C,ADEQUADA_A,ADEQUADA_B,ADEQUADA_C,DRPM,DRCM,PDESC,VDESC,GRAFP) "
-            "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
-        const auto& f = r.fases;
-        const double mult = r.multiplicador;
-        auto porFase = [&](auto valor) {
-            for (const FaseQuali& x : f)
-                w.addBindValue(valor(x));
-        };
-        porFase([&](const FaseQuali&) { return r.total; });
-        porFase([](const FaseQuali& x) { return x.zero; });
-        porFase([&](const FaseQuali& x) { return r.total - x.zero - x.validas; });
-        porFase([](const FaseQuali& x) { return x.validas; });
-        porFase([&](const FaseQuali& x) { return x.validas ? double(float(x.soma / x.validas * mult)) : 0.0; });
-        porFase([&](const FaseQuali& x) { return double(float(x.minimo * mult)); });
-        porFase([&](const FaseQuali& x) { return double(float(x.maximo * mult)); });
-        porFase([](const FaseQuali& x) { return x.precInf; });
-        porFase([](const FaseQuali& x) { return x.precSup; });
-        porFase([](const FaseQuali& x) { return x.critInf; });
-        porFase([](const FaseQuali& x) { return x.critSup; });
-        porFase([](const FaseQuali& x) { return x.adequadas(); });
-        w.addBindValue(double(r.faixa.drpm));
-        w.addBindValue(double(r.faixa.drcm));
-        w.addBindValue(r.compensacao.pdesc);
-        w.addBindValue(r.compensacao.vdesc);
-        w.addBindValue(QString());  // the chart is handed to the layout, no file is written
-        ExecutaOuLanca(w);
-
-        modData::Gravacao h(db);
-        h.prepare(QStringLiteral("INSERT INTO REL_RES2 (PERCE,FASE_A,FASE_B,FASE_C) VALUES (?,?,?,?)"));
-        for (int i = 0; i < 35; ++i) {
-            h.addBindValue(qint16(i - 17));
-            for (const FaseQuali& x : f)
-                h.addBindValue(x.histograma[size_t(i)]);
-            ExecutaOuLanca(h);
-        }
+        GravaResultado(db, r);
 
         if (r.multiplicador != 1.0)
             r.simula = TextoRes(10022) + p.multTap + u'x';

@@ -65,19 +65,25 @@ LinhaRelatorio CustoEletrico(const char* codigo, int titulo, PedidosRelatorio pe
     return l;
 }
 
-QList<LinhaRelatorio> Monta()
+// The measurement records of the range, then the work rows a preparation may build from
+// them; the records are the typed selection as well.
+QList<ConsultaDaFaixa> ConsultasDeMedidas()
 {
-    // The measurement records of the range, then the work rows a preparation may build
-    // from them; the records are the typed selection as well.
-    const QList<ConsultaDaFaixa> medidas{DaFaixa("MEDIDAS", "CLIENTE,DATA,CODIGO"),
-                                         {QStringLiteral("SELECT * FROM TMP_REL_MED ORDER BY CLIENTE,DATA,CODIGO"), F}};
-    QList<LinhaRelatorio> t;
+    return {DaFaixa("MEDIDAS", "CLIENTE,DATA,CODIGO"),
+            {QStringLiteral("SELECT * FROM TMP_REL_MED ORDER BY CLIENTE,DATA,CODIGO"), F}};
+}
 
+// The reports of one equipment's records: harmonics, consumption, demand, digital inputs,
+// measurements, outages and occurrences.
+void MontaRegistros(QList<LinhaRelatorio>& t)
+{
+    const QList<ConsultaDaFaixa> medidas = ConsultasDeMedidas();
     LinhaRelatorio l;
     l.codigo = QStringLiteral("CH");
     l.titulo = 6480;
     l.pede = {T, T, T, T, T, F};
     l.opcoes.vgUsaCH = true;
+    l.soHarmonicos = true;
     l.tamanho89 = true;
     l.tensaoOuCorrente = true;
     l.consultas = {DaFaixa("CH", "DATA,COD_EQUIP")};
@@ -166,8 +172,13 @@ QList<LinhaRelatorio> Monta()
     l.formulas = FormulasOcorrencias;
     l.layouts = {l.codigo};
     t << l;
+}
 
-    l = CustoEletrico("RELCUSTO", 6802, {T, T, T, F, T, F}, PreparaCusto);
+// The cost reports: electrical (of an equipment, of an installation, extended,
+// apportioned) and of the digital inputs.
+void MontaCustos(QList<LinhaRelatorio>& t)
+{
+    LinhaRelatorio l = CustoEletrico("RELCUSTO", 6802, {T, T, T, F, T, F}, PreparaCusto);
     l.soMedicaoPropria = true;
     t << l;
 
@@ -212,8 +223,12 @@ QList<LinhaRelatorio> Monta()
     l.rotulosCabecalho = false;
     l.layouts = {l.codigo};
     t << l;
+}
 
-    l = {};
+// Statistics, the consolidated installation and voltage quality.
+void MontaConsolidados(QList<LinhaRelatorio>& t)
+{
+    LinhaRelatorio l;
     l.codigo = QStringLiteral("ESTAT");
     l.titulo = 6805;
     l.pede = {T, T, T, F, T, F};
@@ -254,7 +269,14 @@ QList<LinhaRelatorio> Monta()
                       {8166, 8167, 8168, 8169, 8171, 569, 571, 8174, 573, 576, 8178, 577, 579, 8182, 581, 582, 583, 586});
     l.layouts = {l.codigo};
     t << l;
+}
 
+QList<LinhaRelatorio> Monta()
+{
+    QList<LinhaRelatorio> t;
+    MontaRegistros(t);
+    MontaCustos(t);
+    MontaConsolidados(t);
     return t;
 }
 

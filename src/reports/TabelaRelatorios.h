@@ -71,6 +71,7 @@ struct LinhaRelatorio {
     bool listaEstat = false;        // the statistics items, ticked per equipment
     bool tensaoOuCorrente = false;  // harmonics of the voltage or of the current (the title says which); the
                                     // total column never chosen, and R printed when no phase is
+    bool soHarmonicos = false;      // the equipment list leaves out the models without harmonic memory
     bool soMedicaoPropria = false;  // the equipment list leaves out the models that measure nothing of their own
     int tituloEquip = 0;            // caption of the equipment frame; 0 keeps its own
 

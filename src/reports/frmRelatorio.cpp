@@ -72,22 +72,36 @@ ProgressoRelatorio ProgressoDaJanela(const std::unique_ptr<frmAdapta>& janela)
 }
 }  // namespace
 
+namespace {
+QLabel* Rotulo(QWidget* pai, const char* nome) { return Nomeado(new QLabel(pai), nome); }
+QGroupBox* Quadro(QWidget* pai, const char* nome) { return Nomeado(new QGroupBox(pai), nome); }
+}  // namespace
+
 frmRelatorio::frmRelatorio(QWidget* principal) : QDialog(principal)
 {
     setObjectName(QStringLiteral("frmRelatorio"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* raiz = new QHBoxLayout(this);
-    auto rotulo = [](QWidget* pai, const char* nome) { return Nomeado(new QLabel(pai), nome); };
-    auto caixa = [this](QWidget* pai, int n) {
-        auto* e = new QLineEdit(pai);
-        e->setObjectName(QStringLiteral("EdBox%1").arg(n));
-        e->setProperty("Index", n);
-        caixas_.insert(n, e);
-        return e;
-    };
-    auto quadro = [](QWidget* pai, const char* nome) { return Nomeado(new QGroupBox(pai), nome); };
+    montaSelecao(raiz);
+    montaOpcoes(raiz);
+    montaTarifas(raiz);
+    iniciaCaixas();
+    ligaSinais();
+}
 
-    // selection half
+QLineEdit* frmRelatorio::caixa(QWidget* pai, int n)
+{
+    auto* e = new QLineEdit(pai);
+    e->setObjectName(QStringLiteral("EdBox%1").arg(n));
+    e->setProperty("Index", n);
+    caixas_.insert(n, e);
+    return e;
+}
+
+// The selection half: the range, the installation, equipment, client and collection
+// lists, the statistics items and the buttons.
+void frmRelatorio::montaSelecao(QHBoxLayout* raiz)
+{
     auto* esquerda = new QVBoxLayout;
     raiz->addLayout(esquerda);
     auto* faixa = new QGridLayout;
@@ -104,11 +118,11 @@ frmRelatorio::frmRelatorio(QWidget* principal) : QDialog(principal)
     botZH = Nomeado(new QToolButton(this), "botZH");
     botZH->setText(QStringLiteral("!"));
     botZH->setToolTip(TextoRes(9944));
-    lblFaixa1 = rotulo(this, "lblFaixa1");
-    lblFaixa4 = rotulo(this, "lblFaixa4");
-    faixa->addWidget(rotulo(this, "lblFaixa0"), 0, 0);
+    lblFaixa1 = Rotulo(this, "lblFaixa1");
+    lblFaixa4 = Rotulo(this, "lblFaixa4");
+    faixa->addWidget(Rotulo(this, "lblFaixa0"), 0, 0);
     faixa->addWidget(DTPick0, 0, 1);
-    faixa->addWidget(rotulo(this, "lblFaixa3"), 0, 2);
+    faixa->addWidget(Rotulo(this, "lblFaixa3"), 0, 2);
     faixa->addWidget(DTPick1, 0, 3);
     faixa->addWidget(lblFaixa1, 1, 0);
     faixa->addWidget(EdBox2, 1, 1);
@@ -119,7 +133,7 @@ frmRelatorio::frmRelatorio(QWidget* principal) : QDialog(principal)
     ckIntervalo->hide();
     esquerda->addWidget(ckIntervalo);
     auto grupo = [&](QGroupBox*& g, QComboBox*& c, const char* ng, const char* nc) {
-        g = quadro(this, ng);
+        g = Quadro(this, ng);
         c = Nomeado(new QComboBox(g), nc);
         (new QVBoxLayout(g))->addWidget(c);
         esquerda->addWidget(g);
@@ -136,7 +150,7 @@ frmRelatorio::frmRelatorio(QWidget* principal) : QDialog(principal)
     Option1_1->hide();
     esquerda->addWidget(Option1_0);
     esquerda->addWidget(Option1_1);
-    lbEstat = rotulo(this, "lbEstat");
+    lbEstat = Rotulo(this, "lbEstat");
     lsEstat = Nomeado(new QListWidget(this), "lsEstat");
     esquerda->addWidget(lbEstat);
     esquerda->addWidget(lsEstat);
@@ -150,22 +164,26 @@ frmRelatorio::frmRelatorio(QWidget* principal) : QDialog(principal)
     botoes->addWidget(botDemandas);
     esquerda->addLayout(botoes);
 
-    // options panel
+}
+
+// The options panel: printing, divisors, peak time and demand interval.
+void frmRelatorio::montaOpcoes(QHBoxLayout* raiz)
+{
     Painel2 = Nomeado(new QWidget(this), "Painel2");
     auto* op = new QVBoxLayout(Painel2);
-    auto* frameImp = quadro(Painel2, "frameImp");
+    auto* frameImp = Quadro(Painel2, "frameImp");
     auto* imp = new QGridLayout(frameImp);
     lsCampos = Nomeado(new QListWidget(frameImp), "lsCampos");
-    lbCS = rotulo(frameImp, "lbCS");
-    imp->addWidget(rotulo(frameImp, "Label5"), 0, 0);
+    lbCS = Rotulo(frameImp, "lbCS");
+    imp->addWidget(Rotulo(frameImp, "Label5"), 0, 0);
     imp->addWidget(lbCS, 0, 1);
     imp->addWidget(lsCampos, 1, 0, 1, 2);
     cbCH = Nomeado(new QComboBox(frameImp), "cbCH");
-    imp->addWidget(rotulo(frameImp, "Label3"), 2, 0);
+    imp->addWidget(Rotulo(frameImp, "Label3"), 2, 0);
     imp->addWidget(cbCH, 2, 1);
     cbTamanho = Nomeado(new QComboBox(frameImp), "cbTamanho");
     cbTamanho->addItems({QStringLiteral(" 8"), QStringLiteral("10")});
-    imp->addWidget(rotulo(frameImp, "Label4"), 3, 0);
+    imp->addWidget(Rotulo(frameImp, "Label4"), 3, 0);
     imp->addWidget(cbTamanho, 3, 1);
     auto* fases = new QHBoxLayout;
     const char* nf[] = {"ckFase0", "ckFase1", "ckFase2", "ckFase3"};
@@ -173,50 +191,54 @@ frmRelatorio::frmRelatorio(QWidget* principal) : QDialog(principal)
         ckFase[i] = Nomeado(new QCheckBox(frameImp), nf[i]);
         fases->addWidget(ckFase[i]);
     }
-    imp->addWidget(rotulo(frameImp, "Label7"), 4, 0);
+    imp->addWidget(Rotulo(frameImp, "Label7"), 4, 0);
     imp->addLayout(fases, 4, 1);
     op->addWidget(frameImp);
 
-    auto* frame11 = quadro(Painel2, "Frame1_1");
+    auto* frame11 = Quadro(Painel2, "Frame1_1");
     auto* div = new QGridLayout(frame11);
     EdBox0 = caixa(frame11, 0);
     Upd1_0 = Nomeado(new QSpinBox(frame11), "Upd1_0");
     Upd1_0->setRange(80, 99);
-    div->addWidget(rotulo(frame11, "Label0"), 0, 0);
+    div->addWidget(Rotulo(frame11, "Label0"), 0, 0);
     div->addWidget(EdBox0, 0, 1);
     div->addWidget(Upd1_0, 0, 2);
     EdBox1 = caixa(frame11, 1);
     Upd1_1 = Nomeado(new QSpinBox(frame11), "Upd1_1");
     Upd1_1->setRange(0, 1999);
-    div->addWidget(rotulo(frame11, "Label6"), 1, 0);
+    div->addWidget(Rotulo(frame11, "Label6"), 1, 0);
     div->addWidget(EdBox1, 1, 1);
     div->addWidget(Upd1_1, 1, 2);
     ckX = Nomeado(new QCheckBox(frame11), "ckX");
     div->addWidget(ckX, 2, 0, 1, 3);
     op->addWidget(frame11);
 
-    auto* frame0 = quadro(Painel2, "Frame0");
+    auto* frame0 = Quadro(Painel2, "Frame0");
     auto* ponta = new QHBoxLayout(frame0);
     DTPick2 = Nomeado(new QTimeEdit(frame0), "DTPick2");
     DTPick3 = Nomeado(new QTimeEdit(frame0), "DTPick3");
-    ponta->addWidget(rotulo(frame0, "Label1"));
+    ponta->addWidget(Rotulo(frame0, "Label1"));
     ponta->addWidget(DTPick2);
-    ponta->addWidget(rotulo(frame0, "Label2"));
+    ponta->addWidget(Rotulo(frame0, "Label2"));
     ponta->addWidget(DTPick3);
     op->addWidget(frame0);
 
-    auto* frameDem = quadro(Painel2, "frameDem");
+    auto* frameDem = Quadro(Painel2, "frameDem");
     auto* dem = new QHBoxLayout(frameDem);
     EdBox4 = caixa(frameDem, 4);
     Upd1_4 = Nomeado(new QSpinBox(frameDem), "Upd1_4");
     Upd1_4->setRange(1, 60);
-    dem->addWidget(rotulo(frameDem, "lbMon4"));
+    dem->addWidget(Rotulo(frameDem, "lbMon4"));
     dem->addWidget(EdBox4);
     dem->addWidget(Upd1_4);
     op->addWidget(frameDem);
     raiz->addWidget(Painel2);
 
-    // tariff panel
+}
+
+// The tariff panel of the cost reports.
+void frmRelatorio::montaTarifas(QHBoxLayout* raiz)
+{
     Painel3 = Nomeado(new QWidget(this), "Painel3");
     auto* ta = new QGridLayout(Painel3);
     auto linha = [&](QGroupBox* g, QFormLayout* f, int n, const QString& nomeRotulo) {
@@ -228,45 +250,45 @@ frmRelatorio::frmRelatorio(QWidget* principal) : QDialog(principal)
         c->setCurrentIndex(-1);
         return c;
     };
-    auto* f110 = quadro(Painel3, "Frame1_10");
+    auto* f110 = Quadro(Painel3, "Frame1_10");
     auto* l110 = new QFormLayout(f110);
     cbGrupo = Nomeado(new QComboBox(f110), "cbGrupo");
     for (int i = 0; i < 4; ++i)
         cbGrupo->addItem(TextoRes(20474 + i), i);
-    l110->addRow(rotulo(f110, "Label51"), cbGrupo);
+    l110->addRow(Rotulo(f110, "Label51"), cbGrupo);
     linha(f110, l110, 10, RotuloDaCaixa(10));
     cbUnidade = unidade(f110, "cbUnidade");
-    l110->addRow(rotulo(f110, "Label1_3"), cbUnidade);
+    l110->addRow(Rotulo(f110, "Label1_3"), cbUnidade);
     ta->addWidget(f110, 0, 0);
-    auto* f2 = quadro(Painel3, "Frame2");
+    auto* f2 = Quadro(Painel3, "Frame2");
     auto* l2 = new QFormLayout(f2);
     linha(f2, l2, 11, RotuloDaCaixa(11));
     linha(f2, l2, 12, RotuloDaCaixa(12));
     ta->addWidget(f2, 0, 1);
-    auto* f14 = quadro(Painel3, "Frame14");
+    auto* f14 = Quadro(Painel3, "Frame14");
     auto* l14 = new QHBoxLayout(f14);
     DTPick4 = Nomeado(new QTimeEdit(f14), "DTPick4");
     DTPick5 = Nomeado(new QTimeEdit(f14), "DTPick5");
-    l14->addWidget(rotulo(f14, "Label26"));
+    l14->addWidget(Rotulo(f14, "Label26"));
     l14->addWidget(DTPick4);
-    l14->addWidget(rotulo(f14, "Label25"));
+    l14->addWidget(Rotulo(f14, "Label25"));
     l14->addWidget(DTPick5);
     ta->addWidget(f14, 1, 0, 1, 2);
     auto interno = [&](QGroupBox* pai, const char* nome, std::initializer_list<int> ns) {
-        auto* g = quadro(pai, nome);
+        auto* g = Quadro(pai, nome);
         auto* l = new QFormLayout(g);
         for (int n : ns)
             linha(g, l, n, RotuloDaCaixa(n));
         return std::pair{g, l};
     };
-    auto* f111 = quadro(Painel3, "Frame1_11");
+    auto* f111 = Quadro(Painel3, "Frame1_11");
     auto* l111 = new QGridLayout(f111);
     auto [f10, l10] = interno(f111, "Frame10", {13, 23, 19});
     cbUnidade1_1 = unidade(f10, "cbUnidade1_1");
-    l10->addRow(rotulo(f10, "Label1_0"), cbUnidade1_1);
+    l10->addRow(Rotulo(f10, "Label1_0"), cbUnidade1_1);
     auto [f11, l11] = interno(f111, "Frame11", {14, 15, 22});
     cbUnidade1_2 = unidade(f11, "cbUnidade1_2");
-    l11->addRow(rotulo(f11, "Label1_1"), cbUnidade1_2);
+    l11->addRow(Rotulo(f11, "Label1_1"), cbUnidade1_2);
     auto [f23, l23] = interno(f111, "Frame23", {7});
     l23->addRow(QString(), unidade(f23, "cbUnidade1_3"));
     auto [f24, l24] = interno(f111, "Frame24", {5});
@@ -276,7 +298,7 @@ frmRelatorio::frmRelatorio(QWidget* principal) : QDialog(principal)
     l111->addWidget(f23, 1, 0);
     l111->addWidget(f24, 1, 1);
     ta->addWidget(f111, 2, 0, 1, 2);
-    auto* f112 = quadro(Painel3, "Frame1_12");
+    auto* f112 = Quadro(Painel3, "Frame1_12");
     auto* l112 = new QHBoxLayout(f112);
     l112->addWidget(interno(f112, "Frame12", {16, 24, 20}).first);
     l112->addWidget(interno(f112, "Frame13", {17, 18, 21}).first);
@@ -285,7 +307,11 @@ frmRelatorio::frmRelatorio(QWidget* principal) : QDialog(principal)
     for (auto* t : {DTPick2, DTPick3, DTPick4, DTPick5})
         t->setDisplayFormat(QStringLiteral("HH:mm"));
 
-    // masks, captions, design values
+}
+
+// Masks, captions and the values the dialog opens with.
+void frmRelatorio::iniciaCaixas()
+{
     vgMascara.Inicializa(QStringLiteral("EdBox"));
     for (const MascaraCaixa& m : MascarasRelatorio())
         vgMascara.Mascara(m.caixa, m.mascara, m.tipo);
@@ -308,6 +334,10 @@ frmRelatorio::frmRelatorio(QWidget* principal) : QDialog(principal)
                                                       Option1_0, Option1_1, cbCliente, ckIntervalo, cbSel1, cbColeta})
         w->installEventFilter(this);
 
+}
+
+void frmRelatorio::ligaSinais()
+{
     connect(botCancelar, &QPushButton::clicked, this, [this] { deleteLater(); });
     connect(botOK, &QPushButton::clicked, this, &frmRelatorio::botOK_Click);
     connect(botZH, &QToolButton::clicked, this, [this] {
@@ -532,6 +562,8 @@ void frmRelatorio::preencheEquip(const QString& sql, const QVariantList& valores
             const QString ref = q.value(0).toString(), serie = q.value(1).toString();
             const Modelos::Modelo modelo = Modelos::Exato(ref);
             if (soComMedicaoPropria && !modelo.medicaoPropria())
+                continue;
+            if (linha().soHarmonicos && !modelo.harmonicas().existe())
                 continue;
             const QString lig = q.value(2).toString();
             const int dado = modelo.portatil() ? 1 : lig == QLatin1String("D") ? 7 : lig == QLatin1String("Y") ? 8 : 0;

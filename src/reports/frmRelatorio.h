@@ -16,6 +16,7 @@ class QComboBox;
 class QDateEdit;
 class QGroupBox;
 class QLabel;
+class QHBoxLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -77,6 +78,13 @@ private:
     // The row of the report the dialog prepares.
     const modRelat::LinhaRelatorio& linha() const;
     void CarregaLegendasRelatorio();
+    void montaSelecao(QHBoxLayout* raiz);
+    void montaOpcoes(QHBoxLayout* raiz);
+    void montaTarifas(QHBoxLayout* raiz);
+    void iniciaCaixas();
+    void ligaSinais();
+    // A numbered box of the dialog (EdBox<n>), kept by its number.
+    QLineEdit* caixa(QWidget* pai, int n);
     void aoSairCaixa(QLineEdit* caixa);
     void aplicaPainelTarifas();
     void cbSel1_Click();

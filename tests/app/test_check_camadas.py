@@ -132,6 +132,12 @@ ARVORE.update({f'src/{p}/CMakeLists.txt': lista_cmake(p) for p in BIBLIOTECAS})
 
 CMAKE_REGISTRIES = lista_cmake('registries')
 
+# A precompiled header built once by a target outside src/ (defined before src/) and reused
+# by a library, as cmake/Quelmar.cmake does; {} adds headers to it.
+PCH_COMPARTILHADO = ('add_library(quelmar_pch OBJECT EXCLUDE_FROM_ALL pch.cpp)\n'
+                     'target_precompile_headers(quelmar_pch PRIVATE ${{PROJECT_SOURCE_DIR}}/src/pch.h{})\n')
+REUSA_PCH = 'set_target_properties(quelmar_registries PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM quelmar_pch)\n'
+
 # name, expected status, {file: its text, or None for a file of the tree left out}, text
 # the output must hold
 CASOS = [
@@ -331,6 +337,30 @@ CASOS = [
      {'src/registries/CMakeLists.txt': CMAKE_REGISTRIES
       + 'target_compile_options(quelmar_registries PRIVATE -include ${PROJECT_SOURCE_DIR}/src/app/Principal.h)\n'},
      'quelmar_registries compiles with -include src/app/Principal.h'),
+    # Files the build writes are compiled as much as the tree's own: a source written into
+    # the build folder, and what a shared precompiled header that a target reuses holds.
+    ('a source written into the build folder includes the app', 1,
+     {'src/registries/CMakeLists.txt': CMAKE_REGISTRIES
+      + 'file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/Gerado.cpp "#include \\"frmSelEquip.h\\"\\n#include \\"app/Principal.h\\"\\n")\n'
+        'target_sources(quelmar_registries PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/Gerado.cpp)\n'},
+     'Gerado.cpp, whose line 2 includes src/app/Principal.h: upward include from subsystems into app'),
+    ('a source written into the build folder under a name of the build\'s own', 1,
+     {'src/registries/CMakeLists.txt': CMAKE_REGISTRIES
+      + 'file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/moc_Gerado.cpp "#include \\"app/Principal.h\\"\\n")\n'
+        'target_sources(quelmar_registries PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/moc_Gerado.cpp)\n'},
+     'moc_Gerado.cpp, whose line 1 includes src/app/Principal.h: upward include'),
+    ('a source written into the build folder that includes its own folder', 0,
+     {'src/registries/CMakeLists.txt': CMAKE_REGISTRIES
+      + 'file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/Gerado.cpp "#include \\"frmSelEquip.h\\"\\n")\n'
+        'target_sources(quelmar_registries PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/Gerado.cpp)\n'}, None),
+    ('the shared precompiled header target given a header of the app', 1,
+     {'CMakeLists.txt': TOPO.replace('add_subdirectory', PCH_COMPARTILHADO.format(' ${PROJECT_SOURCE_DIR}/src/app/Principal.h') + 'add_subdirectory'),
+      'pch.cpp': '\n',
+      'src/registries/CMakeLists.txt': CMAKE_REGISTRIES + REUSA_PCH},
+     'cmake_pch.hxx, whose line N includes src/app/Principal.h: upward include from subsystems into app'),
+    ('the shared precompiled header target as it stands, reused', 0,
+     {'CMakeLists.txt': TOPO.replace('add_subdirectory', PCH_COMPARTILHADO.format('') + 'add_subdirectory'), 'pch.cpp': '\n',
+      'src/registries/CMakeLists.txt': CMAKE_REGISTRIES + REUSA_PCH}, None),
     # A source compiled into two libraries: the second takes the code without the link.
     ('one source compiled into two libraries', 1,
      {'src/online/CMakeLists.txt': lista_cmake('online')
@@ -376,9 +406,10 @@ def julga(nome, esperado, status, saida, mostra=None):
     erro = None
     if status != esperado:
         erro = f'status {status}, expected {esperado}'
-    # ":N:" stands for any line number (CMake names the target's definition for a link
-    # that closes a cycle, the link's own line otherwise).
-    elif mostra and not re.search(re.escape(mostra).replace(':N:', r':\d+:'), saida):
+    # ":N:" and "line N" stand for any line number (CMake names the target's definition for
+    # a link that closes a cycle, the link's own line otherwise; CMake writes the lines of a
+    # precompiled header's stub).
+    elif mostra and not re.search(re.escape(mostra).replace(':N:', r':\d+:').replace(r'line\ N\ ', r'line\ \d+\ '), saida):
         erro = f"the output does not hold '{mostra}'"
     if erro is None:
         return f'ok   {nome}\n', True

@@ -6,6 +6,7 @@
 #include "Equipamento.h"
 #include "Globais.h"
 #include "Harmonicas.h"
+#include "ModelosEquipamento.h"
 #include "RegistroJanelas.h"
 #include "RespondeConfig.h"
 #include "frmCnfRel.h"
@@ -126,6 +127,32 @@ TEST_F(TelaCH2, OpensThroughTheRegistryOnTheRememberedEquipmentsFirstRow)
     EXPECT_DOUBLE_EQ(barra(*t, "Corrente S", 0), 2);
     EXPECT_NEAR(barra(*t, "Tensão R", 0), 0.4, 1e-6);
     EXPECT_TRUE(t->isEnabled());
+}
+
+// The equipment list offers the models whose row in the database keeps harmonic contents
+// in memory: the database's row decides, whatever the shipped one says.
+TEST_F(TelaCH2, TheListOffersOnlyModelsWithHarmonicMemory)
+{
+    struct Caso {
+        const char* linha;
+        bool listado;
+    } casos[] = {{"", true}, {"UPDATE DET_EQUIP SET CH_EI=0, CH_QR=0 WHERE REF='KM4100T'", false}};
+    ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,LIGACAO,VFASES,PROTOCOLO) "
+                                                       "VALUES (11,'KM4100T','H11','Y','1111','N')")));
+    for (const Caso& c : casos) {
+        if (*c.linha) {
+            ASSERT_TRUE(ExecutaSQL(banco->db(), QString::fromLatin1(c.linha)));
+            Modelos::Releia(banco->db());
+        }
+        auto t = abre();
+        ASSERT_TRUE(t);
+        QStringList itens;
+        for (int i = 0; i < t->cbEquip->count(); ++i)
+            itens << t->cbEquip->itemText(i).simplified();
+        EXPECT_TRUE(itens.contains(QStringLiteral("H9 - KM4300T"))) << itens.join(u'|').toStdString();
+        EXPECT_EQ(itens.contains(QStringLiteral("H11 - KM4100T")), c.listado) << c.linha << ": "
+                                                                               << itens.join(u'|').toStdString();
+    }
 }
 
 TEST_F(TelaCH2, EachMoveRedrawsTheBarsOfTheRowItLandsOn)

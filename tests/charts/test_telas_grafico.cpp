@@ -13,6 +13,8 @@
 #include "TelaGraficoVista.h"
 #include "frmAdapta.h"
 #include "frmCnfRel.h"
+#include "ModelosEquipamento.h"
+#include "frmGrafCH.h"
 #include "frmGrafMed.h"
 #include "frmGrafSPMed1.h"
 
@@ -195,6 +197,26 @@ TEST_F(TelasGrafico, QueriesItsOwnEquipmentWhateverTheGlobalSays)
     modGeral::vgCodEquip = 8;
     t->botExecutar_Click();
     EXPECT_LT(maiorValor(t->grafico(1)), 300);
+}
+
+// The harmonic screen lists the equipment whose model keeps harmonic contents in memory, as
+// the database's row says; the measurement screen lists every one.
+TEST_F(TelasGrafico, HarmonicScreenListsOnlyModelsWithHarmonicMemory)
+{
+    ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,LIGACAO,VFASES) "
+                                                       "VALUES (9,'KM4100T','S9','Y','1111')")));
+    ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("UPDATE DET_EQUIP SET CH_EI=0, CH_QR=0 WHERE REF='KM4100T'")));
+    Modelos::Releia(banco->db());
+    auto itens = [](TelaGrafico& t) {
+        QStringList l;
+        for (int i = 0; i < t.cbEquip->count(); ++i)
+            l << t.cbEquip->itemText(i).simplified();
+        return l;
+    };
+    const QStringList ch = itens(*abre<frmGrafCH>());
+    EXPECT_EQ(ch, (QStringList{"S7 - KM4300T", "S8 - KM4300T"})) << ch.join(u'|').toStdString();
+    const QStringList med = itens(*abre<frmGrafMed>());
+    EXPECT_TRUE(med.contains(QStringLiteral("S9 - KM4100T"))) << med.join(u'|').toStdString();
 }
 
 TEST_F(TelasGrafico, ZoomNarrowsThePeriodAndBackZoomRestoresIt)

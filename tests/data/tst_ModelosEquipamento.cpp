@@ -364,14 +364,23 @@ TEST(CatalogoModelos, Tem_os_modelos_das_linhas_do_script_e_so_eles)
     QStringList linhas;
     for (const LinhaModelo& l : CatalogoModelos::LinhasDoScript(script))
         linhas << l.ref;
-    ASSERT_EQ(linhas.size(), 25);
+    ASSERT_FALSE(linhas.isEmpty());
     // every row has its line of capabilities and every line its row: a catalogue over no
     // rows knows the models of the capabilities alone, a line without a row would follow
     // the rows in the shipped catalogue (a model with two lines stops the program at its
-    // first question)
+    // first question). Each missing piece is named by its model.
     const QStringList capacidades = CatalogoModelos({}).codigos();
-    EXPECT_EQ(QSet<QString>(capacidades.begin(), capacidades.end()), QSet<QString>(linhas.begin(), linhas.end()));
-    EXPECT_EQ(CatalogoModelos::padrao().codigos(), linhas);
+    auto fora = [](const QStringList& de, const QStringList& em) {
+        QStringList l;
+        for (const QString& c : de)
+            if (!em.contains(c))
+                l << c;
+        return l.join(QStringLiteral(", ")).toStdString();
+    };
+    EXPECT_EQ(fora(linhas, capacidades), "") << "models with a row in KESTR.def and no line of capabilities";
+    EXPECT_EQ(fora(capacidades, linhas), "") << "models with a line of capabilities and no row in KESTR.def";
+    EXPECT_EQ(CatalogoModelos::padrao().codigos().join(QStringLiteral(", ")).toStdString(),
+              linhas.join(QStringLiteral(", ")).toStdString());
     for (const QString& c : linhas)
         ASSERT_NE(Exato(c).linha(), nullptr) << c.toStdString();
 }

@@ -250,6 +250,14 @@ TEST_F(ColetaJanela, RelogioDoEquipamento)
                 return;
             EXPECT_EQ(f->lbLocal()->text(), QStringLiteral("Subestação Norte"));
             coleta(f);
+            if (HasFatalFailure())
+                return;
+            // the clock panel shows the device's clock as it now stands
+            const QDateTime mostrado =
+                QDateTime::fromString(f->Painel(QStringLiteral("dhc")), QStringLiteral("dd/MM/yyyy hh:mm"));
+            ASSERT_TRUE(mostrado.isValid()) << f->Painel(QStringLiteral("dhc")).toStdString();
+            EXPECT_EQ(qAbs(mostrado.secsTo(QDateTime::currentDateTime())) <= 180, c.acerta)
+                << f->Painel(QStringLiteral("dhc")).toStdString();
         });
         EXPECT_EQ(perguntouRelogio(), c.pergunta);
         const qint64 desvio = qAbs(m.dev.relogio().secsTo(QDateTime::currentDateTime()));
@@ -269,6 +277,59 @@ TEST_F(ColetaJanela, RelogioDoEquipamento)
         tcp.reset();
         for (const char* t : {"MEDIDAS", "CH", "REG_POS", "EQUIP"})
             ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM ") + QLatin1String(t));
+    }
+}
+
+// What the identification found is said as it is: nothing listening is no communication,
+// another device is named by what it said it is. Before a choice the window names no
+// medium; once chosen, the equipment's.
+TEST_F(ColetaJanela, IdentificacaoSemRespostaOuDeOutroEquipamento)
+{
+    struct Caso {
+        const char* nome;
+        bool escuta;            // the simulator listens
+        const char* serie;      // the series registered
+        int texto;              // the message's first text
+        const char* nomeia;     // also in the message
+    };
+    for (const Caso& c : {Caso{"ninguem", false, "00124A", 1490, ""},
+                          Caso{"outro", true, "00999A", 1500, "00124A"}}) {
+        SCOPED_TRACE(c.nome);
+        MedidorJanela m;
+        registra(m);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("UPDATE EQUIP SET SERIE=? WHERE CODIGO=9"),
+                               {QString::fromLatin1(c.serie)}));
+        if (!c.escuta)
+            tcp.reset();
+        dialogos->limpa();
+        // no equipment chosen before in the program: the window opens on none
+        modGeral::vgRefSel.clear();
+        modGeral::vgSerieSel.clear();
+        Principal p;
+        habilitaMenus(p);
+        pelaJanela(p, [&](frmColeta* f) {
+            // the window's first tick has shown its panels
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !f->Painel(QStringLiteral("prot")).isEmpty(); }, 10000));
+            EXPECT_EQ(f->Painel(QStringLiteral("prot")), TextoRes(109));
+            ASSERT_EQ(f->cbEquip()->count(), 1);
+            f->cbEquip()->setCurrentIndex(0);
+            emit f->cbEquip()->activated(0);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogos->mostradas().isEmpty(); }, 60000))
+                << f->Painel(QStringLiteral("stat")).toStdString();
+            EXPECT_EQ(f->Painel(QStringLiteral("prot")), TextoRes(109) + QStringLiteral("TCP/IP"));
+            EXPECT_NE(f->Painel(QStringLiteral("stat")), TextoRes(1510));
+            EXPECT_FALSE(f->botColetar()->isEnabled());
+        });
+        ASSERT_FALSE(dialogos->mostradas().isEmpty());
+        const QString texto = dialogos->mostradas().first().texto;
+        EXPECT_TRUE(texto.startsWith(TextoRes(c.texto))) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QString::fromLatin1(c.nomeia))) << texto.toStdString();
+        if (c.escuta)
+            EXPECT_TRUE(texto.contains(QStringLiteral("KM8530R"))) << texto.toStdString();
+        tcp.reset();
+        ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM EQUIP"));
     }
 }
 

@@ -115,3 +115,49 @@ TEST(InventarioTeste, RotulosDoCabecalhoCabemNasCaixas)
     modGeral::vgLingua = 0;
     EXPECT_GT(medidos, 0);
 }
+
+// Every element of every layout the program carries lies inside the printable part of the
+// A4 page its own orientation gives: a landscape layout left as "retrato" previews cut.
+TEST(InventarioTeste, ElementosDentroDaPaginaDaSuaOrientacao)
+{
+    const QStringList arquivos = QDir(QStringLiteral(":/relatorios")).entryList({QStringLiteral("*.json")});
+    ASSERT_FALSE(arquivos.isEmpty());
+    constexpr double folga = 0.01;  // mm
+    for (const QString& arquivo : arquivos) {
+        const QString codigo = QFileInfo(arquivo).completeBaseName();
+        motor::ErroAbertura erro;
+        auto rel = motor::Relatorio::Abre(codigo, &erro);
+        ASSERT_TRUE(rel) << codigo.toStdString() << " " << erro.mensagem.toStdString();
+        const motor::Layout& l = rel->layout();
+        const QSizeF folha = l.orientacao == 2 ? QSizeF(297, 210) : QSizeF(210, 297);
+        const QRectF util(0, 0, folha.width() - l.margens.left() - l.margens.right(),
+                          folha.height() - l.margens.top() - l.margens.bottom());
+        QStringList fora;
+        auto confere = [&](const motor::Banda& b, const QString& banda) {
+            for (int i = 0; i < b.elementos.size(); ++i) {
+                const QRectF a = b.elementos[i].area.normalized();
+                if (a.left() < util.left() - folga || a.right() > util.right() + folga || a.top() < util.top() - folga
+                    || a.bottom() > util.bottom() + folga)
+                    fora << QStringLiteral("%1[%2] %3..%4 mm").arg(banda).arg(i).arg(a.left()).arg(a.right());
+            }
+        };
+        auto corpo = [&](const motor::Corpo& c, const QString& nome) {
+            confere(c.cabecalhoRelatorio, nome + QStringLiteral(".cabecalhoRelatorio"));
+            confere(c.cabecalhoPagina, nome + QStringLiteral(".cabecalhoPagina"));
+            confere(c.detalhe, nome + QStringLiteral(".detalhe"));
+            confere(c.rodapeRelatorio, nome + QStringLiteral(".rodapeRelatorio"));
+            confere(c.rodapePagina, nome + QStringLiteral(".rodapePagina"));
+            for (const motor::Grupo& g : c.grupos) {
+                confere(g.cabecalho, nome + QStringLiteral(".grupo ") + g.nome + QStringLiteral(".cabecalho"));
+                confere(g.rodape, nome + QStringLiteral(".grupo ") + g.nome + QStringLiteral(".rodape"));
+            }
+        };
+        corpo(l.principal, QStringLiteral("relatorio"));
+        for (const motor::Subrelatorio& s : l.subrelatorios)
+            corpo(s.corpo, s.nome);
+        EXPECT_TRUE(fora.isEmpty()) << arquivo.toStdString() << " ("
+                                    << (l.orientacao == 2 ? "paisagem" : "retrato") << ", "
+                                    << util.width() << " x " << util.height() << " mm printable): "
+                                    << fora.join(QStringLiteral("; ")).toStdString();
+    }
+}

@@ -7,6 +7,7 @@
 #include "CaixasRelatorio.h"
 
 #include "data/Dialeto.h"
+#include "data/ModelosEquipamento.h"
 #include "shell/Configuracao.h"
 #include "shell/Globais.h"
 #include "shell/Textos.h"
@@ -98,6 +99,31 @@ TEST_F(JanelaRelatorioTeste, CadaItemAbreSeuDialogo)
         });
         EXPECT_EQ(Dialogo(), nullptr) << c.item;
     }
+}
+
+// The harmonic report offers the equipment whose model keeps harmonic contents in memory
+// as the database's row says; the measurement report offers every one.
+TEST_F(JanelaRelatorioTeste, HarmonicosOferecemSoModelosComMemoriaDeHarmonicos)
+{
+    sql(QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,MEIO,ENDER,TAXA,COD_INSTALA) "
+                       "VALUES (8,'KM4100T','00124','S',1,4,0)"));
+    sql(QStringLiteral("UPDATE DET_EQUIP SET CH_EI=0, CH_QR=0 WHERE REF='KM4100T'"));
+    Modelos::Releia(banco->db());
+    struct Caso {
+        const char* item;
+        bool semHarmonicos;  // the model without harmonic memory is offered
+    } casos[] = {{"mnuRelCH", false}, {"mnuRelMed", true}};
+    for (const Caso& c : casos)
+        Abre(c.item, [&](frmRelatorio* f) {
+            ASSERT_NE(f, nullptr) << c.item;
+            QStringList itens;
+            for (int i = 0; i < f->cbEquip->count(); ++i)
+                itens << f->cbEquip->itemText(i).simplified();
+            EXPECT_TRUE(itens.contains(QStringLiteral("00123 - KM4300T"))) << c.item << ": " << itens.join(u'|').toStdString();
+            EXPECT_EQ(itens.contains(QStringLiteral("00124 - KM4100T")), c.semHarmonicos)
+                << c.item << ": " << itens.join(u'|').toStdString();
+            f->botCancelar->click();
+        });
 }
 
 TEST_F(JanelaRelatorioTeste, OcorrenciasDoMenuAoPreview)

@@ -796,13 +796,49 @@ struct SerieSP {
 
 bool SlotDesenhado(int q, int f, bool trifasico) { return !(q <= 3 && f >= 2 && !trifasico); }
 
-}  // namespace
-
-ResultadoMontagem MontaGrafSPMed(const PedidoGraf& pedido, FonteLinhas& fonte, const Progresso& progresso)
+// The series of the quantities chosen, one per phase ticked (one for a quantity of the
+// whole system), each a series of the chart g in the same order.
+std::vector<SerieSP> SeriesSobrepostas(const PedidoGraf& pedido, const GradePontos& grade, GraficoMontado& g)
 {
     static const int tabelaCores[kMaxSeries + 1] = {0, 0xFF0000, 0xFF, 0xFF00FF, 0xFF00, 0xC0C000, 0x404080,
                                                     0x808080, 0xFF8080, 0xC0C0, 0x80FF, 0x800000,
                                                     0xC0C0C0, 0xFF00, 0x80C0FF, 0xBB5BB9, 0xA36B8C};
+    const QString& fases = pedido.cfg.vFases;
+    std::vector<SerieSP> series;
+    for (int q : QuantidadesSobrepostas()) {
+        if (!Flag(pedido.cfg.vSel, q))
+            continue;
+        const QString d = pedido.cfg.descricao[q];
+        auto adiciona = [&](int f, const QString& legenda) {
+            SerieSP s;
+            s.q = q;
+            s.f = f;
+            series.push_back(s);
+            SerieMontada m = NovaSerie(grade.nPontos);
+            m.cor = tabelaCores[series.size()];
+            m.legenda = legenda;
+            m.fatorPotencia = q == 3 || q == 18;
+            g.series.push_back(std::move(m));
+        };
+        if (UmaSerie(q)) {
+            adiciona(1, q == 12 ? d + QStringLiteral(" ") + TextoRes(1270) : d);
+            continue;
+        }
+        const int textos[5] = {0, 1270, 1275, 1260, 1265};
+        const int ultimo = q <= 2 ? 3 : 4;
+        for (int f = 1; f <= ultimo; ++f)
+            if (Flag(fases, f))
+                adiciona(f, d + QStringLiteral(" ") + TextoRes(textos[f]));
+        if (q == 3)
+            g.adicFatorPotencia = true;
+    }
+    return series;
+}
+
+}  // namespace
+
+ResultadoMontagem MontaGrafSPMed(const PedidoGraf& pedido, FonteLinhas& fonte, const Progresso& progresso)
+{
     ResultadoMontagem res;
     GraficoMontado g;
     const GradePontos grade = CalculaGrade(pedido.tipo, pedido.inicio, pedido.fim);
@@ -828,37 +864,7 @@ ResultadoMontagem MontaGrafSPMed(const PedidoGraf& pedido, FonteLinhas& fonte, c
     g.rodape = Rodape(pedido);
     g.vMax = 1.0;
 
-    const QString& fases = pedido.cfg.vFases;
-    std::vector<SerieSP> series;
-    std::vector<int> quantidades;
-    for (int q : QuantidadesSobrepostas()) {
-        if (!Flag(pedido.cfg.vSel, q))
-            continue;
-        quantidades.push_back(q);
-        const QString d = pedido.cfg.descricao[q];
-        auto adiciona = [&](int f, const QString& legenda) {
-            SerieSP s;
-            s.q = q;
-            s.f = f;
-            series.push_back(s);
-            SerieMontada m = NovaSerie(grade.nPontos);
-            m.cor = tabelaCores[series.size()];
-            m.legenda = legenda;
-            m.fatorPotencia = q == 3 || q == 18;
-            g.series.push_back(std::move(m));
-        };
-        if (UmaSerie(q)) {
-            adiciona(1, q == 12 ? d + QStringLiteral(" ") + TextoRes(1270) : d);
-            continue;
-        }
-        const int textos[5] = {0, 1270, 1275, 1260, 1265};
-        const int ultimo = q <= 2 ? 3 : 4;
-        for (int f = 1; f <= ultimo; ++f)
-            if (Flag(fases, f))
-                adiciona(f, d + QStringLiteral(" ") + TextoRes(textos[f]));
-        if (q == 3)
-            g.adicFatorPotencia = true;
-    }
+    std::vector<SerieSP> series = SeriesSobrepostas(pedido, grade, g);
 
     const int x3 = pedido.opcoes.fatorX3;
     const bool tri = pedido.equip.trifasico;

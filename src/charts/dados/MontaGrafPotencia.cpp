@@ -62,26 +62,27 @@ QStringList ColunasDemanda(bool integrador)
             QStringLiteral("FPT")};
 }
 
-ResultadoMontagem MontaGrafDem(const PedidoGraf& pedido, const OpcoesDemanda& op, const std::vector<int>& graficos,
-                               FonteCalc& fonte, const Progresso& progresso)
+namespace {
+
+// A demand chart being built: its number (1 active, 2 reactive), the chart, the demand of
+// each phase held for the point and the extremes met.
+struct GraficoDem {
+    int n = 0;
+    GraficoMontado g;
+    std::array<double, 5> h{};
+    double maximo = 1, minimo = 1000;
+};
+
+// The charts asked for, set up empty; one whose quantity the selection leaves out goes
+// into the result at once, marked cleared.
+std::vector<GraficoDem> PreparaGraficosDem(const PedidoGraf& pedido, const OpcoesDemanda& op,
+                                           const std::vector<int>& graficos, const GradePontos& grade,
+                                           const std::vector<int>& marcas, const QString& fases, int qSeries,
+                                           bool semDados, ResultadoMontagem& res)
 {
-    ResultadoMontagem res;
-    const GradePontos grade = CalculaGrade(pedido.tipo, pedido.inicio, pedido.fim);
     const int N = grade.nPontos;
     const bool periodo = grade.tipo == TipoPeriodo::Periodo;
-    const bool semDados = fonte.Vazia();
-    // The integrating model stores phase R only: a local selection, never the caller's.
-    const QString fases = op.integrador ? QStringLiteral("1000") : pedido.cfg.vFases;
-    const int qSeries = pedido.equip.trifasico ? 4 : 1;
-    const std::vector<int> marcas = MarcasPonta(grade, pedido.cfg.pt);
-
-    struct Grafico {
-        int n = 0;
-        GraficoMontado g;
-        std::array<double, 5> h{};
-        double maximo = 1, minimo = 1000;
-    };
-    std::vector<Grafico> gs;
+    std::vector<GraficoDem> gs;
     for (int n : graficos) {
         if (n != 1 && n != 2)
             continue;
@@ -93,7 +94,7 @@ ResultadoMontagem MontaGrafDem(const PedidoGraf& pedido, const OpcoesDemanda& op
             res.graficos.push_back(std::move(g));
             continue;
         }
-        Grafico x;
+        GraficoDem x;
         x.n = n;
         GraficoMontado& g = x.g;
         g.quantidade = n;
@@ -128,6 +129,69 @@ ResultadoMontagem MontaGrafDem(const PedidoGraf& pedido, const OpcoesDemanda& op
             g.series[0].legenda.clear();
         gs.push_back(std::move(x));
     }
+    return gs;
+}
+
+// One row into the window's sums of active and reactive power (kW, kvar) per phase and in
+// all; a power factor out of its range is held at it and noted in fora.
+void AcumulaPotencias(const LinhaCalc& l, const PedidoGraf& pedido, bool integrador, std::array<double, 5>& somaP,
+                      std::array<double, 5>& somaQ, bool& fora)
+{
+    if (integrador) {
+        somaP[1] += std::nearbyint(l.v[0]);
+        somaQ[1] += std::nearbyint(l.v[1]);
+    } else {
+        const double fator = pedido.opcoes.delta ? kRaiz3Potencia : 1.0;
+        const double S[4] = {0, pedido.opcoes.fatorX3 * l.v[0] * l.v[3] / fator, l.v[1] * l.v[4] / fator,
+                             l.v[2] * l.v[5] / fator};
+        for (int k = 1; k <= 3; ++k) {
+            const double pf = Segura(l.v[size_t(5 + k)], fora);
+            const double P = S[k] * std::fabs(pf);
+            const double Q = std::sqrt(std::max(0.0, S[k] * S[k] - P * P));
+            somaP[size_t(k)] += P / 1000;
+            somaQ[size_t(k)] += Q / 1000;
+            somaP[4] += P / 1000;
+            somaQ[4] += Q / 1000;
+        }
+    }
+}
+
+// The charts finished: no data below two whole windows, the axis fitted to what was met.
+void FechaGraficosDem(std::vector<GraficoDem>& gs, int c, const PedidoGraf& pedido, ResultadoMontagem& res)
+{
+    for (GraficoDem& x : gs) {
+        GraficoMontado& g = x.g;
+        if (res.cancelado)
+            g.tag = QStringLiteral("CL");
+        else if (c < 2)
+            g.tag = QStringLiteral("SD");
+        if (c > 1 && !pedido.zoomY) {
+            g.yMin = std::min(x.minimo, 0.0);
+            g.yMax = std::max(x.maximo, 5.0) + 1;
+            g.yIntervalo = std::nearbyint(g.yMax / 5 * 10) / 10;
+        }
+        g.vMax = x.maximo;
+        g.vMin = x.minimo;
+        res.graficos.push_back(std::move(g));
+    }
+}
+
+}  // namespace
+
+ResultadoMontagem MontaGrafDem(const PedidoGraf& pedido, const OpcoesDemanda& op, const std::vector<int>& graficos,
+                               FonteCalc& fonte, const Progresso& progresso)
+{
+    ResultadoMontagem res;
+    const GradePontos grade = CalculaGrade(pedido.tipo, pedido.inicio, pedido.fim);
+    const int N = grade.nPontos;
+    const bool periodo = grade.tipo == TipoPeriodo::Periodo;
+    const bool semDados = fonte.Vazia();
+    // The integrating model stores phase R only: a local selection, never the caller's.
+    const QString fases = op.integrador ? QStringLiteral("1000") : pedido.cfg.vFases;
+    const int qSeries = pedido.equip.trifasico ? 4 : 1;
+    const std::vector<int> marcas = MarcasPonta(grade, pedido.cfg.pt);
+
+    std::vector<GraficoDem> gs = PreparaGraficosDem(pedido, op, graficos, grade, marcas, fases, qSeries, semDados, res);
 
     const double janela = 60.0 * op.integra;
     const std::int64_t span = SegundosCalendario(pedido.fim) - SegundosCalendario(pedido.inicio);
@@ -171,7 +235,7 @@ ResultadoMontagem MontaGrafDem(const PedidoGraf& pedido, const OpcoesDemanda& op
             somaQ = {};
             W = L;
             const int p = periodo ? int(std::clamp<double>(std::trunc(double(W) / grade.dInterv), 1, N)) : 0;
-            for (Grafico& x : gs) {
+            for (GraficoDem& x : gs) {
                 const auto& novo = x.n == 1 ? mediaP : mediaQ;
                 if (periodo) {
                     const std::int64_t gap = W - A;
@@ -210,7 +274,7 @@ ResultadoMontagem MontaGrafDem(const PedidoGraf& pedido, const OpcoesDemanda& op
         if (fimPeriodo) {
             if (!periodo) {
                 const int p = grade.PontoIndice(calc::IndiceGrupo(grade, A));
-                for (Grafico& x : gs) {
+                for (GraficoDem& x : gs) {
                     for (int k = 1; k <= qSeries; ++k) {
                         if (!FlagPotencia(fases, k))
                             continue;
@@ -233,43 +297,13 @@ ResultadoMontagem MontaGrafDem(const PedidoGraf& pedido, const OpcoesDemanda& op
         // The row enters the window.
         ++lidas;
         ++res.linhas;
-        if (op.integrador) {
-            somaP[1] += std::nearbyint(l.v[0]);
-            somaQ[1] += std::nearbyint(l.v[1]);
-        } else {
-            const double fator = pedido.opcoes.delta ? kRaiz3Potencia : 1.0;
-            const double S[4] = {0, pedido.opcoes.fatorX3 * l.v[0] * l.v[3] / fator, l.v[1] * l.v[4] / fator,
-                                 l.v[2] * l.v[5] / fator};
-            for (int k = 1; k <= 3; ++k) {
-                const double pf = Segura(l.v[size_t(5 + k)], res.fatorForaDaFaixa);
-                const double P = S[k] * std::fabs(pf);
-                const double Q = std::sqrt(std::max(0.0, S[k] * S[k] - P * P));
-                somaP[size_t(k)] += P / 1000;
-                somaQ[size_t(k)] += Q / 1000;
-                somaP[4] += P / 1000;
-                somaQ[4] += Q / 1000;
-            }
-        }
+        AcumulaPotencias(l, pedido, op.integrador, somaP, somaQ, res.fatorForaDaFaixa);
         ++j;
         L = l.segundos;
         temLinha = fonte.Proxima(l);
     }
 
-    for (Grafico& x : gs) {
-        GraficoMontado& g = x.g;
-        if (res.cancelado)
-            g.tag = QStringLiteral("CL");
-        else if (c < 2)
-            g.tag = QStringLiteral("SD");
-        if (c > 1 && !pedido.zoomY) {
-            g.yMin = std::min(x.minimo, 0.0);
-            g.yMax = std::max(x.maximo, 5.0) + 1;
-            g.yIntervalo = std::nearbyint(g.yMax / 5 * 10) / 10;
-        }
-        g.vMax = x.maximo;
-        g.vMin = x.minimo;
-        res.graficos.push_back(std::move(g));
-    }
+    FechaGraficosDem(gs, c, pedido, res);
     std::sort(res.graficos.begin(), res.graficos.end(),
               [](const GraficoMontado& a, const GraficoMontado& b) { return a.quantidade < b.quantidade; });
     return res;

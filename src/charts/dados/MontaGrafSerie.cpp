@@ -91,6 +91,58 @@ struct Traco {
 const int kCoresCanal[] = {0xFF0000, 0xFF, 0xFF00, 0xFF00FF, 0x808000, 0x8000, 0x80, 0x800080,
                            0x8080,   0x808080, 0xFFFF, 0xC0C0C0, 0x4080, 0xFF8080, 0x80FF, 0x404040};
 
+namespace {
+
+// A chart of the definition, empty, on the period's grid.
+GraficoMontado PreparaGraficoSerie(const DefGrafico& def, const PedidoGraf& pedido, const GradePontos& grade,
+                                   bool semDados)
+{
+    const bool periodo = grade.tipo == TipoPeriodo::Periodo;
+    GraficoMontado g;
+    g.quantidade = def.indice;
+    g.tag = semDados ? QStringLiteral("SD") : QString();
+    g.gradeX = g.gradeY = !semDados;
+    calc::PreparaGrade(g, grade);
+    g.yDec = def.yDec;
+    g.yIntervalo = def.yIntervalo;
+    g.yMin = 0;
+    g.yMax = 1;
+    if (pedido.zoomY) {
+        g.yMin = pedido.zoomY->first;
+        g.yMax = pedido.zoomY->second;
+    }
+    g.largura = periodo ? def.larguraPeriodo : grade.tipo == TipoPeriodo::Mensal ? 2 : 3;
+    g.rodape = calc::Rodape(pedido);
+    g.vMax = 0.5;
+    g.vMin = 0;
+    if (!def.porCanal) {
+        g.series.assign(std::max<size_t>(1, def.series.size()), calc::NovaSerie(grade.nPontos));
+        for (size_t s = 0; s < def.series.size(); ++s) {
+            g.series[s].cor = def.series[s].ativo ? def.series[s].cor : 0xFFFFFF;
+            g.series[s].legenda = def.series[s].ativo ? def.series[s].legenda : QString();
+        }
+    }
+    return g;
+}
+
+// A chart by channel takes one series per channel met, in the channels' order.
+template <class Canais>
+void SeriesDosCanais(GraficoMontado& g, Canais& canais, int N)
+{
+    g.series.clear();
+    int k = 0;
+    for (auto& [porta, par] : canais) {
+        SerieMontada s = std::move(par.first);
+        s.cor = kCoresCanal[k++ % 16];
+        s.legenda = TextoRes(20250) + QStringLiteral(" ") + QString::number(porta);
+        g.series.push_back(std::move(s));
+    }
+    if (g.series.empty())
+        g.series.push_back(calc::NovaSerie(N));
+}
+
+}  // namespace
+
 ResultadoMontagem MontaSeries(const PedidoGraf& pedido, const std::vector<DefGrafico>& defs, FonteCalc& fonte,
                               const Progresso& progresso)
 {
@@ -114,33 +166,8 @@ ResultadoMontagem MontaSeries(const PedidoGraf& pedido, const std::vector<DefGra
     std::vector<GraficoMontado> graficos(defs.size());
     std::vector<std::vector<Traco>> tracos(defs.size());
     std::vector<std::map<int, std::pair<SerieMontada, Traco>>> canais(defs.size());
-    for (size_t d = 0; d < defs.size(); ++d) {
-        const DefGrafico& def = defs[d];
-        GraficoMontado& g = graficos[d];
-        g.quantidade = def.indice;
-        g.tag = semDados ? QStringLiteral("SD") : QString();
-        g.gradeX = g.gradeY = !semDados;
-        calc::PreparaGrade(g, grade);
-        g.yDec = def.yDec;
-        g.yIntervalo = def.yIntervalo;
-        g.yMin = 0;
-        g.yMax = 1;
-        if (pedido.zoomY) {
-            g.yMin = pedido.zoomY->first;
-            g.yMax = pedido.zoomY->second;
-        }
-        g.largura = periodo ? def.larguraPeriodo : grade.tipo == TipoPeriodo::Mensal ? 2 : 3;
-        g.rodape = calc::Rodape(pedido);
-        g.vMax = 0.5;
-        g.vMin = 0;
-        if (!def.porCanal) {
-            g.series.assign(std::max<size_t>(1, def.series.size()), calc::NovaSerie(N));
-            for (size_t s = 0; s < def.series.size(); ++s) {
-                g.series[s].cor = def.series[s].ativo ? def.series[s].cor : 0xFFFFFF;
-                g.series[s].legenda = def.series[s].ativo ? def.series[s].legenda : QString();
-            }
-        }
-    }
+    for (size_t d = 0; d < defs.size(); ++d)
+        graficos[d] = PreparaGraficoSerie(defs[d], pedido, grade, semDados);
     // Pointers into the graphs are taken once every vector has its final size.
     for (size_t d = 0; d < defs.size(); ++d)
         for (size_t s = 0; s < defs[d].series.size(); ++s) {
@@ -250,18 +277,8 @@ ResultadoMontagem MontaSeries(const PedidoGraf& pedido, const std::vector<DefGra
 
     for (size_t d = 0; d < defs.size(); ++d) {
         GraficoMontado& g = graficos[d];
-        if (defs[d].porCanal) {
-            g.series.clear();
-            int k = 0;
-            for (auto& [porta, par] : canais[d]) {
-                SerieMontada s = std::move(par.first);
-                s.cor = kCoresCanal[k++ % 16];
-                s.legenda = TextoRes(20250) + QStringLiteral(" ") + QString::number(porta);
-                g.series.push_back(std::move(s));
-            }
-            if (g.series.empty())
-                g.series.push_back(calc::NovaSerie(N));
-        }
+        if (defs[d].porCanal)
+            SeriesDosCanais(g, canais[d], N);
         if (res.cancelado)
             g.tag = QStringLiteral("CL");
         if (!pedido.zoomY) {

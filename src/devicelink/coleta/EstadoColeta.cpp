@@ -22,22 +22,21 @@ QString TextoItemEquip(const QString& serie, const QString& ref)
 
 QList<ItemEquip> ListaEquipColeta(QSqlDatabase db, bool automatico)
 {
-    // Models that collect registers: family 2, the ones read without memory, or a
-    // catalogue row that says so. In manual mode the equipment of the automatic plan
-    // is left to the automatic collection. The model list is the catalogue's own codes.
-    QString sql = QStringLiteral(
-        "SELECT E.SERIE, E.REF, E.CODIGO FROM EQUIP E JOIN DET_EQUIP D ON D.REF = E.REF "
-        "WHERE (D.TIPOEQUIP = 2 OR D.REF IN %1 OR D.COLETAREG <> 0)")
-        .arg(Modelos::CatalogoModelos::padrao().listaSQL([](const Modelos::Modelo& m) { return m.coletaSemMemoria(); }));
+    // The models whose registers are collected, as the database's model rows say. In
+    // manual mode the equipment of the automatic plan is left to the automatic collection.
+    QString sql = QStringLiteral("SELECT E.SERIE, E.REF, E.CODIGO FROM EQUIP E");
     if (!automatico)
-        sql += QStringLiteral(" AND (E.COLETA_AUTO IS NULL OR E.COLETA_AUTO <> 1)");
+        sql += QStringLiteral(" WHERE (E.COLETA_AUTO IS NULL OR E.COLETA_AUTO <> 1)");
     sql += QStringLiteral(" ORDER BY E.REF, E.SERIE");
     QList<ItemEquip> r;
+    const std::shared_ptr<const Modelos::CatalogoModelos> catalogo = Modelos::DoBanco(db);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(sql))
         return r;
     while (q.next()) {
+        if (!catalogo->exato(q.value(1).toString()).coletaNaJanela())
+            continue;
         ItemEquip i;
         i.serie = q.value(0).toString().trimmed();
         i.ref = q.value(1).toString().trimmed();
@@ -92,6 +91,7 @@ constexpr int kTxtJaTerminou = 20853;
 constexpr int kPedidosStatus = 3;
 constexpr std::chrono::milliseconds kPausaStatus(500);
 constexpr int kTxtIdentificado = 1510;
+constexpr int kTxtSemComunicacao = 1490;
 constexpr int kTxtTituloErro = 1505;
 constexpr int kTxtTituloAtencao = 20118;
 constexpr int kTxtTituloDownload = 21446;
@@ -410,7 +410,11 @@ void EstadoColeta::executaColeta(bool remota, bool descarga)
     };
     run.acertaRelogio = [this] {
         afirmaIdentidade();
-        return m_porta.acertaRelogio();
+        if (!m_porta.acertaRelogio())
+            return false;
+        // the device now keeps the computer's clock: the panel shows it
+        m_painelDhc = TextoPainelRelogio(m_relogio.agora());
+        return true;
     };
     m_ultimo = run.executa();
     m_coletando = false;
@@ -571,7 +575,16 @@ bool EstadoColeta::identifica()
     afirmaIdentidade();
     const PortaDispositivo::Identificacao id = m_porta.identifica();
     if (!id.ok) {
-        avisa(TextoRes(20132), TextoRes(kTxtTituloErro), Dialogos::Exclamacao);
+        // Nothing answered, or another device did (named by what it said it is).
+        if (id.respondeu) {
+            const QString ref = id.refRespondida.trimmed().isEmpty() ? m_ref : id.refRespondida;
+            m_painelStat = TextoRes(20132);
+            avisa(TextoOutroEquipamento(TextoRes, ref, id.serieRespondida), TextoRes(kTxtTituloErro),
+                  Dialogos::Exclamacao);
+        } else {
+            m_painelStat = TextoRes(kTxtSemComunicacao);
+            avisa(TextoRes(kTxtSemComunicacao), TextoRes(kTxtTituloAtencao), Dialogos::Exclamacao);
+        }
         m_conectado = false;
         m_botColetarHabilitado = false;
         return false;

@@ -305,9 +305,11 @@ void frmColeta::mostra()
     }
     mostraAndamento();
     DefinePainel(QStringLiteral("dhc"), e.painelDhc());
-    const QString meio = e.conectado() ? e.meio() : m_porta->selecao().meio;
+    // The medium of the equipment chosen; none before a choice.
+    const QString meio = e.temEquip() ? e.meio() : QString();
     DefinePainel(QStringLiteral("prot"), TextoRes(109)
-                                             + (meio == QLatin1String("T")   ? QStringLiteral("TCP/IP")
+                                             + (meio.isEmpty()                 ? QString()
+                                                : meio == QLatin1String("T")   ? QStringLiteral("TCP/IP")
                                                 : meio == QLatin1String("A") ? QStringLiteral("CENTRAL")
                                                                              : QStringLiteral("SERIAL")));
     if (bAuto) {
