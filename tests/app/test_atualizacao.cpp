@@ -79,6 +79,15 @@ TEST(Atualizacao, NomeBaixado)
         EXPECT_EQ(VerificaAtualizacao::NomeBaixado(QString::fromLatin1(nome)), QString::fromLatin1(baixado)) << nome;
 }
 
+// The keyring the package installs, found from the program's folder under any prefix.
+TEST(Atualizacao, ChaveiroInstaladoNoLugarDoDebian)
+{
+    EXPECT_EQ(VerificaAtualizacao::ChaveiroInstalado(QStringLiteral("/usr/bin")),
+              QStringLiteral("/usr/share/keyrings/quelmar-archive-keyring.gpg"));
+    EXPECT_EQ(VerificaAtualizacao::ChaveiroInstalado(QStringLiteral("/opt/q/bin")),
+              QStringLiteral("/opt/q/share/keyrings/quelmar-archive-keyring.gpg"));
+}
+
 TEST(Atualizacao, CamposDoPacote)
 {
     QTemporaryDir pasta;
