@@ -11,7 +11,6 @@
 // The check never waits: it starts a download and goes on when the downloader reports,
 // from the event loop. Its messages name the address and the cause.
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <functional>

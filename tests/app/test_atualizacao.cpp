@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -284,7 +285,7 @@ protected:
 
 // --- The server cannot be read from, or has nothing newer -------------------------------
 
-enum class Servidor { Fechado, SemDescricao, AutoridadeEstranha, OutroNome, EnderecoHttp, Atualizado };
+enum class Servidor { Nenhum, Fechado, SemDescricao, AutoridadeEstranha, OutroNome, EnderecoHttp, Atualizado };
 
 struct CasoServidor {
     const char* nome;
@@ -315,6 +316,8 @@ TEST_P(ServidorFalha, DizACausaEOEnderecoSoQuandoPedida)
     QString endereco = servidor.endereco();
     if (c.servidor == Servidor::EnderecoHttp)
         endereco = QStringLiteral("http://127.0.0.1:%1").arg(servidor.porta());
+    if (c.servidor == Servidor::Nenhum)
+        endereco = QStringLiteral("  ");
     if (c.servidor == Servidor::Fechado) {
         // A port nothing listens on any more.
         QTcpServer livre;
@@ -340,15 +343,16 @@ TEST_P(ServidorFalha, DizACausaEOEnderecoSoQuandoPedida)
             primeiro = primeiro.arg(404);
         EXPECT_EQ(msg.texto.section(QStringLiteral("\n\n"), 0, 0), primeiro) << msg.texto.toStdString();
         EXPECT_EQ(msg.botoes, Dialogos::SoOk);
-        if (c.situacao != ResultadoAtualizacao::JaAtualizado) {
+        if (c.situacao != ResultadoAtualizacao::JaAtualizado && c.situacao != ResultadoAtualizacao::SemServidor) {
             EXPECT_TRUE(msg.texto.contains(endereco)) << msg.texto.toStdString();
         }
-        if (c.situacao == ResultadoAtualizacao::EnderecoInseguro) {
+        // Where the address is set, when it is missing or wrong.
+        if (c.situacao == ResultadoAtualizacao::EnderecoInseguro || c.situacao == ResultadoAtualizacao::SemServidor) {
             EXPECT_TRUE(msg.texto.contains(ArquivoConfiguracao())) << msg.texto.toStdString();
         }
     }
-    // A plain http address is never connected to.
-    if (c.servidor == Servidor::EnderecoHttp) {
+    // Without an address, or with a plain http one, nothing is sent.
+    if (c.servidor == Servidor::EnderecoHttp || c.servidor == Servidor::Nenhum) {
         EXPECT_TRUE(servidor.pedidos().isEmpty());
     }
 }
@@ -356,6 +360,7 @@ TEST_P(ServidorFalha, DizACausaEOEnderecoSoQuandoPedida)
 INSTANTIATE_TEST_SUITE_P(
     Atualizacao, ServidorFalha,
     ::testing::Values(
+        CasoServidor{"sem_servidor", Servidor::Nenhum, ResultadoAtualizacao::SemServidor, 21680},
         CasoServidor{"nada_escuta", Servidor::Fechado, ResultadoAtualizacao::SemResposta, 22200},
         CasoServidor{"sem_update_ini_404", Servidor::SemDescricao, ResultadoAtualizacao::ErroHttp, 22202},
         CasoServidor{"certificado_de_autoridade_estranha", Servidor::AutoridadeEstranha, ResultadoAtualizacao::FalhaTls,
@@ -374,6 +379,7 @@ struct CasoOferta {
     const char* assinatura;   // the file served as its signature ("": none)
     bool temChave;            // the keyring named in the settings exists
     bool baixar, abrir;       // the user's answers
+    bool instalador;          // the desktop opens packages
     ResultadoAtualizacao::Situacao situacao;
     int texto;                // the first paragraph of the last message (0: no message)
     const char* guardadoComo; // "": nothing kept
@@ -405,7 +411,9 @@ TEST_P(Oferta, SoPacoteAssinadoDesteProgramaEOferecidoEAbertoDepoisDoSim)
         CasaDoPrograma casa;
         DialogosRoteiro dialogos(true);
         dialogos.responde({c.baixar ? Dialogos::Sim : Dialogos::Nao, c.abrir ? Dialogos::Sim : Dialogos::Nao});
-        AberturasTeste aberturas;
+        std::optional<AberturasTeste> aberturas;
+        if (c.instalador)
+            aberturas.emplace();
         const qsizetype pedidosAntes = servidor.pedidos().size();
         const ResultadoAtualizacao r = Verifica(servidor.endereco(), chaveiro, interativa);
         const QStringList pedidos = servidor.pedidos().mid(pedidosAntes);
@@ -436,7 +444,10 @@ TEST_P(Oferta, SoPacoteAssinadoDesteProgramaEOferecidoEAbertoDepoisDoSim)
             if (c.texto == 22202)
                 primeiro = primeiro.arg(404);
             EXPECT_TRUE(ultima.startsWith(primeiro)) << ultima.toStdString();
-            EXPECT_TRUE(ultima.contains(url)) << ultima.toStdString();
+            // A refusal names what was refused.
+            if (!*c.guardadoComo) {
+                EXPECT_TRUE(ultima.contains(url)) << ultima.toStdString();
+            }
         }
 
         // Kept only when offered: private to its owner, as the server sent it.
@@ -450,14 +461,26 @@ TEST_P(Oferta, SoPacoteAssinadoDesteProgramaEOferecidoEAbertoDepoisDoSim)
                                                     | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
             EXPECT_EQ(QFileInfo(esperado).permissions() & outros, QFileDevice::Permissions());
             // Offered to the installer with its version and place; opened only after the Yes.
-            ASSERT_EQ(ditas.size(), 2);
+            ASSERT_GE(ditas.size(), 2);
             EXPECT_EQ(ditas.at(1).texto, TextoRes(21688) + QStringLiteral("1.1.0\n\n") + esperado + QStringLiteral("\n\n")
                                              + TextoRes(21689));
-            EXPECT_EQ(aberturas.abertos(), c.abrir ? QStringList{esperado} : QStringList{});
-            EXPECT_EQ(r.pacoteAberto, c.abrir);
+            if (c.instalador) {
+                EXPECT_EQ(ditas.size(), 2);
+                EXPECT_EQ(aberturas->abertos(), c.abrir ? QStringList{esperado} : QStringList{});
+                EXPECT_EQ(r.pacoteAberto, c.abrir);
+            } else {
+                // No installer answered: where the package is and how to install it by hand.
+                ASSERT_EQ(ditas.size(), 3);
+                EXPECT_TRUE(ditas.at(2).texto.startsWith(TextoRes(21690) + QStringLiteral("\n\n") + esperado))
+                    << ditas.at(2).texto.toStdString();
+                EXPECT_TRUE(ditas.at(2).texto.endsWith(QStringLiteral("sudo apt install ") + esperado));
+                EXPECT_FALSE(r.pacoteAberto);
+            }
         } else {
             EXPECT_TRUE(guardados.isEmpty()) << guardados.join(QLatin1Char(' ')).toStdString();
-            EXPECT_TRUE(aberturas.abertos().isEmpty());
+            if (aberturas) {
+                EXPECT_TRUE(aberturas->abertos().isEmpty());
+            }
             EXPECT_FALSE(r.pacoteAberto);
         }
         EXPECT_TRUE(casa.sobrasDeTrabalho().isEmpty()) << casa.sobrasDeTrabalho().join(QLatin1Char(' ')).toStdString();
@@ -469,32 +492,34 @@ constexpr const char* kNovo = "quelmar_1.1.0.deb";
 INSTANTIATE_TEST_SUITE_P(
     Atualizacao, Oferta,
     ::testing::Values(
-        CasoOferta{"assinado_aberto_depois_do_sim", kNovo, "novo.deb", "novo.deb.sig", true, true, true,
+        CasoOferta{"assinado_aberto_depois_do_sim", kNovo, "novo.deb", "novo.deb.sig", true, true, true, true,
                    ResultadoAtualizacao::Baixada, 0, kNovo},
-        CasoOferta{"assinado_nao_aberto_fica_guardado", kNovo, "novo.deb", "novo.deb.sig", true, true, false,
+        CasoOferta{"assinado_nao_aberto_fica_guardado", kNovo, "novo.deb", "novo.deb.sig", true, true, false, true,
                    ResultadoAtualizacao::Baixada, 0, kNovo},
         // A package served under an installer's name keeps a package's name.
-        CasoOferta{"assinado_com_nome_de_instalador", "QuelmarSetup_1_1", "novo.deb", "novo.deb.sig", true, true, true,
+        CasoOferta{"assinado_com_nome_de_instalador", "QuelmarSetup_1_1", "novo.deb", "novo.deb.sig", true, true, true, true,
                    ResultadoAtualizacao::Baixada, 0, "QuelmarSetup_1_1.deb"},
-        CasoOferta{"download_recusado", kNovo, "novo.deb", "novo.deb.sig", true, false, false,
+        CasoOferta{"assinado_sem_instalador_diz_como_instalar", kNovo, "novo.deb", "novo.deb.sig", true, true, true,
+                   false, ResultadoAtualizacao::Baixada, 21690, kNovo},
+        CasoOferta{"download_recusado", kNovo, "novo.deb", "novo.deb.sig", true, false, false, true,
                    ResultadoAtualizacao::Recusada, 0, ""},
-        CasoOferta{"sem_chave_diz_onde_esta", kNovo, "novo.deb", "novo.deb.sig", false, true, true,
+        CasoOferta{"sem_chave_diz_onde_esta", kNovo, "novo.deb", "novo.deb.sig", false, true, true, true,
                    ResultadoAtualizacao::SemChave, 0, ""},
-        CasoOferta{"sem_assinatura", kNovo, "novo.deb", "", true, true, true, ResultadoAtualizacao::NaoAssinado, 22205,
+        CasoOferta{"sem_assinatura", kNovo, "novo.deb", "", true, true, true, true, ResultadoAtualizacao::NaoAssinado, 22205,
                    ""},
-        CasoOferta{"assinado_por_outra_chave", kNovo, "novo.deb", "estranho.sig", true, true, true,
+        CasoOferta{"assinado_por_outra_chave", kNovo, "novo.deb", "estranho.sig", true, true, true, true,
                    ResultadoAtualizacao::AssinaturaInvalida, 22206, ""},
-        CasoOferta{"alterado_depois_de_assinado", kNovo, "alterado.deb", "novo.deb.sig", true, true, true,
+        CasoOferta{"alterado_depois_de_assinado", kNovo, "alterado.deb", "novo.deb.sig", true, true, true, true,
                    ResultadoAtualizacao::AssinaturaInvalida, 22206, ""},
-        CasoOferta{"assinado_de_outro_programa", kNovo, "outro.deb", "outro.deb.sig", true, true, true,
+        CasoOferta{"assinado_de_outro_programa", kNovo, "outro.deb", "outro.deb.sig", true, true, true, true,
                    ResultadoAtualizacao::NaoEPacote, 22204, ""},
-        CasoOferta{"assinado_de_outra_arquitetura", kNovo, "arquitetura.deb", "arquitetura.deb.sig", true, true, true,
+        CasoOferta{"assinado_de_outra_arquitetura", kNovo, "arquitetura.deb", "arquitetura.deb.sig", true, true, true, true,
                    ResultadoAtualizacao::NaoEPacote, 22204, ""},
-        CasoOferta{"assinado_mais_velho", kNovo, "velho.deb", "velho.deb.sig", true, true, true,
+        CasoOferta{"assinado_mais_velho", kNovo, "velho.deb", "velho.deb.sig", true, true, true, true,
                    ResultadoAtualizacao::NaoEPacote, 22204, ""},
-        CasoOferta{"instalador_windows_assinado", "QuelmarSetup_1_1", "setup.exe", "setup.exe.sig", true, true, true,
+        CasoOferta{"instalador_windows_assinado", "QuelmarSetup_1_1", "setup.exe", "setup.exe.sig", true, true, true, true,
                    ResultadoAtualizacao::NaoEPacote, 22204, ""},
-        CasoOferta{"assinatura_sem_pacote", kNovo, "", "novo.deb.sig", true, true, true,
+        CasoOferta{"assinatura_sem_pacote", kNovo, "", "novo.deb.sig", true, true, true, true,
                    ResultadoAtualizacao::FalhaDownload, 21686, ""}),
     [](const auto& info) { return std::string(info.param.nome); });
 
