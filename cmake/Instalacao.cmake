@@ -28,3 +28,14 @@ if(QUELMAR_DPKG)
   execute_process(COMMAND ${QUELMAR_DPKG} --print-architecture
     OUTPUT_VARIABLE QUELMAR_ARQUITETURA_DEB OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 endif()
+
+# The update check offers a downloaded package only when its detached signature verifies
+# against the keyring the package installs, in Debian's place for it
+# (share/keyrings/quelmar-archive-keyring.gpg). The keyring is the organisation's public
+# key, named at configure time (docs/atualizacao.md); a build without one installs none,
+# and its update check only says where a newer version is.
+set(QUELMAR_CHAVE_ATUALIZACAO "" CACHE FILEPATH
+  "The organisation's OpenPGP public key (binary, as gpg --export writes it) that signs update packages")
+set(QUELMAR_PASTA_CHAVEIROS ${CMAKE_INSTALL_DATADIR}/keyrings)
+set(QUELMAR_NOME_CHAVEIRO quelmar-archive-keyring.gpg)
+file(RELATIVE_PATH QUELMAR_BIN_PARA_CHAVEIRO /${CMAKE_INSTALL_BINDIR} /${QUELMAR_PASTA_CHAVEIROS}/${QUELMAR_NOME_CHAVEIRO})

@@ -79,6 +79,10 @@ esperados=(
   ./usr/share/doc/quelmar/copyright ./usr/share/doc/quelmar/changelog.gz
 )
 for t in 16 22 24 32 48 64 128 256; do esperados+=("./usr/share/icons/hicolor/${t}x${t}/apps/$id.png"); done
+# A package built with the organisation's update key carries it as the update check's
+# keyring (docs/atualizacao.md).
+chaveiro=./usr/share/keyrings/quelmar-archive-keyring.gpg
+if dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -xF "$chaveiro" >/dev/null; then esperados+=("$chaveiro"); fi
 dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sort >"$rascunho/arquivos"
 printf '%s\n' "${esperados[@]}" | sort >"$rascunho/esperados"
 if cmp -s "$rascunho/arquivos" "$rascunho/esperados"; then
@@ -89,6 +93,15 @@ else
 fi
 raiz=$rascunho/raiz
 dpkg-deb -x "$deb" "$raiz"
+if [ -f "$raiz/$chaveiro" ]; then
+  # Its first OpenPGP packet: a public key (tag 6), never a secret one.
+  octeto=$(od -An -tu1 -N1 "$raiz/$chaveiro" | tr -d ' ')
+  if (( octeto & 64 )); then etiqueta=$((octeto & 63)); else etiqueta=$(((octeto >> 2) & 15)); fi
+  (( octeto & 128 )) && [ "$etiqueta" = 6 ] && ok "the update keyring holds a public key" \
+    || falha "the update keyring $chaveiro does not begin with a public key"
+else
+  echo "note: no update keyring: this package's update check downloads nothing (docs/atualizacao.md)"
+fi
 for f in $(cd "$raiz" && find . -type f | sort); do
   file -b "$raiz/$f" | grep -q '^ELF' || continue
   caminhos=$(readelf -d "$raiz/$f" | sed -n 's/.*(\(RPATH\|RUNPATH\)).*\[\(.*\)\]/\2/p')

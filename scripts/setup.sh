@@ -26,6 +26,7 @@ pkgs=(
   xvfb xauth trayer socat fonts-liberation poppler-utils sqlite3 libsqlite3-dev libxtst6 libx11-dev
   python3
   dpkg-dev file lintian desktop-file-utils appstream
+  gpg gpg-agent gpgv openssl
 )
 inicio=$SECONDS
 missing=()

@@ -1,4 +1,5 @@
 #include "Aplicacao.h"
+#include "Atualizacao.h"
 #include "ContextoLink.h"
 #include "modComm.h"
 
@@ -9,6 +10,7 @@
 #include "frmConfig.h"
 #include "frmDetecta.h"
 #include "frmSplash.h"
+#include "ucDownload.h"
 
 #include "Captura.h"
 #include "platform/Caminhos.h"
@@ -517,10 +519,21 @@ void Aplicacao::descarregaSplash()
     splash_ = nullptr;
 }
 
+// The check runs in the background: the start goes on at once, and the check speaks only
+// when it has something to offer, once the main window is up and only the main loop runs
+// (never inside a modal box or a window's pause).
 void Aplicacao::verificaAtualizacao()
 {
-    if (splash_)
-        splash_->CheckUpdate();
+    if (atualizacaoInicio_ && atualizacaoInicio_->emCurso())
+        return;
+    atualizacaoInicio_.reset();
+    baixadorInicio_ = std::make_unique<ucDownload>();
+    VerificaAtualizacao::Ambiente amb = AmbienteAtualizacao();
+    amb.podeFalar = [this] {
+        return vgIniciado && !encerramentoPedido_ && NoLacoPrincipal() && !QApplication::activeModalWidget();
+    };
+    atualizacaoInicio_ = std::make_unique<VerificaAtualizacao>(*baixadorInicio_, std::move(amb));
+    atualizacaoInicio_->inicia(false);
 }
 
 void Aplicacao::leConfiguracoesBanco() { LeConfiguracaoBanco(); }

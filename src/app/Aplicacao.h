@@ -14,6 +14,8 @@ class Principal;
 class QLocalServer;
 class frmSplash;
 class QTimer;
+class ucDownload;
+class VerificaAtualizacao;
 class QWidget;
 
 class Aplicacao : public QObject, public PortasArranque {
@@ -116,6 +118,10 @@ private:
     std::unique_ptr<Principal> principal_;
     std::shared_ptr<ContextoLink> link_;
     frmSplash* splash_ = nullptr;
+    // The update check of the start, which goes on in the background (the check goes first
+    // when the program ends: it uses the downloader).
+    std::unique_ptr<ucDownload> baixadorInicio_;
+    std::unique_ptr<VerificaAtualizacao> atualizacaoInicio_;
     bool ocupado_ = false;
     bool encerrado_ = false;
     bool encerramentoPedido_ = false;

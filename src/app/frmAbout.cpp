@@ -3,44 +3,14 @@
 #include "Atualizacao.h"
 #include "ucDownload.h"
 
-#include "shell/Configuracao.h"
-#include "platform/Caminhos.h"
 #include "platform/Dialogos.h"
-#include "platform/Relogio.h"
-#include "shell/Sistema.h"
 #include "shell/Textos.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSysInfo>
-
-ResultadoAtualizacao VerificaAtualizacaoPadrao::executa(ucDownload& baixador, bool interativa,
-                                                        const std::function<void(const QString&)>& status)
-{
-    VerificaAtualizacao::Ambiente amb;
-    // The update server is a setting; without one no check runs.
-    amb.servidor = LeConfig(QStringLiteral("Geral"), QStringLiteral("ServidorAtualizacao"));
-    amb.versaoAtual = QCoreApplication::applicationVersion();
-    const QString pasta = QDir(Caminhos::dados()).filePath(QStringLiteral("atualizacao"));
-    QDir().mkpath(pasta);
-    QFile::setPermissions(pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    amb.pastaDestino = pasta;
-    baixador.definePasta(Caminhos::trabalho());
-    amb.pausa = [](std::chrono::milliseconds ms) { Aguarda(ms); };
-    amb.relogioMs = [] { return Relogio::atual().monotonicoMs(); };
-    amb.pergunta = [](const QString& t) {
-        return Dialogos::atual().pergunta(t, Dialogos::SimNao, Dialogos::Pergunta, QStringLiteral("Kestrom"))
-            == Dialogos::Sim;
-    };
-    amb.mensagem = [](const QString& t, int icone, const QString& titulo) {
-        Dialogos::atual().pergunta(t, Dialogos::SoOk, static_cast<Dialogos::Icone>(icone), titulo);
-    };
-    amb.status = status;
-    return VerificaAtualizacao(baixador, amb).executa(interativa);
-}
 
 frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
 {
@@ -72,15 +42,23 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     g->addWidget(cmdSysInfo, 6, 1);
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(cmdSysInfo, &QPushButton::clicked, this, [this] { StartSysInfo(this); });
+    // The check goes on while the box stays open (closing the box ends it). When the
+    // server could not be read from, the button can be pressed again.
     connect(botVerUpdate, &QPushButton::clicked, this, [this] {
         botVerUpdate->setEnabled(false);
         lblStatus->setText(TextoRes(21561));
-        QCoreApplication::processEvents();
-        const auto r = VerificaAtualizacaoPadrao::executa(*ucDownload1, true,
-                                                          [this](const QString& s) { lblStatus->setText(s); });
-        lblStatus->clear();
-        if (r.situacao == ResultadoAtualizacao::SemResposta || r.situacao == ResultadoAtualizacao::SemServidor)
-            botVerUpdate->setEnabled(true);
+        if (verificacao_)
+            verificacao_->deleteLater();
+        VerificaAtualizacao::Ambiente amb = AmbienteAtualizacao();
+        amb.status = [this](const QString& s) { lblStatus->setText(s); };
+        auto* v = new VerificaAtualizacao(*ucDownload1, std::move(amb), this);
+        verificacao_ = v;
+        connect(v, &VerificaAtualizacao::terminou, this, [this, v] {
+            lblStatus->clear();
+            if (v->resultado().servidorNaoLido())
+                botVerUpdate->setEnabled(true);
+        });
+        v->inicia(true);
     });
 }
 

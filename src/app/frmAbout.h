@@ -2,19 +2,12 @@
 // The About box: title, version, notice, the system-information button and the
 // interactive update check.
 #include <QDialog>
-#include <functional>
+#include <QPointer>
 
 class QLabel;
 class QPushButton;
 class ucDownload;
-struct ResultadoAtualizacao;
-
-// The update check's surroundings as the program runs it (server from the settings,
-// private download folder, dialogs, clock).
-struct VerificaAtualizacaoPadrao {
-    static ResultadoAtualizacao executa(ucDownload& baixador, bool interativa,
-                                        const std::function<void(const QString&)>& status);
-};
+class VerificaAtualizacao;
 
 class frmAbout : public QDialog {
     Q_OBJECT
@@ -32,4 +25,8 @@ public:
     ucDownload* ucDownload1;
 
     static void StartSysInfo(QWidget* dono);
+
+private:
+    // The check the button started; it ends with the box.
+    QPointer<VerificaAtualizacao> verificacao_;
 };

@@ -1,9 +1,5 @@
 #include "frmSplash.h"
 
-#include "Atualizacao.h"
-#include "frmAbout.h"
-#include "ucDownload.h"
-
 #include <QCoreApplication>
 #include <QLabel>
 #include <QScreen>
@@ -37,7 +33,6 @@ frmSplash::frmSplash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::F
     l->addWidget(lbEmpresa);
     l->addStretch();
     l->addWidget(lbStatus);
-    ucDownload1 = new ucDownload(this);
     if (QScreen* s = screen())
         move(s->geometry().center() - rect().center());
 }
@@ -46,9 +41,4 @@ void frmSplash::defineStatus(const QString& texto)
 {
     lbStatus->setText(texto);
     lbStatus->repaint();
-}
-
-void frmSplash::CheckUpdate()
-{
-    VerificaAtualizacaoPadrao::executa(*ucDownload1, false, [this](const QString& s) { defineStatus(s); });
 }

@@ -3,7 +3,6 @@
 #include <QWidget>
 
 class QLabel;
-class ucDownload;
 
 class frmSplash : public QWidget {
     Q_OBJECT
@@ -13,9 +12,6 @@ public:
     QLabel* lbEmpresa;
     QLabel* lbVersao;
     QLabel* lbStatus;
-    ucDownload* ucDownload1;
 
     void defineStatus(const QString& texto);
-    // The silent update check of start-up.
-    void CheckUpdate();
 };

@@ -22,6 +22,9 @@ void ucDownload::DownloadStart(const QString& url, int /*opcoes*/, int tipo)
 {
     done_ = false;
     error_ = false;
+    falha_ = Falha::Nenhuma;
+    statusHttp_ = 0;
+    textoFalha_.clear();
     if (url.isEmpty())
         return;
     DownloadCancel();
@@ -29,8 +32,7 @@ void ucDownload::DownloadStart(const QString& url, int /*opcoes*/, int tipo)
     bytes_.clear();
     const QUrl u(url);
     if (!u.isValid() || u.scheme() != QLatin1String("https")) {
-        error_ = true;
-        emit terminou();
+        falhou(Falha::NaoHttps);
         return;
     }
     QNetworkRequest req(u);
@@ -59,9 +61,17 @@ void ucDownload::conclui()
         return;
     r->deleteLater();
     const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (r->error() != QNetworkReply::NoError || status < 200 || status > 299) {
-        error_ = true;
-        emit terminou();
+    if (status >= 300) {
+        statusHttp_ = status;
+        falhou(Falha::Http, r->errorString());
+        return;
+    }
+    if (r->error() == QNetworkReply::SslHandshakeFailedError) {
+        falhou(Falha::Tls, r->errorString());
+        return;
+    }
+    if (r->error() != QNetworkReply::NoError || status < 200) {
+        falhou(Falha::SemResposta, r->errorString());
         return;
     }
     bytes_ = r->readAll();
@@ -70,8 +80,9 @@ void ucDownload::conclui()
         QTemporaryFile f(QDir(pasta).filePath(QStringLiteral("download-XXXXXX")));
         f.setAutoRemove(false);
         if (!f.open() || f.write(bytes_) != bytes_.size()) {
-            error_ = true;
-            emit terminou();
+            bytes_.clear();
+            f.remove();
+            falhou(Falha::Gravacao, f.errorString());
             return;
         }
         if (!arquivo_.isEmpty())
@@ -80,5 +91,13 @@ void ucDownload::conclui()
         bytes_.clear();
     }
     done_ = true;
+    emit terminou();
+}
+
+void ucDownload::falhou(Falha f, const QString& texto)
+{
+    error_ = true;
+    falha_ = f;
+    textoFalha_ = texto;
     emit terminou();
 }

@@ -1,20 +1,36 @@
-// The update check: version comparison, accepted names from the server, the cases that
-// must never wait or fetch, and what becomes of a download: a Debian package of this
-// program (read from its control fields) is offered to the desktop's installer and opened
-// only after a Yes; anything else is only kept and named.
+// The update check against a real HTTPS server the test starts, with a certificate from a
+// local authority the test makes and trusts, run as the program runs it (its settings, its
+// folders, its event loop): what the user is told for each way the server can fail, and
+// what becomes of each file the server offers. Only a newer package of this program for
+// this machine, signed by the organisation's key, is kept and offered to the desktop's
+// installer, and opened only after a Yes; anything else is refused, removed and named.
 #include "Atualizacao.h"
 #include "ucDownload.h"
 
+#include "AberturasTeste.h"
+#include "AutoridadeTeste.h"
+#include "ChavesTeste.h"
+#include "DialogosRoteiro.h"
+#include "PacoteTeste.h"
+#include "ServidorHttpsTeste.h"
+
+#include "platform/Caminhos.h"
 #include "platform/Dialogos.h"
+#include "shell/Configuracao.h"
 #include "shell/Textos.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -64,113 +80,22 @@ TEST(Atualizacao, NomeBaixado)
         EXPECT_EQ(VerificaAtualizacao::NomeBaixado(QString::fromLatin1(nome)), QString::fromLatin1(baixado)) << nome;
 }
 
-struct Registro {
-    int pausas = 0;
-    QList<Dialogos::Mensagem> mensagens;
-    QStringList perguntas;
-    QStringList abertos;
-};
-
-VerificaAtualizacao::Ambiente AmbienteDeTeste(Registro& reg, const QString& servidor, const QString& pasta)
+// The keyring the package installs, found from the program's folder under any prefix.
+TEST(Atualizacao, ChaveiroInstaladoNoLugarDoDebian)
 {
-    VerificaAtualizacao::Ambiente a;
-    a.servidor = servidor;
-    a.versaoAtual = QStringLiteral("1.0.0");
-    a.pastaDestino = pasta;
-    a.pausa = [&reg](std::chrono::milliseconds) { ++reg.pausas; };
-    qint64 t = 0;
-    a.relogioMs = [t]() mutable { return t += 200; };
-    a.pergunta = [&reg](const QString& texto) {
-        reg.perguntas.append(texto);
-        return true;
-    };
-    a.mensagem = [&reg](const QString& texto, int icone, const QString& titulo) {
-        Dialogos::Mensagem m;
-        m.texto = texto;
-        m.icone = static_cast<Dialogos::Icone>(icone);
-        m.titulo = titulo;
-        reg.mensagens.append(m);
-    };
-    a.abre = [&reg](const QString& arquivo) {
-        reg.abertos.append(arquivo);
-        return true;
-    };
-    return a;
-}
-
-class AtualizacaoTextos : public ::testing::Test {
-protected:
-    void SetUp() override { CarregaTextos(ArquivosDeTexto()); }
-    QTemporaryDir pasta;
-};
-
-// Without a server nothing is fetched; asked for by hand, the check says that no server
-// is set and names the settings file where it is set. Plain HTTP is refused at once.
-TEST_F(AtualizacaoTextos, SemServidorOuSemHttpsNaoEspera)
-{
-    Registro reg;
-    ucDownload baixa;
-    const QString conf = pasta.filePath(QStringLiteral("Quelmar.conf"));
-    auto ambiente = [&](const QString& servidor) {
-        VerificaAtualizacao::Ambiente a = AmbienteDeTeste(reg, servidor, pasta.path());
-        a.arquivoConfiguracao = conf;
-        return a;
-    };
-    EXPECT_EQ(VerificaAtualizacao(baixa, ambiente(QString())).executa(false).situacao, ResultadoAtualizacao::SemServidor);
-    EXPECT_TRUE(reg.mensagens.isEmpty());  // the silent check at start-up says nothing
-    EXPECT_EQ(VerificaAtualizacao(baixa, ambiente(QStringLiteral("  "))).executa(true).situacao,
-              ResultadoAtualizacao::SemServidor);
-    ASSERT_EQ(reg.mensagens.size(), 1);
-    EXPECT_EQ(reg.mensagens[0].texto, TextoRes(21680) + QStringLiteral("\n\n") + conf);
-    EXPECT_TRUE(reg.mensagens[0].texto.contains(QLatin1String("ServidorAtualizacao")));
-    EXPECT_EQ(reg.mensagens[0].icone, Dialogos::Informacao);
-    EXPECT_EQ(reg.pausas, 0);
-    reg.mensagens.clear();
-
-    QElapsedTimer relogio;
-    relogio.start();
-    EXPECT_EQ(VerificaAtualizacao(baixa, ambiente(QStringLiteral("http://127.0.0.1:9"))).executa(false).situacao,
-              ResultadoAtualizacao::SemResposta);
-    EXPECT_EQ(reg.pausas, 0);
-    EXPECT_LT(relogio.elapsed(), 2000);
-    EXPECT_TRUE(reg.mensagens.isEmpty());
-    VerificaAtualizacao(baixa, ambiente(QStringLiteral("http://127.0.0.1:9"))).executa(true);
-    ASSERT_EQ(reg.mensagens.size(), 1);
-    EXPECT_EQ(reg.mensagens[0].texto, TextoRes(21682));
-    EXPECT_TRUE(reg.perguntas.isEmpty());
-    EXPECT_TRUE(reg.abertos.isEmpty());
-}
-
-// A real Debian package, made by dpkg-deb, with the given control fields.
-QString FazPacote(const QString& pasta, const QString& pacote, const QString& arquitetura, const QString& versao)
-{
-    const QString raiz = QDir(pasta).filePath(QStringLiteral("raiz-%1-%2").arg(pacote, arquitetura));
-    if (!QDir().mkpath(raiz + QStringLiteral("/DEBIAN")) || !QDir().mkpath(raiz + QStringLiteral("/usr/share/doc")))
-        return {};
-    QFile controle(raiz + QStringLiteral("/DEBIAN/control"));
-    if (!controle.open(QIODevice::WriteOnly))
-        return {};
-    controle.write(QStringLiteral("Package: %1\nVersion: %2\nArchitecture: %3\nMaintainer: T <t@example.org>\n"
-                                  "Description: test package\n")
-                       .arg(pacote, versao, arquitetura)
-                       .toUtf8());
-    controle.close();
-    const QString deb = QDir(pasta).filePath(QStringLiteral("%1_%2_%3.deb").arg(pacote, versao, arquitetura));
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("dpkg-deb"), {QStringLiteral("--root-owner-group"), QStringLiteral("--build"), raiz, deb});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "dpkg-deb --build: " << p.readAll().toStdString();
-        return {};
-    }
-    return deb;
+    EXPECT_EQ(VerificaAtualizacao::ChaveiroInstalado(QStringLiteral("/usr/bin")),
+              QStringLiteral("/usr/share/keyrings/quelmar-archive-keyring.gpg"));
+    EXPECT_EQ(VerificaAtualizacao::ChaveiroInstalado(QStringLiteral("/opt/q/bin")),
+              QStringLiteral("/opt/q/share/keyrings/quelmar-archive-keyring.gpg"));
 }
 
 TEST(Atualizacao, CamposDoPacote)
 {
     QTemporaryDir pasta;
-    const QString deb = FazPacote(pasta.path(), QStringLiteral("quelmar"), QStringLiteral("amd64"), QStringLiteral("1.1.0"));
-    ASSERT_FALSE(deb.isEmpty());
+    QString erro;
+    const QString deb = FazPacoteDeb(pasta.path(), QStringLiteral("quelmar"), QStringLiteral("amd64"),
+                                     QStringLiteral("1.1.0"), &erro);
+    ASSERT_FALSE(deb.isEmpty()) << erro.toStdString();
     const std::optional<PacoteDeb> campos = VerificaAtualizacao::LeCamposDeb(deb);
     ASSERT_TRUE(campos.has_value());
     EXPECT_EQ(campos->pacote, QStringLiteral("quelmar"));
@@ -193,125 +118,409 @@ TEST(Atualizacao, CamposDoPacote)
         EXPECT_FALSE(VerificaAtualizacao::LeCamposDeb(f).has_value()) << f.toStdString();
 }
 
-// A download as it lands in the working folder, under a temporary name.
-QString Baixado(const QString& pasta, const QString& origem)
+QByteArray Le(const QString& arquivo)
 {
-    static int n = 0;
-    const QString destino = QDir(pasta).filePath(QStringLiteral("download-%1").arg(++n));
-    return QFile::copy(origem, destino) ? destino : QString();
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-struct CasoDownload {
-    const char* nome;
-    const char* pacote;       // "" for a Windows installer
-    const char* arquitetura;
-    const char* arquivoServidor;
-    bool sim;                 // the answer to the offer
-    bool abreFunciona;
-    const char* guardadoComo;
-    bool oferecido;
-    bool aberto;
+bool Grava(const QString& arquivo, const QByteArray& bytes)
+{
+    QFile f(arquivo);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// What the suite's servers offer, made once: the trusted authority and its certificate for
+// 127.0.0.1, one from an authority nobody trusts, one of the trusted authority for another
+// name; the organisation's keyring; packages and files, each signed.
+struct Material {
+    QTemporaryDir pasta;
+    AutoridadeTeste confiavel, estranha;
+    QString certificado, chave, certificadoEstranho, chaveEstranha, certificadoOutroNome, chaveOutroNome;
+    QString chaveiro;
+    QString arquitetura, outraArquitetura;
+    QHash<QString, QByteArray> arquivos;  // by name: "novo.deb", "novo.deb.sig", ...
+};
+Material* g_material = nullptr;
+
+// The program's home for one case: settings, data and working folders of its own.
+class CasaDoPrograma {
+public:
+    CasaDoPrograma()
+    {
+        for (const char* v : kVariaveis) {
+            antes_.append({qEnvironmentVariableIsSet(v), qgetenv(v)});
+            qputenv(v, pasta_.filePath(QLatin1String(v)).toUtf8());
+        }
+    }
+    ~CasaDoPrograma()
+    {
+        int i = 0;
+        for (const char* v : kVariaveis) {
+            if (antes_.at(i).first)
+                qputenv(v, antes_.at(i).second);
+            else
+                qunsetenv(v);
+            ++i;
+        }
+    }
+    // Files left in the working folder by downloads and signature checks.
+    QStringList sobrasDeTrabalho() const
+    {
+        return QDir(Caminhos::trabalho()).entryList({QStringLiteral("download-*"), QStringLiteral("assinatura-*")},
+                                                    QDir::Files);
+    }
+    QString pastaAtualizacao() const { return QDir(Caminhos::dados()).filePath(QStringLiteral("atualizacao")); }
+
+private:
+    static constexpr const char* kVariaveis[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"};
+    QTemporaryDir pasta_;
+    QList<QPair<bool, QByteArray>> antes_;
 };
 
-class DownloadGuardado : public AtualizacaoTextos, public ::testing::WithParamInterface<CasoDownload> {};
-
-TEST_P(DownloadGuardado, SoPacoteDesteProgramaEOferecidoEAbertoDepoisDoSim)
-{
-    const CasoDownload& c = GetParam();
-    ASSERT_TRUE(pasta.isValid());
-    const QString trabalho = pasta.filePath(QStringLiteral("trabalho"));
-    const QString guarda = pasta.filePath(QStringLiteral("atualizacao"));
-    ASSERT_TRUE(QDir().mkpath(trabalho) && QDir().mkpath(guarda));
-    QString origem;
-    if (*c.pacote) {
-        origem = FazPacote(pasta.path(), QLatin1String(c.pacote), QLatin1String(c.arquitetura), QStringLiteral("1.1.0"));
-    } else {
-        origem = pasta.filePath(QStringLiteral("setup.exe"));
-        QFile f(origem);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("MZ\x90\x00 a Windows installer");
-    }
-    ASSERT_FALSE(origem.isEmpty());
-    const QString baixado = Baixado(trabalho, origem);
-    ASSERT_FALSE(baixado.isEmpty());
-    // An older download of the same name is replaced.
-    const QString esperado = QDir(guarda).filePath(QLatin1String(c.guardadoComo));
+class AtualizacaoServidor : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
     {
-        QFile antigo(esperado);
-        ASSERT_TRUE(antigo.open(QIODevice::WriteOnly));
-        antigo.write("old");
+        auto m = std::make_unique<Material>();
+        QString erro;
+        ASSERT_TRUE(m->confiavel.cria(QStringLiteral("Autoridade de teste"))) << m->confiavel.erro().toStdString();
+        ASSERT_TRUE(m->confiavel.emite(QStringLiteral("IP:127.0.0.1"), &m->certificado, &m->chave))
+            << m->confiavel.erro().toStdString();
+        ASSERT_TRUE(m->confiavel.emite(QStringLiteral("DNS:outro.example"), &m->certificadoOutroNome,
+                                       &m->chaveOutroNome))
+            << m->confiavel.erro().toStdString();
+        ASSERT_TRUE(m->estranha.cria(QStringLiteral("Autoridade estranha"))) << m->estranha.erro().toStdString();
+        ASSERT_TRUE(m->estranha.emite(QStringLiteral("IP:127.0.0.1"), &m->certificadoEstranho, &m->chaveEstranha))
+            << m->estranha.erro().toStdString();
+
+        m->arquitetura = ArquiteturaDaMaquina();
+        ASSERT_FALSE(m->arquitetura.isEmpty());
+        m->outraArquitetura = m->arquitetura == QLatin1String("arm64") ? QStringLiteral("amd64") : QStringLiteral("arm64");
+        const QString p = m->pasta.path();
+        const struct {
+            const char* nome;
+            const char* pacote;
+            bool estaArquitetura;
+            const char* versao;
+        } pacotes[] = {
+            {"novo.deb", "quelmar", true, "1.1.0"},
+            {"outro.deb", "outro", true, "1.1.0"},
+            {"arquitetura.deb", "quelmar", false, "1.1.0"},
+            {"velho.deb", "quelmar", true, "0.9.0"},
+        };
+        for (const auto& d : pacotes) {
+            const QString deb = FazPacoteDeb(p, QLatin1String(d.pacote),
+                                             d.estaArquitetura ? m->arquitetura : m->outraArquitetura,
+                                             QLatin1String(d.versao), &erro);
+            ASSERT_FALSE(deb.isEmpty()) << erro.toStdString();
+            ASSERT_TRUE(QFile::rename(deb, QDir(p).filePath(QLatin1String(d.nome))));
+        }
+        ASSERT_TRUE(Grava(QDir(p).filePath(QStringLiteral("setup.exe")), "MZ\x90\x00 a Windows installer"));
+        QByteArray alterado = Le(QDir(p).filePath(QStringLiteral("novo.deb")));
+        alterado[alterado.size() - 1] = char(alterado.at(alterado.size() - 1) ^ 0x01);
+        ASSERT_TRUE(Grava(QDir(p).filePath(QStringLiteral("alterado.deb")), alterado));
+
+        QList<AssinaturaPedida> assinar;
+        for (const char* n : {"novo.deb", "outro.deb", "arquitetura.deb", "velho.deb", "setup.exe"})
+            assinar.append({QDir(p).filePath(QLatin1String(n)), QDir(p).filePath(QLatin1String(n) + QStringLiteral(".sig"))});
+        assinar.append({QDir(p).filePath(QStringLiteral("novo.deb")), QDir(p).filePath(QStringLiteral("estranho.sig")),
+                        false});
+        m->chaveiro = QDir(p).filePath(QStringLiteral("organizacao.gpg"));
+        ASSERT_TRUE(FazChavesEAssina(m->chaveiro, assinar, &erro)) << erro.toStdString();
+        for (const QString& n : QDir(p).entryList(QDir::Files))
+            m->arquivos.insert(n, Le(QDir(p).filePath(n)));
+        g_material = m.release();
+    }
+    static void TearDownTestSuite()
+    {
+        delete g_material;
+        g_material = nullptr;
     }
 
-    Registro reg;
-    VerificaAtualizacao::Ambiente a = AmbienteDeTeste(reg, QStringLiteral("https://example.invalid"), guarda);
-    a.arquitetura = QStringLiteral("amd64");
-    a.pergunta = [&](const QString& t) {
-        reg.perguntas.append(t);
-        return c.sim;
-    };
-    a.abre = [&](const QString& f) {
-        reg.abertos.append(f);
-        return c.abreFunciona;
-    };
-    ucDownload baixa;
-    const ResultadoAtualizacao r = VerificaAtualizacao(baixa, a).guarda(baixado, QLatin1String(c.arquivoServidor));
-
-    EXPECT_EQ(r.situacao, ResultadoAtualizacao::Baixada);
-    EXPECT_EQ(r.arquivo, esperado);
-    EXPECT_FALSE(QFile::exists(baixado));
-    QFile guardado(esperado);
-    ASSERT_TRUE(guardado.open(QIODevice::ReadOnly));
-    QFile original(origem);
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-    EXPECT_EQ(guardado.readAll(), original.readAll());
-    // Private to its owner.
-    const QFileDevice::Permissions outros = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                                            | QFile::WriteOther | QFile::ExeOther;
-    EXPECT_EQ(QFileInfo(esperado).permissions() & outros, QFileDevice::Permissions());
-    EXPECT_EQ(QDir(guarda).entryList(QDir::Files), QStringList{QLatin1String(c.guardadoComo)});
-
-    if (c.oferecido) {
-        ASSERT_EQ(reg.perguntas.size(), 1);
-        EXPECT_EQ(reg.perguntas[0], TextoRes(21688) + QStringLiteral("1.1.0\n\n") + esperado + QStringLiteral("\n\n")
-                                        + TextoRes(21689));
-    } else {
-        EXPECT_TRUE(reg.perguntas.isEmpty());
+    void SetUp() override
+    {
+        ASSERT_NE(g_material, nullptr) << "the suite's material was not made";
+        CarregaTextos(ArquivosDeTexto());
+        versaoAntes_ = QCoreApplication::applicationVersion();
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+        confianca_ = std::make_unique<ConfiancaTeste>(g_material->confiavel.certificado());
     }
-    // Opened only after the Yes, and only a package of this program for this machine.
-    EXPECT_EQ(reg.abertos, c.oferecido && c.sim ? QStringList{esperado} : QStringList{});
-    EXPECT_EQ(r.pacoteAberto, c.aberto);
-    if (!c.oferecido) {
-        // Kept and named, as for any download.
-        ASSERT_EQ(reg.mensagens.size(), 1);
-        EXPECT_EQ(reg.mensagens[0].texto, TextoRes(21687) + QStringLiteral("\n\n") + esperado);
-    } else if (c.sim && !c.abreFunciona) {
-        // No installer answered: where the package is and how to install it by hand.
-        ASSERT_EQ(reg.mensagens.size(), 1);
-        EXPECT_TRUE(reg.mensagens[0].texto.startsWith(TextoRes(21690) + QStringLiteral("\n\n") + esperado));
-        EXPECT_TRUE(reg.mensagens[0].texto.endsWith(QStringLiteral("sudo apt install ") + esperado));
-    } else {
-        EXPECT_TRUE(reg.mensagens.isEmpty());
+    void TearDown() override
+    {
+        confianca_.reset();
+        QCoreApplication::setApplicationVersion(versaoAntes_);
+    }
+
+    // Runs the event loop, as the program does, until the check has ended (at most a minute).
+    static bool AteTerminar(VerificaAtualizacao& v)
+    {
+        if (!v.emCurso())
+            return true;
+        QEventLoop laco;
+        QTimer limite;
+        limite.setSingleShot(true);
+        QObject::connect(&v, &VerificaAtualizacao::terminou, &laco, &QEventLoop::quit);
+        QObject::connect(&limite, &QTimer::timeout, &laco, &QEventLoop::quit);
+        limite.start(60000);
+        laco.exec();
+        return !v.emCurso();
+    }
+
+    // The check the program runs, from its settings, on the given server.
+    static ResultadoAtualizacao Verifica(const QString& servidor, const QString& chaveiro, bool interativa)
+    {
+        EXPECT_TRUE(GravaConfig(QStringLiteral("Geral"), QStringLiteral("ServidorAtualizacao"), servidor));
+        EXPECT_TRUE(GravaConfig(QStringLiteral("Geral"), QStringLiteral("ChaveiroAtualizacao"), chaveiro));
+        ucDownload baixador;
+        VerificaAtualizacao v(baixador, AmbienteAtualizacao());
+        v.inicia(interativa);
+        EXPECT_TRUE(AteTerminar(v)) << "the check did not end within a minute";
+        return v.resultado();
+    }
+
+    QString versaoAntes_;
+    std::unique_ptr<ConfiancaTeste> confianca_;
+};
+
+// --- The server cannot be read from, or has nothing newer -------------------------------
+
+enum class Servidor { Nenhum, Fechado, SemDescricao, AutoridadeEstranha, OutroNome, EnderecoHttp, Atualizado };
+
+struct CasoServidor {
+    const char* nome;
+    Servidor servidor;
+    ResultadoAtualizacao::Situacao situacao;
+    int texto;  // the first paragraph of what the About box's check says
+};
+
+void PrintTo(const CasoServidor& c, std::ostream* os) { *os << c.nome; }
+
+class ServidorFalha : public AtualizacaoServidor, public ::testing::WithParamInterface<CasoServidor> {};
+
+// Asked for by hand, the check names the cause and the address; at start it says nothing.
+TEST_P(ServidorFalha, DizACausaEOEnderecoSoQuandoPedida)
+{
+    const CasoServidor& c = GetParam();
+    const Material& m = *g_material;
+    ServidorHttpsTeste servidor;
+    QString cert = m.certificado, chave = m.chave;
+    if (c.servidor == Servidor::AutoridadeEstranha)
+        cert = m.certificadoEstranho, chave = m.chaveEstranha;
+    else if (c.servidor == Servidor::OutroNome)
+        cert = m.certificadoOutroNome, chave = m.chaveOutroNome;
+    ASSERT_TRUE(servidor.inicia(cert, chave));
+    if (c.servidor == Servidor::Atualizado)
+        servidor.publica(QStringLiteral("/materiais-download/update.ini"),
+                         "[update]\r\nversao=1.0.0\r\narquivo=quelmar_1.0.0.deb\r\n");
+    QString endereco = servidor.endereco();
+    if (c.servidor == Servidor::EnderecoHttp)
+        endereco = QStringLiteral("http://127.0.0.1:%1").arg(servidor.porta());
+    if (c.servidor == Servidor::Nenhum)
+        endereco = QStringLiteral("  ");
+    if (c.servidor == Servidor::Fechado) {
+        // A port nothing listens on any more.
+        QTcpServer livre;
+        ASSERT_TRUE(livre.listen(QHostAddress::LocalHost, 0));
+        endereco = QStringLiteral("https://127.0.0.1:%1").arg(livre.serverPort());
+    }
+
+    for (const bool interativa : {true, false}) {
+        SCOPED_TRACE(interativa ? "About box" : "start");
+        CasaDoPrograma casa;
+        DialogosRoteiro dialogos(true);
+        const ResultadoAtualizacao r = Verifica(endereco, m.chaveiro, interativa);
+        EXPECT_EQ(r.situacao, c.situacao);
+        EXPECT_TRUE(casa.sobrasDeTrabalho().isEmpty()) << casa.sobrasDeTrabalho().join(QLatin1Char(' ')).toStdString();
+        if (!interativa) {
+            EXPECT_TRUE(dialogos.mostradas().isEmpty());
+            continue;
+        }
+        ASSERT_EQ(dialogos.mostradas().size(), 1);
+        const Dialogos::Mensagem& msg = dialogos.mostradas().at(0);
+        QString primeiro = TextoRes(c.texto);
+        if (c.situacao == ResultadoAtualizacao::ErroHttp)
+            primeiro = primeiro.arg(404);
+        EXPECT_EQ(msg.texto.section(QStringLiteral("\n\n"), 0, 0), primeiro) << msg.texto.toStdString();
+        EXPECT_EQ(msg.botoes, Dialogos::SoOk);
+        if (c.situacao != ResultadoAtualizacao::JaAtualizado && c.situacao != ResultadoAtualizacao::SemServidor) {
+            EXPECT_TRUE(msg.texto.contains(endereco)) << msg.texto.toStdString();
+        }
+        // Where the address is set, when it is missing or wrong.
+        if (c.situacao == ResultadoAtualizacao::EnderecoInseguro || c.situacao == ResultadoAtualizacao::SemServidor) {
+            EXPECT_TRUE(msg.texto.contains(ArquivoConfiguracao())) << msg.texto.toStdString();
+        }
+    }
+    // Without an address, or with a plain http one, nothing is sent.
+    if (c.servidor == Servidor::EnderecoHttp || c.servidor == Servidor::Nenhum) {
+        EXPECT_TRUE(servidor.pedidos().isEmpty());
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Atualizacao, DownloadGuardado,
+    Atualizacao, ServidorFalha,
     ::testing::Values(
-        CasoDownload{"pacote_aberto_depois_do_sim", "quelmar", "amd64", "quelmar_1.1.0_amd64.deb", true, true,
-                     "quelmar_1.1.0_amd64.deb", true, true},
-        CasoDownload{"pacote_recusado_fica_guardado", "quelmar", "amd64", "quelmar_1.1.0_amd64.deb", false, true,
-                     "quelmar_1.1.0_amd64.deb", true, false},
-        CasoDownload{"pacote_sem_instalador", "quelmar", "amd64", "quelmar_1.1.0_amd64.deb", true, false,
-                     "quelmar_1.1.0_amd64.deb", true, false},
+        CasoServidor{"sem_servidor", Servidor::Nenhum, ResultadoAtualizacao::SemServidor, 21680},
+        CasoServidor{"nada_escuta", Servidor::Fechado, ResultadoAtualizacao::SemResposta, 22200},
+        CasoServidor{"sem_update_ini_404", Servidor::SemDescricao, ResultadoAtualizacao::ErroHttp, 22202},
+        CasoServidor{"certificado_de_autoridade_estranha", Servidor::AutoridadeEstranha, ResultadoAtualizacao::FalhaTls,
+                     22201},
+        CasoServidor{"certificado_de_outro_nome", Servidor::OutroNome, ResultadoAtualizacao::FalhaTls, 22201},
+        CasoServidor{"endereco_http", Servidor::EnderecoHttp, ResultadoAtualizacao::EnderecoInseguro, 22203},
+        CasoServidor{"ja_atualizado", Servidor::Atualizado, ResultadoAtualizacao::JaAtualizado, 21683}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+// --- A newer version: what the server offers and what becomes of it -----------------------
+
+struct CasoOferta {
+    const char* nome;
+    const char* arquivo;      // "arquivo" of update.ini
+    const char* servido;      // the file the server gives under that name ("": none)
+    const char* assinatura;   // the file served as its signature ("": none)
+    bool temChave;            // the keyring named in the settings exists
+    bool baixar, abrir;       // the user's answers
+    bool instalador;          // the desktop opens packages
+    ResultadoAtualizacao::Situacao situacao;
+    int texto;                // the first paragraph of the last message (0: no message)
+    const char* guardadoComo; // "": nothing kept
+};
+
+void PrintTo(const CasoOferta& c, std::ostream* os) { *os << c.nome; }
+
+class Oferta : public AtualizacaoServidor, public ::testing::WithParamInterface<CasoOferta> {};
+
+TEST_P(Oferta, SoPacoteAssinadoDesteProgramaEOferecidoEAbertoDepoisDoSim)
+{
+    const CasoOferta& c = GetParam();
+    const Material& m = *g_material;
+    ServidorHttpsTeste servidor;
+    ASSERT_TRUE(servidor.inicia(m.certificado, m.chave));
+    const QString pasta = QStringLiteral("/materiais-download/");
+    const QString nomeServido = VerificaAtualizacao::NomeBaixado(QLatin1String(c.arquivo));
+    servidor.publica(pasta + QStringLiteral("update.ini"),
+                     "[update]\r\nversao=1.1.0\r\narquivo=" + QByteArray(c.arquivo) + "\r\n");
+    if (*c.servido)
+        servidor.publica(pasta + nomeServido, m.arquivos.value(QLatin1String(c.servido)));
+    if (*c.assinatura)
+        servidor.publica(pasta + nomeServido + QStringLiteral(".sig"), m.arquivos.value(QLatin1String(c.assinatura)));
+    const QString url = servidor.endereco() + pasta + nomeServido;
+    const QString chaveiro = c.temChave ? m.chaveiro : m.chaveiro + QStringLiteral(".ausente");
+
+    for (const bool interativa : {false, true}) {
+        SCOPED_TRACE(interativa ? "About box" : "start");
+        CasaDoPrograma casa;
+        DialogosRoteiro dialogos(true);
+        dialogos.responde({c.baixar ? Dialogos::Sim : Dialogos::Nao, c.abrir ? Dialogos::Sim : Dialogos::Nao});
+        std::optional<AberturasTeste> aberturas;
+        if (c.instalador)
+            aberturas.emplace();
+        const qsizetype pedidosAntes = servidor.pedidos().size();
+        const ResultadoAtualizacao r = Verifica(servidor.endereco(), chaveiro, interativa);
+        const QStringList pedidos = servidor.pedidos().mid(pedidosAntes);
+
+        EXPECT_EQ(r.situacao, c.situacao);
+        const QList<Dialogos::Mensagem>& ditas = dialogos.mostradas();
+        // The offer comes first, but not without a key to check what it would fetch.
+        ASSERT_FALSE(ditas.isEmpty());
+        if (c.temChave) {
+            EXPECT_EQ(ditas.at(0).texto, TextoRes(21684));
+            EXPECT_EQ(ditas.at(0).botoes, Dialogos::SimNao);
+        } else {
+            // Where the newer version is, and no download.
+            EXPECT_EQ(ditas.size(), 1);
+            EXPECT_TRUE(ditas.at(0).texto.startsWith(TextoRes(22207).arg(QStringLiteral("1.1.0")) + QStringLiteral("\n\n")
+                                                     + url + QStringLiteral("\n\n") + TextoRes(22208)))
+                << ditas.at(0).texto.toStdString();
+            EXPECT_TRUE(ditas.at(0).texto.endsWith(chaveiro));
+        }
+        // Nothing is fetched before the Yes, and an unsigned file is not fetched at all.
+        const bool pediuArquivo = pedidos.contains(pasta + nomeServido);
+        EXPECT_EQ(pediuArquivo, c.temChave && c.baixar && *c.assinatura) << pedidos.join(QLatin1Char(' ')).toStdString();
+
+        if (c.texto != 0) {
+            const QString ultima = ditas.constLast().texto;
+            EXPECT_EQ(ditas.constLast().botoes, Dialogos::SoOk);
+            QString primeiro = TextoRes(c.texto);
+            if (c.texto == 22202)
+                primeiro = primeiro.arg(404);
+            EXPECT_TRUE(ultima.startsWith(primeiro)) << ultima.toStdString();
+            // A refusal names what was refused.
+            if (!*c.guardadoComo) {
+                EXPECT_TRUE(ultima.contains(url)) << ultima.toStdString();
+            }
+        }
+
+        // Kept only when offered: private to its owner, as the server sent it.
+        const QStringList guardados = QDir(casa.pastaAtualizacao()).entryList(QDir::Files);
+        const QString esperado = QDir(casa.pastaAtualizacao()).filePath(QLatin1String(c.guardadoComo));
+        if (*c.guardadoComo) {
+            EXPECT_EQ(guardados, QStringList{QLatin1String(c.guardadoComo)});
+            EXPECT_EQ(r.arquivo, esperado);
+            EXPECT_EQ(Le(esperado), m.arquivos.value(QLatin1String(c.servido)));
+            const QFileDevice::Permissions outros = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                                    | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+            EXPECT_EQ(QFileInfo(esperado).permissions() & outros, QFileDevice::Permissions());
+            // Offered to the installer with its version and place; opened only after the Yes.
+            ASSERT_GE(ditas.size(), 2);
+            EXPECT_EQ(ditas.at(1).texto, TextoRes(21688) + QStringLiteral("1.1.0\n\n") + esperado + QStringLiteral("\n\n")
+                                             + TextoRes(21689));
+            if (c.instalador) {
+                EXPECT_EQ(ditas.size(), 2);
+                EXPECT_EQ(aberturas->abertos(), c.abrir ? QStringList{esperado} : QStringList{});
+                EXPECT_EQ(r.pacoteAberto, c.abrir);
+            } else {
+                // No installer answered: where the package is and how to install it by hand.
+                ASSERT_EQ(ditas.size(), 3);
+                EXPECT_TRUE(ditas.at(2).texto.startsWith(TextoRes(21690) + QStringLiteral("\n\n") + esperado))
+                    << ditas.at(2).texto.toStdString();
+                EXPECT_TRUE(ditas.at(2).texto.endsWith(QStringLiteral("sudo apt install ") + esperado));
+                EXPECT_FALSE(r.pacoteAberto);
+            }
+        } else {
+            EXPECT_TRUE(guardados.isEmpty()) << guardados.join(QLatin1Char(' ')).toStdString();
+            if (aberturas) {
+                EXPECT_TRUE(aberturas->abertos().isEmpty());
+            }
+            EXPECT_FALSE(r.pacoteAberto);
+        }
+        EXPECT_TRUE(casa.sobrasDeTrabalho().isEmpty()) << casa.sobrasDeTrabalho().join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+constexpr const char* kNovo = "quelmar_1.1.0.deb";
+
+INSTANTIATE_TEST_SUITE_P(
+    Atualizacao, Oferta,
+    ::testing::Values(
+        CasoOferta{"assinado_aberto_depois_do_sim", kNovo, "novo.deb", "novo.deb.sig", true, true, true, true,
+                   ResultadoAtualizacao::Baixada, 0, kNovo},
+        CasoOferta{"assinado_nao_aberto_fica_guardado", kNovo, "novo.deb", "novo.deb.sig", true, true, false, true,
+                   ResultadoAtualizacao::Baixada, 0, kNovo},
         // A package served under an installer's name keeps a package's name.
-        CasoDownload{"pacote_com_nome_de_instalador", "quelmar", "amd64", "QuelmarSetup_1_1", true, true,
-                     "QuelmarSetup_1_1.deb", true, true},
-        CasoDownload{"pacote_de_outro_programa", "outro", "amd64", "quelmar_1.1.0_amd64.deb", true, true,
-                     "quelmar_1.1.0_amd64.deb", false, false},
-        CasoDownload{"pacote_de_outra_arquitetura", "quelmar", "arm64", "quelmar_1.1.0_amd64.deb", true, true,
-                     "quelmar_1.1.0_amd64.deb", false, false},
-        CasoDownload{"instalador_windows", "", "", "QuelmarSetup_1_1", true, true, "QuelmarSetup_1_1.exe", false,
-                     false}),
+        CasoOferta{"assinado_com_nome_de_instalador", "QuelmarSetup_1_1", "novo.deb", "novo.deb.sig", true, true, true, true,
+                   ResultadoAtualizacao::Baixada, 0, "QuelmarSetup_1_1.deb"},
+        CasoOferta{"assinado_sem_instalador_diz_como_instalar", kNovo, "novo.deb", "novo.deb.sig", true, true, true,
+                   false, ResultadoAtualizacao::Baixada, 21690, kNovo},
+        CasoOferta{"download_recusado", kNovo, "novo.deb", "novo.deb.sig", true, false, false, true,
+                   ResultadoAtualizacao::Recusada, 0, ""},
+        CasoOferta{"sem_chave_diz_onde_esta", kNovo, "novo.deb", "novo.deb.sig", false, true, true, true,
+                   ResultadoAtualizacao::SemChave, 0, ""},
+        CasoOferta{"sem_assinatura", kNovo, "novo.deb", "", true, true, true, true, ResultadoAtualizacao::NaoAssinado, 22205,
+                   ""},
+        CasoOferta{"assinado_por_outra_chave", kNovo, "novo.deb", "estranho.sig", true, true, true, true,
+                   ResultadoAtualizacao::AssinaturaInvalida, 22206, ""},
+        CasoOferta{"alterado_depois_de_assinado", kNovo, "alterado.deb", "novo.deb.sig", true, true, true, true,
+                   ResultadoAtualizacao::AssinaturaInvalida, 22206, ""},
+        CasoOferta{"assinado_de_outro_programa", kNovo, "outro.deb", "outro.deb.sig", true, true, true, true,
+                   ResultadoAtualizacao::NaoEPacote, 22204, ""},
+        CasoOferta{"assinado_de_outra_arquitetura", kNovo, "arquitetura.deb", "arquitetura.deb.sig", true, true, true, true,
+                   ResultadoAtualizacao::NaoEPacote, 22204, ""},
+        CasoOferta{"assinado_mais_velho", kNovo, "velho.deb", "velho.deb.sig", true, true, true, true,
+                   ResultadoAtualizacao::NaoEPacote, 22204, ""},
+        CasoOferta{"instalador_windows_assinado", "QuelmarSetup_1_1", "setup.exe", "setup.exe.sig", true, true, true, true,
+                   ResultadoAtualizacao::NaoEPacote, 22204, ""},
+        CasoOferta{"assinatura_sem_pacote", kNovo, "", "novo.deb.sig", true, true, true, true,
+                   ResultadoAtualizacao::FalhaDownload, 21686, ""}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 }  // namespace
