@@ -326,8 +326,9 @@ TEST_F(ColetaJanela, IdentificacaoSemRespostaOuDeOutroEquipamento)
         const QString texto = dialogos->mostradas().first().texto;
         EXPECT_TRUE(texto.startsWith(TextoRes(c.texto))) << texto.toStdString();
         EXPECT_TRUE(texto.contains(QString::fromLatin1(c.nomeia))) << texto.toStdString();
-        if (c.escuta)
+        if (c.escuta) {
             EXPECT_TRUE(texto.contains(QStringLiteral("KM8530R"))) << texto.toStdString();
+        }
         tcp.reset();
         ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM EQUIP"));
     }
