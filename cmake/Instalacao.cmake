@@ -1,8 +1,9 @@
 # The installed layout (GNUInstallDirs, under any prefix):
 #   bin/quelmar, bin/quelmar-simulador      the program and the device simulator
-#   lib/quelmar/lib*.so                     the control and report-function libraries,
+#   <libdir>/quelmar/lib*.so                the control and report-function libraries,
 #                                           private to the program, reached through its
-#                                           run path ($ORIGIN-relative)
+#                                           run path ($ORIGIN-relative); <libdir> is
+#                                           Debian's multiarch one (lib/x86_64-linux-gnu)
 #   share/quelmar/                          the program's own files (help, change log)
 #   share/applications, share/icons/hicolor, share/metainfo, share/man/man1, share/doc
 # Nothing installed names the source or the build tree: the program finds its libraries
@@ -11,7 +12,16 @@
 # The desktop's name for the program: the desktop entry, the icons and the AppStream
 # component are all called this.
 set(QUELMAR_ID_DESKTOP com.kestrom.Quelmar)
-set(QUELMAR_PASTA_BIBLIOTECAS lib/quelmar)
+# Debian keeps a package's private libraries in its multiarch folder, whatever prefix the
+# tree was configured for (GNUInstallDirs gives it only for /usr): there the package
+# needs no ldconfig call in maintainer scripts (CPack writes them for a library under
+# lib/ itself), and so leaves nothing behind after its removal. A libdir set by hand is
+# kept.
+set(QUELMAR_LIBDIR ${CMAKE_INSTALL_LIBDIR})
+if(CMAKE_LIBRARY_ARCHITECTURE AND CMAKE_INSTALL_LIBDIR STREQUAL "lib")
+  set(QUELMAR_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE})
+endif()
+set(QUELMAR_PASTA_BIBLIOTECAS ${QUELMAR_LIBDIR}/quelmar)
 set(QUELMAR_PASTA_DADOS ${CMAKE_INSTALL_DATADIR}/quelmar)
 
 # From the program's folder to the private libraries, to its files and to the icons.

@@ -115,7 +115,7 @@ package)
   echo "scripts/check-package.sh took $((SECONDS - inicio)) s"
   # The README's last command: the same layout in any folder.
   cmake --install build --prefix /tmp/instalado >/check/install.log 2>&1 || { tail -n 20 /check/install.log; exit 1; }
-  for f in bin/quelmar bin/quelmar-simulador lib/quelmar/libFennick.so; do
+  for f in bin/quelmar bin/quelmar-simulador "lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/quelmar/libFennick.so"; do
     [ -f "/tmp/instalado/$f" ] || { echo "cmake --install build --prefix /tmp/instalado: no $f"; exit 1; }
   done
   ajuda=$(/tmp/instalado/bin/quelmar-simulador --help 2>&1); grep -q -- "--tcp" <<<"$ajuda" || { echo "the simulator installed in /tmp/instalado does not start"; exit 1; }

@@ -10,12 +10,15 @@
 #      the install to it is noted); checks the window's class and icon and that a second
 #      start returns at once; stops the program with SIGTERM (status 0);
 #   3. registers the README's simulated meter (TCP 127.0.0.1:5020) in the database the
-#      program created, plans it for the automatic collection at start-up, starts
-#      quelmar-simulador with the README's command line and the program again, lets the
-#      collection run and stops the program with SIGTERM: the week of measurements is
-#      stored;
-#   4. removes the package (apt remove quelmar): every file it installed is gone, the
-#      user's database, settings and logs are still there and the database still reads.
+#      program created, plans it for the automatic collection at start-up, creates the
+#      communication log's folder as the user (the program made none: the log is off
+#      until then), starts quelmar-simulador with the README's command line and the
+#      program again, lets the collection run and stops the program with SIGTERM: the
+#      week of measurements is stored and the log written;
+#   4. removes the package (apt remove quelmar): every file it installed is gone, dpkg
+#      keeps nothing of it (no "rc" state: no maintainer script or configuration file is
+#      left), the user's database, settings and logs are still there and the database
+#      still reads.
 # Screenshots of each stage are kept as PNG files in log-dir.
 #
 #   sudo scripts/check-package-fresh-root.sh [package.deb] [root-dir] [log-dir]
@@ -167,6 +170,12 @@ use)
   banco=$casa/.local/share/Quelmar/Quelmar.FDB
   [ -s "$banco" ] && echo "the embedded database is $banco ($(du -h "$banco" | cut -f1))" || falha "no database in $banco"
 
+  # The communication log is off until the user creates its folder.
+  logs=$casa/.local/share/Quelmar/logs
+  [ -e "$logs" ] && falha "the program created $logs"
+  comousuario mkdir "$logs" || falha "mkdir $logs"
+  echo "no communication log's folder after the first start; created by the user"
+
   # The README's simulated meter, registered and planned for the automatic collection.
   isql "INSERT INTO EQUIP (CODIGO, REF, SERIE, LOCALIZACAO, MEIO, ENDER, IP, PORTA, COLETA_AUTO, COLETA_INTER)
         VALUES (1, 'KM4300T', '123456', 'Simulador', 'T', 1, '127.0.0.1', 5020, 1, 15);
@@ -188,7 +197,6 @@ use)
   janela '^Quelmar - ' 300 >/dev/null || { foto 4-sem-janela-principal; falha "the main window did not come up again"; }
   # The collection writes the day's communication log as it goes; it is over when the
   # log has been still for 20 s.
-  logs=$casa/.local/share/Quelmar/logs
   fim=$((SECONDS + 600)) quieto=0 antes=-1
   while [ $SECONDS -lt $fim ] && [ $quieto -lt 20 ]; do
     sleep 1
@@ -198,6 +206,7 @@ use)
   done
   foto 4-coleta
   echo "communication log: $antes bytes"
+  [ "$antes" -gt 0 ] || falha "no communication log in $logs"
   encerra "$pid"
   medidas=$(conta "MEDIDAS WHERE COD_EQUIP = 1")
   echo "measurements stored: $medidas"
@@ -207,6 +216,13 @@ use)
 remove)
   apt remove -y quelmar >/check/apt-remove.log 2>&1 || { cat /check/apt-remove.log; falha "apt remove quelmar"; }
   dpkg-query -W -f='${Status}\n' quelmar 2>/dev/null | grep -q 'install ok installed' && falha "quelmar still installed"
+  # Nothing of the package is kept by dpkg ("rc": removed, configuration files or a
+  # maintainer script kept until a purge).
+  estado=$(dpkg-query -W -f='${db:Status-Abbrev}' quelmar 2>/dev/null || true)
+  case $estado in
+    rc*) falha "dpkg keeps quelmar in the state rc after apt remove" ;;
+    *) echo "dpkg keeps nothing of quelmar after apt remove (state '${estado:-none}')" ;;
+  esac
   restos=$(while read -r f; do [ -e "$f" ] && echo "$f"; done </check/arquivos-do-pacote)
   [ -z "$restos" ] || falha "files left by the package: $restos"
   echo "every file the package installed is gone"

@@ -5,11 +5,12 @@
 #     dependencies computed from the binaries plus the run-time ones, no development
 #     package, compiler or cmake among them, the Firebird server only suggested;
 #  2. files: exactly the installed layout (program, simulator, the four private
-#     libraries, desktop entry, icons, AppStream metadata, manual pages, copyright, change
-#     log); every run path of an ELF file relative to the file ($ORIGIN); no path of the
-#     source or build tree in any file;
-#  3. desktop-file-validate, appstreamcli validate and lintian: no error (lintian's
-#     warnings are listed);
+#     libraries in the multiarch folder, desktop entry, icons, AppStream metadata, manual
+#     pages, copyright, change log); every run path of an ELF file relative to the file
+#     ($ORIGIN); no path of the source or build tree in any file; no maintainer script
+#     that calls ldconfig (a removed package would stay in dpkg's "rc" state);
+#  3. desktop-file-validate, appstreamcli validate and lintian: no error and no warning
+#     of an ldconfig call (lintian's other warnings are listed);
 #  4. the layout unpacked into a scratch folder starts to its main window offscreen, in a
 #     fresh home, on an embedded database created empty as the program creates one: its
 #     structure is built at the start, the program is stopped with SIGTERM and ends with
@@ -66,13 +67,18 @@ grep -qx firebird3.0-server <<<"$nomes" && falha "the Firebird server is a depen
   || ok "the Firebird server is not a dependency"
 grep -q firebird3.0-server <<<"$(campo Suggests)" && ok "the Firebird server is suggested" \
   || falha "the Firebird server is not suggested"
+# The update check speaks https: the certificate authorities are recommended.
+grep -qw ca-certificates <<<"$(campo Recommends)" && ok "ca-certificates is recommended" \
+  || falha "ca-certificates is not recommended"
 
 # --- 2. Files ----------------------------------------------------------------------------
 id=com.kestrom.Quelmar
+# The private libraries in Debian's multiarch folder (/usr/lib/x86_64-linux-gnu/quelmar).
+privadas=usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/quelmar
 esperados=(
   ./usr/bin/quelmar ./usr/bin/quelmar-simulador
-  ./usr/lib/quelmar/libFennick.so ./usr/lib/quelmar/libTarrow.so ./usr/lib/quelmar/libPolvin.so
-  ./usr/lib/quelmar/libcrUFLDorvin.so
+  ./$privadas/libFennick.so ./$privadas/libTarrow.so ./$privadas/libPolvin.so
+  ./$privadas/libcrUFLDorvin.so
   ./usr/share/applications/$id.desktop ./usr/share/metainfo/$id.metainfo.xml
   ./usr/share/icons/hicolor/scalable/apps/$id.svg
   ./usr/share/man/man1/quelmar.1.gz ./usr/share/man/man1/quelmar-simulador.1.gz
@@ -112,7 +118,7 @@ for f in $(cd "$raiz" && find . -type f | sort); do
     esac
   done
   if [ "$f" = ./usr/bin/quelmar ]; then
-    [ "$caminhos" = '$ORIGIN/../lib/quelmar' ] && ok "$f: run path $caminhos" || falha "$f: run path '$caminhos'"
+    [ "$caminhos" = "\$ORIGIN/../${privadas#usr/}" ] && ok "$f: run path $caminhos" || falha "$f: run path '$caminhos'"
   fi
 done
 for arvore in "$here" "$(realpath "$build")"; do
@@ -121,8 +127,15 @@ for arvore in "$here" "$(realpath "$build")"; do
 done
 falta=$(LD_LIBRARY_PATH= ldd "$raiz/usr/bin/quelmar" | grep 'not found' || true)
 [ -z "$falta" ] && ok "every library of the program is found" || falha "libraries not found: $falta"
-LD_LIBRARY_PATH= ldd "$raiz/usr/bin/quelmar" | grep -q "libFennick.so => $raiz/usr/bin/../lib/quelmar/libFennick.so" \
-  && ok "the program takes its libraries from its private folder" || falha "the program does not take its libraries from $raiz/usr/lib/quelmar"
+LD_LIBRARY_PATH= ldd "$raiz/usr/bin/quelmar" | grep -q "libFennick.so => $raiz/usr/bin/../${privadas#usr/}/libFennick.so" \
+  && ok "the program takes its libraries from its private folder" || falha "the program does not take its libraries from $raiz/$privadas"
+# Libraries outside /lib and /usr/lib themselves need no ldconfig: no maintainer script
+# calls it (CPack writes a postinst and a postrm that do for a library under /usr/lib).
+mkdir "$rascunho/controle"
+dpkg-deb -e "$deb" "$rascunho/controle"
+chamam=$(cd "$rascunho/controle" && grep -l ldconfig preinst postinst prerm postrm 2>/dev/null || true)
+[ -z "$chamam" ] && ok "no maintainer script calls ldconfig ($(cd "$rascunho/controle" && ls | tr '\n' ' '))" \
+  || falha "maintainer scripts call ldconfig: $chamam"
 
 # --- 3. Validators -------------------------------------------------------------------------
 if desktop-file-validate "$raiz/usr/share/applications/$id.desktop"; then ok "desktop-file-validate"
@@ -137,6 +150,11 @@ if grep -q '^E: ' "$lintian_saida" || [ -z "$lintian_ok" ]; then
 else
   ok "lintian: no error"
   grep -E '^[WIP]: ' "$lintian_saida" | sed 's/^/    lintian /' || true
+fi
+if grep -E '^[EWIP]: .*(ldconfig|shared-library|shlib)' "$lintian_saida"; then
+  falha "lintian speaks of ldconfig or of a shared library (above)"
+else
+  ok "lintian: nothing of ldconfig or of a shared library"
 fi
 
 # --- 4. The unpacked layout up to its main window, offscreen -----------------------------

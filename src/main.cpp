@@ -1,17 +1,40 @@
 // Quelmar: energy metering and supervision.
 #include "Aplicacao.h"
+#include "LinhaComando.h"
 #include "RegistroJanelas.h"
 
 #include "platform/Instalacao.h"
+#include "shell/Configuracao.h"
+#include "shell/Conversoes.h"
+#include "shell/Globais.h"
 #include "shell/Sistema.h"
 #include "shell/Textos.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char** argv)
 {
     // Before any thread starts: local dates then convert without re-reading the zone file.
     DefineFusoHorario();
+    // --help, --version and a switch not understood answer on the terminal, in the
+    // program's language, without a window or a display.
+    {
+        QStringList argumentos;
+        for (int i = 1; i < argc; ++i)
+            argumentos << QString::fromLocal8Bit(argv[i]);
+        const LinhaComando linha = LinhaComando::Le(argumentos);
+        if (linha.pedido != LinhaComando::Pedido::Executa) {
+            modGeral::vgLingua =
+                NumLng(LeConfig(QStringLiteral("Seleção"), QStringLiteral("Linggem"), QStringLiteral("0")));
+            CarregaTextos(ArquivosDeTexto());
+            const QByteArray t = RespostaNoTerminal(linha, QStringLiteral(QUELMAR_VERSAO)).toLocal8Bit();
+            const bool recusada = linha.pedido == LinhaComando::Pedido::Invalida;
+            std::fwrite(t.constData(), 1, size_t(t.size()), recusada ? stderr : stdout);
+            return recusada ? 2 : 0;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quelmar"));
     QApplication::setOrganizationName(QStringLiteral("Quelmar"));

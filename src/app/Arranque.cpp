@@ -5,6 +5,8 @@
 #include "shell/Textos.h"
 #include "shell/TrataErro.h"
 
+#include <QRegularExpression>
+
 #include <exception>
 
 using namespace modGeral;
@@ -13,14 +15,27 @@ namespace {
 constexpr int kTxtBuscandoAtualizacao = 21445;
 }  // namespace
 
+bool Arranque::LigaChave(const QString& palavra, Chaves& c)
+{
+    const struct {
+        const char* nome;
+        bool Chaves::*chave;
+    } chaves[] = {{"/TEST", &Chaves::teste}, {"/SETUP", &Chaves::setup}, {"/CALIBRA", &Chaves::calibra},
+                  {"/INTER", &Chaves::inter}};
+    for (const auto& k : chaves) {
+        if (palavra.compare(QLatin1String(k.nome), Qt::CaseInsensitive) == 0) {
+            c.*k.chave = true;
+            return true;
+        }
+    }
+    return false;
+}
+
 Arranque::Chaves Arranque::LeChaves(const QString& linhaComando)
 {
-    const QString l = linhaComando.toUpper();
     Chaves c;
-    c.teste = l.contains(QLatin1String("/TEST"));
-    c.setup = l.contains(QLatin1String("/SETUP"));
-    c.calibra = l.contains(QLatin1String("/CALIBRA"));
-    c.inter = l.contains(QLatin1String("/INTER"));
+    for (const QString& palavra : linhaComando.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        LigaChave(palavra, c);
     return c;
 }
 

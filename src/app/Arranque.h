@@ -70,11 +70,14 @@ public:
     explicit Arranque(PortasArranque& p) : p_(p) {}
     Fim executa();
 
-    // Switches as the command line turns them on (upper-cased, plain substring test).
+    // Switches as the command line turns them on: whole words in any letter case ("/TESTE"
+    // or a path holding "/test" turns nothing on).
     struct Chaves {
         bool teste = false, setup = false, calibra = false, inter = false;
     };
     static Chaves LeChaves(const QString& linhaComando);
+    // Turns on the switch the word is; false when it is none.
+    static bool LigaChave(const QString& palavra, Chaves& c);
 
 private:
     // A failing step is reported with its number; start-up then goes on.

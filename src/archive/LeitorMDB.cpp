@@ -167,12 +167,48 @@ void LeitorMDB::fechaPagina()
                   .arg(vivasNaPagina_));
 }
 
-bool LeitorMDB::linhaDaPagina(const unsigned char* pg, int linhas, int r) const
+LeitorMDB::TabelaDeLinhas LeitorMDB::tabelaDeLinhas(const unsigned char* pg) const
 {
-    // a row lies between the end of the page's row table and the end of the page
+    // A row lies between the end of the page's row table and the end of the page. A row
+    // count raised by damage makes the table look longer than it is, over the free space
+    // and the first bytes of the rows: its extra entries, read from there, point where no
+    // row can be (before their own entry's end, or off the page). So the leading entries
+    // that make a table of their own (every one of them after its end) are taken as the
+    // page's rows when the entry that ends them can be no row at all: no intact row is
+    // lost to a raised count, and the entries after them are still held to the counted
+    // table (those that fail are rows that cannot be read). An entry pointing into the
+    // table while the entry after it can be a row is damage of its own. A count whose
+    // table does not fit the page reads its entries from every row and takes none.
+    const int base = d_->mdb->fmt->row_count_offset;
+    const int tamanho = int(d_->mdb->fmt->pg_size);
+    const auto fim = [base](int n) { return base + 2 + 2 * n; };
+    const auto inicio = [&](int r) { return Le<quint16>(pg + fim(r)) & 0x1FFF; };
+    const int contagem = Le<quint16>(pg + base);
+    TabelaDeLinhas t;
+    if (fim(contagem) > tamanho) {
+        t.inicio = tamanho;
+        return t;
+    }
+    t.inicio = fim(contagem);
+    int m = 0, menor = tamanho;
+    for (; m < contagem; ++m) {
+        const int s = inicio(m);
+        if (s >= tamanho || std::min(menor, s) < fim(m + 1))
+            break;
+        menor = std::min(menor, s);
+    }
+    if (m < contagem && (inicio(m) < fim(m + 1) || inicio(m) >= tamanho)) {
+        t.primeiras = m;
+        t.inicioPrimeiras = fim(m);
+    }
+    return t;
+}
+
+bool LeitorMDB::linhaDaPagina(const unsigned char* pg, const TabelaDeLinhas& t, int r) const
+{
     const int base = d_->mdb->fmt->row_count_offset;
     const int inicio = Le<quint16>(pg + base + 2 + 2 * r) & 0x1FFF;
-    return inicio >= base + 2 + 2 * linhas && inicio < int(d_->mdb->fmt->pg_size);
+    return inicio >= (r < t.primeiras ? t.inicioPrimeiras : t.inicio) && inicio < int(d_->mdb->fmt->pg_size);
 }
 
 int LeitorMDB::vivas(const unsigned char* pg, quint32 numero)
@@ -188,9 +224,10 @@ int LeitorMDB::vivas(const unsigned char* pg, quint32 numero)
         marca(QStringLiteral("page %1: its row count (%2) does not fit the page").arg(numero).arg(linhas));
         linhas = (tamanho - base - 2) / 2;
     }
+    const TabelaDeLinhas tabela = tabelaDeLinhas(pg);
     int n = 0;
     for (int r = 0; r < linhas; ++r)
-        if (!linhaDaPagina(pg, linhas, r) || !(Le<quint16>(pg + base + 2 + 2 * r) & 0x4000))
+        if (!linhaDaPagina(pg, tabela, r) || !(Le<quint16>(pg + base + 2 + 2 * r) & 0x4000))
             ++n;
     return n;
 }
@@ -212,7 +249,7 @@ bool LeitorMDB::linhaValida()
         marca(QStringLiteral("page %1: row %2 lies beyond the page's row count (%3)").arg(pagina_).arg(r + 1).arg(contagem));
         return false;
     }
-    if (!linhaDaPagina(pg, linhas, r)) {
+    if (!linhaDaPagina(pg, linhasDaPagina_, r)) {
         marca(QStringLiteral("page %1: row %2 points outside the page's rows").arg(pagina_).arg(r + 1));
         return false;
     }
@@ -272,6 +309,10 @@ void LeitorMDB::fimDaTabela()
     fechaPagina();
     passaPaginas(pagina_, 0);
     pagina_ = 0;
+    // whatever else was seen: rows read that are not the table's own count of them
+    // (a page left out of its usage map, a count raised or lowered)
+    if (lidas_ != linhas())
+        marca(QStringLiteral("it reads %1 of the %2 rows its definition counts").arg(lidas_).arg(linhas()));
 }
 
 bool LeitorMDB::proxima(QVariantList& valores)
@@ -293,6 +334,7 @@ bool LeitorMDB::proxima(QVariantList& valores)
             pagina_ = nova;
             vivasNaPagina_ = vivas(d_->mdb->pg_buf, nova);
             dadasNaPagina_ = 0;
+            linhasDaPagina_ = tabelaDeLinhas(d_->mdb->pg_buf);
         }
         if (linhaValida())
             break;

@@ -7,7 +7,8 @@
 // be seen is checked here: a file that ends inside a page; a page usage map of no known
 // kind; the rows read against the table's own count; each data page's rows against the
 // rows it gave (a row that fails to parse, a row entry pointing outside the page's rows,
-// whatever flags the damage left on it); a row libmdb gives that cannot be one (beyond
+// whatever flags the damage left on it; a row count raised over the first bytes of the
+// rows still gives every intact row); a row libmdb gives that cannot be one (beyond
 // its page's row count, outside the page's rows, holding no columns: libmdb would give it
 // as a row of Nulls), which is never passed on; and that every page of the table's usage
 // map is read: one that cannot be (a page read error, a file cut short), and one whose
@@ -39,13 +40,14 @@ public:
     // False when the table or one of the columns is missing.
     bool tabela(const QString& nome, const QStringList& colunas);
     qint64 linhas() const;  // rows of the open table, as its definition counts them
-    // Rows proxima() gave so far. Once proxima() returned false, fewer than linhas() means
-    // a short read: a damaged page whose rows libmdb skipped (it says so only on stderr)
-    // or gave as rows they cannot be.
+    // Rows proxima() gave so far. Once proxima() returned false, another number than
+    // linhas() means damage: a page whose rows libmdb skipped (it says so only on
+    // stderr) or gave as rows they cannot be, a page left out of the usage map, a count
+    // changed.
     qint64 lidas() const { return lidas_; }
     // The table was seen to be damaged (a usage map of no known kind, rows of a page that
-    // did not parse, pages left unread, a page of the map that is not the table's),
-    // whatever the counts say; erro() tells where.
+    // did not parse, pages left unread, a page of the map that is not the table's, rows
+    // read that are not the table's count of them); erro() tells where.
     // Final once proxima() returned false.
     bool danificada() const { return danificada_; }
     // The next row: a QString, qint64, double or QDateTime per column, or a null QVariant.
@@ -56,8 +58,16 @@ private:
     void marca(const QString& erro);
     void fechaPagina();
     void fimDaTabela();
+    // Where a page's rows may start: after its row table (inicio); the first `primeiras`
+    // entries after the table they make of their own (inicioPrimeiras).
+    struct TabelaDeLinhas {
+        int inicio = 0;
+        int primeiras = 0;
+        int inicioPrimeiras = 0;
+    };
     int vivas(const unsigned char* pagina, quint32 numero);
-    bool linhaDaPagina(const unsigned char* pagina, int linhas, int r) const;
+    TabelaDeLinhas tabelaDeLinhas(const unsigned char* pagina) const;
+    bool linhaDaPagina(const unsigned char* pagina, const TabelaDeLinhas& t, int r) const;
     bool linhaValida();
     void passaPaginas(quint32 de, quint32 ate);
 
@@ -69,6 +79,7 @@ private:
     quint32 pagina_ = 0;      // the data page the last row came from (0: none yet)
     int vivasNaPagina_ = 0;   // its rows not marked as deleted
     int dadasNaPagina_ = 0;   // its rows libmdb gave
+    TabelaDeLinhas linhasDaPagina_;  // where its rows may start
 };
 
 }  // namespace modArquivo

@@ -28,7 +28,8 @@ QString cria(const QString& p, bool privada = false)
 
 namespace Caminhos {
 QString dados() { return cria(base("XDG_DATA_HOME", ".local/share") + QStringLiteral("/Quelmar")); }
-QString logs() { return cria(dados() + QStringLiteral("/logs")); }
+// Never created here: the communication log is written only while its folder exists.
+QString logs() { return dados() + QStringLiteral("/logs"); }
 QString trabalho() { return cria(base("XDG_CACHE_HOME", ".cache") + QStringLiteral("/Quelmar/trabalho"), true); }
 QString config() { return cria(base("XDG_CONFIG_HOME", ".config") + QStringLiteral("/Quelmar")); }
 QString programa() { return Instalacao::pastaDoPrograma(QCoreApplication::applicationDirPath()); }

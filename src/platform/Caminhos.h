@@ -1,6 +1,7 @@
 #pragma once
 // Where the program keeps its files. The program folder is read-only; everything the
-// program writes goes to the per-user XDG folders. Each function creates its folder.
+// program writes goes to the per-user XDG folders. Each function creates its folder
+// (logs() excepted).
 // XDG_DATA_HOME, XDG_CONFIG_HOME and XDG_CACHE_HOME are honoured (tests point them at
 // temporary folders).
 #include <QString>
@@ -8,7 +9,8 @@
 namespace Caminhos {
 // $XDG_DATA_HOME/Quelmar (~/.local/share/Quelmar): database, error log, archives.
 QString dados();
-// dados()/logs: communication logs.
+// dados()/logs: communication logs. The one folder not created here: the log is off
+// until the user creates it.
 QString logs();
 // $XDG_CACHE_HOME/Quelmar/trabalho: private working files, mode 0700.
 QString trabalho();

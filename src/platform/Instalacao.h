@@ -1,7 +1,8 @@
 #pragma once
 // Where the program's own files are, whether it runs from the build or installed. The
 // installed layout (cmake --install, the Debian package) is recognised by the program's
-// private library folder where its run path points; there the program's files live in
+// private library folder where its run path points (<prefix>/lib/<multiarch>/quelmar on
+// Debian, cmake/Instalacao.cmake); there the program's files live in
 // <prefix>/share/quelmar and its icons in the hicolor theme under <prefix>/share/icons.
 // Paths are relative to the program's folder, so any prefix works.
 #include <QIcon>

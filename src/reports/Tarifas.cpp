@@ -6,6 +6,7 @@
 #include "Dialogos.h"
 #include "Globais.h"
 #include "Gravacao.h"
+#include "Nativo.h"
 #include "OpcoesRelatorio.h"
 #include "TabelaRelatorios.h"
 #include "TabelasFixas.h"
@@ -39,6 +40,14 @@ double LeCaixa(const QString& texto)
     bool ok = false;
     const double d = t.toDouble(&ok);
     return ok ? d : 0.0;
+}
+
+// A demand typed with decimals goes into its whole-number column rounded half away from
+// zero, as every number written to one is (never cut); -1 past every whole number.
+qint64 DemandaDaCaixa(double d)
+{
+    qint64 w = 0;
+    return nativo::EscalaReal(d, 0, &w) ? w : -1;
 }
 
 PainelCusto Painel(const QString& n) { return LinhaOuVazia(n).custo; }
@@ -110,7 +119,7 @@ bool ValidaTarifas(const QString& n, const EntradaTarifas& e, RegistroTarifa& r,
         const int g = e.grupo;
         exige(g >= 0, 490);
         // the contracted demand of groups B, conventional and green is a 16-bit column
-        const double d11 = cx(11);
+        const qint64 d11 = DemandaDaCaixa(cx(11));
         exige(d11 >= 0 && (g == 3 || d11 <= 32767), 491);
         if (g == 0 || g == 1)
             exige(cx(10) > 0, 492);
@@ -153,12 +162,12 @@ bool ValidaTarifas(const QString& n, const EntradaTarifas& e, RegistroTarifa& r,
         case 0:
         case 1:
             r.vgTarifaC = cx(10);
-            r.vgDemandaContrato = qint16(cx(11));
+            r.vgDemandaContrato = qint16(DemandaDaCaixa(cx(11)));
             r.vgTarifaD = cx(14);
             r.vgTarifaE = cx(15);
             break;
         case 2:
-            r.vgDemandaContrato = qint16(cx(11));
+            r.vgDemandaContrato = qint16(DemandaDaCaixa(cx(11)));
             r.vgTarifaCPT = cx(13);
             r.vgTarifaCFP = cx(16);
             r.vgTarifaD = r.vgTarifaDFP = cx(17);
@@ -170,8 +179,8 @@ bool ValidaTarifas(const QString& n, const EntradaTarifas& e, RegistroTarifa& r,
             r.vgTarifaCREPT = cx(19);
             break;
         case 3:
-            r.vgDemandaContPT = qint32(cx(11));
-            r.vgDemandaContFP = qint32(cx(12));
+            r.vgDemandaContPT = qint32(DemandaDaCaixa(cx(11)));
+            r.vgDemandaContFP = qint32(DemandaDaCaixa(cx(12)));
             r.vgTarifaCPT = cx(13);
             r.vgTarifaDPT = cx(14);
             r.vgTarifaEPT = cx(15);

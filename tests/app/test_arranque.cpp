@@ -195,7 +195,7 @@ TEST(Arranque, FormatoNumericoErrado)
     modGeral::vgIniciado = false;
 }
 
-TEST(Arranque, ChavesPorSubtexto)
+TEST(Arranque, ChavesPorPalavraInteira)
 {
     const struct {
         const char* linha;
@@ -203,8 +203,10 @@ TEST(Arranque, ChavesPorSubtexto)
     } casos[] = {
         {"", false, false, false, false},
         {"/test", true, false, false, false},
-        {"/TESTANDO /Calibra", true, false, true, false},
+        {"/TESTANDO /Calibra", false, false, true, false},
         {"x /SETUP /INTER", false, true, false, true},
+        {"/home/test/a /setupx", false, false, false, false},
+        {"  /Test\t/calibra  ", true, false, true, false},
     };
     for (const auto& c : casos) {
         const auto k = Arranque::LeChaves(QString::fromLatin1(c.linha));

@@ -33,6 +33,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -164,6 +165,13 @@ TEST_F(PrimeiroDia, DoBancoVazioAColetaEDeVolta)
     EXPECT_TRUE(p->acao(QStringLiteral("mnuOpcoes"))->isEnabled());
 
     // Collect: the clock three days off is asked about, Yes sets it and the log holds it.
+    // The communication log is off until the user creates its folder: the program made none.
+    const QString pastaLogs = Caminhos::logs();
+    const QString arquivoLog = pastaLogs + QStringLiteral("/MLOG_")
+                               + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".TXT");
+    EXPECT_FALSE(QFileInfo::exists(pastaLogs));
+    ASSERT_TRUE(QDir().mkpath(pastaLogs));
+    QByteArray registrado;
     dialogos.limpa();
     ComModal(QStringLiteral("frmColeta"), [&](QWidget* w) {
         auto* f = qobject_cast<frmColeta*>(w);
@@ -176,25 +184,29 @@ TEST_F(PrimeiroDia, DoBancoVazioAColetaEDeVolta)
         f->botColetar()->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return f->lbStatus()->text().startsWith(TextoRes(20110)); }, 60000))
             << f->lbStatus()->text().toStdString();
-        // Again: nothing new, a handful of requests.
+        QFile primeiro(arquivoLog);
+        ASSERT_TRUE(primeiro.open(QIODevice::ReadOnly)) << arquivoLog.toStdString();
+        registrado = primeiro.readAll();
+        primeiro.close();
+        // Again, after the user removed the log's folder: nothing new, a handful of
+        // requests, and neither a log nor its folder.
+        ASSERT_TRUE(QDir(pastaLogs).removeRecursively());
         mem.leituras.clear();
         ASSERT_TRUE(QTest::qWaitFor([&] { return f->botColetar()->isEnabled(); }, 10000));
         f->botColetar()->click();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return f->lbStatus()->text().startsWith(TextoRes(20110)) && !f->estado().coletando(); }, 60000));
         EXPECT_LE(mem.leituras.size(), 12);
+        EXPECT_FALSE(QFileInfo::exists(pastaLogs));
         f->botFechar()->click();
     });
     Menu(p, "mnuColeta");
     EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=%1").arg(codigo)), 40);
     EXPECT_LE(qAbs(dev.relogio().secsTo(QDateTime::currentDateTime())), 120);
-    QFile log(Caminhos::logs() + QStringLiteral("/MLOG_") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))
-              + QStringLiteral(".TXT"));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
     // The device's clock written (function 6 to its clock registers) after Yes.
     bool escreveuRelogio = false;
     QByteArray enviados;
-    for (const QByteArray& l : log.readAll().split('\n')) {
+    for (const QByteArray& l : registrado.split('\n')) {
         if (l.contains("Snd"))
             enviados += l.left(80) + '\n';
         escreveuRelogio = escreveuRelogio || (l.contains("Snd: ") && l.contains(" 01 06 00 1"));

@@ -2,10 +2,13 @@
 // independent reader) and by our libmdb reader: every column type, Null in each,
 // accents and quotes, midnight and the last second of a day, a definition longer than
 // a page, many data pages, and a file with a database password.
+#include "AvariaJet4.h"
 #include "EscritorJet4.h"
 #include "LeitorMDB.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -132,5 +135,97 @@ TEST(LeitorMDB, RefusesWhatIsNotAnAccessFile)
     EXPECT_FALSE(l.abre(f));
     EXPECT_FALSE(l.abre(dir.filePath(QStringLiteral("falta.mdb"))));
 }
+
+// A damaged table read by our reader: 300 measurements, 37 a page (4 on the last), their
+// pages the file's last. Rows read that are not the table's own count of them are damage
+// and told as such; a page whose row count was raised over the first bytes of its rows
+// (the extra entries read from the free space and the rows) still gives every intact
+// row, and the damage is told. Every row given is one of the table's, as written.
+struct DanoLeitura {
+    const char* nome;
+    void (*faz)(Avaria&);
+    qint64 lidas;
+    const char* erro;  // what the reader says of the damage; nullptr: none
+};
+
+void PrintTo(const DanoLeitura& d, std::ostream* os) { *os << d.nome; }
+
+class TabelaDanificada : public ::testing::TestWithParam<DanoLeitura> {};
+
+void LinhasNaPagina(Avaria& a, int k, int n) { a.poe16(a.pagina(k) * Pagina + 12, n); }
+
+TEST_P(TabelaDanificada, DamageToldIntactRowsGiven)
+{
+    const DanoLeitura& c = GetParam();
+    QTemporaryDir dir;
+    const QString f = dir.filePath(QStringLiteral("dados.mdb"));
+    Tabela medidas = TabelaMedidas();
+    QSet<QDateTime> escritas;
+    for (int i = 0; i < 300; ++i) {
+        const QDateTime quando = Em(2015, 3, 1).addSecs(i * 900);
+        escritas.insert(quando);
+        QVariantList v{QStringLiteral("003"), quando, 1, 5, 60.0, 1.0 + i, 1.5, 0.5};
+        while (v.size() < medidas.colunas.size())
+            v << 1;
+        medidas.linhas << v;
+    }
+    QString erro;
+    ASSERT_TRUE(Escreve(f, {TabelaColetas(), TabelaCH(), medidas}, {}, &erro)) << erro.toStdString();
+    QFile arquivo(f);
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    Avaria a(arquivo.readAll());
+    arquivo.close();
+    ASSERT_EQ(a.paginas.size(), 9);
+    ASSERT_EQ(a.linhasDaPagina(1), 37);
+    ASSERT_EQ(a.contagem(), 300);
+    // the second page is full: its last row starts 12 bytes after its row table, so a
+    // count raised by 6 reaches it and one raised by 7 covers its first bytes
+    ASSERT_EQ(a.le16(a.entrada(1, 36)) & 0x1FFF, 14 + 2 * 43);
+    c.faz(a);
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(arquivo.write(a.b), a.b.size());
+    arquivo.close();
+
+    modArquivo::LeitorMDB l;
+    ASSERT_TRUE(l.abre(f)) << l.erro().toStdString();
+    ASSERT_TRUE(l.tabela(QStringLiteral("Medidas"), {QStringLiteral("Data"), QStringLiteral("Cliente")}));
+    QSet<QDateTime> lidas;
+    QVariantList v;
+    while (l.proxima(v)) {
+        EXPECT_TRUE(escritas.contains(v[0].toDateTime())) << v[0].toString().toStdString();
+        EXPECT_EQ(v[1], QVariant(QStringLiteral("003")));
+        lidas.insert(v[0].toDateTime());
+    }
+    EXPECT_EQ(l.lidas(), c.lidas);
+    EXPECT_EQ(lidas.size(), c.lidas);  // each row once
+    EXPECT_EQ(l.danificada(), c.erro != nullptr);
+    if (c.erro) {
+        EXPECT_TRUE(l.erro().contains(QString::fromUtf8(c.erro))) << l.erro().toStdString();
+    }
+}
+
+const DanoLeitura DanosLeitura[] = {
+    {"Intacta", [](Avaria&) {}, 300, nullptr},
+    {"PaginaForaDoMapa", [](Avaria& a) { a.tiraDoMapa(a.pagina(4)); }, 263,
+     "it reads 263 of the 300 rows its definition counts"},
+    {"UltimaPaginaForaDoMapa", [](Avaria& a) { a.tiraDoMapa(a.pagina(-1)); }, 296,
+     "it reads 296 of the 300 rows its definition counts"},
+    {"ContagemAumentada", [](Avaria& a) { a.poeContagem(310); }, 300, "it reads 300 of the 310 rows its definition counts"},
+    {"ContagemDiminuida", [](Avaria& a) { a.poeContagem(240); }, 300, "it reads 300 of the 240 rows its definition counts"},
+    {"LinhasDaPaginaAteAsLinhas", [](Avaria& a) { LinhasNaPagina(a, 1, 43); }, 300, "6 of its 43 rows cannot be read"},
+    {"LinhasDaPaginaSobreAsLinhas", [](Avaria& a) { LinhasNaPagina(a, 1, 44); }, 300, "7 of its 44 rows cannot be read"},
+    // (flags read from the rows' bytes mark one of the extra entries as a deleted row)
+    {"LinhasDaPaginaBemSobreAsLinhas", [](Avaria& a) { LinhasNaPagina(a, 1, 60); }, 300, "22 of its 59 rows cannot be read"},
+    {"UltimaPaginaComUmaLinhaAMais", [](Avaria& a) { LinhasNaPagina(a, -1, 5); }, 300, "row 5 points outside the page's rows"},
+    // an entry pointing into the row table while rows follow it is damage of its own:
+    // no row is made of the table's bytes (libmdb cannot read the row after it either)
+    {"EntradaNaTabela", [](Avaria& a) { a.poe16(a.entrada(1, 3), 14 + 2 * 30); }, 298,
+     "2 of its 37 rows cannot be read"},
+    {"UltimaEntradaNaTabela", [](Avaria& a) { a.poe16(a.entrada(1, 36), 14 + 2 * 36); }, 299,
+     "row 37 points outside the page's rows"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Danos, TabelaDanificada, ::testing::ValuesIn(DanosLeitura),
+                         [](const auto& i) { return std::string(i.param.nome); });
 
 }  // namespace

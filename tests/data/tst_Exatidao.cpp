@@ -99,6 +99,58 @@ TEST_F(ExatidaoDados, GravacaoPorPosicaoEPorNome)
         true);
 }
 
+// A number typed as text (a record window's box) into an exact column: read exactly with
+// either decimal separator, rounded half away from zero at the column's scale as the
+// restore reads a text, refused only past the column's range; a text that is no plain
+// decimal is the engine's to read.
+TEST_F(ExatidaoDados, TextoDigitadoArredondadoComoNoRestauro)
+{
+    const struct {
+        const char* coluna;
+        const char* texto;
+        const char* guardado;  // kRecusado: refused
+    } casos[] = {
+        {"I", "2147483647.4", "2147483647"},
+        {"I", "2147483647,4", "2147483647"},
+        {"I", "-2147483648.4", "-2147483648"},
+        {"I", "2147483647.5", ValoresExatos::kRecusado},
+        {"I", "-2147483648,5", ValoresExatos::kRecusado},
+        {"I", "3000000000", ValoresExatos::kRecusado},
+        {"I", "2,5", "3"},
+        {"I", "-2.5", "-3"},
+        {"I", " 12 ", "12"},
+        {"I", "1e3", "1000"},
+        {"I", "doze", ValoresExatos::kRecusado},
+        {"S", "32767.4", "32767"},
+        {"S", "32767,5", ValoresExatos::kRecusado},
+        {"B", "9223372036854775807.4", "9223372036854775807"},
+        {"B", "9223372036854775807.5", ValoresExatos::kRecusado},
+        {"N152", "1,005", "1.01"},
+        {"N92", "21474836.474", "21474836.47"},
+        {"N92", "21474836.475", ValoresExatos::kRecusado},
+        {"N183", "281470681677825.0005", "281470681677825.001"},
+    };
+    int id = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.coluna) + " <- " + c.texto);
+        ++id;
+        modData::Gravacao g(banco->db());
+        ASSERT_TRUE(g.prepare(QStringLiteral("INSERT INTO EX_COLUNAS (ID, %1) VALUES (?, ?)").arg(QLatin1String(c.coluna))));
+        g.addBindValue(id);
+        g.addBindValue(QString::fromLatin1(c.texto));
+        const bool gravou = g.exec();
+        const QString guardado =
+            Guardado(banco->db(), QStringLiteral("EX_COLUNAS"), QLatin1String(c.coluna), QStringLiteral("ID=%1").arg(id));
+        if (c.guardado == ValoresExatos::kRecusado) {
+            EXPECT_FALSE(gravou) << "stored " << guardado.toStdString();
+            EXPECT_EQ(guardado, QStringLiteral("(no row)"));
+        } else {
+            EXPECT_TRUE(gravou) << g.lastError().text().toStdString();
+            EXPECT_EQ(guardado, QString::fromLatin1(c.guardado));
+        }
+    }
+}
+
 TEST_F(ExatidaoDados, ExecutaSQLComValores)
 {
     Confere(

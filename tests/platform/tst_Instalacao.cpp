@@ -54,8 +54,10 @@ TEST_P(LayoutInstalado, PastaDoProgramaEIcone)
 INSTANTIATE_TEST_SUITE_P(
     Instalacao, LayoutInstalado,
     ::testing::Values(
-        // cmake --install under any prefix, or the package under /usr
-        CasoLayout{"instalado", {QStringLiteral("bin"), QStringLiteral("lib/quelmar")}, "bin", true, "share/quelmar"},
+        // cmake --install under any prefix, or the package under /usr: the libraries in
+        // the multiarch folder
+        CasoLayout{"instalado", {QStringLiteral("bin"), QStringLiteral(QUELMAR_PASTA_BIBLIOTECAS)}, "bin", true,
+                   "share/quelmar"},
         // the build: the program in src/, the libraries in lib/
         CasoLayout{"compilacao", {QStringLiteral("src"), QStringLiteral("lib")}, "src", false, "src"},
         // a program copied somewhere on its own

@@ -53,8 +53,10 @@ TEST(Caminhos, FoldersFollowTheXdgVariablesAndTheWorkFolderIsPrivate)
     EXPECT_EQ(Caminhos::config(), dir.filePath(QStringLiteral("c/Quelmar")));
     const QString trabalho = Caminhos::trabalho();
     EXPECT_TRUE(trabalho.startsWith(dir.filePath(QStringLiteral("k"))));
-    for (const QString& p : {Caminhos::dados(), Caminhos::logs(), Caminhos::config(), trabalho})
+    for (const QString& p : {Caminhos::dados(), Caminhos::config(), trabalho})
         EXPECT_TRUE(QFileInfo(p).isDir()) << p.toStdString();
+    // The communication log's folder is the user's to create: naming it makes none.
+    EXPECT_FALSE(QFileInfo::exists(Caminhos::logs()));
     EXPECT_EQ(QFileInfo(trabalho).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
                                                    QFileDevice::WriteGroup | QFileDevice::WriteOther |
                                                    QFileDevice::ExeGroup | QFileDevice::ExeOther),

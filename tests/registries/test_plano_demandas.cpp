@@ -389,6 +389,9 @@ TEST_F(PlanoDemandasTeste, EntradaDeAutoInicioNaPastaDoTeste)
             const QByteArray texto = bytes(entrada);
             EXPECT_TRUE(texto.contains("Exec=" + LinhaExec({QCoreApplication::applicationFilePath()}).toUtf8()))
                 << texto.toStdString();
+            // the desktop passes over it once the program is gone
+            EXPECT_TRUE(texto.contains("\nTryExec=" + QCoreApplication::applicationFilePath().toUtf8() + "\n"))
+                << texto.toStdString();
         }
     }
     QFile::remove(pasta);

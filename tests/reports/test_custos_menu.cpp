@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -135,6 +136,51 @@ TEST_F(CustosMenuTeste, SeisRelatoriosDoMenuAoPdf)
         EXPECT_FALSE(tarifa(9, QStringLiteral("CLASSIF")).isValid()) << c.item;
     }
     EXPECT_LE(linhasTarifa(), 2);
+}
+
+// A demand typed with decimals in the cost panel, as the user types it (either decimal
+// separator), goes into its whole-number column rounded half away from zero, as the
+// restore and every write of a number round it: never cut to the whole part.
+TEST_F(CustosMenuTeste, DemandaDigitadaComDecimaisArredondada)
+{
+    struct Caso {
+        const char* nome;
+        int grupo;
+        QMap<int, QString> caixas;
+        QMap<QString, qint64> gravado;
+    } casos[] = {
+        {"azul", 3, {{11, "123,5"}, {12, "99,4"}, {13, "1,5"}, {16, "0,3"}},
+         {{"DEMANDA_CONT_PT", 124}, {"DEMANDA_CONT_FP", 99}, {"CLASSIF", 3}}},
+        {"azul com ponto", 3, {{11, "7.5"}, {12, "0,5"}, {13, "1,5"}, {16, "0,3"}},
+         {{"DEMANDA_CONT_PT", 8}, {"DEMANDA_CONT_FP", 1}}},
+        {"convencional", 1, {{10, "0,5"}, {11, "12,5"}, {14, "1"}, {15, "1"}}, {{"DEMANDA_CONTRATO", 13}, {"CLASSIF", 1}}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        dialogos->limpa();
+        ASSERT_TRUE(RodaRelatorio("mnuRelCusto", [&](frmRelatorio* f) {
+            f->DTPick0->setDate(QDate(2024, 6, 1));
+            f->DTPick1->setDate(QDate(2024, 6, 30));
+            f->EdBox2->setText(QStringLiteral("00:00:00"));
+            f->EdBox3->setText(QStringLiteral("23:59:59"));
+            f->cbGrupo->setCurrentIndex(c.grupo);
+            emit f->cbGrupo->activated(c.grupo);
+            for (auto it = c.caixas.cbegin(); it != c.caixas.cend(); ++it) {
+                auto* caixa = f->findChild<QLineEdit*>(QStringLiteral("EdBox%1").arg(it.key()));
+                ASSERT_NE(caixa, nullptr) << "EdBox" << it.key();
+                caixa->setFocus();
+                caixa->selectAll();
+                QTest::keyClick(caixa, Qt::Key_Delete);
+                QTest::keyClicks(caixa, it.value());
+                ASSERT_EQ(caixa->text(), it.value()) << "EdBox" << it.key();
+            }
+        }));
+        for (const auto& m : dialogos->mostradas())
+            if (m.texto != TextoRes(865))
+                ADD_FAILURE() << m.texto.toStdString();
+        for (auto it = c.gravado.cbegin(); it != c.gravado.cend(); ++it)
+            EXPECT_EQ(tarifa(7, it.key()).toLongLong(), it.value()) << it.key().toStdString();
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "NativoInterno.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -350,6 +351,18 @@ void Comando::ligaTexto(int i, const QString& v)
 {
     if (v.isNull())
         return ligaNulo(i);
+    // A number's text for a whole-number or NUMERIC parameter (a value typed into a box)
+    // is read exactly, with either decimal separator, and bound at the parameter's scale:
+    // rounded half away from zero, refused past its range, as the restore reads it. The
+    // engine's own reading counts every digit typed into the column's type first (it
+    // refused 2147483647.4 for an INTEGER) and takes no comma. Other texts go to the
+    // engine as they are.
+    if (i >= 0 && i < int(d->params.size()) && Dados::Numerico(d->params[size_t(i)].tipo)) {
+        const int decimais = std::max(0, -int(d->params[size_t(i)].escala));
+        qint64 inteiro = 0;
+        if (LeDecimal(v, decimais, &inteiro))
+            return d->poeInt64(i, inteiro, short(-decimais));
+    }
     d->poeTexto(i, Codifica(v));
 }
 

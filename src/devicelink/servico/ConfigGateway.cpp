@@ -214,6 +214,16 @@ ConfigGateway::Recusa ConfigGateway::valida() const
     const long porta = NumLng(campos_.campo[12]);
     if (porta < 500 || porta > 60000)
         return {TextoRes(kTxtPortaInvalida), 12};
+    // The external port is a TCP port the qualification connects to, kept in an INTEGER
+    // column: one past 65535 is refused here, never cut on its way there. Left empty, the
+    // gateway's own port stands for it.
+    if (campos_.externo) {
+        const QString ex = campos_.portaExterna.trimmed();
+        bool numero = false;
+        const qlonglong portaExterna = ex.toLongLong(&numero);
+        if (!ex.isEmpty() && (!numero || portaExterna < 0 || portaExterna > 65535))
+            return {TextoRes(kTxtPortaInvalida), kCampoPortaExterna};
+    }
     return {};
 }
 
@@ -356,7 +366,7 @@ bool ConfigGateway::confirmaNoNovoEndereco(const QList<long>& valores)
 bool ConfigGateway::gravaTabela(const QList<long>& valores, const QString& ipLocal, int portaLocal)
 {
     const QString ex = campos_.externo ? campos_.ipExterno : ipLocal;
-    const long portaEx = campos_.externo ? NumLng(campos_.portaExterna) : portaLocal;
+    const qint32 portaEx = campos_.externo ? NumLng(campos_.portaExterna) : portaLocal;
     QSqlDatabase db = db_;
     db.transaction();
     QSqlQuery q(db);
@@ -366,7 +376,7 @@ bool ConfigGateway::gravaTabela(const QList<long>& valores, const QString& ipLoc
         q.addBindValue(int(valores[i]));
     q.addBindValue(portaLocal);
     q.addBindValue(ex);
-    q.addBindValue(qint32(portaEx));
+    q.addBindValue(portaEx);
     q.addBindValue(sRef_.trimmed());
     q.addBindValue(sSerie_.trimmed());
     bool ok = q.exec();
@@ -379,7 +389,7 @@ bool ConfigGateway::gravaTabela(const QList<long>& valores, const QString& ipLoc
             q.addBindValue(int(valores[i]));
         q.addBindValue(portaLocal);
         q.addBindValue(ex);
-        q.addBindValue(qint32(portaEx));
+        q.addBindValue(portaEx);
         ok = q.exec();
     }
     if (ok)

@@ -31,7 +31,9 @@ public:
     ConfigGateway(PortaDispositivo& porta, SelecaoDoLink& selecao, ModoDoLink& modo, Relogio& relogio,
                   Dialogos& dialogos, QSqlDatabase db, Candidatos candidatos, Foco foco = {});
 
-    // The fields: 0-3 address, 4-7 router, 8-11 mask, 12 port; the external access.
+    // The fields: 0-3 address, 4-7 router, 8-11 mask, 12 port; the external access (its
+    // port's field number, for the focus, is kCampoPortaExterna).
+    static constexpr int kCampoPortaExterna = 25;
     struct Campos {
         QString campo[kCampos];
         bool externo = false;

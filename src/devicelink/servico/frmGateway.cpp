@@ -53,7 +53,7 @@ frmGateway::frmGateway(std::shared_ptr<ContextoLink> link, QWidget* principal)
     m_edExterno = new QLineEdit(frame1);
     m_edPortaExterna = new QLineEdit(frame1);
     m_edExterno->setObjectName(QStringLiteral("EdBox21"));
-    MascaraCaixa(m_edPortaExterna, 25, QStringLiteral("99999"), 4);
+    MascaraCaixa(m_edPortaExterna, ConfigGateway::kCampoPortaExterna, QStringLiteral("99999"), 4);
     g->addWidget(m_ckExterno, 4, 0, 1, 5);
     g->addWidget(new QLabel(TextoRes(kTxtIpExterno), frame1), 5, 0);
     g->addWidget(m_edExterno, 5, 1, 1, 4);
@@ -108,7 +108,7 @@ QLineEdit* frmGateway::EdBox(int i) const
 {
     if (i >= 0 && i < ConfigGateway::kCampos)
         return m_ed[i];
-    return i == 21 ? m_edExterno : i == 25 ? m_edPortaExterna : nullptr;
+    return i == 21 ? m_edExterno : i == ConfigGateway::kCampoPortaExterna ? m_edPortaExterna : nullptr;
 }
 
 void frmGateway::reject()

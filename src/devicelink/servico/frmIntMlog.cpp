@@ -76,9 +76,12 @@ void frmIntMlog::defineArquivo(const QString& caminho)
 
 void frmIntMlog::botSqlMlog_Click()
 {
-    // The logs are where the link writes them.
-    QString nome = escolheArquivo(QStringLiteral("Arquivo MLOG"), PastaDosLogs(*link_),
-                                  QStringLiteral("Arquivos MLOG (*.TXT *.txt)"));
+    // The logs are where the link writes them; while their folder is missing (the log is
+    // off until the user creates it) the dialog opens in the folder that would hold it.
+    QString pasta = PastaDosLogs(*link_);
+    if (!pasta.isEmpty() && !QFileInfo(pasta).isDir())
+        pasta = QFileInfo(pasta).absolutePath();
+    QString nome = escolheArquivo(QStringLiteral("Arquivo MLOG"), pasta, QStringLiteral("Arquivos MLOG (*.TXT *.txt)"));
     if (nome.isEmpty())
         return;
     if (nome.right(4).compare(QLatin1String(".TXT"), Qt::CaseInsensitive) != 0)

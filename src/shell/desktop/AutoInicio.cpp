@@ -45,6 +45,33 @@ QString LinhaExec(const QStringList& comando)
     return linha;
 }
 
+namespace {
+
+QString ValorDeEntrada(const QString& texto)
+{
+    // The escapes of a desktop entry's string values; a leading space would be taken as
+    // the space around the '='.
+    QString r;
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const QChar c = texto[i];
+        if (c == u'\\')
+            r += QStringLiteral("\\\\");
+        else if (c == u'\n')
+            r += QStringLiteral("\\n");
+        else if (c == u'\t')
+            r += QStringLiteral("\\t");
+        else if (c == u'\r')
+            r += QStringLiteral("\\r");
+        else if (c == u' ' && i == 0)
+            r += QStringLiteral("\\s");
+        else
+            r += c;
+    }
+    return r;
+}
+
+}  // namespace
+
 bool DefineAutoInicio(bool liga, const QString& nome, const QString& programa, QString* erro)
 {
     const QString arquivo = ArquivoAutoInicio(nome);
@@ -67,7 +94,10 @@ bool DefineAutoInicio(bool liga, const QString& nome, const QString& programa, Q
         return falha(arquivo + QStringLiteral(": ") + f.errorString());
     QString nomeVisivel = nome;
     nomeVisivel.replace(u'\n', u' ');
+    // TryExec: once the program is removed (apt remove) the desktop passes over the entry
+    // instead of starting a program that is not there.
     const QString texto = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + nomeVisivel
+                          + QStringLiteral("\nTryExec=") + ValorDeEntrada(programa)
                           + QStringLiteral("\nExec=") + LinhaExec({programa})
                           + QStringLiteral("\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
     f.write(texto.toUtf8());

@@ -79,7 +79,9 @@ public:
 // A registry window with two bound fields, a grid and hooks for its Executar steps.
 class JanelaTeste : public QWidget, public ContratoFormFilho {
 public:
-    explicit JanelaTeste(FonteRegistros* r) : r_(r)
+    // Its edit boxes, one for each column named.
+    explicit JanelaTeste(FonteRegistros* r, const QStringList& colunas = {QStringLiteral("CODIGO"), QStringLiteral("NOME")})
+        : r_(r)
     {
         setObjectName(QStringLiteral("frmTeste"));
         vgTipo = TipoJanela::Cadastro;
@@ -90,10 +92,10 @@ public:
         painel_ = new QWidget(this);
         painel_->setObjectName(QStringLiteral("Painel"));
         auto* pl = new QVBoxLayout(painel_);
-        for (const char* campo : {"CODIGO", "NOME"}) {
+        for (const QString& campo : colunas) {
             auto* e = new QLineEdit(painel_);
             e->setObjectName(QStringLiteral("EdBox%1").arg(campos_.size()));
-            e->setProperty("campo", QString::fromLatin1(campo));
+            e->setProperty("campo", campo);
             e->setProperty("tabIndex", static_cast<int>(campos_.size()));
             pl->addWidget(e);
             campos_.append(e);

@@ -7,6 +7,7 @@
 #include "data/edicao/AtualizaBotoes.h"
 
 #include <QSqlQuery>
+#include <QTest>
 #include <thread>
 #include <future>
 
@@ -87,6 +88,70 @@ TEST_F(AcoesBanco, PassoDependenteQueFalhaNaoDeixaLinha)
     EXPECT_EQ(janela->vgSituacao, Situacao::Navegando);
     EXPECT_EQ(tabela->RecordCount(), 3);
     EXPECT_FALSE(tabela->emTransacao());
+}
+
+// A number typed into the box of an INTEGER column is written as the restore writes a
+// number's text: with either decimal separator, rounded half away from zero, refused only
+// past the column's range, and then with the usual message and nothing written.
+TEST_F(AcoesBanco, InteiroDigitadoArredondadoComoNoRestauro)
+{
+    {
+        QSqlQuery q(banco.db());
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE LEITURA (CODIGO VARCHAR(3) NOT NULL PRIMARY KEY, VALOR INTEGER)")));
+    }
+    const struct {
+        const char* codigo;
+        const char* digitado;
+        const char* guardado;  // nullptr: refused
+    } casos[] = {
+        {"001", "2147483647.4", "2147483647"},
+        {"002", "2147483647,4", "2147483647"},
+        {"003", "-2147483648.4", "-2147483648"},
+        {"004", "2,5", "3"},
+        {"005", "-2.5", "-3"},
+        {"006", "2147483647.5", nullptr},
+        {"007", "3000000000", nullptr},
+    };
+    Recordset leituras;
+    ASSERT_TRUE(leituras.Open(banco.db(), QStringLiteral("SELECT CODIGO, VALOR FROM LEITURA ORDER BY CODIGO")));
+    RegistrosRecordset fonte(leituras, banco.db());
+    JanelaTeste j(&fonte, {QStringLiteral("CODIGO"), QStringLiteral("VALOR")});
+    principal.ativa = &j;
+    principal.barra = false;
+    AtualizaBotoes(j, Situacao::Navegando);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        principal.mensagens.clear();
+        Incluir();
+        ASSERT_EQ(j.vgSituacao, Situacao::Incluindo);
+        for (int i = 0; i < 2; ++i) {
+            j.campo(i)->setFocus();
+            j.campo(i)->selectAll();
+            QTest::keyClick(j.campo(i), Qt::Key_Delete);
+            QTest::keyClicks(j.campo(i), QString::fromLatin1(i == 0 ? c.codigo : c.digitado));
+        }
+        const bool gravou = Gravar(true);
+        QSqlQuery q(banco.db());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT CAST(VALOR AS VARCHAR(20)) FROM LEITURA WHERE CODIGO = '%1'")
+                               .arg(QLatin1String(c.codigo))));
+        if (c.guardado) {
+            EXPECT_TRUE(gravou);
+            EXPECT_TRUE(principal.mensagens.isEmpty()) << mensagensVistas().join(u'\n').toStdString();
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.value(0).toString(), QString::fromLatin1(c.guardado));
+        } else {
+            EXPECT_FALSE(gravou);
+            EXPECT_FALSE(q.next());
+            ASSERT_EQ(principal.mensagens.size(), 1);
+            EXPECT_TRUE(principal.mensagens[0].texto.startsWith(QStringLiteral("res166\r\n\r\nres21629")))
+                << principal.mensagens[0].texto.toStdString();
+            // kept in edit with what was typed, for the user to correct
+            EXPECT_EQ(j.vgSituacao, Situacao::Incluindo);
+            EXPECT_EQ(j.campo(1)->text(), QString::fromLatin1(c.digitado));
+            Cancelar(true);
+        }
+    }
+    principal.ativa = janela.get();
 }
 
 TEST_F(AcoesBanco, ChaveDuplicadaMantemValoresDigitados)

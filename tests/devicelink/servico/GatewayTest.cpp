@@ -64,7 +64,13 @@ TEST_P(GatewayValida, Campos)
     ConfigGateway::Campos c;
     for (int i = 0; i < 13; ++i)
         c.campo[i] = kCampos[i];
-    c.campo[GetParam().campo] = QString::fromLatin1(GetParam().valor);
+    if (GetParam().campo == ConfigGateway::kCampoPortaExterna) {
+        c.externo = true;
+        c.ipExterno = QStringLiteral("gw.example.net");
+        c.portaExterna = QString::fromLatin1(GetParam().valor);
+    } else {
+        c.campo[GetParam().campo] = QString::fromLatin1(GetParam().valor);
+    }
     g.defineCampos(c);
     const ConfigGateway::Recusa r = g.valida();
     if (GetParam().texto == 0) {
@@ -86,7 +92,14 @@ INSTANTIATE_TEST_SUITE_P(Casos, GatewayValida,
                                            CasoValidacao{"Porta500", 12, "00500", 0, -1},
                                            CasoValidacao{"Porta601", 12, "00601", 0, -1},
                                            CasoValidacao{"Porta60000", 12, "60000", 0, -1},
-                                           CasoValidacao{"Porta60001", 12, "60001", 9790, 12}));
+                                           CasoValidacao{"Porta60001", 12, "60001", 9790, 12},
+                                           // the external port: a TCP port in an INTEGER column, never cut
+                                           CasoValidacao{"PortaExternaVazia", 25, "", 0, -1},
+                                           CasoValidacao{"PortaExterna65535", 25, "65535", 0, -1},
+                                           CasoValidacao{"PortaExterna65536", 25, "65536", 9790, 25},
+                                           CasoValidacao{"PortaExterna99999", 25, "99999", 9790, 25},
+                                           CasoValidacao{"PortaExterna3000000000", 25, "3000000000", 9790, 25},
+                                           CasoValidacao{"PortaExterna4294967296", 25, "4294967296", 9790, 25}));
 
 class Gateway : public LinkTeste {
 protected:
@@ -378,6 +391,59 @@ TEST_P(GatewayJanela, PeloMenuLeAlteraEGrava)
     EXPECT_EQ(q.value(5).toInt(), portaNova);
     EXPECT_EQ(LeConfig("GATEWAY", "IP2"), "127.0.0.1");
     EXPECT_EQ(LeConfig("GATEWAY", "PORTA2"), QString::number(portaNova));
+}
+
+// The external port typed past what a TCP port can be: the usual message in the window's
+// language, the focus on the box, nothing sent or recorded; the mask keeps five digits of
+// a longer number. A port in range then goes through and is recorded as typed.
+TEST_P(GatewayJanela, PortaExternaForaDaFaixaRecusada)
+{
+    Principal p;
+    p.servicos.configuracoes = [] {};
+    p.HabilitaMenus();
+    // opening box, the refused port, then the port warning and the confirmation
+    dialogos->responde({Dialogos::Ok, Dialogos::Ok, Dialogos::Ok, Dialogos::Sim});
+    const QString porta = QString::number(portaNova).rightJustified(5, QLatin1Char('0'));
+    PeloMenu<frmGateway>(p, "mnuCnfGateway", [&](frmGateway* f) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->EdBox(0)->text() == QLatin1String("010"); }, 15000))
+            << f->Painel("stat").toStdString();
+        const char* novos[12] = {"127", "0", "0", "1", "127", "0", "0", "254", "255", "255", "255", "0"};
+        for (int i = 0; i < 12; ++i)
+            Digita(f->EdBox(i), QString::fromLatin1(novos[i]));
+        Digita(f->EdBox(12), porta);
+        auto* ckExterno = f->findChild<QCheckBox*>(QStringLiteral("ckExterno"));
+        ASSERT_NE(ckExterno, nullptr);
+        ckExterno->setChecked(true);
+        Digita(f->EdBox(21), QStringLiteral("127.0.0.1"));
+        QLineEdit* externa = f->EdBox(ConfigGateway::kCampoPortaExterna);
+        ASSERT_NE(externa, nullptr);
+        ASSERT_TRUE(externa->isEnabled());
+        Digita(externa, QStringLiteral("3000000000"));
+        EXPECT_EQ(externa->text(), QStringLiteral("30000"));
+        Digita(externa, QStringLiteral("99999"));
+        EXPECT_EQ(externa->text(), QStringLiteral("99999"));
+        const qsizetype antes = dialogos->mostradas().size();
+        f->botEnviar()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialogos->mostradas().size() > antes; }, 10000));
+        EXPECT_EQ(dialogos->mostradas().at(antes).texto, TextoRes(9790));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return externa->hasFocus(); }, 2000));
+        QTest::qWait(300);
+        EXPECT_FALSE(escreveu(3));
+        EXPECT_EQ(linhasGateway(), 0);
+
+        Digita(externa, QStringLiteral("65535"));
+        f->botEnviar()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return linhasGateway() == 1; }, 20000)) << f->Painel("stat").toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->Painel("stat") == TextoRes(5210); }, 20000))
+            << f->Painel("stat").toStdString();
+        f->botFechar()->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); }, 10000));
+    });
+    QSqlQuery q(modData::vgConexao());
+    ASSERT_TRUE(q.exec("SELECT IPDNS_EX, PORTAEX FROM TBGATEWAY"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "127.0.0.1");
+    EXPECT_EQ(q.value(1).toLongLong(), 65535);
 }
 
 INSTANTIATE_TEST_SUITE_P(

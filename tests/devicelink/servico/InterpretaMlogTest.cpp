@@ -249,6 +249,25 @@ TEST_F(InterpretaArquivoGrande, Janela)
     EXPECT_TRUE(QFileInfo::exists(NomeInterpretacao(nome)));
 }
 
+// Without the log's folder (the log is off) the open dialog starts in the folder that
+// would hold it, and the folder is not created.
+TEST_F(InterpretaArquivoGrande, SemPastaDosLogsAbreNaPastaQueATeria)
+{
+    DialogosRoteiro d(true);
+    d.defineSemRoteiro(Dialogos::Ok);
+    const QString logs = QDir(pasta.path()).filePath(QStringLiteral("logs"));
+    link().servicos.pastaLogs = [logs] { return logs; };
+    frmIntMlog w{link_};
+    QString pastaVista = QStringLiteral("(not asked)");
+    w.escolheArquivo = [&](const QString&, const QString& p, const QString&) {
+        pastaVista = p;
+        return QString();
+    };
+    w.botSqlMlog_Click();
+    EXPECT_EQ(pastaVista, QDir(pasta.path()).absolutePath());
+    EXPECT_FALSE(QFileInfo::exists(logs));
+}
+
 // Serviço › Interpretar MLOG from the real main window started with "/INTER": the open
 // dialog starts in the link's log folder, the log picked there is interpreted beside it.
 TEST_F(InterpretaArquivoGrande, PeloMenuNoModoInter)

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -38,7 +40,8 @@ TEST_F(DesktopAutoInicio, GravaTrocaERemove)
     ASSERT_TRUE(DefineAutoInicio(true, QStringLiteral("Quelmar"), QStringLiteral("/opt/novo/quelmar")));
     const QString texto = le(arquivo);
     EXPECT_TRUE(texto.startsWith(QStringLiteral("[Desktop Entry]\n")));
-    EXPECT_EQ(texto.count(QStringLiteral("Exec=")), 1);
+    EXPECT_EQ(texto.count(QStringLiteral("\nExec=")), 1);
+    EXPECT_EQ(texto.count(QStringLiteral("\nTryExec=")), 1);
     EXPECT_TRUE(texto.contains(QStringLiteral("\nExec=/opt/novo/quelmar\n")));
     EXPECT_EQ(QDir(dir_.path() + QStringLiteral("/autostart")).entryList(QDir::Files).size(), 1);
 
@@ -46,6 +49,39 @@ TEST_F(DesktopAutoInicio, GravaTrocaERemove)
     EXPECT_FALSE(QFile::exists(arquivo));
     // Removing what is not there changes nothing and is no failure.
     EXPECT_TRUE(DefineAutoInicio(false, QStringLiteral("Quelmar"), {}));
+}
+
+// The entry names its program in TryExec, so that once the program is removed (apt
+// remove) the desktop passes over it instead of starting what is not there; the value is
+// a string of the entry, with its escapes, and the file passes desktop-file-validate.
+TEST_F(DesktopAutoInicio, TryExecNomeiaOPrograma)
+{
+    struct Caso {
+        QString programa, tryExec, exec;
+    };
+    const Caso casos[] = {
+        {QStringLiteral("/usr/bin/quelmar"), QStringLiteral("/usr/bin/quelmar"), QStringLiteral("/usr/bin/quelmar")},
+        {QStringLiteral("/opt/My Apps/quelmar"), QStringLiteral("/opt/My Apps/quelmar"),
+         QStringLiteral("\"/opt/My Apps/quelmar\"")},
+        {QStringLiteral("/opt/a\\b/quelmar"), QStringLiteral("/opt/a\\\\b/quelmar"),
+         QStringLiteral("\"/opt/a\\\\\\\\b/quelmar\"")},
+        {QStringLiteral("/opt/100%/quelmar"), QStringLiteral("/opt/100%/quelmar"), QStringLiteral("/opt/100%%/quelmar")},
+    };
+    const QString arquivo = ArquivoAutoInicio(QStringLiteral("Quelmar"));
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.programa.toStdString());
+        QString erro;
+        ASSERT_TRUE(DefineAutoInicio(true, QStringLiteral("Quelmar"), c.programa, &erro)) << qPrintable(erro);
+        const QStringList linhas = le(arquivo).split(u'\n');
+        EXPECT_EQ(linhas.filter(QRegularExpression(QStringLiteral("^TryExec="))),
+                  QStringList{QStringLiteral("TryExec=") + c.tryExec});
+        EXPECT_EQ(linhas.filter(QRegularExpression(QStringLiteral("^Exec="))), QStringList{QStringLiteral("Exec=") + c.exec});
+        QProcess valida;
+        valida.setProcessChannelMode(QProcess::MergedChannels);
+        valida.start(QStringLiteral("desktop-file-validate"), {arquivo});
+        ASSERT_TRUE(valida.waitForFinished(30000));
+        EXPECT_EQ(valida.exitCode(), 0) << valida.readAll().toStdString();
+    }
 }
 
 TEST_F(DesktopAutoInicio, FalhaAoGravarEhInformadaNaLinguaDoPrograma)
