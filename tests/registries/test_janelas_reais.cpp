@@ -800,7 +800,7 @@ QList<Dialogos::Mensagem> JanelasReais::mensagensDaColeta()
     };
     const auto mostrou = [&](int texto) {
         for (const auto& m : dialogos->mostradas())
-            if (m.texto == TextoRes(texto))
+            if (m.texto == TextoRes(texto) || m.texto.startsWith(TextoRes(texto) + QLatin1Char('\n')))
                 return true;
         return false;
     };
@@ -813,7 +813,8 @@ QList<Dialogos::Mensagem> JanelasReais::mensagensDaColeta()
     };
     coleta([&](QDialog* f) {
         escolhe(f);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return mostrou(20132); }, 30000));
+        // the box names the meter that answered
+        EXPECT_TRUE(QTest::qWaitFor([&] { return mostrou(1500); }, 30000));
     });
     coleta([&](QDialog* f) {
         EXPECT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM EQUIP WHERE CODIGO=9")));
@@ -848,12 +849,14 @@ void ConfereListas(const ListasVistas& v, const TextosDaLingua& lingua, const Te
 void ConfereMensagensDaColeta(const QList<Dialogos::Mensagem>& m, const TextosDaLingua& lingua)
 {
     const std::pair<int, QString> esperadas[] = {
-        {20132, lingua.tituloErro},     // another meter answered
+        {1500, lingua.tituloErro},      // another meter answered (named below the text)
         {20130, lingua.tituloAtencao},  // the meter was deleted meanwhile
         {20142, lingua.tituloAtencao},  // nothing left to collect
     };
     for (const auto& [texto, titulo] : esperadas) {
-        const auto achada = std::find_if(m.begin(), m.end(), [&](const auto& x) { return x.texto == TextoRes(texto); });
+        const auto achada = std::find_if(m.begin(), m.end(), [&](const auto& x) {
+            return x.texto == TextoRes(texto) || x.texto.startsWith(TextoRes(texto) + QLatin1Char('\n'));
+        });
         ASSERT_NE(achada, m.end()) << texto;
         EXPECT_EQ(achada->titulo.toStdString(), titulo.toStdString()) << texto;
     }
