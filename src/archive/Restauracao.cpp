@@ -22,10 +22,12 @@
 #include <cstring>
 #include <deque>
 #include <ibase.h>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sqlite3.h>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace modArquivo {
@@ -44,10 +46,13 @@ QStringList TabelasLidas()
 
 // What the engine's refusal of one insert means to the merge.
 enum class Desfecho {
-    Presente,  // a row with the table's own key is there already
+    ChaveTomada,  // a row with the table's own key is there, committed or not
     Recusada,  // the row's values, or a rule of the database, refuse this row alone
     Falha      // the database failed: the merge stops
 };
+
+// What became of a row of the copy the merge tried to insert.
+enum class Insercao { Inserida, Presente, Recusada, Falha };
 
 // From the engine's codes, never its texts. A failed statement undoes what it wrote and
 // leaves the transaction usable, so a refused row leaves nothing behind and the batch
@@ -66,7 +71,7 @@ Desfecho DesfechoInsercao(const nativo::Diagnostico& d, const QStringList& nomes
     case isc_no_dup:
         // the constraint's (or the index's) name comes first
         if (!d.nomes.isEmpty() && nomesChave.contains(d.nomes.front().trimmed(), Qt::CaseInsensitive))
-            return Desfecho::Presente;
+            return Desfecho::ChaveTomada;
         *motivo = MotivoRecusa::Restricao;
         return Desfecho::Recusada;
     case isc_not_valid:
@@ -760,6 +765,283 @@ private:
     std::thread fio_;
 };
 
+// The rows of the copy the database holds already, told by the table's key as each row
+// is bound. Before a block of rows goes in, the keys committed in the block's key range
+// are read through the key's index (one reading a block) and a row whose key is among
+// them is present without an insert. A row whose insert meets its key anyway (written
+// meanwhile, or a key that compares equal written otherwise) is looked up alone.
+class ChavesNoBanco
+{
+public:
+    ChavesNoBanco(nativo::AnexoProprio& anexo, const QString& tabela, const PlanoRestauro& plano,
+                  const QStringList& colunasChave, const QMap<QString, QVariant>& fixos)
+        : anexo_(anexo), tabela_(tabela), fixos_(fixos)
+    {
+        for (const QString& nome : colunasChave) {
+            int k = -1;
+            for (size_t i = 0; i < plano.colunas.size(); ++i)
+                if (plano.colunas[i].coluna.nome == nome)
+                    k = int(i);
+            if (k < 0) {
+                // a key column the insert does not bind: no row can be told by its key
+                chave_.clear();
+                return;
+            }
+            const ModoRestauroArq modo = plano.colunas[size_t(k)].modo;
+            chave_.push_back({nome, k, modo == ModoRestauroArq::Cliente ? ModoRestauroArq::Texto : modo});
+        }
+        // the fixed columns lead the key (the equipment's code), each read one compares
+        // exactly: the block's range can be read
+        bool aFrente = true;
+        marcavel_ = !chave_.empty();
+        for (const Coluna& c : chave_) {
+            if (c.modo == ModoRestauroArq::Fixo) {
+                marcavel_ = marcavel_ && aFrente;
+                ++nFixos_;
+            } else {
+                aFrente = false;
+                marcavel_ = marcavel_
+                            && (c.modo == ModoRestauroArq::Inteiro || c.modo == ModoRestauroArq::Instante
+                                || c.modo == ModoRestauroArq::Texto);
+            }
+        }
+    }
+
+    // presentes[r] tells whether row r of b has its key in a committed row. A failed read
+    // marks nothing: its rows go in as they would.
+    void marca(const BlocoLido& b, int ncols, std::vector<unsigned char>* presentes)
+    {
+        presentes->assign(size_t(b.linhas), 0);
+        if (!marcavel_)
+            return;
+        std::vector<int> linhas;
+        for (int r = 0; r < b.linhas; ++r)
+            if (!b.info[size_t(r)].motivo && simples(b, ncols, r))
+                linhas.push_back(r);
+        if (linhas.empty())
+            return;
+        // equal in every row: compared with =; the first that differs: its range, when its
+        // values are numbers; the columns after it are not narrowed
+        auto valor = [&](int r, const Coluna& c) -> const ValorLido& {
+            return b.valores[size_t(r) * size_t(ncols) + size_t(c.k)];
+        };
+        int iguais = nFixos_;
+        bool faixa = false;
+        int menor = linhas.front(), maior = linhas.front();
+        for (; iguais < int(chave_.size()); ++iguais) {
+            const Coluna& c = chave_[size_t(iguais)];
+            const std::string primeiro = Normal(b, valor(linhas.front(), c));
+            bool todos = true;
+            for (int r : linhas)
+                todos = todos && Normal(b, valor(r, c)) == primeiro;
+            if (todos)
+                continue;
+            if (c.modo != ModoRestauroArq::Texto) {
+                faixa = true;
+                for (int r : linhas) {
+                    if (valor(r, c).numero < valor(menor, c).numero)
+                        menor = r;
+                    if (valor(r, c).numero > valor(maior, c).numero)
+                        maior = r;
+                }
+            }
+            break;
+        }
+        nativo::Leitura* q = leituraDaFaixa(iguais, faixa);
+        if (!q)
+            return;
+        std::vector<ValorLido> params;
+        for (int i = 0; i < iguais; ++i)
+            params.push_back(chave_[size_t(i)].modo == ModoRestauroArq::Fixo ? ValorLido{ValorLido::Forma::Mantem}
+                                                                              : valor(linhas.front(), chave_[size_t(i)]));
+        if (faixa) {
+            params.push_back(valor(menor, chave_[size_t(iguais)]));
+            params.push_back(valor(maior, chave_[size_t(iguais)]));
+        }
+        q->ligaLinha(params.data(), int(params.size()), b.bytes.data(), b.variantes.data());
+        if (!q->executa())
+            return;
+        std::unordered_set<std::string> noBanco;
+        // a block's range holds about its own rows; one spread far (a copy out of order, a
+        // table of models whose key's text is not narrowed) is read only so far, and its
+        // rows past that go in as they would
+        for (int lidas = 0; lidas < 16 * BlocoLido::Linhas && q->proxima(); ++lidas)
+            noBanco.insert(NormalLido(*q));
+        if (q->erro().isValid())
+            return;
+        q->fecha();
+        for (int r : linhas) {
+            std::string k;
+            for (size_t i = size_t(nFixos_); i < chave_.size(); ++i)
+                k += Normal(b, valor(r, chave_[i]));
+            (*presentes)[size_t(r)] = noBanco.count(k) != 0;
+        }
+    }
+
+    // Whether a row with row r's key is there: written by the open transaction, or
+    // committed by anyone. Falha: the lookup failed (erro()).
+    enum class Visto { Sim, Nao, Falha };
+    Visto procura(const BlocoLido& b, int ncols, int r)
+    {
+        if (chave_.empty())
+            return Visto::Nao;
+        std::vector<ValorLido> params;
+        for (const Coluna& c : chave_)
+            params.push_back(c.modo == ModoRestauroArq::Fixo ? ValorLido{ValorLido::Forma::Mantem}
+                                                            : b.valores[size_t(r) * size_t(ncols) + size_t(c.k)]);
+        for (int v = 0; v < 2; ++v) {
+            std::unique_ptr<nativo::Leitura>& q = procura_[v];
+            if (!q) {
+                q = std::make_unique<nativo::Leitura>(anexo_, v == 0 ? nativo::Visao::Transacao : nativo::Visao::Confirmadas);
+                QStringList onde;
+                for (const Coluna& c : chave_)
+                    onde << c.nome + QStringLiteral("=?");
+                if (!prepara(*q, QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(tabela_, onde.join(QStringLiteral(" AND "))),
+                             int(chave_.size()))) {
+                    q.reset();
+                    return Visto::Falha;
+                }
+            }
+            q->ligaLinha(params.data(), int(params.size()), b.bytes.data(), b.variantes.data());
+            if (!q->executa()) {
+                erro_ = q->erro().text();
+                return Visto::Falha;
+            }
+            const bool achou = q->proxima();
+            if (q->erro().isValid()) {
+                erro_ = q->erro().text();
+                return Visto::Falha;
+            }
+            q->fecha();
+            if (achou)
+                return Visto::Sim;
+        }
+        return Visto::Nao;
+    }
+    const QString& erro() const { return erro_; }
+    // Whether a row can be looked up by its key (every key column is bound by the insert).
+    bool consulta() const { return !chave_.empty(); }
+
+private:
+    struct Coluna {
+        QString nome;
+        int k;  // its place among the insert's values
+        ModoRestauroArq modo;
+    };
+
+    // Every key value of row r in a form compared exactly.
+    bool simples(const BlocoLido& b, int ncols, int r) const
+    {
+        using F = ValorLido::Forma;
+        for (size_t i = size_t(nFixos_); i < chave_.size(); ++i) {
+            const F f = b.valores[size_t(r) * size_t(ncols) + size_t(chave_[i].k)].forma;
+            const ModoRestauroArq m = chave_[i].modo;
+            if (!(m == ModoRestauroArq::Inteiro && f == F::Inteiro) && !(m == ModoRestauroArq::Instante && f == F::Instante)
+                && !(m == ModoRestauroArq::Texto && f == F::Texto))
+                return false;
+        }
+        return true;
+    }
+
+    // A key value as compared: a number's 8 bytes, a text's bytes without the blanks at
+    // its end (which the engine does not compare) after their count. Two values alike here
+    // are equal to the engine; two it takes as equal may differ here (a collation that
+    // ignores case): such a row goes in, meets its key and is looked up alone.
+    static void Numero(std::string* k, qint64 v) { k->append(reinterpret_cast<const char*>(&v), sizeof v); }
+    static void Texto(std::string* k, const char* p, qsizetype n)
+    {
+        while (n > 0 && p[n - 1] == ' ')
+            --n;
+        const qint32 tam = qint32(n);
+        k->append(reinterpret_cast<const char*>(&tam), sizeof tam);
+        k->append(p, size_t(n));
+    }
+    static std::string Normal(const BlocoLido& b, const ValorLido& v)
+    {
+        std::string k;
+        if (v.forma == ValorLido::Forma::Texto)
+            Texto(&k, b.bytes.data() + v.numero, v.tamanho);
+        else
+            Numero(&k, v.numero);
+        return k;
+    }
+    std::string NormalLido(const nativo::Leitura& q) const
+    {
+        std::string k;
+        for (size_t i = size_t(nFixos_); i < chave_.size(); ++i) {
+            const int col = int(i) - nFixos_;
+            switch (chave_[i].modo) {
+            case ModoRestauroArq::Texto: {
+                const QByteArrayView t = q.textoBruto(col);
+                Texto(&k, t.data(), t.size());
+                break;
+            }
+            case ModoRestauroArq::Instante: Numero(&k, q.dezMilesimos(col)); break;
+            default: Numero(&k, q.escalado(col)); break;
+            }
+        }
+        return k;
+    }
+
+    // Prepared, its parameters the values of the first `colunas` key columns in order (and
+    // any after them); the fixed ones bound here once.
+    bool prepara(nativo::Leitura& q, const QString& sql, int colunas)
+    {
+        if (!q.prepara(sql)) {
+            erro_ = q.erro().text();
+            return false;
+        }
+        for (int i = 0; i < colunas; ++i)
+            if (chave_[size_t(i)].modo == ModoRestauroArq::Fixo)
+                q.liga(i, fixos_.value(chave_[size_t(i)].nome));
+        return true;
+    }
+
+    // The reading of the keys whose first `iguais` columns are given and, with faixa, whose
+    // next one lies in a range; nullptr when it cannot be read as the rows are compared.
+    nativo::Leitura* leituraDaFaixa(int iguais, bool faixa)
+    {
+        std::unique_ptr<nativo::Leitura>& q = faixas_[iguais * 2 + (faixa ? 1 : 0)];
+        if (q)
+            return q.get();
+        QStringList colunas, onde;
+        for (size_t i = size_t(nFixos_); i < chave_.size(); ++i)
+            colunas << chave_[i].nome;
+        for (int i = 0; i < iguais; ++i)
+            onde << chave_[size_t(i)].nome + QStringLiteral("=?");
+        if (faixa)
+            onde << chave_[size_t(iguais)].nome + QStringLiteral(" BETWEEN ? AND ?");
+        auto nova = std::make_unique<nativo::Leitura>(anexo_, nativo::Visao::Confirmadas);
+        const QString sql = QStringLiteral("SELECT %1 FROM %2").arg(colunas.join(QLatin1Char(',')), tabela_)
+                            + (onde.isEmpty() ? QString() : QStringLiteral(" WHERE ") + onde.join(QStringLiteral(" AND ")));
+        if (!prepara(*nova, sql, iguais))
+            return nullptr;
+        // each column read as the rows' values are compared, else nothing is marked
+        for (size_t i = size_t(nFixos_); i < chave_.size(); ++i) {
+            const nativo::Tipo t = nova->tipo(int(i) - nFixos_);
+            const ModoRestauroArq m = chave_[i].modo;
+            if ((m == ModoRestauroArq::Texto && t != nativo::Tipo::Texto)
+                || (m == ModoRestauroArq::Instante && t != nativo::Tipo::DataHora)
+                || (m == ModoRestauroArq::Inteiro && t != nativo::Tipo::Inteiro)) {
+                marcavel_ = false;
+                return nullptr;
+            }
+        }
+        q = std::move(nova);
+        return q.get();
+    }
+
+    nativo::AnexoProprio& anexo_;
+    const QString tabela_;
+    const QMap<QString, QVariant>& fixos_;
+    std::vector<Coluna> chave_;  // in the key's order
+    int nFixos_ = 0;
+    bool marcavel_ = false;
+    std::map<int, std::unique_ptr<nativo::Leitura>> faixas_;
+    std::unique_ptr<nativo::Leitura> procura_[2];  // in the open transaction, then committed
+    QString erro_;
+};
+
 }  // namespace
 
 Restauracao::Restauracao(QSqlDatabase banco, const AmbienteArquivo& ambiente) : banco_(banco), amb_(ambiente) {}
@@ -888,6 +1170,7 @@ QStringList Restauracao::descricaoRecusadas() const
         case MotivoRecusa::Cliente: texto = 20624; break;
         case MotivoRecusa::Equipamento: texto = 21520; break;
         case MotivoRecusa::SemEquipamento: texto = 21521; break;
+        case MotivoRecusa::Pendente: texto = 22000; break;
         }
         l << TextoRes(20620).arg(onde).arg(r.posicao).arg(r.chave, TextoRes(texto));
     }
@@ -962,6 +1245,8 @@ bool Restauracao::copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const
     bool aberta = false;
     qint64 n = 0;
     qint64 pendentes = 0;  // added in the open transaction
+    ChavesNoBanco chaves(lote, tabela, plano, colunasChave, fixos);
+    std::vector<unsigned char> presentes;  // of the block in hand
     // The copy is read and converted on a thread of its own from here until the reader
     // is stopped, which every way out of this function does.
     LeitorCopia leitor(origem, conversao, ncols, posChave);
@@ -983,7 +1268,37 @@ bool Restauracao::copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const
         cont.adicionadas -= pendentes;
         return false;
     };
+    // The row bound into the insert goes in, or is present, refused or the database
+    // failed (its text in *falha). A key taken is present only when the open batch or a
+    // committed row has it; else another transaction held it past the lock wait: tried
+    // once more, then refused.
+    auto insereLinha = [&](const BlocoLido& b, int r, MotivoRecusa* motivo, QString* falha) {
+        for (int tentativa = 0;; ++tentativa) {
+            if (insere.executa())
+                return Insercao::Inserida;
+            switch (DesfechoInsercao(insere.diagnostico(), nomesChave, motivo)) {
+            case Desfecho::Recusada: return Insercao::Recusada;
+            case Desfecho::Falha: *falha = insere.erro().text(); return Insercao::Falha;
+            case Desfecho::ChaveTomada: break;
+            }
+            switch (chaves.procura(b, ncols, r)) {
+            case ChavesNoBanco::Visto::Sim: return Insercao::Presente;
+            case ChavesNoBanco::Visto::Falha: *falha = chaves.erro(); return Insercao::Falha;
+            case ChavesNoBanco::Visto::Nao: break;
+            }
+            if (!chaves.consulta()) {
+                // a key column the insert does not bind: the rule of the database refuses it
+                *motivo = MotivoRecusa::Restricao;
+                return Insercao::Recusada;
+            }
+            if (tentativa > 0) {
+                *motivo = MotivoRecusa::Pendente;
+                return Insercao::Recusada;
+            }
+        }
+    };
     while (BlocoLido* b = leitor.proximo()) {
+        chaves.marca(*b, ncols, &presentes);
         for (int r = 0; r < b->linhas; ++r) {
             if (!aberta) {
                 if (!lote.inicia())
@@ -1003,20 +1318,22 @@ bool Restauracao::copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const
             if (const auto& m = b->info[size_t(r)].motivo) {
                 ++cont.recusadas;
                 nomeia(*b, r, *m);
+            } else if (presentes[size_t(r)]) {
+                ++cont.presentes;
             } else {
                 LigaLinha(insere, ncols, *b, r);
-                if (insere.executa()) {
+                QString falha;
+                switch (insereLinha(*b, r, &motivo, &falha)) {
+                case Insercao::Inserida:
                     ++cont.adicionadas;
                     ++pendentes;
-                } else {
-                    switch (DesfechoInsercao(insere.diagnostico(), nomesChave, &motivo)) {
-                    case Desfecho::Presente: ++cont.presentes; break;
-                    case Desfecho::Recusada:
-                        ++cont.recusadas;
-                        nomeia(*b, r, motivo);
-                        break;
-                    case Desfecho::Falha: return para(insere.erro().text());
-                    }
+                    break;
+                case Insercao::Presente: ++cont.presentes; break;
+                case Insercao::Recusada:
+                    ++cont.recusadas;
+                    nomeia(*b, r, motivo);
+                    break;
+                case Insercao::Falha: return para(falha);
                 }
             }
             if (n % LinhasPorLote == 0) {

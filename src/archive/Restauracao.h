@@ -4,9 +4,10 @@
 //
 // Clients match by code and name first, then by name; two archived clients never
 // become one. Equipment matches by model and serial; a new one gets a new code and
-// its rows follow it. Existing rows are never changed: a row whose key exists counts as
-// present. Every row of every table the merge reads is counted once, as added, present
-// or refused: a row of a refused equipment, and one whose COD_EQUIP names no equipment
+// its rows follow it. Existing rows are never changed: a row whose key a committed row
+// has counts as present (and is not inserted); a row whose key another workstation holds
+// uncommitted past the lock wait, tried twice, is refused with that reason. Every row of
+// every table the merge reads is counted once, as added, present or refused: a row of a refused equipment, and one whose COD_EQUIP names no equipment
 // of the copy, is refused with that reason. A row the database cannot take is refused,
 // counted and named, and the merge goes on with the next: a value its column's type
 // cannot hold (a time of day or a date that does not exist, a number's text that is
@@ -40,6 +41,7 @@ enum class MotivoRecusa {
     Cliente,    // its client was refused
     Equipamento,     // its equipment was refused
     SemEquipamento,  // its COD_EQUIP names no equipment of the copy (or none at all)
+    Pendente,        // another workstation holds a row of its key uncommitted
 };
 
 // A refused row as the summary names it.
