@@ -8,6 +8,7 @@
 #include "ModelosEquipamento.h"
 #include "Nativo.h"
 #include "Periodos.h"
+#include "Sistema.h"
 #include "TabelasFixas.h"
 #include "Textos.h"
 #include "TrataErro.h"
@@ -18,6 +19,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -1062,6 +1064,51 @@ void Restauracao::status(const QString& t) const
 {
     if (amb_.status)
         amb_.status(t);
+}
+
+bool Restauracao::EspacoDaCopia(const QString& cabine, EspacoCopia* espaco)
+{
+    *espaco = {};
+    erro_.clear();
+    QList<ItemCabine> itens;
+    if (!Cabine::Lista(cabine, &itens, &erro_))
+        return false;
+    for (const ItemCabine& i : itens)
+        espaco->necessario += i.tamanho;
+    const QString pasta = amb_.pastaTrabalho.isEmpty() ? Caminhos::trabalho() : amb_.pastaTrabalho;
+    QDir().mkpath(pasta);
+    espaco->livre = EspacoLivreDisco(pasta);
+    espaco->disco = QStorageInfo(pasta).rootPath();
+    return true;
+}
+
+QString Restauracao::contexto() const
+{
+    // the keys and words the archive writes (Arquivamento's TextoComentario), the words in
+    // the language of the workstation that wrote them
+    static const QList<QPair<QString, int>> chaves = {{QStringLiteral("EQUIP"), 22002},
+                                                      {QStringLiteral("COLETAS"), 22003},
+                                                      {QStringLiteral("INICIO"), 22004},
+                                                      {QStringLiteral("FINAL"), 22005}};
+    auto palavra = [](const QString& v) {
+        if (v == QString::fromUtf8("Vários") || v == QLatin1String("Varios"))
+            return TextoRes(136);
+        if (v == QLatin1String("TODAS"))
+            return TextoRes(6020);
+        if (v == QLatin1String("ALGUMAS"))
+            return TextoRes(22006);
+        return v;
+    };
+    QStringList linhas;
+    for (const QString& linha : comentario_.split(QStringLiteral("\r\n"))) {
+        const QString chave = linha.section(QLatin1Char('='), 0, 0).trimmed();
+        QString texto = linha;
+        for (const auto& [nome, numero] : chaves)
+            if (linha.contains(QLatin1Char('=')) && chave == nome)
+                texto = TextoRes(numero) + palavra(linha.section(QLatin1Char('='), 1));
+        linhas << texto;
+    }
+    return linhas.join(QStringLiteral("\r\n"));
 }
 
 bool Restauracao::ExtraiCab(const QString& cabine, TipoArquivo tipo)

@@ -66,11 +66,26 @@ public:
     Restauracao(QSqlDatabase banco, const AmbienteArquivo& ambiente = {});
     ~Restauracao();
 
+    // The room the cabinet's files take unpacked (as it lists them) and the room the
+    // working folder's disk has free. The restore asks before it goes on with less than the
+    // copy and a margin (basta).
+    struct EspacoCopia {
+        qint64 necessario = 0;
+        qint64 livre = 0;
+        QString disco;  // the disk's root, as the question names it
+        bool basta() const { return double(livre) >= double(necessario) * 1.4; }
+    };
+    // False (erro()) when the cabinet cannot be listed.
+    bool EspacoDaCopia(const QString& cabine, EspacoCopia* espaco);
     // Checks the cabinet's name (prefix and extension of its kind) and contents (the
     // copy and the comment file, nothing else) and unpacks them privately.
     bool ExtraiCab(const QString& cabine, TipoArquivo tipo);
     // The comment file's text (cp1252 decoded).
     QString comentario() const { return comentario_; }
+    // The comment as the user reads it: its keys (the equipment, the collections, the
+    // period's start and end) and the words the archive wrote for all or some of them in
+    // the user's language, one "key: value" a line; a line of no known key as it is.
+    QString contexto() const;
     // Merges the unpacked copy. False on a failure that stops the merge or a cancel;
     // rows merged before stay (each is whole).
     bool Descompacta();
