@@ -19,7 +19,9 @@
 // the failure reported as what it is.
 #include "Arquivamento.h"
 
+#include <QList>
 #include <QMap>
+#include <QPair>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QString>
@@ -118,7 +120,31 @@ private:
     bool copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const QString& equipamento, const QString& filtro,
                      const QVariantList& valores, const QMap<QString, QVariant>& fixos, bool mapeiaCliente,
                      std::optional<MotivoRecusa> recusaTodas = std::nullopt);
+    struct MesclaTabela;
+    // The rows origem reads, each refused for that reason, counted and named.
+    bool recusaLinhas(ComandoSQLite& origem, const QString& tabela, const QString& equipamento,
+                      const QList<QPair<QString, int>>& chaveNaCopia, MotivoRecusa motivo);
     bool clientes(ArquivoSQLite& copia);
+    // The copy's current client (its n-th): matched, added or refused. False when the
+    // database failed.
+    bool umCliente(const ComandoSQLite& origem, const QList<ColunaBanco>& colunasBanco, qint64 n,
+                   QSet<QString>* tomados);
+    // The copy's equipment, each matched, added or refused, its rows merged after it (those
+    // of tabelasEquip): the codes whose rows were read into codigosLidos, the database's
+    // equipment that took rows into tocados. False on a failure or a cancel.
+    bool equipamentos(ArquivoSQLite& copia, const QStringList& tabelasEquip, QSet<qint64>* codigosLidos,
+                      QSet<qint32>* tocados);
+    // The copy's current equipment (its lidos-th) and its rows.
+    bool equipamento(ArquivoSQLite& copia, const ComandoSQLite& equip, const QList<ColunaBanco>& colunasEquip,
+                     int posCodigo, qint64 lidos, const QStringList& tabelasEquip, QSet<qint64>* codigosLidos,
+                     QSet<qint32>* tocados);
+    // The database's equipment of the copy's current one (by model and serial), or the new
+    // one it is added as, into *codigo; *motivo when the database cannot take it. False when
+    // the database failed.
+    bool casaEquipamento(const ComandoSQLite& equip, const QList<ColunaBanco>& colunasEquip, ContagemTabela& cont,
+                         qint32* codigo, std::optional<MotivoRecusa>* motivo);
+    // The rows that name no equipment of the copy, then the model tables.
+    bool semEquipamento(ArquivoSQLite& copia, const QStringList& tabelasEquip, const QSet<qint64>& codigosLidos);
     // The names of the table's primary key and of its index, and its columns (read once).
     bool chaveDaTabela(const QString& tabela, QStringList* nomes, QStringList* colunas);
     // Names a refused row (the caller counts it).
