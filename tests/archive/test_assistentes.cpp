@@ -672,6 +672,58 @@ INSTANTIATE_TEST_SUITE_P(
                          "Operación cancelada", false}),
     [](const ::testing::TestParamInfo<CasoCopiaNoDisco>& i) { return std::string(i.param.nome); });
 
+// An archive whose destination's disk has no room for it is refused with that said in the
+// user's language; nothing is written there and no row is deleted.
+struct CasoDestinoCheio {
+    const char* nome;
+    int lingua;
+    const char* mensagem;  // %1: the destination folder
+};
+
+void PrintTo(const CasoDestinoCheio& c, std::ostream* os) { *os << c.nome; }
+
+class DestinoSemEspaco : public Assistentes, public ::testing::WithParamInterface<CasoDestinoCheio> {};
+
+TEST_P(DestinoSemEspaco, RefusedInTheUsersLanguage)
+{
+    const CasoDestinoCheio& c = GetParam();
+    // rows enough for an archive larger than a disk of one page
+    QSqlQuery q(banco->db());
+    ASSERT_TRUE(banco->db().transaction());
+    ASSERT_TRUE(q.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 6000) DO BEGIN "
+                                      "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR) VALUES (1,'002',"
+                                      "DATEADD(:I MINUTE TO TIMESTAMP '2026-10-10 00:00:00'),'01',MOD(:I,97)); "
+                                      "I = I + 1; END END")))
+        << q.lastError().text().toStdString();
+    ASSERT_TRUE(banco->db().commit());
+    const QStringList medidas = Medidas();
+    DiscoPequeno disco(destino, 4096);
+    if (!disco.motivo().empty())
+        GTEST_SKIP() << disco.motivo();
+    dialogos->defineSemRoteiro(Dialogos::Ok);
+    modGeral::vgLingua = c.lingua;
+    QString pagina;  // what the last page says of the run
+    Abre("mnuArqTransp", [&](QWizard* w) {
+        MortoDeTudoAteODestino(w, false);
+        Filho<QLineEdit>(w, "edPasta")->setText(destino);
+        w->next();
+        for (QLabel* l : w->currentPage()->findChildren<QLabel*>())
+            pagina += l->text() + QLatin1Char('|');
+        for (int i = 0; i < 50 && w->isVisible(); ++i)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    });
+    modGeral::vgLingua = 0;
+    EXPECT_TRUE(pagina.contains(QString::fromUtf8(c.mensagem).arg(destino))) << pagina.toStdString();
+    EXPECT_TRUE(Arquivos(destino).isEmpty()) << Arquivos(destino).join(u' ').toStdString();
+    EXPECT_EQ(Medidas(), medidas);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ArqWiz, DestinoSemEspaco,
+    ::testing::Values(CasoDestinoCheio{"Portugues", 0, "Não há espaço livre suficiente em '%1'."},
+                      CasoDestinoCheio{"Espanhol", 30000, "No hay espacio libre suficiente en '%1'."}),
+    [](const ::testing::TestParamInfo<CasoDestinoCheio>& i) { return std::string(i.param.nome); });
+
 // The summary of the file chosen says what the archive holds in the user's language,
 // whatever the language of the workstation that made it: the equipment (every one, or
 // which), its collections (all, or some), the period's start and end.
