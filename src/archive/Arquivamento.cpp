@@ -206,7 +206,7 @@ bool CopiaParaDestino(const QString& origem, const QString& pastaDestino, const 
     }
     const QStorageInfo disco(pastaDestino);
     if (disco.isValid() && disco.bytesAvailable() < fo.size()) {
-        Define(erro, QStringLiteral("not enough free space in '%1'").arg(pastaDestino));
+        Define(erro, TextoRes(22007).arg(pastaDestino));
         return false;
     }
     const QByteArray hash = HashArquivo(origem);

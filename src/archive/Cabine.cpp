@@ -1,6 +1,7 @@
 #include "Cabine.h"
 
 #include "Caminhos.h"
+#include "Textos.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -237,7 +238,7 @@ bool Cabine::Extrai(const QString& cabine, const QStringList& esperados, const Q
     QDir().mkpath(pastaMae);
     const QStorageInfo disco(pastaMae);
     if (disco.isValid() && disco.bytesAvailable() < total) {
-        AnotaErro(erro, QStringLiteral("not enough free space for %1 bytes").arg(total));
+        AnotaErro(erro, TextoRes(22001).arg(total));
         return false;
     }
     const QString pasta = CriaPastaPrivada(pastaMae, QStringLiteral("cab-"));

@@ -4,9 +4,10 @@
 //
 // Clients match by code and name first, then by name; two archived clients never
 // become one. Equipment matches by model and serial; a new one gets a new code and
-// its rows follow it. Existing rows are never changed: a row whose key exists counts as
-// present. Every row of every table the merge reads is counted once, as added, present
-// or refused: a row of a refused equipment, and one whose COD_EQUIP names no equipment
+// its rows follow it. Existing rows are never changed: a row whose key a committed row
+// has counts as present (and is not inserted); a row whose key another workstation holds
+// uncommitted past the lock wait, tried twice, is refused with that reason. Every row of
+// every table the merge reads is counted once, as added, present or refused: a row of a refused equipment, and one whose COD_EQUIP names no equipment
 // of the copy, is refused with that reason. A row the database cannot take is refused,
 // counted and named, and the merge goes on with the next: a value its column's type
 // cannot hold (a time of day or a date that does not exist, a number's text that is
@@ -18,7 +19,9 @@
 // the failure reported as what it is.
 #include "Arquivamento.h"
 
+#include <QList>
 #include <QMap>
+#include <QPair>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QString>
@@ -40,6 +43,7 @@ enum class MotivoRecusa {
     Cliente,    // its client was refused
     Equipamento,     // its equipment was refused
     SemEquipamento,  // its COD_EQUIP names no equipment of the copy (or none at all)
+    Pendente,        // another workstation holds a row of its key uncommitted
 };
 
 // A refused row as the summary names it.
@@ -64,11 +68,26 @@ public:
     Restauracao(QSqlDatabase banco, const AmbienteArquivo& ambiente = {});
     ~Restauracao();
 
+    // The room the cabinet's files take unpacked (as it lists them) and the room the
+    // working folder's disk has free. The restore asks before it goes on with less than the
+    // copy and a margin (basta).
+    struct EspacoCopia {
+        qint64 necessario = 0;
+        qint64 livre = 0;
+        QString disco;  // the disk's root, as the question names it
+        bool basta() const { return double(livre) >= double(necessario) * 1.4; }
+    };
+    // False (erro()) when the cabinet cannot be listed.
+    bool EspacoDaCopia(const QString& cabine, EspacoCopia* espaco);
     // Checks the cabinet's name (prefix and extension of its kind) and contents (the
     // copy and the comment file, nothing else) and unpacks them privately.
     bool ExtraiCab(const QString& cabine, TipoArquivo tipo);
     // The comment file's text (cp1252 decoded).
     QString comentario() const { return comentario_; }
+    // The comment as the user reads it: its keys (the equipment, the collections, the
+    // period's start and end) and the words the archive wrote for all or some of them in
+    // the user's language, one "key: value" a line; a line of no known key as it is.
+    QString contexto() const;
     // Merges the unpacked copy. False on a failure that stops the merge or a cancel;
     // rows merged before stay (each is whole).
     bool Descompacta();
@@ -101,7 +120,31 @@ private:
     bool copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const QString& equipamento, const QString& filtro,
                      const QVariantList& valores, const QMap<QString, QVariant>& fixos, bool mapeiaCliente,
                      std::optional<MotivoRecusa> recusaTodas = std::nullopt);
+    struct MesclaTabela;
+    // The rows origem reads, each refused for that reason, counted and named.
+    bool recusaLinhas(ComandoSQLite& origem, const QString& tabela, const QString& equipamento,
+                      const QList<QPair<QString, int>>& chaveNaCopia, MotivoRecusa motivo);
     bool clientes(ArquivoSQLite& copia);
+    // The copy's current client (its n-th): matched, added or refused. False when the
+    // database failed.
+    bool umCliente(const ComandoSQLite& origem, const QList<ColunaBanco>& colunasBanco, qint64 n,
+                   QSet<QString>* tomados);
+    // The copy's equipment, each matched, added or refused, its rows merged after it (those
+    // of tabelasEquip): the codes whose rows were read into codigosLidos, the database's
+    // equipment that took rows into tocados. False on a failure or a cancel.
+    bool equipamentos(ArquivoSQLite& copia, const QStringList& tabelasEquip, QSet<qint64>* codigosLidos,
+                      QSet<qint32>* tocados);
+    // The copy's current equipment (its lidos-th) and its rows.
+    bool equipamento(ArquivoSQLite& copia, const ComandoSQLite& equip, const QList<ColunaBanco>& colunasEquip,
+                     int posCodigo, qint64 lidos, const QStringList& tabelasEquip, QSet<qint64>* codigosLidos,
+                     QSet<qint32>* tocados);
+    // The database's equipment of the copy's current one (by model and serial), or the new
+    // one it is added as, into *codigo; *motivo when the database cannot take it. False when
+    // the database failed.
+    bool casaEquipamento(const ComandoSQLite& equip, const QList<ColunaBanco>& colunasEquip, ContagemTabela& cont,
+                         qint32* codigo, std::optional<MotivoRecusa>* motivo);
+    // The rows that name no equipment of the copy, then the model tables.
+    bool semEquipamento(ArquivoSQLite& copia, const QStringList& tabelasEquip, const QSet<qint64>& codigosLidos);
     // The names of the table's primary key and of its index, and its columns (read once).
     bool chaveDaTabela(const QString& tabela, QStringList* nomes, QStringList* colunas);
     // Names a refused row (the caller counts it).

@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace modArquivo;
 
 namespace {
@@ -53,6 +55,7 @@ frmResWiz::frmResWiz(QWidget* parent) : AssistenteArquivo(QStringLiteral("frmRes
 
     auto* p3 = PaginaAssistente(TextoRes(5755), TextoRes(5750));
     lbResumo_ = new QLabel;
+    lbResumo_->setObjectName(QStringLiteral("lbResumo"));
     lbResumo_->setWordWrap(true);
     p3->layout()->addWidget(lbResumo_);
     setPage(PgResumo, p3);
@@ -84,6 +87,8 @@ frmResWiz::~frmResWiz() = default;
 bool frmResWiz::validateCurrentPage()
 {
     if (currentId() == PgArquivo) {
+        espacoAceito_ = false;
+        copiaBackup_ = 0;
         const QString f = arquivo_.caminho();
         const QString nome = QFileInfo(f).fileName();
         auto deTipo = [&nome](TipoArquivo t) {
@@ -109,6 +114,8 @@ bool frmResWiz::validateCurrentPage()
                 return false;
             }
             lbResumo_->setText(TextoRes(533) + quando);
+            // it unpacks when the restore runs
+            copiaBackup_ = itens[0].tamanho;
             return true;
         }
         AmbienteArquivo amb;
@@ -116,19 +123,28 @@ bool frmResWiz::validateCurrentPage()
         // program stop the merge there, with what was committed whole
         amb.cancelado = [this] { return paraPedido(); };
         res_ = std::make_unique<Restauracao>(modData::vgConexao(), amb);
+        // the copy unpacks here, several times the archive's size
+        Restauracao::EspacoCopia espaco;
+        if (res_->EspacoDaCopia(f, &espaco) && !espaco.basta()) {
+            if (!prossegueSemEspaco(espaco.disco)) {
+                cancela();
+                return false;
+            }
+            espacoAceito_ = true;
+        }
         if (!res_->ExtraiCab(f, tipo())) {
             Dialogos::atual().erro(TextoRes(547) + nome + QStringLiteral("'.\n") + res_->erro(), TextoRes(330));
             return false;
         }
         lbResumo_->setText(TextoRes(tipo() == TipoArquivo::Transporte ? 546 : 548) + quando + QStringLiteral("\r\n")
-                           + res_->comentario());
+                           + res_->contexto());
         return true;
     }
     if (currentId() == PgResumo) {
         ocupado_ = true;
         cancelar_ = false;
         bool ok = false;
-        if (!espacoConfirmado()) {
+        if (!espacoAceito_ && !espacoConfirmado()) {
             cancelar_ = true;
         } else if (tipo() == TipoArquivo::Backup) {
             ok = restauraBackup();
@@ -150,9 +166,7 @@ bool frmResWiz::validateCurrentPage()
         }
         ocupado_ = false;
         if (!ok && (cancelar_ || Dialogos::encerramentoPedido())) {
-            // cancelled (or the program is ending): said, and the wizard closes
-            Dialogos::atual().avisa(TextoRes(1080), TextoRes(5915));
-            QTimer::singleShot(0, this, [this] { done(QDialog::Rejected); });
+            cancela();
             return false;
         }
         if (!ok && tipo() == TipoArquivo::Backup)
@@ -166,16 +180,31 @@ bool frmResWiz::validateCurrentPage()
 }
 
 // The restore works on copies in the working folder: when its disk has less room than
-// the archive and a margin, the operator decides whether to go on.
+// the archive (a backup's copy, which unpacks as the restore runs) and a margin, the
+// operator decides whether to go on.
 bool frmResWiz::espacoConfirmado()
 {
     const QString pasta = Caminhos::trabalho();
     QDir().mkpath(pasta);
-    if (double(QFileInfo(arquivo_.caminho()).size()) * 1.4 <= double(EspacoLivreDisco(pasta)))
+    qint64 precisa = QFileInfo(arquivo_.caminho()).size();
+    if (tipo() == TipoArquivo::Backup)
+        precisa = std::max(precisa, copiaBackup_);
+    if (double(precisa) * 1.4 <= double(EspacoLivreDisco(pasta)))
         return true;
-    const QString texto = TextoRes(735) + QStorageInfo(pasta).rootPath() + TextoRes(740) + QStringLiteral("\n\n")
-                          + TextoRes(745);
+    return prossegueSemEspaco(QStorageInfo(pasta).rootPath());
+}
+
+bool frmResWiz::prossegueSemEspaco(const QString& disco)
+{
+    const QString texto = TextoRes(735) + disco + TextoRes(740) + QStringLiteral("\n\n") + TextoRes(745);
     return Dialogos::atual().perguntaSimNao(texto, TextoRes(330)) == Dialogos::Sim;
+}
+
+// Cancelled (or the program is ending): said, and the wizard closes.
+void frmResWiz::cancela()
+{
+    Dialogos::atual().avisa(TextoRes(1080), TextoRes(5915));
+    QTimer::singleShot(0, this, [this] { done(QDialog::Rejected); });
 }
 
 bool frmResWiz::restauraBackup()

@@ -22,10 +22,15 @@ public:
 
 private:
     bool espacoConfirmado();
+    // Asks whether to go on with little room on the disk named.
+    bool prossegueSemEspaco(const QString& disco);
+    void cancela();
     bool restauraBackup();
 
     LinhaCaminho arquivo_;  // the archive to restore
     QLabel* lbResumo_ = nullptr;
     QLabel* lbResultado_ = nullptr;
     std::unique_ptr<modArquivo::Restauracao> res_;
+    bool espacoAceito_ = false;  // asked about the room for the copy, and answered Yes
+    qint64 copiaBackup_ = 0;     // a backup's copy as it unpacks
 };

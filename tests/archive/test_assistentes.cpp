@@ -35,6 +35,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -48,6 +49,12 @@
 #include <QTimer>
 
 #include <functional>
+
+#include <cerrno>
+#include <cstring>
+#include <sched.h>
+#include <string>
+#include <sys/mount.h>
 
 using namespace modArquivo;
 
@@ -523,6 +530,272 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr},
         CasoEspaco{"ComEspaco", false, 0, Dialogos::Nao, nullptr, nullptr}),
     [](const ::testing::TestParamInfo<CasoEspaco>& i) { return std::string(i.param.nome); });
+
+// A working folder on a small disk for the life of the object: a tmpfs of `bytes` mounted
+// over it, seen by the calling thread alone (a mount namespace of its own: the case's and
+// the wizard's, which run on it) and gone with it. Mounting needs the right to (root):
+// motivo() says why it could not be done.
+class DiscoPequeno
+{
+public:
+    DiscoPequeno(const QString& pasta, qint64 bytes) : pasta_(QFile::encodeName(pasta))
+    {
+        QDir().mkpath(pasta);
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            motivo_ = std::string("no mount namespace of its own: ") + std::strerror(errno);
+            return;
+        }
+        const QByteArray opcoes = "size=" + QByteArray::number(bytes) + ",mode=0700";
+        if (::mount("tmpfs", pasta_.constData(), "tmpfs", 0, opcoes.constData()) != 0)
+            motivo_ = std::string("cannot mount a small disk: ") + std::strerror(errno);
+    }
+    ~DiscoPequeno()
+    {
+        if (motivo_.empty())
+            ::umount2(pasta_.constData(), MNT_DETACH);
+    }
+    const std::string& motivo() const { return motivo_; }
+
+private:
+    QByteArray pasta_;
+    std::string motivo_;
+};
+
+// The bytes a cabinet's files take unpacked (gcab unpacks it).
+qint64 Desempacotado(const QString& cabine)
+{
+    QTemporaryDir x;
+    QProcess gcab;
+    gcab.start("gcab", {"-x", "-C", x.path(), cabine});
+    EXPECT_TRUE(gcab.waitForFinished(60000) && gcab.exitCode() == 0);
+    qint64 n = 0;
+    for (const QFileInfo& f : QDir(x.path()).entryInfoList(QDir::Files))
+        n += f.size();
+    return n;
+}
+
+// The copy of a dead archive unpacks several times larger than the archive: the restore
+// weighs the room of the working folder's disk against the copy unpacked when the file
+// is chosen, before unpacking it. Short of the copy and a margin it asks, in the user's
+// language, once: No ends it as a cancelled one, Yes goes on; a copy larger than the room
+// left is then refused in the user's language. A backup's copy, unpacked as it runs, is
+// weighed before it runs.
+struct CasoCopiaNoDisco {
+    const char* nome;
+    TipoArquivo tipo;
+    double disco;  // the disk's size, in copies unpacked
+    int lingua;
+    Dialogos::Resposta resposta;
+    const char* pergunta;  // %1: the disk; nullptr: none
+    const char* depois;    // the message after it (%1 the file's name, %2 the copy's bytes); nullptr: none
+    bool restaurado;       // the rows came back
+};
+
+void PrintTo(const CasoCopiaNoDisco& c, std::ostream* os) { *os << c.nome; }
+
+class CopiaNoDisco : public Assistentes, public ::testing::WithParamInterface<CasoCopiaNoDisco> {};
+
+#define PERGUNTA_PT "ATENÇÃO: Existe pouco espaço de armazenamento disponível no drive %1 para prosseguir operação. " \
+                    "Não é seguro prosseguir.\n\nDeseja continuar?"
+#define PERGUNTA_ES "ATENCIÓN: Existe poco espacio de almacenamiento disponible en la unidad %1 para proseguir la " \
+                    "operación. No es seguro proseguir.\n\n¿Desea continuar?"
+
+TEST_P(CopiaNoDisco, RoomForTheUnpackedCopyWeighedWhenTheFileIsChosen)
+{
+    const CasoCopiaNoDisco& c = GetParam();
+    const QStringList medidas = Medidas();
+    QString arquivo;
+    if (c.tipo == TipoArquivo::Backup) {
+        Abre("mnuArqTransp", [&](QWizard* w) {
+            TipoSemConfig(w, TipoArquivo::Backup, false);
+            w->next();
+            Filho<QLineEdit>(w, "edPasta")->setText(destino);
+            w->next();
+            w->button(QWizard::FinishButton)->click();
+        });
+        ASSERT_EQ(Arquivos(destino).size(), 1);
+        arquivo = QDir(destino).filePath(Arquivos(destino).first());
+    } else {
+        arquivo = ArquivaMortoNoDestino();
+    }
+    ASSERT_FALSE(arquivo.isEmpty());
+    const qint64 copia = Desempacotado(arquivo);
+    ASSERT_GT(copia, QFileInfo(arquivo).size() * 2);
+    DiscoPequeno disco(Caminhos::trabalho(), qint64(double(copia) * c.disco));
+    if (!disco.motivo().empty())
+        GTEST_SKIP() << disco.motivo();
+    dialogos->limpa();
+    dialogos->defineSemRoteiro(c.resposta);
+    modGeral::vgLingua = c.lingua;
+    Abre("mnuRestaura", [&](QWizard* w) {
+        Tipo(w, c.tipo);
+        w->next();
+        Filho<QLineEdit>(w, "edArquivo")->setText(arquivo);
+        w->next();
+        if (w->currentId() == frmResWiz::PgResumo)
+            w->next();
+        for (int i = 0; i < 50 && w->isVisible() && w->currentId() != frmResWiz::PgResultado && !c.restaurado; ++i)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        if (w->isVisible() && w->currentId() == frmResWiz::PgResultado)
+            w->button(QWizard::FinishButton)->click();
+    });
+    QStringList mostradas, esperadas;
+    for (const auto& m : dialogos->mostradas())
+        if (m.texto != TextoRes(484))  // the database taken alone, said at every opening
+            mostradas << m.texto;
+    modGeral::vgLingua = 0;
+    if (c.pergunta)
+        esperadas << QString::fromUtf8(c.pergunta).arg(QFileInfo(Caminhos::trabalho()).canonicalFilePath());
+    if (c.depois)
+        esperadas << QString::fromUtf8(c.depois).arg(QFileInfo(arquivo).fileName()).arg(copia);
+    EXPECT_EQ(mostradas.join(u'|').toStdString(), esperadas.join(u'|').toStdString());
+    if (c.tipo != TipoArquivo::Backup) {
+        EXPECT_EQ(Medidas(), c.restaurado ? medidas : QStringList());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ResWiz, CopiaNoDisco,
+    ::testing::Values(
+        CasoCopiaNoDisco{"Curto", TipoArquivo::Morto, 1.2, 0, Dialogos::Nao, PERGUNTA_PT, "Operação cancelada", false},
+        CasoCopiaNoDisco{"CurtoEspanhol", TipoArquivo::Morto, 1.2, 30000, Dialogos::Sim, PERGUNTA_ES, nullptr, true},
+        CasoCopiaNoDisco{"NaoCabe", TipoArquivo::Morto, 0.5, 0, Dialogos::Sim, PERGUNTA_PT,
+                         "Não foi possível extrair informações do arquivo '%1'.\nNão há espaço livre suficiente no "
+                         "disco para extrair a cópia do arquivo (%2 bytes).",
+                         false},
+        CasoCopiaNoDisco{"NaoCabeEspanhol", TipoArquivo::Morto, 0.5, 30000, Dialogos::Sim, PERGUNTA_ES,
+                         "No fue posible extraer informaciones del archivo '%1'.\nNo hay espacio libre suficiente en "
+                         "el disco para extraer la copia del archivo (%2 bytes).",
+                         false},
+        CasoCopiaNoDisco{"Cabe", TipoArquivo::Morto, 3, 0, Dialogos::Nao, nullptr, nullptr, true},
+        CasoCopiaNoDisco{"BackupCurtoEspanhol", TipoArquivo::Backup, 1.2, 30000, Dialogos::Nao, PERGUNTA_ES,
+                         "Operación cancelada", false}),
+    [](const ::testing::TestParamInfo<CasoCopiaNoDisco>& i) { return std::string(i.param.nome); });
+
+// An archive whose destination's disk has no room for it is refused with that said in the
+// user's language; nothing is written there and no row is deleted.
+struct CasoDestinoCheio {
+    const char* nome;
+    int lingua;
+    const char* mensagem;  // %1: the destination folder
+};
+
+void PrintTo(const CasoDestinoCheio& c, std::ostream* os) { *os << c.nome; }
+
+class DestinoSemEspaco : public Assistentes, public ::testing::WithParamInterface<CasoDestinoCheio> {};
+
+TEST_P(DestinoSemEspaco, RefusedInTheUsersLanguage)
+{
+    const CasoDestinoCheio& c = GetParam();
+    // rows enough for an archive larger than a disk of one page
+    QSqlQuery q(banco->db());
+    ASSERT_TRUE(banco->db().transaction());
+    ASSERT_TRUE(q.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 6000) DO BEGIN "
+                                      "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR) VALUES (1,'002',"
+                                      "DATEADD(:I MINUTE TO TIMESTAMP '2026-10-10 00:00:00'),'01',MOD(:I,97)); "
+                                      "I = I + 1; END END")))
+        << q.lastError().text().toStdString();
+    ASSERT_TRUE(banco->db().commit());
+    const QStringList medidas = Medidas();
+    DiscoPequeno disco(destino, 4096);
+    if (!disco.motivo().empty())
+        GTEST_SKIP() << disco.motivo();
+    dialogos->defineSemRoteiro(Dialogos::Ok);
+    modGeral::vgLingua = c.lingua;
+    QString pagina;  // what the last page says of the run
+    Abre("mnuArqTransp", [&](QWizard* w) {
+        MortoDeTudoAteODestino(w, false);
+        Filho<QLineEdit>(w, "edPasta")->setText(destino);
+        w->next();
+        for (QLabel* l : w->currentPage()->findChildren<QLabel*>())
+            pagina += l->text() + QLatin1Char('|');
+        for (int i = 0; i < 50 && w->isVisible(); ++i)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    });
+    modGeral::vgLingua = 0;
+    EXPECT_TRUE(pagina.contains(QString::fromUtf8(c.mensagem).arg(destino))) << pagina.toStdString();
+    EXPECT_TRUE(Arquivos(destino).isEmpty()) << Arquivos(destino).join(u' ').toStdString();
+    EXPECT_EQ(Medidas(), medidas);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ArqWiz, DestinoSemEspaco,
+    ::testing::Values(CasoDestinoCheio{"Portugues", 0, "Não há espaço livre suficiente em '%1'."},
+                      CasoDestinoCheio{"Espanhol", 30000, "No hay espacio libre suficiente en '%1'."}),
+    [](const ::testing::TestParamInfo<CasoDestinoCheio>& i) { return std::string(i.param.nome); });
+
+// The summary of the file chosen says what the archive holds in the user's language,
+// whatever the language of the workstation that made it: the equipment (every one, or
+// which), its collections (all, or some), the period's start and end.
+struct CasoContexto {
+    const char* nome;
+    const char* arquivo;  // Morto, Transporte, Portatil (two of its collections)
+    int linguaArquivo, linguaRestauro;
+    const char* tipo;     // the summary's first line starts so
+    const char* contexto; // the lines after it
+};
+
+void PrintTo(const CasoContexto& c, std::ostream* os) { *os << c.nome; }
+
+class ContextoDoArquivo : public Assistentes, public ::testing::WithParamInterface<CasoContexto> {};
+
+TEST_P(ContextoDoArquivo, SaidInTheUsersLanguage)
+{
+    const CasoContexto& c = GetParam();
+    const QByteArray tipo(c.arquivo);
+    modGeral::vgLingua = c.linguaArquivo;
+    Abre("mnuArqTransp", [&](QWizard* w) {
+        if (tipo == "Morto") {
+            MortoDeTudoAteODestino(w, false);
+        } else if (tipo == "Transporte") {
+            TransporteDeOutubroAteODestino(w, false);
+        } else {
+            TipoSemConfig(w, TipoArquivo::Transporte, false);
+            w->next();
+            auto* cb = Filho<QComboBox>(w, "cbEquip");
+            cb->setCurrentIndex(cb->findData(3));
+            auto* ls = Filho<QListWidget>(w, "lsColetas");
+            ls->item(0)->setSelected(true);
+            ls->item(1)->setSelected(true);
+            w->next();
+        }
+        ASSERT_EQ(w->currentId(), frmArqWiz::PgDestino);
+        Filho<QLineEdit>(w, "edPasta")->setText(destino);
+        w->next();
+        if (w->nextId() != -1)
+            w->next();
+        w->button(QWizard::FinishButton)->click();
+    });
+    ASSERT_EQ(Arquivos(destino).size(), 1);
+    const QString arquivo = QDir(destino).filePath(Arquivos(destino).first());
+    modGeral::vgLingua = c.linguaRestauro;
+    QString resumo;
+    Abre("mnuRestaura", [&](QWizard* w) {
+        Tipo(w, tipo == "Morto" ? TipoArquivo::Morto : TipoArquivo::Transporte);
+        w->next();
+        Filho<QLineEdit>(w, "edArquivo")->setText(arquivo);
+        w->next();
+        ASSERT_EQ(w->currentId(), frmResWiz::PgResumo);
+        resumo = Filho<QLabel>(w, "lbResumo")->text();
+    });
+    modGeral::vgLingua = 0;
+    const qsizetype primeira = resumo.indexOf(QStringLiteral("\r\n"));
+    EXPECT_TRUE(resumo.startsWith(QString::fromUtf8(c.tipo))) << resumo.toStdString();
+    EXPECT_EQ(resumo.mid(primeira + 2).toStdString(), c.contexto);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ResWiz, ContextoDoArquivo,
+    ::testing::Values(
+        CasoContexto{"MortoLidoEmEspanhol", "Morto", 0, 30000, "Archivo Muerto de ",
+                     "Equipo: Varios\r\nColectas: TODAS\r\nInicio: 00/00/0000\r\nFin: 31/10/2026\r\n\r\n"},
+        CasoContexto{"MortoEspanholLido", "Morto", 30000, 0, "Arquivo Morto de ",
+                     "Equipamento: Vários\r\nColetas: TODAS\r\nInício: 00/00/0000\r\nFim: 31/10/2026\r\n\r\n"},
+        CasoContexto{"TransporteEspanholLido", "Transporte", 30000, 0, "Transporte em ",
+                     "Equipamento: KM4100T-000123\r\nColetas: TODAS\r\nInício: 01/10/2026\r\nFim: 31/10/2026\r\n\r\n"},
+        CasoContexto{"PortatilLidoEmEspanhol", "Portatil", 0, 30000, "Transporte en ",
+                     "Equipo: KM8100W-000777\r\nColectas: ALGUNAS\r\nInicio: 01/10/2026\r\nFin: 10/12/2026\r\n\r\n"}),
+    [](const ::testing::TestParamInfo<CasoContexto>& i) { return std::string(i.param.nome); });
 
 // A run that finds nothing to copy, and one cancelled as it starts: the wizard says the
 // process was interrupted and closes; nothing reaches the destination or is deleted.

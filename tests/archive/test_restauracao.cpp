@@ -4,12 +4,14 @@
 #include "Arquivamento.h"
 #include "BancoTeste.h"
 #include "Caminhos.h"
+#include "Configuracao.h"
 #include "Dialeto.h"
 #include "Dialogos.h"
 #include "ExecucaoPropria.h"
 #include "Restauracao.h"
 #include "OutraEstacao.h"
 #include "Textos.h"
+#include "Transacoes.h"
 
 #include <QDir>
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 
 using namespace modArquivo;
 
@@ -326,7 +329,8 @@ QStringList Nomeadas(const Restauracao& r)
 {
     const QList<QPair<int, const char*>> motivos = {{20621, "conversao"},   {20622, "faixa"},
                                                    {20623, "restricao"},   {20624, "cliente"},
-                                                   {21520, "equipamento"}, {21521, "semequipamento"}};
+                                                   {21520, "equipamento"}, {21521, "semequipamento"},
+                                                   {22000, "pendente"}};
     const QRegularExpression linha(QStringLiteral("^(\\S+)(?: \\((.*?)\\))?, registro (\\d+) \\((.*)\\): (.+)$"));
     QStringList l;
     for (const QString& texto : r.descricaoRecusadas()) {
@@ -958,5 +962,186 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"MEDIDAS", {0, 4, 1}}, {"EQUIP", {0, 1, 0}}},
                      {SemEquip("MEDIDAS", "COD_EQUIP=5, DATA=2026-10-03 00:00:00.0000, CODIGO=03")}}),
     [](const auto& i) { return std::string(i.param.nome); });
+
+
+// Restoring a copy again, after a restore that stopped part way or that ended, adds only
+// what is missing: a row whose key is there counts as present however the copy writes
+// that key (blanks at the end of a text, fewer decimals of a second); a key the database
+// takes as another goes in. A row the copy holds twice goes in once, the second present.
+struct CasoDeNovo {
+    const char* nome;
+    QStringList comandos;  // on the copy restored the second time
+    bool primeiroInteiro;  // the unchanged copy was restored whole before; else not at all
+    ContagemTabela medidas;
+    QStringList recusadas;  // Nomeadas
+};
+
+void PrintTo(const CasoDeNovo& c, std::ostream* os) { *os << c.nome; }
+
+class RestauraDeNovo : public ArquivoAlterado, public ::testing::WithParamInterface<CasoDeNovo> {};
+
+TEST_P(RestauraDeNovo, OnlyWhatIsMissingGoesIn)
+{
+    const CasoDeNovo& c = GetParam();
+    const QStringList medidas = Medidas();
+    const QString cab = ArquivoMortoDeTudo();
+    if (c.primeiroInteiro) {
+        Restauracao r(banco->db());
+        ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Morto)) << r.erro().toStdString();
+        ASSERT_TRUE(r.Descompacta()) << r.erro().toStdString();
+        ASSERT_EQ(Medidas(), medidas);
+    }
+    Restauracao r(banco->db());
+    ASSERT_TRUE(r.ExtraiCab(Altera(cab, c.comandos), TipoArquivo::Morto)) << r.erro().toStdString();
+    ASSERT_TRUE(r.Descompacta()) << r.erro().toStdString();
+    EXPECT_EQ(r.resultado().value("MEDIDAS"), c.medidas);
+    EXPECT_EQ(Nomeadas(r), c.recusadas);
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS"), 6 + (c.primeiroInteiro ? c.medidas.adicionadas : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, RestauraDeNovo,
+    ::testing::Values(
+        CasoDeNovo{"Inalterado", {}, true, {0, 6, 0}, {}},
+        CasoDeNovo{"BrancoNoFimDaChave", {"UPDATE MEDIDAS SET CODIGO='02 '" NA_LINHA_002}, true, {0, 6, 0}, {}},
+        CasoDeNovo{"MenosDecimaisDoSegundo",
+                   {"UPDATE MEDIDAS SET DATA='2026-10-15 12:00:00.5' WHERE DATA='2026-10-15 12:00:00.5000'"}, true,
+                   {0, 6, 0}, {}},
+        CasoDeNovo{"OutraChave", {"UPDATE MEDIDAS SET CODIGO='2'" NA_LINHA_002}, true, {1, 5, 0}, {}},
+        CasoDeNovo{"DuasVezesNaCopia",
+                   {"INSERT INTO MEDIDAS SELECT * FROM MEDIDAS" NA_LINHA_002}, false, {6, 1, 0}, {}},
+        CasoDeNovo{"DuasVezesEscritaOutraForma",
+                   {"INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR) SELECT COD_EQUIP,CLIENTE,DATA,'02 ',VR FROM MEDIDAS"
+                    NA_LINHA_002},
+                   false, {6, 1, 0}, {}}),
+    [](const auto& i) { return std::string(i.param.nome); });
+
+// A restore stopped part way (here cancelled after its first committed batch of MEDIDAS)
+// and the same copy restored again: every row back once, the committed ones counted as
+// present.
+TEST_F(ArquivoAlterado, InterruptedRestoreRestoredAgain)
+{
+    MaisMedidas(12000);
+    const QStringList medidas = Medidas();
+    const QString cab = ArquivoMortoDeTudo();
+    AmbienteArquivo amb;
+    const Restauracao* restauro = nullptr;
+    amb.cancelado = [&] { return restauro && restauro->resultado().value("MEDIDAS").adicionadas >= 5000; };
+    qint64 antes = 0;
+    {
+        Restauracao r(banco->db(), amb);
+        restauro = &r;
+        ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Morto)) << r.erro().toStdString();
+        EXPECT_FALSE(r.Descompacta());
+        restauro = nullptr;
+        antes = Conta("SELECT COUNT(*) FROM MEDIDAS");
+        ASSERT_EQ(r.resultado().value("MEDIDAS").adicionadas, antes);
+        ASSERT_GT(antes, 0);
+        ASSERT_LT(antes, 12006);
+    }
+    Restauracao r(banco->db());
+    ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Morto)) << r.erro().toStdString();
+    ASSERT_TRUE(r.Descompacta()) << r.erro().toStdString();
+    EXPECT_EQ(r.resultado().value("MEDIDAS"), (ContagemTabela{12006 - antes, antes, 0}));
+    EXPECT_EQ(Medidas(), medidas);
+}
+
+// Another workstation writes a row of the copy's key (equipment 1, 01/10 00:00, code 01)
+// and holds it uncommitted while the restore meets it, then commits or rolls back: before
+// the restore, during the restore's wait for it, or after the restore. The row ends in the
+// database (the restore's, or the other's and counted present) or among the refused rows
+// with that reason, never lost; restoring the copy again then brings what is missing. Each
+// case runs on an embedded file and through a Firebird server.
+enum class Quando { Antes, NaEspera, Depois };
+
+struct CasoConcorrencia {
+    const char* nome;
+    Quando quando;
+    bool confirma;
+    ContagemTabela medidas;
+    QStringList recusadas;  // Nomeadas
+    const char* vr;         // the row's VR afterwards; nullptr: it is not there
+    ContagemTabela deNovo;  // of the copy restored again once the other has ended
+    BancoTeste::Via via = BancoTeste::Via::Embutido;
+};
+
+void PrintTo(const CasoConcorrencia& c, std::ostream* os)
+{
+    *os << c.nome << ", ";
+    PrintTo(c.via, os);
+}
+
+class OutraEstacaoNaRestauracao : public ArquivoAlterado, public ::testing::WithParamInterface<CasoConcorrencia>
+{
+protected:
+    BancoTeste::Via via() const override { return GetParam().via; }
+};
+
+TEST_P(OutraEstacaoNaRestauracao, RowEndsInTheDatabaseOrAmongTheRefused)
+{
+    const CasoConcorrencia& c = GetParam();
+    // the setting (every connection made takes it): a wait the other's end falls well
+    // inside, or one that ends first when the other ends after the restore
+    const int espera = modGeral::vgEsperaBloqueio;
+    modGeral::vgEsperaBloqueio = c.quando == Quando::NaEspera ? 10 : 1;
+    modData::DefineEsperaBloqueio(modGeral::vgEsperaBloqueio);
+    struct Volta {
+        int s;
+        ~Volta()
+        {
+            modGeral::vgEsperaBloqueio = s;
+            modData::DefineEsperaBloqueio(s);
+        }
+    } volta{espera};
+    const QString cab = ArquivoMortoDeTudo();
+    const QString insere = QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR) "
+                                          "VALUES (1,'001','2026-10-01 00:00:00','01',555)");
+    std::unique_ptr<OutraEstacao> outra;
+    if (c.quando == Quando::Antes) {
+        outra = std::make_unique<OutraEstacao>(banco->caminho(), QStringList{insere}, c.confirma, 0);
+        ASSERT_TRUE(outra->ok());
+        outra->termina();
+    }
+    AmbienteArquivo amb;
+    amb.status = [&](const QString& t) {
+        if (c.quando != Quando::Antes && t == QLatin1String("(KM4100T-000123) MEDIDAS")) {
+            outra = std::make_unique<OutraEstacao>(banco->caminho(), QStringList{insere}, c.confirma,
+                                                   c.quando == Quando::NaEspera ? 1500 : -1);
+            EXPECT_TRUE(outra->ok());
+        }
+    };
+    {
+        Restauracao r(banco->db(), amb);
+        ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Morto)) << r.erro().toStdString();
+        ASSERT_TRUE(r.Descompacta()) << r.erro().toStdString();
+        ASSERT_TRUE(outra);
+        outra->termina();
+        EXPECT_EQ(r.resultado().value("MEDIDAS"), c.medidas);
+        EXPECT_EQ(Nomeadas(r), c.recusadas);
+    }
+    QSqlQuery q(banco->db());
+    ASSERT_TRUE(q.exec("SELECT CAST(VR AS VARCHAR(40)) FROM MEDIDAS WHERE COD_EQUIP=1 AND DATA='2026-10-01 00:00:00'"));
+    EXPECT_EQ(q.next() ? q.value(0).toString() : QString(), c.vr ? QString::fromLatin1(c.vr) : QString());
+    q.finish();
+    Restauracao r(banco->db());
+    ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Morto)) << r.erro().toStdString();
+    ASSERT_TRUE(r.Descompacta()) << r.erro().toStdString();
+    EXPECT_EQ(r.resultado().value("MEDIDAS"), c.deNovo);
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS"), 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, OutraEstacaoNaRestauracao,
+    ::testing::ValuesIn(NasDuasVias<CasoConcorrencia>({
+        CasoConcorrencia{"ConfirmadaAntes", Quando::Antes, true, {5, 1, 0}, {}, "555.00", {0, 6, 0}},
+        CasoConcorrencia{"ConfirmadaNaEspera", Quando::NaEspera, true, {5, 1, 0}, {}, "555.00", {0, 6, 0}},
+        CasoConcorrencia{"DesfeitaNaEspera", Quando::NaEspera, false, {6, 0, 0}, {}, "127.35", {0, 6, 0}},
+        CasoConcorrencia{"ConfirmadaDepois", Quando::Depois, true, {5, 0, 1},
+                         {"MEDIDAS KM4100T-000123 #1 DATA=2026-10-01 00:00:00.0000, CODIGO=01: pendente"}, "555.00",
+                         {0, 6, 0}},
+        CasoConcorrencia{"DesfeitaDepois", Quando::Depois, false, {5, 0, 1},
+                         {"MEDIDAS KM4100T-000123 #1 DATA=2026-10-01 00:00:00.0000, CODIGO=01: pendente"}, nullptr,
+                         {1, 5, 0}}})),
+    [](const ::testing::TestParamInfo<CasoConcorrencia>& i) { return NomeNaVia(i.param.nome, i.param.via); });
 
 }  // namespace

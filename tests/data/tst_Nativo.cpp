@@ -2,6 +2,7 @@
 #include "BancoTeste.h"
 #include "Dialeto.h"
 #include "Nativo.h"
+#include "Transacoes.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -12,6 +13,7 @@
 #include <ibase.h>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -1496,6 +1498,67 @@ TEST_F(NativoTeste, AnexoProprioTransacao)
     ASSERT_TRUE(depois.executa()) << depois.erro().text().toStdString();
     ASSERT_TRUE(outro.confirma());
     EXPECT_EQ(conta(), 3);
+}
+
+
+// A reading on an attachment of its own: in its transaction it sees that transaction's
+// writes and what was committed before it began; through the committed view, what is
+// committed when it runs, never the open transaction's writes nor a row another holds
+// (and it does not wait for that row). With no transaction open, only the committed view
+// reads.
+TEST_F(NativoTeste, AnexoProprioLeitura)
+{
+    const int espera = modData::EsperaBloqueio();
+    modData::DefineEsperaBloqueio(1);
+    struct Volta {
+        int s;
+        ~Volta() { modData::DefineEsperaBloqueio(s); }
+    } volta{espera};
+    auto naConexao = [this](int id) {
+        QSqlQuery q(db());
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO NT_TIPOS (ID) VALUES (%1)").arg(id))) << q.lastError().text().toStdString();
+    };
+    nativo::AnexoProprio proprio(db());
+    nativo::Escrita w(proprio);
+    ASSERT_TRUE(w.prepara(QStringLiteral("INSERT INTO NT_TIPOS (ID) VALUES (?)")));
+    nativo::Leitura naTransacao(proprio, nativo::Visao::Transacao), confirmadas(proprio, nativo::Visao::Confirmadas);
+    // prepared before any transaction is open on the attachment
+    for (nativo::Leitura* r : {&naTransacao, &confirmadas})
+        ASSERT_TRUE(r->prepara(QStringLiteral("SELECT ID FROM NT_TIPOS WHERE ID >= ? ORDER BY ID"))) << r->erro().text().toStdString();
+    // the rows each view reads from ID 1 on; nullopt: the reading is refused
+    auto le = [](nativo::Leitura& r) -> std::optional<std::vector<int>> {
+        r.ligaInteiro(0, 1);
+        if (!r.executa())
+            return std::nullopt;
+        std::vector<int> ids;
+        while (r.proxima())
+            ids.push_back(int(r.inteiro(0)));
+        EXPECT_FALSE(r.erro().isValid()) << r.erro().text().toStdString();
+        return ids;
+    };
+
+    naConexao(1);  // committed before the transaction
+    ASSERT_TRUE(proprio.inicia());
+    w.ligaInteiro(0, 2);  // the transaction's own
+    ASSERT_TRUE(w.executa()) << w.erro().text().toStdString();
+    naConexao(3);  // committed after it began
+    ASSERT_TRUE(db().transaction());
+    naConexao(4);  // held by another transaction
+    struct Caso {
+        const char* quando;
+        nativo::Leitura* leitura;
+        std::optional<std::vector<int>> ids;
+    };
+    const Caso abertos[] = {{"open", &naTransacao, std::vector<int>{1, 2}}, {"open", &confirmadas, std::vector<int>{1, 3}}};
+    for (const Caso& c : abertos)
+        EXPECT_EQ(le(*c.leitura), c.ids) << c.quando;
+    ASSERT_TRUE(proprio.confirma());
+    const Caso depois[] = {{"committed", &naTransacao, std::nullopt}, {"committed", &confirmadas, std::vector<int>{1, 2, 3}}};
+    for (const Caso& c : depois)
+        EXPECT_EQ(le(*c.leitura), c.ids) << c.quando;
+    EXPECT_EQ(naTransacao.erro().type(), QSqlError::TransactionError);
+    ASSERT_TRUE(db().commit());
+    EXPECT_EQ(le(confirmadas), (std::vector<int>{1, 2, 3, 4}));
 }
 
 }  // namespace

@@ -255,6 +255,8 @@ Comando::Comando(const QSqlDatabase& db) : d(std::make_unique<Dados>()) { d->con
 
 Comando::Comando(AnexoProprio& anexo) : d(std::make_unique<Dados>()) { d->proprio = anexo.e_; }
 
+Leitura::Leitura(AnexoProprio& anexo, Visao visao) : Comando(anexo) { d->visao = visao; }
+
 Comando::~Comando() = default;
 
 const QSqlError& Comando::erro() const { return d->erro; }
@@ -308,13 +310,13 @@ bool Comando::prepara(const QString& sql)
         }
     }
     const QByteArray bytes = Codifica(texto);
-    if (d->proprio)
+    if (d->escritaPropria())
         return d->preparaProprio(bytes);
     if (isc_dsql_allocate_statement(d->st, &d->banco, &d->stmt)) {
         d->stmt = 0;
         return d->falha("Could not allocate statement", QSqlError::StatementError);
     }
-    isc_tr_handle tr = d->transacao();
+    isc_tr_handle tr = d->transacao(true);
     if (!tr)
         return false;
     if (!d->saida)
@@ -372,7 +374,7 @@ bool Comando::executa()
 {
     d->erro = QSqlError();
     d->diag = {};
-    if (d->proprio)
+    if (d->escritaPropria())
         return d->executaProprio();
     if (d->sql.isEmpty() || (!d->stmt && !d->desanexado)) {
         d->erro = QSqlError(QStringLiteral("Statement not prepared"), QString(), QSqlError::StatementError);
@@ -492,7 +494,7 @@ void Comando::foraDaFaixaComoNulo(bool nulo) { d->foraNulo = nulo; }
 
 qint64 Comando::linhasAfetadas()
 {
-    if (d->proprio) {
+    if (d->escritaPropria()) {
         if (!d->declaracao)
             return -1;
         const ISC_UINT64 n = d->declaracao->getAffectedRecords((*d->situacao)());

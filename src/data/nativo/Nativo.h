@@ -105,6 +105,17 @@ quint32 TransacaoAberta(const QSqlDatabase& db);
 
 class Comando;
 
+// What a reading on an attachment of its own sees.
+enum class Visao : unsigned char {
+    // Inside the transaction open on the attachment (refused when none is): its own
+    // writes, and what was committed before it began. The reading ends before it does.
+    Transacao,
+    // Every row committed when it runs, in a read-only transaction of its own (read
+    // committed, the newest committed version of each row): none of the open
+    // transaction's writes, and it never waits for a row another transaction holds.
+    Confirmadas
+};
+
 // An attachment of its own to the database a Qt Firebird connection is open on (the same
 // file or server, user, password, role, and the driver's character set), with one transaction of its own
 // at a time: for bulk writes that commit in batches apart from the connection (a restore).
@@ -112,8 +123,9 @@ class Comando;
 // without the conversion the connection's attachment costs on every call; they bind,
 // convert, round and refuse every value exactly as a statement on the connection does.
 // They run only inside the transaction begun here (inicia). The connection sees what was
-// written once it is committed. The attachment ends when this object and every statement
-// on it have ended; a transaction left open is then undone.
+// written once it is committed. Readings on it (Leitura(AnexoProprio&, Visao)) see that
+// transaction or what others committed. The attachment ends when this object and every
+// statement on it have ended; a transaction left open is then undone.
 class AnexoProprio
 {
 public:
@@ -278,6 +290,8 @@ class Leitura : public Comando
 {
 public:
     using Comando::Comando;
+    // A reading on an attachment of its own, in the view given.
+    Leitura(AnexoProprio& anexo, Visao visao);
 
     // The next row; false at the end or on an error (erro() tells which). Closing the Qt
     // connection ends a reading in progress (its cursor and its own transaction, so the

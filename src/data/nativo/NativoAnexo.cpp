@@ -91,8 +91,28 @@ bool Comando::Dados::anexa()
     return true;
 }
 
-isc_tr_handle Comando::Dados::transacao()
+isc_tr_handle Comando::Dados::transacao(bool paraPreparar)
 {
+    if (visao) {
+        if (*visao == Visao::Transacao && proprio->antiga)
+            return proprio->antiga;
+        if (*visao == Visao::Transacao && !paraPreparar) {
+            erro = QSqlError(QStringLiteral("No transaction open on the attachment"), QString(),
+                             QSqlError::TransactionError);
+            return 0;
+        }
+        if (!propria) {
+            // read only: it holds nothing back and waits for nothing
+            static const char leitura[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                                           isc_tpb_rec_version, isc_tpb_nowait};
+            if (isc_start_transaction(st, &propria, 1, &banco, short(sizeof leitura), leitura)) {
+                falha("Could not start transaction", QSqlError::TransactionError);
+                propria = 0;
+                return 0;
+            }
+        }
+        return propria;
+    }
     const isc_tr_handle qt = modData::TransacaoDoDriver(banco);
     if (qt)
         return qt;

@@ -19,6 +19,7 @@
 #include <ibase.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace nativo {
@@ -141,6 +142,10 @@ struct Comando::Dados {
     // scale and subtype, a text's subtype being its character set), and where each value
     // and null indicator sit.
     std::shared_ptr<AnexoProprio::Estado> proprio;
+    // A reading on that attachment: prepared and read as on the connection's, through its
+    // older interface's handles, in the transaction its view names.
+    std::optional<Visao> visao;
+    bool escritaPropria() const { return proprio && !visao; }
     Firebird::IStatement* declaracao = nullptr;
     Firebird::IMessageMetadata* formato = nullptr;
     struct FormaParametro {
@@ -179,11 +184,18 @@ struct Comando::Dados {
 
     // The statement still stands on the attachment it was prepared on: not detached, its
     // driver not deleted (Qt deletes a removed connection's driver without detaching).
-    bool emPe() const { return proprio ? declaracao != nullptr : stmt && !desanexado && driver; }
+    bool emPe() const
+    {
+        if (proprio)
+            return visao ? stmt != 0 : declaracao != nullptr;
+        return stmt && !desanexado && driver;
+    }
 
     bool anexa();
-    // The transaction to work in: the Qt connection's, or one of the statement's own.
-    isc_tr_handle transacao();
+    // The transaction to work in: the Qt connection's, or one of the statement's own; on
+    // an attachment of its own the one the reading's view names (paraPreparar: one of its
+    // own when that view's is not open).
+    isc_tr_handle transacao(bool paraPreparar = false);
     bool terminaPropria();
     void fechaCursor();
     void liberaComando();

@@ -1,0 +1,288 @@
+#include "RestauracaoInterno.h"
+
+#include <ibase.h>
+
+namespace modArquivo {
+
+namespace restauro {
+
+Desfecho DesfechoInsercao(const nativo::Diagnostico& d, const QStringList& nomesChave, MotivoRecusa* motivo)
+{
+    // the SQL layer wraps the engine's own code in its general ones
+    long codigo = 0;
+    for (long c : d.codigos)
+        if (c != isc_dsql_error && c != isc_sqlerr) {
+            codigo = c;
+            break;
+        }
+    switch (codigo) {
+    case isc_unique_key_violation:
+    case isc_no_dup:
+        // the constraint's (or the index's) name comes first
+        if (!d.nomes.isEmpty() && nomesChave.contains(d.nomes.front().trimmed(), Qt::CaseInsensitive))
+            return Desfecho::ChaveTomada;
+        *motivo = MotivoRecusa::Restricao;
+        return Desfecho::Recusada;
+    case isc_not_valid:
+    case isc_not_valid_for:
+    case isc_not_valid_for_var:
+    case isc_check_constraint:
+    case isc_foreign_key: *motivo = MotivoRecusa::Restricao; return Desfecho::Recusada;
+    case isc_convert_error:
+    case isc_invalid_date_val:
+    case isc_transliteration_failed:
+    case isc_malformed_string: *motivo = MotivoRecusa::Conversao; return Desfecho::Recusada;
+    case isc_arith_except:
+        // a text the column's character set has no letter for comes under it too
+        *motivo = d.tem(isc_transliteration_failed) || d.tem(isc_malformed_string) ? MotivoRecusa::Conversao
+                                                                                     : MotivoRecusa::Faixa;
+        return Desfecho::Recusada;
+    case isc_string_truncation:
+    case isc_numeric_out_of_range:
+    case isc_date_range_exceeded:
+    case isc_datetime_range_exceeded:
+    case isc_exception_integer_overflow: *motivo = MotivoRecusa::Faixa; return Desfecho::Recusada;
+    default: return Desfecho::Falha;
+    }
+}
+
+}  // namespace restauro
+
+using namespace restauro;
+
+// One copy table's rows going into the database in batches of their own transactions, as
+// the reading thread hands them over: the batch and its insert, the rows present already,
+// the counts, the refused rows named.
+struct Restauracao::MesclaTabela {
+    MesclaTabela(Restauracao& res, const QString& tabela, const QString& equipamento, ContagemTabela& cont,
+                 const PlanoRestauro& plano, const QMap<QString, QVariant>& fixos, const QStringList& nomesChave,
+                 const QStringList& colunasChave, const QList<QPair<QString, int>>& chaveNaCopia)
+        : res(res), tabela(tabela), equipamento(equipamento), cont(cont), plano(plano), fixos(fixos),
+          nomesChave(nomesChave), chaveNaCopia(chaveNaCopia), lote(*res.lote_), ncols(int(plano.colunas.size())),
+          insere(lote), chaves(lote, tabela, plano, colunasChave, fixos)
+    {
+    }
+
+    // Every block the reader hands over; false when the merge stops.
+    bool corre(LeitorCopia& leitor, const ComandoSQLite& origem);
+    // Row r of b: refused, present or inserted, in the open batch (begun when none is),
+    // which is committed every LinhasPorLote rows. False when the merge stops.
+    bool linha(LeitorCopia& leitor, const BlocoLido& b, int r);
+    bool abreLote();
+    // The row bound into the insert goes in, or is present, refused or the database
+    // failed (its text in *falha). A key taken is present only when the open batch or a
+    // committed row has it; else another transaction held it past the lock wait: tried
+    // once more, then refused.
+    Insercao insereLinha(const BlocoLido& b, int r, MotivoRecusa* motivo, QString* falha);
+    void nomeia(const LeitorCopia& leitor, const BlocoLido& b, int r, MotivoRecusa motivo);
+    // A failure that is not the refusal of one row stops the merge: the open batch is
+    // undone, what was committed before stays whole.
+    bool para(const QString& texto);
+
+    Restauracao& res;
+    const QString& tabela;
+    const QString& equipamento;
+    ContagemTabela& cont;
+    const PlanoRestauro& plano;
+    const QMap<QString, QVariant>& fixos;
+    const QStringList& nomesChave;
+    const QList<QPair<QString, int>>& chaveNaCopia;
+    nativo::AnexoProprio& lote;
+    const int ncols;
+    // each row goes into the batch's transaction (the only one its statement runs in)
+    nativo::Escrita insere;
+    ChavesNoBanco chaves;
+    std::vector<unsigned char> presentes;  // of the block in hand
+    bool preparada = false;
+    bool aberta = false;
+    qint64 n = 0;
+    qint64 pendentes = 0;  // added in the open transaction
+};
+
+bool Restauracao::MesclaTabela::corre(LeitorCopia& leitor, const ComandoSQLite& origem)
+{
+    while (BlocoLido* b = leitor.proximo()) {
+        chaves.marca(*b, ncols, &presentes);
+        for (int r = 0; r < b->linhas; ++r)
+            if (!linha(leitor, *b, r))
+                return false;
+        leitor.devolve(b);
+    }
+    leitor.para();
+    if (origem.falhou())
+        return para(origem.erro());
+    if (aberta && !lote.confirma())
+        return para(lote.erro().text());
+    return true;
+}
+
+bool Restauracao::MesclaTabela::linha(LeitorCopia& leitor, const BlocoLido& b, int r)
+{
+    if (!aberta && !abreLote())
+        return false;
+    ++n;
+    MotivoRecusa motivo = MotivoRecusa::Conversao;
+    if (const auto& m = b.info[size_t(r)].motivo) {
+        ++cont.recusadas;
+        nomeia(leitor, b, r, *m);
+    } else if (presentes[size_t(r)]) {
+        ++cont.presentes;
+    } else {
+        LigaLinha(insere, ncols, b, r);
+        QString falha;
+        switch (insereLinha(b, r, &motivo, &falha)) {
+        case Insercao::Inserida:
+            ++cont.adicionadas;
+            ++pendentes;
+            break;
+        case Insercao::Presente: ++cont.presentes; break;
+        case Insercao::Recusada:
+            ++cont.recusadas;
+            nomeia(leitor, b, r, motivo);
+            break;
+        case Insercao::Falha: return para(falha);
+        }
+    }
+    if (n % LinhasPorLote == 0) {
+        if (!lote.confirma())
+            return para(lote.erro().text());
+        aberta = false;
+        pendentes = 0;
+        if (res.cancelado())
+            return false;
+    }
+    return true;
+}
+
+bool Restauracao::MesclaTabela::abreLote()
+{
+    if (!lote.inicia())
+        return para(lote.erro().text());
+    aberta = true;
+    if (!preparada) {
+        if (!insere.prepara(plano.sql))
+            return para(insere.erro().text());
+        preparada = true;
+        for (int k = 0; k < ncols; ++k)
+            if (plano.colunas[size_t(k)].modo == ModoRestauroArq::Fixo)
+                insere.liga(k, fixos.value(plano.colunas[size_t(k)].coluna.nome));
+    }
+    return true;
+}
+
+Insercao Restauracao::MesclaTabela::insereLinha(const BlocoLido& b, int r, MotivoRecusa* motivo, QString* falha)
+{
+    for (int tentativa = 0;; ++tentativa) {
+        if (insere.executa())
+            return Insercao::Inserida;
+        switch (DesfechoInsercao(insere.diagnostico(), nomesChave, motivo)) {
+        case Desfecho::Recusada: return Insercao::Recusada;
+        case Desfecho::Falha: *falha = insere.erro().text(); return Insercao::Falha;
+        case Desfecho::ChaveTomada: break;
+        }
+        switch (chaves.procura(b, ncols, r)) {
+        case ChavesNoBanco::Visto::Sim: return Insercao::Presente;
+        case ChavesNoBanco::Visto::Falha: *falha = chaves.erro(); return Insercao::Falha;
+        case ChavesNoBanco::Visto::Nao: break;
+        }
+        if (!chaves.consulta()) {
+            // a key column the insert does not bind: the rule of the database refuses it
+            *motivo = MotivoRecusa::Restricao;
+            return Insercao::Recusada;
+        }
+        if (tentativa > 0) {
+            *motivo = MotivoRecusa::Pendente;
+            return Insercao::Recusada;
+        }
+    }
+}
+
+void Restauracao::MesclaTabela::nomeia(const LeitorCopia& leitor, const BlocoLido& b, int r, MotivoRecusa motivo)
+{
+    if (res.nomeadas_.value(tabela) >= LinhasNomeadasPorTabela)
+        return;
+    QStringList l;
+    const QStringList valores = leitor.chave(b, r);
+    for (int i = 0; i < valores.size(); ++i)
+        l << chaveNaCopia[i].first + QLatin1Char('=') + valores[i];
+    res.recusa(tabela, equipamento, n, l.join(QStringLiteral(", ")), motivo);
+}
+
+bool Restauracao::MesclaTabela::para(const QString& texto)
+{
+    res.erro_ = QStringLiteral("%1: %2").arg(tabela, texto);
+    if (aberta)
+        lote.desfaz();
+    cont.adicionadas -= pendentes;
+    return false;
+}
+
+bool Restauracao::copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const QString& equipamento,
+                              const QString& filtro, const QVariantList& valores, const QMap<QString, QVariant>& fixos,
+                              bool mapeiaCliente, std::optional<MotivoRecusa> recusaTodas)
+{
+    ContagemTabela& cont = resultado_[tabela];
+    if (!ExisteTabelaArq(copia, tabela))
+        return true;
+    QList<ColunaBanco> colunasBanco;
+    if (!ColunasTabela(banco_, tabela, &colunasBanco, &erro_))
+        return false;
+    QStringList nomesChave, colunasChave;
+    if (!chaveDaTabela(tabela, &nomesChave, &colunasChave))
+        return false;
+    ComandoSQLite origem(copia);
+    if (!origem.prepara(QStringLiteral("SELECT * FROM ") + tabela + filtro)) {
+        erro_ = QStringLiteral("%1: %2").arg(tabela, origem.erro());
+        return false;
+    }
+    for (int i = 0; i < valores.size(); ++i)
+        origem.liga(i, valores[i]);
+    // a refused row is named by the copy's values of its key (the fixed ones name the
+    // equipment already)
+    QList<QPair<QString, int>> chaveNaCopia;
+    for (const QString& c : colunasChave)
+        if (!fixos.contains(c) && origem.indice(c) >= 0)
+            chaveNaCopia.append({c, origem.indice(c)});
+    if (recusaTodas)
+        return recusaLinhas(origem, tabela, equipamento, chaveNaCopia, *recusaTodas);
+    const PlanoRestauro plano = PlanejaRestauro(origem, tabela, colunasBanco, fixos, mapeiaCliente);
+    ConversaoRestauro conversao(plano.colunas, mapaCliente_, clientesRecusados_, tipo_ == TipoArquivo::Morto);
+    std::vector<int> posChave;
+    for (const auto& [nome, pos] : chaveNaCopia)
+        posChave.push_back(pos);
+    if (!lote_)
+        lote_ = std::make_unique<nativo::AnexoProprio>(banco_);
+    MesclaTabela mescla(*this, tabela, equipamento, cont, plano, fixos, nomesChave, colunasChave, chaveNaCopia);
+    // The copy is read and converted on a thread of its own from here until the reader
+    // is stopped, which every way out of this function does.
+    LeitorCopia leitor(origem, conversao, mescla.ncols, posChave);
+    return mescla.corre(leitor, origem);
+}
+
+bool Restauracao::recusaLinhas(ComandoSQLite& origem, const QString& tabela, const QString& equipamento,
+                               const QList<QPair<QString, int>>& chaveNaCopia, MotivoRecusa motivo)
+{
+    ContagemTabela& cont = resultado_[tabela];
+    auto textoChave = [&] {
+        QStringList l;
+        for (const auto& [nome, pos] : chaveNaCopia)
+            l << nome + QLatin1Char('=') + TextoValorCopia(origem, pos);
+        return l.join(QStringLiteral(", "));
+    };
+    // rows the database cannot take whatever their values: each counted and named
+    qint64 n = 0;
+    while (origem.proxima()) {
+        ++n;
+        ++cont.recusadas;
+        recusa(tabela, equipamento, n, textoChave(), motivo);
+        if (n % LinhasPorLote == 0 && cancelado())
+            return false;
+    }
+    if (origem.falhou()) {
+        erro_ = QStringLiteral("%1: %2").arg(tabela, origem.erro());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace modArquivo
