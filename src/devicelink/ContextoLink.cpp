@@ -115,7 +115,7 @@ TransporteSerial& ContextoLink::Serial()
 TransporteHid& ContextoLink::Hid()
 {
     if (!hid_)
-        hid_ = std::make_unique<TransporteHid>(&servicos.hid, &vgHidHandle);
+        hid_ = std::make_unique<TransporteHid>(&servicos.hid, &vgHidHandle, &vgHidSerial);
     return *hid_;
 }
 

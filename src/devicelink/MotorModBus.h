@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 #include <chrono>
+#include <deque>
 #include <functional>
 
 class Transporte;
@@ -170,6 +171,32 @@ public:
                         bool socket);
 
 private:
+    // Line mode: the tries whose answer has not come. A slow device still answers each of
+    // them, in the order they went out, and such an answer is as good as any to a try of
+    // the same frame; a different frame waits until the line has brought them all or has
+    // stayed quiet past the time the next one was due.
+    struct Devidas {
+        std::deque<qint64> envios;  // when each went out (monotonic ms), oldest first
+        QByteArray quadro;          // the frame they carried
+        int funcao = 0;
+        QString linha;              // the line they went out on
+        qint64 atrasoMaior = 0;     // the longest an answer of theirs has taken
+        qint64 movimento = 0;       // when the line last moved: an answer, or a wait that ended
+        QByteArray sobra;           // bytes that came since, not yet told apart into answers
+        void esquece(qint64 agora)
+        {
+            *this = Devidas();
+            movimento = agora;
+        }
+    };
+    void anotaTentativa(const QByteArray& quadro, int funcao, const Transporte* t, qint64 enviadaEm,
+                        bool respondida, qint64 agora);
+    void anotaResposta(qint64 instante);
+    void recolhe(const QByteArray& novos, qint64 instante);
+    void recolheDisponivel(Transporte* t);
+    FimEspera drena(Transporte* t);
+    qint64 agoraMs() const { return ajustes.monotonicoMs ? ajustes.monotonicoMs() : MonotonicoMs(); }
+
     RespostaModBus pedidoLinha(const PedidoModBus& p, bool sensivel);
     RespostaModBus pedidoSocket(const PedidoModBus& p, bool sensivel, const std::function<bool(int)>& renovar);
     void erro(int codigo, int numeroTexto);
@@ -191,4 +218,5 @@ private:
     // The error code and text of the request under way.
     int codigoErro_ = 0;
     QString textoErro_;
+    Devidas devidas_;
 };

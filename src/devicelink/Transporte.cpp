@@ -127,8 +127,9 @@ void TransporteTcp::fecha()
     }
 }
 
-TransporteHid::TransporteHid(const std::shared_ptr<BackendHid>* backend, const long* handle, QObject* pai)
-    : Transporte(pai), backend_(backend), handle_(handle)
+TransporteHid::TransporteHid(const std::shared_ptr<BackendHid>* backend, const long* handle, const QString* serial,
+                             QObject* pai)
+    : Transporte(pai), backend_(backend), handle_(handle), serial_(serial)
 {
 }
 
