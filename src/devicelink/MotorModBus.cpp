@@ -102,12 +102,6 @@ QByteArray RespostaModBus::texto() const
 
 QString MotorModBus::txt(int n) const { return texto ? texto(n) : QString(); }
 
-void MotorModBus::log(const QString& s) const
-{
-    if (registra)
-        registra(s);
-}
-
 void MotorModBus::erro(int codigo, int numeroTexto)
 {
     codigoErro_ = codigo;
@@ -132,13 +126,15 @@ MotorModBus::Conferencia MotorModBus::confere(const QByteArray& q, const PedidoM
         erro(0, 0);
     if (q.isEmpty()) {
         erro(kErroSemResposta, kTxtMotorSemResposta);
-        log(txt(kTxtMotorSemResposta));
+        log([&] { return txt(kTxtMotorSemResposta); });
         return a;
     }
     if (q.size() < 2 || quint8(q[0]) != quint8(p.endereco)) {
         if (completa) {
-            log(txt(kTxtMotorEquipDiferente) + HexZeros(p.endereco, 2) + QStringLiteral("<-")
-                + HexZeros(quint8(q[0]), 2) + QStringLiteral(")"));
+            log([&] {
+                return txt(kTxtMotorEquipDiferente) + HexZeros(p.endereco, 2) + QStringLiteral("<-")
+                       + HexZeros(quint8(q[0]), 2) + QStringLiteral(")");
+            });
             erro(kErroRespostaInvalida, kTxtMotorRespostaInvalida);
         }
         return a;
@@ -146,8 +142,10 @@ MotorModBus::Conferencia MotorModBus::confere(const QByteArray& q, const PedidoM
     const int fn = quint8(q[1]);
     if (fn != p.funcao && fn != fe1 && fn != fe2) {
         if (completa) {
-            log(txt(kTxtMotorFuncaoDiferente) + HexZeros(p.funcao, 2) + QStringLiteral("<-") + HexZeros(fn, 2)
-                + QStringLiteral(")"));
+            log([&] {
+                return txt(kTxtMotorFuncaoDiferente) + HexZeros(p.funcao, 2) + QStringLiteral("<-") + HexZeros(fn, 2)
+                       + QStringLiteral(")");
+            });
             erro(kErroRespostaInvalida, kTxtMotorRespostaInvalida);
         }
         return a;
@@ -165,8 +163,10 @@ MotorModBus::Conferencia MotorModBus::confere(const QByteArray& q, const PedidoM
             return true;
         if (completa) {
             erro(kErroCrc, kTxtMotorErroCrc);
-            log(txt(kTxtMotorCrcDiferente) + HexZeros(crc, 4) + QStringLiteral("<-") + HexZeros(b1, 2)
-                + HexZeros(b2, 2) + QStringLiteral(")"));
+            log([&] {
+                return txt(kTxtMotorCrcDiferente) + HexZeros(crc, 4) + QStringLiteral("<-") + HexZeros(b1, 2)
+                       + HexZeros(b2, 2) + QStringLiteral(")");
+            });
         }
         return false;
     };
@@ -238,6 +238,7 @@ RespostaModBus MotorModBus::pedido(const PedidoModBus& p, bool sensivel, const s
         return RespostaModBus{};
     codigoErro_ = 0;
     textoErro_.clear();
+    registrando_ = registra && (!registrando || registrando());
     RespostaModBus r = ajustes.modo == AjustesMotor::Modo::Linha ? pedidoLinha(p, sensivel)
                                                                   : pedidoSocket(p, sensivel, renovar);
     r.codigoErro = codigoErro_;
@@ -387,7 +388,7 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
         const bool enviada = t->envia(quadro);
         const qint64 enviadaEm = enviada ? agoraMs() : 0;
         contaTx();
-        log(QStringLiteral("Snd: ") + hexMascarado(quadro, mascara.first, mascara.second));
+        log([&] { return QStringLiteral("Snd: ") + hexMascarado(quadro, mascara.first, mascara.second); });
         if (completa)
             codigoErro_ = 0;  // the text of an earlier try stays until a check gives another
         Pausa(ajustes.pausaVirada, ajustes.abortado);
@@ -420,7 +421,7 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
             if (!pronto || tamanho < 5)
                 continue;
             const QByteArray q = buf.left(tamanho);
-            log(QStringLiteral("Rcv: ") + hexRecebido(q, true));
+            log([&] { return QStringLiteral("Rcv: ") + hexRecebido(q, true); });
             Conferencia a = confere(e.unidade(q), p, pdu, e.comCrc(), false);
             r = a.r;
             if (r.estado == RespostaModBus::Dados || r.estado == RespostaModBus::Ok)
@@ -431,11 +432,11 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
         }
         if (buf.isEmpty()) {
             erro(kErroSemResposta, kTxtMotorSemResposta);
-            log(txt(kTxtMotorSemResposta));
+            log([&] { return txt(kTxtMotorSemResposta); });
             continue;
         }
         if (!ajustes.registraNoFim)
-            log(QStringLiteral("Rcv: ") + hexRecebido(buf, pronto && buf.size() == tamanho));
+            log([&] { return QStringLiteral("Rcv: ") + hexRecebido(buf, pronto && buf.size() == tamanho); });
         if (!pronto && !ajustes.registraNoFim)
             continue;
         const QByteArray q = pronto ? buf.left(tamanho) : buf;
@@ -447,9 +448,11 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
             break;
     }
     if (ajustes.registraNoFim && !recebidoNoFim.isEmpty())
-        log(QStringLiteral("Rcv: ")
-            + hexRecebido(recebidoNoFim, pronto && recebidoNoFim == buf
-                                             && recebidoNoFim.size() == e.tamanho(recebidoNoFim, p.funcao, 0, {})));
+        log([&] {
+            return QStringLiteral("Rcv: ")
+                   + hexRecebido(recebidoNoFim, pronto && recebidoNoFim == buf
+                                                    && recebidoNoFim.size() == e.tamanho(recebidoNoFim, p.funcao, 0, {}));
+        });
     return r;
 }
 
@@ -474,6 +477,25 @@ RespostaModBus MotorModBus::pedidoSocket(const PedidoModBus& p, bool sensivel, c
     const bool rtu = e.comCrc();
 
     QByteArray pdu, resposta;
+    // Answers of other transactions are logged once each.
+    const std::function<void(const QByteArray&, int)> alheio = [&](const QByteArray& outro, int recebido) {
+        if (outro != ultimo) {
+            log([&] {
+                return QStringLiteral("TI Diferente (") + HexZeros(id, 4) + QStringLiteral("<-") + HexZeros(recebido, 4)
+                       + QStringLiteral(")");
+            });
+            ultimo = outro;
+        }
+    };
+    const std::function<bool()> inteiraJa = [&] {
+        buf += w->leDisponivel(std::chrono::milliseconds(0));
+        const int n = e.tamanho(buf, p.funcao, id, alheio);
+        if (n > 0 && buf.size() >= n) {
+            resposta = buf.left(n);
+            return true;
+        }
+        return false;
+    };
     bool inteira = false;
     for (int tentativa = 1; tentativa <= ajustes.tentativas && !inteira; ++tentativa) {
         if (tentativa > 1) {
@@ -487,30 +509,14 @@ RespostaModBus MotorModBus::pedidoSocket(const PedidoModBus& p, bool sensivel, c
         buf.clear();
         w->descartaEntrada();
         w->envia(quadro);
-        const auto mascara = sensivel ? faixaDosValores(p, pdu, ajustes.fabricante16, e.cabecalho())
-                                      : QPair<int, int>{0, 0};
-        log(QStringLiteral("Snd: ") + hexMascarado(quadro, mascara.first, mascara.second));
+        log([&] {
+            const auto mascara = sensivel ? faixaDosValores(p, pdu, ajustes.fabricante16, e.cabecalho())
+                                          : QPair<int, int>{0, 0};
+            return QStringLiteral("Snd: ") + hexMascarado(quadro, mascara.first, mascara.second);
+        });
         Pausa(ajustes.pausaEnvioSocket, ajustes.abortado);
         Bombeia();
-        const FimEspera fim = Espera(
-            ajustes.espera,
-            [&] {
-                buf += w->leDisponivel(std::chrono::milliseconds(0));
-                const int n = e.tamanho(buf, p.funcao, id, [&](const QByteArray& outro, int recebido) {
-                    // Answers of other transactions are logged once each.
-                    if (outro != ultimo) {
-                        log(QStringLiteral("TI Diferente (") + HexZeros(id, 4) + QStringLiteral("<-")
-                            + HexZeros(recebido, 4) + QStringLiteral(")"));
-                        ultimo = outro;
-                    }
-                });
-                if (n > 0 && buf.size() >= n) {
-                    resposta = buf.left(n);
-                    return true;
-                }
-                return false;
-            },
-            ajustes.abortado, w, std::chrono::milliseconds(10));
+        const FimEspera fim = Espera(ajustes.espera, inteiraJa, ajustes.abortado, w, std::chrono::milliseconds(10));
         if (fim == FimEspera::Abortado)
             return RespostaModBus{};
         inteira = fim == FimEspera::Pronto;
@@ -522,7 +528,7 @@ RespostaModBus MotorModBus::pedidoSocket(const PedidoModBus& p, bool sensivel, c
     const int fimMascara = !dadosSensiveis ? 0
                            : inteira       ? int(resposta.size()) - (rtu ? 2 : 0)
                                            : int(buf.size());
-    log(QStringLiteral("Rcv: ") + hexMascarado(buf, dadosSensiveis ? cab : 0, fimMascara));
+    log([&] { return QStringLiteral("Rcv: ") + hexMascarado(buf, dadosSensiveis ? cab : 0, fimMascara); });
     if (!inteira) {
         if (buf.isEmpty())
             Bombeia();

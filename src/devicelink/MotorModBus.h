@@ -127,8 +127,11 @@ public:
     void defineEnquadramento(const EnquadramentoModBus* e) { enquadramento_ = e; }
     AjustesMotor ajustes;
 
-    // Out of the engine: log lines and the texts of the checks (by number).
+    // Out of the engine: log lines and the texts of the checks (by number). registrando
+    // tells whether registra keeps lines now (null: whenever it is set); a request that
+    // nobody logs builds no line.
     std::function<void(const QString&)> registra;
+    std::function<bool()> registrando;
     std::function<QString(int)> texto;
     // A valid answer came through the socket (the link's idle clock).
     std::function<void()> aoTrafegoSocket;
@@ -200,7 +203,13 @@ private:
     RespostaModBus pedidoLinha(const PedidoModBus& p, bool sensivel);
     RespostaModBus pedidoSocket(const PedidoModBus& p, bool sensivel, const std::function<bool(int)>& renovar);
     void erro(int codigo, int numeroTexto);
-    void log(const QString& s) const;
+    // A log line, built only when the log keeps it.
+    template <typename Texto>
+    void log(const Texto& texto) const
+    {
+        if (registrando_)
+            registra(texto());
+    }
     QString txt(int n) const;
     bool parado() const { return ajustes.abortado && ajustes.abortado(); }
     void contaTx();
@@ -215,8 +224,9 @@ private:
     bool reservada_ = false;
     // The last foreign transaction logged, so that a late answer is logged once.
     QByteArray ultimoAlheio_;
-    // The error code and text of the request under way.
+    // The error code and text of the request under way, and whether it is logged.
     int codigoErro_ = 0;
     QString textoErro_;
+    bool registrando_ = true;
     Devidas devidas_;
 };
