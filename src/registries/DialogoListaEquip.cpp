@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QSqlError>
+#include <QTableView>
 #include <QVBoxLayout>
 
 DialogoListaEquip::DialogoListaEquip(QWidget* pai, const QString& nome, const QString& titulo,
@@ -55,6 +57,25 @@ void DialogoListaEquip::primeiraAtivacao()
     Dialogos::atual().pergunta(TextoRes(9981), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(1460));
     pOk = false;
     reject();
+}
+
+void DialogoListaEquip::colunasInteiras()
+{
+    QTableView* v = grid->Grid();
+    QAbstractItemModel* m = v->model();
+    if (!m)
+        return;
+    // the cell's grid line is part of its column
+    const int linha = v->showGrid() ? 1 : 0;
+    for (int c = 0; c < m->columnCount(); ++c) {
+        if (v->isColumnHidden(c))
+            continue;
+        int precisa = v->horizontalHeader()->sectionSizeHint(c);
+        for (int r = 0; r < m->rowCount(); ++r)
+            precisa = std::max(precisa, v->sizeHintForIndex(m->index(r, c)).width() + linha);
+        if (v->columnWidth(c) < precisa)
+            grid->setColumnWidth(c, precisa);
+    }
 }
 
 void DialogoListaEquip::avisaFalhaAoGravar(const QSqlError& erro)
