@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QHeaderView>
 #include <QSqlError>
 #include <QTableView>
@@ -24,6 +26,10 @@ DialogoListaEquip::DialogoListaEquip(QWidget* pai, const QString& nome, const QS
     grid->setObjectName(QStringLiteral("grid"));
     auto* lq = new QVBoxLayout(m_quadro);
     lq->addWidget(grid);
+    // Escape cancels wherever the focus is: the grid's cell editor keeps the key for itself.
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    esc->setContext(Qt::WindowShortcut);
+    connect(esc, &QShortcut::activated, this, [this] { cancela(); });
 }
 
 void DialogoListaEquip::soltaGrade()
