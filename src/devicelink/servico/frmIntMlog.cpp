@@ -57,9 +57,6 @@ frmIntMlog::frmIntMlog(std::shared_ptr<ContextoLink> link, QWidget* principal) :
     lb->addWidget(m_botFechar);
     v->addLayout(lb);
 
-    escolheArquivo = [this](const QString& titulo, const QString& pasta, const QString& filtro) {
-        return QFileDialog::getOpenFileName(this, titulo, pasta, filtro);
-    };
     // the caption whole in its title bar
     resize(sizeHint().expandedTo(QSize(LarguraDoTitulo(this), 0)));
     connect(m_botSqlMlog, &QPushButton::clicked, this, &frmIntMlog::botSqlMlog_Click);
@@ -85,8 +82,8 @@ void frmIntMlog::defineArquivo(const QString& caminho)
 void frmIntMlog::botSqlMlog_Click()
 {
     // The logs are where the link writes them.
-    QString nome = escolheArquivo(TextoRes(kTxtTituloAbrir), PastaDosLogs(*link_),
-                                  TextoRes(kTxtFiltro) + QStringLiteral(" (*.TXT *.txt)"));
+    QString nome = QFileDialog::getOpenFileName(this, TextoRes(kTxtTituloAbrir), PastaDosLogs(*link_),
+                                                TextoRes(kTxtFiltro) + QStringLiteral(" (*.TXT *.txt)"));
     if (nome.isEmpty())
         return;
     if (nome.right(4).compare(QLatin1String(".TXT"), Qt::CaseInsensitive) != 0)
