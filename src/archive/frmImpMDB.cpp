@@ -129,6 +129,8 @@ void frmImpMDB::carregaEquipamentos()
         }
     }
     cbEquip_->setCurrentIndex(-1);
+    // as wide as its longest equipment: the list is filled once the window is on screen
+    cbEquip_->setMinimumWidth(cbEquip_->sizeHint().width());
     QApplication::restoreOverrideCursor();
 }
 

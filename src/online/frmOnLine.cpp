@@ -42,6 +42,7 @@
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTableView>
 #include <QTimeEdit>
@@ -92,20 +93,25 @@ frmOnLine::frmOnLine(std::shared_ptr<ContextoLink> link, QWidget* pai, QSqlDatab
     topo->addWidget(cbEquip_, 1);
     topo->addWidget(ckComm_);
     topo->addWidget(ckSalvar_);
+    topo->addWidget(botFechar_);
+    geral->addLayout(topo);
+    // The readings' files and pictures on a row of their own: on the first row with the
+    // meter's settings the window grew past a 1280-pixel screen in Spanish.
+    auto* arquivos = new QHBoxLayout;
     botSalvar_ = new QPushButton(TextoRes(20760), this);
     botSalvar_->setObjectName(QStringLiteral("botSalvar"));
     botCarregar_ = new QPushButton(TextoRes(20761), this);
     botCarregar_->setObjectName(QStringLiteral("botCarregar"));
-    topo->addWidget(botSalvar_);
+    arquivos->addWidget(botSalvar_);
+    arquivos->addWidget(botCarregar_);
     for (int k = 0; k < 2; ++k) {
         botFoto_[k] = new QPushButton(TextoRes(20767 + k), this);
         botFoto_[k]->setObjectName(QStringLiteral("botFoto%1").arg(k));
         connect(botFoto_[k], &QPushButton::clicked, this, [this, k] { botFoto_Click(k == 1); });
-        topo->addWidget(botFoto_[k]);
+        arquivos->addWidget(botFoto_[k]);
     }
-    topo->addWidget(botCarregar_);
-    topo->addWidget(botFechar_);
-    geral->addLayout(topo);
+    arquivos->addStretch();
+    geral->addLayout(arquivos);
     tabStrip1_ = new QTabBar(this);
     tabStrip1_->setObjectName(QStringLiteral("TabStrip1"));
     paginas_ = new QStackedWidget(this);
@@ -194,8 +200,13 @@ void frmOnLine::montaPaginas()
     frmCap_ = new QGroupBox(TextoRes(4145), p1);
     frmCap_->setObjectName(QStringLiteral("frm_Cap"));
     auto* gc = new QGridLayout(frmCap_);
+    // A bank's button as wide as its number asks: at the style's usual button width the two
+    // rows of eight took the window past a 1280-pixel screen.
+    const int larguraBanco = fontMetrics().horizontalAdvance(QStringLiteral("16"))
+                             + 2 * (style()->pixelMetric(QStyle::PM_ButtonMargin) + style()->pixelMetric(QStyle::PM_DefaultFrameWidth));
     for (int i = 1; i <= 16; ++i) {
         botSD_[size_t(i)] = new QPushButton(QString::number(i), frmCap_);
+        botSD_[size_t(i)]->setFixedWidth(larguraBanco);
         botSD_[size_t(i)]->setObjectName(QStringLiteral("botSD(%1)").arg(i));
         botSD_[size_t(i)]->setEnabled(false);
         connect(botSD_[size_t(i)], &QPushButton::clicked, this, [this, i] { ciclo_->pedeBanco(i); });

@@ -197,7 +197,8 @@ frmCalibra::frmCalibra(std::shared_ptr<ContextoLink> link, QWidget* parent, QSql
     contadores->addWidget(new QLabel(QStringLiteral("RX:"), this));
     contadores->addWidget(lblRX);
     contadores->addWidget(btnClearLog[2]);
-    linhas->addLayout(contadores, 1, 6, 1, 2);
+    // beside the relay light's column, clear of the detect buttons' own
+    linhas->addLayout(contadores, 1, 6);
     raiz->addLayout(linhas);
 
     auto* abas = SSTab1 = new QTabWidget(this);

@@ -14,6 +14,7 @@
 #include "BancosJanela.h"
 #include "Textos.h"
 #include "Vocabulario.h"
+#include "data/edicao/Layouts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -189,6 +190,9 @@ frmProgram::frmProgram(std::shared_ptr<ContextoLink> link, QWidget* parent, QSql
     porta_.defineParar(false);
     mostraForma();
     carregaEquipamentos();
+    // Its own size hint (the tabs whole, within nine tenths of the screen): the toolkit's
+    // first size holds a window to two thirds of the screen and hid the last tabs.
+    resize(sizeHint());
     tmComm->start();
 }
 
@@ -764,6 +768,9 @@ void frmProgram::mostraForma()
     botCarregar->setEnabled(!ciclo_ || forma_.botCarregar);
     botSalvar->setEnabled(ciclo_ && forma_.botSalvar);
     botClock->setEnabled(forma_.temRelogio);
+    // The model's tabs and fields, once shown, in the window whole as far as the screen allows.
+    if (isVisible())
+        CabeOConteudo(this);
 }
 
 void frmProgram::mostraValores()

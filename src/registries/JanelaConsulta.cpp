@@ -79,6 +79,8 @@ JanelaConsulta::JanelaConsulta(Parametros p, QWidget* pai) : QWidget(pai), p_(st
     cbEquip = new QComboBox(Frame1);
     cbEquip->setObjectName(QStringLiteral("cbEquip"));
     cbEquip->setFont(fixa);
+    // as wide as its longest equipment: the list is filled once the window is on screen
+    cbEquip->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     lbLocal = new QLabel(Frame1);
     lbLocal->setObjectName(QStringLiteral("lbLocal"));
     lbLocal->setAlignment(Qt::AlignCenter);

@@ -5,6 +5,7 @@
 #include "data/edicao/GradeDados.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -279,7 +280,8 @@ int LarguraDoTitulo(const QWidget* janela)
     constexpr int kLargo = 2000;
     op.rect = QRect(0, 0, kLargo, janela->style()->pixelMetric(QStyle::PM_TitleBarHeight, &op, janela));
     const QRect rotulo = janela->style()->subControlRect(QStyle::CC_TitleBar, &op, QStyle::SC_TitleBarLabel, janela);
-    QFont negrito = janela->font();
+    // a sub-window draws its caption in the font the application gives its title bars
+    QFont negrito = qobject_cast<const QMdiSubWindow*>(janela) ? QApplication::font("QMdiSubWindowTitleBar") : janela->font();
     negrito.setBold(true);
     return QFontMetrics(negrito).horizontalAdvance(op.text) + (kLargo - rotulo.width());
 }
@@ -300,6 +302,21 @@ void CabeOConteudo(QWidget* janela)
     const QRect r = EncaixaNaArea(quer, lugar, AreaDoQuadro(janela, janela));
     janela->resize(r.size());
     janela->move(r.topLeft());
+}
+
+void CabeOTitulo(QWidget* janela)
+{
+    if (!janela)
+        return;
+    QWidget* quadro = Moldura(janela);
+    if (!Normal(quadro))
+        return;
+    const int quer = LarguraDoTitulo(quadro);
+    if (quadro->width() >= quer)
+        return;
+    const QRect r = EncaixaNaArea(QSize(quer, quadro->height()), quadro->pos(), AreaDoQuadro(quadro, janela));
+    quadro->resize(r.size());
+    quadro->move(r.topLeft());
 }
 
 void RestauraJanela(ContratoFormFilho& janela, bool forcaBrowse)

@@ -52,6 +52,9 @@ int LarguraDoTitulo(const QWidget* janela);
 // A window sized before its contents were known (lists filled as it shows) grows, within
 // its screen, to what they ask for (its size hint) and to its caption's width.
 void CabeOConteudo(QWidget* janela);
+// A window whose caption grew (a data window's state added to its title) widens its frame
+// (the MDI sub-window, or the window) to the caption, within the area it opens in.
+void CabeOTitulo(QWidget* janela);
 
 void GravaJanela(ContratoFormFilho& janela);
 void RestauraJanela(ContratoFormFilho& janela, bool forcaBrowse);
