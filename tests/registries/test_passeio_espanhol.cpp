@@ -53,10 +53,6 @@ namespace {
 // Windows that end by themselves when their work is done: read, never closed by the walk.
 const QSet<QString> kFechamSozinhas{QStringLiteral("frmAdapta"), QStringLiteral("frmGauge"), QStringLiteral("frmSplash")};
 
-// Windows whose measures are printed, not failed: the report dialog's tariff boxes are
-// narrower than the figures they take (the kW boxes of the cost reports in Spanish, 22 px
-// for five figures); its layout is being reworked on its own.
-const QSet<QString> kMedidasSoMostradas{QStringLiteral("frmRelatorio")};
 
 // Registered windows that no command of the main window opens: how a user reaches each.
 const QHash<QString, QString> kAbertasDeOutras{
@@ -480,10 +476,7 @@ protected:
         for (const Vista& v : passeio->medidas) {
             const std::string achado = v.janela.toStdString() + " [" + v.caminho.toStdString()
                                      + "]: " + v.portugues.join(QStringLiteral("; ")).toStdString();
-            if (kMedidasSoMostradas.contains(v.janela))
-                std::cout << "Not failed yet: " << achado << std::endl;
-            else
-                ADD_FAILURE() << achado;
+            ADD_FAILURE() << achado;
         }
         QStringList vistas;
         for (const Vista& v : passeio->vistas)
