@@ -31,13 +31,19 @@ struct Recordset::Paginacao {
     QList<Ordem> ordemBase;   // the same, parsed
     QList<Ordem> ordem;       // what the reads use: the chosen columns, then the key
     QSet<QString> fixas;      // columns the condition holds to one value
+    // the bounds the condition gives other columns ("COL >= ?", "COL BETWEEN ? AND ?"):
+    // the places of their values among the condition's
+    struct Limites {
+        QList<int> minimos, maximos;
+    };
+    QHash<QString, Limites> limites;
     QList<int> chave;         // places of the key's columns in a row
     int colData = -1;         // the key's timestamp column, -1 when it has none
     QList<int> prefixo;       // the key's other columns
     QHash<QByteArray, int> prefixos;
     std::vector<QVector<QVariant>> valoresPrefixo;
-    int porPagina = Recordset::kLinhasPorPagina;
-    int maxPaginas = Recordset::kPaginasGuardadas;
+    static constexpr int porPagina = Recordset::kLinhasPorPagina;
+    static constexpr int maxPaginas = Recordset::kPaginasGuardadas;
     std::vector<Pagina> paginas;
     quint64 relogio = 0;
     qint64 contagem = -1;     // asked once, when first needed
@@ -50,8 +56,13 @@ struct Recordset::Paginacao {
     // the last key prefix seen, so most rows find their bookmark without a lookup
     QVector<QVariant> ultimoPrefixo;
     int ultimoId = -1;
-    // indexes of the table: descending or not, and their columns
-    QList<QPair<bool, QStringList>> indices;
+    // indexes of the table: name, descending or not, and their columns
+    struct Indice {
+        QString nome;
+        bool descendente = false;
+        QStringList colunas;
+    };
+    QList<Indice> indices;
 };
 
 struct Recordset::Dados {
@@ -340,11 +351,33 @@ bool Recordset::OpenPaginado(QSqlDatabase db, const QString& tabela, const QStri
     static const QRegularExpression ou(QStringLiteral("\\b(OR|NOT)\\b"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression igual(QStringLiteral("(?:^|\\(|\\bAND\\b)\\s*([A-Za-z_][A-Za-z0-9_$]*)\\s*=\\s*\\?"),
                                           QRegularExpression::CaseInsensitiveOption);
+    // The bounds it gives other columns the same way ("COL >= ?", "COL BETWEEN ? AND ?"):
+    // a read after a row walks its range only up to where the condition's period ends.
+    static const QRegularExpression limite(
+        QStringLiteral("(?:^|\\(|\\bAND\\b)\\s*([A-Za-z_][A-Za-z0-9_$]*)\\s*(?:(>=|<=|>|<)\\s*\\?|(BETWEEN)\\s+\\?\\s+AND\\s+\\?)"),
+        QRegularExpression::CaseInsensitiveOption);
     if (!pag->condicao.contains(ou)) {
         for (auto it = igual.globalMatch(pag->condicao); it.hasNext();) {
             const QString col = it.next().captured(1).toUpper();
             if (d->colunasTabela.contains(col))
                 pag->fixas.insert(col);
+        }
+        for (auto it = limite.globalMatch(pag->condicao); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QString col = m.captured(1).toUpper();
+            if (!d->colunasTabela.contains(col))
+                continue;
+            // the place of the value: the markers before it in the condition
+            const int primeiro = int(pag->condicao.left(m.capturedEnd(1)).count(u'?'));
+            Paginacao::Limites& l = pag->limites[col];
+            if (!m.captured(3).isEmpty()) {
+                l.minimos << primeiro;
+                l.maximos << primeiro + 1;
+            } else if (m.captured(2).startsWith(u'>')) {
+                l.minimos << primeiro;
+            } else {
+                l.maximos << primeiro;
+            }
         }
     }
     // the indexes, to know which orders the engine can walk without sorting
@@ -362,9 +395,9 @@ bool Recordset::OpenPaginado(QSqlDatabase db, const QString& tabela, const QStri
             while (q.next()) {
                 if (q.value(0).toString() != atual) {
                     atual = q.value(0).toString();
-                    pag->indices.append(qMakePair(q.value(1).toInt() == 1, QStringList()));
+                    pag->indices.append({atual.trimmed(), q.value(1).toInt() == 1, {}});
                 }
-                pag->indices.last().second << q.value(2).toString().toUpper();
+                pag->indices.last().colunas << q.value(2).toString().toUpper();
             }
         }
     }
@@ -1281,6 +1314,24 @@ struct Faixa {
         coluna = t.coluna;
         (acima ? de : ate) = t.valor;
     }
+    // Narrows the range to a bound the condition gives the same column, so that the range
+    // the engine walks ends where the condition's period ends.
+    void Corta(const QVariant& minimo, const QVariant& maximo)
+    {
+        auto instante = [](const QVariant& v) { return v.metaType().id() == QMetaType::QDateTime && !SemValor(v); };
+        if (instante(minimo) && (!de.isValid() || minimo.toDateTime() > de.toDateTime()))
+            de = minimo;
+        if (instante(maximo) && (!ate.isValid() || maximo.toDateTime() < ate.toDateTime()))
+            ate = maximo;
+    }
+    // The same with the condition's bounds of the column: the places of their values.
+    void Corta(const QList<int>& minimos, const QList<int>& maximos, const QVariantList& valores)
+    {
+        for (int i : minimos)
+            Corta(valores.value(i), {});
+        for (int i : maximos)
+            Corta({}, valores.value(i));
+    }
     QString Sql(QVariantList& valores) const
     {
         if (coluna.isEmpty())
@@ -1307,16 +1358,6 @@ bool Recordset::SomenteLeitura()
     if (dados_)
         Falha(QSqlError(QStringLiteral("the rows of this query are read-only"), {}, QSqlError::StatementError));
     return false;
-}
-
-void Recordset::DefinePaginas(int linhasPorPagina, int paginasGuardadas)
-{
-    if (!Paginado())
-        return;
-    Paginacao& p = *dados_->pag;
-    p.porPagina = std::max(linhasPorPagina, 1);
-    p.maxPaginas = std::max(paginasGuardadas, 2);
-    p.paginas.clear();
 }
 
 
@@ -1411,17 +1452,28 @@ bool Recordset::PagLe(bool reverso, const QVector<QVariant>* depoisDe, bool incl
     QStringList ordem;
     for (const Ordem& o : p.ordem)
         ordem << o.campo + ((o.descendente != reverso) ? QStringLiteral(" DESC") : QString());
-    // When an index walks only the first columns of the order (the reversed key of a
-    // table whose descending index leaves out its last column), the last wanted row in
-    // those columns is read first, and only the rows up to it are ordered in full.
+    // The index that walks the most leading columns of the order in this direction. The
+    // engine is told to walk it and nothing else: a page is then the rows from the place
+    // the range starts, however far into the history it lies (left to itself, the engine
+    // may also gather every entry of the equipment from another index on its column).
     int andaveis = 0;
-    for (const auto& [desc, colunas] : p.indices) {
+    QString indice;
+    for (const Paginacao::Indice& ix : p.indices) {
         int k = 0;
-        while (k < p.ordem.size() && k < colunas.size() && colunas[k] == p.ordem[k].campo
-               && (p.ordem[k].descendente != reverso) == desc)
+        while (k < p.ordem.size() && k < ix.colunas.size() && ix.colunas[k] == p.ordem[k].campo
+               && (p.ordem[k].descendente != reverso) == ix.descendente)
             ++k;
-        andaveis = std::max(andaveis, k);
+        if (k > andaveis && NomeValido(ix.nome)) {
+            andaveis = k;
+            indice = ix.nome;
+        }
     }
+    const QString plano = indice.isEmpty() ? QString() : QStringLiteral(" PLAN (%1 ORDER %2)").arg(p.tabela, indice);
+    // the range, within the period the condition gives its column
+    const auto cortaPelaCondicao = [&] {
+        const Paginacao::Limites l = p.limites.value(faixa.coluna);
+        faixa.Corta(l.minimos, l.maximos, p.parametros);
+    };
     // the WHERE as it stands, its values appended to v
     const auto clausula = [&](QVariantList& v) {
         QStringList partes;
@@ -1435,19 +1487,29 @@ bool Recordset::PagLe(bool reverso, const QVector<QVariant>* depoisDe, bool incl
         }
         return partes;
     };
+    // the statement with the plan, and without it when the engine refuses the plan
+    const auto executa = [&](const QString& antes, const QString& depois, const QVariantList& v) {
+        if (!plano.isEmpty())
+            if (QSqlQuery* q = PagExecuta(antes + plano + depois, v))
+                return q;
+        return PagExecuta(antes + depois, v);
+    };
+    // When the index walks only the first columns of the order (an order the table has no
+    // index for in full), the last wanted row in those columns is read first, and only the
+    // rows up to it are ordered in full.
     if (andaveis > 0 && andaveis < p.ordem.size()) {
         const QStringList prefixo = ordem.mid(0, andaveis);
         QStringList campos;
         for (int i = 0; i < andaveis; ++i)
             campos << p.ordem[i].campo;
-        QVariantList v;
+        cortaPelaCondicao();
+        QVariantList v{1, pular + quantas - 1};
         const QStringList partes = clausula(v);
-        QString sql = QStringLiteral("SELECT ") + campos.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + p.tabela;
+        QString sql = QStringLiteral("SELECT FIRST ? SKIP ? ") + campos.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+                      + p.tabela;
         if (!partes.isEmpty())
             sql += QStringLiteral(" WHERE ") + partes.join(QStringLiteral(" AND "));
-        sql += QStringLiteral(" ORDER BY ") + prefixo.join(QStringLiteral(", ")) + QStringLiteral(" ROWS ? TO ?");
-        v << pular + quantas << pular + quantas;
-        QSqlQuery* q = PagExecuta(sql, v);
+        QSqlQuery* q = executa(sql, QStringLiteral(" ORDER BY ") + prefixo.join(QStringLiteral(", ")), v);
         if (!q)
             return false;
         QList<Termo> limite;
@@ -1461,17 +1523,17 @@ bool Recordset::PagLe(bool reverso, const QVector<QVariant>* depoisDe, bool incl
             faixa.Limita(limite[0], !limite[0].desc);
             onde << u'(' + Cadeia(limite, 0, true, valores) + u')';
         }
+        // the rows up to that one are sorted: no index walks the order in full
+        indice.clear();
     }
-    QVariantList todos;
+    cortaPelaCondicao();
+    QVariantList todos{quantas, pular};
     const QStringList partes = clausula(todos);
-    valores = todos;
-    QString sql = QStringLiteral("SELECT ") + p.lista + QStringLiteral(" FROM ") + p.tabela;
+    QString sql = QStringLiteral("SELECT FIRST ? SKIP ? ") + p.lista + QStringLiteral(" FROM ") + p.tabela;
     if (!partes.isEmpty())
         sql += QStringLiteral(" WHERE ") + partes.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY ") + ordem.join(QStringLiteral(", "));
-    sql += QStringLiteral(" ROWS ? TO ?");
-    valores << pular + 1 << pular + quantas;
-    QSqlQuery* pq = PagExecuta(sql, valores);
+    const QString porOrdem = QStringLiteral(" ORDER BY ") + ordem.join(QStringLiteral(", "));
+    QSqlQuery* pq = indice.isEmpty() ? PagExecuta(sql + porOrdem, todos) : executa(sql, porOrdem, todos);
     if (!pq)
         return false;
     QSqlQuery& q = *pq;
@@ -1701,6 +1763,8 @@ qint64 Recordset::PagPosicaoDaMarca(Bookmark marca) const
     QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + p.tabela + QStringLiteral(" WHERE ");
     if (!termos.isEmpty()) {
         faixa.Limita(termos[0], !termos[0].desc);
+        const Paginacao::Limites limites = p.limites.value(faixa.coluna);
+        faixa.Corta(limites.minimos, limites.maximos, p.parametros);
         if (const QString f = faixa.Sql(valores); !f.isEmpty())
             sql += f + QStringLiteral(" AND ");
     }
