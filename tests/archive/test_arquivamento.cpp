@@ -304,6 +304,7 @@ TEST_F(Arquivo, DeadArchiveOfEveryEquipmentReadsOnlyWhatItTakes)
          "INSERT INTO MED_CONSUMO (COD_EQUIP,CLIENTE,DATA,PORTA) VALUES (1,'001',:D,0); "
          "I = I + 1; END END",
          {});
+    RecalculaEstatisticas(banco->db());
     const QDateTime corte = Em(11, 1);
     QStringList guardadas;  // the rows taken, in the order the engine keeps them
     {

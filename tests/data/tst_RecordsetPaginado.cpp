@@ -479,6 +479,7 @@ TEST_P(PaginaNoHistorico, LeSoAsLinhasDasPaginas)
 {
     const CasoPagina& c = GetParam();
     QSqlDatabase db = banco->db();
+    RecalculaEstatisticas(db);
     Recordset rs;
     ASSERT_TRUE(rs.OpenPaginado(db, QStringLiteral("MEDIDAS"), QStringLiteral("COD_EQUIP=? AND DATA>=? AND DATA<=?"),
                                 {1, c.de, c.de.addDays(2).addMSecs(-1)}, c.ordem))

@@ -132,6 +132,7 @@ TEST_P(UsoDoCliente, AchaPeloIndiceSemLerAsTabelas)
                                            .arg(QLatin1String(c.tabela));
         sql(sqlLinha, {d});
     }
+    RecalculaEstatisticas(db());
     const ContagemMotor antes(db());
     QString erro;
     EXPECT_EQ(ClienteEmUso(db(), QStringLiteral("041"), &erro), std::optional<bool>(c.emUso)) << erro.toStdString();

@@ -117,3 +117,23 @@ QString PlanoDoMotor(QSqlDatabase db, const QString& sql)
     isc_commit_transaction(st, &tr);
     return plano;
 }
+
+void RecalculaEstatisticas(QSqlDatabase db)
+{
+    QStringList indices;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG,0)=0"))) {
+            ADD_FAILURE() << q.lastError().text().toStdString();
+            return;
+        }
+        while (q.next())
+            indices << q.value(0).toString();
+    }
+    for (const QString& i : indices) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SET STATISTICS INDEX \"%1\"").arg(i)))
+            ADD_FAILURE() << i.toStdString() << ": " << q.lastError().text().toStdString();
+    }
+}

@@ -50,3 +50,7 @@ QStringList ComandosPreparados(QSqlDatabase db);
 // The plan the engine makes for sql on the connection's attachment ("PLAN (T ORDER IX)"),
 // as SET PLANONLY shows it; a test failure and an empty text when it cannot be prepared.
 QString PlanoDoMotor(QSqlDatabase db, const QString& sql);
+// The engine's statistics of every index recomputed, as the adaptation does at its end (a
+// site's database has them from its rows; a test's new rows would leave them empty, and
+// the engine plans by them).
+void RecalculaEstatisticas(QSqlDatabase db);
