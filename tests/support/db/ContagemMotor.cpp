@@ -137,3 +137,15 @@ void RecalculaEstatisticas(QSqlDatabase db)
             ADD_FAILURE() << i.toStdString() << ": " << q.lastError().text().toStdString();
     }
 }
+
+qint64 PaginasBuscadas(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT I.MON$PAGE_FETCHES FROM MON$ATTACHMENTS A JOIN MON$IO_STATS I "
+                               "ON I.MON$STAT_ID=A.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID=CURRENT_CONNECTION"))
+        || !q.next()) {
+        ADD_FAILURE() << q.lastError().text().toStdString();
+        return 0;
+    }
+    return q.value(0).toLongLong();
+}

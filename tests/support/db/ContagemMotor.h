@@ -54,3 +54,6 @@ QString PlanoDoMotor(QSqlDatabase db, const QString& sql);
 // site's database has them from its rows; a test's new rows would leave them empty, and
 // the engine plans by them).
 void RecalculaEstatisticas(QSqlDatabase db);
+// The pages the engine has fetched for the connection's attachment since it began (its
+// cache's pages among them): the work of index walks that read no row as well.
+qint64 PaginasBuscadas(QSqlDatabase db);
