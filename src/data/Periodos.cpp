@@ -44,19 +44,34 @@ void RecalcPeriodos(QSqlDatabase db)
     const QDateTime agora = Relogio::atual().agora();
     const QDateTime inicio(QDate(2014, 12, 1), QTime(0, 0));
     const QDateTime fim = agora.addDays(30);
-    static const char* tabelas[] = {"MED_CONSUMO", "MEDIDAS", "MOV_ED", "CH"};
-    // the first and the last instant through the (COD_EQUIP, DATA) indexes, ascending
-    // and descending: two short index walks instead of an aggregate over every row
+    // the first and the last instant through the indexes of the key, ascending and
+    // descending (the structure's names): two short index walks instead of an aggregate
+    // over every row. The engine is told which index to walk: left to itself it may also
+    // gather every entry of the equipment from its index of provisional rows.
+    static const struct {
+        const char* tabela;
+        const char* sobe;
+        const char* desce;
+    } tabelas[] = {{"MED_CONSUMO", "PK_MED_CONSUMO", "IX_MED_CONSUMO_CHAVE_D"},
+                   {"MEDIDAS", "PK_MEDIDAS", "IX_MEDIDAS_CHAVE_D"},
+                   {"MOV_ED", "PK_MOV_ED", "IX_MOV_ED_EQ_DATA_D"},
+                   {"CH", "PK_CH", "IX_CH_EQ_DATA_D"}};
     struct Consulta {
         std::unique_ptr<QSqlQuery> primeiro, ultimo;
     };
+    // with the plan, and without it where the database lacks that index
+    const auto prepara = [](QSqlQuery& q, const QString& base, const QString& plano, const QString& ordem) {
+        if (!q.prepare(base + plano + ordem))
+            PreparaOuLanca(q, base + ordem);
+    };
     std::vector<Consulta> consultas;
-    for (const char* t : tabelas) {
+    for (const auto& t : tabelas) {
         Consulta c{std::make_unique<QSqlQuery>(db), std::make_unique<QSqlQuery>(db)};
-        const QString base = QStringLiteral("SELECT FIRST 1 DATA FROM %1 WHERE COD_EQUIP=? AND DATA BETWEEN ? AND ? ")
-                                 .arg(QLatin1String(t));
-        PreparaOuLanca(*c.primeiro, base + QStringLiteral("ORDER BY COD_EQUIP,DATA"));
-        PreparaOuLanca(*c.ultimo, base + QStringLiteral("ORDER BY COD_EQUIP DESC,DATA DESC"));
+        const QString base = QStringLiteral("SELECT FIRST 1 DATA FROM %1 WHERE COD_EQUIP=? AND DATA BETWEEN ? AND ?")
+                                 .arg(QLatin1String(t.tabela));
+        const QString plano = QStringLiteral(" PLAN (%1 ORDER %2)").arg(QLatin1String(t.tabela));
+        prepara(*c.primeiro, base, plano.arg(QLatin1String(t.sobe)), QStringLiteral(" ORDER BY COD_EQUIP,DATA"));
+        prepara(*c.ultimo, base, plano.arg(QLatin1String(t.desce)), QStringLiteral(" ORDER BY COD_EQUIP DESC,DATA DESC"));
         consultas.push_back(std::move(c));
     }
     std::vector<Passo> passos;

@@ -1,4 +1,5 @@
 #include "BancoTeste.h"
+#include "ContagemMotor.h"
 #include "Dialeto.h"
 #include "Periodos.h"
 #include "Relogio.h"
@@ -87,6 +88,35 @@ TEST_F(PeriodosTeste, SoOsMarcadosERodarDuasVezesNadaMuda)
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*), SUM(RECALC) FROM REG_POS")) && q.next());
     EXPECT_EQ(q.value(0).toInt(), 4);
     EXPECT_EQ(q.value(1).toInt(), 0);
+}
+
+// The stored period of a meter costs the engine the same however long the meter's history:
+// its first and last instant in each register table through one walk of the key's index,
+// the pages the engine fetches for a meter with years of rows no more than for a meter with
+// a day of them, with the engine planning by a site's statistics.
+TEST_F(PeriodosTeste, PeriodoNaoCustaOHistorico)
+{
+    ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE I INTEGER; DECLARE E INTEGER = 1; DECLARE D TIMESTAMP; BEGIN "
+        "WHILE (E <= 100) DO BEGIN I = 0; WHILE (I < IIF(E = 1, 20000, 48)) DO BEGIN "
+        "D = DATEADD(-30 * :I MINUTE TO TIMESTAMP '2024-06-01 00:00:00'); "
+        "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO) VALUES (:E,'',:D,'01'); "
+        "INSERT INTO CH (COD_EQUIP,CLIENTE,DATA) VALUES (:E,'',:D); "
+        "INSERT INTO MOV_ED (COD_EQUIP,CLIENTE,DATA) VALUES (:E,'',:D); "
+        "INSERT INTO MED_CONSUMO (COD_EQUIP,CLIENTE,DATA,PORTA) VALUES (:E,'',:D,0); "
+        "I = I + 1; END E = E + 1; END END")));
+    RecalculaEstatisticas(banco->db());
+    auto buscas = [&](int equip) {
+        Insere(QStringLiteral("UPDATE OR INSERT INTO REG_POS (COD_EQUIP,RECALC) VALUES (?,1) MATCHING (COD_EQUIP)"), {equip});
+        const qint64 antes = PaginasBuscadas(banco->db());
+        RecalcPeriodos(banco->db());
+        return PaginasBuscadas(banco->db()) - antes;
+    };
+    buscas(2);  // the statements' first preparation aside
+    const qint64 curto = buscas(2);
+    const qint64 longo = buscas(1);
+    EXPECT_LE(longo, curto + 16) << "a meter of 20000 rows: " << longo << " pages, one of 48: " << curto;
+    EXPECT_EQ(std::get<2>(Periodo(1)), 0);
 }
 
 }  // namespace

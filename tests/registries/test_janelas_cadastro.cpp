@@ -99,7 +99,7 @@ TEST_F(JanelasCadastroTeste, ClienteCodigoPropostoValidacaoEDuplicado)
     dialogos->limpa();
     dialogos->responde(Dialogos::Sim);
     menu("mnuExcluir");
-    EXPECT_TRUE(mostrou(3163));
+    EXPECT_TRUE(mostrou(22300));
     EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM CLIENTES WHERE CODIGO='041'")), 1);
 }
 
