@@ -67,6 +67,39 @@ F Proxima(const char* nome)
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, nome));
 }
 
+// A database name with no server in it: a server ("host:path", "host/port:path") and a
+// protocol ("inet://…") are both named before a colon.
+bool NomeLocal(const char* nome, short tamanho)
+{
+    if (!nome)
+        return false;
+    const size_t n = tamanho > 0 ? size_t(tamanho) : std::strlen(nome);
+    return n > 0 && std::memchr(nome, ':', n) == nullptr;
+}
+
+// The attachment parameters of a database on this machine's files, with the embedded
+// engine as the only provider. Left to the client library's own list, a name the engine
+// cannot open (a missing database, a folder in its place) is offered to the local server
+// as well, with the caller's credentials; the server refuses the login and, after a few
+// refusals from this machine (every program and test on it counts), answers only 8 s
+// later, which stalled the first start before its question to create the database.
+// Empty when the block is left as it is (a version this does not read, or a provider
+// setting of the caller's own).
+QByteArray SoMotorEmbutido(const char* dpb, short tamanho)
+{
+    static const QByteArray kProvedor = QByteArrayLiteral("Providers=Engine12");
+    QByteArray r = tamanho > 0 && dpb ? QByteArray(dpb, tamanho) : QByteArray(1, char(isc_dpb_version1));
+    if (r.at(0) != char(isc_dpb_version1))
+        return {};
+    for (qsizetype i = 1; i + 1 < r.size(); i += 2 + quint8(r.at(i + 1)))
+        if (r.at(i) == char(isc_dpb_config))
+            return {};
+    r += char(isc_dpb_config);
+    r += char(kProvedor.size());
+    r += kProvedor;
+    return r;
+}
+
 }  // namespace
 
 namespace modData {
@@ -177,13 +210,16 @@ extern "C" ISC_STATUS isc_rollback_transaction(ISC_STATUS* situacao, isc_tr_hand
 }
 
 // The client library's attach and detach, through which the program learns where a
-// driver keeps its attachment (see TransacaoDoDriver).
+// driver keeps its attachment (see TransacaoDoDriver); a database on this machine's files
+// is attached by the embedded engine alone (see SoMotorEmbutido).
 extern "C" ISC_STATUS isc_attach_database(ISC_STATUS* situacao, short tamanho, const ISC_SCHAR* nome,
                                           isc_db_handle* banco, short tamanhoDpb, const ISC_SCHAR* dpb)
 {
     using Funcao = ISC_STATUS (*)(ISC_STATUS*, short, const ISC_SCHAR*, isc_db_handle*, short, const ISC_SCHAR*);
     static const Funcao original = Proxima<Funcao>("isc_attach_database");
-    const ISC_STATUS r = original(situacao, tamanho, nome, banco, tamanhoDpb, dpb);
+    const QByteArray local = NomeLocal(nome, tamanho) ? SoMotorEmbutido(dpb, tamanhoDpb) : QByteArray();
+    const ISC_STATUS r = local.isEmpty() ? original(situacao, tamanho, nome, banco, tamanhoDpb, dpb)
+                                         : original(situacao, tamanho, nome, banco, short(local.size()), local.constData());
     if (r == 0 && banco) {
         std::lock_guard<std::mutex> trava(mutexAnexos);
         auto& v = anexos();

@@ -8,6 +8,25 @@
 #include <QFile>
 #include <QLabel>
 
+#include <atomic>
+#include <dlfcn.h>
+#include <sys/socket.h>
+
+namespace {
+// Network connections the process opened, from any thread: the test exports its own
+// connect (see CMakeLists.txt), which the client library's calls reach first.
+std::atomic<int> conexoesDeRede{0};
+}  // namespace
+
+extern "C" int connect(int descritor, const struct sockaddr* endereco, socklen_t tamanho)
+{
+    using Funcao = int (*)(int, const struct sockaddr*, socklen_t);
+    static const Funcao original = reinterpret_cast<Funcao>(dlsym(RTLD_NEXT, "connect"));
+    if (endereco && (endereco->sa_family == AF_INET || endereco->sa_family == AF_INET6))
+        ++conexoesDeRede;
+    return original(descritor, endereco, tamanho);
+}
+
 TEST_F(AberturaTeste, BancoAusenteECriadoAdaptadoEReaberto)
 {
     dialogos.responde(Dialogos::Sim);
@@ -120,6 +139,38 @@ TEST_F(AberturaTeste, ArquivoIlegivelFalhaNaPrimeiraTentativa)
     EXPECT_FALSE(status.contains(TextoRes(9058)));
     EXPECT_EQ(Mostrou(9089), 1);
     EXPECT_EQ(dialogos.mostradas().size(), 1);  // never offered for creation
+}
+
+// The embedded database is this machine's file: an opening that fails there asks no
+// server, not even this machine's own (which, refusing the login, made every few of
+// them wait 8 s). Through a server the connections are made, as the control.
+TEST_F(AberturaTeste, BancoEmbutidoNaoPassaAoServidor)
+{
+    struct Caso {
+        const char* nome;
+        const char* servidor;
+        bool pastaNoLugar;  // a folder where the database file should be
+        bool conecta;
+    } casos[] = {
+        {"missing database, creation declined", "", false, false},
+        {"a folder in the database's place", "", true, false},
+        {"a server configured", "127.0.0.1/1", false, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        modGeral::vgServidorBanco = QLatin1String(c.servidor);
+        modGeral::vgCaminhoBanco = pasta.filePath(QStringLiteral("ausente.fdb"));
+        if (c.pastaNoLugar) {
+            ASSERT_TRUE(QDir().mkpath(modGeral::vgCaminhoBanco));
+        }
+        dialogos.limpa();
+        dialogos.responde({Dialogos::Nao, Dialogos::Ok});
+        conexoesDeRede = 0;
+        EXPECT_FALSE(AbreBanco(false, false, true, true, 2, false, true, true));
+        EXPECT_EQ(conexoesDeRede > 0, c.conecta) << conexoesDeRede;
+        FechaBanco();
+        QDir(modGeral::vgCaminhoBanco).removeRecursively();
+    }
 }
 
 TEST_F(AberturaTeste, ServidorInacessivelTentaOLimite)
