@@ -2,6 +2,7 @@
 
 #include "Configuracao.h"
 #include "ConfigTeste.h"
+#include "Nativo.h"
 #include "Transacoes.h"
 #include "frmAdapta.h"
 
@@ -141,20 +142,25 @@ TEST_F(AberturaTeste, ArquivoIlegivelFalhaNaPrimeiraTentativa)
     EXPECT_EQ(dialogos.mostradas().size(), 1);  // never offered for creation
 }
 
-// The embedded database is this machine's file: an opening that fails there asks no
+// The embedded database is this machine's file: an attachment that fails there asks no
 // server, not even this machine's own (which, refusing the login, made every few of
-// them wait 8 s). Through a server the connections are made, as the control.
+// them wait 8 s), whether the opening of start-up or the program's own attachment of a
+// restore makes it. Through a server the connections are made, as the control.
 TEST_F(AberturaTeste, BancoEmbutidoNaoPassaAoServidor)
 {
+    enum class Via { Abertura, AnexoProprio };
     struct Caso {
         const char* nome;
+        Via via;
         const char* servidor;
         bool pastaNoLugar;  // a folder where the database file should be
         bool conecta;
     } casos[] = {
-        {"missing database, creation declined", "", false, false},
-        {"a folder in the database's place", "", true, false},
-        {"a server configured", "127.0.0.1/1", false, true},
+        {"start-up, missing database, creation declined", Via::Abertura, "", false, false},
+        {"start-up, a folder in the database's place", Via::Abertura, "", true, false},
+        {"own attachment, missing database", Via::AnexoProprio, "", false, false},
+        {"start-up, a server configured", Via::Abertura, "127.0.0.1/1", false, true},
+        {"own attachment, a server configured", Via::AnexoProprio, "127.0.0.1/1", false, true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -166,7 +172,17 @@ TEST_F(AberturaTeste, BancoEmbutidoNaoPassaAoServidor)
         dialogos.limpa();
         dialogos.responde({Dialogos::Nao, Dialogos::Ok});
         conexoesDeRede = 0;
-        EXPECT_FALSE(AbreBanco(false, false, true, true, 2, false, true, true));
+        if (c.via == Via::Abertura) {
+            EXPECT_FALSE(AbreBanco(false, false, true, true, 2, false, true, true));
+        } else {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("proprio"));
+                modData::ConfiguraConexao(db);
+                nativo::AnexoProprio proprio(db);
+                EXPECT_FALSE(proprio.inicia());
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("proprio"));
+        }
         EXPECT_EQ(conexoesDeRede > 0, c.conecta) << conexoesDeRede;
         FechaBanco();
         QDir(modGeral::vgCaminhoBanco).removeRecursively();
