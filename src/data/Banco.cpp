@@ -349,14 +349,18 @@ bool AbreBancoFB(bool exclusivo, bool silencioso, bool adapta, bool recusaMaisNo
             db.close();
             return false;
         }
+        // Through a server the run is paused before and after, as it always was; the
+        // embedded engine is this process on a local file, with nothing to wait for.
+        const bool comPausas = !BancoEmbutido();
         std::unique_ptr<frmAdapta> janela;
         if (!silencioso) {
             janela = AbreProgresso();
-            Pausa(800);
+            if (comPausas)
+                Pausa(800);
         }
         // A run from the start over a database without forced writes is a creation cut
         // short (or a database that never had them): they are on once it has run.
-        if (D == kVersaoZero && EscritaForcada() == false)
+        if (D == kVersaoZero && EscritaForcada(db) == false)
             religa.arma();
         status(9086);
         const ResultadoAdaptacao r = ExecutaAdaptacao(db, CaminhoScriptEstrutura(), D, silencioso, janela.get());
@@ -384,12 +388,13 @@ bool AbreBancoFB(bool exclusivo, bool silencioso, bool adapta, bool recusaMaisNo
         }
         GravaVersaoBD(r.completo ? P : r.versaoAlcancada);
         adaptou = true;
-        Pausa(500);
+        if (comPausas)
+            Pausa(500);
     }
 
-    // final open
-    db.close();
-    if (!db.open()) {
+    // final open: the attachment the version was read on serves (the engine gives no
+    // exclusive one to ask for)
+    if (!db.isOpen() && !db.open()) {
         erro = db.lastError();
         falha = ClassificaFalhaAbertura(erro);
         return falhar();

@@ -20,6 +20,11 @@ int EsperaBloqueio();
 // The parameters every transaction begun with the engine's defaults gets: concurrency,
 // write, wait, and the wait above as its lock time-out.
 QByteArray ParametrosTransacao();
+// The attachment parameters (an isc_dpb_version1 block) for the database `nome`: a
+// database on this machine's files (a name with no server in it) is attached by the
+// embedded engine alone, never offered to a server; any other name keeps them as they are.
+// The program's attach routine applies it to every attachment made through it.
+QByteArray ParametrosDeAnexo(const QByteArray& nome, const QByteArray& dpb);
 
 // The transaction the Qt driver holding the attachment `anexo` (the value its handle()
 // gives) has open: the handle the driver keeps for QSqlDatabase::transaction(), 0 when
