@@ -212,8 +212,7 @@ Arranque::Fim Arranque::executa()
         if (splash)
             p_.espera(std::chrono::milliseconds(50));
     });
-    // (No half-second pause here: the main window is built and nothing is pending, so it
-    // only held every start back.)
+    passo(20, [&] { p_.aguarda(std::chrono::milliseconds(500)); });
     passo(21, [&] {
         p_.legendaPrincipal(vgAplicativo + QStringLiteral(" - ") + vgEmpresa + QChar(0x00A0));
         p_.processaEventos();
