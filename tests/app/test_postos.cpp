@@ -5,6 +5,7 @@
 // stored exactly once (in the database, or in the archive), each meter's period is that
 // of its stored rows, and nothing about a lock reaches a user: no error log, no message
 // box, no collection outcome.
+#include "ArranqueTeste.h"
 #include "EstacaoPrograma.h"
 
 #include "BancoTeste.h"
@@ -29,6 +30,8 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
+#include <QRandomGenerator>
+#include <QUuid>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -69,6 +72,60 @@ std::string Diferenca(const QSet<QDateTime>& obtidos, const QSet<QDateTime>& esp
             r += "; e.g. " + std::min_element(s->begin(), s->end())->toString(Qt::ISODate).toStdString();
     return r;
 }
+
+// The Firebird user a site makes for Quelmar: no administrator, allowed to create a
+// database (the first start creates Quelmar's, which it then owns). Made through SYSDBA's
+// attachment to the server, dropped with the object; its password is the test's own.
+class UsuarioDoSite {
+public:
+    explicit UsuarioDoSite(const QSqlDatabase& sysdba)
+        : nome(QStringLiteral("QUELMAR_T%1").arg(QCoreApplication::applicationPid()))
+    {
+        static const char letras[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+        for (int i = 0; i < 16; ++i)
+            senha += QLatin1Char(letras[QRandomGenerator::system()->bounded(int(sizeof letras) - 1)]);
+        conexao_ = QSqlDatabase::cloneDatabase(sysdba, nomeConexao_);
+        if (!conexao_.open()) {
+            erro = conexao_.lastError().text();
+            return;
+        }
+        // the name and the password are the test's own letters: nothing from outside
+        executa(QStringLiteral("DROP USER %1").arg(nome), true);  // left by a run that was killed
+        feito_ = executa(QStringLiteral("CREATE USER %1 PASSWORD '%2'").arg(nome, senha))
+                 && executa(QStringLiteral("GRANT CREATE DATABASE TO USER %1").arg(nome));
+    }
+    ~UsuarioDoSite()
+    {
+        if (feito_) {
+            executa(QStringLiteral("REVOKE CREATE DATABASE FROM USER %1").arg(nome));
+            executa(QStringLiteral("DROP USER %1").arg(nome));
+        }
+        conexao_.close();
+        conexao_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(nomeConexao_);
+    }
+    UsuarioDoSite(const UsuarioDoSite&) = delete;
+    UsuarioDoSite& operator=(const UsuarioDoSite&) = delete;
+    bool ok() const { return feito_; }
+
+    const QString nome;
+    QString senha;
+    QString erro;
+
+private:
+    bool executa(const QString& sql, bool podeFalhar = false)
+    {
+        QSqlQuery q(conexao_);
+        if (q.exec(sql))
+            return true;
+        if (!podeFalhar)
+            erro = q.lastError().text();
+        return false;
+    }
+    const QString nomeConexao_ = QStringLiteral("sysdba-do-site");
+    QSqlDatabase conexao_;
+    bool feito_ = false;
+};
 
 class Postos : public ::testing::Test {
 protected:
@@ -115,11 +172,14 @@ protected:
         }
     }
 
-    // A workstation whose program opens the automatic collection as it starts.
-    EstacaoPrograma& Coletora()
+    // A workstation whose program opens the automatic collection as it starts (on the
+    // test's database as SYSDBA, unless told).
+    EstacaoPrograma& Coletora(const QString& caminho = {}, const QString& usuario = {}, const QString& senha = {})
     {
-        estacoes_.push_back(
-            std::make_unique<EstacaoPrograma>(QStringLiteral("localhost"), banco_->caminho(), usuario_, senha_));
+        estacoes_.push_back(std::make_unique<EstacaoPrograma>(QStringLiteral("localhost"),
+                                                              caminho.isEmpty() ? banco_->caminho() : caminho,
+                                                              usuario.isEmpty() ? usuario_ : usuario,
+                                                              usuario.isEmpty() ? senha_ : senha));
         EstacaoPrograma& e = *estacoes_.back();
         e.grava(QStringLiteral("Geral/AutoColStartP"), QStringLiteral("1"));
         return e;
@@ -261,19 +321,25 @@ protected:
     // This process as a workstation too: its main window over the same database, and
     // the dead archive of every meter up to the end of `ate` made through the archive
     // wizard from its menu into `destino`. The boxes it showed, in order.
-    QList<Dialogos::Mensagem> ArquivaMorto(const QDate& ate, const QString& destino)
+    // With a main window given (a program started here), through that one's menu.
+    QList<Dialogos::Mensagem> ArquivaMorto(const QDate& ate, const QString& destino, Principal* dada = nullptr)
     {
         DialogosRoteiro caixas(true);
         RegistroMemoria registro;
-        RegistroLocal::instala(&registro);
+        if (!dada)
+            RegistroLocal::instala(&registro);
         modGeral::vgLingua = 0;
         RegistraJanelasArquivo();
-        auto principal = std::make_unique<Principal>();
-        principal->servicos.configuracoes = [] {};
-        principal->HabilitaMenus();
-        principal->show();
+        std::unique_ptr<Principal> propria;
+        if (!dada) {
+            propria = std::make_unique<Principal>();
+            propria->servicos.configuracoes = [] {};
+            propria->HabilitaMenus();
+            propria->show();
+        }
+        Principal* principal = dada ? dada : propria.get();
         bool visto = false;
-        QTimer::singleShot(0, principal.get(), [&] {
+        QTimer::singleShot(0, principal, [&] {
             QCoreApplication::processEvents();
             auto* w = qobject_cast<QWizard*>(QApplication::activeModalWidget());
             if (!w)
@@ -295,8 +361,9 @@ protected:
         principal->acao(QStringLiteral("mnuArqTransp"))->trigger();
         QCoreApplication::processEvents();
         EXPECT_TRUE(visto);
-        principal.reset();
-        RegistroLocal::instala(nullptr);
+        propria.reset();
+        if (!dada)
+            RegistroLocal::instala(nullptr);
         return caixas.mostradas();
     }
 
@@ -414,6 +481,94 @@ TEST_F(Postos, DuasColetamEnquantoUmaArquivaMorto)
     EXPECT_GT(arquivadas, 0);
     ConferePeriodos();
     ConfereDesfechos();
+}
+
+// A site whose Quelmar database belongs to a user of its own, no administrator: the first
+// start creates the database and its structure as that user; a workstation collects as it;
+// the dead archive and "Otimizar Banco de Dados" (the structure run again, the indexes'
+// statistics) run as it from the program's menu.
+TEST_F(Postos, DonoDoBancoSemSerAdministrador)
+{
+    UsuarioDoSite usuario(banco_->db());
+    ASSERT_TRUE(usuario.ok()) << usuario.erro.toStdString();
+    const QString caminho = QDir(ServidorFirebird::PastaDados())
+                                .filePath(QStringLiteral("quelmar-site-%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128)));
+    struct Remove {
+        QString arquivo;
+        ~Remove() { QFile::remove(arquivo); }
+    } remove{caminho};
+
+    // This process's program, its settings pointing at the server as the user.
+    GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_USER"), usuario.nome);
+    GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_PASS"), CifraSenha(usuario.senha));
+    GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_SERVIDOR"), QStringLiteral("localhost"));
+    GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_BANCO"), caminho);
+    modGeral::vgIniciado = false;
+    RegistraJanelasArquivo();  // the program's menu reaches the archive wizard
+    DialogosRoteiro dialogos(true);
+    dialogos.defineSemRoteiro(Dialogos::Sim);  // Yes, create it
+    auto programa = std::make_unique<Aplicacao>();
+    ASSERT_TRUE(programa->inicia());
+    const auto semErros = [&dialogos] {
+        for (const Dialogos::Mensagem& m : dialogos.mostradas())
+            EXPECT_NE(m.icone, Dialogos::Critico) << m.titulo.toStdString() << ": " << m.texto.toStdString();
+    };
+    semErros();
+    ASSERT_EQ(dialogos.mostradas().size(), 1);  // the question to create it
+    {
+        QSqlQuery dono(modData::vgConexao());
+        ASSERT_TRUE(dono.exec(QStringLiteral("SELECT MON$OWNER, CURRENT_USER FROM MON$DATABASE")) && dono.next());
+        EXPECT_EQ(dono.value(0).toString().trimmed(), usuario.nome);
+        EXPECT_EQ(dono.value(1).toString().trimmed(), usuario.nome);
+    }
+
+    // collecting
+    ASSERT_NO_FATAL_FAILURE(Medidores(1500));
+    ASSERT_TRUE(Coletora(caminho, usuario.nome, usuario.senha).inicia());
+    ASSERT_TRUE(EsperaColetas(600)) << Relato();
+    EncerraEConfere();
+    for (int m = 1; m <= kMedidores; ++m) {
+        SCOPED_TRACE("meter " + std::to_string(m));
+        int linhas = 0;
+        const QSet<QDateTime> guardados = Guardados(m, &linhas);
+        EXPECT_TRUE(guardados == Instantes(fim_, registros_)) << Diferenca(guardados, Instantes(fim_, registros_));
+        EXPECT_EQ(linhas, registros_);
+    }
+    ConferePeriodos();
+    ConfereDesfechos();
+
+    // archiving
+    QTemporaryDir destino;
+    const QList<Dialogos::Mensagem> caixas =
+        ArquivaMorto(fim_.addSecs(-qint64(kPassoS) * registros_ / 2).date(), destino.path(), programa->principal());
+    ASSERT_EQ(caixas.size(), 1);
+    EXPECT_EQ(caixas.first().texto.toStdString(), TextoRes(1070).toStdString());
+    const QMap<int, QSet<QDateTime>> arquivados = Arquivados(destino.path());
+    for (int m = 1; m <= kMedidores; ++m) {
+        SCOPED_TRACE("meter " + std::to_string(m));
+        int linhas = 0;
+        const QSet<QDateTime> guardados = Guardados(m, &linhas);
+        EXPECT_FALSE(arquivados.value(m).isEmpty());
+        EXPECT_FALSE(guardados.intersects(arquivados.value(m)));
+        EXPECT_TRUE(guardados + arquivados.value(m) == Instantes(fim_, registros_))
+            << Diferenca(guardados + arquivados.value(m), Instantes(fim_, registros_));
+    }
+    ConferePeriodos();
+
+    // "Otimizar Banco de Dados": the structure run again over the database and the indexes'
+    // statistics taken, asked and done without a failure
+    Dialogos::instala(&dialogos);
+    dialogos.limpa();
+    programa->principal()->acao(QStringLiteral("mnuForcaAdap"))->trigger();
+    QCoreApplication::processEvents();
+    semErros();
+    ASSERT_FALSE(dialogos.mostradas().isEmpty());
+    EXPECT_EQ(dialogos.mostradas().last().texto.toStdString(), TextoRes(277).toStdString());
+    EXPECT_EQ(modData::vgVersaoBanco, modData::VersaoPrograma());
+    ConferePeriodos();
+
+    programa->principal()->fechaPorCodigo();
+    programa.reset();
 }
 
 }  // namespace
